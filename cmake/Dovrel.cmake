@@ -1,0 +1,33 @@
+# dovrel_tests(<library> [SOURCES files...] [LIBS libs...] [ENV vars...])
+# One test executable per source file in <dir>/tests (or the files given), linked with the
+# library under test and GoogleTest; every TEST of it becomes a CTest entry, found when the
+# tests run rather than at build time. Each test gets a private run directory through
+# DOVREL_TEST_TMP (the fixtures make their own directories below it).
+function(dovrel_tests library)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  if(NOT T_SOURCES)
+    file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  endif()
+  foreach(src IN LISTS T_SOURCES)
+    get_filename_component(name ${src} NAME_WE)
+    set(exe ${library}_${name})
+    add_executable(${exe} ${src})
+    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+    target_link_libraries(${exe} PRIVATE ${library} ${T_LIBS} GTest::gtest GTest::gtest_main)
+    target_compile_definitions(${exe} PRIVATE
+      DOVREL_BIN_DIR="${DOVREL_BIN_DIR}"
+      DOVREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    gtest_discover_tests(${exe}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 30
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}" TIMEOUT 120)
+  endforeach()
+endfunction()
+
+# dovrel_module(<library> [LIBS libs...]): a library of every .cpp file in <dir>/src.
+function(dovrel_module library)
+  cmake_parse_arguments(M "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  add_library(${library} STATIC ${srcs})
+  target_link_libraries(${library} PUBLIC ${M_LIBS})
+endfunction()

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the suite and runs every test. On a fresh Debian machine (as root) it first installs
+# what is missing. Exit status is non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$(pwd)
+
+# Debian packages the build and the tests need.
+PACKAGES=(
+  cmake g++ ninja-build ccache pkg-config
+  libgtest-dev libbenchmark-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
+  libasound2-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "test.sh: missing packages and not root: ${missing[*]}" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# ccache keyed on paths relative to the source root, so a fresh clone elsewhere reuses it.
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+
+build=${DOVREL_BUILD_DIR:-$root/build}
+jobs=$(nproc)
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build" -j "$jobs"
+
+# Tests run headless, each with a private runtime directory.
+export QT_QPA_PLATFORM=offscreen
+tmp=$(mktemp -d /tmp/dovrel-test.XXXXXX)
+trap 'rm -rf "$tmp"' EXIT
+chmod 700 "$tmp"
+export XDG_RUNTIME_DIR="$tmp"
+export DOVREL_TEST_TMP="$tmp"
+cd "$build"
+ctest --output-on-failure -j "$jobs" --timeout 300
