@@ -1,0 +1,27 @@
+// Processes: spawning programs without a shell, reaping, signals, finding programs by name.
+#pragma once
+
+#include <cstddef>
+#include <sys/types.h>
+
+constexpr int P_WAIT = 0;    // spawn and wait for the end
+constexpr int P_NOWAIT = 1;  // spawn and return the pid
+
+// Runs file (searched in PATH when it has no "/") with argv (argv[0] first, NULL-terminated), no
+// shell. envp NULL inherits the environment. P_WAIT: the exit code (128 + signal number when
+// killed); P_NOWAIT: the child's pid. -1 with errno when it cannot be started.
+int proc_spawn(int mode, const char* file, char* const argv[], char* const envp[]);
+// proc_spawn with the inherited environment.
+int spawnvp(int mode, const char* file, char* const argv[]);
+// Reaps child pid (-1: any child). wait false: returns 0 at once when none has ended. Returns the
+// pid reaped (its exit code in *code as for P_WAIT, if code is given) or 0, or -1 (ECHILD).
+pid_t proc_reap(pid_t pid, int* code, bool wait);
+// Sends signal sig to pid; 0 or -1 with errno.
+int proc_signal(pid_t pid, int sig);
+// Whether process pid exists.
+bool proc_alive(pid_t pid);
+// Pids of this user's processes whose program name (the base name of the executable, or of
+// argv[0]) is name, except the own process; stores at most max, returns how many were found.
+int proc_find_by_name(const char* name, pid_t* pids, int max);
+// Sends sig to every process proc_find_by_name finds; returns how many were signalled.
+int proc_kill_by_name(const char* name, int sig);

@@ -1,0 +1,186 @@
+#include "platform/testsupport/testsupport.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <thread>
+#include <chrono>
+#include <unistd.h>
+
+#include "platform/ipc/ipc.h"
+#include "platform/proc/proc.h"
+
+extern char** environ;
+
+namespace dovrel::test {
+namespace {
+
+void RemoveTree(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return;
+  if (S_ISDIR(st.st_mode)) {
+    if (DIR* d = opendir(path.c_str())) {
+      while (dirent* e = readdir(d)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+        RemoveTree(path + "/" + e->d_name);
+      }
+      closedir(d);
+    }
+    rmdir(path.c_str());
+  } else {
+    unlink(path.c_str());
+  }
+}
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+TempDir::TempDir() {
+  const char* base = getenv("DOVREL_TEST_TMP");
+  std::string templ = std::string(base && *base ? base : "/tmp") + "/dovrel-t.XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) {
+    fprintf(stderr, "TempDir: mkdtemp %s: %s\n", templ.c_str(), strerror(errno));
+    abort();
+  }
+  path_ = buf.data();
+}
+
+TempDir::~TempDir() { RemoveTree(path_); }
+
+RunDir::RunDir() {
+  for (const char* name : {"DOVREL_RUNDIR", "MVRNODE", "DOVREL_NODENAME"}) {
+    const char* old = getenv(name);
+    saved_.emplace_back(name, old ? old : "\1");
+  }
+  setenv("DOVREL_RUNDIR", (dir_.path() + "/run").c_str(), 1);
+  unsetenv("MVRNODE");
+  unsetenv("DOVREL_NODENAME");
+}
+
+RunDir::~RunDir() {
+  for (const auto& [name, value] : saved_) {
+    if (value == "\1") unsetenv(name.c_str());
+    else setenv(name.c_str(), value.c_str(), 1);
+  }
+}
+
+std::string BinPath(const std::string& name) { return std::string(DOVREL_BIN_DIR) + "/" + name; }
+
+Child::Child(const std::string& program, const std::vector<std::string>& args,
+             const std::vector<std::string>& env) {
+  std::vector<std::string> envs;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    std::string key = entry.substr(0, entry.find('='));
+    bool overridden = false;
+    for (const auto& o : env) overridden |= o.compare(0, key.size() + 1, key + "=") == 0;
+    if (!overridden) envs.push_back(entry);
+  }
+  for (const auto& o : env) envs.push_back(o);
+  std::vector<char*> argv, envp;
+  std::string arg0 = program;
+  argv.push_back(arg0.data());
+  std::vector<std::string> argcopy = args;
+  for (auto& a : argcopy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : envs) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_ = proc_spawn(P_NOWAIT, program.c_str(), argv.data(), envp.data());
+  if (pid_ <= 0) {
+    fprintf(stderr, "Child: cannot start %s: %s\n", program.c_str(), strerror(errno));
+    pid_ = -1;
+  }
+}
+
+Child::~Child() {
+  if (pid_ > 0) Kill();
+}
+
+Child::Child(Child&& other) noexcept : pid_(other.pid_), code_(other.code_) { other.pid_ = -1; }
+
+Child& Child::operator=(Child&& other) noexcept {
+  if (this != &other) {
+    if (pid_ > 0) Kill();
+    pid_ = other.pid_;
+    code_ = other.code_;
+    other.pid_ = -1;
+  }
+  return *this;
+}
+
+bool Child::Signal(int sig) { return pid_ > 0 && proc_signal(pid_, sig) == 0; }
+
+int Child::Wait(int timeout_ms) {
+  if (pid_ <= 0) return code_;
+  int code = -1;
+  bool done = WaitUntil([&] { return proc_reap(pid_, &code, false) == pid_; }, timeout_ms);
+  if (!done) return -1;
+  pid_ = -1;
+  code_ = code;
+  return code;
+}
+
+int Child::Kill() {
+  if (pid_ <= 0) return code_;
+  proc_signal(pid_, SIGKILL);
+  int code = -1;
+  proc_reap(pid_, &code, true);
+  pid_ = -1;
+  code_ = code;
+  return code;
+}
+
+bool WaitUntil(const std::function<bool()>& pred, int timeout_ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  int step = 1;
+  for (;;) {
+    if (pred()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    SleepMs(step);
+    if (step < 20) step *= 2;
+  }
+}
+
+bool WaitForName(const std::string& name, int timeout_ms, const std::string& node_path) {
+  return WaitUntil(
+      [&] {
+        if (node_path.empty()) {
+          int coid = name_open(name.c_str(), 0);
+          if (coid <= 0) return false;
+          name_close(coid);
+          return true;
+        }
+        char real[4096];
+        std::string path = node_path + "/dev/name/local/" + name;
+        if (ipc_real_path(path.c_str(), real, sizeof real) < 0) return false;
+        return access(real, F_OK) == 0;
+      },
+      timeout_ms);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "";
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool WriteFile(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out << content;
+  return static_cast<bool>(out.flush());
+}
+
+}  // namespace dovrel::test

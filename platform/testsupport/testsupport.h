@@ -1,0 +1,83 @@
+// Helpers for the suite's tests: private temporary and run directories, spawned programs that
+// are killed and reaped at teardown, and bounded waits. Every wait here has a limit.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+#include <sys/types.h>
+
+namespace dovrel::test {
+
+// A fresh directory below $DOVREL_TEST_TMP (else /tmp), removed with its content at destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // path() + "/" + name
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// A private messaging run directory: sets DOVREL_RUNDIR (and clears MVRNODE and
+// DOVREL_NODENAME) for this process and the programs it spawns; restores them at destruction.
+class RunDir {
+ public:
+  RunDir();
+  ~RunDir();
+  RunDir(const RunDir&) = delete;
+  RunDir& operator=(const RunDir&) = delete;
+  const std::string& path() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+  std::vector<std::pair<std::string, std::string>> saved_;  // name, old value ("\1" = unset)
+};
+
+// Full path of a built program: DOVREL_BIN_DIR/<name>.
+std::string BinPath(const std::string& name);
+
+// A spawned program, killed (SIGKILL) and reaped at destruction unless it has been waited for.
+class Child {
+ public:
+  Child() = default;
+  // Starts program (a path; see BinPath) with args (argv[1]...), the current environment plus
+  // env ("NAME=value" entries override). Check ok() / pid() afterwards.
+  Child(const std::string& program, const std::vector<std::string>& args = {},
+        const std::vector<std::string>& env = {});
+  ~Child();
+  Child(Child&& other) noexcept;
+  Child& operator=(Child&& other) noexcept;
+
+  bool ok() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  // Sends a signal; false when the child is gone.
+  bool Signal(int sig);
+  // Waits at most timeout_ms for the end: the exit code (128 + signal when killed), or -1 on
+  // time-out (the child keeps running).
+  int Wait(int timeout_ms);
+  // Kills with SIGKILL and reaps; returns the exit code as Wait.
+  int Kill();
+
+ private:
+  pid_t pid_ = -1;
+  int code_ = -1;
+};
+
+// Polls pred every few milliseconds for at most timeout_ms; true as soon as it holds.
+bool WaitUntil(const std::function<bool()>& pred, int timeout_ms);
+
+// Waits at most timeout_ms until name is registered (and its owner answers connections) on
+// the own node (node_path empty) or on the node of "/net/<name>".
+bool WaitForName(const std::string& name, int timeout_ms, const std::string& node_path = "");
+
+// Whole content of a file ("" when it cannot be read), and writing one (true on success).
+std::string ReadFile(const std::string& path);
+bool WriteFile(const std::string& path, const std::string& content);
+
+}  // namespace dovrel::test
