@@ -1,0 +1,79 @@
+#include "platform/proc/proc.h"
+
+#include <csignal>
+#include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/testsupport/testsupport.h"
+
+namespace {
+
+using dovrel::test::TempDir;
+using dovrel::test::WaitUntil;
+
+struct WaitCase {
+  std::vector<std::string> argv;
+  int code;
+};
+
+TEST(ProcSpawn, WaitReturnsExitCode) {
+  const WaitCase cases[] = {
+      {{"true"}, 0},
+      {{"false"}, 1},
+      {{"/bin/sh", "-c", "exit 7"}, 7},
+      {{"/bin/sh", "-c", "kill -TERM $$"}, 128 + SIGTERM},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.argv;
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(spawnvp(P_WAIT, argv[0], argv.data()), c.code) << args.back();
+  }
+}
+
+TEST(ProcSpawn, ArgumentsReachTheProgramWithoutAShell) {
+  TempDir dir;
+  // A file name with shell characters must arrive as one argument and not be interpreted.
+  std::string target = dir / "a b;$(x)";
+  char* argv[] = {const_cast<char*>("touch"), target.data(), nullptr};
+  ASSERT_EQ(spawnvp(P_WAIT, "touch", argv), 0);
+  EXPECT_EQ(access(target.c_str(), F_OK), 0);
+}
+
+TEST(ProcSpawn, MissingProgramFails) {
+  char* argv[] = {const_cast<char*>("no-such-program-dovrel"), nullptr};
+  errno = 0;
+  EXPECT_EQ(spawnvp(P_NOWAIT, "no-such-program-dovrel", argv), -1);
+  EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(ProcSpawn, NoWaitFindSignalReap) {
+  TempDir dir;
+  // A uniquely named program so that parallel tests do not see each other's processes.
+  std::string name = "dovrel-sleeper-" + std::to_string(getpid());
+  std::string link = dir / name;
+  ASSERT_EQ(symlink("/bin/sleep", link.c_str()), 0);
+  char* argv[] = {link.data(), const_cast<char*>("30"), nullptr};
+  pid_t pid = spawnvp(P_NOWAIT, link.c_str(), argv);
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(proc_alive(pid));
+  EXPECT_EQ(proc_reap(pid, nullptr, false), 0) << "still running";
+
+  pid_t found[4];
+  ASSERT_TRUE(WaitUntil([&] { return proc_find_by_name(name.c_str(), found, 4) == 1; }, 5000));
+  EXPECT_EQ(found[0], pid);
+  EXPECT_EQ(proc_find_by_name("dovrel-no-such-name", found, 4), 0);
+
+  EXPECT_EQ(proc_kill_by_name(name.c_str(), SIGTERM), 1);
+  int code = -1;
+  EXPECT_EQ(proc_reap(pid, &code, true), pid);
+  EXPECT_EQ(code, 128 + SIGTERM);
+  EXPECT_FALSE(proc_alive(pid));
+  EXPECT_EQ(proc_reap(pid, &code, false), -1);
+  EXPECT_EQ(proc_signal(0, SIGTERM), -1) << "never a process group";
+}
+
+}  // namespace
