@@ -7,18 +7,41 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QPoint>
 #include <QRect>
 
 #include "platform/gui/geometry.h"
 #include "platform/gui/image.h"
+#include "platform/gui/draw.h"
 
 struct PmMemoryContext_t;
+struct PtWidget;
+typedef struct PtWidget PtWidget_t;
+
+// What the drawing half needs from the widget half, installed once at start-up
+// (gui_set_draw_hooks). Every member may be NULL.
+struct GuiDrawHooks {
+  // The backing image of a window's region (a region id as PgSetRegion takes it), for
+  // Pg* calls made outside a repaint (programs that draw straight into a window).
+  // NULL when the region is unknown: the calls then do nothing.
+  QImage* (*region_surface)(unsigned long rid);
+  // The area of the region's backing image changed: show it (called at gui_draw_flush).
+  void (*region_changed)(unsigned long rid, const QRect& area);
+  // Renders a widget and its children with painter at offset (printing a widget).
+  // False when the widget cannot be rendered.
+  bool (*render_widget)(PtWidget_t* widget, QPainter* painter, const QPoint& offset);
+};
+void gui_set_draw_hooks(const GuiDrawHooks& hooks);
+
+// Ends drawing into region backing images and reports the changed areas
+// (region_changed). The event loop calls it before it waits for events; PgFlush too.
+void gui_draw_flush();
 
 // Makes painter the target of the Pg* calls until the matching gui_draw_end. Calls nest
 // (a raw widget drawn while a window repaints): each end restores the previous target.
 // clip is the damaged area in the painter's coordinates; nothing is drawn outside it.
-// The draw state (colours, stroke, font, translation, clip stack) starts fresh for each
-// begin and is restored at the end.
+// The draw state (colours, stroke, font) carries over from before the begin; the
+// translation and user clip start empty; the whole state is restored at the end.
 void gui_draw_begin(QPainter* painter, const QRect& clip);
 void gui_draw_end();
 // The painter the Pg* calls draw on now, NULL when there is none (the calls then do
