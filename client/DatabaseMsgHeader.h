@@ -1,0 +1,178 @@
+// The request header: the first 16 bytes of every request and reply between a client and the
+// database server, on QNX-style messages and on the TCP stream alike. Little-endian.
+//
+// The one place that knows the header layout: encode and decode it with the functions below,
+// never by casting other structures over the buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "the request header is little-endian on the wire and in the buffers");
+
+// ---- Layout --------------------------------------------------------------------------------
+
+constexpr std::size_t DBMSG_OFF_TYPE = 0;          // u16: low byte request code, high byte subtype
+constexpr std::size_t DBMSG_OFF_HEADER_SIZE = 2;   // u16: offset of the data part
+constexpr std::size_t DBMSG_OFF_DATA_LENGTH = 4;   // u16: bytes in the data part
+constexpr std::size_t DBMSG_OFF_STATUS = 6;        // i16: 0 in a request, the server's result
+constexpr std::size_t DBMSG_OFF_NODE = 8;          // i32: node number of the sender
+constexpr std::size_t DBMSG_OFF_VALUE = 12;        // u8: request-specific value (state in 23)
+constexpr std::size_t DBMSG_OFF_FLAGS = 13;        // u8: DBMSG_FLAG_*
+constexpr std::size_t DBMSG_OFF_RESERVED = 14;     // 2 bytes, 0
+constexpr std::size_t DBMSG_HEADER_SIZE = 16;      // request-specific fields follow from here
+
+constexpr std::size_t DBMSG_MAX_HEADER = 248;      // every header fits; the buffer holds this more
+constexpr std::size_t ZARN_MAX_MESSAGE = 64512;    // the server's receive buffer
+
+constexpr std::uint8_t DBMSG_FLAG_CLIENT = 0x01;   // set by every client; mirrored to the standby
+
+// Status values the server sets in a reply.
+constexpr int DB_STATUS_DONE = 1;
+constexpr int DB_STATUS_UNCHANGED = 2;             // a read whose update counter is current
+constexpr int DB_STATUS_BUSY = 10;                 // history and event reads
+constexpr int DB_STATUS_ACCEPTED = 255;            // subscriptions
+
+// Results the client library returns in place of a server status.
+constexpr int DB_RESULT_DATA_TOO_LONG = -7;
+constexpr int DB_RESULT_NOT_LOCATED = -8;
+constexpr int DB_RESULT_SEND_FAILED = -10;
+constexpr int DB_RESULT_NAME_TOO_LONG = -11;
+
+// The header as values. Natural layout equals the wire layout (checked below), so a host
+// copy may also be memcpy'd; the encoder/decoder are the portable way.
+struct DatabaseMsgHeader {
+  std::uint16_t type;
+  std::uint16_t headerSize;
+  std::uint16_t dataLength;
+  std::int16_t status;
+  std::int32_t node;
+  std::uint8_t value;
+  std::uint8_t flags;
+  std::uint8_t reserved[2];
+};
+static_assert(sizeof(DatabaseMsgHeader) == DBMSG_HEADER_SIZE, "request header size");
+static_assert(offsetof(DatabaseMsgHeader, type) == DBMSG_OFF_TYPE, "request header layout");
+static_assert(offsetof(DatabaseMsgHeader, headerSize) == DBMSG_OFF_HEADER_SIZE, "request header layout");
+static_assert(offsetof(DatabaseMsgHeader, dataLength) == DBMSG_OFF_DATA_LENGTH, "request header layout");
+static_assert(offsetof(DatabaseMsgHeader, status) == DBMSG_OFF_STATUS, "request header layout");
+static_assert(offsetof(DatabaseMsgHeader, node) == DBMSG_OFF_NODE, "request header layout");
+static_assert(offsetof(DatabaseMsgHeader, value) == DBMSG_OFF_VALUE, "request header layout");
+static_assert(offsetof(DatabaseMsgHeader, flags) == DBMSG_OFF_FLAGS, "request header layout");
+static_assert(offsetof(DatabaseMsgHeader, reserved) == DBMSG_OFF_RESERVED, "request header layout");
+
+// ---- Little-endian field access at a byte offset of a message --------------------------------
+
+inline std::uint8_t DbGetU8(const void* msg, std::size_t off) {
+  return static_cast<const std::uint8_t*>(msg)[off];
+}
+inline void DbPutU8(void* msg, std::size_t off, std::uint8_t v) {
+  static_cast<std::uint8_t*>(msg)[off] = v;
+}
+inline std::uint16_t DbGetU16(const void* msg, std::size_t off) {
+  std::uint16_t v;
+  std::memcpy(&v, static_cast<const char*>(msg) + off, sizeof v);
+  return v;
+}
+inline void DbPutU16(void* msg, std::size_t off, std::uint16_t v) {
+  std::memcpy(static_cast<char*>(msg) + off, &v, sizeof v);
+}
+inline std::int16_t DbGetI16(const void* msg, std::size_t off) {
+  return static_cast<std::int16_t>(DbGetU16(msg, off));
+}
+inline void DbPutI16(void* msg, std::size_t off, std::int16_t v) {
+  DbPutU16(msg, off, static_cast<std::uint16_t>(v));
+}
+inline std::uint32_t DbGetU32(const void* msg, std::size_t off) {
+  std::uint32_t v;
+  std::memcpy(&v, static_cast<const char*>(msg) + off, sizeof v);
+  return v;
+}
+inline void DbPutU32(void* msg, std::size_t off, std::uint32_t v) {
+  std::memcpy(static_cast<char*>(msg) + off, &v, sizeof v);
+}
+inline std::int32_t DbGetI32(const void* msg, std::size_t off) {
+  return static_cast<std::int32_t>(DbGetU32(msg, off));
+}
+inline void DbPutI32(void* msg, std::size_t off, std::int32_t v) {
+  DbPutU32(msg, off, static_cast<std::uint32_t>(v));
+}
+inline double DbGetF64(const void* msg, std::size_t off) {
+  double v;
+  std::memcpy(&v, static_cast<const char*>(msg) + off, sizeof v);
+  return v;
+}
+inline void DbPutF64(void* msg, std::size_t off, double v) {
+  std::memcpy(static_cast<char*>(msg) + off, &v, sizeof v);
+}
+
+// ---- The header ------------------------------------------------------------------------------
+
+inline DatabaseMsgHeader DbMsgGetHeader(const void* msg) {
+  DatabaseMsgHeader h;
+  h.type = DbGetU16(msg, DBMSG_OFF_TYPE);
+  h.headerSize = DbGetU16(msg, DBMSG_OFF_HEADER_SIZE);
+  h.dataLength = DbGetU16(msg, DBMSG_OFF_DATA_LENGTH);
+  h.status = DbGetI16(msg, DBMSG_OFF_STATUS);
+  h.node = DbGetI32(msg, DBMSG_OFF_NODE);
+  h.value = DbGetU8(msg, DBMSG_OFF_VALUE);
+  h.flags = DbGetU8(msg, DBMSG_OFF_FLAGS);
+  h.reserved[0] = DbGetU8(msg, DBMSG_OFF_RESERVED);
+  h.reserved[1] = DbGetU8(msg, DBMSG_OFF_RESERVED + 1);
+  return h;
+}
+
+inline void DbMsgPutHeader(void* msg, const DatabaseMsgHeader& h) {
+  DbPutU16(msg, DBMSG_OFF_TYPE, h.type);
+  DbPutU16(msg, DBMSG_OFF_HEADER_SIZE, h.headerSize);
+  DbPutU16(msg, DBMSG_OFF_DATA_LENGTH, h.dataLength);
+  DbPutI16(msg, DBMSG_OFF_STATUS, h.status);
+  DbPutI32(msg, DBMSG_OFF_NODE, h.node);
+  DbPutU8(msg, DBMSG_OFF_VALUE, h.value);
+  DbPutU8(msg, DBMSG_OFF_FLAGS, h.flags);
+  DbPutU8(msg, DBMSG_OFF_RESERVED, h.reserved[0]);
+  DbPutU8(msg, DBMSG_OFF_RESERVED + 1, h.reserved[1]);
+}
+
+// Single fields of a message in a buffer.
+inline int DbMsgType(const void* msg) { return DbGetU16(msg, DBMSG_OFF_TYPE); }
+inline int DbMsgCode(const void* msg) { return DbGetU8(msg, DBMSG_OFF_TYPE); }
+inline int DbMsgSubtype(const void* msg) { return DbGetU8(msg, DBMSG_OFF_TYPE + 1); }
+inline int DbMsgHeaderSize(const void* msg) { return DbGetU16(msg, DBMSG_OFF_HEADER_SIZE); }
+inline int DbMsgDataLength(const void* msg) { return DbGetU16(msg, DBMSG_OFF_DATA_LENGTH); }
+inline int DbMsgStatus(const void* msg) { return DbGetI16(msg, DBMSG_OFF_STATUS); }
+inline int DbMsgNode(const void* msg) { return DbGetI32(msg, DBMSG_OFF_NODE); }
+inline int DbMsgValue(const void* msg) { return DbGetU8(msg, DBMSG_OFF_VALUE); }
+inline int DbMsgFlags(const void* msg) { return DbGetU8(msg, DBMSG_OFF_FLAGS); }
+// Length of the whole message: header size + data length.
+inline std::size_t DbMsgLength(const void* msg) {
+  return static_cast<std::size_t>(DbMsgHeaderSize(msg)) + DbMsgDataLength(msg);
+}
+inline void DbMsgSetStatus(void* msg, int status) {
+  DbPutI16(msg, DBMSG_OFF_STATUS, static_cast<std::int16_t>(status));
+}
+inline void DbMsgSetValue(void* msg, int value) {
+  DbPutU8(msg, DBMSG_OFF_VALUE, static_cast<std::uint8_t>(value));
+}
+inline void DbMsgSetDataLength(void* msg, std::size_t length) {
+  DbPutU16(msg, DBMSG_OFF_DATA_LENGTH, static_cast<std::uint16_t>(length));
+}
+inline void DbMsgSetHeaderSize(void* msg, std::size_t size) {
+  DbPutU16(msg, DBMSG_OFF_HEADER_SIZE, static_cast<std::uint16_t>(size));
+}
+
+// ---- The state request (23) ------------------------------------------------------------------
+// Built by hand: 20 bytes, only the type, the header size and the hand-over byte at 16; no node
+// and no flag bit. The reply's byte 12 is the state: 1 active, 0 standby.
+
+constexpr std::size_t STATE_REQUEST_SIZE = 20;
+constexpr std::size_t STATE_REQUEST_OFF_HANDOVER = 16;
+
+inline void DbMsgPutStateRequest(void* msg, int handOver) {
+  std::memset(msg, 0, STATE_REQUEST_SIZE);
+  DbPutU16(msg, DBMSG_OFF_TYPE, 23);
+  DbPutU16(msg, DBMSG_OFF_HEADER_SIZE, STATE_REQUEST_SIZE);
+  DbPutU8(msg, STATE_REQUEST_OFF_HANDOVER, static_cast<std::uint8_t>(handOver ? 1 : 0));
+}
