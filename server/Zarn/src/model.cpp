@@ -1,0 +1,503 @@
+// The in-memory database model: lists, the index table, names, adding and purging.
+#include "server/Zarn/model.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <unistd.h>
+
+#include "server/Zarn/src/model_io.h"
+
+DatabaseRoot* GstDatabase = nullptr;
+int MVRerror = 0;
+uint8_t* GcpRecord = nullptr;
+uint8_t* GcpCurrentRequest = nullptr;
+
+namespace {
+
+// Inheritance flags by type number, looked up once: -1 not yet looked up.
+int16_t rtype_inherit[256];
+bool rtype_inherit_valid = false;
+
+void ResetInheritCache() {
+  for (auto& v : rtype_inherit) v = -1;
+  rtype_inherit_valid = true;
+}
+
+void CopyName(char* dst, size_t size, const char* src) {
+  size_t n = 0;
+  if (src)
+    while (n + 1 < size && src[n]) ++n;
+  std::memcpy(dst, src ? src : "", n);
+  std::memset(dst + n, 0, size - n);
+}
+
+void FreeRecordNode(DbRecord* r) {
+  r->~DbRecord();
+  ::operator delete(static_cast<void*>(r));
+}
+
+DbRecord* NewRecordNode(size_t dataSize) {
+  void* mem = ::operator new(sizeof(DbRecord) + dataSize, std::nothrow);
+  if (!mem) return nullptr;
+  std::memset(mem, 0, sizeof(DbRecord) + dataSize);
+  auto* r = new (mem) DbRecord{};
+  r->dataSize = static_cast<uint32_t>(dataSize);
+  return r;
+}
+
+// Frees every record of an item, emptying their index slots.
+void FreeItemRecords(DbItem* item) {
+  DbRecord* r = item->firstRecord;
+  while (r) {
+    DbRecord* next = r->next;
+    FreeIndex(r->index);
+    FreeRecordNode(r);
+    r = next;
+  }
+  item->firstRecord = item->lastRecord = nullptr;
+  item->recordCount = 0;
+}
+
+void FreeGroupItems(DbGroup* g) {
+  DbItem* it = g->firstItem;
+  while (it) {
+    DbItem* next = it->next;
+    FreeItemRecords(it);
+    delete it;
+    it = next;
+  }
+  g->firstItem = g->lastItem = nullptr;
+  g->itemCount = 0;
+}
+
+bool GroupNumberUsed(int number) {
+  for (DbGroup* g = GstDatabase->firstGroup; g; g = g->next)
+    if (g->number == number) return true;
+  return false;
+}
+
+// A new group takes the group count after its addition as its number. After a purge that
+// number can belong to an existing group; then the lowest free number is taken, so that
+// lookups by group number (record information, alarm events) find the right group.
+int16_t NewGroupNumber() {
+  int n = GstDatabase->groupCount;
+  if (!GroupNumberUsed(n)) return static_cast<int16_t>(n);
+  for (n = 1; GroupNumberUsed(n); ++n) {
+  }
+  return static_cast<int16_t>(n);
+}
+
+void SetRequestStatus(int status) {
+  if (GcpCurrentRequest) WriteRequestStatus(GcpCurrentRequest, static_cast<int16_t>(status));
+}
+
+// Fixes the head of a typed record: index and type, the invalid flag from the I/O server
+// that serves it, no operator overwrite on accumulators, and no stale alarm or control bits.
+void FixRecordHead(DbRecord* r) {
+  RecordData d = r->view();
+  d.Put<uint16_t>(RecHead::Index, r->index);
+  d.Put<uint16_t>(RecHead::Type, r->type);
+  if (!d.Has(RecHead::Flags, 4)) return;
+  uint32_t f = d.Flags();
+  if (d.Get<uint16_t>(CommonRec::IoServerId) != 0)
+    f |= RecordFlag::ValueInvalid;
+  else
+    f &= ~RecordFlag::ValueInvalid;
+  if (r->type == RecType::Accumulator) f &= ~RecordFlag::Overwritten;
+  f &= RecordFlag::KeptAtCreation;
+  d.SetFlags(f);
+}
+
+int ValidZarnName(const char* name) {
+  if (!name) return ModelResult::BadNameLength;
+  size_t n = std::strlen(name);
+  if (n == 0 || n > kZarnNameMax) return ModelResult::BadNameLength;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c > 127) continue;  // CP866 letters are allowed
+    if (std::isspace(c)) return ModelResult::BadNameChar;
+    if (std::ispunct(c) && c != '+' && c != '-' && c != '_') return ModelResult::BadNameChar;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int InitDatabase(const char* serverName) {
+  FreeDatabase();
+  auto* root = new (std::nothrow) DatabaseRoot{};
+  if (!root) return -1;
+  root->indexTable = new (std::nothrow) DbRecord*[GuMaxIndex]();
+  if (!root->indexTable) {
+    delete root;
+    return 1;
+  }
+  CopyName(root->serverName, sizeof root->serverName, serverName);
+  root->reserved = 1;
+  root->lowestFreeIndex = 1;
+  GstDatabase = root;
+  MVRerror = 0;
+  GcpRecord = nullptr;
+  ResetInheritCache();
+  return 0;
+}
+
+void FreeDatabase() {
+  if (GstDatabase) {
+    DbGroup* g = GstDatabase->firstGroup;
+    while (g) {
+      DbGroup* next = g->next;
+      FreeGroupItems(g);
+      delete g;
+      g = next;
+    }
+    RecTypeDef* t = GstDatabase->recTypes;
+    while (t) {
+      RecTypeDef* nt = t->next;
+      FieldDef* f = t->firstField;
+      while (f) {
+        FieldDef* nf = f->next;
+        delete f;
+        f = nf;
+      }
+      delete t;
+      t = nt;
+    }
+    delete[] GstDatabase->indexTable;
+    delete GstDatabase;
+    GstDatabase = nullptr;
+  }
+  GcpRecord = nullptr;
+  ResetInheritCache();
+}
+
+int ValidZarnNameGroup(const char* name) { return ValidZarnName(name); }
+int ValidZarnNameRecord(const char* name) { return ValidZarnName(name); }
+
+DbGroup* FindGroup(const char* name) {
+  if (!name || !GstDatabase) return nullptr;
+  for (DbGroup* g = GstDatabase->firstGroup; g; g = g->next)
+    if (std::strcmp(g->name, name) == 0) return g;
+  return nullptr;
+}
+
+DbItem* FindItem(DbGroup* group, uint8_t type) {
+  if (!group) return nullptr;
+  for (DbItem* it = group->firstItem; it; it = it->next)
+    if (it->type == type) return it;
+  return nullptr;
+}
+
+DbRecord* FindRecord(DbItem* item, const char* name) {
+  if (!item || !name) return nullptr;
+  for (DbRecord* r = item->firstRecord; r; r = r->next)
+    if (std::strcmp(r->name, name) == 0) return r;
+  return nullptr;
+}
+
+DbGroup* FindGroupByIndex(int number) {
+  if (number == 0 || !GstDatabase) return nullptr;
+  for (DbGroup* g = GstDatabase->firstGroup; g; g = g->next)
+    if (g->number == number) return g;
+  return nullptr;
+}
+
+DbGroup* AddGroup(const char* name) {
+  if (!GstDatabase) return nullptr;
+  int valid = ValidZarnNameGroup(name);
+  if (valid != 1) {
+    MVRerror = valid;
+    return nullptr;
+  }
+  if (DbGroup* g = FindGroup(name)) return g;
+  auto* g = new (std::nothrow) DbGroup{};
+  if (!g) return nullptr;
+  g->version = GnVersionCheck;
+  CopyName(g->name, sizeof g->name, name);
+  // Insert after every group whose name compares lower (byte-wise).
+  DbGroup* prev = nullptr;
+  DbGroup* cur = GstDatabase->firstGroup;
+  while (cur && std::strcmp(cur->name, name) < 0) {
+    prev = cur;
+    cur = cur->next;
+  }
+  g->next = cur;
+  if (prev)
+    prev->next = g;
+  else
+    GstDatabase->firstGroup = g;
+  if (!cur) GstDatabase->lastGroup = g;
+  GstDatabase->groupCount++;
+  g->number = NewGroupNumber();
+  return g;
+}
+
+DbItem* AddItem(DbGroup* group, uint8_t type, int32_t dataSize) {
+  if (!group || FindItem(group, type)) return nullptr;
+  auto* it = new (std::nothrow) DbItem{};
+  if (!it) return nullptr;
+  it->type = type;
+  it->dataSize = dataSize < 0 ? 0 : dataSize;
+  DbItem* prev = nullptr;
+  DbItem* cur = group->firstItem;
+  while (cur && cur->type <= type) {
+    prev = cur;
+    cur = cur->next;
+  }
+  it->next = cur;
+  if (prev)
+    prev->next = it;
+  else
+    group->firstItem = it;
+  if (!cur) group->lastItem = it;
+  group->itemCount++;
+  return it;
+}
+
+DbRecord* AddRecord(DbItem* item, const char* name, unsigned requestedIndex,
+                    int16_t groupNumber, const void* data, size_t dataLen) {
+  if (!item || !GstDatabase) return nullptr;
+  if (item->recordCount > GnMaxRecordsPerItem - 1) {
+    MVRerror = ModelResult::ItemFull;
+    return nullptr;
+  }
+  DbRecord* r = FindRecord(item, name);
+  if (!r) {
+    // The lowest free slot. Every slot below the root's lowest free index is in use, so
+    // the search starts there and finds what a search from slot 1 would.
+    unsigned idx = GstDatabase->lowestFreeIndex ? GstDatabase->lowestFreeIndex : 1;
+    while (idx < GuMaxIndex && GstDatabase->indexTable[idx]) ++idx;
+    if (idx >= GuMaxIndex) {
+      MVRerror = ModelResult::IndexTableFull;
+      return nullptr;
+    }
+    GstDatabase->lowestFreeIndex = static_cast<uint16_t>(idx);
+    int valid = ValidZarnNameRecord(name);
+    if (valid != 1) {
+      MVRerror = valid;
+      return nullptr;
+    }
+    int32_t typeSize = GetGlobRecordSize(item->type);
+    if (typeSize < item->dataSize) item->dataSize = typeSize;
+    r = NewRecordNode(static_cast<size_t>(item->dataSize));
+    if (!r) return nullptr;
+    CopyName(r->name, sizeof r->name, name);
+    r->updateCount = 1;
+    r->groupNumber = groupNumber;
+    r->type = item->type;
+    if (requestedIndex != 0 && requestedIndex < GuMaxIndex &&
+        !GstDatabase->indexTable[requestedIndex])
+      idx = requestedIndex;
+    r->index = static_cast<uint16_t>(idx);
+    GstDatabase->indexTable[idx] = r;
+    GstDatabase->recordCount++;
+    item->recordCount++;
+    DbRecord* prev = nullptr;
+    DbRecord* cur = item->firstRecord;
+    while (cur && std::strcmp(cur->name, name) <= 0) {
+      prev = cur;
+      cur = cur->next;
+    }
+    r->next = cur;
+    if (prev)
+      prev->next = r;
+    else
+      item->firstRecord = r;
+    if (!cur) item->lastRecord = r;
+  }
+  // The whole image: the bytes given, the rest zero.
+  size_t n = static_cast<size_t>(item->dataSize < 0 ? 0 : item->dataSize);
+  if (n > r->dataSize) n = r->dataSize;
+  size_t copy = data ? (dataLen < n ? dataLen : n) : 0;
+  if (copy) std::memcpy(r->data(), data, copy);
+  std::memset(r->data() + copy, 0, n - copy);
+  if (r->type != 0 && (GetGlobRecordInheritence(r->type) & Inherit::AnyHead)) FixRecordHead(r);
+  return r;
+}
+
+void FreeIndex(unsigned index) {
+  if (!GstDatabase || index == 0 || index >= GuMaxIndex) return;
+  if (!GstDatabase->indexTable[index]) return;
+  GstDatabase->indexTable[index] = nullptr;
+  if (index < GstDatabase->lowestFreeIndex) GstDatabase->lowestFreeIndex = static_cast<uint16_t>(index);
+  GstDatabase->recordCount--;
+}
+
+int PurgeRecord(const char* groupName, uint8_t type, const char* recordName) {
+  DbItem* item = FindItem(FindGroup(groupName), type);
+  if (!item || !recordName) return 0;
+  DbRecord* prev = nullptr;
+  DbRecord* r = item->firstRecord;
+  while (r && std::strcmp(r->name, recordName) != 0) {
+    prev = r;
+    r = r->next;
+  }
+  if (!r) return 0;
+  if (prev)
+    prev->next = r->next;
+  else
+    item->firstRecord = r->next;
+  if (item->lastRecord == r) item->lastRecord = prev;
+  FreeIndex(r->index);
+  item->recordCount--;
+  if (GcpRecord == r->data()) GcpRecord = nullptr;
+  FreeRecordNode(r);
+  return 1;
+}
+
+int PurgeItem(const char* groupName, uint8_t type) {
+  DbGroup* g = FindGroup(groupName);
+  if (!g) return 0;
+  DbItem* prev = nullptr;
+  DbItem* it = g->firstItem;
+  while (it && it->type != type) {
+    prev = it;
+    it = it->next;
+  }
+  if (!it) return 0;
+  GcpRecord = nullptr;
+  FreeItemRecords(it);
+  if (prev)
+    prev->next = it->next;
+  else
+    g->firstItem = it->next;
+  if (g->lastItem == it) g->lastItem = prev;
+  g->itemCount--;
+  delete it;
+  return 1;
+}
+
+int PurgeGroup(const char* groupName) {
+  if (!GstDatabase || !groupName) return 0;
+  DbGroup* prev = nullptr;
+  DbGroup* g = GstDatabase->firstGroup;
+  while (g && std::strcmp(g->name, groupName) != 0) {
+    prev = g;
+    g = g->next;
+  }
+  if (!g) return 0;
+  GcpRecord = nullptr;
+  FreeGroupItems(g);
+  RemoveGroupFile(g->name);
+  if (prev)
+    prev->next = g->next;
+  else
+    GstDatabase->firstGroup = g->next;
+  if (GstDatabase->lastGroup == g) GstDatabase->lastGroup = prev;
+  GstDatabase->groupCount--;
+  delete g;
+  return 1;
+}
+
+uint8_t* GetHandleByIndex(unsigned index, DbRecord** record) {
+  GcpRecord = nullptr;
+  if (record) *record = nullptr;
+  if (!GstDatabase || index == 0 || index >= GuMaxIndex) return nullptr;
+  DbRecord* r = GstDatabase->indexTable[index];
+  if (!r) {
+    SetRequestStatus(ModelResult::IndexEmpty);
+    return nullptr;
+  }
+  if (record) *record = r;
+  GcpRecord = r->data();
+  return GcpRecord;
+}
+
+uint8_t* GetRecordHandle(DbGroup** group, const char* groupName, DbItem** item, uint8_t type,
+                         DbRecord** record, const char* recordName) {
+  GcpRecord = nullptr;
+  if (group) *group = nullptr;
+  if (item) *item = nullptr;
+  if (record) *record = nullptr;
+  DbGroup* g = FindGroup(groupName);
+  if (!g) return nullptr;
+  if (group) *group = g;
+  DbItem* it = FindItem(g, type);
+  if (!it) {
+    // A lookup by names creates the missing item of the type, empty.
+    it = AddItem(g, type, GetGlobRecordSize(type));
+    if (item) *item = it;
+    return nullptr;
+  }
+  if (item) *item = it;
+  DbRecord* r = FindRecord(it, recordName);
+  if (!r) {
+    SetRequestStatus(ModelResult::RecordNotFound);
+    return nullptr;
+  }
+  if (record) *record = r;
+  GcpRecord = r->data();
+  return GcpRecord;
+}
+
+RecTypeDef* AddRecTypeDef(const char* name, uint8_t number, int32_t dataSize, uint8_t inherit) {
+  if (!GstDatabase) return nullptr;
+  auto* t = new (std::nothrow) RecTypeDef{};
+  if (!t) return nullptr;
+  t->number = number;
+  t->dataSize = dataSize < 0 ? 0 : dataSize;
+  t->inherit = inherit;
+  CopyName(t->name, sizeof t->name, name);
+  RecTypeDef** tail = &GstDatabase->recTypes;
+  while (*tail) tail = &(*tail)->next;
+  *tail = t;
+  ResetInheritCache();  // a type defined now must not read as the 0 cached before
+  return t;
+}
+
+FieldDef* AddFieldDef(RecTypeDef* type, const FieldDef& field) {
+  if (!type) return nullptr;
+  auto* f = new (std::nothrow) FieldDef(field);
+  if (!f) return nullptr;
+  f->name[kFieldNameSize - 1] = 0;
+  f->next = nullptr;
+  if (type->lastField)
+    type->lastField->next = f;
+  else
+    type->firstField = f;
+  type->lastField = f;
+  return f;
+}
+
+RecTypeDef* FindRecType(uint8_t number) {
+  if (!GstDatabase) return nullptr;
+  for (RecTypeDef* t = GstDatabase->recTypes; t; t = t->next)
+    if (t->number == number) return t;
+  return nullptr;
+}
+
+const char* GetGlobRecordName(uint8_t type) {
+  RecTypeDef* t = FindRecType(type);
+  return t ? t->name : nullptr;
+}
+
+int32_t GetGlobRecordSize(uint8_t type) {
+  RecTypeDef* t = FindRecType(type);
+  return t ? t->dataSize : 0;
+}
+
+uint8_t GetGlobRecordInheritence(uint8_t type) {
+  if (!rtype_inherit_valid) ResetInheritCache();
+  if (rtype_inherit[type] < 0) {
+    RecTypeDef* t = FindRecType(type);
+    rtype_inherit[type] = t ? t->inherit : 0;
+  }
+  return static_cast<uint8_t>(rtype_inherit[type]);
+}
+
+void RaiseUpdateCount(DbRecord* record) {
+  if (!record) return;
+  if (record->updateCount > 65000)
+    record->updateCount = 1;
+  else
+    record->updateCount++;
+}
+
+void ResetAllUpdateCount() {
+  if (!GstDatabase) return;
+  for (unsigned i = 1; i < GuMaxIndex; ++i)
+    if (DbRecord* r = GstDatabase->indexTable[i]) r->updateCount = 0;
+}
