@@ -1,0 +1,35 @@
+// Cyrillic text between the stored code page CP866 and the UTF-8 the windows show, and the
+// small in-place string helpers of the message and event functions.
+#pragma once
+
+#include <cstdint>
+
+// UTF-8 to CP866. Cyrillic pairs of the table become their CP866 byte, any other pair led by
+// 0xD0/0xD1 becomes "?", other bytes are copied. Returns the output length, or -1 when the
+// output and its terminator do not fit in size bytes (the output is then terminated where it
+// stands).
+int unc_to_cp866(const char* source, char* destination, int size);
+
+// CP866 to UTF-8 by the same table. A 0xD0/0xD1 byte is taken as the lead of a UTF-8 pair and
+// copied with the byte after it, so converting twice changes nothing. Result as above.
+int cp866_to_unc(const char* source, char* destination, int size);
+
+// Checks that a UTF-8 text holds only characters the system can store (tab, line feed, form
+// feed, printable ASCII, the Cyrillic letters of the table). Returns 0 when all of it is
+// allowed and at most limit bytes long, -1 when the next character would pass the limit, -2
+// for a 0xD0/0xD1 byte without an allowed second byte, -3 for any other byte. The bytes and
+// characters accepted before the stop are stored when the pointers are given.
+int strPrm_UTF8(const char* text, uint16_t* bytes, uint16_t* characters, int limit);
+
+// Removes trailing tabs, line feeds, carriage returns, blanks and commas in place.
+char* StringTrim(char* text);
+// Replaces every from by to; returns the address of the terminator.
+char* StringSubst(char* text, char from, char to);
+// ASCII case change in place; return the address of the terminator.
+char* StringToLower(char* text);
+char* StringToUpper(char* text);
+// Cuts the text at the first occurrence of the character and returns that position; nullptr
+// (text unchanged) when it does not occur.
+char* StringTerminate(char* text, char character);
+// 1 for tab, line feed, vertical tab, form feed, carriage return and blank, else 0.
+int is_space(int character);

@@ -1,0 +1,199 @@
+#include "client/codepage.h"
+
+#include <cctype>
+
+namespace {
+
+// CP866 byte of a UTF-8 pair of the table, or 0 when the pair is not one of ours.
+unsigned char Cp866OfPair(unsigned char lead, unsigned char second) {
+  if (lead == 0xD0) {
+    if (second >= 0x90 && second <= 0xBF) return static_cast<unsigned char>(0x80 + (second - 0x90));
+    if (second == 0x81) return 0xF0;
+  } else if (lead == 0xD1) {
+    if (second >= 0x80 && second <= 0x8F) return static_cast<unsigned char>(0xE0 + (second - 0x80));
+    if (second == 0x91) return 0xF1;
+  }
+  return 0;
+}
+
+// UTF-8 pair of a CP866 byte of the table; false for bytes that pass unchanged.
+bool PairOfCp866(unsigned char c, unsigned char* lead, unsigned char* second) {
+  if (c >= 0x80 && c <= 0xAF) {
+    *lead = 0xD0;
+    *second = static_cast<unsigned char>(0x90 + (c - 0x80));
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    *lead = 0xD1;
+    *second = static_cast<unsigned char>(0x80 + (c - 0xE0));
+  } else if (c == 0xF0) {
+    *lead = 0xD0;
+    *second = 0x81;
+  } else if (c == 0xF1) {
+    *lead = 0xD1;
+    *second = 0x91;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Appends bytes while they and a terminator fit; false (output terminated) when they do not.
+struct Output {
+  char* destination;
+  int size;
+  int length = 0;
+
+  bool Put(const unsigned char* bytes, int count) {
+    if (length + count + 1 > size) {
+      if (size > 0) destination[length] = '\0';
+      return false;
+    }
+    for (int i = 0; i < count; ++i) destination[length++] = static_cast<char>(bytes[i]);
+    return true;
+  }
+  int Finish() {
+    if (length + 1 > size) return -1;
+    destination[length] = '\0';
+    return length;
+  }
+};
+
+// The single bytes strPrm_UTF8 allows, as a 256-bit table.
+struct AllowedBytes {
+  uint32_t bits[8] = {};
+  constexpr AllowedBytes() {
+    Set(0x09);
+    Set(0x0A);
+    Set(0x0C);
+    for (int c = 0x20; c <= 0x7E; ++c) Set(c);
+  }
+  constexpr void Set(int c) { bits[c >> 5] |= 1u << (c & 31); }
+  constexpr bool Has(unsigned char c) const { return (bits[c >> 5] >> (c & 31)) & 1u; }
+};
+constexpr AllowedBytes kAllowed;
+
+}  // namespace
+
+int unc_to_cp866(const char* source, char* destination, int size) {
+  Output out{destination, size};
+  const auto* s = reinterpret_cast<const unsigned char*>(source);
+  while (*s) {
+    unsigned char c = *s;
+    if (c == 0xD0 || c == 0xD1) {
+      // A lead byte at the very end has no letter to give: it reads as an unknown one.
+      unsigned char second = s[1];
+      unsigned char converted = second ? Cp866OfPair(c, second) : 0;
+      if (!converted) converted = '?';
+      if (!out.Put(&converted, 1)) return -1;
+      s += second ? 2 : 1;
+    } else {
+      if (!out.Put(&c, 1)) return -1;
+      ++s;
+    }
+  }
+  return out.Finish();
+}
+
+int cp866_to_unc(const char* source, char* destination, int size) {
+  Output out{destination, size};
+  const auto* s = reinterpret_cast<const unsigned char*>(source);
+  while (*s) {
+    unsigned char c = *s;
+    unsigned char pair[2];
+    if (c == 0xD0 || c == 0xD1) {
+      // Already the lead of a UTF-8 pair: copy it with its second byte (alone at the end).
+      int count = s[1] ? 2 : 1;
+      if (!out.Put(s, count)) return -1;
+      s += count;
+    } else if (PairOfCp866(c, &pair[0], &pair[1])) {
+      if (!out.Put(pair, 2)) return -1;
+      ++s;
+    } else {
+      if (!out.Put(&c, 1)) return -1;
+      ++s;
+    }
+  }
+  return out.Finish();
+}
+
+int strPrm_UTF8(const char* text, uint16_t* bytes, uint16_t* characters, int limit) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  int nbytes = 0;
+  int nchars = 0;
+  int result = 0;
+  while (s[nbytes]) {
+    unsigned char c = s[nbytes];
+    int width;
+    if (c == 0xD0 || c == 0xD1) {
+      if (!Cp866OfPair(c, s[nbytes + 1])) {
+        result = -2;
+        break;
+      }
+      width = 2;
+    } else if (kAllowed.Has(c)) {
+      width = 1;
+    } else {
+      result = -3;
+      break;
+    }
+    if (nbytes + width > limit) {
+      result = -1;
+      break;
+    }
+    nbytes += width;
+    ++nchars;
+  }
+  if (bytes) *bytes = static_cast<uint16_t>(nbytes);
+  if (characters) *characters = static_cast<uint16_t>(nchars);
+  return result;
+}
+
+char* StringTrim(char* text) {
+  char* end = text;
+  while (*end) ++end;
+  while (end > text) {
+    char c = end[-1];
+    if (c != '\t' && c != '\n' && c != '\r' && c != ' ' && c != ',') break;
+    --end;
+  }
+  *end = '\0';
+  return text;
+}
+
+char* StringSubst(char* text, char from, char to) {
+  char* p = text;
+  for (; *p; ++p)
+    if (*p == from) *p = to;
+  return p;
+}
+
+char* StringToLower(char* text) {
+  char* p = text;
+  for (; *p; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x80) *p = static_cast<char>(std::tolower(c));
+  }
+  return p;
+}
+
+char* StringToUpper(char* text) {
+  char* p = text;
+  for (; *p; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x80) *p = static_cast<char>(std::toupper(c));
+  }
+  return p;
+}
+
+char* StringTerminate(char* text, char character) {
+  for (char* p = text; *p; ++p) {
+    if (*p == character) {
+      *p = '\0';
+      return p;
+    }
+  }
+  return nullptr;
+}
+
+int is_space(int character) {
+  return (character >= 9 && character <= 13) || character == 32 ? 1 : 0;
+}

@@ -1,0 +1,203 @@
+#include "client/timestamp.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "client/paths.h"
+#include "client/src/clientlog.h"
+
+int TZ_WintSec = 0;
+int TZ_SumSec = 0;
+int TransWidth = 0;
+int MonthTrans = 0;
+int WeekNumb = 0;
+int WeekDay = 0;
+int HourTransSec = 0;
+
+const uint16_t mon_yday[2][13] = {
+    {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},
+    {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366},
+};
+
+namespace {
+
+bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+time_t NowOr(const time_t* t) { return t ? *t : time(nullptr); }
+
+// Reads a signed hour offset of TZ: the first "+" or "-" from p on, then up to 5 digits.
+// Leaves p after the digits. False when there is no sign, 6 digits or a value outside -13..11.
+bool ReadOffset(const char*& p, int* hours) {
+  while (*p && *p != '+' && *p != '-') ++p;
+  if (!*p) return false;
+  bool negative = *p == '-';
+  ++p;
+  int value = 0;
+  int digits = 0;
+  while (*p >= '0' && *p <= '9') {
+    if (++digits > 5) return false;
+    value = value * 10 + (*p - '0');
+    ++p;
+  }
+  if (negative) value = -value;
+  if (value < -13 || value > 11) return false;
+  *hours = value;
+  return true;
+}
+
+// One number of an "M" rule: at most 6 digits (none reads 0), then skips one separator.
+bool ReadRuleNumber(const char*& p, int* value) {
+  int v = 0;
+  int digits = 0;
+  while (*p >= '0' && *p <= '9') {
+    if (++digits > 6) return false;
+    v = v * 10 + (*p - '0');
+    ++p;
+  }
+  *value = v;
+  if (*p) ++p;
+  return true;
+}
+
+}  // namespace
+
+double TimeStamp(time_t seconds, int milliseconds) {
+  if (seconds == 0) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    seconds = now.tv_sec;
+    milliseconds = static_cast<int>(now.tv_nsec / 1000000);
+  }
+  return (static_cast<double>(seconds) * 1000.0 + milliseconds) * 0.001;
+}
+
+time_t TimeStamp2Sec(double stamp) { return static_cast<time_t>(stamp); }
+
+int TimeStamp2MSec(double stamp) {
+  // Rounded: the f64 of 1000.123 holds 1000.12299..., which truncation would read as 122.
+  double fraction = stamp - std::trunc(stamp);
+  long ms = std::lround(fraction * 1000.0);
+  if (ms < 0) ms = 0;
+  if (ms > 999) ms = 999;
+  return static_cast<int>(ms);
+}
+
+struct tm* DayMonthYear(const time_t* t, int* day, int* month, int* year) {
+  time_t when = NowOr(t);
+  struct tm* tm = localtime(&when);
+  if (!tm) return nullptr;
+  if (day) *day = tm->tm_mday;
+  if (month) *month = tm->tm_mon + 1;
+  if (year) {
+    if (tm->tm_year >= 100) tm->tm_year -= 100;
+    *year = tm->tm_year;
+  }
+  return tm;
+}
+
+int HourSinceMidnight(const time_t* t) {
+  time_t when = NowOr(t);
+  struct tm* tm = localtime(&when);
+  return tm ? tm->tm_hour : 0;
+}
+
+time_t SecsAtMidnight(const time_t* t) {
+  time_t when = NowOr(t);
+  struct tm* tm = localtime(&when);
+  if (!tm) return when;
+  tm->tm_hour = 0;
+  tm->tm_min = 0;
+  tm->tm_sec = 0;
+  tm->tm_isdst = -1;  // the library decides whether midnight was summer time
+  return mktime(tm);
+}
+
+char* HistDataFileName(const time_t* t, char* buffer, size_t size) {
+  if (!buffer) return nullptr;
+  int day = 0, month = 0, year = 0;
+  if (!DayMonthYear(t, &day, &month, &year)) return nullptr;
+  int n = snprintf(buffer, size, "%02d%02d%02d", year % 100, month, day);
+  if (n < 0 || static_cast<size_t>(n) >= size) return nullptr;
+  return buffer;
+}
+
+char* HistorianFile(const time_t* t, char* buffer, size_t size) {
+  if (!buffer) return nullptr;
+  const char* dir = HistDataPath();
+  if (access(dir, X_OK) != 0 && mkdir(dir, 0777) != 0) {
+    ZarnLogText(28010);
+    exit(1);
+  }
+  char name[16];
+  if (!HistDataFileName(t, name, sizeof name)) return nullptr;
+  int n = snprintf(buffer, size, "%s/%s", dir, name);
+  if (n < 0 || static_cast<size_t>(n) >= size) return nullptr;
+  return buffer;
+}
+
+int parse_TZ() {
+  MonthTrans = 0;
+  const char* tz = getenv("TZ");
+  if (!tz) return -1;
+  const char* p = tz;
+  int winter = 0, summer = 0;
+  if (!ReadOffset(p, &winter) || !ReadOffset(p, &summer)) return -1;
+  TZ_WintSec = winter * 3600;
+  TZ_SumSec = summer * 3600;
+  TransWidth = std::abs(TZ_SumSec - TZ_WintSec);
+
+  // The second "M" rule ends summer time; the first is skipped.
+  p = strchr(p, 'M');
+  if (!p) return -1;
+  p = strchr(p + 1, 'M');
+  if (!p) return -1;
+  ++p;
+  int month = 0, week = 0, day = 0, hour = 0;
+  if (!ReadRuleNumber(p, &month) || !ReadRuleNumber(p, &week) || !ReadRuleNumber(p, &day) ||
+      !ReadRuleNumber(p, &hour))
+    return -1;
+  if (month < 1 || month > 12 || week < 1 || week > 5 || day < 0 || day > 6 || hour < 1 ||
+      hour > 24)
+    return -1;
+  WeekNumb = week;
+  WeekDay = day;
+  HourTransSec = hour * 3600;
+  MonthTrans = month;
+  return 0;
+}
+
+time_t UTC_transferSummerToWinter(int year) {
+  if (MonthTrans < 1 || MonthTrans > 12) return 0;
+  long d = 0;
+  if (year >= 1970) {
+    for (int y = 1970; y < year; ++y) d += IsLeap(y) ? 366 : 365;
+  } else {
+    for (int y = year; y < 1970; ++y) d -= IsLeap(y) ? 366 : 365;
+  }
+  const int leap = IsLeap(year) ? 1 : 0;
+  const long b = mon_yday[leap][MonthTrans - 1];
+  const int month_days = mon_yday[leap][MonthTrans] - mon_yday[leap][MonthTrans - 1];
+  int first_weekday = static_cast<int>(((d + b + 4) % 7 + 7) % 7);
+  int a = WeekDay - first_weekday;
+  if (a < 0) a += 7;
+  int mday = a + 7 * WeekNumb - 6;
+  while (mday > month_days) mday -= 7;  // week 5 means the last such day
+  return static_cast<time_t>(d + b + mday - 1) * 86400 + HourTransSec + TZ_SumSec;
+}
+
+struct tm* LocTime(time_t t, int* flag) {
+  struct tm* tm = localtime(&t);
+  int in_repeated_hour = 0;
+  if (tm && MonthTrans && tm->tm_mon + 1 == MonthTrans) {
+    int year = tm->tm_year + 1900;
+    time_t change = UTC_transferSummerToWinter(year);
+    if (change - TransWidth <= t && t < change) in_repeated_hour = 1;
+  }
+  if (flag) *flag = in_repeated_hour;
+  return tm;
+}

@@ -1,0 +1,159 @@
+#include "client/codepage.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// glibc's converter, the reference for the letters the suite converts.
+std::string Iconv(const char* from, const char* to, const std::string& in) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return "<no iconv>";
+  std::string src = in;
+  std::vector<char> out(in.size() * 4 + 8);
+  char* ip = src.data();
+  size_t il = src.size();
+  char* op = out.data();
+  size_t ol = out.size();
+  size_t r = iconv(cd, &ip, &il, &op, &ol);
+  iconv_close(cd);
+  if (r == static_cast<size_t>(-1)) return "<iconv failed>";
+  return std::string(out.data(), op - out.data());
+}
+
+std::vector<unsigned char> TableBytes() {
+  std::vector<unsigned char> v;
+  for (int c = 0x80; c <= 0xAF; ++c) v.push_back(static_cast<unsigned char>(c));
+  for (int c = 0xE0; c <= 0xF1; ++c) v.push_back(static_cast<unsigned char>(c));
+  return v;
+}
+
+std::string ToUnc(const std::string& cp866) {
+  char out[512];
+  int n = cp866_to_unc(cp866.c_str(), out, sizeof out);
+  return n < 0 ? "<fail>" : std::string(out, n);
+}
+
+std::string ToCp866(const std::string& utf8) {
+  char out[512];
+  int n = unc_to_cp866(utf8.c_str(), out, sizeof out);
+  return n < 0 ? "<fail>" : std::string(out, n);
+}
+
+}  // namespace
+
+TEST(Codepage, EveryTableLetterMatchesIconvBothWays) {
+  for (unsigned char c : TableBytes()) {
+    std::string cp(1, static_cast<char>(c));
+    std::string ref = Iconv("CP866", "UTF-8", cp);
+    EXPECT_EQ(ToUnc(cp), ref) << "CP866 byte " << int(c);
+    EXPECT_EQ(ToCp866(ref), cp) << "CP866 byte " << int(c);
+  }
+  // A whole sentence with ASCII between the letters.
+  std::string utf8 = "Насос N1: ошибка; Ёлка, ёж";
+  std::string cp = Iconv("UTF-8", "CP866", utf8);
+  EXPECT_EQ(ToCp866(utf8), cp);
+  EXPECT_EQ(ToUnc(cp), utf8);
+}
+
+TEST(Codepage, ConversionCases) {
+  struct Case {
+    const char* name;
+    std::string in;
+    bool to_cp866;
+    std::string out;
+  } cases[] = {
+      {"IO capital to CP866", "\xD0\x81", true, "\xF0"},
+      {"IO capital back", "\xF0", false, "\xD0\x81"},
+      {"IO small to CP866", "\xD1\x91", true, "\xF1"},
+      {"letter outside the table", "\xD0\x80", true, "?"},
+      {"Ukrainian small i outside", "\xD1\x96x", true, "?x"},
+      {"lead with ASCII second", "\xD0" "A", true, "?"},
+      {"lone lead at the end", "ab\xD0", true, "ab?"},
+      {"ASCII unchanged", "Pump 12, ok\n", true, "Pump 12, ok\n"},
+      {"box drawing D0 copied as a pair", "\xD0\xB0", false, "\xD0\xB0"},
+      {"box drawing D1 then letter", "\xD1\x80\x80", false, "\xD1\x80\xD0\x90"},
+      {"lone D0 at the end stays", "a\xD0", false, "a\xD0"},
+      {"other CP866 bytes pass", "\xB0\xDB\xF8", false, "\xB0\xDB\xF8"},
+      {"converting twice changes nothing", "\xD0\x9F\xD1\x80", false, "\xD0\x9F\xD1\x80"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.to_cp866 ? ToCp866(c.in) : ToUnc(c.in), c.out) << c.name;
+}
+
+TEST(Codepage, OutputMustFitWithItsTerminator) {
+  std::string ten(10, '\x8F');  // ten capital letters in CP866, twenty bytes in UTF-8
+  char out[32];
+  std::memset(out, 'x', sizeof out);
+  EXPECT_EQ(cp866_to_unc(ten.c_str(), out, 20), -1);
+  EXPECT_LT(std::strlen(out), 20u);  // terminated where it stood
+  EXPECT_EQ(cp866_to_unc(ten.c_str(), out, 21), 20);
+  EXPECT_EQ(std::strlen(out), 20u);
+
+  std::string utf8 = Iconv("CP866", "UTF-8", ten);
+  EXPECT_EQ(unc_to_cp866(utf8.c_str(), out, 10), -1);
+  EXPECT_EQ(std::strlen(out), 9u);
+  EXPECT_EQ(unc_to_cp866(utf8.c_str(), out, 11), 10);
+  EXPECT_EQ(unc_to_cp866("", out, 1), 0);
+  EXPECT_EQ(unc_to_cp866("a", out, 1), -1);
+  EXPECT_EQ(out[0], '\0');
+}
+
+TEST(Codepage, StrPrmUtf8Cases) {
+  struct Case {
+    const char* name;
+    const char* text;
+    int limit;
+    int result;
+    int bytes;
+    int characters;
+  } cases[] = {
+      {"all allowed", "Tab\tLF\nFF\f ~", 100, 0, 12, 12},
+      {"cyrillic letters", "\xD0\x90\xD1\x8F\xD0\x81\xD1\x91", 100, 0, 8, 4},
+      {"exactly at the limit", "abc", 3, 0, 3, 3},
+      {"carriage return", "ab\rc", 100, -3, 2, 2},
+      {"DEL", "a\x7F", 100, -3, 1, 1},
+      {"vertical tab", "\v", 100, -3, 0, 0},
+      {"limit inside a letter", "a\xD0\x91\xD0\x92", 3, -1, 3, 2},
+      {"limit splits a pair", "a\xD0\x91", 2, -1, 1, 1},
+      {"lead without allowed second", "x\xD0\x80", 100, -2, 1, 1},
+      {"lead at the end", "x\xD1", 100, -2, 1, 1},
+      {"other lead byte", "\xD2\x90", 100, -3, 0, 0},
+      {"empty", "", 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    uint16_t bytes = 999, chars = 999;
+    EXPECT_EQ(strPrm_UTF8(c.text, &bytes, &chars, c.limit), c.result) << c.name;
+    EXPECT_EQ(bytes, c.bytes) << c.name;
+    EXPECT_EQ(chars, c.characters) << c.name;
+  }
+  EXPECT_EQ(strPrm_UTF8("abc", nullptr, nullptr, 2), -1);
+}
+
+TEST(Codepage, StringHelpers) {
+  char t1[] = "Pump stopped , \t\r\n";
+  EXPECT_STREQ(StringTrim(t1), "Pump stopped");
+  char t2[] = ",,  ";
+  EXPECT_STREQ(StringTrim(t2), "");
+  char t3[] = "a;b;c";
+  char* end = StringSubst(t3, ';', '|');
+  EXPECT_STREQ(t3, "a|b|c");
+  EXPECT_EQ(end, t3 + 5);
+  char t4[] = "AbC\x8F z";
+  EXPECT_EQ(StringToLower(t4), t4 + 6);
+  EXPECT_STREQ(t4, "abc\x8F z");
+  EXPECT_EQ(StringToUpper(t4), t4 + 6);
+  EXPECT_STREQ(t4, "ABC\x8F Z");
+  char t5[] = "name.ext.bak";
+  EXPECT_EQ(StringTerminate(t5, '.'), t5 + 4);
+  EXPECT_STREQ(t5, "name");
+  char t6[] = "name";
+  EXPECT_EQ(StringTerminate(t6, '.'), nullptr);
+  EXPECT_STREQ(t6, "name");
+  for (int c = 0; c < 256; ++c)
+    EXPECT_EQ(is_space(c), (c >= 9 && c <= 13) || c == ' ' ? 1 : 0) << c;
+}
