@@ -1,0 +1,191 @@
+#include "client/msgtext.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "client/DatabaseMsgHeader.h"
+#include "client/RequestType.h"
+#include "client/codepage.h"
+#include "client/serverlist.h"
+#include "client/src/clientlog.h"
+#include "client/transport.h"
+#include "platform/ipc/ipc.h"
+
+namespace {
+
+// Connection to the message manager: -1 not yet looked up, 0 none, above 0 the connection.
+int g_manager = -1;
+unsigned char* g_exchange = nullptr;  // kMsgManagerReplyMax bytes
+char* g_result = nullptr;             // kMsgTextMaxChars + 1 bytes, the result of every GetMsg
+
+// Copies at most 128 characters of text into the result buffer.
+void SetResult(const char* text, size_t available) {
+  size_t n = strnlen(text, available < kMsgTextMaxChars ? available : kMsgTextMaxChars);
+  std::memcpy(g_result, text, n);
+  g_result[n] = '\0';
+}
+
+// The data part of the reply in the request buffer.
+uint8_t* ReplyData() {
+  size_t header = DbMsgHeaderSize(GvpMessageBuffer);
+  if (header < DBMSG_HEADER_SIZE || header > DBMSG_MAX_HEADER) header = DBMSG_HEADER_SIZE;
+  return GvpMessageBuffer + header;
+}
+
+// The text of a record in the reply, cut to 128 characters and trimmed in place.
+char* ReplyText(uint8_t* data) {
+  char* text = reinterpret_cast<char*>(data + kMsgTextTextOffset);
+  text[strnlen(text, kMsgTextMaxChars)] = '\0';
+  return StringTrim(text);
+}
+
+// Sends the request with a 4-byte data part (a number or a flag); the entry, or null.
+ServerListEntry* SendNumber(ServerListEntry* entry, int type, int32_t value, int* result) {
+  _SetHeader(type, 0, DBMSG_HEADER_SIZE, 4);
+  DbPutI32(GvpMessageBuffer, DBMSG_HEADER_SIZE, value);
+  *result = DoSend(entry);
+  return entry;
+}
+
+// The common tail of the storing requests: -8 not located, 0 send failed, else the status.
+int SimpleRequest(const char* server, int type, bool with_value, int32_t value) {
+  ServerListEntry* entry = ZarnServerLoc(server);
+  if (!entry || !GvpMessageBuffer) return DB_RESULT_NOT_LOCATED;
+  int sent;
+  if (with_value) {
+    SendNumber(entry, type, value, &sent);
+  } else {
+    _SetHeader(type, 0, DBMSG_HEADER_SIZE, 0);
+    sent = DoSend(entry);
+  }
+  if (sent != 0) return 0;
+  return DbMsgStatus(GvpMessageBuffer);
+}
+
+// Asks the message manager; false when the exchange itself failed.
+bool AskManager(int number, int* attribute) {
+  std::memset(g_exchange, 0, kMsgManagerRequestSize);
+  DbPutU8(g_exchange, DBMSG_OFF_TYPE, REQ_MSG_GET);
+  DbPutU16(g_exchange, DBMSG_OFF_HEADER_SIZE, kMsgManagerHeaderSize);
+  DbPutU16(g_exchange, DBMSG_OFF_DATA_LENGTH, 4);
+  DbPutI32(g_exchange, kMsgManagerNumberOffset, number);
+  long r = MsgSend(g_manager, g_exchange, kMsgManagerRequestSize, g_exchange, kMsgManagerReplyMax);
+  if (r == -1) return false;
+  size_t got = MsgSendReplyLength();
+  if (got > static_cast<size_t>(kMsgManagerReplyMax)) got = kMsgManagerReplyMax;
+  if (got < static_cast<size_t>(kMsgManagerTextOffset) ||
+      DbGetI16(g_exchange, kMsgManagerStatusOffset) != DB_STATUS_DONE) {
+    snprintf(g_result, kMsgTextMaxChars + 1, "M.E. %d", number);
+    return true;
+  }
+  SetResult(reinterpret_cast<const char*>(g_exchange + kMsgManagerTextOffset),
+            got - kMsgManagerTextOffset);
+  if (attribute) *attribute = DbGetI32(g_exchange, kMsgManagerAttributeOffset);
+  return true;
+}
+
+}  // namespace
+
+char* GetMsg(int number, int* attribute) {
+  if (!g_result) {
+    g_result = static_cast<char*>(calloc(kMsgTextMaxChars + 1, 1));
+    if (!g_result) return nullptr;
+  }
+  if (g_manager == -1) {
+    int connection = qnx6_name_locate("", kMsgManagerName);
+    if (connection <= 0) {
+      g_manager = 0;  // no manager: the server's store serves every text of this process
+    } else if (!g_exchange &&
+               !(g_exchange = static_cast<unsigned char*>(calloc(kMsgManagerReplyMax, 1)))) {
+      qnx6_vc_detach(connection);
+      g_manager = 0;
+    } else {
+      std::memset(g_exchange, 0, 4);
+      g_manager = connection;
+    }
+  }
+
+  g_result[0] = '\0';
+  if (g_manager > 0) {
+    if (!AskManager(number, attribute)) {
+      snprintf(g_result, kMsgTextMaxChars + 1, "M.E. %d", number);
+      // A manager that has gone is looked up again at the next text, so a restarted one
+      // (or the server, when none runs) serves again.
+      qnx6_vc_detach(g_manager);
+      g_manager = -1;
+    }
+  } else {
+    const char* text = ReadMsg(nullptr, number, attribute);
+    if (text) SetResult(text, kMsgTextMaxChars);
+  }
+  return StringTrim(g_result);
+}
+
+char* ReadMsg(const char* server, int number, int* attribute) {
+  ServerListEntry* entry = ZarnServerLoc(server);
+  if (!entry || !GvpMessageBuffer) return nullptr;
+  int sent;
+  SendNumber(entry, REQ_MSG_GET, number, &sent);
+  if (sent != 0) {
+    ZarnLogText(28003);
+    exit(-1);
+  }
+  uint8_t* data = ReplyData();
+  if (DbMsgStatus(GvpMessageBuffer) == DB_STATUS_DONE) {
+    if (attribute) *attribute = DbGetI32(data, kMsgTextAttributeOffset);
+    return ReplyText(data);
+  }
+  char* text = reinterpret_cast<char*>(data + kMsgTextTextOffset);
+  snprintf(text, kMsgTextMaxChars + 1, "MNI:%d", number);
+  return text;
+}
+
+char* ReadNextMsg(const char* server, int* number, int* attribute) {
+  if (!number) return nullptr;
+  ServerListEntry* entry = ZarnServerLoc(server);
+  if (!entry || !GvpMessageBuffer) return nullptr;
+  int sent;
+  SendNumber(entry, REQ_MSG_GET_NEXT, *number, &sent);
+  if (sent != 0 || DbMsgStatus(GvpMessageBuffer) != DB_STATUS_DONE) return nullptr;
+  uint8_t* data = ReplyData();
+  *number = DbGetI32(data, kMsgTextNumberOffset);
+  if (attribute) *attribute = DbGetI32(data, kMsgTextAttributeOffset);
+  return ReplyText(data);
+}
+
+int PutMsg(const char* server, int number, int attribute, char* text) {
+  if (number < 1 || number > kMsgLastStorable) return -1;
+  ServerListEntry* entry = ZarnServerLoc(server);
+  if (!entry || !GvpMessageBuffer) return DB_RESULT_NOT_LOCATED;
+  MsgTextRecord record;
+  record.number = number;
+  record.attribute = attribute;
+  if (text) {
+    if (strlen(text) > static_cast<size_t>(kMsgTextMaxChars)) text[kMsgTextMaxChars] = '\0';
+    record.length = static_cast<int32_t>(strlen(text));
+    std::memcpy(record.text, text, record.length);
+  }
+  _SetHeader(REQ_MSG_PUT, 0, DBMSG_HEADER_SIZE, MsgTextDataLength(record.length));
+  EncodeMsgTextRecord(record, GvpMessageBuffer + DBMSG_HEADER_SIZE);
+  if (DoSend(entry) != 0) return 0;
+  return DbMsgStatus(GvpMessageBuffer);
+}
+
+int DeleteMsg(const char* server, int number) {
+  if (number < 1 || number > kMsgLastStorable) return -1;
+  return SimpleRequest(server, REQ_MSG_DELETE, true, number);
+}
+
+int LoadMsgFile(const char* server) { return SimpleRequest(server, REQ_MSG_LOAD, true, 1); }
+
+int SaveMsgFile(const char* server) { return SimpleRequest(server, REQ_MSG_SAVE_GUI, false, 0); }
+
+void GetMsgReset() {
+  if (g_manager > 0) qnx6_vc_detach(g_manager);
+  g_manager = -1;
+  free(g_exchange);
+  g_exchange = nullptr;
+  free(g_result);
+  g_result = nullptr;
+}
