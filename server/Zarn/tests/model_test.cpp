@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/paths.h"
 #include "platform/testsupport/testsupport.h"
 
 namespace {
@@ -18,10 +19,18 @@ constexpr uint8_t kAccum = RecType::Accumulator;
 constexpr uint8_t kBlock = 9;    // a plain data block: no head
 constexpr uint8_t kTiny = 10;    // a headed type too small for most fields
 
+// "<prefix><n>" (std::to_string concatenation trips a false -Wrestrict in GCC 12).
+std::string Name(const char* prefix, int n) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%s%d", prefix, n);
+  return buf;
+}
+
 class ModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("CONFPATH", tmp_.path().c_str(), 1);
+    ZarnPathsReset();
     ASSERT_EQ(InitDatabase("S1"), 0);
     AddRecTypeDef("Numeric", kNumeric, 472, Inherit::FullHead | Inherit::Alarms);
     AddRecTypeDef("Accum", kAccum, 452, Inherit::FullHead);
@@ -31,6 +40,7 @@ class ModelTest : public ::testing::Test {
   void TearDown() override {
     FreeDatabase();
     unsetenv("CONFPATH");
+    ZarnPathsReset();
   }
 
   DbItem* Item(const char* group, uint8_t type) {
@@ -101,16 +111,16 @@ TEST_F(ModelTest, IndexesAreReusedLowestFirst) {
 
 TEST_F(ModelTest, ItemAndTableLimits) {
   for (int i = 0; i < GnMaxRecordsPerItem; ++i)
-    ASSERT_NE(Add("G", ("R" + std::to_string(i)).c_str()), nullptr) << i;
+    ASSERT_NE(Add("G", Name("R", i).c_str()), nullptr) << i;
   EXPECT_EQ(Add("G", "ONE_MORE"), nullptr);
   EXPECT_EQ(MVRerror, ModelResult::ItemFull);
 
   // Fill the index table to 65000 records across groups.
   int n = GnMaxRecordsPerItem;
   for (int g = 0; n < 65000; ++g) {
-    std::string group = "H" + std::to_string(g);
+    std::string group = Name("H", g);
     for (int i = 0; i < GnMaxRecordsPerItem && n < 65000; ++i, ++n)
-      ASSERT_NE(Add(group.c_str(), ("R" + std::to_string(i)).c_str()), nullptr) << n;
+      ASSERT_NE(Add(group.c_str(), Name("R", i).c_str()), nullptr) << n;
   }
   EXPECT_EQ(GstDatabase->recordCount, 65000);
   EXPECT_EQ(Add("LAST", "R"), nullptr);
@@ -209,7 +219,7 @@ TEST_F(ModelTest, HeadIsFixedAtCreation) {
     d.SetFlags(c.flagsIn);
     d.Put<uint16_t>(CommonRec::IoServerId, c.ioServer);
     DbItem* it = Item("G", c.type);
-    std::string name = "R" + std::to_string(n++);
+    std::string name = Name("R", n++);
     DbRecord* r = AddRecord(it, name.c_str(), 0, 1, image.data(), image.size());
     ASSERT_NE(r, nullptr);
     RecordData got = r->view();
