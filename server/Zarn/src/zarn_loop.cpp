@@ -1,0 +1,416 @@
+// The receive loop: pulses, the per-second work, the dispatch table with its reply rules,
+// forwarding to the reader tasks, and shutdown.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "client/DatabaseMsgHeader.h"
+#include "client/RequestType.h"
+#include "platform/ipc/ipc.h"
+#include "platform/proc/proc.h"
+#include "server/Zarn/dbfiles.h"
+#include "server/Zarn/model.h"
+#include "server/Zarn/src/zarn_internal.h"
+#include "server/Zarn/zarn.h"
+
+size_t ReceivedLength() {
+  size_t n = size_t(DbMsgHeaderSize(GcpReceiveBuf)) + size_t(DbMsgDataLength(GcpReceiveBuf));
+  return n > GnReceiveBufSize ? GnReceiveBufSize : n;
+}
+
+void ReplyBuffer(int rcvid, size_t bytes) {
+  MsgReply(rcvid, 0, GcpReceiveBuf, bytes > GnReceiveBufSize ? GnReceiveBufSize : bytes);
+}
+
+namespace {
+
+uint8_t* const& Buf = GcpReceiveBuf;
+
+void SetStatus(int status) { DbPutI16(Buf, DBMSG_OFF_STATUS, int16_t(status)); }
+void ReplyEcho(int rcvid) { ReplyBuffer(rcvid, ReceivedLength()); }
+// A 16-byte reply whose header says so: header size 16, no data.
+void ReplyBare(int rcvid, int status) {
+  DbPutU16(Buf, DBMSG_OFF_HEADER_SIZE, 16);
+  DbPutU16(Buf, DBMSG_OFF_DATA_LENGTH, 0);
+  SetStatus(status);
+  ReplyBuffer(rcvid, 16);
+}
+
+// ---- Handlers of other modules ----
+// A request whose module is not in this server yet is answered as an unknown request: the
+// request itself. Each entry is the module's handler once it is there.
+using Handler = int (*)(int rcvid);
+
+enum class Reply { kEcho, kFixed16, kFixed196, kByHandler };
+enum class Mirror { kNone, kAfter, kBefore, kActiveBefore };
+
+struct Row {
+  Handler handler = nullptr;
+  Reply reply = Reply::kEcho;
+  Mirror mirror = Mirror::kNone;
+  bool structure = false;
+};
+
+struct Table {
+  Row rows[256];
+  Table() {
+    rows[REQ_CREATE_GROUP] = {nullptr, Reply::kEcho, Mirror::kAfter, true};
+    rows[REQ_CREATE_ITEM] = {nullptr, Reply::kEcho, Mirror::kAfter, true};
+    rows[REQ_PURGE_GROUP] = {nullptr, Reply::kEcho, Mirror::kBefore, true};
+    rows[REQ_PURGE_ITEM] = {nullptr, Reply::kEcho, Mirror::kAfter, true};
+    rows[REQ_PURGE_RECORD] = {nullptr, Reply::kEcho, Mirror::kAfter, true};
+    rows[REQ_READ_RECORD] = {nullptr, Reply::kEcho, Mirror::kNone, false};
+    rows[REQ_READ_RECORD_BY_INDEX] = {nullptr, Reply::kEcho, Mirror::kNone, false};
+    rows[REQ_WRITE_RECORD] = {nullptr, Reply::kFixed196, Mirror::kBefore, true};
+    rows[REQ_WRITE_RECORD_BY_INDEX] = {nullptr, Reply::kFixed16, Mirror::kActiveBefore, false};
+    rows[REQ_READ_RECORD_LOCK] = {nullptr, Reply::kEcho, Mirror::kNone, false};
+    rows[REQ_READ_RECORD_BY_INDEX_LOCK] = {nullptr, Reply::kEcho, Mirror::kNone, false};
+    for (int code : {REQ_GROUP_MENU, REQ_RECORD_MENU, REQ_TYPE_MENU, REQ_FIELD_MENU, REQ_DB_TREE,
+                     REQ_MULTI_READ, REQ_BLOCK_READ_BY_INDEX, REQ_GROUP_POINT_COUNT,
+                     REQ_USER_GROUP_MENU, REQ_RECTYPE_NAME, REQ_FIELD_DEFS,
+                     REQ_RECINFO_BY_INDEX, REQ_RECTYPE_SIZE})
+      rows[code] = {nullptr, Reply::kEcho, Mirror::kNone, false};
+    rows[REQ_BLOCK_WRITE_BY_INDEX] = {nullptr, Reply::kFixed16, Mirror::kActiveBefore, false};
+    for (int code : {REQ_UPD_SUBSCRIBE, REQ_UPD_READ, REQ_ALARM_SUBSCRIBE, REQ_ALARM_READ,
+                     REQ_CTRL_ATTACH_QUEUE, REQ_CTRL_READ_QUEUE, REQ_CTRL_EXEC,
+                     REQ_CTRL_OVERWRITE_206, REQ_CTRL_OVERWRITE_207, REQ_CTRL_SPECIAL})
+      rows[code] = {nullptr, Reply::kByHandler, Mirror::kNone, false};
+    for (int code = REQ_MSG_GET; code <= REQ_MSG_SAVE_GUI; ++code)
+      rows[code] = {nullptr, Reply::kEcho, Mirror::kNone, false};
+  }
+};
+
+Table& Rows() {
+  static Table table;
+  return table;
+}
+
+// Runs a row of the table: handler, status, mirroring and reply as the row says.
+void RunRow(int rcvid, int code) {
+  const Row& row = Rows().rows[code];
+  if (!row.handler) {
+    ReplyEcho(rcvid);
+    return;
+  }
+  bool flagged = DbMsgFlags(Buf) & DBMSG_FLAG_CLIENT;
+  if (row.mirror == Mirror::kBefore || (row.mirror == Mirror::kActiveBefore && GbStatus == 1))
+    SendToStandbyServer();
+  int result = row.handler(rcvid);
+  if (row.structure) GuLastDBUpdate = uint32_t(std::time(nullptr));
+  if (row.mirror == Mirror::kAfter && flagged) SendToStandbyServer();
+  switch (row.reply) {
+    case Reply::kEcho: SetStatus(result); ReplyEcho(rcvid); break;
+    case Reply::kFixed16: SetStatus(result); ReplyBuffer(rcvid, 16); break;
+    case Reply::kFixed196: SetStatus(result); ReplyBuffer(rcvid, 196); break;
+    case Reply::kByHandler: break;
+  }
+}
+
+// ---- Forwarding to the reader tasks ----
+
+struct Reader {
+  int readyCode;
+  int requests[2];
+  pid_t* pid;
+  bool adoptFirst;       // the historian reader: the first sender of 53 when none was started
+  bool ready = false;
+  int readerRcvid = 0;   // the reader's connection (its waiting ready message)
+  int clientRcvid = 0;   // the client whose request is being served (0 none)
+};
+
+Reader g_histReader{REQ_HIST_READER_READY, {REQ_HIST_READ, REQ_HIST_FILE_MENU}, &GnHistReaderPid,
+                    true};
+Reader g_eventReader{REQ_EVENT_READER_READY, {REQ_EVENT_READ, REQ_EVENT_FILE_MENU},
+                     &GnEventPumpPid, false};
+bool g_histReaderAdopted = false;
+
+void ReplyBusy(int rcvid) {
+  DbPutU16(Buf, DBMSG_OFF_HEADER_SIZE, 0);
+  DbPutU16(Buf, DBMSG_OFF_DATA_LENGTH, 0);
+  SetStatus(DB_STATUS_BUSY);
+  ReplyBuffer(rcvid, 16);
+}
+
+// true when the message was the reader's or a request for it (and has been dealt with).
+bool Forward(Reader& r, int rcvid, pid_t sender, int code) {
+  bool fromReader = *r.pid > 0 && sender == *r.pid;
+  if (!fromReader && r.adoptFirst && code == r.readyCode && *r.pid <= 0) {
+    *r.pid = sender;
+    g_histReaderAdopted = true;
+    fromReader = true;
+  }
+  if (fromReader) {
+    r.readerRcvid = rcvid;
+    if (code == r.readyCode) {
+      r.ready = true;  // the reader stays blocked until a request is handed over
+      return true;
+    }
+    // The reader's answer: 4 bytes back to it, the whole answer to the waiting client. An
+    // answer that no one waits for still frees the reader.
+    ReplyBuffer(rcvid, 4);
+    if (r.clientRcvid && r.ready) ReplyEcho(r.clientRcvid);
+    r.clientRcvid = 0;
+    r.ready = false;
+    return true;
+  }
+  if (code != r.requests[0] && code != r.requests[1]) return false;
+  if (!r.clientRcvid && r.ready) {
+    r.clientRcvid = rcvid;
+    ReplyEcho(r.readerRcvid);  // the client's whole request is the reader's reply
+  } else {
+    ReplyBusy(rcvid);
+  }
+  return true;
+}
+
+void ReaderConnectionGone(Reader& r, int scoid) {
+  if (r.clientRcvid && scoid == r.clientRcvid) {
+    r.clientRcvid = 0;
+    r.ready = false;
+  }
+  if (r.readerRcvid && scoid == r.readerRcvid) {
+    if (r.clientRcvid) ReplyBusy(r.clientRcvid);  // its reader died: the client may retry
+    r.clientRcvid = 0;
+    r.ready = false;
+    r.readerRcvid = 0;
+    if (r.adoptFirst && g_histReaderAdopted) {
+      *r.pid = 0;  // the next process that sends 53 becomes the reader
+      g_histReaderAdopted = false;
+    }
+  }
+}
+
+// ---- Per-second work ----
+
+int g_ticks = 0;
+
+void ReapChildren() {
+  for (;;) {
+    pid_t pid = proc_reap(-1, nullptr, false);
+    if (pid <= 0) break;
+    for (pid_t* p : {&GnHistWriterPid, &GnEventLoggerPid, &GnEventPumpPid, &GnHistReaderPid,
+                     &GnNetDaemonPid, &GuMessengerPid})
+      if (*p == pid) *p = 0;  // never signal a pid that may have been given to another
+  }
+}
+
+void SecondTick() {
+  if (++g_ticks >= GnTicksBetweenSaves) {
+    SaveAllRtValues();
+    g_ticks = 0;
+  }
+  // Control time-outs, dead I/O servers and stale alarm subscriptions are checked here by
+  // their modules.
+  ReapChildren();
+  timer_settime_ms(GnSecondTimer, 1000, 0);
+}
+
+// ---- Requests the loop handles itself ----
+
+void SaveAfterReply(int code) {
+  std::string group;
+  if (code == REQ_SAVE) {
+    int hs = DbMsgHeaderSize(Buf), dl = DbMsgDataLength(Buf);
+    if (dl >= 1 && dl <= 13 && size_t(hs + dl) <= GnReceiveBufSize)
+      group.assign(reinterpret_cast<const char*>(Buf + hs), strnlen(reinterpret_cast<const char*>(Buf + hs), size_t(dl)));
+  }
+  SendToStandbyServer();
+  SaveDatabase(group.empty() ? nullptr : group.c_str(), code == REQ_SAVE_BACKUP);
+  SaveAllRtValues();
+}
+
+[[noreturn]] void StopServer(int rcvid) {
+  // The I/O servers are stopped first by their manager.
+  SaveDatabase(nullptr, false);
+  SaveAllRtValues();
+  sleep(2);
+  SetStatus(DB_STATUS_DONE);
+  ReplyBuffer(rcvid, 16);
+  Shutdown();
+}
+
+void Dispatch(int rcvid, const _msg_info& info) {
+  int code = DbMsgCode(Buf);
+  bool flagged = DbMsgFlags(Buf) & DBMSG_FLAG_CLIENT;
+
+  if (code == REQ_PING) {
+    if (DbMsgSubtype(Buf) != 0) DbPutU32(Buf, 8, GuLastDBUpdate);
+    SetStatus(DB_STATUS_DONE);
+    ReplyBuffer(rcvid, 16);
+    return;
+  }
+  if (GbActiveStandby && GuMessengerPid > 0 && info.pid == GuMessengerPid && code >= 16 &&
+      code <= 24) {
+    MessengerMessage(rcvid);
+    return;
+  }
+  if (code == REQ_ACTIVE_OR_STANDBY) {
+    DbPutU8(Buf, DBMSG_OFF_VALUE, uint8_t(GbStatus));
+    if (DbGetU8(Buf, 16) && GbBackupAvail) StartStandbyTimer();
+    SetStatus(DB_STATUS_DONE);
+    ReplyBuffer(rcvid, 20);
+    return;
+  }
+  if (code >= REQ_ACCESS_FIRST && code <= REQ_ACCESS_LAST) {
+    int node = DbMsgNode(Buf);
+    if (node < 1 || node > GnMaxNodes) {
+      DbPutU8(Buf, 0, 111);
+      ReplyEcho(rcvid);
+      return;
+    }
+    ReplyEcho(rcvid);  // users and access come with their module
+    return;
+  }
+  if (code >= REQ_IOS_FIRST && code <= REQ_IOS_LAST) {
+    ReplyEcho(rcvid);  // the I/O-server manager comes with its module
+    return;
+  }
+  if (Forward(g_histReader, rcvid, info.pid, code) || Forward(g_eventReader, rcvid, info.pid, code))
+    return;
+
+  switch (code) {
+    case REQ_RECORD_COUNT:
+      SetStatus(DB_STATUS_DONE);
+      DbPutU16(Buf, 18, GstDatabase->recordCount);
+      ReplyEcho(rcvid);
+      return;
+    case REQ_SAVE_BACKUP:
+    case REQ_SAVE:
+      SetStatus(DB_STATUS_DONE);
+      ReplyEcho(rcvid);  // the client goes on while the files are written
+      SaveAfterReply(code);
+      return;
+    case REQ_STOP_SERVER: StopServer(rcvid);
+    case REQ_STATE:
+      SetStatus(DB_STATUS_DONE);
+      DbPutU8(Buf, DBMSG_OFF_VALUE, uint8_t(GbStatus));
+      StartStandbyTimer();
+      ReplyEcho(rcvid);
+      return;
+    case REQ_UPD_UNSUBSCRIBE:
+      SetStatus(DB_STATUS_DONE);
+      ReplyBuffer(rcvid, 16);  // the subscription is then removed by its module
+      return;
+    case REQ_ALARM_UNSUBSCRIBE:
+      SetStatus(DB_STATUS_DONE);
+      ReplyBuffer(rcvid, 20);
+      return;
+    case REQ_ALARM_READ:
+      if (GbStatus == 0 && info.pid != GnEventLoggerPid) {
+        // A standby serves its alarm list to the event logger only.
+        DbPutU16(Buf, DBMSG_OFF_HEADER_SIZE, 20);
+        DbPutU16(Buf, DBMSG_OFF_DATA_LENGTH, 0);
+        SetStatus(0);
+        ReplyEcho(rcvid);
+        return;
+      }
+      RunRow(rcvid, code);
+      return;
+    case REQ_PUT_EVENT:
+      ReplyEcho(rcvid);  // the alarm and event list comes with its module
+      return;
+    case REQ_HIST_SUSPEND:
+    case REQ_FASTHIST_SUSPEND:
+      SetStatus(DB_STATUS_DONE);
+      ReplyEcho(rcvid);
+      return;
+    case REQ_CTRL_DELETE_QUEUE:
+      // Answered, so that the sender is not left blocked for ever.
+      ReplyBare(rcvid, DB_STATUS_DONE);
+      return;
+    case REQ_CTRL_COMPLETE:
+      ReplyBuffer(rcvid, 1);  // sent first; the control queue then records the completion
+      return;
+    case REQ_CTRL_EXEC:
+    case REQ_CTRL_OVERWRITE_206:
+    case REQ_CTRL_OVERWRITE_207:
+    case REQ_CTRL_SPECIAL:
+      if (GbStatus == 0 && flagged) {
+        ReplyBare(rcvid, DB_STATUS_DONE);  // controls are the active server's
+        return;
+      }
+      RunRow(rcvid, code);
+      return;
+    case REQ_WRITE_RECORD_BY_INDEX:
+    case REQ_BLOCK_WRITE_BY_INDEX:
+      if (GbStatus == 0 && flagged) {
+        // On a standby, a client's write is not applied; the mirrored one (bit 0 clear) is.
+        SetStatus(DB_STATUS_DONE);
+        ReplyBuffer(rcvid, 16);
+        return;
+      }
+      RunRow(rcvid, code);
+      return;
+    default:
+      RunRow(rcvid, code);
+      return;
+  }
+}
+
+void Pulse(const _pulse& p) {
+  int code = uint8_t(p.code);
+  if (code == kDeadConnectionCode || code == kDisconnectCode) {
+    ReaderConnectionGone(g_histReader, p.scoid);
+    ReaderConnectionGone(g_eventReader, p.scoid);
+    MessengerConnectionGone(p.scoid);
+    ConnectDetach(p.scoid);
+  } else if (code == kSecondTimerCode) {
+    SecondTick();
+  } else if (code == kStandbyTimerCode) {
+    StandbyTimerExpired();
+  }
+}
+
+}  // namespace
+
+void Shutdown() {
+  // The I/O servers get SIGTERM first from their manager.
+  for (pid_t pid : {GuMessengerPid, GnHistReaderPid, GnHistWriterPid, GnNetDaemonPid,
+                    GnEventPumpPid, GnEventLoggerPid})
+    if (pid > 0) proc_signal(pid, SIGTERM);
+  std::exit(0);
+}
+
+void ReceiveLoop() {
+  for (;;) {
+    if (GnTermRequested) Shutdown();
+    _msg_info info{};
+    int rcvid = MsgReceive(GnChid, Buf, GnReceiveBufSize, &info);
+    if (rcvid < 0) continue;  // EINTR: SIGTERM is seen at the top
+    if (rcvid == 0) {
+      _pulse p;
+      std::memcpy(&p, Buf, sizeof p);
+      Pulse(p);
+      continue;
+    }
+    if (info.srcmsglen > info.msglen) {
+      if (size_t(info.srcmsglen) > GnReceiveBufSize) {
+        MsgError(rcvid, EMSGSIZE);  // clients never send more than the buffer holds
+        continue;
+      }
+      bool whole = true;
+      for (size_t got = size_t(info.msglen); got < size_t(info.srcmsglen);) {
+        ssize_t n = MsgRead(rcvid, Buf + got, size_t(info.srcmsglen) - got, got);
+        if (n <= 0) {
+          whole = false;
+          break;
+        }
+        got += size_t(n);
+      }
+      if (!whole) {
+        MsgError(rcvid, EIO);
+        continue;
+      }
+    }
+    if (info.msglen < 16) std::memset(Buf + info.msglen, 0, 16 - size_t(info.msglen));
+    GcpCurrentRequest = Buf;
+    Dispatch(rcvid, info);
+    GcpCurrentRequest = nullptr;
+  }
+}
