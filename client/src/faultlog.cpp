@@ -1,0 +1,98 @@
+// The system error log and the library's small file helpers.
+#include "client/faultlog.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "client/paths.h"
+
+const char* GszAppName = "";
+
+int FormatFaultLogLine(char record[kFaultLogLineSize], const struct tm& local,
+                       const char* programName, int node, const char* text) {
+  std::memset(record, 0, kFaultLogLineSize);
+  // A line longer than the record (a long program name with a long text) is cut so that the
+  // record keeps its size and its terminating zero.
+  int n = std::snprintf(record, kFaultLogLineSize, "%02d/%02d/%02d %02d:%02d:%02d [%-12s %03d]  %-80s",
+                        local.tm_mday, local.tm_mon + 1, local.tm_year % 100, local.tm_hour,
+                        local.tm_min, local.tm_sec, programName ? programName : "", node,
+                        text ? text : kFaultLogNoText);
+  if (n < 0) n = 0;
+  return n < kFaultLogLineSize ? n : kFaultLogLineSize - 1;
+}
+
+std::FILE* DelayOpen(const char* path, const char* mode, int pauseMs) {
+  if (!path || !mode) return nullptr;
+  if (pauseMs <= 0) pauseMs = 200;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (std::FILE* f = std::fopen(path, mode)) return f;
+    ::usleep(static_cast<useconds_t>(pauseMs) * 1000);
+  }
+  return nullptr;
+}
+
+char* ReadFileString(const char* path, char* buffer, int size, int lineNumber) {
+  if (!path || !buffer || size <= 0) return buffer;
+  std::FILE* f = std::fopen(path, "r");
+  if (!f) return buffer;
+  if (lineNumber <= 0) lineNumber = 1;
+  for (int i = 0; i < lineNumber; ++i)
+    if (!std::fgets(buffer, size, f)) break;
+  std::fclose(f);
+  return buffer;
+}
+
+namespace {
+
+// Whether the open stream is still the file at path (another process may have moved it aside).
+bool SameFile(std::FILE* f, const char* path) {
+  struct stat open {}, named {};
+  if (::fstat(fileno(f), &open) != 0 || ::stat(path, &named) != 0) return false;
+  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+int FaultLog(const char* programName, const char* text) {
+  std::time_t now = std::time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  char record[kFaultLogLineSize];
+  FormatFaultLogLine(record, local, programName, getnid(), text);
+
+  const char* dir = SystemDataPath();
+  std::string path = std::string(dir) + "/" + kFaultLogFile;
+  std::FILE* f = DelayOpen(path.c_str(), "a", 500);
+  if (!f) return 0;
+  std::fseek(f, 0, SEEK_END);
+  if (std::ftell(f) > kFaultLogRotateSize) {
+    // Move the full file aside, unless another process has just done so (then the stream is
+    // on the old file and the path names the new one): never move a fresh file over the old.
+    bool ours = SameFile(f, path.c_str());
+    std::fclose(f);
+    if (ours) {
+      std::string old = std::string(dir) + "/" + kFaultLogOldFile;
+      std::rename(path.c_str(), old.c_str());
+    }
+    // Append rather than truncate: a record another process wrote since the move stays.
+    f = DelayOpen(path.c_str(), "a", 500);
+    if (!f) return 0;
+    std::fseek(f, 0, SEEK_END);
+  }
+  // Unbuffered: the record goes out in one write to a file opened for appending, so records of
+  // concurrent writers stay whole.
+  std::setvbuf(f, nullptr, _IONBF, 0);
+  long start = std::ftell(f);
+  size_t written = std::fwrite(record, kFaultLogLineSize, 1, f);
+  if (written != 1 && start >= 0) {
+    // No partial record stays behind.
+    int rc = ::ftruncate(fileno(f), start);
+    (void)rc;
+  }
+  std::fclose(f);
+  return written == 1 ? 1 : 0;
+}

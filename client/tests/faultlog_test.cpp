@@ -1,0 +1,141 @@
+// The system error log: the exact 240-byte line, rotation, the open retries, ReadFileString.
+#include "client/faultlog.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <regex>
+#include <string>
+#include <sys/stat.h>
+
+#include "client/paths.h"
+#include "platform/testsupport/testsupport.h"
+
+namespace {
+
+using dovrel::test::ReadFile;
+using dovrel::test::TempDir;
+using dovrel::test::WriteFile;
+
+class FaultLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("CONFPATH", tmp_.path().c_str(), 1);
+    setenv("MVRNODE", "7", 1);
+    ZarnPathsReset();
+    system_ = tmp_.path() + "/System";
+    ASSERT_EQ(::mkdir(system_.c_str(), 0755), 0);
+  }
+  void TearDown() override {
+    unsetenv("CONFPATH");
+    unsetenv("MVRNODE");
+    ZarnPathsReset();
+  }
+  std::string Log() { return ReadFile(system_ + "/FaultLog.dat"); }
+  std::string Old() { return ReadFile(system_ + "/FaultLog_old.dat"); }
+
+  TempDir tmp_;
+  std::string system_;
+};
+
+TEST_F(FaultLogTest, ExactLineBytes) {
+  struct tm t {};
+  t.tm_mday = 5;
+  t.tm_mon = 2;
+  t.tm_year = 126;
+  t.tm_hour = 7;
+  t.tm_min = 8;
+  t.tm_sec = 9;
+  char rec[kFaultLogLineSize];
+  std::memset(rec, 'x', sizeof rec);
+  EXPECT_EQ(FormatFaultLogLine(rec, t, "Zarn", 2, "Server started"), 118);
+  std::string want = "05/03/26 07:08:09 [Zarn         002]  Server started" + std::string(66, ' ');
+  ASSERT_EQ(want.size(), 118u);
+  EXPECT_EQ(std::string(rec, 118), want);
+  for (int i = 118; i < kFaultLogLineSize; ++i) ASSERT_EQ(rec[i], 0) << i;
+
+  // No text: the placeholder, in the same columns.
+  EXPECT_EQ(FormatFaultLogLine(rec, t, "PanelView", 12, nullptr), 118);
+  EXPECT_EQ(std::string(rec, 118),
+            "05/03/26 07:08:09 [PanelView    012]  Invalid message !" + std::string(63, ' '));
+
+  // Too long for the record: cut, the record keeps its size and its zero byte.
+  std::string longName(40, 'N'), longText(300, 'T');
+  EXPECT_EQ(FormatFaultLogLine(rec, t, longName.c_str(), 1, longText.c_str()), 239);
+  EXPECT_EQ(rec[239], 0);
+  EXPECT_EQ(std::string(rec + 19, 40), longName);
+}
+
+TEST_F(FaultLogTest, AppendsWholeRecords) {
+  EXPECT_EQ(FaultLog("Zarn", "first"), 1);
+  EXPECT_EQ(FaultLog("Zarn", nullptr), 1);
+  std::string log = Log();
+  ASSERT_EQ(log.size(), 480u);
+  std::string first(log.c_str());
+  std::regex line(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d \[Zarn         007\]  first {75})");
+  EXPECT_TRUE(std::regex_match(first, line)) << first;
+  // Day/month/year of today.
+  std::time_t now = std::time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  char date[40];
+  std::snprintf(date, sizeof date, "%02d/%02d/%02d", local.tm_mday, local.tm_mon + 1,
+                local.tm_year % 100);
+  EXPECT_EQ(first.substr(0, 8), date);
+  std::string second(log.c_str() + 240);
+  EXPECT_EQ(second.size(), 118u);
+  EXPECT_EQ(second.substr(38), "Invalid message !" + std::string(63, ' '));
+}
+
+TEST_F(FaultLogTest, RotatesAbove500000Bytes) {
+  std::string full(500000, 'a');
+  ASSERT_TRUE(WriteFile(system_ + "/FaultLog.dat", full));
+  ASSERT_TRUE(WriteFile(system_ + "/FaultLog_old.dat", "older"));
+  EXPECT_EQ(FaultLog("Zarn", "not yet"), 1);  // exactly 500000: no rotation
+  EXPECT_EQ(Log().size(), 500240u);
+  EXPECT_EQ(Old(), "older");
+
+  EXPECT_EQ(FaultLog("Zarn", "rotated"), 1);
+  std::string log = Log();
+  ASSERT_EQ(log.size(), 240u);
+  EXPECT_NE(std::string(log.c_str()).find("]  rotated"), std::string::npos);
+  std::string old = Old();
+  ASSERT_EQ(old.size(), 500240u);
+  EXPECT_EQ(old.substr(0, 500000), full);
+  EXPECT_NE(std::string(old.c_str() + 500000).find("not yet"), std::string::npos);
+}
+
+TEST_F(FaultLogTest, DelayOpenRetries) {
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(DelayOpen((tmp_.path() + "/missing/x").c_str(), "r", 3), nullptr);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(ms, 60);  // 20 pauses of 3 ms
+  std::FILE* f = DelayOpen((system_ + "/new").c_str(), "w", 3);
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+}
+
+TEST_F(FaultLogTest, ReadFileStringLines) {
+  std::string path = tmp_.path() + "/lines.txt";
+  ASSERT_TRUE(WriteFile(path, "one\ntwo\nthree\n"));
+  struct Case {
+    int line;
+    const char* want;
+  };
+  for (const Case& c : {Case{0, "one\n"}, Case{1, "one\n"}, Case{2, "two\n"}, Case{3, "three\n"},
+                        Case{9, "three\n"}}) {
+    char buf[64] = "untouched";
+    EXPECT_STREQ(ReadFileString(path.c_str(), buf, sizeof buf, c.line), c.want) << c.line;
+  }
+  char small[4];
+  EXPECT_STREQ(ReadFileString(path.c_str(), small, sizeof small, 1), "one");
+  char buf[64] = "untouched";
+  EXPECT_EQ(ReadFileString((tmp_.path() + "/none").c_str(), buf, sizeof buf, 1), buf);
+  EXPECT_STREQ(buf, "untouched");
+}
+
+}  // namespace
