@@ -22,7 +22,9 @@ constexpr uint32_t ND_LOCAL_NODE = 0;              // node descriptor of the own
 constexpr int _PULSE_TYPE = 0;                     // _pulse::type of every pulse
 constexpr int _PULSE_SUBTYPE = 0;
 constexpr int _PULSE_CODE_COIDDEATH = -35;         // reserved (as unsigned byte: 221)
-constexpr int _PULSE_CODE_DISCONNECT = -33;        // a client connection died (223); value = scoid
+// A client connection that had sent a message or pulse closed or died (223); value = scoid.
+// Raised on channels made with _NTO_CHF_DISCONNECT (name_attach's channels have it).
+constexpr int _PULSE_CODE_DISCONNECT = -33;
 constexpr int _PULSE_CODE_MINAVAIL = 0;            // first code free for programs
 constexpr int _PULSE_CODE_MAXAVAIL = 127;          // last code free for programs
 
