@@ -311,3 +311,81 @@ TEST_F(MsgStoreTest, SaveGoesBackToTheFileThatWasLoaded) {
   ASSERT_EQ(SaveMsgs((conf_ / "no such dir/Messages").c_str(), 0, 23999), 0);
   EXPECT_EQ(ReadFile(System("Messages.0")), "7,00000001,seven\n8,00000002,eight\n");
 }
+
+// The suite's own message files as installed: CP866, every line readable, and a text for
+// every number the client library and the server use.
+TEST_F(MsgStoreTest, InstalledMessageFiles) {
+  const std::string dir = std::string(DOVREL_SOURCE_DIR) + "/demo/install/default";
+  for (const char* name : {"SrvrMessages", "GUIMessages"}) {
+    const std::string content = ReadFile(dir + "/" + name);
+    ASSERT_FALSE(content.empty()) << name;
+    std::vector<int> seen;
+    size_t start = 0;
+    while (start < content.size()) {
+      size_t end = content.find('\n', start);
+      ASSERT_NE(end, std::string::npos) << name << ": the last line ends with a line end";
+      const std::string line = content.substr(start, end - start);
+      start = end + 1;
+      for (unsigned char c : line) {
+        // ASCII and the Cyrillic letters of CP866 only (UTF-8 would show 0xD0/0xD1 leads).
+        ASSERT_TRUE(c < 0x80 || (c <= 0xAF) || (c >= 0xE0 && c <= 0xF1))
+            << name << ": " << line;
+        ASSERT_NE(c, '\r') << name << ": " << line;
+      }
+      if (line.empty() || line[0] == '#') continue;
+      ASSERT_LE(line.size(), static_cast<size_t>(kMsgFileLineMax)) << line;
+      size_t c1 = line.find(','), c2 = line.find(',', c1 + 1);
+      ASSERT_TRUE(c1 != std::string::npos && c2 != std::string::npos) << name << ": " << line;
+      EXPECT_EQ(line.find(',', c2 + 1), std::string::npos) << "a comma in a text: " << line;
+      EXPECT_EQ(c2 - c1 - 1, 8u) << "eight hexadecimal digits: " << line;
+      int number = atoi(line.c_str());
+      EXPECT_GT(number, 0) << line;
+      EXPECT_LE(line.size() - c2 - 1, static_cast<size_t>(kMsgTextMaxChars)) << line;
+      for (int n : seen) EXPECT_NE(n, number) << name << ": twice: " << number;
+      seen.push_back(number);
+    }
+  }
+
+  setenv("MVRPATH", (std::string(DOVREL_SOURCE_DIR) + "/demo/install").c_str(), 1);
+  ZarnPathsReset();
+  testing::internal::CaptureStdout();
+  LoadAllMsgFiles();
+  testing::internal::GetCapturedStdout();
+
+  // Format texts: the conversions each caller fills in.
+  struct {
+    int number;
+    const char* conversions;
+  } formats[] = {
+      {28013, "s"}, {28027, "s"}, {28104, "s"}, {28105, "ss"}, {28106, "s"}, {28139, "d"},
+  };
+  auto conversions = [](const char* text) {
+    std::string found;
+    for (const char* p = text; *p; ++p)
+      if (*p == '%' && p[1]) found += *++p;
+    return found;
+  };
+  std::vector<int> used = {8000,  28003, 28004, 28005, 28006, 28007, 28009, 28010, 28012,
+                           28013, 28014, 28017, 28018, 28019, 28020, 28021, 28022, 28024,
+                           28027, 28029, 28031, 28032, 28033, 28034, 28037, 28039, 28040,
+                           28041, 28042, 28044, 28045, 28104, 28105, 28106, 28132, 28133,
+                           28135, 28139, 28150, 28151, 28152, 28153, 28154, 28157, 29376};
+  for (int n = 28049; n <= 28050; ++n) used.push_back(n);    // field-bus states -1 and 0
+  for (int n = 28201; n <= 28206; ++n) used.push_back(n);    // record type names
+  for (int n = 28500; n <= 28509; ++n) used.push_back(n);    // state markers
+  for (int n = 28600; n <= 28620; ++n) used.push_back(n);    // numeric alarm texts
+  for (int n = 28701; n <= 28707; ++n) used.push_back(n);    // logical alarm texts
+  for (int n = 28850; n <= 28861; ++n) used.push_back(n);    // accumulator periods
+  for (int n : used) {
+    const char* text = OGetMsg(n, nullptr);
+    ASSERT_NE(text, nullptr) << n;
+    EXPECT_GT(strlen(text), 0u) << n;
+    std::string expected;
+    for (auto& f : formats)
+      if (f.number == n) expected = f.conversions;
+    EXPECT_EQ(conversions(text), expected) << n << ": " << text;
+  }
+  for (int n = 28500; n <= 28509; ++n) EXPECT_LE(strlen(OGetMsg(n, nullptr)), 6u) << n;
+  EXPECT_LE(strlen(OGetMsg(28045, nullptr)), 12u);
+  EXPECT_LE(strlen(OGetMsg(28034, nullptr)), 24u);
+}
