@@ -1,0 +1,54 @@
+#include "platform/testsupport/testsupport.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace dovrel::test;
+
+TEST(TestSupport, DirectoriesArePrivateAndRemoved) {
+  std::string kept;
+  const char* before = getenv("DOVREL_RUNDIR");
+  std::string old = before ? before : "";
+  {
+    TempDir dir;
+    kept = dir.path();
+    ASSERT_TRUE(WriteFile(dir / "a", "text"));
+    EXPECT_EQ(ReadFile(dir / "a"), "text");
+    ASSERT_EQ(mkdir((dir / "sub").c_str(), 0700), 0);
+    ASSERT_TRUE(WriteFile(dir / "sub/b", "x"));
+    RunDir run;
+    EXPECT_EQ(std::string(getenv("DOVREL_RUNDIR")), run.path() + "/run");
+  }
+  EXPECT_NE(access(kept.c_str(), F_OK), 0);
+  const char* after = getenv("DOVREL_RUNDIR");
+  EXPECT_EQ(after ? after : "", old);
+}
+
+TEST(TestSupport, ChildGetsArgumentsAndEnvironment) {
+  struct Case {
+    std::vector<std::string> args, env;
+    int code;
+  };
+  const Case cases[] = {
+      {{"-c", "exit 3"}, {}, 3},
+      {{"-c", "exit $CODE"}, {"CODE=12"}, 12},
+      {{"-c", "[ \"$1\" = 'a b' ]", "sh", "a b"}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    Child child("/bin/sh", c.args, c.env);
+    ASSERT_TRUE(child.ok());
+    EXPECT_EQ(child.Wait(5000), c.code) << c.args[1];
+  }
+  Child sleeper("/bin/sleep", {"30"});
+  EXPECT_EQ(sleeper.Wait(20), -1) << "bounded wait on a running child";
+  EXPECT_EQ(sleeper.Kill(), 128 + SIGKILL);
+  EXPECT_FALSE(WaitUntil([] { return false; }, 30));
+}
+
+}  // namespace
