@@ -32,6 +32,7 @@ struct GuiDrawHooks {
   bool (*render_widget)(PtWidget_t* widget, QPainter* painter, const QPoint& offset);
 };
 void gui_set_draw_hooks(const GuiDrawHooks& hooks);
+GuiDrawHooks gui_draw_hooks();
 
 // Ends drawing into region backing images and reports the changed areas
 // (region_changed). The event loop calls it before it waits for events; PgFlush too.
@@ -49,7 +50,8 @@ void gui_draw_end();
 QPainter* gui_draw_painter();
 
 // Makes sure a Qt application object exists for fonts and painting: when none exists a
-// QGuiApplication is created (the widget half creates its QApplication earlier, at PtInit).
+// QApplication is created (so the widget half can use it; it checks for one first).
+// Without a display and without QT_QPA_PLATFORM the offscreen platform is chosen.
 void gui_ensure_app();
 
 // The Qt font of a suite font name ("helv10b", "TextFont09", "courier", ...); an unknown
@@ -73,3 +75,64 @@ PhImage_t* gui_image_from_qimage(const QImage& image, int type = 0);
 
 // The image of a memory context as it stands now (after PmMemFlush), for test support.
 QImage gui_mc_qimage(const PmMemoryContext_t* mc);
+
+// ---- shared between the drawing sources (draw*.cpp, image*.cpp, print*.cpp) ----
+
+#include <string>
+#include <vector>
+
+#include <QTransform>
+
+struct GuiDither {
+  bool on = false;
+  PgColor_t c1 = 0;
+  PgColor_t c2 = 0;
+  unsigned char pattern[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+};
+
+// The graphics state of a draw context.
+struct GuiGcState {
+  PgColor_t stroke = 0x000000;
+  PgColor_t fill = 0xFFFFFF;
+  PgColor_t text = 0x000000;
+  int width = 1;
+  int cap = 0;
+  int join = 0;
+  std::vector<unsigned char> dash;
+  long dash_scale = 0x10000;
+  GuiDither stroke_dither;
+  GuiDither fill_dither;
+  GuiDither text_dither;
+  std::string font = "helv12";
+  PhPoint_t translation{0, 0};
+  // User clip stack in target coordinates; the top is in force (empty: none).
+  std::vector<QRect> clips;
+};
+
+enum GuiDcKind { kGuiDcDefault = 0, kGuiDcMemory = 1, kGuiDcPrint = 2 };
+
+struct PhDrawContext_t {
+  GuiDcKind kind = kGuiDcDefault;
+  GuiGcState gc;
+  unsigned long rid = 0;       // default context: region bound by PgSetRegion
+  // Memory and print contexts: the painter while started, its base transform (to which
+  // the translation is added) and the area drawing is limited to (null: none).
+  QPainter* painter = nullptr;
+  QTransform base;
+  QRect base_clip;
+  PhDrawContext_t* previous = nullptr;  // the context current before this one started
+};
+
+PhDrawContext_t* gui_current_dc();
+void gui_set_current_dc(PhDrawContext_t* dc);
+
+// Converts raw pixel data of an image type into a Qt image (a deep copy); palette
+// entries for palette types (NULL: the current draw palette). A null image for an
+// unknown type.
+QImage gui_qimage_of_data(const void* data, int type, int width, int height, int bpl,
+                          const PgColor_t* palette, int colors);
+// Writes a Qt image into an image record's pixels (its type, size and bpl; the pixel
+// data is allocated when NULL). Palette types take the nearest palette entry.
+int gui_store_qimage(const QImage& source, PhImage_t* image);
+// The system palette (256 entries).
+const PgColor_t* gui_system_palette();
