@@ -3,8 +3,22 @@
 #include <cerrno>
 #include <cstdio>
 
-// FAULTLOG-BRIDGE: until the system error log is in the library, the library's numbered texts
-// go to standard error under the program name. To be replaced by the FaultLog call.
+#include "client/faultlog.h"
+#include "client/msgtext.h"
+
 void ZarnLogText(int msgNumber) {
-  std::fprintf(stderr, "%s: message %d\n", program_invocation_short_name, msgNumber);
+  // Looking the text up may itself need the server list; a fault on that road is logged by
+  // number only instead of looping.
+  static bool busy = false;
+  const char* program = GszAppName && *GszAppName ? GszAppName : program_invocation_short_name;
+  char fallback[32];
+  std::snprintf(fallback, sizeof fallback, "%d", msgNumber);
+  const char* text = fallback;
+  if (!busy) {
+    busy = true;
+    const char* found = GetMsg(msgNumber, nullptr);
+    if (found && *found) text = found;
+    busy = false;
+  }
+  FaultLog(program, text);
 }

@@ -1,0 +1,189 @@
+// Server list: the SRVRLIST grammar, the node list read straight from it, the server menu,
+// the path functions and the node helpers.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "client/tests/zarn_fixture.h"
+
+namespace {
+
+using zarn_test::ClientEnv;
+
+// "name{kind,node,path-or-@host}..." for every entry, in list order.
+std::string Describe(const ServerListEntry* head) {
+  std::string text;
+  for (const ServerListEntry* e = head; e; e = e->next) {
+    text += std::string(e->name) + "{";
+    for (int i = 0; i < e->slotCount; ++i) {
+      const ServerSlot& s = e->slot[i];
+      if (i) text += "|";
+      text += std::to_string(s.kind) + "," + std::to_string(s.node) + "," +
+              (s.host[0] ? std::string("@") + s.host : std::string(s.path));
+    }
+    text += "} ";
+  }
+  return text;
+}
+
+class ServerListTest : public ClientEnv {};
+
+TEST_F(ServerListTest, ParsesTheGrammar) {
+  struct Case {
+    const char* list;
+    const char* expected;
+  } cases[] = {
+      // Reverse order; own node path gives kind 0 and the own node number (1).
+      {"A,[1]/net/node1,B,[2]/net/node2", "B{1,2,/net/node2} A{0,1,/net/node1} "},
+      // A pair on two nodes.
+      {"P,[1]/net/node1,[2]/net/node2", "P{0,1,/net/node1|1,2,/net/node2} "},
+      // "[" alone or a non-digit gives node 0.
+      {"S,[,/net/far,T,[x]/net/far2", "T{1,0,/net/far2} S{1,0,/net/far} "},
+      // TCP hosts: "@" alone is the own node number, "@[n" gives n.
+      {"S,@,hostb,T,@[3]host3", "T{128,3,@host3} S{128,1,@hostb} "},
+      // A third slot starts a server entry named by the token; its path another.
+      {"S,[1]/net/a,[2]/net/b,[3]/net/c", "/net/c{} [3{} S{1,1,/net/a|1,2,/net/b} "},
+      // Names and hosts are cut to 12 characters.
+      {"ABCDEFGHIJKLMNOP,@[2]averyveryverylonghost", "ABCDEFGHIJKL{128,2,@averyveryver} "},
+      // Empty tokens are skipped; "]" separates like ",".
+      {",A,,]B,", "B{} A{} "},
+      // A slot before any server name is skipped with its path.
+      {"[1]/net/x,S", "S{} "},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    ResetLibrary();
+    setenv("SRVRLIST", c.list, 1);
+    EXPECT_EQ(Describe(BuildZozodizServerList()), c.expected) << "SRVRLIST=" << c.list;
+  }
+}
+
+TEST_F(ServerListTest, ListIsBuiltOnceAndStartsUnconnected) {
+  setenv("SRVRLIST", "A,[1]/net/node1,[2]/net/node2", 1);
+  ServerListEntry* head = BuildZozodizServerList();
+  ASSERT_NE(head, nullptr);
+  setenv("SRVRLIST", "Z", 1);
+  EXPECT_EQ(BuildZozodizServerList(), head);
+  EXPECT_EQ(LocateServer("A"), head);
+  EXPECT_EQ(LocateServer("Z"), nullptr);
+  EXPECT_EQ(LocateServer(""), nullptr);
+  EXPECT_EQ(LocateServer(nullptr), nullptr);
+  EXPECT_EQ(head->current, -1);
+  for (const ServerSlot& s : head->slot) {
+    EXPECT_EQ(s.connection, -1);
+    EXPECT_EQ(s.state, SLOT_STATE_UNKNOWN);
+  }
+}
+
+TEST_F(ServerListTest, UnsetListLocatesNothing) {
+  EXPECT_EQ(BuildZozodizServerList(), nullptr);
+  EXPECT_EQ(LocateServer("A"), nullptr);
+  int nodes[2];
+  EXPECT_EQ(GetZozodizServerNodeList(nodes, "A"), 0);
+  EXPECT_EQ(nodes[0], -1);
+  EXPECT_EQ(nodes[1], -1);
+  EXPECT_NE(FaultLogText().find("28006"), std::string::npos) << FaultLogText();
+}
+
+TEST_F(ServerListTest, TcpSlotNamingTheOwnHostIsAnOwnNodeSlot) {
+  std::string list = std::string("S,@[7]") + ZarnOwnHostName();
+  setenv("SRVRLIST", list.c_str(), 1);
+  ServerListEntry* e = LocateServer("S");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->slot[0].kind, SLOT_KIND_OWN);
+  EXPECT_EQ(e->slot[0].node, 1);
+  EXPECT_EQ(e->slot[0].nd, 0);
+  EXPECT_STREQ(e->slot[0].path, "");
+}
+
+TEST_F(ServerListTest, NodeListStraightFromTheVariable) {
+  setenv("SRVRLIST", "A,[4]/net/x,@[9]h,B,[,/net/y,C,@,h2,D", 1);
+  struct Case {
+    const char* name;
+    int count, first, second;
+  } cases[] = {{"A", 2, 4, 9}, {"B", 1, 0, -1}, {"C", 1, 1, -1}, {"D", 0, -1, -1}, {"E", 0, -1, -1}};
+  for (const Case& c : cases) {
+    int nodes[2];
+    EXPECT_EQ(GetZozodizServerNodeList(nodes, c.name), c.count) << c.name;
+    EXPECT_EQ(nodes[0], c.first) << c.name;
+    EXPECT_EQ(nodes[1], c.second) << c.name;
+  }
+}
+
+TEST_F(ServerListTest, MenuMarksServersWithoutAnswer) {
+  auto server = StartServer("B", 1);
+  setenv("SRVRLIST", "A,[1]/net/node1,B,[1]/net/node1", 1);
+  char* menu = ServerMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_STREQ(menu, "B;A^~;");
+  std::free(menu);
+}
+
+TEST_F(ServerListTest, PathFunctions) {
+  setenv("CONFPATH", "/srv/conf", 1);
+  setenv("MVRPATH", "/opt/mvr/", 1);
+  EXPECT_STREQ(ConfPath(), "/srv/conf");
+  EXPECT_STREQ(HistDataPath(), "/srv/conf/History");
+  EXPECT_STREQ(EventDataPath(), "/srv/conf/Events");
+  EXPECT_STREQ(SystemDataPath(), "/srv/conf/System");
+  EXPECT_STREQ(DatabasePath(), "/srv/conf/Database");
+  EXPECT_STREQ(RootPath(), "/opt/mvr/");
+  EXPECT_STREQ(DefaultPath(), "/opt/mvr/default");
+  EXPECT_STREQ(RunPath(), "/opt/mvr/bin");
+  EXPECT_STREQ(DialPath(), "/opt/mvr/dial");
+  EXPECT_STREQ(PictPath(), "/opt/mvr/pict");
+  const char* kept = SystemDataPath();
+  setenv("CONFPATH", "/other", 1);
+  EXPECT_EQ(SystemDataPath(), kept);  // built once
+  ZarnPathsReset();
+  unsetenv("CONFPATH");
+  unsetenv("MVRPATH");
+  ZarnPathsReset();
+  EXPECT_STREQ(ConfPath(), "/");
+  EXPECT_STREQ(SystemDataPath(), "/System");
+  EXPECT_STREQ(RunPath(), "/bin");
+  ZarnPathsReset();
+}
+
+TEST_F(ServerListTest, NodeHelpers) {
+  EXPECT_EQ(getnid(), 1);
+  setenv("MVRNODE", "17", 1);
+  EXPECT_EQ(getnid(), 17);
+  EXPECT_EQ(getnid_TCP(), 17);
+  unsetenv("MVRNODE");
+  EXPECT_EQ(getnid(), 0);
+  setenv("MVRNODE", "1", 1);
+  EXPECT_EQ(IsNodeUp(-1, 0), 1);
+  EXPECT_EQ(IsNodeUp(-1, 1), 1);
+  EXPECT_EQ(IsNodeUp(-1, 5), 0);  // no other node here
+  EXPECT_EQ(IsItRemote(1), 0);
+  EXPECT_EQ(IsItRemote(2), 1);
+  EXPECT_EQ(IsItRemoteName("/net/node1"), 0);
+  EXPECT_EQ(IsItRemoteName("/net/node2"), 1);
+}
+
+TEST_F(ServerListTest, RegisteredServerOnThisAndAnotherNode) {
+  EXPECT_EQ(IsLocalServerRunning("L"), 0);
+  auto local = StartServer("L", 1);
+  auto remote = StartServer("R", 2);
+  EXPECT_EQ(IsLocalServerRunning("L"), local.pid());
+  EXPECT_EQ(IsRemoteServerRunning("/net/node2", "R"), 1);
+  EXPECT_EQ(IsRemoteServerRunning("/net/node2", "L"), 0);
+  EXPECT_EQ(IsRemoteServerRunning("/net/node9", "R"), 0);
+  EXPECT_GE(is_qnet(), 2);
+  EXPECT_EQ(node_exists("/net/node2"), 1);
+  EXPECT_EQ(node_exists("/net/node9"), 0);
+  int pid = 0, chid = 0;
+  EXPECT_EQ(name2pid("/net/node2/dev/name/local/MRTDBS", "R", &pid, &chid), 1);
+  EXPECT_EQ(pid, remote.pid());
+  EXPECT_GT(chid, 0);
+  EXPECT_EQ(name2pid("/net/node2/dev/name/local/MRTDBS", "X", &pid, &chid), 0);
+  EXPECT_EQ(name2pid("/net/node2/dev/name/local/NOSUCH", "R", &pid, &chid), -1);
+  // A server that has died is not running, even while its entry is still there.
+  local.Kill();
+  EXPECT_EQ(IsLocalServerRunning("L"), 0);
+}
+
+}  // namespace
