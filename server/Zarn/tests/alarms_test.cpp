@@ -6,7 +6,10 @@
 
 #include <fcntl.h>
 #include <mqueue.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +17,11 @@
 #include <vector>
 
 #include "client/DatabaseMsgHeader.h"
+#include "client/events.h"
+#include "client/serverlist.h"
+#include "client/timestamp.h"
+#include "platform/ipc/ipc.h"
+#include "platform/testsupport/testsupport.h"
 #include "server/Zarn/RecordHeader.h"
 
 namespace {
@@ -338,6 +346,95 @@ TEST_F(AlarmListTest, LostQueueIsOpenedAgain) {
   std::vector<SoundMessage> got = Sounds();
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[1].recordIndex, 7);
+}
+
+// Serves "MRTDBS/S1" until the child exits (at most timeoutMs): the state request is answered
+// "active", request 43 goes to the list's handler, anything else is echoed. The child's exit
+// code, or -1 on time-out.
+int ServeUntilChildExits(pid_t child, int timeoutMs) {
+  name_attach_t* attach = qnx6_name_attach(1, "MRTDBS/S1");
+  EXPECT_NE(attach, nullptr);
+  if (!attach) return -1;
+  std::vector<uint8_t> buf(ZARN_MAX_MESSAGE);
+  int code = -1;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int st = 0;
+    if (waitpid(child, &st, WNOHANG) == child) {
+      code = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      break;
+    }
+    _msg_info info{};
+    int rcvid = MsgReceiveTimeout(attach->chid, buf.data(), buf.size(), &info, 50);
+    if (rcvid == 0) {
+      _pulse pulse;
+      std::memcpy(&pulse, buf.data(), sizeof pulse);
+      if (pulse.code == _PULSE_CODE_DISCONNECT) ConnectDetach(pulse.scoid);
+      continue;
+    }
+    if (rcvid < 0) continue;
+    uint8_t* msg = buf.data();
+    size_t length = DbMsgLength(msg);
+    if (DbMsgCode(msg) == 23) {
+      DbMsgSetValue(msg, 1);
+      DbMsgSetStatus(msg, 1);
+      length = 20;
+    } else if (DbMsgCode(msg) == 43) {
+      DbMsgSetStatus(msg, PutInListRequest(msg));
+      length = DbMsgLength(msg);
+    }
+    MsgReply(rcvid, 0, msg, length);
+  }
+  name_detach(attach, 0);
+  if (code < 0) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  return code;
+}
+
+TEST(AlarmListProcesses, Request43FromAnotherProcess) {
+  dovrel::test::RunDir run;
+  dovrel::test::TempDir conf;
+  setenv("MVRNODE", "1", 1);
+  setenv("DOVREL_NODENAME", "zhost", 1);
+  setenv("SRVRNAME", "S1", 1);
+  setenv("SRVRLIST", "S1,[1]/net/zhost", 1);
+  setenv("CONFPATH", conf.path().c_str(), 1);
+  SetAlarmClock(nullptr);
+  double before = TimeStamp(0, 0);
+
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int rc = 1;
+    if (dovrel::test::WaitForName("MRTDBS/S1", 5000) && DefaultServerAttach(64000)) {
+      rc = 0;
+      if (GenSysLogEvent(nullptr, 0, 0, "Pump P1 tripped", 3) != 0) rc |= 2;
+      if (GenOpLogEvent("Plant", "FT_101", "ivanov", 1, "12.5", "Write") != 0) rc |= 4;
+    }
+    _exit(rc);
+  }
+  EXPECT_EQ(ServeUntilChildExits(child, 20000), 0);
+
+  ASSERT_EQ(GstAlmList.count, 2);
+  const AlarmEventRecord& sys = GstAlmList.head->record;
+  EXPECT_EQ(sys.kind, AlarmKind::SystemEvent);
+  EXPECT_EQ(sys.level, 3);
+  EXPECT_STREQ(sys.body.system.description, "Pump P1 tripped");
+  EXPECT_GE(sys.timeStamp, before - 1);
+  EXPECT_LE(sys.timeStamp, TimeStamp(0, 0));
+  const AlarmEventRecord& op = GstAlmList.tail->record;
+  EXPECT_EQ(op.kind, AlarmKind::OperatorEvent);
+  EXPECT_STREQ(op.body.op.group, "Plant");
+  EXPECT_STREQ(op.body.op.record, "FT_101");
+  EXPECT_STREQ(op.body.op.user, "ivanov");
+  EXPECT_STREQ(op.body.op.node, "1");
+  EXPECT_STREQ(op.body.op.action, "Write");
+  EXPECT_STREQ(op.body.op.value, "12.5");
+  ResetAlarmList();
+  for (const char* v : {"MVRNODE", "DOVREL_NODENAME", "SRVRNAME", "SRVRLIST", "CONFPATH"})
+    unsetenv(v);
 }
 
 }  // namespace
