@@ -344,7 +344,8 @@ TEST_F(IpcTest, NameListingStaleReplacementAndConnectByPidChid) {
   ASSERT_TRUE(WaitForName("MRTDBS/S1", 5000));
   pid_t pid = 0;
   int chid = 0;
-  ASSERT_TRUE(FindPidChid("/dev/name/local/MRTDBS", &pid, &chid));
+  // The "<pid>:<chid>" entry follows the name.
+  ASSERT_TRUE(WaitUntil([&] { return FindPidChid("/dev/name/local/MRTDBS", &pid, &chid); }, 5000));
   EXPECT_EQ(pid, first.pid());
   EXPECT_EQ(List("/dev/name/local/MRTDBS"),
             (std::set<std::string>{"S1", PidChid(first.pid(), chid)}));
@@ -366,14 +367,15 @@ TEST_F(IpcTest, NameListingStaleReplacementAndConnectByPidChid) {
   EXPECT_EQ(name_open("MRTDBS/S1", 0), -1);
   Child second = StartServer("MRTDBS/S1", {"64512", "pidchid"});
   ASSERT_TRUE(WaitForName("MRTDBS/S1", 5000));
-  ASSERT_TRUE(WaitUntil([&] { return List("/dev/name/local/MRTDBS").size() == 2; }, 5000));
-  ASSERT_TRUE(FindPidChid("/dev/name/local/MRTDBS", &pid, &chid));
-  EXPECT_EQ(pid, second.pid());
+  ASSERT_TRUE(WaitUntil(
+      [&] { return FindPidChid("/dev/name/local/MRTDBS", &pid, &chid) && pid == second.pid(); },
+      5000));
+  EXPECT_EQ(List("/dev/name/local/MRTDBS").size(), 2u) << "the dead server's entry is gone";
   int coid2 = name_open("MRTDBS/S1", 0);
   ASSERT_GT(coid2, 0);
   EXPECT_EQ(Send(coid2, "Enew", &reply), 4);
 
-  // A normal end removes the entries.
+  // A normal end (exit without detaching) removes the entries.
   EXPECT_EQ(Send(coid2, "K"), 0);
   EXPECT_EQ(second.Wait(5000), 0);
   EXPECT_EQ(List("/dev/name/local/MRTDBS"), std::set<std::string>{});
@@ -414,7 +416,8 @@ TEST_F(IpcTest, NameOnASecondNode) {
 
   pid_t pid = 0;
   int chid = 0;
-  ASSERT_TRUE(FindPidChid("/net/beta/dev/name/local/MRTDBS", &pid, &chid));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return FindPidChid("/net/beta/dev/name/local/MRTDBS", &pid, &chid); }, 5000));
   EXPECT_EQ(pid, server.pid());
   EXPECT_TRUE(List("/net/beta/dev/name/local/MRTDBS").count("S2"));
   int coid = ConnectAttach(2, pid, chid, _NTO_SIDE_CHANNEL, 0);

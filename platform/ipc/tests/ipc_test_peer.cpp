@@ -106,10 +106,9 @@ int Serve(const char* name, size_t bufsize, bool pidchid) {
         break;
       case 'S':  // die while the sender waits
         _exit(9);
-      case 'K':
+      case 'K':  // a normal end: the names go at exit
         MsgReply(rcvid, 0, nullptr, 0);
-        name_detach(att, 0);
-        return 0;
+        exit(0);
       default:
         MsgError(rcvid, ENOSYS);
     }
