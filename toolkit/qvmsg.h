@@ -1,0 +1,29 @@
+// Numbered texts of the toolkit, its process-wide error text and the out-of-memory end.
+//
+// Every toolkit function that fails leaves a readable reason in PW_err_msg, formatted from a
+// numbered text of the current language.
+#pragma once
+
+// Process-wide error text of the toolkit (511 characters and a terminator).
+extern char PW_err_msg[512];
+// Result buffer of Qvmsgtxt when the caller gives none (128 characters and a terminator).
+extern char MsgTxtBuf[129];
+
+// Text of message number, copied into buffer (MsgTxtBuf when NULL): at most maxlen characters
+// and a terminator (maxlen 0 or above 128 means 128). attribute (may be NULL) receives the
+// text's attribute. A number without a text gives "Msg#<number>".
+char* Qvmsgtxt(int number, char* buffer, int* attribute, int maxlen);
+
+// Ends the process on running out of memory: PW_err_msg becomes "<program> <function>: <text
+// 25004>"; the exit status is 1. Does not return.
+[[noreturn]] void Qvmemfail(const char* function_name);
+
+// Formats numbered text number into dst (size bytes) with up to two text arguments. Each
+// conversion of the text ("%s", "%d", "%c", with flags and width) takes the next argument as
+// text, so a text file can never make the formatting read what was not given; "%%" is a '%'.
+// A text without conversions gets the given arguments appended, so the reason stays readable
+// when a text is missing. Returns dst.
+char* QvFormatMsg(char* dst, int size, int number, const char* arg1 = nullptr,
+                  const char* arg2 = nullptr);
+// QvFormatMsg into PW_err_msg; returns PW_err_msg.
+char* QvSetErrMsg(int number, const char* arg1 = nullptr, const char* arg2 = nullptr);

@@ -1,0 +1,230 @@
+// Command-line parsing from an option table.
+#include "toolkit/qvargs.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "toolkit/qvmsg.h"
+
+int Qv_PhApp;
+
+namespace {
+
+// Letters of the Photon framework's own options (server, position, size, window state).
+constexpr char reserved_opts[] = "hwxysS";
+
+bool is_reserved(int letter) {
+  return Qv_PhApp && letter != 0 && strchr(reserved_opts, letter) != nullptr;
+}
+
+void report(const char* text) {
+  snprintf(PW_err_msg, sizeof PW_err_msg, "%s", text);
+  puts(PW_err_msg);
+}
+
+void print_value(const ClArg& arg) {
+  switch (arg.type) {
+    case CLARG_INT:
+      printf("%d)", *static_cast<const int*>(arg.value));
+      break;
+    case CLARG_TOGGLE:
+    case CLARG_SET:
+      printf("%s)", *static_cast<const int*>(arg.value) ? "TRUE" : "FALSE");
+      break;
+    case CLARG_CLEAR:
+      printf("%s)", *static_cast<const int*>(arg.value) ? "FALSE" : "TRUE");
+      break;
+    case CLARG_CHAR:
+      printf("%c)", *static_cast<const int*>(arg.value));
+      break;
+    case CLARG_STRING:
+      printf("%s)", static_cast<const char*>(arg.value));
+      break;
+    case CLARG_DOUBLE:
+      printf("%f)", *static_cast<const double*>(arg.value));
+      break;
+    case CLARG_LONG:
+      printf("%ld)", *static_cast<const long*>(arg.value));
+      break;
+    case CLARG_HEX:
+      printf("%x)", *static_cast<const unsigned*>(arg.value));
+      break;
+    case CLARG_SHORT:
+      printf("%hd)", *static_cast<const short*>(arg.value));
+      break;
+    default:
+      break;
+  }
+}
+
+// Stores a value option's text into the program's variable; false for an unknown type.
+bool store_value(const ClArg& arg, const char* text) {
+  switch (arg.type) {
+    case CLARG_INT:
+      *static_cast<int*>(arg.value) = atoi(text);
+      return true;
+    case CLARG_CHAR:
+      *static_cast<int*>(arg.value) = static_cast<signed char>(text[0]);
+      return true;
+    case CLARG_STRING: {
+      char* dst = static_cast<char*>(arg.value);
+      size_t n = strnlen(text, arg.length);
+      memcpy(dst, text, n);
+      dst[n] = '\0';
+      dst[arg.length] = '\0';
+      return true;
+    }
+    case CLARG_DOUBLE:
+      *static_cast<double*>(arg.value) = strtod(text, nullptr);
+      return true;
+    case CLARG_LONG:
+      *static_cast<long*>(arg.value) = atol(text);
+      return true;
+    case CLARG_HEX:
+      *static_cast<int*>(arg.value) = static_cast<int>(strtoul(text, nullptr, 16));
+      return true;
+    case CLARG_SHORT:
+      *static_cast<short*>(arg.value) = static_cast<short>(atoi(text));
+      return true;
+    case CLARG_LIST: {
+      size_t n = strnlen(text, arg.length);
+      auto* node = static_cast<ClArgNode*>(malloc(sizeof(ClArgNode) + n + 1));
+      if (!node) {
+        puts("procargs: No memory");
+        exit(-1);
+      }
+      node->text = reinterpret_cast<char*>(node + 1);
+      memcpy(node->text, text, n);
+      node->text[n] = '\0';
+      auto** head = static_cast<ClArgNode**>(arg.value);
+      node->next = *head;
+      *head = node;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int is_bool(int type) { return type == CLARG_TOGGLE || type == CLARG_SET || type == CLARG_CLEAR; }
+
+int is_option(int letter, const ClArg* table, int count) {
+  for (int i = 0; table && i < count; ++i)
+    if (static_cast<char>(table[i].key & 0xFF) == static_cast<char>(letter)) return i;
+  return -1;
+}
+
+void print_usage_msg(const ClArg* table, int count, int index, const char* program_name) {
+  printf("\n%s USAGE -\n", program_name ? program_name : "");
+  int first = 0;
+  int last = count;
+  if (index >= 0 && index < count) {
+    first = index;
+    last = index + 1;
+  }
+  for (int i = first; i < last; ++i) {
+    printf("-%c %s (Value = ", static_cast<char>(table[i].key & 0xFF),
+           table[i].description ? table[i].description : "");
+    print_value(table[i]);
+    printf("\n");
+  }
+  fflush(stdout);
+}
+
+int get_option_ndx(int letter, const ClArg* table, int count, void** value_pointer,
+                   const char* program_name) {
+  int ndx = is_option(letter, table, count);
+  if (ndx < 0) {
+    if (is_reserved(letter)) return -1;
+    char text[64];
+    snprintf(text, sizeof text, "Invalid option '%c'", static_cast<char>(letter));
+    report(text);
+    print_usage_msg(table, count, -1, program_name);
+    return -1;
+  }
+  if (value_pointer && !is_bool(table[ndx].type)) *value_pointer = table[ndx].value;
+  return ndx;
+}
+
+int procargs(int argc, char** argv, ClArg* table, int count) {
+  const char* program = argc > 0 && argv[0] ? argv[0] : "";
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i] ? argv[i] : "";
+    if (arg[0] == '?') {
+      print_usage_msg(table, count, -1, program);
+      exit(-1);
+    }
+    if (arg[0] != '-') {
+      char text[512];
+      snprintf(text, sizeof text, "Invalid arguments '%s'", arg);
+      report(text);
+      print_usage_msg(table, count, -1, program);
+      return -1;
+    }
+    const char* p = arg + 1;
+    if (*p == '-') ++p;
+    if (*p == '\0') continue;
+
+    // The framework's letters hand the argument (and a detached value) to the framework.
+    auto pass_to_framework = [&](const char* letter) {
+      if (letter[1] == '\0' && i + 1 < argc && argv[i + 1] && argv[i + 1][0] != '-') ++i;
+    };
+    if (Qv_PhApp) {
+      if (is_reserved(*p)) {
+        pass_to_framework(p);
+        continue;
+      }
+      if (is_option(*p, table, count) < 0) {
+        char text[64];
+        snprintf(text, sizeof text, "Invalid option '%c'", *p);
+        report(text);
+        print_usage_msg(table, count, -1, program);
+        return -1;
+      }
+    }
+
+    for (; *p; ++p) {
+      if (*p == '-') continue;
+      int ndx = get_option_ndx(*p, table, count, nullptr, program);
+      if (ndx < 0) {
+        if (is_reserved(*p)) {
+          pass_to_framework(p);
+          break;
+        }
+        return -1;
+      }
+      const ClArg& entry = table[ndx];
+      if (entry.type > CLARG_LIST) {
+        char text[96];
+        snprintf(text, sizeof text, "Unrecognised type (%d) for option '%c'", entry.type, *p);
+        report(text);
+        return -1;
+      }
+      if (is_bool(entry.type)) {
+        int* flag = static_cast<int*>(entry.value);
+        if (entry.type == CLARG_TOGGLE)
+          *flag = *flag ? 0 : 1;
+        else
+          *flag = entry.type == CLARG_SET ? 1 : 0;
+        continue;
+      }
+      const char* value = p + 1;
+      if (*value == '\0') {
+        if (i + 1 >= argc || !argv[i + 1]) {
+          char text[64];
+          snprintf(text, sizeof text, "Missing value for option '%c'", *p);
+          report(text);
+          print_usage_msg(table, count, ndx, program);
+          return -1;
+        }
+        value = argv[++i];
+      }
+      store_value(entry, value);
+      break;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,93 @@
+// Numbered texts and the out-of-memory end.
+#include "toolkit/qvmsg.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "toolkit/qvinit.h"
+#include "toolkit/src/qvtext_source.h"
+
+char PW_err_msg[512];
+char MsgTxtBuf[129];
+
+char* Qvmsgtxt(int number, char* buffer, int* attribute, int maxlen) {
+  if (maxlen <= 0 || maxlen > 128) maxlen = 128;
+  char* dst = buffer ? buffer : MsgTxtBuf;
+  int attr = 0;
+  const char* text = qv_fetch_numbered_text(number, &attr);
+  if (text && *text) {
+    size_t n = strnlen(text, static_cast<size_t>(maxlen));
+    memcpy(dst, text, n);
+    dst[n] = '\0';
+    if (attribute) *attribute = attr;
+  } else {
+    snprintf(dst, static_cast<size_t>(maxlen) + 1, "Msg#%d", number);
+  }
+  return dst;
+}
+
+void Qvmemfail(const char* function_name) {
+  char text[129];
+  Qvmsgtxt(25004, text, nullptr, 128);
+  snprintf(PW_err_msg, sizeof PW_err_msg, "%s %s: %s", PW_exec_name,
+           function_name ? function_name : "", text);
+  // Running out of memory is a failure: the status tells the starter so.
+  exit(1);
+}
+
+namespace {
+
+// Appends src to dst (size bytes in all) as far as it fits.
+void append(char* dst, size_t size, size_t& len, const char* src) {
+  while (*src && len + 1 < size) dst[len++] = *src++;
+  dst[len] = '\0';
+}
+
+}  // namespace
+
+char* QvFormatMsg(char* dst, int size, int number, const char* arg1, const char* arg2) {
+  if (!dst || size <= 0) return dst;
+  char text[129];
+  Qvmsgtxt(number, text, nullptr, 128);
+  const char* args[2] = {arg1, arg2};
+  int used = 0;
+  size_t len = 0;
+  dst[0] = '\0';
+  const size_t cap = static_cast<size_t>(size);
+  for (const char* p = text; *p;) {
+    if (*p != '%') {
+      char one[2] = {*p++, '\0'};
+      append(dst, cap, len, one);
+      continue;
+    }
+    if (p[1] == '%') {
+      append(dst, cap, len, "%");
+      p += 2;
+      continue;
+    }
+    // A conversion: flags, width, precision and length letters, then the conversion letter.
+    const char* q = p + 1;
+    while (*q && strchr("-+ #0123456789.hlLqjzt", *q)) ++q;
+    if (!*q) {
+      append(dst, cap, len, p);
+      break;
+    }
+    const char* arg = used < 2 ? args[used] : nullptr;
+    ++used;
+    append(dst, cap, len, arg ? arg : "");
+    p = q + 1;
+  }
+  if (used == 0) {
+    for (const char* arg : args) {
+      if (!arg) continue;
+      append(dst, cap, len, " ");
+      append(dst, cap, len, arg);
+    }
+  }
+  return dst;
+}
+
+char* QvSetErrMsg(int number, const char* arg1, const char* arg2) {
+  return QvFormatMsg(PW_err_msg, sizeof PW_err_msg, number, arg1, arg2);
+}

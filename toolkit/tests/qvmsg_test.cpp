@@ -1,0 +1,130 @@
+// Numbered texts through the message manager, and the out-of-memory end.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "client/msgtext.h"
+#include "platform/testsupport/testsupport.h"
+#include "toolkit/qvinit.h"
+#include "toolkit/qvmsg.h"
+
+namespace {
+
+using dovrel::test::BinPath;
+using dovrel::test::Child;
+using dovrel::test::RunDir;
+using dovrel::test::TempDir;
+using dovrel::test::WriteFile;
+
+// No server to fall back on: texts come from the message manager or are missing.
+class QvMsgTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("SRVRNAME");
+    unsetenv("SRVRLIST");
+    GetMsgReset();
+    PW_err_msg[0] = '\0';
+  }
+  void TearDown() override { GetMsgReset(); }
+
+  // Starts the message manager with texts of an installation tree; false when it is not built.
+  bool StartManager(const std::string& texts) {
+    if (access(BinPath("RIZIV").c_str(), X_OK) != 0) return false;
+    mkdir((tree_ / "default").c_str(), 0775);
+    mkdir((tree_ / "System").c_str(), 0775);
+    EXPECT_TRUE(WriteFile(tree_ / "default/GUIMessages", texts));
+    manager_ = Child(BinPath("RIZIV"), {},
+                     {"MVRPATH=" + tree_.path(), "CONFPATH=" + tree_.path()});
+    EXPECT_TRUE(manager_.ok());
+    EXPECT_TRUE(dovrel::test::WaitForName("RIZIV", 10000));
+    return true;
+  }
+
+  RunDir run_;
+  TempDir tree_;
+  Child manager_;
+};
+
+TEST_F(QvMsgTest, MissingTextsReadMsgNumber) {
+  char buf[129];
+  EXPECT_STREQ(Qvmsgtxt(25004, buf, nullptr, 0), "Msg#25004");
+  EXPECT_STREQ(Qvmsgtxt(7, nullptr, nullptr, 0), "Msg#7");
+  EXPECT_STREQ(MsgTxtBuf, "Msg#7");
+  EXPECT_STREQ(Qvmsgtxt(25004, buf, nullptr, 5), "Msg#2");  // cut to maxlen too
+
+  // A missing text keeps its arguments readable.
+  QvSetErrMsg(25000, "/cfg/x.dial", "No such file");
+  EXPECT_STREQ(PW_err_msg, "Msg#25000 /cfg/x.dial No such file");
+}
+
+TEST_F(QvMsgTest, TextsFromTheMessageManager) {
+  const std::string long_text(200, 'L');
+  if (!StartManager("25000,00000003,Cannot open %s (%s)\n"
+                    "25004,0,out of memory\n"
+                    "25017,0,%d not found in %-10s: %x %s\n"
+                    "25100," "0," + long_text + "\n"))
+    GTEST_SKIP() << "the message manager is not built";
+  char buf[129];
+  int attribute = -1;
+  EXPECT_STREQ(Qvmsgtxt(25004, buf, &attribute, 0), "out of memory");
+  EXPECT_EQ(attribute, 0);
+  Qvmsgtxt(25000, buf, &attribute, 0);
+  EXPECT_EQ(attribute, 3);
+  EXPECT_EQ(std::string(Qvmsgtxt(25100, buf, nullptr, 0)), long_text.substr(0, 128));
+  EXPECT_EQ(std::string(Qvmsgtxt(25100, buf, nullptr, 200)), long_text.substr(0, 128));
+  EXPECT_STREQ(Qvmsgtxt(25100, buf, nullptr, 3), "LLL");
+  // The manager's own placeholder is passed on unchanged.
+  EXPECT_STREQ(Qvmsgtxt(25999, buf, nullptr, 0), "M.E. 25999");
+
+  // Arguments are put in as texts whatever the conversion says; extra ones stay empty.
+  EXPECT_STREQ(QvSetErrMsg(25000, "/x", "gone"), "Cannot open /x (gone)");
+  EXPECT_STREQ(QvSetErrMsg(25017, "tag", "list"), "tag not found in list:  ");
+  EXPECT_STREQ(QvSetErrMsg(25004), "out of memory");
+}
+
+void run_out_of_memory() {
+  strcpy(PW_exec_name, "prog");
+  Qvmemfail("x()");
+}
+
+TEST_F(QvMsgTest, OutOfMemoryEndsTheProcessWithStatusOne) {
+  EXPECT_EXIT(run_out_of_memory(), testing::ExitedWithCode(1), "");
+}
+
+TEST_F(QvMsgTest, OutOfMemoryLeavesItsReport) {
+  // The report is written before the end: a child process shows it on its way out.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    strcpy(PW_exec_name, "prog");
+    static int out;
+    out = fds[1];
+    atexit([] {
+      ssize_t n = write(out, PW_err_msg, strlen(PW_err_msg));
+      (void)n;
+    });
+    Qvmemfail("x()");
+  }
+  close(fds[1]);
+  std::string report;
+  char buf[256];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) report.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(report, "prog x(): Msg#25004");
+}
+
+}  // namespace
