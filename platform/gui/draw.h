@@ -57,12 +57,8 @@ enum : unsigned {
   Pg_ARC_CHORD = 0x1000,      // arcs: closed by the chord
   Pg_ARC_PIE = 0x2000,        // arcs: closed through the centre
   Pg_ARC = 0x0000,            // arcs: open
-};
-
-// Bevelled boxes.
-enum : unsigned {
-  Pg_BEVEL_SET = 0x10000,    // drawn pressed (dark edge top and left)
-  Pg_BEVEL_ROUND = 0x20000,  // rounded corners (PgDrawRoundBevelBox)
+  Pg_BEVEL_SET = 0x10000,     // bevelled boxes: drawn pressed (dark edge top and left)
+  Pg_BEVEL_ROUND = 0x20000,   // bevelled boxes: rounded corners (PgDrawRoundBevelBox)
 };
 
 // Line caps and joins.
