@@ -59,8 +59,9 @@ mqd_t OpenQueue(const char* name, long msgSize) {
   attr.mq_maxmsg = USR_QUEUE_LEN;
   attr.mq_msgsize = msgSize;
   mqd_t q = mq_open(name, O_RDWR | O_CREAT | O_NONBLOCK, 0664, &attr);
-  if (q == static_cast<mqd_t>(-1) && errno == EINVAL) {
-    // Above the system's limit without privileges: take what the system allows.
+  if (q == static_cast<mqd_t>(-1) && (errno == EINVAL || errno == ENOMEM || errno == EMFILE)) {
+    // Above the system's limit without privileges (or beyond the user's queue memory): take
+    // what the system allows an ordinary queue.
     attr.mq_maxmsg = SystemQueueLimit();
     if (attr.mq_maxmsg > USR_QUEUE_LEN) attr.mq_maxmsg = USR_QUEUE_LEN;
     q = mq_open(name, O_RDWR | O_CREAT | O_NONBLOCK, 0664, &attr);
