@@ -8,11 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "client/DatabaseMsgHeader.h"
 #include "client/RequestType.h"
 #include "client/msgtext.h"
 #include "client/paths.h"
+#include "client/serverlist.h"
+#include "client/transport.h"
 #include "platform/ipc/ipc.h"
 #include "platform/testsupport/testsupport.h"
 
@@ -151,20 +154,140 @@ TEST_F(MsgManagerTest, ExchangeLayout) {
   EXPECT_EQ(name_open(kMsgManagerName, 0), -1);
 }
 
-TEST_F(MsgManagerTest, NeitherManagerNorServer) {
-  int attribute = 42;
-  EXPECT_STREQ(GetMsg(12, &attribute), "");
-  EXPECT_EQ(attribute, 42);
-  EXPECT_EQ(ReadMsg(nullptr, 12, &attribute), nullptr);
-  int number = 0;
-  EXPECT_EQ(ReadNextMsg(nullptr, &number, &attribute), nullptr);
+// Without a manager the texts come from the default server's store; the other requests
+// browse, change, save and reload that store.
+class ServerTextsTest : public MsgManagerTest {
+ protected:
+  void SetUp() override {
+    MsgManagerTest::SetUp();
+    setenv("MVRNODE", "1", 1);
+    setenv("DOVREL_NODENAME", "node1", 1);
+    setenv("SRVRNAME", "T1", 1);
+    setenv("SRVRLIST", "T1,[1]/net/node1", 1);
+    ResetClient();
+    server_ = Child(BinPath("msg_script_server"), {"-n", "T1", "-l", log_});
+    ASSERT_TRUE(server_.ok());
+    ASSERT_TRUE(WaitForName("MRTDBS/T1", 5000));
+    ASSERT_NE(DefaultServerAttach(64000), nullptr);
+  }
+  void TearDown() override {
+    ResetClient();
+    unsetenv("SRVRNAME");
+    unsetenv("SRVRLIST");
+    MsgManagerTest::TearDown();
+  }
+  static void ResetClient() {
+    GetMsgReset();
+    ZarnServerListReset();
+    ZarnTransportReset();
+    ZarnPathsReset();
+  }
+  // Request codes the server received so far, the state requests left out.
+  std::vector<int> Received() {
+    std::vector<int> codes;
+    std::string text = dovrel::test::ReadFile(log_);
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find('\n', at);
+      int code = atoi(text.substr(at, end - at).c_str());
+      if (code != 23) codes.push_back(code);
+      at = end + 1;
+    }
+    return codes;
+  }
+
+  std::string log_ = conf_ / "requests";
+  Child server_;
+};
+
+TEST_F(ServerTextsTest, GetMsgThroughTheServer) {
+  struct {
+    int number;
+    std::string text;
+    int attribute;
+  } cases[] = {
+      {12, "Pump", 0xFF},
+      {13, "trailing", 0},
+      {14, kPumpCp866 + " 1", 3},
+      {16, std::string(128, 'L'), 0},
+      {28045, "Узел", 7},
+      {28012, "MNI:28012", -1},
+      {0, "MNI:0", -1},
+  };
+  for (auto& c : cases) {
+    int attribute = -1;
+    const char* text = GetMsg(c.number, &attribute);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text), c.text) << c.number;
+    EXPECT_EQ(attribute, c.attribute) << c.number;
+  }
+  int attribute = -1;
+  EXPECT_STREQ(ReadMsg(nullptr, 15, &attribute), "A\nB");
+  EXPECT_STREQ(ReadMsg("T1", 99, &attribute), "MNI:99");
+  EXPECT_EQ(ReadMsg("T9", 99, &attribute), nullptr) << "unknown server";
+
+  // A manager, once it runs, comes first: a text the server holds only in memory is not
+  // the manager's.
+  char text[] = "only in the server";
+  ASSERT_EQ(PutMsg(nullptr, 300, 1, text), 1);
+  EXPECT_STREQ(GetMsg(300, nullptr), "only in the server");
+  StartManager();
+  GetMsgReset();
+  EXPECT_STREQ(GetMsg(300, nullptr), "M.E. 300");
+  EXPECT_STREQ(GetMsg(12, nullptr), "Pump");
+}
+
+TEST_F(ServerTextsTest, BrowseStoreDeleteSaveReload) {
+  std::vector<int> walked;
+  int number = 0, attribute = 0;
+  while (const char* text = ReadNextMsg(nullptr, &number, &attribute)) {
+    walked.push_back(number);
+    if (number == 12) {
+      EXPECT_STREQ(text, "Pump");
+      EXPECT_EQ(attribute, 0xFF);
+    }
+    ASSERT_LT(walked.size(), 20u);
+  }
+  EXPECT_EQ(walked, (std::vector<int>{12, 13, 14, 15, 16, 200})) << "28000 and above not browsed";
+
+  std::vector<int> before = Received();
   char text[] = "text";
   EXPECT_EQ(PutMsg(nullptr, 0, 0, text), -1);
   EXPECT_EQ(PutMsg(nullptr, 24000, 0, text), -1);
-  EXPECT_EQ(PutMsg(nullptr, 1, 0, text), DB_RESULT_NOT_LOCATED);
   EXPECT_EQ(DeleteMsg(nullptr, 0), -1);
   EXPECT_EQ(DeleteMsg(nullptr, 24000), -1);
-  EXPECT_EQ(DeleteMsg(nullptr, 23999), DB_RESULT_NOT_LOCATED);
-  EXPECT_EQ(LoadMsgFile(nullptr), DB_RESULT_NOT_LOCATED);
-  EXPECT_EQ(SaveMsgFile(nullptr), DB_RESULT_NOT_LOCATED);
+  EXPECT_EQ(Received(), before) << "refused numbers send nothing";
+
+  std::string long_text(200, 'Q');
+  EXPECT_EQ(PutMsg(nullptr, 23999, 0x10, long_text.data()), 1);
+  EXPECT_EQ(strlen(long_text.c_str()), 128u) << "the caller's string is cut";
+  EXPECT_EQ(std::string(ReadMsg(nullptr, 23999, &attribute)), std::string(128, 'Q'));
+  EXPECT_EQ(attribute, 0x10);
+  char comma[] = "a,b";
+  EXPECT_EQ(PutMsg(nullptr, 201, 0, comma), 0) << "the file could not hold it";
+  char two_lines[] = "first\nsecond";
+  EXPECT_EQ(PutMsg(nullptr, 12, 0x20, two_lines), 1);
+  EXPECT_EQ(DeleteMsg(nullptr, 13), 1);
+  EXPECT_EQ(DeleteMsg(nullptr, 13), 0);
+
+  EXPECT_EQ(SaveMsgFile(nullptr), 1);
+  std::string saved = dovrel::test::ReadFile(conf_ / "System/Messages");
+  EXPECT_NE(saved.find("12,00000020,first\\nsecond\n"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("\n13,"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("23999,00000010," + std::string(128, 'Q') + "\n"), std::string::npos);
+  EXPECT_EQ(saved.find("28045"), std::string::npos) << "only 0-23999 are saved";
+
+  // The reload reads the files again: the defaults win over the saved custom texts.
+  EXPECT_EQ(PutMsg(nullptr, 23999, 0, text), 1);
+  EXPECT_EQ(LoadMsgFile(nullptr), 1);
+  EXPECT_STREQ(ReadMsg(nullptr, 12, &attribute), "Pump");
+  EXPECT_STREQ(ReadMsg(nullptr, 13, &attribute), "trailing") << "deleted only in memory";
+  EXPECT_EQ(std::string(ReadMsg(nullptr, 23999, &attribute)), std::string(128, 'Q'));
+  EXPECT_EQ(Received().back(), 240);
+}
+
+TEST_F(ServerTextsTest, LostServerEndsTheProgram) {
+  EXPECT_STREQ(GetMsg(12, nullptr), "Pump");
+  server_.Kill();
+  EXPECT_EXIT(ReadMsg(nullptr, 12, nullptr), testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(GetMsg(12, nullptr), testing::ExitedWithCode(255), "");
 }
