@@ -107,8 +107,9 @@ int MsgSendPulse(int coid, int priority, int code, int value);
 int MsgReceive(int chid, void* msg, size_t bytes, struct _msg_info* info);
 // MsgReceive waiting at most timeout_ms (0: poll); -1 with ETIMEDOUT when nothing came.
 int MsgReceiveTimeout(int chid, void* msg, size_t bytes, struct _msg_info* info, int timeout_ms);
-// Reads bytes of the received message from offset (beyond the receive buffer too) until it is
-// replied to; returns the bytes copied or -1 (ESRCH no such message).
+// Reads bytes of the received message from offset, beyond the receive buffer too, until it is
+// replied to (a message that fitted the buffer: until the next receive on the channel); returns
+// the bytes copied or -1 (ESRCH no such message).
 ssize_t MsgRead(int rcvid, void* msg, size_t bytes, size_t offset);
 // Info of the message pending under rcvid; 0 or -1 (ESRCH).
 int MsgInfo(int rcvid, struct _msg_info* info);
