@@ -9,14 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+#include "platform/testsupport/testsupport.h"
 
-std::string TempDir() {
-  const char* base = getenv("DOVREL_TEST_TMP");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/sysinfo.XXXXXX";
-  char* made = mkdtemp(pattern.data());
-  return made ? made : "";
-}
+namespace {
 
 void WriteMemInfo(const std::string& path, unsigned total_kb, unsigned available_kb) {
   FILE* f = fopen(path.c_str(), "w");
@@ -43,9 +38,8 @@ TEST(SysInfo, CRCSumVectors) {
 }
 
 TEST(SysInfo, MemoryTotalIsReadOnce) {
-  std::string dir = TempDir();
-  ASSERT_FALSE(dir.empty());
-  std::string file = dir + "/meminfo";
+  dovrel::test::TempDir dir;
+  std::string file = dir / "meminfo";
   WriteMemInfo(file, 4000, 1500);
   MemInfoSource(file.c_str());
   uint64_t total = 0, free = 0;
@@ -60,7 +54,6 @@ TEST(SysInfo, MemoryTotalIsReadOnce) {
 
   unlink(file.c_str());
   EXPECT_EQ(mem_info(&total, &free), -1);
-  rmdir(dir.c_str());
 
   MemInfoSource(nullptr);
   ASSERT_EQ(mem_info(&total, &free), 0);
@@ -70,9 +63,8 @@ TEST(SysInfo, MemoryTotalIsReadOnce) {
 }
 
 TEST(SysInfo, DiskSpaceOfAnOpenFile) {
-  std::string dir = TempDir();
-  ASSERT_FALSE(dir.empty());
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  dovrel::test::TempDir dir;
+  int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(fd, 0);
   uint32_t free = 0, total = 0;
   ASSERT_EQ(disk_space(fd, &free, &total), 0);
@@ -86,5 +78,4 @@ TEST(SysInfo, DiskSpaceOfAnOpenFile) {
   close(fd);
   EXPECT_EQ(disk_space(fd, &free, &total), -1);
   EXPECT_EQ(disk_space(-1, nullptr, nullptr), -1);
-  rmdir(dir.c_str());
 }

@@ -1,6 +1,7 @@
 #include "client/timestamp.h"
 
 #include "client/paths.h"
+#include "platform/testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -69,12 +70,6 @@ time_t Utc(int year, int month, int day, int hour = 0, int minute = 0, int secon
   return timegm(&tm);
 }
 
-std::string TempDir() {
-  const char* base = getenv("DOVREL_TEST_TMP");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/timestamp.XXXXXX";
-  char* made = mkdtemp(pattern.data());
-  return made ? made : "";
-}
 
 }  // namespace
 
@@ -279,8 +274,8 @@ TEST(TimeStamps, ZoneWithoutSummerTimeFlagsNothing) {
 }
 
 TEST(TimeStamps, HistorianFileCreatesTheHistoryDirectory) {
-  std::string root = TempDir();
-  ASSERT_FALSE(root.empty());
+  dovrel::test::TempDir root_dir;
+  const std::string root = root_dir.path();
   setenv("CONFPATH", root.c_str(), 1);
   ZarnPathsReset();
   TimeZone zone(kPlainZone);
@@ -295,12 +290,15 @@ TEST(TimeStamps, HistorianFileCreatesTheHistoryDirectory) {
   char small[8];
   EXPECT_EQ(HistorianFile(&t, small, sizeof small), nullptr);
 
-  // A history directory that cannot be made ends the program with status 1.
-  std::string blocked = root + "/file";
-  FILE* f = fopen(blocked.c_str(), "w");
+  // A history directory that cannot be made ends the program with status 1 (the system
+  // directory stays writable for the error log).
+  dovrel::test::TempDir other_dir;
+  const std::string other = other_dir.path();
+  mkdir((other + "/System").c_str(), 0777);
+  FILE* f = fopen((other + "/History").c_str(), "w");
   ASSERT_NE(f, nullptr);
   fclose(f);
-  setenv("CONFPATH", blocked.c_str(), 1);
+  setenv("CONFPATH", other.c_str(), 1);
   ZarnPathsReset();
   EXPECT_EXIT(HistorianFile(&t, path), testing::ExitedWithCode(1), "");
   unsetenv("CONFPATH");
