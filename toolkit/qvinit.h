@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
+struct PtWidget;
+struct _msg_info;
+
 // Process identity, set by Qv_init_process.
 extern int PW_my_pid;           // getpid()
 extern int PW_my_nid;           // 0
@@ -55,3 +58,13 @@ int Qv_detach();
 
 // The channel of the registration, -1 when there is none.
 int Qv_registration_chid();
+
+// Handler of a message on the registration's channel that is not a wake-up message; it must
+// reply (MsgReply or MsgError) to rcvid.
+typedef void (*QvOtherMsgProc)(void* msg, int rcvid, const struct _msg_info* info, void* data);
+
+// In a windowed program: answers every wake-up message on the registration's channel from the
+// GUI loop and brings window to the front. Other messages go to other, or are refused (ENOSYS)
+// when it is NULL; pulses are passed over. 0, or -1 when there is no registration or the GUI
+// loop does not take the channel.
+int Qv_add_wakeup_input(struct PtWidget* window, QvOtherMsgProc other, void* data);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/ipc/ipc.h"
 #include "platform/testsupport/testsupport.h"
@@ -86,8 +87,10 @@ TEST_F(QvInitTest, LookOnlyAndRegistration) {
 }
 
 // Starts the single-instance program; returns once it has registered.
-Child StartFirst(const std::string& name, const std::string& log) {
-  Child first(BinPath("qvtoolkit_single_instance"), {name, log});
+Child StartFirst(const std::string& name, const std::string& log, bool gui = false) {
+  std::vector<std::string> args = {name, log};
+  if (gui) args.push_back("gui");
+  Child first(BinPath("qvtoolkit_single_instance"), args);
   EXPECT_TRUE(first.ok());
   EXPECT_TRUE(WaitUntil([&] { return ReadFile(log) == "ready\n"; }, 10000));
   return first;
@@ -140,6 +143,26 @@ TEST_F(QvInitTest, WakeUpSenderGetsOkAndOtherMessagesAreLeftAlone) {
   name_close(coid);
   EXPECT_TRUE(WaitUntil(
       [&] { return ReadFile(log) == "ready\nwakeup 40 QvWakeUp\nother\n"; }, 5000))
+      << ReadFile(log);
+}
+
+TEST_F(QvInitTest, WindowedInstanceAnswersFromItsGuiLoop) {
+  const std::string log = tmp_ / "first.log";
+  Child first = StartFirst("qvas/window", log, true);
+  for (int k = 0; k < 2; ++k) {
+    Child second(BinPath("qvtoolkit_single_instance"), {"qvas/window", tmp_ / "second.log"});
+    ASSERT_TRUE(second.ok());
+    EXPECT_EQ(second.Wait(15000), 3);
+  }
+  int coid = name_open("qvas/window", 0);
+  ASSERT_GT(coid, 0);
+  char other[12] = "hello";
+  char reply[40];
+  errno = 0;
+  EXPECT_EQ(MsgSendTimeout(coid, other, sizeof other, reply, sizeof reply, 5000), -1);
+  EXPECT_EQ(errno, ENOSYS);
+  name_close(coid);
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(log) == "ready\nother\n"; }, 5000))
       << ReadFile(log);
 }
 

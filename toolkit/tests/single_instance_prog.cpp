@@ -1,38 +1,49 @@
-// A toolkit program that keeps one instance: qvtoolkit_single_instance <name> <log file>.
+// A toolkit program that keeps one instance: qvtoolkit_single_instance <name> <log file> [gui].
 // The first start registers the name, writes "ready" to the log and answers messages for at
-// most 60 seconds, logging "wakeup <length> <bytes 16-23>" for each wake-up and "other" for
-// anything else. A second start wakes the first and exits with status 3; -1 from the start
-// gives status 2.
+// most 60 seconds. Without "gui" it receives itself and logs "wakeup <length> <bytes 16-23>"
+// for each wake-up and "other" for anything else; with "gui" it opens a window and lets the
+// toolkit answer wake-ups from the GUI loop, logging "other" for anything else. A second start
+// wakes the first and exits with status 3; -1 from the start gives status 2.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
+#include "platform/gui/events.h"
+#include "platform/gui/widgets.h"
 #include "platform/ipc/ipc.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
 
 namespace {
 
-void log_line(const char* path, const char* line) {
-  FILE* f = fopen(path, "a");
+const char* g_log = nullptr;
+
+void log_line(const char* line) {
+  FILE* f = fopen(g_log, "a");
   if (!f) return;
   fprintf(f, "%s\n", line);
   fclose(f);
 }
 
-}  // namespace
+void on_other(void*, int rcvid, const _msg_info*, void*) {
+  log_line("other");
+  MsgError(rcvid, ENOSYS);
+}
 
-int main(int argc, char** argv) {
-  if (argc < 3) return 64;
-  int chid = -1;
-  int rc = Qv_init_process(argv[1], 0, &chid, 'W', argv[0]);
-  if (rc == 1) return 3;
-  if (rc != 0) {
-    printf("%s: %s\n", PW_exec_name, PW_err_msg);
-    return 2;
-  }
-  log_line(argv[2], "ready");
+int run_gui() {
+  PtInit(nullptr);
+  PtWidget_t* window = PtCreateWidget(PtWindow, nullptr, 0, nullptr);
+  PtRealizeWidget(window);
+  if (Qv_add_wakeup_input(window, on_other, nullptr) != 0) return 4;
+  PtAppAddTimer(60000, 0, [](void*, unsigned) -> int { PtExit(0); }, nullptr);
+  log_line("ready");
+  PtMainLoop();
+  return 0;
+}
+
+int run_plain(int chid) {
+  log_line("ready");
   const time_t end = time(nullptr) + 60;
   while (time(nullptr) < end) {
     char buf[256] = {};
@@ -41,13 +52,27 @@ int main(int argc, char** argv) {
     if (rcvid <= 0) continue;
     char line[64];
     snprintf(line, sizeof line, "wakeup %d %.8s", info.msglen, buf + 16);
-    if (Qv_process_wakeup_msg(buf, rcvid) == 0) {
-      log_line(argv[2], line);
-    } else {
-      log_line(argv[2], "other");
-      MsgError(rcvid, ENOSYS);
-    }
+    if (Qv_process_wakeup_msg(buf, rcvid) == 0)
+      log_line(line);
+    else
+      on_other(buf, rcvid, &info, nullptr);
   }
-  Qv_detach();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 64;
+  g_log = argv[2];
+  int chid = -1;
+  int rc = Qv_init_process(argv[1], 0, &chid, 'W', argv[0]);
+  if (rc == 1) return 3;
+  if (rc != 0) {
+    printf("%s: %s\n", PW_exec_name, PW_err_msg);
+    return 2;
+  }
+  rc = argc > 3 && strcmp(argv[3], "gui") == 0 ? run_gui() : run_plain(chid);
+  Qv_detach();
+  return rc;
 }
