@@ -5,28 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
 
-# Debian packages the build and the tests need.
-PACKAGES=(
-  cmake g++ ninja-build ccache pkg-config
-  libgtest-dev libbenchmark-dev
-  qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
-  libasound2-dev
-)
-
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "test.sh: missing packages and not root: ${missing[*]}" >&2
-    exit 1
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
-  apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+# Debian packages: installed when missing.
+source "$root/scripts/setup.sh"
 
 # ccache keyed on paths relative to the source root, so a fresh clone elsewhere reuses it.
 export CCACHE_BASEDIR="$root"

@@ -10,7 +10,6 @@
 #include <string>
 
 constexpr size_t GnReceiveBufSize = 64512;
-constexpr int GnMaxNodes = 256;
 constexpr int kSecondTimerCode = 6;   // pulse of the 1-second timer
 constexpr int kStandbyTimerCode = 5;  // pulse of the standby timer
 constexpr int kDeadConnectionCode = 221;

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "server/Zarn/msgstore.h"
 #include "server/Zarn/zarn.h"
 
 std::string FormatMsg(const std::string& text, std::initializer_list<std::string> args) {
@@ -32,8 +33,8 @@ std::string FormatMsg(const std::string& text, std::initializer_list<std::string
 }
 
 std::string ZarnMsgText(int number) {
-  (void)number;
-  return std::string();  // the message store comes with the server's message texts
+  const char* text = OGetMsg(number, nullptr);
+  return text ? std::string(text) : std::string();
 }
 
 void ZarnFaultLog(int number, std::initializer_list<std::string> args, const std::string& suffix) {

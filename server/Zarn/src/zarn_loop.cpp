@@ -14,8 +14,10 @@
 #include "client/RequestType.h"
 #include "platform/ipc/ipc.h"
 #include "platform/proc/proc.h"
+#include "server/Zarn/alarms.h"
 #include "server/Zarn/dbfiles.h"
 #include "server/Zarn/model.h"
+#include "server/Zarn/msgstore.h"
 #include "server/Zarn/src/zarn_internal.h"
 #include "server/Zarn/zarn.h"
 
@@ -47,6 +49,15 @@ void ReplyBare(int rcvid, int status) {
 // request itself. Each entry is the module's handler once it is there.
 using Handler = int (*)(int rcvid);
 
+int AlarmSubscribe(int rcvid) { return AddSubs(GcpReceiveBuf, rcvid); }
+int AlarmRead(int rcvid) { return SubReadQueue(GcpReceiveBuf, rcvid); }
+int MsgGet(int) { return MMGetMsg(GcpReceiveBuf); }
+int MsgGetNext(int) { return MMGetNextMsg(GcpReceiveBuf); }
+int MsgPut(int) { return MMPutMsg(GcpReceiveBuf); }
+int MsgDelete(int) { return MMDeleteMsg(GcpReceiveBuf); }
+int MsgLoad(int) { return MMLoadMsgs(GcpReceiveBuf); }
+int MsgSaveGui(int) { return MMSaveGUIMsgs(GcpReceiveBuf); }
+
 enum class Reply { kEcho, kFixed16, kFixed196, kByHandler };
 enum class Mirror { kNone, kAfter, kBefore, kActiveBefore };
 
@@ -77,12 +88,17 @@ struct Table {
                      REQ_RECINFO_BY_INDEX, REQ_RECTYPE_SIZE})
       rows[code] = {nullptr, Reply::kEcho, Mirror::kNone, false};
     rows[REQ_BLOCK_WRITE_BY_INDEX] = {nullptr, Reply::kFixed16, Mirror::kActiveBefore, false};
-    for (int code : {REQ_UPD_SUBSCRIBE, REQ_UPD_READ, REQ_ALARM_SUBSCRIBE, REQ_ALARM_READ,
-                     REQ_CTRL_ATTACH_QUEUE, REQ_CTRL_READ_QUEUE, REQ_CTRL_EXEC,
+    rows[REQ_ALARM_SUBSCRIBE] = {AlarmSubscribe, Reply::kEcho, Mirror::kNone, false};
+    rows[REQ_ALARM_READ] = {AlarmRead, Reply::kEcho, Mirror::kNone, false};
+    for (int code : {REQ_UPD_SUBSCRIBE, REQ_UPD_READ, REQ_CTRL_ATTACH_QUEUE, REQ_CTRL_READ_QUEUE, REQ_CTRL_EXEC,
                      REQ_CTRL_OVERWRITE_206, REQ_CTRL_OVERWRITE_207, REQ_CTRL_SPECIAL})
       rows[code] = {nullptr, Reply::kByHandler, Mirror::kNone, false};
-    for (int code = REQ_MSG_GET; code <= REQ_MSG_SAVE_GUI; ++code)
-      rows[code] = {nullptr, Reply::kEcho, Mirror::kNone, false};
+    rows[REQ_MSG_GET] = {MsgGet, Reply::kEcho, Mirror::kNone, false};
+    rows[REQ_MSG_GET_NEXT] = {MsgGetNext, Reply::kEcho, Mirror::kNone, false};
+    rows[REQ_MSG_PUT] = {MsgPut, Reply::kEcho, Mirror::kNone, false};
+    rows[REQ_MSG_DELETE] = {MsgDelete, Reply::kEcho, Mirror::kNone, false};
+    rows[REQ_MSG_LOAD] = {MsgLoad, Reply::kEcho, Mirror::kNone, false};
+    rows[REQ_MSG_SAVE_GUI] = {MsgSaveGui, Reply::kEcho, Mirror::kNone, false};
   }
 };
 
@@ -205,9 +221,9 @@ void SecondTick() {
     SaveAllRtValues();
     g_ticks = 0;
   }
-  // Control time-outs, dead I/O servers and stale alarm subscriptions are checked here by
-  // their modules.
+  // Control time-outs and dead I/O servers are checked here by their modules.
   ReapChildren();
+  RemoveOldSubs();
   timer_settime_ms(GnSecondTimer, 1000, 0);
 }
 
@@ -299,7 +315,8 @@ void Dispatch(int rcvid, const _msg_info& info) {
       return;
     case REQ_ALARM_UNSUBSCRIBE:
       SetStatus(DB_STATUS_DONE);
-      ReplyBuffer(rcvid, 20);
+      ReplyBuffer(rcvid, 20);  // sent before the subscription is removed
+      DelSubs(uint32_t(DbMsgNode(Buf)), rcvid);
       return;
     case REQ_ALARM_READ:
       if (GbStatus == 0 && info.pid != GnEventLoggerPid) {
@@ -313,7 +330,7 @@ void Dispatch(int rcvid, const _msg_info& info) {
       RunRow(rcvid, code);
       return;
     case REQ_PUT_EVENT:
-      ReplyEcho(rcvid);  // the alarm and event list comes with its module
+      ReplyBare(rcvid, PutInListRequest(Buf));
       return;
     case REQ_HIST_SUSPEND:
     case REQ_FASTHIST_SUSPEND:

@@ -16,8 +16,10 @@
 #include "client/serverlist.h"
 #include "platform/ipc/ipc.h"
 #include "platform/proc/proc.h"
+#include "server/Zarn/alarms.h"
 #include "server/Zarn/dbfiles.h"
 #include "server/Zarn/model.h"
+#include "server/Zarn/msgstore.h"
 #include "server/Zarn/src/zarn_internal.h"
 #include "server/Zarn/zarn.h"
 
@@ -113,8 +115,6 @@ namespace {
 
 void OnSigterm(int) { GnTermRequested = 1; }
 
-// Loads the server's message files; the message store comes with the server's texts.
-void LoadServerMessages() {}
 // Users and access, and the I/O-server table, come with their own modules.
 void LoadUsers() {}
 void LoadAndStartIOServers() {}
@@ -153,7 +153,7 @@ int ZarnMain(int argc, char** argv) {
 
   GnTicksBetweenSaves = TicksBetweenSaves(GnRtSaveRate);
   SetTaskPriority(0, 18);
-  LoadServerMessages();
+  LoadAllMsgFiles();
 
   if (getnid() > GnMaxNodes) Fail(28132, -1);
 

@@ -1,0 +1,332 @@
+// The demo plant's tool.
+//   DemoPlant build <default dir> <database dir> <server> <plant file>
+//     writes the group files (and their backups) and the real-time values file of the plant
+//     described in the plant file, with the record types of <default dir>/RecTypes.dat.
+//   DemoPlant show <server>
+//     asks the running server what it is and prints a few live answers.
+//   DemoPlant stop <server>
+//     asks the server to save everything and stop (request 15).
+//
+// Plant file: "group <NAME>" starts a group; a record line is "<letter> <NAME> key=value ...",
+// the letter one of N (numeric), L (logical), S (text), A (accumulator), T (status); values
+// with blanks are quoted. Keys: desc, value, units, eu=<low>,<high>,
+// limits=<hh>,<h>,<l>,<ll>, prec, level, code, hist (1: historised), states=<s0>,<s1>,...,
+// state, text, colour (hex).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client/AlarmEventRecord.h"
+#include "client/DatabaseMsgHeader.h"
+#include "client/RequestType.h"
+#include "platform/ipc/ipc.h"
+#include "server/Zarn/dbfiles.h"
+#include "server/Zarn/model.h"
+
+namespace {
+
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool quoted = false, any = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if (!quoted && (c == ' ' || c == '\t')) {
+      if (any) out.push_back(cur);
+      cur.clear();
+      any = false;
+    } else {
+      cur += c;
+      any = true;
+    }
+  }
+  if (any) out.push_back(cur);
+  return out;
+}
+
+std::vector<double> Numbers(const std::string& s) {
+  std::vector<double> out;
+  std::stringstream in(s);
+  std::string part;
+  while (std::getline(in, part, ',')) out.push_back(std::atof(part.c_str()));
+  return out;
+}
+
+std::vector<std::string> Parts(const std::string& s) {
+  std::vector<std::string> out;
+  std::stringstream in(s);
+  std::string part;
+  while (std::getline(in, part, ',')) out.push_back(part);
+  return out;
+}
+
+int TypeOfLetter(char c) {
+  switch (c) {
+    case 'N': return RecType::Numeric;
+    case 'L': return RecType::Logical;
+    case 'S': return RecType::Text;
+    case 'A': return RecType::Accumulator;
+    case 'T': return RecType::Status;
+    default: return 0;
+  }
+}
+
+// Fills a record image from the key=value words of its line.
+void FillRecord(RecordData d, int type, const std::map<std::string, std::string>& kv) {
+  auto has = [&](const char* k) { return kv.count(k) != 0; };
+  auto get = [&](const char* k) { return has(k) ? kv.at(k) : std::string(); };
+  d.Put<double>(RecHead::TimeStamp, double(std::time(nullptr)));
+  d.Put<uint32_t>(RecHead::Colour, has("colour") ? uint32_t(std::strtoul(get("colour").c_str(), nullptr, 16)) : 0x00FF00);
+  d.Put<uint8_t>(RecHead::AlarmLevel, uint8_t(std::atoi(get("level").c_str())));
+  d.Put<uint16_t>(RecHead::AlarmCode, uint16_t(std::atoi(get("code").c_str())));
+  uint32_t flags = 0;
+  if (get("hist") == "1") flags |= RecordFlag::Historian;
+  d.SetFlags(flags);
+  d.PutText(CommonRec::Description, CommonRec::DescriptionSize, get("desc").c_str());
+  switch (type) {
+    case RecType::Numeric: {
+      double v = std::atof(get("value").c_str());
+      d.Put<double>(RecHead::Value, v);
+      d.Put<double>(NumericRec::RawValue, v);
+      d.PutText(NumericRec::Units, NumericRec::UnitsSize, get("units").c_str());
+      std::vector<double> eu = Numbers(get("eu"));
+      if (eu.size() == 2) {
+        d.Put<double>(NumericRec::EuLow, eu[0]);
+        d.Put<double>(NumericRec::EuHigh, eu[1]);
+        d.Put<double>(NumericRec::RawLow, eu[0]);
+        d.Put<double>(NumericRec::RawHigh, eu[1]);
+      }
+      std::vector<double> lim = Numbers(get("limits"));
+      if (lim.size() == 4) {
+        d.Put<double>(NumericRec::HighHighLimit, lim[0]);
+        d.Put<double>(NumericRec::HighLimit, lim[1]);
+        d.Put<double>(NumericRec::LowLimit, lim[2]);
+        d.Put<double>(NumericRec::LowLowLimit, lim[3]);
+      }
+      d.Put<uint16_t>(NumericRec::Precision, uint16_t(std::atoi(get("prec").c_str())));
+      d.Put<uint32_t>(NumericRec::NormalColour, 0x00FF00);
+      d.Put<uint32_t>(NumericRec::HighHighColour, 0xFF0000);
+      d.Put<uint32_t>(NumericRec::HighColour, 0xFFFF00);
+      d.Put<uint32_t>(NumericRec::LowColour, 0xFFFF00);
+      d.Put<uint32_t>(NumericRec::LowLowColour, 0xFF0000);
+      break;
+    }
+    case RecType::Logical: {
+      std::vector<std::string> states = Parts(get("states"));
+      int state = std::atoi(get("state").c_str());
+      d.Put<uint8_t>(RecHead::State, uint8_t(state));
+      d.Put<int16_t>(LogicalRec::StateBits, int16_t(states.size() > 4 ? 3 : states.size() > 2 ? 2 : 1));
+      for (size_t n = 0; n < states.size() && n <= LogicalRec::MaxState; ++n) {
+        d.PutText(LogicalRec::StateText(n), LogicalRec::StateTextSize, states[n].c_str());
+        d.Put<uint32_t>(LogicalRec::StateColour(n), n == 0 ? 0x808080 : 0x00FF00);
+      }
+      if (size_t(state) < states.size())
+        d.PutText(LogicalRec::CurrentStateText, LogicalRec::StateTextSize, states[size_t(state)].c_str());
+      break;
+    }
+    case RecType::Text:
+      d.PutText(TextRec::Value, TextRec::ValueSize, get("text").c_str());
+      break;
+    case RecType::Accumulator:
+      d.Put<double>(RecHead::Value, std::atof(get("value").c_str()));
+      d.Put<double>(AccumulatorRec::Slot1, std::atof(get("value").c_str()));
+      break;
+    default:
+      d.Put<double>(RecHead::Value, std::atof(get("value").c_str()));
+      break;
+  }
+}
+
+int Build(const char* defaultDir, const char* databaseDir, const char* server, const char* plant) {
+  if (InitDatabase(server) != 0) return 1;
+  SetDatabaseDirs(defaultDir, databaseDir);
+  if (LoadRecTypes((std::string(defaultDir) + "/RecTypes.dat").c_str()) == 0) {
+    std::fprintf(stderr, "DemoPlant: no record types in %s/RecTypes.dat\n", defaultDir);
+    return 1;
+  }
+  std::ifstream in(plant);
+  if (!in) {
+    std::fprintf(stderr, "DemoPlant: cannot read %s\n", plant);
+    return 1;
+  }
+  DbGroup* group = nullptr;
+  std::string line;
+  int lineNo = 0, records = 0;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    std::vector<std::string> w = Words(line);
+    if (w.empty() || w[0][0] == '#') continue;
+    if (w[0] == "group" && w.size() == 2) {
+      group = AddGroup(w[1].c_str());
+      if (!group) {
+        std::fprintf(stderr, "DemoPlant: %s:%d: bad group name\n", plant, lineNo);
+        return 1;
+      }
+      continue;
+    }
+    int type = w[0].size() == 1 ? TypeOfLetter(w[0][0]) : 0;
+    if (!group || !type || w.size() < 2) {
+      std::fprintf(stderr, "DemoPlant: %s:%d: not a record line\n", plant, lineNo);
+      return 1;
+    }
+    std::map<std::string, std::string> kv;
+    for (size_t i = 2; i < w.size(); ++i) {
+      size_t eq = w[i].find('=');
+      if (eq != std::string::npos) kv[w[i].substr(0, eq)] = w[i].substr(eq + 1);
+    }
+    int32_t size = GetGlobRecordSize(uint8_t(type));
+    DbItem* item = FindItem(group, uint8_t(type));
+    if (!item) item = AddItem(group, uint8_t(type), size);
+    std::vector<uint8_t> data(size_t(size), 0);
+    FillRecord(RecordData(data.data(), data.size()), type, kv);
+    if (!item || !AddRecord(item, w[1].c_str(), 0, group->number, data.data(), data.size())) {
+      std::fprintf(stderr, "DemoPlant: %s:%d: record refused (%d)\n", plant, lineNo, MVRerror);
+      return 1;
+    }
+    ++records;
+  }
+  SaveDatabase(nullptr, false);
+  SaveDatabase(nullptr, true);
+  SaveAllRtValues();
+  std::printf("Demo plant: %d groups, %d records written to %s\n", GstDatabase->groupCount,
+              records, databaseDir);
+  for (DbGroup* g = GstDatabase->firstGroup; g; g = g->next)
+    for (DbItem* it = g->firstItem; it; it = it->next)
+      for (DbRecord* r = it->firstRecord; r; r = r->next)
+        std::printf("  %5u  %s.%c.%s\n", r->index, g->name, RecType::Letters[r->type < 8 ? r->type : 0], r->name);
+  return 0;
+}
+
+// ---- show ----
+
+int g_coid = -1;
+std::vector<uint8_t> g_buf(ZARN_MAX_MESSAGE);
+
+long Send(size_t len) {
+  DbPutU8(g_buf.data(), DBMSG_OFF_FLAGS, DBMSG_FLAG_CLIENT);
+  return MsgSend(g_coid, g_buf.data(), len, g_buf.data(), g_buf.size());
+}
+
+void Header(int type, int headerSize, int dataLength) {
+  std::memset(g_buf.data(), 0, 248);
+  DbPutU16(g_buf.data(), DBMSG_OFF_TYPE, uint16_t(type));
+  DbPutU16(g_buf.data(), DBMSG_OFF_HEADER_SIZE, uint16_t(headerSize));
+  DbPutU16(g_buf.data(), DBMSG_OFF_DATA_LENGTH, uint16_t(dataLength));
+  const char* node = std::getenv("MVRNODE");
+  DbPutI32(g_buf.data(), DBMSG_OFF_NODE, node ? std::atoi(node) : 0);
+}
+
+std::string Stamp(double t) {
+  time_t s = time_t(t);
+  struct tm lt{};
+  localtime_r(&s, &lt);
+  char out[32];
+  std::strftime(out, sizeof out, "%H:%M:%S", &lt);
+  return out;
+}
+
+int Show(const char* server) {
+  std::string name = std::string("MRTDBS/") + server;
+  g_coid = name_open(name.c_str(), 0);
+  if (g_coid < 0) {
+    std::printf("Server %s is not running\n", server);
+    return 1;
+  }
+  Header(REQ_ACTIVE_OR_STANDBY, 20, 0);
+  if (Send(20) < 0) return 1;
+  int state = DbGetU8(g_buf.data(), DBMSG_OFF_VALUE);
+  std::printf("Server %s: %s\n", server, state == 1 ? "active" : state == 0 ? "standby" : "role unknown");
+
+  Header(REQ_PING, 16, 0);
+  DbPutU8(g_buf.data(), 1, 1);
+  if (Send(16) >= 0)
+    std::printf("  database structure last changed at %s\n",
+                Stamp(double(DbGetU32(g_buf.data(), 8))).c_str());
+
+  Header(REQ_RECORD_COUNT, 20, 0);
+  if (Send(20) >= 0) std::printf("  records: %u\n", unsigned(DbGetU16(g_buf.data(), 18)));
+
+  // A few records by index, as every client reads them.
+  for (unsigned index = 1; index <= 6; ++index) {
+    Header(REQ_READ_RECORD_BY_INDEX, 32, 0);
+    DbPutU16(g_buf.data(), 18, uint16_t(index));
+    DbPutU32(g_buf.data(), 24, 68);
+    if (Send(32) < 0) break;
+    if (DbMsgStatus(g_buf.data()) != 1 || DbMsgDataLength(g_buf.data()) < 68) {
+      std::printf("  record reads by index are not served by this server yet\n");
+      break;
+    }
+    const uint8_t* d = g_buf.data() + DbMsgHeaderSize(g_buf.data());
+    std::printf("  record %u: type %u value %g at %s flags %08X\n", index, DbGetU16(d, 2),
+                DbGetF64(d, 12), Stamp(DbGetF64(d, 4)).c_str(), DbGetU32(d, 20));
+  }
+
+  // The alarm and event list: put an operator event, then read the list as a subscriber.
+  AlarmEventRecord ev{};
+  ev.kind = AlarmKind::OperatorEvent;
+  ev.timeStamp = double(std::time(nullptr));
+  ev.colour = 0xFFFFFF;
+  ev.level = 1;
+  std::snprintf(ev.body.op.group, sizeof ev.body.op.group, "DEMO");
+  std::snprintf(ev.body.op.record, sizeof ev.body.op.record, "SHOW");
+  std::snprintf(ev.body.op.user, sizeof ev.body.op.user, "demo");
+  std::snprintf(ev.body.op.action, sizeof ev.body.op.action, "plant checked");
+  Header(REQ_PUT_EVENT, 16, int(sizeof ev));
+  std::memcpy(g_buf.data() + 16, &ev, sizeof ev);
+  if (Send(16 + sizeof ev) >= 0)
+    std::printf("  operator event put into the alarm list: %s\n",
+                DbMsgStatus(g_buf.data()) == 1 ? "taken" : "refused");
+
+  Header(REQ_ALARM_SUBSCRIBE, 20, 0);
+  if (Send(20) >= 0 && DbMsgStatus(g_buf.data()) == 255) {
+    Header(REQ_ALARM_READ, 20, 0);
+    if (Send(20) >= 0 && DbMsgStatus(g_buf.data()) == 1) {
+      int n = DbGetI16(g_buf.data(), 18);
+      std::printf("  alarm and event list: %d entries\n", n);
+      for (int i = n > 5 ? n - 5 : 0; i < n; ++i) {
+        AlarmEventRecord r;
+        std::memcpy(&r, g_buf.data() + 20 + size_t(i) * sizeof r, sizeof r);
+        std::printf("    %s kind %d %s\n", Stamp(r.timeStamp).c_str(), r.kind,
+                    r.kind == AlarmKind::OperatorEvent ? r.body.op.action : "");
+      }
+    }
+    Header(REQ_ALARM_UNSUBSCRIBE, 20, 0);
+    Send(20);
+  }
+  name_close(g_coid);
+  return 0;
+}
+
+// Request 15: the server saves its groups and values, answers, and stops its tasks.
+int Stop(const char* server) {
+  std::string name = std::string("MRTDBS/") + server;
+  g_coid = name_open(name.c_str(), 0);
+  if (g_coid < 0) return 1;
+  Header(REQ_STOP_SERVER, 16, 0);
+  long r = Send(16);
+  name_close(g_coid);
+  return r < 0 || DbMsgStatus(g_buf.data()) != 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 6 && std::strcmp(argv[1], "build") == 0) return Build(argv[2], argv[3], argv[4], argv[5]);
+  if (argc == 3 && std::strcmp(argv[1], "show") == 0) return Show(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "stop") == 0) return Stop(argv[2]);
+  std::fprintf(stderr,
+               "usage: DemoPlant build <default dir> <database dir> <server> <plant file>\n"
+               "       DemoPlant show <server>\n"
+               "       DemoPlant stop <server>\n");
+  return 2;
+}

@@ -1,0 +1,25 @@
+# Sourced by test.sh and demo.sh: installs the Debian packages the build, the tests and the
+# demo need, only those missing. Needs root when something is missing.
+
+# Debian packages the build and the tests need.
+PACKAGES=(
+  cmake g++ ninja-build ccache pkg-config
+  libgtest-dev libbenchmark-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
+  libasound2-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "$(basename "$0"): missing packages and not root: ${missing[*]}" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
