@@ -40,12 +40,11 @@ char* ReplyText(uint8_t* data) {
   return StringTrim(text);
 }
 
-// Sends the request with a 4-byte data part (a number or a flag); the entry, or null.
-ServerListEntry* SendNumber(ServerListEntry* entry, int type, int32_t value, int* result) {
+// Sends the request with a 4-byte data part (a number or a flag); DoSend's result.
+int SendNumber(ServerListEntry* entry, int type, int32_t value) {
   _SetHeader(type, 0, DBMSG_HEADER_SIZE, 4);
   DbPutI32(GvpMessageBuffer, DBMSG_HEADER_SIZE, value);
-  *result = DoSend(entry);
-  return entry;
+  return DoSend(entry);
 }
 
 // The common tail of the storing requests: -8 not located, 0 send failed, else the status.
@@ -54,7 +53,7 @@ int SimpleRequest(const char* server, int type, bool with_value, int32_t value) 
   if (!entry || !GvpMessageBuffer) return DB_RESULT_NOT_LOCATED;
   int sent;
   if (with_value) {
-    SendNumber(entry, type, value, &sent);
+    sent = SendNumber(entry, type, value);
   } else {
     _SetHeader(type, 0, DBMSG_HEADER_SIZE, 0);
     sent = DoSend(entry);
@@ -125,9 +124,7 @@ char* GetMsg(int number, int* attribute) {
 char* ReadMsg(const char* server, int number, int* attribute) {
   ServerListEntry* entry = ZarnServerLoc(server);
   if (!entry || !GvpMessageBuffer) return nullptr;
-  int sent;
-  SendNumber(entry, REQ_MSG_GET, number, &sent);
-  if (sent != 0) {
+  if (SendNumber(entry, REQ_MSG_GET, number) != 0) {
     ZarnLogText(28003);
     exit(-1);
   }
@@ -145,9 +142,9 @@ char* ReadNextMsg(const char* server, int* number, int* attribute) {
   if (!number) return nullptr;
   ServerListEntry* entry = ZarnServerLoc(server);
   if (!entry || !GvpMessageBuffer) return nullptr;
-  int sent;
-  SendNumber(entry, REQ_MSG_GET_NEXT, *number, &sent);
-  if (sent != 0 || DbMsgStatus(GvpMessageBuffer) != DB_STATUS_DONE) return nullptr;
+  if (SendNumber(entry, REQ_MSG_GET_NEXT, *number) != 0 ||
+      DbMsgStatus(GvpMessageBuffer) != DB_STATUS_DONE)
+    return nullptr;
   uint8_t* data = ReplyData();
   *number = DbGetI32(data, kMsgTextNumberOffset);
   if (attribute) *attribute = DbGetI32(data, kMsgTextAttributeOffset);

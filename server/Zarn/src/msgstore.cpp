@@ -69,14 +69,11 @@ bool ParseMsgLine(const char* line, int32_t* number, int32_t* attribute, std::st
   return true;
 }
 
+// Throws std::bad_alloc when memory runs out.
 void StoreText(int32_t number, int32_t attribute, std::string text) {
-  try {
-    MsgEntry& e = GspMsgList[number];
-    e.attribute = attribute;
-    e.text = std::move(text);
-  } catch (const std::bad_alloc&) {
-    OutOfMemory();
-  }
+  MsgEntry& e = GspMsgList[number];
+  e.attribute = attribute;
+  e.text = std::move(text);
 }
 
 std::string DirFile(const char* dir, const char* name) {
@@ -133,15 +130,8 @@ int ReplyRecord(uint8_t* msg, int32_t number, const MsgEntry& e) {
   return Reply(msg, 1, size);
 }
 
-}  // namespace
-
-void LoadMsgs(const char* path) {
-  FILE* f = fopen(path, "r");
-  if (!f) {
-    printf("MsgMgr: Unable to open message file %s\n", path);
-    fflush(stdout);
-    return;
-  }
+// Every line of an open message file into the store. Throws std::bad_alloc.
+void ReadMsgLines(FILE* f) {
   char line[kMsgFileLineMax + 1];
   while (fgets(line, sizeof line, f)) {
     size_t n = strlen(line);
@@ -156,6 +146,22 @@ void LoadMsgs(const char* path) {
     if (!ParseMsgLine(line, &number, &attribute, &text)) continue;
     if (GspMsgList.count(number)) continue;  // the first definition wins
     StoreText(number, attribute, std::move(text));
+  }
+}
+
+}  // namespace
+
+void LoadMsgs(const char* path) {
+  FILE* f = fopen(path, "r");
+  if (!f) {
+    printf("MsgMgr: Unable to open message file %s\n", path);
+    fflush(stdout);
+    return;
+  }
+  try {
+    ReadMsgLines(f);
+  } catch (const std::bad_alloc&) {
+    OutOfMemory();
   }
   fclose(f);
 }
@@ -260,7 +266,11 @@ int MMPutMsg(uint8_t* msg) {
     return Reply(msg, 0, 0);
   // A comma would end the text when the file is read again; number 0 is never looked up.
   if (record.number <= 0 || strchr(record.text, ',')) return Reply(msg, 0, 0);
-  StoreText(record.number, record.attribute, std::string(record.text, record.length));
+  try {
+    StoreText(record.number, record.attribute, std::string(record.text, record.length));
+  } catch (const std::bad_alloc&) {
+    return Reply(msg, 0, 0);
+  }
   return Reply(msg, 1, 0);
 }
 
