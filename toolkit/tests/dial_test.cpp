@@ -118,6 +118,9 @@ TEST_F(QvDialTest, IncludeExpansion) {
       {"M@(S@more);Z", "M@(S@(a;b));Z"},      // include ended by ')'
       {"M@(S@more)^~", "M@(S@(a;b))^~"},      // ... with the sub-menu disabled
       {"Sub@more|5;X", "Sub@(a;b)|5;X"},      // the tag stays with the sub-menu item
+      {"Sub@more^x;X", "Sub@(a;b)^x;X"},      // so do attributes other than a disabled include
+      {"Sub@more#helv10;X", "Sub@(a;b)#helv10;X"},  // and a font
+      {"<Menu>Sub@more", "<Menu>Sub@(a;b)"},
       {"Top@nested;Y", "Top@(n1;Deep@(a;b));Y"},  // includes in included files
       {"Sub@absent;X", "Sub@absent;X"},       // cannot be read: unchanged
   };
@@ -270,6 +273,24 @@ TEST_F(QvDialTest, LookUpsByTagAndByText) {
   // The "@file" form of a list.
   EXPECT_EQ(get_dial_item_tag2("@codes", 0, "word", word, 's', 7), 5);
   EXPECT_EQ(get_dial_item_tag2("@nofile", 0, "word", word, 's', 7), -1);
+}
+
+TEST_F(QvDialTest, MenuMarkersStayInTheLookedUpTexts) {
+  // The look-ups split at ';' and '|' only; titles, accelerators, attributes and fonts are
+  // the menu builder's to read.
+  const char* list = "<Actions#helv10>&Open|1^~;-;E&xit|2#courier;Sub@(a|3;b)";
+  EXPECT_EQ(dial_item_cnt(list, 0), 5);
+  char text[32];
+  int tag = 1;
+  EXPECT_EQ(get_dial_item_text2(list, text, &tag, 'n', 31), 0);  // the tag is "1^~"
+  tag = 2;
+  EXPECT_EQ(get_dial_item_text2(list, text, "2#courier", 's', 31), 3);
+  EXPECT_STREQ(text, "E&xit");
+  EXPECT_STREQ(get_dial_item_by_index(list, 0, 0), "<Actions#helv10>&Open");
+  EXPECT_STREQ(get_dial_item_by_index(list, 1, 1), "-");
+  EXPECT_STREQ(get_dial_item_by_index(list, 3, 1), "3");
+  EXPECT_EQ(is_item_in_list(list, "1", 0, 0, 0), 1);  // membership cuts the attributes
+  EXPECT_EQ(is_item_in_list(list, "-", 0, 0, 0), 2);
 }
 
 TEST_F(QvDialTest, NumberedTextFiles) {
