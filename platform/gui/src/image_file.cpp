@@ -251,6 +251,31 @@ QImage ImageForWriting(const PhImage_t* image, bool keep_palette) {
   return gui_qimage(image);
 }
 
+// The image as a palette image of its own colours (transparent pixels one entry) when
+// it has at most 256 of them; else unchanged.
+QImage ExactIndexed(const QImage& source) {
+  QImage argb = source.convertToFormat(QImage::Format_ARGB32);
+  std::unordered_map<QRgb, int> index;
+  QList<QRgb> table;
+  QImage out(argb.size(), QImage::Format_Indexed8);
+  for (int y = 0; y < argb.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    uchar* row = out.scanLine(y);
+    for (int x = 0; x < argb.width(); ++x) {
+      QRgb c = qAlpha(in[x]) < 128 ? 0u : (in[x] | 0xFF000000u);
+      auto it = index.find(c);
+      if (it == index.end()) {
+        if (table.size() == 256) return source;
+        it = index.emplace(c, static_cast<int>(table.size())).first;
+        table.push_back(c);
+      }
+      row[x] = static_cast<uchar>(it->second);
+    }
+  }
+  out.setColorTable(table);
+  return out;
+}
+
 }  // namespace
 
 int PxImageFormatByName(const char* extension) {
@@ -269,8 +294,11 @@ PhImage_t* PxLoadImage(const char* path, int load_type) {
   QImageReader reader(QString::fromLocal8Bit(path));
   reader.setDecideFormatFromContent(true);
   reader.setAutoTransform(false);
+  QByteArray file_format = reader.format();
   QImage img = reader.read();
   if (img.isNull()) return nullptr;
+  // A GIF is a palette image even when the reader hands it over in direct colour.
+  if (file_format == "gif" && img.format() != QImage::Format_Indexed8) img = ExactIndexed(img);
   int type = 0;
   if (load_type != 0 && PiImageBpl(load_type, 1) > 0) type = load_type;
   if (type == Pg_IMAGE_PALETTE_BYTE && img.format() != QImage::Format_Indexed8) {
@@ -279,7 +307,7 @@ PhImage_t* PxLoadImage(const char* path, int load_type) {
   }
   PhImage_t* image = gui_image_from_qimage(img, type);
   if (image == nullptr) return nullptr;
-  image->format = static_cast<uint8_t>(FormatOfReader(reader.format()));
+  image->format = static_cast<uint8_t>(FormatOfReader(file_format));
   return image;
 }
 
