@@ -1,5 +1,6 @@
 // Image records, colour helpers and image files of every format.
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <string>

@@ -1,0 +1,198 @@
+// Print contexts: BMP pages spooled per page, PDF output, settings and failures.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/gui/draw.h"
+#include "platform/gui/image.h"
+#include "platform/gui/print.h"
+#include "platform/testsupport/testsupport.h"
+
+namespace {
+
+std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (dirent* e = readdir(d))
+    if (e->d_name[0] != '.') names.push_back(e->d_name);
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct ImageDeleter {
+  void operator()(PhImage_t* image) const {
+    PhReleaseImage(image);
+    free(image);
+  }
+};
+using ImagePtr = std::unique_ptr<PhImage_t, ImageDeleter>;
+
+// A one-to-one BMP job of 200 x 100 source pixels into the spool directory.
+PpPrintContext_t* BmpContext(const std::string& spool) {
+  PpPrintContext_t* pc = PpCreatePC();
+  EXPECT_EQ(PpLoadPrinter(pc, "bmp"), 0);
+  EXPECT_EQ(PpSetPC(pc, Pp_PC_DEVICE, spool.c_str(), 0), 0);
+  PhPoint_t scale{-1000, -1000};
+  EXPECT_EQ(PpSetPC(pc, Pp_PC_SCALE, &scale, 0), 0);
+  PhDim_t size{200, 100};
+  EXPECT_EQ(PpSetPC(pc, Pp_PC_SOURCE_SIZE, &size, 0), 0);
+  PhRect_t zero{{0, 0}, {0, 0}};
+  EXPECT_EQ(PpSetPC(pc, Pp_PC_MARGINS, &zero, 0), 0);
+  EXPECT_EQ(PpSetPC(pc, Pp_PC_JOB_NAME, "trend", 0), 0);
+  return pc;
+}
+
+}  // namespace
+
+TEST(Print, BmpJobSpoolsOneFilePerPage) {
+  dovrel::test::TempDir dir;
+  std::string spool = dir / "spool";
+  PpPrintContext_t* pc = BmpContext(spool);
+  ASSERT_EQ(PpStartJob(pc), 0);
+  ASSERT_EQ(PpContinueJob(pc), 0);
+  PgSetFillColor(Pg_RED);
+  PgDrawIRect(10, 10, 29, 19, Pg_DRAW_FILL);
+  ASSERT_EQ(PgFlush(), 0);
+  ASSERT_EQ(PpPrintNewPage(pc), 0);
+  PgSetFillColor(Pg_BLUE);
+  PgDrawIRect(100, 50, 199, 99, Pg_DRAW_FILL);
+  PpSuspendJob(pc);
+  EXPECT_EQ(PgDrawIRect(0, 0, 5, 5, Pg_DRAW_FILL), -1);  // suspended: not drawn into the job
+  ASSERT_EQ(PpEndJob(pc), 0);
+  EXPECT_EQ(PpPagesPrinted(pc), 2);
+  PpReleasePC(pc);
+
+  std::vector<std::string> files = FilesIn(spool);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].rfind("trend-", 0), 0u);
+  EXPECT_NE(files[0].find("-001.bmp"), std::string::npos);
+  EXPECT_NE(files[1].find("-002.bmp"), std::string::npos);
+  ImagePtr page1(PxLoadImage((spool + "/" + files[0]).c_str(), 0));
+  ImagePtr page2(PxLoadImage((spool + "/" + files[1]).c_str(), 0));
+  ASSERT_TRUE(page1);
+  ASSERT_TRUE(page2);
+  EXPECT_EQ(page1->size.w, 200);
+  EXPECT_EQ(page1->size.h, 100);
+  EXPECT_EQ(PiGetPixelRGB(page1.get(), 10, 10), Pg_RED);
+  EXPECT_EQ(PiGetPixelRGB(page1.get(), 29, 19), Pg_RED);
+  EXPECT_EQ(PiGetPixelRGB(page1.get(), 30, 19), Pg_WHITE);
+  EXPECT_EQ(PiGetPixelRGB(page1.get(), 150, 70), Pg_WHITE);
+  EXPECT_EQ(PiGetPixelRGB(page2.get(), 150, 70), Pg_BLUE);
+  EXPECT_EQ(PiGetPixelRGB(page2.get(), 10, 10), Pg_WHITE);
+  EXPECT_EQ(PiGetPixelRGB(page2.get(), 2, 2), Pg_WHITE);
+}
+
+TEST(Print, OutputFileNamesPagesAndOffsetAndScaleApply) {
+  dovrel::test::TempDir dir;
+  PpPrintContext_t* pc = BmpContext(dir / "unused");
+  std::string out = dir / "plot.bmp";
+  ASSERT_EQ(PpSetPC(pc, Pp_PC_FILENAME, out.c_str(), 0), 0);
+  PhPoint_t offset{50, 20};
+  PpSetPC(pc, Pp_PC_SOURCE_OFFSET, &offset, 0);
+  PhPoint_t scale{-2000, -2000};
+  PpSetPC(pc, Pp_PC_SCALE, &scale, 0);
+  ASSERT_EQ(PpStartJob(pc), 0);
+  PpContinueJob(pc);
+  PgSetFillColor(Pg_GREEN);
+  PgDrawIRect(50, 20, 54, 24, Pg_DRAW_FILL);  // the source's first pixels
+  PpPrintNewPage(pc);
+  PpEndJob(pc);
+  EXPECT_EQ(std::string(PpLastOutput(pc)), dir / "plot-2.bmp");
+  PpReleasePC(pc);
+  ImagePtr page(PxLoadImage(out.c_str(), 0));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->size.w, 400);
+  EXPECT_EQ(PiGetPixelRGB(page.get(), 0, 0), Pg_GREEN);
+  EXPECT_EQ(PiGetPixelRGB(page.get(), 9, 9), Pg_GREEN);
+  EXPECT_EQ(PiGetPixelRGB(page.get(), 10, 10), Pg_WHITE);
+  struct stat st;
+  EXPECT_EQ(stat((dir / "plot-2.bmp").c_str(), &st), 0);
+  EXPECT_FALSE(dir.path().empty());
+  EXPECT_EQ(FilesIn(dir.path()).size(), 2u);  // no spool directory, no temporaries
+}
+
+TEST(Print, PdfJobWritesOneDocument) {
+  dovrel::test::TempDir dir;
+  PpPrintContext_t* pc = PpCreatePC();
+  ASSERT_EQ(PpLoadPrinter(pc, "pdf"), 0);
+  std::string out = dir / "report.pdf";
+  PpSetPC(pc, Pp_PC_FILENAME, out.c_str(), 0);
+  int landscape = Pp_LANDSCAPE;
+  PpSetPC(pc, Pp_PC_ORIENTATION, &landscape, 0);
+  PhDim_t size{640, 480};
+  PpSetPC(pc, Pp_PC_SOURCE_SIZE, &size, 0);
+  PhPoint_t scale{950, 950};
+  PpSetPC(pc, Pp_PC_SCALE, &scale, 0);
+  ASSERT_EQ(PpStartJob(pc), 0);
+  PpContinueJob(pc);
+  for (int page = 0; page < 3; ++page) {
+    PgSetFont("helv24");
+    PhPoint_t at{20, 40};
+    PgDrawText("Страница", -1, &at, 0);
+    PgDrawIRect(0, 0, 639, 479, Pg_DRAW_STROKE);
+    if (page < 2) ASSERT_EQ(PpPrintNewPage(pc), 0);
+  }
+  ASSERT_EQ(PpEndJob(pc), 0);
+  EXPECT_EQ(PpPagesPrinted(pc), 3);
+  PpReleasePC(pc);
+  FILE* f = fopen(out.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char head[5] = {};
+  ASSERT_EQ(fread(head, 1, 4, f), 4u);
+  fclose(f);
+  EXPECT_STREQ(head, "%PDF");
+  EXPECT_EQ(FilesIn(dir.path()).size(), 1u);
+}
+
+TEST(Print, SettingsReadBackAndBadRequestsFail) {
+  PpPrintContext_t* pc = PpCreatePC();
+  ASSERT_NE(pc, nullptr);
+  int copies = 3;
+  ASSERT_EQ(PpSetPC(pc, Pp_PC_COPIES, &copies, 0), 0);
+  PhDim_t paper{8500, 11000};
+  ASSERT_EQ(PpSetPC(pc, Pp_PC_PAPER_SIZE, &paper, 0), 0);
+  PpSetPC(pc, Pp_PC_NAME, "bmp", 0);
+  const void* v = nullptr;
+  ASSERT_EQ(PpGetPC(pc, Pp_PC_COPIES, &v), 0);
+  EXPECT_EQ(*static_cast<const int*>(v), 3);
+  ASSERT_EQ(PpGetPC(pc, Pp_PC_PAPER_SIZE, &v), 0);
+  EXPECT_EQ(static_cast<const PhDim_t*>(v)->w, 8500);
+  ASSERT_EQ(PpGetPC(pc, Pp_PC_NAME, &v), 0);
+  EXPECT_STREQ(static_cast<const char*>(v), "bmp");
+  ASSERT_EQ(PpGetPC(pc, Pp_PC_DRIVER, &v), 0);
+  EXPECT_STREQ(static_cast<const char*>(v), "Pp.bmp");
+
+  int zero = 0;
+  EXPECT_EQ(PpSetPC(pc, Pp_PC_COPIES, &zero, 0), -1);
+  EXPECT_EQ(PpSetPC(pc, Pp_PC_DRIVER, "Pp.nosuch", 0), -1);
+  EXPECT_EQ(PpSetPC(pc, 999, &zero, 0), -1);
+  EXPECT_EQ(PpLoadPrinter(pc, "no-such-printer-here"), -1);
+  EXPECT_EQ(PpPrintNewPage(pc), -1);  // no job
+  EXPECT_EQ(PpEndJob(pc), -1);
+  const char* const* names = nullptr;
+  EXPECT_GE(PpQueryPrinters(&names), 2);
+  EXPECT_STREQ(names[0], "bmp");
+
+  // A spool directory that cannot be made: the job does not start.
+  dovrel::test::TempDir dir;
+  std::string blocker = dir / "file";
+  FILE* f = fopen(blocker.c_str(), "w");
+  fclose(f);
+  std::string spool = blocker + "/spool";
+  PpSetPC(pc, Pp_PC_DEVICE, spool.c_str(), 0);
+  EXPECT_EQ(PpStartJob(pc), -1);
+  // PDF without an output file.
+  PpLoadPrinter(pc, "pdf");
+  EXPECT_EQ(PpStartJob(pc), -1);
+  PpReleasePC(pc);
+}
