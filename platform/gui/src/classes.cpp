@@ -1,0 +1,1582 @@
+// The Qt side of each widget class: which Qt widget shows it, how each kept resource
+// shows on it, and how the operator's input on it turns into resources and callbacks.
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "gui_internal.h"
+
+namespace {
+
+QColor ToQColor(long c) {
+  if ((unsigned long)c == 0xFFFFFFFFUL) return QColor(0, 0, 0, 0);
+  return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+}
+
+PhPoint_t GetPos(PtWidget* w) {
+  PhPoint_t p{0, 0};
+  if (GuiValue* v = gui_find(w, Pt_ARG_POS))
+    if (v->bytes.size() >= sizeof p) std::memcpy(&p, v->bytes.data(), sizeof p);
+  return p;
+}
+bool GetDim(PtWidget* w, PhDim_t* d) {
+  if (GuiValue* v = gui_find(w, Pt_ARG_DIM))
+    if (v->bytes.size() >= sizeof *d) {
+      std::memcpy(d, v->bytes.data(), sizeof *d);
+      return true;
+    }
+  return false;
+}
+void StoreDim(PtWidget* w, int width, int height) {
+  PhDim_t d{(unsigned short)std::max(0, width), (unsigned short)std::max(0, height)};
+  GuiValue& v = w->res[Pt_ARG_DIM];
+  v.kind = Pt_KIND_STRUCT;
+  v.bytes.assign((const char*)&d, (const char*)&d + sizeof d);
+  v.len = sizeof d;
+}
+void StorePos(PtWidget* w, int x, int y) {
+  PhPoint_t p{(short)x, (short)y};
+  GuiValue& v = w->res[Pt_ARG_POS];
+  v.kind = Pt_KIND_STRUCT;
+  v.bytes.assign((const char*)&p, (const char*)&p + sizeof p);
+  v.len = sizeof p;
+}
+
+long Flags(PtWidget* w) { return gui_long(w, Pt_ARG_FLAGS, 0); }
+void SetFlagBits(PtWidget* w, long bits, bool on) {
+  GuiValue& v = w->res[Pt_ARG_FLAGS];
+  v.kind = Pt_KIND_FLAGS;
+  v.num = on ? (v.num | bits) : (v.num & ~bits);
+}
+
+QString Text(PtWidget* w) { return QString::fromUtf8(gui_str(w, Pt_ARG_TEXT_STRING, "")); }
+
+QFont FontOf(PtWidget* w, long code = Pt_ARG_TEXT_FONT) {
+  const char* name = gui_str(w, code, nullptr);
+  if (!name || !*name) name = gui_is_a(w, GuiKind::Text) || gui_is_a(w, GuiKind::MultiText) ? "TextFont09" : "helv12";
+  return gui_qfont(name);
+}
+
+int Border(PtWidget* w) {
+  GuiValue d;
+  if (GuiValue* v = gui_find(w, Pt_ARG_BORDER_WIDTH)) return (int)v->num;
+  return PtGetLong(w, Pt_ARG_BORDER_WIDTH);
+}
+
+// Windows, containers and every widget the layer paints itself.
+class Canvas : public QWidget {
+ public:
+  explicit Canvas(PtWidget* w, QWidget* parent) : QWidget(parent), w_(w) {}
+  PtWidget* w_;
+  QScrollBar* vbar = nullptr;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void closeEvent(QCloseEvent* e) override {
+    bool allow = true;
+    if (gui_alive(w_)) gui_window_event(w_, Ph_WM_CLOSE, 0, &allow);
+    if (allow) e->accept();
+    else e->ignore();
+  }
+  void resizeEvent(QResizeEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
+  void wheelEvent(QWheelEvent* e) override {
+    if (vbar) vbar->setValue(vbar->value() - e->angleDelta().y() / 4);
+  }
+};
+
+void DrawListRows(Canvas* c, PtWidget* w, QPainter& p, const QRect& clip);
+
+void Canvas::paintEvent(QPaintEvent* e) {
+  if (!gui_alive(w_)) return;
+  PtWidget* w = w_;
+  QPainter p(this);
+  GuiKind k = w->cls->kind;
+  long fill = PtGetLong(w, Pt_ARG_FILL_COLOR);
+  if (k == GuiKind::Window && (unsigned long)fill == 0xFFFFFFFFUL) fill = 0xC8C8C8;
+  QRect r = rect();
+  if ((unsigned long)fill != 0xFFFFFFFFUL && k != GuiKind::Rect && k != GuiKind::Ellipse)
+    p.fillRect(e->rect(), ToQColor(fill));
+  int bw = Border(w);
+  long colour = PtGetLong(w, Pt_ARG_COLOR);
+  if (bw > 0 && k != GuiKind::Rect && k != GuiKind::Ellipse && k != GuiKind::Line) {
+    QColor light(0xF0, 0xF0, 0xF0), dark(0x70, 0x70, 0x70);
+    for (int i = 0; i < bw; ++i) {
+      QRect b = r.adjusted(i, i, -i - 1, -i - 1);
+      p.setPen(light);
+      p.drawLine(b.topLeft(), b.topRight());
+      p.drawLine(b.topLeft(), b.bottomLeft());
+      p.setPen(dark);
+      p.drawLine(b.bottomLeft(), b.bottomRight());
+      p.drawLine(b.topRight(), b.bottomRight());
+    }
+  }
+  if (const char* title = gui_str(w, Pt_ARG_TITLE, nullptr)) {
+    if (*title && k != GuiKind::Window) {
+      p.setFont(FontOf(w, Pt_ARG_TITLE_FONT));
+      p.setPen(ToQColor(colour));
+      p.drawText(QRect(bw + 4, bw, r.width() - 2 * bw - 8, p.fontMetrics().height()),
+                 Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(title));
+    }
+  }
+  switch (k) {
+    case GuiKind::Rect:
+    case GuiKind::Ellipse: {
+      QColor out = ToQColor(PtGetLong(w, Pt_ARG_COLOR));
+      int lw = std::max<long>(1, gui_long(w, Pt_ARG_LINE_WIDTH, 1));
+      p.setPen(QPen(out, lw));
+      p.setBrush((unsigned long)fill == 0xFFFFFFFFUL ? QBrush(Qt::NoBrush) : QBrush(ToQColor(fill)));
+      QRect in = r.adjusted(lw / 2, lw / 2, -(lw + 1) / 2, -(lw + 1) / 2);
+      if (k == GuiKind::Rect) p.drawRect(in);
+      else p.drawEllipse(in);
+      break;
+    }
+    case GuiKind::Line: {
+      int lw = std::max<long>(1, gui_long(w, Pt_ARG_LINE_WIDTH, 1));
+      QPen pen(ToQColor(colour), lw);
+      if (GuiValue* d = gui_find(w, Pt_ARG_DASH_LIST); d && !d->bytes.empty()) {
+        QVector<qreal> dashes;
+        long scale = std::max<long>(1, gui_long(w, Pt_ARG_DASH_SCALE, 0x10000) >> 16);
+        for (char b : d->bytes) dashes << std::max(1.0, (double)(unsigned char)b * scale / lw);
+        if (dashes.size() % 2) dashes << dashes.back();
+        pen.setDashPattern(dashes);
+      }
+      p.setPen(pen);
+      GuiValue* pts = gui_find(w, Pt_ARG_POINTS);
+      if (pts && pts->len >= 2) {
+        const PhPoint_t* pp = (const PhPoint_t*)pts->bytes.data();
+        for (int i = 1; i < pts->len; ++i) p.drawLine(pp[i - 1].x, pp[i - 1].y, pp[i].x, pp[i].y);
+      } else if (r.height() <= lw + 1) {
+        p.drawLine(0, r.height() / 2, r.width() - 1, r.height() / 2);
+      } else if (r.width() <= lw + 1) {
+        p.drawLine(r.width() / 2, 0, r.width() / 2, r.height() - 1);
+      } else {
+        p.drawLine(0, 0, r.width() - 1, r.height() - 1);
+      }
+      break;
+    }
+    case GuiKind::Bitmap: {
+      p.setFont(FontOf(w));
+      p.setPen(ToQColor(colour));
+      QString t = QString::fromUtf8(gui_str(w, Pt_ARG_BITMAP_TEXT, ""));
+      if (t.isEmpty()) t = QString::fromUtf8(gui_str(w, Pt_ARG_BITMAP_CAPS, ""));
+      p.drawText(r, Qt::AlignCenter, t);
+      break;
+    }
+    case GuiKind::GenList:
+    case GuiKind::FileSel:
+      DrawListRows(this, w, p, e->rect());
+      break;
+    default: break;
+  }
+  // The program's own drawing: raw widgets and custom classes, with the draw context.
+  PtRawDrawF_t raw = k == GuiKind::Raw ? (PtRawDrawF_t)PtGetData(w, Pt_ARG_RAW_DRAW_F, nullptr) : nullptr;
+  void (*draw_f)(PtWidget_t*, const PhRect_t*) = nullptr;
+  for (PtWidgetClassRec* c = w->cls; c; c = c->base)
+    if (c->methods.draw_f) { draw_f = c->methods.draw_f; break; }
+  if ((raw || draw_f) && gui_draw_begin) {
+    PhRect_t damage{{(short)e->rect().left(), (short)e->rect().top()},
+                    {(short)e->rect().right(), (short)e->rect().bottom()}};
+    gui_draw_begin(&p, e->rect());
+    if (raw) raw(w, &damage);
+    if (draw_f && gui_alive(w)) draw_f(w, &damage);
+    if (gui_draw_end) gui_draw_end();
+  }
+  if (gui_alive(w) && w->surface) p.drawImage(0, 0, *w->surface);
+}
+
+void Canvas::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (!gui_alive(w_)) return;
+  if (vbar) {
+    vbar->setGeometry(width() - 16, 0, 16, height());
+  }
+  if (w_->cls->kind == GuiKind::Window && !w_->updating) {
+    StoreDim(w_, width(), height());
+    bool allow = true;
+    gui_window_event(w_, Ph_WM_RESIZE, 0, &allow);
+    gui_invoke(w_, Pt_CB_RESIZE, 0, nullptr, nullptr);
+  }
+}
+
+// ---- generic lists ----
+int RowCount(PtWidget* w) {
+  int n = 0;
+  for (PtGenListItem_t* i = w->first_item; i; i = i->next) ++n;
+  return n;
+}
+int TotalHeight(PtWidget* w) {
+  int h = 0;
+  for (PtGenListItem_t* i = w->first_item; i; i = i->next) h += std::max<int>(1, i->size.h);
+  return h;
+}
+void UpdateScroll(Canvas* c, PtWidget* w) {
+  if (!c->vbar) return;
+  int bw = Border(w);
+  int view = c->height() - 2 * bw;
+  int total = TotalHeight(w);
+  c->vbar->setVisible(total > view);
+  c->vbar->setRange(0, std::max(0, total - view));
+  c->vbar->setPageStep(std::max(1, view));
+}
+
+void DrawListRows(Canvas* c, PtWidget* w, QPainter& p, const QRect& clip) {
+  int bw = Border(w);
+  int width = c->width() - 2 * bw - (c->vbar && c->vbar->isVisible() ? 16 : 0);
+  int y = bw - (c->vbar ? c->vbar->value() : 0);
+  void (*draw)(PtWidget_t*, PtGenListItem_t*, unsigned, unsigned, const PhRect_t*) = nullptr;
+  for (PtWidgetClassRec* k = w->cls; k; k = k->base)
+    if (k->methods.list_draw_f) { draw = k->methods.list_draw_f; break; }
+  QColor sel = ToQColor(gui_long(w, Pt_ARG_SELECTION_FILL_COLOR, 0x3070C0));
+  unsigned index = 0;
+  p.save();
+  p.setClipRect(QRect(bw, bw, width, c->height() - 2 * bw));
+  bool began = false;
+  for (PtGenListItem_t* it = w->first_item; it; it = it->next, ++index) {
+    int h = std::max<int>(1, it->size.h);
+    QRect row(bw, y, width, h);
+    if (row.bottom() >= clip.top() && row.top() <= clip.bottom() && row.bottom() >= bw) {
+      if (it->flags & Pt_LIST_ITEM_SELECTED) p.fillRect(row, sel);
+      if (draw && gui_draw_begin) {
+        if (!began) { gui_draw_begin(&p, clip.intersected(QRect(bw, bw, width, c->height() - 2 * bw))); began = true; }
+        PhRect_t where{{(short)row.left(), (short)row.top()}, {(short)row.right(), (short)row.bottom()}};
+        draw(w, it, index + 1, 1, &where);
+      }
+      it->flags &= ~Pt_LIST_ITEM_DAMAGED;
+    }
+    y += h;
+    if (y > clip.bottom() + 1) break;
+  }
+  if (began && gui_draw_end) gui_draw_end();
+  p.restore();
+}
+
+void ListSelectAt(PtWidget* w, Canvas* c, const QPoint& pos, PhEvent_t* ev, int clicks) {
+  int bw = Border(w);
+  int y = bw - (c->vbar ? c->vbar->value() : 0);
+  int index = 0;
+  for (PtGenListItem_t* it = w->first_item; it; it = it->next) {
+    ++index;
+    int h = std::max<int>(1, it->size.h);
+    if (pos.y() >= y && pos.y() < y + h) {
+      for (PtGenListItem_t* o = w->first_item; o; o = o->next) o->flags &= ~(Pt_LIST_ITEM_SELECTED | Pt_LIST_ITEM_CURRENT);
+      it->flags |= Pt_LIST_ITEM_SELECTED | Pt_LIST_ITEM_CURRENT;
+      c->update();
+      int column = 0;
+      const PtListColumn_t* cols = nullptr;
+      int nc = PtGenListColumns(w, &cols);
+      for (int i = 0; i < nc; ++i)
+        if (pos.x() >= cols[i].from && pos.x() <= cols[i].to) column = i;
+      int subtype = clicks > 1 ? Pt_LIST_SELECTION_FINAL : Pt_LIST_SELECTION_BROWSE;
+      bool custom = false;
+      for (PtWidgetClassRec* k = w->cls; k; k = k->base)
+        if (k->methods.list_selection_f) {
+          k->methods.list_selection_f(w, it, index, column, 1, subtype, ev);
+          custom = true;
+          break;
+        }
+      if (!custom) {
+        PtListCallback_t cb{};
+        cb.item_pos = (unsigned short)index;
+        cb.sel_items = 1;
+        gui_invoke(w, Pt_CB_SELECTION, subtype, ev, &cb);
+      }
+      return;
+    }
+    y += h;
+  }
+}
+
+void Canvas::mousePressEvent(QMouseEvent* e) {
+  if (!gui_alive(w_)) return;
+  GuiKind k = w_->cls->kind;
+  if (k == GuiKind::GenList) {
+    PhEvent_t ev{};
+    PhPointerEvent_t pe{};
+    gui_fill_pointer_event(w_, e->position(), e->globalPosition(), e->button(), e->buttons(),
+                           e->modifiers(), e->type() == QEvent::MouseButtonDblClick ? 2 : 1, &ev,
+                           &pe, Ph_EV_BUT_PRESS);
+    ListSelectAt(w_, this, e->position().toPoint(), &ev, pe.click_count);
+    return;
+  }
+  // Selectable labels and plain widgets activate on the select button.
+  if ((Flags(w_) & Pt_SELECTABLE) && e->button() == Qt::LeftButton) {
+    PhEvent_t ev{};
+    PhPointerEvent_t pe{};
+    gui_fill_pointer_event(w_, e->position(), e->globalPosition(), e->button(), e->buttons(),
+                           e->modifiers(), e->type() == QEvent::MouseButtonDblClick ? 2 : 1, &ev,
+                           &pe, Ph_EV_BUT_PRESS);
+    if (Flags(w_) & Pt_TOGGLE) {
+      SetFlagBits(w_, Pt_SET, !(Flags(w_) & Pt_SET));
+      update();
+    }
+    gui_invoke(w_, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_POINTER, &ev, nullptr);
+    return;
+  }
+  QWidget::mousePressEvent(e);
+}
+
+// Labels that activate when selectable (menu items, report labels).
+class Label : public QLabel {
+ public:
+  Label(PtWidget* w, QWidget* parent) : QLabel(parent), w_(w) {}
+  PtWidget* w_;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (gui_alive(w_) && (Flags(w_) & Pt_SELECTABLE) && e->button() == Qt::LeftButton &&
+        rect().contains(e->position().toPoint())) {
+      PhEvent_t ev{};
+      PhPointerEvent_t pe{};
+      gui_fill_pointer_event(w_, e->position(), e->globalPosition(), e->button(), e->buttons(),
+                             e->modifiers(), 1, &ev, &pe, Ph_EV_BUT_RELEASE);
+      if (Flags(w_) & Pt_TOGGLE) SetFlagBits(w_, Pt_SET, !(Flags(w_) & Pt_SET));
+      gui_invoke(w_, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_POINTER, &ev, nullptr);
+      return;
+    }
+    QLabel::mouseReleaseEvent(e);
+  }
+};
+
+QString FromUtf8(const char* s) { return QString::fromUtf8(s ? s : ""); }
+
+// Fills a list or combo box from the kept items.
+void RefillItems(PtWidget* w) {
+  GuiValue* v = gui_find(w, Pt_ARG_ITEMS);
+  QStringList items;
+  if (v)
+    for (auto& s : v->items) items << QString::fromUtf8(s.c_str());
+  if (auto* lw = qobject_cast<QListWidget*>(w->qw.data())) {
+    QSignalBlocker b(lw);
+    lw->clear();
+    lw->addItems(items);
+  } else if (auto* cb = qobject_cast<QComboBox*>(w->qw.data())) {
+    QSignalBlocker b(cb);
+    QString text = cb->isEditable() ? cb->currentText() : QString();
+    cb->clear();
+    cb->addItems(items);
+    long sel = gui_long(w, Pt_ARG_CBOX_SEL_ITEM, 0);
+    cb->setCurrentIndex(sel > 0 && sel <= items.size() ? (int)sel - 1 : -1);
+    if (cb->isEditable()) cb->setEditText(FromUtf8(gui_str(w, Pt_ARG_TEXT_STRING, "")));
+  }
+}
+
+void SyncSelectionIndexes(PtWidget* w, const std::vector<unsigned short>& sel) {
+  GuiValue& v = w->res[Pt_ARG_SELECTION_INDEXES];
+  v.kind = Pt_KIND_ARRAY;
+  v.bytes.assign((const char*)sel.data(), (const char*)(sel.data() + sel.size()));
+  v.len = (intptr_t)sel.size();
+}
+
+void ApplyPalette(PtWidget* w) {
+  QWidget* q = w->qw;
+  if (!q) return;
+  GuiKind k = w->cls->kind;
+  QPalette pal = q->palette();
+  if (GuiValue* c = gui_find(w, k == GuiKind::NumericInteger || k == GuiKind::NumericFloat
+                                    ? Pt_ARG_NUMERIC_TEXT_COLOR : Pt_ARG_COLOR);
+      c || gui_find(w, Pt_ARG_COLOR)) {
+    QColor col = ToQColor(c ? c->num : gui_long(w, Pt_ARG_COLOR, 0));
+    pal.setColor(QPalette::WindowText, col);
+    pal.setColor(QPalette::ButtonText, col);
+    pal.setColor(QPalette::Text, col);
+  }
+  if (GuiValue* f = gui_find(w, Pt_ARG_FILL_COLOR)) {
+    if ((unsigned long)f->num != 0xFFFFFFFFUL) {
+      QColor col = ToQColor(f->num);
+      pal.setColor(QPalette::Window, col);
+      pal.setColor(QPalette::Button, col);
+      pal.setColor(QPalette::Base, col);
+      if (!dynamic_cast<Canvas*>(q)) q->setAutoFillBackground(true);
+    }
+  }
+  q->setPalette(pal);
+}
+
+}  // namespace
+
+Qt::CursorShape gui_cursor_shape(long code) {
+  switch (code) {
+    case Ph_CURSOR_MOVE: return Qt::SizeAllCursor;
+    case Ph_CURSOR_DRAG_VERTICAL: return Qt::SizeVerCursor;
+    case Ph_CURSOR_DRAG_HORIZONTAL: return Qt::SizeHorCursor;
+    case Ph_CURSOR_DRAG_TL: return Qt::SizeFDiagCursor;
+    case Ph_CURSOR_DRAG_TR: return Qt::SizeBDiagCursor;
+    case Ph_CURSOR_WAIT: return Qt::WaitCursor;
+    case Ph_CURSOR_LONG_WAIT: return Qt::BusyCursor;
+    case Ph_CURSOR_DONT: return Qt::ForbiddenCursor;
+    case Ph_CURSOR_NOINPUT: return Qt::BlankCursor;
+    case Ph_CURSOR_CROSSHAIR: return Qt::CrossCursor;
+    case Ph_CURSOR_INSERT: return Qt::IBeamCursor;
+    case Ph_CURSOR_FINGER: return Qt::PointingHandCursor;
+    case Ph_CURSOR_QUESTION_POINT: return Qt::WhatsThisCursor;
+    default: break;
+  }
+  // Odd codes are the same shapes as their even neighbours (the colour variants).
+  if (code > 0xE900 && code <= 0xE91A && (code & 1)) return gui_cursor_shape(code - 1);
+  return Qt::ArrowCursor;
+}
+
+QWidget* gui_child_host(PtWidget* parent) {
+  if (!parent) return nullptr;
+  if (parent->inner) return parent->inner;
+  return parent->qw;
+}
+
+// ---- building the Qt side ----
+void gui_create_qt(PtWidget* w) {
+  PtWidget* parent = w->parent;
+  GuiKind k = w->cls->kind;
+  // Items of a menu are actions of the menu.
+  if (parent && parent->menu && k != GuiKind::Menu) {
+    if (k == GuiKind::Separator) {
+      w->action = parent->menu->addSeparator();
+    } else {
+      w->action = parent->menu->addAction(QString());
+      w->action->setVisible(false);
+      if (k == GuiKind::ToggleButton || k == GuiKind::OnOffButton) w->action->setCheckable(true);
+      QObject::connect(w->action, &QAction::triggered, [w](bool checked) {
+        if (!gui_alive(w) || w->updating) return;
+        if (w->action->isCheckable()) {
+          SetFlagBits(w, Pt_SET, checked);
+          gui_store_long(w, Pt_ARG_ONOFF_STATE, checked ? 1 : 0);
+        }
+        gui_invoke(w, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_POINTER, nullptr, nullptr);
+      });
+    }
+    gui_register_qobject(w->action, w);
+    return;
+  }
+  if (k == GuiKind::Timer) {
+    w->timer = new QTimer;
+    w->timer->setSingleShot(true);
+    gui_register_qobject(w->timer, w);
+    QObject::connect(w->timer, &QTimer::timeout, [w]() {
+      if (!gui_alive(w)) return;
+      long repeat = gui_long(w, Pt_ARG_TIMER_REPEAT, 0);
+      if (repeat > 0) w->timer->start((int)repeat);
+      PhEvent_t ev{};
+      ev.type = Ph_EV_TIMER;
+      ev.timestamp = PtEventTime();
+      gui_invoke(w, Pt_CB_TIMER_ACTIVATE, 0, &ev, nullptr);
+    });
+    return;
+  }
+  if (k == GuiKind::Menu) {
+    QWidget* host = parent ? gui_child_host(PtGetWindow(parent) ? PtGetWindow(parent) : parent) : nullptr;
+    w->menu = new QMenu(host);
+    gui_register_qobject(w->menu, w);
+    QObject::connect(w->menu, &QMenu::aboutToHide, [w]() {
+      // Leaving the menu ends it: its activations are queued before the hide finishes.
+      QTimer::singleShot(0, [w]() {
+        if (gui_alive(w) && w->realized && !w->menu->isVisible()) PtUnrealizeWidget(w);
+      });
+    });
+    // A menu held by a menu button that is an item of another menu is its sub-menu.
+    if (parent && parent->action) parent->action->setMenu(w->menu);
+    w->qw = w->menu;
+    return;
+  }
+  QWidget* host = gui_child_host(parent);
+  bool window = k == GuiKind::Window;
+  if (window) host = nullptr;
+  QWidget* q = nullptr;
+  switch (k) {
+    case GuiKind::Button:
+    case GuiKind::MenuButton: {
+      auto* b = new QPushButton(host);
+      b->setAutoDefault(false);
+      if (k == GuiKind::MenuButton) b->setFlat(true);
+      QObject::connect(b, &QPushButton::pressed, [w]() {
+        if (gui_alive(w) && !w->updating) gui_invoke(w, Pt_CB_ARM, 0, nullptr, nullptr);
+      });
+      QObject::connect(b, &QPushButton::clicked, [w, b](bool checked) {
+        if (!gui_alive(w) || w->updating) return;
+        if (b->isCheckable()) SetFlagBits(w, Pt_SET, checked);
+        gui_invoke(w, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_POINTER, nullptr, nullptr);
+        // A menu button with a menu of its own drops it down.
+        if (gui_alive(w) && w->cls->kind == GuiKind::MenuButton)
+          for (PtWidget* c : w->children)
+            if (c->cls->kind == GuiKind::Menu) {
+              QPoint g = b->mapToGlobal(QPoint(0, b->height()));
+              PhPoint_t pos{(short)g.x(), (short)g.y()};
+              PtSetResource(c, Pt_ARG_POS, &pos, 0);
+              PtRealizeWidget(c);
+              break;
+            }
+      });
+      q = b;
+      break;
+    }
+    case GuiKind::Label: q = new Label(w, host); break;
+    case GuiKind::Text: {
+      auto* t = new QLineEdit(host);
+      QObject::connect(t, &QLineEdit::textEdited, [w, t](const QString& s) {
+        if (!gui_alive(w) || w->updating) return;
+        QByteArray u = s.toUtf8();
+        gui_store_string(w, Pt_ARG_TEXT_STRING, u.constData());
+        PtTextCallback_t cb{};
+        cb.cur_insert = cb.new_insert = t->cursorPosition();
+        cb.length = (int)u.size();
+        cb.text = gui_str(w, Pt_ARG_TEXT_STRING, "");
+        cb.doit = 1;
+        gui_invoke(w, Pt_CB_TEXT_CHANGED, 0, nullptr, &cb);
+      });
+      QObject::connect(t, &QLineEdit::returnPressed, [w]() {
+        if (!gui_alive(w) || w->updating) return;
+        PtTextCallback_t cb{};
+        cb.text = gui_str(w, Pt_ARG_TEXT_STRING, "");
+        cb.length = (int)std::strlen(cb.text);
+        gui_invoke(w, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_KEY, nullptr, &cb);
+      });
+      q = t;
+      break;
+    }
+    case GuiKind::MultiText: {
+      auto* t = new QPlainTextEdit(host);
+      QObject::connect(t, &QPlainTextEdit::textChanged, [w, t]() {
+        if (!gui_alive(w) || w->updating) return;
+        QByteArray u = t->toPlainText().toUtf8();
+        gui_store_string(w, Pt_ARG_TEXT_STRING, u.constData());
+        PtTextCallback_t cb{};
+        cb.length = (int)u.size();
+        cb.text = gui_str(w, Pt_ARG_TEXT_STRING, "");
+        cb.doit = 1;
+        gui_invoke(w, Pt_CB_TEXT_CHANGED, 0, nullptr, &cb);
+      });
+      q = t;
+      break;
+    }
+    case GuiKind::ComboBox: {
+      auto* c = new QComboBox(host);
+      c->setEditable(true);
+      QObject::connect(c, &QComboBox::activated, [w, c](int index) {
+        if (!gui_alive(w) || w->updating) return;
+        QByteArray u = c->itemText(index).toUtf8();
+        gui_store_long(w, Pt_ARG_CBOX_SEL_ITEM, index + 1);
+        gui_store_string(w, Pt_ARG_TEXT_STRING, u.constData());
+        SyncSelectionIndexes(w, {(unsigned short)(index + 1)});
+        PtListCallback_t cb{};
+        cb.item = gui_str(w, Pt_ARG_TEXT_STRING, "");
+        cb.item_len = (unsigned short)u.size();
+        cb.item_pos = (unsigned short)(index + 1);
+        cb.sel_items = 1;
+        gui_invoke(w, Pt_CB_SELECTION, Pt_LIST_SELECTION_FINAL, nullptr, &cb);
+      });
+      QObject::connect(c, &QComboBox::editTextChanged, [w](const QString& s) {
+        if (!gui_alive(w) || w->updating) return;
+        QByteArray u = s.toUtf8();
+        gui_store_string(w, Pt_ARG_TEXT_STRING, u.constData());
+        PtTextCallback_t cb{};
+        cb.text = gui_str(w, Pt_ARG_TEXT_STRING, "");
+        cb.length = (int)u.size();
+        cb.doit = 1;
+        gui_invoke(w, Pt_CB_TEXT_CHANGED, 0, nullptr, &cb);
+      });
+      q = c;
+      break;
+    }
+    case GuiKind::List:
+    case GuiKind::FileSel: {
+      auto* l = new QListWidget(host);
+      QObject::connect(l, &QListWidget::itemSelectionChanged, [w, l]() {
+        if (!gui_alive(w) || w->updating) return;
+        std::vector<unsigned short> sel;
+        for (QListWidgetItem* it : l->selectedItems()) sel.push_back((unsigned short)(l->row(it) + 1));
+        std::sort(sel.begin(), sel.end());
+        SyncSelectionIndexes(w, sel);
+        int pos = l->currentRow() + 1;
+        if (w->cls->kind == GuiKind::FileSel) {
+          if (pos <= 0) return;
+          std::string path = gui_str(w, Pt_ARG_FS_ROOT_DIR, "");
+          if (!path.empty() && path.back() != '/') path += '/';
+          path += l->item(pos - 1)->text().toUtf8().constData();
+          gui_store_string(w, Pt_ARG_FS_SELECTED, path.c_str());
+          PtFileSelCallback_t cb{gui_str(w, Pt_ARG_FS_SELECTED, ""), (int)Pt_FS_NEW_ITEM};
+          gui_invoke(w, Pt_CB_FS_SELECTION, Pt_FS_NEW_ITEM, nullptr, &cb);
+          return;
+        }
+        QByteArray u = pos > 0 ? l->item(pos - 1)->text().toUtf8() : QByteArray();
+        PtListCallback_t cb{};
+        cb.item = u.constData();
+        cb.item_len = (unsigned short)u.size();
+        cb.item_pos = (unsigned short)std::max(0, pos);
+        GuiValue* sv = gui_find(w, Pt_ARG_SELECTION_INDEXES);
+        cb.sel_array = sv && !sv->bytes.empty() ? (const unsigned short*)sv->bytes.data() : nullptr;
+        cb.sel_items = (int)sel.size();
+        gui_invoke(w, Pt_CB_SELECTION, Pt_LIST_SELECTION_FINAL, nullptr, &cb);
+      });
+      q = l;
+      break;
+    }
+    case GuiKind::Tree: {
+      auto* t = new QTreeWidget(host);
+      t->setHeaderHidden(true);
+      QObject::connect(t, &QTreeWidget::itemSelectionChanged, [w, t]() {
+        if (!gui_alive(w) || w->updating) return;
+        PtTreeCallback_t cb{};
+        QTreeWidgetItem* cur = t->currentItem();
+        for (auto& it : w->tree_items)
+          if (it->qitem == cur) cb.item = it.get();
+        gui_invoke(w, Pt_CB_TREE_SELECTION, 0, nullptr, &cb);
+        gui_invoke(w, Pt_CB_SELECTION, 0, nullptr, &cb);
+      });
+      q = t;
+      break;
+    }
+    case GuiKind::Separator: {
+      auto* f = new QFrame(host);
+      f->setFrameShape(QFrame::HLine);
+      f->setFrameShadow(QFrame::Sunken);
+      q = f;
+      break;
+    }
+    case GuiKind::ToggleButton:
+    case GuiKind::OnOffButton: {
+      QAbstractButton* b = k == GuiKind::ToggleButton ? (QAbstractButton*)new QCheckBox(host)
+                                                      : (QAbstractButton*)new QRadioButton(host);
+      b->setAutoExclusive(false);
+      QObject::connect(b, &QAbstractButton::toggled, [w](bool on) {
+        if (!gui_alive(w) || w->updating) return;
+        SetFlagBits(w, Pt_SET, on);
+        gui_store_long(w, Pt_ARG_ONOFF_STATE, on ? 1 : 0);
+        PtOnOffCallback_t cb{on ? 1 : 0};
+        gui_invoke(w, Pt_CB_ONOFF_NEW_VALUE, 0, nullptr, &cb);
+        gui_invoke(w, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_POINTER, nullptr, &cb);
+      });
+      q = b;
+      break;
+    }
+    case GuiKind::NumericInteger: {
+      auto* s = new QSpinBox(host);
+      s->setRange(-2147483647, 2147483647);
+      QObject::connect(s, &QSpinBox::valueChanged, [w](int value) {
+        if (!gui_alive(w) || w->updating) return;
+        gui_store_long(w, Pt_ARG_NUMERIC_VALUE, value);
+        PtNumericIntegerCallback_t cb{value};
+        gui_invoke(w, Pt_CB_NUMERIC_CHANGED, Pt_NUMERIC_CHANGED, nullptr, &cb);
+      });
+      q = s;
+      break;
+    }
+    case GuiKind::NumericFloat: {
+      auto* s = new QDoubleSpinBox(host);
+      s->setRange(-1e9, 1e9);
+      QObject::connect(s, &QDoubleSpinBox::valueChanged, [w](double value) {
+        if (!gui_alive(w) || w->updating) return;
+        gui_store_double(w, Pt_ARG_NUMERIC_VALUE, value);
+        PtNumericFloatCallback_t cb{value};
+        gui_invoke(w, Pt_CB_NUMERIC_CHANGED, Pt_NUMERIC_CHANGED, nullptr, &cb);
+      });
+      q = s;
+      break;
+    }
+    case GuiKind::Slider: {
+      auto* s = new QSlider(Qt::Horizontal, host);
+      QObject::connect(s, &QSlider::valueChanged, [w](int value) {
+        if (!gui_alive(w) || w->updating) return;
+        gui_store_long(w, Pt_ARG_GAUGE_VALUE, value);
+        gui_store_long(w, Pt_ARG_SLIDER_VALUE, value);
+        PtSliderCallback_t cb{value, 0};
+        gui_invoke(w, Pt_CB_SLIDER_MOVE, 0, nullptr, &cb);
+      });
+      q = s;
+      break;
+    }
+    case GuiKind::ScrollContainer: {
+      auto* a = new QScrollArea(host);
+      auto* inner = new Canvas(w, nullptr);
+      inner->resize(10, 10);
+      a->setWidget(inner);
+      a->setWidgetResizable(false);
+      w->inner = inner;
+      gui_register_qobject(inner, w);
+      q = a;
+      break;
+    }
+    case GuiKind::PanelGroup: {
+      auto* t = new QTabWidget(host);
+      QObject::connect(t, &QTabWidget::currentChanged, [w, t](int index) {
+        if (!gui_alive(w) || w->updating) return;
+        QByteArray title = t->tabText(index).toUtf8();
+        gui_store_long(w, Pt_ARG_PG_CURRENT_INDEX, index);
+        gui_store_string(w, Pt_ARG_PG_CURRENT, title.constData());
+        PtPanelSwitchCallback_t cb{"", gui_str(w, Pt_ARG_PG_CURRENT, ""), index};
+        gui_invoke(w, Pt_CB_PG_PANEL_SWITCHING, 0, nullptr, &cb);
+      });
+      q = t;
+      break;
+    }
+    case GuiKind::Progress: {
+      auto* p = new QProgressBar(host);
+      p->setRange(0, 100);
+      p->setValue(0);
+      q = p;
+      break;
+    }
+    case GuiKind::GenList: {
+      auto* c = new Canvas(w, host);
+      c->vbar = new QScrollBar(Qt::Vertical, c);
+      c->vbar->hide();
+      QObject::connect(c->vbar, &QScrollBar::valueChanged, [c](int) { c->update(); });
+      q = c;
+      break;
+    }
+    default:
+      q = new Canvas(w, host);
+      break;
+  }
+  if (window) {
+    q->setWindowFlag(Qt::Window, true);
+    q->setAttribute(Qt::WA_DeleteOnClose, false);
+  }
+  // Print and font selectors: a few plain controls of their own.
+  if (k == GuiKind::FontSel) {
+    auto* combo = new QComboBox(q);
+    combo->setObjectName("font");
+    const char* const* descs = nullptr;
+    const char* const* stems = nullptr;
+    static const char* fallback[] = {"helv8", "helv10", "helv12", "helv14", "TextFont09",
+                                     "TextFont10", "TextFont12", "TextFont14", "courier"};
+    combo->setEditable(true);
+    (void)descs;
+    (void)stems;
+    for (const char* f : fallback) combo->addItem(f);
+    combo->setGeometry(4, 4, 180, 24);
+    auto* sample = new QLabel("AaBbCc АаБбВв", q);
+    sample->setGeometry(4, 32, 180, 40);
+    QObject::connect(combo, &QComboBox::currentTextChanged, [w, sample](const QString& s) {
+      if (!gui_alive(w) || w->updating) return;
+      QByteArray u = s.toUtf8();
+      gui_store_string(w, Pt_ARG_FONT_NAME, u.constData());
+      sample->setFont(gui_qfont(u.constData()));
+      gui_invoke(w, Pt_CB_FONT_MODIFY, 0, nullptr, nullptr);
+    });
+  } else if (k == GuiKind::PrintSel) {
+    auto* lbl = new QLabel(q);
+    lbl->setObjectName("label");
+    lbl->setGeometry(4, 4, 120, 22);
+    auto* combo = new QComboBox(q);
+    combo->setObjectName("printer");
+    combo->addItems({"Pp.bmp", "PDF"});
+    combo->setGeometry(130, 4, 140, 24);
+  }
+  w->qw = q;
+  gui_register_qobject(q, w);
+  q->hide();
+  // A panel of a panel group is one of its tabs.
+  if (parent && parent->cls->kind == GuiKind::PanelGroup)
+    if (auto* tabs = qobject_cast<QTabWidget*>(parent->qw.data())) {
+      QSignalBlocker b(tabs);
+      tabs->addTab(q, FromUtf8(gui_str(w, Pt_ARG_TITLE, "")));
+    }
+}
+
+// ---- showing resources ----
+void gui_apply(PtWidget* w, long type) {
+  GuiKind k = w->cls->kind;
+  if (k == GuiKind::Timer) {
+    if ((type == Pt_ARG_TIMER_INITIAL || type == Pt_ARG_TIMER_REPEAT) && w->realized) {
+      long initial = gui_long(w, Pt_ARG_TIMER_INITIAL, 0);
+      if (initial > 0) w->timer->start((int)initial);
+      else w->timer->stop();
+    }
+    return;
+  }
+  if (w->action) {
+    QSignalBlocker b(w->action);
+    w->updating = true;
+    if (type == Pt_ARG_TEXT_STRING) w->action->setText(Text(w));
+    else if (type == Pt_ARG_TEXT_FONT) w->action->setFont(FontOf(w));
+    else if (type == Pt_ARG_FLAGS) {
+      w->action->setEnabled(!(Flags(w) & (Pt_GHOST | Pt_BLOCKED)));
+      if (w->action->isCheckable()) w->action->setChecked(Flags(w) & Pt_SET);
+    } else if (type == Pt_ARG_ONOFF_STATE && w->action->isCheckable()) {
+      w->action->setChecked(gui_long(w, type, 0));
+    }
+    w->updating = false;
+    return;
+  }
+  QWidget* q = w->qw;
+  if (!q) return;
+  w->updating = true;
+  switch (type) {
+    case Pt_ARG_POS: {
+      PhPoint_t p = GetPos(w);
+      if (k == GuiKind::Menu) break;
+      q->move(p.x, p.y);
+      break;
+    }
+    case Pt_ARG_DIM: {
+      PhDim_t d;
+      if (GetDim(w, &d)) q->resize(std::max<int>(1, d.w), std::max<int>(1, d.h));
+      if (auto* c = dynamic_cast<Canvas*>(q)) UpdateScroll(c, w);
+      break;
+    }
+    case Pt_ARG_FLAGS: {
+      long f = Flags(w);
+      q->setEnabled(!(f & Pt_GHOST));
+      if (auto* b = qobject_cast<QAbstractButton*>(q)) {
+        if (k == GuiKind::Button && (f & Pt_TOGGLE)) b->setCheckable(true);
+        if (b->isCheckable()) {
+          QSignalBlocker bl(b);
+          b->setChecked(f & Pt_SET);
+        }
+        if (k == GuiKind::ToggleButton || k == GuiKind::OnOffButton)
+          w->res[Pt_ARG_ONOFF_STATE].num = (f & Pt_SET) ? 1 : 0, w->res[Pt_ARG_ONOFF_STATE].kind = Pt_KIND_SCALAR;
+      }
+      if (auto* c = dynamic_cast<Canvas*>(q)) c->update();
+      break;
+    }
+    case Pt_ARG_ONOFF_STATE: {
+      bool on = gui_long(w, type, 0) != 0;
+      SetFlagBits(w, Pt_SET, on);
+      if (auto* b = qobject_cast<QAbstractButton*>(q)) {
+        b->setCheckable(true);
+        QSignalBlocker bl(b);
+        b->setChecked(on);
+      }
+      break;
+    }
+    case Pt_ARG_CURSOR_TYPE: {
+      long c = gui_long(w, type, 0);
+      if (c == Ph_CURSOR_INHERIT) q->unsetCursor();
+      else q->setCursor(gui_cursor_shape(c));
+      break;
+    }
+    case Pt_ARG_COLOR:
+    case Pt_ARG_FILL_COLOR:
+    case Pt_ARG_NUMERIC_TEXT_COLOR:
+      ApplyPalette(w);
+      q->update();
+      break;
+    case Pt_ARG_TEXT_FONT:
+    case Pt_ARG_LIST_FONT:
+    case Pt_ARG_NUMERIC_TEXT_FONT:
+      if (type == Pt_ARG_TEXT_FONT || k == GuiKind::ComboBox || k == GuiKind::List ||
+          k == GuiKind::NumericFloat || k == GuiKind::NumericInteger)
+        q->setFont(FontOf(w, type));
+      break;
+    case Pt_ARG_TEXT_STRING: {
+      QString t = Text(w);
+      if (auto* b = qobject_cast<QAbstractButton*>(q)) b->setText(t);
+      else if (auto* l = qobject_cast<QLabel*>(q)) l->setText(t);
+      else if (auto* e = qobject_cast<QLineEdit*>(q)) e->setText(t);
+      else if (auto* m = qobject_cast<QPlainTextEdit*>(q)) m->setPlainText(t);
+      else if (auto* c = qobject_cast<QComboBox*>(q)) c->setEditText(t);
+      else q->update();
+      break;
+    }
+    case Pt_ARG_ACCEL_KEY:
+      break;
+    case Pt_ARG_TITLE:
+      if (w->parent && w->parent->cls->kind == GuiKind::PanelGroup)
+        if (auto* tabs = qobject_cast<QTabWidget*>(w->parent->qw.data())) {
+          int i = tabs->indexOf(q);
+          if (i >= 0) tabs->setTabText(i, FromUtf8(gui_str(w, type, "")));
+        }
+      q->update();
+      break;
+    case Pt_ARG_WINDOW_TITLE:
+      q->setWindowTitle(FromUtf8(gui_str(w, type, "")));
+      break;
+    case Pt_ARG_ITEMS:
+      RefillItems(w);
+      gui_list_items_changed(w);
+      break;
+    case Pt_ARG_SELECTION_INDEXES:
+      if (auto* l = qobject_cast<QListWidget*>(q)) {
+        QSignalBlocker b(l);
+        l->clearSelection();
+        GuiValue* v = gui_find(w, type);
+        const unsigned short* idx = v && !v->bytes.empty() ? (const unsigned short*)v->bytes.data() : nullptr;
+        for (intptr_t i = 0; idx && i < v->len; ++i)
+          if (idx[i] >= 1 && idx[i] <= l->count()) {
+            l->item(idx[i] - 1)->setSelected(true);
+            l->setCurrentRow(idx[i] - 1, QItemSelectionModel::Select);
+          }
+      }
+      break;
+    case Pt_ARG_SELECTION_MODE:
+      if (auto* l = qobject_cast<QListWidget*>(q)) {
+        long m = gui_long(w, type, 0) & 0xF;
+        l->setSelectionMode(m == Pt_MULTIPLE_MODE ? QAbstractItemView::MultiSelection
+                            : m == Pt_EXTENDED_MODE ? QAbstractItemView::ExtendedSelection
+                                                    : QAbstractItemView::SingleSelection);
+      }
+      break;
+    case Pt_ARG_CBOX_SEL_ITEM:
+      if (auto* c = qobject_cast<QComboBox*>(q)) {
+        long sel = gui_long(w, type, 0);
+        QSignalBlocker b(c);
+        c->setCurrentIndex(sel > 0 && sel <= c->count() ? (int)sel - 1 : -1);
+        if (sel > 0 && sel <= c->count()) {
+          QByteArray u = c->itemText((int)sel - 1).toUtf8();
+          gui_store_string(w, Pt_ARG_TEXT_STRING, u.constData());
+        }
+      }
+      break;
+    case Pt_ARG_CBOX_FLAGS:
+      break;
+    case Pt_ARG_TEXT_FLAGS: {
+      bool editable = gui_long(w, type, Pt_EDITABLE) & Pt_EDITABLE;
+      if (auto* e = qobject_cast<QLineEdit*>(q)) e->setReadOnly(!editable);
+      else if (auto* m = qobject_cast<QPlainTextEdit*>(q)) m->setReadOnly(!editable);
+      else if (auto* c = qobject_cast<QComboBox*>(q)) c->setEditable(editable);
+      break;
+    }
+    case Pt_ARG_MAX_LENGTH:
+      if (auto* e = qobject_cast<QLineEdit*>(q)) {
+        long n = gui_long(w, type, 0);
+        e->setMaxLength(n > 0 ? (int)n : 32767);
+      }
+      break;
+    case Pt_ARG_NUMERIC_VALUE:
+    case Pt_ARG_NUMERIC_MIN:
+    case Pt_ARG_NUMERIC_MAX:
+    case Pt_ARG_NUMERIC_INCREMENT:
+    case Pt_ARG_NUMERIC_PRECISION:
+    case Pt_ARG_NUMERIC_PREFIX:
+    case Pt_ARG_NUMERIC_SUFFIX:
+      if (auto* s = qobject_cast<QSpinBox*>(q)) {
+        QSignalBlocker b(s);
+        s->setRange((int)std::max(-2147483647L, PtGetLong(w, Pt_ARG_NUMERIC_MIN)),
+                    (int)std::min(2147483647L, PtGetLong(w, Pt_ARG_NUMERIC_MAX)));
+        s->setSingleStep((int)PtGetLong(w, Pt_ARG_NUMERIC_INCREMENT));
+        s->setPrefix(FromUtf8(gui_str(w, Pt_ARG_NUMERIC_PREFIX, "")));
+        s->setSuffix(FromUtf8(gui_str(w, Pt_ARG_NUMERIC_SUFFIX, "")));
+        s->setValue((int)gui_long(w, Pt_ARG_NUMERIC_VALUE, 0));
+      } else if (auto* d = qobject_cast<QDoubleSpinBox*>(q)) {
+        QSignalBlocker b(d);
+        d->setDecimals((int)PtGetLong(w, Pt_ARG_NUMERIC_PRECISION));
+        d->setRange(PtGetDouble(w, Pt_ARG_NUMERIC_MIN), PtGetDouble(w, Pt_ARG_NUMERIC_MAX));
+        d->setSingleStep(PtGetDouble(w, Pt_ARG_NUMERIC_INCREMENT));
+        d->setPrefix(FromUtf8(gui_str(w, Pt_ARG_NUMERIC_PREFIX, "")));
+        d->setSuffix(FromUtf8(gui_str(w, Pt_ARG_NUMERIC_SUFFIX, "")));
+        d->setValue(PtGetDouble(w, Pt_ARG_NUMERIC_VALUE));
+      }
+      break;
+    case Pt_ARG_GAUGE_MINIMUM:
+    case Pt_ARG_GAUGE_MAXIMUM:
+    case Pt_ARG_GAUGE_VALUE:
+    case Pt_ARG_GAUGE_VALUE_SUFFIX:
+    case Pt_ARG_SLIDER_MINIMUM:
+    case Pt_ARG_SLIDER_MAXIMUM:
+    case Pt_ARG_SLIDER_VALUE:
+    case Pt_ARG_SLIDER_INCREMENT:
+    case Pt_ARG_SLIDER_ORIENTATION:
+      if (auto* p = qobject_cast<QProgressBar*>(q)) {
+        p->setRange((int)PtGetLong(w, Pt_ARG_GAUGE_MINIMUM), (int)PtGetLong(w, Pt_ARG_GAUGE_MAXIMUM));
+        p->setValue((int)PtGetLong(w, Pt_ARG_GAUGE_VALUE));
+        p->setFormat(QStringLiteral("%v") + FromUtf8(gui_str(w, Pt_ARG_GAUGE_VALUE_SUFFIX, "")));
+      } else if (auto* s = qobject_cast<QSlider*>(q)) {
+        QSignalBlocker b(s);
+        bool gauge_range = gui_find(w, Pt_ARG_GAUGE_MAXIMUM) || gui_find(w, Pt_ARG_GAUGE_MINIMUM);
+        long lo = gui_find(w, Pt_ARG_SLIDER_MINIMUM) ? PtGetLong(w, Pt_ARG_SLIDER_MINIMUM)
+                  : gauge_range ? PtGetLong(w, Pt_ARG_GAUGE_MINIMUM) : 0;
+        long hi = gui_find(w, Pt_ARG_SLIDER_MAXIMUM) ? PtGetLong(w, Pt_ARG_SLIDER_MAXIMUM)
+                  : gauge_range ? PtGetLong(w, Pt_ARG_GAUGE_MAXIMUM) : 100;
+        s->setRange((int)lo, (int)hi);
+        s->setSingleStep((int)std::max(1L, PtGetLong(w, Pt_ARG_SLIDER_INCREMENT)));
+        s->setOrientation(gui_long(w, Pt_ARG_SLIDER_ORIENTATION, 0) ? Qt::Vertical : Qt::Horizontal);
+        long v = type == Pt_ARG_SLIDER_VALUE ? PtGetLong(w, Pt_ARG_SLIDER_VALUE) : PtGetLong(w, Pt_ARG_GAUGE_VALUE);
+        s->setValue((int)v);
+      }
+      break;
+    case Pt_ARG_VISIBLE_COUNT:
+      if (auto* c = qobject_cast<QComboBox*>(q)) c->setMaxVisibleItems(std::max(1L, gui_long(w, type, 10)));
+      break;
+    case Pt_ARG_FS_ROOT_DIR:
+    case Pt_ARG_FS_FILE_SPEC:
+    case Pt_ARG_FS_REFRESH:
+      if (auto* l = qobject_cast<QListWidget*>(q); l && k == GuiKind::FileSel) {
+        QSignalBlocker b(l);
+        l->clear();
+        QDir dir(FromUtf8(gui_str(w, Pt_ARG_FS_ROOT_DIR, ".")));
+        QString spec = FromUtf8(gui_str(w, Pt_ARG_FS_FILE_SPEC, ""));
+        QStringList filters;
+        if (!spec.isEmpty()) filters << spec.split(' ', Qt::SkipEmptyParts);
+        for (const QFileInfo& fi : dir.entryInfoList(filters, QDir::AllEntries | QDir::NoDotAndDotDot,
+                                                      QDir::DirsFirst | QDir::Name))
+          l->addItem(fi.isDir() ? fi.fileName() + "/" : fi.fileName());
+      }
+      break;
+    case Pt_ARG_FONT_NAME:
+      if (k == GuiKind::FontSel)
+        if (auto* c = q->findChild<QComboBox*>("font")) c->setEditText(FromUtf8(gui_str(w, type, "")));
+      break;
+    case Pt_ARG_PG_CURRENT_INDEX:
+      if (auto* t = qobject_cast<QTabWidget*>(q)) t->setCurrentIndex((int)gui_long(w, type, 0));
+      break;
+    case Pt_ARG_WINDOW_RENDER_FLAGS:
+      if (k == GuiKind::Window) {
+        long f = gui_long(w, type, 0x73F0);
+        bool had = q->isVisible();
+        q->setWindowFlag(Qt::FramelessWindowHint, !(f & (Ph_WM_RENDER_TITLE | Ph_WM_RENDER_BORDER)));
+        if (had) q->show();
+      }
+      break;
+    case Pt_ARG_MIN_WIDTH: q->setMinimumWidth((int)gui_long(w, type, 0)); break;
+    case Pt_ARG_MIN_HEIGHT: q->setMinimumHeight((int)gui_long(w, type, 0)); break;
+    case Pt_ARG_MAX_WIDTH: q->setMaximumWidth(std::max(1L, gui_long(w, type, 16777215))); break;
+    case Pt_ARG_MAX_HEIGHT: q->setMaximumHeight(std::max(1L, gui_long(w, type, 16777215))); break;
+    case Pt_ARG_MENU_TITLE:
+      if (w->menu) w->menu->setTitle(FromUtf8(gui_str(w, type, "")));
+      break;
+    default:
+      if (type >= Pt_ARG_PRINT_LABEL_FIRST && type <= Pt_ARG_PRINT_LABEL_LAST && k == GuiKind::PrintSel) {
+        if (auto* l = q->findChild<QLabel*>("label"); l && type == Pt_ARG_PRINT_LABEL_FIRST)
+          l->setText(FromUtf8(gui_str(w, type, "")));
+      }
+      if (auto* c = dynamic_cast<Canvas*>(q)) c->update();
+      break;
+  }
+  w->updating = false;
+}
+
+// ---- sizes at realize ----
+static QSize NaturalSize(PtWidget* w) {
+  QWidget* q = w->qw;
+  GuiKind k = w->cls->kind;
+  int bw = (int)PtGetLong(w, Pt_ARG_BORDER_WIDTH);
+  switch (k) {
+    case GuiKind::Label: case GuiKind::Button: case GuiKind::MenuButton: case GuiKind::Text:
+    case GuiKind::ComboBox: case GuiKind::ToggleButton: case GuiKind::OnOffButton:
+    case GuiKind::NumericInteger: case GuiKind::NumericFloat: case GuiKind::Slider:
+    case GuiKind::Progress: case GuiKind::Separator:
+      return q ? q->sizeHint().expandedTo(QSize(8, 8)) : QSize(8, 8);
+    case GuiKind::MultiText: case GuiKind::List: case GuiKind::Tree: case GuiKind::FileSel:
+      return QSize(200, 120);
+    case GuiKind::GenList: return QSize(200, 120);
+    case GuiKind::FontSel: return QSize(190, 80);
+    case GuiKind::PrintSel: return QSize(280, 40);
+    case GuiKind::Raw: case GuiKind::Rect: case GuiKind::Line: case GuiKind::Ellipse:
+    case GuiKind::Bitmap: case GuiKind::Basic:
+      return QSize(20, 20);
+    default: break;
+  }
+  // Containers fit their children.
+  int right = 0, bottom = 0;
+  for (PtWidget* c : w->children) {
+    if (!c->qw || c->cls->kind == GuiKind::Window || c->cls->kind == GuiKind::Menu) continue;
+    PhPoint_t p = GetPos(c);
+    PhDim_t d{};
+    GetDim(c, &d);
+    right = std::max(right, p.x + d.w);
+    bottom = std::max(bottom, p.y + d.h);
+  }
+  if (k == GuiKind::PanelGroup) return QSize(right + 8, bottom + 32);
+  return QSize(std::max(right + bw, 10), std::max(bottom + bw, 10));
+}
+
+void gui_layout(PtWidget* w) {
+  for (PtWidget* c : w->children) gui_layout(c);
+  if (!w->qw) return;
+  GuiKind k = w->cls->kind;
+  // Groups arrange their children in a row or column.
+  if (k == GuiKind::Group || k == GuiKind::MenuBar) {
+    long orient = k == GuiKind::MenuBar ? Pt_GROUP_HORIZONTAL : PtGetLong(w, Pt_ARG_GROUP_ORIENTATION);
+    if (orient != Pt_GROUP_ASIS) {
+      int spacing = (int)gui_long(w, Pt_ARG_GROUP_SPACING, k == GuiKind::MenuBar ? 0 : 0);
+      int bw = (int)PtGetLong(w, Pt_ARG_BORDER_WIDTH);
+      int at = bw + (int)gui_long(w, orient == Pt_GROUP_HORIZONTAL ? Pt_ARG_MARGIN_WIDTH : Pt_ARG_MARGIN_HEIGHT, 0);
+      for (PtWidget* c : w->children) {
+        if (!c->qw || c->cls->kind == GuiKind::Menu || c->cls->kind == GuiKind::Timer) continue;
+        PhDim_t d{};
+        GetDim(c, &d);
+        if (orient == Pt_GROUP_HORIZONTAL) StorePos(c, at, bw), at += d.w + spacing;
+        else StorePos(c, bw, at), at += d.h + spacing;
+        gui_apply(c, Pt_ARG_POS);
+      }
+    }
+  }
+  if (k == GuiKind::ScrollContainer) {
+    // The scrolled area fits the children; the container keeps its own size.
+    int right = 10, bottom = 10;
+    for (PtWidget* c : w->children) {
+      PhPoint_t p = GetPos(c);
+      PhDim_t d{};
+      GetDim(c, &d);
+      right = std::max(right, p.x + d.w);
+      bottom = std::max(bottom, p.y + d.h);
+    }
+    if (w->inner) w->inner->resize(right, bottom);
+    if (!w->dim_set) StoreDim(w, std::min(right + 20, 400), std::min(bottom + 20, 300));
+    gui_apply(w, Pt_ARG_DIM);
+    return;
+  }
+  if (!w->dim_set) {
+    QSize s = NaturalSize(w);
+    PhDim_t d{};
+    if (!GetDim(w, &d) || d.w == 0 || d.h == 0 || w->cls->container) StoreDim(w, s.width(), s.height());
+  }
+  gui_apply(w, Pt_ARG_DIM);
+}
+
+static void ShowFamily(PtWidget* w) {
+  for (PtWidget* c : w->children) {
+    if (!c->realized) continue;
+    if (c->qw && c->cls->kind != GuiKind::Window && c->cls->kind != GuiKind::Menu) c->qw->show();
+    if (c->action) c->action->setVisible(true);
+    if (c->cls->kind == GuiKind::Timer) gui_apply(c, Pt_ARG_TIMER_INITIAL);
+    if (c->cls->kind == GuiKind::Window || c->cls->kind == GuiKind::Menu) gui_realize_qt(c);
+    else ShowFamily(c);
+  }
+}
+
+void gui_realize_qt(PtWidget* w) {
+  GuiKind k = w->cls->kind;
+  if (k == GuiKind::Timer) {
+    gui_apply(w, Pt_ARG_TIMER_INITIAL);
+    return;
+  }
+  if (w->action) {
+    w->action->setVisible(true);
+    return;
+  }
+  if (k == GuiKind::Menu) {
+    ShowFamily(w);
+    // A sub-menu shows through its item; a top menu pops up at its position.
+    if (w->parent && w->parent->action) return;
+    PhPoint_t p = GetPos(w);
+    w->menu->popup(QPoint(p.x, p.y));
+    return;
+  }
+  if (!w->qw) return;
+  ShowFamily(w);
+  if (k == GuiKind::Window) {
+    PhPoint_t p = GetPos(w);
+    w->updating = true;
+    w->qw->move(p.x, p.y);
+    w->qw->show();
+    w->updating = false;
+  } else {
+    w->qw->show();
+  }
+}
+
+static void HideFamily(PtWidget* w) {
+  if (w->timer) w->timer->stop();
+  if (w->action) w->action->setVisible(false);
+  for (PtWidget* c : w->children) {
+    if (c->cls->kind == GuiKind::Window && c->qw) c->qw->hide();
+    if (c->cls->kind == GuiKind::Menu && c->menu) c->menu->hide();
+    HideFamily(c);
+  }
+}
+
+void gui_unrealize_qt(PtWidget* w) {
+  HideFamily(w);
+  if (w->menu) {
+    w->menu->hide();
+    return;
+  }
+  if (w->qw) w->qw->hide();
+}
+
+void gui_destroy_qt(PtWidget* w) {
+  // Forget the Qt objects of the family, then delete the top ones (children go along).
+  for (PtWidget* f = PtWidgetFamily(w, nullptr); f; f = PtWidgetFamily(w, f)) {
+    if (f->timer) {
+      gui_forget_qobject(f->timer);
+      delete f->timer;
+      f->timer = nullptr;
+    }
+    if (f->action) {
+      gui_forget_qobject(f->action);
+      if (f->parent && f->parent->menu && !f->parent->destroyed) f->parent->menu->removeAction(f->action);
+      f->action->deleteLater();
+      f->action = nullptr;
+    }
+    if (f->qw) gui_forget_qobject(f->qw);
+    if (f->inner) gui_forget_qobject(f->inner);
+  }
+  for (PtWidget* f = PtWidgetFamily(w, nullptr); f; f = PtWidgetFamily(w, f)) {
+    bool top = f == w || f->cls->kind == GuiKind::Window || f->cls->kind == GuiKind::Menu;
+    if (top && f->qw) {
+      f->qw->hide();
+      f->qw->deleteLater();
+    }
+  }
+}
+
+void gui_list_items_changed(PtWidget* w) {
+  if (auto* c = dynamic_cast<Canvas*>(w->qw.data())) {
+    UpdateScroll(c, w);
+    c->update();
+  }
+}
+
+void gui_render(PtWidget* w, QPainter* p, const QPoint& offset) {
+  if (w->qw) w->qw->render(p, offset, QRegion(), QWidget::DrawChildren);
+}
+
+QImage gui_grab(PtWidget* w) {
+  if (!w->qw) return QImage();
+  return w->qw->grab().toImage();
+}
+
+// ---- generic lists ----
+int PtGenListAddItems(PtWidget_t* w, PtGenListItem_t* items, PtGenListItem_t* after) {
+  if (!gui_alive(w) || !items) return -1;
+  PtGenListItem_t* last = items;
+  items->prev = nullptr;
+  while (last->next) {
+    last->next->prev = last;
+    last = last->next;
+  }
+  if (!after) {
+    last->next = w->first_item;
+    if (w->first_item) w->first_item->prev = last;
+    w->first_item = items;
+  } else {
+    last->next = after->next;
+    if (after->next) after->next->prev = last;
+    after->next = items;
+    items->prev = after;
+  }
+  gui_list_items_changed(w);
+  return 0;
+}
+int PtGenListRemoveItems(PtWidget_t* w, PtGenListItem_t* first, PtGenListItem_t* last) {
+  if (!gui_alive(w)) return -1;
+  if (!first) first = w->first_item;
+  if (!first) return 0;
+  if (!last) {
+    last = first;
+    while (last->next) last = last->next;
+  }
+  if (first->prev) first->prev->next = last->next;
+  else w->first_item = last->next;
+  if (last->next) last->next->prev = first->prev;
+  first->prev = nullptr;
+  last->next = nullptr;
+  gui_list_items_changed(w);
+  return 0;
+}
+PtGenListItem_t* PtGenListFirstItem(const PtWidget_t* w) { return gui_alive(w) ? w->first_item : nullptr; }
+int PtGenListItemCount(const PtWidget_t* w) { return gui_alive(w) ? RowCount(const_cast<PtWidget*>(w)) : 0; }
+int PtGenListSelect(PtWidget_t* w, PtGenListItem_t* item) {
+  if (!gui_alive(w) || !item) return -1;
+  for (PtGenListItem_t* o = w->first_item; o; o = o->next) o->flags &= ~(Pt_LIST_ITEM_SELECTED | Pt_LIST_ITEM_CURRENT);
+  item->flags |= Pt_LIST_ITEM_SELECTED | Pt_LIST_ITEM_CURRENT;
+  gui_list_items_changed(w);
+  return 0;
+}
+int PtGenListUnselect(PtWidget_t* w, PtGenListItem_t* item) {
+  if (!gui_alive(w) || !item) return -1;
+  item->flags &= ~Pt_LIST_ITEM_SELECTED;
+  gui_list_items_changed(w);
+  return 0;
+}
+int PtGenListClearSelection(PtWidget_t* w) {
+  if (!gui_alive(w)) return -1;
+  for (PtGenListItem_t* o = w->first_item; o; o = o->next) o->flags &= ~(Pt_LIST_ITEM_SELECTED | Pt_LIST_ITEM_CURRENT);
+  gui_list_items_changed(w);
+  return 0;
+}
+int PtGenListDamageItem(PtWidget_t* w, PtGenListItem_t* item) {
+  if (!gui_alive(w) || !item) return -1;
+  item->flags |= Pt_LIST_ITEM_DAMAGED;
+  auto* c = dynamic_cast<Canvas*>(w->qw.data());
+  if (!c) return -1;
+  int bw = Border(w);
+  int y = bw - (c->vbar ? c->vbar->value() : 0);
+  for (PtGenListItem_t* it = w->first_item; it; it = it->next) {
+    int h = std::max<int>(1, it->size.h);
+    if (it == item) {
+      c->update(QRect(0, y, c->width(), h));  // one row only
+      return 0;
+    }
+    y += h;
+  }
+  return -1;
+}
+int PtGenListGoto(PtWidget_t* w, PtGenListItem_t* item) {
+  auto* c = gui_alive(w) ? dynamic_cast<Canvas*>(w->qw.data()) : nullptr;
+  if (!c || !c->vbar) return -1;
+  int y = 0;
+  for (PtGenListItem_t* it = w->first_item; it && it != item; it = it->next) y += std::max<int>(1, it->size.h);
+  int view = c->height() - 2 * Border(w);
+  if (y < c->vbar->value()) c->vbar->setValue(y);
+  else if (y + (item ? item->size.h : 0) > c->vbar->value() + view) c->vbar->setValue(y + item->size.h - view);
+  return 0;
+}
+int PtGenListColumns(const PtWidget_t* cw, const PtListColumn_t** columns) {
+  PtWidget* w = const_cast<PtWidget*>(cw);
+  static thread_local PtListColumn_t whole;
+  if (!gui_alive(w)) return 0;
+  GuiValue* v = gui_find(w, Pt_ARG_LIST_COLUMN_POS);
+  if (v && v->len > 0) {
+    if (columns) *columns = (const PtListColumn_t*)v->bytes.data();
+    return (int)v->len;
+  }
+  int width = w->qw ? w->qw->width() : 0;
+  whole = PtListColumn_t{0, (short)std::max(0, width - 1)};
+  if (columns) *columns = &whole;
+  return 1;
+}
+
+// ---- lists ----
+static GuiValue& Items(PtWidget* w) {
+  GuiValue& v = w->res[Pt_ARG_ITEMS];
+  v.kind = Pt_KIND_ARRAY;
+  return v;
+}
+static void ItemsChanged(PtWidget* w) {
+  GuiValue& v = Items(w);
+  v.item_ptrs.clear();
+  for (auto& s : v.items) v.item_ptrs.push_back(s.c_str());
+  v.len = (intptr_t)v.items.size();
+  RefillItems(w);
+}
+int PtListAddItems(PtWidget_t* w, const char** items, int count, unsigned position) {
+  if (!gui_alive(w)) return -1;
+  GuiValue& v = Items(w);
+  size_t at = position == 0 || position > v.items.size() ? v.items.size() : position - 1;
+  for (int i = 0; i < count && items; ++i) v.items.insert(v.items.begin() + at + i, items[i] ? items[i] : "");
+  ItemsChanged(w);
+  return 0;
+}
+int PtListDeleteAllItems(PtWidget_t* w) {
+  if (!gui_alive(w)) return -1;
+  Items(w).items.clear();
+  SyncSelectionIndexes(w, {});
+  ItemsChanged(w);
+  return 0;
+}
+int PtListDeleteItemPos(PtWidget_t* w, int count, int position) {
+  if (!gui_alive(w) || position < 1) return -1;
+  GuiValue& v = Items(w);
+  if ((size_t)position > v.items.size()) return -1;
+  size_t end = std::min(v.items.size(), (size_t)(position - 1 + count));
+  v.items.erase(v.items.begin() + position - 1, v.items.begin() + end);
+  ItemsChanged(w);
+  return 0;
+}
+int PtListReplaceItemPos(PtWidget_t* w, const char** items, int count, int position) {
+  if (!gui_alive(w) || position < 1) return -1;
+  GuiValue& v = Items(w);
+  for (int i = 0; i < count && items; ++i)
+    if ((size_t)(position - 1 + i) < v.items.size()) v.items[position - 1 + i] = items[i] ? items[i] : "";
+  ItemsChanged(w);
+  return 0;
+}
+int PtListSelectPos(PtWidget_t* w, int position) {
+  if (!gui_alive(w)) return -1;
+  if (w->cls->kind == GuiKind::ComboBox) return PtSetResource(w, Pt_ARG_CBOX_SEL_ITEM, position, 0);
+  unsigned short p = (unsigned short)position;
+  return PtSetResource(w, Pt_ARG_SELECTION_INDEXES, &p, 1);
+}
+int PtListUnselectPos(PtWidget_t* w, int position) {
+  if (!gui_alive(w)) return -1;
+  GuiValue* v = gui_find(w, Pt_ARG_SELECTION_INDEXES);
+  if (!v) return 0;
+  std::vector<unsigned short> keep;
+  const unsigned short* idx = (const unsigned short*)v->bytes.data();
+  for (intptr_t i = 0; i < v->len; ++i)
+    if (idx[i] != position) keep.push_back(idx[i]);
+  return PtSetResource(w, Pt_ARG_SELECTION_INDEXES, keep.data(), keep.size());
+}
+int PtListItemPos(PtWidget_t* w, const char* item) {
+  if (!gui_alive(w) || !item) return 0;
+  GuiValue& v = Items(w);
+  for (size_t i = 0; i < v.items.size(); ++i)
+    if (v.items[i] == item) return (int)i + 1;
+  return 0;
+}
+int PtListGotoPos(PtWidget_t* w, int position) {
+  if (auto* l = gui_alive(w) ? qobject_cast<QListWidget*>(w->qw.data()) : nullptr) {
+    if (position >= 1 && position <= l->count()) l->scrollToItem(l->item(position - 1), QAbstractItemView::PositionAtTop);
+    return 0;
+  }
+  return -1;
+}
+
+// ---- trees ----
+PtTreeItem_t* PtTreeAllocItem(PtWidget_t* tree, const char* text, short, short) {
+  if (!gui_alive(tree)) return nullptr;
+  tree->tree_items.push_back(std::make_unique<PtTreeItem>());
+  PtTreeItem* it = tree->tree_items.back().get();
+  it->text = text ? text : "";
+  return it;
+}
+static QTreeWidgetItem* QItem(PtTreeItem* it) {
+  if (!it->qitem) it->qitem = new QTreeWidgetItem(QStringList(QString::fromUtf8(it->text.c_str())));
+  return (QTreeWidgetItem*)it->qitem;
+}
+int PtTreeAddFirst(PtWidget_t* tree, PtTreeItem_t* item, PtTreeItem_t* parent) {
+  auto* t = gui_alive(tree) ? qobject_cast<QTreeWidget*>(tree->qw.data()) : nullptr;
+  if (!t || !item) return -1;
+  item->parent = parent;
+  if (parent) QItem(parent)->insertChild(0, QItem(item));
+  else t->insertTopLevelItem(0, QItem(item));
+  return 0;
+}
+int PtTreeAddAfter(PtWidget_t* tree, PtTreeItem_t* item, PtTreeItem_t* brother) {
+  auto* t = gui_alive(tree) ? qobject_cast<QTreeWidget*>(tree->qw.data()) : nullptr;
+  if (!t || !item) return -1;
+  if (!brother) return PtTreeAddFirst(tree, item, nullptr);
+  item->parent = brother->parent;
+  QTreeWidgetItem* b = QItem(brother);
+  if (QTreeWidgetItem* p = b->parent()) p->insertChild(p->indexOfChild(b) + 1, QItem(item));
+  else t->insertTopLevelItem(t->indexOfTopLevelItem(b) + 1, QItem(item));
+  return 0;
+}
+int PtTreeClearSelection(PtWidget_t* tree) {
+  auto* t = gui_alive(tree) ? qobject_cast<QTreeWidget*>(tree->qw.data()) : nullptr;
+  if (!t) return -1;
+  QSignalBlocker b(t);
+  t->clearSelection();
+  return 0;
+}
+int PtTreeSelect(PtWidget_t* tree, PtTreeItem_t* item) {
+  auto* t = gui_alive(tree) ? qobject_cast<QTreeWidget*>(tree->qw.data()) : nullptr;
+  if (!t || !item) return -1;
+  QSignalBlocker b(t);
+  t->setCurrentItem(QItem(item));
+  return 0;
+}
+PtTreeItem_t* PtTreeGetCurrent(PtWidget_t* tree) {
+  auto* t = gui_alive(tree) ? qobject_cast<QTreeWidget*>(tree->qw.data()) : nullptr;
+  if (!t) return nullptr;
+  for (auto& it : tree->tree_items)
+    if (it->qitem && it->qitem == t->currentItem()) return it.get();
+  return nullptr;
+}
+const char* PtTreeItemText(const PtTreeItem_t* item) { return item ? item->text.c_str() : ""; }
+int PtTreeRemoveAll(PtWidget_t* tree) {
+  auto* t = gui_alive(tree) ? qobject_cast<QTreeWidget*>(tree->qw.data()) : nullptr;
+  if (!t) return -1;
+  t->clear();
+  tree->tree_items.clear();
+  return 0;
+}
+
+// ---- menus, panels, timers ----
+int PtPositionMenu(PtWidget_t* menu, PhEvent_t* event) {
+  if (!gui_alive(menu) || !menu->menu) return -1;
+  if (event && event->data && (event->type & (Ph_EV_BUT_PRESS | Ph_EV_BUT_RELEASE))) {
+    const PhPointerEvent_t* pe = (const PhPointerEvent_t*)event->data;
+    StorePos(menu, pe->abs.x, pe->abs.y);
+  } else if (!gui_find(menu, Pt_ARG_POS)) {
+    PhPoint_t p = PtLastPointerPress();
+    StorePos(menu, p.x, p.y);
+  }
+  return 0;
+}
+int PtMenuIsUp(PtWidget_t* menu) { return gui_alive(menu) && menu->menu && menu->menu->isVisible(); }
+int PtPanelGroupSwitch(PtWidget_t* group, int index) {
+  auto* t = gui_alive(group) ? qobject_cast<QTabWidget*>(group->qw.data()) : nullptr;
+  if (!t || index < 0 || index >= t->count()) return -1;
+  t->setCurrentIndex(index);
+  return 0;
+}
+int PtTimerArm(PtWidget_t* timer, long msec) {
+  if (!gui_alive(timer) || !timer->timer) return -1;
+  if (msec > 0) timer->timer->start((int)msec);
+  else timer->timer->stop();
+  return 0;
+}
+int PtSuperClassDraw(PtWidgetClassRef_t, PtWidget_t*, void*) { return 0; }
+
+// ---- geometry ----
+int PtWidgetArea(PtWidget_t* w, PhArea_t* area) {
+  if (!gui_alive(w) || !area) return -1;
+  area->pos = GetPos(w);
+  PhDim_t d{};
+  if (!GetDim(w, &d) && w->qw) {
+    QSize s = NaturalSize(w);
+    d = PhDim_t{(unsigned short)s.width(), (unsigned short)s.height()};
+  }
+  area->size = d;
+  return 0;
+}
+PhRect_t* PtWidgetExtent(PtWidget_t* w, PhRect_t* extent) {
+  PhArea_t a;
+  if (!extent || PtWidgetArea(w, &a) < 0) return nullptr;
+  extent->ul = a.pos;
+  extent->lr = PhPoint_t{(short)(a.pos.x + a.size.w - 1), (short)(a.pos.y + a.size.h - 1)};
+  return extent;
+}
+int PtWidgetOffset(PtWidget_t* w, PhPoint_t* offset) {
+  if (!gui_alive(w) || !offset) return -1;
+  if (w->qw && w->qw->isVisible()) {
+    QPoint g = w->qw->mapToGlobal(QPoint(0, 0));
+    *offset = PhPoint_t{(short)g.x(), (short)g.y()};
+    return 0;
+  }
+  int x = 0, y = 0;
+  for (PtWidget* p = w; p; p = p->parent) {
+    PhPoint_t pos = GetPos(p);
+    x += pos.x;
+    y += pos.y;
+    if (p->cls->kind == GuiKind::Window) break;
+  }
+  *offset = PhPoint_t{(short)x, (short)y};
+  return 0;
+}
+int PtCalcCanvas(PtWidget_t* w, PhRect_t* canvas) {
+  PhArea_t a;
+  if (!canvas || PtWidgetArea(w, &a) < 0) return -1;
+  int bw = (int)PtGetLong(w, Pt_ARG_BORDER_WIDTH);
+  canvas->ul = PhPoint_t{(short)bw, (short)bw};
+  canvas->lr = PhPoint_t{(short)(a.size.w - 1 - bw), (short)(a.size.h - 1 - bw)};
+  return 0;
+}
+int PtExtentWidget(PtWidget_t* w) {
+  if (!gui_alive(w)) return -1;
+  gui_layout(w);
+  return 0;
+}
+int PtExtentWidgetFamily(PtWidget_t* w) { return PtExtentWidget(w); }
+int PtFrameSize(unsigned long render, int border, int* left, int* top, int* right, int* bottom) {
+  // The frame a window manager draws: a border of 4 when bordered or resizable, a
+  // title bar of 20 when titled; the widget's own border width comes inside it.
+  int side = (render & (Ph_WM_RENDER_BORDER | Ph_WM_RENDER_RESIZE)) ? 4 : 0;
+  int title = (render & Ph_WM_RENDER_TITLE) ? 20 : 0;
+  if (left) *left = side + border;
+  if (right) *right = side + border;
+  if (top) *top = side + title + border;
+  if (bottom) *bottom = side + border;
+  return 0;
+}
+int PtDamageWidget(PtWidget_t* w) {
+  if (!gui_alive(w) || !w->qw) return -1;
+  w->qw->update();
+  return 0;
+}
+int PtDamageExtent(PtWidget_t* w, const PhRect_t* r) {
+  if (!gui_alive(w) || !w->qw) return -1;
+  if (!r) return PtDamageWidget(w);
+  w->qw->update(QRect(QPoint(r->ul.x, r->ul.y), QPoint(r->lr.x, r->lr.y)));
+  return 0;
+}

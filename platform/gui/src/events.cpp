@@ -1,0 +1,737 @@
+// The event loop: start-up, the main loop and one event at a time, modal sections,
+// timers, input handlers on descriptors, signals into the loop, and the translation of
+// Qt input into the programs' events (raw handlers, hotkeys, blocked windows, window
+// manager events, the last pointer press).
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QComboBox>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "gui_internal.h"
+
+namespace {
+
+QElapsedTimer& Clock() {
+  static QElapsedTimer clock;
+  if (!clock.isValid()) clock.start();
+  return clock;
+}
+
+PhPoint_t g_last_press{0, 0};
+PhPoint_t g_last_pointer{0, 0};
+int g_modal_depth = 0;
+std::vector<bool*> g_quit_flags;
+
+void EnterCallback() { ++gui_callback_depth(); }
+void LeaveCallback() { --gui_callback_depth(); }
+
+unsigned short PhButton(Qt::MouseButton b) {
+  switch (b) {
+    case Qt::LeftButton: return Ph_BUTTON_SELECT;
+    case Qt::MiddleButton: return Ph_BUTTON_ADJUST;
+    case Qt::RightButton: return Ph_BUTTON_MENU;
+    default: return 0;
+  }
+}
+unsigned short PhButtons(Qt::MouseButtons bs) {
+  unsigned short r = 0;
+  if (bs & Qt::LeftButton) r |= Ph_BUTTON_SELECT;
+  if (bs & Qt::MiddleButton) r |= Ph_BUTTON_ADJUST;
+  if (bs & Qt::RightButton) r |= Ph_BUTTON_MENU;
+  return r;
+}
+
+// Function keys: one Qt key for each suite key code, both ways.
+struct KeyPair {
+  unsigned long pk;
+  int qt;
+};
+const KeyPair kKeys[] = {
+    {Pk_BackSpace, Qt::Key_Backspace}, {Pk_Tab, Qt::Key_Tab}, {Pk_Return, Qt::Key_Return},
+    {Pk_Pause, Qt::Key_Pause}, {Pk_Escape, Qt::Key_Escape}, {Pk_Home, Qt::Key_Home},
+    {Pk_Left, Qt::Key_Left}, {Pk_Up, Qt::Key_Up}, {Pk_Right, Qt::Key_Right},
+    {Pk_Down, Qt::Key_Down}, {Pk_Prior, Qt::Key_PageUp}, {Pk_Next, Qt::Key_PageDown},
+    {Pk_End, Qt::Key_End}, {Pk_Print, Qt::Key_Print}, {Pk_Insert, Qt::Key_Insert},
+    {Pk_Menu, Qt::Key_Menu}, {Pk_Help, Qt::Key_Help}, {Pk_Num_Lock, Qt::Key_NumLock},
+    {Pk_KP_Enter, Qt::Key_Enter}, {Pk_F1, Qt::Key_F1}, {Pk_F2, Qt::Key_F2},
+    {Pk_F3, Qt::Key_F3}, {Pk_F4, Qt::Key_F4}, {Pk_F5, Qt::Key_F5}, {Pk_F6, Qt::Key_F6},
+    {Pk_F7, Qt::Key_F7}, {Pk_F8, Qt::Key_F8}, {Pk_F9, Qt::Key_F9}, {Pk_F10, Qt::Key_F10},
+    {Pk_F11, Qt::Key_F11}, {Pk_F12, Qt::Key_F12}, {Pk_Shift_L, Qt::Key_Shift},
+    {Pk_Control_L, Qt::Key_Control}, {Pk_Caps_Lock, Qt::Key_CapsLock}, {Pk_Alt_L, Qt::Key_Alt},
+    {Pk_Alt_R, Qt::Key_AltGr}, {Pk_Delete, Qt::Key_Delete},
+};
+
+PtWidget* WindowOf(PtWidget* w) {
+  PtWidget* win = PtGetWindow(w);
+  return win ? win : PtFindDisjoint(w);
+}
+
+bool IsTextInput(QObject* o) {
+  if (qobject_cast<QLineEdit*>(o) || qobject_cast<QPlainTextEdit*>(o)) return true;
+  if (auto* c = qobject_cast<QComboBox*>(o)) return c->isEditable();
+  for (QObject* p = o ? o->parent() : nullptr; p; p = p->parent())
+    if (qobject_cast<QPlainTextEdit*>(p)) return true;
+  return false;
+}
+
+// Hotkeys registered in the window's family (the widget they belong to is activated
+// when no function was given).
+bool RunHotkey(PtWidget* w, unsigned long sym, unsigned long mods, bool in_text, PhEvent_t* ev) {
+  PtWidget* win = WindowOf(w);
+  if (!win) return false;
+  bool printable = sym < 0xF000;
+  if (printable && in_text && !(mods & (Pk_KM_Alt | Pk_KM_Ctrl))) return false;
+  unsigned long lower = printable ? QChar::toLower((char32_t)sym) : sym;
+  for (PtWidget* f = PtWidgetFamily(win, nullptr); f; f = PtWidgetFamily(win, f)) {
+    for (const GuiHotkey& h : std::vector<GuiHotkey>(f->hotkeys)) {
+      unsigned long hk = h.key_sym < 0xF000 ? QChar::toLower((char32_t)h.key_sym) : h.key_sym;
+      bool mods_ok = h.key_mods == 0 ? !(mods & Pk_KM_Ctrl) : (mods & h.key_mods) == h.key_mods;
+      if (hk != lower || !mods_ok) continue;
+      if (PtWidgetIsBlocked(f) || (PtGetLong(f, Pt_ARG_FLAGS) & Pt_GHOST)) continue;
+      EnterCallback();
+      if (h.fn) {
+        PtCallbackInfo_t info{(unsigned long)Pt_CB_HOTKEY, 0, ev, nullptr};
+        h.fn(f, h.data, &info);
+      } else {
+        gui_invoke(f, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_HOTKEY, ev, nullptr);
+      }
+      LeaveCallback();
+      return true;
+    }
+  }
+  return false;
+}
+
+class EventFilter : public QObject {
+ public:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+        return Mouse(o, static_cast<QMouseEvent*>(e));
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+        return Key(o, static_cast<QKeyEvent*>(e));
+      case QEvent::Wheel: {
+        PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
+        return w && PtWidgetIsBlocked(w);
+      }
+      case QEvent::FocusIn:
+      case QEvent::FocusOut: {
+        PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
+        if (!w || w->qw != o || w->updating) return false;
+        EnterCallback();
+        gui_invoke(w, e->type() == QEvent::FocusIn ? Pt_CB_GOT_FOCUS : Pt_CB_LOST_FOCUS, 0, nullptr, nullptr);
+        LeaveCallback();
+        return false;
+      }
+      case QEvent::WindowActivate:
+      case QEvent::WindowDeactivate: {
+        PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
+        if (!w || w->qw != o || w->cls->kind != GuiKind::Window) return false;
+        bool allow = true;
+        bool gained = e->type() == QEvent::WindowActivate;
+        gui_window_event(w, Ph_WM_FOCUS, gained ? Ph_WM_EVSTATE_FOCUS : Ph_WM_EVSTATE_FOCUSLOST, &allow);
+        if (gui_alive(w)) {
+          EnterCallback();
+          gui_invoke(w, gained ? Pt_CB_GOT_FOCUS : Pt_CB_LOST_FOCUS, 0, nullptr, nullptr);
+          LeaveCallback();
+        }
+        return false;
+      }
+      case QEvent::Move: {
+        PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
+        if (!w || w->qw != o || w->cls->kind != GuiKind::Window || w->updating) return false;
+        QWidget* q = w->qw;
+        PhPoint_t p{(short)q->x(), (short)q->y()};
+        GuiValue& v = w->res[Pt_ARG_POS];
+        v.kind = Pt_KIND_STRUCT;
+        v.bytes.assign((const char*)&p, (const char*)&p + sizeof p);
+        v.len = sizeof p;
+        bool allow = true;
+        gui_window_event(w, Ph_WM_MOVE, 0, &allow);
+        return false;
+      }
+      default:
+        return false;
+    }
+  }
+
+ private:
+  bool Mouse(QObject* o, QMouseEvent* me) {
+    if (!o->isWidgetType()) return false;
+    QPoint g = me->globalPosition().toPoint();
+    g_last_pointer = PhPoint_t{(short)g.x(), (short)g.y()};
+    if (me->type() == QEvent::MouseButtonPress || me->type() == QEvent::MouseButtonDblClick)
+      gui_note_press(g);
+    PtWidget* w = gui_widget_of(o);
+    if (!w) return false;
+    if (PtWidgetIsBlocked(w)) return true;
+    // Raw handlers of the widget and, when it has none for this event, its ancestors.
+    unsigned long type = me->type() == QEvent::MouseButtonRelease ? Ph_EV_BUT_RELEASE
+                         : me->type() == QEvent::MouseMove
+                             ? (me->buttons() ? Ph_EV_PTR_MOTION_BUTTON : Ph_EV_PTR_MOTION_NOBUTTON)
+                             : Ph_EV_BUT_PRESS;
+    for (PtWidget* t = w; t; t = t->parent) {
+      bool wants = false;
+      for (const PtRawCallback_t& r : t->raw) wants |= (r.event_mask & type) != 0;
+      if (!wants) continue;
+      QWidget* tq = t->qw;
+      if (!tq) break;
+      QPointF local = tq->mapFromGlobal(me->globalPosition());
+      PhEvent_t ev{};
+      PhPointerEvent_t pe{};
+      gui_fill_pointer_event(t, local, me->globalPosition(), me->button(), me->buttons(),
+                             me->modifiers(), me->type() == QEvent::MouseButtonDblClick ? 2 : 1,
+                             &ev, &pe, type);
+      if (type == Ph_EV_BUT_RELEASE && !tq->rect().contains(local.toPoint()))
+        ev.subtype = Ph_EV_RELEASE_OUTBOUND;
+      int rc = gui_deliver_raw(t, &ev);
+      return rc == Pt_END || rc == Pt_HALT;
+    }
+    return false;
+  }
+
+  bool Key(QObject* o, QKeyEvent* ke) {
+    if (!o->isWidgetType()) return false;
+    PtWidget* w = gui_widget_of(o);
+    if (!w) return false;
+    if (PtWidgetIsBlocked(w)) return true;
+    if (ke->type() == QEvent::ShortcutOverride) return false;
+    PhEvent_t ev{};
+    PhKeyEvent_t kev{};
+    ev.type = Ph_EV_KEY;
+    ev.timestamp = PtEventTime();
+    ev.data = &kev;
+    kev.key_mods = gui_key_mods(ke->modifiers());
+    kev.key_sym = gui_key_sym(ke->key(), ke->text());
+    kev.key_cap = kev.key_sym;
+    kev.key_flags = Pk_KF_Sym_Valid | Pk_KF_Cap_Valid | Pk_KF_Scan_Valid;
+    if (ke->type() == QEvent::KeyPress) kev.key_flags |= Pk_KF_Key_Down;
+    if (ke->isAutoRepeat()) kev.key_flags |= Pk_KF_Key_Repeat;
+    for (PtWidget* t = w; t; t = t->parent) {
+      bool wants = false;
+      for (const PtRawCallback_t& r : t->raw) wants |= (r.event_mask & Ph_EV_KEY) != 0;
+      if (!wants) continue;
+      int rc = gui_deliver_raw(t, &ev);
+      if (rc == Pt_END || rc == Pt_HALT) return true;
+      break;
+    }
+    if (ke->type() == QEvent::KeyPress && gui_alive(w) &&
+        RunHotkey(w, kev.key_sym, kev.key_mods, IsTextInput(o), &ev))
+      return true;
+    return false;
+  }
+};
+
+EventFilter* g_filter = nullptr;
+
+// ---- timers, descriptors, signals ----
+struct AppTimer {
+  QTimer* timer;
+  PtTimerProc_t proc;
+  void* data;
+  unsigned long repeat;
+};
+std::map<unsigned, AppTimer>& Timers() {
+  static std::map<unsigned, AppTimer> timers;
+  return timers;
+}
+unsigned g_next_timer = 1;
+
+struct FdHandler {
+  QSocketNotifier* read = nullptr;
+  QSocketNotifier* write = nullptr;
+  PtFdProc_t proc = nullptr;
+  void* data = nullptr;
+};
+std::map<int, FdHandler>& Fds() {
+  static std::map<int, FdHandler> fds;
+  return fds;
+}
+
+struct SignalProc {
+  sigset_t set;
+  PtSignalProc_t proc;
+  void* data;
+};
+std::vector<SignalProc>& SignalProcs() {
+  static std::vector<SignalProc> procs;
+  return procs;
+}
+int g_signal_pipe[2] = {-1, -1};
+QSocketNotifier* g_signal_notifier = nullptr;
+
+void OnSignal(int signo) {
+  int saved = errno;
+  unsigned char b = (unsigned char)signo;
+  if (g_signal_pipe[1] >= 0) (void)!write(g_signal_pipe[1], &b, 1);
+  errno = saved;
+}
+
+void DispatchSignals() {
+  unsigned char buf[64];
+  ssize_t n;
+  while ((n = read(g_signal_pipe[0], buf, sizeof buf)) > 0) {
+    for (ssize_t i = 0; i < n; ++i) {
+      int signo = buf[i];
+      std::vector<SignalProc> procs = SignalProcs();
+      for (const SignalProc& p : procs) {
+        if (!sigismember(&p.set, signo)) continue;
+        EnterCallback();
+        int rc = p.proc(signo, p.data);
+        LeaveCallback();
+        if (rc == Pt_END) PtAppRemoveSignal(nullptr, &p.set, p.proc, p.data);
+      }
+    }
+  }
+}
+
+// Hooks the drawing half calls: drawing into a widget outside its repaint.
+QImage* RegionSurface(unsigned long rid) {
+  PtWidget* w = PtWidgetByRid(rid);
+  if (!gui_alive(w) || !w->qw) return nullptr;
+  QSize size = w->qw->size();
+  if (!w->surface || w->surface->size() != size) {
+    auto img = std::make_unique<QImage>(size, QImage::Format_ARGB32_Premultiplied);
+    img->fill(Qt::transparent);
+    w->surface = std::move(img);
+  }
+  return w->surface.get();
+}
+void RegionChanged(unsigned long rid, const QRect& area) {
+  PtWidget* w = PtWidgetByRid(rid);
+  if (gui_alive(w) && w->qw) w->qw->update(area);
+}
+bool RenderWidget(PtWidget_t* w, QPainter* p, const QPoint& offset) {
+  if (!gui_alive(w) || !w->qw) return false;
+  gui_render(w, p, offset);
+  return true;
+}
+
+}  // namespace
+
+// ---- start-up ----
+int PtInit(const char* name) {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) return 0;
+  if (QCoreApplication::instance()) {
+    // A plain GUI application exists (drawing started first): widgets cannot be made.
+    fprintf(stderr, "PtInit: the layer was used for drawing before PtInit; call PtInit first\n");
+    return -1;
+  }
+  if (!getenv("QT_QPA_PLATFORM") && !getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY"))
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // Qt takes options it knows out of argv; it gets only the program name, so the
+  // program's own options stay as they were.
+  static char program[256];
+  std::snprintf(program, sizeof program, "%s", name && *name ? name : "dovrel");
+  static char* argv[] = {program, nullptr};
+  static int argc = 1;
+  new QApplication(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  Clock();
+  gui_event_filter_install();
+  if (gui_set_draw_hooks) {
+    GuiDrawHooks hooks{};
+    hooks.region_surface = RegionSurface;
+    hooks.region_changed = RegionChanged;
+    hooks.render_widget = RenderWidget;
+    gui_set_draw_hooks(hooks);
+  }
+  return 0;
+}
+void gui_ensure_init() {
+  if (!QCoreApplication::instance()) PtInit(nullptr);
+}
+PtAppContext_t PtAppInit(PtAppContext_t app, int* argc, char** argv, int, const void*) {
+  PtInit(argc && *argc > 0 && argv ? argv[0] : nullptr);
+  return app;
+}
+
+void gui_event_filter_install() {
+  if (g_filter) return;
+  g_filter = new EventFilter;
+  qApp->installEventFilter(g_filter);
+}
+
+void PtProcessPending(void) {
+  gui_ensure_init();
+  if (gui_draw_flush) gui_draw_flush();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (gui_callback_depth() == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+void PtProcessEvent(void) {
+  gui_ensure_init();
+  if (gui_draw_flush) gui_draw_flush();
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  if (gui_callback_depth() == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+void PtFlush(void) {
+  if (gui_draw_flush) gui_draw_flush();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+void PtMainLoop(void) {
+  gui_ensure_init();
+  bool quit = false;
+  g_quit_flags.push_back(&quit);
+  while (!quit) PtProcessEvent();
+  g_quit_flags.pop_back();
+}
+void PtMainLoopQuit(void) {
+  if (!g_quit_flags.empty()) *g_quit_flags.back() = true;
+  if (QCoreApplication::instance()) QCoreApplication::postEvent(qApp, new QEvent(QEvent::User));
+}
+void PtExit(int status) {
+  if (gui_draw_flush) gui_draw_flush();
+  fflush(nullptr);
+  std::exit(status);
+}
+unsigned long PtEventTime(void) { return (unsigned long)Clock().elapsed(); }
+
+// ---- modal sections ----
+int PtModalStart(void) { return ++g_modal_depth; }
+void PtModalEnd(int count) { g_modal_depth = count > 0 ? count - 1 : 0; }
+int PtModalDepth(void) { return g_modal_depth; }
+void* PtModalBlock(PtModalCtrl_t* ctrl, unsigned) {
+  if (!ctrl) return nullptr;
+  int count = PtModalStart();
+  ctrl->done = 0;
+  while (!ctrl->done) PtProcessEvent();
+  PtModalEnd(count);
+  return ctrl->result;
+}
+int PtModalUnblock(PtModalCtrl_t* ctrl, void* result) {
+  if (!ctrl) return -1;
+  ctrl->result = result;
+  ctrl->done = 1;
+  // Wake the loop that waits for the next event.
+  if (QCoreApplication::instance()) QCoreApplication::postEvent(qApp, new QEvent(QEvent::User));
+  return 0;
+}
+
+// ---- timers ----
+unsigned PtAppAddTimer(unsigned long msec, unsigned long repeat, PtTimerProc_t proc, void* data) {
+  gui_ensure_init();
+  if (!proc) return 0;
+  unsigned id = g_next_timer++;
+  auto* t = new QTimer;
+  t->setSingleShot(true);
+  Timers()[id] = AppTimer{t, proc, data, repeat};
+  QObject::connect(t, &QTimer::timeout, [id]() {
+    auto it = Timers().find(id);
+    if (it == Timers().end()) return;
+    AppTimer at = it->second;
+    if (at.repeat > 0) at.timer->start((int)at.repeat);
+    EnterCallback();
+    int rc = at.proc(at.data, id);
+    LeaveCallback();
+    if (rc == Pt_END || at.repeat == 0) PtAppRemoveTimer(id);
+  });
+  t->start((int)msec);
+  return id;
+}
+void PtAppRemoveTimer(unsigned id) {
+  auto it = Timers().find(id);
+  if (it == Timers().end()) return;
+  it->second.timer->stop();
+  it->second.timer->deleteLater();
+  Timers().erase(it);
+}
+
+// ---- descriptors ----
+int PtAppAddFd(PtAppContext_t, int fd, unsigned mode, PtFdProc_t proc, void* data) {
+  gui_ensure_init();
+  if (fd < 0 || !proc || fcntl(fd, F_GETFD) < 0) return -1;
+  PtAppRemoveFd(nullptr, fd);
+  FdHandler& h = Fds()[fd];
+  h.proc = proc;
+  h.data = data;
+  auto fire = [fd](unsigned m) {
+    auto it = Fds().find(fd);
+    if (it == Fds().end()) return;
+    FdHandler hh = it->second;
+    EnterCallback();
+    int rc = hh.proc(fd, hh.data, m);
+    LeaveCallback();
+    if (rc == Pt_END) PtAppRemoveFd(nullptr, fd);
+  };
+  if (mode & Pt_FD_READ) {
+    h.read = new QSocketNotifier(fd, QSocketNotifier::Read);
+    QObject::connect(h.read, &QSocketNotifier::activated, [fire]() { fire(Pt_FD_READ); });
+  }
+  if (mode & Pt_FD_WRITE) {
+    h.write = new QSocketNotifier(fd, QSocketNotifier::Write);
+    QObject::connect(h.write, &QSocketNotifier::activated, [fire]() { fire(Pt_FD_WRITE); });
+  }
+  return 0;
+}
+int PtAppRemoveFd(PtAppContext_t, int fd) {
+  auto it = Fds().find(fd);
+  if (it == Fds().end()) return -1;
+  for (QSocketNotifier* n : {it->second.read, it->second.write})
+    if (n) {
+      n->setEnabled(false);
+      n->deleteLater();
+    }
+  Fds().erase(it);
+  return 0;
+}
+
+struct PtInputId {
+  int fd;
+  PtInputCallbackProc_t proc;
+  void* data;
+};
+namespace {
+int InputTrampoline(int fd, void* data, unsigned) {
+  PtInputId* id = (PtInputId*)data;
+  return id->proc(id->data, fd);
+}
+}  // namespace
+PtInputId_t* PtAppAddInput(PtAppContext_t app, int fd, PtInputCallbackProc_t proc, void* data) {
+  if (!proc) return nullptr;
+  auto* id = new PtInputId{fd, proc, data};
+  if (PtAppAddFd(app, fd, Pt_FD_READ, InputTrampoline, id) < 0) {
+    delete id;
+    return nullptr;
+  }
+  return id;
+}
+void PtAppRemoveInput(PtAppContext_t app, PtInputId_t* id) {
+  if (!id) return;
+  auto it = Fds().find(id->fd);
+  if (it != Fds().end() && it->second.data == id) PtAppRemoveFd(app, id->fd);
+  // The id may still be on the stack of its own callback: freed at exit.
+}
+
+// ---- signals ----
+int PtAppAddSignalProc(PtAppContext_t, const sigset_t* set, PtSignalProc_t proc, void* data) {
+  gui_ensure_init();
+  if (!set || !proc) return -1;
+  if (g_signal_pipe[0] < 0) {
+    if (pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) < 0) return -1;
+    g_signal_notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read);
+    QObject::connect(g_signal_notifier, &QSocketNotifier::activated, []() { DispatchSignals(); });
+  }
+  SignalProcs().push_back(SignalProc{*set, proc, data});
+  for (int s = 1; s < 65; ++s) {
+    if (!sigismember(set, s) || s == SIGKILL || s == SIGSTOP) continue;
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(s, &sa, nullptr);
+  }
+  return 0;
+}
+int PtAppRemoveSignal(PtAppContext_t, const sigset_t* set, PtSignalProc_t proc, void* data) {
+  auto& procs = SignalProcs();
+  for (auto it = procs.begin(); it != procs.end(); ++it)
+    if (it->proc == proc && it->data == data && (!set || std::memcmp(&it->set, set, sizeof *set) == 0)) {
+      procs.erase(it);
+      return 0;
+    }
+  return -1;
+}
+
+// ---- translation of input ----
+void gui_fill_pointer_event(PtWidget*, const QPointF& local, const QPointF& global,
+                            Qt::MouseButton button, Qt::MouseButtons buttons,
+                            Qt::KeyboardModifiers mods, int clicks, PhEvent_t* ev,
+                            PhPointerEvent_t* pe, unsigned long type) {
+  *pe = PhPointerEvent_t{};
+  pe->pos = PhPoint_t{(short)local.x(), (short)local.y()};
+  pe->abs = PhPoint_t{(short)global.x(), (short)global.y()};
+  pe->buttons = PhButton(button);
+  pe->button_state = PhButtons(buttons);
+  pe->click_count = (unsigned char)clicks;
+  pe->key_mods = (unsigned short)gui_key_mods(mods);
+  *ev = PhEvent_t{};
+  ev->type = type;
+  ev->timestamp = PtEventTime();
+  ev->num_rects = 1;
+  ev->rect = PhRect_t{pe->pos, pe->pos};
+  ev->data = pe;
+}
+unsigned long gui_key_sym(int qt_key, const QString& text) {
+  for (const KeyPair& k : kKeys)
+    if (k.qt == qt_key) return k.pk;
+  if (!text.isEmpty() && text.at(0).isPrint()) return text.toUcs4().value(0);
+  if (qt_key >= 0x20 && qt_key < 0x1000000) return (unsigned long)QChar::toLower((char32_t)qt_key);
+  return 0;
+}
+int gui_qt_key(unsigned long sym) {
+  for (const KeyPair& k : kKeys)
+    if (k.pk == sym) return k.qt;
+  if (sym < 0xF000 || sym > 0xF0FF) return (int)QChar::toUpper((char32_t)sym);
+  return 0;
+}
+unsigned long gui_key_mods(Qt::KeyboardModifiers mods) {
+  unsigned long r = 0;
+  if (mods & Qt::ShiftModifier) r |= Pk_KM_Shift;
+  if (mods & Qt::ControlModifier) r |= Pk_KM_Ctrl;
+  if (mods & Qt::AltModifier) r |= Pk_KM_Alt;
+  return r;
+}
+void gui_note_press(const QPoint& g) { g_last_press = PhPoint_t{(short)g.x(), (short)g.y()}; }
+
+// A window-manager event: notify the program when it asked to be, and let the window
+// manager act when it manages the event. Closing a managed window destroys it.
+void gui_window_event(PtWidget* win, unsigned long event_f, unsigned short state, bool* allow_close) {
+  if (!gui_alive(win)) return;
+  long managed = PtGetLong(win, Pt_ARG_WINDOW_MANAGED_FLAGS);
+  long notify = PtGetLong(win, Pt_ARG_WINDOW_NOTIFY_FLAGS);
+  if (event_f == Ph_WM_CLOSE && PtWidgetIsBlocked(win)) {
+    *allow_close = false;
+    return;
+  }
+  if ((notify & (long)event_f) && gui_has_callbacks(win, Pt_CB_WINDOW)) {
+    PhWindowEvent_t we{};
+    we.event_f = event_f;
+    we.window = win;
+    we.event_state = state;
+    if (win->qw) {
+      we.pos = PhPoint_t{(short)win->qw->x(), (short)win->qw->y()};
+      we.size = PhDim_t{(unsigned short)win->qw->width(), (unsigned short)win->qw->height()};
+    }
+    PhEvent_t ev{};
+    ev.type = Ph_EV_WM;
+    ev.subtype = (unsigned short)event_f;
+    ev.timestamp = PtEventTime();
+    ev.data = &we;
+    EnterCallback();
+    gui_invoke(win, Pt_CB_WINDOW, event_f, &ev, &we);
+    LeaveCallback();
+  }
+  if (event_f == Ph_WM_CLOSE) {
+    *allow_close = false;  // the layer decides; Qt only hides
+    if (gui_alive(win) && (managed & Ph_WM_CLOSE)) {
+      EnterCallback();
+      gui_invoke(win, Pt_CB_WINDOW_CLOSING, 0, nullptr, nullptr);
+      LeaveCallback();
+      if (gui_alive(win)) PtDestroyWidget(win);
+    }
+  }
+}
+
+// ---- windows ----
+int PtWindowToFront(PtWidget_t* w) {
+  if (!gui_alive(w) || !w->qw) return -1;
+  w->qw->raise();
+  w->qw->activateWindow();
+  return 0;
+}
+int PtWindowToBack(PtWidget_t* w) {
+  if (!gui_alive(w) || !w->qw) return -1;
+  w->qw->lower();
+  return 0;
+}
+int PtWindowFocus(PtWidget_t* w) { return PtWindowToFront(w); }
+int PtGiveFocus(PtWidget_t* w, PhEvent_t*) {
+  if (!gui_alive(w) || !w->qw) return -1;
+  w->qw->setFocus(Qt::OtherFocusReason);
+  return 0;
+}
+int PtContainerGiveFocus(PtWidget_t* w, PhEvent_t* ev) { return PtGiveFocus(w, ev); }
+PtWidget_t* PtContainerFindFocus(PtWidget_t*) {
+  QWidget* f = QApplication::focusWidget();
+  return f ? gui_widget_of(f) : nullptr;
+}
+int PtWidgetIsBlocked(const PtWidget_t* cw) {
+  PtWidget* w = const_cast<PtWidget*>(cw);
+  // Up to the widget's own window: a dialog window is not blocked with its owner.
+  for (; gui_alive(w); w = w->parent) {
+    if (PtGetLong(w, Pt_ARG_FLAGS) & Pt_BLOCKED) return 1;
+    if (w->cls->kind == GuiKind::Window || w->cls->kind == GuiKind::Menu) break;
+  }
+  return 0;
+}
+
+struct PtBlockedList {
+  std::vector<std::pair<PtWidget*, long>> windows;  // window, previous cursor
+};
+PtBlockedList_t* PtBlockAllWindows(PtWidget_t* skip, unsigned short cursor, long) {
+  auto* list = new PtBlockedList;
+  for (PtWidget* top : std::vector<PtWidget*>(gui_top_widgets())) {
+    for (PtWidget* f = PtWidgetFamily(top, nullptr); f; f = PtWidgetFamily(top, f)) {
+      if (f->cls->kind != GuiKind::Window || f == skip || !f->realized) continue;
+      if (PtGetLong(f, Pt_ARG_FLAGS) & Pt_BLOCKED) continue;
+      list->windows.push_back({f, PtGetLong(f, Pt_ARG_CURSOR_TYPE)});
+      PtSetResource(f, Pt_ARG_FLAGS, Pt_BLOCKED, Pt_BLOCKED);
+      if (cursor) PtSetResource(f, Pt_ARG_CURSOR_TYPE, cursor, 0);
+    }
+  }
+  return list;
+}
+int PtUnblockWindows(PtBlockedList_t* list) {
+  if (!list) return -1;
+  for (auto& [w, cursor] : list->windows)
+    if (gui_alive(w)) {
+      PtSetResource(w, Pt_ARG_FLAGS, 0, Pt_BLOCKED);
+      PtSetResource(w, Pt_ARG_CURSOR_TYPE, cursor, 0);
+    }
+  delete list;
+  return 0;
+}
+
+// ---- console ----
+int PhWindowQueryVisible(unsigned, unsigned long, int, PhRect_t* rect) {
+  gui_ensure_init();
+  if (!rect) return -1;
+  QScreen* s = QGuiApplication::primaryScreen();
+  QRect g = s ? s->availableGeometry() : QRect(0, 0, 1280, 1024);
+  *rect = PhRect_t{{(short)g.left(), (short)g.top()}, {(short)g.right(), (short)g.bottom()}};
+  return 0;
+}
+PhDim_t PhotonScreenSize(void) {
+  gui_ensure_init();
+  QScreen* s = QGuiApplication::primaryScreen();
+  QRect g = s ? s->geometry() : QRect(0, 0, 1280, 1024);
+  return PhDim_t{(unsigned short)g.width(), (unsigned short)g.height()};
+}
+int PhQueryCursor(int, PhPoint_t* pos) {
+  if (!pos) return -1;
+  *pos = g_last_pointer;
+  return 0;
+}
+PhPoint_t PtLastPointerPress(void) { return g_last_press; }
+int PhInputGroup(const PhEvent_t*) { return 1; }
+void* PhGetData(const PhEvent_t* ev) { return ev ? ev->data : nullptr; }
+PhRect_t* PhGetRects(PhEvent_t* ev) { return ev ? &ev->rect : nullptr; }
+
+int PtCalcAbsPosition(PtWidget_t* reference, const PhPoint_t* pos, const PhDim_t* size, PhPoint_t* result) {
+  if (!result) return -1;
+  PhRect_t vis;
+  PhWindowQueryVisible(0, 0, 1, &vis);
+  PhPoint_t p = pos ? *pos : g_last_press;
+  if (pos && gui_alive(reference)) {
+    PhPoint_t off{0, 0};
+    PtWidgetOffset(reference, &off);
+    p.x += off.x;
+    p.y += off.y;
+  }
+  int w = size ? size->w : 0, h = size ? size->h : 0;
+  int x = std::min<int>(p.x, vis.lr.x + 1 - w);
+  int y = std::min<int>(p.y, vis.lr.y + 1 - h);
+  result->x = (short)std::max<int>(x, vis.ul.x);
+  result->y = (short)std::max<int>(y, vis.ul.y);
+  return 0;
+}

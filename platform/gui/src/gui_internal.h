@@ -1,0 +1,147 @@
+// Private state of the widget half of the GUI layer: the widget and class records, the
+// stored resources and the Qt side of each widget. Only the layer's .cpp files include it.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gui/events.h"
+#include "platform/gui/widgets.h"
+#include "draw_internal.h"
+
+class QTimer;
+class QMenu;
+class QAction;
+
+// The drawing half may not be linked in every build of the layer (tools that only
+// lay out windows): its entry points are weak so the widget half works without them.
+void gui_draw_begin(QPainter* painter, const QRect& clip) __attribute__((weak));
+void gui_draw_end() __attribute__((weak));
+
+void gui_set_draw_hooks(const GuiDrawHooks& hooks) __attribute__((weak));
+void gui_draw_flush() __attribute__((weak));
+
+// What a class is underneath: custom classes inherit the kind of their base.
+enum class GuiKind {
+  Basic, Container, Window, Button, Label, Text, MultiText, ComboBox, List, GenList, Tree,
+  Menu, MenuButton, MenuBar, Separator, ToggleButton, OnOffButton, NumericInteger,
+  NumericFloat, Slider, Group, Pane, ScrollContainer, Raw, Bitmap, Rect, Line, Ellipse,
+  Divider, PanelGroup, FileSel, PrintSel, FontSel, Timer, Region, Progress,
+};
+
+struct PtWidgetClassRec {
+  std::string name;
+  PtWidgetClassRec* base = nullptr;
+  GuiKind kind = GuiKind::Basic;
+  bool container = false;
+  std::vector<PtResourceRec_t> resources;  // the class's own (custom classes)
+  PtClassMethods_t methods{};
+};
+
+// One kept resource value.
+struct GuiValue {
+  int kind = 0;  // 0 until first stored
+  long num = 0;
+  double dbl = 0;
+  intptr_t len = 0;
+  void* ptr = nullptr;
+  std::string str;
+  std::vector<char> bytes;              // struct, alloc, array
+  std::vector<std::string> items;       // Pt_ARG_ITEMS
+  std::vector<const char*> item_ptrs;
+  std::vector<PtCallback_t> callbacks;
+  std::vector<PtCallbackList_t> cb_chain;  // built when read
+};
+
+struct GuiHotkey {
+  unsigned long key_sym;
+  unsigned long key_mods;
+  void* data;
+  PtCallbackF_t fn;
+};
+
+struct PtTreeItem {
+  std::string text;
+  PtTreeItem* parent = nullptr;
+  void* qitem = nullptr;  // QTreeWidgetItem
+};
+
+struct PtWidget {
+  uint32_t magic = 0x50745764;
+  PtWidgetClassRec* cls = nullptr;
+  PtWidget* parent = nullptr;
+  std::vector<PtWidget*> children;
+  std::string name;
+  std::map<long, GuiValue> res;
+  std::vector<PtRawCallback_t> raw;
+  std::vector<GuiHotkey> hotkeys;
+  QPointer<QWidget> qw;      // the Qt widget placed in the parent (a top-level window)
+  QPointer<QWidget> inner;   // where children go (the scroll area's contents, ...)
+  QTimer* timer = nullptr;   // PtTimer
+  QMenu* menu = nullptr;     // PtMenu
+  QAction* action = nullptr; // an item of a menu
+  bool realized = false;
+  bool destroyed = false;
+  bool dim_set = false;      // the program gave a size
+  bool updating = false;     // the layer is changing the Qt side: no callbacks
+  unsigned long rid = 0;
+  std::vector<char> class_state;
+  std::unique_ptr<QImage> surface;  // backing image for drawing outside a repaint
+  // generic lists
+  PtGenListItem_t* first_item = nullptr;
+  int list_top = 0;          // first pixel row shown
+  // trees
+  std::vector<std::unique_ptr<PtTreeItem>> tree_items;
+  int destroying_depth = 0;
+};
+
+// Core (core.cpp)
+bool gui_alive(const PtWidget* w);
+GuiValue* gui_find(PtWidget* w, long type);
+long gui_long(PtWidget* w, long type, long dflt);
+const char* gui_str(PtWidget* w, long type, const char* dflt);
+void gui_store_long(PtWidget* w, long type, long value);
+void gui_store_string(PtWidget* w, long type, const char* s);
+void gui_store_double(PtWidget* w, long type, double v);
+int gui_invoke(PtWidget* w, long type, unsigned long subtype, PhEvent_t* ev, void* cbdata);
+bool gui_has_callbacks(PtWidget* w, long type);
+int gui_kind_of(PtWidget* w, long type);
+PtWidget* gui_widget_of(const QObject* o);  // the widget a Qt object belongs to
+void gui_register_qobject(QObject* o, PtWidget* w);
+void gui_forget_qobject(QObject* o);
+std::vector<PtWidget*>& gui_top_widgets();
+PtWidgetClassRec* gui_class_lookup(const char* name);
+void gui_ensure_init();
+bool gui_is_a(const PtWidget* w, GuiKind kind);
+int& gui_callback_depth();  // >0 while program callbacks run
+
+// Classes (classes.cpp)
+void gui_create_qt(PtWidget* w);                 // builds the Qt side
+void gui_apply(PtWidget* w, long type);          // shows a stored resource on the Qt side
+void gui_realize_qt(PtWidget* w);
+void gui_unrealize_qt(PtWidget* w);
+void gui_destroy_qt(PtWidget* w);
+void gui_layout(PtWidget* w);                    // sizes computed at realize
+QWidget* gui_child_host(PtWidget* parent);       // where a child's Qt widget goes
+void gui_list_items_changed(PtWidget* w);
+void gui_render(PtWidget* w, QPainter* p, const QPoint& offset);
+QImage gui_grab(PtWidget* w);
+Qt::CursorShape gui_cursor_shape(long code);
+
+// Events (events.cpp)
+void gui_event_filter_install();
+void gui_fill_pointer_event(PtWidget* w, const QPointF& local, const QPointF& global,
+                            Qt::MouseButton button, Qt::MouseButtons buttons,
+                            Qt::KeyboardModifiers mods, int clicks, PhEvent_t* ev,
+                            PhPointerEvent_t* pe, unsigned long type);
+unsigned long gui_key_sym(int qt_key, const QString& text);
+int gui_qt_key(unsigned long key_sym);
+unsigned long gui_key_mods(Qt::KeyboardModifiers mods);
+int gui_deliver_raw(PtWidget* w, PhEvent_t* ev);
+void gui_window_event(PtWidget* win, unsigned long event_f, unsigned short state, bool* allow_close);
+void gui_note_press(const QPoint& global);

@@ -1,0 +1,312 @@
+// Test support: operator input sent through Qt's own event delivery (so blocked windows,
+// raw handlers and hotkeys act as they do for real input), reading back what is shown,
+// and rendering windows to images.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <string>
+
+#include "gui_internal.h"
+#include "platform/gui/testing.h"
+
+namespace {
+
+Qt::MouseButton QtButton(unsigned short b) {
+  switch (b) {
+    case Ph_BUTTON_MENU: return Qt::RightButton;
+    case Ph_BUTTON_ADJUST: return Qt::MiddleButton;
+    default: return Qt::LeftButton;
+  }
+}
+
+QWidget* Shown(PtWidget* w) {
+  if (!gui_alive(w) || !w->qw) return nullptr;
+  return w->qw;
+}
+
+void SendMouse(QWidget* q, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons held) {
+  QWidget* target = q;
+  QPoint at = local;
+  if (QWidget* child = q->childAt(local)) {
+    target = child;
+    at = child->mapFrom(q, local);
+  }
+  QPointF global = target->mapToGlobal(QPointF(at));
+  QMouseEvent e(type, QPointF(at), global, button, held, Qt::NoModifier);
+  QApplication::sendEvent(target, &e);
+}
+
+QWidget* KeyTarget(PtWidget* w) {
+  QWidget* q = Shown(w);
+  if (!q) return nullptr;
+  if (auto* c = qobject_cast<QComboBox*>(q); c && c->lineEdit()) return c->lineEdit();
+  if (auto* s = qobject_cast<QAbstractSpinBox*>(q))
+    if (auto* e = s->findChild<QLineEdit*>()) return e;
+  if (auto* m = qobject_cast<QPlainTextEdit*>(q)) return m->viewport();
+  return q;
+}
+
+void SendKey(QWidget* target, int key, Qt::KeyboardModifiers mods, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, key, mods, text);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+  QApplication::sendEvent(target, &release);
+}
+
+std::string g_text;
+
+}  // namespace
+
+PtWidget_t* PtTestFind(PtWidget_t* root, const char* key) {
+  if (!key) return nullptr;
+  if (PtWidget* w = ApGetWidgetPtr(root, key)) return w;
+  std::vector<PtWidget*> roots;
+  if (root) roots.push_back(root);
+  else roots = gui_top_widgets();
+  for (PtWidget* r : roots)
+    for (PtWidget* w = PtWidgetFamily(r, nullptr); w; w = PtWidgetFamily(r, w)) {
+      const char* t = gui_str(w, Pt_ARG_TEXT_STRING, nullptr);
+      if (t && std::string(t) == key) return w;
+    }
+  return nullptr;
+}
+
+int PtTestPress(PtWidget_t* w, int x, int y, unsigned short button) {
+  QWidget* q = Shown(w);
+  if (!q) return -1;
+  Qt::MouseButton b = QtButton(button);
+  SendMouse(q, QEvent::MouseButtonPress, QPoint(x, y), b, b);
+  PtProcessPending();
+  return 0;
+}
+int PtTestRelease(PtWidget_t* w, int x, int y, unsigned short button) {
+  QWidget* q = Shown(w);
+  if (!q) return -1;
+  SendMouse(q, QEvent::MouseButtonRelease, QPoint(x, y), QtButton(button), Qt::NoButton);
+  PtProcessPending();
+  return 0;
+}
+int PtTestMove(PtWidget_t* w, int x, int y, unsigned short buttons) {
+  QWidget* q = Shown(w);
+  if (!q) return -1;
+  Qt::MouseButtons held;
+  if (buttons & Ph_BUTTON_SELECT) held |= Qt::LeftButton;
+  if (buttons & Ph_BUTTON_MENU) held |= Qt::RightButton;
+  if (buttons & Ph_BUTTON_ADJUST) held |= Qt::MiddleButton;
+  SendMouse(q, QEvent::MouseMove, QPoint(x, y), Qt::NoButton, held);
+  PtProcessPending();
+  return 0;
+}
+
+int PtTestClickAt(PtWidget_t* w, int x, int y, unsigned short button, int clicks) {
+  if (!gui_alive(w)) return -1;
+  if (w->action) {  // a menu item
+    if (!w->action->isEnabled()) return -1;
+    if (PtWidgetIsBlocked(w)) return -1;
+    w->action->trigger();
+    if (w->parent && w->parent->menu) w->parent->menu->hide();
+    PtProcessPending();
+    return 0;
+  }
+  QWidget* q = Shown(w);
+  if (!q || !q->isVisible()) return -1;
+  Qt::MouseButton b = QtButton(button);
+  QPoint at(x, y);
+  for (int i = 0; i < std::max(1, clicks); ++i) {
+    SendMouse(q, i == 0 ? QEvent::MouseButtonPress : QEvent::MouseButtonDblClick, at, b, b);
+    if (!gui_alive(w) || !w->qw) break;
+    SendMouse(q, QEvent::MouseButtonRelease, at, b, Qt::NoButton);
+    if (!gui_alive(w) || !w->qw) break;
+  }
+  PtProcessPending();
+  return 0;
+}
+int PtTestClick(PtWidget_t* w) {
+  QWidget* q = gui_alive(w) ? w->qw.data() : nullptr;
+  if (gui_alive(w) && w->action) return PtTestClickAt(w, 0, 0, Ph_BUTTON_SELECT, 1);
+  if (!q) return -1;
+  return PtTestClickAt(w, q->width() / 2, q->height() / 2, Ph_BUTTON_SELECT, 1);
+}
+
+int PtTestType(PtWidget_t* w, const char* utf8) {
+  QWidget* target = KeyTarget(w);
+  if (!target || !utf8) return -1;
+  target->setFocus(Qt::OtherFocusReason);
+  QString s = QString::fromUtf8(utf8);
+  for (char32_t c : s.toUcs4()) {
+    QString text = QString::fromUcs4(&c, 1);
+    int key = c == '\n' ? Qt::Key_Return : (int)QChar::toUpper(c);
+    if (c == '\n') text = QString();
+    SendKey(target, key, Qt::NoModifier, c == '\n' ? QStringLiteral("\r") : text);
+  }
+  PtProcessPending();
+  return 0;
+}
+
+int PtTestKey(PtWidget_t* w, unsigned long sym, unsigned long mods) {
+  QWidget* target = KeyTarget(w);
+  if (!target) return -1;
+  Qt::KeyboardModifiers m;
+  if (mods & Pk_KM_Shift) m |= Qt::ShiftModifier;
+  if (mods & Pk_KM_Ctrl) m |= Qt::ControlModifier;
+  if (mods & Pk_KM_Alt) m |= Qt::AltModifier;
+  int key = gui_qt_key(sym);
+  QString text;
+  if (sym < 0xF000) text = QString::fromUcs4((const char32_t*)&sym, 1);
+  else if (sym == Pk_Return || sym == Pk_KP_Enter) text = "\r";
+  else if (sym == Pk_Escape) text = QString(QChar(0x1B));
+  SendKey(target, key, m, text);
+  PtProcessPending();
+  return 0;
+}
+
+int PtTestSelect(PtWidget_t* w, int pos) {
+  QWidget* q = Shown(w);
+  if (!q || pos < 1) return -1;
+  if (PtWidgetIsBlocked(w)) return -1;
+  if (auto* l = qobject_cast<QListWidget*>(q)) {
+    if (pos > l->count()) return -1;
+    QListWidgetItem* it = l->item(pos - 1);
+    l->scrollToItem(it);
+    QRect r = l->visualItemRect(it);
+    QWidget* vp = l->viewport();
+    QPoint c = r.center();
+    SendMouse(vp, QEvent::MouseButtonPress, c, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(vp, QEvent::MouseButtonRelease, c, Qt::LeftButton, Qt::NoButton);
+    PtProcessPending();
+    return 0;
+  }
+  if (auto* c = qobject_cast<QComboBox*>(q)) {
+    if (pos > c->count()) return -1;
+    c->setCurrentIndex(pos - 1);
+    emit c->activated(pos - 1);
+    PtProcessPending();
+    return 0;
+  }
+  if (w->first_item) {
+    int y = (int)PtGetLong(w, Pt_ARG_BORDER_WIDTH);
+    PtGenListItem_t* it = w->first_item;
+    for (int i = 1; it && i < pos; ++i, it = it->next) y += std::max<int>(1, it->size.h);
+    if (!it) return -1;
+    PtGenListGoto(w, it);
+    // The row's place after scrolling.
+    y = (int)PtGetLong(w, Pt_ARG_BORDER_WIDTH);
+    for (PtGenListItem_t* o = w->first_item; o != it; o = o->next) y += std::max<int>(1, o->size.h);
+    int top = 0;
+    for (QObject* ch : q->children())
+      if (auto* bar = qobject_cast<QAbstractSlider*>(ch)) top = bar->value();
+    return PtTestClickAt(w, 4, y - top + std::max<int>(1, it->size.h) / 2, Ph_BUTTON_SELECT, 1);
+  }
+  return -1;
+}
+
+const char* PtTestText(PtWidget_t* w) {
+  g_text.clear();
+  if (!gui_alive(w)) return "";
+  if (w->action) {
+    g_text = w->action->text().toStdString();
+    return g_text.c_str();
+  }
+  QWidget* q = w->qw;
+  QString t;
+  if (!q) t = QString::fromUtf8(gui_str(w, Pt_ARG_TEXT_STRING, ""));
+  else if (w->cls->kind == GuiKind::Window) t = q->windowTitle();
+  else if (auto* b = qobject_cast<QAbstractButton*>(q)) t = b->text();
+  else if (auto* l = qobject_cast<QLabel*>(q)) t = l->text();
+  else if (auto* e = qobject_cast<QLineEdit*>(q)) t = e->text();
+  else if (auto* m = qobject_cast<QPlainTextEdit*>(q)) t = m->toPlainText();
+  else if (auto* c = qobject_cast<QComboBox*>(q)) t = c->currentText();
+  else if (auto* l = qobject_cast<QListWidget*>(q)) t = l->currentItem() ? l->currentItem()->text() : QString();
+  else if (auto* s = qobject_cast<QAbstractSpinBox*>(q)) t = s->text();
+  else if (auto* p = qobject_cast<QProgressBar*>(q)) t = p->text();
+  else if (auto* m = qobject_cast<QMenu*>(q)) t = m->title();
+  else {
+    const char* s = gui_str(w, Pt_ARG_TEXT_STRING, nullptr);
+    if (!s || !*s) s = gui_str(w, Pt_ARG_TITLE, "");
+    t = QString::fromUtf8(s);
+  }
+  g_text = t.toUtf8().toStdString();
+  return g_text.c_str();
+}
+
+int PtTestIsSet(PtWidget_t* w) {
+  if (!gui_alive(w)) return 0;
+  if (auto* b = qobject_cast<QAbstractButton*>(w->qw.data()); b && b->isCheckable()) return b->isChecked();
+  return (PtGetLong(w, Pt_ARG_FLAGS) & Pt_SET) ? 1 : 0;
+}
+int PtTestIsVisible(PtWidget_t* w) {
+  if (!gui_alive(w) || !w->realized) return 0;
+  if (w->action) return w->action->isVisible() && w->parent && w->parent->menu && w->parent->menu->isVisible();
+  return w->qw && w->qw->isVisible();
+}
+
+int PtTestWindowClose(PtWidget_t* win) {
+  if (!gui_alive(win) || !win->qw) return -1;
+  QCloseEvent e;
+  QApplication::sendEvent(win->qw, &e);
+  PtProcessPending();
+  return 0;
+}
+int PtTestWindowEvent(PtWidget_t* win, unsigned long event_f, unsigned short state) {
+  if (!gui_alive(win)) return -1;
+  if (event_f == Ph_WM_CLOSE) return PtTestWindowClose(win);
+  bool allow = true;
+  gui_window_event(win, event_f, state, &allow);
+  if (event_f == Ph_WM_FOCUS && gui_alive(win))
+    gui_invoke(win, state == Ph_WM_EVSTATE_FOCUS ? Pt_CB_GOT_FOCUS : Pt_CB_LOST_FOCUS, 0, nullptr, nullptr);
+  PtProcessPending();
+  return 0;
+}
+
+int PtTestRender(PtWidget_t* w, const char* path) {
+  if (!gui_alive(w) || !w->qw || !path) return -1;
+  PtProcessPending();
+  QImage img = gui_grab(w);
+  if (img.isNull()) return -1;
+  QString tmp = QString::fromUtf8(path) + ".tmp";
+  if (!img.save(tmp, "PNG")) return -1;
+  QFile::remove(QString::fromUtf8(path));
+  return QFile::rename(tmp, QString::fromUtf8(path)) ? 0 : -1;
+}
+unsigned long PtTestPixel(PtWidget_t* w, int x, int y) {
+  if (!gui_alive(w) || !w->qw) return 0;
+  PtProcessPending();
+  QImage img = gui_grab(w);
+  if (!img.valid(x, y)) return 0;
+  return img.pixel(x, y) & 0xFFFFFF;
+}
+
+void PtTestWait(int msec) {
+  gui_ensure_init();
+  QElapsedTimer t;
+  t.start();
+  QTimer tick;
+  tick.start(5);
+  while (t.elapsed() < msec) PtProcessEvent();
+}
+int PtTestWaitFor(const volatile int* flag, int msec) {
+  gui_ensure_init();
+  QElapsedTimer t;
+  t.start();
+  QTimer tick;
+  tick.start(5);
+  while (!*flag && t.elapsed() < msec) PtProcessEvent();
+  return *flag;
+}

@@ -1,0 +1,41 @@
+// Test support: drive windows headless (QT_QPA_PLATFORM=offscreen) as an operator would.
+// Every action goes through the same input paths as real input and processes the events
+// it causes before returning.
+#pragma once
+
+#include "platform/gui/widgets.h"
+
+// A widget by picture name (ApName) in root's family, or by its text when no name
+// matches; root NULL searches every top-level widget.
+PtWidget_t* PtTestFind(PtWidget_t* root, const char* name_or_text);
+// A pointer click (press and release of the select button) in the middle of the widget,
+// or at (x, y) within it; clicks 2 gives a double click.
+int PtTestClick(PtWidget_t* widget);
+int PtTestClickAt(PtWidget_t* widget, int x, int y, unsigned short button, int clicks);
+int PtTestPress(PtWidget_t* widget, int x, int y, unsigned short button);
+int PtTestRelease(PtWidget_t* widget, int x, int y, unsigned short button);
+int PtTestMove(PtWidget_t* widget, int x, int y, unsigned short buttons);
+// Types UTF-8 text (Cyrillic too) into the widget, character by character, as key events.
+int PtTestType(PtWidget_t* widget, const char* utf8);
+// A key (Pk_* or a character code) with modifiers (Pk_KM_*).
+int PtTestKey(PtWidget_t* widget, unsigned long key_sym, unsigned long key_mods);
+// Selects item pos (1-based) of a list, combo box or generic list as the operator does.
+int PtTestSelect(PtWidget_t* widget, int pos);
+// The text the widget shows (its text, title, selected item) in UTF-8; "" when none.
+const char* PtTestText(PtWidget_t* widget);
+// Whether a toggle/on-off/button is set.
+int PtTestIsSet(PtWidget_t* widget);
+// Whether the widget is shown on the screen (realized and visible).
+int PtTestIsVisible(PtWidget_t* widget);
+// The window manager's close of a window (as the title bar's close button).
+int PtTestWindowClose(PtWidget_t* window);
+// Other window-manager events: Ph_WM_FOCUS (state 0 gained / 1 lost), Ph_WM_TOFRONT...
+int PtTestWindowEvent(PtWidget_t* window, unsigned long event_f, unsigned short state);
+// Renders the widget (a window: its contents) to a PNG file. 0 on success.
+int PtTestRender(PtWidget_t* widget, const char* png_path);
+// The colour 0x00RRGGBB at (x, y) of the widget as rendered.
+unsigned long PtTestPixel(PtWidget_t* widget, int x, int y);
+// Processes pending events for up to msec milliseconds (timers included).
+void PtTestWait(int msec);
+// Processes events until *flag becomes non-zero or msec passes; returns *flag.
+int PtTestWaitFor(const volatile int* flag, int msec);

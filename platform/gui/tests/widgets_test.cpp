@@ -1,0 +1,447 @@
+// Widgets: resources read back as set, class membership, the family, callbacks from
+// operator input, blocked windows, hotkeys, and window-manager events.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/gui/testing.h"
+#include "platform/gui/widgets.h"
+
+namespace {
+
+class Widgets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(PtInit("widgets_test"), 0);
+    PhPoint_t pos{40, 40};
+    PhDim_t dim{400, 300};
+    PtArg_t a[3];
+    PtSetArg(&a[0], Pt_ARG_POS, &pos, 0);
+    PtSetArg(&a[1], Pt_ARG_DIM, &dim, 0);
+    PtSetArg(&a[2], Pt_ARG_WINDOW_TITLE, "Тест", 0);
+    win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 3, a);
+    ASSERT_NE(win, nullptr);
+  }
+  void TearDown() override {
+    if (PtWidgetIsAlive(win)) PtDestroyWidget(win);
+    PtProcessPending();
+  }
+  PtWidget_t* Make(PtWidgetClassRef_t cls, int x, int y, int w = 0, int h = 0) {
+    PhPoint_t pos{(short)x, (short)y};
+    PhDim_t dim{(unsigned short)w, (unsigned short)h};
+    PtArg_t a[2];
+    int n = 0;
+    PtSetArg(&a[n++], Pt_ARG_POS, &pos, 0);
+    if (w) PtSetArg(&a[n++], Pt_ARG_DIM, &dim, 0);
+    return PtCreateWidget(cls, win, n, a);
+  }
+  PtWidget_t* win = nullptr;
+};
+
+struct Calls {
+  int count = 0;
+  unsigned long reason = 0, subtype = 0;
+  std::string text;
+  long value = 0;
+  double dvalue = 0;
+  int item_pos = 0;
+  unsigned long event_type = 0;
+  int clicks = 0;
+  unsigned short buttons = 0;
+};
+
+int Record(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
+  auto* c = (Calls*)data;
+  ++c->count;
+  c->reason = info->reason;
+  c->subtype = info->reason_subtype;
+  if (info->event) {
+    c->event_type = info->event->type;
+    if (info->event->type & (Ph_EV_BUT_PRESS | Ph_EV_BUT_RELEASE)) {
+      auto* pe = (PhPointerEvent_t*)PhGetData(info->event);
+      c->clicks = pe->click_count;
+      c->buttons = pe->buttons;
+    }
+  }
+  switch (info->reason) {
+    case Pt_CB_TEXT_CHANGED:
+      c->text = ((PtTextCallback_t*)info->cbdata)->text;
+      break;
+    case Pt_CB_SELECTION:
+      c->item_pos = ((PtListCallback_t*)info->cbdata)->item_pos;
+      if (((PtListCallback_t*)info->cbdata)->item) c->text = ((PtListCallback_t*)info->cbdata)->item;
+      break;
+    case Pt_CB_ONOFF_NEW_VALUE:
+      c->value = ((PtOnOffCallback_t*)info->cbdata)->state;
+      break;
+    case Pt_CB_NUMERIC_CHANGED:
+      c->value = ((PtNumericIntegerCallback_t*)info->cbdata)->numeric_value;
+      break;
+    default:
+      break;
+  }
+  return Pt_CONTINUE;
+}
+
+TEST_F(Widgets, ResourcesReadBackAsSet) {
+  // One row per kind of value: what a program sets it reads back, exactly.
+  PtWidget_t* label = Make(PtLabel, 10, 10);
+  PtWidget_t* text = Make(PtText, 10, 40, 200, 24);
+  PtWidget_t* num = Make(PtNumericFloat, 10, 70, 120, 24);
+  PtWidget_t* list = Make(PtList, 10, 100, 150, 100);
+  PtWidget_t* line = Make(PtLine, 200, 10, 100, 2);
+  struct Scalar {
+    PtWidget_t* w;
+    long code;
+    long value;
+  } scalars[] = {
+      {label, Pt_ARG_COLOR, 0x123456},     {label, Pt_ARG_FILL_COLOR, 0xABCDEF},
+      {label, Pt_ARG_BORDER_WIDTH, 3},     {label, Pt_ARG_CURSOR_TYPE, Ph_CURSOR_FINGER},
+      {label, Pt_ARG_CURSOR_COLOR, 0xFF},  {text, Pt_ARG_MAX_LENGTH, 12},
+      {line, Pt_ARG_DASH_SCALE, 0x20000},  {win, 5600123, 77},  // a code no class knows
+      {list, Pt_ARG_VISIBLE_COUNT, 5},     {list, Pt_ARG_SELECTION_MODE, 32800},
+  };
+  for (const Scalar& s : scalars) {
+    ASSERT_EQ(PtSetResource(s.w, s.code, s.value, 0), 0);
+    long* got = nullptr;
+    PtGetResource(s.w, s.code, &got, 0);
+    ASSERT_NE(got, nullptr) << s.code;
+    EXPECT_EQ(*got, s.value) << s.code;
+    EXPECT_EQ(PtGetLong(s.w, s.code), s.value) << s.code;
+  }
+  // Flags under a mask keep the other bits.
+  PtSetResource(label, Pt_ARG_FLAGS, Pt_SELECTABLE | Pt_ETCH_HIGHLIGHT, Pt_SELECTABLE | Pt_ETCH_HIGHLIGHT);
+  PtSetResource(label, Pt_ARG_FLAGS, Pt_TRUE, Pt_BLOCKED);
+  PtSetResource(label, Pt_ARG_FLAGS, Pt_FALSE, Pt_ETCH_HIGHLIGHT);
+  EXPECT_EQ(PtGetLong(label, Pt_ARG_FLAGS) & (Pt_SELECTABLE | Pt_ETCH_HIGHLIGHT | Pt_BLOCKED),
+            Pt_SELECTABLE | Pt_BLOCKED);
+  PtSetResource(win, Pt_ARG_WINDOW_RENDER_FLAGS, 0, 0x3300);
+  EXPECT_EQ(PtGetLong(win, Pt_ARG_WINDOW_RENDER_FLAGS), 0x73F0 & ~0x3300);
+  // Strings are copied.
+  char buf[32];
+  std::strcpy(buf, "Привет");
+  PtSetResource(label, Pt_ARG_TEXT_STRING, buf, 0);
+  std::strcpy(buf, "changed");
+  const char* s = nullptr;
+  PtGetResource(label, Pt_ARG_TEXT_STRING, &s, 0);
+  EXPECT_STREQ(s, "Привет");
+  EXPECT_STREQ(PtTestText(label), "Привет");  // and shown
+  PtSetResource(label, Pt_ARG_TEXT_FONT, "helv10b", 0);
+  EXPECT_STREQ(PtGetString(label, Pt_ARG_TEXT_FONT), "helv10b");
+  EXPECT_STREQ(PtGetString(win, Pt_ARG_WINDOW_TITLE), "Тест");
+  EXPECT_STREQ(PtTestText(win), "Тест");
+  // Structs: position and size; the area reads as both.
+  PhPoint_t* pos = nullptr;
+  PtGetResource(text, Pt_ARG_POS, &pos, 0);
+  EXPECT_EQ(pos->x, 10);
+  EXPECT_EQ(pos->y, 40);
+  PhArea_t* area = nullptr;
+  PtGetResource(text, Pt_ARG_AREA, &area, 0);
+  EXPECT_EQ(area->size.w, 200);
+  EXPECT_EQ(area->size.h, 24);
+  // User data: len bytes copied, with the length.
+  unsigned char data[5] = {'#', '1', 0, 0x7F, 0xFF};
+  PtSetResource(label, Pt_ARG_USER_DATA, data, sizeof data);
+  intptr_t len = 0;
+  const void* got = PtGetData(label, Pt_ARG_USER_DATA, &len);
+  ASSERT_EQ(len, 5);
+  EXPECT_EQ(std::memcmp(got, data, 5), 0);
+  // Doubles of the float field.
+  double v = 3.25;
+  PtSetResource(num, Pt_ARG_NUMERIC_VALUE, &v, 0);
+  EXPECT_DOUBLE_EQ(PtGetDouble(num, Pt_ARG_NUMERIC_VALUE), 3.25);
+  // Items, with their count.
+  const char* items[] = {"один", "два", "три"};
+  PtSetResource(list, Pt_ARG_ITEMS, items, 3);
+  PtArg_t a;
+  PtSetArg(&a, Pt_ARG_ITEMS, 0, 0);
+  PtGetResources(list, 1, &a);
+  ASSERT_EQ(a.len, 3);
+  EXPECT_STREQ(((const char**)a.value)[1], "два");
+  // Dash list bytes.
+  unsigned char dashes[] = {4, 2};
+  PtSetResource(line, Pt_ARG_DASH_LIST, dashes, 2);
+  intptr_t dl = 0;
+  const unsigned char* d = (const unsigned char*)PtGetData(line, Pt_ARG_DASH_LIST, &dl);
+  ASSERT_EQ(dl, 2);
+  EXPECT_EQ(d[0], 4);
+  // Callback lists read back in order.
+  PtAddCallback(label, Pt_CB_ACTIVATE, Record, (void*)1);
+  PtAddCallback(label, Pt_CB_ACTIVATE, Record, (void*)2);
+  PtCallbackList_t* cl = nullptr;
+  PtGetResource(label, Pt_CB_ACTIVATE, &cl, 0);
+  ASSERT_NE(cl, nullptr);
+  EXPECT_EQ(cl->cb.data, (void*)1);
+  ASSERT_NE(cl->next, nullptr);
+  EXPECT_EQ(cl->next->cb.data, (void*)2);
+}
+
+TEST_F(Widgets, ClassMembershipAndFamilyOrder) {
+  PtWidget_t* group = Make(PtGroup, 0, 0);
+  PtWidget_t* b1 = PtCreateWidget(PtButton, group, 0, nullptr);
+  PtWidget_t* b2 = PtCreateWidget(PtButton, group, 0, nullptr);
+  PtWidget_t* after = PtCreateWidget(PtLabel, win, 0, nullptr);
+  EXPECT_TRUE(PtWidgetIsClass(b1, PtButton));
+  EXPECT_FALSE(PtWidgetIsClass(b1, PtLabel));  // exact class only
+  EXPECT_TRUE(PtWidgetIsA(b1, PtLabel));
+  EXPECT_EQ(PtWidgetClass(group), PtGroup);
+  EXPECT_EQ(PtWidgetParent(b1), group);
+  std::vector<PtWidget_t*> order;
+  for (PtWidget_t* w = PtWidgetFamily(win, nullptr); w; w = PtWidgetFamily(win, w)) order.push_back(w);
+  EXPECT_EQ(order, (std::vector<PtWidget_t*>{win, group, b1, b2, after}));
+  EXPECT_EQ(PtGetWindow(b2), win);
+  EXPECT_EQ(PtWidgetByRid(PtWidgetRid(b2)), b2);
+  PtDestroyWidget(group);
+  EXPECT_FALSE(PtWidgetIsAlive(b1));
+  EXPECT_EQ(PtWidgetChildFront(win), after);
+}
+
+TEST_F(Widgets, RealizeAndUnrealizeCallbacksInFamily) {
+  PtWidget_t* pane = Make(PtPane, 10, 10, 100, 100);
+  PtWidget_t* label = PtCreateWidget(PtLabel, pane, 0, nullptr);
+  Calls realized, unrealized, destroyed;
+  PtAddCallback(label, Pt_CB_REALIZED, Record, &realized);
+  PtAddCallback(label, Pt_CB_UNREALIZED, Record, &unrealized);
+  PtAddCallback(label, Pt_CB_DESTROYED, Record, &destroyed);
+  PtRealizeWidget(win);
+  EXPECT_EQ(realized.count, 1);
+  EXPECT_TRUE(PtWidgetIsRealized(label));
+  EXPECT_TRUE(PtTestIsVisible(label));
+  EXPECT_TRUE(PtGetLong(label, Pt_ARG_FLAGS) & Pt_REALIZED);
+  PtUnrealizeWidget(pane);
+  EXPECT_EQ(unrealized.count, 1);
+  EXPECT_FALSE(PtTestIsVisible(label));
+  PtDestroyWidget(win);
+  EXPECT_EQ(destroyed.count, 1);
+}
+
+TEST_F(Widgets, CallbacksFireOnOperatorInput) {
+  PtWidget_t* button = Make(PtButton, 10, 10, 80, 24);
+  PtSetResource(button, Pt_ARG_TEXT_STRING, "OK", 0);
+  PtWidget_t* toggle = Make(PtToggleButton, 10, 40);
+  PtWidget_t* list = Make(PtList, 10, 70, 150, 100);
+  const char* items[] = {"a", "b", "c"};
+  PtSetResource(list, Pt_ARG_ITEMS, items, 3);
+  PtWidget_t* combo = Make(PtComboBox, 200, 10, 120, 24);
+  PtSetResource(combo, Pt_ARG_ITEMS, items, 3);
+  PtWidget_t* numeric = Make(PtNumericInteger, 200, 50, 100, 24);
+  PtWidget_t* label = Make(PtLabel, 200, 90, 80, 20);
+  PtSetResource(label, Pt_ARG_FLAGS, Pt_SELECTABLE, Pt_SELECTABLE);
+  PtWidget_t* raw = Make(PtRaw, 200, 120, 80, 60);
+  Calls activate, onoff, selection, cselection, numchanged, labelact, rawpress;
+  PtAddCallback(button, Pt_CB_ACTIVATE, Record, &activate);
+  PtAddCallback(toggle, Pt_CB_ONOFF_NEW_VALUE, Record, &onoff);
+  PtAddCallback(list, Pt_CB_SELECTION, Record, &selection);
+  PtAddCallback(combo, Pt_CB_SELECTION, Record, &cselection);
+  PtAddCallback(numeric, Pt_CB_NUMERIC_CHANGED, Record, &numchanged);
+  PtAddCallback(label, Pt_CB_ACTIVATE, Record, &labelact);
+  PtAddEventHandler(raw, Ph_EV_BUT_PRESS, Record, &rawpress);
+  PtRealizeWidget(win);
+
+  PtTestClick(button);
+  EXPECT_EQ(activate.count, 1);
+  EXPECT_EQ(activate.reason, (unsigned long)Pt_CB_ACTIVATE);
+  PtTestClick(toggle);
+  EXPECT_EQ(onoff.count, 1);
+  EXPECT_EQ(onoff.value, 1);
+  EXPECT_TRUE(PtGetLong(toggle, Pt_ARG_FLAGS) & Pt_SET);
+  EXPECT_EQ(PtGetLong(toggle, Pt_ARG_ONOFF_STATE), 1);
+  PtTestSelect(list, 2);
+  EXPECT_EQ(selection.count, 1);
+  EXPECT_EQ(selection.item_pos, 2);
+  EXPECT_EQ(selection.text, "b");
+  EXPECT_STREQ(PtTestText(list), "b");
+  PtTestSelect(combo, 3);
+  EXPECT_EQ(cselection.item_pos, 3);
+  EXPECT_EQ(PtGetLong(combo, Pt_ARG_CBOX_SEL_ITEM), 3);
+  EXPECT_STREQ(PtGetString(combo, Pt_ARG_TEXT_STRING), "c");
+  PtTestKey(numeric, Pk_Up, 0);
+  EXPECT_EQ(numchanged.count, 1);
+  EXPECT_EQ(numchanged.value, 1);
+  EXPECT_EQ(PtGetLong(numeric, Pt_ARG_NUMERIC_VALUE), 1);
+  PtTestClick(label);
+  EXPECT_EQ(labelact.count, 1);
+  PtTestClickAt(raw, 5, 6, Ph_BUTTON_SELECT, 2);
+  ASSERT_GE(rawpress.count, 1);
+  EXPECT_EQ(rawpress.event_type, (unsigned long)Ph_EV_BUT_PRESS);
+  EXPECT_EQ(rawpress.buttons, Ph_BUTTON_SELECT);
+  EXPECT_EQ(rawpress.clicks, 2);
+  // Programmatic changes fire nothing.
+  PtSetResource(toggle, Pt_ARG_FLAGS, 0, Pt_SET);
+  EXPECT_EQ(onoff.count, 1);
+  EXPECT_FALSE(PtTestIsSet(toggle));
+}
+
+TEST_F(Widgets, CyrillicTypedAndReadBack) {
+  PtWidget_t* text = Make(PtText, 10, 10, 200, 24);
+  PtWidget_t* multi = Make(PtMultiText, 10, 40, 200, 80);
+  Calls changed, activated;
+  PtAddCallback(text, Pt_CB_TEXT_CHANGED, Record, &changed);
+  PtAddCallback(text, Pt_CB_ACTIVATE, Record, &activated);
+  PtRealizeWidget(win);
+  PtTestType(text, "Щука ёж");
+  EXPECT_STREQ(PtGetString(text, Pt_ARG_TEXT_STRING), "Щука ёж");
+  EXPECT_STREQ(PtTestText(text), "Щука ёж");
+  EXPECT_EQ(changed.text, "Щука ёж");
+  EXPECT_EQ(changed.count, 7);
+  PtTestKey(text, Pk_Return, 0);
+  EXPECT_EQ(activated.count, 1);
+  PtTestType(multi, "Строка\nвторая");
+  EXPECT_STREQ(PtGetString(multi, Pt_ARG_TEXT_STRING), "Строка\nвторая");
+  // The maximum length holds for typed text.
+  PtSetResource(text, Pt_ARG_TEXT_STRING, "", 0);
+  PtSetResource(text, Pt_ARG_MAX_LENGTH, 3, 0);
+  PtTestType(text, "ЖЖЖЖЖ");
+  EXPECT_STREQ(PtGetString(text, Pt_ARG_TEXT_STRING), "ЖЖЖ");
+}
+
+TEST_F(Widgets, BlockedWindowIgnoresInputAndHotkeysActivate) {
+  PtWidget_t* button = Make(PtButton, 10, 10, 80, 24);
+  PtWidget_t* cancel = Make(PtButton, 100, 10, 80, 24);
+  Calls act, cancelled;
+  PtAddCallback(button, Pt_CB_ACTIVATE, Record, &act);
+  PtAddCallback(cancel, Pt_CB_ACTIVATE, Record, &cancelled);
+  PtAddHotkeyHandler(button, 'a', 0, 0, nullptr, nullptr);
+  PtAddHotkeyHandler(cancel, Pk_Escape, 0, 0, nullptr, nullptr);
+  PtRealizeWidget(win);
+  PtSetResource(win, Pt_ARG_FLAGS, Pt_TRUE, Pt_BLOCKED);
+  PtSetResource(win, Pt_ARG_CURSOR_TYPE, Ph_CURSOR_WAIT, 0);
+  PtTestClick(button);
+  PtTestKey(button, 'a', 0);
+  EXPECT_EQ(act.count, 0);
+  EXPECT_EQ(PtGetLong(win, Pt_ARG_CURSOR_TYPE), Ph_CURSOR_WAIT);
+  PtSetResource(win, Pt_ARG_FLAGS, Pt_FALSE, Pt_BLOCKED);
+  PtTestKey(button, 'A', 0);
+  EXPECT_EQ(act.count, 1);
+  EXPECT_EQ(act.subtype, (unsigned long)Pt_CB_ACTIVATE_HOTKEY);
+  PtTestKey(button, Pk_Escape, 0);
+  EXPECT_EQ(cancelled.count, 1);
+  // Ghosted widgets take no input either.
+  PtSetResource(button, Pt_ARG_FLAGS, Pt_GHOST, Pt_GHOST);
+  PtTestClick(button);
+  EXPECT_EQ(act.count, 1);
+}
+
+int CloseCb(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
+  auto* c = (Calls*)data;
+  ++c->count;
+  c->subtype = info->reason_subtype;
+  auto* we = (PhWindowEvent_t*)info->cbdata;
+  c->value = (long)we->event_f;
+  return Pt_CONTINUE;
+}
+
+TEST_F(Widgets, WindowManagerCloseReachesTheWindowCallback) {
+  Calls events;
+  PtSetResource(win, Pt_ARG_WINDOW_MANAGED_FLAGS, Pt_FALSE, Ph_WM_CLOSE);
+  PtSetResource(win, Pt_ARG_WINDOW_NOTIFY_FLAGS, Pt_TRUE, Ph_WM_CLOSE | Ph_WM_FOCUS);
+  PtAddCallback(win, Pt_CB_WINDOW, CloseCb, &events);
+  PtRealizeWidget(win);
+  PtTestWait(20);
+  events = Calls{};  // showing the window gave it the focus
+  PtTestWindowClose(win);
+  EXPECT_EQ(events.count, 1);
+  EXPECT_EQ(events.value, (long)Ph_WM_CLOSE);
+  EXPECT_TRUE(PtWidgetIsAlive(win));  // not managed: the program decides
+  PtTestWindowEvent(win, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
+  EXPECT_EQ(events.count, 2);
+  EXPECT_EQ(events.value, (long)Ph_WM_FOCUS);
+  // Managed close: notified and the window goes.
+  PtSetResource(win, Pt_ARG_WINDOW_MANAGED_FLAGS, Pt_TRUE, Ph_WM_CLOSE);
+  PtTestWindowClose(win);
+  EXPECT_EQ(events.count, 3);
+  EXPECT_FALSE(PtWidgetIsAlive(win));
+}
+
+TEST_F(Widgets, MenuItemsActivateAndMenuEnds) {
+  PtWidget_t* bar = Make(PtMenuBar, 0, 0);
+  PtWidget_t* mb = PtCreateWidget(PtMenuButton, bar, 0, nullptr);
+  PtSetResource(mb, Pt_ARG_TEXT_STRING, "Файл", 0);
+  PtWidget_t* menu = PtCreateWidget(PtMenu, mb, 0, nullptr);
+  PtWidget_t* open = PtCreateWidget(PtLabel, menu, 0, nullptr);
+  PtSetResource(open, Pt_ARG_TEXT_STRING, "Открыть", 0);
+  PtCreateWidget(PtSeparator, menu, 0, nullptr);
+  PtWidget_t* quit = PtCreateWidget(PtMenuButton, menu, 0, nullptr);
+  PtSetResource(quit, Pt_ARG_TEXT_STRING, "Выход", 0);
+  Calls opened, unrealized;
+  PtAddCallback(open, Pt_CB_ACTIVATE, Record, &opened);
+  PtAddCallback(menu, Pt_CB_UNREALIZED, Record, &unrealized);
+  PtRealizeWidget(win);
+  PtTestClick(mb);
+  EXPECT_TRUE(PtWidgetIsRealized(menu));
+  EXPECT_TRUE(PtMenuIsUp(menu));
+  EXPECT_STREQ(PtTestText(open), "Открыть");
+  PtTestClick(open);
+  PtTestWait(50);
+  EXPECT_EQ(opened.count, 1);
+  EXPECT_EQ(unrealized.count, 1);
+  EXPECT_FALSE(PtWidgetIsRealized(menu));
+}
+
+TEST_F(Widgets, GenListOfCustomClassDrawsRowsAndSelects) {
+  struct Row {
+    PtGenListItem_t gen;
+    int n;
+  };
+  static int drawn = 0;
+  static int selected_pos = 0;
+  PtClassMethods_t m{};
+  m.list_draw_f = [](PtWidget_t*, PtGenListItem_t*, unsigned, unsigned, const PhRect_t*) { ++drawn; };
+  m.list_selection_f = [](PtWidget_t*, PtGenListItem_t*, int pos, int, int, int, PhEvent_t*) {
+    selected_pos = pos;
+  };
+  PtResourceRec_t res[] = {{5500004, Pt_KIND_FLAGS, 0, nullptr, 0},
+                           {5500009, Pt_KIND_CALLBACK, 0, nullptr, 0},
+                           {5500010, Pt_KIND_STRING, 0, nullptr, (intptr_t) "Node Select"}};
+  PtWidgetClassRef_t cls = PtCreateWidgetClass(PtGenList, "PtTestList", res, 3, &m);
+  PtWidget_t* list = Make(cls, 10, 10, 200, 100);
+  EXPECT_TRUE(PtWidgetIsClass(list, cls));
+  EXPECT_TRUE(PtWidgetIsA(list, PtGenList));
+  EXPECT_STREQ(PtGetString(list, 5500010), "Node Select");  // class default
+  PtSetResource(list, 5500004, 0x8001, 0x8001);
+  PtSetResource(list, 5500004, 0, 0x8000);
+  EXPECT_EQ(PtGetLong(list, 5500004), 1);
+  std::vector<Row> rows(20);
+  for (int i = 0; i < 20; ++i) {
+    rows[i].gen.size.h = 18;
+    rows[i].n = i;
+    rows[i].gen.next = i + 1 < 20 ? &rows[i + 1].gen : nullptr;
+  }
+  PtGenListAddItems(list, &rows[0].gen, nullptr);
+  PtRealizeWidget(win);
+  PtTestWait(20);
+  EXPECT_GT(drawn, 0);
+  EXPECT_LE(drawn, 7);  // only the visible rows
+  PtTestSelect(list, 3);
+  EXPECT_EQ(selected_pos, 3);
+  EXPECT_TRUE(rows[2].gen.flags & Pt_LIST_ITEM_SELECTED);
+  PtTestSelect(list, 15);  // scrolled into view first
+  EXPECT_EQ(selected_pos, 15);
+}
+
+TEST(Keys, FunctionKeysMapOneToOne) {
+  ASSERT_EQ(PtInit("keys"), 0);
+  PhPoint_t pos{0, 0};
+  PtArg_t a;
+  PtSetArg(&a, Pt_ARG_POS, &pos, 0);
+  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, &a);
+  PtWidget_t* raw = PtCreateWidget(PtRaw, win, 0, nullptr);
+  static std::vector<unsigned long> seen;
+  seen.clear();
+  PtAddEventHandler(raw, Ph_EV_KEY, [](PtWidget_t*, void*, PtCallbackInfo_t* info) -> int {
+    auto* ke = (PhKeyEvent_t*)PhGetData(info->event);
+    if (ke->key_flags & Pk_KF_Key_Down) seen.push_back(ke->key_sym);
+    return Pt_CONTINUE;
+  }, nullptr);
+  PtRealizeWidget(win);
+  const unsigned long keys[] = {Pk_Escape, Pk_Return, Pk_F1, Pk_F12, Pk_Left, Pk_Prior, Pk_Next,
+                                Pk_Delete, Pk_BackSpace, Pk_Insert, Pk_Home, Pk_End, Pk_KP_Enter,
+                                'z', 0x0436 /* ж */};
+  for (unsigned long k : keys) PtTestKey(raw, k, 0);
+  EXPECT_EQ(seen, std::vector<unsigned long>(std::begin(keys), std::end(keys)));
+  PtDestroyWidget(win);
+}
+
+}  // namespace
