@@ -89,3 +89,9 @@ const char* PpLastOutput(const PpPrintContext_t* pc);
 
 // The printers to choose from: the number, names in *names (static until the next call).
 int PpQueryPrinters(const char* const** names);
+
+// Modal dialog in which the operator picks the printer, an output file, copies,
+// orientation and paper of pc. Pt_PRINTSEL_PRINT with pc updated, or Pt_PRINTSEL_CANCEL
+// with pc unchanged. parent and flags are accepted as the programs pass them.
+int PtPrintSelection(PtWidget_t* parent, const PhPoint_t* pos, const char* title,
+                     PpPrintContext_t* pc, int flags);

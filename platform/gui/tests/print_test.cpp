@@ -4,16 +4,26 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include "platform/gui/draw.h"
 #include "platform/gui/image.h"
 #include "platform/gui/print.h"
+#include "platform/gui/src/draw_internal.h"
 #include "platform/testsupport/testsupport.h"
 
 namespace {
@@ -194,5 +204,51 @@ TEST(Print, SettingsReadBackAndBadRequestsFail) {
   // PDF without an output file.
   PpLoadPrinter(pc, "pdf");
   EXPECT_EQ(PpStartJob(pc), -1);
+  PpReleasePC(pc);
+}
+
+namespace {
+// Answers the dialog once it shows: picks the PDF printer, a file and two copies, then
+// presses the named button.
+void AnswerSelection(const char* button, const std::string& file) {
+  auto attempt = std::make_shared<std::function<void(int)>>();
+  *attempt = [button, file, attempt](int left) {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog == nullptr) {
+      if (left > 0) QTimer::singleShot(20, [attempt, left] { (*attempt)(left - 1); });
+      return;
+    }
+    auto* printer = dialog->findChild<QComboBox*>("printer");
+    printer->setCurrentIndex(printer->findText("pdf"));
+    dialog->findChild<QLineEdit*>("file")->setText(QString::fromStdString(file));
+    dialog->findChild<QSpinBox*>("copies")->setValue(2);
+    dialog->findChild<QComboBox*>("orientation")->setCurrentIndex(1);
+    dialog->findChild<QPushButton*>(button)->click();
+  };
+  QTimer::singleShot(0, [attempt] { (*attempt)(250); });
+}
+}  // namespace
+
+TEST(Print, SelectionDialogStoresTheChoiceOrLeavesTheContext) {
+  gui_ensure_app();
+  dovrel::test::TempDir dir;
+  PpPrintContext_t* pc = PpCreatePC();
+  PpLoadPrinter(pc, "bmp");
+  AnswerSelection("cancel", dir / "x.pdf");
+  EXPECT_EQ(PtPrintSelection(nullptr, nullptr, "SELECTION", pc, 7), Pt_PRINTSEL_CANCEL);
+  const void* v = nullptr;
+  PpGetPC(pc, Pp_PC_NAME, &v);
+  EXPECT_STREQ(static_cast<const char*>(v), "bmp");
+
+  AnswerSelection("print", dir / "x.pdf");
+  EXPECT_EQ(PtPrintSelection(nullptr, nullptr, "SELECTION", pc, 7), Pt_PRINTSEL_PRINT);
+  PpGetPC(pc, Pp_PC_DRIVER, &v);
+  EXPECT_STREQ(static_cast<const char*>(v), "Pp.pdf");
+  PpGetPC(pc, Pp_PC_FILENAME, &v);
+  EXPECT_EQ(std::string(static_cast<const char*>(v)), dir / "x.pdf");
+  PpGetPC(pc, Pp_PC_COPIES, &v);
+  EXPECT_EQ(*static_cast<const int*>(v), 2);
+  PpGetPC(pc, Pp_PC_ORIENTATION, &v);
+  EXPECT_EQ(*static_cast<const int*>(v), Pp_LANDSCAPE);
   PpReleasePC(pc);
 }
