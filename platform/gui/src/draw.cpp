@@ -276,8 +276,14 @@ struct CxScope {
 
 // ---- application, colours, contexts ----
 
+// The widget half's start-up; weak so that drawing works in builds without it.
+int PtInit(const char* name) __attribute__((weak));
+
 void gui_ensure_app() {
   if (QCoreApplication::instance() != nullptr) return;
+  // Drawing used before PtInit: start the layer the same way PtInit does, so that its
+  // hooks and event handling are in place when the program makes widgets later.
+  if (PtInit != nullptr && PtInit(nullptr) == 0 && QCoreApplication::instance() != nullptr) return;
   // A batch program (printing a report) may have no display: draw off-screen then.
   if (getenv("QT_QPA_PLATFORM") == nullptr && getenv("DISPLAY") == nullptr &&
       getenv("WAYLAND_DISPLAY") == nullptr)

@@ -502,7 +502,10 @@ int PpPrintWidget(PpPrintContext_t* pc, PtWidget_t* widget, const PhPoint_t* tra
                   const PhRect_t* clip, unsigned) {
   if (pc == nullptr || !pc->in_job || widget == nullptr || !pc->painter.isActive()) return -1;
   GuiDrawHooks hooks = gui_draw_hooks();
-  if (hooks.render_widget == nullptr) return -1;
+  if (hooks.render_widget == nullptr) {
+    errno = ENOSYS;
+    return -1;
+  }
   PhArea_t area{{0, 0}, {0, 0}};
   if (PtWidgetArea) PtWidgetArea(widget, &area);
   QPoint at(area.pos.x + (trans ? trans->x : 0), area.pos.y + (trans ? trans->y : 0));

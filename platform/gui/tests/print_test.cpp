@@ -23,6 +23,8 @@
 #include "platform/gui/draw.h"
 #include "platform/gui/image.h"
 #include "platform/gui/print.h"
+#include "platform/gui/resources.h"
+#include "platform/gui/widgets.h"
 #include "platform/gui/src/draw_internal.h"
 #include "platform/testsupport/testsupport.h"
 
@@ -251,4 +253,49 @@ TEST(Print, SelectionDialogStoresTheChoiceOrLeavesTheContext) {
   PpGetPC(pc, Pp_PC_ORIENTATION, &v);
   EXPECT_EQ(*static_cast<const int*>(v), Pp_LANDSCAPE);
   PpReleasePC(pc);
+}
+
+namespace {
+void DrawBlueCanvas(PtWidget_t* widget, void*) {
+  PhRect_t canvas;
+  PtCalcCanvas(widget, &canvas);
+  PgSetFillColor(Pg_BLUE);
+  PgDrawRect(&canvas, Pg_DRAW_FILL);
+}
+}  // namespace
+
+TEST(Print, WidgetsPrintAtTheirPlace) {
+  ASSERT_EQ(PtInit(nullptr), 0);
+  dovrel::test::TempDir dir;
+  PtArg_t args[3];
+  PhDim_t wdim{120, 80};
+  PtSetArg(&args[0], Pt_ARG_DIM, &wdim, 0);
+  PtWidget_t* window = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, args);
+  ASSERT_NE(window, nullptr);
+  PhPoint_t pos{30, 20};
+  PhDim_t dim{40, 30};
+  PtSetArg(&args[0], Pt_ARG_POS, &pos, 0);
+  PtSetArg(&args[1], Pt_ARG_DIM, &dim, 0);
+  PtSetArg(&args[2], Pt_ARG_RAW_DRAW_F, DrawBlueCanvas, 0);
+  PtWidget_t* raw = PtCreateWidget(PtRaw, window, 3, args);
+  ASSERT_NE(raw, nullptr);
+  ASSERT_EQ(PtRealizeWidget(window), 0);
+
+  PpPrintContext_t* pc = BmpContext(dir / "spool");
+  PhDim_t source{120, 80};
+  PpSetPC(pc, Pp_PC_SOURCE_SIZE, &source, 0);
+  std::string out = dir / "page.bmp";
+  PpSetPC(pc, Pp_PC_FILENAME, out.c_str(), 0);
+  ASSERT_EQ(PpStartJob(pc), 0);
+  PpContinueJob(pc);
+  ASSERT_EQ(PpPrintWidget(pc, raw, nullptr, nullptr, Pp_PRINT_WIDGET_FAMILY), 0);
+  ASSERT_EQ(PpEndJob(pc), 0);
+  PpReleasePC(pc);
+  PtDestroyWidget(window);
+
+  ImagePtr page(PxLoadImage(out.c_str(), 0));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(PiGetPixelRGB(page.get(), 50, 35), Pg_BLUE);
+  EXPECT_EQ(PiGetPixelRGB(page.get(), 10, 10), Pg_WHITE);
+  EXPECT_EQ(PiGetPixelRGB(page.get(), 100, 70), Pg_WHITE);
 }
