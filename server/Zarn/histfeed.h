@@ -1,0 +1,60 @@
+// The historian feed: after a record head is written by index, UpdateHistorian decides by the
+// record's flags, type, dead band and minimum interval whether the change goes to the normal
+// historian queue "MVRHDQ", the high-speed queue "MVRHSQ", or (text values) directly to the
+// historian writer under "MVRHST/<server>". Also requests 50 and 51 (suspend and resume).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// HistQueueEntry: the 40-byte message to "MVRHDQ" and "MVRHSQ"; an i32 reply (0 queue full).
+namespace HistQueueEntry {
+constexpr size_t Size = 40;
+constexpr size_t Head = 0;       // bytes 0-35 of the record's data
+constexpr size_t HeadSize = 36;
+constexpr size_t Zero = 36;      // u32, 0
+}  // namespace HistQueueEntry
+
+// HistDirectMessage: the 356-byte message to "MVRHST/<server>"; a 4-byte reply not looked at.
+namespace HistDirectMessage {
+constexpr size_t Size = 356;
+constexpr size_t Kind = 0;       // 'E' text value, '?' suspend, '@' resume
+constexpr size_t Head = 16;      // 'E': bytes 0-35 of the record's data
+constexpr size_t HeadSize = 36;
+constexpr size_t Text = 52;      // 'E': the text value, NUL-terminated
+constexpr size_t TextSize = 304;
+constexpr char KindText = 'E';
+constexpr char KindSuspend = '?';
+constexpr char KindResume = '@';
+}  // namespace HistDirectMessage
+
+constexpr const char* kHistQueueName = "MVRHDQ";
+constexpr const char* kFastHistQueueName = "MVRHSQ";
+constexpr const char* kHistDirectPrefix = "MVRHST/";
+
+// Requests 50 and 51: u8 at 16 = 1 set, 0 ask; u8 at 12 = 1 suspend, 0 resume / the reply.
+constexpr size_t kHistStateOffSet = 16;
+
+extern int GbHistDisable;      // normal historian suspended
+extern int GbFastHistDisable;  // high-speed historian suspended
+extern uint8_t GstHistMsg[HistDirectMessage::Size];
+
+// Feeds one record image of size bytes (the stored record, or a written image that is not
+// stored). 1 nothing to send or the normal queue not involved; the normal queue's reply when
+// it was sent to (0: full); -1 when the normal queue or the direct historian could not be
+// reached.
+int UpdateHistorian(uint8_t* record, size_t size, uint8_t inheritance);
+// '?' or '@' to the historian writer; 1 sent, -1 not.
+int HistSuspend();
+int HistResume();
+// seconds + min(milliseconds, 1000) / 1000.
+double get_last_write_time(uint32_t seconds, uint16_t milliseconds);
+// Requests 50 and 51 on the buffer (reply: the request, status 1). Sets (and tells the
+// historian writer) when byte 16 is not 0, else answers the flag in byte 12. Returns 1;
+// *set tells whether it set.
+int HistStateRequest(uint8_t* request, bool* set);
+// Loop entry for 50 and 51: handles, replies, and mirrors a setting request to the standby.
+int HandleHistState(int rcvid);
+
+// Forgets the connections and resets the suspend flags (tests).
+void ResetHistFeed();

@@ -1,0 +1,103 @@
+// The server's handlers of the record requests: create and purge groups, items and records,
+// reads and writes by names and by index (with the record lock), block and multi-record
+// reads and writes, record information, field definitions, type sizes, and the alarm
+// processing that runs on whole-head writes by index.
+//
+// Each handler works on the request in the receive buffer (GnReceiveBufSize bytes), writes its
+// reply over it (header size, data length, reply fields, data) and returns the status that the
+// receive loop stores before replying.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct DbRecord;
+
+// Offsets of the record request header (the client's RecordRequest).
+namespace RecReq {
+constexpr size_t RecordType = 16;  // u8
+constexpr size_t Index = 18;       // u16
+constexpr size_t Counter = 20;     // u16
+constexpr size_t Length = 24;      // u32
+constexpr size_t Offset = 28;      // u32
+constexpr size_t Group = 32;       // 81 bytes
+constexpr size_t Record = 113;     // 81 bytes
+constexpr size_t NameSize = 81;
+constexpr size_t ByNamesHeaderSize = 196;
+constexpr size_t ByIndexHeaderSize = 32;
+}  // namespace RecReq
+
+// RecordAddress: entry of the multi-record read (and the block of indirect-address records).
+namespace RecAddr {
+constexpr size_t Size = 180;
+constexpr size_t Server = 0;       // 13 bytes
+constexpr size_t Group = 13;       // 81 bytes
+constexpr size_t Record = 94;      // 81 bytes
+constexpr size_t RecordType = 176; // i16
+constexpr size_t Index = 178;      // i16
+}  // namespace RecAddr
+
+// Block item of requests 38 and 39: 8 bytes, followed in a write (and a read's reply) by data.
+namespace BlockItem {
+constexpr size_t Size = 8;
+constexpr size_t Index = 0;        // u16
+constexpr size_t RecordType = 2;   // u16
+constexpr size_t Offset = 4;       // u16
+constexpr size_t Length = 6;       // u16
+}  // namespace BlockItem
+
+constexpr size_t kBulkReplyLimit = 62000;  // bulk replies stop near this
+
+// What a write tells the alarm processing about its writer.
+struct AlarmWriterInfo {
+  uint32_t flags = 0;  // writer flags (numeric records: head image bytes 48-51)
+  uint16_t node = 0;   // node of the writing user, 0 none
+};
+
+int CreateGroup(uint8_t* request);             // 1
+int CreateItem(uint8_t* request);              // 2
+int PurgeGroupRequest(uint8_t* request);       // 3
+int PurgeItemRequest(uint8_t* request);        // 4
+int PurgeRecordRequest(uint8_t* request);      // 5
+int ReadRecord(uint8_t* request, bool lock);   // 6, 10
+int ReadRecordByIndex(uint8_t* request, bool lock);  // 7, 11
+int WriteRecord(uint8_t* request);             // 8
+int WriteRecordByIndex(uint8_t* request);      // 9
+int MultipleReadRecord(uint8_t* request);      // 37
+int BlockReadByIndex(uint8_t* request);        // 38
+int BlockWriteByIndex(uint8_t* request);       // 39
+// Number of records of a type in a group, 0 when either is missing.
+int GetPointCountOfGroup(const char* group, uint8_t type);
+int PointCountRequest(uint8_t* request);       // 44: u16 at 18, status 1
+int ReadFieldData(uint8_t* request);           // 151
+int RecInfoByIndex(uint8_t* request);          // 152
+int SizeOfRecType(uint8_t* request);           // 153
+
+// Alarm processing of one record just written: colours and texts of logical and multi-state
+// records, and the alarm event of a record whose flags ask for one (into the alarm list).
+void ProcessAlarm(DbRecord* record, const AlarmWriterInfo& writer);
+
+// The logged-in user of a node, for the alarm events of writes (none: null). The users
+// module sets it; until then every writer is unknown ("????").
+using UserOfNodeFn = const char* (*)(int node);
+void SetUserOfNode(UserOfNodeFn fn);
+
+// ---- Loop entries (work on the receive buffer) -----------------------------------------------
+int HandleCreateGroup(int rcvid);
+int HandleCreateItem(int rcvid);
+int HandlePurgeGroup(int rcvid);
+int HandlePurgeItem(int rcvid);
+int HandlePurgeRecord(int rcvid);
+int HandleReadRecord(int rcvid);
+int HandleReadRecordByIndex(int rcvid);
+int HandleWriteRecord(int rcvid);
+int HandleWriteRecordByIndex(int rcvid);
+int HandleReadRecordLock(int rcvid);
+int HandleReadRecordByIndexLock(int rcvid);  // without the lock on a standby for bit 0
+int HandleMultipleRead(int rcvid);
+int HandleBlockRead(int rcvid);
+int HandleBlockWrite(int rcvid);
+int HandlePointCount(int rcvid);
+int HandleFieldData(int rcvid);
+int HandleRecInfo(int rcvid);
+int HandleRecTypeSize(int rcvid);
