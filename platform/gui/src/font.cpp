@@ -2,6 +2,7 @@
 // text extents and one-bit text bitmaps.
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -122,6 +123,20 @@ FontEntry& LookUp(const char* name) {
   return cache.emplace(key, std::move(e)).first->second;
 }
 
+// The widest advance among the characters the suite writes (Latin and Cyrillic); the
+// font's own maximum covers symbols that are never shown and is far wider.
+int WidestCharacter(const FontEntry& e) {
+  int widest = 0;
+  auto scan = [&](char16_t from, char16_t to) {
+    for (char16_t c = from; c <= to; ++c)
+      widest = std::max(widest, e.metrics.horizontalAdvance(QChar(c)));
+  };
+  scan(0x20, 0x7E);
+  scan(0xC0, 0xFF);
+  scan(0x401, 0x451);
+  return widest;
+}
+
 QString TextOf(const char* text, int len) {
   if (len < 0) return QString::fromUtf8(text);
   return QString::fromUtf8(text, static_cast<qsizetype>(strnlen(text, len)));
@@ -160,7 +175,7 @@ int PfQueryFont(const char* font, FontQueryInfo* info) {
   info->style = static_cast<short>(e.parsed.style);
   info->ascender = static_cast<short>(-e.metrics.ascent());
   info->descender = static_cast<short>(e.metrics.descent());
-  info->width = static_cast<short>(e.metrics.maxWidth());
+  info->width = static_cast<short>(WidestCharacter(e));
   info->lochar = 0x20;
   info->hichar = 0xFFFF;
   return 0;

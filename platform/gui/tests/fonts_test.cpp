@@ -75,6 +75,12 @@ TEST(Fonts, ExtentsGrowWithTextSizeAndWeight) {
   EXPECT_EQ(r.ul.x, 100);
   EXPECT_EQ(r.ul.y, 50 + info.ascender);
   EXPECT_EQ(r.lr.y, 50 + info.descender);
+
+  // The character width is that of the widest letter, the cell of fixed-pitch fonts.
+  EXPECT_GE(info.width, PfTextWidth("helv12", "W", -1));
+  EXPECT_LE(info.width, PfTextWidth("helv12", "W", -1) * 3 / 2);
+  PfQueryFont("cour10", &info);
+  EXPECT_EQ(info.width, PfTextWidth("cour10", "M", -1));
 }
 
 TEST(Fonts, GeneratedNamesFollowTheSuiteForm) {
