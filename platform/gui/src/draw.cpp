@@ -22,6 +22,9 @@ const unsigned char Pg_PAT_VERT[8] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 
 
 namespace {
 
+// A clip through which nothing shows (a null QRect would mean "no clip").
+const QRect kNothing(0, 0, -1, -1);
+
 // A repaint in progress (gui_draw_begin).
 struct RepaintFrame {
   QPainter* painter;
@@ -53,6 +56,7 @@ DrawGlobals& G() {
 struct Target {
   QPainter* p = nullptr;
   GuiGcState* gc = nullptr;
+  bool clipped = false;  // there is a target, but the clip leaves nothing to draw
 };
 
 bool ResolveRaw(PhDrawContext_t* dc, QPainter** painter, QTransform* base, QRect* clip) {
@@ -98,7 +102,10 @@ Target Prepare() {
   QRect c = clip;
   if (!gc.clips.empty()) c = c.isNull() ? gc.clips.back() : (c & gc.clips.back());
   if (!clip.isNull() || !gc.clips.empty()) {
-    if (c.isEmpty()) return t;  // clipped away entirely
+    if (c.isEmpty()) {
+      t.clipped = true;
+      return t;
+    }
     p->setClipRect(c);
   } else {
     p->setClipping(false);
@@ -318,7 +325,14 @@ GuiDrawHooks gui_draw_hooks() { return G().hooks; }
 
 void gui_draw_begin(QPainter* painter, const QRect& clip) {
   DrawGlobals& g = G();
-  RepaintFrame f{painter, painter->transform(), clip, g.default_dc.gc, g.current};
+  // The painter's own clip (the widget's canvas) stays in force as well.
+  QRect limit = clip;
+  if (painter->hasClipping()) {
+    QRect own = painter->clipBoundingRect().toAlignedRect();
+    limit = limit.isNull() ? own : (limit & own);
+    if (limit.isNull()) limit = kNothing;
+  }
+  RepaintFrame f{painter, painter->transform(), limit, g.default_dc.gc, g.current};
   painter->save();
   g.frames.push_back(f);
   g.default_dc.gc.translation = PhPoint_t{0, 0};
@@ -510,7 +524,7 @@ int PgPushClip(const PhRect_t* rect) {
   QRect r = ClipInTarget(rect);
   if (!GC.clips.empty()) {
     r = r & GC.clips.back();
-    if (r.isNull()) r = QRect(0, 0, 0, 0);  // nothing visible, but still a level
+    if (r.isNull()) r = kNothing;  // nothing visible, but still a level
   }
   GC.clips.push_back(r);
   return 0;
@@ -526,7 +540,7 @@ int PgPopClip() {
 
 int PgDrawIRect(int ulx, int uly, int lrx, int lry, unsigned flags) {
   Target t = Prepare();
-  if (!t.p) return -1;
+  if (!t.p) return t.clipped ? 0 : -1;
   QRect r = NormRect(ulx, uly, lrx, lry);
   flags = DefaultFlags(flags);
   if ((flags & Pg_DRAW_FILL) && HasFill(*t.gc))
@@ -544,7 +558,7 @@ int PgDrawRoundRect(const PhRect_t* rect, const PhPoint_t* radius, unsigned flag
   if (rect == nullptr) return -1;
   if (radius == nullptr || radius->x <= 0 || radius->y <= 0) return PgDrawRect(rect, flags);
   Target t = Prepare();
-  if (!t.p) return -1;
+  if (!t.p) return t.clipped ? 0 : -1;
   QRect r = NormRect(rect->ul.x, rect->ul.y, rect->lr.x, rect->lr.y);
   QPainterPath path;
   path.addRoundedRect(QRectF(r.x() + 0.5, r.y() + 0.5, r.width() - 1, r.height() - 1),
@@ -563,7 +577,7 @@ int PgDrawRoundRect(const PhRect_t* rect, const PhPoint_t* radius, unsigned flag
 
 int PgDrawILine(int x1, int y1, int x2, int y2) {
   Target t = Prepare();
-  if (!t.p) return -1;
+  if (!t.p) return t.clipped ? 0 : -1;
   if (!HasStroke(*t.gc)) return 0;
   t.p->setBrush(Qt::NoBrush);
   QPen pen = MakePen(*t.gc);
@@ -588,7 +602,7 @@ int PgDrawLine(const PhPoint_t* p1, const PhPoint_t* p2) {
 int PgDrawPixel(const PhPoint_t* point) {
   if (point == nullptr) return -1;
   Target t = Prepare();
-  if (!t.p) return -1;
+  if (!t.p) return t.clipped ? 0 : -1;
   t.p->fillRect(QRect(point->x, point->y, 1, 1), ColourBrush(t.gc->stroke, t.gc->stroke_dither));
   return 0;
 }
@@ -596,7 +610,7 @@ int PgDrawPixel(const PhPoint_t* point) {
 int PgDrawPolygon(const PhPoint_t* points, int count, const PhPoint_t* pos, unsigned flags) {
   if (points == nullptr || count <= 0) return -1;
   Target t = Prepare();
-  if (!t.p) return -1;
+  if (!t.p) return t.clipped ? 0 : -1;
   flags = DefaultFlags(flags);
   QPolygonF poly = CentredPolygon(points, count, pos, flags & Pg_POLY_RELATIVE);
   bool closed = (flags & Pg_CLOSED) || (flags & Pg_DRAW_FILL);
@@ -628,7 +642,7 @@ int PgDrawPolyline(const PhPoint_t* points, int count, const PhPoint_t* pos) {
 int PgDrawBezier(const PhPoint_t* points, int count, unsigned flags) {
   if (points == nullptr || count < 2) return -1;
   Target t = Prepare();
-  if (!t.p) return -1;
+  if (!t.p) return t.clipped ? 0 : -1;
   flags = DefaultFlags(flags);
   QPolygonF poly = CentredPolygon(points, count, nullptr, false);
   QPainterPath path(poly[0]);
@@ -664,7 +678,7 @@ static QRect EllipseBox(const PhPoint_t* c, const PhPoint_t* r, unsigned flags) 
 int PgDrawEllipse(const PhPoint_t* centre, const PhPoint_t* radii, unsigned flags) {
   if (centre == nullptr || radii == nullptr) return -1;
   Target t = Prepare();
-  if (!t.p) return -1;
+  if (!t.p) return t.clipped ? 0 : -1;
   flags = DefaultFlags(flags);
   QRect box = EllipseBox(centre, radii, flags);
   if ((flags & Pg_DRAW_FILL) && HasFill(*t.gc)) {
@@ -684,7 +698,7 @@ int PgDrawArc(const PhPoint_t* centre, const PhPoint_t* radii, unsigned start, u
               unsigned flags) {
   if (centre == nullptr || radii == nullptr) return -1;
   Target t = Prepare();
-  if (!t.p) return -1;
+  if (!t.p) return t.clipped ? 0 : -1;
   QRect box = EllipseBox(centre, radii, flags);
   start &= 0xFFFF;
   end &= 0xFFFF;
@@ -720,7 +734,7 @@ int PgDrawArc(const PhPoint_t* centre, const PhPoint_t* radii, unsigned start, u
 int PgDrawGrid(const PhRect_t* rect, const PhPoint_t* grid) {
   if (rect == nullptr || grid == nullptr || grid->x <= 0 || grid->y <= 0) return -1;
   Target t = Prepare();
-  if (!t.p) return -1;
+  if (!t.p) return t.clipped ? 0 : -1;
   if (!HasStroke(*t.gc)) return 0;
   QRect r = NormRect(rect->ul.x, rect->ul.y, rect->lr.x, rect->lr.y);
   QBrush b = ColourBrush(t.gc->stroke, t.gc->stroke_dither);
@@ -733,7 +747,7 @@ static int BevelBox(const PhRect_t* rect, const PhPoint_t* round, PgColor_t colo
                     unsigned flags) {
   if (rect == nullptr) return -1;
   Target t = Prepare();
-  if (!t.p) return -1;
+  if (!t.p) return t.clipped ? 0 : -1;
   QRect r = NormRect(rect->ul.x, rect->ul.y, rect->lr.x, rect->lr.y);
   int d = std::clamp(depth, 0, std::min(r.width(), r.height()) / 2);
   bool set = flags & Pg_BEVEL_SET;
@@ -792,7 +806,7 @@ int PgDrawGradient(const PhPoint_t* ul, const PhPoint_t* lr, int kind, int trans
                    PgColor_t c4) {
   if (ul == nullptr || lr == nullptr) return -1;
   Target t = Prepare();
-  if (!t.p) return -1;
+  if (!t.p) return t.clipped ? 0 : -1;
   QRect r = NormRect(ul->x, ul->y, lr->x, lr->y);
   int w = r.width(), h = r.height();
   if (w > 8192 || h > 8192) return -1;
@@ -837,7 +851,7 @@ int PgDrawGradient(const PhPoint_t* ul, const PhPoint_t* lr, int kind, int trans
 int PgDrawText(const char* text, int len, const PhPoint_t* pos, unsigned flags) {
   if (text == nullptr || pos == nullptr) return -1;
   Target t = Prepare();
-  if (!t.p) return -1;
+  if (!t.p) return t.clipped ? 0 : -1;
   QString s = len < 0 ? QString::fromUtf8(text)
                       : QString::fromUtf8(text, static_cast<qsizetype>(strnlen(text, len)));
   QFont font = gui_qfont(t.gc->font.c_str());
@@ -881,7 +895,7 @@ int PgDrawBitmap(const void* bits, unsigned flags, const PhPoint_t* pos, const P
   if (size->w == 0 || size->h == 0) return 0;
   if (bpl < (size->w + 7) / 8) return -1;
   Target t = Prepare();
-  if (!t.p) return -1;
+  if (!t.p) return t.clipped ? 0 : -1;
   QImage plane(static_cast<const uchar*>(bits), size->w, size->h, bpl, QImage::Format_Mono);
   QColor back = ((flags & Pg_BACK_FILL) && !Transparent(t.gc->fill)) ? gui_qcolor(t.gc->fill)
                                                                       : QColor(0, 0, 0, 0);
@@ -926,7 +940,7 @@ int PgDrawImage(const void* data, int type, const PhPoint_t* pos, const PhDim_t*
                 long) {
   if (data == nullptr || pos == nullptr || size == nullptr) return -1;
   Target t = Prepare();
-  if (!t.p) return -1;
+  if (!t.p) return t.clipped ? 0 : -1;
   QImage img = gui_qimage_of_data(data, type, size->w, size->h, bpl, DrawPalette(), 256);
   if (img.isNull()) return -1;
   t.p->drawImage(QPoint(pos->x, pos->y), img);
@@ -943,7 +957,7 @@ int PgDrawTImage(const void* data, int type, const PhPoint_t* pos, const PhDim_t
                  long, const void* mask, int mask_bpl) {
   if (data == nullptr || pos == nullptr || size == nullptr) return -1;
   Target t = Prepare();
-  if (!t.p) return -1;
+  if (!t.p) return t.clipped ? 0 : -1;
   QImage img = gui_qimage_of_data(data, type, size->w, size->h, bpl, DrawPalette(), 256);
   if (img.isNull()) return -1;
   if (mask != nullptr && mask_bpl >= (size->w + 7) / 8) {
@@ -964,7 +978,7 @@ int PgDrawPhImageRect(const PhPoint_t* pos, const PhImage_t* image, const PhRect
                       unsigned) {
   if (pos == nullptr || image == nullptr) return -1;
   Target t = Prepare();
-  if (!t.p) return -1;
+  if (!t.p) return t.clipped ? 0 : -1;
   QImage img = gui_qimage(image);
   if (img.isNull()) return -1;
   if (rect != nullptr) {

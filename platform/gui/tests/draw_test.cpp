@@ -205,6 +205,18 @@ TEST(Draw, PaletteImageWithMaskLeavesTransparentPixels) {
   PgGetPalette(sys);
   EXPECT_EQ(c.At(10, 10), sys[12]);
   EXPECT_EQ(c.At(13, 10), sys[10]);
+  // Raw data with a mask, and part of an image record.
+  uint8_t bgr[2 * 3] = {0, 0, 0xFF, 0xFF, 0, 0};  // red, blue
+  uint8_t mask[1] = {0x40};                        // only the second pixel
+  PhDim_t two{2, 1};
+  PhPoint_t at3{30, 30};
+  EXPECT_EQ(PgDrawTImage(bgr, Pg_IMAGE_DIRECT_888, &at3, &two, 6, 0, mask, 1), 0);
+  PhRect_t part{{1, 1}, {2, 1}};
+  PhPoint_t at4{40, 30};
+  EXPECT_EQ(PgDrawPhImageRect(&at4, img, &part, 0), 0);
+  ExpectPixels(c, {{30, 30, Pg_WHITE}, {31, 30, Pg_BLUE}, {40, 30, Pg_WHITE}, {41, 30, Pg_GREEN},
+                   {42, 30, Pg_WHITE}, {40, 31, Pg_WHITE}},
+               "masked raw data and image part");
   PhReleaseImage(img);
   free(img);
 }
@@ -258,6 +270,15 @@ TEST(Draw, DashesDithersClipsAndTranslation) {
   PgPopClip();
   PgPopClip();
   ExpectPixels(c, {{95, 95, Pg_GREEN}, {85, 85, Pg_WHITE}, {105, 105, Pg_WHITE}}, "clip stack");
+
+  // Drawing that the clip removes entirely is not a failure.
+  PhRect_t left{{0, 0}, {5, 5}}, right{{50, 0}, {55, 5}};
+  PgPushClip(&left);
+  PgPushClip(&right);
+  EXPECT_EQ(PgDrawIRect(0, 0, 60, 60, Pg_DRAW_FILL), 0);
+  PgPopClip();
+  PgPopClip();
+  EXPECT_EQ(c.At(2, 2), Pg_WHITE);
 
   PhPoint_t t{5, 3};
   PgSetTranslation(&t, 0);
@@ -340,6 +361,17 @@ TEST(Draw, RepaintsNestAndRestoreTheState) {
   EXPECT_EQ(QColor(target.pixel(14, 14)), QColor(Qt::red));
   EXPECT_EQ(QColor(target.pixel(15, 15)), QColor(Qt::white));
   EXPECT_EQ(QColor(target.pixel(4, 4)), QColor(Qt::white));
+
+  // The painter's own clip holds as well.
+  QPainter clipped(&target);
+  clipped.setClipRect(QRect(0, 0, 3, 3));
+  gui_draw_begin(&clipped, QRect(0, 0, 20, 20));
+  PgSetFillColor(Pg_BLUE);
+  EXPECT_EQ(PgDrawIRect(0, 0, 19, 19, Pg_DRAW_FILL), 0);
+  gui_draw_end();
+  clipped.end();
+  EXPECT_EQ(QColor(target.pixel(2, 2)), QColor(Qt::blue));
+  EXPECT_EQ(QColor(target.pixel(3, 3)), QColor(Qt::white));
 }
 
 namespace {
