@@ -95,10 +95,15 @@ PgColor_t PiGetPixelRGB(const PhImage_t* image, int x, int y);
 int PiSetPixelRGB(PhImage_t* image, int x, int y, PgColor_t colour);
 
 // Loading and writing image files (BMP, GIF, JPEG, PNG, by contents on load).
-// PxLoadImage returns a new heap record (free the record with free() after
-// PhReleaseImage) with every part owned; NULL when the file cannot be read or decoded.
-// load_type is the wanted image type (0: the file's own, palette when it has one).
-PhImage_t* PxLoadImage(const char* path, int load_type);
+// How to load: the wanted image type (0: the file's own; palette files give type 16,
+// others 33); flags are accepted as the programs pass them.
+struct PxMethods_t {
+  unsigned flags;
+  int type;
+};
+// A new heap record (free the record with free() after PhReleaseImage) with every part
+// owned; NULL when the file cannot be read or decoded. methods may be NULL.
+PhImage_t* PxLoadImage(const char* path, const PxMethods_t* methods);
 // Writes the image in the format (Pi_FORMAT_*); written to a temporary file and renamed.
 // 0 on success, -1 on failure. translation and type are accepted as the programs pass
 // them; the file holds the image's own pixels.

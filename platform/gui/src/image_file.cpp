@@ -288,7 +288,8 @@ int PxImageFormatByName(const char* extension) {
   return -1;
 }
 
-PhImage_t* PxLoadImage(const char* path, int load_type) {
+PhImage_t* PxLoadImage(const char* path, const PxMethods_t* methods) {
+  int load_type = methods ? methods->type : 0;
   if (path == nullptr || *path == '\0') return nullptr;
   gui_ensure_app();
   QImageReader reader(QString::fromLocal8Bit(path));
