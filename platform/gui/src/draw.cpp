@@ -856,7 +856,7 @@ int PgDrawText(const char* text, int len, const PhPoint_t* pos, unsigned flags) 
                       : QString::fromUtf8(text, static_cast<qsizetype>(strnlen(text, len)));
   QFont font = gui_qfont(t.gc->font.c_str());
   if (flags & Pg_TEXT_UNDERLINE) font.setUnderline(true);
-  QFontMetrics fm(font);
+  const QFontMetrics& fm = gui_qfont_metrics(t.gc->font.c_str());
   int w = fm.horizontalAdvance(s);
   int x = pos->x, base = pos->y;
   if (flags & Pg_TEXT_RIGHT)

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPoint>
@@ -57,6 +58,8 @@ void gui_ensure_app();
 // The Qt font of a suite font name ("helv10b", "TextFont09", "courier", ...); an unknown
 // name gives the default font (DejaVu Sans, 10 pixels).
 QFont gui_qfont(const char* suite_font_name);
+// Its metrics (kept for the life of the process).
+const QFontMetrics& gui_qfont_metrics(const char* suite_font_name);
 // The suite font name closest to a Qt font (family, pixel size, weight, style), for the
 // font selector.
 void gui_font_name_of(const QFont& font, char* name, int size);

@@ -146,6 +146,10 @@ QString TextOf(const char* text, int len) {
 
 QFont gui_qfont(const char* suite_font_name) { return LookUp(suite_font_name).font; }
 
+const QFontMetrics& gui_qfont_metrics(const char* suite_font_name) {
+  return LookUp(suite_font_name).metrics;
+}
+
 void gui_font_name_of(const QFont& font, char* name, int size) {
   if (name == nullptr || size <= 0) return;
   const char* stem = "helv";
