@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <algorithm>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -80,7 +81,8 @@ int main(int, char**) {
     return 1;
   }
   Kept kept;
-  while (!g_stop) {
+  const pid_t parent = getppid();  // the server that started us; we end with it
+  while (!g_stop && getppid() == parent) {
     pollfd fds[2] = {{ChannelFd(hdq->chid), POLLIN, 0}, {ChannelFd(hst->chid), POLLIN, 0}};
     int n = poll(fds, 2, 500);
     if (n <= 0) continue;

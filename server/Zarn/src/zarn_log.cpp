@@ -1,7 +1,7 @@
 // Numbered texts and the system error log, as the server uses them.
-#include <cstdio>
 #include <string>
 
+#include "client/faultlog.h"
 #include "server/Zarn/msgstore.h"
 #include "server/Zarn/zarn.h"
 
@@ -39,5 +39,5 @@ std::string ZarnMsgText(int number) {
 
 void ZarnFaultLog(int number, std::initializer_list<std::string> args, const std::string& suffix) {
   std::string line = FormatMsg(ZarnMsgText(number), args) + suffix;
-  std::fprintf(stderr, "Zarn: %d %s\n", number, line.c_str());
+  FaultLog("Zarn", line.c_str());
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "client/faultlog.h"
 #include "client/paths.h"
 #include "client/serverlist.h"
 #include "platform/ipc/ipc.h"
@@ -146,6 +147,7 @@ void StartTasks() {
 
 int ZarnMain(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  GszAppName = "Zarn";
   ParseZarnOptions(argc, argv);
 
   const char* conf = std::getenv("CONFPATH");

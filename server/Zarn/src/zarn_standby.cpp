@@ -32,7 +32,8 @@ bool g_unboundedQueue = false;    // while the full update runs nothing may be d
 std::deque<std::vector<uint8_t>> GstQueue;
 
 ServerListEntry* OwnEntry() {
-  if (!std::getenv("SRVRLIST")) return nullptr;
+  const char* list = std::getenv("SRVRLIST");
+  if (!list || !*list) return nullptr;  // no list: a single server, nothing to mirror to
   return LocateServer(GstDatabase->serverName);
 }
 

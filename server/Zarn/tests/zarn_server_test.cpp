@@ -1,0 +1,167 @@
+// The real server on a temporary tree: start-up, names, the loop's own requests, the reader
+// forwarding, the environment checks and both ways of shutting down.
+#include <signal.h>
+
+#include <ctime>
+#include <dirent.h>
+
+#include "client/AlarmEventRecord.h"
+#include "server/Zarn/tests/zarn_tree.h"
+
+namespace zarn_test {
+namespace {
+
+using dovrel::test::Child;
+using dovrel::test::WaitForName;
+using dovrel::test::WaitUntil;
+
+bool NameAnswers(const std::string& name) {
+  int coid = name_open(name.c_str(), 0);
+  if (coid <= 0) return false;
+  name_close(coid);
+  return true;
+}
+
+TEST(ZarnServer, StartsWithItsTasksAndAnswersTheLoopRequests) {
+  ZarnTree tree;
+  tree.WritePlant({{"G1", 1, "A", 0, 1.5}, {"G1", 1, "B", 0, 2.5}, {"G2", 3, "T", 0, 0}});
+  uint32_t before = uint32_t(std::time(nullptr));
+  Child zarn = tree.StartServing();
+
+  // The name and its "<pid>:<chid>" entry; the historian writer's names (started from bin).
+  char real[4096];
+  ASSERT_GT(ipc_real_path("/dev/name/local/MRTDBS", real, sizeof real), 0);
+  bool pidEntry = false;
+  if (DIR* d = opendir(real)) {
+    while (dirent* e = readdir(d))
+      pidEntry |= std::string(e->d_name).rfind(std::to_string(zarn.pid()) + ":", 0) == 0;
+    closedir(d);
+  }
+  EXPECT_TRUE(pidEntry);
+  EXPECT_TRUE(WaitForName("MVRHDQ", 10000));
+  EXPECT_TRUE(WaitForName(std::string("MVRHST/") + kServer, 10000));
+
+  Client c;
+  ASSERT_TRUE(c.ok());
+  // 23: 20 bytes, byte 12 = active (the messenger's verdict on a single node).
+  c.Request(REQ_ACTIVE_OR_STANDBY, 20);
+  EXPECT_EQ(c.Send(20), 20);
+  EXPECT_EQ(DbGetU8(c.buf(), DBMSG_OFF_VALUE), 1);
+
+  // 0 with subtype 1: 16 bytes with the time of the last structure change (the start).
+  c.Request(REQ_PING | 1 << 8, 16);
+  EXPECT_EQ(c.Send(16), 16);
+  uint32_t changed = DbGetU32(c.buf(), 8);
+  EXPECT_GE(changed, before);
+  EXPECT_LE(changed, uint32_t(std::time(nullptr)));
+  c.Request(REQ_PING, 16);
+  EXPECT_EQ(c.Send(16), 16);
+
+  // 12: the number of records at 18.
+  c.Request(REQ_RECORD_COUNT, 20);
+  EXPECT_EQ(c.Send(20), 20);
+  EXPECT_EQ(c.status(), 1);
+  EXPECT_EQ(DbGetU16(c.buf(), 18), 3);
+
+  // Requests the server does not serve come back as they were sent.
+  for (int type : {32, 246, int(REQ_GROUP_MENU)}) {
+    uint8_t* m = c.Request(type, 104, 8);
+    for (int i = 16; i < 112; ++i) m[i] = uint8_t(i);
+    std::vector<uint8_t> sent(m, m + 112);
+    ASSERT_EQ(c.Send(112), 112) << type;
+    EXPECT_EQ(std::vector<uint8_t>(c.buf(), c.buf() + 112), sent) << type;
+  }
+
+  // Users and access from an impossible node: type 111, echoed.
+  for (int node : {0, 257}) {
+    c.Request(REQ_AM_LOGOUT, 16);
+    DbPutI32(c.buf(), DBMSG_OFF_NODE, node);
+    ASSERT_EQ(c.Send(16), 16);
+    EXPECT_EQ(DbGetU8(c.buf(), 0), 111) << node;
+  }
+
+  // 43 then 40/42: an event goes into the alarm list and comes back to a subscriber.
+  AlarmEventRecord ev{};
+  ev.kind = AlarmKind::OperatorEvent;
+  ev.timeStamp = double(std::time(nullptr));
+  std::strcpy(ev.body.op.action, "test");
+  uint8_t* m = c.Request(REQ_PUT_EVENT, 16, sizeof ev);
+  std::memcpy(m + 16, &ev, sizeof ev);
+  EXPECT_EQ(c.Send(16 + sizeof ev), 16);
+  EXPECT_EQ(c.status(), 1);
+  c.Request(REQ_ALARM_SUBSCRIBE, 20);
+  c.Send(20);
+  EXPECT_EQ(c.status(), 255);
+  c.Request(REQ_ALARM_READ, 20);
+  ASSERT_GT(c.Send(20), 20);
+  EXPECT_EQ(c.status(), 1);
+  EXPECT_GE(DbGetI16(c.buf(), 18), 1);
+
+  // 15: 16-byte answer after the save, then the server and its tasks end.
+  c.Request(REQ_STOP_SERVER, 16);
+  EXPECT_EQ(c.Send(16), 16);
+  EXPECT_EQ(c.status(), 1);
+  EXPECT_EQ(zarn.Wait(10000), 0);
+  EXPECT_TRUE(WaitUntil([] { return !NameAnswers("MVRHDQ"); }, 10000));
+  EXPECT_GT(dovrel::test::ReadFile(tree.db("G1.Group")).size(), 0u);
+  EXPECT_GT(dovrel::test::ReadFile(tree.db(std::string(kServer) + ".rtd")).size(), 0u);
+}
+
+TEST(ZarnServer, HistoryRequestsGoToTheReaderOrAreBusy) {
+  ZarnTree tree;
+  {
+    // The reader stand-in answers every history request at once.
+    Child zarn = tree.StartServing({"-d", "-E"});
+    Client c;
+    bool answered = WaitUntil(
+        [&] {
+          c.Request(REQ_HIST_READ, 248);
+          return c.Send(248) == 248 && c.status() != 10;
+        },
+        10000);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(DbMsgCode(c.buf()), REQ_HIST_READ);
+    EXPECT_TRUE(zarn.Signal(SIGTERM));
+    EXPECT_EQ(zarn.Wait(10000), 0);
+  }
+  {
+    // Without a reader (-H), a client is answered busy at once: 16 bytes, status 10.
+    Child zarn = tree.StartServing({"-d", "-H", "-E"});
+    Client c;
+    for (int type : {int(REQ_HIST_READ), int(REQ_HIST_FILE_MENU), int(REQ_EVENT_READ)}) {
+      c.Request(type, 248);
+      EXPECT_EQ(c.Send(248), 16) << type;
+      EXPECT_EQ(c.status(), 10) << type;
+      EXPECT_EQ(DbMsgHeaderSize(c.buf()), 0) << type;
+    }
+    EXPECT_TRUE(zarn.Signal(SIGTERM));
+    EXPECT_EQ(zarn.Wait(10000), 0);
+  }
+}
+
+TEST(ZarnServer, MissingServerNameEndsWithStatusAndLogLine) {
+  ZarnTree tree;
+  Child zarn = tree.Start({"-d"}, {"SRVRNAME="});
+  ASSERT_TRUE(zarn.ok());
+  EXPECT_EQ(zarn.Wait(10000), 255);  // exit status -1
+  std::vector<std::string> lines = tree.FaultLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("[Zarn"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("SRVRNAME"), std::string::npos) << lines[0];  // text 28005
+}
+
+TEST(ZarnServer, SigtermStopsWithoutSaving) {
+  ZarnTree tree;
+  tree.WritePlant({{"G1", 1, "A", 0, 1.5}});
+  Child zarn = tree.StartServing();
+  ASSERT_TRUE(WaitForName("MVRHDQ", 10000));
+  std::remove(tree.db("G1.Group").c_str());
+  EXPECT_TRUE(zarn.Signal(SIGTERM));
+  EXPECT_EQ(zarn.Wait(10000), 0);
+  // Nothing was saved on the way out, and the tasks got SIGTERM too.
+  EXPECT_EQ(dovrel::test::ReadFile(tree.db("G1.Group")), "");
+  EXPECT_TRUE(WaitUntil([] { return !NameAnswers("MVRHDQ"); }, 10000));
+}
+
+}  // namespace
+}  // namespace zarn_test
