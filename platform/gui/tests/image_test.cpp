@@ -72,8 +72,8 @@ TEST(Image, CreateGivesRowBytesPaletteAndOwnership) {
     EXPECT_EQ(img->bpl, c.bpl) << c.type;
     EXPECT_EQ(PiImageBpl(c.type, 13), c.bpl);
     EXPECT_EQ(img->flags & Ph_RELEASE_IMAGE, Ph_RELEASE_IMAGE);
-    if (c.type == Pg_IMAGE_PALETTE_BYTE) EXPECT_EQ(img->colors, 256);
-    if (c.type == Pg_IMAGE_PALETTE_NIBBLE) EXPECT_EQ(img->colors, 16);
+    if (c.type == Pg_IMAGE_PALETTE_BYTE) { EXPECT_EQ(img->colors, 256); }
+    if (c.type == Pg_IMAGE_PALETTE_NIBBLE) { EXPECT_EQ(img->colors, 16); }
   }
   EXPECT_EQ(PhCreateImage(nullptr, 10, 10, 99, nullptr, 0, 0), nullptr);
   EXPECT_EQ(PhCreateImage(nullptr, 0, 10, Pg_IMAGE_DIRECT_888, nullptr, 0, 0), nullptr);
@@ -183,8 +183,9 @@ TEST(Image, FilesRoundTripInEveryFormat) {
     EXPECT_EQ(back->format, c.format) << path;
     ASSERT_EQ(back->size.w, 13);
     ASSERT_EQ(back->size.h, 9);
-    if (c.type == Pg_IMAGE_PALETTE_BYTE && c.format != Pi_FORMAT_JPG)
+    if (c.type == Pg_IMAGE_PALETTE_BYTE && c.format != Pi_FORMAT_JPG) {
       EXPECT_EQ(back->type, Pg_IMAGE_PALETTE_BYTE) << path;
+    }
     EXPECT_EQ(back->mask_bm != nullptr, c.masked) << path;
     long total = 0;
     int count = 0;
@@ -193,7 +194,7 @@ TEST(Image, FilesRoundTripInEveryFormat) {
         EXPECT_EQ(Visible(back.get(), x, y), Visible(img.get(), x, y)) << path << " " << x << "," << y;
         if (!Visible(img.get(), x, y)) continue;
         int d = Distance(PiGetPixelRGB(back.get(), x, y), PiGetPixelRGB(img.get(), x, y));
-        if (c.tolerance == 0) EXPECT_EQ(d, 0) << path << " " << x << "," << y;
+        if (c.tolerance == 0) { EXPECT_EQ(d, 0) << path << " " << x << "," << y; }
         total += d;
         ++count;
       }

@@ -152,7 +152,7 @@ TEST(Print, PdfJobWritesOneDocument) {
     PhPoint_t at{20, 40};
     PgDrawText("Страница", -1, &at, 0);
     PgDrawIRect(0, 0, 639, 479, Pg_DRAW_STROKE);
-    if (page < 2) ASSERT_EQ(PpPrintNewPage(pc), 0);
+    if (page < 2) { ASSERT_EQ(PpPrintNewPage(pc), 0); }
   }
   ASSERT_EQ(PpEndJob(pc), 0);
   EXPECT_EQ(PpPagesPrinted(pc), 3);
