@@ -1,18 +1,32 @@
-// Stand-in for the historian writer Ledgerline. It registers the normal historian queue
-// "MVRHDQ" and the direct name "MVRHST/<server>", answers every message at once (the server's
-// loop is blocked while it sends) and keeps what it receives in memory.
+// Historian writer Ledgerline. Registers the normal historian queue "MVRHDQ" and the direct
+// name "MVRHST/<server>", answers every message at once (the server's loop waits meanwhile),
+// and stores every entry it takes in the history files of its record and day (histfile.h).
+//
+// The receiving loop only queues; a writer thread moves the queue to the files. The queue
+// holds "-l n" entries (default 5000): only when it really is full does an entry get the
+// answer 0 ("queue full"). On SIGTERM the queue is written out before the end.
+#include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
-#include <algorithm>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "client/paths.h"
+#include "outside/Ledgerline/histfile.h"
 #include "platform/ipc/ipc.h"
 
 namespace {
@@ -20,49 +34,238 @@ namespace {
 volatile sig_atomic_t g_stop = 0;
 void OnTerm(int) { g_stop = 1; }
 
-constexpr size_t kQueueEntrySize = 40;     // HistQueueEntry
-constexpr size_t kDirectMessageSize = 356; // HistDirectMessage
-constexpr size_t kMaxKept = 1000000;       // bounded: a stand-in must not eat the machine
+constexpr size_t kQueueEntrySize = 40;      // HistQueueEntry
+constexpr size_t kDirectMessageSize = 356;  // HistDirectMessage
+constexpr size_t kDirectHead = 16, kDirectText = 52;
 
-struct Kept {
-  std::vector<std::vector<uint8_t>> entries;
-  std::vector<std::vector<uint8_t>> direct;
+struct Entry {
+  uint8_t head[histfile::kHeadSize];
+  uint8_t text[histfile::kTextSize];  // text records only
+};
+
+// ---- The queue between the receiving loop and the writer ----
+
+class Queue {
+ public:
+  explicit Queue(size_t capacity) : capacity_(capacity) {}
+  bool Push(const Entry& e) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (items_.size() >= capacity_) return false;
+    items_.push_back(e);
+    cv_.notify_one();
+    return true;
+  }
+  // Waits for entries (or the end) and takes them all; false once ended and empty.
+  bool Take(std::vector<Entry>& out, bool hold) {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait_for(lock, std::chrono::milliseconds(500),
+                 [&] { return (!items_.empty() && !hold) || ended_; });
+    if (!hold || ended_) out.swap(items_);
+    return !(ended_ && out.empty());
+  }
+  void End() {
+    std::lock_guard<std::mutex> lock(mu_);
+    ended_ = true;
+    cv_.notify_one();
+  }
+
+ private:
+  size_t capacity_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<Entry> items_;
+  bool ended_ = false;
+};
+
+// ---- History files ----
+
+bool MakeDir(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
+
+bool WriteAll(int fd, const uint8_t* p, size_t n, off_t at) {
+  while (n) {
+    ssize_t w = pwrite(fd, p, n, at);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= size_t(w);
+    at += w;
+  }
+  return true;
+}
+
+struct OpenFile {
+  int fd = -1;
+  uint64_t count = 0;   // whole samples in the file
+  double last = 0;      // time of the last sample
+  bool dirty = false;
+};
+
+class Store {
+ public:
+  explicit Store(std::string root) : root_(std::move(root)) {}
+  ~Store() { CloseAll(); }
+
+  void Put(const Entry& e) {
+    uint16_t index, type;
+    std::memcpy(&index, e.head, 2);
+    std::memcpy(&type, e.head + 2, 2);
+    double t = histfile::SampleTime(e.head + 4);
+    if (!(t == t)) return;  // a time stamp that is not a number has no day
+    uint8_t sample[histfile::kTextSampleSize];
+    size_t size = histfile::StoredSize(type);
+    std::memcpy(sample, e.head + 4, histfile::kStoredHead);
+    if (type == histfile::kTextType) std::memcpy(sample + histfile::kStoredHead, e.text, histfile::kTextSize);
+    std::string day = histfile::DayName(t);
+    std::string dir = root_ + "/" + day;
+    std::string path = dir + "/" + histfile::FileName(index, type);
+    OpenFile* f = Open(dir, path, size);
+    if (!f) {
+      std::fprintf(stderr, "Ledgerline: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+      return;
+    }
+    if (f->count == 0 || t >= f->last) {
+      if (WriteAll(f->fd, sample, size, off_t(f->count * size))) {
+        ++f->count;
+        f->last = t;
+        f->dirty = true;
+      }
+      return;
+    }
+    Insert(path, *f, sample, size, t);
+  }
+
+  void Sync() {
+    for (auto& [path, f] : files_)
+      if (f.dirty) {
+        fdatasync(f.fd);
+        f.dirty = false;
+      }
+  }
+  void CloseAll() {
+    Sync();
+    for (auto& [path, f] : files_) close(f.fd);
+    files_.clear();
+  }
+
+ private:
+  OpenFile* Open(const std::string& dir, const std::string& path, size_t size) {
+    auto it = files_.find(path);
+    if (it != files_.end()) return &it->second;
+    if (files_.size() >= 256) CloseAll();  // bounded number of open files
+    if (!MakeDir(root_) || !MakeDir(dir)) return nullptr;
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    struct stat st{};
+    fstat(fd, &st);
+    OpenFile f;
+    f.fd = fd;
+    f.count = uint64_t(st.st_size) / size;
+    // A sample cut short by a crash is dropped, so that every later one stays aligned.
+    if (off_t(f.count * size) != st.st_size && ftruncate(fd, off_t(f.count * size)) != 0) {
+      close(fd);
+      return nullptr;
+    }
+    if (f.count) {
+      uint8_t t[8];
+      if (pread(fd, t, 8, off_t((f.count - 1) * size)) == 8) f.last = histfile::SampleTime(t);
+    }
+    return &files_.emplace(path, f).first->second;
+  }
+
+  // A sample older than the file's last one (a back-filled value) goes to its place in time:
+  // the file is rewritten through a temporary file and a rename.
+  void Insert(const std::string& path, OpenFile& f, const uint8_t* sample, size_t size, double t) {
+    std::vector<uint8_t> all(f.count * size);
+    if (!all.empty() && pread(f.fd, all.data(), all.size(), 0) != ssize_t(all.size())) return;
+    uint64_t lo = 0, hi = f.count;
+    while (lo < hi) {  // after every sample at or before t
+      uint64_t mid = (lo + hi) / 2;
+      if (histfile::SampleTime(all.data() + mid * size) <= t) lo = mid + 1;
+      else hi = mid;
+    }
+    all.insert(all.begin() + long(lo * size), sample, sample + size);
+    std::string tmp = path + ".tmp";
+    int fd = open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    if (!WriteAll(fd, all.data(), all.size(), 0) || fdatasync(fd) != 0 ||
+        rename(tmp.c_str(), path.c_str()) != 0) {
+      close(fd);
+      unlink(tmp.c_str());
+      return;
+    }
+    close(f.fd);
+    f.fd = fd;
+    ++f.count;
+  }
+
+  std::string root_;
+  std::map<std::string, OpenFile> files_;
+};
+
+void WriterThread(Queue& q, Store& store, bool hold) {
+  std::vector<Entry> batch;
+  auto lastSync = std::chrono::steady_clock::now();
+  for (;;) {
+    batch.clear();
+    if (!q.Take(batch, hold)) break;
+    for (const Entry& e : batch) store.Put(e);
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastSync > std::chrono::seconds(1)) {
+      store.Sync();
+      lastSync = now;
+    }
+  }
+  store.CloseAll();
+}
+
+// ---- Receiving ----
+
+struct State {
+  Queue* queue;
   bool suspended = false;
 };
 
-void Serve(int chid, bool queue, Kept& kept) {
+void Serve(int chid, bool isQueue, State& st) {
   uint8_t buf[512];
   _msg_info info{};
   int rcvid = MsgReceiveTimeout(chid, buf, sizeof buf, &info, 0);
   if (rcvid < 0) return;
   if (rcvid == 0) {
-    const _pulse* p = reinterpret_cast<const _pulse*>(buf);
-    if (p->code == _PULSE_CODE_DISCONNECT) ConnectDetach(p->scoid);
+    _pulse p;
+    std::memcpy(&p, buf, sizeof p);
+    if (p.code == _PULSE_CODE_DISCONNECT) ConnectDetach(p.scoid);
     return;
   }
   size_t len = std::min<size_t>(size_t(info.msglen), sizeof buf);
-  if (queue) {
-    if (len >= kQueueEntrySize && kept.entries.size() < kMaxKept)
-      kept.entries.emplace_back(buf, buf + kQueueEntrySize);
-    int32_t accepted = 1;  // 0 would mean "queue full"
-    MsgReply(rcvid, 0, &accepted, sizeof accepted);
-  } else {
-    if (len >= 17) {
-      char kind = char(buf[16]);
-      if (kind == '?') kept.suspended = true;
-      if (kind == '@') kept.suspended = false;
+  int32_t answer = 1;
+  if (isQueue) {
+    if (len >= kQueueEntrySize && !st.suspended) {
+      Entry e{};
+      std::memcpy(e.head, buf, histfile::kHeadSize);
+      if (!st.queue->Push(e)) answer = 0;  // queue full
     }
-    if (len > 0 && kept.direct.size() < kMaxKept)
-      kept.direct.emplace_back(buf, buf + std::min(len, kDirectMessageSize));
-    int32_t ok = 1;
-    MsgReply(rcvid, 0, &ok, sizeof ok);
+  } else if (len >= 1) {
+    char kind = char(buf[0]);
+    if (kind == '?') st.suspended = true;
+    else if (kind == '@') st.suspended = false;
+    else if (kind == 'E' && len >= kDirectMessageSize && !st.suspended) {
+      Entry e{};
+      std::memcpy(e.head, buf + kDirectHead, histfile::kHeadSize);
+      std::memcpy(e.text, buf + kDirectText, histfile::kTextSize);
+      e.text[histfile::kTextSize - 1] = 0;
+      if (!st.queue->Push(e)) answer = 0;
+    }
   }
+  MsgReply(rcvid, 0, &answer, sizeof answer);
 }
 
 }  // namespace
 
-int main(int, char**) {
-  // "-l <n>" sizes the real historian's queue; the stand-in has no queue to size.
+int main(int argc, char** argv) {
+  long capacity = 5000;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "-l") == 0) capacity = std::atol(argv[i + 1]);
+  if (capacity < 1) capacity = 1;
   const char* server = std::getenv("SRVRNAME");
   if (!server || !*server) {
     std::fprintf(stderr, "Ledgerline: SRVRNAME not set\n");
@@ -80,16 +283,23 @@ int main(int, char**) {
     std::fprintf(stderr, "Ledgerline: unable to attach name %s\n", hdq ? direct.c_str() : "MVRHDQ");
     return 1;
   }
-  Kept kept;
-  const pid_t parent = getppid();  // the server that started us; we end with it
-  while (!g_stop && getppid() == parent) {
+  // LEDGERLINE_HOLD stands for a stalled disk: nothing leaves the queue until the end.
+  const char* holdEnv = std::getenv("LEDGERLINE_HOLD");
+  bool hold = holdEnv && *holdEnv && std::strcmp(holdEnv, "0") != 0;
+  Queue queue{size_t(capacity)};
+  Store store(HistDataPath());
+  std::thread writer(WriterThread, std::ref(queue), std::ref(store), hold);
+  State st{&queue};
+  while (!g_stop) {
     pollfd fds[2] = {{ChannelFd(hdq->chid), POLLIN, 0}, {ChannelFd(hst->chid), POLLIN, 0}};
     int n = poll(fds, 2, 500);
     if (n <= 0) continue;
-    if (fds[0].revents) Serve(hdq->chid, true, kept);
-    if (fds[1].revents) Serve(hst->chid, false, kept);
+    if (fds[0].revents) Serve(hdq->chid, true, st);
+    if (fds[1].revents) Serve(hst->chid, false, st);
   }
   name_detach(hdq, 0);
   name_detach(hst, 0);
+  queue.End();
+  writer.join();
   return 0;
 }

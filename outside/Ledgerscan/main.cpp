@@ -1,9 +1,16 @@
-// Stand-in for the historian reader Ledgerscan: announces itself ready to the server with
-// request 53 and answers each history request handed to it. It has no history yet, so a read
-// (60) and a file menu (67) are answered with no data.
+// Historian reader Ledgerscan: announces itself ready to the server with request 53 and
+// answers each history request handed to it from the history files (histfile.h): a history
+// read (60) fills the export buffer with the samples of the asked interval (as stored, or one
+// sample per step holding the last value), at most 1600 (text 150) per answer, with a
+// continuation when more follow; a history file menu (67) lists the days, newest first.
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,14 +18,268 @@
 #include <string>
 #include <vector>
 
+#include "client/DatabaseMsgHeader.h"
+#include "client/paths.h"
+#include "outside/Ledgerline/histfile.h"
 #include "platform/ipc/ipc.h"
 
 namespace {
 
-uint16_t GetU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
+namespace R = histfile::read;
+
+// A day file mapped for reading; empty when missing. Samples beyond the last whole one (a
+// write in progress) are not seen.
+class DayFile {
+ public:
+  DayFile(const std::string& path, size_t sampleSize) : size_(sampleSize) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st{};
+    if (fstat(fd, &st) == 0 && st.st_size >= off_t(size_)) {
+      void* p = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+      if (p != MAP_FAILED) {
+        map_ = static_cast<const uint8_t*>(p);
+        bytes_ = size_t(st.st_size);
+        count_ = bytes_ / size_;
+      }
+    }
+    close(fd);
+  }
+  ~DayFile() {
+    if (map_) munmap(const_cast<uint8_t*>(map_), bytes_);
+  }
+  DayFile(const DayFile&) = delete;
+  DayFile& operator=(const DayFile&) = delete;
+  size_t count() const { return count_; }
+  const uint8_t* at(size_t i) const { return map_ + i * size_; }
+  double time(size_t i) const { return histfile::SampleTime(at(i)); }
+  // First sample with time >= t (or > t when after).
+  size_t Lower(double t, bool after = false) const {
+    size_t lo = 0, hi = count_;
+    while (lo < hi) {
+      size_t mid = (lo + hi) / 2;
+      if (after ? time(mid) <= t : time(mid) < t) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  }
+
+ private:
+  size_t size_;
+  const uint8_t* map_ = nullptr;
+  size_t bytes_ = 0;
+  size_t count_ = 0;
+};
+
+// The day directories under the history directory, oldest first.
+std::vector<std::string> Days(const std::string& root) {
+  std::vector<std::string> days;
+  if (DIR* d = opendir(root.c_str())) {
+    while (dirent* e = readdir(d))
+      if (histfile::IsDayName(e->d_name)) days.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(days.begin(), days.end(), [](const std::string& a, const std::string& b) {
+    return histfile::DayKey(a) < histfile::DayKey(b);
+  });
+  return days;
+}
+
+struct Reader {
+  std::string root;
+  uint16_t index;
+  uint16_t type;
+  size_t stored;      // bytes of a stored sample
+  size_t out;         // bytes of an answered sample
+  uint8_t* samples;   // where answered samples go
+  int max;
+  int n = 0;
+
+  std::string Path(const std::string& day) const {
+    return root + "/" + day + "/" + histfile::FileName(index, type);
+  }
+  // Appends one answered sample: the head rebuilt from index, type and the stored bytes.
+  void Emit(const uint8_t* s, const double* time = nullptr) {
+    uint8_t* o = samples + size_t(n) * out;
+    std::memset(o, 0, out);
+    std::memcpy(o, &index, 2);
+    std::memcpy(o + 2, &type, 2);
+    std::memcpy(o + 4, s, histfile::kStoredHead);
+    if (time) std::memcpy(o + 4, time, 8);
+    if (stored > histfile::kStoredHead)
+      std::memcpy(o + histfile::kHeadSize, s + histfile::kStoredHead,
+                  std::min(stored - histfile::kStoredHead, out - histfile::kHeadSize));
+    ++n;
+  }
+};
+
+// The samples as stored from start to end. Returns true when more follow; *next and *skip then
+// tell where the next answer starts.
+bool ReadStored(Reader& r, const std::vector<std::string>& days, double start, double end,
+                int skipAtStart, double* next, int* skip) {
+  int firstKey = histfile::DayKey(histfile::DayName(start));
+  int lastKey = histfile::DayKey(histfile::DayName(end));
+  int skipLeft = skipAtStart;
+  for (const std::string& day : days) {
+    int key = histfile::DayKey(day);
+    if (key < firstKey || key > lastKey) continue;
+    DayFile f(r.Path(day), r.stored);
+    for (size_t i = f.Lower(start); i < f.count(); ++i) {
+      double t = f.time(i);
+      if (t > end) break;
+      if (skipLeft > 0 && t == start) {
+        --skipLeft;
+        continue;
+      }
+      if (r.n >= r.max) {
+        *next = t;
+        // Samples at that same time already answered are skipped by the next answer.
+        int same = 0;
+        for (int k = r.n - 1; k >= 0; --k) {
+          double tk;
+          std::memcpy(&tk, r.samples + size_t(k) * r.out + 4, 8);
+          if (tk != t) break;
+          ++same;
+        }
+        if (t == start) same += skipAtStart;
+        *skip = same;
+        return true;
+      }
+      r.Emit(f.at(i));
+    }
+  }
+  return false;
+}
+
+// The stored sample at or before t, searching back through the days; false when none.
+bool LastAtOrBefore(const Reader& r, const std::vector<std::string>& days, double t,
+                    std::vector<uint8_t>& sample) {
+  int key = histfile::DayKey(histfile::DayName(t));
+  for (auto it = days.rbegin(); it != days.rend(); ++it) {
+    if (histfile::DayKey(*it) > key) continue;
+    DayFile f(r.Path(*it), r.stored);
+    size_t i = f.Lower(t, true);
+    if (i > 0) {
+      sample.assign(f.at(i - 1), f.at(i - 1) + r.stored);
+      return true;
+    }
+  }
+  return false;
+}
+
+// One sample per step from start to end, each holding the last stored value at its time.
+bool ReadStepped(Reader& r, const std::vector<std::string>& days, double start, double end,
+                 double step, double* next) {
+  std::vector<uint8_t> held;
+  bool have = LastAtOrBefore(r, days, start, held);
+  // Walk the stored samples forward alongside the steps.
+  int firstKey = histfile::DayKey(histfile::DayName(start));
+  int lastKey = histfile::DayKey(histfile::DayName(end));
+  std::vector<std::string> span;
+  for (const std::string& d : days) {
+    int k = histfile::DayKey(d);
+    if (k >= firstKey && k <= lastKey) span.push_back(d);
+  }
+  size_t dayAt = 0;
+  DayFile* f = nullptr;
+  size_t i = 0;
+  auto openDay = [&](size_t d) {
+    delete f;
+    f = d < span.size() ? new DayFile(r.Path(span[d]), r.stored) : nullptr;
+    i = f ? f->Lower(start, true) : 0;
+  };
+  openDay(0);
+  bool more = false;
+  for (long k = 0;; ++k) {
+    double t = start + double(k) * step;
+    if (t > end) break;
+    // Take every stored sample up to t.
+    while (f) {
+      if (i < f->count() && f->time(i) <= t) {
+        held.assign(f->at(i), f->at(i) + r.stored);
+        have = true;
+        ++i;
+      } else if (i >= f->count()) {
+        openDay(++dayAt);
+      } else {
+        break;
+      }
+    }
+    if (!have) continue;  // nothing stored before this time
+    if (r.n >= r.max) {
+      *next = t;
+      more = true;
+      break;
+    }
+    r.Emit(held.data(), &t);
+  }
+  delete f;
+  return more;
+}
+
+// Request 60 in buf; the answer is written over it. Returns the answer's length.
+size_t HistoryRead(uint8_t* buf, const std::string& root) {
+  double start = DbGetF64(buf, R::Start), end = DbGetF64(buf, R::End);
+  double step = DbGetF64(buf, R::Step);
+  int wanted = DbGetI32(buf, R::Wanted);
+  int continuation = DbGetI32(buf, R::Continuation);
+  Reader r;
+  r.root = root;
+  r.index = DbGetU16(buf, R::Index);
+  r.type = uint16_t(DbGetI16(buf, R::RecordType));
+  r.stored = histfile::StoredSize(r.type);
+  bool text = r.type == histfile::kTextType;
+  r.out = text ? R::TextSampleSize : R::SampleSize;
+  int cap = text ? R::MaxTextSamples : R::MaxSamples;
+  r.max = wanted > 0 && wanted < cap ? wanted : cap;
+  r.samples = buf + R::Samples;
+
+  int status = R::StatusDone;
+  // Only the normal historian's history is kept here.
+  bool normal = DbGetU8(buf, R::Historian) != 2;
+  if (normal && r.index != 0 && start == start && end == end && start <= end) {
+    std::vector<std::string> days = Days(root);
+    double next = 0;
+    int skip = 0;
+    bool more;
+    if (step > 0 && r.type == 1)
+      more = ReadStepped(r, days, start, end, step, &next);
+    else
+      more = ReadStored(r, days, start, end, continuation > 0 ? continuation - 1 : 0, &next,
+                        &skip);
+    if (more) {
+      status = R::StatusMore;
+      DbPutF64(buf, R::Start, next);
+      DbPutI32(buf, R::Continuation, skip + 1);
+    } else {
+      DbPutI32(buf, R::Continuation, 0);
+    }
+  }
+  DbPutI32(buf, R::Returned, r.n);
+  DbMsgSetHeaderSize(buf, R::HeaderSize);
+  DbMsgSetDataLength(buf, size_t(r.n) * r.out);
+  DbMsgSetStatus(buf, status);
+  return R::HeaderSize + size_t(r.n) * r.out;
+}
+
+// Request 67: "DD.MM.YY;" per day, newest first.
+size_t FileMenu(uint8_t* buf, const std::string& root) {
+  size_t hs = DbMsgHeaderSize(buf);
+  if (hs < DBMSG_HEADER_SIZE || hs > 248) hs = DBMSG_HEADER_SIZE;
+  std::vector<std::string> days = Days(root);
+  std::string menu;
+  for (auto it = days.rbegin(); it != days.rend(); ++it) {
+    const char* d = it->c_str();
+    char item[16];
+    std::snprintf(item, sizeof item, "%.2s.%.2s.%.2s;", d + 4, d + 2, d);
+    menu += item;
+    if (hs + menu.size() + 10 > IPC_MAX_MESSAGE) break;
+  }
+  std::memcpy(buf + hs, menu.data(), menu.size());
+  DbMsgSetHeaderSize(buf, hs);
+  DbMsgSetDataLength(buf, menu.size());
+  DbMsgSetStatus(buf, 1);
+  return hs + menu.size();
 }
 
 }  // namespace
@@ -29,6 +290,7 @@ int main(int, char**) {
     std::fprintf(stderr, "Ledgerscan: SRVRNAME not set\n");
     return 1;
   }
+  signal(SIGPIPE, SIG_IGN);
   std::string name = std::string("MRTDBS/") + server;
   int coid = -1;
   for (int tries = 0; tries < 100 && coid < 0; ++tries) {
@@ -39,20 +301,29 @@ int main(int, char**) {
     std::fprintf(stderr, "Ledgerscan: cannot reach %s\n", name.c_str());
     return 1;
   }
+  std::string root = HistDataPath();
   std::vector<uint8_t> buf(IPC_MAX_MESSAGE);
   for (;;) {
     uint8_t ready[16] = {};
-    PutU16(ready, 53);
-    PutU16(ready + 2, 16);
-    if (MsgSend(coid, ready, sizeof ready, buf.data(), buf.size()) < 0) break;
-    // buf holds the client's request. Answer it with its own header: no history, no data.
-    uint16_t headerSize = GetU16(buf.data() + 2);
-    if (headerSize < 16 || headerSize > 248) headerSize = 16;
-    PutU16(buf.data() + 2, headerSize);
-    PutU16(buf.data() + 4, 0);
-    PutU16(buf.data() + 6, uint16_t(int16_t(-1)));
+    DbPutU16(ready, DBMSG_OFF_TYPE, histfile::kReaderReady);
+    DbPutU16(ready, DBMSG_OFF_HEADER_SIZE, 16);
+    long got = MsgSend(coid, ready, sizeof ready, buf.data(), buf.size());
+    if (got < 0) break;
+    size_t received = std::min(MsgSendReplyLength(), buf.size());
+    size_t answer;
+    int code = DbMsgCode(buf.data());
+    if (code == histfile::kReadRequest && received >= R::HeaderSize) {
+      answer = HistoryRead(buf.data(), root);
+    } else if (code == histfile::kFileMenuRequest) {
+      answer = FileMenu(buf.data(), root);
+    } else {
+      DbMsgSetHeaderSize(buf.data(), DBMSG_HEADER_SIZE);
+      DbMsgSetDataLength(buf.data(), 0);
+      DbMsgSetStatus(buf.data(), -1);
+      answer = DBMSG_HEADER_SIZE;
+    }
     uint8_t ack[4];
-    if (MsgSend(coid, buf.data(), headerSize, ack, sizeof ack) < 0) break;
+    if (MsgSend(coid, buf.data(), answer, ack, sizeof ack) < 0) break;
   }
   name_close(coid);
   return 0;

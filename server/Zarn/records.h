@@ -11,30 +11,31 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "client/records.h"
+
 struct DbRecord;
 
-// Offsets of the record request header (the client's RecordRequest).
+// Offsets of the record request header and the record address (the client's layouts).
 namespace RecReq {
-constexpr size_t RecordType = 16;  // u8
-constexpr size_t Index = 18;       // u16
-constexpr size_t Counter = 20;     // u16
-constexpr size_t Length = 24;      // u32
-constexpr size_t Offset = 28;      // u32
-constexpr size_t Group = 32;       // 81 bytes
-constexpr size_t Record = 113;     // 81 bytes
-constexpr size_t NameSize = 81;
-constexpr size_t ByNamesHeaderSize = 196;
-constexpr size_t ByIndexHeaderSize = 32;
+constexpr size_t RecordType = offsetof(RecordRequest, recordType);  // u8
+constexpr size_t Index = offsetof(RecordRequest, index);            // u16
+constexpr size_t Counter = offsetof(RecordRequest, updateCount);    // u16
+constexpr size_t Length = offsetof(RecordRequest, length);          // u32
+constexpr size_t Offset = offsetof(RecordRequest, offset);          // u32
+constexpr size_t Group = offsetof(RecordRequest, group);            // 81 bytes
+constexpr size_t Record = offsetof(RecordRequest, record);          // 81 bytes
+constexpr size_t NameSize = sizeof(RecordRequest::group);
+constexpr size_t ByNamesHeaderSize = RECREQ_BY_NAMES_HEADER;
+constexpr size_t ByIndexHeaderSize = RECREQ_BY_INDEX_HEADER;
 }  // namespace RecReq
 
-// RecordAddress: entry of the multi-record read (and the block of indirect-address records).
 namespace RecAddr {
-constexpr size_t Size = 180;
-constexpr size_t Server = 0;       // 13 bytes
-constexpr size_t Group = 13;       // 81 bytes
-constexpr size_t Record = 94;      // 81 bytes
-constexpr size_t RecordType = 176; // i16
-constexpr size_t Index = 178;      // i16
+constexpr size_t Size = sizeof(RecordAddress);
+constexpr size_t Server = offsetof(RecordAddress, server);
+constexpr size_t Group = offsetof(RecordAddress, group);
+constexpr size_t Record = offsetof(RecordAddress, record);
+constexpr size_t RecordType = offsetof(RecordAddress, recordType);  // i16
+constexpr size_t Index = offsetof(RecordAddress, index);            // i16
 }  // namespace RecAddr
 
 // Block item of requests 38 and 39: 8 bytes, followed in a write (and a read's reply) by data.

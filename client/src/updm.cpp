@@ -1,0 +1,317 @@
+// Update-manager client: watched-record lists per server entry and requests 30, 31 and 33.
+#include "client/updm.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "client/DatabaseMsgHeader.h"
+#include "client/RequestType.h"
+#include "client/records.h"
+#include "client/serverlist.h"
+#include "client/transport.h"
+
+namespace {
+
+constexpr int kHeaderSize = 32;
+constexpr std::size_t kCountOffset = 20;
+constexpr std::size_t kRowsOffset = 4;  // in the reply data: i32 count, then rows
+
+const char* NameOrDefault(const char* server) { return server ? server : _GszDefServer; }
+
+ServerListEntry* Entry(const char* server) { return LocateServer(NameOrDefault(server)); }
+
+void CopyName(char* out, const char* in, std::size_t size) {
+  std::size_t n = in ? strnlen(in, size - 1) : 0;
+  if (n) std::memcpy(out, in, n);
+  out[n] = 0;
+}
+
+void SetFlags(ServerListEntry* e, int flag) {
+  if (!e) return;
+  for (UpdmRecNode* n = e->updmFirst; n; n = n->next) n->updateFlag = std::int16_t(flag);
+}
+
+void FreeList(ServerListEntry* e) {
+  for (UpdmRecNode* n = e->updmFirst; n;) {
+    UpdmRecNode* next = n->next;
+    std::free(n->userData);
+    std::free(n);
+    n = next;
+  }
+  e->updmFirst = e->updmLast = nullptr;
+  e->updmCount = 0;
+  std::free(e->updmIndexBuf);
+  e->updmIndexBuf = nullptr;
+}
+
+// Reads length bytes of the node's record by its index into the record buffer.
+int ReadByIndex(const char* server, UpdmRecNode* n, int length) {
+  std::uint16_t idx = UpdmNodeIndex(n);
+  int status = CSQuery(REQ_READ_RECORD_BY_INDEX, server, nullptr, n->recordType, nullptr, &idx,
+                       nullptr, length, nullptr);
+  if (status == DB_STATUS_DONE) std::memcpy(n->head, &idx, 2);
+  return status;
+}
+
+}  // namespace
+
+// ---- The list --------------------------------------------------------------------------------
+
+UpdmRecNode* UpdmFindRec(ServerListEntry* entry, const char* group, int recordType,
+                         const char* record) {
+  if (!entry || !group || !record) return nullptr;
+  for (UpdmRecNode* n = entry->updmFirst; n; n = n->next)
+    if (UpdmNodeType(n) == recordType && std::strcmp(n->group, group) == 0 &&
+        std::strcmp(n->record, record) == 0)
+      return n;
+  return nullptr;
+}
+
+UpdmRecNode* UpdmAddRecToList(const char* server, const char* group, int recordType,
+                              const char* record) {
+  ServerListEntry* e = Entry(server);
+  if (!e || !group || !record) return nullptr;
+  int size = ZarnSizeof(recordType);
+  if (UpdmRecNode* n = UpdmFindRec(e, group, recordType, record)) {
+    if (size > 0) ReadByIndex(e->name, n, size);
+    return n;
+  }
+  if (size <= 0) return nullptr;
+  std::uint16_t idx = 0;
+  if (CSQuery(REQ_READ_RECORD, e->name, group, recordType, record, &idx, nullptr, size,
+              nullptr) != DB_STATUS_DONE)
+    return nullptr;
+  auto* n = static_cast<UpdmRecNode*>(std::calloc(1, sizeof(UpdmRecNode)));
+  if (!n) return nullptr;
+  CopyName(n->group, group, sizeof n->group);
+  CopyName(n->record, record, sizeof n->record);
+  n->recordType = std::int16_t(recordType);
+  std::memcpy(n->head, _GstDbRec, size < UPDM_HEAD_SIZE ? std::size_t(size) : UPDM_HEAD_SIZE);
+  n->updateFlag = UPDM_CHANGED;
+  n->prev = e->updmLast;
+  if (e->updmLast)
+    e->updmLast->next = n;
+  else
+    e->updmFirst = n;
+  e->updmLast = n;
+  if (!n->prev)
+    e->updmCount = 1;
+  else if (e->updmCount < UPDM_MAX_LISTED)
+    ++e->updmCount;
+  return n;
+}
+
+UpdmRecNode* UpdmGetFirst(const char* server) {
+  ServerListEntry* e = Entry(server);
+  return e ? e->updmFirst : nullptr;
+}
+
+UpdmRecNode* UpdmGetLast(const char* server) {
+  ServerListEntry* e = Entry(server);
+  return e ? e->updmLast : nullptr;
+}
+
+void UpdmDelRecFromList(const char* server, UpdmRecNode* node) {
+  ServerListEntry* e = Entry(server);
+  if (!e || !node) return;
+  UpdmRecNode* n = e->updmFirst;
+  while (n && n != node) n = n->next;
+  if (!n) return;
+  if (e->updmFirst == node && e->updmLast == node) {
+    UpdmDoUnregister(e);
+    FreeList(e);
+    return;
+  }
+  if (node->prev) node->prev->next = node->next;
+  else e->updmFirst = node->next;
+  if (node->next) node->next->prev = node->prev;
+  else e->updmLast = node->prev;
+  std::free(node->userData);
+  std::free(node);
+  // The count follows the nodes, saturating as it does when they are added.
+  int count = 0;
+  for (UpdmRecNode* m = e->updmFirst; m && count < UPDM_MAX_LISTED; m = m->next) ++count;
+  e->updmCount = count;
+}
+
+int UpdmFreeRecList(const char* server) {
+  if (server) {
+    if (ServerListEntry* e = LocateServer(server)) FreeList(e);
+    return 1;
+  }
+  for (ServerListEntry* e = _GstServerList; e; e = e->next) FreeList(e);
+  return 1;
+}
+
+int UpdmReadRec(const char* server, UpdmRecNode* node) {
+  if (!node) return 0;
+  int size = ZarnSizeof(node->recordType);
+  if (size <= 0) return size;
+  return ReadByIndex(NameOrDefault(server), node, size);
+}
+
+// ---- Subscription ----------------------------------------------------------------------------
+
+int UpdmDoRegister(ServerListEntry* entry) {
+  if (!entry || !entry->updmFirst) return 1;
+  ServerListEntry* e = ZarnServerLoc(entry->name);
+  if (!e || !GvpMessageBuffer) return -1;
+  int count = entry->updmCount;
+  if (count < 1 || count > UPDM_MAX_LISTED) return -2;
+  if (count < UPDM_MAX_LISTED) {
+    auto* buf = static_cast<std::uint16_t*>(
+        std::realloc(entry->updmIndexBuf, std::size_t(count) * sizeof(std::uint16_t)));
+    if (!buf) return -2;  // the old buffer stays
+    entry->updmIndexBuf = buf;
+    int i = 0;
+    for (UpdmRecNode* n = entry->updmFirst; n && i < count; n = n->next) buf[i++] = UpdmNodeIndex(n);
+    count = i;
+  }
+  int dataLength = count < UPDM_MAX_LISTED ? 2 * count : 0;
+  _SetHeader(REQ_UPD_SUBSCRIBE, 0, kHeaderSize, dataLength);
+  if (dataLength) {
+    DbPutU16(GvpMessageBuffer, kCountOffset, std::uint16_t(count));
+    for (int i = 0; i < count; ++i)
+      DbPutU16(GvpMessageBuffer, kHeaderSize + 2 * std::size_t(i), entry->updmIndexBuf[i]);
+  }
+  if (DoSend(e) != 0) return -2;
+  int status = DbMsgStatus(GvpMessageBuffer);
+  if (status == DB_STATUS_ACCEPTED) return status;
+  std::free(entry->updmIndexBuf);
+  entry->updmIndexBuf = nullptr;
+  return status;
+}
+
+int UpdmDoUnregister(ServerListEntry* entry) {
+  if (!entry || !entry->updmFirst) return 1;
+  ServerListEntry* e = ZarnServerLoc(entry->name);
+  if (!e || !GvpMessageBuffer || entry->updmCount == 0) return -1;
+  _SetHeader(REQ_UPD_UNSUBSCRIBE, 0, kHeaderSize, 0);
+  if (DoSend(e) != 0) return -2;
+  return DbMsgStatus(GvpMessageBuffer);
+}
+
+int UpdmDoGet(ServerListEntry* entry) {
+  if (!entry) return -1;
+  ServerListEntry* e = ZarnServerLoc(entry->name);
+  if (!e || !GvpMessageBuffer) return -1;
+  _SetHeader(REQ_UPD_READ, 0, kHeaderSize, 0);
+  if (DoSend(e) != 0) {
+    entry->reread = 1;
+    SetFlags(entry, UPDM_INVALID);
+    return -2;
+  }
+  if (entry->reread) {
+    // After a rescan or a lost fetch the rows may have missed changes: read every head.
+    for (UpdmRecNode* n = entry->updmFirst; n; n = n->next) {
+      if (ReadByIndex(entry->name, n, UPDM_HEAD_SIZE) == DB_STATUS_DONE) {
+        std::memcpy(n->head, _GstDbRec, UPDM_HEAD_SIZE);
+        n->updateFlag = UPDM_CHANGED;
+      } else {
+        n->updateFlag = UPDM_INVALID;
+      }
+    }
+    entry->reread = 0;
+    return 1;
+  }
+  int status = DbMsgStatus(GvpMessageBuffer);
+  if (status != DB_STATUS_DONE) {
+    UpdmRegisterList(entry->name);
+    return status;
+  }
+  std::size_t hs = DbMsgHeaderSize(GvpMessageBuffer), dl = DbMsgDataLength(GvpMessageBuffer);
+  std::size_t cap = std::size_t(_GuMaxSize) + DBMSG_MAX_HEADER;
+  if (hs > cap || dl < kRowsOffset) return 0;
+  if (dl > _GuMaxSize) dl = _GuMaxSize;
+  if (hs + dl > cap) dl = cap - hs;
+  std::memcpy(_GstDbRec, GvpMessageBuffer + hs, dl);
+  int rows = DbGetI32(_GstDbRec, 0);
+  int fit = int((dl - kRowsOffset) / UPDM_HEAD_SIZE);
+  if (rows < 0) rows = 0;
+  if (rows > fit) rows = fit;
+  for (int i = 0; i < rows; ++i) {
+    const std::uint8_t* row = _GstDbRec + kRowsOffset + std::size_t(i) * UPDM_HEAD_SIZE;
+    std::uint16_t index = DbGetU16(row, 0);
+    for (UpdmRecNode* n = entry->updmFirst; n; n = n->next) {
+      if (UpdmNodeIndex(n) != index) continue;
+      std::memcpy(n->head, row, UPDM_HEAD_SIZE);
+      n->updateFlag = UPDM_CHANGED;
+      break;
+    }
+  }
+  return rows;
+}
+
+int UpdmRegisterList(const char* server) {
+  if (server) {
+    ServerListEntry* e = LocateServer(server);
+    return e ? UpdmDoRegister(e) : -1;
+  }
+  for (ServerListEntry* e = BuildZozodizServerList(); e; e = e->next)
+    if (UpdmDoRegister(e) == -17) break;
+  return 1;
+}
+
+int UpdmUnregisterList(const char* server) {
+  if (server) {
+    ServerListEntry* e = LocateServer(server);
+    return e ? UpdmDoUnregister(e) : -1;
+  }
+  for (ServerListEntry* e = BuildZozodizServerList(); e; e = e->next) UpdmDoUnregister(e);
+  return 1;
+}
+
+int UpdmGetData(const char* server) {
+  if (server) {
+    ServerListEntry* e = LocateServer(server);
+    return e ? UpdmDoGet(e) : -1;
+  }
+  bool failed = false, delivered = false;
+  for (ServerListEntry* e = BuildZozodizServerList(); e; e = e->next) {
+    if (!e->updmFirst) continue;
+    int r = UpdmDoGet(e);
+    if (r == -2) failed = true;
+    else if (r > 0) delivered = true;
+  }
+  return failed ? 254 : delivered ? 1 : 0;
+}
+
+// ---- Flags -----------------------------------------------------------------------------------
+
+int UpdmSetInvalid(ServerListEntry* entry) {
+  SetFlags(entry, UPDM_INVALID);
+  return 0;
+}
+
+int SetChangeDataToFail(ServerListEntry* entry) {
+  SetFlags(entry, UPDM_INVALID);
+  return 0;
+}
+
+int UpdmDoClearUpdFlag(ServerListEntry* entry) {
+  SetFlags(entry, UPDM_SEEN);
+  return 1;
+}
+
+int UpdmDoSetUpdFlag(ServerListEntry* entry) {
+  SetFlags(entry, UPDM_CHANGED);
+  return 1;
+}
+
+int UpdmClearUpdateFlag(const char* server) {
+  if (server) {
+    SetFlags(LocateServer(server), UPDM_SEEN);
+    return 1;
+  }
+  for (ServerListEntry* e = _GstServerList; e; e = e->next) SetFlags(e, UPDM_SEEN);
+  return 1;
+}
+
+int UpdmSetUpdateFlag(const char* server) {
+  if (server) {
+    SetFlags(LocateServer(server), UPDM_CHANGED);
+    return 1;
+  }
+  for (ServerListEntry* e = _GstServerList; e; e = e->next) SetFlags(e, UPDM_CHANGED);
+  return 1;
+}
