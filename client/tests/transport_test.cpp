@@ -1,0 +1,407 @@
+// Request transport: the header, location before and after attach, exchanges on the own node,
+// on an emulated second node and over TCP through Zarnd, time-outs, and the 30-second rescan.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "client/DatabaseMsgHeader.h"
+#include "client/RequestType.h"
+#include "client/tests/zarn_fixture.h"
+
+namespace {
+
+using zarn_test::ClientEnv;
+using zarn_test::gNow;
+namespace ts = dovrel::test;
+
+bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
+
+TEST(DatabaseMsgHeaderTest, EncodesLittleEndian) {
+  DatabaseMsgHeader h{};
+  h.type = 0x0117;
+  h.headerSize = 196;
+  h.dataLength = 0x1234;
+  h.status = -17;
+  h.node = 0x01020304;
+  h.value = 9;
+  h.flags = DBMSG_FLAG_CLIENT;
+  std::uint8_t m[16];
+  std::memset(m, 0xEE, sizeof m);
+  h.reserved[0] = h.reserved[1] = 0;
+  DbMsgPutHeader(m, h);
+  const std::uint8_t expected[16] = {0x17, 0x01, 196, 0, 0x34, 0x12, 0xEF, 0xFF,
+                                     0x04, 0x03, 0x02, 0x01, 9, 1, 0, 0};
+  EXPECT_EQ(std::memcmp(m, expected, 16), 0);
+  DatabaseMsgHeader back = DbMsgGetHeader(m);
+  EXPECT_EQ(back.type, h.type);
+  EXPECT_EQ(back.status, -17);
+  EXPECT_EQ(back.node, 0x01020304);
+  EXPECT_EQ(DbMsgCode(m), 0x17);
+  EXPECT_EQ(DbMsgSubtype(m), 1);
+  EXPECT_EQ(DbMsgLength(m), 196u + 0x1234u);
+  std::uint8_t state[STATE_REQUEST_SIZE];
+  DbMsgPutStateRequest(state, 1);
+  const std::uint8_t expectedState[20] = {23, 0, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(state, expectedState, 20), 0);
+}
+
+class TransportTest : public ClientEnv {
+ protected:
+  // Fills a request with data bytes 0, 1, 2, ... and sends it.
+  int SendEcho(int dataLength) {
+    _SetHeader(REQ_RECORD_COUNT, 0, 32, dataLength);
+    for (int i = 0; i < dataLength; ++i) GvpMessageBuffer[32 + i] = static_cast<std::uint8_t>(i * 7);
+    ServerListEntry* e = ZarnServerLoc(nullptr);
+    if (!e) return DB_RESULT_NOT_LOCATED;
+    return DoSend(e);
+  }
+  bool EchoCameBack(int dataLength) {
+    for (int i = 0; i < dataLength; ++i)
+      if (GvpMessageBuffer[32 + i] != static_cast<std::uint8_t>(i * 7)) return false;
+    return DbMsgStatus(GvpMessageBuffer) == 1 && DbMsgDataLength(GvpMessageBuffer) == dataLength;
+  }
+  static int Count(const std::vector<int>& codes, int code) {
+    int n = 0;
+    for (int c : codes) n += c == code;
+    return n;
+  }
+};
+
+TEST_F(TransportTest, NothingIsSentBeforeAttach) {
+  auto server = StartServer("S", 1);
+  setenv("SRVRLIST", "S,[1]/net/node1", 1);
+  setenv("SRVRNAME", "S", 1);
+  EXPECT_EQ(ZarnServerLoc(nullptr), nullptr);
+  EXPECT_EQ(ZarnServerLoc("S"), nullptr);
+  _SetHeader(REQ_RECORD_COUNT, 0, 32, 0);  // no buffer yet: does nothing
+  EXPECT_EQ(Received("S", 1), std::vector<int>{});
+  ASSERT_NE(DefaultServerAttach(1000), nullptr);
+  EXPECT_EQ(Received("S", 1), std::vector<int>{REQ_ACTIVE_OR_STANDBY});
+}
+
+TEST_F(TransportTest, AttachAndExchangeOnTheOwnNode) {
+  auto server = StartServer("S", 1);
+  setenv("SRVRLIST", "S,[1]/net/node1", 1);
+  setenv("SRVRNAME", "S", 1);
+  void* record = DefaultServerAttach(1000);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record, _GstDbRec);
+  EXPECT_EQ(_GuMaxSize, 1000u);
+  EXPECT_GT(_GnServerPid, 0);
+  EXPECT_EQ(si_GnServerPid, LocateServer("S"));
+  EXPECT_STREQ(_GszServerName, "S");
+  EXPECT_EQ(_GnMyNid, 1);
+
+  ASSERT_EQ(SendEcho(600), 0);
+  EXPECT_TRUE(EchoCameBack(600));
+  EXPECT_EQ(DbMsgNode(GvpMessageBuffer), 1);  // own node filled in by _SetHeader
+  EXPECT_EQ(DbMsgFlags(GvpMessageBuffer), DBMSG_FLAG_CLIENT);
+  EXPECT_EQ(_GuSessionId, static_cast<std::uint16_t>(getpid()));
+
+  // _SetHeader clears what the previous reply left.
+  _SetHeader(REQ_SAVE, 5, 16, 8);
+  EXPECT_EQ(DbMsgNode(GvpMessageBuffer), 5);
+  EXPECT_EQ(DbGetU32(GvpMessageBuffer, 16), 0u);
+
+  // A header announcing more than the buffer holds is not sent.
+  _SetHeader(REQ_RECORD_COUNT, 0, 248, 1001);
+  EXPECT_EQ(DoSend(ZarnServerLoc(nullptr)), DB_RESULT_DATA_TOO_LONG);
+
+  EXPECT_EQ(MyServerState(), 1);
+  EXPECT_EQ(CheckServerActive("S", _GnServerPid), 1);
+  EXPECT_EQ(CheckServerActive("S", -1), -1);
+  EXPECT_EQ(ServerNode("S"), 1);
+  EXPECT_GT(ServerPid("S"), 0);
+  EXPECT_EQ(Count(Received("S", 1), REQ_RECORD_COUNT), 1);
+
+  // A second attach of the same size keeps the request buffer, never the record buffer.
+  std::uint8_t* request = GvpMessageBuffer;
+  ASSERT_NE(ClientServerAttach(1000, "S"), nullptr);
+  EXPECT_EQ(GvpMessageBuffer, request);
+  ASSERT_NE(ClientServerAttach(2000, nullptr), nullptr);
+  EXPECT_EQ(_GuMaxSize, 2000u);
+}
+
+TEST_F(TransportTest, AttachAndExchangeOnAnotherNode) {
+  auto server = StartServer("R", 2);
+  setenv("SRVRLIST", "R,[2]/net/node2", 1);
+  ASSERT_NE(ClientServerAttach(1000, "R"), nullptr);
+  ServerListEntry* e = LocateServer("R");
+  EXPECT_EQ(e->current, 0);
+  EXPECT_EQ(e->slot[0].kind, SLOT_KIND_REMOTE);
+  EXPECT_EQ(e->slot[0].state, SLOT_STATE_ACTIVE);
+  _GszDefServer[0] = '\0';
+  _SetHeader(REQ_RECORD_COUNT, 0, 32, 100);
+  ASSERT_EQ(DoSend(ZarnServerLoc("R")), 0);
+  EXPECT_EQ(DbMsgStatus(GvpMessageBuffer), 1);
+  EXPECT_EQ(Count(Received("R", 2), REQ_RECORD_COUNT), 1);
+}
+
+TEST_F(TransportTest, DefaultAttachReachesAServerUpOnlyOnAnotherNode) {
+  auto server = StartServer("R", 2);
+  setenv("SRVRLIST", "R,[1]/net/node1,[2]/net/node2", 1);
+  setenv("SRVRNAME", "R", 1);
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_NE(DefaultServerAttach(1000), nullptr);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  EXPECT_EQ(LocateServer("R")->current, 1);
+  ASSERT_EQ(SendEcho(10), 0);
+  EXPECT_TRUE(EchoCameBack(10));
+}
+
+TEST_F(TransportTest, ServerGoneGivesMinus10AndIsFoundAgainAfter30Seconds) {
+  auto server = StartServer("S", 1);
+  setenv("SRVRLIST", "S,[1]/net/node1", 1);
+  setenv("SRVRNAME", "S", 1);
+  ASSERT_NE(DefaultServerAttach(1000), nullptr);
+  server.Kill();
+  EXPECT_EQ(SendEcho(10), DB_RESULT_SEND_FAILED);
+  EXPECT_EQ(_GnServerPid, -1);
+  ServerListEntry* e = LocateServer("S");
+  EXPECT_EQ(e->current, -1);
+  EXPECT_EQ(e->slot[0].connection, -1);
+  // The first location after the loss rescans at once, and finds nothing.
+  EXPECT_EQ(SendEcho(10), DB_RESULT_NOT_LOCATED);
+  EXPECT_EQ(e->lastRescan, 1000u);
+
+  std::remove(LogOf("S", 1).c_str());
+  server = StartServer("S", 1);
+  gNow = 1010;  // within 30 seconds: no rescan, nothing sent
+  EXPECT_EQ(SendEcho(10), DB_RESULT_NOT_LOCATED);
+  gNow = 1030;
+  EXPECT_EQ(SendEcho(10), DB_RESULT_NOT_LOCATED);
+  EXPECT_EQ(Received("S", 1), std::vector<int>{});
+  e->reread = 0;
+  gNow = 1031;
+  ASSERT_EQ(SendEcho(10), 0);
+  EXPECT_TRUE(EchoCameBack(10));
+  EXPECT_EQ(e->reread, 1);
+  EXPECT_EQ(e->lastRescan, 1031u);
+
+  // A clock set back counts as elapsed.
+  server.Kill();
+  EXPECT_EQ(SendEcho(10), DB_RESULT_SEND_FAILED);
+  server = StartServer("S", 1);
+  gNow = 500;
+  ASSERT_EQ(SendEcho(10), 0);
+}
+
+TEST_F(TransportTest, PairFollowsTheActiveAndFallsBackToTheStandby) {
+  auto standby = StartServer("P", 1, 0);
+  auto active = StartServer("P", 2, 1);
+  setenv("SRVRLIST", "P,[1]/net/node1,[2]/net/node2", 1);
+  setenv("SRVRNAME", "P", 1);
+  ASSERT_NE(ClientServerAttach(1000, nullptr), nullptr);
+  ServerListEntry* e = LocateServer("P");
+  EXPECT_EQ(e->current, 1);
+  EXPECT_EQ(e->slot[0].state, SLOT_STATE_STANDBY);
+  EXPECT_EQ(e->slot[1].state, SLOT_STATE_ACTIVE);
+  ASSERT_EQ(SendEcho(10), 0);
+  EXPECT_EQ(Count(Received("P", 2), REQ_RECORD_COUNT), 1);
+  EXPECT_EQ(Count(Received("P", 1), REQ_RECORD_COUNT), 0);
+
+  ServerNodesPlease("P");
+  EXPECT_EQ(GnPrime, 2);
+  EXPECT_EQ(GnBackup, 1);
+  int connection = 0;
+  EXPECT_GT(AttachServer(&connection, "P", 0), 0);  // the standby's connection
+
+  active.Kill();
+  EXPECT_EQ(SendEcho(10), DB_RESULT_SEND_FAILED);
+  gNow = 1100;  // the first rescan: the standby answers and takes the requests
+  ASSERT_EQ(SendEcho(10), 0);
+  EXPECT_EQ(e->current, 0);
+  EXPECT_EQ(Count(Received("P", 1), REQ_RECORD_COUNT), 1);
+}
+
+// ---- TCP through Zarnd ---------------------------------------------------------------------
+
+int gReachAnswer = 1;
+int gReachCalls = 0;
+int ScriptedReach(const char*) {
+  ++gReachCalls;
+  return gReachAnswer;
+}
+
+class TcpTransportTest : public TransportTest {
+ protected:
+  void SetUp() override {
+    TransportTest::SetUp();
+    server_ = StartServer("T", 1);
+    zarnd_ = zarn_test::StartZarnd("T", "127.0.0.2", &port_);
+    setenv("SRVRLIST", "T,@[1]127.0.0.2", 1);
+    setenv("SRVRNAME", "T", 1);
+    ZarnSetTcpTimeout(200);
+  }
+  ServerListEntry* Attach() {
+    if (!ClientServerAttach(1000, "T")) return nullptr;
+    return LocateServer("T");
+  }
+  ts::Child server_;
+  ts::Child zarnd_;
+  int port_ = 0;
+};
+
+TEST_F(TcpTransportTest, ExchangesThroughZarnd) {
+  EXPECT_EQ(ping("127.0.0.2"), 1);
+  ServerListEntry* e = Attach();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->slot[0].kind, SLOT_KIND_TCP);
+  EXPECT_GE(e->slot[0].connection, 0);
+  EXPECT_GE(recv_pipe, 0);
+  // A 16-byte reply: header only.
+  _SetHeader(REQ_PING | 0x100, 0, 16, 0);
+  ASSERT_EQ(DoSend(ZarnServerLoc(nullptr)), 0);
+  EXPECT_EQ(DbMsgStatus(GvpMessageBuffer), 1);
+  EXPECT_EQ(DbGetU32(GvpMessageBuffer, DBMSG_OFF_NODE), 12345u);
+  // A 20-byte reply: the state request.
+  EXPECT_EQ(MyServerState(), 1);
+  EXPECT_EQ(SetActiveToStandby("T"), 1);
+  // Data both ways.
+  ASSERT_EQ(SendEcho(900), 0);
+  EXPECT_TRUE(EchoCameBack(900));
+}
+
+TEST_F(TcpTransportTest, TimeOutWithAnAnsweringHostClosesTheSocket) {
+  ServerListEntry* e = Attach();
+  ASSERT_NE(e, nullptr);
+  int sock = e->slot[0].connection;
+  _SetHeader(REQ_UPD_READ, 0, 32, 0);  // held by the server
+  EXPECT_EQ(ZARN_MsgSend(e, GvpMessageBuffer, GvpMessageBuffer, 32, static_cast<int>(_GuMaxSize)), -2);
+  EXPECT_EQ(e->slot[0].connection, -1);
+  EXPECT_EQ(e->current, -1);
+  EXPECT_FALSE(IsOpen(sock));
+}
+
+TEST_F(TcpTransportTest, TimeOutWithASilentHostKeepsTheSocket) {
+  ServerListEntry* e = Attach();
+  ASSERT_NE(e, nullptr);
+  int sock = e->slot[0].connection;
+  gReachAnswer = 0;
+  gReachCalls = 0;
+  ZarnSetReachabilityTest(ScriptedReach);
+  _SetHeader(REQ_UPD_READ, 0, 32, 0);
+  EXPECT_EQ(ZARN_MsgSend(e, GvpMessageBuffer, GvpMessageBuffer, 32, static_cast<int>(_GuMaxSize)), -2);
+  EXPECT_EQ(gReachCalls, 1);
+  EXPECT_EQ(e->slot[0].connection, sock);
+  EXPECT_EQ(e->current, 0);
+  EXPECT_TRUE(IsOpen(sock));
+  // DoSend still gives up on the slot, and closes the socket it drops.
+  _SetHeader(REQ_UPD_READ, 0, 32, 0);
+  EXPECT_EQ(DoSend(e), DB_RESULT_SEND_FAILED);
+  EXPECT_EQ(e->slot[0].connection, -1);
+  EXPECT_FALSE(IsOpen(sock));
+  // An unreachable host is not connected to.
+  EXPECT_EQ(ZarnDConnect("127.0.0.2"), -1);
+}
+
+TEST_F(TcpTransportTest, ReplyLongerThanTheBufferIsRefused) {
+  ServerListEntry* e = Attach();
+  ASSERT_NE(e, nullptr);
+  _SetHeader(REQ_BLOCK_READ_BY_INDEX, 0, 32, 0);
+  DbPutU16(GvpMessageBuffer, 16, 5000);
+  EXPECT_EQ(DoSend(e), DB_RESULT_SEND_FAILED);
+  EXPECT_EQ(e->slot[0].connection, -1);
+  // Within the buffer it passes.
+  gNow = 2000;
+  ASSERT_NE(ZarnServerLoc("T"), nullptr);
+  _SetHeader(REQ_BLOCK_READ_BY_INDEX, 0, 32, 0);
+  DbPutU16(GvpMessageBuffer, 16, 900);
+  EXPECT_EQ(DoSend(e), 0);
+  EXPECT_EQ(DbMsgDataLength(GvpMessageBuffer), 900);
+}
+
+TEST_F(TcpTransportTest, DaemonGoneGivesMinus10AndTheProcessLivesOn) {
+  ServerListEntry* e = Attach();
+  ASSERT_NE(e, nullptr);
+  zarnd_.Kill();
+  usleep(100 * 1000);  // its connection process ends with it
+  EXPECT_EQ(SendEcho(10), DB_RESULT_SEND_FAILED);
+  EXPECT_EQ(e->current, -1);
+  EXPECT_EQ(SendEcho(10), DB_RESULT_NOT_LOCATED);  // rescanned at once: no daemon to connect to
+}
+
+// ---- IPSend on a stream peer ---------------------------------------------------------------
+
+class IPSendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0);
+    timeval tv{0, 150 * 1000};
+    setsockopt(fds_[0], SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(fds_[0], SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    DbMsgPutStateRequest(request_, 0);
+  }
+  void TearDown() override {
+    if (peer_.joinable()) peer_.join();
+    close(fds_[0]);
+    if (fds_[1] >= 0) close(fds_[1]);
+  }
+  // The peer reads the request, then writes the pieces with the given pauses before each.
+  void Peer(std::vector<std::pair<int, std::vector<std::uint8_t>>> pieces, bool closeAfter) {
+    peer_ = std::thread([this, pieces, closeAfter] {
+      std::uint8_t in[STATE_REQUEST_SIZE];
+      recv(fds_[1], in, sizeof in, MSG_WAITALL);
+      for (const auto& [pauseMs, bytes] : pieces) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        send(fds_[1], bytes.data(), bytes.size(), 0);
+      }
+      if (closeAfter) {
+        close(fds_[1]);
+        fds_[1] = -1;
+      }
+    });
+  }
+  static std::vector<std::uint8_t> Reply20() {
+    std::vector<std::uint8_t> r(20, 0);
+    DbPutU16(r.data(), DBMSG_OFF_TYPE, 23);
+    DbPutU16(r.data(), DBMSG_OFF_HEADER_SIZE, 20);
+    r[12] = 1;
+    r[16] = 0xAB;
+    return r;
+  }
+  int fds_[2] = {-1, -1};
+  std::uint8_t request_[STATE_REQUEST_SIZE];
+  std::uint8_t reply_[64] = {};
+  std::thread peer_;
+};
+
+TEST_F(IPSendTest, KeepsWhatArrivedBeforeATimeOut) {
+  std::vector<std::uint8_t> r = Reply20();
+  // 10 header bytes, a pause past one receive time-out, the rest of the header, then the 4
+  // bytes behind it after another pause.
+  Peer({{0, {r.begin(), r.begin() + 10}}, {200, {r.begin() + 10, r.begin() + 16}},
+        {200, {r.begin() + 16, r.end()}}},
+       false);
+  ASSERT_EQ(IPSend(fds_[0], request_, reply_, STATE_REQUEST_SIZE, sizeof reply_), 0);
+  EXPECT_EQ(std::memcmp(reply_, r.data(), 20), 0);
+}
+
+TEST_F(IPSendTest, ThreeSilentAttemptsAreATimeOut) {
+  Peer({}, false);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(IPSend(fds_[0], request_, reply_, STATE_REQUEST_SIZE, sizeof reply_), -2);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+}
+
+TEST_F(IPSendTest, ClosedPeerFails) {
+  Peer({{0, {1, 2, 3}}}, true);
+  EXPECT_EQ(IPSend(fds_[0], request_, reply_, STATE_REQUEST_SIZE, sizeof reply_), -1);
+}
+
+TEST_F(IPSendTest, OversizeReplyIsRefused) {
+  std::vector<std::uint8_t> r = Reply20();
+  DbMsgSetDataLength(r.data(), 100);  // 120 bytes announced, 64 available
+  Peer({{0, r}}, false);
+  EXPECT_EQ(IPSend(fds_[0], request_, reply_, STATE_REQUEST_SIZE, sizeof reply_), -1);
+}
+
+}  // namespace
