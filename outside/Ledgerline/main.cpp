@@ -290,7 +290,8 @@ int main(int argc, char** argv) {
   Store store(HistDataPath());
   std::thread writer(WriterThread, std::ref(queue), std::ref(store), hold);
   State st{&queue};
-  while (!g_stop) {
+  const pid_t parent = getppid();  // the server that started us; we end with it
+  while (!g_stop && getppid() == parent) {
     pollfd fds[2] = {{ChannelFd(hdq->chid), POLLIN, 0}, {ChannelFd(hst->chid), POLLIN, 0}};
     int n = poll(fds, 2, 500);
     if (n <= 0) continue;
