@@ -181,6 +181,15 @@ TEST_F(ServerListTest, RegisteredServerOnThisAndAnotherNode) {
   EXPECT_GT(chid, 0);
   EXPECT_EQ(name2pid("/net/node2/dev/name/local/MRTDBS", "X", &pid, &chid), 0);
   EXPECT_EQ(name2pid("/net/node2/dev/name/local/NOSUCH", "R", &pid, &chid), -1);
+  // Located by the pid:chid entry, but only when the name itself is registered there.
+  int connection = qnx6_name_locate("/net/node2", "MRTDBS/R");
+  EXPECT_GT(connection, 0);
+  qnx6_vc_detach(connection);
+  EXPECT_EQ(qnx6_name_locate("/net/node2", "MRTDBS/X"), -1);
+  EXPECT_EQ(qnx6_name_locate("/net/node9", "MRTDBS/R"), -1);
+  connection = qnx6_name_locate("", "MRTDBS/L");
+  EXPECT_GT(connection, 0);
+  qnx6_vc_detach(connection);
   // A server that has died is not running, even while its entry is still there.
   local.Kill();
   EXPECT_EQ(IsLocalServerRunning("L"), 0);

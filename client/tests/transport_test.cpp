@@ -208,6 +208,9 @@ TEST_F(TransportTest, PairFollowsTheActiveAndFallsBackToTheStandby) {
   EXPECT_EQ(Count(Received("P", 2), REQ_RECORD_COUNT), 1);
   EXPECT_EQ(Count(Received("P", 1), REQ_RECORD_COUNT), 0);
 
+  EXPECT_EQ(GetPrimeServerPID("P"), e->slot[1].connection);
+  EXPECT_EQ(SetPrimeServer("P"), e->slot[1].connection);
+  EXPECT_EQ(_GnServerPid, e->slot[1].connection);
   ServerNodesPlease("P");
   EXPECT_EQ(GnPrime, 2);
   EXPECT_EQ(GnBackup, 1);
