@@ -1,0 +1,100 @@
+// The server's access manager: users with their passwords, levels and permitted nodes, who is
+// logged in at which node, the user groups of UserTypes.dat, the file access.data, and the
+// handlers of requests 100-106. Runs in the server's single receive loop; nothing is locked.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "client/access.h"
+
+struct _msg_info;
+
+// The user record and the request layout are the client library's (client/access.h).
+
+// The password field as stored: 8 salt bytes and the first 16 bytes of Argon2id(password,
+// salt) in bytes 0-23; all zero = no password. Requests 100 and 102 carry the clear password.
+constexpr size_t kPasswordSaltSize = 8;
+constexpr size_t kPasswordHashSize = 16;
+constexpr size_t kPasswordStoredSize = kPasswordSaltSize + kPasswordHashSize;  // 24
+
+constexpr char kAccessMagic[8] = {'A', 'C', 'C', 'E', 'S', '2', '.', '1'};
+constexpr const char* kAccessFile = "access.data";
+constexpr const char* kUserTypesFile = "UserTypes.dat";
+
+// The file's name and password scramble (swap the bytes of each pair, exclusive or with a
+// constant); applying it twice gives the plain bytes back.
+void ScrambleUserRecord(uint8_t record[kUserRecordSize]);
+
+// Title of a level's group (level & 0xF0): "Viewer", "SecondOp", "FirstOp", "Manager",
+// "Engineer", "SuperUser"; none for other groups.
+const char* GroupTitle(uint8_t level);
+
+// ---- State ----------------------------------------------------------------------------------
+
+struct UserNode {
+  UserRecord record;
+  UserNode* next;
+};
+
+// One user group of UserTypes.dat.
+struct UserGroupDef {
+  char name[41];
+  uint8_t code;
+  int32_t mask;
+  char description[31];
+  UserGroupDef* next;
+};
+
+extern UserNode* GstAccessList;  // newest first; names are unique
+extern int GnAccessCount;
+// Node of a login made while no users were defined; -1 none.
+extern int GbSpecialUser;
+
+// What was found of access.data at the last load.
+enum class AccessFileState { kMissing, kLoaded, kUnusable };
+extern AccessFileState GeAccessFileState;
+
+// ---- Files ----------------------------------------------------------------------------------
+
+// Loads UserTypes.dat (default directory) and access.data (database directory). Every user
+// starts logged out. A file that exists but cannot be read or has a bad magic loads no user,
+// and then only the server's own node may log in; a line in the system error log says so.
+void LoadUserData();
+// Reads the user groups of a UserTypes.dat file (replacing the list); how many.
+int LoadUserTypes(const char* path);
+// Writes access.data through a temporary file renamed over it. 1 written, 0 not (logged).
+int SaveUserData();
+// Forgets users, groups and the bootstrap mark (tests, and the end).
+void ResetAccess();
+
+// The name of the first user group with that code; none when unknown.
+const char* GetUserGroup(int code);
+// The user groups in file order.
+const UserGroupDef* UserGroups();
+
+// ---- Requests -------------------------------------------------------------------------------
+
+// The node a request really came from: the sender's node for another node's connection, the
+// own node for a local one; -1 when the transport cannot tell (the network daemon and the
+// standby messenger relay requests of other nodes, and a server without a node number).
+int AccessRequesterNode(const _msg_info& info);
+
+// Requests 100-111 in the receive buffer, after the loop's node check. requester is
+// AccessRequesterNode's answer: a header node that contradicts it is refused (111). Writes the
+// reply over the request and replies to rcvid. Returns the status sent.
+int Access(int rcvid, int requester);
+// The same without a reply (for the loop's tests and the standby): works on msg (at least
+// ZARN_MAX_MESSAGE bytes) and returns the reply's length.
+size_t AccessRequest(uint8_t* msg, int requester);
+
+// A kind 2 event into the alarm list: login when login is non-zero, else logout.
+void GenerateLogEvent(const char* userName, int login, int node);
+
+// ---- Password hashing (seams for tests) -----------------------------------------------------
+
+// Stores the hash of a clear password (at most 24 characters) with a fresh salt into
+// field[0..23]; an empty password clears the field. false when no randomness can be had.
+bool SetUserPassword(char field[kUserPasswordSize], const char* clear);
+// Whether a clear password matches the stored field (an empty field matches anything).
+bool CheckUserPassword(const char field[kUserPasswordSize], const char* clear);

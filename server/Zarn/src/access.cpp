@@ -1,0 +1,667 @@
+// The access manager: users, logins, user groups, access.data and requests 100-106.
+#include "server/Zarn/access.h"
+
+#include <argon2.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <string>
+
+#include "client/AlarmEventRecord.h"
+#include "client/DatabaseMsgHeader.h"
+#include "client/RequestType.h"
+#include "client/codepage.h"
+#include "client/faultlog.h"
+#include "client/paths.h"
+#include "platform/ipc/ipc.h"
+#include "server/Zarn/alarms.h"
+#include "server/Zarn/model.h"
+#include "server/Zarn/msgstore.h"
+#include "server/Zarn/src/zarn_internal.h"
+#include "server/Zarn/zarn.h"
+
+UserNode* GstAccessList = nullptr;
+int GnAccessCount = 0;
+int GbSpecialUser = -1;
+AccessFileState GeAccessFileState = AccessFileState::kMissing;
+
+namespace {
+
+UserGroupDef* g_groups = nullptr;  // in file order
+
+// Any value serves; it only keeps names from being read straight off the disk.
+constexpr uint8_t kScrambleKey = 0xA7;
+
+// Argon2id cost: fixed, since the file keeps only salt and hash. About 20 MB and a few tens
+// of milliseconds per login in the single receive loop.
+constexpr uint32_t kArgonTime = 2;
+constexpr uint32_t kArgonMemoryKiB = 19456;
+constexpr uint32_t kArgonLanes = 1;
+
+constexpr size_t kNameOff = 0;
+constexpr size_t kPasswordOff = offsetof(UserRecord, password);
+
+void ScrambleField(uint8_t* field, size_t bytes) {
+  for (size_t i = 0; i + 1 < bytes; i += 2) {
+    uint8_t a = field[i], b = field[i + 1];
+    field[i] = uint8_t(b ^ kScrambleKey);
+    field[i + 1] = uint8_t(a ^ kScrambleKey);
+  }
+}
+
+std::string CText(const char* field, size_t max) { return std::string(field, strnlen(field, max)); }
+
+void Log(const std::string& text) { FaultLog("Zarn", text.c_str()); }
+
+bool NodeAllowed(const UserRecord& r, int node) {
+  if (node < 1 || node > 256) return false;
+  return (r.nodeBits[(node - 1) / 8] >> ((node - 1) % 8)) & 1;
+}
+
+UserNode* FindUser(const std::string& name) {
+  for (UserNode* u = GstAccessList; u; u = u->next)
+    if (CText(u->record.name, kUserNameSize - 1) == name) return u;
+  return nullptr;
+}
+
+UserNode* FirstLoggedInAt(int node) {
+  for (UserNode* u = GstAccessList; u; u = u->next)
+    if (u->record.loggedIn && u->record.node == node) return u;
+  return nullptr;
+}
+
+bool EmptyPassword(const char* field) {
+  for (size_t i = 0; i < kPasswordStoredSize; ++i)
+    if (field[i]) return false;
+  return true;
+}
+
+bool Hash(const char* clear, const void* salt, uint8_t* out) {
+  return argon2id_hash_raw(kArgonTime, kArgonMemoryKiB, kArgonLanes, clear, strlen(clear), salt,
+                           kPasswordSaltSize, out, kPasswordHashSize) == ARGON2_OK;
+}
+
+// The clear password a request carries (at most 24 characters).
+std::string RequestPassword(const uint8_t* msg) {
+  return CText(reinterpret_cast<const char*>(msg + kAccessRecordOffset + kPasswordOff),
+               kUserPasswordSize - 1);
+}
+
+// ---- Reply helpers ----
+
+void SetResult(uint8_t* msg, uint8_t result) { DbPutU8(msg, DBMSG_OFF_TYPE, result); }
+void SetLevel(uint8_t* msg, uint8_t level) { DbPutU8(msg, kAccessLevelOffset, level); }
+// The stored record at 16, its password bytes blanked.
+void PutRecord(uint8_t* msg, const UserRecord& r) {
+  UserRecord copy = r;
+  std::memset(copy.password, 0, sizeof copy.password);
+  EncodeUserRecord(copy, msg + kAccessRecordOffset);
+}
+void Succeed(uint8_t* msg) {
+  SetResult(msg, kAccessOk);
+  DbMsgSetStatus(msg, DB_STATUS_DONE);
+}
+void Fail(uint8_t* msg) {
+  SetResult(msg, kAccessFailed);
+  SetLevel(msg, 0);
+}
+void PutTitle(uint8_t* msg, const char* title) {
+  char* t = reinterpret_cast<char*>(msg + kAccessRecordOffset + offsetof(UserRecord, title));
+  std::memset(t, 0, kUserTitleSize);
+  std::strncpy(t, title, kUserTitleSize - 1);
+}
+
+bool IsAdministrator(int node) {
+  if (node >= 1 && GbSpecialUser == node) return true;
+  UserNode* u = FirstLoggedInAt(node);
+  return u && u->record.level >= kSuperUserLevel;
+}
+
+// ---- Handlers ----
+
+void Login(uint8_t* msg, int n) {
+  UserRecord req;
+  DecodeUserRecord(msg + kAccessRecordOffset, req);
+  std::string name = CText(req.name, kUserNameSize - 1);
+  std::string clear = RequestPassword(msg);
+  int own = getnid();
+
+  if (!GstAccessList) {
+    bool bootstrap = GeAccessFileState == AccessFileState::kMissing ||
+                     (GeAccessFileState == AccessFileState::kUnusable && n == own);
+    if (!bootstrap) {
+      Log("Login refused at node " + std::to_string(n) + ": " + kAccessFile +
+          " is unusable; only the server's own node may log in");
+      Fail(msg);
+      return;
+    }
+    GbSpecialUser = n;
+    Log("Super-user login without users at node " + std::to_string(n) + " (no " + kAccessFile +
+        ")");
+    UserRecord su{};
+    std::strncpy(su.name, name.c_str(), kUserNameSize - 1);
+    su.level = kSuperUserLevel;
+    std::strncpy(su.title, "SuperUser", kUserTitleSize - 1);
+    PutRecord(msg, su);
+    Succeed(msg);
+    return;
+  }
+  if (GeAccessFileState == AccessFileState::kUnusable && n != own) {
+    Log("Login refused at node " + std::to_string(n) + ": " + kAccessFile +
+        " is unusable; only the server's own node may log in");
+    Fail(msg);
+    return;
+  }
+  GbSpecialUser = -1;
+  for (UserNode* u = GstAccessList; u; u = u->next) {
+    UserRecord& r = u->record;
+    if (name.empty()) {
+      if (r.loggedIn && r.node == n) {
+        PutRecord(msg, r);
+        Succeed(msg);
+        return;
+      }
+      continue;
+    }
+    if (CText(r.name, kUserNameSize - 1) != name) continue;
+    if (r.level < kSuperUserLevel && !NodeAllowed(r, n)) break;
+    if (!CheckUserPassword(r.password, clear.c_str())) break;
+    if (!r.loggedIn) {
+      ++r.loginCount;
+      r.loggedIn = 1;
+      r.node = n;
+      r.lastLogin = int32_t(std::time(nullptr));
+      PutRecord(msg, r);
+      Succeed(msg);
+      if (r.logEvents) GenerateLogEvent(name.c_str(), 1, n);
+      return;
+    }
+    if (r.node != n) {
+      SetResult(msg, kAccessElsewhere);
+      DbPutI32(msg, DBMSG_OFF_NODE, r.node);
+      SetLevel(msg, 0);
+      return;
+    }
+    // Logged in here already: goes on, and so ends as a failure.
+  }
+  Fail(msg);
+}
+
+void Logout(uint8_t* msg, int n) {
+  if (GbSpecialUser >= 1 && GbSpecialUser == n) {
+    GbSpecialUser = -1;
+    Succeed(msg);
+    SetLevel(msg, 0);
+    return;
+  }
+  UserNode* u = FirstLoggedInAt(n);
+  if (!u) {
+    Fail(msg);
+    return;
+  }
+  int was = u->record.node;
+  u->record.loggedIn = 0;
+  u->record.node = 0;
+  Succeed(msg);
+  SetLevel(msg, 0);
+  if (u->record.logEvents) GenerateLogEvent(CText(u->record.name, kUserNameSize - 1).c_str(), 0, was);
+}
+
+void AddUser(uint8_t* msg) {
+  UserRecord req;
+  DecodeUserRecord(msg + kAccessRecordOffset, req);
+  req.name[kUserNameSize - 1] = 0;
+  req.title[kUserTitleSize - 1] = 0;
+  std::string name = CText(req.name, kUserNameSize - 1);
+  if (name.empty()) {
+    Fail(msg);
+    return;
+  }
+  if (const char* t = GroupTitle(req.level)) {
+    std::memset(req.title, 0, sizeof req.title);
+    std::strncpy(req.title, t, kUserTitleSize - 1);
+  }
+  std::string clear = RequestPassword(msg);
+  UserNode* u = FindUser(name);
+  char stored[kUserPasswordSize] = {};
+  if (!clear.empty()) {
+    if (!SetUserPassword(stored, clear.c_str())) {
+      Log("User " + name + " not saved: no random salt for the password");
+      Fail(msg);
+      return;
+    }
+  } else if (u) {
+    std::memcpy(stored, u->record.password, sizeof stored);
+  }
+  std::memcpy(req.password, stored, sizeof stored);
+  if (!u) {
+    u = new (std::nothrow) UserNode{};
+    if (!u) {
+      Fail(msg);
+      return;
+    }
+    u->next = GstAccessList;
+    GstAccessList = u;
+    ++GnAccessCount;
+  }
+  u->record = req;
+  PutRecord(msg, req);
+  Succeed(msg);
+}
+
+void DelUser(uint8_t* msg) {
+  std::string name =
+      CText(reinterpret_cast<const char*>(msg + kAccessRecordOffset), kUserNameSize - 1);
+  for (UserNode** p = &GstAccessList; *p; p = &(*p)->next) {
+    if (CText((*p)->record.name, kUserNameSize - 1) != name) continue;
+    UserNode* gone = *p;
+    *p = gone->next;
+    delete gone;
+    --GnAccessCount;
+    Succeed(msg);
+    SetLevel(msg, 0);
+    return;
+  }
+  Fail(msg);
+}
+
+size_t UserMenu(uint8_t* msg, int n) {
+  bool all = DbGetU8(msg, kAccessLevelOffset) != 0;
+  char* out = reinterpret_cast<char*>(msg + kAccessHeaderSize);
+  size_t room = ZARN_MAX_MESSAGE - kAccessHeaderSize;  // for the names and the NUL
+  size_t len = 0;
+  for (UserNode* u = GstAccessList; u; u = u->next) {
+    UserRecord& r = u->record;
+    r.name[kUserNameSize - 1] = 0;
+    StringTrim(r.name);
+    if (!all && (r.loggedIn || (r.level < kSuperUserLevel && !NodeAllowed(r, n)))) continue;
+    size_t k = std::strlen(r.name);
+    if (len + k + 1 + 1 > room) {
+      // Too long for one reply: a failure the client can tell from an empty list.
+      SetResult(msg, kAccessFailed);
+      DbMsgSetStatus(msg, 0);
+      DbMsgSetDataLength(msg, 0);
+      return kAccessHeaderSize;
+    }
+    std::memcpy(out + len, r.name, k);
+    out[len + k] = ';';
+    len += k + 1;
+  }
+  out[len] = 0;
+  Succeed(msg);
+  DbMsgSetDataLength(msg, len + 1);
+  return kAccessHeaderSize + len + 1;
+}
+
+void CurrentLevel(uint8_t* msg, int n) {
+  std::memset(msg + kAccessRecordOffset, 0, kUserRecordSize);
+  if ((GbSpecialUser >= 1 && GbSpecialUser == n) ||
+      (!GstAccessList && GeAccessFileState == AccessFileState::kMissing)) {
+    PutTitle(msg, "SuperUser");
+    SetLevel(msg, kSuperUserLevel);
+    Succeed(msg);
+    return;
+  }
+  if (UserNode* u = FirstLoggedInAt(n)) {
+    UserRecord& r = u->record;
+    if (!r.title[0] && (r.level & 0xF0) != 0)
+      if (const char* t = GroupTitle(r.level)) std::strncpy(r.title, t, kUserTitleSize - 1);
+    PutRecord(msg, r);
+    Succeed(msg);
+    return;
+  }
+  PutTitle(msg, "Viewer");
+  SetLevel(msg, 0);
+  SetResult(msg, kAccessFailed);
+}
+
+void UserData(uint8_t* msg) {
+  std::string name =
+      CText(reinterpret_cast<const char*>(msg + kAccessRecordOffset), kUserNameSize - 1);
+  UserNode* u = FindUser(name);
+  if (!u || name.empty()) {
+    SetResult(msg, kAccessFailed);
+    return;
+  }
+  PutRecord(msg, u->record);
+  Succeed(msg);
+}
+
+std::string DirFile(const char* dir, const char* file) { return std::string(dir) + "/" + file; }
+
+void FreeUsers() {
+  while (GstAccessList) {
+    UserNode* u = GstAccessList;
+    GstAccessList = u->next;
+    delete u;
+  }
+  GnAccessCount = 0;
+}
+
+void FreeGroups() {
+  while (g_groups) {
+    UserGroupDef* g = g_groups;
+    g_groups = g->next;
+    delete g;
+  }
+  if (GstDatabase) GstDatabase->userGroups = nullptr;
+}
+
+// The process's program name from /proc; "" when unknown.
+std::string ProgramOf(pid_t pid) {
+  std::string text;
+  if (std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/comm").c_str(), "r")) {
+    char buf[64] = {};
+    if (std::fgets(buf, sizeof buf, f)) text = buf;
+    std::fclose(f);
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+// ---- Layout -----------------------------------------------------------------------------------
+
+void ScrambleUserRecord(uint8_t record[kUserRecordSize]) {
+  ScrambleField(record + kNameOff, 24);
+  ScrambleField(record + kPasswordOff, 24);
+}
+
+const char* GroupTitle(uint8_t level) {
+  switch (level & 0xF0) {
+    case 0x00: return "Viewer";
+    case 0x10: return "SecondOp";
+    case 0x20: return "FirstOp";
+    case 0x40: return "Manager";
+    case 0x80: return "Engineer";
+    case 0xF0: return "SuperUser";
+    default: return nullptr;
+  }
+}
+
+// ---- Passwords --------------------------------------------------------------------------------
+
+bool SetUserPassword(char field[kUserPasswordSize], const char* clear) {
+  std::memset(field, 0, kUserPasswordSize);
+  std::string pw = CText(clear ? clear : "", kUserPasswordSize - 1);
+  if (pw.empty()) return true;
+  char stored[kPasswordStoredSize];
+  do {
+    size_t got = 0;
+    while (got < kPasswordSaltSize) {
+      ssize_t k = getrandom(stored + got, kPasswordSaltSize - got, 0);
+      if (k < 0 && errno == EINTR) continue;
+      if (k <= 0) return false;
+      got += size_t(k);
+    }
+    if (!Hash(pw.c_str(), stored, reinterpret_cast<uint8_t*>(stored + kPasswordSaltSize)))
+      return false;
+  } while (EmptyPassword(stored));  // all zero means "no password"
+  std::memcpy(field, stored, kPasswordStoredSize);
+  return true;
+}
+
+bool CheckUserPassword(const char field[kUserPasswordSize], const char* clear) {
+  if (EmptyPassword(field)) return true;
+  std::string pw = CText(clear ? clear : "", kUserPasswordSize - 1);
+  if (pw.empty()) return false;
+  uint8_t hash[kPasswordHashSize];
+  if (!Hash(pw.c_str(), field, hash)) return false;
+  uint8_t diff = 0;
+  for (size_t i = 0; i < kPasswordHashSize; ++i)
+    diff |= uint8_t(hash[i] ^ uint8_t(field[kPasswordSaltSize + i]));
+  return diff == 0;
+}
+
+// ---- Files ------------------------------------------------------------------------------------
+
+int LoadUserTypes(const char* path) {
+  FreeGroups();
+  std::FILE* f = std::fopen(path, "r");
+  if (!f) return 0;
+  int count = 0;
+  UserGroupDef** tail = &g_groups;
+  char line[254];
+  while (std::fgets(line, sizeof line, f)) {
+    size_t len = std::strlen(line);
+    bool whole = len > 0 && line[len - 1] == '\n';
+    if (!whole && !std::feof(f)) {
+      // The rest of an over-long line is not a line of its own.
+      int c;
+      while ((c = std::fgetc(f)) != EOF && c != '\n') {}
+    }
+    if (line[0] == ' ' || line[0] == '#' || len < 4) continue;
+    char* c1 = std::strchr(line, ',');
+    char* c2 = c1 ? std::strchr(c1 + 1, ',') : nullptr;
+    char* c3 = c2 ? std::strchr(c2 + 1, ',') : nullptr;
+    if (!c3) continue;
+    *c1 = *c2 = *c3 = 0;
+    char* desc = c3 + 1;
+    if (char* c4 = std::strchr(desc, ',')) *c4 = 0;
+    UserGroupDef* g = new (std::nothrow) UserGroupDef{};
+    if (!g) {
+      std::fclose(f);
+      ZarnFaultLog(28009);
+      std::exit(-1);
+    }
+    std::snprintf(g->name, sizeof g->name, "%.40s", line);
+    g->code = uint8_t(std::strtoul(c1 + 1, nullptr, 16));
+    g->mask = int32_t(std::strtoul(c2 + 1, nullptr, 16));
+    std::snprintf(g->description, sizeof g->description, "%.30s", desc);
+    *tail = g;
+    tail = &g->next;
+    ++count;
+  }
+  std::fclose(f);
+  if (GstDatabase) GstDatabase->userGroups = g_groups;
+  return count;
+}
+
+const char* GetUserGroup(int code) {
+  for (UserGroupDef* g = g_groups; g; g = g->next)
+    if (g->code == code) return g->name;
+  return nullptr;
+}
+
+const UserGroupDef* UserGroups() { return g_groups; }
+
+void LoadUserData() {
+  LoadUserTypes(DirFile(DefaultPath(), kUserTypesFile).c_str());
+  const char* dir = DatabasePath();
+  if (::access(dir, R_OK) != 0 && ::mkdir(dir, 0777) != 0) ZarnFaultLog(28014, {dir});
+  FreeUsers();
+  GbSpecialUser = -1;
+  std::string path = DirFile(dir, kAccessFile);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    if (errno == ENOENT) {
+      GeAccessFileState = AccessFileState::kMissing;
+    } else {
+      GeAccessFileState = AccessFileState::kUnusable;
+      Log(path + " cannot be read (" + std::strerror(errno) +
+          "): no users; only the server's own node may log in");
+    }
+    return;
+  }
+  char magic[sizeof kAccessMagic];
+  if (std::fread(magic, 1, sizeof magic, f) != sizeof magic ||
+      std::memcmp(magic, kAccessMagic, sizeof magic) != 0) {
+    std::fclose(f);
+    GeAccessFileState = AccessFileState::kUnusable;
+    Log(path + " has no valid magic: no users; only the server's own node may log in");
+    return;
+  }
+  uint8_t image[kUserRecordSize];
+  while (std::fread(image, 1, sizeof image, f) == sizeof image) {
+    ScrambleUserRecord(image);
+    UserNode* u = new (std::nothrow) UserNode{};
+    if (!u) {
+      std::fclose(f);
+      ZarnFaultLog(28009);
+      std::exit(-1);
+    }
+    DecodeUserRecord(image, u->record);
+    u->record.name[kUserNameSize - 1] = 0;
+    u->record.title[kUserTitleSize - 1] = 0;
+    u->record.loggedIn = 0;
+    u->next = GstAccessList;
+    GstAccessList = u;
+    ++GnAccessCount;
+  }
+  std::fclose(f);
+  GeAccessFileState = AccessFileState::kLoaded;
+}
+
+int SaveUserData() {
+  const char* dir = DatabasePath();
+  if (::access(dir, W_OK) != 0) {
+    ZarnFaultLog(28014, {dir});
+    return 0;
+  }
+  std::string path = DirFile(dir, kAccessFile);
+  std::string temp = path + ".new";
+  // The file holds password hashes: readable by the server's user only.
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) {
+    ZarnFaultLog(28031, {path});
+    return 0;
+  }
+  auto writeAll = [fd](const void* p, size_t n) {
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    while (n > 0) {
+      ssize_t k = ::write(fd, b, n);
+      if (k < 0 && errno == EINTR) continue;
+      if (k <= 0) return false;
+      b += k;
+      n -= size_t(k);
+    }
+    return true;
+  };
+  bool ok = writeAll(kAccessMagic, sizeof kAccessMagic);
+  for (UserNode* u = GstAccessList; ok && u; u = u->next) {
+    uint8_t image[kUserRecordSize];
+    EncodeUserRecord(u->record, image);
+    ScrambleUserRecord(image);
+    ok = writeAll(image, sizeof image);
+  }
+  if (ok) ok = ::fsync(fd) == 0;
+  if (::close(fd) != 0) ok = false;
+  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+    ZarnFaultLog(28029, {path});
+    std::remove(temp.c_str());
+    return 0;
+  }
+  GeAccessFileState = AccessFileState::kLoaded;
+  return 1;
+}
+
+void ResetAccess() {
+  FreeUsers();
+  FreeGroups();
+  GbSpecialUser = -1;
+  GeAccessFileState = AccessFileState::kMissing;
+}
+
+// ---- Requests ---------------------------------------------------------------------------------
+
+int AccessRequesterNode(const _msg_info& info) {
+  if (info.nd != ND_LOCAL_NODE) return int(info.nd);
+  int own = getnid();
+  if (own < 1) return -1;
+  // Relays of other nodes' requests: the network daemon (and its per-connection processes)
+  // and the standby messenger. Their header's node stands.
+  if ((GuMessengerPid > 0 && info.pid == GuMessengerPid) ||
+      (GnNetDaemonPid > 0 && info.pid == GnNetDaemonPid))
+    return -1;
+  std::string program = ProgramOf(info.pid);
+  if (program == "Zarnd" || program == "Twinlink") return -1;
+  return own;
+}
+
+size_t AccessRequest(uint8_t* msg, int requester) {
+  int code = DbMsgCode(msg);
+  int n = DbMsgNode(msg);
+  // A short request: what it did not send is zero, not what the buffer held before.
+  size_t sent = DbMsgLength(msg);
+  if (sent < kAccessHeaderSize) std::memset(msg + sent, 0, kAccessHeaderSize - sent);
+  DbMsgSetStatus(msg, 0);
+  DbMsgSetHeaderSize(msg, kAccessHeaderSize);
+  DbMsgSetDataLength(msg, 0);
+  size_t length = kAccessHeaderSize;
+
+  if (requester > 0 && n != requester) {
+    Fail(msg);  // a node the request did not come from
+  } else {
+    switch (code) {
+      case REQ_AM_LOGIN: Login(msg, n); break;
+      case REQ_AM_LOGOUT: Logout(msg, n); break;
+      case REQ_AM_ADD_USER:
+      case REQ_AM_DELETE_USER:
+        if (!IsAdministrator(n)) {
+          Fail(msg);
+          break;
+        }
+        if (code == REQ_AM_ADD_USER)
+          AddUser(msg);
+        else
+          DelUser(msg);
+        SaveUserData();
+        break;
+      case REQ_AM_LIST_USERS: length = UserMenu(msg, n); break;
+      case REQ_AM_CURRENT_USER: CurrentLevel(msg, n); break;
+      case REQ_AM_USER_DATA: UserData(msg); break;
+      default: break;  // 107-111: status 0, byte 0 as sent
+    }
+  }
+  // Clear passwords never go back.
+  std::memset(msg + kAccessRecordOffset + kPasswordOff, 0, kUserPasswordSize);
+  return length;
+}
+
+int Access(int rcvid, int requester) {
+  uint8_t* msg = GcpReceiveBuf;
+  int code = DbMsgCode(msg);
+  int n = DbMsgNode(msg);
+  bool refused = requester > 0 && n != requester;
+  // The standby follows the active server's users and logins.
+  if (!refused && GbStatus == 1 && code != REQ_AM_LIST_USERS && code != REQ_AM_USER_DATA)
+    SendToStandbyServer();
+  size_t length = AccessRequest(msg, requester);
+  ReplyBuffer(rcvid, length);
+  return DbMsgStatus(msg);
+}
+
+void GenerateLogEvent(const char* userName, int login, int node) {
+  AlarmEventRecord ev{};
+  ev.kind = AlarmKind::LoginEvent;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  ev.timeStamp = double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+  ev.level = 1;
+  int attribute = 0;
+  const char* action = OGetMsg(login ? 28032 : 28033, &attribute);
+  ev.colour = attribute ? uint32_t(attribute) : 0xFFFFFFu;
+  std::snprintf(ev.body.login.action, sizeof ev.body.login.action, "%s",
+                action && *action ? action : (login ? "Login" : "Logout"));
+  const char* title = OGetMsg(28034, nullptr);
+  std::snprintf(ev.body.login.title, sizeof ev.body.login.title, "%s",
+                title && *title ? title : "User Log:");
+  std::snprintf(ev.body.login.user, sizeof ev.body.login.user, "%s", userName ? userName : "");
+  const char* nodeText = OGetMsg(28045, nullptr);
+  char text[64];
+  if (nodeText && *nodeText)
+    std::snprintf(text, sizeof text, "%.12s%d", nodeText, node);
+  else
+    std::snprintf(text, sizeof text, "Node=%d", node);
+  std::memcpy(ev.body.login.node, text, strnlen(text, sizeof ev.body.login.node - 1));
+  PutInList(ev);
+}
