@@ -1,6 +1,8 @@
 // The real server on a temporary tree: start-up, names, the loop's own requests, the reader
 // forwarding, the environment checks and both ways of shutting down.
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <dirent.h>
@@ -107,20 +109,56 @@ TEST(ZarnServer, StartsWithItsTasksAndAnswersTheLoopRequests) {
   EXPECT_GT(dovrel::test::ReadFile(tree.db(std::string(kServer) + ".rtd")).size(), 0u);
 }
 
+// A historian reader of the test's own in a child process: it announces itself with 53,
+// answers `answers` requests with status 7, then takes one more and dies holding it.
+pid_t ForkReader(int answers) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  int coid = name_open((std::string("MRTDBS/") + kServer).c_str(), 0);
+  std::vector<uint8_t> buf(ZARN_MAX_MESSAGE);
+  for (int i = 0; coid > 0; ++i) {
+    uint8_t ready[16] = {};
+    DbPutU16(ready, DBMSG_OFF_TYPE, REQ_HIST_READER_READY);
+    DbPutU16(ready, DBMSG_OFF_HEADER_SIZE, 16);
+    if (MsgSend(coid, ready, sizeof ready, buf.data(), buf.size()) < 0) break;
+    if (i == answers) _exit(0);
+    DbPutI16(buf.data(), DBMSG_OFF_STATUS, 7);
+    DbPutU16(buf.data(), DBMSG_OFF_DATA_LENGTH, 0);
+    uint8_t ack[4];
+    if (MsgSend(coid, buf.data(), size_t(DbMsgHeaderSize(buf.data())), ack, sizeof ack) < 0) break;
+  }
+  _exit(1);
+}
+
+bool AnsweredByReader(Client& c) {
+  return WaitUntil(
+      [&] {
+        c.Request(REQ_HIST_READ, 248);
+        return c.Send(248) == 248 && c.status() == 7;
+      },
+      10000);
+}
+
 TEST(ZarnServer, HistoryRequestsGoToTheReaderOrAreBusy) {
   ZarnTree tree;
   {
-    // The reader stand-in answers every history request at once.
-    Child zarn = tree.StartServing({"-d", "-E"});
+    // -R: no reader is started; the first process that sends 53 becomes the reader.
+    Child zarn = tree.StartServing({"-d", "-E", "-R"});
     Client c;
-    bool answered = WaitUntil(
-        [&] {
-          c.Request(REQ_HIST_READ, 248);
-          return c.Send(248) == 248 && c.status() != 10;
-        },
-        10000);
-    EXPECT_TRUE(answered);
-    EXPECT_EQ(DbMsgCode(c.buf()), REQ_HIST_READ);
+    pid_t reader = ForkReader(1);
+    EXPECT_TRUE(AnsweredByReader(c));
+    // The next request is handed over and the reader dies with it: the client gets busy.
+    usleep(200 * 1000);
+    c.Request(REQ_HIST_READ, 248);
+    EXPECT_EQ(c.Send(248), 16);
+    EXPECT_EQ(c.status(), 10);
+    int status = 0;
+    EXPECT_EQ(waitpid(reader, &status, 0), reader);
+    // The next process that announces itself is the reader now.
+    pid_t second = ForkReader(100);
+    EXPECT_TRUE(AnsweredByReader(c));
+    kill(second, SIGKILL);
+    waitpid(second, &status, 0);
     EXPECT_TRUE(zarn.Signal(SIGTERM));
     EXPECT_EQ(zarn.Wait(10000), 0);
   }
