@@ -16,9 +16,12 @@
 #include "platform/proc/proc.h"
 #include "server/Zarn/alarms.h"
 #include "server/Zarn/dbfiles.h"
+#include "server/Zarn/histfeed.h"
 #include "server/Zarn/model.h"
 #include "server/Zarn/msgstore.h"
+#include "server/Zarn/records.h"
 #include "server/Zarn/src/zarn_internal.h"
+#include "server/Zarn/subscriptions.h"
 #include "server/Zarn/zarn.h"
 
 size_t ReceivedLength() {
@@ -71,28 +74,36 @@ struct Row {
 struct Table {
   Row rows[256];
   Table() {
-    rows[REQ_CREATE_GROUP] = {nullptr, Reply::kEcho, Mirror::kAfter, true};
-    rows[REQ_CREATE_ITEM] = {nullptr, Reply::kEcho, Mirror::kAfter, true};
-    rows[REQ_PURGE_GROUP] = {nullptr, Reply::kEcho, Mirror::kBefore, true};
-    rows[REQ_PURGE_ITEM] = {nullptr, Reply::kEcho, Mirror::kAfter, true};
-    rows[REQ_PURGE_RECORD] = {nullptr, Reply::kEcho, Mirror::kAfter, true};
-    rows[REQ_READ_RECORD] = {nullptr, Reply::kEcho, Mirror::kNone, false};
-    rows[REQ_READ_RECORD_BY_INDEX] = {nullptr, Reply::kEcho, Mirror::kNone, false};
-    rows[REQ_WRITE_RECORD] = {nullptr, Reply::kFixed196, Mirror::kBefore, true};
-    rows[REQ_WRITE_RECORD_BY_INDEX] = {nullptr, Reply::kFixed16, Mirror::kActiveBefore, false};
-    rows[REQ_READ_RECORD_LOCK] = {nullptr, Reply::kEcho, Mirror::kNone, false};
-    rows[REQ_READ_RECORD_BY_INDEX_LOCK] = {nullptr, Reply::kEcho, Mirror::kNone, false};
+    rows[REQ_CREATE_GROUP] = {HandleCreateGroup, Reply::kEcho, Mirror::kAfter, true};
+    rows[REQ_CREATE_ITEM] = {HandleCreateItem, Reply::kEcho, Mirror::kAfter, true};
+    rows[REQ_PURGE_GROUP] = {HandlePurgeGroup, Reply::kEcho, Mirror::kBefore, true};
+    rows[REQ_PURGE_ITEM] = {HandlePurgeItem, Reply::kEcho, Mirror::kAfter, true};
+    rows[REQ_PURGE_RECORD] = {HandlePurgeRecord, Reply::kEcho, Mirror::kAfter, true};
+    rows[REQ_READ_RECORD] = {HandleReadRecord, Reply::kEcho, Mirror::kNone, false};
+    rows[REQ_READ_RECORD_BY_INDEX] = {HandleReadRecordByIndex, Reply::kEcho, Mirror::kNone, false};
+    rows[REQ_WRITE_RECORD] = {HandleWriteRecord, Reply::kFixed196, Mirror::kBefore, true};
+    rows[REQ_WRITE_RECORD_BY_INDEX] = {HandleWriteRecordByIndex, Reply::kFixed16, Mirror::kActiveBefore, false};
+    rows[REQ_READ_RECORD_LOCK] = {HandleReadRecordLock, Reply::kEcho, Mirror::kNone, false};
+    rows[REQ_READ_RECORD_BY_INDEX_LOCK] = {HandleReadRecordByIndexLock, Reply::kEcho, Mirror::kNone, false};
     for (int code : {REQ_GROUP_MENU, REQ_RECORD_MENU, REQ_TYPE_MENU, REQ_FIELD_MENU, REQ_DB_TREE,
                      REQ_MULTI_READ, REQ_BLOCK_READ_BY_INDEX, REQ_GROUP_POINT_COUNT,
                      REQ_USER_GROUP_MENU, REQ_RECTYPE_NAME, REQ_FIELD_DEFS,
                      REQ_RECINFO_BY_INDEX, REQ_RECTYPE_SIZE})
       rows[code] = {nullptr, Reply::kEcho, Mirror::kNone, false};
-    rows[REQ_BLOCK_WRITE_BY_INDEX] = {nullptr, Reply::kFixed16, Mirror::kActiveBefore, false};
+    rows[REQ_MULTI_READ].handler = HandleMultipleRead;
+    rows[REQ_BLOCK_READ_BY_INDEX].handler = HandleBlockRead;
+    rows[REQ_GROUP_POINT_COUNT].handler = HandlePointCount;
+    rows[REQ_FIELD_DEFS].handler = HandleFieldData;
+    rows[REQ_RECINFO_BY_INDEX].handler = HandleRecInfo;
+    rows[REQ_RECTYPE_SIZE].handler = HandleRecTypeSize;
+    rows[REQ_BLOCK_WRITE_BY_INDEX] = {HandleBlockWrite, Reply::kFixed16, Mirror::kActiveBefore, false};
     rows[REQ_ALARM_SUBSCRIBE] = {AlarmSubscribe, Reply::kEcho, Mirror::kNone, false};
     rows[REQ_ALARM_READ] = {AlarmRead, Reply::kEcho, Mirror::kNone, false};
     for (int code : {REQ_UPD_SUBSCRIBE, REQ_UPD_READ, REQ_CTRL_ATTACH_QUEUE, REQ_CTRL_READ_QUEUE, REQ_CTRL_EXEC,
                      REQ_CTRL_OVERWRITE_206, REQ_CTRL_OVERWRITE_207, REQ_CTRL_SPECIAL})
       rows[code] = {nullptr, Reply::kByHandler, Mirror::kNone, false};
+    rows[REQ_UPD_SUBSCRIBE].handler = HandleUpdSubscribe;
+    rows[REQ_UPD_READ].handler = HandleUpdRead;
     rows[REQ_MSG_GET] = {MsgGet, Reply::kEcho, Mirror::kNone, false};
     rows[REQ_MSG_GET_NEXT] = {MsgGetNext, Reply::kEcho, Mirror::kNone, false};
     rows[REQ_MSG_PUT] = {MsgPut, Reply::kEcho, Mirror::kNone, false};
@@ -224,6 +235,7 @@ void SecondTick() {
   // Control time-outs and dead I/O servers are checked here by their modules.
   ReapChildren();
   RemoveOldSubs();
+  ExpireUpdSubs();
   timer_settime_ms(GnSecondTimer, 1000, 0);
 }
 
@@ -312,6 +324,7 @@ void Dispatch(int rcvid, const _msg_info& info) {
     case REQ_UPD_UNSUBSCRIBE:
       SetStatus(DB_STATUS_DONE);
       ReplyBuffer(rcvid, 16);  // the subscription is then removed by its module
+      HandleUpdUnsubscribe(rcvid);
       return;
     case REQ_ALARM_UNSUBSCRIBE:
       SetStatus(DB_STATUS_DONE);
@@ -334,8 +347,7 @@ void Dispatch(int rcvid, const _msg_info& info) {
       return;
     case REQ_HIST_SUSPEND:
     case REQ_FASTHIST_SUSPEND:
-      SetStatus(DB_STATUS_DONE);
-      ReplyEcho(rcvid);
+      HandleHistState(rcvid);
       return;
     case REQ_CTRL_DELETE_QUEUE:
       // Answered, so that the sender is not left blocked for ever.
