@@ -1,0 +1,34 @@
+// Value conversion of display fields (zero offset, units table, axis transforms) and the text
+// of a field's value.
+#pragma once
+
+#include <cstdint>
+
+struct QvField;
+
+// Axis transform of a value: 1 log10, 2 log2, 3 ln (fallback for values <= 0), 4 exp,
+// 5 power p, 6 square root, 7 fourth root, 8 cube root; other types leave the value.
+double transform_val(uint8_t type, double value, double power, double fallback);
+// The inverse transform.
+double inv_transform_val(uint8_t type, double value, double power, double fallback);
+
+// Engineering units to percent of span (to_percent non-zero) or back. A span below DBL_MIN
+// gives DBL_MIN with text 7151 in PW_err_msg.
+double eu_pcntfs_conv(int16_t to_percent, double value, double eu_low, double eu_high);
+
+// *value converted for field (forward: zero offset, units conversion, transform) or back
+// (inverse non-zero). With skip_default a value equal to the field's default value is returned
+// unchanged. A conversion index outside the units table converts nothing.
+double convert_value(const double* value, const QvField* field, int16_t skip_default,
+                     int16_t inverse);
+
+// Centres text in place within width characters ('0' fill when pad is 1); returns text.
+char* centre_justify(char* text, int width, int pad);
+
+// The field's value as text into out (width bytes and a terminator): value (NULL: the field's
+// value pointer), state_count/state_colours/state_texts (21-byte entries) for state values,
+// colour (may be NULL) receives the state's or text's colour. Returns out, or NULL when there
+// is no value or the field cannot be shown.
+char* create_fld_data_str(char* out, const QvField* field, const void* value,
+                          int16_t state_count, const int32_t* state_colours,
+                          const char* state_texts, int32_t* colour, int16_t use_states);
