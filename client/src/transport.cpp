@@ -226,7 +226,12 @@ int ZarnSlotExchange(ServerListEntry* entry, int index, const void* request, voi
   ServerSlot& slot = entry->slot[index];
   if (slot.connection < 0) return -1;
   if (slot.kind & SLOT_KIND_TCP) {
-    int result = IPSend(slot.connection, request, reply, length, replyMax);
+    // Into the request buffer a reply may fill the whole buffer, not only _GuMaxSize: the
+    // stream must be read to the end of the reply to stay in step.
+    int capacity = replyMax;
+    if (reply == GvpMessageBuffer && static_cast<std::size_t>(capacity) < BufferCapacity())
+      capacity = static_cast<int>(BufferCapacity());
+    int result = IPSend(slot.connection, request, reply, length, capacity);
     if (result == 0) return 0;
     // After a time-out the socket is kept only while the host looks unreachable: the server
     // may still answer once the network is back.

@@ -317,9 +317,9 @@ TEST_F(TcpTransportTest, ReplyLongerThanTheBufferIsRefused) {
   gNow = 2000;
   ASSERT_NE(ZarnServerLoc("T"), nullptr);
   _SetHeader(REQ_BLOCK_READ_BY_INDEX, 0, 32, 0);
-  DbPutU16(GvpMessageBuffer, 16, 900);
+  DbPutU16(GvpMessageBuffer, 16, 1200);  // above _GuMaxSize, within the 1248-byte buffer
   EXPECT_EQ(DoSend(e), 0);
-  EXPECT_EQ(DbMsgDataLength(GvpMessageBuffer), 900);
+  EXPECT_EQ(DbMsgDataLength(GvpMessageBuffer), 1200);
 }
 
 TEST_F(TcpTransportTest, DaemonGoneGivesMinus10AndTheProcessLivesOn) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include "client/paths.h"
 #include "client/serverlist.h"
 #include "client/transport.h"
+#include "platform/ipc/ipc.h"
 #include "platform/testsupport/testsupport.h"
 
 namespace zarn_test {
@@ -63,6 +65,19 @@ class ClientEnv : public ::testing::Test {
                     {"MVRNODE=" + std::to_string(node), "DOVREL_NODENAME=" + nodeName});
     EXPECT_TRUE(child.ok());
     EXPECT_TRUE(ts::WaitForName("MRTDBS/" + name, 5000, node == 1 ? "" : "/net/" + nodeName));
+    // Other nodes find the server by its pid:chid entry, registered just after the name.
+    std::string directory = "/net/" + nodeName + "/dev/name/local/MRTDBS";
+    std::string entry = std::to_string(child.pid()) + ":";
+    EXPECT_TRUE(ts::WaitUntil([&] {
+      char real[4096];
+      if (ipc_real_path(directory.c_str(), real, sizeof real) < 0) return false;
+      DIR* dir = opendir(real);
+      if (!dir) return false;
+      bool found = false;
+      while (dirent* d = readdir(dir)) found = found || std::string(d->d_name).rfind(entry, 0) == 0;
+      closedir(dir);
+      return found;
+    }, 5000));
     return child;
   }
   std::string LogOf(const std::string& name, int node) {
