@@ -69,5 +69,8 @@ int ZarnMain(int argc, char** argv);
 // Mirrors the request in the receive buffer to the standby messenger (when a standby is
 // available and the request's flag bit 0 is set); 1, or the queue's result.
 int SendToStandbyServer();
+// Passes an access request (users and access) in the receive buffer to the messenger, without
+// the availability and flag conditions; nothing when the own server list entry is missing.
+int SendAccessToStandby();
 // SIGTERM to the I/O servers and the started tasks, then exit with status 0.
 [[noreturn]] void Shutdown();

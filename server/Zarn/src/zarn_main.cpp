@@ -161,6 +161,8 @@ int ZarnMain(int argc, char** argv) {
 
   const char* server = std::getenv("SRVRNAME");
   if (!server || !*server) Fail(28005, -1);
+  // The server's name is also the client library's default server.
+  std::snprintf(_GszDefServer, sizeof _GszDefServer, "%s", server);
   switch (InitDatabase(server)) {
     case 0: break;
     case 1: Fail(28009, 1);

@@ -208,6 +208,16 @@ int SendToStandbyServer() {
   return QueuePut(GcpReceiveBuf, len);
 }
 
+int SendAccessToStandby() {
+  if (!OwnEntry()) return 1;
+  size_t len = ReceivedLength();
+  if (g_messengerWaiting) {
+    ReplyToMessenger(len);
+    return 1;
+  }
+  return QueuePut(GcpReceiveBuf, len);
+}
+
 void UpdateStandby() {
   std::printf("Update Standby from Active\n");
   g_unboundedQueue = true;
