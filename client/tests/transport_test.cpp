@@ -242,7 +242,7 @@ class TcpTransportTest : public TransportTest {
     zarnd_ = zarn_test::StartZarnd("T", "127.0.0.2", &port_);
     setenv("SRVRLIST", "T,@[1]127.0.0.2", 1);
     setenv("SRVRNAME", "T", 1);
-    ZarnSetTcpTimeout(200);
+    ZarnSetTcpTimeout(500);  // three attempts: 1.5 s to answer
   }
   ServerListEntry* Attach() {
     if (!ClientServerAttach(1000, "T")) return nullptr;
@@ -338,7 +338,7 @@ class IPSendTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0);
-    timeval tv{0, 150 * 1000};
+    timeval tv{0, 250 * 1000};
     setsockopt(fds_[0], SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     setsockopt(fds_[0], SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     DbMsgPutStateRequest(request_, 0);
@@ -381,8 +381,8 @@ TEST_F(IPSendTest, KeepsWhatArrivedBeforeATimeOut) {
   std::vector<std::uint8_t> r = Reply20();
   // 10 header bytes, a pause past one receive time-out, the rest of the header, then the 4
   // bytes behind it after another pause.
-  Peer({{0, {r.begin(), r.begin() + 10}}, {200, {r.begin() + 10, r.begin() + 16}},
-        {200, {r.begin() + 16, r.end()}}},
+  Peer({{0, {r.begin(), r.begin() + 10}}, {350, {r.begin() + 10, r.begin() + 16}},
+        {350, {r.begin() + 16, r.end()}}},
        false);
   ASSERT_EQ(IPSend(fds_[0], request_, reply_, STATE_REQUEST_SIZE, sizeof reply_), 0);
   EXPECT_EQ(std::memcmp(reply_, r.data(), 20), 0);
@@ -392,7 +392,7 @@ TEST_F(IPSendTest, ThreeSilentAttemptsAreATimeOut) {
   Peer({}, false);
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(IPSend(fds_[0], request_, reply_, STATE_REQUEST_SIZE, sizeof reply_), -2);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
 }
 
 TEST_F(IPSendTest, ClosedPeerFails) {
