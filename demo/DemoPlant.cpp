@@ -14,6 +14,7 @@
 // state, text, colour (hex).
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -255,20 +256,68 @@ int Show(const char* server) {
 
   Header(REQ_RECORD_COUNT, 20, 0);
   if (Send(20) >= 0) std::printf("  records: %u\n", unsigned(DbGetU16(g_buf.data(), 18)));
-
-  // A few records by index, as every client reads them.
-  for (unsigned index = 1; index <= 6; ++index) {
-    Header(REQ_READ_RECORD_BY_INDEX, 32, 0);
-    DbPutU16(g_buf.data(), 18, uint16_t(index));
+  // The field moves: the outlet temperature gets a new value, written by index as an I/O
+  // server would write it (a whole head, so the server runs its alarm processing).
+  Header(REQ_READ_RECORD_BY_INDEX, 32, 0);
+  DbPutU16(g_buf.data(), 18, 1);
+  DbPutU32(g_buf.data(), 24, 68);
+  if (Send(32) >= 0 && DbMsgStatus(g_buf.data()) == 1 && DbGetU16(g_buf.data(), 32 + 2) == RecType::Numeric) {
+    uint8_t head[68];
+    std::memcpy(head, g_buf.data() + 32, sizeof head);
+    double now = double(std::time(nullptr));
+    DbPutF64(head, RecHead::TimeStamp, now);
+    DbPutF64(head, RecHead::Value, 82.0 + 6.0 * std::sin(now / 60.0));
+    Header(REQ_WRITE_RECORD_BY_INDEX, 32, 68);
+    DbPutU8(g_buf.data(), 16, RecType::Numeric);
+    DbPutU16(g_buf.data(), 18, 1);
     DbPutU32(g_buf.data(), 24, 68);
-    if (Send(32) < 0) break;
-    if (DbMsgStatus(g_buf.data()) != 1 || DbMsgDataLength(g_buf.data()) < 68) {
-      std::printf("  record reads by index are not served by this server yet\n");
-      break;
+    std::memcpy(g_buf.data() + 32, head, sizeof head);
+    Send(32 + 68);
+  }
+
+  // Every record: its names (request 152), then its data by index (request 7).
+  Header(REQ_RECORD_COUNT, 20, 0);
+  int count = Send(20) >= 0 ? DbGetU16(g_buf.data(), 18) : 0;
+  int misses = 0;
+  for (unsigned index = 1, shown = 0; index < 65001 && shown < unsigned(count) && shown < 20; ++index) {
+    Header(REQ_RECINFO_BY_INDEX, 196, 0);
+    DbPutU16(g_buf.data(), 18, uint16_t(index));
+    if (Send(196) < 0) break;
+    if (DbMsgStatus(g_buf.data()) != 1) {
+      if (++misses > 200) break;  // a server that does not serve record requests
+      continue;
     }
-    const uint8_t* d = g_buf.data() + DbMsgHeaderSize(g_buf.data());
-    std::printf("  record %u: type %u value %g at %s flags %08X\n", index, DbGetU16(d, 2),
-                DbGetF64(d, 12), Stamp(DbGetF64(d, 4)).c_str(), DbGetU32(d, 20));
+    ++shown;
+    int type = DbGetU8(g_buf.data(), 16);
+    std::string name = std::string(reinterpret_cast<char*>(g_buf.data() + 32)) + "." +
+                       RecType::Letters[type < 8 ? type : 0] + "." +
+                       reinterpret_cast<char*>(g_buf.data() + 113);
+    uint32_t length = type == RecType::Numeric ? 310 : type == RecType::Text ? 592 : 68;
+    Header(REQ_READ_RECORD_BY_INDEX, 32, 0);
+    DbPutU8(g_buf.data(), 16, uint8_t(type));
+    DbPutU16(g_buf.data(), 18, uint16_t(index));
+    DbPutU32(g_buf.data(), 24, length);
+    if (Send(32) < 0 || DbMsgStatus(g_buf.data()) != 1) continue;
+    const uint8_t* d = g_buf.data() + 32;
+    char value[340];
+    switch (type) {
+      case RecType::Numeric:
+        std::snprintf(value, sizeof value, "%.2f %.20s", DbGetF64(d, RecHead::Value),
+                      reinterpret_cast<const char*>(d + NumericRec::Units));
+        break;
+      case RecType::Logical:
+        std::snprintf(value, sizeof value, "%.20s (state %d)",
+                      reinterpret_cast<const char*>(d + LogicalRec::CurrentStateText), d[RecHead::State]);
+        break;
+      case RecType::Text:
+        std::snprintf(value, sizeof value, "\"%.303s\"", reinterpret_cast<const char*>(d + TextRec::Value));
+        break;
+      default:
+        std::snprintf(value, sizeof value, "%.2f", DbGetF64(d, RecHead::Value));
+        break;
+    }
+    std::printf("  %5u  %-24s %-36s %s  flags %08X\n", index, name.c_str(), value,
+                Stamp(DbGetF64(d, RecHead::TimeStamp)).c_str(), DbGetU32(d, RecHead::Flags));
   }
 
   // The alarm and event list: put an operator event, then read the list as a subscriber.
