@@ -49,6 +49,13 @@ void KeepHead(DbRecord* r) {
   d.Put<uint16_t>(RecHead::Type, r->type);
 }
 
+// A historian-only image goes to the history of the record it was written to, whatever
+// index and type it carries.
+void StampImage(const DbRecord* r, uint8_t* image) {
+  DbPutU16(image, RecHead::Index, r->index);
+  DbPutU16(image, RecHead::Type, r->type);
+}
+
 size_t DataRoom(size_t headerSize) {
   return headerSize < GnReceiveBufSize ? GnReceiveBufSize - headerSize : 0;
 }
@@ -228,8 +235,13 @@ int WriteRecordByIndex(uint8_t* request) {
     rec.SetFlags(rec.Flags() & ~RecordFlag::SkipHistorianOnce);
     return 1;
   }
-  int fed = (f & RecordFlag::HistorianOnlyWrite) ? UpdateHistorian(data, length, inherit)
-                                                 : UpdateHistorian(r->data(), r->dataSize, inherit);
+  int fed;
+  if (f & RecordFlag::HistorianOnlyWrite) {
+    StampImage(r, data);
+    fed = UpdateHistorian(data, length, inherit);
+  } else {
+    fed = UpdateHistorian(r->data(), r->dataSize, inherit);
+  }
   if (fed == 0) return -6;
   if (fed == -1) return 28153;
   return 1;
@@ -337,8 +349,10 @@ int BlockWriteByIndex(uint8_t* request) {
         }
         if (!(f & RecordFlag::SkipHistorianOnce)) {
           uint8_t inherit = GetGlobRecordInheritence(r->type);
-          if (f & RecordFlag::HistorianOnlyWrite)
+          if (f & RecordFlag::HistorianOnlyWrite) {
+            StampImage(r, data);
             UpdateHistorian(data, length, inherit);
+          }
           else
             UpdateHistorian(r->data(), r->dataSize, inherit);
         }

@@ -1,0 +1,259 @@
+// The historian feed end to end: the server feeds the real historian writer, whose files the
+// real historian reader serves back through request 60 (and its day menu through 67).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "server/Zarn/histfeed.h"
+#include "server/Zarn/tests/records_fixture.h"
+
+namespace records_test {
+namespace {
+
+struct Sample {
+  int index;
+  double time;
+  double value;
+  uint32_t flags;
+  std::string text;
+};
+
+struct Answer {
+  int status = 0;
+  std::vector<Sample> samples;
+  double start = 0;
+  int continuation = 0;
+};
+
+class HistFeed : public RecordsEnv {
+ protected:
+  void StartWithHistorian(std::vector<std::string> args = {"-d", "-E"}) {
+    StartZarn(args);
+    ASSERT_TRUE(ts::WaitForName("MVRHDQ", 10000));
+    t0_ = std::floor(double(std::time(nullptr))) - 600;
+  }
+
+  // A head image of a record with a time stamp, written by index; the write's status.
+  int Put(int index, int type, double time, double value, uint32_t flags) {
+    std::vector<uint8_t> head = Image(type, value, flags);
+    head.resize(68);
+    DbPutF64(head.data(), 4, time);
+    return WriteByIndex(index, head);
+  }
+
+  // One history read through the server (busy answers are asked again).
+  Answer HistRead(int index, int type, double start, double end, double step = 0, int wanted = 0,
+              int continuation = 0) {
+    Answer a;
+    zarn_test::Client c;
+    for (int tries = 0; tries < 100; ++tries) {
+      uint8_t* m = c.Request(60, 76);
+      DbPutF64(m, 16, start);
+      DbPutF64(m, 24, end);
+      DbPutF64(m, 32, step);
+      std::strcpy(reinterpret_cast<char*>(m + 40), kServer);
+      DbPutI16(m, 54, int16_t(index));
+      DbPutI16(m, 56, int16_t(type));
+      DbPutI32(m, 60, continuation);
+      DbPutI32(m, 64, wanted);
+      DbPutU8(m, 72, 1);
+      if (c.Send(76) < 16) return a;
+      if (c.status() != 10) break;
+      usleep(20000);
+    }
+    a.status = c.status();
+    a.start = DbGetF64(c.buf(), 16);
+    a.continuation = DbGetI32(c.buf(), 60);
+    int n = DbGetI32(c.buf(), 68);
+    size_t size = type == 3 ? 340 : 36;
+    EXPECT_EQ(DbMsgDataLength(c.buf()), size_t(n) * size);
+    for (int i = 0; i < n; ++i) {
+      const uint8_t* s = c.buf() + 76 + size_t(i) * size;
+      Sample x{DbGetU16(s, 0), DbGetF64(s, 4), type == 2 ? double(s[12]) : DbGetF64(s, 12),
+               DbGetU32(s, 20), type == 3 ? std::string(reinterpret_cast<const char*>(s + 36)) : ""};
+      a.samples.push_back(x);
+    }
+    return a;
+  }
+
+  // Reads until count samples are there (the writer stores behind the queue).
+  Answer ReadCount(int index, int type, double start, double end, size_t count) {
+    Answer a;
+    ts::WaitUntil([&] {
+      a = HistRead(index, type, start, end);
+      return a.samples.size() >= count;
+    }, 5000);
+    return a;
+  }
+
+  double t0_ = 0;
+};
+
+std::vector<uint8_t> Historised(int type, double value, double deadBand = 0) {
+  std::vector<uint8_t> img = Image(type, value, RecordFlag::Historian);
+  if (type == 1) DbPutF64(img.data(), NumericRec::HistDeadBand, deadBand);
+  return img;
+}
+
+TEST_F(HistFeed, DeadBandAndMinimumIntervalDecideWhatIsKept) {
+  StartWithHistorian();
+  int idx = MakeRecord("HIST", 1, "FLOW", Historised(1, 0, 0.5));
+  ASSERT_GT(idx, 0);
+  const uint32_t f = RecordFlag::Historian;
+  struct Step { double dt, value; } steps[] = {
+      {0, 10.0}, {1, 10.3} /* inside the dead band */, {2, 10.6},
+      {2.1, 11.6} /* 0.1 s after the last one kept */, {3, 12.6}};
+  for (const Step& s : steps) ASSERT_EQ(Put(idx, 1, t0_ + s.dt, s.value, f), 1);
+  // Every write changed the record, kept or not.
+  EXPECT_DOUBLE_EQ(ReadNumeric(nullptr, idx), 12.6);
+
+  Answer a = ReadCount(idx, 1, t0_ - 1, t0_ + 10, 3);
+  EXPECT_EQ(a.status, 1);
+  ASSERT_EQ(a.samples.size(), 3u);
+  double times[] = {t0_, t0_ + 2, t0_ + 3}, values[] = {10.0, 10.6, 12.6};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(a.samples[size_t(i)].index, idx);
+    EXPECT_DOUBLE_EQ(a.samples[size_t(i)].time, times[i]);
+    EXPECT_DOUBLE_EQ(a.samples[size_t(i)].value, values[i]);
+    EXPECT_TRUE(a.samples[size_t(i)].flags & RecordFlag::Historian);  // the flags word at 20
+  }
+}
+
+TEST_F(HistFeed, LongerMinimumIntervalFromTheOption) {
+  StartWithHistorian({"-d", "-E", "-w", "1"});
+  int idx = MakeRecord("HIST", 1, "PRESS", Historised(1, 0));
+  ASSERT_GT(idx, 0);
+  for (auto [dt, v] : {std::pair{0.0, 1.0}, {0.5, 2.0}, {0.9, 3.0}, {1.5, 4.0}})
+    ASSERT_EQ(Put(idx, 1, t0_ + dt, v, RecordFlag::Historian), 1);
+  Answer a = ReadCount(idx, 1, t0_ - 1, t0_ + 10, 2);
+  ASSERT_EQ(a.samples.size(), 2u);
+  EXPECT_DOUBLE_EQ(a.samples[1].value, 4.0);
+}
+
+TEST_F(HistFeed, HistorianOnlyWritesReadBackInSlicesAndSteps) {
+  StartWithHistorian();
+  int idx = MakeRecord("HIST", 1, "BACKFILL", Historised(1, 5.0));
+  ASSERT_GT(idx, 0);
+  const uint32_t f = RecordFlag::Historian | RecordFlag::HistorianOnlyWrite;
+  // 1700 samples, three to a time stamp; written newest first, so the writer must order them.
+  const int n = 1700;
+  for (int i = n - 1; i >= 0; --i) ASSERT_EQ(Put(idx, 1, t0_ + (i / 3) * 0.01, i, f), 1);
+  EXPECT_DOUBLE_EQ(ReadNumeric(nullptr, idx), 5.0);  // the record itself is left alone
+
+  // The oldest samples were written last: once they are kept, all are.
+  EXPECT_EQ(ReadCount(idx, 1, t0_, t0_, 3).samples.size(), 3u);
+  double end = t0_ + 100;
+  Answer all = HistRead(idx, 1, t0_, end);
+  ASSERT_EQ(all.status, 2) << all.samples.size();
+  ASSERT_EQ(all.samples.size(), 1600u);
+  Answer rest = HistRead(idx, 1, all.start, end, 0, 0, all.continuation);
+  EXPECT_EQ(rest.status, 1);
+  ASSERT_EQ(rest.samples.size(), 100u);
+  all.samples.insert(all.samples.end(), rest.samples.begin(), rest.samples.end());
+  std::vector<bool> seen(n, false);
+  for (size_t i = 0; i < all.samples.size(); ++i) {
+    int v = int(all.samples[i].value);
+    ASSERT_TRUE(v >= 0 && v < n);
+    EXPECT_FALSE(seen[size_t(v)]) << v;
+    seen[size_t(v)] = true;
+    if (i) {
+      EXPECT_GE(all.samples[i].time, all.samples[i - 1].time);
+    }
+  }
+
+  // One sample per second, each holding the last value kept at its time.
+  Answer stepped = HistRead(idx, 1, t0_ - 2, t0_ + 10, 1.0);
+  ASSERT_EQ(stepped.samples.size(), 11u);  // nothing before t0
+  EXPECT_DOUBLE_EQ(stepped.samples[0].time, t0_);
+  EXPECT_EQ(int(stepped.samples[0].value) / 3, 0);
+  EXPECT_DOUBLE_EQ(stepped.samples[10].time, t0_ + 10);
+  EXPECT_EQ(int(stepped.samples[10].value) / 3, (n - 1) / 3);  // the last time stamp
+}
+
+TEST_F(HistFeed, FullQueueGivesMinus6AndTheRecordStillChanges) {
+  setenv("LEDGERLINE_HOLD", "1", 1);  // the writer's disk stalls: its queue fills
+  StartWithHistorian({"-d", "-E", "-l", "3"});
+  int idx = MakeRecord("HIST", 1, "FAST", Historised(1, 0));
+  ASSERT_GT(idx, 0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Put(idx, 1, t0_ + i, i + 1, RecordFlag::Historian), 1);
+  EXPECT_EQ(Put(idx, 1, t0_ + 3, 4, RecordFlag::Historian), -6);
+  EXPECT_DOUBLE_EQ(ReadNumeric(nullptr, idx), 4.0);
+}
+
+TEST_F(HistFeed, NoHistorianGives28153AndTheRecordStillChanges) {
+  StartZarn({"-d", "-E", "-H"});
+  int idx = MakeRecord("HIST", 1, "LOST", Historised(1, 0));
+  ASSERT_GT(idx, 0);
+  EXPECT_EQ(Put(idx, 1, double(std::time(nullptr)), 7, RecordFlag::Historian), 28153);
+  EXPECT_DOUBLE_EQ(ReadNumeric(nullptr, idx), 7.0);
+  // Without the historian flags nothing is fed: no failure.
+  EXPECT_EQ(Put(idx, 1, double(std::time(nullptr)), 8, 0), 1);
+  // The skip-once flag keeps the historian out and is cleared in the record.
+  EXPECT_EQ(Put(idx, 1, double(std::time(nullptr)), 9,
+                RecordFlag::Historian | RecordFlag::SkipHistorianOnce), 1);
+  std::vector<uint8_t> back = Read(idx, 68);
+  EXPECT_FALSE(DbGetU32(back.data(), 20) & RecordFlag::SkipHistorianOnce);
+}
+
+TEST_F(HistFeed, SuspendStopsTheNormalHistorianUntilResumed) {
+  StartWithHistorian();
+  int idx = MakeRecord("HIST", 1, "SUSP", Historised(1, 0));
+  ASSERT_GT(idx, 0);
+  EXPECT_EQ(GetHistState(nullptr, 50), 0);
+  EXPECT_EQ(SetHistState(nullptr, 50, 1), 1);
+  EXPECT_EQ(GetHistState(nullptr, 50), 1);
+  EXPECT_EQ(GetHistState(nullptr, 51), 0);
+  EXPECT_EQ(Put(idx, 1, t0_, 1, RecordFlag::Historian), 1);
+  EXPECT_EQ(SetHistState(nullptr, 50, 0), 0);
+  EXPECT_EQ(Put(idx, 1, t0_ + 1, 2, RecordFlag::Historian), 1);
+  Answer a = ReadCount(idx, 1, t0_ - 1, t0_ + 10, 1);
+  usleep(200000);
+  a = HistRead(idx, 1, t0_ - 1, t0_ + 10);
+  ASSERT_EQ(a.samples.size(), 1u);
+  EXPECT_DOUBLE_EQ(a.samples[0].value, 2.0);
+}
+
+TEST_F(HistFeed, TextAndLogicalValuesAndTheDayMenu) {
+  StartWithHistorian();
+  int txt = MakeRecord("HIST", 3, "NOTE", Historised(3, 0));
+  int lg = MakeRecord("HIST", 2, "VALVE", Historised(2, 0));
+  ASSERT_GT(txt, 0);
+  ASSERT_GT(lg, 0);
+  std::time_t at = std::time_t(t0_);
+  ASSERT_EQ(WriteText(nullptr, txt, "Batch 42 started", &at), 1);
+  Answer t = ReadCount(txt, 3, t0_ - 1, t0_ + 1, 1);
+  ASSERT_EQ(t.samples.size(), 1u);
+  EXPECT_EQ(t.samples[0].text, "Batch 42 started");
+  EXPECT_DOUBLE_EQ(t.samples[0].time, t0_);
+
+  for (auto [dt, state] : {std::pair{0.0, 1}, {1.0, 1}, {2.0, 0}})
+    ASSERT_EQ(Put(lg, 2, t0_ + dt, state, RecordFlag::Historian), 1);
+  Answer l = ReadCount(lg, 2, t0_ - 1, t0_ + 10, 2);
+  ASSERT_EQ(l.samples.size(), 2u);  // the same state twice is kept once
+  EXPECT_EQ(l.samples[0].value, 1);
+  EXPECT_EQ(l.samples[1].value, 0);
+
+  zarn_test::Client c;
+  std::string menu;
+  for (int tries = 0; tries < 100; ++tries) {
+    c.Request(67, 104);
+    ASSERT_GE(c.Send(104), 16);
+    if (c.status() != 10) break;
+    usleep(20000);
+  }
+  ASSERT_EQ(c.status(), 1);
+  menu.assign(reinterpret_cast<const char*>(c.buf() + DbMsgHeaderSize(c.buf())),
+              DbMsgDataLength(c.buf()));
+  struct tm tm{};
+  localtime_r(&at, &tm);
+  char day[32];
+  std::snprintf(day, sizeof day, "%02d.%02d.%02d;", tm.tm_mday, tm.tm_mon + 1, tm.tm_year % 100);
+  EXPECT_EQ(menu, day);
+}
+
+}  // namespace
+}  // namespace records_test
