@@ -8,6 +8,7 @@
 #include <dirent.h>
 
 #include "client/AlarmEventRecord.h"
+#include "server/Zarn/RecordHeader.h"
 #include "server/Zarn/tests/zarn_tree.h"
 
 namespace zarn_test {
@@ -175,6 +176,82 @@ TEST(ZarnServer, HistoryRequestsGoToTheReaderOrAreBusy) {
     EXPECT_TRUE(zarn.Signal(SIGTERM));
     EXPECT_EQ(zarn.Wait(10000), 0);
   }
+}
+
+// A request naming a record: group at 32, record at 113, record type at 16.
+uint8_t* NamedRequest(Client& c, int type, const char* group, const char* record, int recType,
+                      int dataLength = 0) {
+  uint8_t* m = c.Request(type, 196, dataLength);
+  std::strcpy(reinterpret_cast<char*>(m + 32), group);
+  std::strcpy(reinterpret_cast<char*>(m + 113), record);
+  DbPutU8(m, 16, uint8_t(recType));
+  return m;
+}
+
+// Creates a numeric record by a write by names; its index, or 0.
+int CreateNumeric(Client& c, const char* record, double value) {
+  uint8_t* m = NamedRequest(c, REQ_WRITE_RECORD, "NEW", record, 1, 68);
+  DbPutU32(m, 24, 68);
+  DbPutF64(m + 196, RecHead::Value, value);
+  if (c.Send(196 + 68) != 196 || c.status() != 1) return 0;
+  return DbGetU16(c.buf(), 18);
+}
+
+// Reads a numeric record by names: its index and value.
+std::pair<int, double> ReadNumericByNames(Client& c, const char* record) {
+  uint8_t* m = NamedRequest(c, REQ_READ_RECORD, "NEW", record, 1);
+  DbPutU32(m, 24, 68);
+  if (c.Send(196) < 196 || c.status() != 1) return {0, 0};
+  return {DbGetU16(c.buf(), 18), DbGetF64(c.buf() + 196, RecHead::Value)};
+}
+
+TEST(ZarnServer, CreatedRecordsKeepIndexesAndValuesAcrossARestart) {
+  ZarnTree tree;
+  {
+    Child zarn = tree.StartServing();
+    Client c;
+    c.Request(REQ_PING | 1 << 8, 16);
+    c.Send(16);
+    uint32_t started = DbGetU32(c.buf(), 8);
+    usleep(1100 * 1000);
+    NamedRequest(c, REQ_CREATE_GROUP, "NEW", "", 0);
+    EXPECT_GE(c.Send(196), 16);
+    EXPECT_EQ(c.status(), 1);
+    c.Request(REQ_PING | 1 << 8, 16);
+    c.Send(16);
+    EXPECT_GT(DbGetU32(c.buf(), 8), started);  // a structure change moves the time
+    NamedRequest(c, REQ_CREATE_ITEM, "NEW", "", 1);
+    c.Send(196);
+    EXPECT_EQ(c.status(), 1);
+    EXPECT_EQ(CreateNumeric(c, "R0", 1.0), 1);
+    EXPECT_EQ(CreateNumeric(c, "R1", 2.0), 2);
+    NamedRequest(c, REQ_PURGE_RECORD, "NEW", "R0", 1);
+    c.Send(196);
+    EXPECT_EQ(c.status(), 1);
+    EXPECT_EQ(CreateNumeric(c, "R2", 3.0), 1);  // the lowest free index
+    c.Request(REQ_SAVE, 16);
+    EXPECT_EQ(c.Send(16), 16);
+    // A new value by index after the save: it reaches the files with request 15.
+    uint8_t* m = c.Request(REQ_WRITE_RECORD_BY_INDEX, 32, 68);
+    DbPutU8(m, 16, 1);
+    DbPutU16(m, 18, 2);
+    DbPutU32(m, 24, 68);
+    DbPutU16(m + 32, RecHead::Index, 2);
+    DbPutU16(m + 32, RecHead::Type, 1);
+    DbPutF64(m + 32, RecHead::Value, 9.5);
+    EXPECT_EQ(c.Send(32 + 68), 16);
+    EXPECT_EQ(c.status(), 1);
+    c.Request(REQ_STOP_SERVER, 16);
+    EXPECT_EQ(c.Send(16), 16);
+    EXPECT_EQ(zarn.Wait(10000), 0);
+  }
+  Child zarn = tree.StartServing();
+  Client c;
+  EXPECT_EQ(ReadNumericByNames(c, "R1"), std::make_pair(2, 9.5));
+  EXPECT_EQ(ReadNumericByNames(c, "R2"), std::make_pair(1, 3.0));
+  EXPECT_EQ(ReadNumericByNames(c, "R0").first, 0);
+  EXPECT_TRUE(zarn.Signal(SIGTERM));
+  EXPECT_EQ(zarn.Wait(10000), 0);
 }
 
 TEST(ZarnServer, MissingServerNameEndsWithStatusAndLogLine) {
