@@ -1,0 +1,133 @@
+// Record requests of the client library against the real server: names, lengths, the
+// read-for-update writers, flag changes, controls and the small requests.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/records.h"
+#include "client/transport.h"
+#include "server/Zarn/tests/records_fixture.h"
+
+namespace records_test {
+namespace {
+
+class ClientRecords : public RecordsEnv {};
+
+TEST_F(ClientRecords, NamesLengthsAndLocation) {
+  StartZarn({"-d", "-E", "-H"});
+  std::string n80(80, 'N'), n81(81, 'N');
+  EXPECT_GT(MakeRecord("G", 1, n80.c_str(), Image(1, 1)), 0);
+  EXPECT_NE(CSGetIndex(nullptr, "G", 1, n80.c_str()), 0u);
+  EXPECT_EQ(CSQuery(6, nullptr, "G", 1, n81.c_str(), nullptr, nullptr, 0, nullptr), -11);
+  EXPECT_EQ(CSQuery(6, nullptr, n81.c_str(), 1, "X", nullptr, nullptr, 0, nullptr), -11);
+  EXPECT_EQ(ZarnQuery(7, nullptr, nullptr, 1, nullptr, nullptr, nullptr, 100,
+                      int(_GuMaxSize) - 50, nullptr),
+            -7);
+  EXPECT_EQ(CSQuery(7, nullptr, nullptr, 1, nullptr, nullptr, nullptr, int(_GuMaxSize) + 1,
+                    nullptr),
+            -7);
+  EXPECT_EQ(CSQuery(6, "NOSUCH", "G", 1, "X", nullptr, nullptr, 0, nullptr), -8);
+  // The attached server without relocation, and a read by names into the record buffer.
+  EXPECT_NE(DbGetIndex("G", 1, n80.c_str()), 0u);
+  uint16_t idx = 0;
+  EXPECT_GT(CSReadRecord(nullptr, "G", 1, n80.c_str(), 68, nullptr, nullptr), 0);
+  EXPECT_EQ(CSReadRecord(nullptr, "G", 1, n80.c_str(), 68, &idx, nullptr), 0);  // index 0
+}
+
+TEST_F(ClientRecords, WritersThroughALockHeldElsewhere) {
+  StartZarn({"-d", "-E", "-H"});
+  std::vector<uint8_t> img = Image(1, 1);
+  DbPutU32(img.data(), 260, 0x00FF00);  // normal colour
+  int idx = MakeRecord("W", 1, "N", img);
+  ASSERT_GT(idx, 0);
+  // Someone reads with lock and never writes: the writer waits ~50 ms, then writes anyway.
+  uint16_t index = uint16_t(idx);
+  std::vector<uint8_t> other(68);
+  ASSERT_EQ(CSQuery(11, nullptr, nullptr, 1, nullptr, &index, nullptr, 68, other.data()), 1);
+  EXPECT_EQ(WriteRawNumeric(nullptr, idx, 42.5), 1);
+  std::vector<uint8_t> back = Read(idx, 68);
+  EXPECT_EQ(DbGetF64(back.data(), 12), 42.5);
+  EXPECT_EQ(DbGetU32(back.data(), 24), 0x00FF00u);
+  EXPECT_GT(DbGetF64(back.data(), 4), 1e9);  // stamped now
+  // A missing record: the read's status.
+  EXPECT_EQ(WriteRawNumeric(nullptr, 5000, 1), 0);
+
+  int t = MakeRecord("W", 3, "T", Image(3, 0));
+  ASSERT_GT(t, 0);
+  std::time_t at = 1700000000;
+  EXPECT_EQ(WriteText(nullptr, t, "hello", &at), 1);
+  back = Read(t, kTextSize);
+  EXPECT_STREQ(reinterpret_cast<const char*>(back.data() + 288), "hello");
+  EXPECT_EQ(DbGetF64(back.data(), 4), 1700000000.0);
+  // A text writer gives up on a record locked elsewhere.
+  index = uint16_t(t);
+  ASSERT_EQ(CSQuery(11, nullptr, nullptr, 3, nullptr, &index, nullptr, 68, other.data()), 1);
+  EXPECT_EQ(WriteText(nullptr, t, "late", nullptr), -12);
+}
+
+TEST_F(ClientRecords, HeaderBitsChangeFlagsAndReleaseTheLock) {
+  StartZarn({"-d", "-E", "-H"});
+  int idx = MakeRecord("H", 1, "A", Image(1, 1));
+  ASSERT_GT(idx, 0);
+  auto flags = [&] { return DbGetU32(Read(idx, 68).data(), 20); };
+  // Acknowledge with nothing to acknowledge: no change, and the lock is not left behind.
+  EXPECT_EQ(HeaderBits(nullptr, idx, 1, 0), 1);
+  uint16_t index = uint16_t(idx);
+  std::vector<uint8_t> buf(68);
+  EXPECT_EQ(CSQuery(11, nullptr, nullptr, 1, nullptr, &index, nullptr, 68, buf.data()), 1);
+  EXPECT_EQ(WriteRawNumeric(nullptr, idx, 2), 1);  // releases it again
+
+  EXPECT_EQ(HeaderBits(nullptr, idx, 1, 1), 1);
+  EXPECT_TRUE(flags() & 0x4);
+  EXPECT_FALSE(flags() & 0x2000);  // the skip-once mark does not stay
+  EXPECT_EQ(HeaderBits(nullptr, idx, 1, 0), 1);
+  EXPECT_FALSE(flags() & 0x4);
+  EXPECT_EQ(HeaderBits(nullptr, idx, 4, 1), 1);
+  EXPECT_TRUE(flags() & 0x400);
+  EXPECT_EQ(HeaderBits(nullptr, idx, 4, 0), 1);
+  EXPECT_FALSE(flags() & 0x400);
+  EXPECT_EQ(HeaderBits(nullptr, idx, 2, 1), 1);
+  EXPECT_TRUE(flags() & 0x10);
+}
+
+int gControls = 0;
+int FakeControl(const char*, int kind, int, int flag, double value) {
+  ++gControls;
+  return kind == 1 && flag == 1 && value == 3.0 ? 1 : 0;
+}
+
+TEST_F(ClientRecords, ControlsGoThroughTheControlManagerOnlyWithALink) {
+  StartZarn({"-d", "-E", "-H"});
+  int plain = MakeRecord("C", 1, "PLAIN", Image(1, 0));
+  std::vector<uint8_t> linked = Image(1, 0);
+  DbPutI16(linked.data(), 264, 1);
+  int withLink = MakeRecord("C", 1, "LINKED", linked);
+  ASSERT_GT(plain, 0);
+  ASSERT_GT(withLink, 0);
+  EXPECT_EQ(DoNumericControl(nullptr, plain, 3.0), 1);
+  EXPECT_DOUBLE_EQ(ReadNumeric(nullptr, plain), 3.0);
+  EXPECT_EQ(DoNumericControl(nullptr, withLink, 3.0), 2);  // no control manager yet
+  EXPECT_DOUBLE_EQ(ReadNumeric(nullptr, withLink), 0.0);
+  SetExecControlHandler(FakeControl);
+  EXPECT_EQ(DoNumericControl(nullptr, withLink, 3.0), 0);
+  EXPECT_EQ(gControls, 1);
+  // Without value processing a new value is written as it is.
+  EXPECT_EQ(WriteNumeric(plain, 8.0), 1);
+  EXPECT_DOUBLE_EQ(ReadNumeric(nullptr, plain), 8.0);
+}
+
+TEST_F(ClientRecords, SmallRequestsAndStoppingTheServer) {
+  StartZarn({"-d", "-E", "-H"});
+  EXPECT_EQ(AlarmsRegister(nullptr, 0, 1), 0);
+  EXPECT_EQ(AlarmUnRegister(nullptr), 0);
+  EXPECT_EQ(AlarmsRegister("NOSUCH", 0, 1), -1);
+  EXPECT_EQ(GetHistState(nullptr, 51), 0);
+  EXPECT_EQ(ExitServer(), 1);
+  EXPECT_EQ(server_.Wait(10000), 0);
+}
+
+}  // namespace
+}  // namespace records_test
