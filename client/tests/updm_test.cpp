@@ -1,0 +1,105 @@
+// Update-manager client against the real server: lists, subscription, fetches, re-reads after
+// a rescan, renewal when the server forgot the subscription, the saturated count.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/records.h"
+#include "client/serverlist.h"
+#include "client/updm.h"
+#include "server/Zarn/tests/records_fixture.h"
+
+namespace records_test {
+namespace {
+
+class Updm : public RecordsEnv {
+ protected:
+  ServerListEntry* entry() { return LocateServer(kServer); }
+};
+
+TEST_F(Updm, ListSubscribeAndFetchChanges) {
+  StartZarn({"-d", "-E", "-H"});
+  int a = MakeRecord("U", 1, "A", Image(1, 1));
+  int b = MakeRecord("U", 1, "B", Image(1, 2));
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  UpdmRecNode* na = UpdmAddRecToList(kServer, "U", 1, "A");
+  UpdmRecNode* nb = UpdmAddRecToList(kServer, "U", 1, "B");
+  ASSERT_TRUE(na && nb);
+  EXPECT_EQ(UpdmAddRecToList(kServer, "U", 1, "A"), na);  // the same node, re-read
+  EXPECT_EQ(UpdmAddRecToList(kServer, "U", 1, "MISSING"), nullptr);
+  EXPECT_EQ(entry()->updmCount, 2);
+  EXPECT_EQ(UpdmNodeIndex(na), a);
+  EXPECT_EQ(UpdmGetFirst(kServer), na);
+  EXPECT_EQ(UpdmGetLast(kServer), nb);
+  EXPECT_EQ(UpdmFindRec(entry(), "U", 1, "B"), nb);
+
+  EXPECT_EQ(UpdmRegisterList(kServer), 255);
+  EXPECT_EQ(UpdmClearUpdateFlag(nullptr), 1);
+  ASSERT_EQ(WriteRawNumeric(nullptr, b, 20.0), 1);
+  EXPECT_EQ(UpdmGetData(kServer), 1);
+  EXPECT_EQ(nb->updateFlag, UPDM_CHANGED);
+  EXPECT_EQ(na->updateFlag, UPDM_SEEN);
+  double v;
+  std::memcpy(&v, nb->head + 12, 8);
+  EXPECT_EQ(v, 20.0);
+  EXPECT_EQ(UpdmGetData(kServer), 0);
+  EXPECT_EQ(UpdmGetData(nullptr), 0);
+
+  // The whole records of the list in one request.
+  std::vector<uint8_t> out(2 * kNumericSize);
+  EXPECT_EQ(ZarnMultRecRead(kServer, na, out.data()), 1);
+  EXPECT_EQ(DbGetF64(out.data(), 12), 1.0);
+  EXPECT_EQ(DbGetF64(out.data() + kNumericSize, 12), 20.0);
+
+  // A rescan: the next fetch re-reads every node, whatever the rows say.
+  UpdmClearUpdateFlag(kServer);
+  entry()->reread = 1;
+  EXPECT_EQ(UpdmGetData(kServer), 1);
+  EXPECT_EQ(na->updateFlag, UPDM_CHANGED);
+  EXPECT_EQ(nb->updateFlag, UPDM_CHANGED);
+  EXPECT_EQ(entry()->reread, 0);
+
+  // The server forgot the subscription: the fetch answers its status and subscribes again.
+  zarn_test::Client other;  // an unrelated subscriber changes nothing for us
+  EXPECT_EQ(UpdmUnregisterList(kServer), 1);
+  EXPECT_EQ(UpdmGetData(kServer), 0);
+  ASSERT_EQ(WriteRawNumeric(nullptr, a, 30.0), 1);
+  EXPECT_EQ(UpdmGetData(kServer), 1);
+  std::memcpy(&v, na->head + 12, 8);
+  EXPECT_EQ(v, 30.0);
+
+  // Removing nodes; the last one takes the list with it.
+  UpdmDelRecFromList(kServer, nb);
+  EXPECT_EQ(entry()->updmCount, 1);
+  UpdmDelRecFromList(kServer, na);
+  EXPECT_EQ(UpdmGetFirst(kServer), nullptr);
+  EXPECT_EQ(entry()->updmCount, 0);
+}
+
+TEST_F(Updm, MoreThan910RecordsSubscribeEveryRecord) {
+  StartZarn({"-d", "-E", "-H"});
+  std::vector<int> idx;
+  for (int i = 0; i < 912; ++i) {
+    char name[16], group[16];  // at most 786 records of a type in a group
+    std::snprintf(name, sizeof name, "R%d", i);
+    std::snprintf(group, sizeof group, "MANY%d", i / 500);
+    int x = MakeRecord(group, 1, name, Image(1, i));
+    ASSERT_GT(x, 0);
+    ASSERT_TRUE(UpdmAddRecToList(kServer, group, 1, name));
+    idx.push_back(x);
+  }
+  EXPECT_EQ(entry()->updmCount, 911);
+  EXPECT_EQ(UpdmRegisterList(kServer), 255);
+  UpdmClearUpdateFlag(kServer);
+  ASSERT_EQ(WriteRawNumeric(nullptr, idx.back(), -1), 1);
+  EXPECT_EQ(UpdmGetData(kServer), 1);
+  EXPECT_EQ(UpdmGetLast(kServer)->updateFlag, UPDM_CHANGED);
+  EXPECT_EQ(UpdmFreeRecList(nullptr), 1);
+  EXPECT_EQ(entry()->updmFirst, nullptr);
+}
+
+}  // namespace
+}  // namespace records_test
