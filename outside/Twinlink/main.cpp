@@ -1,8 +1,11 @@
 // Stand-in for the standby messenger Twinlink on a single node: it tells its server that it is
 // the active one, then keeps asking for mirrored requests (request 17) and drops them, as there
 // is no partner to pass them to. It ends when the server goes or on SIGTERM.
+// With TWINLINK_LOG set, every mirrored request is appended to that file (u32 length, then the
+// message), so that what the server mirrors can be looked at.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -57,10 +60,20 @@ int main(int argc, char** argv) {
   uint8_t ack[20];
   if (MsgSend(coid, msg, sizeof msg, ack, sizeof ack) < 0) return 1;
 
+  const char* log = std::getenv("TWINLINK_LOG");
   std::vector<uint8_t> reply(IPC_MAX_MESSAGE);
   for (;;) {
     Header(msg, 17, 16);
     if (MsgSend(coid, msg, 16, reply.data(), reply.size()) < 0) break;  // server gone
+    size_t len = std::min(MsgSendReplyLength(), reply.size());
+    if (log && *log && len >= 16 && reply[0] != 18) {
+      if (std::FILE* f = std::fopen(log, "ab")) {
+        uint32_t n = uint32_t(len);
+        std::fwrite(&n, sizeof n, 1, f);
+        std::fwrite(reply.data(), 1, len, f);
+        std::fclose(f);
+      }
+    }
   }
   name_close(coid);
   return 0;

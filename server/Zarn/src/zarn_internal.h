@@ -23,6 +23,9 @@ void StandbyTimerExpired();
 // A connection died: forget the messenger's waiting request if it was on it.
 void MessengerConnectionGone(int scoid);
 void QueueConfig(int capacity);
+// Mirrors a copy of msg (a whole request) to the standby: its node becomes the partner's and
+// flag bit 0 is cleared in the copy; msg itself is left as it is.
+int MirrorToStandby(const uint8_t* msg, size_t len);
 void UpdateStandby();
 
 // The receive loop; never returns.

@@ -9,14 +9,17 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "client/DatabaseMsgHeader.h"
 #include "client/RequestType.h"
 #include "platform/ipc/ipc.h"
 #include "platform/proc/proc.h"
+#include "server/Zarn/access.h"
 #include "server/Zarn/alarms.h"
 #include "server/Zarn/dbfiles.h"
 #include "server/Zarn/histfeed.h"
+#include "server/Zarn/menus.h"
 #include "server/Zarn/model.h"
 #include "server/Zarn/msgstore.h"
 #include "server/Zarn/records.h"
@@ -60,6 +63,9 @@ int MsgPut(int) { return MMPutMsg(GcpReceiveBuf); }
 int MsgDelete(int) { return MMDeleteMsg(GcpReceiveBuf); }
 int MsgLoad(int) { return MMLoadMsgs(GcpReceiveBuf); }
 int MsgSaveGui(int) { return MMSaveGUIMsgs(GcpReceiveBuf); }
+int MenuFor(int (*build)(uint8_t*), size_t levelAt) {
+  return GcpReceiveBuf[levelAt] ? build(GcpReceiveBuf) : DbMsgStatus(GcpReceiveBuf);
+}
 
 enum class Reply { kEcho, kFixed16, kFixed196, kByHandler };
 enum class Mirror { kNone, kAfter, kBefore, kActiveBefore };
@@ -90,6 +96,17 @@ struct Table {
                      REQ_USER_GROUP_MENU, REQ_RECTYPE_NAME, REQ_FIELD_DEFS,
                      REQ_RECINFO_BY_INDEX, REQ_RECTYPE_SIZE})
       rows[code] = {nullptr, Reply::kEcho, Mirror::kNone, false};
+    // Menus are built only for a user: level byte 100 (192 for the tree) not 0; else the
+    // request comes back unchanged.
+    rows[REQ_GROUP_MENU].handler = [](int) { return MenuFor(BuildGroupMenu, 100); };
+    rows[REQ_RECORD_MENU].handler = [](int) { return MenuFor(BuildRecordMenu, 100); };
+    rows[REQ_TYPE_MENU].handler = [](int) { return MenuFor(BuildTypeMenu, 100); };
+    rows[REQ_FIELD_MENU].handler = [](int) { return MenuFor(BuildFieldMenu, 100); };
+    rows[REQ_USER_GROUP_MENU].handler = [](int) { return MenuFor(BuildUserGroupMenu, 100); };
+    rows[REQ_DB_TREE].handler = [](int) { return MenuFor(BuildServerDBTree, 192); };
+    rows[REQ_RECTYPE_NAME].handler = [](int) { return NameOfRecType(GcpReceiveBuf); };
+    rows[REQ_USER_GROUP_NAME] = {[](int) { return UserGroupName(GcpReceiveBuf); }, Reply::kEcho,
+                                 Mirror::kNone, false};
     rows[REQ_MULTI_READ].handler = HandleMultipleRead;
     rows[REQ_BLOCK_READ_BY_INDEX].handler = HandleBlockRead;
     rows[REQ_GROUP_POINT_COUNT].handler = HandlePointCount;
@@ -125,12 +142,16 @@ void RunRow(int rcvid, int code) {
     ReplyEcho(rcvid);
     return;
   }
-  bool flagged = DbMsgFlags(Buf) & DBMSG_FLAG_CLIENT;
   if (row.mirror == Mirror::kBefore || (row.mirror == Mirror::kActiveBefore && GbStatus == 1))
     SendToStandbyServer();
+  // Handlers write their reply over the request: what goes to the standby after the handler
+  // is the request as it came.
+  std::vector<uint8_t> received;
+  if (row.mirror == Mirror::kAfter && GbBackupAvail && (DbMsgFlags(Buf) & DBMSG_FLAG_CLIENT))
+    received.assign(Buf, Buf + ReceivedLength());
   int result = row.handler(rcvid);
   if (row.structure) GuLastDBUpdate = uint32_t(std::time(nullptr));
-  if (row.mirror == Mirror::kAfter && flagged) SendToStandbyServer();
+  if (!received.empty()) MirrorToStandby(received.data(), received.size());
   switch (row.reply) {
     case Reply::kEcho: SetStatus(result); ReplyEcho(rcvid); break;
     case Reply::kFixed16: SetStatus(result); ReplyBuffer(rcvid, 16); break;
@@ -292,7 +313,7 @@ void Dispatch(int rcvid, const _msg_info& info) {
       ReplyEcho(rcvid);
       return;
     }
-    ReplyEcho(rcvid);  // users and access come with their module
+    Access(rcvid, AccessRequesterNode(info));
     return;
   }
   if (code >= REQ_IOS_FIRST && code <= REQ_IOS_LAST) {

@@ -193,20 +193,25 @@ void MessengerMessage(int rcvid) {
   ReplyToMessenger(len);
 }
 
-int SendToStandbyServer() {
-  if (!GbBackupAvail || !(DbMsgFlags(GcpReceiveBuf) & DBMSG_FLAG_CLIENT)) return 1;
+int MirrorToStandby(const uint8_t* msg, size_t len) {
+  if (!GbBackupAvail || !(DbMsgFlags(msg) & DBMSG_FLAG_CLIENT)) return 1;
   ServerListEntry* e = OwnEntry();
   if (!e) return 1;
+  // The copy goes to the partner; the request itself stays as its sender made it, so the
+  // handler still sees the writer's node.
+  std::vector<uint8_t> copy(msg, msg + len);
   int partner = PartnerNode(e);
-  if (partner >= 0) DbPutI32(GcpReceiveBuf, DBMSG_OFF_NODE, partner);
-  DbPutU8(GcpReceiveBuf, DBMSG_OFF_FLAGS, DbMsgFlags(GcpReceiveBuf) & ~DBMSG_FLAG_CLIENT);
-  size_t len = ReceivedLength();
+  if (partner >= 0) DbPutI32(copy.data(), DBMSG_OFF_NODE, partner);
+  DbPutU8(copy.data(), DBMSG_OFF_FLAGS, DbMsgFlags(msg) & ~DBMSG_FLAG_CLIENT);
   if (g_messengerWaiting) {
-    ReplyToMessenger(len);
+    MsgReply(GuMessengerReplyPid, 0, copy.data(), copy.size());
+    g_messengerWaiting = false;
     return 1;
   }
-  return QueuePut(GcpReceiveBuf, len);
+  return QueuePut(copy.data(), copy.size());
 }
+
+int SendToStandbyServer() { return MirrorToStandby(GcpReceiveBuf, ReceivedLength()); }
 
 int SendAccessToStandby() {
   if (!OwnEntry()) return 1;

@@ -254,6 +254,56 @@ TEST(ZarnServer, CreatedRecordsKeepIndexesAndValuesAcrossARestart) {
   EXPECT_EQ(zarn.Wait(10000), 0);
 }
 
+// The messages the messenger stand-in was given, from its log.
+std::vector<std::vector<uint8_t>> Mirrored(const std::string& log) {
+  std::string all = dovrel::test::ReadFile(log);
+  std::vector<std::vector<uint8_t>> out;
+  for (size_t at = 0; at + 4 <= all.size();) {
+    uint32_t n = DbGetU32(all.data(), at);
+    if (at + 4 + n > all.size()) break;
+    out.emplace_back(all.begin() + long(at) + 4, all.begin() + long(at + 4 + n));
+    at += 4 + n;
+  }
+  return out;
+}
+
+TEST(ZarnServer, ChangingRequestsAreMirroredAsTheyCame) {
+  ZarnTree tree;
+  dovrel::test::TempDir logs;
+  std::string log = logs / "mirrored";
+  // A pair: this node is 0 ("alpha"), the partner 5 ("beta", not running).
+  Child zarn = tree.StartServing({"-d"}, {"DOVREL_NODENAME=alpha", "TWINLINK_LOG=" + log,
+                                          "SRVRLIST=T1,[0]/net/alpha,[5]/net/beta"});
+  Client c;
+  NamedRequest(c, REQ_CREATE_GROUP, "NEW", "", 0);
+  c.Send(196);
+  EXPECT_EQ(c.status(), 1);
+  NamedRequest(c, REQ_CREATE_ITEM, "NEW", "", 1);
+  c.Send(196);
+  EXPECT_EQ(CreateNumeric(c, "R1", 4.0), 1);
+  // Without flag bit 0 (as a standby gets them) nothing is passed on.
+  NamedRequest(c, REQ_CREATE_GROUP, "OTHER", "", 0);
+  DbPutU8(c.buf(), DBMSG_OFF_FLAGS, 0);
+  c.Send(196);
+  std::vector<std::vector<uint8_t>> got;
+  EXPECT_TRUE(WaitUntil([&] { return (got = Mirrored(log)).size() >= 3; }, 10000));
+  ASSERT_EQ(got.size(), 3u);
+  int types[] = {REQ_CREATE_GROUP, REQ_CREATE_ITEM, REQ_WRITE_RECORD};
+  for (size_t i = 0; i < 3; ++i) {
+    const std::vector<uint8_t>& m = got[i];
+    ASSERT_GE(m.size(), 196u);
+    EXPECT_EQ(DbMsgCode(m.data()), types[i]);
+    EXPECT_EQ(DbMsgHeaderSize(m.data()), 196);  // the request, not the handler's reply
+    EXPECT_EQ(DbMsgNode(m.data()), 5);          // the partner's node
+    EXPECT_EQ(DbMsgFlags(m.data()) & DBMSG_FLAG_CLIENT, 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(m.data() + 32), "NEW");
+  }
+  EXPECT_EQ(got[2].size(), 196u + 68);
+  EXPECT_TRUE(zarn.Signal(SIGTERM));
+  EXPECT_EQ(zarn.Wait(10000), 0);
+  EXPECT_EQ(Mirrored(log).size(), 3u);
+}
+
 TEST(ZarnServer, MissingServerNameEndsWithStatusAndLogLine) {
   ZarnTree tree;
   Child zarn = tree.Start({"-d"}, {"SRVRNAME="});

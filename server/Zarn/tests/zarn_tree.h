@@ -109,7 +109,8 @@ class ZarnTree {
 
   // Starts the server and waits until it serves: its name is registered early, and until
   // the messenger's verdict is in, clients are refused.
-  dovrel::test::Child StartServing(const std::vector<std::string>& args = {"-d"});
+  dovrel::test::Child StartServing(const std::vector<std::string>& args = {"-d"},
+                                   const std::vector<std::string>& env = {});
 
   // Lines of the system error log.
   std::vector<std::string> FaultLines() const {
@@ -161,8 +162,9 @@ class Client {
   std::vector<uint8_t> buf_ = std::vector<uint8_t>(ZARN_MAX_MESSAGE);
 };
 
-inline dovrel::test::Child ZarnTree::StartServing(const std::vector<std::string>& args) {
-  dovrel::test::Child c = Start(args);
+inline dovrel::test::Child ZarnTree::StartServing(const std::vector<std::string>& args,
+                                                  const std::vector<std::string>& env) {
+  dovrel::test::Child c = Start(args, env);
   EXPECT_TRUE(c.ok());
   EXPECT_TRUE(dovrel::test::WaitForName(std::string("MRTDBS/") + kServer, 15000));
   bool serving = dovrel::test::WaitUntil(
