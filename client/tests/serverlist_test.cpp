@@ -195,4 +195,29 @@ TEST_F(ServerListTest, RegisteredServerOnThisAndAnotherNode) {
   EXPECT_EQ(IsLocalServerRunning("L"), 0);
 }
 
+TEST_F(ServerListTest, ProbeWithoutKeepClosesConnectionsToOtherNodes) {
+  auto local = StartServer("L", 1);
+  auto remote = StartServer("R", 2, 0);
+  setenv("SRVRLIST", "L,[1]/net/node1,R,[2]/net/node2", 1);
+  ASSERT_NE(BuildServerList(nullptr), nullptr);
+  const ServerSlot& own = LocateServer("L")->slot[0];
+  EXPECT_GT(own.connection, 0);
+  EXPECT_EQ(own.state, SLOT_STATE_ACTIVE);
+  const ServerSlot& other = LocateServer("R")->slot[0];
+  EXPECT_EQ(other.connection, -1);
+  // With keep the connection stays and the state is known.
+  ASSERT_NE(UpdateServerList("R", 1), nullptr);
+  EXPECT_GT(other.connection, 0);
+  EXPECT_EQ(other.state, SLOT_STATE_STANDBY);
+  EXPECT_EQ(LocateServer("R")->current, 0);  // the first slot asked
+  EXPECT_EQ(QueryServer("R", 1, -1), nullptr);  // no active slot
+  EXPECT_NE(QueryServer("R", 0, 0), nullptr);   // the standby
+  EXPECT_NE(QueryServer("R", 1, 1), nullptr);   // a slot on another node
+}
+
+TEST_F(ServerListTest, DefaultAttachWithoutServerNameEnds) {
+  EXPECT_EXIT(DefaultServerAttach(1000), ::testing::ExitedWithCode(255), "");
+  EXPECT_NE(FaultLogText().find("28005"), std::string::npos) << FaultLogText();
+}
+
 }  // namespace
