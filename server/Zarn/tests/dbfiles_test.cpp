@@ -241,6 +241,12 @@ TEST(DbFilesServer, SaveAndRestartKeepIndexesAndValues) {
       EXPECT_EQ(c.Send(16), 16);
       EXPECT_EQ(c.status(), 1);
       EXPECT_TRUE(dovrel::test::WaitUntil([&] { return !ReadGroup(tree.db("PUMPS.Group")).empty(); }, 5000));
+      // 13: the same into the backup files.
+      std::remove(tree.db("PUMPS.BUGroup").c_str());
+      c.Request(REQ_SAVE_BACKUP, 16);
+      EXPECT_EQ(c.Send(16), 16);
+      EXPECT_EQ(c.status(), 1);
+      EXPECT_TRUE(dovrel::test::WaitUntil([&] { return !ReadGroup(tree.db("PUMPS.BUGroup")).empty(); }, 5000));
     }
     StopWithRequest15(zarn);
     for (const char* group : {"BOILER.Group", "PUMPS.Group"}) {
