@@ -17,6 +17,7 @@
 #include "client/serverlist.h"
 #include "platform/ipc/ipc.h"
 #include "platform/proc/proc.h"
+#include "server/Zarn/access.h"
 #include "server/Zarn/alarms.h"
 #include "server/Zarn/dbfiles.h"
 #include "server/Zarn/model.h"
@@ -116,8 +117,8 @@ namespace {
 
 void OnSigterm(int) { GnTermRequested = 1; }
 
-// Users and access, and the I/O-server table, come with their own modules.
-void LoadUsers() {}
+// The I/O-server table comes with its own module.
+void LoadUsers() { LoadUserData(); }
 void LoadAndStartIOServers() {}
 
 [[noreturn]] void Fail(int msgNo, int status) {
