@@ -35,16 +35,21 @@ int EscapeCb(PtWidget_t*, void* data, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
-// Strips the "&" that marks the accelerator; returns the accelerator letter (0 none).
-std::string StripAccel(const char* text, char* accel) {
+// Strips the "&" that marks the accelerator; returns the accelerator character (its
+// UTF-8 bytes in accel_utf8, its code point in *accel; 0 when none).
+std::string StripAccel(const char* text, unsigned long* accel, std::string* accel_utf8) {
   std::string r;
   *accel = 0;
-  for (const char* p = text ? text : ""; *p; ++p) {
+  for (const unsigned char* p = (const unsigned char*)(text ? text : ""); *p; ++p) {
     if (*p == '&' && p[1] && !*accel) {
-      *accel = p[1];
+      int n = p[1] < 0x80 ? 1 : (p[1] >> 5) == 6 ? 2 : (p[1] >> 4) == 14 ? 3 : (p[1] >> 3) == 30 ? 4 : 1;
+      unsigned long cp = n == 1 ? p[1] : (p[1] & (0x7F >> n));
+      for (int i = 1; i < n && p[1 + i]; ++i) cp = (cp << 6) | (p[1 + i] & 0x3F);
+      *accel = cp;
+      accel_utf8->assign((const char*)p + 1, n);
       continue;
     }
-    r += *p;
+    r += (char)*p;
   }
   return r;
 }
@@ -70,8 +75,9 @@ PtWidget_t* AddButtons(PtWidget_t* win, int y, int width, const char** texts, co
   int x = std::max(10, (width - total) / 2);
   PtWidget_t* first = nullptr;
   for (int i = 0; i < count; ++i) {
-    char accel = 0;
-    std::string text = StripAccel(texts[i], &accel);
+    unsigned long accel = 0;
+    std::string accel_utf8;
+    std::string text = StripAccel(texts[i], &accel, &accel_utf8);
     int number = i + 1;
     PhPoint_t pos{(short)x, (short)y};
     PhDim_t dim{(unsigned short)bw, 26};
@@ -88,9 +94,8 @@ PtWidget_t* AddButtons(PtWidget_t* win, int y, int width, const char** texts, co
     ApSetName(b, name);
     PtAddCallback(b, Pt_CB_ACTIVATE, ButtonCb, st);
     if (accel) {
-      char key[2] = {accel, 0};
-      PtSetResource(b, Pt_ARG_ACCEL_KEY, key, 0);
-      PtAddHotkeyHandler(b, (unsigned long)(unsigned char)accel, 0, 0, nullptr, nullptr);
+      PtSetResource(b, Pt_ARG_ACCEL_KEY, accel_utf8.c_str(), 0);
+      PtAddHotkeyHandler(b, accel, 0, 0, nullptr, nullptr);
     }
     if (!first) first = b;
     x += bw + gap;

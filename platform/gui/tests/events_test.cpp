@@ -1,0 +1,187 @@
+// The event loop: nested modal sections with timers running, PtTimer widgets, input
+// handlers on sockets, SIGTERM into the loop, and the modal convenience dialogs.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/gui/events.h"
+#include "platform/gui/testing.h"
+#include "platform/gui/widgets.h"
+
+namespace {
+
+class Loop : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(PtInit("events_test"), 0); }
+};
+
+struct Modal {
+  PtModalCtrl_t outer{};
+  PtModalCtrl_t inner{};
+  int inner_result = -1;
+  int ticks = 0;
+  int ticks_in_inner = 0;
+  std::vector<int> order;
+};
+
+int Tick(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
+  auto* m = (Modal*)data;
+  EXPECT_EQ(info->reason, (unsigned long)Pt_CB_TIMER_ACTIVATE);
+  ++m->ticks;
+  if (PtModalDepth() >= 2) ++m->ticks_in_inner;
+  return Pt_CONTINUE;
+}
+
+TEST_F(Loop, NestedModalSectionsReturnTheirResultsWhileTimersTick) {
+  Modal m;
+  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
+  PtArg_t a[3];
+  PtSetArg(&a[0], Pt_ARG_TIMER_INITIAL, 5, 0);
+  PtSetArg(&a[1], Pt_ARG_TIMER_REPEAT, 5, 0);
+  PtSetArg(&a[2], Pt_CB_TIMER_ACTIVATE, nullptr, 0);
+  PtWidget_t* timer = PtCreateWidget(PtTimer, win, 2, a);
+  PtAddCallback(timer, Pt_CB_TIMER_ACTIVATE, Tick, &m);
+  PtRealizeWidget(win);
+  // At 20 ms an inner section opens (from a timer, as a dialog opens from a callback);
+  // it ends at 80 ms with 7; the outer one ends after it with 42.
+  PtAppAddTimer(20, 0, [](void* data, unsigned) -> int {
+    auto* m = (Modal*)data;
+    m->order.push_back(1);
+    PtAppAddTimer(60, 0, [](void* d, unsigned) -> int {
+      auto* mm = (Modal*)d;
+      mm->order.push_back(2);
+      PtModalUnblock(&mm->inner, (void*)7);
+      return Pt_CONTINUE;
+    }, m);
+    m->inner_result = (int)(intptr_t)PtModalBlock(&m->inner, 0);
+    m->order.push_back(3);
+    PtAppAddTimer(10, 0, [](void* d, unsigned) -> int {
+      PtModalUnblock(&((Modal*)d)->outer, (void*)42);
+      return Pt_CONTINUE;
+    }, m);
+    return Pt_CONTINUE;
+  }, &m);
+  // A guard against a hang: the outer section ends by itself after 5 s at the latest.
+  unsigned guard = PtAppAddTimer(5000, 0, [](void* d, unsigned) -> int {
+    PtModalUnblock(&((Modal*)d)->outer, (void*)-1);
+    return Pt_CONTINUE;
+  }, &m);
+  int result = (int)(intptr_t)PtModalBlock(&m.outer, 0);
+  PtAppRemoveTimer(guard);
+  EXPECT_EQ(result, 42);
+  EXPECT_EQ(m.inner_result, 7);
+  EXPECT_EQ(m.order, (std::vector<int>{1, 2, 3}));
+  EXPECT_GE(m.ticks_in_inner, 3);  // the timer kept running inside the inner section
+  EXPECT_GE(m.ticks, m.ticks_in_inner + 2);
+  // Unrealizing the timer stops it.
+  PtUnrealizeWidget(timer);
+  int before = m.ticks;
+  PtTestWait(30);
+  EXPECT_EQ(m.ticks, before);
+  PtDestroyWidget(win);
+}
+
+TEST_F(Loop, ProgramsOwnModalLoopOnAResultWord) {
+  static int result = 0;
+  result = 0;
+  int count = PtModalStart();
+  EXPECT_EQ(PtModalDepth(), count);
+  PtAppAddTimer(10, 0, [](void*, unsigned) -> int {
+    result = 1;
+    return Pt_CONTINUE;
+  }, nullptr);
+  for (int i = 0; i < 1000 && !result; ++i) PtProcessEvent();
+  PtModalEnd(count);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(PtModalDepth(), count - 1);
+}
+
+struct Input {
+  int calls = 0;
+  std::string got;
+};
+
+TEST_F(Loop, InputHandlerOnASocketWakesTheLoop) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  Input in;
+  PtInputId_t* id = PtAppAddInput(nullptr, sv[0], [](void* data, int fd) -> int {
+    auto* in = (Input*)data;
+    char buf[64];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) in->got.append(buf, n);
+    ++in->calls;
+    return in->got.size() >= 10 ? Pt_END : Pt_CONTINUE;  // removed after the second
+  }, &in);
+  ASSERT_NE(id, nullptr);
+  std::thread writer([fd = sv[1]]() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    (void)!write(fd, "hello", 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    (void)!write(fd, "world", 5);
+  });
+  // Only the handler can end this wait early: nothing else is pending.
+  for (int i = 0; i < 200 && in.got.size() < 10; ++i) PtProcessEvent();
+  writer.join();
+  EXPECT_EQ(in.got, "helloworld");
+  int calls = in.calls;
+  (void)!write(sv[1], "x", 1);
+  PtTestWait(30);
+  EXPECT_EQ(in.calls, calls);  // Pt_END removed the handler
+  EXPECT_EQ(PtAppAddInput(nullptr, -1, [](void*, int) -> int { return 0; }, nullptr), nullptr);
+  close(sv[0]);
+  close(sv[1]);
+}
+
+TEST_F(Loop, SigtermIsDeliveredIntoTheLoop) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  static volatile int got = 0;
+  got = 0;
+  ASSERT_EQ(PtAppAddSignalProc(nullptr, &set, [](int signo, void*) -> int {
+    got = signo;
+    return Pt_CONTINUE;
+  }, nullptr), 0);
+  kill(getpid(), SIGTERM);
+  EXPECT_EQ(PtTestWaitFor((const volatile int*)&got, 2000), SIGTERM);
+}
+
+TEST_F(Loop, AskQuestionReturnsTheButtonAndCloseCancels) {
+  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
+  PtRealizeWidget(win);
+  // The operator answers with the second button while the question is up.
+  PtAppAddTimer(20, 0, [](void* data, unsigned) -> int {
+    PtWidget_t* owner = (PtWidget_t*)data;
+    EXPECT_TRUE(PtWidgetIsBlocked(owner));
+    EXPECT_EQ(PtGetLong(owner, Pt_ARG_CURSOR_TYPE), Ph_CURSOR_WAIT);
+    PtWidget_t* msg = PtTestFind(nullptr, "message");
+    EXPECT_STREQ(PtTestText(msg), "Удалить?");
+    PtTestClick(PtTestFind(nullptr, "btn2"));
+    return Pt_CONTINUE;
+  }, win);
+  EXPECT_EQ(PtAskQuestion(win, "Вопрос", "Удалить?", "dutchs10b", "&ДА", "&НЕТ", nullptr, 1), 2);
+  EXPECT_FALSE(PtWidgetIsBlocked(win));
+  EXPECT_EQ(PtTestFind(nullptr, "btn2"), nullptr);  // the dialog is gone
+  // Closed by the window manager: 0.
+  PtAppAddTimer(20, 0, [](void*, unsigned) -> int {
+    PtTestWindowClose(PtGetWindow(PtTestFind(nullptr, "btn1")));
+    return Pt_CONTINUE;
+  }, nullptr);
+  EXPECT_EQ(PtAskQuestion(win, "Вопрос", "Ещё?", nullptr, "&Да", "&Нет", nullptr, 1), 0);
+  // The accelerator letter presses its button.
+  PtAppAddTimer(20, 0, [](void*, unsigned) -> int {
+    PtTestKey(PtTestFind(nullptr, "btn1"), 0x043D /* н */, 0);
+    return Pt_CONTINUE;
+  }, nullptr);
+  EXPECT_EQ(PtAskQuestion(win, "Вопрос", "Ещё?", nullptr, "&Да", "&Нет", nullptr, 1), 2);
+  PtDestroyWidget(win);
+}
+
+}  // namespace
