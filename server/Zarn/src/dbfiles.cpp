@@ -2,9 +2,6 @@
 #include "server/Zarn/dbfiles.h"
 
 #include <dirent.h>
-
-#include "server/Zarn/zarn.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "server/Zarn/zarn.h"
 
 namespace {
 
@@ -395,6 +394,7 @@ void LoadDatabase() {
     if (dot == std::string::npos || dot == 0 || name.compare(dot, std::string::npos, GroupFile::kSuffix) != 0)
       continue;
     std::string group = name.substr(0, dot);
+    if (ValidZarnNameGroup(group.c_str()) != 1) continue;  // never written by the server
     if (NLoadGroup((g_databaseDir + "/" + name).c_str(), group.c_str())) continue;
     std::string backup = g_databaseDir + "/" + group + GroupFile::kBackupSuffix;
     if (NLoadGroup(backup.c_str(), group.c_str())) continue;

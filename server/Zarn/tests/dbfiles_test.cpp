@@ -305,6 +305,21 @@ TEST(DbFilesServer, BrokenGroupFileFallsBackToItsBackup) {
   }
 }
 
+TEST(DbFilesServer, FilesThatAreNoGroupFilesAreIgnored) {
+  ZarnTree tree;
+  std::vector<PlantRecord> plant = Plant();
+  plant.push_back({"LONE", 1, "X", 0, 1.0});
+  tree.WritePlant(plant);
+  std::remove(tree.db("LONE.Group").c_str());  // its backup alone is not loaded
+  WriteFile(tree.db("bad name.Group"), "junk");
+  WriteFile(tree.db("BOILER.Group.tmp"), "junk");
+  WriteFile(tree.db(".Group"), "junk");
+  Child zarn = tree.StartServing();
+  EXPECT_EQ(RecordCount(), 5);
+  EXPECT_TRUE(zarn.Signal(SIGTERM));
+  EXPECT_EQ(zarn.Wait(10000), 0);
+}
+
 TEST(DbFilesServer, UnusableGroupFileAndBackupStopTheStart) {
   ZarnTree tree;
   tree.WritePlant(Plant());

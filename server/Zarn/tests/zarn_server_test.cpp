@@ -66,10 +66,12 @@ TEST(ZarnServer, StartsWithItsTasksAndAnswersTheLoopRequests) {
   EXPECT_EQ(c.status(), 1);
   EXPECT_EQ(DbGetU16(c.buf(), 18), 3);
 
-  // Requests the server does not serve come back as they were sent.
-  for (int type : {32, 246, int(REQ_GROUP_MENU)}) {
+  // Requests the server does not serve come back as they were sent; so does a menu request
+  // without an access level (byte 100).
+  for (int type : {32, 34, 246, int(REQ_GROUP_MENU)}) {
     uint8_t* m = c.Request(type, 104, 8);
     for (int i = 16; i < 112; ++i) m[i] = uint8_t(i);
+    m[100] = 0;
     std::vector<uint8_t> sent(m, m + 112);
     ASSERT_EQ(c.Send(112), 112) << type;
     EXPECT_EQ(std::vector<uint8_t>(c.buf(), c.buf() + 112), sent) << type;
