@@ -634,7 +634,7 @@ int Access(int rcvid, int requester) {
   bool refused = requester > 0 && n != requester;
   // The standby follows the active server's users and logins.
   if (!refused && GbStatus == 1 && code != REQ_AM_LIST_USERS && code != REQ_AM_USER_DATA)
-    SendToStandbyServer();
+    SendAccessToStandby();
   size_t length = AccessRequest(msg, requester);
   ReplyBuffer(rcvid, length);
   return DbMsgStatus(msg);

@@ -1,0 +1,463 @@
+// The access manager: logins, levels, administrators' changes, access.data and the user groups,
+// first through the request handler in this process, then end to end through the real server
+// and the client library.
+#include "server/Zarn/access.h"
+
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include <string>
+
+#include "client/RequestType.h"
+#include "client/access.h"
+#include "server/Zarn/alarms.h"
+#include "server/Zarn/tests/am_fixture.h"
+
+namespace am_test {
+namespace {
+
+// One node bit set.
+void Allow(UserRecord& r, int node) { r.nodeBits[(node - 1) / 8] |= uint8_t(1u << ((node - 1) % 8)); }
+
+UserRecord User(const char* name, const char* password, uint8_t level,
+                std::initializer_list<int> nodes = {}) {
+  UserRecord r{};
+  std::strncpy(r.name, name, sizeof r.name - 1);
+  std::strncpy(r.password, password, sizeof r.password - 1);
+  r.level = level;
+  for (int n : nodes) Allow(r, n);
+  return r;
+}
+
+struct Reply {
+  int result;   // byte 0
+  int status;
+  int level;    // byte 66
+  int node;     // header bytes 8-11
+  UserRecord record;
+  std::string data;
+};
+
+// Requests handled in this process, as the loop hands them over.
+class AccessHere : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAccess();
+    ResetAlarmList();
+  }
+  void TearDown() override { ResetAccess(); }
+
+  Reply Ask(int code, int node, const UserRecord& r = UserRecord{}, int requester = -1) {
+    std::vector<uint8_t> buf(ZARN_MAX_MESSAGE, 0xEE);  // stale bytes of an earlier request
+    DbPutU16(buf.data(), DBMSG_OFF_TYPE, uint16_t(code));
+    DbPutU16(buf.data(), DBMSG_OFF_HEADER_SIZE, uint16_t(kAccessHeaderSize));
+    DbPutU16(buf.data(), DBMSG_OFF_DATA_LENGTH, 0);
+    DbPutI16(buf.data(), DBMSG_OFF_STATUS, 0);
+    DbPutI32(buf.data(), DBMSG_OFF_NODE, node);
+    EncodeUserRecord(r, buf.data() + kAccessRecordOffset);
+    size_t len = AccessRequest(buf.data(), requester);
+    Reply out{DbGetU8(buf.data(), 0), DbMsgStatus(buf.data()), DbGetU8(buf.data(), 66),
+              DbMsgNode(buf.data()), {}, {}};
+    DecodeUserRecord(buf.data() + kAccessRecordOffset, out.record);
+    EXPECT_EQ(DbMsgHeaderSize(buf.data()), int(kAccessHeaderSize));
+    EXPECT_EQ(len, kAccessHeaderSize + size_t(DbMsgDataLength(buf.data())));
+    if (DbMsgDataLength(buf.data()) > 0)
+      out.data.assign(reinterpret_cast<char*>(buf.data() + kAccessHeaderSize));
+    // No reply carries password bytes.
+    for (char c : out.record.password) EXPECT_EQ(c, 0) << code;
+    return out;
+  }
+  Reply Login(const char* name, const char* password, int node) {
+    return Ask(REQ_AM_LOGIN, node, User(name, password, 0));
+  }
+  // The bootstrap super-user at node 1 adds the users.
+  void AddAsBootstrap(std::initializer_list<UserRecord> users) {
+    ASSERT_EQ(Login("admin", "", 1).result, kAccessOk);
+    for (const UserRecord& u : users) ASSERT_EQ(Ask(REQ_AM_ADD_USER, 1, u).result, kAccessOk);
+    ASSERT_EQ(Ask(REQ_AM_LOGOUT, 1).result, kAccessOk);
+  }
+
+  Tree tree_;
+};
+
+TEST_F(AccessHere, BootstrapSuperUserOnlyWhileNoFileExists) {
+  LoadUserData();
+  EXPECT_EQ(GeAccessFileState, AccessFileState::kMissing);
+  Reply r = Login("anyone", "x", 3);
+  EXPECT_EQ(r.result, kAccessOk);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.level, 240);
+  EXPECT_EQ(GbSpecialUser, 3);
+  EXPECT_NE(tree_.FaultLogText().find("node 3"), std::string::npos) << tree_.FaultLogText();
+  // Every node asking gets the super-user while there are no users and no file.
+  Reply cur = Ask(REQ_AM_CURRENT_USER, 5);
+  EXPECT_EQ(cur.level, 240);
+  EXPECT_STREQ(cur.record.title, "SuperUser");
+  EXPECT_EQ(Ask(REQ_AM_LOGOUT, 3).result, kAccessOk);
+  EXPECT_EQ(GbSpecialUser, -1);
+  EXPECT_EQ(Ask(REQ_AM_CURRENT_USER, 3).level, 240);
+
+  // With a file (here one without users) there is no bootstrap.
+  ASSERT_EQ(SaveUserData(), 1);
+  LoadUserData();
+  EXPECT_EQ(GeAccessFileState, AccessFileState::kLoaded);
+  EXPECT_EQ(Login("anyone", "", 3).result, kAccessFailed);
+  Reply viewer = Ask(REQ_AM_CURRENT_USER, 3);
+  EXPECT_EQ(viewer.result, kAccessFailed);
+  EXPECT_EQ(viewer.level, 0);
+  EXPECT_STREQ(viewer.record.title, "Viewer");
+}
+
+TEST_F(AccessHere, UnusableFileLetsOnlyTheOwnNodeIn) {
+  for (const std::string& content : {std::string("BADMAGIC") + std::string(176, 'x'), std::string("ACC")}) {
+    ASSERT_TRUE(ts::WriteFile(tree_.db("access.data"), content));
+    LoadUserData();
+    EXPECT_EQ(GeAccessFileState, AccessFileState::kUnusable);
+    EXPECT_EQ(GnAccessCount, 0);
+    EXPECT_EQ(Login("x", "", 2).result, kAccessFailed);
+    EXPECT_EQ(Ask(REQ_AM_CURRENT_USER, 2).level, 0);
+    Reply own = Login("x", "", 1);  // this process is node 1, as the server would be
+    EXPECT_EQ(own.result, kAccessOk);
+    EXPECT_EQ(own.level, 240);
+    EXPECT_EQ(Ask(REQ_AM_LOGOUT, 1).result, kAccessOk);
+  }
+  std::string log = tree_.FaultLogText();
+  EXPECT_NE(log.find("magic"), std::string::npos) << log;
+  EXPECT_NE(log.find("Login refused at node 2"), std::string::npos) << log;
+}
+
+TEST_F(AccessHere, LoginRules) {
+  LoadUserData();
+  UserRecord op = User("op", "secret", 0x10, {1, 2});
+  UserRecord open = User("open", "", 0x10, {2});
+  UserRecord boss = User("boss", "topsecret", 240);
+  AddAsBootstrap({op, open, boss});
+
+  EXPECT_EQ(Login("op", "wrong", 2).result, kAccessFailed);
+  EXPECT_EQ(Login("op", "", 2).result, kAccessFailed);
+  EXPECT_EQ(Login("op", "secret", 3).result, kAccessFailed);  // node 3 not permitted
+  Reply in = Login("op", "secret", 2);
+  EXPECT_EQ(in.result, kAccessOk);
+  EXPECT_EQ(in.status, 1);
+  EXPECT_EQ(in.level, 0x10);
+  EXPECT_EQ(in.record.node, 2);
+  EXPECT_EQ(in.record.loginCount, 1);
+  EXPECT_STREQ(in.record.title, "SecondOp");
+  // The same user from another node: 108 and the node it is logged in at.
+  Reply elsewhere = Login("op", "secret", 1);
+  EXPECT_EQ(elsewhere.result, kAccessElsewhere);
+  EXPECT_EQ(elsewhere.node, 2);
+  EXPECT_EQ(elsewhere.level, 0);
+  // A user without a password comes in with any; the super-user from any node.
+  EXPECT_EQ(Login("open", "whatever", 2).result, kAccessOk);
+  EXPECT_EQ(Login("boss", "topsecret", 256).level, 240);
+  // Who is logged in at node 2: the first such user of the list.
+  Reply who = Login("", "", 2);
+  EXPECT_EQ(who.result, kAccessOk);
+  EXPECT_EQ(std::string(who.record.name).empty(), false);
+
+  Reply cur = Ask(REQ_AM_CURRENT_USER, 2);
+  EXPECT_EQ(cur.result, kAccessOk);
+  EXPECT_EQ(cur.level, 0x10);
+  EXPECT_EQ(Ask(REQ_AM_LOGOUT, 2).result, kAccessOk);
+  EXPECT_EQ(Ask(REQ_AM_LOGOUT, 2).result, kAccessOk);  // the second user at node 2
+  EXPECT_EQ(Ask(REQ_AM_LOGOUT, 2).result, kAccessFailed);
+  EXPECT_EQ(Ask(REQ_AM_CURRENT_USER, 2).level, 0);
+}
+
+TEST_F(AccessHere, OnlyAdministratorsChangeUsers) {
+  LoadUserData();
+  UserRecord op = User("op", "secret", 0x25, {2});
+  UserRecord boss = User("boss", "topsecret", 240);
+  AddAsBootstrap({op, boss});
+
+  // Titles: a known group gets its title, another keeps the one it carries.
+  EXPECT_STREQ(Ask(REQ_AM_USER_DATA, 1, User("op", "", 0)).record.title, "FirstOp");
+  UserRecord odd = User("odd", "", 0x30);
+  std::strcpy(odd.title, "Special");
+
+  // A user below 240 is refused; nothing changes.
+  ASSERT_EQ(Login("op", "secret", 2).result, kAccessOk);
+  EXPECT_EQ(Ask(REQ_AM_ADD_USER, 2, odd).result, kAccessFailed);
+  EXPECT_EQ(Ask(REQ_AM_DELETE_USER, 2, User("boss", "topsecret", 0)).result, kAccessFailed);
+  EXPECT_EQ(GnAccessCount, 2);
+  // A node nobody is logged in at is refused too.
+  EXPECT_EQ(Ask(REQ_AM_ADD_USER, 7, odd).result, kAccessFailed);
+
+  ASSERT_EQ(Login("boss", "topsecret", 1).result, kAccessOk);
+  Reply added = Ask(REQ_AM_ADD_USER, 1, odd);
+  EXPECT_EQ(added.result, kAccessOk);
+  EXPECT_STREQ(added.record.title, "Special");
+  // Saving a record loaded with its password blank keeps the password.
+  UserRecord changed = Ask(REQ_AM_USER_DATA, 1, User("op", "", 0)).record;
+  changed.level = 0x40;
+  changed.loggedIn = 0;
+  EXPECT_EQ(Ask(REQ_AM_ADD_USER, 1, changed).result, kAccessOk);
+  EXPECT_EQ(Login("op", "", 2).result, kAccessFailed);
+  EXPECT_EQ(Login("op", "secret", 2).level, 0x40);
+  // A new password replaces the old one.
+  changed = Ask(REQ_AM_USER_DATA, 1, User("op", "", 0)).record;
+  changed.loggedIn = 0;
+  std::strcpy(changed.password, "newer");
+  EXPECT_EQ(Ask(REQ_AM_ADD_USER, 1, changed).result, kAccessOk);
+  EXPECT_EQ(Login("op", "secret", 2).result, kAccessFailed);
+  EXPECT_EQ(Login("op", "newer", 2).result, kAccessOk);
+  // Deleting needs no password of that user.
+  Reply del = Ask(REQ_AM_DELETE_USER, 1, User("op", "", 0));
+  EXPECT_EQ(del.result, kAccessOk);
+  EXPECT_EQ(del.level, 0);
+  EXPECT_EQ(Ask(REQ_AM_USER_DATA, 1, User("op", "", 0)).result, kAccessFailed);
+  EXPECT_EQ(Ask(REQ_AM_DELETE_USER, 1, User("op", "", 0)).result, kAccessFailed);
+  // An empty name is no user.
+  EXPECT_EQ(Ask(REQ_AM_ADD_USER, 1, User("", "", 1)).result, kAccessFailed);
+}
+
+TEST_F(AccessHere, RequestsFromANodeTheyDidNotComeFromAreRefused) {
+  LoadUserData();
+  Reply r = Ask(REQ_AM_LOGIN, 3, User("a", "", 0), /*requester=*/2);
+  EXPECT_EQ(r.result, kAccessFailed);
+  EXPECT_EQ(GbSpecialUser, -1);
+  EXPECT_EQ(Ask(REQ_AM_LOGIN, 2, User("a", "", 0), 2).result, kAccessOk);
+  // Requests 107-111: status 0, byte 0 as sent.
+  Reply spare = Ask(109, 2, UserRecord{}, 2);
+  EXPECT_EQ(spare.result, 109);
+  EXPECT_EQ(spare.status, 0);
+}
+
+TEST_F(AccessHere, UserListFiltersAndTellsFailureFromEmpty) {
+  LoadUserData();
+  Reply empty = Ask(REQ_AM_LIST_USERS, 2, User("", "", 1));
+  EXPECT_EQ(empty.result, kAccessOk);
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.data, "");
+
+  AddAsBootstrap({User("far", "", 0x10, {5}), User("near", "", 0x10, {2}),
+                  User("super", "", 240), User("busy", "", 0x10, {2})});
+  ASSERT_EQ(Login("busy", "", 2).result, kAccessOk);
+  EXPECT_EQ(Ask(REQ_AM_LIST_USERS, 2, User("", "", 0)).data, "super;near;");
+  EXPECT_EQ(Ask(REQ_AM_LIST_USERS, 2, User("", "", 1)).data, "busy;super;near;far;");
+}
+
+TEST_F(AccessHere, FileLayoutOrderAndUnreadablePasswords) {
+  LoadUserData();
+  UserRecord a = User("alpha", "Sup3rSecret", 0x20, {1, 9});
+  a.logEvents = 1;
+  a.functions = 0x80000001u;
+  std::memset(a.spare, 0x5C, sizeof a.spare);
+  AddAsBootstrap({a, User("beta", "", 0x40)});  // list: beta, alpha
+
+  std::string file = ts::ReadFile(tree_.db("access.data"));
+  ASSERT_EQ(file.size(), 8 + 2 * kUserRecordSize);
+  EXPECT_EQ(file.substr(0, 8), "ACCES2.1");
+  struct stat st;
+  ASSERT_EQ(::stat(tree_.db("access.data").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 0u);  // hashes stay with the server's user
+  // Names are scrambled, passwords are neither stored in the clear nor scrambled clear text.
+  EXPECT_EQ(file.find("alpha"), std::string::npos);
+  EXPECT_EQ(file.find("Sup3rSecret"), std::string::npos);
+  std::vector<uint8_t> rec(file.begin() + 8 + long(kUserRecordSize), file.end());  // alpha
+  ScrambleUserRecord(rec.data());
+  UserRecord stored;
+  DecodeUserRecord(rec.data(), stored);
+  EXPECT_STREQ(stored.name, "alpha");
+  EXPECT_EQ(stored.level, 0x20);
+  EXPECT_EQ(stored.functions, 0x80000001u);
+  EXPECT_EQ(stored.spare[32], 0x5C);
+  EXPECT_EQ(stored.logEvents, 1);
+  EXPECT_STREQ(stored.title, "FirstOp");
+  EXPECT_EQ(std::string(stored.password, 24).find("Sup3rSecret"), std::string::npos);
+  EXPECT_TRUE(CheckUserPassword(stored.password, "Sup3rSecret"));
+  EXPECT_FALSE(CheckUserPassword(stored.password, "sup3rsecret"));
+  EXPECT_EQ(stored.password[24], 0);
+
+  // One load reverses the order; the passwords survive it.
+  LoadUserData();
+  ASSERT_EQ(GnAccessCount, 2);
+  EXPECT_STREQ(GstAccessList->record.name, "alpha");
+  EXPECT_EQ(Login("alpha", "Sup3rSecret", 9).result, kAccessOk);
+  EXPECT_EQ(Login("alpha", "Sup3rSecret", 1).result, kAccessElsewhere);
+}
+
+TEST_F(AccessHere, LoginsOfMarkedUsersBecomeEvents) {
+  LoadUserData();
+  UserRecord logged = User("watched", "", 0x10, {4});
+  logged.logEvents = 1;
+  AddAsBootstrap({logged, User("quiet", "", 0x10, {4})});
+  int before = GstAlmList.count;
+  ASSERT_EQ(Login("quiet", "", 4).result, kAccessOk);
+  ASSERT_EQ(Ask(REQ_AM_LOGOUT, 4).result, kAccessOk);
+  EXPECT_EQ(GstAlmList.count, before);
+  ASSERT_EQ(Login("watched", "", 4).result, kAccessOk);
+  ASSERT_EQ(Ask(REQ_AM_LOGOUT, 4).result, kAccessOk);
+  ASSERT_EQ(GstAlmList.count, before + 2);
+  const AlarmEventRecord& out = GstAlmList.tail->record;
+  EXPECT_EQ(out.kind, AlarmKind::LoginEvent);
+  EXPECT_EQ(out.level, 1);
+  EXPECT_STREQ(out.body.login.user, "watched");
+  EXPECT_STREQ(out.body.login.node, "Node=4");
+  EXPECT_STREQ(out.body.login.action, "Logout");
+  EXPECT_STREQ(out.body.login.title, "User Log:");
+}
+
+TEST_F(AccessHere, UserTypesFile) {
+  std::string longDesc(40, 'd');
+  ASSERT_TRUE(ts::WriteFile(tree_.def("UserTypes.dat"),
+                            "# groups\n"
+                            " Indented,10,0,skipped\n"
+                            "Operators,20,FF," + longDesc + "\n"
+                            "Short,30\n"
+                            "ab\n"
+                            "Engineers,80,1,Plant engineers,extra\n"
+                            "Low,1A5,0,low byte\n"));
+  LoadUserData();
+  const UserGroupDef* g = UserGroups();
+  ASSERT_TRUE(g);
+  EXPECT_STREQ(g->name, "Operators");
+  EXPECT_EQ(g->code, 0x20);
+  EXPECT_EQ(g->mask, 0xFF);
+  EXPECT_EQ(std::string(g->description), std::string(30, 'd'));
+  ASSERT_TRUE(g->next);
+  EXPECT_STREQ(g->next->description, "Plant engineers");
+  EXPECT_STREQ(GetUserGroup(0x80), "Engineers");
+  EXPECT_STREQ(GetUserGroup(0xA5), "Low");
+  EXPECT_EQ(GetUserGroup(0x10), nullptr);
+}
+
+TEST(AccessPasswords, HashAndCheck) {
+  char field[kUserPasswordSize];
+  ASSERT_TRUE(SetUserPassword(field, "pw"));
+  char again[kUserPasswordSize];
+  ASSERT_TRUE(SetUserPassword(again, "pw"));
+  EXPECT_NE(std::memcmp(field, again, kPasswordStoredSize), 0);  // salted
+  EXPECT_TRUE(CheckUserPassword(field, "pw"));
+  EXPECT_TRUE(CheckUserPassword(again, "pw"));
+  EXPECT_FALSE(CheckUserPassword(field, "pW"));
+  EXPECT_FALSE(CheckUserPassword(field, ""));
+  ASSERT_TRUE(SetUserPassword(field, ""));
+  EXPECT_TRUE(CheckUserPassword(field, "anything"));
+}
+
+// ---- End to end: the real server and the client library --------------------------------------
+
+TEST(AccessEndToEnd, LoginsLevelsAndAdministration) {
+  Tree tree;
+  ts::Child zarn = tree.StartServer();
+  ASSERT_TRUE(tree.AttachAs(1));
+
+  int level = -1;
+  EXPECT_EQ(CurrentAccessLevelAM(), 240);  // no users, no file
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  EXPECT_EQ(level, 240);
+  EXPECT_EQ(GuAccessLevel, 240);
+
+  UserRecord boss = User("boss", "", 0);
+  UserRecord op = User("op", "pw1", 0, {1, 2});
+  ASSERT_EQ(AddUserAM(&boss, 240, nullptr), 1);
+  ASSERT_EQ(AddUserAM(&op, 0x25, nullptr), 1);
+  EXPECT_EQ(GuAccessLevel, 240);  // adding a user leaves the process level alone
+  UserRecord bossPw = User("boss", "topsecret", 0);
+  ASSERT_EQ(AddUserAM(&bossPw, 240, nullptr), 1);
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  EXPECT_EQ(GuAccessLevel, 0);
+
+  // Wrong password, then the right one.
+  EXPECT_EQ(LoginAM("op", "bad", 0, &level, nullptr), 0);
+  EXPECT_EQ(level, 0);
+  EXPECT_EQ(GuAccessLevel, 0);
+  ASSERT_EQ(LoginAM("op", "pw1", 0, &level, nullptr), 1);
+  EXPECT_EQ(level, 0x25);
+  EXPECT_EQ(CurrentAccessLevelAM(), 0x25);
+  UserRecord cur;
+  EXPECT_EQ(CurrentAccessDataAM(&cur, nullptr), 0x25);
+  EXPECT_STREQ(cur.name, "op");
+  EXPECT_STREQ(cur.title, "FirstOp");
+  EXPECT_EQ(cur.password[0], 0);
+  // Not an administrator: refused, and the process level stays.
+  UserRecord other = User("other", "", 0);
+  EXPECT_EQ(AddUserAM(&other, 0x10, nullptr), 0);
+  EXPECT_EQ(DelUserAM("boss", nullptr, nullptr), 0);
+  EXPECT_EQ(GuAccessLevel, 0x25);
+
+  char* names = UserListAM(1, nullptr);
+  ASSERT_TRUE(names);
+  EXPECT_STREQ(names, "boss;op;");
+  std::free(names);
+
+  // The same user from node 2: logged in at node 1 already.
+  ASSERT_TRUE(tree.AttachAs(2));
+  EXPECT_EQ(LoginAM("op", "pw1", 0, &level, nullptr), 0);
+  EXPECT_EQ(DbGetU8(GvpMessageBuffer, 0), kAccessElsewhere);
+  EXPECT_EQ(DbMsgNode(GvpMessageBuffer), 1);
+  EXPECT_EQ(CurrentAccessLevelAM(), 0);
+  // Node 2 cannot log node 1 out: the header's node is not where the request came from.
+  EXPECT_EQ(LogoutAM(&level, 1, nullptr), 0);
+
+  ASSERT_TRUE(tree.AttachAs(1));
+  EXPECT_EQ(CurrentAccessLevelAM(), 0x25);
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  ASSERT_EQ(LoginAM("boss", "topsecret", 0, &level, nullptr), 1);
+  EXPECT_EQ(UserDataAM("op", nullptr), 1);
+  UserRecord fetched;
+  DecodeUserRecord(_GstDbRec, fetched);
+  EXPECT_EQ(fetched.level, 0x25);
+  EXPECT_EQ(fetched.password[0], 0);
+  ASSERT_EQ(DelUserAM("op", nullptr, nullptr), 1);
+  EXPECT_EQ(UserDataAM("op", nullptr), 0);
+  EXPECT_EQ(GuAccessLevel, 240);
+  EXPECT_EQ(ts::ReadFile(tree.db("access.data")).size(), 8 + kUserRecordSize);
+
+  // A raw request whose header names another node than the connection's.
+  RawClient raw;
+  ASSERT_TRUE(raw.ok());
+  raw.Request(REQ_AM_CURRENT_USER, int(kAccessHeaderSize), 5);
+  ASSERT_EQ(raw.Send(kAccessHeaderSize), long(kAccessHeaderSize));
+  EXPECT_EQ(DbGetU8(raw.buf(), 0), kAccessFailed);
+  EXPECT_EQ(DbGetU8(raw.buf(), 66), 0);
+
+  // After a restart the file exists: no bootstrap login, the users are back.
+  EXPECT_TRUE(zarn.Signal(SIGTERM));
+  EXPECT_EQ(zarn.Wait(10000), 0);
+  ts::Child again = tree.StartServer();
+  ASSERT_TRUE(tree.AttachAs(1));
+  EXPECT_EQ(CurrentAccessLevelAM(), 0);
+  EXPECT_EQ(LoginAM("nobody", "", 0, &level, nullptr), 0);
+  EXPECT_EQ(LoginAM("boss", "topsecret", 0, &level, nullptr), 1);
+  EXPECT_EQ(level, 240);
+}
+
+TEST(AccessClient, NodeBitsAndFailuresWithoutAServer) {
+  uint8_t bits[32] = {};
+  bits[4] = 0x01;  // node 33: bit 0 of the second word
+  bits[31] = 0x80; // node 256
+  EXPECT_EQ(CheckNodeBits(bits, 33), 1);
+  EXPECT_EQ(CheckNodeBits(bits, 32), 0);
+  EXPECT_EQ(CheckNodeBits(bits, 256), 1);
+  EXPECT_EQ(CheckNodeBits(bits, 257), 0);
+  EXPECT_EQ(CheckNodeBits(bits, 0), 0);
+
+  Tree tree;
+  ZarnServerListReset();
+  ZarnTransportReset();
+  GuAccessLevel = 77;
+  UserRecord rec;
+  std::memset(&rec, 0x55, sizeof rec);
+  EXPECT_EQ(CurrentAccessDataAM(&rec, nullptr), 0);
+  UserRecord viewer{};
+  std::strcpy(viewer.title, "Viewer");
+  EXPECT_EQ(std::memcmp(&rec, &viewer, sizeof rec), 0);
+  GuAccessLevel = 77;
+  EXPECT_EQ(CurrentAccessLevelAM(), 0);
+  EXPECT_EQ(GuAccessLevel, 77);  // a failed send leaves it
+  int level = 5;
+  EXPECT_EQ(LogoutAM(&level, 0, nullptr), 0);
+  EXPECT_EQ(level, 0);
+  EXPECT_EQ(GuAccessLevel, 0);
+  EXPECT_EQ(SetAppToSuper(), 240);
+  EXPECT_EQ(LoginAM("a", "b", 0, &level, nullptr), 0);
+  EXPECT_EQ(GuAccessLevel, 0);
+  EXPECT_EQ(UserListAM(1, nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace am_test
