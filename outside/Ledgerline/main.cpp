@@ -52,7 +52,7 @@ class Queue {
     std::lock_guard<std::mutex> lock(mu_);
     if (items_.size() >= capacity_) return false;
     items_.push_back(e);
-    cv_.notify_one();
+    if (items_.size() == 1) cv_.notify_one();  // the writer waits only on an empty queue
     return true;
   }
   // Waits for entries (or the end) and takes them all; false once ended and empty.
@@ -209,6 +209,9 @@ void WriterThread(Queue& q, Store& store, bool hold) {
     batch.clear();
     if (!q.Take(batch, hold)) break;
     for (const Entry& e : batch) store.Put(e);
+    // Let entries gather for a moment: the receiving loop, which the server waits on, then
+    // seldom has to wake this thread.
+    if (!batch.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     auto now = std::chrono::steady_clock::now();
     if (now - lastSync > std::chrono::seconds(1)) {
       store.Sync();

@@ -1,0 +1,194 @@
+// Record requests through the client library against a running Zarn (with its historian
+// writer and reader), each beside a raw SOCK_SEQPACKET ping-pong of the same message sizes:
+//  - read by index (request 7, 68 bytes of a numeric record): median round trip and the
+//    ratio to the raw ping-pong (target: at most 1.5);
+//  - whole-head writes by index (request 9) with alarm processing and historian feed:
+//    requests per second, beside the raw ping-pong rate.
+#include <benchmark/benchmark.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "client/DatabaseMsgHeader.h"
+#include "client/records.h"
+#include "client/serverlist.h"
+#include "client/transport.h"
+#include "platform/ipc/ipc.h"
+
+namespace {
+
+constexpr const char* kServer = "B1";
+constexpr size_t kReadRequest = 32, kReadReply = 32 + 68;
+constexpr size_t kWriteRequest = 32 + 68, kWriteReply = 16;
+
+pid_t g_zarn = -1, g_raw_server = -1;
+int g_raw_fd = -1;
+int g_index = 0;
+double g_stamp = 1.6e9;
+
+void DieWithParent() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
+
+// A ping-pong peer: each request's first 4 bytes give the size of its answer.
+void StartRawServer() {
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sv) != 0) exit(1);
+  g_raw_server = fork();
+  if (g_raw_server == 0) {
+    DieWithParent();
+    close(sv[0]);
+    static char buf[IPC_MAX_MESSAGE];
+    for (;;) {
+      ssize_t n = recv(sv[1], buf, sizeof buf, 0);
+      if (n < 4) _exit(0);
+      uint32_t size;
+      std::memcpy(&size, buf, 4);
+      send(sv[1], buf, size, MSG_NOSIGNAL);
+    }
+  }
+  close(sv[1]);
+  g_raw_fd = sv[0];
+}
+
+bool RawExchange(size_t request, size_t reply) {
+  static char out[IPC_MAX_MESSAGE], in[IPC_MAX_MESSAGE];
+  uint32_t r = uint32_t(reply);
+  std::memcpy(out, &r, 4);
+  return send(g_raw_fd, out, request, MSG_NOSIGNAL) == ssize_t(request) &&
+         recv(g_raw_fd, in, sizeof in, 0) == ssize_t(reply);
+}
+
+// A configuration tree of its own, the server started on it, the library attached.
+bool StartZarn(const std::string& dir) {
+  std::string conf = dir + "/conf", mvr = dir + "/mvr";
+  for (const std::string& d : {conf, conf + "/Database", conf + "/System", mvr, mvr + "/default"})
+    mkdir(d.c_str(), 0700);
+  std::ofstream(mvr + "/default/RecTypes.dat") << "Numeric,1,480,14\n";
+  if (symlink(DOVREL_BIN_DIR, (mvr + "/bin").c_str()) != 0) return false;
+  setenv("CONFPATH", conf.c_str(), 1);
+  setenv("MVRPATH", mvr.c_str(), 1);
+  setenv("SRVRNAME", kServer, 1);
+  setenv("SRVRLIST", "", 1);
+  setenv("MVRNODE", "1", 1);
+  setenv("DOVREL_NODENAME", "node1", 1);
+  g_zarn = fork();
+  if (g_zarn == 0) {
+    DieWithParent();
+    std::string path = std::string(DOVREL_BIN_DIR) + "/Zarn";
+    execl(path.c_str(), "Zarn", "-d", "-E", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  setenv("SRVRLIST", (std::string(kServer) + ",[1]/net/node1").c_str(), 1);
+  for (int i = 0; i < 500; ++i) {
+    if (ClientServerAttach(64000, kServer) && GetHistState(kServer, 50) == 0) break;
+    usleep(20000);
+  }
+  // A historised numeric record with alarm limits.
+  std::vector<uint8_t> img(480, 0);
+  DbPutU16(img.data(), 2, 1);
+  DbPutU32(img.data(), 20, 0x800);
+  DbPutF64(img.data(), 352, 90);   // high-high
+  DbPutF64(img.data(), 360, 80);   // high
+  ZarnQuery(1, kServer, "BENCH", 0, nullptr, nullptr, nullptr, 0, 0, nullptr);
+  ZarnQuery(2, kServer, "BENCH", 1, nullptr, nullptr, nullptr, 0, 0, nullptr);
+  uint16_t index = 0;
+  if (ZarnQuery(8, kServer, "BENCH", 1, "FLOW", &index, nullptr, 480, 0, img.data()) != 1)
+    return false;
+  g_index = index;
+  return true;
+}
+
+void BM_ReadByIndex(benchmark::State& state) {
+  for (auto _ : state) {
+    uint16_t idx = uint16_t(g_index);
+    if (CSQuery(7, kServer, nullptr, 1, nullptr, &idx, nullptr, 68, nullptr) != 1)
+      state.SkipWithError("read");
+  }
+}
+BENCHMARK(BM_ReadByIndex)->Repetitions(9)->ReportAggregatesOnly(true)->MinTime(0.2);
+
+void BM_RawReadSizes(benchmark::State& state) {
+  for (auto _ : state)
+    if (!RawExchange(kReadRequest, kReadReply)) state.SkipWithError("raw");
+}
+BENCHMARK(BM_RawReadSizes)->Repetitions(9)->ReportAggregatesOnly(true)->MinTime(0.2);
+
+void BM_WriteHeadByIndex(benchmark::State& state) {
+  std::vector<uint8_t> head(68, 0);
+  DbPutU16(head.data(), 0, uint16_t(g_index));
+  DbPutU16(head.data(), 2, 1);
+  int n = 0;
+  for (auto _ : state) {
+    // A new value and time stamp each time: past the dead band and the minimum interval, so
+    // every write is fed to the historian; every tenth crosses the high limit (an alarm).
+    g_stamp += 0.3;
+    DbPutF64(head.data(), 4, g_stamp);
+    DbPutF64(head.data(), 12, (++n % 10 == 0) ? 85.0 + n % 3 : double(n % 50));
+    DbPutU32(head.data(), 20, 0x800 | ((n % 10 == 0) ? 0x1 | 0x2 | 0x4 | 0x2000000 : 0));
+    uint16_t idx = uint16_t(g_index);
+    int status = CSQuery(9, kServer, nullptr, 1, nullptr, &idx, nullptr, 68, head.data());
+    if (status != 1) state.SkipWithError(("write status " + std::to_string(status)).c_str());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WriteHeadByIndex)->Repetitions(5)->ReportAggregatesOnly(true)->MinTime(0.5);
+
+void BM_RawWriteSizes(benchmark::State& state) {
+  for (auto _ : state)
+    if (!RawExchange(kWriteRequest, kWriteReply)) state.SkipWithError("raw");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RawWriteSizes)->Repetitions(5)->ReportAggregatesOnly(true)->MinTime(0.5);
+
+class MedianReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> medians;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.aggregate_name == "median") medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  char dir[] = "/tmp/dovrel-recbench.XXXXXX";
+  if (!mkdtemp(dir)) return 1;
+  if (!getenv("DOVREL_RUNDIR")) setenv("DOVREL_RUNDIR", (std::string(dir) + "/run").c_str(), 1);
+  StartRawServer();
+  if (!StartZarn(dir)) {
+    std::fprintf(stderr, "records_bench: the server did not come up\n");
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  double read = reporter.medians["BM_ReadByIndex"], raw = reporter.medians["BM_RawReadSizes"];
+  double write = reporter.medians["BM_WriteHeadByIndex"];
+  double rawWrite = reporter.medians["BM_RawWriteSizes"];
+  std::printf("\nread by index (7): %.0f ns, raw SOCK_SEQPACKET %.0f ns, ratio %.2f (target <= 1.50)\n",
+              read, raw, raw > 0 ? read / raw : 0.0);
+  std::printf("whole-head write by index (9) with alarms and historian: %.0f requests/s, "
+              "raw ping-pong %.0f/s\n",
+              write > 0 ? 1e9 / write : 0.0, rawWrite > 0 ? 1e9 / rawWrite : 0.0);
+  close(g_raw_fd);
+  kill(g_raw_server, SIGKILL);
+  kill(g_zarn, SIGTERM);
+  waitpid(g_raw_server, nullptr, 0);
+  waitpid(g_zarn, nullptr, 0);
+  usleep(600000);  // its historian tasks end with it
+  std::filesystem::remove_all(dir);
+  benchmark::Shutdown();
+  return 0;
+}
