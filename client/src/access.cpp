@@ -27,7 +27,10 @@ namespace {
 void LogNotLocated(const char* fallback) {
   if (!GszAppName || !*GszAppName) return;
   const char* text = GetMsg(28012, nullptr);
-  if (!text || !*text || (fallback && std::strncmp(text, "M.E.", 4) == 0)) text = fallback;
+  // A text the message manager or the server does not hold comes back as "M.E. n" or "MNI:n".
+  bool missing = !text || !*text || std::strncmp(text, "M.E.", 4) == 0 ||
+                 std::strncmp(text, "MNI:", 4) == 0;
+  if (missing && fallback) text = fallback;
   if (!text || !*text) text = "28012";
   FaultLog(GszAppName, text);
 }

@@ -3,6 +3,9 @@
 // and the client library.
 #include "server/Zarn/access.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <csignal>
@@ -424,6 +427,69 @@ TEST(AccessEndToEnd, LoginsLevelsAndAdministration) {
   EXPECT_EQ(LoginAM("nobody", "", 0, &level, nullptr), 0);
   EXPECT_EQ(LoginAM("boss", "topsecret", 0, &level, nullptr), 1);
   EXPECT_EQ(level, 240);
+}
+
+// Requests relayed by the network daemon carry the node of their client: the header stands.
+TEST(AccessEndToEnd, RelayedRequestsKeepTheirNode) {
+  Tree tree;
+  ts::Child zarn = tree.StartServer();
+  int port = 0;
+  {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    port = ntohs(a.sin_port);
+    close(s);
+  }
+  ts::Child zarnd(ts::BinPath("Zarnd"), {"-a", "127.0.0.1"},
+                  {std::string("SRVRNAME=") + kServer, "ZARN_PORT=" + std::to_string(port),
+                   "MVRNODE=1", "DOVREL_NODENAME=node1"});
+  ASSERT_TRUE(zarnd.ok());
+  int sock = -1;
+  ASSERT_TRUE(ts::WaitUntil(
+      [&] {
+        sock = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(sock, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return true;
+        close(sock);
+        return false;
+      },
+      5000));
+  std::vector<uint8_t> buf(ZARN_MAX_MESSAGE, 0);
+  auto ask = [&](int code, int node) {
+    std::memset(buf.data(), 0, kAccessHeaderSize);
+    DbPutU16(buf.data(), DBMSG_OFF_TYPE, uint16_t(code));
+    DbPutU16(buf.data(), DBMSG_OFF_HEADER_SIZE, uint16_t(kAccessHeaderSize));
+    DbPutI32(buf.data(), DBMSG_OFF_NODE, node);
+    std::strcpy(reinterpret_cast<char*>(buf.data() + 16), "remote");
+    EXPECT_EQ(IPSend(sock, buf.data(), buf.data(), int(kAccessHeaderSize), int(buf.size())), 0);
+    return int(DbGetU8(buf.data(), 0));
+  };
+  EXPECT_EQ(ask(REQ_AM_LOGIN, 7), kAccessOk);  // the bootstrap super-user at node 7
+  EXPECT_EQ(DbGetU8(buf.data(), 66), 240);
+  EXPECT_EQ(ask(REQ_AM_CURRENT_USER, 7), kAccessOk);
+  EXPECT_EQ(ask(REQ_AM_LOGOUT, 7), kAccessOk);
+  close(sock);
+
+  // The same header on a local connection is refused.
+  RawClient raw;
+  uint8_t* m = raw.Request(REQ_AM_LOGIN, int(kAccessHeaderSize), 7);
+  std::strcpy(reinterpret_cast<char*>(m + 16), "local");
+  ASSERT_EQ(raw.Send(kAccessHeaderSize), long(kAccessHeaderSize));
+  EXPECT_EQ(DbGetU8(raw.buf(), 0), kAccessFailed);
+
+  // The access path names the server's node when the file is there.
+  ASSERT_TRUE(tree.AttachAs(1));
+  std::string registry = std::string("/dev/name/local/MRTDBS/") + kServer;
+  EXPECT_STREQ(AccessPath(kServer, registry.c_str()), ("//1" + registry).c_str());
+  EXPECT_EQ(AccessPath(kServer, "/no/such/file"), nullptr);
 }
 
 TEST(AccessClient, NodeBitsAndFailuresWithoutAServer) {
