@@ -22,6 +22,7 @@
 #include "client/faultlog.h"
 #include "client/paths.h"
 #include "platform/ipc/ipc.h"
+#include "platform/proc/proc.h"
 #include "server/Zarn/alarms.h"
 #include "server/Zarn/model.h"
 #include "server/Zarn/msgstore.h"
@@ -355,16 +356,13 @@ void FreeGroups() {
   if (GstDatabase) GstDatabase->userGroups = nullptr;
 }
 
-// The process's program name from /proc; "" when unknown.
-std::string ProgramOf(pid_t pid) {
-  std::string text;
-  if (std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/comm").c_str(), "r")) {
-    char buf[64] = {};
-    if (std::fgets(buf, sizeof buf, f)) text = buf;
-    std::fclose(f);
-  }
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return text;
+// Whether pid runs the named program (one of the relays).
+bool Runs(pid_t pid, const char* program) {
+  pid_t pids[64];
+  int n = proc_find_by_name(program, pids, 64);
+  for (int i = 0; i < n && i < 64; ++i)
+    if (pids[i] == pid) return true;
+  return false;
 }
 
 }  // namespace
@@ -582,8 +580,7 @@ int AccessRequesterNode(const _msg_info& info) {
   if ((GuMessengerPid > 0 && info.pid == GuMessengerPid) ||
       (GnNetDaemonPid > 0 && info.pid == GnNetDaemonPid))
     return -1;
-  std::string program = ProgramOf(info.pid);
-  if (program == "Zarnd" || program == "Twinlink") return -1;
+  if (Runs(info.pid, "Zarnd") || Runs(info.pid, "Twinlink")) return -1;
   return own;
 }
 
