@@ -66,6 +66,8 @@ void ZarnFaultLog(int number, std::initializer_list<std::string> args = {},
 // ---- The program -------------------------------------------------------------------------
 
 int ZarnMain(int argc, char** argv);
+// The usage text the program carries (for the system's usage utility).
+extern const char kZarnUsage[];
 // Mirrors the request in the receive buffer to the standby messenger (when a standby is
 // available and the request's flag bit 0 is set); 1, or the queue's result.
 int SendToStandbyServer();

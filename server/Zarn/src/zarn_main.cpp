@@ -50,8 +50,6 @@ int GnSecondTimer = -1;
 int GnStandbyTimer = -1;
 volatile int GnTermRequested = 0;
 
-// The usage text, as the system's usage utility shows it.
-extern const char kZarnUsage[];
 const char kZarnUsage[] =
     "Usage: Zarn [options] &\n"
     " -H        do not start the Historian writer or reader tasks.\n"
