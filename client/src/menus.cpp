@@ -66,9 +66,15 @@ int MenuSend(ServerListEntry* entry) {
     g_received = 0;
     return r;
   }
-  // Over TCP the reply is read to its header's length; a message reply is as long as it came.
-  g_received = tcp ? DbMsgLength(GvpMessageBuffer) : MsgSendReplyLength();
-  if (g_received > BufferBytes()) g_received = BufferBytes();
+  // Over TCP the reply is read to its header's length (into the whole buffer); a message
+  // reply is as long as it came, cut to the _GuMaxSize bytes the exchange accepts.
+  if (tcp) {
+    g_received = DbMsgLength(GvpMessageBuffer);
+    if (g_received > BufferBytes()) g_received = BufferBytes();
+  } else {
+    g_received = MsgSendReplyLength();
+    if (g_received > _GuMaxSize) g_received = _GuMaxSize;
+  }
   return 0;
 }
 

@@ -3,6 +3,7 @@
 //   menu requests (25-28, 67, 81, 112, 150), by the name field:
 //     "empty"  status 1, no data;   "fail"  status 0 with data;
 //     "short"  a header claiming 5000 bytes of data behind which only "A;B;" comes;
+//     "long"   5000 bytes of "x", more than the client's exchange takes;
 //     other    status 1, data "t=<type> s=<selector> l=<level> n=<name>;" (no terminator)
 //   104  status 1, the names "q;p;" and a NUL at 192
 //   100-103, 105, 106  status 1 when the record's name is "ok" or empty (the record back with
@@ -72,6 +73,12 @@ namespace ts = dovrel::test;
       DbMsgSetStatus(buf, name == "fail" ? 0 : 1);
       size_t len = size_t(n);
       if (name == "empty") len = 0;
+      if (name == "long") {  // more than the client's 4000-byte exchange takes
+        std::memset(buf + 16, 'x', 5000);
+        DbMsgSetDataLength(buf, 5000);
+        MsgReply(rcvid, 0, buf, 16 + 5000);
+        continue;
+      }
       if (name == "short") {
         std::memcpy(buf + 16, "A;B;", 4);
         DbMsgSetDataLength(buf, 5000);

@@ -37,6 +37,7 @@ TEST_F(MenuRequests, FieldsSentAndRepliesTaken) {
   EXPECT_EQ(Got(RecordMenu(nullptr, "empty", 1, 255)), "(null)");
   EXPECT_EQ(Got(RecordMenu(nullptr, "fail", 1, 255)), "(null)");
   EXPECT_EQ(Got(RecordMenu(nullptr, "short", 1, 255)), "A;B;");
+  EXPECT_EQ(Got(RecordMenu(nullptr, "long", 1, 255)), std::string(4000 - 16, 'x'));
 
   // Names above 80 characters: the record menu sends nothing, the field menu cuts the kinds.
   std::string long81(81, 'k');
