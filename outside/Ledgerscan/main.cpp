@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -205,7 +206,13 @@ bool ReadStepped(Reader& r, const std::vector<std::string>& days, double start, 
         break;
       }
     }
-    if (!have) continue;  // nothing stored before this time
+    if (!have) {
+      // Nothing stored up to this time: go on at the step of the first sample stored later.
+      if (!f) break;
+      long first = long(std::ceil((f->time(i) - start) / step));
+      if (first > k) k = first - 1;
+      continue;
+    }
     if (r.n >= r.max) {
       *next = t;
       more = true;
