@@ -257,8 +257,44 @@ TEST_F(ServerRecords, BlockReadStopsAfterTheItemThatCrosses62000) {
   EXPECT_EQ(DbMsgDataLength(c.buf()), (62000 / per + 1) * per);
 }
 
-TEST_F(ServerRecords, InformationRequests) {
+TEST_F(ServerRecords, MultiRecordReadStopsBefore62000AndZeroFillsMissingRecords) {
   StartZarn({"-d", "-E", "-H"});
+  std::vector<uint8_t> img = Image(3, 0);
+  std::memset(img.data() + 288, 'x', 10);
+  ASSERT_GT(MakeRecord("MULTI", 3, "T", img), 0);
+  zarn_test::Client c;
+  const int n = 110;
+  uint8_t* m = c.Request(37, 16, n * 180);
+  for (int i = 0; i < n; ++i) {
+    uint8_t* e = m + 16 + 180 * i;
+    std::strcpy(reinterpret_cast<char*>(e + 13), "MULTI");
+    std::strcpy(reinterpret_cast<char*>(e + 94), i == 1 ? "MISSING" : "T");
+    DbPutI16(e, 176, 3);
+  }
+  ASSERT_GE(c.Send(16 + 180 * n), 16);
+  EXPECT_EQ(c.status(), 1);
+  ASSERT_EQ(DbMsgDataLength(c.buf()), (62000 / kTextSize) * kTextSize);
+  EXPECT_EQ(c.buf()[16 + 288], 'x');
+  EXPECT_EQ(c.buf()[16 + kTextSize + 288], 0);  // the missing one
+  EXPECT_EQ(c.buf()[16 + 2 * kTextSize + 288], 'x');
+}
+
+TEST_F(ServerRecords, InformationRequests) {
+  std::string mvr = tree_.conf().substr(0, tree_.conf().rfind('/')) + "/mvr";
+  ts::WriteFile(mvr + "/default/Numeric.rfd",
+                "1,u,0,2,Index,01\n4,D,12,8,Value,03\n10,U,20,4,Flags,02\n");
+  StartZarn({"-d", "-E", "-H"});
+  struct FieldCase { int id, selector, count; } fields[] = {{0, 255, 3}, {0, 2, 2}, {4, 255, 1}};
+  for (const FieldCase& k : fields) {
+    int n = -1;
+    void* descriptions = GetFieldData(nullptr, 1, k.id, k.selector, &n);
+    ASSERT_NE(descriptions, nullptr);
+    EXPECT_EQ(n, k.count) << k.id << "/" << k.selector;
+  }
+  int none = -1;
+  EXPECT_EQ(GetFieldData(nullptr, 77, 0, 255, &none), nullptr);
+  EXPECT_EQ(none, 0);
+
   int idx = MakeRecord("INFO", 3, "MSG", Image(3, 0));
   ASSERT_GT(idx, 0);
   int type = 0;
