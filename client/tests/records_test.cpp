@@ -119,6 +119,37 @@ TEST_F(ClientRecords, ControlsGoThroughTheControlManagerOnlyWithALink) {
   EXPECT_DOUBLE_EQ(ReadNumeric(nullptr, plain), 8.0);
 }
 
+TEST_F(ClientRecords, IndirectAddressWrittenReadAndResolved) {
+  std::string mvr = tree_.conf().substr(0, tree_.conf().rfind('/')) + "/mvr";
+  ts::WriteFile(mvr + "/default/RecTypes.dat", std::string(zarn_test::kRecTypes) + "Indirect,7,436,6\n");
+  StartZarn({"-d", "-E", "-H"});
+  int target = MakeRecord("G", 1, "TGT", Image(1, 1));
+  ASSERT_GT(target, 0);
+  std::vector<uint8_t> empty(436, 0);
+  int ind = MakeRecord("G", 7, "IND", empty);
+  ASSERT_GT(ind, 0);
+  RecordAddress a{};
+  std::strcpy(a.server, kServer);
+  std::strcpy(a.group, "G");
+  std::strcpy(a.record, "TGT");
+  a.recordType = 1;
+  EXPECT_EQ(WriteIndirectAddressInfo(nullptr, ind, &a), 1);
+  EXPECT_EQ(WriteIndirectAddressInfo(nullptr, ind, nullptr), 1);
+
+  RecordAddress byNames{}, byIndex{};
+  EXPECT_EQ(ReadIndirectAddressInfo(kServer, "G", "IND", 0, &byNames), 1);
+  EXPECT_STREQ(byNames.record, "TGT");
+  EXPECT_EQ(byNames.index, target);  // resolved
+  EXPECT_EQ(ReadIndirectAddressInfo(nullptr, nullptr, nullptr, ind, &byIndex), 1);
+  EXPECT_EQ(byIndex.index, target);
+  EXPECT_EQ(ReadIndirectAddressInfo(nullptr, "G", "IND", 0, &byIndex), 0);  // no server named
+  // A block whose target is missing: the lookup's status.
+  std::strcpy(a.record, "GONE");
+  ASSERT_EQ(WriteIndirectAddressInfo(nullptr, ind, &a), 1);
+  EXPECT_EQ(ReadIndirectAddressInfo(nullptr, nullptr, nullptr, ind, &byIndex), 0);
+  EXPECT_EQ(byIndex.index, 0);
+}
+
 TEST_F(ClientRecords, SmallRequestsAndStoppingTheServer) {
   StartZarn({"-d", "-E", "-H"});
   EXPECT_EQ(AlarmsRegister(nullptr, 0, 1), 0);
