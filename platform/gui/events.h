@@ -235,6 +235,34 @@ typedef int (*PtSignalProc_t)(int signo, void* data);
 int PtAppAddSignalProc(PtAppContext_t app, const sigset_t* set, PtSignalProc_t proc, void* data);
 int PtAppRemoveSignal(PtAppContext_t app, const sigset_t* set, PtSignalProc_t proc, void* data);
 
+// ---- drags ----
+// PhInitDrag starts an outline drag on the widget of region rid while a pointer button
+// is held: the edges named by flags follow the pointer (all four: a move; right and
+// bottom from a point: a rubber band or a line end), kept within boundary and between
+// min and max sizes. On release the widget's raw handlers for Ph_EV_DRAG get subtype
+// Ph_EV_DRAG_COMPLETE with a PhDragEvent_t holding the final rectangle (in the widget's
+// coordinates); Escape ends it with Ph_EV_DRAG_ABORT. With Ph_DRAG_TRACK every pointer
+// motion is reported too (Ph_EV_DRAG_MOVE).
+enum : unsigned {
+  Ph_TRACK_LEFT = 0x1,
+  Ph_TRACK_RIGHT = 0x2,
+  Ph_TRACK_TOP = 0x4,
+  Ph_TRACK_BOTTOM = 0x8,
+  Ph_TRACK_DRAG = 0xF,
+  Ph_DRAG_TRACK = 0x10,
+};
+enum : unsigned short { Ph_EV_DRAG_INIT = 0, Ph_EV_DRAG_MOVE = 1, Ph_EV_DRAG_COMPLETE = 2, Ph_EV_DRAG_ABORT = 3 };
+struct PhDragEvent_t {
+  unsigned long rid;
+  unsigned flags;
+  PhRect_t rect;       // the outline now
+  PhPoint_t pointer;   // the pointer, in the widget
+};
+int PhInitDrag(unsigned long rid, unsigned flags, const PhRect_t* rect, const PhRect_t* boundary,
+               unsigned input_group, const PhDim_t* min, const PhDim_t* max, const PhDim_t* step,
+               const PhPoint_t* pointer, const unsigned short* cursor);
+int PhDragActive(void);
+
 // ---- console and pointer ----
 // The visible area of the console (the primary screen's available geometry).
 int PhWindowQueryVisible(unsigned flags, unsigned long rid, int input_group, PhRect_t* rect);

@@ -202,13 +202,13 @@ void Canvas::paintEvent(QPaintEvent* e) {
   void (*draw_f)(PtWidget_t*, const PhRect_t*) = nullptr;
   for (PtWidgetClassRec* c = w->cls; c; c = c->base)
     if (c->methods.draw_f) { draw_f = c->methods.draw_f; break; }
-  if ((raw || draw_f) && gui_draw_begin) {
+  if (raw || draw_f) {
     PhRect_t damage{{(short)e->rect().left(), (short)e->rect().top()},
                     {(short)e->rect().right(), (short)e->rect().bottom()}};
     gui_draw_begin(&p, e->rect());
     if (raw) raw(w, &damage);
     if (draw_f && gui_alive(w)) draw_f(w, &damage);
-    if (gui_draw_end) gui_draw_end();
+    gui_draw_end();
   }
   if (gui_alive(w) && w->surface) p.drawImage(0, 0, *w->surface);
 }
@@ -265,7 +265,7 @@ void DrawListRows(Canvas* c, PtWidget* w, QPainter& p, const QRect& clip) {
     QRect row(bw, y, width, h);
     if (row.bottom() >= clip.top() && row.top() <= clip.bottom() && row.bottom() >= bw) {
       if (it->flags & Pt_LIST_ITEM_SELECTED) p.fillRect(row, sel);
-      if (draw && gui_draw_begin) {
+      if (draw) {
         if (!began) { gui_draw_begin(&p, clip.intersected(QRect(bw, bw, width, c->height() - 2 * bw))); began = true; }
         PhRect_t where{{(short)row.left(), (short)row.top()}, {(short)row.right(), (short)row.bottom()}};
         draw(w, it, index + 1, 1, &where);
@@ -275,7 +275,7 @@ void DrawListRows(Canvas* c, PtWidget* w, QPainter& p, const QRect& clip) {
     y += h;
     if (y > clip.bottom() + 1) break;
   }
-  if (began && gui_draw_end) gui_draw_end();
+  if (began) gui_draw_end();
   p.restore();
 }
 

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QRubberBand>
 #include <QComboBox>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -117,6 +119,93 @@ bool RunHotkey(PtWidget* w, unsigned long sym, unsigned long mods, bool in_text,
   return false;
 }
 
+// ---- the outline drag in progress ----
+struct Drag {
+  bool active = false;
+  unsigned long rid = 0;
+  unsigned flags = 0;
+  QRect start;         // the rectangle at the start, in the widget
+  QRect bound;         // empty: none
+  QSize min{0, 0}, max{32767, 32767};
+  QPoint origin;       // the pointer at the start, on the console
+  QRect now;
+  QRubberBand* band = nullptr;
+};
+Drag g_drag;
+
+PtWidget* DragWidget() {
+  PtWidget* w = PtWidgetByRid(g_drag.rid);
+  return gui_alive(w) && w->qw ? w : nullptr;
+}
+
+void DragUpdate(const QPoint& global) {
+  PtWidget* w = DragWidget();
+  if (!w) return;
+  QPoint d = global - g_drag.origin;
+  QRect r = g_drag.start;
+  if (g_drag.flags & Ph_TRACK_LEFT) r.setLeft(r.left() + d.x());
+  if (g_drag.flags & Ph_TRACK_RIGHT) r.setRight(r.right() + d.x());
+  if (g_drag.flags & Ph_TRACK_TOP) r.setTop(r.top() + d.y());
+  if (g_drag.flags & Ph_TRACK_BOTTOM) r.setBottom(r.bottom() + d.y());
+  bool move = (g_drag.flags & Ph_TRACK_DRAG) == Ph_TRACK_DRAG;
+  if (!move) {
+    // Sizes stay between min and max (a rubber band may turn over: normalized later).
+    QRect n = r.normalized();
+    if (n.width() < g_drag.min.width() || n.height() < g_drag.min.height() ||
+        n.width() > g_drag.max.width() || n.height() > g_drag.max.height()) {
+      n.setWidth(std::clamp(n.width(), g_drag.min.width(), g_drag.max.width()));
+      n.setHeight(std::clamp(n.height(), g_drag.min.height(), g_drag.max.height()));
+      r = n;
+    }
+  }
+  if (!g_drag.bound.isEmpty()) {
+    if (move) {
+      r.moveLeft(std::clamp(r.left(), g_drag.bound.left(), std::max(g_drag.bound.left(), g_drag.bound.right() - r.width() + 1)));
+      r.moveTop(std::clamp(r.top(), g_drag.bound.top(), std::max(g_drag.bound.top(), g_drag.bound.bottom() - r.height() + 1)));
+    } else {
+      r.setLeft(std::clamp(r.left(), g_drag.bound.left(), g_drag.bound.right()));
+      r.setRight(std::clamp(r.right(), g_drag.bound.left(), g_drag.bound.right()));
+      r.setTop(std::clamp(r.top(), g_drag.bound.top(), g_drag.bound.bottom()));
+      r.setBottom(std::clamp(r.bottom(), g_drag.bound.top(), g_drag.bound.bottom()));
+    }
+  }
+  g_drag.now = r;
+  if (g_drag.band) g_drag.band->setGeometry(r.normalized());
+}
+
+void DragReport(unsigned short subtype, const QPoint& global) {
+  PtWidget* w = DragWidget();
+  if (!w) return;
+  QRect r = g_drag.now;
+  QPoint p = w->qw->mapFromGlobal(global);
+  PhDragEvent_t de{};
+  de.rid = g_drag.rid;
+  de.flags = g_drag.flags;
+  de.rect = PhRect_t{{(short)r.left(), (short)r.top()}, {(short)r.right(), (short)r.bottom()}};
+  de.pointer = PhPoint_t{(short)p.x(), (short)p.y()};
+  PhEvent_t ev{};
+  ev.type = Ph_EV_DRAG;
+  ev.subtype = subtype;
+  ev.timestamp = PtEventTime();
+  ev.num_rects = 1;
+  ev.rect = de.rect;
+  ev.data = &de;
+  EnterCallback();
+  gui_deliver_raw(w, &ev);
+  LeaveCallback();
+}
+
+void DragEnd(unsigned short subtype, const QPoint& global) {
+  if (!g_drag.active) return;
+  g_drag.active = false;
+  if (g_drag.band) {
+    g_drag.band->hide();
+    g_drag.band->deleteLater();
+    g_drag.band = nullptr;
+  }
+  DragReport(subtype, global);
+}
+
 class EventFilter : public QObject {
  public:
   bool eventFilter(QObject* o, QEvent* e) override {
@@ -182,6 +271,18 @@ class EventFilter : public QObject {
     g_last_pointer = PhPoint_t{(short)g.x(), (short)g.y()};
     if (me->type() == QEvent::MouseButtonPress || me->type() == QEvent::MouseButtonDblClick)
       gui_note_press(g);
+    if (g_drag.active) {
+      if (me->type() == QEvent::MouseMove) {
+        DragUpdate(g);
+        if (g_drag.flags & Ph_DRAG_TRACK) DragReport(Ph_EV_DRAG_MOVE, g);
+        return true;
+      }
+      if (me->type() == QEvent::MouseButtonRelease) {
+        DragUpdate(g);
+        DragEnd(Ph_EV_DRAG_COMPLETE, g);
+        return true;
+      }
+    }
     PtWidget* w = gui_widget_of(o);
     if (!w) return false;
     if (PtWidgetIsBlocked(w)) return true;
@@ -216,6 +317,11 @@ class EventFilter : public QObject {
     if (!w) return false;
     if (PtWidgetIsBlocked(w)) return true;
     if (ke->type() == QEvent::ShortcutOverride) return false;
+    if (g_drag.active && ke->type() == QEvent::KeyPress && ke->key() == Qt::Key_Escape) {
+      g_drag.now = g_drag.start;
+      DragEnd(Ph_EV_DRAG_ABORT, QCursor::pos());
+      return true;
+    }
     PhEvent_t ev{};
     PhKeyEvent_t kev{};
     ev.type = Ph_EV_KEY;
@@ -349,7 +455,7 @@ int PtInit(const char* name) {
   QApplication::setQuitOnLastWindowClosed(false);
   Clock();
   gui_event_filter_install();
-  if (gui_set_draw_hooks) {
+  {
     GuiDrawHooks hooks{};
     hooks.region_surface = RegionSurface;
     hooks.region_changed = RegionChanged;
@@ -374,18 +480,18 @@ void gui_event_filter_install() {
 
 void PtProcessPending(void) {
   gui_ensure_init();
-  if (gui_draw_flush) gui_draw_flush();
+  gui_draw_flush();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (gui_callback_depth() == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 void PtProcessEvent(void) {
   gui_ensure_init();
-  if (gui_draw_flush) gui_draw_flush();
+  gui_draw_flush();
   QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   if (gui_callback_depth() == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 void PtFlush(void) {
-  if (gui_draw_flush) gui_draw_flush();
+  gui_draw_flush();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 void PtMainLoop(void) {
@@ -400,7 +506,7 @@ void PtMainLoopQuit(void) {
   if (QCoreApplication::instance()) QCoreApplication::postEvent(qApp, new QEvent(QEvent::User));
 }
 void PtExit(int status) {
-  if (gui_draw_flush) gui_draw_flush();
+  gui_draw_flush();
   fflush(nullptr);
   std::exit(status);
 }
@@ -691,6 +797,32 @@ int PtUnblockWindows(PtBlockedList_t* list) {
   delete list;
   return 0;
 }
+
+// ---- drags ----
+int PhInitDrag(unsigned long rid, unsigned flags, const PhRect_t* rect, const PhRect_t* boundary,
+               unsigned, const PhDim_t* min, const PhDim_t* max, const PhDim_t*,
+               const PhPoint_t* pointer, const unsigned short*) {
+  PtWidget* w = PtWidgetByRid(rid);
+  if (!gui_alive(w) || !w->qw || !rect || g_drag.active) return -1;
+  g_drag = Drag{};
+  g_drag.active = true;
+  g_drag.rid = rid;
+  g_drag.flags = flags ? flags : Ph_TRACK_DRAG;
+  g_drag.start = QRect(QPoint(rect->ul.x, rect->ul.y), QPoint(rect->lr.x, rect->lr.y));
+  g_drag.now = g_drag.start;
+  if (boundary)
+    g_drag.bound = QRect(QPoint(boundary->ul.x, boundary->ul.y), QPoint(boundary->lr.x, boundary->lr.y));
+  if (min) g_drag.min = QSize(min->w, min->h);
+  if (max && max->w && max->h) g_drag.max = QSize(max->w, max->h);
+  // The pointer the drag starts from: given (in the widget), or the last press.
+  g_drag.origin = pointer ? w->qw->mapToGlobal(QPoint(pointer->x, pointer->y))
+                          : QPoint(g_last_press.x, g_last_press.y);
+  g_drag.band = new QRubberBand(QRubberBand::Rectangle, w->qw);
+  g_drag.band->setGeometry(g_drag.start.normalized());
+  g_drag.band->show();
+  return 0;
+}
+int PhDragActive(void) { return g_drag.active ? 1 : 0; }
 
 // ---- console ----
 int PhWindowQueryVisible(unsigned, unsigned long, int, PhRect_t* rect) {

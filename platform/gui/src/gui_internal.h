@@ -18,13 +18,6 @@ class QTimer;
 class QMenu;
 class QAction;
 
-// The drawing half may not be linked in every build of the layer (tools that only
-// lay out windows): its entry points are weak so the widget half works without them.
-void gui_draw_begin(QPainter* painter, const QRect& clip) __attribute__((weak));
-void gui_draw_end() __attribute__((weak));
-
-void gui_set_draw_hooks(const GuiDrawHooks& hooks) __attribute__((weak));
-void gui_draw_flush() __attribute__((weak));
 
 // What a class is underneath: custom classes inherit the kind of their base.
 enum class GuiKind {

@@ -153,6 +153,17 @@ TEST_F(Loop, SigtermIsDeliveredIntoTheLoop) {
   EXPECT_EQ(PtTestWaitFor((const volatile int*)&got, 2000), SIGTERM);
 }
 
+TEST_F(Loop, ProgramOptionsStayUntouched) {
+  char a0[] = "prog", a1[] = "-display", a2[] = ":9", a3[] = "-title", a4[] = "x", a5[] = "-p";
+  char* argv[] = {a0, a1, a2, a3, a4, a5, nullptr};
+  int argc = 6;
+  PtAppInit(nullptr, &argc, argv, 0, nullptr);
+  EXPECT_EQ(argc, 6);
+  EXPECT_STREQ(argv[1], "-display");
+  EXPECT_STREQ(argv[3], "-title");
+  EXPECT_STREQ(argv[5], "-p");
+}
+
 TEST_F(Loop, AskQuestionReturnsTheButtonAndCloseCancels) {
   PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
   PtRealizeWidget(win);

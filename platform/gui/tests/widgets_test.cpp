@@ -421,6 +421,72 @@ TEST_F(Widgets, GenListOfCustomClassDrawsRowsAndSelects) {
   EXPECT_EQ(selected_pos, 15);
 }
 
+struct DragSeen {
+  unsigned flags = Ph_TRACK_RIGHT | Ph_TRACK_BOTTOM;
+  PhRect_t start{};
+  PhRect_t boundary{};
+  int completes = 0, aborts = 0, moves = 0;
+  PhRect_t rect{};
+};
+
+int DragPress(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
+  auto* d = (DragSeen*)data;
+  auto* pe = (PhPointerEvent_t*)PhGetData(info->event);
+  PhRect_t r = d->start;
+  if (!(d->flags & Ph_TRACK_LEFT)) r = PhRect_t{pe->pos, pe->pos};  // a rubber band from the press
+  PhDim_t min{0, 0}, max{0, 0};
+  PhInitDrag(PtWidgetRid(w), d->flags, &r, &d->boundary, 1, &min, &max, nullptr, nullptr, nullptr);
+  return Pt_CONTINUE;
+}
+int DragDone(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
+  auto* d = (DragSeen*)data;
+  auto* de = (PhDragEvent_t*)PhGetData(info->event);
+  if (info->event->subtype == Ph_EV_DRAG_COMPLETE) ++d->completes;
+  if (info->event->subtype == Ph_EV_DRAG_ABORT) ++d->aborts;
+  if (info->event->subtype == Ph_EV_DRAG_MOVE) ++d->moves;
+  d->rect = de->rect;
+  return Pt_CONTINUE;
+}
+
+TEST_F(Widgets, DragsFollowThePointerWithinTheirBoundary) {
+  PtWidget_t* raw = Make(PtRaw, 10, 10, 200, 150);
+  DragSeen d;
+  d.boundary = PhRect_t{{0, 0}, {199, 149}};
+  PtAddEventHandler(raw, Ph_EV_BUT_PRESS, DragPress, &d);
+  PtAddEventHandler(raw, Ph_EV_DRAG, DragDone, &d);
+  PtRealizeWidget(win);
+  // Rubber band from the press to the release.
+  PtTestPress(raw, 10, 12, Ph_BUTTON_SELECT);
+  EXPECT_TRUE(PhDragActive());
+  PtTestMove(raw, 40, 30, Ph_BUTTON_SELECT);
+  PtTestMove(raw, 60, 50, Ph_BUTTON_SELECT);
+  PtTestRelease(raw, 60, 50, Ph_BUTTON_SELECT);
+  EXPECT_FALSE(PhDragActive());
+  EXPECT_EQ(d.completes, 1);
+  EXPECT_EQ(d.rect.ul.x, 10);
+  EXPECT_EQ(d.rect.ul.y, 12);
+  EXPECT_EQ(d.rect.lr.x, 60);
+  EXPECT_EQ(d.rect.lr.y, 50);
+  // A move stays inside the boundary, with its size.
+  d.flags = Ph_TRACK_DRAG | Ph_DRAG_TRACK;
+  d.start = PhRect_t{{5, 5}, {24, 24}};
+  PtTestPress(raw, 10, 10, Ph_BUTTON_SELECT);
+  PtTestMove(raw, 180, 20, Ph_BUTTON_SELECT);
+  PtTestRelease(raw, 199, 20, Ph_BUTTON_SELECT);
+  EXPECT_EQ(d.completes, 2);
+  EXPECT_GE(d.moves, 1);
+  EXPECT_EQ(d.rect.lr.x, 199);
+  EXPECT_EQ(d.rect.ul.x, 180);
+  EXPECT_EQ(d.rect.ul.y, 15);
+  // Escape gives the drag up.
+  PtTestPress(raw, 10, 10, Ph_BUTTON_SELECT);
+  PtTestMove(raw, 50, 50, Ph_BUTTON_SELECT);
+  PtTestKey(raw, Pk_Escape, 0);
+  EXPECT_EQ(d.aborts, 1);
+  EXPECT_FALSE(PhDragActive());
+  EXPECT_EQ(d.rect.ul.x, 5);
+}
+
 TEST(Keys, FunctionKeysMapOneToOne) {
   ASSERT_EQ(PtInit("keys"), 0);
   PhPoint_t pos{0, 0};
