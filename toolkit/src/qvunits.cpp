@@ -102,6 +102,7 @@ const UcTabEntry* uc_entry(int index) {
 }
 
 int link_uc_tab() {
+  if (uc_id >= 0) name_close(uc_id);  // connecting again replaces the connection
   no_uc_srvr = 1;
   uc_id = -1;
   int coid = name_open(UC_SERVER_NAME, 0);

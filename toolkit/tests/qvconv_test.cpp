@@ -138,6 +138,8 @@ TEST_F(QvConvTest, ConversionsThroughTheUnitsServer) {
   EXPECT_STREQ(f.units, "degF");
   double v = 100;
   EXPECT_NEAR(convert_value(&v, &f, 0, 0), 212, 1e-9);
+  char out[32];
+  EXPECT_STREQ(create_fld_data_str(out, &f, &v, 0, nullptr, nullptr, nullptr, 1), "212.00  ");
   f.zero_offset = 10;
   EXPECT_NEAR(convert_value(&v, &f, 0, 0), 262, 1e-9);  // 212 + 18 + 32
 
