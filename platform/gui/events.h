@@ -115,6 +115,15 @@ enum : unsigned long {
 // Subtypes of Ph_WM_FOCUS.
 enum : unsigned short { Ph_WM_EVSTATE_FOCUS = 0, Ph_WM_EVSTATE_FOCUSLOST = 1 };
 
+// Window states (18010).
+enum : unsigned long {
+  Ph_WM_STATE_ISNORMAL = 0x0,
+  Ph_WM_STATE_ISHIDDEN = 0x1,   // minimized
+  Ph_WM_STATE_ISMAX = 0x2,
+  Ph_WM_STATE_ISFRONT = 0x4,    // kept in front of the other windows
+  Ph_WM_STATE_ISFOCUS = 0x8,
+};
+
 // Window render flags (18013): which parts of the frame the window manager draws.
 enum : unsigned long {
   Ph_WM_RENDER_BORDER = 0x10,
@@ -184,6 +193,7 @@ void PtMainLoopQuit(void);
 void PtProcessEvent(void);
 // Processes what is pending without waiting.
 void PtProcessPending(void);
+void PtBkgdHandlerProcess(void);  // the same
 // Flushes the display (repaints what is damaged).
 void PtFlush(void);
 // Ends the process with the status after flushing.

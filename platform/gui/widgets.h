@@ -240,7 +240,10 @@ int PtWidgetHasResource(const PtWidget_t* widget, long type);
 int PtWidgetArea(PtWidget_t* widget, PhArea_t* area);
 PhRect_t* PtWidgetExtent(PtWidget_t* widget, PhRect_t* extent);  // relative to the parent
 int PtWidgetOffset(PtWidget_t* widget, PhPoint_t* offset);       // absolute on the console
+// The inner rectangle (inside the border) in the widget's own drawing coordinates: a raw
+// widget's draw function and a class's draw hook draw with (0,0) at the widget's corner.
 int PtCalcCanvas(PtWidget_t* widget, PhRect_t* canvas);
+PhRect_t* PtWidgetCanvas(PtWidget_t* widget, PhRect_t* canvas);
 int PtExtentWidget(PtWidget_t* widget);
 int PtExtentWidgetFamily(PtWidget_t* widget);
 long PtWidgetFlags(PtWidget_t* widget);
@@ -279,6 +282,12 @@ PtBlockedList_t* PtBlockAllWindows(PtWidget_t* skip, unsigned short cursor, long
 int PtUnblockWindows(PtBlockedList_t* list);
 // Whether input to the widget is blocked (its own or an ancestor's blocked flag).
 int PtWidgetIsBlocked(const PtWidget_t* widget);
+// Holding: changes made between hold and release are painted together (Qt already
+// paints once per pass through the loop; these keep the programs' calls meaningful).
+int PtHold(void);
+int PtRelease(void);
+int PtContainerHold(PtWidget_t* widget);
+int PtContainerRelease(PtWidget_t* widget);
 // Damage: the widget (or a rectangle of it) is painted again.
 int PtDamageWidget(PtWidget_t* widget);
 int PtDamageExtent(PtWidget_t* widget, const PhRect_t* rect);

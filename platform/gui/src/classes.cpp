@@ -14,7 +14,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -667,6 +669,11 @@ void gui_create_qt(PtWidget* w) {
       QObject::connect(b, &QAbstractButton::toggled, [w](bool on) {
         if (!gui_alive(w) || w->updating) return;
         SetFlagBits(w, Pt_SET, on);
+        // In an exclusive group one toggle is set at a time.
+        if (on && w->parent && w->parent->cls->kind == GuiKind::Group &&
+            (PtGetLong(w->parent, Pt_ARG_GROUP_FLAGS) & Pt_GROUP_EXCLUSIVE))
+          for (PtWidget* sib : w->parent->children)
+            if (sib != w && (PtGetLong(sib, Pt_ARG_FLAGS) & Pt_SET)) PtSetResource(sib, Pt_ARG_FLAGS, 0, Pt_SET);
         gui_store_long(w, Pt_ARG_ONOFF_STATE, on ? 1 : 0);
         PtOnOffCallback_t cb{on ? 1 : 0};
         gui_invoke(w, Pt_CB_ONOFF_NEW_VALUE, 0, nullptr, &cb);
@@ -1044,6 +1051,33 @@ void gui_apply(PtWidget* w, long type) {
         if (had) q->show();
       }
       break;
+    case Pt_ARG_WINDOW_STATE:
+      if (k == GuiKind::Window) {
+        long st = gui_long(w, type, 0);
+        bool had = q->isVisible();
+        q->setWindowFlag(Qt::WindowStaysOnTopHint, st & Ph_WM_STATE_ISFRONT);
+        Qt::WindowStates ws = Qt::WindowNoState;
+        if (st & Ph_WM_STATE_ISHIDDEN) ws |= Qt::WindowMinimized;
+        if (st & Ph_WM_STATE_ISMAX) ws |= Qt::WindowMaximized;
+        q->setWindowState(ws);
+        if (had) q->show();
+      }
+      break;
+    case Pt_ARG_LABEL_TYPE:
+    case Pt_ARG_LABEL_IMAGE: {
+      long lt = gui_long(w, Pt_ARG_LABEL_TYPE, Pt_Z_STRING);
+      const PhImage_t* img = (const PhImage_t*)PtGetData(w, Pt_ARG_LABEL_IMAGE, nullptr);
+      QPixmap pm = img && lt != Pt_Z_STRING ? QPixmap::fromImage(gui_qimage(img)) : QPixmap();
+      if (auto* l = qobject_cast<QLabel*>(q)) {
+        if (pm.isNull()) l->setText(Text(w));
+        else l->setPixmap(pm);
+      } else if (auto* b = qobject_cast<QAbstractButton*>(q)) {
+        b->setIcon(QIcon(pm));
+        if (!pm.isNull()) b->setIconSize(pm.size());
+        if (lt == Pt_IMAGE) b->setText(QString());
+      }
+      break;
+    }
     case Pt_ARG_MIN_WIDTH: q->setMinimumWidth((int)gui_long(w, type, 0)); break;
     case Pt_ARG_MIN_HEIGHT: q->setMinimumHeight((int)gui_long(w, type, 0)); break;
     case Pt_ARG_MAX_WIDTH: q->setMaximumWidth(std::max(1L, gui_long(w, type, 16777215))); break;
@@ -1567,6 +1601,17 @@ int PtFrameSize(unsigned long render, int border, int* left, int* top, int* righ
   if (right) *right = side + border;
   if (top) *top = side + title + border;
   if (bottom) *bottom = side + border;
+  return 0;
+}
+PhRect_t* PtWidgetCanvas(PtWidget_t* w, PhRect_t* canvas) {
+  return PtCalcCanvas(w, canvas) == 0 ? canvas : nullptr;
+}
+int PtHold(void) { return 0; }
+int PtRelease(void) { return 0; }
+int PtContainerHold(PtWidget_t* w) { return gui_alive(w) ? 0 : -1; }
+int PtContainerRelease(PtWidget_t* w) {
+  if (!gui_alive(w)) return -1;
+  if (w->qw) w->qw->update();
   return 0;
 }
 int PtDamageWidget(PtWidget_t* w) {

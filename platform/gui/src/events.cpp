@@ -484,6 +484,7 @@ void PtProcessPending(void) {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (gui_callback_depth() == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+void PtBkgdHandlerProcess(void) { PtProcessPending(); }
 void PtProcessEvent(void) {
   gui_ensure_init();
   gui_draw_flush();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/image.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
 
@@ -419,6 +420,44 @@ TEST_F(Widgets, GenListOfCustomClassDrawsRowsAndSelects) {
   EXPECT_TRUE(rows[2].gen.flags & Pt_LIST_ITEM_SELECTED);
   PtTestSelect(list, 15);  // scrolled into view first
   EXPECT_EQ(selected_pos, 15);
+}
+
+TEST_F(Widgets, ExclusiveGroupsAndImageLabels) {
+  PtWidget_t* group = Make(PtGroup, 10, 10);
+  PtSetResource(group, Pt_ARG_GROUP_FLAGS, Pt_GROUP_EXCLUSIVE, Pt_GROUP_EXCLUSIVE);
+  PtSetResource(group, Pt_ARG_GROUP_ORIENTATION, Pt_GROUP_VERTICAL, 0);
+  PtWidget_t* t1 = PtCreateWidget(PtToggleButton, group, 0, nullptr);
+  PtWidget_t* t2 = PtCreateWidget(PtToggleButton, group, 0, nullptr);
+  PtSetResource(t1, Pt_ARG_TEXT_STRING, "один", 0);
+  PtSetResource(t2, Pt_ARG_TEXT_STRING, "два", 0);
+  PtSetResource(t1, Pt_ARG_FLAGS, Pt_SET, Pt_SET);
+  // A label showing a 4x4 red image.
+  PhImage_t* img = PhCreateImage(nullptr, 4, 4, Pg_IMAGE_DIRECT_8888, nullptr, 0, 0);
+  ASSERT_NE(img, nullptr);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) PiSetPixelRGB(img, x, y, 0xFF0000);
+  PhPoint_t pos{200, 10};
+  PtArg_t a[3];
+  PtSetArg(&a[0], Pt_ARG_POS, &pos, 0);
+  PtSetArg(&a[1], Pt_ARG_LABEL_TYPE, Pt_IMAGE, 0);
+  PtSetArg(&a[2], Pt_ARG_LABEL_IMAGE, img, 0);
+  PtWidget_t* label = PtCreateWidget(PtLabel, win, 3, a);
+  PtRealizeWidget(win);
+  PhArea_t a1, a2;
+  PtWidgetArea(t1, &a1);
+  PtWidgetArea(t2, &a2);
+  EXPECT_EQ(a2.pos.x, a1.pos.x);  // vertical
+  EXPECT_GE(a2.pos.y, a1.pos.y + a1.size.h);
+  PtTestClick(t2);
+  EXPECT_TRUE(PtTestIsSet(t2));
+  EXPECT_FALSE(PtTestIsSet(t1));
+  EXPECT_FALSE(PtGetLong(t1, Pt_ARG_FLAGS) & Pt_SET);
+  PhArea_t la;
+  PtWidgetArea(label, &la);
+  EXPECT_EQ(PtTestPixel(label, 1, la.size.h / 2), 0xFF0000u);
+  PtDestroyWidget(win);
+  PhReleaseImage(img);
+  free(img);
 }
 
 struct DragSeen {
