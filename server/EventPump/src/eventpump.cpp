@@ -1,0 +1,315 @@
+// EventPump's reads of the daily event files and its exchange with the server.
+#include "server/EventPump/eventpump.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/AlarmEventRecord.h"
+#include "client/DatabaseMsgHeader.h"
+#include "client/RequestType.h"
+#include "client/faultlog.h"
+#include "client/histread.h"
+#include "client/msgtext.h"
+#include "client/paths.h"
+#include "client/timestamp.h"
+#include "platform/ipc/ipc.h"
+
+namespace {
+
+constexpr long kRec = long(kAlarmEventRecordSize);
+constexpr int kHourSearchAbove = 1000;  // files with more events are searched by hour
+constexpr size_t kWindowRecords = 256;  // records read from the file at a time
+
+// Whole records of an open event file, read through a small window.
+class EventFile {
+ public:
+  explicit EventFile(int fd) : fd_(fd) {
+    struct stat st{};
+    if (fstat(fd, &st) == 0 && st.st_size > 0) length_ = (long(st.st_size) / kRec) * kRec;
+  }
+  long length() const { return length_; }
+  long count() const { return length_ / kRec; }
+  // The record at byte position pos, or null when it does not lie wholly in the file.
+  const AlarmEventRecord* At(long pos) {
+    if (pos < 0 || pos + kRec > length_) return nullptr;
+    if (pos < winStart_ || pos + kRec > winStart_ + winBytes_) {
+      // Centre-less window: backward readers get the records before pos too.
+      long start = backward_ ? std::max(0L, pos + kRec - long(kWindowRecords) * kRec) : pos;
+      long bytes = std::min(long(kWindowRecords) * kRec, length_ - start);
+      window_.resize(size_t(bytes));
+      ssize_t got = pread(fd_, window_.data(), size_t(bytes), start);
+      if (got < kRec) {
+        winBytes_ = 0;
+        return nullptr;
+      }
+      winStart_ = start;
+      winBytes_ = (long(got) / kRec) * kRec;
+      if (pos + kRec > winStart_ + winBytes_) return nullptr;
+    }
+    return reinterpret_cast<const AlarmEventRecord*>(window_.data() + (pos - winStart_));
+  }
+  void SetBackward(bool b) { backward_ = b; }
+
+ private:
+  int fd_;
+  long length_ = 0;
+  std::vector<uint8_t> window_;
+  long winStart_ = 0, winBytes_ = 0;
+  bool backward_ = false;
+};
+
+int LocalHour(const AlarmEventRecord& r) {
+  time_t t = TimeStamp2Sec(r.timeStamp);
+  return HourSinceMidnight(&t);
+}
+
+// A pattern field as a string; "" passes everything, as does one beginning with "*".
+std::string Pattern(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+
+bool Matches(const std::string& pattern, const char* text, size_t size) {
+  std::string s(text, strnlen(text, size));
+  return fnmatch(pattern.c_str(), s.c_str(), 0) == 0;
+}
+
+bool AlarmTypePasses(int s, const AlarmEventRecord& r) {
+  if (s == 0) return true;
+  if (r.kind != AlarmKind::RecordAlarm || r.index == 0) return false;
+  uint32_t f = r.flags;
+  int t = r.recordType, l = r.level;
+  bool raisedUnacked = (f & 0x6) == 0x6;
+  switch (s) {
+    case 1: return raisedUnacked;
+    case 2: return raisedUnacked && ((t == 1 && (f & 0x9000000)) || (t == 2 && (l == 14 || l == 4)));
+    case 3: return raisedUnacked && ((t == 1 && (f & 0x6000000)) || (t == 2 && l == 3));
+    case 4: return (t == 1 && (f & 0x7F000200) == 0) || (t == 2 && l != 1 && (f & 0x202) == 0);
+    case 5: return (f & 0x6) == 0x2;
+    case 6: return l == 1;
+    default: return true;
+  }
+}
+
+struct Filter {
+  int hour;
+  bool forward;
+  int kind;        // 0xFFFF all
+  int minLevel;
+  int alarmType;
+  std::string group, record;
+  int recordType;
+
+  bool Passes(const AlarmEventRecord& r) const {
+    if (hour != 0) {
+      int h = LocalHour(r);
+      if (forward ? h < hour : h >= hour) return false;
+    }
+    if (kind != 0xFFFF && kind != r.kind) return false;
+    if (minLevel != 0 && r.level < minLevel) return false;
+    if (!AlarmTypePasses(alarmType, r)) return false;
+    if (!group.empty() && group[0] != '*') {
+      if (r.kind == AlarmKind::RecordAlarm || r.kind == AlarmKind::OperatorEvent) {
+        if (!Matches(group, r.body.alarm.group, sizeof r.body.alarm.group)) return false;
+      } else if (r.kind == AlarmKind::IoServerEvent) {
+        if (!Matches(group, r.body.ioServer.fieldBus, sizeof r.body.ioServer.fieldBus)) return false;
+      } else {
+        return false;
+      }
+    }
+    if (recordType != 0 && r.kind == AlarmKind::RecordAlarm && r.recordType != recordType)
+      return false;
+    if (!record.empty() && record[0] != '*') {
+      switch (r.kind) {
+        case AlarmKind::RecordAlarm:
+        case AlarmKind::OperatorEvent:
+          return Matches(record, r.body.alarm.record, sizeof r.body.alarm.record);
+        case AlarmKind::IoServerEvent:
+          return Matches(record, r.body.ioServer.program, sizeof r.body.ioServer.program);
+        case AlarmKind::LoginEvent:
+          return Matches(record, r.body.login.user, sizeof r.body.login.user);
+        default: return false;
+      }
+    }
+    return true;
+  }
+};
+
+// Position of the last record before the hour, found from an estimate; -1 when none.
+long HourSearch(EventFile& f, int hour, int lastHour) {
+  long n = f.count();
+  long pos = (n / (lastHour == 0 ? 1 : lastHour)) * hour * kRec;
+  pos = std::clamp(pos, 0L, f.length());
+  const AlarmEventRecord* r;
+  while ((r = f.At(pos)) && LocalHour(*r) < hour) pos += kRec;
+  if (!r) return -1;
+  for (pos -= kRec;; pos -= kRec) {
+    r = f.At(pos);
+    if (!r) return -1;
+    if (LocalHour(*r) < hour) return pos;
+  }
+}
+
+bool IsSixDigits(const char* field, size_t size) {
+  if (size < 7 || field[6] != 0) return false;
+  for (int i = 0; i < 6; ++i)
+    if (field[i] < '0' || field[i] > '9') return false;
+  return true;
+}
+
+size_t EventRead(uint8_t* buf, const char* dir) {
+  auto* q = reinterpret_cast<EventReadRequest*>(buf);
+  q->returned = 0;
+  DbMsgSetHeaderSize(buf, EVREAD_HEADER_SIZE);
+  DbMsgSetDataLength(buf, 0);
+  // Only a day name reaches the file system: nothing outside the event directory is opened.
+  int fd = -1;
+  if (IsSixDigits(q->fileName, sizeof q->fileName)) {
+    std::string path = std::string(dir) + "/" + std::string(q->fileName, 6);
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (fd < 0) {
+    DbMsgSetStatus(buf, -1);
+    return EVREAD_HEADER_SIZE;
+  }
+  EventFile f(fd);
+  Filter filter;
+  filter.hour = q->hour;
+  filter.forward = q->direction != EVREAD_BACKWARD;
+  filter.kind = ((q->kindSelector & 0xFFFF) - 1) & 0xFFFF;
+  filter.minLevel = q->minLevel;
+  filter.alarmType = int((uint32_t(q->kindSelector) >> 16) & 0xFFFF);
+  filter.group = Pattern(q->groupPattern, sizeof q->groupPattern);
+  filter.record = Pattern(q->recordPattern, sizeof q->recordPattern);
+  filter.recordType = q->recordType;
+  f.SetBackward(!filter.forward);
+
+  q->inFile = int32_t(f.count());
+  int lastHour = 0;
+  if (const AlarmEventRecord* last = f.At(f.length() - kRec)) lastHour = LocalHour(*last);
+
+  long pos = q->position;
+  int wanted = std::min(q->wanted, EVREAD_MAX_EVENTS);
+  if (pos == 0) {
+    long found = -1;
+    if (filter.hour != 0 && f.count() > kHourSearchAbove) found = HourSearch(f, filter.hour, lastHour);
+    if (found >= 0) pos = found;
+    else pos = filter.forward ? 0 : f.length() - kRec;
+  } else if (pos < 0) {
+    wanted = 0;  // a position before the start reads nothing
+  }
+  int n = 0;
+  while (n < wanted) {
+    if (pos < 0) break;
+    const AlarmEventRecord* r = f.At(pos);
+    if (!r) break;
+    long next = filter.forward ? pos + kRec : pos - kRec;
+    if (filter.Passes(*r)) {
+      std::memcpy(buf + EVREAD_HEADER_SIZE + size_t(n) * kAlarmEventRecordSize, r, kAlarmEventRecordSize);
+      ++n;
+    }
+    pos = next;
+    q->position = int32_t(pos);
+  }
+  close(fd);
+  q->returned = n;
+  DbMsgSetDataLength(buf, size_t(n) * kAlarmEventRecordSize);
+  DbMsgSetStatus(buf, 1);
+  return EVREAD_HEADER_SIZE + size_t(n) * kAlarmEventRecordSize;
+}
+
+// Sort key of a day name: two-digit years 70-99 are 19xx, so the newest day comes first.
+long DayKey(const std::string& d) {
+  int yy = (d[0] - '0') * 10 + (d[1] - '0');
+  return long(yy >= 70 ? 1900 + yy : 2000 + yy) * 10000 + std::atol(d.c_str() + 2);
+}
+
+size_t FileList(uint8_t* buf, const char* dir) {
+  DbMsgSetHeaderSize(buf, DBMSG_HEADER_SIZE);
+  DbMsgSetDataLength(buf, 0);
+  DIR* d = opendir(dir);
+  if (!d) return DBMSG_HEADER_SIZE;
+  std::vector<std::string> names;
+  while (dirent* e = readdir(d)) {
+    if (int(names.size()) >= kEventPumpMaxFiles) break;
+    const char* s = e->d_name;
+    if (std::strlen(s) == 6 && std::all_of(s, s + 6, [](char c) { return c >= '0' && c <= '9'; }))
+      names.emplace_back(s);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return DayKey(a) > DayKey(b); });
+  if (int(names.size()) > kEventPumpListedFiles) names.resize(kEventPumpListedFiles);  // newest
+  char* out = reinterpret_cast<char*>(buf + DBMSG_HEADER_SIZE);
+  size_t len = 0;
+  for (const std::string& s : names) {
+    std::memcpy(out + len, s.data() + 4, 2);
+    out[len + 2] = '.';
+    std::memcpy(out + len + 3, s.data() + 2, 2);
+    out[len + 5] = '.';
+    std::memcpy(out + len + 6, s.data(), 2);
+    out[len + 8] = ';';
+    len += 9;
+  }
+  out[len++] = 0;
+  DbMsgSetDataLength(buf, len);
+  DbMsgSetStatus(buf, 1);
+  return DBMSG_HEADER_SIZE + len;
+}
+
+void LogNoServer() {
+  const char* text = GetMsg(28003, nullptr);
+  if (!text || !*text || !std::strncmp(text, "M.E.", 4) || !std::strncmp(text, "MNI:", 4))
+    text = "Unable to communicate with parent server.";
+  FaultLog(kEventPumpName, text);
+}
+
+}  // namespace
+
+size_t EventPumpAnswer(uint8_t* buffer, size_t received, const char* dir) {
+  int code = received >= DBMSG_HEADER_SIZE ? DbMsgCode(buffer) : 0;
+  if (code == REQ_EVENT_READ && received >= EVREAD_HEADER_SIZE) return EventRead(buffer, dir);
+  if (code == REQ_EVENT_FILE_MENU) return FileList(buffer, dir);
+  DbMsgSetHeaderSize(buffer, DBMSG_HEADER_SIZE);
+  DbMsgSetDataLength(buffer, 0);
+  DbMsgSetStatus(buffer, -1);
+  return DBMSG_HEADER_SIZE;
+}
+
+int EventPumpMain() {
+  GszAppName = kEventPumpName;
+  const char* server = std::getenv("SRVRNAME");
+  std::string name = std::string("MRTDBS/") + (server ? server : "");
+  // The server registers its name after starting its tasks: wait for it, within bounds.
+  int coid = -1;
+  for (int tries = 0; tries < 150 && coid < 0 && server && *server; ++tries) {
+    coid = name_open(name.c_str(), 0);
+    if (coid < 0) usleep(100 * 1000);
+  }
+  if (coid < 0) {
+    LogNoServer();
+    return -1;
+  }
+  std::vector<uint8_t> buf(ZARN_MAX_MESSAGE);
+  const std::string dir = EventDataPath();
+  for (;;) {
+    uint8_t ready[DBMSG_HEADER_SIZE] = {};
+    DbPutU16(ready, DBMSG_OFF_TYPE, REQ_EVENT_READER_READY);
+    DbPutU16(ready, DBMSG_OFF_HEADER_SIZE, DBMSG_HEADER_SIZE);
+    if (MsgSend(coid, ready, sizeof ready, buf.data(), buf.size()) < 0) break;
+    size_t received = std::min(MsgSendReplyLength(), buf.size());
+    size_t answer = EventPumpAnswer(buf.data(), received, dir.c_str());
+    uint8_t ack[4];
+    if (MsgSend(coid, buf.data(), answer, ack, sizeof ack) < 0) break;
+  }
+  LogNoServer();
+  name_close(coid);
+  return -1;
+}
