@@ -57,8 +57,9 @@ TEST_F(QvUnitsTest, NeutralAnswersWithoutServer) {
   EXPECT_STREQ(text, "degC;");
   UcTabEntry e;
   EXPECT_EQ(get_uc_info(UC_TAB_ENTRY, nullptr, nullptr, 0, 0, &e), 1);
-  EXPECT_EQ(e.factor, 1.0);
-  EXPECT_EQ(e.offset, 0.0);
+  double factor = e.factor, offset = e.offset;  // packed members: read by value
+  EXPECT_EQ(factor, 1.0);
+  EXPECT_EQ(offset, 0.0);
   EXPECT_EQ(get_uc_info(9, "a", "b", 0, 0, &index), 0);
   EXPECT_STREQ(PW_err_msg, "from get_uc_info(): Unrecognised request type (9)");
 }
