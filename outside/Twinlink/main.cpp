@@ -2,7 +2,8 @@
 // the active one, then keeps asking for mirrored requests (request 17) and drops them, as there
 // is no partner to pass them to. It ends when the server goes or on SIGTERM.
 // With TWINLINK_LOG set, every mirrored request is appended to that file (u32 length, then the
-// message), so that what the server mirrors can be looked at.
+// message), so that what the server mirrors can be looked at; TWINLINK_VERDICT=0 makes its
+// server the standby of a pair whose partner it stands in for.
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
   // Verdict: a single node is always the active server.
   uint8_t msg[20];
   Header(msg, 16, 20);
-  msg[12] = 1;
+  const char* verdict = std::getenv("TWINLINK_VERDICT");
+  msg[12] = verdict && std::strcmp(verdict, "0") == 0 ? 0 : 1;
   uint8_t ack[20];
   if (MsgSend(coid, msg, sizeof msg, ack, sizeof ack) < 0) return 1;
 

@@ -306,6 +306,50 @@ TEST(ZarnServer, ChangingRequestsAreMirroredAsTheyCame) {
   EXPECT_EQ(Mirrored(log).size(), 3u);
 }
 
+TEST(ZarnServer, AStandbyAppliesOnlyWhatComesFromItsPartner) {
+  ZarnTree tree;
+  tree.WritePlant({{"G1", 1, "A", 4, 1.5}});
+  Child zarn = tree.StartServing({"-d", "-E"}, {"TWINLINK_VERDICT=0"});
+  Client c;
+  c.Request(REQ_ACTIVE_OR_STANDBY, 20);
+  EXPECT_EQ(c.Send(20), 20);
+  EXPECT_EQ(DbGetU8(c.buf(), DBMSG_OFF_VALUE), 0);
+  auto write = [&](double value, bool fromClient) {
+    uint8_t* m = c.Request(REQ_WRITE_RECORD_BY_INDEX, 32, 68);
+    if (!fromClient) DbPutU8(m, DBMSG_OFF_FLAGS, 0);
+    DbPutU8(m, 16, 1);
+    DbPutU16(m, 18, 4);
+    DbPutU32(m, 24, 68);
+    DbPutU16(m + 32, RecHead::Index, 4);
+    DbPutU16(m + 32, RecHead::Type, 1);
+    DbPutF64(m + 32, RecHead::Value, value);
+    EXPECT_EQ(c.Send(32 + 68), 16);
+    EXPECT_EQ(c.status(), 1);
+  };
+  auto value = [&] {
+    uint8_t* m = c.Request(REQ_READ_RECORD_BY_INDEX, 32);
+    DbPutU8(m, 16, 1);
+    DbPutU16(m, 18, 4);
+    DbPutU32(m, 24, 68);
+    c.Send(32);
+    return DbGetF64(c.buf() + 32, RecHead::Value);
+  };
+  write(7.0, true);  // a client's write: answered, not applied
+  EXPECT_EQ(value(), 1.5);
+  write(8.0, false);  // as mirrored from the active server: applied
+  EXPECT_EQ(value(), 8.0);
+  // A control from a client: answered done, header only.
+  c.Request(REQ_CTRL_EXEC, 60);
+  EXPECT_EQ(c.Send(60), 16);
+  EXPECT_EQ(c.status(), 1);
+  // The alarm list is the event logger's alone on a standby.
+  c.Request(REQ_ALARM_READ, 20);
+  EXPECT_EQ(c.Send(20), 20);
+  EXPECT_EQ(c.status(), 0);
+  EXPECT_TRUE(zarn.Signal(SIGTERM));
+  EXPECT_EQ(zarn.Wait(10000), 0);
+}
+
 TEST(ZarnServer, MissingServerNameEndsWithStatusAndLogLine) {
   ZarnTree tree;
   Child zarn = tree.Start({"-d"}, {"SRVRNAME="});
