@@ -224,6 +224,10 @@ typedef int (*PtTimerProc_t)(void* data, unsigned id);
 unsigned PtAppAddTimer(unsigned long msec, unsigned long repeat, PtTimerProc_t proc, void* data);
 void PtAppRemoveTimer(unsigned id);
 
+// Timer events for any widget: after msec its raw handlers for Ph_EV_TIMER get one
+// event (0 cancels). PtTimerArm does the same for widgets that are not PtTimers.
+int PhTimerArm(unsigned long rid, unsigned long msec);
+
 // ---- input on file descriptors (the messaging channel, sockets, pipes) ----
 enum : unsigned { Pt_FD_READ = 0x1, Pt_FD_WRITE = 0x2, Pt_FD_OBAND = 0x4 };
 typedef int (*PtFdProc_t)(int fd, void* data, unsigned mode);
@@ -235,6 +239,9 @@ int PtAppRemoveFd(PtAppContext_t app, int fd);
 // returns Pt_CONTINUE to stay, Pt_END to be removed.
 typedef int (*PtInputCallbackProc_t)(void* data, int fd);
 typedef struct PtInputId PtInputId_t;
+// Photon attached a message channel to its loop; here the channel's descriptor is given
+// to PtAppAddInput instead, so this only hands the channel id back.
+int PhChannelAttach(int chid, int coid, const void* funcs);
 PtInputId_t* PtAppAddInput(PtAppContext_t app, int fd, PtInputCallbackProc_t proc, void* data);
 void PtAppRemoveInput(PtAppContext_t app, PtInputId_t* id);
 

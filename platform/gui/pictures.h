@@ -42,6 +42,13 @@ PtWidget_t* ApCreateWidgetFamily(ApDBase_t* db, const char* name, int x, int y, 
 // PtContainer holding the window's children. The module is looked up in every open
 // picture and then in the embedded ones. NULL when none has it.
 PtWidget_t* ApCreateModule(const char* module, PtWidget_t* parent, PtCallbackInfo_t* cbinfo);
+// Start-up of a program built from pictures: PtInit with the program name (argv stays
+// as it is). 0 on success.
+int ApInitialize(int argc, char** argv);
+// Creates a window module under parent (NULL: top level), runs setup on it (when given;
+// it returns Pt_CONTINUE to keep the window, Pt_END to destroy it) and realizes it.
+typedef int (*ApSetupF_t)(PtWidget_t* window, void* data, PtCallbackInfo_t* info);
+PtWidget_t* ApLinkWindow(PtWidget_t* parent, const char* module, ApSetupF_t setup, void* data);
 // Names of the records of a picture in order (count stored in *n); for tools.
 int ApDBaseCount(const ApDBase_t* db);
 const char* ApDBaseName(const ApDBase_t* db, int index, const char** class_name, int* level);

@@ -1535,7 +1535,8 @@ int PtPanelGroupSwitch(PtWidget_t* group, int index) {
   return 0;
 }
 int PtTimerArm(PtWidget_t* timer, long msec) {
-  if (!gui_alive(timer) || !timer->timer) return -1;
+  if (!gui_alive(timer)) return -1;
+  if (!timer->timer) return PhTimerArm(timer->rid, msec > 0 ? (unsigned long)msec : 0);
   if (msec > 0) timer->timer->start((int)msec);
   else timer->timer->stop();
   return 0;

@@ -563,6 +563,33 @@ void PtAppRemoveTimer(unsigned id) {
   Timers().erase(it);
 }
 
+// ---- timer events for widgets ----
+int PhTimerArm(unsigned long rid, unsigned long msec) {
+  PtWidget* w = PtWidgetByRid(rid);
+  if (!gui_alive(w)) return -1;
+  static std::map<unsigned long, QTimer*> armed;
+  auto it = armed.find(rid);
+  if (it == armed.end()) {
+    auto* t = new QTimer;
+    t->setSingleShot(true);
+    QObject::connect(t, &QTimer::timeout, [rid]() {
+      PtWidget* target = PtWidgetByRid(rid);
+      if (!gui_alive(target)) return;
+      PhEvent_t ev{};
+      ev.type = Ph_EV_TIMER;
+      ev.timestamp = PtEventTime();
+      EnterCallback();
+      gui_deliver_raw(target, &ev);
+      LeaveCallback();
+    });
+    it = armed.emplace(rid, t).first;
+  }
+  if (msec > 0) it->second->start((int)msec);
+  else it->second->stop();
+  return 0;
+}
+int PhChannelAttach(int chid, int, const void*) { return chid; }
+
 // ---- descriptors ----
 int PtAppAddFd(PtAppContext_t, int fd, unsigned mode, PtFdProc_t proc, void* data) {
   gui_ensure_init();

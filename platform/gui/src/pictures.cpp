@@ -440,3 +440,19 @@ int ApRegisterEmbeddedPicture(const char* name, const char* text, long size) {
   EmbeddedBases().erase(name);
   return 0;
 }
+
+int ApInitialize(int argc, char** argv) { return PtInit(argc > 0 && argv ? argv[0] : nullptr); }
+
+PtWidget_t* ApLinkWindow(PtWidget_t* parent, const char* module, ApSetupF_t setup, void* data) {
+  PtWidget_t* w = ApCreateModule(module, parent, nullptr);
+  if (!w) return nullptr;
+  if (setup) {
+    PtCallbackInfo_t info{0, 0, nullptr, nullptr};
+    if (setup(w, data, &info) == Pt_END) {
+      PtDestroyWidget(w);
+      return nullptr;
+    }
+  }
+  if (PtWidgetIsAlive(w)) PtRealizeWidget(w);
+  return PtWidgetIsAlive(w) ? w : nullptr;
+}

@@ -87,6 +87,25 @@ TEST_F(Loop, NestedModalSectionsReturnTheirResultsWhileTimersTick) {
   PtDestroyWidget(win);
 }
 
+TEST_F(Loop, TimerEventsReachARawWidget) {
+  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
+  PtWidget_t* raw = PtCreateWidget(PtRaw, win, 0, nullptr);
+  static volatile int timer_events = 0;
+  timer_events = 0;
+  PtAddEventHandler(raw, Ph_EV_TIMER, [](PtWidget_t*, void*, PtCallbackInfo_t* info) -> int {
+    if (info->event->type == Ph_EV_TIMER) timer_events = timer_events + 1;
+    return Pt_CONTINUE;
+  }, nullptr);
+  PtRealizeWidget(win);
+  PtTimerArm(raw, 10);
+  EXPECT_EQ(PtTestWaitFor(&timer_events, 2000), 1);
+  PtTimerArm(raw, 10);
+  PtTimerArm(raw, 0);  // cancelled
+  PtTestWait(40);
+  EXPECT_EQ(timer_events, 1);
+  PtDestroyWidget(win);
+}
+
 TEST_F(Loop, ProgramsOwnModalLoopOnAResultWord) {
   static int result = 0;
   result = 0;

@@ -115,6 +115,17 @@ TEST_F(Pictures, ModuleIsCreatedWithThePicturesResources) {
   PtWidgetArea(cancel, &a2);
   EXPECT_EQ(a2.pos.x, a1.pos.x + a1.size.w + 20);
   PtDestroyWidget(win);
+  // A window linked with a set-up function is realized after it.
+  static PtWidget_t* set_up = nullptr;
+  PtWidget_t* linked = ApLinkWindow(nullptr, "second", [](PtWidget_t* w, void*, PtCallbackInfo_t*) -> int {
+    set_up = w;
+    EXPECT_FALSE(PtWidgetIsRealized(w));
+    return Pt_CONTINUE;
+  }, nullptr);
+  ASSERT_NE(linked, nullptr);
+  EXPECT_EQ(set_up, linked);
+  EXPECT_TRUE(PtWidgetIsRealized(linked));
+  PtDestroyWidget(linked);
   EXPECT_EQ(ApCloseDBase(db), 0);
 }
 
