@@ -185,7 +185,9 @@ typedef struct PtAppContext* PtAppContext_t;
 // Returns 0 (also when already started); safe to call more than once.
 int PtInit(const char* name);
 PtAppContext_t PtAppInit(PtAppContext_t app, int* argc, char** argv, int nargs, const void* args);
-// Processes events until PtExit (which ends the process) or PtMainLoopQuit.
+// Processes events until PtExit (which ends the process), PtMainLoopQuit, or the window
+// manager's close of the program's last top-level window when the window manager
+// handles the close itself (Ph_WM_CLOSE in the managed flags).
 void PtMainLoop(void);
 // Leaves the innermost PtMainLoop (for tests and tools; programs end with PtExit).
 void PtMainLoopQuit(void);

@@ -761,7 +761,13 @@ void gui_window_event(PtWidget* win, unsigned long event_f, unsigned short state
       EnterCallback();
       gui_invoke(win, Pt_CB_WINDOW_CLOSING, 0, nullptr, nullptr);
       LeaveCallback();
+      bool top = gui_alive(win) && !win->parent;
       if (gui_alive(win)) PtDestroyWidget(win);
+      // Closing the program's last window ends its main loop, as closing its base
+      // window does; PtMainLoop then returns to the program.
+      bool others = false;
+      for (PtWidget* t : gui_top_widgets()) others |= gui_alive(t) && t->realized && t->cls->kind == GuiKind::Window;
+      if (top && !others && !g_quit_flags.empty()) PtMainLoopQuit();
     }
   }
 }

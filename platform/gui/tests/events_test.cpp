@@ -106,6 +106,24 @@ TEST_F(Loop, TimerEventsReachARawWidget) {
   PtDestroyWidget(win);
 }
 
+TEST_F(Loop, ClosingTheLastWindowEndsTheMainLoop) {
+  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
+  PtRealizeWidget(win);
+  PtAppAddTimer(20, 0, [](void* w, unsigned) -> int {
+    PtTestWindowClose((PtWidget_t*)w);
+    return Pt_CONTINUE;
+  }, win);
+  unsigned guard = PtAppAddTimer(5000, 0, [](void*, unsigned) -> int {
+    PtMainLoopQuit();
+    return Pt_CONTINUE;
+  }, nullptr);
+  unsigned long start = PtEventTime();
+  PtMainLoop();
+  EXPECT_LT(PtEventTime() - start, 4000u);  // ended by the close, not the guard
+  EXPECT_FALSE(PtWidgetIsAlive(win));
+  PtAppRemoveTimer(guard);
+}
+
 TEST_F(Loop, ProgramsOwnModalLoopOnAResultWord) {
   static int result = 0;
   result = 0;

@@ -460,6 +460,53 @@ TEST_F(Widgets, ExclusiveGroupsAndImageLabels) {
   free(img);
 }
 
+TEST_F(Widgets, CompoundClassOnAContainer) {
+  // A class of the program's own: owned strings, a callback list whose reason is its
+  // code, set-up from its resources, its own drawing and clean-up.
+  static int draws = 0, destroyed = 0;
+  PtClassMethods_t m{};
+  m.defaults_f = [](PtWidget_t* w) { PtSetResource(w, Pt_ARG_FLAGS, Pt_ETCH_HIGHLIGHT, Pt_ETCH_HIGHLIGHT); };
+  m.initialize_f = [](PtWidget_t* w) {
+    PtWidget_t* l = PtCreateWidget(PtLabel, w, 0, nullptr);
+    ApSetName(l, "title");
+    PtSetResource(l, Pt_ARG_TEXT_STRING, PtGetString(w, 5503000), 0);
+  };
+  m.draw_f = [](PtWidget_t*, const PhRect_t*) { ++draws; };
+  m.destroy_f = [](PtWidget_t*) { ++destroyed; };
+  PtResourceRec_t res[] = {
+      {5503000, Pt_KIND_STRING, 0, nullptr, (intptr_t) "Node Select"},
+      {5503007, Pt_KIND_STRUCT, sizeof(PhPoint_t), nullptr, 0},
+      {5503010, Pt_KIND_SCALAR, 0, nullptr, 16},
+      {5503014, Pt_KIND_CALLBACK, 0, nullptr, 0},
+  };
+  PtWidgetClassRef_t cls = PtCreateWidgetClass(PtContainer, "PtTestNodeSel", res, 4, &m);
+  char title[16] = "Узлы";
+  PhPoint_t where{7, 9};
+  PtArg_t a[3];
+  PtSetArg(&a[0], 5503000, title, 0);
+  PtSetArg(&a[1], 5503007, &where, 0);
+  PhDim_t dim{100, 60};
+  PtSetArg(&a[2], Pt_ARG_DIM, &dim, 0);
+  PtWidget_t* w = PtCreateWidget(cls, win, 3, a);
+  std::strcpy(title, "x");
+  EXPECT_STREQ(PtGetString(w, 5503000), "Узлы");
+  EXPECT_EQ(PtGetLong(w, 5503010), 16);
+  EXPECT_TRUE(PtGetLong(w, Pt_ARG_FLAGS) & Pt_ETCH_HIGHLIGHT);
+  const PhPoint_t* p = (const PhPoint_t*)PtGetData(w, 5503007, nullptr);
+  EXPECT_EQ(p->y, 9);
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "title")), "Узлы");
+  Calls applied;
+  PtAddCallback(w, 5503014, Record, &applied);
+  PtInvokeCallbackList(w, 5503014, nullptr);
+  EXPECT_EQ(applied.count, 1);
+  EXPECT_EQ(applied.reason, 5503014u);
+  PtRealizeWidget(win);
+  PtTestWait(20);
+  EXPECT_GT(draws, 0);
+  PtDestroyWidget(w);
+  EXPECT_EQ(destroyed, 1);
+}
+
 struct DragSeen {
   unsigned flags = Ph_TRACK_RIGHT | Ph_TRACK_BOTTOM;
   PhRect_t start{};
