@@ -221,8 +221,9 @@ void Canvas::resizeEvent(QResizeEvent* e) {
   if (vbar) {
     vbar->setGeometry(width() - 16, 0, 16, height());
   }
-  if (w_->cls->kind == GuiKind::Window && !w_->updating) {
+  if (w_->cls->kind == GuiKind::Window && !w_->updating && isVisible()) {
     StoreDim(w_, width(), height());
+    w_->dim_set = true;  // the operator's size stays
     bool allow = true;
     gui_window_event(w_, Ph_WM_RESIZE, 0, &allow);
     gui_invoke(w_, Pt_CB_RESIZE, 0, nullptr, nullptr);
@@ -1167,10 +1168,10 @@ void gui_layout(PtWidget* w) {
     gui_apply(w, Pt_ARG_DIM);
     return;
   }
+  // Sizes the program did not give follow the contents at every realize.
   if (!w->dim_set) {
     QSize s = NaturalSize(w);
-    PhDim_t d{};
-    if (!GetDim(w, &d) || d.w == 0 || d.h == 0 || w->cls->container) StoreDim(w, s.width(), s.height());
+    StoreDim(w, s.width(), s.height());
   }
   gui_apply(w, Pt_ARG_DIM);
 }
@@ -1239,9 +1240,10 @@ void gui_unrealize_qt(PtWidget* w) {
 void gui_destroy_qt(PtWidget* w) {
   // Forget the Qt objects of the family, then delete the top ones (children go along).
   for (PtWidget* f = PtWidgetFamily(w, nullptr); f; f = PtWidgetFamily(w, f)) {
-    if (f->timer) {
+    if (f->timer) {  // may be the timer whose callback is running: deleted later
       gui_forget_qobject(f->timer);
-      delete f->timer;
+      f->timer->stop();
+      f->timer->deleteLater();
       f->timer = nullptr;
     }
     if (f->action) {
