@@ -545,6 +545,21 @@ void gui_create_qt(PtWidget* w) {
       QObject::connect(t, &QLineEdit::textEdited, [w, t](const QString& s) {
         if (!gui_alive(w) || w->updating) return;
         QByteArray u = s.toUtf8();
+        // Verify callbacks may refuse the change (doit = 0): the text stays as it was.
+        if (gui_has_callbacks(w, Pt_CB_MODIFY_VERIFY)) {
+          PtTextCallback_t v{};
+          v.cur_insert = v.new_insert = t->cursorPosition();
+          v.length = (int)u.size();
+          v.text = u.constData();
+          v.doit = 1;
+          gui_invoke(w, Pt_CB_MODIFY_VERIFY, 0, nullptr, &v);
+          if (!gui_alive(w)) return;
+          if (!v.doit) {
+            QSignalBlocker b(t);
+            t->setText(QString::fromUtf8(gui_str(w, Pt_ARG_TEXT_STRING, "")));
+            return;
+          }
+        }
         gui_store_string(w, Pt_ARG_TEXT_STRING, u.constData());
         PtTextCallback_t cb{};
         cb.cur_insert = cb.new_insert = t->cursorPosition();
@@ -1084,7 +1099,18 @@ void gui_apply(PtWidget* w, long type) {
     case Pt_ARG_MAX_WIDTH: q->setMaximumWidth(std::max(1L, gui_long(w, type, 16777215))); break;
     case Pt_ARG_MAX_HEIGHT: q->setMaximumHeight(std::max(1L, gui_long(w, type, 16777215))); break;
     case Pt_ARG_MENU_TITLE:
-      if (w->menu) w->menu->setTitle(FromUtf8(gui_str(w, type, "")));
+      if (w->menu) {
+        // The title heads the menu, above its items.
+        QString title = FromUtf8(gui_str(w, type, ""));
+        w->menu->setTitle(title);
+        if (!w->title_action) {
+          QList<QAction*> items = w->menu->actions();
+          w->title_action = items.isEmpty() ? w->menu->addSection(title)
+                                            : w->menu->insertSection(items.first(), title);
+        }
+        w->title_action->setText(title);
+        w->title_action->setVisible(!title.isEmpty());
+      }
       break;
     default:
       if (type >= Pt_ARG_PRINT_LABEL_FIRST && type <= Pt_ARG_PRINT_LABEL_LAST && k == GuiKind::PrintSel) {

@@ -78,6 +78,7 @@ struct PtWidget {
   QTimer* timer = nullptr;   // PtTimer
   QMenu* menu = nullptr;     // PtMenu
   QAction* action = nullptr; // an item of a menu
+  QAction* title_action = nullptr;  // a menu's title line
   bool realized = false;
   bool destroyed = false;
   bool dim_set = false;      // the program gave a size

@@ -291,6 +291,16 @@ TEST_F(Widgets, CyrillicTypedAndReadBack) {
   EXPECT_EQ(activated.count, 1);
   PtTestType(multi, "Строка\nвторая");
   EXPECT_STREQ(PtGetString(multi, Pt_ARG_TEXT_STRING), "Строка\nвторая");
+  // A verify callback refuses digits.
+  PtSetResource(text, Pt_ARG_TEXT_STRING, "", 0);
+  PtAddCallback(text, Pt_CB_MODIFY_VERIFY, [](PtWidget_t*, void*, PtCallbackInfo_t* info) -> int {
+    auto* cb = (PtTextCallback_t*)info->cbdata;
+    if (std::strpbrk(cb->text, "0123456789")) cb->doit = 0;
+    return Pt_CONTINUE;
+  }, nullptr);
+  PtTestType(text, "a1b");
+  EXPECT_STREQ(PtGetString(text, Pt_ARG_TEXT_STRING), "ab");
+  PtRemoveAllCallbacks(text, Pt_CB_MODIFY_VERIFY);
   // The maximum length holds for typed text.
   PtSetResource(text, Pt_ARG_TEXT_STRING, "", 0);
   PtSetResource(text, Pt_ARG_MAX_LENGTH, 3, 0);
@@ -370,8 +380,10 @@ TEST_F(Widgets, MenuItemsActivateAndMenuEnds) {
   PtAddCallback(open, Pt_CB_ACTIVATE, Record, &opened);
   PtAddCallback(menu, Pt_CB_UNREALIZED, Record, &unrealized);
   PtRealizeWidget(win);
+  PtSetResource(menu, Pt_ARG_MENU_TITLE, "Меню", 0);
   PtTestClick(mb);
   EXPECT_TRUE(PtWidgetIsRealized(menu));
+  EXPECT_STREQ(PtGetString(menu, Pt_ARG_MENU_TITLE), "Меню");
   EXPECT_TRUE(PtMenuIsUp(menu));
   EXPECT_STREQ(PtTestText(open), "Открыть");
   PtTestClick(open);
