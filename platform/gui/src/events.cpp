@@ -328,7 +328,11 @@ class EventFilter : public QObject {
     ev.timestamp = PtEventTime();
     ev.data = &kev;
     kev.key_mods = gui_key_mods(ke->modifiers());
-    kev.key_sym = gui_key_sym(ke->key(), ke->text());
+    // On X the native key symbol tells left from right and keypad from main keys:
+    // function key symbols 0xFFxx are the suite's 0xF0xx one to one.
+    quint32 native = ke->nativeVirtualKey();
+    kev.key_sym = native >= 0xFF00 && native <= 0xFFFF ? 0xF000 | (native & 0xFF)
+                                                       : gui_key_sym(ke->key(), ke->text());
     kev.key_cap = kev.key_sym;
     kev.key_flags = Pk_KF_Sym_Valid | Pk_KF_Cap_Valid | Pk_KF_Scan_Valid;
     if (ke->type() == QEvent::KeyPress) kev.key_flags |= Pk_KF_Key_Down;
