@@ -1163,8 +1163,9 @@ void gui_layout(PtWidget* w) {
   if (!w->qw) return;
   GuiKind k = w->cls->kind;
   // Groups arrange their children in a row or column.
-  if (k == GuiKind::Group || k == GuiKind::MenuBar) {
-    long orient = k == GuiKind::MenuBar ? Pt_GROUP_HORIZONTAL : PtGetLong(w, Pt_ARG_GROUP_ORIENTATION);
+  if (k == GuiKind::Group || k == GuiKind::MenuBar || k == GuiKind::Divider) {
+    // Menu bars and dividers put their children side by side.
+    long orient = k != GuiKind::Group ? Pt_GROUP_HORIZONTAL : PtGetLong(w, Pt_ARG_GROUP_ORIENTATION);
     if (orient != Pt_GROUP_ASIS) {
       int spacing = (int)gui_long(w, Pt_ARG_GROUP_SPACING, k == GuiKind::MenuBar ? 0 : 0);
       int bw = (int)PtGetLong(w, Pt_ARG_BORDER_WIDTH);
