@@ -1,0 +1,61 @@
+// Value processing on write: a new process value is taken into its record in the client's
+// process. The record is read for update (locked), the raw value scaled to engineering units,
+// checked against range, alarm limits with hysteresis and rate of change, given its present
+// colour, alarm and quality flags, and its head written back (which releases the lock). The
+// server raises the alarms and events from the flags set here.
+//
+// Results of ProcessData and ProcessData2: 1 when the write-back answered 1; -6 when the
+// head was stored but the historian's queue stayed full through the repeated writes; 0 for
+// every other outcome (record not readable, send failed, server refusal).
+// Single-threaded: the functions use the process-wide request and record buffers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+// ProcessData quality flags (bits of its last argument).
+namespace ValueQuality {
+constexpr std::uint32_t Invalid = 0x1;          // record flag "value invalid"
+constexpr std::uint32_t Bit7 = 0x80;            // quality word bit 0x40
+constexpr int CodeShift = 8;                    // bits 8-23: quality code
+constexpr int HighByteShift = 24;               // bits 24-31: quality word high byte
+constexpr std::uint32_t PassThrough = 0x20000000;  // store the value as it comes
+}  // namespace ValueQuality
+
+// One new value for the record at index on the attached server. value points to an f64 for
+// record types 1 (numeric) and 4 (accumulator), to one byte (the state) for 2 (logical) and 6
+// (multi-state). seconds 0 means now.
+int ProcessData(int index, int recordType, std::time_t seconds, int milliseconds,
+                const void* value, std::uint32_t quality);
+
+// The variant with an invalid flag, an element index (accumulators in direct mode: the value
+// slot written) and a force flag (store even an insignificant change). A null value
+// re-evaluates the record's present value or state, e.g. after its alarm limits changed.
+int ProcessData2(int index, int recordType, std::time_t seconds, int milliseconds,
+                 const void* value, int invalid, int element, int force);
+
+// Minimum data of a numeric record that the functions below read (up to the fall colour).
+constexpr std::size_t kNumericProcessedSize = 448;
+
+// The colour a numeric value shows by its limits alone, with hysteresis; 0 without a record.
+std::uint32_t GetNumericPresentColor(const void* record, double value, std::uint32_t colour,
+                                     std::size_t size = kNumericProcessedSize);
+
+// Rate-of-change verdict of a numeric record whose head (68 bytes) holds the new value and
+// time stamp: 0 none, 1 rising alarm, 2 falling alarm, 3 the same alarm again within the
+// hold time. record and head may be the same buffer.
+int setROCal(const void* record, const void* head, double previous, double previousTime,
+             std::size_t size = kNumericProcessedSize);
+
+// Square-root scaling of a raw value by the record's raw and engineering ranges; the raw value
+// itself when the raw range is empty.
+double conv_2raw(double raw, const void* record, std::size_t size = kNumericProcessedSize);
+
+// Inverse of square-root scaling: status 0 and the raw value when c < d and a < b, else
+// status -1 and -1.
+double rev_2eu(const double* value, double a, double b, double c, double d, int* status);
+
+// The value processing as the plain writers call it (seconds 0, quality 0): record types 1
+// and 2. Installable with SetValueProcessHandler.
+int ProcessValueOnWrite(int index, int recordType, double value);
