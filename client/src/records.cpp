@@ -13,6 +13,7 @@
 #include "client/timestamp.h"
 #include "client/transport.h"
 #include "client/updm.h"
+#include "client/valproc.h"
 
 namespace {
 
@@ -306,12 +307,12 @@ int DoLogicalControl(const char* server, int index, int state) {
 
 int WriteNumeric(int index, double value) {
   if (g_valueProcess) return g_valueProcess(index, 1, value);
-  return WriteRawNumeric(_GszServerName[0] ? _GszServerName : nullptr, index, value);
+  return ProcessValueOnWrite(index, 1, value);
 }
 
 int WriteLogical(int index, int state) {
   if (g_valueProcess) return g_valueProcess(index, 2, state);
-  return WriteRawLogical(_GszServerName[0] ? _GszServerName : nullptr, index, state);
+  return ProcessValueOnWrite(index, 2, state);
 }
 
 int HeaderBits(const char* server, int index, int operation, int flag) {
