@@ -534,6 +534,30 @@ TEST_F(ValueProcessing, ProcessData2DeadBandRangeHysteresisAndNewLimits) {
   ASSERT_EQ(put2(0), 1);
   EXPECT_EQ(Back(idx).Get<double>(RecHead::Value), 0);
 
+  // A range around zero: a value that falls to zero within the dead band is stored as 0; a
+  // turned-round range keeps its edges.
+  struct Edge {
+    const char* name;
+    double euLow, euHigh, old, value, stored;
+  } edges[] = {
+      {"AROUND_ZERO", -100, 100, 0.5, 0.7, 0.5},
+      {"TO_ZERO", -100, 100, 0.5, 1e-10, 0},
+      {"TURNED", 100, -100, 99.5, 100, 100},
+      {"TURNED_INSIDE", 100, -100, 99.5, 99.2, 99.5},
+  };
+  for (const Edge& e : edges) {
+    std::vector<uint8_t> z = NumericImage();
+    RecordData zr(z.data(), z.size());
+    zr.Put<double>(RecHead::Value, e.old);
+    zr.Put<double>(NumericRec::EuLow, e.euLow);
+    zr.Put<double>(NumericRec::EuHigh, e.euHigh);
+    zr.Put<double>(NumericRec::DeadBand, 1.0);
+    int at = Make(1, e.name, z);
+    double x = e.value;
+    ASSERT_EQ(ProcessData2(at, 1, 0, 0, &x, 0, 0, 0), 1) << e.name;
+    EXPECT_EQ(Back(at).Get<double>(RecHead::Value), e.stored) << e.name;
+  }
+
   // After new limits the present value is evaluated again without a new value.
   ASSERT_EQ(put2(50, 1), 1);
   ASSERT_EQ(Back(idx).Flags() & 0x2u, 0u);
