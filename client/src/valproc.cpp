@@ -503,8 +503,6 @@ void AccumulatorData(Work& w, double stamp, double input, bool data2, int elemen
 
 // ---- Entry points ----------------------------------------------------------------------------
 
-enum class Entry { kData, kData2 };
-
 // Reads the record for update into the record buffer. false: nothing could be read.
 bool Begin(Work& w, int index, int recordType) {
   w.server = AttachedServer();
