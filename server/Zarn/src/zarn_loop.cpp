@@ -17,8 +17,10 @@
 #include "platform/proc/proc.h"
 #include "server/Zarn/access.h"
 #include "server/Zarn/alarms.h"
+#include "server/Zarn/controls.h"
 #include "server/Zarn/dbfiles.h"
 #include "server/Zarn/histfeed.h"
+#include "server/Zarn/iosmgr.h"
 #include "server/Zarn/menus.h"
 #include "server/Zarn/model.h"
 #include "server/Zarn/msgstore.h"
@@ -121,6 +123,10 @@ struct Table {
       rows[code] = {nullptr, Reply::kByHandler, Mirror::kNone, false};
     rows[REQ_UPD_SUBSCRIBE].handler = HandleUpdSubscribe;
     rows[REQ_UPD_READ].handler = HandleUpdRead;
+    rows[REQ_CTRL_ATTACH_QUEUE].handler = HandleCtrlAttach;
+    rows[REQ_CTRL_READ_QUEUE].handler = HandleCtrlRead;
+    for (int code : {REQ_CTRL_EXEC, REQ_CTRL_OVERWRITE_206, REQ_CTRL_OVERWRITE_207, REQ_CTRL_SPECIAL})
+      rows[code].handler = HandleCtrlWrite;
     rows[REQ_MSG_GET] = {MsgGet, Reply::kEcho, Mirror::kNone, false};
     rows[REQ_MSG_GET_NEXT] = {MsgGetNext, Reply::kEcho, Mirror::kNone, false};
     rows[REQ_MSG_PUT] = {MsgPut, Reply::kEcho, Mirror::kNone, false};
@@ -245,6 +251,7 @@ void ReapChildren() {
     for (pid_t* p : {&GnHistWriterPid, &GnEventLoggerPid, &GnEventPumpPid, &GnHistReaderPid,
                      &GnNetDaemonPid, &GuMessengerPid})
       if (*p == pid) *p = 0;  // never signal a pid that may have been given to another
+    CheckDeadTasks(pid);
   }
 }
 
@@ -254,6 +261,7 @@ void SecondTick() {
     g_ticks = 0;
   }
   // Control time-outs and dead I/O servers are checked here by their modules.
+  CheckForTimeOuts();
   ReapChildren();
   RemoveOldSubs();
   ExpireUpdSubs();
@@ -276,6 +284,7 @@ void SaveAfterReply(int code) {
 
 [[noreturn]] void StopServer(int rcvid) {
   // The I/O servers are stopped first by their manager.
+  StopAllIOServers();
   SaveDatabase(nullptr, false);
   SaveAllRtValues();
   sleep(2);
@@ -317,7 +326,7 @@ void Dispatch(int rcvid, const _msg_info& info) {
     return;
   }
   if (code >= REQ_IOS_FIRST && code <= REQ_IOS_LAST) {
-    ReplyEcho(rcvid);  // the I/O-server manager comes with its module
+    HandleIOServer(rcvid);
     return;
   }
   if (Forward(g_histReader, rcvid, info.pid, code) || Forward(g_eventReader, rcvid, info.pid, code))
@@ -372,10 +381,10 @@ void Dispatch(int rcvid, const _msg_info& info) {
       return;
     case REQ_CTRL_DELETE_QUEUE:
       // Answered, so that the sender is not left blocked for ever.
-      ReplyBare(rcvid, DB_STATUS_DONE);
+      HandleCtrlDelete(rcvid);
       return;
     case REQ_CTRL_COMPLETE:
-      ReplyBuffer(rcvid, 1);  // sent first; the control queue then records the completion
+      HandleCtrlComplete(rcvid);  // answers first; the control queue then records the completion
       return;
     case REQ_CTRL_EXEC:
     case REQ_CTRL_OVERWRITE_206:
@@ -421,6 +430,7 @@ void Pulse(const _pulse& p) {
 
 void Shutdown() {
   // The I/O servers get SIGTERM first from their manager.
+  IOSShutdown();
   for (pid_t pid : {GuMessengerPid, GnHistReaderPid, GnHistWriterPid, GnNetDaemonPid,
                     GnEventPumpPid, GnEventLoggerPid})
     if (pid > 0) proc_signal(pid, SIGTERM);

@@ -20,6 +20,7 @@
 #include "server/Zarn/access.h"
 #include "server/Zarn/alarms.h"
 #include "server/Zarn/dbfiles.h"
+#include "server/Zarn/iosmgr.h"
 #include "server/Zarn/model.h"
 #include "server/Zarn/msgstore.h"
 #include "server/Zarn/src/zarn_internal.h"
@@ -117,7 +118,10 @@ void OnSigterm(int) { GnTermRequested = 1; }
 
 // The I/O-server table comes with its own module.
 void LoadUsers() { LoadUserData(); }
-void LoadAndStartIOServers() {}
+void LoadAndStartIOServers() {
+  LoadIOSData();
+  StartAllIOServers();
+}
 
 [[noreturn]] void Fail(int msgNo, int status) {
   if (msgNo) ZarnFaultLog(msgNo);
