@@ -1,0 +1,333 @@
+// NetGate end to end: a scripted TCP client on 127.0.0.1 against the real NetGate and a real
+// server on a tree of the test's own.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "gateways/NetGate/tests/ngw_fixture.h"
+
+using namespace ngw_test;
+
+namespace {
+
+// Runs the command stand-in; its output.
+std::string Command(const std::string& instance, int command, int argument) {
+  dovrel::test::TempDir dir;
+  std::string file = dir / "out";
+  std::string cmd = BinPath("NgwCmd") + " " + instance + " " + std::to_string(command) + " " +
+                    std::to_string(argument) + " > " + file + " 2>&1";
+  int rc = std::system(cmd.c_str());
+  (void)rc;
+  return ReadFile(file);
+}
+
+TEST(NetGate, AnswersServerStateNameUnknownTypeAndClose) {
+  NetGateRun run;
+  Child zarn = run.StartServer();
+  Child ngw = run.Start();
+  TcpClient c(run.port());
+  ASSERT_TRUE(c.ok());
+  Answer a;
+  // 52: the state of the server (1 active) in ret_code.
+  ASSERT_TRUE(WaitUntil([&] {
+    return c.Send(Pack(52, 7)) && c.Read(a) && a.h.ret_code == 1;
+  }, 15000));
+  EXPECT_EQ(a.h.msg_type, 52);
+  EXPECT_EQ(a.h.pack_ID, 7);
+  EXPECT_EQ(a.h.packet_no, 1);
+  EXPECT_EQ(a.h.packet_type, 1);
+  EXPECT_EQ(a.h.data_len, 0);
+  // 63: the 13-byte name, the last state in any1.
+  ASSERT_TRUE(c.Send(Pack(63, 8)));
+  ASSERT_TRUE(c.Read(a));
+  EXPECT_EQ(a.h.msg_type, 63);
+  EXPECT_EQ(a.h.pack_ID, 8);
+  EXPECT_EQ(a.h.ret_code, 0);
+  EXPECT_EQ(a.h.any1, 1);
+  ASSERT_EQ(a.data.size(), 13u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(a.data.data())), "T1");
+  EXPECT_EQ(a.data[12], 0);
+  // An unknown type: -999, and the connection stays.
+  ASSERT_TRUE(c.Send(Pack(99, 9)));
+  ASSERT_TRUE(c.Read(a));
+  EXPECT_EQ(a.h.msg_type, 99);
+  EXPECT_EQ(a.h.ret_code, -999);
+  EXPECT_TRUE(run.LogHas("Err", "Тип запроса=99 НЕ ПРЕДУСМОТРЕН"));
+  ASSERT_TRUE(c.Send(Pack(52, 10)));
+  ASSERT_TRUE(c.Read(a));
+  EXPECT_EQ(a.h.pack_ID, 10);
+  // 200: closed after logging, no answer.
+  ASSERT_TRUE(c.Send(Pack(200, 11)));
+  EXPECT_TRUE(c.Closed());
+  EXPECT_TRUE(run.LogHas("Log", "Запр.CLIENT_TERMINATE от 127.0.0.1"));
+
+  // With the server gone: 52 answers -1, 63 still answers the name.
+  zarn.Kill();
+  TcpClient d(run.port());
+  ASSERT_TRUE(d.ok());
+  ASSERT_TRUE(WaitUntil([&] { return d.Send(Pack(52, 1)) && d.Read(a) && a.h.ret_code == -1; },
+                        20000));
+  ASSERT_TRUE(d.Send(Pack(63, 2)));
+  ASSERT_TRUE(d.Read(a));
+  EXPECT_EQ(a.h.ret_code, 0);
+  EXPECT_EQ(a.h.any1, -1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(a.data.data())), "T1");
+
+  pid_t pid = ngw.pid();
+  EXPECT_TRUE(ngw.Signal(SIGTERM));
+  EXPECT_EQ(ngw.Wait(10000), 0);
+  EXPECT_NE(run.StartStop().find(Cp("Завершение работы(Pid=" + std::to_string(pid) +
+                                    "),Код=0")),
+            std::string::npos)
+      << run.StartStop();
+}
+
+TEST(NetGate, AssemblesRequestsFromTheStream) {
+  NetGateRun run;
+  Child zarn = run.StartServer();
+  Child ngw = run.Start();
+  TcpClient c(run.port());
+  ASSERT_TRUE(c.ok());
+  Answer a;
+  // One byte at a time: dispatched once, when complete.
+  std::vector<uint8_t> req = Pack(63, 21);
+  for (uint8_t b : req) {
+    ASSERT_TRUE(c.Send({b}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(c.Read(a));
+  EXPECT_EQ(a.h.pack_ID, 21);
+  EXPECT_FALSE(c.Read(a, 500)) << "dispatched more than once";
+  // A request with data, split in the middle of its data.
+  std::vector<uint8_t> with_data = Pack(99, 22, 0, 0, 0, std::vector<uint8_t>(100, 0x55));
+  ASSERT_TRUE(c.Send(std::vector<uint8_t>(with_data.begin(), with_data.begin() + 40)));
+  EXPECT_FALSE(c.Read(a, 300));
+  ASSERT_TRUE(c.Send(std::vector<uint8_t>(with_data.begin() + 40, with_data.end())));
+  ASSERT_TRUE(c.Read(a));
+  EXPECT_EQ(a.h.pack_ID, 22);
+  EXPECT_EQ(a.h.ret_code, -999);
+  // Two requests in one segment: answered in order.
+  std::vector<uint8_t> two = Pack(63, 31);
+  std::vector<uint8_t> second = Pack(99, 32);
+  two.insert(two.end(), second.begin(), second.end());
+  ASSERT_TRUE(c.Send(two));
+  ASSERT_TRUE(c.Read(a));
+  EXPECT_EQ(a.h.pack_ID, 31);
+  EXPECT_EQ(a.h.msg_type, 63);
+  ASSERT_TRUE(c.Read(a));
+  EXPECT_EQ(a.h.pack_ID, 32);
+  EXPECT_EQ(a.h.msg_type, 99);
+
+  // data_len out of 0..1424 closes without an answer.
+  for (int len : {1425, -1, 1440}) {
+    TcpClient bad(run.port());
+    ASSERT_TRUE(bad.ok());
+    ASSERT_TRUE(bad.Send(Pack(63, 40, 0, 0, 0, {}, len)));
+    EXPECT_TRUE(bad.Closed()) << len;
+  }
+  EXPECT_TRUE(run.LogHas("Err", "data_len=1425 ??"));
+  EXPECT_TRUE(run.LogHas("Err", "data_len=-1 ??"));
+  // The largest data is fine.
+  TcpClient big(run.port());
+  ASSERT_TRUE(big.Send(Pack(99, 41, 0, 0, 0, std::vector<uint8_t>(1424, 1))));
+  ASSERT_TRUE(big.Read(a));
+  EXPECT_EQ(a.h.pack_ID, 41);
+}
+
+TEST(NetGate, RightsCommandsAndLogLevel) {
+  NetGateRun run;
+  Child zarn = run.StartServer();
+  Child ngw = run.Start({"-r", "3"});
+  ASSERT_TRUE(dovrel::test::WaitForName("NGate-3", 10000));
+  // Log level: 4402 with 0..5 is taken, 6 refused.
+  EXPECT_EQ(Command("3", 4402, 6), "command=4402 result=-1\n");
+  EXPECT_EQ(Command("3", 4402, 3), "command=4402 result=3\n");
+  TcpClient c(run.port());
+  Answer a;
+  ASSERT_TRUE(c.Send(Pack(63, 5)));
+  ASSERT_TRUE(c.Read(a));
+  EXPECT_TRUE(run.LogHas("Log", "ЗАПРОС от log_sock=", 10000, 3));
+  EXPECT_TRUE(run.LogHas("Log", "ОТВЕТ в log_sock=", 10000, 3));
+  EXPECT_EQ(run.Log("Log", 3).find("ZARN_GET_SERVER_NAME(63)"), std::string::npos);
+  EXPECT_EQ(Command("3", 4402, 4), "command=4402 result=4\n");
+  ASSERT_TRUE(c.Send(Pack(63, 6)));
+  ASSERT_TRUE(c.Read(a));
+  EXPECT_TRUE(run.LogHas("Log", "ZARN_GET_SERVER_NAME(63): Srv='T1'", 10000, 3));
+  EXPECT_TRUE(run.LogHas("Log", "54 31 00 00", 10000, 3));  // the hex dump of the name
+
+  // Reload: 2 is refused without reading; a good file is taken; a bad checksum keeps the list.
+  EXPECT_EQ(Command("3", 4401, 2), "command=4401 result=-4\n");
+  WriteFile(run.cfg(), "\"pc1\" \"ivan\" 3\nCRC = 0\n");
+  EXPECT_EQ(Command("3", 4401, 1), "command=4401 result=-3\n");
+  EXPECT_TRUE(run.LogHas("Err", "Ошибка контрольной суммы", 10000, 3));
+  WriteFile(run.cfg(), "\"pc1\" \"ivan\" 3\nCRC\n");
+  EXPECT_EQ(Command("3", 4401, 1), "command=4401 result=-2\n");
+  std::remove(run.cfg().c_str());
+  EXPECT_EQ(Command("3", 4401, 1), "command=4401 result=-1\n");
+  WriteFile(run.cfg(), "# only comments\n\n");
+  EXPECT_EQ(Command("3", 4401, 1), "command=4401 result=0\n");
+  // An unknown command: a 4-byte reply of -1.
+  EXPECT_EQ(Command("3", 4403, 1), "reply=-1\n");
+  EXPECT_TRUE(run.LogHas("Log", "Требование серверу. type=4401,code=1", 10000, 3));
+  // A second instance with the same number does not start.
+  Child second = run.Start({"-r", "3"}, {}, false);
+  EXPECT_EQ(second.Wait(15000), 1);
+  EXPECT_NE(run.Log("Err", 3).find(Cp("      Сервер с таким именем уже запущен")),
+            std::string::npos);
+  EXPECT_NE(run.StartStop().find(Cp("),Код=3 (Старт:")), std::string::npos);
+}
+
+TEST(NetGate, LogsRotateBySize) {
+  NetGateRun run;
+  Child zarn = run.StartServer();
+  Child ngw = run.Start({"-m", "4", "-g", "64"});
+  TcpClient c(run.port());
+  Answer a;
+  // Each request with a hex dump writes some 400 bytes; 400 of them pass the 64 KB twice.
+  std::vector<uint8_t> data(100, 0xAB);
+  for (int i = 0; i < 400; ++i) {
+    ASSERT_TRUE(c.Send(Pack(99, int16_t(i), 0, 0, 0, data)));
+    ASSERT_TRUE(c.Read(a));
+  }
+  std::string old = ReadFile(run.logdir() + "/Ngw_Log.old-1.txt");
+  std::string cur = run.Log("Log");
+  EXPECT_GT(old.size(), 64u * 1024);
+  EXPECT_LT(old.size(), 64u * 1024 + 300);
+  EXPECT_LT(cur.size(), 64u * 1024 + 300);
+  EXPECT_NE(old.find(Cp("ЗАПРОС от log_sock=")), std::string::npos);
+  EXPECT_NE(cur.find("ab ab ab"), std::string::npos);
+  // Every line is whole and the texts are CP866.
+  EXPECT_EQ(cur.back(), '\n');
+  EXPECT_EQ(cur.find("\xD0\x97"), std::string::npos);
+}
+
+TEST(NetGate, LevelZeroLogsNoRequests) {
+  NetGateRun run;
+  Child zarn = run.StartServer();
+  Child ngw = run.Start({"-g", "30"});  // kept at 512 KB, starts all the same
+  TcpClient c(run.port());
+  Answer a;
+  ASSERT_TRUE(c.Send(Pack(63, 1)));
+  ASSERT_TRUE(c.Read(a));
+  EXPECT_TRUE(run.LogHas("Log", "Создано соед. с: 127.0.0.1"));
+  EXPECT_EQ(run.Log("Log").find(Cp("ЗАПРОС")), std::string::npos);
+  EXPECT_NE(run.StartStop().find(Cp("Размер(Кб) файлов рег-и(арг.-g)=30.Допустимо:64-2048.Принято 512")),
+            std::string::npos);
+  // The start record and the rights file heading.
+  std::string log = run.Log("Log");
+  EXPECT_NE(log.find(Cp("        АРГУМЕНТЫ: -h 127.0.0.1 -p ")), std::string::npos);
+  EXPECT_NE(log.find(Cp(" Компьютер   Пользователь   Права:")), std::string::npos);
+  EXPECT_NE(log.find(Cp("готов к работе (TCP listen socket=")), std::string::npos);
+  EXPECT_NE(log.find("Ver: 1.13(s256) (16.10.2013)"), std::string::npos);
+}
+
+TEST(NetGate, ClosesIdleConnections) {
+  NetGateRun run;
+  Child zarn = run.StartServer();
+  Child ngw = run.Start({}, {"DOVREL_NGW_IDLE_SEC=2"});
+  TcpClient idle(run.port());
+  TcpClient busy(run.port());
+  ASSERT_TRUE(idle.ok());
+  Answer a;
+  // The idle check runs every 50th pass; a busy client makes passes.
+  bool closed = WaitUntil([&] {
+    if (!busy.Send(Pack(52, 1)) || !busy.Read(a)) return false;
+    pollfd p{idle.fd(), POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+  }, 30000);
+  ASSERT_TRUE(closed);
+  EXPECT_TRUE(idle.Closed(1000));
+  EXPECT_TRUE(run.LogHas("Err", "ЗАКРЫТО по НЕАКТИВНОСТИ"));
+}
+
+TEST(NetGate, ClosesAClientThatDoesNotReadItsAnswers) {
+  NetGateRun run;
+  Child zarn = run.StartServer();
+  Child ngw = run.Start();
+  TcpClient slow(run.port(), 4096);
+  ASSERT_TRUE(slow.ok());
+  // Requests go out without reading a single answer until NetGate gives up on the client.
+  int flags = fcntl(slow.fd(), F_GETFL);
+  fcntl(slow.fd(), F_SETFL, flags | O_NONBLOCK);
+  std::vector<uint8_t> many;
+  for (int i = 0; i < 256; ++i) {
+    std::vector<uint8_t> p = Pack(63, int16_t(i));
+    many.insert(many.end(), p.begin(), p.end());
+  }
+  bool capped = WaitUntil([&] {
+    for (int k = 0; k < 20; ++k)
+      if (::send(slow.fd(), many.data(), many.size(), MSG_NOSIGNAL) < 0 && errno != EAGAIN)
+        return true;  // reset by NetGate
+    return run.Log("Err").find(Cp("Очередь ответов переполнена")) != std::string::npos;
+  }, 60000);
+  EXPECT_TRUE(capped);
+  EXPECT_TRUE(run.LogHas("Err", "Очередь ответов переполнена (4096 пакетов)"));
+  // Others are still served.
+  TcpClient other(run.port());
+  Answer a;
+  ASSERT_TRUE(other.Send(Pack(63, 1)));
+  EXPECT_TRUE(other.Read(a));
+}
+
+TEST(NetGate, StartUpChecks) {
+  NetGateRun run;
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    int code;
+    std::string text;
+  } cases[] = {
+      {{"-r", "0"}, {}, 1, "Суффикс имени(аргумент -r)=0. Допустимо от 1 до 9"},
+      {{"-r10"}, {}, 1, "Суффикс имени(аргумент -r)=10. Допустимо от 1 до 9"},
+      {{"-l", "15"}, {}, 1, "Приоритет(аргумент -l)=15. Допустимо от 8 до 14"},
+      {{"-h", "1234567890123456"}, {}, 1, "Хост(аргумент -h) из 16 символов. Допустимо только 15"},
+      {{"-x"}, {}, 1, "АРГУМЕНТ '-x' НЕ ПРЕДУСМОТРЕН"},
+      {{"r"}, {}, 1, "Аргументы надо задавать с префиксом '-'"},
+      {{"-D", "relative"}, {}, 1, "  !!Директория задана не ПОЛНЫМ именем"},
+      // The -S name in CP866: 7 Cyrillic letters make 14 bytes of UTF-8.
+      {{"-S", "\x80\x81\x82\x83\x84\x85\x86"}, {}, 1, "Имя сервера(арг. -S/s) пустое или длиннее"},
+      {{"-S", "T1"}, {"SRVRNAME="}, 2, "Не задана переменная среды 'SRVRNAME'"},
+      {{}, {"SRVRNAME=ABCDEFGHIJKLM"}, 2, "Имя сервера(SRVRNAME) пустое или длиннее"},
+      {{"-f", "/nonexistent/Ngw.cfg"}, {}, 81, "Ошибка открытия файла прав доступа"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> env = c.env;
+    Child ngw = run.Start(c.args, env, false);
+    ASSERT_TRUE(ngw.ok());
+    EXPECT_EQ(ngw.Wait(15000), 1) << c.text;
+    std::string all = run.StartStop() + run.Log("Log") + run.Log("Err");
+    EXPECT_NE(all.find(Cp(c.text)), std::string::npos) << c.text;
+    EXPECT_NE(all.find(Cp("),Код=" + std::to_string(c.code) + " (Старт:")), std::string::npos)
+        << c.text;
+    std::remove((run.logdir() + "/Ngw_Start.cur.txt").c_str());
+    std::remove((run.logdir() + "/Ngw_Log.cur-1.txt").c_str());
+    std::remove((run.logdir() + "/Ngw_Err.cur-1.txt").c_str());
+  }
+  // -v prints the version and ends with 0; -r 02 registers "NGate-02".
+  Child v = run.Start({"-v"}, {}, false);
+  EXPECT_EQ(v.Wait(10000), 0);
+  Child two = run.Start({"-r", "02", "-UTC"});
+  EXPECT_TRUE(dovrel::test::WaitForName("NGate-02", 10000));
+}
+
+TEST(NetGate, RefusesLogsThatAreNotItsOwnFiles) {
+  NetGateRun run;
+  // A link planted at the error log's name is not followed.
+  std::string target = run.logdir() + "/target";
+  WriteFile(target, "");
+  ASSERT_EQ(::symlink(target.c_str(), (run.logdir() + "/Ngw_Err.cur-1.txt").c_str()), 0);
+  Child ngw = run.Start({"-x"}, {}, false);
+  EXPECT_EQ(ngw.Wait(10000), 1);
+  EXPECT_EQ(ReadFile(target), "");
+  EXPECT_NE(run.StartStop().find(Cp("НЕ ПРЕДУСМОТРЕН")), std::string::npos);
+  Child ok = run.Start();
+  EXPECT_TRUE(run.LogHas("Log", "готов к работе"));
+  EXPECT_EQ(ReadFile(target), "");
+}
+
+}  // namespace
