@@ -1,12 +1,23 @@
-// Stand-in for the standby messenger Twinlink on a single node: it tells its server that it is
-// the active one, then keeps asking for mirrored requests (request 17) and drops them, as there
-// is no partner to pass them to. It ends when the server goes or on SIGTERM.
-// With TWINLINK_LOG set, every mirrored request is appended to that file (u32 length, then the
-// message), so that what the server mirrors can be looked at; TWINLINK_VERDICT=0 makes its
-// server the standby of a pair whose partner it stands in for.
+// Twinlink, the standby messenger of a server pair. Each server of the pair starts its own;
+// it settles which server is active, carries the mirrored requests of its server (when active)
+// to the partner's server unchanged, watches the partner and tells its server when the partner
+// is lost or back (19 become active, 20 standby lost, 24 standby back).
+//
+// The partner is the other slot of the server's SRVRLIST entry: a node under /net (reached by
+// the registered name) or a TCP host (reached through its network daemon). The partner's
+// server is asked its state (request 23) every quarter second; a server that refuses while it
+// waits for its own messenger's verdict is "starting".
+//
+// A server without a partner (no SRVRLIST entry, one slot, or own node not in the entry) is told
+// it is active and its mirrored requests are taken and dropped. Test switches: TWINLINK_LOG
+// appends every mirrored request to that file (u32 length, then the message);
+// TWINLINK_VERDICT=0 makes a server without a partner the standby of a pair it stands in for.
+#include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,32 +25,238 @@
 #include <string>
 #include <vector>
 
+#include "client/DatabaseMsgHeader.h"
+#include "client/RequestType.h"
+#include "client/paths.h"
+#include "client/serverlist.h"
+#include "client/transport.h"
 #include "platform/ipc/ipc.h"
 
 namespace {
 
-void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
+constexpr int kProbeMs = 250;        // partner state request period
+constexpr int kProbeTimeoutMs = 2000;
+constexpr int kForwardTimeoutMs = 5000;
+constexpr int kGoneProbes = 2;       // failed probes in a row before the partner counts as lost
+
+enum PartnerState { kGone = -1, kStarting = -2, kStandby = 0, kActive = 1 };
+
+int64_t NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// A bare request header: type, header size, data length 0, status 0.
-void Header(uint8_t* msg, uint16_t type, uint16_t headerSize) {
-  std::memset(msg, 0, headerSize);
-  PutU16(msg, type);
-  PutU16(msg + 2, headerSize);
-}
+void SleepMs(int ms) { usleep(useconds_t(ms) * 1000); }
+
+// The partner's server, reached over its slot.
+class Partner {
+ public:
+  Partner(const ServerSlot& slot, std::string server) : slot_(slot), server_(std::move(server)) {}
+  ~Partner() { Close(); }
+
+  // One exchange: 0 answered, kGone (no connection or it broke), kStarting (refused: the
+  // partner waits for its messenger's verdict).
+  int Exchange(const uint8_t* msg, size_t len, uint8_t* reply, size_t max, int timeoutMs) {
+    if (conn_ < 0) conn_ = Connect();
+    if (conn_ < 0) return kGone;
+    if (tcp()) {
+      if (IPSend(conn_, msg, reply, int(len), int(max)) == 0) return 0;
+      Close();
+      return kGone;
+    }
+    if (MsgSendTimeout(conn_, msg, len, reply, max, timeoutMs) >= 0) return 0;
+    if (errno == EINVAL) return kStarting;
+    Close();
+    return kGone;
+  }
+
+  int State() {
+    uint8_t req[STATE_REQUEST_SIZE] = {};
+    DbPutU16(req, DBMSG_OFF_TYPE, REQ_ACTIVE_OR_STANDBY);
+    DbPutU16(req, DBMSG_OFF_HEADER_SIZE, STATE_REQUEST_SIZE);
+    DbPutI32(req, DBMSG_OFF_NODE, getnid());
+    uint8_t reply[DBMSG_MAX_HEADER] = {};
+    int r = Exchange(req, sizeof req, reply, sizeof reply, kProbeTimeoutMs);
+    if (r != 0) return r;
+    int v = DbMsgValue(reply);
+    if (v == 1) return kActive;
+    if (v == 0) return kStandby;
+    return kStarting;  // 255: it is still waiting for its verdict
+  }
+
+ private:
+  bool tcp() const { return slot_.kind & SLOT_KIND_TCP; }
+  int Connect() {
+    if (tcp()) return ZarnDConnect(slot_.host);
+    return qnx6_name_locate(slot_.path, ("MRTDBS/" + server_).c_str());
+  }
+  void Close() {
+    if (conn_ < 0) return;
+    if (tcp()) close(conn_);
+    else qnx6_vc_detach(conn_);
+    conn_ = -1;
+  }
+
+  ServerSlot slot_;
+  std::string server_;
+  int conn_ = -1;
+};
+
+class Messenger {
+ public:
+  Messenger(int own, std::string server) : own_(own), server_(std::move(server)) {
+    if (const char* l = std::getenv("TWINLINK_LOG")) log_ = l;
+  }
+
+  // Finds the partner slot of the server's entry; false when there is none.
+  bool FindPartner() {
+    const char* list = std::getenv("SRVRLIST");
+    if (!list || !*list) return false;
+    ServerListEntry* e = LocateServer(server_.c_str());
+    if (!e || e->slotCount != 2) return false;
+    int me = -1;
+    for (int i = 0; i < 2; ++i)
+      if (!(e->slot[i].kind & SLOT_KIND_TCP) && e->slot[i].node == getnid()) me = i;
+    if (me < 0)
+      for (int i = 0; i < 2; ++i)
+        if (e->slot[i].kind == SLOT_KIND_OWN) me = i;
+    if (me < 0) return false;
+    ownIndex_ = me;
+    partner_ = new Partner(e->slot[1 - me], server_);
+    return true;
+  }
+
+  // The role this server starts in.
+  int Decide() {
+    if (!partner_) {
+      const char* v = std::getenv("TWINLINK_VERDICT");
+      return v && std::strcmp(v, "0") == 0 ? 0 : 1;
+    }
+    int64_t start = NowMs();
+    for (;;) {
+      int waited = int(NowMs() - start);
+      switch (partner_->State()) {
+        case kGone: return 1;
+        case kActive: return 0;
+        case kStandby:
+          // A standby whose active server was this node's: it takes over when it sees us
+          // starting; should it not, this one goes ahead.
+          if (waited > 5000) return 1;
+          break;
+        case kStarting:
+          // Both start: the first slot's server is active, unless the other one settles first.
+          if (ownIndex_ == 0 && waited > 1000) return 1;
+          if (waited > 10000) return 0;
+          break;
+      }
+      SleepMs(100);
+    }
+  }
+
+  // Tells the own server something (types 16 to 24); false when the server is gone.
+  bool Tell(int type, int value = 0) {
+    uint8_t msg[20] = {};
+    DbPutU16(msg, DBMSG_OFF_TYPE, uint16_t(type));
+    DbPutU16(msg, DBMSG_OFF_HEADER_SIZE, 20);
+    DbPutU8(msg, DBMSG_OFF_VALUE, uint8_t(value));
+    uint8_t ack[20];
+    return MsgSend(own_, msg, sizeof msg, ack, sizeof ack) >= 0;
+  }
+
+  int Run() {
+    role_ = Decide();
+    if (!Tell(REQ_STATE, role_)) return 1;
+    std::vector<uint8_t> msg(IPC_MAX_MESSAGE), reply(IPC_MAX_MESSAGE);
+    int64_t nextProbe = 0;
+    for (;;) {
+      if (partner_ && NowMs() >= nextProbe) {
+        if (!Watch()) return 0;
+        nextProbe = NowMs() + kProbeMs;
+      }
+      uint8_t next[16] = {};
+      DbPutU16(next, DBMSG_OFF_TYPE, REQ_SBY_NEXT);
+      DbPutU16(next, DBMSG_OFF_HEADER_SIZE, 16);
+      if (MsgSend(own_, next, sizeof next, msg.data(), msg.size()) < 0) return 0;  // server gone
+      size_t len = std::min(MsgSendReplyLength(), msg.size());
+      if (len < DBMSG_HEADER_SIZE || DbMsgCode(msg.data()) == REQ_SBY_IDLE) continue;
+      Log(msg.data(), len);
+      // Only an active server's changes go over, and only to a partner that has been brought
+      // up to date; the next request 17 tells the server this one is through.
+      if (partner_ && role_ == 1 && fed_ &&
+          partner_->Exchange(msg.data(), len, reply.data(), reply.size(), kForwardTimeoutMs) != 0) {
+        fed_ = false;
+        if (!Tell(REQ_SBY_STANDBY_LOST)) return 0;
+      }
+    }
+  }
+
+ private:
+  // Asks the partner its state and acts on a change; false when the own server is gone.
+  bool Watch() {
+    int st = partner_->State();
+    gone_ = st == kGone ? gone_ + 1 : 0;
+    bool lost = gone_ >= kGoneProbes || st == kStarting;
+    if (role_ == 1) {
+      if (st == kStandby) {
+        if (!fed_) {
+          // A standby that (re)appears gets the whole database.
+          fed_ = true;
+          return Tell(REQ_SBY_STANDBY_LOST) && Tell(REQ_SBY_STANDBY_BACK);
+        }
+      } else if (st == kActive && ownIndex_ == 1) {
+        // Two active servers (they started at the same moment): the second slot gives way.
+        role_ = 0;
+        fed_ = false;
+        return Tell(REQ_STATE, 0);
+      } else if ((lost || st == kActive) && fed_) {
+        fed_ = false;
+        return Tell(REQ_SBY_STANDBY_LOST);
+      }
+      return true;
+    }
+    if (lost || (st == kStandby && ownIndex_ == 0)) {
+      std::printf("Twinlink: partner of %s lost, taking over\n", server_.c_str());
+      std::fflush(stdout);
+      role_ = 1;
+      fed_ = false;
+      return Tell(REQ_SBY_BECOME_ACTIVE);
+    }
+    return true;
+  }
+
+  void Log(const uint8_t* m, size_t len) {
+    if (log_.empty()) return;
+    if (std::FILE* f = std::fopen(log_.c_str(), "ab")) {
+      uint8_t n[4];
+      DbPutU32(n, 0, uint32_t(len));
+      std::fwrite(n, 1, 4, f);
+      std::fwrite(m, 1, len, f);
+      std::fclose(f);
+    }
+  }
+
+  int own_;
+  std::string server_;
+  std::string log_;
+  Partner* partner_ = nullptr;
+  int ownIndex_ = 0;
+  int role_ = 1;
+  bool fed_ = false;  // the partner is a standby that has had the full update
+  int gone_ = 0;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  signal(SIGPIPE, SIG_IGN);  // a partner's daemon that goes is seen at the next exchange
   std::string server;
   if (const char* s = std::getenv("SRVRNAME")) server = s;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "-s=", 3) == 0) server = argv[i] + 3;
-    // -k=<index table size> is accepted: a single node has no partner to update.
+    // -k=<index table size>: the server's; nothing here depends on it.
   }
-  if (server.empty()) {
+  if (server.empty() || server.size() > size_t(SERVER_NAME_MAX)) {
     std::fprintf(stderr, "Twinlink: no server name\n");
     return 1;
   }
@@ -47,36 +264,15 @@ int main(int argc, char** argv) {
   int coid = -1;
   for (int tries = 0; tries < 100 && coid < 0; ++tries) {  // the server registers before it starts us
     coid = name_open(name.c_str(), 0);
-    if (coid < 0) usleep(100 * 1000);
+    if (coid < 0) SleepMs(100);
   }
   if (coid < 0) {
     std::fprintf(stderr, "Twinlink: cannot reach %s\n", name.c_str());
     return 1;
   }
-
-  // Verdict: a single node is always the active server.
-  uint8_t msg[20];
-  Header(msg, 16, 20);
-  const char* verdict = std::getenv("TWINLINK_VERDICT");
-  msg[12] = verdict && std::strcmp(verdict, "0") == 0 ? 0 : 1;
-  uint8_t ack[20];
-  if (MsgSend(coid, msg, sizeof msg, ack, sizeof ack) < 0) return 1;
-
-  const char* log = std::getenv("TWINLINK_LOG");
-  std::vector<uint8_t> reply(IPC_MAX_MESSAGE);
-  for (;;) {
-    Header(msg, 17, 16);
-    if (MsgSend(coid, msg, 16, reply.data(), reply.size()) < 0) break;  // server gone
-    size_t len = std::min(MsgSendReplyLength(), reply.size());
-    if (log && *log && len >= 16 && reply[0] != 18) {
-      if (std::FILE* f = std::fopen(log, "ab")) {
-        uint32_t n = uint32_t(len);
-        std::fwrite(&n, sizeof n, 1, f);
-        std::fwrite(reply.data(), 1, len, f);
-        std::fclose(f);
-      }
-    }
-  }
+  Messenger m(coid, server);
+  m.FindPartner();
+  int rc = m.Run();
   name_close(coid);
-  return 0;
+  return rc;
 }

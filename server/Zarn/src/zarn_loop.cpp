@@ -26,6 +26,7 @@
 #include "server/Zarn/msgstore.h"
 #include "server/Zarn/records.h"
 #include "server/Zarn/src/zarn_internal.h"
+#include "server/Zarn/standby.h"
 #include "server/Zarn/subscriptions.h"
 #include "server/Zarn/zarn.h"
 
@@ -158,12 +159,17 @@ void RunRow(int rcvid, int code) {
   int result = row.handler(rcvid);
   if (row.structure) GuLastDBUpdate = uint32_t(std::time(nullptr));
   if (!received.empty()) MirrorToStandby(received.data(), received.size());
+  size_t bytes = 0;
   switch (row.reply) {
-    case Reply::kEcho: SetStatus(result); ReplyEcho(rcvid); break;
-    case Reply::kFixed16: SetStatus(result); ReplyBuffer(rcvid, 16); break;
-    case Reply::kFixed196: SetStatus(result); ReplyBuffer(rcvid, 196); break;
-    case Reply::kByHandler: break;
+    case Reply::kEcho: bytes = ReceivedLength(); break;
+    case Reply::kFixed16: bytes = 16; break;
+    case Reply::kFixed196: bytes = 196; break;
+    case Reply::kByHandler: return;
   }
+  SetStatus(result);
+  // A change is acknowledged once the standby has it too.
+  if (row.mirror != Mirror::kNone) ReplyAfterStandby(rcvid, bytes);
+  else ReplyBuffer(rcvid, bytes);
 }
 
 // ---- Forwarding to the reader tasks ----

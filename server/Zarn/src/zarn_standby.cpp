@@ -1,5 +1,7 @@
 // The server's side of standby operation: the initial role, the messenger's verdict, the
-// messenger protocol, mirroring of changing requests and the queue that holds them.
+// messenger protocol, mirroring of changing requests, the queue that holds them and the full
+// update of a standby that comes back.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +21,7 @@
 #include "platform/proc/proc.h"
 #include "server/Zarn/model.h"
 #include "server/Zarn/src/zarn_internal.h"
+#include "server/Zarn/standby.h"
 #include "server/Zarn/zarn.h"
 
 namespace {
@@ -26,10 +29,75 @@ namespace {
 bool g_messengerWaiting = false;  // its request 17 is held (GbDMNotReadyForWork clear)
 int GuMessengerReplyPid = 0;      // receive id of the messenger's last message
 bool g_fullUpdatePending = false;
-bool g_queueConfigured = false;
-size_t GnMaxLength = 100;
-bool g_unboundedQueue = false;    // while the full update runs nothing may be dropped
-std::deque<std::vector<uint8_t>> GstQueue;
+
+// ---- The standby queue ----
+
+struct QueueEntry {
+  std::vector<uint8_t> bytes;  // empty when the message is in the overflow file
+  uint32_t length = 0;
+  bool inFile = false;
+};
+
+struct StandbyQueue {
+  int inMemory = 0;
+  int held = 0;
+  int fd = -1;               // overflow file, -1 none
+  int64_t fileBytes = 0;     // bytes held in the file
+  int64_t readOffset = 0;
+  int64_t writeOffset = 0;
+  std::deque<QueueEntry> entries;
+};
+
+StandbyQueue* GstQueue = nullptr;
+int GnMaxLength = 100;
+bool g_fileForUpdate = false;  // opened by the full update, closed once it has drained
+
+bool WriteAll(int fd, const uint8_t* p, size_t n, int64_t at) {
+  while (n > 0) {
+    ssize_t w = pwrite(fd, p, n, off_t(at));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= size_t(w);
+    at += w;
+  }
+  return true;
+}
+
+bool ReadAll(int fd, uint8_t* p, size_t n, int64_t at) {
+  while (n > 0) {
+    ssize_t r = pread(fd, p, n, off_t(at));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= size_t(r);
+    at += r;
+  }
+  return true;
+}
+
+// ---- Mirrored requests the messenger has not confirmed, and the replies that wait ----
+
+// Counts of mirrored requests: put into the queue or handed over, handed to the messenger,
+// and confirmed (the messenger asked for the next one after it had been handed this one).
+uint64_t g_mirrored = 0, g_handed = 0, g_confirmed = 0;
+
+struct HeldReply {
+  int rcvid;
+  uint64_t waitsFor;  // confirmed count that releases it
+  time_t since;
+  std::vector<uint8_t> bytes;
+};
+std::deque<HeldReply> g_heldReplies;
+constexpr int kMaxHoldSeconds = 10;  // a stuck messenger must not stall the clients
+
+void ReleaseConfirmed() {
+  while (!g_heldReplies.empty() && g_heldReplies.front().waitsFor <= g_confirmed) {
+    HeldReply& h = g_heldReplies.front();
+    MsgReply(h.rcvid, 0, h.bytes.data(), h.bytes.size());
+    g_heldReplies.pop_front();
+  }
+}
 
 ServerListEntry* OwnEntry() {
   const char* list = std::getenv("SRVRLIST");
@@ -37,21 +105,12 @@ ServerListEntry* OwnEntry() {
   return LocateServer(GstDatabase->serverName);
 }
 
+// The node of the other slot; the own node when the entry has no other one.
 int PartnerNode(const ServerListEntry* e) {
   int own = getnid();
   for (int i = 0; i < e->slotCount && i < 2; ++i)
     if (e->slot[i].node != own) return e->slot[i].node;
-  return -1;
-}
-
-int QueuePut(const uint8_t* msg, size_t len) {
-  if (!g_queueConfigured) return 0;
-  if (GstQueue.size() >= GnMaxLength && !g_unboundedQueue) {
-    std::printf("Message is lost\n");
-    return 0;
-  }
-  GstQueue.emplace_back(msg, msg + len);
-  return 1;
+  return own;
 }
 
 void ReplyToMessenger(size_t len) {
@@ -59,7 +118,155 @@ void ReplyToMessenger(size_t len) {
   g_messengerWaiting = false;
 }
 
+// Hands a whole message to the waiting messenger, or queues it.
+int PassOn(const uint8_t* msg, size_t len) {
+  if (g_messengerWaiting) {
+    MsgReply(GuMessengerReplyPid, 0, msg, len);
+    g_messengerWaiting = false;
+    ++g_mirrored;
+    ++g_handed;
+    return 1;
+  }
+  int put = QueuePut(msg, len);
+  if (put) ++g_mirrored;
+  return put;
+}
+
+// The messenger asks for the next message: everything handed to it before is confirmed.
+void NextForMessenger() {
+  g_confirmed = g_handed;
+  ReleaseConfirmed();
+  if (!QueueGet(GcpReceiveBuf)) {
+    g_messengerWaiting = true;  // answered by the next mirrored request or the timer
+    return;
+  }
+  ++g_handed;
+  ReplyToMessenger(ReceivedLength());
+}
+
 }  // namespace
+
+// ---- Queue ----
+
+bool QueueConfig(int capacity, bool overflow) {
+  if (capacity > 0) GnMaxLength = capacity;
+  if (!GstQueue) GstQueue = new (std::nothrow) StandbyQueue;
+  if (!GstQueue) return false;
+  if (!overflow || GstQueue->fd >= 0) return true;
+  const char* dir = ipc_run_dir();  // private to this user (0700), never a shared /tmp name
+  if (!dir) return false;
+  std::string path = std::string(dir) + "/ZarnQueue.XXXXXX";
+  std::vector<char> name(path.begin(), path.end());
+  name.push_back('\0');
+  int fd = mkostemp(name.data(), O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  unlink(name.data());  // removed however the process ends
+  GstQueue->fd = fd;
+  GstQueue->fileBytes = GstQueue->readOffset = GstQueue->writeOffset = 0;
+  return true;
+}
+
+void QueueConfig(int capacity) { QueueConfig(capacity, false); }
+
+int QueuePut(const uint8_t* message, size_t length) {
+  StandbyQueue* q = GstQueue;
+  if (!q || length > GnReceiveBufSize) return 0;
+  QueueEntry e;
+  e.length = uint32_t(length);
+  if (q->inMemory < GnMaxLength) {
+    e.bytes.assign(message, message + length);
+    ++q->inMemory;
+  } else if (q->fd >= 0) {
+    uint8_t head[4];
+    DbPutU32(head, 0, e.length);
+    if (!WriteAll(q->fd, head, 4, q->writeOffset) ||
+        !WriteAll(q->fd, message, length, q->writeOffset + 4))
+      return 0;
+    q->writeOffset += 4 + int64_t(length);
+    q->fileBytes += 4 + int64_t(length);
+    e.inFile = true;
+  } else {
+    std::printf("Message is lost\n");
+    return 0;
+  }
+  q->entries.push_back(std::move(e));
+  ++q->held;
+  return 1;
+}
+
+uint8_t* QueueGet(uint8_t* buffer) {
+  StandbyQueue* q = GstQueue;
+  if (!q || q->entries.empty()) return nullptr;
+  QueueEntry e = std::move(q->entries.front());
+  q->entries.pop_front();
+  --q->held;
+  uint8_t* result = buffer;
+  if (!e.inFile) {
+    std::memcpy(buffer, e.bytes.data(), e.length);
+    --q->inMemory;
+  } else {
+    uint8_t head[4];
+    bool ok = q->fd >= 0 && ReadAll(q->fd, head, 4, q->readOffset) &&
+              DbGetU32(head, 0) == e.length && ReadAll(q->fd, buffer, e.length, q->readOffset + 4);
+    q->readOffset += 4 + int64_t(e.length);
+    q->fileBytes -= 4 + int64_t(e.length);
+    if (!ok) result = nullptr;
+    if (q->fileBytes <= 0 && q->fd >= 0) {
+      if (g_fileForUpdate) {
+        RemQueueFile();
+        g_fileForUpdate = false;
+      } else if (ftruncate(q->fd, 0) == 0) {
+        q->fileBytes = q->readOffset = q->writeOffset = 0;
+      }
+    }
+  }
+  return result;
+}
+
+void RemQueueFile() {
+  StandbyQueue* q = GstQueue;
+  if (!q || q->fd < 0) return;
+  close(q->fd);
+  q->fd = -1;
+  size_t before = q->entries.size();
+  std::erase_if(q->entries, [](const QueueEntry& e) { return e.inFile; });
+  size_t dropped = before - q->entries.size();
+  q->held -= int(dropped);
+  // Dropped messages count as handed over, so that the later ones keep their places.
+  g_handed += dropped;
+  q->fileBytes = q->readOffset = q->writeOffset = 0;
+}
+
+int QueueHeld() { return GstQueue ? GstQueue->held : 0; }
+int QueueHeldInFile() { return GstQueue ? GstQueue->held - GstQueue->inMemory : 0; }
+
+void QueueReset() {
+  if (!GstQueue) return;
+  if (GstQueue->fd >= 0) close(GstQueue->fd);
+  delete GstQueue;
+  GstQueue = nullptr;
+  GnMaxLength = 100;
+  g_fileForUpdate = false;
+}
+
+// ---- Held replies ----
+
+void ReplyAfterStandby(int rcvid, size_t bytes) {
+  if (bytes > GnReceiveBufSize) bytes = GnReceiveBufSize;
+  if (g_confirmed >= g_mirrored || !GbBackupAvail) {
+    ReplyBuffer(rcvid, bytes);
+    return;
+  }
+  g_heldReplies.push_back({rcvid, g_mirrored, std::time(nullptr),
+                           std::vector<uint8_t>(GcpReceiveBuf, GcpReceiveBuf + bytes)});
+}
+
+void ReleaseHeldReplies() {
+  for (HeldReply& h : g_heldReplies) MsgReply(h.rcvid, 0, h.bytes.data(), h.bytes.size());
+  g_heldReplies.clear();
+}
+
+// ---- Role and messenger ----
 
 void RegistrationStartZarn() {
   if (!GstDatabase) {
@@ -133,6 +340,8 @@ void StandbyTimerExpired() {
     DbPutU16(GcpReceiveBuf, DBMSG_OFF_TYPE, REQ_SBY_IDLE);
     ReplyToMessenger(20);
   }
+  if (!g_heldReplies.empty() && std::time(nullptr) - g_heldReplies.front().since > kMaxHoldSeconds)
+    ReleaseHeldReplies();
   StartStandbyTimer();
 }
 
@@ -140,12 +349,9 @@ void MessengerConnectionGone(int scoid) {
   if (scoid == GuMessengerReplyPid) {
     g_messengerWaiting = false;
     GuMessengerReplyPid = 0;
+    // Nobody passes changes on any more: clients are not kept waiting for it.
+    ReleaseHeldReplies();
   }
-}
-
-void QueueConfig(int capacity) {
-  if (capacity > 0) GnMaxLength = size_t(capacity);
-  g_queueConfigured = true;
 }
 
 void MessengerMessage(int rcvid) {
@@ -158,26 +364,19 @@ void MessengerMessage(int rcvid) {
       if (GbStatus == 0) StartStandbyTimer();
       break;
     case REQ_SBY_NEXT:
-      if (GstQueue.empty()) {
-        g_messengerWaiting = true;  // answered by the next mirrored request or the timer
-        return;
-      }
-      {
-        std::vector<uint8_t> msg = std::move(GstQueue.front());
-        GstQueue.pop_front();
-        std::memcpy(GcpReceiveBuf, msg.data(), msg.size());
-        ReplyToMessenger(msg.size());
-      }
+      NextForMessenger();
       return;
     case REQ_SBY_BECOME_ACTIVE:
       GbStatus = 1;
       GbBackupAvail = 0;
       g_fullUpdatePending = true;
       ResetAllUpdateCount();
+      ReleaseHeldReplies();
       break;
     case REQ_SBY_STANDBY_LOST:
       GbBackupAvail = 0;
       g_fullUpdatePending = true;
+      ReleaseHeldReplies();
       StartStandbyTimer();
       break;
     case REQ_SBY_STANDBY_BACK:
@@ -193,6 +392,8 @@ void MessengerMessage(int rcvid) {
   ReplyToMessenger(len);
 }
 
+// ---- Mirroring ----
+
 int MirrorToStandby(const uint8_t* msg, size_t len) {
   if (!GbBackupAvail || !(DbMsgFlags(msg) & DBMSG_FLAG_CLIENT)) return 1;
   ServerListEntry* e = OwnEntry();
@@ -200,32 +401,22 @@ int MirrorToStandby(const uint8_t* msg, size_t len) {
   // The copy goes to the partner; the request itself stays as its sender made it, so the
   // handler still sees the writer's node.
   std::vector<uint8_t> copy(msg, msg + len);
-  int partner = PartnerNode(e);
-  if (partner >= 0) DbPutI32(copy.data(), DBMSG_OFF_NODE, partner);
+  DbPutI32(copy.data(), DBMSG_OFF_NODE, PartnerNode(e));
   DbPutU8(copy.data(), DBMSG_OFF_FLAGS, DbMsgFlags(msg) & ~DBMSG_FLAG_CLIENT);
-  if (g_messengerWaiting) {
-    MsgReply(GuMessengerReplyPid, 0, copy.data(), copy.size());
-    g_messengerWaiting = false;
-    return 1;
-  }
-  return QueuePut(copy.data(), copy.size());
+  return PassOn(copy.data(), copy.size());
 }
 
 int SendToStandbyServer() { return MirrorToStandby(GcpReceiveBuf, ReceivedLength()); }
 
 int SendAccessToStandby() {
   if (!OwnEntry()) return 1;
-  size_t len = ReceivedLength();
-  if (g_messengerWaiting) {
-    ReplyToMessenger(len);
-    return 1;
-  }
-  return QueuePut(GcpReceiveBuf, len);
+  return PassOn(GcpReceiveBuf, ReceivedLength());
 }
 
 void UpdateStandby() {
   std::printf("Update Standby from Active\n");
-  g_unboundedQueue = true;
+  // Every record must reach the standby: what does not fit into memory goes to a file.
+  if (GstQueue && GstQueue->fd < 0 && QueueConfig(0, true)) g_fileForUpdate = true;
   for (DbGroup* g = GstDatabase->firstGroup; g; g = g->next) {
     if (std::strcmp(g->name, "_SYSTEM_DATA") == 0) continue;
     for (DbItem* it = g->firstItem; it; it = it->next) {
@@ -252,7 +443,10 @@ void UpdateStandby() {
       }
     }
   }
-  g_unboundedQueue = false;
+  if (g_fileForUpdate && QueueHeldInFile() == 0) {
+    RemQueueFile();  // everything fitted into memory
+    g_fileForUpdate = false;
+  }
   std::printf("Completed Update of Standby from Active\n");
   GuLastDBUpdate = uint32_t(std::time(nullptr));
 }
