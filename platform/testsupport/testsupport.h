@@ -42,7 +42,8 @@ class RunDir {
 // Full path of a built program: DOVREL_BIN_DIR/<name>.
 std::string BinPath(const std::string& name);
 
-// A spawned program, killed (SIGKILL) and reaped at destruction unless it has been waited for.
+// A spawned program, killed (SIGKILL) and reaped at destruction unless it has been waited for;
+// it is killed too when the test process dies.
 class Child {
  public:
   Child() = default;

@@ -7,6 +7,8 @@
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -95,9 +97,33 @@ Child::Child(const std::string& program, const std::vector<std::string>& args,
   argv.push_back(nullptr);
   for (auto& e : envs) envp.push_back(e.data());
   envp.push_back(nullptr);
-  pid_ = proc_spawn(P_NOWAIT, program.c_str(), argv.data(), envp.data());
+  // The child dies with the test: a crashed test must not leave servers behind that keep
+  // ctest's output pipe open. Only async-signal-safe calls between fork and exec.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return;
+  pid_t parent = getpid();
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(report[0]);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    if (program.find('/') != std::string::npos) execve(program.c_str(), argv.data(), envp.data());
+    else execvpe(program.c_str(), argv.data(), envp.data());
+    int e = errno;
+    (void)!write(report[1], &e, sizeof e);
+    _exit(127);
+  }
+  close(report[1]);
+  int e = 0;
+  if (pid_ > 0 && read(report[0], &e, sizeof e) == static_cast<ssize_t>(sizeof e)) {
+    waitpid(pid_, nullptr, 0);  // exec failed
+    pid_ = -1;
+  } else if (pid_ < 0) {
+    e = errno;
+  }
+  close(report[0]);
   if (pid_ <= 0) {
-    fprintf(stderr, "Child: cannot start %s: %s\n", program.c_str(), strerror(errno));
+    fprintf(stderr, "Child: cannot start %s: %s\n", program.c_str(), strerror(e));
     pid_ = -1;
   }
 }

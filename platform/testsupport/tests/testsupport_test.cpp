@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -49,6 +50,33 @@ TEST(TestSupport, ChildGetsArgumentsAndEnvironment) {
   EXPECT_EQ(sleeper.Wait(20), -1) << "bounded wait on a running child";
   EXPECT_EQ(sleeper.Kill(), 128 + SIGKILL);
   EXPECT_FALSE(WaitUntil([] { return false; }, 30));
+}
+
+// Gone or a zombie (a reaper may be slow or absent in containers).
+bool Gone(pid_t pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t paren = stat.rfind(')');
+  return stat.empty() || (paren != std::string::npos && stat.compare(paren + 2, 1, "Z") == 0);
+}
+
+TEST(TestSupport, ChildDiesWithACrashedTest) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t test = fork();
+  ASSERT_GE(test, 0);
+  if (test == 0) {
+    // A test that ends without running its destructors.
+    Child sleeper("/bin/sleep", {"30"});
+    pid_t pid = sleeper.pid();
+    (void)!write(fds[1], &pid, sizeof pid);
+    _exit(0);
+  }
+  close(fds[1]);
+  pid_t pid = 0;
+  ASSERT_EQ(read(fds[0], &pid, sizeof pid), static_cast<ssize_t>(sizeof pid));
+  close(fds[0]);
+  ASSERT_EQ(waitpid(test, nullptr, 0), test);
+  EXPECT_TRUE(WaitUntil([&] { return Gone(pid); }, 5000));
 }
 
 }  // namespace
