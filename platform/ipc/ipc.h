@@ -92,7 +92,7 @@ int ConnectDetach(int coid);
 
 // Sends a message and waits for the reply; returns the reply status or -1 with errno (EBADF no
 // such connection, ESRCH the server is gone, EMSGSIZE too long, or the server's MsgError errno).
-// The reply is cut to rbytes.
+// The reply is cut to rbytes. Signals do not cut the wait short: MsgSendTimeout bounds it.
 long MsgSend(int coid, const void* smsg, size_t sbytes, void* rmsg, size_t rbytes);
 // MsgSend that gives up after timeout_ms (-1 with ETIMEDOUT); a late reply is discarded.
 long MsgSendTimeout(int coid, const void* smsg, size_t sbytes, void* rmsg, size_t rbytes,
