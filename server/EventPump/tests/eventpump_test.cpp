@@ -15,6 +15,7 @@
 #include "client/DatabaseMsgHeader.h"
 #include "client/histread.h"
 #include "platform/testsupport/testsupport.h"
+#include "server/Zarn/tests/zarn_tree.h"
 
 namespace {
 
@@ -261,6 +262,52 @@ TEST_F(EventPumpRead, FileListNewestFirst) {
   DbPutU16(none.data(), DBMSG_OFF_TYPE, 82);
   EXPECT_EQ(EventPumpAnswer(none.data(), 16, dir_.path().c_str()), 16u);
   EXPECT_EQ(DbMsgStatus(none.data()), -1);
+}
+
+// The programs themselves: the event logger keeps whole records, EventPump logs a server it
+// cannot reach.
+class EventPrograms : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+  }
+  void TearDown() override { unsetenv("TZ"); }
+  zarn_test::ZarnTree tree_;
+};
+
+TEST_F(EventPrograms, DiaristCutsAPartialRecordBeforeAppending) {
+  std::string dir = tree_.conf() + "/Events";
+  ::mkdir(dir.c_str(), 0777);
+  // A record half written before a crash.
+  ASSERT_TRUE(ts::WriteFile(dir + "/240307", std::string(436, 'a') + std::string(100, 'b')));
+  ts::Child server = tree_.StartServing({"-d", "-H"});
+  zarn_test::Client c;
+  AlarmEventRecord e = Record(AlarmKind::OperatorEvent, kDay + 60, 42);
+  uint8_t* m = c.Request(43, 16, int(sizeof e));
+  std::memcpy(m + 16, &e, sizeof e);
+  ASSERT_GE(c.Send(16 + sizeof e), 16);
+  ASSERT_EQ(c.status(), 1);
+  std::string file;
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    file = ts::ReadFile(dir + "/240307");
+    return file.size() >= 2 * 436;
+  }, 10000));
+  ASSERT_EQ(file.size(), 2u * 436);
+  EXPECT_EQ(file.substr(0, 436), std::string(436, 'a'));
+  EXPECT_EQ(std::memcmp(file.data() + 436, &e, sizeof e), 0);
+}
+
+TEST_F(EventPrograms, EventPumpWithoutItsServerLogsAndEnds) {
+  ts::Child pump(ts::BinPath("EventPump"), {},
+                 {"CONFPATH=" + tree_.conf(), "SRVRNAME=", "SRVRLIST="});
+  ASSERT_TRUE(pump.ok());
+  EXPECT_EQ(pump.Wait(10000), 255);
+  bool logged = false;
+  for (const std::string& line : tree_.FaultLines())
+    logged = logged || (line.find("EventPump") != std::string::npos &&
+                        line.find("Unable to communicate with parent server.") != std::string::npos);
+  EXPECT_TRUE(logged);
 }
 
 }  // namespace
