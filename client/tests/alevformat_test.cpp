@@ -228,6 +228,24 @@ TEST_F(AlarmLines, CutLineForPrinting) {
   EXPECT_EQ(Trimmed(p->text), Cols({{0, kDate}, {18, "!"}, {22, "BOILER"}, {41, "TEMP"},
                                     {78, "f(149.0) = 150.5"}, {102, "degC"},
                                     {109, "100.0    Out of range"}}));
+  // I/O-server events in columns; other kinds: their text as a piece after the date.
+  AlarmEventRecord io{};
+  io.kind = AlarmKind::IoServerEvent;
+  io.timeStamp = kTime;
+  io.level = 1;
+  io.body.ioServer.ioServerId = 3;
+  SetAlarmText(io.body.ioServer.program, "Modbus");
+  SetAlarmText(io.body.ioServer.fieldBus, "BUS1");
+  SetAlarmText(io.body.ioServer.text, "Link lost");
+  p = ConstructMP(&io, "T1");
+  EXPECT_EQ(Trimmed(p->text), Cols({{0, kDate}, {18, "N"}, {22, "T1"}, {35, "3  Modbus"},
+                                    {48, "BUS1"}, {74, "Link lost"}}));
+  AlarmEventRecord other{};
+  other.kind = 9;
+  other.timeStamp = kTime;
+  p = ConstructMP(&other, "T1");
+  EXPECT_EQ(Trimmed(p->text), kDate + " System event");
+  EXPECT_EQ(p->startColumn[1], 18);
   // Characters and bytes of a Cyrillic piece.
   AlarmEventRecord logical{};
   logical.kind = AlarmKind::RecordAlarm;
