@@ -14,7 +14,7 @@ export CCACHE_NOHASHDIR=1
 build=${DOVREL_BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 # The programs the demo runs; later ones join the list as they are built.
-programs=(Zarn DemoPlant Twinlink Ledgerline Ledgerscan Diarist EventPump Zarnd RIZIV)
+programs=(Zarn DemoPlant Twinlink Ledgerline Ledgerscan Diarist EventPump Zarnd RIZIV IOSim)
 known=$(cmake --build "$build" --target help)
 targets=()
 for p in "${programs[@]}"; do
@@ -30,6 +30,9 @@ cp -r "$root/demo/install/." "$run/install/"
 cp -r "$root/demo/config/." "$run/config/"
 mkdir -p "$run/config/Database" "$run/config/System" "$run/config/Events" "$run/config/History"
 for p in "${targets[@]}"; do cp "$build/bin/$p" "$run/install/bin/"; done
+# The server starts its I/O servers from the installation's IOServers directory only.
+mkdir -p "$run/install/IOServers"
+if [ -x "$run/install/bin/IOSim" ]; then mv "$run/install/bin/IOSim" "$run/install/IOServers/"; fi
 chmod 700 "$run/ipc"
 
 export SRVRNAME=DEMO

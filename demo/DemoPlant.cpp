@@ -11,7 +11,9 @@
 // the letter one of N (numeric), L (logical), S (text), A (accumulator), T (status); values
 // with blanks are quoted. Keys: desc, value, units, eu=<low>,<high>,
 // limits=<hh>,<h>,<l>,<ll>, prec, level, code, hist (1: historised), states=<s0>,<s1>,...,
-// state, text, colour (hex).
+// state, text, colour (hex), ios (id of the I/O server that serves it), ctl=<link>,<time-out>
+// (control link, 3 with feedback check, and control time-out in seconds).
+// An I/O server line, "ios <id> <program> args=\"...\" desc=\"...\" run=1", goes into IOSMgr.dat.
 #include <unistd.h>
 
 #include <cmath>
@@ -29,6 +31,8 @@
 #include "client/DatabaseMsgHeader.h"
 #include "client/RequestType.h"
 #include "platform/ipc/ipc.h"
+#include "client/iosmgr.h"
+#include "server/Zarn/controls.h"
 #include "server/Zarn/dbfiles.h"
 #include "server/Zarn/model.h"
 
@@ -94,6 +98,12 @@ void FillRecord(RecordData d, int type, const std::map<std::string, std::string>
   if (get("hist") == "1") flags |= RecordFlag::Historian;
   d.SetFlags(flags);
   d.PutText(CommonRec::Description, CommonRec::DescriptionSize, get("desc").c_str());
+  if (has("ios")) d.Put<uint16_t>(CommonRec::IoServerId, uint16_t(std::atoi(get("ios").c_str())));
+  std::vector<double> ctl = Numbers(get("ctl"));
+  if (ctl.size() == 2) {
+    d.Put<int16_t>(ControlRec::Link, int16_t(ctl[0]));
+    d.Put<uint16_t>(ControlRec::TimeOut, uint16_t(ctl[1]));
+  }
   switch (type) {
     case RecType::Numeric: {
       double v = std::atof(get("value").c_str());
@@ -163,6 +173,7 @@ int Build(const char* defaultDir, const char* databaseDir, const char* server, c
   DbGroup* group = nullptr;
   std::string line;
   int lineNo = 0, records = 0;
+  std::string ioServers;  // IOSMgr.dat: the I/O server lines in order
   while (std::getline(in, line)) {
     ++lineNo;
     std::vector<std::string> w = Words(line);
@@ -173,6 +184,22 @@ int Build(const char* defaultDir, const char* databaseDir, const char* server, c
         std::fprintf(stderr, "DemoPlant: %s:%d: bad group name\n", plant, lineNo);
         return 1;
       }
+      continue;
+    }
+    if (w[0] == "ios" && w.size() >= 3) {
+      IOSConfigRecord r{};
+      r.id = std::atoi(w[1].c_str());
+      std::snprintf(r.program, sizeof r.program, "%s", w[2].c_str());
+      for (size_t i = 3; i < w.size(); ++i) {
+        size_t eq = w[i].find('=');
+        std::string k = w[i].substr(0, eq), v = eq == std::string::npos ? "" : w[i].substr(eq + 1);
+        if (k == "args") std::snprintf(r.arguments, sizeof r.arguments, "%s", v.c_str());
+        if (k == "desc") std::snprintf(r.description, sizeof r.description, "%s", v.c_str());
+        if (k == "run") r.run = uint8_t(std::atoi(v.c_str()));
+      }
+      char bytes[kIOSConfigRecordSize];
+      EncodeIOSConfig(r, bytes);
+      ioServers.append(bytes, sizeof bytes);
       continue;
     }
     int type = w[0].size() == 1 ? TypeOfLetter(w[0][0]) : 0;
@@ -199,6 +226,18 @@ int Build(const char* defaultDir, const char* databaseDir, const char* server, c
   SaveDatabase(nullptr, false);
   SaveDatabase(nullptr, true);
   SaveAllRtValues();
+  if (!ioServers.empty()) {
+    std::string path = std::string(databaseDir) + "/IOSMgr.dat";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(ioServers.data(), 1, ioServers.size(), f) != ioServers.size()) {
+      std::fprintf(stderr, "DemoPlant: cannot write %s\n", path.c_str());
+      if (f) std::fclose(f);
+      return 1;
+    }
+    std::fclose(f);
+    std::printf("I/O servers: %zu written to %s\n", ioServers.size() / kIOSConfigRecordSize,
+                path.c_str());
+  }
   std::printf("Demo plant: %d groups, %d records written to %s\n", GstDatabase->groupCount,
               records, databaseDir);
   for (DbGroup* g = GstDatabase->firstGroup; g; g = g->next)

@@ -165,7 +165,7 @@ void Move(long second) {
       if (p.controlled) {
         target = p.base + Uniform(-0.002, 0.002) * std::fabs(p.base);  // within the feedback band
       } else {
-        if (p.excursion == 0 && p.limitHigh > p.low && Uniform(0, 1) < 1.0 / 300)
+        if (p.excursion == 0 && p.limitHigh > p.low && Uniform(0, 1) < 1.0 / 600)
           p.excursion = 20;  // now and then a crossing of the high limit
         double swing = 0.04 * span * std::sin(p.phase + double(second) / 90.0);
         target = p.base + swing + Uniform(-0.005, 0.005) * span;
