@@ -90,6 +90,7 @@ BENCHMARK(BM_RawSeqpacketRoundTrip)->Repetitions(9)->ReportAggregatesOnly(true)-
 // Console output as usual, keeping the median time of each benchmark.
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
+  explicit MedianReporter(OutputOptions options) : ConsoleReporter(options) {}
   std::map<std::string, double> medians;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
@@ -109,7 +110,8 @@ int main(int argc, char** argv) {
   StartIpcServer();
   StartRawServer();
   benchmark::Initialize(&argc, argv);
-  MedianReporter reporter;
+  MedianReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
+                                                : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   double ipc = reporter.medians["BM_IpcRoundTrip"];
   double raw = reporter.medians["BM_RawSeqpacketRoundTrip"];
