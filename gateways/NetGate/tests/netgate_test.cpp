@@ -330,4 +330,47 @@ TEST(NetGate, RefusesLogsThatAreNotItsOwnFiles) {
   EXPECT_EQ(ReadFile(target), "");
 }
 
+TEST(NetGate, WaitsForAnActiveServer) {
+  NetGateRun run;
+  // The messenger's verdict makes the server a standby.
+  Child zarn = run.StartServer({"-d", "-E"}, {"TWINLINK_VERDICT=0"});
+  Child ngw = run.Start();
+  TcpClient c(run.port());
+  Answer a;
+  // A standby answers 0; every pass attaches again and logs it, the state is logged once.
+  ASSERT_TRUE(c.Send(Pack(52, 1)));
+  ASSERT_TRUE(c.Read(a));
+  EXPECT_EQ(a.h.ret_code, 0);
+  ASSERT_TRUE(c.Send(Pack(63, 2)));
+  ASSERT_TRUE(c.Read(a));
+  EXPECT_EQ(a.h.any1, 0);
+  std::string attached = Cp("Есть присоединение к серверу='T1'");
+  ASSERT_TRUE(WaitUntil([&] {
+    std::string log = run.Log("Log");
+    size_t first = log.find(attached);
+    return first != std::string::npos && log.find(attached, first + 1) != std::string::npos;
+  }, 15000));
+  std::string log = run.Log("Log");
+  std::string state = Cp("Статус сервера 'T1'=0 (-1-Не запущен, 0-Неактивный)");
+  size_t first = log.find(state);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(log.find(state, first + 1), std::string::npos);
+}
+
+TEST(NetGate, AttachesToTheServerOfItsOption) {
+  NetGateRun run;
+  Child zarn = run.StartServer();
+  // SRVRNAME names a server that is not running: -S T1 makes NetGate use T1 all the same.
+  Child ngw = run.Start({"-S", "T1"}, {"SRVRNAME=OTHER"});
+  TcpClient c(run.port());
+  Answer a;
+  ASSERT_TRUE(WaitUntil([&] {
+    return c.Send(Pack(52, 1)) && c.Read(a) && a.h.ret_code == 1;
+  }, 15000));
+  ASSERT_TRUE(c.Send(Pack(63, 2)));
+  ASSERT_TRUE(c.Read(a));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(a.data.data())), "T1");
+  EXPECT_EQ(a.h.any1, 1);
+}
+
 }  // namespace

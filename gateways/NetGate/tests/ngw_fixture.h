@@ -158,9 +158,11 @@ class NetGateRun {
     return env;
   }
 
-  Child StartServer() {
+  Child StartServer(const std::vector<std::string>& args = {"-d"},
+                    std::vector<std::string> env = {}) {
     tree_.WritePlant({{"PLANT", 1, "P1", 0, 1.5}, {"PLANT", 3, "T1TEXT", 0, 0}});
-    return tree_.StartServing({"-d"}, {"SRVRLIST=T1,[0]/net/ngwnode"});
+    env.insert(env.begin(), "SRVRLIST=T1,[0]/net/ngwnode");
+    return tree_.StartServing(args, env);
   }
 
   // Starts NetGate on a fresh port; waits until it listens. args come after -h/-p/-D.

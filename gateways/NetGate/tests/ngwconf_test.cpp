@@ -148,3 +148,16 @@ TEST(Logs, LinesAreCutAndTimed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RightsFileDemo, TheDemoFileIsAccepted) {
+  TempDir logs;
+  setenv("DOVREL_NGW_LOGDIR", logs.path().c_str(), 1);
+  make_log_files(1);
+  ASSERT_EQ(get_conf_comp_user(DOVREL_SOURCE_DIR "/demo/Ngw.cfg"), 0);
+  EXPECT_EQ(find_comp_user("demo-pc", "operator", nullptr), 3);
+  EXPECT_EQ(find_comp_user("demo-pc", "viewer", nullptr), 0);
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// The point lookup and its diagnosis, in process against the real server.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "client/access.h"
+#include "gateways/NetGate/netgate.h"
+#include "gateways/NetGate/ngwlog.h"
+#include "gateways/NetGate/ngwreq.h"
+#include "gateways/NetGate/tests/ngw_fixture.h"
+
+using namespace ngw_test;
+
+namespace {
+
+TEST(NetGatePoints, LookupTellsWhyAPointCannotBeRead) {
+  NetGateRun run;
+  for (const std::string& e : run.Env()) {
+    size_t eq = e.find('=');
+    setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+  }
+  make_log_files(1);
+  Child zarn = run.StartServer();
+  std::snprintf(GszServerName, sizeof GszServerName, "T1");
+  GuAccessLevel = 240;
+  ASSERT_TRUE(WaitUntil([] { return check_ZARN() == 1; }, 15000));
+  std::uint16_t index = 0xFFFF;
+  ASSERT_EQ(get_GrpPntRecord("T1", "PLANT", "P1", 1, &index, RecordDB), 0);
+  EXPECT_NE(index, 0xFFFF);
+  EXPECT_EQ(NgwGetF64(RecordDB + 12), 1.5);
+  EXPECT_EQ(get_GrpPntRecord("T1", "PLANT", "T1TEXT", 3, &index, RecordDB), 0);
+  EXPECT_EQ(get_GrpPntRecord("T1", "NOGROUP", "P1", 1, &index, RecordDB), -2);
+  EXPECT_EQ(get_GrpPntRecord("T1", "PLANT", "NOPE", 1, &index, RecordDB), -3);
+  EXPECT_EQ(get_GrpPntRecord("T1", "PLANT", "P1", 2, &index, RecordDB), -3);
+  EXPECT_NE(run.Log("Err").find(Cp("  Тчк='NOPE' ОШИБКА чтения БД=-3")), std::string::npos);
+  zarn.Kill();
+  EXPECT_EQ(get_GrpPntRecord("T1", "PLANT", "P1", 1, &index, RecordDB), -1);
+  for (const char* v : {"SRVRNAME", "CONFPATH", "MVRPATH", "DOVREL_NGW_LOGDIR"}) unsetenv(v);
+}
+
+TEST(NetGatePoints, SizesByType) {
+  int sizes[][3] = {{1, 472, 8}, {2, 500, 1}, {3, 592, 301}, {4, 460, 8}, {6, 296, 1}, {5, 0, 0}};
+  for (auto& s : sizes) {
+    EXPECT_EQ(getPointTypeSize(s[0]), s[1]) << s[0];
+    EXPECT_EQ(valueSize(s[0]), s[2]) << s[0];
+  }
+}
+
+}  // namespace
