@@ -80,8 +80,9 @@ int DelIOServerRequest(uint8_t* request, const CtrlSender& from);
 // reply's length (24 + data, or 16 when there is none).
 size_t ReadCtrlQueue(uint8_t* request, const CtrlSender& from);
 // 205, 206, 207, 210: queues the control. The length of the reply to send now; 0 when the
-// requester (rcvid) waits for the control's end and is answered later.
-size_t WriteCtrlQueue(uint8_t* request, int rcvid);
+// requester (rcvid) waits for the control's end and is answered later. received: the bytes
+// that came; a control whose value part did not come whole is refused.
+size_t WriteCtrlQueue(uint8_t* request, int rcvid, size_t received);
 // 203, after its sender got its one-byte answer: the end of a control (status at 6, 0 failed;
 // control id at 22). Only the queue's attacher is heard.
 void UpdateCtrlComplete(uint8_t* request, const CtrlSender& from);

@@ -195,7 +195,7 @@ size_t ReadCtrlQueue(uint8_t* request, const CtrlSender& from) {
   return CTRL_HEADER_SIZE + dataLength;
 }
 
-size_t WriteCtrlQueue(uint8_t* request, int rcvid) {
+size_t WriteCtrlQueue(uint8_t* request, int rcvid, size_t received) {
   int type = DbMsgCode(request);
   unsigned index = DbGetU16(request, CTRL_OFF_INDEX);
   uint32_t now = g_clock();
@@ -232,6 +232,10 @@ size_t WriteCtrlQueue(uint8_t* request, int rcvid) {
     default:
       return refuse(false);
   }
+  // A value that did not come whole is never sent to the field.
+  if (type != REQ_CTRL_SPECIAL &&
+      received < CTRL_HEADER_SIZE + ControlDataLength(DbGetI16(request, CTRL_OFF_KIND)))
+    return refuse(false);
   ControlQueue* q = queueId ? FindQueue(queueId) : nullptr;
   if (!q) return refuse(failMarks);
   if (q->count >= q->capacity) return refuse(false);
@@ -377,7 +381,9 @@ int HandleCtrlRead(int rcvid) {
 }
 
 int HandleCtrlWrite(int rcvid) {
-  size_t n = WriteCtrlQueue(GcpReceiveBuf, rcvid);
+  _msg_info info{};
+  size_t received = MsgInfo(rcvid, &info) == 0 ? size_t(info.srcmsglen) : 0;
+  size_t n = WriteCtrlQueue(GcpReceiveBuf, rcvid, received);
   int status = DbMsgStatus(GcpReceiveBuf);
   if (n) Reply(rcvid, n);
   return status;

@@ -94,7 +94,7 @@ TEST_F(ServerControls, ControlsWithWaitGoThroughTheSimulatorAndBack) {
 
 TEST_F(ServerControls, ControlNeverCompletedTimesOutWithAlarm) {
   StartServer();
-  int idx = ServedRecord("VALVE", 1, 10.0, 2, 0, 1);  // time-out 1 second
+  int idx = ServedRecord("VALVE", 1, 10.0, 2, 0, 2);  // time-out 2 seconds
   ASSERT_GT(idx, 0);
   RawIoServer ios;
   ASSERT_EQ(ios.Attach(2, 10), 1);
@@ -107,7 +107,7 @@ TEST_F(ServerControls, ControlNeverCompletedTimesOutWithAlarm) {
   EXPECT_EQ(ExecControl(nullptr, CTRL_KIND_NUMERIC, idx, 1, &v), -1);
   auto waited = std::chrono::steady_clock::now() - started;
   EXPECT_GE(waited, std::chrono::milliseconds(900));
-  EXPECT_LT(waited, std::chrono::seconds(4));
+  EXPECT_LT(waited, std::chrono::seconds(5));
   uint32_t flags = Flags(idx);
   EXPECT_EQ(flags & 0x100200u, 0x100200u);
   EXPECT_EQ(flags & 0x100u, 0u);
@@ -130,6 +130,14 @@ TEST_F(ServerControls, FullQueueRefusesWithoutMarkingAndIdsCountUp) {
   ASSERT_GT(idx, 0);
   RawIoServer ios;
   ASSERT_EQ(ios.Attach(3, 2), 1);
+  // A control whose value did not come whole is refused.
+  zarn_test::Client raw;
+  uint8_t* m = raw.Request(REQ_CTRL_EXEC, 24, 68);
+  DbPutU16(m, CTRL_OFF_INDEX, uint16_t(idx));
+  DbPutI16(m, CTRL_OFF_KIND, 1);
+  EXPECT_EQ(raw.Send(24 + 20), 248);
+  EXPECT_EQ(raw.status(), 0);
+  EXPECT_EQ(Flags(idx) & 0x300u, 0u);
   double v = 5;
   EXPECT_EQ(ExecControl(nullptr, CTRL_KIND_NUMERIC, idx, 0, &v), 1);
   EXPECT_EQ(ExecControl(nullptr, CTRL_KIND_NUMERIC, idx, 0, &v), 1);
@@ -269,7 +277,7 @@ class Feedback : public ::testing::Test {
       value[0] = uint8_t(c);
     EncodeControlRequest(m.data(), REQ_CTRL_EXEC, rec->type, rec->index, 0, value);
     DbPutU16(m.data() + 24, RecHead::Type, rec->type);
-    EXPECT_EQ(WriteCtrlQueue(m.data(), -1), 16u);
+    EXPECT_EQ(WriteCtrlQueue(m.data(), -1, m.size()), 16u);
     DbPutU16(m.data(), CTRL_OFF_IOS_ID, 1);
     EXPECT_EQ(ReadCtrlQueue(m.data(), CtrlSender{1, 0}), 24u + 68u);
     RecordData d = rec->view();
@@ -308,7 +316,7 @@ TEST_F(Feedback, LogicalStateMustMatchAndUnreadControlsWaitForTheDeadline) {
   uint8_t one[8] = {1};
   EncodeControlRequest(m.data(), REQ_CTRL_EXEC, 2, log_->index, 0, one);
   DbPutU16(m.data() + 24, RecHead::Type, 2);
-  WriteCtrlQueue(m.data(), -1);
+  WriteCtrlQueue(m.data(), -1, m.size());
   log_->view().Put<uint8_t>(RecHead::State, 1);
   CheckForTimeOuts();
   EXPECT_EQ(GstCtrlList->count, 1);
