@@ -212,7 +212,16 @@ TEST_F(ServerControls, ReattachAnswersWaitersWithMinusTwoAndSpecialControlsExpir
     double v = 3;
     return ExecControl(nullptr, CTRL_KIND_NUMERIC, idx, 1, &v);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Read over a connection of its own: the library is busy in the waiting thread.
+  auto pending = [&] {
+    zarn_test::Client reader;
+    uint8_t* m = reader.Request(REQ_READ_RECORD_BY_INDEX, 32);
+    DbPutU8(m, 16, 1);
+    DbPutU16(m, 18, uint16_t(idx));
+    DbPutU32(m, 24, 68);
+    return reader.Send(32) >= 32 + 68 && (DbGetU32(reader.buf() + 32, 20) & 0x100u) != 0;
+  };
+  ASSERT_TRUE(ts::WaitUntil(pending, 5000));
   RawIoServer again;
   ASSERT_EQ(again.Attach(6, 5), 1);
   ASSERT_EQ(waiter.wait_for(std::chrono::seconds(5)), std::future_status::ready);
