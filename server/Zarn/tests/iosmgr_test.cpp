@@ -65,6 +65,14 @@ TEST_F(ServerIosMgr, ProgramNamesOutsideTheDirectoryAndWrongIdsAreRefused) {
   EXPECT_EQ(table[3].id, 0);
   // Starting an empty slot does nothing and still answers 1.
   EXPECT_EQ(StartIOServer(9, nullptr), 1);
+  // A program missing from IOServers cannot be started: the run flag stays 0, no event.
+  AlarmReader alarms;
+  alarms.Read();
+  IOSConfigRecord missing = Config(6, "NoSuchProg", "", 1);
+  ASSERT_EQ(WriteIOServerInfo(6, &missing, nullptr), 1);
+  EXPECT_EQ(StartIOServer(6, nullptr), 1);
+  EXPECT_EQ(GetAllIOSData(nullptr)[6].run, 0);
+  EXPECT_TRUE(alarms.Read().empty());
 }
 
 TEST_F(ServerIosMgr, StartStopAndDeathFromTheIOServersDirectory) {
