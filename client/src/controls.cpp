@@ -131,9 +131,15 @@ void* IOServerAttachCtrlMgr(const char* server, int iosId, int capacity) {
     const char* env = std::getenv("SRVRNAME");
     name = env ? env : "";
   }
+  // The slot on the own node, else the active one; the query leaves it as the current slot
+  // when it is connected.
   ServerListEntry* entry = QueryServer(name, 1, 0);
-  if (!entry || entry->current < 0) entry = QueryServer(name, 1, -1);
-  if (!entry || entry->current < 0) return nullptr;
+  if (!entry || entry->current < 0 || (entry->slot[entry->current].kind & SLOT_KIND_REMOTE)) {
+    entry = QueryServer(name, 1, -1);
+    if (!entry || entry->current < 0 ||
+        entry->slot[entry->current].state != SLOT_STATE_ACTIVE)
+      return nullptr;
+  }
   int index = entry->current;
   ServerSlot& slot = entry->slot[index];
   if (!IsNodeUp(slot.nd, slot.node)) return nullptr;
