@@ -29,10 +29,7 @@
 #include "client/records.h"
 #include "client/serverlist.h"
 #include "client/transport.h"
-#if __has_include("client/valproc.h")
 #include "client/valproc.h"
-#define IOSIM_VALUE_PROCESSING 1
-#endif
 
 namespace {
 
@@ -76,8 +73,12 @@ std::mt19937 g_rng;
 
 double Uniform(double a, double b) { return std::uniform_real_distribution<double>(a, b)(g_rng); }
 
+// A process value through the value processing: 1 stored (also when the historian's queue
+// stayed full), else 0.
 int WriteValue(int index, int type, double value) {
-  return type == 1 ? WriteNumeric(index, value) : WriteLogical(index, int(value));
+  std::uint8_t state = std::uint8_t(value);
+  int r = type == 1 ? ProcessData(index, 1, 0, 0, &value, 0) : ProcessData(index, 2, 0, 0, &state, 0);
+  return r == 1 || r == -6 ? 1 : 0;
 }
 
 // Finds the records that carry the own id.
@@ -233,9 +234,6 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
-#ifdef IOSIM_VALUE_PROCESSING
-  SetValueProcessHandler(ProcessValueOnWrite);
-#endif
   pid_t starter = getppid();
 
   double lostSince = -1;
