@@ -6,7 +6,12 @@
 // The partner is the other slot of the server's SRVRLIST entry: a node under /net (reached by
 // the registered name) or a TCP host (reached through its network daemon). The partner's
 // server is asked its state (request 23) every quarter second; a server that refuses while it
-// waits for its own messenger's verdict is "starting".
+// waits for its own messenger's verdict is "starting". Access requests (users and logins) go
+// to the partner's messenger instead, which hands them to its own server: a server takes the
+// user's node from a request only when a relay on its own node passes it on.
+//
+// A change is passed on before the next one is asked for; the server holds its client's
+// acknowledgement until then, so an acknowledged change is on both servers.
 //
 // A server without a partner (no SRVRLIST entry, one slot, or own node not in the entry) is told
 // it is active and its mirrored requests are taken and dropped. Test switches: TWINLINK_LOG
@@ -49,10 +54,11 @@ int64_t NowMs() {
 
 void SleepMs(int ms) { usleep(useconds_t(ms) * 1000); }
 
-// The partner's server, reached over its slot.
+// A registered name on the partner's node (its server, or its messenger), reached over the
+// partner's slot; over a TCP slot always the partner's server through its network daemon.
 class Partner {
  public:
-  Partner(const ServerSlot& slot, std::string server) : slot_(slot), server_(std::move(server)) {}
+  Partner(const ServerSlot& slot, std::string name) : slot_(slot), name_(std::move(name)) {}
   ~Partner() { Close(); }
 
   // One exchange: 0 answered, kGone (no connection or it broke), kStarting (refused: the
@@ -89,7 +95,7 @@ class Partner {
   bool tcp() const { return slot_.kind & SLOT_KIND_TCP; }
   int Connect() {
     if (tcp()) return ZarnDConnect(slot_.host);
-    return qnx6_name_locate(slot_.path, ("MRTDBS/" + server_).c_str());
+    return qnx6_name_locate(slot_.path, name_.c_str());
   }
   void Close() {
     if (conn_ < 0) return;
@@ -99,7 +105,7 @@ class Partner {
   }
 
   ServerSlot slot_;
-  std::string server_;
+  std::string name_;
   int conn_ = -1;
 };
 
@@ -123,7 +129,14 @@ class Messenger {
         if (e->slot[i].kind == SLOT_KIND_OWN) me = i;
     if (me < 0) return false;
     ownIndex_ = me;
-    partner_ = new Partner(e->slot[1 - me], server_);
+    const ServerSlot& other = e->slot[1 - me];
+    partner_ = new Partner(other, "MRTDBS/" + server_);
+    if (!(other.kind & SLOT_KIND_TCP)) {
+      partnerNode_ = other.node;
+      relay_ = new Partner(other, "TWINLINK/" + server_);
+      // The partner's messenger hands us its access requests (see Relay).
+      attach_ = qnx6_name_attach(1, ("TWINLINK/" + server_).c_str());
+    }
     return true;
   }
 
@@ -174,6 +187,7 @@ class Messenger {
         if (!Watch()) return 0;
         nextProbe = NowMs() + kProbeMs;
       }
+      if (!Relay()) return 0;
       uint8_t next[16] = {};
       DbPutU16(next, DBMSG_OFF_TYPE, REQ_SBY_NEXT);
       DbPutU16(next, DBMSG_OFF_HEADER_SIZE, 16);
@@ -183,8 +197,12 @@ class Messenger {
       Log(msg.data(), len);
       // Only an active server's changes go over, and only to a partner that has been brought
       // up to date; the next request 17 tells the server this one is through.
+      // Access requests go through the partner's messenger: its server takes a user's node
+      // only from a relay on its own node.
+      int code = DbMsgCode(msg.data());
+      Partner* to = relay_ && code >= REQ_ACCESS_FIRST && code <= REQ_ACCESS_LAST ? relay_ : partner_;
       if (partner_ && role_ == 1 && fed_ &&
-          partner_->Exchange(msg.data(), len, reply.data(), reply.size(), kForwardTimeoutMs) != 0) {
+          to->Exchange(msg.data(), len, reply.data(), reply.size(), kForwardTimeoutMs) != 0) {
         fed_ = false;
         if (!Tell(REQ_SBY_STANDBY_LOST)) return 0;
       }
@@ -225,6 +243,36 @@ class Messenger {
     return true;
   }
 
+  // Passes access requests from the partner's messenger to the own server and its answer back;
+  // others are refused. False when the own server is gone.
+  bool Relay() {
+    if (!attach_) return true;
+    for (;;) {
+      _msg_info info{};
+      int rcvid = MsgReceiveTimeout(attach_->chid, relayBuf_.data(), relayBuf_.size(), &info, 0);
+      if (rcvid < 0) return true;
+      if (rcvid == 0) {
+        _pulse p;
+        std::memcpy(&p, relayBuf_.data(), sizeof p);
+        if (p.code == _PULSE_CODE_DISCONNECT) ConnectDetach(p.scoid);
+        continue;
+      }
+      int code = DbMsgCode(relayBuf_.data());
+      size_t len = std::min(size_t(info.msglen), relayBuf_.size());
+      if (int(info.nd) != partnerNode_ || info.msglen < int(DBMSG_HEADER_SIZE) ||
+          info.srcmsglen > info.msglen || code < REQ_ACCESS_FIRST || code > REQ_ACCESS_LAST) {
+        MsgError(rcvid, EPERM);
+        continue;
+      }
+      std::vector<uint8_t> answer(IPC_MAX_MESSAGE);
+      if (MsgSend(own_, relayBuf_.data(), len, answer.data(), answer.size()) < 0) {
+        MsgError(rcvid, EIO);
+        return false;
+      }
+      MsgReply(rcvid, 0, answer.data(), std::min(MsgSendReplyLength(), answer.size()));
+    }
+  }
+
   void Log(const uint8_t* m, size_t len) {
     if (log_.empty()) return;
     if (std::FILE* f = std::fopen(log_.c_str(), "ab")) {
@@ -240,6 +288,10 @@ class Messenger {
   std::string server_;
   std::string log_;
   Partner* partner_ = nullptr;
+  Partner* relay_ = nullptr;      // the partner's messenger (QNX-style slots)
+  name_attach_t* attach_ = nullptr;
+  int partnerNode_ = -1;
+  std::vector<uint8_t> relayBuf_ = std::vector<uint8_t>(IPC_MAX_MESSAGE);
   int ownIndex_ = 0;
   int role_ = 1;
   bool fed_ = false;  // the partner is a standby that has had the full update

@@ -309,16 +309,16 @@ void StateWeShouldBe() {
   GbStatus = -1;
   while (GbStatus == -1) {
     _msg_info info{};
-    int rcvid = MsgReceiveTimeout(GnChid, GcpReceiveBuf, 20, &info, 1000);
-    if (rcvid < 0) {
-      // A messenger that ended without a verdict leaves the role from the server list.
-      if (errno == ETIMEDOUT && proc_reap(GuMessengerPid, nullptr, false) == GuMessengerPid) {
-        GuMessengerPid = 0;
-        GbBackupAvail = 0;
-        GbStatus = role;
-      }
-      continue;
+    // A messenger that ended without a verdict leaves the role from the server list (looked
+    // at every time: clients asking all the while must not keep the start waiting).
+    if (proc_reap(GuMessengerPid, nullptr, false) == GuMessengerPid) {
+      GuMessengerPid = 0;
+      GbBackupAvail = 0;
+      GbStatus = role;
+      break;
     }
+    int rcvid = MsgReceiveTimeout(GnChid, GcpReceiveBuf, 20, &info, 1000);
+    if (rcvid < 0) continue;
     if (rcvid == 0) continue;  // pulses wait
     if (info.pid != GuMessengerPid) {
       MsgError(rcvid, EINVAL);  // clients come back once the role is known

@@ -1,0 +1,434 @@
+// A server pair on two emulated nodes, each server with its own messenger Twinlink: roles,
+// mirrored changes, the full update of a standby through the queue's overflow file, the take-over
+// when the active server is killed, clients finding the new active server, and the return of
+// the lost server as the standby. Also the standby queue itself.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/DatabaseMsgHeader.h"
+#include "client/RequestType.h"
+#include "client/access.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "client/serverlist.h"
+#include "client/transport.h"
+#include "platform/ipc/ipc.h"
+#include "platform/testsupport/testsupport.h"
+#include "server/Zarn/RecordHeader.h"
+#include "server/Zarn/standby.h"
+#include "server/Zarn/tests/zarn_tree.h"
+
+namespace {
+
+using dovrel::test::Child;
+using dovrel::test::TempDir;
+using dovrel::test::WaitUntil;
+using zarn_test::PlantRecord;
+using zarn_test::ZarnTree;
+
+constexpr const char* kList = "T1,[1]/net/alpha,[2]/net/beta";
+constexpr int kClientNode = 3;
+
+struct Node {
+  const char* name;
+  int number;
+  std::string path() const { return std::string("/net/") + name; }
+};
+const Node kAlpha{"alpha", 1}, kBeta{"beta", 2};
+
+// A connection from this process (node 3) to the server on a node, with a request buffer.
+class Conn {
+ public:
+  explicit Conn(const Node& n) { coid_ = qnx6_name_locate(n.path().c_str(), "MRTDBS/T1"); }
+  ~Conn() {
+    if (coid_ >= 0) qnx6_vc_detach(coid_);
+  }
+  bool ok() const { return coid_ >= 0; }
+  uint8_t* Request(int type, int headerSize, int dataLength = 0) {
+    std::memset(buf_.data(), 0, 248);
+    DbPutU16(buf_.data(), DBMSG_OFF_TYPE, uint16_t(type));
+    DbPutU16(buf_.data(), DBMSG_OFF_HEADER_SIZE, uint16_t(headerSize));
+    DbPutU16(buf_.data(), DBMSG_OFF_DATA_LENGTH, uint16_t(dataLength));
+    DbPutI32(buf_.data(), DBMSG_OFF_NODE, kClientNode);
+    DbPutU8(buf_.data(), DBMSG_OFF_FLAGS, DBMSG_FLAG_CLIENT);
+    return buf_.data();
+  }
+  long Send(size_t len) {
+    if (coid_ < 0) return -1;
+    std::vector<uint8_t> out(buf_.begin(), buf_.begin() + long(len));
+    if (MsgSend(coid_, out.data(), len, buf_.data(), buf_.size()) < 0) return -1;
+    return long(MsgSendReplyLength());
+  }
+  uint8_t* buf() { return buf_.data(); }
+  int status() const { return DbMsgStatus(buf_.data()); }
+
+ private:
+  int coid_ = -1;
+  std::vector<uint8_t> buf_ = std::vector<uint8_t>(ZARN_MAX_MESSAGE);
+};
+
+// Role of the server on a node: 1, 0, or -1 (not there, or still waiting for its verdict).
+int Role(const Node& n) {
+  Conn c(n);
+  c.Request(REQ_ACTIVE_OR_STANDBY, 20);
+  if (c.Send(20) != 20) return -1;
+  return DbGetU8(c.buf(), DBMSG_OFF_VALUE);
+}
+
+// Writes a numeric record's value by index; the status, or -1.
+int WriteValue(Conn& c, int index, double value) {
+  uint8_t* m = c.Request(REQ_WRITE_RECORD_BY_INDEX, 32, 68);
+  DbPutU8(m, 16, 1);
+  DbPutU16(m, 18, uint16_t(index));
+  DbPutU32(m, 24, 68);
+  DbPutU16(m + 32, RecHead::Index, uint16_t(index));
+  DbPutU16(m + 32, RecHead::Type, 1);
+  DbPutF64(m + 32, RecHead::Value, value);
+  if (c.Send(32 + 68) != 16) return -1;
+  return c.status();
+}
+
+double ReadValue(Conn& c, int index) {
+  uint8_t* m = c.Request(REQ_READ_RECORD_BY_INDEX, 32);
+  DbPutU8(m, 16, 1);
+  DbPutU16(m, 18, uint16_t(index));
+  DbPutU32(m, 24, 68);
+  if (c.Send(32) < 32 + 68 || c.status() != 1) return -1e300;
+  return DbGetF64(c.buf() + 32, RecHead::Value);
+}
+
+uint8_t* Named(Conn& c, int type, const char* group, const char* record, int recType,
+               int dataLength = 0) {
+  uint8_t* m = c.Request(type, 196, dataLength);
+  std::strcpy(reinterpret_cast<char*>(m + 32), group);
+  std::strcpy(reinterpret_cast<char*>(m + 113), record);
+  DbPutU8(m, 16, uint8_t(recType));
+  return m;
+}
+
+// An access request for a user from node 3; byte 0 of the reply (110 success), or -1.
+int AccessAsk(Conn& c, int type, const char* name, const char* password, int level = 0) {
+  uint8_t* m = c.Request(type, int(kAccessHeaderSize));
+  UserRecord u{};
+  std::snprintf(u.name, sizeof u.name, "%s", name);
+  std::snprintf(u.password, sizeof u.password, "%s", password);
+  u.level = uint8_t(level);
+  std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+  EncodeUserRecord(u, m + kAccessRecordOffset);
+  if (c.Send(kAccessHeaderSize) < 1) return -1;
+  return DbGetU8(c.buf(), 0);
+}
+
+// Two configuration trees, one per node, in one messaging run directory (the trees' own run
+// directories are made one after the other; the later one is in force for both servers). This
+// process is a client on a third node.
+class Pair {
+ public:
+  Pair() {
+    ::setenv("MVRNODE", std::to_string(kClientNode).c_str(), 1);
+    ::setenv("DOVREL_NODENAME", "gamma", 1);
+  }
+
+  Child Start(ZarnTree& t, const Node& n) {
+    return t.Start({"-d", "-E", "-H"}, {"MVRNODE=" + std::to_string(n.number),
+                                        std::string("DOVREL_NODENAME=") + n.name,
+                                        std::string("SRVRLIST=") + kList});
+  }
+  // Waits until the server on the node answers with its role; the role or -1.
+  static int WaitRole(const Node& n) {
+    int role = -1;
+    WaitUntil([&] { return (role = Role(n)) >= 0; }, 20000);
+    return role;
+  }
+  // Waits until the active server on from has brought the standby on to up to date: a write
+  // then reaches it.
+  static bool WaitFed(const Node& from, const Node& to, int index) {
+    Conn a(from), b(to);
+    double v = 1000;
+    return WaitUntil(
+        [&] {
+          v += 1;
+          return WriteValue(a, index, v) == 1 && ReadValue(b, index) == v;
+        },
+        20000);
+  }
+
+  ZarnTree alpha, beta;
+};
+
+std::vector<PlantRecord> Plant(int count, double base) {
+  std::vector<PlantRecord> out;
+  for (int i = 0; i < count; ++i)
+    out.push_back({"G1", 1, "R" + std::to_string(i), unsigned(4 + i), base + i});
+  return out;
+}
+
+TEST(Standby, PairSettlesRolesAndEveryChangeReachesTheStandby) {
+  Pair p;
+  p.alpha.WritePlant(Plant(2, 1.5));
+  p.beta.WritePlant(Plant(2, 1.5));
+  Child a = p.Start(p.alpha, kAlpha);
+  ASSERT_EQ(Pair::WaitRole(kAlpha), 1);  // first up: active
+  Child b = p.Start(p.beta, kBeta);
+  ASSERT_EQ(Pair::WaitRole(kBeta), 0);   // its partner runs: standby
+  ASSERT_TRUE(Pair::WaitFed(kAlpha, kBeta, 4));
+
+  Conn ca(kAlpha), cb(kBeta);
+  // An acknowledged write is on the standby already: no waiting between write and check.
+  for (int i = 1; i <= 50; ++i) {
+    ASSERT_EQ(WriteValue(ca, 5, i), 1);
+    ASSERT_EQ(ReadValue(cb, 5), double(i)) << i;
+  }
+  // A client's write to the standby itself is answered and not applied.
+  EXPECT_EQ(WriteValue(cb, 5, -7.0), 1);
+  EXPECT_EQ(ReadValue(cb, 5), 50.0);
+  EXPECT_EQ(ReadValue(ca, 5), 50.0);
+
+  // Structure: a new group, item and record.
+  Named(ca, REQ_CREATE_GROUP, "NEW", "", 0);
+  ca.Send(196);
+  EXPECT_EQ(ca.status(), 1);
+  Named(ca, REQ_CREATE_ITEM, "NEW", "", 1);
+  ca.Send(196);
+  EXPECT_EQ(ca.status(), 1);
+  uint8_t* m = Named(ca, REQ_WRITE_RECORD, "NEW", "R1", 1, 68);
+  DbPutU32(m, 24, 68);
+  DbPutF64(m + 196, RecHead::Value, 4.25);
+  ASSERT_EQ(ca.Send(196 + 68), 196);
+  ASSERT_EQ(ca.status(), 1);
+  int index = DbGetU16(ca.buf(), 18);
+  m = Named(cb, REQ_READ_RECORD, "NEW", "R1", 1);
+  DbPutU32(m, 24, 68);
+  ASSERT_GE(cb.Send(196), 196);
+  EXPECT_EQ(cb.status(), 1);
+  EXPECT_EQ(DbGetU16(cb.buf(), 18), index);  // the same index on both
+  EXPECT_EQ(DbGetF64(cb.buf() + 196, RecHead::Value), 4.25);
+
+  // Users: the bootstrap super-user adds one; the standby learns both through the messengers.
+  ASSERT_EQ(AccessAsk(ca, REQ_AM_LOGIN, "admin", ""), kAccessOk);
+  ASSERT_EQ(AccessAsk(ca, REQ_AM_ADD_USER, "op", "secret", 0x40), kAccessOk);
+  EXPECT_TRUE(WaitUntil([&] { return AccessAsk(cb, REQ_AM_USER_DATA, "op", "") == kAccessOk; },
+                        10000));
+  // The standby's copy takes the password it was given.
+  ASSERT_EQ(AccessAsk(ca, REQ_AM_LOGIN, "op", "secret"), kAccessOk);
+  int result = -1;
+  std::string who;
+  bool in = WaitUntil(
+      [&] {
+        result = AccessAsk(cb, REQ_AM_CURRENT_USER, "", "");
+        who = reinterpret_cast<const char*>(cb.buf() + kAccessRecordOffset);
+        return who == "op";
+      },
+      10000);
+  EXPECT_TRUE(in) << result << " " << who;
+
+  EXPECT_TRUE(a.Signal(SIGTERM));
+  EXPECT_TRUE(b.Signal(SIGTERM));
+  EXPECT_EQ(a.Wait(10000), 0);
+  EXPECT_EQ(b.Wait(10000), 0);
+}
+
+TEST(Standby, FullUpdateBringsEveryRecordThroughTheOverflowFile) {
+  Pair p;
+  constexpr int kRecords = 400;  // four times what the queue holds in memory
+  p.alpha.WritePlant(Plant(kRecords, 100.0));
+  p.beta.WritePlant(Plant(kRecords, 0.0));
+  Child a = p.Start(p.alpha, kAlpha);
+  ASSERT_EQ(Pair::WaitRole(kAlpha), 1);
+  Child b = p.Start(p.beta, kBeta);
+  ASSERT_EQ(Pair::WaitRole(kBeta), 0);
+  Conn cb(kBeta);
+  int wrong = kRecords;
+  WaitUntil(
+      [&] {
+        wrong = 0;
+        for (int i = 0; i < kRecords; ++i) wrong += ReadValue(cb, 4 + i) != 100.0 + i;
+        return wrong == 0;
+      },
+      30000);
+  EXPECT_EQ(wrong, 0);
+  // Nothing is left behind in the run directory: the overflow file has no name.
+  std::string run = ipc_run_dir();
+  DIR* d = opendir(run.c_str());
+  ASSERT_TRUE(d);
+  while (dirent* e = readdir(d)) EXPECT_NE(std::strncmp(e->d_name, "ZarnQueue", 9), 0) << e->d_name;
+  closedir(d);
+}
+
+uint32_t g_clock = 1000;
+uint32_t TestClock() { return g_clock; }
+
+TEST(Standby, TakeOverLosesNoAcknowledgedWriteAndTheLostServerReturnsAsStandby) {
+  Pair p;
+  p.alpha.WritePlant(Plant(2, 1.5));
+  p.beta.WritePlant(Plant(2, 1.5));
+  Child a = p.Start(p.alpha, kAlpha);
+  ASSERT_EQ(Pair::WaitRole(kAlpha), 1);
+  Child b = p.Start(p.beta, kBeta);
+  ASSERT_EQ(Pair::WaitRole(kBeta), 0);
+  ASSERT_TRUE(Pair::WaitFed(kAlpha, kBeta, 4));
+
+  // A client of the pair through the client library.
+  TempDir conf;
+  ::mkdir((conf / "System").c_str(), 0777);
+  ::setenv("CONFPATH", conf.path().c_str(), 1);
+  ::setenv("SRVRNAME", "T1", 1);
+  ::setenv("SRVRLIST", kList, 1);
+  ZarnPathsReset();
+  ZarnServerListReset();
+  ZarnSetRescanClock(TestClock);
+  ASSERT_TRUE(DefaultServerAttach(64000));
+  EXPECT_EQ(ServerNode("T1"), kAlpha.number);
+
+  constexpr int kWrites = 300;
+  for (int i = 1; i <= kWrites; ++i) ASSERT_EQ(WriteRawNumeric(nullptr, 4, i), 1) << i;
+  // The active server dies right after the last acknowledgement.
+  auto lost = std::chrono::steady_clock::now();
+  a.Kill();
+  ASSERT_TRUE(WaitUntil([] { return Role(kBeta) == 1; }, 15000));
+  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - lost).count();
+  std::printf("take-over after %lld ms\n", static_cast<long long>(took));
+  RecordProperty("takeover_ms", std::to_string(took));
+  Conn cb(kBeta);
+  EXPECT_EQ(ReadValue(cb, 4), double(kWrites));  // the last acknowledged write is there
+
+  // The client's request to the lost server fails; its rescan finds the new active one.
+  double seen = -1;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        g_clock += 31;
+        seen = ReadNumeric(nullptr, 4);
+        return seen == double(kWrites);
+      },
+      10000));
+  EXPECT_EQ(ServerNode("T1"), kBeta.number);
+  ASSERT_EQ(WriteRawNumeric(nullptr, 5, 77.0), 1);
+
+  // The lost server comes back: standby, brought up to date by the full update.
+  Child a2 = p.Start(p.alpha, kAlpha);
+  ASSERT_EQ(Pair::WaitRole(kAlpha), 0);
+  EXPECT_EQ(Role(kBeta), 1);
+  Conn ca(kAlpha);
+  EXPECT_TRUE(WaitUntil([&] { return ReadValue(ca, 5) == 77.0 && ReadValue(ca, 4) == kWrites; },
+                        20000));
+  // From then on every acknowledged write is on it.
+  ASSERT_TRUE(WaitUntil([&] { return WriteRawNumeric(nullptr, 5, 78.0) == 1 && ReadValue(ca, 5) == 78.0; }, 10000));
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(WriteRawNumeric(nullptr, 5, 200.0 + i), 1);
+    ASSERT_EQ(ReadValue(ca, 5), 200.0 + i);
+  }
+  ZarnSetRescanClock(nullptr);
+  ZarnServerListReset();
+  EXPECT_TRUE(a2.Signal(SIGTERM));
+  EXPECT_TRUE(b.Signal(SIGTERM));
+  EXPECT_EQ(a2.Wait(10000), 0);
+  EXPECT_EQ(b.Wait(10000), 0);
+}
+
+// A pair entry with one slot: the server is active and its changes still go to its messenger,
+// with its own node number.
+TEST(Standby, OneSlotEntryMirrorsWithTheOwnNode) {
+  ZarnTree tree;
+  TempDir logs;
+  std::string log = logs / "mirrored";
+  ::setenv("MVRNODE", "4", 1);  // this process is on the server's node
+  ::setenv("DOVREL_NODENAME", "delta", 1);
+  Child zarn = tree.StartServing({"-d", "-E", "-H"},
+                                 {"TWINLINK_LOG=" + log, "SRVRLIST=T1,[4]/net/delta"});
+  zarn_test::Client c;
+  c.Request(REQ_ACTIVE_OR_STANDBY, 20);
+  ASSERT_EQ(c.Send(20), 20);
+  EXPECT_EQ(DbGetU8(c.buf(), DBMSG_OFF_VALUE), 1);
+  uint8_t* m = c.Request(REQ_CREATE_GROUP, 196);
+  std::strcpy(reinterpret_cast<char*>(m + 32), "ONE");
+  c.Send(196);
+  EXPECT_EQ(c.status(), 1);
+  std::string got;
+  ASSERT_TRUE(WaitUntil([&] { return (got = dovrel::test::ReadFile(log)).size() >= 4 + 196; }, 10000));
+  EXPECT_EQ(DbMsgCode(got.data() + 4), REQ_CREATE_GROUP);
+  EXPECT_EQ(DbMsgNode(got.data() + 4), 4);
+  EXPECT_EQ(DbMsgFlags(got.data() + 4) & DBMSG_FLAG_CLIENT, 0);
+  EXPECT_TRUE(zarn.Signal(SIGTERM));
+  EXPECT_EQ(zarn.Wait(10000), 0);
+}
+
+// A messenger that ends without a verdict leaves the server with the role it found itself.
+TEST(Standby, AMessengerThatDiesNeverHangsTheStart) {
+  ZarnTree tree;
+  std::string mvr;
+  for (const std::string& e : tree.Env())
+    if (e.rfind("MVRPATH=", 0) == 0) mvr = e.substr(8);
+  // An installation whose Twinlink ends at once.
+  std::string bin = mvr + "/bin";
+  ASSERT_EQ(::unlink(bin.c_str()), 0);
+  ASSERT_EQ(::mkdir(bin.c_str(), 0777), 0);
+  ASSERT_TRUE(dovrel::test::WriteFile(bin + "/Twinlink", "#!/bin/sh\nexit 3\n"));
+  ASSERT_EQ(::chmod((bin + "/Twinlink").c_str(), 0755), 0);
+  Child zarn = tree.Start({"-d", "-E", "-H"});
+  ASSERT_TRUE(zarn.ok());
+  ASSERT_TRUE(dovrel::test::WaitForName("MRTDBS/T1", 10000));
+  int role = -1;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        zarn_test::Client c;
+        c.Request(REQ_ACTIVE_OR_STANDBY, 20);
+        if (c.Send(20) != 20) return false;
+        role = DbGetU8(c.buf(), DBMSG_OFF_VALUE);
+        return true;
+      },
+      10000));
+  EXPECT_EQ(role, 1);
+  EXPECT_TRUE(zarn.Signal(SIGTERM));
+  EXPECT_EQ(zarn.Wait(10000), 0);
+}
+
+TEST(StandbyQueue, KeepsOrderThroughMemoryAndTheOverflowFile) {
+  dovrel::test::RunDir run;
+  QueueReset();
+  EXPECT_EQ(QueuePut(reinterpret_cast<const uint8_t*>("x"), 1), 0);  // no queue yet
+  ASSERT_TRUE(QueueConfig(3, false));
+  auto msg = [](int i) {
+    std::vector<uint8_t> m(20 + size_t(i) * 7, uint8_t(i));
+    DbPutU32(m.data(), 0, uint32_t(i));
+    return m;
+  };
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(QueuePut(msg(i).data(), msg(i).size()), 1);
+  EXPECT_EQ(QueuePut(msg(9).data(), msg(9).size()), 0);  // full, no file: lost
+  ASSERT_TRUE(QueueConfig(0, true));
+  for (int i = 3; i < 12; ++i) ASSERT_EQ(QueuePut(msg(i).data(), msg(i).size()), 1);
+  EXPECT_EQ(QueueHeld(), 12);
+  EXPECT_EQ(QueueHeldInFile(), 9);
+  std::vector<uint8_t> buf(ZARN_MAX_MESSAGE);
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 12; ++i) {
+      ASSERT_EQ(QueueGet(buf.data()), buf.data()) << i;
+      std::vector<uint8_t> want = msg(i);
+      EXPECT_EQ(std::vector<uint8_t>(buf.begin(), buf.begin() + long(want.size())), want) << i;
+      // Memory frees up while the file drains: new messages keep their place at the end.
+      if (round == 0 && i == 1) {
+        ASSERT_EQ(QueuePut(msg(12).data(), msg(12).size()), 1);
+      }
+    }
+    if (round == 0) {
+      ASSERT_EQ(QueueGet(buf.data()), buf.data());
+      EXPECT_EQ(DbGetU32(buf.data(), 0), 12u);
+      // The file is emptied once drained and used again.
+      for (int i = 0; i < 12; ++i) ASSERT_EQ(QueuePut(msg(i).data(), msg(i).size()), 1);
+    }
+  }
+  EXPECT_EQ(QueueGet(buf.data()), nullptr);
+  EXPECT_EQ(QueueHeld(), 0);
+  QueueReset();
+}
+
+}  // namespace
