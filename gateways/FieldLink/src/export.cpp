@@ -1,0 +1,262 @@
+// Exports of the bridge in pages: groups and records with their images (17), the history of a
+// record (18), the node's time (19) and the events day by day (20). History and event reads are
+// kept per connection and paged out from there.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "client/AlarmEventRecord.h"
+#include "client/histnav.h"
+#include "client/histread.h"
+#include "client/menus.h"
+#include "client/records.h"
+#include "client/transport.h"
+#include "gateways/FieldLink/bridge.h"
+#include "gateways/FieldLink/fieldlink.h"
+
+using namespace bridge;
+
+namespace {
+
+int GetPoints(std::uint8_t* m) {
+  const int type = GetI32(m, 4);
+  const int position = GetI32(m, 8);
+  char group[82];
+  GetText(m, 12, kPointName, group);
+  if (position != -2) CtrlPrint("\n\rZarn_GetPoints , group = %s , type = %d\n", group, type);
+  auto fail = [&](int entries, int next, int result) {
+    PutI32(m, 4, entries);
+    PutI32(m, 8, next);
+    return result;
+  };
+  const int dataSize = PointDataSize(type);
+  if (dataSize < 0 || (position < 0 && position != -2)) return fail(-1, -1, -1);
+
+  char* menu = nullptr;
+  bool exists = false;
+  if (type == 0) {
+    if (GroupsExist(nullptr)) {
+      exists = true;
+      menu = GroupMenu(nullptr, MENU_SELECT_ALL);
+      if (!menu)
+        CtrlPrint("\n\r   Error getting groups menu(GroupMenu() returned NULL)!!!");
+    }
+  } else if (RecordsExist(nullptr, group, type)) {
+    exists = true;
+    menu = RecordMenu(nullptr, group, type, MENU_SELECT_ALL);
+    if (!menu) CtrlPrint("\n\r   Error getting records menu(RecordMenu() returned NULL)!!!");
+  }
+  if (!exists) {
+    if (_GnServerPid == -1) {
+      CtrlPrint("\n\r   Dovrel is not running!!!");
+      return fail(0, -3, -1);
+    }
+    return fail(0, -1, 0);
+  }
+  if (!menu) return fail(-1, -1, -1);
+
+  const int count = MenuItemCount(menu);
+  if (position == -2) {
+    CtrlPrint("\n\rZarn_GetPoints(GET_NUMBER_OF_POINTS) , group = %s , type = %d , num_points = %d\n",
+              group, type, count);
+    std::free(menu);
+    return fail(count, -1, 0);
+  }
+  const int entrySize = PointEntrySize(type);
+  const int room = int(kPointsRoom) / entrySize;
+  std::uint8_t out[kPointsRoom] = {};
+  std::uint8_t rec[600];
+  int written = 0;
+  int item = position;
+  for (; item < count && written < room; ++item) {
+    char name[82];
+    const char* text = GetMenuItem(menu, item);
+    std::snprintf(name, sizeof name, "%s", text ? text : "");
+    std::memset(rec, 0, sizeof rec);
+    std::uint16_t index = 0;
+    // A failed read leaves the data part zero rather than another record's bytes.
+    if (CSQuery(6, nullptr, type == 0 ? name : group, type, name, &index, nullptr, dataSize, rec) !=
+        1)
+      std::memset(rec, 0, sizeof rec);
+    std::uint8_t* e = out + std::size_t(written) * std::size_t(entrySize);
+    std::memcpy(e, rec, std::size_t(dataSize));
+    PutText(e, std::size_t(dataSize), kPointName, name);
+    ++written;
+  }
+  std::free(menu);
+  std::memcpy(m + kPointsEntries, out, std::size_t(written) * std::size_t(entrySize));
+  return fail(written, item < count ? item : -1, 0);
+}
+
+int GetHistory(BridgeConn& c, std::uint8_t* m) {
+  const int type = GetI32(m, 4);
+  const int marker = GetI32(m, 8);
+  const std::time_t start = GetI32(m, 12);
+  const std::time_t end = GetI32(m, 16);
+  int position = GetI32(m, 20);
+  char group[82], record[82];
+  GetText(m, 24, kPointName, group);
+  GetText(m, 105, kPointName, record);
+  MonPrint("\n\rZarn_GetHistory , group = %s , type = %d , name = %s\n", group, type, record);
+  auto fail = [&] {
+    PutI32(m, 4, -1);
+    PutI32(m, 8, -1);
+    return -1;
+  };
+  if (position == 0) {
+    HistExportBuffer* b = HistExport(nullptr, group, type, record, start, end, 0, 0);
+    if (HistErrno != 0 || !b) {
+      if (HistErrno != 0)
+        CtrlPrint("\n\r   Error getting history(HistErrno = %d)!!!\n", HistErrno);
+      else
+        CtrlPrint("\n\r   Error getting history(HistExport() returned NULL)!!!");
+      std::free(b);
+      return fail();
+    }
+    if (type == 4) b->accuMarker = std::uint8_t(marker);
+    c.hist.clear();
+    c.histText = type == 3;
+    const int max = c.histText ? kHistTextStoreMax : kHistStoreMax;
+    const int n = std::min({b->returned, HistSampleCapacity(b), max});
+    for (int i = 0; i < n; ++i) {
+      const HistSample* s = HistExpSample(b, i);
+      if (type == 4 && s->status != b->accuMarker) continue;
+      BridgeHistSample out{s->time, 0, {}};
+      if (type == 3) {
+        char text[HIST_TEXT_SIZE + 1];
+        std::memcpy(text, HistExpSampleText(b, i), HIST_TEXT_SIZE);
+        text[HIST_TEXT_SIZE] = 0;
+        out.text = text;
+      } else {
+        out.value = type == 2 ? double(s->state) : s->value;
+      }
+      c.hist.push_back(std::move(out));
+    }
+    std::free(b);
+  }
+  if (position < 0) return fail();
+  const int per = c.histText ? kHistTextPerReply : kHistPerReply;
+  const std::size_t size = c.histText ? kHistTextSample : kHistSample;
+  const int total = int(c.hist.size());
+  int n = 0;
+  std::uint8_t out[kMessageSize - kHistSamples] = {};
+  for (int i = position; i < total && n < per; ++i, ++n) {
+    std::uint8_t* e = out + std::size_t(n) * size;
+    const BridgeHistSample& s = c.hist[std::size_t(i)];
+    PutF64(e, 0, s.time);
+    if (c.histText)
+      PutText(e, 8, kHistText, s.text.c_str());
+    else
+      PutF64(e, 8, s.value);
+  }
+  std::memcpy(m + kHistSamples, out, std::size_t(n) * size);
+  const int next = position + n;
+  PutI32(m, 4, n);
+  PutI32(m, 8, next < total ? next : -1);
+  return 0;
+}
+
+// Local midnight of the day after t's day.
+std::time_t NextLocalDay(std::time_t t) {
+  struct tm tm {};
+  localtime_r(&t, &tm);
+  tm.tm_mday += 1;
+  tm.tm_hour = tm.tm_min = tm.tm_sec = 0;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+
+int GetEvents(BridgeConn& c, std::uint8_t* m) {
+  std::time_t start = GetI32(m, 4);
+  int position = GetI32(m, 8);
+  int filePos = GetI32(m, 12);
+  MonPrint("\n\rZarn_GetEvents , start = %d\n", int(start));
+  auto fail = [&] {
+    PutI32(m, 4, -1);
+    PutI32(m, 8, -1);
+    return 1;
+  };
+  if (position == 0) {
+    const std::time_t now = std::time(nullptr);
+    if (start == 1) {
+      char* menu = EvFileMenu(nullptr);
+      if (!menu) {
+        CtrlPrint("\n\r   Error getting list of event files(EvFileMenu() returned NULL)!!!");
+        return fail();
+      }
+      std::time_t oldest = now;
+      for (int i = 0, n = MenuItemCount(menu); i < n; ++i) {
+        std::time_t day = get_menu_day(GetMenuItem(menu, i));
+        if (day >= 0 && day < oldest) oldest = day;
+      }
+      std::free(menu);
+      start = oldest;
+    }
+    if (filePos < 0) filePos = 0;
+    char today[8], name[8];
+    get_cur_filename(today);
+    EventReadRequest* block = nullptr;
+    bool isToday = false;
+    for (int days = 0;; ++days) {
+      get_filename(start, name);
+      isToday = std::strcmp(today, name) == 0;
+      block = EventExport(name, nullptr, nullptr, nullptr, 0, 0, 0, 0, EVREAD_FORWARD, filePos,
+                          kEventSlice);
+      if (!block) {
+        CtrlPrint("\n\r   Error getting events(EventExport() returned NULL)!!!");
+        return fail();
+      }
+      // Empty days before today are passed over (bounded: at most some years of days).
+      if (block->returned > 0 || isToday || start > now || days > 4000) break;
+      std::free(block);
+      block = nullptr;
+      start = NextLocalDay(start);
+      filePos = 0;
+    }
+    const int got = std::clamp(block->returned, 0, EVREAD_MAX_EVENTS);
+    int nextFilePos = block->position;
+    bool last = false;
+    if (got >= kEventSlice) {
+      last = false;
+    } else if (isToday) {
+      last = true;
+    } else {
+      nextFilePos = 0;
+    }
+    c.events.assign(reinterpret_cast<std::uint8_t*>(EventReadRecord(block, 0)),
+                    reinterpret_cast<std::uint8_t*>(EventReadRecord(block, 0)) +
+                        std::size_t(got) * kAlarmEventRecordSize);
+    c.lastFile = last;
+    std::free(block);
+    PutI32(m, 12, nextFilePos);
+  }
+  if (position < 0) return fail();
+  const int total = int(c.events.size() / kAlarmEventRecordSize);
+  int n = 0;
+  for (int i = position; i < total && n < kEventsPerReply; ++i, ++n)
+    std::memcpy(m + kEventsOffset + std::size_t(n) * kAlarmEventRecordSize,
+                c.events.data() + std::size_t(i) * kAlarmEventRecordSize, kAlarmEventRecordSize);
+  const int next = position + n;
+  PutI32(m, 4, n);
+  PutI32(m, 8, next < total ? next : (c.lastFile ? -2 : -1));
+  return 0;
+}
+
+}  // namespace
+
+int ExecExport(BridgeConn& conn, int type, std::uint8_t* m, bool* known) {
+  *known = true;
+  switch (type) {
+    case kGetPoints: return GetPoints(m);
+    case kGetHistory: return GetHistory(conn, m);
+    case kGetTime: {
+      const std::time_t now = std::time(nullptr);
+      PutI32(m, 4, std::int32_t(now));
+      CtrlPrint("\n\rZarn_GetCurrentTime , time = %d\n", int(now));
+      return 0;
+    }
+    case kGetEvents: return GetEvents(conn, m);
+    default: *known = false; return 0;
+  }
+}

@@ -1,0 +1,795 @@
+// FieldLink end to end: a scripted OPC peer against the real FieldLink and the real server.
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+#include "client/AlarmEventRecord.h"
+#include "client/access.h"
+#include "client/menus.h"
+#include "gateways/FieldLink/tests/fieldlink_fixture.h"
+
+namespace fieldlink_test {
+namespace {
+
+using bridge::GetF64;
+using bridge::GetU16;
+using bridge::PutF64;
+using bridge::PutI16;
+using bridge::PutI32;
+using bridge::PutU16;
+using bridge::PutU64;
+using records_test::Image;
+
+class FieldLinkTest : public FieldLinkEnv {
+ protected:
+  void StartAll(const std::vector<std::string>& args = {}) {
+    FieldLinkEnv::StartAll(args);
+    SetAppToSuper();
+  }
+};
+
+std::string Name(const char* prefix, int i) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%s%d", prefix, i);
+  return b;
+}
+
+TEST_F(FieldLinkTest, UnknownTypesEchoAndClose) {
+  StartAll();
+  Msg m = M(999);
+  for (std::size_t i = 4; i < m.size(); ++i) m[i] = std::uint8_t(i * 7);
+  Msg r = peer_.Ask(m);
+  EXPECT_EQ(Result(r), -999);
+  EXPECT_TRUE(std::equal(m.begin() + 4, m.end(), r.begin() + 4));
+  // Types without an operation among the file calls answer -999 as well.
+  for (int type : {90, 104, 121, 122, 0, -5}) EXPECT_EQ(Result(peer_.Ask(M(type))), -999) << type;
+  // The echo types come back exactly.
+  PutI16(m.data(), 0, 10);
+  PutI16(m.data(), 2, 1234);
+  r = peer_.Ask(m);
+  EXPECT_EQ(r, m);
+  // 200 closes without a reply.
+  ASSERT_TRUE(peer_.SendRaw(M(200).data(), bridge::kMessageSize));
+  EXPECT_TRUE(peer_.ClosedWithin(5000));
+  // Another connection is served as before.
+  Peer again;
+  ASSERT_TRUE(again.Connect(port_));
+  EXPECT_EQ(Result(again.Ask(M(999))), -999);
+}
+
+TEST_F(FieldLinkTest, DatabaseRequestsAndIndexes) {
+  StartAll();
+  int flow = MakeRecord("PLANT", 1, "FLOW", Image(1, 12.5));
+  int pump = MakeRecord("PLANT", 2, "PUMP", Image(2, 1));
+  ASSERT_GT(flow, 0);
+  ASSERT_GT(pump, 0);
+
+  struct Case {
+    int request;
+    int result;
+  } cases[] = {{0, -1}, {12, -1}, {-3, -1}, {2, 0}, {3, 0}, {5, 0}};
+  for (const Case& c : cases) {
+    Msg m = M(1);
+    PutI32(m.data(), 4, c.request);
+    EXPECT_EQ(Result(peer_.Ask(m)), c.result) << c.request;
+  }
+  // Read by names: the index and the first 500 bytes.
+  Msg m = M(1);
+  PutI32(m.data(), 4, 6);
+  PutI16(m.data(), 8, 1);
+  PutText(m, 10, 80, "PLANT");
+  PutText(m, 90, 80, "FLOW");
+  PutI32(m.data(), 170, 472);
+  Msg r = peer_.Ask(m);
+  EXPECT_EQ(Result(r), 1);
+  EXPECT_EQ(GetU16(r.data(), 174), flow);
+  EXPECT_EQ(GetF64(r.data(), 178 + 12), 12.5);
+  // Write by index (type from byte 8), then read by index (type from 176).
+  std::vector<std::uint8_t> img = Image(1, 99.25);
+  m = M(1);
+  PutI32(m.data(), 4, 9);
+  PutI16(m.data(), 8, 1);
+  PutI32(m.data(), 170, 68);
+  PutU16(m.data(), 174, std::uint16_t(flow));
+  std::memcpy(m.data() + 178, img.data(), 68);
+  EXPECT_EQ(Result(peer_.Ask(m)), 1);
+  m = M(1);
+  PutI32(m.data(), 4, 7);
+  PutI32(m.data(), 170, 100);
+  PutU16(m.data(), 174, std::uint16_t(flow));
+  PutU16(m.data(), 176, 1);
+  r = peer_.Ask(m);
+  EXPECT_EQ(Result(r), 1);
+  EXPECT_EQ(GetF64(r.data(), 178 + 12), 99.25);
+
+  // Indexes by names on the attached server (13) and on a named one (16); 0 when not found.
+  struct Idx {
+    int type;
+    const char* group;
+    const char* record;
+    int index;
+  } idx[] = {{1, "PLANT", "FLOW", flow}, {2, "PLANT", "PUMP", pump}, {1, "PLANT", "NONE", 0}};
+  for (const Idx& c : idx) {
+    m = M(13);
+    PutI16(m.data(), 4, c.type);
+    PutText(m, 6, 80, c.group);
+    PutText(m, 86, 80, c.record);
+    r = peer_.Ask(m);
+    EXPECT_EQ(Result(r), 0);
+    EXPECT_EQ(I16(r, 4), c.index) << c.record;
+    m = M(16);
+    PutI16(m.data(), 4, c.type);
+    PutText(m, 6, 12, zarn_test::kServer);
+    PutText(m, 18, 80, c.group);
+    PutText(m, 98, 80, c.record);
+    EXPECT_EQ(I16(peer_.Ask(m), 4), c.index) << c.record;
+  }
+  // 55: the value as text; 56: the read's status.
+  m = M(55);
+  PutText(m, 4, 22, "PLANT");
+  PutText(m, 26, 20, "FLOW");
+  PutI16(m.data(), 84, 1);
+  r = peer_.Ask(m);
+  EXPECT_EQ(Result(r), 1);
+  EXPECT_EQ(Text(r, 46), "            99.25000");
+  PutText(m, 26, 20, "PUMP");
+  PutI16(m.data(), 84, 2);
+  r = peer_.Ask(m);
+  EXPECT_EQ(Text(r, 46), "1");
+  // Names filling their fields to the last byte are cut there, not read beyond.
+  std::memset(m.data() + 4, 'G', 22);
+  std::memset(m.data() + 26, 'R', 20);
+  EXPECT_NE(Result(peer_.Ask(m)), 1);
+  m = M(56);
+  PutText(m, 4, 80, "PLANT");
+  PutI16(m.data(), 84, 1);
+  PutText(m, 86, 80, "FLOW");
+  EXPECT_EQ(Result(peer_.Ask(m)), 1);
+  PutText(m, 86, 80, "NONE");
+  EXPECT_NE(Result(peer_.Ask(m)), 1);
+  // 63: the attached server; 52: the server check; 15: pending controls.
+  EXPECT_EQ(Text(peer_.Ask(M(63)), 4), zarn_test::kServer);
+  r = peer_.Ask(M(52));
+  EXPECT_EQ(Result(r), 0);
+  EXPECT_EQ(I16(r, 4), 1);
+  EXPECT_EQ(Result(peer_.Ask(M(15))), 1);
+}
+
+TEST_F(FieldLinkTest, MenusInPagesOf200) {
+  StartAll();
+  // Twenty groups of 21-character names.
+  for (int i = 0; i < 20; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "GROUP_%02d_ABCDEFGHIJKL", i);
+    ASSERT_GT(MakeRecord(name, 1, "R1", Image(1, i)), 0);
+  }
+  for (int i = 0; i < 5; ++i) ASSERT_GT(MakeRecord("GROUP_00_ABCDEFGHIJKL", 1, Name("X", i).c_str(), Image(1, i)), 0);
+  char* menu = GroupMenu(nullptr, MENU_SELECT_ALL);
+  ASSERT_TRUE(menu);
+  const std::string whole = menu;
+  std::free(menu);
+  ASSERT_GT(whole.size(), 400u);
+  std::string got;
+  for (unsigned offset = 0; offset < whole.size(); offset += 200) {
+    Msg m = M(11);
+    PutText(m, 4, 12, "");
+    PutU16(m.data(), 16, std::uint16_t(offset));
+    Msg r = peer_.Ask(m);
+    EXPECT_EQ(Result(r), int(whole.size()));
+    got += std::string(reinterpret_cast<const char*>(r.data() + 4),
+                       strnlen(reinterpret_cast<const char*>(r.data() + 4), 200));
+  }
+  EXPECT_EQ(got, whole);
+  // An offset past the end gives an empty text and still the length.
+  Msg m = M(11);
+  PutU16(m.data(), 16, 60000);
+  Msg r = peer_.Ask(m);
+  EXPECT_EQ(Result(r), int(whole.size()));
+  EXPECT_EQ(r[4], 0);
+  // An unknown server: no menu.
+  PutText(m, 4, 12, "NOSUCH");
+  PutU16(m.data(), 16, 0);
+  r = peer_.Ask(m);
+  EXPECT_EQ(Result(r), 0);
+  EXPECT_EQ(r[4], 0);
+
+  // Record menu of a group (14) and an item of a menu (12).
+  m = M(14);
+  PutI16(m.data(), 4, 1);
+  PutText(m, 6, 12, zarn_test::kServer);
+  PutText(m, 18, 80, "GROUP_00_ABCDEFGHIJKL");
+  PutI16(m.data(), 98, MENU_SELECT_ALL);
+  r = peer_.Ask(m);
+  const std::string records = Text(r, 4);
+  EXPECT_EQ(Result(r), int(records.size()));
+  EXPECT_EQ(MenuItemCount(records.c_str()), 6);
+  struct Item {
+    int n;
+    const char* menu;
+    const char* item;
+  } items[] = {{0, "A;B|t;C;", "A"}, {1, "A;B|t;C;", "B"}, {3, "A;B|t;C;", ""}, {-1, "A;", ""}};
+  for (const Item& c : items) {
+    m = M(12);
+    PutI32(m.data(), 4, c.n);
+    PutText(m, 8, 200, c.menu);
+    r = peer_.Ask(m);
+    EXPECT_EQ(Result(r), 0);
+    EXPECT_EQ(Text(r, 4), c.item) << c.n;
+  }
+}
+
+TEST_F(FieldLinkTest, PackedReadsAndWrites) {
+  StartAll();
+  int flow = MakeRecord("PLANT", 1, "FLOW", Image(1, 12.5, 0));
+  std::vector<std::uint8_t> logical = Image(2, 1);
+  RecordData(logical.data(), logical.size()).Put<std::int16_t>(LogicalRec::StateBits, 1);
+  int pump = MakeRecord("PLANT", 2, "PUMP", logical);
+  int note = MakeRecord("PLANT", 3, "NOTE", Image(3, 0));
+  ASSERT_GT(flow, 0);
+  ASSERT_GT(pump, 0);
+  ASSERT_GT(note, 0);
+  std::vector<std::uint8_t> now = Image(1, 12.5, 0);
+  now.resize(68);
+  bridge::PutF64(now.data(), 4, 1700000000.0);
+  ASSERT_EQ(WriteByIndex(flow, now), 1);
+
+  for (int type : {60, 62}) {
+    const std::size_t elem = type == 60 ? 20 : 18;
+    const std::size_t off = type == 60 ? 4 : 2;
+    Msg m = M(type);
+    PutI16(m.data(), 4, 4);
+    const int items[4][2] = {{1, flow}, {2, pump}, {3, note}, {1, 9999}};
+    for (int i = 0; i < 4; ++i) {
+      PutI16(m.data(), 6 + i * 4, items[i][0]);
+      PutI16(m.data(), 8 + i * 4, items[i][1]);
+    }
+    Msg r = peer_.Ask(m);
+    EXPECT_EQ(Result(r), 0);
+    const std::uint8_t* e = r.data() + 4;
+    EXPECT_EQ(bridge::GetI16(e, 0), 1);
+    EXPECT_EQ(bridge::GetF32(e, off + 4), 1700000000.0f);
+    EXPECT_EQ(bridge::GetF64(e, off + 8), 12.5);
+    EXPECT_EQ(bridge::GetI16(e + elem, 0), 1);
+    EXPECT_EQ(e[elem + off + 8], 1);
+    EXPECT_EQ(bridge::GetI16(e + 2 * elem, 0), 1);               // text: head only
+    EXPECT_EQ(bridge::GetU64(e + 2 * elem, off + 8), 0u);
+    EXPECT_NE(bridge::GetI16(e + 3 * elem, 0), 1);               // no such record
+    // A count of 60 gives 51 elements; the rest of the message stays as it came.
+    m = M(type);
+    PutI16(m.data(), 4, 60);
+    for (int i = 0; i < 60; ++i) {
+      PutI16(m.data(), 6 + std::size_t(i) * 4, 1);
+      PutI16(m.data(), 8 + std::size_t(i) * 4, flow);
+    }
+    r = peer_.Ask(m);
+    for (int i = 0; i < 51; ++i)
+      EXPECT_EQ(bridge::GetF64(r.data() + 4 + std::size_t(i) * elem, off + 8), 12.5) << i;
+    EXPECT_TRUE(std::equal(m.begin() + 4 + 51 * long(elem), m.end(), r.begin() + 4 + 51 * long(elem)));
+    // Counts of 0 or less leave the message as it came.
+    m = M(type);
+    PutI16(m.data(), 4, -3);
+    PutI16(m.data(), 6, 1);
+    r = peer_.Ask(m);
+    EXPECT_TRUE(std::equal(m.begin() + 4, m.end(), r.begin() + 4));
+  }
+
+  // 61: indexes by group position and name.
+  char* groups = GroupMenu(nullptr, 1);
+  ASSERT_TRUE(groups);
+  int plantPos = -1;
+  for (int i = 0; i < MenuItemCount(groups); ++i)
+    if (std::string(GetMenuItem(groups, i)) == "PLANT") plantPos = i;
+  std::free(groups);
+  ASSERT_GE(plantPos, 0);
+  Msg m = M(61);
+  PutI16(m.data(), 4, 3);
+  const struct { int pos, type; const char* name; int index; } look[] = {
+      {plantPos, 1, "FLOW", flow}, {plantPos, 2, "PUMP", pump}, {plantPos + 50, 1, "FLOW", 0}};
+  for (int i = 0; i < 3; ++i) {
+    PutI16(m.data(), 6 + std::size_t(i) * 18, look[i].pos);
+    PutI16(m.data(), 8 + std::size_t(i) * 18, look[i].type);
+    PutText(m, 10 + std::size_t(i) * 18, 14, look[i].name);
+  }
+  Msg r = peer_.Ask(m);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(I16(r, 4 + std::size_t(i) * 2), look[i].index) << i;
+
+  // 64: numeric with good quality and a FILETIME, logical, a missing record.
+  m = M(64);
+  PutI16(m.data(), 4, 3);
+  std::uint64_t ft;
+  bridge::ZARNtime_to_FILETIME(1700000100.25, &ft);
+  auto item = [&](int i, int type, int index, int quality, double value) {
+    std::uint8_t* e = m.data() + 6 + std::size_t(i) * 22;
+    bridge::PutI16(e, 0, type);
+    bridge::PutU16(e, 2, std::uint16_t(index));
+    bridge::PutI16(e, 4, quality);
+    bridge::PutU64(e, 6, ft);
+    if (type == 2)
+      e[14] = std::uint8_t(value);
+    else
+      bridge::PutF64(e, 14, value);
+  };
+  item(0, 1, flow, 0xC0, 42.0);
+  item(1, 2, pump, 0xC0, 0);
+  item(2, 1, 9999, 0xC0, 1);
+  r = peer_.Ask(m);
+  EXPECT_EQ(Result(r), 0);
+  const int expect[3][3] = {{0, 1, flow}, {0, 2, pump}, {-1, 1, 9999}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(I16(r, 4 + std::size_t(i) * 6), expect[i][0]) << i;
+    EXPECT_EQ(I16(r, 6 + std::size_t(i) * 6), expect[i][1]) << i;
+    EXPECT_EQ(GetU16(r.data(), 8 + std::size_t(i) * 6), expect[i][2]) << i;
+  }
+  std::vector<std::uint8_t> back = Read(flow, 68);
+  ASSERT_EQ(back.size(), 68u);
+  EXPECT_EQ(bridge::GetF64(back.data(), 12), 42.0);
+  EXPECT_NEAR(bridge::GetF64(back.data(), 4), 1700000100.25, 0.002);
+  EXPECT_EQ(Read(pump, 68)[12], 0);
+
+  // A text element alone in its message: length at 20, text from 28.
+  m = M(64);
+  PutI16(m.data(), 4, 1);
+  item(0, 3, note, 0xC0, 0);
+  PutU16(m.data(), 20, 5);
+  std::memcpy(m.data() + 28, "hello", 5);
+  r = peer_.Ask(m);
+  EXPECT_EQ(I16(r, 4), 0);
+  std::vector<std::uint8_t> text = Read(note, 600);
+  ASSERT_FALSE(text.empty());
+  EXPECT_STREQ(reinterpret_cast<const char*>(text.data() + 288), "hello");
+  // A text element beside others, or one longer than 300 bytes, is refused.
+  PutU16(m.data(), 20, 301);
+  r = peer_.Ask(m);
+  EXPECT_LT(I16(r, 4), 0);
+}
+
+TEST_F(FieldLinkTest, PointsExportInPages) {
+  StartAll();
+  for (int i = 0; i < 5; ++i)
+    ASSERT_GT(MakeRecord("FIVE", 1, Name("N", i).c_str(), Image(1, i * 10.0)), 0);
+  for (int i = 0; i < 15; ++i)
+    ASSERT_GT(MakeRecord(Name("G", i).c_str(), 2, "L", Image(2, 0)), 0);
+  char* groups = GroupMenu(nullptr, MENU_SELECT_ALL);
+  ASSERT_TRUE(groups);
+  const int nGroups = MenuItemCount(groups);
+  std::free(groups);
+
+  Msg m = M(17);
+  PutI32(m.data(), 4, 1);
+  PutI32(m.data(), 8, -2);
+  PutText(m, 12, 81, "FIVE");
+  Msg r = peer_.Ask(m);
+  EXPECT_EQ(Result(r), 0);
+  EXPECT_EQ(I32(r, 4), 5);
+  EXPECT_EQ(I32(r, 8), -1);
+
+  // Numeric records one a reply: the record's data, then its name.
+  int pos = 0;
+  std::vector<double> values;
+  while (pos >= 0) {
+    PutI32(m.data(), 8, pos);
+    r = peer_.Ask(m);
+    ASSERT_EQ(I32(r, 4), 1);
+    values.push_back(GetF64(r.data(), 12 + 12));
+    EXPECT_EQ(Text(r, 12 + 472), Name("N", int(values.size() - 1)));
+    pos = I32(r, 8);
+    ASSERT_LE(values.size(), 5u);
+  }
+  EXPECT_EQ(values, (std::vector<double>{0, 10, 20, 30, 40}));
+
+  // Groups eight a reply.
+  m = M(17);
+  PutI32(m.data(), 4, 0);
+  pos = 0;
+  int seen = 0;
+  std::vector<int> pages;
+  while (pos >= 0) {
+    PutI32(m.data(), 8, pos);
+    r = peer_.Ask(m);
+    ASSERT_EQ(Result(r), 0);
+    pages.push_back(I32(r, 4));
+    seen += I32(r, 4);
+    pos = I32(r, 8);
+    if (pos >= 0) {
+      EXPECT_EQ(pos, seen);
+    }
+    ASSERT_LE(pages.size(), 10u);
+  }
+  EXPECT_EQ(seen, nGroups);
+  for (std::size_t i = 0; i + 1 < pages.size(); ++i) EXPECT_EQ(pages[i], 8);
+  // No records of the type: nothing, and -1.
+  m = M(17);
+  PutI32(m.data(), 4, 2);
+  PutText(m, 12, 81, "FIVE");
+  r = peer_.Ask(m);
+  EXPECT_EQ(Result(r), 0);
+  EXPECT_EQ(I32(r, 4), 0);
+  EXPECT_EQ(I32(r, 8), -1);
+}
+
+TEST_F(FieldLinkTest, HistoryInPagesOf63) {
+  StartAll();
+  ASSERT_TRUE(ts::WaitForName("MVRHDQ", 10000));
+  int idx = MakeRecord("HIST", 1, "FLOW", Image(1, 0, RecordFlag::Historian));
+  ASSERT_GT(idx, 0);
+  const double t0 = std::floor(double(std::time(nullptr))) - 3600;
+  const std::uint32_t f = RecordFlag::Historian | RecordFlag::HistorianOnlyWrite;
+  for (int i = 0; i < 100; ++i) {
+    std::vector<std::uint8_t> head = Image(1, i * 2.0, f);
+    head.resize(68);
+    bridge::PutF64(head.data(), 4, t0 + i);
+    ASSERT_EQ(WriteByIndex(idx, head), 1);
+  }
+  Msg m = M(18);
+  PutI32(m.data(), 4, 1);
+  PutI32(m.data(), 12, std::int32_t(t0));
+  PutI32(m.data(), 16, std::int32_t(t0 + 99));
+  PutText(m, 24, 81, "HIST");
+  PutText(m, 105, 81, "FLOW");
+  // The writer stores behind its queue: read again until all 100 are kept.
+  Msg r;
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    PutI32(m.data(), 20, 0);
+    r = peer_.Ask(m);
+    Msg m2 = m;
+    PutI32(m2.data(), 20, 63);
+    return I32(r, 4) == 63 && I32(peer_.Ask(m2), 4) == 37;
+  }, 10000)) << I32(r, 4);
+  EXPECT_EQ(I32(r, 8), 63);
+  for (int i = 0; i < 63; ++i) {
+    EXPECT_EQ(GetF64(r.data(), 12 + std::size_t(i) * 16), t0 + i);
+    EXPECT_EQ(GetF64(r.data(), 20 + std::size_t(i) * 16), i * 2.0);
+  }
+  PutI32(m.data(), 20, 63);
+  r = peer_.Ask(m);
+  EXPECT_EQ(I32(r, 4), 37);
+  EXPECT_EQ(I32(r, 8), -1);
+  EXPECT_EQ(GetF64(r.data(), 12 + 36 * 16 + 8), 99 * 2.0);
+  // A second connection has its own store: its pages do not mix with the first.
+  Peer other;
+  ASSERT_TRUE(other.Connect(port_));
+  PutI32(m.data(), 20, 63);
+  r = other.Ask(m);
+  EXPECT_EQ(I32(r, 4), 0);
+  EXPECT_EQ(I32(r, 8), -1);
+  // A failed read: -1 and -1, result -1; the first connection's store stays.
+  Msg bad = m;
+  PutText(bad, 105, 81, "NONE");
+  PutI32(bad.data(), 20, 0);
+  r = peer_.Ask(bad);
+  EXPECT_EQ(Result(r), -1);
+  EXPECT_EQ(I32(r, 4), -1);
+  EXPECT_EQ(I32(r, 8), -1);
+  PutI32(m.data(), 20, 60);
+  EXPECT_EQ(I32(peer_.Ask(m), 4), 40);
+}
+
+TEST_F(FieldLinkTest, TimeCalls) {
+  StartZarn({"-d"});
+  StartLink({}, {"TZ=EST5EDT"});
+  const std::time_t before = std::time(nullptr);
+  Msg r = peer_.Ask(M(19));
+  EXPECT_EQ(Result(r), 0);
+  EXPECT_GE(I32(r, 4), before);
+  EXPECT_LE(I32(r, 4), before + 5);
+  r = peer_.Ask(M(120));
+  EXPECT_NEAR(I32(r, 4), before, 5);
+  r = peer_.Ask(M(123));
+  EXPECT_EQ(Result(r), 0);
+  EXPECT_EQ(I16(r, 4), 5 * 3600);
+  // Local standard time: now minus five hours, with the year since 1900.
+  r = peer_.Ask(M(125));
+  std::time_t t = std::time(nullptr) - 5 * 3600;
+  struct tm tm {};
+  gmtime_r(&t, &tm);
+  std::string text = Text(r, 4);
+  ASSERT_EQ(text.size(), 18u) << text;
+  EXPECT_EQ(std::atoi(text.substr(0, 2).c_str()), tm.tm_mon + 1);
+  EXPECT_EQ(std::atoi(text.substr(6, 3).c_str()), tm.tm_year);  // 126 in 2026
+  EXPECT_EQ(I32(peer_.Ask(M(126)), 4), 0);
+}
+
+TEST_F(FieldLinkTest, EnvironmentAllowListAndRawMessages) {
+  StartZarn({"-d"});
+  StartLink({}, {"KRELPATH=/opt/krel", "SECRET_TOKEN=abc"});
+  struct Case {
+    const char* name;
+    std::string value;
+  } cases[] = {{"SRVRNAME", zarn_test::kServer}, {"KRELPATH", "/opt/krel"},
+               {"SECRET_TOKEN", ""}, {"PATH", ""}, {"", ""}};
+  for (const Case& c : cases) {
+    Msg m = M(124);
+    PutText(m, 4, 50, c.name);
+    Msg r = peer_.Ask(m);
+    EXPECT_EQ(Result(r), 0);
+    EXPECT_EQ(Text(r, 54), c.value) << c.name;
+  }
+  // Raw messages are refused without -Q.
+  Msg m = M(127);
+  PutI32(m.data(), 6, 1);
+  PutI16(m.data(), 10, 20);
+  PutI16(m.data(), 12, 20);
+  PutU16(m.data(), 14, 23);
+  Msg r = peer_.Ask(m);
+  EXPECT_EQ(Result(r), 0);
+  EXPECT_EQ(I16(r, 4), -1);
+}
+
+TEST_F(FieldLinkTest, FileCallsWithoutBaseAreRefused) {
+  StartZarn({"-d"});
+  StartLink({});
+  Msg m = M(81);
+  PutText(m, 6, 100, "/tmp/x");
+  PutText(m, 106, 10, "w");
+  EXPECT_EQ(I16(peer_.Ask(m), 4), 0);
+  // With no file, the fixed answers; the data bytes of a read stay.
+  m = M(83);
+  PutI16(m.data(), 4, 1);
+  PutI16(m.data(), 6, 10);
+  std::memcpy(m.data() + 10, "unchanged", 9);
+  Msg r = peer_.Ask(m);
+  EXPECT_EQ(I16(r, 8), 0);
+  EXPECT_EQ(Text(r, 10), "unchanged");
+  const struct { int type; std::size_t at; int value; } none[] = {
+      {82, 4, 0}, {85, 4, 1}, {86, 4, 1}, {87, 4, 1}, {89, 4, 0}, {94, 4, 1}, {95, 4, 1},
+      {99, 4, 1}, {103, 4, 0}, {101, 10, 0}};
+  for (const auto& c : none) {
+    r = peer_.Ask(M(c.type));
+    EXPECT_EQ(Result(r), 0) << c.type;
+    EXPECT_EQ(I16(r, c.at), c.value) << c.type;
+  }
+}
+
+TEST_F(FieldLinkTest, FileSandbox) {
+  ts::TempDir files;
+  ts::TempDir outside;
+  ::mkdir((files / "sub").c_str(), 0755);
+  ts::WriteFile(outside / "secret", "secret\n");
+  ASSERT_EQ(::symlink((outside / "secret").c_str(), (files / "out").c_str()), 0);
+  ts::WriteFile(files / "lines", "first\nsecond\n");
+  ASSERT_EQ(::symlink((files / "lines").c_str(), (files / "in").c_str()), 0);
+  StartZarn({"-d"});
+  StartLink({"-F", files.path()});
+  auto open = [&](const std::string& name, const char* mode) {
+    Msg m = M(81);
+    PutText(m, 6, 100, name.c_str());
+    PutText(m, 106, 10, mode);
+    return I16(peer_.Ask(m), 4);
+  };
+  struct Case {
+    std::string name;
+    const char* mode;
+    int opened;
+  } cases[] = {
+      {"lines", "r", 1},           {"sub/new", "w", 1},        {files / "lines", "rb", 1},
+      {"in", "r", 1},              {"../x", "w", 0},           {"sub/../lines", "r", 0},
+      {outside / "secret", "r", 0}, {"out", "r", 0},           {"missing", "r", 0},
+      {"lines", "rw", 0},          {"lines", "x", 0},          {"lines", "r+b", 1},
+      {"sub", "r", 0},             {"", "r", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(open(c.name, c.mode), c.opened) << c.name << " " << c.mode;
+  EXPECT_EQ(ts::ReadFile(outside / "secret"), "secret\n");
+
+  // Write, position, read back.
+  ASSERT_EQ(open("data", "w+"), 1);
+  Msg m = M(84);
+  PutI16(m.data(), 4, 2);
+  PutI16(m.data(), 6, 5);
+  std::memcpy(m.data() + 10, "0123456789", 10);
+  EXPECT_EQ(I16(peer_.Ask(m), 8), 5);
+  EXPECT_EQ(I32(peer_.Ask(M(103)), 4), 10);
+  m = M(101);
+  PutI32(m.data(), 4, 2);
+  PutI16(m.data(), 8, 0);
+  EXPECT_EQ(I16(peer_.Ask(m), 10), 0);
+  Msg pos = peer_.Ask(M(91));
+  EXPECT_EQ(I16(pos, 4), 0);
+  EXPECT_EQ(bridge::GetU64(pos.data(), 6), 2u);
+  m = M(83);
+  PutI16(m.data(), 4, 1);
+  PutI16(m.data(), 6, 3);
+  Msg r = peer_.Ask(m);
+  EXPECT_EQ(I16(r, 8), 3);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(r.data() + 10), 3), "234");
+  m = M(102);
+  std::memcpy(m.data() + 6, pos.data() + 6, 16);
+  EXPECT_EQ(I16(peer_.Ask(m), 4), 0);
+  EXPECT_EQ(I16(peer_.Ask(M(89)), 4), '2');
+  // A bad whence, a read larger than the message.
+  m = M(101);
+  PutI16(m.data(), 8, 7);
+  EXPECT_EQ(I16(peer_.Ask(m), 10), -1);
+  m = M(83);
+  PutI16(m.data(), 4, 1000);
+  PutI16(m.data(), 6, 30000);
+  EXPECT_EQ(I16(peer_.Ask(m), 8), 0);  // a 1000-byte item at position 3 of 10 bytes
+  EXPECT_EQ(I16(peer_.Ask(M(82)), 4), 0);
+  EXPECT_EQ(ts::ReadFile(files / "data"), "0123456789");
+
+  // Lines, and the puts and putc forms.
+  ASSERT_EQ(open("lines", "r"), 1);
+  m = M(88);
+  PutI16(m.data(), 4, 100);
+  r = peer_.Ask(m);
+  EXPECT_EQ(I16(r, 6), 0);
+  EXPECT_EQ(Text(r, 8), "first\n");
+  ASSERT_EQ(open("log", "a"), 1);
+  m = M(98);
+  PutText(m, 6, 100, "ab");
+  EXPECT_GE(I16(peer_.Ask(m), 4), 0);
+  m = M(96);
+  PutText(m, 8, 100, "cd");
+  EXPECT_GE(I16(peer_.Ask(m), 6), 0);
+  m = M(97);
+  PutI16(m.data(), 4, 'e');
+  EXPECT_EQ(I16(peer_.Ask(m), 6), 'e');
+  // A failed open closes the file that was open.
+  EXPECT_EQ(open("../nope", "r"), 0);
+  EXPECT_EQ(I16(peer_.Ask(M(85)), 4), 1);
+  EXPECT_EQ(ts::ReadFile(files / "log"), "abcde");
+}
+
+TEST_F(FieldLinkTest, RefusedPeerAndBindAddress) {
+  StartZarn({"-d"});
+  port_ = FreePort();
+  link_ = ts::Child(ts::BinPath("FieldLink"),
+                    {"-p", std::to_string(port_), "-A", "127.0.0.2", "-B", "127.0.0.1", "-t", "20"});
+  ASSERT_TRUE(link_.ok());
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    Peer probe;
+    return probe.Connect(port_, "127.0.0.2") && bridge::GetI16(probe.Ask(M(9)).data(), 0) == 9;
+  }, 20000));
+  // From an address not named: closed at once, nothing answered.
+  Peer stranger;
+  ASSERT_TRUE(stranger.Connect(port_, "127.0.0.1"));
+  EXPECT_TRUE(stranger.ClosedWithin(5000));
+  // The named host is served; the listener is on 127.0.0.1 only.
+  Peer opc;
+  ASSERT_TRUE(opc.Connect(port_, "127.0.0.2"));
+  EXPECT_EQ(Result(opc.Ask(M(999))), -999);
+  Peer elsewhere;
+  EXPECT_FALSE(elsewhere.Connect(port_, nullptr, "127.0.0.3"));
+}
+
+TEST_F(FieldLinkTest, PartialMessageIsCutOffByTheTimeOut) {
+  StartZarn({"-d"});
+  StartLink({"-t", "10"});  // half a second
+  // A peer that sends nothing stays connected.
+  Peer quiet;
+  ASSERT_TRUE(quiet.Connect(port_));
+  // A peer that sends half a message is disconnected.
+  ASSERT_TRUE(peer_.SendRaw(M(19).data(), 500));
+  EXPECT_TRUE(peer_.ClosedWithin(5000));
+  EXPECT_FALSE(quiet.ClosedWithin(300));
+  EXPECT_EQ(Result(quiet.Ask(M(999))), -999);
+}
+
+TEST_F(FieldLinkTest, EventSlicesDayByDay) {
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  StartZarn({"-d"});
+  StartLink({}, {"TZ=UTC0"});
+  const std::string dir = tree_.conf() + "/Events";
+  ::mkdir(dir.c_str(), 0777);
+  const std::time_t now = std::time(nullptr);
+  const std::time_t today = now - now % 86400;
+  auto name = [](std::time_t t) {
+    char b[8];
+    bridge::get_filename(t, b);
+    return std::string(b);
+  };
+  auto events = [](int n, double first) {
+    std::string bytes;
+    for (int i = 0; i < n; ++i) {
+      AlarmEventRecord r{};
+      r.kind = AlarmKind::SystemEvent;
+      r.timeStamp = first + i;
+      SetAlarmText(r.body.system.description, Name("event ", i).c_str());
+      bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+    }
+    return bytes;
+  };
+  // Four days ago an empty file, three days ago three events, nothing two days ago and
+  // yesterday; today's file is the event logger's.
+  ts::WriteFile(dir + "/" + name(today - 4 * 86400), "");
+  ts::WriteFile(dir + "/" + name(today - 3 * 86400), events(3, double(today - 3 * 86400 + 60)));
+
+  Msg m = M(20);
+  PutI32(m.data(), 4, 1);
+  Msg r = peer_.Ask(m);
+  ASSERT_EQ(Result(r), 0);
+  EXPECT_EQ(I32(r, 4), 2);
+  EXPECT_EQ(I32(r, 8), 2);
+  EXPECT_EQ(I32(r, 12), 0);  // a shorter slice of an older day
+  AlarmEventRecord e{};
+  std::memcpy(&e, r.data() + 16, sizeof e);
+  EXPECT_EQ(e.timeStamp, double(today - 3 * 86400 + 60));
+  std::memcpy(&e, r.data() + 16 + 436, sizeof e);
+  EXPECT_STREQ(e.body.system.description, "event 1");
+  PutI32(m.data(), 8, 2);
+  r = peer_.Ask(m);
+  EXPECT_EQ(I32(r, 4), 1);
+  EXPECT_EQ(I32(r, 8), -1);
+  PutI32(m.data(), 8, 3);
+  r = peer_.Ask(m);
+  EXPECT_EQ(I32(r, 4), 0);
+  EXPECT_EQ(I32(r, 8), -1);
+  // Two days ago has no file: passed over up to today, the last file, paged two at a time.
+  for (std::time_t start : {today - 2 * 86400, today + 10}) {
+    m = M(20);
+    PutI32(m.data(), 4, std::int32_t(start));
+    int pos = 0, pages = 0;
+    do {
+      PutI32(m.data(), 8, pos);
+      r = peer_.Ask(m);
+      ASSERT_EQ(Result(r), 0);
+      EXPECT_LE(I32(r, 4), 2);
+      pos = I32(r, 8);
+      ASSERT_LT(++pages, 80);
+    } while (pos > 0);
+    EXPECT_EQ(pos, -2);
+  }
+  unsetenv("TZ");
+  tzset();
+}
+
+TEST_F(FieldLinkTest, UsageAndOptions) {
+  ts::TempDir dir;
+  ts::Child help(ts::BinPath("FieldLink"), {"-?"}, {"SRVRNAME="});
+  EXPECT_EQ(help.Wait(10000), 0);
+  // Without SRVRNAME nothing is served.
+  ts::Child noName(ts::BinPath("FieldLink"), {"-p", std::to_string(FreePort())});
+  unsetenv("SRVRNAME");
+  EXPECT_NE(noName.Wait(10000), 0);
+  ts::Child bad(ts::BinPath("FieldLink"), {"-p", "notaport"});
+  EXPECT_EQ(bad.Wait(10000), 1);
+}
+
+TEST_F(FieldLinkTest, ControlsThroughTheControlManager) {
+  StartZarn({"-d"});
+  StartLink({"-i", "7", "-C"});
+  // Without a control queued nothing comes.
+  Msg r = peer_.Ask(M(4));
+  EXPECT_EQ(Result(r), 0);
+  EXPECT_EQ(I16(r, 4), 0);
+  std::vector<std::uint8_t> img = Image(1, 5.0);
+  bridge::PutU16(img.data(), 270, 7);  // served by I/O server 7
+  bridge::PutI16(img.data(), 264, 1);  // changed through controls
+  int valve = MakeRecord("PLANT", 1, "VALVE", img);
+  ASSERT_GT(valve, 0);
+  Msg m = M(6);
+  PutI16(m.data(), 16, 1);
+  PutI16(m.data(), 18, valve);
+  PutI16(m.data(), 20, 0);
+  PutF64(m.data(), 22, 33.5);
+  r = peer_.Ask(m);
+  EXPECT_EQ(Result(r), 1);
+  r = peer_.Ask(M(4));
+  ASSERT_EQ(I16(r, 4), 1);
+  EXPECT_EQ(I16(r, 6), 205);
+  EXPECT_EQ(I16(r, 10), 1);
+  EXPECT_EQ(I16(r, 12), valve);
+  EXPECT_EQ(GetF64(r.data(), 14), 33.5);
+  m = M(5);
+  m[4] = std::uint8_t(I16(r, 8));
+  m[6] = 0;
+  EXPECT_EQ(Result(peer_.Ask(m)), 0);
+  // Field-bus statistics.
+  m = M(7);
+  PutI16(m.data(), 4, 7);
+  PutI16(m.data(), 6, 1);
+  PutText(m, 8, 81, "BUS1");
+  r = peer_.Ask(m);
+  EXPECT_EQ(Result(r), 0);
+  EXPECT_EQ(I16(r, 4), 1);
+  m = M(8);
+  PutI16(m.data(), 4, 7);
+  PutI16(m.data(), 6, 1);
+  PutI32(m.data(), 8, 0);
+  EXPECT_EQ(I16(peer_.Ask(m), 4), 1);
+}
+
+}  // namespace
+}  // namespace fieldlink_test
