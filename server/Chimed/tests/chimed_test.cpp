@@ -255,3 +255,26 @@ TEST_F(ChimedTask, HigherLevelSoundsFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChimedTask, StartFailures) {
+  // Without SRVRNAME: -2; with a server that does not run: -1 and a log line.
+  std::vector<std::string> env = tree_.Env();
+  std::erase_if(env, [](const std::string& e) { return e.rfind("SRVRNAME=", 0) == 0; });
+  ts::Child noName(ts::BinPath("Chimed"), {}, env);
+  ASSERT_TRUE(noName.ok());
+  EXPECT_EQ(noName.Wait(10000), 254);
+  env.push_back("SRVRNAME=T1");
+  env.push_back("SRVRLIST=T1,[1]/net/node1");
+  env.push_back("MVRNODE=1");
+  env.push_back("DOVREL_NODENAME=node1");
+  ts::Child noServer(ts::BinPath("Chimed"), {}, env);
+  ASSERT_TRUE(noServer.ok());
+  EXPECT_EQ(noServer.Wait(20000), 255);
+  int lines = 0;
+  for (const std::string& l : tree_.FaultLines()) lines += l.find("[Chimed") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+}
+
+}  // namespace

@@ -224,3 +224,22 @@ TEST_F(FastQueueTask, ServerEntriesReachTheHistorian) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FastQueueStart, RefusesWithoutItsOptionsOrServer) {
+  ts::RunDir run;
+  ts::TempDir conf;
+  std::vector<std::string> env = {"CONFPATH=" + conf.path(), "SRVRNAME=T1"};
+  struct Case {
+    std::vector<std::string> args;
+  };
+  for (const Case& c : {Case{{}}, Case{{"-p", "1", "-s", "1"}}, Case{{"-n", "MVRHSQ", "-s", "1"}},
+                        Case{{"-p", "1", "-s", "1", "-n", "MVRHSQ"}}}) {  // no server runs
+    ts::Child q(ts::BinPath("FastQueue"), c.args, env);
+    ASSERT_TRUE(q.ok());
+    EXPECT_EQ(q.Wait(10000), 1) << c.args.size();
+  }
+}
+
+}  // namespace

@@ -176,3 +176,22 @@ TEST_F(ValveTask, HoldsWhenAReadFails) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ValveTask, MissingConfigurationStops) {
+  StartServer();
+  std::vector<std::string> env = tree_.Env();
+  std::erase_if(env, [](const std::string& e) { return e.rfind("SRVRLIST=", 0) == 0; });
+  env.push_back(std::string("SRVRLIST=") + getenv("SRVRLIST"));
+  ts::Child v(ts::BinPath("ValveCtl"), {"-f", "Other.cfg"}, env);
+  ASSERT_TRUE(v.ok());
+  EXPECT_EQ(v.Wait(10000), 255);
+  std::vector<std::string> lines;
+  for (const std::string& l : tree_.FaultLines())
+    if (l.find("[ValveCtl") != std::string::npos) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("/System/Other.cfg"), std::string::npos) << lines[0];
+}
+
+}  // namespace
