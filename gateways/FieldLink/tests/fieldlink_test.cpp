@@ -155,6 +155,17 @@ TEST_F(FieldLinkTest, DatabaseRequestsAndIndexes) {
   EXPECT_EQ(Result(r), 0);
   EXPECT_EQ(I16(r, 4), 1);
   EXPECT_EQ(Result(peer_.Ask(M(15))), 1);
+  // Without -i no control ever comes; a system event is logged and answered 0.
+  r = peer_.Ask(M(4));
+  EXPECT_EQ(Result(r), 0);
+  EXPECT_EQ(I16(r, 4), 0);
+  m = M(2);
+  PutI32(m.data(), 4, 0);
+  PutI32(m.data(), 8, 28917);
+  PutI16(m.data(), 12, 1);
+  PutText(m, 14, 12, zarn_test::kServer);
+  PutText(m, 26, 159, "OPC side started");
+  EXPECT_EQ(Result(peer_.Ask(m)), 0);
 }
 
 TEST_F(FieldLinkTest, MenusInPagesOf200) {
@@ -517,6 +528,39 @@ TEST_F(FieldLinkTest, EnvironmentAllowListAndRawMessages) {
   EXPECT_EQ(I16(r, 4), -1);
 }
 
+// A raw message with -Q: only to the attached server's connection, only read requests, at most
+// 300 bytes each way.
+TEST_F(FieldLinkTest, RawMessagesOnlyReadsToTheServer) {
+  StartZarn({"-d"});
+  StartLink({"-Q"});
+  auto raw = [&](int coid, int request, int sendLen, int replyLen) {
+    Msg m = M(127);
+    PutI32(m.data(), 6, coid);
+    PutI16(m.data(), 10, sendLen);
+    PutI16(m.data(), 12, replyLen);
+    PutU16(m.data(), 14, std::uint16_t(request));
+    PutU16(m.data(), 16, 20);  // header size
+    return peer_.Ask(m);
+  };
+  // The bridge's own connection to the server is one of the first ids.
+  int coid = 0;
+  for (int c = 1; c < 64 && !coid; ++c)
+    if (I16(raw(c, 23, 20, 20), 4) >= 0) coid = c;
+  ASSERT_GT(coid, 0);
+  Msg r = raw(coid, 23, 20, 20);
+  EXPECT_EQ(Result(r), 0);
+  EXPECT_EQ(I16(r, 14 + 20 + 6), 1);   // the server's status in the reply behind the request
+  EXPECT_EQ(r[14 + 20 + 12], 1);       // active
+  struct Case {
+    int coid, request, sendLen, replyLen;
+  } refused[] = {{coid, 8, 20, 20},  {coid, 9, 20, 20},  {coid, 100, 20, 20},
+                 {coid, 23, 301, 20}, {coid, 23, 20, 301}, {coid, 23, 4, 20},
+                 {coid, 23, 20, -1},  {coid + 100, 23, 20, 20}};
+  for (const Case& c : refused)
+    EXPECT_EQ(I16(raw(c.coid, c.request, c.sendLen, c.replyLen), 4), -1)
+        << c.request << " " << c.sendLen << " " << c.replyLen;
+}
+
 TEST_F(FieldLinkTest, FileCallsWithoutBaseAreRefused) {
   StartZarn({"-d"});
   StartLink({});
@@ -768,6 +812,7 @@ TEST_F(FieldLinkTest, ControlsThroughTheControlManager) {
   EXPECT_EQ(Result(r), 1);
   r = peer_.Ask(M(4));
   ASSERT_EQ(I16(r, 4), 1);
+  EXPECT_EQ(I16(r, 0), 4);
   EXPECT_EQ(I16(r, 6), 205);
   EXPECT_EQ(I16(r, 10), 1);
   EXPECT_EQ(I16(r, 12), valve);
@@ -789,6 +834,12 @@ TEST_F(FieldLinkTest, ControlsThroughTheControlManager) {
   PutI16(m.data(), 6, 1);
   PutI32(m.data(), 8, 0);
   EXPECT_EQ(I16(peer_.Ask(m), 4), 1);
+  // The peer attaches another queue itself.
+  m = M(3);
+  PutText(m, 4, 12, zarn_test::kServer);
+  PutI16(m.data(), 16, 8);
+  PutI32(m.data(), 18, 10);
+  EXPECT_EQ(Result(peer_.Ask(m)), 0);
 }
 
 }  // namespace
