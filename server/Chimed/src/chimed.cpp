@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -106,11 +107,11 @@ class SoundQueue {
 
 // ---- Playing -------------------------------------------------------------------------------
 
-// Plays one file whole; blocks until the sound is over. A channel that fails for good ends
-// the program, as nothing could be played any more.
-void PlayFile(SoundSink& sink, const std::string& path) {
+// Plays one file whole; blocks until the sound is over. False when nothing was played. A
+// channel that fails for good ends the program, as nothing could be played any more.
+bool PlayFile(SoundSink& sink, const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return;
+  if (!f) return false;
   std::printf("file1 = %p\n", static_cast<void*>(f));
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
@@ -129,7 +130,7 @@ void PlayFile(SoundSink& sink, const std::string& path) {
   if (error != WaveError::kNone) {
     std::printf("%s: %s\n", path.c_str(), WaveErrorText(error));
     std::fflush(stdout);
-    return;
+    return false;
   }
   auto open = [&]() {
     if (!sink.Open(sound.format, path.c_str())) {
@@ -141,6 +142,7 @@ void PlayFile(SoundSink& sink, const std::string& path) {
                 s.fragmentSize, s.fragments, s.rate, s.voices);
     return true;
   };
+  bool played = false;
   if (open()) {
     size_t done = 0;
     size_t fragment = size_t(sink.Setup().fragmentSize > 0 ? sink.Setup().fragmentSize : 4096);
@@ -163,8 +165,10 @@ void PlayFile(SoundSink& sink, const std::string& path) {
       done += part;
     }
     sink.Close();
+    played = done > 0 || sound.dataLength == 0;
   }
   std::fflush(stdout);
+  return played;
 }
 
 // ---- The program's state -------------------------------------------------------------------
@@ -204,8 +208,10 @@ class Chimed {
       if (!entry) return Pause();
     }
     if (entry->kind == 1 && entry->code >= kSoundCodeFirst && entry->code <= kSoundCodeLast) {
-      PlayFile(*sink_, file);
+      bool played = PlayFile(*sink_, file);
       entry->lastPlay = NowMs();
+      // A sound that cannot be played must not turn a repeating alarm into a busy loop.
+      if (!played) Pause();
     }
   }
 
@@ -277,6 +283,7 @@ class Chimed {
       int state = AlarmSoundState(e.recordType, record_.data(), record_.size());
       if (state < 0) continue;
       *file = SoundFile(e.dir, e.code + state, e.ext);
+      if (!FileExists(*file)) continue;  // no sound for its present state
       if (e.mode == kChimedModeCount) e.played++;
       return &e;
     }

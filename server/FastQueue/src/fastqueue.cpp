@@ -201,8 +201,9 @@ int FastQueueMain(int argc, char** argv) {
     }
     bool overrunStarted = false;
     int32_t taken = FastQueueEnqueue(msg, size_t(info.msglen), &overrunStarted);
-    if (overrunStarted) LogMsg(kMsgOverrun, "High-speed historian queue overrun");
+    // The server waits for the answer: it goes first, the log line after it.
     MsgReply(rcvid, 0, &taken, sizeof taken);
+    if (overrunStarted) LogMsg(kMsgOverrun, "High-speed historian queue overrun");
     if (FastQueueTakeFullNotice()) parent.Pulse();
   }
 }

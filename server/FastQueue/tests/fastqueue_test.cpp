@@ -131,9 +131,8 @@ TEST_F(FastQueueTask, OverrunAt1201LogsOnceAndResumesBelow1000) {
   for (int i = 0; i < GnMaxLength; ++i) ASSERT_EQ(Send(Entry(kFirst + i, 1e9 + i, i)), 1) << i;
   EXPECT_EQ(FastQueueLogLines(), 0);
   EXPECT_EQ(Send(Entry(kFirst + GnMaxLength, 2e9, 0)), 0);  // the 1201st
-  EXPECT_EQ(FastQueueLogLines(), 1);
+  EXPECT_TRUE(ts::WaitUntil([&] { return FastQueueLogLines() == 1; }, 5000));
   EXPECT_EQ(Send(Entry(kFirst + GnMaxLength, 2e9, 0)), 0);
-  EXPECT_EQ(FastQueueLogLines(), 1);  // one line per overrun
   // The full queue was announced to the historian.
   EXPECT_TRUE(ts::WaitUntil([&] { return !Pulses().empty(); }, 3000));
 
@@ -145,6 +144,7 @@ TEST_F(FastQueueTask, OverrunAt1201LogsOnceAndResumesBelow1000) {
     EXPECT_EQ(LeftOf(&got[size_t(k) * kFastQueueEntrySize]), GnMaxLength - 1 - k);
   }
   EXPECT_EQ(Send(Entry(5000, 3e9, 0)), 0);  // 1100 queued after an overrun: still refused
+  EXPECT_EQ(FastQueueLogLines(), 1);        // one line per overrun
   got = Take(101);                           // the last of these found 1000 entries
   ASSERT_EQ(got.size(), 101 * kFastQueueEntrySize);
   EXPECT_EQ(IndexOf(&got[100 * kFastQueueEntrySize]), kFirst + 200);
