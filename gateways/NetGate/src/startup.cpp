@@ -148,7 +148,7 @@ bool ParseInt(const char* text, long* out) {
 void print_about_start(int argc, char** argv) {
   char line[256];
   std::snprintf(line, sizeof line, " Запуск %s (Pid=%d) %s", argv[0], MS_pid, Version().c_str());
-  log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 0, "\n");
+  log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 0, "\n\n");
   log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 1, "%s", line);
   std::string text = "        АРГУМЕНТЫ: ";
   if (argc <= 1) {
@@ -397,7 +397,7 @@ int ngw_main(int argc, char** argv) {
     PrintUsage(argv[0]);
     finish_work(NGW_STOP_ARGS);
   }
-  log_mesf(NGW_LOG_SS, 0, "\n");
+  log_mesf(NGW_LOG_SS, 0, "\n\n");
   log_mesf(NGW_LOG_SS, 1, " Запуск %s (Pid=%d) %s", argv[0], MS_pid, Version().c_str());
   make_log_files(Suff_reg_name);
   print_about_start(argc, argv);

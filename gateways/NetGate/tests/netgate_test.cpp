@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -371,6 +372,23 @@ TEST(NetGate, AttachesToTheServerOfItsOption) {
   ASSERT_TRUE(c.Read(a));
   EXPECT_EQ(std::string(reinterpret_cast<char*>(a.data.data())), "T1");
   EXPECT_EQ(a.h.any1, 1);
+}
+
+TEST(NetGate, RefusesDescriptorsBeyondItsTable) {
+  NetGateRun run;
+  Child zarn = run.StartServer();
+  Child ngw = run.Start();
+  // Descriptors 0..255 are served; the connections beyond are accepted and closed at once.
+  std::vector<std::unique_ptr<TcpClient>> clients;
+  for (int i = 0; i < 270; ++i) {
+    clients.push_back(std::make_unique<TcpClient>(run.port()));
+    ASSERT_TRUE(clients.back()->ok()) << i;
+  }
+  EXPECT_TRUE(clients.back()->Closed());
+  EXPECT_TRUE(run.LogHas("Err", "слишком велик. Допустимый максимум=255"));
+  Answer a;
+  ASSERT_TRUE(clients.front()->Send(Pack(63, 1)));
+  EXPECT_TRUE(clients.front()->Read(a));
 }
 
 }  // namespace
