@@ -157,6 +157,14 @@ int MenuItem(std::uint8_t* m) {
   return 0;
 }
 
+// Accumulator values travel as i32: truncated toward zero and clamped.
+std::int32_t AccuToI32(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return std::int32_t(std::trunc(v));
+}
+
 int ValueText(std::uint8_t* m) {
   char group[23], record[21];
   GetText(m, 4, 22, group);
@@ -172,7 +180,7 @@ int ValueText(std::uint8_t* m) {
   else if (type == 2)
     std::snprintf(text, sizeof text, "%d", int(rec[12]));
   else if (type == 4)
-    std::snprintf(text, sizeof text, "%d", int(GetI32(rec.data(), 12)));
+    std::snprintf(text, sizeof text, "%d", int(AccuToI32(GetF64(rec.data(), 12))));
   if (text[0]) PutText(m, 46, std::strlen(text) + 1, text);
   return status;
 }
@@ -184,14 +192,6 @@ int FindRecord(std::uint8_t* m) {
   const int type = GetI16(m, 84);
   std::uint16_t index = 0;
   return Query(6, group, type, record, &index, ValueRecordSize(type), nullptr);
-}
-
-// Accumulator values travel as i32: truncated toward zero and clamped.
-std::int32_t AccuToI32(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return -2147483647 - 1;
-  return std::int32_t(std::trunc(v));
 }
 
 int PackRead(std::uint8_t* m, bool located) {

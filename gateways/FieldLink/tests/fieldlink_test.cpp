@@ -1,4 +1,5 @@
 // FieldLink end to end: a scripted OPC peer against the real FieldLink and the real server.
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -154,6 +155,18 @@ TEST_F(FieldLinkTest, DatabaseRequestsAndIndexes) {
   r = peer_.Ask(M(52));
   EXPECT_EQ(Result(r), 0);
   EXPECT_EQ(I16(r, 4), 1);
+  // Checking again and again attaches anew each time without gathering connections.
+  auto fds = [&] {
+    int n = 0;
+    if (DIR* d = opendir(("/proc/" + std::to_string(link_.pid()) + "/fd").c_str())) {
+      while (readdir(d)) ++n;
+      closedir(d);
+    }
+    return n;
+  };
+  const int before = fds();
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(I16(peer_.Ask(M(52)), 4), 1);
+  EXPECT_LE(fds(), before + 1);
   EXPECT_EQ(Result(peer_.Ask(M(15))), 1);
   // Without -i no control ever comes; a system event is logged and answered 0.
   r = peer_.Ask(M(4));
@@ -354,6 +367,40 @@ TEST_F(FieldLinkTest, PackedReadsAndWrites) {
   PutU16(m.data(), 20, 301);
   r = peer_.Ask(m);
   EXPECT_LT(I16(r, 4), 0);
+}
+
+// Accumulators travel as i32 in packed reads: truncated toward zero, clamped.
+TEST_F(FieldLinkTest, AccumulatorValuesAsIntegers) {
+  // The test tree gets an accumulator type beside its own.
+  const std::string conf = tree_.conf();
+  const std::string recTypes = conf.substr(0, conf.rfind('/')) + "/mvr/default/RecTypes.dat";
+  ASSERT_TRUE(ts::WriteFile(recTypes, ts::ReadFile(recTypes) + "Accumulator,4,480,14\n"));
+  StartAll();
+  const double values[] = {1234.9, -7.9, 1e12, -1e12};
+  const std::int32_t sent[] = {1234, -7, 2147483647, -2147483647 - 1};
+  Msg m = M(60);
+  PutI16(m.data(), 4, 4);
+  for (int i = 0; i < 4; ++i) {
+    std::vector<std::uint8_t> img(480, 0);
+    bridge::PutU16(img.data(), 2, 4);
+    bridge::PutF64(img.data(), 12, values[i]);
+    int idx = MakeRecord("ACCU", 4, Name("A", i).c_str(), img);
+    ASSERT_GT(idx, 0) << i;
+    PutI16(m.data(), 6 + std::size_t(i) * 4, 4);
+    PutI16(m.data(), 8 + std::size_t(i) * 4, idx);
+  }
+  Msg r = peer_.Ask(m);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(I16(r, 4 + std::size_t(i) * 20), 1) << i;
+    EXPECT_EQ(I32(r, 4 + std::size_t(i) * 20 + 12), sent[i]) << i;
+    EXPECT_EQ(I32(r, 4 + std::size_t(i) * 20 + 16), 0) << i;
+  }
+  // And as text by names.
+  m = M(55);
+  PutText(m, 4, 22, "ACCU");
+  PutText(m, 26, 20, "A1");
+  PutI16(m.data(), 84, 4);
+  EXPECT_EQ(Text(peer_.Ask(m), 46), "-7");
 }
 
 TEST_F(FieldLinkTest, PointsExportInPages) {
@@ -618,6 +665,13 @@ TEST_F(FieldLinkTest, FileSandbox) {
 
   // Write, position, read back.
   ASSERT_EQ(open("data", "w+"), 1);
+  // Another connection has no file of its own open; closing it leaves this one's.
+  {
+    Peer other;
+    ASSERT_TRUE(other.Connect(port_));
+    EXPECT_EQ(I16(other.Ask(M(85)), 4), 1);
+    EXPECT_EQ(I16(other.Ask(M(82)), 4), 0);
+  }
   Msg m = M(84);
   PutI16(m.data(), 4, 2);
   PutI16(m.data(), 6, 5);
