@@ -91,7 +91,8 @@ void read_and_echo(int fd) {
   ArmTimer(1);
   ssize_t l = recv(fd, gMsg, sizeof gMsg, MSG_WAITALL);
   ArmTimer(0);
-  if (l <= 0 || GIoTimedOut || std::size_t(l) != sizeof gMsg) {
+  // A whole message counts even when the timer ran out just after it came.
+  if (l <= 0 || std::size_t(l) != sizeof gMsg) {
     MonPrint("\n\rREAD:Closing socket #%d, l:%d s:%d r:%d\n", fd, int(l), int(GBrokenPipe),
              int(GIoTimedOut));
     CloseConnection(fd);
@@ -111,7 +112,7 @@ bool write_and_echo(int fd, const std::uint8_t* msg) {
   ssize_t rc = send(fd, msg, bridge::kMessageSize, MSG_NOSIGNAL);
   int err = errno;
   ArmTimer(0);
-  if (rc != ssize_t(bridge::kMessageSize) || GBrokenPipe || GIoTimedOut) {
+  if (rc != ssize_t(bridge::kMessageSize)) {
     MonPrint("\n\rWRITE:Closing socket #%d, rc:%d, errno=%d, s:%d r:%d\n", fd, int(rc), err,
              int(GBrokenPipe), int(GIoTimedOut));
     CloseConnection(fd);
