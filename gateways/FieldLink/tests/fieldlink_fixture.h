@@ -103,8 +103,10 @@ class Peer {
   }
 
  private:
+  friend int PeerFd(const Peer& p);
   int fd_ = -1;
 };
+inline int PeerFd(const Peer& p) { return p.fd_; }
 
 class FieldLinkEnv : public records_test::RecordsEnv {
  protected:

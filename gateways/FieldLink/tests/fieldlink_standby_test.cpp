@@ -1,0 +1,84 @@
+// FieldLink started beside a standby server: it serves nobody until its server takes over.
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <string>
+#include <vector>
+
+#include "client/DatabaseMsgHeader.h"
+#include "client/RequestType.h"
+#include "gateways/FieldLink/tests/fieldlink_fixture.h"
+
+namespace fieldlink_test {
+namespace {
+
+using zarn_test::PlantRecord;
+using zarn_test::ZarnTree;
+
+constexpr const char* kList = "T1,[1]/net/alpha,[2]/net/beta";
+
+// Role of the server on a node: 1 active, 0 standby, -1 not there yet.
+int Role(const char* node) {
+  int coid = qnx6_name_locate((std::string("/net/") + node).c_str(), "MRTDBS/T1");
+  if (coid < 0) return -1;
+  std::vector<std::uint8_t> buf(ZARN_MAX_MESSAGE, 0);
+  DbPutU16(buf.data(), DBMSG_OFF_TYPE, REQ_ACTIVE_OR_STANDBY);
+  DbPutU16(buf.data(), DBMSG_OFF_HEADER_SIZE, 20);
+  DbPutI32(buf.data(), DBMSG_OFF_NODE, 3);
+  DbPutU8(buf.data(), DBMSG_OFF_FLAGS, DBMSG_FLAG_CLIENT);
+  std::vector<std::uint8_t> out(buf.begin(), buf.begin() + 20);
+  long n = MsgSend(coid, out.data(), 20, buf.data(), buf.size());
+  qnx6_vc_detach(coid);
+  return n < 0 || MsgSendReplyLength() != 20 ? -1 : DbGetU8(buf.data(), DBMSG_OFF_VALUE);
+}
+
+int WaitRole(const char* node) {
+  int role = -1;
+  ts::WaitUntil([&] { return (role = Role(node)) >= 0; }, 20000);
+  return role;
+}
+
+TEST(FieldLinkStandby, ServesOnlyOnceItsServerIsActive) {
+  ::setenv("MVRNODE", "3", 1);
+  ::setenv("DOVREL_NODENAME", "gamma", 1);
+  ZarnTree alpha, beta;
+  const std::vector<PlantRecord> plant = {{"G1", 1, "R1", 4, 1.5}};
+  alpha.WritePlant(plant);
+  beta.WritePlant(plant);
+  auto start = [&](ZarnTree& t, int node, const char* name) {
+    return t.Start({"-d", "-E", "-H"}, {"MVRNODE=" + std::to_string(node),
+                                        std::string("DOVREL_NODENAME=") + name,
+                                        std::string("SRVRLIST=") + kList});
+  };
+  ts::Child a = start(alpha, 1, "alpha");
+  ASSERT_EQ(WaitRole("alpha"), 1);
+  ts::Child b = start(beta, 2, "beta");
+  ASSERT_EQ(WaitRole("beta"), 0);
+
+  const int port = FreePort();
+  ts::Child link(ts::BinPath("FieldLink"), {"-p", std::to_string(port)},
+                 {"MVRNODE=2", "DOVREL_NODENAME=beta", std::string("SRVRLIST=") + kList,
+                  "SRVRNAME=T1", "CONFPATH=" + beta.conf()});
+  ASSERT_TRUE(link.ok());
+  // The listener is open, but no message is served while the server is standby.
+  Peer peer;
+  ASSERT_TRUE(ts::WaitUntil([&] { return peer.Connect(port); }, 10000));
+  Msg m = M(63);
+  ASSERT_TRUE(peer.SendRaw(m.data(), m.size()));
+  EXPECT_FALSE(peer.ClosedWithin(2000));
+  EXPECT_EQ(link.Wait(0), -1);  // still running, waiting
+
+  // The active server is lost; its partner takes over and the message is answered.
+  a.Kill();
+  ASSERT_TRUE(ts::WaitUntil([] { return Role("beta") == 1; }, 15000));
+  Msg r{};
+  ASSERT_EQ(recv(PeerFd(peer), r.data(), r.size(), MSG_WAITALL), ssize_t(r.size()));
+  EXPECT_EQ(Result(r), 0);
+  EXPECT_EQ(Text(r, 4), "T1");
+  link.Kill();
+  b.Kill();
+  for (const char* v : {"MVRNODE", "DOVREL_NODENAME"}) ::unsetenv(v);
+}
+
+}  // namespace
+}  // namespace fieldlink_test
