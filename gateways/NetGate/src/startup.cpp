@@ -24,6 +24,7 @@
 #include "gateways/NetGate/ngwconf.h"
 #include "gateways/NetGate/ngwconn.h"
 #include "gateways/NetGate/ngwlog.h"
+#include "gateways/NetGate/ngwreq_values.h"
 #include "platform/ipc/ipc.h"
 
 int Suff_reg_name = 1;
@@ -72,6 +73,7 @@ const char* kUsage =
     "  -g  размер файлов регистрации в Кб, от 64 до 2048 (512)\n"
     "  -z  учитывать часовой пояс сервера (TZ)\n"
     "  -UTC  аппаратные часы идут по UTC\n"
+    "  -a  не сверять имя компьютера клиента с его IP-адресом\n"
     "  -v  версия\n";
 
 void PrintUsage(const char* prog) {
@@ -186,6 +188,10 @@ int ngw_parse_args(int argc, char** argv) {
     if (letter == 'z') {
       tzset();
       TZ_server = int(timezone / 60);
+      continue;
+    }
+    if (letter == 'a') {  // behind address translation the peer is not the client's computer
+      Ngw_check_peer = 0;
       continue;
     }
     if (letter == 'U' || letter == 'u') {
