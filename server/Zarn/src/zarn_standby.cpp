@@ -349,7 +349,9 @@ void MessengerConnectionGone(int scoid) {
   if (scoid == GuMessengerReplyPid) {
     g_messengerWaiting = false;
     GuMessengerReplyPid = 0;
-    // Nobody passes changes on any more: clients are not kept waiting for it.
+    // Nobody passes changes on any more: no standby is fed, clients are not kept waiting.
+    GbBackupAvail = 0;
+    g_fullUpdatePending = true;
     ReleaseHeldReplies();
   }
 }

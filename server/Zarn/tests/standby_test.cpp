@@ -134,6 +134,7 @@ int AccessAsk(Conn& c, int type, const char* name, const char* password, int lev
 class Pair {
  public:
   Pair() {
+    ZarnServerListReset();  // the /net directory of an earlier run directory is not this one
     ::setenv("MVRNODE", std::to_string(kClientNode).c_str(), 1);
     ::setenv("DOVREL_NODENAME", "gamma", 1);
   }
@@ -262,6 +263,20 @@ TEST(Standby, FullUpdateBringsEveryRecordThroughTheOverflowFile) {
   ASSERT_TRUE(d);
   while (dirent* e = readdir(d)) EXPECT_NE(std::strncmp(e->d_name, "ZarnQueue", 9), 0) << e->d_name;
   closedir(d);
+}
+
+TEST(Standby, PairStartedTogetherHasOneActiveServer) {
+  Pair p;
+  p.alpha.WritePlant(Plant(2, 1.5));
+  p.beta.WritePlant(Plant(2, 1.5));
+  Child a = p.Start(p.alpha, kAlpha);
+  Child b = p.Start(p.beta, kBeta);
+  int ra = Pair::WaitRole(kAlpha), rb = Pair::WaitRole(kBeta);
+  EXPECT_EQ(ra + rb, 1) << ra << " " << rb;
+  // Settled for good: the active one feeds the other.
+  if (ra == 1) EXPECT_TRUE(Pair::WaitFed(kAlpha, kBeta, 4));
+  if (rb == 1) EXPECT_TRUE(Pair::WaitFed(kBeta, kAlpha, 4));
+  EXPECT_EQ(Role(kAlpha) + Role(kBeta), 1);
 }
 
 uint32_t g_clock = 1000;
