@@ -222,12 +222,14 @@ class Messenger {
           fed_ = true;
           return Tell(REQ_SBY_STANDBY_LOST) && Tell(REQ_SBY_STANDBY_BACK);
         }
-      } else if (st == kActive && ownIndex_ == 1) {
-        // Two active servers (they started at the same moment): the second slot gives way.
+      } else if (st == kActive && (fed_ || ownIndex_ == 1)) {
+        // Two active servers. The one this server fed took over while this one did not answer
+        // (it holds the newer data); or both started at the same moment: the second slot gives
+        // way. The other one then brings this one up to date.
         role_ = 0;
         fed_ = false;
         return Tell(REQ_STATE, 0);
-      } else if ((lost || st == kActive) && fed_) {
+      } else if (lost && fed_) {
         fed_ = false;
         return Tell(REQ_SBY_STANDBY_LOST);
       }

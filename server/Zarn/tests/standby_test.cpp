@@ -279,6 +279,29 @@ TEST(Standby, PairStartedTogetherHasOneActiveServer) {
   EXPECT_EQ(Role(kAlpha) + Role(kBeta), 1);
 }
 
+// An active server that stops answering for a while is taken over; when it answers again it
+// gives way to the one that took over and is brought up to date by it.
+TEST(Standby, AnActiveServerThatHungGivesWayWhenItComesBack) {
+  Pair p;
+  p.alpha.WritePlant(Plant(2, 1.5));
+  p.beta.WritePlant(Plant(2, 1.5));
+  Child a = p.Start(p.alpha, kAlpha);
+  ASSERT_EQ(Pair::WaitRole(kAlpha), 1);
+  Child b = p.Start(p.beta, kBeta);
+  ASSERT_EQ(Pair::WaitRole(kBeta), 0);
+  ASSERT_TRUE(Pair::WaitFed(kAlpha, kBeta, 4));
+  ASSERT_TRUE(a.Signal(SIGSTOP));
+  EXPECT_TRUE(WaitUntil([] { return Role(kBeta) == 1; }, 20000));
+  Conn cb(kBeta);
+  ASSERT_EQ(WriteValue(cb, 5, 55.0), 1);
+  ASSERT_TRUE(a.Signal(SIGCONT));
+  EXPECT_TRUE(WaitUntil([] { return Role(kAlpha) == 0; }, 20000));
+  EXPECT_EQ(Role(kBeta), 1);
+  Conn ca(kAlpha);
+  EXPECT_TRUE(WaitUntil([&] { return ReadValue(ca, 5) == 55.0; }, 20000));
+  EXPECT_TRUE(Pair::WaitFed(kBeta, kAlpha, 4));
+}
+
 uint32_t g_clock = 1000;
 uint32_t TestClock() { return g_clock; }
 
