@@ -10,6 +10,7 @@
 #include "gateways/NetGate/netgate.h"
 #include "gateways/NetGate/ngwconn.h"
 #include "gateways/NetGate/ngwlog.h"
+#include "gateways/NetGate/ngwhist.h"
 #include "gateways/NetGate/ngwreq_values.h"
 
 std::uint8_t RecordDB[NGW_RECORD_BUFFER];
@@ -21,6 +22,9 @@ const NgwRequest kNgwRequests[] = {
     {NGW_REQ_SERVER_STATE, req_is_ZARN, "REQ_IS_ZARN(52)"},
     {NGW_REQ_PACK_DYN_VAL, req_DynInfo60, "REQ_PACK_DYN_VAL(60)"},
     {NGW_REQ_SERVER_NAME, req_server_name, "ZARN_GET_SERVER_NAME(63)"},
+    {NGW_REQ_HIST_COUNT, GetHistInfo, "HIST_INFO(80)"},
+    {NGW_REQ_HIST_READ, GetHistData, "HIST_READ(81)"},
+    {NGW_REQ_HIST_AT_TIME, histAtTime, "HIST_AT_TIME(86)"},
     {NGW_REQ_UTC_TIME, req_utc_time, "REQ_UTC_TIME(110)"},
     {NGW_REQ_SET_UTC_TIME, set_utc_time, "SET_UTC_TIME(112)"},
     {NGW_REQ_CLIENT_TERMINATE, req_client_terminate, "CLIENT_TERMINATE(200)"},
