@@ -168,8 +168,11 @@ class Pair {
 
 std::vector<PlantRecord> Plant(int count, double base) {
   std::vector<PlantRecord> out;
-  for (int i = 0; i < count; ++i)
-    out.push_back({"G1", 1, "R" + std::to_string(i), unsigned(4 + i), base + i});
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "R%d", i);
+    out.push_back({"G1", 1, name, unsigned(4 + i), base + i});
+  }
   return out;
 }
 
@@ -241,8 +244,12 @@ TEST(Standby, PairSettlesRolesAndEveryChangeReachesTheStandby) {
 TEST(Standby, FullUpdateBringsEveryRecordThroughTheOverflowFile) {
   Pair p;
   constexpr int kRecords = 400;  // four times what the queue holds in memory
-  p.alpha.WritePlant(Plant(kRecords, 100.0));
-  p.beta.WritePlant(Plant(kRecords, 0.0));
+  // The system group is each server's own and is not sent.
+  std::vector<PlantRecord> plantA = Plant(kRecords, 100.0), plantB = Plant(kRecords, 0.0);
+  plantA.push_back({"_SYSTEM_DATA", 1, "S", 1000, 9.0});
+  plantB.push_back({"_SYSTEM_DATA", 1, "S", 1000, 1.0});
+  p.alpha.WritePlant(plantA);
+  p.beta.WritePlant(plantB);
   Child a = p.Start(p.alpha, kAlpha);
   ASSERT_EQ(Pair::WaitRole(kAlpha), 1);
   Child b = p.Start(p.beta, kBeta);
@@ -257,6 +264,7 @@ TEST(Standby, FullUpdateBringsEveryRecordThroughTheOverflowFile) {
       },
       30000);
   EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(ReadValue(cb, 1000), 1.0);
   // Nothing is left behind in the run directory: the overflow file has no name.
   std::string run = ipc_run_dir();
   DIR* d = opendir(run.c_str());
@@ -274,8 +282,11 @@ TEST(Standby, PairStartedTogetherHasOneActiveServer) {
   int ra = Pair::WaitRole(kAlpha), rb = Pair::WaitRole(kBeta);
   EXPECT_EQ(ra + rb, 1) << ra << " " << rb;
   // Settled for good: the active one feeds the other.
-  if (ra == 1) EXPECT_TRUE(Pair::WaitFed(kAlpha, kBeta, 4));
-  if (rb == 1) EXPECT_TRUE(Pair::WaitFed(kBeta, kAlpha, 4));
+  if (ra == 1) {
+    EXPECT_TRUE(Pair::WaitFed(kAlpha, kBeta, 4));
+  } else if (rb == 1) {
+    EXPECT_TRUE(Pair::WaitFed(kBeta, kAlpha, 4));
+  }
   EXPECT_EQ(Role(kAlpha) + Role(kBeta), 1);
 }
 
