@@ -81,6 +81,9 @@ bool ReadAll(int fd, uint8_t* p, size_t n, int64_t at) {
 // Counts of mirrored requests: put into the queue or handed over, handed to the messenger,
 // and confirmed (the messenger asked for the next one after it had been handed this one).
 uint64_t g_mirrored = 0, g_handed = 0, g_confirmed = 0;
+// Mirrored count at the end of the last full update: until the standby has had all of it, it is
+// not a copy yet and holding a client's reply would only delay it.
+uint64_t g_updateEnd = 0;
 
 struct HeldReply {
   int rcvid;
@@ -253,7 +256,7 @@ void QueueReset() {
 
 void ReplyAfterStandby(int rcvid, size_t bytes) {
   if (bytes > GnReceiveBufSize) bytes = GnReceiveBufSize;
-  if (g_confirmed >= g_mirrored || !GbBackupAvail) {
+  if (g_confirmed >= g_mirrored || !GbBackupAvail || g_confirmed < g_updateEnd) {
     ReplyBuffer(rcvid, bytes);
     return;
   }
@@ -449,6 +452,7 @@ void UpdateStandby() {
     RemQueueFile();  // everything fitted into memory
     g_fileForUpdate = false;
   }
+  g_updateEnd = g_mirrored;
   std::printf("Completed Update of Standby from Active\n");
   GuLastDBUpdate = uint32_t(std::time(nullptr));
 }
