@@ -397,16 +397,6 @@ TEST_F(QvAltuTest, SwitchedOnAndOffThroughZarn) {
   for (const char* f : {"RecTypes.dat", "Numeric.rfd", "Logical.rfd", "Text.rfd",
                         "Accumulator.rfd", "Status.rfd", "SrvrMessages", "GUIMessages"})
     ASSERT_TRUE(WriteFile(mvr + "/default/" + f, ReadFile(install + f))) << f;
-  // The units-system state is field 1 of a logical record (selector 19), as the plants'
-  // field files number it; the demo's file numbers it 4.
-  std::string logical = ReadFile(mvr + "/default/Logical.rfd");
-  size_t index_line = logical.find("\n1,u,0,2,Index,01\n");
-  size_t state_line = logical.find("\n4,B,12,1,State,03\n");
-  if (index_line != std::string::npos && state_line != std::string::npos) {
-    logical.replace(state_line, 19, "\n1,B,12,1,State,03\n");
-    logical.replace(index_line, 18, "\n4,u,0,2,Index,01\n");
-    ASSERT_TRUE(WriteFile(mvr + "/default/Logical.rfd", logical));
-  }
   WriteFile(tmp_ / "plant.txt",
             "group BOILER\n"
             "N PRESSURE desc=\"Drum pressure\" value=6.35 units=bar eu=0,16 prec=2\n"
