@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the suite on the demo plant. On a fresh Debian machine (as root) it first installs what
 # is missing, then builds, lays out the installation root (MVRPATH) and the configuration root
-# (CONFPATH) of the demo in run/demo/, starts the database server Zarn (which starts its tasks)
+# (CONFPATH) of the demo in run/demo/, starts the database server Zarn (which starts its tasks),
+# beside it the alarm sound manager Chimed, the units server QvUcServer and the gateway NetGate,
 # and shows the plant live until Ctrl-C, which stops everything cleanly.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -14,13 +15,18 @@ export CCACHE_NOHASHDIR=1
 build=${DOVREL_BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 # The programs the demo runs; later ones join the list as they are built.
-programs=(Zarn DemoPlant Twinlink Ledgerline Ledgerscan Diarist EventPump Zarnd RIZIV IOSim)
+programs=(Zarn DemoPlant Twinlink Ledgerline Ledgerscan Diarist EventPump Zarnd RIZIV IOSim
+          Chimed QvUcServer NetGate)
 known=$(cmake --build "$build" --target help)
 targets=()
 for p in "${programs[@]}"; do
   grep -q "^$p:" <<<"$known" && targets+=("$p")
 done
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+# The alarm tones Chimed plays: <build>/sounds/<code + state>.wav with sound.cfg beside them.
+extra=()
+grep -q "^alarm_sounds:" <<<"$known" && extra+=(alarm_sounds)
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" "${extra[@]}"
+has() { [ -x "$run/install/bin/$1" ]; }
 
 # The demo's trees: a fresh copy at every start.
 run=${DOVREL_DEMO_DIR:-$root/run/demo}
@@ -46,18 +52,53 @@ export DOVREL_RUNDIR="$run/ipc"
 "$run/install/bin/DemoPlant" build "$MVRPATH/default" "$CONFPATH/Database" "$SRVRNAME" \
   "$root/demo/plant.txt"
 
+# Chimed's sounds: the tones of the build; played on the machine's sound device when it has
+# one, else written to a file of the demo (one line per sound "played").
+export DOVREL_SOUND_DIR="$build/sounds"
+if [ -z "${DOVREL_SOUND_FILE:-}" ] && ! compgen -G "/dev/snd/pcmC*p" >/dev/null; then
+  export DOVREL_SOUND_FILE="$run/sounds.log"
+fi
+# NetGate's rights file and logs.
+mkdir -p "$run/netgate"
+cp "$root/demo/Ngw.cfg" "$run/netgate/"
+export DOVREL_NGW_LOGDIR="$run/netgate"
+ngw_host=127.0.0.1
+ngw_port=7000
+
+# The units server converts values between units for the programs that show them.
+units=""
+if has QvUcServer; then
+  setsid "$run/install/bin/QvUcServer" "$CONFPATH/System/QvUnits.cfg" >"$run/QvUcServer.log" 2>&1 &
+  units=$!
+fi
+
 # The server runs in its own session: Ctrl-C reaches this script, which stops it in order.
 cd "$run/install/bin"
 setsid ./Zarn &
 zarn=$!
 cd "$root"
+chimed=""
+netgate=""
 
 # Ctrl-C only asks for the stop; the loop below carries it out.
 stop_requested=0
 trap 'stop_requested=1' INT TERM
 
+# Stops one program started here: TERM, then KILL after 5 seconds.
+stop_program() {
+  local pid=$1
+  [ -n "$pid" ] || return 0
+  kill -TERM "$pid" 2>/dev/null || true
+  for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
 stop_server() {
   echo
+  echo "Stopping NetGate and Chimed..."
+  stop_program "$netgate"
+  stop_program "$chimed"
   echo "Stopping the server (it saves the database and stops its tasks)..."
   if kill -0 "$zarn" 2>/dev/null; then
     timeout 20 "$run/install/bin/DemoPlant" stop "$SRVRNAME" >/dev/null 2>&1 ||
@@ -66,6 +107,7 @@ stop_server() {
     kill -KILL "$zarn" 2>/dev/null || true
   fi
   wait "$zarn" 2>/dev/null || true
+  stop_program "$units"
   echo "Stopped. The demo's files stay in $run."
 }
 
@@ -73,6 +115,7 @@ for _ in $(seq 1 300); do
   [ -e "$DOVREL_RUNDIR/node/$MVRNODE/dev/name/local/MRTDBS/$SRVRNAME" ] && break
   if ! kill -0 "$zarn" 2>/dev/null; then
     echo "The server did not start; see $CONFPATH/System/FaultLog.dat" >&2
+    stop_program "$units"
     exit 1
   fi
   [ "$stop_requested" = 1 ] && break
@@ -80,17 +123,66 @@ for _ in $(seq 1 300); do
 done
 
 if [ "$stop_requested" = 0 ]; then
+  # Beside the server: the alarm sound manager and the gateway of the remote clients.
+  if has Chimed; then
+    setsid "$run/install/bin/Chimed" >"$run/Chimed.log" 2>&1 &
+    chimed=$!
+  fi
+  if has NetGate; then
+    (cd "$run/netgate" && exec setsid "$run/install/bin/NetGate" -h "$ngw_host" -p "$ngw_port" \
+       -D "$run/netgate" -f Ngw.cfg >"$run/netgate/NetGate.out" 2>&1) &
+    netgate=$!
+  fi
   echo
   echo "The demo plant is live (server $SRVRNAME; Ctrl-C stops it)."
   echo "Tasks started by the server:"
   ps -o pid=,args= --ppid "$zarn" | sed 's/^/  /'
+  echo "Beside the server:"
+  for pid in $units $chimed $netgate; do ps -o pid=,args= -p "$pid" | sed 's/^/  /'; done
+  if [ -n "$chimed" ]; then
+    echo "Alarm sounds from $DOVREL_SOUND_DIR go to ${DOVREL_SOUND_FILE:-the sound device}."
+  fi
 fi
+
+# What the programs beside the server are doing, for the live display.
+show_beside() {
+  if [ -n "$netgate" ]; then
+    if ! kill -0 "$netgate" 2>/dev/null; then
+      echo "  NetGate has stopped; see $run/netgate"
+    elif ss -Hltn "sport = :$ngw_port" 2>/dev/null | grep -q "$ngw_host:$ngw_port"; then
+      echo "  NetGate listening on $ngw_host:$ngw_port"
+    else
+      echo "  NetGate is not listening on $ngw_host:$ngw_port (yet)"
+    fi
+  fi
+  if [ -n "$units" ]; then
+    kill -0 "$units" 2>/dev/null && echo "  units server QvUcServer running" ||
+      echo "  units server QvUcServer has stopped; see $run/QvUcServer.log"
+  fi
+  if [ -n "$chimed" ]; then
+    if ! kill -0 "$chimed" 2>/dev/null; then
+      echo "  Chimed has stopped; see $run/Chimed.log"
+    elif [ -n "${DOVREL_SOUND_FILE:-}" ]; then
+      local n=0
+      [ -f "$DOVREL_SOUND_FILE" ] && n=$(wc -l <"$DOVREL_SOUND_FILE")
+      echo "  alarm sounds played so far: $n (in $DOVREL_SOUND_FILE)"
+      [ "$n" -gt 0 ] && tail -n 3 "$DOVREL_SOUND_FILE" | sed 's/^/    /'
+    else
+      echo "  Chimed plays alarm sounds on the sound device"
+    fi
+  fi
+  return 0
+}
 while [ "$stop_requested" = 0 ]; do
   echo
   date '+%H:%M:%S'
   "$run/install/bin/DemoPlant" show "$SRVRNAME" || true
+  show_beside
   if ! kill -0 "$zarn" 2>/dev/null; then
     echo "The server has stopped."
+    stop_program "$netgate"
+    stop_program "$chimed"
+    stop_program "$units"
     exit 1
   fi
   sleep 10 &

@@ -12,10 +12,12 @@
 // with blanks are quoted. Keys: desc, value, units, eu=<low>,<high>,
 // limits=<hh>,<h>,<l>,<ll>, prec, level, code, hist (1: historised), states=<s0>,<s1>,...,
 // state, text, colour (hex), ios (id of the I/O server that serves it), ctl=<link>,<time-out>
-// (control link, 3 with feedback check, and control time-out in seconds).
+// (control link, 3 with feedback check, and control time-out in seconds), alarm=<s>,<s>,...
+// (the states of a logical record that are alarms).
 // An I/O server line, "ios <id> <program> args=\"...\" desc=\"...\" run=1", goes into IOSMgr.dat.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -141,6 +143,10 @@ void FillRecord(RecordData d, int type, const std::map<std::string, std::string>
         d.PutText(LogicalRec::StateText(n), LogicalRec::StateTextSize, states[n].c_str());
         d.Put<uint32_t>(LogicalRec::StateColour(n), n == 0 ? 0x808080 : 0x00FF00);
       }
+      uint16_t alarmMask = 0;
+      for (double s : Numbers(get("alarm")))
+        if (s >= 0 && s <= LogicalRec::MaxState) alarmMask = uint16_t(alarmMask | (1u << unsigned(s)));
+      d.Put<uint16_t>(LogicalRec::AlarmStateMask, alarmMask);
       if (size_t(state) < states.size())
         d.PutText(LogicalRec::CurrentStateText, LogicalRec::StateTextSize, states[size_t(state)].c_str());
       break;
@@ -357,6 +363,17 @@ int Show(const char* server) {
     }
     std::printf("  %5u  %-24s %-36s %s  flags %08X\n", index, name.c_str(), value,
                 Stamp(DbGetF64(d, RecHead::TimeStamp)).c_str(), DbGetU32(d, RecHead::Flags));
+  }
+
+  // The user groups of UserTypes.dat (request 112): "name|code;" each.
+  Header(REQ_USER_GROUP_MENU, 104, 0);
+  DbPutI16(g_buf.data(), 98, 255);  // every group
+  g_buf[100] = 255;                  // asked with the highest level
+  if (Send(104) >= 0 && DbMsgStatus(g_buf.data()) == 1) {
+    size_t length = std::min(size_t(DbGetU16(g_buf.data(), DBMSG_OFF_DATA_LENGTH)), g_buf.size() - 16);
+    std::string menu(reinterpret_cast<const char*>(g_buf.data() + 16), length);
+    menu = menu.substr(0, menu.find('\0'));
+    std::printf("  user groups: %s\n", menu.empty() ? "none" : menu.c_str());
   }
 
   // The alarm and event list: put an operator event, then read the list as a subscriber.
