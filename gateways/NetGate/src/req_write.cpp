@@ -212,7 +212,7 @@ int DecodeWriteCtrlRequest(const std::uint8_t* data, int data_len, WriteCtrlRequ
   int room = data_len - int(WCR_VALUE);
   int vsize = ValueSizeOf(out->type, value, room);
   if (out->type == RecType::Text) {
-    if (vsize < 0) return 1;
+    if (room < 2) return 1;
     int len = vsize - 2;
     if (len < 0 || len > WCR_TEXT_MAX) return 4;
   }
