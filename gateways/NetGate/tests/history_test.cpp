@@ -1,0 +1,532 @@
+// NetGate's history requests end to end: a scripted TCP client on 127.0.0.1 against the real
+// NetGate, the real server and its historian reader, over history day files laid down by the
+// test in the historian's file format.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gateways/NetGate/ngwhist.h"
+#include "gateways/NetGate/tests/ngw_fixture.h"
+#include "outside/Ledgerline/histfile.h"
+#include "server/Zarn/RecordHeader.h"
+
+using namespace ngw_test;
+
+namespace {
+
+constexpr double H1 = 3600.0;
+
+// Local midnight of the day `back` days before today.
+double DayStart(int back) {
+  time_t now = time(nullptr);
+  struct tm tm{};
+  localtime_r(&now, &tm);
+  tm.tm_hour = tm.tm_min = tm.tm_sec = 0;
+  tm.tm_mday -= back;
+  tm.tm_isdst = -1;
+  return double(mktime(&tm));
+}
+
+struct Sample {
+  Sample(double t, double v = 0, uint32_t f = RecordFlag::Historian, std::string tx = "")
+      : time(t), value(v), flags(f), text(std::move(tx)) {}
+  double time;
+  double value;                // numeric value, or the state for logical points
+  uint32_t flags;
+  std::string text;
+};
+
+struct HistPlantRecord {
+  const char* name;
+  uint8_t type;
+  unsigned index;
+  uint32_t flags;
+};
+
+// Group PLANT: numeric HN (3000 samples 10 s apart), HB (hourly over two days), HV (four
+// samples, one unusable), logical HL, text HT, numeric HE (historised, no history) and NH
+// (not historised).
+const HistPlantRecord kPlant[] = {
+    {"HN", 1, 1, RecordFlag::Historian}, {"HB", 1, 2, RecordFlag::Historian},
+    {"HV", 1, 3, RecordFlag::Historian}, {"HL", 2, 4, RecordFlag::Historian},
+    {"HT", 3, 5, RecordFlag::Historian}, {"HE", 1, 6, RecordFlag::Historian},
+    {"NH", 1, 7, 0},
+};
+
+class HistRun {
+ public:
+  HistRun() {
+    d0_ = DayStart(7);
+    d1_ = DayStart(6);
+    d2_ = DayStart(5);
+    d3_ = DayStart(4);
+    WriteDatabase();
+    std::vector<Sample> hn, hb, hv, hl, ht, nh;
+    for (int i = 0; i < 3000; ++i) hn.push_back({HnTime(i), double(i)});
+    for (int h = 0; h < 48; ++h) hb.push_back({HbTime(h), double(h)});
+    hv = {{d1_ + 12 * H1, 10.0},
+          {d1_ + 12 * H1 + 600, 20.0},
+          {d1_ + 12 * H1 + 1200, 99.0, RecordFlag::Historian | RecordFlag::ValueInvalid},
+          {d1_ + 12 * H1 + 1800, 30.0}};
+    hl = {{d1_ + 12 * H1, 1}, {d1_ + 13 * H1, 0}};
+    ht = {{d1_ + 12 * H1, 0, RecordFlag::Historian, "пуск"},
+          {d1_ + 13 * H1, 0, RecordFlag::Historian, "стоп"}};
+    nh = {{d3_ + 12 * H1, 5.0}};   // a day file the other points have nothing in
+    WriteHistory(1, 1, hn);
+    WriteHistory(2, 1, hb);
+    WriteHistory(3, 1, hv);
+    WriteHistory(4, 2, hl);
+    WriteHistory(5, 3, ht);
+    WriteHistory(7, 1, nh);
+    zarn_ = run_.tree().StartServing({"-d"}, {"SRVRLIST=T1,[0]/net/ngwnode"});
+    ngw_ = run_.Start();
+    client_ = std::make_unique<TcpClient>(run_.port());
+    EXPECT_TRUE(client_->ok());
+    Answer a;
+    EXPECT_TRUE(WaitUntil([&] { return client_->Send(Pack(52, 1)) && client_->Read(a) &&
+                                       a.h.ret_code == 1; }, 15000));
+  }
+
+  double HnTime(int i) const { return d0_ + H1 + 10.0 * i; }
+  double HbTime(int h) const { return d1_ + h * H1; }
+  double d1() const { return d1_; }
+  double d2() const { return d2_; }
+  double d3() const { return d3_; }
+  TcpClient& c() { return *client_; }
+  NetGateRun& run() { return run_; }
+
+ private:
+  void WriteDatabase() {
+    zarn_test::ZarnTree& tree = run_.tree();
+    ASSERT_EQ(InitDatabase(zarn_test::kServer), 0);
+    std::string mvr = tree.conf() + "/../mvr";
+    SetDatabaseDirs(mvr + "/default", tree.conf() + "/Database");
+    ASSERT_GT(LoadRecTypes((mvr + "/default/RecTypes.dat").c_str()), 0);
+    DbGroup* g = AddGroup("PLANT");
+    ASSERT_TRUE(g);
+    for (const HistPlantRecord& p : kPlant) {
+      DbItem* item = FindItem(g, p.type);
+      if (!item) item = AddItem(g, p.type, GetGlobRecordSize(p.type));
+      ASSERT_TRUE(item);
+      std::vector<uint8_t> data(size_t(item->dataSize), 0);
+      RecordData d(data.data(), data.size());
+      d.Put<uint32_t>(RecHead::Flags, p.flags);
+      ASSERT_TRUE(AddRecord(item, p.name, p.index, g->number, data.data(), data.size()));
+    }
+    SaveDatabase(nullptr, false);
+    SaveDatabase(nullptr, true);
+    SaveAllRtValues();
+    FreeDatabase();
+  }
+
+  // The samples of a record into its day files, as the historian writer stores them.
+  void WriteHistory(uint16_t index, uint16_t type, const std::vector<Sample>& samples) {
+    std::string root = run_.tree().conf() + "/History";
+    ::mkdir(root.c_str(), 0777);
+    std::map<std::string, std::string> files;
+    for (const Sample& s : samples) {
+      std::string rec(histfile::StoredSize(type), '\0');
+      uint8_t* p = reinterpret_cast<uint8_t*>(rec.data());
+      std::memcpy(p + RecHead::TimeStamp - 4, &s.time, 8);
+      if (type == 2) p[RecHead::State - 4] = uint8_t(s.value);
+      else std::memcpy(p + RecHead::Value - 4, &s.value, 8);
+      std::memcpy(p + RecHead::Flags - 4, &s.flags, 4);
+      uint16_t quality = 7;
+      std::memcpy(p + RecHead::QualityWord - 4, &quality, 2);
+      if (type == histfile::kTextType)
+        std::memcpy(p + histfile::kStoredHead, s.text.c_str(), s.text.size() + 1);
+      files[histfile::DayName(s.time)] += rec;
+    }
+    for (auto& [day, bytes] : files) {
+      std::string dir = root + "/" + day;
+      ::mkdir(dir.c_str(), 0777);
+      ASSERT_TRUE(WriteFile(dir + "/" + histfile::FileName(index, type), bytes));
+    }
+  }
+
+  NetGateRun run_;
+  double d0_, d1_, d2_, d3_;
+  Child zarn_, ngw_;
+  std::unique_ptr<TcpClient> client_;
+};
+
+// ---- Requests and answers ----------------------------------------------------------------------
+
+std::vector<uint8_t> Names(const std::string& group, const std::string& point) {
+  std::vector<uint8_t> n(group.begin(), group.end());
+  n.push_back(0);
+  n.insert(n.end(), point.begin(), point.end());
+  n.push_back(0);
+  return n;
+}
+
+void PutF64(std::vector<uint8_t>& v, double x) {
+  size_t at = v.size();
+  v.resize(at + 8);
+  NgwPutF64(v.data() + at, x);
+}
+void PutI32(std::vector<uint8_t>& v, int32_t x) {
+  size_t at = v.size();
+  v.resize(at + 4);
+  NgwPutI32(v.data() + at, x);
+}
+
+std::vector<uint8_t> Count80(int type, const std::string& point, double s, double e,
+                             const std::string& group = "PLANT") {
+  std::vector<uint8_t> d;
+  PutF64(d, s);
+  PutF64(d, e);
+  std::vector<uint8_t> n = Names(group, point);
+  d.insert(d.end(), n.begin(), n.end());
+  return Pack(80, 11, type, int(group.size() + 1), int(point.size() + 1), d);
+}
+
+std::vector<uint8_t> Read81(int type, const std::string& point, int bounds, int limit, double s,
+                            double e, const std::string& group = "PLANT") {
+  std::vector<uint8_t> d;
+  PutI32(d, bounds);
+  PutI32(d, limit);
+  PutF64(d, s);
+  PutF64(d, e);
+  std::vector<uint8_t> n = Names(group, point);
+  d.insert(d.end(), n.begin(), n.end());
+  return Pack(81, 12, type, int(group.size() + 1), int(point.size() + 1), d);
+}
+
+std::vector<uint8_t> AtTime86(int type, const std::string& point, const std::vector<double>& ts,
+                              const std::string& group = "PLANT") {
+  std::vector<uint8_t> d(4);
+  NgwPutI16(d.data(), int16_t(group.size() + 1));
+  NgwPutI16(d.data() + 2, int16_t(point.size() + 1));
+  std::vector<uint8_t> n = Names(group, point);
+  d.insert(d.end(), n.begin(), n.end());
+  d.resize((d.size() + 7) / 8 * 8, 0);
+  for (double t : ts) PutF64(d, t);
+  return Pack(86, 13, type, int(ts.size()), 0, d);
+}
+
+// The packets of one answer, up to the one marked last.
+std::vector<Answer> Packets(TcpClient& c, const std::vector<uint8_t>& request) {
+  std::vector<Answer> out;
+  if (!c.Send(request)) return out;
+  for (int i = 0; i < 5000; ++i) {
+    Answer a;
+    if (!c.Read(a, 20000)) {
+      ADD_FAILURE() << "answer cut after " << out.size() << " packets";
+      break;
+    }
+    out.push_back(a);
+    if (a.h.packet_type != PACK_TYPE_MORE) break;
+  }
+  return out;
+}
+
+struct Elem {
+  double time;
+  int32_t flags;
+  double value;   // numeric value or the state
+  std::string text;
+  size_t size;
+};
+
+// History answer elements of all packets; checks the packet frame on the way.
+std::vector<Elem> HistElems(const std::vector<Answer>& packets, int type) {
+  std::vector<Elem> out;
+  for (size_t p = 0; p < packets.size(); ++p) {
+    const Answer& a = packets[p];
+    EXPECT_EQ(a.h.packet_no, int(p + 1));
+    EXPECT_EQ(a.h.packet_type, p + 1 == packets.size() ? PACK_TYPE_LAST : PACK_TYPE_MORE);
+    EXPECT_LE(a.data.size(), size_t(TCPPACK_MAX_DATA));
+    size_t at = 0;
+    int count = 0;
+    while (at < a.data.size()) {
+      const uint8_t* e = a.data.data() + at;
+      Elem x{NgwGetF64(e + HELEM_TIME), NgwGetI32(e + HELEM_FLAGS), 0, "", 0};
+      if (type == 3) {
+        uint16_t len = NgwGetU16(e + HELEM_VALUE);
+        x.text = std::string(reinterpret_cast<const char*>(e + HELEM_TEXT));
+        EXPECT_EQ(len, x.text.size() + 1);
+        x.size = HELEM_TEXT + len;
+      } else {
+        x.value = type == 2 ? e[HELEM_VALUE] : NgwGetF64(e + HELEM_VALUE);
+        x.size = HELEM_SIZE;
+      }
+      at += x.size;
+      out.push_back(x);
+      ++count;
+    }
+    EXPECT_EQ(at, a.data.size());
+    EXPECT_EQ(a.h.any1, count);
+  }
+  return out;
+}
+
+std::vector<double> Times(const std::vector<Elem>& elems) {
+  std::vector<double> t;
+  for (const Elem& e : elems) t.push_back(e.time);
+  return t;
+}
+
+// ---- Tests -------------------------------------------------------------------------------------
+
+TEST(NetGateHistory, CountsAndForwardReadsAcrossPackets) {
+  HistRun r;
+  // 80: counts over the whole day (two exports), five samples, type 0 read as numeric.
+  struct CountCase {
+    int type;
+    double s, e;
+    int count;
+  } counts[] = {
+      {1, r.HnTime(0) - 100, r.HnTime(2999) + 100, 3000},
+      {1, r.HnTime(10), r.HnTime(14), 5},
+      {0, r.HnTime(10) - 1, r.HnTime(14) + 1, 5},
+      {1, r.HnTime(10) + 1, r.HnTime(10) + 2, 0},
+  };
+  for (const CountCase& k : counts) {
+    std::vector<Answer> a = Packets(r.c(), Count80(k.type, "HN", k.s, k.e));
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].h.msg_type, 80);
+    EXPECT_EQ(a[0].h.pack_ID, 11);
+    EXPECT_EQ(a[0].h.ret_code, 0);
+    ASSERT_EQ(a[0].data.size(), 4u);
+    EXPECT_EQ(NgwGetI32(a[0].data.data()), k.count) << k.s;
+  }
+
+  // 81 forward over 3000 samples: 51 packets of at most 59 elements, in time order.
+  std::vector<Answer> a = Packets(r.c(), Read81(1, "HN", 0, 0, r.HnTime(0) - 1,
+                                                 r.HnTime(2999) + 1));
+  ASSERT_EQ(a.size(), 51u);
+  for (const Answer& p : a) {
+    EXPECT_EQ(p.h.msg_type, 81);
+    EXPECT_EQ(p.h.pack_ID, 12);
+    EXPECT_EQ(p.h.ret_code, 0);
+    EXPECT_EQ(p.h.any2, 0);
+    EXPECT_LE(p.h.any1, 59);
+  }
+  std::vector<Elem> e = HistElems(a, 1);
+  ASSERT_EQ(e.size(), 3000u);
+  for (int i = 0; i < 3000; ++i) {
+    ASSERT_EQ(e[i].time, r.HnTime(i)) << i;
+    ASSERT_EQ(e[i].value, double(i)) << i;
+  }
+  EXPECT_EQ(e[0].flags, int32_t(RecordFlag::Historian));
+
+  // Limit 10 with bounds: the left bound and nine samples, any2 1, no right bound.
+  a = Packets(r.c(), Read81(1, "HN", 1, 10, r.HnTime(0) + 5, r.HnTime(500)));
+  e = HistElems(a, 1);
+  ASSERT_EQ(e.size(), 10u);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(e[i].time, r.HnTime(i));
+  EXPECT_EQ(a.back().h.any2, 1);
+  // Limit without bounds: the start's own sample is not sent.
+  a = Packets(r.c(), Read81(1, "HN", 0, 3, r.HnTime(4), r.HnTime(500)));
+  e = HistElems(a, 1);
+  EXPECT_EQ(Times(e), (std::vector<double>{r.HnTime(5), r.HnTime(6), r.HnTime(7)}));
+  EXPECT_EQ(a.back().h.any2, 1);
+
+  // Bounds over an interval without samples: the samples around it.
+  a = Packets(r.c(), Read81(1, "HN", 1, 0, r.HnTime(0) + 1, r.HnTime(0) + 9));
+  e = HistElems(a, 1);
+  EXPECT_EQ(Times(e), (std::vector<double>{r.HnTime(0), r.HnTime(1)}));
+  // ... and of a point without any history: two empty elements.
+  a = Packets(r.c(), Read81(1, "HE", 1, 0, r.d1() + 12 * H1, r.d1() + 13 * H1));
+  ASSERT_EQ(a.size(), 1u);
+  EXPECT_EQ(a[0].data.size(), 48u);
+  e = HistElems(a, 1);
+  ASSERT_EQ(e.size(), 2u);
+  for (const Elem& x : e) {
+    EXPECT_EQ(x.time, -1.0);
+    EXPECT_EQ(x.flags, 0);
+    EXPECT_EQ(x.value, 0.0);
+  }
+  // Without bounds nothing at all: a header-only answer.
+  a = Packets(r.c(), Read81(1, "HE", 0, 0, r.d1() + 12 * H1, r.d1() + 13 * H1));
+  ASSERT_EQ(a.size(), 1u);
+  EXPECT_EQ(a[0].h.ret_code, 0);
+  EXPECT_EQ(a[0].h.data_len, 0);
+}
+
+TEST(NetGateHistory, ReadsAcrossDayFilesForwardAndBackward) {
+  HistRun r;
+  auto hours = [&](std::vector<int> hs) {
+    std::vector<double> t;
+    for (int h : hs) t.push_back(r.HbTime(h));
+    return t;
+  };
+  auto range = [](int from, int to) {   // from down or up to to, both included
+    std::vector<int> v;
+    for (int h = from; from <= to ? h <= to : h >= to; h += from <= to ? 1 : -1) v.push_back(h);
+    return v;
+  };
+  struct ReadCase {
+    const char* what;
+    int bounds;
+    double s, e;
+    std::vector<int> hours;
+  } cases[] = {
+      // Forward over midnight with the samples just outside.
+      {"forward bounds", 1, r.HbTime(20) + 1800, r.HbTime(30) + 1800, range(20, 31)},
+      {"forward", 0, r.HbTime(20), r.HbTime(30), range(21, 30)},
+      // Backward over 30 hours in three windows; the seams are on samples.
+      {"backward", 0, r.HbTime(42), r.HbTime(12), range(41, 13)},
+      {"backward bounds on samples", 1, r.HbTime(42), r.HbTime(12), range(42, 12)},
+      {"backward bounds", 1, r.HbTime(42) + 1800, r.HbTime(12) + 1800, range(43, 12)},
+      // Backward from an empty day: straight to the last sample of the day before.
+      {"backward jump", 0, r.d3() + 12 * H1, r.HbTime(36), range(47, 37)},
+  };
+  for (const ReadCase& k : cases) {
+    std::vector<Answer> a = Packets(r.c(), Read81(1, "HB", k.bounds, 0, k.s, k.e));
+    ASSERT_FALSE(a.empty()) << k.what;
+    EXPECT_EQ(a.back().h.ret_code, 0) << k.what;
+    std::vector<Elem> e = HistElems(a, 1);
+    EXPECT_EQ(Times(e), hours(k.hours)) << k.what;
+    for (const Elem& x : e) EXPECT_EQ(r.HbTime(int(x.value)), x.time) << k.what;
+  }
+  // A negative end reads up to now without bounds, even when bounds are asked.
+  for (int bounds : {0, 1}) {
+    std::vector<Elem> e =
+        HistElems(Packets(r.c(), Read81(1, "HB", bounds, 0, r.HbTime(43) + 1800, -1)), 1);
+    EXPECT_EQ(Times(e), hours(range(44, 47))) << bounds;
+  }
+  // Text samples carry their text.
+  std::vector<Answer> a = Packets(r.c(), Read81(3, "HT", 0, 0, r.d1() + 11 * H1, r.d1() + 14 * H1));
+  ASSERT_EQ(a.size(), 1u);
+  std::vector<Elem> e = HistElems(a, 3);
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0].text, "пуск");
+  EXPECT_EQ(e[1].text, "стоп");
+  EXPECT_EQ(a[0].data.size(), 2 * HELEM_TEXT + e[0].text.size() + e[1].text.size() + 2);
+  // Logical samples carry their state.
+  e = HistElems(Packets(r.c(), Read81(2, "HL", 1, 0, r.d1() + 12 * H1 + 60, r.d1() + 12 * H1 + 120)), 2);
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0].value, 1.0);
+  EXPECT_EQ(e[1].value, 0.0);
+  EXPECT_EQ(e[1].time, r.d1() + 13 * H1);
+}
+
+TEST(NetGateHistory, ValuesAtTimeStamps) {
+  HistRun r;
+  double noon = r.d1() + 12 * H1;
+  struct AtCase {
+    double t;
+    int flags;
+    double value;
+  } numeric[] = {
+      {noon, 0, 10.0},                   // on a sample
+      {noon + 0.005, 0, 10.0},           // within 0.01 s after it
+      {noon + 300, 2, 15.0},             // interpolated
+      {noon + 1500, 6, 27.5},            // over the unusable sample at 12:20
+      {noon + 1200, 6, 25.0},            // on the unusable sample
+      {noon + 2400, 6, 30.0},            // after the last sample: held
+      {r.d2() + 12 * H1, 6, 30.0},       // the next day: found in the day file before
+      {r.d1() + 6 * H1, 1, 0.0},         // before all history
+  };
+  std::vector<double> ts;
+  for (const AtCase& k : numeric) ts.push_back(k.t);
+  for (int type : {1, 0}) {
+    std::vector<Answer> a = Packets(r.c(), AtTime86(type, "HV", ts));
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].h.msg_type, 86);
+    EXPECT_EQ(a[0].h.ret_code, 0);
+    EXPECT_EQ(a[0].h.packet_type, PACK_TYPE_LAST);
+    EXPECT_EQ(a[0].h.any1, int(ts.size()));
+    ASSERT_EQ(a[0].data.size(), ts.size() * VATE_SIZE);
+    for (size_t i = 0; i < ts.size(); ++i) {
+      const uint8_t* e = a[0].data.data() + i * VATE_SIZE;
+      EXPECT_EQ(e[VATE_FLAGS], numeric[i].flags) << i;
+      EXPECT_DOUBLE_EQ(NgwGetF64(e + VATE_VALUE), numeric[i].value) << i;
+    }
+  }
+  // Logical: the state held from the sample before, or the sample's own.
+  std::vector<Answer> a =
+      Packets(r.c(), AtTime86(2, "HL", {noon + 1800, r.d1() + 13 * H1, r.d1() + 11 * H1}));
+  ASSERT_EQ(a.size(), 1u);
+  ASSERT_EQ(a[0].data.size(), 3 * VATE_SIZE);
+  const uint8_t* d = a[0].data.data();
+  EXPECT_EQ(d[0], 2);
+  EXPECT_EQ(d[1], 1);
+  EXPECT_EQ(d[9], 0);
+  EXPECT_EQ(d[10], 0);
+  EXPECT_EQ(d[18], 1);
+  for (int i = 19; i < 27; ++i) EXPECT_EQ(d[i], 0);
+  // Text: the text held, and the empty text before all history.
+  a = Packets(r.c(), AtTime86(3, "HT", {noon + 1800, r.d1() + 11 * H1}));
+  ASSERT_EQ(a.size(), 1u);
+  std::string held = "пуск";
+  ASSERT_EQ(a[0].data.size(), VATE_TEXT + held.size() + 1 + VATE_TEXT + 1);
+  d = a[0].data.data();
+  EXPECT_EQ(d[0], 2);
+  EXPECT_EQ(NgwGetU16(d + 1), held.size() + 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(d + 3)), held);
+  d += VATE_TEXT + held.size() + 1;
+  EXPECT_EQ(d[0], 1);
+  EXPECT_EQ(NgwGetU16(d + 1), 1);
+  EXPECT_EQ(d[3], 0);
+  // 159 time stamps: 158 elements fill the first packet, the last one goes alone.
+  a = Packets(r.c(), AtTime86(1, "HV", std::vector<double>(159, noon)));
+  ASSERT_EQ(a.size(), 2u);
+  EXPECT_EQ(a[0].h.packet_type, PACK_TYPE_MORE);
+  EXPECT_EQ(a[0].h.any1, 158);
+  EXPECT_EQ(a[1].h.packet_type, PACK_TYPE_LAST);
+  EXPECT_EQ(a[1].h.packet_no, 2);
+  EXPECT_EQ(a[1].h.any1, 1);
+  EXPECT_EQ(a[1].data.size(), VATE_SIZE);
+}
+
+TEST(NetGateHistory, RefusesBadRequestsAndPointsWithoutHistory) {
+  HistRun r;
+  double s = r.d1(), e = r.d1() + 24 * H1;
+  std::vector<uint8_t> bad_len = Read81(1, "HB", 0, 0, s, e);
+  bad_len.push_back(0);                             // one byte more than the names
+  NgwPutI16(bad_len.data() + TCPPACK_OFF_DATA_LEN, int16_t(bad_len.size() - TCPPACK_HEADER));
+  std::vector<uint8_t> no_nul = Read81(1, "HB", 0, 0, s, e);
+  no_nul.back() = 'X';                              // point name not ended
+  // No group name at all: G 0 and the point right behind the fixed fields.
+  std::vector<uint8_t> g0(24, 0);
+  NgwPutF64(g0.data() + 8, s);
+  NgwPutF64(g0.data() + 16, e);
+  for (char ch : std::string("HB")) g0.push_back(uint8_t(ch));
+  g0.push_back(0);
+  g0 = Pack(81, 12, 1, 0, 3, g0);
+  struct BadCase {
+    const char* what;
+    std::vector<uint8_t> request;
+    int ret, any1;
+  } cases[] = {
+      {"80 start after end", Count80(1, "HB", e, s), -4, 7},
+      {"80 type 5", Count80(5, "HB", s, e), -4, 2},
+      {"80 not historised", Count80(1, "NH", s, e), -3, 0},
+      {"80 no such point", Count80(1, "NOPE", s, e), -2, 0},
+      {"81 data_len", bad_len, -4, 1},
+      {"81 name not ended", no_nul, -4, 6},
+      {"81 G 0", g0, -4, 4},
+      {"81 type 4", Read81(4, "HB", 0, 0, s, e), -4, 2},
+      {"81 not historised", Read81(1, "NH", 0, 0, s, e), -3, 0},
+      {"81 no such point", Read81(1, "NOPE", 0, 0, s, e), -2, 0},
+      {"81 no such group", Read81(1, "HB", 0, 0, s, e, "NOGROUP"), -2, 0},
+      {"86 no stamps", AtTime86(1, "HV", {}), -4, 7},
+      {"86 not historised", AtTime86(1, "NH", {s}), -3, 0},
+      {"86 type 5", AtTime86(5, "HV", {s}), -4, 2},
+  };
+  for (const BadCase& k : cases) {
+    std::vector<Answer> a = Packets(r.c(), k.request);
+    ASSERT_EQ(a.size(), 1u) << k.what;
+    EXPECT_EQ(a[0].h.ret_code, k.ret) << k.what;
+    EXPECT_EQ(a[0].h.any1, k.any1) << k.what;
+    EXPECT_EQ(a[0].h.data_len, 0) << k.what;
+    EXPECT_EQ(a[0].h.packet_type, PACK_TYPE_LAST) << k.what;
+  }
+  EXPECT_TRUE(r.run().LogHas("Log", "HIST_READ(81). Ответ: Для точки не задан 'Сбор истории'"));
+  // The connection still serves.
+  std::vector<Answer> a = Packets(r.c(), Count80(1, "HB", s, e));
+  ASSERT_EQ(a.size(), 1u);
+  EXPECT_EQ(NgwGetI32(a[0].data.data()), 25);
+}
+
+}  // namespace
