@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -217,6 +218,18 @@ TEST(Standby, PairSettlesRolesAndEveryChangeReachesTheStandby) {
   EXPECT_EQ(DbGetU16(cb.buf(), 18), index);  // the same index on both
   EXPECT_EQ(DbGetF64(cb.buf() + 196, RecHead::Value), 4.25);
 
+  // The messenger of a node takes access requests from its partner's node only.
+  {
+    int relay = qnx6_name_locate(kBeta.path().c_str(), "TWINLINK/T1");
+    ASSERT_GE(relay, 0);
+    uint8_t* req = cb.Request(REQ_AM_LOGIN, int(kAccessHeaderSize));
+    uint8_t answer[16];
+    errno = 0;
+    EXPECT_LT(MsgSend(relay, req, kAccessHeaderSize, answer, sizeof answer), 0);
+    EXPECT_EQ(errno, EPERM);
+    qnx6_vc_detach(relay);
+  }
+
   // Users: the bootstrap super-user adds one; the standby learns both through the messengers.
   ASSERT_EQ(AccessAsk(ca, REQ_AM_LOGIN, "admin", ""), kAccessOk);
   ASSERT_EQ(AccessAsk(ca, REQ_AM_ADD_USER, "op", "secret", 0x40), kAccessOk);
@@ -407,6 +420,49 @@ TEST(Standby, OneSlotEntryMirrorsWithTheOwnNode) {
   EXPECT_EQ(DbMsgCode(got.data() + 4), REQ_CREATE_GROUP);
   EXPECT_EQ(DbMsgNode(got.data() + 4), 4);
   EXPECT_EQ(DbMsgFlags(got.data() + 4) & DBMSG_FLAG_CLIENT, 0);
+  EXPECT_TRUE(zarn.Signal(SIGTERM));
+  EXPECT_EQ(zarn.Wait(10000), 0);
+}
+
+// The messenger started by the server pid (its child), or 0.
+pid_t MessengerOf(pid_t server) {
+  pid_t found = 0;
+  DIR* d = opendir("/proc");
+  if (!d) return 0;
+  while (dirent* e = readdir(d)) {
+    pid_t pid = pid_t(std::atoi(e->d_name));
+    if (pid <= 0) continue;
+    std::string stat = dovrel::test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    if (stat.find("(Twinlink)") == std::string::npos || close == std::string::npos) continue;
+    int ppid = 0;
+    char state = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == server)
+      found = pid;
+  }
+  closedir(d);
+  return found;
+}
+
+// When the messenger goes, the server's changes are acknowledged at once: nobody waits for a
+// standby that can no longer be fed.
+TEST(Standby, ChangesAreAcknowledgedWhenTheMessengerIsGone) {
+  ZarnTree tree;
+  tree.WritePlant(Plant(1, 1.5));
+  ::setenv("MVRNODE", "4", 1);
+  ::setenv("DOVREL_NODENAME", "delta", 1);
+  Child zarn = tree.StartServing({"-d", "-E", "-H"}, {"SRVRLIST=T1,[4]/net/delta"});
+  pid_t messenger = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (messenger = MessengerOf(zarn.pid())) > 0; }, 10000));
+  ASSERT_EQ(::kill(messenger, SIGKILL), 0);
+  Conn c(Node{"delta", 4});
+  ASSERT_TRUE(c.ok());
+  // Held replies would take ten seconds each and run the test out of time.
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_EQ(WriteValue(c, 4, i), 1) << i;
+    usleep(50 * 1000);
+  }
+  EXPECT_EQ(ReadValue(c, 4), 29.0);
   EXPECT_TRUE(zarn.Signal(SIGTERM));
   EXPECT_EQ(zarn.Wait(10000), 0);
 }
