@@ -84,6 +84,7 @@ uint64_t g_mirrored = 0, g_handed = 0, g_confirmed = 0;
 // Mirrored count at the end of the last full update: until the standby has had all of it, it is
 // not a copy yet and holding a client's reply would only delay it.
 uint64_t g_updateEnd = 0;
+bool g_pair = false;  // the own entry has two slots: there can be a standby to wait for
 
 struct HeldReply {
   int rcvid;
@@ -256,7 +257,7 @@ void QueueReset() {
 
 void ReplyAfterStandby(int rcvid, size_t bytes) {
   if (bytes > GnReceiveBufSize) bytes = GnReceiveBufSize;
-  if (g_confirmed >= g_mirrored || !GbBackupAvail || g_confirmed < g_updateEnd) {
+  if (!g_pair || g_confirmed >= g_mirrored || !GbBackupAvail || g_confirmed < g_updateEnd) {
     ReplyBuffer(rcvid, bytes);
     return;
   }
@@ -283,6 +284,7 @@ void RegistrationStartZarn() {
     return;
   }
   GbBackupAvail = 1;
+  g_pair = true;
   if ((e->slot[0].kind & SLOT_KIND_TCP) || (e->slot[1].kind & SLOT_KIND_TCP)) return;
   int own = getnid();
   int partner;

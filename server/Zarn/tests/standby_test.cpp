@@ -451,7 +451,8 @@ TEST(Standby, ChangesAreAcknowledgedWhenTheMessengerIsGone) {
   tree.WritePlant(Plant(1, 1.5));
   ::setenv("MVRNODE", "4", 1);
   ::setenv("DOVREL_NODENAME", "delta", 1);
-  Child zarn = tree.StartServing({"-d", "-E", "-H"}, {"SRVRLIST=T1,[4]/net/delta"});
+  // A pair whose partner is not running.
+  Child zarn = tree.StartServing({"-d", "-E", "-H"}, {"SRVRLIST=T1,[4]/net/delta,[5]/net/epsilon"});
   pid_t messenger = 0;
   ASSERT_TRUE(WaitUntil([&] { return (messenger = MessengerOf(zarn.pid())) > 0; }, 10000));
   ASSERT_EQ(::kill(messenger, SIGKILL), 0);
