@@ -206,7 +206,7 @@ QPolygonF CentredPolygon(const PhPoint_t* pts, int count, const PhPoint_t* pos,
   return poly;
 }
 
-void FillAndStroke(Target& t, const QPainterPath& path, unsigned flags, bool closed) {
+void FillAndStroke(Target& t, const QPainterPath& path, unsigned flags) {
   if ((flags & Pg_DRAW_FILL) && HasFill(*t.gc)) {
     t.p->setPen(Qt::NoPen);
     t.p->fillPath(path, ColourBrush(t.gc->fill, t.gc->fill_dither));
@@ -217,7 +217,6 @@ void FillAndStroke(Target& t, const QPainterPath& path, unsigned flags, bool clo
     if (std::max(1, t.gc->width) == 1 && pen.capStyle() == Qt::SquareCap)
       pen.setCapStyle(Qt::FlatCap);
     t.p->strokePath(path, pen);
-    (void)closed;
   }
 }
 
@@ -571,7 +570,7 @@ int PgDrawRoundRect(const PhRect_t* rect, const PhPoint_t* radius, unsigned flag
     t.p->setPen(Qt::NoPen);
     t.p->fillPath(fill, ColourBrush(t.gc->fill, t.gc->fill_dither));
   }
-  FillAndStroke(t, path, flags & ~Pg_DRAW_FILL, true);
+  FillAndStroke(t, path, flags & ~Pg_DRAW_FILL);
   return 0;
 }
 
@@ -613,7 +612,6 @@ int PgDrawPolygon(const PhPoint_t* points, int count, const PhPoint_t* pos, unsi
   if (!t.p) return t.clipped ? 0 : -1;
   flags = DefaultFlags(flags);
   QPolygonF poly = CentredPolygon(points, count, pos, flags & Pg_POLY_RELATIVE);
-  bool closed = (flags & Pg_CLOSED) || (flags & Pg_DRAW_FILL);
   if (count == 1) {
     t.p->fillRect(QRectF(poly[0].x() - 0.5, poly[0].y() - 0.5, 1, 1),
                   ColourBrush(t.gc->stroke, t.gc->stroke_dither));
@@ -627,7 +625,7 @@ int PgDrawPolygon(const PhPoint_t* points, int count, const PhPoint_t* pos, unsi
   if ((flags & Pg_DRAW_STROKE) && HasStroke(*t.gc)) {
     t.p->setBrush(Qt::NoBrush);
     t.p->setPen(MakePen(*t.gc));
-    if ((flags & Pg_CLOSED) || (closed && !(flags & Pg_DRAW_STROKE)))
+    if (flags & Pg_CLOSED)
       t.p->drawPolygon(poly);
     else
       t.p->drawPolyline(poly);
@@ -784,7 +782,7 @@ static int BevelBox(const PhRect_t* rect, const PhPoint_t* round, PgColor_t colo
     if (rounded) {
       QPainterPath line;
       line.addRoundedRect(QRectF(r.x() + 0.5, r.y() + 0.5, r.width() - 1, r.height() - 1), rx, ry);
-      FillAndStroke(t, line, Pg_DRAW_STROKE, true);
+      FillAndStroke(t, line, Pg_DRAW_STROKE);
     } else {
       StrokeRect(t.p, *t.gc, r);
     }
