@@ -1,6 +1,7 @@
 // Request transport: the header, location before and after attach, exchanges on the own node,
 // on an emulated second node and over TCP through Zarnd, time-outs, and the 30-second rescan.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -55,8 +56,18 @@ TEST(DatabaseMsgHeaderTest, EncodesLittleEndian) {
 
 class TransportTest : public ClientEnv {
  protected:
+  // Whether a 32-byte header and dataLength bytes fit the request buffer as it is now (it is
+  // NULL before attach and _GuMaxSize + DBMSG_MAX_HEADER bytes after).
+  static bool EchoFits(int dataLength) {
+    return GvpMessageBuffer && dataLength >= 0 &&
+           32 + static_cast<std::size_t>(dataLength) <= std::size_t(_GuMaxSize) + DBMSG_MAX_HEADER;
+  }
   // Fills a request with data bytes 0, 1, 2, ... and sends it.
   int SendEcho(int dataLength) {
+    if (!EchoFits(dataLength)) {
+      ADD_FAILURE() << dataLength << " data bytes do not fit the request buffer";
+      return DB_RESULT_DATA_TOO_LONG;
+    }
     _SetHeader(REQ_RECORD_COUNT, 0, 32, dataLength);
     for (int i = 0; i < dataLength; ++i) GvpMessageBuffer[32 + i] = static_cast<std::uint8_t>(i * 7);
     ServerListEntry* e = ZarnServerLoc(nullptr);
@@ -64,6 +75,7 @@ class TransportTest : public ClientEnv {
     return DoSend(e);
   }
   bool EchoCameBack(int dataLength) {
+    if (!EchoFits(dataLength)) return false;
     for (int i = 0; i < dataLength; ++i)
       if (GvpMessageBuffer[32 + i] != static_cast<std::uint8_t>(i * 7)) return false;
     return DbMsgStatus(GvpMessageBuffer) == 1 && DbMsgDataLength(GvpMessageBuffer) == dataLength;
@@ -325,8 +337,15 @@ TEST_F(TcpTransportTest, ReplyLongerThanTheBufferIsRefused) {
 TEST_F(TcpTransportTest, DaemonGoneGivesMinus10AndTheProcessLivesOn) {
   ServerListEntry* e = Attach();
   ASSERT_NE(e, nullptr);
+  int sock = e->slot[0].connection;
   zarnd_.Kill();
-  usleep(100 * 1000);  // its connection process ends with it
+  // Its connection process ends with it: the socket's far end closes.
+  EXPECT_TRUE(ts::WaitUntil(
+      [&] {
+        pollfd p{sock, POLLRDHUP, 0};
+        return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+      },
+      10000));
   EXPECT_EQ(SendEcho(10), DB_RESULT_SEND_FAILED);
   EXPECT_EQ(e->current, -1);
   EXPECT_EQ(SendEcho(10), DB_RESULT_NOT_LOCATED);  // rescanned at once: no daemon to connect to
