@@ -352,7 +352,12 @@ TEST(Standby, TakeOverLosesNoAcknowledgedWriteAndTheLostServerReturnsAsStandby) 
   EXPECT_EQ(ServerNode("T1"), kAlpha.number);
 
   constexpr int kWrites = 300;
+  auto first = std::chrono::steady_clock::now();
   for (int i = 1; i <= kWrites; ++i) ASSERT_EQ(WriteRawNumeric(nullptr, 4, i), 1) << i;
+  std::printf("%d read-for-update writes on the pair: %lld us each\n", kWrites,
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::steady_clock::now() - first).count() /
+                                     kWrites));
   // The active server dies right after the last acknowledgement.
   auto lost = std::chrono::steady_clock::now();
   a.Kill();
