@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "client/DatabaseMsgHeader.h"
+#include "client/RequestType.h"
 #include "client/faultlog.h"
 #include "client/paths.h"
 #include "client/serverlist.h"
@@ -90,15 +91,9 @@ class Tree {
     FreeDatabase();
   }
 
-  // The server as node 1; waits for its name.
-  ts::Child StartServer() {
-    ts::Child c(ts::BinPath("Zarn"), {"-d", "-H", "-E"},
-                {"CONFPATH=" + conf_, "MVRPATH=" + mvr_, std::string("SRVRNAME=") + kServer,
-                 "SRVRLIST=", "MVRNODE=1", "DOVREL_NODENAME=node1"});
-    EXPECT_TRUE(c.ok());
-    EXPECT_TRUE(ts::WaitForName(std::string("MRTDBS/") + kServer, 15000));
-    return c;
-  }
+  // The server as node 1; waits until it serves: its name is registered early, and until
+  // the messenger's verdict is in, clients are refused.
+  ts::Child StartServer();
 
   // This process as node n ("node<n>"), attached afresh to the server on node 1.
   bool AttachAs(int node) {
@@ -163,5 +158,22 @@ class RawClient {
   int coid_ = -1;
   std::vector<uint8_t> buf_ = std::vector<uint8_t>(ZARN_MAX_MESSAGE);
 };
+
+inline ts::Child Tree::StartServer() {
+  ts::Child c(ts::BinPath("Zarn"), {"-d", "-H", "-E"},
+              {"CONFPATH=" + conf_, "MVRPATH=" + mvr_, std::string("SRVRNAME=") + kServer,
+               "SRVRLIST=", "MVRNODE=1", "DOVREL_NODENAME=node1"});
+  EXPECT_TRUE(c.ok());
+  EXPECT_TRUE(ts::WaitForName(std::string("MRTDBS/") + kServer, 15000));
+  bool serving = ts::WaitUntil(
+      [] {
+        RawClient probe;
+        probe.Request(REQ_ACTIVE_OR_STANDBY, 20, 1);
+        return probe.ok() && probe.Send(20) == 20;
+      },
+      15000);
+  EXPECT_TRUE(serving);
+  return c;
+}
 
 }  // namespace am_test
