@@ -151,12 +151,17 @@ TEST(ZarnServer, HistoryRequestsGoToTheReaderOrAreBusy) {
     pid_t reader = ForkReader(1);
     EXPECT_TRUE(AnsweredByReader(c));
     // The next request is handed over and the reader dies with it: the client gets busy.
-    usleep(200 * 1000);
-    c.Request(REQ_HIST_READ, 248);
-    EXPECT_EQ(c.Send(248), 16);
-    EXPECT_EQ(c.status(), 10);
+    // Until the reader has announced itself again, requests are answered busy at once too:
+    // ask until it has taken one and ended.
     int status = 0;
-    EXPECT_EQ(waitpid(reader, &status, 0), reader);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          c.Request(REQ_HIST_READ, 248);
+          EXPECT_EQ(c.Send(248), 16);
+          EXPECT_EQ(c.status(), 10);
+          return waitpid(reader, &status, WNOHANG) == reader;
+        },
+        10000));
     // The next process that announces itself is the reader now.
     pid_t second = ForkReader(100);
     EXPECT_TRUE(AnsweredByReader(c));
