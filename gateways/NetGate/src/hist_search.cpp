@@ -4,6 +4,8 @@
 // The historian's export returns the samples inside the asked window only, so a search that
 // finds nothing in its first small window looks through the rest of that day and then through
 // the earlier (or later) day files one by one, each from its near end in growing windows.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "client/DatabaseMsgHeader.h"
 #include "client/histread.h"
 #include "client/menus.h"
+#include "client/transport.h"
 #include "gateways/NetGate/TcpPack.h"
 #include "gateways/NetGate/netgate.h"
 #include "gateways/NetGate/ngwhist.h"
@@ -25,6 +29,8 @@ namespace {
 constexpr double kDayLast = 86399.999;   // the last moment of a day file
 constexpr double kMinTime = 0.001;       // exports need a start above 0
 constexpr int kAfterCount = 100;         // samples asked by the right-bound search
+constexpr int kBusyRepeats = 10;         // a busy historian is asked again this often
+constexpr useconds_t kBusyPauseUs = 100 * 1000;
 
 double Now() {
   timespec ts{};
@@ -91,8 +97,9 @@ int LastInWindow(Search& s, double start, double end, double t, bool strict, std
   }
 }
 
-// The last qualifying sample of [lo, hi], looked for from hi back in windows that grow eight
-// times each step, so a sparse day costs a handful of exports and a dense one few pages.
+// The last qualifying sample of [lo, hi], looked for from hi back in windows that grow 16
+// times each step (a minute, then a quarter of an hour, ...), so an empty day costs four
+// exports and a dense one finds its sample in the first.
 int LastInRange(Search& s, double lo, double hi, double t, bool strict, std::uint8_t* elem,
                 int* size) {
   double now = Now();
@@ -100,7 +107,7 @@ int LastInRange(Search& s, double lo, double hi, double t, bool strict, std::uin
   if (hi > t) hi = t;
   if (lo < kMinTime) lo = kMinTime;
   if (!(hi >= lo)) return 0;
-  double width = 1.0;
+  double width = 60.0;
   double end = hi;
   for (;;) {
     double start = end - width < lo ? lo : end - width;
@@ -108,7 +115,7 @@ int LastInRange(Search& s, double lo, double hi, double t, bool strict, std::uin
     if (r != 0) return r;
     if (start <= lo) return 0;
     end = start;
-    width *= 8;
+    width *= 16;
   }
 }
 
@@ -175,6 +182,14 @@ int SearchBack(Search& s, double wstart, double wend, double t, bool strict, std
 std::vector<double> MenuDays() {
   std::vector<double> days;
   char* menu = HistFileMenu(GszServerName);
+  // The reader serves one request at a time and answers busy in between: asked again like the
+  // history reads are.
+  for (int again = 0; !menu && again < kBusyRepeats && GvpMessageBuffer &&
+                      DbMsgStatus(GvpMessageBuffer) == DB_STATUS_BUSY;
+       ++again) {
+    usleep(kBusyPauseUs);
+    menu = HistFileMenu(GszServerName);
+  }
   if (!menu) return days;
   const char* p = menu;
   while (*p) {

@@ -51,13 +51,13 @@ struct HistPlantRecord {
 };
 
 // Group PLANT: numeric HN (3000 samples 10 s apart), HB (hourly over two days), HV (four
-// samples, one unusable), logical HL, text HT, numeric HE (historised, no history) and NH
-// (not historised).
+// samples, one unusable), logical HL, text HT, multi-state HM, numeric HE (historised, no
+// history) and NH (not historised).
 const HistPlantRecord kPlant[] = {
     {"HN", 1, 1, RecordFlag::Historian}, {"HB", 1, 2, RecordFlag::Historian},
     {"HV", 1, 3, RecordFlag::Historian}, {"HL", 2, 4, RecordFlag::Historian},
     {"HT", 3, 5, RecordFlag::Historian}, {"HE", 1, 6, RecordFlag::Historian},
-    {"NH", 1, 7, 0},
+    {"NH", 1, 7, 0},         {"HM", 6, 8, RecordFlag::Historian},
 };
 
 class HistRun {
@@ -67,8 +67,11 @@ class HistRun {
     d1_ = DayStart(6);
     d2_ = DayStart(5);
     d3_ = DayStart(4);
+    // The test types and a multi-state type.
+    EXPECT_TRUE(WriteFile(run_.tree().conf() + "/../mvr/default/RecTypes.dat",
+                          std::string(zarn_test::kRecTypes) + "MultiState,6,304,6\n"));
     WriteDatabase();
-    std::vector<Sample> hn, hb, hv, hl, ht, nh;
+    std::vector<Sample> hn, hb, hv, hl, ht, hm, nh;
     for (int i = 0; i < 3000; ++i) hn.push_back({HnTime(i), double(i)});
     for (int h = 0; h < 48; ++h) hb.push_back({HbTime(h), double(h)});
     hv = {{d1_ + 12 * H1, 10.0},
@@ -78,6 +81,7 @@ class HistRun {
     hl = {{d1_ + 12 * H1, 1}, {d1_ + 13 * H1, 0}};
     ht = {{d1_ + 12 * H1, 0, RecordFlag::Historian, "пуск"},
           {d1_ + 13 * H1, 0, RecordFlag::Historian, "стоп"}};
+    hm = {{d1_ + 12 * H1, 3}, {d1_ + 13 * H1, 5}};
     nh = {{d3_ + 12 * H1, 5.0}};   // a day file the other points have nothing in
     WriteHistory(1, 1, hn);
     WriteHistory(2, 1, hb);
@@ -85,6 +89,7 @@ class HistRun {
     WriteHistory(4, 2, hl);
     WriteHistory(5, 3, ht);
     WriteHistory(7, 1, nh);
+    WriteHistory(8, 6, hm);
     zarn_ = run_.tree().StartServing({"-d"}, {"SRVRLIST=T1,[0]/net/ngwnode"});
     ngw_ = run_.Start();
     client_ = std::make_unique<TcpClient>(run_.port());
@@ -135,7 +140,7 @@ class HistRun {
       std::string rec(histfile::StoredSize(type), '\0');
       uint8_t* p = reinterpret_cast<uint8_t*>(rec.data());
       std::memcpy(p + RecHead::TimeStamp - 4, &s.time, 8);
-      if (type == 2) p[RecHead::State - 4] = uint8_t(s.value);
+      if (type == 2 || type == 6) p[RecHead::State - 4] = uint8_t(s.value);
       else std::memcpy(p + RecHead::Value - 4, &s.value, 8);
       std::memcpy(p + RecHead::Flags - 4, &s.flags, 4);
       uint16_t quality = 7;
@@ -255,7 +260,7 @@ std::vector<Elem> HistElems(const std::vector<Answer>& packets, int type) {
         EXPECT_EQ(len, x.text.size() + 1);
         x.size = HELEM_TEXT + len;
       } else {
-        x.value = type == 2 ? e[HELEM_VALUE] : NgwGetF64(e + HELEM_VALUE);
+        x.value = type == 2 || type == 6 ? e[HELEM_VALUE] : NgwGetF64(e + HELEM_VALUE);
         x.size = HELEM_SIZE;
       }
       at += x.size;
@@ -408,6 +413,11 @@ TEST(NetGateHistory, ReadsAcrossDayFilesForwardAndBackward) {
   EXPECT_EQ(e[0].value, 1.0);
   EXPECT_EQ(e[1].value, 0.0);
   EXPECT_EQ(e[1].time, r.d1() + 13 * H1);
+  // Multi-state samples carry their state byte.
+  e = HistElems(Packets(r.c(), Read81(6, "HM", 0, 0, r.d1() + 11 * H1, r.d1() + 14 * H1)), 6);
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0].value, 3.0);
+  EXPECT_EQ(e[1].value, 5.0);
 }
 
 TEST(NetGateHistory, ValuesAtTimeStamps) {
@@ -455,6 +465,12 @@ TEST(NetGateHistory, ValuesAtTimeStamps) {
   EXPECT_EQ(d[10], 0);
   EXPECT_EQ(d[18], 1);
   for (int i = 19; i < 27; ++i) EXPECT_EQ(d[i], 0);
+  // Multi-state: the state held.
+  a = Packets(r.c(), AtTime86(6, "HM", {noon + 1800}));
+  ASSERT_EQ(a.size(), 1u);
+  ASSERT_EQ(a[0].data.size(), VATE_SIZE);
+  EXPECT_EQ(a[0].data[0], 2);
+  EXPECT_EQ(a[0].data[1], 3);
   // Text: the text held, and the empty text before all history.
   a = Packets(r.c(), AtTime86(3, "HT", {noon + 1800, r.d1() + 11 * H1}));
   ASSERT_EQ(a.size(), 1u);
@@ -510,6 +526,8 @@ TEST(NetGateHistory, RefusesBadRequestsAndPointsWithoutHistory) {
       {"81 not historised", Read81(1, "NH", 0, 0, s, e), -3, 0},
       {"81 no such point", Read81(1, "NOPE", 0, 0, s, e), -2, 0},
       {"81 no such group", Read81(1, "HB", 0, 0, s, e, "NOGROUP"), -2, 0},
+      // A start that is no number fails in the historian's export: -5 with its error.
+      {"81 start NaN", Read81(1, "HB", 0, 0, std::nan(""), e), -5, 28154},
       {"86 no stamps", AtTime86(1, "HV", {}), -4, 7},
       {"86 not historised", AtTime86(1, "NH", {s}), -3, 0},
       {"86 type 5", AtTime86(5, "HV", {s}), -4, 2},
