@@ -379,11 +379,26 @@ TEST(NetGate, RefusesDescriptorsBeyondItsTable) {
   Child zarn = run.StartServer();
   Child ngw = run.Start();
   // Descriptors 0..255 are served; the connections beyond are accepted and closed at once.
+  // One connection at a time, each answered (or closed) before the next: a burst would
+  // overflow the short listen queue and wait out the peer's connect retries.
   std::vector<std::unique_ptr<TcpClient>> clients;
+  int served = 0, refused = 0;
   for (int i = 0; i < 270; ++i) {
     clients.push_back(std::make_unique<TcpClient>(run.port()));
-    ASSERT_TRUE(clients.back()->ok()) << i;
+    TcpClient& c = *clients.back();
+    ASSERT_TRUE(c.ok()) << i;
+    Answer a;
+    if (refused == 0 && c.Send(Pack(63, i)) && c.Read(a)) {
+      EXPECT_EQ(a.h.pack_ID, i);
+      ++served;
+    } else {
+      EXPECT_TRUE(c.Closed()) << i;  // once one is refused, so is every later one
+      ++refused;
+    }
   }
+  EXPECT_GT(served, 200);
+  EXPECT_LT(served, 256);
+  EXPECT_GT(refused, 0);
   EXPECT_TRUE(clients.back()->Closed());
   EXPECT_TRUE(run.LogHas("Err", "слишком велик. Допустимый максимум=255"));
   Answer a;
