@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -46,13 +47,15 @@ bool SendAll(int s, const std::vector<std::uint8_t>& m) {
   return send(s, m.data(), m.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(m.size());
 }
 
-// Everything the peer sends within ms (until it pauses that long or closes).
+// Everything the peer sends (until it pauses ms after its first bytes, or closes).
 std::vector<std::uint8_t> ReadFor(int s, int ms, bool* closed = nullptr) {
   std::vector<std::uint8_t> got;
   if (closed) *closed = false;
   for (;;) {
+    // The first bytes (or the close) may be slow on a loaded machine; once they came, ms of
+    // silence ends the reply.
     pollfd p{s, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0) break;
+    if (poll(&p, 1, got.empty() ? std::max(ms, 10000) : ms) <= 0) break;
     std::uint8_t b[70000];
     ssize_t n = recv(s, b, sizeof b, 0);
     if (n <= 0) {
