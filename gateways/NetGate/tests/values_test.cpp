@@ -89,6 +89,16 @@ std::vector<PlantPoint> Plant() {
          d.PutText(288, 21, "м3 за сутки");
        }},
       {"PLANT", 6, "M1", [](RecordData& d) { d.Put<std::uint8_t>(RecHead::State, 2); }},
+      {"PLANT", 3, "S_CTRL",
+       [](RecordData& d) {
+         d.Put<std::int16_t>(kControlLink, 1);
+         d.Put<std::uint16_t>(CommonRec::IoServerId, kIos);
+       }},
+      {"PLANT", 6, "M_CTRL",
+       [](RecordData& d) {
+         d.Put<std::int16_t>(kControlLink, 1);
+         d.Put<std::uint16_t>(CommonRec::IoServerId, kIos);
+       }},
   };
 }
 
@@ -420,6 +430,8 @@ TEST_F(Values, WritesAndControlsFollowRightsAndThePoint) {
       {"logical control", 0, 2, "L_CTRL", StateValue(1), "both", 1, 0},
       {"multi-state takes 0-255", 0, 6, "M1", StateValue(200), "writer", 0, 0},
       {"text", 0, 3, "S1", TextValue("новый текст"), "writer", 0, 0},
+      {"text control", 0, 3, "S_CTRL", TextValue("команда"), "ctrl", 1, 0},
+      {"multi-state control", 0, 6, "M_CTRL", StateValue(9), "ctrl", 1, 0},
       {"accumulator mode is no control link", 0, 4, "A1", NumberValue(7), "ctrl", -9, 5},
       {"accumulator written directly", 0, 4, "A1", NumberValue(7), "both", 0, 0},
       {"limit without the write right", 3, 1, "N_LIMITS", NumberValue(1), "ctrl", -9, 2},
@@ -461,6 +473,12 @@ TEST_F(Values, WritesAndControlsFollowRightsAndThePoint) {
   std::vector<std::uint8_t> s1 = ReadRecord(IndexOf("PLANT", 3, "S1"), 3, 592);
   ASSERT_FALSE(s1.empty());
   EXPECT_EQ(Text(s1, TextRec::Value, 304), "новый текст");
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        std::vector<std::uint8_t> r = ReadRecord(IndexOf("PLANT", 3, "S_CTRL"), 3, 592);
+        return !r.empty() && Text(r, TextRec::Value, 304) == "команда";
+      },
+      10000));
   std::vector<std::uint8_t> lim = ReadRecord(IndexOf("PLANT", 1, "N_LIMITS"), 1, 472);
   ASSERT_FALSE(lim.empty());
   RecordData ld(lim.data(), lim.size());
