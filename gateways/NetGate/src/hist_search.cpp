@@ -97,9 +97,23 @@ int LastInWindow(Search& s, double start, double end, double t, bool strict, std
   }
 }
 
-// The last qualifying sample of [lo, hi], looked for from hi back in windows that grow 16
-// times each step (a minute, then a quarter of an hour, ...), so an empty day costs four
-// exports and a dense one finds its sample in the first.
+// The last qualifying sample of an export, scanned from its newest. 1 found, 0 none.
+int ScanLast(Search& s, const HistExportBuffer* b, int n, double t, bool strict,
+             std::uint8_t* elem, int* size) {
+  for (int i = n - 1; i >= 0; --i) {
+    if (s.log) LogScan(s, b, i);
+    double ti = SampleTime(b, i);
+    if (strict ? ti < t : ti <= t) {
+      *size = put_hist_rec(b, elem, i, s.type);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// The last qualifying sample of [lo, hi]. One export answers it unless it ended early (a
+// dense range); then the newest samples are looked for from hi back in windows that grow 16
+// times each step (a minute, a quarter of an hour, ...) down to where that export ended.
 int LastInRange(Search& s, double lo, double hi, double t, bool strict, std::uint8_t* elem,
                 int* size) {
   double now = Now();
@@ -107,16 +121,28 @@ int LastInRange(Search& s, double lo, double hi, double t, bool strict, std::uin
   if (hi > t) hi = t;
   if (lo < kMinTime) lo = kMinTime;
   if (!(hi >= lo)) return 0;
-  double width = 60.0;
-  double end = hi;
-  for (;;) {
-    double start = end - width < lo ? lo : end - width;
-    int r = LastInWindow(s, start, end, t, strict, elem, size);
-    if (r != 0) return r;
-    if (start <= lo) return 0;
-    end = start;
-    width *= 16;
+  HistExportBuffer* b = ngw_hist_export(s.index, s.type, lo, hi, 0, s.kind, &s.err);
+  if (!b) return -1;
+  int n = Returned(b);
+  double last = n > 0 ? SampleTime(b, n - 1) : hi;
+  if (n >= ngw_hist_chunk(s.type) && last < hi) {
+    double width = 60.0;
+    double end = hi;
+    for (;;) {
+      double start = end - width < last ? last : end - width;
+      int r = LastInWindow(s, start, end, t, strict, elem, size);
+      if (r != 0) {
+        std::free(b);
+        return r;
+      }
+      if (start <= last) break;
+      end = start;
+      width *= 16;
+    }
   }
+  int r = ScanLast(s, b, n, t, strict, elem, size);
+  std::free(b);
+  return r;
 }
 
 // The first sample of [start, end] with time above t, paging forward when the export ends

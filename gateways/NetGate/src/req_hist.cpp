@@ -366,6 +366,7 @@ void GetHistInfo(int sock) {
       std::free(b);
       if (!more) break;
       start = last + 0.1;
+      if (start > Now()) break;   // nothing can lie beyond now; the export would refuse it
     }
   }
   int data_len = 0;

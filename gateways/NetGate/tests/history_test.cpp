@@ -51,13 +51,14 @@ struct HistPlantRecord {
 };
 
 // Group PLANT: numeric HN (3000 samples 10 s apart), HB (hourly over two days), HV (four
-// samples, one unusable), logical HL, text HT, multi-state HM, numeric HE (historised, no
-// history) and NH (not historised).
+// samples, one unusable), logical HL, text HT, multi-state HM, text HX (200 samples a minute
+// apart), numeric HE (historised, no history) and NH (not historised).
 const HistPlantRecord kPlant[] = {
     {"HN", 1, 1, RecordFlag::Historian}, {"HB", 1, 2, RecordFlag::Historian},
     {"HV", 1, 3, RecordFlag::Historian}, {"HL", 2, 4, RecordFlag::Historian},
     {"HT", 3, 5, RecordFlag::Historian}, {"HE", 1, 6, RecordFlag::Historian},
     {"NH", 1, 7, 0},         {"HM", 6, 8, RecordFlag::Historian},
+    {"HX", 3, 9, RecordFlag::Historian},
 };
 
 class HistRun {
@@ -90,6 +91,10 @@ class HistRun {
     WriteHistory(5, 3, ht);
     WriteHistory(7, 1, nh);
     WriteHistory(8, 6, hm);
+    std::vector<Sample> hx;
+    for (int i = 0; i < 200; ++i)
+      hx.emplace_back(HxTime(i), 0, RecordFlag::Historian, HxText(i));
+    WriteHistory(9, 3, hx);
     zarn_ = run_.tree().StartServing({"-d"}, {"SRVRLIST=T1,[0]/net/ngwnode"});
     ngw_ = run_.Start();
     client_ = std::make_unique<TcpClient>(run_.port());
@@ -101,6 +106,9 @@ class HistRun {
 
   double HnTime(int i) const { return d0_ + H1 + 10.0 * i; }
   double HbTime(int h) const { return d1_ + h * H1; }
+  double HxTime(int i) const { return d0_ + 12 * H1 + 60.0 * i; }
+  // Long texts: a few elements fill a packet.
+  static std::string HxText(int i) { return "текст " + std::to_string(i) + std::string(180, '.'); }
   double d1() const { return d1_; }
   double d2() const { return d2_; }
   double d3() const { return d3_; }
@@ -223,7 +231,7 @@ std::vector<Answer> Packets(TcpClient& c, const std::vector<uint8_t>& request) {
   if (!c.Send(request)) return out;
   for (int i = 0; i < 5000; ++i) {
     Answer a;
-    if (!c.Read(a, 20000)) {
+    if (!c.Read(a, 30000)) {
       ADD_FAILURE() << "answer cut after " << out.size() << " packets";
       break;
     }
@@ -322,6 +330,18 @@ TEST(NetGateHistory, CountsAndForwardReadsAcrossPackets) {
     ASSERT_EQ(e[i].value, double(i)) << i;
   }
   EXPECT_EQ(e[0].flags, int32_t(RecordFlag::Historian));
+
+  // Text samples go 150 to an export: 200 are counted and read whole, in time order.
+  a = Packets(r.c(), Count80(3, "HX", r.HxTime(0), r.HxTime(199)));
+  ASSERT_EQ(a.size(), 1u);
+  EXPECT_EQ(NgwGetI32(a[0].data.data()), 200);
+  a = Packets(r.c(), Read81(3, "HX", 0, 0, r.HxTime(0) - 1, r.HxTime(199)));
+  e = HistElems(a, 3);
+  ASSERT_EQ(e.size(), 200u);
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_EQ(e[i].time, r.HxTime(i));
+    EXPECT_EQ(e[i].text, HistRun::HxText(i));
+  }
 
   // Limit 10 with bounds: the left bound and nine samples, any2 1, no right bound.
   a = Packets(r.c(), Read81(1, "HN", 1, 10, r.HnTime(0) + 5, r.HnTime(500)));
@@ -453,6 +473,26 @@ TEST(NetGateHistory, ValuesAtTimeStamps) {
       EXPECT_DOUBLE_EQ(NgwGetF64(e + VATE_VALUE), numeric[i].value) << i;
     }
   }
+  // A dense day: the sample before a time is found behind 1600 others.
+  struct DenseCase {
+    double t;
+    int flags;
+    double value;
+  } dense[] = {
+      {r.HnTime(1234) + 5, 2, 1234.5},
+      {r.HnTime(2999) + H1, 6, 2999.0},
+      {r.d1() + H1, 6, 2999.0},
+  };
+  ts.clear();
+  for (const DenseCase& k : dense) ts.push_back(k.t);
+  std::vector<Answer> hn = Packets(r.c(), AtTime86(1, "HN", ts));
+  ASSERT_EQ(hn.size(), 1u);
+  ASSERT_EQ(hn[0].data.size(), ts.size() * VATE_SIZE);
+  for (size_t i = 0; i < ts.size(); ++i) {
+    const uint8_t* e = hn[0].data.data() + i * VATE_SIZE;
+    EXPECT_EQ(e[VATE_FLAGS], dense[i].flags) << i;
+    EXPECT_DOUBLE_EQ(NgwGetF64(e + VATE_VALUE), dense[i].value) << i;
+  }
   // Logical: the state held from the sample before, or the sample's own.
   std::vector<Answer> a =
       Packets(r.c(), AtTime86(2, "HL", {noon + 1800, r.d1() + 13 * H1, r.d1() + 11 * H1}));
@@ -484,15 +524,21 @@ TEST(NetGateHistory, ValuesAtTimeStamps) {
   EXPECT_EQ(d[0], 1);
   EXPECT_EQ(NgwGetU16(d + 1), 1);
   EXPECT_EQ(d[3], 0);
-  // 159 time stamps: 158 elements fill the first packet, the last one goes alone.
-  a = Packets(r.c(), AtTime86(1, "HV", std::vector<double>(159, noon)));
+  // Eight long texts: seven fill the first packet, the last one goes alone.
+  std::string text = HistRun::HxText(5);
+  size_t size = VATE_TEXT + text.size() + 1;
+  ASSERT_EQ(TCPPACK_MAX_DATA / size, 7u);
+  a = Packets(r.c(), AtTime86(3, "HX", std::vector<double>(8, r.HxTime(5))));
   ASSERT_EQ(a.size(), 2u);
   EXPECT_EQ(a[0].h.packet_type, PACK_TYPE_MORE);
-  EXPECT_EQ(a[0].h.any1, 158);
+  EXPECT_EQ(a[0].h.any1, 7);
+  EXPECT_EQ(a[0].data.size(), 7 * size);
   EXPECT_EQ(a[1].h.packet_type, PACK_TYPE_LAST);
   EXPECT_EQ(a[1].h.packet_no, 2);
   EXPECT_EQ(a[1].h.any1, 1);
-  EXPECT_EQ(a[1].data.size(), VATE_SIZE);
+  ASSERT_EQ(a[1].data.size(), size);
+  EXPECT_EQ(a[1].data[0], 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(a[1].data.data() + VATE_TEXT)), text);
 }
 
 TEST(NetGateHistory, RefusesBadRequestsAndPointsWithoutHistory) {
