@@ -114,6 +114,7 @@ class HistRun {
   double d3() const { return d3_; }
   TcpClient& c() { return *client_; }
   NetGateRun& run() { return run_; }
+  void StopServer() { zarn_.Kill(); }
 
  private:
   void WriteDatabase() {
@@ -591,6 +592,15 @@ TEST(NetGateHistory, RefusesBadRequestsAndPointsWithoutHistory) {
   std::vector<Answer> a = Packets(r.c(), Count80(1, "HB", s, e));
   ASSERT_EQ(a.size(), 1u);
   EXPECT_EQ(NgwGetI32(a[0].data.data()), 25);
+  // Without the server: -1 for every history request.
+  r.StopServer();
+  for (const std::vector<uint8_t>& req :
+       {Count80(1, "HB", s, e), Read81(1, "HB", 0, 0, s, e), AtTime86(1, "HV", {s})}) {
+    a = Packets(r.c(), req);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].h.ret_code, -1) << a[0].h.msg_type;
+    EXPECT_EQ(a[0].h.data_len, 0) << a[0].h.msg_type;
+  }
 }
 
 }  // namespace
