@@ -126,6 +126,9 @@ int ReplyRecord(uint8_t* msg, int32_t number, const MsgEntry& e) {
   std::memcpy(record.text, e.text.data(), n);
   record.text[n] = '\0';
   record.length = static_cast<int32_t>(strlen(record.text));
+  // The request's header size places the record: it must fit the buffer behind it.
+  if (static_cast<size_t>(DbMsgHeaderSize(msg)) + MsgTextDataLength(record.length) > ZARN_MAX_MESSAGE)
+    return Reply(msg, 0, 0);
   const int size = EncodeMsgTextRecord(record, msg + DbMsgHeaderSize(msg));
   return Reply(msg, 1, size);
 }

@@ -229,6 +229,22 @@ TEST_F(MsgStoreTest, ReadAndBrowseRequests) {
   EXPECT_EQ(DbMsgDataLength(msg.data()), 0);
 }
 
+// A header that leaves no room for the record after it: refused, nothing written past the
+// receive buffer.
+TEST_F(MsgStoreTest, ReplyRecordStaysInsideTheBuffer) {
+  WriteText(Default("GUIMessages"), "5,10,five\n");
+  LoadAllMsgFiles();
+  for (int type : {REQ_MSG_GET, REQ_MSG_GET_NEXT}) {
+    auto msg = Request(type, {});
+    const size_t header = ZARN_MAX_MESSAGE - 4;
+    DbMsgSetHeaderSize(msg.data(), header);
+    DbMsgSetDataLength(msg.data(), 4);
+    DbPutI32(msg.data(), header, type == REQ_MSG_GET ? 5 : 0);
+    EXPECT_EQ(type == REQ_MSG_GET ? MMGetMsg(msg.data()) : MMGetNextMsg(msg.data()), 0) << type;
+    EXPECT_EQ(DbMsgDataLength(msg.data()), 0) << type;
+  }
+}
+
 TEST_F(MsgStoreTest, StoreDeleteReloadAndSave) {
   WriteText(Default("GUIMessages"), "10,1,ten\n30,3,thirty\n28045,0,server own\n");
   LoadAllMsgFiles();
