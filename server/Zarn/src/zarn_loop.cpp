@@ -474,7 +474,13 @@ void ReceiveLoop() {
         continue;
       }
     }
-    if (info.msglen < 16) std::memset(Buf + info.msglen, 0, 16 - size_t(info.msglen));
+    // What the sender did not send reads as zeros, never as what an earlier request or reply
+    // left in the buffer: up to the length its header claims, and over the fixed-size replies.
+    size_t received = size_t(info.srcmsglen > info.msglen ? info.srcmsglen : info.msglen);
+    if (received > GnReceiveBufSize) received = GnReceiveBufSize;
+    size_t claimed = received < 16 ? 16 : ReceivedLength();
+    size_t clear = claimed > kCtrlRefuseReply ? claimed : kCtrlRefuseReply;
+    if (clear > received) std::memset(Buf + received, 0, clear - received);
     GcpCurrentRequest = Buf;
     Dispatch(rcvid, info);
     GcpCurrentRequest = nullptr;

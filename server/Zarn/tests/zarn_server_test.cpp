@@ -77,6 +77,15 @@ TEST(ZarnServer, StartsWithItsTasksAndAnswersTheLoopRequests) {
     EXPECT_EQ(std::vector<uint8_t>(c.buf(), c.buf() + 112), sent) << type;
   }
 
+  // A request that claims more data than it carries: the echo holds zeros there, never what
+  // an earlier request left in the server's buffer.
+  uint8_t* filled = c.Request(246, 16, 1000);
+  std::memset(filled + 16, 0xAB, 1000);
+  ASSERT_EQ(c.Send(1016), 1016);
+  c.Request(246, 16, 1000);
+  ASSERT_EQ(c.Send(16), 1016);
+  EXPECT_EQ(std::vector<uint8_t>(c.buf() + 16, c.buf() + 1016), std::vector<uint8_t>(1000, 0));
+
   // Users and access from an impossible node: type 111, echoed.
   for (int node : {0, 257}) {
     c.Request(REQ_AM_LOGOUT, 16);
