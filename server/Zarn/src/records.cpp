@@ -60,6 +60,20 @@ size_t DataRoom(size_t headerSize) {
   return headerSize < GnReceiveBufSize ? GnReceiveBufSize - headerSize : 0;
 }
 
+// A copy of a bulk request's entries, which the reply overwrites: allocated once, not per
+// request.
+uint8_t* BulkWork() {
+  static uint8_t* work = nullptr;
+  if (!work) {
+    work = static_cast<uint8_t*>(std::malloc(GnReceiveBufSize));
+    if (!work) {
+      ZarnFaultLog(28009);
+      std::exit(-1);
+    }
+  }
+  return work;
+}
+
 }  // namespace
 
 void SetUserOfNode(UserOfNodeFn fn) { g_userOfNode = fn; }
@@ -253,16 +267,12 @@ int MultipleReadRecord(uint8_t* request) {
   size_t hs = DbMsgHeaderSize(request), dl = DbMsgDataLength(request);
   if (hs > GnReceiveBufSize) return 0;
   if (dl > GnReceiveBufSize - hs) dl = GnReceiveBufSize - hs;
-  std::vector<uint8_t> entries;
-  try {
-    entries.assign(request + hs, request + hs + dl);
-  } catch (...) {
-    return 0;
-  }
+  uint8_t* entries = BulkWork();
+  std::memcpy(entries, request + hs, dl);
   SetReplySizes(request, DBMSG_HEADER_SIZE, 0);
-  size_t n = entries.size() / RecAddr::Size, total = 0;
+  size_t n = dl / RecAddr::Size, total = 0;
   for (size_t i = 0; i < n; ++i) {
-    const uint8_t* e = entries.data() + i * RecAddr::Size;
+    const uint8_t* e = entries + i * RecAddr::Size;
     uint8_t type = uint8_t(DbGetI16(e, RecAddr::RecordType));
     int32_t s = GetGlobRecordSize(type);
     size_t size = s > 0 ? size_t(s) : 0;
@@ -282,14 +292,7 @@ int MultipleReadRecord(uint8_t* request) {
 }
 
 int BlockReadByIndex(uint8_t* request) {
-  static uint8_t* work = nullptr;
-  if (!work) {
-    work = static_cast<uint8_t*>(std::malloc(GnReceiveBufSize));
-    if (!work) {
-      ZarnFaultLog(28009);
-      std::exit(-1);
-    }
-  }
+  uint8_t* work = BulkWork();
   size_t dl = DbMsgDataLength(request);
   if (dl > GnReceiveBufSize - DBMSG_HEADER_SIZE) dl = GnReceiveBufSize - DBMSG_HEADER_SIZE;
   std::memcpy(work, request + DBMSG_HEADER_SIZE, dl);
