@@ -9,8 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
-              "the request header is little-endian on the wire and in the buffers");
+#include "client/ByteOrder.h"
 
 // ---- Layout --------------------------------------------------------------------------------
 
@@ -64,49 +63,20 @@ static_assert(offsetof(DatabaseMsgHeader, flags) == DBMSG_OFF_FLAGS, "request he
 static_assert(offsetof(DatabaseMsgHeader, reserved) == DBMSG_OFF_RESERVED, "request header layout");
 
 // ---- Little-endian field access at a byte offset of a message --------------------------------
+// The suite's byte-order helpers under the names the request code uses.
 
-inline std::uint8_t DbGetU8(const void* msg, std::size_t off) {
-  return static_cast<const std::uint8_t*>(msg)[off];
-}
-inline void DbPutU8(void* msg, std::size_t off, std::uint8_t v) {
-  static_cast<std::uint8_t*>(msg)[off] = v;
-}
-inline std::uint16_t DbGetU16(const void* msg, std::size_t off) {
-  std::uint16_t v;
-  std::memcpy(&v, static_cast<const char*>(msg) + off, sizeof v);
-  return v;
-}
-inline void DbPutU16(void* msg, std::size_t off, std::uint16_t v) {
-  std::memcpy(static_cast<char*>(msg) + off, &v, sizeof v);
-}
-inline std::int16_t DbGetI16(const void* msg, std::size_t off) {
-  return static_cast<std::int16_t>(DbGetU16(msg, off));
-}
-inline void DbPutI16(void* msg, std::size_t off, std::int16_t v) {
-  DbPutU16(msg, off, static_cast<std::uint16_t>(v));
-}
-inline std::uint32_t DbGetU32(const void* msg, std::size_t off) {
-  std::uint32_t v;
-  std::memcpy(&v, static_cast<const char*>(msg) + off, sizeof v);
-  return v;
-}
-inline void DbPutU32(void* msg, std::size_t off, std::uint32_t v) {
-  std::memcpy(static_cast<char*>(msg) + off, &v, sizeof v);
-}
-inline std::int32_t DbGetI32(const void* msg, std::size_t off) {
-  return static_cast<std::int32_t>(DbGetU32(msg, off));
-}
-inline void DbPutI32(void* msg, std::size_t off, std::int32_t v) {
-  DbPutU32(msg, off, static_cast<std::uint32_t>(v));
-}
-inline double DbGetF64(const void* msg, std::size_t off) {
-  double v;
-  std::memcpy(&v, static_cast<const char*>(msg) + off, sizeof v);
-  return v;
-}
-inline void DbPutF64(void* msg, std::size_t off, double v) {
-  std::memcpy(static_cast<char*>(msg) + off, &v, sizeof v);
-}
+inline std::uint8_t DbGetU8(const void* msg, std::size_t off) { return LeGetU8(msg, off); }
+inline void DbPutU8(void* msg, std::size_t off, std::uint8_t v) { LePutU8(msg, off, v); }
+inline std::uint16_t DbGetU16(const void* msg, std::size_t off) { return LeGetU16(msg, off); }
+inline void DbPutU16(void* msg, std::size_t off, std::uint16_t v) { LePutU16(msg, off, v); }
+inline std::int16_t DbGetI16(const void* msg, std::size_t off) { return LeGetI16(msg, off); }
+inline void DbPutI16(void* msg, std::size_t off, std::int16_t v) { LePutI16(msg, off, v); }
+inline std::uint32_t DbGetU32(const void* msg, std::size_t off) { return LeGetU32(msg, off); }
+inline void DbPutU32(void* msg, std::size_t off, std::uint32_t v) { LePutU32(msg, off, v); }
+inline std::int32_t DbGetI32(const void* msg, std::size_t off) { return LeGetI32(msg, off); }
+inline void DbPutI32(void* msg, std::size_t off, std::int32_t v) { LePutI32(msg, off, v); }
+inline double DbGetF64(const void* msg, std::size_t off) { return LeGetF64(msg, off); }
+inline void DbPutF64(void* msg, std::size_t off, double v) { LePutF64(msg, off, v); }
 
 // ---- The header ------------------------------------------------------------------------------
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "client/ByteOrder.h"
+
 struct ServerListEntry;
 
 constexpr int UPDM_MAX_LISTED = 911;  // the count saturates here: subscribe every record
@@ -32,16 +34,8 @@ struct UpdmRecNode {
 };
 
 // Index and type of the record, from the node's head.
-inline std::uint16_t UpdmNodeIndex(const UpdmRecNode* n) {
-  std::uint16_t v;
-  std::memcpy(&v, n->head, 2);
-  return v;
-}
-inline std::uint16_t UpdmNodeType(const UpdmRecNode* n) {
-  std::uint16_t v;
-  std::memcpy(&v, n->head + 2, 2);
-  return v;
-}
+inline std::uint16_t UpdmNodeIndex(const UpdmRecNode* n) { return LeGetU16(n->head, 0); }
+inline std::uint16_t UpdmNodeType(const UpdmRecNode* n) { return LeGetU16(n->head, 2); }
 
 // ---- The list --------------------------------------------------------------------------------
 

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "client/ByteOrder.h"
+
 namespace bridge {
 
 constexpr std::size_t kMessageSize = 1028;
@@ -94,57 +96,20 @@ constexpr std::size_t kRawOffset = 14;         // 127: message at 14, reply behi
 constexpr int kRawMax = 300;
 
 // ---- Little-endian fields -----------------------------------------------------------------------
-inline std::int16_t GetI16(const std::uint8_t* m, std::size_t at) {
-  return std::int16_t(std::uint16_t(m[at] | (m[at + 1] << 8)));
-}
-inline std::uint16_t GetU16(const std::uint8_t* m, std::size_t at) {
-  return std::uint16_t(m[at] | (m[at + 1] << 8));
-}
-inline std::int32_t GetI32(const std::uint8_t* m, std::size_t at) {
-  return std::int32_t(std::uint32_t(m[at]) | std::uint32_t(m[at + 1]) << 8 |
-                      std::uint32_t(m[at + 2]) << 16 | std::uint32_t(m[at + 3]) << 24);
-}
-inline std::uint64_t GetU64(const std::uint8_t* m, std::size_t at) {
-  std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | m[at + std::size_t(i)];
-  return v;
-}
-inline double GetF64(const std::uint8_t* m, std::size_t at) {
-  std::uint64_t bits = GetU64(m, at);
-  double v;
-  std::memcpy(&v, &bits, 8);
-  return v;
-}
-inline void PutU16(std::uint8_t* m, std::size_t at, std::uint16_t v) {
-  m[at] = std::uint8_t(v);
-  m[at + 1] = std::uint8_t(v >> 8);
-}
-inline void PutI16(std::uint8_t* m, std::size_t at, int v) { PutU16(m, at, std::uint16_t(v)); }
-inline void PutU32(std::uint8_t* m, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) m[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
-}
-inline void PutI32(std::uint8_t* m, std::size_t at, std::int32_t v) {
-  PutU32(m, at, std::uint32_t(v));
-}
-inline void PutU64(std::uint8_t* m, std::size_t at, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) m[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
-}
-inline void PutF64(std::uint8_t* m, std::size_t at, double v) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &v, 8);
-  PutU64(m, at, bits);
-}
-inline void PutF32(std::uint8_t* m, std::size_t at, float v) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &v, 4);
-  PutU32(m, at, bits);
-}
-inline float GetF32(const std::uint8_t* m, std::size_t at) {
-  std::uint32_t bits = std::uint32_t(GetI32(m, at));
-  float v;
-  std::memcpy(&v, &bits, 4);
-  return v;
-}
+// The suite's byte-order helpers under the names the bridge code uses.
+inline std::int16_t GetI16(const std::uint8_t* m, std::size_t at) { return LeGetI16(m, at); }
+inline std::uint16_t GetU16(const std::uint8_t* m, std::size_t at) { return LeGetU16(m, at); }
+inline std::int32_t GetI32(const std::uint8_t* m, std::size_t at) { return LeGetI32(m, at); }
+inline std::uint64_t GetU64(const std::uint8_t* m, std::size_t at) { return LeGetU64(m, at); }
+inline double GetF64(const std::uint8_t* m, std::size_t at) { return LeGetF64(m, at); }
+inline float GetF32(const std::uint8_t* m, std::size_t at) { return LeGetF32(m, at); }
+inline void PutU16(std::uint8_t* m, std::size_t at, std::uint16_t v) { LePutU16(m, at, v); }
+inline void PutI16(std::uint8_t* m, std::size_t at, int v) { LePutU16(m, at, std::uint16_t(v)); }
+inline void PutU32(std::uint8_t* m, std::size_t at, std::uint32_t v) { LePutU32(m, at, v); }
+inline void PutI32(std::uint8_t* m, std::size_t at, std::int32_t v) { LePutI32(m, at, v); }
+inline void PutU64(std::uint8_t* m, std::size_t at, std::uint64_t v) { LePutU64(m, at, v); }
+inline void PutF64(std::uint8_t* m, std::size_t at, double v) { LePutF64(m, at, v); }
+inline void PutF32(std::uint8_t* m, std::size_t at, float v) { LePutF32(m, at, v); }
 // A text field of size bytes: copied to out (size + 1 bytes) and ended there at the latest.
 inline void GetText(const std::uint8_t* m, std::size_t at, std::size_t size, char* out) {
   std::memcpy(out, m + at, size);

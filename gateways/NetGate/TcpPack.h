@@ -7,7 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+
+#include "client/ByteOrder.h"
 
 constexpr std::size_t TCPPACK_OFF_MSG_TYPE = 0;
 constexpr std::size_t TCPPACK_OFF_PACK_ID = 2;
@@ -37,35 +38,18 @@ struct TcpPackHeader {
   std::int16_t any2 = 0;
 };
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the packet is little-endian");
-
-// Little-endian field access for the packet and for the request layouts behind it.
-inline std::int16_t NgwGetI16(const std::uint8_t* p) {
-  std::int16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-inline std::uint16_t NgwGetU16(const std::uint8_t* p) {
-  std::uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-inline std::int32_t NgwGetI32(const std::uint8_t* p) {
-  std::int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-inline double NgwGetF64(const std::uint8_t* p) {
-  double v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-inline void NgwPutI16(std::uint8_t* p, std::int16_t v) { std::memcpy(p, &v, 2); }
-inline void NgwPutU16(std::uint8_t* p, std::uint16_t v) { std::memcpy(p, &v, 2); }
-inline void NgwPutI32(std::uint8_t* p, std::int32_t v) { std::memcpy(p, &v, 4); }
-inline void NgwPutU32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
-inline void NgwPutF32(std::uint8_t* p, float v) { std::memcpy(p, &v, 4); }
-inline void NgwPutF64(std::uint8_t* p, double v) { std::memcpy(p, &v, 8); }
+// Little-endian field access for the packet and for the request layouts behind it: the suite's
+// byte-order helpers under the names the gateway's code uses.
+inline std::int16_t NgwGetI16(const std::uint8_t* p) { return LeGetI16(p); }
+inline std::uint16_t NgwGetU16(const std::uint8_t* p) { return LeGetU16(p); }
+inline std::int32_t NgwGetI32(const std::uint8_t* p) { return LeGetI32(p); }
+inline double NgwGetF64(const std::uint8_t* p) { return LeGetF64(p); }
+inline void NgwPutI16(std::uint8_t* p, std::int16_t v) { LePutI16(p, 0, v); }
+inline void NgwPutU16(std::uint8_t* p, std::uint16_t v) { LePutU16(p, 0, v); }
+inline void NgwPutI32(std::uint8_t* p, std::int32_t v) { LePutI32(p, 0, v); }
+inline void NgwPutU32(std::uint8_t* p, std::uint32_t v) { LePutU32(p, 0, v); }
+inline void NgwPutF32(std::uint8_t* p, float v) { LePutF32(p, 0, v); }
+inline void NgwPutF64(std::uint8_t* p, double v) { LePutF64(p, 0, v); }
 
 inline void EncodeTcpPackHeader(const TcpPackHeader& h, std::uint8_t* out) {
   NgwPutI16(out + TCPPACK_OFF_MSG_TYPE, h.msg_type);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "client/ByteOrder.h"
 #include "client/paths.h"
 #include "client/serverlist.h"
 #include "outside/FastHist/fasthist.h"
@@ -61,25 +62,11 @@ struct Stand {
     }
     return true;
   }
-  static bool IsEntry(const uint8_t* e) {
-    int16_t index;
-    double stamp;
-    std::memcpy(&index, e, 2);
-    std::memcpy(&stamp, e + 4, 8);
-    return index != 0 && stamp != 0.0;
-  }
-  static int32_t Left(const uint8_t* e) {
-    int32_t left;
-    std::memcpy(&left, e + kLeftOffset, 4);
-    return left;
-  }
+  static bool IsEntry(const uint8_t* e) { return LeGetI16(e, 0) != 0 && LeGetF64(e, 4) != 0.0; }
+  static int32_t Left(const uint8_t* e) { return LeGetI32(e, kLeftOffset); }
   void Store(const uint8_t* e) {
-    uint16_t index, type;
-    double stamp, value;
-    std::memcpy(&index, e, 2);
-    std::memcpy(&type, e + 2, 2);
-    std::memcpy(&stamp, e + 4, 8);
-    std::memcpy(&value, e + 12, 8);
+    uint16_t index = LeGetU16(e, 0), type = LeGetU16(e, 2);
+    double stamp = LeGetF64(e, 4), value = LeGetF64(e, 12);
     if (FILE* f = std::fopen(output.c_str(), "a")) {
       std::fprintf(f, "%u %u %.3f %.17g\n", index, type, stamp, value);
       std::fclose(f);

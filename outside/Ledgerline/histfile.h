@@ -18,6 +18,8 @@
 #include <ctime>
 #include <string>
 
+#include "client/ByteOrder.h"
+
 namespace histfile {
 
 constexpr size_t kHeadSize = 36;        // record head bytes 0-35 (index, type, ... quality)
@@ -30,9 +32,7 @@ constexpr uint16_t kTextType = 3;
 inline size_t StoredSize(uint16_t type) { return type == kTextType ? kTextSampleSize : kSampleSize; }
 
 inline double SampleTime(const uint8_t* stored) {
-  double t;
-  std::memcpy(&t, stored, 8);  // head byte 4 is stored at 0
-  return t;
+  return LeGetF64(stored, 0);  // head byte 4 is stored at 0
 }
 
 // "YYMMDD" of the local date of a time stamp.

@@ -106,9 +106,7 @@ class Store {
   ~Store() { CloseAll(); }
 
   void Put(const Entry& e) {
-    uint16_t index, type;
-    std::memcpy(&index, e.head, 2);
-    std::memcpy(&type, e.head + 2, 2);
+    uint16_t index = LeGetU16(e.head, 0), type = LeGetU16(e.head, 2);
     double t = histfile::SampleTime(e.head + 4);
     if (!(t == t)) return;  // a time stamp that is not a number has no day
     uint8_t sample[histfile::kTextSampleSize];

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/ByteOrder.h"
 #include "client/faultlog.h"
 #include "client/msgtext.h"
 #include "client/serverlist.h"
@@ -23,22 +24,6 @@ namespace {
 constexpr int kOwnPriority = 16;
 constexpr int kMsgOverrun = 28024;
 constexpr int kMsgPulseFailed = 28037;
-
-int16_t GetI16(const uint8_t* p) {
-  int16_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-uint16_t GetU16(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-double GetF64(const uint8_t* p) {
-  double v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
 
 const char* gProgramPath = kFastQueueName;
 
@@ -80,7 +65,7 @@ void SetOwnPriority() {
 int FastQueueEnqueue(const uint8_t* entry, size_t length, bool* overrunStarted) {
   if (overrunStarted) *overrunStarted = false;
   if (length < kFastQueueEntrySize) return 0;
-  if (GetI16(entry) == 0 || GetF64(entry + 4) == 0.0) return 0;
+  if (LeGetI16(entry) == 0 || LeGetF64(entry, 4) == 0.0) return 0;
   FastHistQueue& q = GstFastQueue;
   if (q.count >= GnMaxLength) {
     if (!GbHistOverun && overrunStarted) *overrunStarted = true;
@@ -110,7 +95,7 @@ int FastQueueDequeue(uint8_t message[kFastQueueEntrySize]) {
     q.count--;
   }
   int32_t left = q.count;
-  std::memcpy(message + kFastQueueLeftOffset, &left, sizeof left);
+  LePutI32(message, kFastQueueLeftOffset, left);
   q.fullNotice = false;
   return left;
 }
@@ -189,7 +174,7 @@ int FastQueueMain(int argc, char** argv) {
       MsgReply(rcvid, 0, msg, sizeof msg);
       continue;
     }
-    uint16_t type = GetU16(msg);
+    uint16_t type = LeGetU16(msg);
     if (info.pid != serverPid && type >= kFastQueueConnectType && type <= kFastQueueSystemLast) {
       if (type == kFastQueueConnectType) {
         uint8_t ok[4] = {};

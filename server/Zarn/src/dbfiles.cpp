@@ -11,16 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/ByteOrder.h"
 #include "server/Zarn/zarn.h"
 
 namespace {
-
-void PutU32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (8 * i));
-}
-uint32_t GetU32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 // Lines as the configuration files are read: at most 253 characters each. The rest of a
 // longer line is dropped, never taken as a line of its own.
@@ -175,7 +169,7 @@ std::vector<uint8_t> EncodeRtValues(const std::vector<const uint8_t*>& blocks) {
     std::memcpy(out.data() + pos, b, RtValuesFile::kBlockSize);
     pos += RtValuesFile::kBlockSize;
   }
-  PutU32(out, pos, uint32_t(pos + RtValuesFile::kTrailerSize));
+  LePutU32(out.data(), pos, uint32_t(pos + RtValuesFile::kTrailerSize));
   return out;
 }
 
@@ -186,7 +180,7 @@ int CheckRtFile(std::FILE* file, const char* name) {
   if (length > 4) {
     uint8_t t[4];
     if (std::fseek(file, length - 4, SEEK_SET) != 0 || std::fread(t, 1, 4, file) != 4 ||
-        GetU32(t) != uint32_t(length)) {
+        LeGetU32(t) != uint32_t(length)) {
       std::printf("Check sum error for %s\n", name);
       std::fflush(stdout);
       return 0;

@@ -3,6 +3,7 @@
 // ignored when read.
 #include <cstring>
 
+#include "client/ByteOrder.h"
 #include "server/Zarn/model.h"
 
 namespace {
@@ -24,16 +25,6 @@ static_assert(kIiLinks + 12 == kItemImageSize);
 static_assert(kRiName + kZarnNameSize == kRiIndex && kRiLocked + 1 == kRecordImageHeadSize);
 static_assert(kFdName + kFieldNameSize == kFdFlagMask && kFdFlagMask + 3 == kFieldDefImageSize);
 
-template <class T>
-void Put(uint8_t* p, size_t off, T v) {
-  std::memcpy(p + off, &v, sizeof v);
-}
-template <class T>
-T Get(const uint8_t* p, size_t off) {
-  T v;
-  std::memcpy(&v, p + off, sizeof v);
-  return v;
-}
 void PutName(uint8_t* p, size_t off, const char* name, size_t size) {
   size_t n = strnlen(name, size - 1);
   std::memcpy(p + off, name, n);
@@ -48,58 +39,58 @@ void GetName(const uint8_t* p, size_t off, char* out, size_t size) {
 
 void EncodeGroupImage(const DbGroup& group, uint8_t out[kGroupImageSize]) {
   std::memset(out, 0, kGroupImageSize);
-  Put<int16_t>(out, kGiVersion, group.version);
+  LePutI16(out, kGiVersion, group.version);
   PutName(out, kGiName, group.name, kZarnNameSize);
-  Put<int16_t>(out, kGiNumber, group.number);
-  Put<int16_t>(out, kGiItemCount, group.itemCount);
+  LePutI16(out, kGiNumber, group.number);
+  LePutI16(out, kGiItemCount, group.itemCount);
 }
 
 void DecodeGroupImage(const uint8_t in[kGroupImageSize], GroupImage& out) {
-  out.version = Get<int16_t>(in, kGiVersion);
+  out.version = LeGetI16(in, kGiVersion);
   GetName(in, kGiName, out.name, kZarnNameSize);
-  out.number = Get<int16_t>(in, kGiNumber);
-  out.itemCount = Get<int16_t>(in, kGiItemCount);
+  out.number = LeGetI16(in, kGiNumber);
+  out.itemCount = LeGetI16(in, kGiItemCount);
 }
 
 void EncodeItemImage(const DbItem& item, uint8_t out[kItemImageSize]) {
   std::memset(out, 0, kItemImageSize);
   out[kIiType] = item.type;
-  Put<int32_t>(out, kIiDataSize, item.dataSize);
-  Put<int32_t>(out, kIiRecordCount, item.recordCount);
+  LePutI32(out, kIiDataSize, item.dataSize);
+  LePutI32(out, kIiRecordCount, item.recordCount);
 }
 
 void DecodeItemImage(const uint8_t in[kItemImageSize], ItemImage& out) {
   out.type = in[kIiType];
-  out.dataSize = Get<int32_t>(in, kIiDataSize);
-  out.recordCount = Get<int32_t>(in, kIiRecordCount);
+  out.dataSize = LeGetI32(in, kIiDataSize);
+  out.recordCount = LeGetI32(in, kIiRecordCount);
 }
 
 void EncodeRecordImageHead(const DbRecord& record, uint8_t out[kRecordImageHeadSize]) {
   std::memset(out, 0, kRecordImageHeadSize);
   (void)kRiLink;
   out[kRiType] = record.type;
-  Put<int16_t>(out, kRiGroupNumber, record.groupNumber);
+  LePutI16(out, kRiGroupNumber, record.groupNumber);
   PutName(out, kRiName, record.name, kZarnNameSize);
-  Put<uint16_t>(out, kRiIndex, record.index);
-  Put<uint16_t>(out, kRiUpdateCount, record.updateCount);
+  LePutU16(out, kRiIndex, record.index);
+  LePutU16(out, kRiUpdateCount, record.updateCount);
   out[kRiLocked] = record.locked;
 }
 
 void DecodeRecordImageHead(const uint8_t in[kRecordImageHeadSize], RecordImageHead& out) {
   out.type = in[kRiType];
-  out.groupNumber = Get<int16_t>(in, kRiGroupNumber);
+  out.groupNumber = LeGetI16(in, kRiGroupNumber);
   GetName(in, kRiName, out.name, kZarnNameSize);
-  out.index = Get<uint16_t>(in, kRiIndex);
-  out.updateCount = Get<uint16_t>(in, kRiUpdateCount);
+  out.index = LeGetU16(in, kRiIndex);
+  out.updateCount = LeGetU16(in, kRiUpdateCount);
   out.locked = in[kRiLocked];
 }
 
 void EncodeFieldDef(const FieldDef& field, uint8_t out[kFieldDefImageSize]) {
   std::memset(out, 0, kFieldDefImageSize);
-  Put<int16_t>(out, kFdId, field.id);
+  LePutI16(out, kFdId, field.id);
   out[kFdKind] = static_cast<uint8_t>(field.kind);
-  Put<int32_t>(out, kFdOffset, field.offset);
-  Put<int32_t>(out, kFdValue, field.value);
+  LePutI32(out, kFdOffset, field.offset);
+  LePutI32(out, kFdValue, field.value);
   PutName(out, kFdName, field.name, kFieldNameSize);
   out[kFdFlagMask] = field.flagMask;
 }
