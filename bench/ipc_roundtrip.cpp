@@ -3,19 +3,15 @@
 // Prints both medians and their ratio; the target is a ratio of at most 1.3.
 #include <benchmark/benchmark.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/raw_pingpong.h"
 #include "platform/ipc/ipc.h"
 
 namespace {
@@ -23,16 +19,14 @@ namespace {
 constexpr size_t kSize = 64;
 constexpr const char* kName = "bench/echo";
 
-pid_t g_ipc_server = -1, g_raw_server = -1;
+pid_t g_ipc_server = -1;
 int g_coid = -1;
-int g_raw_fd = -1;
-
-void DieWithParent() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
+bench::RawPingPong g_raw;
 
 void StartIpcServer() {
   g_ipc_server = fork();
   if (g_ipc_server == 0) {
-    DieWithParent();
+    bench::DieWithParent();
     name_attach_t* att = name_attach(nullptr, kName, 0);
     if (!att) _exit(1);
     char buf[IPC_MAX_MESSAGE];
@@ -51,24 +45,6 @@ void StartIpcServer() {
   }
 }
 
-void StartRawServer() {
-  int sv[2];
-  if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sv) != 0) exit(1);
-  g_raw_server = fork();
-  if (g_raw_server == 0) {
-    DieWithParent();
-    close(sv[0]);
-    char buf[IPC_MAX_MESSAGE];
-    for (;;) {
-      ssize_t n = recv(sv[1], buf, sizeof buf, 0);
-      if (n <= 0) _exit(0);
-      send(sv[1], buf, kSize, MSG_NOSIGNAL);
-    }
-  }
-  close(sv[1]);
-  g_raw_fd = sv[0];
-}
-
 void BM_IpcRoundTrip(benchmark::State& state) {
   char req[kSize] = {1}, rep[kSize];
   for (auto _ : state) {
@@ -78,26 +54,10 @@ void BM_IpcRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_IpcRoundTrip)->Repetitions(9)->ReportAggregatesOnly(true)->MinTime(0.2);
 
 void BM_RawSeqpacketRoundTrip(benchmark::State& state) {
-  char req[kSize] = {1}, rep[kSize];
-  for (auto _ : state) {
-    if (send(g_raw_fd, req, sizeof req, MSG_NOSIGNAL) != kSize ||
-        recv(g_raw_fd, rep, sizeof rep, 0) != kSize)
-      state.SkipWithError("raw");
-  }
+  for (auto _ : state)
+    if (!g_raw.Exchange(kSize, kSize)) state.SkipWithError("raw");
 }
 BENCHMARK(BM_RawSeqpacketRoundTrip)->Repetitions(9)->ReportAggregatesOnly(true)->MinTime(0.2);
-
-// Console output as usual, keeping the median time of each benchmark.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  explicit MedianReporter(OutputOptions options) : ConsoleReporter(options) {}
-  std::map<std::string, double> medians;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.aggregate_name == "median") medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 
@@ -108,9 +68,9 @@ int main(int argc, char** argv) {
     setenv("DOVREL_RUNDIR", (std::string(dir) + "/run").c_str(), 1);
   }
   StartIpcServer();
-  StartRawServer();
+  g_raw.Start();
   benchmark::Initialize(&argc, argv);
-  MedianReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
+  bench::MedianReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
                                                 : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   double ipc = reporter.medians["BM_IpcRoundTrip"];
@@ -118,11 +78,9 @@ int main(int argc, char** argv) {
   printf("\nmedian round trip: ipc %.0f ns, raw SOCK_SEQPACKET %.0f ns, ratio %.2f (target <= 1.30)\n",
          ipc, raw, raw > 0 ? ipc / raw : 0.0);
   name_close(g_coid);
-  close(g_raw_fd);
+  g_raw.Stop();
   kill(g_ipc_server, SIGKILL);
-  kill(g_raw_server, SIGKILL);
   waitpid(g_ipc_server, nullptr, 0);
-  waitpid(g_raw_server, nullptr, 0);
   // The servers were killed, so their files remain: remove the private run directory.
   if (dir[sizeof dir - 2] != 'X') std::filesystem::remove_all(dir);
   benchmark::Shutdown();

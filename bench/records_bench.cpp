@@ -9,17 +9,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/raw_pingpong.h"
 #include "client/DatabaseMsgHeader.h"
 #include "client/records.h"
 #include "client/serverlist.h"
@@ -32,41 +29,10 @@ constexpr const char* kServer = "B1";
 constexpr size_t kReadRequest = 32, kReadReply = 32 + 68;
 constexpr size_t kWriteRequest = 32 + 68, kWriteReply = 16;
 
-pid_t g_zarn = -1, g_raw_server = -1;
-int g_raw_fd = -1;
+pid_t g_zarn = -1;
+bench::RawPingPong g_raw;
 int g_index = 0;
 double g_stamp = 1.6e9;
-
-void DieWithParent() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
-
-// A ping-pong peer: each request's first 4 bytes give the size of its answer.
-void StartRawServer() {
-  int sv[2];
-  if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sv) != 0) exit(1);
-  g_raw_server = fork();
-  if (g_raw_server == 0) {
-    DieWithParent();
-    close(sv[0]);
-    static char buf[IPC_MAX_MESSAGE];
-    for (;;) {
-      ssize_t n = recv(sv[1], buf, sizeof buf, 0);
-      if (n < 4) _exit(0);
-      uint32_t size;
-      std::memcpy(&size, buf, 4);
-      send(sv[1], buf, size, MSG_NOSIGNAL);
-    }
-  }
-  close(sv[1]);
-  g_raw_fd = sv[0];
-}
-
-bool RawExchange(size_t request, size_t reply) {
-  static char out[IPC_MAX_MESSAGE], in[IPC_MAX_MESSAGE];
-  uint32_t r = uint32_t(reply);
-  std::memcpy(out, &r, 4);
-  return send(g_raw_fd, out, request, MSG_NOSIGNAL) == ssize_t(request) &&
-         recv(g_raw_fd, in, sizeof in, 0) == ssize_t(reply);
-}
 
 // A configuration tree of its own, the server started on it, the library attached.
 bool StartZarn(const std::string& dir) {
@@ -83,7 +49,7 @@ bool StartZarn(const std::string& dir) {
   setenv("DOVREL_NODENAME", "node1", 1);
   g_zarn = fork();
   if (g_zarn == 0) {
-    DieWithParent();
+    bench::DieWithParent();
     std::string path = std::string(DOVREL_BIN_DIR) + "/Zarn";
     execl(path.c_str(), "Zarn", "-d", "-E", static_cast<char*>(nullptr));
     _exit(127);
@@ -119,7 +85,7 @@ BENCHMARK(BM_ReadByIndex)->Repetitions(9)->ReportAggregatesOnly(true)->MinTime(0
 
 void BM_RawReadSizes(benchmark::State& state) {
   for (auto _ : state)
-    if (!RawExchange(kReadRequest, kReadReply)) state.SkipWithError("raw");
+    if (!g_raw.Exchange(kReadRequest, kReadReply)) state.SkipWithError("raw");
 }
 BENCHMARK(BM_RawReadSizes)->Repetitions(9)->ReportAggregatesOnly(true)->MinTime(0.2);
 
@@ -145,20 +111,10 @@ BENCHMARK(BM_WriteHeadByIndex)->Repetitions(5)->ReportAggregatesOnly(true)->MinT
 
 void BM_RawWriteSizes(benchmark::State& state) {
   for (auto _ : state)
-    if (!RawExchange(kWriteRequest, kWriteReply)) state.SkipWithError("raw");
+    if (!g_raw.Exchange(kWriteRequest, kWriteReply)) state.SkipWithError("raw");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RawWriteSizes)->Repetitions(5)->ReportAggregatesOnly(true)->MinTime(0.5);
-
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> medians;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.aggregate_name == "median") medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 
@@ -166,13 +122,13 @@ int main(int argc, char** argv) {
   char dir[] = "/tmp/dovrel-recbench.XXXXXX";
   if (!mkdtemp(dir)) return 1;
   if (!getenv("DOVREL_RUNDIR")) setenv("DOVREL_RUNDIR", (std::string(dir) + "/run").c_str(), 1);
-  StartRawServer();
+  g_raw.Start();
   if (!StartZarn(dir)) {
     std::fprintf(stderr, "records_bench: the server did not come up\n");
     return 1;
   }
   benchmark::Initialize(&argc, argv);
-  MedianReporter reporter;
+  bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   double read = reporter.medians["BM_ReadByIndex"], raw = reporter.medians["BM_RawReadSizes"];
   double write = reporter.medians["BM_WriteHeadByIndex"];
@@ -182,10 +138,8 @@ int main(int argc, char** argv) {
   std::printf("whole-head write by index (9) with alarms and historian: %.0f requests/s, "
               "raw ping-pong %.0f/s\n",
               write > 0 ? 1e9 / write : 0.0, rawWrite > 0 ? 1e9 / rawWrite : 0.0);
-  close(g_raw_fd);
-  kill(g_raw_server, SIGKILL);
+  g_raw.Stop();
   kill(g_zarn, SIGTERM);
-  waitpid(g_raw_server, nullptr, 0);
   waitpid(g_zarn, nullptr, 0);
   usleep(600000);  // its historian tasks end with it
   std::filesystem::remove_all(dir);
