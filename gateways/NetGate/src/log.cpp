@@ -12,6 +12,8 @@
 #include <ctime>
 #include <string>
 
+#include "client/codepage.h"
+
 int Monitor_mode = 0;
 long RegFilesMaxSize = 524288;
 
@@ -162,74 +164,28 @@ void print16_mes(const void* bytes, int count) {
   if (n > 0) log_mes(line, 0);
 }
 
-int utf8_to_cp866(const char* source, char* destination, int size) {
+namespace {
+
+// The converters' answers to missing arguments (see ngwlog.h); 0 when they may convert.
+int ConvertArgumentsError(const char* source, char* destination, int size) {
   if (!destination) return -3;
   if (!source) {
     if (size > 0) destination[0] = '\0';
     return -2;
   }
   if (size <= 0) return -1;
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(source);
-  int n = 0;
-  while (*s) {
-    if (n >= size - 1) {
-      destination[n] = '\0';
-      return -1;
-    }
-    unsigned char c = *s;
-    if (c == 0xD0 || c == 0xD1) {
-      unsigned char d = s[1];
-      char out = '?';
-      if (c == 0xD0 && d >= 0x90 && d <= 0xBF) out = char(d - 0x10);
-      else if (c == 0xD0 && d == 0x81) out = char(0xF0);
-      else if (c == 0xD1 && d >= 0x80 && d <= 0x8F) out = char(d + 0x60);
-      else if (c == 0xD1 && d == 0x91) out = char(0xF1);
-      destination[n++] = out;
-      s += d ? 2 : 1;  // a lead byte at the very end has no partner to use
-      continue;
-    }
-    destination[n++] = char(c);
-    ++s;
-  }
-  destination[n] = '\0';
-  return n;
+  return 0;
+}
+
+}  // namespace
+
+// The client library's code-page table, with the gateway's checks of its arguments.
+int utf8_to_cp866(const char* source, char* destination, int size) {
+  if (int error = ConvertArgumentsError(source, destination, size)) return error;
+  return unc_to_cp866(source, destination, size);
 }
 
 int cp866_to_utf8(const char* source, char* destination, int size) {
-  if (!destination) return -3;
-  if (!source) {
-    if (size > 0) destination[0] = '\0';
-    return -2;
-  }
-  if (size <= 0) return -1;
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(source);
-  int n = 0;
-  while (*s) {
-    unsigned char c = *s;
-    unsigned char out[2];
-    int len = 1;
-    int used = 1;
-    if (c >= 0x80 && c <= 0xAF) {
-      out[0] = 0xD0, out[1] = c + 0x10, len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      out[0] = 0xD1, out[1] = c - 0x60, len = 2;
-    } else if (c == 0xF0) {
-      out[0] = 0xD0, out[1] = 0x81, len = 2;
-    } else if (c == 0xF1) {
-      out[0] = 0xD1, out[1] = 0x91, len = 2;
-    } else if ((c == 0xD0 || c == 0xD1) && s[1]) {
-      out[0] = c, out[1] = s[1], len = 2, used = 2;
-    } else {
-      out[0] = c;
-    }
-    if (n + len >= size) {
-      destination[n] = '\0';
-      return -1;
-    }
-    std::memcpy(destination + n, out, size_t(len));
-    n += len;
-    s += used;
-  }
-  destination[n] = '\0';
-  return n;
+  if (int error = ConvertArgumentsError(source, destination, size)) return error;
+  return cp866_to_unc(source, destination, size);
 }
