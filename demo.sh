@@ -9,10 +9,6 @@ cd "$(dirname "$0")"
 root=$(pwd)
 
 source "$root/scripts/setup.sh"
-
-export CCACHE_BASEDIR="$root"
-export CCACHE_NOHASHDIR=1
-build=${DOVREL_BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 # The programs the demo runs; later ones join the list as they are built.
 programs=(Zarn DemoPlant Twinlink Ledgerline Ledgerscan Diarist EventPump Zarnd RIZIV IOSim

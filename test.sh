@@ -5,14 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
 
-# Debian packages: installed when missing.
+# Debian packages installed when missing; the build directory and the ccache environment.
 source "$root/scripts/setup.sh"
 
-# ccache keyed on paths relative to the source root, so a fresh clone elsewhere reuses it.
-export CCACHE_BASEDIR="$root"
-export CCACHE_NOHASHDIR=1
-
-build=${DOVREL_BUILD_DIR:-$root/build}
 jobs=$(nproc)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j "$jobs"

@@ -1,5 +1,7 @@
 # Sourced by test.sh and demo.sh: installs the Debian packages the build, the tests and the
-# demo need, only those missing. Needs root when something is missing.
+# demo need, only those missing (needs root when something is missing), and sets the build
+# directory and the ccache environment both build with.
+root=${root:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 
 # Debian packages the build and the tests need.
 PACKAGES=(
@@ -24,3 +26,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -q
   apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# ccache keyed on paths relative to the source root, so a fresh clone elsewhere reuses it.
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+build=${DOVREL_BUILD_DIR:-$root/build}
