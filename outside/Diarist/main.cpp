@@ -105,8 +105,7 @@ bool WriteEntries(const std::string& dir, const uint8_t* data, size_t count, Wri
   for (size_t i = 0; i < count; ++i) {
     std::string_view entry(reinterpret_cast<const char*>(data + i * kRec), kRec);
     if (written.Seen(entry)) continue;
-    double stamp;
-    std::memcpy(&stamp, entry.data() + AlarmEventOffset::TimeStamp, sizeof stamp);
+    double stamp = LeGetF64(entry.data(), AlarmEventOffset::TimeStamp);
     byFile[DayFileName(stamp)].append(entry);
     fresh.push_back(entry);
   }

@@ -137,8 +137,7 @@ bool ReadStored(Reader& r, const std::vector<std::string>& days, double start, d
         // Samples at that same time already answered are skipped by the next answer.
         int same = 0;
         for (int k = r.n - 1; k >= 0; --k) {
-          double tk;
-          std::memcpy(&tk, r.samples + size_t(k) * r.out + 4, 8);
+          double tk = LeGetF64(r.samples + size_t(k) * r.out, 4);
           if (tk != t) break;
           ++same;
         }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/ByteOrder.h"
 #include "platform/ipc/ipc.h"
 
 int main(int argc, char** argv) {
@@ -27,8 +28,8 @@ int main(int argc, char** argv) {
     return 3;
   }
   std::uint8_t msg[8];
-  std::memcpy(msg, &command, 4);
-  std::memcpy(msg + 4, &argument, 4);
+  LePutI32(msg, 0, command);
+  LePutI32(msg, 4, argument);
   std::uint8_t reply[8] = {};
   if (MsgSendTimeout(coid, msg, sizeof msg, reply, sizeof reply, 10000) < 0) {
     std::fprintf(stderr, "%s: send to %s failed: %s\n", argv[0], name.c_str(), std::strerror(errno));
@@ -36,9 +37,7 @@ int main(int argc, char** argv) {
     return 4;
   }
   size_t len = MsgSendReplyLength();
-  std::int32_t first, second;
-  std::memcpy(&first, reply, 4);
-  std::memcpy(&second, reply + 4, 4);
+  std::int32_t first = LeGetI32(reply, 0), second = LeGetI32(reply, 4);
   if (len >= 8) std::printf("command=%d result=%d\n", first, second);
   else std::printf("reply=%d\n", first);
   name_close(coid);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "client/ByteOrder.h"
 #include "client/paths.h"
 #include "platform/ipc/ipc.h"
 #include "toolkit/qvunits.h"
@@ -251,10 +252,8 @@ int main(int argc, char** argv) {
       MsgError(rcvid, EINVAL);
       continue;
     }
-    uint16_t type;
-    int32_t value1;
-    memcpy(&type, buf.data() + UC_REQ_TYPE, 2);
-    memcpy(&value1, buf.data() + UC_REQ_VALUE1, 4);
+    uint16_t type = LeGetU16(buf.data(), UC_REQ_TYPE);
+    int32_t value1 = LeGetI32(buf.data(), UC_REQ_VALUE1);
     char a[UC_NAME_MAX + 1], b[UC_NAME_MAX + 1];
     memcpy(a, buf.data() + UC_REQ_NAME_A, UC_NAME_MAX);
     a[UC_NAME_MAX] = '\0';
@@ -264,9 +263,8 @@ int main(int argc, char** argv) {
     size_t len = r.data.size();
     if (len > UC_BUFFER_SIZE - UC_REPLY_DATA) len = UC_BUFFER_SIZE - UC_REPLY_DATA;
     // The request's header stays as it came.
-    memcpy(buf.data() + UC_REPLY_STATUS, &r.status, 2);
-    uint32_t text_len = r.text ? static_cast<uint32_t>(len) : 0;
-    memcpy(buf.data() + UC_REPLY_LENGTH, &text_len, 4);
+    LePutU16(buf.data(), UC_REPLY_STATUS, r.status);
+    LePutU32(buf.data(), UC_REPLY_LENGTH, r.text ? static_cast<uint32_t>(len) : 0);
     memcpy(buf.data() + UC_REPLY_DATA, r.data.data(), len);
     MsgReply(rcvid, 0, buf.data(), UC_REPLY_DATA + len);
   }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/ByteOrder.h"
 #include "client/access.h"
 #include "client/menus.h"
 #include "client/paths.h"
@@ -458,9 +459,7 @@ int qv_unit_system_has_changed(const char* server) {
     const uint8_t* desc =
         static_cast<const uint8_t*>(db->field_data(server, kLogicalType, 1, 19, &n));
     if (!desc || n < 1) return 0;
-    int32_t offset, length;
-    memcpy(&offset, desc + 4, 4);
-    memcpy(&length, desc + 8, 4);
+    int32_t offset = LeGetI32(desc, 4), length = LeGetI32(desc, 8);
     if (offset < 0 || length < 1 || length > kLogicalSize) return 0;
     CurrStateOffset = offset;
     CurrStateLength = length;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/ByteOrder.h"
 #include "platform/ipc/ipc.h"
 #include "toolkit/qvmsg.h"
 
@@ -162,23 +163,19 @@ int get_uc_info(unsigned type, const char* unit_a, const char* unit_b, int value
   }
   if (no_uc_srvr || uc_id < 0 || !uc_msg) return neutral_answer(type, unit_a, result);
 
-  uint16_t t = static_cast<uint16_t>(type);
-  memcpy(uc_msg + UC_REQ_TYPE, &t, 2);
+  LePutU16(uc_msg, UC_REQ_TYPE, static_cast<uint16_t>(type));
   put_name(uc_msg + UC_REQ_NAME_A, unit_a);
   put_name(uc_msg + UC_REQ_NAME_B, unit_b);
-  int32_t v1 = value1, v2 = value2;
-  memcpy(uc_msg + UC_REQ_VALUE1, &v1, 4);
-  memcpy(uc_msg + UC_REQ_VALUE2, &v2, 4);
+  LePutI32(uc_msg, UC_REQ_VALUE1, value1);
+  LePutI32(uc_msg, UC_REQ_VALUE2, value2);
   if (MsgSend(uc_id, uc_msg, UC_REQUEST_SIZE, uc_msg, UC_BUFFER_SIZE) < 0) {
     set_sys_error(25024, "MsgSend()", errno);
     return 0;
   }
   size_t reply_len = MsgSendReplyLength();
   if (reply_len > UC_BUFFER_SIZE) reply_len = UC_BUFFER_SIZE;
-  uint16_t status;
-  uint32_t length;
-  memcpy(&status, uc_msg + UC_REPLY_STATUS, 2);
-  memcpy(&length, uc_msg + UC_REPLY_LENGTH, 4);
+  uint16_t status = LeGetU16(uc_msg, UC_REPLY_STATUS);
+  uint32_t length = LeGetU32(uc_msg, UC_REPLY_LENGTH);
   if (status == 0) {
     copy_text(PW_err_msg, sizeof PW_err_msg, reply_len, length);
     return 0;
