@@ -3,6 +3,9 @@
 // Only the layer's .cpp files include this header.
 #pragma once
 
+#include <string>
+
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
@@ -139,3 +142,7 @@ QImage gui_qimage_of_data(const void* data, int type, int width, int height, int
 int gui_store_qimage(const QImage& source, PhImage_t* image);
 // The system palette (256 entries).
 const PgColor_t* gui_system_palette();
+
+// Writes bytes to path through a temporary file in the same directory, so the file is either
+// the old one or the whole new one. False (errno set, no temporary left) when that fails.
+bool gui_write_file_atomically(const std::string& path, const QByteArray& bytes);

@@ -18,18 +18,7 @@
 #include "platform/gui/image.h"
 #include "platform/gui/src/draw_internal.h"
 
-namespace {
-
-int FormatOfReader(const QByteArray& fmt) {
-  if (fmt == "bmp") return Pi_FORMAT_BMP;
-  if (fmt == "gif") return Pi_FORMAT_GIF;
-  if (fmt == "jpeg" || fmt == "jpg") return Pi_FORMAT_JPG;
-  if (fmt == "png") return Pi_FORMAT_PNG;
-  return Pi_FORMAT_BMP;
-}
-
-// Writes bytes to path through a temporary file in the same directory.
-bool WriteFileAtomically(const std::string& path, const QByteArray& bytes) {
+bool gui_write_file_atomically(const std::string& path, const QByteArray& bytes) {
   std::string tmp = path + ".tmp" + std::to_string(getpid());
   FILE* f = fopen(tmp.c_str(), "wb");
   if (f == nullptr) return false;
@@ -42,6 +31,16 @@ bool WriteFileAtomically(const std::string& path, const QByteArray& bytes) {
   unlink(tmp.c_str());
   errno = saved;
   return false;
+}
+
+namespace {
+
+int FormatOfReader(const QByteArray& fmt) {
+  if (fmt == "bmp") return Pi_FORMAT_BMP;
+  if (fmt == "gif") return Pi_FORMAT_GIF;
+  if (fmt == "jpeg" || fmt == "jpg") return Pi_FORMAT_JPG;
+  if (fmt == "png") return Pi_FORMAT_PNG;
+  return Pi_FORMAT_BMP;
 }
 
 // ---- GIF writer (GIF89a, one image, LZW) ----
@@ -220,7 +219,7 @@ bool WriteGif(const std::string& path, const PhImage_t* image) {
         if (masked(x, y)) idx[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(transparent);
   }
   if (pal.empty()) pal.push_back(0);
-  return WriteFileAtomically(path, EncodeGif(idx, w, h, pal, transparent));
+  return gui_write_file_atomically(path, EncodeGif(idx, w, h, pal, transparent));
 }
 
 // A Qt image for writing that keeps a palette image's indices where the format can.
@@ -341,5 +340,5 @@ int PxWriteImage(const char* path, const PhImage_t* image, void*, int format, in
     errno = EIO;
     return -1;
   }
-  return WriteFileAtomically(p, bytes) ? 0 : -1;
+  return gui_write_file_atomically(p, bytes) ? 0 : -1;
 }

@@ -95,21 +95,6 @@ bool MakeDirs(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool WriteWhole(const std::string& path, const QByteArray& bytes) {
-  std::string tmp = path + ".tmp" + std::to_string(getpid());
-  FILE* f = fopen(tmp.c_str(), "wb");
-  if (f == nullptr) return false;
-  bool ok = fwrite(bytes.constData(), 1, bytes.size(), f) == static_cast<size_t>(bytes.size());
-  ok = fflush(f) == 0 && ok;
-  ok = fsync(fileno(f)) == 0 && ok;
-  ok = fclose(f) == 0 && ok;
-  if (ok && rename(tmp.c_str(), path.c_str()) == 0) return true;
-  int saved = errno;
-  unlink(tmp.c_str());
-  errno = saved;
-  return false;
-}
-
 // Paper in device pixels at dpi, orientation applied.
 QSize PaperPixels(const PpPrintContext_t* pc, int dpi) {
   int w = static_cast<int>(static_cast<long>(pc->paper.w) * dpi / 1000);
@@ -240,7 +225,7 @@ bool EndPage(PpPrintContext_t* pc, bool last) {
       errno = EIO;
       return false;
     }
-    if (!WriteWhole(path, bytes)) return false;
+    if (!gui_write_file_atomically(path, bytes)) return false;
     pc->last_output = path;
     ++pc->pages_written;
     pc->page_image = QImage();
