@@ -89,6 +89,8 @@ int buildListBefore(double day, double** list);
 int buildListAfter(double day, double** list);
 
 // ---- Time routines ---------------------------------------------------------------------------
+// Now as a time stamp, to the nanosecond.
+double hist_now();
 // Local midnight of the day of t.
 double timeBegDay(double t);
 // t as local "DD.MM.YYYY hh:mm:ss,mmm" (text of at least 40 bytes); returns text.

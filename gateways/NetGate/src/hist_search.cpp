@@ -32,12 +32,6 @@ constexpr int kAfterCount = 100;         // samples asked by the right-bound sea
 constexpr int kBusyRepeats = 10;         // a busy historian is asked again this often
 constexpr useconds_t kBusyPauseUs = 100 * 1000;
 
-double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
 double SampleTime(const HistExportBuffer* b, int i) { return HistExpSample(b, i)->time; }
 
 int Returned(const HistExportBuffer* b) {
@@ -116,7 +110,7 @@ int ScanLast(Search& s, const HistExportBuffer* b, int n, double t, bool strict,
 // times each step (a minute, a quarter of an hour, ...) down to where that export ended.
 int LastInRange(Search& s, double lo, double hi, double t, bool strict, std::uint8_t* elem,
                 int* size) {
-  double now = Now();
+  double now = hist_now();
   if (hi > now) hi = now;
   if (hi > t) hi = t;
   if (lo < kMinTime) lo = kMinTime;
@@ -148,7 +142,7 @@ int LastInRange(Search& s, double lo, double hi, double t, bool strict, std::uin
 // The first sample of [start, end] with time above t, paging forward when the export ends
 // early. 1 found, 0 none, -1 export failure.
 int FirstInWindow(Search& s, double start, double end, double t, std::uint8_t* elem, int* size) {
-  double now = Now();
+  double now = hist_now();
   if (start > now) start = now;
   if (start < kMinTime) start = kMinTime;
   if (end < start) return 0;
@@ -181,7 +175,7 @@ int SearchBack(Search& s, double wstart, double wend, double t, bool strict, std
                const char* name) {
   int size = put_hist_rec(nullptr, elem, 0, s.type);
   double day = timeBegDay(wstart);
-  double now = Now();
+  double now = hist_now();
   if (wstart > now) wstart = now;
   int r = LastInWindow(s, wstart, wend < now ? wend : now, t, strict, elem, &size);
   if (r == 0) r = LastInRange(s, day, wstart, t, strict, elem, &size);
@@ -324,7 +318,7 @@ int getLeftBound(std::uint8_t* elem, int index, int type, double t, double a,
 int getHistBeforeTime(int index, int type, double t, std::uint32_t kind, std::uint8_t* elem,
                       double* time) {
   Search s{index, type, kind, Monitor_mode >= 4};
-  double now = Now();
+  double now = hist_now();
   double wstart = t <= now ? t - 0.1 : now;
   int size = SearchBack(s, wstart, t, t, true, elem, "getHistBeforeTime");
   if (time) *time = hist_elem_time(elem);
@@ -340,7 +334,7 @@ int getHistAfterTime(int index, int type, double t, std::uint32_t kind, std::uin
              timeInString(when, t), t);
   }
   int size = put_hist_rec(nullptr, elem, 0, type);
-  double now = Now();
+  double now = hist_now();
   double day = timeBegDay(t);
   int r = FirstInWindow(s, t < now ? t : now, day + kDayLast, t, elem, &size);
   if (r == 0) {
@@ -371,6 +365,12 @@ int buildListAfter(double day, double** list) {
   std::erase_if(days, [&](double d) { return !(d > day); });
   std::sort(days.begin(), days.end());
   return ToList(days, list);
+}
+
+double hist_now() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
 double timeBegDay(double t) {

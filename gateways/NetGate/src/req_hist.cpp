@@ -23,12 +23,6 @@ constexpr double kWindow = 43200.0;          // backward reads go in 12-hour win
 constexpr double kSame = 0.0005;             // samples this close count as at the same time
 constexpr std::uint32_t kHistoryKinds = 0x1800;
 
-double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
 int Returned(const HistExportBuffer* b) {
   int n = b->returned;
   if (n < 0) return 0;
@@ -121,7 +115,7 @@ void Reader::Forward(double S, double E) {
   bool first = true, left_sent = false, right_in_export = false;
   double export_last = -1;   // last sample of the last export, -1 when it had none
   for (;;) {
-    double now = Now();
+    double now = hist_now();
     bool beyond = pos > now;
     double from = beyond ? now : pos;
     int want = 0;
@@ -206,11 +200,11 @@ void Reader::Backward(double H, double L) {
   double wend = H, wstart;
   bool last_window = H - L <= kWindow;
   wstart = last_window ? L : H - kWindow;
-  double prev_oldest = Now() + 1000;
+  double prev_oldest = hist_now() + 1000;
   long total = 0;
   bool first = true, left_sent = false;
   for (;;) {
-    double now = Now();
+    double now = hist_now();
     bool beyond = wstart > now;
     double from = beyond ? now : wstart;
     int err = 0;
@@ -366,7 +360,7 @@ void GetHistInfo(int sock) {
       std::free(b);
       if (!more) break;
       start = last + 0.1;
-      if (start > Now()) break;   // nothing can lie beyond now; the export would refuse it
+      if (start > hist_now()) break;   // nothing can lie beyond now; the export would refuse it
     }
   }
   int data_len = 0;
@@ -394,7 +388,7 @@ void GetHistData(int sock) {
     bounds = false;
   }
   if (end < 0) {
-    end = Now();
+    end = hist_now();
     bounds = false;
   }
   if (start == 0) start = 0.5;
