@@ -91,7 +91,7 @@ int buildListAfter(double day, double** list);
 // ---- Time routines ---------------------------------------------------------------------------
 // Now as a time stamp, to the nanosecond.
 double hist_now();
-// Local midnight of the day of t.
+// Local midnight of the day of t; t itself when it lies beyond the calendar or is no number.
 double timeBegDay(double t);
 // t as local "DD.MM.YYYY hh:mm:ss,mmm" (text of at least 40 bytes); returns text.
 char* timeInString(char* text, double t);

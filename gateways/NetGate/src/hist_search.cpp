@@ -223,6 +223,9 @@ std::vector<double> MenuDays() {
   return days;
 }
 
+// Times the calendar routines take: finite and within about 30000 years of 1970.
+bool InCalendar(double t) { return std::fabs(t) < 1e12; }
+
 int ToList(std::vector<double>& days, double** list) {
   *list = nullptr;
   if (days.empty()) return 0;
@@ -374,6 +377,9 @@ double hist_now() {
 }
 
 double timeBegDay(double t) {
+  // A client's time beyond the calendar (or no number) is its own day: taken as 1899 it put
+  // every day file after it.
+  if (!InCalendar(t)) return t;
   time_t s = time_t(std::floor(t));
   struct tm tm{};
   localtime_r(&s, &tm);
@@ -385,6 +391,10 @@ double timeBegDay(double t) {
 }
 
 char* timeInString(char* text, double t) {
+  if (!InCalendar(t)) {
+    std::snprintf(text, 40, "%s", "--.--.---- --:--:--,---");
+    return text;
+  }
   double whole = std::floor(t);
   long ms = std::lround((t - whole) * 1000.0);
   if (ms >= 1000) {

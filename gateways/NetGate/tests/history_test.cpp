@@ -483,6 +483,7 @@ TEST(NetGateHistory, ValuesAtTimeStamps) {
       {r.HnTime(1234) + 5, 2, 1234.5},
       {r.HnTime(2999) + H1, 6, 2999.0},
       {r.d1() + H1, 6, 2999.0},
+      {1e300, 6, 2999.0},                // beyond any calendar: the newest sample held
   };
   ts.clear();
   for (const DenseCase& k : dense) ts.push_back(k.t);
@@ -540,6 +541,17 @@ TEST(NetGateHistory, ValuesAtTimeStamps) {
   ASSERT_EQ(a[1].data.size(), size);
   EXPECT_EQ(a[1].data[0], 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(a[1].data.data() + VATE_TEXT)), text);
+}
+
+// Clients send any f64 as a time: one beyond the calendar is a day of its own, after (or
+// before) every day file, so the searches around it do not walk the whole history.
+TEST(NetGateHistory, TimesBeyondTheCalendar) {
+  double day = DayStart(3);
+  EXPECT_EQ(timeBegDay(day + 5 * H1), day);
+  for (double t : {1e300, -1e300, 1e16, HUGE_VAL, -HUGE_VAL}) EXPECT_EQ(timeBegDay(t), t) << t;
+  EXPECT_TRUE(std::isnan(timeBegDay(std::nan(""))));
+  char text[40];
+  for (double t : {1e300, -1e300, std::nan("")}) EXPECT_LT(std::strlen(timeInString(text, t)), 40u);
 }
 
 TEST(NetGateHistory, RefusesBadRequestsAndPointsWithoutHistory) {
