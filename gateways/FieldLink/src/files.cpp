@@ -40,6 +40,9 @@ bool Inside(const std::string& base, const std::string& path) {
 
 // Open flags of a stdio mode: r, w, a, r+, w+, a+, each with an optional b.
 bool ModeFlags(const char* mode, int* flags) {
+  // fdopen wants the letter first: "b" leading would fail only after the open had created or
+  // emptied the file.
+  if (mode[0] == 'b') return false;
   std::string m;
   for (const char* p = mode; *p; ++p)
     if (*p != 'b') m += *p;
@@ -92,9 +95,10 @@ std::FILE* SandboxOpen(const char* name, const char* mode) {
     if (!realpath(target.c_str(), realTarget) || !Inside(base, realTarget)) return nullptr;
     target = realTarget;
   }
-  int fd = open(target.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // Without O_NONBLOCK the open of a FIFO would wait for its other end and stop the bridge.
+  int fd = open(target.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) return nullptr;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, flags & O_APPEND) != 0) {
     close(fd);
     return nullptr;
   }

@@ -641,6 +641,7 @@ TEST_F(FieldLinkTest, FileSandbox) {
   ASSERT_EQ(::symlink((outside / "secret").c_str(), (files / "out").c_str()), 0);
   ts::WriteFile(files / "lines", "first\nsecond\n");
   ASSERT_EQ(::symlink((files / "lines").c_str(), (files / "in").c_str()), 0);
+  ASSERT_EQ(::mkfifo((files / "pipe").c_str(), 0644), 0);
   StartZarn({"-d"});
   StartLink({"-F", files.path()});
   auto open = [&](const std::string& name, const char* mode) {
@@ -659,9 +660,15 @@ TEST_F(FieldLinkTest, FileSandbox) {
       {outside / "secret", "r", 0}, {"out", "r", 0},           {"missing", "r", 0},
       {"lines", "rw", 0},          {"lines", "x", 0},          {"lines", "r+b", 1},
       {"sub", "r", 0},             {"", "r", 0},
+      // Not a regular file: refused without waiting for a writer or a reader.
+      {"pipe", "r", 0},            {"pipe", "w", 0},
+      // A mode fdopen refuses must not create or empty the file first.
+      {"lines", "bw", 0},          {"made", "ba", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(open(c.name, c.mode), c.opened) << c.name << " " << c.mode;
   EXPECT_EQ(ts::ReadFile(outside / "secret"), "secret\n");
+  EXPECT_EQ(ts::ReadFile(files / "lines"), "first\nsecond\n");
+  EXPECT_NE(::access((files / "made").c_str(), F_OK), 0);
 
   // Write, position, read back.
   ASSERT_EQ(open("data", "w+"), 1);
