@@ -57,6 +57,9 @@ const char* ngw_log_name(const char* utf8, int slot) {
   static char buf[2][NGW_NAME_MAX * 2 + 2];
   char* out = buf[slot ? 1 : 0];
   utf8_to_cp866(utf8, out, int(sizeof buf[0]));
+  // Names come from clients: a control character must not start a line of its own in the logs.
+  for (char* p = out; *p; ++p)
+    if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) *p = '?';
   return out;
 }
 
