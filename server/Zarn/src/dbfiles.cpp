@@ -288,7 +288,12 @@ std::string RtPath(bool backup) {
 int LoadRecTypes(const char* path) {
   bool found = false;
   std::string text = TextOfFile(path, found);
-  if (!found) return 0;  // no record types: groups load with items of unknown types
+  if (!found) {
+    // Groups still load, their items keeping the sizes of their files; said loudly since a
+    // wrong MVRPATH is the usual cause.
+    ZarnFaultLog(28107, {path});
+    return 0;
+  }
   int n = 0;
   for (const RecTypeLine& t : ParseRecTypesText(text)) {
     if (!AddRecTypeDef(t.name.c_str(), t.number, t.dataSize, t.inheritance)) {

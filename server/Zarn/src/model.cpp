@@ -280,8 +280,10 @@ DbRecord* AddRecord(DbItem* item, const char* name, unsigned requestedIndex,
       MVRerror = valid;
       return nullptr;
     }
-    int32_t typeSize = GetGlobRecordSize(item->type);
-    if (typeSize < item->dataSize) item->dataSize = typeSize;
+    // An unknown type (undefined now, or no type file read) keeps the item's own size:
+    // cutting it to 0 would make the next save write every record back empty.
+    if (RecTypeDef* t = FindRecType(item->type); t && t->dataSize < item->dataSize)
+      item->dataSize = t->dataSize;
     r = NewRecordNode(static_cast<size_t>(item->dataSize));
     if (!r) return nullptr;
     CopyName(r->name, sizeof r->name, name);

@@ -350,5 +350,31 @@ TEST(DbFilesServer, BadValuesFileFallsBackToItsBackupAndSkipsStrangers) {
   EXPECT_DOUBLE_EQ(boiler["PRESS"].value, 5.0);   // its block was skipped
 }
 
+TEST(DbFilesServer, MissingRecordTypeFileLosesNoRecordsOnStop) {
+  // A wrong MVRPATH: the installation has the server's texts but no RecTypes.dat.
+  ZarnTree tree;
+  std::vector<PlantRecord> plant = Plant();
+  for (PlantRecord& p : plant) p.ioServer = 0;  // nothing changes on load
+  tree.WritePlant(plant);
+  dovrel::test::TempDir other;
+  ::mkdir((other / "default").c_str(), 0777);
+  ASSERT_EQ(::symlink(DOVREL_BIN_DIR, (other / "bin").c_str()), 0);
+  WriteFile(other / "default/SrvrMessages",
+            ReadFile(std::string(DOVREL_SOURCE_DIR) + "/demo/install/default/SrvrMessages"));
+  std::vector<std::string> files = {"BOILER.Group", "PUMPS.Group", "BOILER.BUGroup",
+                                    std::string(kServer) + ".rtd"};
+  std::map<std::string, std::string> before;
+  for (const std::string& f : files) before[f] = ReadFile(tree.db(f));
+
+  Child zarn = tree.StartServing({"-d"}, {"MVRPATH=" + other.path()});
+  EXPECT_EQ(RecordCount(), 5);
+  StopWithRequest15(zarn);
+  for (const std::string& f : files) EXPECT_TRUE(ReadFile(tree.db(f)) == before[f]) << f;
+  bool logged = false;
+  for (const std::string& line : tree.FaultLines())
+    logged |= line.find("RecTypes.dat") != std::string::npos;
+  EXPECT_TRUE(logged);
+}
+
 }  // namespace
 }  // namespace zarn_test

@@ -256,10 +256,14 @@ TEST_F(ModelTest, ItemDataSizeFollowsTheType) {
   EXPECT_EQ(it->dataSize, 40);
   EXPECT_EQ(r->dataSize, 40u);
 
-  DbItem* unknown = AddItem(g, 200, 64);  // a type no longer defined
+  // A type no longer defined (or a missing type file) keeps the group file's size, so a
+  // save writes back what was loaded.
+  DbItem* unknown = AddItem(g, 200, 64);
   DbRecord* u = AddRecord(unknown, "U", 0, g->number, image.data(), image.size());
   ASSERT_NE(u, nullptr);
-  EXPECT_EQ(unknown->dataSize, 0);
+  EXPECT_EQ(unknown->dataSize, 64);
+  EXPECT_EQ(u->dataSize, 64u);
+  EXPECT_EQ(u->data()[63], 1);
   EXPECT_EQ(GetGlobRecordSize(200), 0);
   EXPECT_EQ(GetGlobRecordName(200), nullptr);
 }
