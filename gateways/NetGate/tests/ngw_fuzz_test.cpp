@@ -3,6 +3,7 @@
 // sanitizer build NetGate stops at the first report, so a fault shows as a dead gateway.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -158,14 +159,19 @@ TEST(NetGateFuzz, SurvivesRandomAndMutatedRequests) {
       req = Mutate(Template(rng, id), rng);
     }
     bool alive = c->Send(req);
-    // The whole answer (up to its last packet), or the connection is started again.
+    // A 52 behind it: once its answer is read, NetGate has dealt with the request (answered
+    // it or not, as the request deserves).
+    if (noise || !alive || !c->Send(Pack(52, -id))) alive = false;
     bool done = false;
-    while (alive && !noise && c->Read(a, 300)) {
-      if (a.h.pack_ID == id && a.h.packet_type == PACK_TYPE_LAST) {
+    auto start = std::chrono::steady_clock::now();
+    while (alive && c->Read(a, 10000)) {
+      if (a.h.pack_ID == -id && a.h.msg_type == 52) {
         done = true;
         break;
       }
     }
+    ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9))
+        << "NetGate did not answer, request " << i;
     answered += done;
     if (!done) {
       ASSERT_EQ(ngw.Wait(0), -1) << "NetGate ended after request " << i;
@@ -173,8 +179,8 @@ TEST(NetGateFuzz, SurvivesRandomAndMutatedRequests) {
       ASSERT_TRUE(c->ok()) << "no connection after request " << i;
     }
   }
-  // Most requests reached their handlers and were answered.
-  EXPECT_GT(answered, 1500);
+  // Most requests left the connection usable.
+  EXPECT_GT(answered, 2000);
   // Still serving: a fresh client gets its answers.
   ASSERT_EQ(ngw.Wait(0), -1) << "NetGate ended";
   TcpClient last(run.port());
