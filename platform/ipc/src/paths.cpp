@@ -8,9 +8,11 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <sys/utsname.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/ipc/ipc.h"
@@ -162,16 +164,39 @@ bool ParseChannelPath(const std::string& path, pid_t* pid, int* chid) {
   return true;
 }
 
+// How long a connect waits for a listener whose backlog is full.
+constexpr long long kConnectTimeoutMs = 5000;
+
 int ConnectPath(const std::string& path) {
   sockaddr_un addr;
   int dirfd;
   if (!MakeAddress(path, &addr, &dirfd)) return -1;
   int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
   if (fd >= 0) {
+    // A listener that stopped accepting, its backlog full, would hold connect forever: the
+    // send time-out bounds the wait (EAGAIN), and is cleared again for the connection's use.
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long deadline = now.tv_sec * 1000LL + now.tv_nsec / 1000000 + kConnectTimeoutMs;
     int rc;
-    do {
+    for (;;) {
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      long long left = deadline - (now.tv_sec * 1000LL + now.tv_nsec / 1000000);
+      if (left <= 0) {
+        rc = -1;
+        errno = ETIMEDOUT;
+        break;
+      }
+      timeval tv{static_cast<time_t>(left / 1000), static_cast<suseconds_t>(left % 1000 * 1000)};
+      setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
       rc = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    } while (rc != 0 && errno == EINTR);
+      if (rc == 0 || errno != EINTR) break;
+    }
+    if (rc != 0 && errno == EAGAIN) errno = ETIMEDOUT;
+    if (rc == 0) {
+      timeval none{};
+      setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
+    }
     if (rc != 0) {
       int e = errno;
       close(fd);

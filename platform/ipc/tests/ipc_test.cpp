@@ -2,6 +2,7 @@
 #include "platform/ipc/ipc.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -9,7 +10,9 @@
 #include <poll.h>
 #include <set>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -271,6 +274,38 @@ TEST_F(IpcTest, DeadPeerIsAnErrorNotAHang) {
   EXPECT_EQ(server.Wait(5000), 9);
   EXPECT_EQ(name_open("dies", 0), -1) << "its name is stale";
   EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(IpcTest, ListenerThatNeverAcceptsIsAnErrorNotAHang) {
+  // A name whose owner stopped accepting: its socket's backlog is full.
+  char path[4096];
+  ASSERT_GT(ipc_real_path("/dev/name/local/stuck", path, sizeof path), 0);
+  int listener = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(strlen(path), sizeof addr.sun_path);
+  strcpy(addr.sun_path, path);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(listener, 0), 0);
+  std::vector<int> queued;
+  for (;;) {
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0);
+    ASSERT_GE(fd, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      close(fd);
+      break;
+    }
+    queued.push_back(fd);
+    ASSERT_LT(queued.size(), 100u);
+  }
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(name_open("stuck", 0), -1);
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(waited, 10.0);
+  for (int fd : queued) close(fd);
+  close(listener);
+  unlink(path);
 }
 
 TEST_F(IpcTest, SendTimeoutDropsTheLateReply) {
