@@ -14,6 +14,7 @@
 #include <ctime>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "client/AlarmEventRecord.h"
 #include "client/DatabaseMsgHeader.h"
@@ -584,6 +585,32 @@ int AccessRequesterNode(const _msg_info& info) {
   return own;
 }
 
+// 102/103: a change the file does not take is refused and undone, so that what clients are
+// told, the list in memory and what the next start loads stay the same.
+static void ChangeUsers(uint8_t* msg, int code) {
+  std::vector<UserRecord> before;
+  for (UserNode* u = GstAccessList; u; u = u->next) before.push_back(u->record);
+  if (code == REQ_AM_ADD_USER)
+    AddUser(msg);
+  else
+    DelUser(msg);
+  if (DbGetU8(msg, DBMSG_OFF_TYPE) != kAccessOk || SaveUserData()) return;
+  FreeUsers();
+  for (auto r = before.rbegin(); r != before.rend(); ++r) {  // the list is newest first
+    UserNode* u = new (std::nothrow) UserNode{};
+    if (!u) {
+      ZarnFaultLog(28009);
+      std::exit(-1);
+    }
+    u->record = *r;
+    u->next = GstAccessList;
+    GstAccessList = u;
+    ++GnAccessCount;
+  }
+  DbMsgSetStatus(msg, 0);
+  Fail(msg);
+}
+
 size_t AccessRequest(uint8_t* msg, int requester) {
   int code = DbMsgCode(msg);
   int n = DbMsgNode(msg);
@@ -607,11 +634,7 @@ size_t AccessRequest(uint8_t* msg, int requester) {
           Fail(msg);
           break;
         }
-        if (code == REQ_AM_ADD_USER)
-          AddUser(msg);
-        else
-          DelUser(msg);
-        SaveUserData();
+        ChangeUsers(msg, code);
         break;
       case REQ_AM_LIST_USERS: length = UserMenu(msg, n); break;
       case REQ_AM_CURRENT_USER: CurrentLevel(msg, n); break;

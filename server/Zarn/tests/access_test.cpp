@@ -216,6 +216,35 @@ TEST_F(AccessHere, OnlyAdministratorsChangeUsers) {
   EXPECT_EQ(Ask(REQ_AM_ADD_USER, 1, User("", "", 1)).result, kAccessFailed);
 }
 
+TEST_F(AccessHere, ChangesThatCannotBeSavedAreRefusedAndUndone) {
+  LoadUserData();
+  UserRecord op = User("op", "secret", 0x25, {2});
+  AddAsBootstrap({op, User("boss", "topsecret", 240)});
+  ASSERT_EQ(Login("boss", "topsecret", 1).result, kAccessOk);
+  std::string saved = ts::ReadFile(tree_.db("access.data"));
+  // The new file cannot be made (root writes anywhere, but not over a directory).
+  ASSERT_EQ(::mkdir(tree_.db("access.data.new").c_str(), 0777), 0);
+
+  Reply added = Ask(REQ_AM_ADD_USER, 1, User("new", "x", 0x10));
+  EXPECT_EQ(added.result, kAccessFailed);
+  EXPECT_EQ(added.status, 0);
+  EXPECT_EQ(Ask(REQ_AM_USER_DATA, 1, User("new", "", 0)).result, kAccessFailed);
+  UserRecord changed = Ask(REQ_AM_USER_DATA, 1, User("op", "", 0)).record;
+  changed.level = 0x40;
+  changed.loggedIn = 0;
+  EXPECT_EQ(Ask(REQ_AM_ADD_USER, 1, changed).result, kAccessFailed);
+  EXPECT_EQ(Ask(REQ_AM_USER_DATA, 1, User("op", "", 0)).record.level, 0x25);
+  EXPECT_EQ(Ask(REQ_AM_DELETE_USER, 1, User("op", "", 0)).result, kAccessFailed);
+  EXPECT_EQ(Login("op", "secret", 2).level, 0x25);
+  EXPECT_EQ(GnAccessCount, 2);
+  EXPECT_TRUE(ts::ReadFile(tree_.db("access.data")) == saved);
+
+  ASSERT_EQ(::rmdir(tree_.db("access.data.new").c_str()), 0);
+  EXPECT_EQ(Ask(REQ_AM_ADD_USER, 1, User("new", "x", 0x10)).result, kAccessOk);
+  LoadUserData();
+  EXPECT_EQ(GnAccessCount, 3);
+}
+
 TEST_F(AccessHere, RequestsFromANodeTheyDidNotComeFromAreRefused) {
   LoadUserData();
   Reply r = Ask(REQ_AM_LOGIN, 3, User("a", "", 0), /*requester=*/2);
