@@ -111,6 +111,7 @@ void LoadFieldData();
 int NLoadGroup(const char* path, const char* groupName);
 // Saves one group (or every group when groupName is null) to its group or backup file.
 // 1 after a named group, 0 after all groups or when the named group does not exist.
-int SaveDatabase(const char* groupName, bool backup);
+// allWritten (when given) is set false when a file could not be written.
+int SaveDatabase(const char* groupName, bool backup, bool* allWritten = nullptr);
 void LoadAllRtValues();
 void SaveAllRtValues();

@@ -401,12 +401,15 @@ void LoadDatabase() {
   }
 }
 
-int SaveDatabase(const char* groupName, bool backup) {
+int SaveDatabase(const char* groupName, bool backup, bool* allWritten) {
   const char* suffix = backup ? GroupFile::kBackupSuffix : GroupFile::kSuffix;
+  if (allWritten) *allWritten = true;
   auto save = [&](const DbGroup& g) {
     std::string path = g_databaseDir + "/" + g.name + suffix;
     std::vector<uint8_t> bytes = EncodeGroupFile(g);
-    if (!WriteFileAtomically(path, bytes.data(), bytes.size())) ZarnFaultLog(28104, {path});
+    if (WriteFileAtomically(path, bytes.data(), bytes.size())) return;
+    ZarnFaultLog(28104, {path});
+    if (allWritten) *allWritten = false;
   };
   if (groupName) {
     DbGroup* g = FindGroup(groupName);

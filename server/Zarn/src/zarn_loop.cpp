@@ -291,10 +291,12 @@ void SaveAfterReply(int code) {
 [[noreturn]] void StopServer(int rcvid) {
   // The I/O servers are stopped first by their manager.
   StopAllIOServers();
-  SaveDatabase(nullptr, false);
+  bool saved = true;
+  SaveDatabase(nullptr, false, &saved);
   SaveAllRtValues();
   sleep(2);
-  SetStatus(DB_STATUS_DONE);
+  // The stop goes on either way; the caller learns that group files were not written.
+  SetStatus(saved ? DB_STATUS_DONE : 0);
   ReplyBuffer(rcvid, 16);
   Shutdown();
 }

@@ -272,6 +272,24 @@ TEST(DbFilesServer, SaveAndRestartKeepIndexesAndValues) {
   }
 }
 
+TEST(DbFilesServer, StopSaysWhenAGroupCouldNotBeSaved) {
+  ZarnTree tree;
+  tree.WritePlant(Plant());
+  Child zarn = tree.StartServing();
+  // BOILER's file cannot be replaced: a non-empty directory stands in its place (root writes
+  // anywhere, but renames no file over that).
+  std::string boiler = tree.db("BOILER.Group");
+  ASSERT_EQ(std::remove(boiler.c_str()), 0);
+  ASSERT_EQ(::mkdir(boiler.c_str(), 0777), 0);
+  WriteFile(boiler + "/keep", "x");
+  Client c;
+  c.Request(REQ_STOP_SERVER, 16);
+  EXPECT_EQ(c.Send(16), 16);
+  EXPECT_EQ(c.status(), 0);
+  EXPECT_EQ(zarn.Wait(10000), 0);  // it stops all the same
+  EXPECT_FALSE(ReadGroup(tree.db("PUMPS.Group")).empty());
+}
+
 TEST(DbFilesServer, BrokenGroupFileFallsBackToItsBackup) {
   struct Case {
     const char* what;
