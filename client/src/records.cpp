@@ -91,8 +91,8 @@ int RecordQuery(Route route, const char* server, bool checkOffset, int type, con
   if (route == Route::kLocate) {
     if (DoSend(entry) != 0) return DB_RESULT_SEND_FAILED;
   } else if (ZARN_MsgSend(entry, msg, msg, headerSize + dataLength, int(_GuMaxSize)) != 0) {
-    _GnServerPid = -1;
-    return DB_RESULT_SEND_FAILED;
+    // As DoSend: a socket kept after a time-out would hand its late reply to the next request.
+    return SendFailed(entry);
   }
   int status = DbMsgStatus(msg);
   if (status != DB_STATUS_DONE) return status;

@@ -15,6 +15,7 @@
 
 #include "client/DatabaseMsgHeader.h"
 #include "client/RequestType.h"
+#include "client/records.h"
 #include "client/tests/zarn_fixture.h"
 
 namespace {
@@ -316,6 +317,21 @@ TEST_F(TcpTransportTest, TimeOutWithASilentHostKeepsTheSocket) {
   EXPECT_FALSE(IsOpen(sock));
   // An unreachable host is not connected to.
   EXPECT_EQ(ZarnDConnect("127.0.0.2"), -1);
+}
+
+TEST_F(TcpTransportTest, RecordRequestTimedOutOnASilentHostDropsTheSocket) {
+  ServerListEntry* e = Attach();
+  ASSERT_NE(e, nullptr);
+  int sock = e->slot[0].connection;
+  gReachAnswer = 0;
+  ZarnSetReachabilityTest(ScriptedReach);
+  // Held by the server: its late reply must never be read as the answer to a later request.
+  EXPECT_EQ(DbQuery(REQ_UPD_READ, "G", 1, "R", nullptr, nullptr, 0, nullptr),
+            DB_RESULT_SEND_FAILED);
+  EXPECT_EQ(_GnServerPid, -1);
+  EXPECT_EQ(e->slot[0].connection, -1);
+  EXPECT_EQ(e->current, -1);
+  EXPECT_FALSE(IsOpen(sock));
 }
 
 TEST_F(TcpTransportTest, ReplyLongerThanTheBufferIsRefused) {
