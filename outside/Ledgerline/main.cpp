@@ -263,6 +263,9 @@ void Serve(int chid, bool isQueue, State& st) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The server that started us; we end with it. Taken first thing: a server that ends while
+  // we are still starting must not leave us running for good.
+  const pid_t parent = getppid();
   long capacity = 5000;
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "-l") == 0) capacity = std::atol(argv[i + 1]);
@@ -291,7 +294,6 @@ int main(int argc, char** argv) {
   Store store(HistDataPath());
   std::thread writer(WriterThread, std::ref(queue), std::ref(store), hold);
   State st{&queue};
-  const pid_t parent = getppid();  // the server that started us; we end with it
   while (!g_stop && getppid() == parent) {
     pollfd fds[2] = {{ChannelFd(hdq->chid), POLLIN, 0}, {ChannelFd(hst->chid), POLLIN, 0}};
     int n = poll(fds, 2, 500);
