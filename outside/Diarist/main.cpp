@@ -124,6 +124,8 @@ bool WriteEntries(const std::string& dir, const uint8_t* data, size_t count, Wri
 }  // namespace
 
 int main(int, char**) {
+  // The server that started us; we end with it, also while it has not taken our subscription.
+  const pid_t parent = getppid();
   GszAppName = "Diarist";
   const char* server = std::getenv("SRVRNAME");
   if (!server || !*server) {
@@ -141,7 +143,7 @@ int main(int, char**) {
 
   std::string name = std::string("MRTDBS/") + server;
   int coid = -1;
-  for (int tries = 0; tries < 150 && coid < 0 && !g_stop; ++tries) {
+  for (int tries = 0; tries < 150 && coid < 0 && !g_stop && getppid() == parent; ++tries) {
     coid = name_open(name.c_str(), 0);
     if (coid < 0) usleep(100 * 1000);
   }
@@ -152,7 +154,7 @@ int main(int, char**) {
   Written written;
   bool subscribed = Subscribe(coid);
   std::vector<uint8_t> rep(IPC_MAX_MESSAGE);
-  while (!g_stop) {
+  while (!g_stop && getppid() == parent) {
     if (!subscribed) {
       subscribed = Subscribe(coid);
     } else {
