@@ -1,0 +1,52 @@
+// Files replaced whole: the new content goes to a temporary file in the same directory, which
+// is synced and renamed over the target, so a reader, a crash or a full disk never sees half a
+// file. Every "write a file safely" of the suite goes through here.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Added to a mode: keep the mode of the file being replaced (the given mode when there is none).
+inline constexpr int kKeepFileMode = 0x10000;
+
+// Replaces path with size bytes of data, the file getting mode (exactly, not masked by the
+// umask). tempPath names the temporary file when others rely on its name; by default it is a
+// unique hidden name beside the target. Returns 0, or -1 with errno set; on failure the old
+// file stays as it was and no temporary file is left.
+int WriteFileAtomic(const char* path, const void* data, size_t size, int mode = 0644,
+                    const char* tempPath = nullptr);
+
+// The same for content made piece by piece. Nothing is visible under path before Commit();
+// an object destroyed uncommitted removes its temporary file.
+//   AtomicFile f(path, 0600);
+//   f.Write(head, n); f.Write(body, m);
+//   if (f.Commit() != 0) ... errno / f.Error() says why
+class AtomicFile {
+ public:
+  explicit AtomicFile(const char* path, int mode = 0644, const char* tempPath = nullptr);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // False when the temporary file could not be made (Error() says why).
+  bool IsOpen() const { return fd_ >= 0; }
+  // Writes all of data, going on after short writes and interrupts. Returns 0, or -1 with
+  // errno set; after a failure every further call fails with the first error.
+  int Write(const void* data, size_t size);
+  // Syncs the file, sets its mode, renames it over path and syncs the directory. Returns 0, or
+  // -1 with errno set and the temporary file removed.
+  int Commit();
+  // Drops the new content; the old file stays.
+  void Abort();
+  // The errno of the first failure; 0 while none.
+  int Error() const { return error_; }
+
+ private:
+  int Fail(int error);
+
+  std::string path_;
+  std::string temp_;
+  int mode_;
+  int fd_ = -1;
+  int error_ = 0;
+};

@@ -1,0 +1,109 @@
+#include "platform/files/files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+AtomicFile::AtomicFile(const char* path, int mode, const char* tempPath)
+    : path_(path ? path : ""), mode_(mode) {
+  if (path_.empty()) {
+    error_ = ENOENT;
+    return;
+  }
+  if (tempPath && *tempPath) {
+    temp_ = tempPath;
+    // A fixed name: never follow a link someone left there.
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  } else {
+    // Hidden, so that programs listing the directory pass over it.
+    size_t slash = path_.find_last_of('/');
+    std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+    std::string dir = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
+    temp_ = dir + "." + base + ".XXXXXX";
+    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+  }
+  if (fd_ < 0) error_ = errno ? errno : EIO;
+}
+
+AtomicFile::~AtomicFile() { Abort(); }
+
+int AtomicFile::Fail(int error) {
+  if (error_ == 0) error_ = error ? error : EIO;
+  Abort();
+  errno = error_;
+  return -1;
+}
+
+int AtomicFile::Write(const void* data, size_t size) {
+  if (fd_ < 0 || error_ != 0) return Fail(error_ ? error_ : EBADF);
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd_, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Fail(n < 0 ? errno : ENOSPC);
+    p += n;
+    size -= size_t(n);
+  }
+  return 0;
+}
+
+int AtomicFile::Commit() {
+  if (fd_ < 0 || error_ != 0) return Fail(error_ ? error_ : EBADF);
+  int mode = mode_ & 07777;
+  struct stat st;
+  if ((mode_ & kKeepFileMode) && ::stat(path_.c_str(), &st) == 0) mode = int(st.st_mode & 07777);
+  if (::fchmod(fd_, mode_t(mode)) != 0) return Fail(errno);
+  if (::fsync(fd_) != 0) return Fail(errno);
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    int e = errno;
+    ::unlink(temp_.c_str());
+    return Fail(e);
+  }
+  if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+    int e = errno;
+    ::unlink(temp_.c_str());
+    return Fail(e);
+  }
+  temp_.clear();
+  // The rename itself must survive a crash too; file systems that cannot sync a directory
+  // have nothing to sync.
+  int dfd = ::open(DirectoryOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return 0;
+}
+
+void AtomicFile::Abort() {
+  int saved = errno;
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+  errno = saved;
+}
+
+int WriteFileAtomic(const char* path, const void* data, size_t size, int mode,
+                    const char* tempPath) {
+  AtomicFile file(path, mode, tempPath);
+  if (file.Write(data, size) != 0) return -1;
+  return file.Commit();
+}

@@ -1,0 +1,171 @@
+#include "platform/files/files.h"
+
+#include <cerrno>
+#include <csignal>
+#include <dirent.h>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/testsupport/testsupport.h"
+
+namespace ts = dovrel::test;
+
+namespace {
+
+std::set<std::string> Names(const std::string& dir) {
+  std::set<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+int ModeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+}  // namespace
+
+TEST(WriteFileAtomic, ReplacesTheFileWholeWithTheModeAsked) {
+  ts::TempDir dir;
+  std::string path = dir / "data";
+  mode_t old = umask(077);  // the mode asked is the mode given, whatever the umask
+  struct Case {
+    int mode;
+    bool existing;
+    std::string content;
+    int expected;
+  } cases[] = {
+      {0644, false, "first", 0644},
+      {0600, true, "second, longer than the first", 0600},
+      {0664, true, "", 0664},
+      {0640, true, std::string(3 << 20, 'x'), 0640},  // many writes' worth
+  };
+  for (const Case& c : cases) {
+    if (!c.existing) unlink(path.c_str());
+    ASSERT_EQ(WriteFileAtomic(path.c_str(), c.content.data(), c.content.size(), c.mode), 0);
+    EXPECT_TRUE(ts::ReadFile(path) == c.content);
+    EXPECT_EQ(ModeOf(path), c.expected);
+    EXPECT_EQ(Names(dir.path()), std::set<std::string>{"data"});
+  }
+  umask(old);
+
+  // A name without a directory is a file of the current directory.
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  EXPECT_EQ(WriteFileAtomic("here", "h", 1), 0);
+  ASSERT_EQ(chdir(cwd), 0);
+  EXPECT_EQ(ts::ReadFile(dir / "here"), "h");
+}
+
+TEST(WriteFileAtomic, KeepsTheModeOfTheFileItReplacesWhenAsked) {
+  ts::TempDir dir;
+  std::string path = dir / "kept";
+  ASSERT_EQ(WriteFileAtomic(path.c_str(), "a", 1, kKeepFileMode | 0604), 0);
+  EXPECT_EQ(ModeOf(path), 0604);  // no file yet: the mode given
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  ASSERT_EQ(WriteFileAtomic(path.c_str(), "b", 1, kKeepFileMode | 0644), 0);
+  EXPECT_EQ(ModeOf(path), 0640);
+  EXPECT_EQ(ts::ReadFile(path), "b");
+}
+
+TEST(WriteFileAtomic, FailuresLeaveTheOldFileAndNoTemporaryFile) {
+  ts::TempDir dir;
+  std::string path = dir / "file";
+  ASSERT_TRUE(ts::WriteFile(path, "old"));
+  ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
+  const std::string taken = dir / "file.tmp";
+  ASSERT_EQ(mkdir(taken.c_str(), 0755), 0);
+  struct Case {
+    std::string path;
+    const char* temp;
+    int error;
+  } cases[] = {
+      {dir / "missing/file", nullptr, ENOENT},
+      {dir / "sub", nullptr, EISDIR},  // a directory is not replaced by a file
+      {path, taken.c_str(), EISDIR},  // the fixed temporary name is taken
+      {"", nullptr, ENOENT},
+  };
+  for (const Case& c : cases) {
+    errno = 0;
+    EXPECT_EQ(WriteFileAtomic(c.path.c_str(), "new", 3, 0644, c.temp), -1) << c.path;
+    EXPECT_EQ(errno, c.error) << c.path;
+    EXPECT_EQ(ts::ReadFile(path), "old");
+    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"file", "file.tmp", "sub"}));
+  }
+
+  // A fixed temporary name, once free, is used and gone after the rename.
+  ASSERT_EQ(rmdir(taken.c_str()), 0);
+  EXPECT_EQ(WriteFileAtomic(path.c_str(), "new", 3, 0600, taken.c_str()), 0);
+  EXPECT_EQ(ts::ReadFile(path), "new");
+  EXPECT_EQ(ModeOf(path), 0600);
+  EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"file", "sub"}));
+}
+
+TEST(AtomicFile, ContentMadePieceByPieceAppearsOnlyOnCommit) {
+  ts::TempDir dir;
+  std::string path = dir / "list";
+  ASSERT_TRUE(ts::WriteFile(path, "old"));
+  {
+    AtomicFile f(path.c_str(), 0600);
+    ASSERT_TRUE(f.IsOpen());
+    EXPECT_EQ(f.Write("one;", 4), 0);
+    EXPECT_EQ(f.Write("two", 3), 0);
+    EXPECT_EQ(ts::ReadFile(path), "old");
+    EXPECT_EQ(Names(dir.path()).size(), 2u);  // the hidden temporary file beside it
+    EXPECT_EQ(f.Commit(), 0);
+    EXPECT_EQ(f.Error(), 0);
+  }
+  EXPECT_EQ(ts::ReadFile(path), "one;two");
+  EXPECT_EQ(ModeOf(path), 0600);
+
+  {  // Not committed: the old file stays.
+    AtomicFile f(path.c_str());
+    EXPECT_EQ(f.Write("lost", 4), 0);
+  }
+  {
+    AtomicFile f(path.c_str());
+    EXPECT_EQ(f.Write("lost", 4), 0);
+    f.Abort();
+    EXPECT_EQ(f.Commit(), -1);
+  }
+  EXPECT_EQ(ts::ReadFile(path), "one;two");
+  EXPECT_EQ(Names(dir.path()), std::set<std::string>{"list"});
+}
+
+TEST(AtomicFile, AShortWriteThatCannotGoOnFailsWithItsErrorKept) {
+  ts::TempDir dir;
+  std::string path = dir / "big";
+  ASSERT_TRUE(ts::WriteFile(path, "old"));
+  // The file size limit cuts the first write short and refuses the next one.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string content(10000, 'z');
+  AtomicFile f(path.c_str());
+  int written = f.Write(content.data(), content.size());
+  int error = errno;
+  EXPECT_EQ(f.Write("more", 4), -1);  // the first error sticks
+  int commit = f.Commit();
+  int commitError = errno;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  EXPECT_EQ(written, -1);
+  EXPECT_EQ(error, EFBIG);
+  EXPECT_EQ(commit, -1);
+  EXPECT_EQ(commitError, EFBIG);
+  EXPECT_EQ(f.Error(), EFBIG);
+  EXPECT_EQ(ts::ReadFile(path), "old");
+  EXPECT_EQ(Names(dir.path()), std::set<std::string>{"big"});
+}
