@@ -22,6 +22,7 @@
 #include "client/codepage.h"
 #include "client/faultlog.h"
 #include "client/paths.h"
+#include "platform/files/files.h"
 #include "platform/ipc/ipc.h"
 #include "platform/proc/proc.h"
 #include "server/Zarn/alarms.h"
@@ -529,34 +530,20 @@ int SaveUserData() {
   std::string path = DirFile(dir, kAccessFile);
   std::string temp = path + ".new";
   // The file holds password hashes: readable by the server's user only.
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) {
+  AtomicFile file(path.c_str(), 0600, temp.c_str());
+  if (!file.IsOpen()) {
     ZarnFaultLog(28031, {path});
     return 0;
   }
-  auto writeAll = [fd](const void* p, size_t n) {
-    const uint8_t* b = static_cast<const uint8_t*>(p);
-    while (n > 0) {
-      ssize_t k = ::write(fd, b, n);
-      if (k < 0 && errno == EINTR) continue;
-      if (k <= 0) return false;
-      b += k;
-      n -= size_t(k);
-    }
-    return true;
-  };
-  bool ok = writeAll(kAccessMagic, sizeof kAccessMagic);
+  bool ok = file.Write(kAccessMagic, sizeof kAccessMagic) == 0;
   for (UserNode* u = GstAccessList; ok && u; u = u->next) {
     uint8_t image[kUserRecordSize];
     EncodeUserRecord(u->record, image);
     ScrambleUserRecord(image);
-    ok = writeAll(image, sizeof image);
+    ok = file.Write(image, sizeof image) == 0;
   }
-  if (ok) ok = ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+  if (!ok || file.Commit() != 0) {
     ZarnFaultLog(28029, {path});
-    std::remove(temp.c_str());
     return 0;
   }
   GeAccessFileState = AccessFileState::kLoaded;

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "client/ByteOrder.h"
+#include "platform/files/files.h"
 #include "server/Zarn/zarn.h"
 
 namespace {
@@ -222,38 +223,8 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
 }
 
 bool WriteFileAtomically(const std::string& path, const uint8_t* data, size_t size) {
-  std::string tmpl = path + ".XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back(0);
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) return false;
-  ::fchmod(fd, 0644);  // mkstemp makes 0600; the tools read these files too
-  size_t done = 0;
-  bool ok = true;
-  while (done < size) {
-    ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) { ok = false; break; }
-    done += size_t(n);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  int e = errno;
-  if (::close(fd) != 0 && ok) { ok = false; e = errno; }
-  if (ok && ::rename(name.data(), path.c_str()) != 0) { ok = false; e = errno; }
-  if (!ok) {
-    ::unlink(name.data());
-    errno = e;
-    return false;
-  }
-  // The rename itself must survive a crash too.
-  size_t slash = path.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
+  // 0644, not the temporary file's 0600: the tools read these files too.
+  return WriteFileAtomic(path.c_str(), data, size, 0644) == 0;
 }
 
 void SetDatabaseDirs(const std::string& defaultDir, const std::string& databaseDir) {

@@ -19,6 +19,7 @@
 #include "client/codepage.h"
 #include "client/paths.h"
 #include "client/timestamp.h"
+#include "platform/files/files.h"
 #include "platform/ipc/ipc.h"
 #include "platform/proc/proc.h"
 #include "server/Zarn/alarms.h"
@@ -189,29 +190,23 @@ void LoadIOSData() {
 
 int SaveIOSData() {
   std::string path = FilePath();
-  std::string temporary = path + ".tmp";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (!f) {
+  // The old file stays until the new one is whole.
+  AtomicFile file(path.c_str(), 0644);
+  if (!file.IsOpen()) {
     ZarnFaultLog(kMsgCannotOpen, {path});
     return 0;
   }
-  bool ok = true;
   for (int id = 1; id <= IOS_MAX_ID; ++id) {
     if (!ValidId(GstIOSRec[id].id)) continue;
     uint8_t bytes[kIOSConfigRecordSize];
     EncodeIOSConfig(GstIOSRec[id], bytes);
-    if (std::fwrite(bytes, 1, sizeof bytes, f) != sizeof bytes) {
+    if (file.Write(bytes, sizeof bytes) != 0) {
       ZarnFaultLog(kMsgBadFile);
-      ok = false;
-      break;
+      return 0;
     }
   }
-  if (std::fflush(f) != 0 || fsync(fileno(f)) != 0) ok = false;
-  if (std::fclose(f) != 0) ok = false;
-  // The old file stays until the new one is whole.
-  if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    if (ok) ZarnFaultLog(kMsgCannotOpen, {path});
+  if (file.Commit() != 0) {
+    ZarnFaultLog(kMsgCannotOpen, {path});
     return 0;
   }
   return 1;

@@ -15,6 +15,7 @@
 #include "client/codepage.h"
 #include "client/msgtext.h"
 #include "client/paths.h"
+#include "platform/files/files.h"
 
 namespace {
 
@@ -204,25 +205,17 @@ const char* CustomMsgFile() {
 
 int SaveMsgs(const char* path, int lowest, int highest) {
   // Written aside and renamed, so a failed save never leaves half a file.
-  const std::string temp = std::string(path) + ".tmp";
-  FILE* f = fopen(temp.c_str(), "w");
-  if (!f) {
-    printf("MsgMgr: Unable to open message file %s\n", path);
-    fflush(stdout);
-    return 0;
-  }
-  bool ok = true;
+  std::string content;
   for (auto it = GspMsgList.lower_bound(lowest); it != GspMsgList.end() && it->first <= highest;
        ++it) {
-    const std::string text = EscapeForFile(it->second.text);
-    if (fprintf(f, "%d,%08X,%s\n", it->first, static_cast<unsigned>(it->second.attribute),
-                text.c_str()) < 0)
-      ok = false;
+    char head[32];
+    snprintf(head, sizeof head, "%d,%08X,", it->first,
+             static_cast<unsigned>(it->second.attribute));
+    content += head;
+    content += EscapeForFile(it->second.text).c_str();  // as printed: up to a NUL
+    content += '\n';
   }
-  if (fflush(f) != 0 || fsync(fileno(f)) != 0) ok = false;
-  if (fclose(f) != 0) ok = false;
-  if (!ok || rename(temp.c_str(), path) != 0) {
-    unlink(temp.c_str());
+  if (WriteFileAtomic(path, content.data(), content.size(), 0644) != 0) {
     printf("MsgMgr: Unable to open message file %s\n", path);
     fflush(stdout);
     return 0;
