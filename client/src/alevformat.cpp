@@ -17,6 +17,7 @@
 #include "client/paths.h"
 #include "client/serverlist.h"
 #include "client/timestamp.h"
+#include "platform/files/files.h"
 #include "platform/ipc/ipc.h"
 
 AlEvFormat GstAlEvFormat{};
@@ -175,12 +176,7 @@ std::string SystemFile(const char* file) {
 
 // Replaces a file whole: a temporary file beside it, then a rename. Silent on failure.
 void WriteWhole(const std::string& path, const AlEvFormat& format) {
-  std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  bool ok = ::write(fd, &format, sizeof format) == ssize_t(sizeof format) && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) ::unlink(tmp.c_str());
+  WriteFileAtomic(path.c_str(), &format, sizeof format, 0644);
 }
 
 // "%.*f" of a value; "%.3e" when the fixed form would be longer than limit (limit < 0: never).
