@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/files.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
 #include "toolkit/qvnames.h"
@@ -794,27 +795,7 @@ int Qv_write_list_to_dial_file(const char* path, char** texts, int count) {
     ++written;
   }
   // A new file replaces the old one whole, so a failed write never leaves half a list.
-  std::string tmp = std::string(path) + ".XXXXXX";
-  int fd = mkstemp(tmp.data());
-  bool ok = fd >= 0;
-  if (ok) {
-    const char* p = content.data();
-    size_t left = content.size();
-    while (ok && left) {
-      ssize_t n = write(fd, p, left);
-      if (n < 0 && errno == EINTR) continue;
-      ok = n > 0;
-      if (ok) {
-        p += n;
-        left -= static_cast<size_t>(n);
-      }
-    }
-    fchmod(fd, 0664);
-    if (close(fd) != 0) ok = false;
-    if (ok && rename(tmp.c_str(), path) != 0) ok = false;
-    if (!ok) unlink(tmp.c_str());
-  }
-  if (!ok) {
+  if (WriteFileAtomic(path, content.data(), content.size(), 0664) != 0) {
     QvSetErrMsg(25001, path);
     return 0;
   }

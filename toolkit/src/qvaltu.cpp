@@ -16,6 +16,7 @@
 #include "client/menus.h"
 #include "client/paths.h"
 #include "client/records.h"
+#include "platform/files/files.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
 #include "toolkit/qvunits.h"
@@ -350,12 +351,7 @@ int qv_write_altu_file(const char* path) {
     text += "\n";
   }
   // A temporary file renamed into place: the old file stays whole until the new one is.
-  std::string tmp = std::string(path) + ".tmp";
-  FILE* f = fopen(tmp.c_str(), "w");
-  bool ok = f && fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (f && fclose(f) != 0) ok = false;
-  if (!ok || rename(tmp.c_str(), path) != 0) {
-    if (f) unlink(tmp.c_str());
+  if (WriteFileAtomic(path, text.data(), text.size(), 0644) != 0) {
     QvSetErrMsg(25002, path);
     return 0;
   }
