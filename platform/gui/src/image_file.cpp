@@ -15,22 +15,13 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include "platform/files/files.h"
 #include "platform/gui/image.h"
 #include "platform/gui/src/draw_internal.h"
 
 bool gui_write_file_atomically(const std::string& path, const QByteArray& bytes) {
-  std::string tmp = path + ".tmp" + std::to_string(getpid());
-  FILE* f = fopen(tmp.c_str(), "wb");
-  if (f == nullptr) return false;
-  bool ok = fwrite(bytes.constData(), 1, bytes.size(), f) == static_cast<size_t>(bytes.size());
-  ok = (fflush(f) == 0) && ok;
-  ok = (fsync(fileno(f)) == 0) && ok;
-  ok = (fclose(f) == 0) && ok;
-  if (ok && rename(tmp.c_str(), path.c_str()) == 0) return true;
-  int saved = errno;
-  unlink(tmp.c_str());
-  errno = saved;
-  return false;
+  return WriteFileAtomic(path.c_str(), bytes.constData(), static_cast<size_t>(bytes.size()),
+                         0644) == 0;
 }
 
 namespace {

@@ -3,6 +3,8 @@
 // and rendering windows to images.
 #include <QAbstractButton>
 #include <QAction>
+#include <QBuffer>
+#include <QByteArray>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -280,10 +282,10 @@ int PtTestRender(PtWidget_t* w, const char* path) {
   PtProcessPending();
   QImage img = gui_grab(w);
   if (img.isNull()) return -1;
-  QString tmp = QString::fromUtf8(path) + ".tmp";
-  if (!img.save(tmp, "PNG")) return -1;
-  QFile::remove(QString::fromUtf8(path));
-  return QFile::rename(tmp, QString::fromUtf8(path)) ? 0 : -1;
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !img.save(&buffer, "PNG")) return -1;
+  return gui_write_file_atomically(path, png) ? 0 : -1;
 }
 unsigned long PtTestPixel(PtWidget_t* w, int x, int y) {
   if (!gui_alive(w) || !w->qw) return 0;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/files/files.h"
 #include "platform/sound/sound.h"
 
 int main(int argc, char** argv) {
@@ -22,17 +23,8 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> bytes =
       WaveEncodePcm16(ToneSamples(hz, ms, uint32_t(rate), 12000), 1, uint32_t(rate));
   // Written aside and renamed, so a build stopped half-way leaves no half file.
-  std::string tmp = std::string(argv[1]) + ".tmp";
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) {
-    std::perror(tmp.c_str());
-    return 1;
-  }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), argv[1]) != 0) {
+  if (WriteFileAtomic(argv[1], bytes.data(), bytes.size(), 0644) != 0) {
     std::perror(argv[1]);
-    std::remove(tmp.c_str());
     return 1;
   }
   return 0;
