@@ -17,6 +17,7 @@
 #include "gateways/NetGate/ngwlog.h"
 #include "gateways/NetGate/ngwreq.h"
 #include "gateways/NetGate/ngwreq_values.h"
+#include "platform/files/files.h"
 #include "platform/proc/proc.h"
 
 namespace {
@@ -84,20 +85,10 @@ bool ReadOffset(const char* file, long long* offset) {
 }
 
 bool WriteOffset(const char* file, long long offset) {
-  std::string tmp = std::string(file) + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
   char text[32];
   int n = std::snprintf(text, sizeof text, "%lld\n", offset);
-  bool ok = ::write(fd, text, size_t(n)) == n;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok || ::rename(tmp.c_str(), file) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    errno = err;
-    return false;
-  }
-  return true;
+  std::string tmp = std::string(file) + ".tmp";
+  return WriteFileAtomic(file, text, size_t(n), 0644, tmp.c_str()) == 0;
 }
 
 // Starts the clock program without waiting for it; one at a time.
