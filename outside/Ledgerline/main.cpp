@@ -27,6 +27,7 @@
 
 #include "client/paths.h"
 #include "outside/Ledgerline/histfile.h"
+#include "platform/files/files.h"
 #include "platform/ipc/ipc.h"
 
 namespace {
@@ -182,17 +183,14 @@ class Store {
       else hi = mid;
     }
     all.insert(all.begin() + long(lo * size), sample, sample + size);
-    std::string tmp = path + ".tmp";
-    int fd = open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    if (!WriteAll(fd, all.data(), all.size(), 0) || fdatasync(fd) != 0 ||
-        rename(tmp.c_str(), path.c_str()) != 0) {
-      close(fd);
-      unlink(tmp.c_str());
+    if (WriteFileAtomic(path.c_str(), all.data(), all.size(), 0644) != 0) return;
+    // The open descriptor still reads the replaced file: take the new one.
+    close(f.fd);
+    f.fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (f.fd < 0) {
+      files_.erase(path);  // opened afresh by the next sample
       return;
     }
-    close(f.fd);
-    f.fd = fd;
     ++f.count;
   }
 

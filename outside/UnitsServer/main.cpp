@@ -21,6 +21,7 @@
 
 #include "client/ByteOrder.h"
 #include "client/paths.h"
+#include "platform/files/files.h"
 #include "platform/ipc/ipc.h"
 #include "toolkit/qvunits.h"
 
@@ -111,17 +112,8 @@ bool PublishTable(std::string& path) {
   for (size_t at = 1; (at = dir.find('/', at)) != std::string::npos; ++at)
     mkdir(dir.substr(0, at).c_str(), 0700);
   mkdir(dir.c_str(), 0700);
-  std::string tmp = path + ".tmp";
-  FILE* f = fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = fwrite(g_table.data(), sizeof(UcTabEntry), g_table.size(), f) == g_table.size();
-  ok = fclose(f) == 0 && ok;
-  if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
-    unlink(tmp.c_str());
-    return false;
-  }
-  chmod(path.c_str(), 0644);
-  return true;
+  return WriteFileAtomic(path.c_str(), g_table.data(), g_table.size() * sizeof(UcTabEntry),
+                         0644) == 0;
 }
 
 int FindUnit(const char* name) {
