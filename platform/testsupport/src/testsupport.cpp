@@ -107,6 +107,8 @@ Child::Child(const std::string& program, const std::vector<std::string>& args,
     close(report[0]);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);
+    // A process group of its own: what it starts in turn ends with it at the test's end.
+    setpgid(0, 0);
     if (program.find('/') != std::string::npos) execve(program.c_str(), argv.data(), envp.data());
     else execvpe(program.c_str(), argv.data(), envp.data());
     int e = errno;
@@ -129,6 +131,10 @@ Child::Child(const std::string& program, const std::vector<std::string>& args,
 }
 
 Child::~Child() {
+  // The programs the child started (a server's tasks) go too: left behind, they would keep
+  // ctest's output pipe open until they noticed on their own. While the child is not reaped
+  // its group id cannot be reused.
+  if (pid_ > 0) kill(-pid_, SIGKILL);
   if (pid_ > 0) Kill();
 }
 
@@ -136,6 +142,7 @@ Child::Child(Child&& other) noexcept : pid_(other.pid_), code_(other.code_) { ot
 
 Child& Child::operator=(Child&& other) noexcept {
   if (this != &other) {
+    if (pid_ > 0) kill(-pid_, SIGKILL);  // as at the end of its life: its group too
     if (pid_ > 0) Kill();
     pid_ = other.pid_;
     code_ = other.code_;
