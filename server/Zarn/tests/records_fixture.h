@@ -41,7 +41,7 @@ inline std::vector<uint8_t> Image(int type, double value, uint32_t flags = 0) {
 class RecordsEnv : public ::testing::Test {
  protected:
   void TearDown() override {
-    if (server_.ok()) server_.Kill();
+    if (server_.ok()) server_ = ts::Child();  // ends it with the tasks it started
     ResetClient();
     for (const char* v : {"SRVRLIST", "SRVRNAME", "CONFPATH", "MVRNODE", "DOVREL_NODENAME",
                           "LEDGERLINE_HOLD"})
