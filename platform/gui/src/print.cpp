@@ -18,6 +18,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include "platform/files/files.h"
 #include "platform/gui/draw.h"
 #include "platform/gui/print.h"
 #include "platform/gui/src/draw_internal.h"
@@ -57,9 +58,14 @@ struct PpPrintContext_t {
   int job_seq = 0;
   std::string last_output;
   QImage page_image;
+  // A PDF is made in memory and written whole at the end of the job; its file is taken at
+  // the start, so a file that cannot be written fails the job there. The buffer is declared
+  // before the writer, so that it outlives it.
+  std::unique_ptr<AtomicFile> pdf_file;
+  QByteArray pdf_bytes;
+  QBuffer pdf_buffer{&pdf_bytes};
   std::unique_ptr<QPdfWriter> pdf;
   std::unique_ptr<QPrinter> printer;
-  std::string pdf_tmp;
   QPainter painter;
 };
 
@@ -236,13 +242,17 @@ bool EndPage(PpPrintContext_t* pc, bool last) {
   if (pc->painter.isActive()) pc->painter.end();
   pc->dc.painter = nullptr;
   if (pc->pdf) {
-    pc->pdf.reset();
-    if (rename(pc->pdf_tmp.c_str(), pc->filename.c_str()) != 0) {
-      int saved = errno;
-      unlink(pc->pdf_tmp.c_str());
-      errno = saved;
-      return false;
-    }
+    pc->pdf.reset();  // ends the document
+    pc->pdf_buffer.close();
+    bool written = pc->pdf_file &&
+                   pc->pdf_file->Write(pc->pdf_bytes.constData(),
+                                       static_cast<size_t>(pc->pdf_bytes.size())) == 0 &&
+                   pc->pdf_file->Commit() == 0;
+    int saved = errno;
+    pc->pdf_file.reset();
+    pc->pdf_bytes = QByteArray();
+    errno = saved;
+    if (!written) return false;
     pc->last_output = pc->filename;
   } else {
     pc->printer.reset();
@@ -415,8 +425,20 @@ int PpStartJob(PpPrintContext_t* pc) {
       errno = EINVAL;
       return -1;
     }
-    pc->pdf_tmp = pc->filename + ".tmp" + std::to_string(getpid());
-    pc->pdf = std::make_unique<QPdfWriter>(QString::fromStdString(pc->pdf_tmp));
+    pc->pdf_file = std::make_unique<AtomicFile>(pc->filename.c_str(), 0644);
+    if (!pc->pdf_file->IsOpen()) {
+      errno = pc->pdf_file->Error();
+      pc->pdf_file.reset();
+      return -1;
+    }
+    pc->pdf_buffer.close();
+    pc->pdf_bytes = QByteArray();
+    if (!pc->pdf_buffer.open(QIODevice::WriteOnly)) {
+      pc->pdf_file.reset();
+      errno = EIO;
+      return -1;
+    }
+    pc->pdf = std::make_unique<QPdfWriter>(&pc->pdf_buffer);
     pc->pdf->setResolution(pc->resolution > 100 ? pc->resolution : 300);
     pc->pdf->setPageSize(QPageSize(QSizeF(pc->paper.w / 1000.0, pc->paper.h / 1000.0), QPageSize::Inch));
     pc->pdf->setPageOrientation(pc->orientation == Pp_LANDSCAPE ? QPageLayout::Landscape
@@ -443,7 +465,9 @@ int PpStartJob(PpPrintContext_t* pc) {
     if (pc->painter.isActive()) pc->painter.end();
     pc->pdf.reset();
     pc->printer.reset();
-    if (!pc->pdf_tmp.empty()) unlink(pc->pdf_tmp.c_str());
+    pc->pdf_buffer.close();
+    pc->pdf_bytes = QByteArray();
+    pc->pdf_file.reset();
     errno = saved;
     return -1;
   }
