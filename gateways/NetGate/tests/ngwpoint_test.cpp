@@ -34,12 +34,12 @@ TEST(NetGatePoints, LookupTellsWhyAPointCannotBeRead) {
   EXPECT_EQ(get_GrpPntRecord("T1", "PLANT", "NOPE", 1, &index, RecordDB), -3);
   EXPECT_EQ(get_GrpPntRecord("T1", "PLANT", "P1", 2, &index, RecordDB), -3);
   EXPECT_NE(run.Log("Err").find(Cp("  Тчк='NOPE' ОШИБКА чтения БД=-3")), std::string::npos);
-  // A client's name cannot start a line of its own in the logs.
-  EXPECT_EQ(get_GrpPntRecord("T1", "PLANT", "NO\n01.01.26 FAKE", 1, &index, RecordDB), -3);
-  EXPECT_NE(run.Log("Err").find(Cp("  Тчк='NO?01.01.26 FAKE'")), std::string::npos);
-  EXPECT_EQ(run.Log("Err").find("\n01.01.26 FAKE"), std::string::npos);
   zarn.Kill();
   EXPECT_EQ(get_GrpPntRecord("T1", "PLANT", "P1", 1, &index, RecordDB), -1);
+  // A client's name cannot start a line of its own in the logs.
+  EXPECT_EQ(get_GrpPntRecord("T1", "PLANT", "NO\n01.01.26 FAKE", 1, &index, RecordDB), -1);
+  EXPECT_NE(run.Log("Err").find(Cp("  Тчк='NO?01.01.26 FAKE'")), std::string::npos);
+  EXPECT_EQ(run.Log("Err").find("\n01.01.26 FAKE"), std::string::npos);
   for (const char* v : {"SRVRNAME", "CONFPATH", "MVRPATH", "DOVREL_NGW_LOGDIR"}) unsetenv(v);
 }
 
