@@ -30,6 +30,8 @@
 #include <vector>
 
 #include "client/AlarmEventRecord.h"
+#include "client/alevformat.h"
+#include "client/serverlist.h"
 #include "client/DatabaseMsgHeader.h"
 #include "client/RequestType.h"
 #include "platform/ipc/ipc.h"
@@ -398,11 +400,29 @@ int Show(const char* server) {
     if (Send(20) >= 0 && DbMsgStatus(g_buf.data()) == 1) {
       int n = DbGetI16(g_buf.data(), 18);
       std::printf("  alarm and event list: %d entries\n", n);
+      // The last entries as the alarm display shows them: the line format of AlmMsgCfg.dat
+      // (its defaults when the file is missing), with the texts the server holds.
+      std::vector<AlarmEventRecord> last;
       for (int i = n > 5 ? n - 5 : 0; i < n; ++i) {
         AlarmEventRecord r;
         std::memcpy(&r, g_buf.data() + 20 + size_t(i) * sizeof r, sizeof r);
-        std::printf("    %s kind %d %s\n", Stamp(r.timeStamp).c_str(), r.kind,
-                    r.kind == AlarmKind::OperatorEvent ? r.body.op.action : "");
+        last.push_back(r);
+      }
+      bool lines = ClientServerAttach(64000, server) != nullptr;
+      if (lines) {
+        AlEvFormat format;
+        LoadAlmEvCfg(0, &format, nullptr);
+      }
+      for (AlarmEventRecord& r : last) {
+        const char* line = lines ? ConstructAlmMsg(&r, server) : nullptr;
+        if (line) {
+          std::string text(line);
+          text.erase(text.find_last_not_of(' ') + 1);
+          std::printf("    %s\n", text.c_str());
+        } else {
+          std::printf("    %s kind %d %s\n", Stamp(r.timeStamp).c_str(), r.kind,
+                      r.kind == AlarmKind::OperatorEvent ? r.body.op.action : "");
+        }
       }
     }
     Header(REQ_ALARM_UNSUBSCRIBE, 20, 0);
