@@ -387,6 +387,8 @@ int Show(const char* server) {
   std::snprintf(ev.body.op.group, sizeof ev.body.op.group, "DEMO");
   std::snprintf(ev.body.op.record, sizeof ev.body.op.record, "SHOW");
   std::snprintf(ev.body.op.user, sizeof ev.body.op.user, "demo");
+  const char* node = std::getenv("MVRNODE");
+  std::snprintf(ev.body.op.node, sizeof ev.body.op.node, "%s", node ? node : "1");
   std::snprintf(ev.body.op.action, sizeof ev.body.op.action, "plant checked");
   Header(REQ_PUT_EVENT, 16, int(sizeof ev));
   std::memcpy(g_buf.data() + 16, &ev, sizeof ev);
