@@ -29,6 +29,7 @@
 #include "client/faultlog.h"
 #include "client/paths.h"
 #include "client/timestamp.h"
+#include "platform/files/files.h"
 #include "platform/ipc/ipc.h"
 
 namespace {
@@ -74,13 +75,7 @@ bool Append(const std::string& path, const std::string& records) {
   struct stat st{};
   bool ok = fstat(fd, &st) == 0;
   off_t at = ok ? (st.st_size / off_t(kRec)) * off_t(kRec) : 0;  // drop a partial record
-  size_t done = 0;
-  while (ok && done < records.size()) {
-    ssize_t n = ::pwrite(fd, records.data() + done, records.size() - done, at + off_t(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += size_t(n);
-  }
+  ok = ok && PWriteAll(fd, records.data(), records.size(), at);
   if (ok) ok = ::fdatasync(fd) == 0;
   if (!ok && ftruncate(fd, at) != 0) ok = false;  // no half record stays behind
   ::close(fd);

@@ -82,17 +82,6 @@ class Queue {
 
 bool MakeDir(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
 
-bool WriteAll(int fd, const uint8_t* p, size_t n, off_t at) {
-  while (n) {
-    ssize_t w = pwrite(fd, p, n, at);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= size_t(w);
-    at += w;
-  }
-  return true;
-}
 
 struct OpenFile {
   int fd = -1;
@@ -123,7 +112,7 @@ class Store {
       return;
     }
     if (f->count == 0 || t >= f->last) {
-      if (WriteAll(f->fd, sample, size, off_t(f->count * size))) {
+      if (PWriteAll(f->fd, sample, size, off_t(f->count * size))) {
         ++f->count;
         f->last = t;
         f->dirty = true;

@@ -3,6 +3,8 @@
 // file. Every "write a file safely" of the suite goes through here.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -50,3 +52,10 @@ class AtomicFile {
   int fd_ = -1;
   int error_ = 0;
 };
+
+// Writes all size bytes at offset at (pwrite), going on after short writes and interrupts.
+// True when all went out; false with errno set otherwise.
+bool PWriteAll(int fd, const void* data, size_t size, off_t at);
+// Reads exactly size bytes at offset at (pread), going on after short reads and interrupts.
+// False at end of file or on an error.
+bool PReadAll(int fd, void* data, size_t size, off_t at);

@@ -107,3 +107,29 @@ int WriteFileAtomic(const char* path, const void* data, size_t size, int mode,
   if (file.Write(data, size) != 0) return -1;
   return file.Commit();
 }
+
+bool PWriteAll(int fd, const void* data, size_t size, off_t at) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t w = ::pwrite(fd, p, size, at);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    size -= size_t(w);
+    at += w;
+  }
+  return true;
+}
+
+bool PReadAll(int fd, void* data, size_t size, off_t at) {
+  char* p = static_cast<char*>(data);
+  while (size > 0) {
+    ssize_t r = ::pread(fd, p, size, at);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    size -= size_t(r);
+    at += r;
+  }
+  return true;
+}

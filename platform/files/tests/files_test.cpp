@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
 #include <set>
 #include <string>
 #include <sys/resource.h>
@@ -168,4 +169,25 @@ TEST(AtomicFile, AShortWriteThatCannotGoOnFailsWithItsErrorKept) {
   EXPECT_EQ(f.Error(), EFBIG);
   EXPECT_EQ(ts::ReadFile(path), "old");
   EXPECT_EQ(Names(dir.path()), std::set<std::string>{"big"});
+}
+
+TEST(PositionedIo, WritesAndReadsWholeRangesAndReportsTheEndOfTheFile) {
+  ts::TempDir dir;
+  std::string path = dir.path() + "/queue";
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  const std::string a = "head", b(70000, 'x');
+  EXPECT_TRUE(PWriteAll(fd, a.data(), a.size(), 0));
+  EXPECT_TRUE(PWriteAll(fd, b.data(), b.size(), 10));  // leaves a hole of zeros at 4..9
+  std::string back(b.size(), '\0');
+  EXPECT_TRUE(PReadAll(fd, back.data(), back.size(), 10));
+  EXPECT_EQ(back, b);
+  char hole[6] = {1, 1, 1, 1, 1, 1};
+  EXPECT_TRUE(PReadAll(fd, hole, sizeof hole, 4));
+  EXPECT_EQ(std::string(hole, sizeof hole), std::string(6, '\0'));
+  char past[8];
+  EXPECT_FALSE(PReadAll(fd, past, sizeof past, off_t(10 + b.size() - 4)));  // runs off the end
+  ::close(fd);
+  EXPECT_FALSE(PWriteAll(fd, a.data(), a.size(), 0));
+  EXPECT_EQ(errno, EBADF);
 }

@@ -17,6 +17,7 @@
 #include "client/RequestType.h"
 #include "client/paths.h"
 #include "client/serverlist.h"
+#include "platform/files/files.h"
 #include "platform/ipc/ipc.h"
 #include "platform/proc/proc.h"
 #include "server/Zarn/model.h"
@@ -52,29 +53,7 @@ StandbyQueue* GstQueue = nullptr;
 int GnMaxLength = 100;
 bool g_fileForUpdate = false;  // opened by the full update, closed once it has drained
 
-bool WriteAll(int fd, const uint8_t* p, size_t n, int64_t at) {
-  while (n > 0) {
-    ssize_t w = pwrite(fd, p, n, off_t(at));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= size_t(w);
-    at += w;
-  }
-  return true;
-}
 
-bool ReadAll(int fd, uint8_t* p, size_t n, int64_t at) {
-  while (n > 0) {
-    ssize_t r = pread(fd, p, n, off_t(at));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    n -= size_t(r);
-    at += r;
-  }
-  return true;
-}
 
 // ---- Mirrored requests the messenger has not confirmed, and the replies that wait ----
 
@@ -183,8 +162,8 @@ int QueuePut(const uint8_t* message, size_t length) {
   } else if (q->fd >= 0) {
     uint8_t head[4];
     DbPutU32(head, 0, e.length);
-    if (!WriteAll(q->fd, head, 4, q->writeOffset) ||
-        !WriteAll(q->fd, message, length, q->writeOffset + 4))
+    if (!PWriteAll(q->fd, head, 4, off_t(q->writeOffset)) ||
+        !PWriteAll(q->fd, message, length, off_t(q->writeOffset + 4)))
       return 0;
     q->writeOffset += 4 + int64_t(length);
     q->fileBytes += 4 + int64_t(length);
@@ -210,8 +189,8 @@ uint8_t* QueueGet(uint8_t* buffer) {
     --q->inMemory;
   } else {
     uint8_t head[4];
-    bool ok = q->fd >= 0 && ReadAll(q->fd, head, 4, q->readOffset) &&
-              DbGetU32(head, 0) == e.length && ReadAll(q->fd, buffer, e.length, q->readOffset + 4);
+    bool ok = q->fd >= 0 && PReadAll(q->fd, head, 4, off_t(q->readOffset)) &&
+              DbGetU32(head, 0) == e.length && PReadAll(q->fd, buffer, e.length, off_t(q->readOffset + 4));
     q->readOffset += 4 + int64_t(e.length);
     q->fileBytes -= 4 + int64_t(e.length);
     if (!ok) result = nullptr;
