@@ -33,6 +33,7 @@ namespace {
 using dovrel::test::Child;
 using dovrel::test::TempDir;
 using dovrel::test::WaitUntil;
+using zarn_test::NamedRequest;
 using zarn_test::PlantRecord;
 using zarn_test::ZarnTree;
 
@@ -47,34 +48,8 @@ struct Node {
 const Node kAlpha{"alpha", 1}, kBeta{"beta", 2};
 
 // A connection from this process (node 3) to the server on a node, with a request buffer.
-class Conn {
- public:
-  explicit Conn(const Node& n) { coid_ = qnx6_name_locate(n.path().c_str(), "MRTDBS/T1"); }
-  ~Conn() {
-    if (coid_ >= 0) qnx6_vc_detach(coid_);
-  }
-  bool ok() const { return coid_ >= 0; }
-  uint8_t* Request(int type, int headerSize, int dataLength = 0) {
-    std::memset(buf_.data(), 0, 248);
-    DbPutU16(buf_.data(), DBMSG_OFF_TYPE, uint16_t(type));
-    DbPutU16(buf_.data(), DBMSG_OFF_HEADER_SIZE, uint16_t(headerSize));
-    DbPutU16(buf_.data(), DBMSG_OFF_DATA_LENGTH, uint16_t(dataLength));
-    DbPutI32(buf_.data(), DBMSG_OFF_NODE, kClientNode);
-    DbPutU8(buf_.data(), DBMSG_OFF_FLAGS, DBMSG_FLAG_CLIENT);
-    return buf_.data();
-  }
-  long Send(size_t len) {
-    if (coid_ < 0) return -1;
-    std::vector<uint8_t> out(buf_.begin(), buf_.begin() + long(len));
-    if (MsgSend(coid_, out.data(), len, buf_.data(), buf_.size()) < 0) return -1;
-    return long(MsgSendReplyLength());
-  }
-  uint8_t* buf() { return buf_.data(); }
-  int status() const { return DbMsgStatus(buf_.data()); }
-
- private:
-  int coid_ = -1;
-  std::vector<uint8_t> buf_ = std::vector<uint8_t>(ZARN_MAX_MESSAGE);
+struct Conn : zarn_test::Client {
+  explicit Conn(const Node& n) : Client(n.path(), kClientNode) {}
 };
 
 // Role of the server on a node: 1, 0, or -1 (not there, or still waiting for its verdict).
@@ -105,15 +80,6 @@ double ReadValue(Conn& c, int index) {
   DbPutU32(m, 24, 68);
   if (c.Send(32) < 32 + 68 || c.status() != 1) return -1e300;
   return DbGetF64(c.buf() + 32, RecHead::Value);
-}
-
-uint8_t* Named(Conn& c, int type, const char* group, const char* record, int recType,
-               int dataLength = 0) {
-  uint8_t* m = c.Request(type, 196, dataLength);
-  std::strcpy(reinterpret_cast<char*>(m + 32), group);
-  std::strcpy(reinterpret_cast<char*>(m + 113), record);
-  DbPutU8(m, 16, uint8_t(recType));
-  return m;
 }
 
 // An access request for a user from node 3; byte 0 of the reply (110 success), or -1.
@@ -199,19 +165,19 @@ TEST(Standby, PairSettlesRolesAndEveryChangeReachesTheStandby) {
   EXPECT_EQ(ReadValue(ca, 5), 50.0);
 
   // Structure: a new group, item and record.
-  Named(ca, REQ_CREATE_GROUP, "NEW", "", 0);
+  NamedRequest(ca, REQ_CREATE_GROUP, "NEW", "", 0);
   ca.Send(196);
   EXPECT_EQ(ca.status(), 1);
-  Named(ca, REQ_CREATE_ITEM, "NEW", "", 1);
+  NamedRequest(ca, REQ_CREATE_ITEM, "NEW", "", 1);
   ca.Send(196);
   EXPECT_EQ(ca.status(), 1);
-  uint8_t* m = Named(ca, REQ_WRITE_RECORD, "NEW", "R1", 1, 68);
+  uint8_t* m = NamedRequest(ca, REQ_WRITE_RECORD, "NEW", "R1", 1, 68);
   DbPutU32(m, 24, 68);
   DbPutF64(m + 196, RecHead::Value, 4.25);
   ASSERT_EQ(ca.Send(196 + 68), 196);
   ASSERT_EQ(ca.status(), 1);
   int index = DbGetU16(ca.buf(), 18);
-  m = Named(cb, REQ_READ_RECORD, "NEW", "R1", 1);
+  m = NamedRequest(cb, REQ_READ_RECORD, "NEW", "R1", 1);
   DbPutU32(m, 24, 68);
   ASSERT_GE(cb.Send(196), 196);
   EXPECT_EQ(cb.status(), 1);

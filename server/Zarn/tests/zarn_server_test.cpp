@@ -194,16 +194,6 @@ TEST(ZarnServer, HistoryRequestsGoToTheReaderOrAreBusy) {
   }
 }
 
-// A request naming a record: group at 32, record at 113, record type at 16.
-uint8_t* NamedRequest(Client& c, int type, const char* group, const char* record, int recType,
-                      int dataLength = 0) {
-  uint8_t* m = c.Request(type, 196, dataLength);
-  std::strcpy(reinterpret_cast<char*>(m + 32), group);
-  std::strcpy(reinterpret_cast<char*>(m + 113), record);
-  DbPutU8(m, 16, uint8_t(recType));
-  return m;
-}
-
 // Creates a numeric record by a write by names; its index, or 0.
 int CreateNumeric(Client& c, const char* record, double value) {
   uint8_t* m = NamedRequest(c, REQ_WRITE_RECORD, "NEW", record, 1, 68);

@@ -13,6 +13,7 @@
 
 #include "client/DatabaseMsgHeader.h"
 #include "client/RequestType.h"
+#include "client/serverlist.h"
 #include "platform/ipc/ipc.h"
 #include "platform/testsupport/testsupport.h"
 #include "server/Zarn/dbfiles.h"
@@ -133,23 +134,30 @@ class Client {
   explicit Client(const char* server = kServer) {
     coid_ = name_open((std::string("MRTDBS/") + server).c_str(), 0);
   }
+  // A connection to the server on the node at nodePath ("/net/<name>"), whose requests give
+  // node as the client's node.
+  Client(const std::string& nodePath, int node, const char* server = kServer) : node_(node) {
+    coid_ = qnx6_name_locate(nodePath.c_str(), (std::string("MRTDBS/") + server).c_str());
+  }
   ~Client() {
     if (coid_ > 0) name_close(coid_);
   }
   bool ok() const { return coid_ > 0; }
 
-  // A request header: type (code | subtype << 8), header size, data length; node 1, flag 1.
+  // A request header: type (code | subtype << 8), header size, data length; the client's
+  // node (1 unless given), flag 1.
   uint8_t* Request(int type, int headerSize, int dataLength = 0) {
     std::memset(buf_.data(), 0, 248);
     DbPutU16(buf_.data(), DBMSG_OFF_TYPE, uint16_t(type));
     DbPutU16(buf_.data(), DBMSG_OFF_HEADER_SIZE, uint16_t(headerSize));
     DbPutU16(buf_.data(), DBMSG_OFF_DATA_LENGTH, uint16_t(dataLength));
-    DbPutI32(buf_.data(), DBMSG_OFF_NODE, 1);
+    DbPutI32(buf_.data(), DBMSG_OFF_NODE, node_);
     DbPutU8(buf_.data(), DBMSG_OFF_FLAGS, DBMSG_FLAG_CLIENT);
     return buf_.data();
   }
   // Sends len bytes of the buffer; the reply length, or -1.
   long Send(size_t len) {
+    if (coid_ <= 0) return -1;
     std::vector<uint8_t> out(buf_.begin(), buf_.begin() + long(len));
     if (MsgSend(coid_, out.data(), len, buf_.data(), buf_.size()) < 0) return -1;
     return long(MsgSendReplyLength());
@@ -159,8 +167,19 @@ class Client {
 
  private:
   int coid_ = -1;
+  int node_ = 1;
   std::vector<uint8_t> buf_ = std::vector<uint8_t>(ZARN_MAX_MESSAGE);
 };
+
+// A request naming a record: group at 32, record at 113, record type at 16.
+inline uint8_t* NamedRequest(Client& c, int type, const char* group, const char* record,
+                             int recType, int dataLength = 0) {
+  uint8_t* m = c.Request(type, 196, dataLength);
+  std::strcpy(reinterpret_cast<char*>(m + 32), group);
+  std::strcpy(reinterpret_cast<char*>(m + 113), record);
+  DbPutU8(m, 16, uint8_t(recType));
+  return m;
+}
 
 inline dovrel::test::Child ZarnTree::StartServing(const std::vector<std::string>& args,
                                                   const std::vector<std::string>& env) {
