@@ -122,17 +122,7 @@ class ScriptedServer : public ::testing::Test {
     ZarnPathsReset();
   }
   // Request codes received so far.
-  std::vector<int> Received() const {
-    std::vector<int> codes;
-    std::string text = ts::ReadFile(log_);
-    for (size_t at = 0; at < text.size();) {
-      size_t end = text.find('\n', at);
-      if (end == std::string::npos) end = text.size();
-      codes.push_back(std::atoi(text.substr(at, end - at).c_str()));
-      at = end + 1;
-    }
-    return codes;
-  }
+  std::vector<int> Received() const { return ts::ReadNumberLines(log_); }
 
   ts::RunDir run_;
   ts::TempDir tmp_;

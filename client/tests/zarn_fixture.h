@@ -85,34 +85,14 @@ class ClientEnv : public ::testing::Test {
   }
   // Request codes the server received, in order.
   std::vector<int> Received(const std::string& name, int node) {
-    std::vector<int> codes;
-    std::string text = ts::ReadFile(LogOf(name, node));
-    std::size_t at = 0;
-    while (at < text.size()) {
-      std::size_t end = text.find('\n', at);
-      if (end == std::string::npos) end = text.size();
-      codes.push_back(std::atoi(text.substr(at, end - at).c_str()));
-      at = end + 1;
-    }
-    return codes;
+    return ts::ReadNumberLines(LogOf(name, node));
   }
 
   ts::RunDir run_;
   ts::TempDir tmp_;
 };
 
-// A TCP port free on loopback at the moment of asking.
-inline int FreePort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  close(s);
-  return ntohs(a.sin_port);
-}
+using ts::FreePort;
 
 // A connected TCP socket to address:port, or -1.
 inline int ConnectTo(const char* address, int port) {

@@ -81,4 +81,12 @@ bool WaitForName(const std::string& name, int timeout_ms, const std::string& nod
 std::string ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, const std::string& content);
 
+// The numbers of a file written one a line (a stand-in's log of the request codes it got, say),
+// in order; a line that is no number reads as 0.
+std::vector<int> ReadNumberLines(const std::string& path);
+
+// A TCP port free on loopback at the moment of asking (bound and released: the program under
+// test binds it next).
+int FreePort();
+
 }  // namespace dovrel::test

@@ -36,18 +36,7 @@ inline void PutText(Msg& m, std::size_t at, std::size_t size, const char* text) 
   bridge::PutText(m.data(), at, size, text);
 }
 
-// A free loopback port (bound and released; the program binds it next).
-inline int FreePort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
+using ts::FreePort;
 
 // The OPC side.
 class Peer {
