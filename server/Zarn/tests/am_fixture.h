@@ -22,6 +22,7 @@
 #include "platform/testsupport/testsupport.h"
 #include "server/Zarn/dbfiles.h"
 #include "server/Zarn/model.h"
+#include "server/Zarn/tests/plant_files.h"
 
 namespace am_test {
 
@@ -72,21 +73,12 @@ class Tree {
 
   // Group files written with the server's own file code.
   void WritePlant(const std::vector<Plant>& records) {
-    ASSERT_EQ(InitDatabase(kServer), 0);
-    SetDatabaseDirs(mvr_ + "/default", conf_ + "/Database");
-    ASSERT_GT(LoadRecTypes(def("RecTypes.dat").c_str()), 0);
-    for (const Plant& p : records) {
-      DbGroup* g = AddGroup(p.group.c_str());
-      ASSERT_TRUE(g);
-      DbItem* item = FindItem(g, p.type);
-      if (!item) item = AddItem(g, p.type, GetGlobRecordSize(p.type));
-      ASSERT_TRUE(item);
-      std::vector<uint8_t> data(size_t(item->dataSize), 0);
-      RecordData d(data.data(), data.size());
-      d.Put<uint32_t>(RecHead::Flags, p.flags);
-      d.Put<uint16_t>(CommonRec::IoServerId, p.ioServer);
-      ASSERT_TRUE(AddRecord(item, p.name.c_str(), 0, g->number, data.data(), data.size()));
-    }
+    std::vector<plant_files::Record> plant;
+    for (const Plant& p : records)
+      plant.push_back({.group = p.group, .type = p.type, .name = p.name, .flags = p.flags,
+                       .ioServer = p.ioServer});
+    ASSERT_NO_FATAL_FAILURE(
+        plant_files::Build(kServer, mvr_ + "/default", conf_ + "/Database", plant));
     SaveDatabase(nullptr, false);
     FreeDatabase();
   }

@@ -18,6 +18,7 @@
 #include "platform/testsupport/testsupport.h"
 #include "server/Zarn/dbfiles.h"
 #include "server/Zarn/model.h"
+#include "server/Zarn/tests/plant_files.h"
 
 namespace zarn_test {
 
@@ -70,21 +71,12 @@ class ZarnTree {
   // server's own file code. After the group files are written, every value is raised by
   // rtdOffset so the real-time values file carries newer values than the group files.
   void WritePlant(const std::vector<PlantRecord>& records, double rtdOffset = 0) {
-    ASSERT_EQ(InitDatabase(kServer), 0);
-    SetDatabaseDirs(mvr_ + "/default", conf_ + "/Database");
-    ASSERT_GT(LoadRecTypes((mvr_ + "/default/RecTypes.dat").c_str()), 0);
-    for (const PlantRecord& p : records) {
-      DbGroup* g = AddGroup(p.group.c_str());
-      ASSERT_TRUE(g);
-      DbItem* item = FindItem(g, p.type);
-      if (!item) item = AddItem(g, p.type, GetGlobRecordSize(p.type));
-      ASSERT_TRUE(item);
-      std::vector<uint8_t> data(size_t(item->dataSize), 0);
-      RecordData d(data.data(), data.size());
-      d.Put<double>(RecHead::Value, p.value);
-      d.Put<uint16_t>(CommonRec::IoServerId, p.ioServer);
-      ASSERT_TRUE(AddRecord(item, p.name.c_str(), p.index, g->number, data.data(), data.size()));
-    }
+    std::vector<plant_files::Record> plant;
+    for (const PlantRecord& p : records)
+      plant.push_back({.group = p.group, .type = p.type, .name = p.name, .index = p.index,
+                       .value = p.value, .ioServer = p.ioServer});
+    ASSERT_NO_FATAL_FAILURE(
+        plant_files::Build(kServer, mvr_ + "/default", conf_ + "/Database", plant));
     SaveDatabase(nullptr, false);
     SaveDatabase(nullptr, true);
     for (DbGroup* g = GstDatabase->firstGroup; g; g = g->next)
