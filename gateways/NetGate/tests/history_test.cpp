@@ -16,6 +16,7 @@
 #include "gateways/NetGate/tests/ngw_fixture.h"
 #include "outside/Ledgerline/histfile.h"
 #include "server/Zarn/RecordHeader.h"
+#include "server/Zarn/tests/plant_files.h"
 
 using namespace ngw_test;
 
@@ -119,21 +120,11 @@ class HistRun {
  private:
   void WriteDatabase() {
     zarn_test::ZarnTree& tree = run_.tree();
-    ASSERT_EQ(InitDatabase(zarn_test::kServer), 0);
-    std::string mvr = tree.conf() + "/../mvr";
-    SetDatabaseDirs(mvr + "/default", tree.conf() + "/Database");
-    ASSERT_GT(LoadRecTypes((mvr + "/default/RecTypes.dat").c_str()), 0);
-    DbGroup* g = AddGroup("PLANT");
-    ASSERT_TRUE(g);
-    for (const HistPlantRecord& p : kPlant) {
-      DbItem* item = FindItem(g, p.type);
-      if (!item) item = AddItem(g, p.type, GetGlobRecordSize(p.type));
-      ASSERT_TRUE(item);
-      std::vector<uint8_t> data(size_t(item->dataSize), 0);
-      RecordData d(data.data(), data.size());
-      d.Put<uint32_t>(RecHead::Flags, p.flags);
-      ASSERT_TRUE(AddRecord(item, p.name, p.index, g->number, data.data(), data.size()));
-    }
+    std::vector<plant_files::Record> records;
+    for (const HistPlantRecord& p : kPlant)
+      records.push_back({"PLANT", p.type, p.name, p.index, 0, p.flags});
+    ASSERT_NO_FATAL_FAILURE(plant_files::Build(zarn_test::kServer, tree.conf() + "/../mvr/default",
+                                               tree.conf() + "/Database", records));
     SaveDatabase(nullptr, false);
     SaveDatabase(nullptr, true);
     SaveAllRtValues();

@@ -22,21 +22,10 @@ namespace ngw_test {
 
 using dovrel::test::BinPath;
 using dovrel::test::Child;
+using dovrel::test::FreePort;
 using dovrel::test::ReadFile;
 using dovrel::test::WaitUntil;
 using dovrel::test::WriteFile;
-
-inline int FreePort() {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  socklen_t len = sizeof sa;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&sa), &len);
-  ::close(s);
-  return ntohs(sa.sin_port);
-}
 
 // A text as it stands in the CP866 logs.
 inline std::string Cp(const std::string& utf8) {
