@@ -36,3 +36,22 @@ function(dovrel_module library)
     target_link_libraries(${library} INTERFACE ${M_LIBS})
   endif()
 endfunction()
+
+# dovrel_screenshot(<name> <program target> [ARGS args...] [ENV vars...])
+# Adds to the `screenshots` target a run of <program target> that renders a window of the suite
+# headless and writes <build>/screenshots/<name>.png; the program gets the PNG's path as its last
+# argument. The program does the rendering itself (platform/gui/testing.h).
+add_custom_target(screenshots)
+function(dovrel_screenshot name program)
+  cmake_parse_arguments(S "" "" "ARGS;ENV" ${ARGN})
+  set(out ${PROJECT_BINARY_DIR}/screenshots/${name}.png)
+  add_custom_target(screenshot_${name}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/screenshots
+            ${PROJECT_BINARY_DIR}/xdg-runtime
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+            XDG_RUNTIME_DIR=${PROJECT_BINARY_DIR}/xdg-runtime ${S_ENV}
+            $<TARGET_FILE:${program}> ${S_ARGS} ${out}
+    DEPENDS ${program}
+    COMMENT "Rendering ${name} to ${out}")
+  add_dependencies(screenshots screenshot_${name})
+endfunction()
