@@ -4,7 +4,7 @@
 // Both blocks are allocated zeroed by the export functions and freed by the caller with free().
 //
 // Layouts are little-endian and mapped directly; this header is the one place that knows them
-// on the client side (the historian reader's constants are checked against it in histread.cpp).
+// on the client side (the historian reader checks its own constants against it).
 #pragma once
 
 #include <bit>

@@ -13,26 +13,6 @@
 #include "client/records.h"
 #include "client/serverlist.h"
 #include "client/transport.h"
-#include "outside/Ledgerline/histfile.h"
-
-// The historian reader answers into this same layout: its constants must agree with ours.
-namespace R = histfile::read;
-static_assert(R::HeaderSize == HIST_HEADER_SIZE && R::Start == offsetof(HistExportBuffer, start) &&
-              R::End == offsetof(HistExportBuffer, end) &&
-              R::Step == offsetof(HistExportBuffer, step) &&
-              R::Server == offsetof(HistExportBuffer, server) &&
-              R::Index == offsetof(HistExportBuffer, index) &&
-              R::RecordType == offsetof(HistExportBuffer, recordType) &&
-              R::Continuation == offsetof(HistExportBuffer, continuation) &&
-              R::Wanted == offsetof(HistExportBuffer, wanted) &&
-              R::Returned == offsetof(HistExportBuffer, returned) &&
-              R::Historian == offsetof(HistExportBuffer, historian) &&
-              R::Samples == offsetof(HistExportBuffer, samples) &&
-              R::SampleSize == HIST_SAMPLE_SIZE && R::TextSampleSize == HIST_TEXT_SAMPLE_SIZE &&
-              R::SampleFlags == offsetof(HistSample, flags) &&
-              R::MaxSamples == HIST_MAX_SAMPLES && R::MaxTextSamples == HIST_MAX_TEXT_SAMPLES &&
-              R::StatusMore == HIST_STATUS_MORE,
-              "the historian reader's export layout differs from the client's");
 
 int HistErrno = 0;
 

@@ -14,7 +14,7 @@
 #include "client/serverlist.h"
 #include "client/timestamp.h"
 #include "client/transport.h"
-#include "server/Zarn/RecordHeader.h"
+#include "client/RecordHeader.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "client/ByteOrder.h"
+#include "client/histread.h"
 
 namespace histfile {
 
@@ -87,6 +88,28 @@ constexpr int MaxTextSamples = 150;
 constexpr int StatusDone = 1;
 constexpr int StatusMore = 2;
 }  // namespace read
+
+// The client library reads the reader's answers through its HistExportBuffer: the reader's
+// constants must agree with it.
+static_assert(read::HeaderSize == HIST_HEADER_SIZE &&
+              read::Start == offsetof(HistExportBuffer, start) &&
+              read::End == offsetof(HistExportBuffer, end) &&
+              read::Step == offsetof(HistExportBuffer, step) &&
+              read::Server == offsetof(HistExportBuffer, server) &&
+              read::Index == offsetof(HistExportBuffer, index) &&
+              read::RecordType == offsetof(HistExportBuffer, recordType) &&
+              read::Continuation == offsetof(HistExportBuffer, continuation) &&
+              read::Wanted == offsetof(HistExportBuffer, wanted) &&
+              read::Returned == offsetof(HistExportBuffer, returned) &&
+              read::Historian == offsetof(HistExportBuffer, historian) &&
+              read::Samples == offsetof(HistExportBuffer, samples) &&
+              read::SampleSize == HIST_SAMPLE_SIZE &&
+              read::TextSampleSize == HIST_TEXT_SAMPLE_SIZE &&
+              read::SampleFlags == offsetof(HistSample, flags) &&
+              read::MaxSamples == HIST_MAX_SAMPLES &&
+              read::MaxTextSamples == HIST_MAX_TEXT_SAMPLES &&
+              read::StatusMore == HIST_STATUS_MORE,
+              "the reader's export layout differs from the client library's");
 
 constexpr int kFileMenuRequest = 67;
 constexpr int kReadRequest = 60;

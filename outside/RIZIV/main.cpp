@@ -12,7 +12,7 @@
 #include "client/RequestType.h"
 #include "client/msgtext.h"
 #include "platform/ipc/ipc.h"
-#include "server/Zarn/msgstore.h"
+#include "client/msgstore.h"
 
 namespace {
 

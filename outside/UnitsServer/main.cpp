@@ -23,7 +23,7 @@
 #include "client/paths.h"
 #include "platform/files/files.h"
 #include "platform/ipc/ipc.h"
-#include "toolkit/qvunits.h"
+#include "client/ucformat.h"
 
 namespace {
 

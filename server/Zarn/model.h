@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "server/Zarn/RecordHeader.h"
+#include "client/RecordHeader.h"
 
 struct UserGroupDef;  // users and access keep their definitions behind the root
 

@@ -90,13 +90,6 @@ int neutral_answer(unsigned type, const char* unit_a, void* result) {
 
 }  // namespace
 
-int uc_table_path(char* buf, size_t size) {
-  const char* root = ipc_node_root();
-  if (!root) return -1;
-  int n = snprintf(buf, size, "%s/dev/shmem%s", root, UC_TABLE_NAME);
-  return n < 0 || static_cast<size_t>(n) >= size ? -1 : n;
-}
-
 const UcTabEntry* uc_entry(int index) {
   if (!uc_tab || index < 0 || index > uc_max_tab_ndx) return nullptr;
   return &uc_tab[index];

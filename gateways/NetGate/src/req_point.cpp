@@ -9,7 +9,7 @@
 #include "gateways/NetGate/ngwlog.h"
 #include "gateways/NetGate/ngwreq.h"
 #include "gateways/NetGate/ngwreq_values.h"
-#include "server/Zarn/RecordHeader.h"
+#include "client/RecordHeader.h"
 
 namespace {
 

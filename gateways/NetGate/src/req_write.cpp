@@ -20,7 +20,7 @@
 #include "gateways/NetGate/ngwlog.h"
 #include "gateways/NetGate/ngwreq.h"
 #include "gateways/NetGate/ngwreq_values.h"
-#include "server/Zarn/RecordHeader.h"
+#include "client/RecordHeader.h"
 
 int Ngw_check_peer = 1;
 

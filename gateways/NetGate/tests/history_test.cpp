@@ -15,7 +15,7 @@
 #include "gateways/NetGate/ngwhist.h"
 #include "gateways/NetGate/tests/ngw_fixture.h"
 #include "outside/Ledgerline/histfile.h"
-#include "server/Zarn/RecordHeader.h"
+#include "client/RecordHeader.h"
 #include "server/Zarn/tests/plant_files.h"
 
 using namespace ngw_test;

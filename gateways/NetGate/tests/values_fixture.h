@@ -15,7 +15,7 @@
 #include "gateways/NetGate/ngwconf.h"
 #include "gateways/NetGate/ngwreq_values.h"
 #include "gateways/NetGate/tests/ngw_fixture.h"
-#include "server/Zarn/RecordHeader.h"
+#include "client/RecordHeader.h"
 #include "server/Zarn/dbfiles.h"
 #include "server/Zarn/model.h"
 

@@ -15,7 +15,7 @@
 #include "client/RequestType.h"
 #include "client/serverlist.h"
 #include "platform/ipc/ipc.h"
-#include "server/Zarn/msgstore.h"
+#include "client/msgstore.h"
 
 int main(int argc, char** argv) {
   const char* name = nullptr;

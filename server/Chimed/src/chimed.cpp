@@ -21,7 +21,7 @@
 #include "client/records.h"
 #include "client/serverlist.h"
 #include "platform/sound/sound.h"
-#include "server/Zarn/RecordHeader.h"
+#include "client/RecordHeader.h"
 #include "server/Zarn/alarms.h"
 
 namespace {

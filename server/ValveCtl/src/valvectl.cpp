@@ -19,7 +19,7 @@
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/serverlist.h"
-#include "server/Zarn/RecordHeader.h"
+#include "client/RecordHeader.h"
 
 namespace {
 

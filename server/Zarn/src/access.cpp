@@ -27,7 +27,7 @@
 #include "platform/proc/proc.h"
 #include "server/Zarn/alarms.h"
 #include "server/Zarn/model.h"
-#include "server/Zarn/msgstore.h"
+#include "client/msgstore.h"
 #include "server/Zarn/src/zarn_internal.h"
 #include "server/Zarn/zarn.h"
 

@@ -12,7 +12,7 @@
 
 #include "client/DatabaseMsgHeader.h"
 #include "client/timestamp.h"
-#include "server/Zarn/RecordHeader.h"
+#include "client/RecordHeader.h"
 
 static_assert(std::is_same_v<mqd_t, int>, "queue descriptors are kept as int");
 

@@ -9,7 +9,7 @@
 #include "client/DatabaseMsgHeader.h"
 #include "client/serverlist.h"
 #include "platform/ipc/ipc.h"
-#include "server/Zarn/RecordHeader.h"
+#include "client/RecordHeader.h"
 #include "server/Zarn/model.h"
 #include "server/Zarn/zarn.h"
 

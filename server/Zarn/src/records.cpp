@@ -8,7 +8,7 @@
 
 #include "client/AlarmEventRecord.h"
 #include "client/DatabaseMsgHeader.h"
-#include "server/Zarn/RecordHeader.h"
+#include "client/RecordHeader.h"
 #include "server/Zarn/alarms.h"
 #include "server/Zarn/histfeed.h"
 #include "server/Zarn/model.h"

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "client/faultlog.h"
-#include "server/Zarn/msgstore.h"
+#include "client/msgstore.h"
 #include "server/Zarn/zarn.h"
 
 std::string FormatMsg(const std::string& text, std::initializer_list<std::string> args) {

@@ -23,7 +23,7 @@
 #include "server/Zarn/iosmgr.h"
 #include "server/Zarn/menus.h"
 #include "server/Zarn/model.h"
-#include "server/Zarn/msgstore.h"
+#include "client/msgstore.h"
 #include "server/Zarn/records.h"
 #include "server/Zarn/src/zarn_internal.h"
 #include "server/Zarn/standby.h"

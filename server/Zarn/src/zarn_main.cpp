@@ -22,7 +22,7 @@
 #include "server/Zarn/dbfiles.h"
 #include "server/Zarn/iosmgr.h"
 #include "server/Zarn/model.h"
-#include "server/Zarn/msgstore.h"
+#include "client/msgstore.h"
 #include "server/Zarn/src/zarn_internal.h"
 #include "server/Zarn/zarn.h"
 

@@ -22,7 +22,7 @@
 #include "client/timestamp.h"
 #include "platform/ipc/ipc.h"
 #include "platform/testsupport/testsupport.h"
-#include "server/Zarn/RecordHeader.h"
+#include "client/RecordHeader.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "server/Zarn/RecordHeader.h"
+#include "client/RecordHeader.h"
 #include "server/Zarn/dbfiles.h"
 #include "server/Zarn/model.h"
 

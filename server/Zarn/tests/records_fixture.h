@@ -14,7 +14,7 @@
 #include "client/records.h"
 #include "client/serverlist.h"
 #include "client/transport.h"
-#include "server/Zarn/RecordHeader.h"
+#include "client/RecordHeader.h"
 #include "server/Zarn/tests/zarn_tree.h"
 
 namespace records_test {

@@ -24,7 +24,7 @@
 #include "client/transport.h"
 #include "platform/ipc/ipc.h"
 #include "platform/testsupport/testsupport.h"
-#include "server/Zarn/RecordHeader.h"
+#include "client/RecordHeader.h"
 #include "server/Zarn/standby.h"
 #include "server/Zarn/tests/zarn_tree.h"
 

@@ -8,7 +8,7 @@
 #include <dirent.h>
 
 #include "client/AlarmEventRecord.h"
-#include "server/Zarn/RecordHeader.h"
+#include "client/RecordHeader.h"
 #include "server/Zarn/tests/zarn_tree.h"
 
 namespace zarn_test {

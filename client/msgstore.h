@@ -1,5 +1,6 @@
-// The server's store of numbered texts: loaded from the message files at start, looked up by
-// the server's own code with OGetMsg, and served to programs with requests 240-245.
+// The store of numbered texts that the server and the message manager keep: loaded from the
+// message files at start, looked up by the server's own code with OGetMsg, and served to
+// programs with requests 240-245 (the message manager answers 240 with the same handler).
 //
 // Message files: one text a line, "number,attribute,text" (decimal number, hexadecimal
 // attribute, a text without commas; "\n" in the text is a line break). Lines beginning with a

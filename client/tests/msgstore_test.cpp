@@ -1,4 +1,4 @@
-#include "server/Zarn/msgstore.h"
+#include "client/msgstore.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

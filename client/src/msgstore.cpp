@@ -1,4 +1,4 @@
-#include "server/Zarn/msgstore.h"
+#include "client/msgstore.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
