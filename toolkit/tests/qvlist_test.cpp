@@ -205,12 +205,15 @@ TEST_F(QvListTest, SelectedItemTagFromTheDialogFile) {
 
 TEST_F(QvListTest, TextsAmongNumberedMessages) {
   // No message manager runs: the texts read "Msg#<number>".
-  EXPECT_EQ(get_list_ndx_from_msgmgr("Msg#28850", 0, 28850, 12), 0);
-  EXPECT_EQ(get_list_ndx_from_msgmgr("nothing", 0, 28850, 12), 0);
-  EXPECT_EQ(get_list_ndx_from_msgmgr("Msg#28852", 0, 28850, 12), 2);
-  EXPECT_EQ(get_list_ndx_from_msgmgr("Msg#28852", 5, 28850, 12), 7);
-  EXPECT_EQ(get_list_ndx_from_msgmgr("", 5, 28850, 12), 5);
-  EXPECT_EQ(get_list_ndx_from_msgmgr("Msg#28862", 0, 28850, 12), 0);  // past the range
+  const struct {
+    const char* text;
+    int base, expect;
+  } cases[] = {
+      {"Msg#28850", 0, 0}, {"nothing", 0, 0}, {"Msg#28852", 0, 2},
+      {"Msg#28852", 5, 7}, {"", 5, 5},         {"Msg#28862", 0, 0},  // past the range
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(get_list_ndx_from_msgmgr(c.text, c.base, 28850, 12), c.expect) << c.text << " " << c.base;
 }
 
 std::vector<std::string> Entries(char** list, int max) {
