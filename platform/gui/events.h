@@ -256,19 +256,29 @@ int PtAppRemoveSignal(PtAppContext_t app, const sigset_t* set, PtSignalProc_t pr
 
 // ---- drags ----
 // PhInitDrag starts an outline drag on the widget of region rid while a pointer button
-// is held: the edges named by flags follow the pointer (all four: a move; right and
-// bottom from a point: a rubber band or a line end), kept within boundary and between
-// min and max sizes. On release the widget's raw handlers for Ph_EV_DRAG get subtype
-// Ph_EV_DRAG_COMPLETE with a PhDragEvent_t holding the final rectangle (in the widget's
-// coordinates); Escape ends it with Ph_EV_DRAG_ABORT. With Ph_DRAG_TRACK every pointer
-// motion is reported too (Ph_EV_DRAG_MOVE).
+// is held; the outline starts as rect (in the widget's coordinates) and follows the
+// pointer's displacement from the press, kept within boundary and between min and max
+// sizes. What follows the pointer is told by the tracked edges:
+//   Ph_TRACK_DRAG (all four)          the outline moves with its size;
+//   Ph_TRACK_RIGHT | Ph_TRACK_BOTTOM  its right and bottom edges (a stretch);
+//   Ph_TRACK_RUBBER_BAND              a rubber band from rect's upper-left corner: the
+//                                     outline spans from that point to the moving corner,
+//                                     turned over when the pointer goes up or left of it;
+//   any other set                     those edges.
+// On release the widget's raw handlers for Ph_EV_DRAG get subtype Ph_EV_DRAG_COMPLETE with
+// a PhDragEvent_t holding the final rectangle (in the widget's coordinates); Escape ends it
+// with Ph_EV_DRAG_ABORT. With Ph_DRAG_TRACK every pointer motion is reported first
+// (Ph_EV_DRAG_MOVE); with Ph_DRAG_NOBUTTON the drag also follows a pointer that moves
+// without a button held, until the next button release.
 enum : unsigned {
   Ph_TRACK_LEFT = 0x1,
   Ph_TRACK_RIGHT = 0x2,
   Ph_TRACK_TOP = 0x4,
   Ph_TRACK_BOTTOM = 0x8,
   Ph_TRACK_DRAG = 0xF,
-  Ph_DRAG_TRACK = 0x10,
+  Ph_TRACK_RUBBER_BAND = Ph_TRACK_LEFT | Ph_TRACK_BOTTOM,
+  Ph_DRAG_TRACK = 0x20,
+  Ph_DRAG_NOBUTTON = 0x40,
 };
 enum : unsigned short { Ph_EV_DRAG_INIT = 0, Ph_EV_DRAG_MOVE = 1, Ph_EV_DRAG_COMPLETE = 2, Ph_EV_DRAG_ABORT = 3 };
 struct PhDragEvent_t {
@@ -283,7 +293,10 @@ int PhInitDrag(unsigned long rid, unsigned flags, const PhRect_t* rect, const Ph
 int PhDragActive(void);
 
 // ---- console and pointer ----
-// The visible area of the console (the primary screen's available geometry).
+// The console of the input group: with Ph_QUERY_CONSOLE the whole console (the primary
+// screen), with Ph_QUERY_WORKSPACE (or no flag) its work area, the part not taken by
+// panels and task bars. 0, or -1 when rect is NULL.
+enum : unsigned { Ph_QUERY_CONSOLE = 0x4, Ph_QUERY_WORKSPACE = 0x40 };
 int PhWindowQueryVisible(unsigned flags, unsigned long rid, int input_group, PhRect_t* rect);
 // The console's size.
 PhDim_t PhotonScreenSize(void);

@@ -130,6 +130,7 @@ struct Drag {
   QPoint origin;       // the pointer at the start, on the console
   QRect now;
   QRubberBand* band = nullptr;
+  bool tracking_before = false;  // the widget's own motion tracking (Ph_DRAG_NOBUTTON)
 };
 Drag g_drag;
 
@@ -143,11 +144,19 @@ void DragUpdate(const QPoint& global) {
   if (!w) return;
   QPoint d = global - g_drag.origin;
   QRect r = g_drag.start;
-  if (g_drag.flags & Ph_TRACK_LEFT) r.setLeft(r.left() + d.x());
-  if (g_drag.flags & Ph_TRACK_RIGHT) r.setRight(r.right() + d.x());
-  if (g_drag.flags & Ph_TRACK_TOP) r.setTop(r.top() + d.y());
-  if (g_drag.flags & Ph_TRACK_BOTTOM) r.setBottom(r.bottom() + d.y());
-  bool move = (g_drag.flags & Ph_TRACK_DRAG) == Ph_TRACK_DRAG;
+  unsigned edges = g_drag.flags & Ph_TRACK_DRAG;
+  if (edges == Ph_TRACK_RUBBER_BAND) {
+    // Anchored at the upper-left corner; the opposite corner follows the pointer.
+    QPoint a = g_drag.start.topLeft(), b = g_drag.start.bottomRight() + d;
+    r = QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+              QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+  } else {
+    if (edges & Ph_TRACK_LEFT) r.setLeft(r.left() + d.x());
+    if (edges & Ph_TRACK_RIGHT) r.setRight(r.right() + d.x());
+    if (edges & Ph_TRACK_TOP) r.setTop(r.top() + d.y());
+    if (edges & Ph_TRACK_BOTTOM) r.setBottom(r.bottom() + d.y());
+  }
+  bool move = edges == Ph_TRACK_DRAG;
   if (!move) {
     // Sizes stay between min and max (a rubber band may turn over: normalized later).
     QRect n = r.normalized();
@@ -198,6 +207,8 @@ void DragReport(unsigned short subtype, const QPoint& global) {
 void DragEnd(unsigned short subtype, const QPoint& global) {
   if (!g_drag.active) return;
   g_drag.active = false;
+  if (g_drag.flags & Ph_DRAG_NOBUTTON)
+    if (PtWidget* w = DragWidget()) w->qw->setMouseTracking(g_drag.tracking_before);
   if (g_drag.band) {
     g_drag.band->hide();
     g_drag.band->deleteLater();
@@ -855,6 +866,11 @@ int PhInitDrag(unsigned long rid, unsigned flags, const PhRect_t* rect, const Ph
   // The pointer the drag starts from: given (in the widget), or the last press.
   g_drag.origin = pointer ? w->qw->mapToGlobal(QPoint(pointer->x, pointer->y))
                           : QPoint(g_last_press.x, g_last_press.y);
+  if (flags & Ph_DRAG_NOBUTTON) {
+    // Moves without a button reach the widget only while it tracks the pointer.
+    g_drag.tracking_before = w->qw->hasMouseTracking();
+    w->qw->setMouseTracking(true);
+  }
   g_drag.band = new QRubberBand(QRubberBand::Rectangle, w->qw);
   g_drag.band->setGeometry(g_drag.start.normalized());
   g_drag.band->show();
@@ -863,11 +879,12 @@ int PhInitDrag(unsigned long rid, unsigned flags, const PhRect_t* rect, const Ph
 int PhDragActive(void) { return g_drag.active ? 1 : 0; }
 
 // ---- console ----
-int PhWindowQueryVisible(unsigned, unsigned long, int, PhRect_t* rect) {
+int PhWindowQueryVisible(unsigned flags, unsigned long, int, PhRect_t* rect) {
   gui_ensure_init();
   if (!rect) return -1;
   QScreen* s = QGuiApplication::primaryScreen();
-  QRect g = s ? s->availableGeometry() : QRect(0, 0, 1280, 1024);
+  bool whole = (flags & Ph_QUERY_CONSOLE) && !(flags & Ph_QUERY_WORKSPACE);
+  QRect g = !s ? QRect(0, 0, 1280, 1024) : whole ? s->geometry() : s->availableGeometry();
   *rect = PhRect_t{{(short)g.left(), (short)g.top()}, {(short)g.right(), (short)g.bottom()}};
   return 0;
 }
