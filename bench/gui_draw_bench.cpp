@@ -3,7 +3,8 @@
 // with a QPainter straight into a QImage of the same size, shape for shape as the layer
 // draws them. Prints the median frame time of each, their ratio and the cost per object.
 //
-//   gui_draw_bench [frames]     (default 41 frames of each, after 5 to warm up)
+//   gui_draw_bench [frames [layer|qt]]   (default 41 frames of each, after 5 to warm up;
+//                                         layer or qt: only that side, for a profiler)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -155,6 +156,7 @@ double Millis(F&& f) {
 
 int main(int argc, char** argv) {
   int frames = argc > 1 ? std::max(1, atoi(argv[1])) : 41;
+  const char* only = argc > 2 ? argv[2] : "";
   Scene scene;
   mimic_scene::Build(&scene);
 
@@ -187,6 +189,13 @@ int main(int argc, char** argv) {
     DrawRaw(p, scene, res);
   };
 
+  if (strcmp(only, "layer") == 0 || strcmp(only, "qt") == 0) {
+    for (int i = 0; i < frames; ++i) {
+      if (only[0] == 'l') layer_frame();
+      else raw_frame();
+    }
+    return 0;
+  }
   for (int i = 0; i < 5; ++i) {
     layer_frame();
     raw_frame();
