@@ -62,7 +62,7 @@ struct PenCache {
 // An image drawn again and again (a mimic's symbols) is converted once: the converted
 // image is kept with a copy of the parts it came from and used while they stay the same.
 struct ConvertedImage {
-  PhImage_t record;  // the fields as converted (its pointers only say which parts were there)
+  PhImage_t record;  // the fields as converted; the parts must still be at the same places
   std::vector<uint8_t> pixels, mask, ghost;
   std::vector<PgColor_t> palette;
   QImage image;
