@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include <QCoreApplication>
 #include <QApplication>
@@ -34,6 +35,39 @@ struct RepaintFrame {
   PhDrawContext_t* saved_current;
 };
 
+// What the Pg* calls last set on a painter, so that a primitive sets only what changed.
+struct PainterState {
+  QPainter* painter = nullptr;  // NULL: nothing is known, everything is set again
+  QTransform base;
+  bool clipping = false;
+  QRect clip;  // in base coordinates
+  PhPoint_t translation{0, 0};
+  const GuiFont* font = nullptr;
+  bool underline = false;
+};
+
+// The pen of the last stroke state, built again only when the state differs.
+struct PenCache {
+  bool valid = false;
+  PgColor_t stroke = 0;
+  int width = 0;
+  int cap = 0;
+  int join = 0;
+  GuiDither dither;
+  std::vector<unsigned char> dash;
+  long dash_scale = 0;
+  QPen pen;
+};
+
+// An image drawn again and again (a mimic's symbols) is converted once: the converted
+// image is kept with a copy of the parts it came from and used while they stay the same.
+struct ConvertedImage {
+  PhImage_t record;  // the fields as converted; the parts must still be at the same places
+  std::vector<uint8_t> pixels, mask, ghost;
+  std::vector<PgColor_t> palette;
+  QImage image;
+};
+
 struct DrawGlobals {
   PhDrawContext_t default_dc;
   PhDrawContext_t* current = nullptr;
@@ -45,6 +79,12 @@ struct DrawGlobals {
   unsigned long region_rid = 0;
   PgColor_t draw_palette[256];
   bool palette_set = false;
+  PainterState applied;
+  PenCache pen;
+  std::vector<std::pair<GuiDither, QBrush>> dither_brushes;
+  std::string font_name;  // the font name last resolved, and its font
+  GuiFont* font = nullptr;
+  std::unordered_map<const PhImage_t*, ConvertedImage> images;
 };
 
 DrawGlobals& G() {
@@ -81,6 +121,7 @@ bool ResolveRaw(PhDrawContext_t* dc, QPainter** painter, QTransform* base, QRect
     QImage* surface = g.hooks.region_surface(dc->rid);
     if (surface == nullptr || surface->isNull()) return false;
     if (!g.region_painter.begin(surface)) return false;
+    gui_draw_forget_state();
     g.region_surface = surface;
     g.region_rid = dc->rid;
   }
@@ -90,6 +131,9 @@ bool ResolveRaw(PhDrawContext_t* dc, QPainter** painter, QTransform* base, QRect
   return true;
 }
 
+// Sets the painter up for a primitive: the context's clip and translation over the
+// target's base transform, no antialiasing, drawing over what is there. Only what changed
+// since the last primitive on the same painter is set.
 Target Prepare() {
   Target t;
   PhDrawContext_t* dc = gui_current_dc();
@@ -98,21 +142,38 @@ Target Prepare() {
   QRect clip;
   if (!ResolveRaw(dc, &p, &base, &clip)) return t;
   GuiGcState& gc = dc->gc;
-  p->setTransform(base);
   QRect c = clip;
   if (!gc.clips.empty()) c = c.isNull() ? gc.clips.back() : (c & gc.clips.back());
-  if (!clip.isNull() || !gc.clips.empty()) {
-    if (c.isEmpty()) {
-      t.clipped = true;
-      return t;
-    }
-    p->setClipRect(c);
-  } else {
-    p->setClipping(false);
+  bool clipping = !clip.isNull() || !gc.clips.empty();
+  if (clipping && c.isEmpty()) {
+    t.clipped = true;
+    return t;
   }
-  p->setTransform(QTransform::fromTranslate(gc.translation.x, gc.translation.y) * base);
-  p->setRenderHint(QPainter::Antialiasing, false);
-  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  PainterState& s = G().applied;
+  bool moved = false;
+  if (s.painter != p) {
+    s = PainterState{};
+    s.painter = p;
+    p->setRenderHint(QPainter::Antialiasing, false);
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    moved = true;
+  }
+  if (moved || s.base != base || s.clipping != clipping || (clipping && s.clip != c)) {
+    // The clip is in the target's coordinates: set under the base transform alone.
+    p->setTransform(base);
+    if (clipping)
+      p->setClipRect(c);
+    else
+      p->setClipping(false);
+    s.base = base;
+    s.clipping = clipping;
+    s.clip = c;
+    moved = true;
+  }
+  if (moved || s.translation.x != gc.translation.x || s.translation.y != gc.translation.y) {
+    p->setTransform(QTransform::fromTranslate(gc.translation.x, gc.translation.y) * base);
+    s.translation = gc.translation;
+  }
   t.p = p;
   t.gc = &gc;
   return t;
@@ -120,14 +181,24 @@ Target Prepare() {
 
 bool Transparent(PgColor_t c) { return c == Pg_TRANSPARENT; }
 
+bool SameDither(const GuiDither& a, const GuiDither& b) {
+  return a.on == b.on &&
+         (!a.on || (a.c1 == b.c1 && a.c2 == b.c2 && memcmp(a.pattern, b.pattern, 8) == 0));
+}
+
 QBrush DitherBrush(const GuiDither& d) {
+  auto& known = G().dither_brushes;
+  for (const auto& [dither, brush] : known)
+    if (SameDither(dither, d)) return brush;
   QImage tile(8, 8, QImage::Format_ARGB32);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) {
       PgColor_t c = (d.pattern[y] & (0x80 >> x)) ? d.c1 : d.c2;
       tile.setPixel(x, y, Transparent(c) ? 0u : (0xFF000000u | (c & 0xFFFFFFu)));
     }
-  return QBrush(tile);
+  if (known.size() >= 32) known.clear();
+  known.emplace_back(d, QBrush(tile));
+  return known.back().second;
 }
 
 QBrush ColourBrush(PgColor_t colour, const GuiDither& d) {
@@ -135,14 +206,36 @@ QBrush ColourBrush(PgColor_t colour, const GuiDither& d) {
   return QBrush(gui_qcolor(colour));
 }
 
+// Fills r with the colour or its dither (a plain colour without making a brush).
+void FillRect(QPainter* p, const QRect& r, PgColor_t colour, const GuiDither& d) {
+  if (d.on)
+    p->fillRect(r, DitherBrush(d));
+  else
+    p->fillRect(r, gui_qcolor(colour));
+}
+
 bool HasStroke(const GuiGcState& gc) {
   return gc.stroke_dither.on || !Transparent(gc.stroke);
 }
 bool HasFill(const GuiGcState& gc) { return gc.fill_dither.on || !Transparent(gc.fill); }
 
-QPen MakePen(const GuiGcState& gc) {
+const QPen& MakePen(const GuiGcState& gc) {
+  PenCache& c = G().pen;
+  if (c.valid && c.stroke == gc.stroke && c.width == gc.width && c.cap == gc.cap &&
+      c.join == gc.join && SameDither(c.dither, gc.stroke_dither) && c.dash == gc.dash &&
+      c.dash_scale == gc.dash_scale)
+    return c.pen;
+  c.valid = true;
+  c.stroke = gc.stroke;
+  c.width = gc.width;
+  c.cap = gc.cap;
+  c.join = gc.join;
+  c.dither = gc.stroke_dither;
+  c.dash = gc.dash;
+  c.dash_scale = gc.dash_scale;
   int w = std::max(1, gc.width);
-  QPen pen(ColourBrush(gc.stroke, gc.stroke_dither), w);
+  QPen& pen = c.pen;
+  pen = QPen(ColourBrush(gc.stroke, gc.stroke_dither), w);
   pen.setCapStyle(gc.cap == Pg_ROUND_CAP    ? Qt::RoundCap
                   : gc.cap == Pg_SQUARE_CAP ? Qt::SquareCap
                                             : Qt::FlatCap);
@@ -163,6 +256,25 @@ QPen MakePen(const GuiGcState& gc) {
     pen.setDashPattern(pattern);
   }
   return pen;
+}
+
+// The font of the context's font name (looked up again only when the name changes).
+GuiFont* CurrentFont(const GuiGcState& gc) {
+  DrawGlobals& g = G();
+  if (g.font == nullptr || g.font_name != gc.font) {
+    g.font_name = gc.font;
+    g.font = gui_font(gc.font.c_str());
+  }
+  return g.font;
+}
+
+// Sets the font on the painter Prepare set up, when it is not the one there already.
+void SetFont(QPainter* p, const GuiFont* font, bool underline) {
+  PainterState& s = G().applied;
+  if (s.painter == p && s.font == font && s.underline == underline) return;
+  p->setFont(underline ? font->underlined : font->font);
+  s.font = font;
+  s.underline = underline;
 }
 
 QRect NormRect(int x1, int y1, int x2, int y2) {
@@ -333,6 +445,7 @@ void gui_draw_begin(QPainter* painter, const QRect& clip) {
   }
   RepaintFrame f{painter, painter->transform(), limit, g.default_dc.gc, g.current};
   painter->save();
+  gui_draw_forget_state();
   g.frames.push_back(f);
   g.default_dc.gc.translation = PhPoint_t{0, 0};
   g.default_dc.gc.clips.clear();
@@ -345,6 +458,7 @@ void gui_draw_end() {
   RepaintFrame f = g.frames.back();
   g.frames.pop_back();
   f.painter->restore();
+  gui_draw_forget_state();
   g.default_dc.gc = f.saved_gc;
   g.current = f.saved_current;
 }
@@ -354,13 +468,18 @@ QPainter* gui_draw_painter() {
   QTransform base;
   QRect clip;
   if (!ResolveRaw(gui_current_dc(), &p, &base, &clip)) return nullptr;
+  // The caller may change the painter's state.
+  gui_draw_forget_state();
   return p;
 }
+
+void gui_draw_forget_state() { G().applied.painter = nullptr; }
 
 void gui_draw_flush() {
   DrawGlobals& g = G();
   if (!g.region_painter.isActive()) return;
   g.region_painter.end();
+  gui_draw_forget_state();
   QRect area = g.region_surface ? g.region_surface->rect() : QRect();
   unsigned long rid = g.region_rid;
   g.region_surface = nullptr;
@@ -542,8 +661,7 @@ int PgDrawIRect(int ulx, int uly, int lrx, int lry, unsigned flags) {
   if (!t.p) return t.clipped ? 0 : -1;
   QRect r = NormRect(ulx, uly, lrx, lry);
   flags = DefaultFlags(flags);
-  if ((flags & Pg_DRAW_FILL) && HasFill(*t.gc))
-    t.p->fillRect(r, ColourBrush(t.gc->fill, t.gc->fill_dither));
+  if ((flags & Pg_DRAW_FILL) && HasFill(*t.gc)) FillRect(t.p, r, t.gc->fill, t.gc->fill_dither);
   if ((flags & Pg_DRAW_STROKE) && HasStroke(*t.gc)) StrokeRect(t.p, *t.gc, r);
   return 0;
 }
@@ -602,7 +720,7 @@ int PgDrawPixel(const PhPoint_t* point) {
   if (point == nullptr) return -1;
   Target t = Prepare();
   if (!t.p) return t.clipped ? 0 : -1;
-  t.p->fillRect(QRect(point->x, point->y, 1, 1), ColourBrush(t.gc->stroke, t.gc->stroke_dither));
+  FillRect(t.p, QRect(point->x, point->y, 1, 1), t.gc->stroke, t.gc->stroke_dither);
   return 0;
 }
 
@@ -850,12 +968,13 @@ int PgDrawText(const char* text, int len, const PhPoint_t* pos, unsigned flags) 
   if (text == nullptr || pos == nullptr) return -1;
   Target t = Prepare();
   if (!t.p) return t.clipped ? 0 : -1;
-  QString s = len < 0 ? QString::fromUtf8(text)
-                      : QString::fromUtf8(text, static_cast<qsizetype>(strnlen(text, len)));
-  QFont font = gui_qfont(t.gc->font.c_str());
-  if (flags & Pg_TEXT_UNDERLINE) font.setUnderline(true);
-  const QFontMetrics& fm = gui_qfont_metrics(t.gc->font.c_str());
-  int w = fm.horizontalAdvance(s);
+  size_t bytes = len < 0 ? strlen(text) : strnlen(text, static_cast<size_t>(len));
+  GuiFont* font = CurrentFont(*t.gc);
+  const QFontMetrics& fm = font->metrics;
+  // The width is needed only to align the text or fill behind it.
+  int w = (flags & (Pg_TEXT_RIGHT | Pg_TEXT_CENTER | Pg_BACK_FILL))
+              ? gui_text_advance(font, text, bytes)
+              : 0;
   int x = pos->x, base = pos->y;
   if (flags & Pg_TEXT_RIGHT)
     x -= w;
@@ -868,13 +987,13 @@ int PgDrawText(const char* text, int len, const PhPoint_t* pos, unsigned flags) 
   else if (flags & Pg_TEXT_MIDDLE)
     base += (fm.ascent() - fm.descent()) / 2;
   if ((flags & Pg_BACK_FILL) && HasFill(*t.gc) && w > 0)
-    t.p->fillRect(QRect(QPoint(x, base - fm.ascent()), QPoint(x + w - 1, base + fm.descent())),
-                  ColourBrush(t.gc->fill, t.gc->fill_dither));
+    FillRect(t.p, QRect(QPoint(x, base - fm.ascent()), QPoint(x + w - 1, base + fm.descent())),
+             t.gc->fill, t.gc->fill_dither);
   if (!t.gc->text_dither.on && Transparent(t.gc->text)) return 0;
-  t.p->setFont(font);
+  SetFont(t.p, font, flags & Pg_TEXT_UNDERLINE);
   t.p->setPen(QPen(ColourBrush(t.gc->text, t.gc->text_dither), 1));
   t.p->setBrush(Qt::NoBrush);
-  t.p->drawText(QPoint(x, base), s);
+  t.p->drawText(QPoint(x, base), QString::fromUtf8(text, static_cast<qsizetype>(bytes)));
   return 0;
 }
 
@@ -972,12 +1091,59 @@ int PgDrawTImage(const void* data, int type, const PhPoint_t* pos, const PhDim_t
   return 0;
 }
 
+// Whether the kept conversion was made of the image's parts as they are now.
+static bool SameParts(const ConvertedImage& c, const PhImage_t* image, size_t pixel_bytes,
+                      size_t mask_bytes, size_t ghost_bytes) {
+  const PhImage_t& r = c.record;
+  return r.type == image->type && r.bpl == image->bpl && r.size.w == image->size.w &&
+         r.size.h == image->size.h && r.image == image->image && r.mask_bm == image->mask_bm &&
+         r.mask_bpl == image->mask_bpl && r.ghost_bitmap == image->ghost_bitmap &&
+         r.ghost_bpl == image->ghost_bpl && r.palette == image->palette &&
+         r.colors == image->colors && c.pixels.size() == pixel_bytes &&
+         memcmp(c.pixels.data(), image->image, pixel_bytes) == 0 &&
+         c.mask.size() == mask_bytes &&
+         (mask_bytes == 0 || memcmp(c.mask.data(), image->mask_bm, mask_bytes) == 0) &&
+         c.ghost.size() == ghost_bytes &&
+         (ghost_bytes == 0 || memcmp(c.ghost.data(), image->ghost_bitmap, ghost_bytes) == 0) &&
+         (image->palette == nullptr ||
+          (c.palette.size() == static_cast<size_t>(std::max(0, image->colors)) &&
+           memcmp(c.palette.data(), image->palette, c.palette.size() * sizeof(PgColor_t)) == 0));
+}
+
+// The image record as a Qt image; small images are converted once while they stay the same.
+static QImage ImageOf(const PhImage_t* image) {
+  if (image->image == nullptr || image->bpl <= 0) return gui_qimage(image);
+  size_t h = image->size.h;
+  size_t pixel_bytes = static_cast<size_t>(image->bpl) * h;
+  size_t mask_bytes = image->mask_bm && image->mask_bpl > 0 ? image->mask_bpl * h : 0;
+  size_t ghost_bytes = image->ghost_bitmap && image->ghost_bpl > 0 ? image->ghost_bpl * h : 0;
+  if (pixel_bytes > 32 * 1024) return gui_qimage(image);
+  auto& images = G().images;
+  auto it = images.find(image);
+  if (it != images.end() && SameParts(it->second, image, pixel_bytes, mask_bytes, ghost_bytes))
+    return it->second.image;
+  QImage img = gui_qimage(image);
+  if (img.isNull()) return img;
+  if (it == images.end() && images.size() >= 128) images.clear();
+  ConvertedImage& c = images[image];
+  c.record = *image;
+  c.pixels.assign(image->image, image->image + pixel_bytes);
+  c.mask.assign(image->mask_bm, image->mask_bm + mask_bytes);
+  c.ghost.assign(image->ghost_bitmap, image->ghost_bitmap + ghost_bytes);
+  if (image->palette != nullptr)
+    c.palette.assign(image->palette, image->palette + std::max(0, image->colors));
+  else
+    c.palette.clear();
+  c.image = img;
+  return img;
+}
+
 int PgDrawPhImageRect(const PhPoint_t* pos, const PhImage_t* image, const PhRect_t* rect,
                       unsigned) {
   if (pos == nullptr || image == nullptr) return -1;
   Target t = Prepare();
   if (!t.p) return t.clipped ? 0 : -1;
-  QImage img = gui_qimage(image);
+  QImage img = ImageOf(image);
   if (img.isNull()) return -1;
   if (rect != nullptr) {
     QRect src = NormRect(rect->ul.x, rect->ul.y, rect->lr.x, rect->lr.y) & img.rect();

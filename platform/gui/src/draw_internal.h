@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 #include <QByteArray>
 #include <QColor>
@@ -52,6 +53,10 @@ void gui_draw_end();
 // The painter the Pg* calls draw on now, NULL when there is none (the calls then do
 // nothing and return -1 where they return a result).
 QPainter* gui_draw_painter();
+// The Pg* calls keep the painter's state between primitives and set only what changed.
+// Whoever begins or ends a painter they draw on, or changes its state behind them,
+// calls this so that the next call sets the whole state again.
+void gui_draw_forget_state();
 
 // Makes sure a Qt application object exists for fonts and painting: when none exists a
 // QApplication is created (so the widget half can use it; it checks for one first).
@@ -63,6 +68,19 @@ void gui_ensure_app();
 QFont gui_qfont(const char* suite_font_name);
 // Its metrics (kept for the life of the process).
 const QFontMetrics& gui_qfont_metrics(const char* suite_font_name);
+// A suite font resolved once (kept for the life of the process): the Qt font, the same
+// underlined, its metrics and the advances of the texts measured in it (UTF-8 text to
+// pixels).
+struct GuiFont {
+  QFont font;
+  QFont underlined;
+  QFontMetrics metrics{QFont()};
+  std::unordered_map<std::string, int> advances;
+};
+// The resolved font of a suite font name (an unknown name: the default font); never NULL.
+GuiFont* gui_font(const char* suite_font_name);
+// The advance in pixels of len bytes of UTF-8 text in the font, measured once per text.
+int gui_text_advance(GuiFont* font, const char* utf8, size_t len);
 // The suite font name closest to a Qt font (family, pixel size, weight, style), for the
 // font selector.
 void gui_font_name_of(const QFont& font, char* name, int size);

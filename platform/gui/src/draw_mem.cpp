@@ -58,6 +58,7 @@ PhDrawContext_t* PmMemStart(PmMemoryContext_t* mc) {
   if (mc == nullptr) return previous;
   if (!mc->started) {
     if (!mc->painter.begin(&mc->surface)) return previous;
+    gui_draw_forget_state();
     mc->started = true;
     mc->dc.painter = &mc->painter;
     mc->dc.previous = previous == &mc->dc ? nullptr : previous;
@@ -70,6 +71,7 @@ PhDrawContext_t* PmMemStop(PmMemoryContext_t* mc) {
   if (mc == nullptr) return gui_current_dc();
   if (mc->started) {
     mc->painter.end();
+    gui_draw_forget_state();
     mc->started = false;
     mc->dc.painter = nullptr;
   }

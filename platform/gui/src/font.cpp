@@ -94,8 +94,7 @@ bool ParseFontName(const char* name, ParsedFont* out) {
 struct FontEntry {
   bool ok = false;
   ParsedFont parsed;
-  QFont font;
-  QFontMetrics metrics{QFont()};
+  GuiFont resolved;
 };
 
 FontEntry& LookUp(const char* name) {
@@ -118,8 +117,10 @@ FontEntry& LookUp(const char* name) {
   f.setItalic(e.parsed.style & PF_STYLE_ITALIC);
   f.setKerning(false);
   f.setHintingPreference(QFont::PreferFullHinting);
-  e.font = f;
-  e.metrics = QFontMetrics(f);
+  e.resolved.font = f;
+  f.setUnderline(true);
+  e.resolved.underlined = f;
+  e.resolved.metrics = QFontMetrics(e.resolved.font);
   return cache.emplace(key, std::move(e)).first->second;
 }
 
@@ -129,7 +130,7 @@ int WidestCharacter(const FontEntry& e) {
   int widest = 0;
   auto scan = [&](char16_t from, char16_t to) {
     for (char16_t c = from; c <= to; ++c)
-      widest = std::max(widest, e.metrics.horizontalAdvance(QChar(c)));
+      widest = std::max(widest, e.resolved.metrics.horizontalAdvance(QChar(c)));
   };
   scan(0x20, 0x7E);
   scan(0xC0, 0xFF);
@@ -137,17 +138,33 @@ int WidestCharacter(const FontEntry& e) {
   return widest;
 }
 
+size_t TextBytes(const char* text, int len) {
+  return len < 0 ? strlen(text) : strnlen(text, static_cast<size_t>(len));
+}
+
 QString TextOf(const char* text, int len) {
-  if (len < 0) return QString::fromUtf8(text);
-  return QString::fromUtf8(text, static_cast<qsizetype>(strnlen(text, len)));
+  return QString::fromUtf8(text, static_cast<qsizetype>(TextBytes(text, len)));
 }
 
 }  // namespace
 
-QFont gui_qfont(const char* suite_font_name) { return LookUp(suite_font_name).font; }
+QFont gui_qfont(const char* suite_font_name) { return LookUp(suite_font_name).resolved.font; }
 
 const QFontMetrics& gui_qfont_metrics(const char* suite_font_name) {
-  return LookUp(suite_font_name).metrics;
+  return LookUp(suite_font_name).resolved.metrics;
+}
+
+GuiFont* gui_font(const char* suite_font_name) { return &LookUp(suite_font_name).resolved; }
+
+int gui_text_advance(GuiFont* font, const char* utf8, size_t len) {
+  std::string key(utf8, len);
+  auto it = font->advances.find(key);
+  if (it != font->advances.end()) return it->second;
+  // Values change all the time: the texts of a few screens are kept, then the lot dropped.
+  if (font->advances.size() >= 4096) font->advances.clear();
+  int w = font->metrics.horizontalAdvance(QString::fromUtf8(utf8, static_cast<qsizetype>(len)));
+  font->advances.emplace(std::move(key), w);
+  return w;
 }
 
 void gui_font_name_of(const QFont& font, char* name, int size) {
@@ -177,8 +194,8 @@ int PfQueryFont(const char* font, FontQueryInfo* info) {
   snprintf(info->desc, sizeof info->desc, "%s", e.parsed.family->desc);
   info->size = static_cast<short>(e.parsed.size);
   info->style = static_cast<short>(e.parsed.style);
-  info->ascender = static_cast<short>(-e.metrics.ascent());
-  info->descender = static_cast<short>(e.metrics.descent());
+  info->ascender = static_cast<short>(-e.resolved.metrics.ascent());
+  info->descender = static_cast<short>(e.resolved.metrics.descent());
   info->width = static_cast<short>(WidestCharacter(e));
   info->lochar = 0x20;
   info->hichar = 0xFFFF;
@@ -197,11 +214,11 @@ PhRect_t* PfExtentText(PhRect_t* extent, const PhPoint_t* pos, const char* font,
   if (!e.ok) return nullptr;
   int x = pos ? pos->x : 0;
   int y = pos ? pos->y : 0;
-  int w = e.metrics.horizontalAdvance(TextOf(text, len));
+  int w = gui_text_advance(&e.resolved, text, TextBytes(text, len));
   extent->ul.x = static_cast<short>(x);
-  extent->ul.y = static_cast<short>(y - e.metrics.ascent());
+  extent->ul.y = static_cast<short>(y - e.resolved.metrics.ascent());
   extent->lr.x = static_cast<short>(x + w - 1);
-  extent->lr.y = static_cast<short>(y + e.metrics.descent());
+  extent->lr.y = static_cast<short>(y + e.resolved.metrics.descent());
   return extent;
 }
 
@@ -209,7 +226,7 @@ int PfTextWidth(const char* font, const char* text, int len) {
   if (text == nullptr) return -1;
   FontEntry& e = LookUp(font);
   if (!e.ok) return -1;
-  return e.metrics.horizontalAdvance(TextOf(text, len));
+  return gui_text_advance(&e.resolved, text, TextBytes(text, len));
 }
 
 char* PfGenerateFontName(const char* family, unsigned style, unsigned size, char* name) {
@@ -270,8 +287,8 @@ unsigned char* PfTextBitmap(const char* font, const char* text, int len, PhDim_t
   FontEntry& e = LookUp(font);
   if (!e.ok) { errno = ENOENT; return nullptr; }
   QString s = TextOf(text, len);
-  int w = e.metrics.horizontalAdvance(s);
-  int h = e.metrics.ascent() + e.metrics.descent();
+  int w = e.resolved.metrics.horizontalAdvance(s);
+  int h = e.resolved.metrics.ascent() + e.resolved.metrics.descent();
   if (w <= 0 || h <= 0) { errno = EINVAL; return nullptr; }
   if (w > 32767 || h > 32767) { errno = ERANGE; return nullptr; }
   // Rendered without smoothing so that the plane holds the glyphs' own pixels.
@@ -279,11 +296,11 @@ unsigned char* PfTextBitmap(const char* font, const char* text, int len, PhDim_t
   img.fill(0);
   {
     QPainter p(&img);
-    QFont f = e.font;
+    QFont f = e.resolved.font;
     f.setStyleStrategy(QFont::NoAntialias);
     p.setFont(f);
     p.setPen(QColor(255, 255, 255));
-    p.drawText(0, e.metrics.ascent(), s);
+    p.drawText(0, e.resolved.metrics.ascent(), s);
   }
   int row = (w + 7) / 8;
   auto* bits = static_cast<unsigned char*>(calloc(static_cast<size_t>(row) * h, 1));
@@ -296,7 +313,7 @@ unsigned char* PfTextBitmap(const char* font, const char* text, int len, PhDim_t
   }
   if (size) { size->w = static_cast<unsigned short>(w); size->h = static_cast<unsigned short>(h); }
   if (bpl) *bpl = row;
-  if (offset) { offset->x = 0; offset->y = static_cast<short>(-e.metrics.ascent()); }
+  if (offset) { offset->x = 0; offset->y = static_cast<short>(-e.resolved.metrics.ascent()); }
   return bits;
 }
 

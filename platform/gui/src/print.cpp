@@ -210,6 +210,7 @@ bool BeginPage(PpPrintContext_t* pc) {
   }
   pc->dc.painter = &pc->painter;
   pc->dc.base_clip = QRect();
+  gui_draw_forget_state();
   return true;
 }
 
@@ -524,6 +525,7 @@ int PpPrintWidget(PpPrintContext_t* pc, PtWidget_t* widget, const PhPoint_t* tra
     pc->painter.setClipRect(QRect(QPoint(clip->ul.x, clip->ul.y), QPoint(clip->lr.x, clip->lr.y)));
   bool ok = hooks.render_widget(widget, &pc->painter, at);
   pc->painter.restore();
+  gui_draw_forget_state();
   return ok ? 0 : -1;
 }
 

@@ -408,3 +408,95 @@ TEST(Draw, DrawingOutsideARepaintGoesToTheRegionSurface) {
   gui_set_draw_hooks(saved);
   g_surface = nullptr;
 }
+
+// The layer keeps what it set on a painter between primitives; these draw where a kept
+// state that went stale would put the pixels elsewhere.
+TEST(Draw, KeptStateFollowsContextsRestartsAndChangedInputs) {
+  Canvas a;
+  PhRect_t clip{{0, 0}, {29, 29}};
+  PhPoint_t shift{10, 10};
+  PgSetTranslation(&shift, 0);
+  PgPushClip(&clip);  // (10,10)..(39,39) in the image
+  PgSetFillColor(Pg_RED);
+  PgDrawIRect(0, 0, 5, 5, Pg_DRAW_FILL);
+  {
+    // Another context in between: its own translation and clip, none here.
+    Canvas b;
+    PgSetFillColor(Pg_BLUE);
+    PgDrawIRect(0, 0, 5, 5, Pg_DRAW_FILL);
+    EXPECT_EQ(b.At(0, 0), Pg_BLUE);
+    PhDCSetCurrent(PmMemDrawContext(a.mc()));
+    PgSetFillColor(Pg_GREEN);
+    PgDrawIRect(20, 0, 40, 5, Pg_DRAW_FILL);
+    EXPECT_EQ(b.At(30, 2), Pg_WHITE);
+    PhDCSetCurrent(PmMemDrawContext(b.mc()));
+  }
+  // Stopped and started again: the painter starts afresh, the context's state stays.
+  PmMemStop(a.mc());
+  PmMemStart(a.mc());
+  PgSetFillColor(Pg_YELLOW);
+  PgDrawIRect(0, 20, 5, 25, Pg_DRAW_FILL);
+  PgPopClip();
+  PhPoint_t zero{0, 0};
+  PgSetTranslation(&zero, 0);
+  ExpectPixels(a,
+               {{10, 10, Pg_RED}, {0, 0, Pg_WHITE}, {30, 12, Pg_GREEN}, {39, 12, Pg_GREEN},
+                {40, 12, Pg_WHITE}, {10, 30, Pg_YELLOW}, {0, 20, Pg_WHITE}},
+               "translation and clip across contexts");
+
+  // Pens, dithers and fonts follow every change.
+  PgSetStrokeColor(Pg_RED);
+  PgDrawILine(50, 50, 60, 50);
+  PgSetStrokeColor(Pg_BLUE);
+  PgDrawILine(50, 52, 60, 52);
+  PgSetStrokeWidth(3);
+  PgDrawILine(50, 56, 60, 56);
+  PgSetStrokeWidth(1);
+  PgSetFillDither(Pg_RED, Pg_BLUE, Pg_PAT_HALF);
+  PgDrawIRect(70, 50, 77, 57, Pg_DRAW_FILL);
+  PgSetFillDither(Pg_RED, Pg_BLUE, Pg_PAT_HORIZ);
+  PgDrawIRect(80, 50, 87, 57, Pg_DRAW_FILL);
+  ExpectPixels(a,
+               {{55, 50, Pg_RED}, {55, 52, Pg_BLUE}, {55, 55, Pg_BLUE}, {55, 57, Pg_BLUE},
+                {70, 50, Pg_RED}, {71, 50, Pg_BLUE}, {80, 50, Pg_RED}, {81, 50, Pg_RED},
+                {80, 51, Pg_BLUE}},
+               "pens and dithers");
+  for (const char* font : {"helv10", "helv14b", "helv10"}) {
+    PgSetFont(font);
+    PgSetFillColor(Pg_CYAN);
+    PgDrawIRect(0, 90, 119, 119, Pg_DRAW_FILL);
+    PgSetFillColor(Pg_YELLOW);
+    PhPoint_t end{110, 105};
+    PgDrawText("12.5", -1, &end, Pg_TEXT_RIGHT | Pg_BACK_FILL);
+    int w = PfTextWidth(font, "12.5", -1);
+    ASSERT_GT(w, 0);
+    EXPECT_EQ(a.At(110 - w, 105), Pg_YELLOW) << font;
+    EXPECT_EQ(a.At(109 - w, 105), Pg_CYAN) << font;
+  }
+  EXPECT_LT(PfTextWidth("helv10", "12.5", 2), PfTextWidth("helv10", "12.5", -1));
+}
+
+TEST(Draw, ImagesChangedInPlaceAreDrawnAsTheyAreNow) {
+  Canvas c;
+  PhImage_t* img = PhCreateImage(nullptr, 4, 4, Pg_IMAGE_DIRECT_888, nullptr, 0, 0);
+  ASSERT_NE(img, nullptr);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) PiSetPixelRGB(img, x, y, Pg_RED);
+  PhPoint_t at{10, 10};
+  PgDrawPhImage(&at, img, 0);
+  PiSetPixelRGB(img, 0, 0, Pg_BLUE);
+  PhPoint_t at2{20, 10};
+  PgDrawPhImage(&at2, img, 0);
+  ASSERT_EQ(PhMakeTransBitmap(img, Pg_BLUE), 0);
+  PhPoint_t at3{30, 10};
+  PgDrawPhImage(&at3, img, 0);
+  img->mask_bm[0] &= 0x7F ^ 0x40;  // the second pixel too
+  PhPoint_t at4{40, 10};
+  PgDrawPhImage(&at4, img, 0);
+  ExpectPixels(c,
+               {{10, 10, Pg_RED}, {20, 10, Pg_BLUE}, {21, 10, Pg_RED}, {30, 10, Pg_WHITE},
+                {31, 10, Pg_RED}, {40, 10, Pg_WHITE}, {41, 10, Pg_WHITE}, {42, 10, Pg_RED}},
+               "image changed in place");
+  PhReleaseImage(img);
+  free(img);
+}
