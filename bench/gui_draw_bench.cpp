@@ -22,7 +22,7 @@
 
 #include "platform/gui/draw.h"
 #include "platform/gui/image.h"
-#include "platform/gui/tests/mimic_scene.h"
+#include "bench/mimic_scene.h"
 
 namespace {
 
