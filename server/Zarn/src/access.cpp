@@ -475,15 +475,6 @@ void FreeGroups() {
   if (GstDatabase) GstDatabase->userGroups = nullptr;
 }
 
-// Whether pid runs the named program (one of the relays).
-bool Runs(pid_t pid, const char* program) {
-  pid_t pids[64];
-  int n = proc_find_by_name(program, pids, 64);
-  for (int i = 0; i < n && i < 64; ++i)
-    if (pids[i] == pid) return true;
-  return false;
-}
-
 }  // namespace
 
 // ---- Layout -----------------------------------------------------------------------------------
@@ -681,7 +672,8 @@ int AccessRequesterNode(const _msg_info& info) {
   if ((GuMessengerPid > 0 && info.pid == GuMessengerPid) ||
       (GnNetDaemonPid > 0 && info.pid == GnNetDaemonPid))
     return -1;
-  if (Runs(info.pid, "Zarnd") || Runs(info.pid, "Twinlink")) return -1;
+  // Asked of the sender alone: every access request passes here, a flood of them too.
+  if (proc_runs(info.pid, "Zarnd") || proc_runs(info.pid, "Twinlink")) return -1;
   return own;
 }
 
