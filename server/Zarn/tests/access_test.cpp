@@ -517,28 +517,19 @@ TEST(AccessEndToEnd, LoginsLevelsAndAdministration) {
   EXPECT_EQ(level, 240);
 }
 
-// Requests relayed by the network daemon carry the node of their client: the header stands.
-TEST(AccessEndToEnd, RelayedRequestsKeepTheirNode) {
-  Tree tree;
-  ts::Child zarn = tree.StartServer();
-  int port = 0;
-  {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    port = ntohs(a.sin_port);
-    close(s);
-  }
+// The network daemon Zarnd relaying to the tree's server on a free port.
+ts::Child StartZarnd(int port) {
   ts::Child zarnd(ts::BinPath("Zarnd"), {"-a", "127.0.0.1"},
                   {std::string("SRVRNAME=") + kServer, "ZARN_PORT=" + std::to_string(port),
                    "MVRNODE=1", "DOVREL_NODENAME=node1"});
-  ASSERT_TRUE(zarnd.ok());
+  EXPECT_TRUE(zarnd.ok());
+  return zarnd;
+}
+
+// A connection to Zarnd once it listens; -1 when it does not.
+int ConnectTo(int port) {
   int sock = -1;
-  ASSERT_TRUE(ts::WaitUntil(
+  bool up = ts::WaitUntil(
       [&] {
         sock = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -549,7 +540,18 @@ TEST(AccessEndToEnd, RelayedRequestsKeepTheirNode) {
         close(sock);
         return false;
       },
-      5000));
+      5000);
+  return up ? sock : -1;
+}
+
+// Requests relayed by the network daemon carry the node of their client: the header stands.
+TEST(AccessEndToEnd, RelayedRequestsKeepTheirNode) {
+  Tree tree;
+  ts::Child zarn = tree.StartServer();
+  int port = ts::FreePort();
+  ts::Child zarnd = StartZarnd(port);
+  int sock = ConnectTo(port);
+  ASSERT_GE(sock, 0);
   std::vector<uint8_t> buf(ZARN_MAX_MESSAGE, 0);
   auto ask = [&](int code, int node) {
     std::memset(buf.data(), 0, kAccessHeaderSize);
@@ -611,49 +613,71 @@ TEST(AccessEndToEnd, AFloodOfWrongLoginsStallsNobodyAndTellsNoNames) {
       *best = std::min(*best, zarn_forked::NowMs() - t);
     }
   }
-  EXPECT_LT(std::max(known, unknown), 3 * std::min(known, unknown))
-      << "known " << known << " ms, unknown " << unknown << " ms";
+  std::printf("wrong login of a known user %.1f ms, of an unknown one %.1f ms\n", known, unknown);
+  EXPECT_LT(std::max(known, unknown), 3 * std::min(known, unknown));
 
-  const double floodMs = 5000;
-  zarn_forked::Forked flood([&] {
-    RawClient c;
-    double attempts = 0;
-    for (double end = zarn_forked::NowMs() + floodMs; c.ok() && zarn_forked::NowMs() < end;
-         ++attempts)
-      if (login(c, "op", "guess") != kAccessFailed) _exit(1);
-    return std::vector<double>{attempts};
-  });
-  ASSERT_TRUE(flood.ok());
-  std::vector<double> reads;
-  for (double end = zarn_forked::NowMs() + floodMs; zarn_forked::NowMs() < end;) {
-    uint8_t* m = me.Request(REQ_READ_RECORD_BY_INDEX, 32, 1);
-    DbPutU8(m, 16, 1);
-    DbPutU16(m, 18, 1);
-    DbPutU32(m, 24, 36);
-    double t = zarn_forked::NowMs();
-    ASSERT_EQ(me.Send(32), 32 + 36);
-    ASSERT_EQ(DbMsgStatus(me.buf()), 1);
-    reads.push_back(zarn_forked::NowMs() - t);
-    usleep(500);
+  // The flood from this node, then from node 7 through the network daemon.
+  int port = ts::FreePort();
+  ts::Child zarnd = StartZarnd(port);
+  for (bool relayed : {false, true}) {
+    SCOPED_TRACE(relayed ? "through Zarnd" : "local");
+    const double floodMs = 5000;
+    zarn_forked::Forked flood([&] {
+      RawClient local;
+      int sock = relayed ? ConnectTo(port) : -1;
+      std::vector<uint8_t> buf(ZARN_MAX_MESSAGE, 0);
+      double attempts = 0;
+      for (double end = zarn_forked::NowMs() + floodMs; zarn_forked::NowMs() < end; ++attempts) {
+        int result = -1;
+        if (relayed) {
+          std::memset(buf.data(), 0, kAccessHeaderSize);
+          DbPutU16(buf.data(), DBMSG_OFF_TYPE, REQ_AM_LOGIN);
+          DbPutU16(buf.data(), DBMSG_OFF_HEADER_SIZE, uint16_t(kAccessHeaderSize));
+          DbPutI32(buf.data(), DBMSG_OFF_NODE, 7);
+          EncodeUserRecord(User("op", "guess", 0), buf.data() + kAccessRecordOffset);
+          if (IPSend(sock, buf.data(), buf.data(), int(kAccessHeaderSize), int(buf.size())) == 0)
+            result = DbGetU8(buf.data(), 0);
+        } else {
+          result = login(local, "op", "guess");
+        }
+        if (result != kAccessFailed) _exit(1);
+      }
+      return std::vector<double>{attempts};
+    });
+    ASSERT_TRUE(flood.ok());
+    std::vector<double> reads;
+    for (double end = zarn_forked::NowMs() + floodMs; zarn_forked::NowMs() < end;) {
+      uint8_t* m = me.Request(REQ_READ_RECORD_BY_INDEX, 32, 1);
+      DbPutU8(m, 16, 1);
+      DbPutU16(m, 18, 1);
+      DbPutU32(m, 24, 36);
+      double t = zarn_forked::NowMs();
+      ASSERT_EQ(me.Send(32), 32 + 36);
+      ASSERT_EQ(DbMsgStatus(me.buf()), 1);
+      reads.push_back(zarn_forked::NowMs() - t);
+      usleep(500);
+    }
+    std::vector<double> attempts = flood.Results(30000);
+    ASSERT_EQ(attempts.size(), 1u);
+    double p50 = zarn_forked::Quantile(reads, 0.5), p99 = zarn_forked::Quantile(reads, 0.99);
+    std::printf("flood %s: %.0f wrong logins in %.0f s; %zu reads, p50 %.2f ms, p99 %.2f ms\n",
+                relayed ? "through Zarnd" : "local", attempts[0], floodMs / 1000, reads.size(),
+                p50, p99);
+    // Hashing every attempt served about 30 a second and held each read for a hash (30 ms
+    // and more); the margins are for a loaded machine.
+    EXPECT_GT(attempts[0], 1000);
+    EXPECT_GT(reads.size(), 500u);
+    EXPECT_LT(p50, 3.0);
+    EXPECT_LT(p99, 15.0);
+
+    // The pause ends a few seconds after the flood: then the right password comes in.
+    double waited = zarn_forked::NowMs();
+    EXPECT_TRUE(ts::WaitUntil([&] { return login(me, "op", "right") == kAccessOk; }, 70000));
+    waited = zarn_forked::NowMs() - waited;
+    EXPECT_LT(waited, 65000);
+    std::printf("right login after %.1f s\n", waited / 1000);
+    ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
   }
-  std::vector<double> attempts = flood.Results(30000);
-  ASSERT_EQ(attempts.size(), 1u);
-  double p50 = zarn_forked::Quantile(reads, 0.5), p99 = zarn_forked::Quantile(reads, 0.99);
-  std::printf("flood: %.0f wrong logins in %.0f s; %zu reads, p50 %.2f ms, p99 %.2f ms\n",
-              attempts[0], floodMs / 1000, reads.size(), p50, p99);
-  // Hashing every attempt served about 30 a second and held each read for a hash (30 ms and
-  // more); the margins are for a loaded machine.
-  EXPECT_GT(attempts[0], 1000);
-  EXPECT_GT(reads.size(), 500u);
-  EXPECT_LT(p50, 3.0);
-  EXPECT_LT(p99, 15.0);
-
-  // The pause ends a few seconds after the flood: then the right password comes in.
-  double waited = zarn_forked::NowMs();
-  EXPECT_TRUE(ts::WaitUntil([&] { return login(me, "op", "right") == kAccessOk; }, 70000));
-  waited = zarn_forked::NowMs() - waited;
-  EXPECT_LT(waited, 65000);
-  std::printf("right login after %.1f s\n", waited / 1000);
 
   // The log holds one line per pause, not one per refusal.
   std::string log = tree.FaultLogText();
@@ -661,8 +685,8 @@ TEST(AccessEndToEnd, AFloodOfWrongLoginsStallsNobodyAndTellsNoNames) {
   for (size_t at = log.find("Failed login of \"op\""); at != std::string::npos;
        at = log.find("Failed login of \"op\"", at + 1))
     ++lines;
-  EXPECT_GE(lines, 2u) << log;
-  EXPECT_LT(lines, 20u) << log;
+  EXPECT_GE(lines, 4u) << log;
+  EXPECT_LT(lines, 40u) << log;
 }
 
 TEST(AccessClient, NodeBitsAndFailuresWithoutAServer) {
