@@ -148,12 +148,12 @@ Failures* FailuresOf(std::map<Key, Failures>& all, const Key& key, int64_t now) 
   return &it->second;
 }
 
-// Whether a login of name at node n is refused unchecked now (counted as such).
-bool LoginPaused(const std::string& name, int n, int64_t now) {
+// Whether a login of name at node n is refused unchecked now (counted as such when count).
+bool LoginPaused(const std::string& name, int n, int64_t now, bool count = true) {
   bool paused = false;
   for (Failures* f : {FailuresOf(g_nodeFailures, n, now), FailuresOf(g_nameFailures, name, now)})
     if (f && now < f->pausedUntil) {
-      ++f->refused;
+      if (count) ++f->refused;
       paused = true;
     }
   return paused;
@@ -744,7 +744,13 @@ int Access(int rcvid, int requester) {
   int code = DbMsgCode(msg);
   int n = DbMsgNode(msg);
   bool refused = requester > 0 && n != requester;
-  // The standby follows the active server's users and logins.
+  // The standby follows the active server's users and logins. A login refused unchecked
+  // changes nothing: a flood of them stays here rather than filling the standby's queue.
+  if (code == REQ_AM_LOGIN && GstAccessList) {
+    std::string name = CText(reinterpret_cast<const char*>(msg + kAccessRecordOffset + kNameOff),
+                             kUserNameSize - 1);
+    if (!name.empty() && LoginPaused(name, n, g_loginClock(), false)) refused = true;
+  }
   if (!refused && GbStatus == 1 && code != REQ_AM_LIST_USERS && code != REQ_AM_USER_DATA)
     SendAccessToStandby();
   size_t length = AccessRequest(msg, requester);
