@@ -188,10 +188,12 @@ void LoginFailed(const std::string& name, int n, int64_t now) {
   int64_t pause = std::max(CountFailure(byNode, now), CountFailure(byName, now));
   if (!pause) return;
   // One line per pause, not per refusal: a flood must not push the log's older lines out.
-  Log("Failed login of \"" + Printable(name) + "\" at node " + std::to_string(n) + " (" +
-      std::to_string(byName.count) + " failures of the name, " + std::to_string(byNode.count) +
-      " at the node): logins refused unchecked for " + std::to_string((pause + 999) / 1000) +
-      " s; " + std::to_string(byName.refused + byNode.refused) + " refused in the last pause");
+  Log("Failed login of \"" + Printable(name) + "\" at node " + std::to_string(n) +
+      " (failures: " + std::to_string(byName.count) + " of the name, " +
+      std::to_string(byNode.count) + " at the node): paused " +
+      std::to_string((pause + 999) / 1000) + " s; refused while paused: " +
+      std::to_string(byName.refused) + " of the name, " + std::to_string(byNode.refused) +
+      " at the node");
   byName.refused = byNode.refused = 0;
 }
 

@@ -218,13 +218,13 @@ TEST_F(AccessHere, FailedLoginsPauseTheirNameAndNode) {
   EXPECT_EQ(Ask(REQ_AM_LOGOUT, 2).result, kAccessOk);
   EXPECT_EQ(Login("ann", "pw", 4).result, kAccessOk);
 
-  // A line in the system error log for each pause, with what was refused in the last one.
+  // A line in the system error log for each pause, with what was refused since the last one.
   std::string log = tree_.FaultLogText();
-  EXPECT_NE(log.find("Failed login of \"op\" at node 2 (5 failures of the name, 3 at the node)"),
+  EXPECT_NE(log.find("Failed login of \"op\" at node 2 (failures: 5 of the name, 3 at the node)"),
             std::string::npos) << log;
-  EXPECT_NE(log.find("refused unchecked for 2 s; 2 refused in the last pause"),
+  EXPECT_NE(log.find("paused 2 s; refused while paused: 2 of the name, 0 at the node"),
             std::string::npos) << log;
-  EXPECT_NE(log.find("\"ghost4\" at node 4 (1 failures of the name, 5 at the node)"),
+  EXPECT_NE(log.find("\"ghost4\" at node 4 (failures: 1 of the name, 5 at the node)"),
             std::string::npos) << log;
 }
 
