@@ -23,5 +23,8 @@ bool proc_alive(pid_t pid);
 // Pids of this user's processes whose program name (the base name of the executable, or of
 // argv[0]) is name, except the own process; stores at most max, returns how many were found.
 int proc_find_by_name(const char* name, pid_t* pids, int max);
+// Whether pid is one of this user's processes running the program called name (as
+// proc_find_by_name matches it), without looking at every process.
+bool proc_runs(pid_t pid, const char* name);
 // Sends sig to every process proc_find_by_name finds; returns how many were signalled.
 int proc_kill_by_name(const char* name, int sig);

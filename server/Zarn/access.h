@@ -98,3 +98,20 @@ void GenerateLogEvent(const char* userName, int login, int node);
 bool SetUserPassword(char field[kUserPasswordSize], const char* clear);
 // Whether a clear password matches the stored field (an empty field matches anything).
 bool CheckUserPassword(const char field[kUserPasswordSize], const char* clear);
+
+// ---- Failed logins --------------------------------------------------------------------------
+
+// Failed logins are counted per requesting node and per user name (names that are no user's
+// too). After kLoginFreeFailures failures of a node or a name, its logins are refused at once,
+// without checking the password, for a pause of kLoginFirstPauseMs that doubles with every
+// further failure, up to kLoginLongestPauseMs. A success clears the counts of its node and
+// name; a count with no failure for kLoginQuietMs is forgotten.
+constexpr int kLoginFreeFailures = 5;
+constexpr int64_t kLoginFirstPauseMs = 1000;
+constexpr int64_t kLoginLongestPauseMs = 60000;
+constexpr int64_t kLoginQuietMs = 10 * 60 * 1000;
+
+// The clock of the pauses, in milliseconds (monotonic); tests put one of their own.
+using LoginClock = int64_t (*)();
+void SetLoginClock(LoginClock clock);  // null: the real clock
+

@@ -42,7 +42,9 @@ extern uint8_t GstHistMsg[HistDirectMessage::Size];
 // Feeds one record image of size bytes (the stored record, or a written image that is not
 // stored). 1 nothing to send or the normal queue not involved; the normal queue's reply when
 // it was sent to (0: full); -1 when the normal queue or the direct historian could not be
-// reached.
+// reached. A historian that fails or does not answer within half a second is not waited for
+// again: what it would get is counted and not sent (-1), and it is tried again every few
+// seconds until it answers; the system error log has the outage and its count.
 int UpdateHistorian(uint8_t* record, size_t size, uint8_t inheritance);
 // '?' or '@' to the historian writer; 1 sent, -1 not.
 int HistSuspend();

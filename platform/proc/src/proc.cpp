@@ -125,23 +125,34 @@ bool proc_alive(pid_t pid) {
   return kill(pid, 0) == 0 || errno == EPERM;
 }
 
+namespace {
+
+bool OwnProcessRuns(pid_t pid, const char* base) {
+  char path[64];
+  struct stat st;
+  snprintf(path, sizeof path, "/proc/%ld", static_cast<long>(pid));
+  return stat(path, &st) == 0 && st.st_uid == getuid() && ProgramIs(pid, base);
+}
+
+}  // namespace
+
+bool proc_runs(pid_t pid, const char* name) {
+  if (pid <= 0 || name == nullptr || *name == '\0') return false;
+  return OwnProcessRuns(pid, BaseName(name));
+}
+
 int proc_find_by_name(const char* name, pid_t* pids, int max) {
   if (name == nullptr || *name == '\0') return 0;
   name = BaseName(name);
   DIR* d = opendir("/proc");
   if (!d) return 0;
-  uid_t uid = getuid();
   pid_t self = getpid();
   int found = 0;
-  char path[64];
   while (dirent* e = readdir(d)) {
     char* end;
     long pid = strtol(e->d_name, &end, 10);
     if (*end != '\0' || pid <= 0 || pid == self) continue;
-    struct stat st;
-    snprintf(path, sizeof path, "/proc/%ld", pid);
-    if (stat(path, &st) != 0 || st.st_uid != uid) continue;
-    if (!ProgramIs(static_cast<pid_t>(pid), name)) continue;
+    if (!OwnProcessRuns(static_cast<pid_t>(pid), name)) continue;
     if (found < max && pids) pids[found] = static_cast<pid_t>(pid);
     ++found;
   }

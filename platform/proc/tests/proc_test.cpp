@@ -66,6 +66,10 @@ TEST(ProcSpawn, NoWaitFindSignalReap) {
   ASSERT_TRUE(WaitUntil([&] { return proc_find_by_name(name.c_str(), found, 4) == 1; }, 5000));
   EXPECT_EQ(found[0], pid);
   EXPECT_EQ(proc_find_by_name("dovrel-no-such-name", found, 4), 0);
+  EXPECT_TRUE(proc_runs(pid, name.c_str()));
+  EXPECT_TRUE(proc_runs(pid, ("/some/dir/" + name).c_str()));
+  EXPECT_FALSE(proc_runs(pid, "sleep-not"));
+  EXPECT_FALSE(proc_runs(getpid(), name.c_str()));
 
   EXPECT_EQ(proc_kill_by_name(name.c_str(), SIGTERM), 1);
   int code = -1;

@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -92,6 +94,114 @@ bool Hash(const char* clear, const void* salt, uint8_t* out) {
                            kPasswordSaltSize, out, kPasswordHashSize) == ARGON2_OK;
 }
 
+// The field checked when a login names no user or a user without a password: a salt and a
+// hash no password gives in practice; it only makes such a login cost the same hash.
+constexpr char kNoUserField[kUserPasswordSize] = "\x3c\x91\x0e\x55\xa2\x17\xe8\x6b\xd4\x29"
+                                                 "\x8f\x70\x05\xbe\x43\x9a\x1c\x67\xf2\x38"
+                                                 "\xad\x5e\x81\x14";
+
+// Whether the clear password opens the stored field (an empty field opens with anything).
+// Always one hash, whatever the field and the password, so that the time of the answer tells
+// nothing about the user.
+bool PasswordOpens(const char* field, const std::string& clear) {
+  bool none = EmptyPassword(field);
+  const char* checked = none ? kNoUserField : field;
+  uint8_t hash[kPasswordHashSize];
+  if (!Hash(clear.c_str(), checked, hash)) return none;
+  uint8_t diff = 0;
+  for (size_t i = 0; i < kPasswordHashSize; ++i)
+    diff |= uint8_t(hash[i] ^ uint8_t(checked[kPasswordSaltSize + i]));
+  return none || (diff == 0 && !clear.empty());
+}
+
+// ---- Failed logins ----
+
+struct Failures {
+  int count = 0;
+  int64_t last = 0;          // time of the last failure
+  int64_t pausedUntil = 0;   // refused unchecked until then
+  long refused = 0;          // refused unchecked since the last line in the log
+};
+
+// The names with failures kept at most; beyond, the one failed longest ago is forgotten.
+constexpr size_t kMaxFailedNames = 1024;
+
+std::map<int, Failures> g_nodeFailures;
+std::map<std::string, Failures> g_nameFailures;
+
+int64_t MonotonicMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+LoginClock g_loginClock = MonotonicMs;
+
+// The failures of a node or name, forgotten after a quiet period; null when none.
+template <class Key>
+Failures* FailuresOf(std::map<Key, Failures>& all, const Key& key, int64_t now) {
+  auto it = all.find(key);
+  if (it == all.end()) return nullptr;
+  if (now - it->second.last >= kLoginQuietMs) {
+    all.erase(it);
+    return nullptr;
+  }
+  return &it->second;
+}
+
+// Whether a login of name at node n is refused unchecked now (counted as such when count).
+bool LoginPaused(const std::string& name, int n, int64_t now, bool count = true) {
+  bool paused = false;
+  for (Failures* f : {FailuresOf(g_nodeFailures, n, now), FailuresOf(g_nameFailures, name, now)})
+    if (f && now < f->pausedUntil) {
+      if (count) ++f->refused;
+      paused = true;
+    }
+  return paused;
+}
+
+// Counts a failure; the pause it starts (0 none).
+int64_t CountFailure(Failures& f, int64_t now) {
+  ++f.count;
+  f.last = now;
+  if (f.count < kLoginFreeFailures) return 0;
+  int64_t pause = kLoginFirstPauseMs << std::min(f.count - kLoginFreeFailures, 16);
+  f.pausedUntil = now + std::min(pause, kLoginLongestPauseMs);
+  return f.pausedUntil - now;
+}
+
+// A name as it may go into the log: control characters shown as '?'.
+std::string Printable(std::string name) {
+  for (char& c : name)
+    if (uint8_t(c) < 0x20 || c == 0x7F) c = '?';
+  return name;
+}
+
+void LoginFailed(const std::string& name, int n, int64_t now) {
+  FailuresOf(g_nodeFailures, n, now);  // forgets a stale count before it grows again
+  if (!FailuresOf(g_nameFailures, name, now) && g_nameFailures.size() >= kMaxFailedNames)
+    g_nameFailures.erase(std::min_element(g_nameFailures.begin(), g_nameFailures.end(),
+                                          [](const auto& a, const auto& b) {
+                                            return a.second.last < b.second.last;
+                                          }));
+  Failures& byNode = g_nodeFailures[n];
+  Failures& byName = g_nameFailures[name];
+  int64_t pause = std::max(CountFailure(byNode, now), CountFailure(byName, now));
+  if (!pause) return;
+  // One line per pause, not per refusal: a flood must not push the log's older lines out.
+  Log("Failed login of \"" + Printable(name) + "\" at node " + std::to_string(n) +
+      " (failures: " + std::to_string(byName.count) + " of the name, " +
+      std::to_string(byNode.count) + " at the node): paused " +
+      std::to_string((pause + 999) / 1000) + " s; refused while paused: " +
+      std::to_string(byName.refused) + " of the name, " + std::to_string(byNode.refused) +
+      " at the node");
+  byName.refused = byNode.refused = 0;
+}
+
+void LoginSucceeded(const std::string& name, int n) {
+  g_nodeFailures.erase(n);
+  g_nameFailures.erase(name);
+}
+
 // The clear password a request carries (at most 24 characters).
 std::string RequestPassword(const uint8_t* msg) {
   return CText(reinterpret_cast<const char*>(msg + kAccessRecordOffset + kPasswordOff),
@@ -164,38 +274,47 @@ void Login(uint8_t* msg, int n) {
     return;
   }
   GbSpecialUser = -1;
-  for (UserNode* u = GstAccessList; u; u = u->next) {
-    UserRecord& r = u->record;
-    if (name.empty()) {
-      if (r.loggedIn && r.node == n) {
-        PutRecord(msg, r);
-        Succeed(msg);
-        return;
-      }
-      continue;
-    }
-    if (CText(r.name, kUserNameSize - 1) != name) continue;
-    if (r.level < kSuperUserLevel && !NodeAllowed(r, n)) break;
-    if (!CheckUserPassword(r.password, clear.c_str())) break;
-    if (!r.loggedIn) {
-      ++r.loginCount;
-      r.loggedIn = 1;
-      r.node = n;
-      r.lastLogin = int32_t(std::time(nullptr));
-      PutRecord(msg, r);
+  if (name.empty()) {
+    if (UserNode* u = FirstLoggedInAt(n)) {
+      PutRecord(msg, u->record);
       Succeed(msg);
-      if (r.logEvents) GenerateLogEvent(name.c_str(), 1, n);
       return;
     }
-    if (r.node != n) {
-      SetResult(msg, kAccessElsewhere);
-      DbPutI32(msg, DBMSG_OFF_NODE, r.node);
-      SetLevel(msg, 0);
-      return;
-    }
-    // Logged in here already: goes on, and so ends as a failure.
+    Fail(msg);
+    return;
   }
-  Fail(msg);
+  int64_t now = g_loginClock();
+  if (LoginPaused(name, n, now)) {
+    Fail(msg);
+    return;
+  }
+  UserNode* u = FindUser(name);
+  // One hash for every named login, whoever it names and whether it may come from n.
+  bool opens = PasswordOpens(u ? u->record.password : kNoUserField, clear);
+  if (!u || !opens || (u->record.level < kSuperUserLevel && !NodeAllowed(u->record, n))) {
+    LoginFailed(name, n, now);
+    Fail(msg);
+    return;
+  }
+  LoginSucceeded(name, n);
+  UserRecord& r = u->record;
+  if (!r.loggedIn) {
+    ++r.loginCount;
+    r.loggedIn = 1;
+    r.node = n;
+    r.lastLogin = int32_t(std::time(nullptr));
+    PutRecord(msg, r);
+    Succeed(msg);
+    if (r.logEvents) GenerateLogEvent(name.c_str(), 1, n);
+    return;
+  }
+  if (r.node != n) {
+    SetResult(msg, kAccessElsewhere);
+    DbPutI32(msg, DBMSG_OFF_NODE, r.node);
+    SetLevel(msg, 0);
+    return;
+  }
+  Fail(msg);  // logged in here already
 }
 
 void Logout(uint8_t* msg, int n) {
@@ -358,15 +477,6 @@ void FreeGroups() {
   if (GstDatabase) GstDatabase->userGroups = nullptr;
 }
 
-// Whether pid runs the named program (one of the relays).
-bool Runs(pid_t pid, const char* program) {
-  pid_t pids[64];
-  int n = proc_find_by_name(program, pids, 64);
-  for (int i = 0; i < n && i < 64; ++i)
-    if (pids[i] == pid) return true;
-  return false;
-}
-
 }  // namespace
 
 // ---- Layout -----------------------------------------------------------------------------------
@@ -411,16 +521,10 @@ bool SetUserPassword(char field[kUserPasswordSize], const char* clear) {
 }
 
 bool CheckUserPassword(const char field[kUserPasswordSize], const char* clear) {
-  if (EmptyPassword(field)) return true;
-  std::string pw = CText(clear ? clear : "", kUserPasswordSize - 1);
-  if (pw.empty()) return false;
-  uint8_t hash[kPasswordHashSize];
-  if (!Hash(pw.c_str(), field, hash)) return false;
-  uint8_t diff = 0;
-  for (size_t i = 0; i < kPasswordHashSize; ++i)
-    diff |= uint8_t(hash[i] ^ uint8_t(field[kPasswordSaltSize + i]));
-  return diff == 0;
+  return PasswordOpens(field, CText(clear ? clear : "", kUserPasswordSize - 1));
 }
+
+void SetLoginClock(LoginClock clock) { g_loginClock = clock ? clock : MonotonicMs; }
 
 // ---- Files ------------------------------------------------------------------------------------
 
@@ -553,6 +657,8 @@ int SaveUserData() {
 void ResetAccess() {
   FreeUsers();
   FreeGroups();
+  g_nodeFailures.clear();
+  g_nameFailures.clear();
   GbSpecialUser = -1;
   GeAccessFileState = AccessFileState::kMissing;
 }
@@ -568,7 +674,8 @@ int AccessRequesterNode(const _msg_info& info) {
   if ((GuMessengerPid > 0 && info.pid == GuMessengerPid) ||
       (GnNetDaemonPid > 0 && info.pid == GnNetDaemonPid))
     return -1;
-  if (Runs(info.pid, "Zarnd") || Runs(info.pid, "Twinlink")) return -1;
+  // Asked of the sender alone: every access request passes here, a flood of them too.
+  if (proc_runs(info.pid, "Zarnd") || proc_runs(info.pid, "Twinlink")) return -1;
   return own;
 }
 
@@ -639,7 +746,13 @@ int Access(int rcvid, int requester) {
   int code = DbMsgCode(msg);
   int n = DbMsgNode(msg);
   bool refused = requester > 0 && n != requester;
-  // The standby follows the active server's users and logins.
+  // The standby follows the active server's users and logins. A login refused unchecked
+  // changes nothing: a flood of them stays here rather than filling the standby's queue.
+  if (code == REQ_AM_LOGIN && GstAccessList) {
+    std::string name = CText(reinterpret_cast<const char*>(msg + kAccessRecordOffset + kNameOff),
+                             kUserNameSize - 1);
+    if (!name.empty() && LoginPaused(name, n, g_loginClock(), false)) refused = true;
+  }
   if (!refused && GbStatus == 1 && code != REQ_AM_LIST_USERS && code != REQ_AM_USER_DATA)
     SendAccessToStandby();
   size_t length = AccessRequest(msg, requester);

@@ -1,12 +1,15 @@
 // Historian feed: fixed-size messages to the historian tasks registered on the own node.
 #include "server/Zarn/histfeed.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "client/DatabaseMsgHeader.h"
+#include "client/faultlog.h"
 #include "client/serverlist.h"
 #include "platform/ipc/ipc.h"
 #include "client/RecordHeader.h"
@@ -19,13 +22,25 @@ uint8_t GstHistMsg[HistDirectMessage::Size];
 
 namespace {
 
-// A historian that stops answering must not stop the server for good: a send that takes
-// longer than this counts as failed, and the next feed locates the historian again.
-constexpr int kHistSendTimeoutMs = 5000;
+// The server serves nobody while it waits for a historian, so a historian that hangs must not
+// hold it up: a send waits at most kHistSendTimeoutMs. After one send that fails or times out
+// the destination is out: its entries are counted and not sent, and one send is tried again
+// at most every kHistRetryMs; the first that is answered ends the outage. An outage gets one
+// line in the system error log when it begins, and one with its count when it ends.
+constexpr int kHistSendTimeoutMs = 500;
+constexpr int64_t kHistRetryMs = 3000;
 
-int g_queueCoid = 0;      // "MVRHDQ": 0 none
-int g_fastCoid = 0;       // "MVRHSQ": 0 none
-int g_directCoid = -1;    // "MVRHST/<server>": -1 none
+struct Destination {
+  const int none;          // the connection id meaning "none"
+  int coid;
+  bool out = false;
+  int64_t retryAt = 0;     // monotonic milliseconds
+  uint64_t missed = 0;     // entries of this outage not sent or not answered
+};
+
+Destination g_queue{0, 0};       // "MVRHDQ"
+Destination g_fast{0, 0};        // "MVRHSQ"
+Destination g_direct{-1, -1};    // "MVRHST/<server>"
 uint8_t g_entry[HistQueueEntry::Size];
 
 bool Connected(int coid) { return coid > 0; }
@@ -35,27 +50,66 @@ int Locate(const char* name) {
   return coid > 0 ? coid : -1;
 }
 
+int64_t NowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 std::string DirectName() {
   return std::string(kHistDirectPrefix) + (GstDatabase ? GstDatabase->serverName : "");
 }
 
-// One exchange with a 4-byte reply; false when it failed (the connection is then dropped).
-bool Send(int& coid, int none, const char* name, const void* msg, size_t size, int32_t* reply) {
-  if (!Connected(coid)) {
-    coid = Locate(name);
-    if (!Connected(coid)) {
-      coid = none;
+// One exchange with a 4-byte reply. A connection that fails otherwise than by the time-out is
+// dropped, to be located again; one that times out is kept (a late answer is known by its
+// number and dropped), so that the retries pile no connections up at a historian that hangs.
+bool Exchange(Destination& d, const char* name, const void* msg, size_t size, int32_t* reply) {
+  if (!Connected(d.coid)) {
+    d.coid = Locate(name);
+    if (!Connected(d.coid)) {
+      d.coid = d.none;
       return false;
     }
   }
   int32_t answer = 0;
-  if (MsgSendTimeout(coid, msg, size, &answer, sizeof answer, kHistSendTimeoutMs) < 0) {
-    qnx6_vc_detach(coid);
-    coid = none;
+  if (MsgSendTimeout(d.coid, msg, size, &answer, sizeof answer, kHistSendTimeoutMs) < 0) {
+    if (errno != ETIMEDOUT) {
+      qnx6_vc_detach(d.coid);
+      d.coid = d.none;
+    }
     return false;
   }
   if (reply) *reply = answer;
   return true;
+}
+
+// An entry for a destination: sent, or counted and not sent while it is out; false when it
+// did not reach it.
+bool Send(Destination& d, const char* name, const void* msg, size_t size, int32_t* reply) {
+  if (d.out && NowMs() < d.retryAt) {
+    ++d.missed;
+    return false;
+  }
+  if (Exchange(d, name, msg, size, reply)) {
+    if (d.out) {
+      FaultLog("Zarn", ("Historian " + std::string(name) + " answers again; " +
+                        std::to_string(d.missed) + " entries were not sent or not answered")
+                           .c_str());
+      d.out = false;
+      d.missed = 0;
+    }
+    return true;
+  }
+  ++d.missed;
+  if (!d.out) {
+    FaultLog("Zarn", ("Historian " + std::string(name) + " does not answer: its entries are " +
+                      "not sent, and it is tried again every " +
+                      std::to_string(kHistRetryMs / 1000) + " s")
+                         .c_str());
+    d.out = true;
+  }
+  d.retryAt = NowMs() + kHistRetryMs;
+  return false;
 }
 
 // The 'E' message of a text record; 1 sent, -1 not.
@@ -70,15 +124,13 @@ int SendText(const RecordData& r) {
   r.GetText(288, HistDirectMessage::TextSize, text, sizeof text);
   std::memcpy(GstHistMsg + HistDirectMessage::Text, text, std::strlen(text) + 1);
   std::string name = DirectName();
-  return Send(g_directCoid, -1, name.c_str(), GstHistMsg, HistDirectMessage::Size, nullptr) ? 1
-                                                                                           : -1;
+  return Send(g_direct, name.c_str(), GstHistMsg, HistDirectMessage::Size, nullptr) ? 1 : -1;
 }
 
 int SendKind(char kind) {
   GstHistMsg[HistDirectMessage::Kind] = uint8_t(kind);
   std::string name = DirectName();
-  return Send(g_directCoid, -1, name.c_str(), GstHistMsg, HistDirectMessage::Size, nullptr) ? 1
-                                                                                           : -1;
+  return Send(g_direct, name.c_str(), GstHistMsg, HistDirectMessage::Size, nullptr) ? 1 : -1;
 }
 
 void FillEntry(const RecordData& r) {
@@ -153,10 +205,10 @@ int UpdateHistorian(uint8_t* record, size_t size, uint8_t inheritance) {
   int result = 1;
   if (normal) {
     int32_t reply = 0;
-    if (!Send(g_queueCoid, 0, kHistQueueName, g_entry, HistQueueEntry::Size, &reply)) return -1;
+    if (!Send(g_queue, kHistQueueName, g_entry, HistQueueEntry::Size, &reply)) return -1;
     result = reply;
   }
-  if (fast) Send(g_fastCoid, 0, kFastHistQueueName, g_entry, HistQueueEntry::Size, nullptr);
+  if (fast) Send(g_fast, kFastHistQueueName, g_entry, HistQueueEntry::Size, nullptr);
   return result;
 }
 
@@ -192,12 +244,13 @@ int HandleHistState(int rcvid) {
 }
 
 void ResetHistFeed() {
-  if (g_queueCoid > 0) qnx6_vc_detach(g_queueCoid);
-  if (g_fastCoid > 0) qnx6_vc_detach(g_fastCoid);
-  if (g_directCoid > 0) qnx6_vc_detach(g_directCoid);
-  g_queueCoid = 0;
-  g_fastCoid = 0;
-  g_directCoid = -1;
+  for (Destination* d : {&g_queue, &g_fast, &g_direct}) {
+    if (Connected(d->coid)) qnx6_vc_detach(d->coid);
+    d->coid = d->none;
+    d->out = false;
+    d->retryAt = 0;
+    d->missed = 0;
+  }
   GbHistDisable = 0;
   GbFastHistDisable = 0;
 }

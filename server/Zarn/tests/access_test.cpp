@@ -16,6 +16,7 @@
 #include "client/access.h"
 #include "server/Zarn/alarms.h"
 #include "server/Zarn/tests/am_fixture.h"
+#include "server/Zarn/tests/forked.h"
 
 namespace am_test {
 namespace {
@@ -49,7 +50,10 @@ class AccessHere : public ::testing::Test {
     ResetAccess();
     ResetAlarmList();
   }
-  void TearDown() override { ResetAccess(); }
+  void TearDown() override {
+    ResetAccess();
+    SetLoginClock(nullptr);
+  }
 
   Reply Ask(int code, int node, const UserRecord& r = UserRecord{}, int requester = -1) {
     std::vector<uint8_t> buf(ZARN_MAX_MESSAGE, 0xEE);  // stale bytes of an earlier request
@@ -167,6 +171,61 @@ TEST_F(AccessHere, LoginRules) {
   EXPECT_EQ(Ask(REQ_AM_LOGOUT, 2).result, kAccessOk);  // the second user at node 2
   EXPECT_EQ(Ask(REQ_AM_LOGOUT, 2).result, kAccessFailed);
   EXPECT_EQ(Ask(REQ_AM_CURRENT_USER, 2).level, 0);
+}
+
+int64_t g_now = 0;
+int64_t TestClock() { return g_now; }
+
+TEST_F(AccessHere, FailedLoginsPauseTheirNameAndNode) {
+  LoadUserData();
+  AddAsBootstrap({User("op", "secret", 0x10, {1, 2, 3}), User("ann", "pw", 0x10, {2, 3, 4})});
+  SetLoginClock(TestClock);
+  g_now = 5000000;
+
+  // A few wrong passwords for one name, from two nodes, are checked as usual.
+  for (int i = 0; i < kLoginFreeFailures; ++i)
+    EXPECT_EQ(Login("op", "wrong", 2 + i % 2).result, kAccessFailed);
+  // Then the name is refused from every node, the right password too, for the first pause;
+  // other names at those nodes are not.
+  EXPECT_EQ(Login("op", "secret", 1).result, kAccessFailed);
+  EXPECT_EQ(Login("ann", "pw", 2).result, kAccessOk);
+  g_now += kLoginFirstPauseMs - 1;
+  EXPECT_EQ(Login("op", "secret", 1).result, kAccessFailed);
+  // After the pause one login is checked; failing again doubles the pause.
+  g_now += 1;
+  EXPECT_EQ(Login("op", "wrong", 1).result, kAccessFailed);
+  g_now += 2 * kLoginFirstPauseMs - 1;
+  EXPECT_EQ(Login("op", "secret", 1).result, kAccessFailed);
+  g_now += 1;
+  Reply in = Login("op", "secret", 1);
+  EXPECT_EQ(in.result, kAccessOk);
+  EXPECT_EQ(in.level, 0x10);
+  // The success cleared the count: as many failures as before go unpaused.
+  ASSERT_EQ(Ask(REQ_AM_LOGOUT, 1).result, kAccessOk);
+  for (int i = 0; i + 1 < kLoginFreeFailures; ++i)
+    EXPECT_EQ(Login("op", "wrong", 1).result, kAccessFailed);
+  EXPECT_EQ(Login("op", "secret", 1).result, kAccessOk);
+
+  // Names that are nobody's, one each from node 4: the node is paused, even for a right
+  // login there, but not the user's logins from elsewhere.
+  for (int i = 0; i < kLoginFreeFailures; ++i)
+    EXPECT_EQ(Login(("ghost" + std::to_string(i)).c_str(), "x", 4).result, kAccessFailed);
+  EXPECT_EQ(Login("ann", "pw", 4).result, kAccessFailed);
+  EXPECT_EQ(Login("ann", "pw", 3).result, kAccessElsewhere);  // still in at node 2
+  // A quiet period forgets the count: the first failure after it starts no pause.
+  g_now += kLoginQuietMs;
+  EXPECT_EQ(Login("ghost9", "x", 4).result, kAccessFailed);
+  EXPECT_EQ(Ask(REQ_AM_LOGOUT, 2).result, kAccessOk);
+  EXPECT_EQ(Login("ann", "pw", 4).result, kAccessOk);
+
+  // A line in the system error log for each pause, with what was refused since the last one.
+  std::string log = tree_.FaultLogText();
+  EXPECT_NE(log.find("Failed login of \"op\" at node 2 (failures: 5 of the name, 3 at the node)"),
+            std::string::npos) << log;
+  EXPECT_NE(log.find("paused 2 s; refused while paused: 2 of the name, 0 at the node"),
+            std::string::npos) << log;
+  EXPECT_NE(log.find("\"ghost4\" at node 4 (failures: 1 of the name, 5 at the node)"),
+            std::string::npos) << log;
 }
 
 TEST_F(AccessHere, OnlyAdministratorsChangeUsers) {
@@ -458,28 +517,19 @@ TEST(AccessEndToEnd, LoginsLevelsAndAdministration) {
   EXPECT_EQ(level, 240);
 }
 
-// Requests relayed by the network daemon carry the node of their client: the header stands.
-TEST(AccessEndToEnd, RelayedRequestsKeepTheirNode) {
-  Tree tree;
-  ts::Child zarn = tree.StartServer();
-  int port = 0;
-  {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    port = ntohs(a.sin_port);
-    close(s);
-  }
+// The network daemon Zarnd relaying to the tree's server on a free port.
+ts::Child StartZarnd(int port) {
   ts::Child zarnd(ts::BinPath("Zarnd"), {"-a", "127.0.0.1"},
                   {std::string("SRVRNAME=") + kServer, "ZARN_PORT=" + std::to_string(port),
                    "MVRNODE=1", "DOVREL_NODENAME=node1"});
-  ASSERT_TRUE(zarnd.ok());
+  EXPECT_TRUE(zarnd.ok());
+  return zarnd;
+}
+
+// A connection to Zarnd once it listens; -1 when it does not.
+int ConnectTo(int port) {
   int sock = -1;
-  ASSERT_TRUE(ts::WaitUntil(
+  bool up = ts::WaitUntil(
       [&] {
         sock = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -490,7 +540,18 @@ TEST(AccessEndToEnd, RelayedRequestsKeepTheirNode) {
         close(sock);
         return false;
       },
-      5000));
+      5000);
+  return up ? sock : -1;
+}
+
+// Requests relayed by the network daemon carry the node of their client: the header stands.
+TEST(AccessEndToEnd, RelayedRequestsKeepTheirNode) {
+  Tree tree;
+  ts::Child zarn = tree.StartServer();
+  int port = ts::FreePort();
+  ts::Child zarnd = StartZarnd(port);
+  int sock = ConnectTo(port);
+  ASSERT_GE(sock, 0);
   std::vector<uint8_t> buf(ZARN_MAX_MESSAGE, 0);
   auto ask = [&](int code, int node) {
     std::memset(buf.data(), 0, kAccessHeaderSize);
@@ -519,6 +580,113 @@ TEST(AccessEndToEnd, RelayedRequestsKeepTheirNode) {
   std::string registry = std::string("/dev/name/local/MRTDBS/") + kServer;
   EXPECT_STREQ(AccessPath(kServer, registry.c_str()), ("//1" + registry).c_str());
   EXPECT_EQ(AccessPath(kServer, "/no/such/file"), nullptr);
+}
+
+// One client sends wrong logins as fast as it can while another reads by index: the reader
+// is served as if nothing happened, the flood is answered without hashing, and the right
+// password comes in once the pause is over. Unknown and known names cost the same.
+TEST(AccessEndToEnd, AFloodOfWrongLoginsStallsNobodyAndTellsNoNames) {
+  Tree tree;
+  tree.WritePlant({{"G1", 1, "A"}});
+  ts::Child zarn = tree.StartServer();
+  ASSERT_TRUE(tree.AttachAs(1));
+  int level = -1;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  UserRecord op = User("op", "right", 0, {1});
+  ASSERT_EQ(AddUserAM(&op, 0x25, nullptr), 1);
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+
+  auto login = [](RawClient& c, const char* name, const char* password) {
+    uint8_t* m = c.Request(REQ_AM_LOGIN, int(kAccessHeaderSize), 1);
+    UserRecord u = User(name, password, 0);
+    EncodeUserRecord(u, m + kAccessRecordOffset);
+    return c.Send(kAccessHeaderSize) < 1 ? -1 : int(DbGetU8(c.buf(), 0));
+  };
+  RawClient me;
+  ASSERT_TRUE(me.ok());
+  // Fewer failures than start a pause: every one of these is checked.
+  double known = 1e9, unknown = 1e9;
+  for (int i = 0; i < 2; ++i) {
+    for (auto [name, best] : {std::pair{"op", &known}, {"nosuchuser", &unknown}}) {
+      double t = zarn_forked::NowMs();
+      EXPECT_EQ(login(me, name, "wrong"), kAccessFailed);
+      *best = std::min(*best, zarn_forked::NowMs() - t);
+    }
+  }
+  std::printf("wrong login of a known user %.1f ms, of an unknown one %.1f ms\n", known, unknown);
+  EXPECT_LT(std::max(known, unknown), 3 * std::min(known, unknown));
+
+  // The flood from this node, then from node 7 through the network daemon.
+  int port = ts::FreePort();
+  ts::Child zarnd = StartZarnd(port);
+  for (bool relayed : {false, true}) {
+    SCOPED_TRACE(relayed ? "through Zarnd" : "local");
+    const double floodMs = 5000;
+    zarn_forked::Forked flood([&] {
+      RawClient local;
+      int sock = relayed ? ConnectTo(port) : -1;
+      std::vector<uint8_t> buf(ZARN_MAX_MESSAGE, 0);
+      double attempts = 0;
+      for (double end = zarn_forked::NowMs() + floodMs; zarn_forked::NowMs() < end; ++attempts) {
+        int result = -1;
+        if (relayed) {
+          std::memset(buf.data(), 0, kAccessHeaderSize);
+          DbPutU16(buf.data(), DBMSG_OFF_TYPE, REQ_AM_LOGIN);
+          DbPutU16(buf.data(), DBMSG_OFF_HEADER_SIZE, uint16_t(kAccessHeaderSize));
+          DbPutI32(buf.data(), DBMSG_OFF_NODE, 7);
+          EncodeUserRecord(User("op", "guess", 0), buf.data() + kAccessRecordOffset);
+          if (IPSend(sock, buf.data(), buf.data(), int(kAccessHeaderSize), int(buf.size())) == 0)
+            result = DbGetU8(buf.data(), 0);
+        } else {
+          result = login(local, "op", "guess");
+        }
+        if (result != kAccessFailed) _exit(1);
+      }
+      return std::vector<double>{attempts};
+    });
+    ASSERT_TRUE(flood.ok());
+    std::vector<double> reads;
+    for (double end = zarn_forked::NowMs() + floodMs; zarn_forked::NowMs() < end;) {
+      uint8_t* m = me.Request(REQ_READ_RECORD_BY_INDEX, 32, 1);
+      DbPutU8(m, 16, 1);
+      DbPutU16(m, 18, 1);
+      DbPutU32(m, 24, 36);
+      double t = zarn_forked::NowMs();
+      ASSERT_EQ(me.Send(32), 32 + 36);
+      ASSERT_EQ(DbMsgStatus(me.buf()), 1);
+      reads.push_back(zarn_forked::NowMs() - t);
+      usleep(500);
+    }
+    std::vector<double> attempts = flood.Results(30000);
+    ASSERT_EQ(attempts.size(), 1u);
+    double p50 = zarn_forked::Quantile(reads, 0.5), p99 = zarn_forked::Quantile(reads, 0.99);
+    std::printf("flood %s: %.0f wrong logins in %.0f s; %zu reads, p50 %.2f ms, p99 %.2f ms\n",
+                relayed ? "through Zarnd" : "local", attempts[0], floodMs / 1000, reads.size(),
+                p50, p99);
+    // Hashing every attempt served about 30 a second and held each read for a hash (30 ms
+    // and more); the margins are for a loaded machine.
+    EXPECT_GT(attempts[0], 1000);
+    EXPECT_GT(reads.size(), 500u);
+    EXPECT_LT(p50, 3.0);
+    EXPECT_LT(p99, 15.0);
+
+    // The pause ends a few seconds after the flood: then the right password comes in.
+    double waited = zarn_forked::NowMs();
+    EXPECT_TRUE(ts::WaitUntil([&] { return login(me, "op", "right") == kAccessOk; }, 70000));
+    waited = zarn_forked::NowMs() - waited;
+    EXPECT_LT(waited, 65000);
+    std::printf("right login after %.1f s\n", waited / 1000);
+    ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  }
+
+  // The log holds one line per pause, not one per refusal.
+  std::string log = tree.FaultLogText();
+  size_t lines = 0;
+  for (size_t at = log.find("Failed login of \"op\""); at != std::string::npos;
+       at = log.find("Failed login of \"op\"", at + 1))
+    ++lines;
+  EXPECT_GE(lines, 4u) << log;
+  EXPECT_LT(lines, 40u) << log;
 }
 
 TEST(AccessClient, NodeBitsAndFailuresWithoutAServer) {

@@ -1,6 +1,7 @@
 // The historian feed end to end: the server feeds the real historian writer, whose files the
 // real historian reader serves back through request 60 (and its day menu through 67).
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cmath>
 #include <cstring>
@@ -8,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/proc/proc.h"
 #include "server/Zarn/histfeed.h"
+#include "server/Zarn/tests/forked.h"
 #include "server/Zarn/tests/records_fixture.h"
 
 namespace records_test {
@@ -215,6 +218,107 @@ TEST_F(HistFeed, SuspendStopsTheNormalHistorianUntilResumed) {
   a = HistRead(idx, 1, t0_ - 1, t0_ + 10);
   ASSERT_EQ(a.samples.size(), 1u);
   EXPECT_DOUBLE_EQ(a.samples[0].value, 2.0);
+}
+
+// The historian writer the server started: the Ledgerline whose parent it is.
+pid_t WriterOf(pid_t server) {
+  pid_t pids[64];
+  int n = proc_find_by_name("Ledgerline", pids, 64);
+  for (int i = 0; i < n && i < 64; ++i) {
+    std::string stat = ts::ReadFile("/proc/" + std::to_string(pids[i]) + "/stat");
+    size_t name = stat.rfind(')');  // "pid (name) state ppid ..."
+    char state = 0;
+    int parent = 0;
+    if (name != std::string::npos &&
+        std::sscanf(stat.c_str() + name + 1, " %c %d", &state, &parent) == 2 && parent == server)
+      return pids[i];
+  }
+  return -1;
+}
+
+TEST_F(HistFeed, AHungHistorianHoldsUpNoRequestAndIsCountedUntilItAnswersAgain) {
+  using zarn_forked::NowMs;
+  StartWithHistorian();
+  int idx = MakeRecord("HIST", 1, "HUNG", Historised(1, 0));
+  int txt = MakeRecord("HIST", 3, "NOTE", Historised(3, 0));
+  int plain = MakeRecord("HIST", 1, "PLAIN", Image(1, 0));
+  ASSERT_GT(idx, 0);
+  ASSERT_GT(txt, 0);
+  ASSERT_GT(plain, 0);
+  ASSERT_EQ(Put(idx, 1, t0_, 1, RecordFlag::Historian), 1);
+  ASSERT_EQ(ReadCount(idx, 1, t0_ - 1, t0_ + 1000, 1).samples.size(), 1u);
+
+  pid_t writer = WriterOf(server_.pid());
+  ASSERT_GT(writer, 0);
+  ASSERT_EQ(kill(writer, SIGSTOP), 0);
+  struct Resume {
+    pid_t pid;
+    ~Resume() { kill(pid, SIGCONT); }
+  } resume{writer};
+
+  // Another client reads by index all the while.
+  zarn_forked::Forked reader([&] {
+    zarn_test::Client c;
+    std::vector<double> times;
+    for (double end = NowMs() + 4000; c.ok() && NowMs() < end; usleep(2000)) {
+      uint8_t* m = c.Request(REQ_READ_RECORD_BY_INDEX, 32);
+      DbPutU8(m, 16, 1);
+      DbPutU16(m, 18, uint16_t(plain));
+      DbPutU32(m, 24, 36);
+      double t = NowMs();
+      if (c.Send(32) != 32 + 36 || c.status() != 1) _exit(1);
+      times.push_back(NowMs() - t);
+    }
+    return times;
+  });
+  ASSERT_TRUE(reader.ok());
+  // Ten writes over more than the time between retries: each is stored and answered within
+  // the bound, the writer told that history did not take it.
+  for (int i = 1; i <= 10; ++i) {
+    double t = NowMs();
+    EXPECT_EQ(Put(idx, 1, t0_ + i, 1 + i, RecordFlag::Historian), 28153) << i;
+    EXPECT_LT(NowMs() - t, 1000) << i;
+    EXPECT_DOUBLE_EQ(ReadNumeric(nullptr, idx), 1 + i);
+    usleep(300000);
+  }
+  // The text values' direct message to the writer does not wait either.
+  std::time_t at = std::time_t(t0_);
+  double t = NowMs();
+  EXPECT_EQ(WriteText(nullptr, txt, "while hung", &at), 28153);
+  EXPECT_LT(NowMs() - t, 1000);
+  std::vector<double> reads = reader.Results(30000);
+  ASSERT_FALSE(reads.empty());
+  double longest = *std::max_element(reads.begin(), reads.end());
+  std::printf("%zu reads while the historian hung, the longest %.1f ms\n", reads.size(), longest);
+  EXPECT_LT(longest, 1000);
+
+  // Once the writer goes on, a retry within a few seconds finds it and new values reach the
+  // history again.
+  ASSERT_EQ(kill(writer, SIGCONT), 0);
+  int k = 0;
+  EXPECT_TRUE(ts::WaitUntil(
+      [&] {
+        Put(idx, 1, t0_ + 100 + k, 100 + k, RecordFlag::Historian);
+        ++k;
+        usleep(100000);
+        return !HistRead(idx, 1, t0_ + 100, t0_ + 400).samples.empty();
+      },
+      20000));
+  EXPECT_EQ(Put(idx, 1, t0_ + 100 + k, 100 + k, RecordFlag::Historian), 1);
+
+  // One line when the outage began, one with its count when it ended.
+  int began = 0, ended = 0;
+  long count = -1;
+  for (const std::string& line : tree_.FaultLines()) {
+    began += line.find("Historian MVRHDQ does not answer") != std::string::npos;
+    size_t again = line.find("Historian MVRHDQ answers again; ");
+    if (again == std::string::npos) continue;
+    ++ended;
+    count = std::strtol(line.c_str() + again + 32, nullptr, 10);
+  }
+  EXPECT_EQ(began, 1);
+  EXPECT_EQ(ended, 1);
+  EXPECT_GE(count, 10);
 }
 
 TEST_F(HistFeed, TextAndLogicalValuesAndTheDayMenu) {
