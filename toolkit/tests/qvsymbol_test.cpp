@@ -329,3 +329,38 @@ TEST_F(SymbolLibrary, RotatedLoad) {
   EXPECT_EQ(same->size.w, 9);
   ExpectPixels(same.get(), Pump);
 }
+
+TEST(DemoSymbolLibrary, EverySymbolLoadsWithItsKeyLeftOut) {
+  dovrel::test::TempDir root;
+  dovrel::test::Child maker(dovrel::test::BinPath("SymbolMaker"), {root / "Symbols"});
+  ASSERT_TRUE(maker.ok());
+  ASSERT_EQ(maker.Wait(60000), 0);
+  snprintf(QvSymbolRootPath, sizeof QvSymbolRootPath, "%s", (root / "Symbols").c_str());
+  struct Entry {
+    const char* group;
+    const char* name;
+    const char* ext;
+  };
+  const Entry entries[] = {
+      {"pumps", "pump_on", nullptr},       {"pumps", "pump_off", nullptr},
+      {"valves", "valve_open", nullptr},   {"valves", "valve_closed", nullptr},
+      {"valves", "valve_vertical", "png"}, {"boilers", "boiler", nullptr},
+      {"boilers", "flame", "png"},         {"tanks", "tank", "png"},
+      {"points", "circle", nullptr},       {"points", "square", nullptr},
+      {"points", "triangle", nullptr},     {"points", "cross", nullptr},
+  };
+  for (const Entry& e : entries) {
+    QvSymbol* symbol = QvFindSymbol(e.group, e.name, 1, e.ext, 3, kKey, 1, 1);
+    ASSERT_NE(symbol, nullptr) << e.name << ": " << PW_err_msg;
+    ASSERT_NE(symbol->image, nullptr);
+    ASSERT_NE(symbol->bitmap, nullptr) << e.name;
+    // The corner is key colour, left out of mask and bitmap; the middle is drawn.
+    EXPECT_EQ(PiGetPixelRGB(symbol->image, 0, 0), kKey) << e.name;
+    EXPECT_FALSE(Bit(symbol->image->mask_bm, symbol->image->mask_bpl, 0, 0)) << e.name;
+    int cx = symbol->size.w / 2, cy = symbol->size.h / 2;
+    EXPECT_TRUE(Bit(symbol->image->mask_bm, symbol->image->mask_bpl, cx, cy)) << e.name;
+    for (int i = 0; i < symbol->bitmap->count; ++i) EXPECT_NE(symbol->bitmap->colours[i], kKey);
+  }
+  QvDeleteSymbolList();
+  QvSymbolRootPath[0] = '\0';
+}
