@@ -26,6 +26,18 @@ PgColor_t Picture(int x, int y) {
   return Pg_WHITE;
 }
 
+// Where rotation code takes pixel (x, y) of a w x h picture, by the table of the codes.
+void Turned(int code, int x, int y, int w, int h, int& nx, int& ny) {
+  nx = x, ny = y;
+  switch (code) {
+    case 1: nx = h - 1 - y; ny = x; break;
+    case 2: nx = w - 1 - x; ny = h - 1 - y; break;
+    case 3: nx = y; ny = w - 1 - x; break;
+    case 4: ny = h - 1 - y; break;
+    case 5: nx = w - 1 - x; break;
+  }
+}
+
 }  // namespace
 
 TEST(QvBitmap, ColoursBecomePlanesInTheOrderTheyOccur) {
@@ -231,14 +243,8 @@ TEST(QvBitmap, SixRotationCodesOfImagesWithGhostAndMask) {
       EXPECT_EQ(turned->type, type);
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-          int nx = x, ny = y;
-          switch (code) {
-            case 1: nx = h - 1 - y; ny = x; break;
-            case 2: nx = w - 1 - x; ny = h - 1 - y; break;
-            case 3: nx = y; ny = w - 1 - x; break;
-            case 4: ny = h - 1 - y; break;
-            case 5: nx = w - 1 - x; break;
-          }
+          int nx, ny;
+          Turned(code, x, y, w, h, nx, ny);
           EXPECT_EQ(PiGetPixelRGB(turned.get(), nx, ny), colour(x, y)) << type << " code " << code;
           EXPECT_EQ(Bit(turned->ghost_bitmap, turned->ghost_bpl, nx, ny),
                     Bit(image->ghost_bitmap, image->ghost_bpl, x, y)) << code;
@@ -267,17 +273,6 @@ TEST(QvBitmap, RotatingBitmapsAndPlanes) {
   // A 10 x 3 plane (rows of two bytes): bits at (0,0), (9,0), (3,2).
   const PhDim_t size{10, 3};
   uint8_t plane[6] = {0x80, 0x40, 0, 0, 0x10, 0};
-  auto at = [](int code, int x, int y, int& nx, int& ny) {
-    const int w = 10, h = 3;
-    nx = x, ny = y;
-    switch (code) {
-      case 1: nx = h - 1 - y; ny = x; break;
-      case 2: nx = w - 1 - x; ny = h - 1 - y; break;
-      case 3: nx = y; ny = w - 1 - x; break;
-      case 4: ny = h - 1 - y; break;
-      case 5: nx = w - 1 - x; break;
-    }
-  };
   const int set[][2] = {{0, 0}, {9, 0}, {3, 2}};
   for (int code = 0; code <= 6; ++code) {
     bool swap = code == 1 || code == 3;
@@ -290,7 +285,7 @@ TEST(QvBitmap, RotatingBitmapsAndPlanes) {
     EXPECT_EQ(bits, 3) << code;
     for (const auto& p : set) {
       int nx, ny;
-      at(code, p[0], p[1], nx, ny);
+      Turned(code, p[0], p[1], 10, 3, nx, ny);
       EXPECT_TRUE(Bit(dst.data(), nbpl, nx, ny)) << code;
     }
   }
