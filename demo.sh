@@ -21,6 +21,8 @@ done
 # The alarm tones Chimed plays: <build>/sounds/<code + state>.wav with sound.cfg beside them.
 extra=()
 grep -q "^alarm_sounds:" <<<"$known" && extra+=(alarm_sounds)
+# The demo symbol library the build draws: <build>/symbols/<group>/<symbol>.bmp|png.
+grep -q "^demo_symbols:" <<<"$known" && extra+=(demo_symbols)
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" "${extra[@]}"
 has() { [ -x "$run/install/bin/$1" ]; }
 
@@ -31,6 +33,8 @@ mkdir -p "$run/install/bin" "$run/config" "$run/ipc"
 cp -r "$root/demo/install/." "$run/install/"
 cp -r "$root/demo/config/." "$run/config/"
 mkdir -p "$run/config/Database" "$run/config/System" "$run/config/Events" "$run/config/History"
+# The symbols of the mimics and trends, one directory per symbol group (key colour white).
+if [ -d "$build/symbols" ]; then cp -r "$build/symbols" "$run/config/Symbols"; fi
 for p in "${targets[@]}"; do cp "$build/bin/$p" "$run/install/bin/"; done
 # The server starts its I/O servers from the installation's IOServers directory only.
 mkdir -p "$run/install/IOServers"

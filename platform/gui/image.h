@@ -96,10 +96,19 @@ int PiSetPixelRGB(PhImage_t* image, int x, int y, PgColor_t colour);
 
 // Loading and writing image files (BMP, GIF, JPEG, PNG, by contents on load).
 // How to load: the wanted image type (0: the file's own; palette files give type 16,
-// others 33); flags are accepted as the programs pass them.
+// others 33), flags, and the functions the loader reports to (each may be NULL):
+// progress in percent as 16.16 fixed point (at least at the start and at the end of a
+// load), warnings, and the error that ends a load (a file that cannot be read or decoded).
+enum : unsigned {
+  PX_DIRECT_COLOR = 0x04,  // with type 0: direct colour (type 33) also for palette files
+  PX_TRANSPARENT = 0x08,   // transparent pixels give a transparency mask (always done)
+};
 struct PxMethods_t {
   unsigned flags;
   int type;
+  void (*px_progress)(int percent_16_16);
+  void (*px_warning)(const char* text);
+  void (*px_error)(const char* text);
 };
 // A new heap record (free the record with free() after PhReleaseImage) with every part
 // owned; NULL when the file cannot be read or decoded. methods may be NULL.

@@ -280,25 +280,38 @@ int PxImageFormatByName(const char* extension) {
 
 PhImage_t* PxLoadImage(const char* path, const PxMethods_t* methods) {
   int load_type = methods ? methods->type : 0;
-  if (path == nullptr || *path == '\0') return nullptr;
+  auto progress = [methods](int percent) {
+    if (methods && methods->px_progress) methods->px_progress(percent << 16);
+  };
+  auto fail = [methods](const std::string& text) -> PhImage_t* {
+    if (methods && methods->px_error) methods->px_error(text.c_str());
+    return nullptr;
+  };
+  if (path == nullptr || *path == '\0') return fail("no image file named");
+  progress(0);
   gui_ensure_app();
   QImageReader reader(QString::fromLocal8Bit(path));
   reader.setDecideFormatFromContent(true);
   reader.setAutoTransform(false);
   QByteArray file_format = reader.format();
   QImage img = reader.read();
-  if (img.isNull()) return nullptr;
+  if (img.isNull())
+    return fail(std::string(path) + ": " + reader.errorString().toLocal8Bit().toStdString());
   // A GIF is a palette image even when the reader hands it over in direct colour.
   if (file_format == "gif" && img.format() != QImage::Format_Indexed8) img = ExactIndexed(img);
   int type = 0;
-  if (load_type != 0 && PiImageBpl(load_type, 1) > 0) type = load_type;
-  if (type == Pg_IMAGE_PALETTE_BYTE && img.format() != QImage::Format_Indexed8) {
-    // Asked for a palette image of a direct-colour file: matched to the system palette.
-    type = Pg_IMAGE_PALETTE_BYTE;
+  if (load_type != 0 && PiImageBpl(load_type, 1) > 0) {
+    type = load_type;
+  } else if (load_type != 0) {
+    if (methods->px_warning)
+      methods->px_warning((std::string(path) + ": image type " + std::to_string(load_type) +
+                           " unknown, the file's own type is used").c_str());
   }
+  if (type == 0 && methods && (methods->flags & PX_DIRECT_COLOR)) type = Pg_IMAGE_DIRECT_888;
   PhImage_t* image = gui_image_from_qimage(img, type);
-  if (image == nullptr) return nullptr;
+  if (image == nullptr) return fail(std::string(path) + ": the image cannot be held");
   image->format = static_cast<uint8_t>(FormatOfReader(file_format));
+  progress(100);
   return image;
 }
 

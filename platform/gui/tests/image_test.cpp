@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -255,4 +256,62 @@ TEST(Image, BadFilesAndPathsFailCleanly) {
   ImagePtr back(PxLoadImage(keep.c_str(), 0));
   ASSERT_TRUE(back);
   EXPECT_EQ(PiGetPixelRGB(back.get(), 1, 0), Pg_RED);
+}
+
+namespace {
+struct LoaderLog {
+  std::vector<int> progress;
+  std::vector<std::string> warnings, errors;
+};
+LoaderLog loader_log;
+void LogProgress(int value) { loader_log.progress.push_back(value); }
+void LogWarning(const char* text) { loader_log.warnings.push_back(text); }
+void LogError(const char* text) { loader_log.errors.push_back(text); }
+}  // namespace
+
+TEST(Image, LoaderReportsProgressWarningsAndErrors) {
+  dovrel::test::TempDir dir;
+  ImagePtr img = MakePicture(Pg_IMAGE_PALETTE_BYTE, false);
+  std::string gif = dir / "pic.gif";
+  ASSERT_EQ(PxWriteImage(gif.c_str(), img.get(), nullptr, Pi_FORMAT_GIF, 0), 0);
+  std::string junk = dir / "junk.bmp";
+  ASSERT_TRUE(dovrel::test::WriteFile(junk, "BM not really"));
+
+  PxMethods_t methods{};
+  methods.px_progress = LogProgress;
+  methods.px_warning = LogWarning;
+  methods.px_error = LogError;
+
+  // A good load: 0 % at the start and 100 % (16.16) at the end, no error.
+  loader_log = {};
+  ImagePtr back(PxLoadImage(gif.c_str(), &methods));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->type, Pg_IMAGE_PALETTE_BYTE);
+  ASSERT_GE(loader_log.progress.size(), 2u);
+  EXPECT_EQ(loader_log.progress.front(), 0);
+  EXPECT_EQ(loader_log.progress.back(), 100 << 16);
+  EXPECT_TRUE(loader_log.errors.empty());
+
+  // Direct colour asked for: the palette file comes as type 33 with the same colours; an
+  // unknown type is warned about and the file's own type used.
+  methods.flags = PX_DIRECT_COLOR;
+  ImagePtr direct(PxLoadImage(gif.c_str(), &methods));
+  ASSERT_TRUE(direct);
+  EXPECT_EQ(direct->type, Pg_IMAGE_DIRECT_888);
+  EXPECT_EQ(PiGetPixelRGB(direct.get(), 12, 8), PiGetPixelRGB(img.get(), 12, 8));
+  methods.flags = 0;
+  methods.type = 99;
+  ImagePtr own(PxLoadImage(gif.c_str(), &methods));
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->type, Pg_IMAGE_PALETTE_BYTE);
+  EXPECT_EQ(loader_log.warnings.size(), 1u);
+  methods.type = 0;
+
+  // A file that does not decode, and one that is missing: the error function names it.
+  loader_log = {};
+  EXPECT_EQ(PxLoadImage(junk.c_str(), &methods), nullptr);
+  EXPECT_EQ(PxLoadImage((dir / "missing.png").c_str(), &methods), nullptr);
+  ASSERT_EQ(loader_log.errors.size(), 2u);
+  EXPECT_NE(loader_log.errors[0].find("junk.bmp"), std::string::npos);
+  EXPECT_NE(loader_log.errors[1].find("missing.png"), std::string::npos);
 }
