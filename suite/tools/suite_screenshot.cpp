@@ -49,7 +49,8 @@ int RenderWindow() {
 // Renders the box once it is up, then answers it.
 int RenderBox(void*, unsigned) {
   PtWidget_t* message = PtTestFind(nullptr, "message");
-  if (!message) return Pt_CONTINUE;
+  if (!message || gRendered) return Pt_CONTINUE;
+  gRendered = -1;  // the wait below runs this timer again
   PtTestWait(100);
   PtWidget_t* window = PtGetWindow(message);
   gRendered = PtTestRender(window, gOutput) == 0 ? 1 : -1;
