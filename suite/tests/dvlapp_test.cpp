@@ -81,15 +81,18 @@ TEST_F(AppInit, EachMissingVariableInTurn) {
     std::vector<std::string> env;
     const char* text;
     int status;  // the exit code seen: 256 + the program's status
+    bool logged; // with CONFPATH the log line lands in this tree
   };
   const std::string conf = "CONFPATH=" + conf_;
   const Case cases[] = {
-      {{conf}, "SRVRNAME environment variable not defined.", 255},
-      {{"SRVRNAME=S1", conf, "MVRPATH=" + mvr_}, "SRVRLIST environment variable not defined.", 254},
+      {{conf}, "SRVRNAME environment variable not defined.", 255, true},
+      {{"MVRPATH=" + mvr_}, "SRVRNAME environment variable not defined.", 255, false},
+      {{"SRVRNAME=S1", conf, "MVRPATH=" + mvr_}, "SRVRLIST environment variable not defined.", 254,
+       true},
       {{"SRVRNAME=S1", "SRVRLIST=S1,[1]/net/node1", "MVRPATH=" + mvr_},
-       "CONFPATH environment variable not defined.", 253},
+       "CONFPATH environment variable not defined.", 253, false},
       {{"SRVRNAME=S1", "SRVRLIST=S1,[1]/net/node1", conf},
-       "MVRPATH environment variable not defined.", 252},
+       "MVRPATH environment variable not defined.", 252, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -100,8 +103,8 @@ TEST_F(AppInit, EachMissingVariableInTurn) {
     ASSERT_EQ(report.size(), 1u);
     EXPECT_EQ(report[0], std::string("box ERROR|") + c.text);
     std::vector<std::string> lines = FaultLines();
-    if (c.status == 253) {
-      EXPECT_EQ(lines.size(), logged);  // without CONFPATH the log is not in this tree
+    if (!c.logged) {
+      EXPECT_EQ(lines.size(), logged);
       continue;
     }
     ASSERT_EQ(lines.size(), logged + 1);

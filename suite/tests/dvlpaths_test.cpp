@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "client/paths.h"
@@ -62,8 +63,8 @@ TEST_F(SuitePaths, EachDirectorySetUnsetAndEmpty) {
     EXPECT_STREQ(c.function(), "");
     // Neither the variable nor the roots: below "/".
     Clear();
-    std::string fromRoot = std::string("/") + (std::string(c.fallback).substr(6));
-    EXPECT_EQ(std::string(c.function()), "/" + fromRoot);
+    const char* word = std::strchr(c.fallback + 1, '/') + 1;
+    EXPECT_EQ(std::string(c.function()), std::string("//") + word);
   }
 }
 
