@@ -38,22 +38,10 @@ unsigned long LowerLetter(unsigned long cp) {
   return cp;
 }
 
-// The hotkey the window holds for an accelerator: activates the widget it was made for.
-int ActivateBoundWidget(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
-  auto* widget = static_cast<PtWidget_t*>(data);
-  if (!PtWidgetIsAlive(widget) || PtWidgetIsBlocked(widget) ||
-      (PtWidgetFlags(widget) & Pt_GHOST))
-    return Pt_CONTINUE;
-  PtCallbackInfo_t activate{static_cast<unsigned long>(Pt_CB_ACTIVATE), Pt_CB_ACTIVATE_HOTKEY,
-                            info ? info->event : nullptr, nullptr};
-  PtInvokeCallbackList(widget, Pt_CB_ACTIVATE, &activate);
-  return Pt_CONTINUE;
-}
-
 constexpr short kHotkeyFlags = 2;
 
 // A button's label: the text without its first "&", the character after it as the
-// accelerator, and a hotkey for its lower-case letter on the enclosing window.
+// accelerator, and a hotkey for its lower-case letter in the enclosing window.
 void SetButtonText(PtWidget_t* widget, const std::string& text) {
   const char* accel = DvlFindAccelKey(text.c_str());
   if (!accel || !*accel) {
@@ -67,13 +55,12 @@ void SetButtonText(PtWidget_t* widget, const std::string& text) {
   std::string accelKey(accel, std::size_t(length));
   PtSetResource(widget, Pt_ARG_ACCEL_KEY, accelKey.c_str(), 0);
   PtSetResource(widget, Pt_ARG_TEXT_STRING, label.c_str(), 0);
-  PtWidget_t* window = PtWidgetParent(widget);
-  while (window && PtWidgetClass(window) != PtWindow) window = PtWidgetParent(window);
-  if (!window) return;
+  // The hotkey belongs to the button and works anywhere in its window (the layer looks for it
+  // in the window's family); it goes with the button. Texts are set again when a window is
+  // shown again: one hotkey per button.
   unsigned long lower = LowerLetter(key);
-  // Texts are set again when a window is shown again: one hotkey per button.
-  PtRemoveHotkeyHandler(window, lower, 0, kHotkeyFlags, widget, ActivateBoundWidget);
-  PtAddHotkeyHandler(window, lower, 0, kHotkeyFlags, widget, ActivateBoundWidget);
+  PtRemoveHotkeyHandler(widget, lower, 0, kHotkeyFlags, nullptr, nullptr);
+  PtAddHotkeyHandler(widget, lower, 0, kHotkeyFlags, nullptr, nullptr);
 }
 
 // The message number of user data "<any text>#<digits>...", or 0.
