@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #include "client/access.h"
 #include "client/faultlog.h"
@@ -35,8 +35,10 @@ std::string NameOf(const MimicRec& record) {
   return std::string(record.name, strnlen(record.name, sizeof record.name));
 }
 
-// Every whole record of the index in file order; false when it cannot be read.
-bool ReadIndex(std::vector<MimicRec>* records) {
+// Calls visit with every whole record of the index in file order until it returns false;
+// false when the index cannot be read.
+template <typename Visit>
+bool ForEachRecord(Visit visit) {
   std::string path = IndexPath();
   if (access(path.c_str(), R_OK) != 0) return false;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -44,7 +46,7 @@ bool ReadIndex(std::vector<MimicRec>* records) {
   MimicRec record;
   for (off_t at = kMimicIndexHeaderSize; PReadAll(fd, &record, kRecordSize, at);
        at += off_t(kRecordSize))
-    records->push_back(record);
+    if (!visit(record)) break;
   close(fd);
   return true;
 }
@@ -98,24 +100,29 @@ int UpdateMimicIndexFile(const MimicRec* record) {
 
 int GetMimicData(MimicRec* out, const char* name) {
   if (!out || !name || !*name) return 0;
-  std::vector<MimicRec> records;
-  if (!ReadIndex(&records)) return 0;
-  for (const MimicRec& record : records)
-    if (record.name[0] && NameOf(record) == name) {
-      *out = record;
-      return 1;
-    }
-  return 0;
+  bool found = false;
+  ForEachRecord([&](const MimicRec& record) {
+    found = record.name[0] && NameOf(record) == name;
+    if (found) *out = record;
+    return !found;
+  });
+  return found ? 1 : 0;
 }
 
 void DelMimicEntry(const char* name) {
-  std::vector<MimicRec> records;
-  if (!ReadIndex(&records)) return;
   std::string data(kMimicIndexHeaderSize, '\0');
   std::memcpy(data.data(), kMimicIndexHeader, sizeof kMimicIndexHeader);
-  for (const MimicRec& record : records)
-    if (record.name[0] && NameOf(record) != (name ? name : ""))
-      data.append(reinterpret_cast<const char*>(&record), kRecordSize);
+  bool read;
+  try {
+    read = ForEachRecord([&](const MimicRec& record) {
+      if (record.name[0] && NameOf(record) != (name ? name : ""))
+        data.append(reinterpret_cast<const char*>(&record), kRecordSize);
+      return true;
+    });
+  } catch (const std::bad_alloc&) {
+    MemoryProblem();
+  }
+  if (!read) return;
   // The new index replaces the old one whole: a failure leaves the old index as it was.
   std::string temp = std::string(DovrelPictPath()) + "/" + kMimicIndexTempFile;
   if (WriteFileAtomic(IndexPath().c_str(), data.data(), data.size(), kIndexMode | kKeepFileMode,
@@ -126,21 +133,23 @@ void DelMimicEntry(const char* name) {
 char* BuildMimicMenu(const char*, int level) {
   int node = getnid();
   unsigned userLevel = unsigned(CurrentAccessLevelAM());
-  std::vector<MimicRec> records;
-  if (!ReadIndex(&records)) return nullptr;
-  // Room for 124 characters per record and the terminator, as the list has always had.
-  std::string list;
-  list.reserve(records.size() * 124 + 1);
   bool everything = userLevel >= kSuperUserLevel || level == 255;
-  for (const MimicRec& record : records) {
-    if (!record.name[0]) continue;
-    if (!everything && !UserMayOpen(record, userLevel, node)) continue;
-    std::string title(record.title, strnlen(record.title, sizeof record.title));
-    if (title.empty()) title = NameOf(record);
-    // Characters of the dialog-list syntax would split the item or make it a sub-menu.
-    for (char& c : title)
-      if (std::strchr("();|@^#<>!", c)) c = ' ';
-    list += " " + title + " |" + NameOf(record) + ";";
+  std::string list;
+  try {
+    bool read = ForEachRecord([&](const MimicRec& record) {
+      if (!record.name[0]) return true;
+      if (!everything && !UserMayOpen(record, userLevel, node)) return true;
+      std::string title(record.title, strnlen(record.title, sizeof record.title));
+      if (title.empty()) title = NameOf(record);
+      // Characters of the dialog-list syntax would split the item or make it a sub-menu.
+      for (char& c : title)
+        if (std::strchr("();|@^#<>!", c)) c = ' ';
+      list += " " + title + " |" + NameOf(record) + ";";
+      return true;
+    });
+    if (!read) return nullptr;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
   }
   char* text = static_cast<char*>(std::malloc(list.size() + 2));
   if (!text) return nullptr;
