@@ -1,5 +1,6 @@
 // Widget texts from numbered messages, the date and time label and the message boxes.
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -70,7 +71,8 @@ int MessageNumberOf(const std::string& data) {
   if (hash == std::string::npos || hash + 1 >= data.size() ||
       !std::isdigit(static_cast<unsigned char>(data[hash + 1])))
     return 0;
-  return std::atoi(data.c_str() + hash + 1);
+  long number = std::strtol(data.c_str() + hash + 1, nullptr, 10);
+  return number > INT_MAX ? 0 : int(number);
 }
 
 // One piece of a date format, appended when it fits; false when the format is full.
@@ -194,7 +196,8 @@ int DvlDateTime(PtWidget_t* label) {
   if (pattern.empty()) return 0;
   int colour = 0;
   if (std::isdigit(static_cast<unsigned char>(pattern[0]))) {
-    const char* text = GetMsg(std::atoi(pattern.c_str()), &colour);
+    long number = std::strtol(pattern.c_str(), nullptr, 10);
+    const char* text = GetMsg(number > INT_MAX ? 0 : int(number), &colour);
     if (!dvl::MessageMissing(text)) {
       pattern = text;
       PtSetResource(label, Pt_ARG_USER_DATA, pattern.c_str(), 0);
