@@ -126,7 +126,7 @@ TEST_F(SuiteTexts, TextsAndColoursByClass) {
   EXPECT_EQ(PtGetLong(win_, Pt_ARG_WINDOW_TITLE_COLOR), 0xFF0000);
 
   // User data that names no message leaves the widget alone; so does a class without text.
-  for (const char* data : {"12#345", "#abc", "345", "", "Title#", "Title"}) {
+  for (const char* data : {"12#345", "#abc", "345", "", "Title#", "Title", "#99999999999"}) {
     SCOPED_TRACE(data);
     PtWidget_t* w = Make(PtLabel, data);
     PtSetResource(w, Pt_ARG_TEXT_STRING, "before", 0);
