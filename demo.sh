@@ -33,8 +33,12 @@ mkdir -p "$run/install/bin" "$run/config" "$run/ipc"
 cp -r "$root/demo/install/." "$run/install/"
 cp -r "$root/demo/config/." "$run/config/"
 mkdir -p "$run/config/Database" "$run/config/System" "$run/config/Events" "$run/config/History"
+# The directories the suite programs find through their path functions.
+for d in Pictures Symbols Dialogs Trends Recipes Gogs Clipart Wallpaper data; do
+  mkdir -p "$run/config/$d"
+done
 # The symbols of the mimics and trends, one directory per symbol group (key colour white).
-if [ -d "$build/symbols" ]; then cp -r "$build/symbols" "$run/config/Symbols"; fi
+if [ -d "$build/symbols" ]; then cp -r "$build/symbols/." "$run/config/Symbols/"; fi
 for p in "${targets[@]}"; do cp "$build/bin/$p" "$run/install/bin/"; done
 # The server starts its I/O servers from the installation's IOServers directory only.
 mkdir -p "$run/install/IOServers"

@@ -84,6 +84,9 @@ void DecodeUserRecord(const std::uint8_t in[kUserRecordSize], UserRecord& out);
 
 // Access level of the current user, 0-255 (240 super-user); 0 until a request sets it.
 extern int GuAccessLevel;
+// Name of the user logged in at this node, as the last request 105 (CurrentAccessLevelAM,
+// CurrentAccessDataAM) gave it; empty while nobody is logged in.
+extern char GszUserName[kUserNameSize];
 
 // Common sender of requests 100-103 and 106 with the caller's record (102: the level byte
 // := *level, 0 without level). Status 1: the returned record into the record buffer, *level

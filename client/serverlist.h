@@ -52,6 +52,11 @@ struct ServerListEntry {
 extern ServerListEntry* _GstServerList;          // list head (reverse order of SRVRLIST)
 extern char _GszDefServer[SERVER_NAME_MAX + 1];  // default server from SRVRNAME
 extern char _GszServerName[SERVER_NAME_MAX + 1]; // server attached to
+// The server and group a suite program currently works on (set by the program; the start-up
+// sets the server to the default one).
+constexpr int GROUP_NAME_MAX = 80;
+extern char GszServer[SERVER_NAME_MAX + 1];
+extern char GszGroup[GROUP_NAME_MAX + 1];
 extern int _GnMyNid;                             // own node number once attached
 extern int GnPrime;                              // node of the active slot (ServerNodesPlease)
 extern int GnBackup;                             // node of the standby slot (ServerNodesPlease)

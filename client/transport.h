@@ -25,6 +25,10 @@ extern DatabaseMsgHeader* _GstDatabaseMsg;
 extern std::uint8_t* GvpMessageBuffer;
 // Record buffer, _GuMaxSize + 1 bytes; NULL until attached.
 extern std::uint8_t* _GstDbRec;
+// The record buffer under the name the suite programs use: the same pointer, not a copy, so
+// it follows every attachment (non-null once attached). An attachment asking for the size the
+// buffers already have keeps them, so a pointer taken from it stays valid.
+extern std::uint8_t*& GstDbRec;
 // Largest data part of a request and largest reply of a QNX exchange.
 extern unsigned _GuMaxSize;
 // Connection of the attached server: 0 never attached, -1 after a failed send.

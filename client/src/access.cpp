@@ -20,6 +20,7 @@
 #include "platform/ipc/ipc.h"
 
 int GuAccessLevel = 0;
+char GszUserName[kUserNameSize];
 
 namespace {
 
@@ -54,6 +55,14 @@ void TakeRecord(UserRecord* out) {
 }
 
 int ReplyLevel() { return DbGetU8(GvpMessageBuffer, kAccessLevelOffset); }
+
+// The name in the reply of request 105 (empty when the request failed: nobody is logged in).
+void TakeUserName(bool ok) {
+  std::memset(GszUserName, 0, sizeof GszUserName);
+  if (ok)
+    std::memcpy(GszUserName, GvpMessageBuffer + kAccessRecordOffset + offsetof(UserRecord, name),
+                kUserNameSize - 1);
+}
 
 }  // namespace
 
@@ -162,9 +171,11 @@ int CurrentAccessLevelAM() {
   if (!SendAccess(entry, REQ_AM_CURRENT_USER, r)) return 0;
   if (DbMsgStatus(GvpMessageBuffer) != DB_STATUS_DONE) {
     GuAccessLevel = 0;
+    TakeUserName(false);
     return 0;
   }
   GuAccessLevel = ReplyLevel();
+  TakeUserName(true);
   TakeRecord(nullptr);
   return GuAccessLevel;
 }
@@ -185,8 +196,10 @@ int CurrentAccessDataAM(UserRecord* record, const char* server) {
   if (!SendAccess(entry, REQ_AM_CURRENT_USER, r)) return viewer();
   if (DbMsgStatus(GvpMessageBuffer) != DB_STATUS_DONE) {
     GuAccessLevel = 0;
+    TakeUserName(false);
     return viewer();
   }
+  TakeUserName(true);
   TakeRecord(record);
   GuAccessLevel = ReplyLevel();
   return GuAccessLevel;

@@ -21,6 +21,8 @@
 ServerListEntry* _GstServerList = nullptr;
 char _GszDefServer[SERVER_NAME_MAX + 1];
 char _GszServerName[SERVER_NAME_MAX + 1];
+char GszServer[SERVER_NAME_MAX + 1];
+char GszGroup[GROUP_NAME_MAX + 1];
 int _GnMyNid = 0;
 int GnPrime = -1;
 int GnBackup = -1;
@@ -490,6 +492,8 @@ void ZarnServerListReset() {
   gListBuilt = false;
   _GszDefServer[0] = '\0';
   _GszServerName[0] = '\0';
+  GszServer[0] = '\0';
+  GszGroup[0] = '\0';
   _GnMyNid = 0;
   GnPrime = -1;
   GnBackup = -1;

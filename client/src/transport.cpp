@@ -28,6 +28,7 @@
 DatabaseMsgHeader* _GstDatabaseMsg = nullptr;
 std::uint8_t* GvpMessageBuffer = nullptr;
 std::uint8_t* _GstDbRec = nullptr;
+std::uint8_t*& GstDbRec = _GstDbRec;
 unsigned _GuMaxSize = 0;
 int _GnServerPid = 0;
 ServerListEntry* si_GnServerPid = nullptr;
@@ -201,6 +202,7 @@ void* ZarnAllocBuffers(unsigned size) {
       return nullptr;
     }
   }
+  if (_GstDbRec && size == _GuMaxSize) return _GstDbRec;
   _GuMaxSize = size;
   std::free(_GstDbRec);
   _GstDbRec = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(size) + 1, 1));

@@ -135,12 +135,16 @@ TEST_F(TransportTest, AttachAndExchangeOnTheOwnNode) {
   EXPECT_GT(ServerPid("S"), 0);
   EXPECT_EQ(Count(Received("S", 1), REQ_RECORD_COUNT), 1);
 
-  // A second attach of the same size keeps the request buffer, never the record buffer.
+  // A second attach of the same size keeps both buffers: a pointer taken from the first
+  // attachment stays valid, and GstDbRec is the record buffer itself.
   std::uint8_t* request = GvpMessageBuffer;
-  ASSERT_NE(ClientServerAttach(1000, "S"), nullptr);
+  ASSERT_EQ(ClientServerAttach(1000, "S"), record);
   EXPECT_EQ(GvpMessageBuffer, request);
+  EXPECT_EQ(GstDbRec, static_cast<std::uint8_t*>(record));
   ASSERT_NE(ClientServerAttach(2000, nullptr), nullptr);
   EXPECT_EQ(_GuMaxSize, 2000u);
+  EXPECT_EQ(GstDbRec, _GstDbRec);
+  EXPECT_EQ(&GstDbRec, &_GstDbRec);
 }
 
 TEST_F(TransportTest, AttachAndExchangeOnAnotherNode) {

@@ -388,6 +388,8 @@ void* PtWidgetClassState(PtWidget_t* widget, size_t size);
 
 // ---- convenience dialogs (modal; the parent's window is blocked meanwhile) ----
 // Returns the button pressed (1..3), or 0 when closed by the window manager or Escape.
+// PtAskQuestion shows only the buttons given and answers with the pressed button's place:
+// with only btn2 given, its button answers 2.
 int PtAskQuestion(PtWidget_t* parent, const char* title, const char* question,
                   const char* font, const char* btn1, const char* btn2, const char* btn3,
                   int def_btn);

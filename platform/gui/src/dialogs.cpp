@@ -169,12 +169,20 @@ int PtAlert(PtWidget_t* parent, const PhPoint_t* location, const char* title, co
 
 int PtAskQuestion(PtWidget_t* parent, const char* title, const char* question, const char* font,
                   const char* btn1, const char* btn2, const char* btn3, int def_btn) {
+  // Only the buttons given are shown; the answer is the place of the pressed one (1..3).
   const char* buttons[3];
-  int n = 0;
-  for (const char* b : {btn1, btn2, btn3})
-    if (b) buttons[n++] = b;
+  int place[4] = {0, 1, 2, 3};
+  int n = 0, at = 0;
+  for (const char* b : {btn1, btn2, btn3}) {
+    ++at;
+    if (b) {
+      place[n + 1] = at;
+      buttons[n++] = b;
+    }
+  }
   if (!n) buttons[n++] = "OK";
-  return PtAlert(parent, nullptr, title, nullptr, question, font, n, buttons, nullptr, def_btn, 0, 0);
+  int pressed = PtAlert(parent, nullptr, title, nullptr, question, font, n, buttons, nullptr, def_btn, 0, 0);
+  return pressed >= 1 && pressed <= 3 ? place[pressed] : pressed;
 }
 int PtNotice(PtWidget_t* parent, const PhPoint_t* location, const char* title, const void*,
              const char* message, const char* msg_font, const char* button, const char* btn_font, int) {

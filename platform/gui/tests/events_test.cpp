@@ -229,6 +229,15 @@ TEST_F(Loop, AskQuestionReturnsTheButtonAndCloseCancels) {
     return Pt_CONTINUE;
   }, nullptr);
   EXPECT_EQ(PtAskQuestion(win, "Вопрос", "Ещё?", nullptr, "&Да", "&Нет", nullptr, 1), 2);
+  // Only the second button given: it is the one shown, and it answers 2.
+  PtAppAddTimer(20, 0, [](void*, unsigned) -> int {
+    PtWidget_t* only = PtTestFind(nullptr, "btn1");
+    EXPECT_STREQ(PtTestText(only), "Нет");
+    EXPECT_EQ(PtTestFind(nullptr, "btn2"), nullptr);
+    PtTestClick(only);
+    return Pt_CONTINUE;
+  }, nullptr);
+  EXPECT_EQ(PtAskQuestion(win, "Вопрос", "Ещё?", nullptr, nullptr, "&Нет", nullptr, 1), 2);
   PtDestroyWidget(win);
 }
 

@@ -1,0 +1,71 @@
+// Start-up of every suite program and the small widget helpers its window code calls: the check
+// of the environment with the attachment to the default server, one-line resource setters, the
+// widget texts from numbered messages named in the widgets' user data, a date and time label
+// and two modal message boxes.
+//
+// The process-wide names the start-up fills belong to the client library: GszAppName
+// (client/faultlog.h), _GszDefServer, GszServer (client/serverlist.h), GstDbRec
+// (client/transport.h), GuAccessLevel and GszUserName (client/access.h).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gui/widgets.h"
+
+// Checks SRVRNAME, SRVRLIST, CONFPATH and MVRPATH in this order, sets the program name (a name
+// longer than 30 characters is cut in the caller's string), the default and current server,
+// attaches to the default server and reads the user's access level. Returns 1; on any failure
+// the program ends: -1 .. -4 for the first missing variable (with a question box and a system
+// error log line), -1 when the attachment fails (text 28004 in the system error log).
+int DvlAppInit(char* name);
+
+// ---- resource setters (those marked null-safe ignore a null widget) ----
+void DvlResetCursor(PtWidget_t* widget);                  // plain pointer; null-safe
+void DvlSetWaitCursor(PtWidget_t* widget);                // wait cursor; null-safe
+void DvlSetIntNumber(PtWidget_t* widget, int number);     // numeric value; null-safe
+void DvlSetColor(PtWidget_t* widget, PgColor_t colour);   // foreground colour; null-safe
+int DvlChangeIndexColor(PtWidget_t* widget, PgColor_t colour);  // needs a widget; 0
+// Sets (state non-zero) or clears the widget's Pt_SET flag; null-safe.
+void DvlSetState(PtWidget_t* widget, int state);
+void DvlSetFromFlag(PtWidget_t* widget, unsigned long value, unsigned long mask);
+// The widget's text; nothing for a null text. 0.
+int DvlChangeText(PtWidget_t* widget, const char* text);
+// The widget's text := the current user's name (GszUserName). 0.
+int DvlShowUserName(PtWidget_t* widget);
+int _DvlShowUserName(PtWidget_t* widget);
+// Frees what *pointer holds, if anything, and sets it to null.
+void DvlFree(void** pointer);
+template <typename T>
+inline void DvlFree(T** pointer) {
+  DvlFree(reinterpret_cast<void**>(pointer));
+}
+// The screen size in pixels as two 16-bit values, width first. 0, or -1 when the console
+// cannot be queried.
+int PhotonScreenSize(int16_t size[2]);
+// The character after the first "&" of the text, or null.
+const char* DvlFindAccelKey(const char* text);
+
+// ---- texts from message numbers ----
+// Sets the widget's text (and colour) from the message named in its user data ("#" and a
+// decimal number after any other text; nothing for user data beginning with a digit). Usable as
+// a callback: the last two arguments are not read. 0.
+int DvlInitText(PtWidget_t* widget, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
+// DvlInitText on the container and every widget of its family, depth-first. 0.
+int DvlInitContainerText(PtWidget_t* container);
+// The strftime format of a date pattern (DD.MM.YYYY hh:mm:ss gives %d.%m.%Y %H:%M:%S); at most
+// 31 characters, and never more than size bytes with the terminator. Returns out.
+char* DvlMakeTimeFmtStr(const char* pattern, char* out, int size);
+// Shows the current local date and time in a PtLabel, formatted by the date pattern of its user
+// data, or of the message its user data numbers (which then replaces the user data). 0.
+int DvlDateTime(PtWidget_t* label);
+
+// ---- message boxes (modal, no parent, default button 1; font may be null) ----
+// The text of message number with buttons labelled by messages (0: no such button; all three
+// 0: one button "&OK"). The pressed button (1..3, by its place), 0 when the box was closed, -1
+// when the text cannot be had.
+int DvlDispMsgByNum(int number, const char* title, int button1, int button2, int button3,
+                    const char* font);
+// The same with the button labels given as texts (a null first label: "&OK"); 0 when the text
+// cannot be had.
+int DvlDisplayMsg(int number, const char* title, const char* button1, const char* button2,
+                  const char* button3, const char* font);

@@ -1,0 +1,19 @@
+// Helpers shared by the suite library's sources.
+#pragma once
+
+#include <string>
+
+namespace dvl {
+
+// A CP866 text (messages, server texts) as the UTF-8 the widgets show.
+std::string Utf8Of(const char* cp866);
+
+// The text of a numbered message as UTF-8 ("" when none can be had); its colour attribute into
+// *attribute when asked.
+std::string MessageUtf8(int number, int* attribute = nullptr);
+
+// Whether GetMsg gave no text: empty, or the placeholder of the message manager ("M.E. n") or
+// of the server ("MNI:n").
+bool MessageMissing(const char* text);
+
+}  // namespace dvl

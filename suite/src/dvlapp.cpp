@@ -1,0 +1,150 @@
+// Start-up of the suite programs and the one-line widget setters.
+#include "suite/dvlapp.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/faultlog.h"
+#include "client/msgtext.h"
+#include "client/serverlist.h"
+#include "client/transport.h"
+#include "platform/gui/events.h"
+#include "suite/src/dvl_internal.h"
+
+namespace {
+
+constexpr std::size_t kAppNameMax = 30;
+char gAppName[kAppNameMax + 1];
+
+struct RequiredVariable {
+  const char* name;
+  const char* text;
+  int status;
+};
+constexpr RequiredVariable kRequired[] = {
+    {"SRVRNAME", "SRVRNAME environment variable not defined.", -1},
+    {"SRVRLIST", "SRVRLIST environment variable not defined.", -2},
+    {"CONFPATH", "CONFPATH environment variable not defined.", -3},
+    {"MVRPATH", "MVRPATH environment variable not defined.", -4},
+};
+
+}  // namespace
+
+namespace dvl {
+
+std::string Utf8Of(const char* cp866) {
+  if (!cp866) return {};
+  // Each CP866 byte becomes at most two UTF-8 bytes.
+  std::vector<char> out(std::strlen(cp866) * 2 + 1);
+  cp866_to_unc(cp866, out.data(), int(out.size()));
+  return out.data();
+}
+
+std::string MessageUtf8(int number, int* attribute) {
+  int attr = 0;
+  const char* text = GetMsg(number, &attr);
+  if (attribute) *attribute = attr;
+  return text ? Utf8Of(text) : std::string();
+}
+
+bool MessageMissing(const char* text) {
+  return !text || !*text || std::strncmp(text, "M.E. ", 5) == 0 ||
+         std::strncmp(text, "MNI:", 4) == 0;
+}
+
+}  // namespace dvl
+
+int DvlAppInit(char* name) {
+  if (!name) {
+    std::snprintf(gAppName, sizeof gAppName, "NoAppName");
+  } else {
+    if (std::strlen(name) > kAppNameMax) name[kAppNameMax] = '\0';
+    std::snprintf(gAppName, sizeof gAppName, "%s", name);
+  }
+  GszAppName = gAppName;
+
+  for (const RequiredVariable& v : kRequired) {
+    if (std::getenv(v.name)) continue;
+    PtAskQuestion(nullptr, "ERROR", v.text, nullptr, nullptr, nullptr, nullptr, 1);
+    FaultLog(GszAppName, v.text);
+    PtExit(v.status);
+  }
+
+  std::snprintf(_GszDefServer, sizeof _GszDefServer, "%s", std::getenv("SRVRNAME"));
+  std::snprintf(GszServer, sizeof GszServer, "%s", _GszDefServer);
+
+  if (!ClientServerAttach(64000, _GszDefServer)) {
+    const char* text = GetMsg(28004, nullptr);
+    if (dvl::MessageMissing(text)) text = "Failed attach to Zarn server";
+    FaultLog(GszAppName, text);
+    PtExit(-1);
+  }
+  // Each program compares the level with its own threshold.
+  CurrentAccessLevelAM();
+  return 1;
+}
+
+void DvlResetCursor(PtWidget_t* widget) {
+  if (widget) PtSetResource(widget, Pt_ARG_CURSOR_TYPE, Ph_CURSOR_POINTER, 0);
+}
+
+void DvlSetWaitCursor(PtWidget_t* widget) {
+  if (widget) PtSetResource(widget, Pt_ARG_CURSOR_TYPE, Ph_CURSOR_WAIT, 0);
+}
+
+void DvlSetIntNumber(PtWidget_t* widget, int number) {
+  if (widget) PtSetResource(widget, Pt_ARG_NUMERIC_VALUE, number, 0);
+}
+
+void DvlSetColor(PtWidget_t* widget, PgColor_t colour) {
+  if (widget) PtSetResource(widget, Pt_ARG_COLOR, colour, 0);
+}
+
+int DvlChangeIndexColor(PtWidget_t* widget, PgColor_t colour) {
+  PtSetResource(widget, Pt_ARG_COLOR, colour, 0);
+  return 0;
+}
+
+void DvlSetState(PtWidget_t* widget, int state) {
+  if (widget) PtSetResource(widget, Pt_ARG_FLAGS, state ? long(Pt_SET) : 0L, Pt_SET);
+}
+
+void DvlSetFromFlag(PtWidget_t* widget, unsigned long value, unsigned long mask) {
+  DvlSetState(widget, (value & mask) != 0);
+}
+
+int DvlChangeText(PtWidget_t* widget, const char* text) {
+  if (text) PtSetResource(widget, Pt_ARG_TEXT_STRING, text, 0);
+  return 0;
+}
+
+int DvlShowUserName(PtWidget_t* widget) {
+  std::string name = dvl::Utf8Of(GszUserName);
+  PtSetResource(widget, Pt_ARG_TEXT_STRING, name.c_str(), 0);
+  return 0;
+}
+
+int _DvlShowUserName(PtWidget_t* widget) { return DvlShowUserName(widget); }
+
+void DvlFree(void** pointer) {
+  if (!pointer) return;
+  std::free(*pointer);
+  *pointer = nullptr;
+}
+
+int PhotonScreenSize(int16_t size[2]) {
+  PhDim_t screen = PhotonScreenSize();
+  if (screen.w == 0 || screen.h == 0) return -1;
+  size[0] = int16_t(screen.w);
+  size[1] = int16_t(screen.h);
+  return 0;
+}
+
+const char* DvlFindAccelKey(const char* text) {
+  const char* amp = text ? std::strchr(text, '&') : nullptr;
+  return amp ? amp + 1 : nullptr;
+}

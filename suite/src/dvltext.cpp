@@ -1,0 +1,252 @@
+// Widget texts from numbered messages, the date and time label and the message boxes.
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "client/msgtext.h"
+#include "suite/dvlapp.h"
+#include "suite/src/dvl_internal.h"
+
+namespace {
+
+// The user data of a widget as a text ("" when none).
+std::string UserData(PtWidget_t* widget) {
+  intptr_t len = 0;
+  const char* data = static_cast<const char*>(PtGetData(widget, Pt_ARG_USER_DATA, &len));
+  if (!data || len <= 0) return {};
+  return std::string(data, strnlen(data, std::size_t(len)));
+}
+
+// The code point of the UTF-8 character at text and its length in bytes.
+unsigned long DecodeUtf8(const char* text, int* length) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  int n = p[0] < 0x80 ? 1 : (p[0] >> 5) == 6 ? 2 : (p[0] >> 4) == 14 ? 3 : (p[0] >> 3) == 30 ? 4 : 1;
+  unsigned long cp = n == 1 ? p[0] : (p[0] & (0x7F >> n));
+  int i = 1;
+  for (; i < n && p[i]; ++i) cp = (cp << 6) | (p[i] & 0x3F);
+  *length = i;
+  return cp;
+}
+
+// Lower case of the letters a hotkey can carry: Latin and Cyrillic.
+unsigned long LowerLetter(unsigned long cp) {
+  if (cp < 0x80) return unsigned(std::tolower(int(cp)));
+  if (cp >= 0x410 && cp <= 0x42F) return cp + 0x20;
+  if (cp >= 0x400 && cp <= 0x40F) return cp + 0x50;
+  return cp;
+}
+
+constexpr short kHotkeyFlags = 2;
+
+// A button's label: the text without its first "&", the character after it as the
+// accelerator, and a hotkey for its lower-case letter in the enclosing window.
+void SetButtonText(PtWidget_t* widget, const std::string& text) {
+  const char* accel = DvlFindAccelKey(text.c_str());
+  if (!accel || !*accel) {
+    PtSetResource(widget, Pt_ARG_TEXT_STRING, text.c_str(), 0);
+    return;
+  }
+  int length = 0;
+  unsigned long key = DecodeUtf8(accel, &length);
+  std::size_t amp = std::size_t(accel - text.c_str()) - 1;
+  std::string label = text.substr(0, amp) + text.substr(amp + 1);
+  std::string accelKey(accel, std::size_t(length));
+  PtSetResource(widget, Pt_ARG_ACCEL_KEY, accelKey.c_str(), 0);
+  PtSetResource(widget, Pt_ARG_TEXT_STRING, label.c_str(), 0);
+  // The hotkey belongs to the button and works anywhere in its window (the layer looks for it
+  // in the window's family); it goes with the button. Texts are set again when a window is
+  // shown again: one hotkey per button.
+  unsigned long lower = LowerLetter(key);
+  PtRemoveHotkeyHandler(widget, lower, 0, kHotkeyFlags, nullptr, nullptr);
+  PtAddHotkeyHandler(widget, lower, 0, kHotkeyFlags, nullptr, nullptr);
+}
+
+// The message number of user data "<any text>#<digits>...", or 0.
+int MessageNumberOf(const std::string& data) {
+  if (data.empty() || std::isdigit(static_cast<unsigned char>(data[0]))) return 0;
+  std::size_t hash = data.find('#');
+  if (hash == std::string::npos || hash + 1 >= data.size() ||
+      !std::isdigit(static_cast<unsigned char>(data[hash + 1])))
+    return 0;
+  long number = std::strtol(data.c_str() + hash + 1, nullptr, 10);
+  return number > INT_MAX ? 0 : int(number);
+}
+
+// One piece of a date format, appended when it fits; false when the format is full.
+bool Append(char* out, int size, const char* piece) {
+  std::size_t have = std::strlen(out);
+  std::size_t add = std::strlen(piece);
+  if (have + add + 1 > std::size_t(size)) return false;
+  std::memcpy(out + have, piece, add + 1);
+  return have + add < 30;
+}
+
+// Length of the run of c at p, counting at most max characters (matched case-insensitively
+// when fold is set).
+int RunLength(const char* p, char c, int max, bool fold = false) {
+  int n = 0;
+  while (n < max && p[n] &&
+         (p[n] == c || (fold && std::tolower(static_cast<unsigned char>(p[n])) == c)))
+    ++n;
+  return n;
+}
+
+}  // namespace
+
+int DvlInitText(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  if (!widget) return 0;
+  int number = MessageNumberOf(UserData(widget));
+  if (number <= 0) return 0;
+  int colour = 0;
+  std::string text = dvl::MessageUtf8(number, &colour);
+  if (text.empty()) return 0;
+
+  PtWidgetClassRef_t cls = PtWidgetClass(widget);
+  long textResource = 0, colourResource = Pt_ARG_COLOR;
+  if (cls == PtButton || cls == PtMenuButton) {
+    SetButtonText(widget, text);
+    return 0;
+  }
+  if (cls == PtLabel || cls == PtComboBox || cls == PtTab || cls == PtOnOffButton ||
+      cls == PtToggleButton) {
+    textResource = Pt_ARG_TEXT_STRING;
+  } else if (cls == PtContainer || cls == PtPane || cls == PtGroup) {
+    textResource = Pt_ARG_TITLE;
+  } else if (cls == PtFontSel) {
+    textResource = Pt_ARG_FONT_NAME;
+  } else if (cls == PtNumericFloat || cls == PtNumericInteger) {
+    textResource = Pt_ARG_NUMERIC_SUFFIX;
+    colourResource = Pt_ARG_NUMERIC_TEXT_COLOR;
+  } else if (cls == PtWindow) {
+    textResource = Pt_ARG_WINDOW_TITLE;
+    colourResource = Pt_ARG_WINDOW_TITLE_COLOR;
+  } else if (cls == PtBitmap) {
+    textResource = Pt_ARG_BITMAP_TEXT;
+    colourResource = 0;
+  } else {
+    return 0;
+  }
+  PtArg_t args[2];
+  int n = 0;
+  PtSetArg(&args[n++], textResource, text.c_str(), 0);
+  if (colour > 0 && colourResource) PtSetArg(&args[n++], colourResource, colour, 0);
+  PtSetResources(widget, n, args);
+  return 0;
+}
+
+int DvlInitContainerText(PtWidget_t* container) {
+  for (PtWidget_t* w = PtWidgetFamily(container, nullptr); w; w = PtWidgetFamily(container, w))
+    DvlInitText(w);
+  return 0;
+}
+
+char* DvlMakeTimeFmtStr(const char* pattern, char* out, int size) {
+  if (!out || size <= 0) return out;
+  out[0] = '\0';
+  if (!pattern) return out;
+  for (const char* p = pattern; *p;) {
+    const char* piece = nullptr;
+    char literal[2] = {*p, '\0'};
+    int used = 1;
+    switch (*p) {
+      case 'D':
+        used = RunLength(p, 'D', 2);
+        piece = "%d";
+        break;
+      case 'H':
+      case 'h':
+        used = RunLength(p, 'h', 2, true);
+        piece = "%H";
+        break;
+      case 'M':
+        used = RunLength(p, 'M', 1 << 30);
+        piece = used <= 2 ? "%m" : used == 3 ? "%b" : "%B";
+        break;
+      case 'Y':
+        used = RunLength(p, 'Y', 1 << 30);
+        piece = used <= 2 ? "%y" : "%Y";
+        break;
+      case 'm':
+        used = RunLength(p, 'm', 2);
+        piece = "%M";
+        break;
+      case 's':
+        used = RunLength(p, 's', 2);
+        piece = "%S";
+        break;
+      case 't':
+        piece = literal;
+        break;
+      default:
+        if (std::ispunct(static_cast<unsigned char>(*p)) || *p == ' ') piece = literal;
+        break;
+    }
+    p += used;
+    if (piece && !Append(out, size, piece)) break;
+  }
+  return out;
+}
+
+int DvlDateTime(PtWidget_t* label) {
+  if (!label) return 0;
+  std::string pattern = UserData(label);
+  if (pattern.empty()) return 0;
+  int colour = 0;
+  if (std::isdigit(static_cast<unsigned char>(pattern[0]))) {
+    long number = std::strtol(pattern.c_str(), nullptr, 10);
+    const char* text = GetMsg(number > INT_MAX ? 0 : int(number), &colour);
+    if (!dvl::MessageMissing(text)) {
+      pattern = text;
+      PtSetResource(label, Pt_ARG_USER_DATA, pattern.c_str(), 0);
+    }
+  }
+  char format[32];
+  DvlMakeTimeFmtStr(pattern.c_str(), format, sizeof format);
+  if (!format[0]) return 0;
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char shown[31];
+  if (std::strftime(shown, sizeof shown, format, &local) == 0) shown[0] = '\0';
+  if (PtWidgetClass(label) != PtLabel) return 0;
+  std::string utf8 = dvl::Utf8Of(shown);
+  PtArg_t args[2];
+  int n = 0;
+  PtSetArg(&args[n++], Pt_ARG_TEXT_STRING, utf8.c_str(), 0);
+  if (colour > 0) PtSetArg(&args[n++], Pt_ARG_COLOR, colour, 0);
+  PtSetResources(label, n, args);
+  return 0;
+}
+
+int DvlDispMsgByNum(int number, const char* title, int button1, int button2, int button3,
+                    const char* font) {
+  std::string text = dvl::MessageUtf8(number);
+  if (text.empty()) return -1;
+  std::string labels[3];
+  const int numbers[3] = {button1, button2, button3};
+  const char* buttons[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    if (!numbers[i]) continue;
+    labels[i] = dvl::MessageUtf8(numbers[i]);
+    buttons[i] = labels[i].c_str();
+  }
+  if (!button1 && !button2 && !button3) buttons[0] = "&OK";
+  std::string caption = dvl::Utf8Of(title);
+  return PtAskQuestion(nullptr, caption.c_str(), text.c_str(), font, buttons[0], buttons[1],
+                       buttons[2], 1);
+}
+
+int DvlDisplayMsg(int number, const char* title, const char* button1, const char* button2,
+                  const char* button3, const char* font) {
+  std::string text = dvl::MessageUtf8(number);
+  if (text.empty()) return 0;
+  std::string labels[3] = {dvl::Utf8Of(button1 ? button1 : "&OK"), dvl::Utf8Of(button2),
+                           dvl::Utf8Of(button3)};
+  std::string caption = dvl::Utf8Of(title);
+  return PtAskQuestion(nullptr, caption.c_str(), text.c_str(), font, labels[0].c_str(),
+                       button2 ? labels[1].c_str() : nullptr,
+                       button3 ? labels[2].c_str() : nullptr, 1);
+}

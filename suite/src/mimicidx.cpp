@@ -1,0 +1,160 @@
+// The mimic index Mimic.idx: one 240-byte record per mimic behind a 16-byte header.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "client/access.h"
+#include "client/faultlog.h"
+#include "client/menus.h"
+#include "client/paths.h"
+#include "platform/files/files.h"
+#include "suite/dvlpaths.h"
+
+namespace {
+
+constexpr std::size_t kRecordSize = sizeof(MimicRec);
+constexpr int kIndexMode = 0664;
+
+std::string IndexPath() { return std::string(DovrelPictPath()) + "/" + kMimicIndexFile; }
+
+void LogIndexFailure(int error) {
+  char text[128];
+  std::snprintf(text, sizeof text,
+                "Unable to write to mimix index file. Check file permissions (errno=%d)", error);
+  FaultLog(GszAppName, text);
+}
+
+// The name of a record as a string (a name filling its field is cut there).
+std::string NameOf(const MimicRec& record) {
+  return std::string(record.name, strnlen(record.name, sizeof record.name));
+}
+
+// Calls visit with every whole record of the index in file order until it returns false;
+// false when the index cannot be read.
+template <typename Visit>
+bool ForEachRecord(Visit visit) {
+  std::string path = IndexPath();
+  if (access(path.c_str(), R_OK) != 0) return false;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  MimicRec record;
+  for (off_t at = kMimicIndexHeaderSize; PReadAll(fd, &record, kRecordSize, at);
+       at += off_t(kRecordSize))
+    if (!visit(record)) break;
+  close(fd);
+  return true;
+}
+
+// Whether the user may open the mimic on this node (the menu filter).
+bool UserMayOpen(const MimicRec& record, unsigned level, int node) {
+  bool exclusive = (record.windowFlags & kMimicExclusive) != 0;
+  unsigned needed = unsigned(int(record.accessLevel));
+  if (exclusive ? level != needed : level < needed) return false;
+  if (!CheckNodeBits(record.nodeBits, node)) return false;
+  return (record.windowFlags & kMimicHidden) == 0;
+}
+
+}  // namespace
+
+int UpdateMimicIndexFile(const MimicRec* record) {
+  if (!record) return 0;
+  std::string path = IndexPath();
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kIndexMode);
+  if (fd < 0) {
+    LogIndexFailure(errno);
+    return 0;
+  }
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0;
+  if (ok && st.st_size == 0) {
+    char header[kMimicIndexHeaderSize] = {};
+    std::memcpy(header, kMimicIndexHeader, sizeof kMimicIndexHeader);
+    ok = PWriteAll(fd, header, sizeof header, 0);
+  }
+  // Replace the record of the same name in place; else add the record behind the last whole
+  // record (over a short tail, which no reader could pass).
+  std::string name = NameOf(*record);
+  off_t at = kMimicIndexHeaderSize;
+  MimicRec held;
+  for (; ok && PReadAll(fd, &held, kRecordSize, at); at += off_t(kRecordSize))
+    if (held.name[0] && NameOf(held) == name) break;
+  if (ok) ok = PWriteAll(fd, record, kRecordSize, at);
+  int error = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    LogIndexFailure(error);
+    return 0;
+  }
+  return 1;
+}
+
+int GetMimicData(MimicRec* out, const char* name) {
+  if (!out || !name || !*name) return 0;
+  bool found = false;
+  ForEachRecord([&](const MimicRec& record) {
+    found = record.name[0] && NameOf(record) == name;
+    if (found) *out = record;
+    return !found;
+  });
+  return found ? 1 : 0;
+}
+
+void DelMimicEntry(const char* name) {
+  std::string data(kMimicIndexHeaderSize, '\0');
+  std::memcpy(data.data(), kMimicIndexHeader, sizeof kMimicIndexHeader);
+  bool read;
+  try {
+    read = ForEachRecord([&](const MimicRec& record) {
+      if (record.name[0] && NameOf(record) != (name ? name : ""))
+        data.append(reinterpret_cast<const char*>(&record), kRecordSize);
+      return true;
+    });
+  } catch (const std::bad_alloc&) {
+    MemoryProblem();
+  }
+  if (!read) return;
+  // The new index replaces the old one whole: a failure leaves the old index as it was.
+  std::string temp = std::string(DovrelPictPath()) + "/" + kMimicIndexTempFile;
+  if (WriteFileAtomic(IndexPath().c_str(), data.data(), data.size(), kIndexMode | kKeepFileMode,
+                      temp.c_str()) != 0)
+    LogIndexFailure(errno);
+}
+
+char* BuildMimicMenu(const char*, int level) {
+  int node = getnid();
+  unsigned userLevel = unsigned(CurrentAccessLevelAM());
+  bool everything = userLevel >= kSuperUserLevel || level == 255;
+  std::string list;
+  try {
+    bool read = ForEachRecord([&](const MimicRec& record) {
+      if (!record.name[0]) return true;
+      if (!everything && !UserMayOpen(record, userLevel, node)) return true;
+      std::string title(record.title, strnlen(record.title, sizeof record.title));
+      if (title.empty()) title = NameOf(record);
+      // Characters of the dialog-list syntax would split the item or make it a sub-menu.
+      for (char& c : title)
+        if (std::strchr("();|@^#<>!", c)) c = ' ';
+      list += " " + title + " |" + NameOf(record) + ";";
+      return true;
+    });
+    if (!read) return nullptr;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  char* text = static_cast<char*>(std::malloc(list.size() + 2));
+  if (!text) return nullptr;
+  std::memcpy(text, list.c_str(), list.size() + 1);
+  char* sorted = SortDialList(text);
+  if (!sorted) std::free(text);
+  return sorted;
+}

@@ -1,0 +1,172 @@
+// The start-up of a suite program, run in a small program of its own: the checks of the
+// environment in order (exit status, system error log line, question box), the attachment to
+// the default server and the user's level, with the real server.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/codepage.h"
+#include "platform/testsupport/testsupport.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+
+const char* const kStartVariables[] = {"SRVRNAME", "SRVRLIST", "CONFPATH", "MVRPATH", "MVRNODE",
+                                       "DOVREL_NODENAME"};
+
+
+class AppInit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* v : kStartVariables) unsetenv(v);
+    // This process and every program it starts are on node 1.
+    setenv("MVRNODE", "1", 1);
+    setenv("DOVREL_NODENAME", "node1", 1);
+    conf_ = tmp_ / "conf";
+    mvr_ = tmp_ / "mvr";
+    for (const std::string& d : {conf_, conf_ + "/System", conf_ + "/Database", conf_ + "/Events",
+                                 conf_ + "/History", mvr_, mvr_ + "/default"})
+      mkdir(d.c_str(), 0777);
+  }
+
+  // Runs the program with env; its exit code, the report lines in *report.
+  int Run(const std::vector<std::string>& env, std::vector<std::string>* report,
+          const std::vector<std::string>& name = {}) {
+    std::string file = tmp_ / ("report" + std::to_string(++runs_));
+    std::vector<std::string> args = {file};
+    args.insert(args.end(), name.begin(), name.end());
+    ts::Child program(ts::BinPath("suite_appinit_prog"), args, env);
+    EXPECT_TRUE(program.ok());
+    int code = program.Wait(30000);
+    report->clear();
+    std::string all = ts::ReadFile(file);
+    for (std::size_t at = 0; at < all.size();) {
+      std::size_t end = all.find('\n', at);
+      report->push_back(all.substr(at, end - at));
+      at = end == std::string::npos ? all.size() : end + 1;
+    }
+    return code;
+  }
+
+  // Texts of the system error log's lines (each line: date, time, program, node, text).
+  std::vector<std::string> FaultLines() const {
+    std::string all = ts::ReadFile(conf_ + "/System/FaultLog.dat");
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at + 240 <= all.size(); at += 240) lines.emplace_back(all.c_str() + at);
+    return lines;
+  }
+
+  void InstallTexts() {
+    const std::string install = std::string(DOVREL_SOURCE_DIR) + "/demo/install/default/";
+    for (const char* f : {"RecTypes.dat", "Numeric.rfd", "Logical.rfd", "Text.rfd",
+                          "Accumulator.rfd", "Status.rfd", "SrvrMessages", "GUIMessages"})
+      ASSERT_TRUE(ts::WriteFile(mvr_ + "/default/" + f, ts::ReadFile(install + f))) << f;
+  }
+
+  ts::RunDir run_;
+  ts::TempDir tmp_;
+  std::string conf_, mvr_;
+  int runs_ = 0;
+};
+
+TEST_F(AppInit, EachMissingVariableInTurn) {
+  struct Case {
+    std::vector<std::string> env;
+    const char* text;
+    int status;  // the exit code seen: 256 + the program's status
+    bool logged; // with CONFPATH the log line lands in this tree
+  };
+  const std::string conf = "CONFPATH=" + conf_;
+  const Case cases[] = {
+      {{conf}, "SRVRNAME environment variable not defined.", 255, true},
+      {{"MVRPATH=" + mvr_}, "SRVRNAME environment variable not defined.", 255, false},
+      {{"SRVRNAME=S1", conf, "MVRPATH=" + mvr_}, "SRVRLIST environment variable not defined.", 254,
+       true},
+      {{"SRVRNAME=S1", "SRVRLIST=S1,[1]/net/node1", "MVRPATH=" + mvr_},
+       "CONFPATH environment variable not defined.", 253, false},
+      {{"SRVRNAME=S1", "SRVRLIST=S1,[1]/net/node1", conf},
+       "MVRPATH environment variable not defined.", 252, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::size_t logged = FaultLines().size();
+    std::vector<std::string> report;
+    EXPECT_EQ(Run(c.env, &report, {"Checker"}), c.status);
+    // One box, the first missing variable's, and no start-up beyond it.
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_EQ(report[0], std::string("box ERROR|") + c.text);
+    std::vector<std::string> lines = FaultLines();
+    if (!c.logged) {
+      EXPECT_EQ(lines.size(), logged);
+      continue;
+    }
+    ASSERT_EQ(lines.size(), logged + 1);
+    EXPECT_NE(lines.back().find("Checker"), std::string::npos) << lines.back();
+    EXPECT_NE(lines.back().find(c.text), std::string::npos) << lines.back();
+  }
+}
+
+TEST_F(AppInit, FailedAttachmentLogsAndEnds) {
+  const std::vector<std::string> env = {"SRVRNAME=NOSRV", "SRVRLIST=NOSRV,[1]/net/node1",
+                                        "CONFPATH=" + conf_, "MVRPATH=" + mvr_};
+  std::vector<std::string> report;
+  // Without the message manager or a server, text 28004 cannot be had: the plain text.
+  EXPECT_EQ(Run(env, &report, {"-null"}), 255);
+  EXPECT_TRUE(report.empty());
+  std::vector<std::string> lines = FaultLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("NoAppName"), std::string::npos) << lines.back();
+  EXPECT_NE(lines.back().find("Failed attach to Zarn server"), std::string::npos);
+
+  // With the message manager: the installation's text 28004.
+  ASSERT_NO_FATAL_FAILURE(InstallTexts());
+  ts::Child manager(ts::BinPath("RIZIV"), {}, {"MVRPATH=" + mvr_, "CONFPATH=" + conf_});
+  ASSERT_TRUE(manager.ok());
+  ASSERT_TRUE(ts::WaitForName("RIZIV", 10000));
+  EXPECT_EQ(Run(env, &report), 255);
+  lines = FaultLines();
+  char expected[128];
+  unc_to_cp866("Не удалось подключиться к серверу Zarn", expected, sizeof expected);
+  EXPECT_NE(lines.back().find(expected), std::string::npos) << lines.back();
+}
+
+TEST_F(AppInit, AttachesToTheRunningServerAndReadsTheLevel) {
+  for (const char* p : {"Zarn", "DemoPlant"})
+    if (access(ts::BinPath(p).c_str(), X_OK) != 0) GTEST_SKIP() << p << " not built";
+  ASSERT_NO_FATAL_FAILURE(InstallTexts());
+  ASSERT_EQ(symlink(DOVREL_BIN_DIR, (mvr_ + "/bin").c_str()), 0);
+  ts::WriteFile(tmp_ / "plant.txt", "group G\nN X desc=\"x\" value=1 units=bar eu=0,10 prec=1\n");
+  ts::Child build(ts::BinPath("DemoPlant"),
+                  {"build", mvr_ + "/default", conf_ + "/Database", "S1", tmp_ / "plant.txt"});
+  ASSERT_EQ(build.Wait(20000), 0);
+  const std::vector<std::string> env = {"SRVRNAME=S1", "SRVRLIST=S1,[1]/net/node1",
+                                        "CONFPATH=" + conf_, "MVRPATH=" + mvr_};
+  // The server runs from <MVRPATH>/bin, where it finds its tasks.
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir((mvr_ + "/bin").c_str()), 0);
+  ts::Child zarn(ts::BinPath("Zarn"), {"-d"}, env);
+  ASSERT_EQ(chdir(cwd), 0);
+  ASSERT_TRUE(zarn.ok());
+  ASSERT_TRUE(ts::WaitForName("MRTDBS/S1", 20000));
+
+  // A name of 35 characters is cut to 30, in the caller's string too. The server serves once
+  // its standby check is done: until then the start-up fails, so it is tried again.
+  const std::string name35 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ123456789";
+  const std::string name30 = name35.substr(0, 30);
+  std::vector<std::string> report;
+  ASSERT_TRUE(ts::WaitUntil([&] { return Run(env, &report, {name35}) == 0; }, 20000));
+  ASSERT_EQ(report.size(), 1u);
+  // Without an access file the server gives everyone the super-user level.
+  EXPECT_EQ(report[0], "ok 1 app=" + name30 + " arg=" + name30 +
+                           " def=S1 cur=S1 rec=1 level=240 user=");
+}
+
+}  // namespace
