@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/DatabaseMsgHeader.h"
@@ -23,6 +24,7 @@
 #include "client/serverlist.h"
 #include "client/transport.h"
 #include "platform/ipc/ipc.h"
+#include "platform/proc/proc.h"
 #include "platform/testsupport/testsupport.h"
 #include "server/Zarn/RecordHeader.h"
 #include "server/Zarn/standby.h"
@@ -159,8 +161,8 @@ TEST(Standby, PairSettlesRolesAndEveryChangeReachesTheStandby) {
     ASSERT_EQ(WriteValue(ca, 5, i), 1);
     ASSERT_EQ(ReadValue(cb, 5), double(i)) << i;
   }
-  // A client's write to the standby itself is answered and not applied.
-  EXPECT_EQ(WriteValue(cb, 5, -7.0), 1);
+  // A client's write to the standby itself is refused and not applied.
+  EXPECT_EQ(WriteValue(cb, 5, -7.0), DB_STATUS_NOT_ACTIVE);
   EXPECT_EQ(ReadValue(cb, 5), 50.0);
   EXPECT_EQ(ReadValue(ca, 5), 50.0);
 
@@ -269,9 +271,153 @@ TEST(Standby, PairStartedTogetherHasOneActiveServer) {
   EXPECT_EQ(Role(kAlpha) + Role(kBeta), 1);
 }
 
-// An active server that stops answering for a while is taken over; when it answers again it
-// gives way to the one that took over and is brought up to date by it.
-TEST(Standby, AnActiveServerThatHungGivesWayWhenItComesBack) {
+uint32_t g_clock = 1000;
+uint32_t TestClock() { return g_clock; }
+
+// This process as a client of the pair through the client library, on the given node (the
+// client's node 3 unless given): attached to the server of its own node when it has one, else
+// to the active one. The rescan clock is the test's.
+struct LibraryClient {
+  explicit LibraryClient(const Node* own = nullptr) {
+    if (own) {
+      ::setenv("MVRNODE", std::to_string(own->number).c_str(), 1);
+      ::setenv("DOVREL_NODENAME", own->name, 1);
+    }
+    ::mkdir((conf / "System").c_str(), 0777);
+    ::setenv("CONFPATH", conf.path().c_str(), 1);
+    ::setenv("SRVRNAME", "T1", 1);
+    ::setenv("SRVRLIST", kList, 1);
+    ZarnPathsReset();
+    ZarnServerListReset();
+    ZarnSetRescanClock(TestClock);
+    attached = DefaultServerAttach(64000) != nullptr;
+  }
+  ~LibraryClient() {
+    ZarnSetRescanClock(nullptr);
+    ZarnServerListReset();
+    ::setenv("MVRNODE", std::to_string(kClientNode).c_str(), 1);
+    ::setenv("DOVREL_NODENAME", "gamma", 1);
+  }
+  TempDir conf;
+  bool attached = false;
+};
+
+// A write through the client library in a process of its own, which may wait as long as the
+// server it goes to is stopped; Result() is the write's status (-1000 when it did not end).
+class WriterProcess {
+ public:
+  WriterProcess(int index, double value) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      int status = WriteRawNumeric(nullptr, index, value);
+      std::printf("write of %g: status %d\n", value, status);
+      std::fflush(stdout);
+      _exit(status == 1 ? 0 : status == DB_STATUS_NOT_ACTIVE ? 11 : 99);
+    }
+  }
+  ~WriterProcess() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      Result(10000);
+    }
+  }
+  // 1 done, DB_STATUS_NOT_ACTIVE, -1 another failure, -1000 still waiting after timeout_ms.
+  int Result(int timeout_ms) {
+    if (pid_ <= 0) return result_;
+    int code = -1;
+    if (!WaitUntil([&] { return proc_reap(pid_, &code, false) == pid_; }, timeout_ms)) return -1000;
+    pid_ = -1;
+    result_ = code == 0 ? 1 : code == 11 ? DB_STATUS_NOT_ACTIVE : -1;
+    return result_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int result_ = -1000;
+};
+
+// Stops or continues the server of a node: the Zarn process alone, or its whole process group
+// (with its messenger).
+void SignalServer(Child& c, bool group, int sig) {
+  if (group)
+    ASSERT_EQ(::kill(-c.pid(), sig), 0);
+  else
+    ASSERT_TRUE(c.Signal(sig));
+}
+
+// An active server that hangs longer than the take-over time is taken over. When it runs
+// again it gives way to the server that took over, which keeps every write it acknowledged and
+// brings it up to date; a client write held in its socket meanwhile is either passed on to the
+// new active server or refused and sent there again by the client library.
+class StandbyHang : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StandbyHang, AServerThatHungGivesWayToTheOneThatTookOver) {
+  const bool group = GetParam();
+  Pair p;
+  p.alpha.WritePlant(Plant(3, 1.5));
+  p.beta.WritePlant(Plant(3, 1.5));
+  Child a = p.Start(p.alpha, kAlpha);
+  ASSERT_EQ(Pair::WaitRole(kAlpha), 1);
+  Child b = p.Start(p.beta, kBeta);
+  ASSERT_EQ(Pair::WaitRole(kBeta), 0);
+  ASSERT_TRUE(Pair::WaitFed(kAlpha, kBeta, 4));
+  LibraryClient lib;
+  ASSERT_TRUE(lib.attached);
+  ASSERT_EQ(ServerNode("T1"), kAlpha.number);
+
+  SignalServer(a, group, SIGSTOP);
+  auto stopped = std::chrono::steady_clock::now();
+  WriterProcess held(5, 66.0);  // waits in the stopped server's socket
+  ASSERT_TRUE(WaitUntil([] { return Role(kBeta) == 1; }, 30000));
+  std::printf("taken over after %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - stopped).count()));
+  {
+    Conn cb(kBeta);
+    ASSERT_EQ(WriteValue(cb, 4, 55.0), 1);
+  }
+  std::this_thread::sleep_until(stopped + std::chrono::seconds(8));
+  SignalServer(a, group, SIGCONT);
+
+  // The held write ends as done wherever it was applied.
+  EXPECT_EQ(held.Result(30000), 1);
+  // One active server, the one that took over, from within a few seconds on.
+  EXPECT_TRUE(WaitUntil([] { return Role(kAlpha) == 0; }, 20000));
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(Role(kBeta), 1);
+    EXPECT_EQ(Role(kAlpha), 0);
+    usleep(100 * 1000);
+  }
+  // Both hold both writes once the new active server has brought the other up to date.
+  Conn ca(kAlpha), cb(kBeta);
+  EXPECT_EQ(ReadValue(cb, 4), 55.0);
+  EXPECT_EQ(ReadValue(cb, 5), 66.0);
+  EXPECT_TRUE(WaitUntil([&] { return ReadValue(ca, 4) == 55.0 && ReadValue(ca, 5) == 66.0; },
+                        20000));
+  EXPECT_TRUE(Pair::WaitFed(kBeta, kAlpha, 6));
+  // A client with both slots reads them back, and its writes go to the active server.
+  ZarnServerListReset();
+  ASSERT_TRUE(DefaultServerAttach(64000));
+  EXPECT_EQ(ReadNumeric(nullptr, 4), 55.0);
+  EXPECT_EQ(ReadNumeric(nullptr, 5), 66.0);
+  EXPECT_EQ(WriteRawNumeric(nullptr, 5, 67.0), 1);
+  EXPECT_EQ(ReadValue(cb, 5), 67.0);
+  EXPECT_EQ(ReadValue(ca, 5), 67.0);
+
+  EXPECT_TRUE(a.Signal(SIGTERM));
+  EXPECT_TRUE(b.Signal(SIGTERM));
+  EXPECT_EQ(a.Wait(10000), 0);
+  EXPECT_EQ(b.Wait(10000), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stopped, StandbyHang, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "WholeProcessGroup" : "ServerAlone";
+                         });
+
+// A stall shorter than the take-over time only delays the clients: the held write is done, on
+// both servers, and the roles stay.
+TEST(Standby, AShortStallOnlyDelaysTheClients) {
   Pair p;
   p.alpha.WritePlant(Plant(2, 1.5));
   p.beta.WritePlant(Plant(2, 1.5));
@@ -280,20 +426,120 @@ TEST(Standby, AnActiveServerThatHungGivesWayWhenItComesBack) {
   Child b = p.Start(p.beta, kBeta);
   ASSERT_EQ(Pair::WaitRole(kBeta), 0);
   ASSERT_TRUE(Pair::WaitFed(kAlpha, kBeta, 4));
+  LibraryClient lib;
+  ASSERT_TRUE(lib.attached);
+
   ASSERT_TRUE(a.Signal(SIGSTOP));
-  EXPECT_TRUE(WaitUntil([] { return Role(kBeta) == 1; }, 20000));
-  Conn cb(kBeta);
-  ASSERT_EQ(WriteValue(cb, 5, 55.0), 1);
+  auto stopped = std::chrono::steady_clock::now();
+  WriterProcess held(5, 33.0);
+  while (std::chrono::steady_clock::now() < stopped + std::chrono::seconds(3)) {
+    EXPECT_NE(Role(kBeta), 1);
+    usleep(200 * 1000);
+  }
   ASSERT_TRUE(a.Signal(SIGCONT));
-  EXPECT_TRUE(WaitUntil([] { return Role(kAlpha) == 0; }, 20000));
-  EXPECT_EQ(Role(kBeta), 1);
-  Conn ca(kAlpha);
-  EXPECT_TRUE(WaitUntil([&] { return ReadValue(ca, 5) == 55.0; }, 20000));
-  EXPECT_TRUE(Pair::WaitFed(kBeta, kAlpha, 4));
+  EXPECT_EQ(held.Result(20000), 1);
+  Conn ca(kAlpha), cb(kBeta);
+  EXPECT_EQ(ReadValue(ca, 5), 33.0);
+  EXPECT_EQ(ReadValue(cb, 5), 33.0);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(Role(kAlpha), 1);
+    EXPECT_EQ(Role(kBeta), 0);
+    usleep(100 * 1000);
+  }
+  EXPECT_TRUE(a.Signal(SIGTERM));
+  EXPECT_TRUE(b.Signal(SIGTERM));
+  EXPECT_EQ(a.Wait(10000), 0);
+  EXPECT_EQ(b.Wait(10000), 0);
 }
 
-uint32_t g_clock = 1000;
-uint32_t TestClock() { return g_clock; }
+// A client of the standby's node writes: the standby refuses it, and the client library sends it
+// to the active server, which passes it on.
+TEST(Standby, AChangeSentToTheStandbyLandsOnTheActiveServer) {
+  Pair p;
+  p.alpha.WritePlant(Plant(2, 1.5));
+  p.beta.WritePlant(Plant(2, 1.5));
+  Child a = p.Start(p.alpha, kAlpha);
+  ASSERT_EQ(Pair::WaitRole(kAlpha), 1);
+  Child b = p.Start(p.beta, kBeta);
+  ASSERT_EQ(Pair::WaitRole(kBeta), 0);
+  ASSERT_TRUE(Pair::WaitFed(kAlpha, kBeta, 4));
+  {
+    LibraryClient lib(&kBeta);
+    ASSERT_TRUE(lib.attached);
+    EXPECT_EQ(ServerNode("T1"), kAlpha.number);
+    ASSERT_EQ(QueryServer("T1", 1, 0), LocateServer("T1"));  // requests go to the standby
+    ASSERT_EQ(WriteRawNumeric(nullptr, 5, 12.5), 1);
+    EXPECT_EQ(ServerNode("T1"), kAlpha.number);
+  }
+  Conn ca(kAlpha), cb(kBeta);
+  EXPECT_EQ(ReadValue(ca, 5), 12.5);
+  EXPECT_EQ(ReadValue(cb, 5), 12.5);
+  EXPECT_TRUE(a.Signal(SIGTERM));
+  EXPECT_TRUE(b.Signal(SIGTERM));
+  EXPECT_EQ(a.Wait(10000), 0);
+  EXPECT_EQ(b.Wait(10000), 0);
+}
+
+// A standby that was away while groups and records were made and deleted on the active server
+// is brought in step by the full update: after a take-over nothing is missing and nothing
+// deleted comes back.
+TEST(Standby, FullUpdateBringsTheStructureMadeWhileTheStandbyWasAway) {
+  Pair p;
+  p.alpha.WritePlant(Plant(3, 1.5));
+  p.beta.WritePlant(Plant(3, 1.5));
+  Child a = p.Start(p.alpha, kAlpha);
+  ASSERT_EQ(Pair::WaitRole(kAlpha), 1);
+  Child b = p.Start(p.beta, kBeta);
+  ASSERT_EQ(Pair::WaitRole(kBeta), 0);
+  ASSERT_TRUE(Pair::WaitFed(kAlpha, kBeta, 4));
+  EXPECT_TRUE(b.Signal(SIGTERM));
+  EXPECT_EQ(b.Wait(10000), 0);
+
+  Conn ca(kAlpha);
+  NamedRequest(ca, REQ_CREATE_GROUP, "NEW", "", 0);
+  ASSERT_GE(ca.Send(196), 16);
+  ASSERT_EQ(ca.status(), 1);
+  NamedRequest(ca, REQ_CREATE_ITEM, "NEW", "", 1);
+  ASSERT_GE(ca.Send(196), 16);
+  ASSERT_EQ(ca.status(), 1);
+  std::vector<int> made;
+  for (const char* name : {"N1", "N2"}) {
+    uint8_t* m = NamedRequest(ca, REQ_WRITE_RECORD, "NEW", name, 1, 68);
+    DbPutU32(m, 24, 68);
+    DbPutF64(m + 196, RecHead::Value, 1.0);
+    ASSERT_EQ(ca.Send(196 + 68), 196);
+    ASSERT_EQ(ca.status(), 1);
+    made.push_back(DbGetU16(ca.buf(), 18));
+  }
+  ASSERT_EQ(WriteValue(ca, made[0], 41.0), 1);  // last values, written by index
+  ASSERT_EQ(WriteValue(ca, made[1], 42.0), 1);
+  NamedRequest(ca, REQ_PURGE_RECORD, "G1", "R1", 1);
+  ASSERT_GE(ca.Send(196), 16);
+  ASSERT_EQ(ca.status(), 1);
+
+  Child b2 = p.Start(p.beta, kBeta);
+  ASSERT_EQ(Pair::WaitRole(kBeta), 0);
+  ASSERT_TRUE(Pair::WaitFed(kAlpha, kBeta, 4));
+  a.Kill();
+  ASSERT_TRUE(WaitUntil([] { return Role(kBeta) == 1; }, 20000));
+
+  Conn cb(kBeta);
+  auto byName = [&](const char* group, const char* record) {
+    uint8_t* m = NamedRequest(cb, REQ_READ_RECORD, group, record, 1);
+    DbPutU32(m, 24, 68);
+    if (cb.Send(196) < 196 || cb.status() != 1) return -1e300;
+    return DbGetF64(cb.buf() + 196, RecHead::Value);
+  };
+  EXPECT_EQ(byName("NEW", "N1"), 41.0);
+  EXPECT_EQ(byName("NEW", "N2"), 42.0);
+  EXPECT_EQ(ReadValue(cb, made[0]), 41.0);  // under the same indexes
+  EXPECT_EQ(ReadValue(cb, made[1]), 42.0);
+  EXPECT_EQ(byName("G1", "R1"), -1e300);    // deleted while it was away
+  EXPECT_NE(byName("G1", "R0"), -1e300);    // written while checking that it was fed
+  EXPECT_EQ(byName("G1", "R2"), 3.5);
+  EXPECT_TRUE(b2.Signal(SIGTERM));
+  EXPECT_EQ(b2.Wait(10000), 0);
+}
 
 TEST(Standby, TakeOverLosesNoAcknowledgedWriteAndTheLostServerReturnsAsStandby) {
   Pair p;
@@ -306,15 +552,8 @@ TEST(Standby, TakeOverLosesNoAcknowledgedWriteAndTheLostServerReturnsAsStandby) 
   ASSERT_TRUE(Pair::WaitFed(kAlpha, kBeta, 4));
 
   // A client of the pair through the client library.
-  TempDir conf;
-  ::mkdir((conf / "System").c_str(), 0777);
-  ::setenv("CONFPATH", conf.path().c_str(), 1);
-  ::setenv("SRVRNAME", "T1", 1);
-  ::setenv("SRVRLIST", kList, 1);
-  ZarnPathsReset();
-  ZarnServerListReset();
-  ZarnSetRescanClock(TestClock);
-  ASSERT_TRUE(DefaultServerAttach(64000));
+  LibraryClient lib;
+  ASSERT_TRUE(lib.attached);
   EXPECT_EQ(ServerNode("T1"), kAlpha.number);
 
   constexpr int kWrites = 300;
@@ -360,8 +599,6 @@ TEST(Standby, TakeOverLosesNoAcknowledgedWriteAndTheLostServerReturnsAsStandby) 
     ASSERT_EQ(WriteRawNumeric(nullptr, 5, 200.0 + i), 1);
     ASSERT_EQ(ReadValue(ca, 5), 200.0 + i);
   }
-  ZarnSetRescanClock(nullptr);
-  ZarnServerListReset();
   EXPECT_TRUE(a2.Signal(SIGTERM));
   EXPECT_TRUE(b.Signal(SIGTERM));
   EXPECT_EQ(a2.Wait(10000), 0);
