@@ -302,24 +302,45 @@ struct LibraryClient {
   bool attached = false;
 };
 
-// A write through the client library in a process of its own, which may wait as long as the
-// server it goes to is stopped; Result() is the write's status (-1000 when it did not end).
+// A write through the client library in a process of its own, with its own connections, made
+// at once; the write is sent on Go() and may wait as long as the server it goes to is stopped.
+// Result() is the write's status.
 class WriterProcess {
  public:
   WriterProcess(int index, double value) {
+    int ready[2], go[2];
+    if (::pipe(ready) != 0 || ::pipe(go) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(go[1]);
+      ZarnServerListReset();
+      char c = DefaultServerAttach(64000) ? 'r' : 'f';
+      if (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) _exit(98);
       int status = WriteRawNumeric(nullptr, index, value);
-      std::printf("write of %g: status %d\n", value, status);
+      ServerListEntry* e = LocateServer("T1");
+      std::printf("write of %g: status %d, ended on the slot %d\n", value, status, e->current);
       std::fflush(stdout);
       _exit(status == 1 ? 0 : status == DB_STATUS_NOT_ACTIVE ? 11 : 99);
     }
+    ::close(ready[1]);
+    ::close(go[0]);
+    go_ = go[1];
+    char c = 0;
+    ready_ = ::read(ready[0], &c, 1) == 1 && c == 'r';
+    ::close(ready[0]);
   }
   ~WriterProcess() {
+    if (go_ >= 0) ::close(go_);
     if (pid_ > 0) {
       ::kill(pid_, SIGKILL);
       Result(10000);
     }
+  }
+  bool ready() const { return ready_; }
+  void Go() {
+    char c = 'g';
+    EXPECT_EQ(::write(go_, &c, 1), 1);
   }
   // 1 done, DB_STATUS_NOT_ACTIVE, -1 another failure, -1000 still waiting after timeout_ms.
   int Result(int timeout_ms) {
@@ -333,6 +354,8 @@ class WriterProcess {
 
  private:
   pid_t pid_ = -1;
+  int go_ = -1;
+  bool ready_ = false;
   int result_ = -1000;
 };
 
@@ -354,8 +377,8 @@ class StandbyHang : public ::testing::TestWithParam<bool> {};
 TEST_P(StandbyHang, AServerThatHungGivesWayToTheOneThatTookOver) {
   const bool group = GetParam();
   Pair p;
-  p.alpha.WritePlant(Plant(3, 1.5));
-  p.beta.WritePlant(Plant(3, 1.5));
+  p.alpha.WritePlant(Plant(4, 1.5));
+  p.beta.WritePlant(Plant(4, 1.5));
   Child a = p.Start(p.alpha, kAlpha);
   ASSERT_EQ(Pair::WaitRole(kAlpha), 1);
   Child b = p.Start(p.beta, kBeta);
@@ -365,9 +388,15 @@ TEST_P(StandbyHang, AServerThatHungGivesWayToTheOneThatTookOver) {
   ASSERT_TRUE(lib.attached);
   ASSERT_EQ(ServerNode("T1"), kAlpha.number);
 
+  // Two writes wait in the stopped server's socket: passed on to the new active server, or
+  // refused when the server gives way and sent there again by the library.
+  WriterProcess held(5, 66.0), held2(7, 77.0);
+  ASSERT_TRUE(held.ready() && held2.ready());
   SignalServer(a, group, SIGSTOP);
   auto stopped = std::chrono::steady_clock::now();
-  WriterProcess held(5, 66.0);  // waits in the stopped server's socket
+  held.Go();
+  usleep(100 * 1000);
+  held2.Go();
   ASSERT_TRUE(WaitUntil([] { return Role(kBeta) == 1; }, 30000));
   std::printf("taken over after %lld ms\n",
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -381,6 +410,7 @@ TEST_P(StandbyHang, AServerThatHungGivesWayToTheOneThatTookOver) {
 
   // The held write ends as done wherever it was applied.
   EXPECT_EQ(held.Result(30000), 1);
+  EXPECT_EQ(held2.Result(30000), 1);
   // One active server, the one that took over, from within a few seconds on.
   EXPECT_TRUE(WaitUntil([] { return Role(kAlpha) == 0; }, 20000));
   for (int i = 0; i < 10; ++i) {
@@ -392,14 +422,17 @@ TEST_P(StandbyHang, AServerThatHungGivesWayToTheOneThatTookOver) {
   Conn ca(kAlpha), cb(kBeta);
   EXPECT_EQ(ReadValue(cb, 4), 55.0);
   EXPECT_EQ(ReadValue(cb, 5), 66.0);
-  EXPECT_TRUE(WaitUntil([&] { return ReadValue(ca, 4) == 55.0 && ReadValue(ca, 5) == 66.0; },
-                        20000));
+  EXPECT_EQ(ReadValue(cb, 7), 77.0);
+  EXPECT_TRUE(WaitUntil(
+      [&] { return ReadValue(ca, 4) == 55.0 && ReadValue(ca, 5) == 66.0 && ReadValue(ca, 7) == 77.0; },
+      20000));
   EXPECT_TRUE(Pair::WaitFed(kBeta, kAlpha, 6));
   // A client with both slots reads them back, and its writes go to the active server.
   ZarnServerListReset();
   ASSERT_TRUE(DefaultServerAttach(64000));
   EXPECT_EQ(ReadNumeric(nullptr, 4), 55.0);
   EXPECT_EQ(ReadNumeric(nullptr, 5), 66.0);
+  EXPECT_EQ(ReadNumeric(nullptr, 7), 77.0);
   EXPECT_EQ(WriteRawNumeric(nullptr, 5, 67.0), 1);
   EXPECT_EQ(ReadValue(cb, 5), 67.0);
   EXPECT_EQ(ReadValue(ca, 5), 67.0);
@@ -429,9 +462,11 @@ TEST(Standby, AShortStallOnlyDelaysTheClients) {
   LibraryClient lib;
   ASSERT_TRUE(lib.attached);
 
+  WriterProcess held(5, 33.0);
+  ASSERT_TRUE(held.ready());
   ASSERT_TRUE(a.Signal(SIGSTOP));
   auto stopped = std::chrono::steady_clock::now();
-  WriterProcess held(5, 33.0);
+  held.Go();
   while (std::chrono::steady_clock::now() < stopped + std::chrono::seconds(3)) {
     EXPECT_NE(Role(kBeta), 1);
     usleep(200 * 1000);
