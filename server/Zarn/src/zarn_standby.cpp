@@ -84,9 +84,10 @@ void ReleaseConfirmed() {
   }
 }
 
-// Purges made on this active server since the last full update began: the full update sends
-// them again first, so that what was deleted while the standby was away goes there too (a purge
-// of something the standby does not have does nothing).
+// Purges made on this active server (the latest kMaxPurges): every full update sends them
+// again first, so that what was deleted while the standby was away goes there too (a purge of
+// something the standby does not have does nothing; what was made again since is made again
+// after them).
 std::deque<std::vector<uint8_t>> g_purges;
 constexpr size_t kMaxPurges = 4096;
 
@@ -484,8 +485,9 @@ bool Sent(const DbGroup* g) { return std::strcmp(g->name, "_SYSTEM_DATA") != 0; 
 // exists is left as it is; a write by names of no bytes creates a missing record with this
 // server's index and leaves an existing one's data alone).
 void UpdateStandbyStructure() {
-  for (const std::vector<uint8_t>& purge : g_purges) MirrorToStandby(purge.data(), purge.size());
-  g_purges.clear();
+  std::deque<std::vector<uint8_t>> purges = g_purges;  // mirroring notes them again
+  for (const std::vector<uint8_t>& purge : purges) MirrorToStandby(purge.data(), purge.size());
+  g_purges = std::move(purges);
   for (DbGroup* g = GstDatabase->firstGroup; g; g = g->next) {
     if (!Sent(g)) continue;
     MirrorBuilt(REQ_CREATE_GROUP, RecReq::ByNamesHeaderSize, 0,
