@@ -520,8 +520,10 @@ TEST(Standby, AChangeSentToTheStandbyLandsOnTheActiveServer) {
 // deleted comes back.
 TEST(Standby, FullUpdateBringsTheStructureMadeWhileTheStandbyWasAway) {
   Pair p;
-  p.alpha.WritePlant(Plant(3, 1.5));
-  p.beta.WritePlant(Plant(3, 1.5));
+  std::vector<PlantRecord> plant = Plant(3, 1.5);
+  plant.push_back({"G2", 1, "Q", 20, 9.0});
+  p.alpha.WritePlant(plant);
+  p.beta.WritePlant(plant);
   Child a = p.Start(p.alpha, kAlpha);
   ASSERT_EQ(Pair::WaitRole(kAlpha), 1);
   Child b = p.Start(p.beta, kBeta);
@@ -551,6 +553,9 @@ TEST(Standby, FullUpdateBringsTheStructureMadeWhileTheStandbyWasAway) {
   NamedRequest(ca, REQ_PURGE_RECORD, "G1", "R1", 1);
   ASSERT_GE(ca.Send(196), 16);
   ASSERT_EQ(ca.status(), 1);
+  NamedRequest(ca, REQ_PURGE_GROUP, "G2", "", 0);
+  ASSERT_GE(ca.Send(196), 16);
+  ASSERT_EQ(ca.status(), 1);
 
   Child b2 = p.Start(p.beta, kBeta);
   ASSERT_EQ(Pair::WaitRole(kBeta), 0);
@@ -570,6 +575,8 @@ TEST(Standby, FullUpdateBringsTheStructureMadeWhileTheStandbyWasAway) {
   EXPECT_EQ(ReadValue(cb, made[0]), 41.0);  // under the same indexes
   EXPECT_EQ(ReadValue(cb, made[1]), 42.0);
   EXPECT_EQ(byName("G1", "R1"), -1e300);    // deleted while it was away
+  EXPECT_EQ(byName("G2", "Q"), -1e300);
+  EXPECT_EQ(ReadValue(cb, 20), -1e300);
   EXPECT_NE(byName("G1", "R0"), -1e300);    // written while checking that it was fed
   EXPECT_EQ(byName("G1", "R2"), 3.5);
   EXPECT_TRUE(b2.Signal(SIGTERM));
