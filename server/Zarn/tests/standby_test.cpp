@@ -132,7 +132,27 @@ class Pair {
         20000);
   }
 
+  // Writes the plant into both trees, starts the server on alpha (active), then the one on
+  // beta (its standby), and waits until beta has been brought up to date.
+  void StartFed(const std::vector<PlantRecord>& plant) {
+    alpha.WritePlant(plant);
+    beta.WritePlant(plant);
+    a = Start(alpha, kAlpha);
+    ASSERT_EQ(WaitRole(kAlpha), 1);
+    b = Start(beta, kBeta);
+    ASSERT_EQ(WaitRole(kBeta), 0);
+    ASSERT_TRUE(WaitFed(kAlpha, kBeta, 4));
+  }
+  // Stops both servers; each ends with status 0.
+  void Stop() {
+    EXPECT_TRUE(a.Signal(SIGTERM));
+    EXPECT_TRUE(b.Signal(SIGTERM));
+    EXPECT_EQ(a.Wait(10000), 0);
+    EXPECT_EQ(b.Wait(10000), 0);
+  }
+
   ZarnTree alpha, beta;
+  Child a, b;  // the servers started by StartFed
 };
 
 std::vector<PlantRecord> Plant(int count, double base) {
@@ -377,13 +397,8 @@ class StandbyHang : public ::testing::TestWithParam<bool> {};
 TEST_P(StandbyHang, AServerThatHungGivesWayToTheOneThatTookOver) {
   const bool group = GetParam();
   Pair p;
-  p.alpha.WritePlant(Plant(4, 1.5));
-  p.beta.WritePlant(Plant(4, 1.5));
-  Child a = p.Start(p.alpha, kAlpha);
-  ASSERT_EQ(Pair::WaitRole(kAlpha), 1);
-  Child b = p.Start(p.beta, kBeta);
-  ASSERT_EQ(Pair::WaitRole(kBeta), 0);
-  ASSERT_TRUE(Pair::WaitFed(kAlpha, kBeta, 4));
+  ASSERT_NO_FATAL_FAILURE(p.StartFed(Plant(4, 1.5)));
+  Child& a = p.a;
   LibraryClient lib;
   ASSERT_TRUE(lib.attached);
   ASSERT_EQ(ServerNode("T1"), kAlpha.number);
@@ -437,10 +452,7 @@ TEST_P(StandbyHang, AServerThatHungGivesWayToTheOneThatTookOver) {
   EXPECT_EQ(ReadValue(cb, 5), 67.0);
   EXPECT_EQ(ReadValue(ca, 5), 67.0);
 
-  EXPECT_TRUE(a.Signal(SIGTERM));
-  EXPECT_TRUE(b.Signal(SIGTERM));
-  EXPECT_EQ(a.Wait(10000), 0);
-  EXPECT_EQ(b.Wait(10000), 0);
+  p.Stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Stopped, StandbyHang, ::testing::Values(false, true),
@@ -452,13 +464,8 @@ INSTANTIATE_TEST_SUITE_P(Stopped, StandbyHang, ::testing::Values(false, true),
 // both servers, and the roles stay.
 TEST(Standby, AShortStallOnlyDelaysTheClients) {
   Pair p;
-  p.alpha.WritePlant(Plant(2, 1.5));
-  p.beta.WritePlant(Plant(2, 1.5));
-  Child a = p.Start(p.alpha, kAlpha);
-  ASSERT_EQ(Pair::WaitRole(kAlpha), 1);
-  Child b = p.Start(p.beta, kBeta);
-  ASSERT_EQ(Pair::WaitRole(kBeta), 0);
-  ASSERT_TRUE(Pair::WaitFed(kAlpha, kBeta, 4));
+  ASSERT_NO_FATAL_FAILURE(p.StartFed(Plant(2, 1.5)));
+  Child& a = p.a;
   LibraryClient lib;
   ASSERT_TRUE(lib.attached);
 
@@ -481,23 +488,14 @@ TEST(Standby, AShortStallOnlyDelaysTheClients) {
     EXPECT_EQ(Role(kBeta), 0);
     usleep(100 * 1000);
   }
-  EXPECT_TRUE(a.Signal(SIGTERM));
-  EXPECT_TRUE(b.Signal(SIGTERM));
-  EXPECT_EQ(a.Wait(10000), 0);
-  EXPECT_EQ(b.Wait(10000), 0);
+  p.Stop();
 }
 
 // A client of the standby's node writes: the standby refuses it, and the client library sends it
 // to the active server, which passes it on.
 TEST(Standby, AChangeSentToTheStandbyLandsOnTheActiveServer) {
   Pair p;
-  p.alpha.WritePlant(Plant(2, 1.5));
-  p.beta.WritePlant(Plant(2, 1.5));
-  Child a = p.Start(p.alpha, kAlpha);
-  ASSERT_EQ(Pair::WaitRole(kAlpha), 1);
-  Child b = p.Start(p.beta, kBeta);
-  ASSERT_EQ(Pair::WaitRole(kBeta), 0);
-  ASSERT_TRUE(Pair::WaitFed(kAlpha, kBeta, 4));
+  ASSERT_NO_FATAL_FAILURE(p.StartFed(Plant(2, 1.5)));
   {
     LibraryClient lib(&kBeta);
     ASSERT_TRUE(lib.attached);
@@ -509,10 +507,7 @@ TEST(Standby, AChangeSentToTheStandbyLandsOnTheActiveServer) {
   Conn ca(kAlpha), cb(kBeta);
   EXPECT_EQ(ReadValue(ca, 5), 12.5);
   EXPECT_EQ(ReadValue(cb, 5), 12.5);
-  EXPECT_TRUE(a.Signal(SIGTERM));
-  EXPECT_TRUE(b.Signal(SIGTERM));
-  EXPECT_EQ(a.Wait(10000), 0);
-  EXPECT_EQ(b.Wait(10000), 0);
+  p.Stop();
 }
 
 // A standby that was away while groups and records were made and deleted on the active server
@@ -522,23 +517,23 @@ TEST(Standby, FullUpdateBringsTheStructureMadeWhileTheStandbyWasAway) {
   Pair p;
   std::vector<PlantRecord> plant = Plant(3, 1.5);
   plant.push_back({"G2", 1, "Q", 20, 9.0});
-  p.alpha.WritePlant(plant);
-  p.beta.WritePlant(plant);
-  Child a = p.Start(p.alpha, kAlpha);
-  ASSERT_EQ(Pair::WaitRole(kAlpha), 1);
-  Child b = p.Start(p.beta, kBeta);
-  ASSERT_EQ(Pair::WaitRole(kBeta), 0);
-  ASSERT_TRUE(Pair::WaitFed(kAlpha, kBeta, 4));
-  EXPECT_TRUE(b.Signal(SIGTERM));
-  EXPECT_EQ(b.Wait(10000), 0);
+  ASSERT_NO_FATAL_FAILURE(p.StartFed(plant));
+  EXPECT_TRUE(p.b.Signal(SIGTERM));
+  EXPECT_EQ(p.b.Wait(10000), 0);
 
   Conn ca(kAlpha);
-  NamedRequest(ca, REQ_CREATE_GROUP, "NEW", "", 0);
-  ASSERT_GE(ca.Send(196), 16);
-  ASSERT_EQ(ca.status(), 1);
-  NamedRequest(ca, REQ_CREATE_ITEM, "NEW", "", 1);
-  ASSERT_GE(ca.Send(196), 16);
-  ASSERT_EQ(ca.status(), 1);
+  struct Named {
+    int type;
+    const char* group;
+    const char* record;
+    int recType;
+  };
+  auto structure = [&](const Named& n) {
+    NamedRequest(ca, n.type, n.group, n.record, n.recType);
+    return ca.Send(196) >= 16 ? ca.status() : -1;
+  };
+  for (const Named& n : {Named{REQ_CREATE_GROUP, "NEW", "", 0}, Named{REQ_CREATE_ITEM, "NEW", "", 1}})
+    ASSERT_EQ(structure(n), 1) << n.type;
   std::vector<int> made;
   for (const char* name : {"N1", "N2"}) {
     uint8_t* m = NamedRequest(ca, REQ_WRITE_RECORD, "NEW", name, 1, 68);
@@ -550,17 +545,13 @@ TEST(Standby, FullUpdateBringsTheStructureMadeWhileTheStandbyWasAway) {
   }
   ASSERT_EQ(WriteValue(ca, made[0], 41.0), 1);  // last values, written by index
   ASSERT_EQ(WriteValue(ca, made[1], 42.0), 1);
-  NamedRequest(ca, REQ_PURGE_RECORD, "G1", "R1", 1);
-  ASSERT_GE(ca.Send(196), 16);
-  ASSERT_EQ(ca.status(), 1);
-  NamedRequest(ca, REQ_PURGE_GROUP, "G2", "", 0);
-  ASSERT_GE(ca.Send(196), 16);
-  ASSERT_EQ(ca.status(), 1);
+  for (const Named& n : {Named{REQ_PURGE_RECORD, "G1", "R1", 1}, Named{REQ_PURGE_GROUP, "G2", "", 0}})
+    ASSERT_EQ(structure(n), 1) << n.type;
 
   Child b2 = p.Start(p.beta, kBeta);
   ASSERT_EQ(Pair::WaitRole(kBeta), 0);
   ASSERT_TRUE(Pair::WaitFed(kAlpha, kBeta, 4));
-  a.Kill();
+  p.a.Kill();
   ASSERT_TRUE(WaitUntil([] { return Role(kBeta) == 1; }, 20000));
 
   Conn cb(kBeta);
@@ -585,13 +576,9 @@ TEST(Standby, FullUpdateBringsTheStructureMadeWhileTheStandbyWasAway) {
 
 TEST(Standby, TakeOverLosesNoAcknowledgedWriteAndTheLostServerReturnsAsStandby) {
   Pair p;
-  p.alpha.WritePlant(Plant(2, 1.5));
-  p.beta.WritePlant(Plant(2, 1.5));
-  Child a = p.Start(p.alpha, kAlpha);
-  ASSERT_EQ(Pair::WaitRole(kAlpha), 1);
-  Child b = p.Start(p.beta, kBeta);
-  ASSERT_EQ(Pair::WaitRole(kBeta), 0);
-  ASSERT_TRUE(Pair::WaitFed(kAlpha, kBeta, 4));
+  ASSERT_NO_FATAL_FAILURE(p.StartFed(Plant(2, 1.5)));
+  Child& a = p.a;
+  Child& b = p.b;
 
   // A client of the pair through the client library.
   LibraryClient lib;
