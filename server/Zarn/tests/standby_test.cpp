@@ -1,7 +1,8 @@
 // A server pair on two emulated nodes, each server with its own messenger Twinlink: roles,
-// mirrored changes, the full update of a standby through the queue's overflow file, the take-over
-// when the active server is killed, clients finding the new active server, and the return of
-// the lost server as the standby. Also the standby queue itself.
+// mirrored changes, the full update of a standby through the queue's overflow file and with the
+// structure made while it was away, the take-over when the active server is killed or hangs,
+// clients finding the new active server (also when a standby refuses their change), the return
+// of the lost or hung server as the standby. Also the standby queue itself.
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <signal.h>
