@@ -26,6 +26,8 @@
 // appends every mirrored request to that file (u32 length, then the message);
 // TWINLINK_VERDICT=0 makes a server without a partner the standby of a pair it stands in for.
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -82,9 +84,13 @@ class Partner {
     int64_t start = NowMs();
     int result;
     if (tcp()) {
+      // The socket's time-out bounds each of the receive attempts: in all, the time-out given.
+      int each = timeoutMs / kTcpAttempts;
+      timeval tv{each / 1000, (each % 1000) * 1000};
+      setsockopt(conn_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+      setsockopt(conn_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
       int r = IPSend(conn_, msg, reply, int(len), int(max));
       if (r == 0) return 0;
-      timeoutMs = kTcpAttempts * timeoutMs;  // the socket's time-out bounds each attempt
       result = r == -2 ? kSilent : kGone;
     } else {
       if (MsgSendTimeout(conn_, msg, len, reply, max, timeoutMs) >= 0) return 0;
@@ -131,7 +137,6 @@ class Messenger {
  public:
   Messenger(int own, std::string server) : own_(own), server_(std::move(server)) {
     if (const char* l = std::getenv("TWINLINK_LOG")) log_ = l;
-    ZarnSetTcpTimeout(kProbeTimeoutMs);
   }
 
   // Finds the partner slot of the server's entry; false when there is none.
