@@ -32,6 +32,9 @@ constexpr std::uint8_t DBMSG_FLAG_CLIENT = 0x01;   // set by every client; mirro
 constexpr int DB_STATUS_DONE = 1;
 constexpr int DB_STATUS_UNCHANGED = 2;             // a read whose update counter is current
 constexpr int DB_STATUS_BUSY = 10;                 // history and event reads
+// A client's change sent to a server that is not the active one of its pair: not applied.
+// The client library then locates the active server and sends the request there once.
+constexpr int DB_STATUS_NOT_ACTIVE = 11;
 constexpr int DB_STATUS_ACCEPTED = 255;            // subscriptions
 
 // Results the client library returns in place of a server status.

@@ -116,3 +116,17 @@ enum RequestType : std::uint8_t {
   REQ_MSG_LOAD = 244,
   REQ_MSG_SAVE_GUI = 245,
 };
+
+// Requests that change records or the structure, and controls: only the active server of a
+// pair takes them from a client.
+inline bool IsChangeRequest(int code) {
+  switch (code) {
+    case REQ_CREATE_GROUP: case REQ_CREATE_ITEM: case REQ_PURGE_GROUP: case REQ_PURGE_ITEM:
+    case REQ_PURGE_RECORD: case REQ_WRITE_RECORD: case REQ_WRITE_RECORD_BY_INDEX:
+    case REQ_BLOCK_WRITE_BY_INDEX: case REQ_CTRL_EXEC: case REQ_CTRL_OVERWRITE_206:
+    case REQ_CTRL_OVERWRITE_207: case REQ_CTRL_SPECIAL:
+      return true;
+    default:
+      return false;
+  }
+}

@@ -55,6 +55,14 @@ ServerListEntry* ZarnServerLoc(const char* serverName);
 // -7 when the header announces more than the buffer holds (nothing is sent).
 int DoSend(ServerListEntry* entry);
 
+// After a change was refused with DB_STATUS_NOT_ACTIVE, DoSend asks the entry's slots for their
+// state at once (not waiting for the 30-second rescan) and sends the request once more when a
+// slot answered active; the second reply stands, whatever it says.
+
+// Asks every slot of the entry its state now; true when the current slot is then an active
+// server (it also becomes the attached connection when the entry is the attached server).
+bool LocateActive(ServerListEntry* entry);
+
 // Failure bookkeeping of DoSend: _GnServerPid := -1, the current slot's connection closed and
 // := -1, no current slot. Returns -10.
 int SendFailed(ServerListEntry* entry);

@@ -17,7 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
+#include "client/RequestType.h"
 #include "client/paths.h"
 #include "client/serverlist.h"
 #include "client/src/transport_internal.h"
@@ -293,10 +295,36 @@ int DoSend(ServerListEntry* entry) {
   if (!GvpMessageBuffer) return DB_RESULT_NOT_LOCATED;
   std::size_t length = DbMsgLength(GvpMessageBuffer);
   if (length < DBMSG_HEADER_SIZE || length > BufferCapacity()) return DB_RESULT_DATA_TOO_LONG;
+  // A change may be refused by a server that is no longer the active one of its pair: it is
+  // then sent once more, to the active server. The reply overwrites the request: keep a copy.
+  static std::vector<std::uint8_t> change;
+  bool mayMove = IsChangeRequest(DbMsgCode(GvpMessageBuffer)) &&
+                 (DbMsgFlags(GvpMessageBuffer) & DBMSG_FLAG_CLIENT);
+  if (mayMove) change.assign(GvpMessageBuffer, GvpMessageBuffer + length);
   if (ZARN_MsgSend(entry, GvpMessageBuffer, GvpMessageBuffer, static_cast<int>(length),
-                   static_cast<int>(_GuMaxSize)) == 0)
+                   static_cast<int>(_GuMaxSize)) != 0)
+    return SendFailed(entry);
+  if (!mayMove || DbMsgStatus(GvpMessageBuffer) != DB_STATUS_NOT_ACTIVE || !LocateActive(entry))
     return 0;
-  return SendFailed(entry);
+  std::memcpy(GvpMessageBuffer, change.data(), length);
+  if (ZARN_MsgSend(entry, GvpMessageBuffer, GvpMessageBuffer, static_cast<int>(length),
+                   static_cast<int>(_GuMaxSize)) != 0)
+    return SendFailed(entry);
+  return 0;
+}
+
+bool LocateActive(ServerListEntry* entry) {
+  if (!entry) return false;
+  int before = entry->current;
+  UpdateServerList(entry->name, 1);
+  entry->lastRescan = gClock();
+  int now = entry->current;
+  if (now < 0 || now >= entry->slotCount || entry->slot[now].state != SLOT_STATE_ACTIVE ||
+      entry->slot[now].connection < 0)
+    return false;
+  if (now != before) entry->reread = 1;  // another server: watched records are read again
+  if (entry == si_GnServerPid) _GnServerPid = entry->slot[now].connection;
+  return true;
 }
 
 int SendFailed(ServerListEntry* entry) {

@@ -242,6 +242,35 @@ TEST_F(TransportTest, PairFollowsTheActiveAndFallsBackToTheStandby) {
   EXPECT_EQ(Count(Received("P", 1), REQ_RECORD_COUNT), 1);
 }
 
+// A change refused by a server that is not the active one is sent once more, to the active
+// server found by asking every slot at once; with no active server the refusal stands.
+TEST_F(TransportTest, AChangeRefusedAsNotActiveGoesToTheActiveServerOnce) {
+  auto standby = StartServer("P", 1, 0);
+  auto active = StartServer("P", 2, 1);
+  setenv("SRVRLIST", "P,[1]/net/node1,[2]/net/node2", 1);
+  setenv("SRVRNAME", "P", 1);
+  ASSERT_NE(DefaultServerAttach(1000), nullptr);  // the own node's server: the standby
+  ServerListEntry* e = LocateServer("P");
+  ASSERT_EQ(e->current, 0);
+  e->reread = 0;
+  EXPECT_EQ(WriteRawNumeric(nullptr, 4, 1.5), 1);
+  EXPECT_EQ(Count(Received("P", 1), REQ_WRITE_RECORD_BY_INDEX), 1);
+  EXPECT_EQ(Count(Received("P", 2), REQ_WRITE_RECORD_BY_INDEX), 1);
+  EXPECT_EQ(e->current, 1);
+  EXPECT_EQ(_GnServerPid, e->slot[1].connection);
+  EXPECT_EQ(e->reread, 1);
+  // Reads are not moved: a standby serves them.
+  _SetHeader(REQ_RECORD_COUNT, 0, 32, 0);
+  e->current = 0;
+  ASSERT_EQ(DoSend(e), 0);
+  EXPECT_EQ(e->current, 0);
+
+  // No active server: the standby's refusal is the answer, and nothing is sent again.
+  active.Kill();
+  EXPECT_EQ(WriteRawNumeric(nullptr, 4, 2.5), DB_STATUS_NOT_ACTIVE);
+  EXPECT_EQ(Count(Received("P", 1), REQ_WRITE_RECORD_BY_INDEX), 2);
+}
+
 // ---- TCP through Zarnd ---------------------------------------------------------------------
 
 int gReachAnswer = 1;

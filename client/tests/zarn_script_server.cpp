@@ -6,6 +6,7 @@
 //   31  replies to every held request (16 bytes, status 1), then to itself the same way
 //   38  header size 32, data length = u16 at 16: a reply as long as the request asks
 //   15  16 bytes, status 1, then exits
+//   a client's change (flag bit 0) to a server started as not active: 16 bytes, status 11
 //   any other: echoed with status 1
 // With -l file every request code received is appended to file, one a line.
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "client/DatabaseMsgHeader.h"
+#include "client/RequestType.h"
 #include "client/serverlist.h"
 #include "platform/ipc/ipc.h"
 
@@ -70,6 +72,10 @@ int main(int argc, char** argv) {
     if (rcvid == 0) continue;  // pulses
     int code = DbMsgCode(buffer);
     Log(logFile, code);
+    if (state != 1 && IsChangeRequest(code) && (DbMsgFlags(buffer) & DBMSG_FLAG_CLIENT)) {
+      ReplyShort(rcvid, DB_STATUS_NOT_ACTIVE);
+      continue;
+    }
     switch (code) {
       case 23:
         DbMsgSetValue(buffer, state);

@@ -13,11 +13,21 @@
 // A change is passed on before the next one is asked for; the server holds its client's
 // acknowledgement until then, so an acknowledged change is on both servers.
 //
+// Who was away: a partner that does not answer at all (a hung process) counts as lost only
+// after it has been silent for kSilentMs; one whose connection breaks (a dead process) after two
+// failed requests. The standby that then takes over keeps the active role when the old active
+// server answers again: that one was away and gives way (its own messenger sees the standby it
+// fed, or lost, active now), and its server refuses the client changes the new active server
+// has not had. An exchange that fails long after its time-out tells that this process itself
+// was stopped: it says nothing about the partner (a change is passed on once more).
+//
 // A server without a partner (no SRVRLIST entry, one slot, or own node not in the entry) is told
 // it is active and its mirrored requests are taken and dropped. Test switches: TWINLINK_LOG
 // appends every mirrored request to that file (u32 length, then the message);
 // TWINLINK_VERDICT=0 makes a server without a partner the standby of a pair it stands in for.
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -43,8 +53,12 @@ constexpr int kProbeMs = 250;        // partner state request period
 constexpr int kProbeTimeoutMs = 2000;
 constexpr int kForwardTimeoutMs = 5000;
 constexpr int kGoneProbes = 2;       // failed probes in a row before the partner counts as lost
+constexpr int kSilentMs = 4000;      // a partner that only times out must be silent this long
+constexpr int kLateMs = 1500;        // a failure this much after its time-out: we were stopped
+constexpr int kBothActiveMs = 5000;  // both active this long: the fallback rules below decide
+constexpr int kTcpAttempts = 3;      // receive attempts of a TCP exchange, each with the time-out
 
-enum PartnerState { kGone = -1, kStarting = -2, kStandby = 0, kActive = 1 };
+enum PartnerState { kGone = -1, kStarting = -2, kSilent = -3, kLate = -4, kStandby = 0, kActive = 1 };
 
 int64_t NowMs() {
   timespec ts{};
@@ -61,20 +75,30 @@ class Partner {
   Partner(const ServerSlot& slot, std::string name) : slot_(slot), name_(std::move(name)) {}
   ~Partner() { Close(); }
 
-  // One exchange: 0 answered, kGone (no connection or it broke), kStarting (refused: the
-  // partner waits for its messenger's verdict).
+  // One exchange: 0 answered, kGone (no connection or it broke), kSilent (no answer within
+  // the time-out), kStarting (refused: the partner waits for its messenger's verdict), kLate
+  // (failed long after the time-out: this process did not run meanwhile).
   int Exchange(const uint8_t* msg, size_t len, uint8_t* reply, size_t max, int timeoutMs) {
     if (conn_ < 0) conn_ = Connect();
     if (conn_ < 0) return kGone;
+    int64_t start = NowMs();
+    int result;
     if (tcp()) {
-      if (IPSend(conn_, msg, reply, int(len), int(max)) == 0) return 0;
-      Close();
-      return kGone;
+      // The socket's time-out bounds each of the receive attempts: in all, the time-out given.
+      int each = timeoutMs / kTcpAttempts;
+      timeval tv{each / 1000, (each % 1000) * 1000};
+      setsockopt(conn_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+      setsockopt(conn_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+      int r = IPSend(conn_, msg, reply, int(len), int(max));
+      if (r == 0) return 0;
+      result = r == -2 ? kSilent : kGone;
+    } else {
+      if (MsgSendTimeout(conn_, msg, len, reply, max, timeoutMs) >= 0) return 0;
+      if (errno == EINVAL) return kStarting;
+      result = errno == ETIMEDOUT ? kSilent : kGone;
     }
-    if (MsgSendTimeout(conn_, msg, len, reply, max, timeoutMs) >= 0) return 0;
-    if (errno == EINVAL) return kStarting;
     Close();
-    return kGone;
+    return NowMs() - start > timeoutMs + kLateMs ? kLate : result;
   }
 
   int State() {
@@ -150,7 +174,9 @@ class Messenger {
     for (;;) {
       int waited = int(NowMs() - start);
       switch (partner_->State()) {
-        case kGone: return 1;
+        case kGone:
+        case kSilent:
+        case kLate: return 1;
         case kActive: return 0;
         case kStandby:
           // A standby whose active server was this node's: it takes over when it sees us
@@ -201,36 +227,82 @@ class Messenger {
       // only from a relay on its own node.
       int code = DbMsgCode(msg.data());
       Partner* to = relay_ && code >= REQ_ACCESS_FIRST && code <= REQ_ACCESS_LAST ? relay_ : partner_;
-      if (partner_ && role_ == 1 && fed_ &&
-          to->Exchange(msg.data(), len, reply.data(), reply.size(), kForwardTimeoutMs) != 0) {
-        fed_ = false;
+      if (partner_ && role_ == 1 && fed_ && !Forward(to, msg.data(), len, reply)) {
+        LoseStandby();
         if (!Tell(REQ_SBY_STANDBY_LOST)) return 0;
       }
     }
   }
 
  private:
+  // Passes a change on; a failure that only shows that this process was stopped is tried once
+  // more (the partner may have the change already: its requests bear repeating).
+  bool Forward(Partner* to, const uint8_t* msg, size_t len, std::vector<uint8_t>& reply) {
+    int r = to->Exchange(msg, len, reply.data(), reply.size(), kForwardTimeoutMs);
+    if (r == kLate) r = to->Exchange(msg, len, reply.data(), reply.size(), kForwardTimeoutMs);
+    return r == 0;
+  }
+
+  void LoseStandby() {
+    if (fed_) lostStandby_ = true;
+    fed_ = false;
+  }
+
+  // Whether this active server gives way to a partner that is active too.
+  bool GiveWayToActivePartner() {
+    int64_t now = NowMs();
+    if (bothActiveSince_ == 0) bothActiveSince_ = now;
+    bool long_ = now - bothActiveSince_ > kBothActiveMs;
+    // This one took over from a partner that was away: the partner gives way. Should both have
+    // taken over (both were standbys), the second slot does after a while.
+    if (tookOver_) return ownIndex_ == 1 && long_;
+    // The standby this server fed (or lost) took over while this one was away; or both started
+    // at the same moment and the second slot gives way; or the partner is still active after a
+    // while: then it has taken over.
+    return fed_ || lostStandby_ || ownIndex_ == 1 || long_;
+  }
+
   // Asks the partner its state and acts on a change; false when the own server is gone.
   bool Watch() {
+    int64_t now = NowMs();
     int st = partner_->State();
-    gone_ = st == kGone ? gone_ + 1 : 0;
-    bool lost = gone_ >= kGoneProbes || st == kStarting;
+    if (st == kLate) return true;  // this process was stopped: no news of the partner
+    if (st == kGone || st == kSilent) {
+      ++gone_;
+      if (st == kGone) broken_ = true;
+    } else {
+      gone_ = 0;
+      broken_ = false;
+      lastAnswer_ = now;
+    }
+    if (lastAnswer_ == 0) lastAnswer_ = now;
+    // A dead partner is lost at once; a silent one (hung, or its node cut off) only after a
+    // while, so that a short stall only delays its clients.
+    bool lost = (gone_ >= kGoneProbes && (broken_ || now - lastAnswer_ >= kSilentMs)) ||
+                st == kStarting;
+    if (st != kActive || role_ != 1) bothActiveSince_ = 0;
     if (role_ == 1) {
       if (st == kStandby) {
         if (!fed_) {
           // A standby that (re)appears gets the whole database.
           fed_ = true;
+          tookOver_ = false;
+          lostStandby_ = false;
           return Tell(REQ_SBY_STANDBY_LOST) && Tell(REQ_SBY_STANDBY_BACK);
         }
-      } else if (st == kActive && (fed_ || ownIndex_ == 1)) {
-        // Two active servers. The one this server fed took over while this one did not answer
-        // (it holds the newer data); or both started at the same moment: the second slot gives
-        // way. The other one then brings this one up to date.
-        role_ = 0;
-        fed_ = false;
-        return Tell(REQ_STATE, 0);
+      } else if (st == kActive) {
+        if (GiveWayToActivePartner()) {
+          // The other one then brings this one up to date. The server refuses the changes it
+          // holds that the partner has not had; everything passed on before is there.
+          std::printf("Twinlink: %s is active on the partner, giving way\n", server_.c_str());
+          std::fflush(stdout);
+          role_ = 0;
+          fed_ = lostStandby_ = tookOver_ = false;
+          bothActiveSince_ = 0;
+          return Tell(REQ_STATE, 0);
+        }
       } else if (lost && fed_) {
-        fed_ = false;
+        LoseStandby();
         return Tell(REQ_SBY_STANDBY_LOST);
       }
       return true;
@@ -239,7 +311,8 @@ class Messenger {
       std::printf("Twinlink: partner of %s lost, taking over\n", server_.c_str());
       std::fflush(stdout);
       role_ = 1;
-      fed_ = false;
+      fed_ = lostStandby_ = false;
+      tookOver_ = true;
       return Tell(REQ_SBY_BECOME_ACTIVE);
     }
     return true;
@@ -297,6 +370,11 @@ class Messenger {
   int ownIndex_ = 0;
   int role_ = 1;
   bool fed_ = false;  // the partner is a standby that has had the full update
+  bool lostStandby_ = false;  // this active server fed a standby and lost it since
+  bool tookOver_ = false;     // this server took over and has not seen the partner as standby since
+  bool broken_ = false;       // the last failed probe found no connection (not a time-out)
+  int64_t lastAnswer_ = 0;    // when the partner last answered a probe
+  int64_t bothActiveSince_ = 0;
   int gone_ = 0;
 };
 

@@ -17,6 +17,9 @@ int QueuePut(const uint8_t* message, size_t length);
 // Moves the first message into buffer (at least the receive buffer's size); buffer, or
 // nullptr when the queue is empty or the overflow file gave less than was put into it.
 uint8_t* QueueGet(uint8_t* buffer);
+// Drops every message held (the overflow file is emptied, or closed when the full update
+// opened it).
+void QueueDrop();
 // Closes the overflow file; messages still in it are dropped from the queue.
 void RemQueueFile();
 // Messages held in all, and of them in the overflow file (for status and tests).

@@ -24,8 +24,11 @@ void StandbyTimerExpired();
 void MessengerConnectionGone(int scoid);
 void QueueConfig(int capacity);
 // Mirrors a copy of msg (a whole request) to the standby: its node becomes the partner's and
-// flag bit 0 is cleared in the copy; msg itself is left as it is.
+// flag bit 0 is cleared in the copy; msg itself is left as it is. A client's purge is also
+// kept for the full updates (on the active server of a pair), whether a standby has it or not.
 int MirrorToStandby(const uint8_t* msg, size_t len);
+// The full update of a standby: its structure brought in step (the kept purges, then every
+// group, item and record created where missing), then every record's data as a write by index.
 void UpdateStandby();
 
 // The receive loop; never returns.

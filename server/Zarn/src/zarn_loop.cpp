@@ -154,7 +154,7 @@ void RunRow(int rcvid, int code) {
   // Handlers write their reply over the request: what goes to the standby after the handler
   // is the request as it came.
   std::vector<uint8_t> received;
-  if (row.mirror == Mirror::kAfter && GbBackupAvail && (DbMsgFlags(Buf) & DBMSG_FLAG_CLIENT))
+  if (row.mirror == Mirror::kAfter && (DbMsgFlags(Buf) & DBMSG_FLAG_CLIENT))
     received.assign(Buf, Buf + ReceivedLength());
   int result = row.handler(rcvid);
   if (row.structure) GuLastDBUpdate = uint32_t(std::time(nullptr));
@@ -339,6 +339,12 @@ void Dispatch(int rcvid, const _msg_info& info) {
   }
   if (Forward(g_histReader, rcvid, info.pid, code) || Forward(g_eventReader, rcvid, info.pid, code))
     return;
+  // Only the active server takes a client's changes; the standby applies those the active one
+  // passes on (flag bit 0 clear). Nothing is written: the client's library finds the active one.
+  if (flagged && GbStatus != 1 && IsChangeRequest(code)) {
+    ReplyBare(rcvid, DB_STATUS_NOT_ACTIVE);
+    return;
+  }
 
   switch (code) {
     case REQ_RECORD_COUNT:
@@ -393,26 +399,6 @@ void Dispatch(int rcvid, const _msg_info& info) {
       return;
     case REQ_CTRL_COMPLETE:
       HandleCtrlComplete(rcvid);  // answers first; the control queue then records the completion
-      return;
-    case REQ_CTRL_EXEC:
-    case REQ_CTRL_OVERWRITE_206:
-    case REQ_CTRL_OVERWRITE_207:
-    case REQ_CTRL_SPECIAL:
-      if (GbStatus == 0 && flagged) {
-        ReplyBare(rcvid, DB_STATUS_DONE);  // controls are the active server's
-        return;
-      }
-      RunRow(rcvid, code);
-      return;
-    case REQ_WRITE_RECORD_BY_INDEX:
-    case REQ_BLOCK_WRITE_BY_INDEX:
-      if (GbStatus == 0 && flagged) {
-        // On a standby, a client's write is not applied; the mirrored one (bit 0 clear) is.
-        SetStatus(DB_STATUS_DONE);
-        ReplyBuffer(rcvid, 16);
-        return;
-      }
-      RunRow(rcvid, code);
       return;
     default:
       RunRow(rcvid, code);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "platform/ipc/ipc.h"
 #include "platform/proc/proc.h"
 #include "server/Zarn/model.h"
+#include "server/Zarn/records.h"
 #include "server/Zarn/src/zarn_internal.h"
 #include "server/Zarn/standby.h"
 #include "server/Zarn/zarn.h"
@@ -80,6 +82,21 @@ void ReleaseConfirmed() {
     MsgReply(h.rcvid, 0, h.bytes.data(), h.bytes.size());
     g_heldReplies.pop_front();
   }
+}
+
+// Purges made on this active server (the latest kMaxPurges): every full update sends them
+// again first, so that what was deleted while the standby was away goes there too (a purge of
+// something the standby does not have does nothing; what was made again since is made again
+// after them).
+std::deque<std::vector<uint8_t>> g_purges;
+constexpr size_t kMaxPurges = 4096;
+
+void NotePurge(const uint8_t* msg, size_t len) {
+  int code = DbMsgCode(msg);
+  if (code != REQ_PURGE_GROUP && code != REQ_PURGE_ITEM && code != REQ_PURGE_RECORD) return;
+  if (!g_pair || GbStatus != 1) return;
+  if (g_purges.size() >= kMaxPurges) g_purges.pop_front();
+  g_purges.emplace_back(msg, msg + len);
 }
 
 ServerListEntry* OwnEntry() {
@@ -206,6 +223,20 @@ uint8_t* QueueGet(uint8_t* buffer) {
   return result;
 }
 
+void QueueDrop() {
+  StandbyQueue* q = GstQueue;
+  if (!q) return;
+  q->entries.clear();
+  q->inMemory = q->held = 0;
+  if (q->fd >= 0 && g_fileForUpdate) {
+    close(q->fd);
+    q->fd = -1;
+    g_fileForUpdate = false;
+  }
+  // A file kept is written again from its start; what is left in it is never read.
+  q->fileBytes = q->readOffset = q->writeOffset = 0;
+}
+
 void RemQueueFile() {
   StandbyQueue* q = GstQueue;
   if (!q || q->fd < 0) return;
@@ -247,6 +278,27 @@ void ReplyAfterStandby(int rcvid, size_t bytes) {
 void ReleaseHeldReplies() {
   for (HeldReply& h : g_heldReplies) MsgReply(h.rcvid, 0, h.bytes.data(), h.bytes.size());
   g_heldReplies.clear();
+}
+
+// This server gives way to its partner, which took over while it was away. What the
+// messenger passed on before is on the partner: those clients are answered as they were to be.
+// The changes still waiting in the queue never reach the partner, and the full update from it
+// will undo them here: those clients are told that this is not the active server, so that
+// their library sends them to the partner.
+void GiveWay() {
+  g_confirmed = g_handed;
+  ReleaseConfirmed();
+  for (HeldReply& h : g_heldReplies) {
+    DbMsgSetStatus(h.bytes.data(), DB_STATUS_NOT_ACTIVE);
+    MsgReply(h.rcvid, 0, h.bytes.data(), h.bytes.size());
+  }
+  g_heldReplies.clear();
+  QueueDrop();
+  g_mirrored = g_handed = g_confirmed;
+  g_updateEnd = g_mirrored;
+  g_purges.clear();
+  GbBackupAvail = 0;
+  g_fullUpdatePending = true;
 }
 
 // ---- Role and messenger ----
@@ -345,10 +397,16 @@ void MessengerMessage(int rcvid) {
   int code = DbMsgCode(GcpReceiveBuf);
   size_t len = ReceivedLength();
   switch (code) {
-    case REQ_STATE:
+    case REQ_STATE: {
+      int was = GbStatus;
       GbStatus = DbGetU8(GcpReceiveBuf, DBMSG_OFF_VALUE);
+      if (was == 1 && GbStatus == 0) {
+        std::printf("The partner is active: this server becomes its standby\n");
+        GiveWay();
+      }
       if (GbStatus == 0) StartStandbyTimer();
       break;
+    }
     case REQ_SBY_NEXT:
       NextForMessenger();
       return;
@@ -381,7 +439,9 @@ void MessengerMessage(int rcvid) {
 // ---- Mirroring ----
 
 int MirrorToStandby(const uint8_t* msg, size_t len) {
-  if (!GbBackupAvail || !(DbMsgFlags(msg) & DBMSG_FLAG_CLIENT)) return 1;
+  if (!(DbMsgFlags(msg) & DBMSG_FLAG_CLIENT)) return 1;
+  NotePurge(msg, len);
+  if (!GbBackupAvail) return 1;
   ServerListEntry* e = OwnEntry();
   if (!e) return 1;
   // The copy goes to the partner; the request itself stays as its sender made it, so the
@@ -399,12 +459,64 @@ int SendAccessToStandby() {
   return PassOn(GcpReceiveBuf, ReceivedLength());
 }
 
+namespace {
+
+// Builds a client request in the receive buffer (the first 248 bytes cleared, the own node, flag
+// bit 0) and mirrors it: the copy goes to the standby as the active server's own.
+void MirrorBuilt(int type, size_t headerSize, size_t dataLength, const std::function<void(uint8_t*)>& fill) {
+  std::memset(GcpReceiveBuf, 0, 248);
+  DbPutU16(GcpReceiveBuf, DBMSG_OFF_TYPE, uint16_t(type));
+  DbPutI32(GcpReceiveBuf, DBMSG_OFF_NODE, getnid());
+  DbPutU8(GcpReceiveBuf, DBMSG_OFF_FLAGS, DBMSG_FLAG_CLIENT);
+  DbPutU16(GcpReceiveBuf, DBMSG_OFF_HEADER_SIZE, uint16_t(headerSize));
+  DbPutU16(GcpReceiveBuf, DBMSG_OFF_DATA_LENGTH, uint16_t(dataLength));
+  fill(GcpReceiveBuf);
+  SendToStandbyServer();
+}
+
+void PutName(uint8_t* msg, size_t at, const char* name) {
+  std::memcpy(msg + at, name, strnlen(name, RecReq::NameSize - 1));
+}
+
+bool Sent(const DbGroup* g) { return std::strcmp(g->name, "_SYSTEM_DATA") != 0; }
+
+// Brings the standby's structure in step: the purges it may have missed first, then every
+// group, item and record of this server, created there when missing (a group or item that
+// exists is left as it is; a write by names of no bytes creates a missing record with this
+// server's index and leaves an existing one's data alone).
+void UpdateStandbyStructure() {
+  std::deque<std::vector<uint8_t>> purges = g_purges;  // mirroring notes them again
+  for (const std::vector<uint8_t>& purge : purges) MirrorToStandby(purge.data(), purge.size());
+  g_purges = std::move(purges);
+  for (DbGroup* g = GstDatabase->firstGroup; g; g = g->next) {
+    if (!Sent(g)) continue;
+    MirrorBuilt(REQ_CREATE_GROUP, RecReq::ByNamesHeaderSize, 0,
+                [g](uint8_t* m) { PutName(m, RecReq::Group, g->name); });
+    for (DbItem* it = g->firstItem; it; it = it->next) {
+      MirrorBuilt(REQ_CREATE_ITEM, RecReq::ByNamesHeaderSize, 0, [g, it](uint8_t* m) {
+        PutName(m, RecReq::Group, g->name);
+        DbPutU8(m, RecReq::RecordType, it->type);
+      });
+      for (DbRecord* r = it->firstRecord; r; r = r->next)
+        MirrorBuilt(REQ_WRITE_RECORD, RecReq::ByNamesHeaderSize, 0, [g, r](uint8_t* m) {
+          PutName(m, RecReq::Group, g->name);
+          PutName(m, RecReq::Record, r->name);
+          DbPutU8(m, RecReq::RecordType, r->type);
+          DbPutU16(m, RecReq::Index, r->index);
+        });
+    }
+  }
+}
+
+}  // namespace
+
 void UpdateStandby() {
   std::printf("Update Standby from Active\n");
   // Every record must reach the standby: what does not fit into memory goes to a file.
   if (GstQueue && GstQueue->fd < 0 && QueueConfig(0, true)) g_fileForUpdate = true;
+  UpdateStandbyStructure();
   for (DbGroup* g = GstDatabase->firstGroup; g; g = g->next) {
-    if (std::strcmp(g->name, "_SYSTEM_DATA") == 0) continue;
+    if (!Sent(g)) continue;
     for (DbItem* it = g->firstItem; it; it = it->next) {
       for (DbRecord* r = it->firstRecord; r; r = r->next) {
         if (r->dataSize == 0) continue;
@@ -413,18 +525,13 @@ void UpdateStandby() {
         bool inAlarm = flags & (RecordFlag::AlarmActive | RecordFlag::AlarmUnacknowledged);
         if (inAlarm) d.SetFlags(flags | RecordFlag::EventToReport);  // the standby raises it again
         size_t size = r->dataSize > GnReceiveBufSize - 32 ? GnReceiveBufSize - 32 : r->dataSize;
-        std::memset(GcpReceiveBuf, 0, 248);
-        DbPutU16(GcpReceiveBuf, DBMSG_OFF_TYPE, REQ_WRITE_RECORD_BY_INDEX);
-        DbPutI32(GcpReceiveBuf, DBMSG_OFF_NODE, getnid());
-        DbPutU8(GcpReceiveBuf, DBMSG_OFF_FLAGS, DBMSG_FLAG_CLIENT);
-        DbPutU16(GcpReceiveBuf, 16, r->type);
-        DbPutU16(GcpReceiveBuf, 18, r->index);
-        DbPutU16(GcpReceiveBuf, 20, 0);
-        DbPutU32(GcpReceiveBuf, 24, uint32_t(size));
-        DbPutU16(GcpReceiveBuf, DBMSG_OFF_HEADER_SIZE, 32);
-        DbPutU16(GcpReceiveBuf, DBMSG_OFF_DATA_LENGTH, uint16_t(size));
-        std::memcpy(GcpReceiveBuf + 32, r->data(), size);
-        SendToStandbyServer();
+        MirrorBuilt(REQ_WRITE_RECORD_BY_INDEX, 32, size, [r, size](uint8_t* m) {
+          DbPutU16(m, 16, r->type);
+          DbPutU16(m, 18, r->index);
+          DbPutU16(m, 20, 0);
+          DbPutU32(m, 24, uint32_t(size));
+          std::memcpy(m + 32, r->data(), size);
+        });
         if (inAlarm) d.SetFlags(d.Flags() & ~RecordFlag::EventToReport);
       }
     }

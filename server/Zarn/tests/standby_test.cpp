@@ -1,7 +1,8 @@
 // A server pair on two emulated nodes, each server with its own messenger Twinlink: roles,
-// mirrored changes, the full update of a standby through the queue's overflow file, the take-over
-// when the active server is killed, clients finding the new active server, and the return of
-// the lost server as the standby. Also the standby queue itself.
+// mirrored changes, the full update of a standby through the queue's overflow file and with the
+// structure made while it was away, the take-over when the active server is killed or hangs,
+// clients finding the new active server (also when a standby refuses their change), the return
+// of the lost or hung server as the standby. Also the standby queue itself.
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/DatabaseMsgHeader.h"
@@ -23,6 +25,7 @@
 #include "client/serverlist.h"
 #include "client/transport.h"
 #include "platform/ipc/ipc.h"
+#include "platform/proc/proc.h"
 #include "platform/testsupport/testsupport.h"
 #include "client/RecordHeader.h"
 #include "server/Zarn/standby.h"
@@ -130,7 +133,27 @@ class Pair {
         20000);
   }
 
+  // Writes the plant into both trees, starts the server on alpha (active), then the one on
+  // beta (its standby), and waits until beta has been brought up to date.
+  void StartFed(const std::vector<PlantRecord>& plant) {
+    alpha.WritePlant(plant);
+    beta.WritePlant(plant);
+    a = Start(alpha, kAlpha);
+    ASSERT_EQ(WaitRole(kAlpha), 1);
+    b = Start(beta, kBeta);
+    ASSERT_EQ(WaitRole(kBeta), 0);
+    ASSERT_TRUE(WaitFed(kAlpha, kBeta, 4));
+  }
+  // Stops both servers; each ends with status 0.
+  void Stop() {
+    EXPECT_TRUE(a.Signal(SIGTERM));
+    EXPECT_TRUE(b.Signal(SIGTERM));
+    EXPECT_EQ(a.Wait(10000), 0);
+    EXPECT_EQ(b.Wait(10000), 0);
+  }
+
   ZarnTree alpha, beta;
+  Child a, b;  // the servers started by StartFed
 };
 
 std::vector<PlantRecord> Plant(int count, double base) {
@@ -159,8 +182,8 @@ TEST(Standby, PairSettlesRolesAndEveryChangeReachesTheStandby) {
     ASSERT_EQ(WriteValue(ca, 5, i), 1);
     ASSERT_EQ(ReadValue(cb, 5), double(i)) << i;
   }
-  // A client's write to the standby itself is answered and not applied.
-  EXPECT_EQ(WriteValue(cb, 5, -7.0), 1);
+  // A client's write to the standby itself is refused and not applied.
+  EXPECT_EQ(WriteValue(cb, 5, -7.0), DB_STATUS_NOT_ACTIVE);
   EXPECT_EQ(ReadValue(cb, 5), 50.0);
   EXPECT_EQ(ReadValue(ca, 5), 50.0);
 
@@ -269,52 +292,298 @@ TEST(Standby, PairStartedTogetherHasOneActiveServer) {
   EXPECT_EQ(Role(kAlpha) + Role(kBeta), 1);
 }
 
-// An active server that stops answering for a while is taken over; when it answers again it
-// gives way to the one that took over and is brought up to date by it.
-TEST(Standby, AnActiveServerThatHungGivesWayWhenItComesBack) {
-  Pair p;
-  p.alpha.WritePlant(Plant(2, 1.5));
-  p.beta.WritePlant(Plant(2, 1.5));
-  Child a = p.Start(p.alpha, kAlpha);
-  ASSERT_EQ(Pair::WaitRole(kAlpha), 1);
-  Child b = p.Start(p.beta, kBeta);
-  ASSERT_EQ(Pair::WaitRole(kBeta), 0);
-  ASSERT_TRUE(Pair::WaitFed(kAlpha, kBeta, 4));
-  ASSERT_TRUE(a.Signal(SIGSTOP));
-  EXPECT_TRUE(WaitUntil([] { return Role(kBeta) == 1; }, 20000));
-  Conn cb(kBeta);
-  ASSERT_EQ(WriteValue(cb, 5, 55.0), 1);
-  ASSERT_TRUE(a.Signal(SIGCONT));
-  EXPECT_TRUE(WaitUntil([] { return Role(kAlpha) == 0; }, 20000));
-  EXPECT_EQ(Role(kBeta), 1);
-  Conn ca(kAlpha);
-  EXPECT_TRUE(WaitUntil([&] { return ReadValue(ca, 5) == 55.0; }, 20000));
-  EXPECT_TRUE(Pair::WaitFed(kBeta, kAlpha, 4));
-}
-
 uint32_t g_clock = 1000;
 uint32_t TestClock() { return g_clock; }
 
-TEST(Standby, TakeOverLosesNoAcknowledgedWriteAndTheLostServerReturnsAsStandby) {
+// This process as a client of the pair through the client library, on the given node (the
+// client's node 3 unless given): attached to the server of its own node when it has one, else
+// to the active one. The rescan clock is the test's.
+struct LibraryClient {
+  explicit LibraryClient(const Node* own = nullptr) {
+    if (own) {
+      ::setenv("MVRNODE", std::to_string(own->number).c_str(), 1);
+      ::setenv("DOVREL_NODENAME", own->name, 1);
+    }
+    ::mkdir((conf / "System").c_str(), 0777);
+    ::setenv("CONFPATH", conf.path().c_str(), 1);
+    ::setenv("SRVRNAME", "T1", 1);
+    ::setenv("SRVRLIST", kList, 1);
+    ZarnPathsReset();
+    ZarnServerListReset();
+    ZarnSetRescanClock(TestClock);
+    attached = DefaultServerAttach(64000) != nullptr;
+  }
+  ~LibraryClient() {
+    ZarnSetRescanClock(nullptr);
+    ZarnServerListReset();
+    ::setenv("MVRNODE", std::to_string(kClientNode).c_str(), 1);
+    ::setenv("DOVREL_NODENAME", "gamma", 1);
+  }
+  TempDir conf;
+  bool attached = false;
+};
+
+// A write through the client library in a process of its own, with its own connections, made
+// at once; the write is sent on Go() and may wait as long as the server it goes to is stopped.
+// Result() is the write's status.
+class WriterProcess {
+ public:
+  WriterProcess(int index, double value) {
+    int ready[2], go[2];
+    if (::pipe(ready) != 0 || ::pipe(go) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(go[1]);
+      ZarnServerListReset();
+      char c = DefaultServerAttach(64000) ? 'r' : 'f';
+      if (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) _exit(98);
+      int status = WriteRawNumeric(nullptr, index, value);
+      ServerListEntry* e = LocateServer("T1");
+      std::printf("write of %g: status %d, ended on the slot %d\n", value, status, e->current);
+      std::fflush(stdout);
+      _exit(status == 1 ? 0 : status == DB_STATUS_NOT_ACTIVE ? 11 : 99);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    go_ = go[1];
+    char c = 0;
+    ready_ = ::read(ready[0], &c, 1) == 1 && c == 'r';
+    ::close(ready[0]);
+  }
+  ~WriterProcess() {
+    if (go_ >= 0) ::close(go_);
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      Result(10000);
+    }
+  }
+  bool ready() const { return ready_; }
+  void Go() {
+    char c = 'g';
+    EXPECT_EQ(::write(go_, &c, 1), 1);
+  }
+  // 1 done, DB_STATUS_NOT_ACTIVE, -1 another failure, -1000 still waiting after timeout_ms.
+  int Result(int timeout_ms) {
+    if (pid_ <= 0) return result_;
+    int code = -1;
+    if (!WaitUntil([&] { return proc_reap(pid_, &code, false) == pid_; }, timeout_ms)) return -1000;
+    pid_ = -1;
+    result_ = code == 0 ? 1 : code == 11 ? DB_STATUS_NOT_ACTIVE : -1;
+    return result_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int go_ = -1;
+  bool ready_ = false;
+  int result_ = -1000;
+};
+
+// Stops or continues the server of a node: the Zarn process alone, or its whole process group
+// (with its messenger).
+void SignalServer(Child& c, bool group, int sig) {
+  if (group)
+    ASSERT_EQ(::kill(-c.pid(), sig), 0);
+  else
+    ASSERT_TRUE(c.Signal(sig));
+}
+
+// An active server that hangs longer than the take-over time is taken over. When it runs
+// again it gives way to the server that took over, which keeps every write it acknowledged and
+// brings it up to date; a client write held in its socket meanwhile is either passed on to the
+// new active server or refused and sent there again by the client library.
+class StandbyHang : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StandbyHang, AServerThatHungGivesWayToTheOneThatTookOver) {
+  const bool group = GetParam();
   Pair p;
-  p.alpha.WritePlant(Plant(2, 1.5));
-  p.beta.WritePlant(Plant(2, 1.5));
-  Child a = p.Start(p.alpha, kAlpha);
-  ASSERT_EQ(Pair::WaitRole(kAlpha), 1);
-  Child b = p.Start(p.beta, kBeta);
+  ASSERT_NO_FATAL_FAILURE(p.StartFed(Plant(4, 1.5)));
+  Child& a = p.a;
+  LibraryClient lib;
+  ASSERT_TRUE(lib.attached);
+  ASSERT_EQ(ServerNode("T1"), kAlpha.number);
+
+  // Two writes wait in the stopped server's socket: passed on to the new active server, or
+  // refused when the server gives way and sent there again by the library.
+  WriterProcess held(5, 66.0), held2(7, 77.0);
+  ASSERT_TRUE(held.ready() && held2.ready());
+  SignalServer(a, group, SIGSTOP);
+  auto stopped = std::chrono::steady_clock::now();
+  held.Go();
+  usleep(100 * 1000);
+  held2.Go();
+  ASSERT_TRUE(WaitUntil([] { return Role(kBeta) == 1; }, 30000));
+  std::printf("taken over after %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - stopped).count()));
+  {
+    Conn cb(kBeta);
+    ASSERT_EQ(WriteValue(cb, 4, 55.0), 1);
+  }
+  std::this_thread::sleep_until(stopped + std::chrono::seconds(8));
+  SignalServer(a, group, SIGCONT);
+
+  // The held write ends as done wherever it was applied.
+  EXPECT_EQ(held.Result(30000), 1);
+  EXPECT_EQ(held2.Result(30000), 1);
+  // One active server, the one that took over, from within a few seconds on.
+  EXPECT_TRUE(WaitUntil([] { return Role(kAlpha) == 0; }, 20000));
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(Role(kBeta), 1);
+    EXPECT_EQ(Role(kAlpha), 0);
+    usleep(100 * 1000);
+  }
+  // Both hold both writes once the new active server has brought the other up to date.
+  Conn ca(kAlpha), cb(kBeta);
+  EXPECT_EQ(ReadValue(cb, 4), 55.0);
+  EXPECT_EQ(ReadValue(cb, 5), 66.0);
+  EXPECT_EQ(ReadValue(cb, 7), 77.0);
+  EXPECT_TRUE(WaitUntil(
+      [&] { return ReadValue(ca, 4) == 55.0 && ReadValue(ca, 5) == 66.0 && ReadValue(ca, 7) == 77.0; },
+      20000));
+  EXPECT_TRUE(Pair::WaitFed(kBeta, kAlpha, 6));
+  // A client with both slots reads them back, and its writes go to the active server.
+  ZarnServerListReset();
+  ASSERT_TRUE(DefaultServerAttach(64000));
+  EXPECT_EQ(ReadNumeric(nullptr, 4), 55.0);
+  EXPECT_EQ(ReadNumeric(nullptr, 5), 66.0);
+  EXPECT_EQ(ReadNumeric(nullptr, 7), 77.0);
+  EXPECT_EQ(WriteRawNumeric(nullptr, 5, 67.0), 1);
+  EXPECT_EQ(ReadValue(cb, 5), 67.0);
+  EXPECT_EQ(ReadValue(ca, 5), 67.0);
+
+  p.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stopped, StandbyHang, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "WholeProcessGroup" : "ServerAlone";
+                         });
+
+// A stall shorter than the take-over time only delays the clients: the held write is done, on
+// both servers, and the roles stay.
+TEST(Standby, AShortStallOnlyDelaysTheClients) {
+  Pair p;
+  ASSERT_NO_FATAL_FAILURE(p.StartFed(Plant(2, 1.5)));
+  Child& a = p.a;
+  LibraryClient lib;
+  ASSERT_TRUE(lib.attached);
+
+  WriterProcess held(5, 33.0);
+  ASSERT_TRUE(held.ready());
+  ASSERT_TRUE(a.Signal(SIGSTOP));
+  auto stopped = std::chrono::steady_clock::now();
+  held.Go();
+  while (std::chrono::steady_clock::now() < stopped + std::chrono::seconds(3)) {
+    EXPECT_NE(Role(kBeta), 1);
+    usleep(200 * 1000);
+  }
+  ASSERT_TRUE(a.Signal(SIGCONT));
+  EXPECT_EQ(held.Result(20000), 1);
+  Conn ca(kAlpha), cb(kBeta);
+  EXPECT_EQ(ReadValue(ca, 5), 33.0);
+  EXPECT_EQ(ReadValue(cb, 5), 33.0);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(Role(kAlpha), 1);
+    EXPECT_EQ(Role(kBeta), 0);
+    usleep(100 * 1000);
+  }
+  p.Stop();
+}
+
+// A client of the standby's node writes: the standby refuses it, and the client library sends it
+// to the active server, which passes it on.
+TEST(Standby, AChangeSentToTheStandbyLandsOnTheActiveServer) {
+  Pair p;
+  ASSERT_NO_FATAL_FAILURE(p.StartFed(Plant(2, 1.5)));
+  {
+    LibraryClient lib(&kBeta);
+    ASSERT_TRUE(lib.attached);
+    EXPECT_EQ(ServerNode("T1"), kAlpha.number);
+    ASSERT_EQ(QueryServer("T1", 1, 0), LocateServer("T1"));  // requests go to the standby
+    ASSERT_EQ(WriteRawNumeric(nullptr, 5, 12.5), 1);
+    EXPECT_EQ(ServerNode("T1"), kAlpha.number);
+  }
+  Conn ca(kAlpha), cb(kBeta);
+  EXPECT_EQ(ReadValue(ca, 5), 12.5);
+  EXPECT_EQ(ReadValue(cb, 5), 12.5);
+  p.Stop();
+}
+
+// A standby that was away while groups and records were made and deleted on the active server
+// is brought in step by the full update: after a take-over nothing is missing and nothing
+// deleted comes back.
+TEST(Standby, FullUpdateBringsTheStructureMadeWhileTheStandbyWasAway) {
+  Pair p;
+  std::vector<PlantRecord> plant = Plant(3, 1.5);
+  plant.push_back({"G2", 1, "Q", 20, 9.0});
+  ASSERT_NO_FATAL_FAILURE(p.StartFed(plant));
+  EXPECT_TRUE(p.b.Signal(SIGTERM));
+  EXPECT_EQ(p.b.Wait(10000), 0);
+
+  Conn ca(kAlpha);
+  struct Named {
+    int type;
+    const char* group;
+    const char* record;
+    int recType;
+  };
+  auto structure = [&](const Named& n) {
+    NamedRequest(ca, n.type, n.group, n.record, n.recType);
+    return ca.Send(196) >= 16 ? ca.status() : -1;
+  };
+  for (const Named& n : {Named{REQ_CREATE_GROUP, "NEW", "", 0}, Named{REQ_CREATE_ITEM, "NEW", "", 1}})
+    ASSERT_EQ(structure(n), 1) << n.type;
+  std::vector<int> made;
+  for (const char* name : {"N1", "N2"}) {
+    uint8_t* m = NamedRequest(ca, REQ_WRITE_RECORD, "NEW", name, 1, 68);
+    DbPutU32(m, 24, 68);
+    DbPutF64(m + 196, RecHead::Value, 1.0);
+    ASSERT_EQ(ca.Send(196 + 68), 196);
+    ASSERT_EQ(ca.status(), 1);
+    made.push_back(DbGetU16(ca.buf(), 18));
+  }
+  ASSERT_EQ(WriteValue(ca, made[0], 41.0), 1);  // last values, written by index
+  ASSERT_EQ(WriteValue(ca, made[1], 42.0), 1);
+  for (const Named& n : {Named{REQ_PURGE_RECORD, "G1", "R1", 1}, Named{REQ_PURGE_GROUP, "G2", "", 0}})
+    ASSERT_EQ(structure(n), 1) << n.type;
+
+  Child b2 = p.Start(p.beta, kBeta);
   ASSERT_EQ(Pair::WaitRole(kBeta), 0);
   ASSERT_TRUE(Pair::WaitFed(kAlpha, kBeta, 4));
+  p.a.Kill();
+  ASSERT_TRUE(WaitUntil([] { return Role(kBeta) == 1; }, 20000));
+
+  Conn cb(kBeta);
+  auto byName = [&](const char* group, const char* record) {
+    uint8_t* m = NamedRequest(cb, REQ_READ_RECORD, group, record, 1);
+    DbPutU32(m, 24, 68);
+    if (cb.Send(196) < 196 || cb.status() != 1) return -1e300;
+    return DbGetF64(cb.buf() + 196, RecHead::Value);
+  };
+  EXPECT_EQ(byName("NEW", "N1"), 41.0);
+  EXPECT_EQ(byName("NEW", "N2"), 42.0);
+  EXPECT_EQ(ReadValue(cb, made[0]), 41.0);  // under the same indexes
+  EXPECT_EQ(ReadValue(cb, made[1]), 42.0);
+  EXPECT_EQ(byName("G1", "R1"), -1e300);    // deleted while it was away
+  EXPECT_EQ(byName("G2", "Q"), -1e300);
+  EXPECT_EQ(ReadValue(cb, 20), -1e300);
+  EXPECT_NE(byName("G1", "R0"), -1e300);    // written while checking that it was fed
+  EXPECT_EQ(byName("G1", "R2"), 3.5);
+  EXPECT_TRUE(b2.Signal(SIGTERM));
+  EXPECT_EQ(b2.Wait(10000), 0);
+}
+
+TEST(Standby, TakeOverLosesNoAcknowledgedWriteAndTheLostServerReturnsAsStandby) {
+  Pair p;
+  ASSERT_NO_FATAL_FAILURE(p.StartFed(Plant(2, 1.5)));
+  Child& a = p.a;
+  Child& b = p.b;
 
   // A client of the pair through the client library.
-  TempDir conf;
-  ::mkdir((conf / "System").c_str(), 0777);
-  ::setenv("CONFPATH", conf.path().c_str(), 1);
-  ::setenv("SRVRNAME", "T1", 1);
-  ::setenv("SRVRLIST", kList, 1);
-  ZarnPathsReset();
-  ZarnServerListReset();
-  ZarnSetRescanClock(TestClock);
-  ASSERT_TRUE(DefaultServerAttach(64000));
+  LibraryClient lib;
+  ASSERT_TRUE(lib.attached);
   EXPECT_EQ(ServerNode("T1"), kAlpha.number);
 
   constexpr int kWrites = 300;
@@ -360,8 +629,6 @@ TEST(Standby, TakeOverLosesNoAcknowledgedWriteAndTheLostServerReturnsAsStandby) 
     ASSERT_EQ(WriteRawNumeric(nullptr, 5, 200.0 + i), 1);
     ASSERT_EQ(ReadValue(ca, 5), 200.0 + i);
   }
-  ZarnSetRescanClock(nullptr);
-  ZarnServerListReset();
   EXPECT_TRUE(a2.Signal(SIGTERM));
   EXPECT_TRUE(b.Signal(SIGTERM));
   EXPECT_EQ(a2.Wait(10000), 0);

@@ -328,7 +328,8 @@ TEST(ZarnServer, AStandbyAppliesOnlyWhatComesFromItsPartner) {
     DbPutU16(m + 32, RecHead::Type, 1);
     DbPutF64(m + 32, RecHead::Value, value);
     EXPECT_EQ(c.Send(32 + 68), 16);
-    EXPECT_EQ(c.status(), 1);
+    // A client's write is refused as not the active server's, never answered as done.
+    EXPECT_EQ(c.status(), fromClient ? DB_STATUS_NOT_ACTIVE : 1);
   };
   auto value = [&] {
     uint8_t* m = c.Request(REQ_READ_RECORD_BY_INDEX, 32);
@@ -338,14 +339,38 @@ TEST(ZarnServer, AStandbyAppliesOnlyWhatComesFromItsPartner) {
     c.Send(32);
     return DbGetF64(c.buf() + 32, RecHead::Value);
   };
-  write(7.0, true);  // a client's write: answered, not applied
+  write(7.0, true);  // a client's write: refused, not applied
   EXPECT_EQ(value(), 1.5);
   write(8.0, false);  // as mirrored from the active server: applied
   EXPECT_EQ(value(), 8.0);
-  // A control from a client: answered done, header only.
-  c.Request(REQ_CTRL_EXEC, 60);
-  EXPECT_EQ(c.Send(60), 16);
-  EXPECT_EQ(c.status(), 1);
+  // Every other change of a client, controls included: refused with a bare header, nothing
+  // changed.
+  struct Change {
+    int type;
+    int headerSize;
+    const char* group;
+    const char* record;
+  };
+  for (const Change& ch : {Change{REQ_CREATE_GROUP, 196, "NEWG", ""},
+                           Change{REQ_CREATE_ITEM, 196, "G1", ""},
+                           Change{REQ_PURGE_RECORD, 196, "G1", "A"},
+                           Change{REQ_PURGE_GROUP, 196, "G1", ""},
+                           Change{REQ_WRITE_RECORD, 196, "G1", "NEWR"},
+                           Change{REQ_BLOCK_WRITE_BY_INDEX, 32, "", ""},
+                           Change{REQ_CTRL_EXEC, 60, "", ""}}) {
+    uint8_t* m = c.Request(ch.type, ch.headerSize);
+    if (ch.headerSize == 196) {
+      std::strcpy(reinterpret_cast<char*>(m + 32), ch.group);
+      std::strcpy(reinterpret_cast<char*>(m + 113), ch.record);
+      DbPutU8(m, 16, 1);
+    }
+    EXPECT_EQ(c.Send(size_t(ch.headerSize)), 16) << ch.type;
+    EXPECT_EQ(c.status(), DB_STATUS_NOT_ACTIVE) << ch.type;
+  }
+  EXPECT_EQ(value(), 8.0);
+  c.Request(REQ_RECORD_COUNT, 20);
+  c.Send(20);
+  EXPECT_EQ(DbGetU16(c.buf(), 18), 1);  // A still there, NEWR not made
   // The alarm list is the event logger's alone on a standby.
   c.Request(REQ_ALARM_READ, 20);
   EXPECT_EQ(c.Send(20), 20);
