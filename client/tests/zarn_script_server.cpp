@@ -6,6 +6,7 @@
 //   31  replies to every held request (16 bytes, status 1), then to itself the same way
 //   38  header size 32, data length = u16 at 16: a reply as long as the request asks
 //   15  16 bytes, status 1, then exits
+//   9   with -w status: 16 bytes with that status (a write the server refuses)
 //   any other: echoed with status 1
 // With -l file every request code received is appended to file, one a line.
 #include <unistd.h>
@@ -46,11 +47,13 @@ int main(int argc, char** argv) {
   const char* name = nullptr;
   const char* logFile = nullptr;
   int state = 1;
+  int writeStatus = 0;
   int opt;
-  while ((opt = getopt(argc, argv, "n:s:l:")) != -1) {
+  while ((opt = getopt(argc, argv, "n:s:l:w:")) != -1) {
     if (opt == 'n') name = optarg;
     if (opt == 's') state = std::atoi(optarg);
     if (opt == 'l') logFile = optarg;
+    if (opt == 'w') writeStatus = std::atoi(optarg);
   }
   if (!name) return 2;
   std::string registered = std::string("MRTDBS/") + name;
@@ -70,6 +73,10 @@ int main(int argc, char** argv) {
     if (rcvid == 0) continue;  // pulses
     int code = DbMsgCode(buffer);
     Log(logFile, code);
+    if (code == 9 && writeStatus != 0) {
+      ReplyShort(rcvid, writeStatus);
+      continue;
+    }
     switch (code) {
       case 23:
         DbMsgSetValue(buffer, state);
