@@ -195,6 +195,9 @@ int Reader::Clock() {
   if (!x || !x->points)
     return SetupFailure(
         "read_ZRdata(): No dbndx (Time) data values for data retrieval available");
+  // Never past the index's points, in raw mode too.
+  if (uint32_t(n) > x->count) n = int(x->count);
+  if (uint32_t(n) > x->allocated) n = int(x->allocated);
   for (int k = 0; k < READ_STATISTICS; ++k) {
     if (!Used(k)) continue;
     ReadArray& v = ri->values[k];

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -115,7 +116,6 @@ TEST_F(DbHistoryTest, WrittenSeriesReadBackRaw) {
   const double series[4] = {1, 1, 1, 2};
   for (int j = 0; j < 4; ++j) v.array[j].value = series[j];
   EXPECT_EQ(write_ZRdata(0, r, &x, 0), 1) << PW_err_msg;
-  free_dbndx_info_data(&x);
 
   // The first, third and fourth were written, at their index times.
   RtrvParams raw{};
@@ -129,11 +129,49 @@ TEST_F(DbHistoryTest, WrittenSeriesReadBackRaw) {
   EXPECT_EQ(raw.returned, 3u);
   EXPECT_DOUBLE_EQ(raw.next_index_time, raw.list_stop + 1);
 
+  // Texts: an empty one is not written; the reader gives them raw and per interval.
+  ASSERT_GT(Make("NOTE", Image(3, kHist).text(68, "Shift note")), 0);
+  ReadInfo* note = Slot(3, "NOTE");
+  ASSERT_TRUE(note);
+  w.flags = 0x02;
+  ASSERT_EQ(generate_db_index_data(&x, &w, 10, 1281), 4);
+  ReadArray& tv = note->values[0];
+  tv.array = static_cast<ReadElement*>(calloc(4, sizeof(ReadElement)));
+  tv.allocated = tv.filled = 4;
+  tv.flags = 1;
+  const char* texts[4] = {"Start", "Second", "", "Stop"};
+  for (int j = 0; j < 4; ++j) {
+    tv.array[j].text = strdup(texts[j]);
+    tv.array[j].cls = uint8_t(j + 1);
+  }
+  EXPECT_EQ(write_ZRdata(0, note, &x, 1), 1) << PW_err_msg;
+  ASSERT_EQ(RawUntil(note, 3, raw), 3) << PW_err_msg;
+  const char* kept[3] = {"Start", "Second", "Stop"};
+  const uint8_t classes[3] = {1, 2, 4};
+  for (int j = 0; j < 3; ++j) {
+    ASSERT_NE(note->values[4].array[j].text, nullptr) << j;
+    EXPECT_STREQ(note->values[4].array[j].text, kept[j]);
+    EXPECT_EQ(note->values[4].array[j].cls, classes[j]);
+  }
+  note->statistics_mask = READ_SAMPLED;
+  note->flags0 |= 0x04;
+  w.flags = 0x02;
+  w.max_points = 0;
+  ASSERT_EQ(read_ZRdata(note, &x, &w, 1281, 0), 4) << PW_err_msg;
+  const char* shown[4] = {"Start", "Second", "Second", "Stop"};
+  const uint8_t fresh[4] = {2, 2, 0, 2};
+  for (int j = 0; j < 4; ++j) {
+    ASSERT_NE(note->values[0].array[j].text, nullptr) << j;
+    EXPECT_STREQ(note->values[0].array[j].text, shown[j]) << j;
+    EXPECT_EQ(note->values[0].array[j].flags & 3, 1 | fresh[j]) << j;
+  }
+
   // Not historised: nothing is written.
   ASSERT_GT(Make("PLAIN", Image(1).f64(336, 100)), 0);
   ReadInfo* plain = Slot(1, "PLAIN");
   EXPECT_EQ(write_ZRdata(0, plain, &x, 0), 1);
   EXPECT_EQ(PW_err_msg, Msg(25460));
+  free_dbndx_info_data(&x);
 }
 
 TEST_F(DbHistoryTest, StatisticsPerInterval) {
