@@ -129,6 +129,18 @@ TEST_F(DbHistoryTest, WrittenSeriesReadBackRaw) {
   EXPECT_EQ(raw.returned, 3u);
   EXPECT_DOUBLE_EQ(raw.next_index_time, raw.list_stop + 1);
 
+  // Written again over that history: only what differs from it is written.
+  const double changed[4] = {1, 3, 1, 2};
+  for (int j = 0; j < 4; ++j) v.array[j].value = changed[j];
+  EXPECT_EQ(write_ZRdata(0, r, &x, 0), 1) << PW_err_msg;
+  ASSERT_EQ(RawUntil(r, 4, raw), 4) << PW_err_msg;
+  for (int j = 0; j < 4; ++j) {
+    EXPECT_DOUBLE_EQ(r->values[4].array[j].value, changed[j]) << j;
+    EXPECT_DOUBLE_EQ(r->times[4].array[j].value, t0_ + 10 * j) << j;
+  }
+  // The historian keeps writes in order: a duplicate would have come before the last sample.
+  EXPECT_EQ(raw.returned, 4u) << "the equal values were not written again";
+
   // Texts: an empty one is not written; the reader gives them raw and per interval.
   ASSERT_GT(Make("NOTE", Image(3, kHist).text(68, "Shift note")), 0);
   ReadInfo* note = Slot(3, "NOTE");
