@@ -224,6 +224,14 @@ TEST_F(DbDriversTest, ClockDetachedAndNoServerName) {
     EXPECT_DOUBLE_EQ(k.range_high, k.cur_value);
   }
 
+  // The clock asks nothing of the server: it answers with the server gone.
+  server_ = ts::Child();
+  DbInfo alone = Named(5, "");
+  EXPECT_TRUE(get_ZarnDBInfo(&alone, nullptr, nullptr, 8, 0, 0, nullptr)) << PW_err_msg;
+  double now = 0;
+  EXPECT_EQ(get_ZarnDBVal(kServer, 5, 0, 0, 0, nullptr, nullptr, &now, nullptr, nullptr), 0);
+  EXPECT_NEAR(now, double(std::time(nullptr)), 5);
+
   // Without SRVRNAME every command fails.
   def_srvr[0] = '\0';
   unsetenv("SRVRNAME");
@@ -425,6 +433,17 @@ TEST_F(DbDriversTest, WritingCurrentValues) {
   EXPECT_EQ(get_ZarnDBVal(kServer, 9, 0, 0, note, nullptr, nullptr, &v, nullptr, nullptr), -1);
   EXPECT_EQ(get_ZarnDBVal(kServer, 1, 0, 0, 4000, nullptr, nullptr, &v, nullptr, nullptr), -1);
   EXPECT_NE(std::string(PW_err_msg).find("4000"), std::string::npos) << PW_err_msg;
+
+  // A whole numeric record is evaluated against its limits before it is written.
+  int pressure = CSGetIndex(kServer, "PLANT", 1, "PRESSURE") & 0xFFFF;
+  v = 12.5;
+  uint32_t colour = 0;
+  ASSERT_EQ(put_ZarnDBVal(kServer, 1, pressure, 12, &v, nullptr, nullptr, 1), 1) << PW_err_msg;
+  ASSERT_EQ(get_ZarnDBVal(kServer, 1, 0, 0, pressure, &flags, nullptr, &value, nullptr, &colour),
+            0);
+  EXPECT_DOUBLE_EQ(value, 12.5);
+  EXPECT_EQ(flags & 0x1000002, 0x1000002u) << std::hex << flags;
+  EXPECT_EQ(colour, 0xFF0000u);
 
   // An accumulator written as a counter advances its running total.
   int gas = Make("COUNTER", Image(4).u16(264, 1).f64(328, 990).f64(356, 500).f64(444, 1000));
