@@ -32,6 +32,8 @@ char* ReadTypeText[5];
 namespace {
 
 constexpr char kEndMarker[] = "\xFF";
+// The clock's units, kept with the tables so that a clock read asks the server nothing.
+char* TimeUnits;
 
 // Record data fields read by the settings read (byte offsets).
 constexpr size_t kFlags = 20, kValue = 12, kDescription = 68, kTag = 229, kNormalColour = 260,
@@ -85,7 +87,7 @@ char* ClockSettings(DbInfo* d) {
   d->word568 = 0;
   d->reserved2 = 0;
   d->data_class = 1;
-  Qvmsgtxt(25511, d->units, nullptr, 20);
+  snprintf(d->units, sizeof d->units, "%.20s", TimeUnits ? TimeUnits : "");
   d->default_value = 0;
   const size_t n = strlen(d->record);
   d->subindex = 0;
@@ -343,6 +345,7 @@ void qv_db_drvrs_text_init() {
   for (int i = 0; i < 12; ++i) RefillMsg(AccSubtypeText[i], 28850 + i, 80);
   Refill(AccSubtypeText[12], kEndMarker);
   RefillMsg(TimeGroupName, 25510, 80);
+  RefillMsg(TimeUnits, 25511, 20);
   for (int i = 0; i < 3; ++i) {
     RefillMsg(TimeRecText[i], 25516 + i, 80);
     RefillMsg(TimeRecDesc[i], 25512 + i, 80);

@@ -224,14 +224,6 @@ TEST_F(DbDriversTest, ClockDetachedAndNoServerName) {
     EXPECT_DOUBLE_EQ(k.range_high, k.cur_value);
   }
 
-  // The clock asks nothing of the server: it answers with the server gone.
-  server_ = ts::Child();
-  DbInfo alone = Named(5, "");
-  EXPECT_TRUE(get_ZarnDBInfo(&alone, nullptr, nullptr, 8, 0, 0, nullptr)) << PW_err_msg;
-  double now = 0;
-  EXPECT_EQ(get_ZarnDBVal(kServer, 5, 0, 0, 0, nullptr, nullptr, &now, nullptr, nullptr), 0);
-  EXPECT_NEAR(now, double(std::time(nullptr)), 5);
-
   // Without SRVRNAME every command fails.
   def_srvr[0] = '\0';
   unsetenv("SRVRNAME");
@@ -240,6 +232,15 @@ TEST_F(DbDriversTest, ClockDetachedAndNoServerName) {
     EXPECT_EQ(get_ZarnDBInfo(&clock, &x, nullptr, command, 0, 0, nullptr), nullptr) << command;
     EXPECT_NE(std::string(PW_err_msg).find("SRVRNAME"), std::string::npos) << PW_err_msg;
   }
+
+  // The clock asks nothing of the server: it answers with the server gone.
+  setenv("SRVRNAME", kServer, 1);
+  server_ = ts::Child();
+  DbInfo alone = Named(5, "");
+  EXPECT_TRUE(get_ZarnDBInfo(&alone, nullptr, nullptr, 8, 0, 0, nullptr)) << PW_err_msg;
+  double now = 0;
+  EXPECT_EQ(get_ZarnDBVal(kServer, 5, 0, 0, 0, nullptr, nullptr, &now, nullptr, nullptr), 0);
+  EXPECT_NEAR(now, double(std::time(nullptr)), 5);
 }
 
 TEST_F(DbDriversTest, FieldSlots) {
