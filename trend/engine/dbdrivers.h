@@ -66,7 +66,8 @@ int assign_data_structs(DbSelectInfo* select, int slot, int16_t* used, int drive
 // Frees the 1-based slot (counter lowered), or every slot for 0 and below (counter 0).
 void delete_data_structs(int slot, int16_t* used, QvField** fields, DbInfo** dbinfos,
                          ReadInfo** readinfos, int count, int flag);
-// Copies src into dst with a private text copy and extra block; src NULL clears dst.
+// Copies src into dst with a private text copy and extra block; src NULL clears dst. The
+// caller's own fields of dst (widget, next, generic data type) stay.
 void copy_dbinfo(DbInfo* dst, const DbInfo* src);
 
 // ---- Current values -------------------------------------------------------------------------

@@ -473,18 +473,20 @@ void copy_dbinfo(DbInfo* dst, const DbInfo* src) {
   if (!dst || dst == src) return;
   free(dst->cur_text);
   dst->cur_text = nullptr;
-  if (!src) {
-    if ((dst->options & DBI_OPT_EXTRA_OWNED) && dst->extra) free(dst->extra);
-    memset(static_cast<void*>(dst), 0, sizeof *dst);
-    return;
-  }
+  // The caller's own fields stay with the record.
   void* widget = dst->widget;
   DbInfo* next = dst->next;
   const uint8_t gen = dst->gen_data_type;
-  memcpy(static_cast<void*>(dst), src, sizeof *dst);
+  if (!src) {
+    if ((dst->options & DBI_OPT_EXTRA_OWNED) && dst->extra) free(dst->extra);
+    memset(static_cast<void*>(dst), 0, sizeof *dst);
+  } else {
+    memcpy(static_cast<void*>(dst), src, sizeof *dst);
+  }
   dst->widget = widget;
   dst->next = next;
   dst->gen_data_type = gen;
+  if (!src) return;
   dst->cur_value = 0;
   dst->cur_text = nullptr;
   dst->cur_valid = 0;

@@ -455,6 +455,48 @@ TEST_F(DbDriversTest, WritingCurrentValues) {
   EXPECT_DOUBLE_EQ(total, 520);
 }
 
+TEST(CopyDbInfo, OwnTextAndExtraBlockAndTheCallersFields) {
+  DbInfo src{}, dst{}, other{};
+  src.rec_type = 1;
+  src.cur_value = 5;
+  src.options = DBI_OPT_EXTRA_OWNED;
+  src.extra_size = 81;
+  src.extra = malloc(81);
+  memset(src.extra, 0xAB, 81);
+  dst.next = &other;
+  dst.gen_data_type = 3;
+  copy_dbinfo(&dst, &src);
+  EXPECT_EQ(dst.rec_type, 1);
+  EXPECT_DOUBLE_EQ(dst.cur_value, 5);
+  EXPECT_EQ(dst.cur_valid & 1, 1);
+  ASSERT_NE(dst.extra, src.extra) << "an owned block is not shared";
+  EXPECT_EQ(static_cast<uint8_t*>(dst.extra)[80], 0);
+  EXPECT_EQ(dst.next, &other);
+  EXPECT_EQ(dst.gen_data_type, 3);
+  copy_dbinfo(&dst, nullptr);
+  EXPECT_EQ(dst.extra, nullptr);
+  EXPECT_EQ(dst.rec_type, 0);
+  EXPECT_EQ(dst.next, &other) << "the caller's list stays linked";
+  free(src.extra);
+
+  DbInfo text{};
+  text.rec_type = 3;
+  std::string longer(400, 'x');
+  update_dbinfo_cur_val(&text, longer.c_str());
+  ASSERT_NE(text.cur_text, nullptr);
+  EXPECT_EQ(strlen(text.cur_text), 300u);
+  update_dbinfo_cur_val(&text, nullptr);
+  EXPECT_EQ(text.cur_text, nullptr);
+  EXPECT_EQ(text.cur_valid, 0);
+  DbInfo num{};
+  num.rec_type = 1;
+  num.default_value = -7;
+  num.cur_valid = 1;
+  update_dbinfo_cur_val(&num, nullptr);
+  EXPECT_DOUBLE_EQ(num.cur_value, -7);
+  EXPECT_EQ(num.cur_valid, 0);
+}
+
 // A server whose historian queue never takes a write: the write is tried five times.
 TEST(DbDriversScript, RefusedWriteIsTriedFiveTimes) {
   ts::RunDir run;
