@@ -199,6 +199,19 @@ TEST_F(DbHistoryTest, StatisticsPerInterval) {
   RtrvParams w{};
   ASSERT_EQ(RawUntil(r, 4, w), 4);
 
+  // The stepper: an end equal to the start reads one second, an end before it nothing.
+  HistExportBuffer* block = nullptr;
+  double at = 0;
+  ReadSample sample{};
+  EXPECT_EQ(get_ZRhist_data(r, t0_ + 5, t0_ + 5, 0, &block, &at, &sample, 0, 0), 0);
+  EXPECT_DOUBLE_EQ(at, t0_ + 5);
+  EXPECT_DOUBLE_EQ(sample.value, 10);
+  EXPECT_EQ(get_ZRhist_data(r, t0_ + 5, t0_ + 5, 0, &block, &at, &sample, 0, 0), -1);
+  free(block);
+  block = nullptr;
+  EXPECT_EQ(get_ZRhist_data(r, t0_ + 5, t0_ + 4, 0, &block, &at, &sample, 0, 0), -1);
+  EXPECT_EQ(block, nullptr);
+
   // Index points t0 .. t0 + 40 by 10; the statistics of each interval up to its point.
   DbndxInfo x{};
   w = RtrvParams{};
