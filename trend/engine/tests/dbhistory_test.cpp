@@ -285,6 +285,26 @@ TEST_F(DbHistoryTest, StatisticsPerInterval) {
   free_dbndx_info_data(&x);
 }
 
+TEST_F(DbHistoryTest, ValueForTheHistorianOnly) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // A held value: a normal write leaves it, a write for the historian goes to history only.
+  const int held = Make("HELD", Image(1, kHist | 0x40).f64(12, 3).f64(336, 100));
+  ASSERT_GT(held, 0);
+  double v = 55;
+  timespec ts{time_t(t0_) + 50, 0};
+  ASSERT_EQ(put_ZarnDBVal(kServer, 1, held, 12, &v, nullptr, &ts, 0), 1);
+  ASSERT_EQ(put_ZarnDBVal(kServer, 1, held, 14, &v, nullptr, &ts, 0), 1) << PW_err_msg;
+  double value = 0;
+  ASSERT_EQ(get_ZarnDBVal(kServer, 1, 0, 0, held, nullptr, nullptr, &value, nullptr, nullptr), 0);
+  EXPECT_DOUBLE_EQ(value, 3);
+  ReadInfo* r = Slot(1, "HELD");
+  ASSERT_TRUE(r);
+  RtrvParams w{};
+  ASSERT_EQ(RawUntil(r, 1, w), 1) << PW_err_msg;
+  EXPECT_DOUBLE_EQ(r->values[4].array[0].value, 55);
+  EXPECT_DOUBLE_EQ(r->times[4].array[0].value, t0_ + 50);
+}
+
 TEST_F(DbHistoryTest, AccumulatorElements) {
   ASSERT_NO_FATAL_FAILURE(Start());
   const int gas = Make("GAS", Image(4, kHist));
