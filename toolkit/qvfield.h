@@ -145,6 +145,10 @@ struct DbInfo {
   uint8_t reserved718[6];
   char tag_text[21];
   uint8_t reserved745[11];
+  // The caller's own fields, kept in memory only (never stored, not copied by copy_dbinfo).
+  void* widget;              // a widget of the caller's (HandEntry: the colour swatch)
+  DbInfo* next;              // the caller's list of points
+  uint8_t gen_data_type;     // the caller's generic data type
 };
 
 // Element of value, time and time-index arrays.

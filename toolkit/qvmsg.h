@@ -18,12 +18,14 @@ char* Qvmsgtxt(int number, char* buffer, int* attribute, int maxlen);
 // 25004>"; the exit status is 1. Does not return.
 [[noreturn]] void Qvmemfail(const char* function_name);
 
-// Formats numbered text number into dst (size bytes) with up to two text arguments. Each
+// Formats numbered text number into dst (size bytes) with up to four text arguments. Each
 // conversion of the text ("%s", "%d", "%c", with flags and width) takes the next argument as
 // text, so a text file can never make the formatting read what was not given; "%%" is a '%'.
 // A text without conversions gets the given arguments appended, so the reason stays readable
 // when a text is missing. Returns dst.
 char* QvFormatMsg(char* dst, int size, int number, const char* arg1 = nullptr,
-                  const char* arg2 = nullptr);
+                  const char* arg2 = nullptr, const char* arg3 = nullptr,
+                  const char* arg4 = nullptr);
 // QvFormatMsg into PW_err_msg; returns PW_err_msg.
-char* QvSetErrMsg(int number, const char* arg1 = nullptr, const char* arg2 = nullptr);
+char* QvSetErrMsg(int number, const char* arg1 = nullptr, const char* arg2 = nullptr,
+                  const char* arg3 = nullptr, const char* arg4 = nullptr);

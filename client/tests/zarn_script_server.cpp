@@ -7,6 +7,7 @@
 //   38  header size 32, data length = u16 at 16: a reply as long as the request asks
 //   15  16 bytes, status 1, then exits
 //   a client's change (flag bit 0) to a server started as not active: 16 bytes, status 11
+//   9   with -w status: 16 bytes with that status (a write the server refuses)
 //   any other: echoed with status 1
 // With -l file every request code received is appended to file, one a line.
 #include <unistd.h>
@@ -48,11 +49,13 @@ int main(int argc, char** argv) {
   const char* name = nullptr;
   const char* logFile = nullptr;
   int state = 1;
+  int writeStatus = 0;
   int opt;
-  while ((opt = getopt(argc, argv, "n:s:l:")) != -1) {
+  while ((opt = getopt(argc, argv, "n:s:l:w:")) != -1) {
     if (opt == 'n') name = optarg;
     if (opt == 's') state = std::atoi(optarg);
     if (opt == 'l') logFile = optarg;
+    if (opt == 'w') writeStatus = std::atoi(optarg);
   }
   if (!name) return 2;
   std::string registered = std::string("MRTDBS/") + name;
@@ -74,6 +77,10 @@ int main(int argc, char** argv) {
     Log(logFile, code);
     if (state != 1 && IsChangeRequest(code) && (DbMsgFlags(buffer) & DBMSG_FLAG_CLIENT)) {
       ReplyShort(rcvid, DB_STATUS_NOT_ACTIVE);
+      continue;
+    }
+    if (code == 9 && writeStatus != 0) {
+      ReplyShort(rcvid, writeStatus);
       continue;
     }
     switch (code) {

@@ -66,9 +66,11 @@ void free_read_info(ReadInfo** info, int count) {
   ReadInfo* r = *info;
   for (int s = 0; s < READ_STATISTICS; ++s)
     if (r->values[s].array || r->times[s].array) free_read_data(r, s, count);
-  // Texts the last output points own would otherwise be lost with the record.
+  // Texts the last output points and the previous sample own would otherwise be lost with the
+  // record.
   for (ReadSample& last : r->last_out)
     if ((last.flags & READ_SAMPLE_OWNS_TEXT) && last.text) free(last.text);
+  if ((r->previous.flags & READ_SAMPLE_OWNS_TEXT) && r->previous.text) free(r->previous.text);
   if ((r->flags1 & RDI_OWN_DBNDX) && r->dbndx) free_dbndx_info(&r->dbndx);
   if ((r->flags2 & RDI_OWN_RTRV) && r->rtrv) free(r->rtrv);
   free(r);

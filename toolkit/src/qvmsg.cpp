@@ -46,11 +46,12 @@ void append(char* dst, size_t size, size_t& len, const char* src) {
 
 }  // namespace
 
-char* QvFormatMsg(char* dst, int size, int number, const char* arg1, const char* arg2) {
+char* QvFormatMsg(char* dst, int size, int number, const char* arg1, const char* arg2,
+                  const char* arg3, const char* arg4) {
   if (!dst || size <= 0) return dst;
   char text[129];
   Qvmsgtxt(number, text, nullptr, 128);
-  const char* args[2] = {arg1, arg2};
+  const char* args[4] = {arg1, arg2, arg3, arg4};
   int used = 0;
   size_t len = 0;
   dst[0] = '\0';
@@ -73,7 +74,7 @@ char* QvFormatMsg(char* dst, int size, int number, const char* arg1, const char*
       append(dst, cap, len, p);
       break;
     }
-    const char* arg = used < 2 ? args[used] : nullptr;
+    const char* arg = used < 4 ? args[used] : nullptr;
     ++used;
     append(dst, cap, len, arg ? arg : "");
     p = q + 1;
@@ -88,6 +89,7 @@ char* QvFormatMsg(char* dst, int size, int number, const char* arg1, const char*
   return dst;
 }
 
-char* QvSetErrMsg(int number, const char* arg1, const char* arg2) {
-  return QvFormatMsg(PW_err_msg, sizeof PW_err_msg, number, arg1, arg2);
+char* QvSetErrMsg(int number, const char* arg1, const char* arg2, const char* arg3,
+                  const char* arg4) {
+  return QvFormatMsg(PW_err_msg, sizeof PW_err_msg, number, arg1, arg2, arg3, arg4);
 }

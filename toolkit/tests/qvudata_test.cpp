@@ -205,8 +205,8 @@ TEST_F(QvUdataWindow, DatabasePointSpecifications) {
       {"S1\tG  A R " + Cp866("ПредСмена"), 4, 3},                 // the fourth accumulator period
       {"S1 G A R " + Cp866("Час"), 4, (0x97 << 16) | (0xA0 << 8) | 0xE1},  // three: packed
       {"S1 G A R Hours", 4, 0},                                   // not a period
-      {"S1 CLOCK T NOW " + Cp866("ВремяUTC"), 5, 1},
-      {"S1 G T R " + Cp866("ВремяСуток"), 5, 2},
+      {"S1 CLOCK T NOW " + Cp866("Дата"), 5, 1},
+      {"S1 G T R " + Cp866("Секунды"), 5, 2},
       {"S123456789AB GROUP12345678 N R", 0, 0},                  // 12 fit, 13 do not
       {"S1 G N R Q X", 0, 0},
       {"S1 G N", 0, 0},
