@@ -1,6 +1,7 @@
 // Small objects and drawings made by code for the object tests.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -95,8 +96,9 @@ inline PhRect_t Rect(int ulx, int uly, int lrx, int lry) {
 }
 
 inline std::string Str(const PhRect_t& r) {
-  return "(" + std::to_string(r.ul.x) + "," + std::to_string(r.ul.y) + "," +
-         std::to_string(r.lr.x) + "," + std::to_string(r.lr.y) + ")";
+  char text[48];
+  snprintf(text, sizeof text, "(%d,%d,%d,%d)", r.ul.x, r.ul.y, r.lr.x, r.lr.y);
+  return text;
 }
 
 }  // namespace gobtest
