@@ -345,6 +345,9 @@ TEST(GobEdit, MirroringEveryType) {
       {GT_Poly, true, 20, 20, "(0,40)(20,20)"},     {GT_Pipe, false, 20, 20, "(40,0)(20,20)"},
       {GT_Arc, true, 100, 150, "c(50,200) s(50,250) e(100,200)"},
       {GT_Chord, false, 100, 150, "c(200,50) s(200,0) e(150,50)"},
+      {GT_Ellipse, true, 0, 0, "(10,20)-(30,10)"},  {GT_Bezier, false, 0, 0, "(20,0)(0,20)"},
+      {GT_Pie, true, 100, 150, "c(50,200) s(50,250) e(100,200)"},
+      {GT_Dial, false, 0, 0, "c(50,50) s(50,0) e(0,50)"},
       {GT_Text, true, 0, 0, "(10,20) rot 0 mirror 2"},
       {GT_Text, false, 0, 0, "(10,20) rot 0 mirror 1"},
   };
