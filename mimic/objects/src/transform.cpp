@@ -354,55 +354,53 @@ void CWRotateGOB(Gob* gob, int x, int y) {
   SetGobExtent(gob);
 }
 
-void VFlipGOB(Gob* gob, int a, int b) {
+namespace {
+
+// Mirrors the object about the axis at s / 2 across the coordinate axis of its points (y for
+// top-bottom, x for left-right). The text mirror bit and the image rotation code are those of
+// the direction.
+void Mirror(Gob* gob, int a, int b, short PhPoint_t::*axis, uint8_t text_bit, int32_t image_code,
+            void (*flip)(Gob*, int, int)) {
   if (gob == nullptr) return;
-  const int s = MirrorSum(a, b, gob->extent.ul.y, gob->extent.lr.y);
+  PhPoint_t ul = gob->extent.ul, lr = gob->extent.lr;
+  const int s = MirrorSum(a, b, ul.*axis, lr.*axis);
+  auto mirrored = [s, axis](PhPoint_t p) {
+    p.*axis = S16(s - p.*axis);
+    return p;
+  };
   if (GobBoxData* box = GobBox(gob)) {
-    box->y1 = S16(s - box->y1), box->y2 = S16(s - box->y2);
+    PhPoint_t p1 = mirrored(PhPoint_t{box->x1, box->y1});
+    PhPoint_t p2 = mirrored(PhPoint_t{box->x2, box->y2});
+    box->x1 = p1.x, box->y1 = p1.y, box->x2 = p2.x, box->y2 = p2.y;
   } else if (GobPolyData* poly = GobPoly(gob)) {
     for (int i = 0; gob->points != nullptr && i < poly->count; ++i)
-      gob->points[i].y = S16(s - gob->points[i].y);
+      gob->points[i] = mirrored(gob->points[i]);
   } else if (GobArcData* arc = GobArc(gob)) {
     // Start and end change places, so the arc keeps its direction.
     PhPoint_t start = arc->start, end = arc->end;
-    arc->centre.y = S16(s - arc->centre.y);
-    arc->start = PhPoint_t{end.x, S16(s - end.y)};
-    arc->end = PhPoint_t{start.x, S16(s - start.y)};
+    arc->centre = mirrored(arc->centre);
+    arc->start = mirrored(end);
+    arc->end = mirrored(start);
   } else if (GobTextData* text = GobText(gob)) {
-    text->mirror ^= TEXT_MIRROR_TOP_BOTTOM;
+    text->mirror ^= text_bit;
   } else if (GobImageData* image = GobImage(gob)) {
     if (!(image->image_flags & IMAGE_DYNAMIC)) return;
-    ReloadRotated(gob, image->rotation == IMAGE_ROT_UPSIDE_DOWN ? 0 : IMAGE_ROT_UPSIDE_DOWN);
+    ReloadRotated(gob, image->rotation == image_code ? IMAGE_ROT_NONE : image_code);
   } else if (IsTopLevelMarker(gob)) {
-    int lr = gob->extent.lr.y, ul = gob->extent.ul.y;
-    ForEachMember(gob, [lr, ul](Gob* member) { VFlipGOB(member, lr, ul); });
+    int hi = lr.*axis, lo = ul.*axis;
+    ForEachMember(gob, [flip, hi, lo](Gob* member) { flip(member, hi, lo); });
   }
   SetGobExtent(gob);
 }
 
+}  // namespace
+
+void VFlipGOB(Gob* gob, int a, int b) {
+  Mirror(gob, a, b, &PhPoint_t::y, TEXT_MIRROR_TOP_BOTTOM, IMAGE_ROT_UPSIDE_DOWN, VFlipGOB);
+}
+
 void HFlipGOB(Gob* gob, int a, int b) {
-  if (gob == nullptr) return;
-  const int s = MirrorSum(a, b, gob->extent.ul.x, gob->extent.lr.x);
-  if (GobBoxData* box = GobBox(gob)) {
-    box->x1 = S16(s - box->x1), box->x2 = S16(s - box->x2);
-  } else if (GobPolyData* poly = GobPoly(gob)) {
-    for (int i = 0; gob->points != nullptr && i < poly->count; ++i)
-      gob->points[i].x = S16(s - gob->points[i].x);
-  } else if (GobArcData* arc = GobArc(gob)) {
-    PhPoint_t start = arc->start, end = arc->end;
-    arc->centre.x = S16(s - arc->centre.x);
-    arc->start = PhPoint_t{S16(s - end.x), end.y};
-    arc->end = PhPoint_t{S16(s - start.x), start.y};
-  } else if (GobTextData* text = GobText(gob)) {
-    text->mirror ^= TEXT_MIRROR_LEFT_RIGHT;
-  } else if (GobImageData* image = GobImage(gob)) {
-    if (!(image->image_flags & IMAGE_DYNAMIC)) return;
-    ReloadRotated(gob, image->rotation == IMAGE_ROT_MIRRORED ? 0 : IMAGE_ROT_MIRRORED);
-  } else if (IsTopLevelMarker(gob)) {
-    int lr = gob->extent.lr.x, ul = gob->extent.ul.x;
-    ForEachMember(gob, [lr, ul](Gob* member) { HFlipGOB(member, lr, ul); });
-  }
-  SetGobExtent(gob);
+  Mirror(gob, a, b, &PhPoint_t::x, TEXT_MIRROR_LEFT_RIGHT, IMAGE_ROT_MIRRORED, HFlipGOB);
 }
 
 void CWRotateGrpGOBsDown(Gob* start, int x, int y) {
