@@ -39,40 +39,32 @@ struct MoveParts {
   bool text_rect = true;   // a text's stored rectangle
 };
 
+PhPoint_t Moved(PhPoint_t p, int dx, int dy) { return PhPoint_t{S16(p.x + dx), S16(p.y + dy)}; }
+PhRect_t Moved(PhRect_t r, int dx, int dy) { return PhRect_t{Moved(r.ul, dx, dy), Moved(r.lr, dx, dy)}; }
+
 // Adds (dx, dy) to every coordinate of the type data (not the extent, but an image's); false
 // for objects that have none to move.
 bool MoveCoordinates(Gob* gob, int dx, int dy, MoveParts parts) {
   if (GobBoxData* box = GobBox(gob)) {
     box->x1 = S16(box->x1 + dx), box->y1 = S16(box->y1 + dy);
     box->x2 = S16(box->x2 + dx), box->y2 = S16(box->y2 + dy);
-    if (GobBarData* bar = GobBar(gob); bar != nullptr && parts.bar_value) {
-      PhRect_t r = bar->value_rect;
-      r.ul.x = S16(r.ul.x + dx), r.ul.y = S16(r.ul.y + dy);
-      r.lr.x = S16(r.lr.x + dx), r.lr.y = S16(r.lr.y + dy);
-      bar->value_rect = r;
-    }
+    if (GobBarData* bar = GobBar(gob); bar != nullptr && parts.bar_value)
+      bar->value_rect = Moved(bar->value_rect, dx, dy);
   } else if (GobPolyData* poly = GobPoly(gob)) {
     for (int i = 0; gob->points != nullptr && i < poly->count; ++i)
-      gob->points[i].x = S16(gob->points[i].x + dx), gob->points[i].y = S16(gob->points[i].y + dy);
+      gob->points[i] = Moved(gob->points[i], dx, dy);
   } else if (GobArcData* arc = GobArc(gob)) {
-    arc->centre = PhPoint_t{S16(arc->centre.x + dx), S16(arc->centre.y + dy)};
-    arc->start = PhPoint_t{S16(arc->start.x + dx), S16(arc->start.y + dy)};
-    arc->end = PhPoint_t{S16(arc->end.x + dx), S16(arc->end.y + dy)};
+    arc->centre = Moved(arc->centre, dx, dy);
+    arc->start = Moved(arc->start, dx, dy);
+    arc->end = Moved(arc->end, dx, dy);
   } else if (GobTextData* text = GobText(gob)) {
-    text->pos = PhPoint_t{S16(text->pos.x + dx), S16(text->pos.y + dy)};
-    if (parts.text_rect) {
-      PhRect_t r = text->rect;
-      r.ul.x = S16(r.ul.x + dx), r.ul.y = S16(r.ul.y + dy);
-      r.lr.x = S16(r.lr.x + dx), r.lr.y = S16(r.lr.y + dy);
-      text->rect = r;
-    }
+    text->pos = Moved(text->pos, dx, dy);
+    if (parts.text_rect) text->rect = Moved(text->rect, dx, dy);
   } else if (GobImageData* image = GobImage(gob)) {
-    gob->extent.ul.x = S16(gob->extent.ul.x + dx), gob->extent.ul.y = S16(gob->extent.ul.y + dy);
-    gob->extent.lr.x = S16(gob->extent.lr.x + dx), gob->extent.lr.y = S16(gob->extent.lr.y + dy);
-    image->anchor = PhPoint_t{S16(image->anchor.x + dx), S16(image->anchor.y + dy)};
+    gob->extent = Moved(gob->extent, dx, dy);
+    image->anchor = Moved(image->anchor, dx, dy);
   } else if (IsTopLevelMarker(gob)) {
-    gob->extent.ul.x = S16(gob->extent.ul.x + dx), gob->extent.ul.y = S16(gob->extent.ul.y + dy);
-    gob->extent.lr.x = S16(gob->extent.lr.x + dx), gob->extent.lr.y = S16(gob->extent.lr.y + dy);
+    gob->extent = Moved(gob->extent, dx, dy);
   } else {
     return false;
   }
@@ -298,19 +290,19 @@ void AdjustGob(Gob* gob, int dx, int dy, int handle, GridSettings* grid) {
   } else if (GobPolyData* poly = GobPoly(gob)) {
     if (gob->points != nullptr && handle >= 0 && handle < poly->count) {
       PhPoint_t& p = gob->points[handle];
-      p = PhPoint_t{S16(p.x + dx), S16(p.y + dy)};
+      p = Moved(p, dx, dy);
       SnapPoint(&p, grid);
     }
   } else if (GobArcData* arc = GobArc(gob)) {
     PhPoint_t centre = arc->centre, start = arc->start, end = arc->end;
     PhPoint_t* moved = handle == 0 ? &centre : handle == 1 ? &end : handle == 2 ? &start : nullptr;
-    if (moved != nullptr) *moved = PhPoint_t{S16(moved->x + dx), S16(moved->y + dy)};
+    if (moved != nullptr) *moved = Moved(*moved, dx, dy);
     SnapPoint(&end, grid);
     SnapPoint(&centre, grid);
     SnapPoint(&start, grid);
     arc->centre = centre, arc->start = start, arc->end = end;
   } else if (GobTextData* text = GobText(gob)) {
-    PhPoint_t pos{S16(text->pos.x + dx), S16(text->pos.y + dy)};
+    PhPoint_t pos = Moved(text->pos, dx, dy);
     SnapPoint(&pos, grid);
     text->pos = pos;
   }
