@@ -622,3 +622,16 @@ TEST_F(Widgets, BellRingsAreCounted) {
   PtBeep();
   EXPECT_EQ(PtTestBellCount(), before + 2);
 }
+
+TEST_F(Widgets, AMenuDestroyedWhileUpIsLeftAlone) {
+  // A program that makes a new menu at each press destroys the one still up.
+  for (int i = 0; i < 3; ++i) {
+    PtWidget_t* menu = PtCreateWidget(PtMenu, win, 0, nullptr);
+    PtCreateWidget(PtMenuButton, menu, 0, nullptr);
+    PtRealizeWidget(menu);
+    PtTestWait(10);
+    PtDestroyWidget(menu);
+    PtTestWait(10);
+  }
+  SUCCEED();
+}
