@@ -55,7 +55,7 @@ int LoadPicture(const PictureLoad& load, char* path_out, int path_size) {
   FILE* text = fopen(path, "r");
   if (!text) {
     ApCloseDBase(db);
-    return -1;
+    return -3;
   }
   base_setup();
   char line[24];
@@ -140,16 +140,12 @@ int BlankOper(const char* name) {
   char path[512];
   int rc = LoadPicture(load, path, sizeof path);
   if (rc == -1) {
-    FILE* f = fopen(path, "r");
-    if (!f) {
-      std::string text = std::string("Не могу открыть \n") + path;
-      ReportNotice(text.c_str());
-      ReportExit(1);
-      return -1;
-    }
-    fclose(f);  // readable, but no picture: the pad stays empty
-    return 0;
+    std::string text = std::string("Не могу открыть \n") + path;
+    ReportNotice(text.c_str());
+    ReportExit(1);
+    return -1;
   }
+  if (rc == -3) return 0;  // the picture cannot be read as text: the pad stays empty
   if (rc == -2) {
     ReportExit(0);
     return -1;
@@ -213,5 +209,5 @@ int AdjustBlankInit(const char* name) {
   }
   report_page = Title_lines + Subtitle_lines;
   Page_border = REPORT_PAGE * 100;
-  return rc == -1 ? -1 : 0;
+  return rc == -1 || rc == -3 ? -1 : 0;
 }

@@ -145,11 +145,14 @@ int Window_op_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 }
 
 int WndResized_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  if (!PagePane) return Pt_CONTINUE;
-  PhArea_t area{};
+  if (!PagePane || !window) return Pt_CONTINUE;
+  // The page area takes the window below the bar.
+  PhArea_t win{}, area{};
+  PtWidgetArea(window, &win);
   PtWidgetArea(PagePane, &area);
-  if (area.size.w == 0 || area.size.h == 0) return Pt_CONTINUE;
-  dim_area = area.size;
+  if (win.size.h <= area.pos.y || win.size.w == 0) return Pt_CONTINUE;
+  dim_area = {win.size.w, static_cast<unsigned short>(win.size.h - area.pos.y)};
+  PtSetResource(PagePane, Pt_ARG_DIM, &dim_area, 0);
   PhArea_t pane{{0, 0}, dim_area};
   for (int p = 0; p <= NUM_PAGE; ++p)
     if (WndPaneMain[p]) PtSetResource(WndPaneMain[p], Pt_ARG_AREA, &pane, 0);
@@ -165,8 +168,8 @@ int BuildReportWindow() {
   PtSetArg(&a[n++], Pt_ARG_MAX_WIDTH, 1024, 0);
   PtSetArg(&a[n++], Pt_ARG_MAX_HEIGHT, 768, 0);
   PtSetArg(&a[n++], Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE | Ph_WM_HELP);
-  PtSetArg(&a[n++], Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE | Ph_WM_HELP | Ph_WM_RESIZE,
-           Ph_WM_CLOSE | Ph_WM_HELP | Ph_WM_RESIZE);
+  const long notify = Ph_WM_CLOSE | Ph_WM_HELP | Ph_WM_MAX | Ph_WM_RESIZE;
+  PtSetArg(&a[n++], Pt_ARG_WINDOW_NOTIFY_FLAGS, notify, notify);
   window = PtCreateWidget(PtWindow, Pt_NO_PARENT, n, a);
   PtAddCallback(window, Pt_CB_WINDOW, Window_op_cb, nullptr);
   PtAddCallback(window, Pt_CB_GOT_FOCUS, ToFront_cb, nullptr);

@@ -310,7 +310,7 @@ TEST_F(ReportWindow, SavingDropsTrailingPages) {
     EXPECT_EQ(NUM_PAGE, c.pages_kept - 1);
     EXPECT_EQ(WndPaneMain[c.pages_kept], nullptr);
     std::string s = ReadFile(FormStringPath(tmp_.path().c_str(), "F"));
-    char first[8];
+    char first[16];
     snprintf(first, sizeof first, "%04d\n", c.pages_kept - 1);
     EXPECT_EQ(s.substr(0, 5), first);
     EXPECT_EQ(Report_changed, 0);
@@ -391,6 +391,25 @@ TEST_F(ReportWindow, FileMenuFollowsTheFormsState) {
   EXPECT_FALSE(PtWidgetFlags(RenderButton) & Pt_GHOST);
   // A new form without a name is never written.
   EXPECT_EQ(CreateDynFile(0, ""), 0);
+}
+
+TEST_F(ReportWindow, AResizedPageAreaIsWrittenWithTheForm) {
+  ReportForm form;
+  Open(&form);
+  PhDim_t size{900, 640};
+  PtSetResource(window, Pt_ARG_DIM, &size, 0);
+  PtTestWait(20);
+  WndResized_cb(window, nullptr, nullptr);
+  PhArea_t pane{};
+  PtWidgetArea(WndPaneMain[0], &pane);
+  EXPECT_EQ(pane.size.w, 900);
+  ASSERT_EQ(SaveReport(), 0);
+  FormHeader h;
+  std::string error;
+  ASSERT_EQ(ReadFormHeader(FormStringPath(tmp_.path().c_str(), "F"), &h, &error), 0);
+  EXPECT_EQ(h.dim_w, 900);
+  EXPECT_EQ(h.dim_h, pane.size.h);
+  EXPECT_LT(h.dim_h, 640);
 }
 
 TEST_F(ReportWindow, TheWindowManagersCloseEndsAtOnce) {
