@@ -110,6 +110,16 @@ FormItem Item(int32_t dt, int y, int column = 2, const char* text = "ТЕКСТ"
   return item;
 }
 
+// The most pages, small ones: two body lines each and no title or subtitle lines.
+ReportForm HundredSmallPages() {
+  ReportForm form;
+  form.header.NUM_PAGE = 99;
+  form.header.Title_lines = 0;
+  form.header.Subtitle_lines = 0;
+  form.header.REPORT_PAGE = 2;
+  return form;
+}
+
 TEST_F(ReportWindow, LinesShowTheirNumbersPerBand) {
   ReportForm form;
   form.header.NUM_PAGE = 1;
@@ -203,11 +213,7 @@ TEST_F(ReportWindow, ATailFromAnEarlierPageKeepsTheLastPage) {
 }
 
 TEST_F(ReportWindow, AHundredPagesAreTheMost) {
-  ReportForm form;
-  form.header.NUM_PAGE = 99;
-  form.header.Title_lines = 0;
-  form.header.Subtitle_lines = 0;
-  form.header.REPORT_PAGE = 2;
+  ReportForm form = HundredSmallPages();
   Open(&form);
   AnswerNext("ПРОДОЛЖИТЬ");
   EXPECT_EQ(addpage(), 1);
@@ -258,11 +264,7 @@ TEST_F(ReportWindow, TailsOfMultiLineItems) {
 }
 
 TEST_F(ReportWindow, ATailPastTheLargestFormTurnsCyan) {
-  ReportForm form;
-  form.header.NUM_PAGE = 99;
-  form.header.Title_lines = 0;
-  form.header.Subtitle_lines = 0;
-  form.header.REPORT_PAGE = 2;
+  ReportForm form = HundredSmallPages();
   FormItem item = Item(hvalue_dyn, 195);
   item.head.dimSamp = 6;  // would end on line 200, the first title line
   form.items = {item};
