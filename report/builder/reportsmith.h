@@ -99,8 +99,8 @@ void PicturePath(char* out, int size, const char* name, const char* ext);
 // every widget record is created under its parent (the container first is stack entry 1)
 // and handed to on_widget. Records beginning "Rt" are taken when accept_rt. Records with a
 // level outside 2..19 or without a parent are skipped with the bell. 0; -1 when the picture
-// cannot be opened as a widget database, -3 when not as text; -2 when a widget cannot be
-// created (the bell rang).
+// cannot be opened as a widget database, -3 when not as text; -2 when a widget could not be
+// created (the bell rang; the others are made).
 struct PictureLoad {
   const char* name;
   const char* ext = "wgtw";

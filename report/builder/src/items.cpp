@@ -125,7 +125,7 @@ PtWidget_t* CREATE_WDG() {
   Symbol_wdg = w;
   if ((head.dt == hvalue_dyn && head.typSampl == 0) || head.dt == text_dyn) {
     int extra = ItemLineCount(head) - 1;
-    if (head.y < Page_border && head.y + extra > MaxPage * REPORT_PAGE - 1) {
+    if (extra > 0 && head.y + extra > MaxPage * REPORT_PAGE - 1) {
       char msg[120];
       snprintf(msg, sizeof msg, "%s MAX_PAGE=%d\n", "ПРЕВЫШЕНО МАКС. ЧИСЛО СТРАНИЦ", MaxPage);
       ReportNotice(msg);

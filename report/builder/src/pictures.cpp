@@ -95,9 +95,9 @@ int LoadPicture(const PictureLoad& load, char* path_out, int path_size) {
     PtWidget_t* w = ApCreateWidget(db, name, -1, -1, 0, nullptr);
     PtSetParentWidget(prev);
     if (!w) {
-      PtBeep();
+      PtBeep();  // the picture is built without it
       rc = -2;
-      break;
+      continue;
     }
     if (load.realize) PtRealizeWidget(w);
     if (PtWidgetIsA(w, PtContainer)) {
