@@ -51,13 +51,27 @@ int ShowBuilderHelp() {
 
 int Noop_cb(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
 
-int Save_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  SaveReport();
-  return Pt_CONTINUE;
+int Ask(const char* question) {
+  return PtAskQuestion(window, nullptr, question, kMenuFont, "ДА", "НЕТ", nullptr, 2);
 }
 
-int Exit_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  ReportExit(0);
+// Saving from the bar or the File menu; for "ВЫХОД" (data non-zero) leaving afterwards, never
+// with unsaved changes the user did not give up.
+int Save_cb(PtWidget_t*, void* data, PtCallbackInfo_t*) {
+  bool leave = data != nullptr;
+  if (leave && Ask("ВЫЙТИ ИЗ РЕДАКТОРА?") == 2) return Pt_CONTINUE;
+  if (!Report_changed) {
+    if (leave) ReportExit(0);
+    return Pt_CONTINUE;
+  }
+  int answer = Ask("СОХРАНИТЬ ОТЧЕТ?");
+  if (answer == 1 && Argc == 1) {
+    Notice("Выполните: СОХРАНИТЬ КАК..");
+  } else if (answer == 1) {
+    if (SaveReport() == 0 && leave) ReportExit(0);
+  } else if (answer == 2 && leave) {
+    ReportExit(0);
+  }
   return Pt_CONTINUE;
 }
 
@@ -71,14 +85,15 @@ int ToFront_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
-PtWidget_t* MenuItem(PtWidget_t* menu, const char* text, PtCallbackF_t cb, long color = -1) {
+PtWidget_t* MenuItem(PtWidget_t* menu, const char* text, PtCallbackF_t cb, long color = -1,
+                     void* data = nullptr) {
   PtArg_t a[3];
   int n = 0;
   PtSetArg(&a[n++], Pt_ARG_TEXT_STRING, text, 0);
   PtSetArg(&a[n++], Pt_ARG_TEXT_FONT, kMenuFont, 0);
   if (color >= 0) PtSetArg(&a[n++], Pt_ARG_COLOR, color, 0);
   PtWidget_t* item = PtCreateWidget(PtMenuButton, menu, n, a);
-  PtAddCallback(item, Pt_CB_ACTIVATE, cb, nullptr);
+  PtAddCallback(item, Pt_CB_ACTIVATE, cb, data);
   return item;
 }
 
@@ -115,7 +130,8 @@ static PtWidget_t* create_Main_items(PtWidget_t* menu) {
   else MenuItem(menu, "НАСТРОЙКА СТРАНИЦЫ", Noop_cb);
   if (Argc > 1) MenuItem(menu, "УДАЛИТЬ", Noop_cb);
   PtCreateWidget(PtSeparator, menu, 0, nullptr);
-  MenuItem(menu, "ВЫХОД", Exit_cb);
+  static int leave = 1;
+  MenuItem(menu, "ВЫХОД", Save_cb, -1, &leave);
   return menu;
 }
 

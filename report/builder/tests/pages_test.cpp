@@ -414,6 +414,29 @@ TEST_F(ReportWindow, AResizedPageAreaIsWrittenWithTheForm) {
   EXPECT_LT(h.dim_h, 640);
 }
 
+TEST_F(ReportWindow, LeavingAsksBeforeChangesAreLost) {
+  ReportForm form;
+  form.items = {Item(string_dyn, 0, 2, "СТАРЫЙ")};
+  Open(&form);
+  auto leave = [] {
+    post_menu_cb(File_wgt, nullptr, nullptr);
+    PtTestWait(10);
+    PtWidget_t* menu = PtWidgetChildBack(File_wgt);
+    PtWidget_t* exit = PtWidgetChildBack(menu);
+    ASSERT_STREQ(PtTestText(exit), "ВЫХОД");
+    PtInvokeCallbackList(exit, Pt_CB_ACTIVATE, nullptr);
+  };
+  ReportChanged();
+  AnswerNext("НЕТ");
+  leave();
+  EXPECT_EQ(g_exit_status, 1000);  // stays
+  AnswerNext({"ДА", "ДА"});
+  leave();
+  EXPECT_NE(g_question.find("СОХРАНИТЬ ОТЧЕТ?"), std::string::npos);
+  EXPECT_EQ(g_exit_status, 0);  // saved, then left
+  EXPECT_EQ(Report_changed, 0);
+}
+
 TEST_F(ReportWindow, TheWindowManagersCloseEndsAtOnce) {
   ReportForm form;
   Open(&form);
