@@ -71,9 +71,9 @@ void DrawReportPage(int p) {
   NumStr_wdg[p] = PtCreateWidget(PtGroup, ReportPage_wdg[p], 1, args);
   Blank_wdg[p] = PtCreateWidget(PtGroup, ReportPage_wdg[p], 1, args);
   int row_h = LineHeight();
+  const FormHeader h = CurrentHeader();
   ForPageLines(p, [&](int line, bool band) {
     char number[16];
-    FormHeader h = CurrentHeader();
     snprintf(number, sizeof number, "%04d:", ShownLineNumber(h, line));
     PtArg_t a[7];
     int n = 0;

@@ -49,6 +49,8 @@ int ShowBuilderHelp() {
   return 0;
 }
 
+// Entries whose dialogs come with the report list, page setup, deleting and the report
+// executor: nothing yet.
 int Noop_cb(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
 
 int Ask(const char* question) {

@@ -42,8 +42,6 @@ int main(int argc, char** argv) {
   int rc = BuildReportWindow();
   PtTestWait(200);
   if (rc == 0) rc = PtTestRender(window, argv[3]);
-  std::string cleanup = std::string(conf);
-  FormDirectory(conf, "SHIFT");
   unlink(FormStringPath(conf, "SHIFT").c_str());
   unlink(FormDynaPath(conf, "SHIFT").c_str());
   rmdir(FormDirectory(conf, "SHIFT").c_str());
