@@ -12,7 +12,7 @@ source "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 # The programs the demo runs; later ones join the list as they are built.
 programs=(Zarn DemoPlant Twinlink Ledgerline Ledgerscan Diarist EventPump Zarnd RIZIV IOSim
-          Chimed QvUcServer NetGate)
+          Chimed QvUcServer NetGate ReportSmith ReportFormWrite)
 known=$(cmake --build "$build" --target help)
 targets=()
 for p in "${programs[@]}"; do
@@ -44,6 +44,8 @@ for p in "${targets[@]}"; do cp "$build/bin/$p" "$run/install/bin/"; done
 mkdir -p "$run/install/IOServers"
 if [ -x "$run/install/bin/IOSim" ]; then mv "$run/install/bin/IOSim" "$run/install/IOServers/"; fi
 chmod 700 "$run/ipc"
+# ReportSmith's dialog pictures: <MVRPATH>/data/<name>/wgt/<name>.wgtw.
+cp -r "$root/report/builder/data" "$run/install/"
 
 export SRVRNAME=DEMO
 export DOVREL_NODENAME=demo
@@ -55,6 +57,10 @@ export DOVREL_RUNDIR="$run/ipc"
 
 "$run/install/bin/DemoPlant" build "$MVRPATH/default" "$CONFPATH/Database" "$SRVRNAME" \
   "$root/demo/plant.txt"
+# The boiler house's shift report, a form of the report tree written from its description.
+if has ReportFormWrite; then
+  "$run/install/bin/ReportFormWrite" "$root/demo/reports/SHIFT.txt" "$CONFPATH" SHIFT
+fi
 
 # Chimed's sounds: the tones of the build; played on the machine's sound device when it has
 # one, else written to a file of the demo (one line per sound "played").
@@ -145,6 +151,12 @@ if [ "$stop_requested" = 0 ]; then
   for pid in $units $chimed $netgate; do ps -o pid=,args= -p "$pid" | sed 's/^/  /'; done
   if [ -n "$chimed" ]; then
     echo "Alarm sounds from $DOVREL_SOUND_DIR go to ${DOVREL_SOUND_FILE:-the sound device}."
+  fi
+  if has ReportSmith && [ -d "$CONFPATH/Reports_1/reports/SHIFT" ]; then
+    echo "The shift report form SHIFT opens in ReportSmith (on a display) with:"
+    echo "  env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME SRVRLIST='$SRVRLIST' \\"
+    echo "    MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME DOVREL_RUNDIR=$DOVREL_RUNDIR \\"
+    echo "    $run/install/bin/ReportSmith -F SHIFT"
   fi
 fi
 

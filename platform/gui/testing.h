@@ -35,6 +35,8 @@ int PtTestWindowEvent(PtWidget_t* window, unsigned long event_f, unsigned short 
 int PtTestRender(PtWidget_t* widget, const char* png_path);
 // The colour 0x00RRGGBB at (x, y) of the widget as rendered.
 unsigned long PtTestPixel(PtWidget_t* widget, int x, int y);
+// How often the bell rang (PtBeep) since the process started.
+int PtTestBellCount(void);
 // Processes pending events for up to msec milliseconds (timers included).
 void PtTestWait(int msec);
 // Processes events until *flag becomes non-zero or msec passes; returns *flag.

@@ -206,6 +206,10 @@ PtWidget_t* PtWidgetBrotherBehind(const PtWidget_t* widget);   // previous sibli
 // Depth-first walk of root's family in creation order: start with NULL, then pass the
 // previous result; returns NULL after the last.
 PtWidget_t* PtWidgetFamily(PtWidget_t* root, PtWidget_t* current);
+// Moves the widget behind (first in the family order) or in front of (last) its brothers;
+// later brothers are painted over earlier ones.
+int PtWidgetToBack(PtWidget_t* widget);
+int PtWidgetToFront(PtWidget_t* widget);
 PtWidget_t* PtFindDisjoint(PtWidget_t* widget);  // the nearest window (or top widget)
 PtWidget_t* PtGetWindow(PtWidget_t* widget);
 unsigned long PtWidgetRid(const PtWidget_t* widget);  // a region id unique per widget
@@ -385,6 +389,10 @@ PtWidgetClassRef_t PtCreateWidgetClass(PtWidgetClassRef_t base, const char* name
                                        const PtClassMethods_t* methods);
 // Per-widget storage a class may use (owned by the widget; zeroed on creation).
 void* PtWidgetClassState(PtWidget_t* widget, size_t size);
+
+// ---- the bell ----
+// Rings the display's bell (a refused action); the rings are counted for tests.
+void PtBeep(void);
 
 // ---- convenience dialogs (modal; the parent's window is blocked meanwhile) ----
 // Returns the button pressed (1..3), or 0 when closed by the window manager or Escape.

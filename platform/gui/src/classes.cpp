@@ -498,9 +498,12 @@ void gui_create_qt(PtWidget* w) {
     w->menu = new QMenu(host);
     gui_register_qobject(w->menu, w);
     QObject::connect(w->menu, &QMenu::aboutToHide, [w]() {
-      // Leaving the menu ends it: its activations are queued before the hide finishes.
-      QTimer::singleShot(0, [w]() {
-        if (gui_alive(w) && w->realized && !w->menu->isVisible()) PtUnrealizeWidget(w);
+      // Leaving the menu ends it: its activations are queued before the hide finishes. A
+      // menu destroyed meanwhile (hiding it is part of the destruction) is left alone.
+      QPointer<QMenu> menu = w->menu;
+      QTimer::singleShot(0, [w, menu]() {
+        if (menu && gui_alive(w) && w->menu == menu && w->realized && !menu->isVisible())
+          PtUnrealizeWidget(w);
       });
     });
     // A menu held by a menu button that is an item of another menu is its sub-menu.

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+
 #include "gui_internal.h"
 
 namespace {
+
+int g_bells = 0;
 
 struct DialogState {
   PtModalCtrl_t ctrl{};
@@ -284,3 +288,10 @@ const char* PtFontSelection(PtWidget_t* parent, const PhPoint_t* pos, const char
   std::snprintf(chosen, sizeof chosen, "%s", name.c_str());
   return chosen;
 }
+
+void PtBeep(void) {
+  gui_ensure_init();
+  ++g_bells;
+  QApplication::beep();
+}
+int PtTestBellCount(void) { return g_bells; }

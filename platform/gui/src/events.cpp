@@ -800,6 +800,23 @@ int PtWindowToBack(PtWidget_t* w) {
   return 0;
 }
 int PtWindowFocus(PtWidget_t* w) { return PtWindowToFront(w); }
+
+int PtWidgetToBack(PtWidget_t* w) {
+  if (!gui_alive(w) || !w->parent) return -1;
+  auto& kids = w->parent->children;
+  kids.erase(std::remove(kids.begin(), kids.end(), w), kids.end());
+  kids.insert(kids.begin(), w);
+  if (w->qw) w->qw->lower();
+  return 0;
+}
+int PtWidgetToFront(PtWidget_t* w) {
+  if (!gui_alive(w) || !w->parent) return -1;
+  auto& kids = w->parent->children;
+  kids.erase(std::remove(kids.begin(), kids.end(), w), kids.end());
+  kids.push_back(w);
+  if (w->qw) w->qw->raise();
+  return 0;
+}
 int PtGiveFocus(PtWidget_t* w, PhEvent_t*) {
   if (!gui_alive(w) || !w->qw) return -1;
   w->qw->setFocus(Qt::OtherFocusReason);

@@ -194,6 +194,12 @@ TEST_F(Widgets, ClassMembershipAndFamilyOrder) {
   EXPECT_EQ(order, (std::vector<PtWidget_t*>{win, group, b1, b2, after}));
   EXPECT_EQ(PtGetWindow(b2), win);
   EXPECT_EQ(PtWidgetByRid(PtWidgetRid(b2)), b2);
+  // Restacking changes the family order among brothers.
+  EXPECT_EQ(PtWidgetToBack(b2), 0);
+  EXPECT_EQ(PtWidgetChildFront(group), b2);
+  EXPECT_EQ(PtWidgetBrotherInFront(b2), b1);
+  EXPECT_EQ(PtWidgetToFront(b2), 0);
+  EXPECT_EQ(PtWidgetChildBack(group), b2);
   PtDestroyWidget(group);
   EXPECT_FALSE(PtWidgetIsAlive(b1));
   EXPECT_EQ(PtWidgetChildFront(win), after);
@@ -609,3 +615,23 @@ TEST(Keys, FunctionKeysMapOneToOne) {
 }
 
 }  // namespace
+
+TEST_F(Widgets, BellRingsAreCounted) {
+  int before = PtTestBellCount();
+  PtBeep();
+  PtBeep();
+  EXPECT_EQ(PtTestBellCount(), before + 2);
+}
+
+TEST_F(Widgets, AMenuDestroyedWhileUpIsLeftAlone) {
+  // A program that makes a new menu at each press destroys the one still up.
+  for (int i = 0; i < 3; ++i) {
+    PtWidget_t* menu = PtCreateWidget(PtMenu, win, 0, nullptr);
+    PtCreateWidget(PtMenuButton, menu, 0, nullptr);
+    PtRealizeWidget(menu);
+    PtTestWait(10);
+    PtDestroyWidget(menu);
+    PtTestWait(10);
+  }
+  SUCCEED();
+}

@@ -1,0 +1,138 @@
+// ReportSmith, the editor of report forms: its program-wide state, the pages and lines of the
+// form on screen, the item widgets, reading and writing the form's files, the dialog pictures
+// and the start-up. One thread; everything runs in the GUI layer's event loop.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gui/widgets.h"
+#include "report/form/form.h"
+
+// ---- program-wide state ----
+extern char crt_name[40];        // form name ("" for a new form)
+extern int Argc;                 // 1: a new unnamed form; 3 once the form is saved
+extern int Debug;
+extern int Report_changed;       // unsaved changes
+extern int UserLevel;            // the user's access level, carried by the menus
+
+extern PtWidget_t* window;
+extern PtWidget_t *Save_wgt, *RenderButton, *File_wgt, *BACK_wgt, *Pager_wdg;
+extern PtWidget_t *ControlPane, *ControlGroup, *ResetButton, *X_POS_wdg, *Y_PANE_wdg,
+    *Y_POS_wdg, *Y_POS;
+extern PtWidget_t* PagePane;
+
+// ---- page geometry (the form's header) ----
+extern int16_t NUM_PAGE;         // index of the last page
+extern char Font[20];
+extern int16_t Title_lines, REPORT_PAGE, Subtitle_lines;
+extern int report_page;          // Title_lines + Subtitle_lines
+extern int Page_border;          // REPORT_PAGE * 100
+extern int MaxScrollX, MaxScrollY;
+extern int LEN_STRING;
+extern PhDim_t dim_area;
+extern uint8_t Osf[4];
+extern char MASK[129], BlankLine[129];  // 128 dots and 128 blanks, cut at LEN_STRING
+extern const char Line[129];            // 128 letters "O": columns are measured with it
+
+// ---- pages and lines ----
+constexpr int kMaxLines = 10000;
+extern int16_t cur_page;
+extern PtWidget_t* Current_Page;
+extern PtWidget_t *WndPaneMain[MaxPage], *ReportPage_wdg[MaxPage], *NumStr_wdg[MaxPage],
+    *Blank_wdg[MaxPage];
+extern PtWidget_t *Parent_wdg[kMaxLines], *String_wdg[kMaxLines];
+
+void DrawReportPage(int p);
+void MakeString(int p);
+void EraseString(int p);
+int addpage();
+void delpage();
+int Move_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+// The page counter's suffix " ИЗ <pages>".
+void SetPagerSuffix();
+// Builds pages 0..NUM_PAGE of the current geometry.
+void DrawAllPages();
+
+// ---- item widgets ----
+extern dyn_header* dyn_data;     // the header CREATE_WDG builds from
+extern const char* dyn_text;     // its display text (UTF-8)
+extern int dim_text;             // the widget's width
+extern int NumCreatedPage;       // page being filled by a copy, else 0
+extern int Open_dyns;            // set while a form is loaded
+extern calc_entry CalcStack[kMaxCalcEntries];
+extern int stack_ptr;
+extern PtWidget_t *Symbol_wdg, *Tail_wdg;
+extern dyn_header Dyn_data;      // the header being edited
+
+PtWidget_t* CREATE_WDG();
+PtWidget_t* StringCreate(PtWidget_t* item, int y);
+PtWidget_t* WidgetCreate(PtWidget_t* item, int p);
+void CopyLine(int p);
+void DestroyTail();
+// The header an item widget carries (NULL for other widgets), and its tail mark.
+const dyn_header* ItemHeader(PtWidget_t* widget);
+bool IsTailLabel(PtWidget_t* widget);
+// The widget a header's tail link names (NULL when none).
+PtWidget_t* TailWidget(const dyn_header* head);
+PtWidget_t* NextTail(PtWidget_t* tail);
+
+// ---- the form's files ----
+extern char StringFileName[100], DynFileName[100];
+extern int Max_line;
+// Writes the form on screen under name; 0, or -1 after telling the user (the old form stays).
+int CreateDynFile(int flag, const char* name);
+int PictOpen(int argc, const char* name);
+int OpenDyns();
+// The form on screen as the writer sees it.
+void CollectForm(ReportForm* form);
+// Marks the form changed (save button red).
+void ReportChanged();
+// Saving the form: two runs of the writer, so that trailing pages are dropped first.
+int SaveReport();
+
+// ---- dialog pictures ----
+// Registers the widget classes pictures may name.
+void base_setup();
+// "<MVRPATH>/data/<name>/wgt/<name>.<ext>"
+void PicturePath(char* out, int size, const char* name, const char* ext);
+// Loads a picture as a widget database and as text: the window's size goes to *dim, then
+// every widget record is created under its parent (the container first is stack entry 1)
+// and handed to on_widget. Records beginning "Rt" are taken when accept_rt. Records with a
+// level outside 2..19 or without a parent are skipped with the bell. 0; -1 when the picture
+// cannot be opened as a widget database, -3 when not as text; -2 when a widget could not be
+// created (the bell rang; the others are made).
+struct PictureLoad {
+  const char* name;
+  const char* ext = "wgtw";
+  bool accept_rt = true;
+  // Makes the container of the widgets once the window's size is known.
+  PtWidget_t* (*make_container)(const PhDim_t& dim, void* data) = nullptr;
+  // Called for every widget created.
+  void (*on_widget)(PtWidget_t* widget, const char* name, void* data) = nullptr;
+  // Whether the widget is realized as soon as it is made.
+  bool realize = false;
+  void* data = nullptr;
+};
+int LoadPicture(const PictureLoad& load, char* path_out = nullptr, int path_size = 0);
+extern PtWidget_t* OperPane_wdg;
+int BlankOper(const char* name);
+int OperMove_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int AdjustBlankInit(const char* name);
+
+// ---- the program ----
+// Start-up up to the event loop: returns kReportRunning when the window is up, else the
+// exit status.
+constexpr int kReportRunning = 0x7ffff;
+int ReportSmithInit(int argc, char** argv);
+// The window alone, with a form of the current geometry: builds the bar, control pane and
+// pages, reads the form when named.
+int BuildReportWindow();
+int post_menu_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int Window_op_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int WndResized_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+// Shows a one-button box (the form's message font) with "ПРОДОЛЖИТЬ".
+void ReportNotice(const char* text);
+// Ends the program (tests replace it to see the status).
+extern void (*ReportExit)(int status);
+// Back to the state of a fresh process (tests): destroys the window, resets the globals.
+void ReportSmithReset();

@@ -1,0 +1,492 @@
+// ReportSmith's window headless: pages and lines, item widgets and their tails, the form's
+// files read into the window and written from it, the File menu. Questions are answered by
+// clicks, as the operator does.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/paths.h"
+#include "platform/gui/events.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+#include "report/builder/reportsmith.h"
+
+namespace {
+
+using dovrel::test::ReadFile;
+using dovrel::test::TempDir;
+
+int g_exit_status = 1000;
+void RecordExit(int status) { g_exit_status = status; }
+
+// Clicks the buttons of these texts in the next modal questions, in turn, once each is up;
+// the questions' texts are kept.
+std::vector<std::string> g_answers;
+std::string g_question;
+int AnswerProc(void*, unsigned) {
+  if (g_answers.empty()) return Pt_END;
+  PtWidget_t* b = PtTestFind(nullptr, g_answers.front().c_str());
+  if (!b || !PtTestIsVisible(b)) return Pt_CONTINUE;  // not up yet: the timer comes again
+  PtWidget_t* win = PtFindDisjoint(b);
+  for (PtWidget_t* w = PtWidgetFamily(win, nullptr); w; w = PtWidgetFamily(win, w))
+    if (PtWidgetIsClass(w, PtLabel)) g_question += PtTestText(w) + std::string("|");
+  g_answers.erase(g_answers.begin());
+  PtTestClick(b);
+  return g_answers.empty() ? Pt_END : Pt_CONTINUE;
+}
+void AnswerNext(std::vector<std::string> buttons) {
+  g_answers = std::move(buttons);
+  g_question.clear();
+  PtAppAddTimer(30, 30, AnswerProc, nullptr);
+}
+void AnswerNext(const char* button) { AnswerNext(std::vector<std::string>{button}); }
+
+class ReportWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("CONFPATH", tmp_.path().c_str(), 1);
+    setenv("MVRPATH", DOVREL_SOURCE_DIR "/report/builder", 1);
+    ZarnPathsReset();
+    for (const std::string& d : {tmp_ / "Reports_1", tmp_ / "Reports_1/reports"})
+      mkdir(d.c_str(), 0755);
+    PtInit("ReportSmith");
+    g_exit_status = 1000;
+  }
+  void TearDown() override {
+    ReportSmithReset();
+    PtTestWait(10);
+  }
+  // The window on a new form, or on the form written here under name.
+  void Open(const ReportForm* form = nullptr, const char* name = "F") {
+    ReportSmithReset();
+    ReportExit = RecordExit;
+    if (form) {
+      std::string error;
+      ASSERT_EQ(WriteForm(tmp_.path().c_str(), name, *form, &error), 0) << error;
+      snprintf(crt_name, sizeof crt_name, "%s", name);
+      Argc = 3;
+    }
+    ASSERT_EQ(BuildReportWindow(), 0);
+    PtTestWait(20);
+  }
+  // Steps the page counter to value as the operator does.
+  void Page(long value) {
+    PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_VALUE, value, 0);
+    PtNumericIntegerCallback_t cb{value};
+    PtCallbackInfo_t info{};
+    info.reason = Pt_CB_NUMERIC_CHANGED;
+    info.cbdata = &cb;
+    PtInvokeCallbackList(Pager_wdg, Pt_CB_NUMERIC_CHANGED, &info);
+    PtTestWait(10);
+  }
+  // Item widgets (not tails) and tail labels of a line's row.
+  static std::vector<PtWidget_t*> Items(int line, bool tails = false) {
+    std::vector<PtWidget_t*> out;
+    if (!Parent_wdg[line]) return out;
+    for (PtWidget_t* c = PtWidgetChildFront(Parent_wdg[line]); c; c = PtWidgetBrotherInFront(c))
+      if (tails ? IsTailLabel(c) : ItemHeader(c) != nullptr) out.push_back(c);
+    return out;
+  }
+  TempDir tmp_;
+};
+
+FormItem Item(int32_t dt, int y, int column = 2, const char* text = "ТЕКСТ") {
+  FormItem item;
+  item.head.dt = dt;
+  item.head.y = static_cast<int16_t>(y);
+  item.head.column = static_cast<uint8_t>(column);
+  item.head.x = static_cast<int16_t>(ColumnOffset("cour10", column));
+  item.head.db_type = 1;
+  item.head.width = 6;
+  item.head.prec = 1;
+  item.head.period = 1;
+  item.text = text;
+  return item;
+}
+
+// The most pages, small ones: two body lines each and no title or subtitle lines.
+ReportForm HundredSmallPages() {
+  ReportForm form;
+  form.header.NUM_PAGE = 99;
+  form.header.Title_lines = 0;
+  form.header.Subtitle_lines = 0;
+  form.header.REPORT_PAGE = 2;
+  return form;
+}
+
+TEST_F(ReportWindow, LinesShowTheirNumbersPerBand) {
+  ReportForm form;
+  form.header.NUM_PAGE = 1;
+  Open(&form);
+  struct Case {
+    int line;
+    const char* shown;
+  } cases[] = {{0, "0001:"}, {65, "0066:"}, {66, "0067:"}, {131, "0132:"},
+               {6600, "0001:"}, {6600 + 7, "0008:"}, {6600 + 11, "0012:"}, {6600 + 12, "0013:"},
+               {6600 + 13, "0014:"}};
+  for (const Case& c : cases) {
+    ASSERT_NE(Parent_wdg[c.line], nullptr) << c.line;
+    // The number label sits in the page's number column at the row's place.
+    PtWidget_t* row = Parent_wdg[c.line];
+    PtWidget_t* column = PtWidgetParent(row);
+    int at = 0;
+    for (PtWidget_t* r = PtWidgetChildFront(column); r != row; r = PtWidgetBrotherInFront(r)) ++at;
+    PtWidget_t* numbers = PtWidgetChildFront(PtWidgetParent(column));
+    PtWidget_t* label = PtWidgetChildFront(numbers);
+    for (int i = 0; i < at; ++i) label = PtWidgetBrotherInFront(label);
+    EXPECT_STREQ(PtTestText(label), c.shown) << c.line;
+    EXPECT_EQ(PtGetLong(label, Pt_ARG_DATA), c.line);
+    EXPECT_EQ(PtGetLong(label, Pt_ARG_COLOR) == 0xFF0000, c.line >= 6600) << c.line;
+  }
+  // The page counter: page 1 of 2.
+  EXPECT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE), 1);
+  EXPECT_STREQ(PtGetString(Pager_wdg, Pt_ARG_NUMERIC_SUFFIX), " ИЗ 2");
+}
+
+TEST_F(ReportWindow, OnlyThePageInFrontHasEditableLineTexts) {
+  ReportForm form;
+  form.header.NUM_PAGE = 3;
+  Open(&form);
+  EXPECT_TRUE(PtWidgetIsClass(String_wdg[0], PtText));
+  EXPECT_TRUE(PtWidgetIsClass(String_wdg[66], PtLabel));  // drawn as labels
+  Page(3);
+  EXPECT_EQ(cur_page, 2);
+  EXPECT_EQ(String_wdg[0], nullptr);
+  EXPECT_TRUE(PtWidgetIsClass(String_wdg[132], PtText));
+  EXPECT_TRUE(PtTestIsVisible(WndPaneMain[2]));
+  EXPECT_FALSE(PtTestIsVisible(WndPaneMain[0]));
+  Page(4);
+  Page(3);
+  EXPECT_EQ(String_wdg[198], nullptr);  // page 3 has none after leaving it
+  EXPECT_TRUE(PtWidgetIsClass(String_wdg[132], PtText));
+}
+
+TEST_F(ReportWindow, StepPastTheLastPageAsks) {
+  ReportForm form;
+  form.items = {Item(page_dyn, 6600 + 1, 60, "СТРН 0001"), Item(string_dyn, 6600 + 5, 2, "ПОДПИСЬ")};
+  Open(&form);
+  // One page: "ДА" and "НЕТ" only; "НЕТ" shows page 1.
+  AnswerNext("НЕТ");
+  Page(2);
+  EXPECT_EQ(PtTestFind(nullptr, "УДАЛИТЬ"), nullptr);
+  EXPECT_NE(g_question.find("ДОБАВИТЬ СТРАНИЦУ?"), std::string::npos);
+  EXPECT_EQ(NUM_PAGE, 0);
+  EXPECT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE), 1);
+  // "ДА" adds a page with copies of the title and subtitle items; the view stays.
+  AnswerNext("ДА");
+  Page(2);
+  EXPECT_EQ(NUM_PAGE, 1);
+  EXPECT_EQ(cur_page, 0);
+  EXPECT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE), 1);
+  EXPECT_STREQ(PtGetString(Pager_wdg, Pt_ARG_NUMERIC_SUFFIX), " ИЗ 2");
+  std::vector<PtWidget_t*> page_item = Items(6600 + 7 + 1);
+  ASSERT_EQ(page_item.size(), 1u);
+  EXPECT_STREQ(PtTestText(page_item[0]), "СТРН 0002");
+  ASSERT_EQ(Items(6600 + 7 + 5).size(), 1u);
+  EXPECT_STREQ(PtTestText(Items(6600 + 7 + 5)[0]), "ПОДПИСЬ");
+  // Two pages: "УДАЛИТЬ" removes the last one and its predecessor becomes current.
+  AnswerNext("УДАЛИТЬ");
+  Page(3);
+  EXPECT_EQ(NUM_PAGE, 0);
+  EXPECT_EQ(cur_page, 0);
+  EXPECT_EQ(Parent_wdg[66], nullptr);
+  EXPECT_EQ(Report_changed, 1);
+}
+
+TEST_F(ReportWindow, ATailFromAnEarlierPageKeepsTheLastPage) {
+  ReportForm form;
+  form.header.NUM_PAGE = 1;
+  FormItem history = Item(hvalue_dyn, 60);
+  history.head.dimSamp = 10;  // lines 60 to 69: into page 2
+  form.items = {history};
+  Open(&form);
+  AnswerNext({"УДАЛИТЬ", "ПРОДОЛЖИТЬ"});
+  Page(3);
+  EXPECT_EQ(NUM_PAGE, 1);  // refused
+  EXPECT_NE(g_question.find("Нельзя отрезать хвост предыстории!"), std::string::npos);
+}
+
+TEST_F(ReportWindow, AHundredPagesAreTheMost) {
+  ReportForm form = HundredSmallPages();
+  Open(&form);
+  AnswerNext("ПРОДОЛЖИТЬ");
+  EXPECT_EQ(addpage(), 1);
+  EXPECT_NE(g_question.find("ПРЕВЫШЕНО МАКС. ЧИСЛО СТРАНИЦ MAX_PAGE=100"), std::string::npos);
+  EXPECT_EQ(NUM_PAGE, 99);
+}
+
+TEST_F(ReportWindow, TailsOfMultiLineItems) {
+  ReportForm form;
+  form.header.NUM_PAGE = 1;
+  FormItem samples = Item(hvalue_dyn, 10, 2);
+  samples.head.dimSamp = 24;
+  FormItem spans = Item(hvalue_dyn, 40, 30);
+  spans.head.interval = 3600;
+  spans.head.period = 300;
+  FormItem maximum = Item(hvalue_dyn, 80, 2);
+  maximum.head.dimSamp = 24;
+  maximum.head.typSampl = 2;
+  FormItem text = Item(text_dyn, 70, 2, "ИТОГО");
+  text.head.dimSamp = 3;
+  form.items = {samples, spans, maximum, text};
+  Open(&form);
+  // 24 samples on line 10: lines 10 to 33, 23 tail labels at the item's offset.
+  ASSERT_EQ(Items(10).size(), 1u);
+  PtWidget_t* item = Items(10)[0];
+  const dyn_header* head = ItemHeader(item);
+  ASSERT_NE(head, nullptr);
+  PtWidget_t* t = TailWidget(head);
+  int count = 0;
+  PhArea_t ia{}, ta{};
+  PtWidgetArea(item, &ia);
+  for (; t; t = NextTail(t)) {
+    ++count;
+    EXPECT_EQ(PtWidgetParent(t), Parent_wdg[10 + count]);
+    PtWidgetArea(t, &ta);
+    EXPECT_EQ(ta.pos.x, ia.pos.x);
+    EXPECT_EQ(ItemHeader(t), nullptr);  // no header of its own
+  }
+  EXPECT_EQ(count, 23);
+  EXPECT_EQ(Items(33, true).size(), 1u);
+  EXPECT_EQ(Items(34, true).size(), 0u);
+  // 3600 / 300: 12 lines; another sampling kind: one line; multitext: its count.
+  EXPECT_EQ(Items(51, true).size(), 1u);
+  EXPECT_EQ(Items(52, true).size(), 0u);
+  EXPECT_EQ(Items(81, true).size(), 0u);
+  EXPECT_EQ(Items(72, true).size(), 1u);
+  EXPECT_EQ(Items(73, true).size(), 0u);
+}
+
+TEST_F(ReportWindow, ATailPastTheLargestFormTurnsCyan) {
+  ReportForm form = HundredSmallPages();
+  FormItem item = Item(hvalue_dyn, 195);
+  item.head.dimSamp = 6;  // would end on line 200, the first title line
+  form.items = {item};
+  AnswerNext("ПРОДОЛЖИТЬ");
+  Open(&form);
+  EXPECT_NE(g_question.find("MAX_PAGE=100"), std::string::npos);
+  ASSERT_EQ(Items(195).size(), 1u);
+  EXPECT_EQ(PtGetLong(Items(195)[0], Pt_ARG_FILL_COLOR), 0x00FFFF);
+  EXPECT_EQ(Items(196, true).size(), 0u);
+}
+
+TEST_F(ReportWindow, CopiesAddThePagesTheirTailsNeed) {
+  ReportForm form;
+  FormItem item = Item(hvalue_dyn, 2);
+  item.head.dimSamp = 10;
+  form.items = {item};
+  Open(&form);
+  PtWidget_t* copy = StringCreate(Items(2)[0], 60);  // to lines 60..69
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(NUM_PAGE, 1);
+  EXPECT_EQ(Items(69, true).size(), 1u);
+  EXPECT_EQ(Report_changed, 1);
+}
+
+TEST_F(ReportWindow, SavingDropsTrailingPages) {
+  struct Case {
+    const char* what;
+    FormItem item;
+    int pages_kept;
+  };
+  FormItem lone = Item(value_dyn, 0);
+  FormItem history = Item(hvalue_dyn, 60);
+  history.head.dimSamp = 6;  // counts up to line 66, the first of page 1
+  FormItem title = Item(string_dyn, 6600 + 7 * 2, 2, "ЗАГОЛОВОК");
+  Case cases[] = {{"lone item on line 0", lone, 1},
+                  {"history of 6 samples on line 60", history, 2},
+                  {"title item of a trailing page", title, 1}};
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReportForm form;
+    form.header.NUM_PAGE = 2;
+    form.items = {c.item};
+    Open(&form);
+    ASSERT_EQ(SaveReport(), 0);
+    EXPECT_EQ(NUM_PAGE, c.pages_kept - 1);
+    EXPECT_EQ(WndPaneMain[c.pages_kept], nullptr);
+    std::string s = ReadFile(FormStringPath(tmp_.path().c_str(), "F"));
+    char first[16];
+    snprintf(first, sizeof first, "%04d\n", c.pages_kept - 1);
+    EXPECT_EQ(s.substr(0, 5), first);
+    EXPECT_EQ(Report_changed, 0);
+    EXPECT_EQ(Argc, 3);
+  }
+}
+
+TEST_F(ReportWindow, TheDemoFormReadsAndWritesBackTheSameItems) {
+  std::string text = ReadFile(DOVREL_SOURCE_DIR "/demo/reports/SHIFT.txt");
+  ReportForm form;
+  std::string error;
+  ASSERT_EQ(ParseFormDescription(text, &form, &error), 0) << error;
+  Open(&form, "SHIFT");
+  ReportForm shown;
+  CollectForm(&shown);
+  EXPECT_EQ(shown.items.size(), form.items.size());
+  std::string s = ReadFile(FormStringPath(tmp_.path().c_str(), "SHIFT"));
+  std::string d = ReadFile(FormDynaPath(tmp_.path().c_str(), "SHIFT"));
+  ASSERT_EQ(SaveReport(), 0);
+  // Back on disk: the same items (the order follows the lines on screen).
+  ReportForm back;
+  ASSERT_EQ(ReadForm(FormStringPath(tmp_.path().c_str(), "SHIFT"),
+                     FormDynaPath(tmp_.path().c_str(), "SHIFT"), &back, &error), 0);
+  ASSERT_EQ(back.items.size(), form.items.size());
+  auto key = [](const FormItem& i) {
+    return std::to_string(i.head.y) + "/" + std::to_string(i.head.column) + "/" +
+           std::to_string(i.head.dt) + "/" + i.text + "/" + std::to_string(i.entries.size());
+  };
+  std::vector<std::string> a, b;
+  for (const FormItem& i : form.items) a.push_back(key(i));
+  for (const FormItem& i : back.items) b.push_back(key(i));
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(ReadFile(FormStringPath(tmp_.path().c_str(), "SHIFT")).size(), s.size());
+  EXPECT_EQ(ReadFile(FormDynaPath(tmp_.path().c_str(), "SHIFT")).size(), d.size());
+}
+
+TEST_F(ReportWindow, AFailedSaveKeepsTheFormAndTheProgram) {
+  ReportForm form;
+  form.items = {Item(string_dyn, 0, 2, "СТАРЫЙ")};
+  Open(&form);
+  std::string s = ReadFile(FormStringPath(tmp_.path().c_str(), "F"));
+  ReportChanged();
+  // The report tree is gone: nothing can be written.
+  std::string moved = tmp_ / "moved";
+  ASSERT_EQ(rename((tmp_ / "Reports_1").c_str(), moved.c_str()), 0);
+  AnswerNext("ПРОДОЛЖИТЬ");
+  EXPECT_EQ(SaveReport(), -1);
+  EXPECT_NE(g_question.find("Reports_1/reports/F"), std::string::npos);
+  EXPECT_EQ(Report_changed, 1);
+  EXPECT_EQ(g_exit_status, 1000);
+  ASSERT_EQ(rename(moved.c_str(), (tmp_ / "Reports_1").c_str()), 0);
+  EXPECT_EQ(ReadFile(FormStringPath(tmp_.path().c_str(), "F")), s);
+}
+
+TEST_F(ReportWindow, FileMenuFollowsTheFormsState) {
+  auto entries = [] {
+    post_menu_cb(File_wgt, nullptr, nullptr);
+    PtTestWait(10);
+    std::vector<std::string> out;
+    PtWidget_t* menu = PtWidgetChildBack(File_wgt);
+    for (PtWidget_t* c = PtWidgetChildFront(menu); c; c = PtWidgetBrotherInFront(c))
+      out.push_back(PtWidgetIsClass(c, PtSeparator) ? "-" : PtTestText(c));
+    return out;
+  };
+  Open();
+  using V = std::vector<std::string>;
+  EXPECT_EQ(entries(), (V{"СОЗДАТЬ", "ОТКРЫТЬ", "СОХРАНИТЬ КАК..", "НАСТРОИТЬ СТРАНИЦУ", "-", "ВЫХОД"}));
+  EXPECT_TRUE(PtWidgetFlags(Save_wgt) & Pt_BLOCKED);
+  EXPECT_TRUE(PtWidgetFlags(RenderButton) & Pt_GHOST);
+  ReportChanged();
+  EXPECT_EQ(entries(), (V{"СОЗДАТЬ", "ОТКРЫТЬ", "СОХРАНИТЬ КАК..", "НАСТРОЙКА СТРАНИЦЫ", "-", "ВЫХОД"}));
+  ASSERT_EQ(CreateDynFile(0, "NEW"), 0);
+  EXPECT_EQ(entries(), (V{"СОЗДАТЬ", "ОТКРЫТЬ", "СОХРАНИТЬ", "СОХРАНИТЬ КАК..", "НАСТРОЙКА СТРАНИЦЫ",
+                          "УДАЛИТЬ", "-", "ВЫХОД"}));
+  EXPECT_FALSE(PtWidgetFlags(Save_wgt) & Pt_BLOCKED);
+  EXPECT_FALSE(PtWidgetFlags(RenderButton) & Pt_GHOST);
+  // A new form without a name is never written.
+  EXPECT_EQ(CreateDynFile(0, ""), 0);
+}
+
+TEST_F(ReportWindow, AResizedPageAreaIsWrittenWithTheForm) {
+  ReportForm form;
+  Open(&form);
+  PhDim_t size{900, 640};
+  PtSetResource(window, Pt_ARG_DIM, &size, 0);
+  PtTestWait(20);
+  WndResized_cb(window, nullptr, nullptr);
+  PhArea_t pane{};
+  PtWidgetArea(WndPaneMain[0], &pane);
+  EXPECT_EQ(pane.size.w, 900);
+  ASSERT_EQ(SaveReport(), 0);
+  FormHeader h;
+  std::string error;
+  ASSERT_EQ(ReadFormHeader(FormStringPath(tmp_.path().c_str(), "F"), &h, &error), 0);
+  EXPECT_EQ(h.dim_w, 900);
+  EXPECT_EQ(h.dim_h, pane.size.h);
+  EXPECT_LT(h.dim_h, 640);
+}
+
+TEST_F(ReportWindow, LeavingAsksBeforeChangesAreLost) {
+  ReportForm form;
+  form.items = {Item(string_dyn, 0, 2, "СТАРЫЙ")};
+  Open(&form);
+  auto leave = [] {
+    post_menu_cb(File_wgt, nullptr, nullptr);
+    PtTestWait(10);
+    PtWidget_t* menu = PtWidgetChildBack(File_wgt);
+    PtWidget_t* exit = PtWidgetChildBack(menu);
+    ASSERT_STREQ(PtTestText(exit), "ВЫХОД");
+    PtInvokeCallbackList(exit, Pt_CB_ACTIVATE, nullptr);
+  };
+  ReportChanged();
+  AnswerNext("НЕТ");
+  leave();
+  EXPECT_EQ(g_exit_status, 1000);  // stays
+  AnswerNext({"ДА", "ДА"});
+  leave();
+  EXPECT_NE(g_question.find("СОХРАНИТЬ ОТЧЕТ?"), std::string::npos);
+  EXPECT_EQ(g_exit_status, 0);  // saved, then left
+  EXPECT_EQ(Report_changed, 0);
+}
+
+TEST_F(ReportWindow, TheWindowManagersCloseEndsAtOnce) {
+  ReportForm form;
+  Open(&form);
+  ReportChanged();
+  PtTestWindowClose(window);
+  EXPECT_EQ(g_exit_status, 0);
+}
+
+TEST_F(ReportWindow, ThePadAndTheLayoutComeFromTheirPictures) {
+  Open();
+  ASSERT_NE(OperPane_wdg, nullptr);
+  std::vector<std::string> names;
+  for (PtWidget_t* w = PtWidgetFamily(OperPane_wdg, nullptr); w; w = PtWidgetFamily(OperPane_wdg, w))
+    if (PtWidgetIsClass(w, PtButton)) names.push_back(ApName(w));
+  EXPECT_EQ(names, (std::vector<std::string>{"Tup", "Bdown", "Lleft", "Rright", "Mmode"}));
+  Title_lines = 1;
+  REPORT_PAGE = 1;
+  ASSERT_EQ(AdjustBlankInit("adjust"), 0);
+  EXPECT_EQ(Title_lines, 5);
+  EXPECT_EQ(REPORT_PAGE, 66);
+  EXPECT_EQ(Subtitle_lines, 2);
+  EXPECT_EQ(LEN_STRING, 128);
+  EXPECT_EQ(AdjustBlankInit("missing"), -1);
+}
+
+TEST_F(ReportWindow, PictureRecordsWithoutAParentAreSkippedWithTheBell) {
+  std::string root = tmp_ / "mvr";
+  for (const std::string& d : {root, root + "/data", root + "/data/bad", root + "/data/bad/wgt"})
+    mkdir(d.c_str(), 0755);
+  dovrel::test::WriteFile(root + "/data/bad/wgt/bad.wgtw",
+                          "PtWindow\n1\nbad\ndim\n100,50\n"
+                          "PtButton\n2\nfirst\n"
+                          "PtButton\n20\ndeep\n"
+                          "PtButton\n4\norphan\n"
+                          "PtButton\n2\nlast\n");
+  setenv("MVRPATH", root.c_str(), 1);
+  ZarnPathsReset();
+  PtWidget_t* holder = PtCreateWidget(PtContainer, Pt_NO_PARENT, 0, nullptr);
+  std::vector<std::string> made;
+  PictureLoad load{.name = "bad"};
+  load.data = &made;
+  load.make_container = [](const PhDim_t&, void*) { return PtCreateWidget(PtContainer, Pt_NO_PARENT, 0, nullptr); };
+  load.on_widget = [](PtWidget_t*, const char* name, void* data) {
+    static_cast<std::vector<std::string>*>(data)->push_back(name);
+  };
+  int bells = PtTestBellCount();
+  EXPECT_EQ(LoadPicture(load), 0);
+  EXPECT_EQ(made, (std::vector<std::string>{"first", "last"}));
+  EXPECT_EQ(PtTestBellCount(), bells + 2);
+  PtDestroyWidget(holder);
+}
+
+}  // namespace
