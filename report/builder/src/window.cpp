@@ -14,6 +14,7 @@
 #include "client/serverlist.h"
 #include "platform/gui/events.h"
 #include "report/builder/reportsmith.h"
+#include "suite/dvlpaths.h"
 #include "report/builder/src/builder_internal.h"
 
 char crt_name[40] = "";
@@ -41,13 +42,8 @@ void Notice(const char* text) {
   PtNotice(window, nullptr, nullptr, nullptr, text, "cour14b", "ПРОДОЛЖИТЬ", nullptr, 0);
 }
 
-// The suite's help viewer on the builder's page. To be wired to the suite library's
-// DovrelHelp("Developers Guide/dozazo.html") once it is there; until then the refusal is
-// signalled.
-int ShowBuilderHelp() {
-  PtBeep();
-  return 0;
-}
+// The suite's help on the builder's page.
+int ShowBuilderHelp() { return DovrelHelp("Developers Guide/dozazo.html"); }
 
 // Entries whose dialogs come with the report list, page setup, deleting and the report
 // executor: nothing yet.
