@@ -344,6 +344,8 @@ char* QvDialogMenu(PtWidget_t* parent, const char* title, const char* font, cons
 
 char* QvDisplayDialogMenu(PtWidget_t* parent, int, int, PtWidget_t* menu) {
   if (g_popup_up || !PtWidgetIsAlive(menu)) return nullptr;
+  // A menu built a while ago: what another menu left in the record is no answer of this one.
+  ResetSelInfo();
   if (parent && PtWidgetParent(menu) != parent) PtReParentWidget(menu, parent);
   if (parent && PtWidgetClass(parent) == PtMenuButton) {
     PtPositionMenu(menu, nullptr);
