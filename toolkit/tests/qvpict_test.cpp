@@ -125,6 +125,13 @@ TEST_F(QvPictTest, MissingPictureFailsAndLeavesTheParentAlone) {
   EXPECT_NE(strstr(PW_err_msg, "none.wgtd"), nullptr) << PW_err_msg;
   EXPECT_STREQ(text, "keep");
   EXPECT_TRUE(ParentFree());
+  // A picture that lacks a widget of the dialog: nothing of it is left.
+  ASSERT_TRUE(WriteFile(install_ / "Pict/broken.wgtd",
+                        "PtWindow\n1\nQvtext_window\ndim\n200,50\nPtText\n2\ntext_string\n"));
+  EXPECT_EQ(Qvdisp_text_dial(parent_, "broken.wgtd", nullptr, nullptr, text, 10), -1);
+  EXPECT_NE(strstr(PW_err_msg, "broken.wgtd"), nullptr) << PW_err_msg;
+  EXPECT_EQ(ApGetWidgetPtr(nullptr, "Qvtext_window"), nullptr);
+  EXPECT_TRUE(ParentFree());
   // Every dialog with an installation that has no pictures.
   dovrel::test::TempDir empty;
   snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", empty.path().c_str());

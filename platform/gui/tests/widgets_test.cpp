@@ -451,6 +451,20 @@ TEST_F(Widgets, SubMenusComeUpWithTheirMenuAndMenusMove) {
   EXPECT_STREQ(PtTestText(deep), "Save && &go");  // the accelerator underlined
   EXPECT_EQ(PtTestClick(deep), 0);
   EXPECT_EQ(chosen.count, 1);
+  // A plain widget moves with its place on the screen.
+  PtWidget_t* box = Make(PtContainer, 10, 100, 150, 60);
+  PtWidget_t* label = Make(PtLabel, 10, 200);
+  PtSetResource(label, Pt_ARG_TEXT_STRING, "Метка", 0);
+  PtRealizeWidget(box);
+  PtRealizeWidget(label);
+  EXPECT_EQ(PtReParentWidget(label, box), 0);
+  EXPECT_EQ(PtWidgetChildBack(box), label);
+  EXPECT_EQ(PtWidgetChildBack(win), box);
+  EXPECT_TRUE(PtTestIsVisible(label));
+  PhPoint_t label_at{}, box_at{};
+  PtWidgetOffset(label, &label_at);
+  PtWidgetOffset(box, &box_at);
+  EXPECT_EQ(label_at.y, box_at.y + 200);
 }
 
 TEST_F(Widgets, GenListOfCustomClassDrawsRowsAndSelects) {
