@@ -20,8 +20,9 @@ class QvPictDialog {
 
   // Opens the dialog: 1 built (parent blocked, window placed, not yet realized), 0 when one of
   // the kind is open, -1 when the picture cannot be loaded (text 25000) or a widget not
-  // created. window_cb handles the window manager's events; to_press_point as
-  // QvSetWindowPos (place false: the caller places the window).
+  // created. window_cb handles the window manager's events. With place the window goes to
+  // the position, or without one to the last pointer press, and stays on the console; without
+  // place the caller places it.
   int Open(PtWidget_t* parent, const char* picture, const char* title, const PhPoint_t* position,
            PtCallbackF_t window_cb, const ArgsF& args, bool place = true);
   // Realizes the window and processes events until the dialog closes; returns the result.
