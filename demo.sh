@@ -43,6 +43,9 @@ for p in "${targets[@]}"; do cp "$build/bin/$p" "$run/install/bin/"; done
 # The server starts its I/O servers from the installation's IOServers directory only.
 mkdir -p "$run/install/IOServers"
 if [ -x "$run/install/bin/IOSim" ]; then mv "$run/install/bin/IOSim" "$run/install/IOServers/"; fi
+# The window pictures of the toolkit's dialogs.
+mkdir -p "$run/install/Pict"
+cp "$root"/toolkit/pict/*.wgtd "$run/install/Pict/"
 chmod 700 "$run/ipc"
 # ReportSmith's dialog pictures: <MVRPATH>/data/<name>/wgt/<name>.wgtw.
 cp -r "$root/report/builder/data" "$run/install/"

@@ -52,6 +52,13 @@ enum : unsigned {
   Pp_PRINT_WIDGET_FAMILY = 0x2,  // the widget with its children (always the case here)
 };
 
+// Print selector flags (Pt_ARG_PRINT_FLAGS): the page and selection ranges are left out (the
+// selector shows neither; the flags are kept for the programs that set them).
+enum : long {
+  Pt_PRINTSEL_NO_PAGE_RANGE = 0x2,
+  Pt_PRINTSEL_NO_SELECT_RANGE = 0x4,
+};
+
 // Print-selection dialog results.
 enum : int {
   Pt_PRINTSEL_PRINT = 1,

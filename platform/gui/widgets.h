@@ -79,6 +79,9 @@ struct PtRawCallback_t {
 
 // Activation subtypes (Pt_CB_ACTIVATE reason_subtype).
 enum : unsigned long { Pt_CB_ACTIVATE_POINTER = 0, Pt_CB_ACTIVATE_KEY = 1, Pt_CB_ACTIVATE_HOTKEY = 2 };
+// Activation subtypes of text fields: Enter, or the text was changed and the field lost the
+// focus.
+enum : unsigned long { Pt_EDIT_ACTIVATE = 1, Pt_CHANGE_ACTIVATE = 32 };
 
 // Callback data records.
 struct PtTextCallback_t {  // Pt_CB_TEXT_CHANGED, Pt_CB_ACTIVATE of text fields
@@ -194,6 +197,9 @@ int PtWidgetIsRealized(const PtWidget_t* widget);
 // Destroys the widget and its family (after the running callbacks are done with them).
 int PtDestroyWidget(PtWidget_t* widget);
 int PtClearWidget(PtWidget_t* widget);  // destroys the children only
+// Moves the widget (with its family) under a new parent (Pt_NO_PARENT: top level), as its
+// last child. 0, or -1 for a dead widget or parent, or a parent inside the widget's family.
+int PtReParentWidget(PtWidget_t* widget, PtWidget_t* parent);
 // Whether a widget pointer is still alive (0 after PtDestroyWidget).
 int PtWidgetIsAlive(const PtWidget_t* widget);
 
@@ -324,7 +330,8 @@ const char* PtTreeItemText(const PtTreeItem_t* item);
 int PtTreeRemoveAll(PtWidget_t* tree);
 
 // ---- menus ----
-// Pops a realized PtMenu up at its position (Pt_ARG_POS, on the console).
+// Sets where a PtMenu pops up when realized: below its parent when that is a menu button,
+// else at the pointer event given, else (no position set yet) at the last pointer press.
 int PtPositionMenu(PtWidget_t* menu, PhEvent_t* event);
 int PtMenuIsUp(PtWidget_t* menu);
 

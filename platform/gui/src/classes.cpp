@@ -80,6 +80,18 @@ void SetFlagBits(PtWidget* w, long bits, bool on) {
 
 QString Text(PtWidget* w) { return QString::fromUtf8(gui_str(w, Pt_ARG_TEXT_STRING, "")); }
 
+// A menu item's text as its action shows it: the accelerator letter underlined (the first
+// occurrence, in either case), any other '&' shown as it is.
+QString ActionText(PtWidget* w) {
+  QString text = Text(w);
+  QString accel = QString::fromUtf8(gui_str(w, Pt_ARG_ACCEL_KEY, ""));
+  int at = accel.isEmpty() ? -1 : text.indexOf(accel.left(1), 0, Qt::CaseInsensitive);
+  int before = at >= 0 ? (int)text.left(at).count('&') : 0;
+  text.replace('&', QStringLiteral("&&"));
+  if (at >= 0) text.insert(at + before, '&');
+  return text;
+}
+
 QFont FontOf(PtWidget* w, long code = Pt_ARG_TEXT_FONT) {
   const char* name = gui_str(w, code, nullptr);
   if (!name || !*name) name = gui_is_a(w, GuiKind::Text) || gui_is_a(w, GuiKind::MultiText) ? "TextFont09" : "helv12";
@@ -371,6 +383,25 @@ class Label : public QLabel {
 
 QString FromUtf8(const char* s) { return QString::fromUtf8(s ? s : ""); }
 
+// One-line text fields: leaving a field whose text the operator changed activates it.
+class TextLine : public QLineEdit {
+ public:
+  TextLine(PtWidget* w, QWidget* parent) : QLineEdit(parent), w_(w) {}
+  PtWidget* w_;
+  bool changed = false;  // edited since the last activation
+
+ protected:
+  void focusOutEvent(QFocusEvent* e) override {
+    QLineEdit::focusOutEvent(e);
+    if (!changed || !gui_alive(w_) || w_->updating || e->reason() == Qt::PopupFocusReason) return;
+    changed = false;
+    PtTextCallback_t cb{};
+    cb.text = gui_str(w_, Pt_ARG_TEXT_STRING, "");
+    cb.length = (int)std::strlen(cb.text);
+    gui_invoke(w_, Pt_CB_ACTIVATE, Pt_CHANGE_ACTIVATE, nullptr, &cb);
+  }
+};
+
 // Fills a list or combo box from the kept items.
 void RefillItems(PtWidget* w) {
   GuiValue* v = gui_find(w, Pt_ARG_ITEMS);
@@ -499,10 +530,12 @@ void gui_create_qt(PtWidget* w) {
     gui_register_qobject(w->menu, w);
     QObject::connect(w->menu, &QMenu::aboutToHide, [w]() {
       // Leaving the menu ends it: its activations are queued before the hide finishes. A
-      // menu destroyed meanwhile (hiding it is part of the destruction) is left alone.
+      // menu destroyed meanwhile (hiding it is part of the destruction) is left alone; a
+      // sub-menu closes and opens again with its menu up: it ends with that menu.
       QPointer<QMenu> menu = w->menu;
       QTimer::singleShot(0, [w, menu]() {
-        if (menu && gui_alive(w) && w->menu == menu && w->realized && !menu->isVisible())
+        if (menu && gui_alive(w) && w->menu == menu && w->realized && !menu->isVisible() &&
+            !(w->parent && w->parent->action))
           PtUnrealizeWidget(w);
       });
     });
@@ -544,9 +577,10 @@ void gui_create_qt(PtWidget* w) {
     }
     case GuiKind::Label: q = new Label(w, host); break;
     case GuiKind::Text: {
-      auto* t = new QLineEdit(host);
+      auto* t = new TextLine(w, host);
       QObject::connect(t, &QLineEdit::textEdited, [w, t](const QString& s) {
         if (!gui_alive(w) || w->updating) return;
+        t->changed = true;
         QByteArray u = s.toUtf8();
         // Verify callbacks may refuse the change (doit = 0): the text stays as it was.
         if (gui_has_callbacks(w, Pt_CB_MODIFY_VERIFY)) {
@@ -571,8 +605,9 @@ void gui_create_qt(PtWidget* w) {
         cb.doit = 1;
         gui_invoke(w, Pt_CB_TEXT_CHANGED, 0, nullptr, &cb);
       });
-      QObject::connect(t, &QLineEdit::returnPressed, [w]() {
+      QObject::connect(t, &QLineEdit::returnPressed, [w, t]() {
         if (!gui_alive(w) || w->updating) return;
+        t->changed = false;
         PtTextCallback_t cb{};
         cb.text = gui_str(w, Pt_ARG_TEXT_STRING, "");
         cb.length = (int)std::strlen(cb.text);
@@ -806,14 +841,6 @@ void gui_create_qt(PtWidget* w) {
       sample->setFont(gui_qfont(u.constData()));
       gui_invoke(w, Pt_CB_FONT_MODIFY, 0, nullptr, nullptr);
     });
-  } else if (k == GuiKind::PrintSel) {
-    auto* lbl = new QLabel(q);
-    lbl->setObjectName("label");
-    lbl->setGeometry(4, 4, 120, 22);
-    auto* combo = new QComboBox(q);
-    combo->setObjectName("printer");
-    combo->addItems({"Pp.bmp", "PDF"});
-    combo->setGeometry(130, 4, 140, 24);
   }
   w->qw = q;
   gui_register_qobject(q, w);
@@ -840,7 +867,7 @@ void gui_apply(PtWidget* w, long type) {
   if (w->action) {
     QSignalBlocker b(w->action);
     w->updating = true;
-    if (type == Pt_ARG_TEXT_STRING) w->action->setText(Text(w));
+    if (type == Pt_ARG_TEXT_STRING || type == Pt_ARG_ACCEL_KEY) w->action->setText(ActionText(w));
     else if (type == Pt_ARG_TEXT_FONT) w->action->setFont(FontOf(w));
     else if (type == Pt_ARG_FLAGS) {
       w->action->setEnabled(!(Flags(w) & (Pt_GHOST | Pt_BLOCKED)));
@@ -1116,9 +1143,10 @@ void gui_apply(PtWidget* w, long type) {
       }
       break;
     default:
-      if (type >= Pt_ARG_PRINT_LABEL_FIRST && type <= Pt_ARG_PRINT_LABEL_LAST && k == GuiKind::PrintSel) {
-        if (auto* l = q->findChild<QLabel*>("label"); l && type == Pt_ARG_PRINT_LABEL_FIRST)
-          l->setText(FromUtf8(gui_str(w, type, "")));
+      if (k == GuiKind::PrintSel) {
+        w->updating = false;
+        gui_print_sel_show(w, type);
+        return;
       }
       if (auto* c = dynamic_cast<Canvas*>(q)) c->update();
       break;
@@ -1141,7 +1169,7 @@ static QSize NaturalSize(PtWidget* w) {
       return QSize(200, 120);
     case GuiKind::GenList: return QSize(200, 120);
     case GuiKind::FontSel: return QSize(190, 80);
-    case GuiKind::PrintSel: return QSize(280, 40);
+    case GuiKind::PrintSel: return QSize(330, 160);
     case GuiKind::Raw: case GuiKind::Rect: case GuiKind::Line: case GuiKind::Ellipse:
     case GuiKind::Bitmap: case GuiKind::Basic:
       return QSize(20, 20);
@@ -1270,6 +1298,7 @@ void gui_unrealize_qt(PtWidget* w) {
 void gui_destroy_qt(PtWidget* w) {
   // Forget the Qt objects of the family, then delete the top ones (children go along).
   for (PtWidget* f = PtWidgetFamily(w, nullptr); f; f = PtWidgetFamily(w, f)) {
+    f->updating = true;  // what hiding causes (a lost focus) calls nothing any more
     if (f->timer) {  // may be the timer whose callback is running: deleted later
       gui_forget_qobject(f->timer);
       f->timer->stop();
@@ -1292,6 +1321,20 @@ void gui_destroy_qt(PtWidget* w) {
       f->qw->deleteLater();
     }
   }
+}
+
+void gui_reparent_qt(PtWidget* w) {
+  PtWidget* parent = w->parent;
+  if (w->menu) {
+    QWidget* host = parent ? gui_child_host(PtGetWindow(parent) ? PtGetWindow(parent) : parent) : nullptr;
+    w->menu->setParent(host, w->menu->windowFlags());
+    if (parent && parent->action) parent->action->setMenu(w->menu);
+    return;
+  }
+  if (!w->qw || w->cls->kind == GuiKind::Window) return;  // windows stay top-level
+  bool shown = w->qw->isVisible();
+  w->qw->setParent(gui_child_host(parent));
+  if (shown && parent && parent->realized) w->qw->show();
 }
 
 void gui_list_items_changed(PtWidget* w) {
@@ -1550,7 +1593,11 @@ int PtTreeRemoveAll(PtWidget_t* tree) {
 // ---- menus, panels, timers ----
 int PtPositionMenu(PtWidget_t* menu, PhEvent_t* event) {
   if (!gui_alive(menu) || !menu->menu) return -1;
-  if (event && event->data && (event->type & (Ph_EV_BUT_PRESS | Ph_EV_BUT_RELEASE))) {
+  PtWidget* button = menu->parent;
+  if (button && button->cls->kind == GuiKind::MenuButton && button->qw && button->qw->isVisible()) {
+    QPoint g = button->qw->mapToGlobal(QPoint(0, button->qw->height()));
+    StorePos(menu, g.x(), g.y());
+  } else if (event && event->data && (event->type & (Ph_EV_BUT_PRESS | Ph_EV_BUT_RELEASE))) {
     const PhPointerEvent_t* pe = (const PhPointerEvent_t*)event->data;
     StorePos(menu, pe->abs.x, pe->abs.y);
   } else if (!gui_find(menu, Pt_ARG_POS)) {

@@ -395,6 +395,7 @@ PtWidget_t* PtCreateWidget(PtWidgetClassRef_t cls, PtWidget_t* parent, int nargs
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     if ((*it)->methods.initialize_f && gui_alive(w)) (*it)->methods.initialize_f(w);
   if (!gui_alive(w)) return nullptr;
+  if (cls->kind == GuiKind::PrintSel) gui_print_sel_build(w);
   // A created container becomes the parent of the widgets created next.
   if (cls->container && cls->kind != GuiKind::Menu) g_current_parent = w;
   if (parent && parent->realized) {
@@ -532,6 +533,8 @@ static GuiValue* ReadValue(PtWidget* w, long type) {
     v.num = w->realized ? (v.num | Pt_REALIZED) : (v.num & ~Pt_REALIZED);
     return &v;
   }
+  // Reading a print selector's context puts the operator's choices into it.
+  if (type == Pt_ARG_PRINT_CONTEXT && w->cls->kind == GuiKind::PrintSel) gui_print_sel_store(w);
   if (GuiValue* v = gui_find(w, type)) return v;
   GuiValue d;
   if (type == Pt_ARG_POS || type == Pt_ARG_ORIGIN || type == Pt_ARG_SCROLL_AREA_POS) {
@@ -814,7 +817,8 @@ PtWidget_t* ApGetWidgetPtr(PtWidget_t* root, const char* name) {
 static void RealizeFamily(PtWidget* w, bool top) {
   if (!gui_alive(w) || w->realized) return;
   // Menus come up on their own realize, not with the widget that holds them.
-  if (!top && w->cls->kind == GuiKind::Menu) return;
+  // A sub-menu of a menu's item comes up with that menu.
+  if (!top && w->cls->kind == GuiKind::Menu && !(w->parent && w->parent->action)) return;
   w->realized = true;
   for (PtWidget* c : std::vector<PtWidget*>(w->children)) RealizeFamily(c, false);
 }
@@ -900,5 +904,20 @@ int PtDestroyWidget(PtWidget_t* w) {
 int PtClearWidget(PtWidget_t* w) {
   if (!gui_alive(w)) return -1;
   for (PtWidget* c : std::vector<PtWidget*>(w->children)) PtDestroyWidget(c);
+  return 0;
+}
+
+int PtReParentWidget(PtWidget_t* w, PtWidget_t* parent) {
+  if (!gui_alive(w)) return -1;
+  if (parent == Pt_NO_PARENT) parent = nullptr;
+  else if (!gui_alive(parent)) return -1;
+  for (PtWidget* p = parent; p; p = p->parent)
+    if (p == w) return -1;
+  if (w->parent == parent) return 0;
+  auto& from = w->parent ? w->parent->children : gui_top_widgets();
+  from.erase(std::remove(from.begin(), from.end(), w), from.end());
+  w->parent = parent;
+  (parent ? parent->children : gui_top_widgets()).push_back(w);
+  gui_reparent_qt(w);
   return 0;
 }

@@ -120,12 +120,18 @@ void gui_apply(PtWidget* w, long type);          // shows a stored resource on t
 void gui_realize_qt(PtWidget* w);
 void gui_unrealize_qt(PtWidget* w);
 void gui_destroy_qt(PtWidget* w);
+void gui_reparent_qt(PtWidget* w);               // after the widget moved to a new parent
 void gui_layout(PtWidget* w);                    // sizes computed at realize
 QWidget* gui_child_host(PtWidget* parent);       // where a child's Qt widget goes
 void gui_list_items_changed(PtWidget* w);
 void gui_render(PtWidget* w, QPainter* p, const QPoint& offset);
 QImage gui_grab(PtWidget* w);
 Qt::CursorShape gui_cursor_shape(long code);
+
+// The print selector (print_select.cpp): its parts, a label or context set, the choices read.
+void gui_print_sel_build(PtWidget* sel);
+void gui_print_sel_show(PtWidget* sel, long type);
+void gui_print_sel_store(PtWidget* sel);
 
 // Events (events.cpp)
 void gui_event_filter_install();

@@ -14,6 +14,7 @@
 
 #include "platform/gui/print.h"
 #include "platform/gui/src/draw_internal.h"
+#include "platform/gui/src/gui_internal.h"
 
 namespace {
 
@@ -113,4 +114,126 @@ int PtPrintSelection(PtWidget_t*, const PhPoint_t* pos, const char* title, PpPri
   PhDim_t chosen_size{p.w, p.h};
   PpSetPC(pc, Pp_PC_PAPER_SIZE, &chosen_size, 0);
   return Pt_PRINTSEL_PRINT;
+}
+
+// ---- the print selector widget (PtPrintSel) ----
+// Its parts are widgets of the layer inside it, named "print_printer", "print_file",
+// "print_copies", "print_orientation" and "print_paper", each with a label before it. The
+// parts show the context given by Pt_ARG_PRINT_CONTEXT; reading that resource back puts the
+// operator's choices into the context.
+namespace {
+
+struct SelRow {
+  const char* name;         // the part's name
+  PtWidgetClassRef_t* cls;  // its class
+  long label;               // the resource of its label
+  const char* text;         // the label's text until the program sets it
+};
+const SelRow kSelRows[] = {
+    {"print_printer", &PtComboBox, Pt_ARG_PRINT_LABEL_FIRST + 0, "Принтер:"},
+    {"print_file", &PtText, Pt_ARG_PRINT_LABEL_FIRST + 15, "Файл:"},
+    {"print_copies", &PtNumericInteger, Pt_ARG_PRINT_LABEL_FIRST + 8, "Число копий:"},
+    {"print_orientation", &PtComboBox, Pt_ARG_PRINT_LABEL_FIRST + 17, "Ориентация"},
+    {"print_paper", &PtComboBox, Pt_ARG_PRINT_LABEL_FIRST + 13, "Тип:"},
+};
+constexpr int kSelLabelWidth = 110;
+constexpr int kSelFieldWidth = 200;
+constexpr int kSelRowHeight = 30;
+
+PtWidget_t* Part(PtWidget_t* sel, int row) { return ApGetWidgetPtr(sel, kSelRows[row].name); }
+PtWidget_t* PartLabel(PtWidget_t* sel, int row) {
+  std::string name = std::string(kSelRows[row].name) + "_label";
+  return ApGetWidgetPtr(sel, name.c_str());
+}
+
+void SelectItem(PtWidget_t* combo, int pos) { PtSetResource(combo, Pt_ARG_CBOX_SEL_ITEM, pos, 0); }
+
+// The context's settings into the parts.
+void ShowContext(PtWidget_t* sel) {
+  auto* pc = static_cast<PpPrintContext_t*>(gui_find(sel, Pt_ARG_PRINT_CONTEXT)
+                                                ? gui_find(sel, Pt_ARG_PRINT_CONTEXT)->ptr : nullptr);
+  PtWidget_t* printer = Part(sel, 0);
+  if (!pc || !printer) return;
+  if (Text(pc, Pp_PC_NAME).empty()) PpLoadPrinter(pc, nullptr);
+  const char* const* names = nullptr;
+  int n = PpQueryPrinters(&names);
+  PtListDeleteAllItems(printer);
+  PtListAddItems(printer, const_cast<const char**>(names), n, 0);
+  std::string current = Text(pc, Pp_PC_NAME);
+  for (int i = 0; i < n; ++i)
+    if (current == names[i]) SelectItem(printer, i + 1);
+  PtSetResource(Part(sel, 1), Pt_ARG_TEXT_STRING, Text(pc, Pp_PC_FILENAME).c_str(), 0);
+  PtSetResource(Part(sel, 2), Pt_ARG_NUMERIC_VALUE, std::max(1, Int(pc, Pp_PC_COPIES)), 0);
+  SelectItem(Part(sel, 3), Int(pc, Pp_PC_ORIENTATION) ? 2 : 1);
+  const void* v = nullptr;
+  PhDim_t size{8268, 11693};
+  if (PpGetPC(pc, Pp_PC_PAPER_SIZE, &v) == 0 && v) size = *static_cast<const PhDim_t*>(v);
+  for (size_t i = 0; i < sizeof kPapers / sizeof kPapers[0]; ++i)
+    if (kPapers[i].w == size.w && kPapers[i].h == size.h) SelectItem(Part(sel, 4), (int)i + 1);
+}
+
+}  // namespace
+
+void gui_print_sel_build(PtWidget* sel) {
+  PtWidget_t* saved = PtGetParentWidget();
+  for (int row = 0; row < (int)(sizeof kSelRows / sizeof kSelRows[0]); ++row) {
+    short y = (short)(4 + row * kSelRowHeight);
+    PhArea_t label_area{{4, (short)(y + 3)}, {kSelLabelWidth, 22}};
+    PhArea_t field_area{{4 + kSelLabelWidth + 6, y}, {kSelFieldWidth, 26}};
+    PtArg_t args[2];
+    PtSetArg(&args[0], Pt_ARG_AREA, &label_area, 0);
+    PtSetArg(&args[1], Pt_ARG_TEXT_STRING, kSelRows[row].text, 0);
+    PtWidget_t* label = PtCreateWidget(PtLabel, sel, 2, args);
+    ApSetName(label, (std::string(kSelRows[row].name) + "_label").c_str());
+    PtSetArg(&args[0], Pt_ARG_AREA, &field_area, 0);
+    PtWidget_t* part = PtCreateWidget(*kSelRows[row].cls, sel, 1, args);
+    ApSetName(part, kSelRows[row].name);
+  }
+  PtSetResource(Part(sel, 2), Pt_ARG_NUMERIC_MIN, 1, 0);
+  PtSetResource(Part(sel, 2), Pt_ARG_NUMERIC_MAX, 99, 0);
+  const char* orientations[] = {"Книжная", "Альбомная"};
+  PtListAddItems(Part(sel, 3), orientations, 2, 0);
+  for (const Paper& p : kPapers) {
+    const char* name = p.name;
+    PtListAddItems(Part(sel, 4), &name, 1, 0);
+  }
+  for (PtWidget_t* combo : {Part(sel, 0), Part(sel, 3), Part(sel, 4)})
+    PtSetResource(combo, Pt_ARG_TEXT_FLAGS, 0, Pt_EDITABLE);
+  PtSetParentWidget(saved);
+  // What the program set while the parts did not exist yet.
+  for (const SelRow& row : kSelRows)
+    if (gui_find(sel, row.label)) gui_print_sel_show(sel, row.label);
+  ShowContext(sel);
+}
+
+void gui_print_sel_show(PtWidget* sel, long type) {
+  if (type == Pt_ARG_PRINT_CONTEXT) {
+    ShowContext(sel);
+    return;
+  }
+  for (int row = 0; row < (int)(sizeof kSelRows / sizeof kSelRows[0]); ++row)
+    if (kSelRows[row].label == type)
+      if (PtWidget_t* label = PartLabel(sel, row))
+        PtSetResource(label, Pt_ARG_TEXT_STRING, gui_str(sel, type, ""), 0);
+}
+
+void gui_print_sel_store(PtWidget* sel) {
+  GuiValue* v = gui_find(sel, Pt_ARG_PRINT_CONTEXT);
+  auto* pc = static_cast<PpPrintContext_t*>(v ? v->ptr : nullptr);
+  if (!pc || !Part(sel, 0)) return;
+  std::string printer = PtGetString(Part(sel, 0), Pt_ARG_TEXT_STRING);
+  if (!printer.empty()) PpLoadPrinter(pc, printer.c_str());
+  std::string out = QString::fromUtf8(PtGetString(Part(sel, 1), Pt_ARG_TEXT_STRING)).trimmed().toStdString();
+  PpSetPC(pc, Pp_PC_FILENAME, out.c_str(), 0);
+  int dest = out.empty() ? Pp_DEST_PRINTER : Pp_DEST_FILE;
+  PpSetPC(pc, Pp_PC_DESTINATION, &dest, 0);
+  int copies = std::max(1L, PtGetLong(Part(sel, 2), Pt_ARG_NUMERIC_VALUE));
+  PpSetPC(pc, Pp_PC_COPIES, &copies, 0);
+  int orientation = PtGetLong(Part(sel, 3), Pt_ARG_CBOX_SEL_ITEM) == 2 ? Pp_LANDSCAPE : Pp_PORTRAIT;
+  PpSetPC(pc, Pp_PC_ORIENTATION, &orientation, 0);
+  long paper = PtGetLong(Part(sel, 4), Pt_ARG_CBOX_SEL_ITEM);
+  if (paper >= 1 && paper <= (long)(sizeof kPapers / sizeof kPapers[0])) {
+    PhDim_t size{kPapers[paper - 1].w, kPapers[paper - 1].h};
+    PpSetPC(pc, Pp_PC_PAPER_SIZE, &size, 0);
+  }
 }

@@ -43,13 +43,32 @@ QWidget* Shown(PtWidget* w) {
   return w->qw;
 }
 
+// The operator's click or key goes to a window that is made the active one first, as the
+// window manager does, so that focus moves between its widgets as it does for real input.
+void Activate(QWidget* q) {
+  QWidget* top = q ? q->window() : nullptr;
+  if (!top || !top->isVisible() || top->isActiveWindow() || (top->windowFlags() & Qt::Popup) == Qt::Popup) return;
+  top->activateWindow();
+  QApplication::processEvents();
+}
+
 void SendMouse(QWidget* q, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons held) {
+  if (type == QEvent::MouseButtonPress) Activate(q);
   QWidget* target = q;
   QPoint at = local;
   if (QWidget* child = q->childAt(local)) {
     target = child;
     at = child->mapFrom(q, local);
   }
+  // A press gives the focus to the widget that takes it on a click, as a real press does.
+  if (type == QEvent::MouseButtonPress)
+    for (QWidget* f = target; f; f = f->parentWidget()) {
+      if (f->isEnabled() && (f->focusPolicy() & Qt::ClickFocus)) {
+        f->setFocus(Qt::MouseFocusReason);
+        break;
+      }
+      if (f->isWindow()) break;
+    }
   QPointF global = target->mapToGlobal(QPointF(at));
   QMouseEvent e(type, QPointF(at), global, button, held, Qt::NoModifier);
   QApplication::sendEvent(target, &e);
@@ -66,6 +85,7 @@ QWidget* KeyTarget(PtWidget* w) {
 }
 
 void SendKey(QWidget* target, int key, Qt::KeyboardModifiers mods, const QString& text) {
+  Activate(target);
   QKeyEvent press(QEvent::KeyPress, key, mods, text);
   QApplication::sendEvent(target, &press);
   QKeyEvent release(QEvent::KeyRelease, key, mods, text);

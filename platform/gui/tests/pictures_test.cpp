@@ -223,7 +223,8 @@ TEST_F(Pictures, GalleryOfEveryClassLoadsRealizesAndRenders) {
   int widgets = 0;
   for (PtWidget_t* w = PtWidgetFamily(win, nullptr); w; w = PtWidgetFamily(win, w)) {
     seen.insert(PtWidgetClass(w));
-    ++widgets;
+    // The print selector's own parts are no records of the picture.
+    if (PtWidgetClass(PtWidgetParent(w)) != PtPrintSel) ++widgets;
   }
   EXPECT_EQ(widgets, ApDBaseCount(db));  // every record became a widget
   for (PtWidgetClassRef_t c :

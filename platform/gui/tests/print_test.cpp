@@ -24,6 +24,7 @@
 #include "platform/gui/image.h"
 #include "platform/gui/print.h"
 #include "platform/gui/resources.h"
+#include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
 #include "platform/gui/src/draw_internal.h"
 #include "platform/testsupport/testsupport.h"
@@ -252,6 +253,73 @@ TEST(Print, SelectionDialogStoresTheChoiceOrLeavesTheContext) {
   EXPECT_EQ(*static_cast<const int*>(v), 2);
   PpGetPC(pc, Pp_PC_ORIENTATION, &v);
   EXPECT_EQ(*static_cast<const int*>(v), Pp_LANDSCAPE);
+  PpReleasePC(pc);
+}
+
+TEST(Print, SelectorWidgetShowsTheContextAndTakesTheChoices) {
+  ASSERT_EQ(PtInit("print_test"), 0);
+  dovrel::test::TempDir dir;
+  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
+  PtWidget_t* sel = PtCreateWidget(PtPrintSel, win, 0, nullptr);
+  PtSetResource(sel, Pt_ARG_PRINT_LABEL_FIRST, "Куда:", 0);
+  PpPrintContext_t* pc = PpCreatePC();
+  PpLoadPrinter(pc, "pdf");
+  int three = 3;
+  PpSetPC(pc, Pp_PC_COPIES, &three, 0);
+  PtSetResource(sel, Pt_ARG_PRINT_CONTEXT, pc, 0);
+  PtSetResource(sel, Pt_ARG_PRINT_FLAGS, Pt_PRINTSEL_NO_PAGE_RANGE | Pt_PRINTSEL_NO_SELECT_RANGE, 0);
+  PtRealizeWidget(win);
+  PtWidget_t* printer = ApGetWidgetPtr(sel, "print_printer");
+  PtWidget_t* file = ApGetWidgetPtr(sel, "print_file");
+  ASSERT_NE(printer, nullptr);
+  ASSERT_NE(file, nullptr);
+  EXPECT_STREQ(PtTestText(printer), "pdf");
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(sel, "print_printer_label")), "Куда:");
+  EXPECT_EQ(PtGetLong(ApGetWidgetPtr(sel, "print_copies"), Pt_ARG_NUMERIC_VALUE), 3);
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(sel, "print_paper")), "A4");
+
+  // The operator picks the BMP printer, an output file, landscape and A3.
+  const char* const* names = nullptr;
+  int n = PpQueryPrinters(&names);
+  int bmp = 0;
+  for (int i = 0; i < n; ++i)
+    if (std::string(names[i]) == "bmp") bmp = i + 1;
+  ASSERT_GT(bmp, 0);
+  EXPECT_EQ(PtTestSelect(printer, bmp), 0);
+  std::string out = dir / "page.bmp";
+  PtTestType(file, out.c_str());
+  PtTestSelect(ApGetWidgetPtr(sel, "print_orientation"), 2);
+  PtTestSelect(ApGetWidgetPtr(sel, "print_paper"), 2);
+  // Nothing reaches the context until the program reads it back.
+  const void* v = nullptr;
+  PpGetPC(pc, Pp_PC_NAME, &v);
+  EXPECT_STREQ(static_cast<const char*>(v), "pdf");
+  void* read = nullptr;
+  PtGetResource(sel, Pt_ARG_PRINT_CONTEXT, &read, 0);
+  EXPECT_EQ(read, pc);
+  PpGetPC(pc, Pp_PC_NAME, &v);
+  EXPECT_STREQ(static_cast<const char*>(v), "bmp");
+  PpGetPC(pc, Pp_PC_FILENAME, &v);
+  EXPECT_EQ(std::string(static_cast<const char*>(v)), out);
+  PpGetPC(pc, Pp_PC_ORIENTATION, &v);
+  EXPECT_EQ(*static_cast<const int*>(v), Pp_LANDSCAPE);
+  PpGetPC(pc, Pp_PC_PAPER_SIZE, &v);
+  EXPECT_EQ(static_cast<const PhDim_t*>(v)->w, 11693);
+
+  // A page printed with the choices lands in the chosen file.
+  PhPoint_t scale{-1000, -1000};
+  PpSetPC(pc, Pp_PC_SCALE, &scale, 0);
+  PhDim_t size{50, 40};
+  PpSetPC(pc, Pp_PC_SOURCE_SIZE, &size, 0);
+  ASSERT_EQ(PpStartJob(pc), 0);
+  ASSERT_EQ(PpContinueJob(pc), 0);
+  PgSetFillColor(Pg_RED);
+  PgDrawIRect(0, 0, 49, 39, Pg_DRAW_FILL);
+  ASSERT_EQ(PpEndJob(pc), 0);
+  EXPECT_EQ(std::string(PpLastOutput(pc)), out);
+  ImagePtr page(PxLoadImage(out.c_str(), 0));
+  ASSERT_TRUE(page);
+  PtDestroyWidget(win);
   PpReleasePC(pc);
 }
 

@@ -399,6 +399,80 @@ TEST_F(Widgets, MenuItemsActivateAndMenuEnds) {
   EXPECT_FALSE(PtWidgetIsRealized(menu));
 }
 
+TEST_F(Widgets, TextLeftAfterAChangeActivates) {
+  PtWidget_t* text = Make(PtText, 10, 10, 200, 24);
+  PtWidget_t* button = Make(PtButton, 10, 50, 80, 24);
+  Calls activated;
+  PtAddCallback(text, Pt_CB_ACTIVATE, Record, &activated);
+  PtRealizeWidget(win);
+  PtTestClick(text);
+  PtTestClick(button);  // left unchanged: no activation
+  EXPECT_EQ(activated.count, 0);
+  PtTestType(text, "ab");
+  PtTestClick(button);
+  EXPECT_EQ(activated.count, 1);
+  EXPECT_EQ(activated.subtype, (unsigned long)Pt_CHANGE_ACTIVATE);
+  EXPECT_STREQ(PtGetString(text, Pt_ARG_TEXT_STRING), "ab");
+  PtTestType(text, "c");
+  PtTestKey(text, Pk_Return, 0);  // Enter, then leaving without a change since
+  EXPECT_EQ(activated.count, 2);
+  EXPECT_EQ(activated.subtype, (unsigned long)Pt_EDIT_ACTIVATE);
+  PtTestClick(button);
+  EXPECT_EQ(activated.count, 2);
+  // Destroying a field that has the focus and a change calls nothing.
+  PtTestType(text, "d");
+  PtDestroyWidget(win);
+  PtProcessPending();
+  EXPECT_EQ(activated.count, 2);
+}
+
+TEST_F(Widgets, SubMenusComeUpWithTheirMenuAndMenusMove) {
+  PtWidget_t* bar = Make(PtMenuBar, 0, 0);
+  PtWidget_t* mb = PtCreateWidget(PtMenuButton, bar, 0, nullptr);
+  PtSetResource(mb, Pt_ARG_TEXT_STRING, "Файл", 0);
+  PtRealizeWidget(win);
+  PtWidget_t* menu = PtCreateWidget(PtMenu, Pt_NO_PARENT, 0, nullptr);
+  PtWidget_t* more = PtCreateWidget(PtMenuButton, menu, 0, nullptr);
+  PtSetResource(more, Pt_ARG_TEXT_STRING, "Ещё", 0);
+  PtWidget_t* sub = PtCreateWidget(PtMenu, more, 0, nullptr);
+  PtWidget_t* deep = PtCreateWidget(PtLabel, sub, 0, nullptr);
+  PtSetResource(deep, Pt_ARG_TEXT_STRING, "Save & go", 0);
+  PtSetResource(deep, Pt_ARG_ACCEL_KEY, "g", 0);
+  Calls chosen;
+  PtAddCallback(deep, Pt_CB_ACTIVATE, Record, &chosen);
+  // Moved under the menu button, the menu drops below it.
+  EXPECT_EQ(PtReParentWidget(menu, mb), 0);
+  EXPECT_EQ(PtWidgetParent(menu), mb);
+  EXPECT_EQ(PtReParentWidget(mb, deep), -1);  // not into its own family
+  PtPositionMenu(menu, nullptr);
+  PhPoint_t at{}, button_at{};
+  PtWidgetOffset(mb, &button_at);
+  PhArea_t button_area{};
+  PtWidgetArea(mb, &button_area);
+  at = *(const PhPoint_t*)PtGetData(menu, Pt_ARG_POS, nullptr);
+  EXPECT_EQ(at.x, button_at.x);
+  EXPECT_EQ(at.y, button_at.y + button_area.size.h);
+  PtRealizeWidget(menu);
+  EXPECT_TRUE(PtWidgetIsRealized(sub));
+  EXPECT_STREQ(PtTestText(deep), "Save && &go");  // the accelerator underlined
+  EXPECT_EQ(PtTestClick(deep), 0);
+  EXPECT_EQ(chosen.count, 1);
+  // A plain widget moves with its place on the screen.
+  PtWidget_t* box = Make(PtContainer, 10, 100, 150, 60);
+  PtWidget_t* label = Make(PtLabel, 10, 200);
+  PtSetResource(label, Pt_ARG_TEXT_STRING, "Метка", 0);
+  PtRealizeWidget(box);
+  PtRealizeWidget(label);
+  EXPECT_EQ(PtReParentWidget(label, box), 0);
+  EXPECT_EQ(PtWidgetChildBack(box), label);
+  EXPECT_EQ(PtWidgetChildBack(win), box);
+  EXPECT_TRUE(PtTestIsVisible(label));
+  PhPoint_t label_at{}, box_at{};
+  PtWidgetOffset(label, &label_at);
+  PtWidgetOffset(box, &box_at);
+  EXPECT_EQ(label_at.y, box_at.y + 200);
+}
+
 TEST_F(Widgets, GenListOfCustomClassDrawsRowsAndSelects) {
   struct Row {
     PtGenListItem_t gen;
