@@ -434,6 +434,45 @@ TEST_F(Widgets, GenListOfCustomClassDrawsRowsAndSelects) {
   EXPECT_EQ(selected_pos, 15);
 }
 
+TEST_F(Widgets, GenListRowDamageRepaintsThatRowAlone) {
+  struct Row {
+    PtGenListItem_t gen;
+    int n;
+  };
+  static std::vector<int> drawn;
+  PtClassMethods_t m{};
+  m.list_draw_f = [](PtWidget_t*, PtGenListItem_t* item, unsigned, unsigned, const PhRect_t*) {
+    drawn.push_back(reinterpret_cast<Row*>(item)->n);
+  };
+  PtWidgetClassRef_t cls = PtCreateWidgetClass(PtGenList, "PtTestRows", nullptr, 0, &m);
+  PtWidget_t* list = Make(cls, 10, 10, 200, 100);
+  PtSetResource(list, Pt_ARG_FILL_COLOR, 0x00FF00, 0);
+  PtSetResource(win, Pt_ARG_FILL_COLOR, 0x0000FF, 0);
+  std::vector<Row> rows(20);
+  for (int i = 0; i < 20; ++i) {
+    rows[i].gen.size.h = 18;
+    rows[i].n = i;
+    rows[i].gen.next = i + 1 < 20 ? &rows[i + 1].gen : nullptr;
+  }
+  PtGenListAddItems(list, &rows[0].gen, nullptr);
+  PtRealizeWidget(win);
+  PtTestWait(30);
+  drawn.clear();
+  PtGenListDamageItem(list, &rows[2].gen);
+  PtTestWait(30);
+  EXPECT_EQ(drawn, std::vector<int>{2});
+  drawn.clear();
+  PtGenListDamageItem(list, &rows[15].gen);  // not shown: nothing to paint
+  PtTestWait(30);
+  EXPECT_TRUE(drawn.empty());
+  // The list paints its own fill; a transparent one shows the window beneath.
+  PtSetResource(list, Pt_ARG_BORDER_WIDTH, 0, 0);
+  EXPECT_EQ(PtTestPixel(win, 100, 105), 0x00FF00u);
+  PtSetResource(list, Pt_ARG_FILL_COLOR, 0xFFFFFFFF, 0);
+  PtGenListRemoveItems(list, nullptr, nullptr);
+  EXPECT_EQ(PtTestPixel(win, 100, 105), 0x0000FFu);
+}
+
 TEST_F(Widgets, ExclusiveGroupsAndImageLabels) {
   PtWidget_t* group = Make(PtGroup, 10, 10);
   PtSetResource(group, Pt_ARG_GROUP_FLAGS, Pt_GROUP_EXCLUSIVE, Pt_GROUP_EXCLUSIVE);
