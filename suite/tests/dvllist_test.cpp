@@ -216,6 +216,7 @@ TEST_F(DvlList, CellsAsDrawn) {
   t.cells[3][0].fill = 0x0000FF;
   t.cells[3][1].fill = 0x0000FF;
   PtSetResource(list_, Pt_ARG_FILL_COLOR, 0xE0E0E0, 0);
+  PtSetResource(list_, Pt_ARG_SELECTION_FILL_COLOR, 0x808000, 0);
   Replace(t.items);
   PtSetResource(list_, Dvl_ARG_LIST_CURRENT, 4, 0);
   Show();
@@ -244,6 +245,7 @@ TEST_F(DvlList, CellsAsDrawn) {
   // The selected row shows the selection colour, unless the cells keep their fill.
   EXPECT_NE(shot.At(30, 4 * h - 2), 0x0000FFu);
   EXPECT_EQ(shot.At(100, 4 * h - 2), shot.At(30, 4 * h - 2));
+  EXPECT_EQ(shot.At(30, 4 * h - 2), 0x808000u);
   PtSetResource(list_, Dvl_ARG_LIST_FLAGS, Dvl_LIST_CELL_FILL, Dvl_LIST_CELL_FILL);
   EXPECT_EQ(PtGetLong(list_, Dvl_ARG_LIST_CURRENT), 4);
   Shot kept;

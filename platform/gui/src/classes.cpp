@@ -264,23 +264,25 @@ void DrawListRows(Canvas* c, PtWidget* w, QPainter& p, const QRect& clip) {
   unsigned index = 0;
   p.save();
   p.setClipRect(QRect(bw, bw, width, c->height() - 2 * bw));
-  bool began = false;
+  QRect inner = clip.intersected(QRect(bw, bw, width, c->height() - 2 * bw));
   for (PtGenListItem_t* it = w->first_item; it; it = it->next, ++index) {
     int h = std::max<int>(1, it->size.h);
     QRect row(bw, y, width, h);
     if (row.bottom() >= clip.top() && row.top() <= clip.bottom() && row.bottom() >= bw) {
       if (it->flags & Pt_LIST_ITEM_SELECTED) p.fillRect(row, sel);
       if (draw) {
-        if (!began) { gui_draw_begin(&p, clip.intersected(QRect(bw, bw, width, c->height() - 2 * bw))); began = true; }
+        // One draw frame per row: what the hook leaves on the painter (its clips above all)
+        // is undone before the next row's selection fill.
+        gui_draw_begin(&p, inner);
         PhRect_t where{{(short)row.left(), (short)row.top()}, {(short)row.right(), (short)row.bottom()}};
         draw(w, it, index + 1, 1, &where);
+        gui_draw_end();
       }
       it->flags &= ~Pt_LIST_ITEM_DAMAGED;
     }
     y += h;
     if (y > clip.bottom() + 1) break;
   }
-  if (began) gui_draw_end();
   p.restore();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/draw.h"
 #include "platform/gui/image.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
@@ -441,8 +442,14 @@ TEST_F(Widgets, GenListRowDamageRepaintsThatRowAlone) {
   };
   static std::vector<int> drawn;
   PtClassMethods_t m{};
-  m.list_draw_f = [](PtWidget_t*, PtGenListItem_t* item, unsigned, unsigned, const PhRect_t*) {
+  m.list_draw_f = [](PtWidget_t*, PtGenListItem_t* item, unsigned, unsigned, const PhRect_t* where) {
     drawn.push_back(reinterpret_cast<Row*>(item)->n);
+    // A clip of the hook's own stays with its row.
+    PhRect_t corner{where->ul, {(short)(where->ul.x + 3), (short)(where->ul.y + 3)}};
+    PgPushClip(&corner);
+    PgSetFillColor(0xFF0000);
+    PgDrawRect(where, Pg_DRAW_FILL);
+    PgPopClip();
   };
   PtWidgetClassRef_t cls = PtCreateWidgetClass(PtGenList, "PtTestRows", nullptr, 0, &m);
   PtWidget_t* list = Make(cls, 10, 10, 200, 100);
@@ -465,6 +472,12 @@ TEST_F(Widgets, GenListRowDamageRepaintsThatRowAlone) {
   PtGenListDamageItem(list, &rows[15].gen);  // not shown: nothing to paint
   PtTestWait(30);
   EXPECT_TRUE(drawn.empty());
+  // The selected row shows the selection colour below the rows drawn before it.
+  PtSetResource(list, Pt_ARG_SELECTION_FILL_COLOR, 0x808000, 0);
+  PtGenListSelect(list, &rows[3].gen);
+  PtTestWait(30);
+  EXPECT_EQ(PtTestPixel(list, 100, 3 * 18 + 9), 0x808000u);
+  EXPECT_EQ(PtTestPixel(list, 100, 2 * 18 + 9), 0x00FF00u);
   // The list paints its own fill; a transparent one shows the window beneath.
   PtSetResource(list, Pt_ARG_BORDER_WIDTH, 0, 0);
   EXPECT_EQ(PtTestPixel(win, 100, 105), 0x00FF00u);
