@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,33 +27,17 @@ struct Record {
   int32_t colour = -1, fill = -1;
 };
 
-// "key=value" words, values with blanks quoted, as the plant file writes them.
-std::vector<std::string> Words(const std::string& line) {
-  std::vector<std::string> out;
-  std::string cur;
-  bool quoted = false, any = false;
-  for (char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-      any = true;
-    } else if (!quoted && (c == ' ' || c == '\t')) {
-      if (any) out.push_back(cur);
-      cur.clear();
-      any = false;
-    } else {
-      cur += c;
-      any = true;
-    }
+// The value of " key=" in a record line: up to the next blank, or between quotes.
+std::string Field(const std::string& line, const char* key) {
+  std::string k = std::string(" ") + key + "=";
+  size_t at = line.find(k);
+  if (at == std::string::npos) return "";
+  size_t from = at + k.size();
+  if (from < line.size() && line[from] == '"') {
+    size_t close = line.find('"', from + 1);
+    return line.substr(from + 1, close == std::string::npos ? std::string::npos : close - from - 1);
   }
-  if (any) out.push_back(cur);
-  return out;
-}
-
-std::string Field(const std::vector<std::string>& words, const char* key) {
-  std::string k = std::string(key) + "=";
-  for (const std::string& w : words)
-    if (w.compare(0, k.size(), k) == 0) return w.substr(k.size());
-  return "";
+  return line.substr(from, line.find_first_of(" \t", from) - from);
 }
 
 std::vector<std::string> Split(const std::string& s) {
@@ -69,9 +54,9 @@ std::vector<std::string> Split(const std::string& s) {
 
 // The record's state and colours: numeric values against their limits (high-high, high, low,
 // low-low), logical states against their alarm states.
-void Classify(Record* r, const std::vector<std::string>& words) {
+void Classify(Record* r, const std::string& line) {
   if (r->letter == "N") {
-    std::vector<std::string> limits = Split(Field(words, "limits"));
+    std::vector<std::string> limits = Split(Field(line, "limits"));
     double v = std::atof(r->value.c_str());
     r->state = "NORMAL";
     r->fill = 0xC8F0C8;
@@ -82,10 +67,10 @@ void Classify(Record* r, const std::vector<std::string>& words) {
       else if (v >= h || v <= l) r->state = v >= h ? "HIGH" : "LOW", r->fill = 0xFFD000;
     }
   } else if (r->letter == "L") {
-    std::vector<std::string> states = Split(Field(words, "states"));
-    int s = std::atoi(Field(words, "state").c_str());
+    std::vector<std::string> states = Split(Field(line, "states"));
+    int s = std::atoi(Field(line, "state").c_str());
     r->value = s >= 0 && s < (int)states.size() ? states[s] : std::to_string(s);
-    std::string alarm = Field(words, "alarm");
+    std::string alarm = Field(line, "alarm");
     bool in_alarm = false;
     for (const std::string& a : Split(alarm))
       if (!alarm.empty() && std::atoi(a.c_str()) == s) in_alarm = true;
@@ -94,7 +79,7 @@ void Classify(Record* r, const std::vector<std::string>& words) {
     if (in_alarm) r->colour = 0xFFFFFF;
   } else {
     r->state = "";
-    if (r->letter == "S") r->value = Field(words, "text");
+    if (r->letter == "S") r->value = Field(line, "text");
   }
 }
 
@@ -103,21 +88,23 @@ std::vector<Record> ReadPlant(const std::string& path) {
   std::ifstream in(path);
   std::string line, group;
   while (std::getline(in, line)) {
-    std::vector<std::string> words = Words(line);
-    if (words.empty() || words[0][0] == '#') continue;
-    if (words[0] == "group" && words.size() > 1) {
-      group = words[1];
+    std::istringstream head(line);
+    std::string first, name;
+    head >> first >> name;
+    if (first.empty() || first[0] == '#') continue;
+    if (first == "group") {
+      group = name;
       continue;
     }
-    if (words[0].size() != 1 || words.size() < 2) continue;  // I/O server lines and the like
+    if (first.size() != 1 || name.empty()) continue;  // I/O server lines and the like
     Record r;
     r.group = group;
-    r.letter = words[0];
-    r.name = words[1];
-    r.desc = Field(words, "desc");
-    r.value = Field(words, "value");
-    r.units = Field(words, "units");
-    Classify(&r, words);
+    r.letter = first;
+    r.name = name;
+    r.desc = Field(line, "desc");
+    r.value = Field(line, "value");
+    r.units = Field(line, "units");
+    Classify(&r, line);
     out.push_back(r);
   }
   return out;

@@ -394,11 +394,22 @@ TEST_F(Widgets, MenuItemsActivateAndMenuEnds) {
   EXPECT_FALSE(PtWidgetIsRealized(menu));
 }
 
+// Rows of a generic list of the test's own, 18 pixels high, linked in order.
+struct Row {
+  PtGenListItem_t gen;
+  int n;
+};
+std::vector<Row> Rows(int count) {
+  std::vector<Row> rows(count);
+  for (int i = 0; i < count; ++i) {
+    rows[i].gen.size.h = 18;
+    rows[i].n = i;
+    rows[i].gen.next = i + 1 < count ? &rows[i + 1].gen : nullptr;
+  }
+  return rows;
+}
+
 TEST_F(Widgets, GenListOfCustomClassDrawsRowsAndSelects) {
-  struct Row {
-    PtGenListItem_t gen;
-    int n;
-  };
   static int drawn = 0;
   static int selected_pos = 0;
   PtClassMethods_t m{};
@@ -417,12 +428,7 @@ TEST_F(Widgets, GenListOfCustomClassDrawsRowsAndSelects) {
   PtSetResource(list, 5500004, 0x8001, 0x8001);
   PtSetResource(list, 5500004, 0, 0x8000);
   EXPECT_EQ(PtGetLong(list, 5500004), 1);
-  std::vector<Row> rows(20);
-  for (int i = 0; i < 20; ++i) {
-    rows[i].gen.size.h = 18;
-    rows[i].n = i;
-    rows[i].gen.next = i + 1 < 20 ? &rows[i + 1].gen : nullptr;
-  }
+  std::vector<Row> rows = Rows(20);
   PtGenListAddItems(list, &rows[0].gen, nullptr);
   PtRealizeWidget(win);
   PtTestWait(20);
@@ -436,10 +442,6 @@ TEST_F(Widgets, GenListOfCustomClassDrawsRowsAndSelects) {
 }
 
 TEST_F(Widgets, GenListRowDamageRepaintsThatRowAlone) {
-  struct Row {
-    PtGenListItem_t gen;
-    int n;
-  };
   static std::vector<int> drawn;
   PtClassMethods_t m{};
   m.list_draw_f = [](PtWidget_t*, PtGenListItem_t* item, unsigned, unsigned, const PhRect_t* where) {
@@ -455,12 +457,7 @@ TEST_F(Widgets, GenListRowDamageRepaintsThatRowAlone) {
   PtWidget_t* list = Make(cls, 10, 10, 200, 100);
   PtSetResource(list, Pt_ARG_FILL_COLOR, 0x00FF00, 0);
   PtSetResource(win, Pt_ARG_FILL_COLOR, 0x0000FF, 0);
-  std::vector<Row> rows(20);
-  for (int i = 0; i < 20; ++i) {
-    rows[i].gen.size.h = 18;
-    rows[i].n = i;
-    rows[i].gen.next = i + 1 < 20 ? &rows[i + 1].gen : nullptr;
-  }
+  std::vector<Row> rows = Rows(20);
   PtGenListAddItems(list, &rows[0].gen, nullptr);
   PtRealizeWidget(win);
   PtTestWait(30);
