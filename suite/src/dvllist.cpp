@@ -23,7 +23,7 @@ struct DvlListState {
   unsigned short text_margin;
   short flags;               // Dvl_LIST_*
   unsigned short line_height;
-  short current;             // 1-based, 0 none
+  int current;               // 1-based, 0 none
   bool storing;              // the list itself is writing one of its resources
 };
 
@@ -165,7 +165,7 @@ void CurrentChanged(PtWidget_t* w, long type) {
     NoCurrent(w);
     return;
   }
-  s->current = (short)n;
+  s->current = (int)n;
   PtGenListSelect(w, &s->items[n - 1].gen);
 }
 
@@ -297,7 +297,7 @@ void Draw(PtWidget_t* w, PtGenListItem_t* item, unsigned, unsigned nitems, const
 void Selection(PtWidget_t* w, PtGenListItem_t* item, int pos, int column, int nitems, int subtype,
                PhEvent_t* event) {
   DvlListState* s = State(w);
-  s->current = (short)(nitems > 0 ? pos : 0);
+  s->current = nitems > 0 ? pos : 0;
   Store(w, Dvl_ARG_LIST_CURRENT, s->current, 0);
   DvlListCallback_t data{item, column, pos, nitems};
   PtCallbackInfo_t info{(unsigned long)Dvl_CB_LIST_SELECTION, (unsigned long)subtype, event, &data};
