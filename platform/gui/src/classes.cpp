@@ -141,7 +141,9 @@ void Canvas::paintEvent(QPaintEvent* e) {
     p.fillRect(e->rect(), ToQColor(fill));
   int bw = Border(w);
   long colour = PtGetLong(w, Pt_ARG_COLOR);
-  if (bw > 0 && k != GuiKind::Rect && k != GuiKind::Ellipse && k != GuiKind::Line) {
+  // A repaint inside the border (a list's row) leaves the border as it is.
+  bool inside = r.adjusted(bw, bw, -bw, -bw).contains(e->rect());
+  if (bw > 0 && !inside && k != GuiKind::Rect && k != GuiKind::Ellipse && k != GuiKind::Line) {
     QColor light(0xF0, 0xF0, 0xF0), dark(0x70, 0x70, 0x70);
     for (int i = 0; i < bw; ++i) {
       QRect b = r.adjusted(i, i, -i - 1, -i - 1);
@@ -274,23 +276,25 @@ void DrawListRows(Canvas* c, PtWidget* w, QPainter& p, const QRect& clip) {
   unsigned index = 0;
   p.save();
   p.setClipRect(QRect(bw, bw, width, c->height() - 2 * bw));
-  bool began = false;
+  QRect inner = clip.intersected(QRect(bw, bw, width, c->height() - 2 * bw));
   for (PtGenListItem_t* it = w->first_item; it; it = it->next, ++index) {
     int h = std::max<int>(1, it->size.h);
     QRect row(bw, y, width, h);
     if (row.bottom() >= clip.top() && row.top() <= clip.bottom() && row.bottom() >= bw) {
       if (it->flags & Pt_LIST_ITEM_SELECTED) p.fillRect(row, sel);
       if (draw) {
-        if (!began) { gui_draw_begin(&p, clip.intersected(QRect(bw, bw, width, c->height() - 2 * bw))); began = true; }
+        // One draw frame per row: what the hook leaves on the painter (its clips above all)
+        // is undone before the next row's selection fill.
+        gui_draw_begin(&p, inner);
         PhRect_t where{{(short)row.left(), (short)row.top()}, {(short)row.right(), (short)row.bottom()}};
         draw(w, it, index + 1, 1, &where);
+        gui_draw_end();
       }
       it->flags &= ~Pt_LIST_ITEM_DAMAGED;
     }
     y += h;
     if (y > clip.bottom() + 1) break;
   }
-  if (began) gui_draw_end();
   p.restore();
 }
 
@@ -807,6 +811,9 @@ void gui_create_qt(PtWidget* w) {
       auto* c = new Canvas(w, host);
       c->vbar = new QScrollBar(Qt::Vertical, c);
       c->vbar->hide();
+      // A list fills every pixel it paints (its fill is opaque unless set otherwise): what
+      // lies under it is not painted for a row's update.
+      c->setAttribute(Qt::WA_OpaquePaintEvent, true);
       QObject::connect(c->vbar, &QScrollBar::valueChanged, [c](int) { c->update(); });
       q = c;
       break;
@@ -928,6 +935,10 @@ void gui_apply(PtWidget* w, long type) {
     case Pt_ARG_COLOR:
     case Pt_ARG_FILL_COLOR:
     case Pt_ARG_NUMERIC_TEXT_COLOR:
+      if (type == Pt_ARG_FILL_COLOR && k == GuiKind::GenList &&
+          dynamic_cast<Canvas*>(q))
+        q->setAttribute(Qt::WA_OpaquePaintEvent,
+                        (unsigned long)PtGetLong(w, Pt_ARG_FILL_COLOR) != 0xFFFFFFFFUL);
       ApplyPalette(w);
       q->update();
       break;
@@ -1419,10 +1430,13 @@ int PtGenListDamageItem(PtWidget_t* w, PtGenListItem_t* item) {
   if (!c) return -1;
   int bw = Border(w);
   int y = bw - (c->vbar ? c->vbar->value() : 0);
+  // The row inside the border, left of the scroll bar: neither is painted again for it.
+  int width = c->width() - 2 * bw - (c->vbar && c->vbar->isVisible() ? c->vbar->width() : 0);
   for (PtGenListItem_t* it = w->first_item; it; it = it->next) {
     int h = std::max<int>(1, it->size.h);
     if (it == item) {
-      c->update(QRect(0, y, c->width(), h));  // one row only
+      QRect row = QRect(bw, y, width, h) & QRect(bw, bw, width, c->height() - 2 * bw);
+      if (!row.isEmpty()) c->update(row);  // one row only, and only when shown
       return 0;
     }
     y += h;

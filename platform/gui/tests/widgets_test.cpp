@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/draw.h"
 #include "platform/gui/image.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
@@ -471,13 +472,22 @@ TEST_F(Widgets, SubMenusComeUpWithTheirMenuAndMenusMove) {
   PtWidgetOffset(label, &label_at);
   PtWidgetOffset(box, &box_at);
   EXPECT_EQ(label_at.y, box_at.y + 200);
+// Rows of a generic list of the test's own, 18 pixels high, linked in order.
+struct Row {
+  PtGenListItem_t gen;
+  int n;
+};
+std::vector<Row> Rows(int count) {
+  std::vector<Row> rows(count);
+  for (int i = 0; i < count; ++i) {
+    rows[i].gen.size.h = 18;
+    rows[i].n = i;
+    rows[i].gen.next = i + 1 < count ? &rows[i + 1].gen : nullptr;
+  }
+  return rows;
 }
 
 TEST_F(Widgets, GenListOfCustomClassDrawsRowsAndSelects) {
-  struct Row {
-    PtGenListItem_t gen;
-    int n;
-  };
   static int drawn = 0;
   static int selected_pos = 0;
   PtClassMethods_t m{};
@@ -496,12 +506,7 @@ TEST_F(Widgets, GenListOfCustomClassDrawsRowsAndSelects) {
   PtSetResource(list, 5500004, 0x8001, 0x8001);
   PtSetResource(list, 5500004, 0, 0x8000);
   EXPECT_EQ(PtGetLong(list, 5500004), 1);
-  std::vector<Row> rows(20);
-  for (int i = 0; i < 20; ++i) {
-    rows[i].gen.size.h = 18;
-    rows[i].n = i;
-    rows[i].gen.next = i + 1 < 20 ? &rows[i + 1].gen : nullptr;
-  }
+  std::vector<Row> rows = Rows(20);
   PtGenListAddItems(list, &rows[0].gen, nullptr);
   PtRealizeWidget(win);
   PtTestWait(20);
@@ -512,6 +517,48 @@ TEST_F(Widgets, GenListOfCustomClassDrawsRowsAndSelects) {
   EXPECT_TRUE(rows[2].gen.flags & Pt_LIST_ITEM_SELECTED);
   PtTestSelect(list, 15);  // scrolled into view first
   EXPECT_EQ(selected_pos, 15);
+}
+
+TEST_F(Widgets, GenListRowDamageRepaintsThatRowAlone) {
+  static std::vector<int> drawn;
+  PtClassMethods_t m{};
+  m.list_draw_f = [](PtWidget_t*, PtGenListItem_t* item, unsigned, unsigned, const PhRect_t* where) {
+    drawn.push_back(reinterpret_cast<Row*>(item)->n);
+    // A clip of the hook's own stays with its row.
+    PhRect_t corner{where->ul, {(short)(where->ul.x + 3), (short)(where->ul.y + 3)}};
+    PgPushClip(&corner);
+    PgSetFillColor(0xFF0000);
+    PgDrawRect(where, Pg_DRAW_FILL);
+    PgPopClip();
+  };
+  PtWidgetClassRef_t cls = PtCreateWidgetClass(PtGenList, "PtTestRows", nullptr, 0, &m);
+  PtWidget_t* list = Make(cls, 10, 10, 200, 100);
+  PtSetResource(list, Pt_ARG_FILL_COLOR, 0x00FF00, 0);
+  PtSetResource(win, Pt_ARG_FILL_COLOR, 0x0000FF, 0);
+  std::vector<Row> rows = Rows(20);
+  PtGenListAddItems(list, &rows[0].gen, nullptr);
+  PtRealizeWidget(win);
+  PtTestWait(30);
+  drawn.clear();
+  PtGenListDamageItem(list, &rows[2].gen);
+  PtTestWait(30);
+  EXPECT_EQ(drawn, std::vector<int>{2});
+  drawn.clear();
+  PtGenListDamageItem(list, &rows[15].gen);  // not shown: nothing to paint
+  PtTestWait(30);
+  EXPECT_TRUE(drawn.empty());
+  // The selected row shows the selection colour below the rows drawn before it.
+  PtSetResource(list, Pt_ARG_SELECTION_FILL_COLOR, 0x808000, 0);
+  PtGenListSelect(list, &rows[3].gen);
+  PtTestWait(30);
+  EXPECT_EQ(PtTestPixel(list, 100, 3 * 18 + 9), 0x808000u);
+  EXPECT_EQ(PtTestPixel(list, 100, 2 * 18 + 9), 0x00FF00u);
+  // The list paints its own fill; a transparent one shows the window beneath.
+  PtSetResource(list, Pt_ARG_BORDER_WIDTH, 0, 0);
+  EXPECT_EQ(PtTestPixel(win, 100, 105), 0x00FF00u);
+  PtSetResource(list, Pt_ARG_FILL_COLOR, 0xFFFFFFFF, 0);
+  PtGenListRemoveItems(list, nullptr, nullptr);
+  EXPECT_EQ(PtTestPixel(win, 100, 105), 0x0000FFu);
 }
 
 TEST_F(Widgets, ExclusiveGroupsAndImageLabels) {
