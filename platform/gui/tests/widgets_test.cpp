@@ -472,6 +472,8 @@ TEST_F(Widgets, SubMenusComeUpWithTheirMenuAndMenusMove) {
   PtWidgetOffset(label, &label_at);
   PtWidgetOffset(box, &box_at);
   EXPECT_EQ(label_at.y, box_at.y + 200);
+}
+
 // Rows of a generic list of the test's own, 18 pixels high, linked in order.
 struct Row {
   PtGenListItem_t gen;
