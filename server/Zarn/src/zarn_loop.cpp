@@ -296,8 +296,7 @@ void SaveAfterReply(int code) {
   SaveAllRtValues();
   sleep(2);
   // The stop goes on either way; the caller learns that group files were not written.
-  SetStatus(saved ? DB_STATUS_DONE : 0);
-  ReplyBuffer(rcvid, 16);
+  ReplyBare(rcvid, saved ? DB_STATUS_DONE : 0);
   Shutdown();
 }
 
@@ -360,8 +359,7 @@ void Dispatch(int rcvid, const _msg_info& info) {
       ReplyEcho(rcvid);
       return;
     case REQ_UPD_UNSUBSCRIBE:
-      SetStatus(DB_STATUS_DONE);
-      ReplyBuffer(rcvid, 16);  // the subscription is then removed by its module
+      ReplyBare(rcvid, DB_STATUS_DONE);  // the subscription is then removed by its module
       HandleUpdUnsubscribe(rcvid);
       return;
     case REQ_ALARM_UNSUBSCRIBE:

@@ -111,9 +111,19 @@ TEST(ZarnServer, StartsWithItsTasksAndAnswersTheLoopRequests) {
   EXPECT_EQ(c.status(), 1);
   EXPECT_GE(DbGetI16(c.buf(), 18), 1);
 
+  // 31 and (below) 15 are answered with the bare header whatever header the request had:
+  // header size 16, no data.
+  c.Request(REQ_UPD_UNSUBSCRIBE, 32);
+  EXPECT_EQ(c.Send(32), 16);
+  EXPECT_EQ(DbMsgHeaderSize(c.buf()), 16);
+  EXPECT_EQ(DbMsgDataLength(c.buf()), 0);
+  EXPECT_EQ(c.status(), 1);
+
   // 15: 16-byte answer after the save, then the server and its tasks end.
-  c.Request(REQ_STOP_SERVER, 16);
-  EXPECT_EQ(c.Send(16), 16);
+  c.Request(REQ_STOP_SERVER, 20);
+  EXPECT_EQ(c.Send(20), 16);
+  EXPECT_EQ(DbMsgHeaderSize(c.buf()), 16);
+  EXPECT_EQ(DbMsgDataLength(c.buf()), 0);
   EXPECT_EQ(c.status(), 1);
   EXPECT_EQ(zarn.Wait(10000), 0);
   EXPECT_TRUE(WaitUntil([] { return !NameAnswers("MVRHDQ"); }, 10000));
