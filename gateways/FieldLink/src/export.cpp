@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "client/AlarmEventRecord.h"
 #include "client/histnav.h"
@@ -198,7 +199,11 @@ int GetEvents(BridgeConn& c, std::uint8_t* m) {
     get_cur_filename(today);
     EventReadRequest* block = nullptr;
     bool isToday = false;
-    for (int days = 0;; ++days) {
+    // Days without an event file are passed over without asking the server: after the first
+    // empty day the server's list of files says which day comes next.
+    std::vector<std::time_t> fileDays;  // local midnights, in order
+    bool listed = false, everyDay = false;
+    for (int asked = 0;; ++asked) {
       get_filename(start, name);
       isToday = std::strcmp(today, name) == 0;
       block = EventExport(name, nullptr, nullptr, nullptr, 0, 0, 0, 0, EVREAD_FORWARD, filePos,
@@ -208,10 +213,26 @@ int GetEvents(BridgeConn& c, std::uint8_t* m) {
         return fail();
       }
       // Empty days before today are passed over (bounded: at most some years of days).
-      if (block->returned > 0 || isToday || start > now || days > 4000) break;
+      if (block->returned > 0 || isToday || start > now || asked > 4000) break;
       std::free(block);
       block = nullptr;
+      if (!listed) {
+        char* menu = EvFileMenu(nullptr);
+        everyDay = !menu;  // no list: every day is asked
+        for (int i = 0, n = menu ? MenuItemCount(menu) : 0; i < n; ++i) {
+          std::time_t day = get_menu_day(GetMenuItem(menu, i));
+          if (day >= 0) fileDays.push_back(day);
+        }
+        std::free(menu);
+        std::sort(fileDays.begin(), fileDays.end());
+        listed = true;
+      }
       start = NextLocalDay(start);
+      if (!everyDay) {
+        // The next day with a file, or today when there is none.
+        auto next = std::lower_bound(fileDays.begin(), fileDays.end(), start);
+        start = next != fileDays.end() ? *next : std::max(start, now);
+      }
       filePos = 0;
     }
     const int got = std::clamp(block->returned, 0, EVREAD_MAX_EVENTS);
