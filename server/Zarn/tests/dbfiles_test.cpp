@@ -358,7 +358,13 @@ TEST(DbFilesServer, BadValuesFileFallsBackToItsBackupAndSkipsStrangers) {
   size_t block = 30;  // the first block: BOILER's first numeric record (PRESS, index 9)
   ASSERT_EQ(DbGetU16(backup.data() + block, 0), 9);
   DbPutU16(backup.data() + block, 2, 3);
-  WriteFile(tree.db(std::string(kServer) + ".BUrtd"), backup);
+  // A copy keeps the time of the file it copies: the time says which group files it goes with.
+  std::string copy = tree.db(std::string(kServer) + ".BUrtd");
+  struct stat st{};
+  ASSERT_EQ(::stat(rtd.c_str(), &st), 0);
+  WriteFile(copy, backup);
+  const struct timespec times[2] = {st.st_mtim, st.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
   values.back() ^= 1;  // the trailer no longer equals the length
   WriteFile(rtd, values);
 
@@ -424,7 +430,8 @@ TEST(DbFilesServer, ASaveCutShortMixesNoRecordsAndLeavesNoTemporaryFiles) {
   SetModified(rtd, now - 60);
   const std::string previous = ReadFile(rtd);
   {
-    Child zarn = tree.StartServing();
+    // Without the historian and event tasks, which a killed server cannot stop.
+    Child zarn = tree.StartServing({"-d", "-H", "-E"});
     Client c;
     uint8_t* m = c.Request(REQ_WRITE_RECORD_BY_INDEX, 32, 68);
     DbPutU8(m, 16, 1);
