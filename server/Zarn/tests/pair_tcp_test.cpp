@@ -3,11 +3,13 @@
 // The roles settle, the active server's writes reach the standby, and when the active server
 // is killed the standby takes over with every acknowledged write, and a client that lists
 // both servers finds it. Making the namespaces needs root; elsewhere the test is skipped.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 
@@ -36,6 +38,7 @@ int Ip(const std::vector<std::string>& args) {
 class Network {
  public:
   Network() {
+    RemoveLeftovers();
     std::string tag = std::to_string(getpid());
     for (int i = 0; i < 2; ++i) ns_[i] = "dovrel" + std::string(1, char('a' + i)) + tag;
     if (Ip({"netns", "add", ns_[0]}) != 0 || Ip({"netns", "add", ns_[1]}) != 0) {
@@ -66,6 +69,21 @@ class Network {
   static std::string address(int i) { return "10.81.0." + std::to_string(i + 1); }
 
  private:
+  // Namespaces of an earlier run of this test that died before it could remove them.
+  static void RemoveLeftovers() {
+    DIR* d = opendir("/run/netns");
+    if (!d) return;
+    std::vector<std::string> gone;
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n.size() < 8 || n.compare(0, 6, "dovrel") != 0 || (n[6] != 'a' && n[6] != 'b')) continue;
+      pid_t pid = pid_t(std::atol(n.c_str() + 7));
+      if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) gone.push_back(n);
+    }
+    closedir(d);
+    for (const std::string& n : gone) Ip({"netns", "del", n});
+  }
+
   std::string ns_[2];
   std::string why_;
 };
