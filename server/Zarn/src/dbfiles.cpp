@@ -420,8 +420,7 @@ int SaveDatabase(const char* groupName, bool backup, bool* allWritten) {
 
 void SaveAllRtValues() {
   // The backup is a real copy, made in-process and renamed into place, before the file is
-  // rewritten.
-  // The copy keeps the time of its original: the time says which group files it belongs with.
+  // rewritten. It keeps the time of its original: the time says which group files it goes with.
   std::vector<uint8_t> old;
   struct stat st{};
   if (::stat(RtPath(false).c_str(), &st) == 0 && ReadWholeFile(RtPath(false), old)) {
