@@ -408,10 +408,7 @@ void SetModified(const std::string& path, time_t when) {
 
 // The head of a numeric record by index: value and flags.
 std::pair<double, uint32_t> NumericHead(Client& c, int index) {
-  uint8_t* m = c.Request(REQ_READ_RECORD_BY_INDEX, 32);
-  DbPutU8(m, 16, 1);
-  DbPutU16(m, 18, uint16_t(index));
-  DbPutU32(m, 24, 68);
+  NumericByIndex(c.Request(REQ_READ_RECORD_BY_INDEX, 32), index);
   if (c.Send(32) < 32 + 68 || c.status() != 1) return {-1, 0};
   return {DbGetF64(c.buf() + 32, RecHead::Value), DbGetU32(c.buf() + 32, RecHead::Flags)};
 }
@@ -434,12 +431,7 @@ TEST(DbFilesServer, ASaveCutShortMixesNoRecordsAndLeavesNoTemporaryFiles) {
     Child zarn = tree.StartServing({"-d", "-H", "-E"});
     Client c;
     uint8_t* m = c.Request(REQ_WRITE_RECORD_BY_INDEX, 32, 68);
-    DbPutU8(m, 16, 1);
-    DbPutU16(m, 18, 300);
-    DbPutU32(m, 24, 68);
-    DbPutU16(m + 32, RecHead::Index, 300);
-    DbPutU16(m + 32, RecHead::Type, 1);
-    DbPutF64(m + 32, RecHead::Value, 555.0);
+    NumericByIndex(m, 300, 555.0);
     ASSERT_EQ(c.Send(32 + 68), 16);
     // 14 for the group BOILER: its group file, then the values file.
     m = c.Request(REQ_SAVE, 16, 7);

@@ -15,7 +15,6 @@
 
 #include "client/serverlist.h"
 #include "client/transport.h"
-#include "server/Zarn/RecordHeader.h"
 #include "server/Zarn/tests/zarn_tree.h"
 
 namespace zarn_test {
@@ -153,9 +152,7 @@ class Host {
   bool Write(double value) {
     std::vector<uint8_t> m(ZARN_MAX_MESSAGE);
     IndexRequest(m.data(), REQ_WRITE_RECORD_BY_INDEX, 68);
-    DbPutU16(m.data() + 32, RecHead::Index, kRecord);
-    DbPutU16(m.data() + 32, RecHead::Type, 1);
-    DbPutF64(m.data() + 32, RecHead::Value, value);
+    NumericByIndex(m.data(), kRecord, value);
     return Exchange(m.data(), 32 + 68) == 1;
   }
   // The record's value, NaN without an answer.
@@ -175,9 +172,7 @@ class Host {
     DbPutU16(m, DBMSG_OFF_DATA_LENGTH, uint16_t(dataLength));
     DbPutI32(m, DBMSG_OFF_NODE, 9);
     DbPutU8(m, DBMSG_OFF_FLAGS, DBMSG_FLAG_CLIENT);
-    DbPutU8(m, 16, 1);
-    DbPutU16(m, 18, kRecord);
-    DbPutU32(m, 24, 68);
+    NumericByIndex(m, kRecord);
   }
 
  private:

@@ -248,13 +248,7 @@ TEST(ZarnServer, CreatedRecordsKeepIndexesAndValuesAcrossARestart) {
     c.Request(REQ_SAVE, 16);
     EXPECT_EQ(c.Send(16), 16);
     // A new value by index after the save: it reaches the files with request 15.
-    uint8_t* m = c.Request(REQ_WRITE_RECORD_BY_INDEX, 32, 68);
-    DbPutU8(m, 16, 1);
-    DbPutU16(m, 18, 2);
-    DbPutU32(m, 24, 68);
-    DbPutU16(m + 32, RecHead::Index, 2);
-    DbPutU16(m + 32, RecHead::Type, 1);
-    DbPutF64(m + 32, RecHead::Value, 9.5);
+    NumericByIndex(c.Request(REQ_WRITE_RECORD_BY_INDEX, 32, 68), 2, 9.5);
     EXPECT_EQ(c.Send(32 + 68), 16);
     EXPECT_EQ(c.status(), 1);
     c.Request(REQ_STOP_SERVER, 16);
@@ -331,20 +325,12 @@ TEST(ZarnServer, AStandbyAppliesOnlyWhatComesFromItsPartner) {
   auto write = [&](double value, bool fromClient) {
     uint8_t* m = c.Request(REQ_WRITE_RECORD_BY_INDEX, 32, 68);
     if (!fromClient) DbPutU8(m, DBMSG_OFF_FLAGS, 0);
-    DbPutU8(m, 16, 1);
-    DbPutU16(m, 18, 4);
-    DbPutU32(m, 24, 68);
-    DbPutU16(m + 32, RecHead::Index, 4);
-    DbPutU16(m + 32, RecHead::Type, 1);
-    DbPutF64(m + 32, RecHead::Value, value);
+    NumericByIndex(m, 4, value);
     EXPECT_EQ(c.Send(32 + 68), 16);
     EXPECT_EQ(c.status(), 1);
   };
   auto value = [&] {
-    uint8_t* m = c.Request(REQ_READ_RECORD_BY_INDEX, 32);
-    DbPutU8(m, 16, 1);
-    DbPutU16(m, 18, 4);
-    DbPutU32(m, 24, 68);
+    NumericByIndex(c.Request(REQ_READ_RECORD_BY_INDEX, 32), 4);
     c.Send(32);
     return DbGetF64(c.buf() + 32, RecHead::Value);
   };
