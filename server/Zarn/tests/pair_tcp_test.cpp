@@ -66,6 +66,8 @@ class Network {
   const std::string& why() const { return why_; }
   std::string path(int i) const { return "/run/netns/" + ns_[i]; }
   static std::string address(int i) { return "10.81.0." + std::to_string(i + 1); }
+  // The pair as SRVRLIST gives it: a TCP slot on each host.
+  static std::string serverList() { return "T1,@[1]" + address(0) + ",@[2]" + address(1); }
 
  private:
   // Namespaces of an earlier run of this test that died before it could remove them.
@@ -116,7 +118,7 @@ class Host {
     env_ = tree_.Env();
     std::erase_if(env_, [](const std::string& e) { return e.starts_with("SRVRLIST="); });
     for (const std::string& e :
-         {"SRVRLIST=T1,@[1]" + Network::address(0) + ",@[2]" + Network::address(1),
+         {"SRVRLIST=" + Network::serverList(),
           "DOVREL_RUNDIR=" + run_.path() + "/run", "MVRNODE=" + std::to_string(i + 1),
           std::string("ZARN_PORT=") + kPort})
       env_.push_back(e);
@@ -215,7 +217,7 @@ TEST(ZarnPairOverTcp, TheStandbyTakesOverWithEveryAcknowledgedWrite) {
   EXPECT_EQ(beta.Value(), last);
 
   // A client that lists both servers finds the new active one and is served by it.
-  setenv("SRVRLIST", ("T1,@[1]" + Network::address(0) + ",@[2]" + Network::address(1)).c_str(), 1);
+  setenv("SRVRLIST", Network::serverList().c_str(), 1);
   ASSERT_TRUE(WaitUntil([] { return ServerNodesPlease("T1") && GnPrime == 2; }, 10000));
   ServerListEntry* entry = LocateServer("T1");
   ASSERT_TRUE(entry);
