@@ -10,6 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
   libasound2-dev
   libargon2-dev
+  iproute2  # network namespaces of the standby pair test over TCP
 )
 
 missing=()

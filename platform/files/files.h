@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <ctime>
+
 #include <cstddef>
 #include <string>
 
@@ -35,6 +37,9 @@ class AtomicFile {
   // Writes all of data, going on after short writes and interrupts. Returns 0, or -1 with
   // errno set; after a failure every further call fails with the first error.
   int Write(const void* data, size_t size);
+  // The file gets this modification time at Commit() (as a copy keeps its original's), not the
+  // time of its writing.
+  void SetModificationTime(const struct timespec& when);
   // Syncs the file, sets its mode, renames it over path and syncs the directory. Returns 0, or
   // -1 with errno set and the temporary file removed.
   int Commit();
@@ -51,7 +56,14 @@ class AtomicFile {
   int mode_;
   int fd_ = -1;
   int error_ = 0;
+  bool setTime_ = false;
+  struct timespec time_ = {};
 };
+
+// Removes from dir the temporary files that replacements interrupted by a crash left there: the
+// hidden unique names AtomicFile gives (no tempPath), of the targets isTarget accepts (it is
+// given the target's file name). Nothing else is touched. Returns the number removed.
+int RemoveAtomicTemps(const char* dir, bool (*isTarget)(const std::string& name));
 
 // Writes all size bytes at offset at (pwrite), going on after short writes and interrupts.
 // True when all went out; false with errno set otherwise.

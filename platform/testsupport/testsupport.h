@@ -44,13 +44,22 @@ std::string BinPath(const std::string& name);
 
 // A spawned program, killed (SIGKILL) and reaped at destruction unless it has been waited for;
 // it is killed too when the test process dies.
+//
+// A child can be placed on a host of its own: a network namespace made beforehand (its path,
+// e.g. "/run/netns/<name>") and a host name in a namespace of its own (needs root). A child
+// that cannot be placed is not started.
+struct ChildHost {
+  std::string netns;     // empty: the test's network
+  std::string hostname;  // empty: the test's host name
+};
+
 class Child {
  public:
   Child() = default;
   // Starts program (a path; see BinPath) with args (argv[1]...), the current environment plus
   // env ("NAME=value" entries override). Check ok() / pid() afterwards.
   Child(const std::string& program, const std::vector<std::string>& args = {},
-        const std::vector<std::string>& env = {});
+        const std::vector<std::string>& env = {}, const ChildHost& host = {});
   ~Child();
   Child(Child&& other) noexcept;
   Child& operator=(Child&& other) noexcept;

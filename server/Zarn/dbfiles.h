@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -91,8 +92,10 @@ int CheckRtFile(std::FILE* file, const char* name);
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
 // Writes a temporary file in the same directory, fsyncs it and renames it over path, so a
 // crash or a full disk never leaves a truncated file. false (errno set) on failure, and then
-// the old file stays as it was.
-bool WriteFileAtomically(const std::string& path, const uint8_t* data, size_t size);
+// the old file stays as it was. The file's modification time is modified when given (a copy
+// keeps its original's), else the precise time of its writing.
+bool WriteFileAtomically(const std::string& path, const uint8_t* data, size_t size,
+                         const struct timespec* modified = nullptr);
 
 // ---- Load and save against the in-memory model --------------------------------------------
 

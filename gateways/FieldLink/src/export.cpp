@@ -1,12 +1,16 @@
 // Exports of the bridge in pages: groups and records with their images (17), the history of a
 // record (18), the node's time (19) and the events day by day (20). History and event reads are
 // kept per connection and paged out from there.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "client/AlarmEventRecord.h"
+#include "client/DatabaseMsgHeader.h"
 #include "client/histnav.h"
 #include "client/histread.h"
 #include "client/menus.h"
@@ -157,6 +161,19 @@ int GetHistory(BridgeConn& c, std::uint8_t* m) {
   return 0;
 }
 
+// The server's list of event files ("DD.MM.YY;" each). Its event reader may still be busy
+// with the request before: asked again then, as history reads are. NULL when there is no list;
+// *listed tells an empty list (true) from a failure.
+char* EventFileList(bool* listed) {
+  for (int attempt = 0;; ++attempt) {
+    char* menu = EvFileMenu(nullptr);
+    int status = GvpMessageBuffer ? DbMsgStatus(GvpMessageBuffer) : 0;
+    *listed = menu || status == DB_STATUS_DONE;
+    if (menu || status != DB_STATUS_BUSY || attempt >= 10) return menu;
+    usleep(100 * 1000);
+  }
+}
+
 // Local midnight of the day after t's day.
 std::time_t NextLocalDay(std::time_t t) {
   struct tm tm {};
@@ -180,8 +197,9 @@ int GetEvents(BridgeConn& c, std::uint8_t* m) {
   if (position == 0) {
     const std::time_t now = std::time(nullptr);
     if (start == 1) {
-      char* menu = EvFileMenu(nullptr);
-      if (!menu) {
+      bool listed = false;
+      char* menu = EventFileList(&listed);
+      if (!listed) {
         CtrlPrint("\n\r   Error getting list of event files(EvFileMenu() returned NULL)!!!");
         return fail();
       }
@@ -198,7 +216,11 @@ int GetEvents(BridgeConn& c, std::uint8_t* m) {
     get_cur_filename(today);
     EventReadRequest* block = nullptr;
     bool isToday = false;
-    for (int days = 0;; ++days) {
+    // Days without an event file are passed over without asking the server: after the first
+    // empty day the server's list of files says which day comes next.
+    std::vector<std::time_t> fileDays;  // local midnights, in order
+    bool listed = false;
+    for (int asked = 0;; ++asked) {
       get_filename(start, name);
       isToday = std::strcmp(today, name) == 0;
       block = EventExport(name, nullptr, nullptr, nullptr, 0, 0, 0, 0, EVREAD_FORWARD, filePos,
@@ -208,10 +230,25 @@ int GetEvents(BridgeConn& c, std::uint8_t* m) {
         return fail();
       }
       // Empty days before today are passed over (bounded: at most some years of days).
-      if (block->returned > 0 || isToday || start > now || days > 4000) break;
+      if (block->returned > 0 || isToday || start > now || asked > 4000) break;
       std::free(block);
       block = nullptr;
-      start = NextLocalDay(start);
+      if (!listed) {
+        char* menu = EventFileList(&listed);
+        if (!listed) {
+          CtrlPrint("\n\r   Error getting list of event files(EvFileMenu() returned NULL)!!!");
+          return fail();
+        }
+        for (int i = 0, n = MenuItemCount(menu); i < n; ++i) {
+          std::time_t day = get_menu_day(GetMenuItem(menu, i));
+          if (day >= 0) fileDays.push_back(day);
+        }
+        std::free(menu);
+        std::sort(fileDays.begin(), fileDays.end());
+      }
+      // The next day with a file, or today when there is none.
+      auto next = std::lower_bound(fileDays.begin(), fileDays.end(), NextLocalDay(start));
+      start = next != fileDays.end() ? *next : std::max(NextLocalDay(start), now);
       filePos = 0;
     }
     const int got = std::clamp(block->returned, 0, EVREAD_MAX_EVENTS);

@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -836,6 +837,19 @@ TEST_F(FieldLinkTest, EventSlicesDayByDay) {
     } while (pos > 0);
     EXPECT_EQ(pos, -2);
   }
+  // A start of 0 with every other byte 0: only the days that have event files are asked of
+  // the server, so the answer comes at once and another connection is not kept waiting.
+  Peer other;
+  ASSERT_TRUE(other.Connect(port_));
+  const auto asked = std::chrono::steady_clock::now();
+  r = peer_.Ask(M(20));
+  const auto took = std::chrono::steady_clock::now() - asked;
+  ASSERT_EQ(Result(r), 0);
+  EXPECT_EQ(I32(r, 4), 2);
+  std::memcpy(&e, r.data() + 16, sizeof e);
+  EXPECT_EQ(e.timeStamp, double(today - 3 * 86400 + 60));
+  EXPECT_EQ(Result(other.Ask(M(19))), 0);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 1000);
   unsetenv("TZ");
   tzset();
 }

@@ -49,8 +49,10 @@ void CheckRequest(const std::uint8_t* data, const TcpPackHeader& h, int fixed, H
   bool group_ok = G >= 1 && G <= NGW_HIST_NAME_FIELD && data[fixed + G - 1] == 0;
   if (G <= NGW_HIST_NAME_FIELD && !group_ok) p.check = 4;
   if (P > NGW_HIST_NAME_FIELD) p.check = 5;
-  // The point name lies behind the group name: only where the group's length is sane.
-  bool point_ok = P >= 1 && P <= NGW_HIST_NAME_FIELD && G >= 0 && G <= NGW_HIST_NAME_FIELD &&
+  // The point name lies behind the group name: its last byte is looked at where it surely
+  // lies inside the request, behind a sane group name or in a data_len that adds up.
+  bool point_inside = G >= 0 && (G <= NGW_HIST_NAME_FIELD || h.data_len == G + P + fixed);
+  bool point_ok = P >= 1 && P <= NGW_HIST_NAME_FIELD && point_inside &&
                   data[fixed + G + P - 1] == 0;
   if (P <= NGW_HIST_NAME_FIELD && !point_ok) p.check = 6;
   if (group_ok) p.group = reinterpret_cast<const char*>(data + fixed);

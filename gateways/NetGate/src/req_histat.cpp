@@ -98,7 +98,8 @@ void histAtTime(int sock) {
   int check = 0;
   // Lengths from the data are looked at only inside the request's own bytes.
   bool lengths_in = h.data_len >= int(HAT_NAMES);
-  if (!lengths_in || h.data_len != O + 8 * T) {
+  bool lengths_add_up = lengths_in && h.data_len == O + 8 * T;
+  if (!lengths_add_up) {
     check = 1;
     log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 0,
              "%s: data_length=%d,off_tms=%d,n_tms=%d,gr_len=%d,pnt_len=%d\n", kLabel86,
@@ -109,7 +110,10 @@ void histAtTime(int sock) {
   bool group_ok = G >= 1 && G <= NGW_HIST_NAME_FIELD && data[HAT_NAMES + G - 1] == 0;
   if (G <= NGW_HIST_NAME_FIELD && !group_ok) check = 4;
   if (P > NGW_HIST_NAME_FIELD) check = 5;
-  bool point_ok = P >= 1 && P <= NGW_HIST_NAME_FIELD && G >= 0 && G <= NGW_HIST_NAME_FIELD &&
+  // The point name's last byte is looked at where it surely lies inside the request: behind a
+  // sane group name, or before the stamps of a data_len that adds up.
+  bool point_inside = G >= 0 && (G <= NGW_HIST_NAME_FIELD || (lengths_add_up && T >= 0));
+  bool point_ok = P >= 1 && P <= NGW_HIST_NAME_FIELD && point_inside &&
                   data[HAT_NAMES + G + P - 1] == 0;
   if (P <= NGW_HIST_NAME_FIELD && !point_ok) check = 6;
   if (T < 1) check = 7;

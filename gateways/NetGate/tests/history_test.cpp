@@ -560,6 +560,11 @@ TEST(NetGateHistory, RefusesBadRequestsAndPointsWithoutHistory) {
   for (char ch : std::string("HB")) g0.push_back(uint8_t(ch));
   g0.push_back(0);
   g0 = Pack(81, 12, 1, 0, 3, g0);
+  // A group name too long (G 200, check 3) with data_len adding up: the point name behind it
+  // lies inside the data and is judged there (check 6 only when it is not ended).
+  std::string long_group(199, 'G');
+  std::vector<uint8_t> long_no_nul = Count80(1, "HB", s, e, long_group);
+  long_no_nul.back() = 'X';
   struct BadCase {
     const char* what;
     std::vector<uint8_t> request;
@@ -567,6 +572,8 @@ TEST(NetGateHistory, RefusesBadRequestsAndPointsWithoutHistory) {
   } cases[] = {
       {"80 start after end", Count80(1, "HB", e, s), -4, 7},
       {"80 type 5", Count80(5, "HB", s, e), -4, 2},
+      {"80 G 200", Count80(1, "HB", s, e, long_group), -4, 3},
+      {"80 G 200, point not ended", long_no_nul, -4, 6},
       {"80 not historised", Count80(1, "NH", s, e), -3, 0},
       {"80 no such point", Count80(1, "NOPE", s, e), -2, 0},
       {"81 data_len", bad_len, -4, 1},
@@ -581,6 +588,7 @@ TEST(NetGateHistory, RefusesBadRequestsAndPointsWithoutHistory) {
       {"86 no stamps", AtTime86(1, "HV", {}), -4, 7},
       {"86 not historised", AtTime86(1, "NH", {s}), -3, 0},
       {"86 type 5", AtTime86(5, "HV", {s}), -4, 2},
+      {"86 G 200", AtTime86(1, "HV", {s}, long_group), -4, 3},
   };
   for (const BadCase& k : cases) {
     std::vector<Answer> a = Packets(r.c(), k.request);

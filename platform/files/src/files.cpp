@@ -1,6 +1,8 @@
 #include "platform/files/files.h"
 
+#include <cctype>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +66,10 @@ int AtomicFile::Commit() {
   struct stat st;
   if ((mode_ & kKeepFileMode) && ::stat(path_.c_str(), &st) == 0) mode = int(st.st_mode & 07777);
   if (::fchmod(fd_, mode_t(mode)) != 0) return Fail(errno);
+  if (setTime_) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, time_};
+    if (::futimens(fd_, times) != 0) return Fail(errno);
+  }
   if (::fsync(fd_) != 0) return Fail(errno);
   int fd = fd_;
   fd_ = -1;
@@ -88,6 +94,11 @@ int AtomicFile::Commit() {
   return 0;
 }
 
+void AtomicFile::SetModificationTime(const struct timespec& when) {
+  setTime_ = true;
+  time_ = when;
+}
+
 void AtomicFile::Abort() {
   int saved = errno;
   if (fd_ >= 0) {
@@ -106,6 +117,29 @@ int WriteFileAtomic(const char* path, const void* data, size_t size, int mode,
   AtomicFile file(path, mode, tempPath);
   if (file.Write(data, size) != 0) return -1;
   return file.Commit();
+}
+
+int RemoveAtomicTemps(const char* dir, bool (*isTarget)(const std::string& name)) {
+  DIR* d = ::opendir(dir);
+  if (!d) return 0;
+  int removed = 0;
+  constexpr size_t kUnique = 6;  // the XXXXXX of the temporary name
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name.size() < 2 + 1 + kUnique || name[0] != '.' || name[name.size() - kUnique - 1] != '.')
+      continue;
+    bool unique = true;
+    for (size_t i = name.size() - kUnique; i < name.size(); ++i)
+      unique &= std::isalnum(static_cast<unsigned char>(name[i])) != 0;
+    std::string target = name.substr(1, name.size() - kUnique - 2);
+    if (!unique || target.empty() || !isTarget(target)) continue;
+    std::string path = std::string(dir) + "/" + name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0)
+      ++removed;
+  }
+  ::closedir(d);
+  return removed;
 }
 
 bool PWriteAll(int fd, const void* data, size_t size, off_t at) {

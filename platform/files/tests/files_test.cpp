@@ -191,3 +191,47 @@ TEST(PositionedIo, WritesAndReadsWholeRangesAndReportsTheEndOfTheFile) {
   EXPECT_FALSE(PWriteAll(fd, a.data(), a.size(), 0));
   EXPECT_EQ(errno, EBADF);
 }
+
+TEST(AtomicFile, KeepsAModificationTimeGivenToIt) {
+  ts::TempDir dir;
+  std::string path = dir / "copy";
+  const struct timespec then = {1700000000, 123456789};
+  AtomicFile f(path.c_str());
+  f.SetModificationTime(then);
+  EXPECT_EQ(f.Write("old content", 11), 0);
+  ASSERT_EQ(f.Commit(), 0);
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, then.tv_sec);
+  EXPECT_EQ(st.st_mtim.tv_nsec, then.tv_nsec);
+}
+
+// What replacements cut short by a crash leave behind is removed, for the targets asked only.
+TEST(RemoveAtomicTemps, RemovesOnlyTheTemporaryFilesOfTheTargetsAsked) {
+  ts::TempDir dir;
+  const std::set<std::string> kept = {
+      "A.Group",           // the targets themselves
+      ".A.Group.x",        // not a unique temporary name
+      ".A.Group.abc12",    // one character short
+      ".A.Group.abc1234",  // one too many
+      ".A.Group.ab-123",   // not made by mkstemp
+      "A.Group.abc123",    // not hidden
+      ".notes.abc123",     // a temporary name of another target
+      ".A.Group.new",      // a fixed temporary name
+      ".B.Group.abc123",   // a directory, not a file
+  };
+  for (const std::string& n : kept)
+    if (n != ".B.Group.abc123") ASSERT_TRUE(ts::WriteFile(dir / n, "x"));
+  ASSERT_EQ(::mkdir((dir / ".B.Group.abc123").c_str(), 0700), 0);
+  for (const char* n : {".A.Group.Xy09aZ", ".S.rtd.000000"}) ASSERT_TRUE(ts::WriteFile(dir / n, "x"));
+  // A symbolic link under a temporary name is no leftover of a replacement: it stays.
+  ASSERT_EQ(::symlink((dir / "A.Group").c_str(), (dir / ".C.Group.abc123").c_str()), 0);
+  auto targets = [](const std::string& name) {
+    return name.ends_with(".Group") || name.ends_with(".rtd");
+  };
+  EXPECT_EQ(RemoveAtomicTemps(dir.path().c_str(), targets), 2);
+  std::set<std::string> left = kept;
+  left.insert(".C.Group.abc123");
+  EXPECT_EQ(Names(dir.path()), left);
+  EXPECT_EQ(RemoveAtomicTemps((dir / "missing").c_str(), targets), 0);
+}

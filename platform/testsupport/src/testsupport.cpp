@@ -1,5 +1,7 @@
 #include "platform/testsupport/testsupport.h"
 
+#include <sched.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -82,7 +84,7 @@ RunDir::~RunDir() {
 std::string BinPath(const std::string& name) { return std::string(DOVREL_BIN_DIR) + "/" + name; }
 
 Child::Child(const std::string& program, const std::vector<std::string>& args,
-             const std::vector<std::string>& env) {
+             const std::vector<std::string>& env, const ChildHost& host) {
   std::vector<std::string> envs;
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
@@ -112,6 +114,20 @@ Child::Child(const std::string& program, const std::vector<std::string>& args,
     if (getppid() != parent) _exit(127);
     // A process group of its own: what it starts in turn ends with it at the test's end.
     setpgid(0, 0);
+    if (!host.netns.empty()) {
+      int ns = open(host.netns.c_str(), O_RDONLY | O_CLOEXEC);
+      if (ns < 0 || setns(ns, CLONE_NEWNET) != 0) {
+        int e = errno;
+        (void)!write(report[1], &e, sizeof e);
+        _exit(127);
+      }
+    }
+    if (!host.hostname.empty() &&
+        (unshare(CLONE_NEWUTS) != 0 || sethostname(host.hostname.data(), host.hostname.size()) != 0)) {
+      int e = errno;
+      (void)!write(report[1], &e, sizeof e);
+      _exit(127);
+    }
     if (program.find('/') != std::string::npos) execve(program.c_str(), argv.data(), envp.data());
     else execvpe(program.c_str(), argv.data(), envp.data());
     int e = errno;

@@ -52,6 +52,19 @@ TEST(TestSupport, ChildGetsArgumentsAndEnvironment) {
   EXPECT_FALSE(WaitUntil([] { return false; }, 30));
 }
 
+TEST(TestSupport, ChildOnAHostOfItsOwn) {
+  // A host name of its own; the test's stays.
+  std::string own = ReadFile("/proc/sys/kernel/hostname");
+  Child named("/bin/sh", {"-c", "[ \"$(cat /proc/sys/kernel/hostname)\" = plant-b ]"}, {},
+              {.netns = "", .hostname = "plant-b"});
+  if (!named.ok()) GTEST_SKIP() << "no host name of its own here (needs root)";
+  EXPECT_EQ(named.Wait(5000), 0);
+  EXPECT_EQ(ReadFile("/proc/sys/kernel/hostname"), own);
+  // A network that is not there: not started.
+  Child nowhere("/bin/true", {}, {}, {.netns = "/run/netns/no-such-network", .hostname = ""});
+  EXPECT_FALSE(nowhere.ok());
+}
+
 // Gone or a zombie (a reaper may be slow or absent in containers).
 bool Gone(pid_t pid) {
   std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");

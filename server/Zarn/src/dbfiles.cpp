@@ -10,9 +10,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <map>
+#include <set>
 
 #include "client/ByteOrder.h"
 #include "platform/files/files.h"
+#include "server/Zarn/iosmgr.h"
 #include "server/Zarn/zarn.h"
 
 namespace {
@@ -67,6 +71,12 @@ unsigned long Hex(const std::string& s) { return std::strtoul(s.c_str(), nullptr
 
 std::string g_defaultDir = ".";
 std::string g_databaseDir = ".";
+// Modification times of the group files the groups were loaded from, by group name.
+std::map<std::string, struct timespec> g_groupFileTimes;
+
+bool Later(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
 
 }  // namespace
 
@@ -222,9 +232,16 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
   return true;
 }
 
-bool WriteFileAtomically(const std::string& path, const uint8_t* data, size_t size) {
+bool WriteFileAtomically(const std::string& path, const uint8_t* data, size_t size,
+                         const struct timespec* modified) {
   // 0644, not the temporary file's 0600: the tools read these files too.
-  return WriteFileAtomic(path.c_str(), data, size, 0644) == 0;
+  AtomicFile file(path.c_str(), 0644);
+  // The precise time, not the file system's coarse one: a values file written after a group
+  // file is always the newer of the two.
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  file.SetModificationTime(modified ? *modified : now);
+  return file.Write(data, size) == 0 && file.Commit() == 0;
 }
 
 void SetDatabaseDirs(const std::string& defaultDir, const std::string& databaseDir) {
@@ -321,6 +338,8 @@ int NLoadGroup(const char* path, const char* groupName) {
   if (std::strcmp(image.head.name, groupName) != 0) return refuse();
   DbGroup* group = AddGroup(groupName);
   if (!group) return refuse();
+  struct stat st{};
+  if (::stat(file.c_str(), &st) == 0) g_groupFileTimes[groupName] = st.st_mtim;
   for (const GroupFileItem& it : image.items) {
     DbItem* item = AddItem(group, it.head.type, it.head.dataSize);
     if (!item) continue;  // a second item of one type: never written by the server
@@ -349,6 +368,13 @@ void LoadDatabase() {
       std::exit(-2);
     }
   }
+  // What saves cut short by a crash left behind goes: the server's own temporary files only.
+  RemoveAtomicTemps(g_databaseDir.c_str(), [](const std::string& name) {
+    return EndsWith(name, GroupFile::kSuffix) || EndsWith(name, GroupFile::kBackupSuffix) ||
+           EndsWith(name, RtValuesFile::kSuffix) || EndsWith(name, RtValuesFile::kBackupSuffix) ||
+           name == kIOSMgrFile;
+  });
+  g_groupFileTimes.clear();
   DIR* dir = ::opendir(g_databaseDir.c_str());
   if (!dir) return;  // no groups
   std::vector<std::string> names;
@@ -394,10 +420,11 @@ int SaveDatabase(const char* groupName, bool backup, bool* allWritten) {
 
 void SaveAllRtValues() {
   // The backup is a real copy, made in-process and renamed into place, before the file is
-  // rewritten.
+  // rewritten. It keeps the time of its original: the time says which group files it goes with.
   std::vector<uint8_t> old;
-  if (ReadWholeFile(RtPath(false), old)) {
-    if (!WriteFileAtomically(RtPath(true), old.data(), old.size()))
+  struct stat st{};
+  if (::stat(RtPath(false).c_str(), &st) == 0 && ReadWholeFile(RtPath(false), old)) {
+    if (!WriteFileAtomically(RtPath(true), old.data(), old.size(), &st.st_mtim))
       ZarnFaultLog(28104, {RtPath(true)});
   }
   std::vector<const uint8_t*> blocks;
@@ -422,6 +449,17 @@ void LoadAllRtValues() {
       return;  // values stay as loaded from the group files
     }
   }
+  // A group file written after this file (a save cut short between the group files and this
+  // one) already holds the newer heads: laying the older ones over its records would mix two
+  // saves in one record.
+  struct stat st{};
+  std::set<int> newerGroups;
+  if (::fstat(fileno(f), &st) == 0)
+    for (const DbGroup* g = GstDatabase->firstGroup; g; g = g->next) {
+      auto loaded = g_groupFileTimes.find(g->name);
+      if (loaded != g_groupFileTimes.end() && Later(loaded->second, st.st_mtim))
+        newerGroups.insert(g->number);
+    }
   std::fseek(f, long(RtValuesFile::kSignatureSize), SEEK_SET);
   uint8_t block[RtValuesFile::kBlockSize];
   while (std::fread(block, 1, sizeof block, f) == sizeof block) {
@@ -431,6 +469,11 @@ void LoadAllRtValues() {
     if (index == 0 || index >= GuMaxIndex) continue;
     DbRecord* r = GstDatabase->indexTable[index];
     if (!r || r->index != index || r->type != type || r->dataSize < sizeof block) continue;
+    if (newerGroups.count(r->groupNumber)) {
+      RecordData d = r->view();  // its saved value is as good as one from this file
+      d.SetFlags(d.Flags() & ~RecordFlag::ValueInvalid);
+      continue;
+    }
     b.Put<uint32_t>(RecHead::Flags, b.Get<uint32_t>(RecHead::Flags) & ~RecordFlag::ValueInvalid);
     std::memcpy(r->data(), block, sizeof block);
   }

@@ -296,8 +296,7 @@ void SaveAfterReply(int code) {
   SaveAllRtValues();
   sleep(2);
   // The stop goes on either way; the caller learns that group files were not written.
-  SetStatus(saved ? DB_STATUS_DONE : 0);
-  ReplyBuffer(rcvid, 16);
+  ReplyBare(rcvid, saved ? DB_STATUS_DONE : 0);
   Shutdown();
 }
 
@@ -366,8 +365,7 @@ void Dispatch(int rcvid, const _msg_info& info) {
       ReplyEcho(rcvid);
       return;
     case REQ_UPD_UNSUBSCRIBE:
-      SetStatus(DB_STATUS_DONE);
-      ReplyBuffer(rcvid, 16);  // the subscription is then removed by its module
+      ReplyBare(rcvid, DB_STATUS_DONE);  // the subscription is then removed by its module
       HandleUpdUnsubscribe(rcvid);
       return;
     case REQ_ALARM_UNSUBSCRIBE:
@@ -466,7 +464,14 @@ void ReceiveLoop() {
     // left in the buffer: up to the length its header claims, and over the fixed-size replies.
     size_t received = size_t(info.srcmsglen > info.msglen ? info.srcmsglen : info.msglen);
     if (received > GnReceiveBufSize) received = GnReceiveBufSize;
-    size_t claimed = received < 16 ? 16 : ReceivedLength();
+    if (received < DBMSG_HEADER_SIZE) std::memset(Buf + received, 0, DBMSG_HEADER_SIZE - received);
+    // A request is at least its header: one whose header claims less is refused before any
+    // handler or the mirroring reads or copies it by the length it claims.
+    if (DbMsgHeaderSize(Buf) < DBMSG_HEADER_SIZE) {
+      MsgError(rcvid, EINVAL);
+      continue;
+    }
+    size_t claimed = ReceivedLength();
     size_t clear = claimed > kCtrlRefuseReply ? claimed : kCtrlRefuseReply;
     if (clear > received) std::memset(Buf + received, 0, clear - received);
     GcpCurrentRequest = Buf;

@@ -439,6 +439,8 @@ void MessengerMessage(int rcvid) {
 // ---- Mirroring ----
 
 int MirrorToStandby(const uint8_t* msg, size_t len) {
+  // The copy's node and flags are written below: a copy is never shorter than the header.
+  if (len < DBMSG_HEADER_SIZE) return 0;
   if (!(DbMsgFlags(msg) & DBMSG_FLAG_CLIENT)) return 1;
   NotePurge(msg, len);
   if (!GbBackupAvail) return 1;

@@ -1,6 +1,7 @@
 // The database files: text parsing, the group file and real-time values file layouts, and the
 // real server's load, save and restart on them.
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -357,7 +358,13 @@ TEST(DbFilesServer, BadValuesFileFallsBackToItsBackupAndSkipsStrangers) {
   size_t block = 30;  // the first block: BOILER's first numeric record (PRESS, index 9)
   ASSERT_EQ(DbGetU16(backup.data() + block, 0), 9);
   DbPutU16(backup.data() + block, 2, 3);
-  WriteFile(tree.db(std::string(kServer) + ".BUrtd"), backup);
+  // A copy keeps the time of the file it copies: the time says which group files it goes with.
+  std::string copy = tree.db(std::string(kServer) + ".BUrtd");
+  struct stat st{};
+  ASSERT_EQ(::stat(rtd.c_str(), &st), 0);
+  WriteFile(copy, backup);
+  const struct timespec times[2] = {st.st_mtim, st.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
   values.back() ^= 1;  // the trailer no longer equals the length
   WriteFile(rtd, values);
 
@@ -392,6 +399,72 @@ TEST(DbFilesServer, MissingRecordTypeFileLosesNoRecordsOnStop) {
   for (const std::string& line : tree.FaultLines())
     logged |= line.find("RecTypes.dat") != std::string::npos;
   EXPECT_TRUE(logged);
+}
+
+void SetModified(const std::string& path, time_t when) {
+  const struct timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// The head of a numeric record by index: value and flags.
+std::pair<double, uint32_t> NumericHead(Client& c, int index) {
+  NumericByIndex(c.Request(REQ_READ_RECORD_BY_INDEX, 32), index);
+  if (c.Send(32) < 32 + 68 || c.status() != 1) return {-1, 0};
+  return {DbGetF64(c.buf() + 32, RecHead::Value), DbGetU32(c.buf() + 32, RecHead::Flags)};
+}
+
+// A save cut short by a kill after the group files were renamed into place and before the
+// values file was written: each record comes back as saved (its group file is newer than the
+// values file) or as before the save, never the previous head on the new record. What the
+// interrupted writes left behind is removed at the next start, and nothing else.
+TEST(DbFilesServer, ASaveCutShortMixesNoRecordsAndLeavesNoTemporaryFiles) {
+  ZarnTree tree;
+  tree.WritePlant(Plant(), 100.0);
+  const std::string rtd = tree.db(std::string(kServer) + ".rtd");
+  const time_t now = std::time(nullptr);
+  // The previous save: group files two minutes ago, values a minute ago.
+  for (const char* g : {"BOILER.Group", "PUMPS.Group"}) SetModified(tree.db(g), now - 120);
+  SetModified(rtd, now - 60);
+  const std::string previous = ReadFile(rtd);
+  {
+    // Without the historian and event tasks, which a killed server cannot stop.
+    Child zarn = tree.StartServing({"-d", "-H", "-E"});
+    Client c;
+    uint8_t* m = c.Request(REQ_WRITE_RECORD_BY_INDEX, 32, 68);
+    NumericByIndex(m, 300, 555.0);
+    ASSERT_EQ(c.Send(32 + 68), 16);
+    // 14 for the group BOILER: its group file, then the values file.
+    m = c.Request(REQ_SAVE, 16, 7);
+    std::strcpy(reinterpret_cast<char*>(m + 16), "BOILER");
+    ASSERT_EQ(c.Send(16 + 7), 16 + 7);
+    EXPECT_TRUE(dovrel::test::WaitUntil([&] { return ReadFile(rtd) != previous; }, 5000));
+    EXPECT_DOUBLE_EQ(ReadGroup(tree.db("BOILER.Group"))["TEMP"].value, 555.0);
+    EXPECT_TRUE(zarn.Signal(SIGKILL));
+    zarn.Wait(10000);
+  }
+  // The kill came before the values file: it is the previous save's.
+  ASSERT_TRUE(WriteFile(rtd, previous));
+  SetModified(rtd, now - 60);
+  const std::vector<std::string> leftovers = {".BOILER.Group.a1B2c3", ".T1.rtd.Zz9999",
+                                              ".PUMPS.BUGroup.000000", ".T1.BUrtd.q1w2e3"};
+  const std::vector<std::string> strangers = {"notes.txt", ".notes.txt.abc123",
+                                              ".BOILER.Group.old", "BOILER.Group.a1B2c3"};
+  for (const std::string& n : leftovers) ASSERT_TRUE(WriteFile(tree.db(n), "x"));
+  for (const std::string& n : strangers) ASSERT_TRUE(WriteFile(tree.db(n), "x"));
+
+  Child zarn = tree.StartServing();
+  Client c;
+  // TEMP as saved, with "value invalid" cleared as a values file would have; FLOW (its group
+  // not saved) with the values file's newer value.
+  std::pair<double, uint32_t> temp = NumericHead(c, 300);
+  EXPECT_DOUBLE_EQ(temp.first, 555.0);
+  EXPECT_EQ(temp.second & RecordFlag::ValueInvalid, 0u);
+  EXPECT_DOUBLE_EQ(NumericHead(c, 1200).first, 140.0);
+  EXPECT_DOUBLE_EQ(NumericHead(c, 9).first, 105.0);
+  for (const std::string& n : leftovers) EXPECT_FALSE(::access(tree.db(n).c_str(), F_OK) == 0) << n;
+  for (const std::string& n : strangers) EXPECT_EQ(ReadFile(tree.db(n)), "x") << n;
+  EXPECT_TRUE(zarn.Signal(SIGTERM));
+  EXPECT_EQ(zarn.Wait(10000), 0);
 }
 
 }  // namespace

@@ -111,9 +111,19 @@ TEST(ZarnServer, StartsWithItsTasksAndAnswersTheLoopRequests) {
   EXPECT_EQ(c.status(), 1);
   EXPECT_GE(DbGetI16(c.buf(), 18), 1);
 
+  // 31 and (below) 15 are answered with the bare header whatever header the request had:
+  // header size 16, no data.
+  c.Request(REQ_UPD_UNSUBSCRIBE, 32);
+  EXPECT_EQ(c.Send(32), 16);
+  EXPECT_EQ(DbMsgHeaderSize(c.buf()), 16);
+  EXPECT_EQ(DbMsgDataLength(c.buf()), 0);
+  EXPECT_EQ(c.status(), 1);
+
   // 15: 16-byte answer after the save, then the server and its tasks end.
-  c.Request(REQ_STOP_SERVER, 16);
-  EXPECT_EQ(c.Send(16), 16);
+  c.Request(REQ_STOP_SERVER, 20);
+  EXPECT_EQ(c.Send(20), 16);
+  EXPECT_EQ(DbMsgHeaderSize(c.buf()), 16);
+  EXPECT_EQ(DbMsgDataLength(c.buf()), 0);
   EXPECT_EQ(c.status(), 1);
   EXPECT_EQ(zarn.Wait(10000), 0);
   EXPECT_TRUE(WaitUntil([] { return !NameAnswers("MVRHDQ"); }, 10000));
@@ -238,13 +248,7 @@ TEST(ZarnServer, CreatedRecordsKeepIndexesAndValuesAcrossARestart) {
     c.Request(REQ_SAVE, 16);
     EXPECT_EQ(c.Send(16), 16);
     // A new value by index after the save: it reaches the files with request 15.
-    uint8_t* m = c.Request(REQ_WRITE_RECORD_BY_INDEX, 32, 68);
-    DbPutU8(m, 16, 1);
-    DbPutU16(m, 18, 2);
-    DbPutU32(m, 24, 68);
-    DbPutU16(m + 32, RecHead::Index, 2);
-    DbPutU16(m + 32, RecHead::Type, 1);
-    DbPutF64(m + 32, RecHead::Value, 9.5);
+    NumericByIndex(c.Request(REQ_WRITE_RECORD_BY_INDEX, 32, 68), 2, 9.5);
     EXPECT_EQ(c.Send(32 + 68), 16);
     EXPECT_EQ(c.status(), 1);
     c.Request(REQ_STOP_SERVER, 16);
@@ -321,21 +325,13 @@ TEST(ZarnServer, AStandbyAppliesOnlyWhatComesFromItsPartner) {
   auto write = [&](double value, bool fromClient) {
     uint8_t* m = c.Request(REQ_WRITE_RECORD_BY_INDEX, 32, 68);
     if (!fromClient) DbPutU8(m, DBMSG_OFF_FLAGS, 0);
-    DbPutU8(m, 16, 1);
-    DbPutU16(m, 18, 4);
-    DbPutU32(m, 24, 68);
-    DbPutU16(m + 32, RecHead::Index, 4);
-    DbPutU16(m + 32, RecHead::Type, 1);
-    DbPutF64(m + 32, RecHead::Value, value);
+    NumericByIndex(m, 4, value);
     EXPECT_EQ(c.Send(32 + 68), 16);
     // A client's write is refused as not the active server's, never answered as done.
     EXPECT_EQ(c.status(), fromClient ? DB_STATUS_NOT_ACTIVE : 1);
   };
   auto value = [&] {
-    uint8_t* m = c.Request(REQ_READ_RECORD_BY_INDEX, 32);
-    DbPutU8(m, 16, 1);
-    DbPutU16(m, 18, 4);
-    DbPutU32(m, 24, 68);
+    NumericByIndex(c.Request(REQ_READ_RECORD_BY_INDEX, 32), 4);
     c.Send(32);
     return DbGetF64(c.buf() + 32, RecHead::Value);
   };

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,18 @@ class Client {
   int node_ = 1;
   std::vector<uint8_t> buf_ = std::vector<uint8_t>(ZARN_MAX_MESSAGE);
 };
+
+// The fields of a request by index (7, 9) on the numeric record index, behind a header made
+// by the caller: with a value, the 68-byte head to write (data length 68) carries it.
+inline void NumericByIndex(uint8_t* m, int index, std::optional<double> value = {}) {
+  DbPutU8(m, 16, 1);
+  DbPutU16(m, 18, uint16_t(index));
+  DbPutU32(m, 24, 68);
+  if (!value) return;
+  DbPutU16(m + 32, RecHead::Index, uint16_t(index));
+  DbPutU16(m + 32, RecHead::Type, 1);
+  DbPutF64(m + 32, RecHead::Value, *value);
+}
 
 // A request naming a record: group at 32, record at 113, record type at 16.
 inline uint8_t* NamedRequest(Client& c, int type, const char* group, const char* record,
