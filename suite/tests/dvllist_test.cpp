@@ -27,6 +27,7 @@
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvldial.h"
 #include "suite/dvllist.h"
+#include "suite/tools/demo_server.h"
 
 namespace {
 
@@ -238,75 +239,21 @@ TEST_F(SuiteLists, NotAttachedGivesTheBoxAnd2) {
 
 // ---- against the server with the demo plant ---------------------------------------------------
 
-constexpr const char* kServer = "DEMO";
+constexpr const char* kServer = DemoServer::kName;
 
 class DemoPlantLists : public SuiteLists {
  protected:
   void SetUp() override {
-    for (const char* p : {"Zarn", "DemoPlant"})
-      if (access(ts::BinPath(p).c_str(), X_OK) != 0) GTEST_SKIP() << p << " not built";
     SuiteLists::SetUp();
-    std::string mvr = tmp_ / "mvr", conf = tmp_ / "conf";
-    for (const std::string& d : {mvr, mvr + "/default", conf, conf + "/Database",
-                                 conf + "/System", conf + "/Events", conf + "/History"})
-      mkdir(d.c_str(), 0777);
-    ASSERT_EQ(symlink(DOVREL_BIN_DIR, (mvr + "/bin").c_str()), 0);
-    const std::string demo = std::string(DOVREL_SOURCE_DIR) + "/demo/";
-    for (const char* f : {"RecTypes.dat", "Numeric.rfd", "Logical.rfd", "Text.rfd",
-                          "Accumulator.rfd", "Status.rfd", "SrvrMessages", "GUIMessages",
-                          "UserTypes.dat"})
-      ASSERT_TRUE(ts::WriteFile(mvr + "/default/" + f, ts::ReadFile(demo + "install/default/" + f)))
-          << f;
-    ts::Child build(ts::BinPath("DemoPlant"), {"build", mvr + "/default", conf + "/Database",
-                                               kServer, demo + "plant.txt"});
-    ASSERT_EQ(build.Wait(20000), 0);
-    setenv("MVRNODE", "1", 1);
-    setenv("DOVREL_NODENAME", "node1", 1);
-    setenv("CONFPATH", conf.c_str(), 1);
-    setenv("MVRPATH", mvr.c_str(), 1);
-    setenv("SRVRNAME", kServer, 1);
-    setenv("SRVRLIST", "DEMO,[1]/net/node1", 1);
-    ZarnPathsReset();
-    ZarnServerListReset();
-    ZarnTransportReset();
-    GetMsgReset();
-    // The server runs from <MVRPATH>/bin, where it finds its tasks.
-    char cwd[PATH_MAX];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(chdir((mvr + "/bin").c_str()), 0);
-    zarn_ = std::make_unique<ts::Child>(ts::BinPath("Zarn"), std::vector<std::string>{"-d"});
-    ASSERT_EQ(chdir(cwd), 0);
-    ASSERT_TRUE(zarn_->ok());
-    ASSERT_TRUE(ts::WaitForName(std::string("MRTDBS/") + kServer, 20000));
-    // The server serves once its standby check is done: attach afresh until it answers.
-    ASSERT_TRUE(ts::WaitUntil(
-        [&] {
-          ZarnServerListReset();
-          ZarnTransportReset();
-          // As a program starts: attached, with the user's level (menus are built for a user).
-          if (!ClientServerAttach(64000, kServer) || CurrentAccessLevelAM() == 0) return false;
-          char* groups = GroupMenu(kServer, 255);
-          std::free(groups);
-          return groups != nullptr;
-        },
-        20000))
-        << "the server does not answer";
+    std::string problem = server_.Start(DOVREL_SOURCE_DIR, tmp_.path());
+    if (problem.find("not built") != std::string::npos) GTEST_SKIP() << problem;
+    ASSERT_EQ(problem, "");
     std::snprintf(GszServer, sizeof GszServer, "%s", kServer);
     GszGroup[0] = '\0';
   }
   void TearDown() override {
-    if (zarn_) {
-      zarn_->Signal(SIGTERM);
-      EXPECT_EQ(zarn_->Wait(30000), 0);
-    }
+    EXPECT_EQ(server_.Stop(), 0);
     SuiteLists::TearDown();
-    for (const char* v : {"MVRNODE", "DOVREL_NODENAME", "CONFPATH", "MVRPATH", "SRVRNAME",
-                          "SRVRLIST"})
-      unsetenv(v);
-    ZarnPathsReset();
-    ZarnServerListReset();
-    ZarnTransportReset();
-    GetMsgReset();
   }
 
   // The result of show() while the operator answers its pop-up menu.
@@ -319,7 +266,7 @@ class DemoPlantLists : public SuiteLists {
     return result;
   }
 
-  std::unique_ptr<ts::Child> zarn_;
+  DemoServer server_;
 };
 
 TEST_F(DemoPlantLists, GroupsRecordsServersAndUsers) {
