@@ -320,6 +320,10 @@ const char* DvlDoDialog(PtWidget_t* parent, const char*, const char* font, char*
   PtCallback_t activate{DvlCBDialogMenu, nullptr};
   PtWidget_t* menu = DvlCreateMenu(parent, text, &activate, 0);
   if (!menu) return nullptr;
+  if (!PtWidgetChildFront(menu)) {  // nothing to choose: no menu comes up to be closed
+    PtDestroyWidget(menu);
+    return nullptr;
+  }
   PtSetResource(menu, Pt_ARG_MENU_FLAGS, Pt_MENU_TRANSIENT, Pt_MENU_TRANSIENT);
   PhPoint_t at{0, 0};
   PhQueryCursor(1, &at);

@@ -310,6 +310,7 @@ TEST_F(DialogMenus, PopUpMenusAnswerTheChosenTag) {
   EXPECT_EQ(Choose(win_, "Two", [&] { return DvlDialogMenu(win, nullptr, nullptr, "One;Two|2"); }),
             "2");
   EXPECT_EQ(DvlDialogMenu(win, nullptr, nullptr, "@nosuch"), nullptr);
+  EXPECT_EQ(DvlDialogMenu(win, nullptr, nullptr, ""), nullptr);
   EXPECT_EQ(DvlDialogMenu(win, nullptr, nullptr, nullptr), nullptr);
 }
 

@@ -8,10 +8,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,7 +18,6 @@
 #include "client/faultlog.h"
 #include "client/menus.h"
 #include "client/msgtext.h"
-#include "client/paths.h"
 #include "client/serverlist.h"
 #include "client/transport.h"
 #include "platform/gui/testing.h"
