@@ -123,6 +123,14 @@ char* Expand(char* text, std::vector<std::string>& chain) {
   return text;
 }
 
+// Closes a menu and destroys it once what its closing started is done.
+void DestroyMenu(PtWidget_t* menu) {
+  if (!menu || !PtWidgetIsAlive(menu)) return;
+  if (PtWidgetIsRealized(menu)) PtUnrealizeWidget(menu);
+  PtProcessPending();
+  if (PtWidgetIsAlive(menu)) PtDestroyWidget(menu);
+}
+
 // Records the chosen item's tag.
 int DvlCBDialogMenu(PtWidget_t* item, void*, PtCallbackInfo_t*) {
   intptr_t len = 0;
@@ -333,10 +341,7 @@ const char* DvlDoDialog(PtWidget_t* parent, const char*, const char* font, char*
   int count = PtModalStart();
   while (gChoiceState == 0) PtProcessEvent();
   PtModalEnd(count);
-  // The menu goes once what its closing started is done.
-  if (PtWidgetIsAlive(menu) && PtWidgetIsRealized(menu)) PtUnrealizeWidget(menu);
-  PtProcessPending();
-  if (PtWidgetIsAlive(menu)) PtDestroyWidget(menu);
+  DestroyMenu(menu);
   return gChoiceState > 0 ? gChoiceTag : nullptr;
 }
 
@@ -361,7 +366,7 @@ const char* DvlInitAccessMenu(PtWidget_t* parent, const char* title, const char*
 }
 
 int DvlInitDialogMenu(PtWidget_t* button, void*, PtCallbackInfo_t*) {
-  if (gDialogMenu && PtWidgetIsAlive(gDialogMenu)) PtDestroyWidget(gDialogMenu);
+  DestroyMenu(gDialogMenu);
   gDialogMenu = nullptr;
   bool present = false;
   char* data = UserDataCopy(button, &present);
