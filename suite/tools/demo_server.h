@@ -1,0 +1,102 @@
+// The database server Zarn running the demo plant in a tree of its own, with this process
+// attached to it as a suite program is after its start-up. Shared by the list tests and the
+// screenshot program.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/access.h"
+#include "client/menus.h"
+#include "client/msgtext.h"
+#include "client/paths.h"
+#include "client/serverlist.h"
+#include "client/transport.h"
+#include "platform/testsupport/testsupport.h"
+
+class DemoServer {
+ public:
+  static constexpr const char* kName = "DEMO";
+
+  // Builds the demo plant below root (a directory of the caller's), starts the server and
+  // attaches to it. An empty text when it serves, else what went wrong.
+  std::string Start(const std::string& source_root, const std::string& root) {
+    namespace ts = dovrel::test;
+    for (const char* p : {"Zarn", "DemoPlant"})
+      if (access(ts::BinPath(p).c_str(), X_OK) != 0) return std::string(p) + " not built";
+    const std::string mvr = root + "/mvr", conf = root + "/conf";
+    for (const std::string& d : {mvr, mvr + "/default", conf, conf + "/Database",
+                                 conf + "/System", conf + "/Events", conf + "/History"})
+      mkdir(d.c_str(), 0777);
+    if (symlink(DOVREL_BIN_DIR, (mvr + "/bin").c_str()) != 0) return "no bin directory";
+    const std::string demo = source_root + "/demo/";
+    for (const char* f : {"RecTypes.dat", "Numeric.rfd", "Logical.rfd", "Text.rfd",
+                          "Accumulator.rfd", "Status.rfd", "SrvrMessages", "GUIMessages",
+                          "UserTypes.dat"})
+      if (!ts::WriteFile(mvr + "/default/" + f, ts::ReadFile(demo + "install/default/" + f)))
+        return std::string("cannot copy ") + f;
+    ts::Child build(ts::BinPath("DemoPlant"),
+                    {"build", mvr + "/default", conf + "/Database", kName, demo + "plant.txt"});
+    if (build.Wait(20000) != 0) return "the demo plant is not built";
+    setenv("MVRNODE", "1", 1);
+    setenv("DOVREL_NODENAME", "node1", 1);
+    setenv("CONFPATH", conf.c_str(), 1);
+    setenv("MVRPATH", mvr.c_str(), 1);
+    setenv("SRVRNAME", kName, 1);
+    setenv("SRVRLIST", "DEMO,[1]/net/node1", 1);
+    Reset();
+    // The server runs from <MVRPATH>/bin, where it finds its tasks.
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd) || chdir((mvr + "/bin").c_str()) != 0) return "no bin directory";
+    zarn_ = std::make_unique<ts::Child>(ts::BinPath("Zarn"), std::vector<std::string>{"-d"});
+    if (chdir(cwd) != 0) return "cannot return to the working directory";
+    if (!zarn_->ok() || !ts::WaitForName(std::string("MRTDBS/") + kName, 20000))
+      return "the server does not start";
+    // The server serves once its standby check is done: attach afresh until it answers.
+    bool serves = ts::WaitUntil(
+        [] {
+          ZarnServerListReset();
+          ZarnTransportReset();
+          // As a program starts: attached, with the user's level (menus are built for a user).
+          if (!ClientServerAttach(64000, kName) || CurrentAccessLevelAM() == 0) return false;
+          char* groups = GroupMenu(kName, MENU_SELECT_ALL);
+          std::free(groups);
+          return groups != nullptr;
+        },
+        20000);
+    return serves ? std::string() : "the server does not answer";
+  }
+
+  // Stops the server; its exit status (0 for a clean end), 0 when it was not started.
+  int Stop() {
+    int status = 0;
+    if (zarn_) {
+      zarn_->Signal(SIGTERM);
+      status = zarn_->Wait(30000);
+      zarn_.reset();
+    }
+    for (const char* v : {"MVRNODE", "DOVREL_NODENAME", "CONFPATH", "MVRPATH", "SRVRNAME",
+                          "SRVRLIST"})
+      unsetenv(v);
+    Reset();
+    return status;
+  }
+  ~DemoServer() { Stop(); }
+
+ private:
+  static void Reset() {
+    ZarnPathsReset();
+    ZarnServerListReset();
+    ZarnTransportReset();
+    GetMsgReset();
+  }
+
+  std::unique_ptr<dovrel::test::Child> zarn_;
+};
