@@ -37,7 +37,9 @@ TEST_F(RGBSelector, APaletteColourOpensMarkedWithTheSlidersDisabled) {
   int got = Open(0xFF0000, [] {
     EXPECT_TRUE(Marked(16));
     for (int n = 1; n < kRGBPaletteSize; ++n) {
-      if (n != 16) EXPECT_FALSE(Marked(n)) << n;
+      if (n != 16) {
+        EXPECT_FALSE(Marked(n)) << n;
+      }
     }
     EXPECT_TRUE(PtWidgetFlags(Nth(PtSlider, 0)) & Pt_GHOST);
     EXPECT_TRUE(PtWidgetFlags(Nth(PtText, 0)) & Pt_GHOST);
