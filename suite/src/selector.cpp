@@ -15,7 +15,7 @@ SelectorRun::SelectorRun(PtWidget_t* parent) {
   if (!parent) return;
   window_ = PtGetWindow(parent);
   if (!window_) window_ = parent;
-  PtSetParentWidget(window_);
+  previousParent_ = PtSetParentWidget(window_);
   blocked_ = (PtWidgetFlags(window_) & Pt_BLOCKED) == 0;
   cursor_ = PtGetLong(window_, Pt_ARG_CURSOR_TYPE);
   PtSetResource(window_, Pt_ARG_CURSOR_TYPE, Ph_CURSOR_WAIT, 0);
@@ -23,6 +23,7 @@ SelectorRun::SelectorRun(PtWidget_t* parent) {
 }
 
 SelectorRun::~SelectorRun() {
+  if (window_) PtSetParentWidget(previousParent_);
   if (!PtWidgetIsAlive(window_)) return;
   if (blocked_) QvUnblockWidget(window_, static_cast<unsigned short>(cursor_));
   else PtSetResource(window_, Pt_ARG_CURSOR_TYPE, cursor_, 0);
@@ -118,8 +119,8 @@ void PlaceSelector(PtWidget_t* selector, PtWidget_t* window, int flags, const Ph
   PhPoint_t pos = area.pos;
   if (flags & kSelAtPosition) {
     if (pressPoint) {
-      PtRealizeWidget(window);
       QvSetWindowPos(window, 1, 0);
+      PtRealizeWidget(window);
       return;
     }
     PhPoint_t given = position ? *position : PhPoint_t{0, 0};

@@ -11,8 +11,8 @@ namespace dvl {
 
 // The front end's side of a selector: blocks the parent's window (unless it was blocked
 // already) with the wait cursor, and makes it the current parent; Run() waits in a modal loop
-// until the selector answers or goes; the destructor unblocks what it blocked and gives the
-// window its cursor back.
+// until the selector answers or goes; the destructor unblocks what it blocked, gives the
+// window its cursor back and restores the current parent.
 class SelectorRun {
  public:
   explicit SelectorRun(PtWidget_t* parent);
@@ -28,6 +28,7 @@ class SelectorRun {
  private:
   static int Response(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
   PtWidget_t* window_ = nullptr;
+  PtWidget_t* previousParent_ = nullptr;
   bool blocked_ = false;
   long cursor_ = 0;
   int done_ = 0;

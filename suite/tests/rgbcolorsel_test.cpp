@@ -114,6 +114,22 @@ TEST_F(RGBSelector, CancelCloseAndABlockedParent) {
   PtSetResource(parent, Pt_ARG_FLAGS, Pt_BLOCKED, Pt_BLOCKED);
   EXPECT_EQ(Open(0xFFFFFF, [] { PtTestKey(Dialog(), 'c', 0); }), 0xFFFFFF);
   EXPECT_TRUE(Blocked());
+  // Without a parent the dialog stands alone.
+  AnswerWhenUp("Apply", [] { PtTestClickAt(SwatchOf(3), 8, 8, Ph_BUTTON_SELECT, 2); });
+  EXPECT_EQ(DvlRGBColorSel(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0,
+                           nullptr),
+            0xC0C0C0);
+}
+
+TEST_F(RGBSelector, FlagTwoPlacesTheDialogAtTheLastPress) {
+  PtTestClickAt(parent, 50, 40, Ph_BUTTON_SELECT, 1);
+  PhPoint_t press = PtLastPointerPress();
+  Open(0, [press] {
+    PhArea_t a = AreaOf(Dialog());
+    EXPECT_EQ(a.pos.x, press.x);
+    EXPECT_EQ(a.pos.y, press.y);
+    Press("Cancel");
+  }, 0x02);
 }
 
 TEST_F(RGBSelector, EnteringASwatchShowsItsBalloon) {
