@@ -16,19 +16,11 @@ constexpr int kColumns = 16;
 constexpr int kMaxRows = kNodeBitmapWords * 32 / kColumns;
 constexpr const char* kDefaultFont = "TextFont09b";
 
-struct State {
-  PtWidget_t* window;
-};
-
-State* StateOf(PtWidget_t* sel) {
-  return static_cast<State*>(PtWidgetClassState(sel, sizeof(State)));
+dvl::SelectorState* StateOf(PtWidget_t* sel) {
+  return static_cast<dvl::SelectorState*>(PtWidgetClassState(sel, sizeof(dvl::SelectorState)));
 }
 
-void Finish(PtWidget_t* sel, long list) {
-  PtCallbackInfo_t info{static_cast<unsigned long>(list), 0, nullptr, nullptr};
-  PtInvokeCallbackList(sel, list, &info);
-  if (PtWidgetIsAlive(sel)) PtDestroyWidget(sel);
-}
+void Finish(PtWidget_t* sel, long list) { dvl::FinishSelector(sel, list, 0); }
 
 void Cancel(PtWidget_t* sel) { Finish(sel, Pt_CB_DVLNODE_CANCEL); }
 
@@ -48,29 +40,25 @@ int NodeToggled(PtWidget_t* button, void* data, PtCallbackInfo_t*) {
   int node = dvl::SwatchIndex(button);
   if (!bitmap || node < 1 || node > kNodeBitmapWords * 32) return Pt_CONTINUE;
   uint32_t bit = 1u << ((node - 1) % 32);
-  if (PtWidgetFlags(button) & Pt_SET) bitmap[(node - 1) / 32] |= bit;
-  else bitmap[(node - 1) / 32] &= ~bit;
+  if (PtWidgetFlags(button) & Pt_SET)
+    bitmap[(node - 1) / 32] |= bit;
+  else
+    bitmap[(node - 1) / 32] &= ~bit;
   return Pt_CONTINUE;
 }
 
-void Defaults(PtWidget_t* sel) {
-  PtSetResource(sel, Pt_ARG_FLAGS, Pt_ETCH_HIGHLIGHT, Pt_ETCH_HIGHLIGHT);
-}
-
 void Initialize(PtWidget_t* sel) {
-  State* st = StateOf(sel);
+  dvl::SelectorState* st = StateOf(sel);
   int flags = static_cast<int>(PtGetLong(sel, Pt_ARG_DVLNODE_FLAGS));
-  std::string font = (flags & dvl::kSelAtPosition) ? dvl::SelectorText(sel, Pt_ARG_DVLNODE_FONT)
-                                                   : kDefaultFont;
+  std::string font =
+      (flags & dvl::kSelAtPosition) ? dvl::SelectorText(sel, Pt_ARG_DVLNODE_FONT) : kDefaultFont;
   std::string title = dvl::SelectorText(sel, Pt_ARG_DVLNODE_TITLE);
   PtWidget_t* window = dvl::SelectorWindow(sel, 100, 100, title.c_str(), 0, Cancel);
   st->window = window;
-  const auto* bitmap =
-      static_cast<const uint32_t*>(PtGetData(sel, Pt_ARG_DVLNODE_BITMAP, nullptr));
+  const auto* bitmap = static_cast<const uint32_t*>(PtGetData(sel, Pt_ARG_DVLNODE_BITMAP, nullptr));
   int rows = static_cast<int>(PtGetLong(sel, Pt_ARG_DVLNODE_ROWS));
   if (rows < 0) rows = 0;
   if (rows > kMaxRows) rows = kMaxRows;  // the bitmap holds 256 nodes
-  long highlight = PtWidgetFlags(sel) & Pt_ETCH_HIGHLIGHT;
 
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < kColumns; ++c) {
@@ -96,38 +84,18 @@ void Initialize(PtWidget_t* sel) {
 
   // Apply and Cancel centred under the grid.
   const short gridWidth = 4 + 44 * kColumns;
-  const unsigned short buttonWidth = 80, buttonHeight = 26, spacing = 20;
   short y = rows ? static_cast<short>(4 + 26 * (rows - 1) + 30) : 8;
-  unsigned short groupWidth = 2 * buttonWidth + spacing;
-  PhArea_t groupArea{{static_cast<short>((gridWidth - groupWidth) / 2), y},
-                     {groupWidth, buttonHeight}};
-  PtArg_t g[4];
-  PtSetArg(&g[0], Pt_ARG_AREA, &groupArea, 0);
-  PtSetArg(&g[1], Pt_ARG_GROUP_ORIENTATION, Pt_GROUP_HORIZONTAL, 0);
-  PtSetArg(&g[2], Pt_ARG_GROUP_FLAGS, Pt_GROUP_EQUAL_SIZE, Pt_GROUP_EQUAL_SIZE);
-  PtSetArg(&g[3], Pt_ARG_GROUP_SPACING, spacing, 0);
-  PtWidget_t* group = PtCreateWidget(PtGroup, window, 4, g);
-  PtWidget_t* apply =
-      dvl::SelectorButton(group, dvl::SelectorText(sel, Pt_ARG_DVLNODE_APPLY).c_str(),
-                          font.c_str(), 0, 0, buttonWidth, buttonHeight, ApplyPressed, sel);
-  PtWidget_t* cancel = dvl::SelectorButton(
-      group, dvl::SelectorText(sel, Pt_ARG_DVLNODE_CANCEL).c_str(), font.c_str(),
-      static_cast<short>(buttonWidth + spacing), 0, buttonWidth, buttonHeight, CancelPressed, sel);
-  PtSetResource(apply, Pt_ARG_FLAGS, highlight, Pt_ETCH_HIGHLIGHT);
-  PtSetResource(cancel, Pt_ARG_FLAGS, highlight, Pt_ETCH_HIGHLIGHT);
+  short bottom = y;
+  PtWidget_t* cancel = dvl::SelectorButtonGroup(
+      sel, window, gridWidth, y, dvl::SelectorText(sel, Pt_ARG_DVLNODE_APPLY).c_str(),
+      dvl::SelectorText(sel, Pt_ARG_DVLNODE_CANCEL).c_str(), font.c_str(), ApplyPressed,
+      CancelPressed, &bottom);
   PtAddHotkeyHandler(cancel, Pk_Escape, 0, 2, nullptr, nullptr);
 
-  PhDim_t size{static_cast<unsigned short>(gridWidth + 4),
-               static_cast<unsigned short>(y + buttonHeight + 4)};
+  PhDim_t size{static_cast<unsigned short>(gridWidth + 4), static_cast<unsigned short>(bottom + 4)};
   PtSetResource(window, Pt_ARG_DIM, &size, 0);
   const auto* pos = static_cast<const PhPoint_t*>(PtGetData(sel, Pt_ARG_DVLNODE_POS, nullptr));
   dvl::PlaceSelector(sel, window, flags, pos, false);
-}
-
-void Unrealize(PtWidget_t* sel) {
-  State* st = StateOf(sel);
-  if (st && st->window && PtWidgetIsAlive(st->window)) PtDestroyWidget(st->window);
-  if (st) st->window = nullptr;
 }
 
 int Trace(PtWidget_t*, void*, PtCallbackInfo_t*) {
@@ -155,13 +123,8 @@ PtWidgetClassRef_t PtCreateDvlNodeSelClass() {
       {Pt_ARG_DVLNODE_SET_COLOR, Pt_KIND_SCALAR, 0, nullptr, 0xFF0000},
       {Pt_ARG_DVLNODE_BUTTON_COLOR, Pt_KIND_SCALAR, 0, nullptr, 0xC0C0C0},
   };
-  PtClassMethods_t methods{};
-  methods.defaults_f = Defaults;
-  methods.initialize_f = Initialize;
-  methods.unrealize_f = Unrealize;
-  methods.destroy_f = Unrealize;
-  PtDvlNodeSel = PtCreateWidgetClass(PtContainer, "PtDvlNodeSel", resources,
-                                     int(sizeof resources / sizeof resources[0]), &methods);
+  PtDvlNodeSel = dvl::SelectorClass("PtDvlNodeSel", resources,
+                                    int(sizeof resources / sizeof resources[0]), Initialize);
   return PtDvlNodeSel;
 }
 

@@ -25,9 +25,8 @@ constexpr int kPitch = 18;
 constexpr const char* kDefaultFont = "helv12b";
 
 struct State {
-  PtWidget_t* window;
+  dvl::SelectorState base;
   PtWidget_t* preview;
-  PtWidget_t* balloon;
   PtWidget_t* selected;
 };
 
@@ -35,17 +34,11 @@ State* StateOf(PtWidget_t* sel) {
   return static_cast<State*>(PtWidgetClassState(sel, sizeof(State)));
 }
 
-void Finish(PtWidget_t* sel, long list, unsigned long value) {
-  HideBalloon(&StateOf(sel)->balloon);
-  PtCallbackInfo_t info{static_cast<unsigned long>(list), value, nullptr, nullptr};
-  PtInvokeCallbackList(sel, list, &info);
-  if (PtWidgetIsAlive(sel)) PtDestroyWidget(sel);
-}
-
 void Apply(PtWidget_t* sel) {
-  Finish(sel, Pt_CB_DVLCOL_APPLY, static_cast<unsigned long>(PtGetLong(sel, Pt_ARG_DVLCOL_INDEX)));
+  dvl::FinishSelector(sel, Pt_CB_DVLCOL_APPLY,
+                      static_cast<unsigned long>(PtGetLong(sel, Pt_ARG_DVLCOL_INDEX)));
 }
-void Cancel(PtWidget_t* sel) { Finish(sel, Pt_CB_DVLCOL_CANCEL, 0); }
+void Cancel(PtWidget_t* sel) { dvl::FinishSelector(sel, Pt_CB_DVLCOL_CANCEL, 0); }
 
 int ApplyPressed(PtWidget_t*, void* data, PtCallbackInfo_t*) {
   Apply(static_cast<PtWidget_t*>(data));
@@ -56,33 +49,9 @@ int CancelPressed(PtWidget_t*, void* data, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
-int SwatchEvent(PtWidget_t* swatch, void* data, PtCallbackInfo_t* info) {
-  auto* sel = static_cast<PtWidget_t*>(data);
-  PhEvent_t* ev = info->event;
-  if (!PtWidgetIsAlive(sel) || !ev) return Pt_CONTINUE;
+void Select(PtWidget_t* sel, PtWidget_t* swatch) {
   State* st = StateOf(sel);
   int index = SwatchIndex(swatch);
-  if (ev->type == Ph_EV_BOUNDARY) {
-    if (ev->subtype != Ph_EV_PTR_ENTER) {
-      HideBalloon(&st->balloon);
-      return Pt_CONTINUE;
-    }
-    auto colour = static_cast<unsigned>(Index2RGB(index));
-    char text[40];
-    std::snprintf(text, sizeof text, "%u%%R %u%%G %u%%B", ((colour >> 16) & 0xFF) * 100 / 255,
-                  ((colour >> 8) & 0xFF) * 100 / 255, (colour & 0xFF) * 100 / 255);
-    dvl::ShowBalloon(&st->balloon, swatch, text, kWindowWidth - 4);
-    return Pt_CONTINUE;
-  }
-  auto* pe = static_cast<PhPointerEvent_t*>(PhGetData(ev));
-  if (ev->type != Ph_EV_BUT_RELEASE || ev->subtype != Ph_EV_RELEASE_REAL || !pe ||
-      pe->buttons != Ph_BUTTON_SELECT)
-    return Pt_CONTINUE;
-  if (pe->click_count == 2) {
-    Apply(sel);
-    return Pt_CONTINUE;
-  }
-  if (pe->click_count != 1) return Pt_CONTINUE;
   int colour = Index2RGB(index);
   PtSetResource(sel, Pt_ARG_DVLCOL_COLOR, colour, 0);
   PtSetResource(sel, Pt_ARG_DVLCOL_INDEX, index, 0);
@@ -90,6 +59,33 @@ int SwatchEvent(PtWidget_t* swatch, void* data, PtCallbackInfo_t* info) {
   if (index > 0) dvl::MarkSwatch(swatch, true);
   if (st->selected != swatch) dvl::MarkSwatch(st->selected, false);
   st->selected = index > 0 ? swatch : nullptr;
+}
+
+int SwatchEvent(PtWidget_t* swatch, void* data, PtCallbackInfo_t* info) {
+  auto* sel = static_cast<PtWidget_t*>(data);
+  if (!PtWidgetIsAlive(sel)) return Pt_CONTINUE;
+  State* st = StateOf(sel);
+  switch (dvl::SwatchEventAction(info)) {
+    case dvl::SwatchAction::kEnter: {
+      auto colour = static_cast<unsigned>(Index2RGB(SwatchIndex(swatch)));
+      char text[40];
+      std::snprintf(text, sizeof text, "%u%%R %u%%G %u%%B", ((colour >> 16) & 0xFF) * 100 / 255,
+                    ((colour >> 8) & 0xFF) * 100 / 255, (colour & 0xFF) * 100 / 255);
+      dvl::ShowBalloon(&st->base.balloon, swatch, text, kWindowWidth - 4);
+      break;
+    }
+    case dvl::SwatchAction::kLeave:
+      HideBalloon(&st->base.balloon);
+      break;
+    case dvl::SwatchAction::kSelect:
+      Select(sel, swatch);
+      break;
+    case dvl::SwatchAction::kApply:
+      Apply(sel);
+      break;
+    case dvl::SwatchAction::kNone:
+      break;
+  }
   return Pt_CONTINUE;
 }
 
@@ -103,10 +99,6 @@ PtWidget_t* Label(PtWidget_t* parent, const std::string& text, const std::string
   return PtCreateWidget(PtLabel, parent, 3, args);
 }
 
-void Defaults(PtWidget_t* sel) {
-  PtSetResource(sel, Pt_ARG_FLAGS, Pt_ETCH_HIGHLIGHT, Pt_ETCH_HIGHLIGHT);
-}
-
 void Initialize(PtWidget_t* sel) {
   State* st = StateOf(sel);
   LoadPalFile(nullptr);
@@ -115,7 +107,7 @@ void Initialize(PtWidget_t* sel) {
   std::string buttonFont = (flags & dvl::kSelAtPosition) ? font : kDefaultFont;
   std::string title = dvl::SelectorText(sel, Pt_ARG_DVLCOL_TITLE);
   PtWidget_t* window = dvl::SelectorWindow(sel, kWindowWidth, 100, title.c_str(), 0x40909, Cancel);
-  st->window = window;
+  st->base.window = window;
   long highlight = PtWidgetFlags(sel) & Pt_ETCH_HIGHLIGHT;
   int index = static_cast<int>(PtGetLong(sel, Pt_ARG_DVLCOL_INDEX));
 
@@ -145,9 +137,9 @@ void Initialize(PtWidget_t* sel) {
   for (int n = 1; n <= kPaletteEntries; ++n) {
     int k = n - 1;
     auto colour = static_cast<PgColor_t>(Index2RGB(n));
-    PtWidget_t* swatch =
-        dvl::Swatch(window, static_cast<short>(4 + kPitch * (k % 16)),
-                    static_cast<short>(kSwatchTop + kPitch * (k / 16)), n, colour, SwatchEvent, sel);
+    PtWidget_t* swatch = dvl::Swatch(window, static_cast<short>(4 + kPitch * (k % 16)),
+                                     static_cast<short>(kSwatchTop + kPitch * (k / 16)), n, colour,
+                                     SwatchEvent, sel);
     PtArg_t b[4];
     PtSetArg(&b[0], Pt_ARG_COLOR, colour, 0);
     PtSetArg(&b[1], Pt_ARG_BORDER_WIDTH, 1, 0);
@@ -163,37 +155,17 @@ void Initialize(PtWidget_t* sel) {
   }
 
   // Apply and Cancel centred under the palette.
-  const unsigned short buttonWidth = 80, buttonHeight = 26, spacing = 20;
-  unsigned short groupWidth = 2 * buttonWidth + spacing;
-  short y = static_cast<short>(kSwatchTop + kPitch * 16 + 6);
-  PhArea_t groupArea{{static_cast<short>((kWindowWidth - groupWidth) / 2), y},
-                     {groupWidth, buttonHeight}};
-  PtArg_t g[3];
-  PtSetArg(&g[0], Pt_ARG_AREA, &groupArea, 0);
-  PtSetArg(&g[1], Pt_ARG_GROUP_ORIENTATION, Pt_GROUP_HORIZONTAL, 0);
-  PtSetArg(&g[2], Pt_ARG_GROUP_SPACING, spacing, 0);
-  PtWidget_t* group = PtCreateWidget(PtGroup, window, 3, g);
-  PtWidget_t* apply =
-      dvl::SelectorButton(group, dvl::SelectorText(sel, Pt_ARG_DVLCOL_APPLY).c_str(),
-                          buttonFont.c_str(), 0, 0, buttonWidth, buttonHeight, ApplyPressed, sel);
-  PtWidget_t* cancel = dvl::SelectorButton(
-      group, dvl::SelectorText(sel, Pt_ARG_DVLCOL_CANCEL).c_str(), buttonFont.c_str(),
-      static_cast<short>(buttonWidth + spacing), 0, buttonWidth, buttonHeight, CancelPressed, sel);
-  PtSetResource(apply, Pt_ARG_FLAGS, highlight, Pt_ETCH_HIGHLIGHT);
-  PtSetResource(cancel, Pt_ARG_FLAGS, highlight, Pt_ETCH_HIGHLIGHT);
+  short bottom = 0;
+  dvl::SelectorButtonGroup(sel, window, kWindowWidth,
+                           static_cast<short>(kSwatchTop + kPitch * 16 + 6),
+                           dvl::SelectorText(sel, Pt_ARG_DVLCOL_APPLY).c_str(),
+                           dvl::SelectorText(sel, Pt_ARG_DVLCOL_CANCEL).c_str(), buttonFont.c_str(),
+                           ApplyPressed, CancelPressed, &bottom);
 
-  PhDim_t size{kWindowWidth, static_cast<unsigned short>(y + buttonHeight + 6)};
+  PhDim_t size{kWindowWidth, static_cast<unsigned short>(bottom + 6)};
   PtSetResource(window, Pt_ARG_DIM, &size, 0);
   const auto* pos = static_cast<const PhPoint_t*>(PtGetData(sel, Pt_ARG_DVLCOL_POS, nullptr));
   dvl::PlaceSelector(sel, window, flags, pos, false);
-}
-
-void Unrealize(PtWidget_t* sel) {
-  State* st = StateOf(sel);
-  if (!st) return;
-  HideBalloon(&st->balloon);
-  if (st->window && PtWidgetIsAlive(st->window)) PtDestroyWidget(st->window);
-  st->window = nullptr;
 }
 
 int Run(PtWidget_t* parent, const char* title, const char* selected, const char* font,
@@ -273,13 +245,8 @@ PtWidgetClassRef_t PtCreateDvlColorSelClass() {
       {Pt_ARG_DVLCOL_INDEX, Pt_KIND_SCALAR, 0, nullptr, 0},
       {Pt_ARG_DVLCOL_FLAGS, Pt_KIND_SCALAR, 0, nullptr, 0},
   };
-  PtClassMethods_t methods{};
-  methods.defaults_f = Defaults;
-  methods.initialize_f = Initialize;
-  methods.unrealize_f = Unrealize;
-  methods.destroy_f = Unrealize;
-  PtDvlColorSel = PtCreateWidgetClass(PtContainer, "PtDvlColorSel", resources,
-                                      int(sizeof resources / sizeof resources[0]), &methods);
+  PtDvlColorSel = dvl::SelectorClass("PtDvlColorSel", resources,
+                                     int(sizeof resources / sizeof resources[0]), Initialize);
   return PtDvlColorSel;
 }
 
@@ -287,16 +254,16 @@ int DvlColorSel(PtWidget_t* parent, const char* title, const char* selected, con
                 const char* cancel, const char* apply, const char* palette, int value, int flags,
                 const PhPoint_t* position) {
   bool applied = false;
-  int index = Run(parent, title, selected, font, cancel, apply, palette, value, flags, position,
-                  &applied);
+  int index =
+      Run(parent, title, selected, font, cancel, apply, palette, value, flags, position, &applied);
   return applied ? Index2RGB(index) : value;
 }
 
-int DvlIndexColorSel(PtWidget_t* parent, const char* title, const char* selected,
-                     const char* font, const char* cancel, const char* apply,
-                     const char* palette, int value, int flags, const PhPoint_t* position) {
+int DvlIndexColorSel(PtWidget_t* parent, const char* title, const char* selected, const char* font,
+                     const char* cancel, const char* apply, const char* palette, int value,
+                     int flags, const PhPoint_t* position) {
   bool applied = false;
-  int index = Run(parent, title, selected, font, cancel, apply, palette, value, flags, position,
-                  &applied);
+  int index =
+      Run(parent, title, selected, font, cancel, apply, palette, value, flags, position, &applied);
   return applied ? index : value;
 }

@@ -21,6 +21,7 @@ using dvl::MarkSwatch;
 using dvl::ShowBalloon;
 using dvl::SwatchIndex;
 
+// clang-format off
 int gPalette[kRGBPaletteSize] = {
     -1,
     0x000000, 0xFFFFFF, 0xC0C0C0, 0x909090, 0x606060, 0x00FF00, 0x008070, 0x00A000,
@@ -32,6 +33,7 @@ int gPalette[kRGBPaletteSize] = {
     0xFE7F7F, 0xFEBF7F, 0xFEFE7F, 0x7FFE80, 0x7FFCFE, 0x827FFE, 0xE07FFE, 0xFE7FBF,
     0xFFBDBD, 0xFFDEBD, 0xFEFFBD, 0xBDFFBE, 0xBDFDFF, 0xBFBDFF, 0xEFBDFF, 0xFFBDDE,
 };
+// clang-format on
 constexpr int kFixedEntries = 16;
 constexpr int kFirstFreeEntry = 17;
 
@@ -41,9 +43,8 @@ constexpr short kBalloonRight = 183;
 const char kComponents[3] = {'r', 'g', 'b'};
 
 struct State {
-  PtWidget_t* window;
+  dvl::SelectorState base;
   PtWidget_t* preview;
-  PtWidget_t* balloon;
   PtWidget_t* slider[3];
   PtWidget_t* field[3];
   PtWidget_t* strip;
@@ -55,9 +56,7 @@ State* StateOf(PtWidget_t* sel) {
 }
 
 int Current(PtWidget_t* sel) { return static_cast<int>(PtGetLong(sel, Pt_ARG_DVLRGB_COLOR)); }
-int CurrentIndex(PtWidget_t* sel) {
-  return static_cast<int>(PtGetLong(sel, Pt_ARG_DVLRGB_INDEX));
-}
+int CurrentIndex(PtWidget_t* sel) { return static_cast<int>(PtGetLong(sel, Pt_ARG_DVLRGB_INDEX)); }
 
 void ShowPreview(PtWidget_t* sel, int colour) {
   PtSetResource(StateOf(sel)->preview, Pt_ARG_FILL_COLOR, static_cast<PgColor_t>(colour), 0);
@@ -99,21 +98,14 @@ void SetProp(PtWidget_t* sel, int index) {
   }
 }
 
-void Finish(PtWidget_t* sel, long list, unsigned long value) {
-  HideBalloon(&StateOf(sel)->balloon);
-  PtCallbackInfo_t info{static_cast<unsigned long>(list), value, nullptr, nullptr};
-  PtInvokeCallbackList(sel, list, &info);
-  if (PtWidgetIsAlive(sel)) PtDestroyWidget(sel);
-}
-
 void Apply(PtWidget_t* sel) {
   int index = CurrentIndex(sel);
   if (index < 0) index = kFirstFreeEntry;
   if (index < kRGBPaletteSize) gPalette[index] = Current(sel);
-  Finish(sel, Pt_CB_DVLRGB_APPLY, static_cast<unsigned long>(index));
+  dvl::FinishSelector(sel, Pt_CB_DVLRGB_APPLY, static_cast<unsigned long>(index));
 }
 
-void Cancel(PtWidget_t* sel) { Finish(sel, Pt_CB_DVLRGB_CANCEL, 0); }
+void Cancel(PtWidget_t* sel) { dvl::FinishSelector(sel, Pt_CB_DVLRGB_CANCEL, 0); }
 
 int ApplyPressed(PtWidget_t*, void* data, PtCallbackInfo_t*) {
   Apply(static_cast<PtWidget_t*>(data));
@@ -156,27 +148,29 @@ void Select(PtWidget_t* sel, PtWidget_t* swatch) {
 
 int SwatchEvent(PtWidget_t* swatch, void* data, PtCallbackInfo_t* info) {
   auto* sel = static_cast<PtWidget_t*>(data);
-  PhEvent_t* ev = info->event;
-  if (!PtWidgetIsAlive(sel) || !ev) return Pt_CONTINUE;
-  if (ev->type == Ph_EV_BOUNDARY) {
-    State* st = StateOf(sel);
-    if (ev->subtype != Ph_EV_PTR_ENTER) {
-      HideBalloon(&st->balloon);
-      return Pt_CONTINUE;
+  if (!PtWidgetIsAlive(sel)) return Pt_CONTINUE;
+  State* st = StateOf(sel);
+  switch (dvl::SwatchEventAction(info)) {
+    case dvl::SwatchAction::kEnter: {
+      auto colour = static_cast<unsigned>(RGB_Index2RGB(SwatchIndex(swatch)));
+      char text[40];
+      std::snprintf(text, sizeof text, "R:%u G:%u B:%u", (colour >> 16) & 0xFF,
+                    (colour >> 8) & 0xFF, colour & 0xFF);
+      ShowBalloon(&st->base.balloon, swatch, text, kBalloonRight);
+      break;
     }
-    auto colour = static_cast<unsigned>(RGB_Index2RGB(SwatchIndex(swatch)));
-    char text[40];
-    std::snprintf(text, sizeof text, "R:%u G:%u B:%u", (colour >> 16) & 0xFF,
-                  (colour >> 8) & 0xFF, colour & 0xFF);
-    ShowBalloon(&st->balloon, swatch, text, kBalloonRight);
-    return Pt_CONTINUE;
+    case dvl::SwatchAction::kLeave:
+      HideBalloon(&st->base.balloon);
+      break;
+    case dvl::SwatchAction::kSelect:
+      Select(sel, swatch);
+      break;
+    case dvl::SwatchAction::kApply:
+      Apply(sel);
+      break;
+    case dvl::SwatchAction::kNone:
+      break;
   }
-  auto* pe = static_cast<PhPointerEvent_t*>(PhGetData(ev));
-  if (ev->type != Ph_EV_BUT_RELEASE || ev->subtype != Ph_EV_RELEASE_REAL || !pe ||
-      pe->buttons != Ph_BUTTON_SELECT)
-    return Pt_CONTINUE;
-  if (pe->click_count == 1) Select(sel, swatch);
-  else if (pe->click_count == 2) Apply(sel);
   return Pt_CONTINUE;
 }
 
@@ -197,17 +191,13 @@ PtWidget_t* Text(PtWidget_t* parent, const std::string& text, const std::string&
   return Make(PtLabel, parent, x, y, w, h, 2, args);
 }
 
-void Defaults(PtWidget_t* sel) {
-  PtSetResource(sel, Pt_ARG_FLAGS, Pt_ETCH_HIGHLIGHT, Pt_ETCH_HIGHLIGHT);
-}
-
 void Initialize(PtWidget_t* sel) {
   State* st = StateOf(sel);
   std::string font = dvl::SelectorText(sel, Pt_ARG_DVLRGB_FONT);
   std::string transparent = dvl::SelectorText(sel, Pt_ARG_DVLRGB_TRANSPARENT);
   std::string title = dvl::SelectorText(sel, Pt_ARG_DVLRGB_TITLE);
   PtWidget_t* window = dvl::SelectorWindow(sel, 380, 288, title.c_str(), 0x40909, Cancel);
-  st->window = window;
+  st->base.window = window;
 
   // Left: the preview over the transparent text, then the sliders and fields.
   PtWidget_t* box = Make(PtContainer, window, 1, 1, 188, 76);
@@ -253,9 +243,9 @@ void Initialize(PtWidget_t* sel) {
   if (index == 0) st->selected = st->strip;
   for (int n = 1; n < kRGBPaletteSize; ++n) {
     int k = n - 1;
-    PtWidget_t* swatch = dvl::Swatch(swatches, static_cast<short>(8 + 22 * (k % 8)),
-                                     kSwatchRowY[k / 8], n, static_cast<PgColor_t>(gPalette[n]),
-                                     SwatchEvent, sel);
+    PtWidget_t* swatch =
+        dvl::Swatch(swatches, static_cast<short>(8 + 22 * (k % 8)), kSwatchRowY[k / 8], n,
+                    static_cast<PgColor_t>(gPalette[n]), SwatchEvent, sel);
     if (n == index) {
       dvl::MarkSwatch(swatch, true);
       st->selected = swatch;
@@ -267,16 +257,8 @@ void Initialize(PtWidget_t* sel) {
                       210, 255, 80, 27, CancelPressed, sel);
   dvl::SelectorButton(window, dvl::SelectorText(sel, Pt_ARG_DVLRGB_APPLY).c_str(), font.c_str(),
                       298, 255, 80, 27, ApplyPressed, sel);
-  dvl::PlaceSelector(sel, window, static_cast<int>(PtGetLong(sel, Pt_ARG_DVLRGB_FLAGS)),
-                     nullptr, true);
-}
-
-void Unrealize(PtWidget_t* sel) {
-  State* st = StateOf(sel);
-  if (!st) return;
-  HideBalloon(&st->balloon);
-  if (st->window && PtWidgetIsAlive(st->window)) PtDestroyWidget(st->window);
-  st->window = nullptr;
+  dvl::PlaceSelector(sel, window, static_cast<int>(PtGetLong(sel, Pt_ARG_DVLRGB_FLAGS)), nullptr,
+                     true);
 }
 
 struct Texts {
@@ -324,19 +306,12 @@ PtWidgetClassRef_t PtCreateDvlRGBColorSelClass() {
       {Pt_ARG_DVLRGB_COLOR, Pt_KIND_SCALAR, 0, nullptr, 0},
       {Pt_ARG_DVLRGB_INDEX, Pt_KIND_SCALAR, 0, nullptr, 0},
   };
-  PtClassMethods_t methods{};
-  methods.defaults_f = Defaults;
-  methods.initialize_f = Initialize;
-  methods.unrealize_f = Unrealize;
-  methods.destroy_f = Unrealize;  // also when it was never realized (no parent)
-  PtDvlRGBColorSel = PtCreateWidgetClass(PtContainer, "PtDvlRGBColorSel", resources,
-                                         int(sizeof resources / sizeof resources[0]), &methods);
+  PtDvlRGBColorSel = dvl::SelectorClass("PtDvlRGBColorSel", resources,
+                                        int(sizeof resources / sizeof resources[0]), Initialize);
   return PtDvlRGBColorSel;
 }
 
-int RGB_Index2RGB(int index) {
-  return index >= 0 && index < kRGBPaletteSize ? gPalette[index] : 0;
-}
+int RGB_Index2RGB(int index) { return index >= 0 && index < kRGBPaletteSize ? gPalette[index] : 0; }
 
 int RGB_RGB2Index(int colour) {
   for (int i = 0; i < kRGBPaletteSize; ++i)
@@ -356,8 +331,8 @@ int DvlRGBColorSel(PtWidget_t* parent, const char* title, const char* transparen
 }
 
 int DvlRGBIndexColorSel(PtWidget_t* parent, const char* title, const char* transparent,
-                        const char* model, const char* font, const char* cancel,
-                        const char* apply, int index, int flags, const PhPoint_t* position) {
+                        const char* model, const char* font, const char* cancel, const char* apply,
+                        int index, int flags, const PhPoint_t* position) {
   dvl::SelectorRun run(parent);
   PtWidget_t* sel = CreateSelector(run.window(), title, transparent, model, font, cancel, apply,
                                    RGB_Index2RGB(index), index, flags, position);

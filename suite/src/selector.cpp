@@ -25,8 +25,10 @@ SelectorRun::SelectorRun(PtWidget_t* parent) {
 SelectorRun::~SelectorRun() {
   if (window_) PtSetParentWidget(previousParent_);
   if (!PtWidgetIsAlive(window_)) return;
-  if (blocked_) QvUnblockWidget(window_, static_cast<unsigned short>(cursor_));
-  else PtSetResource(window_, Pt_ARG_CURSOR_TYPE, cursor_, 0);
+  if (blocked_)
+    QvUnblockWidget(window_, static_cast<unsigned short>(cursor_));
+  else
+    PtSetResource(window_, Pt_ARG_CURSOR_TYPE, cursor_, 0);
 }
 
 int SelectorRun::Response(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
@@ -74,6 +76,52 @@ int FreeHook(PtWidget_t*, void* data, PtCallbackInfo_t*) {
 
 }  // namespace
 
+namespace {
+
+void SelectorDefaults(PtWidget_t* selector) {
+  PtSetResource(selector, Pt_ARG_FLAGS, Pt_ETCH_HIGHLIGHT, Pt_ETCH_HIGHLIGHT);
+}
+
+void SelectorGone(PtWidget_t* selector) {
+  auto* st = static_cast<SelectorState*>(PtWidgetClassState(selector, sizeof(SelectorState)));
+  if (!st) return;
+  HideBalloon(&st->balloon);
+  if (st->window && PtWidgetIsAlive(st->window)) PtDestroyWidget(st->window);
+  st->window = nullptr;
+}
+
+}  // namespace
+
+PtWidgetClassRef_t SelectorClass(const char* name, const PtResourceRec_t* resources, int nresources,
+                                 void (*initialize)(PtWidget_t*)) {
+  PtClassMethods_t methods{};
+  methods.defaults_f = SelectorDefaults;
+  methods.initialize_f = initialize;
+  methods.unrealize_f = SelectorGone;
+  methods.destroy_f = SelectorGone;  // also when it was never realized (no parent)
+  return PtCreateWidgetClass(PtContainer, name, resources, nresources, &methods);
+}
+
+void FinishSelector(PtWidget_t* selector, long list, unsigned long value) {
+  PtCallbackInfo_t info{static_cast<unsigned long>(list), value, nullptr, nullptr};
+  PtInvokeCallbackList(selector, list, &info);
+  if (PtWidgetIsAlive(selector)) PtDestroyWidget(selector);
+}
+
+SwatchAction SwatchEventAction(const PtCallbackInfo_t* info) {
+  const PhEvent_t* ev = info->event;
+  if (!ev) return SwatchAction::kNone;
+  if (ev->type == Ph_EV_BOUNDARY)
+    return ev->subtype == Ph_EV_PTR_ENTER ? SwatchAction::kEnter : SwatchAction::kLeave;
+  const auto* pe = static_cast<const PhPointerEvent_t*>(ev->data);
+  if (ev->type != Ph_EV_BUT_RELEASE || ev->subtype != Ph_EV_RELEASE_REAL || !pe ||
+      pe->buttons != Ph_BUTTON_SELECT)
+    return SwatchAction::kNone;
+  return pe->click_count == 1   ? SwatchAction::kSelect
+         : pe->click_count == 2 ? SwatchAction::kApply
+                                : SwatchAction::kNone;
+}
+
 PtWidget_t* SelectorWindow(PtWidget_t* selector, unsigned short width, unsigned short height,
                            const char* title, unsigned long managedClear,
                            void (*close)(PtWidget_t*)) {
@@ -112,6 +160,29 @@ PtWidget_t* SelectorButton(PtWidget_t* parent, const char* text, const char* fon
   return button;
 }
 
+PtWidget_t* SelectorButtonGroup(PtWidget_t* selector, PtWidget_t* window, short width, short y,
+                                const char* applyText, const char* cancelText, const char* font,
+                                PtCallbackF_t apply, PtCallbackF_t cancel, short* bottom) {
+  const unsigned short buttonWidth = 80, buttonHeight = 26, spacing = 20;
+  unsigned short groupWidth = 2 * buttonWidth + spacing;
+  PhArea_t area{{static_cast<short>((width - groupWidth) / 2), y}, {groupWidth, buttonHeight}};
+  PtArg_t g[4];
+  PtSetArg(&g[0], Pt_ARG_AREA, &area, 0);
+  PtSetArg(&g[1], Pt_ARG_GROUP_ORIENTATION, Pt_GROUP_HORIZONTAL, 0);
+  PtSetArg(&g[2], Pt_ARG_GROUP_FLAGS, Pt_GROUP_EQUAL_SIZE, Pt_GROUP_EQUAL_SIZE);
+  PtSetArg(&g[3], Pt_ARG_GROUP_SPACING, spacing, 0);
+  PtWidget_t* group = PtCreateWidget(PtGroup, window, 4, g);
+  long highlight = PtWidgetFlags(selector) & Pt_ETCH_HIGHLIGHT;
+  PtWidget_t* buttons[2] = {
+      SelectorButton(group, applyText, font, 0, 0, buttonWidth, buttonHeight, apply, selector),
+      SelectorButton(group, cancelText, font, static_cast<short>(buttonWidth + spacing), 0,
+                     buttonWidth, buttonHeight, cancel, selector)};
+  for (PtWidget_t* button : buttons)
+    PtSetResource(button, Pt_ARG_FLAGS, highlight, Pt_ETCH_HIGHLIGHT);
+  if (bottom) *bottom = static_cast<short>(y + buttonHeight);
+  return buttons[1];
+}
+
 void PlaceSelector(PtWidget_t* selector, PtWidget_t* window, int flags, const PhPoint_t* position,
                    bool pressPoint) {
   PhArea_t area{};
@@ -125,8 +196,8 @@ void PlaceSelector(PtWidget_t* selector, PtWidget_t* window, int flags, const Ph
     }
     PhPoint_t given = position ? *position : PhPoint_t{0, 0};
     int left = 0, top = 0, right = 0, bottom = 0;
-    PtFrameSize(static_cast<unsigned long>(PtGetLong(window, Pt_ARG_WINDOW_RENDER_FLAGS)), 0,
-                &left, &top, &right, &bottom);
+    PtFrameSize(static_cast<unsigned long>(PtGetLong(window, Pt_ARG_WINDOW_RENDER_FLAGS)), 0, &left,
+                &top, &right, &bottom);
     PhDim_t outer{static_cast<unsigned short>(area.size.w + left + right),
                   static_cast<unsigned short>(area.size.h + top + bottom)};
     PtCalcAbsPosition(PtGetWindow(selector), &given, &outer, &pos);

@@ -37,6 +37,24 @@ class SelectorRun {
   long applyList_ = 0;
 };
 
+// What every selector keeps first in its state: its dialog window and the balloon shown.
+struct SelectorState {
+  PtWidget_t* window;
+  PtWidget_t* balloon;
+};
+
+// A selector class on PtContainer: the etched highlight by default, the dialog built by
+// initialize, the dialog window destroyed with the widget (also one never realized).
+PtWidgetClassRef_t SelectorClass(const char* name, const PtResourceRec_t* resources, int nresources,
+                                 void (*initialize)(PtWidget_t* selector));
+
+// Calls the selector's callbacks of list (reason value: value) and destroys it.
+void FinishSelector(PtWidget_t* selector, long list, unsigned long value);
+
+// What a raw event on a swatch asks for.
+enum class SwatchAction { kNone, kEnter, kLeave, kSelect, kApply };
+SwatchAction SwatchEventAction(const PtCallbackInfo_t* info);
+
 // The dialog window of a selector under its parent's window: size, the title (none: no title
 // bar), no resize, close, minimise or maximise; managedClear are managed flags taken off. The
 // window manager's close answers the dialog as its cancel button: close(selector).
@@ -48,6 +66,13 @@ PtWidget_t* SelectorWindow(PtWidget_t* selector, unsigned short width, unsigned 
 PtWidget_t* SelectorButton(PtWidget_t* parent, const char* text, const char* font, short x, short y,
                            unsigned short width, unsigned short height, PtCallbackF_t activate,
                            void* data);
+
+// Apply and Cancel in a horizontal group centred in width at y (buttons 80 by 26, 20 apart),
+// with the selector's etched highlight. Returns the cancel button; the group's bottom into
+// *bottom.
+PtWidget_t* SelectorButtonGroup(PtWidget_t* selector, PtWidget_t* window, short width, short y,
+                                const char* applyText, const char* cancelText, const char* font,
+                                PtCallbackF_t apply, PtCallbackF_t cancel, short* bottom);
 
 // Places the selector's window: at position (relative to the parent window) with 0x02, at the
 // last pointer press when pressPoint is set instead; at the pointer with 0x01; else centred on
