@@ -146,31 +146,17 @@ void Select(PtWidget_t* sel, PtWidget_t* swatch) {
   st->selected = swatch;
 }
 
+std::string BalloonText(int index) {
+  auto colour = static_cast<unsigned>(RGB_Index2RGB(index));
+  char text[40];
+  std::snprintf(text, sizeof text, "R:%u G:%u B:%u", (colour >> 16) & 0xFF,
+                (colour >> 8) & 0xFF, colour & 0xFF);
+  return text;
+}
+
 int SwatchEvent(PtWidget_t* swatch, void* data, PtCallbackInfo_t* info) {
-  auto* sel = static_cast<PtWidget_t*>(data);
-  if (!PtWidgetIsAlive(sel)) return Pt_CONTINUE;
-  State* st = StateOf(sel);
-  switch (dvl::SwatchEventAction(info)) {
-    case dvl::SwatchAction::kEnter: {
-      auto colour = static_cast<unsigned>(RGB_Index2RGB(SwatchIndex(swatch)));
-      char text[40];
-      std::snprintf(text, sizeof text, "R:%u G:%u B:%u", (colour >> 16) & 0xFF,
-                    (colour >> 8) & 0xFF, colour & 0xFF);
-      ShowBalloon(&st->base.balloon, swatch, text, kBalloonRight);
-      break;
-    }
-    case dvl::SwatchAction::kLeave:
-      HideBalloon(&st->base.balloon);
-      break;
-    case dvl::SwatchAction::kSelect:
-      Select(sel, swatch);
-      break;
-    case dvl::SwatchAction::kApply:
-      Apply(sel);
-      break;
-    case dvl::SwatchAction::kNone:
-      break;
-  }
+  static const dvl::SwatchHandlers handlers{BalloonText, kBalloonRight, Select, Apply};
+  dvl::RunSwatchEvent(static_cast<PtWidget_t*>(data), swatch, info, handlers);
   return Pt_CONTINUE;
 }
 

@@ -108,18 +108,27 @@ void FinishSelector(PtWidget_t* selector, long list, unsigned long value) {
   if (PtWidgetIsAlive(selector)) PtDestroyWidget(selector);
 }
 
-SwatchAction SwatchEventAction(const PtCallbackInfo_t* info) {
+void RunSwatchEvent(PtWidget_t* selector, PtWidget_t* swatch, const PtCallbackInfo_t* info,
+                    const SwatchHandlers& handlers) {
   const PhEvent_t* ev = info->event;
-  if (!ev) return SwatchAction::kNone;
-  if (ev->type == Ph_EV_BOUNDARY)
-    return ev->subtype == Ph_EV_PTR_ENTER ? SwatchAction::kEnter : SwatchAction::kLeave;
+  if (!PtWidgetIsAlive(selector) || !ev) return;
+  auto* st = static_cast<SelectorState*>(PtWidgetClassState(selector, sizeof(SelectorState)));
+  if (ev->type == Ph_EV_BOUNDARY) {
+    if (ev->subtype == Ph_EV_PTR_ENTER)
+      ShowBalloon(&st->balloon, swatch, handlers.balloonText(SwatchIndex(swatch)),
+                  handlers.balloonRight);
+    else
+      HideBalloon(&st->balloon);
+    return;
+  }
   const auto* pe = static_cast<const PhPointerEvent_t*>(ev->data);
   if (ev->type != Ph_EV_BUT_RELEASE || ev->subtype != Ph_EV_RELEASE_REAL || !pe ||
       pe->buttons != Ph_BUTTON_SELECT)
-    return SwatchAction::kNone;
-  return pe->click_count == 1   ? SwatchAction::kSelect
-         : pe->click_count == 2 ? SwatchAction::kApply
-                                : SwatchAction::kNone;
+    return;
+  if (pe->click_count == 1)
+    handlers.select(selector, swatch);
+  else if (pe->click_count == 2)
+    handlers.apply(selector);
 }
 
 PtWidget_t* SelectorWindow(PtWidget_t* selector, unsigned short width, unsigned short height,

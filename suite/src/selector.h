@@ -51,9 +51,17 @@ PtWidgetClassRef_t SelectorClass(const char* name, const PtResourceRec_t* resour
 // Calls the selector's callbacks of list (reason value: value) and destroys it.
 void FinishSelector(PtWidget_t* selector, long list, unsigned long value);
 
-// What a raw event on a swatch asks for.
-enum class SwatchAction { kNone, kEnter, kLeave, kSelect, kApply };
-SwatchAction SwatchEventAction(const PtCallbackInfo_t* info);
+// A raw event on a swatch of a selector (whose state begins with SelectorState): entering shows
+// the balloon of balloonText (ending at most at balloonRight), leaving hides it, a click of
+// the select button selects the swatch, a double click applies.
+struct SwatchHandlers {
+  std::string (*balloonText)(int index);
+  short balloonRight;
+  void (*select)(PtWidget_t* selector, PtWidget_t* swatch);
+  void (*apply)(PtWidget_t* selector);
+};
+void RunSwatchEvent(PtWidget_t* selector, PtWidget_t* swatch, const PtCallbackInfo_t* info,
+                    const SwatchHandlers& handlers);
 
 // The dialog window of a selector under its parent's window: size, the title (none: no title
 // bar), no resize, close, minimise or maximise; managedClear are managed flags taken off. The
