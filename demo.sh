@@ -23,6 +23,8 @@ extra=()
 grep -q "^alarm_sounds:" <<<"$known" && extra+=(alarm_sounds)
 # The demo symbol library the build draws: <build>/symbols/<group>/<symbol>.bmp|png.
 grep -q "^demo_symbols:" <<<"$known" && extra+=(demo_symbols)
+# The palette file of the palette colour selector: <build>/palette/QW.pal.
+grep -q "^demo_palette:" <<<"$known" && extra+=(demo_palette)
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" "${extra[@]}"
 has() { [ -x "$run/install/bin/$1" ]; }
 
@@ -40,6 +42,10 @@ done
 # The symbols of the mimics and trends, one directory per symbol group (key colour white).
 if [ -d "$build/symbols" ]; then cp -r "$build/symbols/." "$run/config/Symbols/"; fi
 for p in "${targets[@]}"; do cp "$build/bin/$p" "$run/install/bin/"; done
+if [ -f "$build/palette/QW.pal" ]; then
+  mkdir -p "$run/install/data"
+  cp "$build/palette/QW.pal" "$run/install/data/"
+fi
 # The server starts its I/O servers from the installation's IOServers directory only.
 mkdir -p "$run/install/IOServers"
 if [ -x "$run/install/bin/IOSim" ]; then mv "$run/install/bin/IOSim" "$run/install/IOServers/"; fi

@@ -33,6 +33,14 @@ enum : unsigned long {
   Ph_EV_RELEASE_OUTBOUND = 2, // released outside the widget that got the press
 };
 
+// Subtypes of a boundary event (Ph_EV_BOUNDARY): the pointer entered or left a widget that
+// has a raw handler for boundary events. Widgets on top of it without such a handler (a
+// balloon label, say) do not take the pointer away from it.
+enum : unsigned short {
+  Ph_EV_PTR_LEAVE = 1,
+  Ph_EV_PTR_ENTER = 2,
+};
+
 // Pointer buttons.
 enum : unsigned short {
   Ph_BUTTON_MENU = 1,    // right

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/gui/widgets.h"
+
 namespace dvl {
 
 // A CP866 text (messages, server texts) as the UTF-8 the widgets show.
@@ -15,5 +17,9 @@ std::string MessageUtf8(int number, int* attribute = nullptr);
 // Whether GetMsg gave no text: empty, or the placeholder of the message manager ("M.E. n") or
 // of the server ("MNI:n").
 bool MessageMissing(const char* text);
+
+// A button's label (UTF-8): the text without its first "&", the character after it as the
+// accelerator, and a hotkey for its lower-case letter in the enclosing window.
+void SetButtonText(PtWidget_t* widget, const std::string& text);
 
 }  // namespace dvl

@@ -41,8 +41,10 @@ unsigned long LowerLetter(unsigned long cp) {
 
 constexpr short kHotkeyFlags = 2;
 
-// A button's label: the text without its first "&", the character after it as the
-// accelerator, and a hotkey for its lower-case letter in the enclosing window.
+}  // namespace
+
+namespace dvl {
+
 void SetButtonText(PtWidget_t* widget, const std::string& text) {
   const char* accel = DvlFindAccelKey(text.c_str());
   if (!accel || !*accel) {
@@ -63,6 +65,10 @@ void SetButtonText(PtWidget_t* widget, const std::string& text) {
   PtRemoveHotkeyHandler(widget, lower, 0, kHotkeyFlags, nullptr, nullptr);
   PtAddHotkeyHandler(widget, lower, 0, kHotkeyFlags, nullptr, nullptr);
 }
+
+}  // namespace dvl
+
+namespace {
 
 // The message number of user data "<any text>#<digits>...", or 0.
 int MessageNumberOf(const std::string& data) {
@@ -107,7 +113,7 @@ int DvlInitText(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   PtWidgetClassRef_t cls = PtWidgetClass(widget);
   long textResource = 0, colourResource = Pt_ARG_COLOR;
   if (cls == PtButton || cls == PtMenuButton) {
-    SetButtonText(widget, text);
+    dvl::SetButtonText(widget, text);
     return 0;
   }
   if (cls == PtLabel || cls == PtComboBox || cls == PtTab || cls == PtOnOffButton ||

@@ -456,6 +456,16 @@ void ApplyPalette(PtWidget* w) {
       if (!dynamic_cast<Canvas*>(q)) q->setAutoFillBackground(true);
     }
   }
+  // A set button with its armed fill on shows the armed colour (the node buttons of a node
+  // selector); unset it shows its fill again.
+  if (gui_find(w, Pt_ARG_ARM_COLOR) && (k == GuiKind::Button || k == GuiKind::ToggleButton)) {
+    bool armed = (Flags(w) & Pt_SET) && gui_long(w, Pt_ARG_ARM_FILL, 0) != 0;
+    GuiValue* f = gui_find(w, Pt_ARG_FILL_COLOR);
+    QColor col = armed ? ToQColor(gui_long(w, Pt_ARG_ARM_COLOR, 0))
+                 : f   ? ToQColor(f->num)
+                       : QApplication::palette(q).color(QPalette::Button);
+    pal.setColor(QPalette::Button, col);
+  }
   q->setPalette(pal);
 }
 
@@ -563,7 +573,10 @@ void gui_create_qt(PtWidget* w) {
       });
       QObject::connect(b, &QPushButton::clicked, [w, b](bool checked) {
         if (!gui_alive(w) || w->updating) return;
-        if (b->isCheckable()) SetFlagBits(w, Pt_SET, checked);
+        if (b->isCheckable()) {
+          SetFlagBits(w, Pt_SET, checked);
+          if (gui_find(w, Pt_ARG_ARM_COLOR)) ApplyPalette(w);
+        }
         gui_invoke(w, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_POINTER, nullptr, nullptr);
         // A menu button with a menu of its own drops it down.
         if (gui_alive(w) && w->cls->kind == GuiKind::MenuButton)
@@ -912,6 +925,7 @@ void gui_apply(PtWidget* w, long type) {
         }
         if (k == GuiKind::ToggleButton || k == GuiKind::OnOffButton)
           w->res[Pt_ARG_ONOFF_STATE].num = (f & Pt_SET) ? 1 : 0, w->res[Pt_ARG_ONOFF_STATE].kind = Pt_KIND_SCALAR;
+        if (gui_find(w, Pt_ARG_ARM_COLOR)) ApplyPalette(w);
       }
       if (auto* c = dynamic_cast<Canvas*>(q)) c->update();
       break;
@@ -935,6 +949,8 @@ void gui_apply(PtWidget* w, long type) {
     case Pt_ARG_COLOR:
     case Pt_ARG_FILL_COLOR:
     case Pt_ARG_NUMERIC_TEXT_COLOR:
+    case Pt_ARG_ARM_COLOR:
+    case Pt_ARG_ARM_FILL:
       if (type == Pt_ARG_FILL_COLOR && k == GuiKind::GenList &&
           dynamic_cast<Canvas*>(q))
         q->setAttribute(Qt::WA_OpaquePaintEvent,

@@ -405,6 +405,12 @@ PtWidget_t* PtCreateWidget(PtWidgetClassRef_t cls, PtWidget_t* parent, int nargs
 }
 
 // ---- resources ----
+static bool g_boundary_wanted = false;
+bool gui_boundary_wanted() { return g_boundary_wanted; }
+static void AddRaw(PtWidget* w, const PtRawCallback_t& r) {
+  w->raw.push_back(r);
+  if (r.event_mask & Ph_EV_BOUNDARY) g_boundary_wanted = true;
+}
 static int SetOne(PtWidget* w, const PtArg_t& a) {
   long type = a.type;
   int kind = gui_kind_of(w, type);
@@ -477,7 +483,7 @@ static int SetOne(PtWidget* w, const PtArg_t& a) {
       if (SizeOf(w, type) == 1 && type == Pt_CB_RAW) {  // raw handlers
         const PtRawCallback_t* r = (const PtRawCallback_t*)a.value;
         int n = a.len > 0 ? (int)a.len : 1;
-        for (int i = 0; r && i < n; ++i) w->raw.push_back(r[i]);
+        for (int i = 0; r && i < n; ++i) AddRaw(w, r[i]);
         break;
       }
       const PtCallback_t* cb = (const PtCallback_t*)a.value;
@@ -698,12 +704,12 @@ int PtInvokeCallbackList(PtWidget_t* w, long type, PtCallbackInfo_t* info) {
 
 int PtAddEventHandler(PtWidget_t* w, unsigned long mask, PtCallbackF_t fn, void* data) {
   if (!gui_alive(w) || !fn) return -1;
-  w->raw.push_back(PtRawCallback_t{mask, fn, data});
+  AddRaw(w, PtRawCallback_t{mask, fn, data});
   return 0;
 }
 int PtAddEventHandlers(PtWidget_t* w, const PtRawCallback_t* h, int n) {
   if (!gui_alive(w) || !h) return -1;
-  for (int i = 0; i < n; ++i) w->raw.push_back(h[i]);
+  for (int i = 0; i < n; ++i) AddRaw(w, h[i]);
   return 0;
 }
 int PtRemoveEventHandler(PtWidget_t* w, unsigned long mask, PtCallbackF_t fn, void* data) {

@@ -36,6 +36,10 @@ QElapsedTimer& Clock() {
 
 PhPoint_t g_last_press{0, 0};
 PhPoint_t g_last_pointer{0, 0};
+// Clicks of the last press, carried by its release (2 after a double click).
+int g_press_clicks = 1;
+// The widget with a boundary handler the pointer is in, and whether any widget ever asked.
+PtWidget* g_hover = nullptr;
 int g_modal_depth = 0;
 std::vector<bool*> g_quit_flags;
 
@@ -217,6 +221,48 @@ void DragEnd(unsigned short subtype, const QPoint& global) {
   DragReport(subtype, global);
 }
 
+// The widget of the window's family (its own child windows left out) that holds the point
+// (on the console) and has a raw handler for boundary events; the last in creation order
+// when several do, so a child or a later sibling wins.
+void BoundaryWidgetIn(PtWidget* w, const QPoint& global, PtWidget** found) {
+  if (!w->qw || !w->qw->isVisible()) return;
+  for (const PtRawCallback_t& r : w->raw)
+    if ((r.event_mask & Ph_EV_BOUNDARY) && w->qw->rect().contains(w->qw->mapFromGlobal(global))) {
+      *found = w;
+      break;
+    }
+  for (PtWidget* c : w->children)
+    if (gui_alive(c) && c->cls->kind != GuiKind::Window && c->cls->kind != GuiKind::Menu)
+      BoundaryWidgetIn(c, global, found);
+}
+
+void DeliverBoundary(PtWidget* w, unsigned short subtype, const QPoint& global) {
+  PhEvent_t ev{};
+  PhPointerEvent_t pe{};
+  gui_fill_pointer_event(w, QPointF(w->qw->mapFromGlobal(global)), QPointF(global), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier, 0, &ev, &pe, Ph_EV_BOUNDARY);
+  ev.subtype = subtype;
+  EnterCallback();
+  gui_deliver_raw(w, &ev);
+  LeaveCallback();
+}
+
+// Follows the pointer at global: leaving the widget it was in, entering the one it is in now.
+void UpdateHover(const QPoint& global) {
+  if (!gui_boundary_wanted()) return;
+  PtWidget* now = nullptr;
+  if (QWidget* top = QApplication::topLevelAt(global)) {
+    PtWidget* win = gui_widget_of(top);
+    if (win && win->qw == top) BoundaryWidgetIn(win, global, &now);
+  }
+  if (now && PtWidgetIsBlocked(now)) now = nullptr;
+  PtWidget* old = gui_alive(g_hover) ? g_hover : nullptr;
+  if (now == old) return;
+  g_hover = now;
+  if (old && old->qw) DeliverBoundary(old, Ph_EV_PTR_LEAVE, global);
+  if (gui_alive(now) && now->qw) DeliverBoundary(now, Ph_EV_PTR_ENTER, global);
+}
+
 class EventFilter : public QObject {
  public:
   bool eventFilter(QObject* o, QEvent* e) override {
@@ -230,6 +276,12 @@ class EventFilter : public QObject {
       case QEvent::KeyRelease:
       case QEvent::ShortcutOverride:
         return Key(o, static_cast<QKeyEvent*>(e));
+      case QEvent::Enter:
+        UpdateHover(static_cast<QEnterEvent*>(e)->globalPosition().toPoint());
+        return false;
+      case QEvent::Leave:
+        UpdateHover(QCursor::pos());
+        return false;
       case QEvent::Wheel: {
         PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
         return w && PtWidgetIsBlocked(w);
@@ -280,8 +332,11 @@ class EventFilter : public QObject {
     if (!o->isWidgetType()) return false;
     QPoint g = me->globalPosition().toPoint();
     g_last_pointer = PhPoint_t{(short)g.x(), (short)g.y()};
-    if (me->type() == QEvent::MouseButtonPress || me->type() == QEvent::MouseButtonDblClick)
+    if (me->type() == QEvent::MouseButtonPress || me->type() == QEvent::MouseButtonDblClick) {
       gui_note_press(g);
+      g_press_clicks = me->type() == QEvent::MouseButtonDblClick ? 2 : 1;
+    }
+    if (me->type() == QEvent::MouseMove && !g_drag.active) UpdateHover(g);
     if (g_drag.active) {
       if (me->type() == QEvent::MouseMove) {
         DragUpdate(g);
@@ -312,7 +367,9 @@ class EventFilter : public QObject {
       PhEvent_t ev{};
       PhPointerEvent_t pe{};
       gui_fill_pointer_event(t, local, me->globalPosition(), me->button(), me->buttons(),
-                             me->modifiers(), me->type() == QEvent::MouseButtonDblClick ? 2 : 1,
+                             me->modifiers(),
+                             type == Ph_EV_BUT_RELEASE ? g_press_clicks
+                             : me->type() == QEvent::MouseButtonDblClick ? 2 : 1,
                              &ev, &pe, type);
       if (type == Ph_EV_BUT_RELEASE && !tq->rect().contains(local.toPoint()))
         ev.subtype = Ph_EV_RELEASE_OUTBOUND;

@@ -107,6 +107,8 @@ bool gui_has_callbacks(PtWidget* w, long type);
 int gui_kind_of(PtWidget* w, long type);
 PtWidget* gui_widget_of(const QObject* o);  // the widget a Qt object belongs to
 void gui_register_qobject(QObject* o, PtWidget* w);
+// Whether any widget ever got a raw handler for boundary events (else none are tracked).
+bool gui_boundary_wanted();
 void gui_forget_qobject(QObject* o);
 std::vector<PtWidget*>& gui_top_widgets();
 PtWidgetClassRec* gui_class_lookup(const char* name);

@@ -242,3 +242,59 @@ TEST_F(Loop, AskQuestionReturnsTheButtonAndCloseCancels) {
 }
 
 }  // namespace
+
+// Boundary events: entering and leaving the widgets that ask for them, a label laid over one
+// not taking the pointer away, and the release of a double click carrying two clicks.
+struct Boundary {
+  std::vector<std::pair<int, unsigned short>> seen;  // (widget number, subtype)
+  int clicks = 0;
+};
+Boundary* g_boundary = nullptr;
+
+int NoteBoundary(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
+  if (info->event->type == Ph_EV_BOUNDARY)
+    g_boundary->seen.emplace_back((int)(intptr_t)data, info->event->subtype);
+  else if (info->event->type == Ph_EV_BUT_RELEASE)
+    g_boundary->clicks = ((PhPointerEvent_t*)PhGetData(info->event))->click_count;
+  return Pt_CONTINUE;
+}
+
+TEST_F(Loop, BoundaryEventsOnEnteringAndLeavingAndTheDoubleClickRelease) {
+  Boundary b;
+  g_boundary = &b;
+  PhArea_t area{{100, 100}, {200, 100}};
+  PtArg_t a[1];
+  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+  PtWidget_t* rects[2];
+  for (int i = 0; i < 2; ++i) {
+    PhArea_t r{{(short)(10 + 60 * i), 10}, {40, 40}};
+    PtSetArg(&a[0], Pt_ARG_AREA, &r, 0);
+    rects[i] = PtCreateWidget(PtRect, win, 1, a);
+    PtAddEventHandler(rects[i], Ph_EV_BOUNDARY | Ph_EV_BUT_RELEASE, NoteBoundary,
+                      (void*)(intptr_t)(i + 1));
+  }
+  // A label over the first rectangle, as a balloon is.
+  PhArea_t over{{20, 20}, {20, 20}};
+  PtSetArg(&a[0], Pt_ARG_AREA, &over, 0);
+  PtCreateWidget(PtLabel, win, 1, a);
+  PtRealizeWidget(win);
+  PtTestWait(50);
+
+  PtTestMove(win, 5, 5, 0);              // outside both
+  EXPECT_TRUE(b.seen.empty());
+  PtTestMove(win, 15, 15, 0);            // into the first
+  PtTestMove(win, 25, 25, 0);            // onto the label over it: still in the first
+  PtTestMove(win, 75, 15, 0);            // into the second
+  PtTestMove(win, 150, 80, 0);           // out of it
+  std::vector<std::pair<int, unsigned short>> want{
+      {1, Ph_EV_PTR_ENTER}, {1, Ph_EV_PTR_LEAVE}, {2, Ph_EV_PTR_ENTER}, {2, Ph_EV_PTR_LEAVE}};
+  EXPECT_EQ(b.seen, want);
+
+  PtTestClickAt(rects[1], 5, 5, Ph_BUTTON_SELECT, 1);
+  EXPECT_EQ(b.clicks, 1);
+  PtTestClickAt(rects[1], 5, 5, Ph_BUTTON_SELECT, 2);
+  EXPECT_EQ(b.clicks, 2);
+  PtDestroyWidget(win);
+  g_boundary = nullptr;
+}

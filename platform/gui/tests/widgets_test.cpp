@@ -758,3 +758,29 @@ TEST_F(Widgets, AMenuDestroyedWhileUpIsLeftAlone) {
   }
   SUCCEED();
 }
+namespace {
+
+// How red a pixel is against its green: the armed colour of a set button is red.
+bool Reddish(unsigned long rgb) {
+  return ((rgb >> 16) & 0xFF) > ((rgb >> 8) & 0xFF) + 60;
+}
+
+TEST_F(Widgets, SetToggleButtonShowsItsArmedColour) {
+  PtWidget_t* button = Make(PtButton, 10, 10, 60, 24);
+  PtArg_t a[4];
+  PtSetArg(&a[0], Pt_ARG_FILL_COLOR, 0xC0C0C0, 0);
+  PtSetArg(&a[1], Pt_ARG_ARM_COLOR, 0xFF0000, 0);
+  PtSetArg(&a[2], Pt_ARG_ARM_FILL, Pt_TRUE, 0);
+  PtSetArg(&a[3], Pt_ARG_FLAGS, Pt_TOGGLE | Pt_SET, Pt_TOGGLE | Pt_SET);
+  PtSetResources(button, 4, a);
+  PtRealizeWidget(win);
+  PtTestWait(20);
+  EXPECT_TRUE(Reddish(PtTestPixel(button, 6, 12)));
+  PtTestClick(button);  // the operator unsets it
+  EXPECT_FALSE(PtWidgetFlags(button) & Pt_SET);
+  EXPECT_FALSE(Reddish(PtTestPixel(button, 6, 12)));
+  PtSetResource(button, Pt_ARG_FLAGS, Pt_SET, Pt_SET);  // the program sets it
+  EXPECT_TRUE(Reddish(PtTestPixel(button, 6, 12)));
+}
+
+}  // namespace
