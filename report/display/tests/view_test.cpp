@@ -1,0 +1,392 @@
+// ReportView run as the operator and ReportRun run it, against the real server on a plant of
+// the test's own: the items computed into the text report, the pages kept and removed, the
+// three text formats, the start-up failures; and the window driven in the test's process.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/paths.h"
+#include "client/serverlist.h"
+#include "client/transport.h"
+#include "platform/gui/events.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+#include "report/display/reportview.h"
+
+extern char** environ;
+
+namespace {
+
+using dovrel::test::BinPath;
+using dovrel::test::Child;
+using dovrel::test::ReadFile;
+using dovrel::test::WriteFile;
+
+constexpr const char* kServer = "RPV";
+
+std::vector<std::string> Lines(const std::string& text, const char* end = "\n") {
+  std::vector<std::string> out;
+  size_t at = 0, n;
+  while ((n = text.find(end, at)) != std::string::npos) {
+    out.push_back(text.substr(at, n - at));
+    at = n + strlen(end);
+  }
+  return out;
+}
+
+std::string Cp866(const std::string& utf) {
+  std::vector<char> out(utf.size() + 1);
+  unc_to_cp866(utf.c_str(), out.data(), static_cast<int>(out.size()));
+  return out.data();
+}
+
+struct ViewRun {
+  int code = -1000;
+  std::string out;
+};
+
+class ReportViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* p : {"Zarn", "DemoPlant", "ReportView"})
+      if (access(BinPath(p).c_str(), X_OK) != 0) GTEST_SKIP() << p << " not built";
+    mvr_ = tmp_ / "mvr";
+    conf_ = tmp_ / "conf";
+    for (const std::string& d : {mvr_, mvr_ + "/default", conf_, conf_ + "/Database",
+                                 conf_ + "/System", conf_ + "/Events", conf_ + "/History",
+                                 conf_ + "/Reports_1", conf_ + "/Reports_1/reports",
+                                 conf_ + "/Reports_1/rg"})
+      mkdir(d.c_str(), 0777);
+    ASSERT_EQ(symlink(DOVREL_BIN_DIR, (mvr_ + "/bin").c_str()), 0);
+    const std::string install = std::string(DOVREL_SOURCE_DIR) + "/demo/install/default/";
+    for (const char* f : {"RecTypes.dat", "Numeric.rfd", "Logical.rfd", "Text.rfd",
+                          "Accumulator.rfd", "Status.rfd", "SrvrMessages", "GUIMessages",
+                          "UserTypes.dat"})
+      ASSERT_TRUE(WriteFile(mvr_ + "/default/" + f, ReadFile(install + f))) << f;
+    WriteFile(tmp_ / "plant.txt",
+              "group BOILER\n"
+              "N PI desc=\"Температура котла\" value=3.14159 units=degC eu=0,150 "
+              "limits=120,105,40,20 prec=2\n"
+              "L BURNER desc=\"Burner\" state=1 states=Off,On\n"
+              "group METERING\n"
+              "A GAS_TOTAL desc=\"Gas total\" value=152340.5\n");
+    Child build(BinPath("DemoPlant"), {"build", mvr_ + "/default", conf_ + "/Database", kServer,
+                                       tmp_ / "plant.txt"});
+    ASSERT_EQ(build.Wait(20000), 0);
+    env_ = {"HOME=" + conf_, "CONFPATH=" + conf_, "MVRPATH=" + mvr_,
+            std::string("SRVRNAME=") + kServer, std::string("SRVRLIST=") + kServer + ",[1]/net/node1",
+            "MVRNODE=1", "DOVREL_NODENAME=node1", "QT_QPA_PLATFORM=offscreen"};
+    for (const std::string& e : env_) putenv(strdup(e.c_str()));
+    ZarnPathsReset();
+    ZarnServerListReset();
+    ZarnTransportReset();
+  }
+  void TearDown() override {
+    if (zarn_.ok()) {
+      zarn_.Signal(SIGTERM);
+      zarn_.Wait(30000);
+    }
+    for (const char* v : {"CONFPATH", "MVRPATH", "SRVRNAME", "SRVRLIST", "MVRNODE", "DOVREL_NODENAME"})
+      unsetenv(v);
+    ZarnPathsReset();
+    ZarnServerListReset();
+    ZarnTransportReset();
+  }
+  void StartServer() {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir((mvr_ + "/bin").c_str()), 0);
+    zarn_ = Child(BinPath("Zarn"), {"-d"});
+    ASSERT_EQ(chdir(cwd), 0);
+    ASSERT_TRUE(dovrel::test::WaitForName(std::string("MRTDBS/") + kServer, 20000));
+    ASSERT_TRUE(dovrel::test::WaitUntil(
+        [&] {
+          ZarnServerListReset();
+          ZarnTransportReset();
+          return ClientServerAttach(64000, kServer) != nullptr && CurrentAccessLevelAM() > 0;
+        },
+        20000))
+        << "the server does not answer";
+  }
+  void Form(const std::string& name, const std::string& description) {
+    ReportForm form;
+    std::string error;
+    ASSERT_EQ(ParseFormDescription(description, &form, &error), 0) << error;
+    ASSERT_EQ(WriteForm(conf_.c_str(), name.c_str(), form, &error), 0) << error;
+  }
+  // ReportView with args and the environment less the names in drop; its status and output.
+  ViewRun View(const std::vector<std::string>& args, const std::vector<std::string>& drop = {}) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      std::string s = *e;
+      bool dropped = false;
+      for (const std::string& d : drop) dropped |= s.rfind(d + "=", 0) == 0;
+      if (!dropped) env.push_back(s);
+    }
+    std::vector<char*> argv{const_cast<char*>("ReportView")}, envp;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string out_path = tmp_ / "view.out";
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ViewRun r;
+    if (posix_spawn(&pid, BinPath("ReportView").c_str(), &fa, nullptr, argv.data(), envp.data()) != 0)
+      return r;
+    posix_spawn_file_actions_destroy(&fa);
+    int status = 0;
+    bool done = dovrel::test::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20000);
+    if (!done) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    } else if (WIFEXITED(status)) {
+      r.code = WEXITSTATUS(status);
+    }
+    r.out = ReadFile(out_path);
+    return r;
+  }
+  // The report files written into rg, by name.
+  std::vector<std::string> ReportFiles() {
+    std::vector<std::string> names;
+    if (DIR* d = opendir((conf_ + "/Reports_1/rg").c_str())) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') names.push_back(e->d_name);
+      closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string OnlyReport() {
+    auto names = ReportFiles();
+    return names.size() == 1 ? ReadFile(conf_ + "/Reports_1/rg/" + names[0]) : "";
+  }
+  void ClearReports() {
+    for (const std::string& n : ReportFiles()) unlink((conf_ + "/Reports_1/rg/" + n).c_str());
+  }
+
+  dovrel::test::RunDir run_;
+  dovrel::test::TempDir tmp_;
+  std::string mvr_, conf_;
+  std::vector<std::string> env_;
+  Child zarn_;
+};
+
+constexpr const char* kHead = "font cour10\nlines 2 10 1\nlength 80\n";
+
+TEST_F(ReportViewTest, StartUpFailures) {
+  EXPECT_EQ(View({"-F", "X"}, {"HOME"}).out, "HOME==NULL!!!\n");
+  ViewRun r = View({"-F", "X", "-z"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "sheet_show 1:Use: ReportView -Ffilename\n");
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{}, {"-F", ""}, {"-F", "."}, {"-F", ".."}, {"-F", "a/b"},
+        {"-F", std::string(40, 'a')}, {"-P", "-F", std::string(39, '\xA0')}}) {
+    r = View(args);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "ReportView 2:Use: ReportView -Ffilename\n") << args.size();
+  }
+  EXPECT_EQ(View({"-F", "X"}, {"SRVRNAME"}).code, 1);
+  r = View({"-F", "X", "-U"});
+  EXPECT_EQ(r.code, 255);
+  EXPECT_EQ(r.out, std::string("Unable to attach to server ") + kServer + "\n");
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  // A form without string: -1.
+  EXPECT_EQ(View({"-F", "MISSING", "-U"}).code, 255);
+  // Cyrillic CP866 name under -P names the UTF-8 directory.
+  Form("ОТЧЕТ", std::string(kHead) + "pages 1\nitem text b0:0 col=1 text=A\n");
+  r = View({"-P", "-F", Cp866("ОТЧЕТ"), "-U", "-f", "-n", "1"});
+  EXPECT_EQ(r.code, 0);
+  ASSERT_EQ(ReportFiles().size(), 1u);
+  EXPECT_EQ(ReportFiles()[0].rfind("ОТЧЕТ_866_", 0), 0u);
+}
+
+TEST_F(ReportViewTest, ItemsComputedIntoTheReport) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  Form("ITEMS", std::string(kHead) +
+                    "pages 1\n"
+                    "item text t0:0 col=1 text=\"ОТЧЕТ\"\n"
+                    "item time t0:0 col=20 date=1 time=2\n"
+                    "item group t0:1 col=1 text=BOILER\n"
+                    "item page t0:1 col=20 text=\"СТР. 1\"\n"
+                    "item value b0:0 col=1 group=BOILER point=PI width=8 prec=2\n"
+                    "item desc b0:0 col=10 group=BOILER point=PI width=10\n"
+                    "item units b0:0 col=30 group=BOILER point=PI width=6\n"
+                    "item hlim b0:1 col=1 group=BOILER point=PI width=6 prec=1\n"
+                    "item llim b0:1 col=10 group=BOILER point=PI width=6 prec=1\n"
+                    "item hhlim b0:1 col=20 group=BOILER point=PI width=6 prec=1\n"
+                    "item lllim b0:1 col=30 group=BOILER point=PI width=6 prec=1\n"
+                    "item value b0:2 col=1 group=BOILER point=BURNER type=2 width=10\n"
+                    "item value b0:3 col=1 group=METERING point=GAS_TOTAL type=4 subtyp=1 width=10 prec=1\n"
+                    "item multitext b0:5 col=1 samples=3 text=\"ЛИНИЯ\"\n"
+                    "item value b0:8 col=1 group=BOILER point=MISSING width=8 prec=2\n"
+                    "item text b0:8 col=20 text=\"ЕСТЬ\"\n"
+                    "item text s0:0 col=1 text=\"ПОДПИСЬ\"\n");
+  ViewRun r = View({"-F", "ITEMS", "-U", "-f", "-n", "1", "-T", "86400"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  auto lines = Lines(OnlyReport());
+  ASSERT_EQ(lines.size(), 13u);
+  for (const std::string& l : lines) EXPECT_EQ(l.size(), 80u);
+  auto at = [&](size_t line, size_t col, size_t n) { return lines[line].substr(col, n); };
+  EXPECT_EQ(at(0, 1, 5), Cp866("ОТЧЕТ"));
+  // The date of the computing time, not of -T.
+  char today[16];
+  time_t now = time(nullptr);
+  strftime(today, sizeof today, "%d/%m/%y", localtime(&now));
+  EXPECT_EQ(at(0, 20, 8), today);
+  EXPECT_EQ(at(0, 28, 1), " ");
+  EXPECT_EQ(at(0, 31, 1), ":");
+  EXPECT_EQ(at(1, 1, 6), "BOILER");
+  EXPECT_EQ(at(1, 20, 6), Cp866("СТР. 1"));
+  EXPECT_EQ(at(2, 1, 8), "    3.14");
+  EXPECT_EQ(at(2, 10, 12), Cp866("Температур") + "  ");
+  EXPECT_EQ(at(2, 30, 6), "degC  ");
+  EXPECT_EQ(at(3, 0, 40), "  105.0     40.0     120.0      20.0    ");
+  EXPECT_EQ(at(4, 1, 3), "On ");
+  EXPECT_EQ(at(5, 1, 10), "  152340.5");
+  for (size_t l : {7, 8, 9}) EXPECT_EQ(at(l, 1, 5), Cp866("ЛИНИЯ")) << l;
+  EXPECT_EQ(at(10, 0, 20), std::string(20, ' '));  // the missing point leaves a gap
+  EXPECT_EQ(at(10, 20, 4), Cp866("ЕСТЬ"));
+  EXPECT_EQ(at(12, 1, 7), Cp866("ПОДПИСЬ"));
+  EXPECT_EQ(lines[6], std::string(80, ' '));
+}
+
+TEST_F(ReportViewTest, UnknownItemTypeHidesTheLaterItems) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  Form("BAD", std::string(kHead) +
+                  "pages 1\n"
+                  "item text b0:0 col=1 text=ONE\n"
+                  "item text b0:1 col=1 text=TWO\n"
+                  "item text b0:2 col=1 text=THREE\n");
+  // The second record's kind becomes 4, a kind no form has.
+  std::string dyna = FormDynaPath(conf_.c_str(), "BAD");
+  std::string bytes = ReadFile(dyna);
+  int32_t dt = 4;
+  memcpy(bytes.data() + dyn_typ_sizes[string_dyn] + offsetof(dyn_header, dt), &dt, sizeof dt);
+  ASSERT_TRUE(WriteFile(dyna, bytes));
+  ViewRun r = View({"-F", "BAD", "-U", "-f", "-n", "1"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "Несуществующий тип динамики!dt=4\n");
+  auto lines = Lines(OnlyReport());
+  ASSERT_EQ(lines.size(), 13u);
+  EXPECT_EQ(lines[2].substr(1, 3), "ONE");
+  EXPECT_EQ(lines[3], std::string(80, ' '));
+  EXPECT_EQ(lines[4], std::string(80, ' '));
+}
+
+TEST_F(ReportViewTest, PagesNumberedKeptAndRemoved) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  // Line 1003 is page 1's first title row, body line 25 row 5 of page 2.
+  Form("THREE", std::string(kHead) + "pages 3\nitem text t1:0 col=1 text=TITLE1\n"
+                                     "item text s0:0 col=1 text=SUB0\n"
+                                     "item text b2:5 col=1 text=BODY25\n");
+  ReportForm form;
+  std::string error;
+  ASSERT_EQ(ReadForm(FormStringPath(conf_.c_str(), "THREE"), FormDynaPath(conf_.c_str(), "THREE"),
+                     &form, &error), 0);
+  EXPECT_EQ(form.items[0].head.y, 1003);
+  EXPECT_EQ(form.items[1].head.y, 1002);
+  EXPECT_EQ(form.items[2].head.y, 25);
+  EXPECT_EQ(View({"-F", "THREE", "-U", "-f", "-n", "1"}).code, 0);
+  auto lines = Lines(OnlyReport());
+  ASSERT_EQ(lines.size(), 39u);
+  EXPECT_EQ(lines[12].substr(1, 4), "SUB0");
+  EXPECT_EQ(lines[13].substr(1, 6), "TITLE1");
+  EXPECT_EQ(lines[26 + 2 + 5].substr(1, 6), "BODY25");
+  ClearReports();
+  // Items on page 0 only: one page is left; no body item at all: page 0 stays.
+  Form("ONE", std::string(kHead) + "pages 3\nitem text b0:9 col=1 text=X\n");
+  Form("NONE", std::string(kHead) + "pages 3\nitem text t2:0 col=1 text=X\n");
+  for (const char* name : {"ONE", "NONE"}) {
+    EXPECT_EQ(View({"-F", name, "-U", "-f", "-n", "1"}).code, 0);
+    EXPECT_EQ(Lines(OnlyReport()).size(), 13u) << name;
+    ClearReports();
+  }
+}
+
+TEST_F(ReportViewTest, ThreeTextFormats) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  Form("day", std::string(kHead) +
+                  "pages 1\n"
+                  "item text b0:0 col=1 text=\"ЧАС\"\n"
+                  "item value b0:0 col=10 group=BOILER point=PI width=6 prec=2\n"
+                  "item text b0:0 col=20 text=END\n");
+  time_t before = time(nullptr);
+  EXPECT_EQ(View({"-F", "day", "-U", "-f", "-n", "1"}).code, 0);
+  EXPECT_EQ(View({"-F", "day", "-U", "-f", "-n", "2"}).code, 0);
+  EXPECT_EQ(View({"-F", "day", "-U", "-f", "-n", "3"}).code, 0);
+  time_t after = time(nullptr);
+  auto names = ReportFiles();
+  ASSERT_EQ(names.size(), 3u);
+  // The names carry the time of writing: year - 2000 unpadded.
+  auto named = [&](const char* kind, const char* ext) {
+    for (time_t t = before; t <= after; ++t) {
+      char n[64];
+      struct tm tmv;
+      localtime_r(&t, &tmv);
+      snprintf(n, sizeof n, "day_%s_%d%02d%02d_%02d%02d%02d.%s", kind, tmv.tm_year - 100,
+               tmv.tm_mon + 1, tmv.tm_mday, tmv.tm_hour, tmv.tm_min, tmv.tm_sec, ext);
+      for (const std::string& f : names)
+        if (f == n) return ReadFile(conf_ + "/Reports_1/rg/" + f);
+    }
+    ADD_FAILURE() << kind;
+    return std::string();
+  };
+  auto cp = Lines(named("866", "txt"));
+  ASSERT_EQ(cp.size(), 13u);
+  EXPECT_EQ(cp[2], " " + Cp866("ЧАС") + std::string(6, ' ') + "  3.14" + std::string(4, ' ') +
+                       "END" + std::string(57, ' '));
+  auto utf = Lines(named("UTF8", "txt"));
+  ASSERT_EQ(utf.size(), 13u);
+  EXPECT_EQ(utf[2], " ЧАС" + std::string(6, ' ') + "  3.14" + std::string(4, ' ') + "END" +
+                        std::string(105, ' '));
+  EXPECT_EQ(utf[0], std::string(128, ' '));
+  std::string csv = named("CSV", "csv");
+  auto rows = Lines(csv);
+  ASSERT_EQ(rows.size(), 13u);
+  // Cells walked newest first, packed in column order.
+  EXPECT_EQ(rows[2], "ЧАС;  3.14;END;\r");
+  EXPECT_EQ(rows[0], std::string(128, ' '));
+}
+
+TEST(ReportCsv, CellsPackedAndKeptInTheLine) {
+  char line[300];
+  // A history line: date, time and value cells.
+  CsvCell history{"01/02/24 12:00:00   3.14", {1, 0, 0, 1, 9, 9}};
+  CsvLine(&history, 1, line, sizeof line);
+  EXPECT_STREQ(line, "01/02/24;12:00:00;  3.14;");
+  // Columns 0, 10 and 20 created in that order are walked 20, 10, 0: packed without gaps.
+  CsvCell three[3] = {{"C", {20, 0, 0, 0, 0, 0}}, {"BB", {10, 0, 0, 0, 0, 0}},
+                      {"A", {0, 0, 0, 0, 0, 0}}};
+  CsvLine(three, 3, line, sizeof line);
+  EXPECT_STREQ(line, "A;BB;C;");
+  // A cell that would start before the buffer starts at its first position; one that would
+  // pass its end is cut.
+  std::string wide(100, 'W');
+  CsvCell crowd[2] = {{"X", {2, 0, 0, 0, 0, 0}}, {wide.c_str(), {1, 0, 0, 0, 0, 0}}};
+  int n = CsvLine(crowd, 2, line, sizeof line);
+  EXPECT_EQ(n, 101);
+  EXPECT_EQ(std::string(line, 5), "WWWWW");
+  CsvCell far[2] = {{"X", {250, 0, 0, 0, 0, 0}}, {wide.c_str(), {251, 0, 0, 0, 0, 0}}};
+  n = CsvLine(far, 2, line, sizeof line);
+  EXPECT_EQ(std::string(line), "X;");
+}
+
+}  // namespace
