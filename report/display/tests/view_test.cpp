@@ -55,6 +55,28 @@ std::string Cp866(const std::string& utf) {
   return out.data();
 }
 
+// Clicks the button of this text in the next modal question once it is up (an empty text
+// closes the question through the window manager); the question's texts are kept.
+std::string g_answer, g_question;
+int AnswerProc(void*, unsigned) {
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (!message || !PtTestIsVisible(message)) return Pt_CONTINUE;
+  PtWidget_t* win = PtGetWindow(message);
+  g_question = PtTestText(message);
+  for (const char* b : {"btn1", "btn2", "btn3"})
+    if (PtWidget_t* w = PtTestFind(win, b)) g_question += std::string("|") + PtTestText(w);
+  if (g_answer.empty()) PtTestWindowClose(win);
+  else PtTestClick(PtTestFind(win, g_answer.c_str()));
+  return Pt_END;
+}
+void AnswerNext(const char* button) {
+  g_answer = button;
+  g_question.clear();
+  PtAppAddTimer(30, 30, AnswerProc, nullptr);
+}
+int g_exit = 1000;
+void RecordExit(int status) { g_exit = status; }
+
 struct ViewRun {
   int code = -1000;
   std::string out;
@@ -364,6 +386,55 @@ TEST_F(ReportViewTest, ThreeTextFormats) {
   // Cells walked newest first, packed in column order.
   EXPECT_EQ(rows[2], "ЧАС;  3.14;END;\r");
   EXPECT_EQ(rows[0], std::string(128, ' '));
+}
+
+// ReportView in the test's process: the question for the format, the window, the pager and
+// the bar.
+TEST_F(ReportViewTest, WindowPagerAndFormatQuestion) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  Form("WIN", std::string(kHead) + "pages 3\n"
+                                   "item text b0:0 col=1 text=FIRST\n"
+                                   "item value b1:2 col=1 group=BOILER point=PI width=8 prec=2\n");
+  auto start = [&](std::vector<const char*> args) {
+    ReportViewReset();
+    ViewExit = RecordExit;
+    g_exit = 1000;
+    args.insert(args.begin(), "ReportView");
+    return ReportViewInit(static_cast<int>(args.size()), const_cast<char**>(args.data()));
+  };
+  // -f without -n asks; the answer chooses the format.
+  AnswerNext("CSV");
+  ASSERT_EQ(start({"-F", "WIN", "-f"}), kViewRunning);
+  EXPECT_EQ(g_question, "В каком виде записать отчет?|CP866|UTF-8|CSV");
+  auto names = ReportFiles();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_NE(names[0].find("WIN_CSV_"), std::string::npos);
+  ClearReports();
+  EXPECT_STREQ(PtGetString(window, Pt_ARG_WINDOW_TITLE), "WIN");
+  // Two pages are left of three; the pager starts on page 1 of 2.
+  EXPECT_EQ(NUM_PAGE, 1);
+  EXPECT_STREQ(PtGetString(Pager_wdg, Pt_ARG_NUMERIC_PREFIX), "СТРН: ");
+  EXPECT_STREQ(PtGetString(Pager_wdg, Pt_ARG_NUMERIC_SUFFIX), " ИЗ   2");
+  EXPECT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_MAX), 2);
+  EXPECT_EQ(PtWidgetChildBack(PagePane), WndPaneMain[0]);
+  EXPECT_TRUE(PtTestFind(window, "FIRST"));
+  PtTestKey(Pager_wdg, Pk_Up, 0);
+  EXPECT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE), 2);
+  EXPECT_EQ(PtWidgetChildBack(PagePane), WndPaneMain[1]);
+  EXPECT_STREQ(PtGetString(Pager_wdg, Pt_ARG_NUMERIC_PREFIX), "PAGE: ");
+  EXPECT_TRUE(PtTestFind(window, "    3.14"));
+  PtTestClick(PtTestFind(window, "НАЗАД"));
+  EXPECT_EQ(g_exit, 1000);
+  PtTestClick(PtTestFind(window, "ВЫХОД"));
+  EXPECT_EQ(g_exit, 0);
+  // The question closed: no file, the window still comes up.
+  AnswerNext("");
+  ASSERT_EQ(start({"-F", "WIN", "-f"}), kViewRunning);
+  EXPECT_EQ(g_question, "В каком виде записать отчет?|CP866|UTF-8|CSV");
+  EXPECT_TRUE(ReportFiles().empty());
+  PtTestWindowClose(window);
+  EXPECT_EQ(g_exit, 0);
+  ReportViewReset();
 }
 
 TEST(ReportCsv, CellsPackedAndKeptInTheLine) {
