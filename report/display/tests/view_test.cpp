@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -257,6 +258,7 @@ TEST_F(ReportViewTest, ItemsComputedIntoTheReport) {
                     "item lllim b0:1 col=30 group=BOILER point=PI width=6 prec=1\n"
                     "item value b0:2 col=1 group=BOILER point=BURNER type=2 width=10\n"
                     "item value b0:3 col=1 group=METERING point=GAS_TOTAL type=4 subtyp=1 width=10 prec=1\n"
+                    "item stamp b0:4 col=1 group=BOILER point=PI width=6 prec=2 date=1 time=1 sampling=5\n"
                     "item multitext b0:5 col=1 samples=3 text=\"ЛИНИЯ\"\n"
                     "item value b0:8 col=1 group=BOILER point=MISSING width=8 prec=2\n"
                     "item text b0:8 col=20 text=\"ЕСТЬ\"\n"
@@ -287,7 +289,11 @@ TEST_F(ReportViewTest, ItemsComputedIntoTheReport) {
   EXPECT_EQ(at(10, 0, 20), std::string(20, ' '));  // the missing point leaves a gap
   EXPECT_EQ(at(10, 20, 4), Cp866("ЕСТЬ"));
   EXPECT_EQ(at(12, 1, 7), Cp866("ПОДПИСЬ"));
-  EXPECT_EQ(lines[6], std::string(80, ' '));
+  // Time stamp: date and time parts each followed by a blank, then the value.
+  EXPECT_EQ(at(6, 3, 1) + at(6, 6, 1) + at(6, 9, 1) + at(6, 12, 1) + at(6, 15, 1) + at(6, 18, 1),
+            "// :: ");
+  EXPECT_EQ(at(6, 19, 6), "  3.14");
+  EXPECT_EQ(lines[11], std::string(80, ' '));
 }
 
 TEST_F(ReportViewTest, UnknownItemTypeHidesTheLaterItems) {
@@ -386,6 +392,13 @@ TEST_F(ReportViewTest, ThreeTextFormats) {
   // Cells walked newest first, packed in column order.
   EXPECT_EQ(rows[2], "ЧАС;  3.14;END;\r");
   EXPECT_EQ(rows[0], std::string(128, ' '));
+  // A file that cannot be written: its message and -1.
+  ClearReports();
+  ASSERT_EQ(rmdir((conf_ + "/Reports_1/rg").c_str()), 0) << strerror(errno);
+  ViewRun r = View({"-F", "day", "-U", "-f", "-n", "1"});
+  EXPECT_EQ(r.code, 255);
+  EXPECT_EQ(r.out.rfind("CreateReportFile:Error fopen " + conf_ + "/Reports_1/rg/day_866_", 0), 0u)
+      << r.out;
 }
 
 // ReportView in the test's process: the question for the format, the window, the pager and
@@ -434,6 +447,15 @@ TEST_F(ReportViewTest, WindowPagerAndFormatQuestion) {
   EXPECT_TRUE(ReportFiles().empty());
   PtTestWindowClose(window);
   EXPECT_EQ(g_exit, 0);
+  // The times and the history direction: -T 0 is the time of start, the later of -b and -e
+  // holds; without a window the start-up ends with 0.
+  time_t before = time(nullptr);
+  EXPECT_EQ(start({"-F", "WIN", "-U", "-T", "0", "-b", "-e"}), 0);
+  EXPECT_GE(Tloc, before);
+  EXPECT_EQ(Begin, 0);
+  EXPECT_EQ(start({"-F", "WIN", "-U", "-T", "86400", "-e", "-b"}), 0);
+  EXPECT_EQ(Tloc, 86400);
+  EXPECT_EQ(Begin, 1);
   ReportViewReset();
 }
 
