@@ -209,11 +209,10 @@ int OpenDyns() {
     printf("ReportView: %s\n", error.c_str());
     return -1;
   }
-  // An item whose point has a record type the server cannot have ends the items as an
-  // unknown kind does.
+  // An item with a record type no record has ends the items as an unknown kind does.
   for (size_t i = 0; i < form.items.size(); ++i) {
     const dyn_header& d = form.items[i].head;
-    if (LooksUpPoint(d.dt) && (d.db_type < 0 || d.db_type > 4)) {
+    if (d.db_type < 0 || d.db_type > 4) {
       form.items.resize(i);
       stopped = "record " + std::to_string(i) + " names the record type " + std::to_string(d.db_type);
       break;

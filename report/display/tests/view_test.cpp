@@ -298,25 +298,37 @@ TEST_F(ReportViewTest, ItemsComputedIntoTheReport) {
 
 TEST_F(ReportViewTest, UnknownItemTypeHidesTheLaterItems) {
   ASSERT_NO_FATAL_FAILURE(StartServer());
-  Form("BAD", std::string(kHead) +
-                  "pages 1\n"
-                  "item text b0:0 col=1 text=ONE\n"
-                  "item text b0:1 col=1 text=TWO\n"
-                  "item text b0:2 col=1 text=THREE\n");
-  // The second record's kind becomes 4, a kind no form has.
-  std::string dyna = FormDynaPath(conf_.c_str(), "BAD");
-  std::string bytes = ReadFile(dyna);
-  int32_t dt = 4;
-  memcpy(bytes.data() + dyn_typ_sizes[string_dyn] + offsetof(dyn_header, dt), &dt, sizeof dt);
-  ASSERT_TRUE(WriteFile(dyna, bytes));
-  ViewRun r = View({"-F", "BAD", "-U", "-f", "-n", "1"});
-  EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, "Несуществующий тип динамики!dt=4\n");
-  auto lines = Lines(OnlyReport());
-  ASSERT_EQ(lines.size(), 13u);
-  EXPECT_EQ(lines[2].substr(1, 3), "ONE");
-  EXPECT_EQ(lines[3], std::string(80, ' '));
-  EXPECT_EQ(lines[4], std::string(80, ' '));
+  // The second record's kind becomes 4, a kind no form has; or its record type 7, a type no
+  // report reads.
+  struct Case {
+    size_t field;
+    int32_t value;
+    size_t size;
+    const char* second;  // the kind of the second item
+    const char* told;
+  } cases[] = {{offsetof(dyn_header, dt), 4, 4, "text", "Несуществующий тип динамики!dt=4\n"},
+               {offsetof(dyn_header, db_type), 7, 2, "group",
+                "OpenDyns: record 1 names the record type 7\n"}};
+  for (const Case& c : cases) {
+    Form("BAD", std::string(kHead) +
+                    "pages 1\n"
+                    "item text b0:0 col=1 text=ONE\n"
+                    "item " + c.second + " b0:1 col=1 text=TWO\n"
+                    "item text b0:2 col=1 text=THREE\n");
+    std::string dyna = FormDynaPath(conf_.c_str(), "BAD");
+    std::string bytes = ReadFile(dyna);
+    memcpy(bytes.data() + dyn_typ_sizes[string_dyn] + c.field, &c.value, c.size);
+    ASSERT_TRUE(WriteFile(dyna, bytes));
+    ViewRun r = View({"-F", "BAD", "-U", "-f", "-n", "1"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, c.told);
+    auto lines = Lines(OnlyReport());
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[2].substr(1, 3), "ONE");
+    EXPECT_EQ(lines[3], std::string(80, ' '));
+    EXPECT_EQ(lines[4], std::string(80, ' '));
+    ClearReports();
+  }
 }
 
 TEST_F(ReportViewTest, PagesNumberedKeptAndRemoved) {
