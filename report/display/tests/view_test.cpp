@@ -15,18 +15,16 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <ctime>
 #include <string>
 #include <vector>
 
-#include "client/access.h"
 #include "client/codepage.h"
-#include "client/paths.h"
-#include "client/serverlist.h"
-#include "client/transport.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
+#include "report/form/testing/report_plant.h"
 #include "report/display/reportview.h"
 
 extern char** environ;
@@ -88,64 +86,20 @@ class ReportViewTest : public ::testing::Test {
   void SetUp() override {
     for (const char* p : {"Zarn", "DemoPlant", "ReportView"})
       if (access(BinPath(p).c_str(), X_OK) != 0) GTEST_SKIP() << p << " not built";
-    mvr_ = tmp_ / "mvr";
-    conf_ = tmp_ / "conf";
-    for (const std::string& d : {mvr_, mvr_ + "/default", conf_, conf_ + "/Database",
-                                 conf_ + "/System", conf_ + "/Events", conf_ + "/History",
-                                 conf_ + "/Reports_1", conf_ + "/Reports_1/reports",
-                                 conf_ + "/Reports_1/rg"})
-      mkdir(d.c_str(), 0777);
-    ASSERT_EQ(symlink(DOVREL_BIN_DIR, (mvr_ + "/bin").c_str()), 0);
-    const std::string install = std::string(DOVREL_SOURCE_DIR) + "/demo/install/default/";
-    for (const char* f : {"RecTypes.dat", "Numeric.rfd", "Logical.rfd", "Text.rfd",
-                          "Accumulator.rfd", "Status.rfd", "SrvrMessages", "GUIMessages",
-                          "UserTypes.dat"})
-      ASSERT_TRUE(WriteFile(mvr_ + "/default/" + f, ReadFile(install + f))) << f;
-    WriteFile(tmp_ / "plant.txt",
-              "group BOILER\n"
-              "N PI desc=\"Температура котла\" value=3.14159 units=degC eu=0,150 "
-              "limits=120,105,40,20 prec=2\n"
-              "L BURNER desc=\"Burner\" state=1 states=Off,On\n"
-              "group METERING\n"
-              "A GAS_TOTAL desc=\"Gas total\" value=152340.5\n");
-    Child build(BinPath("DemoPlant"), {"build", mvr_ + "/default", conf_ + "/Database", kServer,
-                                       tmp_ / "plant.txt"});
-    ASSERT_EQ(build.Wait(20000), 0);
-    env_ = {"HOME=" + conf_, "CONFPATH=" + conf_, "MVRPATH=" + mvr_,
-            std::string("SRVRNAME=") + kServer, std::string("SRVRLIST=") + kServer + ",[1]/net/node1",
-            "MVRNODE=1", "DOVREL_NODENAME=node1", "QT_QPA_PLATFORM=offscreen"};
-    for (const std::string& e : env_) putenv(strdup(e.c_str()));
-    ZarnPathsReset();
-    ZarnServerListReset();
-    ZarnTransportReset();
+    plant_ = std::make_unique<dovrel::test::ReportPlant>(
+        tmp_.path(),
+        "group BOILER\n"
+        "N PI desc=\"Температура котла\" value=3.14159 units=degC eu=0,150 "
+        "limits=120,105,40,20 prec=2\n"
+        "L BURNER desc=\"Burner\" state=1 states=Off,On\n"
+        "group METERING\n"
+        "A GAS_TOTAL desc=\"Gas total\" value=152340.5\n",
+        kServer);
+    ASSERT_TRUE(plant_->ok());
+    conf_ = plant_->conf();
   }
-  void TearDown() override {
-    if (zarn_.ok()) {
-      zarn_.Signal(SIGTERM);
-      zarn_.Wait(30000);
-    }
-    for (const char* v : {"CONFPATH", "MVRPATH", "SRVRNAME", "SRVRLIST", "MVRNODE", "DOVREL_NODENAME"})
-      unsetenv(v);
-    ZarnPathsReset();
-    ZarnServerListReset();
-    ZarnTransportReset();
-  }
-  void StartServer() {
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(chdir((mvr_ + "/bin").c_str()), 0);
-    zarn_ = Child(BinPath("Zarn"), {"-d"});
-    ASSERT_EQ(chdir(cwd), 0);
-    ASSERT_TRUE(dovrel::test::WaitForName(std::string("MRTDBS/") + kServer, 20000));
-    ASSERT_TRUE(dovrel::test::WaitUntil(
-        [&] {
-          ZarnServerListReset();
-          ZarnTransportReset();
-          return ClientServerAttach(64000, kServer) != nullptr && CurrentAccessLevelAM() > 0;
-        },
-        20000))
-        << "the server does not answer";
-  }
+  void TearDown() override { plant_.reset(); }
+  void StartServer() { ASSERT_TRUE(plant_->Start()) << "the server does not answer"; }
   void Form(const std::string& name, const std::string& description) {
     ReportForm form;
     std::string error;
@@ -207,9 +161,8 @@ class ReportViewTest : public ::testing::Test {
 
   dovrel::test::RunDir run_;
   dovrel::test::TempDir tmp_;
-  std::string mvr_, conf_;
-  std::vector<std::string> env_;
-  Child zarn_;
+  std::unique_ptr<dovrel::test::ReportPlant> plant_;
+  std::string conf_;
 };
 
 constexpr const char* kHead = "font cour10\nlines 2 10 1\nlength 80\n";
