@@ -406,6 +406,17 @@ TEST_F(ReportViewTest, WindowPagerAndFormatQuestion) {
   EXPECT_EQ(PtWidgetChildBack(PagePane), WndPaneMain[1]);
   EXPECT_STREQ(PtGetString(Pager_wdg, Pt_ARG_NUMERIC_PREFIX), "PAGE: ");
   EXPECT_TRUE(PtTestFind(window, "    3.14"));
+  // A page added while computing: the pager counts it in the report font.
+  EXPECT_EQ(addpage(), 0);
+  EXPECT_EQ(NUM_PAGE, 2);
+  EXPECT_STREQ(PtGetString(Pager_wdg, Pt_ARG_NUMERIC_SUFFIX), "ИЗ    3   ");
+  EXPECT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_MAX), 3);
+  ASSERT_TRUE(Parent_wdg[2 * 10 + 9] && Parent_wdg[1000 + 2 * 3 + 2]);
+  DISPL = 0;  // no message box for the refusal below
+  while (NUM_PAGE < MaxPage - 1) ASSERT_EQ(addpage(), 0);
+  EXPECT_EQ(addpage(), 1);
+  EXPECT_EQ(NUM_PAGE, MaxPage - 1);
+  DISPL = 1;
   PtTestClick(PtTestFind(window, "НАЗАД"));
   EXPECT_EQ(g_exit, 1000);
   PtTestClick(PtTestFind(window, "ВЫХОД"));
