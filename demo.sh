@@ -12,7 +12,7 @@ source "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 # The programs the demo runs; later ones join the list as they are built.
 programs=(Zarn DemoPlant Twinlink Ledgerline Ledgerscan Diarist EventPump Zarnd RIZIV IOSim
-          Chimed QvUcServer NetGate ReportSmith ReportFormWrite)
+          Chimed QvUcServer NetGate ReportSmith ReportFormWrite ReportView)
 known=$(cmake --build "$build" --target help)
 targets=()
 for p in "${programs[@]}"; do
@@ -151,6 +151,21 @@ if [ "$stop_requested" = 0 ]; then
     (cd "$run/netgate" && exec setsid "$run/install/bin/NetGate" -h "$ngw_host" -p "$ngw_port" \
        -D "$run/netgate" -f Ngw.cfg >"$run/netgate/NetGate.out" 2>&1) &
     netgate=$!
+  fi
+  # The shift report computed at start and written as a UTF-8 text file (report root: HOME).
+  if has ReportView && [ -d "$CONFPATH/Reports_1/reports/SHIFT" ]; then
+    mkdir -p "$CONFPATH/Reports_1/rg"
+    if HOME="$CONFPATH" QT_QPA_PLATFORM=offscreen "$run/install/bin/ReportView" -F SHIFT -U -f -n 2 \
+         >"$run/ReportView.out" 2>&1; then
+      report=$(ls -t "$CONFPATH"/Reports_1/rg/SHIFT_UTF8_*.txt 2>/dev/null | head -n 1)
+      if [ -n "$report" ]; then
+        echo
+        echo "The shift report was written to $report:"
+        head -n 12 "$report" | sed 's/ *$//; s/^/  /'
+      fi
+    else
+      echo "ReportView did not write the shift report; see $run/ReportView.out"
+    fi
   fi
   echo
   echo "The demo plant is live (server $SRVRNAME; Ctrl-C stops it)."

@@ -8,14 +8,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "client/access.h"
-#include "client/paths.h"
-#include "client/serverlist.h"
-#include "client/transport.h"
 #include "platform/testsupport/testsupport.h"
+#include "report/form/testing/report_plant.h"
 #include "report/form/form.h"
 
 namespace {
@@ -23,7 +22,6 @@ namespace {
 using dovrel::test::BinPath;
 using dovrel::test::Child;
 using dovrel::test::ReadFile;
-using dovrel::test::WriteFile;
 
 constexpr const char* kServer = "RPT";
 
@@ -32,61 +30,20 @@ class ReportSmithStart : public ::testing::Test {
   void SetUp() override {
     for (const char* p : {"Zarn", "DemoPlant", "ReportSmith"})
       if (access(BinPath(p).c_str(), X_OK) != 0) GTEST_SKIP() << p << " not built";
-    mvr_ = tmp_ / "mvr";
-    conf_ = tmp_ / "conf";
-    for (const std::string& d : {mvr_, mvr_ + "/default", conf_, conf_ + "/Database",
-                                 conf_ + "/System", conf_ + "/Events", conf_ + "/History",
-                                 conf_ + "/Reports_1", conf_ + "/Reports_1/reports"})
-      mkdir(d.c_str(), 0777);
-    ASSERT_EQ(symlink(DOVREL_BIN_DIR, (mvr_ + "/bin").c_str()), 0);
+    plant_ = std::make_unique<dovrel::test::ReportPlant>(
+        tmp_.path(),
+        "group BOILER\n"
+        "N TEMP_OUT desc=\"Outlet temperature\" value=82.4 units=degC eu=0,150 prec=1 hist=1\n"
+        "N TEMP_IN desc=\"Return temperature\" value=61.8 units=degC eu=0,150 prec=1 hist=1\n",
+        kServer);
+    ASSERT_TRUE(plant_->ok());
+    mvr_ = plant_->mvr();
+    conf_ = plant_->conf();
+    env_ = plant_->env();
     ASSERT_EQ(symlink(DOVREL_SOURCE_DIR "/report/builder/data", (mvr_ + "/data").c_str()), 0);
-    const std::string install = std::string(DOVREL_SOURCE_DIR) + "/demo/install/default/";
-    for (const char* f : {"RecTypes.dat", "Numeric.rfd", "Logical.rfd", "Text.rfd",
-                          "Accumulator.rfd", "Status.rfd", "SrvrMessages", "GUIMessages",
-                          "UserTypes.dat"})
-      ASSERT_TRUE(WriteFile(mvr_ + "/default/" + f, ReadFile(install + f))) << f;
-    WriteFile(tmp_ / "plant.txt",
-              "group BOILER\n"
-              "N TEMP_OUT desc=\"Outlet temperature\" value=82.4 units=degC eu=0,150 prec=1 hist=1\n"
-              "N TEMP_IN desc=\"Return temperature\" value=61.8 units=degC eu=0,150 prec=1 hist=1\n");
-    Child build(BinPath("DemoPlant"), {"build", mvr_ + "/default", conf_ + "/Database", kServer,
-                                       tmp_ / "plant.txt"});
-    ASSERT_EQ(build.Wait(20000), 0);
-    env_ = {"CONFPATH=" + conf_, "MVRPATH=" + mvr_, std::string("SRVRNAME=") + kServer,
-            std::string("SRVRLIST=") + kServer + ",[1]/net/node1", "MVRNODE=1",
-            "DOVREL_NODENAME=node1", "QT_QPA_PLATFORM=offscreen"};
-    for (const std::string& e : env_) putenv(strdup(e.c_str()));
-    ZarnPathsReset();
-    ZarnServerListReset();
-    ZarnTransportReset();
   }
-  void TearDown() override {
-    if (zarn_.ok()) {
-      zarn_.Signal(SIGTERM);
-      zarn_.Wait(30000);
-    }
-    for (const char* v : {"CONFPATH", "MVRPATH", "SRVRNAME", "SRVRLIST", "MVRNODE", "DOVREL_NODENAME"})
-      unsetenv(v);
-    ZarnPathsReset();
-    ZarnServerListReset();
-    ZarnTransportReset();
-  }
-  void StartServer() {
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(chdir((mvr_ + "/bin").c_str()), 0);
-    zarn_ = Child(BinPath("Zarn"), {"-d"});
-    ASSERT_EQ(chdir(cwd), 0);
-    ASSERT_TRUE(dovrel::test::WaitForName(std::string("MRTDBS/") + kServer, 20000));
-    ASSERT_TRUE(dovrel::test::WaitUntil(
-        [&] {
-          ZarnServerListReset();
-          ZarnTransportReset();
-          return ClientServerAttach(64000, kServer) != nullptr && CurrentAccessLevelAM() > 0;
-        },
-        20000))
-        << "the server does not answer";
-  }
+  void TearDown() override { plant_.reset(); }
+  void StartServer() { ASSERT_TRUE(plant_->Start()) << "the server does not answer"; }
   // Runs ReportSmith with args and the environment less the names in drop; its status, or
   // -1000 when it still runs after wait_ms (it is then ended).
   int Run(const std::vector<std::string>& args, const std::vector<std::string>& drop = {},
@@ -109,9 +66,9 @@ class ReportSmithStart : public ::testing::Test {
 
   dovrel::test::RunDir run_;
   dovrel::test::TempDir tmp_;
+  std::unique_ptr<dovrel::test::ReportPlant> plant_;
   std::string mvr_, conf_;
   std::vector<std::string> env_;
-  Child zarn_;
 };
 
 TEST_F(ReportSmithStart, StatusesWithoutWhatItNeeds) {

@@ -1,0 +1,266 @@
+// ReportView's frame: the command line, the start-up in its order, the window with its bar and
+// pager, the question for the text format, and how the process ends.
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/msgtext.h"
+#include "client/serverlist.h"
+#include "platform/gui/events.h"
+#include "report/display/reportview.h"
+#include "report/display/src/view_internal.h"
+
+char crt_name[40] = "";
+int32_t Tloc = 0;
+int Begin = 0, Oper = 0, PULT = 0, DISPL = 1, print = 0, print_deb = 0, text_file = 0;
+int text_format = 0;
+char GszServerName[50] = "Demo";
+
+PtWidget_t* window = nullptr;
+PtWidget_t* Pager_wdg = nullptr;
+PtWidget_t* PagePane = nullptr;
+
+static void DefaultExit(int status) { PtExit(status); }
+void (*ViewExit)(int status) = DefaultExit;
+
+namespace {
+
+constexpr const char* vFont = "helv14b";
+constexpr const char* mFont = "dutchs10b";
+constexpr const char* ToBackWnd = "НАЗАД";
+constexpr const char* EXIT_Line = "ВЫХОД";
+constexpr const char* PAGE_NUM_Line = "СТРН: ";
+constexpr const char* FROM = " ИЗ  ";
+constexpr const char* FROM_Line = " ИЗ  ";
+constexpr long kWindowColour = 0x909090;
+
+PtWidget_t *Bar_wdg = nullptr, *Column_wdg = nullptr;
+
+int Exit_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  ViewExit(0);
+  return Pt_CONTINUE;
+}
+
+int Resized_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (!PagePane || !window) return Pt_CONTINUE;
+  // The page pane and every page follow the window below the bar.
+  PhArea_t win{}, area{};
+  PtWidgetArea(window, &win);
+  PtWidgetArea(PagePane, &area);
+  if (win.size.h <= area.pos.y || win.size.w == 0) return Pt_CONTINUE;
+  PhDim_t dim{win.size.w, static_cast<unsigned short>(win.size.h - area.pos.y)};
+  PtSetResource(PagePane, Pt_ARG_DIM, &dim, 0);
+  PhArea_t pane{{0, 0}, dim};
+  for (int p = 0; p <= NUM_PAGE; ++p)
+    if (WndPaneMain[p]) PtSetResource(WndPaneMain[p], Pt_ARG_AREA, &pane, 0);
+  return Pt_CONTINUE;
+}
+
+// The name as -F gave it, before any conversion.
+std::string& RawName() {
+  static std::string name;
+  return name;
+}
+
+void Usage(const char* prefix) { printf("%s:Use: ReportView -Ffilename\n", prefix); }
+
+// The options; -1 when an unknown one ends the program.
+int report_display_args(int argc, char** argv) {
+  optind = 1;
+  opterr = 0;
+  int c;
+  while ((c = getopt(argc, argv, "F:T:n:UdPpfbetO")) != -1) {
+    switch (c) {
+      case 'F': RawName() = optarg; crt_name_given() = 1; break;
+      case 'T': Tloc = atoi(optarg); break;
+      case 't': Tloc = static_cast<int32_t>(time(nullptr)); break;
+      case 'b': Begin = 1; break;
+      case 'e': Begin = 0; break;
+      case 'O': Oper = 1; break;
+      case 'P': PULT = 1; break;
+      case 'U': DISPL = 0; break;
+      case 'p': print = 1; DISPL = 0; break;
+      case 'd': print_deb = 1; break;
+      case 'f': text_file = 1; break;
+      case 'n': text_format = atoi(optarg); break;
+      default: Usage("sheet_show 1"); return -1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int& crt_name_given() {
+  static int given = 0;
+  return given;
+}
+
+void SetPagerCount() {
+  if (!Pager_wdg) return;
+  char suffix[32];
+  snprintf(suffix, sizeof suffix, "%s %d", FROM_Line, NUM_PAGE + 1);
+  PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_SUFFIX, suffix, 0);
+  PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_MAX, NUM_PAGE + 1, 0);
+  LayoutBar();
+}
+
+void LayoutBar() {
+  if (Bar_wdg) PtExtentWidgetFamily(Bar_wdg);
+}
+
+int ToBack_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  PtWindowToBack(window);
+  return Pt_CONTINUE;
+}
+
+int Window_op_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* ev = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
+  if (ev && (ev->event_f == Ph_WM_CLOSE || ev->event_f == Ph_WM_MAX)) ViewExit(0);
+  return Pt_CONTINUE;
+}
+
+int Move_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = info ? static_cast<PtNumericIntegerCallback_t*>(info->cbdata) : nullptr;
+  if (!cb) return Pt_CONTINUE;
+  int page = static_cast<int>(cb->numeric_value) - 1;
+  if (page >= 0 && page <= NUM_PAGE && WndPaneMain[page]) {
+    PtWidgetToFront(WndPaneMain[page]);
+    PtDamageWidget(WndPaneMain[page]);
+  }
+  PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_PREFIX, "PAGE: ", 0);
+  LayoutBar();
+  return Pt_CONTINUE;
+}
+
+int AskTextFormat() {
+  // Each text is copied before the next is fetched.
+  char question[300], b1[100], b2[100], b3[100];
+  char* const out[4] = {question, b1, b2, b3};
+  const int size[4] = {sizeof question, sizeof b1, sizeof b2, sizeof b3};
+  for (int i = 0; i < 4; ++i) cp866_to_unc(GetMsg(27184 + i, nullptr), out[i], size[i]);
+  return PtAskQuestion(window, nullptr, question, vFont, b1, b2, b3, 3);
+}
+
+namespace {
+
+void BuildWindow() {
+  PtArg_t a[8];
+  int n = 0;
+  if (DISPL) {
+    PtSetArg(&a[n++], Pt_ARG_WINDOW_TITLE, crt_name, 0);
+    PtSetArg(&a[n++], Pt_ARG_MIN_WIDTH, 650, 0);
+    PtSetArg(&a[n++], Pt_ARG_FILL_COLOR, kWindowColour, 0);
+    PtSetArg(&a[n++], Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
+    PtSetArg(&a[n++], Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE | Ph_WM_RESIZE,
+             Ph_WM_CLOSE | Ph_WM_RESIZE);
+  } else {
+    PhDim_t tiny{2, 2};
+    PtSetArg(&a[n++], Pt_ARG_DIM, &tiny, 0);
+    PtSetArg(&a[n++], Pt_ARG_WINDOW_RENDER_FLAGS, 0, ~0UL);
+  }
+  window = PtCreateWidget(PtWindow, Pt_NO_PARENT, n, a);
+  if (!window) return;
+  PtAddCallback(window, Pt_CB_WINDOW, Window_op_cb, nullptr);
+  PtAddCallback(window, Pt_CB_RESIZE, Resized_cb, nullptr);
+  PtSetArg(&a[0], Pt_ARG_GROUP_ORIENTATION, Pt_GROUP_VERTICAL, 0);
+  Column_wdg = PtCreateWidget(PtGroup, window, 1, a);
+  PtSetArg(&a[0], Pt_ARG_GROUP_ORIENTATION, Pt_GROUP_HORIZONTAL, 0);
+  PtSetArg(&a[1], Pt_ARG_GROUP_SPACING, 4, 0);
+  Bar_wdg = PtCreateWidget(PtGroup, Column_wdg, 2, a);
+  PtSetArg(&a[0], Pt_ARG_TEXT_FONT, mFont, 0);
+  PtSetArg(&a[1], Pt_ARG_TEXT_STRING, ToBackWnd, 0);
+  PtAddCallback(PtCreateWidget(PtButton, Bar_wdg, 2, a), Pt_CB_ACTIVATE, ToBack_cb, nullptr);
+  PtSetArg(&a[1], Pt_ARG_TEXT_STRING, EXIT_Line, 0);
+  PtAddCallback(PtCreateWidget(PtButton, Bar_wdg, 2, a), Pt_CB_ACTIVATE, Exit_cb, nullptr);
+  n = 0;
+  PtSetArg(&a[n++], Pt_ARG_NUMERIC_PREFIX, PAGE_NUM_Line, 0);
+  PtSetArg(&a[n++], Pt_ARG_NUMERIC_SUFFIX, FROM, 0);
+  PtSetArg(&a[n++], Pt_ARG_NUMERIC_MIN, 1, 0);
+  PtSetArg(&a[n++], Pt_ARG_TEXT_FONT, mFont, 0);
+  PhDim_t pd{170, 24};
+  PtSetArg(&a[n++], Pt_ARG_DIM, &pd, 0);
+  Pager_wdg = PtCreateWidget(PtNumericInteger, Bar_wdg, n, a);
+  PtAddCallback(Pager_wdg, Pt_CB_NUMERIC_CHANGED, Move_cb, nullptr);
+  PtSetArg(&a[0], Pt_ARG_BORDER_WIDTH, 1, 0);
+  PtSetArg(&a[1], Pt_ARG_FILL_COLOR, kWindowColour, 0);
+  PagePane = PtCreateWidget(PtContainer, Column_wdg, 2, a);
+}
+
+}  // namespace
+
+int ReportViewInit(int argc, char** argv) {
+  const char* home = getenv("HOME");
+  if (!home) {
+    printf("HOME==NULL!!!\n");
+    return 0;
+  }
+  crt_name_given() = 0;
+  if (report_display_args(argc, argv) != 0) return 0;
+  if (Tloc == 0) Tloc = static_cast<int32_t>(time(nullptr));
+  if (print) DISPL = 0;
+  std::string name = RawName();
+  if (PULT && crt_name_given()) {
+    std::string utf(name.size() * 2 + 1, '\0');
+    cp866_to_unc(name.c_str(), utf.data(), static_cast<int>(utf.size()));
+    name = utf.c_str();
+  }
+  if (name.size() < sizeof crt_name) snprintf(crt_name, sizeof crt_name, "%s", name.c_str());
+  else crt_name_given() = 0;
+  // A name that is no directory name is no report name.
+  if (!crt_name_given() || !FormNameValid(crt_name)) {
+    Usage("ReportView 2");
+    return 0;
+  }
+  const char* server = getenv("SRVRNAME");
+  if (!server) return 1;
+  snprintf(GszServerName, sizeof GszServerName, "%s", server);
+  if (!DefaultServerAttach(64000)) {
+    printf("Unable to attach to server %s\n", GszServerName);
+    return -1;
+  }
+  SetAppToSuper();
+  if (PtInit(nullptr) != 0) return 1;
+  BuildWindow();
+  if (!window) return 1;
+  if (int rc = PictOpen(argc, crt_name); rc != 0) return rc;
+  if (int rc = OpenDyns(); rc != 0) return rc;
+  if (DISPL) {
+    SetPagerCount();
+    PtRealizeWidget(window);
+    PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_VALUE, 1, 0);
+  }
+  RemoveTrailingPages();
+  if (DISPL && WndPaneMain[0]) PtWidgetToFront(WndPaneMain[0]);
+  if (text_file || print) {
+    int format = text_format >= 1 && text_format <= 3 ? text_format : AskTextFormat();
+    if (format == 1) CreateReportFile866();
+    else if (format == 2) CreateReportFileUTF8();
+    else if (format == 3) CreateReportFileCSV();
+  }
+  fflush(stdout);
+  if (print || !DISPL) return 0;
+  Resized_cb(nullptr, nullptr, nullptr);
+  PtFlush();
+  return kViewRunning;
+}
+
+void ReportViewReset() {
+  if (window && PtWidgetIsAlive(window)) PtDestroyWidget(window);
+  window = Pager_wdg = PagePane = Bar_wdg = Column_wdg = nullptr;
+  for (int p = 0; p < MaxPage; ++p) WndPaneMain[p] = ReportPage_wdg[p] = Blank_wdg[p] = nullptr;
+  for (int i = 0; i < kMaxLines; ++i) Parent_wdg[i] = String_wdg[i] = nullptr;
+  crt_name[0] = 0;
+  Tloc = Begin = Oper = PULT = print = print_deb = text_file = text_format = 0;
+  DISPL = 1;
+  NUM_PAGE = 0;
+  Max_Line = 0;
+  ViewExit = DefaultExit;
+}

@@ -1,0 +1,466 @@
+// ReportView run as the operator and ReportRun run it, against the real server on a plant of
+// the test's own: the items computed into the text report, the pages kept and removed, the
+// three text formats, the start-up failures; and the window driven in the test's process.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "client/codepage.h"
+#include "platform/gui/events.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+#include "report/form/testing/report_plant.h"
+#include "report/display/reportview.h"
+
+extern char** environ;
+
+namespace {
+
+using dovrel::test::BinPath;
+using dovrel::test::Child;
+using dovrel::test::ReadFile;
+using dovrel::test::WriteFile;
+
+constexpr const char* kServer = "RPV";
+
+std::vector<std::string> Lines(const std::string& text, const char* end = "\n") {
+  std::vector<std::string> out;
+  size_t at = 0, n;
+  while ((n = text.find(end, at)) != std::string::npos) {
+    out.push_back(text.substr(at, n - at));
+    at = n + strlen(end);
+  }
+  return out;
+}
+
+std::string Cp866(const std::string& utf) {
+  std::vector<char> out(utf.size() + 1);
+  unc_to_cp866(utf.c_str(), out.data(), static_cast<int>(out.size()));
+  return out.data();
+}
+
+// Clicks the button of this text in the next modal question once it is up (an empty text
+// closes the question through the window manager); the question's texts are kept.
+std::string g_answer, g_question;
+int AnswerProc(void*, unsigned) {
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (!message || !PtTestIsVisible(message)) return Pt_CONTINUE;
+  PtWidget_t* win = PtGetWindow(message);
+  g_question = PtTestText(message);
+  for (const char* b : {"btn1", "btn2", "btn3"})
+    if (PtWidget_t* w = PtTestFind(win, b)) g_question += std::string("|") + PtTestText(w);
+  if (g_answer.empty()) PtTestWindowClose(win);
+  else PtTestClick(PtTestFind(win, g_answer.c_str()));
+  return Pt_END;
+}
+void AnswerNext(const char* button) {
+  g_answer = button;
+  g_question.clear();
+  PtAppAddTimer(30, 30, AnswerProc, nullptr);
+}
+int g_exit = 1000;
+void RecordExit(int status) { g_exit = status; }
+
+struct ViewRun {
+  int code = -1000;
+  std::string out;
+};
+
+class ReportViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* p : {"Zarn", "DemoPlant", "ReportView"})
+      if (access(BinPath(p).c_str(), X_OK) != 0) GTEST_SKIP() << p << " not built";
+    plant_ = std::make_unique<dovrel::test::ReportPlant>(
+        tmp_.path(),
+        "group BOILER\n"
+        "N PI desc=\"Температура котла\" value=3.14159 units=degC eu=0,150 "
+        "limits=120,105,40,20 prec=2\n"
+        "L BURNER desc=\"Burner\" state=1 states=Off,On\n"
+        "group METERING\n"
+        "A GAS_TOTAL desc=\"Gas total\" value=152340.5\n",
+        kServer);
+    ASSERT_TRUE(plant_->ok());
+    conf_ = plant_->conf();
+  }
+  void TearDown() override { plant_.reset(); }
+  void StartServer() { ASSERT_TRUE(plant_->Start()) << "the server does not answer"; }
+  void Form(const std::string& name, const std::string& description) {
+    ReportForm form;
+    std::string error;
+    ASSERT_EQ(ParseFormDescription(description, &form, &error), 0) << error;
+    ASSERT_EQ(WriteForm(conf_.c_str(), name.c_str(), form, &error), 0) << error;
+  }
+  // ReportView with args and the environment less the names in drop; its status and output.
+  ViewRun View(const std::vector<std::string>& args, const std::vector<std::string>& drop = {}) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      std::string s = *e;
+      bool dropped = false;
+      for (const std::string& d : drop) dropped |= s.rfind(d + "=", 0) == 0;
+      if (!dropped) env.push_back(s);
+    }
+    std::vector<char*> argv{const_cast<char*>("ReportView")}, envp;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string out_path = tmp_ / "view.out";
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ViewRun r;
+    if (posix_spawn(&pid, BinPath("ReportView").c_str(), &fa, nullptr, argv.data(), envp.data()) != 0)
+      return r;
+    posix_spawn_file_actions_destroy(&fa);
+    int status = 0;
+    bool done = dovrel::test::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20000);
+    if (!done) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    } else if (WIFEXITED(status)) {
+      r.code = WEXITSTATUS(status);
+    }
+    r.out = ReadFile(out_path);
+    return r;
+  }
+  // The report files written into rg, by name.
+  std::vector<std::string> ReportFiles() {
+    std::vector<std::string> names;
+    if (DIR* d = opendir((conf_ + "/Reports_1/rg").c_str())) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') names.push_back(e->d_name);
+      closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string OnlyReport() {
+    auto names = ReportFiles();
+    return names.size() == 1 ? ReadFile(conf_ + "/Reports_1/rg/" + names[0]) : "";
+  }
+  void ClearReports() {
+    for (const std::string& n : ReportFiles()) unlink((conf_ + "/Reports_1/rg/" + n).c_str());
+  }
+
+  dovrel::test::RunDir run_;
+  dovrel::test::TempDir tmp_;
+  std::unique_ptr<dovrel::test::ReportPlant> plant_;
+  std::string conf_;
+};
+
+constexpr const char* kHead = "font cour10\nlines 2 10 1\nlength 80\n";
+
+TEST_F(ReportViewTest, StartUpFailures) {
+  EXPECT_EQ(View({"-F", "X"}, {"HOME"}).out, "HOME==NULL!!!\n");
+  ViewRun r = View({"-F", "X", "-z"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "sheet_show 1:Use: ReportView -Ffilename\n");
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{}, {"-F", ""}, {"-F", "."}, {"-F", ".."}, {"-F", "a/b"},
+        {"-F", std::string(40, 'a')}, {"-P", "-F", std::string(39, '\xA0')}}) {
+    r = View(args);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "ReportView 2:Use: ReportView -Ffilename\n") << args.size();
+  }
+  EXPECT_EQ(View({"-F", "X"}, {"SRVRNAME"}).code, 1);
+  r = View({"-F", "X", "-U"});
+  EXPECT_EQ(r.code, 255);
+  EXPECT_EQ(r.out, std::string("Unable to attach to server ") + kServer + "\n");
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  // A form without string: -1.
+  EXPECT_EQ(View({"-F", "MISSING", "-U"}).code, 255);
+  // Cyrillic CP866 name under -P names the UTF-8 directory.
+  Form("ОТЧЕТ", std::string(kHead) + "pages 1\nitem text b0:0 col=1 text=A\n");
+  r = View({"-P", "-F", Cp866("ОТЧЕТ"), "-U", "-f", "-n", "1"});
+  EXPECT_EQ(r.code, 0);
+  ASSERT_EQ(ReportFiles().size(), 1u);
+  EXPECT_EQ(ReportFiles()[0].rfind("ОТЧЕТ_866_", 0), 0u);
+}
+
+TEST_F(ReportViewTest, ItemsComputedIntoTheReport) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  Form("ITEMS", std::string(kHead) +
+                    "pages 1\n"
+                    "item text t0:0 col=1 text=\"ОТЧЕТ\"\n"
+                    "item time t0:0 col=20 date=1 time=2\n"
+                    "item group t0:1 col=1 text=BOILER\n"
+                    "item page t0:1 col=20 text=\"СТР. 1\"\n"
+                    "item value b0:0 col=1 group=BOILER point=PI width=8 prec=2\n"
+                    "item desc b0:0 col=10 group=BOILER point=PI width=10\n"
+                    "item units b0:0 col=30 group=BOILER point=PI width=6\n"
+                    "item hlim b0:1 col=1 group=BOILER point=PI width=6 prec=1\n"
+                    "item llim b0:1 col=10 group=BOILER point=PI width=6 prec=1\n"
+                    "item hhlim b0:1 col=20 group=BOILER point=PI width=6 prec=1\n"
+                    "item lllim b0:1 col=30 group=BOILER point=PI width=6 prec=1\n"
+                    "item value b0:2 col=1 group=BOILER point=BURNER type=2 width=10\n"
+                    "item value b0:3 col=1 group=METERING point=GAS_TOTAL type=4 subtyp=1 width=10 prec=1\n"
+                    "item stamp b0:4 col=1 group=BOILER point=PI width=6 prec=2 date=1 time=1 sampling=5\n"
+                    "item multitext b0:5 col=1 samples=3 text=\"ЛИНИЯ\"\n"
+                    "item value b0:8 col=1 group=BOILER point=MISSING width=8 prec=2\n"
+                    "item text b0:8 col=20 text=\"ЕСТЬ\"\n"
+                    "item text s0:0 col=1 text=\"ПОДПИСЬ\"\n");
+  ViewRun r = View({"-F", "ITEMS", "-U", "-f", "-n", "1", "-T", "86400"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  auto lines = Lines(OnlyReport());
+  ASSERT_EQ(lines.size(), 13u);
+  for (const std::string& l : lines) EXPECT_EQ(l.size(), 80u);
+  auto at = [&](size_t line, size_t col, size_t n) { return lines[line].substr(col, n); };
+  EXPECT_EQ(at(0, 1, 5), Cp866("ОТЧЕТ"));
+  // The date of the computing time, not of -T.
+  char today[16];
+  time_t now = time(nullptr);
+  strftime(today, sizeof today, "%d/%m/%y", localtime(&now));
+  EXPECT_EQ(at(0, 20, 8), today);
+  EXPECT_EQ(at(0, 28, 1), " ");
+  EXPECT_EQ(at(0, 31, 1), ":");
+  EXPECT_EQ(at(1, 1, 6), "BOILER");
+  EXPECT_EQ(at(1, 20, 6), Cp866("СТР. 1"));
+  EXPECT_EQ(at(2, 1, 8), "    3.14");
+  EXPECT_EQ(at(2, 10, 12), Cp866("Температур") + "  ");
+  EXPECT_EQ(at(2, 30, 6), "degC  ");
+  EXPECT_EQ(at(3, 0, 40), "  105.0     40.0     120.0      20.0    ");
+  EXPECT_EQ(at(4, 1, 3), "On ");
+  EXPECT_EQ(at(5, 1, 10), "  152340.5");
+  for (size_t l : {7, 8, 9}) EXPECT_EQ(at(l, 1, 5), Cp866("ЛИНИЯ")) << l;
+  EXPECT_EQ(at(10, 0, 20), std::string(20, ' '));  // the missing point leaves a gap
+  EXPECT_EQ(at(10, 20, 4), Cp866("ЕСТЬ"));
+  EXPECT_EQ(at(12, 1, 7), Cp866("ПОДПИСЬ"));
+  // Time stamp: date and time parts each followed by a blank, then the value.
+  EXPECT_EQ(at(6, 3, 1) + at(6, 6, 1) + at(6, 9, 1) + at(6, 12, 1) + at(6, 15, 1) + at(6, 18, 1),
+            "// :: ");
+  EXPECT_EQ(at(6, 19, 6), "  3.14");
+  EXPECT_EQ(lines[11], std::string(80, ' '));
+}
+
+TEST_F(ReportViewTest, UnknownItemTypeHidesTheLaterItems) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  // The second record's kind becomes 4, a kind no form has; or its record type 7, a type no
+  // report reads.
+  struct Case {
+    size_t field;
+    int32_t value;
+    size_t size;
+    const char* second;  // the kind of the second item
+    const char* told;
+  } cases[] = {{offsetof(dyn_header, dt), 4, 4, "text", "Несуществующий тип динамики!dt=4\n"},
+               {offsetof(dyn_header, db_type), 7, 2, "group",
+                "OpenDyns: record 1 names the record type 7\n"}};
+  for (const Case& c : cases) {
+    Form("BAD", std::string(kHead) +
+                    "pages 1\n"
+                    "item text b0:0 col=1 text=ONE\n"
+                    "item " + c.second + " b0:1 col=1 text=TWO\n"
+                    "item text b0:2 col=1 text=THREE\n");
+    std::string dyna = FormDynaPath(conf_.c_str(), "BAD");
+    std::string bytes = ReadFile(dyna);
+    memcpy(bytes.data() + dyn_typ_sizes[string_dyn] + c.field, &c.value, c.size);
+    ASSERT_TRUE(WriteFile(dyna, bytes));
+    ViewRun r = View({"-F", "BAD", "-U", "-f", "-n", "1"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, c.told);
+    auto lines = Lines(OnlyReport());
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[2].substr(1, 3), "ONE");
+    EXPECT_EQ(lines[3], std::string(80, ' '));
+    EXPECT_EQ(lines[4], std::string(80, ' '));
+    ClearReports();
+  }
+}
+
+TEST_F(ReportViewTest, PagesNumberedKeptAndRemoved) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  // Line 1003 is page 1's first title row, body line 25 row 5 of page 2.
+  Form("THREE", std::string(kHead) + "pages 3\nitem text t1:0 col=1 text=TITLE1\n"
+                                     "item text s0:0 col=1 text=SUB0\n"
+                                     "item text b2:5 col=1 text=BODY25\n");
+  ReportForm form;
+  std::string error;
+  ASSERT_EQ(ReadForm(FormStringPath(conf_.c_str(), "THREE"), FormDynaPath(conf_.c_str(), "THREE"),
+                     &form, &error), 0);
+  EXPECT_EQ(form.items[0].head.y, 1003);
+  EXPECT_EQ(form.items[1].head.y, 1002);
+  EXPECT_EQ(form.items[2].head.y, 25);
+  EXPECT_EQ(View({"-F", "THREE", "-U", "-f", "-n", "1"}).code, 0);
+  auto lines = Lines(OnlyReport());
+  ASSERT_EQ(lines.size(), 39u);
+  EXPECT_EQ(lines[12].substr(1, 4), "SUB0");
+  EXPECT_EQ(lines[13].substr(1, 6), "TITLE1");
+  EXPECT_EQ(lines[26 + 2 + 5].substr(1, 6), "BODY25");
+  ClearReports();
+  // Items on page 0 only: one page is left; no body item at all: page 0 stays.
+  Form("ONE", std::string(kHead) + "pages 3\nitem text b0:9 col=1 text=X\n");
+  Form("NONE", std::string(kHead) + "pages 3\nitem text t2:0 col=1 text=X\n");
+  for (const char* name : {"ONE", "NONE"}) {
+    EXPECT_EQ(View({"-F", name, "-U", "-f", "-n", "1"}).code, 0);
+    EXPECT_EQ(Lines(OnlyReport()).size(), 13u) << name;
+    ClearReports();
+  }
+}
+
+TEST_F(ReportViewTest, ThreeTextFormats) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  Form("day", std::string(kHead) +
+                  "pages 1\n"
+                  "item text b0:0 col=1 text=\"ЧАС\"\n"
+                  "item value b0:0 col=10 group=BOILER point=PI width=6 prec=2\n"
+                  "item text b0:0 col=20 text=END\n");
+  time_t before = time(nullptr);
+  EXPECT_EQ(View({"-F", "day", "-U", "-f", "-n", "1"}).code, 0);
+  EXPECT_EQ(View({"-F", "day", "-U", "-f", "-n", "2"}).code, 0);
+  EXPECT_EQ(View({"-F", "day", "-U", "-f", "-n", "3"}).code, 0);
+  time_t after = time(nullptr);
+  auto names = ReportFiles();
+  ASSERT_EQ(names.size(), 3u);
+  // The names carry the time of writing: year - 2000 unpadded.
+  auto named = [&](const char* kind, const char* ext) {
+    for (time_t t = before; t <= after; ++t) {
+      char n[64];
+      struct tm tmv;
+      localtime_r(&t, &tmv);
+      snprintf(n, sizeof n, "day_%s_%d%02d%02d_%02d%02d%02d.%s", kind, tmv.tm_year - 100,
+               tmv.tm_mon + 1, tmv.tm_mday, tmv.tm_hour, tmv.tm_min, tmv.tm_sec, ext);
+      for (const std::string& f : names)
+        if (f == n) return ReadFile(conf_ + "/Reports_1/rg/" + f);
+    }
+    ADD_FAILURE() << kind;
+    return std::string();
+  };
+  auto cp = Lines(named("866", "txt"));
+  ASSERT_EQ(cp.size(), 13u);
+  EXPECT_EQ(cp[2], " " + Cp866("ЧАС") + std::string(6, ' ') + "  3.14" + std::string(4, ' ') +
+                       "END" + std::string(57, ' '));
+  auto utf = Lines(named("UTF8", "txt"));
+  ASSERT_EQ(utf.size(), 13u);
+  EXPECT_EQ(utf[2], " ЧАС" + std::string(6, ' ') + "  3.14" + std::string(4, ' ') + "END" +
+                        std::string(105, ' '));
+  EXPECT_EQ(utf[0], std::string(128, ' '));
+  std::string csv = named("CSV", "csv");
+  auto rows = Lines(csv);
+  ASSERT_EQ(rows.size(), 13u);
+  // Cells walked newest first, packed in column order.
+  EXPECT_EQ(rows[2], "ЧАС;  3.14;END;\r");
+  EXPECT_EQ(rows[0], std::string(128, ' '));
+  // Printing shows no window: the file is written and the process ends.
+  ClearReports();
+  EXPECT_EQ(View({"-F", "day", "-p", "-n", "2"}).code, 0);
+  ASSERT_EQ(ReportFiles().size(), 1u);
+  EXPECT_EQ(ReportFiles()[0].rfind("day_UTF8_", 0), 0u);
+  // A file that cannot be written: its message and -1.
+  ClearReports();
+  ASSERT_EQ(rmdir((conf_ + "/Reports_1/rg").c_str()), 0) << strerror(errno);
+  ViewRun r = View({"-F", "day", "-U", "-f", "-n", "1"});
+  EXPECT_EQ(r.code, 255);
+  EXPECT_EQ(r.out.rfind("CreateReportFile:Error fopen " + conf_ + "/Reports_1/rg/day_866_", 0), 0u)
+      << r.out;
+}
+
+// ReportView in the test's process: the question for the format, the window, the pager and
+// the bar.
+TEST_F(ReportViewTest, WindowPagerAndFormatQuestion) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  Form("WIN", std::string(kHead) + "pages 3\n"
+                                   "item text b0:0 col=1 text=FIRST\n"
+                                   "item value b1:2 col=1 group=BOILER point=PI width=8 prec=2\n");
+  auto start = [&](std::vector<const char*> args) {
+    ReportViewReset();
+    ViewExit = RecordExit;
+    g_exit = 1000;
+    args.insert(args.begin(), "ReportView");
+    return ReportViewInit(static_cast<int>(args.size()), const_cast<char**>(args.data()));
+  };
+  // -f without -n asks; the answer chooses the format.
+  AnswerNext("CSV");
+  ASSERT_EQ(start({"-F", "WIN", "-f"}), kViewRunning);
+  EXPECT_EQ(g_question, "В каком виде записать отчет?|CP866|UTF-8|CSV");
+  auto names = ReportFiles();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_NE(names[0].find("WIN_CSV_"), std::string::npos);
+  ClearReports();
+  EXPECT_STREQ(PtGetString(window, Pt_ARG_WINDOW_TITLE), "WIN");
+  // Two pages are left of three; the pager starts on page 1 of 2.
+  EXPECT_EQ(NUM_PAGE, 1);
+  EXPECT_STREQ(PtGetString(Pager_wdg, Pt_ARG_NUMERIC_PREFIX), "СТРН: ");
+  EXPECT_STREQ(PtGetString(Pager_wdg, Pt_ARG_NUMERIC_SUFFIX), " ИЗ   2");
+  EXPECT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_MAX), 2);
+  EXPECT_EQ(PtWidgetChildBack(PagePane), WndPaneMain[0]);
+  EXPECT_TRUE(PtTestFind(window, "FIRST"));
+  PtTestKey(Pager_wdg, Pk_Up, 0);
+  EXPECT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE), 2);
+  EXPECT_EQ(PtWidgetChildBack(PagePane), WndPaneMain[1]);
+  EXPECT_STREQ(PtGetString(Pager_wdg, Pt_ARG_NUMERIC_PREFIX), "PAGE: ");
+  EXPECT_TRUE(PtTestFind(window, "    3.14"));
+  // A page added while computing: the pager counts it in the report font.
+  EXPECT_EQ(addpage(), 0);
+  EXPECT_EQ(NUM_PAGE, 2);
+  EXPECT_STREQ(PtGetString(Pager_wdg, Pt_ARG_NUMERIC_SUFFIX), "ИЗ    3   ");
+  EXPECT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_MAX), 3);
+  ASSERT_TRUE(Parent_wdg[2 * 10 + 9] && Parent_wdg[1000 + 2 * 3 + 2]);
+  DISPL = 0;  // no message box for the refusal below
+  while (NUM_PAGE < MaxPage - 1) ASSERT_EQ(addpage(), 0);
+  EXPECT_EQ(addpage(), 1);
+  EXPECT_EQ(NUM_PAGE, MaxPage - 1);
+  DISPL = 1;
+  PtTestClick(PtTestFind(window, "НАЗАД"));
+  EXPECT_EQ(g_exit, 1000);
+  PtTestClick(PtTestFind(window, "ВЫХОД"));
+  EXPECT_EQ(g_exit, 0);
+  // The question closed: no file, the window still comes up.
+  AnswerNext("");
+  ASSERT_EQ(start({"-F", "WIN", "-f"}), kViewRunning);
+  EXPECT_EQ(g_question, "В каком виде записать отчет?|CP866|UTF-8|CSV");
+  EXPECT_TRUE(ReportFiles().empty());
+  PtTestWindowClose(window);
+  EXPECT_EQ(g_exit, 0);
+  // The times and the history direction: -T 0 is the time of start, the later of -b and -e
+  // holds; without a window the start-up ends with 0.
+  time_t before = time(nullptr);
+  EXPECT_EQ(start({"-F", "WIN", "-U", "-T", "0", "-b", "-e"}), 0);
+  EXPECT_GE(Tloc, before);
+  EXPECT_EQ(Begin, 0);
+  EXPECT_EQ(start({"-F", "WIN", "-U", "-T", "86400", "-e", "-b"}), 0);
+  EXPECT_EQ(Tloc, 86400);
+  EXPECT_EQ(Begin, 1);
+  ReportViewReset();
+}
+
+TEST(ReportCsv, CellsPackedAndKeptInTheLine) {
+  char line[300];
+  // A history line: date, time and value cells.
+  CsvCell history{"01/02/24 12:00:00   3.14", {1, 0, 0, 1, 9, 9}};
+  CsvLine(&history, 1, line, sizeof line);
+  EXPECT_STREQ(line, "01/02/24;12:00:00;  3.14;");
+  // Columns 0, 10 and 20 created in that order are walked 20, 10, 0: packed without gaps.
+  CsvCell three[3] = {{"C", {20, 0, 0, 0, 0, 0}}, {"BB", {10, 0, 0, 0, 0, 0}},
+                      {"A", {0, 0, 0, 0, 0, 0}}};
+  CsvLine(three, 3, line, sizeof line);
+  EXPECT_STREQ(line, "A;BB;C;");
+  // A cell that would start before the buffer starts at its first position; one that would
+  // pass its end is cut.
+  std::string wide(100, 'W');
+  CsvCell crowd[2] = {{"X", {2, 0, 0, 0, 0, 0}}, {wide.c_str(), {1, 0, 0, 0, 0, 0}}};
+  int n = CsvLine(crowd, 2, line, sizeof line);
+  EXPECT_EQ(n, 101);
+  EXPECT_EQ(std::string(line, 5), "WWWWW");
+  CsvCell far[2] = {{"X", {250, 0, 0, 0, 0, 0}}, {wide.c_str(), {251, 0, 0, 0, 0, 0}}};
+  n = CsvLine(far, 2, line, sizeof line);
+  EXPECT_EQ(std::string(line), "X;");
+}
+
+}  // namespace

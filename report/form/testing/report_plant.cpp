@@ -1,0 +1,85 @@
+#include "report/form/testing/report_plant.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include "client/access.h"
+#include "client/paths.h"
+#include "client/serverlist.h"
+#include "client/transport.h"
+
+namespace dovrel::test {
+
+namespace {
+
+void ResetClient() {
+  ZarnPathsReset();
+  ZarnServerListReset();
+  ZarnTransportReset();
+}
+
+}  // namespace
+
+ReportPlant::ReportPlant(const std::string& dir, const std::string& plant,
+                         const std::string& server)
+    : mvr_(dir + "/mvr"), conf_(dir + "/conf"), server_(server) {
+  for (const std::string& d : {mvr_, mvr_ + "/default", conf_, conf_ + "/Database",
+                               conf_ + "/System", conf_ + "/Events", conf_ + "/History",
+                               conf_ + "/Reports_1", conf_ + "/Reports_1/reports",
+                               conf_ + "/Reports_1/rg"})
+    mkdir(d.c_str(), 0777);
+  if (symlink(DOVREL_BIN_DIR, (mvr_ + "/bin").c_str()) != 0) return;
+  const std::string install = std::string(DOVREL_SOURCE_DIR) + "/demo/install/default/";
+  for (const char* f : {"RecTypes.dat", "Numeric.rfd", "Logical.rfd", "Text.rfd",
+                        "Accumulator.rfd", "Status.rfd", "SrvrMessages", "GUIMessages",
+                        "UserTypes.dat"})
+    if (!WriteFile(mvr_ + "/default/" + f, ReadFile(install + f))) return;
+  if (!WriteFile(dir + "/plant.txt", plant)) return;
+  Child build(BinPath("DemoPlant"),
+              {"build", mvr_ + "/default", conf_ + "/Database", server, dir + "/plant.txt"});
+  if (build.Wait(20000) != 0) return;
+  env_ = {"HOME=" + conf_, "CONFPATH=" + conf_, "MVRPATH=" + mvr_, "SRVRNAME=" + server,
+          "SRVRLIST=" + server + ",[1]/net/node1", "MVRNODE=1", "DOVREL_NODENAME=node1",
+          "QT_QPA_PLATFORM=offscreen"};
+  for (const std::string& e : env_) {
+    size_t eq = e.find('=');
+    setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+  }
+  ResetClient();
+  ok_ = true;
+}
+
+ReportPlant::~ReportPlant() {
+  Stop();
+  for (const char* v : {"CONFPATH", "MVRPATH", "SRVRNAME", "SRVRLIST", "MVRNODE", "DOVREL_NODENAME"})
+    unsetenv(v);
+  ResetClient();
+}
+
+bool ReportPlant::Start() {
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd) || chdir((mvr_ + "/bin").c_str()) != 0) return false;
+  zarn_ = Child(BinPath("Zarn"), {"-d"});
+  if (chdir(cwd) != 0) return false;
+  if (!WaitForName("MRTDBS/" + server_, 20000)) return false;
+  return WaitUntil(
+      [&] {
+        ResetClient();
+        return ClientServerAttach(64000, server_.c_str()) != nullptr && CurrentAccessLevelAM() > 0;
+      },
+      20000);
+}
+
+void ReportPlant::Stop() {
+  if (zarn_.ok()) {
+    zarn_.Signal(SIGTERM);
+    zarn_.Wait(30000);
+    zarn_ = Child();
+  }
+  ResetClient();
+}
+
+}  // namespace dovrel::test

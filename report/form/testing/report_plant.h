@@ -1,0 +1,39 @@
+// For the report programs' tests and screenshot tools: a server of their own on a small plant
+// in a temporary tree. The installation root (mvr) gets the installation's default files and
+// the built programs, the configuration root (conf) the database DemoPlant builds from the
+// plant text and the report tree (Reports_1/reports and Reports_1/rg); the process environment
+// names both, the server and this node, and HOME is the report root.
+#pragma once
+
+#include <string>
+
+#include "platform/testsupport/testsupport.h"
+
+namespace dovrel::test {
+
+class ReportPlant {
+ public:
+  // Lays out the trees under dir and builds the plant; ok() tells whether all went well.
+  ReportPlant(const std::string& dir, const std::string& plant, const std::string& server);
+  ~ReportPlant();
+  ReportPlant(const ReportPlant&) = delete;
+  ReportPlant& operator=(const ReportPlant&) = delete;
+
+  bool ok() const { return ok_; }
+  const std::string& mvr() const { return mvr_; }
+  const std::string& conf() const { return conf_; }
+  // The environment as "NAME=value" entries (already set in this process).
+  const std::vector<std::string>& env() const { return env_; }
+  // Starts the server and waits until it answers this process; false when it does not.
+  bool Start();
+  // Stops the server (also at destruction) and forgets the client library's connections.
+  void Stop();
+
+ private:
+  std::string mvr_, conf_, server_;
+  std::vector<std::string> env_;
+  Child zarn_;
+  bool ok_ = false;
+};
+
+}  // namespace dovrel::test
