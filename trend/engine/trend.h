@@ -18,6 +18,7 @@
 
 #include "platform/gui/geometry.h"
 #include "toolkit/qvfield.h"
+#include "toolkit/qvinit.h"   // PW_Root_Dir
 #include "toolkit/qvunits.h"  // el_buf
 
 struct PtWidget;
@@ -363,7 +364,6 @@ extern int ScrollKeySize;         // 1: big scroll keys
 extern int EmbeddedPlot;
 extern PtWidget* OnlineOfflineButton;
 extern PtWidget* RightButtonMouse;
-extern char PW_Root_Dir[256];     // the trend root directory
 extern int PointIndex;            // option -i
 extern ClArgNode* SrvrPtrn;       // options -D, -G, -R
 extern ClArgNode* GrpPtrn;

@@ -27,7 +27,6 @@ int ScrollKeySize = 0;
 int EmbeddedPlot = 0;
 PtWidget* OnlineOfflineButton = nullptr;
 PtWidget* RightButtonMouse = nullptr;
-char PW_Root_Dir[256] = "";
 int PointIndex = 0;
 ClArgNode* SrvrPtrn = nullptr;
 ClArgNode* GrpPtrn = nullptr;
