@@ -189,9 +189,10 @@ void free_track_buffers(TrakRec* t) {
   t->annotations = nullptr;
 }
 
+// An owned structure goes with the track also while line fitting is off: the owned flag alone
+// says whose it is.
 void free_own_line_fit(TrakRec* t) {
-  if ((t->flags & (TRK_LINE_FIT | TRK_OWN_LINE_FIT)) == (TRK_LINE_FIT | TRK_OWN_LINE_FIT))
-    free_line_fit_struct(&t->line_fit);
+  if (t->flags & TRK_OWN_LINE_FIT) free_line_fit_struct(&t->line_fit);
 }
 
 }  // namespace
@@ -228,7 +229,7 @@ int set_track_defaults(TrakRec** pp, int graph, int half, int number, int axis, 
   t->legend_box = PhArea_t{};
   generate_trak_legend_and_label(t, nullptr);
   free_own_line_fit(t);
-  if (!(t->flags & TRK_OWN_LINE_FIT)) t->line_fit = nullptr;
+  t->line_fit = nullptr;
   t->flags &= 0x1F;
   memset(t->slots, 0, sizeof t->slots);
   t->data_area = nullptr;
@@ -366,7 +367,7 @@ int set_plot_defaults(PlotRec** pp, int type, int own_dbndx, int own_rtrv) {
 void free_line_fit_struct(LineFitStruct** pp) {
   if (!pp || !*pp) return;
   LineFitStruct* f = *pp;
-  for (int k = 1; k < 11; ++k) free_slot(f->links[k]);
+  for (int16_t s : f->links) free_slot(s);
   for (FittedLine& l : f->lines) {
     for (int16_t s : l.links) free_slot(s);
     if (l.flags1 & FL_OWN_SAVED) free(l.saved);
