@@ -275,6 +275,23 @@ AxisRec* read_axis(In& in, const GraphRec& g) {
   return a;
 }
 
+// A half's time index or retrieve window: its own (read, or a copy of shared when the file
+// holds none) or shared.
+template <class R, class Decode>
+void read_half_block(In& in, R*& block, uint8_t& owned, bool own, uint32_t word, R* shared,
+                     size_t size, Decode decode) {
+  if (!own) {
+    block = shared;
+    return;
+  }
+  block = alloc<R>();
+  owned = 1;
+  if (word)
+    decode(in.take(size), *block);
+  else if (shared)
+    *block = *shared;
+}
+
 GraphRec* read_graph(In& in, PlotRec& p, int count) {
   GraphRec* g = alloc<GraphRec>();
   uint32_t words[22];
@@ -307,34 +324,14 @@ GraphRec* read_graph(In& in, PlotRec& p, int count) {
   }
   try {
     for (int h = 0; h < 2; ++h) {
-      DbndxInfo* shared = h == 0 ? p.dbndx : g->dbndx[0];
-      if (own_dbndx[h]) {
-        DbndxInfo* d = alloc<DbndxInfo>();
-        g->dbndx[h] = d;
-        g->own_dbndx[h] = 1;
-        if (words[h])
-          dbndx_info_decode(in.take(DBNDX_INFO_SIZE), *d);
-        else if (shared)
-          *d = *shared;
-        clear_dbndx_runtime(d);
-      } else {
-        g->dbndx[h] = shared;
-      }
+      read_half_block(in, g->dbndx[h], g->own_dbndx[h], own_dbndx[h], words[h],
+                      h == 0 ? p.dbndx : g->dbndx[0], DBNDX_INFO_SIZE,
+                      [](const uint8_t* b, DbndxInfo& d) { dbndx_info_decode(b, d); });
+      if (g->own_dbndx[h]) clear_dbndx_runtime(g->dbndx[h]);
     }
-    for (int h = 0; h < 2; ++h) {
-      RtrvParams* shared = h == 0 ? p.rtrv : g->rtrv[0];
-      if (own_rtrv[h]) {
-        RtrvParams* r = alloc<RtrvParams>();
-        g->rtrv[h] = r;
-        g->own_rtrv[h] = 1;
-        if (words[2 + h])
-          rtrv_params_decode(in.take(RTRV_PARAMS_SIZE), *r);
-        else if (shared)
-          *r = *shared;
-      } else {
-        g->rtrv[h] = shared;
-      }
-    }
+    for (int h = 0; h < 2; ++h)
+      read_half_block(in, g->rtrv[h], g->own_rtrv[h], own_rtrv[h], words[2 + h],
+                      h == 0 ? p.rtrv : g->rtrv[0], RTRV_PARAMS_SIZE, rtrv_params_decode);
     for (int k = 0; k < GRAPH_TRACKS; ++k)
       if (words[4 + k]) g->tracks[k] = read_track(in, count);
     for (int k = 0; k < GRAPH_AXES; ++k)

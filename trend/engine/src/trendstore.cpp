@@ -2,50 +2,21 @@
 #include <bit>
 #include <cstring>
 
+#include "toolkit/qvstore.h"
 #include "trend/engine/trend.h"
 
 static_assert(std::endian::native == std::endian::little, "stored forms are little-endian");
 
 namespace {
 
-struct Io {
-  uint8_t* out;       // encoding
-  const uint8_t* in;  // decoding
-  uint32_t* words;    // decoded pointer words (may be NULL)
-};
-
-template <class T>
-void at(Io& io, size_t off, T& v) {
-  if (io.out)
-    memcpy(io.out + off, &v, sizeof v);
-  else
-    memcpy(&v, io.in + off, sizeof v);
-}
+using qvstore::at;
+using qvstore::Io;
+using qvstore::ptr;
+using qvstore::raw;
 
 template <class T, size_t N>
 void arr(Io& io, size_t off, T (&v)[N]) {
   for (size_t i = 0; i < N; ++i) at(io, off + i * sizeof(T), v[i]);
-}
-
-void raw(Io& io, size_t off, void* p, size_t n) {
-  if (io.out)
-    memcpy(io.out + off, p, n);
-  else
-    memcpy(p, io.in + off, n);
-}
-
-// A pointer word: 1 when a block follows, else 0. Decoding leaves the pointer NULL.
-template <class P>
-void ptr(Io& io, size_t off, P*& p, int k) {
-  if (io.out) {
-    uint32_t w = p ? 1u : 0u;
-    memcpy(io.out + off, &w, 4);
-  } else {
-    uint32_t w;
-    memcpy(&w, io.in + off, 4);
-    if (io.words && k >= 0) io.words[k] = w;
-    p = nullptr;
-  }
 }
 
 void area(Io& io, size_t off, PhArea_t& a) {
@@ -54,6 +25,9 @@ void area(Io& io, size_t off, PhArea_t& a) {
   at(io, off + 4, a.size.w);
   at(io, off + 6, a.size.h);
 }
+
+void xfer(Io& io, MvText& t);
+void xfer(Io& io, ScalingInfo& s);
 
 void xfer(Io& io, MvText& t) {
   at(io, 0, t.flags);
@@ -69,9 +43,11 @@ void xfer(Io& io, MvText& t) {
   raw(io, 109, t.reserved109, 16);
 }
 
-void text(Io& io, size_t off, MvText& t) {
-  Io sub{io.out ? io.out + off : nullptr, io.in ? io.in + off : nullptr, nullptr};
-  xfer(sub, t);
+// An embedded record at off.
+template <class R>
+void sub(Io& io, size_t off, R& rec) {
+  Io inner = io.at(off);
+  xfer(inner, rec);
 }
 
 void xfer(Io& io, ScalingInfo& s) {
@@ -98,11 +74,6 @@ void xfer(Io& io, ScalingInfo& s) {
   raw(io, 242, s.reserved242, 30);
 }
 
-void scaling(Io& io, size_t off, ScalingInfo& s) {
-  Io sub{io.out ? io.out + off : nullptr, io.in ? io.in + off : nullptr, nullptr};
-  xfer(sub, s);
-}
-
 void xfer(Io& io, AxisRec& a) {
   at(io, 0, a.flags);
   at(io, 1, a.layout);
@@ -113,7 +84,7 @@ void xfer(Io& io, AxisRec& a) {
   at(io, 24, a.current);
   at(io, 26, a.graph);
   at(io, 28, a.half);
-  scaling(io, 30, a.scaling);
+  sub(io, 30, a.scaling);
   ptr(io, 302, a.in_use, -1);
   area(io, 306, a.area);
   at(io, 314, a.kind);
@@ -127,7 +98,7 @@ void xfer(Io& io, AxisRec& a) {
   at(io, 335, a.nticks);
   ptr(io, 337, a.ticks, -1);
   at(io, 341, a.tick_end);
-  text(io, 343, a.title);
+  sub(io, 343, a.title);
   at(io, 468, a.font2);
   at(io, 470, a.value_font);
   ptr(io, 472, a.scroll[0], -1);
@@ -169,13 +140,13 @@ void xfer(Io& io, TrakRec& t) {
   at(io, 75, t.reserved75);
   ptr(io, 76, t.symbol_image, -1);
   at(io, 80, t.word80);
-  text(io, 82, t.label);
-  text(io, 207, t.legend);
-  text(io, 332, t.mask);
+  sub(io, 82, t.label);
+  sub(io, 207, t.legend);
+  sub(io, 332, t.mask);
   area(io, 457, t.legend_box);
-  scaling(io, 465, t.dependent);
-  scaling(io, 737, t.independent);
-  scaling(io, 1009, t.third);
+  sub(io, 465, t.dependent);
+  sub(io, 737, t.independent);
+  sub(io, 1009, t.third);
   ptr(io, 1281, t.line_fit, 0);
   at(io, 1285, t.reserved1285);
   arr(io, 1286, t.slots);
@@ -218,11 +189,11 @@ void xfer(Io& io, GraphRec& g) {
   area(io, 29, g.data[1]);
   area(io, 37, g.legend_area[0]);
   area(io, 45, g.legend_area[1]);
-  text(io, 53, g.legend[0]);
-  text(io, 178, g.legend[1]);
-  text(io, 303, g.value[0]);
-  text(io, 428, g.value[1]);
-  text(io, 553, g.title);
+  sub(io, 53, g.legend[0]);
+  sub(io, 178, g.legend[1]);
+  sub(io, 303, g.value[0]);
+  sub(io, 428, g.value[1]);
+  sub(io, 553, g.title);
   at(io, 678, g.fit_font);
   at(io, 680, g.background);
   at(io, 684, g.data_background);
@@ -234,7 +205,7 @@ void xfer(Io& io, GraphRec& g) {
   for (int h = 0; h < 2; ++h) arr(io, 730 + 6 * h, g.axis_num[h]);
   for (int h = 0; h < 2; ++h) arr(io, 742 + 6 * h, g.slots[h]);
   for (int h = 0; h < 2; ++h)
-    for (int k = 0; k < 3; ++k) scaling(io, 754 + 816 * h + 272 * k, g.scaling[h][k]);
+    for (int k = 0; k < 3; ++k) sub(io, 754 + 816 * h + 272 * k, g.scaling[h][k]);
   arr(io, 2386, g.sample_step);
   arr(io, 2402, g.points_per_pixel);
   raw(io, 2418, g.zoom_mode, 2);
@@ -263,7 +234,7 @@ void xfer(Io& io, PlotRec& p) {
   at(io, 8, p.width);
   at(io, 10, p.height);
   area(io, 12, p.page);
-  text(io, 20, p.description);
+  sub(io, 20, p.description);
   at(io, 145, p.background);
   arr(io, 149, p.colours);
   raw(io, 169, p.reserved169, 24);
@@ -330,10 +301,9 @@ void xfer(Io& io, LineFitStruct& f) {
   at(io, 4, f.eval);
   arr(io, 12, f.result);
   for (int k = 0; k < 3; ++k) {
-    size_t off = 44 + FITTED_LINE_SIZE * k;
-    Io sub{io.out ? io.out + off : nullptr, io.in ? io.in + off : nullptr,
-           io.words ? io.words + k : nullptr};
-    xfer(sub, f.lines[k], 0);
+    Io line = io.at(44 + FITTED_LINE_SIZE * k);
+    line.words = io.words ? io.words + k : nullptr;
+    xfer(line, f.lines[k], 0);
   }
   for (int k = 0; k < 3; ++k) arr(io, 1001 + 16 * k, f.intersection[k]);
   area(io, 1049, f.results_drawn);
