@@ -47,4 +47,23 @@ void ptr(Io& io, size_t off, P*& p, int k) {
   }
 }
 
+// The stored form of rec (size bytes at out) by its description xfer; the record itself stays
+// untouched.
+template <class R>
+void encode(const R& rec, uint8_t* out, size_t size, void (*xfer)(Io&, R&)) {
+  memset(out, 0, size);
+  R copy;
+  memcpy(static_cast<void*>(&copy), &rec, sizeof rec);
+  Io io{out, nullptr, nullptr};
+  xfer(io, copy);
+}
+
+// rec from its stored form, zero-filled first; pointer words to words when given.
+template <class R>
+void decode(const uint8_t* in, R& rec, uint32_t* words, void (*xfer)(Io&, R&)) {
+  memset(static_cast<void*>(&rec), 0, sizeof rec);
+  Io io{nullptr, in, words};
+  xfer(io, rec);
+}
+
 }  // namespace qvstore

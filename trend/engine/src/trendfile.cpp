@@ -275,8 +275,8 @@ AxisRec* read_axis(In& in, const GraphRec& g) {
   return a;
 }
 
-// A half's time index or retrieve window: its own (read, or a copy of shared when the file
-// holds none) or shared.
+// A time index or retrieve window of a graph half or the plot: its own (read, or a copy of
+// shared when the file holds none) or shared.
 template <class R, class Decode>
 void read_half_block(In& in, R*& block, uint8_t& owned, bool own, uint32_t word, R* shared,
                      size_t size, Decode decode) {
@@ -353,21 +353,15 @@ PlotRec* read_plot(In& in, TrendRec& t) {
   try {
     check(p->type <= 4 && p->ngraphs == kGraphs[p->type]);
     check(p->current_graph < p->ngraphs && p->current_half <= 1);
-    if ((flags & PL_OWN_DBNDX) && words[0]) {
-      p->dbndx = alloc<DbndxInfo>();
-      p->flags |= PL_OWN_DBNDX;
-      dbndx_info_decode(in.take(DBNDX_INFO_SIZE), *p->dbndx);
-    } else {
-      p->dbndx = &t.dbndx;
-    }
+    uint8_t own_dbndx = 0, own_rtrv = 0;
+    read_half_block(in, p->dbndx, own_dbndx, (flags & PL_OWN_DBNDX) && words[0], 1, &t.dbndx,
+                    DBNDX_INFO_SIZE,
+                    [](const uint8_t* b, DbndxInfo& d) { dbndx_info_decode(b, d); });
+    if (own_dbndx) p->flags |= PL_OWN_DBNDX;
     clear_dbndx_runtime(p->dbndx);
-    if ((flags & PL_OWN_RTRV) && words[1]) {
-      p->rtrv = alloc<RtrvParams>();
-      p->flags |= PL_OWN_RTRV;
-      rtrv_params_decode(in.take(RTRV_PARAMS_SIZE), *p->rtrv);
-    } else {
-      p->rtrv = &t.rtrv;
-    }
+    read_half_block(in, p->rtrv, own_rtrv, (flags & PL_OWN_RTRV) && words[1], 1, &t.rtrv,
+                    RTRV_PARAMS_SIZE, rtrv_params_decode);
+    if (own_rtrv) p->flags |= PL_OWN_RTRV;
     // A plot flag without its block refers to the trend's record.
     p->flags = static_cast<uint8_t>((flags & ~(PL_OWN_DBNDX | PL_OWN_RTRV)) |
                                     (p->flags & (PL_OWN_DBNDX | PL_OWN_RTRV)));

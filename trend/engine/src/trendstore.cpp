@@ -314,18 +314,12 @@ void xfer(Io& io, LineFitStruct& f) {
 
 template <class R>
 void encode(const R& rec, uint8_t* out, size_t size) {
-  memset(out, 0, size);
-  R copy;  // the description takes references; the caller's record stays untouched
-  memcpy(static_cast<void*>(&copy), &rec, sizeof rec);
-  Io io{out, nullptr, nullptr};
-  xfer(io, copy);
+  qvstore::encode(rec, out, size, xfer);
 }
 
 template <class R>
 void decode(const uint8_t* in, R& rec, uint32_t* words) {
-  memset(static_cast<void*>(&rec), 0, sizeof rec);
-  Io io{nullptr, in, words};
-  xfer(io, rec);
+  qvstore::decode(in, rec, words, xfer);
 }
 
 }  // namespace
