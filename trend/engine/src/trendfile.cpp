@@ -532,10 +532,19 @@ int read_trend_file(const char* path) {
   In in{bytes, TREND_FILE_HEADER_SIZE};
   TrendRec* t = nullptr;
   TrendRec* const old_trend = Trend;
-  TrendRec* const old_ptr = Trnd_ptr;
-  PlotRec* const old_plot = Plt_ptr;
-  GraphRec* const old_graph = Gr_ptr;
-  const int16_t old_half = Gr_id;
+  // Drops the new trend and puts the engine's globals back as they were.
+  auto refuse = [&, old_ptr = Trnd_ptr, old_plot = Plt_ptr, old_graph = Gr_ptr,
+                 old_half = Gr_id](const char* reason) {
+    const std::string text = reason;
+    free_trend(&t);
+    Trend = old_trend;
+    Trnd_ptr = old_ptr;
+    Plt_ptr = old_plot;
+    Gr_ptr = old_graph;
+    Gr_id = old_half;
+    copy_text(PW_err_msg, sizeof PW_err_msg, text.c_str());
+    return 0;
+  };
   std::string driver_text;
   try {
     t = alloc<TrendRec>();
@@ -544,9 +553,7 @@ int read_trend_file(const char* path) {
     uint32_t words[601];
     trend_rec_decode(in.take(TREND_REC_SIZE), *t, words);
     const int16_t count = t->count;
-    t->count = TREND_SLOTS;  // every slot array is freed with a refused trend
     check(count >= 0 && count <= TREND_SLOTS);
-    t->count = count;
     if (t->driver_id != DB_id) {
       char desc[128];
       message_text(desc, sizeof desc, 25406 + (DB_id >= 0 && DB_id < DB_DRIVERS ? DB_id : 0),
@@ -558,14 +565,7 @@ int read_trend_file(const char* path) {
     if (words[0]) t->plot = read_plot(in, *t);
     read_slots(in, *t, words);
   } catch (BadFile&) {
-    free_trend(&t);
-    Trend = old_trend;
-    Trnd_ptr = old_ptr;
-    Plt_ptr = old_plot;
-    Gr_ptr = old_graph;
-    Gr_id = old_half;
-    QvSetErrMsg(25001, path);
-    return 0;
+    return refuse(QvSetErrMsg(25001, path));
   }
   // The new trend is current while the programs adjust it and the database checks it.
   make_current(t);
@@ -574,15 +574,7 @@ int read_trend_file(const char* path) {
   PW_err_msg[0] = '\0';
   if (!validate(*t)) {
     if (!PW_err_msg[0]) QvSetErrMsg(25001, path);
-    std::string reason = PW_err_msg;
-    free_trend(&t);
-    Trend = old_trend;
-    Trnd_ptr = old_ptr;
-    Plt_ptr = old_plot;
-    Gr_ptr = old_graph;
-    Gr_id = old_half;
-    copy_text(PW_err_msg, sizeof PW_err_msg, reason.c_str());
-    return 0;
+    return refuse(PW_err_msg);
   }
   if (old_trend) {
     TrendRec* old = old_trend;
