@@ -166,6 +166,12 @@ void clear_dbndx_runtime(DbndxInfo* d) {
   d->points = nullptr;
 }
 
+// Texts from a file end within their fields, whatever the file holds.
+template <size_t N>
+void terminate(char (&text)[N]) {
+  text[N - 1] = '\0';
+}
+
 void check_scaling(const ScalingInfo& s) {
   check(s.major >= 0 && s.major <= 1000 && s.minor >= 0 && s.minor <= 1000);
 }
@@ -242,6 +248,8 @@ TrakRec* read_track(In& in, int count) {
   }
   t->flags = flags;
   memcpy(t->slots, slots, sizeof slots);
+  for (MvText* text : {&t->label, &t->legend, &t->mask}) terminate(text->text);
+  terminate(t->symbol);
   for (ScalingInfo* s : {&t->dependent, &t->independent, &t->third})
     s->flags &= static_cast<uint8_t>(~SCL_ZOOMED);
   t->ncolour_runs = 0;
@@ -268,6 +276,7 @@ AxisRec* read_axis(In& in, const GraphRec& g) {
     throw;
   }
   a->scaling.flags &= static_cast<uint8_t>(~SCL_ZOOMED);
+  terminate(a->title.text);
   a->in_use = &a->scaling;
   a->nticks = 0;
   a->tick_end = 0;
@@ -318,7 +327,10 @@ GraphRec* read_graph(In& in, PlotRec& p, int count) {
     throw;
   }
   memcpy(g->slots, slots, sizeof slots);
+  terminate(g->title.text);
   for (int h = 0; h < 2; ++h) {
+    terminate(g->legend[h].text);
+    terminate(g->value[h].text);
     g->zoom_mode[h] = g->cursor_mode[h] = g->annotation_mode[h] = 0;
     for (ScalingInfo& s : g->scaling[h]) s.flags &= static_cast<uint8_t>(~SCL_ZOOMED);
   }
@@ -375,6 +387,7 @@ PlotRec* read_plot(In& in, TrendRec& t) {
     throw;
   }
   p->runtime[0] = p->runtime[1] = 0;
+  terminate(p->description.text);
   return p;
 }
 
@@ -385,6 +398,10 @@ void read_slots(In& in, TrendRec& t, const uint32_t* words) {
       QvField* f = alloc<QvField>();
       t.fields[s] = f;
       qv_field_decode(in.take(QV_FIELD_SIZE), *f);
+      terminate(f->mask);
+      terminate(f->units);
+      terminate(f->rec_name);
+      terminate(f->transform_name);
       // A stored field refers to its slot's records; it owns nothing of its own.
       f->flags &= static_cast<uint8_t>(~(QVF_OWN_VALUE | QVF_OWN_SECOND | QVF_OWN_DBINFO |
                                          QVF_OWN_READINFO | QVF_OWN_LAST));

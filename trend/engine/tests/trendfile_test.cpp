@@ -325,6 +325,11 @@ TEST_F(TrendFileTest, RefusedFilesLeaveTheCurrentTrend) {
   ASSERT_EQ(read_trend_file(Path("Other").c_str()), 1) << PW_err_msg;
   EXPECT_NE(std::string(PW_err_msg).find(Path("Other")), std::string::npos) << PW_err_msg;
   EXPECT_NE(Trend, current);
+
+  // A text that fills its field without an end is ended within it.
+  Put(Path("Long"), patched(track + 207 + 4, std::vector<uint8_t>(81, 'A')));
+  ASSERT_EQ(read_trend_file(Path("Long").c_str()), 1) << PW_err_msg;
+  EXPECT_EQ(strlen(Trend->plot->graphs[0]->tracks[0]->legend.text), 80u);
 }
 
 TEST_F(TrendFileTest, TrendsWithoutPlotOrSlotsAndTheWriterRefusals) {
