@@ -46,6 +46,7 @@ class TrendFileTest : public drivers_test::DriversEnv {
     Trnd_ptr = nullptr;
     reset_trend_hooks();
     SrvrPtrn = nullptr;
+    PointIndex = 0;
     PW_Root_Dir[0] = '\0';
     DriversEnv::TearDown();
   }
@@ -349,6 +350,23 @@ TEST_F(TrendFileTest, TrendsWithoutPlotOrSlotsAndTheWriterRefusals) {
   EXPECT_EQ(Trend->fields[0], nullptr);
   EXPECT_EQ(Plt_ptr, nullptr);
   EXPECT_EQ(Gr_ptr, nullptr);
+
+  // The viewer's single-point set-up and name substitution run on the trend just read.
+  static int point_calls[3];
+  point_calls[0] = point_calls[1] = point_calls[2] = 0;
+  trend_hooks.set_point_params = [](int index, int dummy) {
+    point_calls[0] = index;
+    point_calls[1] += dummy;
+  };
+  trend_hooks.subst_name = [] { ++point_calls[2]; };
+  PointIndex = 7;
+  Put(Path("Dummy7"), file);
+  ASSERT_EQ(read_trend_file(Path("Dummy7").c_str()), 1) << PW_err_msg;
+  ASSERT_EQ(read_trend_file(Path("Bare").c_str()), 1) << PW_err_msg;
+  PointIndex = 0;
+  EXPECT_EQ(point_calls[0], 7);
+  EXPECT_EQ(point_calls[1], 1) << "only the path with Dummy";
+  EXPECT_EQ(point_calls[2], 2);
 
   // Name patterns active: nothing is written, the old file stays.
   ClArgNode rule{const_cast<char*>("A,B"), nullptr};
