@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "toolkit/qvstore.h"
+
 static_assert(std::endian::native == std::endian::little, "stored forms are little-endian");
 
 void free_dbinfo(DbInfo** info) {
@@ -81,41 +83,10 @@ void free_read_info(ReadInfo** info, int count) {
 
 namespace {
 
-// One description of a layout serves both directions.
-struct Io {
-  uint8_t* out;       // encoding
-  const uint8_t* in;  // decoding
-  uint32_t* words;    // decoded pointer words (may be NULL)
-};
-
-template <class T>
-void at(Io& io, size_t off, T& v) {
-  if (io.out)
-    memcpy(io.out + off, &v, sizeof v);
-  else
-    memcpy(&v, io.in + off, sizeof v);
-}
-
-void raw(Io& io, size_t off, void* p, size_t n) {
-  if (io.out)
-    memcpy(io.out + off, p, n);
-  else
-    memcpy(p, io.in + off, n);
-}
-
-// A pointer word: 1 when a block follows, else 0. Decoding leaves the pointer NULL.
-template <class P>
-void ptr(Io& io, size_t off, P*& p, int k) {
-  if (io.out) {
-    uint32_t w = p ? 1u : 0u;
-    memcpy(io.out + off, &w, 4);
-  } else {
-    uint32_t w;
-    memcpy(&w, io.in + off, 4);
-    if (io.words) io.words[k] = w;
-    p = nullptr;
-  }
-}
+using qvstore::at;
+using qvstore::Io;
+using qvstore::ptr;
+using qvstore::raw;
 
 void xfer(Io& io, QvField& f) {
   raw(io, 0, f.reserved0, 8);
@@ -334,17 +305,12 @@ void xfer(Io& io, RtrvParams& p) {
 
 template <class R>
 void encode(const R& rec, uint8_t* out, size_t size) {
-  memset(out, 0, size);
-  R copy = rec;  // the description takes references; the caller's record stays untouched
-  Io io{out, nullptr, nullptr};
-  xfer(io, copy);
+  qvstore::encode(rec, out, size, xfer);
 }
 
 template <class R>
 void decode(const uint8_t* in, R& rec, uint32_t* words) {
-  memset(static_cast<void*>(&rec), 0, sizeof rec);
-  Io io{nullptr, in, words};
-  xfer(io, rec);
+  qvstore::decode(in, rec, words, xfer);
 }
 
 }  // namespace

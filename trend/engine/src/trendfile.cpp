@@ -1,0 +1,634 @@
+// Reading and writing trend definition files, and the two small files of the trend root.
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/files/files.h"
+#include "toolkit/qvdbsel.h"
+#include "toolkit/qvmsg.h"
+#include "trend/engine/dbdrivers.h"
+#include "trend/engine/trendfile.h"
+#include "trend/engine/trendlayout.h"
+#include "trendcommon.h"
+
+using namespace trend_detail;
+
+namespace {
+
+std::string root_file(const char* name) {
+  return std::string(PW_Root_Dir) + "/" + name;
+}
+
+const char* base_name(const char* path) {
+  const char* slash = strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+// The first line of a file, trailing white space removed, at most max bytes read; false when
+// the file cannot be opened.
+bool first_line(const std::string& path, size_t max, std::string& line) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::vector<char> buf(max + 1, '\0');
+  size_t n = fread(buf.data(), 1, max, f);
+  fclose(f);
+  line.assign(buf.data(), strnlen(buf.data(), n));
+  size_t nl = line.find('\n');
+  if (nl != std::string::npos) line.resize(nl);
+  while (!line.empty() && isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+  return true;
+}
+
+// ---- Writing ----------------------------------------------------------------------------------
+
+struct Out {
+  std::vector<uint8_t> bytes;
+  template <class R>
+  void put(const R& rec, size_t size, void (*encode)(const R&, uint8_t*)) {
+    size_t at = bytes.size();
+    bytes.resize(at + size);
+    encode(rec, bytes.data() + at);
+  }
+  void raw(const void* p, size_t n) {
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    bytes.insert(bytes.end(), b, b + n);
+  }
+};
+
+void put_line_fit(Out& out, const LineFitStruct& f) {
+  out.put(f, LINE_FIT_STRUCT_SIZE, line_fit_encode);
+  for (const FittedLine& l : f.lines)
+    if ((l.flags1 & FL_OWN_SAVED) && l.saved_len && l.saved) out.raw(l.saved, l.saved_len);
+}
+
+void put_graph(Out& out, const GraphRec& g) {
+  out.put(g, GRAPH_REC_SIZE, graph_rec_encode);
+  for (int h = 0; h < 2; ++h)
+    if (g.own_dbndx[h] && g.dbndx[h]) out.put(*g.dbndx[h], DBNDX_INFO_SIZE, dbndx_info_encode);
+  for (int h = 0; h < 2; ++h)
+    if (g.own_rtrv[h] && g.rtrv[h]) out.put(*g.rtrv[h], RTRV_PARAMS_SIZE, rtrv_params_encode);
+  for (TrakRec* t : g.tracks) {
+    if (!t) continue;
+    TrakRec* stored = trend_hooks.patch_trak_fwrite1(t);
+    out.put(stored ? *stored : *t, TRAK_REC_SIZE, trak_rec_encode);
+    trend_hooks.patch_trak_fwrite2(t);
+    if ((t->flags & (TRK_LINE_FIT | TRK_OWN_LINE_FIT)) == (TRK_LINE_FIT | TRK_OWN_LINE_FIT) &&
+        t->line_fit)
+      put_line_fit(out, *t->line_fit);
+  }
+  for (AxisRec* a : g.axes)
+    if (a) out.put(*a, AXIS_REC_SIZE, axis_rec_encode);
+}
+
+}  // namespace
+
+int write_trend_file(const char* path) {
+  if (SrvrPtrn || GrpPtrn || RecPtrn) return 0;
+  if (!path || !Trend) {
+    QvSetErrMsg(25002, path ? path : "");
+    return 0;
+  }
+  PW_err_msg[0] = '\0';
+  Out out;
+  char header[TREND_FILE_HEADER_SIZE] = {};
+  memcpy(header, TREND_FILE_HEADER, sizeof TREND_FILE_HEADER);
+  out.raw(header, sizeof header);
+  TrendRec* t = Trend;
+  // Every slot group is written; the stored count says so.
+  const int16_t count = t->count;
+  t->count = TREND_SLOTS;
+  out.put(*t, TREND_REC_SIZE, trend_rec_encode);
+  t->count = count;
+  if (PlotRec* p = t->plot) {
+    out.put(*p, PLOT_REC_SIZE, plot_rec_encode);
+    if ((p->flags & PL_OWN_DBNDX) && p->dbndx)
+      out.put(*p->dbndx, DBNDX_INFO_SIZE, dbndx_info_encode);
+    if ((p->flags & PL_OWN_RTRV) && p->rtrv)
+      out.put(*p->rtrv, RTRV_PARAMS_SIZE, rtrv_params_encode);
+    for (GraphRec* g : p->graphs)
+      if (g) put_graph(out, *g);
+  }
+  for (int s = 0; s < TREND_SLOTS; ++s) {
+    if (t->fields[s]) out.put(*t->fields[s], QV_FIELD_SIZE, qv_field_encode);
+    if (t->dbinfos[s]) out.put(*t->dbinfos[s], DB_INFO_SIZE, db_info_encode);
+    if (t->readinfos[s]) out.put(*t->readinfos[s], READ_INFO_SIZE, read_info_encode);
+  }
+  AtomicFile file(path, 0644 | kKeepFileMode);
+  if (!file.IsOpen()) {
+    QvSetErrMsg(25000, path);
+    return 0;
+  }
+  if (file.Write(out.bytes.data(), out.bytes.size()) != 0 || file.Commit() != 0) {
+    if (!PW_err_msg[0]) QvSetErrMsg(25002, path);
+    return 0;
+  }
+  char name[256];
+  copy_text(name, sizeof name, base_name(path));
+  last_trend_filename(name, 'w');
+  return 1;
+}
+
+// ---- Reading ----------------------------------------------------------------------------------
+
+namespace {
+
+struct BadFile {};  // unreadable: short, or a count or number out of range
+
+struct In {
+  const std::vector<uint8_t>& bytes;
+  size_t at = 0;
+  const uint8_t* take(size_t n) {
+    if (bytes.size() - at < n) throw BadFile{};
+    const uint8_t* p = bytes.data() + at;
+    at += n;
+    return p;
+  }
+};
+
+void check(bool ok) {
+  if (!ok) throw BadFile{};
+}
+
+template <class R>
+R* alloc() {
+  return static_cast<R*>(alloc_record(sizeof(R), "read_trend_file()"));
+}
+
+// The run-time part of a time index: flags, counts and point array.
+void clear_dbndx_runtime(DbndxInfo* d) {
+  if (!d) return;
+  d->flags = 0;
+  d->count = d->reserved8 = d->reserved12 = d->allocated = 0;
+  d->points = nullptr;
+}
+
+// Texts from a file end within their fields, whatever the file holds.
+template <size_t N>
+void terminate(char (&text)[N]) {
+  text[N - 1] = '\0';
+}
+
+void check_scaling(const ScalingInfo& s) {
+  check(s.major >= 0 && s.major <= 1000 && s.minor >= 0 && s.minor <= 1000);
+}
+
+void check_slot(int slot, int count) { check(slot >= 0 && slot <= count); }
+
+bool is_clock(const DbndxInfo* d) { return d && d->rec_type == 5 && d->subindex == 0; }
+
+void set_time_window(RtrvParams* r, const DbndxInfo* d) {
+  if (!r) return;
+  if (is_clock(d))
+    r->flags |= 0x01;
+  else
+    r->flags &= static_cast<uint8_t>(~0x01);
+}
+
+LineFitStruct* read_line_fit(In& in, int count) {
+  LineFitStruct* f = alloc<LineFitStruct>();
+  uint32_t words[3];
+  line_fit_decode(in.take(LINE_FIT_STRUCT_SIZE), *f, words);
+  for (int k = 0; k < 3; ++k) {
+    FittedLine& l = f->lines[k];
+    if ((l.flags1 & FL_OWN_SAVED) && l.saved_len && words[k]) {
+      const uint8_t* p = nullptr;
+      try {
+        p = in.take(l.saved_len);
+      } catch (BadFile&) {
+        l.saved_len = 0;
+        free_line_fit_struct(&f);
+        throw;
+      }
+      l.saved = static_cast<uint8_t*>(alloc_record(l.saved_len, "read_trend_file()"));
+      memcpy(l.saved, p, l.saved_len);
+    } else {
+      l.saved_len = 0;
+    }
+  }
+  try {
+    for (int k = 1; k < 11; ++k) check_slot(f->links[k], count);
+    for (const FittedLine& l : f->lines)
+      for (int16_t s : l.links) check_slot(s, count);
+  } catch (BadFile&) {
+    for (FittedLine& l : f->lines) memset(l.links, 0, sizeof l.links);
+    memset(f->links, 0, sizeof f->links);
+    free_line_fit_struct(&f);
+    throw;
+  }
+  return f;
+}
+
+TrakRec* read_track(In& in, int count) {
+  TrakRec* t = alloc<TrakRec>();
+  uint32_t words[1];
+  trak_rec_decode(in.take(TRAK_REC_SIZE), *t, words);
+  // Nothing of the track is owned yet: a refusal frees only the record.
+  const uint8_t flags = t->flags;
+  t->flags &= static_cast<uint8_t>(~TRK_OWN_LINE_FIT);
+  const int16_t slots[4] = {t->slots[0], t->slots[1], t->slots[2], t->slots[3]};
+  memset(t->slots, 0, sizeof t->slots);
+  try {
+    check(t->number >= 0 && t->number < GRAPH_TRACKS);
+    check(t->axis >= 0 && t->axis <= GRAPH_AXES);
+    check(t->half == 0 || t->half == 1);
+    for (int16_t s : slots) check_slot(s, count);
+    check_scaling(t->dependent);
+    check_scaling(t->independent);
+    check_scaling(t->third);
+    if ((flags & (TRK_LINE_FIT | TRK_OWN_LINE_FIT)) == (TRK_LINE_FIT | TRK_OWN_LINE_FIT) &&
+        words[0])
+      t->line_fit = read_line_fit(in, count);
+  } catch (BadFile&) {
+    free(t);
+    throw;
+  }
+  t->flags = flags;
+  memcpy(t->slots, slots, sizeof slots);
+  for (MvText* text : {&t->label, &t->legend, &t->mask}) terminate(text->text);
+  terminate(t->symbol);
+  for (ScalingInfo* s : {&t->dependent, &t->independent, &t->third})
+    s->flags &= static_cast<uint8_t>(~SCL_ZOOMED);
+  t->ncolour_runs = 0;
+  t->colour_slot = 0;
+  t->nannotations = 0;
+  t->annotation_slot = 0;
+  return t;
+}
+
+AxisRec* read_axis(In& in, const GraphRec& g) {
+  AxisRec* a = alloc<AxisRec>();
+  axis_rec_decode(in.take(AXIS_REC_SIZE), *a);
+  try {
+    check(a->number >= 0 && a->number < GRAPH_AXES);
+    check(a->ntracks >= 0 && a->ntracks <= AXIS_TRACKS);
+    for (int16_t id : a->tracks) check(id >= 0 && id <= GRAPH_TRACKS);
+    check(a->current >= 0 && a->current < AXIS_TRACKS);
+    check(a->half == 0 || a->half == 1);
+    check(a->kind <= 2 && a->side <= 3);
+    check(a->major >= 0 && a->major <= 1000 && a->minor >= 0 && a->minor <= 1000);
+    check_scaling(a->scaling);
+  } catch (BadFile&) {
+    free(a);
+    throw;
+  }
+  a->scaling.flags &= static_cast<uint8_t>(~SCL_ZOOMED);
+  terminate(a->title.text);
+  a->in_use = &a->scaling;
+  a->nticks = 0;
+  a->tick_end = 0;
+  if (!a->vertical && g.format != 2) a->layout |= AXL_CENTRED_ENDS;
+  return a;
+}
+
+// A time index or retrieve window of a graph half or the plot: its own (read, or a copy of
+// shared when the file holds none) or shared.
+template <class R, class Decode>
+void read_half_block(In& in, R*& block, uint8_t& owned, bool own, uint32_t word, R* shared,
+                     size_t size, Decode decode) {
+  if (!own) {
+    block = shared;
+    return;
+  }
+  block = alloc<R>();
+  owned = 1;
+  if (word)
+    decode(in.take(size), *block);
+  else if (shared)
+    *block = *shared;
+}
+
+GraphRec* read_graph(In& in, PlotRec& p, int count) {
+  GraphRec* g = alloc<GraphRec>();
+  uint32_t words[22];
+  graph_rec_decode(in.take(GRAPH_REC_SIZE), *g, words);
+  // Until its blocks are in place the graph owns nothing.
+  uint8_t own_dbndx[2] = {g->own_dbndx[0], g->own_dbndx[1]};
+  uint8_t own_rtrv[2] = {g->own_rtrv[0], g->own_rtrv[1]};
+  int16_t slots[2][3];
+  memcpy(slots, g->slots, sizeof slots);
+  memset(g->own_dbndx, 0, 2);
+  memset(g->own_rtrv, 0, 2);
+  memset(g->slots, 0, sizeof g->slots);
+  try {
+    check(g->number >= 0 && g->number < TREND_MAX_GRAPHS);
+    check(g->orientation <= 1 && g->format <= 2 && g->scroll <= 3);
+    for (int h = 0; h < 2; ++h)
+      for (int k = 0; k < 3; ++k) {
+        check_slot(slots[h][k], count);
+        check(g->axis_num[h][k] >= 0 && g->axis_num[h][k] <= GRAPH_AXES);
+        check_scaling(g->scaling[h][k]);
+      }
+  } catch (BadFile&) {
+    free(g);
+    throw;
+  }
+  memcpy(g->slots, slots, sizeof slots);
+  terminate(g->title.text);
+  for (int h = 0; h < 2; ++h) {
+    terminate(g->legend[h].text);
+    terminate(g->value[h].text);
+    g->zoom_mode[h] = g->cursor_mode[h] = g->annotation_mode[h] = 0;
+    for (ScalingInfo& s : g->scaling[h]) s.flags &= static_cast<uint8_t>(~SCL_ZOOMED);
+  }
+  try {
+    for (int h = 0; h < 2; ++h) {
+      read_half_block(in, g->dbndx[h], g->own_dbndx[h], own_dbndx[h], words[h],
+                      h == 0 ? p.dbndx : g->dbndx[0], DBNDX_INFO_SIZE,
+                      [](const uint8_t* b, DbndxInfo& d) { dbndx_info_decode(b, d); });
+      if (g->own_dbndx[h]) clear_dbndx_runtime(g->dbndx[h]);
+    }
+    for (int h = 0; h < 2; ++h)
+      read_half_block(in, g->rtrv[h], g->own_rtrv[h], own_rtrv[h], words[2 + h],
+                      h == 0 ? p.rtrv : g->rtrv[0], RTRV_PARAMS_SIZE, rtrv_params_decode);
+    for (int k = 0; k < GRAPH_TRACKS; ++k)
+      if (words[4 + k]) g->tracks[k] = read_track(in, count);
+    for (int k = 0; k < GRAPH_AXES; ++k)
+      if (words[12 + k]) g->axes[k] = read_axis(in, *g);
+  } catch (BadFile&) {
+    free_graph(&g);
+    throw;
+  }
+  return g;
+}
+
+PlotRec* read_plot(In& in, TrendRec& t) {
+  PlotRec* p = alloc<PlotRec>();
+  uint32_t words[6];
+  plot_rec_decode(in.take(PLOT_REC_SIZE), *p, words);
+  static const uint16_t kGraphs[5] = {1, 2, 2, 3, 4};
+  const uint8_t flags = p->flags;
+  p->flags &= static_cast<uint8_t>(~(PL_OWN_DBNDX | PL_OWN_RTRV));
+  try {
+    check(p->type <= 4 && p->ngraphs == kGraphs[p->type]);
+    check(p->current_graph < p->ngraphs && p->current_half <= 1);
+    uint8_t own_dbndx = 0, own_rtrv = 0;
+    read_half_block(in, p->dbndx, own_dbndx, (flags & PL_OWN_DBNDX) && words[0], 1, &t.dbndx,
+                    DBNDX_INFO_SIZE,
+                    [](const uint8_t* b, DbndxInfo& d) { dbndx_info_decode(b, d); });
+    if (own_dbndx) p->flags |= PL_OWN_DBNDX;
+    clear_dbndx_runtime(p->dbndx);
+    read_half_block(in, p->rtrv, own_rtrv, (flags & PL_OWN_RTRV) && words[1], 1, &t.rtrv,
+                    RTRV_PARAMS_SIZE, rtrv_params_decode);
+    if (own_rtrv) p->flags |= PL_OWN_RTRV;
+    // A plot flag without its block refers to the trend's record.
+    p->flags = static_cast<uint8_t>((flags & ~(PL_OWN_DBNDX | PL_OWN_RTRV)) |
+                                    (p->flags & (PL_OWN_DBNDX | PL_OWN_RTRV)));
+    for (int g = 0; g < TREND_MAX_GRAPHS; ++g)
+      if (words[2 + g]) {
+        check(g < p->ngraphs);
+        p->graphs[g] = read_graph(in, *p, t.count);
+      }
+  } catch (BadFile&) {
+    free_plot(&p);
+    throw;
+  }
+  p->runtime[0] = p->runtime[1] = 0;
+  terminate(p->description.text);
+  return p;
+}
+
+// The slot groups of the stored trend record's pointer words.
+void read_slots(In& in, TrendRec& t, const uint32_t* words) {
+  for (int s = 0; s < t.count; ++s) {
+    if (words[1 + s]) {
+      QvField* f = alloc<QvField>();
+      t.fields[s] = f;
+      qv_field_decode(in.take(QV_FIELD_SIZE), *f);
+      terminate(f->mask);
+      terminate(f->units);
+      terminate(f->rec_name);
+      terminate(f->transform_name);
+      // A stored field refers to its slot's records; it owns nothing of its own.
+      f->flags &= static_cast<uint8_t>(~(QVF_OWN_VALUE | QVF_OWN_SECOND | QVF_OWN_DBINFO |
+                                         QVF_OWN_READINFO | QVF_OWN_LAST));
+    }
+    if (words[201 + s]) {
+      DbInfo* d = alloc<DbInfo>();
+      t.dbinfos[s] = d;
+      db_info_decode(in.take(DB_INFO_SIZE), *d);
+      d->cur_value = 0;
+      d->cur_text = nullptr;
+      d->cur_valid = 0;
+      memset(d->pad641, 0, sizeof d->pad641);
+      d->word644 = 0;
+      d->options &= static_cast<uint8_t>(~DBI_OPT_EXTRA_OWNED);
+      memset(d->reserved708, 0, sizeof d->reserved708);
+      d->extra = nullptr;
+    }
+    if (words[401 + s]) {
+      ReadInfo* r = alloc<ReadInfo>();
+      t.readinfos[s] = r;
+      read_info_decode(in.take(READ_INFO_SIZE), *r);
+      r->flags2 &= static_cast<uint8_t>(~RDI_OWN_RTRV);
+      r->flags1 &= static_cast<uint8_t>(~RDI_OWN_DBNDX);
+      memset(r->reserved580, 0, sizeof r->reserved580);
+      r->previous = ReadSample{};
+      for (ReadSample& l : r->last_out) l = ReadSample{};
+      for (ReadArray& a : r->values) a = ReadArray{};
+      for (ReadArray& a : r->times) a = ReadArray{};
+    }
+    if (QvField* f = t.fields[s]) {
+      f->dbinfo = t.dbinfos[s];
+      f->readinfo = t.readinfos[s];
+    }
+  }
+}
+
+// The checks against the database and the settings derived from the fields.
+bool validate(TrendRec& t) {
+  if (!ZarnDB_fld_info_check(t.driver_id, &t.dbndx, nullptr, nullptr, nullptr)) return false;
+  set_time_window(&t.rtrv, &t.dbndx);
+  PlotRec* p = t.plot;
+  if (p && (p->flags & PL_OWN_DBNDX)) {
+    if (!ZarnDB_fld_info_check(t.driver_id, p->dbndx, nullptr, nullptr, nullptr)) return false;
+    if (p->flags & PL_OWN_RTRV) set_time_window(p->rtrv, p->dbndx);
+  }
+  for (int s = 0; s < t.count; ++s) {
+    QvField* f = t.fields[s];
+    if (!f) continue;
+    ReadInfo* r = t.readinfos[s];
+    DbndxInfo* own = r && (r->flags1 & RDI_OWN_DBNDX) ? r->dbndx : nullptr;
+    if (!ZarnDB_fld_info_check(t.driver_id, own, f, t.dbinfos[s], r)) return false;
+  }
+  if (!p) return true;
+  for (int gi = 0; gi < p->ngraphs && gi < TREND_MAX_GRAPHS; ++gi) {
+    GraphRec* g = p->graphs[gi];
+    if (!g) continue;
+    for (TrakRec* tr : g->tracks) {
+      if (!tr) continue;
+      QvField* f = trend_slot_field(t.fields, tr->slots[0]);
+      copy_text(tr->mask.text, sizeof tr->mask.text, f ? f->mask : nullptr);
+      if (f && tr->dependent.digits == 0) {
+        int digits = static_cast<uint8_t>(f->width) - static_cast<uint8_t>(f->precision);
+        tr->dependent.digits = static_cast<uint8_t>(digits < 1 ? 1 : digits);
+      }
+      if ((tr->flags & TRK_LINE_FIT) && !(tr->flags & TRK_OWN_LINE_FIT) && !tr->line_fit) {
+        tr->line_fit = alloc<LineFitStruct>();
+        tr->flags |= TRK_OWN_LINE_FIT;
+      }
+    }
+    if (g->options & GR_SEPARATE_WINDOWS) g->own_window[0] = g->own_window[1] = 1;
+    for (int h = 0; h < 2; ++h) {
+      if (h == 0 || g->own_window[1] || g->xy[1]) {
+        if (!g->own_rtrv[h] || !g->rtrv[h]) {
+          RtrvParams* r = alloc<RtrvParams>();
+          *r = t.rtrv;
+          g->rtrv[h] = r;
+          g->own_rtrv[h] = 1;
+        }
+        if (!g->own_dbndx[h] || !g->dbndx[h]) {
+          g->dbndx[h] = alloc<DbndxInfo>();
+          g->own_dbndx[h] = 1;
+        }
+      } else if (g->format != 0) {
+        if (!g->own_rtrv[h]) g->rtrv[h] = g->rtrv[0];
+        if (!g->own_dbndx[h]) g->dbndx[h] = g->dbndx[0];
+      }
+    }
+    for (int h = 0; h < 2; ++h) {
+      if (g->own_dbndx[h] &&
+          !ZarnDB_fld_info_check(t.driver_id, g->dbndx[h], nullptr, nullptr, nullptr))
+        return false;
+      if (g->own_rtrv[h]) set_time_window(g->rtrv[h], g->dbndx[h]);
+      QvField* f = trend_slot_field(t.fields, g->slots[h][1]);
+      generate_legend_or_title(g->legend[h].text, f, "");
+      copy_text(g->value[h].text, sizeof g->value[h].text, f ? f->mask : nullptr);
+      uint8_t block = 1;
+      if (!g->xy[h])
+        for (TrakRec* tr : g->tracks) {
+          if (!tr || tr->half != h) continue;
+          for (int k = 1; k < 4; ++k) {
+            QvField* af = trend_slot_field(t.fields, tr->slots[k]);
+            if (af && af->rec_type == 3 && tr->slot_kind[k - 1] != 2) block = 0;
+          }
+        }
+      g->annotation_block[h] = block;
+    }
+    for (AxisRec* a : g->axes) set_axis_scaling_info(a, nullptr, g);
+  }
+  return true;
+}
+
+// Makes t the current trend (the globals the engine works on).
+void make_current(TrendRec* t) {
+  Trend = Trnd_ptr = t;
+  Plt_ptr = t ? t->plot : nullptr;
+  Gr_ptr = Plt_ptr ? Plt_ptr->graphs[Plt_ptr->current_graph] : nullptr;
+  Gr_id = Plt_ptr ? Plt_ptr->current_half : 0;
+}
+
+}  // namespace
+
+int read_trend_file(const char* path) {
+  if (!path) return 0;
+  FILE* file = fopen(path, "rb");
+  if (!file) {
+    QvSetErrMsg(25000, path);
+    return 0;
+  }
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  const bool failed = ferror(file);
+  fclose(file);
+  if (failed) {
+    QvSetErrMsg(25001, path);
+    return 0;
+  }
+  if (bytes.size() < TREND_FILE_HEADER_SIZE ||
+      memcmp(bytes.data(), TREND_FILE_HEADER, sizeof TREND_FILE_HEADER) != 0) {
+    QvSetErrMsg(25011, path, TREND_FILE_HEADER);
+    return 0;
+  }
+  PW_err_msg[0] = '\0';
+  In in{bytes, TREND_FILE_HEADER_SIZE};
+  TrendRec* t = nullptr;
+  TrendRec* const old_trend = Trend;
+  // Drops the new trend and puts the engine's globals back as they were.
+  auto refuse = [&, old_ptr = Trnd_ptr, old_plot = Plt_ptr, old_graph = Gr_ptr,
+                 old_half = Gr_id](const char* reason) {
+    const std::string text = reason;
+    free_trend(&t);
+    Trend = old_trend;
+    Trnd_ptr = old_ptr;
+    Plt_ptr = old_plot;
+    Gr_ptr = old_graph;
+    Gr_id = old_half;
+    copy_text(PW_err_msg, sizeof PW_err_msg, text.c_str());
+    return 0;
+  };
+  std::string driver_text;
+  try {
+    t = alloc<TrendRec>();
+    // Slots freed while the new trend is built are its own.
+    Trnd_ptr = t;
+    uint32_t words[601];
+    trend_rec_decode(in.take(TREND_REC_SIZE), *t, words);
+    const int16_t count = t->count;
+    check(count >= 0 && count <= TREND_SLOTS);
+    if (t->driver_id != DB_id) {
+      char desc[128];
+      message_text(desc, sizeof desc, 25406 + (DB_id >= 0 && DB_id < DB_DRIVERS ? DB_id : 0),
+                   nullptr);
+      QvSetErrMsg(25455, path, desc);
+      driver_text = PW_err_msg;
+    }
+    clear_dbndx_runtime(&t->dbndx);
+    if (words[0]) t->plot = read_plot(in, *t);
+    read_slots(in, *t, words);
+  } catch (BadFile&) {
+    return refuse(QvSetErrMsg(25001, path));
+  }
+  // The new trend is current while the programs adjust it and the database checks it.
+  make_current(t);
+  if (PointIndex) trend_hooks.set_point_params(PointIndex, strstr(path, "Dummy") != nullptr);
+  trend_hooks.subst_name();
+  PW_err_msg[0] = '\0';
+  if (!validate(*t)) {
+    if (!PW_err_msg[0]) QvSetErrMsg(25001, path);
+    return refuse(PW_err_msg);
+  }
+  if (old_trend) {
+    TrendRec* old = old_trend;
+    free_trend(&old);
+    make_current(t);
+  }
+  set_plot_areas(t->plot);
+  char name[256];
+  copy_text(name, sizeof name, base_name(path));
+  last_trend_filename(name, 'w');
+  PlotUserMode = 0;
+  copy_text(PW_err_msg, sizeof PW_err_msg, driver_text.c_str());
+  return 1;
+}
+
+char* last_trend_filename(char* name, int mode) {
+  if (!name) return nullptr;
+  const std::string path = root_file("LastTrendFile");
+  if (mode == 'r') {
+    std::string line;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return nullptr;
+    const int c = fgetc(f);
+    fclose(f);
+    if (c == EOF || !first_line(path, 47, line)) return nullptr;
+    if (!line.empty()) copy_text(name, 48, line.c_str());
+    return name;
+  }
+  if (WriteFileAtomic(path.c_str(), name, strlen(name) + 1, 0644 | kKeepFileMode) != 0)
+    return nullptr;
+  return name;
+}
+
+char* snapshot_dirname(char* dir) {
+  if (!dir || strcmp(dir, "/tmp") != 0) return dir;
+  std::string line;
+  if (first_line(root_file("SnapshotDir"), 512, line) && !line.empty())
+    copy_text(dir, 256, line.c_str());
+  return dir;
+}

@@ -1,0 +1,26 @@
+// The trend definition file: the header "TREND_2.010" and ten zero bytes, then the records of
+// the trend one after the other in their stored forms (trend.h), an optional block following
+// where a flag and a stored pointer word before it say so; and the two small files of the
+// trend root (PW_Root_Dir): LastTrendFile, the base name of the trend file last read or
+// written, and SnapshotDir, the directory of the viewer's snapshots.
+#pragma once
+
+constexpr char TREND_FILE_HEADER[] = "TREND_2.010";
+constexpr int TREND_FILE_HEADER_SIZE = 21;
+
+// Writes the current trend (Trend) whole to path (a failed write keeps the old file). 1, or 0
+// with the reason in PW_err_msg; 0 without a text while name patterns are active.
+int write_trend_file(const char* path);
+// Reads path and makes it the current trend, freeing the previous one. 1, or 0 with the reason
+// in PW_err_msg (25000 not opened, 25011 not a trend file, 25001 unreadable or failed
+// validation); the current trend then stays as it was. A trend of another driver is read with
+// text 25455 left in PW_err_msg.
+int read_trend_file(const char* path);
+
+// mode 'r': the first line of LastTrendFile (at most 47 bytes, trailing white space removed)
+// into name when not empty; name, or NULL when the file cannot be read or holds nothing. Any
+// other mode writes name with its terminating zero byte; name, or NULL on failure.
+char* last_trend_filename(char* name, int mode);
+// When dir (256 bytes) holds "/tmp" and SnapshotDir has a non-empty first line, that line
+// (trailing white space removed, at most 255 characters) replaces it. Returns dir.
+char* snapshot_dirname(char* dir);
