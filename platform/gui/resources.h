@@ -144,8 +144,8 @@ enum : long {
   Pt_ARG_SLIDER_ORIENTATION = 22008,
   Pt_ARG_SLIDER_LABEL_TL = 22010,
   Pt_ARG_SLIDER_TICK_COLOR = 22011,
-  Pt_ARG_SLIDER_TICK_MAJOR_DIV = 22012,  // tick marks; the range and value are the gauge's
-  Pt_ARG_SLIDER_TICK_MINOR_DIV = 22013,
+  Pt_ARG_SLIDER_TICK_MINOR_DIV = 22012,  // tick marks; the range and value are the gauge's
+  Pt_ARG_SLIDER_TICK_MAJOR_DIV = 22013,
   Pt_ARG_SLIDER_VALUE = 22014,
   Pt_ARG_SLIDER_TROUGH_COLOR = 22015,
   Pt_ARG_SLIDER_HANDLE_HEIGHT = 22016,
