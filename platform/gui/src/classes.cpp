@@ -1501,6 +1501,9 @@ void gui_render(PtWidget* w, QPainter* p, const QPoint& offset) {
 }
 
 QImage gui_grab(PtWidget* w) {
+  // A menu item drawn by a widget of its own (a line) shows as that widget.
+  if (auto* item = qobject_cast<QWidgetAction*>(w->action); item && item->defaultWidget())
+    return item->defaultWidget()->grab().toImage();
   if (!w->qw) return QImage();
   return w->qw->grab().toImage();
 }

@@ -309,7 +309,7 @@ int PtTestWindowEvent(PtWidget_t* win, unsigned long event_f, unsigned short sta
 }
 
 int PtTestRender(PtWidget_t* w, const char* path) {
-  if (!gui_alive(w) || !w->qw || !path) return -1;
+  if (!gui_alive(w) || !path) return -1;
   PtProcessPending();
   QImage img = gui_grab(w);
   if (img.isNull()) return -1;
@@ -319,7 +319,7 @@ int PtTestRender(PtWidget_t* w, const char* path) {
   return gui_write_file_atomically(path, png) ? 0 : -1;
 }
 unsigned long PtTestPixel(PtWidget_t* w, int x, int y) {
-  if (!gui_alive(w) || !w->qw) return 0;
+  if (!gui_alive(w)) return 0;
   PtProcessPending();
   QImage img = gui_grab(w);
   if (!img.valid(x, y)) return 0;
