@@ -144,6 +144,15 @@ TEST_F(QvKeypadTest, KeysContinueOrStartTheValue) {
   }
 }
 
+// The operator types text into the emptied value box.
+std::function<void(PtWidget_t*)> Typed(const char* text) {
+  return [text](PtWidget_t* w) {
+    PtWidget_t* box = PtTestFind(w, "kp_val");
+    PtSetResource(box, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(box, text);
+  };
+}
+
 TEST_F(QvKeypadTest, ValueBoxSliderAndLimits) {
   struct Case {
     const char* name;
@@ -154,11 +163,7 @@ TEST_F(QvKeypadTest, ValueBoxSliderAndLimits) {
     double value;
   } cases[] = {
       {"3,5x and Enter", Info(-10000, 10000, 0), 1,
-       [](PtWidget_t* w) {
-         PtWidget_t* box = Find(w, "kp_val");
-         PtSetResource(box, Pt_ARG_TEXT_STRING, "", 0);
-         PtTestType(box, "3,5x\n");
-       }, 1, 3},
+       Typed("3,5x\n"), 1, 3},
       {"slider at 505 with one decimal", [] { KeypadInfo k = Info(0, 100, 1); k.slider3 = 505; return k; }(), 0,
        [](PtWidget_t* w) {
          PtTestKey(Find(w, "kp_slide"), Pk_Right, 0);
@@ -176,22 +181,14 @@ TEST_F(QvKeypadTest, ValueBoxSliderAndLimits) {
          PtTestClick(Find(w, "kp_apply"));
        }, 1, 0},
       {"150 typed is limited to 100", Info(0, 100, 1), 5,
-       [](PtWidget_t* w) {
-         PtWidget_t* box = Find(w, "kp_val");
-         PtSetResource(box, Pt_ARG_TEXT_STRING, "", 0);
-         PtTestType(box, "150\n");
-       }, 1, 100},
+       Typed("150\n"), 1, 100},
       {"keys beyond the maximum are limited in the result", Info(0, 100, 1), 5,
        [](PtWidget_t* w) {
          for (const char* k : {"kp_9", "kp_9", "kp_9"}) PtTestClick(Find(w, k));
          PtTestClick(Find(w, "kp_ent"));
        }, 1, 100},
       {"minimum equal to maximum limits nothing", Info(0, 0, 0), 5,
-       [](PtWidget_t* w) {
-         PtWidget_t* box = Find(w, "kp_val");
-         PtSetResource(box, Pt_ARG_TEXT_STRING, "", 0);
-         PtTestType(box, "150\n");
-       }, 1, 150},
+       Typed("150\n"), 1, 150},
       {"number-pad keys", Info(-100, 100, 0), 0,
        [](PtWidget_t* w) {
          PtWidget_t* s = Find(w, "kp_slide");
@@ -253,9 +250,7 @@ TEST_F(QvKeypadTest, BigKeypadDefaultsAndMissingPicture) {
   r = Answered("Qvnum_keyp_window", [&](PtWidget_t* w) {
     no_units = Find(w, "kp_unit") == nullptr;
     maximum = PtGetLong(Find(w, "kp_slide"), Pt_ARG_GAUGE_MAXIMUM);
-    PtWidget_t* box = Find(w, "kp_val");
-    PtSetResource(box, Pt_ARG_TEXT_STRING, "", 0);
-    PtTestType(box, "20000\n");
+    Typed("20000\n")(w);
   }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, "", nullptr); });
   EXPECT_EQ(r, 1);
   EXPECT_TRUE(no_units);
