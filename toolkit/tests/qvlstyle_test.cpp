@@ -13,6 +13,7 @@
 #include "platform/testsupport/testsupport.h"
 #include "toolkit/qvlstyle.h"
 #include "toolkit/qvmsg.h"
+#include "toolkit/src/qvwtext.h"
 
 namespace {
 
@@ -95,6 +96,8 @@ TEST_F(QvLineStyleTest, MenuItemsCarryTheirIndexAndShowTheStyle) {
     PtWidget_t* menu = QvCreateLineStyleMenu(nullptr, Chosen, "", nullptr, 2 * Pg_DASH_SCALE_1,
                                              Pg_RED, 0, as_text, 1);
     ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(std::string(PtGetString(menu, Pt_ARG_MENU_TITLE)),
+              qv_widget_text(Qvmsgtxt(25525, nullptr, nullptr, 0)));
     EXPECT_TRUE(PtGetLong(menu, Pt_ARG_MENU_FLAGS) & Pt_MENU_TRANSIENT);
     EXPECT_FALSE(PtGetLong(menu, Pt_ARG_MENU_FLAGS) & Pt_MENU_AUTO);
     std::vector<PtWidget_t*> items;
