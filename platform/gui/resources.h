@@ -216,7 +216,7 @@ enum : long {
   Pt_ARG_PRINT_LABEL_FIRST = 46005,  // 46005..46023: the selector's labels
   Pt_ARG_PRINT_LABEL_LAST = 46023,
   // file selector
-  Pt_ARG_FS_ROOT_DIR = 47000,
+  Pt_ARG_FS_ROOT_DIR = 47000,     // the directory shown (opening one by a double click sets it)
   Pt_ARG_FS_FILE_SPEC = 47001,
   Pt_ARG_FS_FLAGS = 47002,        // under mask
   Pt_ARG_FS_TREE_ROOT = 47003,    // string: the selector browses below it only ("" none)
