@@ -144,8 +144,8 @@ enum : long {
   Pt_ARG_SLIDER_ORIENTATION = 22008,
   Pt_ARG_SLIDER_LABEL_TL = 22010,
   Pt_ARG_SLIDER_TICK_COLOR = 22011,
-  Pt_ARG_SLIDER_MAXIMUM = 22012,
-  Pt_ARG_SLIDER_MINIMUM = 22013,
+  Pt_ARG_SLIDER_TICK_MINOR_DIV = 22012,  // tick marks; the range and value are the gauge's
+  Pt_ARG_SLIDER_TICK_MAJOR_DIV = 22013,
   Pt_ARG_SLIDER_VALUE = 22014,
   Pt_ARG_SLIDER_TROUGH_COLOR = 22015,
   Pt_ARG_SLIDER_HANDLE_HEIGHT = 22016,
@@ -216,10 +216,12 @@ enum : long {
   Pt_ARG_PRINT_LABEL_FIRST = 46005,  // 46005..46023: the selector's labels
   Pt_ARG_PRINT_LABEL_LAST = 46023,
   // file selector
-  Pt_ARG_FS_ROOT_DIR = 47000,
+  Pt_ARG_FS_ROOT_DIR = 47000,     // the directory shown (opening one by a double click sets it)
   Pt_ARG_FS_FILE_SPEC = 47001,
   Pt_ARG_FS_FLAGS = 47002,        // under mask
-  Pt_ARG_FS_FORMAT = 47004,
+  Pt_ARG_FS_TREE_ROOT = 47003,    // string: the selector browses below it only ("" none)
+  Pt_ARG_FS_FORMAT = 47004,       // the columns: n name, s size, k size in K, d date,
+                                  // p permissions, o owner, g group ("nkd" when unset)
   Pt_ARG_FS_REFRESH = 47005,
   Pt_ARG_FS_LBL_NAME = 47006,
   Pt_ARG_FS_LBL_SIZE = 47007,

@@ -21,6 +21,8 @@ int PtTestType(PtWidget_t* widget, const char* utf8);
 int PtTestKey(PtWidget_t* widget, unsigned long key_sym, unsigned long key_mods);
 // Selects item pos (1-based) of a list, combo box or generic list as the operator does.
 int PtTestSelect(PtWidget_t* widget, int pos);
+// The same with clicks presses (2: a double click) on a list's or file selector's row.
+int PtTestSelectClicks(PtWidget_t* widget, int pos, int clicks);
 // The text the widget shows (its text, title, selected item) in UTF-8; "" when none.
 const char* PtTestText(PtWidget_t* widget);
 // Whether a toggle/on-off/button is set.

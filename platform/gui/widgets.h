@@ -106,7 +106,10 @@ struct PtOnOffCallback_t { long state; };            // Pt_CB_ONOFF_NEW_VALUE
 struct PtNumericIntegerCallback_t { long numeric_value; };  // Pt_CB_NUMERIC_CHANGED
 struct PtNumericFloatCallback_t { double numeric_value; };
 struct PtSliderCallback_t { long value; long action; };    // Pt_CB_SLIDER_MOVE
-struct PtFileSelCallback_t { const char* path; int reason; };  // Pt_CB_FS_SELECTION
+// Pt_CB_FS_SELECTION: the item clicked (the event tells the click count) or the directory
+// opened by a double click; type Pt_FS_FILE or Pt_FS_DIR.
+struct PtFileSelCallback_t { const char* path; int reason; int type; };
+enum : int { Pt_FS_FILE = 1, Pt_FS_DIR = 2 };
 struct PtTreeCallback_t { void* item; int item_pos; };
 struct PtPanelSwitchCallback_t { const char* old_panel; const char* new_panel; int index; };
 enum : unsigned long { Pt_NUMERIC_CHANGED = 1, Pt_NUMERIC_ACTIVATE = 2, Pt_NUMERIC_UPDOWN = 3 };

@@ -199,8 +199,8 @@ void Initialize(PtWidget_t* sel) {
   for (int i = 0; i < 3; ++i) {
     char data[2] = {kComponents[i], 0};
     PtArg_t s[5];
-    PtSetArg(&s[0], Pt_ARG_SLIDER_MINIMUM, 0, 0);
-    PtSetArg(&s[1], Pt_ARG_SLIDER_MAXIMUM, 255, 0);
+    PtSetArg(&s[0], Pt_ARG_GAUGE_MINIMUM, 0, 0);
+    PtSetArg(&s[1], Pt_ARG_GAUGE_MAXIMUM, 255, 0);
     PtSetArg(&s[2], Pt_ARG_SLIDER_HANDLE_WIDTH, 8, 0);
     PtSetArg(&s[3], Pt_ARG_SLIDER_HANDLE_HEIGHT, 8, 0);
     PtSetArg(&s[4], Pt_ARG_USER_DATA, data, 0);

@@ -21,6 +21,7 @@
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
 #include "toolkit/qvpict.h"
+#include "toolkit/tests/qvdialog_fixture.h"
 
 namespace {
 
@@ -33,71 +34,11 @@ std::string Cp866(const char* utf8) {
   return out.data();
 }
 
-// What the operator does once the dialog's window shows (once).
-struct Operator {
-  const char* window = nullptr;
-  std::function<void(PtWidget_t* window)> act;
-  bool done = false;
-};
-
-int Act(void* data, unsigned) {
-  auto* op = static_cast<Operator*>(data);
-  PtWidget_t* w = op->done ? nullptr : ApGetWidgetPtr(nullptr, op->window);
-  if (!w || !PtTestIsVisible(w)) return Pt_CONTINUE;
-  op->done = true;
-  op->act(w);
-  return Pt_CONTINUE;
-}
-
-class QvPictTest : public testing::Test {
+class QvPictTest : public qvtest::DialogTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(PtInit("qvpict_test"), 0);
-    ASSERT_EQ(mkdir((install_ / "Pict").c_str(), 0775), 0);
-    for (const char* name : {"print_dialog.wgtd", "Qvtext_window.wgtd", "Qvprogress_window.wgtd"})
-      ASSERT_TRUE(WriteFile(install_ / ("Pict/" + std::string(name)),
-                            ReadFile(std::string(DOVREL_SOURCE_DIR) + "/toolkit/pict/" + name)));
-    snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", install_.path().c_str());
-    PhArea_t area{{200, 200}, {400, 300}};
-    PtArg_t args[2];
-    PtSetArg(&args[0], Pt_ARG_AREA, &area, 0);
-    PtSetArg(&args[1], Pt_ARG_CURSOR_TYPE, Ph_CURSOR_CROSSHAIR, 0);
-    parent_ = PtCreateWidget(PtWindow, Pt_NO_PARENT, 2, args);
-    PtRealizeWidget(parent_);
-    PtTestWait(20);
+    Install("qvpict_test", {"print_dialog.wgtd", "Qvtext_window.wgtd", "Qvprogress_window.wgtd"});
   }
-  void TearDown() override {
-    PtDestroyWidget(parent_);
-    PtTestWait(10);
-    PW_Run_Dir[0] = '\0';
-  }
-
-  // Runs dialog with the operator acting once its window shows.
-  int Answered(const char* window, std::function<void(PtWidget_t*)> act, std::function<int()> dialog) {
-    Operator op{window, std::move(act)};
-    unsigned timer = PtAppAddTimer(20, 20, Act, &op);
-    unsigned guard = PtAppAddTimer(8000, 0, [](void* name, unsigned) -> int {
-      if (PtWidget_t* w = ApGetWidgetPtr(nullptr, static_cast<const char*>(name))) PtTestWindowClose(w);
-      return Pt_END;
-    }, const_cast<char*>(window));
-    int r = dialog();
-    PtAppRemoveTimer(timer);
-    PtAppRemoveTimer(guard);
-    EXPECT_TRUE(op.done);
-    return r;
-  }
-
-  bool ParentBlocked() {
-    return (PtGetLong(parent_, Pt_ARG_FLAGS) & Pt_BLOCKED) &&
-           PtGetLong(parent_, Pt_ARG_CURSOR_TYPE) == Ph_CURSOR_WAIT;
-  }
-  bool ParentFree() {
-    return !(PtGetLong(parent_, Pt_ARG_FLAGS) & Pt_BLOCKED) &&
-           PtGetLong(parent_, Pt_ARG_CURSOR_TYPE) == Ph_CURSOR_CROSSHAIR;
-  }
-
-  dovrel::test::TempDir install_;
-  PtWidget_t* parent_ = nullptr;
 };
 
 TEST_F(QvPictTest, ParentBlockedWhileOpenAndOneDialogOfAKind) {

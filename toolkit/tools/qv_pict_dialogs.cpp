@@ -1,4 +1,4 @@
-// qv_pict_dialogs <source root> print|text|progress|menu <out.png>: opens one of the toolkit's
+// qv_pict_dialogs <source root> print|text|progress|menu|file|keypad|bigkeypad <out.png>: opens one of the toolkit's
 // picture dialogs (or a pop-up menu from a dialog list) over a window, with its texts from the
 // message manager, and renders it to a PNG while it is up.
 #include <sys/stat.h>
@@ -13,7 +13,9 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
+#include "toolkit/qvfilesel.h"
 #include "toolkit/qvinit.h"
+#include "toolkit/qvkeypad.h"
 #include "toolkit/qvmenu.h"
 #include "toolkit/qvpict.h"
 #include "toolkit/tools/udata_fixture.h"
@@ -53,7 +55,7 @@ PtWidget_t* UpMenu() {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: %s <source root> print|text|progress|menu <out.png>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <source root> print|text|progress|menu|file|keypad|bigkeypad <out.png>\n", argv[0]);
     return 2;
   }
   const std::string root = argv[1];
@@ -66,7 +68,8 @@ int main(int argc, char** argv) {
   }
   dovrel::test::TempDir install;
   mkdir((install / "Pict").c_str(), 0775);
-  for (const char* name : {"print_dialog.wgtd", "Qvtext_window.wgtd", "Qvprogress_window.wgtd"})
+  for (const char* name : {"print_dialog.wgtd", "Qvtext_window.wgtd", "Qvprogress_window.wgtd",
+                           "Qvfile_select_window.wgtd", "Qvnum_keyp_window.wgtd", "QvBnum_keyp_window.wgtd"})
     dovrel::test::WriteFile(install / ("Pict/" + std::string(name)),
                             dovrel::test::ReadFile(root + "/toolkit/pict/" + name));
   snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", install.path().c_str());
@@ -106,6 +109,24 @@ int main(int argc, char** argv) {
     }, nullptr);
     std::string list = Cp866("<Единицы>м|1;км|2;-;&Другие|3;Выключено^~|4;Ещё@(дюймы|5;мили|6);Крупно#helv14|7");
     QvDoDialog(parent, nullptr, nullptr, list.c_str());
+  } else if (which == "file") {
+    char dir[256], name[49] = "";
+    snprintf(dir, sizeof dir, "%s/toolkit", root.c_str());
+    PtAppAddTimer(30, 30, RenderThenCancel, const_cast<char*>("Qvfile_select_window"));
+    disp_file_select_dial(parent, nullptr, nullptr, &at, dir, name, nullptr, nullptr, 's', 1);
+  } else if (which == "keypad" || which == "bigkeypad") {
+    KeypadInfo info{};
+    info.options = which == "bigkeypad" ? KEYPAD_BIG : 0;
+    info.minimum = 0;
+    info.maximum = 100;
+    info.slider1 = 5;
+    info.slider2 = 5;
+    info.slider3 = 1;
+    info.decimals = 1;
+    double value = 42.5;
+    PtAppAddTimer(30, 30, RenderThenCancel,
+                  const_cast<char*>(which == "bigkeypad" ? "QvBnum_keyp_window" : "Qvnum_keyp_window"));
+    Qvdisp_num_keyp_dial(parent, nullptr, Cp866("Давление на входе").c_str(), &at, &value, Cp866("кПа").c_str(), &info);
   } else {
     return 2;
   }

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QDoubleSpinBox>
 #include <QFrame>
 #include <QHeaderView>
@@ -28,6 +30,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWidgetAction>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -104,6 +108,175 @@ int Border(PtWidget* w) {
   return PtGetLong(w, Pt_ARG_BORDER_WIDTH);
 }
 
+// A line widget's line: its points (or across its rectangle) with its width, dash list, dash
+// scale (16.16; 0 or less is 1.0) and colour.
+void DrawLineShape(PtWidget* w, QPainter& p, const QRect& r, long colour) {
+  int lw = std::max<long>(1, gui_long(w, Pt_ARG_LINE_WIDTH, 1));
+  QPen pen(ToQColor(colour), lw);
+  pen.setCapStyle(Qt::FlatCap);
+  if (GuiValue* d = gui_find(w, Pt_ARG_DASH_LIST); d && !d->bytes.empty()) {
+    QVector<qreal> dashes;
+    long raw = gui_long(w, Pt_ARG_DASH_SCALE, 0x10000);
+    double scale = (raw > 0 ? raw : 0x10000) / 65536.0;
+    for (char b : d->bytes) dashes << std::max(1.0, (double)(unsigned char)b * scale / lw);
+    if (dashes.size() % 2) dashes << dashes.back();
+    pen.setDashPattern(dashes);
+  }
+  p.setPen(pen);
+  GuiValue* pts = gui_find(w, Pt_ARG_POINTS);
+  if (pts && pts->len >= 2) {
+    const PhPoint_t* pp = (const PhPoint_t*)pts->bytes.data();
+    for (int i = 1; i < pts->len; ++i) p.drawLine(pp[i - 1].x, pp[i - 1].y, pp[i].x, pp[i].y);
+  } else if (r.height() <= lw + 1) {
+    p.drawLine(0, r.height() / 2, r.width() - 1, r.height() / 2);
+  } else if (r.width() <= lw + 1) {
+    p.drawLine(r.width() / 2, 0, r.width() / 2, r.height() - 1);
+  } else {
+    p.drawLine(0, 0, r.width() - 1, r.height() - 1);
+  }
+}
+
+// A line as an item of a menu: shown at its size; a click activates it and ends the menu.
+class LineItem : public QWidget {
+ public:
+  LineItem(PtWidget* w, QWidget* parent) : QWidget(parent), w_(w) { Resize(); }
+  void Resize() {
+    PhDim_t d{100, 15};
+    GetDim(w_, &d);
+    setFixedSize(std::max(1, (int)d.w), std::max(1, (int)d.h));
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!gui_alive(w_)) return;
+    QPainter p(this);
+    if (underMouse()) p.fillRect(rect(), palette().highlight());
+    DrawLineShape(w_, p, rect(), PtGetLong(w_, Pt_ARG_COLOR));
+  }
+  void enterEvent(QEnterEvent*) override { update(); }
+  void leaveEvent(QEvent*) override { update(); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton || !gui_alive(w_) || !w_->action) return;
+    QPointer<QMenu> menu = qobject_cast<QMenu*>(parentWidget());
+    w_->action->trigger();
+    if (menu) menu->hide();
+  }
+
+ private:
+  PtWidget* w_;
+};
+
+QString FromUtf8(const char* s) { return QString::fromUtf8(s ? s : ""); }
+
+// ---- the file selector ----
+// The directory a path names, made absolute and without "." and "..".
+QString CleanDir(const QString& path) { return QDir::cleanPath(QDir(path).absolutePath()); }
+
+// The tree's root ("" none) and whether dir lies within it.
+QString FsTreeRoot(PtWidget* w) {
+  const char* root = gui_str(w, Pt_ARG_FS_TREE_ROOT, "");
+  return *root ? CleanDir(FromUtf8(root)) : QString();
+}
+bool FsInside(const QString& root, const QString& dir) {
+  if (root.isEmpty() || dir == root) return true;
+  return dir.startsWith(root == "/" ? root : root + "/");
+}
+
+// The directory shown: the start directory, kept within the tree's root.
+QString FsCurrent(PtWidget* w) {
+  QString dir = CleanDir(FromUtf8(gui_str(w, Pt_ARG_FS_ROOT_DIR, ".")));
+  QString root = FsTreeRoot(w);
+  return FsInside(root, dir) ? dir : root;
+}
+
+QString FsColumn(const QFileInfo& fi, QChar c, bool up) {
+  switch (c.unicode()) {
+    case 'n': return up ? QStringLiteral("..") : fi.isDir() ? fi.fileName() + "/" : fi.fileName();
+    case 's': return up || fi.isDir() ? QString() : QString::number(fi.size());
+    case 'k': return up || fi.isDir() ? QString() : QString::number((fi.size() + 1023) / 1024) + "k";
+    case 'd': return up ? QString() : fi.lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+    case 'p': {
+      if (up) return QString();
+      QString r = fi.isDir() ? QStringLiteral("d") : QStringLiteral("-");
+      const QFileDevice::Permission bits[9] = {
+          QFileDevice::ReadOwner, QFileDevice::WriteOwner, QFileDevice::ExeOwner,
+          QFileDevice::ReadGroup, QFileDevice::WriteGroup, QFileDevice::ExeGroup,
+          QFileDevice::ReadOther, QFileDevice::WriteOther, QFileDevice::ExeOther};
+      for (int i = 0; i < 9; ++i) r += fi.permissions() & bits[i] ? QChar("rwx"[i % 3]) : QChar('-');
+      return r;
+    }
+    case 'o': return up ? QString() : fi.owner();
+    case 'g': return up ? QString() : fi.group();
+    default: return QString();
+  }
+}
+
+// Rows: ".." while above lies within the tree, the directories, then the files the pattern
+// lets through; columns by the format.
+void FillFileSel(PtWidget* w) {
+  auto* t = qobject_cast<QTreeWidget*>(w->qw.data());
+  if (!t) return;
+  QSignalBlocker b(t);
+  t->clear();
+  QString format = FromUtf8(gui_str(w, Pt_ARG_FS_FORMAT, ""));
+  if (format.isEmpty()) format = QStringLiteral("nkd");
+  QStringList heads;
+  for (QChar c : format) {
+    long label = c == 'n' ? Pt_ARG_FS_LBL_NAME : c == 's' || c == 'k' ? Pt_ARG_FS_LBL_SIZE
+                 : c == 'd' ? Pt_ARG_FS_LBL_DATE : c == 'p' ? Pt_ARG_FS_LBL_PERMISSIONS
+                 : c == 'o' ? Pt_ARG_FS_LBL_OWNER : Pt_ARG_FS_LBL_GROUP;
+    const char* fallback = c == 'n' ? "Name" : c == 's' || c == 'k' ? "Size" : c == 'd' ? "Date"
+                           : c == 'p' ? "Permissions" : c == 'o' ? "Owner" : "Group";
+    heads << FromUtf8(gui_str(w, label, fallback));
+  }
+  t->setColumnCount((int)heads.size());
+  t->setHeaderLabels(heads);
+  QString current = FsCurrent(w);
+  QDir dir(current);
+  auto add = [&](const QFileInfo& fi, bool up) {
+    auto* it = new QTreeWidgetItem(t);
+    for (int i = 0; i < (int)format.size(); ++i) it->setText(i, FsColumn(fi, format[i], up));
+    it->setData(0, Qt::UserRole, up ? QStringLiteral("..") : fi.fileName());
+    it->setData(0, Qt::UserRole + 1, up || fi.isDir());
+  };
+  if (current != "/" && current != FsTreeRoot(w)) add(QFileInfo(current), true);
+  for (const QFileInfo& fi : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+    add(fi, false);
+  QStringList filters = FromUtf8(gui_str(w, Pt_ARG_FS_FILE_SPEC, "")).split(' ', Qt::SkipEmptyParts);
+  for (const QFileInfo& fi : dir.entryInfoList(filters, QDir::Files, QDir::Name)) add(fi, false);
+  for (int i = 0; i < t->columnCount(); ++i) t->resizeColumnToContents(i);
+}
+
+// A click on a row: the callback with the item's path and the click count; a double click
+// on a directory opens it first (never above the tree's root).
+void FileSelClicked(PtWidget* w, QTreeWidgetItem* it, int clicks) {
+  if (!gui_alive(w) || w->updating || !it) return;
+  QString name = it->data(0, Qt::UserRole).toString();
+  bool is_dir = it->data(0, Qt::UserRole + 1).toBool();
+  QString current = FsCurrent(w);
+  QString path = CleanDir(QDir(current).filePath(name));
+  if (!is_dir) path = QDir(current).filePath(name);
+  unsigned long reason = Pt_FS_NEW_ITEM;
+  if (is_dir && clicks >= 2) {
+    if (!FsInside(FsTreeRoot(w), path)) return;
+    gui_store_string(w, Pt_ARG_FS_ROOT_DIR, path.toUtf8().constData());
+    FillFileSel(w);
+    reason = Pt_FS_OPEN_DIR;
+  }
+  QByteArray u = path.toUtf8();
+  gui_store_string(w, Pt_ARG_FS_SELECTED, u.constData());
+  PhPointerEvent_t pe{};
+  pe.buttons = Ph_BUTTON_SELECT;
+  pe.click_count = (unsigned char)clicks;
+  PhEvent_t ev{};
+  ev.type = Ph_EV_BUT_RELEASE;
+  ev.timestamp = PtEventTime();
+  ev.data = &pe;
+  PtFileSelCallback_t cb{gui_str(w, Pt_ARG_FS_SELECTED, ""), (int)reason, is_dir ? Pt_FS_DIR : Pt_FS_FILE};
+  gui_invoke(w, Pt_CB_FS_SELECTION, reason, &ev, &cb);
+}
+
 // Windows, containers and every widget the layer paints itself.
 class Canvas : public QWidget {
  public:
@@ -175,30 +348,9 @@ void Canvas::paintEvent(QPaintEvent* e) {
       else p.drawEllipse(in);
       break;
     }
-    case GuiKind::Line: {
-      int lw = std::max<long>(1, gui_long(w, Pt_ARG_LINE_WIDTH, 1));
-      QPen pen(ToQColor(colour), lw);
-      if (GuiValue* d = gui_find(w, Pt_ARG_DASH_LIST); d && !d->bytes.empty()) {
-        QVector<qreal> dashes;
-        long scale = std::max<long>(1, gui_long(w, Pt_ARG_DASH_SCALE, 0x10000) >> 16);
-        for (char b : d->bytes) dashes << std::max(1.0, (double)(unsigned char)b * scale / lw);
-        if (dashes.size() % 2) dashes << dashes.back();
-        pen.setDashPattern(dashes);
-      }
-      p.setPen(pen);
-      GuiValue* pts = gui_find(w, Pt_ARG_POINTS);
-      if (pts && pts->len >= 2) {
-        const PhPoint_t* pp = (const PhPoint_t*)pts->bytes.data();
-        for (int i = 1; i < pts->len; ++i) p.drawLine(pp[i - 1].x, pp[i - 1].y, pp[i].x, pp[i].y);
-      } else if (r.height() <= lw + 1) {
-        p.drawLine(0, r.height() / 2, r.width() - 1, r.height() / 2);
-      } else if (r.width() <= lw + 1) {
-        p.drawLine(r.width() / 2, 0, r.width() / 2, r.height() - 1);
-      } else {
-        p.drawLine(0, 0, r.width() - 1, r.height() - 1);
-      }
+    case GuiKind::Line:
+      DrawLineShape(w, p, r, colour);
       break;
-    }
     case GuiKind::Bitmap: {
       p.setFont(FontOf(w));
       p.setPen(ToQColor(colour));
@@ -385,8 +537,6 @@ class Label : public QLabel {
   }
 };
 
-QString FromUtf8(const char* s) { return QString::fromUtf8(s ? s : ""); }
-
 // One-line text fields: leaving a field whose text the operator changed activates it.
 class TextLine : public QLineEdit {
  public:
@@ -507,6 +657,15 @@ void gui_create_qt(PtWidget* w) {
   if (parent && parent->menu && k != GuiKind::Menu) {
     if (k == GuiKind::Separator) {
       w->action = parent->menu->addSeparator();
+    } else if (k == GuiKind::Line) {
+      auto* item = new QWidgetAction(parent->menu);
+      item->setDefaultWidget(new LineItem(w, parent->menu));
+      item->setVisible(false);
+      parent->menu->addAction(item);
+      w->action = item;
+      QObject::connect(w->action, &QAction::triggered, [w](bool) {
+        if (gui_alive(w) && !w->updating) gui_invoke(w, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_POINTER, nullptr, nullptr);
+      });
     } else {
       w->action = parent->menu->addAction(QString());
       w->action->setVisible(false);
@@ -677,8 +836,16 @@ void gui_create_qt(PtWidget* w) {
       q = c;
       break;
     }
-    case GuiKind::List:
     case GuiKind::FileSel: {
+      auto* t = new QTreeWidget(host);
+      t->setRootIsDecorated(false);
+      t->setUniformRowHeights(true);
+      QObject::connect(t, &QTreeWidget::itemClicked, [w](QTreeWidgetItem* it, int) { FileSelClicked(w, it, 1); });
+      QObject::connect(t, &QTreeWidget::itemDoubleClicked, [w](QTreeWidgetItem* it, int) { FileSelClicked(w, it, 2); });
+      q = t;
+      break;
+    }
+    case GuiKind::List: {
       auto* l = new QListWidget(host);
       QObject::connect(l, &QListWidget::itemSelectionChanged, [w, l]() {
         if (!gui_alive(w) || w->updating) return;
@@ -687,16 +854,6 @@ void gui_create_qt(PtWidget* w) {
         std::sort(sel.begin(), sel.end());
         SyncSelectionIndexes(w, sel);
         int pos = l->currentRow() + 1;
-        if (w->cls->kind == GuiKind::FileSel) {
-          if (pos <= 0) return;
-          std::string path = gui_str(w, Pt_ARG_FS_ROOT_DIR, "");
-          if (!path.empty() && path.back() != '/') path += '/';
-          path += l->item(pos - 1)->text().toUtf8().constData();
-          gui_store_string(w, Pt_ARG_FS_SELECTED, path.c_str());
-          PtFileSelCallback_t cb{gui_str(w, Pt_ARG_FS_SELECTED, ""), (int)Pt_FS_NEW_ITEM};
-          gui_invoke(w, Pt_CB_FS_SELECTION, Pt_FS_NEW_ITEM, nullptr, &cb);
-          return;
-        }
         QByteArray u = pos > 0 ? l->item(pos - 1)->text().toUtf8() : QByteArray();
         PtListCallback_t cb{};
         cb.item = u.constData();
@@ -889,12 +1046,15 @@ void gui_apply(PtWidget* w, long type) {
     w->updating = true;
     if (type == Pt_ARG_TEXT_STRING || type == Pt_ARG_ACCEL_KEY) w->action->setText(ActionText(w));
     else if (type == Pt_ARG_TEXT_FONT) w->action->setFont(FontOf(w));
+
     else if (type == Pt_ARG_FLAGS) {
       w->action->setEnabled(!(Flags(w) & (Pt_GHOST | Pt_BLOCKED)));
       if (w->action->isCheckable()) w->action->setChecked(Flags(w) & Pt_SET);
     } else if (type == Pt_ARG_ONOFF_STATE && w->action->isCheckable()) {
       w->action->setChecked(gui_long(w, type, 0));
     }
+    if (auto* item = qobject_cast<QWidgetAction*>(w->action))
+      if (auto* line = dynamic_cast<LineItem*>(item->defaultWidget())) line->Resize();
     w->updating = false;
     return;
   }
@@ -1068,8 +1228,8 @@ void gui_apply(PtWidget* w, long type) {
     case Pt_ARG_GAUGE_MAXIMUM:
     case Pt_ARG_GAUGE_VALUE:
     case Pt_ARG_GAUGE_VALUE_SUFFIX:
-    case Pt_ARG_SLIDER_MINIMUM:
-    case Pt_ARG_SLIDER_MAXIMUM:
+    case Pt_ARG_SLIDER_TICK_MAJOR_DIV:
+    case Pt_ARG_SLIDER_TICK_MINOR_DIV:
     case Pt_ARG_SLIDER_VALUE:
     case Pt_ARG_SLIDER_INCREMENT:
     case Pt_ARG_SLIDER_ORIENTATION:
@@ -1079,13 +1239,11 @@ void gui_apply(PtWidget* w, long type) {
         p->setFormat(QStringLiteral("%v") + FromUtf8(gui_str(w, Pt_ARG_GAUGE_VALUE_SUFFIX, "")));
       } else if (auto* s = qobject_cast<QSlider*>(q)) {
         QSignalBlocker b(s);
-        bool gauge_range = gui_find(w, Pt_ARG_GAUGE_MAXIMUM) || gui_find(w, Pt_ARG_GAUGE_MINIMUM);
-        long lo = gui_find(w, Pt_ARG_SLIDER_MINIMUM) ? PtGetLong(w, Pt_ARG_SLIDER_MINIMUM)
-                  : gauge_range ? PtGetLong(w, Pt_ARG_GAUGE_MINIMUM) : 0;
-        long hi = gui_find(w, Pt_ARG_SLIDER_MAXIMUM) ? PtGetLong(w, Pt_ARG_SLIDER_MAXIMUM)
-                  : gauge_range ? PtGetLong(w, Pt_ARG_GAUGE_MAXIMUM) : 100;
-        s->setRange((int)lo, (int)hi);
+        s->setRange((int)PtGetLong(w, Pt_ARG_GAUGE_MINIMUM), (int)PtGetLong(w, Pt_ARG_GAUGE_MAXIMUM));
         s->setSingleStep((int)std::max(1L, PtGetLong(w, Pt_ARG_SLIDER_INCREMENT)));
+        long ticks = PtGetLong(w, Pt_ARG_SLIDER_TICK_MAJOR_DIV);
+        s->setTickPosition(ticks > 0 ? QSlider::TicksBelow : QSlider::NoTicks);
+        if (ticks > 0) s->setTickInterval(std::max(1, (s->maximum() - s->minimum()) / (int)ticks));
         s->setOrientation(gui_long(w, Pt_ARG_SLIDER_ORIENTATION, 0) ? Qt::Vertical : Qt::Horizontal);
         long v = type == Pt_ARG_SLIDER_VALUE ? PtGetLong(w, Pt_ARG_SLIDER_VALUE) : PtGetLong(w, Pt_ARG_GAUGE_VALUE);
         s->setValue((int)v);
@@ -1097,17 +1255,11 @@ void gui_apply(PtWidget* w, long type) {
     case Pt_ARG_FS_ROOT_DIR:
     case Pt_ARG_FS_FILE_SPEC:
     case Pt_ARG_FS_REFRESH:
-      if (auto* l = qobject_cast<QListWidget*>(q); l && k == GuiKind::FileSel) {
-        QSignalBlocker b(l);
-        l->clear();
-        QDir dir(FromUtf8(gui_str(w, Pt_ARG_FS_ROOT_DIR, ".")));
-        QString spec = FromUtf8(gui_str(w, Pt_ARG_FS_FILE_SPEC, ""));
-        QStringList filters;
-        if (!spec.isEmpty()) filters << spec.split(' ', Qt::SkipEmptyParts);
-        for (const QFileInfo& fi : dir.entryInfoList(filters, QDir::AllEntries | QDir::NoDotAndDotDot,
-                                                      QDir::DirsFirst | QDir::Name))
-          l->addItem(fi.isDir() ? fi.fileName() + "/" : fi.fileName());
-      }
+    case Pt_ARG_FS_TREE_ROOT:
+    case Pt_ARG_FS_FORMAT:
+    case Pt_ARG_FS_LBL_NAME: case Pt_ARG_FS_LBL_SIZE: case Pt_ARG_FS_LBL_DATE:
+    case Pt_ARG_FS_LBL_PERMISSIONS: case Pt_ARG_FS_LBL_OWNER: case Pt_ARG_FS_LBL_GROUP:
+      if (k == GuiKind::FileSel) FillFileSel(w);
       break;
     case Pt_ARG_FONT_NAME:
       if (k == GuiKind::FontSel)
@@ -1376,6 +1528,9 @@ void gui_render(PtWidget* w, QPainter* p, const QPoint& offset) {
 }
 
 QImage gui_grab(PtWidget* w) {
+  // A menu item drawn by a widget of its own (a line) shows as that widget.
+  if (auto* item = qobject_cast<QWidgetAction*>(w->action); item && item->defaultWidget())
+    return item->defaultWidget()->grab().toImage();
   if (!w->qw) return QImage();
   return w->qw->grab().toImage();
 }

@@ -77,7 +77,7 @@ KindRec BuiltinKind(GuiKind k, long code) {
     case Pt_ARG_GAUGE_FONT: case Pt_ARG_GAUGE_VALUE_SUFFIX: case Pt_ARG_SLIDER_LABEL_TL:
     case Pt_ARG_LIST_FONT: case Pt_ARG_PG_CURRENT: case Pt_ARG_FONT_NAME:
     case Pt_ARG_FONT_SAMPLE: case Pt_ARG_FS_ROOT_DIR: case Pt_ARG_FS_FILE_SPEC:
-    case Pt_ARG_FS_FORMAT: case Pt_ARG_FS_LBL_NAME: case Pt_ARG_FS_LBL_SIZE:
+    case Pt_ARG_FS_TREE_ROOT: case Pt_ARG_FS_FORMAT: case Pt_ARG_FS_LBL_NAME: case Pt_ARG_FS_LBL_SIZE:
     case Pt_ARG_FS_LBL_DATE: case Pt_ARG_FS_LBL_PERMISSIONS: case Pt_ARG_FS_LBL_OWNER:
     case Pt_ARG_FS_LBL_GROUP: case Pt_ARG_FS_SELECTED: case Pt_ARG_NUMERIC_PREFIX:
     case Pt_ARG_NUMERIC_SUFFIX: case Pt_ARG_NUMERIC_TEXT_FONT:
@@ -343,7 +343,6 @@ static bool DefaultValue(PtWidget* w, long type, GuiValue* out) {
     case Pt_ARG_WINDOW_NOTIFY_FLAGS: out->num = 0; return true;
     case Pt_ARG_TEXT_FLAGS: out->num = Pt_EDITABLE | Pt_INSERT_MODE; return true;
     case Pt_ARG_GAUGE_MAXIMUM: out->num = 100; return true;
-    case Pt_ARG_SLIDER_MAXIMUM: out->num = 100; return true;
     case Pt_ARG_SLIDER_INCREMENT: out->num = 1; return true;
     case Pt_ARG_NUMERIC_MAX:
       if (k == GuiKind::NumericFloat) out->dbl = 1e9; else out->num = 2147483647L;

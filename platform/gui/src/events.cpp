@@ -399,7 +399,9 @@ class EventFilter : public QObject {
     // On X the native key symbol tells left from right and keypad from main keys:
     // function key symbols 0xFFxx are the suite's 0xF0xx one to one.
     quint32 native = ke->nativeVirtualKey();
+    unsigned long keypad = ke->modifiers() & Qt::KeypadModifier ? gui_keypad_sym(ke->key()) : 0;
     kev.key_sym = native >= 0xFF00 && native <= 0xFFFF ? 0xF000 | (native & 0xFF)
+                  : keypad                             ? keypad
                                                        : gui_key_sym(ke->key(), ke->text());
     kev.key_cap = kev.key_sym;
     kev.key_flags = Pk_KF_Sym_Valid | Pk_KF_Cap_Valid | Pk_KF_Scan_Valid;
@@ -776,6 +778,27 @@ void gui_fill_pointer_event(PtWidget*, const QPointF& local, const QPointF& glob
   ev->num_rects = 1;
   ev->rect = PhRect_t{pe->pos, pe->pos};
   ev->data = pe;
+}
+unsigned long gui_keypad_sym(int qt_key) {
+  if (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9) return Pk_KP_0 + (qt_key - Qt::Key_0);
+  if (qt_key == Qt::Key_Period || qt_key == Qt::Key_Comma) return Pk_KP_Decimal;
+  if (qt_key == Qt::Key_Minus) return Pk_KP_Subtract;
+  return 0;
+}
+bool gui_keypad_key(unsigned long sym, int* qt_key, char* text) {
+  if (sym >= Pk_KP_0 && sym <= Pk_KP_0 + 9) {
+    *qt_key = Qt::Key_0 + (int)(sym - Pk_KP_0);
+    *text = (char)('0' + (sym - Pk_KP_0));
+  } else if (sym == Pk_KP_Decimal) {
+    *qt_key = Qt::Key_Period;
+    *text = '.';
+  } else if (sym == Pk_KP_Subtract) {
+    *qt_key = Qt::Key_Minus;
+    *text = '-';
+  } else {
+    return false;
+  }
+  return true;
 }
 unsigned long gui_key_sym(int qt_key, const QString& text) {
   for (const KeyPair& k : kKeys)

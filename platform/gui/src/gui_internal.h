@@ -143,6 +143,10 @@ void gui_fill_pointer_event(PtWidget* w, const QPointF& local, const QPointF& gl
                             PhPointerEvent_t* pe, unsigned long type);
 unsigned long gui_key_sym(int qt_key, const QString& text);
 int gui_qt_key(unsigned long key_sym);
+// The number pad: the key code of a Qt key pressed on it (0 for none of its digits, point
+// and minus), and the Qt key and character of such a key code (false for another code).
+unsigned long gui_keypad_sym(int qt_key);
+bool gui_keypad_key(unsigned long key_sym, int* qt_key, char* text);
 unsigned long gui_key_mods(Qt::KeyboardModifiers mods);
 int gui_deliver_raw(PtWidget* w, PhEvent_t* ev);
 void gui_window_event(PtWidget* win, unsigned long event_f, unsigned short state, bool* allow_close);

@@ -191,7 +191,11 @@ int PtTestKey(PtWidget_t* w, unsigned long sym, unsigned long mods) {
   if (mods & Pk_KM_Alt) m |= Qt::AltModifier;
   int key = gui_qt_key(sym);
   QString text;
-  if (sym < 0xF000) text = QString::fromUcs4((const char32_t*)&sym, 1);
+  char pad = 0;
+  if (gui_keypad_key(sym, &key, &pad)) {
+    m |= Qt::KeypadModifier;
+    text = QString(QChar(pad));
+  } else if (sym < 0xF000) text = QString::fromUcs4((const char32_t*)&sym, 1);
   else if (sym == Pk_Return || sym == Pk_KP_Enter) text = "\r";
   else if (sym == Pk_Escape) text = QString(QChar(0x1B));
   SendKey(target, key, m, text);
@@ -199,19 +203,26 @@ int PtTestKey(PtWidget_t* w, unsigned long sym, unsigned long mods) {
   return 0;
 }
 
-int PtTestSelect(PtWidget_t* w, int pos) {
+int PtTestSelect(PtWidget_t* w, int pos) { return PtTestSelectClicks(w, pos, 1); }
+
+int PtTestSelectClicks(PtWidget_t* w, int pos, int clicks) {
   QWidget* q = Shown(w);
   if (!q || pos < 1) return -1;
   if (PtWidgetIsBlocked(w)) return -1;
-  if (auto* l = qobject_cast<QListWidget*>(q)) {
-    if (pos > l->count()) return -1;
-    QListWidgetItem* it = l->item(pos - 1);
-    l->scrollToItem(it);
-    QRect r = l->visualItemRect(it);
-    QWidget* vp = l->viewport();
-    QPoint c = r.center();
-    SendMouse(vp, QEvent::MouseButtonPress, c, Qt::LeftButton, Qt::LeftButton);
-    SendMouse(vp, QEvent::MouseButtonRelease, c, Qt::LeftButton, Qt::NoButton);
+  auto* view = qobject_cast<QAbstractItemView*>(q);
+  if (view && (qobject_cast<QListWidget*>(q) || w->cls->kind == GuiKind::FileSel)) {
+    QModelIndex index = view->model()->index(pos - 1, 0);
+    if (!index.isValid()) return -1;
+    view->scrollTo(index);
+    QPoint c = view->visualRect(index).center();
+    QWidget* vp = view->viewport();
+    for (int i = 0; i < std::max(1, clicks); ++i) {
+      SendMouse(vp, i == 0 ? QEvent::MouseButtonPress : QEvent::MouseButtonDblClick, c,
+                Qt::LeftButton, Qt::LeftButton);
+      if (!gui_alive(w) || !w->qw) break;
+      SendMouse(vp, QEvent::MouseButtonRelease, c, Qt::LeftButton, Qt::NoButton);
+      if (!gui_alive(w) || !w->qw) break;
+    }
     PtProcessPending();
     return 0;
   }
@@ -298,7 +309,7 @@ int PtTestWindowEvent(PtWidget_t* win, unsigned long event_f, unsigned short sta
 }
 
 int PtTestRender(PtWidget_t* w, const char* path) {
-  if (!gui_alive(w) || !w->qw || !path) return -1;
+  if (!gui_alive(w) || !path) return -1;
   PtProcessPending();
   QImage img = gui_grab(w);
   if (img.isNull()) return -1;
@@ -308,7 +319,7 @@ int PtTestRender(PtWidget_t* w, const char* path) {
   return gui_write_file_atomically(path, png) ? 0 : -1;
 }
 unsigned long PtTestPixel(PtWidget_t* w, int x, int y) {
-  if (!gui_alive(w) || !w->qw) return 0;
+  if (!gui_alive(w)) return 0;
   PtProcessPending();
   QImage img = gui_grab(w);
   if (!img.valid(x, y)) return 0;

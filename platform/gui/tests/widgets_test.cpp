@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "platform/gui/draw.h"
 #include "platform/gui/image.h"
+#include "platform/testsupport/testsupport.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
 
@@ -731,7 +734,8 @@ TEST(Keys, FunctionKeysMapOneToOne) {
   PtRealizeWidget(win);
   const unsigned long keys[] = {Pk_Escape, Pk_Return, Pk_F1, Pk_F12, Pk_Left, Pk_Prior, Pk_Next,
                                 Pk_Delete, Pk_BackSpace, Pk_Insert, Pk_Home, Pk_End, Pk_KP_Enter,
-                                'z', 0x0436 /* ж */};
+                                'z', 0x0436 /* ж */, Pk_KP_0, Pk_KP_0 + 9, Pk_KP_Decimal,
+                                Pk_KP_Subtract, '5', '.', '-'};
   for (unsigned long k : keys) PtTestKey(raw, k, 0);
   EXPECT_EQ(seen, std::vector<unsigned long>(std::begin(keys), std::end(keys)));
   PtDestroyWidget(win);
@@ -784,3 +788,106 @@ TEST_F(Widgets, SetToggleButtonShowsItsArmedColour) {
 }
 
 }  // namespace
+
+struct Selected {
+  std::vector<std::string> paths;
+  std::vector<int> clicks, types;
+  std::vector<unsigned long> reasons;
+};
+int OnFileSel(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
+  auto* s = (Selected*)data;
+  auto* cb = (PtFileSelCallback_t*)info->cbdata;
+  s->paths.push_back(cb->path);
+  s->types.push_back(cb->type);
+  s->reasons.push_back(info->reason_subtype);
+  s->clicks.push_back(((PhPointerEvent_t*)PhGetData(info->event))->click_count);
+  return Pt_CONTINUE;
+}
+
+TEST_F(Widgets, FileSelectorBrowsesWithinItsRootAndFilters) {
+  dovrel::test::TempDir tree;
+  ASSERT_EQ(mkdir((tree / "in").c_str(), 0775), 0);
+  for (const char* f : {"a.dat", "b.txt", "in/c.dat"}) ASSERT_TRUE(dovrel::test::WriteFile(tree / f, "12345"));
+  PhPoint_t pos{0, 0};
+  PhDim_t dim{380, 200};
+  PtArg_t a[5];
+  PtSetArg(&a[0], Pt_ARG_POS, &pos, 0);
+  PtSetArg(&a[1], Pt_ARG_DIM, &dim, 0);
+  PtSetArg(&a[2], Pt_ARG_FS_TREE_ROOT, tree.path().c_str(), 0);
+  PtSetArg(&a[3], Pt_ARG_FS_ROOT_DIR, tree.path().c_str(), 0);
+  PtSetArg(&a[4], Pt_ARG_FS_FORMAT, "nsp", 0);
+  PtWidget_t* sel = PtCreateWidget(PtFileSel, win, 5, a);
+  Selected got;
+  PtAddCallback(sel, Pt_CB_FS_SELECTION, OnFileSel, &got);
+  PtRealizeWidget(win);
+  // At the root: "in/", "a.dat", "b.txt", no way up.
+  PtTestSelectClicks(sel, 2, 1);
+  EXPECT_EQ(PtTestSelectClicks(sel, 4, 1), -1);
+  PtTestSelectClicks(sel, 1, 2);  // opens "in": "..", "c.dat"
+  EXPECT_STREQ(PtGetString(sel, Pt_ARG_FS_ROOT_DIR), (tree / "in").c_str());
+  PtTestSelectClicks(sel, 2, 2);
+  PtTestSelectClicks(sel, 1, 2);  // up to the root again, and no further
+  EXPECT_STREQ(PtGetString(sel, Pt_ARG_FS_ROOT_DIR), tree.path().c_str());
+  EXPECT_EQ(PtTestSelectClicks(sel, 4, 1), -1);
+  // A double click tells its first click too.
+  EXPECT_EQ(got.paths, (std::vector<std::string>{tree / "a.dat", tree / "in", tree / "in", tree / "in/c.dat",
+                                                  tree / "in/c.dat", tree.path(), tree.path()}));
+  EXPECT_EQ(got.clicks, (std::vector<int>{1, 1, 2, 1, 2, 1, 2}));
+  EXPECT_EQ(got.types, (std::vector<int>{Pt_FS_FILE, Pt_FS_DIR, Pt_FS_DIR, Pt_FS_FILE, Pt_FS_FILE,
+                                         Pt_FS_DIR, Pt_FS_DIR}));
+  EXPECT_EQ(got.reasons.back(), Pt_FS_OPEN_DIR);
+  // A pattern shows the matching files and every directory.
+  PtSetResource(sel, Pt_ARG_FS_FILE_SPEC, "*.dat", 0);
+  got = Selected{};
+  PtTestSelectClicks(sel, 2, 1);
+  EXPECT_EQ(PtTestSelectClicks(sel, 3, 1), -1);
+  EXPECT_EQ(got.paths, std::vector<std::string>{tree / "a.dat"});
+  // The columns of the format, as rendered: the name, the size and the permissions.
+  std::string png = tree / "sel.png";
+  EXPECT_EQ(PtTestRender(sel, png.c_str()), 0);
+}
+
+TEST_F(Widgets, SliderRangeIsTheGaugesAndTicksAreSettings) {
+  PtWidget_t* s = Make(PtSlider, 10, 10, 200, 30);
+  PtSetResource(s, Pt_ARG_SLIDER_TICK_MAJOR_DIV, 5, 0);
+  PtSetResource(s, Pt_ARG_SLIDER_TICK_MINOR_DIV, 5, 0);
+  PtSetResource(s, Pt_ARG_GAUGE_MINIMUM, 5, 0);
+  PtSetResource(s, Pt_ARG_GAUGE_MAXIMUM, 1000, 0);
+  PtSetResource(s, Pt_ARG_SLIDER_INCREMENT, 500, 0);
+  PtSetResource(s, Pt_ARG_GAUGE_VALUE, 5, 0);
+  Calls c;
+  PtAddCallback(s, Pt_CB_SLIDER_MOVE, Record, &c);
+  PtRealizeWidget(win);
+  PtTestKey(s, Pk_Right, 0);
+  EXPECT_EQ(PtGetLong(s, Pt_ARG_GAUGE_VALUE), 505);
+  EXPECT_EQ(c.count, 1);
+  PtTestKey(s, Pk_Right, 0);
+  PtTestKey(s, Pk_Right, 0);
+  EXPECT_EQ(PtGetLong(s, Pt_ARG_GAUGE_VALUE), 1000);  // not beyond the maximum
+}
+
+TEST_F(Widgets, LineInAMenuShowsItsDashes) {
+  PtWidget_t* menu = PtCreateWidget(PtMenu, win, 0, nullptr);
+  const PhPoint_t points[2] = {{10, 7}, {90, 7}};
+  const unsigned char dashes[2] = {8, 4};
+  PhDim_t dim{100, 15};
+  PtArg_t a[5];
+  PtSetArg(&a[0], Pt_ARG_DIM, &dim, 0);
+  PtSetArg(&a[1], Pt_ARG_POINTS, points, 2);
+  PtSetArg(&a[2], Pt_ARG_DASH_LIST, dashes, 2);
+  PtSetArg(&a[3], Pt_ARG_DASH_SCALE, 2 * 0x10000, 0);
+  PtSetArg(&a[4], Pt_ARG_COLOR, Pg_RED, 0);
+  PtWidget_t* line = PtCreateWidget(PtLine, menu, 5, a);
+  Calls c;
+  PtAddCallback(line, Pt_CB_ACTIVATE, Record, &c);
+  PtRealizeWidget(win);
+  PtRealizeWidget(menu);
+  PtTestWait(20);
+  // 16 on, 8 off from x 10.
+  for (int x : {12, 25, 34}) EXPECT_EQ(PtTestPixel(line, x, 7), (unsigned long)Pg_RED) << x;
+  for (int x : {27, 32}) EXPECT_NE(PtTestPixel(line, x, 7), (unsigned long)Pg_RED) << x;
+  PtTestClick(line);
+  EXPECT_EQ(c.count, 1);
+  EXPECT_FALSE(PtMenuIsUp(menu));
+}
+

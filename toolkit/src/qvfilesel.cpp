@@ -1,0 +1,154 @@
+// The file selection dialog.
+#include "toolkit/qvfilesel.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/gui/widgets.h"
+#include "toolkit/qvfiles.h"
+#include "toolkit/qvmsg.h"
+#include "toolkit/src/qvpictdial.h"
+#include "toolkit/src/qvwtext.h"
+
+namespace {
+
+constexpr int kPathMax = 255;
+constexpr int kNameMax = 48;
+
+char FileSelPath[kPathMax + 1];
+char FileSelName[kNameMax + 1];
+
+// The widgets in the order they are made.
+enum Slot { kWindow, kSelect, kNameLabel, kName, kMessage, kButtons, kApply, kCancel };
+
+QvPictDialog& Dialog() {
+  static QvPictDialog dialog(
+      "Qvfile_select_window.wgtd",
+      {"Qvfile_select_window", "file_select", "file_select_name_label", "file_select_name",
+       "file_select_message", "file_select_buttons", "file_select_apply", "file_select_cancel"},
+      {"PtWindow", "PtGroup", "PtFileSel", "PtLabel", "PtButton", "PtText"});
+  return dialog;
+}
+bool g_building = false;  // the widgets are being made: Apply may not exist yet
+
+void CopyCut(char* dst, const char* src, size_t max) {
+  snprintf(dst, max + 1, "%s", src ? src : "");
+}
+
+int fsel_name_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  std::string text = qv_data_text(PtGetString(widget, Pt_ARG_TEXT_STRING));
+  CopyCut(FileSelName, text.c_str(), kNameMax);
+  check_for_valid_fname(FileSelName);
+  return Pt_CONTINUE;
+}
+
+int file_select_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* item = info ? static_cast<PtFileSelCallback_t*>(info->cbdata) : nullptr;
+  if (!item || item->type != Pt_FS_FILE || !item->path) return Pt_CONTINUE;
+  std::string path = qv_data_text(item->path);
+  char dir[kPathMax + 1], name[kNameMax + 1], ext[kNameMax + 1];
+  split_filename(path.c_str(), nullptr, dir, name, ext, kNameMax);
+  CopyCut(FileSelPath, dir, kPathMax);
+  if (*ext) snprintf(FileSelName, sizeof FileSelName, "%s.%s", name, ext);
+  else CopyCut(FileSelName, name, kNameMax);
+  QvPictDialog& d = Dialog();
+  if (PtWidget_t* field = d.widget(kName)) qv_set_widget_text(field, Pt_ARG_TEXT_STRING, FileSelName);
+  auto* ev = info->event;
+  auto* pe = ev ? static_cast<PhPointerEvent_t*>(ev->data) : nullptr;
+  if (check_for_valid_fname(FileSelName) && pe && pe->click_count >= 2 &&
+      (pe->buttons & Ph_BUTTON_SELECT))
+    d.Close(1);
+  return Pt_CONTINUE;
+}
+
+int fsel_apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  Dialog().Close(1);
+  return Pt_CONTINUE;
+}
+int fsel_cancel_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  Dialog().Close(0);
+  return Pt_CONTINUE;
+}
+int fsel_window_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  return QvPictDialogWindowEvent(&Dialog(), info);
+}
+
+bool IsPattern(const char* s) { return s && strpbrk(s, "*?["); }
+
+}  // namespace
+
+int check_for_valid_fname(const char* name) {
+  PtWidget_t* apply = g_building ? nullptr : Dialog().widget(kApply);
+  if (!apply || !PtWidgetIsAlive(apply)) return 1;
+  bool valid = name && *name;
+  PtSetResource(apply, Pt_ARG_FLAGS, valid ? 0 : Pt_BLOCKED | Pt_GHOST, Pt_BLOCKED | Pt_GHOST);
+  return valid ? 1 : 0;
+}
+
+int disp_file_select_dial(PtWidget_t* parent, const char* picture, const char* title,
+                          const PhPoint_t* position, char* dir, char* name, const char* root,
+                          const char* columns, int mode, int name_fixed) {
+  QvPictDialog& d = Dialog();
+  if (!dir || !*dir || !name || d.active()) return 0;
+  CopyCut(FileSelPath, dir, kPathMax);
+  CopyCut(FileSelName, name, kNameMax);
+
+  std::string shown_title;
+  if (title && *title) shown_title = title;
+  else if (mode == 'r' || mode == 'R') shown_title = Qvmsgtxt(25527, nullptr, nullptr, 0);
+  else if (mode == 's' || mode == 'S') shown_title = Qvmsgtxt(25526, nullptr, nullptr, 0);
+  const bool pattern = IsPattern(root);
+  const std::string root_shown = root && *root ? qv_widget_text(root) : std::string();
+  const std::string start_shown = qv_widget_text(FileSelPath);
+  const std::string name_shown = qv_widget_text(FileSelName);
+  const char* format = columns && *columns ? columns : "nkd";
+  static PtCallback_t select_cb, name_cb, apply_cb, cancel_cb;
+  select_cb = PtCallback_t{file_select_cb, nullptr};
+  name_cb = PtCallback_t{fsel_name_cb, nullptr};
+  apply_cb = PtCallback_t{fsel_apply_cb, nullptr};
+  cancel_cb = PtCallback_t{fsel_cancel_cb, nullptr};
+  g_building = true;
+  int opened = d.Open(parent, picture, shown_title.c_str(), position, fsel_window_cb,
+                      [&](int i, PtArg_t* a) {
+    int n = 0;
+    switch (i) {
+      case kSelect:
+        if (!root_shown.empty())
+          PtSetArg(&a[n++], pattern ? Pt_ARG_FS_FILE_SPEC : Pt_ARG_FS_TREE_ROOT, root_shown.c_str(), 0);
+        PtSetArg(&a[n++], Pt_ARG_FS_FLAGS, 64, 64);
+        PtSetArg(&a[n++], Pt_ARG_FS_FORMAT, format, 0);
+        PtSetArg(&a[n++], Pt_ARG_SELECTION_MODE, 32800, 0);
+        PtSetArg(&a[n++], Pt_ARG_FS_ROOT_DIR, start_shown.c_str(), 0);
+        PtSetArg(&a[n++], Pt_CB_FS_SELECTION, &select_cb, 1);
+        return n;
+      case kName:
+        PtSetArg(&a[n++], Pt_ARG_TEXT_STRING, name_shown.c_str(), 0);
+        PtSetArg(&a[n++], Pt_CB_TEXT_CHANGED, &name_cb, 1);
+        if (!name_fixed) PtSetArg(&a[n++], Pt_ARG_TEXT_FLAGS, 0, Pt_EDITABLE | Pt_TEXT_BLINKING);
+        return n;
+      case kApply:
+        PtSetArg(&a[n++], Pt_CB_ACTIVATE, &apply_cb, 1);
+        return n;
+      case kCancel:
+        PtSetArg(&a[n++], Pt_CB_ACTIVATE, &cancel_cb, 1);
+        return n;
+      default:
+        return 0;
+    }
+  });
+  g_building = false;
+  if (opened != 1) return opened;
+  if (name_fixed) qv_set_widget_text(d.widget(kMessage), Pt_ARG_TEXT_STRING, Qvmsgtxt(25259, nullptr, nullptr, 0));
+  else PtDestroyWidget(d.widget(kMessage));
+  check_for_valid_fname(FileSelName);
+  int result = d.Run();
+  if (result == 1) {
+    CopyCut(dir, FileSelPath, kPathMax);
+    size_t len = strlen(dir);
+    if (len > 1 && dir[len - 1] == '/') dir[len - 1] = '\0';
+    CopyCut(name, FileSelName, kNameMax);
+  }
+  if (parent && PtWidgetIsAlive(parent) && PtWidgetClass(parent) == PtWindow) PtWindowFocus(parent);
+  return result;
+}

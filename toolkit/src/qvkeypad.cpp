@@ -1,0 +1,412 @@
+// The numeric keypad dialog and the key editing of its number text.
+#include "toolkit/qvkeypad.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/gui/events.h"
+#include "platform/gui/widgets.h"
+#include "toolkit/src/qvpictdial.h"
+#include "toolkit/src/qvwtext.h"
+
+namespace {
+
+constexpr int kMaxWidth = 15;
+
+short Width(short width) { return width < 1 || width > kMaxWidth ? kMaxWidth : width; }
+
+// The number the text shows (0 for an empty text).
+double Shown(const char* text) { return text && *text ? strtod(text, nullptr) : 0.0; }
+
+// The value printed width wide with decimals, cut to 15 characters.
+void PrintValue(char* text, short width, short decimals, double value) {
+  char buf[400];
+  snprintf(buf, sizeof buf, "%-#*.*f", width, decimals, value);
+  snprintf(text, kMaxWidth + 1, "%s", buf);
+}
+
+}  // namespace
+
+double QvNumericKeypadResponse2(const char* key, char* text, short width, short decimals,
+                                double value, short* length, short* fresh) {
+  if (!text || !length || !fresh) return 0.0;
+  width = Width(width);
+  if (decimals < 0) decimals = 0;
+  if (decimals >= width) decimals = static_cast<short>(width - 1);
+  if (*length > kMaxWidth || *length < 0) *length = 0;
+  if (*fresh) {
+    PrintValue(text, width, decimals, value);
+    int n = static_cast<int>(strlen(text));
+    while (n > 0) {
+      char c = text[n - 1];
+      if (c == ' ' || c == '0') {
+        --n;
+      } else if (c == '.') {
+        --n;
+        if (std::fabs(value) >= 1.0) break;
+      } else {
+        break;
+      }
+    }
+    *length = static_cast<short>(n);
+    *fresh = 0;
+  }
+  int n = *length;
+  auto terminate = [&] {
+    text[n] = '\0';
+    if (n == 0) strcpy(text, "0");
+  };
+  terminate();
+  if (key) {
+    char k = *key;
+    if (k == 'C') {
+      n = 0;
+    } else if (k == 'D') {
+      if (n > 0) --n;
+    } else if (k == 'E') {
+      *fresh = 1;
+    } else if (k == 'P') {
+      if (n < width && !memchr(text, '.', static_cast<size_t>(n))) text[n++] = '.';
+    } else if (k == 'S') {
+      if (n > 0) {
+        if (text[0] == '-') {
+          memmove(text, text + 1, static_cast<size_t>(n));
+          --n;
+        } else if (text[0] == '+') {
+          text[0] = '-';
+        } else {
+          if (n >= width) --n;
+          memmove(text + 1, text, static_cast<size_t>(n));
+          text[0] = '-';
+          ++n;
+        }
+      }
+    } else if (k >= '0' && k <= '9') {
+      bool refused = k == '0' && n == 2 && (text[0] == '+' || text[0] == '-') &&
+                     std::fabs(Shown(text)) < 1.0;
+      if (n < width && !refused) text[n++] = k;
+    }
+  }
+  *length = static_cast<short>(n);
+  terminate();
+  return Shown(text);
+}
+
+double QvNumericKeypadResponse(const char* key, short width, short decimals, double* value,
+                               short* length, short* fresh) {
+  static char text[kMaxWidth + 1];
+  if (!value || !length || !fresh) return 0.0;
+  width = Width(width);
+  if (decimals < 0 || decimals >= width) decimals = static_cast<short>(width - 1);
+  if (*length > kMaxWidth || *length < 0) *length = 0;
+  PrintValue(text, width, decimals, *value);
+  int n;
+  if (*fresh) {
+    n = static_cast<int>(strlen(text));
+    while (n > 1 && (text[n - 1] == ' ' || text[n - 1] == '0' || text[n - 1] == '.')) --n;
+    *fresh = 0;
+  } else {
+    n = *length;
+  }
+  text[n] = '\0';
+  if (key) {
+    char k = *key;
+    if (k == 'C') {
+      strcpy(text, "+");
+      n = 1;
+    } else if (k == 'D') {
+      if (n > 1) {
+        --n;
+        if (text[n - 1] == '.') --n;
+      }
+    } else if (k == 'E') {
+      *fresh = 1;
+    } else if (k == 'P') {
+      if (n < width && !memchr(text, '.', static_cast<size_t>(n))) {
+        if (std::fabs(*value) < 1.0 && n == 1 && n + 2 <= width) {
+          text[n++] = '0';
+          text[n++] = '.';
+        } else {
+          text[n++] = '.';
+        }
+      }
+    } else if (k == 'S') {
+      if (n > 0) text[0] = text[0] == '+' ? '-' : '+';
+    } else if (k >= '0' && k <= '9') {
+      bool refused = k == '0' && n == 2 && std::fabs(*value) < 1.0;
+      if (n < width && !refused) text[n++] = k;
+    }
+  }
+  *length = static_cast<short>(n);
+  text[n] = '\0';
+  *value = Shown(text);
+  return *value;
+}
+
+// ---- the dialog ----
+namespace {
+
+enum Slot {
+  kWindow, kButtons, kApply, kCancel, kPane, kKeyGroup,
+  kKey1, kKey9 = kKey1 + 8, kKey0, kPoint, kClear, kSign, kDelete, kEnter,
+  kSlideGroup, kMin, kMax, kSlide, kVal, kUnit, kSlots
+};
+
+QvPictDialog& Dialog(bool big) {
+  static QvPictDialog small(
+      "Qvnum_keyp_window.wgtd",
+      {"Qvnum_keyp_window", "kp_buttons", "kp_apply", "kp_cancel", "kp_pane", "kp_key_group",
+       "kp_1", "kp_2", "kp_3", "kp_4", "kp_5", "kp_6", "kp_7", "kp_8", "kp_9", "kp_0", "kp_pt",
+       "kp_clr", "kp_sign", "kp_bs", "kp_ent", "kp_slide_group", "kp_min", "kp_max", "kp_slide",
+       "kp_val", "kp_unit"},
+      {"PtWindow", "PtPane", "PtGroup", "PtButton", "PtText", "PtLabel", "PtSlider"});
+  static QvPictDialog large(
+      "QvBnum_keyp_window.wgtd",
+      {"QvBnum_keyp_window", "Bkp_buttons", "Bkp_apply", "Bkp_cancel", "Bkp_pane",
+       "Bkp_key_group", "Bkp_1", "Bkp_2", "Bkp_3", "Bkp_4", "Bkp_5", "Bkp_6", "Bkp_7", "Bkp_8",
+       "Bkp_9", "Bkp_0", "Bkp_pt", "Bkp_clr", "Bkp_sign", "Bkp_bs", "Bkp_ent", "Bkp_slide_group",
+       "Bkp_min", "Bkp_max", "Bkp_slide", "Bkp_val", "Bkp_unit"},
+      {"PtWindow", "PtPane", "PtGroup", "PtButton", "PtText", "PtLabel", "PtSlider"});
+  return big ? large : small;
+}
+
+KeypadInfo KPInfo;
+double NewVal;
+char TBuf[81];
+short CPos;
+short InitVal = 1;
+QvPictDialog* Open_ = nullptr;  // the keypad running
+
+PtWidget_t* W(int slot) { return Open_ ? Open_->widget(slot) : nullptr; }
+
+double Scale() {
+  int d = KPInfo.decimals;
+  return d >= 1 && d <= 9 ? std::pow(10.0, d) : 1.0;
+}
+long SliderUnits(double v) { return static_cast<long>(std::trunc(v * Scale())); }
+
+// The value text printed anew from NewVal with the keypad's decimals.
+void PrintFresh() {
+  InitVal = 1;
+  QvNumericKeypadResponse2(nullptr, TBuf, kMaxWidth, static_cast<short>(KPInfo.decimals), NewVal,
+                           &CPos, &InitVal);
+}
+
+void set_text_val() {
+  if (PtWidget_t* box = W(kVal)) PtSetResource(box, Pt_ARG_TEXT_STRING, TBuf, 0);
+}
+void set_slider_val() {
+  if (PtWidget_t* slide = W(kSlide)) PtSetResource(slide, Pt_ARG_GAUGE_VALUE, SliderUnits(NewVal), 0);
+}
+
+bool Limited() { return KPInfo.maximum > KPInfo.minimum; }
+
+// The value box's text taken as the value (Enter: applied).
+void TakeBoxText(unsigned long subtype) {
+  std::string t = PtGetString(W(kVal), Pt_ARG_TEXT_STRING);
+  if (!t.empty() && t.size() <= 14) {
+    snprintf(TBuf, 41, "%s", t.c_str());
+    char* end = nullptr;
+    double v = strtod(TBuf, &end);
+    bool again = false;
+    if (*end) {
+      char* at = strchr(TBuf, *end);
+      *at = '\0';
+      again = true;
+    }
+    if (Limited() && (v < KPInfo.minimum || v > KPInfo.maximum)) {
+      v = v < KPInfo.minimum ? KPInfo.minimum : KPInfo.maximum;
+      again = true;
+    }
+    NewVal = v;
+    if (again) {
+      PrintFresh();
+      set_text_val();
+    }
+    CPos = static_cast<short>(strlen(TBuf));
+  } else {
+    NewVal = 0;
+    TBuf[0] = '\0';
+    CPos = 0;
+  }
+  if (subtype == Pt_EDIT_ACTIVATE) Open_->Close(1);
+  else set_slider_val();
+}
+
+int kp_val_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  if (!Open_ || !info ||
+      (info->reason_subtype != Pt_EDIT_ACTIVATE && info->reason_subtype != Pt_CHANGE_ACTIVATE))
+    return Pt_CONTINUE;
+  TakeBoxText(info->reason_subtype);
+  return Pt_CONTINUE;
+}
+
+int kp_button_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  if (!Open_) return Pt_CONTINUE;
+  const char* data = static_cast<const char*>(PtGetData(widget, Pt_ARG_USER_DATA, nullptr));
+  const char* bar = data ? strchr(data, '|') : nullptr;
+  if (!bar || !bar[1]) return Pt_CONTINUE;
+  char key = bar[1];
+  if (key == 'E') {
+    // Enter while the value is being typed in the box takes the typed value.
+    if (PtContainerFindFocus(W(kWindow)) == W(kVal)) TakeBoxText(Pt_EDIT_ACTIVATE);
+    else Open_->Close(1);
+    return Pt_CONTINUE;
+  }
+  NewVal = QvNumericKeypadResponse2(&key, TBuf, kMaxWidth, 9, NewVal, &CPos, &InitVal);
+  set_text_val();
+  set_slider_val();
+  return Pt_CONTINUE;
+}
+
+int kp_slider_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  if (!Open_ || !info || !info->cbdata) return Pt_CONTINUE;
+  long v = static_cast<PtSliderCallback_t*>(info->cbdata)->value;
+  NewVal = static_cast<double>(v) / Scale();
+  PrintFresh();
+  set_text_val();
+  return Pt_CONTINUE;
+}
+
+int kp_min_max_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  if (!Open_) return Pt_CONTINUE;
+  double limit = widget == W(kMin) ? KPInfo.minimum : KPInfo.maximum;
+  if (NewVal != limit) {
+    NewVal = limit;
+    PrintFresh();
+    set_text_val();
+    set_slider_val();
+  }
+  return Pt_CONTINUE;
+}
+
+int apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (Open_) Open_->Close(1);
+  return Pt_CONTINUE;
+}
+int cancel_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (Open_) Open_->Close(0);
+  return Pt_CONTINUE;
+}
+int window_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  return Open_ ? QvPictDialogWindowEvent(Open_, info) : Pt_CONTINUE;
+}
+
+// The keyboard keys of the keypad's widgets.
+void AddKeys() {
+  auto key = [](int slot, unsigned long code) { PtAddHotkeyHandler(W(slot), code, 0, 0, nullptr, nullptr); };
+  for (int d = 1; d <= 9; ++d) {
+    key(kKey1 + d - 1, '0' + d);
+    key(kKey1 + d - 1, Pk_KP_0 + d);
+  }
+  key(kKey0, '0');
+  key(kKey0, Pk_KP_0);
+  key(kPoint, '.');
+  key(kPoint, Pk_KP_Decimal);
+  key(kSign, '-');
+  key(kSign, Pk_KP_Subtract);
+  key(kClear, Pk_Delete);
+  key(kDelete, Pk_BackSpace);
+  key(kEnter, Pk_Return);
+  key(kEnter, Pk_KP_Enter);
+  key(kMin, Pk_Home);
+  key(kMax, Pk_End);
+}
+
+}  // namespace
+
+int Qvdisp_num_keyp_dial(PtWidget_t* parent, const char* picture, const char* title,
+                         const PhPoint_t* position, double* value, const char* units,
+                         const KeypadInfo* info) {
+  if (Open_ || !value) return 0;
+  if (info) {
+    KPInfo = *info;
+  } else {
+    KPInfo = KeypadInfo{};
+    KPInfo.minimum = -10000;
+    KPInfo.maximum = 10000;
+    KPInfo.slider1 = 5;
+    KPInfo.slider2 = 5;
+    KPInfo.slider3 = 1;
+  }
+  QvPictDialog& d = Dialog(KPInfo.options & KEYPAD_BIG);
+  NewVal = *value;
+  PrintFresh();
+  if (!(KPInfo.options & KEYPAD_CONTINUE)) CPos = 0;
+
+  static PtCallback_t key_cb{kp_button_cb, nullptr}, limit_cb{kp_min_max_cb, nullptr},
+      slide_cb{kp_slider_cb, nullptr}, val_cb{kp_val_cb, nullptr}, ok_cb{apply_cb, nullptr},
+      no_cb{cancel_cb, nullptr};
+  bool with_units = units && *units;
+  std::string units_shown = with_units ? qv_widget_text(units) : std::string();
+  Open_ = &d;
+  int opened = d.Open(parent, picture, title, position, window_cb, [&](int i, PtArg_t* a) {
+    if (i >= kKey1 && i <= kEnter) {
+      PtSetArg(&a[0], Pt_CB_ACTIVATE, &key_cb, 1);
+      return 1;
+    }
+    switch (i) {
+      case kMin:
+      case kMax: {
+        static char label[2][64];
+        double limit = i == kMin ? KPInfo.minimum : KPInfo.maximum;
+        char* text = label[i == kMin ? 0 : 1];
+        snprintf(text, 64, "%.*f", static_cast<int>(KPInfo.decimals), limit);
+        PtSetArg(&a[0], Pt_ARG_TEXT_STRING, text, 0);
+        PtSetArg(&a[1], Pt_CB_ACTIVATE, &limit_cb, 1);
+        return 2;
+      }
+      case kSlide:
+        PtSetArg(&a[0], Pt_ARG_SLIDER_TICK_MAJOR_DIV, KPInfo.slider1, 0);
+        PtSetArg(&a[1], Pt_ARG_SLIDER_TICK_MINOR_DIV, KPInfo.slider2, 0);
+        PtSetArg(&a[2], Pt_ARG_SLIDER_INCREMENT, KPInfo.slider3 ? KPInfo.slider3 : 1, 0);
+        PtSetArg(&a[3], Pt_ARG_SLIDER_HANDLE_WIDTH, KPInfo.slider4, 0);
+        PtSetArg(&a[4], Pt_ARG_GAUGE_MINIMUM, SliderUnits(KPInfo.minimum), 0);
+        PtSetArg(&a[5], Pt_ARG_GAUGE_MAXIMUM, SliderUnits(KPInfo.maximum), 0);
+        PtSetArg(&a[6], Pt_ARG_GAUGE_VALUE, SliderUnits(NewVal), 0);
+        PtSetArg(&a[7], Pt_CB_SLIDER_MOVE, &slide_cb, 1);
+        return 8;
+      case kVal:
+        PtSetArg(&a[0], Pt_ARG_TEXT_STRING, TBuf, 0);
+        PtSetArg(&a[1], Pt_CB_ACTIVATE, &val_cb, 1);
+        return 2;
+      case kUnit:
+        PtSetArg(&a[0], Pt_ARG_TEXT_STRING, units_shown.c_str(), 0);
+        return 1;
+      case kApply:
+        PtSetArg(&a[0], Pt_CB_ACTIVATE, &ok_cb, 1);
+        return 1;
+      case kCancel:
+        PtSetArg(&a[0], Pt_CB_ACTIVATE, &no_cb, 1);
+        return 1;
+      default:
+        return 0;
+    }
+  });
+  if (opened != 1) {
+    Open_ = nullptr;
+    return opened;
+  }
+  if (!with_units) PtDestroyWidget(d.widget(kUnit));
+  AddKeys();
+  PtWidget_t* window = d.widget(kWindow);
+  PtRealizeWidget(window);
+  PtGiveFocus(d.widget(kSlide), nullptr);
+  int result = d.Run();
+  Open_ = nullptr;
+  if (result == 1) {
+    if (Limited()) {
+      if (NewVal < KPInfo.minimum) NewVal = KPInfo.minimum;
+      if (NewVal > KPInfo.maximum) NewVal = KPInfo.maximum;
+    }
+    *value = NewVal;
+  }
+  if (parent) {
+    if (PtWidgetClass(parent) == PtWindow) PtWindowFocus(parent);
+    else PtContainerGiveFocus(parent, nullptr);
+  }
+  return result;
+}

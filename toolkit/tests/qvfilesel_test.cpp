@@ -1,0 +1,165 @@
+// The file selection dialog on a temporary tree, answered by typing, clicks on the selector's
+// rows, the buttons and the window manager's close.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/gui/events.h"
+#include "platform/gui/testing.h"
+#include "platform/gui/widgets.h"
+#include "toolkit/qvfilesel.h"
+#include "toolkit/qvmsg.h"
+#include "toolkit/src/qvwtext.h"
+#include "toolkit/tests/qvdialog_fixture.h"
+
+namespace {
+
+using dovrel::test::WriteFile;
+
+class QvFileSelTest : public qvtest::DialogTest {
+ protected:
+  void SetUp() override {
+    Install("qvfilesel_test", {"Qvfile_select_window.wgtd"});
+    tree_ = files_.path();
+    ASSERT_EQ(mkdir((files_ / "sub").c_str(), 0775), 0);
+    ASSERT_EQ(mkdir((files_ / "sub/deeper").c_str(), 0775), 0);
+    for (const char* f : {"a.dat", "b.txt", "notes", "sub/c.dat", "sub/deeper/d.dat"})
+      ASSERT_TRUE(WriteFile(files_ / f, "x"));
+  }
+
+  // The dialog with the operator's acts; dir and name start as given.
+  int Run(std::function<void(PtWidget_t*)> act, const std::string& start, const char* root, int mode,
+          int name_fixed, const char* title = nullptr) {
+    snprintf(dir_, sizeof dir_, "%s", start.c_str());
+    return Answered("Qvfile_select_window", act, [&] {
+      return disp_file_select_dial(parent_, nullptr, title, nullptr, dir_, name_, root, nullptr,
+                                   mode, name_fixed);
+    });
+  }
+  static PtWidget_t* Sel(PtWidget_t* w) { return PtTestFind(w, "file_select"); }
+  static bool ApplyBlocked(PtWidget_t* w) {
+    return PtGetLong(PtTestFind(w, "file_select_apply"), Pt_ARG_FLAGS) & Pt_BLOCKED;
+  }
+
+  dovrel::test::TempDir files_;
+  std::string tree_;
+  char dir_[256] = "";
+  char name_[49] = "";
+};
+
+// Rows of the tree without a root: "..", "sub/", "a.dat", "b.txt", "notes".
+constexpr int kRowSub = 2, kRowA = 3, kRowB = 4;
+
+TEST_F(QvFileSelTest, TypedNameEnablesApply) {
+  name_[0] = '\0';
+  bool blocked_empty = false, free_typed = false, blocked_cleared = false;
+  std::string message;
+  int r = Run([&](PtWidget_t* w) {
+    PtWidget_t* field = PtTestFind(w, "file_select_name");
+    blocked_empty = ApplyBlocked(w);
+    message = PtTestText(PtTestFind(w, "file_select_message"));
+    PtTestType(field, "ab");
+    free_typed = !ApplyBlocked(w);
+    PtTestKey(field, Pk_BackSpace, 0);
+    PtTestKey(field, Pk_BackSpace, 0);
+    blocked_cleared = ApplyBlocked(w);
+    PtTestType(field, "new.dat");
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+  }, tree_ + "/", nullptr, 's', 1);
+  EXPECT_EQ(r, 1);
+  EXPECT_TRUE(blocked_empty);
+  EXPECT_TRUE(free_typed);
+  EXPECT_TRUE(blocked_cleared);
+  EXPECT_EQ(message, qv_widget_text(Qvmsgtxt(25259, nullptr, nullptr, 0)));
+  EXPECT_EQ(std::string(dir_), tree_);  // without its trailing '/'
+  EXPECT_STREQ(name_, "new.dat");
+  EXPECT_TRUE(ParentFree());
+}
+
+TEST_F(QvFileSelTest, ClicksOnFilesAndDirectories) {
+  strcpy(name_, "old");
+  std::string after_single, title;
+  bool still_open = false;
+  int second = -5;
+  int r = Run([&](PtWidget_t* w) {
+    title = PtTestText(w);
+    char d[256] = "/tmp", n[49] = "";
+    second = disp_file_select_dial(parent_, nullptr, nullptr, nullptr, d, n, nullptr, nullptr, 'r', 0);
+    PtTestSelectClicks(Sel(w), kRowA, 1);
+    after_single = PtTestText(PtTestFind(w, "file_select_name"));
+    still_open = PtTestIsVisible(w);
+    // A double click on a directory opens it: its rows are "..", "deeper/", "c.dat".
+    PtTestSelectClicks(Sel(w), kRowSub, 2);
+    PtTestSelectClicks(Sel(w), 3, 2);
+  }, tree_, nullptr, 's', 0);
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(second, 0);
+  EXPECT_EQ(title, qv_widget_text(Qvmsgtxt(25526, nullptr, nullptr, 0)));
+  EXPECT_EQ(after_single, "a.dat");
+  EXPECT_TRUE(still_open);
+  EXPECT_EQ(std::string(dir_), tree_ + "/sub");
+  EXPECT_STREQ(name_, "c.dat");
+  EXPECT_TRUE(ParentFree());
+}
+
+TEST_F(QvFileSelTest, CancelAndCloseLeaveTheBuffers) {
+  for (bool close : {false, true}) {
+    strcpy(name_, "keep.dat");
+    std::string typed;
+    int r = Run([&](PtWidget_t* w) {
+      PtTestSelectClicks(Sel(w), kRowB, 1);
+      // Without name_fixed the name is not typed: it stays the one picked.
+      PtTestType(PtTestFind(w, "file_select_name"), "zz");
+      typed = PtTestText(PtTestFind(w, "file_select_name"));
+      EXPECT_EQ(PtTestFind(w, "file_select_message"), nullptr);
+      if (close) PtTestWindowClose(w);
+      else PtTestClick(PtTestFind(w, "file_select_cancel"));
+    }, tree_, nullptr, 'r', 0, "Title");
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(typed, "b.txt");
+    EXPECT_EQ(std::string(dir_), tree_);
+    EXPECT_STREQ(name_, "keep.dat");
+    EXPECT_TRUE(ParentFree());
+  }
+  // Refused: an empty directory, no name buffer.
+  char empty[256] = "";
+  EXPECT_EQ(disp_file_select_dial(parent_, nullptr, nullptr, nullptr, empty, name_, nullptr, nullptr, 'r', 0), 0);
+  EXPECT_EQ(disp_file_select_dial(parent_, nullptr, nullptr, nullptr, dir_, nullptr, nullptr, nullptr, 'r', 0), 0);
+  // No picture: -1.
+  EXPECT_EQ(disp_file_select_dial(parent_, "none.wgtd", nullptr, nullptr, dir_, name_, nullptr, nullptr, 'r', 0), -1);
+  EXPECT_TRUE(ParentFree());
+}
+
+TEST_F(QvFileSelTest, PatternAndRoot) {
+  // A pattern: the directories and the .dat files only ("..", "sub/", "a.dat").
+  int beyond = 0;
+  int r = Run([&](PtWidget_t* w) {
+    beyond = PtTestSelectClicks(Sel(w), 4, 1);
+    PtTestSelectClicks(Sel(w), 3, 2);
+  }, tree_, "*.dat", 'r', 0);
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(beyond, -1);
+  EXPECT_STREQ(name_, "a.dat");
+  // A root: the tree starts there even when asked to start above, and never goes above it.
+  std::string root = tree_ + "/sub", opened, back;
+  int up = 0;
+  r = Run([&](PtWidget_t* w) {
+    up = PtTestSelectClicks(Sel(w), 3, 1);  // only "deeper/" and "c.dat": no ".."
+    PtTestSelectClicks(Sel(w), 1, 2);       // into deeper: "..", "d.dat"
+    opened = PtGetString(Sel(w), Pt_ARG_FS_ROOT_DIR);
+    PtTestSelectClicks(Sel(w), 1, 2);       // back up to the root
+    back = PtGetString(Sel(w), Pt_ARG_FS_ROOT_DIR);
+    PtTestSelectClicks(Sel(w), 2, 2);
+  }, tree_, root.c_str(), 'r', 0);
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(up, -1);
+  EXPECT_EQ(opened, root + "/deeper");
+  EXPECT_EQ(back, root);
+  EXPECT_EQ(std::string(dir_), root);
+  EXPECT_STREQ(name_, "c.dat");
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// The numeric keypad: the key editing of the number text (both variants) and the dialog
+// answered by its keys, the keyboard, the slider and the value box.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/gui/events.h"
+#include "platform/gui/testing.h"
+#include "platform/gui/widgets.h"
+#include "toolkit/qvkeypad.h"
+#include "toolkit/tests/qvdialog_fixture.h"
+
+namespace {
+
+TEST(QvKeypadEdit, KeysOnTheNumberText) {
+  struct Case {
+    const char* start;  // the text typed so far
+    const char* keys;
+    const char* text;
+    short length;
+    double value;
+  } cases[] = {
+      {"", "005", "005", 3, 5},
+      {"", "P5", ".5", 2, 0.5},
+      {"", "0S0", "-0", 2, 0},
+      {"12", "S", "-12", 3, -12},
+      {"-12", "S", "12", 2, 12},
+      {"+12", "S", "-12", 3, -12},
+      {"123456789012345", "S", "-12345678901234", 15, -12345678901234},
+      {"123456789012345", "6", "123456789012345", 15, 123456789012345},
+      {"7", "D", "0", 0, 0},
+      {"123", "C", "0", 0, 0},
+      {"1.5", "P2", "1.52", 4, 1.52},
+      {"", "", "0", 0, 0},
+      {"", "x", "0", 0, 0},
+  };
+  for (const Case& c : cases) {
+    char text[81];
+    snprintf(text, sizeof text, "%s", c.start);
+    short length = static_cast<short>(strlen(c.start)), fresh = 0;
+    double v = 0;
+    for (const char* k = c.keys; *k; ++k) v = QvNumericKeypadResponse2(k, text, 15, 9, v, &length, &fresh);
+    if (!*c.keys) v = QvNumericKeypadResponse2(nullptr, text, 15, 9, v, &length, &fresh);
+    EXPECT_STREQ(text, c.text) << c.start << " + " << c.keys;
+    EXPECT_EQ(length, c.length) << c.start << " + " << c.keys;
+    EXPECT_DOUBLE_EQ(v, c.value) << c.start << " + " << c.keys;
+  }
+  // Printed fresh: trailing zeros go, and the point when the value is 1 or more.
+  struct Fresh {
+    double value;
+    short width, decimals;
+    const char* text;
+    short length;
+  } fresh_cases[] = {
+      {10, 15, 3, "10", 2}, {0.5, 15, 3, "0.5", 3}, {0, 15, 3, "0", 0}, {12.5, 15, 2, "12.5", 4},
+      {100, 0, 0, "100", 3}, {-0.25, 99, -3, "-", 1}, {3.14159, 4, 7, "3.142", 5},
+  };
+  for (const Fresh& f : fresh_cases) {
+    char text[81] = "";
+    short length = 99, fresh = 1;
+    QvNumericKeypadResponse2(nullptr, text, f.width, f.decimals, f.value, &length, &fresh);
+    EXPECT_STREQ(text, f.text) << f.value;
+    EXPECT_EQ(length, f.length) << f.value;
+    EXPECT_EQ(fresh, 0);
+  }
+  // 'E' asks for a fresh print at the next key.
+  char text[81] = "42";
+  short length = 2, fresh = 0;
+  QvNumericKeypadResponse2("E", text, 15, 9, 42, &length, &fresh);
+  EXPECT_EQ(fresh, 1);
+}
+
+TEST(QvKeypadEdit, OlderVariant) {
+  struct Case {
+    double value;
+    short length, fresh, decimals;
+    const char* keys;
+    short end_length;
+    double end_value;
+  } cases[] = {
+      {0, 0, 0, 2, "50", 2, 50},
+      {0, 0, 0, 2, "C5", 2, 5},
+      {0, 0, 0, 2, "CS5", 2, 5},    // printed again from 0: the sign of "-" is lost
+      {-2, 2, 0, 0, "5", 3, -25},
+      {0, 0, 0, 2, "C00", 2, 0},    // the second 0 after a sign is refused
+      {0, 0, 0, 2, "CP5", 4, 0.05},  // "0" and "0." then 5
+      {1.5, 3, 0, 2, "D", 1, 1},    // "1." loses its point too
+      {7, 1, 0, 2, "D", 1, 7},      // one character stays
+      {2.5, 0, 1, 2, "", 3, 2.5},   // fresh: "2.50" becomes "2.5"
+      {-3, 2, 0, 0, "S", 2, 3},     // "-3": the sign toggles to '+'
+      {4, 1, 0, -1, "P2", 3, 4.2},
+  };
+  for (const Case& c : cases) {
+    double v = c.value;
+    short length = c.length, fresh = c.fresh;
+    if (!*c.keys) QvNumericKeypadResponse(nullptr, 15, c.decimals, &v, &length, &fresh);
+    for (const char* k = c.keys; *k; ++k) QvNumericKeypadResponse(k, 15, c.decimals, &v, &length, &fresh);
+    EXPECT_EQ(length, c.end_length) << c.value << " + " << c.keys;
+    EXPECT_DOUBLE_EQ(v, c.end_value) << c.value << " + " << c.keys;
+  }
+}
+
+class QvKeypadTest : public qvtest::DialogTest {
+ protected:
+  void SetUp() override {
+    Install("qvkeypad_test", {"Qvnum_keyp_window.wgtd", "QvBnum_keyp_window.wgtd"});
+  }
+  static KeypadInfo Info(double minimum, double maximum, int decimals, int options = 0) {
+    KeypadInfo k{};
+    k.options = static_cast<uint16_t>(options);
+    k.minimum = minimum;
+    k.maximum = maximum;
+    k.slider1 = 5;
+    k.slider2 = 5;
+    k.slider3 = 1;
+    k.decimals = static_cast<uint16_t>(decimals);
+    return k;
+  }
+  static PtWidget_t* Find(PtWidget_t* w, const char* name) { return PtTestFind(w, name); }
+};
+
+TEST_F(QvKeypadTest, KeysContinueOrStartTheValue) {
+  for (int options : {0, (int)KEYPAD_CONTINUE}) {
+    KeypadInfo info = Info(-1000, 1000, 2, options);
+    double value = 12.5;
+    std::string shown;
+    bool blocked = false;
+    int second = -5;
+    int r = Answered("Qvnum_keyp_window", [&](PtWidget_t* w) {
+      shown = PtTestText(Find(w, "kp_val"));
+      blocked = ParentBlocked();
+      double other = 1;
+      second = Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &other, nullptr, nullptr);
+      PtTestClick(Find(w, "kp_7"));
+      PtTestClick(Find(w, "kp_apply"));
+    }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, "kPa", &info); });
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(shown, "12.5");
+    EXPECT_TRUE(blocked);
+    EXPECT_EQ(second, 0);
+    EXPECT_DOUBLE_EQ(value, options ? 12.57 : 7);
+    EXPECT_TRUE(ParentFree());
+  }
+}
+
+// The operator types text into the emptied value box.
+std::function<void(PtWidget_t*)> Typed(const char* text) {
+  return [text](PtWidget_t* w) {
+    PtWidget_t* box = PtTestFind(w, "kp_val");
+    PtSetResource(box, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(box, text);
+  };
+}
+
+TEST_F(QvKeypadTest, ValueBoxSliderAndLimits) {
+  struct Case {
+    const char* name;
+    KeypadInfo info;
+    double start;
+    std::function<void(PtWidget_t*)> act;
+    int result;
+    double value;
+  } cases[] = {
+      {"3,5x and Enter", Info(-10000, 10000, 0), 1,
+       Typed("3,5x\n"), 1, 3},
+      {"slider at 505 with one decimal", [] { KeypadInfo k = Info(0, 100, 1); k.slider3 = 505; return k; }(), 0,
+       [](PtWidget_t* w) {
+         PtTestKey(Find(w, "kp_slide"), Pk_Right, 0);
+         EXPECT_STREQ(PtTestText(Find(w, "kp_val")), "50.5");
+         PtTestClick(Find(w, "kp_apply"));
+       }, 1, 50.5},
+      {"Home goes to the minimum", Info(0, 100, 1), 42,
+       [](PtWidget_t* w) {
+         PtTestKey(Find(w, "kp_slide"), Pk_Home, 0);
+         EXPECT_STREQ(PtTestText(Find(w, "kp_val")), "0");
+         EXPECT_EQ(PtGetLong(Find(w, "kp_slide"), Pt_ARG_GAUGE_VALUE), 0);
+         PtTestKey(Find(w, "kp_slide"), Pk_End, 0);
+         EXPECT_EQ(PtGetLong(Find(w, "kp_slide"), Pt_ARG_GAUGE_VALUE), 1000);
+         PtTestKey(Find(w, "kp_slide"), Pk_Home, 0);
+         PtTestClick(Find(w, "kp_apply"));
+       }, 1, 0},
+      {"150 typed is limited to 100", Info(0, 100, 1), 5,
+       Typed("150\n"), 1, 100},
+      {"keys beyond the maximum are limited in the result", Info(0, 100, 1), 5,
+       [](PtWidget_t* w) {
+         for (const char* k : {"kp_9", "kp_9", "kp_9"}) PtTestClick(Find(w, k));
+         PtTestClick(Find(w, "kp_ent"));
+       }, 1, 100},
+      {"minimum equal to maximum limits nothing", Info(0, 0, 0), 5,
+       Typed("150\n"), 1, 150},
+      {"number-pad keys", Info(-100, 100, 0), 0,
+       [](PtWidget_t* w) {
+         PtWidget_t* s = Find(w, "kp_slide");
+         for (unsigned long k : {Pk_KP_0 + 4, (unsigned long)Pk_KP_Decimal, Pk_KP_0 + 2,
+                                 (unsigned long)Pk_KP_Subtract})
+           PtTestKey(s, k, 0);
+         EXPECT_STREQ(PtTestText(Find(w, "kp_val")), "-4.2");
+         PtTestKey(s, Pk_KP_Enter, 0);
+       }, 1, -4.2},
+      {"Backspace and Delete", Info(-100, 100, 0), 0,
+       [](PtWidget_t* w) {
+         PtWidget_t* s = Find(w, "kp_slide");
+         for (unsigned long k : {(unsigned long)'1', (unsigned long)'2', (unsigned long)Pk_BackSpace})
+           PtTestKey(s, k, 0);
+         EXPECT_STREQ(PtTestText(Find(w, "kp_val")), "1");
+         PtTestKey(s, Pk_Delete, 0);
+         PtTestKey(s, '3', 0);
+         PtTestKey(s, Pk_Return, 0);
+       }, 1, 3},
+      {"Cancel", Info(-100, 100, 0), 8,
+       [](PtWidget_t* w) {
+         PtTestClick(Find(w, "kp_5"));
+         PtTestClick(Find(w, "kp_cancel"));
+       }, 0, 8},
+      {"window closed", Info(-100, 100, 0), 8,
+       [](PtWidget_t* w) {
+         PtTestClick(Find(w, "kp_5"));
+         PtTestWindowClose(w);
+       }, 0, 8},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    double value = c.start;
+    int r = Answered("Qvnum_keyp_window", c.act, [&] {
+      return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, nullptr, &c.info);
+    });
+    EXPECT_EQ(r, c.result);
+    EXPECT_DOUBLE_EQ(value, c.value);
+    EXPECT_TRUE(ParentFree());
+  }
+}
+
+TEST_F(QvKeypadTest, BigKeypadDefaultsAndMissingPicture) {
+  KeypadInfo info = Info(-5, 5, 0, KEYPAD_BIG);
+  double value = 2;
+  std::string units;
+  int r = Answered("QvBnum_keyp_window", [&](PtWidget_t* w) {
+    units = PtTestText(Find(w, "Bkp_unit"));
+    PtTestClick(Find(w, "Bkp_4"));
+    PtTestClick(Find(w, "Bkp_ent"));
+  }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, "Title", nullptr, &value, "m3", &info); });
+  EXPECT_EQ(r, 1);
+  EXPECT_DOUBLE_EQ(value, 4);
+  EXPECT_EQ(units, "m3");
+  // Without parameters: -10000..10000, no decimals, no units label.
+  value = 0;
+  bool no_units = false;
+  long maximum = 0;
+  r = Answered("Qvnum_keyp_window", [&](PtWidget_t* w) {
+    no_units = Find(w, "kp_unit") == nullptr;
+    maximum = PtGetLong(Find(w, "kp_slide"), Pt_ARG_GAUGE_MAXIMUM);
+    Typed("20000\n")(w);
+  }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, "", nullptr); });
+  EXPECT_EQ(r, 1);
+  EXPECT_TRUE(no_units);
+  EXPECT_EQ(maximum, 10000);
+  EXPECT_DOUBLE_EQ(value, 10000);
+  // No picture: -1 and the parent left alone.
+  EXPECT_EQ(Qvdisp_num_keyp_dial(parent_, "none.wgtd", nullptr, nullptr, &value, nullptr, nullptr), -1);
+  EXPECT_TRUE(ParentFree());
+}
+
+}  // namespace
