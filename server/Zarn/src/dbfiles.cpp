@@ -433,6 +433,7 @@ void LoadAllRtValues() {
     if (!r || r->index != index || r->type != type || r->dataSize < sizeof block) continue;
     b.Put<uint32_t>(RecHead::Flags, b.Get<uint32_t>(RecHead::Flags) & ~RecordFlag::ValueInvalid);
     std::memcpy(r->data(), block, sizeof block);
+    KeepStateCount(r);
   }
   std::fclose(f);
 }
