@@ -55,6 +55,8 @@ export DOVREL_RUNDIR="$run/ipc"
 
 "$run/install/bin/DemoPlant" build "$MVRPATH/default" "$CONFPATH/Database" "$SRVRNAME" \
   "$root/demo/plant.txt"
+# The plant's mimics (drawings, dynamics, Mimic.idx and their dialog files).
+"$run/install/bin/DemoPlant" mimics "$MVRPATH/default"
 
 # Chimed's sounds: the tones of the build; played on the machine's sound device when it has
 # one, else written to a file of the demo (one line per sound "played").
