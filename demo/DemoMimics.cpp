@@ -45,6 +45,8 @@ enum : int32_t { kOpenMimic = 201, kAcknowledge = 205, kBalloonSwitch = 213 };
 constexpr int32_t kOpenMimicSize = 184;  // name at 20, same window at 101, options at 102
 constexpr int32_t kInverse = 0x2000;
 constexpr int32_t kAnimate0Off1Rotate = 0x08000000;
+// Band colours of the scales: alarm, warning, normal, warning, alarm.
+constexpr int32_t kBands[5] = {0xE02020, 0xF0C000, 0x20A040, 0xF0C000, 0xE02020};
 
 // A field of a record type as the installation's description file gives it.
 struct FieldInfo {
@@ -213,8 +215,7 @@ class Mimic {
     bar->value = low;
     bar->mid = (low + high) / 2;
     for (int i = 0; i < 4; ++i) bar->limits[i] = limits[i];
-    const int32_t bands[5] = {0xE02020, 0xF0C000, 0x20A040, 0xF0C000, 0xE02020};
-    memcpy(bar->band_colours, bands, sizeof bands);
+    memcpy(bar->band_colours, kBands, sizeof kBands);
     bar->major = 5;
     bar->minor = 2;
     bar->label_width = 4;
@@ -248,8 +249,7 @@ class Mimic {
     dial->maximum = high;
     dial->value = low;
     for (int i = 0; i < 4; ++i) dial->limits[i] = limits[i];
-    const int32_t bands[5] = {0xE02020, 0xF0C000, 0x20A040, 0xF0C000, 0xE02020};
-    memcpy(dial->band_colours, bands, sizeof bands);
+    memcpy(dial->band_colours, kBands, sizeof kBands);
     dial->major = 4;
     dial->minor = 2;
     dial->label_width = 3;

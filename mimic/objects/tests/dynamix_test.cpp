@@ -20,13 +20,6 @@ using dovrel::test::WriteFile;
 
 namespace {
 
-template <class T>
-T At(const std::string& bytes, size_t offset) {
-  T v{};
-  if (offset + sizeof(T) <= bytes.size()) memcpy(&v, bytes.data() + offset, sizeof(T));
-  return v;
-}
-
 // A database link to server/group/record with no entries yet.
 DynRec* DbLink(const char* server, const char* group, const char* record, int type) {
   DynRec* rec = AllocDynRec();

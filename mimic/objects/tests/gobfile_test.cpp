@@ -22,13 +22,6 @@ using dovrel::test::WriteFile;
 
 namespace {
 
-template <class T>
-T At(const std::string& bytes, size_t offset) {
-  T v{};
-  if (offset + sizeof(T) <= bytes.size()) memcpy(&v, bytes.data() + offset, sizeof(T));
-  return v;
-}
-
 Gob* Ided(Gob* gob, uint32_t id, uint16_t flags = 0) {
   gob->id = id;
   gob->flags = flags;
