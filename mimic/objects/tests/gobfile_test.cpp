@@ -138,7 +138,9 @@ TEST_F(GobFile, EveryTypeWrittenByteForByteAndReadBack) {
     EXPECT_EQ(At<int16_t>(bytes, at + 16), gob->extent.lr.y);
     at += 18;
     size_t size = static_cast<size_t>(GetGobDataSize(gob->type));
-    if (size > 0) EXPECT_EQ(memcmp(bytes.data() + at, gob->data, size), 0);
+    if (size > 0) {
+      EXPECT_EQ(memcmp(bytes.data() + at, gob->data, size), 0);
+    }
     size_t data = at;
     at += size;
     if (GobPolyData* poly = GobPoly(gob)) {
