@@ -14,6 +14,7 @@
 #include "platform/gui/widgets.h"
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvlpaths.h"
+#include "toolkit/qvsymbol.h"
 
 using namespace gobtest;
 using dovrel::test::ReadFile;
@@ -364,4 +365,39 @@ TEST_F(GobFile, DrawingSizeAtLeastFifty) {
   EXPECT_EQ(dim->h, 300);
   EXPECT_EQ(PtGetLong(canvas, Pt_ARG_FILL_COLOR), 0x336699);
   PtDestroyWidget(window);
+}
+
+TEST_F(GobFile, ImagesTakeTheirSymbolsFromTheSuiteLibrary) {
+  dovrel::test::Child maker(dovrel::test::BinPath("SymbolMaker"), {dir / "Symbols"});
+  ASSERT_TRUE(maker.ok());
+  ASSERT_EQ(maker.Wait(60000), 0);
+  Drawing d;
+  auto image = [&](uint32_t id, uint16_t flags, int rotation) {
+    Gob* gob = d.Add(Ided(AllocGob(GT_Image), id));
+    GobImageData* im = GobImage(gob);
+    strcpy(im->group, "pumps"), strcpy(im->name, "pump_on"), strcpy(im->ext, "bmp");
+    im->key_colour = 0xFFFFFF;
+    im->image_flags = flags;
+    im->rotation = rotation;
+    im->anchor = PhPoint_t{10, 20};
+    gob->extent = Rect(10, 20, 41, 51);
+  };
+  image(1, IMAGE_TRANSPARENT, 0);
+  image(2, IMAGE_DYNAMIC | IMAGE_CENTRE | IMAGE_MIDDLE, IMAGE_ROT_CW);
+  ASSERT_EQ(SaveDrawing(&d, dir.path().c_str(), "Pumps"), 1);
+  Drawing back;
+  ASSERT_EQ(Load(back, "Pumps"), 1);
+  EXPECT_STREQ(QvSymbolRootPath, (dir / "Symbols").c_str());
+  Gob* shared = FindGobId(1, &back);
+  ASSERT_NE(shared->symbol, nullptr);
+  EXPECT_TRUE(shared->symbol->options & QV_SYMBOL_LISTED);
+  EXPECT_TRUE(shared->symbol->options & QV_SYMBOL_MASK);  // transparent
+  EXPECT_EQ(GobImage(shared)->image_flags, IMAGE_TRANSPARENT | IMAGE_LEFT | IMAGE_TOP);
+  Gob* own = FindGobId(2, &back);
+  ASSERT_NE(own->symbol, nullptr);
+  EXPECT_FALSE(own->symbol->options & QV_SYMBOL_LISTED);
+  EXPECT_EQ(GobImage(own)->image_flags, IMAGE_DYNAMIC | IMAGE_CENTRE | IMAGE_MIDDLE);
+  EXPECT_EQ(GobImage(own)->symbol_word, 0u);
+  ClearList(&back.head, &back.tail);
+  QvDeleteSymbolList();
 }
