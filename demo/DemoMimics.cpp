@@ -444,12 +444,11 @@ bool BuildBoilerHouse(const Fields& f) {
   // Flame failure: a banner hidden while normal, flashing on failure.
   Gob* banner = m.Text("АВАРИЯ: ПОГАСАНИЕ ПЛАМЕНИ", 300, 440, 0xFFFFFF, "helv14b",
                        TEXT_LEFT | TEXT_TOP | TEXT_BUTTON, 0xD02020);
+  // The flash first: clearing it shows the object, which the hide then hides again.
   DynRec* fail = m.Link("BOILER", 2, "FLAME_FAIL", kInverse);
+  m.Entry(fail, "State", kFastFlash);
   m.Entry(fail, "State", kHide);
   m.Attach(banner, fail);
-  DynRec* flash = m.Link("BOILER", 2, "FLAME_FAIL");
-  m.Entry(flash, "State", kFastFlash);
-  m.Attach(banner, flash);
 
   // The pumps: images turning while running, state texts, and a button each handing the pump
   // to Control, which asks for the state.
