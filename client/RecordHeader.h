@@ -130,6 +130,10 @@ namespace CommonRec {
 constexpr size_t Description = 68;       // 161 bytes, at most 160 characters and a NUL
 constexpr size_t DescriptionSize = 161;
 constexpr size_t IoServerId = 270;       // u16, 0 none
+constexpr size_t Tag = 229;              // 21 bytes, at most 20 characters and a NUL
+constexpr size_t TagSize = 21;
+constexpr size_t NormalColour = 260;     // i32 (indirect-address records: IndirectRec)
+constexpr size_t ModeWord = 264;         // u16
 }  // namespace CommonRec
 
 namespace NumericRec {
@@ -193,10 +197,12 @@ namespace MultiStateRec {
 constexpr size_t StateMessage = 36;      // u16: state + base, kept by the server
 constexpr size_t Base = 38;              // u16
 constexpr size_t AlarmSeconds = 40;      // i32
+constexpr size_t StateBits = 290;        // i16 n: the record has 2^n states
 constexpr size_t AlarmStateMask = 292;   // u16
 }  // namespace MultiStateRec
 
 namespace IndirectRec {
+constexpr size_t NormalColour = 252;     // i32
 constexpr size_t Address = 256;          // 180-byte RecordAddress
 constexpr size_t AddressSize = 180;
 }  // namespace IndirectRec
