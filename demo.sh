@@ -70,6 +70,8 @@ export DOVREL_RUNDIR="$run/ipc"
 if has ReportFormWrite; then
   "$run/install/bin/ReportFormWrite" "$root/demo/reports/SHIFT.txt" "$CONFPATH" SHIFT
 fi
+# The plant's mimics (drawings, dynamics, Mimic.idx and their dialog files).
+"$run/install/bin/DemoPlant" mimics "$MVRPATH/default"
 
 # Chimed's sounds: the tones of the build; played on the machine's sound device when it has
 # one, else written to a file of the demo (one line per sound "played").

@@ -130,6 +130,10 @@ namespace CommonRec {
 constexpr size_t Description = 68;       // 161 bytes, at most 160 characters and a NUL
 constexpr size_t DescriptionSize = 161;
 constexpr size_t IoServerId = 270;       // u16, 0 none
+constexpr size_t Tag = 229;              // 21 bytes, at most 20 characters and a NUL
+constexpr size_t TagSize = 21;
+constexpr size_t NormalColour = 260;     // i32 (indirect-address records: IndirectRec)
+constexpr size_t ModeWord = 264;         // u16
 }  // namespace CommonRec
 
 namespace NumericRec {
@@ -161,6 +165,7 @@ namespace LogicalRec {
 constexpr size_t CurrentStateText = 36;  // 21 bytes
 constexpr size_t StateTextSize = 21;
 constexpr size_t AlarmSeconds = 60;      // i32
+constexpr size_t StateCount = 64;        // u16 in the head: 2 to the power of the state bits
 constexpr size_t StateBits = 290;        // i16: 1, 2 or 3
 constexpr size_t AlarmStateMask = 292;   // u16
 constexpr size_t StateTexts = 294;       // 21 bytes each, state n at 294 + 21 n, n = 0..7
@@ -192,13 +197,28 @@ namespace MultiStateRec {
 constexpr size_t StateMessage = 36;      // u16: state + base, kept by the server
 constexpr size_t Base = 38;              // u16
 constexpr size_t AlarmSeconds = 40;      // i32
+constexpr size_t StateBits = 290;        // i16 n: the record has 2^n states
 constexpr size_t AlarmStateMask = 292;   // u16
 }  // namespace MultiStateRec
 
 namespace IndirectRec {
+constexpr size_t NormalColour = 252;     // i32
 constexpr size_t Address = 256;          // 180-byte RecordAddress
 constexpr size_t AddressSize = 180;
 }  // namespace IndirectRec
+
+// The description of one field of a record type, as request 151 returns it (64 bytes each).
+namespace FieldDefImage {
+constexpr size_t Number = 0;             // i16 field number
+constexpr size_t Kind = 2;               // the kind letter ('F': a bit field)
+constexpr size_t Offset = 4;             // i32 byte offset of the field in the record
+constexpr size_t Size = 8;               // i32 size in bytes; kind 'F': the bit mask
+constexpr size_t Name = 12;              // 48 characters and a NUL
+constexpr size_t NameSize = 49;
+constexpr size_t FlagMask = 61;          // u8; 0x80: shown in alternative units
+constexpr size_t ImageSize = 64;
+constexpr uint8_t AltUnits = 0x80;
+}  // namespace FieldDefImage
 
 // A bounded view of one record's data. Every field at a fixed offset is reached through
 // it, so a record too small for a field simply has no such field: reads give the fallback

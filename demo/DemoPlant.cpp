@@ -6,6 +6,8 @@
 //     asks the running server what it is and prints a few live answers.
 //   DemoPlant stop <server>
 //     asks the server to save everything and stop (request 15).
+//   DemoPlant mimics <default dir>
+//     writes the plant's mimics, their index records and dialog files below CONFPATH.
 //
 // Plant file: "group <NAME>" starts a group; a record line is "<letter> <NAME> key=value ...",
 // the letter one of N (numeric), L (logical), S (text), A (accumulator), T (status); values
@@ -36,6 +38,7 @@
 #include "client/RequestType.h"
 #include "platform/ipc/ipc.h"
 #include "client/iosmgr.h"
+#include "demo/DemoMimics.h"
 #include "server/Zarn/controls.h"
 #include "server/Zarn/dbfiles.h"
 #include "server/Zarn/model.h"
@@ -451,9 +454,11 @@ int main(int argc, char** argv) {
   if (argc == 6 && std::strcmp(argv[1], "build") == 0) return Build(argv[2], argv[3], argv[4], argv[5]);
   if (argc == 3 && std::strcmp(argv[1], "show") == 0) return Show(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "stop") == 0) return Stop(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "mimics") == 0) return BuildDemoMimics(argv[2]);
   std::fprintf(stderr,
                "usage: DemoPlant build <default dir> <database dir> <server> <plant file>\n"
                "       DemoPlant show <server>\n"
-               "       DemoPlant stop <server>\n");
+               "       DemoPlant stop <server>\n"
+               "       DemoPlant mimics <default dir>\n");
   return 2;
 }

@@ -164,6 +164,9 @@ uint8_t GetGlobRecordInheritence(uint8_t type);  // 0 for an unknown type; cache
 
 // Raises a record's update counter: 1, 2, ..., 65001, 1, ...
 void RaiseUpdateCount(DbRecord* record);
+// A logical record keeps the number of its states (2 to the power of its state bits, 1 to 3)
+// in its head for the readers of the head alone; other records are left alone.
+void KeepStateCount(DbRecord* record);
 // Sets every record's update counter to 0 (a standby server becoming active).
 void ResetAllUpdateCount();
 

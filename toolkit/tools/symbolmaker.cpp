@@ -65,8 +65,9 @@ bool Symbol(const std::string& root, const char* group, const char* name, int fo
   return ok;
 }
 
-// A centrifugal pump: round casing, outlet to the right, a foot.
-void Pump(PgColor_t body) {
+// A centrifugal pump: round casing, outlet to the right, a foot; the impeller's blade turned by
+// a third of a turn per frame (the frames of a running pump).
+void Pump(PgColor_t body, int frame = 0) {
   Fill(PgRGB(96, 96, 96));
   Polygon({{8, 24}, {23, 24}, {27, 30}, {4, 30}});
   Fill(body);
@@ -75,7 +76,10 @@ void Pump(PgColor_t body) {
   Fill(kShine);
   Ellipse(14, 16, 4, 4);
   Fill(body);
-  Polygon({{12, 13}, {18, 16}, {12, 19}});
+  static const PhPoint_t blades[3][3] = {
+      {{12, 13}, {18, 16}, {12, 19}}, {{14, 20}, {11, 14}, {17, 13}}, {{17, 19}, {11, 18}, {14, 12}}};
+  const PhPoint_t* b = blades[frame % 3];
+  Polygon({b[0], b[1], b[2]});
 }
 
 // A gate valve: two triangles meeting at the stem, a handwheel on top.
@@ -103,6 +107,8 @@ int main(int argc, char** argv) {
   }
   bool ok = true;
   ok &= Symbol(root, "pumps", "pump_on", Pi_FORMAT_BMP, 32, 32, [] { Pump(PgRGB(0, 160, 64)); });
+  ok &= Symbol(root, "pumps", "pump_run1", Pi_FORMAT_BMP, 32, 32, [] { Pump(PgRGB(0, 160, 64), 1); });
+  ok &= Symbol(root, "pumps", "pump_run2", Pi_FORMAT_BMP, 32, 32, [] { Pump(PgRGB(0, 160, 64), 2); });
   ok &= Symbol(root, "pumps", "pump_off", Pi_FORMAT_BMP, 32, 32, [] { Pump(PgRGB(150, 150, 150)); });
   ok &= Symbol(root, "valves", "valve_open", Pi_FORMAT_BMP, 32, 32, [] { Valve(PgRGB(0, 160, 64)); });
   ok &= Symbol(root, "valves", "valve_closed", Pi_FORMAT_BMP, 32, 32, [] { Valve(PgRGB(200, 32, 32)); });

@@ -90,6 +90,14 @@ struct Drawing : MimicDrawing {
   }
 };
 
+// The value of type T at offset in a file's bytes (zero past the end).
+template <class T>
+T At(const std::string& bytes, size_t offset) {
+  T v{};
+  if (offset + sizeof(T) <= bytes.size()) memcpy(&v, bytes.data() + offset, sizeof(T));
+  return v;
+}
+
 inline PhRect_t Rect(int ulx, int uly, int lrx, int lry) {
   return PhRect_t{{static_cast<short>(ulx), static_cast<short>(uly)},
                   {static_cast<short>(lrx), static_cast<short>(lry)}};

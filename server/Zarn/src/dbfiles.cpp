@@ -476,6 +476,7 @@ void LoadAllRtValues() {
     }
     b.Put<uint32_t>(RecHead::Flags, b.Get<uint32_t>(RecHead::Flags) & ~RecordFlag::ValueInvalid);
     std::memcpy(r->data(), block, sizeof block);
+    KeepStateCount(r);
   }
   std::fclose(f);
 }

@@ -109,6 +109,7 @@ void FixRecordHead(DbRecord* r) {
   if (r->type == RecType::Accumulator) f &= ~RecordFlag::Overwritten;
   f &= RecordFlag::KeptAtCreation;
   d.SetFlags(f);
+  KeepStateCount(r);
 }
 
 int ValidZarnName(const char* name) {
@@ -488,6 +489,16 @@ uint8_t GetGlobRecordInheritence(uint8_t type) {
     rtype_inherit[type] = t ? t->inherit : 0;
   }
   return static_cast<uint8_t>(rtype_inherit[type]);
+}
+
+void KeepStateCount(DbRecord* record) {
+  if (record == nullptr || record->type != RecType::Logical) return;
+  RecordData d = record->view();
+  int16_t bits = d.Get<int16_t>(LogicalRec::StateBits);
+  // The state bits are 1 to 3; anything else counts as one bit, so that no reader divides
+  // by a count of 0.
+  if (bits < 1 || bits > 3) bits = 1;
+  d.Put<uint16_t>(LogicalRec::StateCount, static_cast<uint16_t>(1u << bits));
 }
 
 void RaiseUpdateCount(DbRecord* record) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "client/ByteOrder.h"
+#include "client/RecordHeader.h"
 #include "server/Zarn/model.h"
 
 namespace {
@@ -15,15 +16,18 @@ constexpr size_t kIiType = 0, kIiDataSize = 1, kIiRecordCount = 5, kIiLinks = 9;
 // Record image head.
 constexpr size_t kRiLink = 0, kRiType = 4, kRiGroupNumber = 5, kRiName = 7, kRiIndex = 88,
                  kRiUpdateCount = 90, kRiLocked = 92;
-// Field definition as sent.
-constexpr size_t kFdId = 0, kFdKind = 2, kFdOffset = 4, kFdValue = 8, kFdName = 12,
-                 kFdFlagMask = 61;
+// Field definition as sent: the client library's layout.
+constexpr size_t kFdId = FieldDefImage::Number, kFdKind = FieldDefImage::Kind,
+                 kFdOffset = FieldDefImage::Offset, kFdValue = FieldDefImage::Size,
+                 kFdName = FieldDefImage::Name, kFdFlagMask = FieldDefImage::FlagMask;
 
 static_assert(kGiLinks + 12 + 4 == kGiName && kGiName + kZarnNameSize == kGiNumber &&
               kGiItemCount + 2 + 4 == kGroupImageSize);
 static_assert(kIiLinks + 12 == kItemImageSize);
 static_assert(kRiName + kZarnNameSize == kRiIndex && kRiLocked + 1 == kRecordImageHeadSize);
 static_assert(kFdName + kFieldNameSize == kFdFlagMask && kFdFlagMask + 3 == kFieldDefImageSize);
+static_assert(kFieldNameSize == FieldDefImage::NameSize &&
+              kFieldDefImageSize == FieldDefImage::ImageSize);
 
 void PutName(uint8_t* p, size_t off, const char* name, size_t size) {
   size_t n = strnlen(name, size - 1);

@@ -47,6 +47,7 @@ void KeepHead(DbRecord* r) {
   if (!(GetGlobRecordInheritence(r->type) & Inherit::AnyHead)) return;
   d.Put<uint16_t>(RecHead::Index, r->index);
   d.Put<uint16_t>(RecHead::Type, r->type);
+  KeepStateCount(r);
 }
 
 // A historian-only image goes to the history of the record it was written to, whatever

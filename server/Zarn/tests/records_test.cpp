@@ -2,6 +2,8 @@
 // counter, locks, whole-head writes with alarm processing, bulk requests and information.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -181,6 +183,43 @@ TEST_F(ServerRecords, LogicalStateGivesColourAndTextUpToState7) {
   EXPECT_EQ(back[12], 9);
   EXPECT_EQ(DbGetU32(back.data(), 24), 0x103u);
   EXPECT_STREQ(reinterpret_cast<const char*>(back.data() + 36), "STATE3");
+}
+
+TEST_F(ServerRecords, LogicalRecordKeepsItsStateCountInTheHead) {
+  StartZarn({"-d", "-E", "-H"});
+  std::vector<uint8_t> img = Image(2, 0);
+  RecordData d(img.data(), img.size());
+  d.Put<int16_t>(LogicalRec::StateBits, 2);
+  d.Put<uint16_t>(LogicalRec::StateCount, 77);  // whatever is written, the server keeps its own
+  int idx = MakeRecord("PUMPS", 2, "SEL", img);
+  ASSERT_GT(idx, 0);
+  EXPECT_EQ(DbGetU16(Read(idx, 68).data(), LogicalRec::StateCount), 4);
+  // The state bits change: the count follows, also after a write of the whole head.
+  std::vector<uint8_t> bits(2);
+  DbPutI16(bits.data(), 0, 3);
+  ASSERT_EQ(WriteByIndex(idx, bits, int(LogicalRec::StateBits)), 1);
+  EXPECT_EQ(DbGetU16(Read(idx, 68).data(), LogicalRec::StateCount), 8);
+  std::vector<uint8_t> head = Read(idx, 68);
+  DbPutU16(head.data(), LogicalRec::StateCount, 0);
+  ASSERT_EQ(WriteByIndex(idx, head), 1);
+  EXPECT_EQ(DbGetU16(Read(idx, 68).data(), LogicalRec::StateCount), 8);
+  DbPutI16(bits.data(), 0, 1);
+  ASSERT_EQ(WriteByIndex(idx, bits, int(LogicalRec::StateBits)), 1);
+  EXPECT_EQ(DbGetU16(Read(idx, 68).data(), LogicalRec::StateCount), 2);
+  // Saved and loaded again: the loading server sets the count from the loaded bits.
+  std::string saved = tree_.conf() + "/Database/PUMPS.Group";
+  unlink(saved.c_str());
+  ASSERT_EQ(ZarnQuery(14, nullptr, "PUMPS", 0, nullptr, nullptr, nullptr, 0, 0, nullptr), 1);
+  ASSERT_TRUE(ts::WaitUntil([&] { return access(saved.c_str(), F_OK) == 0; }, 10000)) << saved;
+  server_ = ts::Child();
+  StartZarn({"-d", "-E", "-H"});
+  EXPECT_EQ(DbGetU16(Read(idx, 68).data(), LogicalRec::StateCount), 2);
+  // Other record types keep those bytes as written.
+  std::vector<uint8_t> num = Image(1, 1.0);
+  DbPutU16(num.data(), 64, 77);
+  int n = MakeRecord("PUMPS", 1, "N", num);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(DbGetU16(Read(n, 68).data(), 64), 77);
 }
 
 TEST_F(ServerRecords, BlockWriteAndReadByIndex) {

@@ -1,0 +1,346 @@
+// Drawing and group files.
+#include "mimic/objects/gobfile.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "client/codepage.h"
+#include "client/faultlog.h"
+#include "client/msgtext.h"
+#include "client/paths.h"
+#include "mimic/objects/extent.h"
+#include "platform/files/files.h"
+#include "platform/gui/resources.h"
+#include "platform/gui/widgets.h"
+#include "suite/dvlpaths.h"
+#include "toolkit/qvsymbol.h"
+
+namespace {
+
+constexpr int kDrawingTitleMsg = 30510;
+constexpr int kDrawingVersionMsg = 30509;
+constexpr int kDrawingButtonMsg = 30508;
+
+void* ZeroedOrDie(size_t size) {
+  void* block = calloc(1, size);
+  if (block == nullptr) MemoryProblem();
+  return block;
+}
+
+void Append(std::string* out, const void* data, size_t size) {
+  out->append(static_cast<const char*>(data), size);
+}
+
+void AppendFileHeader(std::string* out) {
+  char header[kGobFileHeaderSize] = {};
+  memcpy(header, kGobFileVersion, sizeof kGobFileVersion);
+  Append(out, header, sizeof header);
+}
+
+// True when the file begins with a header of this version.
+bool ReadFileHeader(FILE* file) {
+  char header[kGobFileHeaderSize] = {};
+  if (fread(header, 1, sizeof header, file) != sizeof header) return false;
+  return memcmp(header, kGobFileVersion, sizeof kGobFileVersion) == 0;
+}
+
+void AppendHeader(std::string* out, const Gob* gob) {
+  GobRecordHeader h{gob->type, gob->id, gob->flags, gob->level, gob->extent};
+  Append(out, &h, sizeof h);
+}
+
+// Reads up to size bytes; what the file does not hold stays as it was (zero).
+void ReadSome(FILE* file, void* data, size_t size) {
+  if (size > 0) (void)fread(data, 1, size, file);
+}
+
+bool IsPointType(int type) { return type == GT_Poly || type == GT_Pipe || type == GT_Bezier; }
+
+void ClearShapeCache(GobShape* shape) {
+  shape->cache_gradient = shape->cache_extent = shape->cache_shape = shape->cache_image = 0;
+}
+
+void ReadText(FILE* file, Gob* gob) {
+  GobTextData* text = GobText(gob);
+  text->font_word = text->text_word = 0;
+  if (text->font_length > 0) {
+    // One byte more than stored, so that a name stored without its NUL still ends.
+    gob->font = static_cast<char*>(ZeroedOrDie(text->font_length + 1u));
+    ReadSome(file, gob->font, text->font_length);
+  }
+  if (text->text_length > 0) {
+    size_t n = text->text_length;
+    gob->text = static_cast<char*>(ZeroedOrDie(2 * n + 2));
+    ReadSome(file, gob->text, n);
+    gob->text[n] = 0;
+    memcpy(gob->text + n + 1, gob->text, n);
+    if (gob->text[0] != 0 && !(text->text_flags & (TEXT_BUTTON | TEXT_FIXED_SIZE)))
+      GetTextGobExtent(gob, &text->rect);
+  }
+  text->cache_gradient = text->cache_size = text->cache_rounding = text->cache_image = 0;
+}
+
+void LoadImageSymbol(Gob* gob) {
+  GobImageData* image = GobImage(gob);
+  image->rect = gob->extent;
+  if (image->anchor.x == 0 && image->anchor.y == 0) image->anchor = gob->extent.ul;
+  if (!(image->image_flags & (IMAGE_LEFT | IMAGE_RIGHT | IMAGE_CENTRE)))
+    image->image_flags |= IMAGE_LEFT;
+  if (!(image->image_flags & (IMAGE_TOP | IMAGE_BOTTOM | IMAGE_MIDDLE)))
+    image->image_flags |= IMAGE_TOP;
+  image->symbol_word = 0;
+  // The names are fixed fields: terminate them before they are used as texts.
+  image->group[sizeof image->group - 1] = 0;
+  image->name[sizeof image->name - 1] = 0;
+  image->ext[sizeof image->ext - 1] = 0;
+  int transparent = (image->image_flags & IMAGE_TRANSPARENT) ? 1 : 0;
+  constexpr unsigned kForms = QV_SYMBOL_IMAGE | QV_SYMBOL_BITMAP;
+  if (image->image_flags & IMAGE_DYNAMIC)
+    gob->symbol = QvLoadRotatedSymbol(image->group, image->name, image->ext, kForms,
+                                      static_cast<PgColor_t>(image->key_colour), transparent,
+                                      transparent, image->rotation);
+  else
+    gob->symbol = QvFindSymbol(image->group, image->name, 1, image->ext, kForms,
+                               static_cast<PgColor_t>(image->key_colour), transparent,
+                               transparent);
+}
+
+void LogOpenFailure(const char* format, const char* path) {
+  std::string text(format);
+  text.replace(text.find("%s"), 2, path);
+  FaultLog(GszAppName, text.c_str());
+}
+
+void KeepPathAndName(MimicDrawing* drawing, const char* path, const char* name) {
+  strncpy(drawing->path, path, sizeof drawing->path - 1);
+  drawing->path[sizeof drawing->path - 1] = 0;
+  strncpy(drawing->name, name, sizeof drawing->name - 1);
+  drawing->name[sizeof drawing->name - 1] = 0;
+}
+
+// The operator is told that the file is not a drawing of this version.
+void TellWrongVersion(const char* name) {
+  char title[260], button[260], message[600], question[1200];
+  cp866_to_unc(GetMsg(kDrawingTitleMsg, nullptr), title, sizeof title);
+  cp866_to_unc(GetMsg(kDrawingButtonMsg, nullptr), button, sizeof button);
+  snprintf(message, sizeof message, "%s  %s.dvp", GetMsg(kDrawingVersionMsg, nullptr), name);
+  cp866_to_unc(message, question, sizeof question);
+  PtAskQuestion(nullptr, title, question, "helv14", button, nullptr, nullptr, 1);
+}
+
+}  // namespace
+
+int WriteGob(std::string* out, Gob* gob) {
+  if (out == nullptr || gob == nullptr) return 0;
+  AppendHeader(out, gob);
+  int size = GetGobDataSize(gob->type);
+  if (gob->data == nullptr || size == 0) return 1;
+  SetGobPointerWords(gob);
+  Append(out, gob->data, static_cast<size_t>(size));
+  if (GobPolyData* poly = GobPoly(gob)) {
+    size_t n = (poly->count + 1u) * sizeof(PhPoint_t);
+    if (gob->points != nullptr)
+      Append(out, gob->points, n);
+    else
+      out->append(n, '\0');
+  } else if (GobTextData* text = GobText(gob)) {
+    // A missing block is written as zero bytes, so the lengths stored stay true.
+    if (text->font_length > 0) {
+      size_t have = gob->font ? std::min<size_t>(strlen(gob->font) + 1, text->font_length) : 0;
+      Append(out, gob->font, have);
+      out->append(text->font_length - have, '\0');
+    }
+    if (text->text_length > 0) {
+      size_t have = gob->text ? std::min<size_t>(strlen(gob->text), text->text_length) : 0;
+      Append(out, gob->text, have);
+      out->append(text->text_length - have, '\0');
+    }
+  }
+  return 1;
+}
+
+Gob* ReadGob(FILE* file) {
+  if (file == nullptr) return nullptr;
+  GobRecordHeader h;
+  if (fread(&h, 1, sizeof h, file) != sizeof h) return nullptr;
+  Gob* gob = AllocGob(h.type);
+  gob->id = h.id;
+  gob->flags = static_cast<uint16_t>(h.flags & ~GOB_DRAWN);
+  gob->level = h.level;
+  gob->extent = h.extent;
+  if (gob->data == nullptr) return gob;
+  ReadSome(file, gob->data, static_cast<size_t>(GetGobDataSize(gob->type)));
+  if (IsPointType(gob->type)) {
+    GobPolyData* poly = GobPoly(gob);
+    gob->points = static_cast<PhPoint_t*>(ZeroedOrDie((poly->count + 1u) * sizeof(PhPoint_t)));
+    ReadSome(file, gob->points, (poly->count + 1u) * sizeof(PhPoint_t));
+    poly->points_word = 0;
+    ClearShapeCache(&poly->shape);
+  } else if (GobDialData* dial = GobDial(gob)) {
+    ClearShapeCache(&dial->arc.shape);
+    gob->scale = AllocSegmentedScaleInfo();
+    dial->scale_word = 0;
+    dial->value = dial->minimum;
+    dial->flags |= DIAL_NEW_NEEDLE | DIAL_NEW_BANDS | DIAL_NEW_TICKS;
+  } else if (GobBarData* bar = GobBar(gob)) {
+    ClearShapeCache(&bar->box.shape);
+    gob->scale = AllocSegmentedScaleInfo();
+    bar->scale_word = 0;
+    bar->value = bar->minimum;
+    bar->flags |= BAR_NEW_VALUE | BAR_NEW_BANDS | BAR_NEW_TICKS;
+  } else if (GobBoxData* box = GobBox(gob)) {
+    ClearShapeCache(&box->shape);
+  } else if (GobArcData* arc = GobArc(gob)) {
+    ClearShapeCache(&arc->shape);
+  } else if (GobText(gob)) {
+    ReadText(file, gob);
+  } else if (GobImage(gob)) {
+    LoadImageSymbol(gob);
+  }
+  return gob;
+}
+
+int SaveDrawing(MimicDrawing* drawing, const char* directory, const char* name) {
+  if (drawing == nullptr || directory == nullptr || name == nullptr) return 0;
+  ClearGobMNSFlag(drawing);
+  char path[512];
+  snprintf(path, sizeof path, "%s/%s.dvp", directory, name);
+  KeepPathAndName(drawing, path, name);
+  std::string out;
+  AppendFileHeader(&out);
+  Append(&out, &drawing->header, sizeof drawing->header);
+  for (Gob* gob = drawing->head; gob != nullptr; gob = gob->next) WriteGob(&out, gob);
+  if (WriteFileAtomic(path, out.data(), out.size()) != 0) {
+    LogOpenFailure("Failed to open file %s", path);
+    return 0;
+  }
+  return 1;
+}
+
+int LoadDrawing(MimicDrawing* drawing, const char* directory, const char* name,
+                uint32_t* highest_id) {
+  if (highest_id != nullptr) *highest_id = 0;
+  if (drawing == nullptr || directory == nullptr || name == nullptr) return 0;
+  snprintf(QvSymbolRootPath, sizeof QvSymbolRootPath, "%s", DovrelSymbPath());
+  char path[512];
+  snprintf(path, sizeof path, "%s/%s.dvp", directory, name);
+  KeepPathAndName(drawing, path, name);
+  FILE* file = fopen(path, "rb");
+  if (file == nullptr) {
+    LogOpenFailure("Failed to open file %s", path);
+    return 0;
+  }
+  if (!ReadFileHeader(file)) {
+    printf("LoadDrawing: %s is NOT a %s version file\n", path, kGobFileVersion);
+    fflush(stdout);
+    fclose(file);
+    TellWrongVersion(name);
+    return 0;
+  }
+  ReadSome(file, &drawing->header, sizeof drawing->header);
+
+  struct OpenGroup {
+    Gob* start;
+    int members;
+  };
+  std::vector<OpenGroup> open;
+  uint32_t highest = 0;
+  while (Gob* gob = ReadGob(file)) {
+    if (gob->type == GT_Image && GobImage(gob)->name[0] == 0) {
+      FreeGob(gob);
+      continue;
+    }
+    highest = std::max(highest, gob->id);
+    if (gob->type == GT_GroupStart) {
+      AddGobToDrawing(gob, drawing);
+      if (!open.empty()) ++open.back().members;
+      open.push_back({gob, 0});
+    } else if (gob->type == GT_GroupEnd) {
+      if (open.empty() || memcmp(&open.back().start->extent, &gob->extent, sizeof(PhRect_t)) != 0) {
+        FreeGob(gob);
+        continue;
+      }
+      OpenGroup group = open.back();
+      open.pop_back();
+      if (group.members > 0) {
+        AddGobToDrawing(gob, drawing);
+      } else {
+        RemoveGob(group.start, drawing);
+        FreeGob(group.start);
+        FreeGob(gob);
+        // The emptied group no longer counts as a member of the group around it.
+        if (!open.empty()) --open.back().members;
+      }
+    } else {
+      AddGobToDrawing(gob, drawing);
+      if (!open.empty()) ++open.back().members;
+    }
+  }
+  for (OpenGroup& group : open) {
+    RemoveGob(group.start, drawing);
+    FreeGob(group.start);
+  }
+  fclose(file);
+  if (highest_id != nullptr) *highest_id = highest;
+  return 1;
+}
+
+int SaveGroup(Gob* marker, const char* path) {
+  if (marker == nullptr || path == nullptr) return 0;
+  Gob* start = marker;
+  if (marker->type == GT_GroupEnd) {
+    start = marker->prev;
+    while (start != nullptr && start->level != 0) start = start->prev;
+  }
+  if (start == nullptr || start->type != GT_GroupStart || start->level != 0) return 0;
+  std::string out;
+  AppendFileHeader(&out);
+  AppendHeader(&out, start);
+  for (Gob* gob = start->next; gob != nullptr; gob = gob->next) {
+    if (gob->level == 0) {
+      AppendHeader(&out, gob);
+      break;
+    }
+    gob->flags &= static_cast<uint16_t>(~GOB_HIDDEN);
+    WriteGob(&out, gob);
+  }
+  if (WriteFileAtomic(path, out.data(), out.size()) != 0) {
+    LogOpenFailure("Failed to open gog file %s", path);
+    return 0;
+  }
+  return 1;
+}
+
+int LoadGroup(const char* path, Gob** head, Gob** tail) {
+  if (path == nullptr || head == nullptr || tail == nullptr) return 0;
+  FILE* file = fopen(path, "rb");
+  if (file == nullptr) {
+    LogOpenFailure("Failed to open gog file %s", path);
+    return 0;
+  }
+  if (ReadFileHeader(file)) {
+    ClearList(head, tail);
+    while (Gob* gob = ReadGob(file)) AddGobToList(gob, head, tail);
+  } else {
+    printf("LoadGroup(): %s is NOT a %s version file\n", path, kGobFileVersion);
+    fflush(stdout);
+  }
+  fclose(file);
+  return 1;
+}
+
+void SetDrawingSize(PtWidget_t* canvas, MimicDrawing* drawing) {
+  if (drawing == nullptr) return;
+  DrawingHeader& h = drawing->header;
+  h.width = std::max<int16_t>(h.width, kGobFileMinimumSize);
+  h.height = std::max<int16_t>(h.height, kGobFileMinimumSize);
+  if (canvas == nullptr) return;
+  PhDim_t dim{static_cast<unsigned short>(h.width), static_cast<unsigned short>(h.height)};
+  PtArg_t args[2];
+  PtSetArg(&args[0], Pt_ARG_DIM, &dim, 0);
+  PtSetArg(&args[1], Pt_ARG_FILL_COLOR, h.background, 0);
+  PtSetResources(canvas, 2, args);
+  PtRealizeWidget(canvas);
+}
