@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // UTF-8 to CP866. Cyrillic pairs of the table become their CP866 byte, any other pair led by
 // 0xD0/0xD1 becomes "?", other bytes are copied. Returns the output length, or -1 when the
@@ -33,3 +35,6 @@ char* StringToUpper(char* text);
 char* StringTerminate(char* text, char character);
 // 1 for tab, line feed, vertical tab, form feed, carriage return and blank, else 0.
 int is_space(int character);
+// The words of a line of a text description, split at blanks and tabs; double quotes keep
+// blanks inside a word (key="text with blanks") and are dropped.
+std::vector<std::string> StringWords(const std::string& line);

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "client/codepage.h"
 #include "client/AlarmEventRecord.h"
 #include "client/alevformat.h"
 #include "client/serverlist.h"
@@ -45,26 +46,6 @@
 
 namespace {
 
-std::vector<std::string> Words(const std::string& line) {
-  std::vector<std::string> out;
-  std::string cur;
-  bool quoted = false, any = false;
-  for (char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-      any = true;
-    } else if (!quoted && (c == ' ' || c == '\t')) {
-      if (any) out.push_back(cur);
-      cur.clear();
-      any = false;
-    } else {
-      cur += c;
-      any = true;
-    }
-  }
-  if (any) out.push_back(cur);
-  return out;
-}
 
 std::vector<double> Numbers(const std::string& s) {
   std::vector<double> out;
@@ -187,7 +168,7 @@ int Build(const char* defaultDir, const char* databaseDir, const char* server, c
   std::string ioServers;  // IOSMgr.dat: the I/O server lines in order
   while (std::getline(in, line)) {
     ++lineNo;
-    std::vector<std::string> w = Words(line);
+    std::vector<std::string> w = StringWords(line);
     if (w.empty() || w[0][0] == '#') continue;
     if (w[0] == "group" && w.size() == 2) {
       group = AddGroup(w[1].c_str());

@@ -197,3 +197,24 @@ char* StringTerminate(char* text, char character) {
 int is_space(int character) {
   return (character >= 9 && character <= 13) || character == 32 ? 1 : 0;
 }
+
+std::vector<std::string> StringWords(const std::string& line) {
+  std::vector<std::string> words;
+  std::string cur;
+  bool quoted = false, any = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if (!quoted && (c == ' ' || c == '\t')) {
+      if (any) words.push_back(cur);
+      cur.clear();
+      any = false;
+    } else {
+      cur += c;
+      any = true;
+    }
+  }
+  if (any) words.push_back(cur);
+  return words;
+}

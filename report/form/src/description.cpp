@@ -22,27 +22,6 @@ const std::map<std::string, int32_t>& Kinds() {
   return kinds;
 }
 
-// Splits a statement into words; a word may be key="text with blanks".
-std::vector<std::string> Words(const std::string& line) {
-  std::vector<std::string> words;
-  std::string cur;
-  bool quoted = false, any = false;
-  for (char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-      any = true;
-    } else if (!quoted && (c == ' ' || c == '\t')) {
-      if (any) words.push_back(cur);
-      cur.clear();
-      any = false;
-    } else {
-      cur += c;
-      any = true;
-    }
-  }
-  if (any) words.push_back(cur);
-  return words;
-}
 
 bool Fail(std::string* error, int line, const std::string& why) {
   *error = "line " + std::to_string(line) + ": " + why;
@@ -77,7 +56,7 @@ int ParseFormDescription(const std::string& text, ReportForm* out, std::string* 
     ++n;
     if (size_t hash = raw.find('#'); hash != std::string::npos && raw.find('"') > hash)
       raw.resize(hash);
-    std::vector<std::string> w = Words(raw);
+    std::vector<std::string> w = StringWords(raw);
     if (w.empty()) continue;
     const std::string& what = w[0];
     if (what == "font" && w.size() == 2 && w[1].size() <= static_cast<size_t>(kFontNameMax)) {
