@@ -731,6 +731,62 @@ TEST_F(ReportViewTest, CalculationsOverPointsConstantsAndColumns) {
   ReportViewReset();
 }
 
+// The demo's shift report on the demo plant with a week of made-up history: the shift's
+// means and extremes, the hourly table and the temperature difference.
+TEST(ReportViewShift, TheDemoShiftReportFromHistory) {
+  for (const char* p : {"Zarn", "DemoPlant", "ReportView", "Ledgerscan"})
+    if (access(BinPath(p).c_str(), X_OK) != 0) GTEST_SKIP() << p << " not built";
+  dovrel::test::RunDir run;
+  dovrel::test::TempDir tmp;
+  std::string plant = ReadFile(std::string(DOVREL_SOURCE_DIR) + "/demo/plant.txt");
+  for (size_t at; (at = plant.find("\nios ")) != std::string::npos;)
+    plant.erase(at + 1, plant.find('\n', at + 1) - at);
+  dovrel::test::ReportPlant demo(tmp.path(), plant, "Demo", 7);
+  ASSERT_TRUE(demo.ok());
+  ReportForm form;
+  std::string error;
+  ASSERT_EQ(ParseFormDescription(ReadFile(std::string(DOVREL_SOURCE_DIR) + "/demo/reports/SHIFT.txt"),
+                                 &form, &error), 0) << error;
+  ASSERT_EQ(WriteForm(demo.conf().c_str(), "SHIFT", form, &error), 0) << error;
+  ASSERT_TRUE(demo.Start());
+  Child view(BinPath("ReportView"), {"-F", "SHIFT", "-U", "-f", "-n", "1"});
+  ASSERT_EQ(view.Wait(60000), 0);
+  std::string report;
+  if (DIR* d = opendir((demo.conf() + "/Reports_1/rg").c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') report = ReadFile(demo.conf() + "/Reports_1/rg/" + e->d_name);
+    closedir(d);
+  }
+  auto lines = Lines(report);
+  ASSERT_EQ(lines.size(), 73u);
+  auto body = [&](size_t line) { return lines[5 + line]; };
+  // Five points: mean, maximum and minimum of the shift around the point's value.
+  const double values[5] = {82.4, 61.8, 6.35, 38.2, 41.7};
+  for (size_t k = 0; k < 5; ++k) {
+    const std::string l = body(1 + k);
+    const double mean = atof(l.substr(58, 8).c_str()), high = atof(l.substr(70, 8).c_str()),
+                 low = atof(l.substr(82, 8).c_str());
+    EXPECT_LE(low, mean) << l;
+    EXPECT_LE(mean, high) << l;
+    EXPECT_LT(low, high) << l;
+    EXPECT_NEAR(mean, values[k], values[k] * 0.2) << l;
+  }
+  EXPECT_EQ(body(7).substr(46, 9), "    20.6 ");  // 82.4 - 61.8
+  // The hourly table: eight lines of time and the two temperatures.
+  for (size_t h = 0; h < 9; ++h) {
+    const std::string l = body(11 + h);
+    if (h == 8) {
+      EXPECT_EQ(l.substr(2, 50), std::string(50, ' '));
+      continue;
+    }
+    EXPECT_EQ(l[4], ':') << l;
+    EXPECT_NEAR(atof(l.substr(8, 6).c_str()), 82.4, 10) << l;
+    EXPECT_EQ(l.substr(8, 6), l.substr(20, 6)) << l;
+    EXPECT_NEAR(atof(l.substr(40, 6).c_str()), 61.8, 10) << l;
+  }
+  EXPECT_EQ(report.find(Cp866("нет данных")), std::string::npos);
+}
+
 TEST(ReportCsv, CellsPackedAndKeptInTheLine) {
   char line[300];
   // A history line: date, time and value cells.
