@@ -531,6 +531,22 @@ TEST_F(ReportViewTest, HistoryWindowsAndPeriodicLines) {
   EXPECT_EQ(lines[2].substr(1, 15), Local(half, "%d/%m/%y %H:%M "));
   EXPECT_NE(lines[4].substr(1, 21), std::string(21, ' '));
   EXPECT_EQ(lines[5].substr(1, 21), std::string(21, ' '));
+  // Lines past the last body line of the form end the item with "??????"; the report goes on.
+  Form("LONG", std::string(kHead) + "pages 1\n"
+       "item history b0:0 col=1 group=HIST point=HN width=6 prec=1 samples=12 interval=7200 "
+       "period=600 sampling=0 date=1 time=2\n"
+       "item text b0:0 col=40 text=END\n");
+  ClearReports();
+  ReportViewReset();
+  ViewExit = RecordExit;
+  AnswerNext("btn1");
+  std::vector<const char*> args = {"ReportView", "-F", "LONG", "-T", T.c_str(), "-e"};
+  ASSERT_EQ(ReportViewInit(static_cast<int>(args.size()), const_cast<char**>(args.data())),
+            kViewRunning);
+  EXPECT_EQ(g_question.rfind("??????", 0), 0u) << g_question;
+  for (int line = 0; line < 10; ++line) EXPECT_TRUE(CellAt(line, 1)) << line;
+  EXPECT_TRUE(PtTestFind(window, "END"));
+  ReportViewReset();
   // Operative: the start hour fixed at 8, the rest from now - I.
   ReportForm form;
   std::string error;
