@@ -38,9 +38,9 @@ class WindowRead {
     return b_ != nullptr;
   }
   // The next answer when the last one said more follow; false when none follows or it failed
-  // (failed() tells which).
+  // (failed() tells which). An answer without samples ends the read: it would not move on.
   bool Next(int count, int step) {
-    if (!b_ || HistExpStatus(b_) != HIST_STATUS_MORE) return false;
+    if (!b_ || HistExpStatus(b_) != HIST_STATUS_MORE || b_->returned <= 0) return false;
     uint32_t flags = b_->historian == 2 ? HIST_FLAG_FAST : HIST_FLAG_NORMAL;
     Take(dHistExportByIndex(nullptr, index_, d_.db_type, b_->start, double(end_), count,
                             double(step), b_->continuation, flags));

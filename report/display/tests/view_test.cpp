@@ -629,7 +629,7 @@ TEST_F(ReportViewTest, HistoryExtremesAndMeanOfTheWholeWindow) {
     samples.push_back({double(base + 1 + 2 * k), v});
     sum += v;
   }
-  for (int k = 0; k < 10; ++k) states.push_back({double(base + 1 + 60 * k), double(k % 3 == 0)});
+  for (int k = 0; k < 10; ++k) states.push_back({double(base + 1 + 60 * k), double(k % 3 == 1)});
   ASSERT_NO_FATAL_FAILURE(History(4, 1, samples));
   ASSERT_NO_FATAL_FAILURE(History(6, 2, states));
   ASSERT_NO_FATAL_FAILURE(StartServer());
@@ -639,7 +639,7 @@ TEST_F(ReportViewTest, HistoryExtremesAndMeanOfTheWholeWindow) {
        h + "0 col=1 group=HIST point=HN" + w + "sampling=2\n" +
        h + "1 col=1 group=HIST point=HN" + w + "sampling=3\n" +
        h + "2 col=1 group=HIST point=HN" + w + "sampling=4\n" +
-       h + "3 col=1 group=HIST point=HL type=2" + w + "sampling=3\n" +
+       h + "3 col=1 group=HIST point=HL type=2" + w + "sampling=2\n" +
        h + "4 col=1 group=HIST point=HE" + w + "sampling=4\n" +
        h + "5 col=1 group=HIST point=NH" + w + "sampling=2\n" +
        h + "6 col=1 group=HIST point=HN width=8 prec=2 interval=4000 period=0 sampling=4\n");
@@ -653,7 +653,7 @@ TEST_F(ReportViewTest, HistoryExtremesAndMeanOfTheWholeWindow) {
   EXPECT_EQ(lines[3].substr(1, 17), Local(base + 1 + 2 * 1700, "%T ") + "   -3.25");
   EXPECT_EQ(lines[4].substr(1, 17), Local(base + 1, "%T ") + mean);
   // A logical point's extreme is its first sample.
-  EXPECT_EQ(lines[5].substr(1, 14), Local(base + 1, "%T ") + " Open");
+  EXPECT_EQ(lines[5].substr(1, 16), Local(base + 1, "%T ") + " Closed");
   for (size_t l : {6, 7, 8}) EXPECT_EQ(lines[l].substr(1, 10), Cp866("нет данных")) << l;
   // The texts without data in their colour (in this process).
   ReportViewReset();
