@@ -64,8 +64,9 @@ export MVRPATH="$run/install"
 export CONFPATH="$run/config"
 export DOVREL_RUNDIR="$run/ipc"
 
+# The last 7 days of history of the historised points, so the shift report has a past.
 "$run/install/bin/DemoPlant" build "$MVRPATH/default" "$CONFPATH/Database" "$SRVRNAME" \
-  "$root/demo/plant.txt"
+  "$root/demo/plant.txt" "$CONFPATH/History" 7
 # The boiler house's shift report, a form of the report tree written from its description.
 if has ReportFormWrite; then
   "$run/install/bin/ReportFormWrite" "$root/demo/reports/SHIFT.txt" "$CONFPATH" SHIFT

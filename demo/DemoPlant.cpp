@@ -2,6 +2,9 @@
 //   DemoPlant build <default dir> <database dir> <server> <plant file>
 //     writes the group files (and their backups) and the real-time values file of the plant
 //     described in the plant file, with the record types of <default dir>/RecTypes.dat.
+//   DemoPlant build <default dir> <database dir> <server> <plant file> <history dir> <days>
+//     the same, and past history of the historised numeric records for the last days, a sample
+//     a minute, written into the historian's files under <history dir>.
 //   DemoPlant show <server>
 //     asks the running server what it is and prints a few live answers.
 //   DemoPlant stop <server>
@@ -40,6 +43,7 @@
 #include "platform/ipc/ipc.h"
 #include "client/iosmgr.h"
 #include "demo/DemoMimics.h"
+#include "outside/Ledgerline/histgen.h"
 #include "server/Zarn/controls.h"
 #include "server/Zarn/dbfiles.h"
 #include "server/Zarn/model.h"
@@ -150,7 +154,15 @@ void FillRecord(RecordData d, int type, const std::map<std::string, std::string>
   }
 }
 
-int Build(const char* defaultDir, const char* databaseDir, const char* server, const char* plant) {
+// A historised numeric record of the plant: its history is made up around its value, with a
+// daily swing of 5 % of its range.
+struct Historised {
+  std::string group, name;
+  double value, span;
+};
+
+int Build(const char* defaultDir, const char* databaseDir, const char* server, const char* plant,
+          const char* historyDir = nullptr, int days = 0) {
   if (InitDatabase(server) != 0) return 1;
   SetDatabaseDirs(defaultDir, databaseDir);
   if (LoadRecTypes((std::string(defaultDir) + "/RecTypes.dat").c_str()) == 0) {
@@ -166,6 +178,7 @@ int Build(const char* defaultDir, const char* databaseDir, const char* server, c
   std::string line;
   int lineNo = 0, records = 0;
   std::string ioServers;  // IOSMgr.dat: the I/O server lines in order
+  std::vector<Historised> historised;
   while (std::getline(in, line)) {
     ++lineNo;
     std::vector<std::string> w = StringWords(line);
@@ -214,6 +227,11 @@ int Build(const char* defaultDir, const char* databaseDir, const char* server, c
       return 1;
     }
     ++records;
+    if (type == RecType::Numeric && kv["hist"] == "1") {
+      double low = 0, high = 100;
+      if (kv.count("eu")) std::sscanf(kv["eu"].c_str(), "%lf,%lf", &low, &high);
+      historised.push_back({group->name, w[1], std::atof(kv["value"].c_str()), high - low});
+    }
   }
   SaveDatabase(nullptr, false);
   SaveDatabase(nullptr, true);
@@ -236,6 +254,24 @@ int Build(const char* defaultDir, const char* databaseDir, const char* server, c
     for (DbItem* it = g->firstItem; it; it = it->next)
       for (DbRecord* r = it->firstRecord; r; r = r->next)
         std::printf("  %5u  %s.%c.%s\n", r->index, g->name, RecType::Letters[r->type < 8 ? r->type : 0], r->name);
+  if (!historyDir) return 0;
+  const double now = std::floor(double(std::time(nullptr)) / 60) * 60;
+  uint32_t seed = 1;
+  for (const Historised& h : historised)
+    for (DbGroup* g = GstDatabase->firstGroup; g; g = g->next)
+      for (DbItem* it = g->firstItem; it; it = it->next)
+        for (DbRecord* r = it->firstRecord; r; r = r->next) {
+          if (r->type != RecType::Numeric || h.group != g->name || h.name != r->name) continue;
+          std::string error;
+          auto samples = histgen::DailyCycle(now - days * 86400.0, now, 60, h.value, h.span * 0.05,
+                                             h.span * 0.01, seed++);
+          if (!histgen::WriteHistory(historyDir, uint16_t(r->index), RecType::Numeric, samples,
+                                     &error)) {
+            std::fprintf(stderr, "DemoPlant: history: %s\n", error.c_str());
+            return 1;
+          }
+        }
+  std::printf("History: %zu records, %d days, written to %s\n", historised.size(), days, historyDir);
   return 0;
 }
 
@@ -433,6 +469,8 @@ int Stop(const char* server) {
 
 int main(int argc, char** argv) {
   if (argc == 6 && std::strcmp(argv[1], "build") == 0) return Build(argv[2], argv[3], argv[4], argv[5]);
+  if (argc == 8 && std::strcmp(argv[1], "build") == 0 && std::atoi(argv[7]) > 0)
+    return Build(argv[2], argv[3], argv[4], argv[5], argv[6], std::atoi(argv[7]));
   if (argc == 3 && std::strcmp(argv[1], "show") == 0) return Show(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "stop") == 0) return Stop(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "mimics") == 0) return BuildDemoMimics(argv[2]);

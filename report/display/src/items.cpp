@@ -24,17 +24,18 @@ constexpr const char* Not_exist_Dyns_Line = "Несуществующий тип
 constexpr const char* week_day[7] = {"Вс", "Пн", "Вт", "Ср", "Чт", "Пт", "Сб"};
 constexpr const char* mon[12] = {"Янв ", "Фев ", "Март", "Апр ", "Май ", "Июнь",
                                  "Июль", "Авг ", "Сент", "Окт ", "Нояб", "Дек "};
-constexpr int RecSize[5] = {180, 472, 500, 1000, 460};
 constexpr long kCopyFill = 0x0000FF;
-
-uint8_t Db_record[64000];
 
 template <class T>
 T RecordField(size_t offset) {
   return RecordData(Db_record, sizeof Db_record).Get<T>(offset);
 }
 
-// A UTF-8 text of the record cut to width characters (CP866 counts one byte a character).
+}  // namespace
+
+const int RecSize[5] = {180, 472, 500, 1000, 460};
+uint8_t Db_record[64000];
+
 std::string CutText(size_t offset, size_t size, int width) {
   char field[400], cp[400], out[800];
   RecordData(Db_record, sizeof Db_record).GetText(offset, size, field, sizeof field);
@@ -50,6 +51,30 @@ std::string Number(const dyn_header& d, double v) {
   snprintf(buf, sizeof buf, "%#*.*f", d.width, d.prec, v);
   return buf;
 }
+
+std::string DateTimeParts(const dyn_header& d, double t, int ms, int* date_len, int* time_len) {
+  time_t secs = static_cast<time_t>(t);
+  struct tm tmv;
+  localtime_r(&secs, &tmv);
+  char date[32] = "", tim[32] = "", base[24];
+  if (d.dMask == 1) strftime(date, sizeof date, "%d/%m/%y ", &tmv);
+  else if (d.dMask == 2) strftime(date, sizeof date, "%d/%m ", &tmv);
+  switch (d.tMask) {
+    case 1: strftime(tim, sizeof tim, "%T ", &tmv); break;
+    case 2: strftime(tim, sizeof tim, "%H:%M ", &tmv); break;
+    case 3:
+    case 4:
+      strftime(base, sizeof base, d.tMask == 3 ? "%T" : "%M:%S", &tmv);
+      snprintf(tim, sizeof tim, "%s.%03d ", base, ms);
+      break;
+    default: break;
+  }
+  if (date_len) *date_len = static_cast<int>(strlen(date));
+  if (time_len) *time_len = static_cast<int>(strlen(tim));
+  return std::string(date) + tim;
+}
+
+namespace {
 
 // The value of a point by its record type: text and number; false when the type has none.
 bool PointValue(const dyn_header& d, int dt, uint32_t index, std::string* text, double* value) {
@@ -86,31 +111,13 @@ std::string StampText(const dyn_header& d, uint32_t index) {
   double t = d.typSampl == 6 ? ReadNumeric(GszServerName, index & 0xFFFF)
                              : RecordField<double>(RecHead::TimeStamp);
   if (!std::isfinite(t) || t < 0 || t > 4e9) t = 0;
-  time_t secs = static_cast<time_t>(t);
-  int ms = static_cast<int>((t - std::floor(t)) * 1000);
-  struct tm tmv;
-  localtime_r(&secs, &tmv);
-  char date[32] = "", tim[32] = "", out[80];
-  if (d.dMask == 1) strftime(date, sizeof date, "%d/%m/%y ", &tmv);
-  else if (d.dMask == 2) strftime(date, sizeof date, "%d/%m ", &tmv);
-  char base[24];
-  switch (d.tMask) {
-    case 1: strftime(tim, sizeof tim, "%T ", &tmv); break;
-    case 2: strftime(tim, sizeof tim, "%H:%M ", &tmv); break;
-    case 3:
-    case 4:
-      strftime(base, sizeof base, d.tMask == 3 ? "%T" : "%M:%S", &tmv);
-      snprintf(tim, sizeof tim, "%s.%03d ", base, ms);
-      break;
-    default: break;
-  }
-  snprintf(out, sizeof out, "%s%s", date, tim);
-  return out;
+  return DateTimeParts(d, t, static_cast<int>((t - std::floor(t)) * 1000), nullptr, nullptr);
 }
 
-// A label of the item on line with its record; null when the line has no row.
+}  // namespace
+
 PtWidget_t* ItemLabel(int line, const dyn_header& d, const std::string& text, bool sized,
-                      long fill, const rpt_point& point) {
+                      long fill, const rpt_point& point, long color, const char* failure) {
   if (line < 0 || line >= kMaxLines || !Parent_wdg[line]) return nullptr;
   PtArg_t a[8];
   int n = 0;
@@ -118,7 +125,7 @@ PtWidget_t* ItemLabel(int line, const dyn_header& d, const std::string& text, bo
   PtSetArg(&a[n++], Pt_ARG_POS, &pos, 0);
   PtSetArg(&a[n++], Pt_ARG_TEXT_STRING, text.c_str(), 0);
   PtSetArg(&a[n++], Pt_ARG_TEXT_FONT, Font, 0);
-  PtSetArg(&a[n++], Pt_ARG_COLOR, 0x000000, 0);
+  PtSetArg(&a[n++], Pt_ARG_COLOR, color, 0);
   PtSetArg(&a[n++], Pt_ARG_FILL_COLOR, fill, 0);
   PtSetArg(&a[n++], Pt_ARG_BORDER_WIDTH, 0, 0);
   PhDim_t dim{};
@@ -130,13 +137,15 @@ PtWidget_t* ItemLabel(int line, const dyn_header& d, const std::string& text, bo
   PtSetArg(&a[n++], Pt_ARG_USER_DATA, &point, sizeof point);
   PtWidget_t* label = PtCreateWidget(PtLabel, Parent_wdg[line], n, a);
   if (!label) {
-    PtNotice(window, nullptr, nullptr, nullptr, "Error create 1", "dutchs10b", "&Ok!", nullptr, 0);
+    PtNotice(window, nullptr, nullptr, nullptr, failure, "dutchs10b", "&Ok!", nullptr, 0);
     ViewExit(0);
     return nullptr;
   }
   if (line < Page_border && line > Max_Line) Max_Line = line;
   return label;
 }
+
+namespace {
 
 bool LooksUpPoint(int dt) {
   return dt != 0 && dt != time_dyn && dt != text_dyn && dt != string_dyn && dt != group_dyn &&
@@ -256,8 +265,10 @@ int OpenDyns() {
         }
         break;
       case hvalue_dyn:
+        if (index && read > 0) HistoryItem(d, static_cast<int>(index & 0xFFFF));
+        continue;
       case calc_dyn:
-        continue;  // history and calculations are computed apart
+        continue;  // computed when all other items are in place
       case time_dyn: {
         char buf[80];
         MakeTime(d.subtyp & 0xFF, (d.subtyp >> 8) & 0xFF, buf, sizeof buf);
@@ -280,6 +291,7 @@ int OpenDyns() {
     }
   }
   if (!stopped.empty()) TellStop(form, stopped);
+  CalcItems(form);
   fflush(stdout);
   return 0;
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "client/codepage.h"
+#include "outside/Ledgerline/histgen.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
@@ -84,6 +85,9 @@ struct ViewRun {
 class ReportViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // History windows are local times: a zone of our own, without summer time.
+    setenv("TZ", "MSK-3", 1);
+    tzset();
     for (const char* p : {"Zarn", "DemoPlant", "ReportView"})
       if (access(BinPath(p).c_str(), X_OK) != 0) GTEST_SKIP() << p << " not built";
     plant_ = std::make_unique<dovrel::test::ReportPlant>(
@@ -93,12 +97,27 @@ class ReportViewTest : public ::testing::Test {
         "limits=120,105,40,20 prec=2\n"
         "L BURNER desc=\"Burner\" state=1 states=Off,On\n"
         "group METERING\n"
-        "A GAS_TOTAL desc=\"Gas total\" value=152340.5\n",
+        "A GAS_TOTAL desc=\"Gas total\" value=152340.5\n"
+        "group HIST\n"
+        "N HN desc=\"History numeric\" value=50 eu=0,100 prec=1 hist=1\n"
+        "N HB desc=\"History numeric b\" value=7 eu=0,100 prec=1 hist=1\n"
+        "L HL desc=\"History logical\" state=0 states=Closed,Open hist=1\n"
+        "N HE desc=\"History empty\" value=1 eu=0,100 prec=1 hist=1\n"
+        "N NH desc=\"Not historised\" value=1 eu=0,100 prec=1\n",
         kServer);
     ASSERT_TRUE(plant_->ok());
     conf_ = plant_->conf();
   }
-  void TearDown() override { plant_.reset(); }
+  void TearDown() override {
+    plant_.reset();
+    unsetenv("TZ");
+    tzset();
+  }
+  // Samples into the history files of record index (before the server starts).
+  void History(uint16_t index, uint16_t type, const std::vector<histgen::Sample>& samples) {
+    std::string error;
+    ASSERT_TRUE(histgen::WriteHistory(conf_ + "/History", index, type, samples, &error)) << error;
+  }
   void StartServer() { ASSERT_TRUE(plant_->Start()) << "the server does not answer"; }
   void Form(const std::string& name, const std::string& description) {
     ReportForm form;
@@ -438,6 +457,350 @@ TEST_F(ReportViewTest, WindowPagerAndFormatQuestion) {
   EXPECT_EQ(Tloc, 86400);
   EXPECT_EQ(Begin, 1);
   ReportViewReset();
+}
+
+// ---- history items ----
+
+std::string Local(time_t t, const char* format) {
+  struct tm tmv;
+  localtime_r(&t, &tmv);
+  char buf[64];
+  strftime(buf, sizeof buf, format, &tmv);
+  return buf;
+}
+
+// The labels of a row with their records (in-process runs).
+std::vector<std::pair<PtWidget_t*, rpt_point>> RowItems(int line) {
+  std::vector<std::pair<PtWidget_t*, rpt_point>> out;
+  if (!Parent_wdg[line]) return out;
+  for (PtWidget_t* w = PtWidgetChildFront(Parent_wdg[line]); w; w = PtWidgetBrotherInFront(w))
+    if (const rpt_point* p = LabelPoint(w)) out.push_back({w, *p});
+  return out;
+}
+PtWidget_t* CellAt(int line, int column) {
+  for (auto& [w, p] : RowItems(line))
+    if (p.column == column) return w;
+  return nullptr;
+}
+
+TEST_F(ReportViewTest, HistoryWindowsAndPeriodicLines) {
+  const time_t now = time(nullptr);
+  const time_t hour = now / 3600 * 3600 - 2 * 3600;  // a whole hour two hours or more ago
+  // A sample a minute over the last 26 hours, valued by its minute from that hour.
+  std::vector<histgen::Sample> minutes;
+  for (time_t t = now / 60 * 60 - 26 * 3600; t <= now; t += 60)
+    minutes.push_back({double(t), double(t - hour) / 60});
+  ASSERT_NO_FATAL_FAILURE(History(4, 1, minutes));
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  Form("PER", std::string(kHead) + "pages 1\n"
+       "item history b0:0 col=1 group=HIST point=HN width=6 prec=1 interval=3600 period=600 "
+       "sampling=0 date=1 time=2\n");
+  // Six lines of (date, time, value) from the window's start, ten minutes apart.
+  auto check = [&](time_t from, int count, const std::vector<std::string>& lines) {
+    ASSERT_EQ(lines.size(), 13u);
+    for (int k = 0; k < 10; ++k) {
+      const std::string got = lines[2 + static_cast<size_t>(k)].substr(1, 21);
+      if (k >= count) {
+        EXPECT_EQ(got, std::string(21, ' ')) << k;
+        continue;
+      }
+      char value[16];
+      snprintf(value, sizeof value, "%#6.1f", double(from + k * 600 - hour) / 60);
+      EXPECT_EQ(got, Local(from + k * 600, "%d/%m/%y %H:%M ") + value) << k;
+    }
+  };
+  const std::string T = std::to_string(hour);
+  ASSERT_EQ(View({"-F", "PER", "-U", "-f", "-n", "1", "-T", T, "-e"}).code, 0);
+  check(hour - 3600, 6, Lines(OnlyReport()));
+  ClearReports();
+  ASSERT_EQ(View({"-F", "PER", "-U", "-f", "-n", "1", "-T", T, "-b"}).code, 0);
+  check(hour, 6, Lines(OnlyReport()));
+  // In CSV the date, the time and the value are cells of their own.
+  ClearReports();
+  ASSERT_EQ(View({"-F", "PER", "-U", "-f", "-n", "3", "-T", T, "-b"}).code, 0);
+  auto rows = Lines(OnlyReport());
+  ASSERT_GE(rows.size(), 8u);
+  EXPECT_EQ(rows[2], Local(hour, "%d/%m/%y;%H:%M;") + "   0.0;\r");
+  EXPECT_EQ(rows[7], Local(hour + 3000, "%d/%m/%y;%H:%M;") + "  50.0;\r");
+  // A window ending in the future is cut to now: three lines for half an hour and more.
+  ClearReports();
+  const time_t half = now / 600 * 600 - 1800;
+  ASSERT_EQ(View({"-F", "PER", "-U", "-f", "-n", "1", "-T", std::to_string(half), "-b"}).code, 0);
+  auto lines = Lines(OnlyReport());
+  ASSERT_EQ(lines.size(), 13u);
+  EXPECT_EQ(lines[2].substr(1, 15), Local(half, "%d/%m/%y %H:%M "));
+  EXPECT_NE(lines[4].substr(1, 21), std::string(21, ' '));
+  EXPECT_EQ(lines[5].substr(1, 21), std::string(21, ' '));
+  // Lines past the last body line of the form end the item with "??????"; the report goes on.
+  Form("LONG", std::string(kHead) + "pages 1\n"
+       "item history b0:0 col=1 group=HIST point=HN width=6 prec=1 samples=12 interval=7200 "
+       "period=600 sampling=0 date=1 time=2\n"
+       "item text b0:0 col=40 text=END\n");
+  ClearReports();
+  ReportViewReset();
+  ViewExit = RecordExit;
+  AnswerNext("btn1");
+  std::vector<const char*> args = {"ReportView", "-F", "LONG", "-T", T.c_str(), "-e"};
+  ASSERT_EQ(ReportViewInit(static_cast<int>(args.size()), const_cast<char**>(args.data())),
+            kViewRunning);
+  EXPECT_EQ(g_question.rfind("??????", 0), 0u) << g_question;
+  for (int line = 0; line < 10; ++line) EXPECT_TRUE(CellAt(line, 1)) << line;
+  EXPECT_TRUE(PtTestFind(window, "END"));
+  ReportViewReset();
+  // Operative: the start hour fixed at 8, the rest from now - I.
+  ReportForm form;
+  std::string error;
+  ASSERT_EQ(ReadForm(FormStringPath(conf_.c_str(), "PER"), FormDynaPath(conf_.c_str(), "PER"),
+                     &form, &error), 0) << error;
+  form.items[0].head.sHour = 8;
+  ASSERT_EQ(WriteForm(conf_.c_str(), "PER", form, &error), 0) << error;
+  ClearReports();
+  const time_t before = time(nullptr);
+  ASSERT_EQ(View({"-F", "PER", "-U", "-f", "-n", "1", "-O"}).code, 0);
+  time_t from = before - 3600;
+  struct tm tmv;
+  localtime_r(&from, &tmv);
+  tmv.tm_hour = 8;
+  tmv.tm_isdst = -1;
+  from = mktime(&tmv);
+  lines = Lines(OnlyReport());
+  ASSERT_EQ(lines.size(), 13u);
+  if (from + 600 <= before)
+    EXPECT_EQ(lines[2].substr(1, 15), Local(from, "%d/%m/%y %H:%M ")) << "started " << before;
+  else
+    EXPECT_EQ(lines[2].substr(1, 10), Cp866("нет данных")) << "a window not begun";
+}
+
+TEST_F(ReportViewTest, HistoryDumpOfEverySample) {
+  const time_t base = time(nullptr) / 60 * 60 - 20000;
+  // 5000 samples two seconds apart, valued by their number.
+  std::vector<histgen::Sample> samples;
+  for (int k = 0; k < 5000; ++k) samples.push_back({double(base + 1 + 2 * k), double(k)});
+  ASSERT_NO_FATAL_FAILURE(History(5, 1, samples));
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  const std::string item =
+      "item history b0:0 col=1 group=HIST point=HB width=8 prec=0 interval=10000 sampling=1 "
+      "time=1\n"
+      "item value b0:1 col=40 group=BOILER point=PI width=8 prec=2\n";
+  Form("DUMP", "font cour10\nlines 2 66 1\nlength 80\npages 1\n" + item);
+  Form("DUMPS", std::string(kHead) + "pages 1\n" + item);
+  // The values listed, in line order, and the line of PI's value.
+  auto listed = [](const std::string& report, std::string* pi) {
+    std::vector<int> values;
+    for (const std::string& l : Lines(report)) {
+      if (l.size() > 18 && l[3] == ':' && l[6] == ':') values.push_back(atoi(l.substr(10, 8).c_str()));
+      if (l.size() > 48 && l.substr(40, 8) != std::string(8, ' ')) *pi = l.substr(40, 8);
+    }
+    return values;
+  };
+  const std::string T = std::to_string(base);
+  ASSERT_EQ(View({"-F", "DUMP", "-U", "-f", "-n", "1", "-T", T, "-b"}).code, 0);
+  std::string report = OnlyReport(), pi;
+  std::vector<int> values = listed(report, &pi);
+  ASSERT_EQ(values.size(), 5000u);
+  for (int k = 0; k < 5000; ++k) ASSERT_EQ(values[static_cast<size_t>(k)], k) << "line " << k;
+  EXPECT_EQ(pi, "    3.14");
+  // The first line shows the window's start, the others their sample's time; pages were
+  // added as the lines needed them: 5000 lines of 66 a page.
+  auto lines = Lines(report);
+  EXPECT_EQ(lines[2].substr(1, 9), Local(base, "%T "));
+  EXPECT_EQ(lines[3].substr(1, 9), Local(base + 3, "%T "));
+  EXPECT_EQ(lines.size(), 76u * 69u);
+  // Ten lines a page would need 500 pages: the report stops at 100 and is still made.
+  ClearReports();
+  ViewRun r = View({"-F", "DUMPS", "-U", "-f", "-n", "1", "-T", T, "-b"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  pi.clear();
+  values = listed(OnlyReport(), &pi);
+  ASSERT_EQ(values.size(), 1000u);
+  EXPECT_EQ(values.back(), 999);
+  EXPECT_EQ(pi, "    3.14");
+}
+
+TEST_F(ReportViewTest, HistoryExtremesAndMeanOfTheWholeWindow) {
+  const time_t base = time(nullptr) / 60 * 60 - 5000;
+  // 2000 samples, more than one answer holds: the extremes lie in the second answer.
+  std::vector<histgen::Sample> samples, states;
+  double sum = 0;
+  for (int k = 0; k < 2000; ++k) {
+    double v = (k * 37 % 1000) / 10.0;
+    if (k == 1900) v = 150.5;
+    if (k == 1700) v = -3.25;
+    samples.push_back({double(base + 1 + 2 * k), v});
+    sum += v;
+  }
+  for (int k = 0; k < 10; ++k) states.push_back({double(base + 1 + 60 * k), double(k % 3 == 1)});
+  ASSERT_NO_FATAL_FAILURE(History(4, 1, samples));
+  ASSERT_NO_FATAL_FAILURE(History(6, 2, states));
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  const std::string h = "item history b0:";
+  const std::string w = " width=8 prec=2 interval=4000 period=300 time=1 ";
+  Form("AGG", std::string(kHead) + "pages 1\n" +
+       h + "0 col=1 group=HIST point=HN" + w + "sampling=2\n" +
+       h + "1 col=1 group=HIST point=HN" + w + "sampling=3\n" +
+       h + "2 col=1 group=HIST point=HN" + w + "sampling=4\n" +
+       h + "3 col=1 group=HIST point=HL type=2" + w + "sampling=2\n" +
+       h + "4 col=1 group=HIST point=HE" + w + "sampling=4\n" +
+       h + "5 col=1 group=HIST point=NH" + w + "sampling=2\n" +
+       h + "6 col=1 group=HIST point=HN width=8 prec=2 interval=4000 period=0 sampling=4\n");
+  const std::string T = std::to_string(base);
+  ASSERT_EQ(View({"-F", "AGG", "-U", "-f", "-n", "1", "-T", T, "-b"}).code, 0);
+  auto lines = Lines(OnlyReport());
+  ASSERT_EQ(lines.size(), 13u);
+  char mean[16];
+  snprintf(mean, sizeof mean, "%#8.2f", sum / 2000);
+  EXPECT_EQ(lines[2].substr(1, 17), Local(base + 1 + 2 * 1900, "%T ") + "  150.50");
+  EXPECT_EQ(lines[3].substr(1, 17), Local(base + 1 + 2 * 1700, "%T ") + "   -3.25");
+  EXPECT_EQ(lines[4].substr(1, 17), Local(base + 1, "%T ") + mean);
+  // A logical point's extreme is its first sample.
+  EXPECT_EQ(lines[5].substr(1, 16), Local(base + 1, "%T ") + " Closed");
+  for (size_t l : {6, 7, 8}) EXPECT_EQ(lines[l].substr(1, 10), Cp866("нет данных")) << l;
+  // The texts without data in their colour (in this process).
+  ReportViewReset();
+  ViewExit = RecordExit;
+  std::vector<const char*> args = {"ReportView", "-F", "AGG", "-U", "-T", T.c_str(), "-b"};
+  ASSERT_EQ(ReportViewInit(static_cast<int>(args.size()), const_cast<char**>(args.data())), 0);
+  PtWidget_t* none = CellAt(6, 1);
+  ASSERT_TRUE(none);
+  EXPECT_STREQ(PtGetString(none, Pt_ARG_TEXT_STRING), "нет данных");
+  EXPECT_EQ(PtGetLong(none, Pt_ARG_COLOR), 0x603600);
+  EXPECT_EQ(PtGetLong(CellAt(0, 1), Pt_ARG_COLOR), 0x000000);
+  ReportViewReset();
+}
+
+// ---- calculation items ----
+
+TEST_F(ReportViewTest, CalculationsOverPointsConstantsAndColumns) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  const std::string calc = "item calc b";
+  std::string d = std::string(kHead) + "pages 2\n"
+      "item value b0:0 col=3 group=BOILER point=PI index=1 width=8 prec=2\n"
+      "item value b0:2 col=3 group=HIST point=HN index=4 width=8 prec=1\n"
+      "item value b0:5 col=3 group=HIST point=HB index=5 width=8 prec=1\n"
+      "item value b0:5 col=20 group=HIST point=HN index=4 width=8 prec=1\n";
+  auto item = [&](const char* line, const char* col, const char* size,
+                  std::vector<std::string> entries) {
+    d += calc + line + " col=" + col + " " + size + "\n";
+    for (const std::string& e : entries) d += "entry " + e + "\n";
+  };
+  const char* w10 = "width=10 prec=2";
+  const char* A = "1 ref=BOILER/PI", *B = "1 ref=HIST/HN", *C = "1 ref=HIST/HB";
+  item("0:0", "30", w10, {"10", A, B, C});
+  item("0:1", "30", w10, {"11", A, B, C});
+  item("0:2", "30", w10, {"16", A, B});
+  item("0:3", "30", w10, {"16", "2 text=3,0,9"});
+  item("0:4", "30", w10, {"10", "2 text=50,0,9"});
+  item("0:6", "30", "width=12 prec=1", {"14", "2 text=50,0,9"});
+  item("0:7", "30", "width=12 prec=1", {"15", "2 text=50,0,9"});
+  item("0:8", "30", w10, {"10", "2 text=50,0,9"});            // result 0
+  item("0:9", "30", w10, {"53", "4 value=5", "51", "4 value=7"});  // 5
+  item("1:0", "30", w10, {"4 value=1"});                          // 1
+  item("1:1", "30", w10, {"53", "4 value=5", "51", "4 value=7"});  // 7
+  item("1:2", "30", "width=8 prec=2", {"10", "4 value=12.5"});
+  // A calculation in column 60 is summed by a later range, not by an earlier one.
+  item("1:3", "40", w10, {"10", "2 text=60,10,19"});
+  item("1:4", "60", w10, {"4 value=2"});
+  item("1:5", "40", w10, {"10", "2 text=60,10,19"});
+  ReportForm form;
+  std::string error;
+  ASSERT_EQ(ParseFormDescription(d, &form, &error), 0) << error;
+  for (FormItem& it : form.items)
+    for (calc_entry& e : it.entries)
+      if (e.cop == 2) {
+        int16_t range[3] = {};
+        ASSERT_EQ(sscanf(e.text, "%hd,%hd,%hd", &range[0], &range[1], &range[2]), 3);
+        memcpy(e.operand, range, sizeof range);
+      }
+  ASSERT_EQ(WriteForm(conf_.c_str(), "CALC", form, &error), 0) << error;
+  ASSERT_EQ(View({"-F", "CALC", "-U", "-f", "-n", "1"}).code, 0);
+  auto lines = Lines(OnlyReport());
+  ASSERT_EQ(lines.size(), 26u);
+  auto body = [&](int line, int col, int n) {
+    const int page = line / 10;
+    return lines[static_cast<size_t>(page * 13 + 2 + line % 10)].substr(static_cast<size_t>(col),
+                                                                        static_cast<size_t>(n));
+  };
+  EXPECT_EQ(body(0, 30, 10), "     60.1 ");
+  EXPECT_EQ(body(1, 30, 10), "    -53.8 ");
+  EXPECT_EQ(body(2, 30, 10), "     26.5 ");
+  EXPECT_EQ(body(3, 30, 10), "     20.0 ");  // (3.14 + 50 + 7) / 3, column 20 not counted
+  EXPECT_EQ(body(4, 30, 10), "      0.0 ");
+  EXPECT_EQ(body(6, 30, 12), "   -999999. ");
+  EXPECT_EQ(body(7, 30, 12), "    999999. ");
+  EXPECT_EQ(body(9, 30, 10), "      5.0 ");
+  EXPECT_EQ(body(11, 30, 10), "      7.0 ");
+  EXPECT_EQ(body(12, 30, 8), "   12.5 ");
+  EXPECT_EQ(body(13, 40, 10), "      0.0 ");
+  EXPECT_EQ(body(15, 40, 10), "      2.0 ");
+  // The cells a range used turn grey; results are red (in this process).
+  ReportViewReset();
+  ViewExit = RecordExit;
+  std::vector<const char*> args = {"ReportView", "-F", "CALC", "-U"};
+  ASSERT_EQ(ReportViewInit(static_cast<int>(args.size()), const_cast<char**>(args.data())), 0);
+  for (int line : {0, 2, 5}) {
+    ASSERT_TRUE(CellAt(line, 3)) << line;
+    EXPECT_EQ(PtGetLong(CellAt(line, 3), Pt_ARG_FILL_COLOR), 0x909090) << line;
+  }
+  EXPECT_NE(PtGetLong(CellAt(5, 20), Pt_ARG_FILL_COLOR), 0x909090);
+  EXPECT_EQ(PtGetLong(CellAt(0, 30), Pt_ARG_COLOR), 0xFF0000);
+  EXPECT_FLOAT_EQ(LabelPoint(CellAt(0, 30))->value, 3.14159f + 50.0f + 7.0f);
+  ReportViewReset();
+}
+
+// The demo's shift report on the demo plant with a week of made-up history: the shift's
+// means and extremes, the hourly table and the temperature difference.
+TEST(ReportViewShift, TheDemoShiftReportFromHistory) {
+  for (const char* p : {"Zarn", "DemoPlant", "ReportView", "Ledgerscan"})
+    if (access(BinPath(p).c_str(), X_OK) != 0) GTEST_SKIP() << p << " not built";
+  dovrel::test::RunDir run;
+  dovrel::test::TempDir tmp;
+  std::string plant = ReadFile(std::string(DOVREL_SOURCE_DIR) + "/demo/plant.txt");
+  for (size_t at; (at = plant.find("\nios ")) != std::string::npos;)
+    plant.erase(at + 1, plant.find('\n', at + 1) - at);
+  dovrel::test::ReportPlant demo(tmp.path(), plant, "Demo", 7);
+  ASSERT_TRUE(demo.ok());
+  ReportForm form;
+  std::string error;
+  ASSERT_EQ(ParseFormDescription(ReadFile(std::string(DOVREL_SOURCE_DIR) + "/demo/reports/SHIFT.txt"),
+                                 &form, &error), 0) << error;
+  ASSERT_EQ(WriteForm(demo.conf().c_str(), "SHIFT", form, &error), 0) << error;
+  ASSERT_TRUE(demo.Start());
+  Child view(BinPath("ReportView"), {"-F", "SHIFT", "-U", "-f", "-n", "1"});
+  ASSERT_EQ(view.Wait(60000), 0);
+  std::string report;
+  if (DIR* d = opendir((demo.conf() + "/Reports_1/rg").c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') report = ReadFile(demo.conf() + "/Reports_1/rg/" + e->d_name);
+    closedir(d);
+  }
+  auto lines = Lines(report);
+  ASSERT_EQ(lines.size(), 73u);
+  auto body = [&](size_t line) { return lines[5 + line]; };
+  // Five points: mean, maximum and minimum of the shift around the point's value.
+  const double values[5] = {82.4, 61.8, 6.35, 38.2, 41.7};
+  for (size_t k = 0; k < 5; ++k) {
+    const std::string l = body(1 + k);
+    const double mean = atof(l.substr(58, 8).c_str()), high = atof(l.substr(70, 8).c_str()),
+                 low = atof(l.substr(82, 8).c_str());
+    EXPECT_LE(low, mean) << l;
+    EXPECT_LE(mean, high) << l;
+    EXPECT_LT(low, high) << l;
+    EXPECT_NEAR(mean, values[k], values[k] * 0.2) << l;
+  }
+  EXPECT_EQ(body(7).substr(46, 9), "    20.6 ");  // 82.4 - 61.8
+  // The hourly table: eight lines of time and the two temperatures.
+  for (size_t h = 0; h < 9; ++h) {
+    const std::string l = body(11 + h);
+    if (h == 8) {
+      EXPECT_EQ(l.substr(2, 50), std::string(50, ' '));
+      continue;
+    }
+    EXPECT_EQ(l[4], ':') << l;
+    EXPECT_NEAR(atof(l.substr(8, 6).c_str()), 82.4, 10) << l;
+    EXPECT_EQ(l.substr(8, 6), l.substr(20, 6)) << l;
+    EXPECT_NEAR(atof(l.substr(40, 6).c_str()), 61.8, 10) << l;
+  }
+  EXPECT_EQ(report.find(Cp866("нет данных")), std::string::npos);
 }
 
 TEST(ReportCsv, CellsPackedAndKeptInTheLine) {

@@ -1,5 +1,6 @@
 // reportview_shot <source dir> <png>: ReportView's window on the demo's SHIFT report, computed
-// from a server on the demo plant in a temporary tree, rendered headless for the screenshots.
+// from a server on the demo plant (with a week of history) in a temporary tree, rendered
+// headless for the screenshots.
 #include <cstdio>
 #include <string>
 
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
   std::string plant = ReadFile(src + "/demo/plant.txt");
   for (size_t at; (at = plant.find("\nios ")) != std::string::npos;)
     plant.erase(at + 1, plant.find('\n', at + 1) - at);
-  dovrel::test::ReportPlant demo(tmp.path(), plant, "Demo");
+  dovrel::test::ReportPlant demo(tmp.path(), plant, "Demo", 7);
   ReportForm form;
   std::string error;
   if (!demo.ok() ||

@@ -110,6 +110,7 @@ int ParseFormDescription(const std::string& text, ReportForm* out, std::string* 
         else if (key == "period") d.period = static_cast<int32_t>(v);
         else if (key == "sampling") d.typSampl = static_cast<uint8_t>(v);
         else if (key == "history") d.typHist = static_cast<uint8_t>(v);
+        else if (key == "index") d.index = static_cast<int16_t>(v);
         else if (key == "date") d.dMask = static_cast<uint8_t>(v);
         else if (key == "time") d.tMask = static_cast<uint8_t>(v);
         else if (key == "text") given = value;

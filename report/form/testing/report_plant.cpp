@@ -24,7 +24,7 @@ void ResetClient() {
 }  // namespace
 
 ReportPlant::ReportPlant(const std::string& dir, const std::string& plant,
-                         const std::string& server)
+                         const std::string& server, int history_days)
     : mvr_(dir + "/mvr"), conf_(dir + "/conf"), server_(server) {
   for (const std::string& d : {mvr_, mvr_ + "/default", conf_, conf_ + "/Database",
                                conf_ + "/System", conf_ + "/Events", conf_ + "/History",
@@ -38,8 +38,13 @@ ReportPlant::ReportPlant(const std::string& dir, const std::string& plant,
                         "UserTypes.dat"})
     if (!WriteFile(mvr_ + "/default/" + f, ReadFile(install + f))) return;
   if (!WriteFile(dir + "/plant.txt", plant)) return;
-  Child build(BinPath("DemoPlant"),
-              {"build", mvr_ + "/default", conf_ + "/Database", server, dir + "/plant.txt"});
+  std::vector<std::string> args = {"build", mvr_ + "/default", conf_ + "/Database", server,
+                                   dir + "/plant.txt"};
+  if (history_days > 0) {
+    args.push_back(conf_ + "/History");
+    args.push_back(std::to_string(history_days));
+  }
+  Child build(BinPath("DemoPlant"), args);
   if (build.Wait(20000) != 0) return;
   env_ = {"HOME=" + conf_, "CONFPATH=" + conf_, "MVRPATH=" + mvr_, "SRVRNAME=" + server,
           "SRVRLIST=" + server + ",[1]/net/node1", "MVRNODE=1", "DOVREL_NODENAME=node1",

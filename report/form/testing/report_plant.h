@@ -13,8 +13,10 @@ namespace dovrel::test {
 
 class ReportPlant {
  public:
-  // Lays out the trees under dir and builds the plant; ok() tells whether all went well.
-  ReportPlant(const std::string& dir, const std::string& plant, const std::string& server);
+  // Lays out the trees under dir and builds the plant, with history_days of made-up past
+  // history of its historised numeric records; ok() tells whether all went well.
+  ReportPlant(const std::string& dir, const std::string& plant, const std::string& server,
+              int history_days = 0);
   ~ReportPlant();
   ReportPlant(const ReportPlant&) = delete;
   ReportPlant& operator=(const ReportPlant&) = delete;

@@ -1,0 +1,241 @@
+// Calculation items: a small program of operands (points, constants, other entries, column
+// ranges of the report) and operators, computed once all other items of the report exist.
+#include <cstring>
+#include <string>
+
+#include "client/RecordHeader.h"
+#include "client/records.h"
+#include "platform/gui/image.h"
+#include "report/display/reportview.h"
+#include "report/display/src/view_internal.h"
+
+float result = 0;
+
+namespace {
+
+constexpr long kUsedCellFill = 0x909090;
+constexpr long kCalcColor = 0xFF0000;
+
+// One entry of the working stack: the stored bytes and what loading gives them.
+struct CalcEntry {
+  int cop = 0;
+  float value = 0;
+  int16_t count = 0;  // bytes 8-9: an operator's operand count; a range's last line
+  int16_t reg = 0;    // bytes 10-11: the entry referred to
+  uint8_t record_type = 0, item_type = 0;
+  uint16_t index = 0;
+  int16_t column = 0, first = 0;
+};
+
+CalcEntry CalcStack[kMaxCalcEntries];
+int stack_ptr = 0;
+
+template <class T>
+T At(const calc_entry& e, size_t offset) {
+  T v;
+  std::memcpy(&v, reinterpret_cast<const uint8_t*>(&e) + offset, sizeof v);
+  return v;
+}
+
+CalcEntry FromStored(const calc_entry& e) {
+  CalcEntry c;
+  c.cop = e.cop;
+  c.value = At<float>(e, 4);
+  c.count = At<int16_t>(e, 8);
+  c.reg = At<int16_t>(e, 10);
+  c.record_type = At<uint8_t>(e, 4);
+  c.item_type = At<uint8_t>(e, 5);
+  c.index = At<uint16_t>(e, 6);
+  c.column = At<int16_t>(e, 4);
+  c.first = At<int16_t>(e, 6);
+  return c;
+}
+
+// The value of entry n; 0 for an entry outside the stack.
+float EntryValue(int n) { return n >= 0 && n < stack_ptr ? CalcStack[n].value : 0.0f; }
+
+float StartValue(int code) {
+  switch (code) {
+    case 12: case 13: return 1;
+    case 14: return -999999;
+    case 15: return 999999;
+    default: return 0;
+  }
+}
+
+// The aggregate of the column range of entry r for the operator entry o of code c; the cells
+// used turn grey and count as operands of o.
+float ResolveArea(int o, int c, int r) {
+  const CalcEntry& range = CalcStack[r];
+  float v = StartValue(c);
+  if (c < 10 || c > 16) v = 0;
+  const int last = range.count;
+  for (int line = range.first; line <= last; ++line) {
+    if (line < 0 || line >= kMaxLines || !Parent_wdg[line]) continue;
+    for (PtWidget_t* w = PtWidgetChildFront(Parent_wdg[line]); w; w = PtWidgetBrotherInFront(w)) {
+      const rpt_point* point = LabelPoint(w);
+      if (!point || point->column != range.column) continue;
+      PtSetResource(w, Pt_ARG_FILL_COLOR, kUsedCellFill, 0);
+      const float x = point->value;
+      if (c == 10 || c == 11 || c == 16) v += x;
+      else if (c == 12 || c == 13) v *= x;
+      else if (c == 14) v = v > x ? v : x;
+      else if (c == 15) v = v < x ? v : x;
+      ++CalcStack[o].count;
+      break;
+    }
+  }
+  return v;
+}
+
+void LoadStack() {
+  int o = 0, code = 0;
+  for (int i = 0; i < stack_ptr; ++i) {
+    CalcEntry& e = CalcStack[i];
+    if (e.cop >= 10 && e.cop <= 16) {
+      o = i;
+      code = e.cop;
+      e.count = 0;
+      e.value = StartValue(e.cop);
+      continue;
+    }
+    switch (e.cop) {
+      case 1: {
+        uint16_t idx = e.index;
+        int type = e.record_type;
+        // A record that cannot be read keeps the stored value.
+        if (type >= 0 && type <= 4 &&
+            ZarnQuery(7, GszServerName, nullptr, type, nullptr, &idx, nullptr, RecSize[type], 0,
+                      Db_record) == 1 &&
+            type == RecType::Numeric) {
+          RecordData rec(Db_record, sizeof Db_record);
+          switch (e.item_type) {
+            case value_dyn: case stvalue_dyn:
+              e.value = static_cast<float>(ReadNumeric(GszServerName, e.index)); break;
+            case hlim_dyn: e.value = static_cast<float>(rec.Get<double>(NumericRec::HighLimit)); break;
+            case llim_dyn: e.value = static_cast<float>(rec.Get<double>(NumericRec::LowLimit)); break;
+            case hhlim_dyn:
+              e.value = static_cast<float>(rec.Get<double>(NumericRec::HighHighLimit)); break;
+            case lllim_dyn:
+              e.value = static_cast<float>(rec.Get<double>(NumericRec::LowLowLimit)); break;
+            default: break;
+          }
+        }
+        ++CalcStack[o].count;
+        break;
+      }
+      case 2:
+      case 3:
+        e.value = ResolveArea(o, code, i);
+        break;
+      case 4:
+        ++CalcStack[o].count;
+        break;
+      case 6:
+        e.value = EntryValue(e.reg);
+        ++CalcStack[o].count;
+        break;
+      default:
+        e.value = 0;
+        ++CalcStack[o].count;
+        break;
+    }
+  }
+}
+
+float ResolveStack() {
+  int i = 0, op = 0, code = 0;
+  auto average = [&] {
+    if (code != 16) return;
+    CalcStack[op].value = CalcStack[op].value / CalcStack[op].count;
+    result = CalcStack[op].value;
+  };
+  while (i < stack_ptr) {
+    const int c = CalcStack[i].cop;
+    if (c == 51) {
+      ++i;
+      while (i < stack_ptr && CalcStack[i].cop < 50) ++i;
+      average();
+      ++i;
+    } else if (c == 50) {
+      return EntryValue(CalcStack[i].reg);
+    } else if (c == 52) {
+      code = 52;
+      op = i;
+      i += 2;
+    } else if (c >= 53 && c <= 57) {
+      code = c;
+      op = i;
+      bool holds = (c == 53 && result == 0) || (c == 54 && result < 0) ||
+                   (c == 55 && result <= 0) || (c == 56 && result > 0) || (c == 57 && result >= 0);
+      ++i;
+      if (!holds) {
+        while (i < stack_ptr && CalcStack[i].cop <= 50) ++i;
+        ++i;
+      }
+    } else if (c >= 10 && c <= 16) {
+      code = c;
+      op = i;
+      ++i;
+      if (i < stack_ptr && CalcStack[i].cop > 9) {
+        result = CalcStack[i].value;
+        ++i;
+        continue;
+      }
+      CalcEntry& o = CalcStack[op];
+      float& V = o.value;
+      while (i < stack_ptr) {
+        CalcEntry& e = CalcStack[i];
+        if (e.cop == 6) e.value = EntryValue(e.reg);
+        const float v = e.value;
+        switch (code) {
+          case 10: case 16: V = V + v; break;
+          case 11: case 13:
+            if (o.count > e.count) {
+              V = v;
+              o.count = 0;
+            } else {
+              V = code == 11 ? V - v : V / v;
+            }
+            break;
+          case 12: V = V * v; break;
+          case 14: if (!(V > v)) V = v; break;
+          case 15: if (!(V < v)) V = v; break;
+          default: break;
+        }
+        result = V;
+        ++i;
+        if (i >= stack_ptr) {
+          average();
+          return result;
+        }
+        if (CalcStack[i].cop > 9) {
+          average();
+          break;
+        }
+      }
+    } else {
+      result = CalcStack[i].value;
+      average();
+      ++i;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+void CalcItems(const ReportForm& form) {
+  for (const FormItem& item : form.items) {
+    const dyn_header& d = item.head;
+    if (d.dt != calc_dyn) continue;
+    stack_ptr = std::min(static_cast<int>(item.entries.size()), kMaxCalcEntries);
+    for (int i = 0; i < stack_ptr; ++i) CalcStack[i] = FromStored(item.entries[static_cast<size_t>(i)]);
+    LoadStack();
+    const float value = ResolveStack();
+    std::string text = Number(d, value);
+    if (!text.empty()) text.pop_back();
+    rpt_point point{d.column, d.x, value, 0, 0, 0};
+    ItemLabel(d.y, d, text, true, Pg_TRANSPARENT, point, kCalcColor, "Error create 6");
+  }
+}
