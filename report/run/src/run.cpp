@@ -145,7 +145,8 @@ int DrawCrtList() {
   PtSetArg(&a[1], Pt_ARG_BORDER_WIDTH, 2, 0);
   PtWidget_t* scroll = PtCreateWidget(PtScrollContainer, column, 2, a);
   PtSetArg(&a[0], Pt_ARG_GROUP_ORIENTATION, Pt_GROUP_VERTICAL, 0);
-  PtWidget_t* labels = PtCreateWidget(PtGroup, scroll, 1, a);
+  PtSetArg(&a[1], Pt_ARG_GROUP_SPACING, 4, 0);
+  PtWidget_t* labels = PtCreateWidget(PtGroup, scroll, 2, a);
   std::string dir = std::string(getenv("HOME")) + "/Reports_1/reports";
   DIR* d = opendir(dir.c_str());
   if (!d) {
@@ -162,6 +163,9 @@ int DrawCrtList() {
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     int n = 0;
+    PtArg_t a[5];
+    PhDim_t row{360, 22};
+    PtSetArg(&a[n++], Pt_ARG_DIM, &row, 0);
     PtSetArg(&a[n++], Pt_ARG_TEXT_STRING, name.c_str(), 0);
     PtSetArg(&a[n++], Pt_ARG_TEXT_FONT, mFont, 0);
     PtSetArg(&a[n++], Pt_ARG_FLAGS, Pt_SELECTABLE | Pt_HIGHLIGHTED, Pt_SELECTABLE | Pt_HIGHLIGHTED);
