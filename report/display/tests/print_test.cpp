@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gui/image.h"
+#include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "report/display/reportview.h"
 #include "report/form/testing/report_plant.h"
@@ -136,6 +137,26 @@ TEST_F(ReportPrintTest, OnePrintedPagePerReportPage) {
   EXPECT_GT(ink[1], ink[0]);
   EXPECT_EQ(ink[2], 0);
   EXPECT_EQ(g_exit, 1000);
+}
+
+TEST_F(ReportPrintTest, SelectionDialogCancelledOrChosen) {
+  Form("ONE", std::string(kHead) + "pages 1\nitem text b0:0 col=1 text=X\n");
+  // Cancelled: nothing printed, the text file still written.
+  PtTestAnswerPrintSelection("cancel");
+  EXPECT_EQ(Run({"-F", "ONE", "-p", "-d", "-n", "1"}), 0);
+  EXPECT_TRUE(Pages().empty());
+  std::vector<std::string> files;
+  if (DIR* d = opendir((plant_->conf() + "/Reports_1/rg").c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') files.push_back(e->d_name);
+    closedir(d);
+  }
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].rfind("ONE_866_", 0), 0u);
+  // Chosen: the page printed on the printer of the dialog.
+  PtTestAnswerPrintSelection("print");
+  EXPECT_EQ(Run({"-F", "ONE", "-p", "-d", "-n", "1"}), 0);
+  EXPECT_EQ(Pages().size(), 1u);
 }
 
 TEST_F(ReportPrintTest, JobThatCannotStartEndsWithMinusOne) {
