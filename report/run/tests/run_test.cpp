@@ -18,6 +18,7 @@
 #include "report/form/form.h"
 #include "report/form/testing/report_plant.h"
 #include "report/run/reportrun.h"
+#include "suite/dvlpaths.h"
 
 namespace {
 
@@ -44,6 +45,12 @@ int CloseMessage(void*, unsigned) {
   g_message = PtTestText(message);
   PtTestWindowClose(PtGetWindow(message));
   return Pt_END;
+}
+
+std::string g_help;
+int RecordHelp(const char* page) {
+  g_help = page;
+  return 0;
 }
 
 class ReportRunTest : public ::testing::Test {
@@ -200,11 +207,26 @@ TEST_F(ReportRunTest, ReportListAndStartUpFailures) {
   ASSERT_NE(second, nullptr);
   EXPECT_STREQ(PtTestText(second), "night");
   EXPECT_STREQ(PtTestText(PtWidgetBrotherInFront(second)), "ДЕНЬ");
+  // Help opens ReportRun's page of the user guide.
+  DovrelSetHelpOpener(RecordHelp);
+  PtTestWindowEvent(Run_window, Ph_WM_HELP, 0);
+  DovrelSetHelpOpener(nullptr);
+  EXPECT_NE(g_help.find("User Guide/outrep.html"), std::string::npos) << g_help;
   PtTestClick(PtTestFind(Run_window, "night"));
   EXPECT_STREQ(PtGetString(Run_window, Pt_ARG_WINDOW_TITLE), "night");
   EXPECT_NE(DateWidget("a"), nullptr);
   PtTestWindowClose(Run_window);
   EXPECT_EQ(g_exit, 0);
+  // No report directory: the message, then the end with 0.
+  const std::string reports = plant_->conf() + "/Reports_1/reports";
+  ASSERT_EQ(rename(reports.c_str(), (reports + ".away").c_str()), 0);
+  g_message.clear();
+  PtAppAddTimer(30, 30, CloseMessage, nullptr);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error open reports dir=" + reports + "\n");
+  EXPECT_EQ(g_message, "Не могу открыть директорию \n" + reports);
+  ASSERT_EQ(rename((reports + ".away").c_str(), reports.c_str()), 0);
   // The failures before the window.
   testing::internal::CaptureStdout();
   EXPECT_EQ(Run({"-x"}), 0);
