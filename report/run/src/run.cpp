@@ -78,17 +78,6 @@ void Show(const char* role, bool shown) {
 
 void Usage() { printf("sheet_show 1:Use: Lumo -Ffilename\n"); }
 
-bool Begins(const char* line, const char* prefix) {
-  return strncmp(line, prefix, strlen(prefix)) == 0;
-}
-
-// One line of at most 19 characters, its line end removed.
-bool ReadLine(FILE* f, char* buf) {
-  if (!fgets(buf, 20, f)) return false;
-  buf[strcspn(buf, "\r\n")] = 0;
-  return true;
-}
-
 // "SGR" shows only while "set" is chosen, "curr" only while "begin" is not.
 void ShowChoices() {
   Show("SGR", IsSet("set"));
@@ -206,25 +195,25 @@ int DateBlank(const char* picture) {
   for (PtWidget_t*& w : role_wdg) w = nullptr;
   char line[24];
   bool root = false;
-  while (ReadLine(text, line))
-    if (Begins(line, "Pt")) {
+  while (ReadPictureLine(text, line))
+    if (PictureLineBegins(line, "Pt")) {
       root = true;
       break;
     }
   PtWidget_t* stack[20] = {};
   if (root) {
-    ReadLine(text, line);
-    ReadLine(text, line);
+    ReadPictureLine(text, line);
+    ReadPictureLine(text, line);
     PtArg_t a[2];
     PhDim_t dim{10, 20};
     PtSetArg(&a[0], Pt_ARG_BORDER_WIDTH, 1, 0);
     PtSetArg(&a[1], Pt_ARG_DIM, &dim, 0);
     stack[1] = PtCreateWidget(PtPane, Run_window, 2, a);
   }
-  while (root && ReadLine(text, line)) {
-    if (!Begins(line, "Pt") && !Begins(line, "Rt")) continue;
+  while (root && ReadPictureLine(text, line)) {
+    if (!PictureLineBegins(line, "Pt") && !PictureLineBegins(line, "Rt")) continue;
     char level_line[24] = "", name[24] = "";
-    if (!ReadLine(text, level_line) || !ReadLine(text, name)) break;
+    if (!ReadPictureLine(text, level_line) || !ReadPictureLine(text, name)) break;
     int level = atoi(level_line);
     // A record the dialog cannot hold is passed over, as a widget that cannot be created.
     if (level < 2 || level > 19 || !stack[level - 1]) continue;
