@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/access.h"
+#include "client/paths.h"
 #include "client/serverlist.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
@@ -179,8 +180,7 @@ void SetDate(const char* name) {
 
 int DateBlank(const char* picture) {
   char path[512];
-  snprintf(path, sizeof path, "%s/data/%s/wgt/%s.wgtp", getenv("MVRPATH") ? getenv("MVRPATH") : "",
-           picture, picture);
+  snprintf(path, sizeof path, "%s/data/%s/wgt/%s.wgtp", RootPath(), picture, picture);
   ApDBase_t* db = ApOpenDBaseFile(path);
   if (!db) {
     printf("Error mydbase;%s\n", path);
@@ -321,7 +321,7 @@ int DateButton_cb(PtWidget_t*, void* data, PtCallbackInfo_t*) {
     PtNotice(Run_window, nullptr, nullptr, nullptr, DOTN_HURRY_Line, mFont, "&Ok!", mFont, 0);
     return Pt_CONTINUE;
   }
-  std::string path = std::string(getenv("MVRPATH") ? getenv("MVRPATH") : "") + "/bin/ReportView";
+  std::string path = std::string(RootPath()) + "/bin/ReportView";
   std::string seconds = std::to_string(static_cast<long long>(report_time));
   std::string args[] = {"ReportView", "-F", name_crt, "-T", seconds, flags};
   char* argv[7] = {};
