@@ -12,7 +12,7 @@ source "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 # The programs the demo runs; later ones join the list as they are built.
 programs=(Zarn DemoPlant Twinlink Ledgerline Ledgerscan Diarist EventPump Zarnd RIZIV IOSim
-          Chimed QvUcServer NetGate ReportSmith ReportFormWrite ReportView)
+          Chimed QvUcServer NetGate ReportSmith ReportFormWrite ReportView ReportRun)
 known=$(cmake --build "$build" --target help)
 targets=()
 for p in "${programs[@]}"; do
@@ -55,6 +55,11 @@ cp "$root"/toolkit/pict/*.wgtd "$run/install/Pict/"
 chmod 700 "$run/ipc"
 # ReportSmith's dialog pictures: <MVRPATH>/data/<name>/wgt/<name>.wgtw.
 cp -r "$root/report/builder/data" "$run/install/"
+# ReportRun's time dialog picture: <MVRPATH>/data/DATE/wgt/DATE.wgtp.
+cp -r "$root/report/run/data/." "$run/install/data/"
+# The default printer spools its pages as BMP files here.
+export DOVREL_PRINT_SPOOL="$run/print"
+mkdir -p "$DOVREL_PRINT_SPOOL"
 
 export SRVRNAME=DEMO
 export DOVREL_NODENAME=demo
@@ -101,6 +106,7 @@ zarn=$!
 cd "$root"
 chimed=""
 netgate=""
+reportrun=""
 
 # Ctrl-C only asks for the stop; the loop below carries it out.
 stop_requested=0
@@ -119,6 +125,7 @@ stop_program() {
 stop_server() {
   echo
   echo "Stopping NetGate and Chimed..."
+  stop_program "$reportrun"
   stop_program "$netgate"
   stop_program "$chimed"
   echo "Stopping the server (it saves the database and stops its tasks)..."
@@ -169,6 +176,20 @@ if [ "$stop_requested" = 0 ]; then
     else
       echo "ReportView did not write the shift report; see $run/ReportView.out"
     fi
+    # Printed once on the default printer: one BMP page per report page in the spool.
+    if HOME="$CONFPATH" QT_QPA_PLATFORM=offscreen "$run/install/bin/ReportView" -F SHIFT -p -n 2 \
+         >"$run/ReportPrint.out" 2>&1; then
+      echo "The shift report was printed into $DOVREL_PRINT_SPOOL:"
+      ls "$DOVREL_PRINT_SPOOL" | sed 's/^/  /'
+    else
+      echo "ReportView did not print the shift report; see $run/ReportPrint.out"
+    fi
+  fi
+  # On a display the operator sets the shift report's time; ReportView takes ReportRun's place.
+  if has ReportRun && [ -d "$CONFPATH/Reports_1/reports/SHIFT" ] &&
+     [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    HOME="$CONFPATH" "$run/install/bin/ReportRun" -F SHIFT >"$run/ReportRun.out" 2>&1 &
+    reportrun=$!
   fi
   echo
   echo "The demo plant is live (server $SRVRNAME; Ctrl-C stops it)."

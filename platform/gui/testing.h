@@ -39,6 +39,9 @@ int PtTestRender(PtWidget_t* widget, const char* png_path);
 unsigned long PtTestPixel(PtWidget_t* widget, int x, int y);
 // How often the bell rang (PtBeep) since the process started.
 int PtTestBellCount(void);
+// Presses a button ("print" or "cancel") of the next print selection dialog
+// (PtPrintSelection) as soon as it is up; the dialog's own choices are left as they are.
+void PtTestAnswerPrintSelection(const char* button);
 // Processes pending events for up to msec milliseconds (timers included).
 void PtTestWait(int msec);
 // Processes events until *flag becomes non-zero or msec passes; returns *flag.

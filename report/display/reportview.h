@@ -91,6 +91,13 @@ struct CsvCell {
 };
 int CsvLine(const CsvCell* cells, int count, char* out, int size);
 
+// ---- printing ----
+// Prints every page on the print context of the process (the frame's print mode).
+void SetContext();
+// Creates the print context on the default printer, realizes the window and prints: 0, or -1
+// when the print job cannot be started.
+int PrintReport();
+
 // ---- the frame ----
 constexpr int kViewRunning = 1000;
 // Start-up to the event loop: kViewRunning when the window is up, else the exit status.

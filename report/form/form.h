@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,12 @@ std::string FormStringPath(const char* conf, const char* name);
 std::string FormDynaPath(const char* conf, const char* name);
 // A form name is the name of a directory: 1 to 39 bytes, not "." or "..", no "/".
 bool FormNameValid(const char* name);
+
+// ---- pictures read as text (the programs' dialog pictures) ----
+// One line of at most 19 characters into buf (20 bytes or more), its line end removed; false
+// at the end of the file.
+bool ReadPictureLine(FILE* f, char* buf);
+bool PictureLineBegins(const char* line, const char* prefix);
 
 // ---- reading ----
 // Reads the ten header lines of string and checks them: NUM_PAGE 0..99, REPORT_PAGE >= 1,

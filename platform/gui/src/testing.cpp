@@ -20,11 +20,13 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
 
 #include <string>
 
+#include "draw_internal.h"
 #include "gui_internal.h"
 #include "platform/gui/testing.h"
 
@@ -288,6 +290,27 @@ int PtTestIsVisible(PtWidget_t* w) {
   if (!gui_alive(w) || !w->realized) return 0;
   if (w->action) return w->action->isVisible() && w->parent && w->parent->menu && w->parent->menu->isVisible();
   return w->qw && w->qw->isVisible();
+}
+
+void PtTestAnswerPrintSelection(const char* button) {
+  gui_ensure_app();
+  const QString name = QString::fromUtf8(button);
+  // Looks for the dialog every 20 ms, for up to 5 seconds.
+  auto* timer = new QTimer;
+  auto* tries = new int(250);
+  QObject::connect(timer, &QTimer::timeout, [timer, tries, name]() {
+    QWidget* dialog = QApplication::activeModalWidget();
+    QPushButton* b = dialog && dialog->objectName() == "PtPrintSelection"
+                         ? dialog->findChild<QPushButton*>(name)
+                         : nullptr;
+    if (b || --*tries <= 0) {
+      timer->stop();
+      timer->deleteLater();
+      delete tries;
+      if (b) b->click();
+    }
+  });
+  timer->start(20);
 }
 
 int PtTestWindowClose(PtWidget_t* win) {

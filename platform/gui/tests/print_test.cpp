@@ -367,3 +367,14 @@ TEST(Print, WidgetsPrintAtTheirPlace) {
   EXPECT_EQ(PiGetPixelRGB(page.get(), 10, 10), Pg_WHITE);
   EXPECT_EQ(PiGetPixelRGB(page.get(), 100, 70), Pg_WHITE);
 }
+
+TEST(Print, TestsAnswerTheSelectionDialogByButton) {
+  gui_ensure_app();
+  PpPrintContext_t* pc = PpCreatePC();
+  PpLoadPrinter(pc, "bmp");
+  PtTestAnswerPrintSelection("cancel");
+  EXPECT_EQ(PtPrintSelection(nullptr, nullptr, "SELECTION", pc, 7), Pt_PRINTSEL_CANCEL);
+  PtTestAnswerPrintSelection("print");
+  EXPECT_EQ(PtPrintSelection(nullptr, nullptr, "SELECTION", pc, 7), Pt_PRINTSEL_PRINT);
+  PpReleasePC(pc);
+}

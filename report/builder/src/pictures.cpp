@@ -31,21 +31,6 @@ void PicturePath(char* out, int size, const char* name, const char* ext) {
   snprintf(out, static_cast<size_t>(size), "%s/data/%s/wgt/%s.%s", RootPath(), name, name, ext);
 }
 
-namespace {
-
-bool Begins(const char* line, const char* prefix) {
-  return strncmp(line, prefix, strlen(prefix)) == 0;
-}
-
-// One line of at most 19 characters, its line end removed.
-bool ReadLine(FILE* f, char* buf) {
-  if (!fgets(buf, 20, f)) return false;
-  buf[strcspn(buf, "\r\n")] = 0;
-  return true;
-}
-
-}  // namespace
-
 int LoadPicture(const PictureLoad& load, char* path_out, int path_size) {
   char path[512];
   PicturePath(path, sizeof path, load.name, load.ext);
@@ -60,18 +45,18 @@ int LoadPicture(const PictureLoad& load, char* path_out, int path_size) {
   base_setup();
   char line[24];
   bool first = false;
-  while (ReadLine(text, line))
-    if (Begins(line, "Pt")) {
+  while (ReadPictureLine(text, line))
+    if (PictureLineBegins(line, "Pt")) {
       first = true;
       break;
     }
   PhDim_t dim{0, 0};
   if (first) {
-    ReadLine(text, line);  // level
-    ReadLine(text, line);  // name
-    while (ReadLine(text, line))
-      if (Begins(line, "dim")) {
-        if (ReadLine(text, line)) {
+    ReadPictureLine(text, line);  // level
+    ReadPictureLine(text, line);  // name
+    while (ReadPictureLine(text, line))
+      if (PictureLineBegins(line, "dim")) {
+        if (ReadPictureLine(text, line)) {
           int w = 0, h = 0;
           sscanf(line, "%d,%d", &w, &h);
           dim = {static_cast<unsigned short>(w), static_cast<unsigned short>(h)};
@@ -82,10 +67,10 @@ int LoadPicture(const PictureLoad& load, char* path_out, int path_size) {
   PtWidget_t* stack[20] = {};
   stack[1] = load.make_container ? load.make_container(dim, load.data) : nullptr;
   int rc = 0;
-  while (first && ReadLine(text, line)) {
-    if (!Begins(line, "Pt") && !(load.accept_rt && Begins(line, "Rt"))) continue;
+  while (first && ReadPictureLine(text, line)) {
+    if (!PictureLineBegins(line, "Pt") && !(load.accept_rt && PictureLineBegins(line, "Rt"))) continue;
     char level_line[24] = "", name[24] = "";
-    if (!ReadLine(text, level_line) || !ReadLine(text, name)) break;
+    if (!ReadPictureLine(text, level_line) || !ReadPictureLine(text, name)) break;
     int level = atoi(level_line);
     if (level < 2 || level > 19 || !stack[level - 1]) {
       PtBeep();  // a record the picture cannot hold

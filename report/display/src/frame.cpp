@@ -246,7 +246,8 @@ int ReportViewInit(int argc, char** argv) {
     else if (format == 3) CreateReportFileCSV();
   }
   fflush(stdout);
-  if (print || !DISPL) return 0;
+  if (print) return PrintReport();
+  if (!DISPL) return 0;
   Resized_cb(nullptr, nullptr, nullptr);
   PtFlush();
   return kViewRunning;

@@ -413,3 +413,13 @@ std::string ItemDisplayText(const dyn_header& h, const std::string& stored, std:
   if (pattern) *pattern = measure;
   return text;
 }
+
+bool ReadPictureLine(FILE* f, char* buf) {
+  if (!fgets(buf, 20, f)) return false;
+  buf[strcspn(buf, "\r\n")] = 0;
+  return true;
+}
+
+bool PictureLineBegins(const char* line, const char* prefix) {
+  return strncmp(line, prefix, strlen(prefix)) == 0;
+}

@@ -1,0 +1,61 @@
+// Printing the report: one printed page per report page, on the default printer or on the one
+// chosen in the printer selection dialog.
+#include <cstdio>
+
+#include "platform/gui/events.h"
+#include "platform/gui/print.h"
+#include "report/display/reportview.h"
+
+namespace {
+
+PpPrintContext_t* pc = nullptr;
+int print_status = 0;
+
+}  // namespace
+
+void SetContext() {
+  // The source: page 0 and the blank row of line 0 below it.
+  PhArea_t page{}, row{};
+  if (WndPaneMain[0]) PtWidgetArea(WndPaneMain[0], &page);
+  if (String_wdg[0]) PtWidgetArea(String_wdg[0], &row);
+  PhRect_t margins{};
+  PhDim_t source{page.size.w, static_cast<unsigned short>(page.size.h + row.size.h)};
+  PpSetPC(pc, Pp_PC_MARGINS, &margins, 0);
+  PpSetPC(pc, Pp_PC_SOURCE_SIZE, &source, 0);
+  if (print_deb &&
+      PtPrintSelection(window, nullptr, "SELECTION", pc,
+                       Pt_PRINTSEL_NO_PAGE_RANGE | Pt_PRINTSEL_NO_SELECT_RANGE | 1 /* all panes */) ==
+          Pt_PRINTSEL_CANCEL)
+    return;
+  if (PpStartJob(pc) != 0) {
+    printf("Error:PpPrintOpen(pc)\n");
+    print_status = -1;
+    return;
+  }
+  PpContinueJob(pc);
+  for (int p = 0; p <= NUM_PAGE; ++p) {
+    if (!WndPaneMain[p]) continue;
+    PtWidgetToFront(WndPaneMain[p]);
+    PpPrintWidget(pc, WndPaneMain[p], nullptr, nullptr, Pp_PRINT_WIDGET_FAMILY);
+    PtFlush();
+    if (p < NUM_PAGE) PpPrintNewPage(pc);
+  }
+  PpSuspendJob(pc);
+  PpEndJob(pc);
+}
+
+int PrintReport() {
+  print_status = 0;
+  pc = PpCreatePC();
+  if (!pc) {
+    printf("Error:PpPrintOpen(pc)\n");
+    return -1;
+  }
+  if (PpLoadPrinter(pc, nullptr) != 0) printf("(ReportView) main() Error PpLoadPrinter()\n");
+  PtRealizeWidget(window);
+  SetContext();
+  PpReleasePC(pc);
+  pc = nullptr;
+  fflush(stdout);
+  return print_status;
+}
