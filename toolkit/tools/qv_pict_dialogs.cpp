@@ -1,5 +1,6 @@
-// qv_pict_dialogs <source root> print|text|progress|menu <out.png>: opens one of the toolkit's
-// picture dialogs (or a pop-up menu from a dialog list) over a window, with its texts from the
+// qv_pict_dialogs <source root> print|text|progress|menu|dbselect <out.png>: opens one of the
+// toolkit's picture dialogs (or a pop-up menu from a dialog list, or the database-point chooser
+// with lists of its own) over a window, with its texts from the
 // message manager, and renders it to a PNG while it is up.
 #include <sys/stat.h>
 
@@ -13,6 +14,7 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
+#include "toolkit/qvdbpoint.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmenu.h"
 #include "toolkit/qvpict.h"
@@ -69,6 +71,9 @@ int main(int argc, char** argv) {
   for (const char* name : {"print_dialog.wgtd", "Qvtext_window.wgtd", "Qvprogress_window.wgtd"})
     dovrel::test::WriteFile(install / ("Pict/" + std::string(name)),
                             dovrel::test::ReadFile(root + "/toolkit/pict/" + name));
+  mkdir((install / "Dial").c_str(), 0775);
+  dovrel::test::WriteFile(install / "Dial/DataIs.dial",
+                          dovrel::test::ReadFile(root + "/demo/install/Dial/DataIs.dial"));
   snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", install.path().c_str());
   if (PtInit(argv[0]) != 0) return 1;
   PhArea_t area{{0, 0}, {500, 400}};
@@ -106,6 +111,18 @@ int main(int argc, char** argv) {
     }, nullptr);
     std::string list = Cp866("<Единицы>м|1;км|2;-;&Другие|3;Выключено^~|4;Ещё@(дюймы|5;мили|6);Крупно#helv14|7");
     QvDoDialog(parent, nullptr, nullptr, list.c_str());
+  } else if (which == "dbselect") {
+    // The lists are given, so that no server is needed.
+    DbSelectInfo info{};
+    snprintf(info.server, sizeof info.server, "DEMO");
+    snprintf(info.group, sizeof info.group, "BOILER");
+    snprintf(info.type_text, sizeof info.type_text, "%s", Cp866("Аналоговый").c_str());
+    snprintf(info.record, sizeof info.record, "TEMP_OUT");
+    std::string types = Cp866("Аналоговый;Дискретный;Текстовый;");
+    PtAppAddTimer(30, 30, RenderThenCancel, const_cast<char*>("DvlDBSelect"));
+    DvlDBSelectDialog(parent, 0, nullptr, nullptr, nullptr, &info, "DEMO;RESERVE;",
+                      "BOILER;PUMPS;METERING;", types.c_str(), "TEMP_OUT;TEMP_IN;PRESSURE;",
+                      nullptr);
   } else {
     return 2;
   }
