@@ -309,7 +309,7 @@ int SymbolSelectSelection(PtWidget_t* widget, void* data, PtCallbackInfo_t* info
     PtSetResource(chooser, Qv_ARG_SYMSEL_COLOR, colour, 0);
     SetSwatch(st, colour);
     PtSetResource(st.w[kWindow], Pt_ARG_FLAGS, Pt_FALSE, Pt_BLOCKED);
-  } else if (PtWidgetParent(widget) == st.w[kDisplay]) {
+  } else if (PtWidgetClass(widget) == PtLabel && QvDecodeUserData(widget, nullptr, '@')) {
     const char* file = static_cast<const char*>(QvDecodeUserData(widget, nullptr, '@'));
     if (file && strcmp(file, st.file) != 0) {
       CopyCut(st.file, file, kName);
@@ -323,6 +323,9 @@ int SymbolSelectSelection(PtWidget_t* widget, void* data, PtCallbackInfo_t* info
       PhRect_t canvas{};
       PtCalcCanvas(widget, &canvas);
       int x = pe->pos.x - canvas.ul.x, y = pe->pos.y - canvas.ul.y;
+      // With its name under it, the image is centred across the label.
+      if (PtGetLong(widget, Pt_ARG_LABEL_TYPE) == Pt_TEXT_IMAGE)
+        x -= (canvas.lr.x - canvas.ul.x + 1 - image->size.w) / 2;
       if (x >= 0 && y >= 0 && x < image->size.w && y < image->size.h) {
         int colour = static_cast<int>(QvGetImageColor(image, x, y));
         PtSetResource(chooser, Qv_ARG_SYMSEL_COLOR, colour, 0);

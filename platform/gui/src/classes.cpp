@@ -373,9 +373,10 @@ class Label : public QLabel {
 
  protected:
   // The release that ends a double click activates with a click count of 2.
+  // (The base class passes a double click on as a press.)
   void mouseDoubleClickEvent(QMouseEvent* e) override {
-    clicks_ = 2;
     QLabel::mouseDoubleClickEvent(e);
+    clicks_ = 2;
   }
   void mousePressEvent(QMouseEvent* e) override {
     clicks_ = 1;
