@@ -246,6 +246,7 @@ int draw_symbols(PtWidget_t* chooser, int per_row) {
     PtSetResource(label, Pt_ARG_USER_DATA, udata.c_str(), 0);
     PtAddCallback(label, Pt_CB_ACTIVATE, SymbolSelectSelection, chooser);
     PtRealizeWidget(label);
+    PtExtentWidget(label);  // sized to its image and name
     PhArea_t area{};
     PtWidgetArea(label, &area);
     x = area.pos.x + area.size.w + kGap;
@@ -258,6 +259,7 @@ int draw_symbols(PtWidget_t* chooser, int per_row) {
     }
   }
   free(names);
+  PtExtentWidget(display);  // the scrolled area fits the gallery
   if (g_progress_shown) {
     update_progress_dial(0, 0, nullptr, 1);
     g_progress_shown = false;
@@ -289,7 +291,7 @@ int SymbolSelectSelection(PtWidget_t* widget, void* data, PtCallbackInfo_t* info
     if (!rotated) return Pt_CONTINUE;
     st.images->push_back(rotated);
     PtSetResource(st.selected, Pt_ARG_LABEL_IMAGE, rotated, 0);
-    PtExtentWidget(st.selected);
+    PtExtentWidget(st.w[kDisplay]);
     update_selection(chooser);
   } else if (widget == st.w[kScale]) {
     printf("Rescale the selected image\n");
@@ -426,6 +428,10 @@ void symbol_select_procreate(PtWidget_t* chooser) {
     PtAddCallback(st.w[kCancel], Pt_CB_ACTIVATE, SymbolSelectCancel, chooser);
     PtAddHotkeyHandler(st.w[kCancel], Pk_Escape, 0, 0, nullptr, nullptr);
   }
+  for (int i : {kScaleX, kScaleY}) {
+    double one = 1.0;
+    if (st.w[i]) PtSetResource(st.w[i], Pt_ARG_NUMERIC_VALUE, &one, 0);
+  }
   SetSwatch(st, static_cast<int>(PtGetLong(chooser, Qv_ARG_SYMSEL_COLOR)));
   QvInitContainerWidgets(window);
   if (st.w[kSelectedDescr]) PtSetResource(st.w[kSelectedDescr], Pt_ARG_TEXT_STRING, "", 0);
@@ -462,6 +468,8 @@ void symbol_select_procreate(PtWidget_t* chooser) {
   if (st.w[kDisplay]) {
     PhArea_t display{};
     PtWidgetArea(st.w[kDisplay], &display);
+    // The gallery keeps the picture's size whatever it holds.
+    PtSetResource(st.w[kDisplay], Pt_ARG_DIM, &display.size, 0);
     g_max_width = static_cast<short>(display.size.w ? display.size.w : 2000);
     g_max_height = static_cast<short>(display.size.h ? display.size.h : 2000);
   }

@@ -1,10 +1,11 @@
-// qv_pict_dialogs <source root> print|text|progress|menu|dbselect <out.png>: opens one of the
+// qv_pict_dialogs <source root> print|text|progress|menu|dbselect|symbol <out.png>: opens one of the
 // toolkit's picture dialogs (or a pop-up menu from a dialog list, or the database-point chooser
-// with lists of its own) over a window, with its texts from the
+// with lists of its own, or the symbol chooser on the library in DOVREL_SYMBOLS_DIR) over a window, with its texts from the
 // message manager, and renders it to a PNG while it is up.
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/gui/widgets.h"
 #include "toolkit/qvdbpoint.h"
 #include "toolkit/qvinit.h"
+#include "toolkit/qvsymsel.h"
 #include "toolkit/qvmenu.h"
 #include "toolkit/qvpict.h"
 #include "toolkit/tools/udata_fixture.h"
@@ -68,7 +70,8 @@ int main(int argc, char** argv) {
   }
   dovrel::test::TempDir install;
   mkdir((install / "Pict").c_str(), 0775);
-  for (const char* name : {"print_dialog.wgtd", "Qvtext_window.wgtd", "Qvprogress_window.wgtd"})
+  for (const char* name : {"print_dialog.wgtd", "Qvtext_window.wgtd", "Qvprogress_window.wgtd",
+                           "symbol_select_dial.wgtd"})
     dovrel::test::WriteFile(install / ("Pict/" + std::string(name)),
                             dovrel::test::ReadFile(root + "/toolkit/pict/" + name));
   mkdir((install / "Dial").c_str(), 0775);
@@ -123,6 +126,12 @@ int main(int argc, char** argv) {
     DvlDBSelectDialog(parent, 0, nullptr, nullptr, nullptr, &info, "DEMO;RESERVE;",
                       "BOILER;PUMPS;METERING;", types.c_str(), "TEMP_OUT;TEMP_IN;PRESSURE;",
                       nullptr);
+  } else if (which == "symbol") {
+    const char* library = getenv("DOVREL_SYMBOLS_DIR");
+    char group[49] = "pumps", name[49] = "", ext[49] = "";
+    int colour = 0x3070C0;
+    PtAppAddTimer(30, 30, RenderThenCancel, const_cast<char*>("symbol_select_dial"));
+    QvSymbolSelectDialog(parent, 0, nullptr, nullptr, library, group, name, &colour, ext);
   } else {
     return 2;
   }

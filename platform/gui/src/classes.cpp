@@ -1163,6 +1163,7 @@ void gui_apply(PtWidget* w, long type) {
           QPixmap both(std::max(pm.width(), fm.horizontalAdvance(text)), pm.height() + th);
           both.fill(Qt::transparent);
           QPainter p(&both);
+          p.setFont(l->font());
           p.drawPixmap((both.width() - pm.width()) / 2, 0, pm);
           p.setPen(l->palette().color(QPalette::WindowText));
           p.drawText(QRect(0, pm.height(), both.width(), th), Qt::AlignCenter, text);
