@@ -27,6 +27,7 @@
 #include "toolkit/qvsymbol.h"
 #include "toolkit/qvudata.h"
 #include "toolkit/qvwindow.h"
+#include "toolkit/src/qvpictdial.h"
 #include "toolkit/src/qvwtext.h"
 
 PtWidgetClassRef_t PtQvSymbolSelect = nullptr;
@@ -352,15 +353,6 @@ std::string FindPicture() {
   return path;
 }
 
-int LevelOf(ApDBase_t* db, const char* name) {
-  for (int i = 0; i < ApDBaseCount(db); ++i) {
-    int level = 0;
-    const char* n = ApDBaseName(db, i, nullptr, &level);
-    if (n && strcmp(n, name) == 0) return level;
-  }
-  return 0;
-}
-
 void symbol_select_procreate(PtWidget_t* chooser) {
   SymbolState& st = State(chooser);
   if (st.w[kWindow] || st.failed) return;
@@ -386,7 +378,7 @@ void symbol_select_procreate(PtWidget_t* chooser) {
   const char* title = PtGetString(chooser, Qv_ARG_SYMSEL_TITLE);
   for (int i = 0; i < kParts; ++i) {
     if (kPartDefs[i].omit & flags) continue;
-    int level = i == kWindow ? 1 : LevelOf(db, kPartDefs[i].name);
+    int level = i == kWindow ? 1 : QvPictLevelOf(db, kPartDefs[i].name);
     if (level < 1 || level >= static_cast<int>(by_level.size()) || (level > 1 && !by_level[level - 1]))
       continue;
     PtArg_t a[6];

@@ -262,6 +262,29 @@ TEST_F(QvDbPointTest, ApplyPicksAPointWithItsUnits) {
   EXPECT_EQ(PtWidgetFlags(parent_) & Pt_BLOCKED, 0);
 }
 
+TEST_F(QvDbPointTest, PseudoGroupGivesTheTimePoints) {
+  DbSelectInfo info = Point("DEMO", "BOILER", 1, "TEMP_OUT");
+  int result = Run(
+      [&](PtWidget_t* window) {
+        std::vector<PtWidget_t*> boxes = Boxes(window);
+        ASSERT_EQ(boxes.size(), 6u);
+        Pick(boxes[1], Text(25510));
+        // Only the status type, its fixed records and time items; data-is becomes the time.
+        EXPECT_EQ(PtTestText(boxes[2]), Utf8(LongText(28205)));
+        EXPECT_EQ(PtTestText(boxes[3]), Utf8(Text(25516)));
+        Pick(boxes[4], Text(25514));
+        EXPECT_EQ(PtGetLong(boxes[5], Pt_ARG_CBOX_SEL_ITEM), 2);
+        PtTestClick(PtTestFind(window, Shown(25200).c_str()));
+      },
+      [&] { return DvlDBSelectDialog(parent_, 0, nullptr, nullptr, nullptr, &info, nullptr, nullptr, nullptr, nullptr, nullptr); });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(info.type_index, 5);
+  EXPECT_EQ(info.field_index, 2);
+  EXPECT_EQ(info.data_is_index, 1);
+  EXPECT_STREQ(info.record, Text(25516).c_str());
+  EXPECT_STREQ(info.units, "");  // not a numeric point
+}
+
 TEST_F(QvDbPointTest, EscapeAndResetAndTwoButtons) {
   DbSelectInfo info = Point("DEMO", "BOILER", 1, "TEMP_OUT");
   DbSelectInfo before = info;
