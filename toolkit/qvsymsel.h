@@ -52,3 +52,9 @@ int draw_symbols(PtWidget_t* chooser, int per_row);
 void update_selection(PtWidget_t* chooser);
 // The image loader's progress (16.16 percent) while the gallery loads.
 void SymDrawProgress(int progress);
+
+struct PtCallbackInfo_t;
+// Label callbacks that release a label's image (the chooser does not attach them): the first
+// frees it and prints what it did, the second clears the label's image resource.
+int destroyed_label(PtWidget_t* label, void* data, PtCallbackInfo_t* info);
+int unrealized_label(PtWidget_t* label, void* data, PtCallbackInfo_t* info);

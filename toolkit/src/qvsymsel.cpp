@@ -270,6 +270,22 @@ int draw_symbols(PtWidget_t* chooser, int per_row) {
   return count;
 }
 
+int destroyed_label(PtWidget_t* label, void*, PtCallbackInfo_t*) {
+  auto* image = static_cast<PhImage_t*>(const_cast<void*>(PtGetData(label, Pt_ARG_LABEL_IMAGE, nullptr)));
+  if (image) {
+    PtSetResource(label, Pt_ARG_LABEL_IMAGE, nullptr, 0);
+    QvFreeImage(&image, 1);
+    printf("free()'ed image structure\n");
+  }
+  printf("Destroyed Label Widget\n");
+  return Pt_CONTINUE;
+}
+
+int unrealized_label(PtWidget_t* label, void*, PtCallbackInfo_t*) {
+  PtSetResource(label, Pt_ARG_LABEL_IMAGE, nullptr, 0);
+  return Pt_CONTINUE;
+}
+
 namespace {
 
 int SymbolSelectSelection(PtWidget_t* widget, void* data, PtCallbackInfo_t* info) {
