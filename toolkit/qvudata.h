@@ -35,6 +35,10 @@ int QvInitContainerWidgets(PtWidget_t* widget);
 // The 19 labels of a print selector from texts 25275 to 25293. Returns 0.
 int QvInitPrintSelectWidget(PtWidget_t* widget);
 
+// Gives a button (or label) its text (CP866) as QvInitWidget gives a numbered text: the '&'
+// removed, the letter after it the accelerator and a hot key of the window. Nothing for NULL.
+void QvSetAccelText(PtWidget_t* widget, const char* text);
+
 // The accelerator letter of a label: the character after its first '&' (a pointer into the
 // label), NULL when there is none.
 const char* QvFindAccel(const char* label);

@@ -25,6 +25,8 @@ int PtTestSelect(PtWidget_t* widget, int pos);
 int PtTestSelectClicks(PtWidget_t* widget, int pos, int clicks);
 // The text the widget shows (its text, title, selected item) in UTF-8; "" when none.
 const char* PtTestText(PtWidget_t* widget);
+// The balloon the widget shows while the pointer rests on it (UTF-8); "" when none.
+const char* PtTestBalloon(PtWidget_t* widget);
 // Whether a toggle/on-off/button is set.
 int PtTestIsSet(PtWidget_t* widget);
 // Whether the widget is shown on the screen (realized and visible).

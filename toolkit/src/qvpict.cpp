@@ -27,10 +27,7 @@ QvPictDialog::QvPictDialog(const char* picture, std::initializer_list<const char
                            std::initializer_list<const char*> classes)
     : picture_(picture), names_(names), classes_(classes), widgets_(names.size(), nullptr) {}
 
-namespace {
-
-// The level of a named record in the picture (1 the window), 0 when it has none.
-int LevelOf(ApDBase_t* db, const char* name) {
+int QvPictLevelOf(ApDBase_t* db, const char* name) {
   for (int i = 0; i < ApDBaseCount(db); ++i) {
     int level = 0;
     const char* n = ApDBaseName(db, i, nullptr, &level);
@@ -38,8 +35,6 @@ int LevelOf(ApDBase_t* db, const char* name) {
   }
   return 0;
 }
-
-}  // namespace
 
 int QvPictDialog::Open(PtWidget_t* parent, const char* picture, const char* title,
                        const PhPoint_t* position, PtCallbackF_t window_cb, const ArgsF& args,
@@ -83,7 +78,7 @@ int QvPictDialog::Open(PtWidget_t* parent, const char* picture, const char* titl
       if (ok) by_level[1] = widgets_[0];
       continue;
     }
-    int level = LevelOf(db, names_[i]);
+    int level = QvPictLevelOf(db, names_[i]);
     if (level < 2 || level >= (int)by_level.size()) {
       ok = false;
       break;

@@ -48,5 +48,9 @@ class QvPictDialog {
   int result_ = 0;
 };
 
+typedef struct ApDBase ApDBase_t;
+// The level of a named record in the picture (1 the window), 0 when it has none.
+int QvPictLevelOf(ApDBase_t* db, const char* name);
+
 // The dialog's window callback for the window manager's close.
 int QvPictDialogWindowEvent(QvPictDialog* dialog, PtCallbackInfo_t* info);

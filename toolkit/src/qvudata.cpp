@@ -190,6 +190,19 @@ void* QvDecodeUserData(PtWidget_t* widget, const char* text, int marker) {
   return buf;
 }
 
+namespace {
+
+// The text without its '&', the letter after it as the accelerator.
+void ApplyAccelText(PtWidget_t* widget, const char* text, int attribute) {
+  std::string shown = text;
+  const char* accel = QvFindAccel(text);
+  char letter = accel ? *accel : '\0';
+  if (accel) shown.erase(static_cast<size_t>(accel - text - 1), 1);
+  ApplyText(widget, shown.c_str(), accel ? &letter : nullptr, attribute);
+}
+
+}  // namespace
+
 int QvInitWidget(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   if (!widget) return 0;
   PtWidgetClassRef_t cls = PtWidgetClass(widget);
@@ -205,15 +218,13 @@ int QvInitWidget(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   std::string list_file = file ? file : "";
   if (!*text && list_file.empty()) return 0;
 
-  if (*text) {
-    std::string shown = text;
-    const char* accel = QvFindAccel(text);
-    char letter = accel ? *accel : '\0';
-    if (accel) shown.erase(static_cast<size_t>(accel - text - 1), 1);
-    ApplyText(widget, shown.c_str(), accel ? &letter : nullptr, attribute);
-  }
+  if (*text) ApplyAccelText(widget, text, attribute);
   if (!list_file.empty() && cls == PtComboBox) FillFromDialFile(widget, list_file);
   return 0;
+}
+
+void QvSetAccelText(PtWidget_t* widget, const char* text) {
+  if (widget && text) ApplyAccelText(widget, text, 0);
 }
 
 int QvInitContainerWidgets(PtWidget_t* widget) {

@@ -1,9 +1,12 @@
-// qv_pict_dialogs <source root> print|text|progress|menu|file|keypad|bigkeypad <out.png>: opens one of the toolkit's
-// picture dialogs (or a pop-up menu from a dialog list) over a window, with its texts from the
+// qv_pict_dialogs <source root> print|text|progress|menu|file|keypad|bigkeypad|dbselect|symbol
+// <out.png>: opens one of the toolkit's picture dialogs (or a pop-up menu from a dialog list, or
+// the database-point chooser with lists of its own, or the symbol chooser on the library in
+// DOVREL_SYMBOLS_DIR) over a window, with its texts from the
 // message manager, and renders it to a PNG while it is up.
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,9 +16,11 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
+#include "toolkit/qvdbpoint.h"
 #include "toolkit/qvfilesel.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvkeypad.h"
+#include "toolkit/qvsymsel.h"
 #include "toolkit/qvmenu.h"
 #include "toolkit/qvpict.h"
 #include "toolkit/tools/udata_fixture.h"
@@ -69,9 +74,13 @@ int main(int argc, char** argv) {
   dovrel::test::TempDir install;
   mkdir((install / "Pict").c_str(), 0775);
   for (const char* name : {"print_dialog.wgtd", "Qvtext_window.wgtd", "Qvprogress_window.wgtd",
-                           "Qvfile_select_window.wgtd", "Qvnum_keyp_window.wgtd", "QvBnum_keyp_window.wgtd"})
+                           "Qvfile_select_window.wgtd", "Qvnum_keyp_window.wgtd", "QvBnum_keyp_window.wgtd",
+                           "symbol_select_dial.wgtd"})
     dovrel::test::WriteFile(install / ("Pict/" + std::string(name)),
                             dovrel::test::ReadFile(root + "/toolkit/pict/" + name));
+  mkdir((install / "Dial").c_str(), 0775);
+  dovrel::test::WriteFile(install / "Dial/DataIs.dial",
+                          dovrel::test::ReadFile(root + "/demo/install/Dial/DataIs.dial"));
   snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", install.path().c_str());
   if (PtInit(argv[0]) != 0) return 1;
   PhArea_t area{{0, 0}, {500, 400}};
@@ -127,6 +136,24 @@ int main(int argc, char** argv) {
     PtAppAddTimer(30, 30, RenderThenCancel,
                   const_cast<char*>(which == "bigkeypad" ? "QvBnum_keyp_window" : "Qvnum_keyp_window"));
     Qvdisp_num_keyp_dial(parent, nullptr, Cp866("Давление на входе").c_str(), &at, &value, Cp866("кПа").c_str(), &info);
+  } else if (which == "dbselect") {
+    // The lists are given, so that no server is needed.
+    DbSelectInfo info{};
+    snprintf(info.server, sizeof info.server, "DEMO");
+    snprintf(info.group, sizeof info.group, "BOILER");
+    snprintf(info.type_text, sizeof info.type_text, "%s", Cp866("Аналоговый").c_str());
+    snprintf(info.record, sizeof info.record, "TEMP_OUT");
+    std::string types = Cp866("Аналоговый;Дискретный;Текстовый;");
+    PtAppAddTimer(30, 30, RenderThenCancel, const_cast<char*>("DvlDBSelect"));
+    DvlDBSelectDialog(parent, 0, nullptr, nullptr, nullptr, &info, "DEMO;RESERVE;",
+                      "BOILER;PUMPS;METERING;", types.c_str(), "TEMP_OUT;TEMP_IN;PRESSURE;",
+                      nullptr);
+  } else if (which == "symbol") {
+    const char* library = getenv("DOVREL_SYMBOLS_DIR");
+    char group[49] = "pumps", name[49] = "", ext[49] = "";
+    int colour = 0x3070C0;
+    PtAppAddTimer(30, 30, RenderThenCancel, const_cast<char*>("symbol_select_dial"));
+    QvSymbolSelectDialog(parent, 0, nullptr, nullptr, library, group, name, &colour, ext);
   } else {
     return 2;
   }

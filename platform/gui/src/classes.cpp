@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QIcon>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -520,15 +521,27 @@ class Label : public QLabel {
  public:
   Label(PtWidget* w, QWidget* parent) : QLabel(parent), w_(w) {}
   PtWidget* w_;
+  int clicks_ = 1;
 
  protected:
+  // The release that ends a double click activates with a click count of 2.
+  // (The base class passes a double click on as a press.)
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    QLabel::mouseDoubleClickEvent(e);
+    clicks_ = 2;
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    clicks_ = 1;
+    QLabel::mousePressEvent(e);
+  }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (gui_alive(w_) && (Flags(w_) & Pt_SELECTABLE) && e->button() == Qt::LeftButton &&
         rect().contains(e->position().toPoint())) {
       PhEvent_t ev{};
       PhPointerEvent_t pe{};
       gui_fill_pointer_event(w_, e->position(), e->globalPosition(), e->button(), e->buttons(),
-                             e->modifiers(), 1, &ev, &pe, Ph_EV_BUT_RELEASE);
+                             e->modifiers(), clicks_, &ev, &pe, Ph_EV_BUT_RELEASE);
+      clicks_ = 1;
       if (Flags(w_) & Pt_TOGGLE) SetFlagBits(w_, Pt_SET, !(Flags(w_) & Pt_SET));
       gui_invoke(w_, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_POINTER, &ev, nullptr);
       return;
@@ -1294,8 +1307,25 @@ void gui_apply(PtWidget* w, long type) {
       const PhImage_t* img = (const PhImage_t*)PtGetData(w, Pt_ARG_LABEL_IMAGE, nullptr);
       QPixmap pm = img && lt != Pt_Z_STRING ? QPixmap::fromImage(gui_qimage(img)) : QPixmap();
       if (auto* l = qobject_cast<QLabel*>(q)) {
-        if (pm.isNull()) l->setText(Text(w));
+        QString text = Text(w);
+        if (lt == Pt_TEXT_IMAGE && !pm.isNull() && !text.isEmpty()) {
+          // The text under the image.
+          QFontMetrics fm(l->font());
+          int th = fm.height();
+          QPixmap both(std::max(pm.width(), fm.horizontalAdvance(text)), pm.height() + th);
+          both.fill(Qt::transparent);
+          QPainter p(&both);
+          p.setFont(l->font());
+          p.drawPixmap((both.width() - pm.width()) / 2, 0, pm);
+          p.setPen(l->palette().color(QPalette::WindowText));
+          p.drawText(QRect(0, pm.height(), both.width(), th), Qt::AlignCenter, text);
+          p.end();
+          pm = both;
+        }
+        if (pm.isNull()) l->setText(text);
         else l->setPixmap(pm);
+        // An image-only label shows its text as a balloon while the pointer rests on it.
+        l->setToolTip(lt == Pt_IMAGE && !pm.isNull() ? text : QString());
       } else if (auto* b = qobject_cast<QAbstractButton*>(q)) {
         b->setIcon(QIcon(pm));
         if (!pm.isNull()) b->setIconSize(pm.size());

@@ -252,6 +252,12 @@ int PtTestSelectClicks(PtWidget_t* w, int pos, int clicks) {
   return -1;
 }
 
+const char* PtTestBalloon(PtWidget_t* w) {
+  g_text.clear();
+  if (gui_alive(w) && w->qw) g_text = w->qw->toolTip().toStdString();
+  return g_text.c_str();
+}
+
 const char* PtTestText(PtWidget_t* w) {
   g_text.clear();
   if (!gui_alive(w)) return "";

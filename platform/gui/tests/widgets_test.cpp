@@ -2,6 +2,7 @@
 // operator input, blocked windows, hotkeys, and window-manager events.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -274,6 +275,11 @@ TEST_F(Widgets, CallbacksFireOnOperatorInput) {
   EXPECT_EQ(PtGetLong(numeric, Pt_ARG_NUMERIC_VALUE), 1);
   PtTestClick(label);
   EXPECT_EQ(labelact.count, 1);
+  EXPECT_EQ(labelact.clicks, 1);
+  // A double click activates twice, the second time with a click count of 2.
+  PtTestClickAt(label, 5, 5, Ph_BUTTON_SELECT, 2);
+  EXPECT_EQ(labelact.count, 3);
+  EXPECT_EQ(labelact.clicks, 2);
   PtTestClickAt(raw, 5, 6, Ph_BUTTON_SELECT, 2);
   ASSERT_GE(rawpress.count, 1);
   EXPECT_EQ(rawpress.event_type, (unsigned long)Ph_EV_BUT_PRESS);
@@ -891,3 +897,30 @@ TEST_F(Widgets, LineInAMenuShowsItsDashes) {
   EXPECT_FALSE(PtMenuIsUp(menu));
 }
 
+
+TEST_F(Widgets, ImageLabelsShowTheirText) {
+  PhImage_t* image = PhCreateImage(nullptr, 16, 16, Pg_IMAGE_DIRECT_888, nullptr, 0, 0);
+  ASSERT_NE(image, nullptr);
+  PtWidget_t* both = Make(PtLabel, 10, 10);
+  PtSetResource(both, Pt_ARG_TEXT_STRING, "a rather long name", 0);
+  PtSetResource(both, Pt_ARG_LABEL_IMAGE, image, 0);
+  PtSetResource(both, Pt_ARG_LABEL_TYPE, Pt_TEXT_IMAGE, 0);
+  PtWidget_t* only = Make(PtLabel, 10, 100);
+  PtSetResource(only, Pt_ARG_TEXT_STRING, "balloon text", 0);
+  PtSetResource(only, Pt_ARG_LABEL_IMAGE, image, 0);
+  PtSetResource(only, Pt_ARG_LABEL_TYPE, Pt_IMAGE, 0);
+  PtRealizeWidget(win);
+  // Text and image: the name under the image, so wider and taller than the image.
+  PhArea_t area{};
+  PtWidgetArea(both, &area);
+  EXPECT_GT(area.size.w, 40);
+  EXPECT_GT(area.size.h, 16);
+  EXPECT_STREQ(PtTestBalloon(both), "");
+  // Image only: the text is its balloon.
+  PtWidgetArea(only, &area);
+  EXPECT_EQ(area.size.w, 16);
+  EXPECT_STREQ(PtTestBalloon(only), "balloon text");
+  PtDestroyWidget(win);
+  PhReleaseImage(image);
+  free(image);
+}

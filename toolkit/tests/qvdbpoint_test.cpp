@@ -1,0 +1,331 @@
+// Choosing a database point against the server running the demo plant: the lists of each
+// level, the refresh of the selection and the modal chooser answered by an operator.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/codepage.h"
+#include "platform/gui/events.h"
+#include "platform/gui/testing.h"
+#include "platform/gui/widgets.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/tools/demo_server.h"
+#include "toolkit/dial.h"
+#include "toolkit/qvdbpoint.h"
+#include "toolkit/qvinit.h"
+#include "toolkit/qvmsg.h"
+
+namespace {
+
+using dovrel::test::TempDir;
+using dovrel::test::WriteFile;
+
+std::string Text(int number) {
+  char text[129];
+  return Qvmsgtxt(number, text, nullptr, 12);
+}
+std::string LongText(int number) {
+  char text[129];
+  return Qvmsgtxt(number, text, nullptr, 0);
+}
+std::string Utf8(const std::string& cp866) {
+  std::vector<char> out(cp866.size() * 3 + 1);
+  cp866_to_unc(cp866.c_str(), out.data(), static_cast<int>(out.size()));
+  return out.data();
+}
+
+// A button's text as shown: UTF-8, without the '&'.
+std::string Shown(int number) {
+  std::string text = Utf8(LongText(number));
+  size_t amp = text.find('&');
+  if (amp != std::string::npos) text.erase(amp, 1);
+  return text;
+}
+
+std::vector<std::string> Items(const char* list) {
+  std::vector<std::string> items;
+  for (int i = 0, n = dial_item_cnt(list, ';'); i < n; ++i)
+    items.push_back(get_dial_item_by_index(list, i, 0));
+  return items;
+}
+
+bool Has(const std::vector<std::string>& items, const std::string& item) {
+  for (const std::string& i : items)
+    if (i == item) return true;
+  return false;
+}
+
+// The level's items for a point.
+std::vector<std::string> List(DbSelectInfo& info, int level, const char* pattern = nullptr) {
+  char* list = nullptr;
+  int count = -1;
+  EXPECT_EQ(GetZarnDBList(&info, level, &count, &list, pattern, 0), 1) << PW_err_msg;
+  std::vector<std::string> items = Items(list);
+  EXPECT_EQ(count, static_cast<int>(items.size()));
+  return items;
+}
+
+DbSelectInfo Point(const char* server, const char* group, int type, const char* record) {
+  DbSelectInfo info{};
+  snprintf(info.server, sizeof info.server, "%s", server);
+  snprintf(info.group, sizeof info.group, "%s", group);
+  snprintf(info.record, sizeof info.record, "%s", record);
+  info.type_index = static_cast<int16_t>(type);
+  if (type) snprintf(info.type_text, sizeof info.type_text, "%s", LongText(28200 + type).c_str());
+  return info;
+}
+
+// The operator acts once the chooser's window shows.
+struct Operator {
+  std::function<void(PtWidget_t*)> act;
+  bool done = false;
+};
+int Act(void* data, unsigned) {
+  auto* op = static_cast<Operator*>(data);
+  PtWidget_t* w = op->done ? nullptr : ApGetWidgetPtr(nullptr, "DvlDBSelect");
+  if (!w || !PtTestIsVisible(w)) return Pt_CONTINUE;
+  op->done = true;
+  op->act(w);
+  return Pt_CONTINUE;
+}
+
+// The combo boxes of the chooser's window, in level order.
+std::vector<PtWidget_t*> Boxes(PtWidget_t* window) {
+  std::vector<PtWidget_t*> boxes;
+  for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w))
+    if (PtWidgetClass(w) == PtComboBox) boxes.push_back(w);
+  return boxes;
+}
+std::vector<std::string> Buttons(PtWidget_t* window) {
+  std::vector<std::string> texts;
+  for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w))
+    if (PtWidgetClass(w) == PtButton) texts.push_back(PtTestText(w));
+  return texts;
+}
+// Picks the item of a combo box by its (CP866) text.
+void Pick(PtWidget_t* box, const std::string& cp866) {
+  int pos = PtListItemPos(box, Utf8(cp866).c_str());
+  ASSERT_GT(pos, 0) << cp866;
+  PtTestSelect(box, pos);
+}
+
+class QvDbPointTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_EQ(PtInit("qvdbpoint_test"), 0);
+    server_ = new DemoServer;
+    error_ = server_->Start(DOVREL_SOURCE_DIR, root_.path());
+    // The data-is items from the installation's Dial directory.
+    snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", root_.path().c_str());
+    mkdir((root_.path() + "/Dial").c_str(), 0775);
+    WriteFile(root_.path() + "/Dial/DataIs.dial",
+              dovrel::test::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/demo/install/Dial/DataIs.dial"));
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    if (!error_.empty()) GTEST_SKIP() << error_;
+    PhArea_t area{{40, 40}, {400, 300}};
+    PtArg_t a[1];
+    PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+    parent_ = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+    PtRealizeWidget(parent_);
+  }
+  void TearDown() override {
+    if (parent_) PtDestroyWidget(parent_);
+  }
+
+  int Run(std::function<void(PtWidget_t*)> act, std::function<int()> dialog) {
+    Operator op{std::move(act)};
+    unsigned timer = PtAppAddTimer(20, 20, Act, &op);
+    int result = dialog();
+    PtAppRemoveTimer(timer);
+    EXPECT_TRUE(op.done);
+    return result;
+  }
+
+  static TempDir root_;
+  static DemoServer* server_;
+  static std::string error_;
+  PtWidget_t* parent_ = nullptr;
+};
+TempDir QvDbPointTest::root_;
+DemoServer* QvDbPointTest::server_ = nullptr;
+std::string QvDbPointTest::error_;
+
+TEST_F(QvDbPointTest, ListsOfEachLevel) {
+  DbSelectInfo info = Point("", "", 0, "");
+  EXPECT_TRUE(Has(List(info, DBSEL_LEVEL_SERVER), "DEMO"));
+  EXPECT_STREQ(info.server, "DEMO");  // an empty server becomes the default one
+
+  // Another server with the default-server-only flag: the default one, alone.
+  info = Point("OTHER", "", 0, "");
+  info.flags = DBSEL_DEFAULT_SERVER_ONLY;
+  EXPECT_EQ(List(info, DBSEL_LEVEL_SERVER), std::vector<std::string>{"DEMO"});
+  EXPECT_STREQ(info.server, "DEMO");
+
+  // Groups: the pseudo-group first unless flag bit 0 leaves it out.
+  info = Point("DEMO", "", 0, "");
+  std::vector<std::string> groups = List(info, DBSEL_LEVEL_GROUP);
+  ASSERT_FALSE(groups.empty());
+  EXPECT_EQ(groups[0], Text(25510));
+  EXPECT_TRUE(Has(groups, "BOILER"));
+  info.flags = DBSEL_NO_PSEUDO_GROUP;
+  EXPECT_FALSE(Has(List(info, DBSEL_LEVEL_GROUP), Text(25510)));
+  EXPECT_EQ(List(info, DBSEL_LEVEL_GROUP, "-PUMPS,-METERING,-GLOBALS"), std::vector<std::string>{"BOILER"});
+
+  // Record types of BOILER (numeric, logical, text), filtered by signed letters.
+  info = Point("DEMO", "BOILER", 0, "");
+  std::vector<std::string> all = {LongText(28201), LongText(28202), LongText(28203)};
+  EXPECT_EQ(List(info, DBSEL_LEVEL_TYPE), all);
+  EXPECT_EQ(List(info, DBSEL_LEVEL_TYPE, "-S"), (std::vector<std::string>{all[0], all[1]}));
+  EXPECT_EQ(List(info, DBSEL_LEVEL_TYPE, "+N+A+T"), std::vector<std::string>{all[0]});
+  EXPECT_EQ(List(info, DBSEL_LEVEL_TYPE, "-SL"), std::vector<std::string>{all[0]});
+  info = Point("DEMO", "BOILER", 1, "");
+  EXPECT_TRUE(Has(List(info, DBSEL_LEVEL_RECORD), "TEMP_OUT"));
+  EXPECT_TRUE(List(info, DBSEL_LEVEL_FIELD).empty());
+  info.data_is_index = 1;  // UTC time of a numeric point: the time items
+  EXPECT_EQ(List(info, DBSEL_LEVEL_FIELD),
+            (std::vector<std::string>{Text(25512), Text(25513), Text(25514)}));
+
+  // The pseudo-group: type 5 only, its fixed records and fields.
+  info = Point("DEMO", Text(25510).c_str(), 0, "");
+  EXPECT_EQ(List(info, DBSEL_LEVEL_TYPE), std::vector<std::string>{LongText(28205)});
+  info.type_index = 5;
+  EXPECT_EQ(List(info, DBSEL_LEVEL_RECORD),
+            (std::vector<std::string>{Text(25516), Text(25517), Text(25518)}));
+  EXPECT_EQ(List(info, DBSEL_LEVEL_FIELD),
+            (std::vector<std::string>{Text(25512), Text(25513), Text(25514)}));
+  // An accumulator's periods.
+  info = Point("DEMO", "METERING", 4, "GAS_TOTAL");
+  std::vector<std::string> periods = List(info, DBSEL_LEVEL_FIELD);
+  ASSERT_EQ(periods.size(), 12u);
+  EXPECT_EQ(periods[11], Text(28861));
+
+  // A level out of range; a literal list.
+  EXPECT_EQ(GetZarnDBList(&info, 5, nullptr, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(List(info, DBSEL_LEVEL_GROUP, "A;B;C;"), (std::vector<std::string>{"A", "B", "C"}));
+}
+
+TEST_F(QvDbPointTest, ListFromFileWithoutServer) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.path() + "/groups.dial", "G1;G2;\nG3"));
+  DbSelectInfo info = Point("NOWHERE", "", 0, "");
+  std::string pattern = "@" + dir.path() + "/groups.dial";
+  EXPECT_EQ(List(info, DBSEL_LEVEL_GROUP, pattern.c_str()), (std::vector<std::string>{"G1", "G2", "G3"}));
+  EXPECT_STREQ(info.server, "NOWHERE");
+}
+
+TEST_F(QvDbPointTest, UnitsOfTheChosenPoint) {
+  DbSelectInfo info = Point("DEMO", "BOILER", 1, "TEMP_OUT");
+  GetZarnUnitsLabel(&info);
+  EXPECT_STREQ(info.units, "degC");
+  info = Point("DEMO", "BOILER", 3, "MODE_TEXT");
+  strcpy(info.units, "x");
+  GetZarnUnitsLabel(&info);
+  EXPECT_STREQ(info.units, "");
+  info = Point("DEMO", "BOILER", 1, "NO_SUCH");
+  strcpy(info.units, "kept");
+  GetZarnUnitsLabel(&info);
+  EXPECT_STREQ(info.units, "kept");
+}
+
+TEST_F(QvDbPointTest, ApplyPicksAPointWithItsUnits) {
+  DbSelectInfo info = Point("NOSUCH", "BOILER", 1, "TEMP_IN");
+  info.data_is_index = 3;
+  int result = Run(
+      [&](PtWidget_t* window) {
+        std::vector<PtWidget_t*> boxes = Boxes(window);
+        ASSERT_EQ(boxes.size(), 6u);
+        // 'i' with an unknown server: the first server, the rest cleared.
+        EXPECT_STREQ(PtTestText(boxes[0]), "DEMO");
+        Pick(boxes[1], "BOILER");
+        Pick(boxes[2], LongText(28201));
+        Pick(boxes[3], "TEMP_OUT");
+        EXPECT_STREQ(PtTestText(boxes[3]), "TEMP_OUT");
+        EXPECT_EQ(Buttons(window).size(), 3u);
+        PtTestClick(PtTestFind(window, Shown(25200).c_str()));
+      },
+      [&] { return DvlDBSelectDialog(parent_, 0, nullptr, nullptr, nullptr, &info, nullptr, nullptr, nullptr, nullptr, nullptr); });
+  EXPECT_EQ(result, 1);
+  EXPECT_STREQ(info.server, "DEMO");
+  EXPECT_STREQ(info.group, "BOILER");
+  EXPECT_STREQ(info.record, "TEMP_OUT");
+  EXPECT_EQ(info.type_index, 1);
+  EXPECT_EQ(info.data_is_index, 0);
+  EXPECT_STREQ(info.units, "degC");
+  EXPECT_EQ(PtWidgetFlags(parent_) & Pt_BLOCKED, 0);
+}
+
+TEST_F(QvDbPointTest, PseudoGroupGivesTheTimePoints) {
+  DbSelectInfo info = Point("DEMO", "BOILER", 1, "TEMP_OUT");
+  int result = Run(
+      [&](PtWidget_t* window) {
+        std::vector<PtWidget_t*> boxes = Boxes(window);
+        ASSERT_EQ(boxes.size(), 6u);
+        Pick(boxes[1], Text(25510));
+        // Only the status type, its fixed records and time items; data-is becomes the time.
+        EXPECT_EQ(PtTestText(boxes[2]), Utf8(LongText(28205)));
+        EXPECT_EQ(PtTestText(boxes[3]), Utf8(Text(25516)));
+        Pick(boxes[4], Text(25514));
+        EXPECT_EQ(PtGetLong(boxes[5], Pt_ARG_CBOX_SEL_ITEM), 2);
+        PtTestClick(PtTestFind(window, Shown(25200).c_str()));
+      },
+      [&] { return DvlDBSelectDialog(parent_, 0, nullptr, nullptr, nullptr, &info, nullptr, nullptr, nullptr, nullptr, nullptr); });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(info.type_index, 5);
+  EXPECT_EQ(info.field_index, 2);
+  EXPECT_EQ(info.data_is_index, 1);
+  EXPECT_STREQ(info.record, Text(25516).c_str());
+  EXPECT_STREQ(info.units, "");  // not a numeric point
+}
+
+TEST_F(QvDbPointTest, EscapeAndResetAndTwoButtons) {
+  DbSelectInfo info = Point("DEMO", "BOILER", 1, "TEMP_OUT");
+  DbSelectInfo before = info;
+  PhPoint_t pos{30, 20};
+  int result = Run(
+      [&](PtWidget_t* window) {
+        EXPECT_EQ(Boxes(window).size(), 5u);  // no data-is box
+        EXPECT_EQ(Buttons(window).size(), 2u);
+        PhPoint_t at{}, parent_at{};
+        PtWidgetOffset(window, &at);
+        PtWidgetOffset(parent_, &parent_at);
+        // At the position given within the parent (the frame's few pixels aside).
+        EXPECT_NEAR(at.x - parent_at.x, 30, 4);
+        EXPECT_NEAR(at.y - parent_at.y, 20, 4);
+        PtTestKey(window, Pk_Escape, 0);
+      },
+      [&] { return DvlDBSelectDialog(parent_, 0x1A, &pos, nullptr, nullptr, &info, nullptr, nullptr, nullptr, nullptr, nullptr); });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(memcmp(&info, &before, sizeof info), 0);
+
+  // Reset by its accelerator letter, on a parent blocked before: it stays blocked.
+  info.flags = 0x10000;
+  strcpy(info.point_text, "tag");
+  PtSetResource(parent_, Pt_ARG_FLAGS, Pt_TRUE, Pt_BLOCKED);
+  result = Run(
+      [&](PtWidget_t* window) {
+        std::string shown = Shown(25203);
+        ASSERT_TRUE(PtTestFind(window, shown.c_str()));
+        // The letter after '&', typed in lower case (ASCII or Cyrillic).
+        std::string text = Utf8(LongText(25203));
+        std::string letter = text.substr(text.find('&') + 1, 2);
+        PtTestType(window, letter == "\xD0\xA1" ? "\xD1\x81" : letter.c_str());
+      },
+      [&] { return DvlDBSelectDialog(parent_, 0, nullptr, nullptr, nullptr, &info, nullptr, nullptr, nullptr, nullptr, nullptr); });
+  EXPECT_EQ(result, -2);
+  EXPECT_STREQ(info.server, "");
+  EXPECT_STREQ(info.record, "");
+  EXPECT_EQ(info.type_index, 0);
+  EXPECT_EQ(info.flags, 0x10000u);
+  EXPECT_STREQ(info.point_text, "tag");
+  EXPECT_NE(PtWidgetFlags(parent_) & Pt_BLOCKED, 0);
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+// The symbol chooser on a small library of the test's own, answered by an operator: the rows
+// of the gallery, the extension filter, groups, rotations, colours and the results.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/codepage.h"
+#include "platform/gui/events.h"
+#include "platform/gui/image.h"
+#include "platform/gui/testing.h"
+#include "platform/gui/widgets.h"
+#include "platform/testsupport/testsupport.h"
+#include "toolkit/qvcolour.h"
+#include "toolkit/qvinit.h"
+#include "toolkit/qvmsg.h"
+#include "toolkit/qvsymsel.h"
+#include "toolkit/tests/qvimage_fixture.h"
+
+namespace {
+
+using dovrel::test::ReadFile;
+using dovrel::test::TempDir;
+using dovrel::test::WriteFile;
+
+// Writes a w x h image, the left half red and the right half blue.
+void WriteSymbol(const std::string& path, int w, int h, int format) {
+  qvtest::Image image = qvtest::MakeImage(Pg_IMAGE_DIRECT_888, w, h,
+                                          [w](int x, int) { return x < w / 2 ? Pg_RED : Pg_BLUE; });
+  ASSERT_EQ(PxWriteImage(path.c_str(), image.get(), nullptr, format, 0), 0) << path;
+}
+
+struct Operator {
+  std::function<void(PtWidget_t*)> act;
+  bool done = false;
+};
+int Act(void* data, unsigned) {
+  auto* op = static_cast<Operator*>(data);
+  PtWidget_t* w = op->done ? nullptr : ApGetWidgetPtr(nullptr, "symbol_select_dial");
+  if (!w || !PtTestIsVisible(w)) return Pt_CONTINUE;
+  // The gallery is filled once a symbol is described.
+  if (!*PtTestText(ApGetWidgetPtr(w, "symbol_selected_descr"))) return Pt_CONTINUE;
+  op->done = true;
+  op->act(w);
+  return Pt_CONTINUE;
+}
+
+// The gallery's labels in order.
+std::vector<PtWidget_t*> Labels(PtWidget_t* window) {
+  std::vector<PtWidget_t*> labels;
+  PtWidget_t* display = ApGetWidgetPtr(window, "symbol_display");
+  for (PtWidget_t* w = PtWidgetChildFront(display); w; w = PtWidgetBrotherInFront(w))
+    if (PtWidgetClass(w) == PtLabel) labels.push_back(w);
+  return labels;
+}
+std::vector<std::string> Names(PtWidget_t* window) {
+  std::vector<std::string> names;
+  for (PtWidget_t* l : Labels(window)) names.push_back(PtGetString(l, Pt_ARG_TEXT_STRING));
+  return names;
+}
+
+// The colour chooser the suite would register: it records its texts and answers green.
+std::vector<std::string> g_chooser_texts;
+int GreenChooser(PtWidget_t*, const char* title, const char* transparent, const char* model,
+                 const char*, const char* cancel, const char* apply, int, int, const PhPoint_t*) {
+  g_chooser_texts = {title, transparent, model, cancel, apply};
+  return 0x00FF00;
+}
+
+class QvSymSelTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_EQ(PtInit("qvsymsel_test"), 0); }
+  void SetUp() override {
+    mkdir((install_ / "Pict").c_str(), 0775);
+    ASSERT_TRUE(WriteFile(install_ / "Pict/symbol_select_dial.wgtd",
+                          ReadFile(std::string(DOVREL_SOURCE_DIR) + "/toolkit/pict/symbol_select_dial.wgtd")));
+    snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", install_.path().c_str());
+    for (const char* g : {"/pumps", "/valves"}) mkdir((lib_.path() + g).c_str(), 0775);
+    for (int i = 0; i < 14; ++i) {
+      char name[32];
+      snprintf(name, sizeof name, "/pumps/p%02d.bmp", i);
+      WriteSymbol(lib_.path() + name, 20, 16, Pi_FORMAT_BMP);
+    }
+    WriteSymbol(lib_.path() + "/pumps/a.gif", 12, 12, Pi_FORMAT_GIF);
+    WriteFile(lib_.path() + "/valves/broken.bmp", "not an image");
+    WriteSymbol(lib_.path() + "/valves/v1.bmp", 30, 10, Pi_FORMAT_BMP);
+    PhArea_t area{{20, 20}, {300, 200}};
+    PtArg_t a;
+    PtSetArg(&a, Pt_ARG_AREA, &area, 0);
+    parent_ = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, &a);
+    PtRealizeWidget(parent_);
+  }
+  void TearDown() override {
+    PtDestroyWidget(parent_);
+    QvSetColorChooser(nullptr);
+  }
+
+  int Run(std::function<void(PtWidget_t*)> act, unsigned flags, const char* ext) {
+    Operator op{std::move(act)};
+    unsigned timer = PtAppAddTimer(20, 20, Act, &op);
+    // An operator who fails closes the window, so that the test ends.
+    unsigned guard = PtAppAddTimer(8000, 0, [](void*, unsigned) -> int {
+      if (PtWidget_t* w = ApGetWidgetPtr(nullptr, "symbol_select_dial")) PtTestWindowClose(w);
+      return Pt_END;
+    }, nullptr);
+    int result = QvSymbolSelectDialog(parent_, flags, nullptr, nullptr, lib_.path().c_str(), group_,
+                                      name_, &colour_, ext ? ext_ : nullptr);
+    PtAppRemoveTimer(timer);
+    PtAppRemoveTimer(guard);
+    EXPECT_TRUE(op.done);
+    return result;
+  }
+  void SetExt(const char* ext) { snprintf(ext_, sizeof ext_, "%s", ext); }
+
+  TempDir install_, lib_;
+  PtWidget_t* parent_ = nullptr;
+  char group_[49] = "pumps";
+  char name_[49] = "";
+  char ext_[49] = "bmp";
+  int colour_ = -1;
+};
+
+TEST_F(QvSymSelTest, GalleryRowsAndFilterAndDoubleClick) {
+  int result = Run(
+      [&](PtWidget_t* window) {
+        std::vector<PtWidget_t*> labels = Labels(window);
+        ASSERT_EQ(labels.size(), 14u);  // a.gif is not shown with "bmp"
+        std::vector<int> rows;
+        short y = -1;
+        for (PtWidget_t* l : labels) {
+          PhArea_t area{};
+          PtWidgetArea(l, &area);
+          if (area.pos.y != y) rows.push_back(0), y = area.pos.y;
+          ++rows.back();
+        }
+        EXPECT_EQ(rows, (std::vector<int>{6, 6, 2}));
+        std::string descr = PtTestText(ApGetWidgetPtr(window, "symbol_selected_descr"));
+        EXPECT_EQ(descr, "pumps | p00.bmp (20 x 16)");
+        // A double click on the image's left (red) half, which is centred over the name.
+        PhArea_t area{};
+        PtWidgetArea(labels[3], &area);
+        PtTestClickAt(labels[3], area.size.w / 2 - 5, 2, Ph_BUTTON_SELECT, 2);
+      },
+      0, "bmp");
+  EXPECT_EQ(result, 1);
+  EXPECT_STREQ(name_, "p03");
+  EXPECT_STREQ(ext_, "bmp");
+  EXPECT_STREQ(group_, "pumps");
+  EXPECT_EQ(colour_, static_cast<int>(Pg_RED));  // the pixel under the pointer
+  EXPECT_EQ(PtWidgetFlags(parent_) & Pt_BLOCKED, 0);
+
+  // An empty extension shows every image kind.
+  SetExt("");
+  result = Run(
+      [&](PtWidget_t* window) {
+        std::vector<std::string> names = Names(window);
+        EXPECT_EQ(names.size(), 15u);
+        EXPECT_EQ(names[0], "a.gif");
+        PtTestKey(window, Pk_Escape, 0);
+      },
+      0, "");
+  EXPECT_EQ(result, 0);
+}
+
+TEST_F(QvSymSelTest, GroupRotationAndColour) {
+  QvSetColorChooser(GreenChooser);
+  int result = Run(
+      [&](PtWidget_t* window) {
+        // Another group: refilled, its first loadable symbol selected.
+        PtWidget_t* groups = ApGetWidgetPtr(window, "symbol_group");
+        PtTestSelect(groups, PtListItemPos(groups, "valves"));
+        EXPECT_EQ(Names(window), std::vector<std::string>{"v1.bmp"});
+        EXPECT_STREQ(PtTestText(ApGetWidgetPtr(window, "symbol_selected_descr")), "valves | v1.bmp (30 x 10)");
+        // Rotated right: 10 x 30.
+        PtTestClick(ApGetWidgetPtr(window, "rotater"));
+        EXPECT_STREQ(PtTestText(ApGetWidgetPtr(window, "symbol_selected_descr")), "valves | v1.bmp (10 x 30)");
+        // The swatch opens the registered chooser.
+        PtTestClick(ApGetWidgetPtr(window, "symbol_background"));
+        PtTestClick(ApGetWidgetPtr(window, "symbol_select_apply"));
+      },
+      0, "bmp");
+  EXPECT_EQ(result, 1);
+  EXPECT_STREQ(group_, "valves");
+  EXPECT_STREQ(name_, "v1");
+  EXPECT_EQ(colour_, 0x00FF00);
+  std::vector<std::string> expected;
+  char text[129];
+  for (int n : {30432, 29935, 29987, 30392, 30241}) expected.push_back(Qvmsgtxt(n, text, nullptr, 0));
+  EXPECT_EQ(g_chooser_texts, expected);
+}
+
+TEST_F(QvSymSelTest, Failures) {
+  group_[0] = '\0';
+  EXPECT_EQ(QvSymbolSelectDialog(parent_, SYMSEL_FIXED_GROUP, nullptr, nullptr, lib_.path().c_str(),
+                                 group_, name_, &colour_, nullptr), -1);
+  char text[129];
+  EXPECT_STREQ(PW_err_msg, Qvmsgtxt(25540, text, nullptr, 0));
+  // Without the picture: -1, the parent as it was.
+  unlink((install_ / "Pict/symbol_select_dial.wgtd").c_str());
+  snprintf(group_, sizeof group_, "pumps");
+  EXPECT_EQ(QvSymbolSelectDialog(parent_, 0, nullptr, nullptr, lib_.path().c_str(), group_, name_,
+                                 &colour_, nullptr), -1);
+  EXPECT_EQ(PtWidgetFlags(parent_) & Pt_BLOCKED, 0);
+}
+
+}  // namespace
