@@ -116,6 +116,8 @@ class QvDbPointTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_EQ(PtInit("qvdbpoint_test"), 0);
+    // A messaging run directory of the test's own: tests run side by side, each with its DEMO.
+    run_ = new dovrel::test::RunDir;
     server_ = new DemoServer;
     error_ = server_->Start(DOVREL_SOURCE_DIR, root_.path());
     // The data-is items from the installation's Dial directory.
@@ -127,6 +129,8 @@ class QvDbPointTest : public testing::Test {
   static void TearDownTestSuite() {
     delete server_;
     server_ = nullptr;
+    delete run_;
+    run_ = nullptr;
   }
   void SetUp() override {
     if (!error_.empty()) GTEST_SKIP() << error_;
@@ -150,11 +154,13 @@ class QvDbPointTest : public testing::Test {
   }
 
   static TempDir root_;
+  static dovrel::test::RunDir* run_;
   static DemoServer* server_;
   static std::string error_;
   PtWidget_t* parent_ = nullptr;
 };
 TempDir QvDbPointTest::root_;
+dovrel::test::RunDir* QvDbPointTest::run_ = nullptr;
 DemoServer* QvDbPointTest::server_ = nullptr;
 std::string QvDbPointTest::error_;
 
