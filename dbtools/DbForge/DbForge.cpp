@@ -6,7 +6,7 @@
 int main(int argc, char** argv) {
   ApInitialize(argc, argv);
   InitDbBuild(argc, argv);
-  if (!ApLinkWindow(nullptr, "DbForge.wgtw", SetupDbBuild, nullptr)) return 1;
+  if (!ApLinkWindow(nullptr, "DbForge", SetupDbBuild, nullptr)) return 1;
   PtMainLoop();
   return 0;
 }

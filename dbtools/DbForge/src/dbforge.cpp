@@ -206,7 +206,7 @@ int SetPic(PtWidget_t* tab, void*, PtCallbackInfo_t*) {
 }
 
 int FileMenu(PtWidget_t* button, void*, PtCallbackInfo_t*) {
-  const char* tag = DvlDialogMenu(button, nullptr, nullptr, "File.dial");
+  const char* tag = DvlDialogMenu(button, nullptr, nullptr, "@File.dial");
   if (!tag) return Pt_CONTINUE;
   switch (tag[0]) {
     case 'B': case 'R':

@@ -241,6 +241,12 @@ void Limits(const PictItem* e, double* low, double* high) {
     *high = e->second;
   }
   if ((*low == 0 && *high == 0) || e->kind == 'U') FieldTypeRange(e->description, low, high);
+  if (e->kind == 'N' || e->kind == 'H') {
+    // An integer field holds what a long of 32 bits holds.
+    if (*low < -2147483647.0) *low = -2147483647.0;
+    if (*high > 2147483647.0) *high = 2147483647.0;
+    if (e->kind == 'H' && *low < 0) *low = 0;
+  }
 }
 
 void DrawList(PtWidget_t* pane, PictItem* list);

@@ -1643,6 +1643,8 @@ int PtTreeShow(PtWidget_t* tree, PtTreeItem_t* item) {
 int PtTreeRemoveAll(PtWidget_t* tree) {
   auto* t = gui_alive(tree) ? qobject_cast<QTreeWidget*>(tree->qw.data()) : nullptr;
   if (!t) return -1;
+  // Removing the items is no selection by the operator: no selection callback.
+  QSignalBlocker b(t);
   t->clear();
   tree->tree_items.clear();
   return 0;

@@ -1,0 +1,134 @@
+// DbForge against the real server on the demo plant: the tree, a record's form, edits in the
+// record image, and the save read back from the server.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "client/records.h"
+#include "dbtools/DbForge/tools/forge_fixture.h"
+#include "platform/gui/testing.h"
+
+namespace {
+
+std::string Root(const char* name) {
+  const char* tmp = std::getenv("DOVREL_TEST_TMP");
+  return std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name;
+}
+
+std::string FieldText(const std::uint8_t* image, int offset) {
+  return std::string(reinterpret_cast<const char*>(image + offset));
+}
+
+TEST(DbForge, TreeFormEditsAndSave) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR, Root("forge"));
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+
+  // The tree: groups, record types labelled by message with their count, records.
+  std::string count = PtTestText(DbForgeWidget("Count"));
+  EXPECT_EQ(count.size(), 5u);
+  EXPECT_NE(count, "00000");
+  PtTreeItem_t* type = FindListItem("BOILER", 1, nullptr);
+  ASSERT_NE(type, nullptr);
+  EXPECT_STREQ(PtTreeItemText(type), "Аналоговые [ 4 ]");
+  PtTreeItem_t* record = FindListItem("BOILER", 1, "TEMP_OUT");
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(FindListItem("BOILER", 1, "NO_SUCH"), nullptr);
+
+  // A type selected: the pane is empty, the Tag field holds one blank.
+  ForgeFixture::Select(type);
+  EXPECT_EQ(nItemSelLevel, DBF_LEVEL_TYPE);
+  EXPECT_STREQ(PtTestText(DbForgeWidget("Tag")), " ");
+
+  // The record's form, section 0.
+  ForgeFixture::Select(record);
+  EXPECT_EQ(nItemSelLevel, DBF_LEVEL_RECORD);
+  EXPECT_STREQ(PtTestText(DbForgeWidget("Tag")), "TEMP_OUT");
+  PtWidget_t* description = ForgeFixture::At(PtText, 170, 40);
+  ASSERT_NE(description, nullptr);
+  EXPECT_STREQ(PtTestText(description), "Boiler outlet water temperature");
+  EXPECT_NE(PtTestFind(DbForgeWidget("RecordData"), "Описание"), nullptr);
+
+  // Edits go into the record image.
+  PtSetResource(description, Pt_ARG_TEXT_STRING, "Outlet temperature", 0);
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(description, Pt_CB_ACTIVATE, &info);
+  EXPECT_EQ(FieldText(GstTempRec, 68), "Outlet temperature");
+  EXPECT_EQ(GbRecordModified, 1);
+
+  // Field 14 set clears field 15 (the historian flags are exclusive).
+  PtWidget_t* hist = ForgeFixture::At(PtToggleButton, 170, 190);
+  PtWidget_t* fast = ForgeFixture::At(PtToggleButton, 380, 190);
+  ASSERT_NE(hist, nullptr);
+  ASSERT_NE(fast, nullptr);
+  if (!PtTestIsSet(fast)) PtTestClick(fast);
+  std::uint32_t flags;
+  std::memcpy(&flags, GstTempRec + 20, 4);
+  EXPECT_TRUE(flags & 0x1000);
+  if (PtTestIsSet(hist)) PtTestClick(hist);
+  PtTestClick(hist);
+  std::memcpy(&flags, GstTempRec + 20, 4);
+  EXPECT_TRUE(flags & 0x800);
+  EXPECT_FALSE(flags & 0x1000);
+  EXPECT_FALSE(PtTestIsSet(fast));
+
+  // Tab changes keep the edits: they live in the image.
+  PtInvokeCallbackList(DbForgeWidget("TAB2"), Pt_CB_ACTIVATE, &info);
+  EXPECT_EQ(nEditPane, 1);
+  EXPECT_EQ(ForgeFixture::At(PtText, 170, 40), nullptr);
+  PtInvokeCallbackList(DbForgeWidget("TAB1"), Pt_CB_ACTIVATE, &info);
+  description = ForgeFixture::At(PtText, 170, 40);
+  ASSERT_NE(description, nullptr);
+  EXPECT_STREQ(PtTestText(description), "Outlet temperature");
+
+  // Section 2: the I/O server choice; "*NONE*" stores 0, IOSim draws its own form below.
+  PtInvokeCallbackList(DbForgeWidget("TAB3"), Pt_CB_ACTIVATE, &info);
+  EXPECT_EQ(GuIOServerId, 0);
+  PtWidget_t* ios = ForgeFixture::At(PtComboBox, 170, 40);
+  ASSERT_NE(ios, nullptr);
+  PtTestSelect(ios, 1);
+  EXPECT_EQ(GuIOServerId, 1);
+  EXPECT_EQ(GstTempRec[270], 1);
+  EXPECT_NE(PtTestFind(DbForgeWidget("RecordData"), "Имитатор IOSim"), nullptr);
+  ios = ForgeFixture::At(PtComboBox, 170, 40);
+  ASSERT_NE(ios, nullptr);
+  PtTestSelect(ios, 2);
+  EXPECT_EQ(GuIOServerId, 0);
+  EXPECT_EQ(GstTempRec[270], 0);
+  EXPECT_EQ(PtTestFind(DbForgeWidget("RecordData"), "Имитатор IOSim"), nullptr);
+  ios = ForgeFixture::At(PtComboBox, 170, 40);
+  ASSERT_NE(ios, nullptr);
+  PtTestSelect(ios, 1);
+
+  // The save writes the image; read back equal.
+  EXPECT_EQ(DoSaveIt(), 1);
+  EXPECT_EQ(GbRecordModified, 0);
+  EXPECT_EQ(GbDataChanged, 1);
+  static std::uint8_t back[DBF_RECORD_MAX];
+  ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), back), 1);
+  EXPECT_EQ(FieldText(back, 68), "Outlet temperature");
+  std::uint32_t stored;
+  std::memcpy(&stored, back + 20, 4);
+  EXPECT_EQ(stored & 0x1800u, 0x800u);
+  EXPECT_EQ(back[270], 1);
+
+  // A rename through the Tag field creates the new record, keeps the old, selects the new.
+  PtWidget_t* tag = DbForgeWidget("Tag");
+  PtSetResource(tag, Pt_ARG_TEXT_STRING, "TEMP_OUT2", 0);
+  PtInvokeCallbackList(tag, Pt_CB_TEXT_CHANGED, &info);
+  EXPECT_EQ(GbNameModified, 1);
+  EXPECT_EQ(DoSaveIt(), 1);
+  EXPECT_NE(CSGetIndex(GszServer, "BOILER", 1, "TEMP_OUT2"), 0u);
+  EXPECT_NE(CSGetIndex(GszServer, "BOILER", 1, "TEMP_OUT"), 0u);
+  PtTreeItem_t* renamed = FindListItem("BOILER", 1, "TEMP_OUT2");
+  ASSERT_NE(renamed, nullptr);
+  PtTreeItem_t* current = PtTreeGetCurrent(DbForgeWidget("DbList"));
+  EXPECT_EQ(current, renamed) << PtTreeItemText(current) << " " << GszGroup << " " << GszRecord;
+  forge.Close();
+}
+
+}  // namespace
