@@ -225,11 +225,12 @@ void DoLabel(PtWidget_t* pane, const PictItem* e) {
   int width = PfTextWidth("helv12", text.c_str(), static_cast<int>(text.size())) + 1;
   PhPoint_t pos{static_cast<short>(e->x - width - 10), static_cast<short>(e->y)};
   PhDim_t dim{static_cast<unsigned short>(width), kHeight};
-  PtArg_t a[3];
+  PtArg_t a[4];
   PtSetArg(&a[0], Pt_ARG_POS, &pos, 0);
   PtSetArg(&a[1], Pt_ARG_DIM, &dim, 0);
   PtSetArg(&a[2], Pt_ARG_TEXT_STRING, text.c_str(), 0);
-  PtCreateWidget(PtLabel, pane, 3, a);
+  PtSetArg(&a[3], Pt_ARG_TEXT_FONT, "helv12", 0);
+  if (PtWidget_t* label = PtCreateWidget(PtLabel, pane, 4, a)) PtRealizeWidget(label);
 }
 
 void Limits(const PictItem* e, double* low, double* high) {

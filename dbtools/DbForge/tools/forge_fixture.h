@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/faultlog.h"
 #include "dbtools/DbForge/dbforge.h"
 #include "dbtools/DbForge/recpict.h"
 #include "platform/gui/events.h"
@@ -42,6 +43,8 @@ class ForgeFixture {
     char cwd[PATH_MAX];
     if (getcwd(cwd, sizeof cwd)) cwd_ = cwd;
     if (chdir((work + "/bin").c_str()) != 0) return "no working directory";
+    // As the suite start-up leaves it: the program's name finds its dialog directory.
+    GszAppName = "DbForge";
     std::snprintf(GszServer, sizeof GszServer, "%s", DemoServer::kName);
     SetPictServer(GszServer);
     window_ = ApLinkWindow(nullptr, "DbForge", SetupDbBuild, nullptr);
