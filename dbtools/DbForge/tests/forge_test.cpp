@@ -131,4 +131,65 @@ TEST(DbForge, TreeFormEditsAndSave) {
   forge.Close();
 }
 
+// An emptied integer field shows "0" and holds 0.
+TEST(DbForge, EmptiedIntegerFieldHoldsZero) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR, Root("forge_d"));
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(DbForgeWidget("TAB2"), Pt_CB_ACTIVATE, &info);
+  PtWidget_t* precision = ForgeFixture::At(PtText, 170, 240);
+  ASSERT_NE(precision, nullptr);
+  EXPECT_STREQ(PtTestText(precision), "2");
+  PtSetResource(precision, Pt_ARG_TEXT_STRING, "", 0);
+  PtInvokeCallbackList(precision, Pt_CB_ACTIVATE, &info);
+  EXPECT_STREQ(PtTestText(precision), "0");
+  std::uint16_t value = 7;
+  std::memcpy(&value, GstTempRec + 400, 2);
+  EXPECT_EQ(value, 0);
+  forge.Close();
+}
+
+// Started for one record (-G -R -T): the tree holds that record alone and its form is drawn;
+// a record that does not exist leaves the whole tree with nothing selected.
+TEST(DbForge, SingleRecordModeAndMissingRecord) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  struct Case {
+    const char* record;
+    int single;
+  } cases[] = {{"PUMP1", 1}, {"NO_SUCH", 0}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    GbSingleRecordMode = 0;
+    nItemSelLevel = DBF_LEVEL_NONE;
+    std::snprintf(GszRecord, sizeof GszRecord, "%s", c.record);
+    GuRecType = 2;
+    ForgeFixture forge;
+    std::string error = forge.Open(DOVREL_SOURCE_DIR, Root(n++ ? "forge_m" : "forge_s"), "PUMPS");
+    if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(GbSingleRecordMode, c.single);
+    if (c.single) {
+      EXPECT_EQ(nItemSelLevel, DBF_LEVEL_RECORD);
+      PtTreeItem_t* item = FindListItem("PUMPS", 2, "PUMP1");
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(PtTreeGetCurrent(DbForgeWidget("DbList")), item);
+      EXPECT_STREQ(PtTreeItemText(PtTreeItemParent(item)), "Дискретные");
+      EXPECT_EQ(FindListItem("PUMPS", 2, "PUMP2"), nullptr);
+      EXPECT_NE(ForgeFixture::At(PtText, 170, 40), nullptr);
+    } else {
+      EXPECT_EQ(nItemSelLevel, DBF_LEVEL_NONE);
+      EXPECT_EQ(GuRecType, DBF_NO_TYPE);
+      EXPECT_NE(FindListItem("PUMPS", 2, "PUMP2"), nullptr);
+      EXPECT_EQ(PtTreeGetCurrent(DbForgeWidget("DbList")), nullptr);
+    }
+    forge.Close();
+  }
+  GbSingleRecordMode = 0;
+}
+
 }  // namespace

@@ -20,8 +20,10 @@
 
 class ForgeFixture {
  public:
-  // Starts the server below root and opens the window; an empty text when it is up.
-  std::string Open(const std::string& source_root, const std::string& root) {
+  // Starts the server below root and opens the window; an empty text when it is up. group: the
+  // group named on the command line (-G), with the record and type in GszRecord and GuRecType.
+  std::string Open(const std::string& source_root, const std::string& root,
+                   const char* group = nullptr) {
     namespace ts = dovrel::test;
     mkdir(root.c_str(), 0777);
     std::string error = server_.Start(source_root, root);
@@ -47,6 +49,7 @@ class ForgeFixture {
     GszAppName = "DbForge";
     std::snprintf(GszServer, sizeof GszServer, "%s", DemoServer::kName);
     SetPictServer(GszServer);
+    std::snprintf(GszGroup, sizeof GszGroup, "%s", group ? group : "");
     window_ = ApLinkWindow(nullptr, "DbForge", SetupDbBuild, nullptr);
     return window_ ? std::string() : "no window";
   }
