@@ -2,6 +2,8 @@
 // record image, and the save read back from the server.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -131,8 +133,81 @@ TEST(DbForge, TreeFormEditsAndSave) {
   forge.Close();
 }
 
-// An emptied integer field shows "0" and holds 0.
-TEST(DbForge, EmptiedIntegerFieldHoldsZero) {
+// The operator's answer to the next question box: the button pressed; the text seen is kept.
+struct Answer {
+  int button = 2;
+  std::string text;
+  int shown = 0;
+};
+Answer gAnswer;
+int AnswerBox(void*, unsigned) {
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (!message) return Pt_CONTINUE;
+  gAnswer.text = PtTestText(message);
+  ++gAnswer.shown;
+  char name[8];
+  std::snprintf(name, sizeof name, "btn%d", gAnswer.button);
+  PtTestClick(PtTestFind(PtGetWindow(message), name));
+  return Pt_CONTINUE;
+}
+
+std::string Description(const char* record) {
+  static std::uint8_t back[DBF_RECORD_MAX];
+  if (CSQuery(6, GszServer, "BOILER", 1, record, nullptr, nullptr, ZarnSizeof(1), back) != 1)
+    return "(not read)";
+  return FieldText(back, 68);
+}
+
+void EditDescription(const char* text) {
+  PtWidget_t* description = ForgeFixture::At(PtText, 170, 40);
+  ASSERT_NE(description, nullptr);
+  PtSetResource(description, Pt_ARG_TEXT_STRING, text, 0);
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(description, Pt_CB_ACTIVATE, &info);
+}
+
+// Leaving an edited record asks 30231 with its name: no writes nothing and the next record is
+// read with its own values, yes writes. Closing asks 30230 only after records were written.
+TEST(DbForge, SaveQuestionsAndExit) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR, Root("forge_q"));
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  GbDataChanged = 0;
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  EditDescription("Not to be kept");
+  gAnswer = Answer{2};
+  ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_NE(gAnswer.text.find("TEMP_OUT"), std::string::npos) << gAnswer.text;
+  EXPECT_EQ(Description("TEMP_OUT"), "Boiler outlet water temperature");
+  EXPECT_EQ(FieldText(GstTempRec, 68), "Boiler drum pressure");
+  EXPECT_EQ(GbDataChanged, 0);
+
+  EditDescription("Drum pressure");
+  gAnswer = Answer{1};
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_IN"));
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_EQ(Description("PRESSURE"), "Drum pressure");
+  EXPECT_EQ(GbDataChanged, 1);
+
+  gAnswer = Answer{2};
+  ExitSequence(false);
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_EQ(gAnswer.text, "Записи изменены. Сохранить базу данных на диске?");
+  GbDataChanged = 0;
+  gAnswer = Answer{2};
+  ExitSequence(false);
+  EXPECT_EQ(gAnswer.shown, 0);
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// An emptied integer field shows "0" and holds 0; a save while another client holds the
+// record's lock tries the lock five times, 10 ms apart, then writes (which ends the lock).
+TEST(DbForge, EmptiedIntegerFieldAndSaveUnderLock) {
   ASSERT_EQ(PtInit("dbforge_test"), 0);
   ForgeFixture forge;
   std::string error = forge.Open(DOVREL_SOURCE_DIR, Root("forge_d"));
@@ -150,6 +225,19 @@ TEST(DbForge, EmptiedIntegerFieldHoldsZero) {
   std::uint16_t value = 7;
   std::memcpy(&value, GstTempRec + 400, 2);
   EXPECT_EQ(value, 0);
+
+  static std::uint8_t other[DBF_RECORD_MAX];
+  std::uint16_t index = 0;
+  ASSERT_EQ(CSQuery(10, GszServer, "BOILER", 1, "PRESSURE", &index, nullptr, ZarnSizeof(1), other), 1);
+  EXPECT_NE(CSQuery(10, GszServer, "BOILER", 1, "PRESSURE", nullptr, nullptr, ZarnSizeof(1), other), 1);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(DoSaveIt(), 1);
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(50));
+  ASSERT_EQ(CSQuery(10, GszServer, "BOILER", 1, "PRESSURE", nullptr, nullptr, ZarnSizeof(1), other), 1);
+  std::memcpy(&value, other + 400, 2);
+  EXPECT_EQ(value, 0);
+  CSQuery(8, GszServer, "BOILER", 1, "PRESSURE", nullptr, nullptr, ZarnSizeof(1), other);
   forge.Close();
 }
 
@@ -164,8 +252,6 @@ TEST(DbForge, SingleRecordModeAndMissingRecord) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.record);
-    GbSingleRecordMode = 0;
-    nItemSelLevel = DBF_LEVEL_NONE;
     std::snprintf(GszRecord, sizeof GszRecord, "%s", c.record);
     GuRecType = 2;
     ForgeFixture forge;

@@ -50,6 +50,9 @@ class ForgeFixture {
     std::snprintf(GszServer, sizeof GszServer, "%s", DemoServer::kName);
     SetPictServer(GszServer);
     std::snprintf(GszGroup, sizeof GszGroup, "%s", group ? group : "");
+    nEditPane = 0;
+    nItemSelLevel = DBF_LEVEL_NONE;
+    GbSingleRecordMode = GbRecordModified = FlagChange = GbDataChanged = GbNameModified = 0;
     window_ = ApLinkWindow(nullptr, "DbForge", SetupDbBuild, nullptr);
     return window_ ? std::string() : "no window";
   }
