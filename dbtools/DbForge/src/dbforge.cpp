@@ -36,6 +36,7 @@ int GbSingleRecordMode, GbRecordModified, FlagChange, GbDataChanged, GbNameModif
 namespace forge {
 
 PtWidget_t* gWindow = nullptr;
+bool gRecordRead = false;
 std::string gYes = "Yes", gNo = "No";
 DbTreeNode* gNodes = nullptr;
 PtTreeItem_t* server = nullptr;  // the first group's item
@@ -132,6 +133,7 @@ bool ReadCurrentRecord() {
             CSQuery(6, GszServer, GszGroup, GuRecType, GszRecord, nullptr, nullptr, size,
                     GstTempRec) == 1;
   if (!ok) std::memset(GstTempRec, 0, sizeof GstTempRec);
+  gRecordRead = ok;
   SetSaveAllowed(ok);
   return ok;
 }
@@ -160,11 +162,17 @@ int TreeSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
     std::snprintf(GszGroup, sizeof GszGroup, "%.80s", node->parent->parent->name);
     GuRecType = node->recordType;
     std::snprintf(GszRecord, sizeof GszRecord, "%.80s", node->name);
-    if (!ReadCurrentRecord()) FaultLog("DbForge", "Error reading record");
+    bool read = ReadCurrentRecord();
     SetTag(Utf8(GszRecord).c_str());
     GbNameModified = 0;
     if (nEditPane == DBF_PANE_TABLE) nEditPane = 0;
-    DisplayPicture(GuRecType, nEditPane);
+    if (read) {
+      DisplayPicture(GuRecType, nEditPane);
+    } else {
+      // Nothing of another record is offered for saving under this name.
+      FaultLog("DbForge", "Error reading record");
+      ClearPane();
+    }
   } else {
     if (node->level == DBF_LEVEL_TYPE) {
       std::snprintf(GszGroup, sizeof GszGroup, "%.80s", node->parent->name);

@@ -7,6 +7,7 @@
 
 namespace forge {
 extern PtWidget_t* gWindow;
+extern bool gRecordRead;  // the record image holds the current record as read (or saved)
 std::string Utf8(const char* cp866);
 std::string Cp866(const char* utf8);
 std::string Msg(int number);  // a numbered text in UTF-8

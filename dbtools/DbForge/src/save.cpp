@@ -18,7 +18,8 @@ using namespace forge;
 int DoSaveIt() {
   if (nItemSelLevel != DBF_LEVEL_RECORD && !GbSingleRecordMode) return 0;
   int size = RecordSize(GuRecType);
-  if (size < 4 || !GszRecord[0]) return 0;
+  // A record whose read failed has no image to save.
+  if (size < 4 || !GszRecord[0] || !gRecordRead) return 0;
   GbRecordModified = 0;
   GbDataChanged = 1;
   // The lock is tried five times; the write goes out also without it.

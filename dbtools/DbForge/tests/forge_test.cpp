@@ -238,6 +238,20 @@ TEST(DbForge, EmptiedIntegerFieldAndSaveUnderLock) {
   std::memcpy(&value, other + 400, 2);
   EXPECT_EQ(value, 0);
   CSQuery(8, GszServer, "BOILER", 1, "PRESSURE", nullptr, nullptr, ZarnSizeof(1), other);
+
+  // A record gone from the server since the tree was built: the read fails, the pane stays
+  // empty, the image holds nothing of the previous record and cannot be saved.
+  PtWidget_t* save = DbForgeWidget("SaveIt");
+  EXPECT_FALSE(PtWidgetFlags(save) & Pt_GHOST);
+  ASSERT_EQ(CSQuery(5, GszServer, "BOILER", 1, "TEMP_SP", nullptr, nullptr, 0, nullptr), 1);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_SP"));
+  EXPECT_EQ(PtWidgetChildFront(DbForgeWidget("RecordData")), nullptr);
+  EXPECT_TRUE(PtWidgetFlags(save) & Pt_GHOST);
+  EXPECT_EQ(FieldText(GstTempRec, 68), "");
+  EXPECT_EQ(DoSaveIt(), 0);
+  EXPECT_EQ(CSGetIndex(GszServer, "BOILER", 1, "TEMP_SP"), 0u);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
+  EXPECT_FALSE(PtWidgetFlags(save) & Pt_GHOST);
   forge.Close();
 }
 
