@@ -205,6 +205,61 @@ TEST(DbForge, SaveQuestionsAndExit) {
   forge.Close();
 }
 
+// The operator's choice in the next pop-up menu, by the item's text.
+std::string gMenuItem;
+bool gMenuDone = false;
+int AnswerMenu(void*, unsigned) {
+  PtWidget_t* root = DbForgeWindow();
+  if (gMenuDone || !root) return Pt_CONTINUE;
+  PtWidget_t* menu = nullptr;
+  for (PtWidget_t* w = PtWidgetFamily(root, nullptr); w && !menu; w = PtWidgetFamily(root, w))
+    if (PtWidgetClass(w) == PtMenu && PtMenuIsUp(w)) menu = w;
+  if (!menu) return Pt_CONTINUE;
+  gMenuDone = true;
+  for (PtWidget_t* w = PtWidgetChildFront(menu); w; w = PtWidgetBrotherInFront(w))
+    if (gMenuItem == PtGetString(w, Pt_ARG_TEXT_STRING)) return PtTestClick(w), Pt_CONTINUE;
+  PtTestKey(menu, Pk_Escape, 0);
+  return Pt_CONTINUE;
+}
+
+void ChooseFile(const char* item) {
+  gMenuItem = item;
+  gMenuDone = false;
+  unsigned timer = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(DbForgeWidget("File"), Pt_CB_ACTIVATE, &info);
+  PtAppRemoveTimer(timer);
+}
+
+// The server writes its files after its reply: wait for them.
+bool FileHolds(const std::string& path, const std::string& text, int msec = 5000) {
+  return dovrel::test::WaitUntil(
+      [&] { return dovrel::test::ReadFile(path).find(text) != std::string::npos; }, msec);
+}
+
+// The File menu: B has the server write its backup copies (13), S save the groups (14).
+TEST(DbForge, FileMenuBackupAndSave) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  const std::string root = Root("forge_f");
+  std::string error = forge.Open(DOVREL_SOURCE_DIR, root);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  const std::string db = root + "/conf/Database/";
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  EditDescription("Saved outlet temperature");
+  ASSERT_EQ(DoSaveIt(), 1);
+  EXPECT_FALSE(FileHolds(db + "BOILER.Group", "Saved outlet temperature", 0));
+  ChooseFile("Сохранить резервную копию");
+  EXPECT_TRUE(gMenuDone);
+  EXPECT_TRUE(FileHolds(db + "BOILER.BUGroup", "Saved outlet temperature"));
+  EXPECT_EQ(GbDataChanged, 1);
+  ChooseFile("Сохранить базу данных");
+  EXPECT_TRUE(FileHolds(db + "BOILER.Group", "Saved outlet temperature"));
+  EXPECT_EQ(GbDataChanged, 0);
+  forge.Close();
+}
+
 // An emptied integer field shows "0" and holds 0; a save while another client holds the
 // record's lock tries the lock five times, 10 ms apart, then writes (which ends the lock).
 TEST(DbForge, EmptiedIntegerFieldAndSaveUnderLock) {
