@@ -14,11 +14,6 @@
 
 namespace {
 
-std::string Root(const char* name) {
-  const char* tmp = std::getenv("DOVREL_TEST_TMP");
-  return std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name;
-}
-
 std::string FieldText(const std::uint8_t* image, int offset) {
   return std::string(reinterpret_cast<const char*>(image + offset));
 }
@@ -26,7 +21,7 @@ std::string FieldText(const std::uint8_t* image, int offset) {
 TEST(DbForge, TreeFormEditsAndSave) {
   ASSERT_EQ(PtInit("dbforge_test"), 0);
   ForgeFixture forge;
-  std::string error = forge.Open(DOVREL_SOURCE_DIR, Root("forge"));
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
   if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
   ASSERT_EQ(error, "");
 
@@ -141,8 +136,10 @@ struct Answer {
 };
 Answer gAnswer;
 int AnswerBox(void*, unsigned) {
+  static unsigned long answered = 0;  // the box answered last, until it is gone
   PtWidget_t* message = PtTestFind(nullptr, "message");
-  if (!message) return Pt_CONTINUE;
+  if (!message || PtWidgetRid(PtGetWindow(message)) == answered) return Pt_CONTINUE;
+  answered = PtWidgetRid(PtGetWindow(message));
   gAnswer.text = PtTestText(message);
   ++gAnswer.shown;
   char name[8];
@@ -171,7 +168,7 @@ void EditDescription(const char* text) {
 TEST(DbForge, SaveQuestionsAndExit) {
   ASSERT_EQ(PtInit("dbforge_test"), 0);
   ForgeFixture forge;
-  std::string error = forge.Open(DOVREL_SOURCE_DIR, Root("forge_q"));
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
   if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
   ASSERT_EQ(error, "");
   GbDataChanged = 0;
@@ -241,8 +238,8 @@ bool FileHolds(const std::string& path, const std::string& text, int msec = 5000
 TEST(DbForge, FileMenuBackupAndSave) {
   ASSERT_EQ(PtInit("dbforge_test"), 0);
   ForgeFixture forge;
-  const std::string root = Root("forge_f");
-  std::string error = forge.Open(DOVREL_SOURCE_DIR, root);
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  const std::string root = forge.root();
   if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
   ASSERT_EQ(error, "");
   const std::string db = root + "/conf/Database/";
@@ -265,7 +262,7 @@ TEST(DbForge, FileMenuBackupAndSave) {
 TEST(DbForge, EmptiedIntegerFieldAndSaveUnderLock) {
   ASSERT_EQ(PtInit("dbforge_test"), 0);
   ForgeFixture forge;
-  std::string error = forge.Open(DOVREL_SOURCE_DIR, Root("forge_d"));
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
   if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
   ASSERT_EQ(error, "");
   ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
@@ -318,13 +315,12 @@ TEST(DbForge, SingleRecordModeAndMissingRecord) {
     const char* record;
     int single;
   } cases[] = {{"PUMP1", 1}, {"NO_SUCH", 0}};
-  int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.record);
     std::snprintf(GszRecord, sizeof GszRecord, "%s", c.record);
     GuRecType = 2;
     ForgeFixture forge;
-    std::string error = forge.Open(DOVREL_SOURCE_DIR, Root(n++ ? "forge_m" : "forge_s"), "PUMPS");
+    std::string error = forge.Open(DOVREL_SOURCE_DIR, "PUMPS");
     if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
     ASSERT_EQ(error, "");
     EXPECT_EQ(GbSingleRecordMode, c.single);

@@ -20,12 +20,12 @@
 
 class ForgeFixture {
  public:
-  // Starts the server below root and opens the window; an empty text when it is up. group: the
-  // group named on the command line (-G), with the record and type in GszRecord and GuRecType.
-  std::string Open(const std::string& source_root, const std::string& root,
-                   const char* group = nullptr) {
+  // Starts the server in a tree of its own (a private run directory for its messaging) and
+  // opens the window; an empty text when it is up. group: the group named on the command line
+  // (-G), with the record and type in GszRecord and GuRecType.
+  std::string Open(const std::string& source_root, const char* group = nullptr) {
     namespace ts = dovrel::test;
-    mkdir(root.c_str(), 0777);
+    const std::string& root = tree_.path();
     std::string error = server_.Start(source_root, root);
     if (!error.empty()) return error;
     const std::string work = root + "/work";
@@ -63,6 +63,7 @@ class ForgeFixture {
     server_.Stop();
   }
   ~ForgeFixture() { Close(); }
+  const std::string& root() const { return tree_.path(); }
 
   // Selects a tree item as the operator's click does.
   static void Select(PtTreeItem_t* item) {
@@ -86,6 +87,8 @@ class ForgeFixture {
   }
 
  private:
+  dovrel::test::RunDir run_;
+  dovrel::test::TempDir tree_;
   DemoServer server_;
   PtWidget_t* window_ = nullptr;
   std::string cwd_;

@@ -12,12 +12,9 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   int section = 0;
   if (argc >= 4 && std::strcmp(argv[1], "--section") == 0) section = std::atoi(argv[2]);
-  namespace ts = dovrel::test;
-  ts::RunDir run;
-  ts::TempDir tree;
   if (PtInit("DbForge") != 0) return 1;
   ForgeFixture forge;
-  std::string problem = forge.Open(DOVREL_SOURCE_DIR, tree.path() + "/forge");
+  std::string problem = forge.Open(DOVREL_SOURCE_DIR);
   if (!problem.empty()) {
     std::fprintf(stderr, "forge_screenshot: %s\n", problem.c_str());
     return 1;
