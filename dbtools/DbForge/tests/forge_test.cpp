@@ -85,21 +85,16 @@ TEST(DbForge, TreeFormEditsAndSave) {
   // Section 2: the I/O server choice; "*NONE*" stores 0, IOSim draws its own form below.
   PtInvokeCallbackList(DbForgeWidget("TAB3"), Pt_CB_ACTIVATE, &info);
   EXPECT_EQ(GuIOServerId, 0);
-  PtWidget_t* ios = ForgeFixture::At(PtComboBox, 170, 40);
-  ASSERT_NE(ios, nullptr);
-  PtTestSelect(ios, 1);
-  EXPECT_EQ(GuIOServerId, 1);
-  EXPECT_EQ(GstTempRec[270], 1);
-  EXPECT_NE(PtTestFind(DbForgeWidget("RecordData"), "Имитатор IOSim"), nullptr);
-  ios = ForgeFixture::At(PtComboBox, 170, 40);
-  ASSERT_NE(ios, nullptr);
-  PtTestSelect(ios, 2);
-  EXPECT_EQ(GuIOServerId, 0);
-  EXPECT_EQ(GstTempRec[270], 0);
-  EXPECT_EQ(PtTestFind(DbForgeWidget("RecordData"), "Имитатор IOSim"), nullptr);
-  ios = ForgeFixture::At(PtComboBox, 170, 40);
-  ASSERT_NE(ios, nullptr);
-  PtTestSelect(ios, 1);
+  for (int pos : {1, 2, 1}) {
+    SCOPED_TRACE(pos);
+    PtWidget_t* ios = ForgeFixture::At(PtComboBox, 170, 40);
+    ASSERT_NE(ios, nullptr);
+    PtTestSelect(ios, pos);
+    int chosen = pos == 1 ? 1 : 0;  // IOSim, then "*NONE*"
+    EXPECT_EQ(GuIOServerId, chosen);
+    EXPECT_EQ(GstTempRec[270], chosen);
+    EXPECT_EQ(PtTestFind(DbForgeWidget("RecordData"), "Имитатор IOSim") != nullptr, chosen == 1);
+  }
 
   // The save writes the image; read back equal.
   EXPECT_EQ(DoSaveIt(), 1);
