@@ -106,7 +106,8 @@ int InitDbBuild(int argc, char** argv) {
       default: break;
     }
   }
-  (void)session;
+  // The session identifier: -I, else the process id (the client library's default).
+  if (session && std::atoi(session) > 0) _GuSessionId = static_cast<std::uint16_t>(std::atoi(session));
   char name[] = "DbForge";
   DvlAppInit(name);
   if (server && *server) std::snprintf(GszServer, sizeof GszServer, "%s", server);
