@@ -112,6 +112,8 @@ struct PtFileSelCallback_t { const char* path; int reason; int type; };
 enum : int { Pt_FS_FILE = 1, Pt_FS_DIR = 2 };
 struct PtTreeCallback_t { void* item; int item_pos; };
 struct PtPanelSwitchCallback_t { const char* old_panel; const char* new_panel; int index; };
+// Numeric flags (Pt_ARG_NUMERIC_FLAGS): PtNumericInteger shows its value in hexadecimal.
+enum : long { Pt_NUMERIC_HEXADECIMAL = 0x4 };
 enum : unsigned long { Pt_NUMERIC_CHANGED = 1, Pt_NUMERIC_ACTIVATE = 2, Pt_NUMERIC_UPDOWN = 3 };
 enum : unsigned long { Pt_FS_NEW_ITEM = 1, Pt_FS_OPEN_DIR = 2 };
 
@@ -331,6 +333,16 @@ int PtTreeSelect(PtWidget_t* tree, PtTreeItem_t* item);
 PtTreeItem_t* PtTreeGetCurrent(PtWidget_t* tree);
 const char* PtTreeItemText(const PtTreeItem_t* item);
 int PtTreeRemoveAll(PtWidget_t* tree);
+// The program's data an item carries, and the item above it (null for a top item).
+void PtTreeItemSetData(PtTreeItem_t* item, void* data);
+void* PtTreeItemData(const PtTreeItem_t* item);
+PtTreeItem_t* PtTreeItemParent(const PtTreeItem_t* item);
+// Opening and closing an item's branch; showing an item opens the branches above it and
+// scrolls it into view.
+int PtTreeExpand(PtWidget_t* tree, PtTreeItem_t* item, PhEvent_t* event);
+int PtTreeCollapse(PtWidget_t* tree, PtTreeItem_t* item, PhEvent_t* event);
+int PtTreeItemIsOpen(const PtTreeItem_t* item);
+int PtTreeShow(PtWidget_t* tree, PtTreeItem_t* item);
 
 // ---- menus ----
 // Sets where a PtMenu pops up when realized: below its parent when that is a menu button,

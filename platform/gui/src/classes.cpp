@@ -1215,6 +1215,7 @@ void gui_apply(PtWidget* w, long type) {
     case Pt_ARG_NUMERIC_VALUE:
     case Pt_ARG_NUMERIC_MIN:
     case Pt_ARG_NUMERIC_MAX:
+    case Pt_ARG_NUMERIC_FLAGS:
     case Pt_ARG_NUMERIC_INCREMENT:
     case Pt_ARG_NUMERIC_PRECISION:
     case Pt_ARG_NUMERIC_PREFIX:
@@ -1224,6 +1225,7 @@ void gui_apply(PtWidget* w, long type) {
         s->setRange((int)std::max(-2147483647L, PtGetLong(w, Pt_ARG_NUMERIC_MIN)),
                     (int)std::min(2147483647L, PtGetLong(w, Pt_ARG_NUMERIC_MAX)));
         s->setSingleStep((int)PtGetLong(w, Pt_ARG_NUMERIC_INCREMENT));
+        s->setDisplayIntegerBase((PtGetLong(w, Pt_ARG_NUMERIC_FLAGS) & Pt_NUMERIC_HEXADECIMAL) ? 16 : 10);
         s->setPrefix(FromUtf8(gui_str(w, Pt_ARG_NUMERIC_PREFIX, "")));
         s->setSuffix(FromUtf8(gui_str(w, Pt_ARG_NUMERIC_SUFFIX, "")));
         s->setValue((int)gui_long(w, Pt_ARG_NUMERIC_VALUE, 0));
@@ -1797,9 +1799,37 @@ PtTreeItem_t* PtTreeGetCurrent(PtWidget_t* tree) {
   return nullptr;
 }
 const char* PtTreeItemText(const PtTreeItem_t* item) { return item ? item->text.c_str() : ""; }
+void PtTreeItemSetData(PtTreeItem_t* item, void* data) {
+  if (item) item->data = data;
+}
+void* PtTreeItemData(const PtTreeItem_t* item) { return item ? item->data : nullptr; }
+PtTreeItem_t* PtTreeItemParent(const PtTreeItem_t* item) { return item ? item->parent : nullptr; }
+int PtTreeExpand(PtWidget_t* tree, PtTreeItem_t* item, PhEvent_t*) {
+  if (!gui_alive(tree) || !item || !item->qitem) return -1;
+  ((QTreeWidgetItem*)item->qitem)->setExpanded(true);
+  return 0;
+}
+int PtTreeCollapse(PtWidget_t* tree, PtTreeItem_t* item, PhEvent_t*) {
+  if (!gui_alive(tree) || !item || !item->qitem) return -1;
+  ((QTreeWidgetItem*)item->qitem)->setExpanded(false);
+  return 0;
+}
+int PtTreeItemIsOpen(const PtTreeItem_t* item) {
+  return item && item->qitem && ((QTreeWidgetItem*)item->qitem)->isExpanded() ? 1 : 0;
+}
+int PtTreeShow(PtWidget_t* tree, PtTreeItem_t* item) {
+  auto* t = gui_alive(tree) ? qobject_cast<QTreeWidget*>(tree->qw.data()) : nullptr;
+  if (!t || !item || !item->qitem) return -1;
+  for (PtTreeItem* p = item->parent; p; p = p->parent)
+    if (p->qitem) ((QTreeWidgetItem*)p->qitem)->setExpanded(true);
+  t->scrollToItem((QTreeWidgetItem*)item->qitem);
+  return 0;
+}
 int PtTreeRemoveAll(PtWidget_t* tree) {
   auto* t = gui_alive(tree) ? qobject_cast<QTreeWidget*>(tree->qw.data()) : nullptr;
   if (!t) return -1;
+  // Removing the items is no selection by the operator: no selection callback.
+  QSignalBlocker b(t);
   t->clear();
   tree->tree_items.clear();
   return 0;

@@ -62,6 +62,7 @@ struct PtTreeItem {
   std::string text;
   PtTreeItem* parent = nullptr;
   void* qitem = nullptr;  // QTreeWidgetItem
+  void* data = nullptr;   // the program's own
 };
 
 struct PtWidget {

@@ -924,3 +924,42 @@ TEST_F(Widgets, ImageLabelsShowTheirText) {
   PhReleaseImage(image);
   free(image);
 }
+
+namespace {
+
+// Tree items carry the program's data, open and close, and are shown with their branch open;
+// an integer field shows its value in hexadecimal on request.
+TEST_F(Widgets, TreeItemsCarryDataAndOpen) {
+  PtWidget_t* tree = Make(PtTree, 10, 10, 200, 200);
+  PtRealizeWidget(win);
+  int group = 1, record = 2;
+  PtTreeItem_t* g = PtTreeAllocItem(tree, "Группа", -1, -1);
+  PtTreeItem_t* r = PtTreeAllocItem(tree, "Запись", -1, -1);
+  PtTreeItemSetData(g, &group);
+  PtTreeItemSetData(r, &record);
+  ASSERT_EQ(PtTreeAddFirst(tree, g, nullptr), 0);
+  ASSERT_EQ(PtTreeAddFirst(tree, r, g), 0);
+  EXPECT_EQ(PtTreeItemData(g), &group);
+  EXPECT_EQ(PtTreeItemData(r), &record);
+  EXPECT_EQ(PtTreeItemParent(r), g);
+  EXPECT_EQ(PtTreeItemParent(g), nullptr);
+  EXPECT_EQ(PtTreeItemIsOpen(g), 0);
+  EXPECT_EQ(PtTreeShow(tree, r), 0);
+  EXPECT_EQ(PtTreeItemIsOpen(g), 1);
+  EXPECT_EQ(PtTreeCollapse(tree, g, nullptr), 0);
+  EXPECT_EQ(PtTreeItemIsOpen(g), 0);
+  EXPECT_EQ(PtTreeExpand(tree, g, nullptr), 0);
+  EXPECT_EQ(PtTreeItemIsOpen(g), 1);
+  EXPECT_EQ(PtTreeItemData(nullptr), nullptr);
+
+  PtWidget_t* hex = Make(PtNumericInteger, 10, 220, 120, 24);
+  PtSetResource(hex, Pt_ARG_NUMERIC_MAX, 0xFFFF, 0);
+  PtSetResource(hex, Pt_ARG_NUMERIC_FLAGS, Pt_NUMERIC_HEXADECIMAL, Pt_NUMERIC_HEXADECIMAL);
+  PtSetResource(hex, Pt_ARG_NUMERIC_VALUE, 0x1A2B, 0);
+  PtRealizeWidget(hex);
+  EXPECT_STREQ(PtTestText(hex), "1a2b");
+  PtSetResource(hex, Pt_ARG_NUMERIC_FLAGS, 0, Pt_NUMERIC_HEXADECIMAL);
+  EXPECT_STREQ(PtTestText(hex), "6699");
+}
+
+}  // namespace

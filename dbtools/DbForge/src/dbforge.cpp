@@ -1,0 +1,431 @@
+// DbForge's frame: command line, access check, the main window, the database tree, the choice
+// of server, the tabs, the File and New menus and the exit sequence.
+#include "dbtools/DbForge/dbforge.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/faultlog.h"
+#include "client/menus.h"
+#include "client/msgtext.h"
+#include "client/records.h"
+#include "client/serverlist.h"
+#include "client/transport.h"
+#include "dbtools/DbForge/recpict.h"
+#include "dbtools/DbForge/src/forge_internal.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "suite/dvlapp.h"
+#include "suite/dvldial.h"
+#include "suite/dvlpaths.h"
+#include "suite/dvlsrvlist.h"
+
+int GuRecType = DBF_NO_TYPE;
+char GszRecord[DBF_NAME_MAX + 1];
+int nItemSelLevel = DBF_LEVEL_NONE;
+int nEditPane = 0;
+std::uint8_t GstTempRec[DBF_RECORD_MAX];
+int GbSingleRecordMode, GbRecordModified, FlagChange, GbDataChanged, GbNameModified;
+
+namespace forge {
+
+PtWidget_t* gWindow = nullptr;
+bool gRecordRead = false;
+std::string gYes = "Yes", gNo = "No";
+DbTreeNode* gNodes = nullptr;
+PtTreeItem_t* server = nullptr;  // the first group's item
+
+std::string Utf8(const char* cp866) {
+  if (!cp866) return {};
+  std::string out(std::strlen(cp866) * 3 + 1, '\0');
+  cp866_to_unc(cp866, out.data(), static_cast<int>(out.size()));
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
+std::string Cp866(const char* utf8) {
+  if (!utf8) return {};
+  std::string out(std::strlen(utf8) + 1, '\0');
+  unc_to_cp866(utf8, out.data(), static_cast<int>(out.size()));
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
+std::string Msg(int number) { return Utf8(GetMsg(number, nullptr)); }
+
+int Ask(const std::string& question) {
+  return PtAskQuestion(gWindow, "DbForge", question.c_str(), nullptr, gYes.c_str(), gNo.c_str(),
+                       nullptr, 1);
+}
+
+void SetTag(const char* utf8) {
+  if (PtWidget_t* tag = DbForgeWidget("Tag")) {
+    PtSetResource(tag, Pt_ARG_TEXT_STRING, utf8, 0);
+  }
+}
+
+int RecordSize(int recordType) {
+  int size = ZarnSizeof(recordType);
+  return size > 0 && size <= DBF_RECORD_MAX ? size : -1;
+}
+
+void SetSaveAllowed(bool allowed) {
+  if (PtWidget_t* save = DbForgeWidget("SaveIt")) {
+    PtSetResource(save, Pt_ARG_FLAGS, allowed ? 0 : Pt_BLOCKED | Pt_GHOST, Pt_BLOCKED | Pt_GHOST);
+  }
+}
+
+}  // namespace forge
+
+using namespace forge;
+
+PtWidget_t* DbForgeWindow() { return gWindow; }
+PtWidget_t* DbForgeWidget(const char* name) {
+  return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr;
+}
+
+int InitDbBuild(int argc, char** argv) {
+  int opt;
+  const char* server = nullptr;
+  const char* session = nullptr;
+  opterr = 0;
+  optind = 1;
+  while ((opt = getopt(argc, argv, "D:G:R:T:I:s:x:y:h:w:S:")) != -1) {
+    switch (opt) {
+      case 'D': server = optarg; break;
+      case 'G': std::snprintf(GszGroup, sizeof GszGroup, "%s", optarg); break;
+      case 'R': std::snprintf(GszRecord, sizeof GszRecord, "%s", optarg); break;
+      case 'T': GuRecType = std::atoi(optarg) & 0xFF; break;
+      case 'I': session = optarg; break;
+      default: break;
+    }
+  }
+  // The session identifier: -I, else the process id (the client library's default).
+  if (session && std::atoi(session) > 0) _GuSessionId = static_cast<std::uint16_t>(std::atoi(session));
+  char name[] = "DbForge";
+  DvlAppInit(name);
+  if (server && *server) std::snprintf(GszServer, sizeof GszServer, "%s", server);
+  SetPictServer(GszServer);
+  // The database builder: level 128 and up, and no disable bit 0x8 below level 240.
+  bool refused = GuAccessLevel < 128;
+  if (!refused && GuAccessLevel < 240 && GszUserName[0] && UserDataAM(GszUserName, nullptr) == 1) {
+    UserRecord user;
+    std::memcpy(&user, GstDbRec, sizeof user);
+    refused = (user.functions & 0x8) != 0;
+  }
+  if (refused) {
+    FaultLog("DbForge", GetMsg(28030, nullptr));
+    std::exit(0);
+  }
+  gYes = Msg(30219);
+  gNo = Msg(30220);
+  return 0;
+}
+
+bool ReadCurrentRecord() {
+  int size = RecordSize(GuRecType);
+  bool ok = size > 0 && GszRecord[0] &&
+            CSQuery(6, GszServer, GszGroup, GuRecType, GszRecord, nullptr, nullptr, size,
+                    GstTempRec) == 1;
+  if (!ok) std::memset(GstTempRec, 0, sizeof GstTempRec);
+  gRecordRead = ok;
+  SetSaveAllowed(ok);
+  return ok;
+}
+
+namespace {
+
+int WindowOp(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* ev = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
+  if (!ev) return Pt_CONTINUE;
+  if (ev->event_f == Ph_WM_HELP) DovrelHelp("Developers Guide/dbforge.html");
+  else if (ev->event_f == Ph_WM_CLOSE) ExitSequence();
+  return Pt_CONTINUE;
+}
+
+int TreeSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  if (GbSingleRecordMode || !info || !info->cbdata) return Pt_CONTINUE;
+  auto* cb = static_cast<PtTreeCallback_t*>(info->cbdata);
+  auto* item = static_cast<PtTreeItem_t*>(cb->item);
+  auto* node = item ? static_cast<DbTreeNode*>(PtTreeItemData(item)) : nullptr;
+  if (!node) return Pt_CONTINUE;
+  if (GbRecordModified) CheckSaveRecord();
+  GszGroup[0] = GszRecord[0] = '\0';
+  GuRecType = DBF_NO_TYPE;
+  nItemSelLevel = node->level;
+  if (node->level == DBF_LEVEL_RECORD) {
+    std::snprintf(GszGroup, sizeof GszGroup, "%.80s", node->parent->parent->name);
+    GuRecType = node->recordType;
+    std::snprintf(GszRecord, sizeof GszRecord, "%.80s", node->name);
+    bool read = ReadCurrentRecord();
+    SetTag(Utf8(GszRecord).c_str());
+    GbNameModified = 0;
+    if (nEditPane == DBF_PANE_TABLE) nEditPane = 0;
+    if (read) {
+      DisplayPicture(GuRecType, nEditPane);
+    } else {
+      // Nothing of another record is offered for saving under this name.
+      FaultLog("DbForge", "Error reading record");
+      ClearPane();
+    }
+  } else {
+    if (node->level == DBF_LEVEL_TYPE) {
+      std::snprintf(GszGroup, sizeof GszGroup, "%.80s", node->parent->name);
+      GuRecType = node->recordType;
+    } else {
+      std::snprintf(GszGroup, sizeof GszGroup, "%.80s", node->name);
+    }
+    ClearPane();
+    SetTag(" ");
+    GbNameModified = 0;
+  }
+  return Pt_CONTINUE;
+}
+
+int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
+  if (!cb || !cb->item || !cb->item_len) return Pt_CONTINUE;
+  std::string name(cb->item, cb->item_len);
+  std::snprintf(GszServer, sizeof GszServer, "%s", Cp866(name.c_str()).c_str());
+  SetPictServer(GszServer);
+  BuildDynTree();
+  return Pt_CONTINUE;
+}
+
+int SetPic(PtWidget_t* tab, void*, PtCallbackInfo_t*) {
+  const char* data = static_cast<const char*>(PtGetData(tab, Pt_ARG_USER_DATA, nullptr));
+  const char* hash = data ? std::strchr(data, '#') : nullptr;
+  if (!hash) return Pt_CONTINUE;
+  int number = std::atoi(hash + 1);
+  if (number == 30232) {
+    // The record table comes with the table pane; until then the tab only clears the pane.
+    ClearPane();
+    return Pt_CONTINUE;
+  }
+  if (number < 30201 || number > 30203) return Pt_CONTINUE;
+  nEditPane = number - 30201;
+  if (nItemSelLevel == DBF_LEVEL_RECORD || GbSingleRecordMode) DisplayPicture(GuRecType, nEditPane);
+  return Pt_CONTINUE;
+}
+
+int FileMenu(PtWidget_t* button, void*, PtCallbackInfo_t*) {
+  const char* tag = DvlDialogMenu(button, nullptr, nullptr, "@File.dial");
+  if (!tag) return Pt_CONTINUE;
+  switch (tag[0]) {
+    case 'B': case 'R':
+      CSQuery(13, GszServer, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr);
+      break;
+    case 'S':
+      CSQuery(14, GszServer, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr);
+      GbDataChanged = 0;
+      break;
+    case 'E': ExitSequence(); break;
+    default: break;
+  }
+  return Pt_CONTINUE;
+}
+
+int NewMenu(PtWidget_t* button, void*, PtCallbackInfo_t*) {
+  if (GbSingleRecordMode) return Pt_CONTINUE;
+  // New groups and records are made by their own dialogs; the menu offers them.
+  DvlDialogMenu(button, nullptr, nullptr, "@New.dial");
+  return Pt_CONTINUE;
+}
+
+int SaveItCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  DoSaveIt();
+  return Pt_CONTINUE;
+}
+
+int ChangeTag(PtWidget_t* tag, void*, PtCallbackInfo_t*) {
+  if (GbSingleRecordMode || nItemSelLevel != DBF_LEVEL_RECORD) return Pt_CONTINUE;
+  std::string name = Cp866(PtGetString(tag, Pt_ARG_TEXT_STRING));
+  if (name == GszRecord) return Pt_CONTINUE;
+  std::snprintf(GszRecord, sizeof GszRecord, "%s", name.c_str());
+  GbNameModified = 1;
+  GbRecordModified = 1;
+  return Pt_CONTINUE;
+}
+
+std::string TypeLabel(int recordType, bool* found) {
+  char* name = RecordTypeName(GszServer, recordType);
+  *found = name != nullptr;
+  if (!name) return {};
+  std::string s(name);
+  std::free(name);
+  while (!s.empty() && (s.back() == ';' || s.back() == ' ')) s.pop_back();
+  static const char* const kBuiltIn[] = {"Numeric", "Logical", "Text", "Accumulator", "Status",
+                                         "Telemetry"};
+  for (int i = 0; i < 6; ++i)
+    if (s == kBuiltIn[i]) return Msg(30151 + i);
+  return Utf8(s.c_str());
+}
+
+void FreeNodes() {
+  while (gNodes) {
+    DbTreeNode* next = gNodes->next;
+    delete gNodes;
+    gNodes = next;
+  }
+  server = nullptr;
+}
+
+DbTreeNode** gTail = &gNodes;
+DbTreeNode* AddNode(PtWidget_t* tree, int level, DbTreeNode* parent, const char* name,
+                    int recordType, const std::string& label, PtTreeItem_t* after) {
+  auto node = new DbTreeNode;
+  node->level = level;
+  node->parent = parent;
+  std::snprintf(node->name, sizeof node->name, "%s", name);
+  node->recordType = recordType;
+  node->item = PtTreeAllocItem(tree, label.c_str(), -1, -1);
+  PtTreeItemSetData(node->item, node);
+  if (after) PtTreeAddAfter(tree, node->item, after);
+  else PtTreeAddFirst(tree, node->item, parent ? parent->item : nullptr);
+  *gTail = node;
+  gTail = &node->next;
+  return node;
+}
+
+}  // namespace
+
+int PointCount() {
+  std::uint16_t count = 0;
+  if (CSQuery(12, GszServer, nullptr, 0, nullptr, &count, nullptr, 0, nullptr) != 1) return 0;
+  return count;
+}
+
+int PointCountOfType(const char* group, int recordType) {
+  std::uint16_t count = 0;
+  if (CSQuery(44, GszServer, group, recordType, nullptr, &count, nullptr, 0, nullptr) != 1) return 0;
+  return count;
+}
+
+void BuildDynTree() {
+  PtWidget_t* tree = DbForgeWidget("DbList");
+  char count[16];
+  std::snprintf(count, sizeof count, "%05d", PointCount());
+  if (PtWidget_t* label = DbForgeWidget("Count")) PtSetResource(label, Pt_ARG_TEXT_STRING, count, 0);
+  BuildZozodizServerList();
+  if (!tree) return;
+  PtTreeRemoveAll(tree);
+  FreeNodes();
+  gTail = &gNodes;
+  if (GbSingleRecordMode) {
+    DbTreeNode* g = AddNode(tree, DBF_LEVEL_GROUP, nullptr, GszGroup, 0, Utf8(GszGroup), nullptr);
+    server = g->item;
+    bool found = false;
+    std::string label = TypeLabel(GuRecType, &found);
+    if (!found) return;
+    DbTreeNode* t = AddNode(tree, DBF_LEVEL_TYPE, g, GszGroup, GuRecType, label, nullptr);
+    AddNode(tree, DBF_LEVEL_RECORD, t, GszRecord, GuRecType, Utf8(GszRecord), nullptr);
+    return;
+  }
+  bool known = false;
+  for (ServerListEntry* e = _GstServerList; e; e = e->next)
+    if (std::strcmp(e->name, GszServer) == 0) known = true;
+  if (!known) return;
+  char* groups = GroupMenu(GszServer, MENU_SELECT_ALL);
+  PtTreeItem_t* lastGroup = nullptr;
+  for (int gi = 0, gn = MenuItemCount(groups); gi < gn; ++gi) {
+    std::string gname = GetMenuItem(groups, gi);
+    DbTreeNode* g = AddNode(tree, DBF_LEVEL_GROUP, nullptr, gname.c_str(), 0, Utf8(gname.c_str()),
+                            lastGroup);
+    if (!server) server = g->item;
+    lastGroup = g->item;
+    char* types = RecordTypeMenu(GszServer, gname.c_str(), MENU_SELECT_ALL);
+    PtTreeItem_t* lastType = nullptr;
+    for (int ti = 0, tn = MenuItemCount(types); ti < tn; ++ti) {
+      char* tag = GetMenuTag(types, ti);
+      int type = tag ? std::atoi(tag) : 0;
+      bool found = false;
+      char label[160];
+      std::snprintf(label, sizeof label, "%s [ %u ]", TypeLabel(type, &found).c_str(),
+                    static_cast<unsigned>(PointCountOfType(gname.c_str(), type)));
+      DbTreeNode* t = AddNode(tree, DBF_LEVEL_TYPE, g, gname.c_str(), type, label, lastType);
+      lastType = t->item;
+      char* records = RecordMenu(GszServer, gname.c_str(), type, MENU_SELECT_ALL);
+      PtTreeItem_t* lastRecord = nullptr;
+      for (int ri = 0, rn = MenuItemCount(records); ri < rn; ++ri) {
+        std::string rname = GetMenuItem(records, ri);
+        lastRecord = AddNode(tree, DBF_LEVEL_RECORD, t, rname.c_str(), type, Utf8(rname.c_str()),
+                             lastRecord)->item;
+      }
+      std::free(records);
+    }
+    std::free(types);
+  }
+  std::free(groups);
+}
+
+PtTreeItem_t* FindListItem(const char* group, int recordType, const char* record) {
+  for (DbTreeNode* n = gNodes; n; n = n->next) {
+    if (n->level != DBF_LEVEL_RECORD || n->recordType != recordType) continue;
+    DbTreeNode* g = n->parent ? n->parent->parent : nullptr;
+    if (!g || std::strcmp(g->name, group) != 0) continue;
+    if (record && *record) {
+      if (std::strcmp(n->name, record) == 0) return n->item;
+    } else {
+      return n->parent->item;
+    }
+  }
+  return nullptr;
+}
+
+int SetupDbBuild(PtWidget_t* window, void*, PtCallbackInfo_t*) {
+  gWindow = window;
+  DvlInitContainerText(window);
+  PtAddCallback(window, Pt_CB_WINDOW, WindowOp, nullptr);
+  PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
+  PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE | Ph_WM_HELP,
+                Ph_WM_CLOSE | Ph_WM_HELP);
+  struct { const char* name; long type; PtCallbackF_t fn; } callbacks[] = {
+      {"DbList", Pt_CB_TREE_SELECTION, TreeSel}, {"ServerSel", Pt_CB_SELECTION, ServerSel},
+      {"TAB1", Pt_CB_ACTIVATE, SetPic},          {"TAB2", Pt_CB_ACTIVATE, SetPic},
+      {"TAB3", Pt_CB_ACTIVATE, SetPic},          {"TAB4", Pt_CB_ACTIVATE, SetPic},
+      {"File", Pt_CB_ACTIVATE, FileMenu},        {"New", Pt_CB_ACTIVATE, NewMenu},
+      {"SaveIt", Pt_CB_ACTIVATE, SaveItCB},      {"Tag", Pt_CB_TEXT_CHANGED, ChangeTag},
+  };
+  for (const auto& c : callbacks)
+    if (PtWidget_t* w = DbForgeWidget(c.name)) PtAddCallback(w, c.type, c.fn, nullptr);
+  if (PtWidget_t* list = DbForgeWidget("ServerSel")) {
+    DvlInitServerList(list);
+    int pos = PtListItemPos(list, Utf8(GszServer).c_str());
+    if (pos > 0) PtSetResource(list, Pt_ARG_CBOX_SEL_ITEM, pos, 0);
+  }
+  SetSaveAllowed(false);
+  if (GszRecord[0] && GuRecType != DBF_NO_TYPE && ReadCurrentRecord()) {
+    nItemSelLevel = DBF_LEVEL_RECORD;
+    SetTag(Utf8(GszRecord).c_str());
+    GbSingleRecordMode = 1;
+    if (PtWidget_t* tag = DbForgeWidget("Tag")) {
+      PtSetResource(tag, Pt_ARG_TEXT_FLAGS, 0, Pt_EDITABLE);
+    }
+  } else {
+    GszGroup[0] = GszRecord[0] = '\0';
+    GuRecType = DBF_NO_TYPE;
+  }
+  BuildDynTree();
+  if (GbSingleRecordMode) {
+    if (PtTreeItem_t* item = FindListItem(GszGroup, GuRecType, GszRecord)) {
+      PtTreeShow(DbForgeWidget("DbList"), item);
+      PtTreeSelect(DbForgeWidget("DbList"), item);
+    }
+    DisplayPicture(GuRecType, 0);
+  }
+  return Pt_CONTINUE;
+}
+
+void ExitSequence(bool exitAtEnd) {
+  if (GbDataChanged && Ask(Msg(30230)) == 1) {
+    CSQuery(14, GszServer, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr);
+    GbDataChanged = 0;
+  }
+  if (exitAtEnd) PtExit(0);
+}

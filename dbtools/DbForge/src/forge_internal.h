@@ -1,0 +1,18 @@
+// What DbForge's parts share among themselves.
+#pragma once
+
+#include <string>
+
+#include "platform/gui/widgets.h"
+
+namespace forge {
+extern PtWidget_t* gWindow;
+extern bool gRecordRead;  // the record image holds the current record as read (or saved)
+std::string Utf8(const char* cp866);
+std::string Cp866(const char* utf8);
+std::string Msg(int number);  // a numbered text in UTF-8
+int Ask(const std::string& question);  // 1 yes, 2 no, 0 closed
+void SetTag(const char* utf8);
+int RecordSize(int recordType);  // the type's full size, -1 when out of bounds
+void SetSaveAllowed(bool allowed);
+}  // namespace forge

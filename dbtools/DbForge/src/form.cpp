@@ -1,0 +1,397 @@
+// The record form pane: one section of the record type's layout drawn into RecordData, every
+// edit written at once into the record image.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/iosmgr.h"
+#include "client/serverlist.h"
+#include "dbtools/DbForge/dbforge.h"
+#include "dbtools/DbForge/recpict.h"
+#include "dbtools/DbForge/src/forge_internal.h"
+#include "platform/gui/draw.h"
+#include "platform/gui/events.h"
+#include "platform/gui/fonts.h"
+#include "suite/dvlcolorsel.h"
+#include "suite/dvldial.h"
+
+int GuIOServerId = 0;
+
+using namespace forge;
+
+namespace {
+
+constexpr int kHeight = 19;
+PictItem* spItem_norm_hist = nullptr;
+PictItem* spItem_speed_hist = nullptr;
+
+int Unit() {
+  static int unit = 0;
+  if (!unit) {
+    unit = PfTextWidth("helv12", "H", 1) + 1;
+    if (unit < 2) unit = 8;
+  }
+  return unit;
+}
+
+std::uint8_t* FieldPtr(const PictItem* e) {
+  std::uint32_t off = FieldOffset(e->description);
+  int size = FieldSize(e->description);
+  int limit = RecordSize(GuRecType);
+  if (limit < 0 || size <= 0 || off + static_cast<std::uint32_t>(size) > static_cast<std::uint32_t>(limit))
+    return nullptr;
+  return GstTempRec + off;
+}
+
+std::vector<std::string> MenuTexts(const char* menu) {
+  std::vector<std::string> out;
+  if (!menu) return out;
+  for (const char* p = menu; *p;) {
+    const char* end = std::strchr(p, ';');
+    size_t len = end ? static_cast<size_t>(end - p) : std::strlen(p);
+    const char* bar = static_cast<const char*>(std::memchr(p, '|', len));
+    std::string text(p, bar ? static_cast<size_t>(bar - p) : len);
+    if (!text.empty() || bar) out.push_back(Utf8(text.c_str()));
+    if (!end) break;
+    p = end + 1;
+  }
+  return out;
+}
+
+void SetItems(PtWidget_t* combo, const std::vector<std::string>& items) {
+  std::vector<const char*> p;
+  for (const auto& s : items) p.push_back(s.c_str());
+  if (!p.empty()) PtListAddItems(combo, p.data(), static_cast<int>(p.size()), 0);
+}
+
+void Modified() { GbRecordModified = 1; }
+
+PtWidget_t* Create(PtWidgetClassRef_t cls, PtWidget_t* pane, const PictItem* e, int w, int h) {
+  PhPoint_t pos{static_cast<short>(e->x), static_cast<short>(e->y)};
+  PtArg_t a[3];
+  int n = 0;
+  PtSetArg(&a[n++], Pt_ARG_POS, &pos, 0);
+  PhDim_t dim{static_cast<unsigned short>(w > 0 ? w : 0), static_cast<unsigned short>(h)};
+  if (w > 0) PtSetArg(&a[n++], Pt_ARG_DIM, &dim, 0);
+  PtSetArg(&a[n++], Pt_ARG_BORDER_WIDTH, 1, 0);
+  return PtCreateWidget(cls, pane, n, a);
+}
+
+// ---- callbacks ----
+int BitChangeCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
+  auto* e = static_cast<PictItem*>(data);
+  std::uint8_t* f = FieldPtr(e);
+  if (!f) return Pt_CONTINUE;
+  bool set = (PtWidgetFlags(w) & Pt_SET) != 0;
+  SetDataTF(e->description, f, set);
+  Modified();
+  PictItem* other = nullptr;
+  if (set && e->fieldId == 14) other = spItem_speed_hist;
+  if (set && e->fieldId == 15) other = spItem_norm_hist;
+  if (other && other != e) {
+    if (std::uint8_t* of = FieldPtr(other)) SetDataTF(other->description, of, 0);
+    if (other->widget) PtSetResource(other->widget, Pt_ARG_FLAGS, 0, Pt_SET);
+  }
+  return Pt_CONTINUE;
+}
+
+int NumberBChangeCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
+  auto* e = static_cast<PictItem*>(data);
+  if (std::uint8_t* f = FieldPtr(e)) {
+    SetBIntValue(w, e->description, f, e->mask);
+    Modified();
+  }
+  return Pt_CONTINUE;
+}
+
+int ComboSelCB(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
+  auto* e = static_cast<PictItem*>(data);
+  auto* cb = static_cast<PtListCallback_t*>(info->cbdata);
+  long tag = 0;
+  std::uint8_t* f = FieldPtr(e);
+  if (!cb || !cb->item_pos || !f || !MenuTagAt(e->menu, cb->item_pos - 1, &tag)) return Pt_CONTINUE;
+  if (e->kind == 'b') SetBitGroupValue(e->description, f, e->first, e->second, tag);
+  else SetIntValue(e->description, f, tag);
+  Modified();
+  return Pt_CONTINUE;
+}
+
+std::string gIOSMenu;
+
+int IOSSelCB(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
+  auto* e = static_cast<PictItem*>(data);
+  auto* cb = static_cast<PtListCallback_t*>(info->cbdata);
+  std::uint8_t* f = FieldPtr(e);
+  if (!cb || !cb->item_pos || !f) return Pt_CONTINUE;
+  long tag = 0;
+  if (!MenuTagAt(gIOSMenu.c_str(), cb->item_pos - 1, &tag)) tag = 0;
+  GuIOServerId = static_cast<int>(tag);
+  SetIntValue(e->description, f, tag);
+  Modified();
+  DisplayPicture(GuRecType, 2);
+  return Pt_CONTINUE;
+}
+
+int TextChangeCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
+  auto* e = static_cast<PictItem*>(data);
+  std::uint8_t* f = FieldPtr(e);
+  if (!f) return Pt_CONTINUE;
+  const char* text = PtGetString(w, Pt_ARG_TEXT_STRING);
+  if (e->kind == 'T') {
+    int len = FieldSize(e->description);
+    std::string cp = Cp866(text);
+    std::memset(f, 0, len);
+    std::memcpy(f, cp.data(), cp.size() < static_cast<size_t>(len) ? cp.size() : len - 1);
+  } else {
+    if (!*text) {
+      PtSetResource(w, Pt_ARG_TEXT_STRING, "0", 0);
+      SetIntValue(e->description, f, 0);
+    } else {
+      SetIntValue(e->description, f, std::strtol(text, nullptr, 10));
+    }
+  }
+  Modified();
+  return Pt_CONTINUE;
+}
+
+int TextVerifyCB(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = static_cast<PtTextCallback_t*>(info->cbdata);
+  if (!cb || !cb->text) return Pt_CONTINUE;
+  // Only digits and signs are typed into an integer field.
+  for (const char* p = cb->text; *p; ++p) {
+    if (!((*p >= '0' && *p <= '9') || *p == '+' || *p == '-')) {
+      cb->doit = 0;
+      break;
+    }
+  }
+  return Pt_CONTINUE;
+}
+
+int TextMenuCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
+  auto* e = static_cast<PictItem*>(data);
+  std::uint8_t* f = FieldPtr(e);
+  if (!e->menu || !f) return Pt_CONTINUE;
+  const char* tag = DvlDialogMenu(w, nullptr, nullptr, e->menu);
+  if (!tag || !((*tag >= '0' && *tag <= '9') || *tag == '+' || *tag == '-')) return Pt_CONTINUE;
+  PtSetResource(w, Pt_ARG_TEXT_STRING, tag, 0);
+  SetIntValue(e->description, f, std::strtol(tag, nullptr, 10));
+  Modified();
+  return Pt_CONTINUE;
+}
+
+int NumberChangeCB(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
+  auto* e = static_cast<PictItem*>(data);
+  auto* cb = static_cast<PtNumericIntegerCallback_t*>(info->cbdata);
+  if (std::uint8_t* f = FieldPtr(e); f && cb) {
+    SetIntValue(e->description, f, cb->numeric_value);
+    Modified();
+  }
+  return Pt_CONTINUE;
+}
+
+int FloatNumChangeCB(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
+  auto* e = static_cast<PictItem*>(data);
+  auto* cb = static_cast<PtNumericFloatCallback_t*>(info->cbdata);
+  if (std::uint8_t* f = FieldPtr(e); f && cb) {
+    SetDouble(e->description, f, cb->numeric_value);
+    Modified();
+  }
+  return Pt_CONTINUE;
+}
+
+int ColorChangeCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
+  auto* e = static_cast<PictItem*>(data);
+  std::uint8_t* f = FieldPtr(e);
+  if (!f) return Pt_CONTINUE;
+  static std::string title = Msg(30238), transparent = Msg(29935), model = Msg(29987),
+                     cancel = Msg(30240), apply = Msg(30241);
+  std::uint32_t old;
+  std::memcpy(&old, f, 4);
+  int chosen = DvlRGBColorSel(w, title.c_str(), transparent.c_str(), model.c_str(), "helv10b",
+                              cancel.c_str(), apply.c_str(), static_cast<int>(old), 2, nullptr);
+  if (static_cast<std::uint32_t>(chosen) == old) return Pt_CONTINUE;
+  std::uint32_t c = static_cast<std::uint32_t>(chosen);
+  std::memcpy(f, &c, 4);
+  PtSetResource(w, Pt_ARG_FILL_COLOR, c, 0);
+  Modified();
+  return Pt_CONTINUE;
+}
+
+void DoLabel(PtWidget_t* pane, const PictItem* e) {
+  if (e->fieldId == 0) return;
+  std::string text = e->hasLabel ? Utf8(e->label.c_str()) : Utf8(FieldName(e->description).c_str());
+  int width = PfTextWidth("helv12", text.c_str(), static_cast<int>(text.size())) + 1;
+  PhPoint_t pos{static_cast<short>(e->x - width - 10), static_cast<short>(e->y)};
+  PhDim_t dim{static_cast<unsigned short>(width), kHeight};
+  PtArg_t a[4];
+  PtSetArg(&a[0], Pt_ARG_POS, &pos, 0);
+  PtSetArg(&a[1], Pt_ARG_DIM, &dim, 0);
+  PtSetArg(&a[2], Pt_ARG_TEXT_STRING, text.c_str(), 0);
+  PtSetArg(&a[3], Pt_ARG_TEXT_FONT, "helv12", 0);
+  if (PtWidget_t* label = PtCreateWidget(PtLabel, pane, 4, a)) PtRealizeWidget(label);
+}
+
+void Limits(const PictItem* e, double* low, double* high) {
+  if (e->kind == 'F') {
+    *low = e->minimum;
+    *high = e->maximum;
+  } else {
+    *low = e->first;
+    *high = e->second;
+  }
+  if ((*low == 0 && *high == 0) || e->kind == 'U') FieldTypeRange(e->description, low, high);
+  if (e->kind == 'N' || e->kind == 'H') {
+    // An integer field holds what a long of 32 bits holds.
+    if (*low < -2147483647.0) *low = -2147483647.0;
+    if (*high > 2147483647.0) *high = 2147483647.0;
+    if (e->kind == 'H' && *low < 0) *low = 0;
+  }
+}
+
+void DrawList(PtWidget_t* pane, PictItem* list);
+
+int DrawItem(PtWidget_t* pane, PictItem* e) {
+  DoLabel(pane, e);
+  std::uint8_t* f = e->fieldId ? FieldPtr(e) : nullptr;
+  if (e->fieldId && !f && e->kind != 'L') return 0;
+  PhRect_t paneRect{};
+  PtWidgetExtent(pane, &paneRect);
+  int paneWidth = paneRect.lr.x - paneRect.ul.x + 1;
+  int unit = Unit();
+  PtWidget_t* w = nullptr;
+  char text[PICT_MENU_TEXT];
+  switch (e->kind) {
+    case 'B': case 'R': {
+      w = Create(PtToggleButton, pane, e, 0, 0);
+      bool set = e->kind == 'B' ? IsDataTrue(e->description, f) : IsDataTrueR(e->description, f, e->mask);
+      PtSetResource(w, Pt_ARG_FLAGS, set ? long(Pt_SET) : 0L, Pt_SET);
+      PtSetResource(w, Pt_ARG_TEXT_STRING, "", 0);
+      PtAddCallback(w, Pt_CB_ACTIVATE, e->kind == 'B' ? BitChangeCB : NumberBChangeCB, e);
+      if (e->kind == 'B' && e->fieldId == 14) spItem_norm_hist = e;
+      if (e->kind == 'B' && e->fieldId == 15) spItem_speed_hist = e;
+      break;
+    }
+    case 'C': case 'b': {
+      w = Create(PtComboBox, pane, e, e->width * unit, kHeight);
+      SetItems(w, MenuTexts(e->menu));
+      const char* cur = e->kind == 'C'
+                            ? GetDialItemWithNumTag(e->menu, e->description, f, text)
+                            : GetDialbItemWithNumTag(e->menu, e->description, f, e->first, e->second, text);
+      if (cur) {
+        int pos = PtListItemPos(w, Utf8(cur).c_str());
+        if (pos > 0) PtSetResource(w, Pt_ARG_CBOX_SEL_ITEM, pos, 0);
+      }
+      PtAddCallback(w, Pt_CB_SELECTION, ComboSelCB, e);
+      break;
+    }
+    case 'D': case 'T': {
+      int chars = e->width > 0 ? e->width : static_cast<int>(FieldValue(e->description));
+      int width = chars * unit;
+      if (e->x + width > paneWidth - 10) width = paneWidth - 10 - e->x;
+      w = Create(PtText, pane, e, width > 1 ? width : 1, kHeight);
+      PtSetResource(w, Pt_ARG_MAX_LENGTH, chars, 0);
+      if (e->kind == 'D') {
+        std::snprintf(text, sizeof text, "%ld", GetIntValue(e->description, f));
+        PtSetResource(w, Pt_ARG_TEXT_STRING, text, 0);
+        PtAddCallback(w, Pt_CB_MODIFY_VERIFY, TextVerifyCB, e);
+        PtAddCallback(w, Pt_CB_MENU, TextMenuCB, e);
+      } else {
+        int len = FieldSize(e->description);
+        std::string s(reinterpret_cast<const char*>(f), strnlen(reinterpret_cast<const char*>(f), len));
+        PtSetResource(w, Pt_ARG_TEXT_STRING, Utf8(s.c_str()).c_str(), 0);
+      }
+      PtAddCallback(w, Pt_CB_ACTIVATE, TextChangeCB, e);
+      break;
+    }
+    case 'N': case 'H': {
+      double low, high;
+      Limits(e, &low, &high);
+      int chars = e->kind == 'N' ? MaxIntLen(static_cast<long>(low), static_cast<long>(high))
+                                 : MaxUnsLen(static_cast<unsigned long>(low), static_cast<unsigned long>(high));
+      w = Create(PtNumericInteger, pane, e, unit * chars + 19, kHeight);
+      PtSetResource(w, Pt_ARG_NUMERIC_MIN, static_cast<long>(low), 0);
+      PtSetResource(w, Pt_ARG_NUMERIC_MAX, static_cast<long>(high), 0);
+      if (e->kind == 'H') PtSetResource(w, Pt_ARG_NUMERIC_FLAGS, Pt_NUMERIC_HEXADECIMAL, Pt_NUMERIC_HEXADECIMAL);
+      PtSetResource(w, Pt_ARG_NUMERIC_VALUE, GetIntValue(e->description, f), 0);
+      PtAddCallback(w, Pt_CB_NUMERIC_CHANGED, NumberChangeCB, e);
+      break;
+    }
+    case 'F': case 'U': {
+      double low, high;
+      Limits(e, &low, &high);
+      int chars = e->kind == 'F' ? MaxFloatLen(e->minimum, e->maximum) : 2;
+      w = Create(PtNumericFloat, pane, e, unit * chars + 19, kHeight);
+      PtSetResource(w, Pt_ARG_NUMERIC_PRECISION, e->kind == 'F' ? 7L : 0L, 0);
+      PtSetResource(w, Pt_ARG_NUMERIC_MIN, &low, 0);
+      PtSetResource(w, Pt_ARG_NUMERIC_MAX, &high, 0);
+      double v = GetDoubleValue(e->description, f);
+      PtSetResource(w, Pt_ARG_NUMERIC_VALUE, &v, 0);
+      PtAddCallback(w, Pt_CB_NUMERIC_CHANGED, FloatNumChangeCB, e);
+      break;
+    }
+    case 'I': {
+      w = Create(PtComboBox, pane, e, 40 * unit, kHeight);
+      const char* menu = MakeIOSMenu(GetAllIOSData(GszServer));
+      gIOSMenu = std::string(menu ? menu : "") + "*NONE*|0;";
+      SetItems(w, MenuTexts(gIOSMenu.c_str()));
+      GuIOServerId = static_cast<int>(GetIntValue(e->description, f));
+      char* cur = MakeIOSText(GuIOServerId);
+      int pos = PtListItemPos(w, Utf8(cur).c_str());
+      std::free(cur);
+      if (pos > 0) PtSetResource(w, Pt_ARG_CBOX_SEL_ITEM, pos, 0);
+      PtAddCallback(w, Pt_CB_SELECTION, IOSSelCB, e);
+      break;
+    }
+    case 'L': {
+      std::string label = Utf8(e->label.c_str());
+      w = Create(PtLabel, pane, e, unit * static_cast<int>(e->label.size()), kHeight);
+      PtSetResource(w, Pt_ARG_TEXT_STRING, label.c_str(), 0);
+      PtSetResource(w, Pt_ARG_COLOR, PgRGB(0, 0, 160), 0);
+      break;
+    }
+    case 'c': {
+      w = Create(PtButton, pane, e, 19, kHeight);
+      std::uint32_t c;
+      std::memcpy(&c, f, 4);
+      PtSetResource(w, Pt_ARG_FILL_COLOR, c, 0);
+      PtSetResource(w, Pt_ARG_TEXT_STRING, "", 0);
+      PtAddCallback(w, Pt_CB_ACTIVATE, ColorChangeCB, e);
+      break;
+    }
+    default: break;
+  }
+  e->widget = w;
+  if (w) PtRealizeWidget(w);
+  if (e->kind == 'I' && GuIOServerId >= 1 && GuIOServerId <= 255) {
+    if (RecPict* ios = LoadIOServerPictData(GuIOServerId, GuRecType)) {
+      DrawList(pane, ios->list[0]);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void DrawList(PtWidget_t* pane, PictItem* list) {
+  spItem_norm_hist = spItem_speed_hist = nullptr;
+  for (PictItem* e = list; e; e = e->next)
+    if (DrawItem(pane, e)) break;
+}
+
+}  // namespace
+
+void ClearPane() {
+  if (PtWidget_t* pane = DbForgeWidget("RecordData")) PtClearWidget(pane);
+  spItem_norm_hist = spItem_speed_hist = nullptr;
+}
+
+void DisplayPicture(int recordType, int section) {
+  ClearPane();
+  PtWidget_t* pane = DbForgeWidget("RecordData");
+  if (!pane || section < 0 || section >= PICT_SECTIONS) return;
+  RecPict* layout = LoadRecPictData(recordType);
+  if (!layout) return;
+  DrawList(pane, layout->list[section]);
+  PtDamageWidget(pane);
+}

@@ -1,0 +1,35 @@
+// Renders DbForge's window on the demo plant to the PNG file given as the last argument: the
+// tree of the server and the form of a numeric record, section 0 (--section N for another).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "dbtools/DbForge/tools/forge_fixture.h"
+#include "platform/gui/testing.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  int section = 0;
+  if (argc >= 4 && std::strcmp(argv[1], "--section") == 0) section = std::atoi(argv[2]);
+  if (PtInit("DbForge") != 0) return 1;
+  ForgeFixture forge;
+  std::string problem = forge.Open(DOVREL_SOURCE_DIR);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "forge_screenshot: %s\n", problem.c_str());
+    return 1;
+  }
+  PtTreeItem_t* record = FindListItem("BOILER", 1, "TEMP_IN");
+  if (!record) return 1;
+  PtTreeShow(DbForgeWidget("DbList"), record);
+  ForgeFixture::Select(record);
+  if (section) {
+    static const char* const kTabs[] = {"TAB1", "TAB2", "TAB3"};
+    PtCallbackInfo_t info{};
+    PtInvokeCallbackList(DbForgeWidget(kTabs[section % 3]), Pt_CB_ACTIVATE, &info);
+  }
+  PtTestWait(200);
+  int rendered = PtTestRender(DbForgeWindow(), argv[argc - 1]);
+  forge.Close();
+  return rendered == 0 ? 0 : 1;
+}
