@@ -25,9 +25,10 @@ class DemoServer {
  public:
   static constexpr const char* kName = "DEMO";
 
-  // Builds the demo plant below root (a directory of the caller's), starts the server and
-  // attaches to it. An empty text when it serves, else what went wrong.
-  std::string Start(const std::string& source_root, const std::string& root) {
+  // Builds the demo plant (or the plant file given) below root (a directory of the caller's),
+  // starts the server and attaches to it. An empty text when it serves, else what went wrong.
+  std::string Start(const std::string& source_root, const std::string& root,
+                    const std::string& plant = "") {
     namespace ts = dovrel::test;
     for (const char* p : {"Zarn", "DemoPlant"})
       if (access(ts::BinPath(p).c_str(), X_OK) != 0) return std::string(p) + " not built";
@@ -43,7 +44,8 @@ class DemoServer {
       if (!ts::WriteFile(mvr + "/default/" + f, ts::ReadFile(demo + "install/default/" + f)))
         return std::string("cannot copy ") + f;
     ts::Child build(ts::BinPath("DemoPlant"),
-                    {"build", mvr + "/default", conf + "/Database", kName, demo + "plant.txt"});
+                    {"build", mvr + "/default", conf + "/Database", kName,
+                      plant.empty() ? demo + "plant.txt" : plant});
     if (build.Wait(20000) != 0) return "the demo plant is not built";
     setenv("MVRNODE", "1", 1);
     setenv("DOVREL_NODENAME", "node1", 1);
