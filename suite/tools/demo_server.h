@@ -54,13 +54,23 @@ class DemoServer {
     setenv("SRVRNAME", kName, 1);
     setenv("SRVRLIST", "DEMO,[1]/net/node1", 1);
     Reset();
+    mvr_ = mvr;
+    return Resume(true);
+  }
+
+  // Starts the server again on its tree after Halt; with reattach the process attaches afresh
+  // once it serves (the client library's server list is made anew), else it returns when the
+  // server's name is registered and the process's next requests find the server.
+  std::string Resume(bool reattach = false) {
+    namespace ts = dovrel::test;
     // The server runs from <MVRPATH>/bin, where it finds its tasks.
     char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd) || chdir((mvr + "/bin").c_str()) != 0) return "no bin directory";
+    if (!getcwd(cwd, sizeof cwd) || chdir((mvr_ + "/bin").c_str()) != 0) return "no bin directory";
     zarn_ = std::make_unique<ts::Child>(ts::BinPath("Zarn"), std::vector<std::string>{"-d"});
     if (chdir(cwd) != 0) return "cannot return to the working directory";
     if (!zarn_->ok() || !ts::WaitForName(std::string("MRTDBS/") + kName, 20000))
       return "the server does not start";
+    if (!reattach) return std::string();
     // The server serves once its standby check is done: attach afresh until it answers.
     bool serves = ts::WaitUntil(
         [] {
@@ -74,6 +84,18 @@ class DemoServer {
         },
         20000);
     return serves ? std::string() : "the server does not answer";
+  }
+
+  // Stops the server and leaves the process as it is (environment, attachment): requests fail
+  // to send until Resume. The server's exit status.
+  int Halt() {
+    int status = 0;
+    if (zarn_) {
+      zarn_->Signal(SIGTERM);
+      status = zarn_->Wait(30000);
+      zarn_.reset();
+    }
+    return status;
   }
 
   // Stops the server; its exit status (0 for a clean end), 0 when it was not started.
@@ -101,4 +123,5 @@ class DemoServer {
   }
 
   std::unique_ptr<dovrel::test::Child> zarn_;
+  std::string mvr_;
 };

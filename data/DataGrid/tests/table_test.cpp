@@ -103,12 +103,12 @@ DemoServer* Table::server_;
 std::string Table::problem_;
 
 TEST_F(Table, FiltersChooseRecordsUnderHeadings) {
-  Build(0);  // the group's records by type, types without records skipped
+  Build(0);  // the group's records by type in the server's menu order, types without records skipped
   EXPECT_EQ(Shape(),
-            "[Аналоговый] FLOW DEBT [Дискретный] VALVE ODD [Текстовый] NOTE MODE [Счетчик] GAS "
+            "[Аналоговый] DEBT FLOW [Дискретный] ODD VALVE [Текстовый] MODE NOTE [Счетчик] GAS "
             "[Статус] STAT");
   Build(1);  // numeric records of every group, each group under its own heading
-  EXPECT_EQ(Shape(), "[BOILER] FLOW DEBT [PUMPS] SPEED");
+  EXPECT_EQ(Shape(), "[BOILER] DEBT FLOW [PUMPS] SPEED");
   Build(5);  // multi-state only: none in this plant
   EXPECT_EQ(Shape(), "");
 
@@ -181,7 +181,7 @@ TEST_F(Table, TimeTextsAndColours) {
   UpdmRecNode* flow = Node("FLOW");
   ASSERT_NE(flow, nullptr);
   // Central European rule: summer time ends on the last Sunday of October at 03:00.
-  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  setenv("TZ", "CET-1CEST-2,M3.5.0/2,M10.5.0/3", 1);
   tzset();
   parse_TZ();
   auto stamp = [&](double t) {
@@ -191,9 +191,10 @@ TEST_F(Table, TimeTextsAndColours) {
   };
   // 2024-06-03 10:00:00.25 UTC is 12:00:00.250 summer time.
   EXPECT_EQ(stamp(1717408800.25), "03.06.2024 12:00:00.250");
-  // 2024-10-27 00:30 UTC is 02:30 summer time, 01:30 UTC is 02:30 again, in winter time.
-  EXPECT_EQ(stamp(1729989000.0).find('*'), std::string::npos);
-  EXPECT_EQ(stamp(1729992600.5), "27.10.2024* 02:30:00.500");
+  // 2024-10-27 00:30 UTC is 02:30 summer time, in the hour that comes again; 01:30 UTC is
+  // 02:30 again, in winter time.
+  EXPECT_EQ(stamp(1729989000.5), "27.10.2024* 02:30:00.500");
+  EXPECT_EQ(stamp(1729992600.0), "27.10.2024 02:30:00.000");
 
   struct Colour {
     uint16_t bits;
@@ -245,26 +246,36 @@ TEST_F(Table, RefreshRedrawsChangedRowsAndMarksAStoppedServer) {
   EXPECT_EQ(std::string(debt->status), "");
 
   // A stopped server: every row is marked invalid.
-  server_->Stop();
+  server_->Halt();
   UpdateList(list_);
   for (const Row& r : Rows())
     if (!r.heading) {
       EXPECT_EQ(r.status.substr(0, 1), "I") << r.name;
+      EXPECT_EQ(r.heading ? 0 : RowOf(r.name.c_str())->cells[2].color, 0xFFFFFF) << r.name;
     }
-  problem_ = "the server was stopped by an earlier test";
+  // Started again: the values come back with the next reads, once the library looks for the
+  // server again (every 30 seconds: its clock is moved on here).
+  ASSERT_EQ(server_->Resume(), "");
+  static std::uint32_t now = 1000;
+  ZarnSetRescanClock([] { return now; });
+  EXPECT_TRUE(ts::WaitUntil(
+      [&] {
+        now += 31;
+        UpdateList(list_);
+        PtTestWait(100);
+        return std::string(flow->status).empty() && std::string(debt->status).empty();
+      },
+      30000)) << flow->status << "|" << debt->status << "|" << std::hex
+                << LeGetU32(Node("FLOW")->head, RecHead::Flags);
+  ZarnSetRescanClock(nullptr);
+  EXPECT_EQ(std::string(debt->value), "-1.2e+11    ");
 }
 
-TEST(TableNoServer, EmptySelectionGivesNoRows) {
-  PtCreateDvlListClass();
-  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
-  PtWidget_t* list = PtCreateWidget(PtDvlList, win, 0, nullptr);
-  std::snprintf(GszServer, sizeof GszServer, "NOWHERE");
-  GnFilter = 0;
-  EXPECT_EQ(BuildPointList(), 0);
-  EXPECT_EQ(NCreateList(list), 0);
+TEST_F(Table, EmptySelectionGivesNoRows) {
+  std::snprintf(GszGroup, sizeof GszGroup, "NOGROUP");
+  Build(0);
   EXPECT_EQ(GnItems, 0);
   EXPECT_EQ(FindSelectedItem(0), nullptr);
-  PtDestroyWidget(win);
 }
 
 }  // namespace
