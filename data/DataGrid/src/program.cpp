@@ -31,7 +31,9 @@
 #include "suite/dvlsrvlist.h"
 
 // Built-in values: the file could not be opened.
-DataGridSettings GstSettings = {100, 200, 50, 70, 80, 100, 1, 1, 1, 750, 460, -1000, -1000, 1, 1};
+constexpr DataGridSettings kBuiltInSettings = {100, 200, 50, 70, 80, 100, 1,    1,
+                                               1,   750, 460, -1000, -1000, 1, 1};
+DataGridSettings GstSettings = kBuiltInSettings;
 int GnConfigOpened = 0;
 char GszFont[20] = "TextFont09";
 
@@ -43,6 +45,7 @@ constexpr uint32_t kDisableAck = 0x4;
 constexpr uint32_t kDisableMenu = 0x8000;
 char gProgram[] = "DataGrid";
 PtWidget_t* gWindow = nullptr;
+bool gBuiltBeforeRealize = false;  // a filter change rebuilds before it realizes the list
 
 const char* ColumnKeys[DG_COLUMNS] = {"Name", "Description", "Value", "Status", "Time", "Units"};
 int* ColumnValue(DataGridSettings& s, int c) {
@@ -161,7 +164,9 @@ int ApplyFilter(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   }
   PtWidget_t* list = Find("DvlList");
   NDispList(list);
+  gBuiltBeforeRealize = true;
   PtRealizeWidget(list);
+  gBuiltBeforeRealize = false;
   return Pt_CONTINUE;
 }
 
@@ -178,11 +183,10 @@ int Acknowledge(PtWidget_t*, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
-void StartAction(const char* tag, const UpdmRecNode* n) {
+void StartAction(const char* tag, const char* group, const char* record, int type) {
   char path[512], args[16][128];
   int nargs = 0;
-  if (!DgActionArgv(tag, GszServer, n->group, n->record, n->recordType, path, args, &nargs))
-    return;
+  if (!DgActionArgv(tag, GszServer, group, record, type, path, args, &nargs)) return;
   char* argv[17];
   for (int i = 0; i < nargs; ++i) argv[i] = args[i];
   argv[nargs] = nullptr;
@@ -194,13 +198,16 @@ void StartAction(const char* tag, const UpdmRecNode* n) {
 }
 
 int ItemSelected(PtWidget_t* list, void*, PtCallbackInfo_t* info) {
-  if (!GstSettings.menu || !info || !info->event || info->event->type != Ph_EV_BUT_RELEASE)
+  // Only a selection by the pointer opens the menu (the list selects at the button press).
+  if (!GstSettings.menu || !info || !info->event ||
+      !(info->event->type & (Ph_EV_BUT_PRESS | Ph_EV_BUT_RELEASE)))
     return Pt_CONTINUE;
   auto* cb = static_cast<DvlListCallback_t*>(info->cbdata);
   if (!cb) return Pt_CONTINUE;
   UpdmRecNode* n = FindSelectedItem(cb->item_pos - 1);
   if (!n) return Pt_CONTINUE;
   char* typeName = RecordTypeName(GszServer, n->recordType);
+
   if (!typeName) return Pt_CONTINUE;
   std::string type = typeName;
   std::free(typeName);
@@ -219,8 +226,11 @@ int ItemSelected(PtWidget_t* list, void*, PtCallbackInfo_t* info) {
   std::vector<char> buf(barred.size() * 3 + 1);
   std::memcpy(buf.data(), barred.c_str(), barred.size() + 1);
   DgBarEntries(buf.data(), static_cast<int>(buf.size()), bits);
+  // The record's names are kept: the table may be rebuilt while the menu is up.
+  std::string group = n->group, record = n->record;
+  int recordType = n->recordType;
   const char* tag = DvlDialogMenu(list, gProgram, GszFont, buf.data());
-  if (tag && *tag) StartAction(tag, n);
+  if (tag && *tag) StartAction(tag, group.c_str(), record.c_str(), recordType);
   return Pt_CONTINUE;
 }
 
@@ -255,10 +265,12 @@ int WindowOp(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
+// The table is built when its list is first realized; later realizes (a filter change, which
+// rebuilds itself, a resize, a menu opened on it) keep it.
 int ListRealized(PtWidget_t* list, void*, PtCallbackInfo_t*) {
-  static bool built = false;  // the realize after a filter change rebuilt already
-  if (!built) NDispList(list);
-  built = true;
+  static PtWidget_t* built = nullptr;
+  if (list != built && !gBuiltBeforeRealize) NDispList(list);
+  built = list;
   return Pt_CONTINUE;
 }
 
@@ -306,6 +318,7 @@ int InitDataGrid(int argc, char** argv) {
 }
 
 int get_config_file() {
+  GstSettings = kBuiltInSettings;
   PxCONFIG_CONTEXT* cx = PxConfigOpenCx(ConfigFile().c_str(), PxCONFIG_READ, 0);
   GnConfigOpened = cx != nullptr;
   if (!cx) return 0;

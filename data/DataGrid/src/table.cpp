@@ -44,7 +44,7 @@ RecordHeader Head(const UpdmRecNode* n) {
 
 // The list shows nothing: done before the rows its items point into are freed.
 void EmptyWidget() {
-  if (gList) PtSetResource(gList, Dvl_ARG_LIST_ITEMS, nullptr, 0);
+  if (gList && PtWidgetIsAlive(gList)) PtSetResource(gList, Dvl_ARG_LIST_ITEMS, nullptr, 0);
 }
 
 // ---- status markers ----
@@ -487,7 +487,7 @@ int NDispList(PtWidget_t* list, void*, PtCallbackInfo_t*) {
 }
 
 int Update(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  if (GstDbRec && gList) UpdateList(gList);
+  if (GstDbRec && gList && PtWidgetIsAlive(gList)) UpdateList(gList);
   return Pt_CONTINUE;
 }
 

@@ -194,6 +194,9 @@ class Window : public ::testing::Test {
     ts::WriteFile(mvr + "/Dial/DataGrid/Numeric.dial", "Stub|datagrid_stub -x;Forge|DbForge;");
     log_ = tree_.path() + "/stub.log";
     setenv("DATAGRID_STUB_LOG", log_.c_str(), 1);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    cwd_ = cwd;
     ASSERT_EQ(chdir((mvr + "/work").c_str()), 0);
     char arg0[] = "DataGrid", g[] = "-G", group[] = "BOILER";
     char* args[] = {arg0, g, group, nullptr};
@@ -207,19 +210,31 @@ class Window : public ::testing::Test {
   void TearDown() override {
     if (window_) PtDestroyWidget(window_);
     unsetenv("DATAGRID_STUB_LOG");
+    if (!cwd_.empty() && chdir(cwd_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << cwd_;
   }
-  // Adds a user with that level and disable bits and logs it in at this node.
-  void LogIn(const char* name, int level, uint32_t bits) {
-    UserRecord u{};
-    std::snprintf(u.name, sizeof u.name, "%s", name);
-    std::snprintf(u.password, sizeof u.password, "pw");
-    u.level = uint8_t(level);
-    std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
-    u.functions = bits;
-    std::snprintf(u.title, sizeof u.title, "Operator");
-    ASSERT_EQ(AddUserAM(&u, level, DemoServer::kName), 1);
+  // The test's users (added while the process is the administrator), by level and disable bits.
+  void AddUsers() {
+    int level = 0;
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, DemoServer::kName), 1);  // no users yet
+    struct {
+      const char* name;
+      int level;
+      uint32_t bits;
+    } users[] = {{"op", 0x40, 0x4}, {"chief", 0xF0, 0x4}, {"boss", 0xF0, 0x8000 | 0x8},
+                 {"clerk", 0x40, 0x8000}};
+    for (const auto& x : users) {
+      UserRecord u{};
+      std::snprintf(u.name, sizeof u.name, "%s", x.name);
+      std::snprintf(u.password, sizeof u.password, "pw");
+      u.level = uint8_t(x.level);
+      std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+      u.functions = x.bits;
+      ASSERT_EQ(AddUserAM(&u, x.level, DemoServer::kName), 1) << x.name;
+    }
+  }
+  void LogIn(const char* name, int level) {
     int got = 0;
-    ASSERT_EQ(LoginAM(name, "pw", 0, &got, DemoServer::kName), 1);
+    ASSERT_EQ(LoginAM(name, "pw", 0, &got, DemoServer::kName), 1) << name;
     ASSERT_EQ(got, level);
   }
   uint32_t Flags(const char* group, int type, const char* name) {
@@ -236,7 +251,7 @@ class Window : public ::testing::Test {
 
   ts::TempDir tree_;
   DemoServer server_;
-  std::string problem_, log_;
+  std::string problem_, log_, cwd_;
   PtWidget_t* window_ = nullptr;
 };
 
@@ -245,7 +260,8 @@ TEST_F(Window, AcknowledgeAndRefusal) {
   ASSERT_EQ(HeaderBits(DemoServer::kName, flow, 1, 1), 1);
   ASSERT_TRUE(ts::WaitUntil([&] { return (Flags("BOILER", 1, "FLOW") & 0x4) != 0; }, 3000));
 
-  LogIn("op", 100, 0x4);  // may not acknowledge
+  AddUsers();
+  LogIn("op", 0x40);  // may not acknowledge
   gBox = {};
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
   PtTestClick(PtTestFind(window_, "Ack"));
@@ -256,7 +272,7 @@ TEST_F(Window, AcknowledgeAndRefusal) {
   EXPECT_EQ(gBox.text, "Недостаточно прав доступа");
   EXPECT_NE(Flags("BOILER", 1, "FLOW") & 0x4, 0u);
 
-  LogIn("chief", 240, 0x4);  // the bit does not count at 240
+  LogIn("chief", 0xF0);  // the bit does not count at 240
   ASSERT_TRUE(ts::WaitUntil(
       [&] {
         PtTestWait(120);  // the table learns of the alarm at a tick
@@ -269,7 +285,11 @@ TEST_F(Window, AcknowledgeAndRefusal) {
 }
 
 TEST_F(Window, RowMenuStartsTheChosenProgram) {
-  LogIn("boss", 240, 0x8000 | 0x8);  // the menu at 240 despite 0x8000; DbForge greyed
+  AddUsers();
+  LogIn("boss", 0xF0);
+  ASSERT_GT(GnItems, 2);
+  ASSERT_NE(FindSelectedItem(1), nullptr);
+  EXPECT_STREQ(FindSelectedItem(1)->record, "DEBT");  // the menu at 240 despite 0x8000; DbForge greyed
   // Row 0 is the heading "Аналоговый": no menu.
   gOperator = {};
   unsigned timer = PtAppAddTimer(30, 30, AnswerMenu, nullptr);
@@ -284,9 +304,9 @@ TEST_F(Window, RowMenuStartsTheChosenProgram) {
   EXPECT_EQ(gOperator.seen, (std::vector<std::string>{"Stub", "Forge"}));
   EXPECT_EQ(gOperator.greyed, (std::vector<std::string>{"Forge"}));
   ASSERT_TRUE(ts::WaitUntil([&] { return !ts::ReadFile(log_).empty(); }, 5000));
-  EXPECT_EQ(ts::ReadFile(log_), "datagrid_stub -x -D DEMO -G BOILER -R FLOW -T 1\n");
+  EXPECT_EQ(ts::ReadFile(log_), "datagrid_stub -x -D DEMO -G BOILER -R DEBT -T 1\n");
 
-  LogIn("clerk", 100, 0x8000);  // no menu below 240 with 0x8000
+  LogIn("clerk", 0x40);  // no menu below 240 with 0x8000
   gOperator = {};
   gBox = {};
   timer = PtAppAddTimer(30, 30, AnswerMenu, nullptr);
