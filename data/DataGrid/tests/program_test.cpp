@@ -12,6 +12,7 @@
 
 #include "client/RecordHeader.h"
 #include "client/access.h"
+#include "client/codepage.h"
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/serverlist.h"
@@ -317,6 +318,39 @@ TEST_F(Window, RowMenuStartsTheChosenProgram) {
   PtAppRemoveTimer(box);
   EXPECT_TRUE(gOperator.seen.empty());
   EXPECT_EQ(gBox.shown, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The system error log's lines, as text.
+std::string FaultLines() {
+  return ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat");
+}
+
+TEST_F(Window, NobodyLoggedInEndsTheStartAndFailedStartsAreLogged) {
+  // A row action whose program cannot be started: a line in the system error log.
+  AddUsers();
+  LogIn("boss", 0xF0);
+  ts::WriteFile(tree_.path() + "/mvr/Dial/DataGrid/Numeric.dial", "Missing|NoSuchProgram;");
+  gOperator = {};
+  gOperator.item = "Missing";
+  unsigned timer = PtAppAddTimer(30, 30, AnswerMenu, nullptr);
+  ClickRow(1);
+  PtTestWait(150);
+  PtAppRemoveTimer(timer);
+  EXPECT_NE(FaultLines().find("NoSuchProgram"), std::string::npos);
+
+  // Nobody logged in: the start writes 28030 to the log and ends.
+  int level = 0;
+  ASSERT_EQ(LogoutAM(&level, 0, DemoServer::kName), 1);
+  char arg0[] = "DataGrid";
+  char* args[] = {arg0, nullptr};
+  EXPECT_EQ(InitDataGrid(1, args), 0);
+  char text[100];
+  unc_to_cp866("Недостаточно прав доступа", text, sizeof text);  // the log holds CP866
+  EXPECT_NE(FaultLines().find(text), std::string::npos);
 }
 
 }  // namespace
