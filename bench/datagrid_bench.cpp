@@ -37,6 +37,7 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   int ticks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+  dovrel::test::RunDir run;
   dovrel::test::TempDir tree;
   std::string plant = tree / "plant.txt", text;
   for (int g = 0; g < kGroups; ++g) {

@@ -250,6 +250,7 @@ class Window : public ::testing::Test {
     PtTestClickAt(list, 40, h * n + h / 2, Ph_BUTTON_SELECT, 1);
   }
 
+  ts::RunDir run_;  // a messaging space of this test's own
   ts::TempDir tree_;
   DemoServer server_;
   std::string problem_, log_, cwd_;

@@ -60,6 +60,7 @@ void SetHead(UpdmRecNode* n, uint32_t flags, uint32_t colour, uint16_t quality =
 class Table : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    run_ = new ts::RunDir;  // a messaging space of this test's own
     tree_ = new ts::TempDir;
     server_ = new DemoServer;
     problem_ = server_->Start(DOVREL_SOURCE_DIR, tree_->path(),
@@ -68,6 +69,7 @@ class Table : public ::testing::Test {
   static void TearDownTestSuite() {
     delete server_;
     delete tree_;
+    delete run_;
   }
   void SetUp() override {
     if (!problem_.empty()) GTEST_SKIP() << problem_;
@@ -92,12 +94,14 @@ class Table : public ::testing::Test {
     NDispList(list_);
   }
 
+  static ts::RunDir* run_;
   static ts::TempDir* tree_;
   static DemoServer* server_;
   static std::string problem_;
   PtWidget_t* win_ = nullptr;
   PtWidget_t* list_ = nullptr;
 };
+ts::RunDir* Table::run_;
 ts::TempDir* Table::tree_;
 DemoServer* Table::server_;
 std::string Table::problem_;

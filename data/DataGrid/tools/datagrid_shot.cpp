@@ -14,6 +14,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
+  dovrel::test::RunDir run;
   dovrel::test::TempDir tree;
   DemoServer server;
   std::string problem = server.Start(DOVREL_SOURCE_DIR, tree.path());
