@@ -100,12 +100,7 @@ class DemoServer {
 
   // Stops the server; its exit status (0 for a clean end), 0 when it was not started.
   int Stop() {
-    int status = 0;
-    if (zarn_) {
-      zarn_->Signal(SIGTERM);
-      status = zarn_->Wait(30000);
-      zarn_.reset();
-    }
+    int status = Halt();
     for (const char* v : {"MVRNODE", "DOVREL_NODENAME", "CONFPATH", "MVRPATH", "SRVRNAME",
                           "SRVRLIST"})
       unsetenv(v);
