@@ -258,6 +258,10 @@ class Window : public ::testing::Test {
 };
 
 TEST_F(Window, AcknowledgeAndRefusal) {
+  // The time colours came from _SYSTEM_DATA.User_color's first four state colours.
+  EXPECT_EQ(BitColor_00, 0x808080);
+  EXPECT_EQ(BitColor_01, 0x00FF00);
+  EXPECT_EQ(BitColor_11, 0x00FF00);
   int flow = int(CSGetIndex(DemoServer::kName, "BOILER", 1, "FLOW") & 0xFFFF);
   ASSERT_EQ(HeaderBits(DemoServer::kName, flow, 1, 1), 1);
   ASSERT_TRUE(ts::WaitUntil([&] { return (Flags("BOILER", 1, "FLOW") & 0x4) != 0; }, 3000));
