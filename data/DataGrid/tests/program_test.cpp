@@ -359,3 +359,43 @@ TEST_F(Window, NobodyLoggedInEndsTheStartAndFailedStartsAreLogged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Window, SettingsFileSwitchesMenuAndExitOffAndSizesTheWindow) {
+  EXPECT_NE(PtTestFind(window_, "bExit"), nullptr);
+  ts::WriteFile(std::string(SystemDataPath()) + "/DataGrid.ini",
+                "[Columns]\nName=90\nUnits=120\n[Window]\nWidth=700\nHeight=400\n"
+                "[Misc]\nMENU=0\nEXIT=0\n");
+  ASSERT_EQ(get_config_file(), 1);
+  PtDestroyWidget(window_);
+  window_ = DgOpenWindow();
+  ASSERT_NE(window_, nullptr);
+  gRoot = window_;
+  PtTestWait(200);
+  EXPECT_EQ(ApGetWidgetPtr(window_, "bExit"), nullptr);
+  auto width = [&](const char* name) {
+    const auto* d = static_cast<const PhDim_t*>(PtGetData(PtTestFind(window_, name), Pt_ARG_DIM, nullptr));
+    return d ? int(d->w) : -1;
+  };
+  EXPECT_EQ(width("Tag"), 90);
+  EXPECT_EQ(width("Units"), 120);  // the saved Units width is applied too
+  EXPECT_EQ(width("Desc"), 250);
+  const auto* d = static_cast<const PhDim_t*>(PtGetData(window_, Pt_ARG_DIM, nullptr));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->w, 700);
+  EXPECT_EQ(d->h, 400);
+
+  gOperator = {};
+  unsigned timer = PtAppAddTimer(30, 30, AnswerMenu, nullptr);
+  ClickRow(1);
+  PtTestWait(150);
+  PtAppRemoveTimer(timer);
+  EXPECT_TRUE(gOperator.seen.empty());  // MENU=0: no row menu
+  // Closing without a change writes nothing.
+  std::string before = ts::ReadFile(std::string(SystemDataPath()) + "/DataGrid.ini");
+  EXPECT_EQ(close_win(), 0);
+  EXPECT_EQ(ts::ReadFile(std::string(SystemDataPath()) + "/DataGrid.ini"), before);
+}
+
+}  // namespace
