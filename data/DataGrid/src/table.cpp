@@ -106,6 +106,15 @@ bool AddGroupType(const char* group, int type, int selector) {
   return ok;
 }
 
+void FreeRow(UpdmRecNode* n) {
+  auto* row = static_cast<PointRow*>(n->userData);
+  if (!row) return;
+  std::free(row->value);
+  std::free(row->cells);
+  std::free(row);
+  n->userData = nullptr;
+}
+
 void ClearSummary() {
   if (!GstSumm) GstSumm = static_cast<TableSummary*>(std::calloc(1, sizeof(TableSummary)));
   else std::memset(GstSumm, 0, sizeof *GstSumm);
@@ -221,8 +230,7 @@ UpdmRecNode* AddPoint(const char* server, const char* group, int recordType, con
   if (!record) return nullptr;
   UpdmRecNode* n = UpdmAddRecToList(server, group, recordType, record);
   if (!n) return nullptr;
-  std::free(n->userData);
-  n->userData = nullptr;
+  FreeRow(n);
   auto* row = static_cast<PointRow*>(std::calloc(1, sizeof(PointRow)));
   n->updateFlag = UPDM_CHANGED;
   if (!row) return n;  // watched without row data: no row
@@ -279,14 +287,7 @@ void FreeAppData(const char* server) {
   std::free(GspItemList);
   GspItemList = nullptr;
   GnItems = 0;
-  for (UpdmRecNode* n = UpdmGetFirst(server); n; n = n->next) {
-    auto* row = static_cast<PointRow*>(n->userData);
-    if (!row) continue;
-    std::free(row->value);
-    std::free(row->cells);
-    std::free(row);
-    n->userData = nullptr;
-  }
+  for (UpdmRecNode* n = UpdmGetFirst(server); n; n = n->next) FreeRow(n);
   if (GstSumm) {
     if (GstSumm->headings)
       for (int i = 0; i <= GstSumm->nHeadings; ++i) std::free(GstSumm->headings[i]);
