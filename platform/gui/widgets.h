@@ -177,7 +177,7 @@ extern PtWidgetClassRef_t PtBasic, PtContainer, PtWindow, PtButton, PtLabel,
     PtMenuBar, PtSeparator, PtToggleButton, PtOnOffButton, PtNumericInteger,
     PtNumericFloat, PtSlider, PtGroup, PtPane, PtScrollContainer, PtRaw, PtBitmap, PtRect,
     PtLine, PtEllipse, PtDivider, PtPanelGroup, PtTab, PtFileSel, PtPrintSel, PtFontSel,
-    PtTimer, PtRegion, RtProgress;
+    PtTimer, PtRegion, RtProgress, PtOSContainer;
 
 const char* PtWidgetClassName(PtWidgetClassRef_t cls);
 PtWidgetClassRef_t PtWidgetClassByName(const char* name);

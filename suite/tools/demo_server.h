@@ -25,9 +25,10 @@ class DemoServer {
  public:
   static constexpr const char* kName = "DEMO";
 
-  // Builds the demo plant below root (a directory of the caller's), starts the server and
-  // attaches to it. An empty text when it serves, else what went wrong.
-  std::string Start(const std::string& source_root, const std::string& root) {
+  // Builds the demo plant (or the plant file given) below root (a directory of the caller's),
+  // starts the server and attaches to it. An empty text when it serves, else what went wrong.
+  std::string Start(const std::string& source_root, const std::string& root,
+                    const std::string& plant = "") {
     namespace ts = dovrel::test;
     for (const char* p : {"Zarn", "DemoPlant"})
       if (access(ts::BinPath(p).c_str(), X_OK) != 0) return std::string(p) + " not built";
@@ -43,7 +44,8 @@ class DemoServer {
       if (!ts::WriteFile(mvr + "/default/" + f, ts::ReadFile(demo + "install/default/" + f)))
         return std::string("cannot copy ") + f;
     ts::Child build(ts::BinPath("DemoPlant"),
-                    {"build", mvr + "/default", conf + "/Database", kName, demo + "plant.txt"});
+                    {"build", mvr + "/default", conf + "/Database", kName,
+                      plant.empty() ? demo + "plant.txt" : plant});
     if (build.Wait(20000) != 0) return "the demo plant is not built";
     setenv("MVRNODE", "1", 1);
     setenv("DOVREL_NODENAME", "node1", 1);
@@ -52,13 +54,23 @@ class DemoServer {
     setenv("SRVRNAME", kName, 1);
     setenv("SRVRLIST", "DEMO,[1]/net/node1", 1);
     Reset();
+    mvr_ = mvr;
+    return Resume(true);
+  }
+
+  // Starts the server again on its tree after Halt; with reattach the process attaches afresh
+  // once it serves (the client library's server list is made anew), else it returns when the
+  // server's name is registered and the process's next requests find the server.
+  std::string Resume(bool reattach = false) {
+    namespace ts = dovrel::test;
     // The server runs from <MVRPATH>/bin, where it finds its tasks.
     char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd) || chdir((mvr + "/bin").c_str()) != 0) return "no bin directory";
+    if (!getcwd(cwd, sizeof cwd) || chdir((mvr_ + "/bin").c_str()) != 0) return "no bin directory";
     zarn_ = std::make_unique<ts::Child>(ts::BinPath("Zarn"), std::vector<std::string>{"-d"});
     if (chdir(cwd) != 0) return "cannot return to the working directory";
     if (!zarn_->ok() || !ts::WaitForName(std::string("MRTDBS/") + kName, 20000))
       return "the server does not start";
+    if (!reattach) return std::string();
     // The server serves once its standby check is done: attach afresh until it answers.
     bool serves = ts::WaitUntil(
         [] {
@@ -74,14 +86,21 @@ class DemoServer {
     return serves ? std::string() : "the server does not answer";
   }
 
-  // Stops the server; its exit status (0 for a clean end), 0 when it was not started.
-  int Stop() {
+  // Stops the server and leaves the process as it is (environment, attachment): requests fail
+  // to send until Resume. The server's exit status.
+  int Halt() {
     int status = 0;
     if (zarn_) {
       zarn_->Signal(SIGTERM);
       status = zarn_->Wait(30000);
       zarn_.reset();
     }
+    return status;
+  }
+
+  // Stops the server; its exit status (0 for a clean end), 0 when it was not started.
+  int Stop() {
+    int status = Halt();
     for (const char* v : {"MVRNODE", "DOVREL_NODENAME", "CONFPATH", "MVRPATH", "SRVRNAME",
                           "SRVRLIST"})
       unsetenv(v);
@@ -99,4 +118,5 @@ class DemoServer {
   }
 
   std::unique_ptr<dovrel::test::Child> zarn_;
+  std::string mvr_;
 };

@@ -139,7 +139,7 @@ PtWidgetClassRef_t PtBasic, PtContainer, PtWindow, PtButton, PtLabel, PtText, Pt
     PtComboBox, PtList, PtGenList, PtTree, PtMenu, PtMenuButton, PtMenuBar, PtSeparator,
     PtToggleButton, PtOnOffButton, PtNumericInteger, PtNumericFloat, PtSlider, PtGroup, PtPane,
     PtScrollContainer, PtRaw, PtBitmap, PtRect, PtLine, PtEllipse, PtDivider, PtPanelGroup, PtTab,
-    PtFileSel, PtPrintSel, PtFontSel, PtTimer, PtRegion, RtProgress;
+    PtFileSel, PtPrintSel, PtFontSel, PtTimer, PtRegion, RtProgress, PtOSContainer;
 
 namespace {
 struct ClassTable {
@@ -166,6 +166,8 @@ struct ClassTable {
     PtSlider = MakeClass("PtSlider", PtBasic, GuiKind::Slider, false);
     PtGroup = MakeClass("PtGroup", PtContainer, GuiKind::Group, true);
     PtPane = MakeClass("PtPane", PtContainer, GuiKind::Pane, true);
+    // Drawn off screen first: every container here is, so it is a plain container.
+    PtOSContainer = MakeClass("PtOSContainer", PtContainer, GuiKind::Container, true);
     PtScrollContainer = MakeClass("PtScrollContainer", PtContainer, GuiKind::ScrollContainer, true);
     PtRaw = MakeClass("PtRaw", PtBasic, GuiKind::Raw, false);
     PtBitmap = MakeClass("PtBitmap", PtBasic, GuiKind::Bitmap, false);

@@ -1,0 +1,512 @@
+// The DataGrid program: start-up, settings file, the window, acknowledge and row actions.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/RecordHeader.h"
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/faultlog.h"
+#include "client/menus.h"
+#include "client/msgtext.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "client/serverlist.h"
+#include "client/timestamp.h"
+#include "client/transport.h"
+#include "data/DataGrid/datagrid.h"
+#include "platform/gui/config.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/proc/proc.h"
+#include "suite/dvlapp.h"
+#include "suite/dvldial.h"
+#include "suite/dvlfont.h"
+#include "suite/dvlpaths.h"
+#include "suite/dvlsrvlist.h"
+
+// Built-in values: the file could not be opened.
+constexpr DataGridSettings kBuiltInSettings = {100, 200, 50, 70, 80, 100, 1,    1,
+                                               1,   750, 460, -1000, -1000, 1, 1};
+DataGridSettings GstSettings = kBuiltInSettings;
+int GnConfigOpened = 0;
+char GszFont[20] = "TextFont09";
+
+namespace {
+
+constexpr int kNoAccess = 28030;
+constexpr int kLevelSuper = 240;
+constexpr uint32_t kDisableAck = 0x4;
+constexpr uint32_t kDisableMenu = 0x8000;
+char gProgram[] = "DataGrid";
+PtWidget_t* gWindow = nullptr;
+bool gBuiltBeforeRealize = false;  // a filter change rebuilds before it realizes the list
+
+const char* ColumnKeys[DG_COLUMNS] = {"Name", "Description", "Value", "Status", "Time", "Units"};
+int* ColumnValue(DataGridSettings& s, int c) {
+  int* v[DG_COLUMNS] = {&s.name, &s.description, &s.value, &s.status, &s.time, &s.units};
+  return v[c];
+}
+const char* HeaderNames[DG_COLUMNS] = {"Tag", "Desc", "Value", "Status", "Time", "Units"};
+
+void GetDim(PtWidget_t* w, PhDim_t* d) {
+  const void* p = w ? PtGetData(w, Pt_ARG_DIM, nullptr) : nullptr;
+  if (p) std::memcpy(d, p, sizeof *d);
+}
+
+std::string ConfigFile() { return std::string(SystemDataPath()) + "/DataGrid.ini"; }
+
+PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
+
+std::string Cp866(const char* utf8) {
+  char out[256];
+  if (unc_to_cp866(utf8 ? utf8 : "", out, sizeof out) < 0) out[0] = 0;
+  return out;
+}
+
+// The refusal of a user: the fault-log line and a box with the program's title.
+void Refuse() {
+  const char* text = GetMsg(kNoAccess, nullptr);
+  FaultLog(GszAppName, text ? text : "");
+  DvlDispMsgByNum(kNoAccess, gProgram, 29010, 0, 0, GszFont);
+}
+
+// The current user's disable bits and level, fetched afresh.
+uint32_t UserBits(int* level) {
+  *level = CurrentAccessLevelAM();
+  if (*level <= 0 || !GstDbRec) return 0;
+  // The level request leaves the user's record in the record buffer: its name.
+  char name[kUserNameSize];
+  std::snprintf(name, sizeof name, "%.*s", int(kUserNameSize - 1),
+                reinterpret_cast<const char*>(GstDbRec));
+  if (UserDataAM(name, nullptr) != 1) return 0;
+  return LeGetU32(GstDbRec, offsetof(UserRecord, functions));
+}
+
+void FirstGroup() {
+  char* groups = GroupMenu(GszServer, MENU_SELECT_ALL);
+  const char* first = groups ? GetMenuItem(groups, 0) : nullptr;
+  std::snprintf(GszGroup, sizeof GszGroup, "%s", first ? first : "");
+  std::free(groups);
+}
+
+// The list's columns follow the header labels of the divider.
+void ArrangeColumns() {
+  PtWidget_t* list = Find("DvlList");
+  if (!list) return;
+  PtListColumn_t cols[DG_COLUMNS];
+  short at = 0;
+  for (int c = 0; c < DG_COLUMNS; ++c) {
+    PtWidget_t* h = Find(HeaderNames[c]);
+    short w = 0;
+    if (h) {
+      PhDim_t d{};
+      GetDim(h, &d);
+      w = static_cast<short>(d.w);
+    }
+    cols[c].from = at;
+    cols[c].to = static_cast<short>(at + w - 1);
+    at = static_cast<short>(at + w);
+  }
+  PtSetResource(list, Pt_ARG_LIST_COLUMN_POS, cols, DG_COLUMNS);
+}
+
+void SetWidth(PtWidget_t* w, int width) {
+  if (!w) return;
+  PhDim_t d{};
+  GetDim(w, &d);
+  d.w = static_cast<unsigned short>(width > 0 ? width : 1);
+  PtSetResource(w, Pt_ARG_DIM, &d, 0);
+}
+void SetDim(PtWidget_t* w, int width, int height) {
+  if (!w) return;
+  PhDim_t d{static_cast<unsigned short>(width > 0 ? width : 1),
+            static_cast<unsigned short>(height > 0 ? height : 1)};
+  PtSetResource(w, Pt_ARG_DIM, &d, 0);
+}
+
+// ---- callbacks ----
+int ServerSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
+  if (!cb || info->reason_subtype != Pt_LIST_SELECTION_FINAL || !cb->item) return Pt_CONTINUE;
+  std::snprintf(GszServer, sizeof GszServer, "%s", Cp866(cb->item).c_str());
+  FirstGroup();
+  DvlInitGroupList(Find("Group"), GszServer);
+  NDispList(Find("DvlList"));
+  return Pt_CONTINUE;
+}
+
+int GroupSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
+  if (!cb || info->reason_subtype != Pt_LIST_SELECTION_FINAL || !cb->item) return Pt_CONTINUE;
+  std::snprintf(GszGroup, sizeof GszGroup, "%s", Cp866(cb->item).c_str());
+  NDispList(Find("DvlList"));
+  return Pt_CONTINUE;
+}
+
+int ApplyFilter(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
+  if (!cb || info->reason_subtype != Pt_LIST_SELECTION_FINAL || cb->item_pos < 1)
+    return Pt_CONTINUE;
+  GnFilter = cb->item_pos - 1;
+  PtWidget_t* group = Find("Group");
+  if (GnFilter == 0) {
+    DvlInitGroupList(group, GszServer);
+  } else {
+    char text[200];
+    if (cp866_to_unc(GetMsg(30374, nullptr), text, sizeof text) < 0) text[0] = 0;
+    PtSetResource(group, Pt_ARG_TEXT_STRING, text, 0);
+  }
+  PtWidget_t* list = Find("DvlList");
+  NDispList(list);
+  gBuiltBeforeRealize = true;
+  PtRealizeWidget(list);
+  gBuiltBeforeRealize = false;
+  return Pt_CONTINUE;
+}
+
+int Acknowledge(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  int level = 0;
+  uint32_t bits = UserBits(&level);
+  if (level < kLevelSuper && (bits & kDisableAck)) {
+    Refuse();
+    return Pt_CONTINUE;
+  }
+  for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next)
+    if (LeGetU32(n->head, RecHead::Flags) & RecordFlag::AlarmUnacknowledged)
+      HeaderBits(GszServer, UpdmNodeIndex(n), 1, 0);
+  return Pt_CONTINUE;
+}
+
+void StartAction(const char* tag, const char* group, const char* record, int type) {
+  char path[512], args[16][128];
+  int nargs = 0;
+  if (!DgActionArgv(tag, GszServer, group, record, type, path, args, &nargs)) return;
+  char* argv[17];
+  for (int i = 0; i < nargs; ++i) argv[i] = args[i];
+  argv[nargs] = nullptr;
+  if (proc_spawn(P_NOWAIT, path, argv, nullptr) < 0) {
+    char line[700];
+    std::snprintf(line, sizeof line, "cannot start %s", path);
+    FaultLog(GszAppName, line);
+  }
+}
+
+int ItemSelected(PtWidget_t* list, void*, PtCallbackInfo_t* info) {
+  // Only a selection by the pointer opens the menu (the list selects at the button press).
+  if (!GstSettings.menu || !info || !info->event ||
+      !(info->event->type & (Ph_EV_BUT_PRESS | Ph_EV_BUT_RELEASE)))
+    return Pt_CONTINUE;
+  auto* cb = static_cast<DvlListCallback_t*>(info->cbdata);
+  if (!cb) return Pt_CONTINUE;
+  UpdmRecNode* n = FindSelectedItem(cb->item_pos - 1);
+  if (!n) return Pt_CONTINUE;
+  char* typeName = RecordTypeName(GszServer, n->recordType);
+
+  if (!typeName) return Pt_CONTINUE;
+  std::string type = typeName;
+  std::free(typeName);
+  // A type name that would name another dialog file gives no menu.
+  if (type.empty() || type[0] == '.' || type.find('/') != std::string::npos) return Pt_CONTINUE;
+  int level = 0;
+  uint32_t bits = UserBits(&level);
+  if (level < kLevelSuper && (bits & kDisableMenu)) {
+    Refuse();
+    return Pt_CONTINUE;
+  }
+  char* text = DvlLoadDialog(type.c_str());
+  if (!text) return Pt_CONTINUE;
+  std::string barred(text);
+  std::free(text);
+  std::vector<char> buf(barred.size() * 3 + 1);
+  std::memcpy(buf.data(), barred.c_str(), barred.size() + 1);
+  DgBarEntries(buf.data(), static_cast<int>(buf.size()), bits);
+  // The record's names are kept: the table may be rebuilt while the menu is up.
+  std::string group = n->group, record = n->record;
+  int recordType = n->recordType;
+  const char* tag = DvlDialogMenu(list, gProgram, GszFont, buf.data());
+  if (tag && *tag) StartAction(tag, group.c_str(), record.c_str(), recordType);
+  return Pt_CONTINUE;
+}
+
+int TimerTick(PtWidget_t* w, void* d, PtCallbackInfo_t* i) {
+  while (proc_reap(-1, nullptr, false) > 0) {
+  }
+  return Update(w, d, i);
+}
+
+int CloseWin(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  close_win();
+  PtExit(0);
+}
+
+int ExitButton(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  close_win();
+  PtExit(0);
+}
+
+int WinResize(PtWidget_t* window, void*, PtCallbackInfo_t*) {
+  PhDim_t d{};
+  GetDim(window, &d);
+  SetWidth(Find("div"), d.w - 5);
+  ArrangeColumns();
+  PtRealizeWidget(Find("DvlList"));
+  return Pt_CONTINUE;
+}
+
+int WindowOp(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* wm = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
+  if (wm && wm->event_f == Ph_WM_HELP) DovrelHelp("User Guide/datagrid.html");
+  return Pt_CONTINUE;
+}
+
+// The table is built when its list is first realized; later realizes (a filter change, which
+// rebuilds itself, a resize, a menu opened on it) keep it.
+int ListRealized(PtWidget_t* list, void*, PtCallbackInfo_t*) {
+  static PtWidget_t* built = nullptr;
+  if (list != built && !gBuiltBeforeRealize) NDispList(list);
+  built = list;
+  return Pt_CONTINUE;
+}
+
+int GroupRealized(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  DvlInitGroupList(w, GszServer);
+  return Pt_CONTINUE;
+}
+
+}  // namespace
+
+int InitDataGrid(int argc, char** argv) {
+  parse_TZ();
+  const char* server = nullptr;
+  const char* group = nullptr;
+  long session = static_cast<long>(getppid());
+  optind = 1;
+  int c;
+  while ((c = getopt(argc, argv, "D:G:I:")) != -1) {
+    if (c == 'D') server = optarg;
+    else if (c == 'G') group = optarg;
+    else if (c == 'I') session = std::strtol(optarg, nullptr, 10);
+  }
+  DvlAppInit(gProgram);
+  _GuSessionId = static_cast<uint16_t>(session);
+  if (server && *server) std::snprintf(GszServer, sizeof GszServer, "%s", server);
+  if (CurrentAccessLevelAM() == 0) {
+    const char* text = GetMsg(kNoAccess, nullptr);
+    FaultLog(GszAppName, text ? text : "");
+    return 0;
+  }
+  if (group && *group) std::snprintf(GszGroup, sizeof GszGroup, "%s", group);
+  else FirstGroup();
+  if (GetSavedFont(GszFont, sizeof GszFont) != 0) std::snprintf(GszFont, sizeof GszFont, "TextFont09");
+  get_config_file();
+  uint8_t* rec = GstDbRec;
+  if (rec && CSQuery(6, GszServer, "_SYSTEM_DATA", RecType::Logical, "User_color", nullptr,
+                     nullptr, 500, rec) == 1) {
+    RecordData data(rec, 500);
+    BitColor_00 = data.Get<int32_t>(LogicalRec::StateColour(0));
+    BitColor_01 = data.Get<int32_t>(LogicalRec::StateColour(1));
+    BitColor_10 = data.Get<int32_t>(LogicalRec::StateColour(2));
+    BitColor_11 = data.Get<int32_t>(LogicalRec::StateColour(3));
+  }
+  return 1;
+}
+
+int get_config_file() {
+  GstSettings = kBuiltInSettings;
+  PxCONFIG_CONTEXT* cx = PxConfigOpenCx(ConfigFile().c_str(), PxCONFIG_READ, 0);
+  GnConfigOpened = cx != nullptr;
+  if (!cx) return 0;
+  DataGridSettings& s = GstSettings;
+  const int defaults[DG_COLUMNS] = {70, 250, 50, 100, 100, 100};
+  for (int c = 0; c < DG_COLUMNS; ++c)
+    PxConfigReadIntCx(cx, "Columns", ColumnKeys[c], defaults[c], ColumnValue(s, c));
+  PxConfigReadIntCx(cx, "Window", "MIN", 1, &s.min);
+  PxConfigReadIntCx(cx, "Window", "RESIZE", 1, &s.resize);
+  PxConfigReadIntCx(cx, "Window", "HELP", 1, &s.help);
+  PxConfigReadIntCx(cx, "Window", "Width", 750, &s.width);
+  PxConfigReadIntCx(cx, "Window", "Height", 460, &s.height);
+  PxConfigReadIntCx(cx, "Window", "X", -1000, &s.x);
+  PxConfigReadIntCx(cx, "Window", "Y", -1000, &s.y);
+  PxConfigReadIntCx(cx, "Misc", "MENU", 1, &s.menu);
+  PxConfigReadIntCx(cx, "Misc", "EXIT", 1, &s.exit);
+  PxConfigCloseCx(cx);
+  return 1;
+}
+
+int SaveDataGridSettings(const int widths[DG_COLUMNS], int width, int height) {
+  DataGridSettings& s = GstSettings;
+  bool same = width == s.width && height == s.height;
+  for (int c = 0; c < DG_COLUMNS; ++c) same = same && widths[c] == *ColumnValue(s, c);
+  if (same) return 0;
+  std::string file = ConfigFile();
+  bool readable = access(file.c_str(), R_OK) == 0;
+  PxCONFIG_CONTEXT* cx =
+      PxConfigOpenCx(file.c_str(), readable ? PxCONFIG_WRITE : PxCONFIG_CREATE, 0);
+  if (!cx) return -1;
+  if (!readable) {
+    PxConfigWriteIntCx(cx, "Window", "MIN", PXCONFIG_FMT_INT_DECIMAL, 1);
+    PxConfigWriteIntCx(cx, "Window", "RESIZE", PXCONFIG_FMT_INT_DECIMAL, 1);
+    PxConfigWriteIntCx(cx, "Window", "HELP", PXCONFIG_FMT_INT_DECIMAL, 1);
+    PxConfigWriteIntCx(cx, "Window", "X", PXCONFIG_FMT_INT_DECIMAL, -1000);
+    PxConfigWriteIntCx(cx, "Window", "Y", PXCONFIG_FMT_INT_DECIMAL, -1000);
+    PxConfigWriteIntCx(cx, "Misc", "MENU", PXCONFIG_FMT_INT_DECIMAL, 1);
+    PxConfigWriteIntCx(cx, "Misc", "EXIT", PXCONFIG_FMT_INT_DECIMAL, 1);
+  }
+  const int order[DG_COLUMNS] = {0, 1, 2, 3, 5, 4};  // Name, Description, Value, Status, Units, Time
+  for (int i = 0; i < DG_COLUMNS; ++i) {
+    int c = order[i];
+    PxConfigWriteIntCx(cx, "Columns", ColumnKeys[c], PXCONFIG_FMT_INT_DECIMAL, widths[c]);
+    *ColumnValue(s, c) = widths[c];
+  }
+  PxConfigWriteIntCx(cx, "Window", "Width", PXCONFIG_FMT_INT_DECIMAL, width);
+  PxConfigWriteIntCx(cx, "Window", "Height", PXCONFIG_FMT_INT_DECIMAL, height);
+  s.width = width;
+  s.height = height;
+  return PxConfigCloseCx(cx) == 0 ? 1 : -1;
+}
+
+int close_win() {
+  if (!gWindow) return 0;
+  int widths[DG_COLUMNS];
+  for (int c = 0; c < DG_COLUMNS; ++c) {
+    PhDim_t d{};
+    if (PtWidget_t* h = Find(HeaderNames[c])) GetDim(h, &d);
+    widths[c] = d.w;
+  }
+  PhDim_t d{};
+  GetDim(gWindow, &d);
+  return SaveDataGridSettings(widths, d.w, d.h);
+}
+
+int SetupDataGrid(PtWidget_t* window, void*, PtCallbackInfo_t*) {
+  gWindow = window;
+  float coeff = FontGetCoeff(GszFont);
+  if (coeff > 1) {
+    FontArrangeWindowF(window, GszFont, nullptr);
+    char bold[40];
+    FontMakeStrE(bold, GszFont, "b");
+    PtSetResource(Find("DvlList"), Pt_ARG_LIST_FONT, bold, 0);
+  }
+  DataGridSettings& s = GstSettings;
+  if (GnConfigOpened) {
+    if (!s.exit) {
+      PtDestroyWidget(Find("bExit"));
+    }
+    if (s.x != -1000 || s.y != -1000) {
+      PhPoint_t p{static_cast<short>(s.x == -1000 ? 0 : s.x),
+                  static_cast<short>(s.y == -1000 ? 0 : s.y)};
+      PtSetResource(window, Pt_ARG_POS, &p, 0);
+    }
+    PtSetResource(window, Pt_ARG_WINDOW_RENDER_FLAGS, s.min ? long(Ph_WM_RENDER_MIN) : 0L,
+                  Ph_WM_RENDER_MIN);
+    PtSetResource(window, Pt_ARG_WINDOW_RENDER_FLAGS, s.resize ? long(Ph_WM_RENDER_RESIZE) : 0L,
+                  Ph_WM_RENDER_RESIZE);
+    PtSetResource(window, Pt_ARG_WINDOW_RENDER_FLAGS, s.help ? long(Ph_WM_RENDER_HELP) : 0L,
+                  Ph_WM_RENDER_HELP);
+    SetDim(window, s.width, s.height);
+    SetWidth(Find("MainMenu"), s.width);
+    PtWidget_t* box = Find("os_container");
+    if (box) {
+      PhPoint_t at{};
+      PtWidget_t* w = box;
+      const PhPoint_t* p = static_cast<const PhPoint_t*>(PtGetData(w, Pt_ARG_POS, nullptr));
+      if (p) at = *p;
+      SetDim(box, s.width, s.height - at.y - 2);
+      SetDim(Find("DvlList"), s.width, s.height - at.y - 2 - 22);
+    }
+    SetWidth(Find("div"), s.width - 2);
+    for (int c = 0; c < DG_COLUMNS; ++c) SetWidth(Find(HeaderNames[c]), *ColumnValue(s, c));
+  }
+  ArrangeColumns();
+  return Pt_CONTINUE;
+}
+
+PtWidget_t* DgOpenWindow() {
+  PtCreateDvlListClass();
+  ApAddClass("PtDvlList", &PtDvlList);
+  PtWidget_t* window = ApCreateModule("DataGrid", nullptr, nullptr);
+  if (!window) return nullptr;
+  gWindow = window;
+  DvlInitContainerText(window);
+  auto add = [&](const char* name, long reason, PtCallbackF_t f) {
+    if (PtWidget_t* w = Find(name)) PtAddCallback(w, reason, f, nullptr);
+  };
+  add("Ack", Pt_CB_ACTIVATE, Acknowledge);
+  add("bExit", Pt_CB_ACTIVATE, ExitButton);
+  add("Server", Pt_CB_SELECTION, ServerSelect);
+  add("Group", Pt_CB_SELECTION, GroupSelect);
+  add("Filter", Pt_CB_SELECTION, ApplyFilter);
+  add("DvlList", Dvl_CB_LIST_SELECTION, ItemSelected);
+  add("DvlList", Pt_CB_REALIZED, ListRealized);
+  add("UpdateTimer", Pt_CB_TIMER_ACTIVATE, TimerTick);
+  PtAddCallback(window, Pt_CB_WINDOW_CLOSING, CloseWin, nullptr);
+  PtAddCallback(window, Pt_CB_RESIZE, WinResize, nullptr);
+  PtAddCallback(window, Pt_CB_WINDOW, WindowOp, nullptr);
+  PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_HELP, Ph_WM_HELP);
+  DvlInitServerList(Find("Server"));
+  GroupRealized(Find("Group"), nullptr, nullptr);
+  DvlInitDialogList(Find("Filter"));
+  SetupDataGrid(window, nullptr, nullptr);
+  PtRealizeWidget(window);
+  return window;
+}
+
+// ---- row actions ----
+
+bool DgActionArgv(const char* tag, const char* server, const char* group, const char* record,
+                  int type, char path[512], char args[16][128], int* nargs) {
+  *nargs = 0;
+  if (!tag) return false;
+  std::string words[12];
+  int n = 0;
+  for (const char* p = tag; *p && n < 12;) {
+    while (*p == ' ' || *p == '\t') ++p;
+    if (!*p) break;
+    const char* e = p;
+    while (*e && *e != ' ' && *e != '\t') ++e;
+    words[n++].assign(p, e);
+    p = e;
+  }
+  if (n == 0 || words[0].find('/') != std::string::npos || words[0] == "." || words[0] == "..")
+    return false;
+  std::snprintf(path, 512, "%s/%s", RunPath(), words[0].c_str());
+  auto put = [&](const std::string& s) { std::snprintf(args[(*nargs)++], 128, "%s", s.c_str()); };
+  put(words[0]);
+  for (int i = 1; i < n; ++i) put(words[i]);
+  put("-D");
+  put(server ? server : "");
+  put("-G");
+  put(group ? group : "");
+  put("-R");
+  put(record ? record : "");
+  put("-T");
+  put(std::to_string(type));
+  return true;
+}
+
+void DgBarEntries(char* text, int size, uint32_t bits) {
+  static const struct {
+    const char* program;
+    uint32_t bit;
+  } kBars[] = {{"Control", 0x0001},     {"AlarmGate", 0x0002},   {"AlarmNod", 0x0004},
+               {"DbForge", 0x0008},     {"Lockout", 0x0080},     {"Dizuvovaz", 0x0100},
+               {"RecipePanel", 0x0400}, {"CurveWatch", 0x2000},  {"CurveSmith", 0x4000},
+               {"HandEntry", 0x0200}};
+  std::string out;
+  for (const char* p = text; *p; ++p) {
+    out += *p;
+    if (*p != '|') continue;
+    for (const auto& b : kBars)
+      if ((bits & b.bit) && std::strncmp(p + 1, b.program, std::strlen(b.program)) == 0) {
+        out += "^~";
+        break;
+      }
+  }
+  if (static_cast<int>(out.size()) < size) std::memcpy(text, out.c_str(), out.size() + 1);
+}

@@ -1,0 +1,501 @@
+// The live record table: choosing, subscribing and formatting the records, and the refresh.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "client/RecordHeader.h"
+#include "client/codepage.h"
+#include "client/menus.h"
+#include "client/msgtext.h"
+#include "client/serverlist.h"
+#include "client/timestamp.h"
+#include "client/transport.h"
+#include "data/DataGrid/datagrid.h"
+#include "suite/dvlapp.h"
+
+int GnFilter = 0;
+TableSummary* GstSumm = nullptr;
+DvlListItem* GspItemList = nullptr;
+int GnItems = 0;
+int32_t BitColor_00 = 0x000000, BitColor_01 = 0xFF0000, BitColor_10 = 0x0000FF,
+        BitColor_11 = 0xA80000;
+char GszStatus[56];
+
+namespace {
+
+constexpr int kValueSize = 44;      // UTF-8 of a 21-character value text
+constexpr int kTextValueSize = 604; // UTF-8 of a 301-character text
+constexpr int kCellsAllocated = 7;
+constexpr size_t kRecordReadSize = 600;  // every type's record fits
+
+PtWidget_t* gList = nullptr;  // the list last given items
+
+void ToUtf8(const char* cp866, char* out, int size) {
+  if (cp866_to_unc(cp866 ? cp866 : "", out, size) < 0) out[0] = 0;
+}
+
+RecordHeader Head(const UpdmRecNode* n) {
+  RecordHeader h;
+  std::memcpy(&h, n->head, sizeof h);
+  return h;
+}
+
+// The list shows nothing: done before the rows its items point into are freed.
+void EmptyWidget() {
+  if (gList && PtWidgetIsAlive(gList)) PtSetResource(gList, Dvl_ARG_LIST_ITEMS, nullptr, 0);
+}
+
+// ---- status markers ----
+struct Marker {
+  char text[32];       // CP866, with its ";"
+  const char* builtin;
+  int message;
+};
+Marker gMarkers[] = {
+    {"", "I;", 30360},   {"", "O;", 30361},    {"", "SB;", 30375},    {"", "-A;", 30362},
+    {"", "UAk;", 30363}, {"", "Ack;", 30364},  {"", "UAk Clr;", 30365}, {"", "HH;", 30366},
+    {"", "HI;", 30367},  {"", "LL;", 30368},   {"", "LO;", 30369},    {"", "RU;", 30371},
+    {"", "RD;", 30372},  {"", "Instr;", 30370},
+};
+bool gMarkersRead = false;
+
+void ReadMarkers() {
+  for (Marker& m : gMarkers) {
+    std::snprintf(m.text, sizeof m.text, "%s", m.builtin);
+    const char* msg = GetMsg(m.message, nullptr);
+    if (!msg || !*msg || std::strncmp(msg, "M.E. ", 5) == 0 || std::strncmp(msg, "MNI:", 4) == 0)
+      continue;
+    std::snprintf(m.text, sizeof m.text, "%.10s;", msg);
+  }
+  gMarkersRead = true;
+}
+
+// ---- choosing the records ----
+struct FilterRule {
+  int firstType, lastType, selector;
+};
+FilterRule RuleOf(int filter) {
+  switch (filter) {
+    case 0: return {1, 6, MENU_SELECT_ALL};
+    case 1: case 2: case 3: case 4: return {filter, filter, MENU_SELECT_ALL};
+    case 5: return {6, 6, MENU_SELECT_ALL};
+    case 6: return {1, 6, 130};
+    case 7: return {1, 6, 129};
+    case 8: return {1, 6, 133};
+    case 9: return {1, 6, 134};
+    default: return {1, 6, MENU_SELECT_ALL};
+  }
+}
+
+// Adds the records of one type of one group; false when one cannot be added.
+bool AddGroupType(const char* group, int type, int selector) {
+  char* menu = RecordMenu(GszServer, group, type, selector);
+  if (!menu) return true;
+  int n = MenuItemCount(menu);
+  bool ok = true;
+  for (int i = 0; i < n && ok; ++i) {
+    char name[81];
+    const char* item = GetMenuItem(menu, i);
+    if (!item || !*item) continue;
+    std::snprintf(name, sizeof name, "%s", item);
+    ok = AddPoint(GszServer, group, type, name) != nullptr;
+  }
+  std::free(menu);
+  return ok;
+}
+
+void FreeRow(UpdmRecNode* n) {
+  auto* row = static_cast<PointRow*>(n->userData);
+  if (!row) return;
+  std::free(row->value);
+  std::free(row->cells);
+  std::free(row);
+  n->userData = nullptr;
+}
+
+void ClearSummary() {
+  if (!GstSumm) GstSumm = static_cast<TableSummary*>(std::calloc(1, sizeof(TableSummary)));
+  else std::memset(GstSumm, 0, sizeof *GstSumm);
+}
+
+// Heading rows own their cell arrays (no name text); record rows' cells belong to their rows.
+void FreeHeadingCells(DvlListItem* items, int n) {
+  for (int i = 0; i < n; ++i)
+    if (items[i].cells && items[i].cells[0].text == nullptr) std::free(items[i].cells);
+}
+
+void SetCell(DvlListCell& c, const char* text, int32_t colour, int32_t fill) {
+  c.text = text;
+  c.color = colour;
+  c.fill = fill;
+}
+
+int32_t TimeColour(const RecordHeader& h) {
+  switch (h.qualityWord & 0xC0) {
+    case 0x40: return BitColor_01;
+    case 0x80: return BitColor_10;
+    case 0xC0: return BitColor_11;
+    default: return BitColor_00;
+  }
+}
+
+// Row texts of a record row (cells, status, value, time).
+void FormatRow(UpdmRecNode* n, bool refresh) {
+  auto* row = static_cast<PointRow*>(n->userData);
+  DgMakeValue(n, refresh);
+  if (char* s = MakeStatusString(n)) ToUtf8(s, row->status, sizeof row->status);
+  DgMakeTime(n);
+}
+
+int CreateList(PtWidget_t* list, bool mayRebuild) {
+  gList = list;
+  int got = UpdmGetData(GszServer);
+  int records = GstSumm ? GstSumm->nRecords : 0, headings = GstSumm ? GstSumm->nHeadings : 0;
+  EmptyWidget();
+  if (GspItemList) FreeHeadingCells(GspItemList, GnItems);
+  std::free(GspItemList);
+  GspItemList = nullptr;
+  GnItems = 0;
+  auto* items = static_cast<DvlListItem*>(
+      std::calloc(static_cast<size_t>(records + headings + 1), sizeof(DvlListItem)));
+  if (!items) return 2;
+  int used = 0, heading = 0;
+  const UpdmRecNode* prev = nullptr;
+  for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next) {
+    auto* row = static_cast<PointRow*>(n->userData);
+    if (!row) continue;  // no row data: no row
+    bool newHeading = GnFilter == 0 ? (!prev || prev->recordType != n->recordType)
+                                    : (!prev || std::strcmp(prev->group, n->group) != 0);
+    if (newHeading && heading < headings && used < records + headings) {
+      char text[200];
+      if (GnFilter == 0) ToUtf8(GetMsg(28200 + n->recordType, nullptr), text, sizeof text);
+      else ToUtf8(n->group, text, sizeof text);
+      char*& slot = GstSumm->headings[heading++];
+      std::free(slot);
+      slot = strdup(text);
+      auto* cells = static_cast<DvlListCell*>(std::calloc(kCellsAllocated, sizeof(DvlListCell)));
+      if (!cells || !slot) {
+        std::free(cells);
+        FreeHeadingCells(items, used);
+        std::free(items);
+        return 2;
+      }
+      for (int c = 0; c < DG_COLUMNS; ++c) SetCell(cells[c], nullptr, 0, -1);
+      cells[1].text = slot;
+      cells[1].color = DG_HEADING_COLOUR;
+      items[used].ncells = DG_COLUMNS;
+      items[used].cells = cells;
+      ++used;
+    }
+    prev = n;
+    n->updateFlag = UPDM_SEEN;
+    row->row = used;
+    std::free(row->cells);
+    row->cells = static_cast<DvlListCell*>(std::calloc(kCellsAllocated, sizeof(DvlListCell)));
+    if (!row->cells) {
+      FreeHeadingCells(items, used);
+      std::free(items);
+      return 2;
+    }
+    DvlListCell* c = row->cells;
+    SetCell(c[0], row->name, 0, -1);
+    SetCell(c[1], row->description, 0, -1);
+    SetCell(c[2], row->value, 0, -1);
+    SetCell(c[3], row->status, 0, -1);
+    SetCell(c[4], row->time, 0, -1);
+    SetCell(c[5], row->units, 0, -1);
+    FormatRow(n, false);
+    items[used].ncells = DG_COLUMNS;
+    items[used].cells = c;
+    ++used;
+  }
+  GspItemList = items;
+  GnItems = used;
+  if (got == 254 && mayRebuild) {
+    // The update read failed to send: build the record list again, then its rows.
+    BuildPointList();
+    return CreateList(list, false);
+  }
+  if (list) PtSetResource(list, Dvl_ARG_LIST_ITEMS, items, used);
+  return 0;
+}
+
+}  // namespace
+
+void DgResetMarkers() { gMarkersRead = false; }
+
+UpdmRecNode* AddPoint(const char* server, const char* group, int recordType, const char* record) {
+  if (!record) return nullptr;
+  UpdmRecNode* n = UpdmAddRecToList(server, group, recordType, record);
+  if (!n) return nullptr;
+  FreeRow(n);
+  auto* row = static_cast<PointRow*>(std::calloc(1, sizeof(PointRow)));
+  n->updateFlag = UPDM_CHANGED;
+  if (!row) return n;  // watched without row data: no row
+  row->value = static_cast<char*>(
+      std::calloc(recordType == RecType::Text ? kTextValueSize : kValueSize, 1));
+  if (!row->value) {
+    std::free(row);
+    return n;
+  }
+  n->userData = row;
+  RecordData rec(GstDbRec, kRecordReadSize);
+  char text[400];
+  ToUtf8(record, row->name, sizeof row->name);
+  rec.GetText(CommonRec::Description, CommonRec::DescriptionSize, text, sizeof text);
+  ToUtf8(text, row->description, sizeof row->description);
+  switch (recordType) {
+    case RecType::Numeric:
+      rec.GetText(NumericRec::Units, NumericRec::UnitsSize, text, sizeof text);
+      ToUtf8(text, row->units, sizeof row->units);
+      row->decimals = rec.Get<int16_t>(NumericRec::Precision);
+      break;
+    case RecType::Logical:
+      for (int i = 0; i < 8; ++i) {
+        rec.GetText(LogicalRec::StateText(i), LogicalRec::StateTextSize, text, sizeof text);
+        ToUtf8(text, row->stateText[i], sizeof row->stateText[i]);
+        row->stateColour[i] = rec.Get<int32_t>(LogicalRec::StateColour(i));
+      }
+      break;
+    case RecType::Accumulator:
+      rec.GetText(NumericRec::Units, NumericRec::UnitsSize, text, sizeof text);
+      ToUtf8(text, row->units, sizeof row->units);
+      break;
+    case RecType::MultiState: {
+      uint16_t base = LeGetU16(n->head, MultiStateRec::Base);
+      if (base == 0) break;
+      for (int i = 0; i < 8; ++i) {
+        int attribute = 0;
+        const char* msg = GetMsg(base + i, &attribute);
+        std::snprintf(text, 21, "%s", msg ? msg : "");
+        ToUtf8(text, row->stateText[i], sizeof row->stateText[i]);
+        row->stateColour[i] = attribute;
+      }
+      break;
+    }
+    default: break;
+  }
+  if (GstSumm) GstSumm->nRecords++;
+  return n;
+}
+
+void FreeAppData(const char* server) {
+  EmptyWidget();
+  if (GspItemList) FreeHeadingCells(GspItemList, GnItems);
+  std::free(GspItemList);
+  GspItemList = nullptr;
+  GnItems = 0;
+  for (UpdmRecNode* n = UpdmGetFirst(server); n; n = n->next) FreeRow(n);
+  if (GstSumm) {
+    if (GstSumm->headings)
+      for (int i = 0; i <= GstSumm->nHeadings; ++i) std::free(GstSumm->headings[i]);
+    std::free(GstSumm->headings);
+    std::free(GstSumm->groupMenu);
+    GstSumm->headings = nullptr;
+    GstSumm->groupMenu = nullptr;
+  }
+}
+
+int BuildPointList() {
+  const char* old = GstSumm && GstSumm->server[0] ? GstSumm->server : GszServer;
+  char oldServer[13];
+  std::snprintf(oldServer, sizeof oldServer, "%s", old);
+  UpdmUnregisterList(oldServer);
+  FreeAppData(oldServer);
+  UpdmFreeRecList(oldServer);
+  ClearSummary();
+  if (!GstSumm) return 0;
+  std::snprintf(GstSumm->server, sizeof GstSumm->server, "%s", GszServer);
+  GstSumm->groupMenu = GroupMenu(GszServer, MENU_SELECT_ALL);
+  FilterRule rule = RuleOf(GnFilter);
+  bool ok = true;
+  if (GnFilter == 0) {
+    for (int t = rule.firstType; t <= rule.lastType && ok; ++t) {
+      GstSumm->nHeadings++;
+      ok = AddGroupType(GszGroup, t, rule.selector);
+    }
+  } else {
+    int groups = MenuItemCount(GstSumm->groupMenu);
+    for (int g = 0; g < groups && ok; ++g) {
+      char group[81];
+      const char* item = GetMenuItem(GstSumm->groupMenu, g);
+      if (!item || !*item) continue;
+      std::snprintf(group, sizeof group, "%s", item);
+      GstSumm->nHeadings++;
+      for (int t = rule.firstType; t <= rule.lastType && ok; ++t)
+        ok = AddGroupType(group, t, rule.selector);
+    }
+  }
+  if (ok && UpdmGetFirst(GszServer) && UpdmRegisterList(GszServer) != 255) ok = false;
+  if (!ok) {
+    FreeAppData(GszServer);
+    UpdmFreeRecList(GszServer);
+    char* menu = GstSumm->groupMenu;
+    std::memset(GstSumm, 0, sizeof *GstSumm);
+    GstSumm->groupMenu = menu;
+    std::snprintf(GstSumm->server, sizeof GstSumm->server, "%s", GszServer);
+  }
+  GstSumm->headings =
+      static_cast<char**>(std::calloc(static_cast<size_t>(GstSumm->nHeadings + 1), sizeof(char*)));
+  if (!GstSumm->headings) GstSumm->nHeadings = 0;
+  GstSumm->first = UpdmGetFirst(GszServer);
+  return ok ? GstSumm->nRecords : 0;
+}
+
+int NCreateList(PtWidget_t* list) { return CreateList(list, true); }
+
+void DgMakeValue(UpdmRecNode* n, bool refresh) {
+  auto* row = static_cast<PointRow*>(n->userData);
+  if (!row) return;
+  RecordHeader h = Head(n);
+  char text[320] = "";
+  bool set = true;
+  auto number = [&](double v, int decimals) {
+    int w = v < 0 ? 11 : 12;
+    if (std::fabs(v) > std::pow(10.0, w - decimals - 1))
+      std::snprintf(text, sizeof text, "%-*g", 12, v);
+    else
+      std::snprintf(text, sizeof text, "%-12.*f", decimals, v);
+  };
+  switch (n->recordType) {
+    case RecType::Numeric: number(h.value, row->decimals); break;
+    case RecType::Logical:
+    case RecType::MultiState:
+      if (h.state[0] <= 7) std::snprintf(text, sizeof text, "%s", row->stateText[h.state[0]]);
+      else std::snprintf(text, sizeof text, "????");
+      set = false;  // state texts are UTF-8 already
+      std::snprintf(row->value, kValueSize, "%s", text);
+      break;
+    case RecType::Text:
+      if (UpdmReadRec(GszServer, n) == 1) {
+        RecordData rec(GstDbRec, kRecordReadSize);
+        rec.GetText(TextRec::Value, 302, text, sizeof text);
+        if (!text[0]) std::snprintf(text, sizeof text, "************");
+        ToUtf8(text, row->value, kTextValueSize);
+      }
+      set = false;
+      break;
+    case RecType::Accumulator:
+      if (UpdmReadRec(GszServer, n) == 1) {
+        RecordData rec(GstDbRec, kRecordReadSize);
+        number(rec.Get<double>(AccumulatorRec::Slot1), 0);
+        ToUtf8(text, row->value, kValueSize);
+      }
+      set = false;
+      break;
+    default: text[0] = 0; break;
+  }
+  if (set) ToUtf8(text, row->value, kValueSize);
+  if (!row->cells) return;
+  DvlListCell& c = row->cells[2];
+  int32_t colour = static_cast<int32_t>(h.colour & 0xFFFFFF);
+  if (h.flags & RecordFlag::AlarmUnacknowledged) {
+    c.fill = colour;
+    c.color = colour == 0 ? 0xFFFFFF : 0;
+  } else {
+    c.fill = -1;
+    c.color = colour;
+  }
+  if (refresh && (h.flags & RecordFlag::ValueInvalid) && c.fill != 0xFFFFFF) c.color = 0xFFFFFF;
+}
+
+void DgMakeTime(UpdmRecNode* n) {
+  auto* row = static_cast<PointRow*>(n->userData);
+  if (!row) return;
+  RecordHeader h = Head(n);
+  double whole = std::floor(h.timeStamp);
+  int ms = static_cast<int>((h.timeStamp - whole) * 1000.0);
+  if (ms > 999) ms = 999;
+  int repeated = 0;
+  struct tm* t = LocTime(static_cast<time_t>(whole), &repeated);
+  if (!t) {
+    row->time[0] = 0;
+  } else {
+    std::snprintf(row->time, sizeof row->time,
+                  repeated ? "%02d.%02d.%04d* %02d:%02d:%02d.%03d"
+                           : "%02d.%02d.%04d %02d:%02d:%02d.%03d",
+                  t->tm_mday, t->tm_mon + 1, t->tm_year + 1900, t->tm_hour, t->tm_min,
+                  t->tm_sec, ms);
+  }
+  if (row->cells) row->cells[4].color = TimeColour(h);
+}
+
+char* MakeStatusString(UpdmRecNode* n) {
+  if (!n || !n->userData) return nullptr;
+  if (!gMarkersRead) ReadMarkers();
+  RecordHeader h = Head(n);
+  uint32_t f = h.flags;
+  bool shown[14] = {};
+  shown[0] = f & RecordFlag::ValueInvalid;
+  shown[1] = f & RecordFlag::Overwritten;
+  shown[2] = h.qualityWord & 0x2000;
+  shown[3] = f & RecordFlag::AlarmsDisabled;
+  shown[4] = (f & 0x2) && (f & 0x4);
+  shown[5] = (f & 0x2) && !(f & 0x4);
+  shown[6] = (f & 0x4) && !(f & 0x2);
+  if (n->recordType == RecType::Numeric && (f & 0x2)) {
+    const uint32_t limits[7] = {0x01000000, 0x02000000, 0x08000000, 0x04000000,
+                                0x10000000, 0x20000000, 0x40000000};
+    for (int i = 0; i < 7; ++i)
+      if (f & limits[i]) {
+        shown[7 + i] = true;
+        break;
+      }
+  }
+  size_t len = 0;
+  GszStatus[0] = 0;
+  for (int i = 0; i < 14; ++i) {
+    if (!shown[i]) continue;
+    size_t m = std::strlen(gMarkers[i].text);
+    if (len + m > DG_STATUS_MAX) continue;  // a marker that does not fit whole is left out
+    std::memcpy(GszStatus + len, gMarkers[i].text, m + 1);
+    len += m;
+  }
+  if (len > 0 && GszStatus[len - 1] == ';') GszStatus[len - 1] = 0;
+  return GszStatus;
+}
+
+int UpdateList(PtWidget_t* list) {
+  UpdmGetData(GszServer);
+  for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next) {
+    if (n->updateFlag == UPDM_SEEN) continue;
+    if (n->updateFlag == UPDM_INVALID) {
+      uint32_t flags = LeGetU32(n->head, RecHead::Flags) | RecordFlag::ValueInvalid;
+      std::memcpy(n->head + RecHead::Flags, &flags, 4);
+    }
+    n->updateFlag = UPDM_SEEN;
+    auto* row = static_cast<PointRow*>(n->userData);
+    if (!row) continue;
+    DgMakeValue(n, true);
+    char* s = MakeStatusString(n);
+    ToUtf8(s ? s : "", row->status, sizeof row->status);
+    DgMakeTime(n);
+    if (list && row->cells) DvlListUpdatePos(list, row->row);
+  }
+  return 0;
+}
+
+int NDispList(PtWidget_t* list, void*, PtCallbackInfo_t*) {
+  PtWidget_t* window = list ? PtGetWindow(list) : nullptr;
+  DvlSetWaitCursor(window);
+  gList = list;
+  BuildPointList();
+  NCreateList(list);
+  DvlResetCursor(window);
+  return Pt_CONTINUE;
+}
+
+int Update(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (GstDbRec && gList && PtWidgetIsAlive(gList)) UpdateList(gList);
+  return Pt_CONTINUE;
+}
+
+UpdmRecNode* FindSelectedItem(int row) {
+  for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next) {
+    auto* r = static_cast<PointRow*>(n->userData);
+    if (r && r->row == row) return n;
+  }
+  return nullptr;
+}

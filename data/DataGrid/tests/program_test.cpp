@@ -1,0 +1,401 @@
+// The program around the table: the settings file, the argument vector and barred entries of
+// the row actions, and, against the server, the window: acknowledge, the row menu and the
+// refusal of users whose disable bits forbid them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/RecordHeader.h"
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "client/serverlist.h"
+#include "client/transport.h"
+#include "data/DataGrid/datagrid.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/tools/demo_server.h"
+#include "platform/gui/draw.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+
+const DataGridSettings kBuiltIn = {100, 200, 50, 70, 80, 100, 1, 1, 1, 750, 460, -1000, -1000, 1, 1};
+
+class Settings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mkdir((dir_ / "System").c_str(), 0777);
+    setenv("CONFPATH", dir_.path().c_str(), 1);
+    ZarnPathsReset();
+    GstSettings = kBuiltIn;
+  }
+  void TearDown() override {
+    unsetenv("CONFPATH");
+    ZarnPathsReset();
+  }
+  std::string File() { return dir_ / "System/DataGrid.ini"; }
+  ts::TempDir dir_;
+};
+
+TEST_F(Settings, MissingFileKeepsBuiltInsAndIsCreatedOnChange) {
+  EXPECT_EQ(get_config_file(), 0);
+  EXPECT_EQ(GnConfigOpened, 0);
+  EXPECT_EQ(GstSettings.name, 100);
+  int same[DG_COLUMNS] = {100, 200, 50, 70, 100, 80};  // Name Description Value Status Time Units
+  EXPECT_EQ(SaveDataGridSettings(same, 750, 460), 0);
+  EXPECT_NE(access(File().c_str(), F_OK), 0);
+  int changed[DG_COLUMNS] = {100, 200, 50, 70, 100, 90};
+  EXPECT_EQ(SaveDataGridSettings(changed, 750, 460), 1);
+  EXPECT_EQ(ts::ReadFile(File()),
+            "[Window]\nMIN=1\nRESIZE=1\nHELP=1\nX=-1000\nY=-1000\nWidth=750\nHeight=460\n\n"
+            "[Misc]\nMENU=1\nEXIT=1\n\n[Columns]\nName=100\nDescription=200\nValue=50\n"
+            "Status=70\nUnits=90\nTime=100\n");
+}
+
+TEST_F(Settings, ReadsKeysWithDefaultsAndWritesOnlyChanges) {
+  ASSERT_TRUE(ts::WriteFile(File(), "[Columns]\nName=120\n[Window]\nWidth=800\nX=5\n[Misc]\nMENU=0\n"));
+  EXPECT_EQ(get_config_file(), 1);
+  EXPECT_EQ(GnConfigOpened, 1);
+  const DataGridSettings& s = GstSettings;
+  EXPECT_EQ(s.name, 120);
+  EXPECT_EQ(s.description, 250);  // defaults for missing keys differ from the built-ins
+  EXPECT_EQ(s.status, 100);
+  EXPECT_EQ(s.units, 100);
+  EXPECT_EQ(s.width, 800);
+  EXPECT_EQ(s.height, 460);
+  EXPECT_EQ(s.x, 5);
+  EXPECT_EQ(s.y, -1000);
+  EXPECT_EQ(s.menu, 0);
+  EXPECT_EQ(s.exit, 1);
+  int widths[DG_COLUMNS] = {120, 250, 50, 100, 100, 100};
+  EXPECT_EQ(SaveDataGridSettings(widths, 800, 460), 0);  // unchanged: nothing written
+  widths[1] = 260;
+  EXPECT_EQ(SaveDataGridSettings(widths, 800, 460), 1);
+  EXPECT_EQ(ts::ReadFile(File()),
+            "[Columns]\nName=120\nDescription=260\nValue=50\nStatus=100\nUnits=100\nTime=100\n"
+            "[Window]\nWidth=800\nX=5\nHeight=460\n[Misc]\nMENU=0\n");
+}
+
+TEST(RowActions, ArgumentVectors) {
+  setenv("MVRPATH", "/opt/dovrel", 1);
+  ZarnPathsReset();
+  struct Case {
+    const char* tag;
+    bool ok;
+    const char* path;
+    const char* args;
+  } cases[] = {
+      {"DbForge", true, "/opt/dovrel/bin/DbForge", "DbForge -D DEMO -G BOILER -R FLOW -T 1"},
+      {" Control  -x 2", true, "/opt/dovrel/bin/Control", "Control -x 2 -D DEMO -G BOILER -R FLOW -T 1"},
+      {"../x", false, "", ""},
+      {"/bin/sh -c", false, "", ""},
+      {"", false, "", ""},
+      {"..", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    char path[512] = "", args[16][128];
+    int n = 0;
+    ASSERT_EQ(DgActionArgv(c.tag, "DEMO", "BOILER", "FLOW", 1, path, args, &n), c.ok) << c.tag;
+    if (!c.ok) continue;
+    std::string joined;
+    for (int i = 0; i < n; ++i) joined += (i ? " " : "") + std::string(args[i]);
+    EXPECT_STREQ(path, c.path);
+    EXPECT_EQ(joined, c.args);
+  }
+  unsetenv("MVRPATH");
+  ZarnPathsReset();
+}
+
+TEST(RowActions, BarredEntries) {
+  struct Case {
+    const char* text;
+    uint32_t bits;
+    const char* out;
+  } cases[] = {
+      {"A|Control;B|DbForge;C|Other", 0x1 | 0x8, "A|^~Control;B|^~DbForge;C|Other"},
+      {"A|Control;B|DbForge", 0x8, "A|Control;B|^~DbForge"},
+      {"A|CurveWatch;B|CurveSmith;H|HandEntry", 0x4000 | 0x200, "A|CurveWatch;B|^~CurveSmith;H|^~HandEntry"},
+      {"A|Lockout", 0, "A|Lockout"},
+  };
+  for (const Case& c : cases) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "%s", c.text);
+    DgBarEntries(buf, sizeof buf, c.bits);
+    EXPECT_STREQ(buf, c.out) << c.text;
+  }
+}
+
+
+// ---- the window against the server ----
+
+struct Box {
+  std::string title, text;
+  int shown = 0;
+};
+Box gBox;
+int AnswerBox(void*, unsigned) {
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (!message) return Pt_CONTINUE;
+  PtWidget_t* window = PtGetWindow(message);
+  gBox.title = PtGetString(window, Pt_ARG_WINDOW_TITLE);
+  gBox.text = PtTestText(message);
+  ++gBox.shown;
+  PtTestClick(PtTestFind(window, "btn1"));
+  return Pt_END;
+}
+
+struct Operator {
+  const char* item = nullptr;
+  std::vector<std::string> seen, greyed;
+  bool done = false;
+};
+Operator gOperator;
+PtWidget_t* gRoot = nullptr;
+int AnswerMenu(void*, unsigned) {
+  if (gOperator.done) return Pt_CONTINUE;
+  PtWidget_t* menu = nullptr;
+  for (PtWidget_t* w = PtWidgetFamily(gRoot, nullptr); w && !menu; w = PtWidgetFamily(gRoot, w))
+    if (PtWidgetClass(w) == PtMenu && PtMenuIsUp(w)) menu = w;
+  if (!menu) return Pt_CONTINUE;
+  gOperator.done = true;
+  PtWidget_t* chosen = nullptr;
+  for (PtWidget_t* w = PtWidgetChildFront(menu); w; w = PtWidgetBrotherInFront(w)) {
+    std::string text = PtGetString(w, Pt_ARG_TEXT_STRING);
+    gOperator.seen.push_back(text);
+    if (PtWidgetFlags(w) & (Pt_BLOCKED | Pt_GHOST)) gOperator.greyed.push_back(text);
+    if (gOperator.item && text == gOperator.item) chosen = w;
+  }
+  if (chosen) PtTestClick(chosen);
+  else PtTestKey(menu, Pk_Escape, 0);
+  return Pt_END;
+}
+
+class Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    problem_ = server_.Start(DOVREL_SOURCE_DIR, tree_.path(),
+                             std::string(DOVREL_SOURCE_DIR) + "/data/DataGrid/tests/plant.txt");
+    if (!problem_.empty()) GTEST_SKIP() << problem_;
+    const std::string mvr = tree_.path() + "/mvr";
+    for (const std::string& d : {mvr + "/work", mvr + "/Dial", mvr + "/Dial/DataGrid"})
+      mkdir(d.c_str(), 0777);
+    ts::WriteFile(mvr + "/Dial/DataGrid/Select.dial",
+                  ts::ReadFile(std::string(DOVREL_SOURCE_DIR) +
+                               "/demo/install/Dial/DataGrid/Select.dial"));
+    ts::WriteFile(mvr + "/Dial/DataGrid/Numeric.dial", "Stub|datagrid_stub -x;Forge|DbForge;");
+    log_ = tree_.path() + "/stub.log";
+    setenv("DATAGRID_STUB_LOG", log_.c_str(), 1);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    cwd_ = cwd;
+    ASSERT_EQ(chdir((mvr + "/work").c_str()), 0);
+    char arg0[] = "DataGrid", g[] = "-G", group[] = "BOILER";
+    char* args[] = {arg0, g, group, nullptr};
+    ApInitialize(3, args);
+    ASSERT_EQ(InitDataGrid(3, args), 1);
+    window_ = DgOpenWindow();
+    ASSERT_NE(window_, nullptr);
+    gRoot = window_;
+    PtTestWait(200);
+  }
+  void TearDown() override {
+    if (window_) PtDestroyWidget(window_);
+    unsetenv("DATAGRID_STUB_LOG");
+    if (!cwd_.empty() && chdir(cwd_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << cwd_;
+  }
+  // The test's users (added while the process is the administrator), by level and disable bits.
+  void AddUsers() {
+    int level = 0;
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, DemoServer::kName), 1);  // no users yet
+    struct {
+      const char* name;
+      int level;
+      uint32_t bits;
+    } users[] = {{"op", 0x40, 0x4}, {"chief", 0xF0, 0x4}, {"boss", 0xF0, 0x8000 | 0x8},
+                 {"clerk", 0x40, 0x8000}};
+    for (const auto& x : users) {
+      UserRecord u{};
+      std::snprintf(u.name, sizeof u.name, "%s", x.name);
+      std::snprintf(u.password, sizeof u.password, "pw");
+      u.level = uint8_t(x.level);
+      std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+      u.functions = x.bits;
+      ASSERT_EQ(AddUserAM(&u, x.level, DemoServer::kName), 1) << x.name;
+    }
+  }
+  void LogIn(const char* name, int level) {
+    int got = 0;
+    ASSERT_EQ(LoginAM(name, "pw", 0, &got, DemoServer::kName), 1) << name;
+    ASSERT_EQ(got, level);
+  }
+  uint32_t Flags(const char* group, int type, const char* name) {
+    uint8_t head[68] = {};
+    CSQuery(6, DemoServer::kName, group, type, name, nullptr, nullptr, 68, head);
+    return LeGetU32(head, RecHead::Flags);
+  }
+  // Clicks row n (from 0) of the table.
+  void ClickRow(int n) {
+    PtWidget_t* list = PtTestFind(window_, "DvlList");
+    int h = PtGenListFirstItem(list)->size.h;
+    PtTestClickAt(list, 40, h * n + h / 2, Ph_BUTTON_SELECT, 1);
+  }
+
+  ts::RunDir run_;  // a messaging space of this test's own
+  ts::TempDir tree_;
+  DemoServer server_;
+  std::string problem_, log_, cwd_;
+  PtWidget_t* window_ = nullptr;
+};
+
+TEST_F(Window, AcknowledgeAndRefusal) {
+  // The time colours came from _SYSTEM_DATA.User_color's first four state colours.
+  EXPECT_EQ(BitColor_00, 0x808080);
+  EXPECT_EQ(BitColor_01, 0x00FF00);
+  EXPECT_EQ(BitColor_11, 0x00FF00);
+  int flow = int(CSGetIndex(DemoServer::kName, "BOILER", 1, "FLOW") & 0xFFFF);
+  ASSERT_EQ(HeaderBits(DemoServer::kName, flow, 1, 1), 1);
+  ASSERT_TRUE(ts::WaitUntil([&] { return (Flags("BOILER", 1, "FLOW") & 0x4) != 0; }, 3000));
+
+  AddUsers();
+  LogIn("op", 0x40);  // may not acknowledge
+  gBox = {};
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  PtTestClick(PtTestFind(window_, "Ack"));
+  PtTestWait(100);
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(gBox.shown, 1);
+  EXPECT_EQ(gBox.title, "DataGrid");
+  EXPECT_EQ(gBox.text, "Недостаточно прав доступа");
+  EXPECT_NE(Flags("BOILER", 1, "FLOW") & 0x4, 0u);
+
+  LogIn("chief", 0xF0);  // the bit does not count at 240
+  ASSERT_TRUE(ts::WaitUntil(
+      [&] {
+        PtTestWait(120);  // the table learns of the alarm at a tick
+        return GstSumm && GstSumm->first;
+      },
+      3000));
+  PtTestWait(300);
+  PtTestClick(PtTestFind(window_, "Ack"));
+  EXPECT_TRUE(ts::WaitUntil([&] { return (Flags("BOILER", 1, "FLOW") & 0x4) == 0; }, 3000));
+}
+
+TEST_F(Window, RowMenuStartsTheChosenProgram) {
+  AddUsers();
+  LogIn("boss", 0xF0);
+  ASSERT_GT(GnItems, 2);
+  ASSERT_NE(FindSelectedItem(1), nullptr);
+  EXPECT_STREQ(FindSelectedItem(1)->record, "DEBT");  // the menu at 240 despite 0x8000; DbForge greyed
+  // Row 0 is the heading "Аналоговый": no menu.
+  gOperator = {};
+  unsigned timer = PtAppAddTimer(30, 30, AnswerMenu, nullptr);
+  ClickRow(0);
+  PtTestWait(150);
+  EXPECT_TRUE(gOperator.seen.empty());
+  gOperator = {};
+  gOperator.item = "Stub";
+  ClickRow(1);
+  PtTestWait(150);
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(gOperator.seen, (std::vector<std::string>{"Stub", "Forge"}));
+  EXPECT_EQ(gOperator.greyed, (std::vector<std::string>{"Forge"}));
+  ASSERT_TRUE(ts::WaitUntil([&] { return !ts::ReadFile(log_).empty(); }, 5000));
+  EXPECT_EQ(ts::ReadFile(log_), "datagrid_stub -x -D DEMO -G BOILER -R DEBT -T 1\n");
+
+  LogIn("clerk", 0x40);  // no menu below 240 with 0x8000
+  gOperator = {};
+  gBox = {};
+  timer = PtAppAddTimer(30, 30, AnswerMenu, nullptr);
+  unsigned box = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  ClickRow(1);
+  PtTestWait(150);
+  PtAppRemoveTimer(timer);
+  PtAppRemoveTimer(box);
+  EXPECT_TRUE(gOperator.seen.empty());
+  EXPECT_EQ(gBox.shown, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The system error log's lines, as text.
+std::string FaultLines() {
+  return ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat");
+}
+
+TEST_F(Window, NobodyLoggedInEndsTheStartAndFailedStartsAreLogged) {
+  // A row action whose program cannot be started: a line in the system error log.
+  AddUsers();
+  LogIn("boss", 0xF0);
+  ts::WriteFile(tree_.path() + "/mvr/Dial/DataGrid/Numeric.dial", "Missing|NoSuchProgram;");
+  gOperator = {};
+  gOperator.item = "Missing";
+  unsigned timer = PtAppAddTimer(30, 30, AnswerMenu, nullptr);
+  ClickRow(1);
+  PtTestWait(150);
+  PtAppRemoveTimer(timer);
+  EXPECT_NE(FaultLines().find("NoSuchProgram"), std::string::npos);
+
+  // Nobody logged in: the start writes 28030 to the log and ends.
+  int level = 0;
+  ASSERT_EQ(LogoutAM(&level, 0, DemoServer::kName), 1);
+  char arg0[] = "DataGrid";
+  char* args[] = {arg0, nullptr};
+  EXPECT_EQ(InitDataGrid(1, args), 0);
+  char text[100];
+  unc_to_cp866("Недостаточно прав доступа", text, sizeof text);  // the log holds CP866
+  EXPECT_NE(FaultLines().find(text), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Window, SettingsFileSwitchesMenuAndExitOffAndSizesTheWindow) {
+  EXPECT_NE(PtTestFind(window_, "bExit"), nullptr);
+  ts::WriteFile(std::string(SystemDataPath()) + "/DataGrid.ini",
+                "[Columns]\nName=90\nUnits=120\n[Window]\nWidth=700\nHeight=400\n"
+                "[Misc]\nMENU=0\nEXIT=0\n");
+  ASSERT_EQ(get_config_file(), 1);
+  PtDestroyWidget(window_);
+  window_ = DgOpenWindow();
+  ASSERT_NE(window_, nullptr);
+  gRoot = window_;
+  PtTestWait(200);
+  EXPECT_EQ(ApGetWidgetPtr(window_, "bExit"), nullptr);
+  auto width = [&](const char* name) {
+    const auto* d = static_cast<const PhDim_t*>(PtGetData(PtTestFind(window_, name), Pt_ARG_DIM, nullptr));
+    return d ? int(d->w) : -1;
+  };
+  EXPECT_EQ(width("Tag"), 90);
+  EXPECT_EQ(width("Units"), 120);  // the saved Units width is applied too
+  EXPECT_EQ(width("Desc"), 250);
+  const auto* d = static_cast<const PhDim_t*>(PtGetData(window_, Pt_ARG_DIM, nullptr));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->w, 700);
+  EXPECT_EQ(d->h, 400);
+
+  gOperator = {};
+  unsigned timer = PtAppAddTimer(30, 30, AnswerMenu, nullptr);
+  ClickRow(1);
+  PtTestWait(150);
+  PtAppRemoveTimer(timer);
+  EXPECT_TRUE(gOperator.seen.empty());  // MENU=0: no row menu
+  // Closing without a change writes nothing.
+  std::string before = ts::ReadFile(std::string(SystemDataPath()) + "/DataGrid.ini");
+  EXPECT_EQ(close_win(), 0);
+  EXPECT_EQ(ts::ReadFile(std::string(SystemDataPath()) + "/DataGrid.ini"), before);
+}
+
+}  // namespace

@@ -1,0 +1,285 @@
+// The live table against the server running the test plant: the records each filter chooses
+// under their headings, the value, status and time texts, the colours, and the refresh.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/RecordHeader.h"
+#include "client/records.h"
+#include "client/serverlist.h"
+#include "client/timestamp.h"
+#include "data/DataGrid/datagrid.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/tools/demo_server.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+
+struct Row {
+  std::string name, description, value, status, time, units;
+  bool heading;
+};
+
+std::vector<Row> Rows() {
+  std::vector<Row> out;
+  for (int i = 0; i < GnItems; ++i) {
+    const DvlListCell* c = GspItemList[i].cells;
+    auto t = [&](int k) { return std::string(c[k].text ? c[k].text : ""); };
+    out.push_back({t(0), t(1), t(2), t(3), t(4), t(5), c[0].text == nullptr});
+  }
+  return out;
+}
+
+// "heading" or "name" per row, joined by blanks.
+std::string Shape() {
+  std::string s;
+  for (const Row& r : Rows()) s += (s.empty() ? "" : " ") + (r.heading ? "[" + r.description + "]" : r.name);
+  return s;
+}
+
+UpdmRecNode* Node(const char* name) {
+  for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next)
+    if (std::strcmp(n->record, name) == 0) return n;
+  return nullptr;
+}
+const PointRow* RowOf(const char* name) {
+  UpdmRecNode* n = Node(name);
+  return n ? static_cast<const PointRow*>(n->userData) : nullptr;
+}
+void SetHead(UpdmRecNode* n, uint32_t flags, uint32_t colour, uint16_t quality = 0) {
+  std::memcpy(n->head + RecHead::Flags, &flags, 4);
+  std::memcpy(n->head + RecHead::Colour, &colour, 4);
+  std::memcpy(n->head + RecHead::QualityWord, &quality, 2);
+}
+
+class Table : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    run_ = new ts::RunDir;  // a messaging space of this test's own
+    tree_ = new ts::TempDir;
+    server_ = new DemoServer;
+    problem_ = server_->Start(DOVREL_SOURCE_DIR, tree_->path(),
+                              std::string(DOVREL_SOURCE_DIR) + "/data/DataGrid/tests/plant.txt");
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete tree_;
+    delete run_;
+  }
+  void SetUp() override {
+    if (!problem_.empty()) GTEST_SKIP() << problem_;
+    PtCreateDvlListClass();
+    PhDim_t wd{700, 400};
+    PtArg_t wa[1];
+    PtSetArg(&wa[0], Pt_ARG_DIM, &wd, 0);
+    win_ = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, wa);
+    PhDim_t dim{690, 390};
+    list_ = PtCreateWidget(PtDvlList, win_, 0, nullptr);
+    PtSetResource(list_, Pt_ARG_DIM, &dim, 0);
+    std::snprintf(GszServer, sizeof GszServer, "%s", DemoServer::kName);
+    std::snprintf(GszGroup, sizeof GszGroup, "BOILER");
+    GnFilter = 0;
+    DgResetMarkers();
+  }
+  void TearDown() override {
+    if (win_) PtDestroyWidget(win_);
+  }
+  void Build(int filter) {
+    GnFilter = filter;
+    NDispList(list_);
+  }
+
+  static ts::RunDir* run_;
+  static ts::TempDir* tree_;
+  static DemoServer* server_;
+  static std::string problem_;
+  PtWidget_t* win_ = nullptr;
+  PtWidget_t* list_ = nullptr;
+};
+ts::RunDir* Table::run_;
+ts::TempDir* Table::tree_;
+DemoServer* Table::server_;
+std::string Table::problem_;
+
+TEST_F(Table, FiltersChooseRecordsUnderHeadings) {
+  Build(0);  // the group's records by type in the server's menu order, types without records skipped
+  EXPECT_EQ(Shape(),
+            "[Аналоговый] DEBT FLOW [Дискретный] ODD VALVE [Текстовый] MODE NOTE [Счетчик] GAS "
+            "[Статус] STAT");
+  Build(1);  // numeric records of every group, each group under its own heading
+  EXPECT_EQ(Shape(), "[BOILER] DEBT FLOW [PUMPS] SPEED");
+  Build(5);  // multi-state only: none in this plant
+  EXPECT_EQ(Shape(), "");
+
+  // Flag filters: alarms disabled (6), overwritten (7), controls inhibited (8), alarm (9).
+  std::uint32_t flow = CSGetIndex(DemoServer::kName, "BOILER", 1, "FLOW") & 0xFFFF;
+  std::uint32_t pump = CSGetIndex(DemoServer::kName, "PUMPS", 2, "PUMP") & 0xFFFF;
+  ASSERT_NE(flow, 0u);
+  ASSERT_EQ(HeaderBits(DemoServer::kName, int(flow), 2, 1), 1);   // alarms disabled
+  ASSERT_EQ(HeaderBits(DemoServer::kName, int(pump), 4, 1), 1);   // controls inhibited
+  Build(6);
+  EXPECT_EQ(Shape(), "[BOILER] FLOW");
+  Build(7);
+  EXPECT_EQ(Shape(), "");
+  Build(8);
+  EXPECT_EQ(Shape(), "[PUMPS] PUMP");
+  HeaderBits(DemoServer::kName, int(flow), 2, 0);
+  HeaderBits(DemoServer::kName, int(pump), 4, 0);
+  Build(9);
+  EXPECT_EQ(Shape(), "");
+}
+
+TEST_F(Table, ValueTextsByType) {
+  Build(0);
+  struct Case {
+    const char* name;
+    const char* value;
+    const char* units;
+  } cases[] = {
+      {"FLOW", "1234.50     ", "m3/h"}, {"DEBT", "-1.2e+11    ", "EUR"},
+      {"VALVE", "Open", ""},            {"ODD", "????", ""},
+      {"NOTE", "************", ""},     {"MODE", "Automatic", ""},
+      {"GAS", "152340      ", ""},      {"STAT", "", ""},
+  };
+  for (const Case& c : cases) {
+    const PointRow* r = RowOf(c.name);
+    ASSERT_NE(r, nullptr) << c.name;
+    EXPECT_STREQ(r->value, c.value) << c.name;
+    EXPECT_STREQ(r->units, c.units) << c.name;
+  }
+  EXPECT_STREQ(RowOf("FLOW")->description, "Flow");
+}
+
+TEST_F(Table, StatusMarkers) {
+  Build(0);
+  UpdmRecNode* flow = Node("FLOW");
+  UpdmRecNode* valve = Node("VALVE");
+  ASSERT_TRUE(flow && valve);
+  struct Case {
+    UpdmRecNode* node;
+    uint32_t flags;
+    uint16_t quality;
+    const char* status;
+  } cases[] = {
+      {flow, 0x2 | 0x4 | 0x01000000, 0, "UAk;HH"},
+      {flow, 0x2 | 0x08000000 | 0x40000000, 0, "Ack;LL"},  // only the first limit marker
+      {flow, 0x4, 0, "UAk Clr"},
+      {flow, 0x20 | 0x40 | 0x10, 0x2000, "I;O;SB;-A"},
+      {valve, 0x2 | 0x01000000, 0, "Ack"},                 // limit markers: numeric only
+      {flow, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SetHead(c.node, c.flags, 0, c.quality);
+    EXPECT_STREQ(MakeStatusString(c.node), c.status) << std::hex << c.flags;
+  }
+  EXPECT_EQ(MakeStatusString(nullptr), nullptr);
+}
+
+TEST_F(Table, TimeTextsAndColours) {
+  Build(0);
+  UpdmRecNode* flow = Node("FLOW");
+  ASSERT_NE(flow, nullptr);
+  // Central European rule: summer time ends on the last Sunday of October at 03:00.
+  setenv("TZ", "CET-1CEST-2,M3.5.0/2,M10.5.0/3", 1);
+  tzset();
+  parse_TZ();
+  auto stamp = [&](double t) {
+    std::memcpy(flow->head + RecHead::TimeStamp, &t, 8);
+    DgMakeTime(flow);
+    return std::string(RowOf("FLOW")->time);
+  };
+  // 2024-06-03 10:00:00.25 UTC is 12:00:00.250 summer time.
+  EXPECT_EQ(stamp(1717408800.25), "03.06.2024 12:00:00.250");
+  // 2024-10-27 00:30 UTC is 02:30 summer time, in the hour that comes again; 01:30 UTC is
+  // 02:30 again, in winter time.
+  EXPECT_EQ(stamp(1729989000.5), "27.10.2024* 02:30:00.500");
+  EXPECT_EQ(stamp(1729992600.0), "27.10.2024 02:30:00.000");
+
+  struct Colour {
+    uint16_t bits;
+    int32_t colour;
+  } colours[] = {{0, BitColor_00}, {0x40, BitColor_01}, {0x80, BitColor_10}, {0xC0, BitColor_11}};
+  const PointRow* row = RowOf("FLOW");
+  for (const Colour& c : colours) {
+    SetHead(flow, 0, 0, c.bits);
+    DgMakeTime(flow);
+    EXPECT_EQ(row->cells[4].color, c.colour) << c.bits;
+  }
+  // Value cell: unacknowledged records are filled with their colour; black gets white text.
+  struct Fill {
+    uint32_t flags, colour;
+    bool refresh;
+    int32_t text, fill;
+  } fills[] = {
+      {0x4, 0xFF0000, false, 0, 0xFF0000},   {0x4, 0x000000, false, 0xFFFFFF, 0},
+      {0, 0x00FF00, false, 0x00FF00, -1},    {0x20, 0x00FF00, true, 0xFFFFFF, -1},
+      {0x24, 0xFFFFFF, true, 0, 0xFFFFFF},   {0x20, 0x00FF00, false, 0x00FF00, -1},
+  };
+  for (const Fill& f : fills) {
+    SetHead(flow, f.flags, f.colour);
+    DgMakeValue(flow, f.refresh);
+    EXPECT_EQ(row->cells[2].color, f.text) << std::hex << f.flags << " " << f.colour;
+    EXPECT_EQ(row->cells[2].fill, f.fill) << std::hex << f.flags << " " << f.colour;
+  }
+  unsetenv("TZ");
+  tzset();
+  parse_TZ();
+}
+
+TEST_F(Table, RefreshRedrawsChangedRowsAndMarksAStoppedServer) {
+  Build(0);
+  const PointRow* flow = RowOf("FLOW");
+  const PointRow* debt = RowOf("DEBT");
+  ASSERT_TRUE(flow && debt);
+  std::string debtTime = debt->time;
+  int index = int(CSGetIndex(DemoServer::kName, "BOILER", 1, "FLOW") & 0xFFFF);
+  ASSERT_EQ(WriteRawNumeric(DemoServer::kName, index, 77.25), 1);
+  EXPECT_EQ(std::string(flow->value), "1234.50     ");  // not before the next tick
+  ASSERT_TRUE(ts::WaitUntil(
+      [&] {
+        UpdateList(list_);
+        return std::string(flow->value) == "77.25       ";
+      },
+      5000));
+  EXPECT_EQ(std::string(debt->time), debtTime);
+  EXPECT_EQ(std::string(debt->status), "");
+
+  // A stopped server: every row is marked invalid.
+  server_->Halt();
+  UpdateList(list_);
+  for (const Row& r : Rows())
+    if (!r.heading) {
+      EXPECT_EQ(r.status.substr(0, 1), "I") << r.name;
+      EXPECT_EQ(r.heading ? 0 : RowOf(r.name.c_str())->cells[2].color, 0xFFFFFF) << r.name;
+    }
+  // Started again: the values come back with the next reads, once the library looks for the
+  // server again (every 30 seconds: its clock is moved on here).
+  ASSERT_EQ(server_->Resume(), "");
+  static std::uint32_t now = 1000;
+  ZarnSetRescanClock([] { return now; });
+  EXPECT_TRUE(ts::WaitUntil(
+      [&] {
+        now += 31;
+        UpdateList(list_);
+        PtTestWait(100);
+        return std::string(flow->status).empty() && std::string(debt->status).empty();
+      },
+      30000)) << flow->status << "|" << debt->status << "|" << std::hex
+                << LeGetU32(Node("FLOW")->head, RecHead::Flags);
+  ZarnSetRescanClock(nullptr);
+  EXPECT_EQ(std::string(debt->value), "-1.2e+11    ");
+}
+
+TEST_F(Table, EmptySelectionGivesNoRows) {
+  std::snprintf(GszGroup, sizeof GszGroup, "NOGROUP");
+  Build(0);
+  EXPECT_EQ(GnItems, 0);
+  EXPECT_EQ(FindSelectedItem(0), nullptr);
+}
+
+}  // namespace
