@@ -40,6 +40,7 @@ int GnMenuAssigned = 0;
 namespace {
 
 char g_regname[32];
+name_attach_t* g_attach = nullptr;
 bool g_server_found = false;     // the server ran before the launcher: never stopped by it
 bool g_shutting = false;         // a shutdown is under way: signals and the timer stand still
 
@@ -307,7 +308,8 @@ int DovrelInit() {
     FaultLog(GszAppName, text);
     DovrelExit(0);
   }
-  if (!qnx6_name_attach(0, regname)) {
+  g_attach = qnx6_name_attach(0, regname);
+  if (!g_attach) {
     snprintf(text, sizeof text, "Error name attach '%s'", regname);
     FaultLog(GszAppName, text);
     DovrelExit(-1);
@@ -360,4 +362,6 @@ void DovrelReset() {
   GnSplashOpen = GnSplashCount = GnMenuAssigned = 0;
   nAccessPid = 0;
   g_server_found = g_shutting = false;
+  if (g_attach) name_detach(g_attach, 0);
+  g_attach = nullptr;
 }
