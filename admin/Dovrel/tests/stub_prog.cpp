@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   }
   char cwd[1024] = "";
   if (!getcwd(cwd, sizeof cwd)) cwd[0] = '\0';
-  Log(line + " cwd=" + cwd);
+  Log(line + " cwd=" + cwd + " pid=" + std::to_string(getpid()));
   if (const char* name = getenv("DOVREL_STUB_REGISTER")) name_attach(nullptr, name, 0);
   if (exit_now) return 0;
   for (int i = 0; i < 1200 && !g_term; ++i) usleep(100000);
