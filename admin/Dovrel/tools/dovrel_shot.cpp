@@ -4,7 +4,9 @@
 #include <string>
 
 #include "admin/Dovrel/dovrel.h"
+#include "client/codepage.h"
 #include "client/faultlog.h"
+#include <cstdio>
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
@@ -28,6 +30,17 @@ int main(int argc, char** argv) {
     DovrelStartSplash(true);
     DovrelSetOperation("/opt/dovrel/bin/PanelView");
     window = GwSplash;
+    // The version text comes from the message manager; here from the installation's file.
+    if (FILE* f = fopen(DOVREL_SOURCE_DIR "/demo/install/default/SrvrMessages", "r")) {
+      char line[256], text[512];
+      while (fgets(line, sizeof line, f))
+        if (strncmp(line, "29998,", 6) == 0 && strlen(line) > 15) {
+          line[strcspn(line, "\r\n")] = '\0';
+          cp866_to_unc(line + 15, text, sizeof text);
+          PtSetResource(ApGetWidgetPtr(window, "VERSION"), Pt_ARG_TEXT_STRING, text, 0);
+        }
+      fclose(f);
+    }
   } else {
     DovrelShowZarnLoad(true);
     DovrelSetLoadText("LoadTime", "12");
