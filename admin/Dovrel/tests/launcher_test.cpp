@@ -21,14 +21,11 @@
 #include "platform/ipc/ipc.h"
 #include "platform/proc/proc.h"
 #include "platform/testsupport/testsupport.h"
+#include "admin/Dovrel/tests/boxes.h"
 
 namespace {
 
 namespace ts = dovrel::test;
-
-struct Exited {
-  int status;
-};
 
 struct Spawned {
   int mode;
@@ -38,7 +35,6 @@ struct Spawned {
 
 std::vector<Spawned> gSpawned;
 std::vector<int> gSleeps;
-std::vector<std::string> gBoxes;          // title|text of every box shown
 std::function<void(int)> gOnSleep;        // called with the count of 1000 ms sleeps
 int gSecondSleeps = 0;
 int gNextPid = 0;                         // pids given to background starts; 0: -1
@@ -55,20 +51,6 @@ void FakeSleep(int ms) {
   if (ms != 1000) return;
   ++gSecondSleeps;
   if (gOnSleep) gOnSleep(gSecondSleeps);
-}
-void FakeExit(int status) { throw Exited{status}; }
-
-int AnswerBoxes(void*, unsigned) {
-  PtWidget_t* message = PtTestFind(nullptr, "message");
-  if (!message) return Pt_CONTINUE;
-  PtWidget_t* window = PtGetWindow(message);
-  // A box already answered may stay until its modal loop ends: its title marks it.
-  std::string title = PtGetString(window, Pt_ARG_WINDOW_TITLE);
-  if (title == "\1answered") return Pt_CONTINUE;
-  gBoxes.push_back(title + "|" + PtTestText(message));
-  PtSetResource(window, Pt_ARG_WINDOW_TITLE, "\1answered", 0);
-  PtTestClick(PtTestFind(window, "btn1"));
-  return Pt_CONTINUE;
 }
 
 const char kTexts[] =
@@ -111,17 +93,6 @@ class Launcher : public ::testing::Test {
     PtAppRemoveTimer(answer_);
     DovrelReset();
   }
-  // Runs f and returns the exit status it ended with, -1000 when it returned.
-  template <typename F>
-  int Status(F f) {
-    try {
-      f();
-    } catch (const Exited& e) {
-      return e.status;
-    }
-    return -1000;
-  }
-
   ts::RunDir run_;
   ts::TempDir tmp_;
   std::string conf_, mvr_;
@@ -245,7 +216,7 @@ TEST_F(Launcher, MissingVariablesInOrder) {
     SetUp();
     for (const char* v : c.unset) unsetenv(v);
     ZarnPathsReset();
-    EXPECT_EQ(Status([] { DovrelInit(); }), c.status);
+    EXPECT_EQ(ExitStatus([] { DovrelInit(); }), c.status);
     ASSERT_EQ(gBoxes.size(), 1u);
     EXPECT_EQ(gBoxes[0], c.box);
     TearDown();
@@ -283,7 +254,7 @@ TEST_F(Launcher, ServerOptionsAndPolls) {
   gSleeps.clear();
   gSecondSleeps = 0;
   gOnSleep = nullptr;
-  EXPECT_EQ(Status([] { StartZarnServer(); }), 1);
+  EXPECT_EQ(ExitStatus([] { StartZarnServer(); }), 1);
   EXPECT_EQ(gSecondSleeps, 1 + 58);
   ASSERT_EQ(gBoxes.size(), 1u);
   EXPECT_EQ(gBoxes[0], "Failure|server failed");
@@ -306,7 +277,7 @@ TEST_F(Launcher, StartFile) {
     int pid = FakeSpawn(mode, path, argv);
     return std::string(argv[0]) == "Missing" ? -1 : pid;
   };
-  EXPECT_EQ(Status([] { TaskLoader(); }), -1000);
+  EXPECT_EQ(ExitStatus([] { TaskLoader(); }), -1000);
   EXPECT_EQ(ts::ReadFile(conf_ + "/System/DovrelStart"), ts::ReadFile(mvr_ + "/default/DovrelStart"));
   ASSERT_EQ(gSpawned.size(), 4u);
   EXPECT_EQ(gSpawned[0].mode, P_WAIT);
@@ -333,7 +304,7 @@ TEST_F(Launcher, StartFile) {
   gSpawned.clear();
   GDovrelHooks.spawn = FakeSpawn;
   ts::WriteFile(conf_ + "/System/DovrelStart.7", "Own --exit\n");
-  EXPECT_EQ(Status([] { TaskLoader(); }), -1000);
+  EXPECT_EQ(ExitStatus([] { TaskLoader(); }), -1000);
   ASSERT_EQ(gSpawned.size(), 1u);
   EXPECT_EQ(gSpawned[0].path, mvr_ + "/bin/Own");
 }
@@ -355,7 +326,7 @@ TEST_F(Launcher, BadStartFiles) {
     ts::WriteFile(file, c.content);
     gBoxes.clear();
     gSpawned.clear();
-    EXPECT_EQ(Status([] { TaskLoader(); }), 1) << c.content;
+    EXPECT_EQ(ExitStatus([] { TaskLoader(); }), 1) << c.content;
     ASSERT_EQ(gBoxes.size(), 1u);
     EXPECT_EQ(gBoxes[0], "Failure|bad line in " + file + ": " + c.box);
     EXPECT_TRUE(gSpawned.empty());  // nothing runs
@@ -363,7 +334,7 @@ TEST_F(Launcher, BadStartFiles) {
   // No start file anywhere.
   unlink(file.c_str());
   gBoxes.clear();
-  EXPECT_EQ(Status([] { TaskLoader(); }), 1);
+  EXPECT_EQ(ExitStatus([] { TaskLoader(); }), 1);
   ASSERT_EQ(gBoxes.size(), 1u);
   EXPECT_EQ(gBoxes[0], "Failure|no DovrelStart in " + conf_ + "/System or " + mvr_ + "/default");
 }
@@ -373,7 +344,7 @@ TEST_F(Launcher, HistoryUnreadable) {
   CheckHistorianFiles();  // missing files are no error
   EXPECT_TRUE(gBoxes.empty());
   chmod((conf_ + "/History").c_str(), 0);
-  int status = Status([] { CheckHistorianFiles(); });
+  int status = ExitStatus([] { CheckHistorianFiles(); });
   chmod((conf_ + "/History").c_str(), 0755);
   EXPECT_EQ(status, 1);
   ASSERT_EQ(gBoxes.size(), 1u);
@@ -384,7 +355,7 @@ TEST_F(Launcher, InstanceRefusals) {
   // A launcher already registered on this node.
   name_attach_t* other = name_attach(nullptr, "DOVREL_7", 0);
   ASSERT_NE(other, nullptr);
-  EXPECT_EQ(Status([] { DovrelInit(); }), 0);
+  EXPECT_EQ(ExitStatus([] { DovrelInit(); }), 0);
   name_detach(other, 0);
   std::string log = ts::ReadFile(conf_ + "/System/FaultLog.dat");
   EXPECT_NE(log.find("Programm with reg name 'DOVREL_7' already working"), std::string::npos);
@@ -397,7 +368,7 @@ TEST_F(Launcher, InstanceRefusals) {
                                                     "DOVREL_STUB_REGISTER=" + name});
   }
   ASSERT_TRUE(ts::WaitUntil([] { return cnt_examples() == 11; }, 10000));
-  EXPECT_EQ(Status([] { DovrelInit(); }), 0);
+  EXPECT_EQ(ExitStatus([] { DovrelInit(); }), 0);
   log = ts::ReadFile(conf_ + "/System/FaultLog.dat");
   EXPECT_NE(log.find("Count working programm 11 > MAX(10)"), std::string::npos);
 }

@@ -20,6 +20,10 @@
 #include "platform/ipc/ipc.h"
 #include "platform/proc/proc.h"
 #include "platform/testsupport/testsupport.h"
+#include "admin/Dovrel/dovrel.h"
+#include "admin/Dovrel/tests/boxes.h"
+#include "client/access.h"
+#include "client/faultlog.h"
 
 namespace {
 
@@ -154,6 +158,60 @@ TEST_F(LauncherProcess, ARunningServerIsLeftAlone) {
   EXPECT_EQ(launcher.Wait(60000), 1);
   EXPECT_TRUE(ts::WaitForName("MRTDBS/S1", 1000));
   EXPECT_TRUE(proc_alive(zarn.pid()));
+}
+
+void NoSleep(int) {}
+
+// The operator's shutdown in this process against the real server: the access check and, on
+// a workstation, the question, the logout and the end with the server left running.
+TEST_F(LauncherProcess, OperatorShutdown) {
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir((mvr_ + "/bin").c_str()), 0);
+  ts::Child zarn(ts::BinPath("Zarn"), {}, env_);
+  ASSERT_EQ(chdir(cwd), 0);
+  ASSERT_TRUE(ts::WaitForName("MRTDBS/S1", 30000));
+  ASSERT_TRUE(ts::WaitUntil([] { return DefaultServerAttach(64000) != nullptr; }, 20000));
+  ASSERT_EQ(PtInit("process_test"), 0);
+  GszAppName = "Dovrel";
+  snprintf(GszServer, sizeof GszServer, "S1");
+  GDovrelHooks = {[](int, const char*, char* const*) { return -1; }, NoSleep, FakeExit};
+  unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+
+  // Users added by the super-user who logs in while there are none.
+  int level = 0;
+  ASSERT_EQ(LoginAM("root", "", 0, &level, nullptr), 1);
+  UserRecord op{}, chief{};
+  snprintf(op.name, sizeof op.name, "op63");
+  snprintf(op.password, sizeof op.password, "pw63");
+  snprintf(chief.name, sizeof chief.name, "chief");
+  snprintf(chief.password, sizeof chief.password, "pw240");
+  memset(op.nodeBits, 0xFF, sizeof op.nodeBits);
+  memset(chief.nodeBits, 0xFF, sizeof chief.nodeBits);
+  ASSERT_EQ(AddUserAM(&op, 63, nullptr), 1);
+  ASSERT_EQ(AddUserAM(&chief, 240, nullptr), 1);
+  LogoutAM(&level, 0, nullptr);
+
+  // A user of level 63 may not end the run.
+  ASSERT_EQ(LoginAM("op63", "pw63", 0, &level, nullptr), 1);
+  EXPECT_EQ(level, 63);
+  gBoxes.clear();
+  EXPECT_EQ(ExitStatus([] { DoWeShutdown(); }), -1000);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("Недостаточно прав"), std::string::npos) << gBoxes[0];
+  LogoutAM(&level, 0, nullptr);
+
+  // A super-user on a workstation: question 202, then the end with status 0.
+  ASSERT_EQ(LoginAM("chief", "pw240", 0, &level, nullptr), 1);
+  GnWorkstation = 1;
+  gBoxes.clear();
+  EXPECT_EQ(ExitStatus([] { DoWeShutdown(); }), 0);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("Завершить работу рабочей станции?"), std::string::npos) << gBoxes[0];
+  EXPECT_TRUE(ts::WaitForName("MRTDBS/S1", 1000));
+  EXPECT_EQ(CurrentAccessLevelAM(), 0);  // logged out
+  PtAppRemoveTimer(answer);
+  DovrelReset();
 }
 
 }  // namespace
