@@ -50,7 +50,7 @@ PtWidget_t* Splash() {
   SetText(GwSplash, "OPERATION", " ");
   SetText(GwSplash, "logo_name", "DOVREL");
   PtSetResource(GwSplash, Pt_ARG_WINDOW_NOTIFY_FLAGS, Pt_TRUE,
-                Ph_WM_CLOSE | Ph_WM_FOCUS | Ph_WM_MOVE | Ph_WM_TOFRONT);
+                Ph_WM_CLOSE | Ph_WM_MOVE | Ph_WM_TOFRONT | Ph_WM_MENU);
   PtAddCallback(GwSplash, Pt_CB_WINDOW, SplashEvent, nullptr);
   return GwSplash;
 }

@@ -373,4 +373,37 @@ TEST_F(Launcher, InstanceRefusals) {
   EXPECT_NE(log.find("Count working programm 11 > MAX(10)"), std::string::npos);
 }
 
+// The update timer collects one ended program a tick; the server the launcher started is
+// reported by text 28; the About window goes on the 12th tick.
+TEST_F(Launcher, UpdateTimer) {
+  ts::WriteFile(mvr_ + "/Dial/Dovrel/Dovrel.msgs", std::string(kTexts) + "28,task %s ended\n");
+  char name[] = "true";
+  char* argv[] = {name, nullptr};
+  int zarn = spawnvp(P_NOWAIT, "/bin/true", argv);
+  int other = spawnvp(P_NOWAIT, "/bin/true", argv);
+  ASSERT_GT(zarn, 0);
+  ASSERT_GT(other, 0);
+  TaskAdd("Zarn", zarn);
+  TaskAdd("Other", other);
+  TaskAdd("Failed", -1);  // dropped
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    Update(nullptr, nullptr, nullptr);
+    return GTaskList == nullptr;
+  }, 10000));
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], "Dovrel|task Zarn ended");
+
+  ShowSplash();
+  ASSERT_TRUE(PtTestIsVisible(GwSplash));
+  for (int tick = 1; tick <= 11; ++tick) Update(nullptr, nullptr, nullptr);
+  EXPECT_TRUE(PtTestIsVisible(GwSplash));
+  Update(nullptr, nullptr, nullptr);
+  EXPECT_FALSE(PtTestIsVisible(GwSplash));
+  EXPECT_EQ(GnSplashOpen, 0);
+  // Any window-manager event of the About window closes it at once.
+  ShowSplash();
+  PtTestWindowEvent(GwSplash, Ph_WM_TOFRONT, 0);
+  EXPECT_EQ(GnSplashOpen, 0);
+}
+
 }  // namespace
