@@ -84,6 +84,16 @@ class LauncherProcess : public ::testing::Test {
     return pids;
   }
 
+  // Starts the server from the program directory and waits for its name.
+  void StartServer(ts::Child* zarn) {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir((mvr_ + "/bin").c_str()), 0);
+    *zarn = ts::Child(ts::BinPath("Zarn"), {}, env_);
+    ASSERT_EQ(chdir(cwd), 0);
+    ASSERT_TRUE(ts::WaitForName("MRTDBS/S1", 30000));
+  }
+
   // Waits until the launcher has run its start file and logged its start.
   bool Started() {
     char day[8];
@@ -145,13 +155,9 @@ TEST_F(LauncherProcess, SighupOnlyLogsOut) {
 }
 
 TEST_F(LauncherProcess, ARunningServerIsLeftAlone) {
-  // The server started beside the launcher, from the program directory.
-  char cwd[4096];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir((mvr_ + "/bin").c_str()), 0);
-  ts::Child zarn(ts::BinPath("Zarn"), {}, env_);
-  ASSERT_EQ(chdir(cwd), 0);
-  ASSERT_TRUE(ts::WaitForName("MRTDBS/S1", 30000));
+  // The server started beside the launcher.
+  ts::Child zarn;
+  ASSERT_NO_FATAL_FAILURE(StartServer(&zarn));
   ts::Child launcher(ts::BinPath("Dovrel"), {}, env_);
   ASSERT_TRUE(Started());
   ASSERT_TRUE(launcher.Signal(SIGTERM));
@@ -165,12 +171,8 @@ void NoSleep(int) {}
 // The operator's shutdown in this process against the real server: the access check and, on
 // a workstation, the question, the logout and the end with the server left running.
 TEST_F(LauncherProcess, OperatorShutdown) {
-  char cwd[4096];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir((mvr_ + "/bin").c_str()), 0);
-  ts::Child zarn(ts::BinPath("Zarn"), {}, env_);
-  ASSERT_EQ(chdir(cwd), 0);
-  ASSERT_TRUE(ts::WaitForName("MRTDBS/S1", 30000));
+  ts::Child zarn;
+  ASSERT_NO_FATAL_FAILURE(StartServer(&zarn));
   ASSERT_TRUE(ts::WaitUntil([] { return DefaultServerAttach(64000) != nullptr; }, 20000));
   ASSERT_EQ(PtInit("process_test"), 0);
   GszAppName = "Dovrel";
