@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the suite on the demo plant. On a fresh Debian machine (as root) it first installs what
 # is missing, then builds, lays out the installation root (MVRPATH) and the configuration root
-# (CONFPATH) of the demo in run/demo/, starts the database server Zarn (which starts its tasks),
-# beside it the alarm sound manager Chimed, the units server QvUcServer and the gateway NetGate,
-# and shows the plant live until Ctrl-C, which stops everything cleanly.
+# (CONFPATH) of the demo in run/demo/, starts the launcher Dovrel, which starts the database
+# server Zarn (which starts its tasks) and runs the demo's start file: the alarm sound manager
+# Chimed, the units server QvUcServer, the gateway NetGate and the viewer PanelView when built.
+# It shows the plant live until Ctrl-C, which ends the run through the launcher's shutdown.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -12,7 +13,7 @@ source "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 # The programs the demo runs; later ones join the list as they are built.
 programs=(Zarn DemoPlant Twinlink Ledgerline Ledgerscan Diarist EventPump Zarnd RIZIV IOSim
-          Chimed QvUcServer NetGate ReportSmith ReportFormWrite ReportView ReportRun DbForge DataGrid)
+          Chimed QvUcServer NetGate ReportSmith ReportFormWrite ReportView ReportRun DbForge DataGrid Dovrel PanelView)
 known=$(cmake --build "$build" --target help)
 targets=()
 for p in "${programs[@]}"; do
@@ -92,76 +93,75 @@ export DOVREL_NGW_LOGDIR="$run/netgate"
 ngw_host=127.0.0.1
 ngw_port=7000
 
-# The units server converts values between units for the programs that show them.
-units=""
-if has QvUcServer; then
-  setsid "$run/install/bin/QvUcServer" "$CONFPATH/System/QvUnits.cfg" >"$run/QvUcServer.log" 2>&1 &
-  units=$!
-fi
+# The programs beside the server: background lines of the demo's start file, which the
+# launcher copies into the configuration and runs once the server is up.
+{
+  echo "# The demo's programs beside the server, started by the launcher."
+  if has QvUcServer; then echo "QvUcServer $CONFPATH/System/QvUnits.cfg &"; fi
+  if has Chimed; then echo "Chimed &"; fi
+  if has NetGate; then
+    echo "NetGate -h $ngw_host -p $ngw_port -D $run/netgate -f Ngw.cfg &"
+  fi
+  if has PanelView; then echo "PanelView -f BoilerHouse -S1 &"; fi
+  echo "sleep 1"
+} >"$run/install/default/DovrelStart"
 
-# The server runs in its own session: Ctrl-C reaches this script, which stops it in order.
-cd "$run/install/bin"
-setsid ./Zarn &
-zarn=$!
-cd "$root"
+# The launcher shows its windows on the display, else off screen.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  export QT_QPA_PLATFORM=offscreen
+  export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$run/xdg}
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+fi
+# The launcher runs in its own session: Ctrl-C reaches this script, which asks it to stop.
+setsid "$run/install/bin/Dovrel" >"$run/Dovrel.log" 2>&1 &
+dovrel=$!
 chimed=""
 netgate=""
 reportrun=""
+units=""
 
 # Ctrl-C only asks for the stop; the loop below carries it out.
 stop_requested=0
 trap 'stop_requested=1' INT TERM
 
-# Stops one program started here: TERM, then KILL after 5 seconds.
-stop_program() {
-  local pid=$1
-  [ -n "$pid" ] || return 0
-  kill -TERM "$pid" 2>/dev/null || true
-  for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-}
-
+# The launcher's shutdown: it logs the user out, stops the programs it started, newest first,
+# and asks the server to stop, which saves the database and stops its tasks.
 stop_server() {
   echo
-  echo "Stopping NetGate and Chimed..."
-  stop_program "$reportrun"
-  stop_program "$netgate"
-  stop_program "$chimed"
-  echo "Stopping the server (it saves the database and stops its tasks)..."
-  if kill -0 "$zarn" 2>/dev/null; then
-    timeout 20 "$run/install/bin/DemoPlant" stop "$SRVRNAME" >/dev/null 2>&1 ||
-      kill -TERM "$zarn" 2>/dev/null || true
-    for _ in $(seq 1 100); do kill -0 "$zarn" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$zarn" 2>/dev/null || true
-  fi
-  wait "$zarn" 2>/dev/null || true
-  stop_program "$units"
+  [ -n "$reportrun" ] && kill -TERM "$reportrun" 2>/dev/null
+  echo "Stopping through the launcher's shutdown (the server saves the database)..."
+  kill -TERM "$dovrel" 2>/dev/null || true
+  for _ in $(seq 1 900); do kill -0 "$dovrel" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$dovrel" 2>/dev/null || true
+  wait "$dovrel" 2>/dev/null || true
   echo "Stopped. The demo's files stay in $run."
 }
 
-for _ in $(seq 1 300); do
+for _ in $(seq 1 600); do
   [ -e "$DOVREL_RUNDIR/node/$MVRNODE/dev/name/local/MRTDBS/$SRVRNAME" ] && break
-  if ! kill -0 "$zarn" 2>/dev/null; then
-    echo "The server did not start; see $CONFPATH/System/FaultLog.dat" >&2
-    stop_program "$units"
+  if ! kill -0 "$dovrel" 2>/dev/null; then
+    echo "The launcher ended; see $run/Dovrel.log and $CONFPATH/System/FaultLog.dat" >&2
     exit 1
   fi
   [ "$stop_requested" = 1 ] && break
   sleep 0.1
 done
+# The start file runs once the server is up: wait for its programs.
+pid_of() { pgrep -s "$dovrel" -x "$1" | head -n 1; }
+for _ in $(seq 1 150); do
+  [ "$stop_requested" = 1 ] && break
+  missing=0
+  for p in QvUcServer Chimed NetGate; do
+    if has "$p" && [ -z "$(pid_of "$p")" ]; then missing=1; fi
+  done
+  [ "$missing" = 0 ] && break
+  sleep 0.1
+done
+units=$(pid_of QvUcServer || true)
+chimed=$(pid_of Chimed || true)
+netgate=$(pid_of NetGate || true)
 
 if [ "$stop_requested" = 0 ]; then
-  # Beside the server: the alarm sound manager and the gateway of the remote clients.
-  if has Chimed; then
-    setsid "$run/install/bin/Chimed" >"$run/Chimed.log" 2>&1 &
-    chimed=$!
-  fi
-  if has NetGate; then
-    (cd "$run/netgate" && exec setsid "$run/install/bin/NetGate" -h "$ngw_host" -p "$ngw_port" \
-       -D "$run/netgate" -f Ngw.cfg >"$run/netgate/NetGate.out" 2>&1) &
-    netgate=$!
-  fi
   # The shift report computed at start and written as a UTF-8 text file (report root: HOME).
   if has ReportView && [ -d "$CONFPATH/Reports_1/reports/SHIFT" ]; then
     mkdir -p "$CONFPATH/Reports_1/rg"
@@ -192,11 +192,9 @@ if [ "$stop_requested" = 0 ]; then
     reportrun=$!
   fi
   echo
-  echo "The demo plant is live (server $SRVRNAME; Ctrl-C stops it)."
-  echo "Tasks started by the server:"
-  ps -o pid=,args= --ppid "$zarn" | sed 's/^/  /'
-  echo "Beside the server:"
-  for pid in $units $chimed $netgate; do ps -o pid=,args= -p "$pid" | sed 's/^/  /'; done
+  echo "The demo plant is live (server $SRVRNAME started by the launcher Dovrel; Ctrl-C stops it)."
+  echo "Started by the launcher and the server:"
+  ps -o pid=,args= -s "$dovrel" | sed 's/^/  /'
   if [ -n "$chimed" ]; then
     echo "Alarm sounds from $DOVREL_SOUND_DIR go to ${DOVREL_SOUND_FILE:-the sound device}."
   fi
@@ -233,11 +231,11 @@ show_beside() {
   fi
   if [ -n "$units" ]; then
     kill -0 "$units" 2>/dev/null && echo "  units server QvUcServer running" ||
-      echo "  units server QvUcServer has stopped; see $run/QvUcServer.log"
+      echo "  units server QvUcServer has stopped; see $run/Dovrel.log"
   fi
   if [ -n "$chimed" ]; then
     if ! kill -0 "$chimed" 2>/dev/null; then
-      echo "  Chimed has stopped; see $run/Chimed.log"
+      echo "  Chimed has stopped; see $run/Dovrel.log"
     elif [ -n "${DOVREL_SOUND_FILE:-}" ]; then
       local n=0
       [ -f "$DOVREL_SOUND_FILE" ] && n=$(wc -l <"$DOVREL_SOUND_FILE")
@@ -254,11 +252,8 @@ while [ "$stop_requested" = 0 ]; do
   date '+%H:%M:%S'
   "$run/install/bin/DemoPlant" show "$SRVRNAME" || true
   show_beside
-  if ! kill -0 "$zarn" 2>/dev/null; then
-    echo "The server has stopped."
-    stop_program "$netgate"
-    stop_program "$chimed"
-    stop_program "$units"
+  if ! kill -0 "$dovrel" 2>/dev/null; then
+    echo "The launcher has ended; see $run/Dovrel.log and $CONFPATH/System/FaultLog.dat"
     exit 1
   fi
   sleep 10 &

@@ -26,6 +26,10 @@ char* Qvmsgtxt(int number, char* buffer, int* attribute, int maxlen);
 char* QvFormatMsg(char* dst, int size, int number, const char* arg1 = nullptr,
                   const char* arg2 = nullptr, const char* arg3 = nullptr,
                   const char* arg4 = nullptr);
+// The same with the format text given rather than numbered (a null text counts as empty).
+char* QvFormatText(char* dst, int size, const char* text, const char* arg1 = nullptr,
+                   const char* arg2 = nullptr, const char* arg3 = nullptr,
+                   const char* arg4 = nullptr);
 // QvFormatMsg into PW_err_msg; returns PW_err_msg.
 char* QvSetErrMsg(int number, const char* arg1 = nullptr, const char* arg2 = nullptr,
                   const char* arg3 = nullptr, const char* arg4 = nullptr);

@@ -130,6 +130,10 @@ int name_detach(name_attach_t* attach, unsigned flags);
 int name_open(const char* name, int flags);
 // Closes a connection from name_open.
 int name_close(int coid);
+// Names registered on any node of the run directory whose owner still runs and whose name
+// (the part under the node's registry) contains part; how many. Names below a sub-directory
+// of the registry are not counted.
+int name_count_live(const char* part);
 
 // ---- Timers that raise pulses ----------------------------------------------------------------
 

@@ -46,11 +46,10 @@ void append(char* dst, size_t size, size_t& len, const char* src) {
 
 }  // namespace
 
-char* QvFormatMsg(char* dst, int size, int number, const char* arg1, const char* arg2,
-                  const char* arg3, const char* arg4) {
+char* QvFormatText(char* dst, int size, const char* text, const char* arg1, const char* arg2,
+                   const char* arg3, const char* arg4) {
   if (!dst || size <= 0) return dst;
-  char text[129];
-  Qvmsgtxt(number, text, nullptr, 128);
+  if (!text) text = "";
   const char* args[4] = {arg1, arg2, arg3, arg4};
   int used = 0;
   size_t len = 0;
@@ -87,6 +86,14 @@ char* QvFormatMsg(char* dst, int size, int number, const char* arg1, const char*
     }
   }
   return dst;
+}
+
+char* QvFormatMsg(char* dst, int size, int number, const char* arg1, const char* arg2,
+                  const char* arg3, const char* arg4) {
+  if (!dst || size <= 0) return dst;
+  char text[129];
+  Qvmsgtxt(number, text, nullptr, 128);
+  return QvFormatText(dst, size, text, arg1, arg2, arg3, arg4);
 }
 
 char* QvSetErrMsg(int number, const char* arg1, const char* arg2, const char* arg3,

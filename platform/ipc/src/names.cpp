@@ -190,3 +190,29 @@ int name_open(const char* name, int) {
 }
 
 int name_close(int coid) { return ConnectDetach(coid); }
+
+int name_count_live(const char* part) {
+  const char* run = ipc_run_dir();
+  if (!run || !part) return 0;
+  std::string nodes = std::string(run) + "/node";
+  DIR* d = opendir(nodes.c_str());
+  if (!d) return 0;
+  int count = 0;
+  while (dirent* n = readdir(d)) {
+    if (n->d_name[0] == '.') continue;
+    std::string dir = nodes + "/" + n->d_name + "/dev/name/local";
+    DIR* r = opendir(dir.c_str());
+    if (!r) continue;
+    while (dirent* e = readdir(r)) {
+      if (e->d_name[0] == '.' || !strstr(e->d_name, part)) continue;
+      std::string target = ReadLink(dir + "/" + e->d_name);
+      pid_t pid;
+      int chid;
+      if (!target.empty() && ipc_internal::ParseChannelPath(target, &pid, &chid) && !PidGone(pid))
+        ++count;
+    }
+    closedir(r);
+  }
+  closedir(d);
+  return count;
+}

@@ -461,6 +461,17 @@ TEST_F(IpcTest, NameOnASecondNode) {
   ASSERT_EQ(MsgSend(coid, "R", 1, &s, sizeof s), 0);
   EXPECT_EQ(s.nd, 1) << "the server sees our node";
   EXPECT_EQ(s.pid, getpid());
+
+  // Live names of every node that contain a part; not those below a sub-directory.
+  EXPECT_EQ(name_count_live("S2"), 0);
+  name_attach_t* own = name_attach(nullptr, "LAUNCH_1", 0);
+  Child other = StartServer("LAUNCH_2", {"64512"}, {"MVRNODE=2", "DOVREL_NODENAME=beta"});
+  ASSERT_TRUE(WaitForName("LAUNCH_2", 5000, "/net/beta"));
+  EXPECT_EQ(name_count_live("LAUNCH_"), 2);
+  other.Kill();
+  EXPECT_EQ(name_count_live("LAUNCH_"), 1);
+  name_detach(own, 0);
+  EXPECT_EQ(name_count_live("LAUNCH_"), 0);
 }
 
 TEST_F(IpcTest, RunDirectoryIsPrivate) {

@@ -1,0 +1,21 @@
+// What the launcher's parts share beyond its header.
+#pragma once
+
+#include "admin/Dovrel/dovrel.h"
+
+bool DovrelShuttingDown();
+void DovrelSetShuttingDown();
+// The server ran before the launcher: the launcher never stops it.
+bool DovrelServerFound();
+// Whether slot index of the server's entry is this host by its TCP host name.
+bool DovrelSlotIsThisHost(int index);
+
+// The loading window shown or hidden, and the text of one of its labels.
+void DovrelShowZarnLoad(bool show);
+void DovrelSetLoadText(const char* label, const char* text);
+// The splash window at the start file's beginning (shown) and end (hidden), and its
+// progress line.
+void DovrelStartSplash(bool show);
+void DovrelSetOperation(const char* text);
+// A launcher text formatted with the arguments, written to the system error log and shown.
+void DovrelLogAndShow(int number, const char* text);

@@ -1,0 +1,92 @@
+// The end of the suite on the node: the operator's question, the logout, the programs started
+// here signalled newest first, the viewers stopped by name and the server asked to stop.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "admin/Dovrel/dovrel.h"
+#include "admin/Dovrel/dovrelmsgs.h"
+#include "admin/Dovrel/src/internal.h"
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/events.h"
+#include "client/faultlog.h"
+#include "client/msgtext.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "client/serverlist.h"
+#include "platform/gui/events.h"
+#include "platform/proc/proc.h"
+
+namespace {
+
+// The title of the shutdown questions: message 29217 in UTF-8.
+const char* QuestionTitle(char* out, int size) {
+  cp866_to_unc(GetMsg(29217, nullptr), out, size);
+  return out;
+}
+
+bool ThisHostHoldsASlot() { return DovrelSlotIsThisHost(0) || DovrelSlotIsThisHost(1); }
+
+}  // namespace
+
+int nMsgAssign() { return GnBackup <= 0 ? 203 : 205; }
+
+void DoWeShutdown() {
+  if (CurrentAccessLevelAM() < 64) {
+    PutErrorMsg(65, nullptr);
+    return;
+  }
+  int number = 202;
+  if (!GnWorkstation) {
+    ServerNodesPlease(GszServer);
+    if (ThisHostHoldsASlot()) number = nMsgAssign();
+    else if (GnPrime != 0) number = getnid() == GnPrime ? nMsgAssign() : 204;
+    else number = 30;
+  }
+  char title[160];
+  int answer = Dvl_DispQuestByNum(number, QuestionTitle(title, sizeof title), 1, 2, 0, GszFont);
+  if (answer != 1 && answer != -1) return;
+  PtProcessPending();
+  PtFlush();
+  GenSysLogEvent(GszServer, GnWorkstation ? 29216 : 29215, 28917, nullptr, 0);
+  Shutdown(0);
+}
+
+void Shutdown(int signal) {
+  if (signal == 0 && !GnWorkstation && CheckServerActive(GszServer, 0) == 1) {
+    bool active = ThisHostHoldsASlot() || getnid() == GnPrime;
+    if (active && GnBackup > 0) {
+      char title[160];
+      int answer = Dvl_DispQuestByNum(205, QuestionTitle(title, sizeof title), 1, 2, 0, GszFont);
+      if (answer != 1 && answer != -1) return;
+    }
+    PtFlush();
+  }
+  DovrelSetShuttingDown();
+  int level = 0;
+  if (!LogoutAM(&level, 0, nullptr)) puts("Zarn Server Shutdown: Failed to issue logout on exit");
+  DovrelSleep(2000);
+  for (TaskEntry* entry = GEndList; entry; entry = entry->prev) {
+    if (strcmp(entry->name, "Zarn") != 0 && entry->pid > 0) proc_signal(entry->pid, SIGTERM);
+    DovrelSleep(50);
+  }
+  for (const char* viewer : {"PanelView", "CurveWatch", "DbForge"})
+    proc_kill_by_name(viewer, SIGTERM);
+  if (!GnWorkstation || signal != 0) {
+    // A server that ran before the launcher is left running.
+    if (!DovrelServerFound() && ExitServer() == 1)
+      for (int waits = 0; waits < 60 && IsLocalZarnServerRunning(); ++waits) DovrelSleep(1000);
+    DovrelExit(1);
+  }
+  DovrelSleep(2000);
+  DovrelExit(0);
+}
+
+void sig_hdr() {
+  DovrelSetShuttingDown();
+  int level = 0;
+  LogoutAM(&level, 0, nullptr);
+  DovrelExit(0);
+}

@@ -1,0 +1,282 @@
+// The node's start file, the task list of the programs started in the background and the
+// update timer that collects their ends.
+#include "admin/Dovrel/dovrel.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "admin/Dovrel/dovrelmsgs.h"
+#include "admin/Dovrel/src/internal.h"
+#include "client/codepage.h"
+#include "client/faultlog.h"
+#include "client/paths.h"
+#include "platform/files/files.h"
+#include "platform/proc/proc.h"
+
+TaskEntry* GTaskList = nullptr;
+TaskEntry* GEndList = nullptr;
+int nAccessPid = 0;
+
+void TaskAppend(TaskEntry* entry) {
+  entry->next = nullptr;
+  entry->prev = GEndList;
+  if (GEndList) GEndList->next = entry;
+  else GTaskList = entry;
+  GEndList = entry;
+}
+
+void TaskRemove(TaskEntry* entry) {
+  if (entry->prev) entry->prev->next = entry->next;
+  else GTaskList = entry->next;
+  if (entry->next) entry->next->prev = entry->prev;
+  else GEndList = entry->prev;
+  free(entry);
+}
+
+void TaskAdd(const char* name, int pid) {
+  if (pid == -1) return;
+  auto* entry = static_cast<TaskEntry*>(calloc(1, sizeof(TaskEntry)));
+  if (!entry) return;
+  snprintf(entry->name, sizeof entry->name, "%.63s", name);
+  entry->pid = pid;
+  TaskAppend(entry);
+}
+
+namespace {
+
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool LineEnd(char c) { return c == '\0' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+int CmdPart(const char* line, int* wait, char* text, char* name, char** args) {
+  size_t length = strlen(line);
+  while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) --length;
+  if (length > static_cast<size_t>(kStartLineMax)) return -4;
+  size_t end = length;
+  while (end > 0 && Blank(line[end - 1])) --end;
+  *wait = 1;
+  if (end > 0 && line[end - 1] == '&') {
+    *wait = 0;
+    --end;
+  }
+  std::string rest(line, end);
+  char utf8[kTaskTextSize];
+  if (cp866_to_unc(rest.c_str(), utf8, sizeof utf8) < 0) return -4;
+
+  int count = 0;
+  char* out = text;
+  const char* p = utf8;
+  for (;;) {
+    while (*p && Blank(*p)) ++p;
+    if (!*p) break;
+    char* start = out;
+    bool quoted = *p == '"';
+    if (quoted) ++p;
+    for (;;) {
+      if (quoted ? LineEnd(*p) : (!*p || Blank(*p))) {
+        if (quoted) return -1;
+        break;
+      }
+      if (*p == '"') {
+        if (!quoted) return -3;
+        ++p;
+        break;
+      }
+      if (*p == '\\') {
+        char next = p[1];
+        if (LineEnd(next) || next == '"' || next == '\\') return -2;
+        *out++ = next;
+        p += 2;
+        continue;
+      }
+      *out++ = *p++;
+    }
+    if (out == start) continue;  // "" gives no word
+    *out++ = '\0';
+    if (count >= kTaskArgs - 1) return -4;
+    args[count++] = start;
+  }
+  args[count] = nullptr;
+  if (count > 0) snprintf(name, kTaskNameSize, "%.63s", args[0]);
+  return count;
+}
+
+int TaskPause(const TaskEntry* entry) {
+  if (!entry->args[0]) return 0;
+  const char* base = strrchr(entry->args[0], '/');
+  base = base ? base + 1 : entry->args[0];
+  if (strcmp(base, "sleep") != 0) return 0;
+  const char* seconds = entry->args[1];
+  if (!seconds || *seconds < '0' || *seconds > '9') return 1;
+  int n = atoi(seconds);
+  return n < 1 ? 1 : n > 10 ? 10 : n;
+}
+
+namespace {
+
+void Fatal(const char* text) {
+  PutErrorMsg(0, text);
+  Shutdown(1);
+  DovrelExit(1);
+}
+
+void FatalMsg(int number, const char* a1, const char* a2 = nullptr, const char* a3 = nullptr) {
+  char text[512];
+  DovrelFormatMsg(text, sizeof text, number, nullptr, a1, a2, a3);
+  Fatal(text);
+}
+
+bool Readable(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
+
+// A directory that cannot be searched is made (0755: it holds what the launcher runs).
+void EnsureDirectory(const char* dir, int number) {
+  if (access(dir, X_OK) == 0) return;
+  if (mkdir(dir, 0755) != 0) FatalMsg(number, dir);
+}
+
+// Copies the default start file to path with plain file I/O (atomically).
+void CopyStartFile(const std::string& from, const std::string& to) {
+  FILE* in = fopen(from.c_str(), "rb");
+  if (!in) return;
+  std::string data;
+  char block[4096];
+  for (size_t n; (n = fread(block, 1, sizeof block, in)) > 0;) data.append(block, n);
+  fclose(in);
+  WriteFileAtomic(to.c_str(), data.data(), data.size(), 0644);
+}
+
+std::string ProgramPath(const char* program) {
+  if (program[0] == '/') return program;
+  return std::string(RunPath()) + "/" + program;
+}
+
+}  // namespace
+
+void DovrelLogAndShow(int number, const char* text) {
+  FaultLog(GszAppName, text);
+  PutErrorMsg(number, text);
+}
+
+void TaskLoader() {
+  DovrelStartSplash(true);
+  EnsureDirectory(ConfPath(), 20);
+  EnsureDirectory(SystemDataPath(), 21);
+
+  const std::string system = SystemDataPath();
+  std::string base = GnWorkstation ? "Workstation" : "DovrelStart";
+  std::string path = system + "/" + base;
+  if (!GnWorkstation) {
+    std::string own = path + "." + std::to_string(getnid());
+    if (Readable(own)) path = own;
+  }
+  if (!Readable(path)) CopyStartFile(std::string(DefaultPath()) + "/" + base, path);
+  if (!Readable(path)) FatalMsg(22, base.c_str(), system.c_str(), DefaultPath());
+  FILE* file = fopen(path.c_str(), "r");
+  if (!file) FatalMsg(23, path.c_str());
+
+  // The lines parsed first, then run: a bad line stops the start before anything runs.
+  TaskEntry* first = nullptr;
+  TaskEntry* last = nullptr;
+  int lines = 0;
+  int result = 0;
+  char* line = nullptr;
+  size_t capacity = 0;
+  while (getline(&line, &capacity, file) >= 0) {
+    ++lines;
+    if (line[0] == '#' || line[0] == ' ' || line[0] == '\n') continue;
+    auto* entry = static_cast<TaskEntry*>(calloc(1, sizeof(TaskEntry)));
+    if (!entry) continue;
+    result = CmdPart(line, &entry->wait, entry->text, entry->name, entry->args);
+    if (result <= 0) {
+      free(entry);
+      break;
+    }
+    entry->prev = last;
+    if (last) last->next = entry;
+    else first = entry;
+    last = entry;
+  }
+  free(line);
+  fclose(file);
+  if (result <= 0) {
+    while (first) {
+      TaskEntry* next = first->next;
+      free(first);
+      first = next;
+    }
+    char count[16], code[16];
+    snprintf(count, sizeof count, "%d", lines);
+    snprintf(code, sizeof code, "%d", result);
+    FatalMsg(24, path.c_str(), count, code);
+  }
+
+  bool failed = false;
+  for (TaskEntry* entry = first; entry;) {
+    TaskEntry* next = entry->next;
+    if (int seconds = TaskPause(entry)) {
+      DovrelSleep(seconds * 1000);
+    } else {
+      std::string program = ProgramPath(entry->args[0]);
+      DovrelSetOperation(program.c_str());
+      entry->pid = GDovrelHooks.spawn(entry->wait ? P_WAIT : P_NOWAIT, program.c_str(),
+                                      entry->args);
+      DovrelCheckSignals();
+      DovrelSleep(200);
+      if (!entry->wait) {
+        if (entry->pid == -1) {
+          char text[512];
+          DovrelFormatMsg(text, sizeof text, 25, "Error start %s", entry->name);
+          DovrelLogAndShow(25, text);
+          failed = true;
+        }
+        TaskAppend(entry);  // a failed start stays, with pid -1, and is never signalled
+        entry = next;
+        continue;
+      }
+    }
+    free(entry);
+    entry = next;
+  }
+  if (failed) {
+    std::string faultlog = std::string(RunPath()) + "/FaultLog";
+    char name[] = "FaultLog";
+    char* args[] = {name, nullptr};
+    GDovrelHooks.spawn(P_NOWAIT, faultlog.c_str(), args);
+  }
+  char text[257];
+  GetDovrelStartMsg(62, text, sizeof text);
+  DovrelSetOperation(text);
+  DovrelSleep(2000);
+  DovrelSetOperation(" ");
+  DovrelStartSplash(false);
+}
+
+int Update(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (DovrelShuttingDown()) return Pt_CONTINUE;
+  int pid = proc_reap(-1, nullptr, false);
+  if (pid > 0 && pid == nAccessPid) {
+    nAccessPid = 0;
+    DoUserStuff();
+    return Pt_CONTINUE;
+  }
+  if (pid > 0) {
+    for (TaskEntry* entry = GTaskList; entry; entry = entry->next) {
+      if (entry->pid != pid) continue;
+      if (!GnWorkstation && strcmp(entry->name, "Zarn") == 0) {
+        char text[512];
+        DovrelFormatMsg(text, sizeof text, 28, nullptr, entry->name);
+        PtMessageBox(nullptr, GszAppName, text, "helv12b", nullptr);
+      }
+      TaskRemove(entry);
+      break;
+    }
+  }
+  if (GnSplashOpen && GnSplashCount++ > 10) CloseAbout();
+  return Pt_CONTINUE;
+}

@@ -1,0 +1,409 @@
+// The launcher in process: the start-file line parser, the text file, and the start-up paths
+// that show boxes, with the spawner, the sleeper and the process end replaced and the boxes
+// answered by clicks.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "admin/Dovrel/dovrel.h"
+#include "admin/Dovrel/dovrelmsgs.h"
+#include "client/faultlog.h"
+#include "client/paths.h"
+#include "client/serverlist.h"
+#include "platform/gui/events.h"
+#include "platform/gui/testing.h"
+#include "platform/ipc/ipc.h"
+#include "platform/proc/proc.h"
+#include "platform/testsupport/testsupport.h"
+#include "admin/Dovrel/tests/boxes.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+
+struct Spawned {
+  int mode;
+  std::string path;
+  std::vector<std::string> args;
+};
+
+std::vector<Spawned> gSpawned;
+std::vector<int> gSleeps;
+std::function<void(int)> gOnSleep;        // called with the count of 1000 ms sleeps
+int gSecondSleeps = 0;
+int gNextPid = 0;                         // pids given to background starts; 0: -1
+
+int FakeSpawn(int mode, const char* path, char* const argv[]) {
+  Spawned s{mode, path, {}};
+  for (int i = 0; argv[i]; ++i) s.args.push_back(argv[i]);
+  gSpawned.push_back(s);
+  if (mode == P_WAIT) return 0;
+  return gNextPid ? gNextPid++ : -1;
+}
+void FakeSleep(int ms) {
+  gSleeps.push_back(ms);
+  if (ms != 1000) return;
+  ++gSecondSleeps;
+  if (gOnSleep) gOnSleep(gSecondSleeps);
+}
+
+const char kTexts[] =
+    "# launcher texts\n"
+    "1,Yes\n2,No\n3,Failure\n10,no SRVRNAME\n11,no SRVRLIST\n12,no CONFPATH\n13,no MVRPATH\n"
+    "22,no %s in %s or %s\n24,bad line in %s: line %s code %s\n25,cannot start %s\n"
+    "42,  server did not come\n43,server failed\n44,\n 45,blank\n#46,comment\n"
+    "46,first\n46,second\n50,file %s error %s\n62,done\n";
+
+class Launcher : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    conf_ = tmp_ / "conf";
+    mvr_ = tmp_ / "mvr";
+    for (const std::string& d : {conf_, conf_ + "/System", conf_ + "/History", conf_ + "/Events",
+                                 mvr_, mvr_ + "/bin", mvr_ + "/default", mvr_ + "/Dial",
+                                 mvr_ + "/Dial/Dovrel"})
+      mkdir(d.c_str(), 0755);
+    ts::WriteFile(mvr_ + "/Dial/Dovrel/Dovrel.msgs", kTexts);
+    setenv("SRVRNAME", "S1", 1);
+    setenv("SRVRLIST", "S1,[7]/net/node7", 1);
+    setenv("CONFPATH", conf_.c_str(), 1);
+    setenv("MVRPATH", mvr_.c_str(), 1);
+    setenv("MVRNODE", "7", 1);
+    ZarnPathsReset();
+    ZarnServerListReset();
+    GszAppName = "Dovrel";
+    snprintf(GszServer, sizeof GszServer, "S1");
+    ASSERT_EQ(PtInit("launcher_test"), 0);
+    GDovrelHooks = {FakeSpawn, FakeSleep, FakeExit};
+    gSpawned.clear();
+    gSleeps.clear();
+    gBoxes.clear();
+    gOnSleep = nullptr;
+    gSecondSleeps = 0;
+    gNextPid = 0;
+    answer_ = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  }
+  void TearDown() override {
+    PtAppRemoveTimer(answer_);
+    DovrelReset();
+  }
+  ts::RunDir run_;
+  ts::TempDir tmp_;
+  std::string conf_, mvr_;
+  unsigned answer_ = 0;
+};
+
+TEST(CmdPart, Lines) {
+  struct Case {
+    const char* line;
+    int result;
+    int wait;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"PanelView -f \"Boiler house\" &\n", 3, 0, {"PanelView", "-f", "Boiler house"}},
+      {"AlarmBoard&", 1, 0, {"AlarmBoard"}},
+      {"Tool a&  \t\r\n", 2, 0, {"Tool", "a"}},
+      {"Tool a && \n", 3, 0, {"Tool", "a", "&"}},
+      {"Wait x\n", 2, 1, {"Wait", "x"}},
+      {"a\\bc\n", 1, 1, {"abc"}},
+      {"\"ab\"cd\n", 2, 1, {"ab", "cd"}},
+      {"x \"\" y\n", 2, 1, {"x", "y"}},
+      {"\"a\\ b\" c\n", 2, 1, {"a b", "c"}},
+      {"\t\n", 0, 1, {}},
+      {"a\\\"b\n", -2, 1, {}},
+      {"a\\\\b\n", -2, 1, {}},
+      {"a\\\n", -2, 1, {}},
+      {"\"open\n", -1, 1, {}},
+      {"ab\"c\n", -3, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TaskEntry entry{};
+    int result = CmdPart(c.line, &entry.wait, entry.text, entry.name, entry.args);
+    EXPECT_EQ(result, c.result);
+    if (result <= 0) continue;
+    EXPECT_EQ(entry.wait, c.wait);
+    std::vector<std::string> words;
+    for (int i = 0; entry.args[i]; ++i) words.push_back(entry.args[i]);
+    EXPECT_EQ(words, c.words);
+    EXPECT_EQ(std::string(entry.name), c.words[0]);
+  }
+  // What does not fit the entry: 254 characters, 80 words, a UTF-8 form over 255 bytes.
+  TaskEntry entry{};
+  EXPECT_EQ(CmdPart(std::string(254, 'a').c_str(), &entry.wait, entry.text, entry.name, entry.args), -4);
+  EXPECT_EQ(CmdPart(std::string(253, 'a').c_str(), &entry.wait, entry.text, entry.name, entry.args), 1);
+  std::string words;
+  for (int i = 0; i < 80; ++i) words += "w ";
+  EXPECT_EQ(CmdPart(words.c_str(), &entry.wait, entry.text, entry.name, entry.args), -4);
+  words.resize(79 * 2);
+  EXPECT_EQ(CmdPart(words.c_str(), &entry.wait, entry.text, entry.name, entry.args), 79);
+  std::string cyrillic(200, '\xA0');  // CP866 "а": two bytes each in UTF-8
+  EXPECT_EQ(CmdPart(cyrillic.c_str(), &entry.wait, entry.text, entry.name, entry.args), -4);
+}
+
+TEST(CmdPart, Pauses) {
+  struct Case {
+    const char* line;
+    int seconds;
+  };
+  const Case cases[] = {{"sleep 30", 10}, {"sleep 3", 3}, {"sleep x", 1}, {"sleep", 1},
+                        {"sleep 0", 1}, {"/bin/sleep 2", 2}, {"nosleep 2", 0}, {"sleeper 2", 0}};
+  for (const Case& c : cases) {
+    TaskEntry entry{};
+    ASSERT_GT(CmdPart(c.line, &entry.wait, entry.text, entry.name, entry.args), 0);
+    EXPECT_EQ(TaskPause(&entry), c.seconds) << c.line;
+  }
+}
+
+TEST_F(Launcher, TextFile) {
+  struct Case {
+    int number;
+    int result;
+    const char* text;
+  };
+  const Case cases[] = {{42, 0, "  server did not come"}, {44, -3, "Error: 44"},
+                        {45, -2, "Error: 45"},             {46, 0, "first"},
+                        {99, -2, "Error: 99"},             {1, 0, "Yes"}};
+  for (const Case& c : cases) {
+    char buffer[64];
+    EXPECT_EQ(GetDovrelStartMsg(c.number, buffer, sizeof buffer), c.result) << c.number;
+    EXPECT_STREQ(buffer, c.text);
+  }
+  char out[128];
+  DovrelFormatMsg(out, sizeof out, 24, nullptr, "F", "3");
+  EXPECT_STREQ(out, "bad line in F: line 3 code ");
+  DovrelFormatMsg(out, sizeof out, 26, "Error start %s", "Prog");
+  EXPECT_STREQ(out, "Error start Prog");
+  unlink((mvr_ + "/Dial/Dovrel/Dovrel.msgs").c_str());
+  char buffer[64];
+  EXPECT_EQ(GetDovrelStartMsg(1, buffer, sizeof buffer), -1);
+  EXPECT_STREQ(buffer, "Error: 1");
+}
+
+TEST_F(Launcher, QuestionsAndErrorBoxes) {
+  EXPECT_EQ(Dvl_DispQuestByNum(99, "T", 1, 2, 0, nullptr), -1);
+  EXPECT_TRUE(gBoxes.empty());
+  // A missing button text leaves the button out: the one button answers 1.
+  EXPECT_EQ(Dvl_DispQuestByNum(46, "T", 1, 77, 0, nullptr), 1);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], "T|first");
+  PutErrorMsg(43, nullptr);
+  PutErrorMsg(99, nullptr);
+  ASSERT_EQ(gBoxes.size(), 3u);
+  EXPECT_EQ(gBoxes[1], "Failure|server failed");
+  EXPECT_EQ(gBoxes[2], "Failure|Error: 99");
+}
+
+TEST_F(Launcher, MissingVariablesInOrder) {
+  struct Case {
+    std::vector<const char*> unset;
+    int status;
+    const char* box;
+  };
+  const Case cases[] = {{{"SRVRNAME"}, -1, "Failure|no SRVRNAME"},
+                        {{"SRVRLIST"}, -2, "Failure|no SRVRLIST"},
+                        {{"CONFPATH", "SRVRNAME"}, -1, "Failure|no SRVRNAME"},
+                        {{"CONFPATH", "MVRPATH"}, -3, "ERROR|Error: 12"},
+                        {{"MVRPATH"}, -4, "ERROR|Error: 13"}};
+  for (const Case& c : cases) {
+    SetUp();
+    for (const char* v : c.unset) unsetenv(v);
+    ZarnPathsReset();
+    EXPECT_EQ(ExitStatus([] { DovrelInit(); }), c.status);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_EQ(gBoxes[0], c.box);
+    TearDown();
+  }
+}
+
+TEST_F(Launcher, ServerOptionsAndPolls) {
+  ts::WriteFile(conf_ + "/System/ZarnOptions.dat", "# comment\n-H -d\n\n  x,\n");
+  char* argv[32];
+  char store[32][256];
+  ASSERT_EQ(ZarnOptions(argv, store), 4);
+  EXPECT_STREQ(argv[0], "Zarn");
+  EXPECT_STREQ(argv[1], "-H");
+  EXPECT_STREQ(argv[2], "-d");
+  EXPECT_STREQ(argv[3], "x");
+  EXPECT_EQ(argv[4], nullptr);
+  ts::WriteFile(conf_ + "/System/ZarnOptions.dat", "# comment\n-H -d\n");
+
+  // Registered after 58 failed polls: accepted.
+  name_attach_t* server = nullptr;
+  gNextPid = 4242;
+  gOnSleep = [&](int n) {
+    if (n == 59) server = name_attach(nullptr, "MRTDBS/S1", 0);
+  };
+  EXPECT_EQ(StartZarnServer(), 4242);
+  ASSERT_NE(server, nullptr);
+  ASSERT_EQ(gSpawned.size(), 1u);
+  EXPECT_EQ(gSpawned[0].path, mvr_ + "/bin/Zarn");
+  EXPECT_EQ(gSpawned[0].args, (std::vector<std::string>{"Zarn", "-H", "-d"}));
+  EXPECT_TRUE(gBoxes.empty());
+  name_detach(server, 0);
+
+  // Never registered: the 59th failed poll ends the start.
+  gSpawned.clear();
+  gSleeps.clear();
+  gSecondSleeps = 0;
+  gOnSleep = nullptr;
+  EXPECT_EQ(ExitStatus([] { StartZarnServer(); }), 1);
+  EXPECT_EQ(gSecondSleeps, 1 + 58);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], "Failure|server failed");
+  ASSERT_EQ(gSpawned.size(), 2u);
+  EXPECT_EQ(gSpawned[1].path, mvr_ + "/bin/FaultLog");
+  EXPECT_EQ(gSpawned[1].args, std::vector<std::string>{"FaultLog"});
+}
+
+TEST_F(Launcher, StartFile) {
+  // DovrelStart.7 missing, DovrelStart missing: copied from the default directory.
+  ts::WriteFile(mvr_ + "/default/DovrelStart",
+                "# start\n"
+                " Indented &\n"
+                "Wait --exit\n"
+                "sleep 30\n"
+                "/opt/x/PanelView -f \"Boiler House\" &\n"
+                "Missing &\n");
+  gNextPid = 5000;
+  GDovrelHooks.spawn = [](int mode, const char* path, char* const argv[]) {
+    int pid = FakeSpawn(mode, path, argv);
+    return std::string(argv[0]) == "Missing" ? -1 : pid;
+  };
+  EXPECT_EQ(ExitStatus([] { TaskLoader(); }), -1000);
+  EXPECT_EQ(ts::ReadFile(conf_ + "/System/DovrelStart"), ts::ReadFile(mvr_ + "/default/DovrelStart"));
+  ASSERT_EQ(gSpawned.size(), 4u);
+  EXPECT_EQ(gSpawned[0].mode, P_WAIT);
+  EXPECT_EQ(gSpawned[0].path, mvr_ + "/bin/Wait");
+  EXPECT_EQ(gSpawned[1].mode, P_NOWAIT);
+  EXPECT_EQ(gSpawned[1].path, "/opt/x/PanelView");
+  EXPECT_EQ(gSpawned[1].args, (std::vector<std::string>{"/opt/x/PanelView", "-f", "Boiler House"}));
+  EXPECT_EQ(gSpawned[2].path, mvr_ + "/bin/Missing");
+  EXPECT_EQ(gSpawned[3].path, mvr_ + "/bin/FaultLog");
+  // The pause of 10 s between the waited program and the next.
+  EXPECT_NE(std::find(gSleeps.begin(), gSleeps.end(), 10000), gSleeps.end());
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], "Failure|cannot start Missing");
+  // Only the background programs stay, the failed one with pid -1.
+  ASSERT_NE(GTaskList, nullptr);
+  EXPECT_STREQ(GTaskList->name, "/opt/x/PanelView");
+  EXPECT_EQ(GTaskList->pid, 5000);
+  ASSERT_NE(GTaskList->next, nullptr);
+  EXPECT_STREQ(GEndList->name, "Missing");
+  EXPECT_EQ(GEndList->pid, -1);
+
+  // The node's own file comes first.
+  DovrelReset();
+  gSpawned.clear();
+  GDovrelHooks.spawn = FakeSpawn;
+  ts::WriteFile(conf_ + "/System/DovrelStart.7", "Own --exit\n");
+  EXPECT_EQ(ExitStatus([] { TaskLoader(); }), -1000);
+  ASSERT_EQ(gSpawned.size(), 1u);
+  EXPECT_EQ(gSpawned[0].path, mvr_ + "/bin/Own");
+}
+
+TEST_F(Launcher, BadStartFiles) {
+  struct Case {
+    const char* content;
+    const char* box;
+  };
+  const std::string file = conf_ + "/System/DovrelStart.7";
+  const std::string code4 = std::string(260, 'a') + "\n";
+  const Case cases[] = {
+      {"# only\n# comments\n", "line 2 code 0"},
+      {"# first\n\t\n", "line 2 code 0"},
+      {"Good &\n\"open\n", "line 2 code -1"},
+      {code4.c_str(), "line 1 code -4"},
+  };
+  for (const Case& c : cases) {
+    ts::WriteFile(file, c.content);
+    gBoxes.clear();
+    gSpawned.clear();
+    EXPECT_EQ(ExitStatus([] { TaskLoader(); }), 1) << c.content;
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_EQ(gBoxes[0], "Failure|bad line in " + file + ": " + c.box);
+    EXPECT_TRUE(gSpawned.empty());  // nothing runs
+  }
+  // No start file anywhere.
+  unlink(file.c_str());
+  gBoxes.clear();
+  EXPECT_EQ(ExitStatus([] { TaskLoader(); }), 1);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], "Failure|no DovrelStart in " + conf_ + "/System or " + mvr_ + "/default");
+}
+
+TEST_F(Launcher, HistoryUnreadable) {
+  if (geteuid() == 0) GTEST_SKIP() << "root searches any directory";
+  CheckHistorianFiles();  // missing files are no error
+  EXPECT_TRUE(gBoxes.empty());
+  chmod((conf_ + "/History").c_str(), 0);
+  int status = ExitStatus([] { CheckHistorianFiles(); });
+  chmod((conf_ + "/History").c_str(), 0755);
+  EXPECT_EQ(status, 1);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("error 13"), std::string::npos) << gBoxes[0];
+}
+
+TEST_F(Launcher, InstanceRefusals) {
+  // A launcher already registered on this node.
+  name_attach_t* other = name_attach(nullptr, "DOVREL_7", 0);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(ExitStatus([] { DovrelInit(); }), 0);
+  name_detach(other, 0);
+  std::string log = ts::ReadFile(conf_ + "/System/FaultLog.dat");
+  EXPECT_NE(log.find("Programm with reg name 'DOVREL_7' already working"), std::string::npos);
+  // Eleven on other nodes.
+  std::vector<ts::Child> launchers;
+  for (int node = 11; node <= 21; ++node) {
+    std::string name = "DOVREL_" + std::to_string(node);
+    launchers.emplace_back(ts::BinPath("dovrel_stub"), std::vector<std::string>{},
+                           std::vector<std::string>{"MVRNODE=" + std::to_string(node),
+                                                    "DOVREL_STUB_REGISTER=" + name});
+  }
+  ASSERT_TRUE(ts::WaitUntil([] { return cnt_examples() == 11; }, 10000));
+  EXPECT_EQ(ExitStatus([] { DovrelInit(); }), 0);
+  log = ts::ReadFile(conf_ + "/System/FaultLog.dat");
+  EXPECT_NE(log.find("Count working programm 11 > MAX(10)"), std::string::npos);
+}
+
+// The update timer collects one ended program a tick; the server the launcher started is
+// reported by text 28; the About window goes on the 12th tick.
+TEST_F(Launcher, UpdateTimer) {
+  ts::WriteFile(mvr_ + "/Dial/Dovrel/Dovrel.msgs", std::string(kTexts) + "28,task %s ended\n");
+  char name[] = "true";
+  char* argv[] = {name, nullptr};
+  int zarn = spawnvp(P_NOWAIT, "/bin/true", argv);
+  int other = spawnvp(P_NOWAIT, "/bin/true", argv);
+  ASSERT_GT(zarn, 0);
+  ASSERT_GT(other, 0);
+  TaskAdd("Zarn", zarn);
+  TaskAdd("Other", other);
+  TaskAdd("Failed", -1);  // dropped
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    Update(nullptr, nullptr, nullptr);
+    return GTaskList == nullptr;
+  }, 10000));
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], "Dovrel|task Zarn ended");
+
+  ShowSplash();
+  ASSERT_TRUE(PtTestIsVisible(GwSplash));
+  for (int tick = 1; tick <= 11; ++tick) Update(nullptr, nullptr, nullptr);
+  EXPECT_TRUE(PtTestIsVisible(GwSplash));
+  Update(nullptr, nullptr, nullptr);
+  EXPECT_FALSE(PtTestIsVisible(GwSplash));
+  EXPECT_EQ(GnSplashOpen, 0);
+  // Any window-manager event of the About window closes it at once.
+  ShowSplash();
+  PtTestWindowEvent(GwSplash, Ph_WM_TOFRONT, 0);
+  EXPECT_EQ(GnSplashOpen, 0);
+}
+
+}  // namespace

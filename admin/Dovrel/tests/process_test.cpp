@@ -1,0 +1,219 @@
+// The launcher as a process with the real server on a temporary tree: the server started and
+// stopped, the start file run from the program directory, the system event of the start, and
+// the ends by SIGTERM and SIGHUP.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "client/codepage.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "client/serverlist.h"
+#include "client/timestamp.h"
+#include "platform/ipc/ipc.h"
+#include "platform/proc/proc.h"
+#include "platform/testsupport/testsupport.h"
+#include "admin/Dovrel/dovrel.h"
+#include "admin/Dovrel/tests/boxes.h"
+#include "client/access.h"
+#include "client/faultlog.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+
+class LauncherProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* p : {"Zarn", "DemoPlant", "Dovrel", "dovrel_stub"})
+      if (access(ts::BinPath(p).c_str(), X_OK) != 0) GTEST_SKIP() << p << " not built";
+    conf_ = tmp_ / "conf";
+    mvr_ = tmp_ / "mvr";
+    log_ = tmp_ / "stubs.log";
+    for (const std::string& d : {conf_, conf_ + "/System", conf_ + "/Database", conf_ + "/Events",
+                                 conf_ + "/History", mvr_, mvr_ + "/bin", mvr_ + "/default",
+                                 mvr_ + "/Dial", mvr_ + "/Dial/Dovrel"})
+      mkdir(d.c_str(), 0755);
+    const std::string demo = std::string(DOVREL_SOURCE_DIR) + "/demo/install/";
+    for (const char* f : {"RecTypes.dat", "Numeric.rfd", "Logical.rfd", "Text.rfd",
+                          "Accumulator.rfd", "Status.rfd", "SrvrMessages", "GUIMessages"})
+      ts::WriteFile(mvr_ + "/default/" + f, ts::ReadFile(demo + "default/" + f));
+    ts::WriteFile(mvr_ + "/Dial/Dovrel/Dovrel.msgs", ts::ReadFile(demo + "Dial/Dovrel/Dovrel.msgs"));
+    // The build's programs, and the stand-ins under the names the start file uses.
+    if (DIR* d = opendir(DOVREL_BIN_DIR)) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.')
+          symlink((std::string(DOVREL_BIN_DIR) + "/" + e->d_name).c_str(),
+                  (mvr_ + "/bin/" + e->d_name).c_str());
+      closedir(d);
+    }
+    for (const char* stub : {"Alpha", "Beta", "Waited", "PanelView"})
+      symlink(ts::BinPath("dovrel_stub").c_str(), (mvr_ + "/bin/" + stub).c_str());
+    ts::WriteFile(tmp_ / "plant.txt", "group G\nN X desc=\"x\" value=1 units=bar eu=0,10 prec=1\n");
+    ts::Child build(ts::BinPath("DemoPlant"),
+                    {"build", mvr_ + "/default", conf_ + "/Database", "S1", tmp_ / "plant.txt"});
+    ASSERT_EQ(build.Wait(20000), 0);
+    ts::WriteFile(conf_ + "/System/DovrelStart",
+                  "# the node's programs\nAlpha one &\nWaited --exit\nsleep 1\nBeta \"two words\" &\n");
+    env_ = {"SRVRNAME=S1", "SRVRLIST=S1,[1]/net/node1", "CONFPATH=" + conf_, "MVRPATH=" + mvr_,
+            "MVRNODE=1", "DOVREL_NODENAME=node1", "DOVREL_STUB_LOG=" + log_};
+    for (const std::string& e : env_) putenv(strdup(e.c_str()));
+    ZarnPathsReset();
+    ZarnServerListReset();
+  }
+
+  void TearDown() override {
+    // What the launcher left running: the stand-ins by their pids, the server by request 15.
+    for (pid_t pid : StubPids()) proc_signal(pid, SIGKILL);
+    if (ts::WaitForName("MRTDBS/S1", 10) && DefaultServerAttach(64000)) ExitServer();
+    ts::WaitUntil([] { return !ts::WaitForName("MRTDBS/S1", 10); }, 20000);
+  }
+
+  std::vector<pid_t> StubPids() {
+    std::vector<pid_t> pids;
+    std::string all = ts::ReadFile(log_);
+    for (size_t at = all.find(" pid="); at != std::string::npos; at = all.find(" pid=", at + 1))
+      pids.push_back(atoi(all.c_str() + at + 5));
+    return pids;
+  }
+
+  // Starts the server from the program directory and waits for its name.
+  void StartServer(ts::Child* zarn) {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir((mvr_ + "/bin").c_str()), 0);
+    *zarn = ts::Child(ts::BinPath("Zarn"), {}, env_);
+    ASSERT_EQ(chdir(cwd), 0);
+    ASSERT_TRUE(ts::WaitForName("MRTDBS/S1", 30000));
+  }
+
+  // Waits until the launcher has run its start file and logged its start.
+  bool Started() {
+    char day[8];
+    HistDataFileName(nullptr, day, sizeof day);
+    char text[128];
+    unc_to_cp866("Dovrel запущен на узле сервера", text, sizeof text);
+    const std::string events = conf_ + "/Events/" + day;
+    return ts::WaitUntil([&] { return ts::ReadFile(events).find(text) != std::string::npos; },
+                         60000);
+  }
+
+  ts::RunDir run_;
+  ts::TempDir tmp_;
+  std::string conf_, mvr_, log_;
+  std::vector<std::string> env_;
+};
+
+TEST_F(LauncherProcess, StartsTheServerAndStopsAllOnSigterm) {
+  ts::Child viewer(mvr_ + "/bin/PanelView", {"-f", "Other"}, env_);
+  ts::Child launcher(ts::BinPath("Dovrel"), {}, env_);
+  ASSERT_TRUE(launcher.ok());
+  ASSERT_TRUE(ts::WaitForName("MRTDBS/S1", 60000));
+  ASSERT_TRUE(Started());
+  std::string log = ts::ReadFile(log_);
+  const std::string cwd = " cwd=" + mvr_ + "/bin ";
+  EXPECT_NE(log.find("start Alpha one" + cwd), std::string::npos) << log;
+  EXPECT_NE(log.find("start Waited --exit" + cwd), std::string::npos) << log;
+  EXPECT_NE(log.find("start Beta two words" + cwd), std::string::npos) << log;
+  EXPECT_LT(log.find("start Waited"), log.find("start Beta"));
+
+  ASSERT_TRUE(launcher.Signal(SIGTERM));
+  EXPECT_EQ(launcher.Wait(90000), 1);
+  log = ts::ReadFile(log_);
+  // Newest first; the viewer by its name; the server stopped by request 15.
+  ASSERT_NE(log.find("term Beta"), std::string::npos) << log;
+  ASSERT_NE(log.find("term Alpha"), std::string::npos) << log;
+  EXPECT_LT(log.find("term Beta"), log.find("term Alpha"));
+  EXPECT_NE(log.find("term " + mvr_ + "/bin/PanelView"), std::string::npos) << log;
+  EXPECT_EQ(viewer.Wait(5000), 0);
+  EXPECT_FALSE(ts::WaitForName("MRTDBS/S1", 10));
+}
+
+TEST_F(LauncherProcess, SighupOnlyLogsOut) {
+  ts::Child launcher(ts::BinPath("Dovrel"), {}, env_);
+  ASSERT_TRUE(launcher.ok());
+  ASSERT_TRUE(Started());
+  ASSERT_TRUE(launcher.Signal(SIGHUP));
+  EXPECT_EQ(launcher.Wait(30000), 0);
+  std::string log = ts::ReadFile(log_);
+  EXPECT_EQ(log.find("term "), std::string::npos) << log;
+  EXPECT_TRUE(ts::WaitForName("MRTDBS/S1", 1000));
+  // The background programs run on.
+  for (const char* line : {"start Alpha", "start Beta"}) {
+    size_t at = log.find(line);
+    ASSERT_NE(at, std::string::npos) << line;
+    pid_t pid = atoi(log.c_str() + log.find(" pid=", at) + 5);
+    EXPECT_TRUE(proc_alive(pid)) << line;
+  }
+}
+
+TEST_F(LauncherProcess, ARunningServerIsLeftAlone) {
+  // The server started beside the launcher.
+  ts::Child zarn;
+  ASSERT_NO_FATAL_FAILURE(StartServer(&zarn));
+  ts::Child launcher(ts::BinPath("Dovrel"), {}, env_);
+  ASSERT_TRUE(Started());
+  ASSERT_TRUE(launcher.Signal(SIGTERM));
+  EXPECT_EQ(launcher.Wait(60000), 1);
+  EXPECT_TRUE(ts::WaitForName("MRTDBS/S1", 1000));
+  EXPECT_TRUE(proc_alive(zarn.pid()));
+}
+
+void NoSleep(int) {}
+
+// The operator's shutdown in this process against the real server: the access check and, on
+// a workstation, the question, the logout and the end with the server left running.
+TEST_F(LauncherProcess, OperatorShutdown) {
+  ts::Child zarn;
+  ASSERT_NO_FATAL_FAILURE(StartServer(&zarn));
+  ASSERT_TRUE(ts::WaitUntil([] { return DefaultServerAttach(64000) != nullptr; }, 20000));
+  ASSERT_EQ(PtInit("process_test"), 0);
+  GszAppName = "Dovrel";
+  snprintf(GszServer, sizeof GszServer, "S1");
+  GDovrelHooks = {[](int, const char*, char* const*) { return -1; }, NoSleep, FakeExit};
+  unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+
+  // Users added by the super-user who logs in while there are none.
+  int level = 0;
+  ASSERT_EQ(LoginAM("root", "", 0, &level, nullptr), 1);
+  UserRecord op{}, chief{};
+  snprintf(op.name, sizeof op.name, "op63");
+  snprintf(op.password, sizeof op.password, "pw63");
+  snprintf(chief.name, sizeof chief.name, "chief");
+  snprintf(chief.password, sizeof chief.password, "pw240");
+  memset(op.nodeBits, 0xFF, sizeof op.nodeBits);
+  memset(chief.nodeBits, 0xFF, sizeof chief.nodeBits);
+  ASSERT_EQ(AddUserAM(&op, 63, nullptr), 1);
+  ASSERT_EQ(AddUserAM(&chief, 240, nullptr), 1);
+  LogoutAM(&level, 0, nullptr);
+
+  // A user of level 63 may not end the run.
+  ASSERT_EQ(LoginAM("op63", "pw63", 0, &level, nullptr), 1);
+  EXPECT_EQ(level, 63);
+  gBoxes.clear();
+  EXPECT_EQ(ExitStatus([] { DoWeShutdown(); }), -1000);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("Недостаточно прав"), std::string::npos) << gBoxes[0];
+  LogoutAM(&level, 0, nullptr);
+
+  // A super-user on a workstation: question 202, then the end with status 0.
+  ASSERT_EQ(LoginAM("chief", "pw240", 0, &level, nullptr), 1);
+  GnWorkstation = 1;
+  gBoxes.clear();
+  EXPECT_EQ(ExitStatus([] { DoWeShutdown(); }), 0);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("Завершить работу рабочей станции?"), std::string::npos) << gBoxes[0];
+  EXPECT_TRUE(ts::WaitForName("MRTDBS/S1", 1000));
+  EXPECT_EQ(CurrentAccessLevelAM(), 0);  // logged out
+  PtAppRemoveTimer(answer);
+  DovrelReset();
+}
+
+}  // namespace
