@@ -108,9 +108,11 @@ static PtWidget_t* create_Main_items(PtWidget_t* menu) {
   return menu;
 }
 
+// The File menu last posted (it goes with the window).
+static PtWidget_t* File_menu = nullptr;
+
 int post_menu_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
-  static PtWidget_t* menu = nullptr;
-  if (menu && PtWidgetIsAlive(menu)) PtDestroyWidget(menu);
+  if (File_menu && PtWidgetIsAlive(File_menu)) PtDestroyWidget(File_menu);
   PhPoint_t at{};
   PtWidgetOffset(widget, &at);
   PhArea_t area{};
@@ -119,9 +121,9 @@ int post_menu_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   PtArg_t a[2];
   PtSetArg(&a[0], Pt_ARG_POS, &at, 0);
   PtSetArg(&a[1], Pt_ARG_MENU_FLAGS, Pt_MENU_AUTO, Pt_MENU_AUTO);
-  menu = PtCreateWidget(PtMenu, widget, 2, a);
-  create_Main_items(menu);
-  PtRealizeWidget(menu);
+  File_menu = PtCreateWidget(PtMenu, widget, 2, a);
+  create_Main_items(File_menu);
+  PtRealizeWidget(File_menu);
   return Pt_CONTINUE;
 }
 
@@ -275,7 +277,7 @@ void ReportSmithReset() {
   Save_wgt = RenderButton = File_wgt = BACK_wgt = Pager_wdg = nullptr;
   ControlPane = ControlGroup = ResetButton = X_POS_wdg = Y_PANE_wdg = Y_POS_wdg = Y_POS = nullptr;
   PagePane = Current_Page = OperPane_wdg = Symbol_wdg = Tail_wdg = nullptr;
-  Dyn_timer_wdg = pane_wdg = Crt_name_wdg = nullptr;
+  Dyn_timer_wdg = pane_wdg = Crt_name_wdg = File_menu = nullptr;
   for (int p = 0; p < MaxPage; ++p)
     WndPaneMain[p] = ReportPage_wdg[p] = NumStr_wdg[p] = Blank_wdg[p] = nullptr;
   for (int i = 0; i < kMaxLines; ++i) Parent_wdg[i] = String_wdg[i] = nullptr;
