@@ -16,6 +16,7 @@
 #include "client/paths.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
+#include "platform/proc/proc.h"
 #include "platform/testsupport/testsupport.h"
 #include "report/builder/reportsmith.h"
 #include "report/builder/tests/answers.h"
@@ -47,6 +48,9 @@ int RecordStart(int mode, const char* path, char* const argv[], char* const envp
 }
 
 using V = std::vector<std::string>;
+
+// The program's own way of starting programs, kept before the tests replace it.
+int (*const g_default_start)(int, const char*, char* const[], char* const[]) = ReportStart;
 
 class ReportSaving : public ::testing::Test {
  protected:
@@ -426,6 +430,42 @@ TEST_F(ReportSaving, AnUnreadableReportsDirectoryIsTold) {
   EXPECT_EQ(pane_wdg, nullptr);
   EXPECT_EQ(g_exit_status, 1000);
   ASSERT_EQ(rename(moved.c_str(), Reports().c_str()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The executor really started, beside the program and without a shell, and reaped when it
+// ends: a stand-in ReportRun under an installation root of its own tells its arguments and
+// HOME.
+TEST_F(ReportSaving, TheExecutorIsStartedAndReaped) {
+  Open("REAL");
+  TempDir root;
+  ASSERT_EQ(mkdir((root / "bin").c_str(), 0755), 0);
+  const std::string out = root / "told";
+  ASSERT_TRUE(WriteFile(root / "bin/ReportRun",
+                        "#!/bin/sh\necho \"$# $1 $2 $3 $HOME $SRVRNAME\" > '" + out + "'\n"));
+  ASSERT_EQ(chmod((root / "bin/ReportRun").c_str(), 0755), 0);
+  setenv("MVRPATH", root.path().c_str(), 1);
+  ZarnPathsReset();
+  static int pid = 0;
+  ReportStart = [](int mode, const char* path, char* const argv[], char* const envp[]) {
+    return pid = g_default_start(mode, path, argv, envp);
+  };
+  PtTestClick(RenderButton);
+  ASSERT_GT(pid, 0);
+  setenv("MVRPATH", plant_->mvr().c_str(), 1);
+  ZarnPathsReset();
+  int told = 0;
+  for (int i = 0; i < 100 && !told; ++i) {
+    PtTestWait(50);
+    told = ReadFile(out).find('\n') != std::string::npos;
+  }
+  EXPECT_EQ(ReadFile(out), "3 -F REAL -d " + Conf() + " RPS\n");
+  // Reaped by the program once its timer has looked: no longer a child of this process.
+  PtTestWait(1500);
+  EXPECT_EQ(proc_reap(pid, nullptr, false), -1);
 }
 
 }  // namespace
