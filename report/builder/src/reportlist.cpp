@@ -137,11 +137,15 @@ int DrawCrtList(int mode) {
   PtSetArg(&a[0], Pt_ARG_DIM, &size, 0);
   PtWidget_t* scroll = PtCreateWidget(PtScrollContainer, column, 1, a);
   PtSetArg(&a[0], Pt_ARG_GROUP_ORIENTATION, Pt_GROUP_VERTICAL, 0);
-  PtWidget_t* entries = PtCreateWidget(PtGroup, scroll, 1, a);
+  PtSetArg(&a[1], Pt_ARG_GROUP_SPACING, 2, 0);
+  PtSetArg(&a[2], Pt_ARG_BORDER_WIDTH, 0, 0);
+  PtWidget_t* entries = PtCreateWidget(PtGroup, scroll, 3, a);
   for (const std::string& name : names) {
     char data[81] = {};
     snprintf(data, sizeof data, "%s", name.c_str());
     PtWidget_t* entry = Label(entries, name.c_str());
+    PhDim_t row{365, 22};
+    PtSetResource(entry, Pt_ARG_DIM, &row, 0);
     PtSetResource(entry, Pt_ARG_FLAGS, Pt_SELECTABLE | Pt_HIGHLIGHTED,
                   Pt_SELECTABLE | Pt_HIGHLIGHTED);
     PtSetResource(entry, Pt_ARG_USER_DATA, data, sizeof data);
