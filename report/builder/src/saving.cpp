@@ -55,6 +55,7 @@ int Ask(const char* question, const char* b1, const char* b2, const char* b3, in
 // The lines of the current page's body, each with its row and its text.
 template <typename F>
 void ForBodyLines(F f) {
+  if (cur_page < 0) return;
   int first = cur_page * REPORT_PAGE;
   for (int line = first; line < first + REPORT_PAGE && line < kMaxLines; ++line)
     if (String_wdg[line]) f(line);
@@ -62,7 +63,8 @@ void ForBodyLines(F f) {
 
 void SetEditable(int line, bool editable) {
   if (PtWidgetIsClass(String_wdg[line], PtText))
-    PtSetResource(String_wdg[line], Pt_ARG_TEXT_FLAGS, editable ? long{Pt_EDITABLE} : 0L, Pt_EDITABLE);
+    PtSetResource(String_wdg[line], Pt_ARG_TEXT_FLAGS, editable ? long{Pt_EDITABLE} : 0L,
+                  Pt_EDITABLE);
 }
 
 // "<MVRPATH>/bin/<program>" into full_path_name.

@@ -55,6 +55,7 @@ int (*const g_default_start)(int, const char*, char* const[], char* const[]) = R
 class ReportSaving : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    run_ = new dovrel::test::RunDir;  // a messaging directory of its own
     tmp_ = new TempDir;
     plant_ = new dovrel::test::ReportPlant(tmp_->path(),
                                            "group _SYSTEM_DATA\n"
@@ -67,6 +68,7 @@ class ReportSaving : public ::testing::Test {
   static void TearDownTestSuite() {
     delete plant_;
     delete tmp_;
+    delete run_;
   }
   void SetUp() override {
     ASSERT_TRUE(up_) << "the plant's server does not answer";
@@ -143,10 +145,12 @@ class ReportSaving : public ::testing::Test {
     return nullptr;
   }
 
+  static dovrel::test::RunDir* run_;
   static TempDir* tmp_;
   static dovrel::test::ReportPlant* plant_;
   static bool up_;
 };
+dovrel::test::RunDir* ReportSaving::run_ = nullptr;
 TempDir* ReportSaving::tmp_ = nullptr;
 dovrel::test::ReportPlant* ReportSaving::plant_ = nullptr;
 bool ReportSaving::up_ = false;
