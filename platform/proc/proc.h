@@ -13,6 +13,10 @@ constexpr int P_NOWAIT = 1;  // spawn and return the pid
 int proc_spawn(int mode, const char* file, char* const argv[], char* const envp[]);
 // proc_spawn with the inherited environment.
 int spawnvp(int mode, const char* file, char* const argv[]);
+// Replaces the process by file (a path) with argv and envp (NULL: the environment), no shell.
+// The new program gets none of this one's descriptors above 2 and an empty signal mask.
+// Returns only when it cannot be started: -1 with errno, the process as it was.
+int proc_exec(const char* file, char* const argv[], char* const envp[]);
 // Reaps child pid (-1: any child). wait false: returns 0 at once when none has ended. Returns the
 // pid reaped (its exit code in *code as for P_WAIT, if code is given) or 0, or -1 (ECHILD).
 pid_t proc_reap(pid_t pid, int* code, bool wait);

@@ -136,3 +136,52 @@ void ReportNotice(const char* text);
 extern void (*ReportExit)(int status);
 // Back to the state of a fresh process (tests): destroys the window, resets the globals.
 void ReportSmithReset();
+
+// ---- saving, the edit lock and restarts ----
+extern int MINUTE;               // the automatic-save period in whole minutes
+extern uint16_t uIndex;          // the record of the point PERIOD, 0 when none
+extern PtWidget_t* Dyn_timer_wdg;
+extern char full_path_name[1025];
+// The longest period the timer takes, in ms.
+constexpr long kLongestTimerMs = 2147483647;
+// How programs are started: kReplaceProgram replaces this one (returns only on failure),
+// kStartBeside starts it without waiting (its pid). envp NULL: this environment. -1 when it
+// cannot be started. Tests replace it to see what would be started.
+constexpr int kReplaceProgram = 0, kStartBeside = 1;
+extern int (*ReportStart)(int mode, const char* path, char* const argv[], char* const envp[]);
+void SaveDeblock();
+void Blocking();
+void DeBlock();
+void TrueEdit();
+void FalseEdit();
+// The timer's period of PERIOD's minutes (0 below one minute).
+long SavePeriodMs(double minutes);
+// Looks PERIOD up (uIndex, MINUTE); its period in ms, -1 when there is no such point.
+long ReadSavePeriod();
+// The automatic-save timer, when PERIOD exists.
+void CreateSaveTimer();
+int pSave_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+// data non-NULL: the "ВЫХОД" entry.
+int Save_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int new_file_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int CloseReport_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int ShowDyn_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+// Replaces the program by ReportSmith on the form name (NULL: a new form).
+int RestartReportSmith(const char* name);
+// Removes the form's directory and its generated reports named exactly like it.
+int RemoveFormFiles(const char* name);
+
+// ---- the report list and save-as ----
+extern char Crt_name[40];
+extern PtWidget_t *pane_wdg, *Crt_name_wdg;
+// mode 1: opening; mode 0: saving under a name. 0, or -1 when the reports directory cannot
+// be read (the user was told).
+int DrawCrtList(int mode);
+int MenuDisplay_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int SaveAs_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int Crt_render_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int CrtName_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int ApplyAs_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+// The name field's filter: a character outside the name alphabet is removed.
+int PatternChanged_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int is_russ(int position, const char* text);

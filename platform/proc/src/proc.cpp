@@ -102,6 +102,33 @@ int spawnvp(int mode, const char* file, char* const argv[]) {
   return proc_spawn(mode, file, argv, nullptr);
 }
 
+int proc_exec(const char* file, char* const argv[], char* const envp[]) {
+  if (file == nullptr || argv == nullptr) {
+    errno = EINVAL;
+    return -1;
+  }
+  // Descriptors above 2 close with the exec only: they stay when it fails.
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    int own = dirfd(dir);
+    while (dirent* e = readdir(dir)) {
+      int fd = atoi(e->d_name);
+      if (fd > 2 && fd != own) {
+        int flags = fcntl(fd, F_GETFD);
+        if (flags >= 0) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+      }
+    }
+    closedir(dir);
+  }
+  sigset_t none, old;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, &old);
+  execve(file, argv, envp ? envp : environ);
+  int e = errno;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  errno = e;
+  return -1;
+}
+
 pid_t proc_reap(pid_t pid, int* code, bool wait) {
   int status = 0;
   pid_t r;

@@ -1,5 +1,8 @@
 #include "platform/proc/proc.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <csignal>
 #include <string>
 #include <unistd.h>
@@ -78,6 +81,44 @@ TEST(ProcSpawn, NoWaitFindSignalReap) {
   EXPECT_FALSE(proc_alive(pid));
   EXPECT_EQ(proc_reap(pid, &code, false), -1);
   EXPECT_EQ(proc_signal(0, SIGTERM), -1) << "never a process group";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProcExec, ReplacesTheProcessWithoutItsDescriptors) {
+  TempDir dir;
+  std::string out = dir / "fds";
+  // Inherited by the fork, not by the exec; high, so that no descriptor of ls takes its number.
+  int low = open(out.c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(low, 3);
+  int fd = fcntl(low, F_DUPFD, 40);
+  close(low);
+  ASSERT_GE(fd, 40);
+  pid_t pid = fork();
+  if (pid == 0) {
+    // The new program lists its descriptors (the shell's own is the one it reads with).
+    std::string script = "ls /proc/self/fd > '" + out + ".list'; exit 5";
+    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), script.data(), nullptr};
+    proc_exec("/bin/sh", argv, nullptr);
+    _exit(99);
+  }
+  close(fd);
+  int code = -1;
+  ASSERT_EQ(proc_reap(pid, &code, true), pid);
+  EXPECT_EQ(code, 5);
+  std::string list = dovrel::test::ReadFile(out + ".list");
+  std::string needle = "\n";
+  needle += std::to_string(fd);
+  needle += "\n";
+  EXPECT_EQ(list.find(needle), std::string::npos) << list;
+
+  // A program that cannot be started leaves the process as it was.
+  char* argv[] = {const_cast<char*>("none"), nullptr};
+  errno = 0;
+  EXPECT_EQ(proc_exec("/no/such/program", argv, nullptr), -1);
+  EXPECT_EQ(errno, ENOENT);
 }
 
 }  // namespace

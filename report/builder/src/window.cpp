@@ -45,33 +45,8 @@ void Notice(const char* text) {
 // The suite's help on the builder's page.
 int ShowBuilderHelp() { return DovrelHelp("Developers Guide/dozazo.html"); }
 
-// Entries whose dialogs come with the report list, page setup, deleting and the report
-// executor: nothing yet.
+// Entries whose dialogs come with page setup: nothing yet.
 int Noop_cb(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
-
-int Ask(const char* question) {
-  return PtAskQuestion(window, nullptr, question, kMenuFont, "ДА", "НЕТ", nullptr, 2);
-}
-
-// Saving from the bar or the File menu; for "ВЫХОД" (data non-zero) leaving afterwards, never
-// with unsaved changes the user did not give up.
-int Save_cb(PtWidget_t*, void* data, PtCallbackInfo_t*) {
-  bool leave = data != nullptr;
-  if (leave && Ask("ВЫЙТИ ИЗ РЕДАКТОРА?") == 2) return Pt_CONTINUE;
-  if (!Report_changed) {
-    if (leave) ReportExit(0);
-    return Pt_CONTINUE;
-  }
-  int answer = Ask("СОХРАНИТЬ ОТЧЕТ?");
-  if (answer == 1 && Argc == 1) {
-    Notice("Выполните: СОХРАНИТЬ КАК..");
-  } else if (answer == 1) {
-    if (SaveReport() == 0 && leave) ReportExit(0);
-  } else if (answer == 2 && leave) {
-    ReportExit(0);
-  }
-  return Pt_CONTINUE;
-}
 
 int ToBack_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   PtWindowToBack(window);
@@ -120,22 +95,24 @@ void ReportNotice(const char* text) { Notice(text); }
 
 // The File menu: its entries follow the form's state.
 static PtWidget_t* create_Main_items(PtWidget_t* menu) {
-  MenuItem(menu, "СОЗДАТЬ", Noop_cb);
-  MenuItem(menu, "ОТКРЫТЬ", Noop_cb);
+  MenuItem(menu, "СОЗДАТЬ", new_file_cb);
+  MenuItem(menu, "ОТКРЫТЬ", MenuDisplay_cb);
   if (Argc > 1) MenuItem(menu, "СОХРАНИТЬ", Save_cb);
-  MenuItem(menu, "СОХРАНИТЬ КАК..", Noop_cb);
+  MenuItem(menu, "СОХРАНИТЬ КАК..", SaveAs_cb);
   if (Argc == 1 && !Report_changed) MenuItem(menu, "НАСТРОИТЬ СТРАНИЦУ", Noop_cb, 0xFF0000);
   else MenuItem(menu, "НАСТРОЙКА СТРАНИЦЫ", Noop_cb);
-  if (Argc > 1) MenuItem(menu, "УДАЛИТЬ", Noop_cb);
+  if (Argc > 1) MenuItem(menu, "УДАЛИТЬ", CloseReport_cb);
   PtCreateWidget(PtSeparator, menu, 0, nullptr);
   static int leave = 1;
   MenuItem(menu, "ВЫХОД", Save_cb, -1, &leave);
   return menu;
 }
 
+// The File menu last posted (it goes with the window).
+static PtWidget_t* File_menu = nullptr;
+
 int post_menu_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
-  static PtWidget_t* menu = nullptr;
-  if (menu && PtWidgetIsAlive(menu)) PtDestroyWidget(menu);
+  if (File_menu && PtWidgetIsAlive(File_menu)) PtDestroyWidget(File_menu);
   PhPoint_t at{};
   PtWidgetOffset(widget, &at);
   PhArea_t area{};
@@ -144,9 +121,9 @@ int post_menu_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   PtArg_t a[2];
   PtSetArg(&a[0], Pt_ARG_POS, &at, 0);
   PtSetArg(&a[1], Pt_ARG_MENU_FLAGS, Pt_MENU_AUTO, Pt_MENU_AUTO);
-  menu = PtCreateWidget(PtMenu, widget, 2, a);
-  create_Main_items(menu);
-  PtRealizeWidget(menu);
+  File_menu = PtCreateWidget(PtMenu, widget, 2, a);
+  create_Main_items(File_menu);
+  PtRealizeWidget(File_menu);
   return Pt_CONTINUE;
 }
 
@@ -201,7 +178,7 @@ int BuildReportWindow() {
   Save_wgt = BarButton(bar, PtButton, "СОХРАНИТЬ");
   PtAddCallback(Save_wgt, Pt_CB_ACTIVATE, Save_cb, nullptr);
   RenderButton = BarButton(bar, PtButton, "ЗАПРОС ОТЧЕТА");
-  PtAddCallback(RenderButton, Pt_CB_ACTIVATE, Noop_cb, nullptr);
+  PtAddCallback(RenderButton, Pt_CB_ACTIVATE, ShowDyn_cb, nullptr);
   if (Argc == 1)
     for (PtWidget_t* b : {Save_wgt, RenderButton})
       PtSetResource(b, Pt_ARG_FLAGS, Pt_BLOCKED | Pt_GHOST, Pt_BLOCKED | Pt_GHOST);
@@ -290,7 +267,7 @@ int ReportSmithInit(int argc, char** argv) {
   }
   if (BuildReportWindow() != 0) return -1;
   // The automatic save runs when the system's save period exists.
-  DbGetIndex("_SYSTEM_DATA", 1, "PERIOD");
+  CreateSaveTimer();
   return kReportRunning;
 }
 
@@ -300,6 +277,7 @@ void ReportSmithReset() {
   Save_wgt = RenderButton = File_wgt = BACK_wgt = Pager_wdg = nullptr;
   ControlPane = ControlGroup = ResetButton = X_POS_wdg = Y_PANE_wdg = Y_POS_wdg = Y_POS = nullptr;
   PagePane = Current_Page = OperPane_wdg = Symbol_wdg = Tail_wdg = nullptr;
+  Dyn_timer_wdg = pane_wdg = Crt_name_wdg = File_menu = nullptr;
   for (int p = 0; p < MaxPage; ++p)
     WndPaneMain[p] = ReportPage_wdg[p] = NumStr_wdg[p] = Blank_wdg[p] = nullptr;
   for (int i = 0; i < kMaxLines; ++i) Parent_wdg[i] = String_wdg[i] = nullptr;

@@ -16,36 +16,17 @@
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "report/builder/reportsmith.h"
+#include "report/builder/tests/answers.h"
 
 namespace {
 
 using dovrel::test::ReadFile;
 using dovrel::test::TempDir;
 
-int g_exit_status = 1000;
-void RecordExit(int status) { g_exit_status = status; }
-
-// Clicks the buttons of these texts in the next modal questions, in turn, once each is up;
-// the questions' texts are kept.
-std::vector<std::string> g_answers;
-std::string g_question;
-int AnswerProc(void*, unsigned) {
-  if (g_answers.empty()) return Pt_END;
-  PtWidget_t* b = PtTestFind(nullptr, g_answers.front().c_str());
-  if (!b || !PtTestIsVisible(b)) return Pt_CONTINUE;  // not up yet: the timer comes again
-  PtWidget_t* win = PtFindDisjoint(b);
-  for (PtWidget_t* w = PtWidgetFamily(win, nullptr); w; w = PtWidgetFamily(win, w))
-    if (PtWidgetIsClass(w, PtLabel)) g_question += PtTestText(w) + std::string("|");
-  g_answers.erase(g_answers.begin());
-  PtTestClick(b);
-  return g_answers.empty() ? Pt_END : Pt_CONTINUE;
-}
-void AnswerNext(std::vector<std::string> buttons) {
-  g_answers = std::move(buttons);
-  g_question.clear();
-  PtAppAddTimer(30, 30, AnswerProc, nullptr);
-}
-void AnswerNext(const char* button) { AnswerNext(std::vector<std::string>{button}); }
+using report_test::AnswerNext;
+using report_test::g_exit_status;
+using report_test::g_question;
+using report_test::RecordExit;
 
 class ReportWindow : public ::testing::Test {
  protected:

@@ -1,0 +1,475 @@
+// ReportSmith's window headless against a real server on a plant with the save period:
+// saving and its questions, the line lock, the automatic save, new form, delete, the report
+// request, and the report list for opening and saving under a name. The programs it would
+// start are recorded.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/paths.h"
+#include "platform/gui/events.h"
+#include "platform/gui/testing.h"
+#include "platform/proc/proc.h"
+#include "platform/testsupport/testsupport.h"
+#include "report/builder/reportsmith.h"
+#include "report/builder/tests/answers.h"
+#include "report/form/testing/report_plant.h"
+
+namespace {
+
+using dovrel::test::ReadFile;
+using dovrel::test::TempDir;
+using dovrel::test::WriteFile;
+using report_test::AnswerNext;
+using report_test::g_exit_status;
+using report_test::g_question;
+
+// What ReportSmith would have started.
+struct Started {
+  int mode;
+  std::string path;
+  std::vector<std::string> argv;
+  std::vector<std::string> env;  // empty: inherited
+};
+std::vector<Started> g_started;
+int RecordStart(int mode, const char* path, char* const argv[], char* const envp[]) {
+  Started s{mode, path, {}, {}};
+  for (int i = 0; argv[i]; ++i) s.argv.emplace_back(argv[i]);
+  for (int i = 0; envp && envp[i]; ++i) s.env.emplace_back(envp[i]);
+  g_started.push_back(s);
+  return mode == kReplaceProgram ? -1 : 4242;
+}
+
+using V = std::vector<std::string>;
+
+// The program's own way of starting programs, kept before the tests replace it.
+int (*const g_default_start)(int, const char*, char* const[], char* const[]) = ReportStart;
+
+class ReportSaving : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    run_ = new dovrel::test::RunDir;  // a messaging directory of its own
+    tmp_ = new TempDir;
+    plant_ = new dovrel::test::ReportPlant(tmp_->path(),
+                                           "group _SYSTEM_DATA\n"
+                                           "N PERIOD desc=\"Save period\" value=2.9 units=min\n",
+                                           "RPS");
+    up_ = plant_->ok() && plant_->Start() &&
+          symlink(DOVREL_SOURCE_DIR "/report/builder/data", (plant_->mvr() + "/data").c_str()) == 0;
+    mkdir((plant_->conf() + "/Reports_1/print").c_str(), 0755);
+  }
+  static void TearDownTestSuite() {
+    delete plant_;
+    delete tmp_;
+    delete run_;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(up_) << "the plant's server does not answer";
+    ZarnPathsReset();
+    PtInit("ReportSmith");
+    g_exit_status = 1000;
+    g_started.clear();
+    g_question.clear();
+  }
+  void TearDown() override {
+    ReportSmithReset();
+    PtTestWait(10);
+  }
+  static std::string Conf() { return plant_->conf(); }
+  static std::string Reports() { return Conf() + "/Reports_1/reports"; }
+  // The window on a new form, or on a form written now under name.
+  void Open(const char* name = nullptr) {
+    ReportSmithReset();
+    ReportExit = report_test::RecordExit;
+    ReportStart = RecordStart;
+    if (name) {
+      ReportForm form;
+      std::string error;
+      ASSERT_EQ(WriteForm(Conf().c_str(), name, form, &error), 0) << error;
+      snprintf(crt_name, sizeof crt_name, "%s", name);
+      Argc = 3;
+    }
+    ASSERT_EQ(BuildReportWindow(), 0);
+    CreateSaveTimer();  // as at start
+    PtTestWait(20);
+  }
+  // A change that shows in the form's header when saved.
+  static void Change() {
+    dim_area.w = static_cast<unsigned short>(dim_area.w + 10);
+    ReportChanged();
+  }
+  static std::string StringOf(const char* name) {
+    return ReadFile(FormStringPath(Conf().c_str(), name));
+  }
+  // The File menu's entry of that text, activated.
+  static void Menu(const char* entry) {
+    post_menu_cb(File_wgt, nullptr, nullptr);
+    PtTestWait(10);
+    PtWidget_t* menu = PtWidgetChildBack(File_wgt);
+    for (PtWidget_t* c = PtWidgetChildFront(menu); c; c = PtWidgetBrotherInFront(c))
+      if (!PtWidgetIsClass(c, PtSeparator) && std::string(PtTestText(c)) == entry) {
+        PtInvokeCallbackList(c, Pt_CB_ACTIVATE, nullptr);
+        return;
+      }
+    ADD_FAILURE() << "no entry " << entry;
+  }
+  static Started Restart(const std::vector<std::string>& args) {
+    return {kReplaceProgram, plant_->mvr() + "/bin/ReportSmith", args, {}};
+  }
+  static void ExpectStarted(const std::vector<Started>& expected) {
+    ASSERT_EQ(g_started.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(g_started[i].mode, expected[i].mode);
+      EXPECT_EQ(g_started[i].path, expected[i].path);
+      EXPECT_EQ(g_started[i].argv, expected[i].argv);
+    }
+  }
+  // The list window's entries, in order.
+  static V ListEntries() {
+    V out;
+    if (!pane_wdg) return out;
+    for (PtWidget_t* w = PtWidgetFamily(pane_wdg, nullptr); w; w = PtWidgetFamily(pane_wdg, w))
+      if (PtWidgetIsClass(w, PtLabel) && PtWidgetFlags(w) & Pt_SELECTABLE) out.push_back(PtTestText(w));
+    return out;
+  }
+  static PtWidget_t* Entry(const char* name) {
+    for (PtWidget_t* w = PtWidgetFamily(pane_wdg, nullptr); w; w = PtWidgetFamily(pane_wdg, w))
+      if (PtWidgetIsClass(w, PtLabel) && std::string(PtTestText(w)) == name) return w;
+    return nullptr;
+  }
+
+  static dovrel::test::RunDir* run_;
+  static TempDir* tmp_;
+  static dovrel::test::ReportPlant* plant_;
+  static bool up_;
+};
+dovrel::test::RunDir* ReportSaving::run_ = nullptr;
+TempDir* ReportSaving::tmp_ = nullptr;
+dovrel::test::ReportPlant* ReportSaving::plant_ = nullptr;
+bool ReportSaving::up_ = false;
+
+TEST_F(ReportSaving, LeavingAsksOnlyWhatItMust) {
+  Open();
+  AnswerNext("ДА");
+  Menu("ВЫХОД");
+  EXPECT_EQ(g_question, "ВЫЙТИ ИЗ РЕДАКТОРА?|");
+  EXPECT_EQ(g_exit_status, 0);
+
+  // A changed new form cannot be saved here: the user is sent to "СОХРАНИТЬ КАК..".
+  Open();
+  Change();
+  g_exit_status = 1000;
+  AnswerNext({"ДА", "ДА", "ПРОДОЛЖИТЬ"});
+  Menu("ВЫХОД");
+  EXPECT_NE(g_question.find("СОХРАНИТЬ ОТЧЕТ?"), std::string::npos);
+  EXPECT_NE(g_question.find("Выполните: СОХРАНИТЬ КАК.."), std::string::npos);
+  EXPECT_EQ(g_exit_status, 1000);
+  EXPECT_EQ(Report_changed, 1);
+}
+
+TEST_F(ReportSaving, TheSaveButtonShowsTheChangedState) {
+  Open();
+  EXPECT_TRUE(PtWidgetFlags(Save_wgt) & Pt_BLOCKED);
+  EXPECT_TRUE(PtWidgetFlags(Save_wgt) & Pt_GHOST);
+  ReportChanged();
+  EXPECT_EQ(PtGetLong(Save_wgt, Pt_ARG_COLOR), 0xFF0000);
+  SaveDeblock();
+  EXPECT_EQ(Report_changed, 0);
+  EXPECT_EQ(PtGetLong(Save_wgt, Pt_ARG_COLOR), 0);
+  EXPECT_FALSE(PtWidgetFlags(Save_wgt) & (Pt_BLOCKED | Pt_GHOST));
+
+  Open("BUTTON");
+  Change();
+  AnswerNext("ДА");
+  PtTestClick(Save_wgt);
+  EXPECT_EQ(Report_changed, 0);
+  EXPECT_EQ(PtGetLong(Save_wgt, Pt_ARG_COLOR), 0);
+  EXPECT_NE(StringOf("BUTTON").find(std::to_string(dim_area.w)), std::string::npos);
+}
+
+TEST_F(ReportSaving, TheLockTakesTheCurrentPagesBodyLinesOnly) {
+  ReportForm form;
+  form.header.NUM_PAGE = 1;
+  std::string error;
+  ASSERT_EQ(WriteForm(Conf().c_str(), "LOCK", form, &error), 0);
+  Open("LOCK");
+  auto editable = [](int line) {
+    return (PtGetLong(String_wdg[line], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE) != 0;
+  };
+  auto blocked = [](int line) { return (PtWidgetFlags(Parent_wdg[line]) & Pt_BLOCKED) != 0; };
+  const int title = Page_border, last = REPORT_PAGE - 1;
+  Blocking();
+  for (int line : {0, 30, last}) {
+    EXPECT_FALSE(editable(line)) << line;
+    EXPECT_TRUE(blocked(line)) << line;
+  }
+  EXPECT_TRUE(editable(title));
+  EXPECT_FALSE(blocked(title));
+  EXPECT_FALSE(blocked(REPORT_PAGE));  // the next page's first line
+  DeBlock();
+  for (int line : {0, last}) {
+    EXPECT_TRUE(editable(line)) << line;
+    EXPECT_FALSE(blocked(line)) << line;
+  }
+  FalseEdit();
+  EXPECT_FALSE(editable(0));
+  EXPECT_FALSE(blocked(0));
+  EXPECT_TRUE(editable(title));
+  TrueEdit();
+  EXPECT_TRUE(editable(last));
+}
+
+TEST_F(ReportSaving, TheSavePeriodComesFromTheDatabase) {
+  struct Case {
+    double minutes;
+    long ms;
+  } cases[] = {{2.9, 120000}, {1, 60000}, {0.99, 0}, {0, 0}, {-3, 0}, {1e300, kLongestTimerMs},
+               {35791, 35791L * 60000}, {35792, kLongestTimerMs}};
+  for (const Case& c : cases) EXPECT_EQ(SavePeriodMs(c.minutes), c.ms) << c.minutes;
+
+  Open("AUTO");
+  ASSERT_NE(Dyn_timer_wdg, nullptr);
+  EXPECT_NE(uIndex, 0);
+  EXPECT_EQ(MINUTE, 2);
+  EXPECT_EQ(PtGetLong(Dyn_timer_wdg, Pt_ARG_TIMER_INITIAL), 120000);
+  EXPECT_EQ(PtGetLong(Dyn_timer_wdg, Pt_ARG_TIMER_REPEAT), 120000);
+  // When it fires a changed form is saved; an unchanged one is left alone.
+  Change();
+  PtInvokeCallbackList(Dyn_timer_wdg, Pt_CB_TIMER_ACTIVATE, nullptr);
+  EXPECT_EQ(Report_changed, 0);
+  EXPECT_NE(StringOf("AUTO").find(std::to_string(dim_area.w)), std::string::npos);
+  EXPECT_EQ(PtGetLong(Dyn_timer_wdg, Pt_ARG_TIMER_REPEAT), 120000);
+  // A new form is never saved by it.
+  Open();
+  Change();
+  PtInvokeCallbackList(Dyn_timer_wdg, Pt_CB_TIMER_ACTIVATE, nullptr);
+  EXPECT_EQ(Report_changed, 1);
+}
+
+TEST_F(ReportSaving, ANewFormAsksForTheChangesFirst) {
+  Open("KEEP");
+  std::string before = StringOf("KEEP");
+  Change();
+  AnswerNext("ПРЕРВАТЬ");
+  Menu("СОЗДАТЬ");
+  EXPECT_NE(g_question.find("СОХРАНИТЬ ОТЧЕТ?"), std::string::npos);
+  EXPECT_TRUE(g_started.empty());
+  EXPECT_EQ(Report_changed, 1);
+  EXPECT_EQ(StringOf("KEEP"), before);
+
+  AnswerNext("ДА");
+  Menu("СОЗДАТЬ");
+  EXPECT_NE(StringOf("KEEP"), before);  // saved
+  EXPECT_EQ(Report_changed, 0);
+  ExpectStarted({Restart({"ReportSmith", "-d"})});
+
+  // A changed new form: "ДА" keeps it, "НЕТ" starts afresh.
+  Open();
+  Change();
+  g_started.clear();
+  AnswerNext("ДА");
+  Menu("СОЗДАТЬ");
+  EXPECT_NE(g_question.find("ОТЧЕТ НЕ СОХРАНЕН, ПРЕРВАТЬ?"), std::string::npos);
+  EXPECT_TRUE(g_started.empty());
+  AnswerNext("НЕТ");
+  Menu("СОЗДАТЬ");
+  ExpectStarted({Restart({"ReportSmith", "-d"})});
+}
+
+TEST_F(ReportSaving, DeletingRemovesTheFormAndItsReportsOnly) {
+  ReportForm form;
+  std::string error;
+  ASSERT_EQ(WriteForm(Conf().c_str(), "GONE2", form, &error), 0);
+  const std::string rg = Conf() + "/Reports_1/rg/", print = Conf() + "/Reports_1/print/";
+  ASSERT_EQ(mkdir((rg + "GONE").c_str(), 0755), 0);
+  ASSERT_TRUE(WriteFile(rg + "GONE/day", "report"));
+  ASSERT_TRUE(WriteFile(rg + "GONE_866_1", "report"));
+  ASSERT_TRUE(WriteFile(print + "GONE", "print"));
+  Open("GONE");
+  AnswerNext("НЕТ");
+  Menu("УДАЛИТЬ");
+  EXPECT_NE(g_question.find("УДАЛИТЬ ОТЧЕТ?"), std::string::npos);
+  EXPECT_EQ(access(FormDirectory(Conf().c_str(), "GONE").c_str(), F_OK), 0);
+  EXPECT_TRUE(g_started.empty());
+
+  AnswerNext("ДА");
+  Menu("УДАЛИТЬ");
+  for (const std::string& path : {FormDirectory(Conf().c_str(), "GONE"), rg + "GONE", print + "GONE"})
+    EXPECT_NE(access(path.c_str(), F_OK), 0) << path;
+  for (const std::string& path : {FormStringPath(Conf().c_str(), "GONE2"), rg + "GONE_866_1", Reports()})
+    EXPECT_EQ(access(path.c_str(), F_OK), 0) << path;
+  ExpectStarted({Restart({"ReportSmith", "-d"})});
+}
+
+TEST_F(ReportSaving, TheReportRequestStartsTheExecutorOnTheFormAsSaved) {
+  Open("ASKED");
+  std::string saved = StringOf("ASKED");
+  Change();
+  PtTestClick(RenderButton);
+  ExpectStarted({{kStartBeside, plant_->mvr() + "/bin/ReportRun", {"ReportRun", "-F", "ASKED", "-d"}, {}}});
+  const V& env = g_started[0].env;
+  EXPECT_NE(std::find(env.begin(), env.end(), "HOME=" + Conf()), env.end());
+  EXPECT_NE(std::find(env.begin(), env.end(), "SRVRNAME=RPS"), env.end());
+  EXPECT_EQ(std::count_if(env.begin(), env.end(), [](const std::string& e) { return e.rfind("HOME=", 0) == 0; }), 1);
+  EXPECT_EQ(StringOf("ASKED"), saved);
+  EXPECT_EQ(Report_changed, 1);
+}
+
+TEST_F(ReportSaving, SavingUnderANameAndOpening) {
+  Open("OLD");
+  std::string old = StringOf("OLD");
+  Open();
+  Change();
+  Menu("СОХРАНИТЬ КАК..");
+  ASSERT_NE(Crt_name_wdg, nullptr);
+  EXPECT_EQ(PtTestText(pane_wdg), std::string("СПИСОК ОТЧЕТОВ"));
+  PtTestType(Crt_name_wdg, "NEU");
+  PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
+  EXPECT_TRUE(g_question.empty());  // a fresh name: no question
+  EXPECT_STREQ(crt_name, "NEU");
+  EXPECT_EQ(PtTestText(window), std::string("NEU"));
+  EXPECT_EQ(Argc, 3);
+  EXPECT_FALSE(StringOf("NEU").empty());
+  EXPECT_FALSE(PtWidgetFlags(Save_wgt) & Pt_BLOCKED);
+  EXPECT_FALSE(PtWidgetFlags(RenderButton) & Pt_GHOST);
+  EXPECT_EQ(pane_wdg, nullptr);
+
+  // An existing name asks; "НЕТ" keeps title, name and files.
+  Change();
+  Menu("СОХРАНИТЬ КАК..");
+  PtTestClick(Entry("OLD"));
+  EXPECT_EQ(PtTestText(Crt_name_wdg), std::string("OLD"));
+  AnswerNext("НЕТ");
+  PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
+  EXPECT_NE(g_question.find("ОТЧЕТ  'OLD'  УЖЕ СУЩЕСТВУЕТ."), std::string::npos);
+  EXPECT_STREQ(crt_name, "NEU");
+  EXPECT_EQ(PtTestText(window), std::string("NEU"));
+  EXPECT_EQ(StringOf("OLD"), old);
+  EXPECT_EQ(pane_wdg, nullptr);
+
+  // Names that are no directory's are refused with the bell; the list stays.
+  Menu("СОХРАНИТЬ КАК..");
+  for (const char* bad : {"", ".", ".."}) {
+    PtSetResource(Crt_name_wdg, Pt_ARG_TEXT_STRING, bad, 0);
+    int bells = PtTestBellCount();
+    PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
+    EXPECT_EQ(PtTestBellCount(), bells + 1) << bad;
+    EXPECT_TRUE(pane_wdg && PtTestIsVisible(pane_wdg)) << bad;
+  }
+  EXPECT_STREQ(crt_name, "NEU");
+
+  // Opening: the list by name, and a click restarts on the form.
+  Open("NEU");
+  Menu("ОТКРЫТЬ");
+  V entries = ListEntries();
+  EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end()));
+  EXPECT_NE(std::find(entries.begin(), entries.end(), "OLD"), entries.end());
+  EXPECT_EQ(std::find(entries.begin(), entries.end(), "."), entries.end());
+  EXPECT_EQ(std::find(entries.begin(), entries.end(), ".."), entries.end());
+  PtTestClick(Entry("OLD"));
+  ExpectStarted({Restart({"ReportSmith", "-F", "OLD", "-d"})});
+  EXPECT_STREQ(crt_name, "NEU");  // kept while the restart has not happened
+}
+
+TEST_F(ReportSaving, OpeningAChangedFormAsksFirst) {
+  Open("ASK");
+  Change();
+  AnswerNext("ПРЕРВАТЬ");
+  Menu("ОТКРЫТЬ");
+  EXPECT_NE(g_question.find("СОХРАНИТЬ СНАЧАЛА ИЗМЕНЕНИЯ?"), std::string::npos);
+  EXPECT_EQ(pane_wdg, nullptr);
+  Open();
+  Change();
+  AnswerNext("ДА");
+  Menu("ОТКРЫТЬ");
+  EXPECT_NE(g_question.find("СОХРАНИТЬ НОВЫЙ ОТЧЕТ?"), std::string::npos);
+  EXPECT_EQ(pane_wdg, nullptr);
+  AnswerNext("НЕТ");
+  Menu("ОТКРЫТЬ");
+  EXPECT_EQ(Report_changed, 0);
+  EXPECT_NE(pane_wdg, nullptr);
+}
+
+TEST_F(ReportSaving, TheNameFieldTakesNameCharactersOnly) {
+  Open();
+  Menu("СОХРАНИТЬ КАК..");
+  struct Case {
+    const char* typed;
+    bool kept;
+  } cases[] = {{"a", true}, {"7", true}, {"_", true}, {".", true}, {"Ж", true}, {"я", true},
+               {" ", false}, {"-", false}, {"/", false}, {"Щ", false}, {"Ё", false}, {"é", false}};
+  for (const Case& c : cases) {
+    PtSetResource(Crt_name_wdg, Pt_ARG_TEXT_STRING, "X", 0);
+    PtTestType(Crt_name_wdg, c.typed);
+    EXPECT_EQ(PtTestText(Crt_name_wdg), std::string("X") + (c.kept ? c.typed : "")) << c.typed;
+  }
+}
+
+TEST_F(ReportSaving, AnUnreadableReportsDirectoryIsTold) {
+  Open();
+  Change();
+  Menu("СОХРАНИТЬ КАК..");
+  ASSERT_NE(Crt_name_wdg, nullptr);
+  std::string moved = Conf() + "/Reports_1/moved";
+  ASSERT_EQ(rename(Reports().c_str(), moved.c_str()), 0);
+  // The form's directory cannot be made: told, and the form stays as it was.
+  PtTestType(Crt_name_wdg, "LOST");
+  AnswerNext("ПРОДОЛЖИТЬ");
+  PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
+  EXPECT_NE(g_question.find("Не могу создать директорию"), std::string::npos);
+  EXPECT_STREQ(crt_name, "");
+  EXPECT_EQ(Argc, 1);
+  // The list cannot be read: told, and it does not open.
+  Open();
+  AnswerNext("ПРОДОЛЖИТЬ");
+  Menu("ОТКРЫТЬ");
+  EXPECT_NE(g_question.find("Не могу открыть директорию"), std::string::npos);
+  EXPECT_EQ(pane_wdg, nullptr);
+  EXPECT_EQ(g_exit_status, 1000);
+  ASSERT_EQ(rename(moved.c_str(), Reports().c_str()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The executor really started, beside the program and without a shell, and reaped when it
+// ends: a stand-in ReportRun under an installation root of its own tells its arguments and
+// HOME.
+TEST_F(ReportSaving, TheExecutorIsStartedAndReaped) {
+  Open("REAL");
+  TempDir root;
+  ASSERT_EQ(mkdir((root / "bin").c_str(), 0755), 0);
+  const std::string out = root / "told";
+  ASSERT_TRUE(WriteFile(root / "bin/ReportRun",
+                        "#!/bin/sh\necho \"$# $1 $2 $3 $HOME $SRVRNAME\" > '" + out + "'\n"));
+  ASSERT_EQ(chmod((root / "bin/ReportRun").c_str(), 0755), 0);
+  setenv("MVRPATH", root.path().c_str(), 1);
+  ZarnPathsReset();
+  static int pid = 0;
+  ReportStart = [](int mode, const char* path, char* const argv[], char* const envp[]) {
+    return pid = g_default_start(mode, path, argv, envp);
+  };
+  PtTestClick(RenderButton);
+  ASSERT_GT(pid, 0);
+  setenv("MVRPATH", plant_->mvr().c_str(), 1);
+  ZarnPathsReset();
+  int told = 0;
+  for (int i = 0; i < 100 && !told; ++i) {
+    PtTestWait(50);
+    told = ReadFile(out).find('\n') != std::string::npos;
+  }
+  EXPECT_EQ(ReadFile(out), "3 -F REAL -d " + Conf() + " RPS\n");
+  // Reaped by the program once its timer has looked: no longer a child of this process.
+  PtTestWait(1500);
+  EXPECT_EQ(proc_reap(pid, nullptr, false), -1);
+}
+
+}  // namespace
