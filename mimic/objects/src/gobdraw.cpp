@@ -464,7 +464,7 @@ void DvlDrawButton(Gob* gob) {
     KeepCache(&cache, image, &text->gradient, sizeof text->gradient, &size, sizeof size,
               rounding);
   }
-  PgDrawPhImage(&gob->extent.ul, cache.image, 0);
+  PgDrawPhImage(&rect.ul, cache.image, 0);
 }
 
 void DvlDrawText(Gob* gob) {
@@ -600,6 +600,7 @@ void DrawGob(Gob* gob) {
     case GT_Bevel: {
       GobBevelData* bevel = reinterpret_cast<GobBevelData*>(gob->data);
       if (bevel->box.shape.width > MAX_BEVEL_DEPTH) bevel->box.shape.width = MAX_BEVEL_DEPTH;
+      PgSetStrokeWidth(1);  // the word is the bevel's depth: the outline stays one pixel
       if (gradient) {
         PutGradient(gob, flags);
         break;
