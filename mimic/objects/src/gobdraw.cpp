@@ -176,7 +176,6 @@ bool CacheMatches(const GobRenderCache& cache, const GobGradient& gradient, cons
 }
 
 void DrawShapeOutline(Gob* gob, unsigned flags) {
-  GobShape* shape = static_cast<GobShape*>(gob->data);
   switch (gob->type) {
     case GT_Poly:
       PgDrawPolygon(gob->points, GobPoly(gob)->count, &kOrigin, flags | Pg_CLOSED);
@@ -207,7 +206,6 @@ void DrawShapeOutline(Gob* gob, unsigned flags) {
     default:
       break;
   }
-  (void)shape;
 }
 
 // ---- Texts -----------------------------------------------------------------------------------

@@ -88,15 +88,15 @@ void SetGradient(GobGradient* g, int kind, int32_t c1, int32_t c2) {
   g->colours[0] = c1, g->colours[1] = c2, g->colours[2] = c1, g->colours[3] = c2;
 }
 
-// A symbol of 8 x 8 pixels: red with a white (key colour) left half.
+// A symbol of 12 x 12 pixels: red with a white (key colour) left third.
 QvSymbol* RedSymbol(bool with_bitmap) {
   auto* symbol = static_cast<QvSymbol*>(calloc(1, sizeof(QvSymbol)));
-  symbol->size = PhDim_t{8, 8};
+  symbol->size = PhDim_t{12, 12};
   symbol->trans_colour = Pg_WHITE;
   symbol->forms = QV_SYMBOL_IMAGE;
-  symbol->image = PhCreateImage(nullptr, 8, 8, Pg_IMAGE_DIRECT_888, nullptr, 0, 0);
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) PiSetPixelRGB(symbol->image, x, y, x < 4 ? Pg_WHITE : Pg_RED);
+  symbol->image = PhCreateImage(nullptr, 12, 12, Pg_IMAGE_DIRECT_888, nullptr, 0, 0);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x) PiSetPixelRGB(symbol->image, x, y, x < 4 ? Pg_WHITE : Pg_RED);
   PhMakeTransBitmap(symbol->image, Pg_WHITE);
   if (with_bitmap) {
     symbol->bitmap = QvImage2Bitmap(symbol->image, &symbol->size, Pg_WHITE, 1);
@@ -511,7 +511,7 @@ TEST(GobDraw, DamageRepaintsExactlyTheObjectsMeetingTheArea) {
   apart->flags &= ~GOB_DAMAGED;
 
   // Erase an area where both overlap and repaint it.
-  const PhRect_t area = Rect(35, 35, 45, 45);
+  const PhRect_t area = Rect(25, 25, 45, 45);
   DvlSetClip(&area);
   ASSERT_NE(pDvlClipRect, nullptr);
   PgSetFillColor(kBackground);
@@ -521,12 +521,14 @@ TEST(GobDraw, DamageRepaintsExactlyTheObjectsMeetingTheArea) {
   EXPECT_TRUE(upper->flags & GOB_DAMAGED);
   EXPECT_FALSE(apart->flags & GOB_DAMAGED);
   GobColours(apart)->fill = static_cast<int32_t>(Pg_YELLOW);  // would show if redrawn
+  GobColours(lower)->fill = static_cast<int32_t>(Pg_YELLOW);  // shows inside the clip only
   RedrawDamaged(&d);
   DvlSetClip(nullptr);
   EXPECT_EQ(pDvlClipRect, nullptr);
   for (Gob* gob : {lower, upper, apart}) EXPECT_FALSE(gob->flags & GOB_DAMAGED);
   EXPECT_EQ(c.At(40, 40), Pg_BLUE);   // the upper object stays on top
-  EXPECT_EQ(c.At(20, 20), Pg_RED);
+  EXPECT_EQ(c.At(27, 27), Pg_YELLOW);
+  EXPECT_EQ(c.At(20, 20), Pg_RED);    // outside the clip
   EXPECT_EQ(c.At(110, 110), Pg_GREEN);
 }
 
