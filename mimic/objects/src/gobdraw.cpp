@@ -1,0 +1,640 @@
+// Drawing objects by type, pipes, texts, buttons, images, gradients with their render caches,
+// and the damaged-area repaint.
+#include "mimic/objects/gobdraw.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/codepage.h"
+#include "client/paths.h"
+#include "mimic/objects/extent.h"
+#include "platform/gui/draw.h"
+#include "platform/gui/fonts.h"
+#include "platform/gui/image.h"
+#include "toolkit/qvbitmap.h"
+#include "toolkit/qvsymbol.h"
+
+PhRect_t* pDvlClipRect = nullptr;
+
+namespace {
+
+constexpr const char* DEFAULT_TEXT_FONT = "helv12";
+constexpr int MAX_BEVEL_DEPTH = 15;
+constexpr int MAX_BITMAP_PLANES = 20;  // symbols with more planes are drawn as images
+const PhPoint_t kOrigin{0, 0};
+
+short S16(long v) { return static_cast<short>(v); }
+PgColor_t Colour(int32_t c) { return static_cast<PgColor_t>(c); }
+
+// The colours of a gradient block, pairs exchanged when reversed.
+void GradientColours(const GobGradient& g, PgColor_t c[4]) {
+  for (int i = 0; i < 4; ++i) c[i] = Colour(g.colours[i]);
+  if (g.reverse) std::swap(c[0], c[1]), std::swap(c[2], c[3]);
+}
+
+void PaintGradient(const GobGradient& g, const PhPoint_t& ul, const PhPoint_t& lr) {
+  PgColor_t c[4];
+  GradientColours(g, c);
+  PgDrawGradient(&ul, &lr, g.kind, g.transition, g.transitions, c[0], c[1], c[2], c[3]);
+}
+
+PhRect_t OrderedBox(const GobBoxData* box) {
+  return PhRect_t{{S16(std::min(box->x1, box->x2)), S16(std::min(box->y1, box->y2))},
+                  {S16(std::max(box->x1, box->x2)), S16(std::max(box->y1, box->y2))}};
+}
+
+bool GradientOn(const Gob* gob) { return (gob->flags & (GOB_GRADIENT | GOB_NO_FILL)) == GOB_GRADIENT; }
+
+// ---- Off-screen rendering ----------------------------------------------------------------
+
+// An image of the size being drawn into; the previous context is current again after End.
+class OffScreen {
+ public:
+  OffScreen(int w, int h, PhPoint_t ul, const char* error) {
+    image_ = PhCreateImage(nullptr, S16(w), S16(h), Pg_IMAGE_DIRECT_888, nullptr, 0, 0);
+    PhPoint_t translation{S16(-ul.x), S16(-ul.y)};
+    if (image_ != nullptr) mc_ = PmMemCreateMC(image_, nullptr, &translation);
+    if (mc_ == nullptr) {
+      printf("%s\n", error);
+      fflush(stdout);
+      if (image_ != nullptr) QvFreeImage(&image_, 1);
+      return;
+    }
+    PmMemStart(mc_);
+    PgSetFillColor(Pg_BLACK);
+    PgDrawIRect(ul.x, ul.y, ul.x + w - 1, ul.y + h - 1, Pg_DRAW_FILL);
+  }
+  ~OffScreen() {
+    End();
+    if (image_ != nullptr) QvFreeImage(&image_, 1);
+  }
+  bool ok() const { return mc_ != nullptr; }
+  // Ends drawing and hands over the image with the pixels of colour made transparent.
+  PhImage_t* End(PgColor_t transparent = Pg_TRANSPARENT) {
+    if (mc_ == nullptr) return nullptr;
+    PmMemFlush(mc_, image_);
+    PmMemStop(mc_);
+    PmMemReleaseMC(mc_);
+    mc_ = nullptr;
+    if (transparent != Pg_TRANSPARENT) PhMakeTransBitmap(image_, transparent);
+    PhImage_t* image = image_;
+    image_ = nullptr;
+    return image;
+  }
+
+ private:
+  PhImage_t* image_ = nullptr;
+  PmMemoryContext_t* mc_ = nullptr;
+};
+
+// Renders a shape off-screen over a gradient: the shape drawn white on black (with whatever
+// outline draw_mask adds) is laid over the gradient with its white transparent, and the black
+// of the result is made transparent. NULL when a memory context cannot be made.
+template <class DrawMask>
+PhImage_t* RenderGradientShape(const PhRect_t& area, const GobGradient& gradient,
+                               DrawMask draw_mask) {
+  const int w = area.lr.x - area.ul.x + 1, h = area.lr.y - area.ul.y + 1;
+  if (w <= 0 || h <= 0) return nullptr;
+  OffScreen mask(w, h, area.ul, "\tError PmMemCreateMC (mcr)");
+  if (!mask.ok()) return nullptr;
+  draw_mask();
+  PhImage_t* mask_image = mask.End(Pg_WHITE);
+  OffScreen out(w, h, area.ul, "\tError PmMemCreateMC (mcg)");
+  if (!out.ok()) {
+    QvFreeImage(&mask_image, 1);
+    return nullptr;
+  }
+  PaintGradient(gradient, area.ul, area.lr);
+  PgDrawPhImage(&area.ul, mask_image, 0);
+  QvFreeImage(&mask_image, 1);
+  return out.End(Pg_BLACK);
+}
+
+void* Copy(const void* data, size_t size) {
+  void* copy = malloc(size);
+  if (copy == nullptr) MemoryProblem();
+  memcpy(copy, data, size);
+  return copy;
+}
+
+void ReleaseCache(GobRenderCache* cache) {
+  free(cache->gradient);
+  free(cache->geometry);
+  free(cache->shape);
+  if (cache->image != nullptr) QvFreeImage(&cache->image, 1);
+  *cache = GobRenderCache{};
+}
+
+// Replaces a render cache by the image and copies of what it was made from.
+void KeepCache(GobRenderCache* cache, PhImage_t* image, const void* gradient, size_t gsize,
+               const void* geometry, size_t geo_size, const std::vector<uint8_t>& shape) {
+  ReleaseCache(cache);
+  cache->gradient = Copy(gradient, gsize);
+  cache->geometry = Copy(geometry, geo_size);
+  cache->shape = Copy(shape.data(), shape.size());
+  cache->image = image;
+}
+
+// What a gradient shape's picture depends on besides the gradient and the size: the colours
+// and tint bases, and for point arrays the count and the points, for arcs their geometry.
+std::vector<uint8_t> ShapeKey(Gob* gob) {
+  const auto* bytes = static_cast<const uint8_t*>(gob->data);
+  std::vector<uint8_t> key(bytes, bytes + sizeof(GobCommon));
+  if (GobPoly(gob) != nullptr) {
+    const uint16_t count = GobPoly(gob)->count;
+    key.resize(24);
+    memcpy(key.data() + 16, &count, sizeof count);
+    const auto* points = reinterpret_cast<const uint8_t*>(gob->points);
+    if (points != nullptr) key.insert(key.end(), points, points + count * sizeof(PhPoint_t));
+  } else if (GobArc(gob) != nullptr) {
+    const auto* arc = reinterpret_cast<const uint8_t*>(GobArc(gob));
+    key.insert(key.end(), arc + offsetof(GobArcData, centre), arc + sizeof(GobArcData));
+  }
+  return key;
+}
+
+bool CacheMatches(const GobRenderCache& cache, const GobGradient& gradient, const PhRect_t& area,
+                  const std::vector<uint8_t>& key) {
+  if (cache.image == nullptr || cache.gradient == nullptr || cache.geometry == nullptr ||
+      cache.shape == nullptr)
+    return false;
+  if (memcmp(cache.gradient, &gradient, sizeof gradient) != 0) return false;
+  const auto* old = static_cast<const PhRect_t*>(cache.geometry);
+  if (old->lr.x - old->ul.x != area.lr.x - area.ul.x ||
+      old->lr.y - old->ul.y != area.lr.y - area.ul.y)
+    return false;
+  const auto* shape = static_cast<const uint8_t*>(cache.shape);
+  // Point arrays: the counts (in the fixed part) are compared before the points.
+  const size_t fixed = std::min<size_t>(key.size(), 24);
+  if (memcmp(shape, key.data(), fixed) != 0) return false;
+  return memcmp(shape + fixed, key.data() + fixed, key.size() - fixed) == 0;
+}
+
+void DrawShapeOutline(Gob* gob, unsigned flags) {
+  switch (gob->type) {
+    case GT_Poly:
+      PgDrawPolygon(gob->points, GobPoly(gob)->count, &kOrigin, flags | Pg_CLOSED);
+      break;
+    case GT_Bezier:
+      if (GobPoly(gob)->count >= 4)
+        PgDrawBezier(gob->points, GobPoly(gob)->count, flags);
+      else
+        PgDrawPolygon(gob->points, GobPoly(gob)->count, &kOrigin, flags | Pg_CLOSED);
+      break;
+    case GT_Ellipse: {
+      GobBoxData* box = GobBox(gob);
+      PhPoint_t p1{box->x1, box->y1}, p2{box->x2, box->y2};
+      DvlDrawEllipse(&p1, &p2, flags);
+      break;
+    }
+    case GT_Chord:
+    case GT_Pie:
+    case GT_Arc: {
+      GobArcData* arc = GobArc(gob);
+      const unsigned kind = gob->type == GT_Chord ? Pg_ARC_CHORD
+                            : gob->type == GT_Pie ? Pg_ARC_PIE
+                                                  : Pg_ARC;
+      PgDrawArc(&arc->centre, &arc->radius, static_cast<unsigned>(arc->start_angle),
+                static_cast<unsigned>(arc->end_angle), flags | kind);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// ---- Texts -----------------------------------------------------------------------------------
+
+std::string Utf8(const char* cp866) {
+  const char* text = cp866 != nullptr ? cp866 : "";
+  std::string out(2 * strlen(text) + 1, '\0');
+  cp866_to_unc(text, out.data(), static_cast<int>(out.size()));
+  out.resize(strlen(out.c_str()));
+  return out;
+}
+
+const char* TextFont(const Gob* gob) {
+  return gob->font != nullptr && gob->font[0] != '\0' ? gob->font : DEFAULT_TEXT_FONT;
+}
+
+PfFontContext_t* font_server = nullptr;
+
+struct RenderedText {
+  std::vector<uint8_t> plane;  // rows of (w + 7) / 8 bytes
+  int w = 0, h = 0;
+};
+
+void KeepRender(void* ctx, const PhPoint_t*, const FontRender* render) {
+  auto* out = static_cast<RenderedText*>(ctx);
+  out->w = render->size.w, out->h = render->size.h;
+  const int bpl = (out->w + 7) / 8;
+  out->plane.assign(static_cast<size_t>(bpl) * out->h, 0);
+  for (int y = 0; y < out->h; ++y)
+    memcpy(out->plane.data() + static_cast<size_t>(y) * bpl,
+           render->bmptr + static_cast<size_t>(y) * render->bpl, bpl);
+}
+
+// A rotated or mirrored text: the extent filled with the background, the glyphs rendered into
+// a one-bit plane, turned and mirrored, and drawn in the text colour at the extent's corner.
+void DrawTurnedText(Gob* gob, const std::string& text, PgColor_t background, PgColor_t colour) {
+  GobTextData* data = GobText(gob);
+  if (background != Pg_TRANSPARENT) {
+    PgSetFillColor(background);
+    PgDrawRect(&gob->extent, Pg_DRAW_FILL);
+  }
+  if (font_server == nullptr) font_server = PfAttach(nullptr, 0);
+  if (font_server == nullptr) {
+    printf("PfAttach(): failed ?\n");
+    fflush(stdout);
+    return;
+  }
+  RenderedText r;
+  if (PfRender(font_server, TextFont(gob), 0, 0, text.c_str(), -1, &r, KeepRender) != 0) {
+    printf("PfRender(): %s\n", strerror(errno));
+    fflush(stdout);
+    return;
+  }
+  if (r.plane.empty()) return;
+  int w = r.w, h = r.h;
+  auto turn = [&](int code) {
+    const bool swap = code == QV_ROTATE_90 || code == QV_ROTATE_270;
+    const int nw = swap ? h : w, nh = swap ? w : h;
+    std::vector<uint8_t> out(static_cast<size_t>((nw + 7) / 8) * nh, 0);
+    Qvrotate_bm_plane(r.plane.data(), out.data(), w, h, code);
+    r.plane.swap(out);
+    w = nw, h = nh;
+  };
+  if (data->rotation >= 1 && data->rotation <= 3) turn(data->rotation);
+  if (data->mirror & TEXT_MIRROR_LEFT_RIGHT) turn(QV_FLIP_HORIZONTAL);
+  if (data->mirror & TEXT_MIRROR_TOP_BOTTOM) turn(QV_FLIP_VERTICAL);
+  PgSetTextColor(colour);
+  PhDim_t size{static_cast<unsigned short>(w), static_cast<unsigned short>(h)};
+  PgDrawBitmap(r.plane.data(), 0, &gob->extent.ul, &size, (w + 7) / 8, 0);
+}
+
+}  // namespace
+
+// ---- Primitives ------------------------------------------------------------------------------
+
+void DvlDrawLine(const PhPoint_t* p1, const PhPoint_t* p2) { PgDrawLine(p1, p2); }
+
+void DvlDrawRect(int x1, int y1, int x2, int y2, unsigned flags) {
+  PgDrawIRect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), flags);
+}
+
+void DvlDrawEllipse(const PhPoint_t* p1, const PhPoint_t* p2, unsigned flags) {
+  PhPoint_t ul{S16(std::min(p1->x, p2->x)), S16(std::min(p1->y, p2->y))};
+  PhPoint_t lr{S16(std::max(p1->x, p2->x)), S16(std::max(p1->y, p2->y))};
+  PgDrawEllipse(&ul, &lr, flags | Pg_EXTENT_BASED);
+}
+
+void DvlSetClip(const PhRect_t* rect) {
+  static PhRect_t clip;
+  if (rect == nullptr) {
+    pDvlClipRect = nullptr;
+  } else {
+    clip = *rect;
+    pDvlClipRect = &clip;
+  }
+  PgSetUserClip(pDvlClipRect);
+}
+
+// ---- Pipes -----------------------------------------------------------------------------------
+
+int32_t DarkerColor(int32_t colour, int n) {
+  if (n <= 0) n = 1;
+  int channels[3] = {(colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF};
+  const bool bright = channels[0] > 120 || channels[1] > 120 || channels[2] > 120;
+  const int step = (bright ? 350 : 100) / n;
+  for (int& c : channels) c = std::max(0, c - step);
+  return (channels[0] << 16) | (channels[1] << 8) | channels[2];
+}
+
+void DvlPipeAdjust(PhPoint_t* points, int count, int d) {
+  auto across = [&](PhPoint_t& q, PhPoint_t* r, bool horizontal) {
+    if (r == nullptr) return;
+    if (horizontal) {  // the next segment runs vertically: move it sideways in x
+      if (q.y > r->y) q.x = S16(q.x + d), r->x = S16(r->x + d);
+      else if (q.y < r->y) q.x = S16(q.x - d), r->x = S16(r->x - d);
+    } else {
+      if (q.x > r->x) q.y = S16(q.y + d), r->y = S16(r->y + d);
+      else if (q.x < r->x) q.y = S16(q.y - d), r->y = S16(r->y - d);
+    }
+  };
+  for (int i = 0; i < count - 1; i += 2) {
+    PhPoint_t& p = points[i];
+    PhPoint_t& q = points[i + 1];
+    PhPoint_t* r = i + 2 < count ? &points[i + 2] : nullptr;
+    if (p.x < q.x) {
+      p.y = S16(p.y + d), q.y = S16(q.y + d);
+      across(q, r, true);
+    } else if (q.y > p.y) {
+      p.x = S16(p.x + d), q.x = S16(q.x + d);
+      across(q, r, false);
+    } else if (q.x < p.x) {
+      p.y = S16(p.y - d), q.y = S16(q.y - d);
+      across(q, r, true);
+    } else if (q.y < p.y) {
+      p.x = S16(p.x - d), q.x = S16(q.x - d);
+      across(q, r, false);
+    }
+  }
+}
+
+void DvlDrawPipe(Gob* gob) {
+  GobPolyData* pipe = GobPoly(gob);
+  if (pipe == nullptr || gob->points == nullptr || pipe->count == 0) return;
+  const int count = pipe->count;
+  const int w = std::max<int>(0, pipe->shape.width);
+  const int n = 2 * w + 1;
+  std::vector<PhPoint_t> work(gob->points, gob->points + count);
+  PgSetFillColor(Pg_TRANSPARENT);
+  PgSetStrokeWidth(1);
+  for (int side : {-1, 1}) {
+    work.assign(gob->points, gob->points + count);
+    int32_t colour = pipe->shape.colour;
+    for (int k = 1; k <= w; ++k) {
+      colour = DarkerColor(colour, n);
+      DvlPipeAdjust(work.data(), count, side);
+      PgSetStrokeColor(Colour(colour));
+      PgDrawPolyline(work.data(), count, &kOrigin);
+    }
+  }
+  PgSetStrokeColor(Colour(pipe->shape.colour));
+  PgDrawPolyline(gob->points, count, &kOrigin);
+}
+
+// ---- Gradients -------------------------------------------------------------------------------
+
+void PutGradient(Gob* gob, unsigned flags) {
+  GobShape* shape = static_cast<GobShape*>(gob != nullptr ? gob->data : nullptr);
+  if (shape == nullptr) return;
+  const unsigned stroke = flags & Pg_DRAW_STROKE;
+  if (gob->type == GT_Rect || gob->type == GT_Bevel) {
+    PhRect_t rect = OrderedBox(GobBox(gob));
+    PaintGradient(shape->gradient, rect.ul, rect.lr);
+    if (gob->type == GT_Rect) {
+      PgDrawRect(&rect, Pg_DRAW_STROKE);
+    } else {
+      const unsigned set = (gob->flags & GOB_SET) ? static_cast<unsigned>(Pg_BEVEL_SET) : 0u;
+      PgDrawBevelBox(&rect, Colour(reinterpret_cast<GobBevelData*>(shape)->bevel_colour),
+                     shape->width, Pg_DRAW_STROKE | set);
+    }
+    return;
+  }
+  const PhRect_t area = gob->extent;
+  const std::vector<uint8_t> key = ShapeKey(gob);
+  if (!CacheMatches(gob->cache, shape->gradient, area, key)) {
+    PhImage_t* image = RenderGradientShape(area, shape->gradient, [&] {
+      PgSetFillColor(Pg_WHITE);
+      PgSetStrokeColor(Colour(shape->colour));
+      PgSetStrokeWidth(shape->width);
+      DrawShapeOutline(gob, Pg_DRAW_FILL | stroke);
+    });
+    if (image == nullptr) return;
+    KeepCache(&gob->cache, image, &shape->gradient, sizeof shape->gradient, &area, sizeof area,
+              key);
+  }
+  PgDrawPhImage(&area.ul, gob->cache.image, 0);
+}
+
+// ---- Texts and buttons -----------------------------------------------------------------------
+
+void DvlDrawButton(Gob* gob) {
+  GobTextData* text = GobText(gob);
+  if (text == nullptr) return;
+  PhRect_t rect;
+  if (text->text_flags & TEXT_KEEP_RECT) {
+    rect = text->rect;
+  } else {
+    rect = gob->extent;
+    GetTextGobExtent(gob, &rect);
+  }
+  if (text->text_flags & TEXT_FIXED_SIZE) {
+    const int frame = text->border + text->margin + 1;
+    rect.ul.x = S16(rect.ul.x - frame), rect.lr.x = S16(rect.lr.x + frame);
+  }
+  PgSetFillColor(Colour(text->fill != -1 ? text->fill : MimicBackgroundColor));
+  PgSetStrokeWidth(1);
+  PgSetStrokeColor(Colour(text->outline_colour));
+  const unsigned set = (gob->flags & GOB_SET) ? static_cast<unsigned>(Pg_BEVEL_SET) : 0u;
+  const bool round = text->rounding.x >= 1;
+  const PgColor_t bevel = Colour(text->bevel_colour);
+  auto bevel_box = [&](unsigned flags) {
+    if (round)
+      PgDrawRoundBevelBox(&rect, &text->rounding, bevel, text->border, flags | set);
+    else
+      PgDrawBevelBox(&rect, bevel, text->border, flags | set);
+  };
+  if (!(gob->flags & GOB_GRADIENT)) {
+    bevel_box(Pg_DRAW_FILL_STROKE);
+    return;
+  }
+  if (!round) {
+    PaintGradient(text->gradient, rect.ul, rect.lr);
+    bevel_box(Pg_DRAW_STROKE);
+    ReleaseCache(&gob->cache);
+    return;
+  }
+  const PhDim_t size{static_cast<unsigned short>(rect.lr.x - rect.ul.x + 1),
+                     static_cast<unsigned short>(rect.lr.y - rect.ul.y + 1)};
+  GobRenderCache& cache = gob->cache;
+  const bool cached = cache.image != nullptr && cache.gradient != nullptr &&
+                      cache.geometry != nullptr && cache.shape != nullptr &&
+                      memcmp(cache.gradient, &text->gradient, sizeof text->gradient) == 0 &&
+                      memcmp(cache.geometry, &size, sizeof size) == 0 &&
+                      memcmp(cache.shape, &text->rounding, sizeof text->rounding) == 0;
+  if (!cached) {
+    PhImage_t* image = RenderGradientShape(rect, text->gradient, [&] {
+      PgSetFillColor(Pg_WHITE);
+      PgSetStrokeWidth(1);
+      PgSetStrokeColor(Colour(text->outline_colour));
+      bevel_box(Pg_DRAW_FILL_STROKE);
+    });
+    if (image == nullptr) return;
+    std::vector<uint8_t> rounding(sizeof text->rounding);
+    memcpy(rounding.data(), &text->rounding, sizeof text->rounding);
+    KeepCache(&cache, image, &text->gradient, sizeof text->gradient, &size, sizeof size,
+              rounding);
+  }
+  PgDrawPhImage(&rect.ul, cache.image, 0);
+}
+
+void DvlDrawText(Gob* gob) {
+  GobTextData* data = GobText(gob);
+  if (data == nullptr) return;
+  if (!(data->text_flags & TEXT_DEFAULTS_SET) && data->border == 0 && data->margin == 0) {
+    data->text_flags |= TEXT_DEFAULTS_SET;
+    data->border = 2, data->margin = 2;
+    data->outline_colour = 0xFFFFFF, data->bevel_colour = 0x606060, data->reserved36 = 0xC0C0C0;
+  }
+  PgSetFont(TextFont(gob));
+  const uint32_t flags = data->text_flags;
+  const bool button = flags & TEXT_BUTTON;
+  PgColor_t background, colour;
+  if (button) {
+    DvlDrawButton(gob);
+    background = Pg_TRANSPARENT, colour = Colour(data->colour);
+  } else if (gob->flags & GOB_SET) {
+    if (data->colour == 0)
+      background = Pg_BLACK, colour = Pg_WHITE;
+    else
+      background = Colour(data->colour), colour = Pg_BLACK;
+  } else {
+    background = (gob->flags & GOB_NO_FILL) ? Pg_TRANSPARENT : Colour(data->fill);
+    colour = Colour(data->colour);
+  }
+  unsigned align = flags & (TEXT_LEFT | TEXT_RIGHT | TEXT_CENTRE);
+  if (align == 0) align = Pg_TEXT_LEFT;
+  unsigned valign = flags & (TEXT_TOP | TEXT_BOTTOM | TEXT_MIDDLE);
+  align |= valign != 0 ? valign : Pg_TEXT_TOP;
+  if (!button && (flags & TEXT_CHANGED) && gob->text != nullptr &&
+      gob->text[data->text_length + 1] != '\0')
+    data->text_flags &= ~TEXT_CHANGED;
+
+  const std::string text = Utf8(gob->text);
+  const unsigned back = background != Pg_TRANSPARENT ? static_cast<unsigned>(Pg_BACK_FILL) : 0u;
+  PgSetFillColor(background);
+  const bool shadowed = flags & TEXT_SHADOWED;
+  if (shadowed) {
+    PhPoint_t shadow{S16(data->pos.x + 2), S16(data->pos.y + 1)};
+    PgSetTextColor(Pg_BLACK);
+    PgDrawText(text.c_str(), -1, &shadow, align | back);
+  }
+  if (button || shadowed || (data->rotation == 0 && data->mirror == 0)) {
+    PgSetTextColor(colour);
+    PgDrawText(text.c_str(), -1, &data->pos, align | (shadowed ? 0 : back));
+    return;
+  }
+  DrawTurnedText(gob, text, background, colour);
+}
+
+// ---- Images ----------------------------------------------------------------------------------
+
+void DvlDrawImage(Gob* gob) {
+  GobImageData* data = GobImage(gob);
+  if (data == nullptr || gob->symbol == nullptr) return;
+  const PhRect_t rect = DvlGetAdjImageExtent(gob);
+  gob->extent.lr.x = S16(gob->extent.lr.x + rect.ul.x - gob->extent.ul.x);
+  gob->extent.lr.y = S16(gob->extent.lr.y + rect.ul.y - gob->extent.ul.y);
+  gob->extent.ul = rect.ul;
+  QvSymbol* symbol = gob->symbol;
+  if (symbol->bitmap != nullptr && symbol->bitmap->count < MAX_BITMAP_PLANES) {
+    QvDrawMultiColorBitmap2(symbol->bitmap, &gob->extent.ul, 0, &symbol->size, Colour(data->tint),
+                            Colour(data->key_colour), Pg_TRANSPARENT,
+                            (data->image_flags & IMAGE_TRANSPARENT) ? 1 : 0, 0);
+    return;
+  }
+  if (symbol->image == nullptr) return;
+  if (data->tint == -1) {
+    if (data->last_tint != -1) QvRestoreOriginalImage(symbol);
+    data->last_tint = -1;
+  } else {
+    if (data->tint != data->last_tint || !(gob->flags & GOB_DRAWN))
+      QvColoriseImage(symbol, Colour(data->key_colour), Colour(data->tint));
+    data->last_tint = data->tint;
+    gob->flags |= GOB_DRAWN;
+  }
+  const PhImage_t* image = symbol->image;
+  if (image->palette != nullptr && image->colors > 0)
+    PgSetPalette(image->palette, 0, 0, static_cast<short>(image->colors), 0);
+  PgDrawPhImage(&gob->extent.ul, image, 0);
+}
+
+// ---- Objects and damage ----------------------------------------------------------------------
+
+void DrawGob(Gob* gob) {
+  if (gob == nullptr || (gob->flags & GOB_HIDDEN) || IsGroupMarker(gob) || gob->data == nullptr)
+    return;
+  if (gob->type == GT_Text) return DvlDrawText(gob);
+  if (gob->type == GT_Image) return DvlDrawImage(gob);
+  GobShape* shape = static_cast<GobShape*>(gob->data);
+  PgSetFillColor((gob->flags & GOB_NO_FILL) ? Pg_TRANSPARENT : Colour(shape->fill));
+  PgSetStrokeWidth(shape->width);
+  PgSetStrokeColor(Colour(shape->colour));
+  const unsigned flags = Pg_DRAW_FILL_STROKE;
+  const bool gradient = GradientOn(gob);
+  switch (gob->type) {
+    case GT_Line: {
+      GobBoxData* box = GobBox(gob);
+      PhPoint_t p1{box->x1, box->y1}, p2{box->x2, box->y2};
+      DvlDrawLine(&p1, &p2);
+      break;
+    }
+    case GT_Rect: {
+      GobBoxData* box = GobBox(gob);
+      if (gradient)
+        PutGradient(gob, flags);
+      else
+        DvlDrawRect(box->x1, box->y1, box->x2, box->y2, flags);
+      break;
+    }
+    case GT_Poly:
+    case GT_Bezier:
+    case GT_Ellipse:
+      if (gob->type != GT_Ellipse && (gob->points == nullptr || GobPoly(gob)->count == 0)) break;
+      if (gradient)
+        PutGradient(gob, flags);
+      else
+        DrawShapeOutline(gob, flags);
+      break;
+    case GT_Pipe:
+      DvlDrawPipe(gob);
+      break;
+    case GT_Chord:
+    case GT_Pie:
+    case GT_Arc:
+      UpdateArcGeometry(GobArc(gob));
+      if (gradient)
+        PutGradient(gob, flags);
+      else
+        DrawShapeOutline(gob, flags);
+      break;
+    case GT_Bevel: {
+      GobBevelData* bevel = reinterpret_cast<GobBevelData*>(gob->data);
+      if (bevel->box.shape.width > MAX_BEVEL_DEPTH) bevel->box.shape.width = MAX_BEVEL_DEPTH;
+      PgSetStrokeWidth(1);  // the word is the bevel's depth: the outline stays one pixel
+      if (gradient) {
+        PutGradient(gob, flags);
+        break;
+      }
+      PhRect_t rect = OrderedBox(&bevel->box);
+      PgDrawBevelBox(&rect, Colour(bevel->bevel_colour), bevel->box.shape.width,
+                     flags | ((gob->flags & GOB_SET) ? static_cast<unsigned>(Pg_BEVEL_SET) : 0u));
+      break;
+    }
+    case GT_Dial:
+      UpdateArcGeometry(GobArc(gob));  // the dial itself is drawn by the dial code
+      break;
+    default:  // bars are drawn by the bar code
+      break;
+  }
+}
+
+void RedrawDamaged(MimicDrawing* drawing) {
+  if (drawing == nullptr) return;
+  for (Gob* gob = drawing->head; gob != nullptr; gob = gob->next) {
+    if (!(gob->flags & GOB_DAMAGED)) continue;
+    DrawGob(gob);
+    gob->flags &= ~GOB_DAMAGED;
+  }
+}
+
+void MarkGobsInExtent(const PhRect_t* rect, MimicDrawing* drawing) {
+  if (rect == nullptr || drawing == nullptr) return;
+  for (Gob* gob = drawing->head; gob != nullptr; gob = gob->next)
+    if (IsGobInExtent(&gob->extent, rect)) gob->flags |= GOB_DAMAGED;
+}
+
+void DvlSetFontData(const char* font, int* width, int* height) {
+  PhRect_t extent{};
+  const PhPoint_t pos{0, 0};
+  if (PfExtentText(&extent, &pos, font, "ghGHX", -1) == nullptr) return;
+  if (height != nullptr) *height = extent.lr.y - extent.ul.y;
+  if (width != nullptr) *width = (extent.lr.x - extent.ul.x) / 5 + 1;
+}
