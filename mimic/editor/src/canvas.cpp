@@ -250,9 +250,7 @@ void DashedFrame(const PhRect_t& r) {
   if (r.lr.x - r.ul.x >= -2 && r.lr.x - r.ul.x <= 2 && r.lr.y - r.ul.y >= -2 &&
       r.lr.y - r.ul.y <= 2)
     return;
-  PtWidget_t* canvas = DrawFrameWindow();
-  if (canvas == nullptr) return;
-  PgSetRegion(PtWidgetRid(canvas));
+  ps::CanvasContext();
   PgSetStrokeColor(GstPS.grid.colour);
   PgSetStrokeWidth(1);
   PgSetFillColor(Pg_TRANSPARENT);
@@ -260,6 +258,10 @@ void DashedFrame(const PhRect_t& r) {
   PgDrawIRect(r.ul.x, r.ul.y, r.lr.x, r.lr.y, Pg_DRAW_STROKE);
   PgSetStrokeDash(nullptr, 0, 0x10000);
   PgFlush();
+}
+
+void CanvasContext() {
+  if (PtWidget_t* canvas = DrawFrameWindow()) PgSetRegion(PtWidgetRid(canvas));
 }
 
 void ReadoutPoint(PhPoint_t p) { ChangeToolBar(p.x, p.y, PS_NO_VALUE, PS_NO_VALUE); }
@@ -582,9 +584,7 @@ Gob* PlaceGog(int x, int y) {
 // ---- Redraw ------------------------------------------------------------------------------------
 
 void DrawGobsForExtent(const PhRect_t* rect) {
-  PtWidget_t* canvas = DrawFrameWindow();
-  if (canvas == nullptr) return;
-  PgSetRegion(PtWidgetRid(canvas));
+  ps::CanvasContext();
   const PhPoint_t zero{0, 0};
   PgSetTranslation(&zero, 0);
   const PhRect_t area = rect != nullptr ? *rect : Whole();
@@ -606,11 +606,9 @@ void DrawNewGob(Gob* gob) {
   const PhRect_t old = gob->extent;
   DrawGobsForExtent(&old);
   SetGobExtent(gob);
-  if (PtWidget_t* canvas = DrawFrameWindow()) {
-    PgSetRegion(PtWidgetRid(canvas));
-    DrawGob(gob);
-    PgFlush();
-  }
+  ps::CanvasContext();
+  DrawGob(gob);
+  PgFlush();
 }
 
 PhRect_t* RedrawExtent(const PhRect_t* a, const PhRect_t* b) {

@@ -332,9 +332,7 @@ void DrawAnchor() {
   if (GstPS.edit_state != ES_ONE && GstPS.edit_state != ES_MULTIPLE &&
       GstPS.edit_state != ES_HANDLE)
     return;
-  PtWidget_t* canvas = DrawFrameWindow();
-  if (canvas == nullptr) return;
-  PgSetRegion(PtWidgetRid(canvas));
+  ps::CanvasContext();
   PgSetStrokeColor(0xFFFFFF);
   PgSetFillColor(0xFF0000);
   PgSetStrokeWidth(1);

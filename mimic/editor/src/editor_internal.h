@@ -29,6 +29,9 @@ GridSettings Grid();
 void Snap(PhPoint_t* p);
 // Clears every selection flag of the drawing.
 void ClearSelection();
+// Makes the canvas's region the draw target; without a canvas window (off-screen) the current
+// draw context stays.
+void CanvasContext();
 // Draws the dashed frame around a rectangle.
 void DashedFrame(const PhRect_t& r);
 // The readout of a point without size.

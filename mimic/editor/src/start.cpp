@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -305,9 +306,15 @@ void DrawGrid() {
   if (!g.on || g.x < 1 || g.y < 1) return;
   PgSetStrokeColor(g.colour);
   PgSetStrokeWidth(1);
-  const int w = GstPS.drawing.header.width, h = GstPS.drawing.header.height;
-  for (int y = 0; y <= h; y += g.y)
-    for (int x = 0; x <= w; x += g.x) PgDrawILine(x, y, x, y);
+  int x0 = 0, y0 = 0, x1 = GstPS.drawing.header.width, y1 = GstPS.drawing.header.height;
+  // Only the points inside the clip are drawn: the others would be clipped away.
+  if (pDvlClipRect != nullptr) {
+    const PhRect_t& c = *pDvlClipRect;
+    x0 = std::max(0, (c.ul.x + g.x - 1) / g.x * g.x), y0 = std::max(0, (c.ul.y + g.y - 1) / g.y * g.y);
+    x1 = std::min<int>(x1, c.lr.x), y1 = std::min<int>(y1, c.lr.y);
+  }
+  for (int y = y0; y <= y1; y += g.y)
+    for (int x = x0; x <= x1; x += g.x) PgDrawILine(x, y, x, y);
 }
 
 void FreeDrawing() {
