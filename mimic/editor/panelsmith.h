@@ -216,7 +216,25 @@ void TakeGog();
 void RendGog();
 void FreeGog();
 
-// ---- Entry points of the link, file and dialog parts ---------------------------------------
+// ---- Property dialogs ------------------------------------------------------------------------
+// Each opens its window on the dialog object (not yet modal) and returns it; the dialog result
+// is set when it ends. OpenPropertyDialog and OpenTextDialog run them modally.
+
+PtWidget_t* OpenGenFormat(Gob* gob);
+PtWidget_t* OpenTextData(Gob* gob);
+PtWidget_t* OpenDialSetup(Gob* gob);
+PtWidget_t* OpenBarSetup(Gob* gob);
+// The gradient parameters window on a copy of the block; EditGradient runs it modally and
+// copies the block back when applied.
+PtWidget_t* OpenGradient(GobGradient* gradient);
+const GobGradient* GradientBeingEdited();
+void EditGradient(GobGradient* gradient);
+// The fill start value of a bar (direction stored); CheckBarMidValue also brings a manual one
+// outside the scale to the scale's middle.
+double CalcBarMidValue(GobBarData* bar);
+double CheckBarMidValue(GobBarData* bar);
+
+// ---- Entry points of the link and file parts --------------------------------------------------
 
 // The link step of dynamic mode on a press at (x, y).
 void AddLink(int x, int y);

@@ -1,6 +1,8 @@
 // What PanelSmith's parts share among themselves.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "mimic/editor/panelsmith.h"
@@ -36,5 +38,26 @@ void CanvasContext();
 void DashedFrame(const PhRect_t& r);
 // The readout of a point without size.
 void ReadoutPoint(PhPoint_t p);
+
+// ---- Dialog helpers ----
+PtWidget_t* DialogWidget(PtWidget_t* window, const char* name);
+void SetNumber(PtWidget_t* w, long value);
+void SetSet(PtWidget_t* w, bool on);
+bool IsSet(PtWidget_t* w);
+void Enable(PtWidget_t* w, bool on);
+void SetColour(PtWidget_t* w, int32_t colour);
+// Blocks or unblocks the canvas while a dialog is open.
+void BlockCanvas(bool on);
+struct Cb {
+  const char* name;
+  long reason;
+  PtCallbackF_t fn;
+};
+// Attaches the callbacks to the window's widgets by name.
+void Attach(PtWidget_t* window, const Cb* cbs, size_t n);
+// The widget's user data as text ("" when none).
+std::string UserDataOf(PtWidget_t* w);
+// Unblocks the canvas, sets the dialog result and destroys the window.
+int EndDialog(PtWidget_t*& window, int result);
 
 }  // namespace ps

@@ -322,5 +322,3 @@ void FrameLinkedGobs() {}
 void DelGobsDynamics(Gob*) {}
 void FileMenu(const char*) {}
 void SearchReplace() {}
-int OpenPropertyDialog(Gob*) { return -1; }
-int OpenTextDialog(Gob*) { return -1; }

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes PanelSmith's window pictures (pict/*.wgtw) from the layouts below."""
+"""Writes PanelSmith's window and dialog pictures (pict/*.wgtw, *.wgtd) from the layouts below."""
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -21,8 +21,8 @@ def record(cls, level, name, **keys):
     return lines
 
 
-def write(name, records):
-    with open(os.path.join(OUT, name + '.wgtw'), 'w', encoding='utf-8') as f:
+def write(name, records, ext='wgtw'):
+    with open(os.path.join(OUT, name + '.' + ext), 'w', encoding='utf-8') as f:
         for r in records:
             f.write('\n'.join(r) + '\n')
 
@@ -134,7 +134,178 @@ def gog():
     write('GogSelect', r)
 
 
+def grid_rows(r, rows, x0=8, label_w=150, field_w=100, y0=8, step=26):
+    y = y0
+    for cls, name, msg, text, extra in rows:
+        if cls in ('PtToggleButton', 'PtButton') and not name.startswith(('Col', 'BC', 'GFStroke', 'GFFill', 'GFBottom', 'TSTROKE', 'TFILL', 'TBTOP', 'TBBOT', 'bclr')):
+            r.append(record(cls, 2, name, pos=f'{x0},{y}', dim=f'{label_w + field_w},22',
+                            data=extra.get('data', f'#{msg}'), text=text))
+        else:
+            if msg:
+                r.append(record('PtLabel', 2, 'L' + name, pos=f'{x0},{y}', dim=f'{label_w},22',
+                                data=f'#{msg}', text=text))
+            keys = {k: v for k, v in extra.items()}
+            r.append(record(cls, 2, name, pos=f'{x0 + label_w + 2},{y}', dim=f'{field_w},22', **keys))
+        y += step
+    return y
+
+
+def genformat():
+    r = [record('PtWindow', 1, 'GenFormat', pos='100,100', dim='540,330', data='#29988',
+                wtitle='Format')]
+    rows = [('PtButton', 'GFStroke', 29989, 'Stroke', {}), ('PtButton', 'GFFill', 29991, 'Fill', {}),
+            ('PtToggleButton', 'GFNoFill', 29992, 'No fill', {}),
+            ('PtNumericInteger', 'GFLineWidth', 29990, 'Line width', {}),
+            ('PtToggleButton', 'GFGradient', 29993, 'Gradient', {}),
+            ('PtButton', 'GFBottomStroke', 29995, 'Bevel colour', {}),
+            ('PtNumericInteger', 'CntPointer', 29996, 'Points', {})]
+    grid_rows(r, rows)
+    rows = [('PtText', 'GFX', 0, '', {}), ('PtText', 'GFY', 0, '', {}), ('PtText', 'GFW', 0, '', {}),
+            ('PtText', 'GFH', 0, '', {}), ('PtText', 'GFX_C', 29997, 'Centre x', {}),
+            ('PtText', 'GFY_C', 0, '', {}), ('PtText', 'GFR', 30000, 'Radius', {}),
+            ('PtText', 'GFAS', 30001, 'Start angle', {}), ('PtText', 'GFAE', 30002, 'End angle', {})]
+    y = 8
+    for cls, name, msg, text, extra in rows:
+        label = {'GFX': 'X', 'GFY': 'Y', 'GFW': 'W', 'GFH': 'H', 'GFY_C': 'Y'}.get(name)
+        if msg:
+            r.append(record('PtLabel', 2, 'L' + name, pos=f'270,{y}', dim='150,22', data=f'#{msg}', text=text))
+        else:
+            r.append(record('PtLabel', 2, 'L' + name, pos=f'270,{y}', dim='150,22', text=label))
+        r.append(record(cls, 2, name, pos=f'422,{y}', dim='100,22'))
+        y += 26
+    r.append(record('PtButton', 2, 'GFParamsGradient', pos='8,250', dim='250,24', data='#29994', text='Gradient'))
+    r.append(record('PtButton', 2, 'GFApply', pos='300,296', dim='110,26', data='#30241', text='Apply'))
+    r.append(record('PtButton', 2, 'GFCancel', pos='420,296', dim='110,26', data='#30392', text='Cancel'))
+    write('GenFormat', r, 'wgtd')
+
+
+def textdata():
+    r = [record('PtWindow', 1, 'TextData', pos='100,100', dim='620,420', data='#29700',
+                wtitle='Text')]
+    r.append(record('PtLabel', 2, 'LTTEXT', pos='8,8', dim='200,22', data='#29701', text='Text'))
+    r.append(record('PtMultiText', 2, 'TTEXT', pos='8,32', dim='300,90'))
+    r.append(record('PtLabel', 2, 'LTFONT', pos='320,8', dim='200,22', data='#29758', text='Font'))
+    r.append(record('PtFontSel', 2, 'TFONTSEL', pos='320,32', dim='290,90'))
+    rows = [('PtButton', 'TSTROKE', 29703, 'Text colour', {}), ('PtButton', 'TFILL', 29704, 'Fill', {}),
+            ('PtButton', 'TBTOP', 29705, 'Top', {}), ('PtButton', 'TBBOT', 29706, 'Bottom', {}),
+            ('PtNumericInteger', 'TBRAD', 29714, 'Radius', {}), ('PtNumericInteger', 'TBLW', 29715, 'Border', {}),
+            ('PtNumericInteger', 'TBMARGIN', 29716, 'Margin', {})]
+    grid_rows(r, rows, y0=130, label_w=150, field_w=80)
+    r.append(record('PtLabel', 2, 'LAlign', pos='260,130', dim='200,22', data='#29702', text='Alignment'))
+    for i, (name, msg) in enumerate([('TLEFT', 29707), ('TRIGHT', 29708), ('TCENTER', 29709),
+                                     ('TTOP', 29710), ('TMID', 29711)]):
+        r.append(record('PtToggleButton', 2, name, pos=f'260,{156 + i * 24}', dim='140,22',
+                        data=f'#{msg}', text=name))
+    for i, (name, msg) in enumerate([('TSHADOWED', 29717), ('TASBUTTON', 29712), ('TFIXEDSIZE', 29713),
+                                     ('btn_gradient', 29993)]):
+        r.append(record('PtToggleButton', 2, name, pos=f'410,{156 + i * 24}', dim='200,22',
+                        data=f'#{msg}', text=name))
+    for i, name in enumerate(['TX', 'TY', 'TW', 'TH']):
+        r.append(record('PtLabel', 2, 'L' + name, pos=f'{260 + i * 72},300', dim='20,22', text=name[1]))
+        r.append(record('PtNumericInteger', 2, name, pos=f'{280 + i * 72},300', dim='50,22'))
+    r.append(record('PtButton', 2, 'btn_params_gradient', pos='260,330', dim='290,24', data='#29994', text='Gradient'))
+    r.append(record('PtButton', 2, 'TEXTAPPLY', pos='380,384', dim='110,26', data='#30241', text='Apply'))
+    r.append(record('PtButton', 2, 'TEXTCANCEL', pos='500,384', dim='110,26', data='#30392', text='Cancel'))
+    write('TextData', r, 'wgtd')
+
+
+def gradient():
+    r = [record('PtWindow', 1, 'DialGradient', pos='120,120', dim='360,300', data='#29994',
+                wtitle='Gradient')]
+    r.append(record('PtLabel', 2, 'LType', pos='8,8', dim='150,22', data='#29974', text='Kind'))
+    r.append(record('PtComboBox', 2, 'CBGradType', pos='160,8', dim='190,24',
+                    items='Горизонтальный;Вертикальный;Диагональ вверх;Диагональ вниз;Четыре цвета'))
+    r.append(record('PtLabel', 2, 'LTrans', pos='8,38', dim='150,22', data='#29972', text='Transition'))
+    r.append(record('PtComboBox', 2, 'CBGradTrans', pos='160,38', dim='190,24',
+                    items='Линейный;Холм;Два холма;Экспонента'))
+    r.append(record('PtToggleButton', 2, 'btn_revers_grad', pos='8,68', dim='340,22', data='#29971', text='Reverse'))
+    r.append(record('PtLabel', 2, 'LNum', pos='8,96', dim='150,22', data='#29973', text='Transitions'))
+    r.append(record('PtNumericInteger', 2, 'TransNumber', pos='160,96', dim='100,22'))
+    for i in range(4):
+        r.append(record('PtLabel', 2, f'Lclr{i + 1}', pos=f'8,{126 + i * 26}', dim='150,22',
+                        data=f'#{29977 + i}', text=f'Colour {i + 1}'))
+        r.append(record('PtButton', 2, f'bclr{i + 1}', pos=f'160,{126 + i * 26}', dim='60,22',
+                        data=f'{i + 1}'))
+    r.append(record('PtButton', 2, 'btn_grad_apply', pos='120,264', dim='110,26', data='#30241', text='Apply'))
+    r.append(record('PtButton', 2, 'btn_grad_cancel', pos='240,264', dim='110,26', data='#30392', text='Cancel'))
+    write('DialGradient', r, 'wgtd')
+
+
+def colour_column(r, names, msgs, x, y):
+    for i, (name, msg) in enumerate(zip(names, msgs)):
+        digit = '123456789ABC'[i]
+        r.append(record('PtLabel', 2, 'L' + name, pos=f'{x},{y + i * 24}', dim='170,22',
+                        data=f'#{msg}', text=name))
+        r.append(record('PtButton', 2, name, pos=f'{x + 172},{y + i * 24}', dim='50,22', data=digit))
+
+
+def dialsetup():
+    r = [record('PtWindow', 1, 'DialSetup', pos='100,100', dim='620,520', data='#29720',
+                wtitle='Dial')]
+    rows = [('PtNumericInteger', 'GobID', 30462, 'Id', {}),
+            ('PtNumericFloat', 'MinScale', 29739, 'Minimum', {}),
+            ('PtNumericFloat', 'MaxScale', 29740, 'Maximum', {}),
+            ('PtNumericInteger', 'MajorInt', 29737, 'Major', {}),
+            ('PtNumericInteger', 'MinInt', 29738, 'Minor', {}),
+            ('PtNumericInteger', 'TickLen', 29741, 'Tick length', {}),
+            ('PtNumericInteger', 'ValPrec', 29742, 'Decimals', {}),
+            ('PtNumericInteger', 'Needle', 29743, 'Needle width', {})]
+    y = grid_rows(r, rows, label_w=164, field_w=92)
+    r.append(record('PtLabel', 2, 'LStyle', pos=f'8,{y}', dim='250,22', data='#29721', text='Style'))
+    for i, (name, tag, msg) in enumerate([('dial_style0', 0, 29722), ('dial_style4', 4, 29723),
+                                          ('dial_style5', 5, 29724), ('dial_style8', 8, 29725)]):
+        r.append(record('PtToggleButton', 2, name, pos=f'8,{y + 24 + i * 24}', dim='250,22',
+                        data=f'#{msg}|{tag}', text=name))
+    r.append(record('PtLabel', 2, 'LPointer', pos=f'8,{y + 126}', dim='250,22', data='#30488', text='Pointer'))
+    r.append(record('PtToggleButton', 2, 'TypeNeedle', pos=f'8,{y + 150}', dim='120,22', data='#29726|0', text='Needle'))
+    r.append(record('PtToggleButton', 2, 'TypePointer', pos=f'130,{y + 150}', dim='128,22', data='#29727|1', text='Wedge'))
+    r.append(record('PtLabel', 2, 'LDiv', pos='270,8', dim='120,22', data='#29730', text='Multiplier'))
+    for i in range(6):
+        r.append(record('PtToggleButton', 2, f'div{i}', pos=f'{270 + (i % 3) * 100},{32 + (i // 3) * 24}',
+                        dim='98,22', data=f'{i}#{29731 + i}', text=f'x{10 ** i}'))
+    colour_column(r, ['Col1', 'Col2', 'Col3', 'Col4', 'Col5', 'Col6', 'Col7', 'Col8', 'Col9', 'ColA', 'ColB', 'ColC'],
+                  [29744, 29745, 29746, 29747, 29748, 29749, 29751, 29753, 29754, 29755, 29756, 29757], 270, 84)
+    r.append(record('PtLabel', 2, 'LLabelFont', pos='270,384', dim='120,22', data='#29758', text='Font'))
+    r.append(record('PtFontSel', 2, 'LabelFont', pos='392,384', dim='220,76'))
+    r.append(record('PtButton', 2, 'DialsApply', pos='380,486', dim='110,26', data='#30241', text='Apply'))
+    r.append(record('PtButton', 2, 'DialsCancel', pos='500,486', dim='110,26', data='#30392', text='Cancel'))
+    write('DialSetup', r, 'wgtd')
+
+
+def barsetup():
+    r = [record('PtWindow', 1, 'BarSetup', pos='100,100', dim='620,520', data='#29784',
+                wtitle='Bar')]
+    rows = [('PtNumericInteger', 'BarGobID', 30462, 'Id', {}),
+            ('PtNumericFloat', 'BarMinScale', 29739, 'Minimum', {}),
+            ('PtNumericFloat', 'BarMaxScale', 29740, 'Maximum', {}),
+            ('PtNumericFloat', 'BarMidValue', 29795, 'Fill start', {}),
+            ('PtNumericInteger', 'BarMajInt', 29737, 'Major', {}),
+            ('PtNumericInteger', 'BarMinInt', 29738, 'Minor', {}),
+            ('PtNumericInteger', 'BarMajTickLen', 29741, 'Tick length', {}),
+            ('PtNumericInteger', 'BarValuePrec', 29742, 'Decimals', {}),
+            ('PtNumericInteger', 'BarValWidth', 29794, 'Value width', {}),
+            ('PtNumericInteger', 'LineWidth', 29796, 'Line width', {})]
+    y = grid_rows(r, rows, label_w=164, field_w=92)
+    for i, (name, msg) in enumerate([('BarHorz', 29787), ('BarTicks', 29788), ('BarAlSeg', 29789),
+                                     ('BarSegBord', 29790), ('BarOutline', 29791), ('BarTickPos', 29792),
+                                     ('BarCentered', 29793), ('BarMVAuto', 25223), ('onOffLine', 29797)]):
+        r.append(record('PtToggleButton', 2, name, pos=f'8,{y + i * 24}', dim='250,22',
+                        data=f'#{msg}', text=name))
+    colour_column(r, ['BC1', 'BC2', 'BC3', 'BC4', 'BC5', 'BC6', 'BC7', 'BC8', 'BC9', 'BCA', 'BCB', 'BCC'],
+                  [29744, 29745, 29746, 29785, 29751, 29786, 29749, 29753, 29754, 29755, 29756, 29757], 270, 8)
+    r.append(record('PtLabel', 2, 'LBarLabFont', pos='270,300', dim='120,22', data='#29758', text='Font'))
+    r.append(record('PtFontSel', 2, 'BarLabFont', pos='392,300', dim='220,76'))
+    r.append(record('PtButton', 2, 'BarApply', pos='380,486', dim='110,26', data='#30241', text='Apply'))
+    r.append(record('PtButton', 2, 'BarCancel', pos='500,486', dim='110,26', data='#30392', text='Cancel'))
+    write('BarSetup', r, 'wgtd')
+
+
 if __name__ == '__main__':
+    genformat()
+    textdata()
+    gradient()
+    dialsetup()
+    barsetup()
     tools()
     draw_frame()
     pref()

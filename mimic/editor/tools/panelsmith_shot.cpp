@@ -1,5 +1,6 @@
-// panelsmith_shot <source dir> <frame|tools> <png>: PanelSmith's canvas with the demo's
-// BoilerHouse loaded, or its Tools window, rendered for the screenshots.
+// panelsmith_shot <source dir> <window> <png>: PanelSmith's canvas with the demo's BoilerHouse
+// loaded ("frame"), its Tools window ("tools"), or a property dialog on one of the mimic's
+// objects ("genformat", "textdata", "dialsetup", "barsetup"), rendered for the screenshots.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -30,7 +31,7 @@ bool Run(const std::string& program, const std::vector<std::string>& args,
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    fprintf(stderr, "usage: panelsmith_shot <source dir> <frame|tools> <png>\n");
+    fprintf(stderr, "usage: panelsmith_shot <source dir> <window> <png>\n");
     return 2;
   }
   const std::string source = argv[1];
@@ -78,11 +79,26 @@ int main(int argc, char** argv) {
       GstPS.edit_state = ES_ONE;
       SetToolToSelected(GstPS.selected);
     }
-  } else {
+  } else if (strcmp(argv[2], "tools") == 0) {
     ApLinkWindow(nullptr, "DrawFrame", InitDrawFrame, nullptr);
     window = ApLinkWindow(nullptr, "Tools", InitTools, nullptr);
     SelectTool("R");
     SetMode("2");
+  } else {
+    // The dialog on a copy of the first object of its kind, as Properties opens it.
+    struct Kind {
+      const char* name;
+      int type;
+      PtWidget_t* (*open)(Gob*);
+    } kinds[] = {{"genformat", GT_Rect, OpenGenFormat},
+                 {"textdata", GT_Text, OpenTextData},
+                 {"dialsetup", GT_Dial, OpenDialSetup},
+                 {"barsetup", GT_Bar, OpenBarSetup}};
+    for (const Kind& k : kinds) {
+      if (strcmp(argv[2], k.name) != 0) continue;
+      for (Gob* g = GstPS.drawing.head; g != nullptr && window == nullptr; g = g->next)
+        if (g->type == k.type) window = k.open(DupGob(g));
+    }
   }
   if (window == nullptr) return 1;
   PtTestWait(100);

@@ -1,0 +1,629 @@
+// The shape and text format dialogs GenFormat and TextData, and the gradient parameters dialog
+// DialGradient both open. They edit the dialog object (a copy of the selected object) in place;
+// the editor keeps or drops the copy by the dialog result.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "client/codepage.h"
+#include "client/paths.h"
+#include "mimic/editor/panelsmith.h"
+#include "mimic/editor/src/editor_internal.h"
+#include "mimic/objects/gobdraw.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "suite/dvlapp.h"
+#include "suite/dvlcolorsel.h"
+#include "suite/dvlfont.h"
+
+namespace {
+
+constexpr int kNotTyped = 1000;
+
+PtWidget_t* gGF = nullptr;
+PtWidget_t* gText = nullptr;
+Gob* gGob = nullptr;
+
+// Arc state of the general format dialog.
+int pre_radius, pre_angle_start, pre_angle_end, new_angle_start, new_angle_end;
+// Text state.
+char cpTempText[256];
+int TempWidth, TempHeight;
+
+short S16(long v) { return static_cast<short>(v); }
+
+using ps::Attach;
+using ps::Cb;
+using ps::Enable;
+using ps::IsSet;
+using ps::SetColour;
+using ps::SetNumber;
+using ps::SetSet;
+using ps::BlockCanvas;
+PtWidget_t* Wd(PtWidget_t* window, const char* name) { return ps::DialogWidget(window, name); }
+
+void SetText(PtWidget_t* w, long value) {
+  char text[24];
+  snprintf(text, sizeof text, "%ld", value);
+  if (w != nullptr) PtSetResource(w, Pt_ARG_TEXT_STRING, text, 0);
+}
+
+const char* TextOf(PtWidget_t* w, PtCallbackInfo_t* info) {
+  auto* cb = info != nullptr ? static_cast<PtTextCallback_t*>(info->cbdata) : nullptr;
+  if (cb != nullptr && cb->text != nullptr) return cb->text;
+  const char* text = nullptr;
+  if (w != nullptr) PtGetResource(w, Pt_ARG_TEXT_STRING, &text, 0);
+  return text != nullptr ? text : "";
+}
+long NumberOf(PtCallbackInfo_t* info) {
+  auto* cb = info != nullptr ? static_cast<PtNumericIntegerCallback_t*>(info->cbdata) : nullptr;
+  return cb != nullptr ? cb->numeric_value : 0;
+}
+
+bool IsBoxType(int t) { return t == GT_Rect || t == GT_Ellipse || t == GT_Bevel; }
+bool IsPointType(int t) { return t == GT_Poly || t == GT_Bezier; }
+bool IsArcType(int t) { return t == GT_Chord || t == GT_Pie || t == GT_Arc; }
+
+int End(PtWidget_t*& window, int result) { return ps::EndDialog(window, result); }
+
+// ---- General format ----
+
+#define GF_TEXT(fn, ...)                                          \
+  int fn(PtWidget_t* w, void*, PtCallbackInfo_t* info) {            \
+    if (gGob == nullptr) return Pt_CONTINUE;                        \
+    const int value = atoi(TextOf(w, info));                        \
+    (void)value;                                                    \
+    __VA_ARGS__;                                                           \
+    return Pt_CONTINUE;                                             \
+  }
+
+void MovePoints(int dx, int dy) {
+  GobPolyData* poly = GobPoly(gGob);
+  for (int i = 0; gGob->points != nullptr && i <= poly->count; ++i)
+    gGob->points[i].x = S16(gGob->points[i].x + dx), gGob->points[i].y = S16(gGob->points[i].y + dy);
+  gGob->extent.ul.x = S16(gGob->extent.ul.x + dx), gGob->extent.lr.x = S16(gGob->extent.lr.x + dx);
+  gGob->extent.ul.y = S16(gGob->extent.ul.y + dy), gGob->extent.lr.y = S16(gGob->extent.lr.y + dy);
+}
+
+void MoveArc(int dx, int dy) {
+  GobArcData* a = GobArc(gGob);
+  for (PhPoint_t* p : {&a->centre, &a->start, &a->end}) p->x = S16(p->x + dx), p->y = S16(p->y + dy);
+  gGob->extent.ul.x = S16(gGob->extent.ul.x + dx), gGob->extent.lr.x = S16(gGob->extent.lr.x + dx);
+  gGob->extent.ul.y = S16(gGob->extent.ul.y + dy), gGob->extent.lr.y = S16(gGob->extent.lr.y + dy);
+}
+
+GF_TEXT(GFX, {
+  if (IsBoxType(gGob->type)) {
+    GobBoxData* b = GobBox(gGob);
+    b->x2 = S16(b->x2 + value - b->x1), b->x1 = S16(value);
+  } else if (IsPointType(gGob->type)) {
+    MovePoints(value - gGob->extent.ul.x, 0);
+  }
+})
+GF_TEXT(GFY, {
+  if (IsBoxType(gGob->type)) {
+    GobBoxData* b = GobBox(gGob);
+    b->y2 = S16(b->y2 + value - b->y1), b->y1 = S16(value);
+  } else if (IsPointType(gGob->type)) {
+    MovePoints(0, value - gGob->extent.ul.y);
+  }
+})
+GF_TEXT(GFW, {
+  if (IsBoxType(gGob->type)) GobBox(gGob)->x2 = S16(GobBox(gGob)->x1 + value);
+})
+GF_TEXT(GFH, {
+  if (IsBoxType(gGob->type)) GobBox(gGob)->y2 = S16(GobBox(gGob)->y1 + value);
+})
+GF_TEXT(GFXC, { if (IsArcType(gGob->type)) MoveArc(value - GobArc(gGob)->centre.x, 0); })
+GF_TEXT(GFYC, { if (IsArcType(gGob->type)) MoveArc(0, value - GobArc(gGob)->centre.y); })
+GF_TEXT(GFR, {
+  if (IsArcType(gGob->type)) GobArc(gGob)->radius = PhPoint_t{S16(value), S16(value)};
+})
+GF_TEXT(GFAS, { new_angle_start = value; })
+GF_TEXT(GFAE, { new_angle_end = value; })
+#undef GF_TEXT
+
+int GFLineWidth(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  if (gGob != nullptr) static_cast<GobShape*>(gGob->data)->width = static_cast<int16_t>(NumberOf(info));
+  return Pt_CONTINUE;
+}
+int GFNoFill(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  if (gGob == nullptr) return Pt_CONTINUE;
+  if (IsSet(w)) gGob->flags |= GOB_NO_FILL;
+  else gGob->flags &= ~GOB_NO_FILL;
+  return Pt_CONTINUE;
+}
+int GFGradient(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  if (gGob == nullptr) return Pt_CONTINUE;
+  const bool on = IsSet(w);
+  if (on) gGob->flags |= GOB_GRADIENT;
+  else gGob->flags &= ~GOB_GRADIENT;
+  Enable(Wd(gGF, "GFParamsGradient"), on);
+  return Pt_CONTINUE;
+}
+int GFStroke(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  if (gGob != nullptr) DvlGetSetColor(gGF, w, &GobColours(gGob)->colour);
+  return Pt_CONTINUE;
+}
+int GFFill(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  if (gGob != nullptr) DvlGetSetColor(gGF, w, &GobColours(gGob)->fill);
+  return Pt_CONTINUE;
+}
+int GFBottomStroke(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  if (gGob != nullptr && gGob->type == GT_Bevel)
+    DvlGetSetColor(gGF, w, &reinterpret_cast<GobBevelData*>(gGob->data)->bevel_colour);
+  return Pt_CONTINUE;
+}
+int GradientParams(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (gGob == nullptr) return Pt_CONTINUE;
+  GobGradient* g = gGob->type == GT_Text ? &GobText(gGob)->gradient
+                                          : &static_cast<GobShape*>(gGob->data)->gradient;
+  EditGradient(g);
+  return Pt_CONTINUE;
+}
+
+// A point at its distance from the centre scaled, staying in its quadrant. (The quadrant's own
+// distances are turned with the quadrant, so they are not used here: taken as x and y they would
+// mirror points of the upper left and lower right quadrants across the diagonal.)
+void ScalePoint(const PhPoint_t& centre, PhPoint_t* p, double s) {
+  p->x = S16(static_cast<long>(centre.x + (p->x - centre.x) * s));
+  p->y = S16(static_cast<long>(centre.y + (p->y - centre.y) * s));
+}
+
+// The point of an arc at a typed angle in degrees.
+void PlaceAtAngle(const PhPoint_t& centre, int radius, int degrees, PhPoint_t* p) {
+  const long a = static_cast<long>(degrees) * 182;
+  const double r = degrees * 3.141593 / 180;
+  const int ds = static_cast<int>(std::fabs(radius * std::sin(r)));
+  const int dc = static_cast<int>(std::fabs(radius * std::cos(r)));
+  p->x = S16((a <= 0x4000 || a > 0xBFFF) ? centre.x + dc : centre.x - dc);
+  p->y = S16(a <= 0x8000 ? centre.y - ds : centre.y + ds);
+}
+
+int GFApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (gGob != nullptr && IsArcType(gGob->type)) {
+    GobArcData* a = GobArc(gGob);
+    const int radius = a->radius.x;
+    // An arc whose radius was 0 when the dialog opened is not rescaled: there is no ratio.
+    if (radius != 0 && pre_radius != 0 && radius != pre_radius) {
+      const double s = static_cast<double>(radius) / pre_radius;
+      ScalePoint(a->centre, &a->start, s);
+      ScalePoint(a->centre, &a->end, s);
+    }
+    if (new_angle_start != kNotTyped && new_angle_start != pre_angle_start)
+      PlaceAtAngle(a->centre, radius, new_angle_start, &a->start);
+    if (new_angle_end != kNotTyped && new_angle_end != pre_angle_end)
+      PlaceAtAngle(a->centre, radius, new_angle_end, &a->end);
+  }
+  return End(gGF, 1);
+}
+int GFCancel(PtWidget_t*, void*, PtCallbackInfo_t*) { return End(gGF, -1); }
+
+// ---- Text ----
+
+int TextChange(PtWidget_t* w, void*, PtCallbackInfo_t* info);
+int TextApply(PtWidget_t*, void*, PtCallbackInfo_t*);
+
+int TextChange(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
+  std::string cp866(strlen(TextOf(w, info)) + 1, '\0');
+  unc_to_cp866(TextOf(w, info), cp866.data(), static_cast<int>(cp866.size()));
+  snprintf(cpTempText, sizeof cpTempText, "%s", cp866.c_str());
+  const size_t n = strlen(cpTempText);
+  if (n >= 2 && cpTempText[n - 1] == '\n') {
+    cpTempText[n - 1] = '\0';
+    return TextApply(nullptr, nullptr, nullptr);
+  }
+  return Pt_CONTINUE;
+}
+int TextFontSel(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  const char* font = nullptr;
+  PtGetResource(w, Pt_ARG_FONT_NAME, &font, 0);
+  if (gGob == nullptr || font == nullptr || font[0] == '\0') return Pt_CONTINUE;
+  char* copy = strdup(font);
+  if (copy == nullptr) MemoryProblem();
+  free(gGob->font);
+  gGob->font = copy;
+  GobText(gGob)->font_length = static_cast<uint16_t>(strlen(copy) + 1);
+  return Pt_CONTINUE;
+}
+int Align(PtWidget_t* w, uint32_t group, uint32_t bit) {
+  if (gGob == nullptr) return Pt_CONTINUE;
+  GobTextData* t = GobText(gGob);
+  t->text_flags &= ~group;
+  if (IsSet(w)) t->text_flags |= bit;
+  return Pt_CONTINUE;
+}
+int TextLeft(PtWidget_t* w, void*, PtCallbackInfo_t*) { return Align(w, 0x0F, TEXT_LEFT); }
+int TextRight(PtWidget_t* w, void*, PtCallbackInfo_t*) { return Align(w, 0x0F, TEXT_RIGHT); }
+int TextCenter(PtWidget_t* w, void*, PtCallbackInfo_t*) { return Align(w, 0x0F, TEXT_CENTRE); }
+int TextTop(PtWidget_t* w, void*, PtCallbackInfo_t*) { return Align(w, 0xF0, TEXT_TOP); }
+int TextMiddle(PtWidget_t* w, void*, PtCallbackInfo_t*) { return Align(w, 0xF0, TEXT_MIDDLE); }
+int Flag(PtWidget_t* w, uint32_t bit) {
+  if (gGob == nullptr) return Pt_CONTINUE;
+  GobTextData* t = GobText(gGob);
+  if (IsSet(w)) t->text_flags |= bit;
+  else t->text_flags &= ~bit;
+  return Pt_CONTINUE;
+}
+int TextShadowed(PtWidget_t* w, void*, PtCallbackInfo_t*) { return Flag(w, TEXT_SHADOWED); }
+int TextAsButton(PtWidget_t* w, void*, PtCallbackInfo_t*) { return Flag(w, TEXT_BUTTON); }
+int TextFixedSize(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  Flag(w, TEXT_FIXED_SIZE);
+  Enable(Wd(gText, "TW"), IsSet(w));
+  Enable(Wd(gText, "TH"), IsSet(w));
+  return Pt_CONTINUE;
+}
+#define TEXT_NUM(fn, ...)                                   \
+  int fn(PtWidget_t*, void*, PtCallbackInfo_t* info) {        \
+    if (gGob == nullptr) return Pt_CONTINUE;                  \
+    GobTextData* t = GobText(gGob);                           \
+    const long value = NumberOf(info);                        \
+    (void)t;                                                  \
+    __VA_ARGS__;                                                     \
+    return Pt_CONTINUE;                                       \
+  }
+TEXT_NUM(ButtonRadius, { t->rounding = PhPoint_t{S16(value), S16(value)}; })
+TEXT_NUM(ButtonLineWidth, { t->border = static_cast<int16_t>(value); })
+TEXT_NUM(TextMargin, { t->margin = static_cast<int32_t>(value); })
+TEXT_NUM(TWidth, { TempWidth = static_cast<int>(value); })
+TEXT_NUM(THeight, { TempHeight = static_cast<int>(value); })
+#undef TEXT_NUM
+int TextColour(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  if (gGob != nullptr) DvlGetSetColor(gText, w, &GobText(gGob)->colour);
+  return Pt_CONTINUE;
+}
+int TextFill(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  if (gGob != nullptr) DvlGetSetColor(gText, w, &GobText(gGob)->fill);
+  return Pt_CONTINUE;
+}
+int ButtonTop(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  if (gGob != nullptr) DvlGetSetColor(gText, w, &GobText(gGob)->outline_colour);
+  return Pt_CONTINUE;
+}
+int ButtonBot(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  if (gGob != nullptr) DvlGetSetColor(gText, w, &GobText(gGob)->bevel_colour);
+  return Pt_CONTINUE;
+}
+int TextGradient(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  if (gGob == nullptr) return Pt_CONTINUE;
+  if (IsSet(w)) gGob->flags |= GOB_GRADIENT;
+  else gGob->flags &= ~GOB_GRADIENT;
+  Enable(Wd(gText, "btn_params_gradient"), IsSet(w));
+  return Pt_CONTINUE;
+}
+
+int TextApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (gGob != nullptr) {
+    GobTextData* t = GobText(gGob);
+    free(gGob->text);
+    gGob->text = nullptr;
+    if (cpTempText[0] == '\0') snprintf(cpTempText, sizeof cpTempText, " ");
+    const size_t n = strlen(cpTempText);
+    gGob->text = static_cast<char*>(malloc((n + 1) * 2));
+    if (gGob->text == nullptr) {
+      t->text_flags &= ~TEXT_DEFAULTS_SET;
+    } else {
+      memcpy(gGob->text, cpTempText, n + 1);
+      memcpy(gGob->text + n + 1, cpTempText, n + 1);
+      t->text_length = static_cast<uint16_t>(n);
+      if (t->text_flags & TEXT_FIXED_SIZE) {
+        if (TempWidth != 0) t->rect.ul.x = 0, t->rect.lr.x = S16(TempWidth - 1);
+        if (TempHeight != 0) t->rect.ul.y = 0, t->rect.lr.y = S16(TempHeight - 1);
+      }
+      GetTextGobExtent(gGob, &gGob->extent);
+      if (t->text_flags & TEXT_BUTTON) t->text_flags |= TEXT_KEEP_RECT;
+      else t->text_flags &= ~TEXT_KEEP_RECT;
+      t->text_flags &= ~TEXT_DEFAULTS_SET;
+    }
+  }
+  return End(gText, 1);
+}
+int TextCancel(PtWidget_t*, void*, PtCallbackInfo_t*) { return End(gText, -1); }
+
+}  // namespace
+
+// ---- Opening -----------------------------------------------------------------------------------
+
+PtWidget_t* OpenGenFormat(Gob* gob) {
+  gGob = gob;
+  GstPS.dialog_result = 0;
+  gGF = ApCreateModule("GenFormat", nullptr, nullptr);
+  if (gGF == nullptr) return nullptr;
+  DvlInitContainerText(gGF);
+  BlockCanvas(true);
+  GobShape* shape = static_cast<GobShape*>(gob->data);
+  SetColour(Wd(gGF, "GFStroke"), shape->colour);
+  SetColour(Wd(gGF, "GFFill"), shape->fill);
+  SetSet(Wd(gGF, "GFNoFill"), gob->flags & GOB_NO_FILL);
+  SetNumber(Wd(gGF, "GFLineWidth"), shape->width);
+  SetSet(Wd(gGF, "GFGradient"), gob->flags & GOB_GRADIENT);
+  Enable(Wd(gGF, "GFParamsGradient"), gob->flags & GOB_GRADIENT);
+  Enable(Wd(gGF, "GFBottomStroke"), gob->type == GT_Bevel);
+  const int t = gob->type;
+  if (IsBoxType(t)) {
+    GobBoxData* b = GobBox(gob);
+    SetText(Wd(gGF, "GFX"), b->x1);
+    SetText(Wd(gGF, "GFY"), b->y1);
+    SetText(Wd(gGF, "GFW"), b->x2 - b->x1);
+    SetText(Wd(gGF, "GFH"), b->y2 - b->y1);
+    if (t == GT_Bevel) SetColour(Wd(gGF, "GFBottomStroke"), reinterpret_cast<GobBevelData*>(b)->bevel_colour);
+  } else {
+    SetText(Wd(gGF, "GFX"), gob->extent.ul.x);
+    SetText(Wd(gGF, "GFY"), gob->extent.ul.y);
+    SetText(Wd(gGF, "GFW"), gob->extent.lr.x - gob->extent.ul.x);
+    SetText(Wd(gGF, "GFH"), gob->extent.lr.y - gob->extent.ul.y);
+    Enable(Wd(gGF, "GFW"), false);
+    Enable(Wd(gGF, "GFH"), false);
+    if (IsPointType(t)) SetNumber(Wd(gGF, "CntPointer"), GobPoly(gob)->count);
+  }
+  const bool arc = IsArcType(t);
+  for (const char* name : {"GFX_C", "GFY_C", "GFR", "GFAS", "GFAE"}) Enable(Wd(gGF, name), arc);
+  if (arc) {
+    GobArcData* a = GobArc(gob);
+    SetText(Wd(gGF, "GFX_C"), a->centre.x);
+    SetText(Wd(gGF, "GFY_C"), a->centre.y);
+    SetText(Wd(gGF, "GFR"), a->radius.x);
+    pre_radius = a->radius.x;
+    pre_angle_start = a->start_angle / 182;
+    pre_angle_end = a->end_angle / 182;
+    SetText(Wd(gGF, "GFAS"), pre_angle_start);
+    SetText(Wd(gGF, "GFAE"), pre_angle_end);
+  }
+  new_angle_start = new_angle_end = kNotTyped;
+  static const ps::Cb kCbs[] = {
+      {"GFApply", Pt_CB_ACTIVATE, GFApply},           {"GFCancel", Pt_CB_ACTIVATE, GFCancel},
+      {"GFLineWidth", Pt_CB_NUMERIC_CHANGED, GFLineWidth}, {"GFNoFill", Pt_CB_ACTIVATE, GFNoFill},
+      {"GFStroke", Pt_CB_ACTIVATE, GFStroke},         {"GFFill", Pt_CB_ACTIVATE, GFFill},
+      {"GFBottomStroke", Pt_CB_ACTIVATE, GFBottomStroke},
+      {"GFX", Pt_CB_TEXT_CHANGED, GFX},               {"GFY", Pt_CB_TEXT_CHANGED, GFY},
+      {"GFW", Pt_CB_TEXT_CHANGED, GFW},               {"GFH", Pt_CB_TEXT_CHANGED, GFH},
+      {"GFX_C", Pt_CB_TEXT_CHANGED, GFXC},            {"GFY_C", Pt_CB_TEXT_CHANGED, GFYC},
+      {"GFR", Pt_CB_TEXT_CHANGED, GFR},               {"GFAS", Pt_CB_TEXT_CHANGED, GFAS},
+      {"GFAE", Pt_CB_TEXT_CHANGED, GFAE},             {"GFGradient", Pt_CB_ACTIVATE, GFGradient},
+      {"GFParamsGradient", Pt_CB_ACTIVATE, GradientParams},
+  };
+  Attach(gGF, kCbs, sizeof kCbs / sizeof kCbs[0]);
+  PtRealizeWidget(gGF);
+  return gGF;
+}
+
+PtWidget_t* OpenTextData(Gob* gob) {
+  gGob = gob;
+  GstPS.dialog_result = 0;
+  gText = ApCreateModule("TextData", nullptr, nullptr);
+  if (gText == nullptr) return nullptr;
+  DvlInitContainerText(gText);
+  if (FontGetCoeff(GszFont) > 1) FontArrangeWindow(gText, GszFont, nullptr);
+  PtRealizeWidget(gText);
+  snprintf(cpTempText, sizeof cpTempText, " ");
+  BlockCanvas(true);
+  GobTextData* t = GobText(gob);
+  if (PtWidget_t* f = Wd(gText, "TFONTSEL"))
+    PtSetResource(f, Pt_ARG_FONT_NAME, gob->font != nullptr ? gob->font : "helv12", 0);
+  if (gob->text != nullptr) {
+    snprintf(cpTempText, sizeof cpTempText, "%s", gob->text);
+    PtSetResource(Wd(gText, "TTEXT"), Pt_ARG_TEXT_STRING, ps::Utf8(gob->text).c_str(), 0);
+  }
+  SetNumber(Wd(gText, "TBRAD"), t->rounding.x);
+  SetNumber(Wd(gText, "TBLW"), t->border);
+  SetNumber(Wd(gText, "TBMARGIN"), t->margin);
+  if (!(t->text_flags & 0x0F)) t->text_flags |= TEXT_LEFT;
+  if (!(t->text_flags & 0xF0)) t->text_flags |= TEXT_TOP;
+  SetSet(Wd(gText, "TLEFT"), t->text_flags & TEXT_LEFT);
+  SetSet(Wd(gText, "TRIGHT"), t->text_flags & TEXT_RIGHT);
+  SetSet(Wd(gText, "TCENTER"), t->text_flags & TEXT_CENTRE);
+  SetSet(Wd(gText, "TTOP"), t->text_flags & TEXT_TOP);
+  SetSet(Wd(gText, "TMID"), t->text_flags & TEXT_MIDDLE);
+  SetSet(Wd(gText, "TASBUTTON"), t->text_flags & TEXT_BUTTON);
+  SetSet(Wd(gText, "TSHADOWED"), t->text_flags & TEXT_SHADOWED);
+  SetColour(Wd(gText, "TSTROKE"), t->colour);
+  SetColour(Wd(gText, "TFILL"), t->fill);
+  SetColour(Wd(gText, "TBTOP"), t->outline_colour);
+  SetColour(Wd(gText, "TBBOT"), t->bevel_colour);
+  const bool fixed = t->text_flags & TEXT_FIXED_SIZE;
+  SetSet(Wd(gText, "TFIXEDSIZE"), fixed);
+  Enable(Wd(gText, "TX"), false);
+  Enable(Wd(gText, "TY"), false);
+  TempWidth = fixed ? t->rect.lr.x - t->rect.ul.x + 1 : 0;
+  TempHeight = fixed ? t->rect.lr.y - t->rect.ul.y + 1 : 0;
+  SetNumber(Wd(gText, "TW"), TempWidth);
+  SetNumber(Wd(gText, "TH"), TempHeight);
+  Enable(Wd(gText, "TW"), fixed);
+  Enable(Wd(gText, "TH"), fixed);
+  SetSet(Wd(gText, "btn_gradient"), gob->flags & GOB_GRADIENT);
+  Enable(Wd(gText, "btn_params_gradient"), gob->flags & GOB_GRADIENT);
+  static const ps::Cb kCbs[] = {
+      {"TTEXT", Pt_CB_TEXT_CHANGED, TextChange},      {"TFONTSEL", Pt_CB_FONT_MODIFY, TextFontSel},
+      {"TEXTAPPLY", Pt_CB_ACTIVATE, TextApply},       {"TEXTCANCEL", Pt_CB_ACTIVATE, TextCancel},
+      {"TSTROKE", Pt_CB_ACTIVATE, TextColour},        {"TFILL", Pt_CB_ACTIVATE, TextFill},
+      {"TBTOP", Pt_CB_ACTIVATE, ButtonTop},           {"TBBOT", Pt_CB_ACTIVATE, ButtonBot},
+      {"TSHADOWED", Pt_CB_ACTIVATE, TextShadowed},    {"TASBUTTON", Pt_CB_ACTIVATE, TextAsButton},
+      {"TFIXEDSIZE", Pt_CB_ACTIVATE, TextFixedSize},  {"TBRAD", Pt_CB_NUMERIC_CHANGED, ButtonRadius},
+      {"TBLW", Pt_CB_NUMERIC_CHANGED, ButtonLineWidth}, {"TBMARGIN", Pt_CB_NUMERIC_CHANGED, TextMargin},
+      {"TW", Pt_CB_NUMERIC_CHANGED, TWidth},          {"TH", Pt_CB_NUMERIC_CHANGED, THeight},
+      {"TLEFT", Pt_CB_ACTIVATE, TextLeft},            {"TRIGHT", Pt_CB_ACTIVATE, TextRight},
+      {"TCENTER", Pt_CB_ACTIVATE, TextCenter},        {"TTOP", Pt_CB_ACTIVATE, TextTop},
+      {"TMID", Pt_CB_ACTIVATE, TextMiddle},           {"btn_gradient", Pt_CB_ACTIVATE, TextGradient},
+      {"btn_params_gradient", Pt_CB_ACTIVATE, GradientParams},
+  };
+  Attach(gText, kCbs, sizeof kCbs / sizeof kCbs[0]);
+  return gText;
+}
+
+// ---- Gradient parameters -------------------------------------------------------------------------
+
+namespace {
+
+struct TmpGrad {
+  GobGradient g;
+  int32_t state;  // 0 open, 1 cancelled, 2 applied
+} tmp_grad;
+PtWidget_t* gGrad = nullptr;
+
+constexpr int kKinds[] = {3, 4, 6, 7, 8};
+
+int SelKind(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = info != nullptr ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
+  if (cb != nullptr && cb->item_pos >= 1 && cb->item_pos <= 5) tmp_grad.g.kind = static_cast<int16_t>(kKinds[cb->item_pos - 1]);
+  return Pt_CONTINUE;
+}
+int SelTrans(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = info != nullptr ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
+  if (cb != nullptr && cb->item_pos >= 1 && cb->item_pos <= 4) tmp_grad.g.transition = static_cast<int16_t>(cb->item_pos - 1);
+  return Pt_CONTINUE;
+}
+int Reverse(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  tmp_grad.g.reverse = IsSet(w) ? 1 : 0;
+  return Pt_CONTINUE;
+}
+int Transitions(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  tmp_grad.g.transitions = static_cast<uint16_t>(NumberOf(info));
+  return Pt_CONTINUE;
+}
+int SelectColour(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  const std::string data = ps::UserDataOf(w);
+  if (data.empty() || data[0] < '1' || data[0] > '4') return Pt_CONTINUE;
+  DvlGetSetColor(gGrad, w, &tmp_grad.g.colours[data[0] - '1']);
+  return Pt_CONTINUE;
+}
+int GradApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  tmp_grad.state = 2;
+  return Pt_CONTINUE;
+}
+int GradCancel(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  tmp_grad.state = 1;
+  return Pt_CONTINUE;
+}
+
+}  // namespace
+
+PtWidget_t* OpenGradient(GobGradient* g) {
+  tmp_grad.g = *g;
+  tmp_grad.state = 0;
+  gGrad = ApCreateModule("DialGradient", nullptr, nullptr);
+  if (gGrad == nullptr) return nullptr;
+  DvlInitContainerText(gGrad);
+  GobGradient& t = tmp_grad.g;
+  int kind = 0;
+  for (int i = 0; i < 5; ++i)
+    if (t.kind == kKinds[i]) kind = i + 1;
+  if (kind == 0) t.kind = 3, kind = 1;
+  if (t.transition < 0 || t.transition > 3) t.transition = 0;
+  if (PtWidget_t* w = Wd(gGrad, "CBGradType")) PtSetResource(w, Pt_ARG_CBOX_SEL_ITEM, kind, 0);
+  if (PtWidget_t* w = Wd(gGrad, "CBGradTrans")) PtSetResource(w, Pt_ARG_CBOX_SEL_ITEM, t.transition + 1, 0);
+  SetSet(Wd(gGrad, "btn_revers_grad"), t.reverse == 1);
+  SetNumber(Wd(gGrad, "TransNumber"), t.transitions);
+  const char* buttons[] = {"bclr1", "bclr2", "bclr3", "bclr4"};
+  for (int i = 0; i < 4; ++i) SetColour(Wd(gGrad, buttons[i]), t.colours[i]);
+  static const ps::Cb kCbs[] = {
+      {"CBGradType", Pt_CB_SELECTION, SelKind},      {"CBGradTrans", Pt_CB_SELECTION, SelTrans},
+      {"btn_revers_grad", Pt_CB_ACTIVATE, Reverse},  {"TransNumber", Pt_CB_NUMERIC_CHANGED, Transitions},
+      {"bclr1", Pt_CB_ACTIVATE, SelectColour},       {"bclr2", Pt_CB_ACTIVATE, SelectColour},
+      {"bclr3", Pt_CB_ACTIVATE, SelectColour},       {"bclr4", Pt_CB_ACTIVATE, SelectColour},
+      {"btn_grad_apply", Pt_CB_ACTIVATE, GradApply}, {"btn_grad_cancel", Pt_CB_ACTIVATE, GradCancel},
+  };
+  Attach(gGrad, kCbs, sizeof kCbs / sizeof kCbs[0]);
+  PtRealizeWidget(gGrad);
+  return gGrad;
+}
+
+const GobGradient* GradientBeingEdited() { return &tmp_grad.g; }
+
+void EditGradient(GobGradient* g) {
+  PtWidget_t* caller = gText != nullptr ? gText : gGF;
+  if (caller != nullptr) PtSetResource(caller, Pt_ARG_FLAGS, Pt_BLOCKED, Pt_BLOCKED);
+  PtWidget_t* window = OpenGradient(g);
+  if (window != nullptr) {
+    const int modal = PtModalStart();
+    while (tmp_grad.state == 0 && PtWidgetIsAlive(window)) PtProcessEvent();
+    PtModalEnd(modal);
+    if (PtWidgetIsAlive(window)) PtDestroyWidget(window);
+  }
+  gGrad = nullptr;
+  if (caller != nullptr) PtSetResource(caller, Pt_ARG_FLAGS, 0, Pt_BLOCKED);
+  if (tmp_grad.state == 2) *g = tmp_grad.g;
+}
+
+int OpenPropertyDialog(Gob* gob) {
+  if (gob == nullptr) return -1;
+  PtWidget_t* window = nullptr;
+  switch (gob->type) {
+    case GT_Rect: case GT_Poly: case GT_Ellipse: case GT_Bezier: case GT_Chord: case GT_Pie:
+    case GT_Arc: case GT_Bevel:
+      window = OpenGenFormat(gob);
+      break;
+    case GT_Text:
+      window = OpenTextData(gob);
+      break;
+    case GT_Dial:
+      window = OpenDialSetup(gob);
+      break;
+    case GT_Bar:
+      window = OpenBarSetup(gob);
+      break;
+    default:
+      return -1;
+  }
+  if (window == nullptr) return -1;
+  ps::ModalWait(window);
+  gGob = nullptr;
+  return GstPS.dialog_result;
+}
+
+int OpenTextDialog(Gob* gob) {
+  PtWidget_t* window = OpenTextData(gob);
+  if (window == nullptr) return -1;
+  ps::ModalWait(window);
+  gGob = nullptr;
+  return GstPS.dialog_result;
+}
+
+// ---- What the dialogs share ----------------------------------------------------------------------
+
+namespace ps {
+
+PtWidget_t* DialogWidget(PtWidget_t* window, const char* name) {
+  return window != nullptr ? ApGetWidgetPtr(window, name) : nullptr;
+}
+void SetNumber(PtWidget_t* w, long value) {
+  if (w != nullptr) PtSetResource(w, Pt_ARG_NUMERIC_VALUE, value, 0);
+}
+void SetSet(PtWidget_t* w, bool on) {
+  if (w != nullptr) PtSetResource(w, Pt_ARG_FLAGS, on ? static_cast<long>(Pt_SET) : 0L, Pt_SET);
+}
+bool IsSet(PtWidget_t* w) { return w != nullptr && (PtGetLong(w, Pt_ARG_FLAGS) & Pt_SET); }
+void Enable(PtWidget_t* w, bool on) {
+  if (w != nullptr)
+    PtSetResource(w, Pt_ARG_FLAGS, on ? 0L : static_cast<long>(Pt_BLOCKED | Pt_GHOST),
+                  Pt_BLOCKED | Pt_GHOST);
+}
+void SetColour(PtWidget_t* w, int32_t colour) {
+  if (w != nullptr) PtSetResource(w, Pt_ARG_FILL_COLOR, static_cast<PgColor_t>(colour), 0);
+}
+void BlockCanvas(bool on) {
+  if (PtWidget_t* canvas = DrawFrameWindow())
+    PtSetResource(canvas, Pt_ARG_FLAGS, on ? static_cast<long>(Pt_BLOCKED) : 0L, Pt_BLOCKED);
+}
+void Attach(PtWidget_t* window, const Cb* cbs, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (PtWidget_t* w = DialogWidget(window, cbs[i].name))
+      PtAddCallback(w, cbs[i].reason, cbs[i].fn, nullptr);
+}
+std::string UserDataOf(PtWidget_t* w) {
+  intptr_t len = 0;
+  const char* data = w != nullptr ? static_cast<const char*>(PtGetData(w, Pt_ARG_USER_DATA, &len)) : nullptr;
+  if (data == nullptr || len <= 0) return {};
+  return std::string(data, strnlen(data, static_cast<size_t>(len)));
+}
+
+int EndDialog(PtWidget_t*& window, int result) {
+  BlockCanvas(false);
+  GstPS.dialog_result = result;
+  if (window != nullptr && PtWidgetIsAlive(window)) PtDestroyWidget(window);
+  window = nullptr;
+  return Pt_CONTINUE;
+}
+
+}  // namespace ps

@@ -1,0 +1,309 @@
+// PanelSmith's property dialogs under the offscreen platform: the general format, text,
+// gradient, dial and bar dialogs edit the dialog object, which is read back after Apply or
+// Cancel.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "mimic/editor/panelsmith.h"
+#include "mimic/objects/gauges.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+
+namespace {
+
+dovrel::test::TempDir* gConf = nullptr;
+
+class Env : public testing::Environment {
+ public:
+  void SetUp() override {
+    gConf = new dovrel::test::TempDir;
+    mkdir((*gConf / "System").c_str(), 0777);
+    setenv("CONFPATH", gConf->path().c_str(), 1);
+    PtInit("PanelSmith");
+  }
+  void TearDown() override { delete gConf; }
+};
+[[maybe_unused]] testing::Environment* const gEnv = testing::AddGlobalTestEnvironment(new Env);
+
+short S(int v) { return static_cast<short>(v); }
+
+PtWidget_t* Find(PtWidget_t* window, const char* name) { return ApGetWidgetPtr(window, name); }
+
+// Text typed into a field: its text changes and its callbacks run.
+void Type(PtWidget_t* window, const char* name, const char* text) {
+  PtWidget_t* w = Find(window, name);
+  ASSERT_NE(w, nullptr) << name;
+  PtSetResource(w, Pt_ARG_TEXT_STRING, text, 0);
+  PtTextCallback_t cb{};
+  cb.text = text;
+  PtCallbackInfo_t info{};
+  info.cbdata = &cb;
+  PtInvokeCallbackList(w, Pt_CB_TEXT_CHANGED, &info);
+}
+void Number(PtWidget_t* window, const char* name, long value) {
+  PtWidget_t* w = Find(window, name);
+  ASSERT_NE(w, nullptr) << name;
+  PtNumericIntegerCallback_t cb{value};
+  PtCallbackInfo_t info{};
+  info.cbdata = &cb;
+  PtInvokeCallbackList(w, Pt_CB_NUMERIC_CHANGED, &info);
+}
+void Float(PtWidget_t* window, const char* name, double value) {
+  PtWidget_t* w = Find(window, name);
+  ASSERT_NE(w, nullptr) << name;
+  PtNumericFloatCallback_t cb{value};
+  PtCallbackInfo_t info{};
+  info.cbdata = &cb;
+  PtInvokeCallbackList(w, Pt_CB_NUMERIC_CHANGED, &info);
+}
+// A button pressed near its left end, where a toggle has its box and its text.
+void Press(PtWidget_t* window, const char* name) {
+  PtWidget_t* w = Find(window, name);
+  ASSERT_NE(w, nullptr) << name;
+  PtTestClickAt(w, 6, 8, Ph_BUTTON_SELECT, 1);
+}
+bool IsSet(PtWidget_t* window, const char* name) {
+  return PtGetLong(Find(window, name), Pt_ARG_FLAGS) & Pt_SET;
+}
+
+Gob* Box(int type, int x1, int y1, int x2, int y2) {
+  Gob* gob = AllocGob(type);
+  GobBoxData* b = GobBox(gob);
+  b->x1 = S(x1), b->y1 = S(y1), b->x2 = S(x2), b->y2 = S(y2);
+  b->shape.width = 1;
+  SetGobExtent(gob);
+  return gob;
+}
+
+Gob* ArcOf(PhPoint_t centre, PhPoint_t start, PhPoint_t end) {
+  Gob* gob = AllocGob(GT_Arc);
+  GobArcData* a = GobArc(gob);
+  a->centre = centre, a->start = start, a->end = end;
+  UpdateArcGeometry(a);
+  SetGobExtent(gob);
+  return gob;
+}
+
+std::string P(PhPoint_t p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+
+TEST(Format, Geometry) {
+  {
+    Gob* gob = Box(GT_Rect, 100, 50, 200, 80);
+    PtWidget_t* w = OpenGenFormat(gob);
+    ASSERT_NE(w, nullptr);
+    Type(w, "GFX", "120");
+    Press(w, "GFApply");
+    EXPECT_EQ(GstPS.dialog_result, 1);
+    GobBoxData* b = GobBox(gob);
+    EXPECT_EQ(P({b->x1, b->y1}) + " " + P({b->x2, b->y2}), "120,50 220,80");
+    FreeGob(gob);
+  }
+  {
+    Gob* gob = Box(GT_Bevel, 10, 20, 60, 40);
+    reinterpret_cast<GobBevelData*>(gob->data)->bevel_colour = 0x123456;
+    PtWidget_t* w = OpenGenFormat(gob);
+    Type(w, "GFY", "25");
+    Press(w, "GFApply");
+    GobBoxData* b = GobBox(gob);
+    EXPECT_EQ(P({b->x1, b->y1}) + " " + P({b->x2, b->y2}), "10,25 60,45");
+    EXPECT_EQ(reinterpret_cast<GobBevelData*>(gob->data)->bevel_colour, 0x123456);
+    FreeGob(gob);
+  }
+  struct ArcCase {
+    const char* name;
+    const char* field;
+    const char* value;
+    std::string start, end;
+  } cases[] = {
+      {"radius 50 to 100", "GFR", "100", "200,100", "100,0"},
+      {"start angle 90", "GFAS", "90", "100,51", "100,50"},
+      {"angle as shown", "GFAS", "0", "150,100", "100,50"},
+  };
+  for (const ArcCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Gob* gob = ArcOf({100, 100}, {150, 100}, {100, 50});
+    ASSERT_EQ(GobArc(gob)->radius.x, 50);
+    PtWidget_t* w = OpenGenFormat(gob);
+    Type(w, c.field, c.value);
+    Press(w, "GFApply");
+    EXPECT_EQ(P(GobArc(gob)->start), c.start);
+    EXPECT_EQ(P(GobArc(gob)->end), c.end);
+    FreeGob(gob);
+  }
+}
+
+TEST(Format, CancelKeepsTheObject) {
+  GstPS.mode = PS_MODE_EDIT;
+  Gob* gob = Box(GT_Rect, 100, 50, 200, 80);
+  // The editor gives the dialog a copy and keeps it only on Apply.
+  Gob* copy = DupGob(gob);
+  PtWidget_t* w = OpenGenFormat(copy);
+  Type(w, "GFX", "300");
+  Type(w, "GFW", "5");
+  Number(w, "GFLineWidth", 7);
+  Press(w, "GFNoFill");
+  Press(w, "GFCancel");
+  EXPECT_EQ(GstPS.dialog_result, -1);
+  EXPECT_EQ(GobBox(gob)->x1, 100);
+  EXPECT_EQ(GobBox(gob)->shape.width, 1);
+  EXPECT_FALSE(gob->flags & GOB_NO_FILL);
+  FreeGob(copy);
+  FreeGob(gob);
+}
+
+Gob* TextGob(const char* text, uint32_t flags) {
+  Gob* gob = AllocGob(GT_Text);
+  GobText(gob)->text_flags = flags;
+  GobText(gob)->pos = PhPoint_t{20, 20};
+  const size_t n = strlen(text);
+  gob->text = static_cast<char*>(calloc(2 * n + 2, 1));
+  memcpy(gob->text, text, n);
+  memcpy(gob->text + n + 1, text, n);
+  GobText(gob)->text_length = static_cast<uint16_t>(n);
+  gob->font = strdup("helv12");
+  GobText(gob)->font_length = 7;
+  return gob;
+}
+
+TEST(Format, TextDialog) {
+  {
+    Gob* gob = TextGob("Pump", TEXT_RIGHT);
+    PtWidget_t* w = OpenTextData(gob);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(IsSet(w, "TRIGHT"));
+    EXPECT_TRUE(IsSet(w, "TTOP"));
+    EXPECT_FALSE(IsSet(w, "TLEFT"));
+    // Enter at the end applies.
+    Type(w, "TTEXT", "Pump 2\n");
+    EXPECT_EQ(GstPS.dialog_result, 1);
+    EXPECT_STREQ(gob->text, "Pump 2");
+    EXPECT_STREQ(gob->text + GobText(gob)->text_length + 1, "Pump 2");
+    FreeGob(gob);
+  }
+  {
+    Gob* gob = TextGob("Pump", 0);
+    PtWidget_t* w = OpenTextData(gob);
+    Type(w, "TTEXT", "");
+    Press(w, "TFIXEDSIZE");
+    Number(w, "TW", 80);
+    Number(w, "TH", 20);
+    Press(w, "TASBUTTON");
+    Press(w, "TEXTAPPLY");
+    GobTextData* t = GobText(gob);
+    EXPECT_STREQ(gob->text, " ");
+    EXPECT_TRUE(t->text_flags & TEXT_FIXED_SIZE);
+    EXPECT_EQ(t->rect.lr.x - t->rect.ul.x + 1, 80);
+    EXPECT_EQ(t->rect.lr.y - t->rect.ul.y + 1, 20);
+    EXPECT_TRUE(t->text_flags & TEXT_BUTTON);
+    EXPECT_TRUE(t->text_flags & TEXT_KEEP_RECT);
+    FreeGob(gob);
+  }
+  // A gradient kind 5 opens as horizontal (3), a transition out of range as linear.
+  GobGradient g{};
+  g.kind = 5;
+  g.transition = 9;
+  PtWidget_t* w = OpenGradient(&g);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(GradientBeingEdited()->kind, 3);
+  EXPECT_EQ(GradientBeingEdited()->transition, 0);
+  PtDestroyWidget(w);
+}
+
+Gob* BarGob(double min, double max, uint32_t flags, double mid = 0) {
+  Gob* gob = Box(GT_Bar, 10, 10, 30, 110);
+  gob->scale = AllocSegmentedScaleInfo();
+  GobBarData* b = GobBar(gob);
+  b->flags = BAR_DEFAULTS_SET | flags;
+  b->minimum = min, b->maximum = max, b->mid = mid;
+  return gob;
+}
+
+TEST(Format, BarFillStart) {
+  struct Case {
+    const char* name;
+    double min, max, mid;
+    uint32_t flags;
+    double expected;
+    int direction;
+  } cases[] = {
+      {"centred automatic", 0, 100, 0, BAR_CENTRED | BAR_AUTO_MID, 50, 1},
+      {"reversed", 100, 0, 0, BAR_CENTRED | BAR_AUTO_MID, 50, -1},
+      {"manual outside", 0, 100, 150, BAR_CENTRED, 50, 1},
+      {"manual inside", 0, 100, 30, BAR_CENTRED, 30, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Gob* gob = BarGob(c.min, c.max, c.flags, c.mid);
+    PtWidget_t* w = OpenBarSetup(gob);
+    ASSERT_NE(w, nullptr);
+    Press(w, "BarApply");
+    EXPECT_EQ(GstPS.dialog_result, 1);
+    EXPECT_DOUBLE_EQ(GobBar(gob)->mid, c.expected);
+    EXPECT_EQ(GobBar(gob)->direction, c.direction);
+    EXPECT_TRUE(GobBar(gob)->flags & BAR_NEW_TICKS);
+    FreeGob(gob);
+  }
+  // A bar that is not centred opens with the automatic fill start.
+  Gob* gob = BarGob(0, 100, 0);
+  PtWidget_t* w = OpenBarSetup(gob);
+  EXPECT_TRUE(GobBar(gob)->flags & BAR_AUTO_MID);
+  EXPECT_TRUE(IsSet(w, "BarMVAuto"));
+  Press(w, "BarCancel");
+  EXPECT_EQ(GstPS.dialog_result, -1);
+  FreeGob(gob);
+  // Line mode on and off again restores centring.
+  gob = BarGob(0, 100, BAR_CENTRED | BAR_AUTO_MID);
+  w = OpenBarSetup(gob);
+  Press(w, "onOffLine");
+  EXPECT_FALSE(GobBar(gob)->flags & BAR_CENTRED);
+  EXPECT_TRUE(GobBar(gob)->flags & BAR_VALUE_LINE);
+  Press(w, "onOffLine");
+  EXPECT_TRUE(GobBar(gob)->flags & BAR_CENTRED);
+  EXPECT_TRUE(IsSet(w, "BarCentered"));
+  Float(w, "BarMaxScale", 200);
+  Press(w, "BarApply");
+  EXPECT_DOUBLE_EQ(GobBar(gob)->mid, 100);
+  FreeGob(gob);
+}
+
+TEST(Format, DialSetup) {
+  Gob* gob = AllocGob(GT_Dial);
+  gob->scale = AllocSegmentedScaleInfo();
+  GobDialData* d = GobDial(gob);
+  d->flags = DIAL_DEFAULTS_SET;
+  d->power = 7;
+  d->minimum = d->maximum = 20;
+  PtWidget_t* w = OpenDialSetup(gob);
+  ASSERT_NE(w, nullptr);
+  for (const char* b : {"div0", "div1", "div2", "div3", "div4", "div5"}) EXPECT_FALSE(IsSet(w, b)) << b;
+  EXPECT_TRUE(IsSet(w, "TypeNeedle"));
+  Press(w, "dial_style0");
+  Press(w, "dial_style8");
+  Press(w, "TypePointer");
+  Number(w, "MajorInt", 4);
+  Press(w, "DialsApply");
+  EXPECT_EQ(GstPS.dialog_result, 1);
+  EXPECT_EQ(d->power, 7);
+  EXPECT_EQ(d->flags & (DIAL_TICKS_OUTSIDE | DIAL_NO_BANDS | DIAL_WEDGE_NEEDLE),
+            DIAL_TICKS_OUTSIDE | DIAL_NO_BANDS | DIAL_WEDGE_NEEDLE);
+  EXPECT_TRUE(d->flags & DIAL_NEW_TICKS);
+  EXPECT_EQ(d->major, 4);
+  // The default limits from the scale: an empty one becomes 100 wide.
+  EXPECT_DOUBLE_EQ(d->maximum, 120);
+  EXPECT_DOUBLE_EQ(d->limits[LIMIT_HH], 110);
+  // A multiplier button sets the exponent.
+  w = OpenDialSetup(gob);
+  Press(w, "div2");
+  Press(w, "DialsApply");
+  EXPECT_EQ(d->power, 2);
+  FreeGob(gob);
+}
+
+}  // namespace
