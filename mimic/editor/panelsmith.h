@@ -3,7 +3,10 @@
 // edit operations of edit mode.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "suite/dvlpaths.h"
 #include "mimic/objects/dynamix.h"
@@ -234,7 +237,59 @@ void EditGradient(GobGradient* gradient);
 double CalcBarMidValue(GobBarData* bar);
 double CheckBarMidValue(GobBarData* bar);
 
-// ---- Entry points of the link and file parts --------------------------------------------------
+// ---- Dynamic links and the dynamic-type table ------------------------------------------------
+
+// One row of DynToGOB.dat.
+struct DynToGobEntry {
+  uint16_t type;                       // 1..199 dynamics, 201..214 action links
+  uint16_t size;                       // record size, the 20-byte header included
+  std::string filter;                  // field kind letters; empty: none
+  std::string label;
+  std::vector<uint16_t> object_types;  // GobType, 0xFFFF every type (held in reverse order)
+  DynToGobEntry* next;
+};
+extern DynToGobEntry* GstGobToDynList;
+// One line of the table into row: 1 when it makes a row. Action rows whose size cannot be held
+// in the 224-byte working record are skipped and logged.
+int ParseDynToGobLine(const char* line, DynToGobEntry* row);
+// Reads ../Dial/PanelSmith/DynToGOB.dat; a missing file leaves the table empty.
+void LoadDynToGobData();
+const DynToGobEntry* FindGobToDynData(int type);
+int DynDataSize(int type);
+// Dialog texts of the dynamics (types 1..199) or action links (above 199) offered for an
+// object type; new strings (free), or NULL when none applies.
+char* BuildDBDynDialForGob(int object_type);
+char* BuildDynDialForGob(int object_type);
+// Adds a copy of the record to the object's links at its table size; 0 when the type has none.
+int PSAddDynRec(DynLinkNode** list, uint32_t id, Gob* gob, int type, DynRec* record);
+int CountDynInList(const DynLinkNode* list);
+// Writes the mimic: drawing, index record, then the dynamics file whole (a failed write keeps
+// the old file). Links of objects no longer in the drawing are left out and counted in the
+// system error log. 1 when the drawing and the dynamics were written.
+int SaveDynamix(PtWidget_t* widget, PtCallbackInfo_t* info);
+
+// ---- The File menu and the mimic details -------------------------------------------------------
+
+extern int GbInDialog;
+// A mimic name is one file name: not empty, no "/", not "." or "..".
+bool IsMimicFileName(const char* name);
+// The directory ("." without "/") and the name of a drawing file's path; only a final ".dvp"
+// is taken off the name.
+void SplitPath(const char* path, char* directory, size_t dsize, char* name, size_t nsize);
+// The steps of the File menu once chosen: each keeps the current mimic unless the chosen drawing
+// loads. 1 done.
+int OpenMimic(const char* name);
+int LoadDrawingFile(const char* path);
+int SaveDrawingFile(const char* path);
+void DeleteMimicNamed(const char* name, bool index, bool dynamics, bool drawing);
+void NewMimic();
+// The details dialog: opened on the working copy of the mimic record (not modal), closed; and
+// run modally.
+PtWidget_t* OpenMimicDet();
+void CloseMimicDet();
+void MimicMenuDialog();
+
+// ---- Entry points of the link dialogs ------------------------------------------------------------
 
 // The link step of dynamic mode on a press at (x, y).
 void AddLink(int x, int y);

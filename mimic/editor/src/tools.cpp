@@ -166,7 +166,7 @@ void ModalWait(PtWidget_t* window) {
   if (GstPS.dialog_result == 0) GstPS.dialog_result = -1;
 }
 
-void LoadDynTypes() {}
+void LoadDynTypes() { LoadDynToGobData(); }
 
 }  // namespace ps
 
@@ -318,7 +318,4 @@ int SaveGog(Gob* marker) {
 
 void AddLink(int, int) {}
 int ShowDynData(int, int) { return 0; }
-void FrameLinkedGobs() {}
-void DelGobsDynamics(Gob*) {}
-void FileMenu(const char*) {}
 void SearchReplace() {}

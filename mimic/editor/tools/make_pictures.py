@@ -288,9 +288,13 @@ def barsetup():
     y = grid_rows(r, rows, label_w=164, field_w=92)
     for i, (name, msg) in enumerate([('BarHorz', 29787), ('BarTicks', 29788), ('BarAlSeg', 29789),
                                      ('BarSegBord', 29790), ('BarOutline', 29791), ('BarTickPos', 29792),
-                                     ('BarCentered', 29793), ('BarMVAuto', 25223), ('onOffLine', 29797)]):
-        r.append(record('PtToggleButton', 2, name, pos=f'8,{y + i * 24}', dim='250,22',
-                        data=f'#{msg}', text=name))
+                                     ('BarCentered', 29793), ('BarMVAuto', 25223), ('onOffLine', 0)]):
+        if msg:
+            r.append(record('PtToggleButton', 2, name, pos=f'8,{y + i * 24}', dim='250,22',
+                            data=f'#{msg}', text=name))
+        else:
+            r.append(record('PtToggleButton', 2, name, pos=f'8,{y + i * 24}', dim='250,22',
+                            text='Линия вместо заполнения'))
     colour_column(r, ['BC1', 'BC2', 'BC3', 'BC4', 'BC5', 'BC6', 'BC7', 'BC8', 'BC9', 'BCA', 'BCB', 'BCC'],
                   [29744, 29745, 29746, 29785, 29751, 29786, 29749, 29753, 29754, 29755, 29756, 29757], 270, 8)
     r.append(record('PtLabel', 2, 'LBarLabFont', pos='270,300', dim='120,22', data='#29758', text='Font'))
@@ -300,7 +304,36 @@ def barsetup():
     write('BarSetup', r, 'wgtd')
 
 
+def mimicdet():
+    r = [record('PtWindow', 1, 'MimicDet', pos='100,100', dim='560,470', data='#29799',
+                wtitle='Mimic')]
+    rows = [('PtText', 'MimicName', 29800, 'Name', {}),
+            ('PtText', 'MenuNameAndTitle', 29798, 'Title', {}),
+            ('PtButton', 'Access', 29802, 'Access', {}),
+            ('PtNumericInteger', 'UpdateRate', 29808, 'Update', {}),
+            ('PtNumericInteger', 'XOffset', 29819, 'X', {}),
+            ('PtNumericInteger', 'YOffset', 29826, 'Y', {}),
+            ('PtNumericInteger', 'PicWidth', 29812, 'Width', {}),
+            ('PtNumericInteger', 'PicHeight', 29813, 'Height', {})]
+    y = 8
+    for cls, name, msg, text, extra in rows:
+        r.append(record('PtLabel', 2, 'L' + name, pos=f'8,{y}', dim='180,22', data=f'#{msg}', text=text))
+        r.append(record(cls, 2, name, pos=f'190,{y}', dim='360,22' if cls == 'PtText' else '160,22'))
+        y += 26
+    toggles = [('WindowPinned', 29820), ('WindowResizeable', 29821), ('CloseWhenCovered', 29822),
+               ('TitleBar', 29823), ('WindowNotMoveable', 29824), ('Exclusive', 29804),
+               ('Front', 29825), ('BigCursor', 29827), ('OneOnly', 29797),
+               ('LocalDisplayOffset', 29945), ('Hidden', 29805)]
+    for i, (name, msg) in enumerate(toggles):
+        r.append(record('PtToggleButton', 2, name, pos=f'{8 + (i % 2) * 276},{y + (i // 2) * 24}',
+                        dim='270,22', data=f'#{msg}', text=name))
+    r.append(record('PtButton', 2, 'Apply', pos='320,436', dim='110,26', data='#29001', text='Apply'))
+    r.append(record('PtButton', 2, 'Cancel', pos='440,436', dim='110,26', data='#29002', text='Cancel'))
+    write('MimicDet', r)
+
+
 if __name__ == '__main__':
+    mimicdet()
     genformat()
     textdata()
     gradient()

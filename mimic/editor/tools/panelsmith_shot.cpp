@@ -1,6 +1,7 @@
 // panelsmith_shot <source dir> <window> <png>: PanelSmith's canvas with the demo's BoilerHouse
 // loaded ("frame"), its Tools window ("tools"), or a property dialog on one of the mimic's
-// objects ("genformat", "textdata", "dialsetup", "barsetup"), rendered for the screenshots.
+// objects ("genformat", "textdata", "dialsetup", "barsetup") or the mimic's details ("mimicdet"),
+// rendered for the screenshots.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -84,6 +85,12 @@ int main(int argc, char** argv) {
     window = ApLinkWindow(nullptr, "Tools", InitTools, nullptr);
     SelectTool("R");
     SetMode("2");
+  } else if (strcmp(argv[2], "mimicdet") == 0) {
+    ApLinkWindow(nullptr, "DrawFrame", InitDrawFrame, nullptr);
+    GstPS.drawing.header = header;
+    GetMimicData(&GstPS.mimic, "BoilerHouse");
+    GstPS.mimic_edit = GstPS.mimic;
+    window = OpenMimicDet();
   } else {
     // The dialog on a copy of the first object of its kind, as Properties opens it.
     struct Kind {

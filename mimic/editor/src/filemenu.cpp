@@ -1,0 +1,400 @@
+// The File menu of PanelSmith (new, open, save, save as, details, delete, load and save a bare
+// drawing file, exit), the save prompt, and the mimic details dialog MimicDet.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "client/codepage.h"
+#include "client/msgtext.h"
+#include "client/records.h"
+#include "client/serverlist.h"
+#include "mimic/editor/panelsmith.h"
+#include "mimic/editor/src/editor_internal.h"
+#include "mimic/objects/gobfile.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "suite/dvlapp.h"
+#include "suite/dvldial.h"
+#include "suite/dvlpaths.h"
+
+int GbInDialog;
+
+namespace {
+
+PtWidget_t* gDet = nullptr;
+
+void CanvasTitle() {
+  PtWidget_t* canvas = DrawFrameWindow();
+  if (canvas == nullptr) return;
+  char text[256];
+  snprintf(text, sizeof text, GetMsg(30445, nullptr), GstPS.mimic.name, GstPS.mimic.title);
+  PtSetResource(canvas, Pt_ARG_WINDOW_TITLE, ps::Utf8(text).c_str(), 0);
+}
+
+void Fresh() {
+  CanvasTitle();
+  SetMode("2");
+  TmpSetDrawingSize(DrawFrameWindow(), &GstPS.drawing);
+  DrawGobsForExtent(nullptr);
+  GstPS.modified = 0;
+}
+
+// The save prompt of new, open, load and exit.
+void SavePrompt() {
+  if (!GstPS.modified) return;
+  if (DvlDispMsgByNum(29750, "PanelSmith", 29682, 29683, 0, GszFont) != 1) return;
+  if (GstPS.mimic.name[0] == '\0') MimicMenuDialog();
+  if (GstPS.mimic.name[0] != '\0') SaveDynamix(nullptr, nullptr);
+}
+
+// A choice from the mimic menu of every mimic of the index; "" when none was chosen.
+std::string ChooseMimic() {
+  char* menu = BuildMimicMenu(GszServer, 255);
+  if (menu == nullptr || menu[0] == '\0') {
+    free(menu);
+    return {};
+  }
+  const std::string title = ps::Msg(30437);
+  const char* tag = DvlDoDialog(ToolsWindow(), title.c_str(), GszFont, menu);
+  std::string name = tag != nullptr ? tag : "";
+  free(menu);
+  return name;
+}
+
+std::string ChooseFile(int title, int b1, int b2) {
+  PtFileSelectionInfo_t info{};
+  const std::string t = ps::Msg(title), one = ps::Msg(b1), two = ps::Msg(b2);
+  if (PtFileSelection(ToolsWindow(), nullptr, t.c_str(), DovrelPictPath(), "*.dvp", one.c_str(),
+                      two.c_str(), nullptr, &info, 0) != 0 ||
+      info.ret != Pt_FSDIALOG_BTN1)
+    return {};
+  return info.path;
+}
+
+void Save() {
+  if (GstPS.mimic.name[0] == '\0') MimicMenuDialog();
+  if (GstPS.mimic.name[0] == '\0') return;
+  ClearUndoBuf();
+  SaveDynamix(nullptr, nullptr);
+  GstPS.modified = 0;
+}
+
+}  // namespace
+
+bool IsMimicFileName(const char* name) {
+  return name != nullptr && name[0] != '\0' && strchr(name, '/') == nullptr &&
+         strcmp(name, ".") != 0 && strcmp(name, "..") != 0;
+}
+
+void SplitPath(const char* path, char* directory, size_t dsize, char* name, size_t nsize) {
+  std::string p = path != nullptr ? path : "";
+  const size_t slash = p.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : p.substr(0, slash);
+  std::string base = slash == std::string::npos ? p : p.substr(slash + 1);
+  if (dir.empty()) dir = "/";
+  // Only a final ".dvp" goes: a.b.dvp is the drawing a.b, not a.
+  if (base.size() > 4 && base.compare(base.size() - 4, 4, ".dvp") == 0) base.resize(base.size() - 4);
+  snprintf(directory, dsize, "%s", dir.c_str());
+  snprintf(name, nsize, "%s", base.c_str());
+}
+
+int OpenMimic(const char* name) {
+  MimicRec record{};
+  if (!IsMimicFileName(name) || GetMimicData(&record, name) != 1) return 0;
+  MimicDrawing drawing{};
+  drawing.header.background = GstPS.drawing.header.background;
+  uint32_t last = 0;
+  if (LoadDrawing(&drawing, DovrelPictPath(), name, &last) != 1) {
+    ClearList(&drawing.head, &drawing.tail);
+    return 0;
+  }
+  // Loaded: only now does the current mimic go.
+  FreeDynamix(&GstPS.links);
+  FreeDrawing();
+  GstPS.drawing = drawing;
+  GstPS.mimic = record;
+  GstPS.last_id = static_cast<uint16_t>(last);
+  LoadDynRecs(&GstPS.links, name, &GstPS.drawing);
+  MimicBackgroundColor = GstPS.drawing.header.background;
+  Fresh();
+  return 1;
+}
+
+int LoadDrawingFile(const char* path) {
+  char directory[256], name[128];
+  SplitPath(path, directory, sizeof directory, name, sizeof name);
+  MimicDrawing drawing{};
+  drawing.header.background = GstPS.drawing.header.background;
+  uint32_t last = 0;
+  if (LoadDrawing(&drawing, directory, name, &last) != 1) {
+    ClearList(&drawing.head, &drawing.tail);
+    return 0;
+  }
+  FreeDynamix(&GstPS.links);
+  FreeDrawing();
+  GstPS.drawing = drawing;
+  GstPS.last_id = static_cast<uint16_t>(last);
+  MimicBackgroundColor = GstPS.drawing.header.background;
+  TmpSetDrawingSize(DrawFrameWindow(), &GstPS.drawing);
+  DrawGobsForExtent(nullptr);
+  return 1;
+}
+
+int SaveDrawingFile(const char* path) {
+  char directory[256], name[128];
+  SplitPath(path, directory, sizeof directory, name, sizeof name);
+  return SaveDrawing(&GstPS.drawing, directory, name);
+}
+
+void DeleteMimicNamed(const char* name, bool index, bool dynamics, bool drawing) {
+  if (!IsMimicFileName(name)) return;
+  if (index) DelMimicEntry(name);
+  const std::string base = std::string(DovrelPictPath()) + "/" + name;
+  if (dynamics) unlink((base + ".dyn").c_str());
+  if (drawing) unlink((base + ".dvp").c_str());
+}
+
+void NewMimic() {
+  FreeDynamix(&GstPS.links);
+  FreeDrawing();
+  GstPS.mimic = MimicRec{};
+  GstPS.mimic_edit = MimicRec{};
+  GstPS.drawing.header.width = 796;
+  GstPS.drawing.header.height = 480;
+  Fresh();
+}
+
+void FileMenu(const char* tag) {
+  if (tag == nullptr) return;
+  GstPS.mimic_edit = GstPS.mimic;
+  switch (tag[0]) {
+    case 'N':
+      ClearUndoBuf();
+      SavePrompt();
+      NewMimic();
+      break;
+    case 'O': {
+      ClearUndoBuf();
+      SavePrompt();
+      const std::string name = ChooseMimic();
+      if (!name.empty()) OpenMimic(name.c_str());
+      break;
+    }
+    case 'S':
+      Save();
+      break;
+    case 'A':
+      MimicMenuDialog();
+      Save();
+      break;
+    case 'C':
+      MimicMenuDialog();
+      break;
+    case 'D': {
+      const std::string name = ChooseMimic();
+      MimicRec record{};
+      if (name.empty() || GetMimicData(&record, name.c_str()) != 1) break;
+      char text[512];
+      snprintf(text, sizeof text, GetMsg(30442, nullptr), record.title, record.name);
+      auto ask = [&](const char* question) {
+        return PtAskQuestion(ToolsWindow(), "PanelSmith", ps::Utf8(question).c_str(), GszFont, Yes,
+                             No, nullptr, 2) == 1;
+      };
+      if (!ask(text)) break;
+      const bool dyn = ask(GetMsg(30443, nullptr));
+      const bool dvp = ask(GetMsg(30444, nullptr));
+      DeleteMimicNamed(name.c_str(), true, dyn, dvp);
+      break;
+    }
+    case 'L': {
+      ClearUndoBuf();
+      SavePrompt();
+      const std::string path = ChooseFile(30446, 30447, 30448);
+      if (!path.empty() && !LoadDrawingFile(path.c_str())) {
+        const std::string text = ps::Utf8(GetMsg(30449, nullptr)) + " " + path;
+        PtMessageBox(ToolsWindow(), "PanelSmith", text.c_str(), GszFont, ps::Msg(30241).c_str());
+      }
+      break;
+    }
+    case 'P': {
+      const std::string path = ChooseFile(30439, 30440, 30441);
+      if (!path.empty()) SaveDrawingFile(path.c_str());
+      break;
+    }
+    case 'E':
+      if (GstPS.modified &&
+          DvlDispMsgByNum(29750, "PanelSmith", 29682, 29683, 0, GszFont) == 1) {
+        if (GstPS.mimic.name[0] == '\0') MimicMenuDialog();
+        ClearUndoBuf();
+        if (GstPS.mimic.name[0] != '\0') SaveDynamix(nullptr, nullptr);
+      }
+      PtExit(0);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- The details dialog ------------------------------------------------------------------------
+
+namespace {
+
+struct Toggle {
+  const char* name;
+  uint32_t bit;
+};
+constexpr Toggle kToggles[] = {
+    {"WindowPinned", 0x0001},     {"WindowResizeable", 0x0002}, {"CloseWhenCovered", 0x0004},
+    {"TitleBar", 0x0008},         {"WindowNotMoveable", 0x0010}, {"Exclusive", 0x0020},
+    {"Front", 0x0080},            {"BigCursor", 0x0100},       {"OneOnly", 0x0200},
+    {"LocalDisplayOffset", 0x0400}, {"Hidden", 0x8000},
+};
+
+PtWidget_t* Det(const char* name) { return ps::DialogWidget(gDet, name); }
+
+int ToggleCb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  for (const Toggle& t : kToggles)
+    if (strcmp(ApName(w), t.name) == 0) {
+      GstPS.modified = 1;
+      if (ps::IsSet(w)) GstPS.mimic_edit.windowFlags |= t.bit;
+      else GstPS.mimic_edit.windowFlags &= ~t.bit;
+    }
+  return Pt_CONTINUE;
+}
+
+void CopyText(char* field, size_t size, PtWidget_t* w, PtCallbackInfo_t* info) {
+  auto* cb = info != nullptr ? static_cast<PtTextCallback_t*>(info->cbdata) : nullptr;
+  const char* text = cb != nullptr ? cb->text : nullptr;
+  if (text == nullptr) PtGetResource(w, Pt_ARG_TEXT_STRING, &text, 0);
+  if (text == nullptr) text = "";
+  unc_to_cp866(text, field, static_cast<int>(size));
+  field[size - 1] = '\0';
+  GstPS.modified = 1;
+}
+int ChgMimicName(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
+  CopyText(GstPS.mimic_edit.name, sizeof GstPS.mimic_edit.name, w, info);
+  return Pt_CONTINUE;
+}
+int ChgMenuName(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
+  CopyText(GstPS.mimic_edit.title, sizeof GstPS.mimic_edit.title, w, info);
+  return Pt_CONTINUE;
+}
+long NumberOf(PtCallbackInfo_t* info) {
+  auto* cb = info != nullptr ? static_cast<PtNumericIntegerCallback_t*>(info->cbdata) : nullptr;
+  return cb != nullptr ? cb->numeric_value : 0;
+}
+int SetXOffset(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  GstPS.mimic_edit.xOffset = static_cast<int16_t>(NumberOf(info));
+  return Pt_CONTINUE;
+}
+int SetYOffset(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  GstPS.mimic_edit.yOffset = static_cast<int16_t>(NumberOf(info));
+  return Pt_CONTINUE;
+}
+int SetUpdateRate(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  GstPS.mimic_edit.updatePeriod = static_cast<int32_t>(NumberOf(info));
+  return Pt_CONTINUE;
+}
+int SetPicWidth(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  GstPS.drawing.header.width = static_cast<int16_t>(NumberOf(info));
+  return Pt_CONTINUE;
+}
+int SetPicHeight(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  GstPS.drawing.header.height = static_cast<int16_t>(NumberOf(info));
+  return Pt_CONTINUE;
+}
+void ShowAccess() {
+  const char* group = GetUserGroupName(GszServer, GstPS.mimic_edit.accessLevel);
+  char text[32];
+  snprintf(text, sizeof text, "%d", GstPS.mimic_edit.accessLevel);
+  if (PtWidget_t* w = Det("Access"))
+    PtSetResource(w, Pt_ARG_TEXT_STRING,
+                  group != nullptr && group[0] != '\0' ? ps::Utf8(group).c_str() : text, 0);
+}
+int InitAccessMenu(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  const char* tag = DvlInitAccessMenu(w, "Access Level", GszFont, GszServer);
+  if (tag != nullptr) {
+    GstPS.mimic_edit.accessLevel = static_cast<int16_t>(atoi(tag));
+    ShowAccess();
+  }
+  return Pt_CONTINUE;
+}
+int ApplyMimicDetails(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  // A mimic name is one file name: anything else stays in the dialog, refused.
+  if (GstPS.mimic_edit.name[0] != '\0' && !IsMimicFileName(GstPS.mimic_edit.name)) {
+    const std::string text = ps::Msg(30450);
+    PtMessageBox(gDet, "PanelSmith", text.c_str(), GszFont, ps::Msg(30241).c_str());
+    return Pt_CONTINUE;
+  }
+  if (GstPS.mimic_edit.name[0] != '\0') GstPS.mimic = GstPS.mimic_edit;
+  if (PtWidget_t* canvas = DrawFrameWindow()) {
+    char text[200];
+    snprintf(text, sizeof text, "Mimic Name: %s - %s", GstPS.mimic.name, GstPS.mimic.title);
+    PtSetResource(canvas, Pt_ARG_WINDOW_TITLE, ps::Utf8(text).c_str(), 0);
+  }
+  GbInDialog = 0;
+  return Pt_CONTINUE;
+}
+int CancelMimicDialog(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  GbInDialog = 0;
+  return Pt_CONTINUE;
+}
+
+}  // namespace
+
+PtWidget_t* OpenMimicDet() {
+  GbInDialog = 1;
+  gDet = ApCreateModule("MimicDet", nullptr, nullptr);
+  if (gDet == nullptr) {
+    GbInDialog = 0;
+    return nullptr;
+  }
+  DvlInitContainerText(gDet);
+  MimicRec& m = GstPS.mimic_edit;
+  if (m.name[0] != '\0') {
+    if (m.updatePeriod == 0) m.updatePeriod = 1000;
+    PtSetResource(Det("MimicName"), Pt_ARG_TEXT_STRING, ps::Utf8(m.name).c_str(), 0);
+    PtSetResource(Det("MenuNameAndTitle"), Pt_ARG_TEXT_STRING, ps::Utf8(m.title).c_str(), 0);
+    ps::SetNumber(Det("PicWidth"), GstPS.drawing.header.width);
+    ps::SetNumber(Det("PicHeight"), GstPS.drawing.header.height);
+    ps::SetNumber(Det("XOffset"), m.xOffset);
+    ps::SetNumber(Det("YOffset"), m.yOffset);
+    ps::SetNumber(Det("UpdateRate"), m.updatePeriod);
+    for (const Toggle& t : kToggles) ps::SetSet(Det(t.name), m.windowFlags & t.bit);
+  }
+  ShowAccess();
+  static const ps::Cb kCbs[] = {
+      {"MimicName", Pt_CB_TEXT_CHANGED, ChgMimicName},
+      {"MenuNameAndTitle", Pt_CB_TEXT_CHANGED, ChgMenuName},
+      {"Access", Pt_CB_ACTIVATE, InitAccessMenu},
+      {"UpdateRate", Pt_CB_NUMERIC_CHANGED, SetUpdateRate},
+      {"XOffset", Pt_CB_NUMERIC_CHANGED, SetXOffset},
+      {"YOffset", Pt_CB_NUMERIC_CHANGED, SetYOffset},
+      {"PicWidth", Pt_CB_NUMERIC_CHANGED, SetPicWidth},
+      {"PicHeight", Pt_CB_NUMERIC_CHANGED, SetPicHeight},
+      {"Apply", Pt_CB_ACTIVATE, ApplyMimicDetails},
+      {"Cancel", Pt_CB_ACTIVATE, CancelMimicDialog},
+  };
+  ps::Attach(gDet, kCbs, sizeof kCbs / sizeof kCbs[0]);
+  for (const Toggle& t : kToggles)
+    if (PtWidget_t* w = Det(t.name)) PtAddCallback(w, Pt_CB_ACTIVATE, ToggleCb, nullptr);
+  PtRealizeWidget(gDet);
+  return gDet;
+}
+
+void CloseMimicDet() {
+  if (gDet != nullptr && PtWidgetIsAlive(gDet)) PtDestroyWidget(gDet);
+  gDet = nullptr;
+}
+
+void MimicMenuDialog() {
+  if (OpenMimicDet() == nullptr) return;
+  const int modal = PtModalStart();
+  while (GbInDialog && PtWidgetIsAlive(gDet)) PtProcessEvent();
+  PtModalEnd(modal);
+  GbInDialog = 0;
+  CloseMimicDet();
+}

@@ -1,0 +1,196 @@
+// The dynamic-type table DynToGOB.dat, the type menus, adding and deleting link records, and the
+// writer of the mimic (drawing, index record, dynamics file).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/faultlog.h"
+#include "client/msgtext.h"
+#include "mimic/editor/panelsmith.h"
+#include "mimic/editor/src/editor_internal.h"
+#include "mimic/objects/gobfile.h"
+#include "platform/gui/events.h"
+#include "suite/dvlapp.h"
+#include "suite/dvlpaths.h"
+
+DynToGobEntry* GstGobToDynList = nullptr;
+
+namespace {
+
+constexpr size_t kLinePiece = 253;
+
+void FreeTable() {
+  while (GstGobToDynList != nullptr) {
+    DynToGobEntry* next = GstGobToDynList->next;
+    delete GstGobToDynList;
+    GstGobToDynList = next;
+  }
+}
+
+}  // namespace
+
+int ParseDynToGobLine(const char* line, DynToGobEntry* row) {
+  if (line == nullptr || line[0] == '#' || line[0] == ' ' || strlen(line) <= 3) return 0;
+  std::string text(line);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  // Fields split at ",", runs of commas counting as one separator.
+  std::vector<std::string> fields;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) fields.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  if (fields.size() < 4) return 0;
+  *row = DynToGobEntry{};
+  row->type = static_cast<uint16_t>(atoi(fields[0].c_str()));
+  row->size = static_cast<uint16_t>(atoi(fields[1].c_str()));
+  if (!fields[2].empty() && fields[2][0] != ' ') row->filter = fields[2];
+  row->label = fields[3];
+  for (size_t i = 4; i < fields.size(); ++i)
+    row->object_types.insert(row->object_types.begin(),
+                             static_cast<uint16_t>(strtoul(fields[i].c_str(), nullptr, 16)));
+  // Action records are kept in the 224-byte working record: other sizes cannot be held.
+  if (row->type > 200 && (row->size < kDynRecHeaderSize || row->size > kDynRecBufferSize)) {
+    char text_out[128];
+    snprintf(text_out, sizeof text_out, "DynToGOB.dat: type %u of size %u skipped", row->type,
+             row->size);
+    FaultLog("PanelSmith", text_out);
+    return 0;
+  }
+  return 1;
+}
+
+void LoadDynToGobData() {
+  FreeTable();
+  char path[256];
+  snprintf(path, sizeof path, "../Dial/%s/DynToGOB.dat", "PanelSmith");
+  FILE* f = fopen(path, "r");
+  if (f == nullptr) return;
+  DynToGobEntry** tail = &GstGobToDynList;
+  char piece[kLinePiece + 1];
+  std::string line;
+  while (fgets(piece, sizeof piece, f) != nullptr) {
+    line += piece;
+    if (line.back() != '\n' && !feof(f)) continue;
+    DynToGobEntry row;
+    if (ParseDynToGobLine(line.c_str(), &row)) {
+      *tail = new DynToGobEntry(row);
+      tail = &(*tail)->next;
+    }
+    line.clear();
+  }
+  fclose(f);
+}
+
+const DynToGobEntry* FindGobToDynData(int type) {
+  for (const DynToGobEntry* e = GstGobToDynList; e != nullptr; e = e->next)
+    if (e->type == type) return e;
+  return nullptr;
+}
+
+int DynDataSize(int type) {
+  const DynToGobEntry* e = FindGobToDynData(type);
+  return e != nullptr ? e->size : 0;
+}
+
+namespace {
+
+char* BuildTypeMenu(int object_type, bool database) {
+  std::string text;
+  for (const DynToGobEntry* e = GstGobToDynList; e != nullptr; e = e->next) {
+    if ((e->type <= 199) != database) continue;
+    bool applies = false;
+    for (uint16_t t : e->object_types) applies = applies || t == object_type || t == 0xFFFF;
+    if (!applies) continue;
+    text += e->label + "|" + std::to_string(e->type) + ";";
+  }
+  return text.empty() ? nullptr : strdup(text.c_str());
+}
+
+}  // namespace
+
+char* BuildDBDynDialForGob(int object_type) { return BuildTypeMenu(object_type, true); }
+char* BuildDynDialForGob(int object_type) { return BuildTypeMenu(object_type, false); }
+
+int PSAddDynRec(DynLinkNode** list, uint32_t id, Gob* gob, int type, DynRec* record) {
+  const int size = type == DYN_DB_LINK ? kDynDbLinkSize : DynDataSize(type);
+  if (size == 0 || record == nullptr) return 0;
+  record->h.length = size - kDynRecHeaderSize;
+  AddDynRec(list, id, gob, type, record);
+  return 1;
+}
+
+int CountDynInList(const DynLinkNode* list) {
+  int n = 0;
+  for (; list != nullptr; list = list->next)
+    for (const DynRec* r = list->first; r != nullptr; r = r->next) ++n;
+  return n;
+}
+
+void DelGobsDynamics(Gob* head) {
+  for (Gob* g = head; g != nullptr; g = g->next) {
+    DynLinkNode* node = FindGobInDynRecList(GstPS.links, g->id);
+    if (node == nullptr) continue;
+    if (node->prev != nullptr) node->prev->next = node->next;
+    else GstPS.links = node->next;
+    if (node->next != nullptr) node->next->prev = node->prev;
+    node->next = node->prev = nullptr;
+    FreeDynamix(&node);
+  }
+}
+
+int SaveDynamix(PtWidget_t*, PtCallbackInfo_t*) {
+  const char* pictures = DovrelPictPath();
+  const char* name = GstPS.mimic.name;
+  snprintf(GstPS.drawing.name, sizeof GstPS.drawing.name, "%s", name);
+  int result = SaveDrawing(&GstPS.drawing, pictures, name);
+  if (UpdateMimicIndexFile(&GstPS.mimic) != 1) {
+    const std::string text = ps::Msg(30435);
+    PtAskQuestion(ToolsWindow(), "PanelSmith", text.c_str(), nullptr, nullptr, nullptr, nullptr, 0);
+  }
+  // The nodes of objects still in the drawing, in list order; every record at its table size.
+  std::vector<DynLinkNode> kept;
+  int lost = 0;
+  for (DynLinkNode* node = GstPS.links; node != nullptr; node = node->next) {
+    if (FindGobId(node->uGobId, &GstPS.drawing) == nullptr) {
+      ++lost;
+      continue;
+    }
+    for (DynRec* r = node->first; r != nullptr; r = r->next) {
+      if (r->h.length == 0) continue;
+      const int size = r->h.type == DYN_DB_LINK ? kDynDbLinkSize : DynDataSize(r->h.type);
+      if (size >= kDynRecHeaderSize && size <= kDynRecBufferSize) r->h.length = size - kDynRecHeaderSize;
+    }
+    kept.push_back(*node);
+  }
+  for (size_t i = 0; i < kept.size(); ++i) {
+    kept[i].next = i + 1 < kept.size() ? &kept[i + 1] : nullptr;
+    kept[i].prev = i > 0 ? &kept[i - 1] : nullptr;
+  }
+  if (WriteDynamixFile(kept.empty() ? nullptr : kept.data(), pictures, name) != 1) {
+    char text[512];
+    snprintf(text, sizeof text, "Unable to open dynamic file: %s/%s.dyn", pictures, name);
+    FaultLog("PanelSmith", text);
+    result = 0;
+  }
+  if (lost > 0) {
+    char text[128];
+    snprintf(text, sizeof text, "%d Dynamic Links were NOT assigned to valid GOBs and were NOT saved",
+             lost);
+    FaultLog("PanelSmith", text);
+  }
+  return result;
+}
+
+void FrameLinkedGobs() {
+  for (DynLinkNode* node = GstPS.links; node != nullptr; node = node->next) {
+    Gob* gob = FindGobId(node->uGobId, &GstPS.drawing);
+    if (gob == nullptr) continue;
+    GstPS.area = gob->extent;
+    DrawEditArea();
+  }
+}

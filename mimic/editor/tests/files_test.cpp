@@ -1,0 +1,317 @@
+// PanelSmith's dynamic-type table, the writer of the mimic (drawing, index record, dynamics
+// file), the File menu's steps and the mimic details dialog, on real files.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "mimic/editor/panelsmith.h"
+#include "mimic/objects/gobfile.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/dvlpaths.h"
+
+namespace ts = dovrel::test;
+
+namespace {
+
+ts::TempDir* gConf = nullptr;
+
+class Env : public testing::Environment {
+ public:
+  void SetUp() override {
+    gConf = new ts::TempDir;
+    for (const char* d : {"System", "Pictures"}) mkdir((*gConf / d).c_str(), 0777);
+    setenv("CONFPATH", gConf->path().c_str(), 1);
+    DovrelPathsReset();
+    PtInit("PanelSmith");
+  }
+  void TearDown() override { delete gConf; }
+};
+[[maybe_unused]] testing::Environment* const gEnv = testing::AddGlobalTestEnvironment(new Env);
+
+template <class T>
+T At(const std::string& bytes, size_t offset) {
+  T v{};
+  if (offset + sizeof(T) <= bytes.size()) memcpy(&v, bytes.data() + offset, sizeof(T));
+  return v;
+}
+
+void UseTable(std::initializer_list<const char*> lines) {
+  while (GstGobToDynList != nullptr) {
+    DynToGobEntry* next = GstGobToDynList->next;
+    delete GstGobToDynList;
+    GstGobToDynList = next;
+  }
+  DynToGobEntry** tail = &GstGobToDynList;
+  for (const char* line : lines) {
+    DynToGobEntry row;
+    if (!ParseDynToGobLine(line, &row)) continue;
+    *tail = new DynToGobEntry(row);
+    tail = &(*tail)->next;
+  }
+}
+
+Gob* AddBox(int x1, int y1, int x2, int y2) {
+  Gob* gob = AllocGob(GT_Rect);
+  GobBoxData* b = GobBox(gob);
+  b->x1 = static_cast<short>(x1), b->y1 = static_cast<short>(y1);
+  b->x2 = static_cast<short>(x2), b->y2 = static_cast<short>(y2);
+  b->shape.width = 1;
+  gob->id = ++GstPS.last_id;
+  SetGobExtent(gob);
+  AddGobToDrawing(gob, &GstPS.drawing);
+  return gob;
+}
+
+class Files : public testing::Test {
+ protected:
+  void SetUp() override {
+    FreeDrawing();
+    FreeDynamix(&GstPS.links);
+    GstPS.mimic = MimicRec{};
+    GstPS.drawing.header.width = 400, GstPS.drawing.header.height = 300;
+    GstPS.drawing.header.background = 0xC0C0C0;
+    UseTable({"1,216,ILU,Fill,20,30,A0", "201,224, ,Open mimic,FFFF", "203,20, ,Close,FFFF"});
+  }
+  void TearDown() override {
+    FreeDynamix(&GstPS.links);
+    FreeDrawing();
+  }
+  std::string Pictures() const { return *gConf / "Pictures"; }
+};
+
+TEST(DynTable, Lines) {
+  struct Case {
+    const char* line;
+    int made;
+    int type, size;
+    const char* filter;
+    const char* label;
+    std::vector<uint16_t> types;
+  } cases[] = {
+      {"1,216,ILU,Fill colour,20,30", 1, 1, 216, "ILU", "Fill colour", {0x30, 0x20}},
+      {"201,224, ,Open mimic,FFFF", 1, 201, 224, "", "Open mimic", {0xFFFF}},
+      {"7,216,,Text,A0", 1, 7, 216, "Text", "A0", {}},  // two commas count as one
+      {"# a comment,1,2,3", 0, 0, 0, "", "", {}},
+      {" 9,216,F,Hide,FFFF", 0, 0, 0, "", "", {}},
+      {"1,\n", 0, 0, 0, "", "", {}},
+      {"9,216,F", 0, 0, 0, "", "", {}},
+      {"205,300, ,Too big,FFFF", 0, 0, 0, "", "", {}},
+      {"206,8, ,Too small,FFFF", 0, 0, 0, "", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    DynToGobEntry row{};
+    ASSERT_EQ(ParseDynToGobLine(c.line, &row), c.made);
+    if (!c.made) continue;
+    EXPECT_EQ(row.type, c.type);
+    EXPECT_EQ(row.size, c.size);
+    EXPECT_EQ(row.filter, c.filter);
+    EXPECT_EQ(row.label, c.label);
+    EXPECT_EQ(row.object_types, c.types);
+  }
+  UseTable({"1,216,ILU,Fill,20,30", "9,216,F,Hide,FFFF", "201,224, ,Open,FFFF", "203,20, ,Close,10"});
+  char* db = BuildDBDynDialForGob(GT_Rect);
+  ASSERT_NE(db, nullptr);
+  EXPECT_STREQ(db, "Fill|1;Hide|9;");
+  free(db);
+  char* actions = BuildDynDialForGob(GT_Rect);
+  EXPECT_STREQ(actions, "Open|201;");
+  free(actions);
+  char* other = BuildDBDynDialForGob(GT_Image);  // only the row for every type
+  EXPECT_STREQ(other, "Hide|9;");
+  free(other);
+  char* image_actions = BuildDynDialForGob(GT_Image);
+  EXPECT_STREQ(image_actions, "Open|201;");
+  free(image_actions);
+  EXPECT_EQ(DynDataSize(203), 20);
+  EXPECT_EQ(DynDataSize(204), 0);
+}
+
+TEST_F(Files, SaveDynamixBytes) {
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Plant");
+  Gob* a = AddBox(10, 10, 50, 40);
+  Gob* b = AddBox(60, 10, 90, 40);
+  // Object a: a database link of two field entries and two action links.
+  DynRec db{};
+  auto* link = reinterpret_cast<DynDbLink*>(db.data);
+  strcpy(link->server, "DEMO");
+  strcpy(link->group, "BOILER");
+  strcpy(link->record, "TEMP_OUT");
+  link->record_type = 1;
+  for (int i = 0; i < 2; ++i) {
+    DynField* f = AllocDynField();
+    f->e.dyn_type = 1;
+    f->e.field = static_cast<uint16_t>(10 + i);
+    const int32_t values[2] = {0xFF0000, 0x00FF00};
+    if (i == 1) SetDynFieldValues(f, values, 4, 2);
+    AddDynField(&db, f);
+  }
+  ASSERT_EQ(PSAddDynRec(&GstPS.links, a->id, a, DYN_DB_LINK, &db), 1);
+  DynRec open{};
+  strcpy(reinterpret_cast<char*>(open.data), "Metering");
+  ASSERT_EQ(PSAddDynRec(&GstPS.links, a->id, a, 201, &open), 1);
+  DynRec close{};
+  close.h.key = 'q';
+  ASSERT_EQ(PSAddDynRec(&GstPS.links, a->id, a, 203, &close), 1);
+  EXPECT_EQ(PSAddDynRec(&GstPS.links, a->id, a, 204, &close), 0);  // no row: not added
+  // Object b: a database link stored with length 0. Object 99: gone from the drawing.
+  DynRec empty{};
+  PSAddDynRec(&GstPS.links, b->id, b, DYN_DB_LINK, &empty);
+  FindGobInDynRecList(GstPS.links, b->id)->first->h.length = 0;
+  DynRec lost{};
+  PSAddDynRec(&GstPS.links, 99, nullptr, 203, &lost);
+  EXPECT_EQ(CountDynInList(GstPS.links), 5);
+
+  ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
+  const std::string bytes = ts::ReadFile(Pictures() + "/Plant.dyn");
+  EXPECT_EQ(bytes.substr(0, 11), "DYNDEF_3.11");
+  // Nodes in list order (newest first), the lost one left out: b, then a.
+  size_t at = 20;
+  EXPECT_EQ(At<uint32_t>(bytes, at), b->id);
+  at += 22;
+  EXPECT_EQ(At<int32_t>(bytes, at + 8), 0);  // the bare header
+  at += 20;
+  EXPECT_EQ(At<uint32_t>(bytes, at), a->id);
+  EXPECT_EQ(At<uint16_t>(bytes, at + 8), 3);
+  at += 22;
+  EXPECT_EQ(At<int32_t>(bytes, at + 4), DYN_DB_LINK);
+  EXPECT_EQ(At<int32_t>(bytes, at + 8), 196);
+  EXPECT_EQ(bytes.substr(at + 20, 4), std::string("DEMO", 4));
+  at += 216;
+  EXPECT_EQ(At<uint16_t>(bytes, at + 4), 10);  // first entry
+  at += 32;
+  EXPECT_EQ(At<uint16_t>(bytes, at + 4), 11);
+  EXPECT_EQ(At<int32_t>(bytes, at + 16), 4);
+  at += 32 + 8;
+  EXPECT_EQ(At<int32_t>(bytes, at + 4), 201);
+  EXPECT_EQ(At<int32_t>(bytes, at + 8), 204);
+  EXPECT_EQ(bytes.substr(at + 20, 8), "Metering");
+  at += 224;
+  EXPECT_EQ(At<int32_t>(bytes, at + 4), 203);
+  EXPECT_EQ(At<uint16_t>(bytes, at + 16), 'q');
+  at += 20;
+  EXPECT_EQ(bytes.size(), at);
+  const std::string log = ts::ReadFile(*gConf / "System/FaultLog.dat");
+  EXPECT_NE(log.find("1 Dynamic Links were NOT assigned"), std::string::npos);
+  // The drawing and the index record came first.
+  EXPECT_EQ(access((Pictures() + "/Plant.dvp").c_str(), R_OK), 0);
+  MimicRec rec{};
+  EXPECT_EQ(GetMimicData(&rec, "Plant"), 1);
+}
+
+TEST(FilePaths, SplitAndNames) {
+  struct Case {
+    const char* path;
+    const char* dir;
+    const char* name;
+  } cases[] = {{"/p/a.dvp", "/p", "a"},
+               {"/p/a.b.dvp", "/p", "a.b"},
+               {"a.dvp", ".", "a"},
+               {"/a.dvp", "/", "a"},
+               {"/p/q/plain", "/p/q", "plain"}};
+  for (const Case& c : cases) {
+    char dir[64], name[64];
+    SplitPath(c.path, dir, sizeof dir, name, sizeof name);
+    EXPECT_STREQ(dir, c.dir) << c.path;
+    EXPECT_STREQ(name, c.name) << c.path;
+  }
+  for (const char* bad : {"", ".", "..", "a/b", "../x"}) EXPECT_FALSE(IsMimicFileName(bad)) << bad;
+  EXPECT_TRUE(IsMimicFileName("Boiler.House"));
+}
+
+TEST_F(Files, FileSteps) {
+  NewMimic();
+  EXPECT_EQ(GstPS.drawing.header.width, 796);
+  EXPECT_EQ(GstPS.drawing.header.height, 480);
+  EXPECT_EQ(GstPS.mimic.name[0], '\0');
+  AddBox(10, 10, 50, 40);
+  AddBox(60, 10, 90, 40);
+  // The drawing alone as a file, and back; a name with two dots stays whole.
+  const std::string path = Pictures() + "/a.b.dvp";
+  ASSERT_EQ(SaveDrawingFile(path.c_str()), 1);
+  EXPECT_EQ(access(path.c_str(), R_OK), 0);
+  EXPECT_NE(access((Pictures() + "/a.dvp").c_str(), R_OK), 0);
+  FreeDrawing();
+  AddBox(1, 1, 5, 5);
+  ASSERT_EQ(LoadDrawingFile(path.c_str()), 1);
+  int n = 0;
+  for (Gob* g = GstPS.drawing.head; g != nullptr; g = g->next) ++n;
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(GstPS.last_id, 2);
+  // A drawing that cannot be loaded keeps the current one.
+  EXPECT_EQ(LoadDrawingFile((Pictures() + "/missing.dvp").c_str()), 0);
+  EXPECT_NE(GstPS.drawing.head, nullptr);
+
+  // Saved as a mimic, opened again with its links; a refused name opens nothing.
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Second");
+  DynRec close{};
+  PSAddDynRec(&GstPS.links, GstPS.drawing.head->id, GstPS.drawing.head, 203, &close);
+  ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
+  NewMimic();
+  EXPECT_EQ(OpenMimic("../Pictures/Second"), 0);
+  EXPECT_EQ(OpenMimic("Nothing"), 0);
+  ASSERT_EQ(OpenMimic("Second"), 1);
+  EXPECT_STREQ(GstPS.mimic.name, "Second");
+  EXPECT_EQ(CountDynInList(GstPS.links), 1);
+  // Deleting the index record alone leaves the files.
+  DeleteMimicNamed("Second", true, false, false);
+  MimicRec rec{};
+  EXPECT_EQ(GetMimicData(&rec, "Second"), 0);
+  EXPECT_EQ(access((Pictures() + "/Second.dvp").c_str(), R_OK), 0);
+  DeleteMimicNamed("Second", false, true, true);
+  EXPECT_NE(access((Pictures() + "/Second.dvp").c_str(), R_OK), 0);
+  EXPECT_NE(access((Pictures() + "/Second.dyn").c_str(), R_OK), 0);
+}
+
+TEST_F(Files, DetailsToTheIndexRecord) {
+  GstPS.mimic_edit = MimicRec{};
+  PtWidget_t* w = OpenMimicDet();
+  ASSERT_NE(w, nullptr);
+  auto type = [&](const char* name, const char* text) {
+    PtWidget_t* f = ApGetWidgetPtr(w, name);
+    ASSERT_NE(f, nullptr) << name;
+    PtTextCallback_t cb{};
+    cb.text = text;
+    PtCallbackInfo_t info{};
+    info.cbdata = &cb;
+    PtInvokeCallbackList(f, Pt_CB_TEXT_CHANGED, &info);
+  };
+  auto number = [&](const char* name, long value) {
+    PtNumericIntegerCallback_t cb{value};
+    PtCallbackInfo_t info{};
+    info.cbdata = &cb;
+    PtInvokeCallbackList(ApGetWidgetPtr(w, name), Pt_CB_NUMERIC_CHANGED, &info);
+  };
+  auto press = [&](const char* name) { PtTestClickAt(ApGetWidgetPtr(w, name), 6, 8, Ph_BUTTON_SELECT, 1); };
+  type("MimicName", "Boiler2");
+  type("MenuNameAndTitle", "Котельная 2");
+  number("UpdateRate", 500);
+  number("XOffset", 40);
+  number("PicWidth", 640);
+  press("TitleBar");
+  press("Hidden");
+  press("Apply");
+  EXPECT_EQ(GbInDialog, 0);
+  CloseMimicDet();
+  EXPECT_STREQ(GstPS.mimic.name, "Boiler2");
+  EXPECT_EQ(GstPS.drawing.header.width, 640);
+  ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
+  const std::string index = ts::ReadFile(Pictures() + "/Mimic.idx");
+  const size_t at = index.find("Boiler2");
+  ASSERT_NE(at, std::string::npos);
+  const std::string rec = index.substr(at, 240);
+  EXPECT_EQ(At<uint8_t>(rec, 61), 0x8A);  // "К" in CP866
+  EXPECT_EQ(At<int32_t>(rec, 156), 500);
+  EXPECT_EQ(At<int16_t>(rec, 160), 40);
+  EXPECT_EQ(At<uint32_t>(rec, 164), 0x8008u);
+}
+
+}  // namespace
