@@ -289,6 +289,31 @@ PtWidget_t* OpenMimicDet();
 void CloseMimicDet();
 void MimicMenuDialog();
 
+// ---- Dynamic mode --------------------------------------------------------------------------------
+
+// The working link records: the one a dialog edits, the last database link, the copied link.
+extern DynRec GstDynRec, GstCopyDynRec, GstLastDynRec;
+extern uint32_t GuDynType;
+extern DynLinkNode* GspEditDynRec;
+// The text of a shortcut: modifier name and key name, or the key as a capital letter.
+const char* KeyConv(uint16_t modifier, uint16_t key);
+// One key of the shortcut capture armed by ArmShortcutCapture: 0 a modifier taken (waiting for
+// the key), -1 the shortcut is used by another link (text 30451; still waiting), 1 stored in
+// GstDynRec.
+void ArmShortcutCapture();
+int CaptureShortcut(uint16_t sym, uint16_t cap, unsigned long mods);
+// The SystemLink window on GstDynRec with the pane of GuDynType; SystemLinks runs it modally
+// (reset: a record of another type is cleared first) and gives the result.
+PtWidget_t* OpenSystemLink();
+void CloseSystemLink();
+int SystemLinks(int reset);
+// The link tree's text of a record.
+std::string DynTreeText(const DynRec* record);
+// Replaces the server and group of the mimic's database links as the search and replace pane
+// asks ("*" matches every server or group); the number of changes.
+int DoSearchAndReplace(const char* srch_server, const char* srch_group, const char* repl_server,
+                       const char* repl_group);
+
 // ---- Entry points of the link dialogs ------------------------------------------------------------
 
 // The link step of dynamic mode on a press at (x, y).

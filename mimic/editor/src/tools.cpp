@@ -314,8 +314,3 @@ int SaveGog(Gob* marker) {
   return rc;
 }
 
-// ---- Entry points of the link, file and property parts ---------------------------------------
-
-void AddLink(int, int) {}
-int ShowDynData(int, int) { return 0; }
-void SearchReplace() {}

@@ -314,4 +314,91 @@ TEST_F(Files, DetailsToTheIndexRecord) {
   EXPECT_EQ(At<uint32_t>(rec, 164), 0x8008u);
 }
 
+TEST(Links, KeyConv) {
+  struct Case {
+    uint16_t mod, key;
+    const char* text;
+  } cases[] = {{0xF0E3, 'a', "Ctrl-A"}, {0, 0xF0C2, "F5"},     {0xF0E1, 0xF0C2, "Shft-F5"},
+               {0, 0x20, "Space"},     {0xF0E9, 0xF099, "Alt-"}, {0, 0xF0AE, "KPDel"},
+               {0, 'x', "X"},          {0, 0, ""}};
+  for (const Case& c : cases) EXPECT_STREQ(KeyConv(c.mod, c.key), c.text) << c.text;
+}
+
+TEST_F(Files, ShortcutCaptureAndSearchReplace) {
+  Gob* a = AddBox(10, 10, 50, 40);
+  // A link already on Ctrl-X: capturing Ctrl, then x, is refused; Ctrl, then y, is taken.
+  DynRec used{};
+  used.h.modifiers = 0xF0E3, used.h.key = 'x';
+  PSAddDynRec(&GstPS.links, a->id, a, 203, &used);
+  GstDynRec = DynRec{};
+  ArmShortcutCapture();
+  EXPECT_EQ(CaptureShortcut(0xF0E3, 0xF0E3, Pk_KM_Ctrl), 0);
+  EXPECT_EQ(CaptureShortcut('x', 'x', Pk_KM_Ctrl), -1);
+  EXPECT_EQ(CaptureShortcut('y', 'y', Pk_KM_Ctrl), 1);
+  EXPECT_STREQ(KeyConv(GstDynRec.h.modifiers, GstDynRec.h.key), "Ctrl-Y");
+
+  auto db = [&](const char* server, const char* group) {
+    DynRec r{};
+    auto* link = reinterpret_cast<DynDbLink*>(r.data);
+    snprintf(link->server, sizeof link->server, "%s", server);
+    snprintf(link->group, sizeof link->group, "%s", group);
+    link->record_type = 1;
+    PSAddDynRec(&GstPS.links, a->id, a, DYN_DB_LINK, &r);
+  };
+  db("DEMO", "BOILER");
+  db("DEMO", "PUMPS");
+  db("OTHER", "BOILER");
+  auto groups = [&] {
+    std::string out;
+    DynLinkNode* node = FindGobInDynRecList(GstPS.links, a->id);
+    for (DynRec* r = node->first; r != nullptr; r = r->next)
+      if (r->h.type == DYN_DB_LINK) {
+        auto* link = reinterpret_cast<DynDbLink*>(r->data);
+        out += std::string(link->server) + "." + link->group + " ";
+      }
+    return out;
+  };
+  EXPECT_EQ(DoSearchAndReplace("*", "", "", "*"), 0);  // replace group "*" changes nothing
+  EXPECT_EQ(groups(), "DEMO.BOILER DEMO.PUMPS OTHER.BOILER ");
+  DoSearchAndReplace("DEMO", "*", "", "G2");
+  EXPECT_EQ(groups(), "DEMO.G2 DEMO.G2 OTHER.BOILER ");
+  DoSearchAndReplace("OTHER", "BOILER", "DEMO", "");
+  EXPECT_EQ(groups(), "DEMO.G2 DEMO.G2 DEMO.BOILER ");
+}
+
+TEST_F(Files, ActionPanes) {
+  struct Case {
+    uint32_t type;
+    const char* field;
+    const char* toggle;
+    int text_at, byte_at;
+  } cases[] = {{201, "MimicName", "Replace", 20, 101},
+               {202, "Command", "Wait", 20, 222},
+               {204, "TrendName", nullptr, 20, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    GuDynType = c.type;
+    GstDynRec = DynRec{};
+    PtWidget_t* w = OpenSystemLink();
+    ASSERT_NE(w, nullptr);
+    PtWidget_t* f = ApGetWidgetPtr(w, c.field);
+    ASSERT_NE(f, nullptr);
+    PtTextCallback_t cb{};
+    cb.text = "Metering";
+    PtCallbackInfo_t info{};
+    info.cbdata = &cb;
+    PtInvokeCallbackList(f, Pt_CB_TEXT_CHANGED, &info);
+    cb.text = "-x 1";
+    PtInvokeCallbackList(ApGetWidgetPtr(w, "Args"), Pt_CB_TEXT_CHANGED, &info);
+    if (c.toggle != nullptr) PtTestClickAt(ApGetWidgetPtr(w, c.toggle), 6, 8, Ph_BUTTON_SELECT, 1);
+    PtTestClickAt(ApGetWidgetPtr(w, "SysApply"), 6, 8, Ph_BUTTON_SELECT, 1);
+    EXPECT_EQ(GstPS.dialog_result, 1);
+    CloseSystemLink();
+    const char* data = reinterpret_cast<const char*>(GstDynRec.data);
+    EXPECT_STREQ(data + c.text_at - 20, "Metering");
+    EXPECT_STREQ(data + (c.type == 202 ? 101 : 102) - 20, "-x 1");
+    if (c.byte_at) EXPECT_EQ(GstDynRec.data[c.byte_at - 20], 1);
+  }
+}
+
 }  // namespace

@@ -332,7 +332,54 @@ def mimicdet():
     write('MimicDet', r)
 
 
+def key_pane(r, y):
+    r.append(record('PtLabel', 2, 'LKey', pos=f'8,{y}', dim='150,22', data='#29781', text='Key'))
+    r.append(record('PtButton', 2, 'KeySel', pos=f'160,{y}', dim='90,22', data='#29781', text='Key'))
+    r.append(record('PtLabel', 2, 'KeyCode', pos=f'256,{y}', dim='120,22', text=''))
+    r.append(record('PtButton', 2, 'KeyClear', pos=f'380,{y}', dim='90,22', data='#29782', text='Clear'))
+
+
+def panes():
+    r = [record('PtWindow', 1, 'SystemLink', pos='100,100', dim='500,260', data='#29761',
+                wtitle='Action')]
+    r.append(record('PtContainer', 2, 'SysInfo', pos='0,0', dim='500,210'))
+    r.append(record('PtButton', 2, 'SysApply', pos='260,224', dim='110,26', data='#30241', text='Apply'))
+    r.append(record('PtButton', 2, 'SysCancel', pos='380,224', dim='110,26', data='#30392', text='Cancel'))
+    write('SystemLink', r)
+    r = [record('PtWindow', 1, 'MimicSelect', pos='0,0', dim='500,210')]
+    r.append(record('PtLabel', 2, 'LMimicName', pos='8,8', dim='150,22', data='#29800', text='Mimic'))
+    r.append(record('PtText', 2, 'MimicName', pos='160,8', dim='220,22'))
+    r.append(record('PtButton', 2, 'SelMimic', pos='384,8', dim='100,22', data='#30437', text='Mimics'))
+    r.append(record('PtLabel', 2, 'LArgs', pos='8,36', dim='150,22', data='#29762', text='Arguments'))
+    r.append(record('PtText', 2, 'Args', pos='160,36', dim='320,22'))
+    r.append(record('PtToggleButton', 2, 'Replace', pos='8,64', dim='300,22', data='#29763', text='Replace'))
+    r.append(record('PtToggleButton', 2, 'CtrlLock', pos='8,90', dim='300,22', data='#29691', text='Ctrl'))
+    key_pane(r, 130)
+    write('MimicSelect', r, 'wgtp')
+    r = [record('PtWindow', 1, 'ExecuteCommand', pos='0,0', dim='500,210')]
+    r.append(record('PtLabel', 2, 'LCommand', pos='8,8', dim='150,22', data='#29764', text='Command'))
+    r.append(record('PtText', 2, 'Command', pos='160,8', dim='320,22'))
+    r.append(record('PtLabel', 2, 'LArgs', pos='8,36', dim='150,22', data='#29762', text='Arguments'))
+    r.append(record('PtText', 2, 'Args', pos='160,36', dim='320,22'))
+    r.append(record('PtToggleButton', 2, 'Wait', pos='8,64', dim='300,22', data='#29765', text='Wait'))
+    r.append(record('PtToggleButton', 2, 'CloseAfter', pos='8,90', dim='300,22', data='#29766', text='Close'))
+    key_pane(r, 130)
+    write('ExecuteCommand', r, 'wgtp')
+    r = [record('PtWindow', 1, 'PxTrendSel', pos='0,0', dim='500,210')]
+    r.append(record('PtLabel', 2, 'LTrendName', pos='8,8', dim='150,22', data='#29767', text='Trend'))
+    r.append(record('PtText', 2, 'TrendName', pos='160,8', dim='320,22'))
+    r.append(record('PtLabel', 2, 'LArgs', pos='8,36', dim='150,22', data='#29762', text='Arguments'))
+    r.append(record('PtText', 2, 'Args', pos='160,36', dim='320,22'))
+    key_pane(r, 130)
+    write('PxTrendSel', r, 'wgtp')
+    for name in ['PxClose', 'PxAck']:
+        r = [record('PtWindow', 1, name, pos='0,0', dim='500,210')]
+        key_pane(r, 8)
+        write(name, r, 'wgtp')
+
+
 if __name__ == '__main__':
+    panes()
     mimicdet()
     genformat()
     textdata()

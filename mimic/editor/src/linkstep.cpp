@@ -1,0 +1,361 @@
+// Dynamic mode: the link step on a click, the action-link window SystemLink with its panes, the
+// link tree DispDynInfo, the shortcut-key text and the server and group search and replace.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "client/codepage.h"
+#include "client/msgtext.h"
+#include "client/serverlist.h"
+#include "mimic/editor/panelsmith.h"
+#include "mimic/editor/src/editor_internal.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "suite/dvlapp.h"
+#include "suite/dvldial.h"
+#include "suite/dvlpaths.h"
+
+DynRec GstDynRec, GstCopyDynRec, GstLastDynRec;
+uint32_t GuDynType;
+DynLinkNode* GspEditDynRec;
+
+namespace {
+
+struct KeyName {
+  uint16_t sym;
+  const char* text;
+};
+constexpr KeyName kModTab[] = {{0xF0E1, "Shft-"}, {0xF0E2, "Shft-"}, {0xF0E3, "Ctrl-"},
+                               {0xF0E4, "Ctrl-"}, {0xF0E9, "Alt-"},  {0xF0EA, "Alt-"}};
+constexpr KeyName kKeyTab[] = {
+    {0x20, "Space"},   {0xF0BE, "F1"},    {0xF0BF, "F2"},   {0xF0C0, "F3"},   {0xF0C1, "F4"},
+    {0xF0C2, "F5"},    {0xF0C3, "F6"},    {0xF0C4, "F7"},   {0xF0C5, "F8"},   {0xF0C6, "F9"},
+    {0xF0C7, "F10"},   {0xF0C8, "F11"},   {0xF0C9, "F12"},  {0xF008, "BS"},   {0xF009, "Tab"},
+    {0xF00A, "LF"},    {0xF00B, "Clr"},   {0xF00D, "Ret"},  {0xF013, "Pause"}, {0xF014, "Scrlk"},
+    {0xF01B, "Esc"},   {0xF063, "Ins"},   {0xF0FF, "Del"},  {0xF050, "Home"}, {0xF051, "Left"},
+    {0xF052, "Up"},    {0xF053, "Right"}, {0xF054, "Down"}, {0xF055, "PgUp"}, {0xF056, "PgDn"},
+    {0xF057, "End"},   {0xF058, "Bol"},   {0xF07F, "NumLk"}, {0xF0B0, "KP0"}, {0xF0B1, "KP1"},
+    {0xF0B2, "KP2"},   {0xF0B3, "KP3"},   {0xF0B4, "KP4"},  {0xF0B5, "KP5"},  {0xF0B6, "KP6"},
+    {0xF0B7, "KP7"},   {0xF0B8, "KP8"},   {0xF0B9, "KP9"},  {0xF0AF, "KP/"},  {0xF0AA, "KP*"},
+    {0xF0AD, "KP-"},   {0xF0AB, "KP+"},   {0xF08D, "KPEnt"}, {0xF0AE, "KPDel"},
+};
+static_assert(sizeof kKeyTab / sizeof kKeyTab[0] == 49);
+
+PtWidget_t* gSys = nullptr;
+PtWidget_t* gTree = nullptr;
+int gKeyOneShot;
+uint16_t gKeyMod;
+
+PtWidget_t* Sys(const char* name) { return ps::DialogWidget(gSys, name); }
+
+void ShowKey() {
+  if (PtWidget_t* w = Sys("KeyCode"))
+    PtSetResource(w, Pt_ARG_TEXT_STRING, KeyConv(GstDynRec.h.modifiers, GstDynRec.h.key), 0);
+}
+
+const char* TextOf(PtWidget_t* w, PtCallbackInfo_t* info) {
+  auto* cb = info != nullptr ? static_cast<PtTextCallback_t*>(info->cbdata) : nullptr;
+  if (cb != nullptr && cb->text != nullptr) return cb->text;
+  const char* text = nullptr;
+  if (w != nullptr) PtGetResource(w, Pt_ARG_TEXT_STRING, &text, 0);
+  return text != nullptr ? text : "";
+}
+
+// A text of the record at offset, at most size bytes with its NUL, CP866.
+void PutText(int offset, int size, const char* utf8) {
+  char* field = reinterpret_cast<char*>(GstDynRec.data) + offset - kDynRecHeaderSize;
+  unc_to_cp866(utf8, field, size);
+  field[size - 1] = '\0';
+}
+std::string GetText(int offset) {
+  return ps::Utf8(reinterpret_cast<const char*>(GstDynRec.data) + offset - kDynRecHeaderSize);
+}
+uint8_t& Byte(int offset) { return GstDynRec.data[offset - kDynRecHeaderSize]; }
+
+int MimicNameCb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
+  PutText(20, 81, TextOf(w, info));
+  return Pt_CONTINUE;
+}
+int SelectMimic(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  char* menu = BuildMimicMenu(GszServer, 255);
+  if (menu != nullptr && menu[0] != '\0') {
+    const std::string title = ps::Msg(30437);
+    if (const char* tag = DvlDoDialog(gSys, title.c_str(), GszFont, menu)) {
+      snprintf(reinterpret_cast<char*>(GstDynRec.data), 81, "%s", tag);
+      if (PtWidget_t* w = Sys("MimicName"))
+        PtSetResource(w, Pt_ARG_TEXT_STRING, GetText(20).c_str(), 0);
+    }
+  }
+  free(menu);
+  return Pt_CONTINUE;
+}
+int MimicReplace(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  Byte(101) = ps::IsSet(w) ? 1 : 0;
+  return Pt_CONTINUE;
+}
+int MimicCtrlKeyInterlock(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  if (ps::IsSet(w)) GstDynRec.h.flags |= 0x1000;
+  else GstDynRec.h.flags &= ~0x1000;
+  return Pt_CONTINUE;
+}
+int ExecCommand(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
+  PutText(20, 81, TextOf(w, info));
+  return Pt_CONTINUE;
+}
+int CommandArgs(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
+  if (GuDynType == 202) PutText(101, 121, TextOf(w, info));
+  else PutText(102, 120, TextOf(w, info));
+  return Pt_CONTINUE;
+}
+int ExecWait(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  Byte(222) = ps::IsSet(w) ? 1 : 0;
+  return Pt_CONTINUE;
+}
+int ExecClose(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  Byte(223) = ps::IsSet(w) ? 1 : 0;
+  return Pt_CONTINUE;
+}
+int TrendName(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
+  PutText(20, 81, TextOf(w, info));
+  return Pt_CONTINUE;
+}
+int SelectKeyCode(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  gKeyOneShot = 1;
+  gKeyMod = 0;
+  return Pt_CONTINUE;
+}
+int ClearKeyCode(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  GstDynRec.h.key = GstDynRec.h.modifiers = 0;
+  ShowKey();
+  return Pt_CONTINUE;
+}
+int GetKeyEv(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  PhEvent_t* event = info != nullptr ? info->event : nullptr;
+  auto* key = event != nullptr ? static_cast<PhKeyEvent_t*>(PhGetData(event)) : nullptr;
+  if (key == nullptr || !(key->key_flags & Pk_KF_Key_Down) || !gKeyOneShot) return Pt_CONTINUE;
+  CaptureShortcut(static_cast<uint16_t>(key->key_sym), static_cast<uint16_t>(key->key_cap),
+                  key->key_mods);
+  ShowKey();
+  return Pt_CONTINUE;
+}
+int SysLinkApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  GstPS.dialog_result = 1;
+  return Pt_CONTINUE;
+}
+int SysLinkCancel(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  GstPS.dialog_result = -1;
+  return Pt_CONTINUE;
+}
+
+// The pane of the link type in the SysInfo container, filled from GstDynRec.
+void CreatePane() {
+  PtWidget_t* box = Sys("SysInfo");
+  const char* pane = nullptr;
+  switch (GuDynType) {
+    case 201: pane = "MimicSelect"; break;
+    case 202: pane = "ExecuteCommand"; break;
+    case 203: pane = "PxClose"; break;
+    case 204: case 210: pane = "PxTrendSel"; break;
+    case 205: case 214: pane = "PxAck"; break;
+    default: return;
+  }
+  if (box == nullptr || ApCreateModule(pane, box, nullptr) == nullptr) return;
+  DvlInitContainerText(box);
+  auto text = [](const char* name, const std::string& value) {
+    if (PtWidget_t* w = Sys(name)) PtSetResource(w, Pt_ARG_TEXT_STRING, value.c_str(), 0);
+  };
+  text("MimicName", GetText(20));
+  text("Command", GetText(20));
+  text("TrendName", GetText(20));
+  text("Args", GetText(GuDynType == 202 ? 101 : 102));
+  ps::SetSet(Sys("Replace"), Byte(101) != 0 && GuDynType == 201);
+  ps::SetSet(Sys("CtrlLock"), GstDynRec.h.flags & 0x1000);
+  ps::SetSet(Sys("Wait"), Byte(222) != 0);
+  ps::SetSet(Sys("CloseAfter"), Byte(223) != 0);
+  ShowKey();
+  static const ps::Cb kCbs[] = {
+      {"MimicName", Pt_CB_TEXT_CHANGED, MimicNameCb}, {"SelMimic", Pt_CB_ACTIVATE, SelectMimic},
+      {"Replace", Pt_CB_ACTIVATE, MimicReplace},      {"CtrlLock", Pt_CB_ACTIVATE, MimicCtrlKeyInterlock},
+      {"Command", Pt_CB_TEXT_CHANGED, ExecCommand},   {"Args", Pt_CB_TEXT_CHANGED, CommandArgs},
+      {"Wait", Pt_CB_ACTIVATE, ExecWait},             {"CloseAfter", Pt_CB_ACTIVATE, ExecClose},
+      {"TrendName", Pt_CB_TEXT_CHANGED, TrendName},   {"KeySel", Pt_CB_ACTIVATE, SelectKeyCode},
+      {"KeyClear", Pt_CB_ACTIVATE, ClearKeyCode},
+  };
+  ps::Attach(gSys, kCbs, sizeof kCbs / sizeof kCbs[0]);
+}
+
+}  // namespace
+
+const char* KeyConv(uint16_t modifier, uint16_t key) {
+  static char szKey[21];
+  szKey[0] = '\0';
+  if (modifier & 0xF000)
+    for (const KeyName& k : kModTab)
+      if (k.sym == modifier) snprintf(szKey, sizeof szKey, "%s", k.text);
+  const size_t n = strlen(szKey);
+  if ((key & 0xF000) || key == 0x20) {
+    for (const KeyName& k : kKeyTab)
+      if (k.sym == key) snprintf(szKey + n, sizeof szKey - n, "%s", k.text);
+  } else if (key != 0) {
+    snprintf(szKey + n, sizeof szKey - n, "%c", toupper(static_cast<unsigned char>(key)));
+  }
+  return szKey;
+}
+
+int CaptureShortcut(uint16_t sym, uint16_t cap, unsigned long mods) {
+  if (gKeyMod == 0 && (mods & (Pk_KM_Shift | Pk_KM_Ctrl)) && (sym & 0xFF00) == 0xF000 &&
+      (sym == 0xF0E1 || sym == 0xF0E2 || sym == 0xF0E3 || sym == 0xF0E4)) {
+    gKeyMod = sym;
+    return 0;
+  }
+  for (DynLinkNode* node = GstPS.links; node != nullptr; node = node->next)
+    for (DynRec* r = node->first; r != nullptr; r = r->next)
+      if (r->h.modifiers == gKeyMod && r->h.key == cap) {
+        if (PtWidget_t* w = Sys("KeyCode")) PtSetResource(w, Pt_ARG_TEXT_STRING, ps::Msg(30451).c_str(), 0);
+        return -1;
+      }
+  gKeyOneShot = 0;
+  GstDynRec.h.modifiers = gKeyMod;
+  gKeyMod = 0;
+  GstDynRec.h.key = cap;
+  return 1;
+}
+
+void ArmShortcutCapture() {
+  gKeyOneShot = 1;
+  gKeyMod = 0;
+}
+
+PtWidget_t* OpenSystemLink() {
+  GstPS.dialog_result = 0;
+  gSys = ApCreateModule("SystemLink", nullptr, nullptr);
+  if (gSys == nullptr) return nullptr;
+  DvlInitContainerText(gSys);
+  CreatePane();
+  static const ps::Cb kCbs[] = {{"SysApply", Pt_CB_ACTIVATE, SysLinkApply},
+                                {"SysCancel", Pt_CB_ACTIVATE, SysLinkCancel}};
+  ps::Attach(gSys, kCbs, 2);
+  static const PtRawCallback_t kRaw[] = {{Ph_EV_KEY, GetKeyEv, nullptr}};
+  PtAddEventHandlers(gSys, kRaw, 1);
+  PtRealizeWidget(gSys);
+  return gSys;
+}
+
+void CloseSystemLink() {
+  if (gSys != nullptr && PtWidgetIsAlive(gSys)) PtDestroyWidget(gSys);
+  gSys = nullptr;
+}
+
+int SystemLinks(int reset) {
+  if (reset && GstDynRec.h.type != static_cast<int32_t>(GuDynType)) GstDynRec = DynRec{};
+  if (GuDynType == 206 || GuDynType == 207 || GuDynType == 209) return 1;
+  if (OpenSystemLink() == nullptr) return -1;
+  ps::ModalWait(gSys);
+  gSys = nullptr;
+  return GstPS.dialog_result;
+}
+
+void AddLink(int x, int y) {
+  GstPS.modified = 1;
+  if (GstPS.event != EV_PRESS) return;
+  GstPS.selected = nullptr;
+  DrawGobsForExtent(&GstPS.area);
+  Gob* gob = FindGobAt(x, y);
+  if (gob == nullptr) return;
+  GstPS.selected = gob;
+  GstPS.link_id = gob->id;
+  ps::ClearSelection();
+  GstPS.area = gob->extent;
+  GstPS.area.ul.x = static_cast<short>(GstPS.area.ul.x - 7), GstPS.area.ul.y = static_cast<short>(GstPS.area.ul.y - 7);
+  GstPS.area.lr.x = static_cast<short>(GstPS.area.lr.x + 7), GstPS.area.lr.y = static_cast<short>(GstPS.area.lr.y + 7);
+  DrawGobsForExtent(&GstPS.area);
+  const std::string title = ps::Msg(30438);
+  const char* tag = DvlDialogMenu(DrawFrameWindow(), title.c_str(), GszFont, "@BaseDynType");
+  if (tag == nullptr) return;
+  char choice = tag[0];
+  if (choice == 'P') {
+    GstLastDynRec = GstCopyDynRec;
+    GstLastDynRec.fields = nullptr;
+    choice = GstCopyDynRec.h.type > 200 ? 'S' : 'D';
+    if (choice == 'S') GstDynRec = GstCopyDynRec, GstDynRec.fields = nullptr;
+  }
+  if (choice == 'S') {
+    char* menu = BuildDynDialForGob(gob->type);
+    if (menu == nullptr) return;
+    const char* type = DvlDoDialog(DrawFrameWindow(), nullptr, GszFont, menu);
+    const int t = type != nullptr ? atoi(type) : 0;
+    free(menu);
+    if (t <= 200) return;
+    GuDynType = static_cast<uint32_t>(t);
+    if (SystemLinks(1) == 1) {
+      GstDynRec.h.type = t;
+      PSAddDynRec(&GstPS.links, gob->id, gob, t, &GstDynRec);
+      DrawEditArea();
+    }
+  }
+  // Database links come with the database link dialog.
+}
+
+int ShowDynData(int x, int y) {
+  Gob* gob = FindGobAt(x, y);
+  if (gob == nullptr) return 0;
+  DynLinkNode* node = FindGobInDynRecList(GstPS.links, gob->id);
+  if (node == nullptr || node->first == nullptr) return 0;
+  GstPS.info_id = gob->id;
+  GstPS.info = gob;
+  GspEditDynRec = node;
+  return 1;
+}
+
+std::string DynTreeText(const DynRec* r) {
+  char text[256];
+  if (r->h.type > 200) {
+    const DynToGobEntry* row = FindGobToDynData(r->h.type);
+    const int t = r->h.type;
+    if (t == 208 || t == 211 || t == 212 || t < 201 || t > 214 || row == nullptr) {
+      snprintf(text, sizeof text, "type %d unknown", t);
+      return text;
+    }
+    const char* s20 = reinterpret_cast<const char*>(r->data);
+    if (t == 201 || t == 204 || t == 210)
+      snprintf(text, sizeof text, "%-s -> %-.80s", row->label.c_str(), s20);
+    else if (t == 202)
+      snprintf(text, sizeof text, "%-s -> %-20.80s -> %-20.120s", row->label.c_str(), s20,
+               reinterpret_cast<const char*>(r->data) + 81);
+    else
+      snprintf(text, sizeof text, "%-s", row->label.c_str());
+    return text;
+  }
+  const auto* link = reinterpret_cast<const DynDbLink*>(r->data);
+  snprintf(text, sizeof text, "%.12s -> %.80s -> %d -> %.80s", link->server, link->group,
+           link->record_type, link->record);
+  return text;
+}
+
+int DoSearchAndReplace(const char* srch_server, const char* srch_group, const char* repl_server,
+                       const char* repl_group) {
+  int changed = 0;
+  for (DynLinkNode* node = GstPS.links; node != nullptr; node = node->next)
+    for (DynRec* r = node->first; r != nullptr; r = r->next) {
+      if (r->h.type != DYN_DB_LINK) continue;
+      auto* link = reinterpret_cast<DynDbLink*>(r->data);
+      if (link->record_type == 0 || link->record_type == 255) continue;
+      if (strcmp(link->server, srch_server) != 0 && srch_server[0] != '*') continue;
+      if (repl_server[0] != '\0' && strcmp(repl_server, srch_server) != 0) {
+        snprintf(link->server, sizeof link->server, "%s", repl_server);
+        ++changed;
+      }
+      const bool group_matches =
+          (srch_group[0] != '\0' && strcmp(srch_group, link->group) == 0) || srch_group[0] == '*';
+      if (group_matches && repl_group[0] != '\0' && repl_group[0] != '*') {
+        snprintf(link->group, sizeof link->group, "%s", repl_group);
+        ++changed;
+      }
+    }
+  GuDynType = 0;
+  return changed;
+}
+
+void SearchReplace() {}
