@@ -119,9 +119,9 @@ void PVInit(const char* /*argv0*/) {
   std::snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", std::getenv("MVRPATH"));
   // The alternative units of the server and the units server's conversions; without a units
   // server the neutral table serves.
+  link_uc_tab();
   qv_altu_init(GszServer, nullptr, nullptr, nullptr);
   qv_get_current_units_system(GszServer);
-  link_uc_tab();
 }
 
 int PVAccessAllowed(const MimicRec* mimic, int level, int node) {

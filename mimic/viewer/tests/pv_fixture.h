@@ -118,6 +118,8 @@ class Mimic {
   DynField* Entry(DynRec* rec, FieldAt at, uint16_t dyn_type, const void* values = nullptr,
                   int32_t elem_size = 0, int32_t count = 0) {
     DynField* e = AllocDynField();
+    // A field number the server does not describe: the entry keeps the flag mask given here.
+    e->e.field = 0x7FFF;
     e->e.kind = at.kind;
     e->e.offset = static_cast<int16_t>(at.offset);
     e->e.size = static_cast<int16_t>(at.size);

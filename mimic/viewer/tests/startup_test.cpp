@@ -19,7 +19,7 @@ using pvtest::Viewer;
 
 const std::string kProg = ts::BinPath("panelview_prog");
 
-TEST(Start, ExitStatusesOfTheEnvironment) {
+TEST(PanelViewExit, ExitStatusesOfTheEnvironment) {
   ts::RunDir run;
   ts::TempDir tmp;
   const std::string report = tmp / "boxes";
@@ -54,9 +54,9 @@ TEST(Start, ExitStatusesOfTheEnvironment) {
   unsetenv("PV_BOX_REPORT");
 }
 
-class OneInstance : public Viewer {};
+class PanelViewOneInstance : public Viewer {};
 
-TEST_F(OneInstance, SecondStartWakesTheFirstAndEnds) {
+TEST_F(PanelViewOneInstance, SecondStartWakesTheFirstAndEnds) {
   {
     Mimic m(200, 120, 0xFFFFFF);
     m.Rect(10, 10, 50, 50, 0x00FF00);

@@ -31,7 +31,7 @@ void ParseArgs(std::vector<std::string> args) {
   PVParseOptions(static_cast<int>(args.size()), argv.data());
 }
 
-TEST(Options, RepeatIntervalPatternsAndProcessName) {
+TEST(PanelViewOptions, RepeatIntervalPatternsAndProcessName) {
   ButtonRepeatInterval = 8;
   ParseArgs({"-f", "Boiler"});
   EXPECT_EQ(ButtonRepeatInterval, 8);
@@ -59,7 +59,7 @@ TEST(Options, RepeatIntervalPatternsAndProcessName) {
   EXPECT_EQ(std::strlen(name1), 32u);
 }
 
-TEST(Access, LevelAndNodeBits) {
+TEST(PanelViewAccess, LevelAndNodeBits) {
   MimicRec rec{};
   rec.accessLevel = 50;
   rec.nodeBits[0] = 0x01;  // node 1 only
@@ -70,7 +70,7 @@ TEST(Access, LevelAndNodeBits) {
     EXPECT_EQ(PVAccessAllowed(&rec, c.level, c.node), c.allowed) << c.level << " " << c.node;
 }
 
-class Window : public Viewer {
+class PanelViewWindow : public Viewer {
  protected:
   void Plain(const char* name, int32_t background = kBackground, int level = 0,
              uint32_t flags = 0, const char* title = "", bool this_node = true) {
@@ -80,7 +80,7 @@ class Window : public Viewer {
   }
 };
 
-TEST_F(Window, FlagsOfTheMimicRecord) {
+TEST_F(PanelViewWindow, FlagsOfTheMimicRecord) {
   char title[64];
   unc_to_cp866("Котельная", title, sizeof title);
   Plain("Boiler", kBackground, 0, 0, title);
@@ -145,14 +145,14 @@ TEST_F(Window, FlagsOfTheMimicRecord) {
   EXPECT_EQ(pos->x, 10);
 }
 
-TEST_F(Window, BigCursorFromTheRecord) {
+TEST_F(PanelViewWindow, BigCursorFromTheRecord) {
   Plain("Boiler", kBackground, 0, kMimicBigCursor);
   ASSERT_EQ(Start({"-f", "Boiler"}), -1000);
   EXPECT_EQ(PtGetLong(GstPV.window, Pt_ARG_CURSOR_TYPE), Ph_CURSOR_BIG_POINTER);
   EXPECT_EQ(PtGetLong(GstPV.window, Pt_ARG_CURSOR_COLOR), 0xFFFFE0);
 }
 
-TEST_F(Window, AccessRefusedWithMessage28030) {
+TEST_F(PanelViewWindow, AccessRefusedWithMessage28030) {
   char refused[128];
   cp866_to_unc("\x8d\xa5\xa4\xae\xe1\xe2\xa0\xe2\xae\xe7\xad\xae \xaf\xe0\xa0\xa2 \xa4\xae\xe1\xe2\xe3\xaf\xa0",
                refused, sizeof refused);
@@ -191,7 +191,7 @@ TEST_F(Window, AccessRefusedWithMessage28030) {
   LogoutAM(&level, 0, nullptr);
 }
 
-TEST_F(Window, MimicThatCannotBeLoadedEndsWithStatus1) {
+TEST_F(PanelViewWindow, MimicThatCannotBeLoadedEndsWithStatus1) {
   EXPECT_EQ(Start({"-f", "Nowhere"}), 1);
   Plain("NoDrawing");
   ASSERT_EQ(unlink((std::string(DovrelPictPath()) + "/NoDrawing.dvp").c_str()), 0);
@@ -199,7 +199,7 @@ TEST_F(Window, MimicThatCannotBeLoadedEndsWithStatus1) {
   EXPECT_EQ(Start({"-f", "NoDrawing"}), 1);
 }
 
-TEST_F(Window, NewMimicOfAnotherBackground) {
+TEST_F(PanelViewWindow, NewMimicOfAnotherBackground) {
   Plain("White", 0xFFFFFF);
   {
     Mimic m(400, 250, 0x000000);
@@ -224,7 +224,7 @@ TEST_F(Window, NewMimicOfAnotherBackground) {
   EXPECT_EQ(Pixel(120, 120), 0x000000u);
 }
 
-TEST_F(Window, BracketsNestAndOnlyTheOutermostStopCopies) {
+TEST_F(PanelViewWindow, BracketsNestAndOnlyTheOutermostStopCopies) {
   Plain("Boiler");
   ASSERT_EQ(Start({"-f", "Boiler"}), -1000);
   ASSERT_NE(mc, nullptr);
@@ -258,7 +258,7 @@ TEST_F(Window, BracketsNestAndOnlyTheOutermostStopCopies) {
   McStop(nullptr);
 }
 
-TEST(Areas, MergeWidenAndStayApart) {
+TEST(PanelViewAreas, MergeWidenAndStayApart) {
   MimicDrawing d{};
   auto Box = [&](int x1, int y1, int x2, int y2) {
     Gob* g = AllocGob(GT_Rect);
@@ -304,7 +304,7 @@ TEST(Areas, MergeWidenAndStayApart) {
   ClearList(&d.head, &d.tail);
 }
 
-TEST_F(Window, BalloonsBesideTheirObjects) {
+TEST_F(PanelViewWindow, BalloonsBesideTheirObjects) {
   {
     Mimic m(300, 200, kBackground);
     Gob* rect = m.Rect(50, 50, 99, 89, 0x00FF00);
