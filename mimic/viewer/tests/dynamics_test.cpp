@@ -391,4 +391,48 @@ TEST_F(PanelViewLive, AlternativeUnitsAndColourOnlyPeriods) {
   WriteRawLogical(DemoServer::kName, static_cast<int>(system), 0);
 }
 
+TEST_F(PanelViewLive, IndirectAddressShowsTheAddressedRecord) {
+  // The plant again with an indirect-address record pointing at the set point.
+  const std::string mvr = tree_.path() + "/mvr", conf = tree_.path() + "/conf";
+  server_.Halt();
+  ASSERT_TRUE(ts::WriteFile(mvr + "/default/RecTypes.dat",
+                            ts::ReadFile(mvr + "/default/RecTypes.dat") +
+                                "IndirectAddress,7,436,6\n"));
+  const std::string plant = tree_ / "plant.txt";
+  ASSERT_TRUE(ts::WriteFile(plant, ts::ReadFile(DOVREL_SOURCE_DIR "/demo/plant.txt") +
+                                       "group LINKS\nR SHOWN addr=DEMO,BOILER,1,TEMP_SP\n"));
+  ts::Child build(ts::BinPath("DemoPlant"),
+                  {"build", mvr + "/default", conf + "/Database", DemoServer::kName, plant});
+  ASSERT_EQ(build.Wait(20000), 0);
+  ASSERT_EQ(server_.Resume(true), "");
+  {
+    Mimic m(300, 200, 0xFFFFFF);
+    Gob* number = m.Text("f000.0", 10, 10, 0, 0x000000, 0xFFFFFF);
+    DynRec* link = m.Link("LINKS", RecType::IndirectAddress, "SHOWN");
+    DynDbLinkOf(link)->indirect_type = RecType::Numeric;
+    m.Entry(link, pvtest::kValue, 15);
+    m.Attach(number, link);
+    m.Save("Indirect");
+  }
+  ASSERT_EQ(Start({"-f", "Indirect"}), -1000);
+  Gob* number = FindGobId(1, &GstPV.drawing);
+  EXPECT_STREQ(number->text, "  82.0");
+
+  // Another address: the object shows that record from the next period on.
+  const uint32_t shown = Index("LINKS", RecType::IndirectAddress, "SHOWN");
+  ASSERT_NE(shown, 0u);
+  RecordAddress address{};
+  std::snprintf(address.server, sizeof address.server, "%s", DemoServer::kName);
+  std::snprintf(address.group, sizeof address.group, "BOILER");
+  std::snprintf(address.record, sizeof address.record, "TEMP_IN");
+  address.recordType = RecType::Numeric;
+  ASSERT_EQ(WriteIndirectAddressInfo(DemoServer::kName, static_cast<int>(shown), &address), 1);
+  ASSERT_TRUE(WaitFor([&] { return std::strcmp(number->text, "  61.8") == 0; })) << number->text;
+  // And it follows the new record's values.
+  const uint32_t in = Index("BOILER", 1, "TEMP_IN");
+  const int written = WriteRawNumeric(DemoServer::kName, static_cast<int>(in), 55.5);
+  ASSERT_TRUE(written == 1 || written == 28153) << written;  // not historised here
+  ASSERT_TRUE(WaitFor([&] { return std::strcmp(number->text, "  55.5") == 0; })) << number->text;
+}
+
 }  // namespace
