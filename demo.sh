@@ -103,7 +103,10 @@ ngw_port=7000
   if has NetGate; then
     echo "NetGate -h $ngw_host -p $ngw_port -D $run/netgate -f Ngw.cfg &"
   fi
-  if has PanelView; then echo "PanelView -f BoilerHouse -S1 &"; fi
+  # The live mimic, on a display only (the launcher starts it in the installation's bin).
+  if has PanelView && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "PanelView -f BoilerHouse -S1 &"
+  fi
   echo "sleep 1"
 } >"$run/install/default/DovrelStart"
 

@@ -13,7 +13,8 @@
 //     writes the plant's mimics, their index records and dialog files below CONFPATH.
 //
 // Plant file: "group <NAME>" starts a group; a record line is "<letter> <NAME> key=value ...",
-// the letter one of N (numeric), L (logical), S (text), A (accumulator), T (status); values
+// the letter one of N (numeric), L (logical), S (text), A (accumulator), T (status), R (indirect
+// address, with a record type 7 in RecTypes.dat: addr=<server>,<group>,<type>,<record>); values
 // with blanks are quoted. Keys: desc, value, units, eu=<low>,<high>,
 // limits=<hh>,<h>,<l>,<ll>, prec, level, code, hist (1: historised), states=<s0>,<s1>,...,
 // state, text, colour (hex), ios (id of the I/O server that serves it), ctl=<link>,<time-out>
@@ -42,6 +43,7 @@
 #include "client/RequestType.h"
 #include "platform/ipc/ipc.h"
 #include "client/iosmgr.h"
+#include "client/records.h"
 #include "demo/DemoMimics.h"
 #include "outside/Ledgerline/histgen.h"
 #include "server/Zarn/controls.h"
@@ -74,6 +76,7 @@ int TypeOfLetter(char c) {
     case 'S': return RecType::Text;
     case 'A': return RecType::Accumulator;
     case 'T': return RecType::Status;
+    case 'R': return RecType::IndirectAddress;
     default: return 0;
   }
 }
@@ -148,6 +151,18 @@ void FillRecord(RecordData d, int type, const std::map<std::string, std::string>
       d.Put<double>(RecHead::Value, std::atof(get("value").c_str()));
       d.Put<double>(AccumulatorRec::Slot1, std::atof(get("value").c_str()));
       break;
+    case RecType::IndirectAddress: {
+      std::vector<std::string> a = Parts(get("addr"));
+      if (a.size() == 4 && d.size() >= IndirectRec::Address + IndirectRec::AddressSize) {
+        RecordAddress address{};
+        std::snprintf(address.server, sizeof address.server, "%s", a[0].c_str());
+        std::snprintf(address.group, sizeof address.group, "%s", a[1].c_str());
+        address.recordType = int16_t(std::atoi(a[2].c_str()));
+        std::snprintf(address.record, sizeof address.record, "%s", a[3].c_str());
+        std::memcpy(d.data() + IndirectRec::Address, &address, sizeof address);
+      }
+      break;
+    }
     default:
       d.Put<double>(RecHead::Value, std::atof(get("value").c_str()));
       break;

@@ -168,6 +168,7 @@ enum : long {
   Ph_CURSOR_QUESTION_POINT = 0xE916,
   Ph_CURSOR_LONG_WAIT = 0xE918,
   Ph_CURSOR_NOINPUT = 0xE91A,
+  Ph_CURSOR_BIG_POINTER = 0xE91C,  // the pointer at twice its size
   Ph_CURSOR_INHERIT = 0,
 };
 

@@ -380,6 +380,8 @@ void Canvas::paintEvent(QPaintEvent* e) {
     gui_draw_end();
   }
   if (gui_alive(w) && w->surface) p.drawImage(0, 0, *w->surface);
+  if (gui_alive(w) && k == GuiKind::Window && !w->parent && e->rect().contains(rect()))
+    gui_screenshot_after_paint(w);
 }
 
 void Canvas::resizeEvent(QResizeEvent* e) {
@@ -630,6 +632,23 @@ void ApplyPalette(PtWidget* w) {
     pal.setColor(QPalette::Button, col);
   }
   q->setPalette(pal);
+}
+
+// The pointer arrow drawn at twice the usual size: black with a white edge.
+QCursor BigPointerCursor() {
+  static const QCursor cursor = [] {
+    QPixmap pixmap(40, 40);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF arrow[] = {{1, 1}, {1, 33}, {9, 25}, {15, 38}, {21, 35}, {15, 23}, {26, 23}};
+    p.setPen(QPen(Qt::white, 2));
+    p.setBrush(Qt::black);
+    p.drawPolygon(arrow, 7);
+    p.end();
+    return QCursor(pixmap, 1, 1);
+  }();
+  return cursor;
 }
 
 }  // namespace
@@ -1116,6 +1135,7 @@ void gui_apply(PtWidget* w, long type) {
     case Pt_ARG_CURSOR_TYPE: {
       long c = gui_long(w, type, 0);
       if (c == Ph_CURSOR_INHERIT) q->unsetCursor();
+      else if (c == Ph_CURSOR_BIG_POINTER) q->setCursor(BigPointerCursor());
       else q->setCursor(gui_cursor_shape(c));
       break;
     }

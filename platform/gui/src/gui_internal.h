@@ -129,6 +129,9 @@ QWidget* gui_child_host(PtWidget* parent);       // where a child's Qt widget go
 void gui_list_items_changed(PtWidget* w);
 void gui_render(PtWidget* w, QPainter* p, const QPoint& offset);
 QImage gui_grab(PtWidget* w);
+// After a top-level window's first full paint: with DOVREL_SCREENSHOT_DIR set, the window is
+// written there once as <program>-<window>.png.
+void gui_screenshot_after_paint(PtWidget* w);
 Qt::CursorShape gui_cursor_shape(long code);
 
 // The print selector (print_select.cpp): its parts, a label or context set, the choices read.
