@@ -75,18 +75,6 @@ int graph_tick_length(const GraphRec* g) {
   return static_cast<int>(static_cast<int>(d) * 0.0075);
 }
 
-// A conversion read from a trend file is used only in the forms the conversion builder
-// writes, so that a file can never make printf read arguments that were not passed.
-bool valid_conversion(const char* conv, bool text) {
-  if (conv[0] != '%') return false;
-  const char* p = conv + 1;
-  while (*p == '-' || *p == '0') ++p;
-  if (strncmp(p, "*.*", 3) != 0) return false;
-  p += 3;
-  if (text) return p[0] == 's' && p[1] == '\0';
-  return p[0] != '\0' && strchr("fFeEgG", p[0]) && p[1] == '\0';
-}
-
 // Conversion which (0 left, 1 right) of a scaling, its text conversion with text.
 void scaling_conversion(const ScalingInfo* s, int which, bool text, char* out, size_t size) {
   const char* src = (which ? s->conv_right : s->conv) + (text ? 37 : 0);
@@ -94,6 +82,21 @@ void scaling_conversion(const ScalingInfo* s, int which, bool text, char* out, s
   const size_t n = std::min(strnlen(src, room), size - 1);
   memcpy(out, src, n);
   out[n] = '\0';
+}
+
+}  // namespace
+
+namespace {
+
+// A text centred at the top edge of area, its place kept in the text's area.
+void draw_heading(MvText& text, const PhArea_t& area) {
+  use_font(text.font);
+  PgSetTextColor(text.colour);
+  const int centre = area.pos.x + area.size.w / 2;
+  const PhPoint_t at{static_cast<short>(centre), area.pos.y};
+  PgDrawText(text.text, -1, &at, Pg_TEXT_CENTER | Pg_TEXT_TOP);
+  text.area.pos.x = static_cast<short>(centre - text.area.size.w / 2);
+  text.area.pos.y = area.pos.y;
 }
 
 }  // namespace
@@ -149,15 +152,7 @@ void draw_plot_page(PlotRec* p, const PhRect_t* clip) {
     const PhRect_t page = rect_of(p->page);
     PgDrawRect(&page, Pg_DRAW_FILL);
   }
-  MvText& d = p->description;
-  if (!d.text[0]) return;
-  use_font(d.font);
-  PgSetTextColor(d.colour);
-  const int centre = p->page.pos.x + p->page.size.w / 2;
-  const PhPoint_t at{static_cast<short>(centre), p->page.pos.y};
-  PgDrawText(d.text, -1, &at, Pg_TEXT_CENTER | Pg_TEXT_TOP);
-  d.area.pos.x = static_cast<short>(centre - d.area.size.w / 2);
-  d.area.pos.y = p->page.pos.y;
+  if (p->description.text[0]) draw_heading(p->description, p->page);
 }
 
 void draw_graph(GraphRec* g, QvField** fields, const PhRect_t* clip) {
@@ -173,16 +168,7 @@ void draw_graph(GraphRec* g, QvField** fields, const PhRect_t* clip) {
     PgSetFillColor(g->background);
     PgDrawRect(&whole, EmbeddedPlot ? Pg_DRAW_FILL : Pg_DRAW_FILL_STROKE);
   }
-  MvText& title = g->title;
-  if (title.text[0] && !(title.flags & MVT_HIDDEN)) {
-    use_font(title.font);
-    PgSetTextColor(title.colour);
-    const int centre = g->outer.pos.x + g->outer.size.w / 2;
-    const PhPoint_t at{static_cast<short>(centre), g->outer.pos.y};
-    PgDrawText(title.text, -1, &at, Pg_TEXT_CENTER | Pg_TEXT_TOP);
-    title.area.pos.x = static_cast<short>(centre - title.area.size.w / 2);
-    title.area.pos.y = g->outer.pos.y;
-  }
+  if (g->title.text[0] && !(g->title.flags & MVT_HIDDEN)) draw_heading(g->title, g->outer);
   PgSetFillColor(full ? g->data_background : Pg_TRANSPARENT);
   solid_stroke(g->frame_colour);
   for (int h = 0; h < (g->format ? 2 : 1); ++h) {

@@ -244,6 +244,25 @@ void independent_fields(GraphRec* g, QvField** fields, ReadInfo** reads, const b
   }
 }
 
+// Step 5 for every track in use (reading first with read); a track of a half passed over
+// gets no points.
+void tracks(GraphRec* g, QvField** fields, ReadInfo** reads, DbInfo** dbs, const bool skip[2],
+            bool read) {
+  for (TrakRec* t : g->tracks) {
+    if (!t || !(t->flags & TRK_IN_USE)) continue;
+    clear_computed(t->dependent);
+    clear_computed(t->independent);
+    clear_computed(t->third);
+    const int h = t->half == 1 ? 1 : 0;
+    t->data_area = &g->data[h];
+    if (skip[h] || (h == 1 && g->format == 0)) {
+      empty_trak(t);
+      continue;
+    }
+    fit_and_build(g, t, fields, reads, dbs, read);
+  }
+}
+
 void clear_marks(GraphRec* g) {
   for (AxisRec* a : g->axes)
     if (a) clear_computed(a->scaling);
@@ -296,19 +315,7 @@ int retrieve_graph_data(GraphRec* g, DbndxInfo* index, QvField** fields, ReadInf
   for (auto& half : g->scaling)
     for (ScalingInfo& s : half) clear_computed(s);
   independent_fields(g, fields, reads, skip, true);
-  for (TrakRec* t : g->tracks) {
-    if (!t || !(t->flags & TRK_IN_USE)) continue;
-    clear_computed(t->dependent);
-    clear_computed(t->independent);
-    clear_computed(t->third);
-    const int h = t->half == 1 ? 1 : 0;
-    t->data_area = &g->data[h];
-    if (skip[h] || (h == 1 && g->format == 0)) {
-      empty_trak(t);
-      continue;
-    }
-    fit_and_build(g, t, fields, reads, dbs, true);
-  }
+  tracks(g, fields, reads, dbs, skip, true);
   return result;
 }
 
@@ -317,15 +324,7 @@ void rescale_graph_data(GraphRec* g, QvField** fields, ReadInfo** reads, DbInfo*
   clear_marks(g);
   const bool skip[2] = {!g->rtrv[0], !g->rtrv[1]};
   independent_fields(g, fields, reads, skip, false);
-  for (TrakRec* t : g->tracks) {
-    if (!t || !(t->flags & TRK_IN_USE)) continue;
-    clear_computed(t->dependent);
-    clear_computed(t->independent);
-    clear_computed(t->third);
-    const int h = t->half == 1 ? 1 : 0;
-    t->data_area = &g->data[h];
-    fit_and_build(g, t, fields, reads, dbs, false);
-  }
+  tracks(g, fields, reads, dbs, skip, false);
 }
 
 void set_scale_min_max(ScalingInfo* s, QvField* f, double min, double max, int16_t independent,
