@@ -64,6 +64,15 @@ long BareLoop(int index, double start, double end, double* sum) {
   return n;
 }
 
+// Every sample of the window through the drivers' sample stepper, without statistics.
+void StepperLoop(ReadInfo* r, double start, double end, double* sum) {
+  HistExportBuffer* block = nullptr;
+  double time = 0;
+  ReadSample sample{};
+  while (get_ZRhist_data(r, start, end, 0, &block, &time, &sample, 0, 0) >= 0) *sum += sample.value;
+  std::free(block);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,21 +154,28 @@ int main(int argc, char** argv) {
   PmMemoryContext_t* mc = PmMemCreateMC(&image, &dim, nullptr);
   PmMemStart(mc);
 
-  std::vector<double> full, bare, retrieve, arrays, drawing;
+  // The page with its tracks, read first with retrieve.
+  auto draw = [&](int retrieve) {
+    const auto t0 = Clock::now();
+    trend_draw(nullptr, nullptr, 0, retrieve);
+    draw_plot_traks(p, 1, 0, nullptr, t->fields, t->readinfos, t->dbinfos, nullptr);
+    PmMemFlush(mc, &image);
+    return Ms(t0);
+  };
+  ReadInfo* read = t->readinfos[track->slots[0] - 1];
+  std::vector<double> full, bare, stepper, retrieve, arrays, drawing;
   long samples = 0;
   for (int r = 0; r < runs; ++r) {
     auto t0 = Clock::now();
     double sum = 0;
     samples = BareLoop(index, start, end, &sum);
     bare.push_back(Ms(t0));
-
+    full.push_back(draw(1));
+    // The parts: the drivers' sample stepper alone, reading with the statistics, the pixel
+    // arrays alone, the drawing alone.
     t0 = Clock::now();
-    trend_draw(nullptr, nullptr, 0, 1);
-    draw_plot_traks(p, 1, 0, nullptr, t->fields, t->readinfos, t->dbinfos, nullptr);
-    PmMemFlush(mc, &image);
-    full.push_back(Ms(t0));
-
-    // The parts: reading with the statistics, the pixel arrays alone, the drawing alone.
+    StepperLoop(read, start, end, &sum);
+    stepper.push_back(Ms(t0));
     int16_t done = 0;
     t0 = Clock::now();
     retrieve_graph_data(g, &t->dbndx, t->fields, t->readinfos, t->dbinfos, &done);
@@ -167,26 +183,23 @@ int main(int argc, char** argv) {
     t0 = Clock::now();
     rescale_graph_data(g, t->fields, t->readinfos, t->dbinfos);
     arrays.push_back(Ms(t0));
-    t0 = Clock::now();
-    trend_draw(nullptr, nullptr, 0, 0);
-    draw_plot_traks(p, 1, 0, nullptr, t->fields, t->readinfos, t->dbinfos, nullptr);
-    PmMemFlush(mc, &image);
-    drawing.push_back(Ms(t0));
+    drawing.push_back(draw(0));
   }
   PxWriteImage("trend_draw_bench.png", &image, nullptr, Pi_FORMAT_PNG, 0);
   PmMemStop(mc);
   PmMemReleaseMC(mc);
 
-  const double f = Median(full), b = Median(bare), rd = Median(retrieve), a = Median(arrays),
-               d = Median(drawing);
-  const double statistics = std::max(0.0, rd - b - a);
+  const double f = Median(full), b = Median(bare), st = Median(stepper),
+               rd = Median(retrieve), a = Median(arrays), d = Median(drawing);
+  const double statistics = std::max(0.0, rd - st - a);
   const int points = track->pixels[1].count;
   std::printf("trend_draw_bench: %ld samples of one record, %d points of min-max bars\n",
               samples, points);
   std::printf("  full draw with retrieval %.1f ms (%.1f ns a sample; target under 100 ms)\n", f,
               f * 1e6 / std::max(samples, 1L));
-  std::printf("  history read (bare loop over the same blocks) %.1f ms (%.1f ns a sample)\n", b,
-              b * 1e6 / std::max(samples, 1L));
+  std::printf("  history read %.1f ms (%.1f ns a sample); a bare client loop over the same "
+              "blocks %.1f ms (%.1f ns a sample)\n",
+              st, st * 1e6 / std::max(samples, 1L), b, b * 1e6 / std::max(samples, 1L));
   std::printf("  statistics %.1f ms, pixel arrays %.2f ms, drawing %.1f ms\n", statistics, a, d);
   std::printf("  median of %d runs\n", runs);
   free_trend(&Trend);
