@@ -14,6 +14,7 @@
 #include "toolkit/qvlstyle.h"
 #include "toolkit/qvmsg.h"
 #include "toolkit/qvtime.h"
+#include "trend/engine/trendcontrols.h"
 #include "trend/engine/trendlayout.h"
 #include "trend/engine/trendretrieve.h"
 #include "trenddrawing.h"
@@ -114,6 +115,7 @@ void trend_draw(PtWidget*, const PhRect_t* rects, int count, int retrieve) {
   if (!rects) {
     PhRect_t canvas;
     if (TrendWidget && PtCalcCanvas(TrendWidget, &canvas) == 0) pushed += PgPushClip(&canvas) == 0;
+    draw_plots_scrolling_controls(p);
     PgSetFillColor(p->background);
     const PhRect_t page = rect_of(p->page);
     PgDrawRect(&page, Pg_DRAW_FILL);
@@ -141,6 +143,10 @@ void trend_draw(PtWidget*, const PhRect_t* rects, int count, int retrieve) {
     retrieve = 0;
   }
   if (OnlineOfflineButton) PtDamageWidget(OnlineOfflineButton);
+  if (!OnlineOperation)
+    for (GraphRec* graph : p->graphs)
+      if (graph)
+        for (AxisRec* a : graph->axes) update_scrolling_controls(a);
   while (pushed--) PgPopClip();
   PgFlush();
 }
