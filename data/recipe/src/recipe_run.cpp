@@ -244,6 +244,9 @@ int put_zarn_data(RecipeEntry* e) {
   if (!e || (e->flags & RECP_ENTRY_NO_POINT)) return 0;
   void* value = get_value(e);
   if (!value) return 0;
+  // A record not found has no index: nothing is sent, rather than a change of whatever
+  // record bears index 0.
+  if (e->index == 0) return 0;
   const char* server = ServerOf(e->point);
   const int type = e->point.type_index;
   switch (e->action) {
