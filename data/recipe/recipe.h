@@ -172,3 +172,7 @@ void recipe_reap_children();
 // A point is server.group.T.record (T a record type letter; server DEFSERVER for the default
 // server). The entries are appended in order. 1, or 0 with the line's fault in *error.
 int ParseRecipeDescription(const std::string& text, RecipeHeader* recipe, std::string* error);
+
+// ---- the loaders ----
+// Whether the current user, below level 240, holds the disable bit of recipe loading (0x400).
+bool recipe_load_barred();

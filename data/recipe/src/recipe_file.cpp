@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/serverlist.h"
+#include "client/transport.h"
 #include "data/recipe/recipe.h"
 #include "platform/files/files.h"
 #include "platform/ipc/ipc.h"
@@ -558,4 +560,14 @@ const char* make_dbname_str(const DbSelectInfo* point) {
 bool recipe_name_allowed(const char* name) {
   if (!name || !*name || std::strlen(name) > std::size_t(kRecipeNameMax)) return false;
   return !std::strchr(name, '/') && !std::strstr(name, "..");
+}
+
+bool recipe_load_barred() {
+  UserRecord user{};
+  int level = CurrentAccessDataAM(&user, DefaultServer());
+  if (level >= kSuperUserLevel || !user.name[0]) return false;
+  char name[kUserNameSize];
+  std::snprintf(name, sizeof name, "%.*s", int(kUserNameSize - 1), user.name);
+  if (UserDataAM(name, DefaultServer()) != 1 || !GstDbRec) return false;
+  return (LeGetU32(GstDbRec, offsetof(UserRecord, functions)) & kUserBarRecipeLoad) != 0;
 }
