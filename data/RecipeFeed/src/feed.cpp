@@ -34,7 +34,7 @@ int Fail() {
 int RecipeFeedMain(int argc, char** argv) {
   GszAppName = gProgram;
   const char* name = nullptr;
-  optind = 1;
+  optind = 0;  // a full restart of the option scan (the tests start more than once)
   opterr = 0;
   int c;
   while ((c = getopt(argc, argv, "f:om")) != -1) {

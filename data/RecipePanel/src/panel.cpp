@@ -150,7 +150,7 @@ bool RecpLInit(int argc, char** argv, int* status) {
   const char* name = nullptr;
   gSingle = true;
   QuitOnLostFocus = 0;
-  optind = 1;
+  optind = 0;  // a full restart of the option scan (the tests start more than once)
   opterr = 0;
   int c;
   while ((c = getopt(argc, argv, "s:x:y:h:w:S:f:1X")) != -1) {
