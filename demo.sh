@@ -15,6 +15,8 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 programs=(Zarn DemoPlant Twinlink Ledgerline Ledgerscan Diarist EventPump Zarnd RIZIV IOSim
           Chimed QvUcServer NetGate ReportSmith ReportFormWrite ReportView ReportRun DbForge DataGrid Dovrel PanelView
           PanelSmith)
+# The alarm banner, started from the start file after Chimed.
+programs+=(AlarmBoard)
 known=$(cmake --build "$build" --target help)
 targets=()
 for p in "${programs[@]}"; do
@@ -100,6 +102,7 @@ ngw_port=7000
   echo "# The demo's programs beside the server, started by the launcher."
   if has QvUcServer; then echo "QvUcServer $CONFPATH/System/QvUnits.cfg &"; fi
   if has Chimed; then echo "Chimed &"; fi
+  if has AlarmBoard; then echo "AlarmBoard -1 &"; fi
   if has NetGate; then
     echo "NetGate -h $ngw_host -p $ngw_port -D $run/netgate -f Ngw.cfg &"
   fi

@@ -158,6 +158,8 @@ enum : long {
   Pt_ARG_SELECTION_TEXT_COLOR = 23005,
   Pt_ARG_SELECTION_INDEXES = 23006,  // unsigned short array (1-based), len = count
   Pt_ARG_SELECTION_MODE = 23007,
+  // A generic list reads both from its scrolling: the first row whose top is in view, the
+  // rows shown whole; setting its top row scrolls it.
   Pt_ARG_TOP_ITEM_POS = 23008,
   Pt_ARG_VISIBLE_COUNT = 23009,
   Pt_CB_SELECTION = 23010,

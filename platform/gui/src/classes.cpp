@@ -1287,6 +1287,9 @@ void gui_apply(PtWidget* w, long type) {
     case Pt_ARG_VISIBLE_COUNT:
       if (auto* c = qobject_cast<QComboBox*>(q)) c->setMaxVisibleItems(std::max(1L, gui_long(w, type, 10)));
       break;
+    case Pt_ARG_TOP_ITEM_POS:
+      if (k == GuiKind::GenList) gui_genlist_set_top(w, gui_long(w, type, 1));
+      break;
     case Pt_ARG_FS_ROOT_DIR:
     case Pt_ARG_FS_FILE_SPEC:
     case Pt_ARG_FS_REFRESH:
@@ -1675,6 +1678,43 @@ int PtGenListGoto(PtWidget_t* w, PtGenListItem_t* item) {
   if (y < c->vbar->value()) c->vbar->setValue(y);
   else if (y + (item ? item->size.h : 0) > c->vbar->value() + view) c->vbar->setValue(y + item->size.h - view);
   return 0;
+}
+// The rows a generic list shows: the first one whose top is in view (1-based, 0 for an empty
+// list) and how many rows fit whole in the view from it on.
+void gui_genlist_view(PtWidget* w, long* top, long* visible) {
+  auto* c = dynamic_cast<Canvas*>(w->qw.data());
+  int view = 0;
+  if (c) {
+    view = c->height() - 2 * Border(w);
+  } else {
+    PhArea_t area{};
+    PtWidgetArea(w, &area);
+    view = area.size.h - 2 * Border(w);
+  }
+  int scrolled = c && c->vbar ? c->vbar->value() : 0;
+  int y = 0, index = 0;
+  long first = 0, fit = 0;
+  for (PtGenListItem_t* it = w->first_item; it; it = it->next) {
+    ++index;
+    int h = std::max<int>(1, it->size.h);
+    if (!first && y >= scrolled) first = index;
+    if (y >= scrolled && y + h <= scrolled + view) ++fit;
+    y += h;
+    if (y > scrolled + view) break;
+  }
+  if (first && fit == 0) fit = 1;  // a row taller than the view still counts as shown
+  *top = first;
+  *visible = fit;
+}
+// Scrolls a generic list so that row pos (1-based) is its first row, as far as the list goes.
+void gui_genlist_set_top(PtWidget* w, long pos) {
+  auto* c = dynamic_cast<Canvas*>(w->qw.data());
+  if (!c || !c->vbar) return;
+  UpdateScroll(c, w);
+  int y = 0, index = 1;
+  for (PtGenListItem_t* it = w->first_item; it && index < pos; it = it->next, ++index)
+    y += std::max<int>(1, it->size.h);
+  c->vbar->setValue(std::min(y, c->vbar->maximum()));
 }
 int PtGenListColumns(const PtWidget_t* cw, const PtListColumn_t** columns) {
   PtWidget* w = const_cast<PtWidget*>(cw);

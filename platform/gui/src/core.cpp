@@ -540,6 +540,16 @@ static GuiValue* ReadValue(PtWidget* w, long type) {
     v.num = w->realized ? (v.num | Pt_REALIZED) : (v.num & ~Pt_REALIZED);
     return &v;
   }
+  // A generic list's first row in view and the number of rows it shows follow its scrolling.
+  if ((type == Pt_ARG_TOP_ITEM_POS || type == Pt_ARG_VISIBLE_COUNT) &&
+      gui_is_a(w, GuiKind::GenList)) {
+    long top = 0, visible = 0;
+    gui_genlist_view(w, &top, &visible);
+    GuiValue& v = w->res[type];
+    v.kind = Pt_KIND_SCALAR;
+    v.num = type == Pt_ARG_TOP_ITEM_POS ? top : visible;
+    return &v;
+  }
   // Reading a print selector's context puts the operator's choices into it.
   if (type == Pt_ARG_PRINT_CONTEXT && w->cls->kind == GuiKind::PrintSel) gui_print_sel_store(w);
   if (GuiValue* v = gui_find(w, type)) return v;

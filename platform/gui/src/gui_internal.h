@@ -127,6 +127,8 @@ void gui_reparent_qt(PtWidget* w);               // after the widget moved to a 
 void gui_layout(PtWidget* w);                    // sizes computed at realize
 QWidget* gui_child_host(PtWidget* parent);       // where a child's Qt widget goes
 void gui_list_items_changed(PtWidget* w);
+void gui_genlist_view(PtWidget* w, long* top, long* visible);  // rows in view
+void gui_genlist_set_top(PtWidget* w, long pos);
 void gui_render(PtWidget* w, QPainter* p, const QPoint& offset);
 QImage gui_grab(PtWidget* w);
 // After a top-level window's first full paint: with DOVREL_SCREENSHOT_DIR set, the window is

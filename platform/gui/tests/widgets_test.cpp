@@ -572,6 +572,27 @@ TEST_F(Widgets, GenListRowDamageRepaintsThatRowAlone) {
   EXPECT_EQ(PtTestPixel(win, 100, 105), 0x0000FFu);
 }
 
+TEST_F(Widgets, GenListTellsAndSetsTheRowsInView) {
+  PtWidgetClassRef_t cls = PtCreateWidgetClass(PtGenList, "PtTestView", nullptr, 0, nullptr);
+  PtWidget_t* list = Make(cls, 10, 10, 200, 100);  // 96 pixels inside the border: five rows whole
+  PtSetResource(list, Pt_ARG_BORDER_WIDTH, 2, 0);
+  EXPECT_EQ(PtGetLong(list, Pt_ARG_TOP_ITEM_POS), 0);  // empty
+  std::vector<Row> rows = Rows(20);
+  PtGenListAddItems(list, &rows[0].gen, nullptr);
+  PtRealizeWidget(win);
+  PtTestWait(20);
+  EXPECT_EQ(PtGetLong(list, Pt_ARG_TOP_ITEM_POS), 1);
+  EXPECT_EQ(PtGetLong(list, Pt_ARG_VISIBLE_COUNT), 5);
+  PtSetResource(list, Pt_ARG_TOP_ITEM_POS, 8, 0);
+  PtTestWait(20);
+  EXPECT_EQ(PtGetLong(list, Pt_ARG_TOP_ITEM_POS), 8);
+  EXPECT_EQ(PtGetLong(list, Pt_ARG_VISIBLE_COUNT), 5);
+  PtSetResource(list, Pt_ARG_TOP_ITEM_POS, 19, 0);  // as far as the list scrolls
+  PtTestWait(20);
+  EXPECT_EQ(PtGetLong(list, Pt_ARG_TOP_ITEM_POS), 16);  // the last whole rows
+  EXPECT_EQ(PtGetLong(list, Pt_ARG_VISIBLE_COUNT), 5);
+}
+
 TEST_F(Widgets, ExclusiveGroupsAndImageLabels) {
   PtWidget_t* group = Make(PtGroup, 10, 10);
   PtSetResource(group, Pt_ARG_GROUP_FLAGS, Pt_GROUP_EXCLUSIVE, Pt_GROUP_EXCLUSIVE);
