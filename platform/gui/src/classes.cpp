@@ -532,6 +532,9 @@ class Label : public QLabel {
   }
   void mousePressEvent(QMouseEvent* e) override {
     clicks_ = 1;
+    // A selectable label arms on the press, as a button does.
+    if (gui_alive(w_) && (Flags(w_) & Pt_SELECTABLE) && e->button() == Qt::LeftButton)
+      gui_invoke(w_, Pt_CB_ARM, 0, nullptr, nullptr);
     QLabel::mousePressEvent(e);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
