@@ -51,6 +51,8 @@ enum : long {
   Pt_ARG_TEXT_STRING = 3011,     // UTF-8 string
   Pt_ARG_ACCEL_KEY = 3018,       // string (one character)
   Pt_ARG_BALLOON_COLOR = 3019,
+  Pt_ARG_LABEL_BALLOON = 3020,   // PtLabelBalloonF_t, kept as given (null: the plain balloon)
+  Pt_ARG_BALLOON_TEXT = 3021,    // string; empty: the widget's own text
   // text fields
   Pt_ARG_CURSOR_POSITION = 4001,
   Pt_ARG_EDIT_MASK = 4002,       // string

@@ -534,6 +534,9 @@ class Label : public QLabel {
   }
   void mousePressEvent(QMouseEvent* e) override {
     clicks_ = 1;
+    // A selectable label arms on the press, as a button does.
+    if (gui_alive(w_) && (Flags(w_) & Pt_SELECTABLE) && e->button() == Qt::LeftButton)
+      gui_invoke(w_, Pt_CB_ARM, 0, nullptr, nullptr);
     QLabel::mousePressEvent(e);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
@@ -1063,6 +1066,22 @@ void gui_create_qt(PtWidget* w) {
 }
 
 // ---- showing resources ----
+void gui_apply_balloon(PtWidget* w) {
+  QWidget* q = w->qw;
+  if (!q || (!qobject_cast<QLabel*>(q) && !qobject_cast<QAbstractButton*>(q))) return;
+  QString text;
+  if (PtGetLong(w, Pt_ARG_LABEL_FLAGS) & Pt_SHOW_BALLOON) {
+    const char* balloon = gui_str(w, Pt_ARG_BALLOON_TEXT, "");
+    text = *balloon ? FromUtf8(balloon) : Text(w);
+  } else if (qobject_cast<QLabel*>(q) &&
+             gui_long(w, Pt_ARG_LABEL_TYPE, Pt_Z_STRING) == Pt_IMAGE &&
+             PtGetData(w, Pt_ARG_LABEL_IMAGE, nullptr)) {
+    // An image-only label shows its text as a balloon while the pointer rests on it.
+    text = Text(w);
+  }
+  q->setToolTip(text);
+}
+
 void gui_apply(PtWidget* w, long type) {
   GuiKind k = w->cls->kind;
   if (k == GuiKind::Timer) {
@@ -1158,8 +1177,13 @@ void gui_apply(PtWidget* w, long type) {
           k == GuiKind::NumericFloat || k == GuiKind::NumericInteger)
         q->setFont(FontOf(w, type));
       break;
+    case Pt_ARG_LABEL_FLAGS:
+    case Pt_ARG_BALLOON_TEXT:
+      gui_apply_balloon(w);
+      break;
     case Pt_ARG_TEXT_STRING: {
       QString t = Text(w);
+      gui_apply_balloon(w);
       if (auto* b = qobject_cast<QAbstractButton*>(q)) b->setText(t);
       else if (auto* l = qobject_cast<QLabel*>(q)) l->setText(t);
       else if (auto* e = qobject_cast<QLineEdit*>(q)) e->setText(t);
@@ -1349,8 +1373,7 @@ void gui_apply(PtWidget* w, long type) {
         }
         if (pm.isNull()) l->setText(text);
         else l->setPixmap(pm);
-        // An image-only label shows its text as a balloon while the pointer rests on it.
-        l->setToolTip(lt == Pt_IMAGE && !pm.isNull() ? text : QString());
+        gui_apply_balloon(w);
       } else if (auto* b = qobject_cast<QAbstractButton*>(q)) {
         b->setIcon(QIcon(pm));
         if (!pm.isNull()) b->setIconSize(pm.size());
@@ -1429,8 +1452,9 @@ void gui_layout(PtWidget* w) {
   GuiKind k = w->cls->kind;
   // Groups arrange their children in a row or column.
   if (k == GuiKind::Group || k == GuiKind::MenuBar || k == GuiKind::Divider) {
-    // Menu bars and dividers put their children side by side.
-    long orient = k != GuiKind::Group ? Pt_GROUP_HORIZONTAL : PtGetLong(w, Pt_ARG_GROUP_ORIENTATION);
+    // Menu bars and dividers put their children side by side; a menu bar set to
+    // Pt_GROUP_ASIS leaves them where the program put them.
+    long orient = k == GuiKind::Divider ? Pt_GROUP_HORIZONTAL : PtGetLong(w, Pt_ARG_GROUP_ORIENTATION);
     if (orient != Pt_GROUP_ASIS) {
       int spacing = (int)gui_long(w, Pt_ARG_GROUP_SPACING, k == GuiKind::MenuBar ? 0 : 0);
       int bw = (int)PtGetLong(w, Pt_ARG_BORDER_WIDTH);

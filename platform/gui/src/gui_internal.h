@@ -107,6 +107,8 @@ int gui_invoke(PtWidget* w, long type, unsigned long subtype, PhEvent_t* ev, voi
 bool gui_has_callbacks(PtWidget* w, long type);
 int gui_kind_of(PtWidget* w, long type);
 PtWidget* gui_widget_of(const QObject* o);  // the widget a Qt object belongs to
+// The balloon (tooltip) of a label or button from its flags, balloon text, text and image.
+void gui_apply_balloon(PtWidget* w);
 void gui_register_qobject(QObject* o, PtWidget* w);
 // Whether any widget ever got a raw handler for boundary events (else none are tracked).
 bool gui_boundary_wanted();
