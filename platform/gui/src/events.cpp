@@ -315,6 +315,11 @@ class EventFilter : public QObject {
       case QEvent::KeyRelease:
       case QEvent::ShortcutOverride:
         return Key(o, static_cast<QKeyEvent*>(e));
+      case QEvent::ContextMenu: {
+        // A widget with menu callbacks has the right button to itself: no built-in menu.
+        PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
+        return w && gui_has_callbacks(w, Pt_CB_MENU);
+      }
       case QEvent::Enter:
         UpdateHover(static_cast<QEnterEvent*>(e)->globalPosition().toPoint());
         return false;
@@ -393,6 +398,18 @@ class EventFilter : public QObject {
     PtWidget* w = gui_widget_of(o);
     if (!w) return false;
     if (PtWidgetIsBlocked(w)) return true;
+    // The right button pressed on a widget with menu callbacks runs them (Pt_CB_MENU).
+    if (me->type() == QEvent::MouseButtonPress && me->button() == Qt::RightButton &&
+        w->qw == o && gui_has_callbacks(w, Pt_CB_MENU)) {
+      PhEvent_t ev{};
+      PhPointerEvent_t pe{};
+      gui_fill_pointer_event(w, me->position(), me->globalPosition(), me->button(),
+                             me->buttons(), me->modifiers(), 1, &ev, &pe, Ph_EV_BUT_PRESS);
+      EnterCallback();
+      gui_invoke(w, Pt_CB_MENU, 0, &ev, nullptr);
+      LeaveCallback();
+      return true;
+    }
     // Raw handlers of the widget and, when it has none for this event, its ancestors.
     unsigned long type = me->type() == QEvent::MouseButtonRelease ? Ph_EV_BUT_RELEASE
                          : me->type() == QEvent::MouseMove
