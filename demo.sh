@@ -13,8 +13,10 @@ source "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 # The programs the demo runs; later ones join the list as they are built.
 programs=(Zarn DemoPlant Twinlink Ledgerline Ledgerscan Diarist EventPump Zarnd RIZIV IOSim
-          Chimed QvUcServer NetGate ReportSmith ReportFormWrite ReportView ReportRun DbForge DataGrid Dovrel PanelView
+          Chimed QvUcServer NetGate ReportSmith ReportFormWrite ReportView ReportRun DbForge DataGrid HandEntry Dovrel PanelView
           PanelSmith)
+# The alarm banner, started from the start file after Chimed.
+programs+=(AlarmBoard)
 known=$(cmake --build "$build" --target help)
 targets=()
 for p in "${programs[@]}"; do
@@ -100,10 +102,14 @@ ngw_port=7000
   echo "# The demo's programs beside the server, started by the launcher."
   if has QvUcServer; then echo "QvUcServer $CONFPATH/System/QvUnits.cfg &"; fi
   if has Chimed; then echo "Chimed &"; fi
+  if has AlarmBoard; then echo "AlarmBoard -1 &"; fi
   if has NetGate; then
     echo "NetGate -h $ngw_host -p $ngw_port -D $run/netgate -f Ngw.cfg &"
   fi
-  if has PanelView; then echo "PanelView -f BoilerHouse -S1 &"; fi
+  # The live mimic, on a display only (the launcher starts it in the installation's bin).
+  if has PanelView && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "PanelView -f BoilerHouse -S1 &"
+  fi
   echo "sleep 1"
 } >"$run/install/default/DovrelStart"
 
@@ -222,6 +228,12 @@ if [ "$stop_requested" = 0 ]; then
     echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
     echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
     echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./DataGrid -G BOILER"
+  fi
+  if has HandEntry; then
+    echo "Manual entry on the boiler's picture opens in HandEntry (on a display) with:"
+    echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
+    echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
+    echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./HandEntry -d BOILER.hnd -q"
   fi
 fi
 

@@ -1,7 +1,8 @@
 // The demo plant's tool.
 //   DemoPlant build <default dir> <database dir> <server> <plant file>
 //     writes the group files (and their backups) and the real-time values file of the plant
-//     described in the plant file, with the record types of <default dir>/RecTypes.dat.
+//     described in the plant file, with the record types of <default dir>/RecTypes.dat, and
+//     the alarm line layout AlmMsgCfg.dat in the System directory beside <database dir>.
 //   DemoPlant build <default dir> <database dir> <server> <plant file> <history dir> <days>
 //     the same, and past history of the historised numeric records for the last days, a sample
 //     a minute, written into the historian's files under <history dir>.
@@ -13,7 +14,8 @@
 //     writes the plant's mimics, their index records and dialog files below CONFPATH.
 //
 // Plant file: "group <NAME>" starts a group; a record line is "<letter> <NAME> key=value ...",
-// the letter one of N (numeric), L (logical), S (text), A (accumulator), T (status); values
+// the letter one of N (numeric), L (logical), S (text), A (accumulator), T (status), R (indirect
+// address, with a record type 7 in RecTypes.dat: addr=<server>,<group>,<type>,<record>); values
 // with blanks are quoted. Keys: desc, value, units, eu=<low>,<high>,
 // limits=<hh>,<h>,<l>,<ll>, prec, level, code, hist (1: historised), states=<s0>,<s1>,...,
 // state, text, colour (hex), ios (id of the I/O server that serves it), ctl=<link>,<time-out>
@@ -38,10 +40,12 @@
 #include "client/AlarmEventRecord.h"
 #include "client/alevformat.h"
 #include "client/serverlist.h"
+#include "platform/files/files.h"
 #include "client/DatabaseMsgHeader.h"
 #include "client/RequestType.h"
 #include "platform/ipc/ipc.h"
 #include "client/iosmgr.h"
+#include "client/records.h"
 #include "demo/DemoMimics.h"
 #include "outside/Ledgerline/histgen.h"
 #include "server/Zarn/controls.h"
@@ -74,6 +78,7 @@ int TypeOfLetter(char c) {
     case 'S': return RecType::Text;
     case 'A': return RecType::Accumulator;
     case 'T': return RecType::Status;
+    case 'R': return RecType::IndirectAddress;
     default: return 0;
   }
 }
@@ -148,6 +153,18 @@ void FillRecord(RecordData d, int type, const std::map<std::string, std::string>
       d.Put<double>(RecHead::Value, std::atof(get("value").c_str()));
       d.Put<double>(AccumulatorRec::Slot1, std::atof(get("value").c_str()));
       break;
+    case RecType::IndirectAddress: {
+      std::vector<std::string> a = Parts(get("addr"));
+      if (a.size() == 4 && d.size() >= IndirectRec::Address + IndirectRec::AddressSize) {
+        RecordAddress address{};
+        std::snprintf(address.server, sizeof address.server, "%s", a[0].c_str());
+        std::snprintf(address.group, sizeof address.group, "%s", a[1].c_str());
+        address.recordType = int16_t(std::atoi(a[2].c_str()));
+        std::snprintf(address.record, sizeof address.record, "%s", a[3].c_str());
+        std::memcpy(d.data() + IndirectRec::Address, &address, sizeof address);
+      }
+      break;
+    }
     default:
       d.Put<double>(RecHead::Value, std::atof(get("value").c_str()));
       break;
@@ -160,6 +177,8 @@ struct Historised {
   std::string group, name;
   double value, span;
 };
+
+constexpr int kLauncherBarHeight = 30;  // the launcher Dovrel's bar across the screen
 
 int Build(const char* defaultDir, const char* databaseDir, const char* server, const char* plant,
           const char* historyDir = nullptr, int days = 0) {
@@ -247,6 +266,23 @@ int Build(const char* defaultDir, const char* databaseDir, const char* server, c
     std::fclose(f);
     std::printf("I/O servers: %zu written to %s\n", ioServers.size() / kIOSConfigRecordSize,
                 path.c_str());
+  }
+  // The alarm and event line layout: the defaults, with the alarm banner placed under the
+  // launcher's bar (30 pixels high) at the top of the screen. Only where the configuration
+  // has its System directory.
+  {
+    AlEvFormat format{};
+    DefaultAlmEvCfg(&format);
+    format.windowPosition = 0;
+    format.verticalOffset = kLauncherBarHeight;
+    std::string dir = databaseDir;
+    size_t slash = dir.find_last_of('/');
+    std::string system = (slash == std::string::npos ? std::string(".") : dir.substr(0, slash)) +
+                         "/System";
+    std::string path = system + "/" + kAlmMsgCfgFile;
+    if (access(system.c_str(), W_OK) == 0 &&
+        WriteFileAtomic(path.c_str(), &format, sizeof format) != 0)
+      std::fprintf(stderr, "DemoPlant: cannot write %s\n", path.c_str());
   }
   std::printf("Demo plant: %d groups, %d records written to %s\n", GstDatabase->groupCount,
               records, databaseDir);

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,10 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <string>
 
 #include "draw_internal.h"
@@ -258,6 +263,16 @@ const char* PtTestBalloon(PtWidget_t* w) {
   return g_text.c_str();
 }
 
+int PtTestHover(PtWidget_t* w) {
+  if (!gui_alive(w) || !w->qw) return -1;
+  QWidget* q = w->qw;
+  QPoint at(q->width() / 2, q->height() / 2);
+  QHelpEvent event(QEvent::ToolTip, at, q->mapToGlobal(at));
+  QApplication::sendEvent(q, &event);
+  QApplication::processEvents();
+  return 0;
+}
+
 const char* PtTestText(PtWidget_t* w) {
   g_text.clear();
   if (!gui_alive(w)) return "";
@@ -371,4 +386,31 @@ int PtTestWaitFor(const volatile int* flag, int msec) {
   tick.start(5);
   while (!*flag && t.elapsed() < msec) PtProcessEvent();
   return *flag;
+}
+
+// ---- the screenshot switch ----
+void gui_screenshot_after_paint(PtWidget* w) {
+  static std::set<unsigned long> shot;
+  const char* dir = getenv("DOVREL_SCREENSHOT_DIR");
+  if (dir == nullptr || *dir == '\0') return;
+  const unsigned long rid = PtWidgetRid(w);
+  if (!shot.insert(rid).second) return;
+  // Written once the paint is over, from what the window then shows.
+  QTimer::singleShot(0, [rid, folder = std::string(dir)] {
+    PtWidget_t* window = PtWidgetByRid(rid);
+    if (!gui_alive(window)) return;
+    std::string name = ApName(window);
+    if (name.empty()) name = PtGetString(window, Pt_ARG_WINDOW_TITLE);
+    if (name.empty()) name = "window";
+    std::string file = std::string(program_invocation_short_name) + "-" + name;
+    for (char& c : file)
+      if (c == '/' || c == '\\') c = '_';
+    const QImage img = gui_grab(window);
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (img.isNull() || !buffer.open(QIODevice::WriteOnly) || !img.save(&buffer, "PNG") ||
+        !gui_write_file_atomically(folder + "/" + file + ".png", png))
+      fprintf(stderr, "%s: the screenshot %s could not be written\n",
+              program_invocation_short_name, file.c_str());
+  });
 }

@@ -1,0 +1,252 @@
+// PanelView, the operators' live process display: one window showing one mimic at a time,
+// kept live from the database server, drawn through an off-screen image.
+//
+// Modules: startup.cpp (command line, environment, one instance, access, the window, loading
+// and replacing the mimic, the end), offscreen.cpp (the memory context, redraw areas and
+// flashing), balloons.cpp (the balloons beside linked objects), update.cpp (link resolution,
+// the update period and the window's raw events), and the calls into the operator controls,
+// action links and context menu (controls.cpp).
+#pragma once
+
+#include <cstdint>
+
+#include "mimic/objects/dynamix.h"
+#include "mimic/objects/gob.h"
+#include "platform/gui/draw.h"
+#include "platform/gui/events.h"
+#include "platform/gui/widgets.h"
+#include "suite/dvlpaths.h"
+
+// ---- the viewer's state ----
+
+// Pointer phases of the last pointer event.
+enum : int { PV_PHASE_SELECT = 1, PV_PHASE_MENU = 2, PV_PHASE_RELEASE = 4, PV_PHASE_REPEAT = 8 };
+
+struct PVState {
+  MimicRec mimic;          // the shown mimic's index record
+  MimicDrawing drawing;    // its drawing
+  DynLinkNode* links;      // its dynamic links
+  PtWidget_t* window;
+  char name[kMimicNameSize];  // the -f name
+  Gob* clicked;            // the object under the last button press
+  uint32_t clickedId;
+  int phase;               // PV_PHASE_*
+  PhPoint_t pos;           // window position of the last pointer event
+  MimicRec saved;          // a saved copy while another mimic is looked up
+};
+extern PVState GstPV;
+
+// Options.
+extern int OneOnly;
+extern int UseBigCursor;
+extern char SrvrReplacementStr[37];
+extern char GrpReplacementStr[241];
+extern char RecReplacementStr[241];
+extern uint8_t ServerActive;
+extern int DisplNum;
+extern char PVProcName[33];
+extern int16_t ButtonRepeatInterval;
+extern int XOffset, YOffset;
+extern int XOffsetSet, YOffsetSet;
+extern int GnMonitor;
+
+struct PVCursorInfo {
+  unsigned short type;
+  PgColor_t color;
+};
+extern PVCursorInfo CursorInfo;
+
+// Embedded trends: process ids (below 1 a free slot) and how many run.
+constexpr int PV_MAX_TRENDS = 16;
+extern int GnETPid[PV_MAX_TRENDS];
+extern int GnETCount;
+
+extern PhRid_t GDrawingRid;
+
+// The display query GetDisplayResolution uses (PhWindowQueryVisible; tests replace it).
+extern int (*PvQueryVisibleProc)(unsigned flags, unsigned long rid, int input_group,
+                                 PhRect_t* rect);
+// How the program ends (exit; tests replace it).
+extern void (*PvExitProc)(int status);
+[[noreturn]] void PvExit(int status);
+
+// ---- start-up and the window (startup.cpp) ----
+
+// The options into the globals (getopt "f:D:G:S:R:B1n:mr:x:y:l:", unknown letters ignored).
+void PVParseOptions(int argc, char** argv);
+// The environment and the server (DvlAppInit), the toolkit's identity and the units: ends the
+// program on a failure as DvlAppInit does.
+void PVInit(const char* argv0);
+// The one-instance name for the arguments ("QvASPV/%s%8X", the first 32 characters).
+void PVMakeProcName(int argc, char** argv, const char* mimic, char out[33]);
+// Whether the user of that level on that node may see the mimic.
+int PVAccessAllowed(const MimicRec* mimic, int level, int node);
+// Everything up to the event loop; ends the program on a failure. The window.
+PtWidget_t* PanelViewStart(int argc, char** argv);
+int PanelViewMain(int argc, char** argv);
+
+int GetDisplayResolution(int input_group, int* width, int* height, int* width2, int* height2,
+                         int* row, int* column);
+void SetWindowCharacteristics();
+// Loads the drawing and the dynamics of a mimic of the index into GstPV; 0 when the mimic is
+// not in the index or its drawing cannot be loaded (the program then ends), else 1.
+int LoadDynamix(const char* name);
+void LoadNewMimic(const char* name);
+void StopTrends(int pid);
+void ShutDown();
+
+// ---- off-screen drawing (offscreen.cpp) ----
+
+constexpr int PV_MAX_DAMAGED = 500;
+extern PmMemoryContext_t* mc;
+extern PhImage_t* mc_image;
+extern int mcStarted;
+extern PhRect_t arrOfDamagedGobs[PV_MAX_DAMAGED];
+extern int damaged_idx;
+extern int HoldUpdates;
+
+struct RedrawArea {
+  PhRect_t damaged;
+  PhRect_t widened;
+  RedrawArea* next;
+};
+extern RedrawArea* pstAreaList;
+
+void McInit(const PhRect_t* rect);
+void McStart();
+void McStop(const PhRect_t* rect);
+void McDrawGob(const PhRect_t* rect);
+void McRelease();
+// The whole window: (0, 0) to the drawing's width and height.
+PhRect_t PvWindowRect();
+void DrawGobsForExtent(const PhRect_t* rect, int mode);
+void AddAreaToList(const PhRect_t* rect, MimicDrawing* drawing);
+void DrawAreaList(int mode);
+void FreeAreaList();
+void CompressAreaList();
+// Rectangle b overlaps a when one of b's corners lies inside a.
+int PvAreaOverlaps(const PhRect_t* a, const PhRect_t* b);
+void ShowHideAllHiFlash(int hide, int draw);
+void ShowHideAllLoFlash(int hide, int draw);
+
+// ---- balloons (balloons.cpp) ----
+
+#pragma pack(push, 1)
+// The viewer's balloon settings, laid out as an action link of type 213.
+struct BalloonSettings {
+  DynRecHeader h;          // 0
+  int32_t position;        // 20: position bits; 0x1000 framed text
+  int16_t text_choice;     // 24: 0 own text, 1 record name, other the dynamic text
+  uint8_t reserved26[2];   // 26
+  int32_t text_colour;     // 28
+  int32_t background;      // 32
+  char font[57];           // 36
+};
+static_assert(sizeof(BalloonSettings) == 93);
+static_assert(offsetof(BalloonSettings, text_choice) == 24 &&
+              offsetof(BalloonSettings, text_colour) == 28 &&
+              offsetof(BalloonSettings, background) == 32 && offsetof(BalloonSettings, font) == 36);
+
+// The balloon of a link: the value array of its first type-85 entry.
+struct BalloonData {
+  int32_t position;        // 0: BALLOON_* bits
+  uint8_t reserved4[2];    // 4
+  char text[81];           // 6: the own text
+  char dyn_text[81];       // 87: the dynamic text
+  uint32_t gob_word;       // 168: run-time
+};
+static_assert(offsetof(BalloonData, text) == 6 && offsetof(BalloonData, dyn_text) == 87 &&
+              offsetof(BalloonData, gob_word) == 168);
+#pragma pack(pop)
+
+enum : int32_t {
+  BALLOON_LEFT = 0x01,
+  BALLOON_RIGHT = 0x02,
+  BALLOON_HCENTRE = 0x04,
+  BALLOON_ABOVE = 0x10,
+  BALLOON_BELOW = 0x20,
+  BALLOON_VCENTRE = 0x40,
+  BALLOON_FRAMED = 0x1000,
+};
+constexpr int32_t kBalloonLink = 0x8000;          // link flag: the link shows a balloon
+constexpr int32_t kBalloonSameColour = 0xFEFFB1;  // background when it equals the text colour
+constexpr uint16_t DYN_BALLOON_TEXT = 85;
+constexpr int kBalloonTextMax = 80;
+
+extern BalloonSettings GsBalloonInfo;
+extern Gob* BalloonFirstGob;
+extern Gob* BalloonLastGob;
+extern int GnShowBalloons;
+extern int GlBalloonsUpdate;
+
+void SetBalloonDefaults(BalloonSettings* settings);
+void BuildBalloonGobList(BalloonSettings* settings, DynLinkNode* links);
+void UpdateBalloonList(BalloonSettings* settings, DynLinkNode* links);
+Gob* CreateBalloonTextForGob(BalloonSettings* settings, DynRec* link, Gob* gob);
+Gob* CreateBalloonTextGob(BalloonSettings* settings, BalloonData* data, Gob* gob,
+                          const char* text);
+// Lays the balloon out beside the linked object gob with the text.
+void UpdateBalloonTextGob(BalloonSettings* settings, BalloonData* data, Gob* balloon, Gob* gob,
+                          const char* text);
+// The balloon object of a link (NULL when it has none).
+Gob* BalloonOfLink(const DynRec* link);
+void MarkBalloonsInExtent(const PhRect_t* rect, Gob* first);
+void RedrawDamagedBalloons(Gob* first);
+void FreeBalloonList();
+
+// ---- link resolution and the update period (update.cpp) ----
+
+// Run-time flags of a link beside the stored ones.
+enum : int32_t {
+  DYN_NOT_LIVE = 0x00000001,
+  DYN_UNAVAILABLE = 0x00000100,
+  DYN_KEEP_ENABLED = 0x00000800,
+  DYN_CTRL_ONLY = 0x00001000,
+  DYN_INVERSE = 0x00002000,
+  DYN_DEFAULT_SERVER = 0x00004000,
+  DYN_MOMENTARY = 0x00010000,
+  DYN_HAS_INVERT = 0x00020000,
+  DYN_INDIRECT_CHANGED = 0x00040000,
+  DYN_EVERY_PERIOD = static_cast<int32_t>(0xFF000000),
+};
+
+extern int GnUpdateCounter;
+extern int GnHiFlashCounter, GnLoFlashCounter;
+extern int GbHiFlashState, GbLoFlashState;
+extern uint16_t KeyCode, KeyMod;
+
+// Dynamic and link types the viewer looks at itself.
+enum : uint16_t { DYN_INVERT = 22, DYN_BALLOON_SWITCH = 86 };
+constexpr int32_t DYN_EMBEDDED_TREND = 210;
+
+int AddToUpdmList(DynLinkNode* node, DynRec* link);
+DynRec* CreateIndirectLink(DynRec* link);
+void ResolveZarnLinks();
+void UpdateList();
+void ForceCompleteUpdate(int rounds);
+int RawEventHandler(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+// Ends every update subscription and frees the watched records.
+void PvUnregisterAll();
+
+// ---- applying the links (dynamics.cpp) ----
+
+// Change kinds ChangeGob collects.
+enum : int { PV_CHANGED_COLOUR = 1, PV_CHANGED_TEXT = 2 };
+// Applies the link's record to the object; non-zero when the object's extent is to be redrawn.
+int ChangeGob(DynRec* link, Gob* gob, int* kinds);
+// The momentary setting of a logical record's data (1: a momentary control).
+int PvMomentarySetting(const uint8_t* record);
+// The balloon display switch (type 86) from the record data.
+void ApplyBalloonSwitch(DynRec* link, DynField* field, const uint8_t* record);
+
+// ---- controls, actions, context menu (controls.cpp) ----
+
+void SetDynControlList();
+void SetCursorForPlace(int x, int y, int force);
+int ProcessClick();
+int ProcessKey(int phase);
+void setup_add_gob_menu();
+void add_gob_menu();
+// Starts an embedded trend of the file in the region of the window; its pid or -1.
+int StartTrend(const char* file, int x, int y, int width, int height);
+void UpdateBuddyGobs(Gob* bar);

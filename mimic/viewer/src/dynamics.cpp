@@ -1,0 +1,632 @@
+// Applying a database link's record to its object: for every field entry of the link the
+// field's bytes are taken out of the record and the object changes by the entry's dynamic
+// type: colours, texts, visibility, flashing, enabling and stacking here; movement,
+// animation, dials, bars, trends and balloons in motion.cpp; the operator controls act on a
+// click or key only.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "client/RecordHeader.h"
+#include "client/msgtext.h"
+#include "client/records.h"
+#include "client/updm.h"
+#include "mimic/objects/extent.h"
+#include "mimic/viewer/panelview.h"
+#include "mimic/viewer/pvfields.h"
+#include "client/transport.h"
+#include "suite/dvlapp.h"
+#include "toolkit/qvaltu.h"
+#include "toolkit/qvunits.h"
+
+namespace {
+
+constexpr int kSlot = 21;            // a state text slot: 20 characters and a NUL
+constexpr int kMaxStates = 256;      // 2^8
+constexpr int kTemplateMax = 30;
+
+// The run-time state of a field entry, made at its first application.
+struct FieldState {
+  int applied;                 // applied at least once
+  uint8_t last[8];             // the 8 bytes at the field's offset last applied
+  char templ[kTemplateMax + 1];  // texts: the template or mask taken from the object
+  char format[32];             // dates: the strftime format
+  int states;                  // state texts: the slots of the table (0: not built)
+  char table[kMaxStates][kSlot];
+};
+
+FieldState* StateOf(DynField* f) {
+  if (f->buffer == nullptr) f->buffer = std::calloc(1, sizeof(FieldState));
+  return static_cast<FieldState*>(f->buffer);
+}
+
+// The 8 bytes at the field's offset within the data held (zero beyond it).
+void FieldBytes(const PvData& d, int offset, uint8_t out[8]) {
+  std::memset(out, 0, 8);
+  for (int i = 0; i < 8; ++i)
+    if (offset + i >= 0 && offset + i < d.length) out[i] = d.bytes[offset + i];
+}
+
+// True when the field's bytes are what was last applied (never on the first application);
+// notes the bytes either way.
+bool Unchanged(DynField* f, const PvData& d) {
+  FieldState* s = StateOf(f);
+  uint8_t now[8];
+  FieldBytes(d, f->e.offset, now);
+  const bool same = s->applied && std::memcmp(now, s->last, 8) == 0;
+  std::memcpy(s->last, now, 8);
+  s->applied = 1;
+  return same;
+}
+
+bool Unavailable(const DynRec* link) { return link->h.flags & DYN_UNAVAILABLE; }
+bool Inverse(const DynRec* link) { return link->h.flags & DYN_INVERSE; }
+
+// ---- colours ----
+
+// Gives a group's members the colour, tinted from their own base colours.
+void ColourGroup(Gob* marker, int32_t colour) {
+  auto Tint = [colour](Gob* g) {
+    if (IsGroupMarker(g)) return;
+    if (GobCommon* c = GobColours(g)) {
+      c->colour = Colorise(c->tint_colour, colour);
+      c->fill = Colorise(c->tint_fill, colour);
+    }
+    g->flags |= GOB_DAMAGED;
+  };
+  if (marker->type == GT_GroupStart) {
+    for (Gob* g = marker->next; g != nullptr && g->level > marker->level; g = g->next) Tint(g);
+  } else {
+    for (Gob* g = marker->prev; g != nullptr && g->level > marker->level; g = g->prev) Tint(g);
+  }
+}
+
+// The stroke colour rule of types 2 and 6: black on a black fill becomes white.
+void SetStroke(Gob* gob, int32_t colour) {
+  if (IsGroupMarker(gob)) {
+    ColourGroup(gob, colour);
+    return;
+  }
+  GobCommon* c = GobColours(gob);
+  if (c == nullptr) return;
+  c->colour = (colour == 0 && c->fill == 0) ? 0xFFFFFF : colour;
+}
+
+void SetFill(Gob* gob, int32_t colour) {
+  if (IsGroupMarker(gob)) {
+    ColourGroup(gob, colour);
+    return;
+  }
+  if (GobCommon* c = GobColours(gob)) c->fill = colour;
+}
+
+int FillColour(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
+  gob->flags &= ~static_cast<uint16_t>(GOB_GRADIENT);
+  const int32_t colour = Unavailable(link) ? 0xFFFFFF : static_cast<int32_t>(PvFieldWord(f, d));
+  SetFill(gob, colour);
+  return 1;
+}
+
+int StrokeColour(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
+  const int32_t value = static_cast<int32_t>(PvFieldWord(f, d));
+  if (GobBarData* bar = GobBar(gob)) {
+    if (bar->bar_colour != value) {
+      bar->bar_colour = value;
+      gob->flags |= GOB_DAMAGED;
+      AddAreaToList(&gob->extent, &GstPV.drawing);
+    }
+    return 0;
+  }
+  SetStroke(gob, Unavailable(link) ? 0xFFFFFF : value);
+  return 1;
+}
+
+int MessageColour(DynField* f, Gob* gob, const PvData& d) {
+  if (Unchanged(f, d)) return 0;
+  const int number = static_cast<int>(PvFieldNumber(f, d, "BDIi"));
+  int attribute = 0;
+  bool found = false;
+  {
+    int a = INT32_MIN;
+    GetMsg(number, &a);
+    found = a != INT32_MIN;
+    attribute = a;
+  }
+  if (!found) return 0;
+  SetStroke(gob, attribute);
+  return 1;
+}
+
+// The gradient description of shapes and button texts.
+GobGradient* GradientOf(Gob* gob) {
+  if (GobTextData* t = GobText(gob)) return &t->gradient;
+  switch (gob->type) {
+    case GT_Line: case GT_Rect: case GT_Ellipse: case GT_Bevel:
+    case GT_Poly: case GT_Pipe: case GT_Bezier:
+    case GT_Chord: case GT_Pie: case GT_Arc:
+      return &reinterpret_cast<GobShape*>(gob->data)->gradient;
+    default: return nullptr;
+  }
+}
+
+int RangeColour(DynRec* link, DynField* f, Gob* gob, const PvData& d, bool fill) {
+  const double value = PvFieldNumber(f, d, "BDFIi");
+  const bool exact = f->e.kind == 'F' || DynDbLinkOf(link)->record_type == RecType::Logical;
+  constexpr int kEntry = 40;
+  if (f->values == nullptr || f->e.elem_size < kEntry) return 0;
+  for (int i = 0; i < f->e.elem_count; ++i) {
+    const uint8_t* e = f->values + static_cast<size_t>(i) * f->e.elem_size;
+    double limit;
+    int32_t flags, colour;
+    std::memcpy(&limit, e, 8);
+    std::memcpy(&flags, e + 8, 4);
+    std::memcpy(&colour, e + 12, 4);
+    if (exact ? limit != value : limit < value) continue;
+    if (IsGroupMarker(gob)) {
+      ColourGroup(gob, colour);
+    } else if (flags & 1) {
+      gob->flags &= ~static_cast<uint16_t>(GOB_GRADIENT);
+      if (fill)
+        SetFill(gob, colour);
+      else
+        SetStroke(gob, colour);
+    } else if (GobGradient* g = GradientOf(gob)) {
+      gob->flags |= GOB_GRADIENT;
+      static_assert(sizeof(GobGradient) == 24);
+      std::memcpy(g, e + 16, sizeof *g);
+    }
+    return 1;
+  }
+  return 0;
+}
+
+// ---- texts ----
+
+bool IsText(Gob* gob) {
+  if (gob->type == GT_Text) return true;
+  std::printf("%d, wrong Gob type, must be GT_Text\n", gob->type);
+  return false;
+}
+
+const char* TextOf(Gob* gob) { return gob->text ? gob->text : ""; }
+
+// Puts the text into the object's buffer (at most its length); 1 when it changed. The object
+// is laid out again, and the area it covered joins the redraw areas.
+int SetText(Gob* gob, const std::string& text) {
+  GobTextData* t = GobText(gob);
+  const size_t max = t->text_length;
+  const std::string cut = text.substr(0, std::min(text.size(), max));
+  if (gob->text != nullptr && cut == gob->text) return 0;
+  if (gob->text == nullptr) gob->text = static_cast<char*>(std::calloc(2 * max + 2, 1));
+  std::memcpy(gob->text, cut.c_str(), cut.size() + 1);
+  t->text_flags |= TEXT_CHANGED | TEXT_KEEP_RECT;
+  AddAreaToList(&gob->extent, &GstPV.drawing);
+  SetGobExtent(gob);
+  return 1;
+}
+
+// The template of a text dynamic: the object's text at the first application.
+const char* Template(DynField* f, Gob* gob) {
+  FieldState* s = StateOf(f);
+  if (!s->applied && s->templ[0] == '\0')
+    std::snprintf(s->templ, sizeof s->templ, "%s", TextOf(gob));
+  return s->templ;
+}
+
+int FieldText(DynField* f, Gob* gob, const PvData& d) {
+  if (f->e.kind != 'S') return 0;
+  std::string text;
+  const bool alt = (f->e.flag_mask & kDynFieldAltUnits) && AltUnitsID != 0 && f->e.units_index;
+  if (alt) {
+    text = PvAltUnitName(f->e.units_index);
+  } else {
+    const int size = std::max<int>(0, std::min<int>(f->e.size, d.length - f->e.offset));
+    const char* p = reinterpret_cast<const char*>(d.bytes + f->e.offset);
+    text.assign(p, strnlen(p, static_cast<size_t>(size)));
+  }
+  return SetText(gob, text);
+}
+
+int MessageText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
+  const bool same = Unchanged(f, d);
+  if (same && !Unavailable(link)) return 0;
+  int32_t base = 0;
+  if (f->values != nullptr && f->e.elem_size * f->e.elem_count >= 4) std::memcpy(&base, f->values, 4);
+  const int number = base + static_cast<int>(PvFieldNumber(f, d, "BDILUiu"));
+  return SetText(gob, GetMsg(number, nullptr));
+}
+
+int RangeText(DynField* f, Gob* gob, const PvData& d) {
+  Unchanged(f, d);
+  const double value = PvFieldNumber(f, d, "BDFILUiu");
+  constexpr int kEntry = 12;
+  if (f->values == nullptr || f->e.elem_size < kEntry) return 0;
+  for (int i = 0; i < f->e.elem_count; ++i) {
+    const uint8_t* e = f->values + static_cast<size_t>(i) * f->e.elem_size;
+    double limit;
+    int32_t message;
+    std::memcpy(&limit, e, 8);
+    std::memcpy(&message, e + 8, 4);
+    if (f->e.kind == 'F' ? limit != value : limit < value) continue;
+    int attribute = INT32_MIN;
+    const char* text = GetMsg(message, &attribute);
+    if (attribute == INT32_MIN) return 0;
+    SetText(gob, text);
+    return 1;
+  }
+  return 0;
+}
+
+int NumberText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
+  const char* templ = Template(f, gob);
+  Unchanged(f, d);
+  const int width = static_cast<int>(std::strlen(templ));
+  if (Unavailable(link)) return SetText(gob, std::string(static_cast<size_t>(width), '*'));
+  const char kind = std::strchr("fdXEou", templ[0]) && templ[0] ? templ[0] : 'f';
+  const char* point = std::strchr(templ, '.');
+  const int precision = point ? static_cast<int>(std::strlen(point + 1)) : 0;
+  char out[128];
+  if (f->e.kind == 'D') {
+    double v = PvFieldNumber(f, d, "D");
+    if ((f->e.flag_mask & kDynFieldAltUnits) && AltUnitsID != 0 && f->e.units_index)
+      v = PvAltValue(v, f->e.units_index);
+    std::snprintf(out, sizeof out, kind == 'E' ? "%*.*E" : "%*.*f", width, precision, v);
+  } else if (std::strchr("BILUiu", f->e.kind)) {
+    const long long v = static_cast<long long>(PvFieldNumber(f, d, "BILUiu"));
+    const char* fmt = kind == 'X' ? "%*llX" : kind == 'o' ? "%*llo" : kind == 'u' ? "%*llu" : "%*lld";
+    if (kind == 'X' || kind == 'o' || kind == 'u')
+      std::snprintf(out, sizeof out, fmt, width, static_cast<unsigned long long>(v) & 0xFFFFFFFFull);
+    else
+      std::snprintf(out, sizeof out, fmt, width, v);
+  } else {
+    return 0;
+  }
+  return SetText(gob, out);
+}
+
+int TimeText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
+  FieldState* s = StateOf(f);
+  const char* mask = Template(f, gob);
+  if (s->format[0] == '\0') DvlMakeTimeFmtStr(mask, s->format, 31);
+  const int length = static_cast<int>(std::strlen(mask));
+  if (Unavailable(link)) {
+    Unchanged(f, d);
+    return SetText(gob, std::string(static_cast<size_t>(length), '*'));
+  }
+  if (Unchanged(f, d)) return 0;
+  const time_t seconds = static_cast<time_t>(PvFieldNumber(f, d, "BDIi"));
+  struct tm local;
+  localtime_r(&seconds, &local);
+  char out[64] = "";
+  std::strftime(out, std::min<size_t>(sizeof out, static_cast<size_t>(length) + 1), s->format,
+                &local);
+  return SetText(gob, out);
+}
+
+int ElapsedText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
+  const char* templ = Template(f, gob);
+  if (Unavailable(link)) {
+    Unchanged(f, d);
+    return SetText(gob, std::string(std::strlen(templ), '*'));
+  }
+  if (Unchanged(f, d)) return 0;
+  SetText(gob, PvElapsedText(templ, static_cast<long>(PvFieldNumber(f, d, "BDILi"))));
+  return 1;
+}
+
+// The state texts of a logical record (its names) or a multi-state record (messages).
+void BuildStateTable(DynRec* link, FieldState* s) {
+  UpdmRecNode* node = static_cast<UpdmRecNode*>(link->watched);
+  DynDbLink* db = DynDbLinkOf(link);
+  if (node == nullptr || UpdmReadRec(db->server, node) != 1 || GstDbRec == nullptr) return;
+  const uint8_t* rec = GstDbRec;
+  if (db->record_type == RecType::Logical) {
+    s->states = LogicalRec::MaxState + 1;
+    for (int n = 0; n < s->states; ++n) {
+      std::memcpy(s->table[n], rec + LogicalRec::StateText(static_cast<size_t>(n)), kSlot);
+      s->table[n][kSlot - 1] = '\0';
+    }
+  } else if (db->record_type == RecType::MultiState) {
+    int16_t bits;
+    uint16_t base;
+    std::memcpy(&bits, rec + MultiStateRec::StateBits, 2);
+    std::memcpy(&base, rec + MultiStateRec::Base, 2);
+    bits = static_cast<int16_t>(std::clamp<int>(bits, 0, 8));
+    s->states = 1 << bits;
+    for (int n = 0; n < s->states; ++n)
+      std::snprintf(s->table[n], kSlot, "%.20s", GetMsg(base + n, nullptr));
+  }
+}
+
+int StateText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
+  const int16_t type = DynDbLinkOf(link)->record_type;
+  if (type != RecType::Logical && type != RecType::MultiState) return 0;
+  FieldState* s = StateOf(f);
+  if (s->states == 0) BuildStateTable(link, s);
+  Unchanged(f, d);
+  if (Unavailable(link))
+    return SetText(gob, std::string(GobText(gob)->text_length, '*'));
+  if (f->e.kind != 'B') return 0;
+  const int state = static_cast<int>(PvFieldNumber(f, d, "B"));
+  std::string text = state < s->states ? std::string(s->table[state]) : std::string("*");
+  if (f->e.offset == static_cast<int16_t>(RecHead::Value) &&
+      (PvHeadFlags(d) & RecordFlag::ValueInvalid))
+    text += '*';
+  return SetText(gob, text);
+}
+
+// ---- visibility, state and stacking ----
+
+int Hide(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
+  Unchanged(f, d);
+  bool hidden;
+  int32_t info[2] = {0, 0};
+  if (f->values != nullptr && f->e.elem_size * f->e.elem_count >= 8) std::memcpy(info, f->values, 8);
+  if ((info[0] & 7) != 0) {
+    int bits = info[0] & 7;
+    if (Inverse(link)) bits ^= 7;
+    const long value = static_cast<long>(PvFieldNumber(f, d, "BCDFITUiu"));
+    hidden = ((bits & 4) && value < info[1]) || ((bits & 1) && value == info[1]) ||
+             ((bits & 2) && value > info[1]);
+  } else {
+    hidden = PvFieldTrue(f, d) != Inverse(link);
+  }
+  if (hidden)
+    MarkGOBNoDraw(gob);
+  else
+    ClearGOBNoDraw(gob);
+  return 1;
+}
+
+int Disable(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
+  if (Unchanged(f, d)) return 0;
+  if (PvFieldTrue(f, d) != Inverse(link))
+    MarkGOBDisabled(gob);
+  else
+    ClearGOBDisabled(gob);
+  return 1;
+}
+
+void DisableControls(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
+  if (Unchanged(f, d)) return;
+  const bool disable = PvFieldTrue(f, d) != Inverse(link);
+  for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next) {
+    if (node->spGob == nullptr || node->spGob == gob) continue;
+    for (DynRec* r = node->first; r != nullptr; r = r->next) {
+      if (r->h.type != DYN_DB_LINK || !(r->h.flags & DYN_OPERATOR_CONTROL) ||
+          (r->h.flags & DYN_KEEP_ENABLED))
+        continue;
+      if (disable)
+        MarkGOBDisabled(node->spGob);
+      else
+        ClearGOBDisabled(node->spGob);
+      break;
+    }
+  }
+}
+
+int Invert(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
+  if (Unchanged(f, d)) return 0;
+  if (PvFieldTrue(f, d) != Inverse(link))
+    MarkGOBSet(gob);
+  else
+    ClearGOBSet(gob);
+  return 1;
+}
+
+int Flash(DynField* f, Gob* gob, const PvData& d, bool fast) {
+  if (Unchanged(f, d)) return 0;
+  if (PvFieldTrue(f, d)) {
+    if (fast)
+      MarkGOBHiFlash(gob);
+    else
+      MarkGOBLoFlash(gob);
+  } else {
+    if (fast)
+      ClearGOBHiFlash(gob);
+    else
+      ClearGOBLoFlash(gob);
+    ClearGOBNoDraw(gob);
+  }
+  return 1;
+}
+
+int BackOrFront(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
+  if (Unchanged(f, d)) return 0;
+  const bool back = PvFieldTrue(f, d) != Inverse(link);
+  MarkGOBSelected(gob);
+  Gob* marked[4096];
+  int n = 0;
+  for (Gob* g = GstPV.drawing.head; g != nullptr && n < 4096; g = g->next)
+    if (g->flags & GOB_SELECTED) marked[n++] = g;
+  if (back)
+    for (int i = n - 1; i >= 0; --i) MoveGobToBack(marked[i], &GstPV.drawing);
+  else
+    for (int i = 0; i < n; ++i) MoveGobToFront(marked[i], &GstPV.drawing);
+  ClearGobMNSFlag(&GstPV.drawing);
+  return 1;
+}
+
+// The record data for the link's entries: the header of the last change, or the full record
+// kept with the watched record when an entry lies beyond the header. False when the full
+// record cannot be read.
+bool LinkData(DynRec* link, PvData* out) {
+  auto* node = static_cast<UpdmRecNode*>(link->watched);
+  bool full = false;
+  for (DynField* f = link->fields; f != nullptr; f = f->next)
+    full |= f->e.offset + std::max<int>(1, f->e.kind == 'F' ? 4 : f->e.size) >
+            static_cast<int>(UPDM_HEAD_SIZE);
+  if (!full) {
+    out->bytes = node->head;
+    out->length = UPDM_HEAD_SIZE;
+    return true;
+  }
+  const int size = ZarnSizeof(DynDbLinkOf(link)->record_type);
+  if (size < static_cast<int>(UPDM_HEAD_SIZE)) return false;
+  uint32_t flags;
+  std::memcpy(&flags, node->head + RecHead::Flags, 4);
+  if (node->userData == nullptr || (flags & kPvMoreThanHead)) {
+    if (UpdmReadRec(DynDbLinkOf(link)->server, node) != 1 || GstDbRec == nullptr) {
+      std::printf("Failed to read complete record\n");
+      return false;
+    }
+    if (node->userData == nullptr) node->userData = std::calloc(1, static_cast<size_t>(size));
+    std::memcpy(node->userData, GstDbRec, static_cast<size_t>(size));
+  } else {
+    std::memcpy(node->userData, node->head, UPDM_HEAD_SIZE);
+  }
+  out->bytes = static_cast<const uint8_t*>(node->userData);
+  out->length = size;
+  return true;
+}
+
+}  // namespace
+
+// ---- field values ----
+
+double PvFieldNumber(const DynField* f, const PvData& d, const char* accepted) {
+  const char kind = static_cast<char>(f->e.kind);
+  if (kind == '\0' || std::strchr(accepted, kind) == nullptr) return 0;
+  uint8_t b[8];
+  FieldBytes(d, f->e.offset, b);
+  switch (kind) {
+    case 'B': case 'C': return b[0];
+    case 'D': { double v; std::memcpy(&v, b, 8); return v; }
+    case 'F': { uint32_t v; std::memcpy(&v, b, 4); return (v & static_cast<uint32_t>(f->e.size)) ? 1 : 0; }
+    case 'I': case 'L': { int32_t v; std::memcpy(&v, b, 4); return v; }
+    case 'T': case 'U': { uint32_t v; std::memcpy(&v, b, 4); return v; }
+    case 'i': { int16_t v; std::memcpy(&v, b, 2); return v; }
+    case 'u': { uint16_t v; std::memcpy(&v, b, 2); return v; }
+    default: return 0;
+  }
+}
+
+bool PvFieldTrue(const DynField* f, const PvData& d) {
+  return PvFieldNumber(f, d, "BCDFITUiu") != 0;
+}
+
+uint32_t PvFieldWord(const DynField* f, const PvData& d) {
+  uint8_t b[8];
+  FieldBytes(d, f->e.offset, b);
+  uint32_t v;
+  std::memcpy(&v, b, 4);
+  return v;
+}
+
+uint32_t PvHeadFlags(const PvData& d) {
+  if (d.length < static_cast<int>(RecHead::Flags + 4)) return 0;
+  uint32_t v;
+  std::memcpy(&v, d.bytes + RecHead::Flags, 4);
+  return v;
+}
+
+std::string PvElapsedText(const char* templ, long v) {
+  const bool h = std::strpbrk(templ, "Hh") != nullptr, m = std::strchr(templ, 'm') != nullptr,
+             s = std::strchr(templ, 's') != nullptr;
+  long hours = 0, minutes = 0, secs = 0;
+  if (h && m && s) hours = v / 3600, minutes = (v % 3600) / 60, secs = v % 60;
+  else if (h && m) hours = v / 3600, minutes = (v % 3600) / 60;
+  else if (h && s) hours = v / 3600, secs = v % 3600;
+  else if (m && s) minutes = v / 60, secs = v % 60;
+  else if (h) hours = v / 3600;
+  else if (m) minutes = v / 60;
+  else if (s) secs = v;
+  std::string out;
+  for (const char* p = templ; *p;) {
+    const char c = *p;
+    const bool hour = c == 'H' || c == 'h';
+    if (hour || c == 'm' || c == 's') {
+      int run = 0;
+      while (*p && (hour ? (*p == 'H' || *p == 'h') : *p == c)) ++p, ++run;
+      char field[32];
+      std::snprintf(field, sizeof field, "%0*ld", run, hour ? hours : c == 'm' ? minutes : secs);
+      out += field;
+      continue;
+    }
+    if (std::ispunct(static_cast<unsigned char>(c)) || c == ' ') out += c;
+    ++p;
+  }
+  return out;
+}
+
+const char* PvAltUnitName(int units_index) {
+  if (AltUnitsID >= ALTU_MAX_SYSTEMS || units_index <= 0 || units_index > ALTU_MAX_UNITS)
+    return "";
+  const AltUnitEntry* e = AltUnitsSysTab[AltUnitsID][units_index];
+  return e ? e->name : "";
+}
+
+double PvAltValue(double value, int units_index) {
+  if (AltUnitsID == 0 || AltUnitsID >= ALTU_MAX_SYSTEMS || units_index <= 0 ||
+      units_index > ALTU_MAX_UNITS)
+    return value;
+  const AltUnitEntry* e = AltUnitsSysTab[AltUnitsID][units_index];
+  const UcTabEntry* c = e && e->uc_index ? uc_entry(e->uc_index) : nullptr;
+  return c ? value * c->factor + c->offset : value;
+}
+
+int PvMomentarySetting(const uint8_t* record) {
+  int16_t bits;
+  std::memcpy(&bits, record + LogicalRec::StateBits, sizeof bits);
+  return bits;
+}
+
+int PvApplyField(DynRec* link, DynField* f, Gob* gob, const PvData& d, int* kinds, bool* own) {
+  int kind_bits = 0, result = 0;
+  switch (f->e.dyn_type) {
+    case 1: result = FillColour(link, f, gob, d), kind_bits = PV_CHANGED_COLOUR; break;
+    case 2:
+      result = StrokeColour(link, f, gob, d), kind_bits = PV_CHANGED_COLOUR;
+      if (gob->type == GT_Bar) *own = true;
+      break;
+    case 6: result = MessageColour(f, gob, d), kind_bits = PV_CHANGED_COLOUR; break;
+    case 100: result = RangeColour(link, f, gob, d, true), kind_bits = PV_CHANGED_COLOUR; break;
+    case 101: result = RangeColour(link, f, gob, d, false), kind_bits = PV_CHANGED_COLOUR; break;
+    case 7: case 8: case 24: case 25: case 15: case 13: case 16: case 70:
+      if (!IsText(gob)) return 0;
+      kind_bits = PV_CHANGED_TEXT;
+      switch (f->e.dyn_type) {
+        case 7: result = FieldText(f, gob, d); break;
+        case 8: case 24: result = MessageText(link, f, gob, d); break;
+        case 25: result = RangeText(f, gob, d); break;
+        case 15: result = NumberText(link, f, gob, d); break;
+        case 13: result = TimeText(link, f, gob, d); break;
+        case 16: result = ElapsedText(link, f, gob, d); break;
+        default: result = StateText(link, f, gob, d); break;
+      }
+      break;
+    case 9: result = Hide(link, f, gob, d); break;
+    case 12: result = BackOrFront(link, f, gob, d); break;
+    case 18: DisableControls(link, f, gob, d), *own = true; break;
+    case 19: result = Disable(link, f, gob, d); break;
+    case 20: result = Flash(f, gob, d, false); break;
+    case 21: result = Flash(f, gob, d, true); break;
+    case DYN_INVERT: result = Invert(link, f, gob, d); break;
+    case 80: case 81: case 82: case 83: case 84: case 87: case 88: break;
+    default:
+      if (PvIsMotionType(f->e.dyn_type)) {
+        result = PvApplyMotion(link, f, gob, d, own);
+        break;
+      }
+      std::printf("%d unknown dynamic type\n", f->e.dyn_type);
+      break;
+  }
+  if (result && kinds) *kinds |= kind_bits;
+  return result;
+}
+
+int ChangeGob(DynRec* link, Gob* gob, int* kinds) {
+  if (link == nullptr || gob == nullptr || link->watched == nullptr || link->fields == nullptr)
+    return 0;
+  PvData d{};
+  if (!LinkData(link, &d)) return 0;
+  int result = 0;
+  bool own = false;
+  for (DynField* f = link->fields; f != nullptr; f = f->next)
+    result |= PvApplyField(link, f, gob, d, kinds, &own);
+  return own ? 0 : result;
+}

@@ -1,0 +1,406 @@
+// PanelView's start: the command line, the environment and the server, the one-instance
+// registration, the access check, the window and its characteristics, loading and replacing
+// the mimic, and the end of the program.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/faultlog.h"
+#include "client/paths.h"
+#include "client/serverlist.h"
+#include "client/sysinfo.h"
+#include "client/updm.h"
+#include "mimic/objects/gobfile.h"
+#include "mimic/viewer/panelview.h"
+#include "platform/gui/events.h"
+#include "platform/gui/resources.h"
+#include "suite/dvlapp.h"
+#include "toolkit/qvaltu.h"
+#include "toolkit/qvinit.h"
+#include "toolkit/qvmsg.h"
+#include "toolkit/qvunits.h"
+
+PVState GstPV;
+
+int OneOnly = 0;
+int UseBigCursor = 0;
+char SrvrReplacementStr[37];
+char GrpReplacementStr[241];
+char RecReplacementStr[241];
+uint8_t ServerActive = 1;
+int DisplNum = 0;
+char PVProcName[33];
+int16_t ButtonRepeatInterval = 8;
+int XOffset = 0, YOffset = 0;
+int XOffsetSet = 0, YOffsetSet = 0;
+int GnMonitor = 0;
+PVCursorInfo CursorInfo{static_cast<unsigned short>(Ph_CURSOR_POINTER), 0xFFFFE0};
+int GnETPid[PV_MAX_TRENDS];
+int GnETCount = 0;
+PhRid_t GDrawingRid = 0;
+
+namespace {
+
+void ExitWithStatus(int status) { PtExit(status); }
+
+// Copies at most max characters of text into out (of max + 1 bytes).
+void CopyOption(char* out, size_t max, const char* text) {
+  std::snprintf(out, max + 1, "%s", text ? text : "");
+}
+
+int LostFocus(PtWidget_t*, void*, PtCallbackInfo_t*);
+int mv_window_cb(PtWidget_t*, void*, PtCallbackInfo_t* info);
+
+int TermSignal(int, void*) {
+  ShutDown();
+  return Pt_CONTINUE;
+}
+
+}  // namespace
+
+void (*PvExitProc)(int status) = ExitWithStatus;
+int (*PvQueryVisibleProc)(unsigned flags, unsigned long rid, int input_group,
+                          PhRect_t* rect) = PhWindowQueryVisible;
+
+void PvExit(int status) {
+  PvExitProc(status);
+  std::exit(status);  // a replaced end that returns still ends here
+}
+
+// ---- the command line ----
+
+void PVParseOptions(int argc, char** argv) {
+  opterr = 0;
+  optind = 0;  // a full restart of the scan
+  int c;
+  while ((c = getopt(argc, argv, "f:D:G:S:R:B1n:mr:x:y:l:")) != -1) {
+    switch (c) {
+      case 'f': CopyOption(GstPV.name, kMimicNameSize - 1, optarg); break;
+      case 'D': CopyOption(SrvrReplacementStr, 36, optarg); break;
+      case 'G': CopyOption(GrpReplacementStr, 240, optarg); break;
+      case 'R': CopyOption(RecReplacementStr, 240, optarg); break;
+      case 'S': ServerActive = static_cast<uint8_t>(std::atoi(optarg)); break;
+      case 'B': UseBigCursor = 1; break;
+      case '1': OneOnly = 1; break;
+      case 'n': CopyOption(PVProcName, 32, optarg); break;
+      case 'm': Monitor = GnMonitor = 1; break;
+      case 'r':
+        ButtonRepeatInterval = static_cast<int16_t>(std::atoi(optarg));
+        if (ButtonRepeatInterval < 0) ButtonRepeatInterval = 1;
+        break;
+      case 'x': XOffset = std::atoi(optarg), XOffsetSet = 1; break;
+      case 'y': YOffset = std::atoi(optarg), YOffsetSet = 1; break;
+      case 'l': DisplNum = std::atoi(optarg); break;
+      default: break;
+    }
+  }
+}
+
+void PVMakeProcName(int argc, char** argv, const char* mimic, char out[33]) {
+  uint32_t sum = 0;
+  for (int i = 1; i < argc; ++i)
+    sum = CRCSum(argv[i], static_cast<int>(std::strlen(argv[i])), sum);
+  char name[128];
+  std::snprintf(name, sizeof name, "QvASPV/%s%8X", mimic, sum);
+  std::memcpy(out, name, 32);
+  out[32] = '\0';
+}
+
+// ---- the environment and the server ----
+
+void PVInit(const char* /*argv0*/) {
+  static char name[] = "PanelView";
+  DvlAppInit(name);
+  std::snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", std::getenv("MVRPATH"));
+  // The alternative units of the server and the units server's conversions; without a units
+  // server the neutral table serves.
+  link_uc_tab();
+  qv_altu_init(GszServer, nullptr, nullptr, nullptr);
+  qv_get_current_units_system(GszServer);
+}
+
+int PVAccessAllowed(const MimicRec* mimic, int level, int node) {
+  if (level >= kSuperUserLevel) return 1;
+  return level >= mimic->accessLevel && CheckNodeBits(mimic->nodeBits, node);
+}
+
+// ---- the window ----
+
+int GetDisplayResolution(int input_group, int* width, int* height, int* width2, int* height2,
+                         int* row, int* column) {
+  if (input_group <= 0) input_group = 1;
+  PhRect_t console{};
+  if (PvQueryVisibleProc(Ph_QUERY_CONSOLE, 0, input_group, &console) != 0) return -1;
+  const int w = console.lr.x - console.ul.x + 1, h = console.lr.y - console.ul.y + 1;
+  if (w <= 0 || h <= 0) return -1;
+  *width = w, *height = h;
+  *column = console.ul.x / w;
+  *row = console.ul.y / h;
+  PhRect_t work{};
+  *width2 = w, *height2 = h;
+  if (PvQueryVisibleProc(Ph_QUERY_WORKSPACE, 0, input_group, &work) == 0) {
+    const int w2 = work.lr.x - work.ul.x + 1, h2 = work.lr.y - work.ul.y + 1;
+    if (w2 > 0 && h2 > 0) *width2 = w2, *height2 = h2;
+  }
+  return *row * 3 + *column;
+}
+
+void SetWindowCharacteristics() {
+  PtWidget_t* window = GstPV.window;
+  if (window == nullptr) return;
+  const uint32_t flags = GstPV.mimic.windowFlags;
+  int width = 0, height = 0, width2 = 0, height2 = 0, row = 0, column = 0;
+  const bool display = GetDisplayResolution(0, &width, &height, &width2, &height2, &row,
+                                            &column) >= 0;
+
+  unsigned long render = PtGetLong(window, Pt_ARG_WINDOW_RENDER_FLAGS);
+  unsigned long managed = PtGetLong(window, Pt_ARG_WINDOW_MANAGED_FLAGS);
+  unsigned long notify = PtGetLong(window, Pt_ARG_WINDOW_NOTIFY_FLAGS);
+  auto SetBits = [](unsigned long* word, unsigned long bits, bool on) {
+    *word = on ? (*word | bits) : (*word & ~bits);
+  };
+  const bool closable = !(flags & kMimicNoCloseButton);
+  SetBits(&render, Ph_WM_RENDER_CLOSE, closable);
+  SetBits(&managed, Ph_WM_CLOSE, closable);
+  SetBits(&notify, Ph_WM_CLOSE, closable);
+  SetBits(&render, Ph_WM_RENDER_RESIZE, !(flags & kMimicNoResize));
+  SetBits(&render, Ph_WM_RENDER_TITLE, !(flags & kMimicNoTitleBar));
+  SetBits(&managed, Ph_WM_MOVE, !(flags & kMimicNoMove));
+  managed &= ~static_cast<unsigned long>(Ph_WM_TOBACK);
+  managed |= Ph_WM_HIDE;
+  render &= ~static_cast<unsigned long>(Ph_WM_RENDER_MENU | Ph_WM_RENDER_MIN |
+                                        Ph_WM_RENDER_MAX);
+  // The focus is watched for the flags that act when it goes.
+  notify |= Ph_WM_FOCUS;
+
+  PtArg_t args[8];
+  int n = 0;
+  PtSetArg(&args[n++], Pt_ARG_WINDOW_RENDER_FLAGS, render, 0);
+  PtSetArg(&args[n++], Pt_ARG_WINDOW_MANAGED_FLAGS, managed, 0);
+  PtSetArg(&args[n++], Pt_ARG_WINDOW_NOTIFY_FLAGS, notify, 0);
+  static char title[4 * sizeof GstPV.mimic.title];
+  if (!(flags & kMimicNoTitleBar)) {
+    const char* text = GstPV.mimic.title[0] ? GstPV.mimic.title : GstPV.mimic.name;
+    cp866_to_unc(text, title, sizeof title);
+    PtSetArg(&args[n++], Pt_ARG_WINDOW_TITLE, title, 0);
+  }
+  // Without the display's geometry the window takes its position as it stands.
+  if (!display) width = height = row = column = 0;
+  PhPoint_t pos;
+  int x = column * width + (XOffsetSet ? XOffset : GstPV.mimic.xOffset);
+  const int y = row * height + (YOffsetSet ? YOffset : GstPV.mimic.yOffset);
+  if (flags & kMimicLocalDisplay) x += width * DisplNum;
+  pos.x = static_cast<short>(x), pos.y = static_cast<short>(y);
+  PtSetArg(&args[n++], Pt_ARG_POS, &pos, 0);
+  PtSetArg(&args[n++], Pt_ARG_CURSOR_TYPE, CursorInfo.type, 0);
+  PtSetArg(&args[n++], Pt_ARG_CURSOR_COLOR, CursorInfo.color, 0);
+  PtSetResources(window, n, args);
+}
+
+namespace {
+
+int RaiseWindow(void*, unsigned) {
+  if (GstPV.window) PtWindowToFront(GstPV.window);
+  return Pt_END;
+}
+
+int LostFocus(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  const uint32_t flags = GstPV.mimic.windowFlags;
+  if (flags & kMimicCloseWhenCovered) ShutDown();
+  if (flags & kMimicAlwaysFront)
+    PtAppAddTimer(250, 0, RaiseWindow, nullptr);
+  return Pt_CONTINUE;
+}
+
+int mv_window_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  const auto* we = info ? static_cast<const PhWindowEvent_t*>(info->cbdata) : nullptr;
+  if (we && we->event_f == Ph_WM_CLOSE) ShutDown();
+  return Pt_CONTINUE;
+}
+
+void PvUseCursorFlag() {
+  if (GstPV.mimic.windowFlags & kMimicBigCursor) UseBigCursor = 1;
+  CursorInfo.type = static_cast<unsigned short>(UseBigCursor ? Ph_CURSOR_BIG_POINTER
+                                                             : Ph_CURSOR_POINTER);
+}
+
+// Loads the drawing of the mimic in GstPV into the window, and its dynamics. 0 when the drawing
+// cannot be had.
+int PvLoadDrawing(const char* name) {
+  if (LoadDrawing(&GstPV.drawing, DovrelPictPath(), name, nullptr) != 1) return 0;
+  if (GstPV.window) SetDrawingSize(GstPV.window, &GstPV.drawing);
+  MimicBackgroundColor = GstPV.drawing.header.background;
+  if (GstPV.window && GDrawingRid == 0) GDrawingRid = PtWidgetRid(GstPV.window);
+  LoadDynRecs(&GstPV.links, name, &GstPV.drawing);
+  return 1;
+}
+
+// A mimic that cannot be shown ends the program with a line in the system error log.
+[[noreturn]] void PvCannotLoad(const char* name) {
+  char text[160];
+  std::snprintf(text, sizeof text, "The mimic \"%s\" cannot be loaded", name);
+  FaultLog(GszAppName, text);
+  std::fprintf(stderr, "%s: %s\n", GszAppName, text);
+  PvExit(1);
+}
+
+}  // namespace
+
+int LoadDynamix(const char* name) {
+  if (!GetMimicData(&GstPV.mimic, name)) return 0;
+  PvUseCursorFlag();
+  if (!PvLoadDrawing(name)) return 0;
+  SetWindowCharacteristics();
+  return 1;
+}
+
+// ---- replacing the shown mimic ----
+
+void LoadNewMimic(const char* name) {
+  char copy[kMimicNameSize];
+  std::snprintf(copy, sizeof copy, "%s", name);
+  DvlResetCursor(GstPV.window);
+  HoldUpdates = 1;
+  StopTrends(0);
+  FreeBalloonList();
+  FreeDynamix(&GstPV.links);
+  McRelease();
+  ClearList(&GstPV.drawing.head, &GstPV.drawing.tail);
+  GstPV.clicked = nullptr;
+  GstPV.clickedId = 0;
+  PvUnregisterAll();
+  std::snprintf(GstPV.name, sizeof GstPV.name, "%s", copy);
+  if (!LoadDynamix(copy)) PvCannotLoad(copy);
+  if (GstPV.window) ApSetName(GstPV.window, GstPV.name);
+  PhRect_t whole = PvWindowRect();
+  McInit(&whole);
+  PgSetFillColor(static_cast<PgColor_t>(MimicBackgroundColor));
+  PgDrawRect(&whole, Pg_DRAW_FILL);
+  ResolveZarnLinks();
+  McStop(&whole);
+  SetDynControlList();
+  PhPoint_t pointer{};
+  PhQueryCursor(PhInputGroup(nullptr), &pointer);
+  PhPoint_t offset{};
+  if (GstPV.window) PtWidgetOffset(GstPV.window, &offset);
+  SetCursorForPlace(pointer.x - offset.x, pointer.y - offset.y, 1);
+  if (GstPV.mimic.updatePeriod == 0) GstPV.mimic.updatePeriod = 1000;
+  if (GstPV.window) {
+    PtTimerArm(GstPV.window, 100);
+    PtWindowFocus(GstPV.window);
+  }
+}
+
+// ---- the end ----
+
+void StopTrends(int pid) {
+  if (pid <= 0) {
+    for (int& p : GnETPid) {
+      if (p > 0) kill(p, SIGTERM);
+      p = 0;
+    }
+    GnETCount = 0;
+    return;
+  }
+  for (int& p : GnETPid)
+    if (p == pid) {
+      kill(p, SIGTERM);
+      p = 0;
+      --GnETCount;
+      return;
+    }
+}
+
+void ShutDown() {
+  UpdmUnregisterList(nullptr);
+  StopTrends(0);
+  PvExit(0);
+}
+
+// ---- start-up ----
+
+PtWidget_t* PanelViewStart(int argc, char** argv) {
+  if (argc < 2) PvExit(-1);
+  SetBalloonDefaults(&GsBalloonInfo);
+  PVParseOptions(argc, argv);
+  if (GetMimicData(&GstPV.mimic, GstPV.name)) {
+    if (GstPV.mimic.windowFlags & kMimicBigCursor) UseBigCursor = 1;
+    if (GstPV.mimic.windowFlags & kMimicOneInstance) OneOnly = 1;
+  } else {
+    std::memset(&GstPV.mimic, 0, sizeof GstPV.mimic);
+  }
+  PVInit(argv[0]);
+
+  int channel = -1;
+  if (OneOnly) {
+    if (PVProcName[0] == '\0') PVMakeProcName(argc, argv, GstPV.name, PVProcName);
+    const int rc = Qv_init_process(PVProcName, 0, &channel, 'W', argv[0]);
+    if (rc == -1) {
+      std::printf("%s: %s\n", GszAppName, PW_err_msg);
+      PvExit(1);
+    }
+    if (rc > 0) PvExit(1);
+  }
+
+  PtInit(GszAppName);
+  sigset_t term;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  PtAppAddSignalProc(nullptr, &term, TermSignal, nullptr);
+
+  PvUseCursorFlag();
+  if (GstPV.mimic.name[0] == '\0') PvCannotLoad(GstPV.name);
+  if (!PVAccessAllowed(&GstPV.mimic, GuAccessLevel, getnid())) {
+    DvlDisplayMsg(28030, GszAppName, nullptr, nullptr, nullptr, nullptr);
+    PvExit(0);
+  }
+
+  PhPoint_t pos{static_cast<short>(XOffsetSet ? XOffset : GstPV.mimic.xOffset),
+                static_cast<short>(YOffsetSet ? YOffset : GstPV.mimic.yOffset)};
+  PtArg_t args[3];
+  PtSetArg(&args[0], Pt_ARG_POS, &pos, 0);
+  PtSetArg(&args[1], Pt_ARG_CURSOR_TYPE, CursorInfo.type, 0);
+  PtSetArg(&args[2], Pt_ARG_CURSOR_COLOR, CursorInfo.color, 0);
+  GstPV.window = PtCreateWidget(PtWindow, Pt_NO_PARENT, 3, args);
+  ApSetName(GstPV.window, GstPV.name);
+  PtAddCallback(GstPV.window, Pt_CB_LOST_FOCUS, LostFocus, nullptr);
+  PtAddCallback(GstPV.window, Pt_CB_WINDOW, mv_window_cb, nullptr);
+  if (OneOnly && Qv_add_wakeup_input(GstPV.window, nullptr, nullptr) != 0) {
+    std::printf("%s: Unable to add input handler ?\n", GszAppName);
+    PvExit(1);
+  }
+  SetWindowCharacteristics();
+
+  if (!PvLoadDrawing(GstPV.name)) PvCannotLoad(GstPV.name);
+  if (GstPV.mimic.updatePeriod == 0) GstPV.mimic.updatePeriod = 1000;
+  PgSetDrawBufferSize(6144);
+
+  // The first complete update draws the whole mimic into the image.
+  HoldUpdates = 1;
+  PhRect_t whole = PvWindowRect();
+  McInit(&whole);
+  ResolveZarnLinks();
+  McStop(&whole);
+  SetDynControlList();
+
+  PtAddEventHandler(GstPV.window,
+                    Ph_EV_KEY | Ph_EV_BUT_PRESS | Ph_EV_BUT_RELEASE | Ph_EV_PTR_MOTION_NOBUTTON |
+                        Ph_EV_EXPOSE | Ph_EV_WM | Ph_EV_BUT_REPEAT | Ph_EV_TIMER,
+                    RawEventHandler, nullptr);
+  PtTimerArm(GstPV.window, 100);
+  PtWindowFocus(GstPV.window);
+  setup_add_gob_menu();
+  return GstPV.window;
+}
+
+int PanelViewMain(int argc, char** argv) {
+  PanelViewStart(argc, argv);
+  PtMainLoop();
+  ShutDown();
+  return 0;
+}

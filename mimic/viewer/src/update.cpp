@@ -1,0 +1,495 @@
+// Link resolution and the update period: every database link of the mimic is bound to its
+// record through the update manager, and the window's 100 ms timer flashes objects and, once
+// per update period, reads the changed records, applies the links and redraws the changed
+// areas. Also the window's raw event handler.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "client/RecordHeader.h"
+#include "client/records.h"
+#include "client/serverlist.h"
+#include "client/transport.h"
+#include "client/updm.h"
+#include "mimic/objects/gobdraw.h"
+#include "mimic/viewer/panelview.h"
+#include "toolkit/qvaltu.h"
+#include "toolkit/qvnames.h"
+
+int GnUpdateCounter = 0;
+int GnHiFlashCounter = 0, GnLoFlashCounter = 0;
+int GbHiFlashState = 0, GbLoFlashState = 0;
+uint16_t KeyCode = 0, KeyMod = 0;
+
+namespace {
+
+int gSkipTicks = 0;     // timer ticks to pass over
+int gTimerBusy = 0;
+int gExposeBusy = 0;
+int16_t gRepeatCounter = 0;
+
+bool IsIndirect(const DynRec* link, const DynDbLink* db) {
+  return db->record_type == RecType::IndirectAddress && db->indirect_type != 0 &&
+         link->indirect != nullptr;
+}
+
+UpdmRecNode* Watched(const DynRec* link) { return static_cast<UpdmRecNode*>(link->watched); }
+
+// Marks a dial or bar to be computed again.
+void MarkForRecalculation(Gob* gob) {
+  if (GobDialData* dial = GobDial(gob)) {
+    dial->flags |= DIAL_NEW_NEEDLE | DIAL_NEW_BANDS | DIAL_NEW_TICKS;
+    gob->flags &= ~static_cast<uint16_t>(GOB_DRAWN);
+  } else if (GobBarData* bar = GobBar(gob)) {
+    bar->flags |= BAR_NEW_VALUE | BAR_NEW_BANDS | BAR_NEW_TICKS;
+    gob->flags &= ~static_cast<uint16_t>(GOB_DRAWN);
+  }
+}
+
+bool UsesAltUnits(const DynRec* link) {
+  for (const DynField* f = link->fields; f != nullptr; f = f->next)
+    if ((f->e.flag_mask & kDynFieldAltUnits) && f->e.units_index != 0) return true;
+  return false;
+}
+
+void ApplyPatterns(DynDbLink* db, int defaultServer) {
+  if (defaultServer) {
+    std::snprintf(db->server, sizeof db->server, "%s", GszServer);
+  } else if (SrvrReplacementStr[0]) {
+    Qv_replace_name(db->server, SrvrReplacementStr, 12);
+  }
+  if (GrpReplacementStr[0]) Qv_replace_name(db->group, GrpReplacementStr, 80);
+  if (RecReplacementStr[0]) Qv_replace_name(db->record, RecReplacementStr, 80);
+}
+
+// The embedded trend of a type-210 link in the inside of its rectangle or bevelled box.
+void StartEmbeddedTrend(DynRec* link, Gob* gob) {
+  if (gob == nullptr) return;
+  if (gob->type != GT_Rect && gob->type != GT_Bevel) {
+    std::printf("Embedded trend attached to wrong GOB type\n");
+    return;
+  }
+  const GobBoxData* box = GobBox(gob);
+  const int lw = box->shape.width;
+  const int x = box->x1 + lw, y = box->y1 + lw;
+  const int width = box->x2 - box->x1 - 2 * lw + 1, height = box->y2 - box->y1 - 2 * lw + 1;
+  char file[kDynRecMaxData + 1];
+  std::memcpy(file, link->data, kDynRecMaxData);
+  file[kDynRecMaxData] = '\0';
+  StartTrend(file, x, y, width, height);
+}
+
+void ResolveLink(DynLinkNode* node, DynRec* link) {
+  link->h.flags &= ~(DYN_MOMENTARY | DYN_HAS_INVERT);
+  if (link->h.type != DYN_DB_LINK) {
+    link->h.flags |= DYN_NOT_LIVE;
+    if (link->h.type == DYN_EMBEDDED_TREND) StartEmbeddedTrend(link, node->spGob);
+    return;
+  }
+  DynDbLink* db = DynDbLinkOf(link);
+  ApplyPatterns(db, link->h.flags & DYN_DEFAULT_SERVER);
+  link->indirect = nullptr;
+  if (db->record_type == RecType::IndirectAddress && db->indirect_type != 0)
+    CreateIndirectLink(link);
+  AddToUpdmList(node, link);
+  ChangeGob(link, node->spGob, nullptr);
+}
+
+void GetZarnData() {
+  for (ServerListEntry* e = _GstServerList; e != nullptr; e = e->next) {
+    if (e->updmFirst == nullptr) continue;
+    if (UpdmDoGet(e) < 0) UpdmSetInvalid(e);
+  }
+}
+
+// Re-binds the indirect links whose address changed. 1 when one was.
+int RebindIndirectLinks() {
+  int rebound = 0;
+  for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next)
+    for (DynRec* link = node->first; link != nullptr; link = link->next) {
+      if (!(link->h.flags & DYN_INDIRECT_CHANGED) || link->indirect == nullptr) continue;
+      link->h.flags &= ~DYN_INDIRECT_CHANGED;
+      UpdmRecNode* watched = Watched(link);
+      DynDbLink* db = DynDbLinkOf(link);
+      RecordAddress address{};
+      if (watched == nullptr ||
+          ReadIndirectAddressInfo(db->server, db->group, db->record, UpdmNodeIndex(watched),
+                                  &address) != 1)
+        continue;
+      auto* target = static_cast<DynRec*>(link->indirect);
+      DynDbLink* tdb = DynDbLinkOf(target);
+      if (std::strcmp(address.server, tdb->server) == 0 &&
+          std::strcmp(address.group, tdb->group) == 0 &&
+          std::strcmp(address.record, tdb->record) == 0 && address.recordType == tdb->record_type)
+        continue;
+      static_assert(sizeof(RecordAddress) == 180);
+      std::memcpy(tdb, &address, sizeof address);
+      if (!AddToUpdmList(node, target))
+        std::printf("ERROR ADDING REC %s TO UPDM LIST\n", tdb->record);
+      ChangeGob(target, node->spGob, nullptr);
+      if (node->spGob) AddAreaToList(&node->spGob->extent, &GstPV.drawing);
+      rebound = 1;
+    }
+  return rebound;
+}
+
+void RedrawWholeWindow() {
+  McStart();
+  DrawGobsForExtent(nullptr, 0);
+  const PhRect_t whole = PvWindowRect();
+  McStop(&whole);
+}
+
+}  // namespace
+
+// ---- binding the links ----
+
+int AddToUpdmList(DynLinkNode* node, DynRec* link) {
+  DynDbLink* db = DynDbLinkOf(link);
+  if (db == nullptr) return 0;
+  UpdmRecNode* watched = UpdmAddRecToList(db->server, db->group, db->record_type, db->record);
+  link->watched = watched;
+  if (watched == nullptr) {
+    link->h.flags |= DYN_UNAVAILABLE;
+    return 0;
+  }
+  link->h.flags &= ~DYN_UNAVAILABLE;
+  const uint8_t* rec = GstDbRec;
+  if (db->record_type == RecType::Logical && rec != nullptr) {
+    if (PvMomentarySetting(rec) == 1)
+      link->h.flags |= DYN_MOMENTARY;
+    else
+      link->h.flags &= ~DYN_MOMENTARY;
+  }
+  link->h.flags &= ~DYN_NOT_LIVE;
+  if ((db->record_type == RecType::Numeric || db->record_type == RecType::Accumulator) &&
+      rec != nullptr) {
+    char units[NumericRec::UnitsSize + 1];
+    std::memcpy(units, rec + NumericRec::Units, NumericRec::UnitsSize);
+    units[NumericRec::UnitsSize] = '\0';
+    db->units_index = static_cast<uint8_t>(qv_get_altu_ndx(units));
+  }
+  for (DynField* f = link->fields; f != nullptr; f = f->next) {
+    if (f->e.dyn_type == DYN_INVERT) link->h.flags |= DYN_HAS_INVERT;
+    if (f->e.dyn_type == DYN_BALLOON_SWITCH && rec != nullptr)
+      ApplyBalloonSwitch(link, f, rec);
+    if ((f->e.flag_mask & kDynFieldAltUnits) &&
+        (db->record_type == RecType::Numeric || db->record_type == RecType::Accumulator)) {
+      f->e.units_index = db->units_index;
+      Gob* gob = node ? node->spGob : nullptr;
+      if (GobDialData* dial = GobDial(gob)) dial->units_index = db->units_index;
+      if (GobBarData* bar = GobBar(gob)) bar->units_index = db->units_index;
+    }
+  }
+  return 1;
+}
+
+DynRec* CreateIndirectLink(DynRec* link) {
+  DynDbLink* db = DynDbLinkOf(link);
+  if (db == nullptr) return nullptr;
+  DynRec* copy = AllocDynRec();
+  std::memcpy(copy, link, sizeof *copy);
+  copy->watched = nullptr;
+  copy->indirect = nullptr;
+  DynDbLink* cdb = DynDbLinkOf(copy);
+  RecordAddress address{};
+  if (ReadIndirectAddressInfo(db->server, db->group, db->record, 0, &address) != 1) {
+    copy->fields = nullptr;
+    FreeDynRecList(copy);
+    return nullptr;
+  }
+  std::memcpy(cdb, &address, sizeof address);
+  cdb->indirect_type = 0;
+  cdb->indirect_word = 0;
+  // The copy takes the field entries over.
+  db->field_count = 0;
+  db->units_index = 0;
+  link->fields = nullptr;
+  link->indirect = copy;
+  copy->next = link->next;
+  link->next = copy;
+  return copy;
+}
+
+void ResolveZarnLinks() {
+  if (GstPV.window) PtSetResource(GstPV.window, Pt_ARG_CURSOR_TYPE, Ph_CURSOR_DRAG_TL, 0);
+  for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next) {
+    // The chain grows while it is walked (indirect links go in after theirs): those are bound
+    // by their own link.
+    for (DynRec* link = node->first; link != nullptr; link = link->next) {
+      ResolveLink(node, link);
+      if (link->indirect != nullptr) {
+        auto* target = static_cast<DynRec*>(link->indirect);
+        target->h.flags &= ~(DYN_MOMENTARY | DYN_HAS_INVERT);
+        AddToUpdmList(node, target);
+        ChangeGob(target, node->spGob, nullptr);
+        link = target;
+      }
+    }
+  }
+  BuildBalloonGobList(&GsBalloonInfo, GstPV.links);
+  UpdmRegisterList(nullptr);
+  if (HoldUpdates) {
+    ForceCompleteUpdate(2);
+    HoldUpdates = 0;
+    RedrawWholeWindow();
+  }
+  if (GstPV.window) PtSetResource(GstPV.window, Pt_ARG_CURSOR_TYPE, CursorInfo.type, 0);
+}
+
+void PvUnregisterAll() {
+  UpdmUnregisterList(nullptr);
+  UpdmFreeRecList(nullptr);
+}
+
+// ---- the update period ----
+
+void ForceCompleteUpdate(int rounds) {
+  if (rounds <= 0) rounds = 1;
+  for (int round = 0; round < rounds; ++round) {
+    for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next)
+      for (DynRec* link = node->first; link != nullptr; link = link->next) {
+        if (link->h.type != DYN_DB_LINK || (link->h.flags & DYN_NOT_LIVE) || !Watched(link))
+          continue;
+        Watched(link)->updateFlag = UPDM_CHANGED;
+        if (node->spGob) {
+          node->spGob->flags |= GOB_DAMAGED;
+          MarkForRecalculation(node->spGob);
+        }
+        DynDbLink* db = DynDbLinkOf(link);
+        if (!IsIndirect(link, db)) ChangeGob(link, node->spGob, nullptr);
+      }
+    if (round + 1 < rounds) DrawGobsForExtent(nullptr, 0);
+  }
+  BuildBalloonGobList(&GsBalloonInfo, GstPV.links);
+  DrawGobsForExtent(nullptr, 0);
+  UpdmClearUpdateFlag(nullptr);
+}
+
+void UpdateList() {
+  const int balloons = GnShowBalloons;
+  GetZarnData();
+  FreeAreaList();
+  const bool unitsChanged = qv_unit_system_has_changed(nullptr) != 0;
+  if (unitsChanged) HoldUpdates = 1;
+  int kinds = 0;
+  bool indirectChanged = false;
+  for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next) {
+    Gob* gob = node->spGob;
+    int changed = 0;
+    for (DynRec* link = node->first; link != nullptr; link = link->next) {
+      if (link->h.type != DYN_DB_LINK || (link->h.flags & DYN_NOT_LIVE)) continue;
+      UpdmRecNode* watched = Watched(link);
+      if (watched == nullptr) continue;
+      if (watched->updateFlag == UPDM_INVALID)
+        link->h.flags |= DYN_UNAVAILABLE;
+      else
+        link->h.flags &= ~DYN_UNAVAILABLE;
+      DynDbLink* db = DynDbLinkOf(link);
+      bool recordChanged = watched->updateFlag != UPDM_SEEN;
+      if (IsIndirect(link, db)) {
+        if (recordChanged) {
+          link->h.flags |= DYN_INDIRECT_CHANGED;
+          indirectChanged = true;
+        }
+        continue;
+      }
+      if (unitsChanged && !recordChanged && UsesAltUnits(link)) {
+        recordChanged = true;
+        if (gob) {
+          gob->flags |= GOB_DAMAGED;
+          MarkForRecalculation(gob);
+        }
+      }
+      if (recordChanged || (link->h.flags & DYN_EVERY_PERIOD))
+        changed |= ChangeGob(link, gob, &kinds);
+    }
+    if (gob == nullptr) continue;
+    if (changed && !unitsChanged) AddAreaToList(&gob->extent, &GstPV.drawing);
+    if (gob->type == GT_Bar && (gob->flags & GOB_MOVE_BUDDIES)) {
+      UpdateBuddyGobs(gob);
+      gob->flags &= ~static_cast<uint16_t>(GOB_MOVE_BUDDIES);
+    }
+  }
+  if (GnHiFlashCounter > 1) {
+    ShowHideAllHiFlash(GbHiFlashState, 0);
+    GbHiFlashState = ~GbHiFlashState;
+    GnHiFlashCounter = 0;
+  }
+  if (GnLoFlashCounter > 4) {
+    ShowHideAllLoFlash(GbLoFlashState, 0);
+    GbLoFlashState = ~GbLoFlashState;
+    GnLoFlashCounter = 0;
+  }
+  DrawAreaList(kinds == PV_CHANGED_COLOUR ? 1 : 0);
+  FreeAreaList();
+  if (unitsChanged) {
+    McStart();
+    if (HoldUpdates) {
+      ForceCompleteUpdate(2);
+      HoldUpdates = 0;
+    }
+    DrawGobsForExtent(nullptr, 0);
+    const PhRect_t whole = PvWindowRect();
+    McStop(&whole);
+  } else if (balloons != GnShowBalloons) {
+    RedrawWholeWindow();
+  }
+  if (indirectChanged && RebindIndirectLinks()) {
+    DrawAreaList(0);
+    FreeAreaList();
+    BuildBalloonGobList(&GsBalloonInfo, GstPV.links);
+    UpdmRegisterList(nullptr);
+  }
+  UpdmClearUpdateFlag(nullptr);
+}
+
+// ---- the window's raw events ----
+
+namespace {
+
+void TimerTick() {
+  if (gSkipTicks > 0) {
+    --gSkipTicks;
+    PtTimerArm(GstPV.window, 100);
+    return;
+  }
+  if (gExposeBusy) {
+    std::printf("busyE!\n");
+    PtTimerArm(GstPV.window, 100);
+    return;
+  }
+  PtTimerArm(GstPV.window, 100);
+  gTimerBusy = 1;
+  McStart();
+  GnUpdateCounter += 100;
+  if (GnUpdateCounter < GstPV.mimic.updatePeriod) {
+    if (++GnHiFlashCounter > 1) {
+      ShowHideAllHiFlash(GbHiFlashState, 1);
+      GbHiFlashState = ~GbHiFlashState;
+      GnHiFlashCounter = 0;
+    }
+    if (++GnLoFlashCounter > 4) {
+      ShowHideAllLoFlash(GbLoFlashState, 1);
+      GbLoFlashState = ~GbLoFlashState;
+      GnLoFlashCounter = 0;
+    }
+  } else {
+    ++GnHiFlashCounter;
+    ++GnLoFlashCounter;
+    UpdateList();
+    GnUpdateCounter = 0;
+    // Every program started and ended since is reaped.
+    int status;
+    while (waitpid(-1, &status, WNOHANG) > 0) {
+    }
+  }
+  if (GlBalloonsUpdate) {
+    const PhRect_t whole = PvWindowRect();
+    McStop(&whole);
+    GlBalloonsUpdate = 0;
+  } else {
+    McStop(nullptr);
+  }
+  gTimerBusy = 0;
+}
+
+void Expose(PhEvent_t* event) {
+  gExposeBusy = 1;
+  if (damaged_idx > 0) {
+    std::printf("damaged_idx = %d, mcStarted = %d!\n", damaged_idx, mcStarted);
+    damaged_idx = 0;
+  }
+  PhRect_t* rects = PhGetRects(event);
+  for (int i = 0; rects != nullptr && i < event->num_rects; ++i) McDrawGob(&rects[i]);
+  if (event->num_rects == 0) McDrawGob(&event->rect);
+  PgFlush();
+  gExposeBusy = 0;
+}
+
+}  // namespace
+
+int RawEventHandler(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  PhEvent_t* event = info ? info->event : nullptr;
+  if (event == nullptr) return Pt_CONTINUE;
+  const auto* pointer = static_cast<const PhPointerEvent_t*>(PhGetData(event));
+  auto NotePosition = [&] {
+    if (pointer) GstPV.pos = pointer->pos;
+  };
+  switch (event->type) {
+    case Ph_EV_TIMER: TimerTick(); break;
+    case Ph_EV_EXPOSE: Expose(event); break;
+    case Ph_EV_WM: {
+      const auto* we = static_cast<const PhWindowEvent_t*>(PhGetData(event));
+      if (we && (we->event_f & Ph_WM_TOFRONT)) RedrawWholeWindow();
+      if (we && (we->event_f & Ph_WM_MOVE)) gSkipTicks = 1;
+      break;
+    }
+    case Ph_EV_PTR_MOTION_NOBUTTON:
+      NotePosition();
+      if (pointer) SetCursorForPlace(pointer->pos.x, pointer->pos.y, 0);
+      break;
+    case Ph_EV_BUT_PRESS:
+      NotePosition();
+      if (KeyCode != 0 || pointer == nullptr) break;
+      if (pointer->buttons == Ph_BUTTON_SELECT && pointer->click_count == 1) {
+        GstPV.phase = PV_PHASE_SELECT;
+        ++gSkipTicks;
+        ProcessClick();
+        if (gSkipTicks > 0) --gSkipTicks;
+      } else if (pointer->buttons == Ph_BUTTON_MENU) {
+        GstPV.phase = PV_PHASE_MENU;
+      }
+      break;
+    case Ph_EV_BUT_RELEASE:
+      NotePosition();
+      if (event->subtype != Ph_EV_RELEASE_REAL || KeyCode != 0 || pointer == nullptr) break;
+      GstPV.phase = PV_PHASE_RELEASE;
+      ++gSkipTicks;
+      if (pointer->buttons == Ph_BUTTON_MENU)
+        add_gob_menu();
+      else
+        ProcessClick();
+      if (gSkipTicks > 0) --gSkipTicks;
+      break;
+    case Ph_EV_BUT_REPEAT:
+      NotePosition();
+      if (--gRepeatCounter > 0) break;
+      if (KeyCode == 0) {
+        GstPV.phase = PV_PHASE_REPEAT;
+        ProcessClick();
+      }
+      gRepeatCounter = ButtonRepeatInterval;
+      break;
+    case Ph_EV_KEY: {
+      const auto* key = static_cast<const PhKeyEvent_t*>(PhGetData(event));
+      if (key == nullptr) break;
+      const bool down = key->key_flags & Pk_KF_Key_Down;
+      const bool repeat = key->key_flags & Pk_KF_Key_Repeat;
+      if (KeyCode == 0 && down && !repeat) {
+        if (KeyMod == 0 && (key->key_mods & (Pk_KM_Shift | Pk_KM_Ctrl)) &&
+            (key->key_sym == Pk_Shift_L || key->key_sym == Pk_Shift_R ||
+             key->key_sym == Pk_Control_L || key->key_sym == Pk_Control_R)) {
+          KeyMod = static_cast<uint16_t>(key->key_sym);
+          break;
+        }
+        KeyCode = static_cast<uint16_t>(key->key_cap);
+        ProcessKey(0);
+      } else if (down && repeat && key->key_cap == KeyCode && KeyCode != 0) {
+        ProcessKey(1);
+      } else if (!down && KeyCode != 0 && key->key_cap == KeyCode) {
+        ProcessKey(2);
+        KeyCode = KeyMod = 0;
+      } else if (!down && KeyMod != 0 && key->key_sym == KeyMod) {
+        if (KeyCode != 0) ProcessKey(2);
+        KeyCode = KeyMod = 0;
+      }
+      break;
+    }
+    default: break;
+  }
+  return Pt_CONTINUE;
+}

@@ -1,0 +1,438 @@
+// The dynamics of a database link over record bytes: number, date, elapsed, range and state
+// texts, colours, hiding; and the live mimic on the demo plant's server: the update period,
+// the flashing, an unavailable server, an unknown record and the alternative units.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "client/RecordHeader.h"
+#include "client/codepage.h"
+#include "client/msgtext.h"
+#include "client/records.h"
+#include "client/transport.h"
+#include "mimic/viewer/panelview.h"
+#include "mimic/viewer/pvfields.h"
+#include "mimic/viewer/tests/pv_fixture.h"
+#include "platform/gui/events.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/dvlapp.h"
+#include "toolkit/qvaltu.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+using pvtest::FieldAt;
+using pvtest::Mimic;
+using pvtest::Viewer;
+
+// A record image of 600 bytes with the header flags and one field written.
+struct Record {
+  uint8_t bytes[600] = {};
+  template <typename T>
+  Record& Put(int offset, T v) {
+    std::memcpy(bytes + offset, &v, sizeof v);
+    return *this;
+  }
+  PvData Data(int length = 600) const { return PvData{bytes, length}; }
+};
+
+// One link with one entry on an object, applied as the update period applies it.
+struct Applied {
+  DynRec* link = AllocDynRec();
+  DynField* field = AllocDynField();
+  Applied(FieldAt at, uint16_t type, int16_t record_type = 1, int32_t flags = 0) {
+    link->h.type = DYN_DB_LINK;
+    link->h.flags = flags;
+    DynDbLinkOf(link)->record_type = record_type;
+    field->e.kind = at.kind;
+    field->e.offset = static_cast<int16_t>(at.offset);
+    field->e.size = static_cast<int16_t>(at.size);
+    field->e.dyn_type = type;
+    AddDynField(link, field);
+  }
+  ~Applied() { FreeDynRecList(link); }
+  int Apply(Gob* gob, const Record& r, int* kinds = nullptr) {
+    bool own = false;
+    return PvApplyField(link, field, gob, r.Data(), kinds, &own);
+  }
+};
+
+class PanelViewHandlers : public ::testing::Test {
+ protected:
+  void SetUp() override { std::memset(&GstPV, 0, sizeof GstPV); }
+  void TearDown() override { FreeAreaList(); }
+  Mimic m{400, 300, 0xFFFFFF};
+};
+
+TEST_F(PanelViewHandlers, NumberTextsByTemplate) {
+  struct Case {
+    const char* templ;
+    FieldAt at;
+    Record record;
+    const char* shown;
+  } cases[] = {
+      {"f000.00", pvtest::kValue, Record().Put(12, 3.14159), "   3.14"},
+      {"X0000", {'I', 36, 4}, Record().Put(36, int32_t{255}), "   FF"},
+      {"d00", {'i', 36, 2}, Record().Put(36, int16_t{-7}), " -7"},
+      {"o000", {'U', 36, 4}, Record().Put(36, uint32_t{8}), "  10"},
+      {"E000000.00", pvtest::kValue, Record().Put(12, 1234.5), "  1.23E+03"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.templ);
+    Gob* text = m.Text(c.templ, 10, 10);
+    Applied a(c.at, 15);
+    int kinds = 0;
+    EXPECT_EQ(a.Apply(text, c.record, &kinds), 1);
+    EXPECT_STREQ(text->text, c.shown);
+    EXPECT_EQ(kinds, PV_CHANGED_TEXT);
+    // An unavailable record shows stars over the template's width.
+    a.link->h.flags |= DYN_UNAVAILABLE;
+    a.Apply(text, c.record);
+    EXPECT_EQ(std::string(text->text), std::string(std::strlen(c.templ), '*'));
+  }
+}
+
+TEST_F(PanelViewHandlers, DatesAndElapsedTimes) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  struct Case {
+    const char* mask;
+    int32_t seconds;
+    const char* shown;
+  } dates[] = {{"DD/MM/YY hh:mm:ss", 86400 + 3725, "02/01/70 01:02:05"},
+               {"DD MMM YYYY", 0, "01 Jan 1970"}};
+  for (const Case& c : dates) {
+    SCOPED_TRACE(c.mask);
+    Gob* text = m.Text(c.mask, 10, 10);
+    Applied a({'I', 36, 4}, 13);
+    EXPECT_EQ(a.Apply(text, Record().Put(36, c.seconds)), 1);
+    EXPECT_STREQ(text->text, c.shown);
+    // The same bytes again: nothing to do.
+    EXPECT_EQ(a.Apply(text, Record().Put(36, c.seconds)), 0);
+  }
+  char format[32];
+  EXPECT_STREQ(DvlMakeTimeFmtStr("DD/MM/YY hh:mm:ss", format, 31), "%d/%m/%y %H:%M:%S");
+  EXPECT_STREQ(DvlMakeTimeFmtStr("DD MMM YYYY", format, 31), "%d %b %Y");
+
+  EXPECT_EQ(PvElapsedText("HH:mm:ss", 3725), "01:02:05");
+  EXPECT_EQ(PvElapsedText("mm:ss", 3725), "62:05");
+  EXPECT_EQ(PvElapsedText("HH-mm", 7300), "02-01");
+  EXPECT_EQ(PvElapsedText("sss", 75), "075");
+  Gob* text = m.Text("HH:mm:ss", 10, 10);
+  Applied a({'L', 36, 4}, 16);
+  EXPECT_EQ(a.Apply(text, Record().Put(36, int32_t{3725})), 1);
+  EXPECT_STREQ(text->text, "01:02:05");
+}
+
+TEST_F(PanelViewHandlers, HideCompareAndInverse) {
+  Gob* rect = m.Rect(10, 10, 50, 50, 0x00FF00);
+  const int32_t equal3[2] = {1, 3};
+  Applied a(pvtest::kValue, 9, 1, DYN_INVERSE);
+  SetDynFieldValues(a.field, equal3, 8, 1);
+  for (double v : {2.0, 3.0, 3.7, 4.0, -1.0}) {
+    a.Apply(rect, Record().Put(12, v));
+    EXPECT_EQ((rect->flags & GOB_HIDDEN) != 0, static_cast<int>(v) != 3) << v;
+  }
+  // Without comparison: hidden while the field holds (shown with the inverse flag).
+  Applied plain(pvtest::kState, 9);
+  plain.Apply(rect, Record().Put(12, uint8_t{1}));
+  EXPECT_NE(rect->flags & GOB_HIDDEN, 0);
+  plain.Apply(rect, Record().Put(12, uint8_t{0}));
+  EXPECT_EQ(rect->flags & GOB_HIDDEN, 0);
+}
+
+TEST_F(PanelViewHandlers, ColoursWhiteWhenUnavailableAndBlackOnBlack) {
+  Gob* rect = m.Rect(10, 10, 50, 50, 0x000000, 0x00FF00);
+  Applied stroke(pvtest::kColour, 2);
+  int kinds = 0;
+  EXPECT_EQ(stroke.Apply(rect, Record().Put(24, uint32_t{0}), &kinds), 1);
+  EXPECT_EQ(GobColours(rect)->colour, 0xFFFFFF);
+  EXPECT_EQ(kinds, PV_CHANGED_COLOUR);
+  stroke.Apply(rect, Record().Put(24, uint32_t{0xFF0000}));
+  EXPECT_EQ(GobColours(rect)->colour, 0xFF0000);
+  Applied fill(pvtest::kColour, 1);
+  fill.Apply(rect, Record().Put(24, uint32_t{0x123456}));
+  EXPECT_EQ(GobColours(rect)->fill, 0x123456);
+  fill.link->h.flags |= DYN_UNAVAILABLE;
+  fill.Apply(rect, Record().Put(24, uint32_t{0x123456}));
+  EXPECT_EQ(GobColours(rect)->fill, 0xFFFFFF);
+}
+
+TEST_F(PanelViewHandlers, RangeColourOnALogicalRecordTakesOnlyAnEqualLimit) {
+  Gob* rect = m.Rect(10, 10, 50, 50, 0x000000);
+  uint8_t table[2][40] = {};
+  const double limits[2] = {2, 1};
+  const int32_t colours[2] = {0x0000FF, 0x00FF00};
+  for (int i = 0; i < 2; ++i) {
+    std::memcpy(table[i], &limits[i], 8);
+    const int32_t plain = 1;
+    std::memcpy(table[i] + 8, &plain, 4);
+    std::memcpy(table[i] + 12, &colours[i], 4);
+  }
+  Applied logical(pvtest::kState, 100, 2);
+  SetDynFieldValues(logical.field, table, 40, 2);
+  EXPECT_EQ(logical.Apply(rect, Record().Put(12, uint8_t{1})), 1);
+  EXPECT_EQ(GobColours(rect)->fill, 0x00FF00);
+  EXPECT_EQ(logical.Apply(rect, Record().Put(12, uint8_t{3})), 0);
+  // On a numeric record the first limit at least the value.
+  Applied numeric(pvtest::kValue, 100, 1);
+  SetDynFieldValues(numeric.field, table, 40, 2);
+  EXPECT_EQ(numeric.Apply(rect, Record().Put(12, 1.0)), 1);
+  EXPECT_EQ(GobColours(rect)->fill, 0x0000FF);
+}
+
+TEST_F(PanelViewHandlers, TextDynamicsOnOtherObjectsChangeNothing) {
+  Gob* rect = m.Rect(10, 10, 50, 50, 0x00FF00);
+  Applied a(pvtest::kValue, 15);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(a.Apply(rect, Record().Put(12, 5.0)), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "32, wrong Gob type, must be GT_Text\n");
+  Applied unknown(pvtest::kValue, 77);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(unknown.Apply(rect, Record().Put(12, 5.0)), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "77 unknown dynamic type\n");
+}
+
+// ---- with the server ----
+
+class PanelViewLive : public Viewer {
+ protected:
+  static std::string Utf8(const char* cp866) {
+    char out[256];
+    cp866_to_unc(cp866, out, sizeof out);
+    return out;
+  }
+  // Waits until the predicate holds, the window's timer running.
+  static bool WaitFor(const std::function<bool()>& pred, int ms = 15000) {
+    return ts::WaitUntil(
+        [&] {
+          PtTestWait(20);
+          return pred();
+        },
+        ms);
+  }
+  static uint32_t Index(const char* group, int type, const char* record) {
+    return CSGetIndex(DemoServer::kName, group, type, record);
+  }
+};
+
+TEST_F(PanelViewLive, RangeTextsByLimit) {
+  Mimic m(300, 200, 0xFFFFFF);
+  m.Save("Empty");
+  ASSERT_EQ(Start({"-f", "Empty"}), -1000);
+  Gob* text = m.Text("", 10, 10, 40);
+  uint8_t table[3][12] = {};
+  const double limits[3] = {10, 20, 30};
+  const int32_t messages[3] = {28030, 28031, 28032};
+  for (int i = 0; i < 3; ++i) {
+    std::memcpy(table[i], &limits[i], 8);
+    std::memcpy(table[i] + 8, &messages[i], 4);
+  }
+  Applied a(pvtest::kValue, 25);
+  SetDynFieldValues(a.field, table, 12, 3);
+  struct Case {
+    double value;
+    int message;  // 0: unchanged
+  } cases[] = {{15, 28031}, {10, 28030}, {-5, 28030}, {31, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const std::string before = text->text;
+    EXPECT_EQ(a.Apply(text, Record().Put(12, c.value)), c.message ? 1 : 0);
+    if (c.message) {
+      std::string expected = GetMsg(c.message, nullptr);
+      EXPECT_EQ(std::string(text->text), expected.substr(0, 40));
+    } else {
+      EXPECT_EQ(before, text->text);
+    }
+  }
+}
+
+TEST_F(PanelViewLive, ValuesColoursAndVisibilityAtTheNextPeriod) {
+  {
+    Mimic m(300, 200, 0xFFFFFF);
+    Gob* number = m.Text("f000.0", 10, 10, 0, 0x000000, 0xFFFFFF);
+    DynRec* temp = m.Link("BOILER", 1, "TEMP_SP");
+    m.Entry(temp, pvtest::kValue, 15);
+    m.Attach(number, temp);
+    Gob* lamp = m.Rect(100, 10, 140, 40, 0x0000FF);
+    DynRec* colour = m.Link("BOILER", 2, "BURNER");
+    m.Entry(colour, pvtest::kColour, 1);
+    m.Attach(lamp, colour);
+    Gob* flame = m.Rect(200, 10, 240, 40, 0xFF8000);
+    DynRec* burner = m.Link("BOILER", 2, "BURNER", DYN_INVERSE);
+    m.Entry(burner, pvtest::kState, 9);  // shown while the burner is on
+    m.Attach(flame, burner);
+    Gob* unknown = m.Rect(10, 100, 40, 130, 0x0000FF);
+    DynRec* nowhere = m.Link("BOILER", 1, "NO_SUCH_RECORD");
+    m.Entry(nowhere, pvtest::kColour, 1);
+    m.Attach(unknown, nowhere);
+    m.Save("Live", 0, 0, 0);
+  }
+  ASSERT_EQ(Start({"-f", "Live"}), -1000);
+  EXPECT_EQ(GstPV.mimic.updatePeriod, 1000);  // 0 stands for 1000
+  Gob* number = FindGobId(1, &GstPV.drawing);
+  EXPECT_STREQ(number->text, "  82.0");
+  EXPECT_EQ(Pixel(120, 25), 0x00FF00u);   // the colour of the burner's state
+  EXPECT_EQ(Pixel(220, 25), 0xFF8000u);   // the burner is on
+  EXPECT_EQ(Pixel(25, 115), 0x0000FFu);   // an unknown record leaves its object as drawn
+
+  const uint32_t temp = Index("BOILER", 1, "TEMP_SP");
+  const uint32_t burner = Index("BOILER", 2, "BURNER");
+  ASSERT_NE(temp, 0u);
+  ASSERT_EQ(WriteRawNumeric(DemoServer::kName, static_cast<int>(temp), 90.5), 1);
+  ASSERT_EQ(WriteRawLogical(DemoServer::kName, static_cast<int>(burner), 0), 1);
+  GnUpdateCounter = 0;
+  // Half a period: nothing shown yet.
+  ASSERT_TRUE(WaitFor([] { return GnUpdateCounter >= 500; }));
+  EXPECT_STREQ(number->text, "  82.0");
+  EXPECT_EQ(Pixel(220, 25), 0xFF8000u);
+  // The period: the new value, the state's colour, the flame gone.
+  ASSERT_TRUE(WaitFor([&] { return std::strcmp(number->text, "  90.5") == 0; }));
+  EXPECT_LT(GnUpdateCounter, 500);
+  EXPECT_EQ(Pixel(120, 25), 0x808080u);
+  EXPECT_EQ(Pixel(220, 25), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(25, 115), 0x0000FFu);
+
+  // The server stopped: white colours and stars; back with the server.
+  server_.Halt();
+  ASSERT_TRUE(WaitFor([&] { return std::strcmp(number->text, "******") == 0; }));
+  EXPECT_EQ(Pixel(120, 25), 0xFFFFFFu);
+  ASSERT_EQ(server_.Resume(), "");
+  // The client library looks for a lost server again after its rescan time.
+  ZarnSetRescanClock([] { return static_cast<uint32_t>(std::time(nullptr)) + 3600; });
+  ASSERT_TRUE(WaitFor([&] { return number->text[0] != '*'; }, 30000));
+  ZarnSetRescanClock(nullptr);
+  // What the server holds after its start.
+  char value[16];
+  std::snprintf(value, sizeof value, "%6.1f", ReadNumeric(DemoServer::kName, static_cast<int>(temp)));
+  EXPECT_STREQ(number->text, value);
+  const int state = ReadLogical(DemoServer::kName, static_cast<int>(burner));
+  EXPECT_EQ(Pixel(120, 25), state == 1 ? 0x00FF00u : 0x808080u);
+}
+
+TEST_F(PanelViewLive, FlashTogglesEverySecondAndFifthTick) {
+  {
+    Mimic m(300, 200, 0xFFFFFF);
+    m.Rect(10, 10, 40, 40, 0xFF0000);
+    m.Save("Flash", 0, 0, 1000);
+  }
+  ASSERT_EQ(Start({"-f", "Flash"}), -1000);
+  FindGobId(1, &GstPV.drawing)->flags |= GOB_FAST_FLASH;
+  PhTimerArm(PtWidgetRid(GstPV.window), 0);
+  GnUpdateCounter = GnHiFlashCounter = GnLoFlashCounter = 0;
+  PhEvent_t tick{};
+  tick.type = Ph_EV_TIMER;
+  PtCallbackInfo_t info{};
+  info.event = &tick;
+  std::string fast, slow;
+  int hi = GbHiFlashState, lo = GbLoFlashState;
+  bool hidden_seen = false;
+  for (int i = 1; i <= 20; ++i) {
+    RawEventHandler(GstPV.window, nullptr, &info);
+    fast += GbHiFlashState != hi ? 'x' : '.';
+    slow += GbLoFlashState != lo ? 'x' : '.';
+    hi = GbHiFlashState, lo = GbLoFlashState;
+    hidden_seen |= (FindGobId(1, &GstPV.drawing)->flags & GOB_HIDDEN) != 0;
+    if (i == 10 || i == 20) {
+      EXPECT_EQ(GnUpdateCounter, 0) << i;  // the update ticks
+    }
+  }
+  EXPECT_EQ(fast, ".x.x.x.x.x.x.x.x.x.x");
+  EXPECT_EQ(slow, "....x....x....x....x");
+  EXPECT_TRUE(hidden_seen);
+}
+
+TEST_F(PanelViewLive, AlternativeUnitsAndColourOnlyPeriods) {
+  const std::string conf = tree_.path() + "/conf";
+  ASSERT_TRUE(ts::WriteFile(conf + "/Database/DEMO.altu",
+                            ts::ReadFile(DOVREL_SOURCE_DIR "/demo/config/Database/DEMO.altu")));
+  ts::Child units(ts::BinPath("QvUcServer"), {DOVREL_SOURCE_DIR "/demo/config/System/QvUnits.cfg"});
+  ASSERT_TRUE(units.ok());
+  ASSERT_TRUE(ts::WaitForName("QV_UC_SERVER", 20000));
+  {
+    Mimic m(300, 200, 0xFFFFFF);
+    Gob* number = m.Text("f000.0", 10, 10, 0, 0x000000, 0xFFFFFF);
+    DynRec* temp = m.Link("BOILER", 1, "TEMP_SP");
+    m.Entry(temp, pvtest::kValue, 15)->e.flag_mask = kDynFieldAltUnits;
+    m.Attach(number, temp);
+    Gob* outline = m.Rect(100, 100, 160, 160, -1, 0x000000, 2);
+    outline->flags |= GOB_NO_FILL;
+    DynRec* pump = m.Link("PUMPS", 2, "PUMP1");
+    m.Entry(pump, pvtest::kColour, 2);
+    m.Attach(outline, pump);
+    m.Save("Units", 0, 0, 1000);
+  }
+  ASSERT_EQ(Start({"-f", "Units"}), -1000);
+  Gob* number = FindGobId(1, &GstPV.drawing);
+  EXPECT_STREQ(number->text, "  82.0");
+
+  // Imperial: degF.
+  const uint32_t system = Index("GLOBALS", 2, "UNITS_SYSTEM");
+  ASSERT_EQ(WriteRawLogical(DemoServer::kName, static_cast<int>(system), 1), 1);
+  ASSERT_TRUE(WaitFor([&] { return std::strcmp(number->text, " 179.6") == 0; }))
+      << number->text;
+
+  // A colour-only period draws its areas over themselves: what lies inside the outline stays.
+  McStart();
+  PgSetFillColor(0xFF00FF);
+  PgDrawIRect(120, 120, 130, 130, Pg_DRAW_FILL);
+  McStop(nullptr);
+  PhRect_t dot{{120, 120}, {130, 130}};
+  McDrawGob(&dot);
+  PgFlush();
+  ASSERT_EQ(Pixel(125, 125), 0xFF00FFu);
+  const uint32_t pump = Index("PUMPS", 2, "PUMP1");
+  ASSERT_EQ(WriteRawLogical(DemoServer::kName, static_cast<int>(pump), 0), 1);
+  ASSERT_TRUE(WaitFor([] { return Pixel(100, 130) == 0x808080u; })) << std::hex << Pixel(100, 130);
+  EXPECT_EQ(Pixel(125, 125), 0xFF00FFu);
+  WriteRawLogical(DemoServer::kName, static_cast<int>(system), 0);
+}
+
+TEST_F(PanelViewLive, IndirectAddressShowsTheAddressedRecord) {
+  // The plant again with an indirect-address record pointing at the set point.
+  const std::string mvr = tree_.path() + "/mvr", conf = tree_.path() + "/conf";
+  server_.Halt();
+  ASSERT_TRUE(ts::WriteFile(mvr + "/default/RecTypes.dat",
+                            ts::ReadFile(mvr + "/default/RecTypes.dat") +
+                                "IndirectAddress,7,436,6\n"));
+  const std::string plant = tree_ / "plant.txt";
+  ASSERT_TRUE(ts::WriteFile(plant, ts::ReadFile(DOVREL_SOURCE_DIR "/demo/plant.txt") +
+                                       "group LINKS\nR SHOWN addr=DEMO,BOILER,1,TEMP_SP\n"));
+  ts::Child build(ts::BinPath("DemoPlant"),
+                  {"build", mvr + "/default", conf + "/Database", DemoServer::kName, plant});
+  ASSERT_EQ(build.Wait(20000), 0);
+  ASSERT_EQ(server_.Resume(true), "");
+  {
+    Mimic m(300, 200, 0xFFFFFF);
+    Gob* number = m.Text("f000.0", 10, 10, 0, 0x000000, 0xFFFFFF);
+    DynRec* link = m.Link("LINKS", RecType::IndirectAddress, "SHOWN");
+    DynDbLinkOf(link)->indirect_type = RecType::Numeric;
+    m.Entry(link, pvtest::kValue, 15);
+    m.Attach(number, link);
+    m.Save("Indirect");
+  }
+  ASSERT_EQ(Start({"-f", "Indirect"}), -1000);
+  Gob* number = FindGobId(1, &GstPV.drawing);
+  EXPECT_STREQ(number->text, "  82.0");
+
+  // Another address: the object shows that record from the next period on.
+  const uint32_t shown = Index("LINKS", RecType::IndirectAddress, "SHOWN");
+  ASSERT_NE(shown, 0u);
+  RecordAddress address{};
+  std::snprintf(address.server, sizeof address.server, "%s", DemoServer::kName);
+  std::snprintf(address.group, sizeof address.group, "BOILER");
+  std::snprintf(address.record, sizeof address.record, "TEMP_IN");
+  address.recordType = RecType::Numeric;
+  ASSERT_EQ(WriteIndirectAddressInfo(DemoServer::kName, static_cast<int>(shown), &address), 1);
+  ASSERT_TRUE(WaitFor([&] { return std::strcmp(number->text, "  61.8") == 0; })) << number->text;
+  // And it follows the new record's values.
+  const uint32_t in = Index("BOILER", 1, "TEMP_IN");
+  const int written = WriteRawNumeric(DemoServer::kName, static_cast<int>(in), 55.5);
+  ASSERT_TRUE(written == 1 || written == 28153) << written;  // not historised here
+  ASSERT_TRUE(WaitFor([&] { return std::strcmp(number->text, "  55.5") == 0; })) << number->text;
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// PanelView started as a child process: its exit statuses without arguments, without its
+// environment or its server, and the one-instance start.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "mimic/viewer/panelview.h"
+#include "mimic/viewer/tests/pv_fixture.h"
+#include "platform/testsupport/testsupport.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+using pvtest::Mimic;
+using pvtest::Viewer;
+
+const std::string kProg = ts::BinPath("panelview_prog");
+
+TEST(PanelViewExit, ExitStatusesOfTheEnvironment) {
+  ts::RunDir run;
+  ts::TempDir tmp;
+  const std::string report = tmp / "boxes";
+  for (const char* v : {"SRVRNAME", "SRVRLIST", "CONFPATH", "MVRPATH"}) unsetenv(v);
+  setenv("PV_BOX_REPORT", report.c_str(), 1);
+  const std::string conf = "CONFPATH=" + tmp.path(), mvr = "MVRPATH=" + tmp.path();
+  struct Case {
+    std::vector<std::string> args, env;
+    int status;  // the exit code seen: 256 + the program's status
+    const char* box;
+  } cases[] = {
+      {{}, {}, 255, nullptr},
+      {{"-f", "Boiler"}, {conf, mvr}, 255, "SRVRNAME environment variable not defined."},
+      {{"-f", "Boiler"}, {"SRVRNAME=S1", conf, mvr}, 254,
+       "SRVRLIST environment variable not defined."},
+      {{"-f", "Boiler"}, {"SRVRNAME=S1", "SRVRLIST=S1,[1]/net/node1", mvr}, 253,
+       "CONFPATH environment variable not defined."},
+      {{"-f", "Boiler"}, {"SRVRNAME=S1", "SRVRLIST=S1,[1]/net/node1", conf}, 252,
+       "MVRPATH environment variable not defined."},
+      // Every variable, but no server to attach to.
+      {{"-f", "Boiler"}, {"SRVRNAME=S1", "SRVRLIST=S1,[1]/net/node1", conf, mvr}, 255, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    unlink(report.c_str());
+    ts::Child child(kProg, c.args, c.env);
+    ASSERT_TRUE(child.ok());
+    EXPECT_EQ(child.Wait(30000), c.status);
+    const std::string boxes = ts::ReadFile(report);
+    EXPECT_EQ(boxes, c.box ? std::string("box ERROR|") + c.box + "\n" : std::string());
+  }
+  unsetenv("PV_BOX_REPORT");
+}
+
+class PanelViewOneInstance : public Viewer {};
+
+TEST_F(PanelViewOneInstance, SecondStartWakesTheFirstAndEnds) {
+  {
+    Mimic m(200, 120, 0xFFFFFF);
+    m.Rect(10, 10, 50, 50, 0x00FF00);
+    m.Save("Boiler");
+  }
+  std::vector<std::string> args = {"-f", "Boiler", "-1"};
+  char* argv[] = {const_cast<char*>("PanelView"), args[0].data(), args[1].data(),
+                  args[2].data()};
+  char name[33];
+  PVMakeProcName(4, argv, "Boiler", name);
+
+  ts::Child first(kProg, args);
+  ASSERT_TRUE(first.ok());
+  ASSERT_TRUE(ts::WaitForName(name, 30000)) << name;
+  ts::Child second(kProg, args);
+  ASSERT_TRUE(second.ok());
+  EXPECT_EQ(second.Wait(30000), 1);
+  EXPECT_EQ(first.Wait(300), -1);  // still showing its window
+
+  // Other arguments form another name: the viewer runs beside the first.
+  std::vector<std::string> other = {"-f", "Boiler", "-1", "-x", "40"};
+  ts::Child third(kProg, other);
+  ASSERT_TRUE(third.ok());
+  char* argv3[] = {const_cast<char*>("PanelView"), other[0].data(), other[1].data(),
+                   other[2].data(), other[3].data(), other[4].data()};
+  char name3[33];
+  PVMakeProcName(6, argv3, "Boiler", name3);
+  EXPECT_STRNE(name, name3);
+  ASSERT_TRUE(ts::WaitForName(name3, 30000)) << name3;
+  EXPECT_EQ(first.Wait(100), -1);
+  // SIGTERM ends a viewer through its event loop, with status 0.
+  ASSERT_TRUE(third.Signal(SIGTERM));
+  EXPECT_EQ(third.Wait(30000), 0);
+  ASSERT_TRUE(first.Signal(SIGTERM));
+  EXPECT_EQ(first.Wait(30000), 0);
+}
+
+}  // namespace
