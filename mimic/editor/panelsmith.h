@@ -314,6 +314,28 @@ std::string DynTreeText(const DynRec* record);
 int DoSearchAndReplace(const char* srch_server, const char* srch_group, const char* repl_server,
                        const char* repl_group);
 
+// ---- The database link dialog --------------------------------------------------------------------
+
+extern DynField* GstFieldList;
+extern int GuNumOfFields;
+extern int GbAddingFields;  // 1 a dynamic type chosen, 2 a field chosen
+extern char GszDynType[13];
+// DBSelect on GstDynRec for an object type (not yet modal); RunDBSelect runs it modally.
+PtWidget_t* OpenDBSelect(int object_type);
+int RunDBSelect(int object_type);
+// The dialog's steps once chosen from its menus and lists.
+void DbSelChooseGroup(const char* group);
+void DbSelChooseType(int type);
+void DbSelChooseRecord(const char* record);
+int DbSelChooseDynType(int type);
+int DbSelChooseField(int field);
+void AddToFieldList();
+void DbSelDeleteField(int position);
+void DbSelApply();
+void DbSelCancel();
+// A deep copy of a field list, in order.
+DynField* CopyFieldList(const DynField* first);
+
 // ---- Entry points of the link dialogs ------------------------------------------------------------
 
 // The link step of dynamic mode on a press at (x, y).

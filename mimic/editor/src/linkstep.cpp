@@ -276,8 +276,9 @@ void AddLink(int x, int y) {
   if (tag == nullptr) return;
   char choice = tag[0];
   if (choice == 'P') {
+    FreeFieldList(GstLastDynRec.fields);
     GstLastDynRec = GstCopyDynRec;
-    GstLastDynRec.fields = nullptr;
+    GstLastDynRec.fields = CopyFieldList(GstCopyDynRec.fields);
     choice = GstCopyDynRec.h.type > 200 ? 'S' : 'D';
     if (choice == 'S') GstDynRec = GstCopyDynRec, GstDynRec.fields = nullptr;
   }
@@ -295,7 +296,22 @@ void AddLink(int x, int y) {
       DrawEditArea();
     }
   }
-  // Database links come with the database link dialog.
+  if (choice == 'D') {
+    GuDynType = 0;
+    GstDynRec = GstLastDynRec;  // the template's field list passes to the working record
+    GstLastDynRec = DynRec{};
+    if (RunDBSelect(gob->type) == 1) {
+      GstDynRec.h.type = DYN_DB_LINK;
+      PSAddDynRec(&GstPS.links, gob->id, gob, DYN_DB_LINK, &GstDynRec);
+      GstLastDynRec = GstDynRec;
+      GstLastDynRec.fields = CopyFieldList(GstDynRec.fields);
+      GstDynRec.fields = nullptr;  // owned by the added record
+      DrawEditArea();
+    } else {
+      FreeFieldList(GstDynRec.fields);
+      GstDynRec.fields = nullptr;
+    }
+  }
 }
 
 int ShowDynData(int x, int y) {

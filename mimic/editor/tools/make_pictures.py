@@ -378,7 +378,48 @@ def panes():
         write(name, r, 'wgtp')
 
 
+def dbselect():
+    r = [record('PtWindow', 1, 'DBSelect', pos='80,80', dim='760,500', data='#29686',
+                wtitle='Database link')]
+    rows = [('PtComboBox', 'SelServer', 29100, 'Server'), ('PtComboBox', 'SelGroup', 29101, 'Group'),
+            ('PtButton', 'SelType', 29102, 'Type'), ('PtComboBox', 'SelRecord', 29103, 'Record')]
+    y = 8
+    for cls, name, msg, text in rows:
+        r.append(record('PtLabel', 2, 'L' + name, pos=f'8,{y}', dim='110,22', data=f'#{msg}', text=text))
+        r.append(record(cls, 2, name, pos=f'120,{y}', dim='240,24'))
+        y += 28
+    r.append(record('PtToggleButton', 2, 'UseIndAdr', pos=f'8,{y}', dim='220,22', data='#25498', text='Indirect'))
+    r.append(record('PtLabel', 2, 'IndTypeLab', pos=f'230,{y}', dim='60,22', data='#25497', text='Type'))
+    r.append(record('PtText', 2, 'IndType', pos=f'292,{y}', dim='68,22'))
+    y += 30
+    r.append(record('PtButton', 2, 'TypeSelect', pos=f'8,{y}', dim='160,24', data='#29692', text='Dynamic'))
+    r.append(record('PtLabel', 2, 'ShowDynType', pos=f'172,{y}', dim='188,24', text=' '))
+    y += 28
+    r.append(record('PtButton', 2, 'FldType', pos=f'8,{y}', dim='160,24', data='#29693', text='Field'))
+    r.append(record('PtLabel', 2, 'ShowFieldType', pos=f'172,{y}', dim='188,24', text=' '))
+    y += 28
+    r.append(record('PtButton', 2, 'FieldAdd', pos=f'8,{y}', dim='160,24', data='#29694', text='Add'))
+    r.append(record('PtButton', 2, 'DeleteField', pos=f'172,{y}', dim='188,24', data='#29697', text='Delete'))
+    y += 30
+    r.append(record('PtLabel', 2, 'LFieldList', pos=f'8,{y}', dim='352,22', data='#29695', text='Fields'))
+    r.append(record('PtList', 2, 'FieldList', pos=f'8,{y + 24}', dim='352,160'))
+    flags = [('SelCont', 29689), ('SelConf', 29690), ('NoCtrlDisable', 29679), ('SelCtrl', 29691),
+             ('Invert', 29699), ('UseDefSrvr', 25499), ('HasBalloon', 29687)]
+    for i, (name, msg) in enumerate(flags):
+        r.append(record('PtToggleButton', 2, name, pos=f'380,{8 + i * 24}', dim='370,22', data=f'#{msg}', text=name))
+    r.append(record('PtLabel', 2, 'AddData', pos='380,184', dim='370,22', data='#29698', text='Extra'))
+    r.append(record('PtPane', 2, 'DispMoreData', pos='380,208', dim='370,160'))
+    r.append(record('PtLabel', 2, 'LKey', pos='380,376', dim='100,22', data='#29781', text='Key'))
+    r.append(record('PtButton', 2, 'KeySel', pos='482,376', dim='90,22', data='#29781', text='Key'))
+    r.append(record('PtLabel', 2, 'KeyCode', pos='576,376', dim='90,22', text=''))
+    r.append(record('PtButton', 2, 'KeyClear', pos='668,376', dim='82,22', data='#29782', text='Clear'))
+    r.append(record('PtButton', 2, 'DBSApply', pos='520,466', dim='110,26', data='#29001', text='Apply'))
+    r.append(record('PtButton', 2, 'DBSCancel', pos='640,466', dim='110,26', data='#29002', text='Cancel'))
+    write('DBSelect', r, 'wgtd')
+
+
 if __name__ == '__main__':
+    dbselect()
     panes()
     mimicdet()
     genformat()

@@ -1,0 +1,377 @@
+// The database link dialog DBSelect: server, group, record type and record of a database link,
+// and its list of field entries (a dynamic type bound to a field of the record). It edits the
+// working record GstDynRec; apply hands it the new field list, cancel leaves it as it was.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "client/RecordHeader.h"
+#include "client/menus.h"
+#include "client/msgtext.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "client/serverlist.h"
+#include "mimic/editor/panelsmith.h"
+#include "mimic/editor/src/editor_internal.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "suite/dvlapp.h"
+#include "suite/dvldial.h"
+#include "suite/dvlsrvlist.h"
+
+DynField* GstFieldList = nullptr;
+int GuNumOfFields = 0;
+int GbAddingFields = 0;
+char GszDynType[13];
+
+namespace {
+
+PtWidget_t* gDb = nullptr;
+DynField GstField;
+int GuEffRecType = 255;
+int GnSelectedItem = -1;
+int gObjectType = 0;
+
+PtWidget_t* Db(const char* name) { return ps::DialogWidget(gDb, name); }
+DynDbLink* Link() { return reinterpret_cast<DynDbLink*>(GstDynRec.data); }
+
+struct Flag {
+  const char* name;
+  int32_t bit;
+};
+constexpr Flag kFlags[] = {{"SelCont", 0x0080},     {"SelConf", 0x0400}, {"NoCtrlDisable", 0x0800},
+                           {"SelCtrl", 0x1000},     {"Invert", 0x2000},  {"UseDefSrvr", 0x4000},
+                           {"HasBalloon", 0x8000}};
+
+void SetText(const char* name, const std::string& utf8) {
+  if (PtWidget_t* w = Db(name)) PtSetResource(w, Pt_ARG_TEXT_STRING, utf8.c_str(), 0);
+}
+
+std::string TypeName(int type) {
+  char* name = RecordTypeName(GstDynRec.data[0] != 0 ? Link()->server : GszServer, type);
+  std::string text = name != nullptr ? name : "";
+  free(name);
+  static const char* const kStandard[] = {"Numeric", "Logical", "Text", "Accumulator", "Status"};
+  for (int i = 0; i < 5; ++i)
+    if (text == kStandard[i]) return ps::Msg(30161 + i);
+  return ps::Utf8(text.c_str());
+}
+
+// The list text of an entry: the dynamic's label and the field's name.
+std::string ListText(const DynField* f) {
+  const DynToGobEntry* row = FindGobToDynData(f->e.dyn_type);
+  int n = 0;
+  auto* d = static_cast<const uint8_t*>(GetFieldData(Link()->server, GuEffRecType, f->e.field, 1, &n));
+  if (row == nullptr || d == nullptr || n < 1) return {};
+  char name[FieldDefImage::NameSize + 1] = {};
+  memcpy(name, d + FieldDefImage::Name, FieldDefImage::NameSize);
+  return ps::Utf8(row->label.c_str()) + "\t" + ps::Utf8(name);
+}
+
+void RefillList() {
+  PtWidget_t* list = Db("FieldList");
+  if (list == nullptr) return;
+  PtListDeleteAllItems(list);
+  for (const DynField* f = GstFieldList; f != nullptr; f = f->next) {
+    const std::string text = ListText(f);
+    const char* item = text.c_str();
+    PtListAddItems(list, &item, 1, 0);
+  }
+}
+
+void EnableFieldChoice(bool field, bool add) {
+  ps::Enable(Db("FldType"), field);
+  ps::Enable(Db("FieldAdd"), add);
+}
+
+void ResetDynamicFieldSelection() {
+  GbAddingFields = 0;
+  GstField = DynField{};
+  SetText("ShowFieldType", " ");
+  SetText("ShowDynType", " ");
+  EnableFieldChoice(false, false);
+}
+
+void FreeWorkingList() {
+  FreeFieldList(GstFieldList);
+  GstFieldList = nullptr;
+  GuNumOfFields = 0;
+}
+
+void ClearRecord() {
+  GuEffRecType = 255;
+  Link()->indirect_type = 0;
+}
+
+int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = info != nullptr ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
+  if (cb == nullptr || cb->item == nullptr) return Pt_CONTINUE;
+  snprintf(Link()->server, sizeof Link()->server, "%s", cb->item);
+  Link()->group[0] = '\0';
+  DvlInitGroupList(Db("SelGroup"), Link()->server);
+  ClearRecord();
+  return Pt_CONTINUE;
+}
+int GroupSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = info != nullptr ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
+  if (cb == nullptr || cb->item == nullptr) return Pt_CONTINUE;
+  DbSelChooseGroup(cb->item);
+  return Pt_CONTINUE;
+}
+int RecordSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = info != nullptr ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
+  if (cb != nullptr && cb->item != nullptr) DbSelChooseRecord(cb->item);
+  return Pt_CONTINUE;
+}
+int TypeSelect(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (Link()->group[0] == '\0') return Pt_CONTINUE;
+  const int type = DvlTypeMenu(gDb, nullptr, GszFont, Link()->server, Link()->group, 1);
+  if (type != 255) DbSelChooseType(type);
+  return Pt_CONTINUE;
+}
+int DynTypeSelect(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  ResetDynamicFieldSelection();
+  char* menu = BuildDBDynDialForGob(gObjectType);
+  if (menu == nullptr) return Pt_CONTINUE;
+  const char* tag = DvlDoDialog(gDb, nullptr, GszFont, menu);
+  const int type = tag != nullptr ? atoi(tag) : 0;
+  free(menu);
+  if (tag != nullptr) DbSelChooseDynType(type);
+  return Pt_CONTINUE;
+}
+int FieldTypeSelect(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  char kinds[81];
+  snprintf(kinds, sizeof kinds, "%s", GszDynType);
+  char* menu = RecordFieldMenu(Link()->server, GuEffRecType, 1, kinds);
+  if (menu == nullptr) return Pt_CONTINUE;
+  std::string text = menu;
+  free(menu);
+  const char* tag = DvlDoDialog(gDb, nullptr, GszFont, text.data());
+  if (tag != nullptr && atoi(tag) != 0) DbSelChooseField(atoi(tag));
+  return Pt_CONTINUE;
+}
+int FieldAddCb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  AddToFieldList();
+  ps::Enable(Db("FieldAdd"), false);
+  return Pt_CONTINUE;
+}
+int FieldListItemSelected(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = info != nullptr ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
+  if (cb != nullptr) GnSelectedItem = cb->item_pos;
+  return Pt_CONTINUE;
+}
+int DeleteFieldCb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  DbSelDeleteField(GnSelectedItem);
+  return Pt_CONTINUE;
+}
+int FlagCb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  for (const Flag& f : kFlags)
+    if (strcmp(ApName(w), f.name) == 0) {
+      if (ps::IsSet(w)) GstDynRec.h.flags |= f.bit;
+      else GstDynRec.h.flags &= ~f.bit;
+    }
+  return Pt_CONTINUE;
+}
+int ApplyCb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (GbAddingFields == 3) {
+    const std::string q = ps::Msg(30434);
+    if (PtAskQuestion(gDb, "PanelSmith", q.c_str(), GszFont, Yes, No, nullptr, 2) == 1)
+      AddToFieldList();
+  }
+  DbSelApply();
+  return Pt_CONTINUE;
+}
+int CancelCb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  DbSelCancel();
+  return Pt_CONTINUE;
+}
+int KeySelCb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  ArmShortcutCapture();
+  return Pt_CONTINUE;
+}
+int KeyClearCb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  GstDynRec.h.key = GstDynRec.h.modifiers = 0;
+  SetText("KeyCode", "");
+  return Pt_CONTINUE;
+}
+int KeyEv(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  PhEvent_t* event = info != nullptr ? info->event : nullptr;
+  auto* key = event != nullptr ? static_cast<PhKeyEvent_t*>(PhGetData(event)) : nullptr;
+  if (key == nullptr || !(key->key_flags & Pk_KF_Key_Down)) return Pt_CONTINUE;
+  const int r = CaptureShortcut(static_cast<uint16_t>(key->key_sym),
+                                static_cast<uint16_t>(key->key_cap), key->key_mods);
+  if (r == 1) SetText("KeyCode", KeyConv(GstDynRec.h.modifiers, GstDynRec.h.key));
+  if (r == -1) SetText("KeyCode", ps::Msg(30451));
+  return Pt_CONTINUE;
+}
+
+}  // namespace
+
+void DbSelChooseGroup(const char* group) {
+  snprintf(Link()->group, sizeof Link()->group, "%s", group);
+  ClearRecord();
+  if (Link()->record_type != 0 && Link()->record_type != 255)
+    DvlInitRecordList(Db("SelRecord"), Link()->server, Link()->group, Link()->record_type);
+}
+
+void DbSelChooseType(int type) {
+  Link()->record_type = static_cast<int16_t>(type);
+  GuEffRecType = type;
+  SetText("SelType", TypeName(type));
+  ClearRecord();
+  GuEffRecType = type;
+  FreeWorkingList();
+  if (PtWidget_t* list = Db("FieldList")) PtListDeleteAllItems(list);
+  DvlInitRecordList(Db("SelRecord"), Link()->server, Link()->group, type);
+}
+
+void DbSelChooseRecord(const char* record) {
+  if (strcmp(record, Link()->record) == 0) return;
+  snprintf(Link()->record, sizeof Link()->record, "%s", record);
+  GuEffRecType = Link()->record_type;
+}
+
+int DbSelChooseDynType(int type) {
+  ResetDynamicFieldSelection();
+  const DynToGobEntry* row = FindGobToDynData(type);
+  if (row == nullptr) return 0;
+  snprintf(GszDynType, sizeof GszDynType, "%s", row->filter.c_str());
+  SetText("ShowDynType", ps::Utf8(row->label.c_str()));
+  ps::Enable(Db("FldType"), true);
+  if (type < 1 || type > 199) return 0;
+  GstField.e.dyn_type = static_cast<uint16_t>(type);
+  GbAddingFields |= 1;
+  return 1;
+}
+
+int DbSelChooseField(int field) {
+  GstField.e.field = static_cast<uint16_t>(field);
+  ps::Enable(Db("FieldAdd"), true);
+  int n = 0;
+  auto* d = static_cast<const uint8_t*>(GetFieldData(Link()->server, GuEffRecType, field, 1, &n));
+  if (d == nullptr || n < 1) return 0;
+  char name[FieldDefImage::NameSize + 1] = {};
+  memcpy(name, d + FieldDefImage::Name, FieldDefImage::NameSize);
+  SetText("ShowFieldType", ps::Utf8(name));
+  int32_t offset = 0, size = 0;
+  memcpy(&offset, d + FieldDefImage::Offset, 4);
+  memcpy(&size, d + FieldDefImage::Size, 4);
+  GstField.e.kind = static_cast<int16_t>(d[FieldDefImage::Kind]);
+  GstField.e.offset = static_cast<int16_t>(offset);
+  GstField.e.size = static_cast<int16_t>(size);
+  GbAddingFields |= 2;
+  return 1;
+}
+
+void AddToFieldList() {
+  if (GstField.e.field == 0 || GstField.e.dyn_type == 0) return;
+  DynField* entry = AllocDynField();
+  entry->e = GstField.e;
+  entry->values = GstField.values;
+  entry->next = GstFieldList;
+  GstFieldList = entry;
+  ++GuNumOfFields;
+  RefillList();
+  ResetDynamicFieldSelection();
+}
+
+void DbSelDeleteField(int position) {
+  if (position < 1) return;
+  DynField** at = &GstFieldList;
+  for (int i = 1; *at != nullptr && i < position; ++i) at = &(*at)->next;
+  if (*at == nullptr) return;
+  DynField* gone = *at;
+  *at = gone->next;
+  gone->next = nullptr;
+  FreeField(gone);
+  --GuNumOfFields;
+  GnSelectedItem = -1;
+  RefillList();
+  ResetDynamicFieldSelection();
+}
+
+void DbSelApply() {
+  GbAddingFields = 0;
+  ps::BlockCanvas(false);
+  FreeFieldList(GstDynRec.fields);
+  GstDynRec.fields = GstFieldList;
+  Link()->field_count = static_cast<uint16_t>(GuNumOfFields);
+  GstFieldList = nullptr;
+  GuNumOfFields = 0;
+  ps::EndDialog(gDb, 1);
+}
+
+void DbSelCancel() {
+  GbAddingFields = 0;
+  FreeWorkingList();
+  GstField = DynField{};
+  ps::EndDialog(gDb, -1);
+}
+
+PtWidget_t* OpenDBSelect(int object_type) {
+  gObjectType = object_type;
+  GstPS.dialog_result = 0;
+  gDb = ApCreateModule("DBSelect", nullptr, nullptr);
+  if (gDb == nullptr) return nullptr;
+  DvlInitContainerText(gDb);
+  GstField = DynField{};
+  ps::BlockCanvas(true);
+  if (Link()->server[0] == '\0') snprintf(Link()->server, sizeof Link()->server, "%s", GszServer);
+  SetText("SelServer", Link()->server);
+  DvlInitGroupList(Db("SelGroup"), Link()->server);
+  SetText("SelGroup", ps::Utf8(Link()->group));
+  SetText("SelRecord", ps::Utf8(Link()->record));
+  GuEffRecType = Link()->record_type;
+  if (Link()->indirect_type != 0) GuEffRecType = Link()->indirect_type;
+  for (const Flag& f : kFlags) ps::SetSet(Db(f.name), GstDynRec.h.flags & f.bit);
+  SetText("KeyCode", KeyConv(GstDynRec.h.modifiers, GstDynRec.h.key));
+  if (Link()->record_type != 0 && Link()->record_type != 255) {
+    SetText("SelType", TypeName(Link()->record_type));
+    DvlInitRecordList(Db("SelRecord"), Link()->server, Link()->group, Link()->record_type);
+  }
+  EnableFieldChoice(false, false);
+  // The working copy of the link's field list, in order.
+  FreeWorkingList();
+  GstFieldList = CopyFieldList(GstDynRec.fields);
+  for (const DynField* f = GstFieldList; f != nullptr; f = f->next) ++GuNumOfFields;
+  RefillList();
+  static const ps::Cb kCbs[] = {
+      {"SelServer", Pt_CB_SELECTION, ServerSel},      {"SelGroup", Pt_CB_SELECTION, GroupSel},
+      {"SelRecord", Pt_CB_SELECTION, RecordSel},      {"SelType", Pt_CB_ACTIVATE, TypeSelect},
+      {"TypeSelect", Pt_CB_ACTIVATE, DynTypeSelect},  {"FldType", Pt_CB_ACTIVATE, FieldTypeSelect},
+      {"FieldAdd", Pt_CB_ACTIVATE, FieldAddCb},       {"FieldList", Pt_CB_SELECTION, FieldListItemSelected},
+      {"DeleteField", Pt_CB_ACTIVATE, DeleteFieldCb}, {"DBSApply", Pt_CB_ACTIVATE, ApplyCb},
+      {"DBSCancel", Pt_CB_ACTIVATE, CancelCb},        {"KeySel", Pt_CB_ACTIVATE, KeySelCb},
+      {"KeyClear", Pt_CB_ACTIVATE, KeyClearCb},
+  };
+  ps::Attach(gDb, kCbs, sizeof kCbs / sizeof kCbs[0]);
+  for (const Flag& f : kFlags)
+    if (PtWidget_t* w = Db(f.name)) PtAddCallback(w, Pt_CB_ACTIVATE, FlagCb, nullptr);
+  static const PtRawCallback_t kRaw[] = {{Ph_EV_KEY, KeyEv, nullptr}};
+  PtAddEventHandlers(gDb, kRaw, 1);
+  PtRealizeWidget(gDb);
+  return gDb;
+}
+
+int RunDBSelect(int object_type) {
+  PtWidget_t* window = OpenDBSelect(object_type);
+  if (window == nullptr) return -1;
+  ps::ModalWait(window);
+  gDb = nullptr;
+  return GstPS.dialog_result;
+}
+
+DynField* CopyFieldList(const DynField* first) {
+  DynField* head = nullptr;
+  DynField** tail = &head;
+  for (const DynField* f = first; f != nullptr; f = f->next) {
+    DynField* copy = AllocDynField();
+    copy->e = f->e;
+    if (f->values != nullptr && f->e.elem_size > 0 && f->e.elem_count > 0)
+      SetDynFieldValues(copy, f->values, f->e.elem_size, f->e.elem_count);
+    *tail = copy;
+    tail = &copy->next;
+  }
+  return head;
+}

@@ -1,0 +1,119 @@
+// The database link dialog against Zarn on the demo plant: the default server filled in, a
+// record chosen by group, type and name, field entries added newest first, apply handing the
+// list to the link and cancel keeping the stored one; then the mimic saved and read back.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include "client/serverlist.h"
+#include "mimic/editor/panelsmith.h"
+#include "mimic/objects/gobfile.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/dvlpaths.h"
+#include "suite/tools/demo_server.h"
+
+namespace ts = dovrel::test;
+
+namespace {
+
+class DbSelect : public testing::Test {
+ protected:
+  void SetUp() override {
+    PtInit("PanelSmith");
+    const std::string error = server_.Start(DOVREL_SOURCE_DIR, tree_.path());
+    if (!error.empty()) GTEST_SKIP() << error;
+    mkdir((tree_.path() + "/conf/Pictures").c_str(), 0777);
+    DovrelPathsReset();
+    snprintf(GszServer, sizeof GszServer, "%s", DemoServer::kName);
+    DynToGobEntry** tail = &GstGobToDynList;
+    for (const char* line : {"1,216,ILU,Fill,20,A0", "9,216,BCFILUiu,Hide,FFFF"}) {
+      DynToGobEntry row;
+      if (ParseDynToGobLine(line, &row)) {
+        *tail = new DynToGobEntry(row);
+        tail = &(*tail)->next;
+      }
+    }
+    GstDynRec = DynRec{};
+  }
+  void TearDown() override {
+    FreeFieldList(GstDynRec.fields);
+    GstDynRec = DynRec{};
+    while (GstGobToDynList != nullptr) {
+      DynToGobEntry* next = GstGobToDynList->next;
+      delete GstGobToDynList;
+      GstGobToDynList = next;
+    }
+    FreeDynamix(&GstPS.links);
+    FreeDrawing();
+  }
+  DynDbLink* Link() { return reinterpret_cast<DynDbLink*>(GstDynRec.data); }
+  ts::RunDir run_;
+  ts::TempDir tree_;
+  DemoServer server_;
+};
+
+TEST_F(DbSelect, LinkAFieldSaveAndReadBack) {
+  ASSERT_NE(OpenDBSelect(GT_Rect), nullptr);
+  EXPECT_STREQ(Link()->server, DemoServer::kName);  // the default server filled in
+  DbSelChooseGroup("BOILER");
+  DbSelChooseType(1);
+  DbSelChooseRecord("TEMP_OUT");
+  // A type of 200 or more leaves the entry without a type: nothing is added.
+  EXPECT_EQ(DbSelChooseDynType(201), 0);
+  ASSERT_EQ(DbSelChooseDynType(1), 1);
+  ASSERT_EQ(DbSelChooseField(16), 1);  // Colour
+  EXPECT_EQ(GbAddingFields, 3);
+  AddToFieldList();
+  ASSERT_EQ(DbSelChooseDynType(9), 1);
+  ASSERT_EQ(DbSelChooseField(11), 1);  // AlarmActive, a bit of the flags
+  AddToFieldList();
+  EXPECT_EQ(GuNumOfFields, 2);
+  EXPECT_EQ(GstFieldList->e.dyn_type, 9);  // newest first
+  DbSelDeleteField(1);
+  EXPECT_EQ(GuNumOfFields, 1);
+  DbSelApply();
+  EXPECT_EQ(GstPS.dialog_result, 1);
+  ASSERT_NE(GstDynRec.fields, nullptr);
+  EXPECT_EQ(Link()->field_count, 1);
+  EXPECT_EQ(GstDynRec.fields->e.field, 16);
+  EXPECT_EQ(GstDynRec.fields->e.dyn_type, 1);
+  EXPECT_EQ(GstDynRec.fields->e.kind, 'U');
+  EXPECT_EQ(GstDynRec.fields->e.offset, 24);
+
+  // Cancel after deleting keeps the stored list.
+  ASSERT_NE(OpenDBSelect(GT_Rect), nullptr);
+  DbSelDeleteField(1);
+  DbSelCancel();
+  EXPECT_EQ(GstPS.dialog_result, -1);
+  EXPECT_EQ(Link()->field_count, 1);
+  EXPECT_NE(GstDynRec.fields, nullptr);
+
+  // The link on a rectangle of a new mimic, saved and read back.
+  NewMimic();
+  Gob* box = AllocGob(GT_Rect);
+  GobBox(box)->x1 = 10, GobBox(box)->y1 = 10, GobBox(box)->x2 = 60, GobBox(box)->y2 = 40;
+  box->id = ++GstPS.last_id;
+  SetGobExtent(box);
+  AddGobToDrawing(box, &GstPS.drawing);
+  PSAddDynRec(&GstPS.links, box->id, box, DYN_DB_LINK, &GstDynRec);
+  GstDynRec.fields = nullptr;
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Linked");
+  ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
+  DynLinkNode* read = nullptr;
+  LoadDynRecs(&read, "Linked", &GstPS.drawing);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->uGobId, box->id);
+  DynDbLink* link = DynDbLinkOf(read->first);
+  ASSERT_NE(link, nullptr);
+  EXPECT_STREQ(link->record, "TEMP_OUT");
+  ASSERT_NE(read->first->fields, nullptr);
+  EXPECT_EQ(read->first->fields->e.field, 16);
+  FreeDynamix(&read);
+}
+
+}  // namespace
