@@ -307,6 +307,11 @@ int CaptureShortcut(uint16_t sym, uint16_t cap, unsigned long mods);
 PtWidget_t* OpenSystemLink();
 void CloseSystemLink();
 int SystemLinks(int reset);
+// A command of the link tree on a record: "C" copy, "D" delete (a node left empty goes), "E" edit,
+// "T" remove every field entry of a database link.
+void DynTreeCommand(DynRec* record, char command);
+// Edits a link in its dialog: the database link dialog, or the action link's window.
+void EditLink(DynRec* record);
 // The link tree's text of a record.
 std::string DynTreeText(const DynRec* record);
 // Replaces the server and group of the mimic's database links as the search and replace pane

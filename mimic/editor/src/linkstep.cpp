@@ -314,6 +314,120 @@ void AddLink(int x, int y) {
   }
 }
 
+namespace {
+
+PtWidget_t* gInfo = nullptr;
+
+// The records of the node, the last one first, as the tree lists them.
+DynRec* RecordAt(DynLinkNode* node, int position) {
+  int count = 0;
+  for (DynRec* r = node->first; r != nullptr; r = r->next) ++count;
+  int i = count;
+  for (DynRec* r = node->first; r != nullptr; r = r->next, --i)
+    if (i == position) return r;
+  return nullptr;
+}
+
+void FillTree() {
+  PtWidget_t* tree = ps::DialogWidget(gInfo, "DynTree");
+  if (tree == nullptr || GspEditDynRec == nullptr) return;
+  PtListDeleteAllItems(tree);
+  for (DynRec* r = GspEditDynRec->first; r != nullptr; r = r->next) {
+    const std::string text = ps::Utf8(DynTreeText(r).c_str());
+    const char* item = text.c_str();
+    PtListAddItems(tree, &item, 1, 1);
+  }
+}
+
+int DynTreeSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = info != nullptr ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
+  if (cb == nullptr || GspEditDynRec == nullptr) return Pt_CONTINUE;
+  DynRec* record = RecordAt(GspEditDynRec, cb->item_pos);
+  const char* tag = DvlDialogMenu(gInfo, nullptr, GszFont, "@EmdDynEdit");
+  if (record != nullptr && tag != nullptr) DynTreeCommand(record, tag[0]);
+  GstPS.dialog_result = 1;
+  return Pt_CONTINUE;
+}
+int DynTreeClose(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  GstPS.dialog_result = 1;
+  return Pt_CONTINUE;
+}
+
+}  // namespace
+
+void DynTreeCommand(DynRec* record, char command) {
+  switch (command) {
+    case 'C':
+      FreeFieldList(GstCopyDynRec.fields);
+      GstCopyDynRec = *record;
+      GstCopyDynRec.next = nullptr;
+      GstCopyDynRec.fields = CopyFieldList(record->fields);
+      break;
+    case 'D': {
+      DynLinkNode* node = nullptr;
+      for (DynLinkNode* n = GstPS.links; n != nullptr && node == nullptr; n = n->next)
+        for (DynRec* r = n->first; r != nullptr; r = r->next)
+          if (r == record) node = n;
+      if (node == nullptr) break;
+      DynRec** at = &node->first;
+      while (*at != record) at = &(*at)->next;
+      *at = record->next;
+      record->next = nullptr;
+      FreeDynRecList(record);
+      if (node->uNumDynLinks > 0) --node->uNumDynLinks;
+      if (node->first == nullptr) {
+        if (node->prev != nullptr) node->prev->next = node->next;
+        else GstPS.links = node->next;
+        if (node->next != nullptr) node->next->prev = node->prev;
+        node->next = node->prev = nullptr;
+        FreeDynamix(&node);
+        if (GspEditDynRec != nullptr && GspEditDynRec->first == nullptr) GspEditDynRec = nullptr;
+      }
+      break;
+    }
+    case 'E':
+      EditLink(record);
+      break;
+    case 'T':
+      if (record->h.type == DYN_DB_LINK) {
+        FreeFieldList(record->fields);
+        record->fields = nullptr;
+        DynDbLinkOf(record)->field_count = 0;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void EditLink(DynRec* record) {
+  const int t = record->h.type;
+  if (t == DYN_DB_LINK) {
+    GstDynRec = *record;
+    GstDynRec.fields = CopyFieldList(record->fields);
+    Gob* gob = GstPS.info;
+    if (RunDBSelect(gob != nullptr ? gob->type : 0) == 1) {
+      FreeFieldList(record->fields);
+      memcpy(record->data, GstDynRec.data, sizeof record->data);
+      record->h = GstDynRec.h;
+      record->fields = GstDynRec.fields;
+    } else {
+      FreeFieldList(GstDynRec.fields);
+    }
+    GstDynRec.fields = nullptr;
+  } else if (t >= 201 && t != 206 && t != 207 && t != 209) {
+    GuDynType = static_cast<uint32_t>(t);
+    GstDynRec = *record;
+    GstDynRec.fields = nullptr;
+    if (SystemLinks(0) == 1) {
+      const int32_t length = record->h.length;
+      memcpy(record->data, GstDynRec.data, sizeof record->data);
+      record->h = GstDynRec.h;
+      record->h.length = length;
+    }
+  }
+}
+
 int ShowDynData(int x, int y) {
   Gob* gob = FindGobAt(x, y);
   if (gob == nullptr) return 0;
@@ -322,6 +436,18 @@ int ShowDynData(int x, int y) {
   GstPS.info_id = gob->id;
   GstPS.info = gob;
   GspEditDynRec = node;
+  GstPS.dialog_result = 0;
+  gInfo = ApCreateModule("DispDynInfo", nullptr, nullptr);
+  if (gInfo == nullptr) return 1;
+  DvlInitContainerText(gInfo);
+  FillTree();
+  static const ps::Cb kCbs[] = {{"DynTree", Pt_CB_SELECTION, DynTreeSel},
+                                {"DynClose", Pt_CB_ACTIVATE, DynTreeClose}};
+  ps::Attach(gInfo, kCbs, 2);
+  PtRealizeWidget(gInfo);
+  ps::ModalWait(gInfo);
+  gInfo = nullptr;
+  DrawGobsForExtent(nullptr);
   return 1;
 }
 

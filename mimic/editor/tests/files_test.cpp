@@ -366,6 +366,38 @@ TEST_F(Files, ShortcutCaptureAndSearchReplace) {
   EXPECT_EQ(groups(), "DEMO.G2 DEMO.G2 DEMO.BOILER ");
 }
 
+TEST_F(Files, LinkTreeCommands) {
+  Gob* a = AddBox(10, 10, 50, 40);
+  DynRec db{};
+  auto* link = reinterpret_cast<DynDbLink*>(db.data);
+  strcpy(link->server, "DEMO"), strcpy(link->group, "BOILER"), strcpy(link->record, "TEMP_OUT");
+  link->record_type = 1;
+  DynField* f = AllocDynField();
+  f->e.dyn_type = 1, f->e.field = 16;
+  AddDynField(&db, f);
+  PSAddDynRec(&GstPS.links, a->id, a, DYN_DB_LINK, &db);
+  DynRec open{};
+  strcpy(reinterpret_cast<char*>(open.data), "Metering");
+  PSAddDynRec(&GstPS.links, a->id, a, 201, &open);
+  DynLinkNode* node = FindGobInDynRecList(GstPS.links, a->id);
+  DynRec* first = node->first;
+  DynRec* second = first->next;
+  EXPECT_EQ(DynTreeText(first), "DEMO -> BOILER -> 1 -> TEMP_OUT");
+  EXPECT_EQ(DynTreeText(second), "Open mimic -> Metering");
+  DynTreeCommand(first, 'C');  // copied with its own field list
+  EXPECT_NE(GstCopyDynRec.fields, nullptr);
+  EXPECT_NE(GstCopyDynRec.fields, first->fields);
+  DynTreeCommand(first, 'T');
+  EXPECT_EQ(first->fields, nullptr);
+  EXPECT_EQ(DynDbLinkOf(first)->field_count, 0);
+  DynTreeCommand(second, 'D');
+  EXPECT_EQ(CountDynInList(GstPS.links), 1);
+  DynTreeCommand(first, 'D');  // the node left empty goes
+  EXPECT_EQ(GstPS.links, nullptr);
+  FreeFieldList(GstCopyDynRec.fields);
+  GstCopyDynRec = DynRec{};
+}
+
 TEST_F(Files, ActionPanes) {
   struct Case {
     uint32_t type;

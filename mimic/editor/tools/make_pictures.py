@@ -418,7 +418,16 @@ def dbselect():
     write('DBSelect', r, 'wgtd')
 
 
+def dispdyninfo():
+    r = [record('PtWindow', 1, 'DispDynInfo', pos='120,120', dim='520,260', data='#29760',
+                wtitle='Links')]
+    r.append(record('PtList', 2, 'DynTree', pos='8,8', dim='504,206'))
+    r.append(record('PtButton', 2, 'DynClose', pos='402,224', dim='110,26', data='#30392', text='Close'))
+    write('DispDynInfo', r)
+
+
 if __name__ == '__main__':
+    dispdyninfo()
     dbselect()
     panes()
     mimicdet()
