@@ -254,6 +254,8 @@ extern DynToGobEntry* GstGobToDynList;
 int ParseDynToGobLine(const char* line, DynToGobEntry* row);
 // Reads ../Dial/PanelSmith/DynToGOB.dat; a missing file leaves the table empty.
 void LoadDynToGobData();
+// The same from a file of that path.
+void LoadDynToGobFile(const char* path);
 const DynToGobEntry* FindGobToDynData(int type);
 int DynDataSize(int type);
 // Dialog texts of the dynamics (types 1..199) or action links (above 199) offered for an

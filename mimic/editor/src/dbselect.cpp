@@ -210,6 +210,7 @@ int KeyEv(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 
 void DbSelChooseGroup(const char* group) {
   snprintf(Link()->group, sizeof Link()->group, "%s", group);
+  SetText("SelGroup", ps::Utf8(Link()->group));
   ClearRecord();
   if (Link()->record_type != 0 && Link()->record_type != 255)
     DvlInitRecordList(Db("SelRecord"), Link()->server, Link()->group, Link()->record_type);
@@ -229,6 +230,7 @@ void DbSelChooseType(int type) {
 void DbSelChooseRecord(const char* record) {
   if (strcmp(record, Link()->record) == 0) return;
   snprintf(Link()->record, sizeof Link()->record, "%s", record);
+  SetText("SelRecord", ps::Utf8(Link()->record));
   GuEffRecType = Link()->record_type;
 }
 

@@ -65,9 +65,13 @@ int ParseDynToGobLine(const char* line, DynToGobEntry* row) {
 }
 
 void LoadDynToGobData() {
-  FreeTable();
   char path[256];
   snprintf(path, sizeof path, "../Dial/%s/DynToGOB.dat", "PanelSmith");
+  LoadDynToGobFile(path);
+}
+
+void LoadDynToGobFile(const char* path) {
+  FreeTable();
   FILE* f = fopen(path, "r");
   if (f == nullptr) return;
   DynToGobEntry** tail = &GstGobToDynList;

@@ -40,20 +40,8 @@ TEST(Road, EditLinkSaveAndView) {
   ASSERT_EQ(mimics.Wait(60000), 0);
   DovrelPathsReset();
   snprintf(GszServer, sizeof GszServer, "%s", DemoServer::kName);
-  const std::string table = ts::ReadFile(std::string(DOVREL_SOURCE_DIR) +
-                                         "/demo/install/Dial/PanelSmith/DynToGOB.dat");
-  DynToGobEntry** tail = &GstGobToDynList;
-  size_t start = 0;
-  while (start < table.size()) {
-    size_t end = table.find('\n', start);
-    if (end == std::string::npos) end = table.size();
-    DynToGobEntry row;
-    if (ParseDynToGobLine(table.substr(start, end - start).c_str(), &row)) {
-      *tail = new DynToGobEntry(row);
-      tail = &(*tail)->next;
-    }
-    start = end + 1;
-  }
+  LoadDynToGobFile((std::string(DOVREL_SOURCE_DIR) + "/demo/install/Dial/PanelSmith/DynToGOB.dat").c_str());
+  ASSERT_EQ(DynDataSize(1), 216);
 
   ASSERT_EQ(OpenMimic("BoilerHouse"), 1);
   Gob* box = AllocGob(GT_Rect);

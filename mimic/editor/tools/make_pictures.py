@@ -388,9 +388,9 @@ def dbselect():
         r.append(record('PtLabel', 2, 'L' + name, pos=f'8,{y}', dim='110,22', data=f'#{msg}', text=text))
         r.append(record(cls, 2, name, pos=f'120,{y}', dim='240,24'))
         y += 28
-    r.append(record('PtToggleButton', 2, 'UseIndAdr', pos=f'8,{y}', dim='220,22', data='#25498', text='Indirect'))
-    r.append(record('PtLabel', 2, 'IndTypeLab', pos=f'230,{y}', dim='60,22', data='#25497', text='Type'))
-    r.append(record('PtText', 2, 'IndType', pos=f'292,{y}', dim='68,22'))
+    r.append(record('PtToggleButton', 2, 'UseIndAdr', pos=f'8,{y}', dim='200,22', data='#25498', text='Indirect'))
+    r.append(record('PtLabel', 2, 'IndTypeLab', pos=f'210,{y}', dim='96,22', data='#25497', text='Type'))
+    r.append(record('PtText', 2, 'IndType', pos=f'308,{y}', dim='52,22'))
     y += 30
     r.append(record('PtButton', 2, 'TypeSelect', pos=f'8,{y}', dim='160,24', data='#29692', text='Dynamic'))
     r.append(record('PtLabel', 2, 'ShowDynType', pos=f'172,{y}', dim='188,24', text=' '))

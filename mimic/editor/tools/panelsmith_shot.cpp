@@ -1,7 +1,7 @@
 // panelsmith_shot <source dir> <window> <png>: PanelSmith's canvas with the demo's BoilerHouse
 // loaded ("frame"), its Tools window ("tools"), or a property dialog on one of the mimic's
-// objects ("genformat", "textdata", "dialsetup", "barsetup") or the mimic's details ("mimicdet"),
-// rendered for the screenshots.
+// objects ("genformat", "textdata", "dialsetup", "barsetup"), the mimic's details ("mimicdet") or
+// the database link dialog on a link of the demo ("dbselect"), rendered for the screenshots.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -85,6 +85,18 @@ int main(int argc, char** argv) {
     window = ApLinkWindow(nullptr, "Tools", InitTools, nullptr);
     SelectTool("R");
     SetMode("2");
+  } else if (strcmp(argv[2], "dbselect") == 0) {
+    // A link of the demo's boiler outlet temperature: its colour drives the fill.
+    ApLinkWindow(nullptr, "DrawFrame", InitDrawFrame, nullptr);
+    GstPS.drawing.header = header;
+    LoadDynToGobFile((source + "/demo/install/Dial/PanelSmith/DynToGOB.dat").c_str());
+    snprintf(GszServer, sizeof GszServer, "%s", DemoServer::kName);
+    GstDynRec = DynRec{};
+    window = OpenDBSelect(GT_Rect);
+    DbSelChooseGroup("BOILER");
+    DbSelChooseType(1);
+    DbSelChooseRecord("TEMP_OUT");
+    if (DbSelChooseDynType(1) && DbSelChooseField(16)) AddToFieldList();
   } else if (strcmp(argv[2], "mimicdet") == 0) {
     ApLinkWindow(nullptr, "DrawFrame", InitDrawFrame, nullptr);
     GstPS.drawing.header = header;
