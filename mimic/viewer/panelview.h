@@ -92,6 +92,8 @@ void SetWindowCharacteristics();
 // not in the index or its drawing cannot be loaded (the program then ends), else 1.
 int LoadDynamix(const char* name);
 void LoadNewMimic(const char* name);
+// How often another mimic was loaded into the window.
+extern int GnMimicLoads;
 void StopTrends(int pid);
 void ShutDown();
 
@@ -245,8 +247,11 @@ void SetDynControlList();
 void SetCursorForPlace(int x, int y, int force);
 int ProcessClick();
 int ProcessKey(int phase);
-void setup_add_gob_menu();
+// The object context menu, titled (NULL: no title).
+int setup_add_gob_menu(const char* title);
 void add_gob_menu();
-// Starts an embedded trend of the file in the region of the window; its pid or -1.
-int StartTrend(const char* file, int x, int y, int width, int height);
+// Starts an embedded trend of the file in the region of the window, with the -D, -G and -R
+// options of the option text (may be NULL); its pid, 0 when 16 run already.
+int StartTrend(const char* file, int flag, int x, int y, int height, int width,
+               const char* options);
 void UpdateBuddyGobs(Gob* bar);

@@ -10,3 +10,5 @@ bool PvIsMotionType(uint16_t type) {
 int PvApplyMotion(DynRec*, DynField*, Gob*, const PvData&, bool*) { return 0; }
 
 void ApplyBalloonSwitch(DynRec*, DynField*, const uint8_t*) {}
+
+void UpdateBuddyGobs(Gob*) {}

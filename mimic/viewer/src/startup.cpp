@@ -261,7 +261,10 @@ int LoadDynamix(const char* name) {
 
 // ---- replacing the shown mimic ----
 
+int GnMimicLoads = 0;
+
 void LoadNewMimic(const char* name) {
+  ++GnMimicLoads;
   char copy[kMimicNameSize];
   std::snprintf(copy, sizeof copy, "%s", name);
   DvlResetCursor(GstPV.window);
@@ -394,7 +397,7 @@ PtWidget_t* PanelViewStart(int argc, char** argv) {
                     RawEventHandler, nullptr);
   PtTimerArm(GstPV.window, 100);
   PtWindowFocus(GstPV.window);
-  setup_add_gob_menu();
+  setup_add_gob_menu(nullptr);
   return GstPV.window;
 }
 

@@ -880,6 +880,10 @@ int PtWindowToBack(PtWidget_t* w) {
   return 0;
 }
 int PtWindowFocus(PtWidget_t* w) { return PtWindowToFront(w); }
+unsigned long PtWindowNativeId(PtWidget_t* w) {
+  if (!gui_alive(w) || !w->qw || w->cls->kind != GuiKind::Window) return 0;
+  return static_cast<unsigned long>(w->qw->winId());
+}
 
 int PtWidgetToBack(PtWidget_t* w) {
   if (!gui_alive(w) || !w->parent) return -1;
