@@ -13,7 +13,10 @@ source "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 # The programs the demo runs; later ones join the list as they are built.
 programs=(Zarn DemoPlant Twinlink Ledgerline Ledgerscan Diarist EventPump Zarnd RIZIV IOSim
-          Chimed QvUcServer NetGate ReportSmith ReportFormWrite ReportView ReportRun DbForge DataGrid Dovrel PanelView)
+          Chimed QvUcServer NetGate ReportSmith ReportFormWrite ReportView ReportRun DbForge DataGrid HandEntry Dovrel PanelView
+          PanelSmith)
+# The alarm banner, started from the start file after Chimed.
+programs+=(AlarmBoard)
 known=$(cmake --build "$build" --target help)
 targets=()
 for p in "${programs[@]}"; do
@@ -99,6 +102,7 @@ ngw_port=7000
   echo "# The demo's programs beside the server, started by the launcher."
   if has QvUcServer; then echo "QvUcServer $CONFPATH/System/QvUnits.cfg &"; fi
   if has Chimed; then echo "Chimed &"; fi
+  if has AlarmBoard; then echo "AlarmBoard -1 &"; fi
   if has NetGate; then
     echo "NetGate -h $ngw_host -p $ngw_port -D $run/netgate -f Ngw.cfg &"
   fi
@@ -213,11 +217,23 @@ if [ "$stop_requested" = 0 ]; then
     echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
     echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./DbForge"
   fi
+  if has PanelSmith; then
+    echo "The mimic editor PanelSmith opens (on a display) from $run/install/bin with:"
+    echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
+    echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
+    echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./PanelSmith"
+  fi
   if has DataGrid; then
     echo "The live table of the BOILER group opens in DataGrid (on a display) with:"
     echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
     echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
     echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./DataGrid -G BOILER"
+  fi
+  if has HandEntry; then
+    echo "Manual entry on the boiler's picture opens in HandEntry (on a display) with:"
+    echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
+    echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
+    echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./HandEntry -d BOILER.hnd -q"
   fi
 fi
 

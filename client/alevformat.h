@@ -32,6 +32,20 @@ constexpr int Comment = 0x80;      // C: alarm or event text
 constexpr int Millis = 0x100;      // M: a switch; ".mmm" follows the date
 }  // namespace AlEvColumn
 
+// Bits of the alarm display's two flag bytes (displayFlags, displayFlags2).
+namespace AlEvFlagA {
+constexpr uint8_t SortByLevel = 0x01;
+constexpr uint8_t Defaults = 0x02;         // set by the defaults
+constexpr uint8_t AutoOpen = 0x04;         // restore a hidden window on new alarms
+}  // namespace AlEvFlagA
+namespace AlEvFlagB {
+constexpr uint8_t OldestFirst = 0x04;
+constexpr uint8_t NoGroupSelector = 0x08;
+constexpr uint8_t KeepToFront = 0x10;      // raise the window on new alarms
+constexpr uint8_t CloseButton = 0x20;      // the frame has a close button, else a minimise one
+constexpr uint8_t FullWidth = 0x40;        // as wide as the screen
+}  // namespace AlEvFlagB
+
 #pragma pack(push, 1)
 struct AlEvFormat {
   char dateFormat[28];       // codes, NUL-terminated
@@ -47,10 +61,10 @@ struct AlEvFormat {
   int32_t alarmLines;        // lines of the alarm display
   int32_t unused116;
   int32_t windowPosition;    // position name index of the alarm display
-  uint8_t displayFlags;      // bit 0 sort by priority, bit 2 open automatically
+  uint8_t displayFlags;      // AlEvFlagA bits
   uint8_t unused125[3];
-  int32_t ackAllowed;
-  uint8_t displayFlags2;     // bit 2 newest first, 3 group button, 4 to front, 5 pinned, 6 wide
+  int32_t noAckButton;       // not 0: the alarm display has no acknowledge button
+  uint8_t displayFlags2;     // AlEvFlagB bits
   uint8_t unused133[7];
   int32_t verticalOffset;
   uint8_t unused144[156];
@@ -81,7 +95,7 @@ static_assert(offsetof(AlEvFormat, defaultsMark28) == 28 && offsetof(AlEvFormat,
               offsetof(AlEvFormat, commentPos) == 104 && offsetof(AlEvFormat, markerPos) == 108 &&
               offsetof(AlEvFormat, alarmLines) == 112 &&
               offsetof(AlEvFormat, windowPosition) == 120 &&
-              offsetof(AlEvFormat, displayFlags) == 124 && offsetof(AlEvFormat, ackAllowed) == 128 &&
+              offsetof(AlEvFormat, displayFlags) == 124 && offsetof(AlEvFormat, noAckButton) == 128 &&
               offsetof(AlEvFormat, displayFlags2) == 132 &&
               offsetof(AlEvFormat, verticalOffset) == 140);
 static_assert(sizeof(AlmMsgPieces) == 524 && offsetof(AlmMsgPieces, startColumn) == 324 &&

@@ -236,10 +236,11 @@ class Mimic {
     Gob* gob = AllocGob(GT_Dial);
     GobDialData* dial = GobDial(gob);
     dial->arc.centre = PhPoint_t{static_cast<short>(cx), static_cast<short>(cy)};
-    // From lower left round the top to lower right.
-    dial->arc.start = PhPoint_t{static_cast<short>(cx - radius * 7 / 10),
+    // Arcs run counter-clockwise from start to end: from lower right round the top to lower
+    // left, the scale's low end at the lower left.
+    dial->arc.start = PhPoint_t{static_cast<short>(cx + radius * 7 / 10),
                                 static_cast<short>(cy + radius * 7 / 10)};
-    dial->arc.end = PhPoint_t{static_cast<short>(cx + radius * 7 / 10),
+    dial->arc.end = PhPoint_t{static_cast<short>(cx - radius * 7 / 10),
                               static_cast<short>(cy + radius * 7 / 10)};
     UpdateArcGeometry(&dial->arc);
     dial->arc.shape.colour = 0x000000;

@@ -1,7 +1,8 @@
 // The demo plant's tool.
 //   DemoPlant build <default dir> <database dir> <server> <plant file>
 //     writes the group files (and their backups) and the real-time values file of the plant
-//     described in the plant file, with the record types of <default dir>/RecTypes.dat.
+//     described in the plant file, with the record types of <default dir>/RecTypes.dat, and
+//     the alarm line layout AlmMsgCfg.dat in the System directory beside <database dir>.
 //   DemoPlant build <default dir> <database dir> <server> <plant file> <history dir> <days>
 //     the same, and past history of the historised numeric records for the last days, a sample
 //     a minute, written into the historian's files under <history dir>.
@@ -39,6 +40,7 @@
 #include "client/AlarmEventRecord.h"
 #include "client/alevformat.h"
 #include "client/serverlist.h"
+#include "platform/files/files.h"
 #include "client/DatabaseMsgHeader.h"
 #include "client/RequestType.h"
 #include "platform/ipc/ipc.h"
@@ -176,6 +178,8 @@ struct Historised {
   double value, span;
 };
 
+constexpr int kLauncherBarHeight = 30;  // the launcher Dovrel's bar across the screen
+
 int Build(const char* defaultDir, const char* databaseDir, const char* server, const char* plant,
           const char* historyDir = nullptr, int days = 0) {
   if (InitDatabase(server) != 0) return 1;
@@ -262,6 +266,23 @@ int Build(const char* defaultDir, const char* databaseDir, const char* server, c
     std::fclose(f);
     std::printf("I/O servers: %zu written to %s\n", ioServers.size() / kIOSConfigRecordSize,
                 path.c_str());
+  }
+  // The alarm and event line layout: the defaults, with the alarm banner placed under the
+  // launcher's bar (30 pixels high) at the top of the screen. Only where the configuration
+  // has its System directory.
+  {
+    AlEvFormat format{};
+    DefaultAlmEvCfg(&format);
+    format.windowPosition = 0;
+    format.verticalOffset = kLauncherBarHeight;
+    std::string dir = databaseDir;
+    size_t slash = dir.find_last_of('/');
+    std::string system = (slash == std::string::npos ? std::string(".") : dir.substr(0, slash)) +
+                         "/System";
+    std::string path = system + "/" + kAlmMsgCfgFile;
+    if (access(system.c_str(), W_OK) == 0 &&
+        WriteFileAtomic(path.c_str(), &format, sizeof format) != 0)
+      std::fprintf(stderr, "DemoPlant: cannot write %s\n", path.c_str());
   }
   std::printf("Demo plant: %d groups, %d records written to %s\n", GstDatabase->groupCount,
               records, databaseDir);

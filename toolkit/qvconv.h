@@ -22,6 +22,11 @@ double eu_pcntfs_conv(int16_t to_percent, double value, double eu_low, double eu
 double convert_value(const double* value, const QvField* field, int16_t skip_default,
                      int16_t inverse);
 
+// Whether conv is a conversion in a form the conversion builder writes ("%" flags "*.*" and
+// f, F, e, E, g, G, or s with text), so that one read from a file can never make printf read
+// what was not passed.
+bool valid_conversion(const char* conv, bool text);
+
 // Centres text in place within width characters ('0' fill when pad is 1); returns text.
 char* centre_justify(char* text, int width, int pad);
 

@@ -123,5 +123,88 @@ int nMsgAssign();
 void Shutdown(int signal);
 [[noreturn]] void sig_hdr();
 
+// ---- the button bar (the dialog file "UserMenu") ----
+constexpr int kUcmText = 1024;
+// One element of the bar, in file order.
+struct UCMElem {
+  char name[kUcmText];            // NAME=: the text; a reserved name gives the element its role
+  char image[kUcmText];           // IMAGE=: picture file
+  char command[kUcmText];         // FILE_DIALOG=: the command, or the menu files' base name
+  char balloon[kUcmText];         // BALLOON=
+  PtWidgetClassRef_t widgetClass; // WIDGET_TYPE=: PtButton or PtLabel
+  int16_t x, y, w, h;             // X=, Y=, W=, H=
+  int32_t textPos;                // IMAGE_TEXT_POS=: Pt_BALLOON_*
+  PtWidget_t* widget;             // the created widget
+  PtWidget_t* menu;               // the current pop-up menu, or null
+  int32_t plain;                  // 1 a command element, 0 a menu element ("DIALOG@")
+  uint32_t flags;                 // Pt_ARG_FLAGS=: extra widget flags
+  int32_t alignment;              // 0 absolute x, 1 packed from the left, 2 from the right
+  UCMElem* next;
+};
+extern UCMElem* GUCMList;
+// The login button, the clock label and the state label, null until created.
+struct UCMReservedButtons {
+  PtWidget_t* access;
+  PtWidget_t* clock;
+  PtWidget_t* state;
+};
+extern UCMReservedButtons UCM_ReservedButtons;
+extern PtWidget_t* UCM_RightGroup;           // holds the right-packed elements
+
+// Reads, parses, creates and arranges the bar's elements in the menu bar of GwBar. 0, or -1
+// when an element's widget cannot be created. No file: an empty bar.
+int AddUserConfMenu();
+// Blanks the comments "/*" .. "*/" (an unterminated one blanks the rest), in place.
+void UCM_RemoveComments(char* text);
+// Every "BUTTON" .. "END_BUT" record of the text into the list.
+void UCM_ParseDialog(const char* text);
+void UCM_ParseOneRec(const char* record);
+// The value of key in the record into value (size bytes): 0 found, 1 missing ("" then).
+int UCM_GetSpRec(const char* record, char* value, int size, const char* key);
+// Splits FILE_DIALOG= into a command element or a menu element's base name.
+void UCM_ParseFileDialogString(UCMElem* element);
+UCMElem* UCM_CreateUCMElem();
+// Appends a copy of the element.
+void UCM_AddUCMElem(const UCMElem* element);
+// Frees all elements (their widgets go with the bar).
+void UCM_DeleteList();
+int UCM_ShowMenuElem(UCMElem* element);
+// ORs bits into the widget's flags resource: 0, -1 unreadable, -2 not set.
+int UCM_SetFlags(PtWidget_t* widget, long resource, unsigned long bits);
+// 0; -1 no group; -2 an alignment other than 0, 1 or 2.
+int UCM_ArrangeButtons();
+void UCM_AddBalloon(UCMElem* element);
+// Pops the element's menu up below its widget.
+void UCM_CreateButtonMenu(UCMElem* element);
+int UCM_ButtonCallback(PtWidget_t* widget, void* element, PtCallbackInfo_t* info);
+PtWidget_t* UCM_my_inflate(PtWidget_t* window, PtWidget_t* widget, int position,
+                           const char* text, const char* font, PgColor_t fill,
+                           PgColor_t color);
+
+// ---- per-user menus and commands ----
+// The element's menu for the menu set (command elements have none).
+void LoadDialogMenu(const char* set, UCMElem* element);
+// Builds the element's menu from the text (cut in place), items activating HandleMenu.
+void AttachMenuDialog(char* text, UCMElem* element);
+void DetachMenuDialog(UCMElem* element);
+// The menus of every element for GszDialogMenu.
+void DovrelLoadMenus();
+// Runs the tag in the widget's user data.
+int HandleMenu(PtWidget_t* widget, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
+// Refreshes the server's entry and shows the node's state in the label.
+void ShowState(PtWidget_t* label);
+// The state from the entry (null: none), GnPrime, GnWorkstation and StandbyType: the label's
+// text and fill, and ServerActive.
+struct ServerListEntry;
+void ShowStateOf(PtWidget_t* label, const ServerListEntry* entry);
+void ShowServer(PtWidget_t* label);
+int DateTimeSelected(PtWidget_t* widget = nullptr, void* data = nullptr,
+                     PtCallbackInfo_t* info = nullptr);
+int Help(PtWidget_t* widget = nullptr, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
+int exec_vkbd(PtWidget_t* widget, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
+// Starts the login program Access (-S<ServerActive>) in the background, its pid in nAccessPid.
+int DovrelStartAccess(PtWidget_t* widget = nullptr, void* data = nullptr,
+                      PtCallbackInfo_t* info = nullptr);
+
 // Forgets all state (tests).
 void DovrelReset();

@@ -281,7 +281,7 @@ TEST_F(AlarmLines, LayoutFileDefaultsLoadAndSave) {
   EXPECT_EQ(d.alarmLines, 4);
   EXPECT_EQ(d.displayFlags, (0xAB & ~0x1) | 0x6);
   EXPECT_EQ(d.displayFlags2, 0xAB | 0x50);
-  EXPECT_EQ(d.ackAllowed, int32_t(0xABABABAB));  // no default: kept
+  EXPECT_EQ(d.noAckButton, int32_t(0xABABABAB));  // no default: kept
   EXPECT_EQ(d.unused116, 0);
 
   // A custom layout saved and loaded back: date codes, milliseconds, a server column.

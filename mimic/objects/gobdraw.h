@@ -20,7 +20,8 @@
 extern PhRect_t* pDvlClipRect;
 
 // Draws one object by its type. Hidden objects, group markers and objects without type data
-// draw nothing; so, for now, do dials and bars (their arc geometry is brought up to date).
+// draw nothing. Dials and bars are drawn by their own code (gauges.h): a bar whose bands and
+// scale are settled and whose value alone changed draws only its value.
 void DrawGob(Gob* gob);
 // Draws, in list order, every object with GOB_DAMAGED set and clears the flag.
 void RedrawDamaged(MimicDrawing* drawing);

@@ -51,6 +51,8 @@ enum : long {
   Pt_ARG_TEXT_STRING = 3011,     // UTF-8 string
   Pt_ARG_ACCEL_KEY = 3018,       // string (one character)
   Pt_ARG_BALLOON_COLOR = 3019,
+  Pt_ARG_LABEL_BALLOON = 3020,   // PtLabelBalloonF_t, kept as given (null: the plain balloon)
+  Pt_ARG_BALLOON_TEXT = 3021,    // string; empty: the widget's own text
   // text fields
   Pt_ARG_CURSOR_POSITION = 4001,
   Pt_ARG_EDIT_MASK = 4002,       // string
@@ -158,6 +160,8 @@ enum : long {
   Pt_ARG_SELECTION_TEXT_COLOR = 23005,
   Pt_ARG_SELECTION_INDEXES = 23006,  // unsigned short array (1-based), len = count
   Pt_ARG_SELECTION_MODE = 23007,
+  // A generic list reads both from its scrolling: the first row whose top is in view, the
+  // rows shown whole; setting its top row scrolls it.
   Pt_ARG_TOP_ITEM_POS = 23008,
   Pt_ARG_VISIBLE_COUNT = 23009,
   Pt_CB_SELECTION = 23010,

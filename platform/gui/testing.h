@@ -27,6 +27,8 @@ int PtTestSelectClicks(PtWidget_t* widget, int pos, int clicks);
 const char* PtTestText(PtWidget_t* widget);
 // The balloon the widget shows while the pointer rests on it (UTF-8); "" when none.
 const char* PtTestBalloon(PtWidget_t* widget);
+// The pointer resting on the widget until its balloon would show (its inflate function runs).
+int PtTestHover(PtWidget_t* widget);
 // Whether a toggle/on-off/button is set.
 int PtTestIsSet(PtWidget_t* widget);
 // Whether the widget is shown on the screen (realized and visible).

@@ -147,6 +147,13 @@ enum : long { Pt_MENU_TEXT = 0, Pt_MENU_DOWN = 1, Pt_MENU_RIGHT = 2 };
 enum : long { Pt_MENU_AUTO = 0x1, Pt_MENU_TRANSIENT = 0x2, Pt_MENU_CHILD = 0x8 };
 // Label types.
 enum : long { Pt_Z_STRING = 0, Pt_TEXT_IMAGE = 1, Pt_IMAGE = 2 };
+// Label flags (Pt_ARG_LABEL_FLAGS): the widget shows a balloon while the pointer rests on it.
+enum : long { Pt_SHOW_BALLOON = 0x4 };
+// Where a balloon (and the text of a text-and-image label) stands (Pt_ARG_BALLOON_POSITION).
+enum : long {
+  Pt_BALLOON_RIGHT = 0, Pt_BALLOON_LEFT = 1, Pt_BALLOON_TOP = 2, Pt_BALLOON_BOTTOM = 3,
+  Pt_BALLOON_INPLACE = 4,
+};
 // Separator types.
 enum : long { Pt_SINGLE_LINE = 0, Pt_DOUBLE_LINE = 1, Pt_SINGLE_DASH_LINE = 2, Pt_ETCHED_IN = 3, Pt_ETCHED_OUT = 4, Pt_NOLINE = 5 };
 // Selection modes of lists.
@@ -415,6 +422,20 @@ PtWidgetClassRef_t PtCreateWidgetClass(PtWidgetClassRef_t base, const char* name
                                        const PtClassMethods_t* methods);
 // Per-widget storage a class may use (owned by the widget; zeroed on creation).
 void* PtWidgetClassState(PtWidget_t* widget, size_t size);
+
+// ---- balloons ----
+// A label or button with Pt_SHOW_BALLOON shows its balloon text (Pt_ARG_BALLOON_TEXT, else its
+// own text) while the pointer rests on it. With an inflate function (Pt_ARG_LABEL_BALLOON)
+// the layer calls that instead, with the window, the widget, the balloon position, the text,
+// the widget's font and the balloon colours; the function shows the balloon, normally through
+// PtInflateBalloon. The layer's balloon is the display's tooltip: no widget stands for it.
+typedef PtWidget_t* (*PtLabelBalloonF_t)(PtWidget_t* window, PtWidget_t* widget, int position,
+                                         const char* text, const char* font, PgColor_t fill,
+                                         PgColor_t text_color);
+// Shows text as the widget's balloon at position (Pt_BALLOON_*); returns null.
+PtWidget_t* PtInflateBalloon(PtWidget_t* window, PtWidget_t* widget, int position,
+                             const char* text, const char* font, PgColor_t fill,
+                             PgColor_t text_color);
 
 // ---- the bell ----
 // Rings the display's bell (a refused action); the rings are counted for tests.

@@ -24,18 +24,6 @@ double type_power(uint8_t type, double power) {
   }
 }
 
-// A conversion of a field is used only in the forms the conversion builder writes, so a field
-// read from a file can never make printf read what was not passed.
-bool valid_conversion(const char* conv, bool text) {
-  if (conv[0] != '%') return false;
-  const char* p = conv + 1;
-  while (*p == '-' || *p == '0') ++p;
-  if (strncmp(p, "*.*", 3) != 0) return false;
-  p += 3;
-  if (text) return p[0] == 's' && p[1] == '\0';
-  return strchr("fFeEgG", p[0]) && p[0] != '\0' && p[1] == '\0';
-}
-
 // The value conversion (at 0) or text conversion (at 37) of a field, terminated.
 void field_conversion(const QvField* f, bool text, char* out, bool check) {
   const char* src = f->conv_spec + (text ? QV_TEXT_CONV_OFFSET : 0);
@@ -71,6 +59,19 @@ size_t utf8_prefix(const char* text, size_t max, int* chars) {
 }
 
 }  // namespace
+
+// A conversion of a field is used only in the forms the conversion builder writes, so a field
+// read from a file can never make printf read what was not passed.
+bool valid_conversion(const char* conv, bool text) {
+  if (conv[0] != '%') return false;
+  const char* p = conv + 1;
+  while (*p == '-' || *p == '0') ++p;
+  if (strncmp(p, "*.*", 3) != 0) return false;
+  p += 3;
+  if (text) return p[0] == 's' && p[1] == '\0';
+  return strchr("fFeEgG", p[0]) && p[0] != '\0' && p[1] == '\0';
+}
+
 
 double transform_val(uint8_t type, double value, double power, double fallback) {
   switch (type) {

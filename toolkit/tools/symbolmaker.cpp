@@ -155,7 +155,14 @@ int main(int argc, char** argv) {
     PgDrawILine(28, 6, 28, 42);
     PgDrawILine(3, 24, 27, 24);
   });
-  // Point markers of the trends: one colour, drawn in the track's colour.
+  // Point markers of the trends: one colour, drawn in the track's colour. "dot1" is a track's
+  // default.
+  ok &= Symbol(root, "points", "dot1", Pi_FORMAT_BMP, 5, 5, [] {
+    Fill(Pg_BLACK);
+    PgSetStrokeColor(Pg_BLACK);
+    PgDrawIRect(1, 0, 3, 4, Pg_DRAW_FILL_STROKE);
+    PgDrawIRect(0, 1, 4, 3, Pg_DRAW_FILL_STROKE);
+  });
   ok &= Symbol(root, "points", "circle", Pi_FORMAT_BMP, 9, 9, [] {
     Fill(Pg_BLACK);
     Ellipse(4, 4, 4, 4);

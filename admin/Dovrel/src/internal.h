@@ -9,6 +9,9 @@ void DovrelSetShuttingDown();
 bool DovrelServerFound();
 // Whether slot index of the server's entry is this host by its TCP host name.
 bool DovrelSlotIsThisHost(int index);
+// The same for slot index of the entry.
+struct ServerListEntry;
+bool DovrelEntrySlotIsThisHost(const ServerListEntry* entry, int index);
 
 // The loading window shown or hidden, and the text of one of its labels.
 void DovrelShowZarnLoad(bool show);

@@ -74,6 +74,7 @@ void Shutdown(int signal) {
   }
   for (const char* viewer : {"PanelView", "CurveWatch", "DbForge"})
     proc_kill_by_name(viewer, SIGTERM);
+  UCM_DeleteList();
   if (!GnWorkstation || signal != 0) {
     // A server that ran before the launcher is left running.
     if (!DovrelServerFound() && ExitServer() == 1)

@@ -146,9 +146,12 @@ int ReadRole() {
 
 }  // namespace
 
-bool DovrelSlotIsThisHost(int index) {
-  ServerListEntry* entry = LocateServer(GszServer);
+bool DovrelEntrySlotIsThisHost(const ServerListEntry* entry, int index) {
   return entry && index < entry->slotCount && SlotIsThisHost(entry->slot[index]);
+}
+
+bool DovrelSlotIsThisHost(int index) {
+  return DovrelEntrySlotIsThisHost(LocateServer(GszServer), index);
 }
 
 int DovrelIsWorkstation() {

@@ -17,6 +17,7 @@
 #include "client/paths.h"
 #include "platform/files/files.h"
 #include "platform/proc/proc.h"
+#include "suite/dvlapp.h"
 
 TaskEntry* GTaskList = nullptr;
 TaskEntry* GEndList = nullptr;
@@ -259,10 +260,22 @@ void TaskLoader() {
 
 int Update(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (DovrelShuttingDown()) return Pt_CONTINUE;
+  if (UCM_ReservedButtons.clock) DvlDateTime(UCM_ReservedButtons.clock);
+  if (UCM_ReservedButtons.access && !GnMenuAssigned) {
+    GnMenuAssigned = 1;
+    DovrelLoadMenus();
+    DvlShowUserName(UCM_ReservedButtons.access);
+  }
   int pid = proc_reap(-1, nullptr, false);
   if (pid > 0 && pid == nAccessPid) {
+    // The login program ended: the user, the menus and the name may have changed.
     nAccessPid = 0;
     DoUserStuff();
+    DovrelLoadMenus();
+    if (UCM_ReservedButtons.access) {
+      GnMenuAssigned = 1;
+      DvlShowUserName(UCM_ReservedButtons.access);
+    }
     return Pt_CONTINUE;
   }
   if (pid > 0) {
@@ -277,6 +290,7 @@ int Update(PtWidget_t*, void*, PtCallbackInfo_t*) {
       break;
     }
   }
+  if (UCM_ReservedButtons.state) ShowState(UCM_ReservedButtons.state);
   if (GnSplashOpen && GnSplashCount++ > 10) CloseAbout();
   return Pt_CONTINUE;
 }

@@ -173,6 +173,8 @@ int SetPosSize(PtWidget_t* window, int realized) {
       PhDim_t dim = {area.size.w, area.size.h};
       PtSetResource(menu, Pt_ARG_DIM, &dim, 0);
     }
+    // The button bar, built on the menu bar at its final width.
+    if (AddUserConfMenu() != 0) return 2;
     return 0;
   }
   PtWindowToBack(window);

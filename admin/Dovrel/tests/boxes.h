@@ -1,5 +1,5 @@
-// The launcher's boxes answered as the operator would, and its end caught, for the tests that
-// run its paths in process.
+// The launcher's boxes answered as the operator would, its starts recorded and its end caught,
+// for the tests that run its paths in process.
 #pragma once
 
 #include <string>
@@ -8,6 +8,24 @@
 #include "platform/gui/events.h"
 #include "platform/gui/resources.h"
 #include "platform/gui/testing.h"
+#include "platform/proc/proc.h"
+
+// The replaced spawner: every start recorded; background starts get gNextPid (counting up),
+// or fail with -1 while it is 0; waited ones return 0.
+struct Spawned {
+  int mode;
+  std::string path;
+  std::vector<std::string> args;
+};
+inline std::vector<Spawned> gSpawned;
+inline int gNextPid = 0;
+inline int FakeSpawn(int mode, const char* path, char* const argv[]) {
+  Spawned s{mode, path, {}};
+  for (int i = 0; argv[i]; ++i) s.args.push_back(argv[i]);
+  gSpawned.push_back(s);
+  if (mode == P_WAIT) return 0;
+  return gNextPid ? gNextPid++ : -1;
+}
 
 // Thrown by the replaced process end.
 struct Exited {

@@ -27,25 +27,9 @@ namespace {
 
 namespace ts = dovrel::test;
 
-struct Spawned {
-  int mode;
-  std::string path;
-  std::vector<std::string> args;
-};
-
-std::vector<Spawned> gSpawned;
 std::vector<int> gSleeps;
 std::function<void(int)> gOnSleep;        // called with the count of 1000 ms sleeps
 int gSecondSleeps = 0;
-int gNextPid = 0;                         // pids given to background starts; 0: -1
-
-int FakeSpawn(int mode, const char* path, char* const argv[]) {
-  Spawned s{mode, path, {}};
-  for (int i = 0; argv[i]; ++i) s.args.push_back(argv[i]);
-  gSpawned.push_back(s);
-  if (mode == P_WAIT) return 0;
-  return gNextPid ? gNextPid++ : -1;
-}
 void FakeSleep(int ms) {
   gSleeps.push_back(ms);
   if (ms != 1000) return;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/RecordHeader.h"
+#include "client/codepage.h"
 #include "client/records.h"
 #include "client/serverlist.h"
 #include "client/timestamp.h"
@@ -166,16 +167,21 @@ TEST_F(Table, StatusMarkers) {
     uint16_t quality;
     const char* status;
   } cases[] = {
-      {flow, 0x2 | 0x4 | 0x01000000, 0, "UAk;HH"},
-      {flow, 0x2 | 0x08000000 | 0x40000000, 0, "Ack;LL"},  // only the first limit marker
-      {flow, 0x4, 0, "UAk Clr"},
-      {flow, 0x20 | 0x40 | 0x10, 0x2000, "I;O;SB;-A"},
-      {valve, 0x2 | 0x01000000, 0, "Ack"},                 // limit markers: numeric only
+      // The markers are the installation's texts.
+      {flow, 0x2 | 0x4 | 0x01000000, 0, "НеКвит;ВВ"},
+      {flow, 0x2 | 0x08000000 | 0x40000000, 0, "Квит;НН"},  // only the first limit marker
+      {flow, 0x4, 0, "НеКв.Норм"},
+      {flow, 0x20 | 0x40 | 0x10, 0x2000, "Недост;Ручн;Резерв;АвОткл"},
+      {valve, 0x2 | 0x01000000, 0, "Квит"},                 // limit markers: numeric only
       {flow, 0, 0, ""},
   };
   for (const Case& c : cases) {
     SetHead(c.node, c.flags, 0, c.quality);
-    EXPECT_STREQ(MakeStatusString(c.node), c.status) << std::hex << c.flags;
+    const char* status = MakeStatusString(c.node);
+    ASSERT_NE(status, nullptr);
+    char shown[128];
+    ASSERT_GE(cp866_to_unc(status, shown, sizeof shown), 0);
+    EXPECT_STREQ(shown, c.status) << std::hex << c.flags;
   }
   EXPECT_EQ(MakeStatusString(nullptr), nullptr);
 }
@@ -254,7 +260,7 @@ TEST_F(Table, RefreshRedrawsChangedRowsAndMarksAStoppedServer) {
   UpdateList(list_);
   for (const Row& r : Rows())
     if (!r.heading) {
-      EXPECT_EQ(r.status.substr(0, 1), "I") << r.name;
+      EXPECT_EQ(r.status.rfind("Недост", 0), 0u) << r.name << ": " << r.status;
       EXPECT_EQ(r.heading ? 0 : RowOf(r.name.c_str())->cells[2].color, 0xFFFFFF) << r.name;
     }
   // Started again: the values come back with the next reads, once the library looks for the

@@ -13,6 +13,7 @@
 #include "client/codepage.h"
 #include "client/paths.h"
 #include "mimic/objects/extent.h"
+#include "mimic/objects/gauges.h"
 #include "platform/gui/draw.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/image.h"
@@ -609,9 +610,18 @@ void DrawGob(Gob* gob) {
       break;
     }
     case GT_Dial:
-      UpdateArcGeometry(GobArc(gob));  // the dial itself is drawn by the dial code
+      UpdateArcGeometry(GobArc(gob));
+      DvlDrawDial(gob);
       break;
-    default:  // bars are drawn by the bar code
+    case GT_Bar: {
+      const uint32_t bar_flags = GobBar(gob)->flags;
+      if ((bar_flags & (BAR_NEW_BANDS | BAR_NEW_TICKS)) || !(bar_flags & BAR_VALUE_ONLY))
+        DvlDrawBar(gob);
+      else
+        DvlDrawBarValue(gob, nullptr);
+      break;
+    }
+    default:
       break;
   }
 }

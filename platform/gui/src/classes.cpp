@@ -534,6 +534,9 @@ class Label : public QLabel {
   }
   void mousePressEvent(QMouseEvent* e) override {
     clicks_ = 1;
+    // A selectable label arms on the press, as a button does.
+    if (gui_alive(w_) && (Flags(w_) & Pt_SELECTABLE) && e->button() == Qt::LeftButton)
+      gui_invoke(w_, Pt_CB_ARM, 0, nullptr, nullptr);
     QLabel::mousePressEvent(e);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
@@ -1063,6 +1066,22 @@ void gui_create_qt(PtWidget* w) {
 }
 
 // ---- showing resources ----
+void gui_apply_balloon(PtWidget* w) {
+  QWidget* q = w->qw;
+  if (!q || (!qobject_cast<QLabel*>(q) && !qobject_cast<QAbstractButton*>(q))) return;
+  QString text;
+  if (PtGetLong(w, Pt_ARG_LABEL_FLAGS) & Pt_SHOW_BALLOON) {
+    const char* balloon = gui_str(w, Pt_ARG_BALLOON_TEXT, "");
+    text = *balloon ? FromUtf8(balloon) : Text(w);
+  } else if (qobject_cast<QLabel*>(q) &&
+             gui_long(w, Pt_ARG_LABEL_TYPE, Pt_Z_STRING) == Pt_IMAGE &&
+             PtGetData(w, Pt_ARG_LABEL_IMAGE, nullptr)) {
+    // An image-only label shows its text as a balloon while the pointer rests on it.
+    text = Text(w);
+  }
+  q->setToolTip(text);
+}
+
 void gui_apply(PtWidget* w, long type) {
   GuiKind k = w->cls->kind;
   if (k == GuiKind::Timer) {
@@ -1158,8 +1177,13 @@ void gui_apply(PtWidget* w, long type) {
           k == GuiKind::NumericFloat || k == GuiKind::NumericInteger)
         q->setFont(FontOf(w, type));
       break;
+    case Pt_ARG_LABEL_FLAGS:
+    case Pt_ARG_BALLOON_TEXT:
+      gui_apply_balloon(w);
+      break;
     case Pt_ARG_TEXT_STRING: {
       QString t = Text(w);
+      gui_apply_balloon(w);
       if (auto* b = qobject_cast<QAbstractButton*>(q)) b->setText(t);
       else if (auto* l = qobject_cast<QLabel*>(q)) l->setText(t);
       else if (auto* e = qobject_cast<QLineEdit*>(q)) e->setText(t);
@@ -1287,6 +1311,9 @@ void gui_apply(PtWidget* w, long type) {
     case Pt_ARG_VISIBLE_COUNT:
       if (auto* c = qobject_cast<QComboBox*>(q)) c->setMaxVisibleItems(std::max(1L, gui_long(w, type, 10)));
       break;
+    case Pt_ARG_TOP_ITEM_POS:
+      if (k == GuiKind::GenList) gui_genlist_set_top(w, gui_long(w, type, 1));
+      break;
     case Pt_ARG_FS_ROOT_DIR:
     case Pt_ARG_FS_FILE_SPEC:
     case Pt_ARG_FS_REFRESH:
@@ -1346,8 +1373,7 @@ void gui_apply(PtWidget* w, long type) {
         }
         if (pm.isNull()) l->setText(text);
         else l->setPixmap(pm);
-        // An image-only label shows its text as a balloon while the pointer rests on it.
-        l->setToolTip(lt == Pt_IMAGE && !pm.isNull() ? text : QString());
+        gui_apply_balloon(w);
       } else if (auto* b = qobject_cast<QAbstractButton*>(q)) {
         b->setIcon(QIcon(pm));
         if (!pm.isNull()) b->setIconSize(pm.size());
@@ -1426,8 +1452,9 @@ void gui_layout(PtWidget* w) {
   GuiKind k = w->cls->kind;
   // Groups arrange their children in a row or column.
   if (k == GuiKind::Group || k == GuiKind::MenuBar || k == GuiKind::Divider) {
-    // Menu bars and dividers put their children side by side.
-    long orient = k != GuiKind::Group ? Pt_GROUP_HORIZONTAL : PtGetLong(w, Pt_ARG_GROUP_ORIENTATION);
+    // Menu bars and dividers put their children side by side; a menu bar set to
+    // Pt_GROUP_ASIS leaves them where the program put them.
+    long orient = k == GuiKind::Divider ? Pt_GROUP_HORIZONTAL : PtGetLong(w, Pt_ARG_GROUP_ORIENTATION);
     if (orient != Pt_GROUP_ASIS) {
       int spacing = (int)gui_long(w, Pt_ARG_GROUP_SPACING, k == GuiKind::MenuBar ? 0 : 0);
       int bw = (int)PtGetLong(w, Pt_ARG_BORDER_WIDTH);
@@ -1675,6 +1702,43 @@ int PtGenListGoto(PtWidget_t* w, PtGenListItem_t* item) {
   if (y < c->vbar->value()) c->vbar->setValue(y);
   else if (y + (item ? item->size.h : 0) > c->vbar->value() + view) c->vbar->setValue(y + item->size.h - view);
   return 0;
+}
+// The rows a generic list shows: the first one whose top is in view (1-based, 0 for an empty
+// list) and how many rows fit whole in the view from it on.
+void gui_genlist_view(PtWidget* w, long* top, long* visible) {
+  auto* c = dynamic_cast<Canvas*>(w->qw.data());
+  int view = 0;
+  if (c) {
+    view = c->height() - 2 * Border(w);
+  } else {
+    PhArea_t area{};
+    PtWidgetArea(w, &area);
+    view = area.size.h - 2 * Border(w);
+  }
+  int scrolled = c && c->vbar ? c->vbar->value() : 0;
+  int y = 0, index = 0;
+  long first = 0, fit = 0;
+  for (PtGenListItem_t* it = w->first_item; it; it = it->next) {
+    ++index;
+    int h = std::max<int>(1, it->size.h);
+    if (!first && y >= scrolled) first = index;
+    if (y >= scrolled && y + h <= scrolled + view) ++fit;
+    y += h;
+    if (y > scrolled + view) break;
+  }
+  if (first && fit == 0) fit = 1;  // a row taller than the view still counts as shown
+  *top = first;
+  *visible = fit;
+}
+// Scrolls a generic list so that row pos (1-based) is its first row, as far as the list goes.
+void gui_genlist_set_top(PtWidget* w, long pos) {
+  auto* c = dynamic_cast<Canvas*>(w->qw.data());
+  if (!c || !c->vbar) return;
+  UpdateScroll(c, w);
+  int y = 0, index = 1;
+  for (PtGenListItem_t* it = w->first_item; it && index < pos; it = it->next, ++index)
+    y += std::max<int>(1, it->size.h);
+  c->vbar->setValue(std::min(y, c->vbar->maximum()));
 }
 int PtGenListColumns(const PtWidget_t* cw, const PtListColumn_t** columns) {
   PtWidget* w = const_cast<PtWidget*>(cw);

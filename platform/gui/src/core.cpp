@@ -80,7 +80,7 @@ KindRec BuiltinKind(GuiKind k, long code) {
     case Pt_ARG_FS_TREE_ROOT: case Pt_ARG_FS_FORMAT: case Pt_ARG_FS_LBL_NAME: case Pt_ARG_FS_LBL_SIZE:
     case Pt_ARG_FS_LBL_DATE: case Pt_ARG_FS_LBL_PERMISSIONS: case Pt_ARG_FS_LBL_OWNER:
     case Pt_ARG_FS_LBL_GROUP: case Pt_ARG_FS_SELECTED: case Pt_ARG_NUMERIC_PREFIX:
-    case Pt_ARG_NUMERIC_SUFFIX: case Pt_ARG_NUMERIC_TEXT_FONT:
+    case Pt_ARG_NUMERIC_SUFFIX: case Pt_ARG_NUMERIC_TEXT_FONT: case Pt_ARG_BALLOON_TEXT:
       return {Pt_KIND_STRING, 0};
     case Pt_ARG_USER_DATA: return {Pt_KIND_ALLOC, 1};
     case Pt_ARG_DASH_LIST: return {Pt_KIND_ARRAY, 1};
@@ -92,7 +92,7 @@ KindRec BuiltinKind(GuiKind k, long code) {
     case Pt_ARG_DATA: case Pt_ARG_LABEL_IMAGE: case Pt_ARG_ARM_IMAGE:
     case Pt_ARG_RAW_DRAW_F: case Pt_ARG_RAW_EXTENT_F: case Pt_ARG_RAW_INIT_F:
     case Pt_ARG_RAW_CONNECT_F: case Pt_ARG_RAW_CALC_OPAQUE_F: case Pt_ARG_REGION_HANDLE:
-    case Pt_ARG_PRINT_CONTEXT: case Pt_ARG_BITMAP_COLORS:
+    case Pt_ARG_PRINT_CONTEXT: case Pt_ARG_BITMAP_COLORS: case Pt_ARG_LABEL_BALLOON:
       return {Pt_KIND_POINTER, 0};
     case Pt_CB_DESTROYED: case Pt_CB_HOTKEY: case Pt_CB_REALIZED: case Pt_CB_BLOCKED:
     case Pt_CB_UNREALIZED: case Pt_CB_ARM: case Pt_CB_ACTIVATE: case Pt_CB_DISARM:
@@ -538,6 +538,16 @@ static GuiValue* ReadValue(PtWidget* w, long type) {
     GuiValue& v = w->res[Pt_ARG_FLAGS];
     v.kind = Pt_KIND_FLAGS;
     v.num = w->realized ? (v.num | Pt_REALIZED) : (v.num & ~Pt_REALIZED);
+    return &v;
+  }
+  // A generic list's first row in view and the number of rows it shows follow its scrolling.
+  if ((type == Pt_ARG_TOP_ITEM_POS || type == Pt_ARG_VISIBLE_COUNT) &&
+      gui_is_a(w, GuiKind::GenList)) {
+    long top = 0, visible = 0;
+    gui_genlist_view(w, &top, &visible);
+    GuiValue& v = w->res[type];
+    v.kind = Pt_KIND_SCALAR;
+    v.num = type == Pt_ARG_TOP_ITEM_POS ? top : visible;
     return &v;
   }
   // Reading a print selector's context puts the operator's choices into it.

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -14,6 +15,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QToolTip>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -263,6 +265,43 @@ void UpdateHover(const QPoint& global) {
   if (gui_alive(now) && now->qw) DeliverBoundary(now, Ph_EV_PTR_ENTER, global);
 }
 
+// The pointer rests on a widget: a balloon with an inflate function of its own shows through
+// that function. True when it did.
+bool Balloon(QObject* o) {
+  PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
+  if (!w || w->qw != o || !(PtGetLong(w, Pt_ARG_LABEL_FLAGS) & Pt_SHOW_BALLOON)) return false;
+  auto inflate = reinterpret_cast<PtLabelBalloonF_t>(
+      const_cast<void*>(PtGetData(w, Pt_ARG_LABEL_BALLOON, nullptr)));
+  if (!inflate) return false;
+  std::string text = w->qw->toolTip().toStdString();
+  EnterCallback();
+  inflate(PtGetWindow(w), w, (int)PtGetLong(w, Pt_ARG_BALLOON_POSITION), text.c_str(),
+          PtGetString(w, Pt_ARG_TEXT_FONT), (PgColor_t)PtGetLong(w, Pt_ARG_BALLOON_COLOR),
+          (PgColor_t)PtGetLong(w, Pt_ARG_COLOR));
+  LeaveCallback();
+  return true;
+}
+
+}  // namespace
+
+PtWidget_t* PtInflateBalloon(PtWidget_t*, PtWidget_t* widget, int position, const char* text,
+                             const char*, PgColor_t, PgColor_t) {
+  if (!gui_alive(widget) || !widget->qw || !text) return nullptr;
+  QWidget* q = widget->qw;
+  QPoint at;
+  switch (position) {
+    case Pt_BALLOON_LEFT: at = QPoint(0, q->height() / 2); break;
+    case Pt_BALLOON_TOP: at = QPoint(0, 0); break;
+    case Pt_BALLOON_BOTTOM: at = QPoint(0, q->height()); break;
+    case Pt_BALLOON_RIGHT: at = QPoint(q->width(), q->height() / 2); break;
+    default: at = QPoint(q->width() / 2, q->height() / 2); break;
+  }
+  QToolTip::showText(q->mapToGlobal(at), QString::fromUtf8(text), q);
+  return nullptr;
+}
+
+namespace {
+
 class EventFilter : public QObject {
  public:
   bool eventFilter(QObject* o, QEvent* e) override {
@@ -276,6 +315,11 @@ class EventFilter : public QObject {
       case QEvent::KeyRelease:
       case QEvent::ShortcutOverride:
         return Key(o, static_cast<QKeyEvent*>(e));
+      case QEvent::ContextMenu: {
+        // A widget with menu callbacks has the right button to itself: no built-in menu.
+        PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
+        return w && gui_has_callbacks(w, Pt_CB_MENU);
+      }
       case QEvent::Enter:
         UpdateHover(static_cast<QEnterEvent*>(e)->globalPosition().toPoint());
         return false;
@@ -286,6 +330,8 @@ class EventFilter : public QObject {
         PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
         return w && PtWidgetIsBlocked(w);
       }
+      case QEvent::ToolTip:
+        return Balloon(o);
       case QEvent::FocusIn:
       case QEvent::FocusOut: {
         PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
@@ -352,6 +398,18 @@ class EventFilter : public QObject {
     PtWidget* w = gui_widget_of(o);
     if (!w) return false;
     if (PtWidgetIsBlocked(w)) return true;
+    // The right button pressed on a widget with menu callbacks runs them (Pt_CB_MENU).
+    if (me->type() == QEvent::MouseButtonPress && me->button() == Qt::RightButton &&
+        w->qw == o && gui_has_callbacks(w, Pt_CB_MENU)) {
+      PhEvent_t ev{};
+      PhPointerEvent_t pe{};
+      gui_fill_pointer_event(w, me->position(), me->globalPosition(), me->button(),
+                             me->buttons(), me->modifiers(), 1, &ev, &pe, Ph_EV_BUT_PRESS);
+      EnterCallback();
+      gui_invoke(w, Pt_CB_MENU, 0, &ev, nullptr);
+      LeaveCallback();
+      return true;
+    }
     // Raw handlers of the widget and, when it has none for this event, its ancestors.
     unsigned long type = me->type() == QEvent::MouseButtonRelease ? Ph_EV_BUT_RELEASE
                          : me->type() == QEvent::MouseMove

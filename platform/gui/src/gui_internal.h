@@ -107,6 +107,8 @@ int gui_invoke(PtWidget* w, long type, unsigned long subtype, PhEvent_t* ev, voi
 bool gui_has_callbacks(PtWidget* w, long type);
 int gui_kind_of(PtWidget* w, long type);
 PtWidget* gui_widget_of(const QObject* o);  // the widget a Qt object belongs to
+// The balloon (tooltip) of a label or button from its flags, balloon text, text and image.
+void gui_apply_balloon(PtWidget* w);
 void gui_register_qobject(QObject* o, PtWidget* w);
 // Whether any widget ever got a raw handler for boundary events (else none are tracked).
 bool gui_boundary_wanted();
@@ -127,6 +129,8 @@ void gui_reparent_qt(PtWidget* w);               // after the widget moved to a 
 void gui_layout(PtWidget* w);                    // sizes computed at realize
 QWidget* gui_child_host(PtWidget* parent);       // where a child's Qt widget goes
 void gui_list_items_changed(PtWidget* w);
+void gui_genlist_view(PtWidget* w, long* top, long* visible);  // rows in view
+void gui_genlist_set_top(PtWidget* w, long pos);
 void gui_render(PtWidget* w, QPainter* p, const QPoint& offset);
 QImage gui_grab(PtWidget* w);
 // After a top-level window's first full paint: with DOVREL_SCREENSHOT_DIR set, the window is

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -260,6 +261,16 @@ const char* PtTestBalloon(PtWidget_t* w) {
   g_text.clear();
   if (gui_alive(w) && w->qw) g_text = w->qw->toolTip().toStdString();
   return g_text.c_str();
+}
+
+int PtTestHover(PtWidget_t* w) {
+  if (!gui_alive(w) || !w->qw) return -1;
+  QWidget* q = w->qw;
+  QPoint at(q->width() / 2, q->height() / 2);
+  QHelpEvent event(QEvent::ToolTip, at, q->mapToGlobal(at));
+  QApplication::sendEvent(q, &event);
+  QApplication::processEvents();
+  return 0;
 }
 
 const char* PtTestText(PtWidget_t* w) {

@@ -298,3 +298,35 @@ TEST_F(Loop, BoundaryEventsOnEnteringAndLeavingAndTheDoubleClickRelease) {
   PtDestroyWidget(win);
   g_boundary = nullptr;
 }
+
+namespace {
+
+// The right button on a widget with menu callbacks runs them; other widgets keep it.
+int CountMenu(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
+  ++*static_cast<int*>(data);
+  EXPECT_EQ(info->reason, (unsigned long)Pt_CB_MENU);
+  return Pt_CONTINUE;
+}
+
+TEST_F(Loop, RightButtonOnATextFieldRunsItsMenuCallbacks) {
+  PhArea_t area{{100, 100}, {200, 60}};
+  PtArg_t a[1];
+  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+  PhArea_t r{{10, 10}, {120, 22}};
+  PtSetArg(&a[0], Pt_ARG_AREA, &r, 0);
+  PtWidget_t* text = PtCreateWidget(PtText, win, 1, a);
+  PtWidget_t* plain = PtCreateWidget(PtText, win, 0, nullptr);
+  int calls = 0;
+  PtAddCallback(text, Pt_CB_MENU, CountMenu, &calls);
+  PtRealizeWidget(win);
+  PtTestWait(30);
+  PtTestClickAt(text, 5, 5, Ph_BUTTON_MENU, 1);
+  EXPECT_EQ(calls, 1);
+  PtTestClickAt(text, 5, 5, Ph_BUTTON_SELECT, 1);  // the left button is not the menu
+  PtTestClickAt(plain, 5, 5, Ph_BUTTON_MENU, 1);
+  EXPECT_EQ(calls, 1);
+  PtDestroyWidget(win);
+}
+
+}  // namespace

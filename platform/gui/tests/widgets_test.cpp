@@ -572,6 +572,27 @@ TEST_F(Widgets, GenListRowDamageRepaintsThatRowAlone) {
   EXPECT_EQ(PtTestPixel(win, 100, 105), 0x0000FFu);
 }
 
+TEST_F(Widgets, GenListTellsAndSetsTheRowsInView) {
+  PtWidgetClassRef_t cls = PtCreateWidgetClass(PtGenList, "PtTestView", nullptr, 0, nullptr);
+  PtWidget_t* list = Make(cls, 10, 10, 200, 100);  // 96 pixels inside the border: five rows whole
+  PtSetResource(list, Pt_ARG_BORDER_WIDTH, 2, 0);
+  EXPECT_EQ(PtGetLong(list, Pt_ARG_TOP_ITEM_POS), 0);  // empty
+  std::vector<Row> rows = Rows(20);
+  PtGenListAddItems(list, &rows[0].gen, nullptr);
+  PtRealizeWidget(win);
+  PtTestWait(20);
+  EXPECT_EQ(PtGetLong(list, Pt_ARG_TOP_ITEM_POS), 1);
+  EXPECT_EQ(PtGetLong(list, Pt_ARG_VISIBLE_COUNT), 5);
+  PtSetResource(list, Pt_ARG_TOP_ITEM_POS, 8, 0);
+  PtTestWait(20);
+  EXPECT_EQ(PtGetLong(list, Pt_ARG_TOP_ITEM_POS), 8);
+  EXPECT_EQ(PtGetLong(list, Pt_ARG_VISIBLE_COUNT), 5);
+  PtSetResource(list, Pt_ARG_TOP_ITEM_POS, 19, 0);  // as far as the list scrolls
+  PtTestWait(20);
+  EXPECT_EQ(PtGetLong(list, Pt_ARG_TOP_ITEM_POS), 16);  // the last whole rows
+  EXPECT_EQ(PtGetLong(list, Pt_ARG_VISIBLE_COUNT), 5);
+}
+
 TEST_F(Widgets, ExclusiveGroupsAndImageLabels) {
   PtWidget_t* group = Make(PtGroup, 10, 10);
   PtSetResource(group, Pt_ARG_GROUP_FLAGS, Pt_GROUP_EXCLUSIVE, Pt_GROUP_EXCLUSIVE);
@@ -923,6 +944,58 @@ TEST_F(Widgets, ImageLabelsShowTheirText) {
   PtDestroyWidget(win);
   PhReleaseImage(image);
   free(image);
+}
+
+namespace {
+
+struct Inflated {
+  PtWidget_t* widget = nullptr;
+  int position = -1;
+  std::string text;
+};
+Inflated gInflated;
+PtWidget_t* RecordInflate(PtWidget_t* window, PtWidget_t* widget, int position,
+                          const char* text, const char* font, PgColor_t fill, PgColor_t color) {
+  gInflated = {widget, position, text};
+  return PtInflateBalloon(window, widget, position, text, font, fill, color);
+}
+
+}  // namespace
+
+// Balloons: the balloon text, else the widget's text, while the flag is set; an inflate
+// function of the widget shows it when the pointer rests there.
+TEST_F(Widgets, Balloons) {
+  PtWidget_t* button = Make(PtButton, 10, 10);
+  PtSetResource(button, Pt_ARG_TEXT_STRING, "Alarms", 0);
+  PtWidget_t* label = Make(PtLabel, 10, 60);
+  PtSetResource(label, Pt_ARG_TEXT_STRING, "Clock", 0);
+  PtSetResource(label, Pt_ARG_LABEL_FLAGS, Pt_SHOW_BALLOON, Pt_SHOW_BALLOON);
+  PtRealizeWidget(win);
+  EXPECT_STREQ(PtTestBalloon(button), "");
+  EXPECT_STREQ(PtTestBalloon(label), "Clock");
+  PtSetResource(button, Pt_ARG_BALLOON_TEXT, "The alarm list", 0);
+  EXPECT_STREQ(PtTestBalloon(button), "");
+  PtSetResource(button, Pt_ARG_LABEL_FLAGS, Pt_SHOW_BALLOON, Pt_SHOW_BALLOON);
+  EXPECT_STREQ(PtTestBalloon(button), "The alarm list");
+  PtSetResource(button, Pt_ARG_TEXT_STRING, "Alarm list", 0);
+  EXPECT_STREQ(PtTestBalloon(button), "The alarm list");
+
+  gInflated = {};
+  PtTestHover(label);
+  EXPECT_EQ(gInflated.widget, nullptr);
+  PtSetResource(button, Pt_ARG_BALLOON_POSITION, Pt_BALLOON_INPLACE, 0);
+  PtSetResource(button, Pt_ARG_LABEL_BALLOON, RecordInflate, 0);
+  PtTestHover(button);
+  EXPECT_EQ(gInflated.widget, button);
+  EXPECT_EQ(gInflated.position, Pt_BALLOON_INPLACE);
+  EXPECT_EQ(gInflated.text, "The alarm list");
+  // Without the flag no balloon shows.
+  gInflated = {};
+  PtSetResource(button, Pt_ARG_LABEL_FLAGS, 0, Pt_SHOW_BALLOON);
+  PtTestHover(button);
+  EXPECT_EQ(gInflated.widget, nullptr);
+  EXPECT_STREQ(PtTestBalloon(button), "");
+  PtDestroyWidget(win);
 }
 
 namespace {

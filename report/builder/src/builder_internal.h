@@ -1,6 +1,9 @@
 // Helpers shared by the sources of ReportSmith.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "report/builder/reportsmith.h"
 
 // Set while a calculation item is edited.
@@ -31,3 +34,94 @@ int ClickTime(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 
 // The calculation entries an item widget carries (at most 100); how many.
 int ItemCalcEntries(PtWidget_t* widget, calc_entry* out);
+
+// ---- the item being placed or edited ----
+constexpr const char* mFont = "dutchs10b";  // menus, buttons and boxes
+constexpr const char* DynFont = "cour10";   // the dialog's fields
+extern int Disp_typ;          // item kind chosen
+extern int Dyn_typ;           // record type chosen (-1 none yet)
+extern int set_dynamic;       // 1 while an existing item is open in the dialog
+extern int click_point;       // 1: the dialog is for a new item
+extern int NumLine, startPos; // where a new item goes
+extern int font_width;        // x of a new item
+extern PtWidget_t *SymParent, *DynWnd, *Marker_wdg, *Apply_wdg;
+extern int LineEdited, NewLine, selvar;
+extern PtWidget_t* Copy_wdg;  // the item selected in object mode
+
+// The fields of the item dialog, bound by name from its picture.
+struct HeadFields {
+  PtWidget_t *dyntyp, *pcu, *tag, *disptyp, *dispsubtyp, *mask, *desc, *units, *subLab,
+      *masklabel, *desclabel, *displabel, *pculabel, *codelabel, *ctrllabel, *control, *color,
+      *fill, *colorlabel, *filllabel, *table;
+};
+extern HeadFields Head;
+
+// The record read for the dialog: read lengths by record type, the buffer and whether the
+// last read filled it.
+extern const double RecSize[5];
+extern uint8_t Db_record[64000];
+extern bool Db_record_read;
+// The dialog's texts of the record: description, units (UTF-8); range and limits.
+std::string RecordText(size_t offset, size_t size);
+double RecordDouble(size_t offset);
+
+// Texts of the catalogue (UTF-8): kind by dt, record type names, accumulator periods.
+const char* KindText(int dt);
+extern const char* const dyn_typ[5];
+extern const char* const dyn_subtyp[12];
+
+int Blank(const char* name);
+void LoadDynamic();
+int SetHdr_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int SetDynTyp_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int SetDispTyp_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int SetDispSubtyp_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int SetMask_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int Apply_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int Delete_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int Cancel_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+// Destroys the dialog window (none open: nothing).
+void CloseDynWnd();
+// Destroys the column marker.
+void DestroyMarker();
+// The placeholder of a format mask: width and prec into head, the text of 0.0 formatted to
+// them with every character but "." made letter.
+std::string MaskPlaceholder(const char* mask, char letter, dyn_header* head);
+// Shows or hides a dialog field (none: nothing).
+void ShowField(PtWidget_t* w, bool shown);
+// Enables or ghosts and blocks a button.
+void EnableButton(PtWidget_t* w, bool enabled);
+// A pop-up menu of texts under parent; entry i carries data[i] to cb as its data.
+PtWidget_t* PopupMenu(PtWidget_t* parent, const char* const* texts, const int* data, int n,
+                      PtCallbackF_t cb);
+
+// Places a copy of the selected item at NumLine, startPos; 1 when made.
+int CopyWidget();
+int SetDispTxt_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int SetTxtTyp_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+
+// ---- the database pickers ----
+extern char Pcu_name[81], GszGroupName[81], GszRecordName[81];
+extern PtWidget_t *Groups_wdg, *DynMenu;
+extern int group_rend;
+int PcuList(int);
+int PointList(int);
+int DrawPointMenu(const char* menu);
+int Pcu_render_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int Point_render_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int CancelMenu_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int GroupList();
+int Group_render_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int Blank_boundary(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int WndClosing_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+
+// ---- the kinds beyond the database items: history, time/value, multitext ----
+// Whether the dialog may take kind dt (opening its history pane); false rang the bell.
+bool HistoryPaneKind(int dt, bool from_menu);
+// Apply_cb's part for the kinds other than value, description and units: the placeholder
+// into *text; false when the apply stops (the dialog stays open).
+bool ApplyOtherKind(std::string* text);
+// An existing multi-line item re-applied: its tail labels made again.
+void RebuildTail(PtWidget_t* item, const std::string& text, int width);
+// After an apply: the title and subtitle items copied onto the pages the item added.
+void AfterApply();

@@ -291,13 +291,20 @@ void ReportSmithReset() {
   Open_dyns = 0;
   NumCreatedPage = 0;
   StringFileName[0] = DynFileName[0] = 0;
+  DynWnd = Marker_wdg = Apply_wdg = SymParent = Groups_wdg = DynMenu = Copy_wdg = nullptr;
+  Head = HeadFields{};
+  set_dynamic = click_point = group_rend = 0;
+  LineEdited = NewLine = 0;
+  selvar = 1;
+  Dyn_typ = -1;
+  Disp_typ = 0;
+  Dyn_data = dyn_header{};
+  Pcu_name[0] = GszGroupName[0] = GszRecordName[0] = 0;
   ReportExit = DefaultExit;
 }
 
 // ---- the pointer on lines and items: line mode, object mode and the item dialogs ----
-int ClickPoint_cb(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
 int ClickNumLine_cb(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
-int ClickText_cb(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
 int ClickLine(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
 int SelectLine_cb(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
 int ClickTime(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <ctime>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -796,9 +797,13 @@ TEST(ReportViewShift, TheDemoShiftReportFromHistory) {
       continue;
     }
     EXPECT_EQ(l[4], ':') << l;
-    EXPECT_NEAR(atof(l.substr(8, 6).c_str()), 82.4, 10) << l;
-    EXPECT_EQ(l.substr(8, 6), l.substr(20, 6)) << l;
-    EXPECT_NEAR(atof(l.substr(40, 6).c_str()), 61.8, 10) << l;
+    // The time, the outlet temperature once, the return temperature: three fields.
+    std::istringstream fields(l);
+    std::vector<std::string> words;
+    for (std::string w; fields >> w;) words.push_back(w);
+    EXPECT_EQ(words.size(), 3u) << l;
+    EXPECT_NEAR(atof(l.substr(8, 12).c_str()), 82.4, 10) << l;
+    EXPECT_NEAR(atof(l.substr(22, 13).c_str()), 61.8, 10) << l;
   }
   EXPECT_EQ(report.find(Cp866("нет данных")), std::string::npos);
 }

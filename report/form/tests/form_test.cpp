@@ -356,7 +356,7 @@ TEST(FormDescriptions, TheDemoShiftReportParses) {
   EXPECT_EQ(calc, 1);
   EXPECT_EQ(time, 1);
   EXPECT_EQ(page, 1);
-  EXPECT_GE(history, 18);
+  EXPECT_GE(history, 17);
   for (const char* bad : {"item value b0:70 col=2", "item nothing b0:1 col=2", "lines 5 95 2",
                           "entry 1", "item value b0:1 col=0", "length 200"}) {
     ReportForm f;

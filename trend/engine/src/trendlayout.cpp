@@ -9,6 +9,7 @@
 #include "toolkit/qvconv.h"
 #include "toolkit/qvfont.h"
 #include "toolkit/qvtime.h"
+#include "trend/engine/trenddraw.h"
 #include "trend/engine/trendlayout.h"
 #include "trendcommon.h"
 
@@ -167,18 +168,7 @@ int axis_value_width(const ScalingInfo* s, uint16_t font, int side) {
   char text[128];
   const char* measured = text;
   if (s->flags & SCL_TIME) {
-    char conv[sizeof s->conv + 1];
-    memcpy(conv, s->conv, sizeof s->conv);
-    conv[sizeof s->conv] = '\0';
-    text[0] = '\0';
-    Qvdstrftime(text, sizeof text, conv, 't', s->user_max);
-    if (char* point = strchr(text, '.')) {
-      const int decimals = std::min<int>(s->decimals, 3);
-      if (decimals == 0)
-        *point = '\0';
-      else if (static_cast<int>(strlen(point + 1)) > decimals)
-        point[1 + decimals] = '\0';
-    }
+    make_axis_value_string(text, sizeof text, s, 0, 0, 0, s->decimals, s->user_max, nullptr, 0);
     if (const char* blank = strchr(text, ' ')) measured = blank + 1;
   } else {
     snprintf(text, sizeof text, "%0*.*f", s->digits + s->decimals, s->decimals, s->user_max);
@@ -374,6 +364,8 @@ int set_graph_trak_and_axis_areas(GraphRec* g) {
     d.take(0, legend_h);
     legends = true;
   }
+  // The legends start at this bottom; the axes below the data come above them.
+  const int bottom = d.y + d.h;
   // 5. Margins on sides without axes.
   int widths[4];
   calc_graph_max_axis_widths(g, widths);
@@ -406,7 +398,6 @@ int set_graph_trak_and_axis_areas(GraphRec* g) {
         a->area.size.h = static_cast<unsigned short>(thickness[i]);
     }
   // 7. Legend places.
-  const int bottom = d.y + d.h;
   const int half_w = std::max(d.w / 2, 0);
   if (legends) {
     for (int h = 0; h < 2; ++h) {
@@ -458,6 +449,7 @@ int set_graph_trak_and_axis_areas(GraphRec* g) {
     }
     a->area.pos.x = static_cast<short>(x);
     a->area.pos.y = static_cast<short>(y);
+    calc_axis_tick_pos(a, tick_length(g));
   }
   return 1;
 }

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/codepage.h"
 #include "platform/gui/widgets.h"
 #include "toolkit/qvdbsel.h"
 #include "toolkit/qvfont.h"
@@ -84,9 +85,11 @@ void copy_text(char* dst, size_t size, const char* src) {
 }
 
 void message_text(char* dst, size_t size, int number, const char* arg) {
-  char text[512];
+  char text[512], shown[1024];
   QvFormatMsg(text, sizeof text, number, arg);
-  copy_text(dst, size, text);
+  // Message files speak CP866; the trend's texts are shown as they are held, in UTF-8.
+  cp866_to_unc(text, shown, sizeof shown);
+  copy_text(dst, size, shown);
 }
 
 void free_slot(int slot) {

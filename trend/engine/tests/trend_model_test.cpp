@@ -438,7 +438,11 @@ TEST_F(TrendModelTest, FiveLegendsTakeThreeRows) {
   EXPECT_EQ(g->tracks[4]->legend_box.pos.x, d.pos.x) << "left column";
   EXPECT_EQ(g->tracks[4]->legend_box.pos.y - g->tracks[0]->legend_box.pos.y, 2 * row)
       << "third row";
-  EXPECT_EQ(g->tracks[0]->legend_box.pos.y, bottom + g->legend[0].area.size.h);
+  // The legends come below the axis under the data, never over it.
+  const AxisRec* below = g->axes[0];
+  EXPECT_EQ(g->tracks[0]->legend_box.pos.y,
+            below->area.pos.y + below->area.size.h - 1 + g->legend[0].area.size.h);
+  EXPECT_EQ(g->legend_area[0].pos.y, below->area.pos.y + below->area.size.h - 1);
   EXPECT_LE(g->tracks[4]->legend_box.pos.y + row, g->outer.pos.y + g->outer.size.h);
   EXPECT_EQ(g->outer.pos.x, 2);
   EXPECT_EQ(g->outer.size.w, 596);

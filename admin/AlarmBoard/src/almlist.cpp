@@ -1,0 +1,574 @@
+// AlarmBoard's alarm list: the poll of the server's alarm queue, the merge of each alarm record
+// into the list, its order and capacity, the build from the database, the filtered and
+// coloured lines, the acknowledge button's colour and the acknowledgement of the lines shown.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "admin/AlarmBoard/alarmboard.h"
+#include "client/DatabaseMsgHeader.h"
+#include "client/RecordHeader.h"
+#include "client/RequestType.h"
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/faultlog.h"
+#include "client/iosmgr.h"
+#include "client/menus.h"
+#include "client/msgtext.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "client/serverlist.h"
+#include "client/transport.h"
+#include "platform/gui/events.h"
+#include "suite/dvlapp.h"
+#include "suite/dvlsrvlist.h"
+
+AlarmList GstAlmList = {0, nullptr, nullptr};
+int AlarmsToAck_g = 0;
+AlarmFilter AlarmFilter_g = {"*", 0, 0, 0, 0, 0, 0};
+DvlListItem ListItems_g[kAlarmListCapacity];
+AlarmListNode* DisplayedAlarms_g[kAlarmListCapacity];
+int DisplayedAlarmsCount_g = 0;
+int FlBuild = 0, UpdateAlarmList_g = 0, NeedWakeUp_g = 0, NoDisplayAlarmMessages = 0;
+AlEvFormat GstAlmFormat;
+PtWidget_t* AlmListWidget_g = nullptr;
+PtWidget_t* AckButton_g = nullptr;
+
+namespace {
+
+constexpr int kReplySize = 62000;
+constexpr int kLevelSuper = 240;
+constexpr int kLevelAcknowledge = 16;
+constexpr uint32_t kDisableAck = 0x4;
+constexpr int kTextNoAccess = 28030;
+constexpr int kTextClose = 29010;
+constexpr int kSelectAlarmFlags = 134;  // records with any of the flags 0x1, 0x2, 0x4
+constexpr PgColor_t kAckRed = 0xFF0000, kAckGrey = 0xC0C0C0;
+
+// The text of each line slot; a slot's cell points at it.
+std::string LineText_g[kAlarmListCapacity];
+long LastIndication_g = -1;  // the acknowledge button's colour last set, -1 none yet
+
+bool Unacked(const AlarmEventRecord& r) { return (r.flags & AlarmBit::Unacknowledged) != 0; }
+bool Active(const AlarmEventRecord& r) { return (r.flags & AlarmBit::Active) != 0; }
+
+// Whether a new node goes in front of an existing one.
+bool GoesBefore(const AlarmEventRecord& fresh, const AlarmEventRecord& there) {
+  if (GstAlmFormat.displayFlags & AlEvFlagA::SortByLevel) {
+    if (fresh.level != there.level) return fresh.level > there.level;
+  }
+  if (GstAlmFormat.displayFlags2 & AlEvFlagB::OldestFirst)
+    return !(there.timeStamp < fresh.timeStamp);  // not older
+  return !(there.timeStamp > fresh.timeStamp);    // not newer
+}
+
+// The group menu's items, with the access level raised so that the server hides none.
+std::vector<std::string> Groups(const char* server, bool* ok) {
+  int saved = GuAccessLevel;
+  GuAccessLevel = kLevelSuper;
+  char* menu = GroupMenu(server, MENU_SELECT_ALL);
+  GuAccessLevel = saved;
+  std::vector<std::string> out;
+  *ok = menu != nullptr;
+  for (int i = 0, n = MenuItemCount(menu); i < n; ++i)
+    if (const char* item = GetMenuItem(menu, i)) out.emplace_back(item);
+  std::free(menu);
+  return out;
+}
+
+std::string Utf8(const char* cp866) {
+  char out[512];
+  if (cp866_to_unc(cp866 ? cp866 : "", out, sizeof out) < 0) out[0] = 0;
+  return out;
+}
+
+std::string Cp866(const char* utf8) {
+  char out[256];
+  if (unc_to_cp866(utf8 ? utf8 : "", out, sizeof out) < 0) out[0] = 0;
+  return out;
+}
+
+PtWidget_t* Find(const char* name) {
+  return MainWindow_g ? ApGetWidgetPtr(MainWindow_g, name) : nullptr;
+}
+
+bool ToggleSet(PtWidget_t* w) { return w && (PtWidgetFlags(w) & Pt_SET) != 0; }
+
+// The current user's disable bits (the level request leaves the user's record in the record
+// buffer; the stored record holds the bits).
+uint32_t UserDisableBits() {
+  if (!GstDbRec) return 0;
+  char name[kUserNameSize];
+  std::snprintf(name, sizeof name, "%.*s", int(kUserNameSize - 1),
+                reinterpret_cast<const char*>(GstDbRec));
+  if (UserDataAM(name, nullptr) != 1) return 0;
+  return LeGetU32(GstDbRec, offsetof(UserRecord, functions));
+}
+
+}  // namespace
+
+// ---- the list ----
+
+void DeleteAlarmFromList(AlarmListNode** node, AlarmList* list) {
+  AlarmListNode* n = node ? *node : nullptr;
+  if (!n || !list) return;
+  (n->prev ? n->prev->next : list->first) = n->next;
+  (n->next ? n->next->prev : list->last) = n->prev;
+  if (list->count) --list->count;
+  if (Unacked(n->record)) --AlarmsToAck_g;
+  std::free(n);
+  *node = nullptr;
+}
+
+int DeleteAllAlarmFromList(const char* server, AlarmList* list) {
+  int removed = 0;
+  for (AlarmListNode* n = list->first; n;) {
+    AlarmListNode* next = n->next;
+    if (std::strcmp(n->server, server ? server : "") == 0) {
+      DeleteAlarmFromList(&n, list);
+      ++removed;
+    }
+    n = next;
+  }
+  return removed;
+}
+
+int AddToAlarmList(const char* server, const AlarmEventRecord* record, AlarmList* list,
+                   int capacity) {
+  if (list->count >= uint32_t(capacity) && list->last) {
+    AlarmListNode* last = list->last;
+    DeleteAlarmFromList(&last, list);
+  }
+  auto* node = static_cast<AlarmListNode*>(std::calloc(1, sizeof(AlarmListNode)));
+  if (!node) MemoryProblem();
+  node->record = *record;
+  std::snprintf(node->server, sizeof node->server, "%s", server ? server : "");
+  node->reserved = 0;
+  AlarmListNode* at = list->first;
+  while (at && !GoesBefore(node->record, at->record)) at = at->next;
+  node->next = at;
+  node->prev = at ? at->prev : list->last;
+  (node->prev ? node->prev->next : list->first) = node;
+  (at ? at->prev : list->last) = node;
+  ++list->count;
+  return 1;
+}
+
+int UpdateAlarmList(const char* server, const AlarmEventRecord* record, AlarmList* list,
+                    int capacity) {
+  if (!record || (record->kind == AlarmKind::RecordAlarm && record->index == 0)) return 0;
+  bool active = Active(*record), unacked = Unacked(*record);
+  bool settled = false;  // a node was updated or removed for good
+  for (AlarmListNode* n = list->first; n; n = n->next) {
+    if (std::strcmp(n->server, server ? server : "") != 0 || n->record.index != record->index ||
+        n->record.recordType != record->recordType)
+      continue;
+    if (active && unacked) {
+      DeleteAlarmFromList(&n, list);  // inserted anew below, at its place as a new alarm
+    } else if (active || unacked) {
+      if (Unacked(n->record) && !unacked) --AlarmsToAck_g;
+      if (!Unacked(n->record) && unacked) ++AlarmsToAck_g;
+      n->record.flags = record->flags;
+      n->record.colour = record->colour;
+      settled = true;
+    } else {
+      DeleteAlarmFromList(&n, list);  // the alarm is over
+      settled = true;
+    }
+    break;
+  }
+  if (settled || !(active || unacked)) return 0;
+  int added = AddToAlarmList(server, record, list, capacity);
+  if (added && unacked) ++AlarmsToAck_g;
+  return added;
+}
+
+// ---- the queue ----
+
+void ProcessList(const char* server, const uint8_t* reply) {
+  int headerSize = DbGetU16(reply, DBMSG_OFF_HEADER_SIZE);
+  int count = DbGetI16(reply, 18);
+  // Never past the reply buffer, whatever the header says.
+  int room = (kReplySize - headerSize) / int(kAlarmEventRecordSize);
+  if (headerSize < 0 || headerSize > kReplySize) return;
+  if (count > room) count = room;
+  for (int i = 0; i < count; ++i) {
+    AlarmEventRecord r;
+    DecodeAlarmEvent(reply + headerSize + size_t(i) * kAlarmEventRecordSize, r);
+    UpdateAlarmList(server, &r, &GstAlmList, kAlarmListCapacity);
+  }
+}
+
+int GetNewAlarms() {
+  static std::vector<uint8_t> reply(kReplySize);
+  ServerListEntry* entry = LocateServer(GszServerName);
+  if (!entry || !GvpMessageBuffer) return ConnectToZarn(GszServerName);
+  _SetHeader(REQ_ALARM_READ, getnid_TCP(), 20, 0);
+  if (ZARN_MsgSend(entry, GvpMessageBuffer, reply.data(), 20, kReplySize) != 0 ||
+      DbMsgStatus(reply.data()) == 0)
+    return ConnectToZarn(GszServerName);
+  int length = DbGetU16(reply.data(), DBMSG_OFF_DATA_LENGTH);
+  if (length != 0) {
+    ProcessList(GszServerName, reply.data());
+    UpdateAlarmList_g = 1;
+    ChangeGroupFilter("*");
+    if ((GstAlmFormat.displayFlags & AlEvFlagA::AutoOpen) ||
+        (GstAlmFormat.displayFlags2 & AlEvFlagB::KeepToFront))
+      NeedWakeUp_g = 1;
+  }
+  return length;
+}
+
+void CheckServerForNewAlarms() {
+  NeedWakeUp_g = 0;
+  if (GetNewAlarms() < 0) {
+    DeleteAllAlarmFromList(GszServerName, &GstAlmList);
+    DisplayedAlarmsCount_g = 0;  // the map no longer holds freed nodes
+    DisplayAlarmMessages(ListItems_g, 0);
+    SetAlarmIndication();
+    FlBuild = 0;
+    return;
+  }
+  if (!FlBuild) BuildAlmListFromDatabase(GszServerName);
+  if (NeedWakeUp_g) ForceWindowOpen(MainWindow_g);
+  if (UpdateAlarmList_g) {
+    DisplayQueue();
+    SetAlarmIndication();
+    UpdateAlarmList_g = 0;
+  }
+}
+
+int DoCheckAlarms(PtWidget_t* timer, void*, PtCallbackInfo_t*) {
+  CheckServerForNewAlarms();
+  if (timer) {
+    PtSetResource(timer, Pt_ARG_TIMER_REPEAT, 500, 0);
+    PtSetResource(timer, Pt_ARG_TIMER_INITIAL, 500, 0);
+  }
+  return Pt_CONTINUE;
+}
+
+// ---- the build from the database ----
+
+void ProcessAlarm(const char* server, const uint8_t* data, const char* group,
+                  const char* record, int type) {
+  uint32_t flags = LeGetU32(data, RecHead::Flags);
+  if (!(flags & (AlarmBit::Active | AlarmBit::Unacknowledged))) return;
+  AlarmEventRecord r{};
+  r.kind = AlarmKind::RecordAlarm;
+  std::memcpy(reinterpret_cast<uint8_t*>(&r) + AlarmEventOffset::HeadCopy, data,
+              AlarmEventOffset::HeadCopySize);
+  auto& a = r.body.alarm;
+  SetAlarmText(a.group, group);
+  SetAlarmText(a.record, record);
+  char description[CommonRec::DescriptionSize];
+  std::snprintf(description, sizeof description, "%.*s", int(sizeof description - 1),
+                reinterpret_cast<const char*>(data + CommonRec::Description));
+  SetAlarmText(a.description, description);
+  if (type == RecType::Numeric) {
+    char units[NumericRec::UnitsSize];
+    std::snprintf(units, sizeof units, "%.*s", int(sizeof units - 1),
+                  reinterpret_cast<const char*>(data + NumericRec::Units));
+    SetAlarmText(a.units, units);
+    a.detail.numeric.precision = LeGetU16(data, NumericRec::Precision);
+    double value = LeGetF64(data, RecHead::Value);
+    double limit = 0;
+    if (flags & AlarmBit::InstrumentFailure) {
+      a.detail.numeric.second = value;
+      double lo = LeGetF64(data, NumericRec::EuLow), hi = LeGetF64(data, NumericRec::EuHigh);
+      double top = lo > hi ? lo : hi, bottom = lo > hi ? hi : lo;
+      limit = value > top ? top : bottom;
+    } else if (flags & RecordFlag::HighHigh) {
+      limit = LeGetF64(data, NumericRec::HighHighLimit);
+    } else if (flags & RecordFlag::High) {
+      limit = LeGetF64(data, NumericRec::HighLimit);
+    } else if (flags & RecordFlag::LowLow) {
+      limit = LeGetF64(data, NumericRec::LowLowLimit);
+    } else if (flags & RecordFlag::Low) {
+      limit = LeGetF64(data, NumericRec::LowLimit);
+    } else if (flags & AlarmBit::Rate1) {
+      limit = LeGetF32(data, NumericRec::RiseLimit);
+    } else if (flags & AlarmBit::Rate2) {
+      limit = LeGetF32(data, NumericRec::FallLimit);
+    }
+    a.detail.numeric.limit = limit;
+  } else if (type == RecType::Logical) {
+    auto text = [&](uint8_t state, auto& field) {
+      char t[LogicalRec::StateTextSize];
+      std::snprintf(t, sizeof t, "%.*s", int(sizeof t - 1),
+                    reinterpret_cast<const char*>(
+                        data + LogicalRec::StateText(state & LogicalRec::MaxState)));
+      SetAlarmText(field, t);
+    };
+    text(data[RecHead::State], a.units);
+    text(data[RecHead::PreviousState], a.detail.previousState);
+  }
+  UpdateAlarmList(server, &r, &GstAlmList, kAlarmListCapacity);
+}
+
+void BuildAlmListFromDatabase(const char* server) {
+  char name[kAlarmServerNameSize];
+  std::snprintf(name, sizeof name, "%s", server ? server : "");
+  StringTrim(name);
+  bool ok = false;
+  int saved = GuAccessLevel;
+  GuAccessLevel = kLevelSuper;
+  std::vector<uint8_t> data;
+  for (const std::string& group : Groups(name, &ok)) {
+    for (int type = RecType::Numeric; type <= RecType::Accumulator; ++type) {
+      char* menu = RecordMenu(name, group.c_str(), type, kSelectAlarmFlags);
+      int size = ZarnSizeof(type);
+      if (size > 0) data.assign(size_t(size), 0);
+      for (int i = 0, n = size > 0 ? MenuItemCount(menu) : 0; i < n; ++i) {
+        const char* item = GetMenuItem(menu, i);
+        if (!item) break;
+        std::string record = item;
+        if (CSQuery(REQ_READ_RECORD, name, group.c_str(), type, record.c_str(), nullptr, nullptr,
+                    size, data.data()) == 1)
+          ProcessAlarm(name, data.data(), group.c_str(), record.c_str(), type);
+      }
+      std::free(menu);
+    }
+  }
+  GuAccessLevel = saved;
+  FlBuild = 1;
+  // Shown at the end of the poll: after a server's return its queue may bring nothing.
+  UpdateAlarmList_g = 1;
+}
+
+// ---- the lines ----
+
+int FilterAlarm(const AlarmListNode* node) {
+  const AlarmFilter& f = AlarmFilter_g;
+  const AlarmEventRecord& r = node->record;
+  if (std::strcmp(f.group, "*") != 0 && std::strcmp(f.group, r.body.alarm.group) != 0) return 0;
+  if (f.hideAcked && !Unacked(r)) return 0;
+  if (f.hideCleared && !Active(r)) return 0;
+  if (f.level != 0 && f.level != r.level) return 0;
+  if (f.hideInstFail && (r.flags & AlarmBit::InstrumentFailure)) return 0;
+  if (f.hideWarnings && (r.flags & AlarmBit::Warning)) return 0;
+  if (f.hideCritical && (r.flags & AlarmBit::Critical)) return 0;
+  return 1;
+}
+
+void AlarmLineColours(const AlarmEventRecord& r, int32_t* text, int32_t* fill) {
+  if (Unacked(r)) {
+    *fill = int32_t(r.colour);
+    *text = r.colour == 0 || r.colour == 0x0000FF ? 0xFFFFFF : 0;
+  } else {
+    *text = int32_t(r.colour);
+    *fill = -1;
+  }
+}
+
+void DisplayAlarmMessages(DvlListItem* items, int count) {
+  if (!AlmListWidget_g || NoDisplayAlarmMessages) return;
+  PtSetResource(AlmListWidget_g, Dvl_ARG_LIST_ITEMS, count ? items : nullptr, count);
+}
+
+void DisplayQueue() {
+  if (GstAlmList.count == 0) {
+    DisplayedAlarmsCount_g = 0;
+    DisplayAlarmMessages(ListItems_g, 0);
+    return;
+  }
+  int n = 0;
+  for (AlarmListNode* node = GstAlmList.first; node && n < kAlarmListCapacity;
+       node = node->next) {
+    if (!FilterAlarm(node)) continue;
+    DvlListItem& item = ListItems_g[n];
+    if (!item.cells) {
+      item.cells = static_cast<DvlListCell*>(std::calloc(1, sizeof(DvlListCell)));
+      if (!item.cells) MemoryProblem();
+      item.ncells = 1;
+    }
+    const char* line = ConstructAlmMsg(&node->record, node->server);
+    LineText_g[n] = line ? line : "";
+    DvlListCell& cell = item.cells[0];
+    cell.text = LineText_g[n].c_str();
+    AlarmLineColours(node->record, &cell.color, &cell.fill);
+    DisplayedAlarms_g[n] = node;
+    ++n;
+  }
+  DisplayedAlarmsCount_g = n;
+  DisplayAlarmMessages(ListItems_g, n);
+}
+
+void SetAlarmIndication() {
+  long colour = AlarmsToAck_g != 0 ? long(kAckRed) : long(kAckGrey);
+  if (colour == LastIndication_g || !AckButton_g) return;
+  PtSetResource(AckButton_g, Pt_ARG_FILL_COLOR, colour, 0);
+  LastIndication_g = colour;
+}
+
+void ForceWindowOpen(PtWidget_t* window) {
+  if (!window || !PtWidgetIsClass(window, PtWindow)) return;
+  long state = PtGetLong(window, Pt_ARG_WINDOW_STATE);
+  bool hidden = !(PtWidgetFlags(window) & Pt_REALIZED) || (state & Ph_WM_STATE_ISHIDDEN);
+  if ((GstAlmFormat.displayFlags & AlEvFlagA::AutoOpen) && hidden) {
+    PtSetResource(window, Pt_ARG_WINDOW_STATE, Ph_WM_STATE_ISNORMAL, Ph_WM_STATE_ISHIDDEN);
+    if (!(PtWidgetFlags(window) & Pt_REALIZED)) PtRealizeWidget(window);
+  } else if ((GstAlmFormat.displayFlags2 & AlEvFlagB::KeepToFront) && !hidden &&
+             !(state & Ph_WM_STATE_ISFRONT)) {
+    PtWindowToFront(window);
+  }
+}
+
+// ---- acknowledgement ----
+
+void AckAlarms(int first, int count) {
+  if (first < 0) first = 0;
+  int end = first + count < DisplayedAlarmsCount_g ? first + count : DisplayedAlarmsCount_g;
+  for (int i = first; i < end; ++i) {
+    AlarmListNode* node = DisplayedAlarms_g[i];
+    AlarmEventRecord& r = node->record;
+    if (!Unacked(r)) continue;
+    if (r.kind == AlarmKind::RecordAlarm && r.index != 0) {
+      HeaderBits(node->server, r.index, 1, 0);  // the list follows the server's next record
+    } else if (r.kind == AlarmKind::IoServerEvent) {
+      FBSAckError(node->server, r.body.ioServer.ioServerId, r.index);
+    } else {
+      r.flags &= ~AlarmBit::Unacknowledged;
+      --AlarmsToAck_g;
+    }
+  }
+}
+
+int UserAckAlarm(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (CurrentAccessLevelAM() < kLevelAcknowledge) return Pt_CONTINUE;
+  uint32_t bits = UserDisableBits();
+  if (GuAccessLevel < kLevelSuper && (bits & kDisableAck)) {
+    const char* text = GetMsg(kTextNoAccess, nullptr);
+    FaultLog(GszAppName, text ? text : "");
+    DvlDispMsgByNum(kTextNoAccess, "AlarmBoard", kTextClose, 0, 0, GszFont);
+    return Pt_CONTINUE;
+  }
+  if (AlmListWidget_g) {
+    long top = PtGetLong(AlmListWidget_g, Pt_ARG_TOP_ITEM_POS);
+    long visible = PtGetLong(AlmListWidget_g, Pt_ARG_VISIBLE_COUNT);
+    if (top > 0) AckAlarms(int(top - 1), int(visible));
+  }
+  DisplayQueue();
+  return Pt_CONTINUE;
+}
+
+// ---- the filter controls ----
+
+int GetAvailableGroups(const char* server, char*** groups) {
+  bool ok = false;
+  std::vector<std::string> names = Groups(server, &ok);
+  *groups = nullptr;
+  if (!ok) return -1;
+  auto** out = static_cast<char**>(std::calloc(names.size() + 1, sizeof(char*)));
+  if (!out) return -1;
+  out[0] = strdup("*");
+  for (size_t i = 0; i < names.size(); ++i) out[i + 1] = strdup(names[i].c_str());
+  for (size_t i = 0; i <= names.size(); ++i)
+    if (!out[i]) {
+      for (size_t j = 0; j <= names.size(); ++j) std::free(out[j]);
+      std::free(out);
+      return -1;
+    }
+  *groups = out;
+  return int(names.size() + 1);
+}
+
+void ChangeGroupList(const char* server) {
+  PtWidget_t* selector = Find("CbxGroup");
+  if (!selector) return;
+  char** groups = nullptr;
+  int count = GetAvailableGroups(server, &groups);
+  if (count < 0) return;
+  std::vector<std::string> texts;
+  for (int i = 0; i < count; ++i) texts.push_back(Utf8(groups[i]));
+  std::vector<const char*> items;
+  for (const std::string& t : texts) items.push_back(t.c_str());
+  PtListDeleteAllItems(selector);
+  PtListAddItems(selector, items.data(), count, 0);
+  PtSetResource(selector, Pt_ARG_TEXT_STRING, "*", 0);
+  PtSetResource(selector, Pt_ARG_VISIBLE_COUNT, count < DVL_LIST_MAX_VISIBLE ? count
+                                                                             : DVL_LIST_MAX_VISIBLE, 0);
+  for (int i = 0; i < count; ++i) std::free(groups[i]);
+  std::free(groups);
+}
+
+void ChangeGroupFilter(const char* name) {
+  PtWidget_t* selector = Find("CbxGroup");
+  if (!selector || !name) return;
+  int pos = PtListItemPos(selector, Utf8(name).c_str());
+  if (pos <= 0) return;
+  PtSetResource(selector, Pt_ARG_CBOX_SEL_ITEM, pos, 0);
+  std::snprintf(AlarmFilter_g.group, sizeof AlarmFilter_g.group, "%s", name);
+}
+
+int GroupChanged(PtWidget_t* selector, void*, PtCallbackInfo_t* info) {
+  if (!info || info->reason_subtype != Pt_LIST_SELECTION_FINAL) return Pt_CONTINUE;
+  auto* cb = static_cast<PtListCallback_t*>(info->cbdata);
+  std::string text = Cp866(cb && cb->item ? cb->item : PtGetString(selector, Pt_ARG_TEXT_STRING));
+  std::snprintf(AlarmFilter_g.group, sizeof AlarmFilter_g.group, "%s", text.c_str());
+  StringTrim(AlarmFilter_g.group);
+  DisplayQueue();
+  return Pt_CONTINUE;
+}
+
+int ServerChanged(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  if (!info || info->reason_subtype != Pt_LIST_SELECTION_FINAL) return Pt_CONTINUE;
+  auto* cb = static_cast<PtListCallback_t*>(info->cbdata);
+  if (!cb || !cb->item) return Pt_CONTINUE;
+  std::string server = Cp866(cb->item);
+  if (server == GszServerName) return Pt_CONTINUE;
+  ConnectToZarn(server.c_str());
+  ChangeGroupList(GszServerName);
+  DisplayQueue();
+  return Pt_CONTINUE;
+}
+
+namespace {
+int Switch(PtWidget_t* toggle, uint8_t* value) {
+  *value = ToggleSet(toggle) ? 1 : 0;
+  DisplayQueue();
+  return Pt_CONTINUE;
+}
+}  // namespace
+
+int SeeAckedChanged(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  return Switch(w, &AlarmFilter_g.hideAcked);
+}
+int SeeClearedChanged(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  return Switch(w, &AlarmFilter_g.hideCleared);
+}
+int SeeInstFailChanged(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  return Switch(w, &AlarmFilter_g.hideInstFail);
+}
+int SeeUrgentChanged(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  return Switch(w, &AlarmFilter_g.hideWarnings);
+}
+int SeeCriticalChanged(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  return Switch(w, &AlarmFilter_g.hideCritical);
+}
+int SeeEvLevelChanged(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  long level = PtGetLong(w, Pt_ARG_NUMERIC_VALUE);
+  AlarmFilter_g.level = uint8_t(level < 0 ? 0 : level > 99 ? 99 : level);
+  DisplayQueue();
+  return Pt_CONTINUE;
+}
+int BlockDisplayAlarm(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  NoDisplayAlarmMessages = ToggleSet(w) ? 1 : 0;
+  return Pt_CONTINUE;
+}
+
+void AlarmListReset() {
+  while (GstAlmList.first) {
+    AlarmListNode* n = GstAlmList.first;
+    DeleteAlarmFromList(&n, &GstAlmList);
+  }
+  AlarmsToAck_g = 0;
+  AlarmFilter_g = AlarmFilter{"*", 0, 0, 0, 0, 0, 0};
+  DisplayedAlarmsCount_g = 0;
+  FlBuild = UpdateAlarmList_g = NeedWakeUp_g = NoDisplayAlarmMessages = 0;
+  LastIndication_g = -1;
+  AlmListWidget_g = AckButton_g = nullptr;
+}

@@ -1,0 +1,240 @@
+// The alarm list apart from the server: the merge, order and capacity of UpdateAlarmList, the
+// filters and colours of the lines with a blocked display, and the placement's arithmetic.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "admin/AlarmBoard/alarmboard.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/testing.h"
+
+namespace {
+
+constexpr uint32_t kActive = AlarmBit::Active, kUnack = AlarmBit::Unacknowledged;
+
+AlarmEventRecord Alarm(uint16_t index, double time, uint32_t flags, uint8_t level = 2,
+                       const char* group = "G", uint32_t colour = 0xFF0000) {
+  AlarmEventRecord r{};
+  r.kind = AlarmKind::RecordAlarm;
+  r.index = index;
+  r.recordType = 1;
+  r.timeStamp = time;
+  r.flags = flags;
+  r.level = level;
+  r.colour = colour;
+  SetAlarmText(r.body.alarm.group, group);
+  return r;
+}
+
+std::vector<int> Order() {
+  std::vector<int> out;
+  for (AlarmListNode* n = GstAlmList.first; n; n = n->next) out.push_back(n->record.index);
+  return out;
+}
+
+class AlarmListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AlarmListReset();
+    std::memset(&GstAlmFormat, 0, sizeof GstAlmFormat);
+  }
+  void TearDown() override { AlarmListReset(); }
+};
+
+TEST_F(AlarmListTest, MergeOrderAndCapacity) {
+  struct Step {
+    uint16_t index;
+    double time;
+    uint32_t flags;
+    uint8_t level;
+    int added;
+  };
+  struct Case {
+    const char* name;
+    uint8_t flagsA, flagsB;
+    int capacity;
+    std::vector<Step> steps;
+    std::vector<int> order;
+    int toAck;
+  } cases[] = {
+      {"new alarms, newest first", 0, 0, 1000,
+       {{1, 10, kActive | kUnack, 2, 1}, {2, 20, kActive | kUnack, 2, 1}}, {2, 1}, 2},
+      {"a new active alarm moves and counts once", 0, 0, 1000,
+       {{1, 10, kActive | kUnack, 2, 1}, {2, 20, kActive | kUnack, 2, 1},
+        {1, 30, kActive | kUnack, 2, 1}},
+       {1, 2}, 2},
+      {"acknowledged while active, then cleared unacknowledged", 0, 0, 1000,
+       {{1, 10, kActive | kUnack, 2, 1}, {1, 11, kActive, 2, 0}, {1, 12, kUnack, 2, 0}}, {1}, 1},
+      {"cleared and acknowledged: removed; unlisted: ignored", 0, 0, 1000,
+       {{1, 10, kActive | kUnack, 2, 1}, {2, 10, kActive, 2, 1}, {1, 11, 0, 2, 0},
+        {3, 12, 0, 2, 0}},
+       {2}, 0},
+      {"record index 0 ignored", 0, 0, 1000, {{0, 10, kActive | kUnack, 2, 0}}, {}, 0},
+      {"full, newest first: the oldest goes even for a last new one", 0, 0, 3,
+       {{1, 1, kActive | kUnack, 2, 1}, {2, 2, kActive, 2, 1}, {3, 3, kActive, 2, 1},
+        {4, 0, kActive, 2, 1}},
+       {3, 2, 4}, 0},
+      {"full, oldest first: the newest goes", 0, AlEvFlagB::OldestFirst, 3,
+       {{1, 1, kActive, 2, 1}, {2, 2, kActive, 2, 1}, {3, 3, kActive | kUnack, 2, 1},
+        {4, 4, kActive, 2, 1}},
+       {1, 2, 4}, 0},
+      {"equal stamps, newest first: later arrival above", 0, 0, 1000,
+       {{1, 5, kActive, 2, 1}, {2, 5, kActive, 2, 1}}, {2, 1}, 0},
+      {"equal stamps, oldest first: later arrival above", 0, AlEvFlagB::OldestFirst, 1000,
+       {{1, 5, kActive, 2, 1}, {2, 5, kActive, 2, 1}}, {2, 1}, 0},
+      {"by level, then by time", AlEvFlagA::SortByLevel, 0, 1000,
+       {{1, 1, kActive, 2, 1}, {2, 2, kActive, 5, 1}, {3, 3, kActive, 2, 1},
+        {4, 0, kActive, 5, 1}},
+       {2, 4, 3, 1}, 0},
+      {"by level, full: the oldest of the lowest level goes", AlEvFlagA::SortByLevel, 0, 3,
+       {{1, 1, kActive, 2, 1}, {2, 2, kActive, 5, 1}, {3, 3, kActive, 2, 1},
+        {4, 0, kActive, 9, 1}},
+       {4, 2, 3}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AlarmListReset();
+    GstAlmFormat.displayFlags = c.flagsA;
+    GstAlmFormat.displayFlags2 = c.flagsB;
+    for (const Step& s : c.steps) {
+      AlarmEventRecord r = Alarm(s.index, s.time, s.flags, s.level);
+      EXPECT_EQ(UpdateAlarmList("S1", &r, &GstAlmList, c.capacity), s.added) << s.index;
+    }
+    EXPECT_EQ(Order(), c.order);
+    EXPECT_EQ(int(GstAlmList.count), int(c.order.size()));
+    EXPECT_EQ(AlarmsToAck_g, c.toAck);
+  }
+}
+
+TEST_F(AlarmListTest, NodesAreKeptPerServer) {
+  AlarmEventRecord r = Alarm(7, 1, kActive | kUnack);
+  UpdateAlarmList("S1", &r, &GstAlmList, 1000);
+  UpdateAlarmList("S2", &r, &GstAlmList, 1000);
+  EXPECT_EQ(GstAlmList.count, 2u);
+  r.flags = 0;
+  UpdateAlarmList("S2", &r, &GstAlmList, 1000);
+  ASSERT_EQ(GstAlmList.count, 1u);
+  EXPECT_STREQ(GstAlmList.first->server, "S1");
+  EXPECT_EQ(DeleteAllAlarmFromList("S1", &GstAlmList), 1);
+  EXPECT_EQ(GstAlmList.count, 0u);
+  EXPECT_EQ(AlarmsToAck_g, 0);
+}
+
+TEST_F(AlarmListTest, FiltersAndColours) {
+  struct Case {
+    const char* name;
+    AlarmFilter filter;
+    std::vector<int> shown;
+  } cases[] = {
+      {"all", {"*", 0, 0, 0, 0, 0, 0}, {1, 2, 3, 4, 5, 6}},
+      {"level 5", {"*", 0, 0, 0, 0, 0, 5}, {2}},
+      {"group", {"PUMPS", 0, 0, 0, 0, 0, 0}, {3}},
+      {"hide acknowledged", {"*", 1, 0, 0, 0, 0, 0}, {1, 2, 3, 5}},
+      {"hide cleared", {"*", 0, 1, 0, 0, 0, 0}, {1, 2, 3, 4, 6}},
+      {"hide instrument failures", {"*", 0, 0, 1, 0, 0, 0}, {1, 2, 3, 4, 5}},
+      {"hide warnings", {"*", 0, 0, 0, 1, 0, 0}, {1, 2, 5, 6}},
+      {"hide critical", {"*", 0, 0, 0, 0, 1, 0}, {3, 4, 5, 6}},
+  };
+  const AlarmEventRecord alarms[] = {
+      Alarm(1, 1, kActive | kUnack | 0x01000000),
+      Alarm(2, 2, kActive | kUnack | 0x08000000, 5),
+      Alarm(3, 3, kActive | kUnack | 0x02000000, 2, "PUMPS"),
+      Alarm(4, 4, kActive | 0x04000000),
+      Alarm(5, 5, kUnack),
+      Alarm(6, 6, kActive | 0x40000000),
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AlarmFilter_g = c.filter;
+    std::vector<int> shown;
+    for (const AlarmEventRecord& a : alarms) {
+      AlarmListNode node{};
+      node.record = a;
+      if (FilterAlarm(&node)) shown.push_back(a.index);
+    }
+    EXPECT_EQ(shown, c.shown);
+  }
+  struct Colour {
+    uint32_t flags, colour;
+    int32_t text, fill;
+  } colours[] = {
+      {kActive | kUnack, 0x0000FF, 0xFFFFFF, 0x0000FF},  // blue: white text
+      {kActive | kUnack, 0x000000, 0xFFFFFF, 0x000000},
+      {kActive | kUnack, 0xFF0000, 0x000000, 0xFF0000},
+      {kActive, 0x0000FF, 0x0000FF, -1},  // acknowledged: on the list's background
+      {kUnack, 0xFFFF00, 0x000000, 0xFFFF00},
+  };
+  for (const Colour& c : colours) {
+    int32_t text = 7, fill = 7;
+    AlarmLineColours(Alarm(1, 1, c.flags, 2, "G", c.colour), &text, &fill);
+    EXPECT_EQ(text, c.text) << std::hex << c.colour;
+    EXPECT_EQ(fill, c.fill) << std::hex << c.colour;
+  }
+}
+
+TEST_F(AlarmListTest, BlockedDisplayKeepsItsLinesButNotTheButtonColour) {
+  char arg0[] = "almlist_test";
+  char* args[] = {arg0, nullptr};
+  ApInitialize(1, args);
+  PtCreateDvlListClass();
+  PtWidget_t* window = PtCreateWidget(PtWindow, nullptr, 0, nullptr);
+  AlmListWidget_g = PtCreateWidget(PtDvlList, window, 0, nullptr);
+  AckButton_g = PtCreateWidget(PtButton, window, 0, nullptr);
+  PtRealizeWidget(window);
+  AlarmEventRecord r = Alarm(1, 1, kActive);
+  UpdateAlarmList("S1", &r, &GstAlmList, 1000);
+  DisplayQueue();
+  SetAlarmIndication();
+  EXPECT_EQ(PtGenListItemCount(AlmListWidget_g), 1);
+  EXPECT_EQ(PtGetLong(AckButton_g, Pt_ARG_FILL_COLOR), 0xC0C0C0);
+  NoDisplayAlarmMessages = 1;
+  r = Alarm(2, 2, kActive | kUnack);
+  UpdateAlarmList("S1", &r, &GstAlmList, 1000);
+  DisplayQueue();
+  SetAlarmIndication();
+  EXPECT_EQ(PtGenListItemCount(AlmListWidget_g), 1);
+  EXPECT_EQ(DisplayedAlarmsCount_g, 2);
+  EXPECT_EQ(PtGetLong(AckButton_g, Pt_ARG_FILL_COLOR), 0xFF0000);
+  NoDisplayAlarmMessages = 0;
+  DisplayQueue();
+  EXPECT_EQ(PtGenListItemCount(AlmListWidget_g), 2);
+  PtDestroyWidget(window);
+}
+
+TEST(Placement, Arithmetic) {
+  // A 1024 x 768 console, frame 4 (title 24), lines of 20, a 800 x 152 window with a 90 list.
+  AlarmBoardGeometry base{1024, 768, 1024, 768, 0, 0, 4, 24, 4, 4, 20, 800, 152, 90};
+  struct Case {
+    const char* name;
+    int position, offset, lines, column;
+    uint8_t flagsB;
+    PhArea_t area;
+  } cases[] = {
+      {"bottom", 2, 0, 4, 0, 0, {{108, 768 - 142 - 28}, {800, 142}}},
+      {"bottom, offset 20", 2, 20, 4, 0, 0, {{108, 768 - 142 - 28 + 20}, {800, 142}}},
+      {"top, offset 30", 0, 30, 4, 0, 0, {{108, 30}, {800, 142}}},
+      {"centre", 1, 0, 4, 0, 0, {{108, (768 - 142 - 28) / 2}, {800, 142}}},
+      {"cut to the console", 2, 0, 60, 0, 0, {{108, -28}, {800, 768}}},
+      {"full width on column 1", 0, 0, 4, 1, AlEvFlagB::FullWidth, {{1024, 0}, {1016, 142}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AlarmBoardGeometry g = base;
+    g.column = c.column;
+    AlEvFormat f{};
+    f.windowPosition = c.position;
+    f.verticalOffset = c.offset;
+    f.alarmLines = c.lines;
+    f.displayFlags2 = c.flagsB;
+    PhArea_t a = AlarmBoardArea(g, f);
+    EXPECT_EQ(a.pos.x, c.area.pos.x);
+    EXPECT_EQ(a.pos.y, c.area.pos.y);
+    EXPECT_EQ(a.size.w, c.area.size.w);
+    EXPECT_EQ(a.size.h, c.area.size.h);
+  }
+}
+
+}  // namespace

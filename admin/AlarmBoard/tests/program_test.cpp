@@ -1,0 +1,269 @@
+// AlarmBoard against the real server on a small plant: the lines at start and from the queue,
+// the acknowledgement by the operator's rights and the lines in view, the button's colour, the
+// server's loss and return, the format reloaded at a focus loss, and the single instance.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "admin/AlarmBoard/alarmboard.h"
+#include "client/RecordHeader.h"
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "client/transport.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/tools/demo_server.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+
+struct Box {
+  std::string title, text;
+  int shown = 0;
+};
+Box gBox;
+int AnswerBox(void*, unsigned) {
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (!message) return Pt_CONTINUE;
+  PtWidget_t* window = PtGetWindow(message);
+  gBox.title = PtGetString(window, Pt_ARG_WINDOW_TITLE);
+  gBox.text = PtTestText(message);
+  ++gBox.shown;
+  PtTestClick(PtTestFind(window, "btn1"));
+  return Pt_END;
+}
+
+class Board : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    problem_ = server_.Start(DOVREL_SOURCE_DIR, tree_.path(),
+                             std::string(DOVREL_SOURCE_DIR) + "/admin/AlarmBoard/tests/plant.txt");
+    if (!problem_.empty()) GTEST_SKIP() << problem_;
+    AlarmListReset();
+  }
+  void TearDown() override {
+    if (window_) PtDestroyWidget(window_);
+    MainWindow_g = nullptr;
+    AlarmListReset();
+  }
+  void Open() {
+    char arg0[] = "AlarmBoard";
+    char* args[] = {arg0, nullptr};
+    ApInitialize(1, args);
+    ASSERT_EQ(AlarmBoardInit(1, args), 0);
+    window_ = AlarmBoardOpenWindow();
+    ASSERT_NE(window_, nullptr);
+  }
+  int Index(const char* group, const char* record, int type = 1) {
+    return int(CSGetIndex(DemoServer::kName, group, type, record) & 0xFFFF);
+  }
+  uint32_t Flags(const char* group, const char* record, int type = 1) {
+    uint8_t head[68] = {};
+    CSQuery(6, DemoServer::kName, group, type, record, nullptr, nullptr, 68, head);
+    return LeGetU32(head, RecHead::Flags);
+  }
+  // The record names of the lines shown, in order.
+  std::vector<std::string> Lines() {
+    std::vector<std::string> out;
+    for (int i = 0; i < DisplayedAlarmsCount_g; ++i)
+      out.push_back(DisplayedAlarms_g[i]->record.body.alarm.record);
+    return out;
+  }
+  // The text of line n as the list shows it.
+  std::string LineText(int n) {
+    const DvlListItem* items = static_cast<const DvlListItem*>(
+        PtGetData(AlmListWidget_g, Dvl_ARG_LIST_ITEMS, nullptr));
+    return items && n < PtGenListItemCount(AlmListWidget_g) ? items[n].cells[0].text : "";
+  }
+  bool WaitLines(const std::function<bool(const std::vector<std::string>&)>& pred,
+                 int ms = 4000) {
+    return ts::WaitUntil(
+        [&] {
+          PtTestWait(100);
+          return pred(Lines());
+        },
+        ms);
+  }
+  void AddUsers() {
+    int level = 0;
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, DemoServer::kName), 1);  // no users yet
+    struct {
+      const char* name;
+      int level;
+      uint32_t bits;
+    } users[] = {{"guest", 8, 0}, {"op", 0x40, 0x4}, {"chief", 0xF0, 0x4}};
+    for (const auto& x : users) {
+      UserRecord u{};
+      std::snprintf(u.name, sizeof u.name, "%s", x.name);
+      std::snprintf(u.password, sizeof u.password, "pw");
+      u.level = uint8_t(x.level);
+      std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+      u.functions = x.bits;
+      ASSERT_EQ(AddUserAM(&u, x.level, DemoServer::kName), 1) << x.name;
+    }
+  }
+  void LogIn(const char* name) {
+    int got = 0;
+    ASSERT_EQ(LoginAM(name, "pw", 0, &got, DemoServer::kName), 1) << name;
+  }
+
+  ts::RunDir run_;
+  ts::TempDir tree_;
+  DemoServer server_;
+  std::string problem_;
+  PtWidget_t* window_ = nullptr;
+};
+
+TEST_F(Board, LinesFromTheDatabaseAndTheQueue) {
+  // Raised before the start: from the database (and the queue's head).
+  ASSERT_EQ(HeaderBits(DemoServer::kName, Index("OTHER", "M1"), 1, 1), 1);
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N1"), 150), 1);
+  Open();
+  EXPECT_TRUE(WaitLines([](auto& l) { return l.size() == 2; })) << Lines().size();
+  EXPECT_EQ(PtGetLong(AckButton_g, Pt_ARG_FILL_COLOR), 0xFF0000);
+  // A value past a limit shows within a poll, at the top.
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N2"), 95), 1);
+  EXPECT_TRUE(WaitLines([](auto& l) { return !l.empty() && l[0] == "N2"; }, 1500));
+  EXPECT_NE(LineText(0).find("N2"), std::string::npos);
+  // The group selector filters; a new batch brings it back to every group.
+  PtWidget_t* group = PtTestFind(window_, "CbxGroup");
+  int other = PtListItemPos(group, "OTHER");
+  ASSERT_GT(other, 1);
+  PtTestSelect(group, other);
+  EXPECT_EQ(Lines(), std::vector<std::string>{"M1"});
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N3"), 1), 1);
+  EXPECT_TRUE(WaitLines([](auto& l) { return l.size() == 4; }, 1500));
+  EXPECT_STREQ(AlarmFilter_g.group, "*");
+  // The level box and a hide switch.
+  PtSetResource(PtTestFind(window_, "LevelA"), Pt_ARG_NUMERIC_VALUE, 3, 0);
+  SeeEvLevelChanged(PtTestFind(window_, "LevelA"), nullptr, nullptr);
+  EXPECT_EQ(Lines(), std::vector<std::string>{"M1"});
+  PtSetResource(PtTestFind(window_, "LevelA"), Pt_ARG_NUMERIC_VALUE, 0, 0);
+  SeeEvLevelChanged(PtTestFind(window_, "LevelA"), nullptr, nullptr);
+  PtTestClick(PtTestFind(window_, "PtCleared"));
+  EXPECT_EQ(Lines().size(), 3u);  // M1 is unacknowledged but not active
+}
+
+TEST_F(Board, AcknowledgeByRightsAndLinesInView) {
+  for (const char* n : {"N1", "N2", "N3", "N4", "N5", "N6", "N7", "N8"})
+    ASSERT_EQ(WriteNumeric(Index("AREA", n), 150), 1);
+  Open();
+  ASSERT_TRUE(WaitLines([](auto& l) { return l.size() == 8; }));
+  PtWidget_t* ack = PtTestFind(window_, "BtnAcknowledge");
+  AddUsers();
+  LogIn("guest");  // below 16: nothing
+  PtTestClick(ack);
+  PtTestWait(600);
+  EXPECT_NE(Flags("AREA", "N8") & 0x4, 0u);
+
+  LogIn("op");  // may not acknowledge: the log line and the box
+  gBox = {};
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  PtTestClick(ack);
+  PtTestWait(100);
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(gBox.shown, 1);
+  EXPECT_EQ(gBox.title, "AlarmBoard");
+  char text[100];
+  unc_to_cp866("Недостаточно прав доступа", text, sizeof text);
+  EXPECT_NE(ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat").find(text),
+            std::string::npos);
+  EXPECT_NE(Flags("AREA", "N8") & 0x4, 0u);
+
+  LogIn("chief");  // the bit does not count at 240: the lines in view only
+  long visible = PtGetLong(AlmListWidget_g, Pt_ARG_VISIBLE_COUNT);
+  ASSERT_GE(visible, 2);
+  ASSERT_LT(visible, 8);
+  PtSetResource(AlmListWidget_g, Pt_ARG_TOP_ITEM_POS, 8 - visible + 1, 0);  // scrolled down
+  PtTestWait(50);
+  std::vector<std::string> lines = Lines();
+  PtTestClick(ack);
+  for (int i = 0; i < 8; ++i) {
+    bool acked = i >= 8 - visible;
+    EXPECT_TRUE(ts::WaitUntil(
+        [&] { return ((Flags("AREA", lines[i].c_str()) & 0x4) == 0) == acked; }, 2000))
+        << lines[i];
+  }
+  // The lines follow the server's records; the button stays red while some wait.
+  ASSERT_TRUE(ts::WaitUntil(
+      [&] {
+        PtTestWait(100);
+        return AlarmsToAck_g == 8 - visible;
+      },
+      3000));
+  EXPECT_EQ(PtGetLong(AckButton_g, Pt_ARG_FILL_COLOR), 0xFF0000);
+  int32_t text_colour = 0, fill = 0;
+  AlarmLineColours(DisplayedAlarms_g[7]->record, &text_colour, &fill);
+  EXPECT_EQ(fill, -1);  // acknowledged: on the list's background
+  PtSetResource(AlmListWidget_g, Pt_ARG_TOP_ITEM_POS, 1, 0);
+  PtTestWait(50);
+  PtTestClick(ack);
+  ASSERT_TRUE(ts::WaitUntil(
+      [&] {
+        PtTestWait(100);
+        return AlarmsToAck_g == 0;
+      },
+      3000));
+  EXPECT_EQ(PtGetLong(AckButton_g, Pt_ARG_FILL_COLOR), 0xC0C0C0);
+}
+
+TEST_F(Board, ServerLossAndReturnAndFormatReload) {
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N1"), 150), 1);
+  Open();
+  ASSERT_TRUE(WaitLines([](auto& l) { return l.size() == 1; }));
+  const std::string before = LineText(0);
+  // A layout saved meanwhile takes effect when the window loses the focus.
+  AlEvFormat format;
+  DefaultAlmEvCfg(&format);
+  format.recordPos = 0;
+  format.recordWidth = 10;
+  format.groupWidth = 0;
+  SaveAlmEvCfg(0, &format, nullptr);
+  PtTestWindowEvent(window_, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
+  EXPECT_EQ(LineText(0).rfind("N1", 0), 0u) << LineText(0);
+  EXPECT_NE(LineText(0), before);
+  // The server stops (saving its values): its lines go; it comes back: the list is built again.
+  ExitServer();
+  server_.Halt();
+  EXPECT_TRUE(WaitLines([](auto& l) { return l.empty(); }, 5000));
+  EXPECT_EQ(PtGenListItemCount(AlmListWidget_g), 0);
+  ASSERT_EQ(server_.Resume(), "");
+  // The library looks for a lost server again after 30 seconds: a clock that runs fast.
+  ZarnSetRescanClock([] {
+    static uint32_t now = 100000;
+    return now += 31;
+  });
+  EXPECT_TRUE(WaitLines([](auto& l) { return l.size() == 1; }, 10000));
+  ZarnSetRescanClock(nullptr);
+}
+
+TEST_F(Board, StartRefusesAFormatFileWithAPath) {
+  char arg0[] = "AlarmBoard", f[] = "-f", name[] = "../System/AlmMsgCfg.dat";
+  char* args[] = {arg0, f, name, nullptr};
+  ApInitialize(3, args);
+  EXPECT_EQ(AlarmBoardInit(3, args), 1);
+  Fname[0] = 0;
+}
+
+TEST_F(Board, SecondStartRaisesTheFirstAndEnds) {
+  ts::Child first(ts::BinPath("AlarmBoard"), {"-1", "-n", "qvas/TESTBOARD"});
+  ASSERT_TRUE(first.ok());
+  ASSERT_TRUE(ts::WaitForName("qvas/TESTBOARD", 10000));
+  ts::Child second(ts::BinPath("AlarmBoard"), {"-1", "-n", "qvas/TESTBOARD"});
+  EXPECT_EQ(second.Wait(10000), 1);
+  EXPECT_EQ(first.Wait(200), -1);  // still running
+  first.Signal(SIGTERM);
+  EXPECT_EQ(first.Wait(5000), 0);
+}
+
+}  // namespace

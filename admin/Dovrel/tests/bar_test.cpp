@@ -1,0 +1,410 @@
+// The launcher's button bar in process: the "UserMenu" parser, the packing of the elements, the
+// per-user menus, the commands and the state label, with the spawner replaced.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "admin/Dovrel/dovrel.h"
+#include "admin/Dovrel/tests/boxes.h"
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/faultlog.h"
+#include "client/msgtext.h"
+#include "client/paths.h"
+#include "client/serverlist.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/testing.h"
+#include "platform/proc/proc.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/dvlpaths.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+
+std::string Cp866(const std::string& utf8) {
+  std::string out(utf8.size() + 1, '\0');
+  unc_to_cp866(utf8.c_str(), out.data(), static_cast<int>(out.size()));
+  out.resize(strlen(out.c_str()));
+  return out;
+}
+
+std::vector<UCMElem*> Elements() {
+  std::vector<UCMElem*> all;
+  for (UCMElem* e = GUCMList; e; e = e->next) all.push_back(e);
+  return all;
+}
+
+TEST(UserMenuFile, RecordsAndKeys) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> names;  // of the elements parsed, in order
+  };
+  const Case cases[] = {
+      {"BUTTON NAME=A; END_BUT BUTTON NAME=B; END_BUT", {"A", "B"}},
+      // Comments are blanked, an unterminated one to the end.
+      {"/* BUTTON NAME=X; END_BUT */ BUTTON NAME=Y; END_BUT /* BUTTON NAME=Z; END_BUT", {"Y"}},
+      // A record needs both words; scanning stops at the first one missing.
+      {"BUTTON NAME=A; END_BUT BUTTON NAME=B;", {"A"}},
+      {"NAME=A; END_BUT", {}},
+      // The key is found anywhere: FILENAME= gives the name.
+      {"BUTTON FILENAME=abc; END_BUT", {"abc"}},
+      {"BUTTON NAME=\"Two words\"; END_BUT", {"Two words"}},
+      {"BUTTON NAME= \"a;b\" c ; END_BUT", {"a;bc"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string text = c.text;
+    UCM_RemoveComments(text.data());
+    UCM_ParseDialog(text.c_str());
+    std::vector<std::string> names;
+    for (UCMElem* e : Elements()) names.push_back(e->name);
+    EXPECT_EQ(names, c.names);
+    UCM_DeleteList();
+  }
+  // A missing key: 1 and an empty value.
+  char value[8];
+  EXPECT_EQ(UCM_GetSpRec("NAME=x;", value, sizeof value, "IMAGE="), 1);
+  EXPECT_STREQ(value, "");
+  EXPECT_EQ(UCM_GetSpRec("NAME=abcdefghij;", value, sizeof value, "NAME="), 0);
+  EXPECT_STREQ(value, "abcdefg");
+}
+
+TEST(UserMenuFile, ElementFields) {
+  UCM_ParseDialog(
+      "BUTTON NAME=\"Alarm list\"; FILE_DIALOG=AlarmBoard; X=LEFT; W=100; H=24; END_BUT"
+      "BUTTON NAME=Tools; FILE_DIALOG=xDIALOG@Tools.dial; X=RIGHT; WIDGET_TYPE=PtLabel;"
+      "       IMAGE_TEXT_POS=Pt_BALLOON_TOP; Pt_ARG_FLAGS=400; BALLOON=\"A menu\"; END_BUT"
+      "BUTTON NAME=Abs; X=15; Y=3; IMAGE=a.png; IMAGE_TEXT_POS=elsewhere; END_BUT");
+  std::vector<UCMElem*> e = Elements();
+  ASSERT_EQ(e.size(), 3u);
+  EXPECT_STREQ(e[0]->name, "Alarm list");
+  EXPECT_EQ(e[0]->plain, 1);
+  EXPECT_STREQ(e[0]->command, "AlarmBoard");
+  EXPECT_EQ(e[0]->alignment, 1);
+  EXPECT_EQ(e[0]->w, 100);
+  EXPECT_EQ(e[0]->h, 24);
+  EXPECT_EQ(e[0]->widgetClass, PtButton);
+  EXPECT_EQ(e[1]->plain, 0);
+  EXPECT_STREQ(e[1]->command, "Tools.dial");
+  EXPECT_EQ(e[1]->alignment, 2);
+  EXPECT_EQ(e[1]->widgetClass, PtLabel);
+  EXPECT_EQ(e[1]->textPos, Pt_BALLOON_TOP);
+  EXPECT_EQ(e[1]->flags, 0x400u);
+  EXPECT_STREQ(e[1]->balloon, "A menu");
+  EXPECT_EQ(e[2]->alignment, 0);
+  EXPECT_EQ(e[2]->x, 15);
+  EXPECT_EQ(e[2]->y, 3);
+  EXPECT_STREQ(e[2]->image, "a.png");
+  EXPECT_EQ(e[2]->textPos, Pt_BALLOON_INPLACE);
+  UCM_DeleteList();
+}
+
+// A launcher's installation and configuration with the bar file, the process in bin/.
+class Bar : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    conf_ = tmp_ / "conf";
+    mvr_ = tmp_ / "mvr";
+    for (const std::string& d : {conf_, conf_ + "/System", conf_ + "/Pictures", mvr_,
+                                 mvr_ + "/bin", mvr_ + "/default", mvr_ + "/Dial",
+                                 mvr_ + "/Dial/Dovrel", mvr_ + "/Dial/Dovrel/Images"})
+      mkdir(d.c_str(), 0755);
+    setenv("SRVRNAME", "S1", 1);
+    setenv("SRVRLIST", "S1,[7]/net/node7", 1);
+    setenv("CONFPATH", conf_.c_str(), 1);
+    setenv("MVRPATH", mvr_.c_str(), 1);
+    setenv("MVRNODE", "7", 1);
+    unsetenv("PICTURES");
+    ZarnPathsReset();
+    ZarnServerListReset();
+    DovrelPathsReset();
+    ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
+    ASSERT_EQ(chdir((mvr_ + "/bin").c_str()), 0);
+    GszAppName = "Dovrel";
+    snprintf(GszServer, sizeof GszServer, "S1");
+    ASSERT_EQ(PtInit("bar_test"), 0);
+    GDovrelHooks = {FakeSpawn, [](int) {}, FakeExit};
+    gSpawned.clear();
+    gNextPid = 500;
+    GuAccessLevel = 0;
+  }
+  void TearDown() override {
+    if (GwBar) PtDestroyWidget(GwBar);
+    GwBar = nullptr;
+    UCM_DeleteList();
+    DovrelReset();
+    EXPECT_EQ(chdir(cwd_), 0);
+  }
+  void WriteBar(const std::string& utf8) {
+    ts::WriteFile(mvr_ + "/Dial/Dovrel/UserMenu.dial", Cp866(utf8));
+  }
+  UCMElem* Element(const char* name) {
+    for (UCMElem* e = GUCMList; e; e = e->next)
+      if (strcmp(e->name, name) == 0) return e;
+    return nullptr;
+  }
+  PhArea_t Area(PtWidget_t* widget) {
+    PhArea_t area{};
+    PtWidgetArea(widget, &area);
+    return area;
+  }
+  // The texts of the items of a menu, ";" after each.
+  std::string Items(PtWidget_t* menu) {
+    std::string items;
+    for (PtWidget_t* w = PtWidgetFamily(menu, nullptr); w; w = PtWidgetFamily(menu, w))
+      if (PtWidgetClass(w) == PtLabel) items += std::string(PtTestText(w)) + ";";
+    return items;
+  }
+
+  ts::RunDir run_;
+  ts::TempDir tmp_;
+  std::string conf_, mvr_;
+  char cwd_[4096];
+};
+
+TEST_F(Bar, ElementsArePackedLeftAndRight) {
+  WriteBar(
+      "BUTTON NAME=One; FILE_DIALOG=AlarmBoard; W=100; H=24; END_BUT\n"
+      "BUTTON NAME=Two; FILE_DIALOG=EventBoard; X=LEFT; W=80; H=24; END_BUT\n"
+      "BUTTON NAME=Three; X=LEFT; W=60; H=40; END_BUT\n"
+      "BUTTON NAME=Fixed; X=400; W=30; H=20; END_BUT\n"
+      "BUTTON NAME=Tools; FILE_DIALOG=DIALOG@Tools; X=RIGHT; W=70; H=24; END_BUT\n"
+      "BUTTON NAME=_HELP_; X=RIGHT; W=30; H=24; BALLOON=\"Справка\"; END_BUT\n");
+  ASSERT_NE(DovrelShowBar(), nullptr);
+  PtWidget_t* bar = ApGetWidgetPtr(GwBar, "DVLMENU");
+  int width = Area(bar).size.w;
+  int height = Area(bar).size.h;
+  struct Expect {
+    const char* name;
+    int x, y;
+  };
+  const Expect left[] = {{"One", 0, (height - 24) / 2}, {"Two", 110, (height - 24) / 2},
+                         {"Three", 200, 0}, {"Fixed", 400, (height - 20) / 2}};
+  for (const Expect& e : left) {
+    SCOPED_TRACE(e.name);
+    PhArea_t area = Area(Element(e.name)->widget);
+    EXPECT_EQ(area.pos.x, e.x);
+    EXPECT_EQ(area.pos.y, e.y);
+  }
+  // The right group at the bar's end, its elements packed in it.
+  PhArea_t group = Area(UCM_RightGroup);
+  EXPECT_EQ(group.pos.x + group.size.w, width);
+  EXPECT_EQ(Area(Element("Tools")->widget).pos.x, 0);
+  EXPECT_EQ(Area(Element("_HELP_")->widget).pos.x, 80);
+  EXPECT_EQ(PtWidgetParent(Element("_HELP_")->widget), UCM_RightGroup);
+  // The help button has no text, its balloon the text given.
+  EXPECT_STREQ(PtTestText(Element("_HELP_")->widget), "");
+  EXPECT_STREQ(PtTestBalloon(Element("_HELP_")->widget), "Справка");
+  // Text-and-image elements: a picture that does not load leaves the text.
+  EXPECT_STREQ(PtTestText(Element("One")->widget), "One");
+}
+
+TEST_F(Bar, CommandsStartPrograms) {
+  WriteBar(
+      "BUTTON NAME=\"Alarm list\"; FILE_DIALOG=AlarmBoard; X=LEFT; W=100; H=24; END_BUT\n"
+      "BUTTON NAME=Clock; FILE_DIALOG=/opt/x/Clock; END_BUT\n"
+      "BUTTON NAME=Reserved; FILE_DIALOG=_NOTHING_; END_BUT\n"
+      "BUTTON NAME=_ACCESS_; END_BUT BUTTON NAME=_CLOCKSET_; END_BUT\n");
+  ASSERT_NE(DovrelShowBar(), nullptr);
+  PtTestClick(Element("Alarm list")->widget);
+  ASSERT_EQ(gSpawned.size(), 1u);
+  EXPECT_EQ(gSpawned[0].mode, P_NOWAIT);
+  EXPECT_EQ(gSpawned[0].path, mvr_ + "/bin/AlarmBoard");
+  EXPECT_EQ(gSpawned[0].args, std::vector<std::string>{"AlarmBoard"});
+  ASSERT_NE(GEndList, nullptr);
+  EXPECT_STREQ(GEndList->name, "AlarmBoard");
+  EXPECT_EQ(GEndList->pid, 500);
+  // A path as it stands; a start that fails is not kept; a reserved word starts nothing.
+  gNextPid = 0;
+  PtTestClick(Element("Clock")->widget);
+  ASSERT_EQ(gSpawned.size(), 2u);
+  EXPECT_EQ(gSpawned[1].path, "/opt/x/Clock");
+  EXPECT_STREQ(GEndList->name, "AlarmBoard");
+  PtTestClick(Element("Reserved")->widget);
+  EXPECT_EQ(gSpawned.size(), 2u);
+  // The login label starts Access with the server flag, kept apart from the task list; the
+  // clock starts ClockSet outside the list.
+  gNextPid = 700;
+  ServerActive = 1;
+  PtTestClick(Element("_ACCESS_")->widget);
+  ASSERT_EQ(gSpawned.size(), 3u);
+  EXPECT_EQ(gSpawned[2].path, mvr_ + "/bin/Access");
+  EXPECT_EQ(gSpawned[2].args, (std::vector<std::string>{"Access", "-S1"}));
+  EXPECT_EQ(nAccessPid, 700);
+  PtTestClick(Element("_CLOCKSET_")->widget);
+  ASSERT_EQ(gSpawned.size(), 4u);
+  EXPECT_EQ(gSpawned[3].args, std::vector<std::string>{"ClockSet"});
+  EXPECT_STREQ(GEndList->name, "AlarmBoard");
+
+  // Tags through the handler: acknowledging all alarms needs a level above 0.
+  PtWidget_t* item = PtCreateWidget(PtLabel, GwBar, 0, nullptr);
+  auto run = [&](const char* tag) {
+    PtSetResource(item, Pt_ARG_USER_DATA, tag, strlen(tag) + 1);
+    HandleMenu(item);
+  };
+  gSpawned.clear();
+  run("_ACK_ALL_ALARMS_");
+  EXPECT_TRUE(gSpawned.empty());
+  GuAccessLevel = 16;
+  run("_ACK_ALL_ALARMS_");
+  ASSERT_EQ(gSpawned.size(), 1u);
+  EXPECT_EQ(gSpawned[0].path, mvr_ + "/bin/AlarmSweep");
+  EXPECT_EQ(gSpawned[0].args, (std::vector<std::string>{"AlarmSweep", "-S", "S1"}));
+  run("_USPD_STOP_S_");
+  ASSERT_EQ(gSpawned.size(), 2u);
+  EXPECT_EQ(gSpawned[1].mode, P_WAIT);
+  EXPECT_EQ(gSpawned[1].path, mvr_ + "/bin/USPD_STOP_S");
+  EXPECT_EQ(gSpawned[1].args, std::vector<std::string>{"USPD_STOP_S"});
+}
+
+TEST_F(Bar, MimicMenuStartsTheViewer) {
+  WriteBar("BUTTON NAME=Mimics; FILE_DIALOG=_MIMIC_MENU_; END_BUT\n");
+  MimicRec boiler{};
+  snprintf(boiler.name, sizeof boiler.name, "BOILER");
+  snprintf(boiler.title, sizeof boiler.title, "Boiler");
+  memset(boiler.nodeBits, 0xFF, sizeof boiler.nodeBits);
+  ASSERT_EQ(UpdateMimicIndexFile(&boiler), 1);
+  ASSERT_NE(DovrelShowBar(), nullptr);
+  ServerActive = 1;
+  // The operator chooses the mimic from the pop-up menu.
+  static std::string seen;
+  seen.clear();
+  unsigned timer = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
+    for (PtWidget_t* w = PtWidgetFamily(GwBar, nullptr); w; w = PtWidgetFamily(GwBar, w))
+      if (PtWidgetClass(w) == PtMenu && PtMenuIsUp(w))
+        for (PtWidget_t* i = PtWidgetFamily(w, nullptr); i; i = PtWidgetFamily(w, i))
+          if (PtWidgetClass(i) == PtLabel) {
+            seen = PtTestText(i);
+            PtTestClick(i);
+            return Pt_END;
+          }
+    return Pt_CONTINUE;
+  }, nullptr);
+  PtTestClick(Element("Mimics")->widget);
+  PtAppRemoveTimer(timer);
+  EXPECT_NE(seen.find("Boiler"), std::string::npos);
+  ASSERT_EQ(gSpawned.size(), 1u);
+  EXPECT_EQ(gSpawned[0].path, mvr_ + "/bin/PanelView");
+  EXPECT_EQ(gSpawned[0].args, (std::vector<std::string>{"PanelView", "-f", "BOILER", "-S1"}));
+  ASSERT_NE(GEndList, nullptr);
+  EXPECT_STREQ(GEndList->name, "PanelView");
+}
+
+TEST_F(Bar, MenusFollowTheUser) {
+  WriteBar(
+      "BUTTON NAME=Tools; FILE_DIALOG=DIALOG@Tools; X=RIGHT; END_BUT\n"
+      "BUTTON NAME=Same; FILE_DIALOG=DIALOG@Tools.dial; END_BUT\n"
+      "BUTTON NAME=Plain; FILE_DIALOG=AlarmBoard; END_BUT\n");
+  ts::WriteFile(conf_ + "/System/Tools.Engineer.dial", "System item|FaultLog;");
+  ts::WriteFile(mvr_ + "/Dial/Dovrel/Tools.Engineer.dial", "Installed item|DataGrid");
+  ts::WriteFile(mvr_ + "/Dial/Dovrel/Tools.SuperUser.dial", "Super item|RightSmith");
+  ASSERT_NE(DovrelShowBar(), nullptr);
+  UCMElem* tools = Element("Tools");
+  UCMElem* same = Element("Same");
+  struct Case {
+    const char* set;
+    bool system_file;
+    const char* items;  // "" no menu
+  };
+  const Case cases[] = {
+      {"Engineer", true, "System item;"},
+      {"Engineer", false, "Installed item;"},
+      {"            ", false, "Super item;"},
+      {"Nobody", false, ""},
+      {"../Dovrel/Tools", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    if (!c.system_file) unlink((conf_ + "/System/Tools.Engineer.dial").c_str());
+    for (UCMElem* e : {tools, same}) {
+      LoadDialogMenu(c.set, e);
+      EXPECT_EQ(e->menu ? Items(e->menu) : "", c.items);
+    }
+  }
+  LoadDialogMenu("Plain", Element("Plain"));
+  EXPECT_EQ(Element("Plain")->menu, nullptr);
+
+  // Pressing the element pops its menu up; an item runs its tag.
+  LoadDialogMenu("SuperUser", tools);
+  ASSERT_NE(tools->menu, nullptr);
+  PtTestClick(tools->widget);
+  EXPECT_TRUE(PtMenuIsUp(tools->menu));
+  PtTestClick(PtWidgetChildFront(tools->menu));
+  ASSERT_EQ(gSpawned.size(), 1u);
+  EXPECT_EQ(gSpawned[0].path, mvr_ + "/bin/RightSmith");
+  // A menu element without a menu does nothing.
+  LoadDialogMenu("Nobody", same);
+  PtTestClick(same->widget);
+  EXPECT_EQ(gSpawned.size(), 1u);
+}
+
+// The state label from the server's entry, the prime node and the pair's kind, with the texts
+// from the message manager.
+TEST_F(Bar, StateLabel) {
+  if (access(ts::BinPath("RIZIV").c_str(), X_OK) != 0) GTEST_SKIP() << "RIZIV not built";
+  ts::WriteFile(mvr_ + "/default/SrvrMessages",
+                Cp866("29206,00000000,Active\n29207,00000000,Standby\n29208,00000000,Station\n"));
+  ts::Child riziv(ts::BinPath("RIZIV"), {}, {"MVRPATH=" + mvr_, "CONFPATH=" + conf_});
+  ASSERT_TRUE(ts::WaitForName("RIZIV", 10000));
+  GetMsgReset();
+  PtWidget_t* window = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
+  PtWidget_t* label = PtCreateWidget(PtLabel, window, 0, nullptr);
+  const char* host = ZarnOwnHostName();
+  ASSERT_TRUE(host && *host);
+  const int own = getnid();
+  struct Case {
+    const char* what;
+    int workstation, slots, here, state, partnerConnection, prime, standbyType;
+    bool entry;
+    const char* text;
+    PgColor_t fill;
+    int active;
+  };
+  // here: the slot index naming this host (-1 none).
+  const Case cases[] = {
+      {"workstation", 1, 2, 0, 1, 3, 0, 1, true, "Station", 0x0000FF, 0},
+      {"active, QNX pair", 0, 2, 0, 1, 3, 0, 1, true, "Active [Q]", 0xFF00FF, 1},
+      {"standby, TCP pair", 0, 2, 1, 0, 3, 0, 2, true, "Standby [T]", 0x0000FF, 0},
+      {"one node", 0, 2, 0, 1, 3, 0, 0, true, "Active [S]", 0xFF00FF, 1},
+      {"partner away", 0, 2, 0, 1, -1, 0, 1, true, "Active [S]", 0xFF00FF, 1},
+      {"prime here", 0, 2, -1, 0, 4, own, 1, true, "Active [Q]", 0xFF00FF, 1},
+      {"prime elsewhere", 0, 2, -1, 0, 4, own + 1, 2, true, "Standby [T]", 0x0000FF, 0},
+      {"no entry, prime here", 0, 0, -1, 0, 0, own, 1, false, "Active [S]", 0xFF00FF, 1},
+      {"no entry, no prime", 0, 0, -1, 0, 0, 0, 1, false, "Active [S]", 0xFF00FF, 1},
+      {"no entry, prime away", 0, 0, -1, 0, 0, own + 1, 1, false, "Standby [S]", 0x0000FF, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServerListEntry entry{};
+    entry.slotCount = c.slots;
+    for (int i = 0; i < 2; ++i) {
+      ServerSlot& slot = entry.slot[i];
+      slot.kind = SLOT_KIND_TCP;
+      slot.node = i == 0 ? (c.here < 0 ? own + 1 : own) : own + 2;
+      slot.connection = c.partnerConnection;
+      snprintf(slot.host, sizeof slot.host, "%s", i == c.here ? host : "elsewhere");
+      slot.state = i == c.here ? c.state : !c.state;
+    }
+    if (c.here < 0 && c.prime == own) entry.slot[0].node = own;
+    GnWorkstation = c.workstation;
+    GnPrime = c.prime;
+    StandbyType = c.standbyType;
+    ServerActive = 9;
+    PtSetResource(label, Pt_ARG_FILL_COLOR, 0x0000FF, 0);
+    ShowStateOf(label, c.entry ? &entry : nullptr);
+    EXPECT_STREQ(PtGetString(label, Pt_ARG_TEXT_STRING), c.text);
+    EXPECT_EQ(static_cast<PgColor_t>(PtGetLong(label, Pt_ARG_FILL_COLOR)), c.fill);
+    EXPECT_EQ(ServerActive, c.active);
+  }
+  PtDestroyWidget(window);
+}
+
+}  // namespace

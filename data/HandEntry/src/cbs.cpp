@@ -1,0 +1,344 @@
+// HND_CBS: the rows of the entry window (one per point) and their callbacks: typing, taking a
+// typed value, the value menu with units conversion, the state list and the active toggle.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "client/codepage.h"
+#include "data/HandEntry/handentry.h"
+#include "platform/gui/events.h"
+#include "toolkit/qvinit.h"
+#include "toolkit/qvlist.h"
+#include "toolkit/qvmask.h"
+#include "toolkit/qvmenu.h"
+#include "toolkit/qvmsg.h"
+#include "toolkit/qvnames.h"
+#include "toolkit/qvtime.h"
+#include "toolkit/qvunits.h"
+#include "trend/engine/dbdrivers.h"
+
+namespace {
+
+constexpr int kPitch = 25;
+constexpr int kSecondColumn = 390;
+constexpr int kColumnWidth = 385;
+
+std::string Utf8(const char* cp866) {
+  char out[1024];
+  if (cp866_to_unc(cp866 ? cp866 : "", out, sizeof out) < 0) return cp866 ? cp866 : "";
+  return out;
+}
+std::string Cp866(const char* utf8) {
+  char out[1024];
+  if (unc_to_cp866(utf8 ? utf8 : "", out, sizeof out) < 0) return utf8 ? utf8 : "";
+  return out;
+}
+
+void SetText(PtWidget_t* w, const std::string& utf8) {
+  PtSetResource(w, Pt_ARG_TEXT_STRING, utf8.c_str(), 0);
+}
+
+std::string Trimmed(const char* text) {
+  std::string s(text);
+  size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+// The value of a number row as the field shows it.
+std::string NumberText(const DbInfo* d) {
+  char text[400];
+  int width = d->width > 0 && d->width < 60 ? d->width : 0;
+  if (d->precision == 0) std::snprintf(text, sizeof text, "%*d", width, int(d->cur_value));
+  else std::snprintf(text, sizeof text, "%*.*f", width, int(d->precision), d->cur_value);
+  return Trimmed(text);
+}
+
+int StateCount(const DbInfo* d) { return 1 << (d->state_bits > 3 ? 3 : d->state_bits); }
+
+bool IsFloat(const DbInfo* d) {
+  return d->gen_data_type == HND_GDT_NUMBER && d->precision != 0;
+}
+
+// Characters a row accepts: by its generic data type; a date row also the mask's separators,
+// which its field does not supply itself.
+int Accepted(const DbInfo* d, const char* text, int length) {
+  if (d->gen_data_type != HND_GDT_DATETIME)
+    return QvDataVerify(text, length, d->gen_data_type, IsFloat(d));
+  int n = 0;
+  while (n < length && (std::isdigit(static_cast<unsigned char>(text[n])) ||
+                        std::strchr("/ :.", text[n])))
+    ++n;
+  return n;
+}
+
+PtWidget_t* Make(ApDBase_t* db, const char* name, int x, int y) {
+  return ApCreateWidget(db, name, x, y, 0, nullptr);
+}
+
+void Disable(PtWidget_t* w) { PtSetResource(w, Pt_ARG_FLAGS, Pt_BLOCKED | Pt_GHOST, Pt_BLOCKED | Pt_GHOST); }
+
+void SetDim(PtWidget_t* w, int width, int height) {
+  PhDim_t d{static_cast<unsigned short>(width), static_cast<unsigned short>(height)};
+  PtSetResource(w, Pt_ARG_DIM, &d, 0);
+}
+
+PtWidget_t* ValueWidget(ApDBase_t* db, DbInfo* d, int x, int y, PtWidget_t* row[]) {
+  PtWidget_t* w = nullptr;
+  switch (d->gen_data_type) {
+    case HND_GDT_STATES: {
+      w = Make(db, "hnd_vlist", x, y);
+      if (!w) return nullptr;
+      const int n = StateCount(d);
+      std::string items[8];
+      const char* list[8];
+      for (int i = 0; i < n; ++i) {
+        items[i] = Utf8(d->state_text[i]);
+        list[i] = items[i].c_str();
+      }
+      PtSetResource(w, Pt_ARG_ITEMS, list, n);
+      PtSetResource(w, Pt_ARG_VISIBLE_COUNT, 20, 0);
+      const int state = int(d->cur_value);
+      if (state >= 0 && state < 8) {
+        PtSetResource(w, Pt_ARG_CBOX_SEL_ITEM, state < n ? state + 1 : 0, 0);
+        SetText(w, state < n ? items[state] : std::string());
+      }
+      PtAddCallback(w, Pt_CB_SELECTION, hnd_value_selection_cb, d);
+      PtWidget_t* swatch = Make(db, "hnd_color", x + 150, y);
+      if (!swatch) return nullptr;
+      if (state >= 0 && state < 8) PtSetResource(swatch, Pt_ARG_FILL_COLOR, d->state_colour[state], 0);
+      d->widget = swatch;
+      row[HND_COLOR] = swatch;
+      return w;
+    }
+    case HND_GDT_TEXT:
+      w = Make(db, "hnd_vtext", x, y);
+      if (!w) return nullptr;
+      SetText(w, Utf8(d->cur_text ? d->cur_text : ""));
+      SetDim(w, 195, 19);
+      PtSetResource(w, Pt_ARG_MAX_LENGTH, d->width, 0);
+      break;
+    case HND_GDT_DATETIME: {
+      w = Make(db, "hnd_vtext", x, y);
+      if (!w) return nullptr;
+      char text[40];
+      Qvdstrftime(text, sizeof text, "%d/%m/%y %H:%M:%S.ttt", 't', d->cur_value);
+      SetText(w, Trimmed(text));
+      SetDim(w, 160, 19);
+      PtSetResource(w, Pt_ARG_EDIT_MASK, "##/##/## ##:##:##.###", 0);
+      PtSetResource(w, Pt_ARG_MAX_LENGTH, 21, 0);
+      break;
+    }
+    default:
+      w = Make(db, "hnd_vtext", x, y);
+      if (!w) return nullptr;
+      SetText(w, NumberText(d));
+      PtSetResource(w, Pt_ARG_MAX_LENGTH, d->width, 0);
+      break;
+  }
+  PtAddCallback(w, Pt_CB_MODIFY_VERIFY, hnd_value_verify_cb, d);
+  PtAddCallback(w, Pt_CB_ACTIVATE, hnd_value_activate_cb, d);
+  // Number and text rows offer the record's value menu on the right button.
+  if (d->gen_data_type != HND_GDT_DATETIME) {
+    PtSetResource(w, Pt_ARG_FLAGS, Pt_MENUABLE, Pt_MENUABLE);
+    PtAddCallback(w, Pt_CB_MENU, hnd_value_menu_cb, d);
+  }
+  return w;
+}
+
+}  // namespace
+
+int hnd_build_rows(PtWidget_t* parent, int mode, ApDBase_t* db, DbInfo* list, int count,
+                   HndRows rows, int* width, int* height) {
+  const int top = mode == 0 ? 10 : mode == 2 ? 165 : 115;
+  int y[2] = {top, top};
+  int column = 0;
+  int content = kSecondColumn;
+  PtWidget_t* before = PtSetParentWidget(parent);
+  int pos = 0;
+  bool ok = true;
+  for (DbInfo* d = list; d && pos < HND_MAX_ROWS && ok; d = d->next, ++pos) {
+    PtWidget_t** row = rows[pos];
+    const int x = column == 0 ? 5 : kSecondColumn;
+    const bool found = d->status & DBI_FOUND;
+    if (d->rec_type == 0 && !found) {
+      y[column] += kPitch;
+    } else {
+      const int at = y[column];
+      if (count >= 2) {
+        row[HND_ACTIVE] = Make(db, "hnd_active", x, at);
+        ok = ok && row[HND_ACTIVE];
+        if (!ok) break;
+        PtSetResource(row[HND_ACTIVE], Pt_ARG_FLAGS,
+                      (d->alarm_flags & HND_ROW_INACTIVE) ? 0L : long(Pt_SET), Pt_SET);
+        PtAddCallback(row[HND_ACTIVE], Pt_CB_ACTIVATE, hnd_item_active_cb, d);
+        if (!found) Disable(row[HND_ACTIVE]);
+      }
+      // The label stands beside the toggle.
+      int indent = 0;
+      if (row[HND_ACTIVE])
+        if (auto* d = static_cast<const PhDim_t*>(PtGetData(row[HND_ACTIVE], Pt_ARG_DIM, nullptr)))
+          indent = d->w + 2;
+      row[HND_DESC] = Make(db, "hnd_desc", x + indent, at);
+      if (!(ok = row[HND_DESC] != nullptr)) break;
+      SetText(row[HND_DESC], Utf8(static_cast<const char*>(d->extra)));
+      if (!found) Disable(row[HND_DESC]);
+      y[0] += kPitch;
+      y[1] += kPitch;
+      row[HND_VALUE] = ValueWidget(db, d, x + 100, at + kPitch, row);
+      if (!(ok = row[HND_VALUE] != nullptr)) break;
+      if (!found) Disable(row[HND_VALUE]);
+      if (d->gen_data_type == HND_GDT_NUMBER && d->units[0] && d->units[0] != '#') {
+        row[HND_UNITS] = Make(db, "hnd_units", x + 200, at + kPitch);
+        if (!(ok = row[HND_UNITS] != nullptr)) break;
+        std::string units = Utf8(d->units);
+        char selected[256];
+        std::snprintf(selected, sizeof selected, "%s", units.c_str());
+        UpdateListWidgetList(row[HND_UNITS], units.c_str(), 1, 0, selected, nullptr, 0);
+      }
+      y[column] += kPitch;
+    }
+    if (d->alarm_flags & HND_ROW_MARK) {
+      column = 1 - column;
+      content = kSecondColumn + kColumnWidth;
+    }
+  }
+  PtSetParentWidget(before);
+  if (!ok) return 0;
+  *width = content;
+  *height = list ? (y[0] > y[1] ? y[0] : y[1]) + kPitch : kPitch;
+  return 1;
+}
+
+void hnd_error_box(const char* text) {
+  char button[129];
+  Qvmsgtxt(25209, button, nullptr, 0);
+  std::string message = Utf8(text ? text : PW_err_msg), label = Utf8(button);
+  HndErrorBoxOpen = 1;
+  PtAskQuestion(HndWindow, nullptr, message.c_str(), "helv12", label.c_str(), nullptr, nullptr, 1);
+  HndErrorBoxOpen = 0;
+}
+
+int hnd_item_active_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
+  auto* d = static_cast<DbInfo*>(data);
+  const bool set = PtWidgetFlags(widget) & Pt_SET;
+  d->alarm_flags = uint8_t((d->alarm_flags & ~HND_ROW_INACTIVE) | (set ? 0 : HND_ROW_INACTIVE));
+  d->alarm_flags |= HND_ROW_MARK;
+  return Pt_CONTINUE;
+}
+
+int hnd_value_verify_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info) {
+  auto* d = static_cast<DbInfo*>(data);
+  auto* cb = info ? static_cast<PtTextCallback_t*>(info->cbdata) : nullptr;
+  if (!cb || !cb->text) return Pt_CONTINUE;
+  // The field tells the whole new text: the insertion is what differs from the old one.
+  const std::string before = PtGetString(widget, Pt_ARG_TEXT_STRING), after = cb->text;
+  size_t head = 0;
+  while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
+  size_t tail = 0;
+  while (tail < before.size() - head && tail < after.size() - head &&
+         before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+    ++tail;
+  const std::string inserted = after.substr(head, after.size() - head - tail);
+  if (inserted.empty()) return Pt_CONTINUE;
+  const std::string text = d->gen_data_type == HND_GDT_TEXT ? Cp866(inserted.c_str()) : inserted;
+  const int n = Accepted(d, text.c_str(), int(text.size()));
+  if (n >= int(text.size())) return Pt_CONTINUE;
+  cb->doit = 0;
+  if (n > 0)  // only the accepted leading part of the insertion stays
+    SetText(widget, before.substr(0, head) + inserted.substr(0, n) +
+                        before.substr(before.size() - tail));
+  return Pt_CONTINUE;
+}
+
+int hnd_value_activate_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
+  auto* d = static_cast<DbInfo*>(data);
+  const std::string text = PtGetString(widget, Pt_ARG_TEXT_STRING);
+  switch (d->gen_data_type) {
+    case HND_GDT_DATETIME: {
+      int order[TIME_COMPONENTS];
+      if (!check_date_time_string(text.c_str(), HND_DATE_MASK, order)) {
+        hnd_error_box();
+        break;
+      }
+      const double value = get_double_time2(text.c_str(), order);
+      update_dbinfo_cur_val(d, &value);
+      break;
+    }
+    case HND_GDT_TEXT: {
+      const std::string value = Cp866(text.c_str());
+      update_dbinfo_cur_val(d, value.empty() ? nullptr : value.c_str());
+      break;
+    }
+    default: {
+      std::string taken = text.substr(0, 30);
+      if (Accepted(d, taken.c_str(), 1) < 1) taken.clear();
+      if (Accepted(d, text.c_str(), int(text.size())) < int(text.size())) SetText(widget, "");
+      const double value = taken.empty() ? 0
+                           : d->precision != 0 ? std::strtod(taken.c_str(), nullptr)
+                                               : double(std::atoi(taken.c_str()));
+      update_dbinfo_cur_val(d, &value);
+      break;
+    }
+  }
+  return Pt_CONTINUE;
+}
+
+int hnd_value_menu_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
+  auto* d = static_cast<DbInfo*>(data);
+  // A record name that would name a file elsewhere has no menu.
+  if (std::strchr(d->record, '/')) return Pt_CONTINUE;
+  char path[512];
+  std::snprintf(path, sizeof path, "%s/%s.dial", PW_Root_Dir, d->record);
+  if (access(path, R_OK) != 0) return Pt_CONTINUE;
+  char list[520];
+  std::snprintf(list, sizeof list, "@%s", path);
+  const char* tag = QvDialogMenu(widget, d->record, "helv12", list);
+  if (!tag) return Pt_CONTINUE;
+  const std::string item = tag;
+  if (d->gen_data_type == HND_GDT_NUMBER) {
+    double value = 0;
+    char units[21] = "";
+    const int n = std::sscanf(item.c_str(), "%lf %20s", &value, units);
+    if (n < 1) return Pt_CONTINUE;
+    if (n == 2) {
+      int index = 0;
+      if (!get_uc_info(0, units, d->units, 0, 0, &index)) {
+        hnd_error_box();
+        return Pt_CONTINUE;
+      }
+      if (const UcTabEntry* e = index ? uc_entry(index) : nullptr)
+        value = value * e->factor + e->offset;
+    }
+    if (value == d->cur_value) return Pt_CONTINUE;
+    update_dbinfo_cur_val(d, &value);
+    char text[64];
+    if (d->precision == 0) std::snprintf(text, sizeof text, "%d", int(value));
+    else std::snprintf(text, sizeof text, "%12.9f", value);
+    SetText(widget, text);
+  } else if (d->gen_data_type == HND_GDT_TEXT) {
+    update_dbinfo_cur_val(d, item.c_str());
+    SetText(widget, Utf8(item.c_str()));
+  } else {
+    SetText(widget, Utf8(item.c_str()));
+  }
+  return Pt_CONTINUE;
+}
+
+int hnd_value_selection_cb(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
+  auto* d = static_cast<DbInfo*>(data);
+  auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
+  if (!cb || !cb->item) return Pt_CONTINUE;
+  const std::string chosen = Cp866(cb->item);
+  for (int i = 0; i < d->state_count && i < 8; ++i) {
+    if (chosen != d->state_text[i]) continue;
+    const double value = i;
+    update_dbinfo_cur_val(d, &value);
+    if (d->widget)
+      PtSetResource(static_cast<PtWidget_t*>(d->widget), Pt_ARG_FILL_COLOR, d->state_colour[i], 0);
+    break;
+  }
+  return Pt_CONTINUE;
+}

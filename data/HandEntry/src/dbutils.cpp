@@ -1,0 +1,213 @@
+// HND_DBUtils: the generic data type of a point, point specs, the point list and the send.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "data/HandEntry/handentry.h"
+#include "toolkit/qvinit.h"
+#include "toolkit/qvmsg.h"
+#include "trend/engine/dbdrivers.h"
+#include "trend/engine/dbhistory.h"
+
+DbInfo* HndList = nullptr;
+int HndCount = 0;
+
+namespace {
+
+constexpr int kPartMax = 80;
+constexpr int kLineMax = 511;
+
+// Splits a spec at '.' into at most five parts, the last taking the rest; false for an empty
+// or over-long part.
+int SplitSpec(const char* spec, std::string parts[5]) {
+  int n = 0;
+  const char* p = spec;
+  while (n < 5) {
+    const char* e = n == 4 ? p + std::strlen(p) : std::strchr(p, '.');
+    if (!e) e = p + std::strlen(p);
+    if (e == p || e - p > kPartMax) return -1;
+    parts[n++].assign(p, e);
+    if (!*e) break;
+    p = e + 1;
+  }
+  return n;
+}
+
+DbInfo* NewEntry() {
+  auto* d = static_cast<DbInfo*>(std::calloc(1, sizeof(DbInfo)));
+  if (!d) Qvmemfail("hnd_decode_dbspec_string()");
+  d->extra = std::calloc(1, HND_LABEL_SIZE);
+  if (!d->extra) Qvmemfail("hnd_decode_dbspec_string()");
+  d->extra_size = HND_LABEL_SIZE;
+  d->options |= DBI_OPT_EXTRA_OWNED;
+  return d;
+}
+
+char* Label(DbInfo* d) { return static_cast<char*>(d->extra); }
+
+// Reads the record's settings; a record that cannot be read stays as a row not found.
+void ReadSettings(DbInfo* d) {
+  if (get_ZarnDBInfo(d, nullptr, nullptr, 8, 0, 0, nullptr)) return;
+  if (Monitor) std::printf("%s: %s\n", PW_exec_name, PW_err_msg);
+  Qvmsgtxt(25010, d->units, nullptr, 20);
+}
+
+}  // namespace
+
+int hnd_set_gen_dtype(DbInfo* d) {
+  const int type = d->rec_type, cls = d->data_class;
+  uint8_t g;
+  if (type == 0) g = HND_GDT_NONE;
+  else if (type == 2 || type == 6) g = HND_GDT_STATES;
+  else if ((type == 1 || type == 4 || (type == 5 && d->subindex == 2)) &&
+           (cls == 0 || cls == 2 || cls == 4))
+    g = HND_GDT_NUMBER;
+  else if (type == 5 || cls == 1) g = HND_GDT_DATETIME;
+  else if (type == 3 || cls == 3) g = HND_GDT_TEXT;
+  else g = HND_GDT_NUMBER;
+  d->gen_data_type = g;
+  return g;
+}
+
+DbInfo* hnd_decode_dbspec_string(DbInfo*, const char* spec) {
+  std::string parts[5];
+  int n = spec ? SplitSpec(spec, parts) : -1;
+  int type = 0;
+  if (n >= 4) {
+    const std::string& letter = parts[n - 3];
+    const char* at = std::strchr(RecTypeMnem, letter[0]);
+    type = at && letter[0] != RecTypeMnem[0] ? int(at - RecTypeMnem) : 0;
+  }
+  if (n < 4 || type == 0) {
+    QvSetErrMsg(27533, spec ? spec : "");
+    return nullptr;
+  }
+  DbInfo* d = NewEntry();
+  const int first = n - 4;  // 1 when the spec names its server
+  std::snprintf(d->server, sizeof d->server, "%s", first ? parts[0].c_str() : HndServer);
+  std::snprintf(d->group, sizeof d->group, "%s", parts[first].c_str());
+  std::snprintf(d->record, sizeof d->record, "%s", parts[first + 2].c_str());
+  d->rec_type = uint16_t(type);
+  d->data_class = int16_t(std::atoi(parts[first + 3].c_str()));
+  return d;
+}
+
+void hnd_free_dbinfo_list(DbInfo** list) {
+  while (list && *list) {
+    DbInfo* next = (*list)->next;
+    free_dbinfo(list);
+    *list = next;
+  }
+  HndCount = 0;
+}
+
+int hnd_make_dbinfo_list(const char* spec, const char* path, char* title, DbInfo** list) {
+  hnd_free_dbinfo_list(list);
+  DbInfo** tail = list;
+  int count = 0;
+  auto append = [&](DbInfo* d) {
+    hnd_set_gen_dtype(d);
+    *tail = d;
+    tail = &d->next;
+    ++count;
+  };
+  if (spec && *spec) {
+    DbInfo* d = hnd_decode_dbspec_string(nullptr, spec);
+    if (!d) {
+      std::printf("%s: %s\n", PW_exec_name, PW_err_msg);
+      return 0;
+    }
+    ReadSettings(d);
+    std::snprintf(Label(d), HND_LABEL_SIZE, "%.80s", d->description);
+    append(d);
+    HndCount = count;
+    return count;
+  }
+  FILE* f = path && *path ? std::fopen(path, "r") : nullptr;
+  if (!f) {
+    QvSetErrMsg(25001, path ? path : "");
+    return 0;
+  }
+  char line[kLineMax + 1];
+  DbInfo* last = nullptr;
+  bool first = true, cut = false;
+  while (std::fgets(line, sizeof line, f)) {
+    size_t len = std::strcspn(line, "\r\n");
+    bool whole = line[len] != 0 || std::feof(f);
+    line[len] = 0;
+    if (cut) {  // the rest of a line longer than we read
+      cut = !whole;
+      continue;
+    }
+    cut = !whole;
+    if (first && line[0] == '<') {
+      first = false;
+      if (title) {
+        title[0] = 0;
+        std::sscanf(line + 1, "%80[^|>^\n;]", title);
+      }
+      continue;
+    }
+    first = false;
+    if (count >= HND_MAX_ROWS) {
+      std::printf("%s: %s: only the first %d entries are shown\n", PW_exec_name, path,
+                  HND_MAX_ROWS);
+      break;
+    }
+    if (line[0] == ';' || line[0] == '-') {
+      DbInfo* d = static_cast<DbInfo*>(std::calloc(1, sizeof(DbInfo)));
+      if (!d) Qvmemfail("hnd_make_dbinfo_list()");
+      append(d);
+      last = d;
+      continue;
+    }
+    if (line[0] == '!') {
+      if (last) last->alarm_flags |= HND_ROW_MARK;
+      continue;
+    }
+    char label[kPartMax + 1] = "", pspec[kPartMax + 1] = "";
+    if (std::sscanf(line, "%80[^|]|%80[^;@^]", label, pspec) != 2) continue;
+    DbInfo* d = hnd_decode_dbspec_string(nullptr, pspec);
+    if (!d) {
+      std::printf("%s: %s\n", PW_exec_name, PW_err_msg);
+      continue;
+    }
+    ReadSettings(d);
+    std::snprintf(Label(d), HND_LABEL_SIZE, "%s", label);
+    append(d);
+    last = d;
+  }
+  std::fclose(f);
+  HndCount = count;
+  return count;
+}
+
+int send_hnddata(DbInfo* list, double time, int, int, int mode) {
+  if (mode == 0) return 1;
+  struct timespec stamp{};
+  if (time > 0) {
+    stamp.tv_sec = time_t(std::floor(time));
+    stamp.tv_nsec = long((time - std::floor(time)) * 1e9);
+  }
+  const int full = mode == 14 ? 0 : 1;
+  for (DbInfo* d = list; d; d = d->next) {
+    if (d->rec_type == 0) continue;
+    uint32_t status = (d->alarm_flags & HND_ROW_INACTIVE) ? HND_STATUS_INACTIVE : 0;
+    const void* value =
+        d->rec_type == 3 ? static_cast<const void*>(d->cur_text) : &d->cur_value;
+    int rc;
+    if ((d->alarm_flags & HND_ROW_INACTIVE) && HndMode == 0) {
+      rc = put_ZarnDBVal(d->server, d->rec_type, d->db_index, 8, value, &status, &stamp, 0);
+    } else {
+      rc = put_ZarnDBVal(d->server, d->rec_type, d->db_index, mode, value, &status, &stamp, full);
+      if (mode == 14 && (d->alarm_flags & HND_ROW_MARK))
+        rc = put_ZarnDBVal(d->server, d->rec_type, d->db_index, 8, value, &status, &stamp, 0);
+    }
+    if (rc <= 0) std::printf("%s: %s\n", PW_exec_name, PW_err_msg);
+  }
+  std::fflush(stdout);
+  return 1;
+}

@@ -1,0 +1,559 @@
+// HandEntry: options, start-up checks, the four modes, the window with its time stamp,
+// update-current-value toggle, point chooser and file menu, and the ways the program ends.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "client/ByteOrder.h"
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/faultlog.h"
+#include "client/msgtext.h"
+#include "client/paths.h"
+#include "client/transport.h"
+#include "data/HandEntry/handentry.h"
+#include "platform/gui/events.h"
+#include "suite/dvlapp.h"
+#include "suite/dvlpaths.h"
+#include "toolkit/dial.h"
+#include "toolkit/qvargs.h"
+#include "toolkit/qvdbpoint.h"
+#include "toolkit/qvfont.h"
+#include "toolkit/qvinit.h"
+#include "toolkit/qvmenu.h"
+#include "toolkit/qvmsg.h"
+#include "toolkit/qvnames.h"
+#include "toolkit/qvtime.h"
+#include "toolkit/qvudata.h"
+#include "toolkit/qvunits.h"
+#include "toolkit/qvwindow.h"
+#include "trend/engine/dbdrivers.h"
+#include "trend/engine/dbhistory.h"
+
+int HndMode = 0;
+int UpdateCV = 1;
+int SingleShot = 0;
+int HndCloseOnFocusLoss = 1;
+int HndErrorBoxOpen = 0;
+double DBIndexVal = 0;
+char PictFile[49] = "";
+char HndServer[81] = "";
+char HndDefServer[81] = "";
+char HndGroupPattern[256] = "";
+char HndTypePattern[11] = "";
+uint8_t HndLevel = 0;
+DbSelectInfo HndSelect{};
+PtWidget_t* HndWindow = nullptr;
+HndRows HndRowWidgets{};
+
+namespace {
+
+[[noreturn]] void ExitProgram(int status) { PtExit(status); }
+
+constexpr int kLevelEntry = 16;
+constexpr int kLevelSuper = 240;
+constexpr uint32_t kDisableEntry = 0x200;
+constexpr int kWorkBufferSize = 65535;
+const char kPictMenu[] = "HND_PictMenu.dial";
+const char kPicture[] = "HandEntryWindow.wgtw";
+const char kTimeFormat[] = "%d/%m/%y %H:%M:%S.ttt";
+
+// The options.
+char gPhServer[256] = "";
+short gInitX = -1, gInitY = -1;
+char gMainMenu[49] = "HND_MainMenu.dial";
+char gGroup[81] = "", gRecord[81] = "";
+short gRecType = 0, gDataClass = 0;
+char gGroupOption[256] = "", gTypeOption[11] = "", gIndexText[31] = "";
+int gKeepInFront = 0;
+
+ClArg gArgs[] = {
+    {'m', CLARG_TOGGLE, &Monitor, sizeof Monitor, "Enable Monitor Mode"},
+    {'s', CLARG_STRING, gPhServer, 255, "Photon Server - node number, full path or relative path"},
+    {'x', CLARG_SHORT, &gInitX, sizeof gInitX, "Initial x position (default is current cursor position)"},
+    {'y', CLARG_SHORT, &gInitY, sizeof gInitY, "Initial y position (default is current cursor position)"},
+    {'P', CLARG_STRING, PW_Run_Dir, 255, "Runtime Root Path for Executable Files"},
+    {'p', CLARG_STRING, PW_Root_Dir, 255, "Applications Root Path (for data files)"},
+    {'f', CLARG_STRING, gMainMenu, 48, "Main Menu Dialog File Name"},
+    {'d', CLARG_STRING, PictFile, 48, "Dialog File Name defining contents of picture"},
+    {'M', CLARG_INT, &HndMode, sizeof HndMode, "Mode - 0-Picture, 1-Menu, 2-DB Interface, 3-Specified Record"},
+    {'D', CLARG_STRING, HndServer, 80, "Server Name (Default is nodes 'default' server)"},
+    {'G', CLARG_STRING, gGroup, 80, "Group Name - for specifying a single record"},
+    {'T', CLARG_SHORT, &gRecType, sizeof gRecType, "Record Type (1=Num, 2=Log, 3=Text, 5=Status)"},
+    {'R', CLARG_STRING, gRecord, 80, "Record Name  - for specifying a single record"},
+    {'I', CLARG_SHORT, &gDataClass, sizeof gDataClass,
+     "Data Modifier - Data Is 1=UTC Time (Secs), 2=Msg.Index, 3=Symbol Name, 4=Color"},
+    {'r', CLARG_CLEAR, &UpdateCV, sizeof UpdateCV, "Update the historical value only (NOT the current value)"},
+    {'g', CLARG_STRING, gGroupOption, 255, "Group Name Pattern, eg. +SEP1_,-_MEAS,+GLOBALS"},
+    {'t', CLARG_STRING, gTypeOption, 10, "Record Types Pattern - 'N'um, 'A'cc, 'L'og, 'S'tr (Text), 'T'ime"},
+    {'i', CLARG_STRING, gIndexText, 30, "Initial Value for DB Index (eg. Time - DD/MM/YY hh:mm:ss)"},
+    {'q', CLARG_CLEAR, &HndCloseOnFocusLoss, sizeof HndCloseOnFocusLoss, "Do NOT exit on loss of focus"},
+    {'F', CLARG_SET, &gKeepInFront, sizeof gKeepInFront, "Force window to front"},
+    {'1', CLARG_SET, &SingleShot, sizeof SingleShot, "Single Shot - Exit on Apply"},
+};
+static_assert(sizeof gArgs / sizeof gArgs[0] == 21, "HandEntry's option table");
+
+short gScreenW = 800, gScreenH = 600;
+char* gWorkBuffer = nullptr;
+int gChannel = -1;
+char gSpec[250] = "";
+ApDBase_t* gPicture = nullptr;
+std::string gPicturePath;
+
+// The frame widgets of the picture.
+enum Frame {
+  F_WINDOW, F_MENUBAR, F_FILE, F_TOOLBAR, F_TSTAMP_LABEL, F_TSTAMP_FORMAT, F_TSTAMP, F_TSTAMP_SET,
+  F_UPDATE_CV, F_DBSELECT_LABEL, F_DBSELECT_BUTTON, F_SCROLLAREA, F_COUNT
+};
+const char* const kFrameNames[F_COUNT] = {
+    "HandEntryWindow", "hnd_menubar",     "hnd_file_button",    "hnd_toolbar",
+    "hnd_tstamp_label", "hnd_tstamp_format", "hnd_tstamp",       "hnd_tstamp_set",
+    "hnd_update_cv",   "hnd_dbselect_label", "hnd_dbselect_button", "hnd_scrollarea"};
+PtWidget_t* gFrame[F_COUNT] = {};
+
+// Ends hnd_init with status 1 after the reason on the console.
+int Fail() {
+  std::printf("%s: %s\n", PW_exec_name, PW_err_msg);
+  std::fflush(stdout);
+  HndEndProgram(1);
+  return 0;
+}
+
+std::string Utf8(const char* cp866) {
+  char out[1024];
+  if (cp866_to_unc(cp866 ? cp866 : "", out, sizeof out) < 0) return cp866 ? cp866 : "";
+  return out;
+}
+
+void ShowTime(double time) {
+  char text[40];
+  Qvdstrftime(text, sizeof text, kTimeFormat, 't', time > 0 ? time : double(std::time(nullptr)));
+  PtSetResource(gFrame[F_TSTAMP], Pt_ARG_TEXT_STRING, text, 0);
+}
+
+void DestroyRows() {
+  for (auto& row : HndRowWidgets)
+    for (PtWidget_t*& w : row) {
+      if (w && PtWidgetIsAlive(w)) PtDestroyWidget(w);
+      w = nullptr;
+    }
+}
+
+// The user's disable word, read from the user's stored record on the default server.
+uint32_t UserDisableBits() {
+  if (CurrentAccessLevelAM() <= 0 || !GszUserName[0]) return 0;
+  if (UserDataAM(GszUserName, HndDefServer) != 1 || !GstDbRec) return 0;
+  return LeGetU32(GstDbRec, offsetof(UserRecord, functions));
+}
+
+bool Readable(const char* dir, int mode) { return dir[0] && access(dir, mode) == 0; }
+
+// ---- window callbacks ----
+
+int NoAction(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
+
+int hnd_window_lost_focus_cb(PtWidget_t* window, void*, PtCallbackInfo_t*) {
+  // Our own boxes and menus take the focus for a while: the window stays.
+  if (HndCloseOnFocusLoss && !HndErrorBoxOpen && PtModalDepth() == 0) PtDestroyWidget(window);
+  return Pt_CONTINUE;
+}
+
+int hnd_window_destroyed_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  HndWindow = nullptr;
+  for (PtWidget_t*& w : gFrame) w = nullptr;
+  for (auto& row : HndRowWidgets)
+    for (PtWidget_t*& w : row) w = nullptr;
+  hnd_free_dbinfo_list(&HndList);
+  HndEndProgram(0);
+  return Pt_CONTINUE;
+}
+
+int hnd_dbindex_activate_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  const char* text = PtGetString(widget, Pt_ARG_TEXT_STRING);
+  int order[TIME_COMPONENTS];
+  if (text[0] && check_date_time_string(text, HND_DATE_MASK, order))
+    DBIndexVal = get_double_time2(text, order);
+  else
+    hnd_error_box();
+  return Pt_CONTINUE;
+}
+
+int hnd_dbindex_set_activate_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  DBIndexVal = double(std::time(nullptr));
+  ShowTime(DBIndexVal);
+  return Pt_CONTINUE;
+}
+
+int hnd_update_cv_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  UpdateCV = (PtWidgetFlags(widget) & Pt_SET) ? 1 : 0;
+  return Pt_CONTINUE;
+}
+
+int hnd_dbselect_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
+  PhPoint_t at{};
+  PtWidgetOffset(button, &at);
+  if (DvlDBSelectDialog(button, DBSEL_AT_POSITION | DBSEL_NO_DATA_IS | DBSEL_NO_RESET, &at,
+                        "helv12b", "helv12", &HndSelect, nullptr, HndGroupPattern,
+                        HndTypePattern, nullptr, nullptr) != 1)
+    return Pt_CONTINUE;
+  char text[DBREC_STRING_SIZE + 8];
+  make_dbrec_string_from_db_select_info(text, &HndSelect, '.', 0);
+  PtSetResource(button, Pt_ARG_TEXT_STRING, Utf8(text).c_str(), 0);
+  std::snprintf(gSpec, sizeof gSpec, "%s.%d", text, int(HndSelect.data_is_index));
+  hnd_make_dbinfo_list(gSpec, nullptr, nullptr, &HndList);
+  if (!hnd_draw_window(2)) hnd_error_box();
+  return Pt_CONTINUE;
+}
+
+int hnd_file_menu_button_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
+  char path[256];
+  if (!QvGetAppPath(path, nullptr, "Dial", "HandEntry_file.dial", 1) &&
+      !QvGetAppPath(path, PW_Run_Dir, "Dial", "HandEntry_file.dial", 1))
+    return Pt_CONTINUE;
+  char list[4097];
+  PtWidget_t* menu = nullptr;
+  if (make_dial_list_from_file(list, 4096, path, nullptr))
+    menu = QvCreateMenu(button, list, nullptr, 0, nullptr, nullptr, 1);
+  if (!menu) {
+    std::printf("%s: %s\n", PW_exec_name, PW_err_msg);
+    std::fflush(stdout);
+  } else {
+    if (SingleShot || HndMode == 2 || HndMode == 3) QvChangeMenuItem(menu, "OPEN", 0, 0, nullptr);
+    const char* chosen = QvDisplayDialogMenu(button, 0, 0, menu);
+    const std::string tag = chosen ? chosen : "";
+    if (PtWidgetIsAlive(menu)) PtDestroyWidget(menu);
+    if (tag == "OPEN") {
+      PictFile[0] = 0;
+      gSpec[0] = 0;
+      if (hnd_setup() < 0) hnd_error_box();
+    } else if (tag == "SEND") {
+      hnd_send();
+    } else if (tag == "EXIT") {
+      if (HndWindow) PtDestroyWidget(HndWindow);
+      return Pt_CONTINUE;
+    }
+  }
+  if (PtWidgetIsAlive(button)) PtSetResource(button, Pt_ARG_FLAGS, 0L, Pt_SET);
+  return Pt_CONTINUE;
+}
+
+// Creates a frame widget of the picture under parent.
+PtWidget_t* Frame(int which, PtWidget_t* parent) {
+  PtSetParentWidget(parent);
+  gFrame[which] = ApCreateWidget(gPicture, kFrameNames[which], -1, -1, 0, nullptr);
+  return gFrame[which];
+}
+
+bool CreateFrame(int mode) {
+  PtWidget_t* w = Frame(F_WINDOW, Pt_NO_PARENT);
+  if (!w) return false;
+  HndWindow = w;
+  PtAddCallback(w, Pt_CB_WINDOW, NoAction, nullptr);
+  PtAddCallback(w, Pt_CB_LOST_FOCUS, hnd_window_lost_focus_cb, nullptr);
+  PtAddCallback(w, Pt_CB_WINDOW_CLOSING, NoAction, nullptr);
+  PtAddCallback(w, Pt_CB_DESTROYED, hnd_window_destroyed_cb, nullptr);
+  if (gKeepInFront)
+    PtSetResource(w, Pt_ARG_WINDOW_STATE, Ph_WM_STATE_ISFRONT, Ph_WM_STATE_ISFRONT);
+  if (mode >= 1 && mode <= 3) {
+    PtSetResource(w, Pt_ARG_WINDOW_RENDER_FLAGS, 0L,
+                  Ph_WM_RENDER_RESIZE | Ph_WM_RENDER_MIN | Ph_WM_RENDER_MAX);
+    PtSetResource(w, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, Ph_WM_RESIZE | Ph_WM_MAX | Ph_WM_HIDE);
+  }
+  if (!Frame(F_MENUBAR, w) || !Frame(F_FILE, gFrame[F_MENUBAR])) return false;
+  PtAddCallback(gFrame[F_FILE], Pt_CB_ACTIVATE, hnd_file_menu_button_cb, nullptr);
+  if (!Frame(F_TOOLBAR, w)) return false;
+  PtWidget_t* bar = gFrame[F_TOOLBAR];
+  if (!Frame(F_TSTAMP_LABEL, bar) || !Frame(F_TSTAMP_FORMAT, bar) || !Frame(F_TSTAMP, bar) ||
+      !Frame(F_TSTAMP_SET, bar) || !Frame(F_UPDATE_CV, bar))
+    return false;
+  PtSetResource(gFrame[F_TSTAMP_FORMAT], Pt_ARG_TEXT_STRING, HND_DATE_MASK, 0);
+  PtSetResource(gFrame[F_TSTAMP], Pt_ARG_EDIT_MASK, "##/##/## ##:##:##.###", 0);
+  ShowTime(DBIndexVal);
+  PtAddCallback(gFrame[F_TSTAMP], Pt_CB_ACTIVATE, hnd_dbindex_activate_cb, nullptr);
+  PtAddCallback(gFrame[F_TSTAMP_SET], Pt_CB_ACTIVATE, hnd_dbindex_set_activate_cb, nullptr);
+  PtSetResource(gFrame[F_UPDATE_CV], Pt_ARG_FLAGS, UpdateCV ? long(Pt_SET) : 0L, Pt_SET);
+  PtAddCallback(gFrame[F_UPDATE_CV], Pt_CB_ACTIVATE, hnd_update_cv_cb, nullptr);
+  if (mode == 0 && !Frame(F_SCROLLAREA, w)) return false;
+  if (mode == 2) {
+    PtSetParentWidget(w);
+    gFrame[F_DBSELECT_LABEL] = ApCreateWidget(gPicture, kFrameNames[F_DBSELECT_LABEL], 5, 110, 0, nullptr);
+    gFrame[F_DBSELECT_BUTTON] = ApCreateWidget(gPicture, kFrameNames[F_DBSELECT_BUTTON], 5, 130, 0, nullptr);
+    if (!gFrame[F_DBSELECT_LABEL] || !gFrame[F_DBSELECT_BUTTON]) return false;
+    PtSetResource(gFrame[F_DBSELECT_BUTTON], Pt_ARG_TEXT_STRING, "", 0);
+    PtAddCallback(gFrame[F_DBSELECT_BUTTON], Pt_CB_ACTIVATE, hnd_dbselect_cb, nullptr);
+  }
+  return true;
+}
+
+const PhDim_t* Dim(PtWidget_t* w) {
+  return static_cast<const PhDim_t*>(PtGetData(w, Pt_ARG_DIM, nullptr));
+}
+
+void SizeWindow(int mode, int width, int height) {
+  PtWidget_t* w = HndWindow;
+  PhDim_t dim{};
+  if (const PhDim_t* d = Dim(w)) dim = *d;
+  if (width + 5 > dim.w) dim.w = static_cast<unsigned short>(width + 5);
+  if (mode == 0) {
+    PhPoint_t at{};
+    if (auto* p = static_cast<const PhPoint_t*>(PtGetData(gFrame[F_SCROLLAREA], Pt_ARG_POS, nullptr)))
+      at = *p;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    PtFrameSize(Ph_WM_RENDER_TITLE | Ph_WM_RENDER_BORDER | Ph_WM_RENDER_RESIZE |
+                    Ph_WM_RENDER_MENU | Ph_WM_RENDER_CLOSE | Ph_WM_RENDER_HELP |
+                    Ph_WM_RENDER_MIN | Ph_WM_RENDER_MAX | Ph_WM_RENDER_MOVE,
+                0, &left, &top, &right, &bottom);
+    int h = height + at.y, most = gScreenH - at.y - top - bottom;
+    dim.h = static_cast<unsigned short>(h < most ? h : most);
+    PhDim_t area{dim.w, static_cast<unsigned short>(dim.h - at.y)};
+    PtSetResource(gFrame[F_SCROLLAREA], Pt_ARG_DIM, &area, 0);
+  } else {
+    dim.h = mode == 2 ? 220 : 160;
+  }
+  PtSetResource(w, Pt_ARG_DIM, &dim, 0);
+  for (int bar : {F_MENUBAR, F_TOOLBAR}) {
+    PhDim_t d{dim.w, 0};
+    if (const PhDim_t* now = Dim(gFrame[bar])) d.h = now->h;
+    PtSetResource(gFrame[bar], Pt_ARG_DIM, &d, 0);
+  }
+}
+
+}  // namespace
+
+void (*HndEndProgram)(int status) = ExitProgram;
+
+void hnd_make_patterns(const char* group, const char* type, char* group_out, char* type_out) {
+  char p[129];
+  Qvmsgtxt(25510, p, nullptr, 80);
+  if (!group[0]) std::snprintf(group_out, 256, "-%s", p);
+  else if (group[0] == '+' || group[0] == '-') std::snprintf(group_out, 256, "%s", group);
+  else if (std::strstr(group, p)) std::snprintf(group_out, 256, "-%s", group);
+  else std::snprintf(group_out, 256, "-%s,-%s", group, p);
+  if (!type[0]) std::snprintf(type_out, 11, "-T");
+  else if (type[0] == '+' || type[0] == '-') std::snprintf(type_out, 11, "%s", type);
+  else std::snprintf(type_out, 11, "-%s%s", type, std::strchr(type, 'T') ? "" : "-T");
+}
+
+void hnd_reset() {
+  HndMode = 0;
+  UpdateCV = 1;
+  SingleShot = 0;
+  HndCloseOnFocusLoss = 1;
+  HndErrorBoxOpen = 0;
+  DBIndexVal = 0;
+  PictFile[0] = HndServer[0] = HndDefServer[0] = 0;
+  std::snprintf(gMainMenu, sizeof gMainMenu, "HND_MainMenu.dial");
+  gGroup[0] = gRecord[0] = gGroupOption[0] = gTypeOption[0] = gIndexText[0] = gSpec[0] = 0;
+  gRecType = gDataClass = 0;
+  gKeepInFront = 0;
+  gChannel = -1;
+  HndSelect = DbSelectInfo{};
+  if (gPicture) ApCloseDBase(gPicture);
+  gPicture = nullptr;
+  HndWindow = nullptr;
+  for (PtWidget_t*& w : gFrame) w = nullptr;
+  for (auto& row : HndRowWidgets)
+    for (PtWidget_t*& w : row) w = nullptr;
+  hnd_free_dbinfo_list(&HndList);
+}
+
+int hnd_init(int argc, char** argv) {
+  std::snprintf(PW_exec_name, sizeof PW_exec_name, "HandEntry");
+  const char* dial = DovrelDialPath();
+  if (dial && dial[0] && std::strcmp(dial, "///") != 0)
+    std::snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", dial);
+  const char* root = RootPath();
+  if (root && root[0] && std::strcmp(root, "///") != 0)
+    std::snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", root);
+  Qv_PhApp = 1;
+  if (procargs(argc, argv, gArgs, int(sizeof gArgs / sizeof gArgs[0])) != 0) {
+    HndEndProgram(1);
+    return 0;
+  }
+  int order[TIME_COMPONENTS];
+  DBIndexVal = 0;
+  if (gIndexText[0] && check_date_time_string(gIndexText, HND_DATE_MASK, order))
+    DBIndexVal = get_double_time2(gIndexText, order);
+  if (DBIndexVal <= 1) DBIndexVal = double(std::time(nullptr));
+  if (QvGetDisplayResolution(0, &gScreenW, &gScreenH, nullptr, nullptr, nullptr, nullptr) == -1) {
+    gScreenW = 800;
+    gScreenH = 600;
+  }
+  const char* server = get_ZarnDBInfo(nullptr, nullptr, &HndLevel, 0, 0, 0, nullptr);
+  if (!server) return Fail();
+  std::snprintf(HndDefServer, sizeof HndDefServer, "%.80s", server);
+  if (!HndServer[0]) std::snprintf(HndServer, sizeof HndServer, "%s", HndDefServer);
+  if (HndLevel < kLevelEntry) {
+    QvSetErrMsg(28901);
+    return Fail();
+  }
+  const uint32_t bits = UserDisableBits();
+  if (HndLevel < kLevelSuper && (bits & kDisableEntry)) {
+    char text[129];
+    Qvmsgtxt(28030, text, nullptr, 0);
+    FaultLog("HandEntry", text);
+    DvlDispMsgByNum(28030, "HandEntry", 29010, 0, 0, nullptr);
+    HndEndProgram(1);
+    return 0;
+  }
+  if (!Readable(PW_Run_Dir, R_OK)) {
+    QvSetErrMsg(25000, PW_Run_Dir);
+    return Fail();
+  }
+  if (!Readable(PW_Root_Dir, R_OK | W_OK)) {
+    QvSetErrMsg(25000, PW_Root_Dir);
+    return Fail();
+  }
+  hnd_make_patterns(gGroupOption, gTypeOption, HndGroupPattern, HndTypePattern);
+  // A second start wakes the running one and goes on with a window of its own.
+  int chid = -1;
+  int rc = Qv_init_process("qvas/HANDENTRY", 0, &chid, 'W', argv[0]);
+  if (rc < 0) return Fail();
+  gChannel = rc == 0 ? chid : -1;
+  link_uc_tab();
+  if (!gWorkBuffer && !(gWorkBuffer = static_cast<char*>(std::malloc(kWorkBufferSize))))
+    Qvmemfail("soe_init()");
+  const bool named = gGroup[0] && gRecord[0] && gRecType != 0;
+  if (HndMode == 3 || named) {
+    if (!named || gRecType < 1 || gRecType > 5) {
+      char type[16];
+      std::snprintf(type, sizeof type, "%d", int(gRecType));
+      QvSetErrMsg(25447, type);
+      return Fail();
+    }
+    HndMode = 3;
+  }
+  return 1;
+}
+
+int hnd_setup() {
+  char spec[300] = "";
+  switch (HndMode) {
+    case 3:
+      std::snprintf(spec, sizeof spec, "%s.%s.%c.%s.%d", HndServer, gGroup,
+                    RecTypeMnem[gRecType], gRecord, int(gDataClass));
+      break;
+    case 1: {
+      char list[600];
+      std::snprintf(list, sizeof list, "@%s/%s", PW_Root_Dir, gMainMenu);
+      const char* tag = QvDialogMenu(nullptr, nullptr, nullptr, list);
+      if (!tag) return 0;
+      std::snprintf(spec, sizeof spec, "%.249s", tag);
+      break;
+    }
+    case 0:
+      if (!PictFile[0]) {
+        char list[600];
+        std::snprintf(list, sizeof list, "@%s/%s", PW_Root_Dir, kPictMenu);
+        const char* tag = QvDialogMenu(nullptr, nullptr, nullptr, list);
+        if (!tag) return 0;
+        std::snprintf(PictFile, sizeof PictFile, "%.48s", tag);
+      }
+      break;
+    case 2:
+      break;
+    default:
+      return 0;
+  }
+  int count = 0;
+  if (HndMode != 2) {
+    char path[600];
+    std::snprintf(path, sizeof path, "%s/%s", PW_Root_Dir, PictFile);
+    count = hnd_make_dbinfo_list(spec, spec[0] ? nullptr : path, nullptr, &HndList);
+    if (count == 0) {
+      // The old rows named the entries just freed.
+      DestroyRows();
+      return -1;
+    }
+  }
+  return hnd_draw_window(HndMode) ? 1 : -1;
+}
+
+int hnd_draw_window(int mode) {
+  static bool classes = false;
+  if (!classes) {
+    ApAddClass("PtScrollArea", &PtScrollContainer);
+    classes = true;
+  }
+  if (!gPicture) {
+    char path[256];
+    if (QvGetAppPath(path, PW_Run_Dir, "Pict", kPicture, 1)) {
+      gPicturePath = path;
+    } else {
+      if (Monitor) std::printf("%s: %s\n", PW_exec_name, PW_err_msg);
+      gPicturePath = std::string(PW_Run_Dir) + "/Pict/" + kPicture;
+    }
+    gPicture = ApOpenDBaseFile(gPicturePath.c_str());
+    if (!gPicture) {
+      QvSetErrMsg(25000, gPicturePath.c_str());
+      return 0;
+    }
+  }
+  QvFormatText(PW_err_msg, sizeof PW_err_msg, "Error creating widget from %s",
+               gPicturePath.c_str());
+  const bool first = HndWindow == nullptr;
+  if (first) {
+    if (!CreateFrame(mode)) {
+      if (HndWindow) {
+        PtWidget_t* w = HndWindow;
+        PtRemoveAllCallbacks(w, Pt_CB_DESTROYED);
+        HndWindow = nullptr;
+        PtDestroyWidget(w);
+      }
+      ApCloseDBase(gPicture);
+      gPicture = nullptr;
+      return 0;
+    }
+  } else {
+    DestroyRows();
+  }
+  PtWidget_t* parent = mode == 0 ? gFrame[F_SCROLLAREA] : HndWindow;
+  int width = 0, height = 0;
+  if (!hnd_build_rows(parent, mode, gPicture, HndList, HndCount, HndRowWidgets, &width, &height)) {
+    ApCloseDBase(gPicture);
+    gPicture = nullptr;
+    return 0;
+  }
+  if (!first) {
+    for (auto& row : HndRowWidgets)
+      for (PtWidget_t* w : row)
+        if (w) PtRealizeWidget(w);
+    if (mode == 0) PtRealizeWidget(gFrame[F_SCROLLAREA]);
+  } else {
+    QvInitContainerWidgets(HndWindow);
+    PhPoint_t away{-32767, -32767};
+    PtSetResource(HndWindow, Pt_ARG_POS, &away, 0);
+    PtRealizeWidget(HndWindow);
+    SizeWindow(mode, width, height);
+    QvSetWindowPos(HndWindow, 1, 0);
+    PtWindowFocus(HndWindow);
+    if (gChannel > 0) Qv_add_wakeup_input(HndWindow, nullptr, nullptr);
+  }
+  PW_err_msg[0] = 0;
+  return 1;
+}
+
+void hnd_send() {
+  const char* field = gFrame[F_TSTAMP] ? PtGetString(gFrame[F_TSTAMP], Pt_ARG_TEXT_STRING) : "";
+  const std::string text = field;
+  int order[TIME_COMPONENTS];
+  if (!check_date_time_string(text.c_str(), HND_DATE_MASK, order)) {
+    QvSetErrMsg(25035, text.empty() ? " " : text.c_str());
+    hnd_error_box();
+    return;
+  }
+  DBIndexVal = get_double_time2(text.c_str(), order);
+  if (DBIndexVal > double(std::time(nullptr))) {
+    QvSetErrMsg(25035, text.c_str());
+    hnd_error_box();
+    return;
+  }
+  send_hnddata(HndList, DBIndexVal, 0, 0, UpdateCV ? 13 : 14);
+  if ((SingleShot || HndMode == 3) && HndWindow) PtDestroyWidget(HndWindow);
+}

@@ -1,0 +1,440 @@
+// The point list, the rows and the send: point specs, picture files and generic data types as
+// tables; the row layout of the window; and writes against the server with the units server.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "client/ByteOrder.h"
+#include "client/RecordHeader.h"
+#include "client/codepage.h"
+#include "client/msgtext.h"
+#include "client/records.h"
+#include "client/transport.h"
+#include "data/HandEntry/handentry.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/tools/demo_server.h"
+#include "toolkit/qvinit.h"
+#include "toolkit/qvmsg.h"
+#include "toolkit/qvunits.h"
+#include "trend/engine/dbdrivers.h"
+#include "trend/engine/dbhistory.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+const std::string kSource = DOVREL_SOURCE_DIR;
+
+TEST(PointSpec, Decoding) {
+  std::snprintf(HndServer, sizeof HndServer, "HOME");
+  const std::string longName(81, 'R'), fitting(80, 'R');
+  struct Case {
+    std::string spec;
+    bool ok;
+    const char *server, *group, *record;
+    int type, cls;
+  } cases[] = {
+      {"S1.BOILER.N.PRESSURE.0", true, "S1", "BOILER", "PRESSURE", 1, 0},
+      {"BOILER.L.BURNER.2", true, "HOME", "BOILER", "BURNER", 2, 2},
+      {"BOILER.Sx.NOTE.3", true, "HOME", "BOILER", "NOTE", 3, 3},
+      {"BOILER.A.GAS.0", true, "HOME", "BOILER", "GAS", 4, 0},
+      {"BOILER.T.CLOCK.1", true, "HOME", "BOILER", "CLOCK", 5, 1},
+      {"BOILER.N." + fitting + ".0", true, "HOME", "BOILER", fitting.c_str(), 1, 0},
+      {"BOILER.N." + longName + ".0", false, "", "", "", 0, 0},
+      {"BOILER.X.PRESSURE.0", false, "", "", "", 0, 0},
+      {"BOILER.G.PRESSURE.0", false, "", "", "", 0, 0},
+      {"BOILER.N.PRESSURE", false, "", "", "", 0, 0},
+      {"BOILER..PRESSURE.0", false, "", "", "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    DbInfo* d = hnd_decode_dbspec_string(nullptr, c.spec.c_str());
+    ASSERT_EQ(d != nullptr, c.ok) << c.spec;
+    if (!d) {
+      EXPECT_NE(std::string(PW_err_msg).find(c.spec), std::string::npos) << PW_err_msg;
+      continue;
+    }
+    EXPECT_STREQ(d->server, c.server);
+    EXPECT_STREQ(d->group, c.group);
+    EXPECT_STREQ(d->record, c.record);
+    EXPECT_EQ(d->rec_type, c.type);
+    EXPECT_EQ(d->data_class, c.cls);
+    EXPECT_EQ(d->extra_size, 81u);  // the label buffer
+    free_dbinfo(&d);
+  }
+}
+
+TEST(PointSpec, GenericDataTypes) {
+  struct Case {
+    int type, subindex, cls, want;
+  } cases[] = {
+      {0, 0, 0, 0}, {2, 0, 0, 2}, {6, 0, 3, 2}, {1, 0, 0, 1}, {4, 0, 2, 1}, {5, 2, 4, 1},
+      {1, 0, 1, 5}, {5, 0, 0, 5}, {3, 0, 0, 3}, {1, 0, 3, 3}, {7, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    DbInfo d{};
+    d.rec_type = uint16_t(c.type);
+    d.subindex = uint16_t(c.subindex);
+    d.data_class = int16_t(c.cls);
+    EXPECT_EQ(hnd_set_gen_dtype(&d), c.want) << c.type << "/" << c.subindex << "/" << c.cls;
+    EXPECT_EQ(d.gen_data_type, c.want);
+  }
+}
+
+TEST(PointSpec, ChooserPatterns) {
+  char p[129];
+  Qvmsgtxt(25510, p, nullptr, 80);
+  const std::string time = p;
+  struct Case {
+    const char *group, *type;
+    std::string wantGroup, wantType;
+  } cases[] = {
+      {"SEP", "NL", "-SEP,-" + time, "-NL-T"},
+      {"+SEP", "+S", "+SEP", "+S"},
+      {"", "", "-" + time, "-T"},
+      {"-A", "NT", "-A", "-NT"},
+  };
+  for (const Case& c : cases) {
+    char group[256], type[11];
+    hnd_make_patterns(c.group, c.type, group, type);
+    EXPECT_EQ(group, c.wantGroup) << c.group;
+    EXPECT_EQ(type, c.wantType) << c.type;
+  }
+}
+
+// Picture files read without a server: every point row stays as a row not found.
+TEST(PictureFile, Lines) {
+  ts::TempDir dir;
+  std::snprintf(HndServer, sizeof HndServer, "NONE");
+  const std::string longLine = "A|BOILER.N.X.0" + std::string(511 - 14, ' ') + "B|BOILER.N.Y.0";
+  struct Case {
+    std::string text;
+    int count;
+    std::string title;
+    std::vector<std::string> records;  // "" for a blank entry, "*" after a marked one
+  } cases[] = {
+      {"<Boiler house|x\nP|BOILER.N.P.0\n;\n-\nQ|B.L.Q.0\n", 4, "Boiler house", {"P", "", "", "Q"}},
+      {"!\nP|BOILER.N.P.0\n!\nQ|BOILER.N.Q.0\n", 2, "", {"P*", "Q"}},
+      {"junk\nP|BOILER.X.P.0\n<not a title\nR|BOILER.N.R.0;tail\n", 1, "", {"R"}},
+      {longLine + "\nC|BOILER.N.C.0\n", 2, "", {"X", "C"}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(ts::WriteFile(dir / "pict", c.text));
+    char title[81] = "";
+    EXPECT_EQ(hnd_make_dbinfo_list(nullptr, (dir / "pict").c_str(), title, &HndList), c.count)
+        << c.text;
+    EXPECT_EQ(HndCount, c.count);
+    EXPECT_EQ(title, c.title);
+    std::vector<std::string> got;
+    for (DbInfo* d = HndList; d; d = d->next)
+      got.push_back(std::string(d->record) + ((d->alarm_flags & HND_ROW_MARK) ? "*" : ""));
+    EXPECT_EQ(got, c.records) << c.text;
+  }
+  // The label is the file's; a picture of more than 50 entries keeps the first 50.
+  std::string many;
+  for (int i = 0; i < 60; ++i) many += "L" + std::to_string(i) + "|BOILER.N.R" + std::to_string(i) + ".0\n";
+  ASSERT_TRUE(ts::WriteFile(dir / "pict", many));
+  EXPECT_EQ(hnd_make_dbinfo_list(nullptr, (dir / "pict").c_str(), nullptr, &HndList), 50);
+  EXPECT_STREQ(static_cast<const char*>(HndList->extra), "L0");
+  EXPECT_EQ(hnd_make_dbinfo_list(nullptr, (dir / "missing").c_str(), nullptr, &HndList), 0);
+  EXPECT_EQ(HndList, nullptr);
+  hnd_free_dbinfo_list(&HndList);
+}
+
+// ---- rows ----
+
+DbInfo* Entry(int type, const char* record, bool found = true, uint8_t flags = 0) {
+  DbInfo* d = static_cast<DbInfo*>(std::calloc(1, sizeof(DbInfo)));
+  d->rec_type = uint16_t(type);
+  std::snprintf(d->record, sizeof d->record, "%s", record);
+  d->extra = std::calloc(1, 81);
+  d->extra_size = 81;
+  d->options = DBI_OPT_EXTRA_OWNED;
+  std::snprintf(static_cast<char*>(d->extra), 81, "%s", record);
+  d->status = found ? DBI_FOUND : 0;
+  d->alarm_flags = flags;
+  d->width = 8;
+  d->precision = 1;
+  hnd_set_gen_dtype(d);
+  return d;
+}
+
+class Rows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(PtInit("entry_test"), 0);
+    db_ = ApOpenDBaseFile((kSource + "/demo/install/Pict/HandEntry/HandEntryWindow.wgtw").c_str());
+    ASSERT_NE(db_, nullptr) << ApError();
+    window_ = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
+  }
+  void TearDown() override {
+    PtDestroyWidget(window_);
+    ApCloseDBase(db_);
+    hnd_free_dbinfo_list(&HndList);
+  }
+  int Build(std::vector<DbInfo*> entries, int* width, int* height) {
+    hnd_free_dbinfo_list(&HndList);
+    DbInfo** tail = &HndList;
+    for (DbInfo* d : entries) *tail = d, tail = &d->next;
+    HndCount = int(entries.size());
+    std::memset(rows_, 0, sizeof rows_);
+    return hnd_build_rows(window_, 0, db_, HndList, HndCount, rows_, width, height);
+  }
+  PhPoint_t Pos(PtWidget_t* w) { return *static_cast<const PhPoint_t*>(PtGetData(w, Pt_ARG_POS, nullptr)); }
+  ApDBase_t* db_ = nullptr;
+  PtWidget_t* window_ = nullptr;
+  HndRows rows_;
+};
+
+TEST_F(Rows, OneEntryHasNoToggle) {
+  int w = 0, h = 0;
+  ASSERT_EQ(Build({Entry(1, "P")}, &w, &h), 1);
+  EXPECT_EQ(rows_[0][HND_ACTIVE], nullptr);
+  ASSERT_NE(rows_[0][HND_VALUE], nullptr);
+  EXPECT_EQ(w, 390);
+  EXPECT_EQ(h, 10 + 50 + 25);
+  EXPECT_EQ(Pos(rows_[0][HND_VALUE]).x, 105);
+  EXPECT_EQ(Pos(rows_[0][HND_VALUE]).y, 35);
+}
+
+TEST_F(Rows, ColumnBreakAndInactiveAndMissingRows) {
+  int w = 0, h = 0;
+  DbInfo* missing = Entry(1, "M", false);
+  std::snprintf(missing->units, sizeof missing->units, "%s", "Msg");
+  ASSERT_EQ(Build({Entry(1, "A"), Entry(1, "B", true, HND_ROW_INACTIVE), Entry(1, "C", true, HND_ROW_MARK),
+                   Entry(1, "D"), missing},
+                  &w, &h),
+            1);
+  EXPECT_EQ(w, 775);
+  EXPECT_TRUE(PtWidgetFlags(rows_[0][HND_ACTIVE]) & Pt_SET);
+  EXPECT_FALSE(PtWidgetFlags(rows_[1][HND_ACTIVE]) & Pt_SET);  // the status bit 0x800000 was set
+  EXPECT_EQ(Pos(rows_[3][HND_ACTIVE]).x, 390);
+  EXPECT_EQ(Pos(rows_[3][HND_ACTIVE]).y, 85);
+  EXPECT_EQ(Pos(rows_[4][HND_DESC]).y, 135);
+  for (int k : {HND_ACTIVE, HND_DESC, HND_VALUE})
+    EXPECT_EQ(PtWidgetFlags(rows_[4][k]) & (Pt_GHOST | Pt_BLOCKED), Pt_GHOST | Pt_BLOCKED) << k;
+  EXPECT_STREQ(PtTestText(rows_[4][HND_UNITS]), "Msg");
+  EXPECT_EQ(h, 10 + 3 * 25 + 25 + 50 + 25 + 25 + 25);
+  // Clicking a toggle makes the row inactive and marks it.
+  PtRealizeWidget(window_);
+  PtTestClick(rows_[0][HND_ACTIVE]);
+  EXPECT_EQ(HndList->alarm_flags & (HND_ROW_INACTIVE | HND_ROW_MARK), HND_ROW_INACTIVE | HND_ROW_MARK);
+}
+
+TEST_F(Rows, TypingAndTakingValues) {
+  int w = 0, h = 0;
+  DbInfo* whole = Entry(1, "W");
+  whole->precision = 0;
+  DbInfo* real = Entry(1, "R");
+  DbInfo* text = Entry(3, "T");
+  ASSERT_EQ(Build({whole, real, text}, &w, &h), 1);
+  PtRealizeWidget(window_);
+  PtTestWait(20);
+  struct Case {
+    int row;
+    const char* typed;
+    const char* shown;
+    double value;
+  } cases[] = {
+      {0, "12.5", "125", 125}, {1, "-1.5e1", "-1.5e1", -15}, {1, "4x", "4", 4}, {2, "Слово", "Слово", 0},
+  };
+  for (const Case& c : cases) {
+    PtWidget_t* f = rows_[c.row][HND_VALUE];
+    PtSetResource(f, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(f, c.typed);
+    EXPECT_STREQ(PtTestText(f), c.shown) << c.typed;
+    PtTestKey(f, Pk_Return, 0);
+    if (c.row < 2) {
+      EXPECT_DOUBLE_EQ((c.row == 0 ? whole : real)->cur_value, c.value) << c.typed;
+    } else {
+      char cp[40];
+      unc_to_cp866(c.shown, cp, sizeof cp);
+      ASSERT_NE(text->cur_text, nullptr);
+      EXPECT_STREQ(text->cur_text, cp);
+    }
+  }
+}
+
+// ---- against the server ----
+
+std::string Utf8(const char* cp866) {
+  char out[512];
+  cp866_to_unc(cp866, out, sizeof out);
+  return out;
+}
+
+class Send : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    problem_ = server_.Start(kSource, tree_.path(), kSource + "/data/HandEntry/tests/plant.txt");
+    if (!problem_.empty()) GTEST_SKIP() << problem_;
+    ASSERT_EQ(PtInit("entry_test"), 0);
+    std::snprintf(HndServer, sizeof HndServer, "%s", DemoServer::kName);
+    data_ = tree_.path() + "/data";
+    mkdir(data_.c_str(), 0777);
+    std::snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", data_.c_str());
+    ASSERT_NE(get_ZarnDBInfo(nullptr, nullptr, &level_, 0, 0, 0, nullptr), nullptr) << PW_err_msg;
+    HndMode = 0;
+  }
+  void TearDown() override {
+    hnd_free_dbinfo_list(&HndList);
+    if (window_) PtDestroyWidget(window_);
+    if (db_) ApCloseDBase(db_);
+    uc_client_reset();
+  }
+  void Picture(const std::string& text) {
+    ASSERT_TRUE(ts::WriteFile(data_ + "/pict", text));
+    ASSERT_GT(hnd_make_dbinfo_list(nullptr, (data_ + "/pict").c_str(), nullptr, &HndList), 0);
+  }
+  DbInfo* Find(const char* record) {
+    for (DbInfo* d = HndList; d; d = d->next)
+      if (!std::strcmp(d->record, record)) return d;
+    return nullptr;
+  }
+  std::vector<uint8_t> Head(int type, const char* record) {
+    std::vector<uint8_t> head(68);
+    EXPECT_EQ(CSQuery(6, DemoServer::kName, "BOILER", type, record, nullptr, nullptr, 68, head.data()), 1);
+    return head;
+  }
+  uint32_t Flags(int type, const char* record) { return LeGetU32(Head(type, record).data(), RecHead::Flags); }
+  double Value(const char* record) { return LeGetF64(Head(1, record).data(), RecHead::Value); }
+  double Stamp(const char* record) { return LeGetF64(Head(1, record).data(), RecHead::TimeStamp); }
+  void Window() {
+    db_ = ApOpenDBaseFile((kSource + "/demo/install/Pict/HandEntry/HandEntryWindow.wgtw").c_str());
+    ASSERT_NE(db_, nullptr);
+    window_ = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
+    int w = 0, h = 0;
+    ASSERT_EQ(hnd_build_rows(window_, 0, db_, HndList, HndCount, rows_, &w, &h), 1);
+    PtRealizeWidget(window_);
+    PtTestWait(20);
+  }
+  int Row(const char* record) {
+    int i = 0;
+    for (DbInfo* d = HndList; d; d = d->next, ++i)
+      if (!std::strcmp(d->record, record)) return i;
+    return -1;
+  }
+
+  ts::RunDir run_;
+  ts::TempDir tree_;
+  DemoServer server_;
+  std::string problem_, data_;
+  uint8_t level_ = 0;
+  ApDBase_t* db_ = nullptr;
+  PtWidget_t* window_ = nullptr;
+  HndRows rows_{};
+};
+
+TEST_F(Send, WriteModesAndTheMarkedRowInHistoryOnly) {
+  Picture("<Test\nPressure|BOILER.N.PRESSURE.0\nStarts|BOILER.N.STARTS.0\nMissing|BOILER.N.NONE.0\n");
+  DbInfo* p = Find("PRESSURE");
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->status & DBI_FOUND);
+  EXPECT_FALSE(Find("NONE")->status & DBI_FOUND);
+  EXPECT_EQ(Utf8(Find("NONE")->units), Utf8(GetMsg(25010, nullptr)));
+  double v = 7.5;
+  update_dbinfo_cur_val(p, &v);
+  const double stamp = double(std::time(nullptr) - 3600) + 0.25;
+  // Current values: written with the time stamp; the missing row gets one console line.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(send_hnddata(HndList, stamp, 0, 0, 13), 1);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  EXPECT_DOUBLE_EQ(Value("PRESSURE"), 7.5);
+  EXPECT_DOUBLE_EQ(Stamp("PRESSURE"), stamp);
+  EXPECT_DOUBLE_EQ(Stamp("STARTS"), stamp);  // the rows after the failing one are written
+
+  // History only: the current record keeps its value and time.
+  v = 8.5;
+  update_dbinfo_cur_val(p, &v);
+  testing::internal::CaptureStdout();
+  send_hnddata(HndList, stamp + 60, 0, 0, 14);
+  testing::internal::GetCapturedStdout();
+  EXPECT_DOUBLE_EQ(Value("PRESSURE"), 7.5);
+  EXPECT_DOUBLE_EQ(Stamp("PRESSURE"), stamp);
+  // A row whose toggle was clicked also gets its status and time stamp in the current record.
+  p->alarm_flags |= HND_ROW_MARK | HND_ROW_INACTIVE;
+  testing::internal::CaptureStdout();
+  send_hnddata(HndList, stamp + 120, 0, 0, 14);
+  testing::internal::GetCapturedStdout();
+  EXPECT_DOUBLE_EQ(Value("PRESSURE"), 7.5);
+  EXPECT_DOUBLE_EQ(Stamp("PRESSURE"), stamp + 120);
+  EXPECT_NE(Flags(1, "PRESSURE") & HND_STATUS_INACTIVE, 0u);
+  EXPECT_DOUBLE_EQ(Stamp("STARTS"), stamp);
+}
+
+TEST_F(Send, AnUncheckedRowInPictureModeGetsOnlyItsStatusAndTime) {
+  Picture("Pressure|BOILER.N.PRESSURE.0\nStarts|BOILER.N.STARTS.0\n");
+  Window();
+  PtTestClick(rows_[0][HND_ACTIVE]);  // unchecked
+  double v = 9.0;
+  update_dbinfo_cur_val(Find("PRESSURE"), &v);
+  const double stamp = double(std::time(nullptr) - 60);
+  send_hnddata(HndList, stamp, 0, 0, 13);
+  auto head = Head(1, "PRESSURE");
+  EXPECT_DOUBLE_EQ(LeGetF64(head.data(), RecHead::Value), 6.35);
+  EXPECT_EQ(LeGetU32(head.data(), RecHead::Flags) & HND_STATUS_INACTIVE, HND_STATUS_INACTIVE);
+  EXPECT_DOUBLE_EQ(LeGetF64(head.data(), RecHead::TimeStamp), stamp);
+  // In menu mode the same row's value is written with its status bit.
+  HndMode = 1;
+  send_hnddata(HndList, stamp, 0, 0, 13);
+  EXPECT_DOUBLE_EQ(LeGetF64(Head(1, "PRESSURE").data(), RecHead::Value), 9.0);
+  EXPECT_NE(Flags(1, "PRESSURE") & HND_STATUS_INACTIVE, 0u);
+  HndMode = 0;
+}
+
+// Picks the item of the pop-up menu that is up.
+const char* gPick = nullptr;
+int PickItem(void*, unsigned) {
+  PtWidget_t* item = gPick ? PtTestFind(nullptr, gPick) : nullptr;
+  PtWidget_t* menu = item ? PtWidgetParent(item) : nullptr;
+  if (menu && PtWidgetClass(menu) == PtMenu && PtMenuIsUp(menu)) {
+    PtTestClick(item);
+    return Pt_END;
+  }
+  return Pt_CONTINUE;
+}
+
+TEST_F(Send, ValueMenuConvertsUnitsAndStateChoiceColours) {
+  if (access(ts::BinPath("QvUcServer").c_str(), X_OK) != 0) GTEST_SKIP() << "QvUcServer not built";
+  ts::Child units(ts::BinPath("QvUcServer"), {kSource + "/data/HandEntry/tests/units.cfg"});
+  ASSERT_TRUE(ts::WaitForName("QV_UC_SERVER", 10000));
+  ASSERT_GE(link_uc_tab(), 0) << PW_err_msg;
+  ASSERT_TRUE(ts::WriteFile(data_ + "/PRESSURE.dial", "6 бар|6 bar;600 кПа|600 kPa;7|7;"));
+  Picture("Pressure|BOILER.N.PRESSURE.0\nBurner|BOILER.L.BURNER.0\n");
+  Window();
+  DbInfo* p = Find("PRESSURE");
+  struct Case {
+    const char* item;
+    double value;
+  } cases[] = {{"600 кПа", 6.0}, {"7", 7.0}, {"6 бар", 6.0}};
+  for (const Case& c : cases) {
+    gPick = c.item;
+    unsigned timer = PtAppAddTimer(30, 30, PickItem, nullptr);
+    PtTestClickAt(rows_[0][HND_VALUE], 5, 5, Ph_BUTTON_MENU, 1);
+    PtAppRemoveTimer(timer);
+    EXPECT_NEAR(p->cur_value, c.value, 1e-9) << c.item;
+  }
+  // "%12.9f", cut to the field's length (the record's display width)
+  EXPECT_EQ(std::string(" 6.000000000").substr(0, std::strlen(PtTestText(rows_[0][HND_VALUE]))),
+            PtTestText(rows_[0][HND_VALUE]));
+
+  DbInfo* b = Find("BURNER");
+  PtWidget_t* list = rows_[Row("BURNER")][HND_VALUE];
+  EXPECT_EQ(PtGetLong(list, Pt_ARG_CBOX_SEL_ITEM), 2);
+  PtTestSelect(list, 1);
+  EXPECT_DOUBLE_EQ(b->cur_value, 0);
+  EXPECT_EQ(PtGetLong(rows_[Row("BURNER")][HND_COLOR], Pt_ARG_FILL_COLOR), b->state_colour[0]);
+  send_hnddata(HndList, 0, 0, 0, 13);
+  EXPECT_EQ(Head(2, "BURNER")[RecHead::State], 0);
+}
+
+}  // namespace

@@ -1,0 +1,300 @@
+// The program frame, headless against the server: the modes and their ends, the refusals at
+// start, focus loss, the picture menu, the time stamp and a second start.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "client/ByteOrder.h"
+#include "client/RecordHeader.h"
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/msgtext.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "data/HandEntry/handentry.h"
+#include "platform/gui/events.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/dvlpaths.h"
+#include "suite/tools/demo_server.h"
+#include "toolkit/qvinit.h"
+#include "toolkit/qvmsg.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+const std::string kSource = DOVREL_SOURCE_DIR;
+
+int gEnded = -1;
+void RecordEnd(int status) { gEnded = status; }
+
+std::string Utf8(const char* cp866) {
+  char out[512];
+  cp866_to_unc(cp866 ? cp866 : "", out, sizeof out);
+  return out;
+}
+
+// Answers whatever comes up: a message box with its first button after noting its text; the
+// pop-up menu holding an item gOp.pick, by choosing it (or Escape with cancel) after noting
+// its items.
+struct Operator {
+  std::vector<std::pair<std::string, bool>> steps;  // item text, cancel the menu instead
+  std::vector<std::string> items, greyed;
+  std::string box;
+  bool loseFocus = false;  // while a box is up, the window loses the focus
+};
+Operator gOp;
+int Answer(void*, unsigned) {
+  if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
+    gOp.box = PtTestText(message);
+    if (gOp.loseFocus && HndWindow) PtTestWindowEvent(HndWindow, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
+    PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
+    return Pt_CONTINUE;
+  }
+  if (gOp.steps.empty()) return Pt_CONTINUE;
+  PtWidget_t* item = PtTestFind(nullptr, gOp.steps.front().first.c_str());
+  PtWidget_t* menu = item ? PtWidgetParent(item) : nullptr;
+  if (!menu || PtWidgetClass(menu) != PtMenu || !PtMenuIsUp(menu)) return Pt_CONTINUE;
+  gOp.items.clear();
+  gOp.greyed.clear();
+  for (PtWidget_t* i = PtWidgetChildFront(menu); i; i = PtWidgetBrotherInFront(i)) {
+    std::string text = PtGetString(i, Pt_ARG_TEXT_STRING);
+    gOp.items.push_back(text);
+    if (PtWidgetFlags(i) & (Pt_GHOST | Pt_BLOCKED)) gOp.greyed.push_back(text);
+  }
+  const bool cancel = gOp.steps.front().second;
+  gOp.steps.erase(gOp.steps.begin());
+  if (cancel) PtTestKey(menu, Pk_Escape, 0);
+  else PtTestClick(item);
+  return Pt_CONTINUE;
+}
+
+class Frame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    problem_ = server_.Start(kSource, tree_.path(), kSource + "/data/HandEntry/tests/plant.txt");
+    if (!problem_.empty()) GTEST_SKIP() << problem_;
+    ASSERT_EQ(PtInit("frame_test"), 0);
+    const std::string mvr = tree_.path() + "/mvr", conf = tree_.path() + "/conf";
+    for (const std::string& d : {mvr + "/Pict", mvr + "/Pict/HandEntry", mvr + "/Dial",
+                                 mvr + "/Dial/HandEntry", mvr + "/work", conf + "/Dialogs"})
+      mkdir(d.c_str(), 0777);
+    ts::WriteFile(mvr + "/Pict/HandEntry/HandEntryWindow.wgtw",
+                  ts::ReadFile(kSource + "/demo/install/Pict/HandEntry/HandEntryWindow.wgtw"));
+    ts::WriteFile(mvr + "/Dial/HandEntry/HandEntry_file.dial",
+                  ts::ReadFile(kSource + "/demo/install/Dial/HandEntry/HandEntry_file.dial"));
+    ts::WriteFile(conf + "/Dialogs/HND_PictMenu.dial", "Boiler|boiler.pict;");
+    ts::WriteFile(conf + "/Dialogs/boiler.pict", "<Boiler\nPressure|BOILER.N.PRESSURE.0\nBurner|BOILER.L.BURNER.0\n");
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    cwd_ = cwd;
+    ASSERT_EQ(chdir((mvr + "/work").c_str()), 0);
+    DovrelPathsReset();
+    hnd_reset();
+    HndEndProgram = RecordEnd;
+    gEnded = -1;
+    gOp = Operator{};
+    timer_ = PtAppAddTimer(30, 30, Answer, nullptr);
+  }
+  void TearDown() override {
+    if (timer_) PtAppRemoveTimer(timer_);
+    if (HndWindow) PtDestroyWidget(HndWindow);
+    Qv_detach();
+    hnd_reset();
+    if (!cwd_.empty() && chdir(cwd_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << cwd_;
+  }
+  // Runs hnd_init on the words of args (the program name first).
+  int Init(std::vector<std::string> args) {
+    args.insert(args.begin(), "HandEntry");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    int rc = hnd_init(int(args.size()), argv.data());
+    out_ = testing::internal::GetCapturedStdout();
+    return rc;
+  }
+  void AddUsers() {
+    int level = 0;
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, DemoServer::kName), 1);
+    struct {
+      const char* name;
+      int level;
+      uint32_t bits;
+    } users[] = {{"guest", 8, 0}, {"op", 0x40, 0x200}, {"chief", 0xF0, 0x200}};
+    for (const auto& x : users) {
+      UserRecord u{};
+      std::snprintf(u.name, sizeof u.name, "%s", x.name);
+      std::snprintf(u.password, sizeof u.password, "pw");
+      u.level = uint8_t(x.level);
+      std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+      u.functions = x.bits;
+      ASSERT_EQ(AddUserAM(&u, x.level, DemoServer::kName), 1) << x.name;
+    }
+  }
+  void LogIn(const char* name) {
+    int got = 0;
+    ASSERT_EQ(LoginAM(name, "pw", 0, &got, DemoServer::kName), 1) << name;
+  }
+  PtWidget_t* Find(const char* name) { return HndWindow ? PtTestFind(HndWindow, name) : nullptr; }
+  void FileMenu(const char* item) {
+    gOp.steps.insert(gOp.steps.begin(), {item, false});
+    PtTestClick(Find("hnd_file_button"));
+    PtTestWait(50);
+    gOp.steps.clear();
+  }
+  double Pressure() {
+    uint8_t head[68] = {};
+    CSQuery(6, DemoServer::kName, "BOILER", 1, "PRESSURE", nullptr, nullptr, 68, head);
+    return LeGetF64(head, RecHead::Value);
+  }
+
+  ts::RunDir run_;
+  ts::TempDir tree_;
+  DemoServer server_;
+  std::string problem_, cwd_, out_;
+  unsigned timer_ = 0;
+};
+
+TEST_F(Frame, NamedRecordRunsModeThreeAndEndsAfterSend) {
+  ASSERT_EQ(Init({"-G", "BOILER", "-R", "PRESSURE", "-T", "1", "-i", "bad"}), 1) << out_;
+  EXPECT_EQ(HndMode, 3);
+  EXPECT_NEAR(DBIndexVal, double(std::time(nullptr)), 5);  // a bad -i: the current time
+  ASSERT_EQ(hnd_setup(), 1);
+  ASSERT_NE(HndWindow, nullptr);
+  EXPECT_EQ(HndCount, 1);
+  EXPECT_EQ(PtGetData(HndWindow, Pt_ARG_DIM, nullptr) ? static_cast<const PhDim_t*>(PtGetData(HndWindow, Pt_ARG_DIM, nullptr))->h : 0, 160);
+  PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
+  ASSERT_NE(value, nullptr);
+  PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(value, "8.25");
+  PtTestKey(value, Pk_Return, 0);
+  // A time stamp one second ahead is refused.
+  char ahead[40];
+  std::time_t t = std::time(nullptr) + 2;
+  std::strftime(ahead, sizeof ahead, "%d/%m/%y %H:%M:%S.000", std::localtime(&t));
+  PtSetResource(Find("hnd_tstamp"), Pt_ARG_TEXT_STRING, ahead, 0);
+  FileMenu("Записать");
+  EXPECT_NE(gOp.box.find(ahead), std::string::npos) << gOp.box;
+  EXPECT_EQ(gEnded, -1);
+  EXPECT_DOUBLE_EQ(Pressure(), 6.35);
+  EXPECT_EQ(gOp.greyed, std::vector<std::string>{"Открыть"});  // no OPEN in mode 3
+
+  PtTestClick(Find("hnd_tstamp_set"));
+  FileMenu("Записать");
+  EXPECT_EQ(gEnded, 0);
+  EXPECT_EQ(HndWindow, nullptr);
+  EXPECT_DOUBLE_EQ(Pressure(), 8.25);
+}
+
+TEST_F(Frame, StartRefusals) {
+  struct Case {
+    std::vector<std::string> args;
+    int text;
+  } cases[] = {
+      {{"-M", "3", "-G", "BOILER", "-T", "1"}, 25447},
+      {{"-G", "BOILER", "-R", "PRESSURE", "-T", "6"}, 25447},
+  };
+  for (const Case& c : cases) {
+    hnd_reset();
+    gEnded = -1;
+    EXPECT_EQ(Init(c.args), 0);
+    EXPECT_EQ(gEnded, 1);
+    std::string text = GetMsg(c.text, nullptr);
+    EXPECT_NE(out_.find("HandEntry: " + text.substr(0, 12)), std::string::npos);  // the console holds CP866
+    Qv_detach();
+  }
+  AddUsers();
+  LogIn("guest");  // level 8
+  hnd_reset();
+  gEnded = -1;
+  EXPECT_EQ(Init({"-M", "0"}), 0);
+  EXPECT_EQ(gEnded, 1);
+  EXPECT_NE(out_.find("HandEntry: "), std::string::npos);
+  char want[129];
+  cp866_to_unc(GetMsg(28901, nullptr), want, sizeof want);
+  char got[512];
+  cp866_to_unc(PW_err_msg, got, sizeof got);
+  EXPECT_STREQ(got, want);
+
+  LogIn("op");  // level 64 with the disable bit: the box and the fault log
+  hnd_reset();
+  gEnded = -1;
+  EXPECT_EQ(Init({}), 0);
+  EXPECT_EQ(gEnded, 1);
+  EXPECT_EQ(gOp.box, "Недостаточно прав доступа");
+  EXPECT_NE(ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat").find("HandEntry"), std::string::npos);
+
+  LogIn("chief");  // the bit does not count at 240
+  hnd_reset();
+  gEnded = -1;
+  EXPECT_EQ(Init({"-G", "BOILER", "-R", "PRESSURE", "-T", "1"}), 1) << out_;
+  EXPECT_EQ(gEnded, -1);
+}
+
+TEST_F(Frame, FocusLossEndsUnlessAskedOrABoxIsOpen) {
+  ASSERT_EQ(Init({"-G", "BOILER", "-R", "PRESSURE", "-T", "1"}), 1);
+  ASSERT_EQ(hnd_setup(), 1);
+  // An error box is open: the window stays.
+  gOp.loseFocus = true;
+  PtSetResource(Find("hnd_tstamp"), Pt_ARG_TEXT_STRING, "99/99/99", 0);
+  FileMenu("Записать");
+  EXPECT_FALSE(gOp.box.empty());
+  EXPECT_NE(HndWindow, nullptr);
+  EXPECT_EQ(gEnded, -1);
+  PtTestWindowEvent(HndWindow, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
+  EXPECT_EQ(HndWindow, nullptr);
+  EXPECT_EQ(gEnded, 0);
+
+  Qv_detach();
+  hnd_reset();
+  gEnded = -1;
+  ASSERT_EQ(Init({"-q", "-G", "BOILER", "-R", "PRESSURE", "-T", "1"}), 1);
+  ASSERT_EQ(hnd_setup(), 1);
+  PtTestWindowEvent(HndWindow, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
+  EXPECT_NE(HndWindow, nullptr);
+  EXPECT_EQ(gEnded, -1);
+}
+
+TEST_F(Frame, PictureModeMenuCancelAndOpen) {
+  ASSERT_EQ(Init({"-i", "01/02/20 10:11:12.500"}), 1);
+  EXPECT_DOUBLE_EQ(std::fmod(DBIndexVal, 1.0), 0.5);
+  EXPECT_EQ(HndMode, 0);
+  gOp.steps = {{"Boiler", true}};
+  EXPECT_EQ(hnd_setup(), 0);  // the picture menu cancelled
+  gOp.steps = {{"Boiler", false}};
+  ASSERT_EQ(hnd_setup(), 1);
+  EXPECT_STREQ(PictFile, "boiler.pict");
+  EXPECT_EQ(HndCount, 2);
+  ASSERT_NE(HndRowWidgets[1][HND_ACTIVE], nullptr);
+  // OPEN cancelled: the window stays as it was, with no picture file set.
+  gOp.steps = {{"Boiler", true}};
+  FileMenu("Открыть");
+  EXPECT_STREQ(PictFile, "");
+  EXPECT_NE(HndWindow, nullptr);
+  EXPECT_EQ(HndCount, 2);
+  FileMenu("Выход");
+  EXPECT_EQ(gEnded, 0);
+}
+
+TEST_F(Frame, SecondStartWakesTheFirstAndOpensItsOwn) {
+  if (access(ts::BinPath("HandEntry").c_str(), X_OK) != 0) GTEST_SKIP() << "HandEntry not built";
+  ts::Child first(ts::BinPath("HandEntry"), {"-q", "-G", "BOILER", "-R", "PRESSURE", "-T", "1"},
+                  {"QT_QPA_PLATFORM=offscreen"});
+  ASSERT_TRUE(ts::WaitForName("qvas/HANDENTRY", 20000));
+  ASSERT_EQ(Init({"-G", "BOILER", "-R", "BURNER", "-T", "2"}), 1) << out_;
+  ASSERT_EQ(hnd_setup(), 1);
+  EXPECT_NE(HndWindow, nullptr);
+  EXPECT_EQ(first.Wait(300), -1);  // the first one still runs
+  first.Signal(SIGTERM);
+  first.Wait(5000);
+}
+
+}  // namespace

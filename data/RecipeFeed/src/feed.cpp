@@ -1,0 +1,96 @@
+// RecipeFeed: the options, the checks of the environment and the user, and the load.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "client/access.h"
+#include "client/faultlog.h"
+#include "client/msgtext.h"
+#include "client/paths.h"
+#include "client/serverlist.h"
+#include "data/RecipeFeed/recipefeed.h"
+#include "data/recipe/recipe.h"
+#include "suite/dvlpaths.h"
+#include "toolkit/qvinit.h"
+#include "toolkit/qvmsg.h"
+#include "toolkit/qvunits.h"
+
+namespace {
+
+constexpr int kMsgNoVariable = 25005, kMsgNoAccess = 25009, kMsgUnits = 25032,
+              kMsgRefused = 28030;
+char gProgram[] = "RecipeFeed";
+
+int Fail() {
+  if (Monitor) std::printf("%s\n", PW_err_msg);
+  std::fflush(stdout);
+  return -1;
+}
+
+}  // namespace
+
+int RecipeFeedMain(int argc, char** argv) {
+  GszAppName = gProgram;
+  const char* name = nullptr;
+  optind = 0;  // a full restart of the option scan (the tests start more than once)
+  opterr = 0;
+  int c;
+  while ((c = getopt(argc, argv, "f:om")) != -1) {
+    switch (c) {
+      case 'f': name = optarg; break;
+      case 'o': break;  // the version is checked in every case
+      case 'm': Monitor = 1; break;
+      default:
+        std::printf("%s: Invalid arg '-%c'\n", gProgram, optopt ? optopt : c);
+        return -1;
+    }
+  }
+  // A recipe runs commands: it must lie in the recipe directory, named as written.
+  if (name && !recipe_name_allowed(name)) {
+    std::snprintf(PW_err_msg, sizeof PW_err_msg, "%s: invalid recipe name '%s'", gProgram, name);
+    return Fail();
+  }
+  const char* server = std::getenv("SRVRNAME");
+  if (!server || !*server) {
+    std::snprintf(PW_err_msg, sizeof PW_err_msg, "No Zarn server specified ?\n");
+    return Fail();
+  }
+  std::snprintf(DefServer, sizeof DefServer, "%s", server);
+  if (!ClientServerAttach(64000, DefServer)) {
+    std::snprintf(PW_err_msg, sizeof PW_err_msg, "Unable to attach to Zarn Server %s ?\n", DefServer);
+    return Fail();
+  }
+  const char* dir = DovrelRecpPath();
+  if (!dir || !*dir) {
+    QvSetErrMsg(kMsgNoVariable, "RECPPATH");
+    return Fail();
+  }
+  if (::access(dir, X_OK) != 0) {
+    QvSetErrMsg(kMsgNoAccess, dir);
+    return Fail();
+  }
+  std::snprintf(RecpFSpec, kRecipeDirMax + 1, "%s", dir);
+  std::snprintf(RecpFSpec + kRecpFSpecName, kRecipeNameMax + 1, "%s", name ? name : "");
+  if (UpdateUserInfo() <= 31 || recipe_load_barred()) {
+    QvFormatMsg(PW_err_msg, 81, kMsgRefused);
+    FaultLog(gProgram, PW_err_msg);
+    return Fail();
+  }
+  SetAppToSuper();
+  if (link_uc_tab() < 0 && Monitor) {
+    char reason[600];
+    QvFormatMsg(reason, sizeof reason, kMsgUnits);
+    std::printf("%s: %s: %s\n", gProgram, reason, PW_err_msg);
+  }
+  const char* recipeName = RecpFSpec + kRecpFSpecName;
+  if (!is_file_version_okay(RecpFSpec, recipeName, kRecipeMagic)) return Fail();
+  RecipeHeader* recipe = read_recipe_file(RecpFSpec, recipeName, 0);
+  if (!recipe) return Fail();
+  int ok = process_recipe(recipe) && write_recipe_file(RecpFSpec, recipeName, recipe, 1);
+  delete_recipe(&recipe, 0, 1);
+  if (!ok) return Fail();
+  std::fflush(stdout);
+  return 0;
+}

@@ -1,0 +1,169 @@
+// RecipeFeed against the server on the demo plant: the demo's recipe runs and its load is
+// recorded; refusals and failures end with -1; texts are printed only with -m; -o changes
+// nothing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/ByteOrder.h"
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "data/recipe/recipe.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/tools/demo_server.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+
+class Feed : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string mvr = tree_.path() + "/mvr";
+    mkdir(mvr.c_str(), 0777);
+    mkdir((mvr + "/IOServers").c_str(), 0777);
+    ASSERT_EQ(symlink(ts::BinPath("IOSim").c_str(), (mvr + "/IOServers/IOSim").c_str()), 0);
+    // The demo plant with the simulated values held still, so that the recipes' values stay.
+    std::string plant = ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/demo/plant.txt");
+    const std::string args = "args=\"-i 1\"";
+    ASSERT_NE(plant.find(args), std::string::npos);
+    plant.replace(plant.find(args), args.size(), "args=\"-i 1 -v\"");
+    ASSERT_TRUE(ts::WriteFile(tree_.path() + "/plant.txt", plant));
+    problem_ = server_.Start(DOVREL_SOURCE_DIR, tree_.path(), tree_.path() + "/plant.txt");
+    if (!problem_.empty()) GTEST_SKIP() << problem_;
+    recipes_ = std::string(ConfPath()) + "/Recipes";
+    for (const char* r : {"BOILER_WARMUP", "BOILER_ECO"}) {
+      ts::Child write(ts::BinPath("RecipeWrite"),
+                      {std::string(DOVREL_SOURCE_DIR) + "/demo/recipes/" + r + ".txt", recipes_, r});
+      ASSERT_EQ(write.Wait(20000), 0) << r;
+    }
+    // Users: one who may load, one below level 32, one barred from loading recipes.
+    int level = 0;
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, DemoServer::kName), 1);
+    struct {
+      const char* name;
+      int level;
+      uint32_t bits;
+    } users[] = {{"op", 0x40, 0}, {"guest", 0x10, 0}, {"clerk", 0x40, kUserBarRecipeLoad}};
+    for (const auto& x : users) {
+      UserRecord u{};
+      std::snprintf(u.name, sizeof u.name, "%s", x.name);
+      std::snprintf(u.password, sizeof u.password, "pw");
+      std::snprintf(u.title, sizeof u.title, "Operator");
+      u.level = uint8_t(x.level);
+      u.functions = x.bits;
+      std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+      ASSERT_EQ(AddUserAM(&u, x.level, DemoServer::kName), 1) << x.name;
+    }
+    LogIn("op");
+  }
+  void LogIn(const char* name) {
+    int level = 0;
+    LogoutAM(&level, 0, DemoServer::kName);
+    ASSERT_EQ(LoginAM(name, "pw", 0, &level, DemoServer::kName), 1) << name;
+  }
+  // Runs RecipeFeed with the arguments: its exit status; what it printed into *out.
+  int Run(const std::vector<std::string>& args, std::string* out) {
+    std::string command = "exec '" + ts::BinPath("RecipeFeed") + "'";
+    for (const std::string& a : args) command += " '" + a + "'";
+    const std::string file = tree_.path() + "/feed.out";
+    command += " >'" + file + "' 2>&1";
+    ts::Child feed("/bin/sh", {"-c", command});
+    int status = feed.Wait(60000);
+    *out = ts::ReadFile(file);
+    return status;
+  }
+  double Value(const char* group, const char* record) {
+    uint8_t head[68] = {};
+    CSQuery(6, DemoServer::kName, group, 1, record, nullptr, nullptr, 68, head);
+    return LeGetF64(head, 12);
+  }
+  std::string Utf8(const std::string& cp866) {
+    char out[2000];
+    return cp866_to_unc(cp866.c_str(), out, sizeof out) >= 0 ? out : "";
+  }
+
+  ts::RunDir run_;
+  ts::TempDir tree_;
+  DemoServer server_;
+  std::string problem_, recipes_;
+};
+
+TEST_F(Feed, RunsTheRecipeAndRecordsTheLoad) {
+  std::string out;
+  ASSERT_EQ(Run({"-f", "BOILER_WARMUP"}, &out), 0) << out;
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(Value("BOILER", "TEMP_SP"), 85);
+  // The control was waited for: the pump runs as the recipe ends.
+  EXPECT_EQ(ReadLogical(DemoServer::kName, int(CSGetIndex(DemoServer::kName, "PUMPS", 2, "PUMP1") & 0xFFFF)), 1);
+  std::string text(std::size_t(ZarnSizeof(3)), '\0');
+  ASSERT_EQ(CSQuery(6, DemoServer::kName, "BOILER", 3, "MODE_TEXT", nullptr, nullptr,
+                    int(text.size()), text.data()),
+            1);
+  EXPECT_EQ(Utf8(text.c_str() + 288), "Прогрев котла: уставка 85 и насос 1 в работу");
+  const time_t before = std::time(nullptr) - 60;
+  RecipeHeader* h = read_recipe_file(recipes_.c_str(), "BOILER_WARMUP", 1);
+  ASSERT_NE(h, nullptr);
+  EXPECT_STREQ(h->loadUser, "op");
+  EXPECT_GE(h->loadTime, double(before));
+  EXPECT_EQ(h->count, 3);
+  delete_recipe(&h, 0, 1);
+  h = read_recipe_file(recipes_.c_str(), "BOILER_WARMUP", 0);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->count, 3);  // the entries stay as they were
+  delete_recipe(&h, 0, 1);
+
+  // -o: the same; the second recipe runs on the default server's points.
+  ASSERT_EQ(Run({"-o", "-f", "BOILER_ECO"}, &out), 0) << out;
+  EXPECT_EQ(Value("BOILER", "TEMP_SP"), 75);
+}
+
+TEST_F(Feed, FailuresEndWithMinusOneAndSpeakOnlyWithMonitor) {
+  struct Case {
+    const char* what;
+    const char* user;
+    std::vector<std::string> args;
+    const char* printed;  // with -m (the options given, then -m)
+  } cases[] = {
+      {"missing recipe", "op", {"-f", "NONE"}, "Не удалось открыть"},
+      {"name with a slash", "op", {"-f", "../Recipes/BOILER_ECO"}, "RecipeFeed: invalid recipe name"},
+      {"name of 49 characters", "op", {"-f", std::string(49, 'A')}, "RecipeFeed: invalid recipe name"},
+      {"level 16", "guest", {"-f", "BOILER_WARMUP"}, "Недостаточно прав доступа"},
+      {"barred from loading", "clerk", {"-f", "BOILER_WARMUP"}, "Недостаточно прав доступа"},
+  };
+  for (const Case& c : cases) {
+    LogIn(c.user);
+    std::string out;
+    EXPECT_EQ(Run(c.args, &out), 255) << c.what;
+    EXPECT_EQ(out, "") << c.what;
+    std::vector<std::string> monitor = c.args;
+    monitor.push_back("-m");
+    EXPECT_EQ(Run(monitor, &out), 255) << c.what;
+    // A line of its own (after the note that no units server runs, once that was asked).
+    EXPECT_NE(("\n" + Utf8(out)).find(std::string("\n") + c.printed), std::string::npos)
+        << c.what << ": " << Utf8(out);
+  }
+  // A recipe whose level is above the user's: refused before any entry.
+  RecipeHeader* h = read_recipe_file(recipes_.c_str(), "BOILER_WARMUP", 0);
+  ASSERT_NE(h, nullptr);
+  h->minLevel = 100;
+  AccessLevel = 255;
+  ASSERT_EQ(write_recipe_file(recipes_.c_str(), "HIGH", h, 0), 1);
+  delete_recipe(&h, 0, 1);
+  LogIn("op");
+  std::string out;
+  EXPECT_EQ(Run({"-f", "HIGH", "-m"}, &out), 255);
+  EXPECT_NE(Utf8(out).find("\nРецепт HIGH: недостаточный уровень доступа\n"), std::string::npos);
+  EXPECT_EQ(Value("BOILER", "TEMP_SP"), 82);  // nothing ran
+  std::string invalid;
+  EXPECT_EQ(Run({"-x"}, &invalid), 255);
+  EXPECT_EQ(invalid, "RecipeFeed: Invalid arg '-x'\n");
+}
+
+}  // namespace

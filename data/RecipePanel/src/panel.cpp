@@ -1,0 +1,351 @@
+// RecipePanel: start-up, the window with the recipe's header, the file menu and Apply.
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/faultlog.h"
+#include "client/msgtext.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "client/serverlist.h"
+#include "data/RecipePanel/recipepanel.h"
+#include "data/recipe/recipe.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/ipc/ipc.h"
+#include "suite/dvlapp.h"
+#include "suite/dvldial.h"
+#include "suite/dvlfont.h"
+#include "suite/dvlpaths.h"
+#include "toolkit/qvfilesel.h"
+#include "toolkit/qvinit.h"
+#include "toolkit/qvmsg.h"
+#include "toolkit/qvtime.h"
+#include "toolkit/qvunits.h"
+
+int QuitOnLostFocus = 0;
+int DialogActive = 0;
+char GszFont[20] = "TextFont09";
+void (*RecpLExit)(int status) = PtExit;
+
+namespace {
+
+constexpr int kMsgNoVariable = 25005, kMsgNoAccess = 25009, kMsgNoRecipe = 25038,
+              kMsgYes = 25210, kMsgNo = 25211, kMsgClose = 25227,
+              kMsgExit = 27735, kMsgQuit = 24995, kMsgRefused = 28030, kMsgCloseButton = 29010;
+char gProgram[] = "RecipePanel";
+PtWidget_t* gWindow = nullptr;
+bool gSingle = true;
+std::string gWork;  // the work buffer's text (the units server's failure)
+
+PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
+
+std::string Utf8(const char* cp866) {
+  std::string out(std::strlen(cp866 ? cp866 : "") * 3 + 1, '\0');
+  if (cp866_to_unc(cp866 ? cp866 : "", out.data(), int(out.size())) < 0) return std::string();
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
+std::string MsgUtf8(int number) {
+  char text[129];
+  return Utf8(Qvmsgtxt(number, text, nullptr, 128));
+}
+
+void SetText(const char* name, const std::string& utf8) {
+  if (PtWidget_t* w = Find(name)) PtSetResource(w, Pt_ARG_TEXT_STRING, utf8.c_str(), 0);
+}
+
+// A question box with the error text and one button; the program's dialogs count as open.
+void ShowError(int button) {
+  ++DialogActive;
+  std::string text = Utf8(PW_err_msg);
+  std::string label = button ? MsgUtf8(button) : std::string("&OK");
+  PtAskQuestion(gWindow, gProgram, text.c_str(), "helv12", label.c_str(), nullptr, nullptr, 1);
+  --DialogActive;
+}
+
+// The failure end of the start-up: the box, the text printed, status -1.
+bool FailureEnd(int* status) {
+  std::printf("%s\n", PW_err_msg);
+  std::fflush(stdout);
+  ShowError(DefServer[0] ? kMsgClose : 0);
+  *status = -1;
+  return false;
+}
+
+std::string TimeText(double t) {
+  if (t <= 0) return std::string();
+  char text[31];
+  Qvdstrftime(text, sizeof text, "%d/%m/%y %H:%M:%S", 0, t);
+  return text;
+}
+
+const char* RecipeName() { return RecpFSpec + kRecpFSpecName; }
+
+bool Ask(int number) {
+  ++DialogActive;
+  std::string text = MsgUtf8(number).substr(0, 80 * 2);
+  int answer = PtAskQuestion(gWindow, gProgram, text.c_str(), GszFont, MsgUtf8(kMsgYes).c_str(),
+                             MsgUtf8(kMsgNo).c_str(), nullptr, 1);
+  --DialogActive;
+  return answer == 1;
+}
+
+// Replaces the shown recipe by the header of the named one.
+void OpenRecipe(const char* dir, const char* name) {
+  RecipeHeader* h = read_recipe_file(dir, name, 1);
+  if (!h) {
+    ShowError(kMsgClose);
+    return;
+  }
+  Recp = *h;
+  Recp.head = Recp.tail = nullptr;
+  delete h;
+}
+
+void OtherMessage(void*, int rcvid, const struct _msg_info*, void*);
+
+}  // namespace
+
+std::string create_nodes_string(const unsigned char nodes[32]) {
+  std::string s;
+  for (int n = 1; n <= 256; ++n)
+    if (CheckNodeBits(nodes, n)) s += std::to_string(n) + ",";
+  if (!s.empty()) s.pop_back();
+  return s;
+}
+
+void update_hdr_display(const RecipeHeader* r) {
+  if (!gWindow || !r) return;
+  const char* group = GetUserGroupName(DefServer, r->minLevel & 0xFF);
+  SetText("Recp_access", Utf8(group ? group : ""));
+  if (RecipeName()[0])
+    SetText("Recp_selected_file", Utf8((std::string(RecpFSpec) + "/" + RecipeName()).c_str()));
+  else
+    SetText("Recp_selected_file", MsgUtf8(kMsgNoRecipe));
+  SetText("Recp_desc", Utf8(r->description));
+  SetText("Recp_inhibit_rec", Utf8(make_dbname_str(&r->inhibit)));
+  SetText("Recp_desc_rec", Utf8(make_dbname_str(&r->descRecord)));
+  SetText("Recp_mod_user", Utf8(r->saveUser));
+  SetText("Recp_load_user", Utf8(r->loadUser));
+  SetText("Recp_mod_date", TimeText(r->saveTime));
+  SetText("Recp_load_date", TimeText(r->loadTime));
+  SetText("Recp_nodes", create_nodes_string(r->nodes));
+  if (PtWidget_t* apply = Find("Recp_apply")) {
+    long flags = AccessLevel < r->minLevel ? long(Pt_BLOCKED | Pt_GHOST) : 0L;
+    PtSetResource(apply, Pt_ARG_FLAGS, flags, Pt_BLOCKED | Pt_GHOST);
+  }
+}
+
+bool RecpLInit(int argc, char** argv, int* status) {
+  GszAppName = gProgram;
+  const char* name = nullptr;
+  gSingle = true;
+  QuitOnLostFocus = 0;
+  optind = 0;  // a full restart of the option scan (the tests start more than once)
+  opterr = 0;
+  int c;
+  while ((c = getopt(argc, argv, "s:x:y:h:w:S:f:1X")) != -1) {
+    if (c == 'f') name = optarg;
+    else if (c == '1') gSingle = false;
+    else if (c == 'X') QuitOnLostFocus = 1;
+  }
+  const char* root = RootPath();
+  if (root && *root && std::strcmp(root, "///") != 0)
+    std::snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", root);
+  const char* server = std::getenv("SRVRNAME");
+  DefServer[0] = 0;
+  if (!server || !*server) {
+    std::snprintf(PW_err_msg, sizeof PW_err_msg, "SRVRNAME environment variable not defined\n");
+    return FailureEnd(status);
+  }
+  std::snprintf(DefServer, sizeof DefServer, "%s", server);
+  if (!ClientServerAttach(64000, DefServer)) {
+    *status = 1;
+    return false;
+  }
+  const char* dir = DovrelRecpPath();
+  if (!dir || !*dir) {
+    QvSetErrMsg(kMsgNoVariable, "RECPPATH");
+    return FailureEnd(status);
+  }
+  if (::access(dir, X_OK) != 0) {
+    QvSetErrMsg(kMsgNoAccess, dir);
+    return FailureEnd(status);
+  }
+  std::snprintf(RecpFSpec, kRecipeDirMax + 1, "%s", dir);
+  RecpFSpec[kRecpFSpecName] = 0;
+  // A recipe runs commands: it must lie in the recipe directory, named as written.
+  if (name && !recipe_name_allowed(name)) {
+    std::snprintf(PW_err_msg, sizeof PW_err_msg, "%s: invalid recipe name '%s'", gProgram, name);
+    return FailureEnd(status);
+  }
+  if (UpdateUserInfo() <= 31) {
+    const char* text = GetMsg(kMsgRefused, nullptr);
+    FaultLog(gProgram, text ? text : "");
+    DvlDisplayMsg(kMsgRefused, gProgram, gProgram, nullptr, nullptr, nullptr);
+    *status = 1;
+    return false;
+  }
+  if (recipe_load_barred()) {
+    const char* text = GetMsg(kMsgRefused, nullptr);
+    FaultLog(gProgram, text ? text : "");
+    DvlDispMsgByNum(kMsgRefused, gProgram, kMsgCloseButton, 0, 0, nullptr);
+    *status = 1;
+    return false;
+  }
+  if (gSingle) {
+    int chid = -1;
+    int r = Qv_init_process("qvas/RECIPEPANEL", 0, &chid, 'W', argv[0]);
+    if (r < 0) return FailureEnd(status);
+    if (r == 1) {
+      *status = 1;
+      return false;
+    }
+  } else {
+    Qv_init_process(nullptr, 0, nullptr, 'A', argv[0]);
+  }
+  if (link_uc_tab() < 0) gWork = PW_err_msg;
+  Recp = RecipeHeader{};
+  if (name) {
+    std::snprintf(RecpFSpec + kRecpFSpecName, kRecipeNameMax + 1, "%s", name);
+    RecipeHeader* h = read_recipe_file(RecpFSpec, name, 1);
+    if (!h) return FailureEnd(status);
+    Recp = *h;
+    Recp.head = Recp.tail = nullptr;
+    delete h;
+  }
+  if (GetSavedFont(GszFont, sizeof GszFont) != 0) std::snprintf(GszFont, sizeof GszFont, "TextFont09");
+  return true;
+}
+
+int RecpLSetup(PtWidget_t* window, void*, PtCallbackInfo_t*) {
+  gWindow = window;
+  DvlInitContainerText(window);
+  update_hdr_display(&Recp);
+  if (FontGetCoeff(GszFont) > 1) FontArrangeWindowF(window, GszFont, nullptr);
+  return Pt_CONTINUE;
+}
+
+PtWidget_t* RecpLOpenWindow() {
+  PtWidget_t* window = ApCreateModule("RecpL_window", nullptr, nullptr);
+  if (!window) return nullptr;
+  gWindow = window;
+  auto add = [&](const char* name, long reason, PtCallbackF_t f) {
+    if (PtWidget_t* w = Find(name)) PtAddCallback(w, reason, f, nullptr);
+  };
+  add("Recp_file", Pt_CB_ACTIVATE, recp_file_menu_cb);
+  add("Recp_apply", Pt_CB_ACTIVATE, recp_apply_cb);
+  PtAddCallback(window, Pt_CB_WINDOW, main_window_event_cb, nullptr);
+  PtAddCallback(window, Pt_CB_WINDOW_CLOSING, main_window_event_cb, nullptr);
+  PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_HELP | Ph_WM_FOCUS | Ph_WM_CLOSE,
+                Ph_WM_HELP | Ph_WM_FOCUS | Ph_WM_CLOSE);
+  PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, Ph_WM_CLOSE);
+  RecpLSetup(window, nullptr, nullptr);
+  PtRealizeWidget(window);
+  if (gSingle && Qv_add_wakeup_input(window, OtherMessage, nullptr) != 0)
+    std::printf("%s: Unable to add input handler ?\n", gProgram);
+  return window;
+}
+
+namespace {
+void OtherMessage(void*, int rcvid, const struct _msg_info*, void*) { MsgError(rcvid, ENOSYS); }
+}  // namespace
+
+int recp_file_menu_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
+  // The menu of the program's dialog file, from the working directory's ../Dial, else from
+  // the installation's Dial directory.
+  char* text = DvlLoadDialog("RecipePanel_file");
+  if (!text) {
+    std::string path = std::string(RootPath()) + "/Dial/RecipePanel/RecipePanel_file.dial";
+    text = DvlLoadDialog(path.c_str());
+  }
+  if (!text || std::strlen(text) > 4096) {
+    if (!text) QvSetErrMsg(25000, "RecipePanel_file.dial");
+    std::printf("%s: %s\n", gProgram, PW_err_msg);
+    std::free(text);
+    return Pt_CONTINUE;
+  }
+  std::string menu = text;
+  std::free(text);
+  if (!RecipeName()[0]) {
+    std::size_t at = menu.find("|PRINT");
+    if (at != std::string::npos) menu.insert(at + 6, "^~");
+  }
+  ++DialogActive;
+  std::string tag;
+  if (const char* chosen = DvlDoDialog(button, gProgram, GszFont, menu.data())) tag = chosen;
+  if (tag == "OPEN") {
+    char dir[256], name[49];
+    std::snprintf(dir, sizeof dir, "%s", RecpFSpec);
+    std::snprintf(name, sizeof name, "%s", RecipeName());
+    int r = disp_file_select_dial(gWindow, nullptr, nullptr, nullptr, dir, name, "*", nullptr, 'R', 0);
+    if (r == 1) {
+      std::snprintf(RecpFSpec, kRecipeDirMax + 1, "%s", dir);
+      std::snprintf(RecpFSpec + kRecpFSpecName, kRecipeNameMax + 1, "%s", name);
+      if (!is_file_version_okay(dir, name, kRecipeMagic)) {
+        ShowError(kMsgClose);
+        RecpFSpec[kRecpFSpecName] = 0;
+      } else {
+        OpenRecipe(dir, name);
+      }
+      update_hdr_display(&Recp);
+    } else if (r < 0) {
+      ShowError(kMsgClose);
+      update_hdr_display(&Recp);
+    }
+  } else if (tag == "EXIT") {
+    if (!RecipeName()[0] || Ask(kMsgExit)) {
+      --DialogActive;
+      RecpLExit(0);
+      return Pt_CONTINUE;
+    }
+  }
+  --DialogActive;
+  return Pt_CONTINUE;
+}
+
+int recp_apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (!RecipeName()[0]) return Pt_CONTINUE;
+  RecipeHeader* recipe = read_recipe_file(RecpFSpec, RecipeName(), 0);
+  bool failed = recipe == nullptr;
+  if (recipe) {
+    if (process_recipe(recipe)) {
+      if (!write_recipe_file(RecpFSpec, RecipeName(), recipe, 1)) failed = true;
+      std::memcpy(Recp.loadUser, recipe->loadUser, sizeof Recp.loadUser);
+      Recp.loadTime = recipe->loadTime;
+    } else {
+      failed = true;
+    }
+    delete_recipe(&recipe, 0, 1);
+  }
+  recipe_reap_children();
+  update_hdr_display(&Recp);
+  if (failed) ShowError(kMsgClose);
+  return Pt_CONTINUE;
+}
+
+int recp_cancel_cb(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
+
+int main_window_lost_focus_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (QuitOnLostFocus && !DialogActive) RecpLExit(0);
+  return Pt_CONTINUE;
+}
+
+int main_window_event_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
+  auto* wm = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
+  if (!wm) return Pt_CONTINUE;
+  if (wm->event_f == Ph_WM_FOCUS && wm->event_state == Ph_WM_EVSTATE_FOCUSLOST)
+    return main_window_lost_focus_cb(w, data, info);
+  if (wm->event_f == Ph_WM_HELP) DovrelHelp("User Guide/recipepanel.html");
+  if (wm->event_f == Ph_WM_CLOSE && Ask(kMsgQuit)) RecpLExit(0);
+  return Pt_CONTINUE;
+}

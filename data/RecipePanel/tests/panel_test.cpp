@@ -1,0 +1,251 @@
+// RecipePanel headless against the server on the demo plant: Apply runs the recipe and shows
+// the load; Apply is blocked below the recipe's level; -X ends on a lost focus only while no
+// menu is open; EXIT ends at once without a recipe and asks with one; a file of another kind
+// is refused at start.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/ByteOrder.h"
+#include "client/access.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "data/RecipePanel/recipepanel.h"
+#include "data/recipe/recipe.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/dvlpaths.h"
+#include "suite/tools/demo_server.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+
+std::vector<int> gExits;
+void RecordExit(int status) { gExits.push_back(status); }
+
+// The operator's answers: the item to choose in the next menu (null: Escape), the button of
+// the next question box.
+struct Operator {
+  const char* item = nullptr;
+  int button = 1;
+  bool loseFocusInMenu = false;
+  std::vector<std::string> menu, boxes;
+};
+Operator gOp;
+PtWidget_t* gWindow = nullptr;
+
+int Answer(void*, unsigned) {
+  if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
+    gOp.boxes.push_back(PtTestText(message));
+    PtTestClick(PtTestFind(PtGetWindow(message), gOp.button == 1 ? "btn1" : "btn2"));
+    return Pt_CONTINUE;
+  }
+  for (PtWidget_t* w = PtWidgetFamily(gWindow, nullptr); w; w = PtWidgetFamily(gWindow, w)) {
+    if (PtWidgetClass(w) != PtMenu || !PtMenuIsUp(w)) continue;
+    if (gOp.loseFocusInMenu) PtTestWindowEvent(gWindow, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
+    gOp.menu.clear();
+    PtWidget_t* chosen = nullptr;
+    for (PtWidget_t* i = PtWidgetChildFront(w); i; i = PtWidgetBrotherInFront(i)) {
+      std::string text = PtGetString(i, Pt_ARG_TEXT_STRING);
+      if (text.empty()) continue;  // a separator
+      if (PtWidgetFlags(i) & (Pt_BLOCKED | Pt_GHOST)) text += " (off)";
+      gOp.menu.push_back(text);
+      if (gOp.item && text == gOp.item) chosen = i;
+    }
+    if (chosen) PtTestClick(chosen);
+    else PtTestKey(w, Pk_Escape, 0);
+    break;
+  }
+  return Pt_CONTINUE;
+}
+
+class Panel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string mvr = tree_.path() + "/mvr";
+    mkdir(mvr.c_str(), 0777);
+    mkdir((mvr + "/IOServers").c_str(), 0777);
+    ASSERT_EQ(symlink(ts::BinPath("IOSim").c_str(), (mvr + "/IOServers/IOSim").c_str()), 0);
+    std::string plant = ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/demo/plant.txt");
+    const std::string args = "args=\"-i 1\"";
+    ASSERT_NE(plant.find(args), std::string::npos);
+    plant.replace(plant.find(args), args.size(), "args=\"-i 1 -v\"");  // values held still
+    ASSERT_TRUE(ts::WriteFile(tree_.path() + "/plant.txt", plant));
+    problem_ = server_.Start(DOVREL_SOURCE_DIR, tree_.path(), tree_.path() + "/plant.txt");
+    if (!problem_.empty()) GTEST_SKIP() << problem_;
+    mkdir((mvr + "/Dial").c_str(), 0777);
+    mkdir((mvr + "/Dial/RecipePanel").c_str(), 0777);
+    ts::WriteFile(mvr + "/Dial/RecipePanel/RecipePanel_file.dial",
+                  ts::ReadFile(std::string(DOVREL_SOURCE_DIR) +
+                               "/demo/install/Dial/RecipePanel/RecipePanel_file.dial"));
+    DovrelPathsReset();  // this test's configuration tree
+    recipes_ = std::string(ConfPath()) + "/Recipes";
+    ts::Child write(ts::BinPath("RecipeWrite"),
+                    {std::string(DOVREL_SOURCE_DIR) + "/demo/recipes/BOILER_WARMUP.txt", recipes_,
+                     "BOILER_WARMUP"});
+    ASSERT_EQ(write.Wait(20000), 0);
+    int level = 0;
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, DemoServer::kName), 1);
+    UserRecord u{};
+    std::snprintf(u.name, sizeof u.name, "op");
+    std::snprintf(u.password, sizeof u.password, "pw");
+    std::snprintf(u.title, sizeof u.title, "Operator");
+    u.level = 0x40;
+    std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+    ASSERT_EQ(AddUserAM(&u, 0x40, DemoServer::kName), 1);
+    ASSERT_EQ(LoginAM("op", "pw", 0, &level, DemoServer::kName), 1);
+    RecpLExit = RecordExit;
+    gExits.clear();
+    gOp = {};
+    timer_ = PtAppAddTimer(30, 30, Answer, nullptr);
+  }
+  void TearDown() override {
+    if (timer_) PtAppRemoveTimer(timer_);
+    if (window_) PtDestroyWidget(window_);
+    gWindow = nullptr;
+  }
+  // Starts the program with its options (-1 always: no registration in tests).
+  bool Start(std::vector<std::string> args, int* status = nullptr) {
+    args.insert(args.begin(), "RecipePanel");
+    args.push_back("-1");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ApInitialize(int(args.size()), argv.data());
+    int s = 0;
+    if (!RecpLInit(int(args.size()), argv.data(), &s)) {
+      if (status) *status = s;
+      return false;
+    }
+    window_ = RecpLOpenWindow();
+    gWindow = window_;
+    PtTestWait(100);
+    return window_ != nullptr;
+  }
+  std::string Shown(const char* name) { return PtTestText(PtTestFind(window_, name)); }
+  double SetPoint() {
+    uint8_t head[68] = {};
+    CSQuery(6, DemoServer::kName, "BOILER", 1, "TEMP_SP", nullptr, nullptr, 68, head);
+    return LeGetF64(head, 12);
+  }
+  void Menu(const char* item, int button = 1) {
+    gOp.item = item;
+    gOp.button = button;
+    PtTestClick(PtTestFind(window_, "Recp_file"));
+    PtTestWait(100);
+  }
+
+  ts::RunDir run_;
+  ts::TempDir tree_;
+  DemoServer server_;
+  std::string problem_, recipes_;
+  PtWidget_t* window_ = nullptr;
+  unsigned timer_ = 0;
+};
+
+TEST_F(Panel, ApplyRunsTheRecipeAndShowsTheLoad) {
+  ASSERT_TRUE(Start({"-f", "BOILER_WARMUP"}));
+  EXPECT_EQ(Shown("Recp_selected_file"), recipes_ + "/BOILER_WARMUP");
+  EXPECT_EQ(Shown("Recp_desc"), "Прогрев котла: уставка 85 и насос 1 в работу");
+  EXPECT_EQ(Shown("Recp_desc_rec"), "DEMO:BOILER:MODE_TEXT(Текст)");
+  EXPECT_EQ(Shown("Recp_nodes"), "1");
+  EXPECT_EQ(Shown("Recp_load_user"), "");
+  EXPECT_EQ(Shown("Recp_load_date"), "");
+  EXPECT_EQ(SetPoint(), 82);
+  PtTestClick(PtTestFind(window_, "Recp_apply"));
+  PtTestWait(100);
+  EXPECT_EQ(SetPoint(), 85);
+  EXPECT_TRUE(gOp.boxes.empty());
+  EXPECT_EQ(Shown("Recp_load_user"), "op");
+  EXPECT_NE(Shown("Recp_load_date"), "");
+  RecipeHeader* h = read_recipe_file(recipes_.c_str(), "BOILER_WARMUP", 1);
+  ASSERT_NE(h, nullptr);
+  EXPECT_STREQ(h->loadUser, "op");
+  delete h;
+  EXPECT_TRUE(gExits.empty());  // the program stays open
+
+  // The recipe changed in between is run as it is now: a level above the user's is refused.
+  h = read_recipe_file(recipes_.c_str(), "BOILER_WARMUP", 0);
+  ASSERT_NE(h, nullptr);
+  h->minLevel = 100;
+  find_recipe_entry(h, 1)->value[1] = '0';  // "80"
+  AccessLevel = 255;
+  ASSERT_EQ(write_recipe_file(recipes_.c_str(), "BOILER_WARMUP", h, 0), 1);
+  delete_recipe(&h, 0, 1);
+  PtTestClick(PtTestFind(window_, "Recp_apply"));
+  PtTestWait(100);
+  EXPECT_EQ(SetPoint(), 85);
+  ASSERT_EQ(gOp.boxes.size(), 1u);
+  EXPECT_EQ(gOp.boxes[0], "Рецепт BOILER_WARMUP: недостаточный уровень доступа");
+}
+
+TEST_F(Panel, ApplyBlockedBelowTheRecipesLevel) {
+  RecipeHeader* h = read_recipe_file(recipes_.c_str(), "BOILER_WARMUP", 0);
+  ASSERT_NE(h, nullptr);
+  h->minLevel = 100;
+  AccessLevel = 255;
+  ASSERT_EQ(write_recipe_file(recipes_.c_str(), "HIGH", h, 0), 1);
+  delete_recipe(&h, 0, 1);
+  ASSERT_TRUE(Start({"-f", "HIGH"}));
+  PtWidget_t* apply = PtTestFind(window_, "Recp_apply");
+  EXPECT_TRUE(PtWidgetFlags(apply) & Pt_BLOCKED);
+  PtTestClick(apply);
+  PtTestWait(100);
+  EXPECT_EQ(SetPoint(), 82);
+}
+
+TEST_F(Panel, LostFocusEndsWithXOnlyWhileNoMenuIsOpen) {
+  ASSERT_TRUE(Start({"-X", "-f", "BOILER_WARMUP"}));
+  gOp.loseFocusInMenu = true;
+  Menu(nullptr);  // the focus goes while the menu is up; the menu is dismissed
+  EXPECT_EQ(gOp.menu, (std::vector<std::string>{"Открыть...", "Печать", "Выход"}));
+  EXPECT_TRUE(gExits.empty());
+  PtTestWindowEvent(window_, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
+  EXPECT_EQ(gExits, std::vector<int>{0});
+}
+
+TEST_F(Panel, WithoutXTheFocusDoesNotMatterAndExitAsksOnlyWithARecipe) {
+  ASSERT_TRUE(Start({}));
+  EXPECT_EQ(Shown("Recp_selected_file"), "Рецепт не выбран");
+  PtTestWindowEvent(window_, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
+  EXPECT_TRUE(gExits.empty());
+  PtTestClick(PtTestFind(window_, "Recp_apply"));  // no recipe: nothing
+  PtTestWait(50);
+  EXPECT_TRUE(gOp.boxes.empty());
+  Menu("Выход");
+  EXPECT_EQ(gOp.menu, (std::vector<std::string>{"Открыть...", "Печать (off)", "Выход"}));
+  EXPECT_TRUE(gOp.boxes.empty());
+  EXPECT_EQ(gExits, std::vector<int>{0});
+
+  PtDestroyWidget(window_);
+  window_ = nullptr;
+  gExits.clear();
+  ASSERT_TRUE(Start({"-f", "BOILER_WARMUP"}));
+  Menu("Выход", 2);  // asked; "No" keeps the program
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{"Завершить загрузку рецептов?"});
+  EXPECT_TRUE(gExits.empty());
+  Menu("Выход", 1);
+  EXPECT_EQ(gExits, std::vector<int>{0});
+}
+
+TEST_F(Panel, AFileOfAnotherKindEndsTheStart) {
+  ASSERT_TRUE(ts::WriteFile(recipes_ + "/OTHER", std::string("TRENDFILE_2.009") + std::string(2000, '\0')));
+  int status = 0;
+  EXPECT_FALSE(Start({"-f", "OTHER"}, &status));
+  EXPECT_EQ(status, -1);
+  ASSERT_EQ(gOp.boxes.size(), 1u);
+  EXPECT_EQ(gOp.boxes[0], "Файл OTHER неверной версии (нет заголовка ZRRECIPE_2.002)");
+  gOp.boxes.clear();
+  EXPECT_FALSE(Start({"-f", "../Recipes/BOILER_WARMUP"}, &status));
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(gOp.boxes.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,336 @@
+// Running a recipe: the checks before any entry, then each active entry in list order (field
+// writes, controls, delays, shell commands, program starts), the description record and the
+// record of the load in the header.
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "client/ByteOrder.h"
+#include "client/access.h"
+#include "client/controls.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "client/timestamp.h"
+#include "data/recipe/recipe.h"
+#include "platform/proc/proc.h"
+#include "toolkit/qvinit.h"
+#include "toolkit/qvmsg.h"
+#include "toolkit/qvtime.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kMsgRecord = 25450, kMsgRecordWrite = 25453, kMsgLevel = 27732, kMsgNode = 27733,
+              kMsgInhibited = 27734;
+constexpr int kHeadSize = 68;
+constexpr int kTextRecordType = 3, kDescriptionOffset = 288, kDescriptionSize = 300;
+
+uint8_t gValue[8];
+std::vector<pid_t> gStarted;  // programs started by recipes, reaped when they end
+
+const char* RecipeName() { return RecpFSpec + kRecpFSpecName; }
+
+// The server of a selection: the default server for DEFSERVER points.
+const char* ServerOf(const DbSelectInfo& p) {
+  if (p.flags & DBSEL_DEFAULT_SERVER_ONLY) {
+    if (!DefServer[0]) {
+      const char* s = std::getenv("SRVRNAME");
+      std::snprintf(DefServer, sizeof DefServer, "%s", s ? s : "");
+    }
+    return DefServer;
+  }
+  return p.server;
+}
+
+void RecordMsg(const DbSelectInfo& p) {
+  QvSetErrMsg(kMsgRecord, p.type_text, ServerOf(p), p.group, p.record);
+}
+
+void Report() {
+  if (Monitor) std::printf("%s\n", PW_err_msg);
+}
+
+// Starts a program of actions 10 to 13, without a shell and without waiting.
+void StartProgram(const RecipeEntry* e) {
+  const std::string args = recipe_program_args(e);
+  if (args.empty()) return;
+  const char* program = recipe_program(e->action);
+  const std::string path = std::string(RunPath()) + "/" + program;
+  std::vector<std::string> words = recipe_split_words(args.c_str());
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program));
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  // ReportRun reads the forms under HOME: the configuration root, as ReportSmith starts it.
+  std::vector<std::string> env;
+  std::vector<char*> envp;
+  if (e->action == RECP_REPORTRUN) {
+    for (char** v = environ; *v; ++v)
+      if (std::strncmp(*v, "HOME=", 5) != 0) env.emplace_back(*v);
+    env.push_back(std::string("HOME=") + ConfPath());
+    for (std::string& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+  }
+  pid_t pid = proc_spawn(P_NOWAIT, path.c_str(), argv.data(), envp.empty() ? nullptr : envp.data());
+  const std::string command = path + " " + args;
+  if (pid < 0) {
+    if (Monitor) std::printf("'%s'\n- shell could not be run\n", command.c_str());
+    return;
+  }
+  gStarted.push_back(pid);
+  if (Monitor) std::printf("'%s'\n- returned %d\n", command.c_str(), 0);
+}
+
+void RunShell(const char* command) {
+  char sh[] = "sh", c[] = "-c";
+  char* argv[] = {sh, c, const_cast<char*>(command), nullptr};
+  int status = proc_spawn(P_WAIT, "/bin/sh", argv, nullptr);
+  if (!Monitor) return;
+  if (status < 0) std::printf("'%s' - shell could not be run\n", command);
+  else std::printf("'%s' returned %d\n", command, status);
+}
+
+void WriteDescription(RecipeHeader* recipe) {
+  const DbSelectInfo& p = recipe->descRecord;
+  if (!p.record[0] || p.type_index != kTextRecordType) return;
+  const char* server = ServerOf(p);
+  const int length = ZarnSizeof(kTextRecordType);
+  if (length < kDescriptionOffset + kDescriptionSize + 1) {
+    RecordMsg(p);
+    Report();
+    return;
+  }
+  std::vector<uint8_t> record(std::size_t(length), 0);
+  uint16_t index = 0;
+  if (CSQuery(10, server, p.group, kTextRecordType, p.record, &index, nullptr, length,
+              record.data()) != 1) {
+    RecordMsg(p);
+    Report();
+    return;
+  }
+  std::memset(record.data() + kDescriptionOffset, 0, kDescriptionSize + 1);
+  std::memcpy(record.data() + kDescriptionOffset, recipe->description,
+              strnlen(recipe->description, sizeof recipe->description - 1));
+  LePutF64(record.data(), 4, TimeStamp(0, 0));
+  if (CSQuery(9, server, nullptr, kTextRecordType, nullptr, &index, nullptr, length,
+              record.data()) != 1) {
+    QvSetErrMsg(kMsgRecordWrite, p.record, std::to_string(index).c_str());
+    Report();
+  }
+}
+
+}  // namespace
+
+const char* recipe_program(int action) {
+  switch (action) {
+    case RECP_PANELVIEW: return "PanelView";
+    case RECP_CURVEWATCH: return "CurveWatch";
+    case RECP_REPORTRUN: return "ReportRun";
+    case RECP_KREL: return "krel";
+    default: return "";
+  }
+}
+
+std::string recipe_program_args(const RecipeEntry* e) {
+  const char* target = RecipeTarget(e);
+  std::string t(target, strnlen(target, kRecipeTargetMax));
+  if (t.empty() && !e->value[0]) return std::string();
+  if (e->action == RECP_REPORTRUN) return "-F " + t + " " + e->value;
+  if (!t.empty()) return "-f " + t + " " + e->value;
+  return e->value;
+}
+
+std::vector<std::string> recipe_split_words(const char* text) {
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false, ampersandLast = false;
+  for (const char* p = text ? text : ""; *p; ++p) {
+    char c = *p;
+    if (c == ' ' || c == '\t' || c == '\n') {
+      if (inWord) words.push_back(word);
+      word.clear();
+      inWord = false;
+      continue;
+    }
+    inWord = true;
+    ampersandLast = false;
+    if (c == '\'') {
+      for (++p; *p && *p != '\''; ++p) word += *p;
+      if (!*p) break;
+    } else if (c == '"') {
+      for (++p; *p && *p != '"'; ++p) {
+        if (*p == '\\' && p[1] && std::strchr("\"\\$`", p[1])) ++p;
+        word += *p;
+      }
+      if (!*p) break;
+    } else if (c == '\\') {
+      if (p[1]) word += *++p;
+    } else {
+      if (c == '&') ampersandLast = true;
+      word += c;
+    }
+  }
+  if (inWord) words.push_back(word);
+  // A trailing "&" asked the shell for the background: the program runs there anyway.
+  if (ampersandLast && !words.empty()) {
+    std::string& last = words.back();
+    last.pop_back();
+    if (last.empty()) words.pop_back();
+  }
+  return words;
+}
+
+void recipe_reap_children() {
+  gStarted.erase(std::remove_if(gStarted.begin(), gStarted.end(),
+                                [](pid_t pid) { return proc_reap(pid, nullptr, false) != 0; }),
+                 gStarted.end());
+}
+
+void* get_value(RecipeEntry* e) {
+  std::memset(gValue, 0, sizeof gValue);
+  if (!e) return nullptr;
+  const bool point = !(e->flags & RECP_ENTRY_NO_POINT) && e->point.record[0];
+  if (point) {
+    uint32_t found = CSGetIndex(ServerOf(e->point), e->point.group, e->point.type_index,
+                                e->point.record);
+    e->index = found ? int16_t(found & 0xFFFF) : 0;
+  }
+  const char* text = e->value;
+  switch (e->kind) {
+    case 'B': gValue[0] = uint8_t(std::strtol(text, nullptr, 10)); break;
+    case 'C':
+    case 'U': LePutU32(gValue, 0, uint32_t(std::strtoul(text, nullptr, 10))); break;
+    case 'D': LePutF64(gValue, 0, std::strtod(text, nullptr)); break;
+    case 'f': LePutF32(gValue, 0, std::strtof(text, nullptr)); break;
+    case 'I':
+    case 'L': LePutI32(gValue, 0, int32_t(std::strtol(text, nullptr, 10))); break;
+    case 'i':
+    case 'u': LePutI16(gValue, 0, int16_t(std::strtol(text, nullptr, 10))); break;
+    case 'S': return e->value;
+    case 'T': {
+      double t = 0;
+      // A text that is no time gives no value rather than the start of 1970.
+      if (!get_double_time(text, &t)) return nullptr;
+      if (FieldDefLength(e->fieldDef) == 8) LePutF64(gValue, 0, t);
+      else LePutI32(gValue, 0, int32_t(t));
+      break;
+    }
+    case 'F': {
+      if (!point) break;
+      uint16_t index = uint16_t(e->index);
+      if (ZarnQuery(7, ServerOf(e->point), nullptr, e->point.type_index, nullptr, &index, nullptr,
+                    4, FieldDefOffset(e->fieldDef), gValue) != 1)
+        return nullptr;
+      uint32_t word = LeGetU32(gValue, 0), mask = uint32_t(FieldDefLength(e->fieldDef));
+      word = std::strtol(text, nullptr, 10) != 0 ? (word | mask) : (word & ~mask);
+      LePutU32(gValue, 0, word);
+      break;
+    }
+    default: return nullptr;
+  }
+  return gValue;
+}
+
+int put_zarn_data(RecipeEntry* e) {
+  if (!e || (e->flags & RECP_ENTRY_NO_POINT)) return 0;
+  void* value = get_value(e);
+  if (!value) return 0;
+  // A record not found has no index: nothing is sent, rather than a change of whatever
+  // record bears index 0.
+  if (e->index == 0) return 0;
+  const char* server = ServerOf(e->point);
+  const int type = e->point.type_index;
+  switch (e->action) {
+    case RECP_CONTROL:
+    case RECP_CONTROL_WAIT:
+      return ExecControl(server, type, e->index, e->action == RECP_CONTROL_WAIT ? 1 : 0, value);
+    case RECP_WRITE: {
+      // The value goes into a zeroed buffer of the field's length, within the record.
+      const int offset = FieldDefOffset(e->fieldDef);
+      const int length = e->kind == 'F' ? 4 : FieldDefLength(e->fieldDef);
+      const int size = ZarnSizeof(type);
+      if (offset < 0 || length <= 0 || size <= 0 || offset + length > size) return 0;
+      std::vector<uint8_t> field(std::size_t(length), 0);
+      if (e->kind == 'S')
+        std::memcpy(field.data(), e->value, std::min<std::size_t>(strnlen(e->value, kRecipeValueMax), field.size()));
+      else
+        std::memcpy(field.data(), value, std::min<std::size_t>(sizeof gValue, field.size()));
+      uint16_t index = uint16_t(e->index);
+      return ZarnQuery(9, server, nullptr, type, nullptr, &index, nullptr, length, offset,
+                       field.data());
+    }
+    default: return 0;
+  }
+}
+
+int process_recipe(RecipeHeader* recipe) {
+  if (!recipe) {
+    std::snprintf(PW_err_msg, sizeof PW_err_msg, "process_recipe(): NULL pointer\n");
+    return 0;
+  }
+  recipe_reap_children();
+  UpdateUserInfo();
+  if (AccessLevel < recipe->minLevel) {
+    QvSetErrMsg(kMsgLevel, RecipeName());
+    return 0;
+  }
+  const int node = getnid();
+  if (!CheckNodeBits(recipe->nodes, node)) {
+    QvSetErrMsg(kMsgNode, RecipeName(), std::to_string(node).c_str());
+    return 0;
+  }
+  if (const DbSelectInfo& p = recipe->inhibit; p.record[0]) {
+    uint8_t head[kHeadSize] = {};
+    if (CSQuery(6, ServerOf(p), p.group, p.type_index, p.record, nullptr, nullptr, kHeadSize,
+                head) != 1) {
+      RecordMsg(p);
+      return 0;
+    }
+    bool inhibited = false;
+    if (p.type_index == 1) inhibited = LeGetF64(head, 12) > DBL_EPSILON;
+    else if (p.type_index == 2 || p.type_index == 6) inhibited = head[12] != 0;
+    if (inhibited) {
+      QvSetErrMsg(kMsgInhibited, RecipeName());
+      return 0;
+    }
+  }
+  for (RecipeEntry* e = recipe->head; e; e = e->next) {
+    if (!(e->flags & RECP_ENTRY_ACTIVE) || e->action < 0 || e->action > RECP_KREL) continue;
+    switch (e->action) {
+      case RECP_CONTROL:
+      case RECP_CONTROL_WAIT:
+      case RECP_WRITE:
+        if (put_zarn_data(e) != 1) {
+          RecordMsg(e->point);
+          Report();
+        }
+        break;
+      case RECP_DELAY: {
+        long ms = std::strtol(e->value, nullptr, 10);
+        if (ms > 0) usleep(useconds_t(ms) * 1000);
+        break;
+      }
+      case RECP_SHELL:
+        if (e->value[0]) RunShell(e->value);
+        break;
+      case RECP_PANELVIEW:
+      case RECP_CURVEWATCH:
+      case RECP_REPORTRUN:
+      case RECP_KREL: StartProgram(e); break;
+      default: break;
+    }
+  }
+  WriteDescription(recipe);
+  std::snprintf(recipe->loadUser, sizeof recipe->loadUser, "%.24s", GszUserName);
+  recipe->loadTime = double(std::time(nullptr));
+  return 1;
+}

@@ -1,0 +1,296 @@
+// Running recipes against the server on a small plant, its controls carried out by the
+// simulating I/O server: the refusals before any entry, then writes, flag bits, times,
+// controls with and without waiting, delays, shell commands, program starts, the description
+// record and the record of the load.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client/ByteOrder.h"
+#include "client/RecordHeader.h"
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/controls.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "data/recipe/recipe.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/tools/demo_server.h"
+#include "toolkit/qvinit.h"
+#include "toolkit/qvmsg.h"
+#include "toolkit/qvtime.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+
+std::string Utf8(const char* cp866) {
+  char out[1200];
+  return cp866_to_unc(cp866, out, sizeof out) >= 0 ? out : "";
+}
+
+DbSelectInfo Point(const char* group, int type, const char* record) {
+  DbSelectInfo p{};
+  std::snprintf(p.server, sizeof p.server, "%s", DemoServer::kName);
+  std::snprintf(p.group, sizeof p.group, "%s", group);
+  std::snprintf(p.record, sizeof p.record, "%s", record);
+  const char* names[] = {"", "Numeric", "Logical", "Text"};
+  std::snprintf(p.type_text, sizeof p.type_text, "%s", type <= 3 ? names[type] : "");
+  p.type_index = int16_t(type);
+  return p;
+}
+
+class RecipeRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The server starts the simulating I/O server from the installation's IOServers.
+    const std::string mvr = tree_.path() + "/mvr";
+    mkdir(mvr.c_str(), 0777);
+    mkdir((mvr + "/IOServers").c_str(), 0777);
+    ASSERT_EQ(symlink(ts::BinPath("IOSim").c_str(), (mvr + "/IOServers/IOSim").c_str()), 0);
+    problem_ = server_.Start(DOVREL_SOURCE_DIR, tree_.path(),
+                             std::string(DOVREL_SOURCE_DIR) + "/data/recipe/tests/plant.txt");
+    if (!problem_.empty()) GTEST_SKIP() << problem_;
+    // The programs recipes start are stand-ins that log their arguments.
+    const std::string stubs = tree_.path() + "/stubs";
+    mkdir(stubs.c_str(), 0777);
+    mkdir((stubs + "/bin").c_str(), 0777);
+    for (const char* p : {"PanelView", "CurveWatch", "ReportRun", "krel"})
+      ASSERT_EQ(symlink(ts::BinPath("recipe_stub").c_str(), (stubs + "/bin/" + p).c_str()), 0);
+    setenv("MVRPATH", stubs.c_str(), 1);
+    ZarnPathsReset();
+    log_ = tree_.path() + "/stub.log";
+    setenv("RECIPE_STUB_LOG", log_.c_str(), 1);
+    std::snprintf(DefServer, sizeof DefServer, "%s", DemoServer::kName);
+    std::snprintf(RecpFSpec + kRecpFSpecName, kRecipeNameMax + 1, "TEST");
+    // A user with a title (the loading user is recorded only then), logged in.
+    int level = 0;
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, DemoServer::kName), 1);
+    UserRecord u{};
+    std::snprintf(u.name, sizeof u.name, "chief");
+    std::snprintf(u.password, sizeof u.password, "pw");
+    std::snprintf(u.title, sizeof u.title, "Shift chief");
+    u.level = 0xF0;
+    std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+    ASSERT_EQ(AddUserAM(&u, 0xF0, DemoServer::kName), 1);
+    ASSERT_EQ(LoginAM("chief", "pw", 0, &level, DemoServer::kName), 1);
+    // The I/O server takes controls once it has attached its queue.
+    uint8_t off[8] = {};
+    int spare = Index("PUMPS", 2, "SPARE");
+    ASSERT_TRUE(ts::WaitUntil([&] { return ExecControl(DemoServer::kName, 2, spare, 1, off) == 1; },
+                              20000));
+    Monitor = 0;
+  }
+  void TearDown() override {
+    unsetenv("RECIPE_STUB_LOG");
+    unsetenv("RECIPE_STUB_HOME");
+    Monitor = 0;
+  }
+  int Index(const char* group, int type, const char* record) {
+    return int(CSGetIndex(DemoServer::kName, group, type, record) & 0xFFFF);
+  }
+  // The bytes of a record.
+  std::string Record(const char* group, int type, const char* record) {
+    std::string r(std::size_t(ZarnSizeof(type)), '\0');
+    EXPECT_EQ(CSQuery(6, DemoServer::kName, group, type, record, nullptr, nullptr, int(r.size()),
+                      r.data()),
+              1);
+    return r;
+  }
+  double Value(const char* record) {
+    return LeGetF64(Record("BOILER", 1, record).data(), 12);
+  }
+  // A recipe loadable on node 1 by level 32.
+  RecipeHeader* NewRecipe() {
+    RecipeHeader* h = new_recipe_header();
+    h->minLevel = 32;
+    h->nodes[0] = 0x01;
+    std::snprintf(h->description, sizeof h->description, "Warm-up");
+    return h;
+  }
+  RecipeEntry* Add(RecipeHeader* h, int action, const DbSelectInfo* point, int field,
+                   const char* value) {
+    RecipeEntry* e = create_recipe_entry(h, nullptr, h->count);
+    e->action = action;
+    e->field = uint16_t(field);
+    if (point) e->point = *point;
+    else e->flags |= RECP_ENTRY_NO_POINT;
+    std::snprintf(e->value, sizeof e->value, "%s", value);
+    return e;
+  }
+
+  ts::RunDir run_;
+  ts::TempDir tree_;
+  DemoServer server_;
+  std::string problem_, log_;
+};
+
+TEST_F(RecipeRun, RefusalsBeforeAnyEntry) {
+  const DbSelectInfo sp = Point("BOILER", 1, "TEMP_SP");
+  struct Case {
+    const char* what;
+    int minLevel;
+    uint8_t node0, node1;  // first two bytes of the node bitmap
+    DbSelectInfo inhibit;
+    int result;
+    const char* message;
+  } cases[] = {
+      {"level above the user's", 241, 0x01, 0, {}, 0, "Рецепт TEST: недостаточный уровень доступа"},
+      {"no node allowed", 32, 0, 0, {}, 0, "Рецепт TEST нельзя загрузить на узле 1"},
+      {"another node allowed", 32, 0x02, 0x80, {}, 0, "Рецепт TEST нельзя загрузить на узле 1"},
+      {"inhibit record missing", 32, 0x01, 0, Point("BOILER", 1, "NOWHERE"), 0,
+       "Запись Numeric DEMO:BOILER.NOWHERE не найдена"},
+      {"logical inhibit raised", 32, 0x01, 0, Point("BOILER", 2, "FLAME_FAIL"), 0,
+       "Загрузка рецепта TEST запрещена"},
+      {"numeric inhibit above 2^-52", 32, 0x01, 0, Point("BOILER", 1, "INH_ON"), 0,
+       "Загрузка рецепта TEST запрещена"},
+      {"numeric inhibit at 2^-52", 32, 0x01, 0, Point("BOILER", 1, "INH_EPS"), 1, ""},
+      {"numeric inhibit negative", 32, 0x01, 0, Point("BOILER", 1, "INH_NEG"), 1, ""},
+      {"numeric inhibit zero", 32, 0x01, 0, Point("BOILER", 1, "INH_ZERO"), 1, ""},
+      {"logical inhibit normal", 32, 0x01, 0, Point("BOILER", 2, "FLAME_OK"), 1, ""},
+      {"a text never inhibits", 32, 0x01, 0, Point("BOILER", 3, "MODE_TEXT"), 1, ""},
+  };
+  double value = 60;
+  for (const Case& c : cases) {
+    RecipeHeader* h = NewRecipe();
+    h->minLevel = uint16_t(c.minLevel);
+    h->nodes[0] = c.node0;
+    h->nodes[1] = c.node1;
+    h->inhibit = c.inhibit;
+    value += 1;
+    Add(h, RECP_WRITE, &sp, 1, std::to_string(value).c_str());
+    update_recipe_field_data(h);
+    double before = Value("TEMP_SP");
+    PW_err_msg[0] = 0;
+    EXPECT_EQ(process_recipe(h), c.result) << c.what;
+    EXPECT_EQ(Utf8(PW_err_msg), c.message) << c.what;
+    EXPECT_EQ(Value("TEMP_SP"), c.result ? value : before) << c.what;
+    delete_recipe(&h, 0, 1);
+  }
+  EXPECT_EQ(process_recipe(nullptr), 0);
+  EXPECT_STREQ(PW_err_msg, "process_recipe(): NULL pointer\n");
+}
+
+TEST_F(RecipeRun, EntriesInOrder) {
+  const DbSelectInfo sp = Point("BOILER", 1, "TEMP_SP"), out = Point("BOILER", 1, "TEMP_OUT");
+  const DbSelectInfo pump1 = Point("PUMPS", 2, "PUMP1"), pump2 = Point("PUMPS", 2, "PUMP2");
+  RecipeHeader* h = NewRecipe();
+  h->descRecord = Point("BOILER", 3, "MODE_TEXT");
+  h->descRecord.flags = DBSEL_DEFAULT_SERVER_ONLY;  // read from the default server
+  h->descRecord.server[0] = 0;
+  Add(h, RECP_WRITE, &sp, 1, "85.5");
+  Add(h, RECP_WRITE, &out, 20, "Outlet after the recipe");  // a text shorter than its field
+  Add(h, RECP_WRITE, &out, 13, "1");                          // alarms disabled: one flag bit
+  RecipeEntry* time = Add(h, RECP_WRITE, &out, 16, "01/02/24 10:20:30.000");
+  Add(h, RECP_CONTROL, &pump2, 1, "1");
+  Add(h, RECP_CONTROL_WAIT, &pump1, 1, "0");
+  Add(h, RECP_DELAY, nullptr, 0, "0");
+  Add(h, RECP_DELAY, nullptr, 0, "-5");
+  Add(h, RECP_DELAY, nullptr, 0, "abc");
+  Add(h, RECP_WRITE, &sp, 1, "90")->flags &= ~RECP_ENTRY_ACTIVE;  // inactive: skipped
+  Add(h, RECP_WRITE, nullptr, 0, "1");                             // no point: nothing
+  Add(h, RECP_SHELL, nullptr, 0, "exit 3");
+  Add(h, RECP_SHELL, nullptr, 0, "");
+  std::strcpy(RecipeTarget(Add(h, RECP_PANELVIEW, nullptr, 0, "-S 1")), "BoilerHouse");
+  Add(h, RECP_CURVEWATCH, nullptr, 0, "-f 'two words' \"x y\"");
+  Add(h, RECP_REPORTRUN, nullptr, 0, "-d");  // an empty target still passes -F
+  std::strcpy(RecipeTarget(Add(h, RECP_KREL, nullptr, 0, "x &")), "warmup");
+  Add(h, RECP_PANELVIEW, nullptr, 0, "");  // no target, no arguments: nothing
+  const DbSelectInfo missing = Point("PUMPS", 1, "PUMP1");
+  Add(h, RECP_WRITE, &missing, 1, "7");  // a record not there: reported, nothing sent
+  update_recipe_field_data(h);
+  EXPECT_EQ(time->kind, 'U');
+  time->kind = 'T';  // a time into a 4-byte field: whole seconds
+  setenv("RECIPE_STUB_HOME", "1", 1);
+  Monitor = 1;
+  const uint32_t flagsBefore = LeGetU32(Record("BOILER", 1, "TEMP_OUT").data(), RecHead::Flags);
+  const time_t start = std::time(nullptr);
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(process_recipe(h), 1);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  Monitor = 0;
+
+  EXPECT_EQ(Value("TEMP_SP"), 85.5);
+  const std::string outRec = Record("BOILER", 1, "TEMP_OUT");
+  EXPECT_EQ(outRec.substr(68, 161), std::string("Outlet after the recipe") + std::string(161 - 23, '\0'));
+  EXPECT_EQ(LeGetU32(outRec.data(), RecHead::Flags), flagsBefore | 0x10);
+  double t = 0;
+  ASSERT_EQ(get_double_time("01/02/24 10:20:30.000", &t), 1);
+  EXPECT_EQ(LeGetU32(outRec.data(), 24), uint32_t(t));
+  // The waited control is done when the recipe ends; the other one soon after.
+  EXPECT_EQ(ReadLogical(DemoServer::kName, Index("PUMPS", 2, "PUMP1")), 0);
+  EXPECT_TRUE(ts::WaitUntil(
+      [&] { return ReadLogical(DemoServer::kName, Index("PUMPS", 2, "PUMP2")) == 1; }, 10000));
+  // The description went into the text record, stamped now.
+  const std::string text = Record("BOILER", 3, "MODE_TEXT");
+  EXPECT_EQ(text.substr(288, 301), std::string("Warm-up") + std::string(301 - 7, '\0'));
+  EXPECT_GE(LeGetF64(text.data(), 4), double(start) - 1);
+  EXPECT_STREQ(h->loadUser, "chief");
+  EXPECT_GE(h->loadTime, double(start));
+  EXPECT_EQ(h->loadTime, double(int64_t(h->loadTime)));
+  // The failed entry is reported, the run goes on.
+  const std::string failed = "Запись Numeric DEMO:PUMPS.PUMP1 не найдена";
+  EXPECT_EQ(Utf8(PW_err_msg), failed);
+  EXPECT_NE(Utf8(printed.c_str()).find(failed + "\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("'exit 3' returned 3\n"), std::string::npos) << printed;
+
+  // The programs, each started once, without a shell.
+  std::vector<std::string> lines;
+  ASSERT_TRUE(ts::WaitUntil(
+      [&] {
+        std::istringstream in(ts::ReadFile(log_));
+        lines.clear();
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        return lines.size() >= 4;
+      },
+      10000));
+  std::sort(lines.begin(), lines.end());
+  // ReportRun finds the report forms under HOME: the configuration root.
+  const char* own = std::getenv("HOME");
+  const std::string home = std::string(" HOME=") + (own ? own : "");
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "CurveWatch -f two words x y" + home,
+                       "PanelView -f BoilerHouse -S 1" + home,
+                       "ReportRun -F -d HOME=" + std::string(ConfPath()),
+                       "krel -f warmup x" + home,
+                   }));
+  delete_recipe(&h, 0, 1);
+  recipe_reap_children();
+
+  // A flag entry "0" clears exactly its bits.
+  RecipeHeader* clear = NewRecipe();
+  Add(clear, RECP_WRITE, &out, 13, "0");
+  update_recipe_field_data(clear);
+  EXPECT_EQ(process_recipe(clear), 1);
+  EXPECT_EQ(LeGetU32(Record("BOILER", 1, "TEMP_OUT").data(), RecHead::Flags), flagsBefore & ~0x10u);
+  delete_recipe(&clear, 0, 1);
+}
+
+TEST(RecipeWords, SplitAsTheShellSplitsPlainWords) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"-f BoilerHouse  -S 1", {"-f", "BoilerHouse", "-S", "1"}},
+      {"-f 'two words' \"x y\" a\\ b", {"-f", "two words", "x y", "a b"}},
+      {"x &", {"x"}},
+      {"x&", {"x"}},
+      {"x & ", {"x"}},
+      {"'x&'", {"x&"}},
+      {"a;b >c $HOME", {"a;b", ">c", "$HOME"}},
+      {"''", {""}},
+      {"", {}},
+      {"&", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(recipe_split_words(c.text), c.words) << c.text;
+}
+
+}  // namespace

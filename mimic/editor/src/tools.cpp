@@ -1,0 +1,326 @@
+// The Tools window's callbacks, the modal wait of the editor's dialogs, the group library and
+// the entry points the link, file and property parts fill in.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "client/codepage.h"
+#include "client/msgtext.h"
+#include "mimic/editor/panelsmith.h"
+#include "mimic/editor/src/editor_internal.h"
+#include "mimic/objects/gobdraw.h"
+#include "mimic/objects/gobfile.h"
+#include "platform/gui/draw.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "suite/dvlapp.h"
+#include "suite/dvldial.h"
+#include "suite/dvlpaths.h"
+
+MimicDrawing GogDrawing;
+int GnScale = 1;
+
+namespace {
+
+PtWidget_t* gGog = nullptr;
+
+const char* TextOf(PtCallbackInfo_t* info, PtWidget_t* w) {
+  auto* cb = info != nullptr ? static_cast<PtTextCallback_t*>(info->cbdata) : nullptr;
+  if (cb != nullptr && cb->text != nullptr) return cb->text;
+  const char* text = nullptr;
+  PtGetResource(w, Pt_ARG_TEXT_STRING, &text, 0);
+  return text != nullptr ? text : "";
+}
+
+int ToolCb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  ToolButton(ApName(w));
+  return Pt_CONTINUE;
+}
+
+int MenuItem(PtWidget_t* button, void* data, PtCallbackInfo_t*) {
+  const char* menu = static_cast<const char*>(data);
+  const std::string file = std::string("@") + menu + ".dial";
+  const char* tag = DvlDialogMenu(button, nullptr, GszFont, file.c_str());
+  if (tag == nullptr) return Pt_CONTINUE;
+  if (strcmp(menu, "File") == 0) FileMenu(tag);
+  else if (strcmp(menu, "Mode") == 0) SetMode(tag);
+  else if (strcmp(menu, "Edit") == 0) DoEditMenu(tag);
+  else SelectTool(tag);
+  return Pt_CONTINUE;
+}
+
+#define ACTION(name, call)                                   \
+  int name(PtWidget_t*, void*, PtCallbackInfo_t*) {          \
+    call;                                                    \
+    return Pt_CONTINUE;                                      \
+  }
+ACTION(ToBackCb, ToBack())
+ACTION(ToFrontCb, ToFront())
+ACTION(UndoCb, Undo())
+ACTION(PasteCb, Paste())
+ACTION(CopyCb, Copy())
+ACTION(CutCb, Cut())
+ACTION(GroupCb, DoGroup())
+ACTION(UnGroupCb, UnGroup())
+ACTION(DrawCb, SetMode("1"))
+ACTION(EditCb, SetMode("2"))
+ACTION(DynamicCb, SetMode("3"))
+ACTION(BackCb, SelectObjectBehind())
+ACTION(ForwardCb, SelectObjectInFront())
+ACTION(RotateCb, Rotate())
+ACTION(HflipCb, Hflip())
+ACTION(VflipCb, Vflip())
+#undef ACTION
+
+int StrokeCb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  int c = ps::ChooseColour(30432, static_cast<int>(GstPS.stroke));
+  if (c != -2) ApplyStrokeColour(static_cast<uint32_t>(c));
+  return Pt_CONTINUE;
+}
+int FillCb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  int c = ps::ChooseColour(30432, static_cast<int>(GstPS.fill));
+  if (c != -2) ApplyFillColour(static_cast<uint32_t>(c));
+  return Pt_CONTINUE;
+}
+int WidthCb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = info != nullptr ? static_cast<PtNumericIntegerCallback_t*>(info->cbdata) : nullptr;
+  if (cb != nullptr) SetLineWidth(static_cast<int>(cb->numeric_value));
+  return Pt_CONTINUE;
+}
+int OnOffCb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
+  auto* cb = info != nullptr ? static_cast<PtOnOffCallback_t*>(info->cbdata) : nullptr;
+  const int on = cb != nullptr && cb->state ? 1 : 0;
+  if (strcmp(ApName(w), "FillOnOff") == 0) SetFillOnOff(on);
+  else EnterSelectedGroups(on);
+  return Pt_CONTINUE;
+}
+int EntryCb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
+  const char* name = ApName(w);
+  const char* text = TextOf(info, w);
+  if (strcmp(name, "X") == 0) XPos(text);
+  else if (strcmp(name, "Y") == 0) YPos(text);
+  else if (strcmp(name, "W") == 0) Width(text);
+  else if (strcmp(name, "H") == 0) Height(text);
+  return Pt_CONTINUE;
+}
+int SelIdCb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  long value = 0;
+  PtGetResource(w, Pt_ARG_NUMERIC_VALUE, &value, 0);
+  SelectedGobID(static_cast<int>(value));
+  return Pt_CONTINUE;
+}
+int HelpCb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* wm = info != nullptr ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
+  if (wm != nullptr && wm->event_f == Ph_WM_HELP) DovrelHelp("Developers Guide/panelsmith.html");
+  return Pt_CONTINUE;
+}
+
+}  // namespace
+
+namespace ps {
+
+void AttachToolsCallbacks(PtWidget_t* tools) {
+  struct Entry {
+    const char* name;
+    long type;
+    PtCallbackF_t fn;
+  };
+  static const Entry kEntries[] = {
+      {"Pref", Pt_CB_ACTIVATE, OpenPrefDialog}, {"ToBack", Pt_CB_ARM, ToBackCb},
+      {"ToFront", Pt_CB_ARM, ToFrontCb},        {"Undo", Pt_CB_ARM, UndoCb},
+      {"Paste", Pt_CB_ARM, PasteCb},            {"Copy", Pt_CB_ARM, CopyCb},
+      {"Cut", Pt_CB_ARM, CutCb},                {"Stroke", Pt_CB_ACTIVATE, StrokeCb},
+      {"Fill", Pt_CB_ACTIVATE, FillCb},         {"LineThickness", Pt_CB_NUMERIC_CHANGED, WidthCb},
+      {"FillOnOff", Pt_CB_ONOFF_NEW_VALUE, OnOffCb}, {"EnterGrp", Pt_CB_ONOFF_NEW_VALUE, OnOffCb},
+      {"DoGroup", Pt_CB_ACTIVATE, GroupCb},     {"UnGroup", Pt_CB_ACTIVATE, UnGroupCb},
+      {"Draw", Pt_CB_ACTIVATE, DrawCb},         {"Edit", Pt_CB_ACTIVATE, EditCb},
+      {"Dynamic", Pt_CB_ACTIVATE, DynamicCb},   {"X", Pt_CB_ACTIVATE, EntryCb},
+      {"Y", Pt_CB_ACTIVATE, EntryCb},           {"W", Pt_CB_ACTIVATE, EntryCb},
+      {"H", Pt_CB_ACTIVATE, EntryCb},           {"Back", Pt_CB_ACTIVATE, BackCb},
+      {"Forward", Pt_CB_ACTIVATE, ForwardCb},   {"Rotate", Pt_CB_ACTIVATE, RotateCb},
+      {"Hflip", Pt_CB_ACTIVATE, HflipCb},       {"Vflip", Pt_CB_ACTIVATE, VflipCb},
+      {"SelGobID", Pt_CB_ACTIVATE, SelIdCb},
+  };
+  for (const Entry& e : kEntries)
+    if (PtWidget_t* w = ApGetWidgetPtr(tools, e.name)) PtAddCallback(w, e.type, e.fn, nullptr);
+  for (const char* tool : {"Line", "Poly", "Box", "Bevel", "Circle", "ArcChord", "ArcPie", "Arc",
+                           "Bezier", "Text", "Gog", "Symbol", "Dial", "Bar", "Pipe"})
+    if (PtWidget_t* w = ApGetWidgetPtr(tools, tool)) PtAddCallback(w, Pt_CB_ACTIVATE, ToolCb, nullptr);
+  static const char* const kMenus[][2] = {
+      {"MFile", "File"}, {"DMode", "Mode"}, {"MEdit", "Edit"}, {"MTool", "Tools"}};
+  for (const auto& m : kMenus)
+    if (PtWidget_t* w = ApGetWidgetPtr(tools, m[0]))
+      PtAddCallback(w, Pt_CB_ACTIVATE, MenuItem, const_cast<char*>(m[1]));
+  PtSetResource(tools, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_HELP, Ph_WM_HELP);
+  PtAddCallback(tools, Pt_CB_WINDOW, HelpCb, nullptr);
+}
+
+void ModalWait(PtWidget_t* window) {
+  const int modal = PtModalStart();
+  while (GstPS.dialog_result == 0 && PtWidgetIsAlive(window)) PtProcessEvent();
+  PtModalEnd(modal);
+  if (PtWidgetIsAlive(window)) PtDestroyWidget(window);
+  if (GstPS.dialog_result == 0) GstPS.dialog_result = -1;
+}
+
+void LoadDynTypes() {}
+
+}  // namespace ps
+
+// ---- The group library -----------------------------------------------------------------------
+
+void FreeGog() { ClearList(&GogDrawing.head, &GogDrawing.tail); }
+
+void RendGog() {
+  FreeGog();
+  for (Gob* g = GstPS.copy.head; g != nullptr; g = g->next)
+    AddGobToDrawing(DupGob(g), &GogDrawing);
+}
+
+namespace {
+
+void DrawGogExtent() {
+  PtWidget_t* area = gGog != nullptr ? ApGetWidgetPtr(gGog, "GogArea") : nullptr;
+  if (area == nullptr) return;
+  PgSetRegion(PtWidgetRid(area));
+  PhArea_t a{};
+  PtWidgetArea(area, &a);
+  const PhRect_t r{{0, 0}, {static_cast<short>(a.size.w - 1), static_cast<short>(a.size.h - 1)}};
+  PgSetFillColor(0xC0C0C0);
+  PgDrawRect(&r, Pg_DRAW_FILL);
+  MarkGobsInExtent(&r, &GogDrawing);
+  RedrawDamaged(&GogDrawing);
+  PgFlush();
+}
+
+int GogFileCb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  const char* text = nullptr;
+  PtGetResource(w, Pt_ARG_TEXT_STRING, &text, 0);
+  if (text != nullptr) GogFileSel(text);
+  return Pt_CONTINUE;
+}
+int ScaleCb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  const char* name = ApName(w);
+  Gscale(name != nullptr && strlen(name) > 2 ? atoi(name + 2) : 1);
+  return Pt_CONTINUE;
+}
+int RawGogEvent(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  TakeGog();
+  return Pt_CONTINUE;
+}
+int GogWinClose(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  GstPS.dialog_result = 1;
+  ClearCopyBuffer();
+  FreeGog();
+  return Pt_CONTINUE;
+}
+
+}  // namespace
+
+int GogFileSel(const char* path) {
+  struct stat st{};
+  if (path == nullptr || stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  snprintf(GstPS.gog_path, sizeof GstPS.gog_path, "%s", path);
+  FreeGog();
+  ClearCopyBuffer();
+  LoadGroup(path, &GstPS.copy.head, &GstPS.copy.tail);
+  RendGog();
+  GnScale = 1;
+  DrawGogExtent();
+  return 1;
+}
+
+void Gscale(int divisor) {
+  RendGog();
+  GnScale = divisor < 1 ? 1 : divisor;
+  if (GnScale > 1 && GogDrawing.tail != nullptr && GogDrawing.tail->type == GT_GroupEnd) {
+    PhRect_t& e = GogDrawing.tail->extent;
+    e.ul.x = static_cast<short>(e.ul.x / GnScale), e.ul.y = static_cast<short>(e.ul.y / GnScale);
+    e.lr.x = static_cast<short>(e.lr.x / GnScale), e.lr.y = static_cast<short>(e.lr.y / GnScale);
+    RescaleGroup(GogDrawing.tail, 0);
+  }
+  DrawGogExtent();
+}
+
+void TakeGog() {
+  GstPS.dialog_result = 1;
+  ClearCopyBuffer();
+  for (Gob* g = GogDrawing.head; g != nullptr; g = g->next)
+    AddGobToList(DupGob(g), &GstPS.copy.head, &GstPS.copy.tail);
+  FreeGog();
+}
+
+void LoadGog() {
+  GstPS.tool = PS_TOOL_GOG;
+  GstPS.dialog_result = 0;
+  gGog = ApCreateModule("GogSelect", nullptr, nullptr);
+  if (gGog == nullptr) return;
+  DvlInitContainerText(gGog);
+  GnScale = 1;
+  if (PtWidget_t* f = ApGetWidgetPtr(gGog, "GogFile")) {
+    PtSetResource(f, Pt_ARG_TEXT_STRING, DovrelGogsPath(), 0);
+    PtAddCallback(f, Pt_CB_ACTIVATE, GogFileCb, nullptr);
+  }
+  for (const char* b : {"gd1", "gd2", "gd4", "gd8", "gd10", "gd16"})
+    if (PtWidget_t* w = ApGetWidgetPtr(gGog, b)) PtAddCallback(w, Pt_CB_ACTIVATE, ScaleCb, nullptr);
+  if (PtWidget_t* area = ApGetWidgetPtr(gGog, "GogArea")) {
+    static const PtRawCallback_t kRaw[] = {{Ph_EV_BUT_PRESS, RawGogEvent, nullptr}};
+    PtAddEventHandlers(area, kRaw, 1);
+  }
+  PtSetResource(gGog, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE, Ph_WM_CLOSE);
+  PtAddCallback(gGog, Pt_CB_WINDOW, GogWinClose, nullptr);
+  PtRealizeWidget(gGog);
+  ps::ModalWait(gGog);
+  gGog = nullptr;
+}
+
+int SaveGog(Gob* marker) {
+  if (marker == nullptr || !IsGroupMarker(marker)) return 0;
+  const std::string root = DovrelGogsPath();
+  char path[1100];
+  snprintf(path, sizeof path, "%s/%s", root.c_str(), GstPS.gog_name);
+  PtFileSelectionInfo_t info{};
+  const std::string title = ps::Msg(29846), b1 = ps::Msg(29847), b2 = ps::Msg(29848);
+  if (PtFileSelection(ToolsWindow(), nullptr, title.c_str(), path, "*.gog", b1.c_str(), b2.c_str(),
+                      nullptr, &info, 0) != 0 ||
+      info.ret != Pt_FSDIALOG_BTN1)
+    return 0;
+  std::string chosen = info.path;
+  if (chosen.find(".gog") == std::string::npos) chosen += ".gog";
+  // Groups are written only inside the library: the name is what follows its directory.
+  if (chosen.compare(0, root.size() + 1, root + "/") != 0 ||
+      chosen.find("/..") != std::string::npos) {
+    const std::string text = ps::Msg(29849);
+    PtMessageBox(ToolsWindow(), title.c_str(), text.c_str(), GszFont, ps::Msg(30241).c_str());
+    return 0;
+  }
+  snprintf(GstPS.gog_name, sizeof GstPS.gog_name, "%s", chosen.c_str() + root.size() + 1);
+  snprintf(GstPS.gog_path, sizeof GstPS.gog_path, "%s/%s", root.c_str(), GstPS.gog_name);
+  ps::ClearSelection();
+  MarkGOBSelected(marker);
+  CopySelectedToCopyBuffer();
+  Gob* first = GstPS.copy.head;
+  if (first == nullptr) return 0;
+  const int dx = -first->extent.ul.x, dy = -first->extent.ul.y;
+  for (Gob* g = GstPS.copy.head; g != nullptr; g = g->next) {
+    AdjustGobPosition(g, dx, dy);
+    g->flags |= GOB_SELECTED;
+  }
+  const int rc = SaveGroup(GstPS.copy.head, GstPS.gog_path);
+  ClearCopyBuffer();
+  return rc;
+}
+
+// ---- Entry points of the link, file and property parts ---------------------------------------
+
+void AddLink(int, int) {}
+int ShowDynData(int, int) { return 0; }
+void FrameLinkedGobs() {}
+void DelGobsDynamics(Gob*) {}
+void FileMenu(const char*) {}
+void SearchReplace() {}
+int OpenPropertyDialog(Gob*) { return -1; }
+int OpenTextDialog(Gob*) { return -1; }

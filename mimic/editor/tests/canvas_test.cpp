@@ -1,0 +1,497 @@
+// PanelSmith's canvas and Tools windows under the offscreen platform: object construction by
+// press, drag and release, the edit steps, the edit operations, the preferences and the group
+// library.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <functional>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mimic/editor/panelsmith.h"
+#include "mimic/objects/gobfile.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+
+namespace ps {
+void ForgetWindows();
+}
+
+namespace {
+
+dovrel::test::TempDir* gConf = nullptr;
+
+class Env : public testing::Environment {
+ public:
+  void SetUp() override {
+    gConf = new dovrel::test::TempDir;
+    mkdir((*gConf / "System").c_str(), 0777);
+    mkdir((*gConf / "Gogs").c_str(), 0777);
+    setenv("CONFPATH", gConf->path().c_str(), 1);
+    PtInit("PanelSmith");
+  }
+  void TearDown() override { delete gConf; }
+};
+[[maybe_unused]] testing::Environment* const gEnv = testing::AddGlobalTestEnvironment(new Env);
+
+short S(int v) { return static_cast<short>(v); }
+
+class Canvas : public testing::Test {
+ protected:
+  void SetUp() override {
+    unlink((*gConf / "System/Pref.cfg").c_str());
+    FreeDrawing();
+    ClearCopyBuffer();
+    ClearUndoBuf();
+    GstPS.building = nullptr;
+    GstPS.stroke = 0;
+    GstPS.fill = 0xFFFFFFFFu;
+    GstPS.line_width = 1;
+    GstPS.tool = GT_Line;
+    GstPS.grid = PsGridSettings{};
+    GstPS.no_fill = 0;
+    GstPS.enter_groups = 0;
+    GstPS.drawing.header.background = 0xC0C0C0;
+    GstPS.mode = PS_MODE_DRAW;
+    frame_ = ApLinkWindow(nullptr, "DrawFrame", InitDrawFrame, nullptr);
+    tools_ = ApLinkWindow(nullptr, "Tools", InitTools, nullptr);
+    ASSERT_NE(frame_, nullptr);
+    ASSERT_NE(tools_, nullptr);
+  }
+  void TearDown() override {
+    if (GstPS.building != nullptr) FreeGob(GstPS.building);
+    GstPS.building = nullptr;
+    FreeDrawing();
+    PtDestroyWidget(tools_);
+    PtDestroyWidget(frame_);
+    ps::ForgetWindows();
+  }
+
+  void Send(unsigned long type, int x, int y, unsigned short buttons = Ph_BUTTON_SELECT,
+            unsigned short mods = 0, unsigned short subtype = 0) {
+    PhPointerEvent_t ptr{};
+    ptr.pos = PhPoint_t{S(x), S(y)};
+    ptr.buttons = buttons;
+    ptr.click_count = 1;
+    ptr.key_mods = mods;
+    PhEvent_t event{};
+    event.type = type;
+    event.subtype = subtype;
+    event.data = &ptr;
+    PtCallbackInfo_t info{};
+    info.event = &event;
+    DrawEventHandler(frame_, nullptr, &info);
+  }
+  void Key(unsigned long sym, unsigned long mods = 0, bool down = true) {
+    PhKeyEvent_t key{};
+    key.key_sym = key.key_cap = sym;
+    key.key_mods = mods;
+    key.key_flags = down ? Pk_KF_Key_Down | Pk_KF_Sym_Valid | Pk_KF_Cap_Valid : 0;
+    PhEvent_t event{};
+    event.type = Ph_EV_KEY;
+    event.data = &key;
+    PtCallbackInfo_t info{};
+    info.event = &event;
+    DrawEventHandler(frame_, nullptr, &info);
+  }
+  void Click(int x, int y, unsigned short mods = 0) {
+    Send(Ph_EV_BUT_PRESS, x, y, Ph_BUTTON_SELECT, mods);
+    Send(Ph_EV_BUT_RELEASE, x, y, Ph_BUTTON_SELECT, mods);
+  }
+  void Stroke(int x1, int y1, int x2, int y2, unsigned short mods = 0) {
+    Send(Ph_EV_BUT_PRESS, x1, y1, Ph_BUTTON_SELECT, mods);
+    Send(Ph_EV_PTR_MOTION_BUTTON, (x1 + x2) / 2, (y1 + y2) / 2, Ph_BUTTON_SELECT, mods);
+    Send(Ph_EV_PTR_MOTION_BUTTON, x2, y2, Ph_BUTTON_SELECT, mods);
+    Send(Ph_EV_BUT_RELEASE, x2, y2, Ph_BUTTON_SELECT, mods);
+  }
+  void MenuPress(int x, int y) { Send(Ph_EV_BUT_PRESS, x, y, Ph_BUTTON_MENU); }
+  // A rectangle drawn in draw mode, then edit mode again.
+  Gob* DrawBox(int tool_tag, int x1, int y1, int x2, int y2) {
+    const char tag[2] = {static_cast<char>(tool_tag), 0};
+    SelectTool(tag);
+    Stroke(x1, y1, x2, y2);
+    return GstPS.drawing.tail;
+  }
+  std::vector<uint32_t> Ids() const {
+    std::vector<uint32_t> ids;
+    for (Gob* g = GstPS.drawing.head; g != nullptr; g = g->next) ids.push_back(g->id);
+    return ids;
+  }
+  int Selected() const {
+    int n = 0;
+    for (Gob* g = GstPS.drawing.head; g != nullptr; g = g->next) n += (g->flags & GOB_SELECTED) != 0;
+    return n;
+  }
+  PtWidget_t* frame_ = nullptr;
+  PtWidget_t* tools_ = nullptr;
+};
+
+// ---- Start-up and preferences ----------------------------------------------------------------
+
+TEST_F(Canvas, DefaultsAndPreferences) {
+  // No Pref.cfg: the defaults stay.
+  LoadPreferences();
+  EXPECT_EQ(GstPS.drawing.header.background, 0xC0C0C0);
+  EXPECT_EQ(GstPS.stroke, 0u);
+  EXPECT_EQ(GstPS.fill, 0xFFFFFFFFu);
+  EXPECT_EQ(GstPS.line_width, 1);
+  EXPECT_FALSE(GstPS.grid.on);
+  EXPECT_EQ(GstPS.mode, PS_MODE_EDIT);  // Tools switched to edit mode when it came up
+}
+
+TEST_F(Canvas, PreferencesSavedUnapplied) {
+  GstPS.grid_edit = PsGridSettings{10, 12, 1, 0, 0x0000FF};
+  GnNewBackgroundColour = 0x102030;
+  SavePreferences();
+  EXPECT_EQ(GstPS.grid.x, 0);
+  const std::string bytes = dovrel::test::ReadFile(*gConf / "System/Pref.cfg");
+  ASSERT_EQ(bytes.size(), 36u);
+  LoadPreferences();
+  EXPECT_EQ(GstPS.grid.x, 10);
+  EXPECT_EQ(GstPS.grid.y, 12);
+  EXPECT_EQ(GstPS.drawing.header.background, 0x102030);
+  EXPECT_EQ(MimicBackgroundColor, 0x102030);
+  // A short file leaves the later fields alone.
+  dovrel::test::WriteFile(*gConf / "System/Pref.cfg", bytes.substr(0, 20));
+  GstPS.drawing.header.background = 0xC0C0C0;
+  LoadPreferences();
+  EXPECT_EQ(GstPS.drawing.header.background, 0xC0C0C0);
+}
+
+TEST_F(Canvas, GridPointsReachTheEdges) {
+  GstPS.drawing.header.width = 100, GstPS.drawing.header.height = 60;
+  GstPS.grid = PsGridSettings{20, 20, 1, 0, 0x0000FF};
+  DrawGobsForExtent(nullptr);
+  EXPECT_EQ(PtTestPixel(frame_, 20, 20), 0x0000FFu);
+  EXPECT_EQ(PtTestPixel(frame_, 21, 20), 0xC0C0C0u);
+  // Spacings below 1 draw nothing and snap with a step of 1.
+  GstPS.grid = PsGridSettings{0, -5, 1, 0, 0x0000FF};
+  DrawGobsForExtent(nullptr);
+  EXPECT_EQ(PtTestPixel(frame_, 20, 20), 0xC0C0C0u);
+  SelectTool("R");
+  Stroke(13, 17, 31, 33);
+  EXPECT_EQ(GobBox(GstPS.drawing.tail)->x2, 31);
+}
+
+// ---- Tools -------------------------------------------------------------------------------------
+
+TEST_F(Canvas, PolylinesLinesAndArcs) {
+  SelectTool("P");
+  Click(10, 10);
+  Click(50, 10);
+  Click(50, 50);
+  MenuPress(50, 50);
+  ASSERT_NE(GstPS.drawing.tail, nullptr);
+  EXPECT_EQ(GstPS.drawing.tail->type, GT_Poly);
+  EXPECT_EQ(GobPoly(GstPS.drawing.tail)->count, 3);
+
+  SelectTool("p");
+  Stroke(100, 100, 200, 100);
+  Send(Ph_EV_BOUNDARY, 0, 0, 0, 0, Ph_EV_PTR_LEAVE);  // leaving the canvas ends it
+  EXPECT_EQ(GstPS.drawing.tail->type, GT_Pipe);
+  EXPECT_EQ(GobPoly(GstPS.drawing.tail)->count, 2);
+  EXPECT_EQ(GstPS.drawing.tail->points[1].x, 200);
+
+  SelectTool("L");
+  Click(30, 40);
+  Gob* line = GstPS.drawing.tail;
+  ASSERT_EQ(line->type, GT_Line);
+  EXPECT_EQ(GobBox(line)->x1, GobBox(line)->x2);
+  EXPECT_GE(line->extent.lr.x - line->extent.ul.x, 1);  // widened, not empty
+
+  // A box's readout shows one more than the corner differences while it is drawn.
+  SelectTool("R");
+  Send(Ph_EV_BUT_PRESS, 10, 10);
+  Send(Ph_EV_PTR_MOTION_BUTTON, 29, 19);
+  EXPECT_EQ(W, 20);
+  EXPECT_EQ(H, 10);
+  Send(Ph_EV_BUT_RELEASE, 29, 19);
+
+  // A chord abandoned by another tool button between its strokes disappears.
+  const size_t before = Ids().size();
+  ToolButton("ArcChord");
+  Stroke(300, 300, 340, 300);
+  ASSERT_NE(GstPS.building, nullptr);
+  ToolButton("Line");
+  EXPECT_EQ(GstPS.building, nullptr);
+  EXPECT_EQ(Ids().size(), before);
+
+  // An arc takes two strokes.
+  ToolButton("Arc");
+  Stroke(300, 300, 340, 300);
+  Stroke(340, 300, 300, 260);
+  EXPECT_EQ(GstPS.drawing.tail->type, GT_Arc);
+  EXPECT_EQ(GstPS.building, nullptr);
+}
+
+TEST_F(Canvas, AnotherToolLeavesTheObjectUnderConstructionWhole) {
+  SelectTool("Z");
+  Click(10, 10);
+  Click(60, 10);
+  SelectTool("D");  // the Bezier stands with two points: finished, not built by dial steps
+  EXPECT_EQ(GstPS.drawing.tail->type, GT_Bezier);
+  EXPECT_EQ(GstPS.building, nullptr);
+  Stroke(200, 200, 240, 200);
+  Stroke(240, 200, 160, 200);
+  ASSERT_EQ(GstPS.drawing.tail->type, GT_Dial);
+  EXPECT_NE(GstPS.drawing.tail->scale, nullptr);
+}
+
+TEST_F(Canvas, GridSnapsCornersAndResizeChangesTheSize) {
+  GstPS.grid = PsGridSettings{10, 10, 1, 0, 0};
+  SelectTool("R");
+  Stroke(13, 17, 44, 38);
+  GobBoxData* box = GobBox(GstPS.drawing.tail);
+  EXPECT_EQ(box->x1 % 10, 0);
+  EXPECT_EQ(box->y1 % 10, 0);
+  EXPECT_EQ(box->x2 % 10, 0);
+  EXPECT_EQ(box->y2 % 10, 0);
+
+  PhWindowEvent_t wm{};
+  wm.event_f = Ph_WM_RESIZE;
+  wm.size = PhDim_t{640, 480};
+  PhEvent_t event{};
+  event.type = Ph_EV_WM;
+  event.data = &wm;
+  PtCallbackInfo_t info{};
+  info.event = &event;
+  DrawEventHandler(frame_, nullptr, &info);
+  EXPECT_EQ(GstPS.drawing.header.width, 640);
+  EXPECT_EQ(GstPS.drawing.header.height, 480);
+}
+
+TEST_F(Canvas, RealPointerOnTheCanvas) {
+  SelectTool("R");
+  PtTestPress(frame_, 20, 20, Ph_BUTTON_SELECT);
+  PtTestMove(frame_, 60, 50, Ph_BUTTON_SELECT);
+  PtTestRelease(frame_, 60, 50, Ph_BUTTON_SELECT);
+  ASSERT_NE(GstPS.drawing.tail, nullptr);
+  EXPECT_EQ(GobBox(GstPS.drawing.tail)->x2, 60);
+}
+
+// ---- Edit steps --------------------------------------------------------------------------------
+
+TEST_F(Canvas, EditSteps) {
+  Gob* a = DrawBox('R', 10, 10, 50, 40);
+  Gob* b = DrawBox('R', 100, 10, 140, 40);
+  Gob* c = DrawBox('R', 10, 100, 50, 140);
+  SetMode("2");
+  struct Case {
+    const char* name;
+    std::function<void()> steps;
+    int selected;
+    int state;
+  } cases[] = {
+      {"click", [&] { Click(20, 20); }, 1, ES_ONE},
+      {"click empty", [&] { Click(300, 300); }, 0, ES_NONE},
+      {"shift collection",
+       [&] {
+         Click(20, 20, Pk_KM_Shift);
+         Click(120, 20, Pk_KM_Shift);
+       },
+       2, ES_COLLECTING},
+      {"band down right", [&] { Stroke(0, 0, 160, 60); }, 2, ES_MULTIPLE},
+      {"band up left", [&] { Stroke(160, 60, 0, 0); }, 2, ES_MULTIPLE},
+  };
+  for (Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Click(400, 400);  // nothing selected
+    k.steps();
+    EXPECT_EQ(Selected(), k.selected);
+    EXPECT_EQ(GstPS.edit_state, k.state);
+  }
+  // Releasing Shift ends the collection.
+  Click(400, 400);
+  Click(20, 20, Pk_KM_Shift);
+  Click(120, 20, Pk_KM_Shift);
+  Key(Pk_Shift_L, Pk_KM_Shift);
+  Key(Pk_Shift_L, 0, false);
+  EXPECT_EQ(GstPS.edit_state, ES_MULTIPLE);
+
+  // Moving one object; nudges move by single pixels whatever the grid.
+  Click(400, 400);
+  GstPS.grid = PsGridSettings{10, 10, 1, 0, 0};
+  Stroke(20, 20, 40, 30);
+  EXPECT_EQ(GobBox(a)->x1, 30);
+  EXPECT_EQ(GobBox(a)->y1, 20);
+  Click(35, 25);
+  Key(Pk_Right);
+  Key(Pk_Down);
+  EXPECT_EQ(GobBox(a)->x1, 31);
+  EXPECT_EQ(GobBox(a)->y1, 21);
+
+  // A corner handle of a selected rectangle.
+  GstPS.grid = PsGridSettings{};
+  Click(120, 20);
+  ASSERT_EQ(GstPS.selected, b);
+  Stroke(140, 40, 160, 70);
+  EXPECT_EQ(GobBox(b)->x2, 160);
+  EXPECT_EQ(GobBox(b)->y2, 70);
+
+  // The multiple selection's corner handle rescales on release; with the grid x and y apart.
+  Click(400, 400);
+  Stroke(0, 90, 60, 150);
+  ASSERT_EQ(GstPS.edit_state, ES_MULTIPLE);
+  ASSERT_GT(GstPS.handle_count, 0);
+  const PhPoint_t corner = GstPS.area.lr;
+  Stroke(corner.x, corner.y, corner.x + 40, corner.y);
+  EXPECT_GT(GobBox(c)->x2 - GobBox(c)->x1, 40);
+}
+
+// ---- Operations --------------------------------------------------------------------------------
+
+TEST_F(Canvas, CutUndoPasteAndGroups) {
+  Gob* a = DrawBox('R', 10, 10, 50, 40);
+  DrawBox('R', 100, 10, 140, 40);
+  Gob* c = DrawBox('R', 10, 100, 50, 140);
+  const uint32_t ida = a->id, idc = c->id;
+  SetMode("2");
+  // Cut and undo: the object comes back at the front.
+  Click(20, 20);
+  Cut();
+  EXPECT_EQ(Ids().size(), 2u);
+  Undo();
+  EXPECT_EQ(Ids().back(), ida);
+  // Two cuts: undo brings back only the second.
+  Click(20, 20);
+  Cut();
+  Click(20, 120);
+  Cut();
+  Undo();
+  EXPECT_EQ(Ids().size(), 2u);
+  EXPECT_EQ(Ids().back(), idc);
+
+  // Paste twice: 10 and 20 pixels right and down of the copied object.
+  Click(20, 120);
+  Copy();
+  Paste();
+  Paste();
+  ASSERT_EQ(Ids().size(), 4u);
+  EXPECT_EQ(GobBox(GstPS.drawing.tail)->x1, GobBox(c)->x1 + 20);
+  EXPECT_EQ(GobBox(GstPS.drawing.tail)->y1, GobBox(c)->y1 + 20);
+}
+
+TEST_F(Canvas, GroupingOrderAndStepping) {
+  Gob* a = DrawBox('R', 10, 10, 50, 40);
+  Gob* b = DrawBox('R', 100, 10, 140, 40);
+  Gob* c = DrawBox('R', 200, 10, 240, 40);
+  SetMode("2");
+  // Group a and c, far apart in paint order: both to the front between new markers.
+  Click(20, 20, Pk_KM_Shift);
+  Click(220, 20, Pk_KM_Shift);
+  DoGroup();
+  std::vector<uint32_t> ids = Ids();
+  ASSERT_EQ(ids.size(), 5u);
+  EXPECT_EQ(ids[0], b->id);
+  EXPECT_EQ(GstPS.drawing.head->next->type, GT_GroupStart);
+  EXPECT_EQ(ids[2], a->id);
+  EXPECT_EQ(ids[3], c->id);
+  EXPECT_EQ(GstPS.drawing.tail->type, GT_GroupEnd);
+  EXPECT_EQ(GstPS.drawing.tail->extent.lr.x, c->extent.lr.x);
+  EXPECT_EQ(a->level, 1);
+
+  // Back and Forward: with groups passed over, Forward stops on the end marker.
+  Click(120, 20);
+  GstPS.area = PhRect_t{{0, 0}, {300, 100}};
+  SelectObjectInFront();
+  EXPECT_EQ(GstPS.selected, GstPS.drawing.tail);
+  SelectObjectBehind();
+  EXPECT_EQ(GstPS.selected, b);
+  EnterSelectedGroups(1);
+  GstPS.area = PhRect_t{{0, 0}, {300, 100}};
+  SelectObjectInFront();
+  EXPECT_EQ(GstPS.selected->type, GT_GroupStart);
+  SelectObjectInFront();
+  EXPECT_EQ(GstPS.selected, a);
+  EnterSelectedGroups(0);
+
+  // Ungroup: the markers go, the members return to level 0.
+  ps::ForgetWindows();
+  Click(400, 400);
+  for (Gob* g = GstPS.drawing.head; g != nullptr; g = g->next) g->flags |= GOB_SELECTED;
+  UnGroup();
+  EXPECT_EQ(Ids().size(), 3u);
+  EXPECT_EQ(a->level, 0);
+
+  // To back and to front keep the selected objects' order among themselves.
+  for (Gob* g = GstPS.drawing.head; g != nullptr; g = g->next) g->flags &= ~GOB_SELECTED;
+  a->flags |= GOB_SELECTED;
+  c->flags |= GOB_SELECTED;
+  ToBack();
+  ids = Ids();
+  EXPECT_EQ(ids[0], a->id);
+  EXPECT_EQ(ids[1], c->id);
+  a->flags |= GOB_SELECTED;
+  c->flags |= GOB_SELECTED;
+  ToFront();
+  ids = Ids();
+  EXPECT_EQ(ids[1], a->id);
+  EXPECT_EQ(ids[2], c->id);
+}
+
+TEST_F(Canvas, SizeEntries) {
+  Gob* a = DrawBox('R', 10, 10, 50, 40);
+  SetMode("2");
+  Click(20, 20);
+  const PhRect_t before = a->extent;
+  Width("0");
+  Width("70000");
+  EXPECT_EQ(a->extent.lr.x, before.lr.x);
+  Width("100");
+  EXPECT_EQ(GobBox(a)->x2 - GobBox(a)->x1 + 1, 100);
+  XPos("200");
+  EXPECT_EQ(GobBox(a)->x1, 200);
+}
+
+// ---- The group library -------------------------------------------------------------------------
+
+TEST_F(Canvas, GroupLibrary) {
+  DrawBox('R', 40, 40, 120, 80);
+  DrawBox('E', 60, 90, 140, 130);
+  SetMode("2");
+  Stroke(30, 30, 150, 140);
+  DoGroup();
+  Gob* end = GstPS.drawing.tail;
+  ASSERT_EQ(end->type, GT_GroupEnd);
+  // Saved as the library does: copied, moved to the origin, written with the selected flags.
+  MarkGOBSelected(end);
+  CopySelectedToCopyBuffer();
+  const int dx = -GstPS.copy.head->extent.ul.x, dy = -GstPS.copy.head->extent.ul.y;
+  for (Gob* g = GstPS.copy.head; g != nullptr; g = g->next) {
+    AdjustGobPosition(g, dx, dy);
+    g->flags |= GOB_SELECTED;
+  }
+  const std::string path = *gConf / "Gogs/pair.gog";
+  ASSERT_EQ(SaveGroup(GstPS.copy.head, path.c_str()), 1);
+  ClearCopyBuffer();
+
+  ASSERT_EQ(GogFileSel(path.c_str()), 1);
+  const int width = GogDrawing.tail->extent.lr.x - GogDrawing.tail->extent.ul.x;
+  Gscale(4);
+  EXPECT_NEAR(GogDrawing.tail->extent.lr.x - GogDrawing.tail->extent.ul.x, width / 4, 2);
+  Gscale(1);
+  TakeGog();
+  EXPECT_EQ(GstPS.dialog_result, 1);
+  ASSERT_NE(GstPS.copy.head, nullptr);
+  // Placed at the next press of the canvas, its top-left corner on the point.
+  SetMode("1");
+  GstPS.tool = PS_TOOL_GOG;
+  const size_t before = Ids().size();
+  Send(Ph_EV_BUT_PRESS, 300, 200);
+  Send(Ph_EV_BUT_RELEASE, 300, 200);
+  EXPECT_EQ(Ids().size(), before + 4);
+  Gob* placed = nullptr;
+  for (Gob* g = GstPS.drawing.head; g != nullptr; g = g->next)
+    if (g->type == GT_GroupStart) placed = g;
+  ASSERT_NE(placed, nullptr);
+  EXPECT_NEAR(placed->extent.ul.x, 300, 2);
+  EXPECT_NEAR(placed->extent.ul.y, 200, 2);
+  ClearCopyBuffer();
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// PanelSmith started as a program on the demo plant served by a real Zarn: it comes up (a plant
+// without users gives level 240), and ends with -1 and text 28138 in the system error log when
+// its picture directory cannot be made.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+#include "client/codepage.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/tools/demo_server.h"
+
+namespace ts = dovrel::test;
+
+namespace {
+
+class Start : public testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string error = server_.Start(DOVREL_SOURCE_DIR, tree_.path());
+    if (!error.empty()) GTEST_SKIP() << error;
+    if (access(ts::BinPath("PanelSmith").c_str(), X_OK) != 0) GTEST_SKIP() << "PanelSmith not built";
+  }
+  ts::RunDir run_;
+  ts::TempDir tree_;
+  DemoServer server_;
+};
+
+TEST_F(Start, ComesUpOnThePlantAndRefusesAnUnusablePictureDirectory) {
+  const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen"};
+  ts::Child editor(ts::BinPath("PanelSmith"), {}, env);
+  ASSERT_TRUE(editor.ok());
+  EXPECT_EQ(editor.Wait(3000), -1);  // still running
+  editor.Signal(SIGTERM);
+  editor.Wait(10000);
+
+  const std::string blocker = tree_ / "file";
+  ts::WriteFile(blocker, "x");
+  ts::Child refused(ts::BinPath("PanelSmith"), {},
+                    {"QT_QPA_PLATFORM=offscreen", "PICTURES=" + blocker + "/Pictures"});
+  ASSERT_TRUE(refused.ok());
+  EXPECT_EQ(refused.Wait(20000), 255);
+  const std::string log = ts::ReadFile(tree_ / "conf/System/FaultLog.dat");
+  char text[256];
+  unc_to_cp866("Нет доступа к каталогу мнемосхем", text, sizeof text);
+  EXPECT_NE(log.find(text), std::string::npos) << log;
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// reportsmith_item_shot <source dir> <png>: ReportSmith's item dialog on the outlet
+// temperature's value item of the demo's SHIFT form, with a server on the demo plant in a
+// temporary tree, rendered headless for the screenshots.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/gui/events.h"
+#include "platform/gui/testing.h"
+#include "report/builder/reportsmith.h"
+#include "report/builder/src/builder_internal.h"
+#include "report/form/testing/report_plant.h"
+
+using dovrel::test::ReadFile;
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    fprintf(stderr, "usage: reportsmith_item_shot <source dir> <png>\n");
+    return 2;
+  }
+  const std::string src = argv[1];
+  dovrel::test::RunDir run;
+  dovrel::test::TempDir tmp;
+  std::string plant = ReadFile(src + "/demo/plant.txt");
+  for (size_t at; (at = plant.find("\nios ")) != std::string::npos;)
+    plant.erase(at + 1, plant.find('\n', at + 1) - at);
+  dovrel::test::ReportPlant demo(tmp.path(), plant, "Demo");
+  ReportForm form;
+  std::string error;
+  if (!demo.ok() ||
+      symlink((src + "/report/builder/data").c_str(), (demo.mvr() + "/data").c_str()) != 0 ||
+      ParseFormDescription(ReadFile(src + "/demo/reports/SHIFT.txt"), &form, &error) != 0 ||
+      WriteForm(demo.conf().c_str(), "SHIFT", form, &error) != 0) {
+    fprintf(stderr, "reportsmith_item_shot: %s\n", error.c_str());
+    return 1;
+  }
+  int rc = 1;
+  if (demo.Start()) {
+    const char* args[] = {"ReportSmith", "-F", "SHIFT"};
+    if (ReportSmithInit(3, const_cast<char**>(args)) == kReportRunning) {
+      PtTestWait(200);
+      // The first value item of the form: the outlet temperature's.
+      PtWidget_t* item = nullptr;
+      for (int line = 0; line < kMaxLines && !item; ++line)
+        for (PtWidget_t* c = Parent_wdg[line] ? PtWidgetChildFront(Parent_wdg[line]) : nullptr;
+             c && !item; c = PtWidgetBrotherInFront(c))
+          if (ItemHeader(c) && ItemHeader(c)->dt == value_dyn) item = c;
+      if (item) ClickText_cb(item, nullptr, nullptr);
+      PtTestWait(200);
+      if (DynWnd) rc = PtTestRender(DynWnd, argv[2]);
+    }
+  }
+  demo.Stop();
+  return rc == 0 ? 0 : 1;
+}

@@ -1,0 +1,23 @@
+// Helpers shared by the page and the track drawing.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gui/draw.h"
+#include "trend/engine/trend.h"
+#include "trendcommon.h"
+
+namespace trend_detail {
+
+PhRect_t rect_of(const PhArea_t& area);
+// A damage rectangle that limits drawing (height not 0).
+bool partial(const PhRect_t* clip);
+void use_font(uint16_t font);
+int font_height(uint16_t font);
+int font_width(uint16_t font);
+// Solid one-pixel stroke in colour.
+void solid_stroke(PgColor_t colour);
+// The field's value (NULL: its current value) as text with its state colour (-1: none).
+char* field_value_text(char* out, QvField* field, const void* value, int32_t* colour);
+
+}  // namespace trend_detail

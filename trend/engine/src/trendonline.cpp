@@ -1,0 +1,413 @@
+// The online update: each tick slides every graph half to the present and redraws what changed.
+#include "trend/engine/trendonline.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/gui/draw.h"
+#include "toolkit/qvmsg.h"
+#include "trend/engine/dbdrivers.h"
+#include "trend/engine/dbhistory.h"
+#include "trend/engine/trenddraw.h"
+#include "trend/engine/trendretrieve.h"
+
+namespace {
+
+// Moves the first count elements of a by n places towards the end (mode 2) or the front
+// (mode 1); the elements pushed out lose their texts, the places opened are cleared.
+void shift(ReadElement* a, int count, int n, int mode) {
+  if (!a || n <= 0 || n > count) return;
+  const size_t keep = size_t(count - n) * sizeof(ReadElement);
+  if (mode == ONLINE_INSERTED) {
+    for (int i = count - n; i < count; ++i) free(a[i].text);
+    memmove(a + n, a, keep);
+    memset(a, 0, size_t(n) * sizeof(ReadElement));
+  } else {
+    for (int i = 0; i < n; ++i) free(a[i].text);
+    memmove(a, a + n, keep);
+    memset(a + count - n, 0, size_t(n) * sizeof(ReadElement));
+  }
+}
+
+bool is_clock(const QvField* f, const ReadInfo* r) {
+  return (f && f->rec_type == CLOCK_REC_TYPE) || (r && (r->flags0 & 0x20));
+}
+
+// The current value of a slot's record; the text of a text record goes into its DbInfo's
+// buffer. 0, or -1 with the reason in PW_err_msg.
+int current_value(DbInfo* db, const ReadInfo* r, double now, double* value, const char** text,
+                  double* stamp) {
+  *stamp = 0;
+  int rc;
+  if (r->rec_type == 3) {
+    if (!db->cur_text) {
+      db->cur_text = static_cast<char*>(calloc(1, DB_INFO_TEXT_COPY));
+      if (!db->cur_text) {
+        QvSetErrMsg(25004);
+        return -1;
+      }
+    }
+    rc = get_ZarnDBVal(db->server, 3, r->subindex, 0, r->db_index, nullptr, stamp, db->cur_text,
+                       nullptr, nullptr);
+    *text = db->cur_text;
+    *value = 0;
+  } else {
+    rc = get_ZarnDBVal(db->server, r->rec_type, r->subindex, 0, r->db_index, nullptr, stamp,
+                       &db->cur_value, nullptr, nullptr);
+    *value = db->cur_value;
+    *text = nullptr;
+  }
+  if (*stamp <= 0) *stamp = now;
+  return rc == -1 ? -1 : 0;
+}
+
+struct Half {
+  GraphRec* g;
+  int h;
+  DbndxInfo* x;
+  int count;    // index points
+  int n = 0;    // steps shifted
+  int point = 0;
+  int16_t mode = ONLINE_NONE;
+};
+
+// Moves the window to end now, its length kept.
+void follow_clock(RtrvParams* w, double now) {
+  if (!w) return;
+  const double span = w->window_stop - w->window_start;
+  w->window_stop = w->list_stop = now;
+  w->window_start = w->list_start = now - span;
+}
+
+// Step 3: the shift of the half's index; false when the half is to be read again.
+bool shift_index(Half& s, double now) {
+  DbndxInfo* x = s.x;
+  const double step = s.g->sample_step[s.h];
+  const int P = s.count;
+  const double t0 = x->points[0].value, t1 = x->points[P - 1].value;
+  if (t0 > now) {
+    s.n = static_cast<int>((t0 - now) / step);
+    s.point = 0;
+    if (s.n > P) return false;
+    if (s.n > 0) {
+      const int k = std::min<int>(s.n, static_cast<int>(x->allocated));
+      shift(x->points, P, k, ONLINE_INSERTED);
+      for (int i = 0; i < k; ++i) {
+        x->points[i].value = t0 - (k - i) * step;
+        x->points[i].flags |= 0x02;
+      }
+      s.mode = ONLINE_INSERTED;
+    }
+  } else if (now <= t1) {
+    s.n = 0;
+    s.point = static_cast<int>((now - t0) / step);
+  } else {
+    s.n = static_cast<int>((now - t1) / step);
+    s.point = P - 1;
+    if (s.n > P) return false;
+    if (s.n > 0) {
+      shift(x->points, P, s.n, ONLINE_APPENDED);
+      for (int i = 0; i < s.n; ++i) {
+        x->points[P - s.n + i].value = t1 + (i + 1) * step;
+        x->points[P - s.n + i].flags |= 0x02;
+      }
+      s.mode = ONLINE_APPENDED;
+    }
+  }
+  follow_clock(s.g->rtrv[s.h], now);
+  return true;
+}
+
+// Step 5: the independent field's value into its first array.
+int independent_value(Half& s, double now, QvField** fields, ReadInfo** reads, DbInfo** dbs) {
+  const int slot = s.g->slots[s.h][1];
+  QvField* f = trend_slot_field(fields, slot);
+  ReadInfo* r = slot > 0 && slot <= TREND_SLOTS && reads ? reads[slot - 1] : nullptr;
+  DbInfo* db = slot > 0 && slot <= TREND_SLOTS && dbs ? dbs[slot - 1] : nullptr;
+  if (!f || !r) return 0;
+  double value;
+  if (is_clock(f, r)) {
+    value = s.x->points[std::min(s.point, s.count - 1)].value;
+  } else {
+    if (!db) return 0;
+    const char* text;
+    double stamp;
+    if (current_value(db, r, now, &value, &text, &stamp) < 0) return -1;
+  }
+  ReadArray& a = r->values[0];
+  if (a.array) {
+    if (a.filled == 0 && uint32_t(s.count) <= a.allocated) a.filled = uint32_t(s.count);
+    const int count = static_cast<int>(a.filled), n = s.n;
+    if (s.mode == ONLINE_NONE || n == 0) {
+      if (s.point < count) a.array[s.point].value = value;
+    } else if (count < n) {
+      a.array[0].value = value;
+    } else if (s.mode == ONLINE_INSERTED) {
+      shift(a.array, count, n, s.mode);
+      for (int i = 0; i < n; ++i) a.array[i].value = value;
+      a.array[0].flags |= 0x02;
+      if (n < count && a.array[n].value != value) a.array[n].flags |= 0x02;
+    } else {
+      shift(a.array, count, n, s.mode);
+      for (int i = count - n; i < count; ++i) a.array[i].value = value;
+      if (count - n > 0 && a.array[count - n - 1].value != value)
+        a.array[count - n].flags |= 0x02;
+    }
+  }
+  r->data_min = std::min(r->data_min, value);
+  r->data_max = std::max(r->data_max, value);
+  return 0;
+}
+
+// The value-axis length of a track's half.
+uint16_t value_length(const GraphRec* g, const TrakRec* t) {
+  const PhArea_t& d = g->data[t->half == 1 ? 1 : 0];
+  return t->orientation == 0 ? d.size.h : d.size.w;
+}
+
+AxisRec* track_axis(GraphRec* g, const TrakRec* t) {
+  return t->axis > 0 && t->axis <= GRAPH_AXES ? g->axes[t->axis - 1] : nullptr;
+}
+
+ScalingInfo* track_scaling(GraphRec* g, TrakRec* t) {
+  AxisRec* a = track_axis(g, t);
+  return a && (a->flags & AX_COMMON) ? &a->scaling : &t->dependent;
+}
+
+// Step 6.4: the track's scale grown or fitted again when its values ask for it.
+void rescale(GraphRec* g, TrakRec* t, int point, QvField** fields, ReadInfo** reads) {
+  ScalingInfo* s = track_scaling(g, t);
+  if (s->method == 0 || !t->slots[0]) return;
+  QvField* f = trend_slot_field(fields, t->slots[0]);
+  ReadInfo* r = reads ? reads[t->slots[0] - 1] : nullptr;
+  if (!f || !r) return;
+  bool refit = true;
+  if ((r->flags0 & 0x02) && r->rec_type != 3) {
+    refit = false;
+    int first = -1;
+    for (int k = 0; k < READ_STATISTICS && !refit; ++k) {
+      const ReadArray& a = r->values[k];
+      if (!(r->statistics_mask & type_flag_array[k]) || !a.array) continue;
+      if (first < 0) first = k;
+      if (point < 0 || uint32_t(point) >= a.filled) continue;
+      const double v = a.array[point].value;
+      if (v < s->eff_min) {
+        r->data_min = v;
+        refit = true;
+      } else if (v > s->eff_max) {
+        r->data_max = v;
+        refit = true;
+      }
+    }
+    if (!refit && first >= 0 && t->online_count >= int(r->values[first].filled) / 2) {
+      t->online_count = 0;
+      double lo, hi;
+      if (s->flags & SCL_COMPUTED) {
+        lo = s->eff_min;
+        hi = s->eff_max;
+      } else {
+        lo = hi = r->values[first].array[0].value;
+      }
+      for (int k = first; k < READ_STATISTICS; ++k) {
+        const ReadArray& a = r->values[k];
+        if (!(r->statistics_mask & type_flag_array[k]) || !a.array) continue;
+        for (uint32_t j = 0; j < a.filled; ++j) {
+          lo = std::min(lo, a.array[j].value);
+          hi = std::max(hi, a.array[j].value);
+        }
+      }
+      r->data_min = lo;
+      r->data_max = hi;
+      refit = true;
+    }
+  }
+  if (!refit) return;
+  AxisRec* a = track_axis(g, t);
+  set_scale_min_max(s, f, r->data_min, r->data_max, 0, f->precision,
+                    static_cast<int16_t>(a ? a->major : 1), value_length(g, t));
+  if (a) {
+    const long colour = (a->flags & AX_TRACK_COLOURS) ? long(t->colour) : -1;
+    draw_axis_scale_values(a, &g->outer, f, colour, long(g->background));
+  }
+}
+
+// Step 6.2: the slots' current values into their arrays.
+int slot_values(Half& s, TrakRec* t, double now, ReadInfo** reads, DbInfo** dbs) {
+  for (int k = 0; k < 4; ++k) {
+    const int slot = t->slots[k];
+    ReadInfo* r = slot > 0 && slot <= TREND_SLOTS && reads ? reads[slot - 1] : nullptr;
+    DbInfo* db = slot > 0 && slot <= TREND_SLOTS && dbs ? dbs[slot - 1] : nullptr;
+    if (!r || !db) {
+      if (k == 0) break;
+      continue;
+    }
+    double value, stamp;
+    const char* text;
+    if (current_value(db, r, now, &value, &text, &stamp) < 0) return -1;
+    int point = s.point, n = s.n, mode = s.mode;
+    for (int st = 0; st < READ_STATISTICS; ++st) {
+      if (!(r->statistics_mask & type_flag_array[st])) continue;
+      ReadArray& a = r->values[st];
+      ReadSample& last = r->last_out[st];
+      if (!a.array) continue;
+      if (point == 0 || uint32_t(point - 1) >= a.filled) {
+        last.flags = 0;
+      } else if (r->rec_type == 3) {
+        if (last.flags & READ_SAMPLE_OWNS_TEXT) free(last.text);
+        const char* before = a.array[point - 1].text;
+        last.text = before ? strdup(before) : nullptr;
+        last.flags = static_cast<uint8_t>(0x02 | (last.text ? READ_SAMPLE_OWNS_TEXT : 0));
+      } else {
+        last.value = a.array[point - 1].value;
+        last.flags |= 0x02;
+      }
+      if (a.filled == 0 && uint32_t(s.count) <= a.allocated) a.filled = uint32_t(s.count);
+      if (int(a.filled) < n) {
+        point = n = mode = 0;
+      } else if (mode != ONLINE_NONE) {
+        shift(a.array, static_cast<int>(a.filled), n, mode);
+      }
+    }
+    qv_value_statistics(r->statistics_mask, r, r->rec_type == 3 ? r->default_value : value, stamp,
+                        mode != ONLINE_NONE);
+    int first = point, last = point;
+    if (mode == ONLINE_INSERTED) {
+      first = 0;
+      last = n - 1;
+    } else if (mode == ONLINE_APPENDED) {
+      first = s.count - n;
+      last = s.count - 1;
+    }
+    // Storing a new point starts a field's data range afresh at its value; online the range
+    // stays the window's, widened by the new value.
+    const double lo = r->data_min, hi = r->data_max;
+    for (int j = first; j <= last; ++j) {
+      int fresh = mode != ONLINE_NONE;
+      write_to_read_data_arrays(r, text, 0, j, &fresh);
+    }
+    r->data_min = std::min(lo, r->data_min);
+    r->data_max = std::max(hi, r->data_max);
+  }
+  return 0;
+}
+
+void draw_track_set(GraphRec* g, int h, int16_t mode) {
+  const long bg = long(g->data_background);
+  if (mode == ONLINE_NONE) {
+    const uint8_t averaging = TRS_AVERAGING | TRS_AVERAGES_PENDING;
+    for (TrakRec* t : g->tracks)
+      if (t && t->half == h && (t->state & averaging) == averaging) erase_trak(t, 1, bg, nullptr, 0);
+    trend_hooks.draw_alms(g, h);
+    for (TrakRec* t : g->tracks) {
+      if (!t || t->half != h) continue;
+      if ((t->state & TRS_VISIBLE) && (t->state & TRS_AVERAGES_PENDING)) {
+        draw_graph_grid(g, h);
+        draw_trak(t, 1, 0, bg, nullptr, 0);
+        t->state &= static_cast<uint8_t>(~TRS_AVERAGES_PENDING);
+      }
+      t->state |= TRS_UPDATED;
+    }
+  } else {
+    for (TrakRec* t : g->tracks)
+      if (t && t->half == h) erase_trak(t, 1, bg, nullptr, 0);
+    draw_graph_grid(g, h);
+    trend_hooks.draw_alms(g, h);
+    for (TrakRec* t : g->tracks) {
+      if (!t || t->half != h) continue;
+      if (t->state & TRS_VISIBLE) draw_trak(t, 1, 0, bg, nullptr, 0);
+      t->state |= TRS_UPDATED;
+    }
+  }
+  PgFlush();
+}
+
+// Step 8: the time axis follows the window; the legends show the newest values.
+void time_axis_and_legends(GraphRec* g, int h, QvField** fields) {
+  const int slot = g->slots[h][1];
+  QvField* f = trend_slot_field(fields, slot);
+  const int an = g->axis_num[h][1];
+  AxisRec* a = an > 0 && an <= GRAPH_AXES ? g->axes[an - 1] : nullptr;
+  ScalingInfo* s = &g->scaling[h][1];
+  if (!g->xy[h] && f && is_clock(f, f->readinfo) && a && (a->flags & 3) == 1 && s->method &&
+      g->rtrv[h]) {
+    const PhArea_t& d = g->data[h];
+    set_scale_min_max(s, f, g->rtrv[h]->list_start, g->rtrv[h]->list_stop, 1, f->precision,
+                      static_cast<int16_t>(a->major), g->orientation == 0 ? d.size.w : d.size.h);
+    draw_axis_scale_values(a, &g->outer, f, -1, long(g->background));
+  }
+  draw_independant_legends(g, h, fields, nullptr, nullptr, long(g->background), 1);
+  for (TrakRec* t : g->tracks)
+    if (t && t->half == h)
+      if (QvField* tf = trend_slot_field(fields, t->slots[0]))
+        draw_trak_legend(t, tf, nullptr, long(g->background), 1);
+  PgFlush();
+}
+
+}  // namespace
+
+int16_t realtime_trak_data_update(DbndxInfo*, QvField** fields, ReadInfo** reads, DbInfo** dbs) {
+  if (!Plt_ptr) {
+    QvSetErrMsg(26102);
+    return -1;
+  }
+  if (TrendRid) PgSetRegion(TrendRid);
+  const double now = trend_now();
+  int16_t result = ONLINE_NONE;
+  for (GraphRec* g : Plt_ptr->graphs) {
+    if (!g) continue;
+    for (AxisRec* a : g->axes)
+      if (a) a->scaling.flags &= static_cast<uint8_t>(~SCL_COMPUTED);
+    for (TrakRec* t : g->tracks)
+      if (t) t->dependent.flags &= static_cast<uint8_t>(~SCL_COMPUTED);
+    bool reread = false;
+    for (int h = 0; h < (g->format ? 2 : 1); ++h) {
+      Half s{g, h, g->dbndx[h], 0};
+      // A half without an index or a step has no point to write to: it is passed over whole.
+      if (!s.x || !s.x->points || s.x->count == 0 || g->sample_step[h] <= 0) continue;
+      s.count = static_cast<int>(std::min(s.x->count, s.x->allocated));
+      if (!shift_index(s, now)) {
+        follow_clock(g->rtrv[h], now);
+        int16_t done = 0;
+        if (!retrieve_graph_data(g, s.x, fields, reads, dbs, &done)) fputs(PW_err_msg, stdout);
+        reread = true;
+        result = ONLINE_REREAD;
+        time_axis_and_legends(g, h, fields);
+        continue;
+      }
+      if (independent_value(s, now, fields, reads, dbs) < 0) return -1;
+      for (TrakRec* t : g->tracks) {
+        if (!t || !(t->flags & TRK_IN_USE) || t->half != h) continue;
+        if (InitOnlineOperation) {
+          t->online_count = 0;
+          InitOnlineOperation = 0;
+        } else {
+          t->online_count = static_cast<int16_t>(t->online_count + s.n);
+        }
+        if (s.mode != ONLINE_NONE)
+          t->options |= 0x08;
+        else
+          t->options &= static_cast<uint8_t>(~0x08);
+        if (slot_values(s, t, now, reads, dbs) < 0) return -1;
+        if (s.mode == ONLINE_NONE && !(t->state & TRS_AVERAGES_PENDING)) continue;
+        rescale(g, t, s.point, fields, reads);
+        create_trak_point_arrays(t, g->xy[h], s.x, g->slots[h][1], g->points_per_pixel[h], reads,
+                                 fields, dbs, &g->scaling[h][1], track_scaling(g, t));
+      }
+      draw_track_set(g, h, s.mode);
+      time_axis_and_legends(g, h, fields);
+      result = s.mode;
+    }
+    if (reread) {
+      draw_graph(g, fields, nullptr);
+      for (TrakRec* t : g->tracks) {
+        if (!t) continue;
+        t->online_count = 0;
+        if (t->state & TRS_VISIBLE) draw_trak(t, 1, 0, long(g->data_background), nullptr, 0);
+      }
+      PgFlush();
+    }
+  }
+  return result;
+}

@@ -1,0 +1,479 @@
+// Drawing a trend page and its tracks into a memory context: ticks, scale values, line runs,
+// point symbols, erasing, colour runs, alarm-limit pixels and a whole page checked at chosen
+// pixels (kept as a PNG).
+#include "trend/engine/trenddraw.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/gui/draw.h"
+#include "platform/gui/image.h"
+#include "toolkit/qvfont.h"
+#include "toolkit/qvlstyle.h"
+#include "toolkit/qvsymbol.h"
+#include "trend/engine/trendlayout.h"
+#include "trend/engine/trendretrieve.h"
+
+namespace {
+
+constexpr PgColor_t kPaper = 0x102030;
+constexpr double kNow = 1.8e9;
+double FixedNow() { return kNow; }
+
+// A memory context of the size, filled with kPaper; pixels read after a flush.
+class Canvas {
+ public:
+  Canvas(int w, int h) : w_(w), h_(h) {
+    image_.type = Pg_IMAGE_DIRECT_888;
+    PhDim_t dim{static_cast<unsigned short>(w), static_cast<unsigned short>(h)};
+    mc_ = PmMemCreateMC(&image_, &dim, nullptr);
+    PmMemStart(mc_);
+    PgSetFillColor(kPaper);
+    PgDrawIRect(0, 0, w - 1, h - 1, Pg_DRAW_FILL);
+  }
+  ~Canvas() {
+    PmMemStop(mc_);
+    PmMemReleaseMC(mc_);
+    PhReleaseImage(&image_);
+  }
+  PgColor_t At(int x, int y) {
+    PmMemFlush(mc_, &image_);
+    return PiGetPixelRGB(&image_, x, y);
+  }
+  int Count(PgColor_t colour, int x0, int y0, int x1, int y1) {
+    PmMemFlush(mc_, &image_);
+    int n = 0;
+    for (int y = std::max(y0, 0); y <= y1 && y < h_; ++y)
+      for (int x = std::max(x0, 0); x <= x1 && x < w_; ++x) n += PiGetPixelRGB(&image_, x, y) == colour;
+    return n;
+  }
+  void Save(const std::string& path) {
+    PmMemFlush(mc_, &image_);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    PxWriteImage(path.c_str(), &image_, nullptr, Pi_FORMAT_PNG, 0);
+  }
+
+ private:
+  int w_, h_;
+  PhImage_t image_{};
+  PmMemoryContext_t* mc_ = nullptr;
+};
+
+// Field slots held by the test: a field, its read info with the four statistics and, for
+// states, its DbInfo.
+struct Slots {
+  QvField* fields[TREND_SLOTS] = {};
+  ReadInfo* reads[TREND_SLOTS] = {};
+  DbInfo* dbs[TREND_SLOTS] = {};
+
+  ~Slots() {
+    for (int i = 0; i < TREND_SLOTS; ++i) {
+      if (reads[i])
+        for (int k = 0; k < READ_STATISTICS; ++k) free(reads[i]->values[k].array);
+      free(reads[i]);
+      free(fields[i]);
+      free(dbs[i]);
+    }
+  }
+  // Slot (1-based) of record type with the values of every statistic k: value(k, j).
+  template <class F>
+  void Set(int slot, int type, int n, F value) {
+    QvField* f = fields[slot - 1] = static_cast<QvField*>(calloc(1, sizeof(QvField)));
+    ReadInfo* r = reads[slot - 1] = static_cast<ReadInfo*>(calloc(1, sizeof(ReadInfo)));
+    f->rec_type = static_cast<uint16_t>(type);
+    f->width = 8;
+    f->readinfo = r;
+    r->rec_type = static_cast<uint16_t>(type);
+    for (int k = 0; k < 4; ++k) {
+      ReadArray& a = r->values[k];
+      a.array = static_cast<ReadElement*>(calloc(n + 2, sizeof(ReadElement)));
+      a.allocated = n + 2;
+      a.filled = n;
+      for (int j = 0; j < n; ++j) {
+        a.array[j].value = value(k, j);
+        a.array[j].flags = 1;
+      }
+    }
+    if (type == 2 || type == 6) {
+      DbInfo* d = dbs[slot - 1] = static_cast<DbInfo*>(calloc(1, sizeof(DbInfo)));
+      f->dbinfo = d;
+      d->state_count = 3;
+      for (int s = 0; s < 3; ++s) d->state_colour[s] = 0x110000 * (s + 1);
+    }
+  }
+};
+
+class TrendDrawTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Qvbuild_font_list(nullptr);
+    QvCreateLineStyleList(nullptr);
+    set_trend_clock(FixedNow);
+    OnlineOperation = 0;
+    OnlineOnly = 0;
+  }
+  void TearDown() override {
+    free_trak();
+    set_trend_clock(nullptr);
+    reset_trend_hooks();
+    Trnd_ptr = nullptr;
+  }
+  void free_trak() {
+    if (track_) free_track(&track_, nullptr);
+  }
+
+  // A track of style over a data area of w x h at (x, y) with fixed scales: the independent
+  // one the point numbers 0 .. n - 1, the dependent one 0 .. 100.
+  TrakRec* Track(int style, int x, int y, int w, int h) {
+    set_track_defaults(&track_, 0, 0, 0, 0, 0);
+    track_->style = static_cast<uint8_t>(style);
+    track_->state |= TRS_VISIBLE;
+    area_ = PhArea_t{{static_cast<short>(x), static_cast<short>(y)},
+                     {static_cast<unsigned short>(w), static_cast<unsigned short>(h)}};
+    track_->data_area = &area_;
+    track_->dependent.method = 0;
+    track_->dependent.user_min = 0;
+    track_->dependent.user_max = 100;
+    set_scale_min_max(&track_->dependent, nullptr, 0, 100, 0, 1, 5, static_cast<uint16_t>(h));
+    track_->independent.flags = 0;
+    return track_;
+  }
+  // Pixel arrays of the track from the slots: value slot 2, independent slot 1.
+  void Build(double ppp) {
+    track_->slots[0] = 2;
+    create_trak_point_arrays(track_, 0, nullptr, 1, ppp, slots_.reads, slots_.fields, slots_.dbs,
+                             nullptr, nullptr);
+  }
+
+  Slots slots_;
+  TrakRec* track_ = nullptr;
+  PhArea_t area_{};
+};
+
+// ---- Ticks and scale values -------------------------------------------------------------------
+
+TEST_F(TrendDrawTest, TickPositions) {
+  struct Case {
+    const char* name;
+    int vertical, side, type, majors, minors, inverted;
+    std::vector<int> want;  // from the start of the axis area
+  };
+  const int step = 25;
+  const int log_minor = static_cast<int>(step * std::log10(5.5));
+  const Case cases[] = {
+      {"linear 4 majors", 0, 0, 0, 4, 0, 0, {0, 25, 50, 75, 100}},
+      {"5 x 2 gives 11", 0, 0, 0, 5, 2, 0, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}},
+      {"log10 minor", 0, 0, 1, 4, 2, 0, {0, log_minor, 25, 25 + log_minor, 50, 50 + log_minor,
+                                         75, 75 + log_minor, 100}},
+      {"inverted", 0, 0, 0, 4, 0, 1, {100, 75, 50, 25, 0}},
+      {"vertical from the bottom", 1, 1, 0, 4, 0, 0, {100, 75, 50, 25, 0}},
+      {"vertical inverted", 1, 3, 0, 4, 0, 1, {0, 25, 50, 75, 100}},
+  };
+  for (const Case& c : cases) {
+    AxisRec* a = nullptr;
+    set_axis_defaults(&a, 0, 0, 2, nullptr, 0, 0, 0, 0, c.vertical, c.side);
+    a->layout |= AXL_LAID_OUT;
+    a->area = c.vertical ? PhArea_t{{40, 10}, {30, 101}} : PhArea_t{{40, 10}, {101, 30}};
+    a->major = c.majors;
+    a->minor = c.minors;
+    a->scaling.type = static_cast<int16_t>(c.type);
+    if (c.inverted) a->scaling.flags |= SCL_INVERTED;
+    calc_axis_tick_pos(a, 6);
+    std::vector<int> got;
+    for (int i = 0; i < a->nticks; ++i) got.push_back(a->ticks[i] - (c.vertical ? 10 : 40));
+    EXPECT_EQ(got, c.want) << c.name;
+    // Ticks point away from the data area: below, left, above, right.
+    const int start = c.vertical ? (c.side == 1 ? 40 + 29 : 40) : 10;
+    EXPECT_EQ(a->tick_end, start + 6 * AxisPosSign[c.side]) << c.name;
+    free_axis(&a, nullptr);
+  }
+  EXPECT_DOUBLE_EQ(calc_non_linear_interval_fact(1, 2), 4.5);
+  EXPECT_DOUBLE_EQ(calc_non_linear_interval_fact(3, 0), 0);
+}
+
+TEST_F(TrendDrawTest, ValueStrings) {
+  ScalingInfo time{}, number{};
+  set_scaling_info_defaults(&time, 1);
+  set_scaling_info_defaults(&number, 0);
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  char buf[80];
+  // 2026-12-13 10:30:15.25 UTC: date and time, the fraction cut to the precision.
+  const double t = 1797157815.25;
+  make_axis_value_string(buf, sizeof buf, &time, 0, 0, 9, 0, t, nullptr, 0);
+  EXPECT_STREQ(buf, "13/12/26 10:30:15");
+  make_axis_value_string(buf, sizeof buf, &time, 0, 0, 9, 2, t, nullptr, 0);
+  EXPECT_STREQ(buf, "13/12/26 10:30:15.25");
+  // Numbers left- and right-justified in the width.
+  make_axis_value_string(buf, sizeof buf, &number, 0, 0, 7, 1, 12.5, nullptr, 0);
+  EXPECT_STREQ(buf, "12.5   ");
+  make_axis_value_string(buf, sizeof buf, &number, 1, 0, 7, 1, 12.5, nullptr, 0);
+  EXPECT_STREQ(buf, "   12.5");
+  // States: a state text, or its number past the state count.
+  number.flags |= SCL_DISCRETE;
+  char texts[8][21] = {"Stop", "Run"};
+  make_axis_value_string(buf, sizeof buf, &number, 0, 1, 7, 0, 1, texts[0], 2);
+  EXPECT_STREQ(buf, "Run    ");
+  make_axis_value_string(buf, sizeof buf, &number, 0, 1, 8, 0, 9, texts[0], 8);
+  EXPECT_STREQ(buf, "State#9 ");
+  // A conversion from a file that is not a number conversion is not given to printf.
+  strcpy(number.conv, "%s%s%n");
+  number.flags = 0;
+  make_axis_value_string(buf, sizeof buf, &number, 0, 0, 4, 1, 2.5, nullptr, 0);
+  EXPECT_STREQ(buf, "2.5 ");
+  unsetenv("TZ");
+}
+
+// ---- Track lines ------------------------------------------------------------------------------
+
+TEST_F(TrendDrawTest, LineRunsAndBounds) {
+  TrakRec* t = Track(2, 0, 0, 100, 100);
+  int runs[4][2];
+  ASSERT_EQ(trak_line_runs(t, 0, 2500, runs, 4), 3);
+  const int want[3][2] = {{0, 1022}, {1021, 1023}, {2043, 457}};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(runs[k][0], want[k][0]) << k;
+    EXPECT_EQ(runs[k][1], want[k][1]) << k;
+  }
+  EXPECT_EQ(trak_line_runs(t, 0, 1022, runs, 4), 1);
+
+  // DrawTrakLine draws only inside the array's point count.
+  slots_.Set(1, 5, 10, [](int, int j) { return j; });
+  slots_.Set(2, 1, 10, [](int k, int j) { return 10.0 * k + j; });
+  Build(1.0 / 9);
+  Canvas c(120, 120);
+  const PhPoint_t origin{0, 0};
+  struct Case {
+    int style, first, count, previous, want;
+  } cases[] = {{2, 0, 10, 0, 0}, {2, 5, 5, 0, 0}, {2, 5, 6, 0, -1}, {2, 0, 0, 0, -1},
+               {2, 0, 1, 1, -1}, {0, 0, 10, 0, -1}, {0, 0, 10, 0, 0}, {0, 3, 8, 0, -1},
+               {0, 0, 10, 1, 0}};
+  ASSERT_EQ(t->pixels[0].count, 10);
+  for (const Case& k : cases) {
+    // Style 0 first without its extremes, then built with them (the previous build kept).
+    if (k.style == 0 && t->style == 0) Build(1.0 / 9);
+    t->style = static_cast<uint8_t>(k.style);
+    EXPECT_EQ(DrawTrakLine(t, 0, k.first, k.count, &origin, k.previous), k.want)
+        << k.style << " " << k.first << "+" << k.count;
+  }
+  // Min-max bars need both series of one length.
+  t->pixels[2].count = 9;
+  EXPECT_EQ(DrawTrakLine(t, 0, 0, 5, &origin, 0), -1);
+}
+
+TEST_F(TrendDrawTest, MinMaxBarsAndErasingOnce) {
+  // Style 0 of 5 points 20 px apart: each interval's bar from its minimum to its maximum.
+  TrakRec* t = Track(0, 10, 10, 81, 101);
+  t->colour = Pg_RED;
+  slots_.Set(1, 5, 5, [](int, int j) { return j; });
+  slots_.Set(2, 1, 5, [](int k, int j) { return k == 2 ? 20.0 + j : k == 3 ? 60.0 + j : 40.0; });
+  Build(4.0 / 80);
+  Canvas c(120, 130);
+  draw_trak(t, 1, 0, kPaper, nullptr, 0);
+  // Point 1 at x = 10 + 20: a bar from value 21 to 61 (y = 10 + 100 - trunc(v * 1.01)).
+  EXPECT_EQ(c.At(30, 10 + 100 - 21), Pg_RED);
+  EXPECT_EQ(c.At(30, 10 + 100 - 61), Pg_RED);
+  EXPECT_EQ(c.At(30, 10 + 100 - 40), Pg_RED);
+  EXPECT_EQ(c.At(20, 10 + 100 - 40), kPaper) << "no line through the averages";
+  const int drawn = c.Count(Pg_RED, 0, 0, 119, 129);
+
+  // A new build keeps the old bars for erasing: erased once, the second erase draws nothing.
+  slots_.reads[1]->values[2].array[1].value = 50;
+  Build(4.0 / 80);
+  erase_trak(t, 1, kPaper, nullptr, 0);
+  EXPECT_EQ(c.Count(Pg_RED, 0, 0, 119, 129), 0);
+  PgSetFillColor(Pg_RED);
+  PgDrawIRect(10, 10, 90, 110, Pg_DRAW_FILL);
+  erase_trak(t, 1, kPaper, nullptr, 0);
+  EXPECT_EQ(c.Count(Pg_RED, 0, 0, 119, 129), 81 * 101);
+  EXPECT_GT(drawn, 0);
+}
+
+TEST_F(TrendDrawTest, SymbolsOnlyWhereThePositionChanges) {
+  snprintf(QvSymbolRootPath, sizeof QvSymbolRootPath, "%s/../symbols", DOVREL_BIN_DIR);
+  TrakRec* t = Track(2, 10, 10, 100, 50);
+  t->draw_mode = 2;
+  t->colour = Pg_BLUE;
+  t->options |= 0x02;
+  // A flat series of 100 points with one step at point 60.
+  slots_.Set(1, 5, 100, [](int, int j) { return j; });
+  slots_.Set(2, 1, 100, [](int, int j) { return j < 60 ? 50.0 : 80.0; });
+  Build(99.0 / 99);
+  Canvas c(130, 80);
+  draw_trak(t, 1, 0, kPaper, nullptr, 0);
+  const PhPoint_t* p = t->pixels[0].current;
+  for (int j : {0, 60, 99}) EXPECT_EQ(c.At(10 + p[j].x, 10 + p[j].y), Pg_BLUE) << j;
+  for (int j : {30, 59, 80}) EXPECT_EQ(c.At(10 + p[j].x, 10 + p[j].y), kPaper) << j;
+
+  // A symbol that does not exist leaves the line alone.
+  free_trak();
+  TrakRec* u = Track(2, 10, 10, 100, 50);
+  strcpy(u->symbol, "nothing");
+  u->draw_mode = 1;
+  u->colour = Pg_GREEN;
+  Build(1);
+  draw_trak(u, 1, 0, kPaper, nullptr, 0);
+  EXPECT_EQ(u->symbol_image, nullptr);
+  EXPECT_EQ(c.At(10 + 30, 10 + u->pixels[0].current[30].y), Pg_GREEN);
+}
+
+TEST_F(TrendDrawTest, ColourRunsFromAStateField) {
+  TrakRec* t = Track(2, 0, 0, 100, 100);
+  slots_.Set(1, 5, 6, [](int, int j) { return j; });
+  slots_.Set(2, 1, 6, [](int, int) { return 50.0; });
+  // States 0 0 1 1 1 2, new at each change.
+  const double states[6] = {0, 0, 1, 1, 1, 2};
+  slots_.Set(3, 6, 6, [&](int, int j) { return states[j]; });
+  for (int j : {0, 2, 5}) slots_.reads[2]->values[0].array[j].flags |= 2;
+  t->slots[1] = 3;
+  t->slot_kind[0] = 2;
+  Build(1);
+  ASSERT_EQ(t->colour_slot, 1);
+  const TrakColourRun* runs = static_cast<const TrakColourRun*>(t->colour_runs);
+  // Run 0 opens in the track colour and closes at once in the colour of state 0.
+  struct Run { int first, count; uint32_t colour; } want[] = {
+      {0, 0, t->colour}, {0, 2, 0x110000}, {2, 3, 0x220000}, {5, 1, 0x330000}};
+  ASSERT_EQ(t->ncolour_runs, 4);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(runs[k].first, want[k].first) << k;
+    EXPECT_EQ(runs[k].count, want[k].count) << k;
+    EXPECT_EQ(runs[k].colour, want[k].colour) << k;
+  }
+}
+
+TEST_F(TrendDrawTest, AlarmLinePixels) {
+  TrendRec trend{};
+  PlotRec* plot = nullptr;
+  set_plot_defaults(&plot, 0, 0, 0);
+  trend.plot = plot;
+  trend.count = TREND_SLOTS;
+  memcpy(trend.fields, slots_.fields, sizeof trend.fields);
+  slots_.Set(1, 1, 2, [](int, int) { return 0.0; });
+  trend.fields[0] = slots_.fields[0];
+  Trnd_ptr = &trend;
+  GraphRec* g = plot->graphs[0];
+  g->data[0] = PhArea_t{{20, 30}, {200, 100}};
+  set_track_defaults(&g->tracks[0], 0, 0, 0, 0, 0);
+  TrakRec* t = g->tracks[0];
+  t->slots[0] = 1;
+  set_scale_min_max(&t->dependent, nullptr, 0, 50, 0, 0, 5, 100);
+  TrakAlarmLine lines[4] = {};
+  const double limits[4] = {-5, 25, 50, 80};
+  for (int i = 0; i < 4; ++i) lines[i].limit = limits[i];
+  for (int i = 0; i < 4; ++i) t->alarm_lines[i] = &lines[i];
+  recalc_alm2pix();
+  const int want[4] = {130, 80, 30, 30};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(lines[i].pixel, want[i]) << i;
+    EXPECT_EQ(lines[i].y1, want[i]);
+    EXPECT_EQ(lines[i].x1, 20);
+    EXPECT_EQ(lines[i].x2, 220);
+  }
+  for (void*& p : t->alarm_lines) p = nullptr;
+  t->slots[0] = 0;
+  trend.fields[0] = nullptr;
+  free_plot(&plot);
+}
+
+// ---- A whole page -----------------------------------------------------------------------------
+
+TEST_F(TrendDrawTest, FixturePage) {
+  TrendRec* trend = static_cast<TrendRec*>(calloc(1, sizeof(TrendRec)));
+  trend->count = TREND_SLOTS;
+  Trnd_ptr = trend;
+  ASSERT_EQ(set_plot_defaults(&trend->plot, 0, 0, 0), 1);
+  PlotRec* p = trend->plot;
+  p->page = PhArea_t{{0, 0}, {640, 400}};
+  p->background = 0xC0C0C0;
+  strcpy(p->description.text, "Boiler house");
+  GraphRec* g = p->graphs[0];
+  strcpy(g->title.text, "Drum");
+  // An hour of a minute's samples: a sine (style 2) and min-max bars (style 0).
+  const int n = 61;
+  const double t0 = kNow - 3600;
+  slots_.Set(1, 5, n, [&](int, int j) { return t0 + 60.0 * j; });
+  slots_.Set(2, 1, n, [](int, int j) { return 50 + 40 * std::sin(j / 6.0); });
+  slots_.Set(3, 1, n, [](int k, int j) { return k == 2 ? 10.0 + j % 5 : k == 3 ? 30.0 + j % 7 : 20; });
+  g->slots[0][1] = 1;
+  set_track_defaults(&g->tracks[0], 0, 0, 0, 3, 0);
+  set_track_defaults(&g->tracks[1], 0, 0, 1, 4, 0);
+  g->tracks[0]->slots[0] = 2;
+  g->tracks[1]->slots[0] = 3;
+  g->tracks[1]->style = 0;
+  g->tracks[0]->colour = 0x0000C0;
+  g->tracks[1]->line_style = 0;
+  for (TrakRec* t : {g->tracks[0], g->tracks[1]}) {
+    t->state |= TRS_VISIBLE;
+    t->dependent.method = 0;
+  }
+  update_axis_trak_num_array(g->axes[2], 1, 'a');
+  update_axis_trak_num_array(g->axes[3], 2, 'a');
+  for (int i = 0; i < TREND_SLOTS; ++i) trend->fields[i] = slots_.fields[i];
+  update_graph_axis_array(g, trend->fields);
+  ASSERT_EQ(set_plot_areas(p), 1);
+  const PhArea_t D = g->data[0];
+  ASSERT_GT(D.size.w, 300);
+  // Scales: the hour on the time axis, 0-100 on the value axes.
+  ScalingInfo& time = g->scaling[0][1];
+  set_scale_min_max(&time, nullptr, t0, kNow, 1, 0, 4, D.size.w);
+  for (TrakRec* t : {g->tracks[0], g->tracks[1]}) {
+    t->data_area = &g->data[0];
+    set_scale_min_max(&t->dependent, nullptr, 0, 100, 0, 1, 5, D.size.h);
+    create_trak_point_arrays(t, 0, nullptr, 1, double(n - 1) / (D.size.w - 1), slots_.reads,
+                             trend->fields, slots_.dbs, &time, nullptr);
+  }
+  update_graph_axis_array(g, trend->fields);
+  set_plot_areas(p);
+
+  Canvas c(640, 400);
+  trend_draw(nullptr, nullptr, 0, 0);
+  draw_plot_traks(p, 1, 0, nullptr, trend->fields, slots_.reads, slots_.dbs, nullptr);
+  c.Save(std::string(DOVREL_BIN_DIR) + "/../artefacts/trend_engine_fixture_page.png");
+
+  // The frame one pixel outside the data area, the data background inside.
+  EXPECT_EQ(c.At(D.pos.x - 1, D.pos.y + D.size.h / 2), g->frame_colour);
+  EXPECT_EQ(c.At(D.pos.x + D.size.w, D.pos.y + 5), g->frame_colour);
+  EXPECT_EQ(c.At(D.pos.x + 3, D.pos.y + 3), g->data_background);
+  // The time axis below: its line and its major ticks in the axis colour.
+  const AxisRec* x = g->axes[0];
+  ASSERT_TRUE(x->ticks);
+  ASSERT_EQ(x->nticks, 9);
+  for (int i = 0; i < 9; i += 2)
+    EXPECT_EQ(c.At(x->ticks[i], x->area.pos.y + 2), x->line_colour) << "tick " << i;
+  EXPECT_EQ(x->ticks[0], D.pos.x);
+  EXPECT_EQ(x->ticks[8], D.pos.x + D.size.w - 1);
+  // The sine at point 10 and a min-max bar at point 20, in the tracks' colours.
+  const TrakRec* sine = g->tracks[0];
+  const PhPoint_t s10 = sine->pixels[0].current[10];
+  EXPECT_EQ(c.At(D.pos.x + s10.x, D.pos.y + s10.y), sine->colour);
+  EXPECT_EQ(s10.y, D.size.h - 1 -
+                       static_cast<int>((50 + 40 * std::sin(10 / 6.0)) * (D.size.h / 100.0)));
+  const TrakRec* bars = g->tracks[1];
+  const PhPoint_t lo = bars->pixels[1].current[20], hi = bars->pixels[2].current[20];
+  EXPECT_EQ(lo.x, hi.x);
+  for (int y = hi.y; y <= lo.y; ++y)
+    EXPECT_EQ(c.At(D.pos.x + lo.x, D.pos.y + y), bars->colour) << y;
+  // Nothing of the tracks outside the data area.
+  EXPECT_EQ(c.Count(sine->colour, 0, 0, D.pos.x - 2, 399), 0);
+  EXPECT_EQ(c.Count(sine->colour, 0, D.pos.y + D.size.h + 1, 639,
+                    x->area.pos.y + x->area.size.h - 1), 0);
+  // The title and description drawn in their places.
+  EXPECT_GT(c.Count(g->title.colour, g->title.area.pos.x, g->title.area.pos.y,
+                    g->title.area.pos.x + g->title.area.size.w,
+                    g->title.area.pos.y + g->title.area.size.h), 5);
+
+  for (TrakRec* t : g->tracks)
+    if (t) t->slots[0] = 0;
+  g->slots[0][1] = 0;
+  for (QvField*& f : trend->fields) f = nullptr;
+  free_plot(&trend->plot);
+  free(trend);
+}
+
+}  // namespace

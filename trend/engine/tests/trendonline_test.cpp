@@ -1,0 +1,232 @@
+// The online update tick by tick with a set clock, through the real server and its historian:
+// a value within a step, a step, a pause longer than the window, the clock set back, automatic
+// scales growing and fitted again, two tracks on a common axis.
+#include "trend/engine/trendonline.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "trend/engine/dbhistory.h"
+#include "trend/engine/tests/drivers_fixture.h"
+#include "trend/engine/trendlayout.h"
+#include "trend/engine/trendretrieve.h"
+
+namespace drivers_test {
+namespace {
+
+constexpr uint32_t kHist = 0x800, kHistOnly = 0x4000;
+
+double g_now = 0;
+double TestNow() { return g_now; }
+
+class TrendOnlineTest : public DriversEnv {
+ protected:
+  void SetUp() override {
+    DriversEnv::SetUp();
+    set_trend_clock(TestNow);
+    OnlineOperation = 1;
+  }
+  void TearDown() override {
+    free_trend(&Trend);
+    Trnd_ptr = nullptr;
+    Plt_ptr = nullptr;
+    set_trend_clock(nullptr);
+    OnlineOperation = 0;
+    InitOnlineOperation = 0;
+    DriversEnv::TearDown();
+  }
+
+  // The plant, a trend of one graph over ten minutes ending at t_ (a minute a point on an
+  // 11-pixel-wide data area), FLOW's history of those minutes at 10.
+  void Start() {
+    ASSERT_NO_FATAL_FAILURE(StartPlant(true));
+    ASSERT_TRUE(get_ZarnDBInfo(nullptr, nullptr, nullptr, 0, 0, 0, nullptr)) << PW_err_msg;
+    flow_ = Make("FLOW", Image(1, kHist).f64(336, 1000));
+    level_ = Make("LEVEL", Image(1, kHist).f64(336, 1000));
+    ASSERT_GT(flow_, 0);
+    ASSERT_GT(level_, 0);
+    t_ = std::floor(double(std::time(nullptr)) / 60) * 60;
+    g_now = t_;
+    for (int j = 0; j <= 10; ++j) ASSERT_EQ(Feed(flow_, t_ - 600 + 60 * j, 10), 1);
+    Trend = Trnd_ptr = static_cast<TrendRec*>(calloc(1, sizeof(TrendRec)));
+    Trend->count = TREND_SLOTS;
+    ASSERT_EQ(set_plot_defaults(&Trend->plot, 0, 0, 0), 1);
+    g_ = Trend->plot->graphs[0];
+    g_->dbndx[0] = static_cast<DbndxInfo*>(calloc(1, sizeof(DbndxInfo)));
+    g_->own_dbndx[0] = 1;
+    g_->rtrv[0] = static_cast<RtrvParams*>(calloc(1, sizeof(RtrvParams)));
+    g_->own_rtrv[0] = 1;
+    RtrvParams& w = *g_->rtrv[0];
+    w.flags = 0x01;
+    w.window_start = w.list_start = t_ - 600;
+    w.window_stop = w.list_stop = t_;
+    DbSelectInfo clock{};
+    get_ZarnDBInfo(nullptr, nullptr, nullptr, 11, 0, 0, &clock);
+    g_->slots[0][1] = static_cast<int16_t>(Assign(clock));
+    update_graph_axis_array(g_, Trend->fields);
+    g_->data[0] = PhArea_t{{10, 10}, {11, 101}};
+  }
+
+  int Assign(DbSelectInfo s) {
+    return assign_data_structs(&s, 0, &Trend->used, 4, Trend->fields, Trend->dbinfos,
+                               Trend->readinfos, Trend->count, TREND_POINTS);
+  }
+  int Feed(int index, double time, double value) {
+    std::vector<uint8_t> head(68, 0);
+    LePutU16(head.data(), 2, 1);
+    LePutF64(head.data(), 4, time);
+    LePutF64(head.data(), 12, value);
+    LePutU32(head.data(), 20, kHist | kHistOnly);
+    return WriteByIndex(index, head, 0, 1);
+  }
+  // The record's current value.
+  void Set(int index, double value) {
+    ASSERT_EQ(put_ZarnDBVal(kServer, 1, index, 12, &value, nullptr, nullptr, 0), 1) << PW_err_msg;
+  }
+  TrakRec* Track(int k, const char* name, int axis) {
+    set_track_defaults(&g_->tracks[k], 0, 0, k, axis, 0);
+    TrakRec* t = g_->tracks[k];
+    t->slots[0] = static_cast<int16_t>(Assign(Selection(1, name)));
+    t->state |= TRS_VISIBLE;
+    update_axis_trak_num_array(g_->axes[axis - 1], k + 1, 'a');
+    return t;
+  }
+  // The first read, as switching online does; the history of FLOW waited for.
+  void GoOnline() {
+    ts::WaitUntil([&] {
+      int16_t done = 0;
+      retrieve_graph_data(g_, &Trend->dbndx, Trend->fields, Trend->readinfos, Trend->dbinfos,
+                          &done);
+      ReadInfo* r = Trend->readinfos[g_->tracks[0]->slots[0] - 1];
+      return r->values[0].filled == 11 && r->values[0].array[10].value == 10;
+    }, 10000);
+    InitOnlineOperation = 1;
+  }
+  int16_t Tick(double at) {
+    g_now = at;
+    return realtime_trak_data_update(nullptr, Trend->fields, Trend->readinfos, Trend->dbinfos);
+  }
+  const ReadElement* Sampled(const TrakRec* t) {
+    return Trend->readinfos[t->slots[0] - 1]->values[0].array;
+  }
+
+  int flow_ = 0, level_ = 0;
+  double t_ = 0;
+  GraphRec* g_ = nullptr;
+};
+
+TEST_F(TrendOnlineTest, StepsPausesAndTheClockSetBack) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  TrakRec* t = Track(0, "FLOW", 3);
+  ASSERT_NO_FATAL_FAILURE(GoOnline());
+  DbndxInfo* x = g_->dbndx[0];
+  ASSERT_EQ(x->count, 11u);
+  ASSERT_DOUBLE_EQ(g_->sample_step[0], 60);
+  const PhPoint_t* drawn = t->pixels[0].current;
+
+  // Two ticks within the step: the current point replaced, nothing moved, nothing rebuilt.
+  Set(flow_, 42);
+  EXPECT_EQ(Tick(t_ + 10), ONLINE_NONE);
+  EXPECT_DOUBLE_EQ(Sampled(t)[10].value, 42);
+  Set(flow_, 43);
+  EXPECT_EQ(Tick(t_ + 20), ONLINE_NONE);
+  EXPECT_DOUBLE_EQ(Sampled(t)[10].value, 43);
+  EXPECT_DOUBLE_EQ(x->points[0].value, t_ - 600);
+  EXPECT_EQ(t->pixels[0].current, drawn) << "the track was not rebuilt";
+  EXPECT_EQ(t->online_count, 0);
+  EXPECT_DOUBLE_EQ(g_->rtrv[0]->list_stop, t_ + 20) << "the window follows the clock";
+
+  // One step later: a point appended, the oldest dropped, the time axis advanced.
+  Set(flow_, 44);
+  EXPECT_EQ(Tick(t_ + 65), ONLINE_APPENDED);
+  EXPECT_DOUBLE_EQ(x->points[0].value, t_ - 540);
+  EXPECT_DOUBLE_EQ(x->points[10].value, t_ + 60);
+  EXPECT_EQ(x->points[10].flags & 2, 2) << "the new point marked";
+  EXPECT_DOUBLE_EQ(Sampled(t)[9].value, 43) << "the replaced value moved with its point";
+  EXPECT_DOUBLE_EQ(Sampled(t)[10].value, 44);
+  EXPECT_DOUBLE_EQ(g_->scaling[0][1].eff_max, t_ + 65);
+  EXPECT_DOUBLE_EQ(g_->scaling[0][1].eff_min, t_ + 65 - 600);
+  EXPECT_EQ(t->online_count, 1);
+  EXPECT_NE(t->pixels[0].current, drawn) << "rebuilt";
+  EXPECT_EQ(t->pixels[0].prev_count, 11);
+  EXPECT_EQ(t->options & 0x08, 0x08);
+
+  // The clock set back before the first point by less than the window: points in front.
+  EXPECT_EQ(Tick(t_ - 540 - 125), ONLINE_INSERTED);
+  EXPECT_DOUBLE_EQ(x->points[0].value, t_ - 540 - 120);
+  EXPECT_DOUBLE_EQ(x->points[2].value, t_ - 540);
+  EXPECT_DOUBLE_EQ(g_->rtrv[0]->list_stop, t_ - 540 - 125) << "the window still ends now";
+  EXPECT_EQ(x->count, 11u);
+
+  // A pause longer than the window: read again, every counter back to 0.
+  EXPECT_EQ(Tick(t_ + 3600), ONLINE_REREAD);
+  EXPECT_DOUBLE_EQ(x->points[0].value, t_ + 3000);
+  EXPECT_EQ(t->online_count, 0);
+  EXPECT_DOUBLE_EQ(g_->rtrv[0]->list_start, t_ + 3000);
+}
+
+TEST_F(TrendOnlineTest, AutomaticScalesGrowAndFitAgain) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  TrakRec* t = Track(0, "FLOW", 3);
+  ASSERT_NO_FATAL_FAILURE(GoOnline());
+  ASSERT_LT(t->dependent.eff_max, 100);
+  // A value above the scale: the scale grows at the step.
+  Set(flow_, 500);
+  Tick(t_ + 60);
+  EXPECT_GE(t->dependent.eff_max, 500);
+  const int top = 100 - static_cast<int>((500 - t->dependent.eff_min) * t->dependent.ppu);
+  EXPECT_EQ(t->pixels[0].current[10].y, std::max(top, 0)) << "the new point inside the scale";
+  // Values back inside the scale: it stays until half a window of steps have passed, then is
+  // fitted to the whole window again.
+  Set(flow_, 20);
+  for (int step = 2; step <= 4; ++step) {
+    Tick(t_ + 60 * step);
+    EXPECT_GE(t->dependent.eff_max, 500) << step;
+    EXPECT_EQ(t->online_count, step - 1) << step << ": counted from the first tick";
+  }
+  Tick(t_ + 60 * 5);
+  Tick(t_ + 60 * 6);
+  EXPECT_EQ(t->online_count, 0) << "half the window's 11 points";
+  EXPECT_GE(t->dependent.eff_max, 500) << "the spike still lies in the window";
+  for (int step = 7; step <= 16; ++step) Tick(t_ + 60 * step);
+  EXPECT_LT(t->dependent.eff_max, 100) << "the spike has left the window";
+}
+
+TEST_F(TrendOnlineTest, TwoTracksOnACommonAxis) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  TrakRec* a = Track(0, "FLOW", 3);
+  TrakRec* b = Track(1, "LEVEL", 3);
+  AxisRec* axis = g_->axes[2];
+  axis->flags |= AX_COMMON;
+  update_graph_axis_array(g_, Trend->fields);
+  ASSERT_NO_FATAL_FAILURE(GoOnline());
+  Set(flow_, 20);
+  Set(level_, 300);
+  for (int step = 1; step <= 6; ++step) Tick(t_ + 60 * step);
+  // The axis covers both: the level's re-fit started from the limits the flow's had set.
+  EXPECT_GE(axis->scaling.eff_max, 300);
+  EXPECT_LE(axis->scaling.eff_min, 20);
+  EXPECT_DOUBLE_EQ(b->dependent.eff_max, axis->scaling.eff_max);
+  EXPECT_GE(a->dependent.eff_max, 20);
+}
+
+TEST_F(TrendOnlineTest, AHalfWithoutAnIndexIsPassedOver) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  TrakRec* t = Track(0, "FLOW", 3);
+  ASSERT_NO_FATAL_FAILURE(GoOnline());
+  const double first = Sampled(t)[10].value;
+  g_->sample_step[0] = 0;
+  Set(flow_, 77);
+  EXPECT_EQ(Tick(t_ + 10), ONLINE_NONE);
+  EXPECT_DOUBLE_EQ(Sampled(t)[10].value, first) << "nothing fetched or written";
+  // No plot: an error.
+  Plt_ptr = nullptr;
+  EXPECT_EQ(Tick(t_ + 20), -1);
+  EXPECT_EQ(PW_err_msg, Msg(26102));
+}
+
+}  // namespace
+}  // namespace drivers_test

@@ -1,0 +1,279 @@
+// History retrieval of a graph through the real server and its historian: the sample step and
+// point count, the X-Y index and its fallback, points up to now only, values clamped to the
+// data area, a common axis fitted once, a half without a window.
+#include "trend/engine/trendretrieve.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "trend/engine/dbhistory.h"
+#include "trend/engine/tests/drivers_fixture.h"
+#include "trend/engine/trendlayout.h"
+
+namespace drivers_test {
+namespace {
+
+constexpr uint32_t kHist = 0x800, kHistOnly = 0x4000;
+
+double g_now = 0;
+double TestNow() { return g_now; }
+
+class TrendRetrieveTest : public DriversEnv {
+ protected:
+  void SetUp() override {
+    DriversEnv::SetUp();
+    OnlineOperation = 0;
+    set_trend_clock(TestNow);
+  }
+  void TearDown() override {
+    free_trend(&Trend);
+    Trnd_ptr = nullptr;
+    set_trend_clock(nullptr);
+    OnlineOperation = 0;
+    reset_trend_hooks();
+    DriversEnv::TearDown();
+  }
+
+  // The plant with FLOW (0-100) and LEVEL historised, attached; t0 an hour back on a minute.
+  void Start() {
+    ASSERT_NO_FATAL_FAILURE(StartPlant(true));
+    ASSERT_TRUE(get_ZarnDBInfo(nullptr, nullptr, nullptr, 0, 0, 0, nullptr)) << PW_err_msg;
+    flow_ = Make("FLOW", Image(1, kHist).f64(336, 100));
+    level_ = Make("LEVEL", Image(1, kHist).f64(336, 100));
+    ASSERT_GT(flow_, 0);
+    ASSERT_GT(level_, 0);
+    t0_ = std::floor(double(std::time(nullptr)) / 60) * 60 - 3600;
+    g_now = t0_ + 3600;
+    // A trend of one graph, half 0 with its own index and window, the clock independent.
+    Trend = Trnd_ptr = static_cast<TrendRec*>(calloc(1, sizeof(TrendRec)));
+    Trend->count = TREND_SLOTS;
+    Trend->driver_id = 4;
+    ASSERT_EQ(set_plot_defaults(&Trend->plot, 0, 0, 0), 1);
+    g_ = Trend->plot->graphs[0];
+    g_->dbndx[0] = static_cast<DbndxInfo*>(calloc(1, sizeof(DbndxInfo)));
+    g_->own_dbndx[0] = 1;
+    g_->rtrv[0] = static_cast<RtrvParams*>(calloc(1, sizeof(RtrvParams)));
+    g_->own_rtrv[0] = 1;
+    DbSelectInfo clock{};
+    get_ZarnDBInfo(nullptr, nullptr, nullptr, 11, 0, 0, &clock);
+    g_->slots[0][1] = static_cast<int16_t>(Assign(clock));
+    ASSERT_EQ(g_->slots[0][1], 1);
+    update_graph_axis_array(g_, Trend->fields);
+    g_->data[0] = PhArea_t{{10, 10}, {101, 51}};
+  }
+
+  int Assign(const DbSelectInfo& s) {
+    DbSelectInfo copy = s;
+    return assign_data_structs(&copy, 0, &Trend->used, 4, Trend->fields, Trend->dbinfos,
+                               Trend->readinfos, Trend->count, TREND_POINTS);
+  }
+
+  // One sample into the record's history (for the historian only).
+  int Feed(int index, double time, double value) {
+    std::vector<uint8_t> head(68, 0);
+    LePutU16(head.data(), 2, 1);
+    LePutF64(head.data(), 4, time);
+    LePutF64(head.data(), 12, value);
+    LePutU32(head.data(), 20, kHist | kHistOnly);
+    return WriteByIndex(index, head, 0, 1);
+  }
+  // Samples every 60 s of the hour, value(j); waits until the last one reads back.
+  void FeedHour(int index, const char* name, double (*value)(int)) {
+    for (int j = 0; j <= 60; ++j) ASSERT_EQ(Feed(index, t0_ + 60 * j, value(j)), 1);
+    DbSelectInfo s = Selection(1, name);
+    const int slot = Assign(s);
+    ReadInfo* r = Trend->readinfos[slot - 1];
+    r->statistics_mask = READ_RAW;
+    ts::WaitUntil([&] {
+      RtrvParams w{};
+      w.flags = 0x02;
+      w.list_start = t0_;
+      w.list_stop = t0_ + 3600;
+      return read_ZRdata(r, nullptr, &w, 100, 0) >= 61;
+    }, 10000);
+    free_read_data(r, 4, 0);
+    delete_data_structs(slot, &Trend->used, Trend->fields, Trend->dbinfos, Trend->readinfos,
+                        Trend->count, TREND_POINTS);
+  }
+
+  // A track k of the graph on axis (1-based) showing the record.
+  TrakRec* Track(int k, const char* name, int axis) {
+    set_track_defaults(&g_->tracks[k], 0, 0, k, axis, 0);
+    TrakRec* t = g_->tracks[k];
+    t->slots[0] = static_cast<int16_t>(Assign(Selection(1, name)));
+    t->state |= TRS_VISIBLE;
+    update_axis_trak_num_array(g_->axes[axis - 1], k + 1, 'a');
+    return t;
+  }
+
+  void Window(double start, double stop, double interval) {
+    RtrvParams& w = *g_->rtrv[0];
+    w = RtrvParams{};
+    w.window_start = w.list_start = start;
+    w.window_stop = w.list_stop = stop;
+    w.interval = interval;
+    w.span = stop - start;
+  }
+
+  int16_t Retrieve() {
+    int16_t done = 0;
+    EXPECT_EQ(retrieve_graph_data(g_, &Trend->dbndx, Trend->fields, Trend->readinfos,
+                                  Trend->dbinfos, &done), 1) << PW_err_msg;
+    return done;
+  }
+
+  int flow_ = 0, level_ = 0;
+  double t0_ = 0;
+  GraphRec* g_ = nullptr;
+};
+
+TEST_F(TrendRetrieveTest, SampleStepAndPointCount) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  struct Case {
+    const char* name;
+    double span, interval;
+    int online;
+    double step, ppp;
+    unsigned index_points;
+  } cases[] = {
+      // 101 pixels: 100 intervals across the data area.
+      {"interval kept", 3600, 60, 0, 60, 60 / 100.0, 61},
+      {"shorter than an interval", 30, 60, 0, 30, 1 / 100.0, 2},
+      {"more than 1280 steps", 3600, 1, 0, 3600 / 1280.0, 1280 / 100.0, 1281},
+      {"no interval", 3600, 0, 0, 36, 1, 101},
+      {"online: the span over the pixels", 3600, 60, 1, 36, 1, 101},
+  };
+  for (const Case& c : cases) {
+    OnlineOperation = c.online;
+    Window(t0_, t0_ + c.span, c.interval);
+    const int16_t done = Retrieve();
+    EXPECT_EQ(done, 0) << c.name << ": the half has its own index";
+    EXPECT_DOUBLE_EQ(g_->sample_step[0], c.step) << c.name;
+    EXPECT_DOUBLE_EQ(g_->points_per_pixel[0], c.ppp) << c.name;
+    EXPECT_EQ(g_->dbndx[0]->count, c.index_points) << c.name;
+    EXPECT_DOUBLE_EQ(g_->dbndx[0]->points[0].value, t0_) << c.name;
+  }
+  // The time axis fitted to the window as it stands.
+  EXPECT_DOUBLE_EQ(g_->scaling[0][1].eff_min, t0_);
+  EXPECT_DOUBLE_EQ(g_->scaling[0][1].eff_max, t0_ + 3600);
+  EXPECT_NEAR(g_->scaling[0][1].ppu, 101 / 3600.0, 1e-12);
+}
+
+TEST_F(TrendRetrieveTest, HistoryToPixelsUpToNowAndClamped) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // FLOW climbs 0, 1, ... 60 over the hour.
+  ASSERT_NO_FATAL_FAILURE(FeedHour(flow_, "FLOW", [](int j) { return double(j); }));
+  TrakRec* t = Track(0, "FLOW", 3);
+  t->dependent.method = 0;  // fixed 10 .. 50: the first and last values lie outside
+  t->dependent.user_min = 10;
+  t->dependent.user_max = 50;
+  // The window reaches half an hour past now.
+  g_now = t0_ + 1800;
+  Window(t0_, t0_ + 3600, 60);
+  Retrieve();
+  ASSERT_TRUE(t->data_area);
+  const TrakPixels& b = t->pixels[0];
+  ASSERT_TRUE(b.current);
+  EXPECT_EQ(b.count, 31) << "points after now are not built";
+  // Point j at x = j / 0.6; value j mapped over 10 .. 50 on 51 pixels, clamped to the edges.
+  for (int j : {0, 5, 10, 20, 30}) {
+    EXPECT_EQ(b.current[j].x, static_cast<int>(j / 0.6)) << j;
+    const double v = j;
+    const int want = v < 10 ? 50 : v > 50 ? 0 : 50 - static_cast<int>((v - 10) * 51 / 40);
+    EXPECT_EQ(b.current[j].y, want) << j;
+  }
+  // A value above the scale: at the top edge, inside the data area.
+  g_now = t0_ + 3600;
+  Retrieve();
+  EXPECT_EQ(t->pixels[0].count, 61);
+  EXPECT_EQ(t->pixels[0].current[60].y, 0);
+  EXPECT_EQ(t->pixels[0].flags & 1, 1) << "the previous line kept for erasing";
+  EXPECT_EQ(t->pixels[0].prev_count, 31);
+}
+
+TEST_F(TrendRetrieveTest, CommonAxisFittedOnceFromTheFirstTrack) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(FeedHour(flow_, "FLOW", [](int j) { return 2.0 + j % 7; }));
+  ASSERT_NO_FATAL_FAILURE(FeedHour(level_, "LEVEL", [](int j) { return 100.0 + j; }));
+  TrakRec* a = Track(0, "FLOW", 3);
+  TrakRec* b = Track(1, "LEVEL", 3);
+  AxisRec* axis = g_->axes[2];
+  axis->flags |= AX_COMMON;
+  axis->scaling.method = 1;
+  update_graph_axis_array(g_, Trend->fields);
+  Window(t0_, t0_ + 3600, 60);
+  Retrieve();
+  // Fitted to FLOW's 2 .. 8, the level's values above it on the top edge.
+  EXPECT_LE(axis->scaling.eff_min, 2);
+  EXPECT_GE(axis->scaling.eff_max, 8);
+  EXPECT_LT(axis->scaling.eff_max, 100);
+  EXPECT_TRUE(axis->scaling.flags & SCL_COMPUTED);
+  EXPECT_DOUBLE_EQ(a->dependent.eff_max, axis->scaling.eff_max);
+  EXPECT_DOUBLE_EQ(b->dependent.eff_max, axis->scaling.eff_max);
+  for (int j = 0; j < b->pixels[0].count; ++j) ASSERT_EQ(b->pixels[0].current[j].y, 0) << j;
+}
+
+TEST_F(TrendRetrieveTest, XYIndexAndItsFallback) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // LEVEL runs -60 .. 0 in steps of 1, one sample a minute.
+  ASSERT_NO_FATAL_FAILURE(FeedHour(level_, "LEVEL", [](int j) { return -60.0 + j; }));
+  const int slot = Assign(Selection(1, "LEVEL"));
+  ReadInfo* r = Trend->readinfos[slot - 1];
+  QvField* f = Trend->fields[slot - 1];
+  RtrvParams w{};
+  w.list_start = t0_ - 1;
+  w.list_stop = t0_ + 3601;
+  DbndxInfo x{};
+  double band = 0;
+  // 61 samples over 30 points: a deadband of 60 / 30, every second sample taken.
+  EXPECT_EQ(generate_xy_db_index_data(&x, &w, r, f, 30, &band, TREND_POINTS), 31u);
+  EXPECT_DOUBLE_EQ(band, 2.0);
+  EXPECT_DOUBLE_EQ(x.points[1].value, t0_ + 120);
+  EXPECT_EQ(x.points[1].flags & 7, 2);
+  // More points than the index holds: abandoned.
+  EXPECT_EQ(generate_xy_db_index_data(&x, &w, r, f, 30, &band, 10), 0u);
+  EXPECT_EQ(x.count, 0u);
+  free_dbndx_info_data(&x);
+
+  // An X-Y half indexes the level's changes, the deadband its sample step.
+  g_->xy[0] = 1;
+  g_->slots[0][1] = static_cast<int16_t>(slot);
+  Window(t0_ - 1, t0_ + 3601, 60);
+  Retrieve();
+  EXPECT_EQ(g_->dbndx[0]->count, 61u);
+  EXPECT_DOUBLE_EQ(g_->sample_step[0], 60.0 / 101);
+}
+
+TEST_F(TrendRetrieveTest, AHalfWithoutAWindow) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(FeedHour(flow_, "FLOW", [](int j) { return double(j); }));
+  TrakRec* t = Track(0, "FLOW", 3);
+  Window(t0_, t0_ + 3600, 60);
+  Retrieve();
+  ASSERT_EQ(t->pixels[0].count, 61);
+  // Without its window and its own index, the caller's index still to make: drawn empty.
+  free(g_->rtrv[0]);
+  g_->rtrv[0] = nullptr;
+  g_->own_rtrv[0] = 0;
+  free_dbndx_info(&g_->dbndx[0]);
+  g_->own_dbndx[0] = 0;
+  int16_t done = 0;
+  EXPECT_EQ(retrieve_graph_data(g_, &Trend->dbndx, Trend->fields, Trend->readinfos,
+                                Trend->dbinfos, &done), 0);
+  EXPECT_STREQ(PW_err_msg, "OOPS! - NO retrieve data for Graph#1 (LwrOrLeft Half)\n");
+  EXPECT_EQ(t->pixels[0].count, 0);
+  EXPECT_EQ(t->pixels[0].prev_count, 61) << "the old line kept for erasing";
+  // With the caller's index already made in this pass the half is passed over quietly.
+  done = 1;
+  PW_err_msg[0] = '\0';
+  EXPECT_EQ(retrieve_graph_data(g_, &Trend->dbndx, Trend->fields, Trend->readinfos,
+                                Trend->dbinfos, &done), 1);
+  EXPECT_STREQ(PW_err_msg, "");
+}
+
+}  // namespace
+}  // namespace drivers_test
