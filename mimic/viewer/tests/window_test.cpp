@@ -341,14 +341,14 @@ TEST_F(PanelViewWindow, BalloonsBesideTheirObjects) {
   EXPECT_EQ(pressure->extent.lr.y, second->extent.ul.y);
 
   // Equal text and background colours give light yellow.
-  GsBalloonInfo.text_colour = GsBalloonInfo.background = 0x123456;
+  GsBalloonInfo.text_colour = GsBalloonInfo.fill_colour = 0x123456;
   UpdateBalloonList(&GsBalloonInfo, GstPV.links);
   EXPECT_EQ(GobText(balloon)->fill, kBalloonSameColour);
   EXPECT_EQ(GobText(balloon)->colour, 0x123456);
 
   // Shown balloons are drawn again on top when an area under them is redrawn.
   GsBalloonInfo.text_colour = 0x000000;
-  GsBalloonInfo.background = 0xFF00FF;
+  GsBalloonInfo.fill_colour = 0xFF00FF;
   UpdateBalloonList(&GsBalloonInfo, GstPV.links);
   GnShowBalloons = 1;
   PhRect_t under = object->extent;
