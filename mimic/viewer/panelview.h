@@ -11,7 +11,6 @@
 #include <cstdint>
 
 #include "mimic/objects/dynamix.h"
-#include "mimic/objects/dynvalues.h"
 #include "mimic/objects/gob.h"
 #include "platform/gui/draw.h"
 #include "platform/gui/events.h"
@@ -135,6 +134,8 @@ void ShowHideAllLoFlash(int hide, int draw);
 // ---- balloons (balloons.cpp) ----
 
 // BalloonSettings (type 86 and link type 213) and BalloonData (type 85): mimic/objects/dynvalues.h.
+struct BalloonSettings;
+struct BalloonData;
 
 enum : int32_t {
   BALLOON_LEFT = 0x01,

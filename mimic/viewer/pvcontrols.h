@@ -30,6 +30,15 @@ int WriteValueToDatabase(DynRec* link, DynField* entry, const void* value);
 RecordAddress* GetZarnRecSpecFromString(RecordAddress* address, const char* text,
                                         int required_type);
 
+// A direct write of the operator (level 16 at least, logged as an operator event): the value in
+// the field's type when its letter is one of kinds ('W' in kinds: C is 16 bits), or a text.
+void PvWriteNumber(DynRec* link, DynField* f, double v, const char* kinds);
+void PvWriteText(DynRec* link, DynField* f, const char* text);
+// The next state of a toggle from state a of a record of that many states (the head's count).
+int PvToggleState(const DynRec* link, int a, int states);
+// An increment (83) or decrement (84) by step up or down to the limit.
+double PvIncDecValue(uint16_t type, double value, double step, double limit);
+
 // The control places of the loaded mimic.
 void ClearDynControlList();
 int PvControlPlaceCount();

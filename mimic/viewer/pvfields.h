@@ -56,8 +56,9 @@ uint32_t PvHeadFlags(const PvData& d);
 std::string PvElapsedText(const char* templ, long v);
 // The name of a database unit in the alternative unit system in use; "" when none.
 const char* PvAltUnitName(int units_index);
-// A value of a database unit in the alternative unit system in use.
+// A value of a database unit in the alternative unit system in use, and back.
 double PvAltValue(double value, int units_index);
+double PvAltReverse(double value, int units_index);
 
 // One field entry applied to the object; *own is set when the handler queued its own redraw
 // areas. Non-zero when the object changed.
@@ -68,6 +69,9 @@ struct MoveXYInfo;
 // The position of a scaled move for the value (x: along x, else y); 1 when it changed, 0 when
 // not, -1 when the buddy named does not exist.
 int PvMovePosition(MoveXYInfo* info, Gob* gob, bool x, double value, int* position);
+// Half the mean step between the values of an animation by value: a D field shows the first
+// entry within it.
+double PvAnimationTolerance(const double* values, int count);
 // The next frame of a cycling animation (mode: the link's top-byte flags) of count frames;
 // *keep tells whether the field's data is to be kept as the last data.
 int PvAnimationFrame(uint32_t mode, int frame, int count, bool on, bool data_changed, bool* keep);

@@ -17,6 +17,7 @@
 #include "client/records.h"
 #include "client/serverlist.h"
 #include "client/updm.h"
+#include "mimic/objects/dynvalues.h"
 #include "mimic/viewer/panelview.h"
 #include "mimic/viewer/pvactions.h"
 #include "platform/proc/proc.h"

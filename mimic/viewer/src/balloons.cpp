@@ -9,6 +9,7 @@
 
 #include "mimic/objects/extent.h"
 #include "mimic/objects/gobdraw.h"
+#include "mimic/objects/dynvalues.h"
 #include "mimic/viewer/panelview.h"
 
 BalloonSettings GsBalloonInfo;

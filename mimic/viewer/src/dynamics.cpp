@@ -559,6 +559,16 @@ double PvAltValue(double value, int units_index) {
   return c ? value * c->factor + c->offset : value;
 }
 
+double PvAltReverse(double value, int units_index) {
+  if (AltUnitsID == 0 || AltUnitsID >= ALTU_MAX_SYSTEMS || units_index <= 0 ||
+      units_index > ALTU_MAX_UNITS)
+    return value;
+  const AltUnitEntry* e = AltUnitsSysTab[AltUnitsID][units_index];
+  const UcTabEntry* c = e && e->uc_index ? uc_entry(e->uc_index) : nullptr;
+  const UcTabEntry* back = c ? uc_entry(c->reverse) : nullptr;
+  return back ? value * back->factor + back->offset : value;
+}
+
 int PvMomentarySetting(const uint8_t* record) {
   int16_t bits;
   std::memcpy(&bits, record + LogicalRec::StateBits, sizeof bits);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "client/RecordHeader.h"
 #include "client/msgtext.h"
@@ -14,6 +15,7 @@
 #include "mimic/objects/extent.h"
 #include "mimic/objects/gauges.h"
 #include "mimic/objects/gobdraw.h"
+#include "mimic/objects/dynvalues.h"
 #include "mimic/viewer/panelview.h"
 #include "mimic/viewer/pvfields.h"
 #include "toolkit/qvsymbol.h"
@@ -210,12 +212,9 @@ int AnimateByValue(DynField* f, Gob* gob, const PvData& d) {
   AnimationEntry* first = DynValue<AnimationEntry>(f);
   if (first == nullptr || count < 1) return 0;
   if (!s->bounds_set) {
-    double lo = first->value, hi = first->value;
-    for (int i = 0; i < count; ++i) {
-      lo = std::min(lo, DynValue<AnimationEntry>(f, i)->value);
-      hi = std::max(hi, DynValue<AnimationEntry>(f, i)->value);
-    }
-    s->tolerance = (hi - lo) / std::max(count - 1, 1) / 2;
+    std::vector<double> values;
+    for (int i = 0; i < count; ++i) values.push_back(DynValue<AnimationEntry>(f, i)->value);
+    s->tolerance = PvAnimationTolerance(values.data(), count);
     s->bounds_set = 1;
   }
   const double value = PvFieldNumber(f, d, "BDFIi");
@@ -235,6 +234,13 @@ int AnimateByValue(DynField* f, Gob* gob, const PvData& d) {
 }
 
 }  // namespace
+
+double PvAnimationTolerance(const double* values, int count) {
+  if (count < 1) return 0;
+  double lo = values[0], hi = values[0];
+  for (int i = 0; i < count; ++i) lo = std::min(lo, values[i]), hi = std::max(hi, values[i]);
+  return (hi - lo) / std::max(count - 1, 1) / 2;
+}
 
 int PvAnimationFrame(uint32_t mode, int frame, int count, bool on, bool data_changed,
                      bool* keep) {

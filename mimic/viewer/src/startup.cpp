@@ -16,6 +16,7 @@
 #include "client/sysinfo.h"
 #include "client/updm.h"
 #include "mimic/objects/gobfile.h"
+#include "mimic/objects/dynvalues.h"
 #include "mimic/viewer/panelview.h"
 #include "platform/gui/events.h"
 #include "platform/gui/resources.h"

@@ -8,6 +8,7 @@
 #include "client/access.h"
 #include "client/codepage.h"
 #include "mimic/objects/gobdraw.h"
+#include "mimic/objects/dynvalues.h"
 #include "mimic/viewer/panelview.h"
 #include "mimic/viewer/tests/pv_fixture.h"
 #include "platform/gui/events.h"
