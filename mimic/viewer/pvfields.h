@@ -56,8 +56,8 @@ uint32_t PvHeadFlags(const PvData& d);
 std::string PvElapsedText(const char* templ, long v);
 // The name of a database unit in the alternative unit system in use; "" when none.
 const char* PvAltUnitName(int units_index);
-// A value of a database unit in the alternative unit system in use, and back.
-double PvAltValue(double value, int units_index);
+// A value of the alternative unit in use back in its database unit (DvlAltUnitsValue, of
+// mimic/objects/gauges.h, converts the other way).
 double PvAltReverse(double value, int units_index);
 
 // One field entry applied to the object; *own is set when the handler queued its own redraw

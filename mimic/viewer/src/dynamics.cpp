@@ -16,6 +16,7 @@
 #include "client/records.h"
 #include "client/updm.h"
 #include "mimic/objects/extent.h"
+#include "mimic/objects/gauges.h"
 #include "mimic/viewer/panelview.h"
 #include "mimic/viewer/pvfields.h"
 #include "client/transport.h"
@@ -242,7 +243,7 @@ int NumberText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   if (f->e.kind == 'D') {
     double v = PvFieldNumber(f, d, "D");
     if ((f->e.flag_mask & kDynFieldAltUnits) && AltUnitsID != 0 && f->e.units_index)
-      v = PvAltValue(v, f->e.units_index);
+      v = DvlAltUnitsValue(v, f->e.units_index);
     std::snprintf(out, sizeof out, kind == 'E' ? "%*.*E" : "%*.*f", width, precision, v);
   } else if (std::strchr("BILUiu", f->e.kind)) {
     const long long v = static_cast<long long>(PvFieldNumber(f, d, "BILUiu"));
@@ -550,21 +551,9 @@ const char* PvAltUnitName(int units_index) {
   return e ? e->name : "";
 }
 
-double PvAltValue(double value, int units_index) {
-  if (AltUnitsID == 0 || AltUnitsID >= ALTU_MAX_SYSTEMS || units_index <= 0 ||
-      units_index > ALTU_MAX_UNITS)
-    return value;
-  const AltUnitEntry* e = AltUnitsSysTab[AltUnitsID][units_index];
-  const UcTabEntry* c = e && e->uc_index ? uc_entry(e->uc_index) : nullptr;
-  return c ? value * c->factor + c->offset : value;
-}
-
 double PvAltReverse(double value, int units_index) {
-  if (AltUnitsID == 0 || AltUnitsID >= ALTU_MAX_SYSTEMS || units_index <= 0 ||
-      units_index > ALTU_MAX_UNITS)
-    return value;
-  const AltUnitEntry* e = AltUnitsSysTab[AltUnitsID][units_index];
-  const UcTabEntry* c = e && e->uc_index ? uc_entry(e->uc_index) : nullptr;
+  if (!DvlAltUnitsActive(units_index)) return value;
+  const UcTabEntry* c = uc_entry(AltUnitsSysTab[AltUnitsID][units_index]->uc_index);
   const UcTabEntry* back = c ? uc_entry(c->reverse) : nullptr;
   return back ? value * back->factor + back->offset : value;
 }

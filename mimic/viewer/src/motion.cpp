@@ -164,7 +164,7 @@ int Move(DynRec*, DynField* f, Gob* gob, const PvData& d, bool force) {
   }
   if (f->e.kind == 'D' && (f->e.flag_mask & kDynFieldAltUnits) && f->e.units_index &&
       (info->flags & MOVE_BUDDY_SCALE))
-    value = PvAltValue(value, f->e.units_index);
+    value = DvlAltUnitsValue(value, f->e.units_index);
   int position = 0;
   if (PvMovePosition(info, gob, x, value, &position) <= 0) return 0;
   Erase(old_extent);

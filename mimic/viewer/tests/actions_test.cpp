@@ -159,15 +159,7 @@ TEST_F(PanelViewActions, RunCommandsOpenMimicsAndTrends) {
   }
   m.Save("Actions");
   // The operator's level is 16: "High" is above it.
-  int level = 0;
-  ASSERT_EQ(LoginAM("first", "", 0, &level, nullptr), 1);
-  UserRecord user{};
-  std::snprintf(user.name, sizeof user.name, "oper");
-  std::snprintf(user.password, sizeof user.password, "pw");
-  std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
-  ASSERT_EQ(AddUserAM(&user, 16, nullptr), 1);
-  LogoutAM(&level, 0, nullptr);
-  ASSERT_EQ(LoginAM("oper", "pw", 0, &level, nullptr), 1);
+  ASSERT_EQ(pvtest::LogInAs("oper", 16), 16);
   std::snprintf(SrvrReplacementStr, sizeof SrvrReplacementStr, "%s", "PLANT2");
   ASSERT_EQ(Start({"-f", "Actions", "-D", "PLANT2"}), -1000);
   PvQueryVisibleProc = [](unsigned, unsigned long, int, PhRect_t* rect) {
@@ -212,6 +204,7 @@ TEST_F(PanelViewActions, RunCommandsOpenMimicsAndTrends) {
   EXPECT_EQ(gStarted.size(), 1u);
   GnETCount = 0;
   std::memset(GnETPid, 0, sizeof GnETPid);
+  int level = 0;
   LogoutAM(&level, 0, nullptr);
 }
 
@@ -241,29 +234,30 @@ TEST_F(PanelViewActions, AcknowledgementAndTheMimicMenu) {
     return (flags & RecordFlag::AlarmUnacknowledged) != 0;
   };
   ASSERT_EQ(Start({"-f", "Alarms"}), -1000);
+  // The viewer's copy of the lamp's record shows the alarm not acknowledged.
+  auto Seen = [] {
+    return ts::WaitUntil(
+        [] {
+          PtTestWait(20);
+          auto* node =
+              static_cast<UpdmRecNode*>(FindGobInDynRecList(GstPV.links, 1)->first->watched);
+          uint32_t flags;
+          std::memcpy(&flags, node->head + RecHead::Flags, 4);
+          return (flags & RecordFlag::AlarmUnacknowledged) != 0;
+        },
+        10000);
+  };
 
   // An alarm not acknowledged: acknowledged by 205.
   ASSERT_EQ(HeaderBits(DemoServer::kName, static_cast<int>(index), 1, 1), 1);
   ASSERT_TRUE(Unacknowledged());
-  ASSERT_TRUE(ts::WaitUntil([&] {
-    PtTestWait(20);
-    auto* node = static_cast<UpdmRecNode*>(FindGobInDynRecList(GstPV.links, 1)->first->watched);
-    uint32_t flags;
-    std::memcpy(&flags, node->head + RecHead::Flags, 4);
-    return (flags & RecordFlag::AlarmUnacknowledged) != 0;
-  }, 10000));
+  ASSERT_TRUE(Seen());
   Click(FindGobId(2, &GstPV.drawing));
   EXPECT_FALSE(Unacknowledged());
 
   // 214: AlarmSweep for the server, then the mimic's own.
   ASSERT_EQ(HeaderBits(DemoServer::kName, static_cast<int>(index), 1, 1), 1);
-  ASSERT_TRUE(ts::WaitUntil([&] {
-    PtTestWait(20);
-    auto* node = static_cast<UpdmRecNode*>(FindGobInDynRecList(GstPV.links, 1)->first->watched);
-    uint32_t flags;
-    std::memcpy(&flags, node->head + RecHead::Flags, 4);
-    return (flags & RecordFlag::AlarmUnacknowledged) != 0;
-  }, 10000));
+  ASSERT_TRUE(Seen());
   Click(FindGobId(3, &GstPV.drawing));
   ASSERT_EQ(gStarted.size(), 1u);
   EXPECT_EQ(gStarted[0], Run() + "/AlarmSweep -S DEMO");

@@ -364,15 +364,7 @@ TEST_F(PanelViewOperate, DialogChoiceIntoAU16FieldAndTheLevel) {
   EXPECT_EQ(bytes[2], 0);  // the field's two bytes only
 
   // A user below level 16 is refused: message 28030, nothing written.
-  int level = 0;
-  ASSERT_EQ(LoginAM("first", "", 0, &level, nullptr), 1);
-  UserRecord user{};
-  std::snprintf(user.name, sizeof user.name, "guest");
-  std::snprintf(user.password, sizeof user.password, "pw");
-  std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
-  ASSERT_EQ(AddUserAM(&user, 8, nullptr), 1);
-  LogoutAM(&level, 0, nullptr);
-  ASSERT_EQ(LoginAM("guest", "pw", 0, &level, nullptr), 1);
+  ASSERT_EQ(pvtest::LogInAs("guest", 8), 8);
   const uint16_t b = Index("BOILER", 2, "BURNER");
   const int before = ReadLogical(DemoServer::kName, b);
   pvtest::gBoxes.clear();
@@ -380,6 +372,7 @@ TEST_F(PanelViewOperate, DialogChoiceIntoAU16FieldAndTheLevel) {
   EXPECT_EQ(ReadLogical(DemoServer::kName, b), before);
   ASSERT_EQ(pvtest::gBoxes.size(), 1u);
   EXPECT_EQ(pvtest::gBoxes[0].rfind("PanelView|", 0), 0u);
+  int level = 0;
   LogoutAM(&level, 0, nullptr);
 }
 

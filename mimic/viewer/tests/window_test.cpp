@@ -159,19 +159,9 @@ TEST_F(PanelViewWindow, AccessRefusedWithMessage28030) {
                refused, sizeof refused);
   Plain("High", kBackground, 100);
   Plain("Elsewhere", kBackground, 0, 0, "", false);
-  // Two users: an operator of level 16 and a super-user, added by the first login of a plant
-  // without users.
-  int level = 0;
-  ASSERT_EQ(LoginAM("first", "", 0, &level, nullptr), 1);
-  for (auto [name, level] : {std::pair{"oper", 16}, std::pair{"chief", 240}}) {
-    UserRecord user{};
-    std::snprintf(user.name, sizeof user.name, "%s", name);
-    std::snprintf(user.password, sizeof user.password, "pw");
-    std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
-    ASSERT_EQ(AddUserAM(&user, level, nullptr), 1) << name;
-  }
-  LogoutAM(&level, 0, nullptr);
-  ASSERT_EQ(LoginAM("oper", "pw", 0, &level, nullptr), 1);
+  // An operator of level 16, and a super-user.
+  ASSERT_TRUE(pvtest::AddUsers({{"oper", 16}, {"chief", 240}}));
+  ASSERT_EQ(pvtest::LogIn("oper"), 16);
   for (const char* name : {"High", "Elsewhere"}) {
     SCOPED_TRACE(name);
     pvtest::gBoxes.clear();
@@ -182,8 +172,9 @@ TEST_F(PanelViewWindow, AccessRefusedWithMessage28030) {
     Reset();
   }
   // Level 240 sees every mimic.
+  int level = 0;
   LogoutAM(&level, 0, nullptr);
-  ASSERT_EQ(LoginAM("chief", "pw", 0, &level, nullptr), 1);
+  ASSERT_EQ(pvtest::LogIn("chief"), 240);
   for (const char* name : {"High", "Elsewhere"}) {
     EXPECT_EQ(Start({"-f", name}), -1000) << name;
     EXPECT_NE(GstPV.window, nullptr);
