@@ -418,4 +418,42 @@ TEST_F(PanelViewOperate, DialsAndBarsQueueOnlyTheirOwnAreas) {
   FreeAreaList();
 }
 
+TEST_F(PanelViewOperate, KeypadInAlternativeUnits) {
+  // The keypad's picture in the installation, the units server and Imperial units.
+  const std::string mvr = tree_.path() + "/mvr", conf = tree_.path() + "/conf";
+  mkdir((mvr + "/Pict").c_str(), 0777);
+  ASSERT_TRUE(ts::WriteFile(mvr + "/Pict/Qvnum_keyp_window.wgtd",
+                            ts::ReadFile(DOVREL_SOURCE_DIR "/toolkit/pict/Qvnum_keyp_window.wgtd")));
+  ASSERT_TRUE(ts::WriteFile(conf + "/Database/DEMO.altu",
+                            ts::ReadFile(DOVREL_SOURCE_DIR "/demo/config/Database/DEMO.altu")));
+  ts::Child units(ts::BinPath("QvUcServer"), {DOVREL_SOURCE_DIR "/demo/config/System/QvUnits.cfg"});
+  ASSERT_TRUE(ts::WaitForName("QV_UC_SERVER", 20000));
+  ASSERT_EQ(WriteRawLogical(DemoServer::kName, Index("GLOBALS", 2, "UNITS_SYSTEM"), 1), 1);
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* pad = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  DynRec* sp = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(sp, pvtest::kValue, 81)->e.flag_mask = kDynFieldAltUnits;
+  m.Attach(pad, sp);
+  m.Save("Keypad");
+  ASSERT_EQ(Start({"-f", "Keypad"}), -1000);
+
+  static std::string shown, unit;
+  shown.clear();
+  unsigned typist = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
+    PtWidget_t* w = ApGetWidgetPtr(nullptr, "Qvnum_keyp_window");
+    if (w == nullptr || !PtTestIsVisible(w) || !shown.empty()) return Pt_CONTINUE;
+    shown = PtTestText(PtTestFind(w, "kp_val"));
+    unit = PtTestText(PtTestFind(w, "kp_unit"));
+    for (const char* key : {"kp_2", "kp_1", "kp_2", "kp_apply"}) PtTestClick(PtTestFind(w, key));
+    return Pt_CONTINUE;
+  }, nullptr);
+  Click(FindGobId(pad->id, &GstPV.drawing));
+  PtAppRemoveTimer(typist);
+  // Shown in degF (82 degC), written back in degC.
+  EXPECT_EQ(shown, "179.6");
+  EXPECT_EQ(unit, "degF");
+  EXPECT_NEAR(Numeric("TEMP_SP"), 100, 1e-6);
+  WriteRawLogical(DemoServer::kName, Index("GLOBALS", 2, "UNITS_SYSTEM"), 0);
+}
+
 }  // namespace
