@@ -106,8 +106,11 @@ ngw_port=7000
   if has NetGate; then
     echo "NetGate -h $ngw_host -p $ngw_port -D $run/netgate -f Ngw.cfg &"
   fi
-  # The live mimic, on a display only (the launcher starts it in the installation's bin).
+  # The live mimic, on a display only (the launcher starts it in the installation's bin). An
+  # operator is logged in first, so that the mimic's controls are allowed (the plant has no
+  # users: the first login is the super-user); its buttons start Control.
   if has PanelView && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "DemoPlant login $SRVRNAME operator"
     echo "PanelView -f BoilerHouse -S1 &"
   fi
   echo "sleep 1"

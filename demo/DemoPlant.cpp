@@ -12,6 +12,8 @@
 //     asks the server to save everything and stop (request 15).
 //   DemoPlant mimics <default dir>
 //     writes the plant's mimics, their index records and dialog files below CONFPATH.
+//   DemoPlant login <server> <user>
+//     logs the user in at this node (the first login of a plant without users: super-user).
 //
 // Plant file: "group <NAME>" starts a group; a record line is "<letter> <NAME> key=value ...",
 // the letter one of N (numeric), L (logical), S (text), A (accumulator), T (status), R (indirect
@@ -36,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "client/access.h"
 #include "client/codepage.h"
 #include "client/AlarmEventRecord.h"
 #include "client/alevformat.h"
@@ -501,6 +504,18 @@ int Stop(const char* server) {
   return r < 0 || DbMsgStatus(g_buf.data()) != 1;
 }
 
+// Logs the user in at this node (a plant without users takes the first login as super-user).
+int Login(const char* server, const char* user) {
+  if (!ClientServerAttach(64000, server)) return 1;
+  int level = 0;
+  if (LoginAM(user, "", 0, &level, server) != 1) {
+    std::fprintf(stderr, "DemoPlant: %s could not log in\n", user);
+    return 1;
+  }
+  std::printf("%s logged in at level %d\n", user, level);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -510,10 +525,12 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "show") == 0) return Show(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "stop") == 0) return Stop(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "mimics") == 0) return BuildDemoMimics(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "login") == 0) return Login(argv[2], argv[3]);
   std::fprintf(stderr,
                "usage: DemoPlant build <default dir> <database dir> <server> <plant file>\n"
                "       DemoPlant show <server>\n"
                "       DemoPlant stop <server>\n"
-               "       DemoPlant mimics <default dir>\n");
+               "       DemoPlant mimics <default dir>\n"
+               "       DemoPlant login <server> <user>\n");
   return 2;
 }

@@ -92,6 +92,8 @@ void SetWindowCharacteristics();
 // not in the index or its drawing cannot be loaded (the program then ends), else 1.
 int LoadDynamix(const char* name);
 void LoadNewMimic(const char* name);
+// How often another mimic was loaded into the window.
+extern int GnMimicLoads;
 void StopTrends(int pid);
 void ShutDown();
 
@@ -131,33 +133,9 @@ void ShowHideAllLoFlash(int hide, int draw);
 
 // ---- balloons (balloons.cpp) ----
 
-#pragma pack(push, 1)
-// The viewer's balloon settings, laid out as an action link of type 213.
-struct BalloonSettings {
-  DynRecHeader h;          // 0
-  int32_t position;        // 20: position bits; 0x1000 framed text
-  int16_t text_choice;     // 24: 0 own text, 1 record name, other the dynamic text
-  uint8_t reserved26[2];   // 26
-  int32_t text_colour;     // 28
-  int32_t background;      // 32
-  char font[57];           // 36
-};
-static_assert(sizeof(BalloonSettings) == 93);
-static_assert(offsetof(BalloonSettings, text_choice) == 24 &&
-              offsetof(BalloonSettings, text_colour) == 28 &&
-              offsetof(BalloonSettings, background) == 32 && offsetof(BalloonSettings, font) == 36);
-
-// The balloon of a link: the value array of its first type-85 entry.
-struct BalloonData {
-  int32_t position;        // 0: BALLOON_* bits
-  uint8_t reserved4[2];    // 4
-  char text[81];           // 6: the own text
-  char dyn_text[81];       // 87: the dynamic text
-  uint32_t gob_word;       // 168: run-time
-};
-static_assert(offsetof(BalloonData, text) == 6 && offsetof(BalloonData, dyn_text) == 87 &&
-              offsetof(BalloonData, gob_word) == 168);
-#pragma pack(pop)
+// BalloonSettings (type 86 and link type 213) and BalloonData (type 85): mimic/objects/dynvalues.h.
+struct BalloonSettings;
+struct BalloonData;
 
 enum : int32_t {
   BALLOON_LEFT = 0x01,
@@ -166,7 +144,6 @@ enum : int32_t {
   BALLOON_ABOVE = 0x10,
   BALLOON_BELOW = 0x20,
   BALLOON_VCENTRE = 0x40,
-  BALLOON_FRAMED = 0x1000,
 };
 constexpr int32_t kBalloonLink = 0x8000;          // link flag: the link shows a balloon
 constexpr int32_t kBalloonSameColour = 0xFEFFB1;  // background when it equals the text colour
@@ -245,8 +222,11 @@ void SetDynControlList();
 void SetCursorForPlace(int x, int y, int force);
 int ProcessClick();
 int ProcessKey(int phase);
-void setup_add_gob_menu();
+// The object context menu, titled (NULL: no title).
+int setup_add_gob_menu(const char* title);
 void add_gob_menu();
-// Starts an embedded trend of the file in the region of the window; its pid or -1.
-int StartTrend(const char* file, int x, int y, int width, int height);
+// Starts an embedded trend of the file in the region of the window, with the -D, -G and -R
+// options of the option text (may be NULL); its pid, 0 when 16 run already.
+int StartTrend(const char* file, int flag, int x, int y, int height, int width,
+               const char* options);
 void UpdateBuddyGobs(Gob* bar);

@@ -18,6 +18,30 @@ struct PvData {
   int length;
 };
 
+// The run-time state of a field entry (its DynField::buffer), made at its first application.
+constexpr int kPvStateSlot = 21;  // a state text: 20 characters and a NUL
+constexpr int kPvMaxStates = 256;
+struct PvFieldState {
+  int applied;                     // applied at least once
+  uint8_t last[8];                 // the 8 bytes at the field's offset last applied
+  char templ[31];                  // texts: the template or mask taken from the object
+  char format[32];                 // dates: the strftime format
+  double last_value;               // moves: the value last applied
+  int frame;                       // animations: the frame shown
+  int bounds_set;                  // animations by value: the tolerance computed
+  double tolerance;
+  int pid;                         // embedded trends: the trend started
+  char text[82];                   // embedded trends: its file; symbols: the name shown
+  int states;                      // state texts: the slots of the table (0: not built)
+  char table[kPvMaxStates][kPvStateSlot];
+};
+PvFieldState* PvStateOf(DynField* f);
+// The 8 bytes at the offset within the data held (zero beyond it).
+void PvFieldBytes(const PvData& d, int offset, uint8_t out[8]);
+// True when the field's bytes are what was last applied (never on the first application);
+// notes the bytes either way.
+bool PvUnchanged(DynField* f, const PvData& d);
+
 // The field as a number when its type letter is one of accepted, else 0 (B, C bytes; D the
 // value; F 1 when a bit of the mask is set; I, L signed words; T, U unsigned words; i, u
 // half-words). Bytes beyond the data held read as zero.
@@ -32,13 +56,24 @@ uint32_t PvHeadFlags(const PvData& d);
 std::string PvElapsedText(const char* templ, long v);
 // The name of a database unit in the alternative unit system in use; "" when none.
 const char* PvAltUnitName(int units_index);
-// A value of a database unit in the alternative unit system in use.
-double PvAltValue(double value, int units_index);
+// A value of the alternative unit in use back in its database unit (DvlAltUnitsValue, of
+// mimic/objects/gauges.h, converts the other way).
+double PvAltReverse(double value, int units_index);
 
 // One field entry applied to the object; *own is set when the handler queued its own redraw
 // areas. Non-zero when the object changed.
 int PvApplyField(DynRec* link, DynField* f, Gob* gob, const PvData& d, int* kinds, bool* own);
 
 // Movement, animation, dials, bars, embedded trends and balloons (motion.cpp).
+struct MoveXYInfo;
+// The position of a scaled move for the value (x: along x, else y); 1 when it changed, 0 when
+// not, -1 when the buddy named does not exist.
+int PvMovePosition(MoveXYInfo* info, Gob* gob, bool x, double value, int* position);
+// Half the mean step between the values of an animation by value: a D field shows the first
+// entry within it.
+double PvAnimationTolerance(const double* values, int count);
+// The next frame of a cycling animation (mode: the link's top-byte flags) of count frames;
+// *keep tells whether the field's data is to be kept as the last data.
+int PvAnimationFrame(uint32_t mode, int frame, int count, bool on, bool data_changed, bool* keep);
 bool PvIsMotionType(uint16_t type);
 int PvApplyMotion(DynRec* link, DynField* f, Gob* gob, const PvData& d, bool* own);

@@ -298,6 +298,9 @@ PtWidget_t* PtContainerFindFocus(PtWidget_t* widget);
 int PtWindowToFront(PtWidget_t* window);
 int PtWindowToBack(PtWidget_t* window);
 int PtWindowFocus(PtWidget_t* window);
+// The id by which other processes know the window (its native window id on a display); 0 for
+// a widget that is not a window.
+unsigned long PtWindowNativeId(PtWidget_t* window);
 // Blocks every realized window but skip (flag Pt_BLOCKED, cursor) and returns a list
 // to pass to PtUnblockWindows.
 typedef struct PtBlockedList PtBlockedList_t;

@@ -9,6 +9,7 @@
 
 #include "mimic/objects/extent.h"
 #include "mimic/objects/gobdraw.h"
+#include "mimic/objects/dynvalues.h"
 #include "mimic/viewer/panelview.h"
 
 BalloonSettings GsBalloonInfo;
@@ -35,14 +36,14 @@ BalloonData LinkBalloonData(DynRec* link) {
     const size_t have = static_cast<size_t>(f->e.elem_size) * static_cast<size_t>(f->e.elem_count);
     std::memcpy(&data, f->values, std::min(have, sizeof data));
     data.text[sizeof data.text - 1] = '\0';
-    data.dyn_text[sizeof data.dyn_text - 1] = '\0';
+    data.dynamic_text[sizeof data.dynamic_text - 1] = '\0';
     return data;
   }
   const DynDbLink* db = DynDbLinkOf(link);
   data.position = BALLOON_RIGHT | BALLOON_VCENTRE;
   if (db != nullptr) {
     std::memcpy(data.text, db->record, sizeof data.text - 1);
-    std::memcpy(data.dyn_text, db->record, sizeof data.dyn_text - 1);
+    std::memcpy(data.dynamic_text, db->record, sizeof data.dynamic_text - 1);
   }
   return data;
 }
@@ -53,11 +54,11 @@ const char* ChosenText(const BalloonSettings* settings, const BalloonData& data,
                        const DynRec* link) {
   const DynDbLink* db = DynDbLinkOf(const_cast<DynRec*>(link));
   const char* record = db != nullptr ? db->record : "";
-  const char* chosen = settings->text_choice == 0   ? data.text
-                       : settings->text_choice == 1 ? record
-                                                    : data.dyn_text;
+  const char* chosen = settings->text_source == 0   ? data.text
+                       : settings->text_source == 1 ? record
+                                                    : data.dynamic_text;
   if (chosen[0] == '\0') chosen = data.text;
-  if (chosen[0] == '\0') chosen = data.dyn_text[0] ? data.dyn_text : record;
+  if (chosen[0] == '\0') chosen = data.dynamic_text[0] ? data.dynamic_text : record;
   return chosen;
 }
 
@@ -78,18 +79,18 @@ void SetBalloonFont(Gob* balloon, const char* font) {
 
 void SetBalloonColours(const BalloonSettings* settings, GobTextData* text) {
   text->colour = settings->text_colour;
-  text->fill = settings->background == settings->text_colour ? kBalloonSameColour
-                                                             : settings->background;
+  text->fill = settings->fill_colour == settings->text_colour ? kBalloonSameColour
+                                                             : settings->fill_colour;
 }
 
 }  // namespace
 
 void SetBalloonDefaults(BalloonSettings* settings) {
   std::memset(settings, 0, sizeof *settings);
-  settings->position = BALLOON_RIGHT | BALLOON_VCENTRE;
-  settings->text_choice = 0;
+  settings->flags = BALLOON_RIGHT | BALLOON_VCENTRE;
+  settings->text_source = 0;
   settings->text_colour = 0;
-  settings->background = -1;
+  settings->fill_colour = -1;
   std::snprintf(settings->font, sizeof settings->font, "helv10");
 }
 
@@ -106,7 +107,7 @@ Gob* CreateBalloonTextGob(BalloonSettings* settings, BalloonData* data, Gob* gob
   GobTextData* t = GobText(balloon);
   SetBalloonFont(balloon, BalloonFont(settings));
   SetBalloonColours(settings, t);
-  t->text_flags = (settings->position & BALLOON_FRAMED) ? (TEXT_BUTTON | TEXT_LEFT | TEXT_TOP)
+  t->text_flags = (settings->flags & BALLOON_BORDER) ? (TEXT_BUTTON | TEXT_LEFT | TEXT_TOP)
                                                         : (TEXT_LEFT | TEXT_TOP);
   t->text_length = kBalloonTextMax;
   balloon->text = static_cast<char*>(std::calloc(2 * kBalloonTextMax + 2, 1));
@@ -120,7 +121,7 @@ void UpdateBalloonTextGob(BalloonSettings* settings, BalloonData* data, Gob* bal
   GobTextData* t = GobText(balloon);
   SetBalloonFont(balloon, BalloonFont(settings));
   SetBalloonColours(settings, t);
-  const bool framed = settings->position & BALLOON_FRAMED;
+  const bool framed = settings->flags & BALLOON_BORDER;
   if (framed)
     t->text_flags |= TEXT_BUTTON;
   else

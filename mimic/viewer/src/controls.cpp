@@ -1,12 +1,287 @@
-// The operator's controls, the action links and the object context menu: what the window's
-// events call.
-#include "mimic/viewer/panelview.h"
+// The operator's clicks and hot keys: the object under the pointer, its pressed look, the
+// controls of its database links and its action links, the cursor over control places.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
-void SetDynControlList() {}
-void SetCursorForPlace(int, int, int) {}
-int ProcessClick() { return 0; }
-int ProcessKey(int) { return 0; }
-void setup_add_gob_menu() {}
-void add_gob_menu() {}
-int StartTrend(const char*, int, int, int, int) { return -1; }
-void UpdateBuddyGobs(Gob*) {}
+#include "client/RecordHeader.h"
+#include "client/faultlog.h"
+#include "client/msgtext.h"
+#include "client/updm.h"
+#include "mimic/objects/extent.h"
+#include "mimic/viewer/panelview.h"
+#include "mimic/viewer/pvactions.h"
+#include "mimic/viewer/pvcontrols.h"
+#include "toolkit/qvaltu.h"
+
+namespace {
+
+// A control place: the inclusive rectangle of a controllable object.
+struct ControlPlace {
+  int32_t left, right, top, bottom;
+};
+std::vector<ControlPlace> GlDynList;
+bool gOnControl = false;
+
+bool IsAction(int32_t type) { return type >= 201 && type <= 214; }
+bool IsDbLink(const DynRec* link) {
+  const DynDbLink* db = DynDbLinkOf(const_cast<DynRec*>(link));
+  return db != nullptr && db->record_type != 0 && db->record_type != 255;
+}
+bool IsControlEntry(uint16_t type) { return (type >= 80 && type <= 84) || (type >= 86 && type <= 88); }
+
+bool Controllable(const DynLinkNode* node) {
+  const DynRec* first = node->first;
+  if (first == nullptr) return false;
+  if (first->h.type == DYN_DB_LINK) {
+    for (const DynRec* r = first; r != nullptr; r = r->next)
+      if (r->h.type == DYN_DB_LINK && (r->h.flags & DYN_OPERATOR_CONTROL)) return true;
+    return false;
+  }
+  const int32_t t = first->h.type;
+  return (t >= 201 && t <= 207) || t == 209 || t == 213 || t == 214;
+}
+
+bool HiddenOrDisabled(const Gob* gob) { return gob->flags & (GOB_HIDDEN | GOB_DISABLED); }
+
+// A momentary logical record's push-button: an operator control carrying its value.
+bool Momentary(const DynRec* link) {
+  constexpr int32_t both = static_cast<int32_t>(DYN_MOMENTARY) | DYN_CARRIES_VALUE;
+  if ((link->h.flags & both) != both) return false;
+  const auto* node = static_cast<const UpdmRecNode*>(link->watched);
+  if (node == nullptr) return false;
+  uint16_t states;
+  std::memcpy(&states, node->head + LogicalRec::StateCount, 2);
+  return states == 2;
+}
+
+// The name of the record's unit in the active alternative unit system, or NULL.
+const char* AltUnits(const DynRec* link) {
+  if (AltUnitsID == 0) return nullptr;
+  const DynDbLink* db = DynDbLinkOf(const_cast<DynRec*>(link));
+  if (db == nullptr || db->units_index == 0) return nullptr;
+  const AltUnitEntry* e = AltUnitsSysTab[AltUnitsID][db->units_index];
+  return e ? e->name : nullptr;
+}
+
+// Shows or clears the pressed look, drawn over the object's extent.
+void PressedLook(Gob* gob, bool on) {
+  if (on)
+    MarkGOBSet(gob);
+  else
+    ClearGOBSet(gob);
+  McStart();
+  DrawGobsForExtent(&gob->extent, 1);
+  McStop(nullptr);
+}
+
+void Press() {
+  Gob* gob = FindGobAt(GstPV.pos.x, GstPV.pos.y);
+  GstPV.clicked = gob;
+  GstPV.clickedId = gob ? gob->id : 0;
+  if (gob == nullptr || HiddenOrDisabled(gob)) return;
+  DynLinkNode* node = FindGobInDynRecList(GstPV.links, gob->id);
+  if (node == nullptr) {
+    GstPV.clicked = nullptr;
+    GstPV.clickedId = 0;
+    return;
+  }
+  bool look = false;
+  for (DynRec* link = node->first; link != nullptr; link = link->next) {
+    if (IsDbLink(link)) {
+      bool entries = false;
+      for (DynField* f = link->fields; f != nullptr; f = f->next)
+        entries |= IsControlEntry(f->e.dyn_type);
+      if ((entries && !(link->h.flags & DYN_HAS_INVERT)) || (link->h.flags & DYN_OPERATOR_CONTROL))
+        look = true;
+      if ((link->h.flags & DYN_OPERATOR_CONTROL) && Momentary(link)) DoControl(link, "1", nullptr);
+    } else {
+      const int32_t t = link->h.type;
+      if ((t >= 201 && t <= 207) || t == 209 || t == 214) look = true;
+    }
+  }
+  if (look) PressedLook(gob, true);
+}
+
+void Repeat() {
+  Gob* gob = GstPV.clicked;
+  if (gob == nullptr || HiddenOrDisabled(gob)) return;
+  DynLinkNode* node = FindGobInDynRecList(GstPV.links, gob->id);
+  for (DynRec* link = node ? node->first : nullptr; link != nullptr; link = link->next) {
+    if (!IsDbLink(link)) continue;
+    for (DynField* f = link->fields; f != nullptr; f = f->next)
+      if (f->e.dyn_type == 83 || f->e.dyn_type == 84) {
+        DoIncDec(link, f);
+        break;
+      }
+  }
+}
+
+void Release() {
+  Gob* gob = GstPV.clicked;
+  GstPV.clicked = nullptr;
+  if (gob == nullptr || HiddenOrDisabled(gob)) return;
+  DynLinkNode* node = FindGobInDynRecList(GstPV.links, gob->id);
+  bool acted = false, restore = true, invert = false;
+  for (DynRec* link = node ? node->first : nullptr; link != nullptr; link = link->next) {
+    if (IsDbLink(link)) {
+      if (link->fields != nullptr) {
+        invert |= (link->h.flags & DYN_HAS_INVERT) != 0;
+        if (invert) restore = false;
+        for (DynField* f = link->fields; f != nullptr; f = f->next)
+          acted |= PvDoControlEntry(link, f);
+      }
+      if (link->h.flags & DYN_OPERATOR_CONTROL) {
+        if (link->h.flags & DYN_CTRL_ONLY) {
+          if (!(KeyCode == 0 && (KeyMod == Pk_Control_L || KeyMod == Pk_Control_R))) continue;
+          KeyMod = 0;
+        }
+        if (!(link->h.flags & DYN_CARRIES_VALUE))
+          DoControl(link, nullptr, AltUnits(link));
+        else if (Momentary(link))
+          DoControl(link, "0", nullptr);
+        acted = true;
+      }
+    } else if (IsAction(link->h.type)) {
+      const int loads = GnMimicLoads;
+      acted |= PvActionLink(link, true) != 0;
+      // A link may have replaced the mimic: its objects are gone.
+      if (GnMimicLoads != loads) return;
+    }
+  }
+  if (acted && restore && (gob->flags & GOB_SET)) PressedLook(gob, false);
+}
+
+}  // namespace
+
+// ---- finding the object ----
+
+Gob* FindGobAt(int x, int y) {
+  Gob* passed = nullptr;
+  for (Gob* gob = GstPV.drawing.tail; gob != nullptr; gob = gob->prev) {
+    if (!AreCoordsInExtent(&gob->extent, x, y)) continue;
+    if (gob->level > 0 || HiddenOrDisabled(gob)) continue;
+    if ((gob->type == GT_Image || gob->type == GT_Text) && passed == nullptr &&
+        FindGobInDynRecList(GstPV.links, gob->id) == nullptr) {
+      passed = gob;
+      continue;
+    }
+    return gob;
+  }
+  return passed;
+}
+
+// ---- control places and the cursor ----
+
+void SetDynControlList() {
+  GlDynList.clear();
+  for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next) {
+    if (!Controllable(node)) continue;
+    Gob* gob = node->spGob;
+    if (gob == nullptr) {
+      const int32_t t = node->first->h.type;
+      const bool known = (t >= 201 && t <= 207) || t == 209 || t == 213 || t == 214;
+      const int number = known ? 31000 + t : 31032;
+      const char* text = GetMsg(number, nullptr);
+      char line[256];
+      std::snprintf(line, sizeof line, " %s  uGobId = %u", text, node->uGobId);
+      FaultLog(GszAppName, line);
+      std::printf("MsgErr = %s error_code = %d\n", line, number);
+      continue;
+    }
+    GlDynList.push_back({gob->extent.ul.x, gob->extent.lr.x, gob->extent.ul.y, gob->extent.lr.y});
+  }
+}
+
+void ClearDynControlList() { GlDynList.clear(); }
+
+int PvControlPlaceCount() { return static_cast<int>(GlDynList.size()); }
+
+void SetCursorForPlace(int x, int y, int force) {
+  bool on = false;
+  for (const ControlPlace& p : GlDynList)
+    on |= x >= p.left && x <= p.right && y >= p.top && y <= p.bottom;
+  if (on == gOnControl && !force) return;
+  gOnControl = on;
+  if (GstPV.window == nullptr) return;
+  const long type = on ? static_cast<long>(Ph_CURSOR_FINGER) : CursorInfo.type;
+  const long colour = on ? 0xFF0000L : static_cast<long>(CursorInfo.color);
+  PtSetResource(GstPV.window, Pt_ARG_CURSOR_TYPE, type, 0);
+  PtSetResource(GstPV.window, Pt_ARG_CURSOR_COLOR, colour, 0);
+}
+
+// ---- clicks and keys ----
+
+int ProcessClick() {
+  switch (GstPV.phase) {
+    case PV_PHASE_SELECT: Press(); break;
+    case PV_PHASE_REPEAT: Repeat(); break;
+    case PV_PHASE_RELEASE: Release(); break;
+    default: break;
+  }
+  return 0;
+}
+
+int ProcessKey(int phase) {
+  bool matched = false;
+  bool invert = false;
+  for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next) {
+    Gob* gob = node->spGob;
+    if (gob == nullptr) continue;
+    for (DynRec* link = node->first; link != nullptr; link = link->next) {
+      if (link->h.key == 0 || link->h.key != KeyCode || link->h.modifiers != KeyMod) continue;
+      matched = true;
+      if (HiddenOrDisabled(gob)) {
+        KeyCode = KeyMod = 0;
+        if (gob->flags & GOB_SET) PressedLook(gob, false);
+        return 0;
+      }
+      if (IsDbLink(link)) {
+        invert |= (link->h.flags & DYN_HAS_INVERT) != 0;
+        if (phase == 0 && link->fields != nullptr) {
+          for (DynField* f = link->fields; f != nullptr; f = f->next) {
+            const uint16_t t = f->e.dyn_type;
+            if (!(t >= 80 && t <= 84) && t != 87 && t != 88) continue;
+            const bool look = !(invert && t != 80 && t != 81);
+            if (look) PressedLook(gob, true);
+            if (t == 80 || t == 81) KeyCode = KeyMod = 0;
+            PvDoControlEntry(link, f);
+            if (look) PressedLook(gob, false);
+            return 1;
+          }
+        }
+        if ((link->h.flags & DYN_OPERATOR_CONTROL) && Momentary(link)) {
+          if (phase == 0) {
+            PressedLook(gob, true);
+            DoControl(link, "1", nullptr);
+          } else if (phase == 2) {
+            DoControl(link, "0", nullptr);
+            PressedLook(gob, false);
+          }
+          return 1;
+        }
+        if ((link->h.flags & DYN_OPERATOR_CONTROL) && !(link->h.flags & DYN_CARRIES_VALUE)) {
+          if (phase != 0) return 0;
+          PressedLook(gob, true);
+          DoControl(link, nullptr, AltUnits(link));
+          KeyCode = KeyMod = 0;
+          PressedLook(gob, false);
+          return 1;
+        }
+        continue;
+      }
+      if (IsAction(link->h.type)) {
+        if (phase != 0) return 0;
+        KeyCode = KeyMod = 0;
+        PressedLook(gob, true);
+        const int loads = GnMimicLoads;
+        PvActionLink(link, false);
+        if (GnMimicLoads == loads && (gob->flags & GOB_SET)) PressedLook(gob, false);
+        return 1;
+      }
+    }
+  }
+  if (!matched) KeyCode = KeyMod = 0;
+  return 0;
+}

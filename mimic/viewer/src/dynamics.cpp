@@ -16,6 +16,7 @@
 #include "client/records.h"
 #include "client/updm.h"
 #include "mimic/objects/extent.h"
+#include "mimic/objects/gauges.h"
 #include "mimic/viewer/panelview.h"
 #include "mimic/viewer/pvfields.h"
 #include "client/transport.h"
@@ -25,43 +26,12 @@
 
 namespace {
 
-constexpr int kSlot = 21;            // a state text slot: 20 characters and a NUL
-constexpr int kMaxStates = 256;      // 2^8
-constexpr int kTemplateMax = 30;
+constexpr int kSlot = kPvStateSlot;
+using FieldState = PvFieldState;
 
-// The run-time state of a field entry, made at its first application.
-struct FieldState {
-  int applied;                 // applied at least once
-  uint8_t last[8];             // the 8 bytes at the field's offset last applied
-  char templ[kTemplateMax + 1];  // texts: the template or mask taken from the object
-  char format[32];             // dates: the strftime format
-  int states;                  // state texts: the slots of the table (0: not built)
-  char table[kMaxStates][kSlot];
-};
-
-FieldState* StateOf(DynField* f) {
-  if (f->buffer == nullptr) f->buffer = std::calloc(1, sizeof(FieldState));
-  return static_cast<FieldState*>(f->buffer);
-}
-
-// The 8 bytes at the field's offset within the data held (zero beyond it).
-void FieldBytes(const PvData& d, int offset, uint8_t out[8]) {
-  std::memset(out, 0, 8);
-  for (int i = 0; i < 8; ++i)
-    if (offset + i >= 0 && offset + i < d.length) out[i] = d.bytes[offset + i];
-}
-
-// True when the field's bytes are what was last applied (never on the first application);
-// notes the bytes either way.
-bool Unchanged(DynField* f, const PvData& d) {
-  FieldState* s = StateOf(f);
-  uint8_t now[8];
-  FieldBytes(d, f->e.offset, now);
-  const bool same = s->applied && std::memcmp(now, s->last, 8) == 0;
-  std::memcpy(s->last, now, 8);
-  s->applied = 1;
-  return same;
-}
+FieldState* StateOf(DynField* f) { return PvStateOf(f); }
+bool Unchanged(DynField* f, const PvData& d) { return PvUnchanged(f, d); }
+void FieldBytes(const PvData& d, int offset, uint8_t out[8]) { PvFieldBytes(d, offset, out); }
 
 bool Unavailable(const DynRec* link) { return link->h.flags & DYN_UNAVAILABLE; }
 bool Inverse(const DynRec* link) { return link->h.flags & DYN_INVERSE; }
@@ -273,7 +243,7 @@ int NumberText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   if (f->e.kind == 'D') {
     double v = PvFieldNumber(f, d, "D");
     if ((f->e.flag_mask & kDynFieldAltUnits) && AltUnitsID != 0 && f->e.units_index)
-      v = PvAltValue(v, f->e.units_index);
+      v = DvlAltUnitsValue(v, f->e.units_index);
     std::snprintf(out, sizeof out, kind == 'E' ? "%*.*E" : "%*.*f", width, precision, v);
   } else if (std::strchr("BILUiu", f->e.kind)) {
     const long long v = static_cast<long long>(PvFieldNumber(f, d, "BILUiu"));
@@ -488,6 +458,27 @@ bool LinkData(DynRec* link, PvData* out) {
 
 // ---- field values ----
 
+PvFieldState* PvStateOf(DynField* f) {
+  if (f->buffer == nullptr) f->buffer = std::calloc(1, sizeof(PvFieldState));
+  return static_cast<PvFieldState*>(f->buffer);
+}
+
+void PvFieldBytes(const PvData& d, int offset, uint8_t out[8]) {
+  std::memset(out, 0, 8);
+  for (int i = 0; i < 8; ++i)
+    if (offset + i >= 0 && offset + i < d.length) out[i] = d.bytes[offset + i];
+}
+
+bool PvUnchanged(DynField* f, const PvData& d) {
+  PvFieldState* s = PvStateOf(f);
+  uint8_t now[8];
+  PvFieldBytes(d, f->e.offset, now);
+  const bool same = s->applied && std::memcmp(now, s->last, 8) == 0;
+  std::memcpy(s->last, now, 8);
+  s->applied = 1;
+  return same;
+}
+
 double PvFieldNumber(const DynField* f, const PvData& d, const char* accepted) {
   const char kind = static_cast<char>(f->e.kind);
   if (kind == '\0' || std::strchr(accepted, kind) == nullptr) return 0;
@@ -560,13 +551,11 @@ const char* PvAltUnitName(int units_index) {
   return e ? e->name : "";
 }
 
-double PvAltValue(double value, int units_index) {
-  if (AltUnitsID == 0 || AltUnitsID >= ALTU_MAX_SYSTEMS || units_index <= 0 ||
-      units_index > ALTU_MAX_UNITS)
-    return value;
-  const AltUnitEntry* e = AltUnitsSysTab[AltUnitsID][units_index];
-  const UcTabEntry* c = e && e->uc_index ? uc_entry(e->uc_index) : nullptr;
-  return c ? value * c->factor + c->offset : value;
+double PvAltReverse(double value, int units_index) {
+  if (!DvlAltUnitsActive(units_index)) return value;
+  const UcTabEntry* c = uc_entry(AltUnitsSysTab[AltUnitsID][units_index]->uc_index);
+  const UcTabEntry* back = c ? uc_entry(c->reverse) : nullptr;
+  return back ? value * back->factor + back->offset : value;
 }
 
 int PvMomentarySetting(const uint8_t* record) {

@@ -1,12 +1,514 @@
-// Movement, animation, dials, bars, embedded trends and balloons driven by the records.
+// Movement, animation, dials, bars, embedded trends and balloons driven by the records. These
+// handlers queue their own redraw areas.
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/RecordHeader.h"
+#include "client/msgtext.h"
+#include "client/transport.h"
+#include "client/updm.h"
+#include "mimic/objects/extent.h"
+#include "mimic/objects/gauges.h"
+#include "mimic/objects/gobdraw.h"
+#include "mimic/objects/dynvalues.h"
 #include "mimic/viewer/panelview.h"
 #include "mimic/viewer/pvfields.h"
+#include "toolkit/qvsymbol.h"
+
+namespace {
+
+bool Inverse(const DynRec* link) { return link->h.flags & DYN_INVERSE; }
+
+// Erases the object's extent in the mimic background colour.
+void Erase(const PhRect_t& r) {
+  PgSetFillColor(static_cast<PgColor_t>(MimicBackgroundColor));
+  PgSetStrokeColor(static_cast<PgColor_t>(MimicBackgroundColor));
+  PgDrawRect(&r, Pg_DRAW_FILL_STROKE);
+}
+
+void Queue(const PhRect_t& old_extent, const PhRect_t& new_extent) {
+  PhRect_t all = old_extent;
+  MaxExtent(&all, &new_extent);
+  AddAreaToList(&all, &GstPV.drawing);
+}
+
+void MoveBy(Gob* gob, int dx, int dy) {
+  if (IsGroupMarker(gob))
+    AdjustGrpPos(gob, dx, dy);
+  else
+    AdjustGobPosition(gob, dx, dy);
+}
+
+// ---- movement ----
+
+struct Range {
+  double low, high;  // pixels
+  bool reversed;
+  double value_start, value_end;
+  bool values_from_bar;
+};
+
+bool MoveRange(MoveXYInfo* info, Gob* gob, bool x, Range* r) {
+  r->low = info->start, r->high = info->end, r->reversed = false;
+  r->value_start = info->value_start, r->value_end = info->value_end;
+  r->values_from_bar = false;
+  if (!(info->flags & MOVE_USE_BUDDY) || info->buddy_id == 0) return true;
+  Gob* buddy = FindGobId(static_cast<uint32_t>(info->buddy_id), &GstPV.drawing);
+  if (buddy == nullptr) {
+    std::printf("Move XY: Unable to find buddy gob id %d\n", info->buddy_id);
+    return false;
+  }
+  (void)gob;
+  if (buddy->type == GT_Line || buddy->type == GT_Rect || buddy->type == GT_Bevel) {
+    const GobBoxData* b = GobBox(buddy);
+    if (x)
+      r->low = std::min(b->x1, b->x2), r->high = std::max(b->x1, b->x2);
+    else
+      r->low = std::min(b->y1, b->y2), r->high = std::max(b->y1, b->y2), r->reversed = true;
+  } else if (GobBarData* bar = GobBar(buddy)) {
+    const bool horizontal = bar->flags & BAR_HORIZONTAL;
+    if (info->flags & MOVE_BUDDY_PIXELS) {
+      if (horizontal)
+        r->low = bar->value_rect.ul.x, r->high = bar->value_rect.lr.x;
+      else
+        r->low = bar->value_rect.ul.y, r->high = bar->value_rect.lr.y, r->reversed = true;
+    }
+    if (info->flags & MOVE_BUDDY_SCALE) {
+      r->value_start = bar->minimum, r->value_end = bar->maximum;
+      r->values_from_bar = true;
+      if (bar->direction < 0) r->reversed = !r->reversed;
+    }
+  } else {
+    if (x)
+      r->low = buddy->extent.ul.x, r->high = buddy->extent.lr.x;
+    else
+      r->low = buddy->extent.ul.y, r->high = buddy->extent.lr.y, r->reversed = true;
+  }
+  return true;
+}
+
+}  // namespace
+
+int PvMovePosition(MoveXYInfo* info, Gob* gob, bool x, double value, int* position) {
+  Range r{};
+  if (!MoveRange(info, gob, x, &r)) return -1;
+  double factor, origin;
+  if (info->flags & MOVE_USE_FACTOR) {
+    factor = info->factor != 0 ? info->factor : 1;
+    origin = 0;
+  } else {
+    const double span = std::fabs(r.value_end - r.value_start);
+    factor = span > FLT_EPSILON ? (r.high - r.low) / span : 1;
+    info->factor = factor;
+    origin = std::min(r.value_start, r.value_end);
+  }
+  double v = value;
+  if (info->flags & MOVE_WRAP) {
+    double span = r.high - r.low;
+    if (!(span > FLT_EPSILON)) span = 1;
+    v = std::fabs(value) + info->wrap_offset;
+    if (v > span) v -= span * std::trunc(v / span);
+  }
+  const bool reverse = r.reversed != ((info->flags & MOVE_REVERSE) != 0);
+  const int offset = static_cast<int>(factor * (v - origin));
+  int pos = reverse ? static_cast<int>(r.high) - offset : static_cast<int>(r.low) + offset;
+  pos = std::max(static_cast<int>(r.low), std::min(pos, static_cast<int>(r.high)));
+  if (x)
+    pos += reverse ? -info->adjust_x : info->adjust_x;
+  else
+    pos += reverse ? info->adjust_y : -info->adjust_y;
+  const bool changed = !(info->flags & MOVE_COMPUTED) || pos != info->current;
+  info->current = static_cast<int16_t>(pos);
+  info->flags |= MOVE_COMPUTED;
+  *position = pos;
+  return changed ? 1 : 0;
+}
+
+namespace {
+
+// Types 4 and 5; force: a buddy update.
+int Move(DynRec*, DynField* f, Gob* gob, const PvData& d, bool force) {
+  if (!std::strchr("BDFILUiu", f->e.kind) || f->e.kind == 0) return 0;
+  const bool x = f->e.dyn_type == DYN_MOVE_X;
+  double value = PvFieldNumber(f, d, "BDFILUiu");
+  PvFieldState* s = PvStateOf(f);
+  if (!force && !HoldUpdates && s->applied && std::fabs(value - s->last_value) <= FLT_EPSILON)
+    return 0;
+  MoveXYInfo* info = DynValue<MoveXYInfo>(f);
+  const PhRect_t old_extent = gob->extent;
+  if (info == nullptr || !(info->flags & MOVE_SCALED)) {
+    const int delta = static_cast<int>(value - (s->applied ? s->last_value : 0));
+    s->applied = 1;
+    s->last_value = value;
+    if (delta == 0) return 0;
+    Erase(old_extent);
+    MoveBy(gob, x ? delta : 0, x ? 0 : delta);
+    Queue(old_extent, gob->extent);
+    return 0;
+  }
+  s->applied = 1;
+  s->last_value = value;
+  if (force || HoldUpdates) info->flags &= ~static_cast<uint32_t>(MOVE_COMPUTED);
+  if (!(info->flags & MOVE_COMPUTED)) {
+    info->wrap_offset = 0;
+    if ((info->flags & MOVE_WRAP) && (info->flags & MOVE_USE_BUDDY)) {
+      if (Gob* buddy = FindGobId(static_cast<uint32_t>(info->buddy_id), &GstPV.drawing))
+        info->wrap_offset = x ? buddy->extent.ul.x - gob->extent.ul.x
+                              : buddy->extent.ul.y - gob->extent.ul.y;
+    }
+  }
+  if (f->e.kind == 'D' && (f->e.flag_mask & kDynFieldAltUnits) && f->e.units_index &&
+      (info->flags & MOVE_BUDDY_SCALE))
+    value = DvlAltUnitsValue(value, f->e.units_index);
+  int position = 0;
+  if (PvMovePosition(info, gob, x, value, &position) <= 0) return 0;
+  Erase(old_extent);
+  const int now = x ? gob->extent.ul.x : gob->extent.ul.y;
+  MoveBy(gob, x ? position - now : 0, x ? 0 : position - now);
+  Queue(old_extent, gob->extent);
+  return 0;
+}
+
+// ---- animation ----
+
+// The symbol of the image's group by name, loaded on first use (shared).
+QvSymbol* Symbol(Gob* gob, const char* name) {
+  GobImageData* image = GobImage(gob);
+  if (image == nullptr || name == nullptr || name[0] == '\0') return nullptr;
+  // Names from the database stay plain file names within the image's group.
+  if (std::strchr(name, '/') || std::strstr(name, "..")) return nullptr;
+  const int transparent = (image->image_flags & IMAGE_TRANSPARENT) ? 1 : 0;
+  return QvFindSymbol(image->group, name, 1, image->ext, QV_SYMBOL_IMAGE | QV_SYMBOL_BITMAP,
+                      static_cast<PgColor_t>(image->key_colour), transparent, transparent);
+}
+
+// Shows the symbol in the image; 1 when it changed. The old and new areas are queued.
+int Show(Gob* gob, QvSymbol* symbol) {
+  if (symbol == nullptr || symbol == gob->symbol) return 0;
+  GobImageData* image = GobImage(gob);
+  // A privately loaded (rotated) symbol of the drawing goes; frames are shared.
+  if (image->image_flags & IMAGE_DYNAMIC) {
+    QvFreeSymbol(&gob->symbol, 1);
+    image->image_flags &= ~static_cast<uint16_t>(IMAGE_DYNAMIC);
+  }
+  const PhRect_t old_extent = gob->extent;
+  gob->symbol = symbol;
+  SetImageGobExtent(gob);
+  gob->flags &= ~static_cast<uint16_t>(GOB_DRAWN);
+  Erase(old_extent);
+  Queue(old_extent, gob->extent);
+  return 1;
+}
+
+int AnimateByValue(DynField* f, Gob* gob, const PvData& d) {
+  if (PvUnchanged(f, d)) return 0;
+  PvFieldState* s = PvStateOf(f);
+  const int count = f->e.elem_count;
+  AnimationEntry* first = DynValue<AnimationEntry>(f);
+  if (first == nullptr || count < 1) return 0;
+  if (!s->bounds_set) {
+    std::vector<double> values;
+    for (int i = 0; i < count; ++i) values.push_back(DynValue<AnimationEntry>(f, i)->value);
+    s->tolerance = PvAnimationTolerance(values.data(), count);
+    s->bounds_set = 1;
+  }
+  const double value = PvFieldNumber(f, d, "BDFIi");
+  for (int i = 0; i < count; ++i) {
+    AnimationEntry* e = DynValue<AnimationEntry>(f, i);
+    const bool match = f->e.kind == 'D' ? std::fabs(e->value - value) <= s->tolerance
+                                        : e->value == value;
+    if (!match) continue;
+    char name[50];
+    std::snprintf(name, sizeof name, "%.48s", e->symbol);
+    QvSymbol* symbol = Symbol(gob, name);
+    if (symbol == nullptr) continue;
+    s->frame = i;
+    return Show(gob, symbol);
+  }
+  return 0;
+}
+
+}  // namespace
+
+double PvAnimationTolerance(const double* values, int count) {
+  if (count < 1) return 0;
+  double lo = values[0], hi = values[0];
+  for (int i = 0; i < count; ++i) lo = std::min(lo, values[i]), hi = std::max(hi, values[i]);
+  return (hi - lo) / std::max(count - 1, 1) / 2;
+}
+
+int PvAnimationFrame(uint32_t mode, int frame, int count, bool on, bool data_changed,
+                     bool* keep) {
+  *keep = true;
+  if (count < 1) return 0;
+  const int last = count - 1;
+  if (mode & 0x02000000) return on ? (frame >= last ? 0 : frame + 1) : frame;
+  if (mode & 0x04000000) {
+    int next;
+    if (!data_changed)
+      next = on ? last : 0;
+    else
+      next = on ? (frame >= last ? 0 : frame + 1) : std::max(frame - 1, 0);
+    *keep = next == last || next == 0;
+    return next;
+  }
+  if (mode & 0x08000000) {
+    if (!on) return 0;
+    return frame >= last ? (count > 1 ? 1 : 0) : frame + 1;
+  }
+  return frame;
+}
+
+namespace {
+
+int AnimateCycle(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
+  PvFieldState* s = PvStateOf(f);
+  AnimationEntry* first = DynValue<AnimationEntry>(f);
+  if (first == nullptr || f->e.elem_count < 1) return 0;
+  uint8_t now[8];
+  PvFieldBytes(d, f->e.offset, now);
+  const bool changed = s->applied && std::memcmp(now, s->last, 8) != 0;
+  bool keep = true;
+  s->frame = PvAnimationFrame(static_cast<uint32_t>(link->h.flags), s->frame, f->e.elem_count,
+                              PvFieldTrue(f, d), changed, &keep);
+  if (!s->applied || keep) std::memcpy(s->last, now, 8);
+  s->applied = 1;
+  AnimationEntry* e = DynValue<AnimationEntry>(f, s->frame);
+  char name[50];
+  std::snprintf(name, sizeof name, "%.48s", e->symbol);
+  return Show(gob, Symbol(gob, name));
+}
+
+int AnimateByText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
+  std::string name;
+  if (f->e.kind == 'S') {
+    const int size = std::max(0, std::min<int>(f->e.size, d.length - f->e.offset));
+    const char* p = reinterpret_cast<const char*>(d.bytes + f->e.offset);
+    name.assign(p, strnlen(p, static_cast<size_t>(size)));
+  } else {
+    if (PvUnchanged(f, d)) return 0;
+    const int n = static_cast<int>(PvFieldNumber(f, d, "BDIUiu"));
+    if (DynDbLinkOf(link)->record_type == RecType::Logical) {
+      auto* node = static_cast<UpdmRecNode*>(link->watched);
+      if (n < 0 || n > static_cast<int>(LogicalRec::MaxState) || node == nullptr ||
+          UpdmReadRec(DynDbLinkOf(link)->server, node) != 1 || GstDbRec == nullptr)
+        return 0;
+      const char* p = reinterpret_cast<const char*>(GstDbRec + LogicalRec::StateText(n));
+      name.assign(p, strnlen(p, LogicalRec::StateTextSize));
+    } else {
+      name = GetMsg(n, nullptr);
+    }
+  }
+  if (name.size() > 48) name.resize(48);
+  PvFieldState* s = PvStateOf(f);
+  if (name == s->text) return 0;
+  std::snprintf(s->text, sizeof s->text, "%s", name.c_str());
+  return Show(gob, Symbol(gob, name.c_str()));
+}
+
+// ---- dials and bars ----
+
+int Gauge(DynField* f, Gob* gob, const PvData& d) {
+  GobDialData* dial = GobDial(gob);
+  GobBarData* bar = GobBar(gob);
+  if (dial == nullptr && bar == nullptr) return 0;
+  const uint16_t type = f->e.dyn_type;
+  if (type == 50) {
+    const double value = PvFieldNumber(f, d, "BDFILUiu");
+    if (dial != nullptr) {
+      if (value == dial->value && (gob->flags & GOB_DRAWN)) return 0;
+      dial->value = value;
+      const PhRect_t old_area = dial->needle_rect;
+      DvlSetClip(&old_area);
+      DvlEraseDialValue(gob);
+      DvlSetClip(nullptr);
+      const PhRect_t new_area = *DvlCalcPointerExtent(gob, value);
+      Queue(old_area, new_area);
+      return 0;
+    }
+    if ((gob->flags & GOB_DRAWN) && value == bar->value) return 0;
+    if (!(gob->flags & GOB_DRAWN)) {
+      bar->value = value;
+      AddAreaToList(&gob->extent, &GstPV.drawing);
+      return 0;
+    }
+    PhRect_t part{};
+    const int rc = DvlUpdateBarValue(gob, value, &part);
+    if (rc == 0) return 0;
+    if (rc == 2) {
+      DvlSetClip(&part);
+      DvlDrawBarValue(gob, &part);
+      DvlSetClip(nullptr);
+      AddAreaToList(&part, &GstPV.drawing);
+    }
+    AddAreaToList(&bar->value_rect, &GstPV.drawing);
+    gob->flags |= GOB_MOVE_BUDDIES;
+    return 0;
+  }
+  // Scale ends, limits and band colours.
+  const bool colour = type == 54 || type == 56 || type == 58 || type == 60;
+  double* target = nullptr;
+  int32_t* colour_target = nullptr;
+  double* limits = dial ? dial->limits : bar->limits;
+  int32_t* bands = dial ? dial->band_colours : bar->band_colours;
+  switch (type) {
+    case 51: target = dial ? &dial->maximum : &bar->maximum; break;
+    case 52: target = dial ? &dial->minimum : &bar->minimum; break;
+    case 53: target = &limits[LIMIT_L]; break;
+    case 55: target = &limits[LIMIT_LL]; break;
+    case 57: target = &limits[LIMIT_H]; break;
+    case 59: target = &limits[LIMIT_HH]; break;
+    case 54: colour_target = &bands[BAND_L]; break;
+    case 56: colour_target = &bands[BAND_LL]; break;
+    case 58: colour_target = &bands[BAND_H]; break;
+    case 60: colour_target = &bands[BAND_HH]; break;
+    default: return 0;
+  }
+  if (colour) {
+    const int32_t v = static_cast<int32_t>(PvFieldWord(f, d));
+    if (*colour_target == v) return 0;
+    *colour_target = v;
+  } else {
+    const double v = PvFieldNumber(f, d, "D");
+    if (*target == v) return 0;
+    *target = v;
+  }
+  if (dial != nullptr) {
+    dial->flags |= DIAL_NEW_NEEDLE | DIAL_NEW_BANDS | DIAL_NEW_TICKS;
+  } else {
+    bar->flags |= BAR_NEW_VALUE | BAR_NEW_BANDS | BAR_NEW_TICKS;
+    gob->flags |= GOB_MOVE_BUDDIES;
+  }
+  gob->flags &= ~static_cast<uint16_t>(GOB_DRAWN);
+  AddAreaToList(&gob->extent, &GstPV.drawing);
+  return 0;
+}
+
+// ---- embedded trends and balloons ----
+
+int TrendFile(DynField* f, Gob* gob, const PvData& d) {
+  if (gob->type != GT_Rect && gob->type != GT_Bevel) return 0;
+  const int size = std::max(0, std::min<int>(f->e.size, d.length - f->e.offset));
+  const char* p = reinterpret_cast<const char*>(d.bytes + f->e.offset);
+  std::string file(p, strnlen(p, static_cast<size_t>(size)));
+  PvFieldState* s = PvStateOf(f);
+  if (file == s->text) return 0;
+  // A file from the database is taken only as a plain file name in the trend directory.
+  if (file.empty() || file.find('/') != std::string::npos || file.find("..") != std::string::npos)
+    return 0;
+  if (s->pid > 0) StopTrends(s->pid);
+  const GobBoxData* box = GobBox(gob);
+  const int lw = box->shape.width;
+  s->pid = StartTrend(file.c_str(), 0, box->x1 + lw, box->y1 + lw,
+                      box->y2 - box->y1 - 2 * lw + 1, box->x2 - box->x1 - 2 * lw + 1, nullptr);
+  std::snprintf(s->text, sizeof s->text, "%s", file.c_str());
+  return 0;
+}
+
+int BalloonText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
+  BalloonData* data = DynValue<BalloonData>(f);
+  if (data == nullptr || f->e.kind != 'S') return 0;
+  const int size = std::max(0, std::min<int>(80, d.length - f->e.offset));
+  char text[81] = {};
+  std::memcpy(text, d.bytes + f->e.offset, static_cast<size_t>(size));
+  if (std::strncmp(text, data->dynamic_text, 80) == 0) return 0;
+  std::memcpy(data->dynamic_text, text, sizeof text);
+  Gob* balloon = BalloonOfLink(link);
+  if (balloon == nullptr) return 0;
+  const PhRect_t old_extent = balloon->extent;
+  const char* shown = GsBalloonInfo.text_source == 2 ? data->dynamic_text : balloon->text;
+  std::string keep = shown;
+  UpdateBalloonTextGob(&GsBalloonInfo, data, balloon, gob, keep.c_str());
+  if (GnShowBalloons) {
+    PhRect_t all = old_extent;
+    MaxExtent(&all, &balloon->extent);
+    MaxExtent(&all, &gob->extent);
+    AddAreaToList(&all, &GstPV.drawing);
+  }
+  return 0;
+}
+
+}  // namespace
 
 bool PvIsMotionType(uint16_t type) {
   return type == 4 || type == 5 || type == 11 || type == 17 || type == 23 ||
          (type >= 50 && type <= 60) || type == DYN_BALLOON_TEXT || type == DYN_BALLOON_SWITCH;
 }
 
-int PvApplyMotion(DynRec*, DynField*, Gob*, const PvData&, bool*) { return 0; }
+int PvApplyMotion(DynRec* link, DynField* f, Gob* gob, const PvData& d, bool* own) {
+  *own = true;
+  switch (f->e.dyn_type) {
+    case DYN_MOVE_X:
+    case DYN_MOVE_Y: return Move(link, f, gob, d, false);
+    case 11:
+      if (gob->type != GT_Image) return 0;
+      if (link->h.flags & 0x01000000) return AnimateByValue(f, gob, d);
+      return AnimateCycle(link, f, gob, d);
+    case 17: return gob->type == GT_Image ? AnimateByText(link, f, gob, d) : 0;
+    case 23: return TrendFile(f, gob, d);
+    case DYN_BALLOON_TEXT: return BalloonText(link, f, gob, d);
+    case DYN_BALLOON_SWITCH: ApplyBalloonSwitch(link, f, d.bytes); return 0;
+    default: return Gauge(f, gob, d);
+  }
+}
 
-void ApplyBalloonSwitch(DynRec*, DynField*, const uint8_t*) {}
+void ApplyBalloonSwitch(DynRec* link, DynField* f, const uint8_t* record) {
+  if (!std::strchr("BDFIUiu", f->e.kind) || f->e.kind == 0) return;
+  const PvData d{record, static_cast<int>(UPDM_HEAD_SIZE)};
+  const bool on = (PvFieldNumber(f, d, "BDFIUiu") != 0) != Inverse(link);
+  BalloonSettings* settings = DynValue<BalloonSettings>(f);
+  PvFieldState* s = PvStateOf(f);
+  const bool first = !s->applied;
+  s->applied = 1;
+  const bool differ =
+      settings && std::memcmp(reinterpret_cast<uint8_t*>(settings) + kDynRecHeaderSize,
+                              reinterpret_cast<uint8_t*>(&GsBalloonInfo) + kDynRecHeaderSize,
+                              sizeof *settings - kDynRecHeaderSize) != 0;
+  if (settings && (first || (on && differ))) {
+    std::memcpy(reinterpret_cast<uint8_t*>(&GsBalloonInfo) + kDynRecHeaderSize,
+                reinterpret_cast<uint8_t*>(settings) + kDynRecHeaderSize,
+                sizeof *settings - kDynRecHeaderSize);
+    UpdateBalloonList(&GsBalloonInfo, GstPV.links);
+    GnShowBalloons = on;
+    return;
+  }
+  if ((GnShowBalloons != 0) != on) GnShowBalloons = on;
+}
+
+void UpdateBuddyGobs(Gob* bar) {
+  for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next) {
+    if (node->spGob == nullptr || node->spGob == bar) continue;
+    for (DynRec* link = node->first; link != nullptr; link = link->next) {
+      if (link->h.type != DYN_DB_LINK) continue;
+      for (DynField* f = link->fields; f != nullptr; f = f->next) {
+        if (f->e.dyn_type != DYN_MOVE_X && f->e.dyn_type != DYN_MOVE_Y) continue;
+        MoveXYInfo* info = DynValue<MoveXYInfo>(f);
+        if (info == nullptr || !(info->flags & MOVE_USE_BUDDY) ||
+            static_cast<uint32_t>(info->buddy_id) != bar->id)
+          continue;
+        // The last value again, in the field's type.
+        uint8_t bytes[16] = {};
+        const double v = PvStateOf(f)->last_value;
+        switch (f->e.kind) {
+          case 'B': bytes[0] = static_cast<uint8_t>(v); break;
+          case 'D': std::memcpy(bytes, &v, 8); break;
+          case 'I': case 'L': { int32_t i = static_cast<int32_t>(v); std::memcpy(bytes, &i, 4); break; }
+          case 'U': { uint32_t u = static_cast<uint32_t>(v); std::memcpy(bytes, &u, 4); break; }
+          case 'i': { int16_t i = static_cast<int16_t>(v); std::memcpy(bytes, &i, 2); break; }
+          case 'u': { uint16_t u = static_cast<uint16_t>(v); std::memcpy(bytes, &u, 2); break; }
+          default: continue;
+        }
+        DynField copy = *f;
+        copy.e.offset = 0;
+        const PvData d{bytes, static_cast<int>(sizeof bytes)};
+        copy.buffer = f->buffer;
+        Move(link, &copy, node->spGob, d, true);
+      }
+    }
+  }
+}

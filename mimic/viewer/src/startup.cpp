@@ -16,6 +16,7 @@
 #include "client/sysinfo.h"
 #include "client/updm.h"
 #include "mimic/objects/gobfile.h"
+#include "mimic/objects/dynvalues.h"
 #include "mimic/viewer/panelview.h"
 #include "platform/gui/events.h"
 #include "platform/gui/resources.h"
@@ -261,7 +262,10 @@ int LoadDynamix(const char* name) {
 
 // ---- replacing the shown mimic ----
 
+int GnMimicLoads = 0;
+
 void LoadNewMimic(const char* name) {
+  ++GnMimicLoads;
   char copy[kMimicNameSize];
   std::snprintf(copy, sizeof copy, "%s", name);
   DvlResetCursor(GstPV.window);
@@ -394,7 +398,7 @@ PtWidget_t* PanelViewStart(int argc, char** argv) {
                     RawEventHandler, nullptr);
   PtTimerArm(GstPV.window, 100);
   PtWindowFocus(GstPV.window);
-  setup_add_gob_menu();
+  setup_add_gob_menu(nullptr);
   return GstPV.window;
 }
 

@@ -76,10 +76,11 @@ void StartEmbeddedTrend(DynRec* link, Gob* gob) {
   const int lw = box->shape.width;
   const int x = box->x1 + lw, y = box->y1 + lw;
   const int width = box->x2 - box->x1 - 2 * lw + 1, height = box->y2 - box->y1 - 2 * lw + 1;
-  char file[kDynRecMaxData + 1];
-  std::memcpy(file, link->data, kDynRecMaxData);
-  file[kDynRecMaxData] = '\0';
-  StartTrend(file, x, y, width, height);
+  char file[82], options[kDynRecMaxData];
+  std::snprintf(file, sizeof file, "%.81s", reinterpret_cast<const char*>(link->data));
+  std::snprintf(options, sizeof options, "%.*s", kDynRecMaxData - 82,
+                reinterpret_cast<const char*>(link->data + 82));
+  StartTrend(file, 0, x, y, height, width, options);
 }
 
 void ResolveLink(DynLinkNode* node, DynRec* link) {

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,31 @@ class Mimic {
   DynLinkNode* links_ = nullptr;
   uint32_t last_id_ = 0;
 };
+
+// Adds users (password "pw") through the first login of a plant without users, the
+// super-user's, which is ended again.
+inline bool AddUsers(std::initializer_list<std::pair<const char*, int>> users) {
+  int level = 0;
+  if (LoginAM("first", "", 0, &level, nullptr) != 1) return false;
+  bool added = true;
+  for (auto [name, user_level] : users) {
+    UserRecord user{};
+    std::snprintf(user.name, sizeof user.name, "%s", name);
+    std::snprintf(user.password, sizeof user.password, "pw");
+    std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+    added &= AddUserAM(&user, user_level, nullptr) == 1;
+  }
+  LogoutAM(&level, 0, nullptr);
+  return added;
+}
+// Logs the user in at this node; the level, or -1.
+inline int LogIn(const char* name) {
+  int level = 0;
+  return LoginAM(name, "pw", 0, &level, nullptr) == 1 ? level : -1;
+}
+inline int LogInAs(const char* name, int level) {
+  return AddUsers({{name, level}}) ? LogIn(name) : -1;
+}
 
 // The demo server and PanelView in this process.
 class Viewer : public ::testing::Test {

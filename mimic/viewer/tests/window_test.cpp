@@ -8,6 +8,7 @@
 #include "client/access.h"
 #include "client/codepage.h"
 #include "mimic/objects/gobdraw.h"
+#include "mimic/objects/dynvalues.h"
 #include "mimic/viewer/panelview.h"
 #include "mimic/viewer/tests/pv_fixture.h"
 #include "platform/gui/events.h"
@@ -158,19 +159,9 @@ TEST_F(PanelViewWindow, AccessRefusedWithMessage28030) {
                refused, sizeof refused);
   Plain("High", kBackground, 100);
   Plain("Elsewhere", kBackground, 0, 0, "", false);
-  // Two users: an operator of level 16 and a super-user, added by the first login of a plant
-  // without users.
-  int level = 0;
-  ASSERT_EQ(LoginAM("first", "", 0, &level, nullptr), 1);
-  for (auto [name, level] : {std::pair{"oper", 16}, std::pair{"chief", 240}}) {
-    UserRecord user{};
-    std::snprintf(user.name, sizeof user.name, "%s", name);
-    std::snprintf(user.password, sizeof user.password, "pw");
-    std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
-    ASSERT_EQ(AddUserAM(&user, level, nullptr), 1) << name;
-  }
-  LogoutAM(&level, 0, nullptr);
-  ASSERT_EQ(LoginAM("oper", "pw", 0, &level, nullptr), 1);
+  // An operator of level 16, and a super-user.
+  ASSERT_TRUE(pvtest::AddUsers({{"oper", 16}, {"chief", 240}}));
+  ASSERT_EQ(pvtest::LogIn("oper"), 16);
   for (const char* name : {"High", "Elsewhere"}) {
     SCOPED_TRACE(name);
     pvtest::gBoxes.clear();
@@ -181,8 +172,9 @@ TEST_F(PanelViewWindow, AccessRefusedWithMessage28030) {
     Reset();
   }
   // Level 240 sees every mimic.
+  int level = 0;
   LogoutAM(&level, 0, nullptr);
-  ASSERT_EQ(LoginAM("chief", "pw", 0, &level, nullptr), 1);
+  ASSERT_EQ(pvtest::LogIn("chief"), 240);
   for (const char* name : {"High", "Elsewhere"}) {
     EXPECT_EQ(Start({"-f", name}), -1000) << name;
     EXPECT_NE(GstPV.window, nullptr);
@@ -341,14 +333,14 @@ TEST_F(PanelViewWindow, BalloonsBesideTheirObjects) {
   EXPECT_EQ(pressure->extent.lr.y, second->extent.ul.y);
 
   // Equal text and background colours give light yellow.
-  GsBalloonInfo.text_colour = GsBalloonInfo.background = 0x123456;
+  GsBalloonInfo.text_colour = GsBalloonInfo.fill_colour = 0x123456;
   UpdateBalloonList(&GsBalloonInfo, GstPV.links);
   EXPECT_EQ(GobText(balloon)->fill, kBalloonSameColour);
   EXPECT_EQ(GobText(balloon)->colour, 0x123456);
 
   // Shown balloons are drawn again on top when an area under them is redrawn.
   GsBalloonInfo.text_colour = 0x000000;
-  GsBalloonInfo.background = 0xFF00FF;
+  GsBalloonInfo.fill_colour = 0xFF00FF;
   UpdateBalloonList(&GsBalloonInfo, GstPV.links);
   GnShowBalloons = 1;
   PhRect_t under = object->extent;

@@ -35,8 +35,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "panelview_shot: the demo's symbols or mimics could not be made\n");
     return 1;
   }
-  // PanelView runs in the installation's bin directory, as the launcher starts it.
-  if (chdir((mvr + "/bin").c_str()) != 0) return 1;
+  // PanelView finds its dialog lists as ../Dial/PanelSmith/<name> from its working directory.
+  mkdir((mvr + "/work").c_str(), 0755);
+  if (symlink(DOVREL_SOURCE_DIR "/demo/install/Dial", (mvr + "/Dial").c_str()) != 0 ||
+      chdir((mvr + "/work").c_str()) != 0)
+    return 1;
   const std::string shot = shots / (std::string("PanelView-") + argv[1] + ".png");
   ts::Child viewer(ts::BinPath("PanelView"), {"-f", argv[1], "-S1"},
                    {"DOVREL_SCREENSHOT_DIR=" + shots.path()});

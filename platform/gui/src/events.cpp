@@ -302,6 +302,56 @@ PtWidget_t* PtInflateBalloon(PtWidget_t*, PtWidget_t* widget, int position, cons
 
 namespace {
 
+// Button repeat: while a pointer button is held on a widget with a raw handler for
+// Ph_EV_BUT_REPEAT, the handler gets a repeat event after a first delay and then steadily.
+constexpr int kRepeatDelayMs = 400;
+constexpr int kRepeatEveryMs = 50;
+struct ButtonRepeat {
+  QTimer* timer = nullptr;
+  unsigned long rid = 0;
+  Qt::MouseButton button = Qt::NoButton;
+  Qt::KeyboardModifiers modifiers;
+  QPointF global;  // where the button went down
+};
+ButtonRepeat g_repeat;
+
+void StopButtonRepeat() {
+  if (g_repeat.timer) g_repeat.timer->stop();
+  g_repeat.rid = 0;
+}
+
+void StartButtonRepeat(PtWidget* w, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                       const QPointF& global) {
+  bool wants = false;
+  for (const PtRawCallback_t& r : w->raw) wants |= (r.event_mask & Ph_EV_BUT_REPEAT) != 0;
+  if (!wants) return;
+  if (!g_repeat.timer) {
+    g_repeat.timer = new QTimer;
+    QObject::connect(g_repeat.timer, &QTimer::timeout, [] {
+      PtWidget* target = PtWidgetByRid(g_repeat.rid);
+      if (!gui_alive(target) || !target->qw) {
+        StopButtonRepeat();
+        return;
+      }
+      g_repeat.timer->start(kRepeatEveryMs);
+      const QPointF global = g_repeat.global;
+      PhEvent_t ev{};
+      PhPointerEvent_t pe{};
+      gui_fill_pointer_event(target, target->qw->mapFromGlobal(global), global, g_repeat.button,
+                             g_repeat.button, g_repeat.modifiers, 1, &ev, &pe, Ph_EV_BUT_REPEAT);
+      EnterCallback();
+      gui_deliver_raw(target, &ev);
+      LeaveCallback();
+    });
+  }
+  g_repeat.rid = PtWidgetRid(w);
+  g_repeat.button = button;
+  g_repeat.modifiers = modifiers;
+  g_repeat.global = global;
+  g_repeat.timer->setSingleShot(true);
+  g_repeat.timer->start(kRepeatDelayMs);
+}
+
 class EventFilter : public QObject {
  public:
   bool eventFilter(QObject* o, QEvent* e) override {
@@ -383,6 +433,7 @@ class EventFilter : public QObject {
       g_press_clicks = me->type() == QEvent::MouseButtonDblClick ? 2 : 1;
     }
     if (me->type() == QEvent::MouseMove && !g_drag.active) UpdateHover(g);
+    if (me->type() == QEvent::MouseButtonRelease) StopButtonRepeat();
     if (g_drag.active) {
       if (me->type() == QEvent::MouseMove) {
         DragUpdate(g);
@@ -432,6 +483,7 @@ class EventFilter : public QObject {
       if (type == Ph_EV_BUT_RELEASE && !tq->rect().contains(local.toPoint()))
         ev.subtype = Ph_EV_RELEASE_OUTBOUND;
       int rc = gui_deliver_raw(t, &ev);
+      if (type == Ph_EV_BUT_PRESS && gui_alive(t)) StartButtonRepeat(t, me->button(), me->modifiers(), me->globalPosition());
       return rc == Pt_END || rc == Pt_HALT;
     }
     return false;
@@ -938,6 +990,10 @@ int PtWindowToBack(PtWidget_t* w) {
   return 0;
 }
 int PtWindowFocus(PtWidget_t* w) { return PtWindowToFront(w); }
+unsigned long PtWindowNativeId(PtWidget_t* w) {
+  if (!gui_alive(w) || !w->qw || w->cls->kind != GuiKind::Window) return 0;
+  return static_cast<unsigned long>(w->qw->winId());
+}
 
 int PtWidgetToBack(PtWidget_t* w) {
   if (!gui_alive(w) || !w->parent) return -1;

@@ -106,6 +106,40 @@ TEST_F(Loop, TimerEventsReachARawWidget) {
   PtDestroyWidget(win);
 }
 
+TEST_F(Loop, ButtonRepeatWhileTheButtonIsHeld) {
+  PhDim_t dim{200, 100};
+  PtArg_t arg;
+  PtSetArg(&arg, Pt_ARG_DIM, &dim, 0);
+  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, &arg);
+  static int repeats = 0, presses = 0;
+  static PhPoint_t where{};
+  repeats = presses = 0;
+  PtAddEventHandler(win, Ph_EV_BUT_PRESS | Ph_EV_BUT_REPEAT,
+                    [](PtWidget_t*, void*, PtCallbackInfo_t* info) -> int {
+                      if (info->event->type == Ph_EV_BUT_PRESS) ++presses;
+                      if (info->event->type == Ph_EV_BUT_REPEAT) {
+                        ++repeats;
+                        where = static_cast<PhPointerEvent_t*>(PhGetData(info->event))->pos;
+                      }
+                      return Pt_CONTINUE;
+                    },
+                    nullptr);
+  PtRealizeWidget(win);
+  PtTestPress(win, 30, 40, Ph_BUTTON_SELECT);
+  PtTestWait(200);
+  EXPECT_EQ(repeats, 0);  // not before the first delay
+  PtTestWait(700);
+  EXPECT_GE(repeats, 2);
+  EXPECT_EQ(where.x, 30);
+  EXPECT_EQ(where.y, 40);
+  PtTestRelease(win, 30, 40, Ph_BUTTON_SELECT);
+  const int held = repeats;
+  PtTestWait(300);
+  EXPECT_EQ(repeats, held);  // none after the release
+  EXPECT_EQ(presses, 1);
+  PtDestroyWidget(win);
+}
+
 TEST_F(Loop, ClosingTheLastWindowEndsTheMainLoop) {
   PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
   PtRealizeWidget(win);

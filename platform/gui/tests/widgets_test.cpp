@@ -1035,4 +1035,14 @@ TEST_F(Widgets, TreeItemsCarryDataAndOpen) {
   EXPECT_STREQ(PtTestText(hex), "6699");
 }
 
+TEST_F(Widgets, NativeIdOfWindowsOnly) {
+  PtRealizeWidget(win);
+  const unsigned long id = PtWindowNativeId(win);
+  EXPECT_NE(id, 0u);
+  EXPECT_EQ(PtWindowNativeId(win), id);  // the same for the window's life
+  PtWidget_t* button = PtCreateWidget(PtButton, win, 0, nullptr);
+  EXPECT_EQ(PtWindowNativeId(button), 0u);
+  EXPECT_EQ(PtWindowNativeId(nullptr), 0u);
+}
+
 }  // namespace

@@ -1,0 +1,44 @@
+// PanelView's operator controls of database links: the control entries (types 80-88), the
+// program Control, and reading and writing a record's field.
+#pragma once
+
+#include <cstdint>
+
+#include "client/records.h"
+#include "mimic/objects/dynamix.h"
+
+// Carries out one field entry of a click's release (80 dialog, 81 keypad, 82 toggle, 83/84
+// increment and decrement, 87 canned value, 88 acknowledgement; 86 only counts). 1 when the
+// entry is a control.
+int PvDoControlEntry(DynRec* link, DynField* entry);
+void DoDialog(DynRec* link, DynField* entry);
+void DoNumKeypad(DynRec* link, DynField* entry);
+void DoToggle(DynRec* link, DynField* entry);
+void DoIncDec(DynRec* link, DynField* entry);
+void DoCannedValue(DynRec* link, DynField* entry);
+void DoSelAlarmNod(DynRec* link, DynField* entry);
+// Starts Control for the link's record with the value and units text (either may be NULL).
+void DoControl(DynRec* link, const char* value, const char* units);
+
+// Reads the entry's field by the record's names into buffer; the status, *index the record's.
+int ReadValueFromDatabase(DynRec* link, DynField* entry, uint16_t* index, void* buffer);
+// Writes the entry's field (read with lock, write by index, save); 1 when written.
+int WriteValueToDatabase(DynRec* link, DynField* entry, const void* value);
+// Parses "record", "type.record", "group.type.record" or "server.group.type.record" into the
+// address (items up to the fields' widths); NULL when it does not parse or the type differs
+// from a required one.
+RecordAddress* GetZarnRecSpecFromString(RecordAddress* address, const char* text,
+                                        int required_type);
+
+// A direct write of the operator (level 16 at least, logged as an operator event): the value in
+// the field's type when its letter is one of kinds ('W' in kinds: C is 16 bits), or a text.
+void PvWriteNumber(DynRec* link, DynField* f, double v, const char* kinds);
+void PvWriteText(DynRec* link, DynField* f, const char* text);
+// The next state of a toggle from state a of a record of that many states (the head's count).
+int PvToggleState(const DynRec* link, int a, int states);
+// An increment (83) or decrement (84) by step up or down to the limit.
+double PvIncDecValue(uint16_t type, double value, double step, double limit);
+
+// The control places of the loaded mimic.
+void ClearDynControlList();
+int PvControlPlaceCount();

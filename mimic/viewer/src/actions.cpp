@@ -1,0 +1,353 @@
+// Action links: open another mimic, run a command, close the viewer, open or embed a trend,
+// acknowledge alarms, send the window back, start the login program, the mimic menu and the
+// balloon switch; the programs started with the link's options and the viewer's patterns.
+#include <sys/types.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/RecordHeader.h"
+#include "client/access.h"
+#include "client/faultlog.h"
+#include "client/msgtext.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "client/serverlist.h"
+#include "client/updm.h"
+#include "mimic/objects/dynvalues.h"
+#include "mimic/viewer/panelview.h"
+#include "mimic/viewer/pvactions.h"
+#include "platform/proc/proc.h"
+#include "suite/dvlapp.h"
+#include "suite/dvldial.h"
+#include "suite/dvlpaths.h"
+#include "platform/gui/events.h"
+
+char GszPath[1024];
+
+namespace {
+
+// Option words beyond an argument array are dropped, and said so.
+void NoteDropped(const char* word) {
+  char text[160];
+  std::snprintf(text, sizeof text, "Option word \"%.60s\" dropped: too many arguments", word);
+  FaultLog(GszAppName, text);
+}
+
+const char* PatternOf(char option) {
+  switch (option) {
+    case 'D': return SrvrReplacementStr;
+    case 'G': return GrpReplacementStr;
+    case 'R': return RecReplacementStr;
+    default: return nullptr;
+  }
+}
+
+bool IsPatternOption(const std::string& w) {
+  return w.size() == 2 && w[0] == '-' && (w[1] == 'D' || w[1] == 'G' || w[1] == 'R');
+}
+
+std::vector<std::string> Words(const char* text) {
+  std::vector<std::string> words;
+  if (text == nullptr) return words;
+  const char* p = std::strchr(text, '-');
+  while (p != nullptr && *p) {
+    while (*p == ' ') ++p;
+    if (!*p) break;
+    const char* end = p;
+    while (*end && *end != ' ') ++end;
+    words.emplace_back(p, static_cast<size_t>(end - p));
+    p = end;
+  }
+  return words;
+}
+
+// The link's text at an offset of its record (data[0] is record byte 20), at most n bytes.
+std::string LinkText(const DynRec* link, int offset, int n) {
+  const int start = offset - kDynRecHeaderSize;
+  if (start < 0 || start >= kDynRecMaxData) return std::string();
+  const int max = std::min(n, kDynRecMaxData - start);
+  const char* p = reinterpret_cast<const char*>(link->data + start);
+  return std::string(p, strnlen(p, static_cast<size_t>(max)));
+}
+
+pid_t Spawn(const char* program, std::vector<std::string>& args) {
+  char path[1024];
+  std::snprintf(path, sizeof path, "%s/%s", RunPath(), program);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return PvSpawnProc(P_NOWAIT, path, argv.data());
+}
+
+int DefaultSpawn(int mode, const char* path, char* const argv[]) {
+  return spawnvp(mode, path, argv);
+}
+
+int DefaultSystem(const char* line) { return std::system(line); }
+
+}  // namespace
+
+int (*PvSpawnProc)(int mode, const char* path, char* const argv[]) = DefaultSpawn;
+int (*PvSystemProc)(const char* line) = DefaultSystem;
+
+// ---- option words ----
+
+int args_from_LinkOptions(int first, std::vector<std::string>* args, const char* options,
+                          int max) {
+  const std::vector<std::string> words = Words(options);
+  int n = first;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    const bool bare = IsPatternOption(w) && (i + 1 == words.size() || words[i + 1][0] == '-');
+    if (bare) {
+      const char* pattern = PatternOf(w[1]);
+      if (pattern == nullptr || pattern[0] == '\0') continue;
+      if (n + 2 > max) {
+        NoteDropped(w.c_str());
+        continue;
+      }
+      args->push_back(w);
+      args->push_back(pattern);
+      n += 2;
+      continue;
+    }
+    if (n + 1 > max) {
+      NoteDropped(w.c_str());
+      continue;
+    }
+    args->push_back(w);
+    ++n;
+  }
+  return n;
+}
+
+std::string replargs_from_options(const char* options) {
+  const std::vector<std::string> words = Words(options);
+  std::string out;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (!IsPatternOption(words[i])) continue;
+    if (!out.empty()) out += ' ';
+    out += words[i];
+    if (i + 1 < words.size() && words[i + 1][0] != '-') out += ' ' + words[++i];
+  }
+  return out;
+}
+
+void update_global_replacement_strings(const char* options) {
+  if (options == nullptr) return;
+  struct Target {
+    const char* option;
+    char* pattern;
+    size_t max;
+  } targets[] = {{"-D", SrvrReplacementStr, 36}, {"-G", GrpReplacementStr, 240},
+                 {"-R", RecReplacementStr, 240}};
+  for (const Target& t : targets) {
+    for (const char* p = std::strstr(options, t.option); p; p = std::strstr(p + 1, t.option)) {
+      if (p != options && p[-1] != ' ') continue;
+      if (p[2] != ' ' && p[2] != '\0') continue;
+      const char* v = p + 2;
+      while (*v == ' ') ++v;
+      size_t n = 0;
+      while (v[n] && v[n] != ' ') ++n;
+      // A bare option (another option follows, or the end) empties the pattern.
+      if (v[0] == '-' || n == 0) n = 0;
+      std::snprintf(t.pattern, t.max + 1, "%.*s", static_cast<int>(n), v);
+      break;
+    }
+  }
+}
+
+// ---- starting programs ----
+
+pid_t StartNewMimic(const char* program, const DynRec* link) {
+  std::vector<std::string> args = {program, "-f", LinkText(link, 20, 81)};
+  const std::string options = LinkText(link, 102, kDynRecMaxData);
+  int n = 3;
+  const bool viewer = std::strcmp(program, "PanelView") == 0;
+  // Room kept for the display number of a started viewer.
+  if (!options.empty()) n = args_from_LinkOptions(3, &args, options.c_str(), kPvMaxViewerArgs - 1);
+  if (viewer && n <= 17) {
+    int width, height, width2, height2, row, column;
+    PhPoint_t pointer{};
+    if (GetDisplayResolution(0, &width, &height, &width2, &height2, &row, &column) >= 0 &&
+        PhQueryCursor(1, &pointer) == 0) {
+      char display[16];
+      std::snprintf(display, sizeof display, "%i", (pointer.x / width) / (column + 1));
+      args.push_back("-l");
+      args.push_back(display);
+    }
+  }
+  return Spawn(program, args);
+}
+
+int StartTrend(const char* file, int, int x, int y, int height, int width,
+               const char* options) {
+  if (GnETCount > PV_MAX_TRENDS - 1) return 0;
+  int slot = -1;
+  for (int i = 0; i < PV_MAX_TRENDS && slot < 0; ++i)
+    if (GnETPid[i] < 1) slot = i;
+  if (slot < 0) return 0;
+  auto Num = [](long v) { return std::to_string(v); };
+  std::vector<std::string> args = {
+      "CurveWatch", "-f", file, "-X", Num(x), "-Y", Num(y), "-H", Num(height), "-W", Num(width),
+      "-A", Num(static_cast<long>(PtWindowNativeId(GstPV.window))), "-U",
+      Num(GstPV.mimic.updatePeriod)};
+  if (options != nullptr) {
+    const std::string kept = replargs_from_options(options);
+    if (!kept.empty())
+      args_from_LinkOptions(static_cast<int>(args.size()), &args, kept.c_str(),
+                            kPvMaxTrendArgs - 1);
+  }
+  const pid_t pid = Spawn("CurveWatch", args);
+  if (pid > 0) {
+    GnETPid[slot] = pid;
+    ++GnETCount;
+  }
+  return pid;
+}
+
+// ---- alarms ----
+
+void AckAlarms() {
+  for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next)
+    for (DynRec* link = node->first; link != nullptr; link = link->next) {
+      DynDbLink* db = DynDbLinkOf(link);
+      if (db == nullptr || db->record_type == 0 || db->record_type == 255) continue;
+      auto* watched = static_cast<UpdmRecNode*>(link->watched);
+      if (watched == nullptr || UpdmNodeIndex(watched) == 0) continue;
+      uint32_t flags;
+      std::memcpy(&flags, watched->head + RecHead::Flags, 4);
+      if (flags & RecordFlag::AlarmUnacknowledged)
+        HeaderBits(db->server, UpdmNodeIndex(watched), 1, 0);
+    }
+  McStart();
+  UpdateList();
+  McStop(nullptr);
+}
+
+void AckAllAlarms() {
+  std::vector<std::string> args = {"AlarmSweep", "-S", GszServer};
+  Spawn("AlarmSweep", args);
+  AckAlarms();
+  McStart();
+  UpdateList();
+  McStop(nullptr);
+}
+
+// The operator acknowledges only from level 16.
+bool PvMayOperate() {
+  CurrentAccessLevelAM();
+  if (GuAccessLevel >= kPvOperatorLevel) return true;
+  FaultLog(GszAppName, GetMsg(28030, nullptr));
+  DvlDisplayMsg(28030, GszAppName, nullptr, nullptr, nullptr, nullptr);
+  return false;
+}
+
+// ---- carrying out a link ----
+
+namespace {
+
+void OpenMimic(const DynRec* link, bool click) {
+  if ((link->h.flags & DYN_CTRL_ONLY) && click) {
+    if (!(KeyCode == 0 && (KeyMod == Pk_Control_L || KeyMod == Pk_Control_R))) return;
+    KeyMod = 0;
+  }
+  CurrentAccessLevelAM();
+  GstPV.saved = GstPV.mimic;
+  const std::string name = LinkText(link, 20, 81);
+  MimicRec wanted{};
+  if (!GetMimicData(&wanted, name.c_str())) return;
+  const bool here = link->data[101 - kDynRecHeaderSize] != 0;
+  if (PVAccessAllowed(&wanted, GuAccessLevel, getnid())) {
+    if (here) {
+      StopTrends(0);
+      update_global_replacement_strings(LinkText(link, 102, kDynRecMaxData).c_str());
+      if (wanted.windowFlags & kMimicBigCursor) UseBigCursor = 1;
+      LoadNewMimic(name.c_str());
+      return;
+    }
+    StartNewMimic("PanelView", link);
+  } else {
+    FaultLog(GszAppName, GetMsg(28030, nullptr));
+    PtAskQuestion(GstPV.window, GszAppName, "User access not valid", nullptr, "OK", nullptr,
+                  nullptr, 1);
+  }
+  GstPV.mimic = GstPV.saved;
+}
+
+void RunCommand(const DynRec* link) {
+  const std::string command = LinkText(link, 20, 81);
+  const std::string options = LinkText(link, 101, 121);
+  const bool wait = link->data[222 - kDynRecHeaderSize] != 0;
+  const bool close = link->data[223 - kDynRecHeaderSize] != 0;
+  std::string line = command[0] == '/' ? command : std::string(RunPath()) + "/" + command;
+  line += ' ';
+  const size_t tail = wait ? 0 : 2;
+  if (line.size() + options.size() + tail < sizeof GszPath) line += options;
+  if (!wait) line += " &";
+  std::snprintf(GszPath, sizeof GszPath, "%s", line.c_str());
+  PvSystemProc(GszPath);
+  if (close) ShutDown();
+}
+
+void MimicMenu() {
+  char* menu = BuildMimicMenu(GszServer, 255);
+  if (menu == nullptr) return;
+  std::string list = std::string("<Select Mimic>") + menu;
+  std::free(menu);
+  const char* chosen = DvlDialogMenu(GstPV.window, "Select Mimic", nullptr, list.c_str());
+  if (chosen != nullptr && *chosen) LoadNewMimic(chosen);
+}
+
+void SwitchBalloons(const DynRec* link) {
+  BalloonSettings settings;
+  std::memcpy(&settings, &link->h, sizeof link->h);
+  std::memcpy(reinterpret_cast<uint8_t*>(&settings) + kDynRecHeaderSize, link->data,
+              sizeof settings - kDynRecHeaderSize);
+  if (std::memcmp(reinterpret_cast<uint8_t*>(&settings) + kDynRecHeaderSize,
+                  reinterpret_cast<uint8_t*>(&GsBalloonInfo) + kDynRecHeaderSize,
+                  sizeof settings - kDynRecHeaderSize) != 0) {
+    GsBalloonInfo = settings;
+    UpdateBalloonList(&GsBalloonInfo, GstPV.links);
+  }
+  GnShowBalloons = !GnShowBalloons;
+  if (BalloonFirstGob != nullptr) {
+    McStart();
+    DrawGobsForExtent(nullptr, 0);
+    McStop(nullptr);
+    GlBalloonsUpdate = 1;
+  }
+}
+
+}  // namespace
+
+int PvActionLink(DynRec* link, bool click) {
+  switch (link->h.type) {
+    case 201: OpenMimic(link, click); return 1;
+    case 202: RunCommand(link); return 1;
+    case 203:
+      UpdmUnregisterList(nullptr);
+      ShutDown();
+      return 1;
+    case 204: StartNewMimic("CurveWatch", link); return 1;
+    case 205:
+      if (PvMayOperate()) AckAlarms();
+      return 1;
+    case 206: PtWindowToBack(GstPV.window); return 1;
+    case 207: {
+      std::vector<std::string> args = {"Access", "-C"};
+      Spawn("Access", args);
+      return 1;
+    }
+    case 209: MimicMenu(); return 1;
+    case 213: SwitchBalloons(link); return 1;
+    case 214:
+      if (PvMayOperate()) AckAllAlarms();
+      return 1;
+    default: return 0;
+  }
+}

@@ -1,0 +1,398 @@
+// The operator controls of database links: dialog-list choices, toggles, increments, canned
+// values and the acknowledgement of one record, written into the record's field (read with
+// lock, write by index, save) or handed to the program Control.
+#include <unistd.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/RecordHeader.h"
+#include "client/RequestType.h"
+#include "client/access.h"
+#include "client/events.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "client/updm.h"
+#include "mimic/objects/dynvalues.h"
+#include "mimic/viewer/panelview.h"
+#include "mimic/viewer/pvactions.h"
+#include "mimic/viewer/pvcontrols.h"
+#include "mimic/viewer/pvfields.h"
+#include "platform/proc/proc.h"
+#include "suite/dvldial.h"
+#include "suite/dvlpaths.h"
+#include "toolkit/qvaltu.h"
+
+namespace {
+
+bool IsOperatorControl(const DynRec* link) { return link->h.flags & DYN_OPERATOR_CONTROL; }
+
+int FieldLength(const DynField* f) { return f->e.kind == 'F' ? 4 : f->e.size; }
+
+// The field's current bytes (8 at most are read as a number) as record data at offset 0.
+struct Current {
+  uint8_t bytes[512] = {};
+  uint16_t index = 0;
+  bool ok = false;
+};
+
+Current ReadCurrent(DynRec* link, DynField* f) {
+  Current c;
+  const int length = std::min(FieldLength(f), static_cast<int>(sizeof c.bytes));
+  if (length <= 0) return c;
+  c.ok = ReadValueFromDatabase(link, f, &c.index, c.bytes) == 1;
+  return c;
+}
+
+// A copy of the entry reading its field at offset 0 of the bytes read.
+DynField AtZero(const DynField* f) {
+  DynField copy = *f;
+  copy.e.offset = 0;
+  return copy;
+}
+
+double Number(const DynField* f, const Current& c, const char* accepted) {
+  const DynField z = AtZero(f);
+  return PvFieldNumber(&z, PvData{c.bytes, static_cast<int>(sizeof c.bytes)}, accepted);
+}
+
+// The value in the field's type for the bytes to write; false for letters not written.
+bool Encode(const DynField* f, double v, uint32_t current_word, uint8_t out[8], const char* kinds) {
+  std::memset(out, 0, 8);
+  const char kind = static_cast<char>(f->e.kind);
+  if (kind == 0 || !std::strchr(kinds, kind)) return false;
+  switch (kind) {
+    case 'B': out[0] = static_cast<uint8_t>(static_cast<long>(v)); return true;
+    case 'C':
+      if (std::strchr(kinds, 'W')) {  // a 16-bit C (canned values)
+        const uint16_t u = static_cast<uint16_t>(static_cast<long>(v));
+        std::memcpy(out, &u, 2);
+      } else {
+        out[0] = static_cast<uint8_t>(static_cast<long>(v));
+      }
+      return true;
+    case 'D': std::memcpy(out, &v, 8); return true;
+    case 'F': {
+      const uint32_t mask = static_cast<uint32_t>(static_cast<uint16_t>(f->e.size));
+      const uint32_t w = v != 0 ? (current_word | mask) : (current_word & ~mask);
+      std::memcpy(out, &w, 4);
+      return true;
+    }
+    case 'I': case 'L': {
+      const int32_t i = static_cast<int32_t>(v);
+      std::memcpy(out, &i, 4);
+      return true;
+    }
+    case 'T': case 'U': {
+      const uint32_t u = static_cast<uint32_t>(static_cast<long long>(v));
+      std::memcpy(out, &u, 4);
+      return true;
+    }
+    case 'i': {
+      const int16_t i = static_cast<int16_t>(v);
+      std::memcpy(out, &i, 2);
+      return true;
+    }
+    case 'u': {
+      const uint16_t u = static_cast<uint16_t>(static_cast<long>(v));
+      std::memcpy(out, &u, 2);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// A direct write of the operator: the level checked, the write logged as an operator event.
+void Write(DynRec* link, DynField* f, const void* bytes, const char* shown) {
+  if (!PvMayOperate()) return;
+  DynDbLink* db = DynDbLinkOf(link);
+  if (WriteValueToDatabase(link, f, bytes) == 1)
+    GenOpLogEvent(db->group, db->record, GszUserName, getnid(), shown, "PanelView");
+}
+
+}  // namespace
+
+void PvWriteNumber(DynRec* link, DynField* f, double v, const char* kinds) {
+  uint32_t word = 0;
+  if (f->e.kind == 'F') {
+    Current c = ReadCurrent(link, f);
+    if (!c.ok) return;
+    std::memcpy(&word, c.bytes, 4);
+  }
+  uint8_t out[8];
+  if (!Encode(f, v, word, out, kinds)) return;
+  char shown[64];
+  std::snprintf(shown, sizeof shown, "%g", v);
+  Write(link, f, out, shown);
+}
+
+void PvWriteText(DynRec* link, DynField* f, const char* text) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int>(f->e.size, 1)), 0);
+  std::snprintf(reinterpret_cast<char*>(bytes.data()), bytes.size(), "%s", text);
+  Write(link, f, bytes.data(), text);
+}
+
+namespace {
+
+// A record address field from a text: the current address, the text's items over it.
+void WriteAddress(DynRec* link, DynField* f, const char* text) {
+  Current c = ReadCurrent(link, f);
+  RecordAddress address{};
+  if (c.ok) std::memcpy(&address, c.bytes, sizeof address);
+  const int required = DynDbLinkOf(link)->record_type == RecType::IndirectAddress
+                           ? DynDbLinkOf(link)->indirect_type
+                           : 0;
+  if (GetZarnRecSpecFromString(&address, text, required) == nullptr) return;
+  Write(link, f, &address, text);
+}
+
+std::string Printed(const char* format, double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, v);
+  return text;
+}
+
+const char* AltUnitsName(const DynRec* link, const DynField* f) {
+  if (!(f->e.flag_mask & kDynFieldAltUnits) || f->e.units_index == 0 || AltUnitsID == 0)
+    return nullptr;
+  const char* name = PvAltUnitName(f->e.units_index);
+  return name[0] ? name : nullptr;
+  (void)link;
+}
+
+int DefaultSpawnControl(int mode, const char* path, char* const argv[]) {
+  return PvSpawnProc(mode, path, argv);
+}
+
+}  // namespace
+
+// ---- reading and writing a field ----
+
+int ReadValueFromDatabase(DynRec* link, DynField* entry, uint16_t* index, void* buffer) {
+  DynDbLink* db = DynDbLinkOf(link);
+  uint16_t found = 0;
+  const int status = ZarnQuery(REQ_READ_RECORD, db->server, db->group, db->record_type,
+                               db->record, &found, nullptr, FieldLength(entry), entry->e.offset,
+                               buffer);
+  if (index) *index = found;
+  return status;
+}
+
+int WriteValueToDatabase(DynRec* link, DynField* entry, const void* value) {
+  DynDbLink* db = DynDbLinkOf(link);
+  uint16_t index = 0;
+  int status = 0;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    status = ZarnQuery(REQ_READ_RECORD_LOCK, db->server, db->group, db->record_type, db->record,
+                       &index, nullptr, FieldLength(entry), entry->e.offset, nullptr);
+    if (status == 1) break;
+    usleep(5000);
+  }
+  if (status != 1 || index == 0) return 0;
+  std::vector<uint8_t> bytes(static_cast<size_t>(FieldLength(entry)));
+  std::memcpy(bytes.data(), value, bytes.size());
+  status = ZarnQuery(REQ_WRITE_RECORD_BY_INDEX, db->server, nullptr, db->record_type, nullptr,
+                     &index, nullptr, FieldLength(entry), entry->e.offset, bytes.data());
+  ZarnQuery(REQ_SAVE, db->server, db->group, db->record_type, nullptr, nullptr, nullptr, 0, 0,
+            nullptr);
+  return status == 1 ? 1 : 0;
+}
+
+RecordAddress* GetZarnRecSpecFromString(RecordAddress* address, const char* text,
+                                        int required_type) {
+  if (address == nullptr || text == nullptr) return nullptr;
+  std::vector<std::string> items;
+  std::string item;
+  for (const char* p = text;; ++p) {
+    if (*p == '\0' || *p == '.' || *p == ',' || *p == ' ' || *p == '\n' || *p == '\r') {
+      if (!item.empty()) items.push_back(item);
+      item.clear();
+      if (*p == '\0') break;
+      continue;
+    }
+    item += *p;
+  }
+  if (items.empty() || items.size() > 4) return nullptr;
+  auto TypeOf = [](const std::string& s) {
+    if (s.size() == 1 && std::strchr("NLSATMR", s[0])) return static_cast<int>(std::strchr(RecType::Letters, s[0]) - RecType::Letters);
+    return std::atoi(s.c_str());
+  };
+  const size_t n = items.size();
+  const int type = n == 1 ? required_type : TypeOf(items[n - 2]);
+  if (required_type != 0 && type != required_type) return nullptr;
+  if (type <= 0 || type >= 255) return nullptr;
+  RecordAddress a = *address;
+  if (n == 4) std::snprintf(a.server, sizeof a.server, "%.12s", items[0].c_str());
+  if (n >= 3) std::snprintf(a.group, sizeof a.group, "%.80s", items[n - 3].c_str());
+  std::snprintf(a.record, sizeof a.record, "%.80s", items[n - 1].c_str());
+  a.recordType = static_cast<int16_t>(type);
+  a.index = 0;
+  *address = a;
+  return address;
+}
+
+// ---- Control ----
+
+void DoControl(DynRec* link, const char* value, const char* units) {
+  if ((link->h.flags & DYN_CARRIES_VALUE) && KeyCode == 0 &&
+      (KeyMod == Pk_Shift_L || KeyMod == Pk_Shift_R)) {
+    KeyMod = 0;
+    value = nullptr;
+  }
+  DynDbLink* db = DynDbLinkOf(link);
+  std::vector<std::string> args = {"Control", "-D", db->server, "-G", db->group, "-R",
+                                   db->record, "-T", std::to_string(db->record_type)};
+  if (value) args.insert(args.end(), {"-V", value});
+  if (units) args.insert(args.end(), {"-U", units});
+  char active[16];
+  std::snprintf(active, sizeof active, "-S%d", ServerActive);
+  args.push_back(active);
+  char path[1024];
+  std::snprintf(path, sizeof path, "%s/Control", RunPath());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  DefaultSpawnControl(P_NOWAIT, path, argv.data());
+}
+
+// ---- the controls ----
+
+void DoDialog(DynRec* link, DynField* entry) {
+  DialogListInfo* info = DynValue<DialogListInfo>(entry);
+  if (info == nullptr) return;
+  char list[256], font[50];
+  std::snprintf(list, sizeof list, "@%s/%.48s", DovrelDialPath(), info->file);
+  std::snprintf(font, sizeof font, "%.48s", info->font);
+  const char* chosen = DvlDialogMenu(GstPV.window, nullptr, font[0] ? font : nullptr, list);
+  if (chosen == nullptr) return;
+  const std::string tag = chosen;
+  if (IsOperatorControl(link)) {
+    DoControl(link, tag.c_str(), nullptr);
+    return;
+  }
+  switch (entry->e.kind) {
+    case 'B': case 'C': case 'I': case 'L': case 'T': case 'i': case 'U': case 'u':
+      PvWriteNumber(link, entry, static_cast<double>(std::strtoll(tag.c_str(), nullptr, 10)),
+                  "BCILTiUu");
+      break;
+    case 'D': PvWriteNumber(link, entry, std::strtod(tag.c_str(), nullptr), "D"); break;
+    case 'S': PvWriteText(link, entry, tag.c_str()); break;
+    case 'R': WriteAddress(link, entry, tag.c_str()); break;
+    default: break;
+  }
+}
+
+int PvToggleState(const DynRec* link, int a, int states) {
+  int next = a;
+  const bool logical = DynDbLinkOf(const_cast<DynRec*>(link))->record_type == RecType::Logical;
+  if (logical && !(link->h.flags & DYN_MOMENTARY) && states >= 1 && states <= 7)
+    next = a == states - 1 ? 0 : states - 1;
+  if (next == a) next = a == 0 ? 1 : 0;
+  return next;
+}
+
+void DoToggle(DynRec* link, DynField* entry) {
+  if (!PvMayOperate()) return;
+  Current c = ReadCurrent(link, entry);
+  if (!c.ok) return;
+  int a;
+  switch (entry->e.kind) {
+    case 'B': case 'I': case 'U': case 'i': case 'u': a = c.bytes[0]; break;
+    case 'D': a = static_cast<int>(Number(entry, c, "D")); break;
+    case 'F': a = static_cast<int>(Number(entry, c, "F")); break;
+    default: return;
+  }
+  int states = 0;
+  if (auto* node = static_cast<UpdmRecNode*>(link->watched)) {
+    uint16_t word;
+    std::memcpy(&word, node->head + LogicalRec::StateCount, 2);
+    states = word;
+  }
+  const int next = PvToggleState(link, a, states);
+  if (IsOperatorControl(link)) {
+    DoControl(link, std::to_string(next).c_str(), AltUnitsName(link, entry));
+    return;
+  }
+  PvWriteNumber(link, entry, next, "BDFIUiu");
+}
+
+double PvIncDecValue(uint16_t type, double value, double step, double limit) {
+  if (std::fabs(step) < DBL_EPSILON) step = 1;
+  return type == 83 ? std::min(value + step, limit) : std::max(value - step, limit);
+}
+
+void DoIncDec(DynRec* link, DynField* entry) {
+  IncDecInfo* info = DynValue<IncDecInfo>(entry);
+  if (info == nullptr) return;
+  Current c = ReadCurrent(link, entry);
+  if (!c.ok) return;
+  const double value = Number(entry, c, "DBIi");
+  double step = info->step;
+  if (AltUnitsName(link, entry) != nullptr) step = PvAltReverse(step, entry->e.units_index);
+  const double next = PvIncDecValue(entry->e.dyn_type, value, step, info->limit);
+  if (IsOperatorControl(link)) {
+    DoControl(link, Printed("%f", next).c_str(), nullptr);
+    return;
+  }
+  PvWriteNumber(link, entry, next, "BCITiD");
+}
+
+void DoCannedValue(DynRec* link, DynField* entry) {
+  CannedValueInfo* info = DynValue<CannedValueInfo>(entry);
+  if (info == nullptr) return;
+  char text[162];
+  std::snprintf(text, sizeof text, "%.161s", info->text);
+  if (info->flags & CANNED_TEXT) {
+    if (IsOperatorControl(link)) {
+      DoControl(link, text, nullptr);
+    } else if (entry->e.kind == 'S') {
+      PvWriteText(link, entry, text);
+    } else if (entry->e.kind == 'R') {
+      WriteAddress(link, entry, text);
+    }
+    return;
+  }
+  double v = info->value;
+  if ((info->flags & CANNED_FACTOR) || entry->e.kind == 'F') {
+    Current c = ReadCurrent(link, entry);
+    if (!c.ok) return;
+    if ((info->flags & CANNED_FACTOR) && entry->e.kind != 'F')
+      v = Number(entry, c, "BDILTUiu") * info->factor;
+    // A scaled value stays within the stored limits.
+    if ((info->flags & CANNED_FACTOR) && !(info->minimum == 0 && info->maximum == 0))
+      v = std::max(info->minimum, std::min(v, info->maximum));
+  }
+  if (IsOperatorControl(link)) {
+    DoControl(link, Printed("%f", v).c_str(), nullptr);
+    return;
+  }
+  PvWriteNumber(link, entry, v, "BCWDFILTUiu");
+}
+
+void DoSelAlarmNod(DynRec* link, DynField* entry) {
+  if (!PvMayOperate()) return;
+  Current c = ReadCurrent(link, entry);
+  if (!c.ok) return;
+  HeaderBits(DynDbLinkOf(link)->server, c.index, 1, 0);
+  McStart();
+  UpdateList();
+  McStop(nullptr);
+}
+
+int PvDoControlEntry(DynRec* link, DynField* entry) {
+  switch (entry->e.dyn_type) {
+    case 80: DoDialog(link, entry); return 1;
+    case 81: DoNumKeypad(link, entry); return 1;
+    case 82: DoToggle(link, entry); return 1;
+    case 83: case 84: DoIncDec(link, entry); return 1;
+    case 86: return 1;
+    case 87: DoCannedValue(link, entry); return 1;
+    case 88: DoSelAlarmNod(link, entry); return 1;
+    default: return 0;
+  }
+}

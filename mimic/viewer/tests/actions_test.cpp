@@ -1,0 +1,350 @@
+// Action links and the object context menu: the argument builders, run commands, opening
+// mimics with access checked, embedded trends, alarm acknowledgement, the mimic menu, and the
+// context menu's member choice and tools. Programs started are caught with their arguments.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/RecordHeader.h"
+#include "client/access.h"
+#include "client/paths.h"
+#include "client/updm.h"
+#include "client/records.h"
+#include "client/RequestType.h"
+#include "mimic/viewer/panelview.h"
+#include "mimic/viewer/pvactions.h"
+#include "mimic/viewer/tests/pv_fixture.h"
+#include "platform/gui/events.h"
+#include "platform/gui/resources.h"
+#include "platform/gui/testing.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+using pvtest::Mimic;
+using pvtest::Viewer;
+
+std::vector<std::string> gStarted;  // "path arg arg ..." of every program started
+std::vector<std::string> gCommands;  // shell lines run
+
+int CatchSpawn(int, const char* path, char* const argv[]) {
+  std::string line = path;
+  for (int i = 1; argv[i]; ++i) line += std::string(" ") + argv[i];
+  gStarted.push_back(line);
+  return 4242;
+}
+int CatchSystem(const char* line) {
+  gCommands.push_back(line);
+  return 0;
+}
+
+std::vector<std::string> Args(const char* options) {
+  std::vector<std::string> args;
+  args_from_LinkOptions(0, &args, options, 19);
+  return args;
+}
+
+TEST(PanelViewOptionWords, PatternsOfTheViewerAndTheLink) {
+  std::snprintf(SrvrReplacementStr, sizeof SrvrReplacementStr, "PLANT2");
+  GrpReplacementStr[0] = RecReplacementStr[0] = '\0';
+  EXPECT_EQ(Args("-D -G"), (std::vector<std::string>{"-D", "PLANT2"}));
+  EXPECT_EQ(Args("x -G GRP1 -D"), (std::vector<std::string>{"-G", "GRP1", "-D", "PLANT2"}));
+  EXPECT_EQ(Args("-R -x 5"), (std::vector<std::string>{"-x", "5"}));
+  // Words beyond the array are dropped.
+  std::vector<std::string> args;
+  EXPECT_EQ(args_from_LinkOptions(17, &args, "-a 1 -b 2", 19), 19);
+  EXPECT_EQ(args, (std::vector<std::string>{"-a", "1"}));
+
+  EXPECT_EQ(replargs_from_options("-x 1 -D S -G -R R1 -q"), "-D S -G -R R1");
+  EXPECT_EQ(replargs_from_options("-x 1"), "");
+
+  update_global_replacement_strings("a-D X -G G2 -D SRV");
+  EXPECT_STREQ(SrvrReplacementStr, "SRV");
+  EXPECT_STREQ(GrpReplacementStr, "G2");
+  update_global_replacement_strings("-G G3 -R");
+  EXPECT_STREQ(GrpReplacementStr, "G3");
+  EXPECT_STREQ(RecReplacementStr, "");
+  std::snprintf(RecReplacementStr, sizeof RecReplacementStr, "old");
+  update_global_replacement_strings("-R -G G4");
+  EXPECT_STREQ(RecReplacementStr, "");
+  SrvrReplacementStr[0] = GrpReplacementStr[0] = RecReplacementStr[0] = '\0';
+}
+
+class PanelViewActions : public Viewer {
+ protected:
+  void SetUp() override {
+    Viewer::SetUp();
+    gStarted.clear();
+    gCommands.clear();
+    PvSpawnProc = CatchSpawn;
+    PvSystemProc = CatchSystem;
+    // The dialog lists are found from the working directory as ../Dial/PanelSmith/<name>.
+    const std::string mvr = tree_.path() + "/mvr";
+    mkdir((mvr + "/work").c_str(), 0777);
+    ASSERT_EQ(symlink(DOVREL_SOURCE_DIR "/demo/install/Dial", (mvr + "/Dial").c_str()), 0);
+    ASSERT_EQ(getcwd(cwd_, sizeof cwd_) != nullptr, true);
+    ASSERT_EQ(chdir((mvr + "/work").c_str()), 0);
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(cwd_), 0);
+    Viewer::TearDown();
+  }
+  // An action link's record: data from byte 20.
+  static DynRec* Action(int32_t type) {
+    DynRec* rec = AllocDynRec();
+    rec->h.type = type;
+    rec->h.length = kDynRecMaxData;
+    return rec;
+  }
+  static void Put(DynRec* rec, int offset, const char* text) {
+    std::memcpy(rec->data + offset - kDynRecHeaderSize, text, std::strlen(text) + 1);
+  }
+  // Clicks at the middle of the object.
+  static void Click(Gob* gob) {
+    const int x = (gob->extent.ul.x + gob->extent.lr.x) / 2, y = (gob->extent.ul.y + gob->extent.lr.y) / 2;
+    PtTestClickAt(GstPV.window, x, y, Ph_BUTTON_SELECT, 1);
+  }
+  static void MenuClick(Gob* gob) {
+    const int x = (gob->extent.ul.x + gob->extent.lr.x) / 2, y = (gob->extent.ul.y + gob->extent.lr.y) / 2;
+    PtTestClickAt(GstPV.window, x, y, Ph_BUTTON_MENU, 1);
+  }
+  std::string Run() { return std::string(RunPath()); }
+  char cwd_[4096];
+};
+
+// Items chosen one after another as the menus come up; the titles of the menus seen.
+std::vector<std::string> gPicks;
+std::vector<std::string> gTitles;
+int PickItems(void*, unsigned) {
+  if (gPicks.empty()) return Pt_CONTINUE;
+  PtWidget_t* item = PtTestFind(nullptr, gPicks.front().c_str());
+  if (item == nullptr || !PtTestIsVisible(item)) return Pt_CONTINUE;
+  gTitles.push_back(PtGetString(PtWidgetParent(item), Pt_ARG_MENU_TITLE));
+  gPicks.erase(gPicks.begin());
+  PtTestClick(item);
+  return Pt_CONTINUE;
+}
+
+TEST_F(PanelViewActions, RunCommandsOpenMimicsAndTrends) {
+  {
+    Mimic second(200, 100, 0x000000);
+    second.Save("Second");
+    Mimic high(200, 100, 0x000000);
+    high.Save("High", 100);
+  }
+  Mimic m(400, 300, 0xFFFFFF);
+  struct Button {
+    int32_t type;
+    std::vector<std::pair<int, const char*>> texts;
+    std::vector<std::pair<int, uint8_t>> bytes;
+  } buttons[] = {
+      {202, {{20, "tools/report.sh"}, {101, "-a 1"}}, {}},
+      {202, {{20, "/usr/bin/printf"}, {101, "x"}}, {{222, 1}}},
+      {201, {{20, "Second"}, {102, "-x 5 -D"}}, {}},
+      {201, {{20, "High"}}, {{101, 1}}},
+      {201, {{20, "Second"}, {102, "-R *_B"}}, {{101, 1}}},
+  };
+  int x = 10;
+  for (const Button& b : buttons) {
+    Gob* rect = m.Rect(x, 10, x + 40, 40, 0xC0C0C0);
+    x += 60;
+    DynRec* rec = Action(b.type);
+    for (auto [offset, text] : b.texts) Put(rec, offset, text);
+    for (auto [offset, byte] : b.bytes) rec->data[offset - kDynRecHeaderSize] = byte;
+    m.Attach(rect, rec);
+  }
+  m.Save("Actions");
+  // The operator's level is 16: "High" is above it.
+  ASSERT_EQ(pvtest::LogInAs("oper", 16), 16);
+  std::snprintf(SrvrReplacementStr, sizeof SrvrReplacementStr, "%s", "PLANT2");
+  ASSERT_EQ(Start({"-f", "Actions", "-D", "PLANT2"}), -1000);
+  PvQueryVisibleProc = [](unsigned, unsigned long, int, PhRect_t* rect) {
+    *rect = PhRect_t{{0, 0}, {1023, 767}};
+    return 0;
+  };
+
+  Click(FindGobId(1, &GstPV.drawing));
+  Click(FindGobId(2, &GstPV.drawing));
+  ASSERT_EQ(gCommands.size(), 2u);
+  EXPECT_EQ(gCommands[0], Run() + "/tools/report.sh -a 1 &");
+  EXPECT_EQ(gCommands[1], "/usr/bin/printf x");
+
+  // Another window for "Second", with the viewer's server pattern and the display number.
+  Click(FindGobId(3, &GstPV.drawing));
+  ASSERT_EQ(gStarted.size(), 1u);
+  EXPECT_EQ(gStarted[0], Run() + "/PanelView -f Second -x 5 -D PLANT2 -l 0");
+
+  // Above the user's level: refused, the shown mimic stays.
+  Click(FindGobId(4, &GstPV.drawing));
+  ASSERT_EQ(pvtest::gBoxes.size(), 1u);
+  EXPECT_EQ(pvtest::gBoxes[0], "PanelView|User access not valid");
+  EXPECT_STREQ(GstPV.name, "Actions");
+  EXPECT_STREQ(GstPV.mimic.name, "Actions");
+
+  // In this window, with the link's record pattern.
+  Click(FindGobId(5, &GstPV.drawing));
+  EXPECT_STREQ(GstPV.name, "Second");
+  EXPECT_STREQ(GstPV.mimic.name, "Second");
+  EXPECT_STREQ(RecReplacementStr, "*_B");
+  EXPECT_EQ(MimicBackgroundColor, 0x000000);
+
+  // Embedded trends: the region, the window's id, the period; no 17th.
+  gStarted.clear();
+  EXPECT_EQ(StartTrend("Boiler.trd", 0, 11, 12, 100, 200, "-q -D S2"), 4242);
+  ASSERT_EQ(gStarted.size(), 1u);
+  EXPECT_EQ(gStarted[0], Run() + "/CurveWatch -f Boiler.trd -X 11 -Y 12 -H 100 -W 200 -A " +
+                             std::to_string(PtWindowNativeId(GstPV.window)) + " -U 1000 -D S2");
+  EXPECT_EQ(GnETCount, 1);
+  GnETCount = 16;
+  EXPECT_EQ(StartTrend("Boiler.trd", 0, 11, 12, 100, 200, nullptr), 0);
+  EXPECT_EQ(gStarted.size(), 1u);
+  GnETCount = 0;
+  std::memset(GnETPid, 0, sizeof GnETPid);
+  int level = 0;
+  LogoutAM(&level, 0, nullptr);
+}
+
+TEST_F(PanelViewActions, AcknowledgementAndTheMimicMenu) {
+  {
+    Mimic second(200, 100, 0x000000);
+    second.Save("Second");
+  }
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* lamp = m.Rect(10, 10, 50, 50, 0xFF0000);
+  DynRec* flame = m.Link("BOILER", 2, "FLAME_FAIL");
+  m.Entry(flame, pvtest::kColour, 1);
+  m.Attach(lamp, flame);
+  m.Attach(m.Rect(70, 10, 110, 50, 0xC0C0C0), Action(205));
+  m.Attach(m.Rect(130, 10, 170, 50, 0xC0C0C0), Action(214));
+  m.Attach(m.Rect(190, 10, 230, 50, 0xC0C0C0), Action(209));
+  m.Save("Alarms");
+  const uint32_t index = CSGetIndex(DemoServer::kName, "BOILER", 2, "FLAME_FAIL") & 0xFFFF;
+  auto Unacknowledged = [&] {
+    uint16_t idx = static_cast<uint16_t>(index);
+    uint8_t head[68];
+    if (CSQuery(REQ_READ_RECORD_BY_INDEX, DemoServer::kName, nullptr, 2, nullptr, &idx, nullptr,
+                68, head) != 1)
+      return false;
+    uint32_t flags;
+    std::memcpy(&flags, head + RecHead::Flags, 4);
+    return (flags & RecordFlag::AlarmUnacknowledged) != 0;
+  };
+  ASSERT_EQ(Start({"-f", "Alarms"}), -1000);
+  // The viewer's copy of the lamp's record shows the alarm not acknowledged.
+  auto Seen = [] {
+    return ts::WaitUntil(
+        [] {
+          PtTestWait(20);
+          auto* node =
+              static_cast<UpdmRecNode*>(FindGobInDynRecList(GstPV.links, 1)->first->watched);
+          uint32_t flags;
+          std::memcpy(&flags, node->head + RecHead::Flags, 4);
+          return (flags & RecordFlag::AlarmUnacknowledged) != 0;
+        },
+        10000);
+  };
+
+  // An alarm not acknowledged: acknowledged by 205.
+  ASSERT_EQ(HeaderBits(DemoServer::kName, static_cast<int>(index), 1, 1), 1);
+  ASSERT_TRUE(Unacknowledged());
+  ASSERT_TRUE(Seen());
+  Click(FindGobId(2, &GstPV.drawing));
+  EXPECT_FALSE(Unacknowledged());
+
+  // 214: AlarmSweep for the server, then the mimic's own.
+  ASSERT_EQ(HeaderBits(DemoServer::kName, static_cast<int>(index), 1, 1), 1);
+  ASSERT_TRUE(Seen());
+  Click(FindGobId(3, &GstPV.drawing));
+  ASSERT_EQ(gStarted.size(), 1u);
+  EXPECT_EQ(gStarted[0], Run() + "/AlarmSweep -S DEMO");
+  EXPECT_FALSE(Unacknowledged());
+
+  // The mimic menu loads the chosen mimic.
+  gPicks = {" Second "};
+  unsigned picker = PtAppAddTimer(30, 30, PickItems, nullptr);
+  Click(FindGobId(4, &GstPV.drawing));
+  PtAppRemoveTimer(picker);
+  EXPECT_STREQ(GstPV.name, "Second");
+}
+
+TEST_F(PanelViewActions, ContextMenuOfGroupsAndTexts) {
+  Mimic m(400, 300, 0xFFFFFF);
+  // A group of two linked members and an unlinked one.
+  Gob* start = AllocGob(GT_GroupStart);
+  m.Add(start);
+  const char* records[] = {"TEMP_OUT", "TEMP_IN"};
+  for (int i = 0; i < 2; ++i) {
+    Gob* member = m.Rect(10 + 40 * i, 10, 40 + 40 * i, 40, 0xC0C0C0);
+    member->level = 1;
+    DynRec* link = m.Link("BOILER", 1, records[i]);
+    m.Entry(link, pvtest::kValue, 15);
+    m.Attach(member, link);
+  }
+  Gob* plain = m.Rect(90, 10, 100, 40, 0x808080);
+  plain->level = 1;
+  Gob* end = AllocGob(GT_GroupEnd);
+  m.Add(end);
+  start->extent = end->extent = PhRect_t{{10, 10}, {100, 40}};
+  // A group of one linked member.
+  Gob* start2 = m.Add(AllocGob(GT_GroupStart));
+  Gob* single = m.Rect(10, 100, 40, 130, 0xC0C0C0);
+  single->level = 1;
+  DynRec* pressure = m.Link("BOILER", 1, "PRESSURE");
+  m.Entry(pressure, pvtest::kValue, 15);
+  m.Attach(single, pressure);
+  Gob* end2 = m.Add(AllocGob(GT_GroupEnd));
+  start2->extent = end2->extent = PhRect_t{{10, 100}, {40, 130}};
+  // A text naming a mimic.
+  m.Text("Second", 200, 100, 0, 0x000000, 0xFFFFFF);
+  m.Save("Menu");
+  ASSERT_EQ(Start({"-f", "Menu"}), -1000);
+  const uint32_t in = CSGetIndex(DemoServer::kName, "BOILER", 1, "TEMP_IN") & 0xFFFF;
+  const uint32_t pr = CSGetIndex(DemoServer::kName, "BOILER", 1, "PRESSURE") & 0xFFFF;
+  unsigned picker = PtAppAddTimer(30, 30, PickItems, nullptr);
+
+  // Two members: the member menu, then the object menu of the second.
+  gTitles.clear();
+  gPicks = {"BOILER : TEMP_IN", "Тренд точки"};
+  MenuClick(FindGobId(end->id, &GstPV.drawing));
+  ASSERT_EQ(gTitles.size(), 2u);
+  EXPECT_EQ(gTitles[1], " BOILER : TEMP_IN");
+  ASSERT_EQ(gStarted.size(), 1u);
+  EXPECT_EQ(gStarted[0], Run() + "/CurveWatch -i " + std::to_string(in) + " -J DEMO");
+
+  // One member: the object menu at once; the history and the configuration.
+  gTitles.clear();
+  gPicks = {"История точки"};
+  MenuClick(FindGobId(end2->id, &GstPV.drawing));
+  ASSERT_EQ(gTitles.size(), 1u);
+  EXPECT_EQ(gTitles[0], " BOILER : PRESSURE");
+  ASSERT_EQ(gStarted.size(), 2u);
+  EXPECT_EQ(gStarted[1], Run() + "/HistoryView -D DEMO -G BOILER -T 1 -R PRESSURE");
+  GstPV.clicked = FindGobId(single->id, &GstPV.drawing);
+  menu_item_sel("0");
+  menu_item_sel("7");
+  ASSERT_EQ(gStarted.size(), 4u);
+  EXPECT_EQ(gStarted[2], Run() + "/DbForge -D DEMO -G BOILER -R PRESSURE -T 1");
+  EXPECT_EQ(gStarted[3], Run() + "/Dizuvovaz -D DEMO -G BOILER -R PRESSURE -T 1");
+  (void)pr;
+
+  // Hidden or disabled: the point's tools start nothing.
+  for (uint16_t flag : {uint16_t{GOB_HIDDEN}, uint16_t{GOB_DISABLED}}) {
+    GstPV.clicked->flags |= flag;
+    for (const char* tag : {"0", "2", "3", "7"}) menu_item_sel(tag);
+    GstPV.clicked->flags &= ~flag;
+  }
+  EXPECT_EQ(gStarted.size(), 4u);
+
+  // A text naming a mimic: another viewer for it.
+  gPicks = {"Открыть мимосхему"};
+  MenuClick(FindGobId(m.last_id_, &GstPV.drawing));
+  ASSERT_EQ(gStarted.size(), 5u);
+  EXPECT_EQ(gStarted[4], Run() + "/PanelView -f Second");
+  PtAppRemoveTimer(picker);
+}
+
+}  // namespace

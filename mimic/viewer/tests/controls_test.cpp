@@ -1,0 +1,459 @@
+// Movement, animation, dials and bars over record bytes, and the operator controls on the demo
+// plant's server: increments, toggles, repeats, push-buttons, Ctrl-only links, hot keys,
+// dialog choices, the access level, the cursor over controls and what a click finds. The
+// program Control is caught with its arguments.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/RecordHeader.h"
+#include "client/RequestType.h"
+#include "client/access.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "mimic/objects/dynvalues.h"
+#include "mimic/objects/gobdraw.h"
+#include "mimic/viewer/panelview.h"
+#include "mimic/viewer/pvactions.h"
+#include "mimic/viewer/pvcontrols.h"
+#include "mimic/viewer/pvfields.h"
+#include "mimic/viewer/tests/pv_fixture.h"
+#include "platform/gui/events.h"
+#include "platform/gui/resources.h"
+#include "platform/gui/testing.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+using pvtest::Mimic;
+using pvtest::Viewer;
+
+// ---- tables ----
+
+TEST(PanelViewMotion, ScaledMovesReverseWrapAndBuddies) {
+  std::memset(&GstPV, 0, sizeof GstPV);
+  Gob* gob = AllocGob(GT_Rect);
+  struct Case {
+    uint32_t flags;
+    double value;
+    int position;
+  } cases[] = {{MOVE_SCALED, 25, 200},  {MOVE_SCALED, 80, 300}, {MOVE_SCALED, -10, 100},
+               {MOVE_SCALED | MOVE_REVERSE, 25, 200}, {MOVE_SCALED | MOVE_REVERSE, 10, 260}};
+  for (const Case& c : cases) {
+    MoveXYInfo info{};
+    info.flags = c.flags;
+    info.start = 100, info.end = 300;
+    info.value_start = 0, info.value_end = 50;
+    int position = 0;
+    EXPECT_EQ(PvMovePosition(&info, gob, true, c.value, &position), 1);
+    EXPECT_EQ(position, c.position) << c.value;
+    EXPECT_EQ(PvMovePosition(&info, gob, true, c.value, &position), 0);  // not moved again
+  }
+  MoveXYInfo wrap{};
+  wrap.flags = MOVE_SCALED | MOVE_WRAP;
+  wrap.start = 0, wrap.end = 200, wrap.value_start = 0, wrap.value_end = 200;
+  int position = 0;
+  PvMovePosition(&wrap, gob, true, 250, &position);
+  EXPECT_EQ(position, 50);
+  // A buddy that does not exist: nothing, and said so.
+  MoveXYInfo lost{};
+  lost.flags = MOVE_SCALED | MOVE_USE_BUDDY;
+  lost.buddy_id = 77;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(PvMovePosition(&lost, gob, true, 5, &position), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Move XY: Unable to find buddy gob id 77\n");
+  FreeGob(gob);
+}
+
+TEST(PanelViewMotion, UnscaledMoveByValueThenByDifferences) {
+  std::memset(&GstPV, 0, sizeof GstPV);
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* rect = m.Rect(10, 10, 30, 30, 0xFF0000);
+  DynRec* link = AllocDynRec();
+  link->h.type = DYN_DB_LINK;
+  DynField* f = AllocDynField();
+  f->e.kind = 'D', f->e.offset = 12, f->e.size = 8, f->e.dyn_type = DYN_MOVE_X;
+  AddDynField(link, f);
+  uint8_t bytes[68] = {};
+  auto Apply = [&](double v) {
+    std::memcpy(bytes + 12, &v, 8);
+    bool own = false;
+    PvApplyField(link, f, rect, PvData{bytes, 68}, nullptr, &own);
+    EXPECT_TRUE(own);
+  };
+  Apply(15);
+  EXPECT_EQ(GobBox(rect)->x1, 25);
+  Apply(20);
+  EXPECT_EQ(GobBox(rect)->x1, 30);
+  Apply(20);
+  EXPECT_EQ(GobBox(rect)->x1, 30);
+  FreeAreaList();
+  FreeDynRecList(link);
+}
+
+TEST(PanelViewMotion, AnimationFrames) {
+  const double values[] = {0, 1, 2};
+  const double tolerance = PvAnimationTolerance(values, 3);
+  EXPECT_DOUBLE_EQ(tolerance, 0.5);
+  EXPECT_LE(std::fabs(1 - 1.4), tolerance);
+  EXPECT_GT(std::fabs(1 - 1.6), tolerance);
+  EXPECT_LE(std::fabs(2 - 1.6), tolerance);
+  // The cycling modes over four frames; 1 true, 0 false.
+  struct Case {
+    uint32_t mode;
+    const char* field;
+    const char* frames;
+  } cases[] = {
+      {0x02000000, "1111100111", "1230111230"},  // cycle while true, stay while false
+      {0x08000000, "11110011", "12310012"},      // cycle without frame 0 while true
+      {0x04000000, "1110000", "1232100"},        // run to the end and back
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    int frame = 0;
+    std::string shown;
+    char last = '0';
+    for (const char* p = c.field; *p; ++p) {
+      bool keep = true;
+      const bool changed = *p != last;
+      frame = PvAnimationFrame(c.mode, frame, 4, *p == '1', c.mode == 0x04000000 ? changed : true,
+                               &keep);
+      if (keep) last = *p;
+      shown += static_cast<char>('0' + frame);
+    }
+    EXPECT_EQ(shown, c.frames);
+  }
+}
+
+TEST(PanelViewControls, ToggleStatesAndIncrements) {
+  DynRec* logical = AllocDynRec();
+  logical->h.type = DYN_DB_LINK;
+  DynDbLinkOf(logical)->record_type = RecType::Logical;
+  DynRec* numeric = AllocDynRec();
+  numeric->h.type = DYN_DB_LINK;
+  DynDbLinkOf(numeric)->record_type = RecType::Numeric;
+  struct Case {
+    DynRec* link;
+    int state, states, next;
+  } cases[] = {{logical, 0, 2, 1}, {logical, 1, 2, 0}, {logical, 3, 4, 0}, {logical, 1, 4, 3},
+               {numeric, 0, 0, 1}, {numeric, 5, 0, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(PvToggleState(c.link, c.state, c.states), c.next) << c.state << "/" << c.states;
+  EXPECT_DOUBLE_EQ(PvIncDecValue(83, 9.8, 0.5, 10), 10);
+  EXPECT_DOUBLE_EQ(PvIncDecValue(83, 9, 0.5, 10), 9.5);
+  EXPECT_DOUBLE_EQ(PvIncDecValue(84, 1, 0.5, 0.8), 0.8);
+  EXPECT_DOUBLE_EQ(PvIncDecValue(83, 1, 0, 10), 2);  // no step counts as 1
+  RecordAddress a{};
+  std::snprintf(a.server, sizeof a.server, "DEMO");
+  ASSERT_NE(GetZarnRecSpecFromString(&a, "BOILER.1.A_VERY_LONG_RECORD_NAME_INDEED", 0), nullptr);
+  EXPECT_STREQ(a.record, "A_VERY_LONG_RECORD_NAME_INDEED");
+  EXPECT_STREQ(a.group, "BOILER");
+  EXPECT_STREQ(a.server, "DEMO");
+  EXPECT_EQ(a.recordType, 1);
+  EXPECT_EQ(GetZarnRecSpecFromString(&a, "1.REC", 2), nullptr);
+  EXPECT_EQ(GetZarnRecSpecFromString(&a, "a.b.c.d.e", 0), nullptr);
+  ASSERT_NE(GetZarnRecSpecFromString(&a, "PUMP1", 2), nullptr);
+  EXPECT_EQ(a.recordType, 2);
+  FreeDynRecList(logical);
+  FreeDynRecList(numeric);
+}
+
+// ---- with the server ----
+
+std::vector<std::string> gStarted;
+int CatchSpawn(int, const char* path, char* const argv[]) {
+  std::string line = path;
+  for (int i = 1; argv[i]; ++i) line += std::string(" ") + argv[i];
+  gStarted.push_back(line);
+  return 4242;
+}
+
+class PanelViewOperate : public Viewer {
+ protected:
+  void SetUp() override {
+    Viewer::SetUp();
+    gStarted.clear();
+    PvSpawnProc = CatchSpawn;
+  }
+  static uint16_t Index(const char* group, int type, const char* record) {
+    return static_cast<uint16_t>(CSGetIndex(DemoServer::kName, group, type, record) & 0xFFFF);
+  }
+  static double Numeric(const char* record) {
+    return ReadNumeric(DemoServer::kName, Index("BOILER", 1, record));
+  }
+  static void Event(unsigned long type, Gob* gob, unsigned short buttons = Ph_BUTTON_SELECT) {
+    PhEvent_t ev{};
+    PhPointerEvent_t pe{};
+    pe.pos = PhPoint_t{static_cast<short>((gob->extent.ul.x + gob->extent.lr.x) / 2),
+                       static_cast<short>((gob->extent.ul.y + gob->extent.lr.y) / 2)};
+    pe.buttons = buttons;
+    pe.click_count = 1;
+    ev.type = type;
+    ev.data = &pe;
+    PtCallbackInfo_t info{};
+    info.event = &ev;
+    RawEventHandler(GstPV.window, nullptr, &info);
+  }
+  static void Click(Gob* gob) {
+    Event(Ph_EV_BUT_PRESS, gob);
+    Event(Ph_EV_BUT_RELEASE, gob);
+  }
+  static void Key(unsigned long sym, bool down) {
+    PhEvent_t ev{};
+    PhKeyEvent_t key{};
+    key.key_sym = key.key_cap = sym;
+    key.key_flags = down ? static_cast<unsigned long>(Pk_KF_Key_Down) : 0UL;
+    key.key_mods = sym == Pk_Control_L ? static_cast<unsigned long>(Pk_KM_Ctrl)
+                   : sym == Pk_Shift_L ? static_cast<unsigned long>(Pk_KM_Shift)
+                                       : 0UL;
+    ev.type = Ph_EV_KEY;
+    ev.data = &key;
+    PtCallbackInfo_t info{};
+    info.event = &ev;
+    RawEventHandler(GstPV.window, nullptr, &info);
+  }
+  std::string Control() { return std::string(RunPath()) + "/Control"; }
+};
+
+TEST_F(PanelViewOperate, IncrementsTogglesAndRepeats) {
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* up = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  IncDecInfo step{0.5, 10, {}};
+  DynRec* sp = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(sp, pvtest::kValue, 83, &step, sizeof step, 1);
+  m.Attach(up, sp);
+  Gob* seconds = m.Rect(70, 10, 110, 50, 0xC0C0C0);
+  DynRec* alarm = m.Link("BOILER", 2, "BURNER");
+  m.Entry(alarm, {'I', LogicalRec::AlarmSeconds, 4}, 83, &step, sizeof step, 1);
+  m.Attach(seconds, alarm);
+  Gob* toggle = m.Rect(130, 10, 170, 50, 0xC0C0C0);
+  DynRec* burner = m.Link("BOILER", 2, "BURNER");
+  m.Entry(burner, pvtest::kState, 82);
+  m.Attach(toggle, burner);
+  // A text without links over the button: a click passes to the button.
+  Gob* label = m.Text("UP", 15, 20, 0, 0x000000, -1);
+  m.Save("Controls");
+  ASSERT_EQ(Start({"-f", "Controls"}), -1000);
+
+  ASSERT_EQ(WriteRawNumeric(DemoServer::kName, Index("BOILER", 1, "TEMP_SP"), 9.8), 1);
+  EXPECT_EQ(FindGobAt(20, 25), FindGobId(up->id, &GstPV.drawing));
+  Click(FindGobId(label->id, &GstPV.drawing));
+  EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), 10);
+
+  // An I field at 9: 9.5 truncated.
+  DynLinkNode* node = FindGobInDynRecList(GstPV.links, seconds->id);
+  int32_t nine = 9;
+  ASSERT_EQ(WriteValueToDatabase(node->first, node->first->fields, &nine), 1);
+  Click(FindGobId(seconds->id, &GstPV.drawing));
+  int32_t now = 0;
+  uint16_t index = 0;
+  ASSERT_EQ(ReadValueFromDatabase(node->first, node->first->fields, &index, &now), 1);
+  EXPECT_EQ(now, 9);
+
+  // Toggles 1 -> 0 -> 1.
+  const uint16_t b = Index("BOILER", 2, "BURNER");
+  ASSERT_EQ(ReadLogical(DemoServer::kName, b), 1);
+  Click(FindGobId(toggle->id, &GstPV.drawing));
+  EXPECT_EQ(ReadLogical(DemoServer::kName, b), 0);
+  Click(FindGobId(toggle->id, &GstPV.drawing));
+  EXPECT_EQ(ReadLogical(DemoServer::kName, b), 1);
+
+  // A held button repeats the increment every ButtonRepeatInterval repeat events.
+  ASSERT_EQ(WriteRawNumeric(DemoServer::kName, Index("BOILER", 1, "TEMP_SP"), 5), 1);
+  Gob* button = FindGobId(up->id, &GstPV.drawing);
+  Event(Ph_EV_BUT_PRESS, button);
+  for (int i = 0; i < 2 * ButtonRepeatInterval; ++i) Event(Ph_EV_BUT_REPEAT, button);
+  EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), 6);
+  Event(Ph_EV_BUT_RELEASE, button);
+  EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), 6.5);
+}
+
+TEST_F(PanelViewOperate, ControlPushButtonsCtrlOnlyAndHotKeys) {
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* push = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  m.Attach(push, m.Link("PUMPS", 2, "PUMP1", DYN_OPERATOR_CONTROL | DYN_CARRIES_VALUE));
+  Gob* ctrl = m.Rect(70, 10, 110, 50, 0xC0C0C0);
+  m.Attach(ctrl, m.Link("PUMPS", 2, "PUMP2",
+                        static_cast<int32_t>(DYN_OPERATOR_CONTROL) | DYN_CTRL_ONLY));
+  Gob* keyed = m.Rect(130, 10, 170, 50, 0xC0C0C0);
+  DynRec* hot = m.Link("BOILER", 1, "TEMP_SP", DYN_OPERATOR_CONTROL);
+  hot->h.key = 'k';
+  m.Attach(keyed, hot);
+  m.Save("Push");
+  ASSERT_EQ(Start({"-f", "Push", "-S", "1"}), -1000);
+  const std::string pump1 = Control() + " -D DEMO -G PUMPS -R PUMP1 -T 2";
+
+  // Pressed: "1", released: "0".
+  Gob* button = FindGobId(push->id, &GstPV.drawing);
+  Event(Ph_EV_BUT_PRESS, button);
+  ASSERT_EQ(gStarted.size(), 1u);
+  EXPECT_EQ(gStarted[0], pump1 + " -V 1 -S1");
+  EXPECT_NE(button->flags & GOB_SET, 0);
+  Event(Ph_EV_BUT_RELEASE, button);
+  ASSERT_EQ(gStarted.size(), 2u);
+  EXPECT_EQ(gStarted[1], pump1 + " -V 0 -S1");
+  EXPECT_EQ(button->flags & GOB_SET, 0);
+  // With Shift noted, Control asks for the value.
+  Key(Pk_Shift_L, true);
+  Event(Ph_EV_BUT_PRESS, button);
+  ASSERT_EQ(gStarted.size(), 3u);
+  EXPECT_EQ(gStarted[2], pump1 + " -S1");
+  Key(Pk_Shift_L, false);
+  Event(Ph_EV_BUT_RELEASE, button);
+  gStarted.clear();
+
+  // Ctrl only: nothing on a plain click, Control once Ctrl was pressed before the click.
+  Click(FindGobId(ctrl->id, &GstPV.drawing));
+  EXPECT_TRUE(gStarted.empty());
+  Key(Pk_Control_L, true);
+  Click(FindGobId(ctrl->id, &GstPV.drawing));
+  Key(Pk_Control_L, false);
+  ASSERT_EQ(gStarted.size(), 1u);
+  EXPECT_EQ(gStarted[0], Control() + " -D DEMO -G PUMPS -R PUMP2 -T 2 -S1");
+
+  // The hot key starts Control for its link.
+  Key('k', true);
+  Key('k', false);
+  ASSERT_EQ(gStarted.size(), 2u);
+  EXPECT_EQ(gStarted[1], Control() + " -D DEMO -G BOILER -R TEMP_SP -T 1 -S1");
+  Key('q', true);
+  Key('q', false);
+  EXPECT_EQ(gStarted.size(), 2u);
+  EXPECT_EQ(KeyCode, 0);
+
+  // The red finger over the control places.
+  SetCursorForPlace(20, 20, 0);
+  EXPECT_EQ(PtGetLong(GstPV.window, Pt_ARG_CURSOR_TYPE), Ph_CURSOR_FINGER);
+  EXPECT_EQ(PtGetLong(GstPV.window, Pt_ARG_CURSOR_COLOR), 0xFF0000);
+  SetCursorForPlace(300, 200, 0);
+  EXPECT_EQ(PtGetLong(GstPV.window, Pt_ARG_CURSOR_TYPE), Ph_CURSOR_POINTER);
+  EXPECT_EQ(PvControlPlaceCount(), 3);
+}
+
+TEST_F(PanelViewOperate, DialogChoiceIntoAU16FieldAndTheLevel) {
+  ASSERT_TRUE(ts::WriteFile(std::string(DovrelDialPath()) + "/Precision.dial", "Two|2;Three|3"));
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* choose = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  DialogListInfo list{};
+  std::snprintf(list.file, sizeof list.file, "Precision.dial");
+  DynRec* prec = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(prec, {'u', NumericRec::Precision, 2}, 80, &list, sizeof list, 1);
+  m.Attach(choose, prec);
+  Gob* toggle = m.Rect(70, 10, 110, 50, 0xC0C0C0);
+  DynRec* burner = m.Link("BOILER", 2, "BURNER");
+  m.Entry(burner, pvtest::kState, 82);
+  m.Attach(toggle, burner);
+  m.Save("Dialog");
+  ASSERT_EQ(Start({"-f", "Dialog"}), -1000);
+  unsigned picker = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
+    if (PtWidget_t* item = PtTestFind(nullptr, "Three"); item && PtTestIsVisible(item))
+      PtTestClick(item);
+    return Pt_CONTINUE;
+  }, nullptr);
+  Click(FindGobId(choose->id, &GstPV.drawing));
+  PtAppRemoveTimer(picker);
+  DynLinkNode* node = FindGobInDynRecList(GstPV.links, choose->id);
+  uint8_t bytes[4] = {};
+  uint16_t index = 0;
+  ASSERT_EQ(ReadValueFromDatabase(node->first, node->first->fields, &index, bytes), 1);
+  EXPECT_EQ(bytes[0] | (bytes[1] << 8), 3);
+  EXPECT_EQ(bytes[2], 0);  // the field's two bytes only
+
+  // A user below level 16 is refused: message 28030, nothing written.
+  ASSERT_EQ(pvtest::LogInAs("guest", 8), 8);
+  const uint16_t b = Index("BOILER", 2, "BURNER");
+  const int before = ReadLogical(DemoServer::kName, b);
+  pvtest::gBoxes.clear();
+  Click(FindGobId(toggle->id, &GstPV.drawing));
+  EXPECT_EQ(ReadLogical(DemoServer::kName, b), before);
+  ASSERT_EQ(pvtest::gBoxes.size(), 1u);
+  EXPECT_EQ(pvtest::gBoxes[0].rfind("PanelView|", 0), 0u);
+  int level = 0;
+  LogoutAM(&level, 0, nullptr);
+}
+
+TEST_F(PanelViewOperate, DialsAndBarsQueueOnlyTheirOwnAreas) {
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* bar = AllocGob(GT_Bar);
+  GobBarData* b = GobBar(bar);
+  b->box.x1 = 20, b->box.y1 = 20, b->box.x2 = 60, b->box.y2 = 220;
+  b->minimum = 0, b->maximum = 150, b->major = 5, b->minor = 2, b->label_width = 4;
+  b->flags = BAR_NEW_VALUE | BAR_NEW_BANDS | BAR_NEW_TICKS;
+  b->bar_colour = 0x2060D0, b->direction = 1, b->line_width = 1, b->tick_length = 6;
+  std::strcpy(b->font, "helv10");
+  m.Add(bar);
+  DynRec* link = m.Link("BOILER", 1, "TEMP_OUT");
+  m.Entry(link, pvtest::kValue, 50);
+  m.Attach(bar, link);
+  m.Save("Bars");
+  ASSERT_EQ(Start({"-f", "Bars"}), -1000);
+  Gob* shown = FindGobId(bar->id, &GstPV.drawing);
+  ASSERT_NE(shown->flags & GOB_DRAWN, 0);
+  DynRec* l = FindGobInDynRecList(GstPV.links, bar->id)->first;
+  uint8_t bytes[68] = {};
+  auto Apply = [&](uint16_t type, double v) {
+    l->fields->e.dyn_type = type;
+    std::memcpy(bytes + 12, &v, 8);
+    FreeAreaList();
+    bool own = false;
+    PvApplyField(l, l->fields, shown, PvData{bytes, 68}, nullptr, &own);
+    EXPECT_TRUE(own);
+  };
+  Apply(50, 120);
+  ASSERT_NE(pstAreaList, nullptr);
+  const PhRect_t& area = pstAreaList->damaged;
+  EXPECT_GE(area.ul.y, shown->extent.ul.y);
+  EXPECT_LT(area.lr.x - area.ul.x, shown->extent.lr.x - shown->extent.ul.x);
+  Apply(50, 120);  // the same value: nothing
+  EXPECT_EQ(pstAreaList, nullptr);
+  Apply(57, 100);  // a limit: the whole bar
+  ASSERT_NE(pstAreaList, nullptr);
+  EXPECT_EQ(pstAreaList->damaged.ul.x, shown->extent.ul.x);
+  EXPECT_EQ(GobBar(shown)->limits[LIMIT_H], 100);
+  EXPECT_NE(shown->flags & GOB_MOVE_BUDDIES, 0);
+  FreeAreaList();
+}
+
+TEST_F(PanelViewOperate, KeypadInAlternativeUnits) {
+  // The keypad's picture in the installation, the units server and Imperial units.
+  const std::string mvr = tree_.path() + "/mvr", conf = tree_.path() + "/conf";
+  mkdir((mvr + "/Pict").c_str(), 0777);
+  ASSERT_TRUE(ts::WriteFile(mvr + "/Pict/Qvnum_keyp_window.wgtd",
+                            ts::ReadFile(DOVREL_SOURCE_DIR "/toolkit/pict/Qvnum_keyp_window.wgtd")));
+  ASSERT_TRUE(ts::WriteFile(conf + "/Database/DEMO.altu",
+                            ts::ReadFile(DOVREL_SOURCE_DIR "/demo/config/Database/DEMO.altu")));
+  ts::Child units(ts::BinPath("QvUcServer"), {DOVREL_SOURCE_DIR "/demo/config/System/QvUnits.cfg"});
+  ASSERT_TRUE(ts::WaitForName("QV_UC_SERVER", 20000));
+  ASSERT_EQ(WriteRawLogical(DemoServer::kName, Index("GLOBALS", 2, "UNITS_SYSTEM"), 1), 1);
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* pad = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  DynRec* sp = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(sp, pvtest::kValue, 81)->e.flag_mask = kDynFieldAltUnits;
+  m.Attach(pad, sp);
+  m.Save("Keypad");
+  ASSERT_EQ(Start({"-f", "Keypad"}), -1000);
+
+  static std::string shown, unit;
+  shown.clear();
+  unsigned typist = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
+    PtWidget_t* w = ApGetWidgetPtr(nullptr, "Qvnum_keyp_window");
+    if (w == nullptr || !PtTestIsVisible(w) || !shown.empty()) return Pt_CONTINUE;
+    shown = PtTestText(PtTestFind(w, "kp_val"));
+    unit = PtTestText(PtTestFind(w, "kp_unit"));
+    for (const char* key : {"kp_2", "kp_1", "kp_2", "kp_apply"}) PtTestClick(PtTestFind(w, key));
+    return Pt_CONTINUE;
+  }, nullptr);
+  Click(FindGobId(pad->id, &GstPV.drawing));
+  PtAppRemoveTimer(typist);
+  // Shown in degF (82 degC), written back in degC.
+  EXPECT_EQ(shown, "179.6");
+  EXPECT_EQ(unit, "degF");
+  EXPECT_NEAR(Numeric("TEMP_SP"), 100, 1e-6);
+  WriteRawLogical(DemoServer::kName, Index("GLOBALS", 2, "UNITS_SYSTEM"), 0);
+}
+
+}  // namespace
