@@ -13,6 +13,7 @@
 #include "trend/engine/dbhistory.h"
 #include "trend/engine/tests/drivers_fixture.h"
 #include "trend/engine/trendlayout.h"
+#include "trend/engine/trendzoom.h"
 
 namespace drivers_test {
 namespace {
@@ -246,6 +247,32 @@ TEST_F(TrendRetrieveTest, XYIndexAndItsFallback) {
   Retrieve();
   EXPECT_EQ(g_->dbndx[0]->count, 61u);
   EXPECT_DOUBLE_EQ(g_->sample_step[0], 60.0 / 101);
+}
+
+TEST_F(TrendRetrieveTest, AZoomedTimeHalfReadsOnlyItsPeriod) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(FeedHour(flow_, "FLOW", [](int j) { return double(j); }));
+  TrakRec* t = Track(0, "FLOW", 3);
+  Window(t0_, t0_ + 3600, 60);
+  Retrieve();
+  ASSERT_EQ(t->pixels[0].count, 61);
+  // The middle fifth of the 101 pixels: about 12 minutes of the hour, widened to nice limits.
+  const PhArea_t& d = g_->data[0];
+  const PhArea_t rect{{static_cast<short>(d.pos.x + 40), d.pos.y}, {20, d.size.h}};
+  ASSERT_EQ(zoom_graph_scales(g_, 0, &rect, Trend->fields), 1);
+  const double start = g_->rtrv[0]->list_start, stop = g_->rtrv[0]->list_stop;
+  EXPECT_GE(start, t0_ + 1200);
+  EXPECT_LE(stop, t0_ + 2400);
+  Retrieve();
+  const DbndxInfo* x = g_->dbndx[0];
+  EXPECT_DOUBLE_EQ(x->points[0].value, start);
+  EXPECT_LE(x->points[x->count - 1].value, stop);
+  // The values read are those of the period only.
+  const ReadInfo* r = Trend->readinfos[t->slots[0] - 1];
+  EXPECT_GE(r->values[0].array[1].value, 19);
+  EXPECT_LE(r->data_max, 41);
+  EXPECT_TRUE(g_->scaling[0][1].flags & SCL_ZOOMED) << "the retrieval keeps the zoom";
+  EXPECT_DOUBLE_EQ(g_->scaling[0][1].eff_min, start);
 }
 
 TEST_F(TrendRetrieveTest, AHalfWithoutAWindow) {
