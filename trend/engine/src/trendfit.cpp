@@ -35,11 +35,12 @@ double through(const QvField* f, double v, int inverse) {
 
 bool fitted(const FittedLine& l) { return l.flags0 & 0x01; }
 
-// The line's end points as pixels.
-void to_pixels(TrakRec* t, FittedLine& l, const double p1[2], const double p2[2]) {
+// The line's end points as pixels (values of the fields' stored units when they are given).
+void to_pixels(TrakRec* t, FittedLine& l, const double p1[2], const double p2[2],
+               const QvField* fi = nullptr, const QvField* fd = nullptr) {
   PhPoint_t a{}, b{};
-  convert_trak_real_to_pixel_coords(t, p1, &a, nullptr, nullptr);
-  convert_trak_real_to_pixel_coords(t, p2, &b, nullptr, nullptr);
+  convert_trak_real_to_pixel_coords(t, p1, &a, fi, fd);
+  convert_trak_real_to_pixel_coords(t, p2, &b, fi, fd);
   l.p1[0] = a.x;
   l.p1[1] = a.y;
   l.p2[0] = b.x;
@@ -127,13 +128,7 @@ int calc_least_squares_line(TrakRec* t, int indep_index, QvField** fields) {
   l.real[1] = p1[1];
   l.real[2] = p2[0];
   l.real[3] = p2[1];
-  PhPoint_t q1{}, q2{};
-  convert_trak_real_to_pixel_coords(t, p1, &q1, fi, fy);
-  convert_trak_real_to_pixel_coords(t, p2, &q2, fi, fy);
-  l.p1[0] = q1.x;
-  l.p1[1] = q1.y;
-  l.p2[0] = q2.x;
-  l.p2[1] = q2.y;
+  to_pixels(t, l, p1, p2, fi, fy);
   l.flags0 |= 0x01;
   return 1;
 }

@@ -14,15 +14,11 @@
 #include "toolkit/qvinit.h"
 #include "toolkit/qvtime.h"
 #include "toolkit/tests/qvdialog_fixture.h"
-#include "trend/engine/tests/drivers_fixture.h"
+#include "trend/engine/tests/trend_fixture.h"
 #include "trend/engine/trenddraw.h"
-#include "trend/engine/trendlayout.h"
-#include "trend/engine/trendretrieve.h"
 
 namespace drivers_test {
 namespace {
-
-constexpr uint32_t kHist = 0x800;
 
 std::string Cp866(const char* utf8) {
   char out[256];
@@ -30,10 +26,10 @@ std::string Cp866(const char* utf8) {
   return out;
 }
 
-class TrendAnnotateTest : public DriversEnv {
+class TrendAnnotateTest : public TrendEnv {
  protected:
   void SetUp() override {
-    DriversEnv::SetUp();
+    TrendEnv::SetUp();
     ASSERT_EQ(PtInit("trendannotate_test"), 0);
     snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s/demo/install", DOVREL_SOURCE_DIR);
     snprintf(PW_exec_name, sizeof PW_exec_name, "CurveWatch");
@@ -45,73 +41,30 @@ class TrendAnnotateTest : public DriversEnv {
     PtTestWait(20);
   }
   void TearDown() override {
-    free_trend(&Trend);
-    Trnd_ptr = nullptr;
     PtDestroyWidget(parent_);
     PtTestWait(10);
     PW_Run_Dir[0] = PW_exec_name[0] = '\0';
-    DriversEnv::TearDown();
+    TrendEnv::TearDown();
   }
 
   // The plant with FLOW and the historised text record NOTE; a trend over the last hour with a
   // point a minute, FLOW annotated from NOTE.
   void Start() {
-    ASSERT_NO_FATAL_FAILURE(StartPlant(true));
-    ASSERT_TRUE(get_ZarnDBInfo(nullptr, nullptr, nullptr, 0, 0, 0, nullptr)) << PW_err_msg;
+    ASSERT_NO_FATAL_FAILURE(StartTrend(PhArea_t{{10, 10}, {121, 101}}));
     const int flow = Make("FLOW", Image(1, kHist).f64(336, 100));
     ASSERT_GT(flow, 0);
     ASSERT_GT(Make("NOTE", Image(3, kHist)), 0);
-    t0_ = std::floor(double(std::time(nullptr)) / 60) * 60 - 3600;
     // FLOW's history of the hour: the track's points, where annotations are drawn.
-    for (int j = 0; j <= 60; ++j) {
-      std::vector<uint8_t> head(68, 0);
-      LePutU16(head.data(), 2, 1);
-      LePutF64(head.data(), 4, t0_ + 60 * j);
-      LePutF64(head.data(), 12, 50);
-      LePutU32(head.data(), 20, kHist | 0x4000);
-      ASSERT_EQ(WriteByIndex(flow, head, 0, 1), 1);
-    }
-    Trend = Trnd_ptr = static_cast<TrendRec*>(calloc(1, sizeof(TrendRec)));
-    Trend->count = TREND_SLOTS;
-    ASSERT_EQ(set_plot_defaults(&Trend->plot, 0, 0, 0), 1);
-    g_ = Trend->plot->graphs[0];
-    g_->dbndx[0] = static_cast<DbndxInfo*>(calloc(1, sizeof(DbndxInfo)));
-    g_->own_dbndx[0] = 1;
-    get_ZarnDBInfo(nullptr, g_->dbndx[0], nullptr, 11, 0, 0, nullptr);
-    g_->rtrv[0] = static_cast<RtrvParams*>(calloc(1, sizeof(RtrvParams)));
-    g_->own_rtrv[0] = 1;
-    RtrvParams& w = *g_->rtrv[0];
-    w.flags = 0x01;
-    w.window_start = w.list_start = t0_;
-    w.window_stop = w.list_stop = t0_ + 3600;
-    w.interval = 60;
-    DbSelectInfo clock{};
-    get_ZarnDBInfo(nullptr, nullptr, nullptr, 11, 0, 0, &clock);
-    g_->slots[0][1] = static_cast<int16_t>(Assign(clock));
-    update_graph_axis_array(g_, Trend->fields);
-    g_->data[0] = PhArea_t{{10, 10}, {121, 101}};
-    set_track_defaults(&g_->tracks[0], 0, 0, 0, 3, 0);
-    t_ = g_->tracks[0];
-    t_->slots[0] = static_cast<int16_t>(Assign(Selection(1, "FLOW")));
+    ASSERT_NO_FATAL_FAILURE(FeedHour(flow, "FLOW", [](int) { return 50.0; }));
+    Window(t0_, t0_ + 3600, 60, 0x01);
+    t_ = Track(0, "FLOW", 3);
     t_->slots[1] = static_cast<int16_t>(Assign(Selection(3, "NOTE")));
     t_->slot_kind[0] = 1;
-    t_->state |= TRS_VISIBLE;
     ASSERT_TRUE(t_->flags & TRK_ANNOTATIONS);
-    ts::WaitUntil([&] {
-      Retrieve();
-      return t_->pixels[0].count == 61;
-    }, 10000);
+    Retrieve();
     ASSERT_EQ(t_->pixels[0].count, 61);
     ASSERT_EQ(t_->annotation_slot, 1);
     ASSERT_EQ(g_->dbndx[0]->count, 61u);
-  }
-  int Assign(DbSelectInfo s) {
-    return assign_data_structs(&s, 0, &Trend->used, 4, Trend->fields, Trend->dbinfos,
-                               Trend->readinfos, Trend->count, TREND_POINTS);
-  }
-  void Retrieve() {
-    int16_t done = 0;
-    retrieve_graph_data(g_, &Trend->dbndx, Trend->fields, Trend->readinfos, Trend->dbinfos, &done);
   }
   ReadInfo* Note() { return Trend->readinfos[t_->slots[1] - 1]; }
   // The text the history holds at point j after the next retrievals (waited for).
@@ -137,8 +90,6 @@ class TrendAnnotateTest : public DriversEnv {
   }
 
   PtWidget_t* parent_ = nullptr;
-  double t0_ = 0;
-  GraphRec* g_ = nullptr;
   TrakRec* t_ = nullptr;
 };
 
