@@ -127,6 +127,7 @@ TEST_F(CurveWatchWindows, WindowUtilities) {
   set_rtrv_list_vals(&w, 2);
   EXPECT_DOUBLE_EQ(w.list_stop, 180) << "a stop on a multiple stays";
   // Intervals: too small for a numeric window, enough for a time window; none at all.
+  g_now = 5000;
   w.interval = 1e-6;
   EXPECT_EQ(set_rtrv_list_vals(&w, 1), 0);
   RtrvParams t = Time(1000, 2000);
@@ -136,7 +137,6 @@ TEST_F(CurveWatchWindows, WindowUtilities) {
   EXPECT_EQ(check_rtrv_params(&t, 3, -1, 0, 0), 1);
   EXPECT_EQ(t.total, 0u) << "no sample count without an interval";
   // Equal bounds 0 and 0 on a time window: up to now.
-  g_now = 5000;
   t = Time(1000, 6000);
   EXPECT_EQ(check_rtrv_params(&t, 3, 0, 0, 0), -1) << "a stop after now";
   t = Time(1000, 4000);
