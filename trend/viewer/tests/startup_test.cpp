@@ -230,5 +230,24 @@ TEST_F(CurveWatchProgram, StartUpFailuresAndAHardcopy) {
   EXPECT_EQ(ts::ReadFile(first).substr(0, 2), "BM");
 }
 
+TEST_F(CurveWatchProgram, TheDemoTrends) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ts::TempDir trends;
+  ts::Child make(ts::BinPath("DemoTrends"), {trends.path(), MvrPath(), kServer});
+  ASSERT_EQ(make.Wait(30000), 0);
+  EXPECT_EQ(ts::ReadFile(trends / "LastTrendFile"), "Boiler\n");
+  EXPECT_EQ(ts::ReadFile(trends / "SnapshotDir"), trends / "Snapshots" + "\n");
+  EXPECT_EQ(ts::ReadFile(MvrPath() + "/default/Dummy").substr(0, 11), TREND_FILE_HEADER);
+  ASSERT_EQ(read_trend_file((trends / "Formats/BoilerDay").c_str()), 1) << PW_err_msg;
+  EXPECT_DOUBLE_EQ(Trend->rtrv.span, 86400);
+  EXPECT_GT(Trend->rtrv.window_stop, std::time(nullptr) - 3600.0);
+  EXPECT_EQ(Trend->plot->ngraphs, 2);
+  for (const char* name : {"Boiler", "Pumps", "BoilerDay"}) {
+    const std::string out = root_ / (std::string(name) + ".bmp");
+    EXPECT_EQ(Run({"-f", name, "-C", "-F", out, "-O"}, trends.path()), 0) << name;
+    EXPECT_EQ(ts::ReadFile(out).substr(0, 2), "BM") << name;
+  }
+}
+
 }  // namespace
 }  // namespace drivers_test
