@@ -45,10 +45,21 @@ void Track(GraphRec* g, int k, int axis, const Point& p, uint32_t colour, int st
   set_track_defaults(&g->tracks[k], g->number, 0, k, axis, 0);
   TrakRec* t = g->tracks[k];
   t->slots[0] = static_cast<int16_t>(Assign(p));
+  t->state |= TRS_VISIBLE;
+  if (t->slots[0] > 0) generate_trak_legend_and_label(t, Trend->fields[t->slots[0] - 1]);
   t->colour = colour;
   t->style = static_cast<uint8_t>(style);
   t->line_style = 0;
   update_axis_trak_num_array(g->axes[axis - 1], k + 1, 'a');
+}
+
+// The tracks of the axis on one fixed scale.
+void Fixed(GraphRec* g, int axis, double lo, double hi) {
+  AxisRec* a = g->axes[axis - 1];
+  a->flags |= AX_COMMON;
+  a->scaling.method = 0;
+  a->scaling.user_min = lo;
+  a->scaling.user_max = hi;
 }
 
 // A UTF-8 text into an MvText (the trend's texts are held in UTF-8).
@@ -67,8 +78,13 @@ void Span(double span) {
 }
 
 bool Write(const std::string& path) {
-  update_graph_axis_array(Trend->plot->graphs[0], Trend->fields);
-  if (Trend->plot->graphs[1]) update_graph_axis_array(Trend->plot->graphs[1], Trend->fields);
+  for (GraphRec* g : Trend->plot->graphs) {
+    if (!g) continue;
+    update_graph_axis_array(g, Trend->fields);
+    // Value axes without tracks take no room.
+    for (AxisRec* a : g->axes)
+      if (a && a->kind == 0 && a->ntracks == 0) a->flags |= AX_EXCLUDED;
+  }
   Trend->plot->page = PhArea_t{{0, 0}, {Trend->plot->width, Trend->plot->height}};
   set_plot_areas(Trend->plot);
   if (!write_trend_file(path.c_str())) {
@@ -95,7 +111,7 @@ bool Boiler(const std::string& formats) {
   Track(g, 1, 3, kIn, 0x0000C0, 2);
   Track(g, 2, 3, kSet, 0x008000, 2);
   Track(g, 3, 4, kPressure, 0x800080, 2);
-  g->axes[2]->flags |= AX_COMMON;
+  Fixed(g, 3, 40, 100);
   Span(1800);
   return Write(formats + "/Boiler");
 }
@@ -113,8 +129,8 @@ bool Pumps(const std::string& formats) {
   Track(g, 2, 4, kPump1, 0x008000, 2);
   Track(g, 3, 4, kPump2, 0x00A0A0, 2);
   Track(g, 4, 4, kBurner, 0xC00000, 2);
-  g->axes[2]->flags |= AX_COMMON;
-  g->axes[3]->flags |= AX_COMMON;
+  Fixed(g, 3, 0, 120);
+  Fixed(g, 4, 0, 2);
   Span(3600);
   return Write(formats + "/Pumps");
 }
@@ -132,7 +148,7 @@ bool BoilerDay(const std::string& formats) {
   Text(bottom->title, "Давление и расход");
   Track(top, 0, 3, kOut, 0xC00000, 0);
   Track(top, 1, 3, kIn, 0x0000C0, 0);
-  top->axes[2]->flags |= AX_COMMON;
+  Fixed(top, 3, 40, 100);
   Track(bottom, 0, 3, kPressure, 0x800080, 2);
   Track(bottom, 1, 4, kFlow, 0x0000C0, 2);
   Span(86400);
