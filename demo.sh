@@ -13,10 +13,16 @@ source "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 # The programs the demo runs; later ones join the list as they are built.
 programs=(Zarn DemoPlant Twinlink Ledgerline Ledgerscan Diarist EventPump Zarnd RIZIV IOSim
-          Chimed QvUcServer NetGate ReportSmith ReportFormWrite ReportView ReportRun DbForge DataGrid HandEntry Dovrel PanelView
-          PanelSmith)
-# The alarm banner, started from the start file after Chimed.
+          Chimed QvUcServer NetGate Dovrel)
+# The operator's and engineer's programs, one a line.
 programs+=(AlarmBoard)
+programs+=(PanelView)
+programs+=(PanelSmith)
+programs+=(CurveWatch DemoTrends)
+programs+=(ReportSmith ReportFormWrite ReportView ReportRun)
+programs+=(DbForge)
+programs+=(DataGrid)
+programs+=(HandEntry)
 known=$(cmake --build "$build" --target help)
 targets=()
 for p in "${programs[@]}"; do
@@ -128,6 +134,7 @@ dovrel=$!
 chimed=""
 netgate=""
 reportrun=""
+curvewatch=""
 units=""
 
 # Ctrl-C only asks for the stop; the loop below carries it out.
@@ -139,6 +146,7 @@ trap 'stop_requested=1' INT TERM
 stop_server() {
   echo
   [ -n "$reportrun" ] && kill -TERM "$reportrun" 2>/dev/null
+  [ -n "$curvewatch" ] && kill -TERM "$curvewatch" 2>/dev/null
   echo "Stopping through the launcher's shutdown (the server saves the database)..."
   kill -TERM "$dovrel" 2>/dev/null || true
   for _ in $(seq 1 900); do kill -0 "$dovrel" 2>/dev/null || break; sleep 0.1; done
@@ -170,6 +178,18 @@ done
 units=$(pid_of QvUcServer || true)
 chimed=$(pid_of Chimed || true)
 netgate=$(pid_of NetGate || true)
+
+if [ "$stop_requested" = 0 ] && has DemoTrends; then
+  # The demo's trends, written through the trend engine into the trend root.
+  "$run/install/bin/DemoTrends" "$CONFPATH/Trends" "$MVRPATH" "$SRVRNAME" >"$run/DemoTrends.out" 2>&1 ||
+    echo "DemoTrends did not write the trends; see $run/DemoTrends.out"
+  # On a display the live boiler trend opens in the trend viewer.
+  if has CurveWatch && [ -f "$CONFPATH/Trends/Formats/Boiler" ] &&
+     [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    (cd "$run/install/bin" && exec ./CurveWatch -f Boiler) >"$run/CurveWatch.out" 2>&1 &
+    curvewatch=$!
+  fi
+fi
 
 if [ "$stop_requested" = 0 ]; then
   # The shift report computed at start and written as a UTF-8 text file (report root: HOME).

@@ -318,13 +318,6 @@ void draw_trak_anotations(TrakRec* t, int previous, long colour, const PhArea_t*
 
 // ---- Fitted lines -----------------------------------------------------------------------------
 
-namespace {
-
-// The end points last drawn, kept in the line's run-time bytes.
-int16_t* last_drawn(FittedLine& l) { return reinterpret_cast<int16_t*>(l.reserved10); }
-
-}  // namespace
-
 void draw_traks_fitted_lines(TrakRec* t, int line, int erase, long colour) {
   if (!t || !t->line_fit) return;
   LineFitStruct* lf = t->line_fit;

@@ -592,9 +592,7 @@ void draw_trak_legend(TrakRec* t, QvField* field, const void* value, long fill, 
   use_font(t->mask.font);
   PgSetTextColor(colour >= 0 ? PgColor_t(colour) : t->colour);
   const PhPoint_t at{static_cast<short>(legend_end + 2 * font_width(t->mask.font)), B.pos.y};
-  PgPushClip(&r);
   PgDrawText(text, -1, &at, Pg_TEXT_LEFT | Pg_TEXT_TOP);
-  PgPopClip();
 }
 
 void draw_independant_legends(GraphRec* g, int half, QvField** fields, const void* value_a,

@@ -20,4 +20,7 @@ void solid_stroke(PgColor_t colour);
 // The field's value (NULL: its current value) as text with its state colour (-1: none).
 char* field_value_text(char* out, QvField* field, const void* value, int32_t* colour);
 
+// The end points of a fitted line as last drawn (x1, y1, x2, y2), kept in its run-time bytes.
+inline int16_t* last_drawn(FittedLine& line) { return reinterpret_cast<int16_t*>(line.reserved10); }
+
 }  // namespace trend_detail

@@ -16,6 +16,7 @@
 #include "toolkit/qvtime.h"
 #include "trend/engine/dbdrivers.h"
 #include "trend/engine/dbhistory.h"
+#include "trend/engine/trendfit.h"
 
 namespace {
 
@@ -533,6 +534,8 @@ void create_trak_point_arrays(TrakRec* t, int xy, DbndxInfo*, int indep_slot, do
     const int n = std::min<int>(t->pixels[t->style > 4 ? 1 : 0].count, TREND_POINTS);
     if (values) colour_runs(t, t->slot_fields[s], db, values, n);
   }
+  if ((t->flags & TRK_LINE_FIT) && t->line_fit)
+    calc_fitted_line_plot_coords(t, indep_slot - 1, -1, fields);
 }
 
 unsigned generate_xy_db_index_data(DbndxInfo* x, RtrvParams* w, ReadInfo* r, QvField* f,

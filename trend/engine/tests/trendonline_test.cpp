@@ -9,104 +9,47 @@
 #include <cstdlib>
 #include <vector>
 
-#include "trend/engine/dbhistory.h"
-#include "trend/engine/tests/drivers_fixture.h"
-#include "trend/engine/trendlayout.h"
-#include "trend/engine/trendretrieve.h"
+#include "trend/engine/tests/trend_fixture.h"
 
 namespace drivers_test {
 namespace {
 
-constexpr uint32_t kHist = 0x800, kHistOnly = 0x4000;
-
-double g_now = 0;
-double TestNow() { return g_now; }
-
-class TrendOnlineTest : public DriversEnv {
+class TrendOnlineTest : public TrendEnv {
  protected:
   void SetUp() override {
-    DriversEnv::SetUp();
-    set_trend_clock(TestNow);
+    TrendEnv::SetUp();
     OnlineOperation = 1;
-  }
-  void TearDown() override {
-    free_trend(&Trend);
-    Trnd_ptr = nullptr;
-    Plt_ptr = nullptr;
-    set_trend_clock(nullptr);
-    OnlineOperation = 0;
-    InitOnlineOperation = 0;
-    DriversEnv::TearDown();
   }
 
   // The plant, a trend of one graph over ten minutes ending at t_ (a minute a point on an
   // 11-pixel-wide data area), FLOW's history of those minutes at 10.
   void Start() {
-    ASSERT_NO_FATAL_FAILURE(StartPlant(true));
-    ASSERT_TRUE(get_ZarnDBInfo(nullptr, nullptr, nullptr, 0, 0, 0, nullptr)) << PW_err_msg;
+    ASSERT_NO_FATAL_FAILURE(StartTrend(PhArea_t{{10, 10}, {11, 101}}));
     flow_ = Make("FLOW", Image(1, kHist).f64(336, 1000));
     level_ = Make("LEVEL", Image(1, kHist).f64(336, 1000));
     ASSERT_GT(flow_, 0);
     ASSERT_GT(level_, 0);
-    t_ = std::floor(double(std::time(nullptr)) / 60) * 60;
-    g_now = t_;
+    t_ = t0_ + 3600;
+    Clock() = t_;
     for (int j = 0; j <= 10; ++j) ASSERT_EQ(Feed(flow_, t_ - 600 + 60 * j, 10), 1);
-    Trend = Trnd_ptr = static_cast<TrendRec*>(calloc(1, sizeof(TrendRec)));
-    Trend->count = TREND_SLOTS;
-    ASSERT_EQ(set_plot_defaults(&Trend->plot, 0, 0, 0), 1);
-    g_ = Trend->plot->graphs[0];
-    g_->dbndx[0] = static_cast<DbndxInfo*>(calloc(1, sizeof(DbndxInfo)));
-    g_->own_dbndx[0] = 1;
-    g_->rtrv[0] = static_cast<RtrvParams*>(calloc(1, sizeof(RtrvParams)));
-    g_->own_rtrv[0] = 1;
-    RtrvParams& w = *g_->rtrv[0];
-    w.flags = 0x01;
-    w.window_start = w.list_start = t_ - 600;
-    w.window_stop = w.list_stop = t_;
-    DbSelectInfo clock{};
-    get_ZarnDBInfo(nullptr, nullptr, nullptr, 11, 0, 0, &clock);
-    g_->slots[0][1] = static_cast<int16_t>(Assign(clock));
-    update_graph_axis_array(g_, Trend->fields);
-    g_->data[0] = PhArea_t{{10, 10}, {11, 101}};
+    Window(t_ - 600, t_, 0, 0x01);
   }
 
-  int Assign(DbSelectInfo s) {
-    return assign_data_structs(&s, 0, &Trend->used, 4, Trend->fields, Trend->dbinfos,
-                               Trend->readinfos, Trend->count, TREND_POINTS);
-  }
-  int Feed(int index, double time, double value) {
-    std::vector<uint8_t> head(68, 0);
-    LePutU16(head.data(), 2, 1);
-    LePutF64(head.data(), 4, time);
-    LePutF64(head.data(), 12, value);
-    LePutU32(head.data(), 20, kHist | kHistOnly);
-    return WriteByIndex(index, head, 0, 1);
-  }
   // The record's current value.
   void Set(int index, double value) {
     ASSERT_EQ(put_ZarnDBVal(kServer, 1, index, 12, &value, nullptr, nullptr, 0), 1) << PW_err_msg;
   }
-  TrakRec* Track(int k, const char* name, int axis) {
-    set_track_defaults(&g_->tracks[k], 0, 0, k, axis, 0);
-    TrakRec* t = g_->tracks[k];
-    t->slots[0] = static_cast<int16_t>(Assign(Selection(1, name)));
-    t->state |= TRS_VISIBLE;
-    update_axis_trak_num_array(g_->axes[axis - 1], k + 1, 'a');
-    return t;
-  }
   // The first read, as switching online does; the history of FLOW waited for.
   void GoOnline() {
     ts::WaitUntil([&] {
-      int16_t done = 0;
-      retrieve_graph_data(g_, &Trend->dbndx, Trend->fields, Trend->readinfos, Trend->dbinfos,
-                          &done);
+      Retrieve();
       ReadInfo* r = Trend->readinfos[g_->tracks[0]->slots[0] - 1];
       return r->values[0].filled == 11 && r->values[0].array[10].value == 10;
     }, 10000);
     InitOnlineOperation = 1;
   }
   int16_t Tick(double at) {
-    g_now = at;
+    Clock() = at;
     return realtime_trak_data_update(nullptr, Trend->fields, Trend->readinfos, Trend->dbinfos);
   }
   const ReadElement* Sampled(const TrakRec* t) {
@@ -115,7 +58,6 @@ class TrendOnlineTest : public DriversEnv {
 
   int flow_ = 0, level_ = 0;
   double t_ = 0;
-  GraphRec* g_ = nullptr;
 };
 
 TEST_F(TrendOnlineTest, StepsPausesAndTheClockSetBack) {

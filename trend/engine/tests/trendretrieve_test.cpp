@@ -10,125 +10,24 @@
 #include <cstring>
 #include <vector>
 
-#include "trend/engine/dbhistory.h"
-#include "trend/engine/tests/drivers_fixture.h"
-#include "trend/engine/trendlayout.h"
+#include "trend/engine/tests/trend_fixture.h"
+#include "trend/engine/trendzoom.h"
 
 namespace drivers_test {
 namespace {
 
-constexpr uint32_t kHist = 0x800, kHistOnly = 0x4000;
-
-double g_now = 0;
-double TestNow() { return g_now; }
-
-class TrendRetrieveTest : public DriversEnv {
+class TrendRetrieveTest : public TrendEnv {
  protected:
-  void SetUp() override {
-    DriversEnv::SetUp();
-    OnlineOperation = 0;
-    set_trend_clock(TestNow);
-  }
-  void TearDown() override {
-    free_trend(&Trend);
-    Trnd_ptr = nullptr;
-    set_trend_clock(nullptr);
-    OnlineOperation = 0;
-    reset_trend_hooks();
-    DriversEnv::TearDown();
-  }
-
-  // The plant with FLOW (0-100) and LEVEL historised, attached; t0 an hour back on a minute.
+  // The plant with FLOW (0-100) and LEVEL historised; the trend on 101 x 51 pixels.
   void Start() {
-    ASSERT_NO_FATAL_FAILURE(StartPlant(true));
-    ASSERT_TRUE(get_ZarnDBInfo(nullptr, nullptr, nullptr, 0, 0, 0, nullptr)) << PW_err_msg;
+    ASSERT_NO_FATAL_FAILURE(StartTrend(PhArea_t{{10, 10}, {101, 51}}));
     flow_ = Make("FLOW", Image(1, kHist).f64(336, 100));
     level_ = Make("LEVEL", Image(1, kHist).f64(336, 100));
     ASSERT_GT(flow_, 0);
     ASSERT_GT(level_, 0);
-    t0_ = std::floor(double(std::time(nullptr)) / 60) * 60 - 3600;
-    g_now = t0_ + 3600;
-    // A trend of one graph, half 0 with its own index and window, the clock independent.
-    Trend = Trnd_ptr = static_cast<TrendRec*>(calloc(1, sizeof(TrendRec)));
-    Trend->count = TREND_SLOTS;
-    Trend->driver_id = 4;
-    ASSERT_EQ(set_plot_defaults(&Trend->plot, 0, 0, 0), 1);
-    g_ = Trend->plot->graphs[0];
-    g_->dbndx[0] = static_cast<DbndxInfo*>(calloc(1, sizeof(DbndxInfo)));
-    g_->own_dbndx[0] = 1;
-    g_->rtrv[0] = static_cast<RtrvParams*>(calloc(1, sizeof(RtrvParams)));
-    g_->own_rtrv[0] = 1;
-    DbSelectInfo clock{};
-    get_ZarnDBInfo(nullptr, nullptr, nullptr, 11, 0, 0, &clock);
-    g_->slots[0][1] = static_cast<int16_t>(Assign(clock));
-    ASSERT_EQ(g_->slots[0][1], 1);
-    update_graph_axis_array(g_, Trend->fields);
-    g_->data[0] = PhArea_t{{10, 10}, {101, 51}};
-  }
-
-  int Assign(const DbSelectInfo& s) {
-    DbSelectInfo copy = s;
-    return assign_data_structs(&copy, 0, &Trend->used, 4, Trend->fields, Trend->dbinfos,
-                               Trend->readinfos, Trend->count, TREND_POINTS);
-  }
-
-  // One sample into the record's history (for the historian only).
-  int Feed(int index, double time, double value) {
-    std::vector<uint8_t> head(68, 0);
-    LePutU16(head.data(), 2, 1);
-    LePutF64(head.data(), 4, time);
-    LePutF64(head.data(), 12, value);
-    LePutU32(head.data(), 20, kHist | kHistOnly);
-    return WriteByIndex(index, head, 0, 1);
-  }
-  // Samples every 60 s of the hour, value(j); waits until the last one reads back.
-  void FeedHour(int index, const char* name, double (*value)(int)) {
-    for (int j = 0; j <= 60; ++j) ASSERT_EQ(Feed(index, t0_ + 60 * j, value(j)), 1);
-    DbSelectInfo s = Selection(1, name);
-    const int slot = Assign(s);
-    ReadInfo* r = Trend->readinfos[slot - 1];
-    r->statistics_mask = READ_RAW;
-    ts::WaitUntil([&] {
-      RtrvParams w{};
-      w.flags = 0x02;
-      w.list_start = t0_;
-      w.list_stop = t0_ + 3600;
-      return read_ZRdata(r, nullptr, &w, 100, 0) >= 61;
-    }, 10000);
-    free_read_data(r, 4, 0);
-    delete_data_structs(slot, &Trend->used, Trend->fields, Trend->dbinfos, Trend->readinfos,
-                        Trend->count, TREND_POINTS);
-  }
-
-  // A track k of the graph on axis (1-based) showing the record.
-  TrakRec* Track(int k, const char* name, int axis) {
-    set_track_defaults(&g_->tracks[k], 0, 0, k, axis, 0);
-    TrakRec* t = g_->tracks[k];
-    t->slots[0] = static_cast<int16_t>(Assign(Selection(1, name)));
-    t->state |= TRS_VISIBLE;
-    update_axis_trak_num_array(g_->axes[axis - 1], k + 1, 'a');
-    return t;
-  }
-
-  void Window(double start, double stop, double interval) {
-    RtrvParams& w = *g_->rtrv[0];
-    w = RtrvParams{};
-    w.window_start = w.list_start = start;
-    w.window_stop = w.list_stop = stop;
-    w.interval = interval;
-    w.span = stop - start;
-  }
-
-  int16_t Retrieve() {
-    int16_t done = 0;
-    EXPECT_EQ(retrieve_graph_data(g_, &Trend->dbndx, Trend->fields, Trend->readinfos,
-                                  Trend->dbinfos, &done), 1) << PW_err_msg;
-    return done;
   }
 
   int flow_ = 0, level_ = 0;
-  double t0_ = 0;
-  GraphRec* g_ = nullptr;
 };
 
 TEST_F(TrendRetrieveTest, SampleStepAndPointCount) {
@@ -150,8 +49,7 @@ TEST_F(TrendRetrieveTest, SampleStepAndPointCount) {
   for (const Case& c : cases) {
     OnlineOperation = c.online;
     Window(t0_, t0_ + c.span, c.interval);
-    const int16_t done = Retrieve();
-    EXPECT_EQ(done, 0) << c.name << ": the half has its own index";
+    EXPECT_EQ(Retrieve(), 1) << c.name;
     EXPECT_DOUBLE_EQ(g_->sample_step[0], c.step) << c.name;
     EXPECT_DOUBLE_EQ(g_->points_per_pixel[0], c.ppp) << c.name;
     EXPECT_EQ(g_->dbndx[0]->count, c.index_points) << c.name;
@@ -172,7 +70,7 @@ TEST_F(TrendRetrieveTest, HistoryToPixelsUpToNowAndClamped) {
   t->dependent.user_min = 10;
   t->dependent.user_max = 50;
   // The window reaches half an hour past now.
-  g_now = t0_ + 1800;
+  Clock() = t0_ + 1800;
   Window(t0_, t0_ + 3600, 60);
   Retrieve();
   ASSERT_TRUE(t->data_area);
@@ -187,7 +85,7 @@ TEST_F(TrendRetrieveTest, HistoryToPixelsUpToNowAndClamped) {
     EXPECT_EQ(b.current[j].y, want) << j;
   }
   // A value above the scale: at the top edge, inside the data area.
-  g_now = t0_ + 3600;
+  Clock() = t0_ + 3600;
   Retrieve();
   EXPECT_EQ(t->pixels[0].count, 61);
   EXPECT_EQ(t->pixels[0].current[60].y, 0);
@@ -248,6 +146,32 @@ TEST_F(TrendRetrieveTest, XYIndexAndItsFallback) {
   EXPECT_DOUBLE_EQ(g_->sample_step[0], 60.0 / 101);
 }
 
+TEST_F(TrendRetrieveTest, AZoomedTimeHalfReadsOnlyItsPeriod) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(FeedHour(flow_, "FLOW", [](int j) { return double(j); }));
+  TrakRec* t = Track(0, "FLOW", 3);
+  Window(t0_, t0_ + 3600, 60);
+  Retrieve();
+  ASSERT_EQ(t->pixels[0].count, 61);
+  // The middle fifth of the 101 pixels: about 12 minutes of the hour, widened to nice limits.
+  const PhArea_t& d = g_->data[0];
+  const PhArea_t rect{{static_cast<short>(d.pos.x + 40), d.pos.y}, {20, d.size.h}};
+  ASSERT_EQ(zoom_graph_scales(g_, 0, &rect, Trend->fields), 1);
+  const double start = g_->rtrv[0]->list_start, stop = g_->rtrv[0]->list_stop;
+  EXPECT_GE(start, t0_ + 1200);
+  EXPECT_LE(stop, t0_ + 2400);
+  Retrieve();
+  const DbndxInfo* x = g_->dbndx[0];
+  EXPECT_DOUBLE_EQ(x->points[0].value, start);
+  EXPECT_LE(x->points[x->count - 1].value, stop);
+  // The values read are those of the period only.
+  const ReadInfo* r = Trend->readinfos[t->slots[0] - 1];
+  EXPECT_GE(r->values[0].array[1].value, 19);
+  EXPECT_LE(r->data_max, 41);
+  EXPECT_TRUE(g_->scaling[0][1].flags & SCL_ZOOMED) << "the retrieval keeps the zoom";
+  EXPECT_DOUBLE_EQ(g_->scaling[0][1].eff_min, start);
+}
+
 TEST_F(TrendRetrieveTest, AHalfWithoutAWindow) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(FeedHour(flow_, "FLOW", [](int j) { return double(j); }));
@@ -261,14 +185,12 @@ TEST_F(TrendRetrieveTest, AHalfWithoutAWindow) {
   g_->own_rtrv[0] = 0;
   free_dbndx_info(&g_->dbndx[0]);
   g_->own_dbndx[0] = 0;
-  int16_t done = 0;
-  EXPECT_EQ(retrieve_graph_data(g_, &Trend->dbndx, Trend->fields, Trend->readinfos,
-                                Trend->dbinfos, &done), 0);
+  EXPECT_EQ(Retrieve(), 0);
   EXPECT_STREQ(PW_err_msg, "OOPS! - NO retrieve data for Graph#1 (LwrOrLeft Half)\n");
   EXPECT_EQ(t->pixels[0].count, 0);
   EXPECT_EQ(t->pixels[0].prev_count, 61) << "the old line kept for erasing";
   // With the caller's index already made in this pass the half is passed over quietly.
-  done = 1;
+  int16_t done = 1;
   PW_err_msg[0] = '\0';
   EXPECT_EQ(retrieve_graph_data(g_, &Trend->dbndx, Trend->fields, Trend->readinfos,
                                 Trend->dbinfos, &done), 1);

@@ -1,0 +1,160 @@
+// A new trend's defaults with a set clock, and values written back through the real server and
+// its historian: history only for an old period, history and current value for a recent one,
+// units that cannot be converted, a text record.
+#include "trend/common/trenddefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "trend/engine/dbhistory.h"
+#include "trend/engine/tests/drivers_fixture.h"
+#include "trend/engine/trendretrieve.h"
+
+namespace drivers_test {
+namespace {
+
+constexpr uint32_t kHist = 0x800;
+double g_now = 0;
+double TestNow() { return g_now; }
+
+class TrendDefaultsTest : public DriversEnv {
+ protected:
+  void SetUp() override {
+    DriversEnv::SetUp();
+    DB_id = 4;
+    set_trend_clock(TestNow);
+  }
+  void TearDown() override {
+    free_trend(&trend_);
+    delete_data_structs(0, &used_, fields_, infos_, reads_, kSlots, TREND_POINTS);
+    Trnd_ptr = nullptr;
+    set_trend_clock(nullptr);
+    DriversEnv::TearDown();
+  }
+  void Start() {
+    ASSERT_NO_FATAL_FAILURE(StartPlant(true));
+    ASSERT_TRUE(get_ZarnDBInfo(nullptr, nullptr, nullptr, 0, 0, 0, nullptr)) << PW_err_msg;
+  }
+  QvField* Slot(int type, const char* name) {
+    DbSelectInfo s = Selection(type, name);
+    const int slot = assign_data_structs(&s, 0, &used_, 4, fields_, infos_, reads_, kSlots,
+                                         TREND_POINTS);
+    EXPECT_GT(slot, 0) << PW_err_msg;
+    return slot > 0 ? fields_[slot - 1] : nullptr;
+  }
+  // The raw samples of the record's history over the period, waited for until count show.
+  std::vector<double> History(QvField* f, double from, double to, size_t count) {
+    std::vector<double> got;
+    ts::WaitUntil([&] {
+      got.clear();
+      ReadInfo* r = f->readinfo;
+      r->statistics_mask = READ_RAW;
+      RtrvParams w{};
+      w.flags = 0x02;
+      w.list_start = from;
+      w.list_stop = to;
+      const int n = read_ZRdata(r, nullptr, &w, 100, 0);
+      for (int j = 0; j < n; ++j) got.push_back(r->times[4].array[j].value);
+      return got.size() >= count;
+    }, 10000);
+    return got;
+  }
+  double Current(QvField* f) {
+    double v = -1;
+    get_ZarnDBVal(kServer, 1, 0, 0, f->readinfo->db_index, nullptr, nullptr, &v, nullptr, nullptr);
+    return v;
+  }
+
+  static constexpr int kSlots = 8;
+  QvField* fields_[kSlots] = {};
+  DbInfo* infos_[kSlots] = {};
+  ReadInfo* reads_[kSlots] = {};
+  int16_t used_ = 0;
+  TrendRec* trend_ = nullptr;
+};
+
+TEST_F(TrendDefaultsTest, ANewTrendOnTheHalfHourBefore) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  g_now = 1797157020;  // 2026-12-13 10:17:00 UTC
+  ASSERT_EQ(set_trend_defaults(&trend_, 1), 1);
+  EXPECT_EQ(Trnd_ptr, trend_);
+  const RtrvParams& w = trend_->rtrv;
+  EXPECT_EQ(w.flags, 0x05);
+  EXPECT_DOUBLE_EQ(w.window_stop, 1797156000);  // 10:00
+  EXPECT_DOUBLE_EQ(w.window_start, 1797156000 - 1800);
+  EXPECT_DOUBLE_EQ(w.list_start, w.window_start);
+  EXPECT_DOUBLE_EQ(w.span, 1800);
+  PlotRec* p = trend_->plot;
+  ASSERT_EQ(p->ngraphs, 2);
+  EXPECT_EQ(p->rtrv, &trend_->rtrv);
+  EXPECT_EQ(p->dbndx, &trend_->dbndx);
+  for (GraphRec* g : {p->graphs[0], p->graphs[1]}) {
+    EXPECT_EQ(g->own_rtrv[0], 1);
+    ASSERT_TRUE(g->rtrv[0]);
+    EXPECT_DOUBLE_EQ(g->rtrv[0]->window_stop, 1797156000);
+    EXPECT_EQ(g->dbndx[0]->rec_type, CLOCK_REC_TYPE);
+    EXPECT_EQ(g->rtrv[1], nullptr) << "one half: none for half 1";
+    EXPECT_EQ(g->own_rtrv[1], 0);
+    ASSERT_GT(g->slots[0][1], 0);
+    EXPECT_EQ(trend_->fields[g->slots[0][1] - 1]->rec_type, CLOCK_REC_TYPE);
+    EXPECT_TRUE(g->scaling[0][1].flags & SCL_TIME);
+    ASSERT_TRUE(g->axes[0]);
+  }
+  EXPECT_EQ(trend_->used, 4) << "two time fields a graph";
+  // Reset in place keeps the record.
+  TrendRec* same = trend_;
+  ASSERT_EQ(set_trend_defaults(&trend_, 0), 1);
+  EXPECT_EQ(trend_, same);
+  EXPECT_EQ(trend_->used, 2);
+  free_trend(&trend_);
+  EXPECT_EQ(trend_, nullptr);
+  free_trend(&trend_);
+}
+
+TEST_F(TrendDefaultsTest, WriteBackIntoHistoryAndCurrentValue) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_GT(Make("FLOW", Image(1, kHist).text(288, "bar").f64(336, 100)), 0);
+  ASSERT_GT(Make("NOTE", Image(3, kHist)), 0);
+  QvField* flow = Slot(1, "FLOW");
+  QvField* note = Slot(3, "NOTE");
+  ASSERT_TRUE(flow && note);
+  ASSERT_STREQ(infos_[0]->units, "bar");
+  QvField source{};
+  strcpy(source.units, "bar");
+  const double now = std::floor(double(std::time(nullptr)));
+  g_now = now;
+  // Nothing for a start of 1 or less.
+  double v = 5;
+  EXPECT_EQ(send_fld_data_to_db_server(flow, &source, &v, 1.0, now), 1);
+  // A stop 10 minutes back on a period under 600 s: history only.
+  v = 42;
+  EXPECT_EQ(send_fld_data_to_db_server(flow, &source, &v, now - 900, now - 600), 1);
+  EXPECT_EQ(History(flow, now - 1000, now, 2), (std::vector<double>{now - 900, now - 600}));
+  EXPECT_DOUBLE_EQ(Current(flow), 0);
+  // 4 minutes back: both.
+  v = 43;
+  EXPECT_EQ(send_fld_data_to_db_server(flow, &source, &v, now - 540, now - 240), 1);
+  EXPECT_EQ(History(flow, now - 1000, now, 4).size(), 4u);
+  EXPECT_DOUBLE_EQ(Current(flow), 43);
+  // Units that do not convert: nothing written.
+  strcpy(source.units, "kPa");
+  v = 44;
+  EXPECT_EQ(send_fld_data_to_db_server(flow, &source, &v, now - 120, now - 60), 0);
+  const std::string error = PW_err_msg;
+  EXPECT_NE(error.find("bar"), std::string::npos) << error;
+  EXPECT_NE(error.find("kPa"), std::string::npos) << error;
+  EXPECT_DOUBLE_EQ(Current(flow), 43);
+  // A text record takes the given text as its current value.
+  char text[] = "Shift two";
+  EXPECT_EQ(send_fld_data_to_db_server(note, nullptr, text, now - 60, now - 30), 1);
+  char shown[301] = "";
+  get_ZarnDBVal(kServer, 3, 0, 0, note->readinfo->db_index, nullptr, nullptr, shown, nullptr,
+                nullptr);
+  EXPECT_STREQ(shown, "Shift two");
+}
+
+}  // namespace
+}  // namespace drivers_test

@@ -1,0 +1,163 @@
+// Annotations through the dialog, the real server and its historian: a text written comes
+// back through retrieval at its point and time, is edited and deleted; an X-Y half writes
+// nothing; one dialog at a time.
+#include "trend/engine/trendannotate.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "client/codepage.h"
+#include "platform/gui/testing.h"
+#include "toolkit/qvinit.h"
+#include "toolkit/qvtime.h"
+#include "toolkit/tests/qvdialog_fixture.h"
+#include "trend/engine/tests/trend_fixture.h"
+#include "trend/engine/trenddraw.h"
+
+namespace drivers_test {
+namespace {
+
+std::string Cp866(const char* utf8) {
+  char out[256];
+  unc_to_cp866(utf8, out, sizeof out);
+  return out;
+}
+
+class TrendAnnotateTest : public TrendEnv {
+ protected:
+  void SetUp() override {
+    TrendEnv::SetUp();
+    ASSERT_EQ(PtInit("trendannotate_test"), 0);
+    snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s/demo/install", DOVREL_SOURCE_DIR);
+    snprintf(PW_exec_name, sizeof PW_exec_name, "CurveWatch");
+    PhArea_t area{{100, 100}, {400, 300}};
+    PtArg_t a[1];
+    PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+    parent_ = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+    PtRealizeWidget(parent_);
+    PtTestWait(20);
+  }
+  void TearDown() override {
+    PtDestroyWidget(parent_);
+    PtTestWait(10);
+    PW_Run_Dir[0] = PW_exec_name[0] = '\0';
+    TrendEnv::TearDown();
+  }
+
+  // The plant with FLOW and the historised text record NOTE; a trend over the last hour with a
+  // point a minute, FLOW annotated from NOTE.
+  void Start() {
+    ASSERT_NO_FATAL_FAILURE(StartTrend(PhArea_t{{10, 10}, {121, 101}}));
+    const int flow = Make("FLOW", Image(1, kHist).f64(336, 100));
+    ASSERT_GT(flow, 0);
+    ASSERT_GT(Make("NOTE", Image(3, kHist)), 0);
+    // FLOW's history of the hour: the track's points, where annotations are drawn.
+    ASSERT_NO_FATAL_FAILURE(FeedHour(flow, "FLOW", [](int) { return 50.0; }));
+    Window(t0_, t0_ + 3600, 60, 0x01);
+    t_ = Track(0, "FLOW", 3);
+    t_->slots[1] = static_cast<int16_t>(Assign(Selection(3, "NOTE")));
+    t_->slot_kind[0] = 1;
+    ASSERT_TRUE(t_->flags & TRK_ANNOTATIONS);
+    Retrieve();
+    ASSERT_EQ(t_->pixels[0].count, 61);
+    ASSERT_EQ(t_->annotation_slot, 1);
+    ASSERT_EQ(g_->dbndx[0]->count, 61u);
+  }
+  ReadInfo* Note() { return Trend->readinfos[t_->slots[1] - 1]; }
+  // The text the history holds at point j after the next retrievals (waited for).
+  std::string TextAt(int j, const std::string& want) {
+    std::string got;
+    ts::WaitUntil([&] {
+      Retrieve();
+      const ReadElement& e = Note()->values[0].array[j];
+      got = e.text && (e.flags & 1) ? e.text : "";
+      return got == want;
+    }, 10000);
+    return got;
+  }
+  // The dialog with the operator acting once it shows.
+  int Annotate(int index, std::function<void(PtWidget_t*)> act) {
+    qvtest::Operator op{"anotate_dialog", std::move(act)};
+    const unsigned timer = PtAppAddTimer(20, 20, qvtest::Act, &op);
+    const PhPoint_t click{0, 0};
+    const int r = anotate_track(g_, t_, &click, parent_, index, Trend->readinfos, Trend->count);
+    PtAppRemoveTimer(timer);
+    EXPECT_TRUE(op.done);
+    return r;
+  }
+
+  PtWidget_t* parent_ = nullptr;
+  TrakRec* t_ = nullptr;
+};
+
+TEST_F(TrendAnnotateTest, WrittenEditedAndDeleted) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // A new annotation at point 30, its time shown; a second dialog meanwhile gets 0.
+  int second = -1;
+  std::string shown_time;
+  EXPECT_EQ(Annotate(30, [&](PtWidget_t* w) {
+              shown_time = PtTestText(PtTestFind(w, "rt_anot_ndx"));
+              double t = 0;
+              char text[41] = "";
+              second = disp_anotate_dial(parent_, nullptr, nullptr, nullptr, &t, text, 40, 1);
+              PtTestType(PtTestFind(w, "anot_text"), "Пуск насоса");
+              PtTestClick(PtTestFind(w, "anot_apply"));
+            }),
+            1);
+  EXPECT_EQ(second, 0);
+  char want_time[32];
+  Qvdstrftime(want_time, sizeof want_time, "%d/%m/%y %H:%M:%S.ttt", 't', t0_ + 1800);
+  EXPECT_EQ(shown_time, want_time);
+  EXPECT_EQ(TextAt(30, Cp866("Пуск насоса")), Cp866("Пуск насоса"));
+  EXPECT_DOUBLE_EQ(Note()->times[0].array[30].value, t0_ + 1800);
+
+  // Drawn, the annotation is found again at its point and edited.
+  draw_trak_anotations(t_, 0, -1, nullptr);
+  ASSERT_GE(t_->nannotations, 1);
+  std::string shown_text;
+  EXPECT_EQ(Annotate(30, [&](PtWidget_t* w) {
+              PtWidget_t* text = PtTestFind(w, "anot_text");
+              shown_text = PtTestText(text);
+              PtSetResource(text, Pt_ARG_TEXT_STRING, "", 0);
+              PtTestType(text, "Стоп");
+              PtTestClick(PtTestFind(w, "anot_apply"));
+            }),
+            1);
+  EXPECT_EQ(shown_text, "Пуск насоса");
+  EXPECT_EQ(TextAt(30, Cp866("Стоп")), Cp866("Стоп"));
+
+  // Delete: an empty text at the annotation's time.
+  draw_trak_anotations(t_, 0, -1, nullptr);
+  EXPECT_EQ(Annotate(30, [](PtWidget_t* w) { PtTestClick(PtTestFind(w, "anot_delete")); }), 2);
+  EXPECT_EQ(Note()->values[0].array[30].flags & 1, 0) << "cleared at once";
+  EXPECT_EQ(TextAt(30, ""), "");
+}
+
+TEST_F(TrendAnnotateTest, AnXYHalfWritesNothing) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  g_->dbndx[0]->rec_type = 1;  // an index of a record's values, not of times
+  bool time_shown = true;
+  EXPECT_EQ(Annotate(40, [&](PtWidget_t* w) {
+              time_shown = PtTestFind(w, "rt_anot_ndx") != nullptr;
+              PtTestType(PtTestFind(w, "anot_text"), "X");
+              PtTestClick(PtTestFind(w, "anot_apply"));
+            }),
+            1);
+  EXPECT_FALSE(time_shown);
+  g_->dbndx[0]->rec_type = CLOCK_REC_TYPE;
+  PtTestWait(300);
+  Retrieve();
+  const ReadElement& e = Note()->values[0].array[40];
+  EXPECT_TRUE(!e.text || !e.text[0]) << "nothing written";
+  // Cancel and a track without annotations do nothing.
+  EXPECT_EQ(Annotate(40, [](PtWidget_t* w) { PtTestClick(PtTestFind(w, "anot_cancel")); }), 0);
+  t_->flags &= static_cast<uint8_t>(~TRK_ANNOTATIONS);
+  const PhPoint_t click{0, 0};
+  EXPECT_EQ(anotate_track(g_, t_, &click, parent_, 40, Trend->readinfos, Trend->count), 0);
+}
+
+}  // namespace
+}  // namespace drivers_test

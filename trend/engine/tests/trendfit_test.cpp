@@ -1,0 +1,245 @@
+// Line fitting on a track as tables: least squares, lines kept inside the data area,
+// intersections, deleting, and the results handed to the write-back with their targets.
+#include "trend/engine/trendfit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "toolkit/qvmsg.h"
+#include "trend/engine/trendlayout.h"
+
+namespace {
+
+struct Sent {
+  QvField* target;
+  QvField* source;
+  double value, start, stop;
+};
+std::vector<Sent> g_sent;
+int Send(QvField* target, QvField* source, void* value, double start, double stop) {
+  g_sent.push_back({target, source, *static_cast<double*>(value), start, stop});
+  return 1;
+}
+
+class TrendFitTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_sent.clear();
+    trend_hooks.send_fld_data_to_db_server = Send;
+    set_track_defaults(&t_, 0, 0, 0, 0, 0);
+    area_ = PhArea_t{{10, 20}, {101, 101}};
+    t_->data_area = &area_;
+    for (ScalingInfo* s : {&t_->independent, &t_->dependent}) {
+      s->flags = 0;
+      s->user_min = s->eff_min = 0;
+      s->user_max = s->eff_max = 100;
+      s->ppu = 1.0;
+    }
+    t_->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
+    t_->flags |= TRK_LINE_FIT | TRK_OWN_LINE_FIT;
+    t_->slots[0] = 2;
+    // x = j and y = 2 j + 5 at 100 points.
+    Field(1, [](int j) { return double(j); });
+    Field(2, [](int j) { return 2.0 * j + 5; });
+    t_->slot_values[0] = fields_[1]->readinfo->values[0].array;
+  }
+  void TearDown() override {
+    t_->slots[0] = 0;
+    free_track(&t_, nullptr);
+    for (QvField* f : fields_)
+      if (f) {
+        if (f->readinfo) free(f->readinfo->values[0].array);
+        free(f->readinfo);
+        free(f);
+      }
+    reset_trend_hooks();
+  }
+  template <class F>
+  void Field(int slot, F value) {
+    QvField* f = fields_[slot - 1] = static_cast<QvField*>(calloc(1, sizeof(QvField)));
+    ReadInfo* r = f->readinfo = static_cast<ReadInfo*>(calloc(1, sizeof(ReadInfo)));
+    f->rec_type = r->rec_type = 1;
+    ReadArray& a = r->values[0];
+    a.array = static_cast<ReadElement*>(calloc(100, sizeof(ReadElement)));
+    a.allocated = a.filled = 100;
+    for (int j = 0; j < 100; ++j) a.array[j].value = value(j);
+  }
+  FittedLine& Line(int i, double x1, double y1, double x2, double y2) {
+    FittedLine& l = t_->line_fit->lines[i];
+    const double r[4] = {x1, y1, x2, y2};
+    memcpy(l.real, r, sizeof r);
+    t_->line_fit->current = static_cast<uint8_t>(i);
+    return l;
+  }
+
+  TrakRec* t_ = nullptr;
+  PhArea_t area_{};
+  QvField* fields_[TREND_SLOTS] = {};
+};
+
+TEST_F(TrendFitTest, LeastSquares) {
+  struct Case {
+    const char* name;
+    double x1, y1, x2, y2;
+    int result;
+    const char* error;
+    double slope, intercept;
+  } cases[] = {
+      {"eleven points on the line", 20, 100, 10, 0, 1, "", 2, 5},
+      {"one point", 10, 0, 10.5, 100, 0, "Insufficient data for line fitting", 7, 3},
+      {"no point in the rectangle", 10, 0, 20, 10, 0, "Insufficient data for line fitting", 7, 3},
+  };
+  for (const Case& c : cases) {
+    FittedLine& l = Line(0, c.x1, c.y1, c.x2, c.y2);
+    l.slope = 7;
+    l.intercept = 3;
+    PW_err_msg[0] = '\0';
+    EXPECT_EQ(calc_least_squares_line(t_, 0, fields_), c.result) << c.name;
+    EXPECT_STREQ(PW_err_msg, c.error) << c.name;
+    EXPECT_NEAR(l.slope, c.slope, 1e-9) << c.name;
+    EXPECT_NEAR(l.intercept, c.intercept, 1e-9) << c.name;
+  }
+  // The fitted line's ends at the rectangle's independent corners, left first.
+  const FittedLine& l = Line(0, 20, 100, 10, 0);
+  ASSERT_EQ(calc_least_squares_line(t_, 0, fields_), 1);
+  EXPECT_TRUE(l.flags0 & 1);
+  EXPECT_DOUBLE_EQ(l.real[0], 10);
+  EXPECT_DOUBLE_EQ(l.real[1], 25);
+  EXPECT_DOUBLE_EQ(l.real[2], 20);
+  EXPECT_DOUBLE_EQ(l.real[3], 45);
+  EXPECT_EQ(l.p1[0], 10 + 10);
+  EXPECT_EQ(l.p1[1], 20 + 100 - 25);
+
+  // Points all on one vertical: the previous slope and intercept stay.
+  for (int j = 0; j < 100; ++j) fields_[0]->readinfo->values[0].array[j].value = 50;
+  FittedLine& v = Line(1, 40, 0, 60, 1000);
+  v.slope = 7;
+  v.intercept = 3;
+  EXPECT_EQ(calc_least_squares_line(t_, 0, fields_), 1);
+  EXPECT_DOUBLE_EQ(v.slope, 7);
+  EXPECT_DOUBLE_EQ(v.intercept, 3);
+
+  // Errors of the set-up.
+  EXPECT_EQ(calc_least_squares_line(t_, -1, fields_), 0);
+  EXPECT_STREQ(PW_err_msg, "calc_least_squares_line(): Invalid independant data field index ?");
+  free_line_fit_struct(&t_->line_fit);
+  EXPECT_EQ(calc_least_squares_line(t_, 0, fields_), 0);
+  EXPECT_STREQ(PW_err_msg, "calc_least_squares_line(): No line fitting structure for trak#1 ?");
+}
+
+TEST_F(TrendFitTest, LinesKeptInsideTheDataArea) {
+  struct Case {
+    const char* name;
+    double x1, y1, x2, y2;
+    PhPoint_t p1, p2;
+  } cases[] = {
+      // y = 10 x - 200 leaves the box at y 0 (x 20) and y 100 (x 30).
+      {"steeper than the box", 21, 10, 22, 20, {10 + 20, 20 + 100}, {10 + 30, 20}},
+      {"flat: across the independent range", 30, 40, 60, 40, {10, 20 + 100 - 40}, {10 + 100, 20 + 100 - 40}},
+      {"vertical: across the dependent range", 50, 10, 50, 90, {10 + 50, 20 + 100}, {10 + 50, 20}},
+  };
+  for (const Case& c : cases) {
+    FittedLine& l = Line(0, c.x1, c.y1, c.x2, c.y2);
+    l.flags0 = 1;
+    ASSERT_EQ(calc_fitted_line_plot_coords(t_, 0, 0, fields_), 1) << c.name;
+    EXPECT_EQ(l.p1[0], c.p1.x) << c.name;
+    EXPECT_EQ(l.p1[1], c.p1.y) << c.name;
+    EXPECT_EQ(l.p2[0], c.p2.x) << c.name;
+    EXPECT_EQ(l.p2[1], c.p2.y) << c.name;
+  }
+  // The results: the independent limits, 0 and the evaluation value.
+  t_->line_fit->eval = 12;
+  calc_fitted_line_plot_coords(t_, 0, -1, fields_);
+  EXPECT_DOUBLE_EQ(t_->line_fit->result[0], 0);
+  EXPECT_DOUBLE_EQ(t_->line_fit->result[1], 100);
+  EXPECT_DOUBLE_EQ(t_->line_fit->result[3], 12);
+  EXPECT_EQ(calc_fitted_line_plot_coords(t_, -1, 0, fields_), 0);
+  EXPECT_EQ(calc_fitted_line_plot_coords(t_, 0, 3, fields_), 0);
+}
+
+TEST_F(TrendFitTest, Intersections) {
+  struct Case {
+    const char* name;
+    double a[4], b[4];
+    int orientation, result;
+    double x, y;
+  } cases[] = {
+      {"crossing", {0, 0, 10, 10}, {0, 10, 10, 0}, 0, 1, 5, 5},
+      {"dependent first when vertical", {0, 0, 10, 10}, {0, 10, 10, 0}, 1, 1, 5, 5},
+      {"parallel", {0, 0, 10, 10}, {0, 5, 10, 15}, 0, 0, -1, -1},
+      {"a flat one", {0, 4, 10, 4}, {0, 0, 10, 10}, 0, 1, 4, 4},
+      {"a vertical one", {3, 0, 3, 10}, {0, 0, 10, 20}, 0, 1, 3, 6},
+  };
+  for (const Case& c : cases) {
+    FittedLine a{}, b{};
+    memcpy(a.real, c.a, sizeof c.a);
+    memcpy(b.real, c.b, sizeof c.b);
+    calc_line_parameters(&a, 0, nullptr, nullptr, 1, 0, 10, 0);
+    calc_line_parameters(&b, 0, nullptr, nullptr, 1, 0, 10, 0);
+    double out[2] = {-1, -1};
+    EXPECT_EQ(calc_intersection_point(&a, &b, c.orientation, out), c.result) << c.name;
+    EXPECT_DOUBLE_EQ(out[c.orientation == 0 ? 0 : 1], c.x) << c.name;
+    EXPECT_DOUBLE_EQ(out[c.orientation == 0 ? 1 : 0], c.y) << c.name;
+  }
+}
+
+TEST_F(TrendFitTest, DeletingKeepsLinksAndResultsReachTheirTargets) {
+  LineFitStruct* lf = t_->line_fit;
+  Field(3, [](int) { return 0.0; });
+  Field(4, [](int) { return 0.0; });
+  Field(5, [](int) { return 0.0; });
+  // Lines 0 and 1 crossing at (5, 5), line 2 not fitted.
+  Line(0, 0, 0, 10, 10).flags0 = 3;
+  Line(1, 0, 10, 10, 0).flags0 = 3;
+  lf->links[1] = 3;   // result 1: the independent lower limit
+  lf->links[5] = 4;   // intersection 1-2, its independent value
+  lf->links[6] = 5;   // and its dependent value
+  lf->links[7] = 5;   // intersection 1-3: line 3 not fitted, nothing sent
+  lf->lines[0].links[0] = 3;  // line 1's slope
+  lf->lines[2].links[4] = 4;
+  ASSERT_EQ(calc_fitted_line_plot_coords(t_, 0, -1, fields_), 1);
+  RtrvParams w{};
+  w.window_start = 1000;
+  w.window_stop = 4600;
+  ASSERT_EQ(send_fitted_line_params(t_, 0, &w, fields_), 1);
+  struct Want {
+    int target, source;
+    double value;
+  } want[] = {{3, 1, 0}, {4, 1, 5}, {5, 2, 5}, {3, 2, 1}};
+  ASSERT_EQ(g_sent.size(), 4u);
+  for (size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(g_sent[k].target, fields_[want[k].target - 1]) << k;
+    EXPECT_EQ(g_sent[k].source, fields_[want[k].source - 1]) << k;
+    EXPECT_NEAR(g_sent[k].value, want[k].value, 1e-9) << k;
+    EXPECT_DOUBLE_EQ(g_sent[k].start, 1000);
+    EXPECT_DOUBLE_EQ(g_sent[k].stop, 4600);
+  }
+
+  // Deleting every line keeps every link; a line that was shown keeps its ends to be erased.
+  lf->lines[0].flags1 = FL_OWN_SAVED;
+  lf->lines[0].saved = static_cast<uint8_t*>(malloc(4));
+  lf->lines[0].saved_len = 4;
+  const int16_t p1x = lf->lines[0].p1[0];
+  lf->current = 1;
+  delete_fitted_line(t_, -1);
+  EXPECT_EQ(lf->current, 0);
+  EXPECT_EQ(lf->links[1], 3);
+  EXPECT_EQ(lf->links[7], 5);
+  EXPECT_EQ(lf->lines[0].links[0], 3);
+  EXPECT_EQ(lf->lines[2].links[4], 4);
+  EXPECT_EQ(lf->lines[0].flags0, 0x04);
+  EXPECT_EQ(lf->lines[0].p1[0], p1x);
+  EXPECT_EQ(lf->lines[0].saved, nullptr);
+  EXPECT_DOUBLE_EQ(lf->lines[0].slope, 0);
+  EXPECT_DOUBLE_EQ(lf->intersection[0][0], 0) << "no fitted pair left";
+  g_sent.clear();
+  EXPECT_EQ(send_fitted_line_params(t_, 0, &w, fields_), 1);
+  EXPECT_EQ(g_sent.size(), 1u) << "only the result link";
+  EXPECT_EQ(send_fitted_line_params(t_, 9, &w, fields_), 0) << "no independent field";
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// CurveWatch, the trend viewer: one trend definition of the trend root's Formats directory in a
+// window of its own or in a region of another program's window, live or from history, or
+// printed once to a file. Its options, configuration, retrieve windows from the command line,
+// the window with its drawing, the online switch and timer, and the start-up.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/qvargs.h"
+#include "trend/engine/trend.h"
+
+struct PtWidget;
+struct PtCallbackInfo_t;
+
+// ---- Options (the option table cl_args, 38 entries) --------------------------------------------
+constexpr int CURVEWATCH_OPTIONS = 38;
+extern ClArg cl_args[CURVEWATCH_OPTIONS];
+extern char TrendName[49];
+extern int AbsPositioning, ResizeTrend, MenuBar, NoPopupMenu, TrackDataChangeAllowed;
+extern long TrendParentRid;
+extern short TrendPosX, TrendPosY, TrendSizeW, TrendSizeH;
+extern int AllowOnlineOperation, RemoteControlled, ParentPID, OneOnly, FlagRightButton;
+extern char StartStr[2][30], StopStr[2][30];
+extern double PlotSpan[2];
+extern int RoundConst;
+extern char PointServer[81];
+extern unsigned short PointIndexOption;  // -i, handed to the engine's PointIndex
+// Puts every option back to its default (tests run start-up more than once).
+void reset_curvewatch_options();
+
+// ---- Configuration ------------------------------------------------------------------------------
+// Removes leading and trailing blanks in place; returns text.
+char* strip(char* text);
+// The value of key in section of the file into value (size bytes). 0; -1 the file cannot be
+// read (err: errno); -2 the section is missing or a header lacks "]" (err: the line); -3 the key
+// is missing; -4 the key has no value or one of size characters or more (err: the line).
+int app_cfg_parse(const char* path, const char* section, const char* key, char* value, int size,
+                  int* err);
+// ScrollKeySize and FlagRightButton from section "Trends" of <conf>/System/AppConfig.txt.
+void def_add_trend_options();
+
+// ---- Retrieve windows -----------------------------------------------------------------------------
+// The options of half (0 lower/left, 1 upper/right) applied to rtrv (NULL: the trend's default
+// window, half 0). 1, or 0 with the reason in PW_err_msg.
+int update_rtrv_params_from_args(RtrvParams* rtrv, int half);
+void set_default_rtrv_vals(RtrvParams* rtrv);
+// 1, or 0 with the reason in PW_err_msg when the interval is too small.
+int set_rtrv_list_vals(RtrvParams* rtrv, int mode);
+// 1 valid, 0 only the start of a start-only window checked, -1 invalid (PW_err_msg).
+int check_rtrv_params(RtrvParams* rtrv, int checks, int list_mode, double lower, double upper);
+// The window moved to end at stop, its span kept (900 s or 100 when it has none).
+void set_rtrv_from_stop_val(RtrvParams* rtrv, double stop);
+
+// ---- Window, drawing and the online mode -------------------------------------------------------------
+extern PtWidget* TrendWindow;
+extern PtWidget* PlotParentWidget;
+PtWidget* create_trend_window(const PhArea_t* area);
+PtWidget* create_trend_draw_region(PtWidget* window);
+PtWidget* create_online_offline_button(PtWidget* parent, int x, int y);
+PtWidget* create_right_button(PtWidget* parent, int x, int y);
+void switch_online_offline(int on);
+int online_offline_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
+// The drawing widget's events: the online timer and redraws.
+int trend_raw_event_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
+// Reads <trend root>/Formats/<index>; 1 when it was read.
+int chk_trend_file(int index);
+
+// The program: 0 (quit, or -C printed), 1 (another instance woken), -1 (start-up failed).
+int curvewatch_main(int argc, char** argv);

@@ -1,0 +1,223 @@
+// CurveWatch's start-up: options, directories, the trend file, the retrieve windows, the window
+// or embedded region, the first picture and the main loop (or one hardcopy).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "client/paths.h"
+#include "platform/gui/events.h"
+#include "platform/gui/widgets.h"
+#include "suite/dvlpaths.h"
+#include "toolkit/qvfiles.h"
+#include "toolkit/qvfont.h"
+#include "toolkit/qvinit.h"
+#include "toolkit/qvmsg.h"
+#include "toolkit/qvsymbol.h"
+#include "toolkit/qvunits.h"
+#include "trend/common/mcontext.h"
+#include "trend/engine/dbdrivers.h"
+#include "trend/engine/trenddraw.h"
+#include "trend/engine/trendfile.h"
+#include "trend/engine/trendlayout.h"
+#include "trend/engine/trendzoom.h"
+#include "trend/viewer/curvewatch.h"
+
+namespace {
+
+// A fatal start-up error: "<program>: <text>", status -1.
+int fail() {
+  printf("%s: %s\n", PW_exec_name, PW_err_msg);
+  return -1;
+}
+
+bool is_dir(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool readable(const char* path) { return access(path, R_OK) == 0; }
+
+bool has_options(int h) { return StartStr[h][0] || StopStr[h][0] || PlotSpan[h] != 0; }
+
+// Step 18: the graphs' retrieve windows from the options.
+int graph_windows() {
+  PlotRec* p = Trnd_ptr->plot;
+  GraphRec* first = p->graphs[0];
+  if (first) {
+    for (int h = 0; h < 2; ++h) {
+      const bool split = first->options & GR_SEPARATE_WINDOWS;
+      if (!first->rtrv[h] || (!split && !first->own_rtrv[h])) continue;
+      if ((split || has_options(h)) && !update_rtrv_params_from_args(first->rtrv[h], h)) return 0;
+    }
+  }
+  if (p->type == 0 || !has_options(0)) return 1;
+  for (int i = 1; i < p->ngraphs && i < TREND_MAX_GRAPHS; ++i) {
+    GraphRec* g = p->graphs[i];
+    if (!g) continue;
+    for (int h = 0; h < (g->format ? 2 : 1); ++h) {
+      if (!g->own_rtrv[h] || !g->rtrv[h]) continue;
+      if (has_options(h)) {
+        if (!update_rtrv_params_from_args(g->rtrv[h], h)) return 0;
+      } else {
+        *g->rtrv[h] = h == 0 ? Trnd_ptr->rtrv : *g->rtrv[0];
+      }
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
+int curvewatch_main(int argc, char** argv) {
+  // 1-2: identity, defaults, directories, options.
+  Qv_init_process(nullptr, 0, nullptr, 'A', argv[0]);
+  snprintf(PW_exec_name, sizeof PW_exec_name, "CurveWatch");
+  reset_curvewatch_options();
+  DB_id = ZARN_DRIVER_ID;
+  const char* root = RootPath();
+  if (root[0] && strcmp(root, "///") != 0) snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", root);
+  const char* trends = DovrelTrendPath();
+  if (strcmp(trends, "///") != 0) snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", trends);
+  Qv_PhApp = 0;
+  if (procargs(argc, argv, cl_args, CURVEWATCH_OPTIONS) != 0) return fail();
+  PointIndex = PointIndexOption;
+  // 3-4: online rules and the embedded region.
+  if (OnlineOnly)
+    AllowOnlineOperation = OnlineOperation = 1;
+  else if (!AllowOnlineOperation)
+    OnlineOperation = 0;
+  if (TrendParentRid != -1) {
+    if (TrendPosX < 0 || TrendPosY < 0 || TrendSizeW < 1 || TrendSizeH < 1) {
+      QvSetErrMsg(26100);
+      return fail();
+    }
+    EmbeddedPlot = 1;
+  }
+  // 5: the snapshot stem.
+  snapshot_dirname(SnapFullName);
+  if (SnapFullName[0] && SnapFullName[strlen(SnapFullName) - 1] != '/')
+    strncat(SnapFullName, "/", sizeof SnapFullName - strlen(SnapFullName) - 1);
+  strncat(SnapFullName, "Tr[0]", sizeof SnapFullName - strlen(SnapFullName) - 1);
+  // 6: one instance of a trend.
+  if (OneOnly && !EmbeddedPlot && !HardcopyOnly && TrendName[0]) {
+    char name[128];
+    snprintf(name, sizeof name, "%s/%s", "CurveWatch", TrendName);
+    const int r = Qv_init_process(name, 0, nullptr, 'W', argv[0]);
+    if (r == 1) return 1;
+    if (r != 0) return fail();
+  }
+  // 7-9: units, directories, symbols, the database.
+  link_uc_tab();
+  if (!PW_Run_Dir[0]) {
+    QvSetErrMsg(25008);
+    return fail();
+  }
+  if (!is_dir(PW_Run_Dir)) {
+    QvSetErrMsg(25000, PW_Run_Dir);
+    return fail();
+  }
+  if (!PW_Root_Dir[0]) {
+    QvSetErrMsg(25009);
+    return fail();
+  }
+  if (!is_dir(PW_Root_Dir)) {
+    QvSetErrMsg(25000, PW_Root_Dir);
+    return fail();
+  }
+  char symbols[256];
+  snprintf(symbols, sizeof symbols, "%s/%s", ConfPath(), "Symbols");
+  if (strcmp(ConfPath(), "///") == 0 || !is_dir(symbols)) snprintf(symbols, sizeof symbols, "../%s", "Symbols");
+  snprintf(QvSymbolRootPath, sizeof QvSymbolRootPath, "%s", symbols);
+  if (!el_buf) el_buf = static_cast<char*>(calloc(1, 65535));
+  if (!el_buf) Qvmemfail("init_trends()");
+  if (!get_ZarnDBInfo(nullptr, nullptr, nullptr, 0, 0, 0, nullptr)) return fail();
+  // 10: the trend file.
+  char formats[512];
+  snprintf(formats, sizeof formats, "%s/Formats", PW_Root_Dir);
+  if (!PointIndex && !TrendName[0]) {
+    char last[48] = "";
+    char path[600];
+    if (last_trend_filename(last, 'r')) snprintf(path, sizeof path, "%s/%s", formats, last);
+    if (last[0] && readable(path)) {
+      snprintf(TrendName, sizeof TrendName, "%s", last);
+    } else {
+      char first[256] = "";
+      if (!find_first_file_in_dir(formats, first) || !first[0]) {
+        QvSetErrMsg(26101);
+        return fail();
+      }
+      snprintf(TrendName, sizeof TrendName, "%s", first);
+    }
+  }
+  // 11-13: configuration, Photon, fonts.
+  def_add_trend_options();
+  PtInit(nullptr);
+  if (Qvbuild_font_list(nullptr) == 0) return fail();
+  // 15-17: the trend, its default window and the update period.
+  bool read = false;
+  if (PointIndex) read = chk_trend_file(PointIndex);
+  if (!read) {
+    char path[600];
+    if (PointIndex)
+      snprintf(path, sizeof path, "%s/%s/%s", PW_Run_Dir, "default", "Dummy");
+    else
+      snprintf(path, sizeof path, "%s/%s", formats, TrendName);
+    if (!read_trend_file(path)) return fail();
+  }
+  Trnd_ptr = Trend;
+  if (!update_rtrv_params_from_args(nullptr, 0)) return fail();
+  if (OnlineUpdateRate > 0.01)
+    Trend->rtrv.update_rate = OnlineUpdateRate;
+  else
+    OnlineUpdateRate = Trend->rtrv.update_rate > 0.01 ? Trend->rtrv.update_rate : 250;
+  // 18: the graphs' windows.
+  if (!graph_windows()) return fail();
+  // 20-21: the page, the window or region, the drawing widget and its picture.
+  PlotRec* p = Trend->plot;
+  p->page.pos = PhPoint_t{0, 0};
+  PhArea_t area{};
+  if (EmbeddedPlot) {
+    p->page.size = PhDim_t{static_cast<unsigned short>(TrendSizeW), static_cast<unsigned short>(TrendSizeH)};
+  } else {
+    area.pos.x = TrendPosX >= 0 ? TrendPosX : p->x;
+    area.pos.y = TrendPosY >= 0 ? TrendPosY : p->y;
+    area.size.w = ResizeTrend && TrendSizeW > 0 ? static_cast<unsigned short>(TrendSizeW) : p->width;
+    area.size.h = ResizeTrend && TrendSizeH > 0 ? static_cast<unsigned short>(TrendSizeH) : p->height;
+    p->x = area.pos.x;
+    p->y = area.pos.y;
+    p->width = area.size.w;
+    p->height = area.size.h;
+    p->page.size = area.size;
+    TrendWindow = create_trend_window(&area);
+    if (!TrendWindow) return fail();
+    if (!HardcopyOnly) PtRealizeWidget(TrendWindow);
+  }
+  set_plot_areas(p);
+  install_trend_program_hooks();
+  if (!create_trend_draw_region(TrendWindow)) {
+    QvSetErrMsg(25014, TrendName);
+    return fail();
+  }
+  // 22-23: the first picture; a hardcopy is printed from it and ends the program.
+  McInit(TrendWidget);
+  if (OnlineOperation && !HardcopyOnly) {
+    OnlineOperation = 0;
+    switch_online_offline(1);
+  } else {
+    trend_draw(TrendWidget, nullptr, 0, 1);
+    draw_plot_traks(p, 1, 0, nullptr, Trend->fields, Trend->readinfos, Trend->dbinfos, nullptr);
+  }
+  if (HardcopyOnly) {
+    McClose();
+    if (print_plot(p, Trend->fields, 0, nullptr, nullptr) != 1) return fail();
+    return 0;
+  }
+  McStop();
+  recalc_alm2pix();
+  PtMainLoop();
+  return 0;
+}

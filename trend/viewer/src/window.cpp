@@ -1,0 +1,222 @@
+// The trend window or embedded region, its drawing widget and buttons, the online switch and
+// the drawing widget's events.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/gui/draw.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/resources.h"
+#include "platform/gui/widgets.h"
+#include "toolkit/qvinit.h"
+#include "toolkit/qvmsg.h"
+#include "toolkit/qvnames.h"
+#include "toolkit/qvtime.h"
+#include "toolkit/qvudata.h"
+#include "trend/common/mcontext.h"
+#include "trend/engine/trendcontrols.h"
+#include "trend/engine/trenddraw.h"
+#include "trend/engine/trendfile.h"
+#include "trend/engine/trendlayout.h"
+#include "trend/engine/trendonline.h"
+#include "trend/engine/trendretrieve.h"
+#include "trend/viewer/curvewatch.h"
+
+PtWidget* TrendWindow = nullptr;
+PtWidget* PlotParentWidget = nullptr;
+
+namespace {
+
+// The whole trend drawn, read first with retrieve.
+void draw_all(int retrieve) {
+  if (!Trnd_ptr || !Trnd_ptr->plot) return;
+  trend_draw(TrendWidget, nullptr, 0, retrieve);
+  draw_plot_traks(Trnd_ptr->plot, 1, 0, nullptr, Trnd_ptr->fields, Trnd_ptr->readinfos,
+                  Trnd_ptr->dbinfos, nullptr);
+}
+
+void arm_timer() {
+  if (TrendRid) PhTimerArm(TrendRid, static_cast<unsigned long>(OnlineUpdateRate));
+}
+
+// Window manager events: closing ends the viewer; a new size lays the page out again.
+int trend_window_events_cb(PtWidget* window, void*, PtCallbackInfo_t* info) {
+  auto* we = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
+  if (!we) return Pt_CONTINUE;
+  if (we->event_f == Ph_WM_CLOSE) PtExit(0);
+  if ((we->event_f & Ph_WM_RESIZE) && Trnd_ptr && Trnd_ptr->plot) {
+    PhArea_t area{};
+    PtWidgetArea(window, &area);
+    PlotRec* p = Trnd_ptr->plot;
+    p->width = area.size.w;
+    p->height = area.size.h;
+    p->page = PhArea_t{{0, 0}, area.size};
+    if (TrendWidget && TrendWidget != window) PtSetResource(TrendWidget, Pt_ARG_DIM, &area.size, 0);
+    unrealize_scrolling_controls(p);
+    set_plot_areas(p);
+    recalc_alm2pix();
+    McDestroy();
+    McInit(TrendWidget);
+    draw_all(1);
+    McStop();
+  }
+  return Pt_CONTINUE;
+}
+
+// One widget of the picture "trend_disp.wgtw" at x, y with state and callback.
+PtWidget* picture_button(PtWidget* parent, const char* name, int x, int y, long state,
+                         PtCallbackF_t callback) {
+  PtWidgetClassRef_t cls = PtOnOffButton;
+  ApAddClass("PtOnOffButton", &cls);
+  char path[512];
+  if (!QvGetAppPath(path, PW_Run_Dir[0] ? PW_Run_Dir : nullptr, "Pict", TREND_DISP_PICTURE, 1)) {
+    printf("%s\n", PW_err_msg);
+    return nullptr;
+  }
+  ApDBase_t* db = ApOpenDBaseFile(path);
+  if (!db) {
+    QvSetErrMsg(25000, path);
+    printf("%s\n", PW_err_msg);
+    return nullptr;
+  }
+  PtWidget_t* saved = PtSetParentWidget(parent);
+  PtArg_t a[2];
+  const PhPoint_t at{static_cast<short>(x), static_cast<short>(y)};
+  PtSetArg(&a[0], Pt_ARG_POS, &at, 0);
+  PtSetArg(&a[1], Pt_ARG_ONOFF_STATE, state, 0);
+  PtWidget* w = ApCreateWidget(db, name, -1, -1, 2, a);
+  PtSetParentWidget(saved);
+  ApCloseDBase(db);
+  if (!w) return nullptr;
+  PtAddCallback(w, Pt_CB_ONOFF_NEW_VALUE, callback, nullptr);
+  QvInitWidget(w);
+  return w;
+}
+
+int right_button_cb(PtWidget*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
+
+}  // namespace
+
+PtWidget* create_trend_window(const PhArea_t* area) {
+  PtArg_t a[7];
+  int n = 0;
+  PtSetArg(&a[n++], Pt_ARG_WINDOW_RENDER_FLAGS,
+           long(Ph_WM_RENDER_RESIZE | Ph_WM_RENDER_CLOSE | Ph_WM_RENDER_HELP),
+           long(Ph_WM_RENDER_RESIZE | Ph_WM_RENDER_CLOSE | Ph_WM_RENDER_HELP | Ph_WM_RENDER_MENU |
+                Ph_WM_RENDER_MIN | Ph_WM_RENDER_MAX | Ph_WM_RENDER_COLLAPSE));
+  PtSetArg(&a[n++], Pt_ARG_WINDOW_NOTIFY_FLAGS, long(Ph_WM_CLOSE | Ph_WM_RESIZE | Ph_WM_MOVE),
+           long(Ph_WM_CLOSE | Ph_WM_RESIZE | Ph_WM_MOVE));
+  PtSetArg(&a[n++], Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, long(Ph_WM_CLOSE));
+  if (area) PtSetArg(&a[n++], Pt_ARG_AREA, area, 0);
+  PtSetArg(&a[n++], Pt_ARG_WINDOW_TITLE, TrendName, 0);
+  PtCallback_t cb{trend_window_events_cb, nullptr};
+  PtSetArg(&a[n++], Pt_CB_WINDOW, &cb, 1);
+  PtWidget* w = PtCreateWidget(PtWindow, Pt_NO_PARENT, n, a);
+  if (!w) {
+    QvSetErrMsg(25014, TrendName);
+    return nullptr;
+  }
+  if (Trnd_ptr && Trnd_ptr->plot) update_plot_window(w, Trnd_ptr->plot->flags, TrendName);
+  return w;
+}
+
+PtWidget* create_trend_draw_region(PtWidget* window) {
+  if (TrendWidget) return TrendWidget;
+  PtArg_t a[2];
+  if (EmbeddedPlot) {
+    const PhArea_t area{{TrendPosX, TrendPosY},
+                        {static_cast<unsigned short>(TrendSizeW), static_cast<unsigned short>(TrendSizeH)}};
+    PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+    TrendWidget = PtCreateWidget(PtRegion, Pt_NO_PARENT, 1, a);
+    if (!TrendWidget) return nullptr;
+    PlotParentWidget = TrendWidget;
+  } else {
+    // The trend is drawn on a widget covering the window's canvas, under its buttons.
+    PhArea_t area{};
+    PtWidgetArea(window, &area);
+    const PhArea_t canvas{{0, 0}, area.size};
+    PtSetArg(&a[0], Pt_ARG_AREA, &canvas, 0);
+    TrendWidget = PtCreateWidget(PtRaw, window, 1, a);
+    if (!TrendWidget) return nullptr;
+    PlotParentWidget = window;
+  }
+  PtAddEventHandler(TrendWidget, Ph_EV_TIMER, trend_raw_event_cb, TrendWidget);
+  if (!HardcopyOnly) PtRealizeWidget(TrendWidget);
+  TrendRid = PtWidgetRid(TrendWidget);
+  const bool realtime_only = Trnd_ptr && Trnd_ptr->plot && (Trnd_ptr->plot->flags & PL_REAL_TIME_ONLY);
+  if (!OnlineOnly && !realtime_only && AllowOnlineOperation) {
+    OnlineOfflineButton = create_online_offline_button(PlotParentWidget, 5, 5);
+    if (OnlineOfflineButton && !HardcopyOnly) PtRealizeWidget(OnlineOfflineButton);
+  }
+  if (FlagRightButton) {
+    RightButtonMouse = create_right_button(PlotParentWidget, 60, 5);
+    if (RightButtonMouse && !HardcopyOnly) PtRealizeWidget(RightButtonMouse);
+  }
+  PgSetRegionCx(PgDefaultContext(), TrendRid);
+  return TrendWidget;
+}
+
+PtWidget* create_online_offline_button(PtWidget* parent, int x, int y) {
+  return picture_button(parent, "online_offline_button", x, y, OnlineOperation, online_offline_cb);
+}
+
+PtWidget* create_right_button(PtWidget* parent, int x, int y) {
+  return picture_button(parent, "rightButton", x, y, 0, right_button_cb);
+}
+
+void switch_online_offline(int on) {
+  if (on) {
+    if (!OnlineOperation) InitOnlineOperation = 1;
+    OnlineOperation = 1;
+    const double now = Qvdtime();
+    if (Trnd_ptr) {
+      set_rtrv_from_stop_val(&Trnd_ptr->rtrv, now);
+      if (PlotRec* p = Trnd_ptr->plot)
+        for (GraphRec* g : p->graphs) {
+          if (!g) continue;
+          for (int h = 0; h < 2; ++h) {
+            if (g->rtrv[h] && g->rtrv[h] != &Trnd_ptr->rtrv) set_rtrv_from_stop_val(g->rtrv[h], now);
+            g->annotation_mode[h] = 0;
+          }
+        }
+    }
+    McStart();
+    draw_all(1);
+    McStop();
+    arm_timer();
+  } else {
+    OnlineOperation = 0;
+    InitOnlineOperation = 0;
+    if (TrendRid) PhTimerArm(TrendRid, 0);
+  }
+}
+
+int online_offline_cb(PtWidget* widget, void*, PtCallbackInfo_t*) {
+  if (PlotUserMode) return Pt_CONTINUE;
+  const int state = PtGetLong(widget, Pt_ARG_ONOFF_STATE) ? 1 : 0;
+  if (state != OnlineOperation) switch_online_offline(state);
+  return Pt_CONTINUE;
+}
+
+int trend_raw_event_cb(PtWidget*, void*, PtCallbackInfo_t* info) {
+  const PhEvent_t* ev = info ? info->event : nullptr;
+  if (!ev || ev->type != Ph_EV_TIMER) return Pt_CONTINUE;
+  if (!PlotUserMode && OnlineOperation && Trnd_ptr) {
+    McStart();
+    realtime_trak_data_update(&Trnd_ptr->dbndx, Trnd_ptr->fields, Trnd_ptr->readinfos,
+                              Trnd_ptr->dbinfos);
+    McStop();
+  }
+  if (OnlineOperation) arm_timer();
+  return Pt_CONTINUE;
+}
+
+int chk_trend_file(int index) {
+  char path[512];
+  snprintf(path, sizeof path, "%s/Formats/%d", PW_Root_Dir, index);
+  FILE* f = fopen(path, "r");
+  if (!f) return 0;
+  fclose(f);
+  return read_trend_file(path) ? 1 : 0;
+}

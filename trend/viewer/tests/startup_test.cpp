@@ -1,0 +1,253 @@
+// CurveWatch: its configuration file and retrieve windows as tables with a set clock, the
+// window utilities, and the program started against the real server on a temporary tree.
+#include "trend/viewer/curvewatch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/gui/image.h"
+#include "toolkit/qvmsg.h"
+#include "trend/common/trenddefaults.h"
+#include "trend/engine/tests/drivers_fixture.h"
+#include "trend/engine/trendfile.h"
+#include "trend/engine/trendlayout.h"
+#include "trend/engine/trendretrieve.h"
+
+namespace drivers_test {
+namespace {
+
+double g_now = 0;
+double TestNow() { return g_now; }
+
+// 2026-12-13 hh:mm:ss UTC.
+double At(int h, int m, int s) { return 1797120000.0 + h * 3600 + m * 60 + s; }
+
+TEST(CurveWatchConfig, AppConfigKeys) {
+  ts::TempDir dir;
+  const std::string path = dir / "AppConfig.txt";
+  struct Case {
+    const char* name;
+    const char* text;
+    int result;
+    const char* value;
+  } cases[] = {
+      {"joined by =", "[Trends]\nSCROLL_KEY_SIZE=BIG\n", 0, "BIG"},
+      {"by blanks around =", "# c\n[ Trends ]\n  SCROLL_KEY_SIZE = BIG  \n", 0, "BIG"},
+      {"by a blank", "[Trends]\nSCROLL_KEY_SIZE BIG\n", 0, "BIG"},
+      {"in a later section", "[Trends]\n[Other]\nSCROLL_KEY_SIZE=big\n", 0, "big"},
+      {"before the section", "SCROLL_KEY_SIZE=BIG\n[Trends]\n", -3, ""},
+      {"no section", "[Other]\nSCROLL_KEY_SIZE=BIG\n", -2, ""},
+      {"a header without ]", "[Trends\nSCROLL_KEY_SIZE=BIG\n", -2, ""},
+      {"no value", "[Trends]\nSCROLL_KEY_SIZE=\n", -4, ""},
+      {"a value too long", "[Trends]\nSCROLL_KEY_SIZE=0123456789012345678901234567890123\n", -4, ""},
+  };
+  for (const Case& c : cases) {
+    ts::WriteFile(path, c.text);
+    char value[32] = "";
+    int err = 0;
+    EXPECT_EQ(app_cfg_parse(path.c_str(), "Trends", "SCROLL_KEY_SIZE", value, sizeof value, &err),
+              c.result) << c.name;
+    EXPECT_STREQ(value, c.value) << c.name;
+  }
+  EXPECT_EQ(app_cfg_parse((dir / "none").c_str(), "Trends", "X", nullptr, 1, nullptr), -1);
+  char text[] = " \t a b \r\n";
+  EXPECT_STREQ(strip(text), "a b");
+}
+
+class CurveWatchWindows : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    reset_curvewatch_options();
+    set_trend_clock(TestNow);
+  }
+  void TearDown() override {
+    reset_curvewatch_options();
+    set_trend_clock(nullptr);
+    unsetenv("TZ");
+  }
+  static RtrvParams Time(double start, double stop) {
+    RtrvParams w{};
+    w.flags = 0x01;
+    w.window_start = start;
+    w.window_stop = stop;
+    w.interval = 60;
+    return w;
+  }
+};
+
+TEST_F(CurveWatchWindows, FromTheOptions) {
+  struct Case {
+    const char* name;
+    const char *start, *stop;
+    double span;
+    int round;
+    double now;
+    int result;
+    double want_start, want_stop;
+  } cases[] = {
+      {"-b now -c 15 -l 0.5", "now", "", 0.5, 15, At(10, 7, 30), 1, At(10, 0, 0), At(10, 30, 0)},
+      {"-e now -c 15", "", "now", 0, 15, At(10, 7, 30), 1, At(9, 0, 0), At(10, 15, 0)},
+      {"-e now -c 15 on the quarter", "", "now", 0, 15, At(10, 15, 0), 1, At(9, 0, 0), At(10, 30, 0)},
+      {"-l 2 -e a time", "", "13/12/26 12:00:00", 2, 0, At(13, 0, 0), 1, At(10, 0, 0), At(12, 0, 0)},
+      {"-l 9000 refused", "", "", 9000, 0, At(13, 0, 0), 0, At(9, 0, 0), At(9, 30, 0)},
+      {"-l -1 refused", "", "", -1, 0, At(13, 0, 0), 0, At(9, 0, 0), At(9, 30, 0)},
+      {"a time that does not parse", "soon", "", 0, 0, At(13, 0, 0), 0, At(9, 0, 0), At(9, 30, 0)},
+  };
+  for (const Case& c : cases) {
+    reset_curvewatch_options();
+    snprintf(StartStr[0], sizeof StartStr[0], "%s", c.start);
+    snprintf(StopStr[0], sizeof StopStr[0], "%s", c.stop);
+    PlotSpan[0] = c.span;
+    RoundConst = c.round;
+    g_now = c.now;
+    RtrvParams w = Time(At(9, 0, 0), At(9, 30, 0));
+    EXPECT_EQ(update_rtrv_params_from_args(&w, 0), c.result) << c.name << ": " << PW_err_msg;
+    EXPECT_DOUBLE_EQ(w.window_start, c.want_start) << c.name;
+    if (c.result) {
+      EXPECT_DOUBLE_EQ(w.window_stop, c.want_stop) << c.name;
+    }
+  }
+}
+
+TEST_F(CurveWatchWindows, WindowUtilities) {
+  // The list window on the interval's grid.
+  RtrvParams w{};
+  w.interval = 30;
+  w.window_start = 100;
+  w.window_stop = 175;
+  ASSERT_EQ(set_rtrv_list_vals(&w, 2), 1);
+  EXPECT_DOUBLE_EQ(w.list_start, 90);
+  EXPECT_DOUBLE_EQ(w.list_stop, 180);
+  w.window_stop = 180;
+  set_rtrv_list_vals(&w, 2);
+  EXPECT_DOUBLE_EQ(w.list_stop, 180) << "a stop on a multiple stays";
+  // Intervals: too small for a numeric window, enough for a time window; none at all.
+  g_now = 5000;
+  w.interval = 1e-6;
+  EXPECT_EQ(set_rtrv_list_vals(&w, 1), 0);
+  RtrvParams t = Time(1000, 2000);
+  t.interval = 0.001;
+  EXPECT_EQ(check_rtrv_params(&t, 15, 2, 0, 0), 1);
+  t.interval = 0;
+  EXPECT_EQ(check_rtrv_params(&t, 3, -1, 0, 0), 1);
+  EXPECT_EQ(t.total, 0u) << "no sample count without an interval";
+  // Equal bounds 0 and 0 on a time window: up to now.
+  t = Time(1000, 6000);
+  EXPECT_EQ(check_rtrv_params(&t, 3, 0, 0, 0), -1) << "a stop after now";
+  t = Time(1000, 4000);
+  EXPECT_EQ(check_rtrv_params(&t, 3, 0, 0, 0), 1);
+  EXPECT_EQ(t.flags & 0x02, 0x02);
+  // A start-only window: the rest follows the start.
+  t.flags |= 0x40;
+  t.window_start = 1500;
+  EXPECT_EQ(check_rtrv_params(&t, 15, 2, 0, 0), 0);
+  EXPECT_DOUBLE_EQ(t.window_stop, 1500);
+  EXPECT_DOUBLE_EQ(t.span, 0);
+  // Moved to end at a stop: the span kept, or 900 s and 100 when there is none.
+  t = Time(1000, 4000);
+  set_rtrv_from_stop_val(&t, 10000);
+  EXPECT_DOUBLE_EQ(t.window_start, 7000);
+  EXPECT_DOUBLE_EQ(t.list_stop, 10000);
+  t = Time(1000, 1000);
+  set_rtrv_from_stop_val(&t, 10000);
+  EXPECT_DOUBLE_EQ(t.span, 900);
+  w = RtrvParams{};
+  set_rtrv_from_stop_val(&w, 50);
+  EXPECT_DOUBLE_EQ(w.window_start, -50);
+}
+
+// ---- The program ------------------------------------------------------------------------------
+
+class CurveWatchProgram : public DriversEnv {
+ protected:
+  void TearDown() override {
+    free_trend(&Trend);
+    Trnd_ptr = nullptr;
+    DriversEnv::TearDown();
+  }
+  // The plant, the picture in the installation and a trend "Boiler" of FLOW in <root>/Formats.
+  void Start() {
+    ASSERT_NO_FATAL_FAILURE(StartPlant(true));
+    ASSERT_TRUE(get_ZarnDBInfo(nullptr, nullptr, nullptr, 0, 0, 0, nullptr)) << PW_err_msg;
+    ASSERT_GT(Make("FLOW", Image(1, 0x800).f64(336, 100)), 0);
+    const std::string pict = MvrPath() + "/Pict/CurveWatch";
+    ASSERT_EQ(system(("mkdir -p " + pict + " " + (root_ / "Formats")).c_str()), 0);
+    ts::WriteFile(pict + "/trend_disp.wgtw",
+                  ts::ReadFile(std::string(DOVREL_SOURCE_DIR) +
+                               "/demo/install/Pict/CurveWatch/trend_disp.wgtw"));
+    DB_id = 4;
+    ASSERT_EQ(set_trend_defaults(&Trend, 0), 1);
+    GraphRec* g = Trend->plot->graphs[0];
+    set_track_defaults(&g->tracks[0], 0, 0, 0, 3, 0);
+    DbSelectInfo s = Selection(1, "FLOW");
+    g->tracks[0]->slots[0] = static_cast<int16_t>(
+        assign_data_structs(&s, 0, &Trend->used, 4, Trend->fields, Trend->dbinfos,
+                            Trend->readinfos, Trend->count, TREND_POINTS));
+    update_axis_trak_num_array(g->axes[2], 1, 'a');
+    snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", root_.path().c_str());
+    ASSERT_EQ(write_trend_file((root_ / "Formats/Boiler").c_str()), 1) << PW_err_msg;
+  }
+  int Run(const std::vector<std::string>& args, const std::string& trends = "") {
+    // This process's environment names the server; the trends and the installation added.
+    std::vector<std::string> env = {"MVRPATH=" + MvrPath(),
+                                    "TRNDPATH=" + (trends.empty() ? root_.path() : trends),
+                                    "QT_QPA_PLATFORM=offscreen"};
+    ts::Child c(ts::BinPath("CurveWatch"), args, env);
+    return c.Wait(30000);
+  }
+
+  ts::TempDir root_;
+};
+
+TEST_F(CurveWatchProgram, StartUpFailuresAndAHardcopy) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_EQ(Run({"-f", "Boiler", "-A", "5", "-X", "0", "-Y", "0", "-H", "100"}), 255)
+      << "an embedded trend without -W";
+  EXPECT_EQ(Run({"-Q"}), 255) << "a bad option";
+  ts::TempDir empty;
+  ASSERT_EQ(system(("mkdir -p " + (empty / "Formats")).c_str()), 0);
+  EXPECT_EQ(Run({}, empty.path()), 255) << "nothing in Formats";
+  EXPECT_EQ(Run({"-f", "Missing"}), 255);
+  // A hardcopy of the trend into a BMP file, without a window.
+  const std::string out = root_ / "out.bmp";
+  EXPECT_EQ(Run({"-f", "Boiler", "-C", "-F", out, "-O"}), 0);
+  PhImage_t* page = PxLoadImage(out.c_str(), nullptr);
+  ASSERT_NE(page, nullptr) << out;
+  EXPECT_GE(page->size.w, Trend->plot->width);
+  const std::string kept = std::string(DOVREL_BIN_DIR) + "/../artefacts/curvewatch_hardcopy.png";
+  ASSERT_EQ(system(("mkdir -p " + std::string(DOVREL_BIN_DIR) + "/../artefacts").c_str()), 0);
+  PxWriteImage(kept.c_str(), page, nullptr, Pi_FORMAT_PNG, 0);
+  PhReleaseImage(page);
+  free(page);
+  // Without -f: the first trend of Formats.
+  const std::string first = root_ / "first.bmp";
+  EXPECT_EQ(Run({"-C", "-F", first, "-O"}), 0);
+  EXPECT_EQ(ts::ReadFile(first).substr(0, 2), "BM");
+}
+
+TEST_F(CurveWatchProgram, TheDemoTrends) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ts::TempDir trends;
+  ts::Child make(ts::BinPath("DemoTrends"), {trends.path(), MvrPath(), kServer});
+  ASSERT_EQ(make.Wait(30000), 0);
+  EXPECT_EQ(ts::ReadFile(trends / "LastTrendFile"), "Boiler\n");
+  EXPECT_EQ(ts::ReadFile(trends / "SnapshotDir"), trends / "Snapshots" + "\n");
+  EXPECT_EQ(ts::ReadFile(MvrPath() + "/default/Dummy").substr(0, 11), TREND_FILE_HEADER);
+  ASSERT_EQ(read_trend_file((trends / "Formats/BoilerDay").c_str()), 1) << PW_err_msg;
+  EXPECT_DOUBLE_EQ(Trend->rtrv.span, 86400);
+  EXPECT_GT(Trend->rtrv.window_stop, std::time(nullptr) - 3600.0);
+  EXPECT_EQ(Trend->plot->ngraphs, 2);
+  for (const char* name : {"Boiler", "Pumps", "BoilerDay"}) {
+    const std::string out = root_ / (std::string(name) + ".bmp");
+    EXPECT_EQ(Run({"-f", name, "-C", "-F", out, "-O"}, trends.path()), 0) << name;
+    EXPECT_EQ(ts::ReadFile(out).substr(0, 2), "BM") << name;
+  }
+}
+
+}  // namespace
+}  // namespace drivers_test
