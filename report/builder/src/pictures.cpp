@@ -67,7 +67,7 @@ int LoadPicture(const PictureLoad& load, char* path_out, int path_size) {
   PtWidget_t* stack[20] = {};
   stack[1] = load.make_container ? load.make_container(dim, load.data) : nullptr;
   int rc = 0;
-  while (first && ReadPictureLine(text, line)) {
+  while (first && !load.header_only && ReadPictureLine(text, line)) {
     if (!PictureLineBegins(line, "Pt") && !(load.accept_rt && PictureLineBegins(line, "Rt"))) continue;
     char level_line[24] = "", name[24] = "";
     if (!ReadPictureLine(text, level_line) || !ReadPictureLine(text, name)) break;

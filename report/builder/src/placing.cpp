@@ -11,6 +11,7 @@
 
 int LineEdited = 0, NewLine = 0, selvar = 1;
 PtWidget_t* Copy_wdg = nullptr;
+PtWidget_t* Line_wdg = nullptr;
 PtWidget_t* DynMenu = nullptr;
 
 namespace {
@@ -30,15 +31,7 @@ const PhDim_t dim_marker{10, 10};
 PtWidget_t* Kind_menu = nullptr;
 
 // The kinds whose making is not offered yet: choosing them rings the bell.
-bool KindReady(int dt) {
-  switch (dt) {
-    case hvalue_dyn: case stvalue_dyn: case time_dyn: case string_dyn: case calc_dyn:
-    case page_dyn: case text_dyn:
-      return false;
-    default:
-      return true;
-  }
-}
+bool KindReady(int dt) { return dt != string_dyn; }
 
 // The mouse button of a pointer callback; the select button when there is no event.
 unsigned short Button(PtCallbackInfo_t* info) {
@@ -159,7 +152,7 @@ int SetDispTxt_cb(PtWidget_t* entry, void* data, PtCallbackInfo_t*) {
   Dyn_data.dt = dt;
   if (dt == calc_dyn) calc_mode = 1;
   std::string kind = PtGetString(entry, Pt_ARG_TEXT_STRING);
-  if (dt == group_dyn) {
+  if (dt == group_dyn || dt == time_dyn || dt == page_dyn) {
     // Made in place: a placeholder to the end of the line's text.
     std::string text = line ? PtGetString(line, Pt_ARG_TEXT_STRING) : "";
     int len = 0;
@@ -184,7 +177,13 @@ int SetDispTxt_cb(PtWidget_t* entry, void* data, PtCallbackInfo_t*) {
     PtSetArg(&a[n++], Pt_ARG_FILL_COLOR, 0xFFFFFF, 0);
     Symbol_wdg = PtCreateWidget(PtLabel, Parent_wdg[NumLine], n, a);
     PtRealizeWidget(Symbol_wdg);
-    GroupList();
+    if (dt == time_dyn) BlankTime("timepane");
+    else if (dt == page_dyn) BlankPage();
+    else GroupList();
+    return Pt_CONTINUE;
+  }
+  if (dt == text_dyn) {
+    TextBlank("text");
     return Pt_CONTINUE;
   }
   if (Blank("head") != 0) return Pt_CONTINUE;
@@ -199,6 +198,7 @@ int SetDispTxt_cb(PtWidget_t* entry, void* data, PtCallbackInfo_t*) {
   if (dt == desc_dyn) mask = "OOOOOOOOOOOOOOOOOOOO";
   else if (dt == units_dyn) mask = "UUUUUUUUUU";
   if (mask && Head.mask) PtSetResource(Head.mask, Pt_ARG_TEXT_STRING, mask, 0);
+  if ((dt == hvalue_dyn || dt == stvalue_dyn) && !HistoryPaneKind(dt, true)) return Pt_CONTINUE;
   if (dt != calc_dyn && dt != text_dyn) MakeTypePane(dt);
   return Pt_CONTINUE;
 }
@@ -235,13 +235,17 @@ int Blank_boundary(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 
 int ClickText_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
   const unsigned short button = Button(info);
+  if (Line_wdg || set_number) return Pt_CONTINUE;
   click_point = 0;
   if (button == Ph_BUTTON_SELECT) DestroyMarker();
   if (!DynWnd && !LineEdited) {
     const dyn_header* h = ItemHeader(widget);
     if (!h) return Pt_CONTINUE;
     Tail_wdg = (h->dt == hvalue_dyn || h->dt == text_dyn) ? TailWidget(h) : nullptr;
-    if (button == Ph_BUTTON_MENU) return Pt_CONTINUE;
+    if (button == Ph_BUTTON_MENU) {
+      SelectItem(widget);
+      return Pt_CONTINUE;
+    }
     dyn_header copy = *h;
     Symbol_wdg = widget;
     Disp_typ = copy.dt;
@@ -250,13 +254,23 @@ int ClickText_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
       PtBeep();
       return Pt_CONTINUE;
     }
-    if (Blank("head") != 0) return Pt_CONTINUE;
+    if (copy.dt == calc_dyn) calc_mode = 1;
+    if ((copy.dt == text_dyn ? TextBlank("text") : Blank("head")) != 0) {
+      calc_mode = 0;
+      return Pt_CONTINUE;
+    }
     Dyn_data = dyn_header{};
     memcpy(&Dyn_data, &copy, static_cast<size_t>(dyn_typ_sizes[copy.dt]));
     Dyn_typ = copy.db_type;
     LoadDynamic();
+  } else if (DynWnd && calc_mode) {
+    AddCalc(widget);
   }
   return Pt_CONTINUE;
 }
+
+void SelectItem(PtWidget_t*) {}
+
+int LineEnter(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
 
 int CopyWidget() { return 0; }

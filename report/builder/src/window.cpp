@@ -292,6 +292,10 @@ void ReportSmithReset() {
   NumCreatedPage = 0;
   StringFileName[0] = DynFileName[0] = 0;
   DynWnd = Marker_wdg = Apply_wdg = SymParent = Groups_wdg = DynMenu = Copy_wdg = nullptr;
+  Line_wdg = Time_wdg = HistPane_wdg = nullptr;
+  Hist = HistFields{};
+  BlankAnim = 0;
+  ResetCalcEditor();
   Head = HeadFields{};
   set_dynamic = click_point = group_rend = 0;
   LineEdited = NewLine = 0;
@@ -307,4 +311,3 @@ void ReportSmithReset() {
 int ClickNumLine_cb(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
 int ClickLine(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
 int SelectLine_cb(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
-int ClickTime(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
