@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -499,8 +500,9 @@ void Canvas::mousePressEvent(QMouseEvent* e) {
     ListSelectAt(w_, this, e->position().toPoint(), &ev, pe.click_count);
     return;
   }
-  // Selectable labels and plain widgets activate on the select button.
-  if ((Flags(w_) & Pt_SELECTABLE) && e->button() == Qt::LeftButton) {
+  // Selectable labels and plain widgets activate on the select button, on every button
+  // with Pt_ALL_BUTTONS.
+  if ((Flags(w_) & Pt_SELECTABLE) && (e->button() == Qt::LeftButton || (Flags(w_) & Pt_ALL_BUTTONS))) {
     PhEvent_t ev{};
     PhPointerEvent_t pe{};
     gui_fill_pointer_event(w_, e->position(), e->globalPosition(), e->button(), e->buttons(),
@@ -535,7 +537,8 @@ class Label : public QLabel {
     QLabel::mousePressEvent(e);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (gui_alive(w_) && (Flags(w_) & Pt_SELECTABLE) && e->button() == Qt::LeftButton &&
+    if (gui_alive(w_) && (Flags(w_) & Pt_SELECTABLE) &&
+        (e->button() == Qt::LeftButton || (Flags(w_) & Pt_ALL_BUTTONS)) &&
         rect().contains(e->position().toPoint())) {
       PhEvent_t ev{};
       PhPointerEvent_t pe{};
@@ -550,7 +553,9 @@ class Label : public QLabel {
   }
 };
 
-// One-line text fields: leaving a field whose text the operator changed activates it.
+// One-line text fields: leaving a field whose text the operator changed activates it. A
+// field flagged Pt_SELECTABLE and Pt_ALL_BUTTONS also activates on the release of any
+// pointer button over it (after the select button placed the caret), with the pointer event.
 class TextLine : public QLineEdit {
  public:
   TextLine(PtWidget* w, QWidget* parent) : QLineEdit(parent), w_(w) {}
@@ -558,6 +563,27 @@ class TextLine : public QLineEdit {
   bool changed = false;  // edited since the last activation
 
  protected:
+  bool ClickActivates() const {
+    long f = gui_alive(w_) ? Flags(w_) : 0;
+    return (f & Pt_SELECTABLE) && (f & Pt_ALL_BUTTONS);
+  }
+  void contextMenuEvent(QContextMenuEvent* e) override {
+    if (ClickActivates()) e->accept();
+    else QLineEdit::contextMenuEvent(e);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton && ClickActivates()) return e->accept();
+    QLineEdit::mousePressEvent(e);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) QLineEdit::mouseReleaseEvent(e);
+    if (!ClickActivates() || !rect().contains(e->position().toPoint())) return;
+    PhEvent_t ev{};
+    PhPointerEvent_t pe{};
+    gui_fill_pointer_event(w_, e->position(), e->globalPosition(), e->button(), e->buttons(),
+                           e->modifiers(), 1, &ev, &pe, Ph_EV_BUT_RELEASE);
+    gui_invoke(w_, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_POINTER, &ev, nullptr);
+  }
   void focusOutEvent(QFocusEvent* e) override {
     QLineEdit::focusOutEvent(e);
     if (!changed || !gui_alive(w_) || w_->updating || e->reason() == Qt::PopupFocusReason) return;
