@@ -184,3 +184,19 @@ int AddCalc(PtWidget_t* item);
 int ClickStackLine_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int RegLoad(PtWidget_t* line);
 int CalcEdit_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+
+// ---- line mode, object mode and static texts ----
+extern int from_line, copy_mode, size_type;
+extern bool copy_data;        // the selected item's header is taken
+extern dyn_header Copy_data;  // its working copy, moved by the counters and the pad
+void MenuLine(PtWidget_t* label);
+void LineClear(int line);
+void CopyString(int from, int to);
+void EndObjectMode();
+// The movers: the column counter or the line counter changed to v.
+int MoveItem(PtWidget_t* widget, long v);
+// The shift pad's button of that letter.
+int OperMove(char letter);
+int Reset_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+// A new static text's field at x of row, w by h, taking the typing.
+void PlaceText(PtWidget_t* row, int x, int w, int h);

@@ -142,15 +142,7 @@ int OperMove_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   intptr_t len = 0;
   const char* letter = static_cast<const char*>(PtGetData(widget, Pt_ARG_USER_DATA, &len));
   if (!letter || len < 1) return Pt_CONTINUE;
-  switch (letter[0]) {
-    case 'T': case 'B': case 'L': case 'R': case 'M':
-      // The moves of the selected item and the end of the mode belong to the line and
-      // object modes.
-      return Pt_CONTINUE;
-    default:
-      ReportChanged();
-      return Pt_CONTINUE;
-  }
+  return OperMove(letter[0]);
 }
 
 // ---- the page layout defaults ----

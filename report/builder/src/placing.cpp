@@ -30,8 +30,7 @@ const PhDim_t dim_marker{10, 10};
 // The item-kind menu last popped up (a new click replaces it).
 PtWidget_t* Kind_menu = nullptr;
 
-// The kinds whose making is not offered yet: choosing them rings the bell.
-bool KindReady(int dt) { return dt != string_dyn; }
+
 
 // The mouse button of a pointer callback; the select button when there is no event.
 unsigned short Button(PtCallbackInfo_t* info) {
@@ -106,6 +105,8 @@ int ClickPoint_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   SymParent = PtWidgetParent(widget);
   if (Copy_wdg) {
     CopyWidget();
+    copy_mode = 3;
+    if (window) PtGiveFocus(window, nullptr);
     return Pt_CONTINUE;
   }
   PtArg_t a[8];
@@ -139,10 +140,6 @@ int ClickPoint_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
 
 int SetDispTxt_cb(PtWidget_t* entry, void* data, PtCallbackInfo_t*) {
   const int dt = static_cast<int>(reinterpret_cast<intptr_t>(data));
-  if (!KindReady(dt)) {
-    PtBeep();
-    return Pt_CONTINUE;
-  }
   PtWidget_t* line = String_wdg[NumLine];
   Blocking();
   if (line && PtWidgetIsClass(line, PtText))
@@ -152,7 +149,7 @@ int SetDispTxt_cb(PtWidget_t* entry, void* data, PtCallbackInfo_t*) {
   Dyn_data.dt = dt;
   if (dt == calc_dyn) calc_mode = 1;
   std::string kind = PtGetString(entry, Pt_ARG_TEXT_STRING);
-  if (dt == group_dyn || dt == time_dyn || dt == page_dyn) {
+  if (dt == group_dyn || dt == time_dyn || dt == page_dyn || dt == string_dyn) {
     // Made in place: a placeholder to the end of the line's text.
     std::string text = line ? PtGetString(line, Pt_ARG_TEXT_STRING) : "";
     int len = 0;
@@ -163,11 +160,15 @@ int SetDispTxt_cb(PtWidget_t* entry, void* data, PtCallbackInfo_t*) {
     Dyn_data.x = static_cast<int16_t>(x);
     Dyn_data.y = static_cast<int16_t>(NumLine);
     Dyn_data.column = static_cast<uint8_t>(startPos);
-    PtArg_t a[7];
-    int n = 0;
     PhArea_t area{{static_cast<short>(x), 0},
                   {static_cast<unsigned short>(ColumnOffset(Font, LenString)),
                    static_cast<unsigned short>(LineHeight() - 2)}};
+    if (dt == string_dyn) {
+      PlaceText(Parent_wdg[NumLine], x, area.size.w, area.size.h);
+      return Pt_CONTINUE;
+    }
+    PtArg_t a[7];
+    int n = 0;
     PtSetArg(&a[n++], Pt_ARG_AREA, &area, 0);
     PtSetArg(&a[n++], Pt_ARG_TEXT_STRING, "*", 0);
     PtSetArg(&a[n++], Pt_ARG_TEXT_FONT, Font, 0);
@@ -236,8 +237,15 @@ int Blank_boundary(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 int ClickText_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
   const unsigned short button = Button(info);
   if (Line_wdg || set_number) return Pt_CONTINUE;
+  if (copy_mode == 3) {
+    copy_mode = 0;  // the click that placed a copy
+    return Pt_CONTINUE;
+  }
   click_point = 0;
-  if (button == Ph_BUTTON_SELECT) DestroyMarker();
+  if (button == Ph_BUTTON_SELECT) {
+    DestroyMarker();
+    if (Copy_wdg) EndObjectMode();
+  }
   if (!DynWnd && !LineEdited) {
     const dyn_header* h = ItemHeader(widget);
     if (!h) return Pt_CONTINUE;
@@ -250,10 +258,6 @@ int ClickText_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
     Symbol_wdg = widget;
     Disp_typ = copy.dt;
     set_dynamic = 0;
-    if (!KindReady(copy.dt)) {
-      PtBeep();
-      return Pt_CONTINUE;
-    }
     if (copy.dt == calc_dyn) calc_mode = 1;
     if ((copy.dt == text_dyn ? TextBlank("text") : Blank("head")) != 0) {
       calc_mode = 0;
@@ -268,9 +272,3 @@ int ClickText_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
   }
   return Pt_CONTINUE;
 }
-
-void SelectItem(PtWidget_t*) {}
-
-int LineEnter(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
-
-int CopyWidget() { return 0; }

@@ -194,12 +194,15 @@ int BuildReportWindow() {
   PtSetArg(&a[1], Pt_ARG_GROUP_SPACING, 4, 0);
   ControlGroup = PtCreateWidget(PtGroup, ControlPane, 2, a);
   ResetButton = BarButton(ControlGroup, PtButton, "РЕЖИМ РАБОТЫ\n С ОБЪЕКТАМИ");
+  PtAddCallback(ResetButton, Pt_CB_ACTIVATE, Reset_cb, nullptr);
   BlankOper("operators");
   X_POS_wdg = Counter(ControlGroup, "X=", 1, 128, 1);
+  PtAddCallback(X_POS_wdg, Pt_CB_NUMERIC_CHANGED, Move_cb, nullptr);
   Y_PANE_wdg = PtCreateWidget(PtPane, ControlGroup, 0, nullptr);
   PtSetArg(&a[0], Pt_ARG_GROUP_ORIENTATION, Pt_GROUP_VERTICAL, 0);
   PtWidget_t* ys = PtCreateWidget(PtGroup, Y_PANE_wdg, 1, a);
   Y_POS_wdg = Counter(ys, "Y=", 0, kMaxLines, 0);
+  PtAddCallback(Y_POS_wdg, Pt_CB_NUMERIC_CHANGED, Move_cb, nullptr);
   Y_POS = Counter(ys, "Y=", 0, kMaxLines, 0);
   PtSetResource(Y_POS, Pt_ARG_FILL_COLOR, 0xC0C0C0, 0);
   PtSetResource(Y_POS, Pt_ARG_FLAGS, Pt_BLOCKED, Pt_BLOCKED);
@@ -293,6 +296,10 @@ void ReportSmithReset() {
   StringFileName[0] = DynFileName[0] = 0;
   DynWnd = Marker_wdg = Apply_wdg = SymParent = Groups_wdg = DynMenu = Copy_wdg = nullptr;
   Line_wdg = Time_wdg = HistPane_wdg = nullptr;
+  from_line = -1;
+  copy_mode = size_type = 0;
+  copy_data = false;
+  Copy_data = dyn_header{};
   Hist = HistFields{};
   BlankAnim = 0;
   ResetCalcEditor();
@@ -308,6 +315,3 @@ void ReportSmithReset() {
 }
 
 // ---- the pointer on lines and items: line mode, object mode and the item dialogs ----
-int ClickNumLine_cb(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
-int ClickLine(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
-int SelectLine_cb(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }

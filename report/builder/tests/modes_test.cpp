@@ -1,0 +1,346 @@
+// ReportSmith's line mode, object mode, static texts and shift pad headless: clicks with the
+// right and left buttons on line numbers and items, questions answered by clicks.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/paths.h"
+#include "platform/gui/events.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+#include "report/builder/reportsmith.h"
+#include "report/builder/src/builder_internal.h"
+#include "report/builder/tests/answers.h"
+
+namespace {
+
+using dovrel::test::TempDir;
+using report_test::AnswerNext;
+using report_test::g_question;
+
+class ReportModes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("CONFPATH", tmp_.path().c_str(), 1);
+    setenv("MVRPATH", DOVREL_SOURCE_DIR "/report/builder", 1);
+    ZarnPathsReset();
+    for (const std::string& d : {tmp_ / "Reports_1", tmp_ / "Reports_1/reports"}) mkdir(d.c_str(), 0755);
+    PtInit("ReportSmith");
+    g_question.clear();
+  }
+  void TearDown() override {
+    ReportSmithReset();
+    PtTestWait(10);
+  }
+  void Open(const ReportForm& form) {
+    ReportSmithReset();
+    ReportExit = report_test::RecordExit;
+    std::string error;
+    ASSERT_EQ(WriteForm(tmp_.path().c_str(), "F", form, &error), 0) << error;
+    snprintf(crt_name, sizeof crt_name, "F");
+    Argc = 3;
+    ASSERT_EQ(BuildReportWindow(), 0);
+    PtTestWait(20);
+  }
+  static PtWidget_t* Number(int line) {
+    for (int p = 0; p <= NUM_PAGE; ++p)
+      for (PtWidget_t* c = NumStr_wdg[p] ? PtWidgetChildFront(NumStr_wdg[p]) : nullptr; c; c = PtWidgetBrotherInFront(c))
+        if (PtGetLong(c, Pt_ARG_DATA) == line) return c;
+    return nullptr;
+  }
+  static void ClickWith(PtWidget_t* w, unsigned short button, unsigned short mods = 0) {
+    ASSERT_NE(w, nullptr);
+    PhPointerEvent_t pe{};
+    pe.buttons = button;
+    pe.key_mods = mods;
+    PhEvent_t ev{};
+    ev.type = Ph_EV_BUT_RELEASE;
+    ev.data = &pe;
+    PtCallbackInfo_t info{};
+    info.reason = Pt_CB_ACTIVATE;
+    info.event = &ev;
+    PtInvokeCallbackList(w, Pt_CB_ACTIVATE, &info);
+    PtTestWait(5);
+  }
+  static std::vector<PtWidget_t*> Items(int line) {
+    std::vector<PtWidget_t*> out;
+    for (PtWidget_t* c = Parent_wdg[line] ? PtWidgetChildFront(Parent_wdg[line]) : nullptr; c; c = PtWidgetBrotherInFront(c))
+      if (ItemHeader(c)) out.push_back(c);
+    return out;
+  }
+  static int Tails(int from, int to) {
+    int n = 0;
+    for (int line = from; line < to; ++line)
+      for (PtWidget_t* c = Parent_wdg[line] ? PtWidgetChildFront(Parent_wdg[line]) : nullptr; c; c = PtWidgetBrotherInFront(c))
+        n += IsTailLabel(c);
+    return n;
+  }
+  // Selects an item with the right button; the hint box is answered.
+  static void Select(PtWidget_t* item) {
+    AnswerNext("ПРОДОЛЖИТЬ");
+    ClickWith(item, Ph_BUTTON_MENU);
+  }
+  static void Pad(char letter) { OperMove(letter); PtTestWait(5); }
+  static void StepCounter(PtWidget_t* w, long v) {
+    PtSetResource(w, Pt_ARG_NUMERIC_VALUE, v, 0);
+    PtNumericIntegerCallback_t cb{v};
+    PtCallbackInfo_t info{};
+    info.cbdata = &cb;
+    PtInvokeCallbackList(w, Pt_CB_NUMERIC_CHANGED, &info);
+    PtTestWait(5);
+  }
+  TempDir tmp_;
+};
+
+FormItem Item(int32_t dt, int y, int column = 2, const char* text = "ТЕКСТ") {
+  FormItem item;
+  item.head.dt = dt;
+  item.head.y = static_cast<int16_t>(y);
+  item.head.column = static_cast<uint8_t>(column);
+  item.head.x = static_cast<int16_t>(ColumnOffset("cour10", column));
+  item.head.db_type = 1;
+  item.head.width = 6;
+  item.head.prec = 1;
+  item.head.period = 1;
+  item.text = text;
+  return item;
+}
+
+FormItem History(int y, int samples) {
+  FormItem h = Item(hvalue_dyn, y, 10, "ИИИ.И");
+  h.head.dimSamp = samples;
+  h.head.typSampl = 0;
+  return h;
+}
+
+TEST_F(ReportModes, LineModeCopiesAndClearsLines) {
+  ReportForm form;
+  form.items = {Item(value_dyn, 2, 4, "XXX.X"), Item(string_dyn, 2, 20, "ИТОГ"), History(10, 5)};
+  Open(form);
+  // A left click with nothing selected does nothing.
+  ClickWith(Number(5), Ph_BUTTON_SELECT);
+  EXPECT_TRUE(Items(5).empty());
+  EXPECT_EQ(Line_wdg, nullptr);
+  AnswerNext({"КОПИРОВАТЬ", "ПРОДОЛЖИТЬ"});
+  ClickWith(Number(2), Ph_BUTTON_MENU);
+  EXPECT_EQ(Line_wdg, Number(2));
+  EXPECT_EQ(PtGetLong(Number(2), Pt_ARG_FILL_COLOR), 0xFF0000);
+  EXPECT_NE(g_question.find("УКАЖИТЕ НА НОМЕР СТРОКИ"), std::string::npos);
+  EXPECT_TRUE(PtTestIsVisible(ResetButton));
+  EXPECT_STREQ(PtTestText(ResetButton), "РЕЖИМ РАБОТЫ\n СО СТРОКАМИ");
+  // The selected line's own number: the bell, nothing copied.
+  int bells = PtTestBellCount();
+  ClickWith(Number(2), Ph_BUTTON_SELECT);
+  EXPECT_EQ(PtTestBellCount(), bells + 1);
+  EXPECT_EQ(Items(2).size(), 2u);
+  for (int to : {4, 6, 8}) {
+    ClickWith(Number(to), Ph_BUTTON_SELECT);
+    ASSERT_EQ(Items(to).size(), 2u) << to;
+    EXPECT_EQ(ItemHeader(Items(to)[0])->y, to);
+  }
+  EXPECT_EQ(Line_wdg, Number(2));
+  // Nothing of object mode meanwhile; a right click on the number leaves the mode.
+  ClickWith(Number(2), Ph_BUTTON_MENU);
+  EXPECT_EQ(Line_wdg, nullptr);
+  EXPECT_FALSE(PtTestIsVisible(ResetButton));
+  ClickWith(Number(9), Ph_BUTTON_SELECT);
+  EXPECT_TRUE(Items(9).empty());
+  // Clearing the history's line takes its tail too.
+  EXPECT_EQ(Tails(11, 16), 4);
+  AnswerNext({"УДАЛИТЬ", "ДА"});
+  ClickWith(Number(10), Ph_BUTTON_MENU);
+  EXPECT_TRUE(Items(10).empty());
+  EXPECT_EQ(Tails(11, 16), 0);
+  EXPECT_EQ(Line_wdg, nullptr);
+  EXPECT_EQ(Report_changed, 1);
+  // The middle button starts nothing.
+  ClickWith(Number(3), Ph_BUTTON_ADJUST);
+  EXPECT_EQ(Line_wdg, nullptr);
+  EXPECT_EQ(Marker_wdg, nullptr);
+}
+
+TEST_F(ReportModes, ObjectModeMovesWithinTheBands) {
+  ReportForm form;
+  form.header.NUM_PAGE = 1;
+  const int last = 2 * 66 - 1;
+  form.items = {Item(value_dyn, 0, 4, "XXX.X"), Item(value_dyn, last, 4, "XXX.X"),
+                Item(page_dyn, 6600, 4, "СТРН 0001")};
+  Open(form);
+  PtWidget_t* top = Items(0).at(0);
+  Select(top);
+  EXPECT_EQ(Copy_wdg, top);
+  EXPECT_EQ(PtGetLong(top, Pt_ARG_FILL_COLOR), 0xFF0000);
+  EXPECT_TRUE(PtTestIsVisible(X_POS_wdg));
+  EXPECT_EQ(PtGetLong(Y_POS_wdg, Pt_ARG_NUMERIC_VALUE), 0);
+  EXPECT_EQ(PtGetLong(X_POS_wdg, Pt_ARG_NUMERIC_VALUE), 4);
+  // The counter up moves the item up: not above line 0.
+  StepCounter(Y_POS_wdg, 1);
+  EXPECT_EQ(ItemHeader(top)->y, 0);
+  EXPECT_EQ(PtWidgetParent(top), Parent_wdg[0]);
+  StepCounter(Y_POS_wdg, -1);
+  EXPECT_EQ(ItemHeader(top)->y, 1);
+  EXPECT_EQ(PtWidgetParent(top), Parent_wdg[1]);
+  StepCounter(X_POS_wdg, 9);
+  EXPECT_EQ(ItemHeader(top)->column, 9);
+  PhArea_t a{};
+  PtWidgetArea(top, &a);
+  EXPECT_EQ(a.pos.x, ColumnOffset(Font, 9));
+  // Another item: the first goes back to grey.
+  PtWidget_t* bottom = Items(last).at(0);
+  Select(bottom);
+  EXPECT_EQ(PtGetLong(top, Pt_ARG_FILL_COLOR), 0xC0C0C0);
+  StepCounter(Y_POS_wdg, last - 1);
+  EXPECT_EQ(ItemHeader(bottom)->y, last);
+  Pad('B');
+  EXPECT_EQ(ItemHeader(bottom)->y, last);
+  // A title item stays among the title and subtitle lines.
+  PtWidget_t* page = Items(6600).at(0);
+  Select(page);
+  Pad('T');
+  EXPECT_EQ(ItemHeader(page)->y, 6600);
+  StepCounter(Y_POS_wdg, 6601);
+  EXPECT_EQ(ItemHeader(page)->y, 6600);
+  // The right click on the selected item ends the mode.
+  ClickWith(page, Ph_BUTTON_MENU);
+  EXPECT_EQ(Copy_wdg, nullptr);
+  EXPECT_FALSE(PtTestIsVisible(X_POS_wdg));
+}
+
+TEST_F(ReportModes, CopiesArePlacedByClicksIntoLines) {
+  ReportForm form;
+  form.items = {History(5, 24), Item(string_dyn, 6600 + 1, 2, "ЗАГОЛОВОК")};
+  Open(form);
+  Select(Items(5).at(0));
+  // A click into line 60: the copy's tail needs a second page, with the title items.
+  PtSetResource(String_wdg[60], Pt_ARG_CURSOR_POSITION, 30, 0);
+  PtInvokeCallbackList(String_wdg[60], Pt_CB_GOT_FOCUS, nullptr);
+  PtTestWait(5);
+  EXPECT_EQ(NUM_PAGE, 1);
+  ASSERT_EQ(Items(60).size(), 1u);
+  EXPECT_EQ(ItemHeader(Items(60)[0])->column, 30);
+  EXPECT_EQ(Items(6600 + 7 + 1).size(), 1u);
+  EXPECT_EQ(Tails(61, 84), 23);
+  EXPECT_EQ(copy_mode, 3);
+  // The click that placed it opens no dialog.
+  ClickWith(Items(60)[0], Ph_BUTTON_SELECT);
+  EXPECT_EQ(DynWnd, nullptr);
+  EXPECT_EQ(copy_mode, 0);
+}
+
+TEST_F(ReportModes, StaticTextsAreTypedAndEditedInPlace) {
+  ReportForm form;
+  form.items = {Item(string_dyn, 3, 5, "ПЕРВЫЙ")};
+  Open(form);
+  // A new text: typed, Enter.
+  PtSetResource(String_wdg[8], Pt_ARG_CURSOR_POSITION, 4, 0);
+  PtInvokeCallbackList(String_wdg[8], Pt_CB_GOT_FOCUS, nullptr);
+  PtTestWait(5);
+  PtWidget_t* menu = nullptr;
+  for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w))
+    if (PtWidgetClass(w) == PtMenu && PtMenuIsUp(w)) menu = w;
+  ASSERT_NE(menu, nullptr);
+  for (PtWidget_t* c = PtWidgetChildFront(menu); c; c = PtWidgetBrotherInFront(c))
+    if (std::string(PtGetString(c, Pt_ARG_TEXT_STRING)) == "ТЕКСТ") PtTestClick(c);
+  PtTestWait(5);
+  ASSERT_NE(Symbol_wdg, nullptr);
+  PtWidget_t* text = Symbol_wdg;
+  EXPECT_EQ(NewLine, 1);
+  EXPECT_STREQ(PtTestText(ResetButton), "РЕЖИМ  ВВОДА\n        ТЕКСТА");
+  EXPECT_TRUE(PtTestIsVisible(ResetButton));
+  PtSetResource(text, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(text, "ВСЕГО");
+  PtTestKey(text, Pk_Return, 0);
+  PtTestWait(5);
+  EXPECT_STREQ(PtTestText(text), "ВСЕГО");
+  EXPECT_EQ(PtGetLong(text, Pt_ARG_COLOR), 0x0000FF);
+  intptr_t len = 0;
+  PtGetData(text, Pt_ARG_USER_DATA, &len);
+  EXPECT_EQ(len, 16);
+  EXPECT_EQ(ItemHeader(text)->dt, string_dyn);
+  EXPECT_EQ(ItemHeader(text)->column, 4);
+  EXPECT_EQ(NewLine, 0);
+  EXPECT_FALSE(PtTestIsVisible(ResetButton));
+  EXPECT_EQ(Report_changed, 1);
+
+  // An existing text: "ДА", typed, Enter; the leave-mode button only hides itself.
+  PtWidget_t* first = Items(3).at(0);
+  AnswerNext("ДА");
+  ClickWith(first, Ph_BUTTON_SELECT);
+  EXPECT_EQ(LineEdited, 1);
+  EXPECT_NE(PtGetLong(first, Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
+  AnswerNext("ДА");
+  PtTestClick(ResetButton);
+  EXPECT_FALSE(PtTestIsVisible(ResetButton));
+  EXPECT_EQ(LineEdited, 1);
+  PtSetResource(first, Pt_ARG_TEXT_STRING, "ВТОРОЙ", 0);
+  PtTestKey(first, Pk_Return, 0);
+  PtTestWait(5);
+  EXPECT_EQ(LineEdited, 0);
+  EXPECT_EQ(PtGetLong(first, Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
+  EXPECT_STREQ(PtTestText(first), "ВТОРОЙ");
+  ReportForm back;
+  CollectForm(&back);
+  bool found = false;
+  for (const FormItem& i : back.items) found |= i.text == "ВТОРОЙ" && i.head.y == 3;
+  EXPECT_TRUE(found);
+  // "УДАЛИТЬ" removes it.
+  AnswerNext("УДАЛИТЬ");
+  ClickWith(first, Ph_BUTTON_SELECT);
+  EXPECT_TRUE(Items(3).empty());
+}
+
+TEST_F(ReportModes, TheShiftPadMovesTheSelectedItem) {
+  ReportForm form;
+  form.header.LEN_STRING = 128;
+  form.items = {Item(value_dyn, 0, 127, "X"), Item(value_dyn, 1, 1, "X"),
+                Item(string_dyn, 2, 118, "0123456789"), Item(value_dyn, 65, 3, "X"),
+                History(46, 20)};
+  Open(form);
+  // "M" with nothing selected does nothing.
+  Pad('M');
+  EXPECT_EQ(Copy_wdg, nullptr);
+  EXPECT_EQ(Report_changed, 0);
+  struct Case {
+    int line;
+    char letter;
+    int y, column;
+  } cases[] = {{0, 'R', 0, 127}, {1, 'L', 1, 1}, {0, 'T', 0, 127}, {2, 'R', 2, 118},
+               {1, 'R', 1, 2}, {1, 'B', 2, 2}};
+  for (const Case& c : cases) {
+    PtWidget_t* item = Items(c.line).at(0);
+    if (Copy_wdg != item) Select(item);
+    Pad(c.letter);
+    EXPECT_EQ(ItemHeader(item)->y, c.y) << c.line << c.letter;
+    EXPECT_EQ(ItemHeader(item)->column, c.column) << c.line << c.letter;
+  }
+  // From page 1's last body line down: the page counter turns.
+  Pad('M');
+  PtWidget_t* low = Items(65).at(0);
+  Select(low);
+  int bells = PtTestBellCount();
+  Pad('B');
+  EXPECT_EQ(PtTestBellCount(), bells);  // one page: it stays
+  EXPECT_EQ(ItemHeader(low)->y, 65);
+  // A 20-line history ending on the last body line: "B" adds a page first, then moves.
+  PtWidget_t* hist = Items(46).at(0);
+  Select(hist);
+  Pad('B');
+  EXPECT_EQ(NUM_PAGE, 1);
+  EXPECT_EQ(ItemHeader(hist)->y, 47);
+  EXPECT_EQ(Tails(48, 67), 19);
+  // Now the low item can go down onto page 2: the counter turns.
+  Select(low);
+  Pad('B');
+  EXPECT_EQ(ItemHeader(low)->y, 66);
+  EXPECT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE), 2);
+  EXPECT_EQ(cur_page, 1);
+  Pad('M');
+  EXPECT_EQ(Copy_wdg, nullptr);
+}
+
+}  // namespace
