@@ -200,3 +200,21 @@ int OperMove(char letter);
 int Reset_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 // A new static text's field at x of row, w by h, taking the typing.
 void PlaceText(PtWidget_t* row, int x, int w, int h);
+
+// ---- page and printer setup, the font menu ----
+extern char NewFont[20];      // the font chosen, applied with the page setup
+extern int Printer_setup;     // 1 while the dialog sets the printing only
+extern PtWidget_t* FontPane_wdg;
+extern const char* const list_size[5];
+extern const char* const fit_print[3];
+int Adjust_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int Adjust_printer_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int AdjustBlank(const char* name);
+int FitChanged_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int AdjustPage_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int AdjustCancel_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+// The picture with every widget record named by its serial number, "0000" on; false for an
+// empty picture.
+bool WgtTag(const std::string& picture, std::string* tagged);
+int BlankFont_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int FontSet_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);

@@ -45,9 +45,6 @@ void Notice(const char* text) {
 // The suite's help on the builder's page.
 int ShowBuilderHelp() { return DovrelHelp("Developers Guide/dozazo.html"); }
 
-// Entries whose dialogs come with page setup: nothing yet.
-int Noop_cb(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
-
 int ToBack_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   PtWindowToBack(window);
   return Pt_CONTINUE;
@@ -99,8 +96,8 @@ static PtWidget_t* create_Main_items(PtWidget_t* menu) {
   MenuItem(menu, "ОТКРЫТЬ", MenuDisplay_cb);
   if (Argc > 1) MenuItem(menu, "СОХРАНИТЬ", Save_cb);
   MenuItem(menu, "СОХРАНИТЬ КАК..", SaveAs_cb);
-  if (Argc == 1 && !Report_changed) MenuItem(menu, "НАСТРОИТЬ СТРАНИЦУ", Noop_cb, 0xFF0000);
-  else MenuItem(menu, "НАСТРОЙКА СТРАНИЦЫ", Noop_cb);
+  if (Argc == 1 && !Report_changed) MenuItem(menu, "НАСТРОИТЬ СТРАНИЦУ", Adjust_cb, 0xFF0000);
+  else MenuItem(menu, "НАСТРОЙКА СТРАНИЦЫ", Adjust_printer_cb);
   if (Argc > 1) MenuItem(menu, "УДАЛИТЬ", CloseReport_cb);
   PtCreateWidget(PtSeparator, menu, 0, nullptr);
   static int leave = 1;
@@ -300,6 +297,9 @@ void ReportSmithReset() {
   copy_mode = size_type = 0;
   copy_data = false;
   Copy_data = dyn_header{};
+  Printer_setup = 0;
+  FontPane_wdg = nullptr;
+  snprintf(NewFont, sizeof NewFont, "%s", "cour10");
   Hist = HistFields{};
   BlankAnim = 0;
   ResetCalcEditor();

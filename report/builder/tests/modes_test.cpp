@@ -343,4 +343,173 @@ TEST_F(ReportModes, TheShiftPadMovesTheSelectedItem) {
   EXPECT_EQ(Copy_wdg, nullptr);
 }
 
+// ---- page and printer setup, the font menu ----
+
+class ReportSetup : public ReportModes {
+ protected:
+  // The window on a new form.
+  void OpenNew() {
+    ReportSmithReset();
+    ReportExit = report_test::RecordExit;
+    ASSERT_EQ(BuildReportWindow(), 0);
+    PtTestWait(20);
+  }
+  static PtWidget_t* Field(const char* name) { return DynWnd ? PtTestFind(DynWnd, name) : nullptr; }
+  static void Set(const char* name, long v) {
+    PtWidget_t* w = Field(name);
+    ASSERT_NE(w, nullptr) << name;
+    StepCounter(w, v);
+  }
+  static std::string MenuEntry() {
+    post_menu_cb(File_wgt, nullptr, nullptr);
+    PtTestWait(5);
+    PtWidget_t* menu = PtWidgetChildBack(File_wgt);
+    for (PtWidget_t* c = PtWidgetChildFront(menu); c; c = PtWidgetBrotherInFront(c)) {
+      std::string t = PtGetString(c, Pt_ARG_TEXT_STRING);
+      if (t.find("СТРАНИЦ") != std::string::npos) return t;
+    }
+    return "";
+  }
+  static PtWidget_t* Button(const char* text) {
+    for (PtWidget_t* w = PtWidgetFamily(DynWnd, nullptr); w; w = PtWidgetFamily(DynWnd, w))
+      if (PtWidgetIsClass(w, PtButton) && std::string(PtGetString(w, Pt_ARG_TEXT_STRING)) == text) return w;
+    return nullptr;
+  }
+};
+
+TEST_F(ReportSetup, PageSetupSetsTheLayoutOfANewForm) {
+  OpenNew();
+  EXPECT_EQ(MenuEntry(), "НАСТРОИТЬ СТРАНИЦУ");
+  Adjust_cb(nullptr, nullptr, nullptr);
+  ASSERT_NE(DynWnd, nullptr);
+  EXPECT_STREQ(PtGetString(DynWnd, Pt_ARG_WINDOW_TITLE), "НАСТРОЙКА  СТРАНИЦЫ");
+  EXPECT_EQ(PtGetLong(String_wdg[0], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);  // lines blocked
+  EXPECT_FALSE(PtTestIsVisible(Field("lpane")));
+  // Too many lines, or no body line: the box; nothing of the layout changes.
+  for (long body : {91L, 0L}) {
+    Set("Title_lines", 5);
+    Set("REPORT_PAGE", body);
+    Set("Subtitle_lines", 5);
+    AnswerNext("ПРОДОЛЖИТЬ");
+    PtTestClick(Button("ВЫПОЛНИТЬ"));
+    PtTestWait(5);
+    EXPECT_NE(g_question.find("ПРЕВЫШЕН МАКС. РАЗМЕР СТРАНИЦЫ(MAX_PAGE)"), std::string::npos) << body;
+    EXPECT_NE(DynWnd, nullptr);
+    EXPECT_EQ(REPORT_PAGE, 66);
+  }
+  Set("REPORT_PAGE", 90);
+  Set("len", 80);
+  Set("scount", 3);
+  EXPECT_STREQ(PtTestText(Field("size")), "A4");
+  Set("fcount", 2);
+  EXPECT_STREQ(PtTestText(Field("fit")), "под размер страницы");
+  PtSetResource(Field("port"), Pt_ARG_FLAGS, Pt_SET, Pt_SET);
+  PtTestClick(Button("ВЫПОЛНИТЬ"));
+  PtTestWait(10);
+  EXPECT_EQ(DynWnd, nullptr);
+  EXPECT_EQ(Title_lines, 5);
+  EXPECT_EQ(REPORT_PAGE, 90);
+  EXPECT_EQ(Subtitle_lines, 5);
+  EXPECT_EQ(Page_border, 9000);
+  EXPECT_EQ(LEN_STRING, 80);
+  EXPECT_EQ(strlen(MASK), 80u);
+  EXPECT_EQ(strlen(BlankLine), 80u);
+  EXPECT_EQ(PtGetLong(X_POS_wdg, Pt_ARG_NUMERIC_MAX), 80);
+  EXPECT_EQ(Osf[0], 0);
+  EXPECT_EQ(Osf[1], 3);
+  EXPECT_EQ(Osf[2], 2);
+  EXPECT_NE(String_wdg[89], nullptr);
+  EXPECT_EQ(String_wdg[90], nullptr);
+  EXPECT_NE(String_wdg[9000 + 9], nullptr);
+  EXPECT_NE(PtGetLong(String_wdg[0], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
+  EXPECT_EQ(Report_changed, 1);
+  EXPECT_EQ(MenuEntry(), "НАСТРОЙКА СТРАНИЦЫ");
+  // Stored with the form: the flags on the tenth line.
+  ASSERT_EQ(CreateDynFile(0, "SETUP"), 0);
+  std::string string = dovrel::test::ReadFile(FormStringPath(tmp_.path().c_str(), "SETUP"));
+  size_t at = 0;
+  for (int i = 0; i < 9; ++i) at = string.find('\n', at) + 1;
+  EXPECT_EQ(string.substr(at, 5), "0320\n");
+}
+
+TEST_F(ReportSetup, PrinterSetupAndCancel) {
+  ReportForm form;
+  form.header.Osf[0] = 1;
+  Open(form);
+  PhArea_t before{};
+  PtWidgetArea(window, &before);
+  Adjust_printer_cb(nullptr, nullptr, nullptr);
+  ASSERT_NE(DynWnd, nullptr);
+  EXPECT_TRUE(PtTestIsSet(Field("land")));
+  EXPECT_FALSE(PtTestIsSet(Field("port")));
+  EXPECT_EQ(Field("REPORT_PAGE"), nullptr);
+  PtTestClick(Button("ПРЕРВАТЬ"));
+  EXPECT_EQ(DynWnd, nullptr);
+  EXPECT_EQ(Osf[0], 1);
+  PhArea_t after{};
+  PtWidgetArea(window, &after);
+  EXPECT_EQ(after.size.w, before.size.w);
+  // Cancelling the page setup gives the window its size back.
+  OpenNew();
+  PtWidgetArea(window, &before);
+  Adjust_cb(nullptr, nullptr, nullptr);
+  PhDim_t bigger{static_cast<unsigned short>(before.size.w + 40), before.size.h};
+  PtSetResource(window, Pt_ARG_DIM, &bigger, 0);
+  PtTestWait(5);
+  PtTestClick(Button("ПРЕРВАТЬ"));
+  PtTestWait(5);
+  PtWidgetArea(window, &after);
+  EXPECT_EQ(after.size.w, before.size.w);
+  EXPECT_EQ(Report_changed, 0);
+}
+
+TEST_F(ReportSetup, TheFontMenu) {
+  // Tagging: the names become serial numbers, nothing else changes.
+  const std::string picture =
+      "PtWindow\n1\nbase\ndim\n10,10\nPtLabel\n2\nsame\n3011\nA\nPtLabel\n2\nsame\nfont\ncour12\n"
+      "RtProgress\n2\nbar\n";
+  std::string tagged;
+  ASSERT_TRUE(WgtTag(picture, &tagged));
+  EXPECT_EQ(tagged,
+            "PtWindow\n1\n0000\ndim\n10,10\nPtLabel\n2\n0001\n3011\nA\nPtLabel\n2\n0002\nfont\ncour12\n"
+            "RtProgress\n2\n0003\n");
+  EXPECT_FALSE(WgtTag("", &tagged));
+
+  OpenNew();
+  Adjust_cb(nullptr, nullptr, nullptr);
+  PtWidget_t* font = Field("font");
+  ASSERT_NE(font, nullptr);
+  EXPECT_STREQ(PtTestText(font), "cour10");
+  PtTestClick(font);
+  PtTestWait(5);
+  ASSERT_NE(FontPane_wdg, nullptr);
+  std::vector<PtWidget_t*> entries;
+  for (PtWidget_t* c = PtWidgetChildFront(FontPane_wdg); c; c = PtWidgetBrotherInFront(c)) entries.push_back(c);
+  ASSERT_EQ(entries.size(), 5u);
+  PtWidget_t* twelve = nullptr;
+  for (PtWidget_t* e : entries)
+    if (std::string(PtGetString(e, Pt_ARG_TEXT_FONT)) == "cour12") twelve = e;
+  ASSERT_NE(twelve, nullptr);
+  PtTestClick(twelve);
+  PtTestWait(5);
+  EXPECT_STREQ(PtTestText(font), "Courier 12");
+  EXPECT_STREQ(PtGetString(font, Pt_ARG_TEXT_FONT), "cour12");
+  EXPECT_STREQ(NewFont, "cour12");
+  EXPECT_STREQ(Font, "cour10");
+  // Cancelled: the report font stays.
+  PtTestClick(Button("ПРЕРВАТЬ"));
+  EXPECT_STREQ(Font, "cour10");
+  // Applied: page 0 made again in the new font.
+  Adjust_cb(nullptr, nullptr, nullptr);
+  PtTestClick(Field("font"));
+  PtTestWait(5);
+  for (PtWidget_t* c = PtWidgetChildFront(FontPane_wdg); c; c = PtWidgetBrotherInFront(c))
+    if (std::string(PtGetString(c, Pt_ARG_TEXT_FONT)) == "cour12") PtTestClick(c);
+  PtTestWait(5);
+  PtTestClick(Button("ВЫПОЛНИТЬ"));
+  PtTestWait(10);
+  EXPECT_STREQ(Font, "cour12");
+  EXPECT_STREQ(PtGetString(String_wdg[0], Pt_ARG_TEXT_FONT), "cour12");
+}
+
 }  // namespace

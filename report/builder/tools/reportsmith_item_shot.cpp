@@ -1,7 +1,7 @@
-// reportsmith_item_shot <source dir> value|history|calc <png>: ReportSmith's item dialog on
-// the first item of that kind of the demo's SHIFT form (the outlet temperature's value, its
-// shift average, the temperature difference), with a server on the demo plant in a temporary
-// tree, rendered headless for the screenshots.
+// reportsmith_item_shot <source dir> value|history|calc|setup <png>: ReportSmith's item
+// dialog on the first item of that kind of the demo's SHIFT form (the outlet temperature's
+// value, its shift average, the temperature difference), or the page setup of a new form,
+// with a server on the demo plant in a temporary tree, rendered headless for the screenshots.
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,7 +17,7 @@ using dovrel::test::ReadFile;
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    fprintf(stderr, "usage: reportsmith_item_shot <source dir> value|history|calc <png>\n");
+    fprintf(stderr, "usage: reportsmith_item_shot <source dir> value|history|calc|setup <png>\n");
     return 2;
   }
   const std::string kind = argv[2];
@@ -41,7 +41,12 @@ int main(int argc, char** argv) {
   int rc = 1;
   if (demo.Start()) {
     const char* args[] = {"ReportSmith", "-F", "SHIFT"};
-    if (ReportSmithInit(3, const_cast<char**>(args)) == kReportRunning) {
+    if (kind == "setup" && ReportSmithInit(1, const_cast<char**>(args)) == kReportRunning) {
+      PtTestWait(200);
+      Adjust_cb(nullptr, nullptr, nullptr);
+      PtTestWait(200);
+      if (DynWnd) rc = PtTestRender(DynWnd, argv[3]);
+    } else if (kind != "setup" && ReportSmithInit(3, const_cast<char**>(args)) == kReportRunning) {
       PtTestWait(200);
       PtWidget_t* item = nullptr;
       for (int line = 0; line < kMaxLines && !item; ++line)
