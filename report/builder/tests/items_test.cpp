@@ -31,6 +31,7 @@ using dovrel::test::Child;
 using dovrel::test::ReadFile;
 using dovrel::test::TempDir;
 using report_test::AnswerNext;
+using report_test::ClickWith;
 using report_test::g_question;
 using V = std::vector<std::string>;
 
@@ -183,28 +184,9 @@ class ReportItems : public ::testing::Test {
     PtTestType(w, text);
     PtTestWait(5);
   }
-  // Steps a counter to value as the operator does.
   static void Count(PtWidget_t* w, long value) {
     ASSERT_NE(w, nullptr);
-    PtSetResource(w, Pt_ARG_NUMERIC_VALUE, value, 0);
-    PtNumericIntegerCallback_t cb{value};
-    PtCallbackInfo_t info{};
-    info.reason = Pt_CB_NUMERIC_CHANGED;
-    info.cbdata = &cb;
-    PtInvokeCallbackList(w, Pt_CB_NUMERIC_CHANGED, &info);
-  }
-  // A pointer click with a button, as the layer reports it to callbacks.
-  static void ClickWith(PtWidget_t* w, unsigned short button) {
-    PhPointerEvent_t pe{};
-    pe.buttons = button;
-    PhEvent_t ev{};
-    ev.type = Ph_EV_BUT_RELEASE;
-    ev.data = &pe;
-    PtCallbackInfo_t info{};
-    info.reason = Pt_CB_ACTIVATE;
-    info.event = &ev;
-    PtInvokeCallbackList(w, Pt_CB_ACTIVATE, &info);
-    PtTestWait(5);
+    report_test::StepCounter(w, value);
   }
   // A history item started on line at caret with its point, the pane open.
   static void StartHistory(int line, const char* point = "P1", const char* kind = "ИСТОРИЯ") {

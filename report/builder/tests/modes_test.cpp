@@ -21,7 +21,10 @@ namespace {
 
 using dovrel::test::TempDir;
 using report_test::AnswerNext;
+using report_test::ClickWith;
 using report_test::g_question;
+using report_test::Item;
+using report_test::StepCounter;
 
 class ReportModes : public ::testing::Test {
  protected:
@@ -53,20 +56,6 @@ class ReportModes : public ::testing::Test {
         if (PtGetLong(c, Pt_ARG_DATA) == line) return c;
     return nullptr;
   }
-  static void ClickWith(PtWidget_t* w, unsigned short button, unsigned short mods = 0) {
-    ASSERT_NE(w, nullptr);
-    PhPointerEvent_t pe{};
-    pe.buttons = button;
-    pe.key_mods = mods;
-    PhEvent_t ev{};
-    ev.type = Ph_EV_BUT_RELEASE;
-    ev.data = &pe;
-    PtCallbackInfo_t info{};
-    info.reason = Pt_CB_ACTIVATE;
-    info.event = &ev;
-    PtInvokeCallbackList(w, Pt_CB_ACTIVATE, &info);
-    PtTestWait(5);
-  }
   static std::vector<PtWidget_t*> Items(int line) {
     std::vector<PtWidget_t*> out;
     for (PtWidget_t* c = Parent_wdg[line] ? PtWidgetChildFront(Parent_wdg[line]) : nullptr; c; c = PtWidgetBrotherInFront(c))
@@ -86,30 +75,9 @@ class ReportModes : public ::testing::Test {
     ClickWith(item, Ph_BUTTON_MENU);
   }
   static void Pad(char letter) { OperMove(letter); PtTestWait(5); }
-  static void StepCounter(PtWidget_t* w, long v) {
-    PtSetResource(w, Pt_ARG_NUMERIC_VALUE, v, 0);
-    PtNumericIntegerCallback_t cb{v};
-    PtCallbackInfo_t info{};
-    info.cbdata = &cb;
-    PtInvokeCallbackList(w, Pt_CB_NUMERIC_CHANGED, &info);
-    PtTestWait(5);
-  }
   TempDir tmp_;
 };
 
-FormItem Item(int32_t dt, int y, int column = 2, const char* text = "ТЕКСТ") {
-  FormItem item;
-  item.head.dt = dt;
-  item.head.y = static_cast<int16_t>(y);
-  item.head.column = static_cast<uint8_t>(column);
-  item.head.x = static_cast<int16_t>(ColumnOffset("cour10", column));
-  item.head.db_type = 1;
-  item.head.width = 6;
-  item.head.prec = 1;
-  item.head.period = 1;
-  item.text = text;
-  return item;
-}
 
 FormItem History(int y, int samples) {
   FormItem h = Item(hvalue_dyn, y, 10, "ИИИ.И");
