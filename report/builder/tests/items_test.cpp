@@ -550,6 +550,58 @@ TEST_F(ReportItems, ItemsComeOutInTheReport) {
   EXPECT_EQ(body.substr(30, 7), "  82.40") << body;
 }
 
+TEST_F(ReportItems, EditingFailuresKeepTheProgramAndTheForm) {
+  // A point chosen while no record type is: the bell, nothing taken.
+  ClickInto(0, 3);
+  Choose("ЗНАЧЕНИЕ ");
+  Dyn_typ = -1;
+  DrawPointMenu("P1;P2");
+  ASSERT_FALSE(PointLabels().empty());
+  int bells = PtTestBellCount();
+  ChoosePoint("P1");
+  EXPECT_EQ(PtTestBellCount(), bells + 1);
+  EXPECT_EQ(FieldText("tag"), "");
+  EXPECT_EQ(report_test::g_exit_status, 1000);
+  Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+
+  // The picture "head" missing: its box, no dialog, the lines free.
+  TempDir mvr;
+  mkdir((mvr / "data").c_str(), 0755);
+  symlink(DOVREL_SOURCE_DIR "/report/builder/data/operators", (mvr / "data/operators").c_str());
+  std::string saved = getenv("MVRPATH");
+  setenv("MVRPATH", mvr.path().c_str(), 1);
+  ZarnPathsReset();
+  Open();
+  ClickInto(2, 3);
+  AnswerNext("ПРОДОЛЖИТЬ");
+  Choose("ОПИСАНИЕ");
+  EXPECT_NE(g_question.find("Не могу открыть"), std::string::npos) << g_question;
+  EXPECT_EQ(DynWnd, nullptr);
+  EXPECT_EQ(report_test::g_exit_status, 1000);
+  EXPECT_NE(PtGetLong(String_wdg[3], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
+  setenv("MVRPATH", saved.c_str(), 1);
+  ZarnPathsReset();
+}
+
+TEST_F(ReportItems, AFullCalculationStackTakesNoMore) {
+  ClickInto(5, 20);
+  Choose("ВЫЧИСЛЕНИЕ");
+  PtWidget_t* plus = ButtonOf(DynWnd, "+");
+  ASSERT_NE(plus, nullptr);
+  for (int i = 0; i < kMaxCalcEntries; ++i) SetCop_cb(plus, nullptr, nullptr);
+  EXPECT_EQ(stack_ptr, kMaxCalcEntries);
+  int bells = PtTestBellCount();
+  Click(plus);
+  EXPECT_EQ(stack_ptr, kMaxCalcEntries);
+  EXPECT_EQ(PtTestBellCount(), bells + 1);
+  // Nor a line inserted into it.
+  ClickWith(PtWidgetChildFront(parent_wdg[3]), Ph_BUTTON_MENU);
+  Choose("ВСТАВИТЬ");
+  EXPECT_EQ(stack_ptr, kMaxCalcEntries);
+  EXPECT_EQ(calc_ins_line, -1);
+  EXPECT_EQ(PtTestBellCount(), bells + 2);
+}
+
 // ---- history, time/value, date/time, page-number, multitext and calculation items ----
 
 TEST_F(ReportItems, TheHistoryPaneCorrectsWhatIsTyped) {
