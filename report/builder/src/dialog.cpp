@@ -582,8 +582,8 @@ int Apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     PtWidget_t* w = CREATE_WDG();
     dyn_text = "";
     if (w) PtRealizeWidget(w);
-    stack_ptr = 0;
   }
+  stack_ptr = 0;
   CloseDynWnd();
   set_dynamic = 0;
   calc_mode = 0;
