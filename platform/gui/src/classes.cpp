@@ -572,8 +572,13 @@ class TextLine : public QLineEdit {
     else QLineEdit::contextMenuEvent(e);
   }
   void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton && ClickActivates()) return e->accept();
-    QLineEdit::mousePressEvent(e);
+    if (e->button() != Qt::LeftButton && ClickActivates()) e->accept();
+    else QLineEdit::mousePressEvent(e);
+    if (gui_alive(w_) && w_->focus_by_press) {
+      w_->focus_by_press = false;
+      gui_store_long(w_, Pt_ARG_CURSOR_POSITION, cursorPosition());
+      gui_invoke(w_, Pt_CB_GOT_FOCUS, 0, nullptr, nullptr);
+    }
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton) QLineEdit::mouseReleaseEvent(e);
@@ -819,6 +824,10 @@ void gui_create_qt(PtWidget* w) {
         cb.text = gui_str(w, Pt_ARG_TEXT_STRING, "");
         cb.doit = 1;
         gui_invoke(w, Pt_CB_TEXT_CHANGED, 0, nullptr, &cb);
+      });
+      // The caret's place is the field's cursor position.
+      QObject::connect(t, &QLineEdit::cursorPositionChanged, [w](int, int now) {
+        if (gui_alive(w)) gui_store_long(w, Pt_ARG_CURSOR_POSITION, now);
       });
       QObject::connect(t, &QLineEdit::returnPressed, [w, t]() {
         if (!gui_alive(w) || w->updating) return;
@@ -1232,6 +1241,9 @@ void gui_apply(PtWidget* w, long type) {
       else if (auto* c = qobject_cast<QComboBox*>(q)) c->setEditable(editable);
       break;
     }
+    case Pt_ARG_CURSOR_POSITION:
+      if (auto* e = qobject_cast<QLineEdit*>(q)) e->setCursorPosition((int)gui_long(w, type, 0));
+      break;
     case Pt_ARG_MAX_LENGTH:
       if (auto* e = qobject_cast<QLineEdit*>(q)) {
         long n = gui_long(w, type, 0);

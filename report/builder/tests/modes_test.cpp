@@ -86,6 +86,20 @@ FormItem History(int y, int samples) {
   return h;
 }
 
+TEST_F(ReportModes, AClickIntoALinePlacesTheMarkerAtItsColumn) {
+  ReportForm form;
+  Open(form);
+  PtTestClickAt(String_wdg[2], 10, 5, Ph_BUTTON_SELECT, 1);
+  PtTestWait(5);
+  PtTestClickAt(String_wdg[5], 3 + ColumnOffset(Font, 10) + 2, 5, Ph_BUTTON_SELECT, 1);
+  PtTestWait(5);
+  EXPECT_EQ(NumLine, 5);
+  EXPECT_GE(startPos, 9);
+  EXPECT_LE(startPos, 11);
+  ASSERT_NE(Marker_wdg, nullptr);
+  EXPECT_EQ(PtWidgetParent(Marker_wdg), Parent_wdg[5]);
+}
+
 TEST_F(ReportModes, LineModeCopiesAndClearsLines) {
   ReportForm form;
   form.items = {Item(value_dyn, 2, 4, "XXX.X"), Item(string_dyn, 2, 20, "ИТОГ"), History(10, 5)};
