@@ -79,7 +79,18 @@ int Blank(const char* name);
 // The dialogs' parts: a button of the bar, the window manager's close as cancel, the
 // binding of the item dialog's fields by name.
 PtWidget_t* DialogButton(PtWidget_t* parent, const char* text, int x, PtCallbackF_t cb);
+// The window manager's close of a dialog: its cancel (data), the item dialog's when none.
 int DialogClosed(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+// A dialog window (DynWnd) under the main window: the bar with "ВЫПОЛНИТЬ" (Apply_wdg),
+// "УДАЛИТЬ" when asked for and "ПРЕРВАТЬ", and under it the pane that is returned.
+struct DialogSpec {
+  const char* title;
+  PtCallbackF_t apply, erase, cancel;
+  bool with_delete = false;
+  unsigned short min_width = 0;
+  long no_render = 0;  // window decorations taken off
+};
+PtWidget_t* DialogWindow(const DialogSpec& spec, const PhDim_t& dim);
 void BindHead(PtWidget_t* w, const char* name, void* data);
 void LoadDynamic();
 int SetHdr_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);

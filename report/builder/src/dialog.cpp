@@ -96,38 +96,52 @@ PtWidget_t* DialogButton(PtWidget_t* parent, const char* text, int x, PtCallback
   return b;
 }
 
-// The window manager's close of the dialog is its cancel.
-int DialogClosed(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+int DialogClosed(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
   auto* ev = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
-  if (ev && ev->event_f == Ph_WM_CLOSE) Cancel_cb(nullptr, nullptr, nullptr);
+  auto cancel = data ? reinterpret_cast<PtCallbackF_t>(data) : Cancel_cb;
+  if (ev && ev->event_f == Ph_WM_CLOSE) cancel(nullptr, nullptr, nullptr);
   return Pt_CONTINUE;
+}
+
+PtWidget_t* DialogWindow(const DialogSpec& spec, const PhDim_t& dim) {
+  constexpr int kBarHeight = 32;
+  PtArg_t a[5];
+  int n = 0;
+  PhDim_t wd{static_cast<unsigned short>(dim.w < spec.min_width ? spec.min_width : dim.w),
+             static_cast<unsigned short>(dim.h + kBarHeight)};
+  PtSetArg(&a[n++], Pt_ARG_WINDOW_TITLE, spec.title, 0);
+  PtSetArg(&a[n++], Pt_ARG_DIM, &wd, 0);
+  PtSetArg(&a[n++], Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
+  PtSetArg(&a[n++], Pt_ARG_BORDER_WIDTH, 1, 0);
+  PtSetArg(&a[n++], Pt_ARG_WINDOW_RENDER_FLAGS, 0, spec.no_render);
+  DynWnd = PtCreateWidget(PtWindow, window, n, a);
+  // The window manager's close is the cancel.
+  PtAddCallback(DynWnd, Pt_CB_WINDOW, DialogClosed, reinterpret_cast<void*>(spec.cancel));
+  PtSetResource(DynWnd, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE, Ph_WM_CLOSE);
+  Apply_wdg = DialogButton(DynWnd, "ВЫПОЛНИТЬ", 4, spec.apply);
+  int x = 120;
+  if (spec.with_delete && spec.erase) {
+    DialogButton(DynWnd, "УДАЛИТЬ", x, spec.erase);
+    x += 116;
+  }
+  DialogButton(DynWnd, "ПРЕРВАТЬ", spec.erase ? 236 : x, spec.cancel);
+  PhArea_t pa{{0, kBarHeight}, dim};
+  PtSetArg(&a[0], Pt_ARG_AREA, &pa, 0);
+  PtSetArg(&a[1], Pt_ARG_BORDER_WIDTH, 0, 0);
+  return PtCreateWidget(PtPane, DynWnd, 2, a);
 }
 
 namespace {
 
-constexpr int kBarHeight = 32;
 // The pane the picture's widgets go into.
 PtWidget_t* DynPane = nullptr;
 
 PtWidget_t* MakeDialog(const PhDim_t& dim, void*) {
-  PtArg_t a[4];
-  int n = 0;
-  PhDim_t wd{static_cast<unsigned short>(dim.w < 360 ? 360 : dim.w),
-             static_cast<unsigned short>(dim.h + kBarHeight)};
-  PtSetArg(&a[n++], Pt_ARG_WINDOW_TITLE, calc_mode ? "ВЫЧИСЛЕНИЕ" : "БЛАНК ТОЧЕК БД", 0);
-  PtSetArg(&a[n++], Pt_ARG_DIM, &wd, 0);
-  PtSetArg(&a[n++], Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
-  DynWnd = PtCreateWidget(PtWindow, window, n, a);
-  PtAddCallback(DynWnd, Pt_CB_WINDOW, DialogClosed, nullptr);
-  PtSetResource(DynWnd, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE, Ph_WM_CLOSE);
-  Apply_wdg = DialogButton(DynWnd, "ВЫПОЛНИТЬ", 4, Apply_cb);
+  DialogSpec spec{calc_mode ? "ВЫЧИСЛЕНИЕ" : "БЛАНК ТОЧЕК БД", Apply_cb, Delete_cb, Cancel_cb};
+  spec.with_delete = click_point == 0;
+  spec.min_width = 360;
+  DynPane = DialogWindow(spec, dim);
   if (Disp_typ != time_dyn && Disp_typ != page_dyn) EnableButton(Apply_wdg, false);
-  if (click_point == 0) DialogButton(DynWnd, "УДАЛИТЬ", 120, Delete_cb);
-  DialogButton(DynWnd, "ПРЕРВАТЬ", 236, Cancel_cb);
-  PhArea_t pa{{0, kBarHeight}, dim};
-  PtSetArg(&a[0], Pt_ARG_AREA, &pa, 0);
-  PtSetArg(&a[1], Pt_ARG_BORDER_WIDTH, 0, 0);
-  DynPane = PtCreateWidget(PtPane, DynWnd, 2, a);
   return DynPane;
 }
 

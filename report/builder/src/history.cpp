@@ -420,36 +420,18 @@ int RowHeight(PtWidget_t* w) {
   return a.size.h ? a.size.h - 2 : LineHeight() - 2;
 }
 
-// The dialogs of this part: a window under the main window with the button bar and the
-// pane the picture's widgets go into.
-PtWidget_t* MakeSmallDialog(const char* title, PhDim_t start, PtCallbackF_t apply, const PhDim_t& dim) {
-  PtArg_t a[5];
-  int n = 0;
-  PhDim_t wd{static_cast<unsigned short>(dim.w > 360 ? dim.w : 360), static_cast<unsigned short>(dim.h + 36)};
-  if (dim.w == 0) wd = start;
-  PtSetArg(&a[n++], Pt_ARG_WINDOW_TITLE, title, 0);
-  PtSetArg(&a[n++], Pt_ARG_DIM, &wd, 0);
-  PtSetArg(&a[n++], Pt_ARG_BORDER_WIDTH, 1, 0);
-  PtSetArg(&a[n++], Pt_ARG_WINDOW_RENDER_FLAGS, 0, Ph_WM_RENDER_MIN | Ph_WM_RENDER_MAX);
-  PtSetArg(&a[n++], Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
-  DynWnd = PtCreateWidget(PtWindow, window, n, a);
-  PtAddCallback(DynWnd, Pt_CB_WINDOW, DialogClosed, nullptr);
-  PtSetResource(DynWnd, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE, Ph_WM_CLOSE);
-  Apply_wdg = DialogButton(DynWnd, "ВЫПОЛНИТЬ", 4, apply);
-  if (!click_point) DialogButton(DynWnd, "УДАЛИТЬ", 120, Delete_cb);
-  DialogButton(DynWnd, "ПРЕРВАТЬ", 236, Cancel_cb);
-  PhArea_t pa{{0, 36}, dim};
-  PtSetArg(&a[0], Pt_ARG_AREA, &pa, 0);
-  PtSetArg(&a[1], Pt_ARG_BORDER_WIDTH, 0, 0);
-  return PtCreateWidget(PtPane, DynWnd, 2, a);
-}
-
 PtWidget_t* MakeTimeDialog(const PhDim_t& dim, void*) {
-  return MakeSmallDialog("ДАТА/ВРЕМЯ", {20, 20}, ApplyTime_cb, dim);
+  DialogSpec spec{"ДАТА/ВРЕМЯ", ApplyTime_cb, Delete_cb, Cancel_cb};
+  spec.with_delete = !click_point;
+  spec.no_render = Ph_WM_RENDER_MIN | Ph_WM_RENDER_MAX;
+  return DialogWindow(spec, dim);
 }
 
 PtWidget_t* MakeTextDialog(const PhDim_t& dim, void*) {
-  return MakeSmallDialog("МУЛЬТИТЕКСТ", {200, 30}, Apply_cb, dim);
+  DialogSpec spec{"МУЛЬТИТЕКСТ", Apply_cb, Delete_cb, Cancel_cb};
+  spec.with_delete = !click_point;
+  spec.no_render = Ph_WM_RENDER_MIN | Ph_WM_RENDER_MAX;
+  return DialogWindow(spec, dim);
 }
 
 void BindTime(PtWidget_t* w, const char* name, void*) {

@@ -39,27 +39,10 @@ void ResizeFrame(bool on) {
 }
 
 PtWidget_t* MakeAdjustDialog(const PhDim_t& dim, void*) {
-  PtArg_t a[5];
-  int n = 0;
-  PhDim_t wd{static_cast<unsigned short>(dim.w > 240 ? dim.w : 240), static_cast<unsigned short>(dim.h + 36)};
-  PtSetArg(&a[n++], Pt_ARG_WINDOW_TITLE, "НАСТРОЙКА  СТРАНИЦЫ", 0);
-  PtSetArg(&a[n++], Pt_ARG_DIM, &wd, 0);
-  PtSetArg(&a[n++], Pt_ARG_BORDER_WIDTH, 1, 0);
-  PtSetArg(&a[n++], Pt_ARG_WINDOW_RENDER_FLAGS, 0, Ph_WM_RENDER_MIN | Ph_WM_RENDER_MAX | Ph_WM_RENDER_RESIZE);
-  PtSetArg(&a[n++], Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
-  DynWnd = PtCreateWidget(PtWindow, window, n, a);
-  PtAddCallback(DynWnd, Pt_CB_WINDOW, [](PtWidget_t*, void*, PtCallbackInfo_t* info) -> int {
-    auto* ev = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
-    if (ev && ev->event_f == Ph_WM_CLOSE) AdjustCancel_cb(nullptr, nullptr, nullptr);
-    return Pt_CONTINUE;
-  }, nullptr);
-  PtSetResource(DynWnd, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE, Ph_WM_CLOSE);
-  Apply_wdg = DialogButton(DynWnd, "ВЫПОЛНИТЬ", 4, AdjustPage_cb);
-  DialogButton(DynWnd, "ПРЕРВАТЬ", 120, AdjustCancel_cb);
-  PhArea_t pa{{0, 36}, dim};
-  PtSetArg(&a[0], Pt_ARG_AREA, &pa, 0);
-  PtSetArg(&a[1], Pt_ARG_BORDER_WIDTH, 0, 0);
-  return PtCreateWidget(PtPane, DynWnd, 2, a);
+  DialogSpec spec{"НАСТРОЙКА  СТРАНИЦЫ", AdjustPage_cb, nullptr, AdjustCancel_cb};
+  spec.min_width = 240;
+  spec.no_render = Ph_WM_RENDER_MIN | Ph_WM_RENDER_MAX | Ph_WM_RENDER_RESIZE;
+  return DialogWindow(spec, dim);
 }
 
 void BindAdjust(PtWidget_t* w, const char* name, void*) {
