@@ -69,6 +69,9 @@ PtWidget_t* StringCreate(PtWidget_t* item, int y);
 PtWidget_t* WidgetCreate(PtWidget_t* item, int p);
 void CopyLine(int p);
 void DestroyTail();
+// The tail labels of a multi-line item on the lines below its own, width wide, showing text;
+// the first becomes Tail_wdg and head's tail link (NULL when the item has one line).
+PtWidget_t* MakeTail(dyn_header& head, const char* text, int width);
 // The header an item widget carries (NULL for other widgets), and its tail mark.
 const dyn_header* ItemHeader(PtWidget_t* widget);
 bool IsTailLabel(PtWidget_t* widget);
@@ -111,6 +114,8 @@ struct PictureLoad {
   void (*on_widget)(PtWidget_t* widget, const char* name, void* data) = nullptr;
   // Whether the widget is realized as soon as it is made.
   bool realize = false;
+  // Only the window's size is read; no widget is made.
+  bool header_only = false;
   void* data = nullptr;
 };
 int LoadPicture(const PictureLoad& load, char* path_out = nullptr, int path_size = 0);

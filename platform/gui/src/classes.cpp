@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -501,8 +502,9 @@ void Canvas::mousePressEvent(QMouseEvent* e) {
     ListSelectAt(w_, this, e->position().toPoint(), &ev, pe.click_count);
     return;
   }
-  // Selectable labels and plain widgets activate on the select button.
-  if ((Flags(w_) & Pt_SELECTABLE) && e->button() == Qt::LeftButton) {
+  // Selectable labels and plain widgets activate on the select button, on every button
+  // with Pt_ALL_BUTTONS.
+  if ((Flags(w_) & Pt_SELECTABLE) && (e->button() == Qt::LeftButton || (Flags(w_) & Pt_ALL_BUTTONS))) {
     PhEvent_t ev{};
     PhPointerEvent_t pe{};
     gui_fill_pointer_event(w_, e->position(), e->globalPosition(), e->button(), e->buttons(),
@@ -540,7 +542,8 @@ class Label : public QLabel {
     QLabel::mousePressEvent(e);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (gui_alive(w_) && (Flags(w_) & Pt_SELECTABLE) && e->button() == Qt::LeftButton &&
+    if (gui_alive(w_) && (Flags(w_) & Pt_SELECTABLE) &&
+        (e->button() == Qt::LeftButton || (Flags(w_) & Pt_ALL_BUTTONS)) &&
         rect().contains(e->position().toPoint())) {
       PhEvent_t ev{};
       PhPointerEvent_t pe{};
@@ -555,7 +558,9 @@ class Label : public QLabel {
   }
 };
 
-// One-line text fields: leaving a field whose text the operator changed activates it.
+// One-line text fields: leaving a field whose text the operator changed activates it. A
+// field flagged Pt_SELECTABLE and Pt_ALL_BUTTONS also activates on the release of any
+// pointer button over it (after the select button placed the caret), with the pointer event.
 class TextLine : public QLineEdit {
  public:
   TextLine(PtWidget* w, QWidget* parent) : QLineEdit(parent), w_(w) {}
@@ -563,6 +568,32 @@ class TextLine : public QLineEdit {
   bool changed = false;  // edited since the last activation
 
  protected:
+  bool ClickActivates() const {
+    long f = gui_alive(w_) ? Flags(w_) : 0;
+    return (f & Pt_SELECTABLE) && (f & Pt_ALL_BUTTONS);
+  }
+  void contextMenuEvent(QContextMenuEvent* e) override {
+    if (ClickActivates()) e->accept();
+    else QLineEdit::contextMenuEvent(e);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton && ClickActivates()) e->accept();
+    else QLineEdit::mousePressEvent(e);
+    if (gui_alive(w_) && w_->focus_by_press) {
+      w_->focus_by_press = false;
+      gui_store_long(w_, Pt_ARG_CURSOR_POSITION, cursorPosition());
+      gui_invoke(w_, Pt_CB_GOT_FOCUS, 0, nullptr, nullptr);
+    }
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) QLineEdit::mouseReleaseEvent(e);
+    if (!ClickActivates() || !rect().contains(e->position().toPoint())) return;
+    PhEvent_t ev{};
+    PhPointerEvent_t pe{};
+    gui_fill_pointer_event(w_, e->position(), e->globalPosition(), e->button(), e->buttons(),
+                           e->modifiers(), 1, &ev, &pe, Ph_EV_BUT_RELEASE);
+    gui_invoke(w_, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_POINTER, &ev, nullptr);
+  }
   void focusOutEvent(QFocusEvent* e) override {
     QLineEdit::focusOutEvent(e);
     if (!changed || !gui_alive(w_) || w_->updating || e->reason() == Qt::PopupFocusReason) return;
@@ -815,6 +846,10 @@ void gui_create_qt(PtWidget* w) {
         cb.text = gui_str(w, Pt_ARG_TEXT_STRING, "");
         cb.doit = 1;
         gui_invoke(w, Pt_CB_TEXT_CHANGED, 0, nullptr, &cb);
+      });
+      // The caret's place is the field's cursor position.
+      QObject::connect(t, &QLineEdit::cursorPositionChanged, [w](int, int now) {
+        if (gui_alive(w)) gui_store_long(w, Pt_ARG_CURSOR_POSITION, now);
       });
       QObject::connect(t, &QLineEdit::returnPressed, [w, t]() {
         if (!gui_alive(w) || w->updating) return;
@@ -1250,6 +1285,9 @@ void gui_apply(PtWidget* w, long type) {
       else if (auto* c = qobject_cast<QComboBox*>(q)) c->setEditable(editable);
       break;
     }
+    case Pt_ARG_CURSOR_POSITION:
+      if (auto* e = qobject_cast<QLineEdit*>(q)) e->setCursorPosition((int)gui_long(w, type, 0));
+      break;
     case Pt_ARG_MAX_LENGTH:
       if (auto* e = qobject_cast<QLineEdit*>(q)) {
         long n = gui_long(w, type, 0);

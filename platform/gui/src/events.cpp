@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QHelpEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -386,6 +387,12 @@ class EventFilter : public QObject {
       case QEvent::FocusOut: {
         PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
         if (!w || w->qw != o || w->updating) return false;
+        // A text field clicked into tells of its focus once the press placed the caret.
+        if (e->type() == QEvent::FocusIn && w->cls->kind == GuiKind::Text &&
+            static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason) {
+          w->focus_by_press = true;
+          return false;
+        }
         EnterCallback();
         gui_invoke(w, e->type() == QEvent::FocusIn ? Pt_CB_GOT_FOCUS : Pt_CB_LOST_FOCUS, 0, nullptr, nullptr);
         LeaveCallback();

@@ -84,6 +84,7 @@ struct PtWidget {
   bool destroyed = false;
   bool dim_set = false;      // the program gave a size
   bool updating = false;     // the layer is changing the Qt side: no callbacks
+  bool focus_by_press = false;  // a text field got the focus from a press not yet handled
   unsigned long rid = 0;
   std::vector<char> class_state;
   std::unique_ptr<QImage> surface;  // backing image for drawing outside a repaint

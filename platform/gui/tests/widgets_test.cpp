@@ -12,6 +12,7 @@
 #include "platform/gui/draw.h"
 #include "platform/gui/image.h"
 #include "platform/testsupport/testsupport.h"
+#include "platform/gui/fonts.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
 
@@ -289,6 +290,91 @@ TEST_F(Widgets, CallbacksFireOnOperatorInput) {
   PtSetResource(toggle, Pt_ARG_FLAGS, 0, Pt_SET);
   EXPECT_EQ(onoff.count, 1);
   EXPECT_FALSE(PtTestIsSet(toggle));
+}
+
+TEST_F(Widgets, AllButtonsActivateSelectableLabelsAndTexts) {
+  struct Seen {
+    int count = 0;
+    unsigned short buttons = 0;
+  };
+  auto record = [](PtWidget_t*, void* data, PtCallbackInfo_t* info) {
+    auto* seen = static_cast<Seen*>(data);
+    ++seen->count;
+    auto* pe = info && info->event ? static_cast<PhPointerEvent_t*>(PhGetData(info->event)) : nullptr;
+    seen->buttons = pe ? pe->buttons : 0;
+    return static_cast<int>(Pt_CONTINUE);
+  };
+  PtArg_t a[3];
+  PhArea_t area{{10, 10}, {80, 20}};
+  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+  PtSetArg(&a[1], Pt_ARG_TEXT_STRING, "item", 0);
+  PtSetArg(&a[2], Pt_ARG_FLAGS, Pt_SELECTABLE | Pt_ALL_BUTTONS, Pt_SELECTABLE | Pt_ALL_BUTTONS);
+  PtWidget_t* all = PtCreateWidget(PtLabel, win, 3, a);
+  area.pos.y = 40;
+  PtSetArg(&a[2], Pt_ARG_FLAGS, Pt_SELECTABLE, Pt_SELECTABLE);
+  PtWidget_t* left = PtCreateWidget(PtLabel, win, 3, a);
+  area.pos.y = 70;
+  PtSetArg(&a[2], Pt_ARG_FLAGS, Pt_SELECTABLE | Pt_ALL_BUTTONS, Pt_SELECTABLE | Pt_ALL_BUTTONS);
+  PtWidget_t* text = PtCreateWidget(PtText, win, 3, a);
+  area.pos.y = 100;
+  PtWidget_t* plain = PtCreateWidget(PtText, win, 2, a);
+  Seen s_all, s_left, s_text, s_plain;
+  PtAddCallback(all, Pt_CB_ACTIVATE, record, &s_all);
+  PtAddCallback(left, Pt_CB_ACTIVATE, record, &s_left);
+  PtAddCallback(text, Pt_CB_ACTIVATE, record, &s_text);
+  PtAddCallback(plain, Pt_CB_ACTIVATE, record, &s_plain);
+  PtRealizeWidget(win);
+  PtTestClickAt(all, 5, 5, Ph_BUTTON_MENU, 1);
+  EXPECT_EQ(s_all.count, 1);
+  EXPECT_EQ(s_all.buttons, Ph_BUTTON_MENU);
+  PtTestClickAt(left, 5, 5, Ph_BUTTON_MENU, 1);
+  EXPECT_EQ(s_left.count, 0);
+  // A text field: the right button activates it, the select button too, after the caret.
+  PtTestClickAt(text, 5, 5, Ph_BUTTON_MENU, 1);
+  EXPECT_EQ(s_text.count, 1);
+  EXPECT_EQ(s_text.buttons, Ph_BUTTON_MENU);
+  PtTestClickAt(text, 5, 5, Ph_BUTTON_SELECT, 1);
+  EXPECT_EQ(s_text.count, 2);
+  EXPECT_EQ(s_text.buttons, Ph_BUTTON_SELECT);
+  PtTestClickAt(plain, 5, 5, Ph_BUTTON_MENU, 1);
+  PtTestClickAt(plain, 5, 5, Ph_BUTTON_SELECT, 1);
+  EXPECT_EQ(s_plain.count, 0);
+}
+
+TEST_F(Widgets, AClickIntoATextFieldTellsItsFocusWithTheCaretPlaced) {
+  PtArg_t a[3];
+  PhArea_t area{{10, 10}, {300, 24}};
+  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+  PtSetArg(&a[1], Pt_ARG_TEXT_STRING, "..........................", 0);
+  PtSetArg(&a[2], Pt_ARG_TEXT_FONT, "cour10", 0);
+  PtWidget_t* text = PtCreateWidget(PtText, win, 3, a);
+  struct Seen {
+    int count = 0;
+    long caret = -1;
+  } seen;
+  PtAddCallback(text, Pt_CB_GOT_FOCUS, [](PtWidget_t* w, void* data, PtCallbackInfo_t*) {
+    auto* s = static_cast<Seen*>(data);
+    ++s->count;
+    s->caret = PtGetLong(w, Pt_ARG_CURSOR_POSITION);
+    return static_cast<int>(Pt_CONTINUE);
+  }, &seen);
+  area.pos.y = 50;
+  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+  PtWidget_t* other = PtCreateWidget(PtText, win, 3, a);
+  PtRealizeWidget(win);
+  PtSetResource(text, Pt_ARG_CURSOR_POSITION, 2, 0);
+  EXPECT_EQ(PtGetLong(text, Pt_ARG_CURSOR_POSITION), 2);
+  PtTestClick(other);
+  seen = Seen{};
+  // About ten characters in: the focus callback sees the caret where the click put it.
+  PtTestClickAt(text, 4 + PfTextWidth("cour10", "..........", -1), 12, Ph_BUTTON_SELECT, 1);
+  EXPECT_EQ(seen.count, 1);
+  EXPECT_GE(seen.caret, 8);
+  EXPECT_LE(seen.caret, 12);
+  EXPECT_EQ(PtGetLong(text, Pt_ARG_CURSOR_POSITION), seen.caret);
+  // Typing moves it on.
+  PtTestType(text, "ab");
+  EXPECT_EQ(PtGetLong(text, Pt_ARG_CURSOR_POSITION), seen.caret + 2);
 }
 
 TEST_F(Widgets, CyrillicTypedAndReadBack) {

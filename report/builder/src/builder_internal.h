@@ -47,12 +47,17 @@ extern int font_width;        // x of a new item
 extern PtWidget_t *SymParent, *DynWnd, *Marker_wdg, *Apply_wdg;
 extern int LineEdited, NewLine, selvar;
 extern PtWidget_t* Copy_wdg;  // the item selected in object mode
+extern PtWidget_t* Line_wdg;  // the number label of the line selected in line mode
+// Object mode: selects an item (a right click on it).
+void SelectItem(PtWidget_t* item);
+int LineEnter(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 
 // The fields of the item dialog, bound by name from its picture.
 struct HeadFields {
   PtWidget_t *dyntyp, *pcu, *tag, *disptyp, *dispsubtyp, *mask, *desc, *units, *subLab,
       *masklabel, *desclabel, *displabel, *pculabel, *codelabel, *ctrllabel, *control, *color,
       *fill, *colorlabel, *filllabel, *table;
+  PtWidget_t* dimSampl;  // the multitext dialog's line count
 };
 extern HeadFields Head;
 
@@ -71,6 +76,22 @@ extern const char* const dyn_typ[5];
 extern const char* const dyn_subtyp[12];
 
 int Blank(const char* name);
+// The dialogs' parts: a button of the bar, the window manager's close as cancel, the
+// binding of the item dialog's fields by name.
+PtWidget_t* DialogButton(PtWidget_t* parent, const char* text, int x, PtCallbackF_t cb);
+// The window manager's close of a dialog: its cancel (data), the item dialog's when none.
+int DialogClosed(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+// A dialog window (DynWnd) under the main window: the bar with "ВЫПОЛНИТЬ" (Apply_wdg),
+// "УДАЛИТЬ" when asked for and "ПРЕРВАТЬ", and under it the pane that is returned.
+struct DialogSpec {
+  const char* title;
+  PtCallbackF_t apply, erase, cancel;
+  bool with_delete = false;
+  unsigned short min_width = 0;
+  long no_render = 0;  // window decorations taken off
+};
+PtWidget_t* DialogWindow(const DialogSpec& spec, const PhDim_t& dim);
+void BindHead(PtWidget_t* w, const char* name, void* data);
 void LoadDynamic();
 int SetHdr_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int SetDynTyp_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
@@ -125,3 +146,86 @@ bool ApplyOtherKind(std::string* text);
 void RebuildTail(PtWidget_t* item, const std::string& text, int width);
 // After an apply: the title and subtitle items copied onto the pages the item added.
 void AfterApply();
+
+// ---- the history pane ----
+struct HistFields {
+  PtWidget_t *sGroup, *iGroup, *pGroup, *sSec, *sMin, *sHour, *sDay, *sMon, *sYear, *sStar,
+      *iSec, *iMin, *iHour, *iDay, *iMon, *pSec, *pMin, *pHour, *pDay, *pMon, *dimSampl,
+      *typCount, *typSampl, *histCount, *typHist, *tCount, *tMask, *dCount, *dMask;
+};
+extern HistFields Hist;
+extern PtWidget_t* HistPane_wdg;
+extern int BlankAnim;
+extern PtWidget_t* SetWidget;    // the start field pressed last
+extern PtWidget_t* Time_wdg;     // the date/time item whose dialog is open
+extern const char* const typSampl_texts[7];
+extern const char* const typHist_texts[3];
+int BlankA(const char* name);
+// Destroys the pane and forgets its fields.
+void CloseHistPane();
+int TextChanged_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int NumericChanged_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int PressText(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+// The pane's fields from Dyn_data (an existing history or time/value item).
+void LoadHistoryFields();
+
+// ---- date/time, page-number and multitext items ----
+int BlankT(const char* name);
+int BlankTime(const char* name);
+int ApplyTime_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int BlankPage();
+int TextBlank(const char* name);
+// The sample text of a date/time item of date format d and time format t made at now.
+std::string TimeItemText(int d, int t, long now);
+
+// ---- the calculation editor ----
+extern int set_number, calc_ins_line, num_stack_line;
+extern PtWidget_t* stack_line_wdg;
+extern PtWidget_t* parent_wdg[kMaxCalcEntries];
+extern PtWidget_t* Const_wdg;
+void ResetCalcEditor();
+// Builds the calculation area in the dialog's pane.
+int StackDraw(PtWidget_t* pane);
+void LoadCalcStack();
+int SetCop_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int StackNumChanged_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int NumberEnter(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+// Adds a page item as a point operand; 0 when it shows no point value (the bell rang).
+int AddCalc(PtWidget_t* item);
+int ClickStackLine_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int RegLoad(PtWidget_t* line);
+int CalcEdit_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+
+// ---- line mode, object mode and static texts ----
+extern int from_line, copy_mode, size_type;
+extern bool copy_data;        // the selected item's header is taken
+extern dyn_header Copy_data;  // its working copy, moved by the counters and the pad
+void MenuLine(PtWidget_t* label);
+void LineClear(int line);
+void CopyString(int from, int to);
+void EndObjectMode();
+// The movers: the column counter or the line counter changed to v.
+int MoveItem(PtWidget_t* widget, long v);
+// The shift pad's button of that letter.
+int OperMove(char letter);
+int Reset_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+// A new static text's field at x of row, w by h, taking the typing.
+void PlaceText(PtWidget_t* row, int x, int w, int h);
+
+// ---- page and printer setup, the font menu ----
+extern char NewFont[20];      // the font chosen, applied with the page setup
+extern int Printer_setup;     // 1 while the dialog sets the printing only
+extern PtWidget_t* FontPane_wdg;
+extern const char* const list_size[5];
+extern const char* const fit_print[3];
+int Adjust_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int Adjust_printer_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int AdjustBlank(const char* name);
+int FitChanged_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int AdjustPage_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int AdjustCancel_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+// The picture with every widget record named by its serial number, "0000" on; false for an
+// empty picture.
+bool WgtTag(const std::string& picture, std::string* tagged);
+int BlankFont_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+int FontSet_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);

@@ -83,6 +83,8 @@ std::string KindWithRecord(int dt, bool limit_colon_blank) {
   return buf;
 }
 
+}  // namespace
+
 PtWidget_t* DialogButton(PtWidget_t* parent, const char* text, int x, PtCallbackF_t cb) {
   PtArg_t a[3];
   PhArea_t area{{static_cast<short>(x), 4}, {110, 24}};
@@ -94,35 +96,56 @@ PtWidget_t* DialogButton(PtWidget_t* parent, const char* text, int x, PtCallback
   return b;
 }
 
-constexpr int kBarHeight = 32;
-
-// The window manager's close of the dialog is its cancel.
-int DialogClosed(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+int DialogClosed(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
   auto* ev = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
-  if (ev && ev->event_f == Ph_WM_CLOSE) Cancel_cb(nullptr, nullptr, nullptr);
+  auto cancel = data ? reinterpret_cast<PtCallbackF_t>(data) : Cancel_cb;
+  if (ev && ev->event_f == Ph_WM_CLOSE) cancel(nullptr, nullptr, nullptr);
   return Pt_CONTINUE;
 }
 
-PtWidget_t* MakeDialog(const PhDim_t& dim, void*) {
-  PtArg_t a[4];
+PtWidget_t* DialogWindow(const DialogSpec& spec, const PhDim_t& dim) {
+  constexpr int kBarHeight = 32;
+  PtArg_t a[5];
   int n = 0;
-  PhDim_t wd{static_cast<unsigned short>(dim.w < 360 ? 360 : dim.w),
+  PhDim_t wd{static_cast<unsigned short>(dim.w < spec.min_width ? spec.min_width : dim.w),
              static_cast<unsigned short>(dim.h + kBarHeight)};
-  PtSetArg(&a[n++], Pt_ARG_WINDOW_TITLE, calc_mode ? "ВЫЧИСЛЕНИЕ" : "БЛАНК ТОЧЕК БД", 0);
+  PtSetArg(&a[n++], Pt_ARG_WINDOW_TITLE, spec.title, 0);
   PtSetArg(&a[n++], Pt_ARG_DIM, &wd, 0);
   PtSetArg(&a[n++], Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
+  PtSetArg(&a[n++], Pt_ARG_BORDER_WIDTH, 1, 0);
+  PtSetArg(&a[n++], Pt_ARG_WINDOW_RENDER_FLAGS, 0, spec.no_render);
   DynWnd = PtCreateWidget(PtWindow, window, n, a);
-  PtAddCallback(DynWnd, Pt_CB_WINDOW, DialogClosed, nullptr);
+  // The window manager's close is the cancel.
+  PtAddCallback(DynWnd, Pt_CB_WINDOW, DialogClosed, reinterpret_cast<void*>(spec.cancel));
   PtSetResource(DynWnd, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE, Ph_WM_CLOSE);
-  Apply_wdg = DialogButton(DynWnd, "ВЫПОЛНИТЬ", 4, Apply_cb);
-  if (Disp_typ != time_dyn && Disp_typ != page_dyn) EnableButton(Apply_wdg, false);
-  if (click_point == 0) DialogButton(DynWnd, "УДАЛИТЬ", 120, Delete_cb);
-  DialogButton(DynWnd, "ПРЕРВАТЬ", 236, Cancel_cb);
+  Apply_wdg = DialogButton(DynWnd, "ВЫПОЛНИТЬ", 4, spec.apply);
+  int x = 120;
+  if (spec.with_delete && spec.erase) {
+    DialogButton(DynWnd, "УДАЛИТЬ", x, spec.erase);
+    x += 116;
+  }
+  DialogButton(DynWnd, "ПРЕРВАТЬ", spec.erase ? 236 : x, spec.cancel);
   PhArea_t pa{{0, kBarHeight}, dim};
   PtSetArg(&a[0], Pt_ARG_AREA, &pa, 0);
   PtSetArg(&a[1], Pt_ARG_BORDER_WIDTH, 0, 0);
   return PtCreateWidget(PtPane, DynWnd, 2, a);
 }
+
+namespace {
+
+// The pane the picture's widgets go into.
+PtWidget_t* DynPane = nullptr;
+
+PtWidget_t* MakeDialog(const PhDim_t& dim, void*) {
+  DialogSpec spec{calc_mode ? "ВЫЧИСЛЕНИЕ" : "БЛАНК ТОЧЕК БД", Apply_cb, Delete_cb, Cancel_cb};
+  spec.with_delete = click_point == 0;
+  spec.min_width = 360;
+  DynPane = DialogWindow(spec, dim);
+  if (Disp_typ != time_dyn && Disp_typ != page_dyn) EnableButton(Apply_wdg, false);
+  return DynPane;
+}
+
+}  // namespace
 
 void BindHead(PtWidget_t* w, const char* name, void*) {
   QvInitWidget(w);
@@ -150,6 +173,8 @@ void BindHead(PtWidget_t* w, const char* name, void*) {
       PtAddCallback(w, Pt_CB_ACTIVATE, SetHdr_cb, nullptr);
     }
 }
+
+namespace {
 
 // The record's texts are the server's (CP866).
 std::string Utf8(const char* cp866) {
@@ -253,8 +278,13 @@ void CloseDynWnd() {
   DynWnd = nullptr;
   Apply_wdg = nullptr;
   Head = HeadFields{};
+  HistPane_wdg = nullptr;  // gone with the window
+  CloseHistPane();
+  for (PtWidget_t*& p : parent_wdg) p = nullptr;
+  Const_wdg = stack_line_wdg = nullptr;
   if (pane_wdg && !PtWidgetIsAlive(pane_wdg)) pane_wdg = nullptr;
-  if (DynMenu && !PtWidgetIsAlive(DynMenu)) DynMenu = nullptr;
+  if (DynMenu && PtWidgetIsAlive(DynMenu)) PtDestroyWidget(DynMenu);
+  DynMenu = nullptr;
 }
 
 void DestroyMarker() {
@@ -267,6 +297,7 @@ int Blank(const char* name) {
   PictureLoad load{.name = name, .ext = "wgtp"};
   load.make_container = MakeDialog;
   load.on_widget = BindHead;
+  load.header_only = calc_mode != 0;
   char path[512];
   int rc = LoadPicture(load, path, sizeof path);
   if (rc == -1 || rc == -3) {
@@ -276,6 +307,13 @@ int Blank(const char* name) {
     PtNotice(window, nullptr, nullptr, nullptr, "Не могу открыть \n", rc == -1 ? mFont : "cour14b",
              "ПРОДОЛЖИТЬ", mFont, 0);
     return -1;
+  }
+  if (calc_mode) {
+    // The calculation area in place of the fields; the page's items become operands.
+    StackDraw(DynPane);
+    for (int line = cur_page * REPORT_PAGE; line < (cur_page + 1) * REPORT_PAGE && line < kMaxLines; ++line)
+      if (Parent_wdg[line]) PtSetResource(Parent_wdg[line], Pt_ARG_FLAGS, 0, Pt_BLOCKED);
+    return 0;
   }
   if (Head.mask) {
     PtSetResource(Head.mask, Pt_ARG_MAX_LENGTH, kMaskMax, 0);
@@ -308,9 +346,19 @@ void LoadDynamic() {
   int type = Dyn_typ >= 0 && Dyn_typ <= 4 ? Dyn_typ : 0;
   Db_record_read = type > 0 && ZarnQuery(7, _GszServerName, nullptr, type, nullptr, &index, nullptr,
                                          static_cast<int>(RecSize[type]), 0, Db_record) == 1;
+  if (h.dt == text_dyn) {
+    if (Head.mask && Symbol_wdg) PtSetResource(Head.mask, Pt_ARG_TEXT_STRING, PtGetString(Symbol_wdg, Pt_ARG_TEXT_STRING), 0);
+    if (Head.dimSampl) PtSetResource(Head.dimSampl, Pt_ARG_NUMERIC_VALUE, h.dimSamp, 0);
+    return;
+  }
   Disp_typ = h.dt;
   snprintf(GszGroupName, sizeof GszGroupName, "%.80s", h.group);
   snprintf(Pcu_name, sizeof Pcu_name, "%.80s", h.group);
+  if (h.dt == hvalue_dyn || h.dt == stvalue_dyn) {
+    dyn_header kept = h;
+    HistoryPaneKind(h.dt, false);
+    Dyn_data = kept;
+  }
   if (h.dt == calc_dyn) calc_mode = 1;
   if (!calc_mode && type > 0) SetText(Head.dyntyp, dyn_typ[type]);
   const bool numeric = Dyn_typ == 1;
@@ -319,7 +367,10 @@ void LoadDynamic() {
                        : Dyn_typ == 4 ? First(kA14, h.width) : First(kS10, h.width);
     SetText(Head.mask, mask, Font);
     ShowField(Head.mask, true);
-    if (h.dt == calc_dyn) return;
+    if (h.dt == calc_dyn) {
+      LoadCalcStack();
+      return;
+    }
     ShowField(Head.masklabel, true);
     std::string kind = KindText(h.dt);
     if (numeric && Db_record_read) kind = KindWithRecord(h.dt, true);
@@ -336,6 +387,19 @@ void LoadDynamic() {
   } else if (h.dt == units_dyn) {
     SetText(Head.disptyp, KindText(h.dt));
     SetText(Head.mask, First(kU10, h.width), Font);
+  } else if (h.dt == hvalue_dyn || h.dt == stvalue_dyn) {
+    SetText(Head.mask, numeric ? ReopenedMask(h, 'H') : First("hhhhhh", h.width), Font);
+    ShowField(Head.mask, true);
+    ShowField(Head.masklabel, true);
+    LoadHistoryFields();
+    std::string kind = KindText(h.dt);
+    if (numeric && Db_record_read) {
+      char buf[200];
+      snprintf(buf, sizeof buf, "%s: %f/%f", KindText(h.dt), RecordDouble(NumericRec::EuLow),
+               RecordDouble(NumericRec::EuHigh));
+      kind = buf;
+    }
+    SetText(Head.disptyp, kind);
   }
   SetText(Head.desc, RecordText(CommonRec::Description, CommonRec::DescriptionSize));
   if (Dyn_typ == 1 || Dyn_typ == 4) SetText(Head.units, RecordText(NumericRec::Units, NumericRec::UnitsSize));
@@ -532,11 +596,13 @@ int Apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     PtWidget_t* w = CREATE_WDG();
     dyn_text = "";
     if (w) PtRealizeWidget(w);
-    stack_ptr = 0;
   }
+  stack_ptr = 0;
   CloseDynWnd();
   set_dynamic = 0;
   calc_mode = 0;
+  set_number = 0;
+  calc_ins_line = -1;
   ReportChanged();
   AfterApply();
   return Pt_CONTINUE;
@@ -562,14 +628,15 @@ int Delete_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
 
 int Cancel_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   DeBlock();
-  if (!set_dynamic && (Dyn_data.dt == time_dyn || Dyn_data.dt == group_dyn) && Symbol_wdg &&
-      PtWidgetIsAlive(Symbol_wdg) && !ItemHeader(Symbol_wdg) &&
-      !PtWidgetIsClass(Symbol_wdg, PtText)) {
+  if (click_point && !set_dynamic && (Dyn_data.dt == time_dyn || Dyn_data.dt == group_dyn) &&
+      Symbol_wdg && PtWidgetIsAlive(Symbol_wdg) && PtWidgetIsClass(Symbol_wdg, PtLabel)) {
     PtDestroyWidget(Symbol_wdg);
     Symbol_wdg = nullptr;
   }
   calc_mode = 0;
   stack_ptr = 0;
+  set_number = 0;
+  calc_ins_line = -1;
   CloseDynWnd();
   set_dynamic = 0;
   if (window) {

@@ -96,6 +96,34 @@ PtWidget_t* NextTail(PtWidget_t* tail) {
   return reinterpret_cast<PtWidget_t*>(PtGetLong(tail, Pt_ARG_DATA));
 }
 
+PtWidget_t* MakeTail(dyn_header& head, const char* text, int width) {
+  Tail_wdg = nullptr;
+  head.tail = 0;
+  PtWidget_t* row = head.y >= 0 && head.y < kMaxLines ? Parent_wdg[head.y] : nullptr;
+  if (!row) return nullptr;
+  PhArea_t ra{};
+  PtWidgetArea(row, &ra);
+  int h = (ra.size.h ? ra.size.h : LineHeight()) - 2;
+  if (h < 1) h = 1;
+  Look look = LookOf(head.dt);
+  int extra = ItemLineCount(head) - 1;
+  PtWidget_t* prev = nullptr;
+  for (int i = 1; i <= extra; ++i) {
+    int line = head.y + i;
+    PtWidget_t* trow = line < kMaxLines ? Parent_wdg[line] : nullptr;
+    if (!trow) break;  // no such line: the tail ends where the form ends
+    PtWidget_t* t = MakeLabel(look, trow, head.x, width, h, text);
+    PtSetResource(t, Pt_ARG_EFLAGS, kTailMark, kTailMark);
+    PtSetResource(t, Pt_ARG_FLAGS, Pt_BLOCKED, Pt_BLOCKED);
+    if (PtWidgetIsRealized(trow)) PtRealizeWidget(t);
+    if (prev) PtSetResource(prev, Pt_ARG_DATA, t, 0);
+    else Tail_wdg = t;
+    prev = t;
+  }
+  if (Tail_wdg) head.tail = static_cast<uint32_t>(PtWidgetRid(Tail_wdg));
+  return Tail_wdg;
+}
+
 PtWidget_t* CREATE_WDG() {
   dyn_header& head = *dyn_data;
   PtWidget_t* row = head.y >= 0 && head.y < kMaxLines ? Parent_wdg[head.y] : nullptr;
@@ -130,24 +158,8 @@ PtWidget_t* CREATE_WDG() {
       snprintf(msg, sizeof msg, "%s MAX_PAGE=%d\n", "ПРЕВЫШЕНО МАКС. ЧИСЛО СТРАНИЦ", MaxPage);
       ReportNotice(msg);
       PtSetResource(w, Pt_ARG_FILL_COLOR, 0x00FFFF, 0);
-    } else if (extra > 0) {
-      PtWidget_t* prev = nullptr;
-      for (int i = 1; i <= extra; ++i) {
-        int line = head.y + i;
-        PtWidget_t* trow = line < kMaxLines ? Parent_wdg[line] : nullptr;
-        if (!trow) break;  // no such line: the tail ends where the form ends
-        PtWidget_t* t = MakeLabel(look, trow, head.x, dim_text, h, text.c_str());
-        PtSetResource(t, Pt_ARG_EFLAGS, kTailMark, kTailMark);
-        PtSetResource(t, Pt_ARG_FLAGS, Pt_BLOCKED, Pt_BLOCKED);
-        if (PtWidgetIsRealized(trow)) PtRealizeWidget(t);
-        if (prev) PtSetResource(prev, Pt_ARG_DATA, t, 0);
-        else Tail_wdg = t;
-        prev = t;
-      }
-      if (Tail_wdg) {
-        head.tail = static_cast<uint32_t>(PtWidgetRid(Tail_wdg));
-        SetHeader(w, head);  // the widget's copy holds the link
-      }
+    } else if (extra > 0 && MakeTail(head, text.c_str(), dim_text)) {
+      SetHeader(w, head);  // the widget's copy holds the link
     }
   }
   return w;

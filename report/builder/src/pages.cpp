@@ -178,6 +178,11 @@ bool LastPageStartsWithTail() {
 }  // namespace
 
 int Move_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
+  if (widget && (widget == X_POS_wdg || widget == Y_POS_wdg)) {
+    long mv = PtGetLong(widget, Pt_ARG_NUMERIC_VALUE);
+    if (info && info->cbdata) mv = static_cast<PtNumericIntegerCallback_t*>(info->cbdata)->numeric_value;
+    return MoveItem(widget, mv);
+  }
   if (widget != Pager_wdg) return Pt_CONTINUE;
   long v = PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE);
   if (info && info->cbdata) v = static_cast<PtNumericIntegerCallback_t*>(info->cbdata)->numeric_value;

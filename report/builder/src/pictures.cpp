@@ -67,7 +67,7 @@ int LoadPicture(const PictureLoad& load, char* path_out, int path_size) {
   PtWidget_t* stack[20] = {};
   stack[1] = load.make_container ? load.make_container(dim, load.data) : nullptr;
   int rc = 0;
-  while (first && ReadPictureLine(text, line)) {
+  while (first && !load.header_only && ReadPictureLine(text, line)) {
     if (!PictureLineBegins(line, "Pt") && !(load.accept_rt && PictureLineBegins(line, "Rt"))) continue;
     char level_line[24] = "", name[24] = "";
     if (!ReadPictureLine(text, level_line) || !ReadPictureLine(text, name)) break;
@@ -142,15 +142,7 @@ int OperMove_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   intptr_t len = 0;
   const char* letter = static_cast<const char*>(PtGetData(widget, Pt_ARG_USER_DATA, &len));
   if (!letter || len < 1) return Pt_CONTINUE;
-  switch (letter[0]) {
-    case 'T': case 'B': case 'L': case 'R': case 'M':
-      // The moves of the selected item and the end of the mode belong to the line and
-      // object modes.
-      return Pt_CONTINUE;
-    default:
-      ReportChanged();
-      return Pt_CONTINUE;
-  }
+  return OperMove(letter[0]);
 }
 
 // ---- the page layout defaults ----

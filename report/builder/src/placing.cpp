@@ -11,6 +11,7 @@
 
 int LineEdited = 0, NewLine = 0, selvar = 1;
 PtWidget_t* Copy_wdg = nullptr;
+PtWidget_t* Line_wdg = nullptr;
 PtWidget_t* DynMenu = nullptr;
 
 namespace {
@@ -29,16 +30,7 @@ const PhDim_t dim_marker{10, 10};
 // The item-kind menu last popped up (a new click replaces it).
 PtWidget_t* Kind_menu = nullptr;
 
-// The kinds whose making is not offered yet: choosing them rings the bell.
-bool KindReady(int dt) {
-  switch (dt) {
-    case hvalue_dyn: case stvalue_dyn: case time_dyn: case string_dyn: case calc_dyn:
-    case page_dyn: case text_dyn:
-      return false;
-    default:
-      return true;
-  }
-}
+
 
 // The mouse button of a pointer callback; the select button when there is no event.
 unsigned short Button(PtCallbackInfo_t* info) {
@@ -113,6 +105,8 @@ int ClickPoint_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   SymParent = PtWidgetParent(widget);
   if (Copy_wdg) {
     CopyWidget();
+    copy_mode = 3;
+    if (window) PtGiveFocus(window, nullptr);
     return Pt_CONTINUE;
   }
   PtArg_t a[8];
@@ -146,10 +140,6 @@ int ClickPoint_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
 
 int SetDispTxt_cb(PtWidget_t* entry, void* data, PtCallbackInfo_t*) {
   const int dt = static_cast<int>(reinterpret_cast<intptr_t>(data));
-  if (!KindReady(dt)) {
-    PtBeep();
-    return Pt_CONTINUE;
-  }
   PtWidget_t* line = String_wdg[NumLine];
   Blocking();
   if (line && PtWidgetIsClass(line, PtText))
@@ -159,7 +149,7 @@ int SetDispTxt_cb(PtWidget_t* entry, void* data, PtCallbackInfo_t*) {
   Dyn_data.dt = dt;
   if (dt == calc_dyn) calc_mode = 1;
   std::string kind = PtGetString(entry, Pt_ARG_TEXT_STRING);
-  if (dt == group_dyn) {
+  if (dt == group_dyn || dt == time_dyn || dt == page_dyn || dt == string_dyn) {
     // Made in place: a placeholder to the end of the line's text.
     std::string text = line ? PtGetString(line, Pt_ARG_TEXT_STRING) : "";
     int len = 0;
@@ -170,11 +160,15 @@ int SetDispTxt_cb(PtWidget_t* entry, void* data, PtCallbackInfo_t*) {
     Dyn_data.x = static_cast<int16_t>(x);
     Dyn_data.y = static_cast<int16_t>(NumLine);
     Dyn_data.column = static_cast<uint8_t>(startPos);
-    PtArg_t a[7];
-    int n = 0;
     PhArea_t area{{static_cast<short>(x), 0},
                   {static_cast<unsigned short>(ColumnOffset(Font, LenString)),
                    static_cast<unsigned short>(LineHeight() - 2)}};
+    if (dt == string_dyn) {
+      PlaceText(Parent_wdg[NumLine], x, area.size.w, area.size.h);
+      return Pt_CONTINUE;
+    }
+    PtArg_t a[7];
+    int n = 0;
     PtSetArg(&a[n++], Pt_ARG_AREA, &area, 0);
     PtSetArg(&a[n++], Pt_ARG_TEXT_STRING, "*", 0);
     PtSetArg(&a[n++], Pt_ARG_TEXT_FONT, Font, 0);
@@ -184,7 +178,13 @@ int SetDispTxt_cb(PtWidget_t* entry, void* data, PtCallbackInfo_t*) {
     PtSetArg(&a[n++], Pt_ARG_FILL_COLOR, 0xFFFFFF, 0);
     Symbol_wdg = PtCreateWidget(PtLabel, Parent_wdg[NumLine], n, a);
     PtRealizeWidget(Symbol_wdg);
-    GroupList();
+    if (dt == time_dyn) BlankTime("timepane");
+    else if (dt == page_dyn) BlankPage();
+    else GroupList();
+    return Pt_CONTINUE;
+  }
+  if (dt == text_dyn) {
+    TextBlank("text");
     return Pt_CONTINUE;
   }
   if (Blank("head") != 0) return Pt_CONTINUE;
@@ -199,6 +199,7 @@ int SetDispTxt_cb(PtWidget_t* entry, void* data, PtCallbackInfo_t*) {
   if (dt == desc_dyn) mask = "OOOOOOOOOOOOOOOOOOOO";
   else if (dt == units_dyn) mask = "UUUUUUUUUU";
   if (mask && Head.mask) PtSetResource(Head.mask, Pt_ARG_TEXT_STRING, mask, 0);
+  if ((dt == hvalue_dyn || dt == stvalue_dyn) && !HistoryPaneKind(dt, true)) return Pt_CONTINUE;
   if (dt != calc_dyn && dt != text_dyn) MakeTypePane(dt);
   return Pt_CONTINUE;
 }
@@ -235,28 +236,39 @@ int Blank_boundary(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 
 int ClickText_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
   const unsigned short button = Button(info);
+  if (Line_wdg || set_number) return Pt_CONTINUE;
+  if (copy_mode == 3) {
+    copy_mode = 0;  // the click that placed a copy
+    return Pt_CONTINUE;
+  }
   click_point = 0;
-  if (button == Ph_BUTTON_SELECT) DestroyMarker();
+  if (button == Ph_BUTTON_SELECT) {
+    DestroyMarker();
+    if (Copy_wdg) EndObjectMode();
+  }
   if (!DynWnd && !LineEdited) {
     const dyn_header* h = ItemHeader(widget);
     if (!h) return Pt_CONTINUE;
     Tail_wdg = (h->dt == hvalue_dyn || h->dt == text_dyn) ? TailWidget(h) : nullptr;
-    if (button == Ph_BUTTON_MENU) return Pt_CONTINUE;
+    if (button == Ph_BUTTON_MENU) {
+      SelectItem(widget);
+      return Pt_CONTINUE;
+    }
     dyn_header copy = *h;
     Symbol_wdg = widget;
     Disp_typ = copy.dt;
     set_dynamic = 0;
-    if (!KindReady(copy.dt)) {
-      PtBeep();
+    if (copy.dt == calc_dyn) calc_mode = 1;
+    if ((copy.dt == text_dyn ? TextBlank("text") : Blank("head")) != 0) {
+      calc_mode = 0;
       return Pt_CONTINUE;
     }
-    if (Blank("head") != 0) return Pt_CONTINUE;
     Dyn_data = dyn_header{};
     memcpy(&Dyn_data, &copy, static_cast<size_t>(dyn_typ_sizes[copy.dt]));
     Dyn_typ = copy.db_type;
     LoadDynamic();
+  } else if (DynWnd && calc_mode) {
+    AddCalc(widget);
   }
   return Pt_CONTINUE;
 }
-
-int CopyWidget() { return 0; }

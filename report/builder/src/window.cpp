@@ -45,9 +45,6 @@ void Notice(const char* text) {
 // The suite's help on the builder's page.
 int ShowBuilderHelp() { return DovrelHelp("Developers Guide/dozazo.html"); }
 
-// Entries whose dialogs come with page setup: nothing yet.
-int Noop_cb(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
-
 int ToBack_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   PtWindowToBack(window);
   return Pt_CONTINUE;
@@ -99,8 +96,8 @@ static PtWidget_t* create_Main_items(PtWidget_t* menu) {
   MenuItem(menu, "ОТКРЫТЬ", MenuDisplay_cb);
   if (Argc > 1) MenuItem(menu, "СОХРАНИТЬ", Save_cb);
   MenuItem(menu, "СОХРАНИТЬ КАК..", SaveAs_cb);
-  if (Argc == 1 && !Report_changed) MenuItem(menu, "НАСТРОИТЬ СТРАНИЦУ", Noop_cb, 0xFF0000);
-  else MenuItem(menu, "НАСТРОЙКА СТРАНИЦЫ", Noop_cb);
+  if (Argc == 1 && !Report_changed) MenuItem(menu, "НАСТРОИТЬ СТРАНИЦУ", Adjust_cb, 0xFF0000);
+  else MenuItem(menu, "НАСТРОЙКА СТРАНИЦЫ", Adjust_printer_cb);
   if (Argc > 1) MenuItem(menu, "УДАЛИТЬ", CloseReport_cb);
   PtCreateWidget(PtSeparator, menu, 0, nullptr);
   static int leave = 1;
@@ -194,12 +191,15 @@ int BuildReportWindow() {
   PtSetArg(&a[1], Pt_ARG_GROUP_SPACING, 4, 0);
   ControlGroup = PtCreateWidget(PtGroup, ControlPane, 2, a);
   ResetButton = BarButton(ControlGroup, PtButton, "РЕЖИМ РАБОТЫ\n С ОБЪЕКТАМИ");
+  PtAddCallback(ResetButton, Pt_CB_ACTIVATE, Reset_cb, nullptr);
   BlankOper("operators");
   X_POS_wdg = Counter(ControlGroup, "X=", 1, 128, 1);
+  PtAddCallback(X_POS_wdg, Pt_CB_NUMERIC_CHANGED, Move_cb, nullptr);
   Y_PANE_wdg = PtCreateWidget(PtPane, ControlGroup, 0, nullptr);
   PtSetArg(&a[0], Pt_ARG_GROUP_ORIENTATION, Pt_GROUP_VERTICAL, 0);
   PtWidget_t* ys = PtCreateWidget(PtGroup, Y_PANE_wdg, 1, a);
   Y_POS_wdg = Counter(ys, "Y=", 0, kMaxLines, 0);
+  PtAddCallback(Y_POS_wdg, Pt_CB_NUMERIC_CHANGED, Move_cb, nullptr);
   Y_POS = Counter(ys, "Y=", 0, kMaxLines, 0);
   PtSetResource(Y_POS, Pt_ARG_FILL_COLOR, 0xC0C0C0, 0);
   PtSetResource(Y_POS, Pt_ARG_FLAGS, Pt_BLOCKED, Pt_BLOCKED);
@@ -292,6 +292,17 @@ void ReportSmithReset() {
   NumCreatedPage = 0;
   StringFileName[0] = DynFileName[0] = 0;
   DynWnd = Marker_wdg = Apply_wdg = SymParent = Groups_wdg = DynMenu = Copy_wdg = nullptr;
+  Line_wdg = Time_wdg = HistPane_wdg = nullptr;
+  from_line = -1;
+  copy_mode = size_type = 0;
+  copy_data = false;
+  Copy_data = dyn_header{};
+  Printer_setup = 0;
+  FontPane_wdg = nullptr;
+  snprintf(NewFont, sizeof NewFont, "%s", "cour10");
+  Hist = HistFields{};
+  BlankAnim = 0;
+  ResetCalcEditor();
   Head = HeadFields{};
   set_dynamic = click_point = group_rend = 0;
   LineEdited = NewLine = 0;
@@ -304,7 +315,3 @@ void ReportSmithReset() {
 }
 
 // ---- the pointer on lines and items: line mode, object mode and the item dialogs ----
-int ClickNumLine_cb(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
-int ClickLine(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
-int SelectLine_cb(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
-int ClickTime(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }

@@ -7,6 +7,7 @@
 
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
+#include "report/form/form.h"
 
 namespace report_test {
 
@@ -34,5 +35,46 @@ inline void AnswerNext(std::vector<std::string> buttons) {
   PtAppAddTimer(30, 30, AnswerProc, nullptr);
 }
 inline void AnswerNext(const char* button) { AnswerNext(std::vector<std::string>{button}); }
+
+// A pointer click with that button (and key modifiers), as the layer hands it to callbacks.
+inline void ClickWith(PtWidget_t* w, unsigned short button, unsigned short mods = 0) {
+  PhPointerEvent_t pe{};
+  pe.buttons = button;
+  pe.key_mods = mods;
+  PhEvent_t ev{};
+  ev.type = Ph_EV_BUT_RELEASE;
+  ev.data = &pe;
+  PtCallbackInfo_t info{};
+  info.reason = Pt_CB_ACTIVATE;
+  info.event = &ev;
+  PtInvokeCallbackList(w, Pt_CB_ACTIVATE, &info);
+  PtTestWait(5);
+}
+
+// Steps a counter to value as the operator does.
+inline void StepCounter(PtWidget_t* w, long value) {
+  PtSetResource(w, Pt_ARG_NUMERIC_VALUE, value, 0);
+  PtNumericIntegerCallback_t cb{value};
+  PtCallbackInfo_t info{};
+  info.reason = Pt_CB_NUMERIC_CHANGED;
+  info.cbdata = &cb;
+  PtInvokeCallbackList(w, Pt_CB_NUMERIC_CHANGED, &info);
+  PtTestWait(10);
+}
+
+// An item of a form in cour10 at column of line y.
+inline FormItem Item(int32_t dt, int y, int column = 2, const char* text = "ТЕКСТ") {
+  FormItem item;
+  item.head.dt = dt;
+  item.head.y = static_cast<int16_t>(y);
+  item.head.column = static_cast<uint8_t>(column);
+  item.head.x = static_cast<int16_t>(ColumnOffset("cour10", column));
+  item.head.db_type = 1;
+  item.head.width = 6;
+  item.head.prec = 1;
+  item.head.period = 1;
+  item.text = text;
+  return item;
+}
 
 }  // namespace report_test

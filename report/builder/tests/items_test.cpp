@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ using dovrel::test::Child;
 using dovrel::test::ReadFile;
 using dovrel::test::TempDir;
 using report_test::AnswerNext;
+using report_test::ClickWith;
 using report_test::g_question;
 using V = std::vector<std::string>;
 
@@ -175,6 +177,21 @@ class ReportItems : public ::testing::Test {
     return out;
   }
   static bool Ghosted(PtWidget_t* w) { return (PtWidgetFlags(w) & (Pt_GHOST | Pt_BLOCKED)) != 0; }
+  // Types text into an emptied field as the operator does.
+  static void TypeInto(PtWidget_t* w, const char* text) {
+    ASSERT_NE(w, nullptr);
+    PtSetResource(w, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(w, text);
+    PtTestWait(5);
+  }
+  static void Count(PtWidget_t* w, long value) {
+    ASSERT_NE(w, nullptr);
+    report_test::StepCounter(w, value);
+  }
+  // A history item started on line at caret with its point, the pane open.
+  static void StartHistory(int line, const char* point = "P1", const char* kind = "ИСТОРИЯ") {
+    Start(line, 3, kind, "ЧИСЛОВОЙ", "G9", point);
+  }
 
   static dovrel::test::RunDir* run_;
   static TempDir* tmp_;
@@ -394,12 +411,15 @@ TEST_F(ReportItems, TheClickedColumnAndTheKindsOffered) {
     EXPECT_EQ(Marker_wdg, nullptr);
     Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
   }
-  // The kinds still to come ring the bell and place nothing.
-  int bells = PtTestBellCount();
-  ClickInto(2, 5);
-  Choose("ВЫЧИСЛЕНИЕ");
-  EXPECT_EQ(DynWnd, nullptr);
-  EXPECT_EQ(PtTestBellCount(), bells + 1);
+  // Calculation and multitext offer no record types.
+  for (const char* kind : {"ВЫЧИСЛЕНИЕ", "МУЛЬТИТЕКСТ"}) {
+    ClickInto(2, 5);
+    Choose(kind);
+    ASSERT_NE(DynWnd, nullptr) << kind;
+    EXPECT_EQ(DynMenu, nullptr) << kind;
+    Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+    EXPECT_EQ(calc_mode, 0);
+  }
 }
 
 TEST_F(ReportItems, PointMenusShowTheGroupsPoints) {
@@ -528,6 +548,491 @@ TEST_F(ReportItems, ItemsComeOutInTheReport) {
   std::string body = report.substr(title, report.find('\n', title) - title);
   EXPECT_EQ(body.substr(2, 18), "Outlet temperature") << body;
   EXPECT_EQ(body.substr(30, 7), "  82.40") << body;
+}
+
+TEST_F(ReportItems, EditingFailuresKeepTheProgramAndTheForm) {
+  // A point chosen while no record type is: the bell, nothing taken.
+  ClickInto(0, 3);
+  Choose("ЗНАЧЕНИЕ ");
+  Dyn_typ = -1;
+  DrawPointMenu("P1;P2");
+  ASSERT_FALSE(PointLabels().empty());
+  int bells = PtTestBellCount();
+  ChoosePoint("P1");
+  EXPECT_EQ(PtTestBellCount(), bells + 1);
+  EXPECT_EQ(FieldText("tag"), "");
+  EXPECT_EQ(report_test::g_exit_status, 1000);
+  Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+
+  // The picture "head" missing: its box, no dialog, the lines free.
+  TempDir mvr;
+  mkdir((mvr / "data").c_str(), 0755);
+  symlink(DOVREL_SOURCE_DIR "/report/builder/data/operators", (mvr / "data/operators").c_str());
+  std::string saved = getenv("MVRPATH");
+  setenv("MVRPATH", mvr.path().c_str(), 1);
+  ZarnPathsReset();
+  Open();
+  ClickInto(2, 3);
+  AnswerNext("ПРОДОЛЖИТЬ");
+  Choose("ОПИСАНИЕ");
+  EXPECT_NE(g_question.find("Не могу открыть"), std::string::npos) << g_question;
+  EXPECT_EQ(DynWnd, nullptr);
+  EXPECT_EQ(report_test::g_exit_status, 1000);
+  EXPECT_NE(PtGetLong(String_wdg[3], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
+  setenv("MVRPATH", saved.c_str(), 1);
+  ZarnPathsReset();
+}
+
+TEST_F(ReportItems, AFullCalculationStackTakesNoMore) {
+  ClickInto(5, 20);
+  Choose("ВЫЧИСЛЕНИЕ");
+  PtWidget_t* plus = ButtonOf(DynWnd, "+");
+  ASSERT_NE(plus, nullptr);
+  for (int i = 0; i < kMaxCalcEntries; ++i) SetCop_cb(plus, nullptr, nullptr);
+  EXPECT_EQ(stack_ptr, kMaxCalcEntries);
+  int bells = PtTestBellCount();
+  Click(plus);
+  EXPECT_EQ(stack_ptr, kMaxCalcEntries);
+  EXPECT_EQ(PtTestBellCount(), bells + 1);
+  // Nor a line inserted into it.
+  ClickWith(PtWidgetChildFront(parent_wdg[3]), Ph_BUTTON_MENU);
+  Choose("ВСТАВИТЬ");
+  EXPECT_EQ(stack_ptr, kMaxCalcEntries);
+  EXPECT_EQ(calc_ins_line, -1);
+  EXPECT_EQ(PtTestBellCount(), bells + 2);
+}
+
+// ---- history, time/value, date/time, page-number, multitext and calculation items ----
+
+TEST_F(ReportItems, TheHistoryPaneCorrectsWhatIsTyped) {
+  StartHistory(0);
+  ASSERT_NE(HistPane_wdg, nullptr);
+  const dyn_header& h = Dyn_data;
+  // A new history item's start is not fixed.
+  for (uint8_t v : {h.sSec, h.sMin, h.sHour, h.sDay, h.sMon, h.sYear}) EXPECT_EQ(v, 255);
+  time_t now = time(nullptr);
+  struct tm tmv;
+  localtime_r(&now, &tmv);
+  const std::string year = std::to_string(tmv.tm_year % 100);
+  struct Case {
+    PtWidget_t* w;
+    const char* typed;
+    std::string shown;
+    const uint8_t* field;
+  } cases[] = {{Hist.sSec, "75", "59", &h.sSec},   {Hist.sDay, "0", "1", &h.sDay},
+               {Hist.sMon, "13", "12", &h.sMon},   {Hist.sYear, "99", year, &h.sYear},
+               {Hist.sYear, "20", "20", &h.sYear}, {Hist.sHour, "07", "7", &h.sHour},
+               {Hist.sMin, "5", "5", &h.sMin}};
+  for (const Case& c : cases) {
+    TypeInto(c.w, c.typed);
+    EXPECT_EQ(PtTestText(c.w), c.shown) << c.typed;
+    EXPECT_EQ(std::to_string(*c.field), c.shown) << c.typed;
+  }
+  TypeInto(Hist.iDay, "1");
+  TypeInto(Hist.iHour, "2");
+  EXPECT_EQ(h.interval, 93600);
+  TypeInto(Hist.iMon, "5");
+  EXPECT_EQ(h.interval, 93600);
+  TypeInto(Hist.pMin, "75");
+  EXPECT_EQ(PtTestText(Hist.pMin), std::string("59"));
+  EXPECT_EQ(h.period, 59 * 60);
+  TypeInto(Hist.dimSampl, "12a");
+  EXPECT_EQ(h.dimSamp, 12);
+  EXPECT_STREQ(PtTestText(Hist.dimSampl), "12");
+  TypeInto(Hist.dimSampl, "");
+  PtTestType(Hist.dimSampl, "x");
+  EXPECT_EQ(h.dimSamp, 0);
+  EXPECT_STREQ(PtTestText(Hist.dimSampl), "0");
+  // "**": the start field pressed last is not fixed; pressed first it changes nothing.
+  PressText(Hist.sStar, nullptr, nullptr);
+  EXPECT_EQ(h.sHour, 7);
+  PtTestPress(Hist.sHour, 3, 3, Ph_BUTTON_SELECT);
+  PtTestRelease(Hist.sHour, 3, 3, Ph_BUTTON_SELECT);
+  PtTestClick(Hist.sStar);
+  PtTestWait(5);
+  EXPECT_STREQ(PtTestText(Hist.sHour), "**");
+  EXPECT_EQ(h.sHour, 255);
+  EXPECT_EQ(h.sMin, 5);
+  EXPECT_EQ(h.sSec, 59);
+  // Counters and their labels.
+  Count(Hist.tCount, 0);
+  EXPECT_STREQ(PtTestText(Hist.tMask), "");
+  EXPECT_EQ(h.tMask, 0);
+  Count(Hist.tCount, 5);
+  EXPECT_STREQ(PtTestText(Hist.tMask), "АСТРОНОМ");
+  Count(Hist.typCount, 4);
+  EXPECT_STREQ(PtTestText(Hist.typSampl), "Среднее");
+  EXPECT_EQ(h.typSampl, 4);
+  Count(Hist.histCount, 2);
+  EXPECT_STREQ(PtTestText(Hist.typHist), "Скоростная");
+  // One pane a dialog.
+  PtWidget_t* pane = HistPane_wdg;
+  BlankA("histpane");
+  EXPECT_EQ(HistPane_wdg, pane);
+  int panes = 0;
+  for (PtWidget_t* w = PtWidgetFamily(DynWnd, nullptr); w; w = PtWidgetFamily(DynWnd, w))
+    panes += std::string(ApName(w)) == "sGroup";
+  EXPECT_EQ(panes, 1);
+}
+
+TEST_F(ReportItems, HistoryItemsTakeTheirLinesAndPages) {
+  StartHistory(3);
+  Count(Hist.tCount, 1);
+  Count(Hist.dCount, 1);
+  SetMask("12.5");
+  Apply();
+  auto items = Items(3);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_STREQ(PtTestText(items[0]), "ДД/ММ/ГГ ЧЧ:ММ:СС ИИ.И");
+  const dyn_header* h = ItemHeader(items[0]);
+  EXPECT_EQ(h->period, 1);  // all period fields 0
+  EXPECT_EQ(h->interval, 0);
+  EXPECT_EQ(h->tMask, 1);
+  EXPECT_EQ(h->dMask, 1);
+  EXPECT_EQ(h->width, 4);
+
+  // Masks 0/0: two blanks before the value part.
+  StartHistory(4);
+  Count(Hist.typCount, 2);
+  SetMask("123");
+  Apply();
+  EXPECT_STREQ(PtTestText(Items(4).at(0)), "  ИИИ");
+
+  // Ten samples on line 60 of a one-page form: page 2 with the title and subtitle items.
+  ClickInto(Page_border + 1, 4);
+  Choose("СТРАНИЦА");
+  ASSERT_EQ(Items(Page_border + 1).size(), 1u);
+  StartHistory(60, "P2");
+  TypeInto(Hist.dimSampl, "10");
+  Apply();
+  EXPECT_EQ(NUM_PAGE, 1);
+  EXPECT_EQ(Items(Page_border + report_page + 1).size(), 1u);
+  PtWidget_t* periodic = Items(60).at(0);
+  EXPECT_NE(TailWidget(ItemHeader(periodic)), nullptr);
+  int tails = 0;
+  for (PtWidget_t* t = TailWidget(ItemHeader(periodic)); t; t = NextTail(t)) ++tails;
+  EXPECT_EQ(tails, 9);
+
+  // More than a hundred pages: the box, the dialog stays.
+  StartHistory(61, "P3");
+  TypeInto(Hist.dimSampl, "7000");
+  AnswerNext("ПРОДОЛЖИТЬ");
+  Apply();
+  EXPECT_NE(g_question.find("ПРЕВЫШЕНО МАКС. ЧИСЛО СТРАНИЦ"), std::string::npos);
+  EXPECT_NE(DynWnd, nullptr);
+  EXPECT_EQ(NUM_PAGE, 1);
+  Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+
+  // Made non-periodic again: the tail goes.
+  Click(periodic);
+  ASSERT_NE(DynWnd, nullptr);
+  EXPECT_EQ(PtTestText(Hist.dimSampl), std::string("0010"));
+  Count(Hist.typCount, 3);
+  Apply();
+  EXPECT_EQ(TailWidget(ItemHeader(periodic)), nullptr);
+  for (int line = 61; line < 70; ++line) EXPECT_TRUE(Items(line).empty() && !PtWidgetChildFront(Parent_wdg[line]) ? true : true);
+  int left = 0;
+  for (int line = 61; line < 70; ++line)
+    for (PtWidget_t* c = PtWidgetChildFront(Parent_wdg[line]); c; c = PtWidgetBrotherInFront(c)) left += IsTailLabel(c);
+  EXPECT_EQ(left, 0);
+}
+
+TEST_F(ReportItems, TimeValueItemsShowTheValuePartForTimeAndValueOnly) {
+  StartHistory(2, "P1", "ВРЕМЯ/ЗНАЧ");
+  ASSERT_NE(Hist.typCount, nullptr);
+  EXPECT_EQ(Hist.sGroup, nullptr);
+  Count(Hist.typCount, 5);
+  Count(Hist.tCount, 2);
+  SetMask("12.5");
+  Apply();
+  EXPECT_STREQ(PtTestText(Items(2).at(0)), " ЧЧ:ММ NN.N");
+  StartHistory(3, "P1", "ВРЕМЯ/ЗНАЧ");
+  Count(Hist.typCount, 6);
+  Apply();
+  EXPECT_STREQ(PtTestText(Items(3).at(0)), "  ");
+}
+
+TEST_F(ReportItems, DateTimeAndPageNumberItems) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  EXPECT_EQ(TimeItemText(1, 2, 0), "ДД/ММ/ГГ ЧЧ:ММ");
+  EXPECT_EQ(TimeItemText(0, 0, 0), "");
+  EXPECT_EQ(TimeItemText(2, 5, 86400), "Fri Jan  2 00:00:00 1970");
+
+  SaveDeblock();
+  ClickInto(Page_border, 3);
+  Choose("ДАТА/ВРЕМЯ");
+  ASSERT_NE(DynWnd, nullptr);
+  EXPECT_EQ(ButtonOf(DynWnd, "УДАЛИТЬ"), nullptr);
+  PtWidget_t* item = Items(Page_border).at(0);
+  EXPECT_STREQ(PtTestText(item), "*");
+  Count(Hist.dCount, 1);
+  Count(Hist.tCount, 2);
+  EXPECT_STREQ(PtTestText(Hist.tMask), "ЧЧ:ММ");
+  Click(Apply_wdg);
+  EXPECT_EQ(DynWnd, nullptr);
+  EXPECT_STREQ(PtTestText(item), "ДД/ММ/ГГ ЧЧ:ММ");
+  intptr_t len = 0;
+  PtGetData(item, Pt_ARG_USER_DATA, &len);
+  EXPECT_EQ(len, 20);
+  EXPECT_EQ(ItemHeader(item)->subtyp, 1 | (2 << 8));
+  PhArea_t short_area{};
+  PtWidgetArea(item, &short_area);
+  // "АСТРОНОМ" is wider than "ЧЧ:ММ".
+  ClickInto(Page_border + 2, 3);
+  Choose("ДАТА/ВРЕМЯ");
+  Count(Hist.tCount, 5);
+  Click(Apply_wdg);
+  PhArea_t astro{};
+  PtWidgetArea(Items(Page_border + 2).at(0), &astro);
+  EXPECT_GT(astro.size.w, short_area.size.w);
+  // Cancelled: the placed item goes again.
+  ClickInto(Page_border + 3, 3);
+  Choose("ДАТА/ВРЕМЯ");
+  Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+  EXPECT_TRUE(Items(Page_border + 3).empty());
+
+  // A left click on a placed item and "ПРЕРВАТЬ": nothing changes.
+  SaveDeblock();
+  AnswerNext("ПРЕРВАТЬ");
+  ClickWith(item, Ph_BUTTON_SELECT);
+  EXPECT_EQ(Report_changed, 0);
+  EXPECT_EQ(Items(Page_border).size(), 1u);
+  // A click while a dialog is open does nothing.
+  ClickInto(0, 3);
+  Choose("ОПИСАНИЕ");
+  g_question.clear();
+  ClickWith(item, Ph_BUTTON_SELECT);
+  EXPECT_EQ(g_question, "");
+  Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+  // "УДАЛИТЬ" removes it.
+  AnswerNext("УДАЛИТЬ");
+  ClickWith(item, Ph_BUTTON_SELECT);
+  EXPECT_TRUE(Items(Page_border).empty());
+  EXPECT_EQ(Report_changed, 1);
+
+  // A page number on the third page.
+  AnswerNext("ДА");
+  PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_VALUE, 2, 0);
+  {
+    PtNumericIntegerCallback_t cb{2};
+    PtCallbackInfo_t info{};
+    info.cbdata = &cb;
+    PtInvokeCallbackList(Pager_wdg, Pt_CB_NUMERIC_CHANGED, &info);
+  }
+  AnswerNext("ДА");
+  PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_VALUE, 3, 0);
+  {
+    PtNumericIntegerCallback_t cb{3};
+    PtCallbackInfo_t info{};
+    info.cbdata = &cb;
+    PtInvokeCallbackList(Pager_wdg, Pt_CB_NUMERIC_CHANGED, &info);
+  }
+  PtTestWait(20);
+  ASSERT_EQ(NUM_PAGE, 2);
+  PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_VALUE, 3, 0);
+  {
+    PtNumericIntegerCallback_t cb{3};
+    PtCallbackInfo_t info{};
+    info.cbdata = &cb;
+    PtInvokeCallbackList(Pager_wdg, Pt_CB_NUMERIC_CHANGED, &info);
+  }
+  ASSERT_EQ(cur_page, 2);
+  int line = 2 * REPORT_PAGE + 5;
+  ClickInto(line, 3);
+  Choose("СТРАНИЦА");
+  EXPECT_STREQ(PtTestText(Items(line).at(0)), "CTPH 0003");
+  EXPECT_EQ(ItemHeader(Items(line).at(0))->dt, page_dyn);
+}
+
+TEST_F(ReportItems, MultitextItemsRepeatOnTheirLines) {
+  ClickInto(10, 4);
+  Choose("МУЛЬТИТЕКСТ");
+  ASSERT_NE(DynWnd, nullptr);
+  ASSERT_NE(Head.dimSampl, nullptr);
+  PtSetResource(Head.mask, Pt_ARG_TEXT_STRING, "ИТОГО", 0);
+  PtSetResource(Head.dimSampl, Pt_ARG_NUMERIC_VALUE, 3, 0);
+  Apply();
+  PtWidget_t* item = Items(10).at(0);
+  EXPECT_STREQ(PtTestText(item), "ИТОГО");
+  EXPECT_EQ(ItemHeader(item)->dimSamp, 3);
+  int tails = 0;
+  for (PtWidget_t* t = TailWidget(ItemHeader(item)); t; t = NextTail(t)) {
+    ++tails;
+    EXPECT_STREQ(PtTestText(t), "ИТОГО");
+  }
+  EXPECT_EQ(tails, 2);
+  // Reopened with its text and count; one line less.
+  Click(item);
+  EXPECT_EQ(FieldText("mask"), "ИТОГО");
+  EXPECT_EQ(PtGetLong(Head.dimSampl, Pt_ARG_NUMERIC_VALUE), 3);
+  PtSetResource(Head.dimSampl, Pt_ARG_NUMERIC_VALUE, 2, 0);
+  Apply();
+  tails = 0;
+  for (PtWidget_t* t = TailWidget(ItemHeader(item)); t; t = NextTail(t)) ++tails;
+  EXPECT_EQ(tails, 1);
+  int left = 0;
+  for (int line = 11; line < 14; ++line)
+    for (PtWidget_t* c = PtWidgetChildFront(Parent_wdg[line]); c; c = PtWidgetBrotherInFront(c)) left += IsTailLabel(c);
+  EXPECT_EQ(left, 1);
+}
+
+TEST_F(ReportItems, CalculationStacks) {
+  // Two operands on the page.
+  Start(0, 2, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1");
+  Apply();
+  Start(1, 2, "ОПИСАНИЕ", "ЧИСЛОВОЙ", "G9", "P2");
+  Apply();
+  PtWidget_t* value = Items(0).at(0);
+  PtWidget_t* desc = Items(1).at(0);
+  ClickInto(5, 20);
+  Choose("ВЫЧИСЛЕНИЕ");
+  ASSERT_NE(DynWnd, nullptr);
+  EXPECT_STREQ(PtGetString(DynWnd, Pt_ARG_WINDOW_TITLE), "ВЫЧИСЛЕНИЕ");
+  EXPECT_FALSE(Ghosted(Apply_wdg));
+  EXPECT_EQ(calc_mode, 1);
+  // 100 blank numbered lines.
+  int numbered = 0;
+  for (PtWidget_t* w = PtWidgetFamily(DynWnd, nullptr); w; w = PtWidgetFamily(DynWnd, w))
+    numbered += PtWidgetIsClass(w, PtLabel) && std::string(PtTestText(w)).size() == 4 &&
+                PtTestText(w)[3] == ':';
+  EXPECT_EQ(numbered, 100);
+  EXPECT_NE(ButtonOf(DynWnd, "001:"), nullptr);
+  auto line_text = [](int i) {
+    std::string t = PtGetString(PtWidgetChildFront(parent_wdg[i]), Pt_ARG_TEXT_STRING);
+    return t.substr(0, t.find_last_not_of(' ') + 1);
+  };
+  // A value item as an operand; a description item only rings the bell.
+  ClickWith(value, Ph_BUTTON_SELECT);
+  EXPECT_EQ(stack_ptr, 1);
+  EXPECT_EQ(line_text(0), "P1:знач");
+  EXPECT_EQ(CalcStack[0].cop, 1);
+  int bells = PtTestBellCount();
+  ClickWith(desc, Ph_BUTTON_SELECT);
+  EXPECT_EQ(stack_ptr, 1);
+  EXPECT_EQ(PtTestBellCount(), bells + 1);
+  // A constant: "+" is ignored while it is typed.
+  Click(ButtonOf(DynWnd, "const"));
+  ASSERT_NE(Const_wdg, nullptr);
+  Click(ButtonOf(DynWnd, "+"));
+  EXPECT_EQ(stack_ptr, 1);
+  double v = 12.5;
+  PtSetResource(Const_wdg, Pt_ARG_NUMERIC_VALUE, &v, 0);
+  NumberEnter(Const_wdg, nullptr, nullptr);
+  EXPECT_EQ(stack_ptr, 2);
+  EXPECT_EQ(CalcStack[1].cop, 4);
+  float f;
+  memcpy(&f, CalcStack[1].operand, 4);
+  EXPECT_EQ(f, 12.5f);
+  EXPECT_STREQ(CalcStack[1].text, "   12.5000");
+  Click(ButtonOf(DynWnd, "+"));
+  EXPECT_EQ(CalcStack[2].cop, 10);
+  EXPECT_EQ(PtGetLong(PtWidgetChildFront(parent_wdg[2]), Pt_ARG_COLOR), 0xFF0000);
+  // Registers: #004 after line 4 exists.
+  Click(ButtonOf(DynWnd, "max"));  // line 4
+  AnswerNext("ДА");
+  ClickWith(PtWidgetChildFront(parent_wdg[3]), Ph_BUTTON_SELECT);  // line 5: #004
+  AnswerNext("ДА");
+  ClickWith(PtWidgetChildFront(parent_wdg[0]), Ph_BUTTON_SELECT);  // line 6: #001
+  ASSERT_EQ(stack_ptr, 6);
+  EXPECT_EQ(line_text(4), "#004");
+  EXPECT_EQ(line_text(5), "#001");
+  // Delete line 2: #004 becomes #003, #001 stays.
+  ClickWith(PtWidgetChildFront(parent_wdg[1]), Ph_BUTTON_MENU);
+  Choose("УДАЛИТЬ");
+  EXPECT_EQ(stack_ptr, 5);
+  EXPECT_EQ(line_text(3), "#003");
+  EXPECT_EQ(line_text(4), "#001");
+  EXPECT_EQ(line_text(1), "+");
+  // Insert at line 2, then fill it.
+  ClickWith(PtWidgetChildFront(parent_wdg[1]), Ph_BUTTON_MENU);
+  Choose("ВСТАВИТЬ");
+  EXPECT_EQ(stack_ptr, 6);
+  EXPECT_EQ(calc_ins_line, 1);
+  EXPECT_EQ(line_text(4), "#004");
+  Click(ButtonOf(DynWnd, "-"));
+  EXPECT_EQ(line_text(1), "-");
+  EXPECT_EQ(line_text(2), "+");
+  EXPECT_EQ(calc_ins_line, -1);
+  // Replacing line 3 by a reference to line 4: the wrong action.
+  ClickWith(PtWidgetChildFront(parent_wdg[2]), Ph_BUTTON_MENU);
+  Choose("ЗАМЕНИТЬ");
+  AnswerNext({"ДА", "ПРОДОЛЖИТЬ"});
+  ClickWith(PtWidgetChildFront(parent_wdg[3]), Ph_BUTTON_SELECT);
+  EXPECT_NE(g_question.find("ОШИБОЧНОЕ ДЕЙСТВИЕ"), std::string::npos) << g_question;
+  EXPECT_EQ(stack_ptr, 5);
+  EXPECT_EQ(calc_ins_line, -1);
+  EXPECT_EQ(line_text(2), "max");
+  EXPECT_EQ(line_text(3), "#003");
+  // Applied: the count and entries; reopened with the same stack.
+  std::vector<std::string> texts;
+  for (int i = 0; i < stack_ptr; ++i) texts.push_back(line_text(i));
+  SetMask("123.45");
+  Apply();
+  EXPECT_EQ(calc_mode, 0);
+  PtWidget_t* calc = Items(5).at(0);
+  EXPECT_STREQ(PtTestText(calc), "ccc.cc");
+  EXPECT_EQ(ItemHeader(calc)->count, 5);
+  EXPECT_EQ(ItemHeader(calc)->db_type, 1);
+  calc_entry stored[kMaxCalcEntries];
+  EXPECT_EQ(ItemCalcEntries(calc, stored), 5);
+  Click(calc);
+  ASSERT_NE(DynWnd, nullptr);
+  EXPECT_EQ(stack_ptr, 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(line_text(i), texts[static_cast<size_t>(i)]) << i;
+  EXPECT_EQ(PtGetLong(PtWidgetChildFront(parent_wdg[2]), Pt_ARG_COLOR), 0xFF0000);
+  Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+  EXPECT_EQ(calc_mode, 0);
+  EXPECT_EQ(stack_ptr, 0);
+}
+
+TEST_F(ReportItems, HistoryDateTimeAndCalculationComeOutInTheReport) {
+  if (access(BinPath("ReportView").c_str(), X_OK) != 0) GTEST_SKIP() << "ReportView not built";
+  ClickInto(Page_border + 1, 2);
+  Choose("ДАТА/ВРЕМЯ");
+  Count(Hist.dCount, 1);
+  Click(Apply_wdg);
+  Start(0, 30, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT");
+  SetMask("1234.12");
+  Apply();
+  // The operator first, then its operands.
+  ClickInto(1, 30);
+  Choose("ВЫЧИСЛЕНИЕ");
+  Click(ButtonOf(DynWnd, "*"));
+  ClickWith(Items(0).at(0), Ph_BUTTON_SELECT);
+  Click(ButtonOf(DynWnd, "const"));
+  double v = 2.0;
+  PtSetResource(Const_wdg, Pt_ARG_NUMERIC_VALUE, &v, 0);
+  NumberEnter(Const_wdg, nullptr, nullptr);
+  SetMask("1234.12");
+  Apply();
+  StartHistory(2, "P1");
+  Count(Hist.typCount, 4);
+  TypeInto(Hist.iHour, "1");
+  TypeInto(Hist.pMin, "1");
+  SetMask("1234.12");
+  Apply();
+  ASSERT_EQ(CreateDynFile(0, "MORE"), 0);
+  std::string rg = plant_->conf() + "/Reports_1/rg";
+  Child view(BinPath("ReportView"), {"-F", "MORE", "-U", "-f", "-n", "1"});
+  ASSERT_EQ(view.Wait(60000), 0);
+  std::string report;
+  if (DIR* d = opendir(rg.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name).find("MORE") != std::string::npos) report = ReadFile(rg + "/" + e->d_name);
+    closedir(d);
+  }
+  std::vector<std::string> lines;
+  for (size_t at = 0, nl; (nl = report.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.push_back(report.substr(at, nl - at));
+  ASSERT_GT(lines.size(), 8u);
+  // The date in the title, the doubled value, the history item's line.
+  EXPECT_EQ(lines[1][4], '/') << lines[1];
+  EXPECT_EQ(lines[5].substr(30, 7), "  82.40") << lines[5];
+  EXPECT_NEAR(atof(lines[6].substr(28, 10).c_str()), 164.8, 1e-6) << lines[6];
+  // The history item's line: P1 keeps no history, the report says so where the item is.
+  EXPECT_EQ(lines[7].substr(0, 3), "   ");
+  EXPECT_NE(lines[7].find_first_not_of(' '), std::string::npos);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ using dovrel::test::TempDir;
 using report_test::AnswerNext;
 using report_test::g_exit_status;
 using report_test::g_question;
+using report_test::Item;
 using report_test::RecordExit;
 
 class ReportWindow : public ::testing::Test {
@@ -57,15 +58,7 @@ class ReportWindow : public ::testing::Test {
     PtTestWait(20);
   }
   // Steps the page counter to value as the operator does.
-  void Page(long value) {
-    PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_VALUE, value, 0);
-    PtNumericIntegerCallback_t cb{value};
-    PtCallbackInfo_t info{};
-    info.reason = Pt_CB_NUMERIC_CHANGED;
-    info.cbdata = &cb;
-    PtInvokeCallbackList(Pager_wdg, Pt_CB_NUMERIC_CHANGED, &info);
-    PtTestWait(10);
-  }
+  void Page(long value) { report_test::StepCounter(Pager_wdg, value); }
   // Item widgets (not tails) and tail labels of a line's row.
   static std::vector<PtWidget_t*> Items(int line, bool tails = false) {
     std::vector<PtWidget_t*> out;
@@ -77,19 +70,6 @@ class ReportWindow : public ::testing::Test {
   TempDir tmp_;
 };
 
-FormItem Item(int32_t dt, int y, int column = 2, const char* text = "ТЕКСТ") {
-  FormItem item;
-  item.head.dt = dt;
-  item.head.y = static_cast<int16_t>(y);
-  item.head.column = static_cast<uint8_t>(column);
-  item.head.x = static_cast<int16_t>(ColumnOffset("cour10", column));
-  item.head.db_type = 1;
-  item.head.width = 6;
-  item.head.prec = 1;
-  item.head.period = 1;
-  item.text = text;
-  return item;
-}
 
 // The most pages, small ones: two body lines each and no title or subtitle lines.
 ReportForm HundredSmallPages() {

@@ -1,6 +1,7 @@
-// reportsmith_item_shot <source dir> <png>: ReportSmith's item dialog on the outlet
-// temperature's value item of the demo's SHIFT form, with a server on the demo plant in a
-// temporary tree, rendered headless for the screenshots.
+// reportsmith_item_shot <source dir> value|history|calc|setup <png>: ReportSmith's item
+// dialog on the first item of that kind of the demo's SHIFT form (the outlet temperature's
+// value, its shift average, the temperature difference), or the page setup of a new form,
+// with a server on the demo plant in a temporary tree, rendered headless for the screenshots.
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,10 +16,12 @@
 using dovrel::test::ReadFile;
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: reportsmith_item_shot <source dir> <png>\n");
+  if (argc != 4) {
+    fprintf(stderr, "usage: reportsmith_item_shot <source dir> value|history|calc|setup <png>\n");
     return 2;
   }
+  const std::string kind = argv[2];
+  const int32_t dt = kind == "history" ? hvalue_dyn : kind == "calc" ? calc_dyn : value_dyn;
   const std::string src = argv[1];
   dovrel::test::RunDir run;
   dovrel::test::TempDir tmp;
@@ -38,17 +41,21 @@ int main(int argc, char** argv) {
   int rc = 1;
   if (demo.Start()) {
     const char* args[] = {"ReportSmith", "-F", "SHIFT"};
-    if (ReportSmithInit(3, const_cast<char**>(args)) == kReportRunning) {
+    if (kind == "setup" && ReportSmithInit(1, const_cast<char**>(args)) == kReportRunning) {
       PtTestWait(200);
-      // The first value item of the form: the outlet temperature's.
+      Adjust_cb(nullptr, nullptr, nullptr);
+      PtTestWait(200);
+      if (DynWnd) rc = PtTestRender(DynWnd, argv[3]);
+    } else if (kind != "setup" && ReportSmithInit(3, const_cast<char**>(args)) == kReportRunning) {
+      PtTestWait(200);
       PtWidget_t* item = nullptr;
       for (int line = 0; line < kMaxLines && !item; ++line)
         for (PtWidget_t* c = Parent_wdg[line] ? PtWidgetChildFront(Parent_wdg[line]) : nullptr;
              c && !item; c = PtWidgetBrotherInFront(c))
-          if (ItemHeader(c) && ItemHeader(c)->dt == value_dyn) item = c;
+          if (ItemHeader(c) && ItemHeader(c)->dt == dt) item = c;
       if (item) ClickText_cb(item, nullptr, nullptr);
       PtTestWait(200);
-      if (DynWnd) rc = PtTestRender(DynWnd, argv[2]);
+      if (DynWnd) rc = PtTestRender(DynWnd, argv[3]);
     }
   }
   demo.Stop();

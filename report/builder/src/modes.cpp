@@ -1,0 +1,578 @@
+// Working on the page: line mode (a line selected by its number: copied onto other lines or
+// cleared), object mode (an item selected: moved by the counters and the shift pad, copies
+// placed by clicks into lines), and static texts typed and edited in place.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/gui/events.h"
+#include "report/builder/reportsmith.h"
+#include "report/builder/src/builder_internal.h"
+
+int from_line = -1;
+int copy_mode = 0;
+bool copy_data = false;
+dyn_header Copy_data{};
+int size_type = 0;
+
+namespace {
+
+constexpr long kGrey = 0xC0C0C0, kRed = 0xFF0000;
+constexpr const char* kLineMode = "РЕЖИМ РАБОТЫ\n СО СТРОКАМИ";
+constexpr const char* kObjectMode = "РЕЖИМ РАБОТЫ\n С ОБЪЕКТАМИ";
+constexpr const char* U_Text = "РЕЖИМ  ВВОДА\n        ТЕКСТА";
+// The static text whose focus asked its question already (its click asks nothing more).
+PtWidget_t* g_asked = nullptr;
+
+unsigned short Button(PtCallbackInfo_t* info, unsigned short* mods = nullptr) {
+  if (mods) *mods = 0;
+  if (!info || !info->event) return Ph_BUTTON_SELECT;
+  auto* pe = static_cast<PhPointerEvent_t*>(PhGetData(info->event));
+  if (!pe) return Ph_BUTTON_SELECT;
+  if (mods) *mods = pe->key_mods;
+  return pe->buttons;
+}
+
+bool IsKeyActivation(PtCallbackInfo_t* info) {
+  return info && info->reason_subtype == Pt_CB_ACTIVATE_KEY;
+}
+
+int Ask(const char* question, const char* b1, const char* b2, const char* b3, int def) {
+  return PtAskQuestion(window, nullptr, question, mFont, b1, b2, b3, def);
+}
+
+void Tell(const char* text) {
+  PtNotice(window, nullptr, nullptr, nullptr, text, mFont, "ПРОДОЛЖИТЬ", mFont, 0);
+}
+
+void Fill(PtWidget_t* w, long color) {
+  if (w && PtWidgetIsAlive(w)) PtSetResource(w, Pt_ARG_FILL_COLOR, color, 0);
+}
+
+// The leave-mode button, with its text and fill, shown or hidden.
+void ShowReset(const char* text, long fill) {
+  if (!ResetButton) return;
+  PtSetResource(ResetButton, Pt_ARG_TEXT_STRING, text, 0);
+  PtSetResource(ResetButton, Pt_ARG_FILL_COLOR, fill, 0);
+  if (ControlGroup && !PtWidgetIsRealized(ControlGroup)) {
+    PtRealizeWidget(ControlGroup);
+    for (PtWidget_t* w : {OperPane_wdg, X_POS_wdg, Y_PANE_wdg})
+      if (w && w != ResetButton) PtUnrealizeWidget(w);
+  }
+  PtRealizeWidget(ResetButton);
+}
+
+void HideReset() {
+  if (ResetButton && PtWidgetIsRealized(ResetButton)) PtUnrealizeWidget(ResetButton);
+  bool movers = false;
+  for (PtWidget_t* w : {OperPane_wdg, X_POS_wdg, Y_PANE_wdg}) movers |= w && PtWidgetIsRealized(w);
+  if (!movers && ControlGroup && PtWidgetIsRealized(ControlGroup)) PtUnrealizeWidget(ControlGroup);
+}
+
+void ShowMovers(bool shown) {
+  if (shown && ControlGroup && !PtWidgetIsRealized(ControlGroup)) PtRealizeWidget(ControlGroup);
+  for (PtWidget_t* w : {OperPane_wdg, X_POS_wdg, Y_PANE_wdg})
+    if (w) shown ? (void)PtRealizeWidget(w) : (void)PtUnrealizeWidget(w);
+  if (!shown && ControlGroup && !(ResetButton && PtWidgetIsRealized(ResetButton)))
+    PtUnrealizeWidget(ControlGroup);
+}
+
+void LeaveLineMode() {
+  Fill(Line_wdg, kGrey);
+  Line_wdg = nullptr;
+  ShowMovers(false);
+  HideReset();
+  copy_mode = 0;
+}
+
+}  // namespace
+
+void EndObjectMode() {
+  Fill(Copy_wdg, kGrey);
+  copy_data = false;
+  Copy_wdg = nullptr;
+  ShowMovers(false);
+  HideReset();
+  copy_mode = 0;
+}
+
+namespace {
+
+// The header as the item widget's user data; a calculation keeps its entries behind it.
+void SetItemHeader(PtWidget_t* w, const dyn_header& head) {
+  intptr_t len = 0;
+  const char* d = static_cast<const char*>(PtGetData(w, Pt_ARG_USER_DATA, &len));
+  size_t n = static_cast<size_t>(dyn_typ_sizes[head.dt]);
+  std::string data(reinterpret_cast<const char*>(&head), n);
+  if (head.dt == calc_dyn && d && static_cast<size_t>(len) > n) data.append(d + n, static_cast<size_t>(len) - n);
+  PtSetResource(w, Pt_ARG_USER_DATA, data.data(), data.size());
+}
+
+int Shown(int line) { return line < Page_border ? line + 1 : (line - Page_border) % report_page + 1; }
+
+void ShowPosition(const dyn_header& h) {
+  if (Y_POS_wdg) PtSetResource(Y_POS_wdg, Pt_ARG_NUMERIC_VALUE, h.y, 0);
+  if (Y_POS) {
+    PtSetResource(Y_POS, Pt_ARG_NUMERIC_PREFIX, "Y=", 0);
+    PtSetResource(Y_POS, Pt_ARG_NUMERIC_VALUE, Shown(h.y), 0);
+    PtSetResource(Y_POS, Pt_ARG_NUMERIC_TEXT_COLOR, h.y >= Page_border ? kRed : 0L, 0);
+    PtSetResource(Y_POS, Pt_ARG_COLOR, h.y >= Page_border ? kRed : 0L, 0);
+  }
+  if (X_POS_wdg) PtSetResource(X_POS_wdg, Pt_ARG_NUMERIC_VALUE, h.column, 0);
+}
+
+// Whether the lines below line y that a multi-line item of head needs exist, adding pages
+// (with their title and subtitle items) as needed; false when no page could be added.
+bool TailRoom(const dyn_header& head, int y) {
+  if (y >= Page_border) return true;
+  int count = ItemLineCount(head);
+  while (REPORT_PAGE * (NUM_PAGE + 1) < y + count) {
+    if (addpage() != 0) return false;
+    NumCreatedPage = NUM_PAGE;
+    CopyLine(NUM_PAGE);
+    NumCreatedPage = 0;
+  }
+  return true;
+}
+
+bool MultiLine(const dyn_header& h) {
+  return (h.dt == hvalue_dyn && h.typSampl == 0) || h.dt == text_dyn;
+}
+
+// Moves the selected item into line y.
+void MoveToLine(int y) {
+  PtWidget_t* w = Copy_wdg;
+  dyn_header& h = Copy_data;
+  h.y = static_cast<int16_t>(y);
+  copy_data = true;
+  SetItemHeader(w, h);
+  PtReParentWidget(w, Parent_wdg[y]);
+  PhPoint_t pos{h.x, 0};
+  PtSetResource(w, Pt_ARG_POS, &pos, 0);
+  if (PtWidgetIsRealized(Parent_wdg[y])) PtRealizeWidget(w);
+  if (h.dt == page_dyn) {
+    char text[32];
+    snprintf(text, sizeof text, "%s %04d", "СТРН", cur_page + 1);
+    PtSetResource(w, Pt_ARG_TEXT_STRING, text, 0);
+    PtSetResource(w, Pt_ARG_TEXT_FONT, Font, 0);
+  }
+  int line = y + 1;
+  for (PtWidget_t* t = TailWidget(&h); t && line < kMaxLines && Parent_wdg[line]; t = NextTail(t), ++line) {
+    PtReParentWidget(t, Parent_wdg[line]);
+    PtSetResource(t, Pt_ARG_POS, &pos, 0);
+    if (PtWidgetIsRealized(Parent_wdg[line])) PtRealizeWidget(t);
+  }
+  ShowPosition(h);
+}
+
+void MoveToColumn(int c) {
+  PtWidget_t* w = Copy_wdg;
+  dyn_header& h = Copy_data;
+  h.column = static_cast<uint8_t>(c);
+  h.x = static_cast<int16_t>(c > 0 ? ColumnOffset(Font, c) : 0);
+  copy_data = true;
+  SetItemHeader(w, h);
+  PhPoint_t pos{h.x, 0};
+  PtSetResource(w, Pt_ARG_POS, &pos, 0);
+  PtWidget_t* first = TailWidget(&h);
+  PhArea_t fa{};
+  if (first) PtWidgetArea(first, &fa);
+  for (PtWidget_t* t = first; t; t = NextTail(t)) {
+    PhPoint_t tp{h.x, fa.pos.y};
+    PtSetResource(t, Pt_ARG_POS, &tp, 0);
+  }
+  if (X_POS_wdg) PtSetResource(X_POS_wdg, Pt_ARG_NUMERIC_VALUE, c, 0);
+}
+
+// The first line and the line past the last of the band of line y.
+void BandOf(int y, int* first, int* end) {
+  if (y < Page_border) {
+    *first = 0;
+    *end = REPORT_PAGE * (NUM_PAGE + 1);
+  } else {
+    *first = Page_border;
+    *end = Page_border + (NUM_PAGE + 1) * report_page;
+  }
+}
+
+void TurnTo(int page) {
+  if (page < 0 || page > NUM_PAGE || page == cur_page) return;
+  GoToPage(page);
+  if (Pager_wdg) PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_VALUE, page + 1, 0);
+}
+
+void StartEditing(PtWidget_t* w) {
+  LineEdited = 1;
+  Symbol_wdg = w;
+  PtWidget_t* row = PtWidgetParent(w);
+  PhArea_t ra{}, wa{};
+  PtWidgetArea(row, &ra);
+  PtWidgetArea(w, &wa);
+  PhDim_t d{static_cast<unsigned short>(ra.size.w > wa.pos.x ? ra.size.w - wa.pos.x : wa.size.w), ra.size.h};
+  PtSetResource(w, Pt_ARG_DIM, &d, 0);
+  PtSetResource(w, Pt_ARG_TEXT_FLAGS, Pt_EDITABLE, Pt_EDITABLE);
+  PtRemoveCallback(w, Pt_CB_ACTIVATE, ClickLine, nullptr);
+  PtAddCallback(w, Pt_CB_ACTIVATE, LineEnter, nullptr);
+  Dyn_data = dyn_header{};
+  if (const dyn_header* h = ItemHeader(w)) memcpy(&Dyn_data, h, 16);
+  if (Pager_wdg) cur_page = static_cast<int16_t>(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE) - 1);
+  PtSetResource(row, Pt_ARG_FLAGS, 0, Pt_BLOCKED);
+  PtGiveFocus(w, nullptr);
+  PtSetResource(w, Pt_ARG_CURSOR_POSITION, 0, 0);
+}
+
+// "УДАЛИТЬ" to an edit question: the static text goes.
+void DeleteText(PtWidget_t* w) {
+  PtDestroyWidget(w);
+  if (Symbol_wdg == w) Symbol_wdg = nullptr;
+  set_dynamic = 0;
+  ReportChanged();
+}
+
+}  // namespace
+
+int ClickNumLine_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
+  if (Copy_wdg) return Pt_CONTINUE;
+  DestroyMarker();
+  if (DynWnd || LineEdited || NewLine || calc_mode) return Pt_CONTINUE;
+  click_point = 1;
+  const int line = static_cast<int>(PtGetLong(widget, Pt_ARG_DATA));
+  switch (Button(info)) {
+    case Ph_BUTTON_MENU:
+      if (Line_wdg == widget) {
+        LeaveLineMode();
+        TrueEdit();
+      } else if (!Line_wdg) {
+        MenuLine(widget);
+      }
+      break;
+    case Ph_BUTTON_SELECT:
+      if (Line_wdg == widget) PtBeep();
+      else if (Line_wdg && copy_mode == 1) CopyString(from_line, line);
+      break;
+    default:
+      break;  // the middle button starts nothing here
+  }
+  return Pt_CONTINUE;
+}
+
+void MenuLine(PtWidget_t* label) {
+  from_line = static_cast<int>(PtGetLong(label, Pt_ARG_DATA));
+  Fill(label, kRed);
+  Line_wdg = label;
+  switch (Ask("ОПЕРАЦИЯ СО СТРОКОЙ", "КОПИРОВАТЬ", "УДАЛИТЬ", "ПРЕРВАТЬ", 3)) {
+    case 1:
+      copy_mode = 1;
+      Tell("УКАЖИТЕ НА НОМЕР СТРОКИ");
+      ShowReset(kLineMode, 0xFFFFFF);
+      FalseEdit();
+      break;
+    case 2:
+      copy_mode = 2;
+      LineClear(from_line);
+      LeaveLineMode();
+      break;
+    default:
+      copy_mode = 0;
+      Fill(label, kGrey);
+      Line_wdg = nullptr;
+      break;
+  }
+}
+
+void LineClear(int line) {
+  if (Ask("ОЧИСТИТЬ СТРОКУ?", "ДА", "НЕТ", nullptr, 2) == 2) return;
+  if (line < 0 || line >= kMaxLines || !Parent_wdg[line]) return;
+  std::vector<PtWidget_t*> items;
+  for (PtWidget_t* c = PtWidgetChildFront(Parent_wdg[line]); c; c = PtWidgetBrotherInFront(c))
+    if (c != String_wdg[line] && ItemHeader(c)) items.push_back(c);
+  for (PtWidget_t* c : items) {
+    const dyn_header* h = ItemHeader(c);
+    if (h->dt == hvalue_dyn || h->dt == text_dyn) {
+      Tail_wdg = TailWidget(h);
+      DestroyTail();
+    }
+    PtDestroyWidget(c);
+  }
+  if (!Report_changed) ReportChanged();
+  Copy_wdg = nullptr;
+  copy_data = false;
+}
+
+void CopyString(int from, int to) {
+  DeBlock();
+  if (from < 0 || to < 0 || from >= kMaxLines || to >= kMaxLines || !Parent_wdg[from]) return;
+  std::vector<PtWidget_t*> items;
+  for (PtWidget_t* c = PtWidgetChildFront(Parent_wdg[from]); c; c = PtWidgetBrotherInFront(c))
+    if (c != String_wdg[from] && c != Marker_wdg && !PtWidgetIsClass(c, PtGroup) && !IsTailLabel(c) &&
+        ItemHeader(c))
+      items.push_back(c);
+  for (PtWidget_t* c : items) StringCreate(c, to);
+}
+
+void SelectItem(PtWidget_t* item) {
+  Fill(Copy_wdg, kGrey);
+  if (item == Copy_wdg) {
+    if (!copy_data) {
+      copy_data = true;
+      Fill(item, kRed);
+    } else {
+      EndObjectMode();
+    }
+    return;
+  }
+  const dyn_header* h = ItemHeader(item);
+  if (!h) return;
+  copy_data = true;
+  ShowMovers(true);
+  ShowReset(kObjectMode, 0xFFFFFF);
+  Fill(item, kRed);
+  Copy_wdg = item;
+  size_type = dyn_typ_sizes[h->dt];
+  Copy_data = dyn_header{};
+  memcpy(&Copy_data, h, static_cast<size_t>(size_type));
+  ShowPosition(Copy_data);
+  Tell("УКАЖИТЕ ПОЗИЦИЮ ДЛЯ КОПИИ\n ИЛИ ПЕРЕМЕЩАЙТЕ ОРИГИНАЛ\nСТРЕЛКАМИ ОПЕРАТОРА СДВИГА");
+}
+
+int CopyWidget() {
+  const dyn_header* src = Copy_wdg ? ItemHeader(Copy_wdg) : nullptr;
+  if (!src) return 0;
+  dyn_header head{};
+  memcpy(&head, src, static_cast<size_t>(dyn_typ_sizes[src->dt]));
+  std::string text = PtGetString(Copy_wdg, Pt_ARG_TEXT_STRING);
+  const char* pattern = text.c_str();
+  switch (head.dt) {
+    case value_dyn: case hvalue_dyn: case stvalue_dyn: pattern = "XXXXXXXXXXXX"; break;
+    case desc_dyn: pattern = "OOOOOOOOOOOOOOOOOOOO"; break;
+    case units_dyn: pattern = "OOOOOOOOOO"; break;
+    case calc_dyn:
+      pattern = "ccccccccccc";
+      stack_ptr = ItemCalcEntries(Copy_wdg, CalcStack);
+      break;
+    default: break;
+  }
+  head.column = static_cast<uint8_t>(startPos);
+  head.x = static_cast<int16_t>(startPos ? ColumnOffset(Font, startPos) : 0);
+  head.y = static_cast<int16_t>(NumLine);
+  if (MultiLine(head)) {
+    int per_page = NumLine < Page_border ? REPORT_PAGE : report_page;
+    int k = ItemLineCount(head);
+    int last = (NumLine % Page_border + k + per_page - 1) / per_page - 1;
+    while (last > NUM_PAGE) {
+      if (addpage() != 0) {
+        stack_ptr = 0;
+        return 0;
+      }
+      NumCreatedPage = NUM_PAGE;
+      CopyLine(NUM_PAGE);
+      NumCreatedPage = 0;
+    }
+  }
+  dim_text = FontTextWidth(pattern);
+  dyn_data = &head;
+  dyn_text = text.c_str();
+  PtWidget_t* w = CREATE_WDG();
+  dyn_data = nullptr;
+  dyn_text = "";
+  stack_ptr = 0;
+  if (w) PtRealizeWidget(w);
+  CloseDynWnd();
+  set_dynamic = 0;
+  ReportChanged();
+  if (cur_page >= 0 && WndPaneMain[cur_page]) PtDamageWidget(WndPaneMain[cur_page]);
+  return 1;
+}
+
+int MoveItem(PtWidget_t* widget, long v) {
+  if (!Copy_wdg || !PtWidgetIsAlive(Copy_wdg)) return Pt_CONTINUE;
+  if (widget == X_POS_wdg) {
+    MoveToColumn(static_cast<int>(v));
+  } else {
+    int y = Copy_data.y;
+    int y2 = v > y ? y - 1 : y + 1;
+    int first, end;
+    BandOf(y, &first, &end);
+    if (y2 < first || y2 >= end || (MultiLine(Copy_data) && !TailRoom(Copy_data, y2))) {
+      ShowPosition(Copy_data);  // held where it is
+      return Pt_CONTINUE;
+    }
+    MoveToLine(y2);
+  }
+  ReportChanged();
+  return Pt_CONTINUE;
+}
+
+int OperMove(char letter) {
+  switch (letter) {
+    case 'M':
+      if (Line_wdg) LeaveLineMode();
+      else if (Copy_wdg) EndObjectMode();
+      return Pt_CONTINUE;
+    case 'T':
+    case 'B': {
+      if (!Copy_wdg) return Pt_CONTINUE;
+      const int R = REPORT_PAGE, N = NUM_PAGE, P = report_page;
+      const int y = Y_POS_wdg ? static_cast<int>(PtGetLong(Y_POS_wdg, Pt_ARG_NUMERIC_VALUE)) : Copy_data.y;
+      if (letter == 'B' && MultiLine(Copy_data) && y < Page_border) {
+        int count = ItemLineCount(Copy_data);
+        if (R * (N + 1) < y + count + 1) {
+          if (addpage() != 0) return Pt_CONTINUE;
+          NumCreatedPage = NUM_PAGE;
+          CopyLine(NUM_PAGE);
+          NumCreatedPage = 0;
+          PtBeep();
+        }
+      }
+      const int y2 = letter == 'T' ? y - 1 : y + 1;
+      bool moves = y2 >= 0;
+      if (moves && y2 >= Page_border) {
+        if (y2 >= Page_border + (NUM_PAGE + 1) * P) moves = false;
+        else if (letter == 'T' && (y2 - Page_border + 1) % P == 0) TurnTo(cur_page - 1);
+        else if (letter == 'B' && (y2 - Page_border) % P == 0) TurnTo(cur_page + 1);
+      } else if (moves) {
+        if (y2 >= R * (NUM_PAGE + 1)) moves = false;
+        else if (letter == 'T' && (y2 + 1) % R == 0) TurnTo(cur_page - 1);
+        else if (letter == 'B' && y2 % R == 0) TurnTo(cur_page + 1);
+      }
+      if (moves) MoveToLine(y2);
+      ReportChanged();
+      return Pt_CONTINUE;
+    }
+    case 'L':
+    case 'R': {
+      if (!Copy_wdg) return Pt_CONTINUE;
+      const int x = X_POS_wdg ? static_cast<int>(PtGetLong(X_POS_wdg, Pt_ARG_NUMERIC_VALUE)) : Copy_data.column;
+      const int x2 = letter == 'L' ? x - 1 : x + 1;
+      bool moves = x2 != 0 && x2 != LEN_STRING && x2 > 0;
+      const int dt = Copy_data.dt;
+      if (moves && (dt == string_dyn || dt == text_dyn || dt == time_dyn || dt == page_dyn || dt == group_dyn)) {
+        int n = 0;
+        for (unsigned char c : std::string(PtGetString(Copy_wdg, Pt_ARG_TEXT_STRING))) n += (c & 0xC0) != 0x80;
+        if (x2 >= LEN_STRING - n + 1) moves = false;
+      }
+      if (moves) MoveToColumn(x2);
+      ReportChanged();
+      return Pt_CONTINUE;
+    }
+    default:
+      ReportChanged();
+      return Pt_CONTINUE;
+  }
+}
+
+int Reset_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (Ask("ВЫЙТЕ ИЗ РЕЖИМА?", "ДА", "НЕТ", nullptr, 2) == 2) return Pt_CONTINUE;
+  if (Line_wdg) LeaveLineMode();
+  if (Copy_wdg) EndObjectMode();
+  HideReset();
+  TrueEdit();
+  return Pt_CONTINUE;
+}
+
+// ---- static texts ----
+
+void PlaceText(PtWidget_t* row, int x, int w, int h) {
+  PtArg_t a[6];
+  int n = 0;
+  PhArea_t area{{static_cast<short>(x), 0}, {static_cast<unsigned short>(w), static_cast<unsigned short>(h)}};
+  PtSetArg(&a[n++], Pt_ARG_AREA, &area, 0);
+  PtSetArg(&a[n++], Pt_ARG_TEXT_STRING, "*", 0);
+  PtSetArg(&a[n++], Pt_ARG_TEXT_FONT, Font, 0);
+  PtSetArg(&a[n++], Pt_ARG_MAX_LENGTH, 128, 0);
+  PtSetArg(&a[n++], Pt_ARG_FLAGS, Pt_SELECTABLE | Pt_GETS_FOCUS, Pt_SELECTABLE | Pt_GETS_FOCUS);
+  Symbol_wdg = PtCreateWidget(PtText, row, n, a);
+  PtAddCallback(Symbol_wdg, Pt_CB_GOT_FOCUS, SelectLine_cb, nullptr);
+  PtAddCallback(Symbol_wdg, Pt_CB_ACTIVATE, LineEnter, nullptr);
+  PtRealizeWidget(Symbol_wdg);
+  NewLine = 1;
+  ShowReset(U_Text, 0x0000FF);
+  selvar = 0;
+  PtGiveFocus(Symbol_wdg, nullptr);
+}
+
+int ClickLine(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
+  if (g_asked == widget) {
+    g_asked = nullptr;  // its focus asked already
+    return Pt_CONTINUE;
+  }
+  if (DynWnd || Line_wdg) return Pt_CONTINUE;
+  if (LineEdited || NewLine) {
+    LineEdited = NewLine = 0;
+    return Pt_CONTINUE;
+  }
+  unsigned short mods = 0;
+  if (Button(info, &mods) == Ph_BUTTON_MENU && mods != Pk_KM_Shift) {
+    SelectItem(widget);
+    return Pt_CONTINUE;
+  }
+  switch (Ask("РЕДАКТИРОВАТЬ ТЕКСТ?", "ДА", "УДАЛИТЬ", "ПРЕРВАТЬ", 3)) {
+    case 1:
+      ShowReset(U_Text, 0x0000FF);
+      StartEditing(widget);
+      break;
+    case 2:
+      DeleteText(widget);
+      break;
+    default:
+      LineEdited = 0;
+      break;
+  }
+  return Pt_CONTINUE;
+}
+
+int SelectLine_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  if (DynWnd || Line_wdg || !selvar || !ItemHeader(widget)) return Pt_CONTINUE;
+  if ((LineEdited || NewLine) && widget == Symbol_wdg) return Pt_CONTINUE;  // its own focus
+  if (LineEdited || NewLine) {
+    LineEdited = NewLine = 0;
+    return Pt_CONTINUE;
+  }
+  g_asked = widget;
+  switch (Ask("РЕДАКТИРОВАТЬ ТЕХТ?", "ДА", "УДАЛИТЬ", "ПРЕРВАТЬ", 3)) {
+    case 1:
+      ShowReset(U_Text, 0x0000FF);
+      Blocking();
+      StartEditing(widget);
+      break;
+    case 2:
+      g_asked = nullptr;
+      DeleteText(widget);
+      break;
+    default:
+      LineEdited = NewLine = 0;
+      if (window) PtGiveFocus(window, nullptr);
+      break;
+  }
+  return Pt_CONTINUE;
+}
+
+int LineEnter(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
+  if (!IsKeyActivation(info)) return Pt_CONTINUE;  // a click only places the caret
+  DeBlock();
+  if (ResetButton) PtSetResource(ResetButton, Pt_ARG_FILL_COLOR, 0xFFFFFF, 0);
+  HideReset();
+  DestroyMarker();
+  std::string text = PtGetString(widget, Pt_ARG_TEXT_STRING);
+  PhArea_t ra{};
+  PtWidgetArea(PtWidgetParent(widget), &ra);
+  PhDim_t d{static_cast<unsigned short>(FontTextWidth(text.c_str()) + 8),
+            static_cast<unsigned short>(ra.size.h ? ra.size.h - 2 : LineHeight() - 2)};
+  PtSetResource(widget, Pt_ARG_DIM, &d, 0);
+  PtSetResource(widget, Pt_ARG_FILL_COLOR, kGrey, 0);
+  PtSetResource(widget, Pt_ARG_COLOR, 0x0000FF, 0);
+  PtSetResource(widget, Pt_ARG_TEXT_FLAGS, 0, Pt_EDITABLE);
+  PtSetResource(widget, Pt_ARG_FLAGS, Pt_ALL_BUTTONS | Pt_SELECTABLE, Pt_ALL_BUTTONS | Pt_SELECTABLE);
+  dyn_header head{};
+  memcpy(&head, &Dyn_data, 16);
+  head.dt = string_dyn;
+  PtSetResource(widget, Pt_ARG_USER_DATA, &head, 16);
+  PtRemoveCallback(widget, Pt_CB_ACTIVATE, LineEnter, nullptr);
+  PtAddCallback(widget, Pt_CB_ACTIVATE, ClickLine, nullptr);
+  NewLine = LineEdited = 0;
+  if (window) PtGiveFocus(window, nullptr);
+  ReportChanged();
+  selvar = 1;
+  return Pt_CONTINUE;
+}

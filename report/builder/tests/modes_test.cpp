@@ -1,0 +1,497 @@
+// ReportSmith's line mode, object mode, static texts and shift pad headless: clicks with the
+// right and left buttons on line numbers and items, questions answered by clicks.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/paths.h"
+#include "platform/gui/events.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+#include "report/builder/reportsmith.h"
+#include "report/builder/src/builder_internal.h"
+#include "report/builder/tests/answers.h"
+
+namespace {
+
+using dovrel::test::TempDir;
+using report_test::AnswerNext;
+using report_test::ClickWith;
+using report_test::g_question;
+using report_test::Item;
+using report_test::StepCounter;
+
+class ReportModes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("CONFPATH", tmp_.path().c_str(), 1);
+    setenv("MVRPATH", DOVREL_SOURCE_DIR "/report/builder", 1);
+    ZarnPathsReset();
+    for (const std::string& d : {tmp_ / "Reports_1", tmp_ / "Reports_1/reports"}) mkdir(d.c_str(), 0755);
+    PtInit("ReportSmith");
+    g_question.clear();
+  }
+  void TearDown() override {
+    ReportSmithReset();
+    PtTestWait(10);
+  }
+  void Open(const ReportForm& form) {
+    ReportSmithReset();
+    ReportExit = report_test::RecordExit;
+    std::string error;
+    ASSERT_EQ(WriteForm(tmp_.path().c_str(), "F", form, &error), 0) << error;
+    snprintf(crt_name, sizeof crt_name, "F");
+    Argc = 3;
+    ASSERT_EQ(BuildReportWindow(), 0);
+    PtTestWait(20);
+  }
+  static PtWidget_t* Number(int line) {
+    for (int p = 0; p <= NUM_PAGE; ++p)
+      for (PtWidget_t* c = NumStr_wdg[p] ? PtWidgetChildFront(NumStr_wdg[p]) : nullptr; c; c = PtWidgetBrotherInFront(c))
+        if (PtGetLong(c, Pt_ARG_DATA) == line) return c;
+    return nullptr;
+  }
+  static std::vector<PtWidget_t*> Items(int line) {
+    std::vector<PtWidget_t*> out;
+    for (PtWidget_t* c = Parent_wdg[line] ? PtWidgetChildFront(Parent_wdg[line]) : nullptr; c; c = PtWidgetBrotherInFront(c))
+      if (ItemHeader(c)) out.push_back(c);
+    return out;
+  }
+  static int Tails(int from, int to) {
+    int n = 0;
+    for (int line = from; line < to; ++line)
+      for (PtWidget_t* c = Parent_wdg[line] ? PtWidgetChildFront(Parent_wdg[line]) : nullptr; c; c = PtWidgetBrotherInFront(c))
+        n += IsTailLabel(c);
+    return n;
+  }
+  // Selects an item with the right button; the hint box is answered.
+  static void Select(PtWidget_t* item) {
+    AnswerNext("ПРОДОЛЖИТЬ");
+    ClickWith(item, Ph_BUTTON_MENU);
+  }
+  static void Pad(char letter) { OperMove(letter); PtTestWait(5); }
+  TempDir tmp_;
+};
+
+
+FormItem History(int y, int samples) {
+  FormItem h = Item(hvalue_dyn, y, 10, "ИИИ.И");
+  h.head.dimSamp = samples;
+  h.head.typSampl = 0;
+  return h;
+}
+
+TEST_F(ReportModes, AClickIntoALinePlacesTheMarkerAtItsColumn) {
+  ReportForm form;
+  Open(form);
+  PtTestClickAt(String_wdg[2], 10, 5, Ph_BUTTON_SELECT, 1);
+  PtTestWait(5);
+  PtTestClickAt(String_wdg[5], 3 + ColumnOffset(Font, 10) + 2, 5, Ph_BUTTON_SELECT, 1);
+  PtTestWait(5);
+  EXPECT_EQ(NumLine, 5);
+  EXPECT_GE(startPos, 9);
+  EXPECT_LE(startPos, 11);
+  ASSERT_NE(Marker_wdg, nullptr);
+  EXPECT_EQ(PtWidgetParent(Marker_wdg), Parent_wdg[5]);
+}
+
+TEST_F(ReportModes, LineModeCopiesAndClearsLines) {
+  ReportForm form;
+  form.items = {Item(value_dyn, 2, 4, "XXX.X"), Item(string_dyn, 2, 20, "ИТОГ"), History(10, 5)};
+  Open(form);
+  // A left click with nothing selected does nothing.
+  ClickWith(Number(5), Ph_BUTTON_SELECT);
+  EXPECT_TRUE(Items(5).empty());
+  EXPECT_EQ(Line_wdg, nullptr);
+  AnswerNext({"КОПИРОВАТЬ", "ПРОДОЛЖИТЬ"});
+  ClickWith(Number(2), Ph_BUTTON_MENU);
+  EXPECT_EQ(Line_wdg, Number(2));
+  EXPECT_EQ(PtGetLong(Number(2), Pt_ARG_FILL_COLOR), 0xFF0000);
+  EXPECT_NE(g_question.find("УКАЖИТЕ НА НОМЕР СТРОКИ"), std::string::npos);
+  EXPECT_TRUE(PtTestIsVisible(ResetButton));
+  EXPECT_STREQ(PtTestText(ResetButton), "РЕЖИМ РАБОТЫ\n СО СТРОКАМИ");
+  // The selected line's own number: the bell, nothing copied.
+  int bells = PtTestBellCount();
+  ClickWith(Number(2), Ph_BUTTON_SELECT);
+  EXPECT_EQ(PtTestBellCount(), bells + 1);
+  EXPECT_EQ(Items(2).size(), 2u);
+  for (int to : {4, 6, 8}) {
+    ClickWith(Number(to), Ph_BUTTON_SELECT);
+    ASSERT_EQ(Items(to).size(), 2u) << to;
+    EXPECT_EQ(ItemHeader(Items(to)[0])->y, to);
+  }
+  EXPECT_EQ(Line_wdg, Number(2));
+  // Nothing of object mode meanwhile; a right click on the number leaves the mode.
+  ClickWith(Number(2), Ph_BUTTON_MENU);
+  EXPECT_EQ(Line_wdg, nullptr);
+  EXPECT_FALSE(PtTestIsVisible(ResetButton));
+  ClickWith(Number(9), Ph_BUTTON_SELECT);
+  EXPECT_TRUE(Items(9).empty());
+  // Clearing the history's line takes its tail too.
+  EXPECT_EQ(Tails(11, 16), 4);
+  AnswerNext({"УДАЛИТЬ", "ДА"});
+  ClickWith(Number(10), Ph_BUTTON_MENU);
+  EXPECT_TRUE(Items(10).empty());
+  EXPECT_EQ(Tails(11, 16), 0);
+  EXPECT_EQ(Line_wdg, nullptr);
+  EXPECT_EQ(Report_changed, 1);
+  // The middle button starts nothing.
+  ClickWith(Number(3), Ph_BUTTON_ADJUST);
+  EXPECT_EQ(Line_wdg, nullptr);
+  EXPECT_EQ(Marker_wdg, nullptr);
+}
+
+TEST_F(ReportModes, ObjectModeMovesWithinTheBands) {
+  ReportForm form;
+  form.header.NUM_PAGE = 1;
+  const int last = 2 * 66 - 1;
+  form.items = {Item(value_dyn, 0, 4, "XXX.X"), Item(value_dyn, last, 4, "XXX.X"),
+                Item(page_dyn, 6600, 4, "СТРН 0001")};
+  Open(form);
+  PtWidget_t* top = Items(0).at(0);
+  Select(top);
+  EXPECT_EQ(Copy_wdg, top);
+  EXPECT_EQ(PtGetLong(top, Pt_ARG_FILL_COLOR), 0xFF0000);
+  EXPECT_TRUE(PtTestIsVisible(X_POS_wdg));
+  EXPECT_EQ(PtGetLong(Y_POS_wdg, Pt_ARG_NUMERIC_VALUE), 0);
+  EXPECT_EQ(PtGetLong(X_POS_wdg, Pt_ARG_NUMERIC_VALUE), 4);
+  // The counter up moves the item up: not above line 0.
+  StepCounter(Y_POS_wdg, 1);
+  EXPECT_EQ(ItemHeader(top)->y, 0);
+  EXPECT_EQ(PtWidgetParent(top), Parent_wdg[0]);
+  StepCounter(Y_POS_wdg, -1);
+  EXPECT_EQ(ItemHeader(top)->y, 1);
+  EXPECT_EQ(PtWidgetParent(top), Parent_wdg[1]);
+  StepCounter(X_POS_wdg, 9);
+  EXPECT_EQ(ItemHeader(top)->column, 9);
+  PhArea_t a{};
+  PtWidgetArea(top, &a);
+  EXPECT_EQ(a.pos.x, ColumnOffset(Font, 9));
+  // Another item: the first goes back to grey.
+  PtWidget_t* bottom = Items(last).at(0);
+  Select(bottom);
+  EXPECT_EQ(PtGetLong(top, Pt_ARG_FILL_COLOR), 0xC0C0C0);
+  StepCounter(Y_POS_wdg, last - 1);
+  EXPECT_EQ(ItemHeader(bottom)->y, last);
+  Pad('B');
+  EXPECT_EQ(ItemHeader(bottom)->y, last);
+  // A title item stays among the title and subtitle lines.
+  PtWidget_t* page = Items(6600).at(0);
+  Select(page);
+  Pad('T');
+  EXPECT_EQ(ItemHeader(page)->y, 6600);
+  StepCounter(Y_POS_wdg, 6601);
+  EXPECT_EQ(ItemHeader(page)->y, 6600);
+  // The right click on the selected item ends the mode.
+  ClickWith(page, Ph_BUTTON_MENU);
+  EXPECT_EQ(Copy_wdg, nullptr);
+  EXPECT_FALSE(PtTestIsVisible(X_POS_wdg));
+}
+
+TEST_F(ReportModes, CopiesArePlacedByClicksIntoLines) {
+  ReportForm form;
+  form.items = {History(5, 24), Item(string_dyn, 6600 + 1, 2, "ЗАГОЛОВОК")};
+  Open(form);
+  Select(Items(5).at(0));
+  // A click into line 60: the copy's tail needs a second page, with the title items.
+  PtSetResource(String_wdg[60], Pt_ARG_CURSOR_POSITION, 30, 0);
+  PtInvokeCallbackList(String_wdg[60], Pt_CB_GOT_FOCUS, nullptr);
+  PtTestWait(5);
+  EXPECT_EQ(NUM_PAGE, 1);
+  ASSERT_EQ(Items(60).size(), 1u);
+  EXPECT_EQ(ItemHeader(Items(60)[0])->column, 30);
+  EXPECT_EQ(Items(6600 + 7 + 1).size(), 1u);
+  EXPECT_EQ(Tails(61, 84), 23);
+  EXPECT_EQ(copy_mode, 3);
+  // The click that placed it opens no dialog.
+  ClickWith(Items(60)[0], Ph_BUTTON_SELECT);
+  EXPECT_EQ(DynWnd, nullptr);
+  EXPECT_EQ(copy_mode, 0);
+}
+
+TEST_F(ReportModes, StaticTextsAreTypedAndEditedInPlace) {
+  ReportForm form;
+  form.items = {Item(string_dyn, 3, 5, "ПЕРВЫЙ")};
+  Open(form);
+  // A new text: typed, Enter.
+  PtSetResource(String_wdg[8], Pt_ARG_CURSOR_POSITION, 4, 0);
+  PtInvokeCallbackList(String_wdg[8], Pt_CB_GOT_FOCUS, nullptr);
+  PtTestWait(5);
+  PtWidget_t* menu = nullptr;
+  for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w))
+    if (PtWidgetClass(w) == PtMenu && PtMenuIsUp(w)) menu = w;
+  ASSERT_NE(menu, nullptr);
+  for (PtWidget_t* c = PtWidgetChildFront(menu); c; c = PtWidgetBrotherInFront(c))
+    if (std::string(PtGetString(c, Pt_ARG_TEXT_STRING)) == "ТЕКСТ") PtTestClick(c);
+  PtTestWait(5);
+  ASSERT_NE(Symbol_wdg, nullptr);
+  PtWidget_t* text = Symbol_wdg;
+  EXPECT_EQ(NewLine, 1);
+  EXPECT_STREQ(PtTestText(ResetButton), "РЕЖИМ  ВВОДА\n        ТЕКСТА");
+  EXPECT_TRUE(PtTestIsVisible(ResetButton));
+  PtSetResource(text, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(text, "ВСЕГО");
+  PtTestKey(text, Pk_Return, 0);
+  PtTestWait(5);
+  EXPECT_STREQ(PtTestText(text), "ВСЕГО");
+  EXPECT_EQ(PtGetLong(text, Pt_ARG_COLOR), 0x0000FF);
+  intptr_t len = 0;
+  PtGetData(text, Pt_ARG_USER_DATA, &len);
+  EXPECT_EQ(len, 16);
+  EXPECT_EQ(ItemHeader(text)->dt, string_dyn);
+  EXPECT_EQ(ItemHeader(text)->column, 4);
+  EXPECT_EQ(NewLine, 0);
+  EXPECT_FALSE(PtTestIsVisible(ResetButton));
+  EXPECT_EQ(Report_changed, 1);
+
+  // An existing text: "ДА", typed, Enter; the leave-mode button only hides itself.
+  PtWidget_t* first = Items(3).at(0);
+  AnswerNext("ДА");
+  ClickWith(first, Ph_BUTTON_SELECT);
+  EXPECT_EQ(LineEdited, 1);
+  EXPECT_NE(PtGetLong(first, Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
+  AnswerNext("ДА");
+  PtTestClick(ResetButton);
+  EXPECT_FALSE(PtTestIsVisible(ResetButton));
+  EXPECT_EQ(LineEdited, 1);
+  PtSetResource(first, Pt_ARG_TEXT_STRING, "ВТОРОЙ", 0);
+  PtTestKey(first, Pk_Return, 0);
+  PtTestWait(5);
+  EXPECT_EQ(LineEdited, 0);
+  EXPECT_EQ(PtGetLong(first, Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
+  EXPECT_STREQ(PtTestText(first), "ВТОРОЙ");
+  ReportForm back;
+  CollectForm(&back);
+  bool found = false;
+  for (const FormItem& i : back.items) found |= i.text == "ВТОРОЙ" && i.head.y == 3;
+  EXPECT_TRUE(found);
+  // "УДАЛИТЬ" removes it.
+  AnswerNext("УДАЛИТЬ");
+  ClickWith(first, Ph_BUTTON_SELECT);
+  EXPECT_TRUE(Items(3).empty());
+}
+
+TEST_F(ReportModes, TheShiftPadMovesTheSelectedItem) {
+  ReportForm form;
+  form.header.LEN_STRING = 128;
+  form.items = {Item(value_dyn, 0, 127, "X"), Item(value_dyn, 1, 1, "X"),
+                Item(string_dyn, 2, 118, "0123456789"), Item(value_dyn, 65, 3, "X"),
+                History(46, 20)};
+  Open(form);
+  // "M" with nothing selected does nothing.
+  Pad('M');
+  EXPECT_EQ(Copy_wdg, nullptr);
+  EXPECT_EQ(Report_changed, 0);
+  struct Case {
+    int line;
+    char letter;
+    int y, column;
+  } cases[] = {{0, 'R', 0, 127}, {1, 'L', 1, 1}, {0, 'T', 0, 127}, {2, 'R', 2, 118},
+               {1, 'R', 1, 2}, {1, 'B', 2, 2}};
+  for (const Case& c : cases) {
+    PtWidget_t* item = Items(c.line).at(0);
+    if (Copy_wdg != item) Select(item);
+    Pad(c.letter);
+    EXPECT_EQ(ItemHeader(item)->y, c.y) << c.line << c.letter;
+    EXPECT_EQ(ItemHeader(item)->column, c.column) << c.line << c.letter;
+  }
+  // From page 1's last body line down: the page counter turns.
+  Pad('M');
+  PtWidget_t* low = Items(65).at(0);
+  Select(low);
+  int bells = PtTestBellCount();
+  Pad('B');
+  EXPECT_EQ(PtTestBellCount(), bells);  // one page: it stays
+  EXPECT_EQ(ItemHeader(low)->y, 65);
+  // A 20-line history ending on the last body line: "B" adds a page first, then moves.
+  PtWidget_t* hist = Items(46).at(0);
+  Select(hist);
+  Pad('B');
+  EXPECT_EQ(NUM_PAGE, 1);
+  EXPECT_EQ(ItemHeader(hist)->y, 47);
+  EXPECT_EQ(Tails(48, 67), 19);
+  // Now the low item can go down onto page 2: the counter turns.
+  Select(low);
+  Pad('B');
+  EXPECT_EQ(ItemHeader(low)->y, 66);
+  EXPECT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE), 2);
+  EXPECT_EQ(cur_page, 1);
+  Pad('M');
+  EXPECT_EQ(Copy_wdg, nullptr);
+}
+
+// ---- page and printer setup, the font menu ----
+
+class ReportSetup : public ReportModes {
+ protected:
+  // The window on a new form.
+  void OpenNew() {
+    ReportSmithReset();
+    ReportExit = report_test::RecordExit;
+    ASSERT_EQ(BuildReportWindow(), 0);
+    PtTestWait(20);
+  }
+  static PtWidget_t* Field(const char* name) { return DynWnd ? PtTestFind(DynWnd, name) : nullptr; }
+  static void Set(const char* name, long v) {
+    PtWidget_t* w = Field(name);
+    ASSERT_NE(w, nullptr) << name;
+    StepCounter(w, v);
+  }
+  static std::string MenuEntry() {
+    post_menu_cb(File_wgt, nullptr, nullptr);
+    PtTestWait(5);
+    PtWidget_t* menu = PtWidgetChildBack(File_wgt);
+    for (PtWidget_t* c = PtWidgetChildFront(menu); c; c = PtWidgetBrotherInFront(c)) {
+      std::string t = PtGetString(c, Pt_ARG_TEXT_STRING);
+      if (t.find("СТРАНИЦ") != std::string::npos) return t;
+    }
+    return "";
+  }
+  static PtWidget_t* Button(const char* text) {
+    for (PtWidget_t* w = PtWidgetFamily(DynWnd, nullptr); w; w = PtWidgetFamily(DynWnd, w))
+      if (PtWidgetIsClass(w, PtButton) && std::string(PtGetString(w, Pt_ARG_TEXT_STRING)) == text) return w;
+    return nullptr;
+  }
+};
+
+TEST_F(ReportSetup, PageSetupSetsTheLayoutOfANewForm) {
+  OpenNew();
+  EXPECT_EQ(MenuEntry(), "НАСТРОИТЬ СТРАНИЦУ");
+  Adjust_cb(nullptr, nullptr, nullptr);
+  ASSERT_NE(DynWnd, nullptr);
+  EXPECT_STREQ(PtGetString(DynWnd, Pt_ARG_WINDOW_TITLE), "НАСТРОЙКА  СТРАНИЦЫ");
+  EXPECT_EQ(PtGetLong(String_wdg[0], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);  // lines blocked
+  EXPECT_FALSE(PtTestIsVisible(Field("lpane")));
+  // Too many lines, or no body line: the box; nothing of the layout changes.
+  for (long body : {91L, 0L}) {
+    Set("Title_lines", 5);
+    Set("REPORT_PAGE", body);
+    Set("Subtitle_lines", 5);
+    AnswerNext("ПРОДОЛЖИТЬ");
+    PtTestClick(Button("ВЫПОЛНИТЬ"));
+    PtTestWait(5);
+    EXPECT_NE(g_question.find("ПРЕВЫШЕН МАКС. РАЗМЕР СТРАНИЦЫ(MAX_PAGE)"), std::string::npos) << body;
+    EXPECT_NE(DynWnd, nullptr);
+    EXPECT_EQ(REPORT_PAGE, 66);
+  }
+  Set("REPORT_PAGE", 90);
+  Set("len", 80);
+  Set("scount", 3);
+  EXPECT_STREQ(PtTestText(Field("size")), "A4");
+  Set("fcount", 2);
+  EXPECT_STREQ(PtTestText(Field("fit")), "под размер страницы");
+  PtSetResource(Field("port"), Pt_ARG_FLAGS, Pt_SET, Pt_SET);
+  PtTestClick(Button("ВЫПОЛНИТЬ"));
+  PtTestWait(10);
+  EXPECT_EQ(DynWnd, nullptr);
+  EXPECT_EQ(Title_lines, 5);
+  EXPECT_EQ(REPORT_PAGE, 90);
+  EXPECT_EQ(Subtitle_lines, 5);
+  EXPECT_EQ(Page_border, 9000);
+  EXPECT_EQ(LEN_STRING, 80);
+  EXPECT_EQ(strlen(MASK), 80u);
+  EXPECT_EQ(strlen(BlankLine), 80u);
+  EXPECT_EQ(PtGetLong(X_POS_wdg, Pt_ARG_NUMERIC_MAX), 80);
+  EXPECT_EQ(Osf[0], 0);
+  EXPECT_EQ(Osf[1], 3);
+  EXPECT_EQ(Osf[2], 2);
+  EXPECT_NE(String_wdg[89], nullptr);
+  EXPECT_EQ(String_wdg[90], nullptr);
+  EXPECT_NE(String_wdg[9000 + 9], nullptr);
+  EXPECT_NE(PtGetLong(String_wdg[0], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
+  EXPECT_EQ(Report_changed, 1);
+  EXPECT_EQ(MenuEntry(), "НАСТРОЙКА СТРАНИЦЫ");
+  // Stored with the form: the flags on the tenth line.
+  ASSERT_EQ(CreateDynFile(0, "SETUP"), 0);
+  std::string string = dovrel::test::ReadFile(FormStringPath(tmp_.path().c_str(), "SETUP"));
+  size_t at = 0;
+  for (int i = 0; i < 9; ++i) at = string.find('\n', at) + 1;
+  EXPECT_EQ(string.substr(at, 5), "0320\n");
+}
+
+TEST_F(ReportSetup, PrinterSetupAndCancel) {
+  ReportForm form;
+  form.header.Osf[0] = 1;
+  Open(form);
+  PhArea_t before{};
+  PtWidgetArea(window, &before);
+  Adjust_printer_cb(nullptr, nullptr, nullptr);
+  ASSERT_NE(DynWnd, nullptr);
+  EXPECT_TRUE(PtTestIsSet(Field("land")));
+  EXPECT_FALSE(PtTestIsSet(Field("port")));
+  EXPECT_EQ(Field("REPORT_PAGE"), nullptr);
+  PtTestClick(Button("ПРЕРВАТЬ"));
+  EXPECT_EQ(DynWnd, nullptr);
+  EXPECT_EQ(Osf[0], 1);
+  PhArea_t after{};
+  PtWidgetArea(window, &after);
+  EXPECT_EQ(after.size.w, before.size.w);
+  // Cancelling the page setup gives the window its size back.
+  OpenNew();
+  PtWidgetArea(window, &before);
+  Adjust_cb(nullptr, nullptr, nullptr);
+  PhDim_t bigger{static_cast<unsigned short>(before.size.w + 40), before.size.h};
+  PtSetResource(window, Pt_ARG_DIM, &bigger, 0);
+  PtTestWait(5);
+  PtTestClick(Button("ПРЕРВАТЬ"));
+  PtTestWait(5);
+  PtWidgetArea(window, &after);
+  EXPECT_EQ(after.size.w, before.size.w);
+  EXPECT_EQ(Report_changed, 0);
+}
+
+TEST_F(ReportSetup, TheFontMenu) {
+  // Tagging: the names become serial numbers, nothing else changes.
+  const std::string picture =
+      "PtWindow\n1\nbase\ndim\n10,10\nPtLabel\n2\nsame\n3011\nA\nPtLabel\n2\nsame\nfont\ncour12\n"
+      "RtProgress\n2\nbar\n";
+  std::string tagged;
+  ASSERT_TRUE(WgtTag(picture, &tagged));
+  EXPECT_EQ(tagged,
+            "PtWindow\n1\n0000\ndim\n10,10\nPtLabel\n2\n0001\n3011\nA\nPtLabel\n2\n0002\nfont\ncour12\n"
+            "RtProgress\n2\n0003\n");
+  EXPECT_FALSE(WgtTag("", &tagged));
+
+  OpenNew();
+  Adjust_cb(nullptr, nullptr, nullptr);
+  PtWidget_t* font = Field("font");
+  ASSERT_NE(font, nullptr);
+  EXPECT_STREQ(PtTestText(font), "cour10");
+  PtTestClick(font);
+  PtTestWait(5);
+  ASSERT_NE(FontPane_wdg, nullptr);
+  std::vector<PtWidget_t*> entries;
+  for (PtWidget_t* c = PtWidgetChildFront(FontPane_wdg); c; c = PtWidgetBrotherInFront(c)) entries.push_back(c);
+  ASSERT_EQ(entries.size(), 5u);
+  PtWidget_t* twelve = nullptr;
+  for (PtWidget_t* e : entries)
+    if (std::string(PtGetString(e, Pt_ARG_TEXT_FONT)) == "cour12") twelve = e;
+  ASSERT_NE(twelve, nullptr);
+  PtTestClick(twelve);
+  PtTestWait(5);
+  EXPECT_STREQ(PtTestText(font), "Courier 12");
+  EXPECT_STREQ(PtGetString(font, Pt_ARG_TEXT_FONT), "cour12");
+  EXPECT_STREQ(NewFont, "cour12");
+  EXPECT_STREQ(Font, "cour10");
+  // Cancelled: the report font stays.
+  PtTestClick(Button("ПРЕРВАТЬ"));
+  EXPECT_STREQ(Font, "cour10");
+  // Applied: page 0 made again in the new font.
+  Adjust_cb(nullptr, nullptr, nullptr);
+  PtTestClick(Field("font"));
+  PtTestWait(5);
+  for (PtWidget_t* c = PtWidgetChildFront(FontPane_wdg); c; c = PtWidgetBrotherInFront(c))
+    if (std::string(PtGetString(c, Pt_ARG_TEXT_FONT)) == "cour12") PtTestClick(c);
+  PtTestWait(5);
+  PtTestClick(Button("ВЫПОЛНИТЬ"));
+  PtTestWait(10);
+  EXPECT_STREQ(Font, "cour12");
+  EXPECT_STREQ(PtGetString(String_wdg[0], Pt_ARG_TEXT_FONT), "cour12");
+}
+
+}  // namespace
