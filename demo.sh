@@ -13,7 +13,8 @@ source "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 # The programs the demo runs; later ones join the list as they are built.
 programs=(Zarn DemoPlant Twinlink Ledgerline Ledgerscan Diarist EventPump Zarnd RIZIV IOSim
-          Chimed QvUcServer NetGate ReportSmith ReportFormWrite ReportView ReportRun DbForge DataGrid Dovrel PanelView)
+          Chimed QvUcServer NetGate ReportSmith ReportFormWrite ReportView ReportRun DbForge DataGrid Dovrel PanelView
+          RecipeWrite RecipeFeed RecipePanel)
 known=$(cmake --build "$build" --target help)
 targets=()
 for p in "${programs[@]}"; do
@@ -79,6 +80,12 @@ if has ReportFormWrite; then
 fi
 # The plant's mimics (drawings, dynamics, Mimic.idx and their dialog files).
 "$run/install/bin/DemoPlant" mimics "$MVRPATH/default"
+# The boiler house's recipes, written from their descriptions into the recipe directory.
+if has RecipeWrite; then
+  for r in BOILER_WARMUP BOILER_ECO; do
+    "$run/install/bin/RecipeWrite" "$root/demo/recipes/$r.txt" "$CONFPATH/Recipes" "$r"
+  done
+fi
 
 # Chimed's sounds: the tones of the build; played on the machine's sound device when it has
 # one, else written to a file of the demo (one line per sound "played").
@@ -209,6 +216,20 @@ if [ "$stop_requested" = 0 ]; then
     echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
     echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
     echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./DbForge"
+  fi
+  # The warm-up recipe loaded once from the command line: set point, pump 1, the mode text.
+  if has RecipeFeed && [ -f "$CONFPATH/Recipes/BOILER_WARMUP" ]; then
+    if (cd "$run/install/bin" && ./RecipeFeed -f BOILER_WARMUP -m >"$run/RecipeFeed.out" 2>&1); then
+      echo "RecipeFeed loaded the recipe BOILER_WARMUP (set point 85, pump 1 running)."
+    else
+      echo "RecipeFeed did not load BOILER_WARMUP; see $run/RecipeFeed.out"
+    fi
+  fi
+  if has RecipePanel; then
+    echo "The recipe loader RecipePanel opens (on a display) on the warm-up recipe with:"
+    echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
+    echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
+    echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./RecipePanel -f BOILER_WARMUP"
   fi
   if has DataGrid; then
     echo "The live table of the BOILER group opens in DataGrid (on a display) with:"
