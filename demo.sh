@@ -14,7 +14,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 # The programs the demo runs; later ones join the list as they are built.
 programs=(Zarn DemoPlant Twinlink Ledgerline Ledgerscan Diarist EventPump Zarnd RIZIV IOSim
           Chimed QvUcServer NetGate ReportSmith ReportFormWrite ReportView ReportRun DbForge DataGrid Dovrel PanelView
-          RecipeWrite RecipeFeed RecipePanel)
+          RecipeWrite RecipeFeed RecipePanel RecipeSmith)
 known=$(cmake --build "$build" --target help)
 targets=()
 for p in "${programs[@]}"; do
@@ -59,6 +59,12 @@ chmod 700 "$run/ipc"
 cp -r "$root/report/builder/data" "$run/install/"
 # ReportRun's time dialog picture: <MVRPATH>/data/DATE/wgt/DATE.wgtp.
 cp -r "$root/report/run/data/." "$run/install/data/"
+# RecipeSmith's row picture: <MVRPATH>/Pict/RecipeSmith/.
+mkdir -p "$run/install/Pict/RecipeSmith"
+cp "$root"/data/RecipeSmith/pict/*.wgtp "$run/install/Pict/RecipeSmith/"
+# The recipes' targets: trend formats, scripts; action 12 picks the report forms ReportView
+# reads under HOME/Reports_1/reports (HOME: the configuration root).
+mkdir -p "$run/config/Trends/Formats" "$run/config/Krel" "$run/config/Reports_1/reports"
 # The default printer spools its pages as BMP files here.
 export DOVREL_PRINT_SPOOL="$run/print"
 mkdir -p "$DOVREL_PRINT_SPOOL"
@@ -70,6 +76,7 @@ export SRVRLIST="DEMO,[1]/net/demo"
 export MVRPATH="$run/install"
 export CONFPATH="$run/config"
 export DOVREL_RUNDIR="$run/ipc"
+export REPTPATH="$CONFPATH/Reports_1"
 
 # The last 7 days of history of the historised points, so the shift report has a past.
 "$run/install/bin/DemoPlant" build "$MVRPATH/default" "$CONFPATH/Database" "$SRVRNAME" \
@@ -230,6 +237,12 @@ if [ "$stop_requested" = 0 ]; then
     echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
     echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
     echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./RecipePanel -f BOILER_WARMUP"
+  fi
+  if has RecipeSmith; then
+    echo "The recipe builder RecipeSmith opens (on a display) on the demo's recipes with:"
+    echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
+    echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
+    echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR REPTPATH=$REPTPATH ./RecipeSmith"
   fi
   if has DataGrid; then
     echo "The live table of the BOILER group opens in DataGrid (on a display) with:"

@@ -126,6 +126,20 @@ int entry_menu_cb(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+// The pointer button of a press.
+unsigned short PressButton(PtCallbackInfo_t* info) {
+  const auto* pe = info && info->event ? static_cast<const PhPointerEvent_t*>(PhGetData(info->event)) : nullptr;
+  return pe ? pe->buttons : 0;
+}
+
+// A press in a row: the menu button opens the edit menu, any other selects the entry.
+int row_press_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
+  entry_selection_cb(w, data, info);
+  if (PressButton(info) != Ph_BUTTON_MENU) return Pt_CONTINUE;
+  entry_menu_cb(w, data, info);
+  return Pt_END;
+}
+
 void ShowControlRefusal() {
   QvSetErrMsg(kMsgControlField);
   RecpShowError(kMsgError);
@@ -297,6 +311,21 @@ int data_menu_cb(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+// A press on the value field: the menu button opens the value menu; a click on a flag or a
+// colour acts on it; other presses edit the text.
+int data_press_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
+  RecipeEntry* e = EntryOf(data);
+  if (!e) return Pt_CONTINUE;
+  entry_selection_cb(w, data, info);
+  if (PressButton(info) == Ph_BUTTON_MENU) {
+    data_menu_cb(w, data, info);
+    return Pt_END;
+  }
+  if (e->kind != 'C' && e->kind != 'F') return Pt_CONTINUE;
+  data_cb(w, data, info);
+  return Pt_END;
+}
+
 int active_cb(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   RecipeEntry* e = EntryOf(data);
   if (!e) return Pt_CONTINUE;
@@ -321,16 +350,14 @@ bool MakeRow(RecipeEntry* e, PtWidget_t* items, ApDBase_t* db, const PhPoint_t& 
       return false;
     }
   e->row = r;
-  PtAddEventHandler(r->w[ROW_GROUP], Ph_EV_BUT_PRESS, entry_selection_cb, e);
-  PtAddEventHandler(r->w[ROW_NUM], Ph_EV_BUT_PRESS, entry_selection_cb, e);
-  PtAddCallback(r->w[ROW_GROUP], Pt_CB_MENU, entry_menu_cb, e);
-  PtAddCallback(r->w[ROW_NUM], Pt_CB_MENU, entry_menu_cb, e);
+  PtAddEventHandler(r->w[ROW_GROUP], Ph_EV_BUT_PRESS, row_press_cb, e);
+  PtAddEventHandler(r->w[ROW_NUM], Ph_EV_BUT_PRESS, row_press_cb, e);
+  PtAddEventHandler(r->w[ROW_DATA], Ph_EV_BUT_PRESS, data_press_cb, e);
   PtAddCallback(r->w[ROW_ACTION], Pt_CB_SELECTION, action_cb, e);
   PtAddCallback(r->w[ROW_ASSIGN], Pt_CB_ACTIVATE, assign_cb, e);
   PtAddCallback(r->w[ROW_FIELD], Pt_CB_SELECTION, field_cb, e);
   PtAddCallback(r->w[ROW_DATA], Pt_CB_ACTIVATE, data_cb, e);
   PtAddCallback(r->w[ROW_DATA], Pt_CB_MODIFY_VERIFY, data_verify_cb, e);
-  PtAddCallback(r->w[ROW_DATA], Pt_CB_MENU, data_menu_cb, e);
   PtAddCallback(r->w[ROW_ACTIVE], Pt_CB_ACTIVATE, active_cb, e);
   if (FontGetCoeff(GszFont) > 1) {
     float k = FontGetCoeff(GszFont);

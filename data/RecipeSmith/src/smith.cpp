@@ -96,6 +96,14 @@ char* LoadProgramDialog(const char* name) {
 
 void OtherMessage(void*, int rcvid, const struct _msg_info*, void*) { MsgError(rcvid, ENOSYS); }
 
+// The menu button in the rows' area outside the rows: the edit menu.
+int item_area_press_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
+  const auto* pe = info && info->event ? static_cast<const PhPointerEvent_t*>(PhGetData(info->event)) : nullptr;
+  if (!pe || pe->buttons != Ph_BUTTON_MENU) return Pt_CONTINUE;
+  item_area_menu_cb(w, data, info);
+  return Pt_END;
+}
+
 // The file selector on the recipe directory; true with RecpFSpec set to the choice.
 bool ChooseFile(int mode) {
   char dir[256], name[49];
@@ -281,7 +289,8 @@ PtWidget_t* RecpOpenWindow() {
   add("Recp_nodes", Pt_CB_ACTIVATE, nodes_cb);
   add("Recp_inhibit_rec", Pt_CB_ACTIVATE, inhibit_rec_cb);
   add("Recp_desc_rec", Pt_CB_ACTIVATE, desc_rec_cb);
-  add("Recp_items", Pt_CB_MENU, item_area_menu_cb);
+  if (PtWidget_t* items = RecpFind("Recp_items"))
+    PtAddEventHandler(items, Ph_EV_BUT_PRESS, item_area_press_cb, nullptr);
   if (PtWidget_t* d = RecpFind("Recp_desc")) PtSetResource(d, Pt_ARG_MAX_LENGTH, 80L, 0);
   PtAddCallback(window, Pt_CB_WINDOW, main_window_event_cb, nullptr);
   PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_HELP | Ph_WM_CLOSE,
