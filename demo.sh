@@ -23,6 +23,7 @@ programs+=(ReportSmith ReportFormWrite ReportView ReportRun)
 programs+=(DbForge)
 programs+=(DataGrid)
 programs+=(HandEntry)
+programs+=(RecipeWrite RecipeFeed RecipePanel RecipeSmith)
 known=$(cmake --build "$build" --target help)
 targets=()
 for p in "${programs[@]}"; do
@@ -67,6 +68,12 @@ chmod 700 "$run/ipc"
 cp -r "$root/report/builder/data" "$run/install/"
 # ReportRun's time dialog picture: <MVRPATH>/data/DATE/wgt/DATE.wgtp.
 cp -r "$root/report/run/data/." "$run/install/data/"
+# RecipeSmith's row picture: <MVRPATH>/Pict/RecipeSmith/.
+mkdir -p "$run/install/Pict/RecipeSmith"
+cp "$root"/data/RecipeSmith/pict/*.wgtp "$run/install/Pict/RecipeSmith/"
+# The recipes' targets: trend formats, scripts; action 12 picks the report forms ReportView
+# reads under HOME/Reports_1/reports (HOME: the configuration root).
+mkdir -p "$run/config/Trends/Formats" "$run/config/Krel" "$run/config/Reports_1/reports"
 # The default printer spools its pages as BMP files here.
 export DOVREL_PRINT_SPOOL="$run/print"
 mkdir -p "$DOVREL_PRINT_SPOOL"
@@ -78,6 +85,7 @@ export SRVRLIST="DEMO,[1]/net/demo"
 export MVRPATH="$run/install"
 export CONFPATH="$run/config"
 export DOVREL_RUNDIR="$run/ipc"
+export REPTPATH="$CONFPATH/Reports_1"
 
 # The last 7 days of history of the historised points, so the shift report has a past.
 "$run/install/bin/DemoPlant" build "$MVRPATH/default" "$CONFPATH/Database" "$SRVRNAME" \
@@ -88,6 +96,12 @@ if has ReportFormWrite; then
 fi
 # The plant's mimics (drawings, dynamics, Mimic.idx and their dialog files).
 "$run/install/bin/DemoPlant" mimics "$MVRPATH/default"
+# The boiler house's recipes, written from their descriptions into the recipe directory.
+if has RecipeWrite; then
+  for r in BOILER_WARMUP BOILER_ECO; do
+    "$run/install/bin/RecipeWrite" "$root/demo/recipes/$r.txt" "$CONFPATH/Recipes" "$r"
+  done
+fi
 
 # Chimed's sounds: the tones of the build; played on the machine's sound device when it has
 # one, else written to a file of the demo (one line per sound "played").
@@ -245,6 +259,26 @@ if [ "$stop_requested" = 0 ]; then
     echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
     echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
     echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./PanelSmith"
+  fi
+  # The warm-up recipe loaded once from the command line: set point, pump 1, the mode text.
+  if has RecipeFeed && [ -f "$CONFPATH/Recipes/BOILER_WARMUP" ]; then
+    if (cd "$run/install/bin" && ./RecipeFeed -f BOILER_WARMUP -m >"$run/RecipeFeed.out" 2>&1); then
+      echo "RecipeFeed loaded the recipe BOILER_WARMUP (set point 85, pump 1 running)."
+    else
+      echo "RecipeFeed did not load BOILER_WARMUP; see $run/RecipeFeed.out"
+    fi
+  fi
+  if has RecipePanel; then
+    echo "The recipe loader RecipePanel opens (on a display) on the warm-up recipe with:"
+    echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
+    echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
+    echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./RecipePanel -f BOILER_WARMUP"
+  fi
+  if has RecipeSmith; then
+    echo "The recipe builder RecipeSmith opens (on a display) on the demo's recipes with:"
+    echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
+    echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
+    echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR REPTPATH=$REPTPATH ./RecipeSmith"
   fi
   if has DataGrid; then
     echo "The live table of the BOILER group opens in DataGrid (on a display) with:"

@@ -176,3 +176,5 @@ int ParseRecipeDescription(const std::string& text, RecipeHeader* recipe, std::s
 // ---- the loaders ----
 // Whether the current user, below level 240, holds the disable bit of recipe loading (0x400).
 bool recipe_load_barred();
+// Marks the items of a dialog text whose tag is tag as disabled ("^~").
+void recipe_menu_disable(std::string& menu, const char* tag);

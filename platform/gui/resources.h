@@ -222,7 +222,7 @@ enum : long {
   // file selector
   Pt_ARG_FS_ROOT_DIR = 47000,     // the directory shown (opening one by a double click sets it)
   Pt_ARG_FS_FILE_SPEC = 47001,
-  Pt_ARG_FS_FLAGS = 47002,        // under mask
+  Pt_ARG_FS_FLAGS = 47002,        // Pt_FS_DIR_TREE, under mask
   Pt_ARG_FS_TREE_ROOT = 47003,    // string: the selector browses below it only ("" none)
   Pt_ARG_FS_FORMAT = 47004,       // the columns: n name, s size, k size in K, d date,
                                   // p permissions, o owner, g group ("nkd" when unset)
@@ -235,6 +235,7 @@ enum : long {
   Pt_ARG_FS_LBL_GROUP = 47011,
   Pt_ARG_FS_SELECTED = 47012,     // read: the selected path
   Pt_CB_FS_SELECTION = 47013,
+  Pt_CB_FS_STATE = 47014,        // a branch of the directory tree opens (Pt_FS_DIR_TREE)
   // numeric fields
   Pt_ARG_NUMERIC_FLAGS = 53001,
   Pt_ARG_NUMERIC_INCREMENT = 53002,

@@ -116,6 +116,13 @@ struct PtPanelSwitchCallback_t { const char* old_panel; const char* new_panel; i
 enum : long { Pt_NUMERIC_HEXADECIMAL = 0x4 };
 enum : unsigned long { Pt_NUMERIC_CHANGED = 1, Pt_NUMERIC_ACTIVATE = 2, Pt_NUMERIC_UPDOWN = 3 };
 enum : unsigned long { Pt_FS_NEW_ITEM = 1, Pt_FS_OPEN_DIR = 2 };
+// Pt_ARG_FS_FLAGS: Pt_FS_DIR_TREE shows the directories below Pt_ARG_FS_ROOT_DIR as a tree
+// (no files) whose branches are read when they open; each opening calls Pt_CB_FS_STATE with
+// reason_subtype Pt_FS_STATE_START before the branch is read and Pt_FS_STATE_END after it
+// (cbdata: a PtFileSelCallback_t with the branch's path). A click makes an item current:
+// Pt_ARG_FS_SELECTED is its full path and Pt_CB_FS_SELECTION is called (type Pt_FS_DIR).
+enum : long { Pt_FS_DIR_TREE = 0x1 };
+enum : unsigned long { Pt_FS_STATE_START = 1, Pt_FS_STATE_END = 2 };
 
 // ---- widget flags (Pt_ARG_FLAGS) ----
 enum : long {

@@ -112,11 +112,11 @@ TEST_F(Feed, RunsTheRecipeAndRecordsTheLoad) {
   ASSERT_NE(h, nullptr);
   EXPECT_STREQ(h->loadUser, "op");
   EXPECT_GE(h->loadTime, double(before));
-  EXPECT_EQ(h->count, 3);
+  EXPECT_EQ(h->count, 4);
   delete_recipe(&h, 0, 1);
   h = read_recipe_file(recipes_.c_str(), "BOILER_WARMUP", 0);
   ASSERT_NE(h, nullptr);
-  EXPECT_EQ(h->count, 3);  // the entries stay as they were
+  EXPECT_EQ(h->count, 4);  // the entries stay as they were
   delete_recipe(&h, 0, 1);
 
   // -o: the same; the second recipe runs on the default server's points.

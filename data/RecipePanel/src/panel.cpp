@@ -276,10 +276,7 @@ int recp_file_menu_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
   }
   std::string menu = text;
   std::free(text);
-  if (!RecipeName()[0]) {
-    std::size_t at = menu.find("|PRINT");
-    if (at != std::string::npos) menu.insert(at + 6, "^~");
-  }
+  if (!RecipeName()[0]) recipe_menu_disable(menu, "PRINT");
   ++DialogActive;
   std::string tag;
   if (const char* chosen = DvlDoDialog(button, gProgram, GszFont, menu.data())) tag = chosen;

@@ -175,7 +175,7 @@ TEST_F(Panel, ApplyRunsTheRecipeAndShowsTheLoad) {
   h = read_recipe_file(recipes_.c_str(), "BOILER_WARMUP", 0);
   ASSERT_NE(h, nullptr);
   h->minLevel = 100;
-  find_recipe_entry(h, 1)->value[1] = '0';  // "80"
+  std::strcpy(find_recipe_entry(h, 2)->value, "80");
   AccessLevel = 255;
   ASSERT_EQ(write_recipe_file(recipes_.c_str(), "BOILER_WARMUP", h, 0), 1);
   delete_recipe(&h, 0, 1);

@@ -88,3 +88,21 @@ int ParseRecipeDescription(const std::string& text, RecipeHeader* recipe, std::s
   }
   return 1;
 }
+
+void recipe_menu_disable(std::string& menu, const char* tag) {
+  std::size_t start = 0;
+  while (start < menu.size()) {
+    std::size_t end = menu.find(';', start);
+    if (end == std::string::npos) end = menu.size();
+    std::size_t bar = menu.find('|', start);
+    if (bar != std::string::npos && bar < end) {
+      std::size_t tagEnd = menu.find_first_of("^#!;", bar + 1);
+      if (tagEnd == std::string::npos || tagEnd > end) tagEnd = end;
+      if (menu.compare(bar + 1, tagEnd - bar - 1, tag) == 0) {
+        menu.insert(tagEnd, "^~");
+        end += 2;
+      }
+    }
+    start = end + 1;
+  }
+}

@@ -214,13 +214,49 @@ QString FsColumn(const QFileInfo& fi, QChar c, bool up) {
   }
 }
 
+bool FsDirTree(PtWidget* w) { return (gui_long(w, Pt_ARG_FS_FLAGS, 0) & Pt_FS_DIR_TREE) != 0; }
+
+// The directories of dir as items under parent (or at the top), each to be read when opened.
+void AddDirItems(QTreeWidget* t, QTreeWidgetItem* parent, const QString& dir) {
+  for (const QFileInfo& fi : QDir(dir).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+    auto* it = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(t);
+    it->setText(0, fi.fileName());
+    it->setData(0, Qt::UserRole, CleanDir(fi.absoluteFilePath()));
+    it->setData(0, Qt::UserRole + 1, true);
+    it->setData(0, Qt::UserRole + 2, false);  // not read yet
+    bool has = !QDir(fi.absoluteFilePath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
+    it->setChildIndicatorPolicy(has ? QTreeWidgetItem::ShowIndicator
+                                    : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+  }
+}
+
+// A branch of the directory tree opens: read once, with the state callback around it.
+void FileSelExpanded(PtWidget* w, QTreeWidgetItem* it) {
+  if (!gui_alive(w) || !it || it->data(0, Qt::UserRole + 2).toBool()) return;
+  it->setData(0, Qt::UserRole + 2, true);
+  QByteArray path = it->data(0, Qt::UserRole).toString().toUtf8();
+  PtFileSelCallback_t cb{path.constData(), 0, Pt_FS_DIR};
+  gui_invoke(w, Pt_CB_FS_STATE, Pt_FS_STATE_START, nullptr, &cb);
+  if (!gui_alive(w)) return;
+  if (auto* t = qobject_cast<QTreeWidget*>(w->qw.data())) AddDirItems(t, it, QString::fromUtf8(path));
+  gui_invoke(w, Pt_CB_FS_STATE, Pt_FS_STATE_END, nullptr, &cb);
+}
+
 // Rows: ".." while above lies within the tree, the directories, then the files the pattern
-// lets through; columns by the format.
+// lets through; columns by the format. With Pt_FS_DIR_TREE: the tree of the directories.
 void FillFileSel(PtWidget* w) {
   auto* t = qobject_cast<QTreeWidget*>(w->qw.data());
   if (!t) return;
   QSignalBlocker b(t);
   t->clear();
+  if (FsDirTree(w)) {
+    t->setRootIsDecorated(true);
+    t->setColumnCount(1);
+    t->setHeaderLabels({FromUtf8(gui_str(w, Pt_ARG_FS_LBL_NAME, "Name"))});
+    AddDirItems(t, nullptr, CleanDir(FromUtf8(gui_str(w, Pt_ARG_FS_ROOT_DIR, "."))));
+    return;
+  }
+  t->setRootIsDecorated(false);
   QString format = FromUtf8(gui_str(w, Pt_ARG_FS_FORMAT, ""));
   if (format.isEmpty()) format = QStringLiteral("nkd");
   QStringList heads;
@@ -259,8 +295,12 @@ void FileSelClicked(PtWidget* w, QTreeWidgetItem* it, int clicks) {
   QString current = FsCurrent(w);
   QString path = CleanDir(QDir(current).filePath(name));
   if (!is_dir) path = QDir(current).filePath(name);
+  // In the directory tree an item holds its full path; a double click opens or closes its
+  // branch (the tree view does that).
+  const bool tree = FsDirTree(w);
+  if (tree) path = name;
   unsigned long reason = Pt_FS_NEW_ITEM;
-  if (is_dir && clicks >= 2) {
+  if (is_dir && clicks >= 2 && !tree) {
     if (!FsInside(FsTreeRoot(w), path)) return;
     gui_store_string(w, Pt_ARG_FS_ROOT_DIR, path.toUtf8().constData());
     FillFileSel(w);
@@ -912,6 +952,7 @@ void gui_create_qt(PtWidget* w) {
       t->setUniformRowHeights(true);
       QObject::connect(t, &QTreeWidget::itemClicked, [w](QTreeWidgetItem* it, int) { FileSelClicked(w, it, 1); });
       QObject::connect(t, &QTreeWidget::itemDoubleClicked, [w](QTreeWidgetItem* it, int) { FileSelClicked(w, it, 2); });
+      QObject::connect(t, &QTreeWidget::itemExpanded, [w](QTreeWidgetItem* it) { FileSelExpanded(w, it); });
       q = t;
       break;
     }
@@ -1353,6 +1394,7 @@ void gui_apply(PtWidget* w, long type) {
       if (k == GuiKind::GenList) gui_genlist_set_top(w, gui_long(w, type, 1));
       break;
     case Pt_ARG_FS_ROOT_DIR:
+    case Pt_ARG_FS_FLAGS:
     case Pt_ARG_FS_FILE_SPEC:
     case Pt_ARG_FS_REFRESH:
     case Pt_ARG_FS_TREE_ROOT:

@@ -103,7 +103,7 @@ KindRec BuiltinKind(GuiKind k, long code) {
     case Pt_CB_CBOX_ACTIVATE: case Pt_CB_CBOX_CLOSE: case Pt_CB_TREE_STATE:
     case Pt_CB_TREE_SELECTION: case Pt_CB_DIVIDER_DRAG: case Pt_CB_SCROLLED:
     case Pt_CB_PG_PANEL_SWITCHING: case Pt_CB_FONT_MODIFY: case Pt_CB_TIMER_ACTIVATE:
-    case Pt_CB_PRINT: case Pt_CB_PRINT_CANCEL: case Pt_CB_FS_SELECTION:
+    case Pt_CB_PRINT: case Pt_CB_PRINT_CANCEL: case Pt_CB_FS_SELECTION: case Pt_CB_FS_STATE:
     case Pt_CB_NUMERIC_CHANGED:
       return {Pt_KIND_CALLBACK, 0};
     case Pt_CB_RAW: return {Pt_KIND_CALLBACK, 1};

@@ -1,6 +1,7 @@
 // Test support: operator input sent through Qt's own event delivery (so blocked windows,
 // raw handlers and hotkeys act as they do for real input), reading back what is shown,
 // and rendering windows to images.
+#include <QTreeView>
 #include <QAbstractButton>
 #include <QAction>
 #include <QBuffer>
@@ -218,7 +219,11 @@ int PtTestSelectClicks(PtWidget_t* w, int pos, int clicks) {
   if (PtWidgetIsBlocked(w)) return -1;
   auto* view = qobject_cast<QAbstractItemView*>(q);
   if (view && (qobject_cast<QListWidget*>(q) || w->cls->kind == GuiKind::FileSel)) {
-    QModelIndex index = view->model()->index(pos - 1, 0);
+    // Rows as shown: a tree's open branches count with their items.
+    QModelIndex index = view->model()->index(0, 0);
+    auto* tree = qobject_cast<QTreeView*>(q);
+    for (int i = 1; i < pos && index.isValid(); ++i)
+      index = tree ? tree->indexBelow(index) : view->model()->index(i, 0);
     if (!index.isValid()) return -1;
     view->scrollTo(index);
     QPoint c = view->visualRect(index).center();

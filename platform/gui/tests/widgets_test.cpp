@@ -1132,3 +1132,50 @@ TEST_F(Widgets, NativeIdOfWindowsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TreeStates {
+  std::vector<std::string> events;  // "start <path>" / "end <path>"
+};
+int OnTreeState(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
+  auto* s = (TreeStates*)data;
+  auto* cb = (PtFileSelCallback_t*)info->cbdata;
+  s->events.push_back(std::string(info->reason_subtype == Pt_FS_STATE_START ? "start " : "end ") + cb->path);
+  return Pt_CONTINUE;
+}
+
+TEST_F(Widgets, FileSelectorDirectoryTreeOpensBranchesOnDemand) {
+  dovrel::test::TempDir tree;
+  for (const char* d : {"a", "a/deep", "b"}) ASSERT_EQ(mkdir((tree / d).c_str(), 0775), 0);
+  ASSERT_TRUE(dovrel::test::WriteFile(tree / "file.dat", "x"));
+  PhPoint_t pos{0, 0};
+  PhDim_t dim{300, 200};
+  PtArg_t a[4];
+  PtSetArg(&a[0], Pt_ARG_POS, &pos, 0);
+  PtSetArg(&a[1], Pt_ARG_DIM, &dim, 0);
+  PtSetArg(&a[2], Pt_ARG_FS_FLAGS, Pt_FS_DIR_TREE, Pt_FS_DIR_TREE);
+  PtSetArg(&a[3], Pt_ARG_FS_ROOT_DIR, tree.path().c_str(), 0);
+  PtWidget_t* sel = PtCreateWidget(PtFileSel, win, 4, a);
+  Selected got;
+  TreeStates states;
+  PtAddCallback(sel, Pt_CB_FS_SELECTION, OnFileSel, &got);
+  PtAddCallback(sel, Pt_CB_FS_STATE, OnTreeState, &states);
+  PtRealizeWidget(win);
+  // The directories only: "a", "b"; "a" opens by a double click and shows "deep".
+  EXPECT_EQ(PtTestSelectClicks(sel, 3, 1), -1);
+  PtTestSelectClicks(sel, 1, 2);
+  EXPECT_EQ(states.events, (std::vector<std::string>{"start " + tree / "a", "end " + tree / "a"}));
+  PtTestSelectClicks(sel, 2, 1);  // "a/deep"
+  EXPECT_STREQ(PtGetString(sel, Pt_ARG_FS_SELECTED), (tree / "a/deep").c_str());
+  PtTestSelectClicks(sel, 3, 1);  // "b"
+  EXPECT_STREQ(PtGetString(sel, Pt_ARG_FS_SELECTED), (tree / "b").c_str());
+  EXPECT_EQ(got.paths.back(), tree / "b");
+  EXPECT_EQ(got.types.back(), Pt_FS_DIR);
+  // A branch is read once.
+  PtTestSelectClicks(sel, 1, 2);
+  PtTestSelectClicks(sel, 1, 2);
+  EXPECT_EQ(states.events.size(), 2u);
+}
+
+}  // namespace

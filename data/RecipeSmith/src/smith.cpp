@@ -1,0 +1,461 @@
+// RecipeSmith: start-up, the window, the header and the File menu.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/faultlog.h"
+#include "client/menus.h"
+#include "client/msgtext.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "client/serverlist.h"
+#include "data/RecipeSmith/recipesmith.h"
+#include "data/recipe/recipe.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/ipc/ipc.h"
+#include "suite/dvlapp.h"
+#include "suite/dvldial.h"
+#include "suite/dvlfont.h"
+#include "suite/dvlnodesel.h"
+#include "suite/dvlpaths.h"
+#include "toolkit/dial.h"
+#include "toolkit/qvdbpoint.h"
+#include "toolkit/qvfilesel.h"
+#include "toolkit/qvinit.h"
+#include "toolkit/qvlist.h"
+#include "toolkit/qvmsg.h"
+#include "toolkit/qvtime.h"
+#include "toolkit/qvunits.h"
+
+char GszFont[20] = "TextFont09";
+char* ActionList = nullptr;
+char* AccessList = nullptr;
+RecipeEntry CPBuffer{};
+PtWidget_t* GRecpWindow = nullptr;
+void (*RecpExit)(int status) = PtExit;
+
+namespace {
+
+constexpr int kMsgNoVariable = 25005, kMsgNoAccess = 25009, kMsgUnits = 25032,
+              kMsgNoRecipe = 25038, kMsgError = 25209, kMsgYes = 25210, kMsgNo = 25211,
+              kMsgClose = 25227, kMsgQuit = 24995, kMsgNodes = 27722, kMsgNodesCancel = 27723,
+              kMsgNodesApply = 27724, kMsgRefused = 28030, kMsgTypeLetters = 28456,
+              kMsgTypeNames = 28200;
+char gProgram[] = "RecipeSmith";
+std::string gWork;           // the work text (the units server's failure)
+DbSelectInfo gSelection{};   // the point dialog's working selection, kept for the process
+
+const char* RecipeName() { return RecpFSpec + kRecpFSpecName; }
+
+std::string MsgUtf8(int number, int max = 128) {
+  char text[129];
+  return RecpUtf8(Qvmsgtxt(number, text, nullptr, max));
+}
+
+void SetText(const char* name, const std::string& utf8) {
+  if (PtWidget_t* w = RecpFind(name)) PtSetResource(w, Pt_ARG_TEXT_STRING, utf8.c_str(), 0);
+}
+
+std::string TimeText(double t) {
+  if (t <= 0) return std::string();
+  char text[31];
+  Qvdstrftime(text, sizeof text, "%d/%m/%y %H:%M:%S", 0, t);
+  return text;
+}
+
+bool FailureEnd(int* status) {
+  std::printf("%s\n", PW_err_msg);
+  std::fflush(stdout);
+  RecpShowError(DefServer[0] ? kMsgError : 0);
+  *status = -1;
+  return false;
+}
+
+bool AskQuit() {
+  std::string text = MsgUtf8(kMsgQuit, 60);
+  return PtAskQuestion(GRecpWindow, gProgram, text.c_str(), GszFont, MsgUtf8(kMsgYes, 40).c_str(),
+                       MsgUtf8(kMsgNo, 40).c_str(), nullptr, 1) == 1;
+}
+
+// A dialog file of the program: from the working directory's ../Dial, else from the
+// installation's Dial directory. A new string, or null.
+char* LoadProgramDialog(const char* name) {
+  if (char* text = DvlLoadDialog(name)) return text;
+  std::string path = std::string(RootPath()) + "/Dial/" + gProgram + "/" + name;
+  if (path.find(".dial") == std::string::npos) path += ".dial";
+  return DvlLoadDialog(path.c_str());
+}
+
+void OtherMessage(void*, int rcvid, const struct _msg_info*, void*) { MsgError(rcvid, ENOSYS); }
+
+// The menu button in the rows' area outside the rows: the edit menu.
+int item_area_press_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
+  const auto* pe = info && info->event ? static_cast<const PhPointerEvent_t*>(PhGetData(info->event)) : nullptr;
+  if (!pe || pe->buttons != Ph_BUTTON_MENU) return Pt_CONTINUE;
+  item_area_menu_cb(w, data, info);
+  return Pt_END;
+}
+
+// The file selector on the recipe directory; true with RecpFSpec set to the choice.
+bool ChooseFile(int mode) {
+  char dir[256], name[49];
+  std::snprintf(dir, sizeof dir, "%s", RecpFSpec);
+  std::snprintf(name, sizeof name, "%s", RecipeName());
+  int r = disp_file_select_dial(GRecpWindow, nullptr, nullptr, nullptr, dir, name, "*", nullptr,
+                                mode, mode == 'S');
+  if (r < 0) RecpShowError(kMsgError);
+  if (r != 1 || !name[0]) return false;
+  std::snprintf(RecpFSpec, kRecipeDirMax + 1, "%s", dir);
+  std::snprintf(RecpFSpec + kRecpFSpecName, kRecipeNameMax + 1, "%s", name);
+  return true;
+}
+
+void OpenRecipe() {
+  char saved[sizeof RecpFSpec];
+  std::memcpy(saved, RecpFSpec, sizeof saved);
+  if (!ChooseFile('R')) {
+    std::memcpy(RecpFSpec, saved, sizeof saved);
+    return;
+  }
+  if (!is_file_version_okay(RecpFSpec, RecipeName(), kRecipeMagic)) {
+    RecpShowError(kMsgClose);
+    std::memcpy(RecpFSpec, saved, sizeof saved);
+    return;
+  }
+  RecipeHeader* h = read_recipe_file(RecpFSpec, RecipeName(), 0);
+  if (!h) {
+    std::memcpy(RecpFSpec, saved, sizeof saved);
+    RecpShowError(kMsgError);
+    update_recipe_hdr_display(&Recp);
+    return;
+  }
+  char name[sizeof RecpFSpec];
+  std::memcpy(name, RecpFSpec, sizeof name);
+  clear_recipe(&Recp);
+  std::memcpy(RecpFSpec, name, sizeof name);
+  Recp = *h;
+  delete h;
+  CurrEntry = Recp.count ? 1 : 0;
+  update_recipe_disp(&Recp);
+  update_recipe_hdr_display(&Recp);
+}
+
+void SaveRecipe(bool as) {
+  if (as || !RecipeName()[0]) {
+    char saved[sizeof RecpFSpec];
+    std::memcpy(saved, RecpFSpec, sizeof saved);
+    if (!ChooseFile('S')) {
+      std::memcpy(RecpFSpec, saved, sizeof saved);
+      return;
+    }
+  }
+  SetText("Recp_selected_file", RecpUtf8((std::string(RecpFSpec) + "/" + RecipeName()).c_str()));
+  UpdateUserInfo();
+  Recp.saveTime = double(std::time(nullptr));
+  std::snprintf(Recp.saveUser, sizeof Recp.saveUser, "%.30s", GszUserName);
+  if (!write_recipe_file(RecpFSpec, RecipeName(), &Recp, 0)) RecpShowError(kMsgError);
+  update_recipe_hdr_display(&Recp);
+}
+
+}  // namespace
+
+std::string RecpUtf8(const char* cp866) {
+  std::string out(std::strlen(cp866 ? cp866 : "") * 3 + 1, '\0');
+  if (cp866_to_unc(cp866 ? cp866 : "", out.data(), int(out.size())) < 0) return std::string();
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
+std::string RecpCp866(const char* utf8) {
+  std::string out(std::strlen(utf8 ? utf8 : "") + 1, '\0');
+  if (unc_to_cp866(utf8 ? utf8 : "", out.data(), int(out.size())) < 0) return std::string();
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
+PtWidget_t* RecpFind(const char* name) {
+  return GRecpWindow ? ApGetWidgetPtr(GRecpWindow, name) : nullptr;
+}
+
+void RecpShowError(int button) {
+  std::string text = RecpUtf8(PW_err_msg);
+  std::string label = button ? MsgUtf8(button) : std::string("&OK");
+  PtAskQuestion(GRecpWindow, gProgram, text.c_str(), "helv12", label.c_str(), nullptr, nullptr, 1);
+}
+
+const char* DovrelKrelPath() {
+  static std::string path;
+  if (path.empty()) {
+    const char* k = std::getenv("KRELPATH");
+    path = k ? k : std::string(ConfPath()) + "/Krel";
+  }
+  return path.c_str();
+}
+
+bool RecpInit(int argc, char** argv, int* status) {
+  GszAppName = gProgram;
+  (void)argc;
+  if (GetSavedFont(GszFont, sizeof GszFont) != 0) std::snprintf(GszFont, sizeof GszFont, "TextFont09");
+  const char* root = RootPath();
+  if (root && *root && std::strcmp(root, "///") != 0)
+    std::snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", root);
+  const char* server = std::getenv("SRVRNAME");
+  DefServer[0] = 0;
+  if (!server || !*server) {
+    std::printf("SRVRNAME environment variable not defined.\n");
+    *status = 1;
+    return false;
+  }
+  std::snprintf(DefServer, sizeof DefServer, "%s", server);
+  if (!ClientServerAttach(64000, DefServer)) {
+    *status = 1;
+    return false;
+  }
+  const char* dir = DovrelRecpPath();
+  if (!dir || !*dir) {
+    QvSetErrMsg(kMsgNoVariable, "RECPPATH");
+    return FailureEnd(status);
+  }
+  if (::access(dir, X_OK) != 0) {
+    QvSetErrMsg(kMsgNoAccess, dir);
+    return FailureEnd(status);
+  }
+  std::snprintf(RecpFSpec, kRecipeDirMax + 1, "%s", dir);
+  RecpFSpec[kRecpFSpecName] = 0;
+  if (UpdateUserInfo() <= 127) {
+    const char* text = GetMsg(kMsgRefused, nullptr);
+    FaultLog(gProgram, text ? text : "");
+    DvlDisplayMsg(kMsgRefused, nullptr, gProgram, nullptr, nullptr, nullptr);
+    *status = 1;
+    return false;
+  }
+  SetAppToSuper();
+  int chid = -1;
+  int r = Qv_init_process("qvas/RCPSMITH", 0, &chid, 'W', argv ? argv[0] : gProgram);
+  if (r == 1) {
+    *status = 1;
+    return false;
+  }
+  if (r < 0) return FailureEnd(status);
+  if (link_uc_tab() < 0) {
+    char reason[200];
+    QvFormatMsg(reason, sizeof reason, kMsgUnits);
+    gWork = std::string(reason) + ": " + PW_err_msg;
+  }
+  std::free(ActionList);
+  ActionList = LoadProgramDialog("RecpAction");
+  if (!ActionList || std::strlen(ActionList) > 1024) {
+    QvSetErrMsg(25000, "RecpAction.dial");
+    std::free(ActionList);
+    ActionList = nullptr;
+    Qv_detach();
+    return FailureEnd(status);
+  }
+  clear_recipe(&Recp);
+  CPBuffer = RecipeEntry{};
+  return true;
+}
+
+int Recp_Setup(PtWidget_t* window, void*, PtCallbackInfo_t*) {
+  GRecpWindow = window;
+  if (FontGetCoeff(GszFont) > 1) FontArrangeWindowF(window, GszFont, nullptr);
+  DvlInitContainerText(window);
+  if (!AccessList) {
+    AccessList = UserGroupMenu(DefServer);
+    if (!AccessList) std::printf("WARNING: Unable to create user access list ?\n");
+  }
+  update_recipe_hdr_display(&Recp);
+  return Pt_CONTINUE;
+}
+
+PtWidget_t* RecpOpenWindow() {
+  PtWidget_t* window = ApCreateModule("RecpB_window", nullptr, nullptr);
+  if (!window) return nullptr;
+  GRecpWindow = window;
+  auto add = [&](const char* name, long reason, PtCallbackF_t f) {
+    if (PtWidget_t* w = RecpFind(name)) PtAddCallback(w, reason, f, nullptr);
+  };
+  add("Recp_file", Pt_CB_ACTIVATE, file_menu_button_cb);
+  add("Recp_desc", Pt_CB_ACTIVATE, desc_cb);
+  add("Recp_access", Pt_CB_SELECTION, min_access_cb);
+  add("Recp_nodes", Pt_CB_ACTIVATE, nodes_cb);
+  add("Recp_inhibit_rec", Pt_CB_ACTIVATE, inhibit_rec_cb);
+  add("Recp_desc_rec", Pt_CB_ACTIVATE, desc_rec_cb);
+  if (PtWidget_t* items = RecpFind("Recp_items"))
+    PtAddEventHandler(items, Ph_EV_BUT_PRESS, item_area_press_cb, nullptr);
+  if (PtWidget_t* d = RecpFind("Recp_desc")) PtSetResource(d, Pt_ARG_MAX_LENGTH, 80L, 0);
+  PtAddCallback(window, Pt_CB_WINDOW, main_window_event_cb, nullptr);
+  PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_HELP | Ph_WM_CLOSE,
+                Ph_WM_HELP | Ph_WM_CLOSE);
+  PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, Ph_WM_CLOSE);
+  Recp_Setup(window, nullptr, nullptr);
+  update_recipe_disp(&Recp);
+  PtRealizeWidget(window);
+  if (Qv_registration_chid() >= 0 && Qv_add_wakeup_input(window, OtherMessage, nullptr) != 0)
+    std::printf("%s: Unable to add input handler ?\n", gProgram);
+  return window;
+}
+
+int main_window_event_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* wm = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
+  if (!wm) return Pt_CONTINUE;
+  if (wm->event_f == Ph_WM_HELP) DovrelHelp("Developers Guide/recipesmith.html");
+  if (wm->event_f == Ph_WM_CLOSE && AskQuit()) RecpExit(0);
+  return Pt_CONTINUE;
+}
+
+int main_window_lost_focus_cb(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
+
+void update_recipe_hdr_display(const RecipeHeader* r) {
+  if (!GRecpWindow || !r) return;
+  if (PtWidget_t* access = RecpFind("Recp_access")) {
+    const char* group = GetUserGroupName(DefServer, r->minLevel & 0xFF);
+    char selected[QV_LIST_SEL_TEXT_MAX + 1];
+    std::snprintf(selected, sizeof selected, "%s", group ? group : "");
+    if (AccessList) UpdateListWidgetList(access, AccessList, 1, 0, selected, nullptr, 10);
+  }
+  if (RecipeName()[0])
+    SetText("Recp_selected_file", RecpUtf8((std::string(RecpFSpec) + "/" + RecipeName()).c_str()));
+  else
+    SetText("Recp_selected_file", MsgUtf8(kMsgNoRecipe, 80));
+  SetText("Recp_desc", RecpUtf8(r->description));
+  SetText("Recp_inhibit_rec", RecpUtf8(make_dbname_str(&r->inhibit)));
+  SetText("Recp_desc_rec", RecpUtf8(make_dbname_str(&r->descRecord)));
+  SetText("Recp_mod_user", RecpUtf8(r->saveUser));
+  SetText("Recp_load_user", RecpUtf8(r->loadUser));
+  SetText("Recp_mod_date", TimeText(r->saveTime));
+  SetText("Recp_load_date", TimeText(r->loadTime));
+}
+
+int desc_cb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
+  // Enter, or the text changed and the field left; typing alone stores nothing.
+  if (!info || (info->reason_subtype != Pt_CB_ACTIVATE_KEY &&
+                info->reason_subtype != Pt_CHANGE_ACTIVATE && info->reason_subtype != Pt_EDIT_ACTIVATE))
+    return Pt_CONTINUE;
+  const char* text = PtGetString(w, Pt_ARG_TEXT_STRING);
+  std::snprintf(Recp.description, sizeof Recp.description, "%.160s", RecpCp866(text).c_str());
+  return Pt_CONTINUE;
+}
+
+int min_access_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
+  if (!cb || !cb->item || !AccessList || info->reason_subtype != Pt_LIST_SELECTION_FINAL)
+    return Pt_CONTINUE;
+  const char* tag = get_dial_item_by_index(AccessList, cb->item_pos - 1, 1);
+  if (tag && *tag) Recp.minLevel = uint16_t(std::atoi(tag));
+  return Pt_CONTINUE;
+}
+
+int nodes_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
+  char title[129], cancel[129], apply[129];
+  Qvmsgtxt(kMsgNodes, title, nullptr, 128);
+  Qvmsgtxt(kMsgNodesCancel, cancel, nullptr, 40);
+  Qvmsgtxt(kMsgNodesApply, apply, nullptr, 40);
+  uint32_t bits[8];
+  std::memcpy(bits, Recp.nodes, sizeof bits);
+  PhPoint_t at{};
+  if (const auto* p = static_cast<const PhPoint_t*>(PtGetData(button, Pt_ARG_POS, nullptr))) at = *p;
+  if (DvlNodeSel(GRecpWindow, title, GszFont, cancel, apply, bits, 0, 0xFF0000, 0xC0C0C0, 0x02, &at) == 1)
+    std::memcpy(Recp.nodes, bits, sizeof bits);
+  return Pt_CONTINUE;
+}
+
+char* assign_db_rec(PtWidget_t* button, char* text, DbSelectInfo* selection, const char* types,
+                    int chooseField, int useSelection) {
+  if (useSelection && selection) gSelection = *selection;
+  else if (text && *text) init_dbsinfo_from_str(&gSelection, text);
+  gSelection.flags |= DBSEL_NO_PSEUDO_GROUP;
+  PhPoint_t at{};
+  if (button)
+    if (const auto* p = static_cast<const PhPoint_t*>(PtGetData(button, Pt_ARG_POS, nullptr))) at = *p;
+  unsigned flags = chooseField ? (DBSEL_AT_POSITION | DBSEL_DEFAULT_SERVER_SWITCH)
+                               : (DBSEL_AT_POSITION | DBSEL_NO_FIELD | DBSEL_NO_DATA_IS |
+                                  DBSEL_DEFAULT_SERVER_SWITCH);
+  char bold[40];
+  FontMakeStrE(bold, GszFont, "b");
+  int r = DvlDBSelectDialog(GRecpWindow, flags, &at, bold, GszFont, &gSelection, nullptr, nullptr,
+                            types, nullptr, nullptr);
+  if (r == 1) {
+    if (selection) *selection = gSelection;
+  } else if (r == -2) {
+    if (selection) *selection = DbSelectInfo{};
+  } else {
+    if (r == -1) RecpShowError(kMsgError);
+    return nullptr;
+  }
+  if (text) std::snprintf(text, 81, "%s", make_dbname_str(selection ? selection : &gSelection));
+  return text;
+}
+
+int init_dbsinfo_from_str(DbSelectInfo* s, const char* text) {
+  *s = DbSelectInfo{};
+  char server[81] = "", group[81] = "", type[81] = "", record[81] = "";
+  int n = std::sscanf(text ? text : "", "%80[^.].%80[^.].%80[^.].%80s", server, group, type, record);
+  if (n < 3) return n < 0 ? 0 : n;
+  std::snprintf(s->server, sizeof s->server, "%s", server);
+  std::snprintf(s->group, sizeof s->group, "%s", group);
+  std::snprintf(s->record, sizeof s->record, "%s", record);
+  char letters[129];
+  Qvmsgtxt(kMsgTypeLetters, letters, nullptr, 8);
+  const char* at = type[0] ? std::strchr(letters, type[0]) : nullptr;
+  s->type_index = int16_t(at ? at - letters : 0);
+  if (std::strcmp(s->server, "DEFSERVER") == 0) {
+    s->flags |= DBSEL_DEFAULT_SERVER_ONLY;
+    std::snprintf(s->server, sizeof s->server, "%s", DefServer);
+  }
+  Qvmsgtxt(kMsgTypeNames + s->type_index, s->type_text, nullptr, 80);
+  return n;
+}
+
+int inhibit_rec_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
+  char text[81] = "";
+  if (assign_db_rec(button, text, &Recp.inhibit, "+NLMR", 0, Recp.inhibit.record[0] != 0))
+    PtSetResource(button, Pt_ARG_TEXT_STRING, RecpUtf8(text).c_str(), 0);
+  return Pt_CONTINUE;
+}
+
+int desc_rec_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
+  char text[81] = "";
+  if (assign_db_rec(button, text, &Recp.descRecord, "+S", 0, Recp.descRecord.record[0] != 0))
+    PtSetResource(button, Pt_ARG_TEXT_STRING, RecpUtf8(text).c_str(), 0);
+  return Pt_CONTINUE;
+}
+
+int file_menu_button_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
+  char* text = LoadProgramDialog("RecipeSmith_file");
+  if (!text || std::strlen(text) > 4096) {
+    if (!text) QvSetErrMsg(25000, "RecipeSmith_file.dial");
+    std::printf("%s: %s\n", gProgram, PW_err_msg);
+    std::free(text);
+    return Pt_CONTINUE;
+  }
+  std::string menu = text;
+  std::free(text);
+  if (Recp.count == 0) {
+    recipe_menu_disable(menu, "SAVE");
+    recipe_menu_disable(menu, "SAVEAS");
+  }
+  std::string tag;
+  if (const char* chosen = DvlDoDialog(button, gProgram, GszFont, menu.data())) tag = chosen;
+  if (tag == "NEW") {
+    clear_recipe(&Recp);
+    RecpFSpec[kRecpFSpecName] = 0;
+    update_recipe_hdr_display(&Recp);
+    SetText("Recp_selected_file", RecpUtf8((std::string(RecpFSpec) + "/").c_str()));
+  } else if (tag == "OPEN") {
+    OpenRecipe();
+  } else if (tag == "SAVE" || tag == "SAVEAS") {
+    SaveRecipe(tag == "SAVEAS");
+  } else if (tag == "EXIT") {
+    if (AskQuit()) RecpExit(0);
+  }
+  return Pt_CONTINUE;
+}

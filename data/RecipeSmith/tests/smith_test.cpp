@@ -1,0 +1,560 @@
+// RecipeSmith headless against the server on the demo plant (its field files give the fields
+// recipes may write flag 0x20): the start-up's refusals, the header, saving and opening, the
+// rows' editing, the edit menu and the targets of the program starts.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/paths.h"
+#include "data/RecipeSmith/recipesmith.h"
+#include "data/recipe/recipe.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/dvlpaths.h"
+#include "suite/tools/demo_server.h"
+#include "toolkit/qvinit.h"
+#include "toolkit/qvmsg.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+
+std::vector<int> gExits;
+void RecordExit(int status) { gExits.push_back(status); }
+
+std::string Utf8(const std::string& cp866) {
+  std::vector<char> out(cp866.size() * 3 + 1);
+  cp866_to_unc(cp866.c_str(), out.data(), int(out.size()));
+  return out.data();
+}
+std::string Msg(int number) {
+  char text[129];
+  return Utf8(Qvmsgtxt(number, text, nullptr, 128));
+}
+// A button's text as shown: without the '&'.
+std::string Shown(int number) {
+  std::string t = Msg(number);
+  std::size_t amp = t.find('&');
+  if (amp != std::string::npos) t.erase(amp, 1);
+  return t;
+}
+
+// The operator: what to do with the next dialog of each kind, tried at every tick.
+struct Operator {
+  std::vector<std::string> boxes;                  // texts of the question boxes answered
+  int button = 1;                                  // the button pressed in them
+  const char* item = nullptr;                      // the menu item chosen (null: Escape)
+  std::vector<std::string> menu;                   // the items of the last menu
+  std::function<void(PtWidget_t*)> chooser, files, nodes, colour;
+};
+Operator gOp;
+PtWidget_t* gRoot = nullptr;  // the program's window: its menus are found below it
+
+int Act(void*, unsigned) {
+  auto once = [](std::function<void(PtWidget_t*)>& f, PtWidget_t* w) {
+    auto act = std::move(f);
+    f = nullptr;
+    act(w);
+  };
+  if (PtWidget_t* w = ApGetWidgetPtr(nullptr, "DvlDBSelect"); w && PtTestIsVisible(w) && gOp.chooser)
+    return once(gOp.chooser, w), Pt_CONTINUE;
+  if (PtWidget_t* w = ApGetWidgetPtr(nullptr, "Qvfile_select_window"); w && PtTestIsVisible(w) && gOp.files)
+    return once(gOp.files, w), Pt_CONTINUE;
+  // The node and colour dialogs, by their apply buttons (texts 27724 and 30241).
+  if (PtWidget_t* apply = PtTestFind(nullptr, Shown(27724).c_str()); apply && (gOp.nodes || gOp.colour)) {
+    PtTestWait(30);  // the dialog settles first
+    if (gOp.nodes) return once(gOp.nodes, PtGetWindow(apply)), Pt_CONTINUE;
+    if (gOp.colour) return once(gOp.colour, PtGetWindow(apply)), Pt_CONTINUE;
+  }
+  if (PtWidget_t* message = PtTestFind(nullptr, "message"); message && PtTestIsVisible(message)) {
+    gOp.boxes.push_back(PtTestText(message));
+    PtTestClick(PtTestFind(PtGetWindow(message), gOp.button == 1 ? "btn1" : "btn2"));
+    return Pt_CONTINUE;
+  }
+  for (PtWidget_t* top = PtWidgetFamily(gRoot, nullptr); gRoot && top; top = PtWidgetFamily(gRoot, top)) {
+    if (PtWidgetClass(top) != PtMenu || !PtMenuIsUp(top)) continue;
+    gOp.menu.clear();
+    PtWidget_t* chosen = nullptr;
+    for (PtWidget_t* i = PtWidgetChildFront(top); i; i = PtWidgetBrotherInFront(i)) {
+      std::string text = PtGetString(i, Pt_ARG_TEXT_STRING);
+      if (text.empty()) continue;
+      if (PtWidgetFlags(i) & (Pt_BLOCKED | Pt_GHOST)) text += " (off)";
+      gOp.menu.push_back(text);
+      if (gOp.item && text == gOp.item) chosen = i;
+    }
+    if (chosen) PtTestClick(chosen);
+    else PtTestKey(top, Pk_Escape, 0);
+    break;
+  }
+  return Pt_CONTINUE;
+}
+
+// The combo boxes of the chooser, in level order, and picking one of their items.
+std::vector<PtWidget_t*> Boxes(PtWidget_t* window) {
+  std::vector<PtWidget_t*> boxes;
+  for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w))
+    if (PtWidgetClass(w) == PtComboBox) boxes.push_back(w);
+  return boxes;
+}
+void Pick(PtWidget_t* box, const std::string& utf8) {
+  int pos = PtListItemPos(box, utf8.c_str());
+  ASSERT_GT(pos, 0) << utf8;
+  PtTestSelect(box, pos);
+}
+
+// The file selector's row of a name in dir: "..", the directories, then the files, each
+// sorted; 0 when absent.
+int FileRow(const std::string& dir, const std::string& name) {
+  std::vector<std::string> dirs, files;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n[0] == '.') continue;
+      struct stat st{};
+      if (stat((dir + "/" + n).c_str(), &st) != 0) continue;
+      (S_ISDIR(st.st_mode) ? dirs : files).push_back(n);
+    }
+    closedir(d);
+  }
+  std::sort(dirs.begin(), dirs.end());
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> rows{".."};
+  for (const std::string& n : dirs) rows.push_back(n);
+  for (const std::string& n : files) rows.push_back(n);
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i] == name) return int(i) + 1;
+  return 0;
+}
+// An operator of the file selector who picks a file of dir and applies.
+std::function<void(PtWidget_t*)> PickFile(const std::string& dir, const std::string& name) {
+  return [=](PtWidget_t* w) {
+    PtTestSelectClicks(PtTestFind(w, "file_select"), FileRow(dir, name), 1);
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+  };
+}
+
+class Smith : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    problem_ = server_.Start(DOVREL_SOURCE_DIR, tree_.path());
+    if (!problem_.empty()) GTEST_SKIP() << problem_;
+    mvr_ = tree_.path() + "/mvr";
+    for (const std::string& d : {mvr_ + "/Pict", mvr_ + "/Pict/RecipeSmith", mvr_ + "/Dial",
+                                 mvr_ + "/Dial/RecipeSmith"})
+      mkdir(d.c_str(), 0777);
+    const std::string src = DOVREL_SOURCE_DIR;
+    ts::WriteFile(mvr_ + "/Pict/RecipeSmith/RecpB_item_wgts.wgtp",
+                  ts::ReadFile(src + "/data/RecipeSmith/pict/RecpB_item_wgts.wgtp"));
+    ts::WriteFile(mvr_ + "/Pict/Qvfile_select_window.wgtd",
+                  ts::ReadFile(src + "/toolkit/pict/Qvfile_select_window.wgtd"));
+    for (const char* f : {"RecipeSmith_file.dial", "RecpAction.dial", "RecpItemListEdit.dial"})
+      ts::WriteFile(mvr_ + "/Dial/RecipeSmith/" + f,
+                    ts::ReadFile(src + "/demo/install/Dial/RecipeSmith/" + f));
+    DovrelPathsReset();
+    recipes_ = std::string(ConfPath()) + "/Recipes";
+    mkdir(recipes_.c_str(), 0777);
+    int level = 0;
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, DemoServer::kName), 1);
+    AddUser("eng", 0x80 + 0x10);  // 144: may build recipes
+    AddUser("op", 0x40);
+    LogIn("eng");
+    RecpExit = RecordExit;
+    gExits.clear();
+    gOp = {};
+    timer_ = PtAppAddTimer(30, 30, Act, nullptr);
+  }
+  void TearDown() override {
+    if (timer_) PtAppRemoveTimer(timer_);
+    if (window_) PtDestroyWidget(window_);
+    gRoot = nullptr;
+    Qv_detach();
+  }
+  void AddUser(const char* name, int level) {
+    UserRecord u{};
+    std::snprintf(u.name, sizeof u.name, "%s", name);
+    std::snprintf(u.password, sizeof u.password, "pw");
+    std::snprintf(u.title, sizeof u.title, "Engineer");
+    u.level = uint8_t(level);
+    std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+    ASSERT_EQ(AddUserAM(&u, level, DemoServer::kName), 1) << name;
+  }
+  void LogIn(const char* name) {
+    int level = 0;
+    LogoutAM(&level, 0, DemoServer::kName);
+    ASSERT_EQ(LoginAM(name, "pw", 0, &level, DemoServer::kName), 1) << name;
+  }
+  bool Start(int* status = nullptr) {
+    char arg0[] = "RecipeSmith";
+    char* args[] = {arg0, nullptr};
+    ApInitialize(1, args);
+    int s = 0;
+    if (!RecpInit(1, args, &s)) {
+      if (status) *status = s;
+      return false;
+    }
+    window_ = RecpOpenWindow();
+    gRoot = window_;
+    PtTestWait(100);
+    return window_ != nullptr;
+  }
+  PtWidget_t* Find(const char* name) { return PtTestFind(window_, name); }
+  void FileMenu(const char* item) {
+    gOp.item = item;
+    PtTestClick(Find("Recp_file"));
+    PtTestWait(150);
+  }
+  // The edit menu of the current entry (or of the empty recipe).
+  void EditMenu(const char* item) {
+    gOp.item = item;
+    item_area_menu_cb(Find("Recp_items"), nullptr, nullptr);
+    PtTestWait(100);
+  }
+  RecipeEntry* Entry(int n) { return find_recipe_entry(&Recp, n); }
+  PtWidget_t* Cell(int n, RowSlot slot) { return RowWidget(Entry(n), slot); }
+  void Choose(int n, RowSlot slot, const std::string& item) {
+    PtWidget_t* box = Cell(n, slot);
+    int pos = PtListItemPos(box, item.c_str());
+    ASSERT_GT(pos, 0) << item;
+    PtTestSelect(box, pos);
+    PtTestWait(50);
+  }
+  // The action's text in RecpAction.dial.
+  std::string Action(int code) {
+    const char* names[] = {"Нет действия", "Управление", "Управление с ожиданием", "Запись поля",
+                           "Резерв 4", "Резерв 5", "Резерв 6", "Резерв 7", "Задержка (мс)",
+                           "Команда оболочки", "Мнемосхема (PanelView)", "Тренд (CurveWatch)",
+                           "Отчет (ReportRun)", "Сценарий (Krel)"};
+    return names[code];
+  }
+  // Gives entry n the point through the chooser (group, type name, record).
+  void AssignPoint(int n, const char* group, int type, const char* record) {
+    gOp.chooser = [=](PtWidget_t* w) {
+      std::vector<PtWidget_t*> boxes = Boxes(w);
+      ASSERT_GE(boxes.size(), 4u);
+      Pick(boxes[1], group);
+      Pick(boxes[2], Msg(28200 + type));
+      Pick(boxes[3], record);
+      PtTestClick(PtTestFind(w, Shown(25200).c_str()));
+    };
+    PtTestClick(Cell(n, ROW_ASSIGN));
+    PtTestWait(100);
+  }
+
+  ts::RunDir run_;
+  ts::TempDir tree_;
+  DemoServer server_;
+  std::string problem_, mvr_, recipes_;
+  PtWidget_t* window_ = nullptr;
+  unsigned timer_ = 0;
+};
+
+TEST_F(Smith, StartUpRefusals) {
+  LogIn("op");  // level 64: refused
+  int status = 0;
+  EXPECT_FALSE(Start(&status));
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{"Недостаточно прав доступа"});
+  LogIn("eng");
+  unlink((mvr_ + "/Dial/RecipeSmith/RecpAction.dial").c_str());
+  EXPECT_FALSE(Start(&status));
+  EXPECT_EQ(status, -1);
+}
+
+TEST_F(Smith, SecondStartRaisesTheFirstAndEnds) {
+  ASSERT_TRUE(Start());
+  ts::Child second(ts::BinPath("RecipeSmith"));
+  int status = -1;
+  for (int i = 0; i < 400 && status < 0; ++i) {
+    PtTestWait(50);  // the first answers the wake-up from its event loop
+    status = second.Wait(1);
+  }
+  EXPECT_EQ(status, 1);
+}
+
+TEST_F(Smith, HeaderSaveAndOpen) {
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(std::string(PtTestText(Find("Recp_selected_file"))), "Рецепт не выбран");
+  // The description counts only when confirmed.
+  PtTestType(Find("Recp_desc"), "Прогрев");
+  EXPECT_STREQ(Recp.description, "");
+  PtTestKey(Find("Recp_desc"), Pk_Return, 0);
+  EXPECT_EQ(Utf8(Recp.description), "Прогрев");
+  // The access level: the user groups, the chosen group's level stored.
+  Pick(Find("Recp_access"), "Manager");
+  EXPECT_EQ(Recp.minLevel, 64);
+  // The nodes.
+  gOp.nodes = [](PtWidget_t* w) {
+    for (PtWidget_t* b = PtWidgetFamily(w, nullptr); b; b = PtWidgetFamily(w, b))
+      if (PtWidgetClass(b) == PtButton && std::string(PtTestText(b)) == "3") PtTestClick(b);
+    PtTestClick(PtTestFind(w, Shown(27724).c_str()));
+  };
+  PtTestClick(Find("Recp_nodes"));
+  PtTestWait(100);
+  EXPECT_EQ(Recp.nodes[0], 0x04);
+  // The inhibit record through the chooser: types "+NLMR", no field.
+  std::vector<std::string> types;
+  gOp.chooser = [&](PtWidget_t* w) {
+    std::vector<PtWidget_t*> boxes = Boxes(w);
+    ASSERT_GE(boxes.size(), 4u);
+    Pick(boxes[1], "BOILER");
+    for (int i = 1; i <= 8; ++i)
+      if (PtListItemPos(boxes[2], Msg(28200 + i).c_str()) > 0) types.push_back(Msg(28200 + i));
+    Pick(boxes[2], Msg(28202));
+    Pick(boxes[3], "FLAME_FAIL");
+    PtTestClick(PtTestFind(w, Shown(25200).c_str()));
+  };
+  PtTestClick(Find("Recp_inhibit_rec"));
+  PtTestWait(100);
+  EXPECT_STREQ(Recp.inhibit.record, "FLAME_FAIL");
+  EXPECT_EQ(Recp.inhibit.type_index, 2);
+  EXPECT_EQ(std::string(PtTestText(Find("Recp_inhibit_rec"))), "DEMO:BOILER:FLAME_FAIL(Логич)");
+  EXPECT_EQ(std::find(types.begin(), types.end(), Msg(28203)), types.end()) << "no text type";
+  // The description record: an empty record starts from the point chosen last.
+  std::string startGroup;
+  gOp.chooser = [&](PtWidget_t* w) {
+    std::vector<PtWidget_t*> boxes = Boxes(w);
+    ASSERT_GE(boxes.size(), 4u);
+    startGroup = PtTestText(boxes[1]);
+    Pick(boxes[2], Msg(28203));
+    Pick(boxes[3], "MODE_TEXT");
+    PtTestClick(PtTestFind(w, Shown(25200).c_str()));
+  };
+  PtTestClick(Find("Recp_desc_rec"));
+  PtTestWait(100);
+  EXPECT_EQ(startGroup, "BOILER");
+  EXPECT_STREQ(Recp.descRecord.record, "MODE_TEXT");
+
+  // An entry; SAVE without a name asks for one as SAVEAS does.
+  EditMenu("Вставить после");
+  ASSERT_EQ(Recp.count, 1);
+  gOp.files = [](PtWidget_t* w) {
+    PtTestType(PtTestFind(w, "file_select_name"), "WARM");
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+  };
+  const time_t before = std::time(nullptr);
+  FileMenu("Сохранить");
+  ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+  EXPECT_EQ(std::string(PtTestText(Find("Recp_selected_file"))), recipes_ + "/WARM");
+  RecipeHeader* back = read_recipe_file(recipes_.c_str(), "WARM", 0);
+  ASSERT_NE(back, nullptr);
+  uint8_t a[kRecipeHeaderSize], b[kRecipeHeaderSize];
+  EncodeRecipeHeader(Recp, a);
+  EncodeRecipeHeader(*back, b);
+  EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
+  EXPECT_STREQ(back->saveUser, "eng");
+  EXPECT_GE(back->saveTime, double(before));
+  EXPECT_EQ(back->count, 1);
+  delete_recipe(&back, 0, 1);
+
+  // Below the recipe's level saving fails.
+  Pick(Find("Recp_access"), "SuperUser");
+  FileMenu("Сохранить");
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{"Ваш уровень доступа ниже уровня рецепта"});
+  gOp.boxes.clear();
+  Pick(Find("Recp_access"), "Manager");
+
+  // OPEN of a file of another kind keeps the recipe.
+  ASSERT_TRUE(ts::WriteFile(recipes_ + "/ZOTHER", std::string("TRENDFILE_2.009") + std::string(1700, '\0')));
+  gOp.files = PickFile(recipes_, "ZOTHER");
+  FileMenu("Открыть...");
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{"Файл ZOTHER неверной версии (нет заголовка ZRRECIPE_2.002)"});
+  EXPECT_EQ(Recp.count, 1);
+  EXPECT_EQ(Utf8(Recp.description), "Прогрев");
+  EXPECT_EQ(std::string(PtTestText(Find("Recp_selected_file"))), recipes_ + "/WARM");
+
+  // NEW, then OPEN of the saved recipe.
+  FileMenu("Новый");
+  EXPECT_EQ(Recp.count, 0);
+  EXPECT_EQ(std::string(PtTestText(Find("Recp_selected_file"))), recipes_ + "/");
+  gOp.files = PickFile(recipes_, "WARM");
+  FileMenu("Открыть...");
+  EXPECT_EQ(Recp.count, 1);
+  EXPECT_EQ(Utf8(Recp.description), "Прогрев");
+  EXPECT_NE(Cell(1, ROW_GROUP), nullptr);
+}
+
+TEST_F(Smith, RowsEditing) {
+  ASSERT_TRUE(Start());
+  EditMenu("Вставить после");
+  ASSERT_EQ(Recp.count, 1);
+  EXPECT_EQ(gOp.menu.size(), 5u);
+  RecipeEntry* e = Entry(1);
+  // A point and a field; the value typed by its kind.
+  AssignPoint(1, "BOILER", 1, "TEMP_SP");
+  EXPECT_STREQ(e->point.record, "TEMP_SP");
+  EXPECT_EQ(e->field, 1);
+  EXPECT_EQ(e->kind, 'D');
+  PtWidget_t* data = Cell(1, ROW_DATA);
+  PtTestType(data, "12a");
+  EXPECT_EQ(std::string(PtTestText(data)), "12");
+  PtTestKey(data, Pk_Return, 0);
+  EXPECT_STREQ(e->value, "12");
+  // Another point keeps the value; another field clears it.
+  AssignPoint(1, "BOILER", 1, "TEMP_OUT");
+  EXPECT_STREQ(e->point.record, "TEMP_OUT");
+  EXPECT_STREQ(e->value, "12");
+  Choose(1, ROW_ACTION, Action(3));
+  Choose(1, ROW_FIELD, "Description");
+  EXPECT_EQ(e->field, 20);
+  EXPECT_EQ(e->kind, 'S');
+  EXPECT_STREQ(e->value, "");
+  // A control allows only fields 0 and 1.
+  Choose(1, ROW_ACTION, Action(1));
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{Msg(27720)});
+  EXPECT_EQ(e->action, 1);
+  gOp.boxes.clear();
+  Choose(1, ROW_FIELD, "AlarmsDisabled");
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{Msg(27720)});
+  EXPECT_EQ(e->field, 20);
+  gOp.boxes.clear();
+  // A flag field toggles "1" and "0".
+  Choose(1, ROW_ACTION, Action(3));
+  Choose(1, ROW_FIELD, "AlarmsDisabled");
+  EXPECT_EQ(e->kind, 'F');
+  PtTestClick(Cell(1, ROW_DATA));
+  EXPECT_STREQ(e->value, "1");
+  PtTestClick(Cell(1, ROW_DATA));
+  EXPECT_STREQ(e->value, "0");
+  // The delay drops the point and the field; a code below 8 then has no point.
+  Choose(1, ROW_ACTION, Action(8));
+  EXPECT_STREQ(e->point.record, "");
+  EXPECT_EQ(e->field, 1);
+  EXPECT_TRUE(e->flags & RECP_ENTRY_NO_POINT);
+  EXPECT_EQ(e->kind, 'I');
+  EXPECT_TRUE(PtWidgetFlags(Cell(1, ROW_FIELD)) & Pt_BLOCKED);
+  Choose(1, ROW_ACTION, Action(3));
+  EXPECT_FALSE(e->flags & RECP_ENTRY_NO_POINT);
+  EXPECT_STREQ(e->point.record, "");
+  EXPECT_EQ(std::string(PtTestText(Cell(1, ROW_ASSIGN))), "Точка не выбрана");
+  // The state menu of a logical point.
+  AssignPoint(1, "PUMPS", 2, "PUMP1");
+  EXPECT_EQ(e->field, 1);
+  gOp.item = "Running";
+  PtTestClickAt(Cell(1, ROW_DATA), 5, 5, Ph_BUTTON_MENU, 1);
+  PtTestWait(100);
+  EXPECT_EQ(gOp.menu, (std::vector<std::string>{"Stopped", "Running"}));
+  EXPECT_STREQ(e->value, "1");
+  // The active toggle.
+  PtTestClick(Cell(1, ROW_ACTIVE));
+  EXPECT_FALSE(e->flags & RECP_ENTRY_ACTIVE);
+  // A colour: the colour dialog from the value field.
+  e->point.data_is_index = 4;
+  e->kind = get_entry_data_type(e);
+  ASSERT_EQ(e->kind, 'C');
+  setup_entry_data_widget(e);
+  gOp.colour = [](PtWidget_t* w) { PtTestClick(PtTestFind(w, Shown(30241).c_str())); };
+  std::strcpy(e->value, "255");
+  PtTestClick(Cell(1, ROW_DATA));
+  EXPECT_STREQ(e->value, "255");
+}
+
+TEST(SmithTyping, ValidCharactersByKind) {
+  struct Case {
+    const char* text;
+    int kind;
+    int valid;
+  } cases[] = {
+      {"12a", 'D', 2}, {"abc", 'D', 0}, {"-1.5e+3", 'D', 7}, {"+12", 'I', 3}, {"1.5", 'I', 1},
+      {"255", 'B', 3}, {"-1", 'U', 0},  {"01/02/24 10", 'T', 8}, {"01/02/24", 'T', 8},
+      {"any text", 'S', 8}, {"1", 'F', 0}, {"x", 'C', 0}, {"12", 'u', 2}, {"-3", 'i', 2},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ZarnDataVerify(c.text, int(std::strlen(c.text)), c.kind), c.valid) << c.text << " " << char(c.kind);
+}
+
+TEST_F(Smith, EditMenuCopyCutPasteInsert) {
+  ASSERT_TRUE(Start());
+  EditMenu("Вставить после");
+  EditMenu("Вставить после");
+  EditMenu("Вставить после");
+  ASSERT_EQ(Recp.count, 3);
+  for (int n = 1; n <= 3; ++n) std::snprintf(Entry(n)->value, 8, "v%d", n);
+  // Cut entry 2 of 3: numbers 1 and 3 until an insertion renumbers.
+  CurrEntry = 2;
+  EditMenu("Вырезать");
+  ASSERT_EQ(Recp.count, 2);
+  EXPECT_STREQ(CPBuffer.value, "v2");
+  EXPECT_EQ(Entry(2), nullptr);
+  EXPECT_STREQ(Entry(3)->value, "v3");
+  // Insert after the entry shown first (number 1): second, numbers 1..3 again.
+  CurrEntry = 1;
+  EditMenu("Вставить после");
+  ASSERT_EQ(Recp.count, 3);
+  EXPECT_STREQ(Entry(1)->value, "v1");
+  EXPECT_STREQ(Entry(2)->value, "");
+  EXPECT_STREQ(Entry(3)->value, "v3");
+  // Paste onto entry 2: its contents, its number and its place kept.
+  CurrEntry = 2;
+  PtWidget_t* row = Cell(2, ROW_GROUP);
+  EditMenu("Вставить");
+  EXPECT_STREQ(Entry(2)->value, "v2");
+  EXPECT_EQ(Entry(2)->number, 2);
+  EXPECT_EQ(Cell(2, ROW_GROUP), row);
+  EXPECT_EQ(Entry(1)->next, Entry(2));
+  // Copy entry 3 and insert before entry 1.
+  CurrEntry = 3;
+  EditMenu("Копировать");
+  EXPECT_STREQ(CPBuffer.value, "v3");
+  EXPECT_EQ(Recp.count, 3);
+  CurrEntry = 1;
+  EditMenu("Вставить перед");
+  ASSERT_EQ(Recp.count, 4);
+  EXPECT_STREQ(Entry(1)->value, "");
+  EXPECT_STREQ(Entry(2)->value, "v1");
+  // Selecting a row by a press makes its entry current.
+  PtTestClick(Cell(3, ROW_NUM));
+  EXPECT_EQ(CurrEntry, 3);
+}
+
+TEST_F(Smith, TargetsOfProgramStarts) {
+  // A mimic in the index, a trend format, a script.
+  mkdir((std::string(ConfPath()) + "/Pictures").c_str(), 0777);
+  MimicRec mimic{};
+  std::snprintf(mimic.name, sizeof mimic.name, "BoilerHouse");
+  std::snprintf(mimic.title, sizeof mimic.title, "Boiler house");
+  ASSERT_EQ(UpdateMimicIndexFile(&mimic), 1);
+  const std::string conf = ConfPath();
+  for (const std::string& d : {conf + "/Pictures", conf + "/Trends", conf + "/Trends/Formats", conf + "/Krel"})
+    mkdir(d.c_str(), 0777);
+  ts::WriteFile(conf + "/Trends/Formats/boiler.fmt", "x");
+  ts::WriteFile(conf + "/Krel/warmup.krl", "x");
+  ASSERT_TRUE(Start());
+  EditMenu("Вставить после");
+  RecipeEntry* e = Entry(1);
+  Choose(1, ROW_ACTION, Action(10));
+  EXPECT_FALSE(PtWidgetFlags(Cell(1, ROW_ASSIGN)) & Pt_BLOCKED);
+  gOp.item = " Boiler house ";
+  PtTestClick(Cell(1, ROW_ASSIGN));
+  PtTestWait(100);
+  EXPECT_STREQ(RecipeTarget(e), "BoilerHouse");
+  EXPECT_EQ(std::string(PtTestText(Cell(1, ROW_ASSIGN))), "BoilerHouse");
+  struct Case {
+    int action;
+    std::string dir;
+    const char* file;
+  } cases[] = {{11, conf + "/Trends/Formats", "boiler.fmt"}, {13, conf + "/Krel", "warmup.krl"}};
+  for (const Case& c : cases) {
+    Choose(1, ROW_ACTION, Action(c.action));
+    gOp.files = PickFile(c.dir, c.file);
+    PtTestClick(Cell(1, ROW_ASSIGN));
+    PtTestWait(100);
+    EXPECT_STREQ(RecipeTarget(e), c.file) << c.action;
+  }
+  // Below 10 the target button is off.
+  Choose(1, ROW_ACTION, Action(9));
+  EXPECT_TRUE(PtWidgetFlags(Cell(1, ROW_ASSIGN)) & Pt_BLOCKED);
+}
+
+}  // namespace
