@@ -4,8 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
 
 #include "client/AlarmEventRecord.h"
+#include "client/alevformat.h"
 #include "client/serverlist.h"
 #include "platform/gui/widgets.h"
 #include "suite/dvllist.h"
@@ -88,6 +92,30 @@ int close_win();
 PtWidget_t* EventBoardOpenWindow();
 int SelectGroup(const char* group);  // the group selector's choice (UTF-8)
 int SelectServer(const char* server);
+
+// ---- printing ----
+
+constexpr int kPageEventLines = 198;  // a page holds the header, a blank line and these
+extern int NumberofLines;             // event lines a page
+extern char GszFontPattern[13];       // the print font
+// One text placed on a page.
+struct PrintLabel {
+  int x, y, width, height;
+  std::string text;
+};
+// The header line (start of printing in ctime form, total, pages, page) or, all 0, the blank
+// line; in a buffer the next call overwrites.
+AlmMsgPieces* ConstructD(time_t start, int total, int pages, int page);
+// The labels of a page of lines in a font: each segment at its column, one line a row.
+std::vector<PrintLabel> PageLayout(const AlmMsgPieces* lines, int count, const char* font);
+// Prints one page on the default printer.
+void Print_alm(const AlmMsgPieces* buffer, int lines, const char* font);
+// The printout's pages handed to printPage; the number of pages.
+using PagePrinter = void (*)(const AlmMsgPieces* buffer, int lines, const char* font);
+int PrintEvents(PagePrinter printPage);
+int print_to_printer();
+// The print window (lines per page, font, the print control).
+PtWidget_t* OpenPrintWindow();
 
 // The export to a file: the events of the day shown under the filters in force (name null: the
 // day's default name). 1 written, 0 refused (the reason shown in a message box).

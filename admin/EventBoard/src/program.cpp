@@ -202,6 +202,7 @@ int FiltReset(PtWidget_t*, void*, PtCallbackInfo_t*) {
 int PrintMenu(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   int choice = MenuChoice(w, "Print", 1);
   if (choice == 0) print_to_file(nullptr);
+  else if (choice == 1) OpenPrintWindow();
   return Pt_CONTINUE;
 }
 int Exit(PtWidget_t*, void*, PtCallbackInfo_t*) {

@@ -2,6 +2,7 @@
 // range, reading on as the list scrolls, today's list following new events, the filters'
 // side effects, the settings file and the export.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -218,6 +219,74 @@ TEST_F(Board, SettingsFile) {
   EXPECT_EQ(area.size.w, 700);
   EXPECT_EQ(area.size.h, 400);
   EXPECT_EQ(close_win(), 0);
+}
+
+// The pages a printout hands over, as the texts of their lines.
+std::vector<std::vector<std::string>> gPages;
+void KeepPage(const AlmMsgPieces* buffer, int lines, const char*) {
+  std::vector<std::string> page;
+  for (int i = 0; i < lines; ++i) page.push_back(buffer[i].text);
+  gPages.push_back(page);
+}
+
+TEST_F(Board, PrintedPages) {
+  std::vector<AlarmEventRecord> day;
+  for (int i = 0; i < 70; ++i) day.push_back(Event(At(4, 3, 1, i % 60) + 3600 * (i / 60), "P"));
+  day.push_back(Event(At(4, 3, 5, 0), "LATE"));  // from the end hour on: not printed
+  WriteDay("090304", day);
+  Open();
+  std::snprintf(GszFileName, sizeof GszFileName, "04.03.09");
+  GnHour = 5;
+  GnAlarmType = 1;  // not applied to the printout
+  NumberofLines = 35;
+  gPages.clear();
+  EXPECT_EQ(PrintEvents(KeepPage), 2);
+  ASSERT_EQ(gPages.size(), 2u);
+  for (int p = 0; p < 2; ++p) {
+    ASSERT_EQ(gPages[p].size(), 37u);
+    const std::string& head = gPages[p][0];
+    EXPECT_NE(head.find("Всего событий  70"), std::string::npos) << head;
+    EXPECT_NE(head.find("Страниц  2"), std::string::npos) << head;
+    EXPECT_NE(head.find("Страница  " + std::to_string(p + 1)), std::string::npos) << head;
+    EXPECT_EQ(gPages[p][1], std::string(322, ' '));
+  }
+  EXPECT_EQ(gPages[0][2].rfind("04/03/09 01:00:00", 0), 0u) << gPages[0][2];
+  EXPECT_EQ(gPages[1][36].rfind("04/03/09 02:09:00", 0), 0u) << gPages[1][36];
+  // 36 events: a full page and a page of one.
+  GnHour = 2;
+  gPages.clear();
+  day.resize(36);
+  WriteDay("090304", day);
+  EXPECT_EQ(PrintEvents(KeepPage), 2);
+  ASSERT_EQ(gPages.size(), 2u);
+  EXPECT_EQ(gPages[0].size(), 37u);
+  EXPECT_EQ(gPages[1].size(), 3u);
+  EXPECT_NE(gPages[1][0].find("Всего событий  36"), std::string::npos);
+
+  // The page layout: each segment at its column, later ones moved past a wide one.
+  AlmMsgPieces lines[2] = {*ConstructD(std::time(nullptr), 36, 2, 1), *ConstructD(0, 0, 0, 0)};
+  std::vector<PrintLabel> labels = PageLayout(lines, 2, "helv18");
+  ASSERT_EQ(labels.size(), 5u);
+  EXPECT_EQ(labels[0].x, 0);
+  EXPECT_EQ(labels[1].text, "Всего событий  36");
+  EXPECT_EQ(labels[3].text, "Страница  1");
+  for (int i = 0; i < 3; ++i) EXPECT_LE(labels[i].x + labels[i].width, labels[i + 1].x) << i;
+  EXPECT_EQ(labels[4].y, labels[4].height);  // the blank line's one segment, on the second row
+  EXPECT_EQ(labels[4].text, " ");
+
+  // On the default printer: one spooled page each.
+  ts::TempDir spool;
+  setenv("DOVREL_PRINT_SPOOL", spool.path().c_str(), 1);
+  setenv("DOVREL_PRINTER", "bmp", 1);
+  EXPECT_EQ(print_to_printer(), 2);
+  unsetenv("DOVREL_PRINT_SPOOL");
+  unsetenv("DOVREL_PRINTER");
+  int bmp = 0;
+  if (DIR* d = opendir(spool.path().c_str())) {
+    while (dirent* e = readdir(d)) bmp += std::string(e->d_name).find(".bmp") != std::string::npos;
+    closedir(d);
+  }
+  EXPECT_EQ(bmp, 2);
 }
 
 TEST(EventLines, Colours) {
