@@ -1,5 +1,5 @@
-// Renders EventBoard's window on the demo plant's day, with a few operator events logged, to
-// the PNG named last.
+// Renders EventBoard's window (with --print its print window) on the demo plant's day, with a
+// few events logged, to the PNG named last.
 #include <cstdio>
 #include <string>
 
@@ -34,5 +34,11 @@ int main(int argc, char** argv) {
   PtWidget_t* window = EventBoardOpenWindow();
   if (!window) return 1;
   PtTestWait(1500);
+  // With --print: the print window over it.
+  if (argc > 2 && std::string(argv[1]) == "--print") {
+    window = OpenPrintWindow();
+    if (!window) return 1;
+    PtTestWait(200);
+  }
   return PtTestRender(window, argv[argc - 1]) == 0 ? 0 : 1;
 }
