@@ -38,17 +38,6 @@ char GPosition[3][64] = {"Top", "Center", "Bottom"};
 
 PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
 
-std::string Utf8(const char* cp866) {
-  char out[512];
-  if (cp866_to_unc(cp866 ? cp866 : "", out, sizeof out) < 0) out[0] = 0;
-  return out;
-}
-std::string Cp866(const char* utf8) {
-  char out[256];
-  if (unc_to_cp866(utf8 ? utf8 : "", out, sizeof out) < 0) out[0] = 0;
-  return out;
-}
-
 void SetNumber(const char* name, int value) { DvlSetIntNumber(Find(name), value); }
 void SetToggle(const char* name, bool on) { DvlSetState(Find(name), on ? 1 : 0); }
 bool Toggled(PtWidget_t* w) { return w && (PtWidgetFlags(w) & Pt_SET); }
@@ -98,10 +87,10 @@ int BuildMsg(PtWidget_t* w, void*, PtCallbackInfo_t*) {
 }
 
 int DateFmtAct(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  std::string pattern = Cp866(PtGetString(w, Pt_ARG_TEXT_STRING));
+  std::string pattern = Utf8ToCp866(PtGetString(w, Pt_ARG_TEXT_STRING));
   char codes[28];
   if (pattern.size() >= sizeof GszDate || ParseDatePattern(pattern.c_str(), codes) != 0) {
-    std::string title = Utf8(GetMsg(kTextPatternTitle, nullptr));
+    std::string title = Cp866ToUtf8(GetMsg(kTextPatternTitle, nullptr));
     DvlDisplayMsg(kTextPatternError, title.c_str(), "&OK", nullptr, nullptr, "helv12b");
     ChgMsg();
     return Pt_CONTINUE;
@@ -222,7 +211,7 @@ std::string Ruler() {
 void ChgMsg() {
   if (!gWindow) return;
   PtSetResource(Find("Sample"), Pt_ARG_TEXT_STRING, GszDispMsg, 0);
-  PtSetResource(Find("DateFormatT"), Pt_ARG_TEXT_STRING, Utf8(GszDate).c_str(), 0);
+  PtSetResource(Find("DateFormatT"), Pt_ARG_TEXT_STRING, Cp866ToUtf8(GszDate).c_str(), 0);
 }
 
 void ShowCfgControls() {
@@ -259,7 +248,7 @@ int InitApp(int argc, char** argv) {
 
 int DoWeExit() {
   if (!bDataChanged) return 1;
-  std::string yes = Utf8(GetMsg(kTextYes, nullptr)), no = Utf8(GetMsg(kTextNo, nullptr));
+  std::string yes = Cp866ToUtf8(GetMsg(kTextYes, nullptr)), no = Cp866ToUtf8(GetMsg(kTextNo, nullptr));
   return DvlDisplayMsg(kTextLeave, gProgram, yes.c_str(), no.c_str(), nullptr, GszFont) == 1;
 }
 
@@ -318,10 +307,10 @@ PtWidget_t* AlarmSetupOpenWindow() {
     const char* text = GetMsg(kTextPositions + i, nullptr);
     if (text && *text && std::strncmp(text, "M.E.", 4) != 0)
       std::snprintf(GPosition[i], sizeof GPosition[i], "%s", text);
-    items += (i ? ";" : "") + Utf8(GPosition[i]);
+    items += (i ? ";" : "") + Cp866ToUtf8(GPosition[i]);
   }
   if (PtWidget_t* box = Find("DispPos")) {
-    std::string names[3] = {Utf8(GPosition[0]), Utf8(GPosition[1]), Utf8(GPosition[2])};
+    std::string names[3] = {Cp866ToUtf8(GPosition[0]), Cp866ToUtf8(GPosition[1]), Cp866ToUtf8(GPosition[2])};
     const char* list[3] = {names[0].c_str(), names[1].c_str(), names[2].c_str()};
     PtListDeleteAllItems(box);
     PtListAddItems(box, list, 3, 0);

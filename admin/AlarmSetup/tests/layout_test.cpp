@@ -10,17 +10,6 @@
 
 namespace {
 
-std::string Cp866(const char* utf8) {
-  char out[128];
-  unc_to_cp866(utf8, out, sizeof out);
-  return out;
-}
-std::string Utf8(const char* cp866) {
-  char out[256];
-  cp866_to_unc(cp866, out, sizeof out);
-  return out;
-}
-
 // The sample line's columns from..to (inclusive).
 std::string Columns(int from, int to) { return std::string(GszDispMsg + from, size_t(to - from + 1)); }
 
@@ -57,7 +46,7 @@ TEST(DatePattern, TypedPatternsToCodesAndBack) {
   };
   for (const Case& c : cases) {
     char codes[28] = "";
-    EXPECT_EQ(ParseDatePattern(Cp866(c.typed).c_str(), codes), c.result) << c.typed;
+    EXPECT_EQ(ParseDatePattern(Utf8ToCp866(c.typed).c_str(), codes), c.result) << c.typed;
     if (c.result == 0) EXPECT_STREQ(codes, c.codes) << c.typed;
   }
   struct Shown {
@@ -70,11 +59,11 @@ TEST(DatePattern, TypedPatternsToCodesAndBack) {
   };
   for (const Shown& s : shown) {
     char pattern[64];
-    EXPECT_EQ(Utf8(make_date_format(s.codes, pattern)), s.pattern) << s.codes;
+    EXPECT_EQ(Cp866ToUtf8(make_date_format(s.codes, pattern)), s.pattern) << s.codes;
   }
 }
 
-TEST(Layout, DefaultColumns) {
+TEST(SampleLine, DefaultColumns) {
   Defaults();
   EXPECT_EQ(Columns(0, 17), std::string(17, 'T') + " ");
   EXPECT_EQ(Columns(18, 21), "PPP ");
@@ -85,7 +74,7 @@ TEST(Layout, DefaultColumns) {
   EXPECT_EQ(Columns(98, 159), std::string(60, 'C') + "  ");
 }
 
-TEST(Layout, PlacingAndWidening) {
+TEST(SampleLine, PlacingAndWidening) {
   // On an empty line a start inside the date goes after it, one column wide.
   EmptyLine();
   NewStart(&GstAlmFormat.serverPos, &GstAlmFormat.serverWidth, 'S', 5);
@@ -142,7 +131,7 @@ TEST(Layout, PlacingAndWidening) {
   EXPECT_EQ(Columns(41, 42), "RR");
 }
 
-TEST(Layout, ClearTurnsEverythingOff) {
+TEST(SampleLine, ClearTurnsEverythingOff) {
   Defaults();
   GstAlmFormat.alarmLines = 9;
   GstAlmFormat.displayFlags2 = 0xFF;

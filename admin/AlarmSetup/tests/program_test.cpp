@@ -31,7 +31,7 @@ int AnswerNo(void*, unsigned) {
   return Pt_END;
 }
 
-class Setup : public ::testing::Test {
+class LayoutEditor : public ::testing::Test {
  protected:
   void SetUp() override {
     problem_ = server_.Start(DOVREL_SOURCE_DIR, tree_.path());
@@ -67,7 +67,7 @@ class Setup : public ::testing::Test {
   PtWidget_t* window_ = nullptr;
 };
 
-TEST_F(Setup, ControlsWriteTheLayoutAndTheFileMenuSavesIt) {
+TEST_F(LayoutEditor, ControlsWriteTheLayoutAndTheFileMenuSavesIt) {
   Open();
   EXPECT_EQ(bDataChanged, 0);
   EXPECT_EQ(std::string(PtTestText(W("Sample"))).substr(0, 21), std::string(17, 'T') + " PPP");
@@ -136,7 +136,7 @@ TEST_F(Setup, ControlsWriteTheLayoutAndTheFileMenuSavesIt) {
   EXPECT_EQ(PtGetLong(W("NumAlmLines"), Pt_ARG_NUMERIC_VALUE), 7);
 }
 
-TEST_F(Setup, FormatFileOption) {
+TEST_F(LayoutEditor, FormatFileOption) {
   ASSERT_TRUE(ts::WriteFile(SystemFile("Mine.dat"), std::string(kAlEvFormatSize, '\0')));
   Open("../System/Mine.dat");
   EXPECT_STREQ(Fname, "");  // not a plain name: the default file

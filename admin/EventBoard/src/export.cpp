@@ -25,9 +25,8 @@ void Box(int number, const char* a, const char* b = "") {
   char text[1400];
   const char* format = GetMsg(number, nullptr);
   std::snprintf(text, sizeof text, format ? format : "%s %s", a, b);
-  char shown[2800];
-  if (cp866_to_unc(text, shown, sizeof shown) < 0) shown[0] = 0;
-  PtAskQuestion(nullptr, "EventBoard", shown, nullptr, "&OK", nullptr, nullptr, 1);
+  PtAskQuestion(nullptr, "EventBoard", Cp866ToUtf8(text).c_str(), nullptr, "&OK", nullptr,
+                nullptr, 1);
 }
 
 }  // namespace

@@ -32,12 +32,6 @@ constexpr int kLineColumns = 322;
 const char* kFonts[] = {"helv24",  "helv24i", "helv24b", "helv24bi",
                                   "helv18",  "helv18i", "helv18b", "helv18bi"};
 
-std::string Utf8(const char* cp866) {
-  char out[512];
-  if (cp866_to_unc(cp866 ? cp866 : "", out, sizeof out) < 0) out[0] = 0;
-  return out;
-}
-
 // Characters of a UTF-8 text.
 int Chars(const std::string& s) {
   int n = 0;
@@ -95,7 +89,7 @@ AlmMsgPieces* ConstructD(time_t start, int total, int pages, int page) {
       char number[16];
       std::snprintf(number, sizeof number, "  %d", numbers[i]);
       AddSegment(&line, &text, &columns, &count, columns + (i == 0 ? 3 : 5),
-                 Utf8(GetMsg(texts[i], nullptr)) + number);
+                 Cp866ToUtf8(GetMsg(texts[i], nullptr)) + number);
     }
   }
   std::snprintf(line.text, sizeof line.text, "%s", text.c_str());

@@ -48,30 +48,19 @@ constexpr int kTextTypeNames = 30151;
 
 PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
 
-std::string Utf8(const char* cp866) {
-  char out[512];
-  if (cp866_to_unc(cp866 ? cp866 : "", out, sizeof out) < 0) out[0] = 0;
-  return out;
-}
-std::string Cp866(const char* utf8) {
-  char out[256];
-  if (unc_to_cp866(utf8 ? utf8 : "", out, sizeof out) < 0) out[0] = 0;
-  return out;
-}
-
 std::string ConfigFile() { return std::string(SystemDataPath()) + "/EventBoard.ini"; }
 
 void SetText(const char* name, const std::string& utf8) {
   if (PtWidget_t* w = Find(name)) PtSetResource(w, Pt_ARG_TEXT_STRING, utf8.c_str(), 0);
 }
-void ShowMsg(const char* name, int number) { SetText(name, Utf8(GetMsg(number, nullptr))); }
+void ShowMsg(const char* name, int number) { SetText(name, Cp866ToUtf8(GetMsg(number, nullptr))); }
 
 void ShowDay() { SetText("DateSel", GszFileName); }
 
 void ShowFilters() {
-  SetText("CbxGroup", Utf8(GszGroup));
-  SetText("CbxRecord", Utf8(GszRecord));
-  SetText("RecType", Utf8(GszRecType));
+  SetText("CbxGroup", Cp866ToUtf8(GszGroup));
+  SetText("CbxRecord", Cp866ToUtf8(GszRecord));
+  SetText("RecType", Cp866ToUtf8(GszRecType));
   ShowMsg("EventType", kTextEventTypes + GnEventType);
   ShowMsg("AlarmType", kTextAlarmTypes + GnAlarmType);
   DvlSetIntNumber(Find("Level"), GuAlmEventLevel);
@@ -126,7 +115,7 @@ int GroupSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 int RecordSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   std::string item;
   if (!FinalItem(info, &item)) return Pt_CONTINUE;
-  std::snprintf(GszRecord, sizeof GszRecord, "%s", Cp866(item.c_str()).c_str());
+  std::snprintf(GszRecord, sizeof GszRecord, "%s", Utf8ToCp866(item.c_str()).c_str());
   SetText("CbxRecord", item);
   return Pt_CONTINUE;
 }
@@ -154,7 +143,7 @@ int RecType(PtWidget_t* w, void*, PtCallbackInfo_t*) {
       if (shown == kNames[i]) shown = GetMsg(kTextTypeNames + i, nullptr);
     std::snprintf(GszRecType, sizeof GszRecType, "%s", shown.c_str());
     std::free(name);
-    SetText("RecType", Utf8(GszRecType));
+    SetText("RecType", Cp866ToUtf8(GszRecType));
   }
   ClearRecord();
   SetText("CbxRecord", "");
@@ -254,7 +243,7 @@ void set_parameters(PtWidget_t* window) {
 }  // namespace
 
 int SelectServer(const char* server) {
-  std::snprintf(GszEvServer, sizeof GszEvServer, "%s", Cp866(server).c_str());
+  std::snprintf(GszEvServer, sizeof GszEvServer, "%s", Utf8ToCp866(server).c_str());
   ResetFilter();
   ShowFilters();
   Today();
@@ -266,7 +255,7 @@ int SelectServer(const char* server) {
 }
 
 int SelectGroup(const char* group) {
-  std::snprintf(GszGroup, sizeof GszGroup, "%s", Cp866(group).c_str());
+  std::snprintf(GszGroup, sizeof GszGroup, "%s", Utf8ToCp866(group).c_str());
   SetText("CbxGroup", group);
   ClearType();
   ClearRecord();

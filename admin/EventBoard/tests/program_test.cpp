@@ -59,7 +59,7 @@ int AnswerBox(void*, unsigned) {
   return Pt_END;
 }
 
-class Board : public ::testing::Test {
+class EventDay : public ::testing::Test {
  protected:
   void SetUp() override {
     problem_ = server_.Start(DOVREL_SOURCE_DIR, tree_.path());
@@ -103,7 +103,7 @@ class Board : public ::testing::Test {
   PtWidget_t* window_ = nullptr;
 };
 
-TEST_F(Board, HoursScrollingAndExport) {
+TEST_F(EventDay, HoursScrollingAndExport) {
   // 02.03.09: an event every 30 minutes, every fourth active and unacknowledged.
   std::vector<AlarmEventRecord> day;
   for (int i = 0; i < 48; ++i)
@@ -156,7 +156,7 @@ TEST_F(Board, HoursScrollingAndExport) {
   EXPECT_EQ(EndEv, 1);
 }
 
-TEST_F(Board, TodayFollowsNewEventsAtItsTop) {
+TEST_F(EventDay, TodayFollowsNewEventsAtItsTop) {
   Open();
   char today[9];
   TodayName(today);
@@ -201,7 +201,7 @@ TEST_F(Board, TodayFollowsNewEventsAtItsTop) {
   EXPECT_STREQ(GszGroup, "");
 }
 
-TEST_F(Board, SettingsFile) {
+TEST_F(EventDay, SettingsFile) {
   const std::string ini = std::string(SystemDataPath()) + "/EventBoard.ini";
   EXPECT_EQ(get_config_file(), 0);
   EXPECT_EQ(SaveEventBoardSize(750, 460), 0);  // unchanged: nothing written
@@ -229,7 +229,7 @@ void KeepPage(const AlmMsgPieces* buffer, int lines, const char*) {
   gPages.push_back(page);
 }
 
-TEST_F(Board, PrintedPages) {
+TEST_F(EventDay, PrintedPages) {
   std::vector<AlarmEventRecord> day;
   for (int i = 0; i < 70; ++i) day.push_back(Event(At(4, 3, 1, i % 60) + 3600 * (i / 60), "P"));
   day.push_back(Event(At(4, 3, 5, 0), "LATE"));  // from the end hour on: not printed
