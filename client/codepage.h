@@ -16,6 +16,10 @@ int unc_to_cp866(const char* source, char* destination, int size);
 // copied with the byte after it, so converting twice changes nothing. Result as above.
 int cp866_to_unc(const char* source, char* destination, int size);
 
+// The same conversions into a string of whatever length they need; a null text gives "".
+std::string Cp866ToUtf8(const char* cp866);
+std::string Utf8ToCp866(const char* utf8);
+
 // Checks that a UTF-8 text holds only characters the system can store (tab, line feed, form
 // feed, printable ASCII, the Cyrillic letters of the table). Returns 0 when all of it is
 // allowed and at most limit bytes long, -1 when the next character would pass the limit, -2

@@ -1,6 +1,7 @@
 #include "client/codepage.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace {
 
@@ -217,4 +218,20 @@ std::vector<std::string> StringWords(const std::string& line) {
   }
   if (any) words.push_back(cur);
   return words;
+}
+
+std::string Cp866ToUtf8(const char* cp866) {
+  if (!cp866) return std::string();
+  std::string out(2 * std::strlen(cp866) + 1, '\0');  // a byte becomes at most two
+  int n = cp866_to_unc(cp866, out.data(), int(out.size()));
+  out.resize(n > 0 ? size_t(n) : 0);
+  return out;
+}
+
+std::string Utf8ToCp866(const char* utf8) {
+  if (!utf8) return std::string();
+  std::string out(std::strlen(utf8) + 1, '\0');  // never longer than the UTF-8
+  int n = unc_to_cp866(utf8, out.data(), int(out.size()));
+  out.resize(n > 0 ? size_t(n) : 0);
+  return out;
 }

@@ -85,6 +85,15 @@ TEST(Codepage, ConversionCases) {
     EXPECT_EQ(c.to_cp866 ? ToCp866(c.in) : ToUnc(c.in), c.out) << c.name;
 }
 
+TEST(Codepage, StringConversionsOfAnyLength) {
+  std::string cp866(500, '\x8F');  // longer than any buffer the callers used to keep
+  EXPECT_EQ(Cp866ToUtf8(cp866.c_str()), Iconv("CP866", "UTF-8", cp866));
+  EXPECT_EQ(Utf8ToCp866(Cp866ToUtf8(cp866.c_str()).c_str()), cp866);
+  EXPECT_EQ(Cp866ToUtf8("Pump \xF0"), "Pump \xD0\x81");
+  EXPECT_EQ(Cp866ToUtf8(nullptr), "");
+  EXPECT_EQ(Utf8ToCp866(""), "");
+}
+
 TEST(Codepage, OutputMustFitWithItsTerminator) {
   std::string ten(10, '\x8F');  // ten capital letters in CP866, twenty bytes in UTF-8
   char out[32];

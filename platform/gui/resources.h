@@ -198,7 +198,7 @@ enum : long {
   Pt_ARG_SCROLLBAR_Y_DISPLAY = 31002,
   Pt_ARG_SCROLL_AREA_POS = 31003,   // PhPoint_t
   Pt_ARG_SCROLL_CONT_FLAGS = 31019,
-  Pt_CB_SCROLLED = 31020,
+  Pt_CB_SCROLLED = 31020,          // also a generic list's, after it scrolled
   // panel groups (tabs)
   Pt_ARG_PG_CURRENT = 32001,      // string: the current panel's title
   Pt_ARG_PG_CURRENT_INDEX = 32002,

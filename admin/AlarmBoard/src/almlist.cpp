@@ -80,18 +80,6 @@ std::vector<std::string> Groups(const char* server, bool* ok) {
   return out;
 }
 
-std::string Utf8(const char* cp866) {
-  char out[512];
-  if (cp866_to_unc(cp866 ? cp866 : "", out, sizeof out) < 0) out[0] = 0;
-  return out;
-}
-
-std::string Cp866(const char* utf8) {
-  char out[256];
-  if (unc_to_cp866(utf8 ? utf8 : "", out, sizeof out) < 0) out[0] = 0;
-  return out;
-}
-
 PtWidget_t* Find(const char* name) {
   return MainWindow_g ? ApGetWidgetPtr(MainWindow_g, name) : nullptr;
 }
@@ -483,7 +471,7 @@ void ChangeGroupList(const char* server) {
   int count = GetAvailableGroups(server, &groups);
   if (count < 0) return;
   std::vector<std::string> texts;
-  for (int i = 0; i < count; ++i) texts.push_back(Utf8(groups[i]));
+  for (int i = 0; i < count; ++i) texts.push_back(Cp866ToUtf8(groups[i]));
   std::vector<const char*> items;
   for (const std::string& t : texts) items.push_back(t.c_str());
   PtListDeleteAllItems(selector);
@@ -498,7 +486,7 @@ void ChangeGroupList(const char* server) {
 void ChangeGroupFilter(const char* name) {
   PtWidget_t* selector = Find("CbxGroup");
   if (!selector || !name) return;
-  int pos = PtListItemPos(selector, Utf8(name).c_str());
+  int pos = PtListItemPos(selector, Cp866ToUtf8(name).c_str());
   if (pos <= 0) return;
   PtSetResource(selector, Pt_ARG_CBOX_SEL_ITEM, pos, 0);
   std::snprintf(AlarmFilter_g.group, sizeof AlarmFilter_g.group, "%s", name);
@@ -507,7 +495,7 @@ void ChangeGroupFilter(const char* name) {
 int GroupChanged(PtWidget_t* selector, void*, PtCallbackInfo_t* info) {
   if (!info || info->reason_subtype != Pt_LIST_SELECTION_FINAL) return Pt_CONTINUE;
   auto* cb = static_cast<PtListCallback_t*>(info->cbdata);
-  std::string text = Cp866(cb && cb->item ? cb->item : PtGetString(selector, Pt_ARG_TEXT_STRING));
+  std::string text = Utf8ToCp866(cb && cb->item ? cb->item : PtGetString(selector, Pt_ARG_TEXT_STRING));
   std::snprintf(AlarmFilter_g.group, sizeof AlarmFilter_g.group, "%s", text.c_str());
   StringTrim(AlarmFilter_g.group);
   DisplayQueue();
@@ -518,7 +506,7 @@ int ServerChanged(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   if (!info || info->reason_subtype != Pt_LIST_SELECTION_FINAL) return Pt_CONTINUE;
   auto* cb = static_cast<PtListCallback_t*>(info->cbdata);
   if (!cb || !cb->item) return Pt_CONTINUE;
-  std::string server = Cp866(cb->item);
+  std::string server = Utf8ToCp866(cb->item);
   if (server == GszServerName) return Pt_CONTINUE;
   ConnectToZarn(server.c_str());
   ChangeGroupList(GszServerName);

@@ -35,7 +35,7 @@ std::vector<int> Order() {
   return out;
 }
 
-class AlarmListTest : public ::testing::Test {
+class BannerList : public ::testing::Test {
  protected:
   void SetUp() override {
     AlarmListReset();
@@ -44,7 +44,7 @@ class AlarmListTest : public ::testing::Test {
   void TearDown() override { AlarmListReset(); }
 };
 
-TEST_F(AlarmListTest, MergeOrderAndCapacity) {
+TEST_F(BannerList, MergeOrderAndCapacity) {
   struct Step {
     uint16_t index;
     double time;
@@ -109,7 +109,7 @@ TEST_F(AlarmListTest, MergeOrderAndCapacity) {
   }
 }
 
-TEST_F(AlarmListTest, NodesAreKeptPerServer) {
+TEST_F(BannerList, NodesAreKeptPerServer) {
   AlarmEventRecord r = Alarm(7, 1, kActive | kUnack);
   UpdateAlarmList("S1", &r, &GstAlmList, 1000);
   UpdateAlarmList("S2", &r, &GstAlmList, 1000);
@@ -123,7 +123,7 @@ TEST_F(AlarmListTest, NodesAreKeptPerServer) {
   EXPECT_EQ(AlarmsToAck_g, 0);
 }
 
-TEST_F(AlarmListTest, FiltersAndColours) {
+TEST_F(BannerList, FiltersAndColours) {
   struct Case {
     const char* name;
     AlarmFilter filter;
@@ -175,7 +175,7 @@ TEST_F(AlarmListTest, FiltersAndColours) {
   }
 }
 
-TEST_F(AlarmListTest, BlockedDisplayKeepsItsLinesButNotTheButtonColour) {
+TEST_F(BannerList, BlockedDisplayKeepsItsLinesButNotTheButtonColour) {
   char arg0[] = "almlist_test";
   char* args[] = {arg0, nullptr};
   ApInitialize(1, args);

@@ -43,7 +43,7 @@ int AnswerBox(void*, unsigned) {
   return Pt_END;
 }
 
-class Board : public ::testing::Test {
+class Banner : public ::testing::Test {
  protected:
   void SetUp() override {
     problem_ = server_.Start(DOVREL_SOURCE_DIR, tree_.path(),
@@ -124,7 +124,7 @@ class Board : public ::testing::Test {
   PtWidget_t* window_ = nullptr;
 };
 
-TEST_F(Board, LinesFromTheDatabaseAndTheQueue) {
+TEST_F(Banner, LinesFromTheDatabaseAndTheQueue) {
   // Raised before the start: from the database (and the queue's head).
   ASSERT_EQ(HeaderBits(DemoServer::kName, Index("OTHER", "M1"), 1, 1), 1);
   ASSERT_EQ(WriteNumeric(Index("AREA", "N1"), 150), 1);
@@ -154,7 +154,7 @@ TEST_F(Board, LinesFromTheDatabaseAndTheQueue) {
   EXPECT_EQ(Lines().size(), 3u);  // M1 is unacknowledged but not active
 }
 
-TEST_F(Board, AcknowledgeByRightsAndLinesInView) {
+TEST_F(Banner, AcknowledgeByRightsAndLinesInView) {
   for (const char* n : {"N1", "N2", "N3", "N4", "N5", "N6", "N7", "N8"})
     ASSERT_EQ(WriteNumeric(Index("AREA", n), 150), 1);
   Open();
@@ -217,7 +217,7 @@ TEST_F(Board, AcknowledgeByRightsAndLinesInView) {
   EXPECT_EQ(PtGetLong(AckButton_g, Pt_ARG_FILL_COLOR), 0xC0C0C0);
 }
 
-TEST_F(Board, ServerLossAndReturnAndFormatReload) {
+TEST_F(Banner, ServerLossAndReturnAndFormatReload) {
   ASSERT_EQ(WriteNumeric(Index("AREA", "N1"), 150), 1);
   Open();
   ASSERT_TRUE(WaitLines([](auto& l) { return l.size() == 1; }));
@@ -247,7 +247,7 @@ TEST_F(Board, ServerLossAndReturnAndFormatReload) {
   ZarnSetRescanClock(nullptr);
 }
 
-TEST_F(Board, StartRefusesAFormatFileWithAPath) {
+TEST_F(Banner, StartRefusesAFormatFileWithAPath) {
   char arg0[] = "AlarmBoard", f[] = "-f", name[] = "../System/AlmMsgCfg.dat";
   char* args[] = {arg0, f, name, nullptr};
   ApInitialize(3, args);
@@ -255,7 +255,7 @@ TEST_F(Board, StartRefusesAFormatFileWithAPath) {
   Fname[0] = 0;
 }
 
-TEST_F(Board, SecondStartRaisesTheFirstAndEnds) {
+TEST_F(Banner, SecondStartRaisesTheFirstAndEnds) {
   ts::Child first(ts::BinPath("AlarmBoard"), {"-1", "-n", "qvas/TESTBOARD"});
   ASSERT_TRUE(first.ok());
   ASSERT_TRUE(ts::WaitForName("qvas/TESTBOARD", 10000));

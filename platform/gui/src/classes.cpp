@@ -1095,7 +1095,11 @@ void gui_create_qt(PtWidget* w) {
       // A list fills every pixel it paints (its fill is opaque unless set otherwise): what
       // lies under it is not painted for a row's update.
       c->setAttribute(Qt::WA_OpaquePaintEvent, true);
-      QObject::connect(c->vbar, &QScrollBar::valueChanged, [c](int) { c->update(); });
+      // The program learns of the scrolling (Pt_CB_SCROLLED); it reads the rows in view.
+      QObject::connect(c->vbar, &QScrollBar::valueChanged, [c, w](int) {
+        c->update();
+        if (gui_alive(w)) gui_invoke(w, Pt_CB_SCROLLED, 0, nullptr, nullptr);
+      });
       q = c;
       break;
     }

@@ -669,8 +669,14 @@ TEST_F(Widgets, GenListTellsAndSetsTheRowsInView) {
   PtTestWait(20);
   EXPECT_EQ(PtGetLong(list, Pt_ARG_TOP_ITEM_POS), 1);
   EXPECT_EQ(PtGetLong(list, Pt_ARG_VISIBLE_COUNT), 5);
+  static int scrolled = 0;
+  PtAddCallback(list, Pt_CB_SCROLLED, [](PtWidget_t*, void*, PtCallbackInfo_t*) -> int {
+    ++scrolled;
+    return Pt_CONTINUE;
+  }, nullptr);
   PtSetResource(list, Pt_ARG_TOP_ITEM_POS, 8, 0);
   PtTestWait(20);
+  EXPECT_EQ(scrolled, 1);
   EXPECT_EQ(PtGetLong(list, Pt_ARG_TOP_ITEM_POS), 8);
   EXPECT_EQ(PtGetLong(list, Pt_ARG_VISIBLE_COUNT), 5);
   PtSetResource(list, Pt_ARG_TOP_ITEM_POS, 19, 0);  // as far as the list scrolls

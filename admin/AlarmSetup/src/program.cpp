@@ -1,0 +1,346 @@
+// The AlarmSetup program: options, the window "AlmConf" with its field and option controls, the
+// date pattern field, the file menu and leaving with changes.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "admin/AlarmSetup/alarmsetup.h"
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/msgtext.h"
+#include "client/paths.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "suite/dvlapp.h"
+#include "suite/dvldial.h"
+#include "suite/dvlfont.h"
+#include "suite/dvlpaths.h"
+#include "toolkit/qvfilesel.h"
+#include "toolkit/qvmsg.h"
+
+char Fpath[256] = "";
+char Fname[256] = "";
+
+namespace {
+
+char gProgram[] = "AlarmSetup";
+constexpr int kFontRow = 15;           // AlarmSetup's row of the per-program font table
+constexpr int kLevelEngineer = 128;
+constexpr int kTextNoRights = 30125, kTextLeave = 30126, kTextYes = 29682, kTextNo = 29683;
+constexpr int kTextPatternTitle = 30130, kTextPatternError = 30131;
+constexpr int kTextPositions = 30127;  // top, centre and bottom follow
+char GszFont[20] = "TextFont09";
+PtWidget_t* gWindow = nullptr;
+char GPosition[3][64] = {"Top", "Center", "Bottom"};
+
+PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
+
+void SetNumber(const char* name, int value) { DvlSetIntNumber(Find(name), value); }
+void SetToggle(const char* name, bool on) { DvlSetState(Find(name), on ? 1 : 0); }
+bool Toggled(PtWidget_t* w) { return w && (PtWidgetFlags(w) & Pt_SET); }
+
+// The width and start controls of each field.
+struct FieldControls {
+  char letter;
+  const char* width;
+  const char* start;
+};
+constexpr FieldControls kFields[] = {
+    {'S', "SNLen", "SNPos"}, {'G', "GNLen", "GNPos"}, {'R', "RNLen", "RNPos"},
+    {'V', "VALen", "VAPos"}, {'U', "UNLen", "UNPos"}, {'D', "DELen", "DEPos"},
+    {'C', "CMLen", "CMPos"},
+};
+
+void ShowField(char letter) {
+  int *start, *width;
+  if (!FieldOf(letter, &start, &width)) return;
+  if (letter == 'P') return SetToggle("APLen", *width > 0);
+  if (letter == 'M') return SetToggle("Msec", *width > 0);
+  for (const FieldControls& f : kFields)
+    if (f.letter == letter) {
+      SetNumber(f.width, *width);
+      SetNumber(f.start, *start);
+    }
+}
+
+// The width, start and automatic fields' controls (user data "L" or "P" and the letter).
+int BuildMsg(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  const char* data = static_cast<const char*>(PtGetData(w, Pt_ARG_USER_DATA, nullptr));
+  if (!data || std::strlen(data) < 2) return Pt_CONTINUE;
+  char kind = data[0], letter = data[1];
+  int *start, *width;
+  if (!FieldOf(letter, &start, &width)) return Pt_CONTINUE;
+  if (kind == 'L' && (letter == 'M' || letter == 'P')) {
+    SetAutoField(letter, Toggled(w));
+  } else {
+    int value = int(PtGetLong(w, Pt_ARG_NUMERIC_VALUE));
+    if (kind == 'L') NewLen(start, width, letter, value);
+    else NewStart(start, width, letter, value);
+  }
+  bDataChanged = 1;
+  ShowField(letter);
+  ChgMsg();
+  return Pt_CONTINUE;
+}
+
+int DateFmtAct(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  std::string pattern = Utf8ToCp866(PtGetString(w, Pt_ARG_TEXT_STRING));
+  char codes[28];
+  if (pattern.size() >= sizeof GszDate || ParseDatePattern(pattern.c_str(), codes) != 0) {
+    std::string title = Cp866ToUtf8(GetMsg(kTextPatternTitle, nullptr));
+    DvlDisplayMsg(kTextPatternError, title.c_str(), "&OK", nullptr, nullptr, "helv12b");
+    ChgMsg();
+    return Pt_CONTINUE;
+  }
+  DisplayDate(pattern.c_str(), codes);
+  bDataChanged = 1;
+  ShowField('M');
+  ChgMsg();
+  return Pt_CONTINUE;
+}
+
+// The option toggles: a bit of a flag byte, or the acknowledge-button field.
+struct OptionToggle {
+  const char* name;
+  int byte;  // 0 flag byte A, 1 flag byte B, 2 the acknowledge-button field
+  uint8_t bit;
+};
+constexpr OptionToggle kOptions[] = {
+    {"AllowAckButt", 2, 0},
+    {"AllowGroupSelButton", 1, AlEvFlagB::NoGroupSelector},
+    {"FirstUp", 1, AlEvFlagB::OldestFirst},
+    {"ByPriority", 0, AlEvFlagA::SortByLevel},
+    {"KeepFront", 1, AlEvFlagB::KeepToFront},
+    {"FullWidth", 1, AlEvFlagB::FullWidth},
+    {"AutoOpen", 0, AlEvFlagA::AutoOpen},
+    {"CloseButt", 1, AlEvFlagB::CloseButton},
+};
+
+int OptionChanged(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
+  const OptionToggle& o = *static_cast<const OptionToggle*>(data);
+  bool on = Toggled(w);
+  AlEvFormat& f = GstAlmFormat;
+  if (o.byte == 2) {
+    f.noAckButton = on ? 1 : 0;
+  } else {
+    uint8_t& flags = o.byte == 0 ? f.displayFlags : f.displayFlags2;
+    flags = uint8_t(on ? flags | o.bit : flags & ~o.bit);
+  }
+  bDataChanged = 1;
+  return Pt_CONTINUE;
+}
+
+int NumLines(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  int lines = int(PtGetLong(w, Pt_ARG_NUMERIC_VALUE));
+  GstAlmFormat.alarmLines = lines == 0 ? 4 : lines;
+  bDataChanged = 1;
+  return Pt_CONTINUE;
+}
+
+int YPosOffset(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  GstAlmFormat.verticalOffset = int(PtGetLong(w, Pt_ARG_NUMERIC_VALUE));
+  bDataChanged = 1;
+  return Pt_CONTINUE;
+}
+
+int DispPos(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
+  if (!cb || info->reason_subtype != Pt_LIST_SELECTION_FINAL || cb->item_pos < 1) return Pt_CONTINUE;
+  GstAlmFormat.windowPosition = cb->item_pos - 1;
+  bDataChanged = 1;
+  return Pt_CONTINUE;
+}
+
+// The file selector over the system data directory; the name chosen into name (49 bytes).
+bool ChooseFile(int mode, char* name) {
+  char dir[256];
+  std::snprintf(dir, sizeof dir, "%s", Fpath);
+  std::snprintf(name, 49, "%s", Fname[0] ? Fname : kAlmMsgCfgFile);
+  int r = disp_file_select_dial(gWindow, nullptr, nullptr, nullptr, dir, name, "*.dat", "nd",
+                                mode, mode == 's');
+  if (r < 0) DvlDisplayMsg(0, gProgram, "&OK", nullptr, nullptr, nullptr), std::puts(PW_err_msg);
+  return r == 1 && std::strcmp(dir, Fpath) == 0;
+}
+
+int FileMenu(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  char* text = DvlLoadDialog("File");
+  if (!text) return Pt_CONTINUE;
+  const char* tag = DvlDialogMenu(w, gProgram, GszFont, text);
+  std::string chosen = tag ? tag : "";
+  std::free(text);
+  if (chosen.empty()) return Pt_CONTINUE;
+  char name[49] = "";
+  if ((chosen[0] == 'O' || chosen[0] == 'A') && !ChooseFile(chosen[0] == 'O' ? 'r' : 's', name))
+    return Pt_CONTINUE;
+  FileAction(chosen[0], name);
+  return Pt_CONTINUE;
+}
+
+int ClearBtn(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  ClearCfg();
+  return Pt_CONTINUE;
+}
+int DefaultBtn(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  DefaultCfg();
+  return Pt_CONTINUE;
+}
+
+int WindowOp(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* wm = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
+  if (!wm) return Pt_CONTINUE;
+  if (wm->event_f == Ph_WM_HELP) DovrelHelp("Developers Guide/alarmsetup.html");
+  else if (wm->event_f == Ph_WM_CLOSE && DoWeExit()) PtExit(0);
+  return Pt_CONTINUE;
+}
+
+// The column numbers above the sample line: 0 to 160 every ten columns.
+std::string Ruler() {
+  std::string r(kSampleColumns + 3, ' ');
+  for (int c = 0; c <= kSampleColumns; c += 10) {
+    std::string n = std::to_string(c);
+    r.replace(size_t(c), n.size(), n);
+  }
+  return r;
+}
+
+}  // namespace
+
+void ChgMsg() {
+  if (!gWindow) return;
+  PtSetResource(Find("Sample"), Pt_ARG_TEXT_STRING, GszDispMsg, 0);
+  PtSetResource(Find("DateFormatT"), Pt_ARG_TEXT_STRING, Cp866ToUtf8(GszDate).c_str(), 0);
+}
+
+void ShowCfgControls() {
+  if (!gWindow) return;
+  for (const FieldControls& f : kFields) ShowField(f.letter);
+  ShowField('P');
+  ShowField('M');
+  const AlEvFormat& f = GstAlmFormat;
+  SetNumber("NumAlmLines", f.alarmLines);
+  SetNumber("YPosOffset", f.verticalOffset);
+  int position = f.windowPosition >= 0 && f.windowPosition <= 2 ? f.windowPosition : 0;
+  PtSetResource(Find("DispPos"), Pt_ARG_CBOX_SEL_ITEM, position + 1, 0);
+  for (const OptionToggle& o : kOptions) {
+    bool on = o.byte == 2 ? f.noAckButton != 0
+                          : ((o.byte == 0 ? f.displayFlags : f.displayFlags2) & o.bit) != 0;
+    SetToggle(o.name, on);
+  }
+}
+
+int InitApp(int argc, char** argv) {
+  std::snprintf(Fpath, sizeof Fpath, "%s", SystemDataPath());
+  optind = 1;
+  int c;
+  while ((c = getopt(argc, argv, "f:")) != -1) {
+    if (c != 'f') continue;
+    // A plain file of the system data directory that can be read and written, else the default.
+    std::string path = std::string(Fpath) + "/" + optarg;
+    if (!std::strchr(optarg, '/') && access(path.c_str(), R_OK | W_OK) == 0)
+      std::snprintf(Fname, sizeof Fname, "%s", optarg);
+  }
+  GetSavedFontByNum(GszFont, sizeof GszFont, kFontRow);
+  return 0;
+}
+
+int DoWeExit() {
+  if (!bDataChanged) return 1;
+  std::string yes = Cp866ToUtf8(GetMsg(kTextYes, nullptr)), no = Cp866ToUtf8(GetMsg(kTextNo, nullptr));
+  return DvlDisplayMsg(kTextLeave, gProgram, yes.c_str(), no.c_str(), nullptr, GszFont) == 1;
+}
+
+int FileAction(char tag, const char* chosen) {
+  switch (tag) {
+    case 'O':
+      if (!chosen || !*chosen || std::strchr(chosen, '/')) return 0;
+      std::snprintf(Fname, sizeof Fname, "%s", chosen);
+      LoadAlmEvCfg(0, &GstAlmFormat, Fname);
+      BlankSample();
+      GszDate[0] = 0;
+      DisplayCfg();
+      ChgMsg();
+      bDataChanged = 1;
+      return 1;
+    case 'S':
+      SaveAlmEvCfg(0, &GstAlmFormat, Fname[0] ? Fname : nullptr);
+      bDataChanged = 0;
+      return 1;
+    case 'A':
+      if (!chosen || !*chosen || std::strchr(chosen, '/')) return 0;
+      std::snprintf(Fname, sizeof Fname, "%s", chosen);
+      SaveAlmEvCfg(0, &GstAlmFormat, Fname);
+      bDataChanged = 0;
+      return 1;
+    case 'D':
+      SaveAlmEvCfg(0, &GstAlmFormat, nullptr);
+      return 1;
+    case 'E':
+      if (DoWeExit()) PtExit(0);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+PtWidget_t* AlarmSetupOpenWindow() {
+  DvlAppInit(gProgram);
+  PtWidget_t* window = ApCreateModule("AlmConf", nullptr, nullptr);
+  if (!window) return nullptr;
+  gWindow = window;
+  if (FontGetCoeff(GszFont) > 1) {
+    PtWidget_t* skip[] = {Find("SampleGroup"), nullptr};
+    FontArrangeWindowF(window, GszFont, skip);
+    FontChangePropPos(Find("SampleGroup"), FontGetCoeff(GszFont));
+  }
+  DvlInitContainerText(window);
+  if (CurrentAccessLevelAM() < kLevelEngineer) {
+    DvlDisplayMsg(kTextNoRights, gProgram, "OK", nullptr, nullptr, GszFont);
+    PtDestroyWidget(window);
+    gWindow = nullptr;
+    return nullptr;
+  }
+  std::string items;
+  for (int i = 0; i < 3; ++i) {
+    const char* text = GetMsg(kTextPositions + i, nullptr);
+    if (text && *text && std::strncmp(text, "M.E.", 4) != 0)
+      std::snprintf(GPosition[i], sizeof GPosition[i], "%s", text);
+    items += (i ? ";" : "") + Cp866ToUtf8(GPosition[i]);
+  }
+  if (PtWidget_t* box = Find("DispPos")) {
+    std::string names[3] = {Cp866ToUtf8(GPosition[0]), Cp866ToUtf8(GPosition[1]), Cp866ToUtf8(GPosition[2])};
+    const char* list[3] = {names[0].c_str(), names[1].c_str(), names[2].c_str()};
+    PtListDeleteAllItems(box);
+    PtListAddItems(box, list, 3, 0);
+  }
+  PtSetResource(Find("Ruler"), Pt_ARG_TEXT_STRING, Ruler().c_str(), 0);
+  BlankSample();
+  GszDate[0] = 0;
+  LoadAlmEvCfg(0, &GstAlmFormat, Fname);
+  DisplayCfg();
+  ChgMsg();
+  bDataChanged = 0;
+  for (const FieldControls& f : kFields) {
+    PtAddCallback(Find(f.width), Pt_CB_NUMERIC_CHANGED, BuildMsg, nullptr);
+    PtAddCallback(Find(f.start), Pt_CB_NUMERIC_CHANGED, BuildMsg, nullptr);
+  }
+  PtAddCallback(Find("APLen"), Pt_CB_ACTIVATE, BuildMsg, nullptr);
+  PtAddCallback(Find("Msec"), Pt_CB_ACTIVATE, BuildMsg, nullptr);
+  PtAddCallback(Find("DateFormatT"), Pt_CB_ACTIVATE, DateFmtAct, nullptr);
+  for (const OptionToggle& o : kOptions)
+    PtAddCallback(Find(o.name), Pt_CB_ACTIVATE, OptionChanged, const_cast<OptionToggle*>(&o));
+  PtAddCallback(Find("NumAlmLines"), Pt_CB_NUMERIC_CHANGED, NumLines, nullptr);
+  PtAddCallback(Find("YPosOffset"), Pt_CB_NUMERIC_CHANGED, YPosOffset, nullptr);
+  PtAddCallback(Find("DispPos"), Pt_CB_SELECTION, DispPos, nullptr);
+  PtAddCallback(Find("FileBtn"), Pt_CB_ACTIVATE, FileMenu, nullptr);
+  PtAddCallback(Find("ClearBtn"), Pt_CB_ACTIVATE, ClearBtn, nullptr);
+  PtAddCallback(Find("DefaultBtn"), Pt_CB_ACTIVATE, DefaultBtn, nullptr);
+  PtAddCallback(window, Pt_CB_WINDOW, WindowOp, nullptr);
+  PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_HELP | Ph_WM_CLOSE,
+                Ph_WM_HELP | Ph_WM_CLOSE);
+  PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, Ph_WM_CLOSE);
+  PtRealizeWidget(window);
+  return window;
+}

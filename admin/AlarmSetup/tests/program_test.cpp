@@ -1,0 +1,149 @@
+// AlarmSetup's window against the server: the controls write the layout (0 lines stored as 4,
+// the typed date pattern), the file menu's saving and loading, the -f option, and leaving with
+// changes asks first.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include "admin/AlarmSetup/alarmsetup.h"
+#include "client/paths.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/tools/demo_server.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+
+int gBoxes = 0;
+// Answers the next box with its second button (the only one when it has one).
+int AnswerNo(void*, unsigned) {
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (!message) return Pt_CONTINUE;
+  ++gBoxes;
+  PtWidget_t* window = PtGetWindow(message);
+  PtWidget_t* no = ApGetWidgetPtr(window, "btn2");
+  PtTestClick(no ? no : PtTestFind(window, "btn1"));
+  return Pt_END;
+}
+
+class LayoutEditor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    problem_ = server_.Start(DOVREL_SOURCE_DIR, tree_.path());
+    if (!problem_.empty()) GTEST_SKIP() << problem_;
+    Fname[0] = 0;
+  }
+  void TearDown() override {
+    if (window_) PtDestroyWidget(window_);
+  }
+  void Open(const char* option = nullptr) {
+    char arg0[] = "AlarmSetup", f[] = "-f";
+    char name[64];
+    std::snprintf(name, sizeof name, "%s", option ? option : "");
+    char* args[] = {arg0, f, name, nullptr};
+    int argc = option ? 3 : 1;
+    ApInitialize(argc, args);
+    ASSERT_EQ(InitApp(argc, args), 0);
+    window_ = AlarmSetupOpenWindow();
+    ASSERT_NE(window_, nullptr);
+  }
+  PtWidget_t* W(const char* name) { return PtTestFind(window_, name); }
+  void SetNumber(const char* name, int value) {
+    PtSetResource(W(name), Pt_ARG_NUMERIC_VALUE, value, 0);
+    PtCallbackInfo_t info{};
+    PtInvokeCallbackList(W(name), Pt_CB_NUMERIC_CHANGED, &info);
+  }
+  std::string SystemFile(const char* name) { return std::string(SystemDataPath()) + "/" + name; }
+
+  ts::RunDir run_;
+  ts::TempDir tree_;
+  DemoServer server_;
+  std::string problem_;
+  PtWidget_t* window_ = nullptr;
+};
+
+TEST_F(LayoutEditor, ControlsWriteTheLayoutAndTheFileMenuSavesIt) {
+  Open();
+  EXPECT_EQ(bDataChanged, 0);
+  EXPECT_EQ(std::string(PtTestText(W("Sample"))).substr(0, 21), std::string(17, 'T') + " PPP");
+  SetNumber("NumAlmLines", 0);
+  EXPECT_EQ(GstAlmFormat.alarmLines, 4);
+  SetNumber("NumAlmLines", 7);
+  EXPECT_EQ(GstAlmFormat.alarmLines, 7);
+  SetNumber("YPosOffset", 30);
+  PtTestSelect(W("DispPos"), 3);
+  EXPECT_EQ(GstAlmFormat.windowPosition, 2);
+  PtTestClickAt(W("FullWidth"), 8, 12, Ph_BUTTON_SELECT, 1);  // on in the defaults
+  EXPECT_EQ(GstAlmFormat.displayFlags2 & AlEvFlagB::FullWidth, 0);
+  PtTestClickAt(W("AllowAckButt"), 8, 12, Ph_BUTTON_SELECT, 1);
+  EXPECT_NE(GstAlmFormat.noAckButton, 0);
+  // A field's start and width controls.
+  SetNumber("CMLen", 40);
+  EXPECT_EQ(std::string(PtTestText(W("Sample"))).substr(137, 3), "C  ");
+  SetNumber("SNPos", 150);
+  SetNumber("SNLen", 8);
+  EXPECT_EQ(PtGetLong(W("SNPos"), Pt_ARG_NUMERIC_VALUE), 150);
+  EXPECT_EQ(std::string(PtTestText(W("Sample"))).substr(149, 10), " SSSSSSSS ");
+  // The typed date pattern.
+  PtSetResource(W("DateFormatT"), Pt_ARG_TEXT_STRING, "YYYY-MM-DD hh:mm", 0);
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(W("DateFormatT"), Pt_CB_ACTIVATE, &info);
+  EXPECT_STREQ(GstAlmFormat.dateFormat, "0 1-8-3:4");
+  EXPECT_STREQ(PtTestText(W("DateFormatT")), "YYYY-MM-DD hh:mm");
+  // A refused pattern: the box, the pattern in force stays.
+  gBoxes = 0;
+  unsigned timer = PtAppAddTimer(20, 20, AnswerNo, nullptr);
+  PtSetResource(W("DateFormatT"), Pt_ARG_TEXT_STRING, "DD.MM.DD", 0);
+  PtInvokeCallbackList(W("DateFormatT"), Pt_CB_ACTIVATE, &info);
+  PtTestWait(100);
+  EXPECT_EQ(gBoxes, 1);
+  EXPECT_STREQ(GstAlmFormat.dateFormat, "0 1-8-3:4");
+  PtAppRemoveTimer(timer);
+  // Leaving with changes asks; "no" stays.
+  gBoxes = 0;
+  timer = PtAppAddTimer(20, 20, AnswerNo, nullptr);
+  EXPECT_EQ(DoWeExit(), 0);
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(gBoxes, 1);
+
+  // S saves the 300 bytes to the default file and clears the mark.
+  ASSERT_EQ(FileAction('S', nullptr), 1);
+  EXPECT_EQ(bDataChanged, 0);
+  std::string saved = ts::ReadFile(SystemFile("AlmMsgCfg.dat"));
+  ASSERT_EQ(saved.size(), kAlEvFormatSize);
+  AlEvFormat back;
+  std::memcpy(&back, saved.data(), sizeof back);
+  EXPECT_EQ(back.alarmLines, 7);
+  EXPECT_EQ(back.verticalOffset, 30);
+  EXPECT_EQ(back.windowPosition, 2);
+  EXPECT_STREQ(back.dateFormat, "0 1-8-3:4");
+  EXPECT_EQ(DoWeExit(), 1);  // nothing to ask
+  // A saves under another name, which O loads.
+  ASSERT_EQ(FileAction('A', "Other.dat"), 1);
+  EXPECT_STREQ(Fname, "Other.dat");
+  EXPECT_EQ(ts::ReadFile(SystemFile("Other.dat")), saved);
+  EXPECT_EQ(FileAction('A', "../Other.dat"), 0);  // a path is no name of the directory
+  DefaultCfg();
+  EXPECT_EQ(GstAlmFormat.alarmLines, 4);
+  EXPECT_EQ(GstAlmFormat.verticalOffset, 30);  // the defaults leave the window's place
+  ASSERT_EQ(FileAction('O', "Other.dat"), 1);
+  EXPECT_STREQ(GstAlmFormat.dateFormat, "0 1-8-3:4");
+  EXPECT_EQ(PtGetLong(W("NumAlmLines"), Pt_ARG_NUMERIC_VALUE), 7);
+}
+
+TEST_F(LayoutEditor, FormatFileOption) {
+  ASSERT_TRUE(ts::WriteFile(SystemFile("Mine.dat"), std::string(kAlEvFormatSize, '\0')));
+  Open("../System/Mine.dat");
+  EXPECT_STREQ(Fname, "");  // not a plain name: the default file
+  PtDestroyWidget(window_);
+  window_ = nullptr;
+  Open("Mine.dat");
+  EXPECT_STREQ(Fname, "Mine.dat");
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// EventBoard, the day's event list of a server: the events of one day's file as the server's
+// event reader gives them, narrowed by the operator's filters, read on as the list is scrolled
+// and following today's new events; and their export to a text file.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "client/AlarmEventRecord.h"
+#include "client/alevformat.h"
+#include "client/serverlist.h"
+#include "platform/gui/widgets.h"
+#include "suite/dvllist.h"
+
+constexpr int kEventListMax = 65000;
+constexpr int kEventBatch = 140;
+
+// ---- the filters (the day as DD.MM.YY) ----
+extern char GszFileName[9];
+extern char SelectDay[9];
+extern char GszRecord[81];  // the group chosen is the suite's GszGroup (client/serverlist.h)
+extern char GszGroupPattern[81], GszRecordPattern[81];
+extern int GuRecType;
+extern char GszRecType[81];
+extern int GnEventType, GnAlarmType;
+extern uint8_t GuAlmEventLevel;
+extern int GnHourS, GnHour;
+extern int GbDirection;
+
+// ---- reading ----
+extern int GlStartPos;
+extern int EndEv;
+extern unsigned nTotalEventCount;
+// One listed event: its line (UTF-8) in one cell.
+struct EvListNode {
+  EvListNode* next;
+  unsigned short ncells;
+  DvlListCell cell;
+  char* text;
+};
+extern EvListNode* GspEvList;
+extern EvListNode* GspEvLast;
+extern DvlListItem* GspEventList;
+extern char GszFontList[32];
+extern PtWidget_t* EventListWidget_g;
+extern char GszEvServer[13];   // the server shown
+
+// ---- the settings file ----
+struct EventBoardSettings {
+  int min, resize, help, width, height, x, y, print;
+};
+extern EventBoardSettings GstSettings;
+extern int GnConfigOpened;
+
+// ---- the export ----
+extern char OutputPath[1025];
+extern char OutputFile[256];
+
+struct EventReadRequest;
+// One read (at most count events) of the day shown under the filters in force, with the alarm
+// type given; the block to free, or null.
+EventReadRequest* ReadDay(int hour, int direction, int position, int count, int alarmType);
+// The hour of a time stamp, local time.
+int EventHour(double seconds);
+
+// The list engine.
+int BuildEventList(int refresh);
+void init_event_var();
+void FreeEvList();
+// The day shown as YYMMDD, in a buffer the next call overwrites.
+const char* get_event_name_file();
+void ResetFilter();
+void ClearType();
+void ClearRecord();
+// Today as DD.MM.YY.
+void TodayName(char out[9]);
+// The colours of an event's line: text and fill (-1: the list's own).
+void EventLineColours(const AlarmEventRecord& event, int32_t* text, int32_t* fill);
+// The list's scroll callback and the one-second refresh.
+int cb_scrolled(PtWidget_t* list, void* data, PtCallbackInfo_t* info);
+int timer_events(PtWidget_t* timer, void* data, PtCallbackInfo_t* info);
+
+// The program.
+int InitDisp(int argc, char** argv);  // 0 to go on, else the exit status
+int ConnectToZarn();
+int get_config_file();
+// Writes the size when it differs from the settings in force: 1 written, 0 nothing, -1 failed.
+int SaveEventBoardSize(int width, int height);
+int close_win();
+PtWidget_t* EventBoardOpenWindow();
+int SelectGroup(const char* group);  // the group selector's choice (UTF-8)
+int SelectServer(const char* server);
+
+// ---- printing ----
+
+constexpr int kPageEventLines = 198;  // a page holds the header, a blank line and these
+extern int NumberofLines;             // event lines a page
+extern char GszFontPattern[13];       // the print font
+// One text placed on a page.
+struct PrintLabel {
+  int x, y, width, height;
+  std::string text;
+};
+// The header line (start of printing in ctime form, total, pages, page) or, all 0, the blank
+// line; in a buffer the next call overwrites.
+AlmMsgPieces* ConstructD(time_t start, int total, int pages, int page);
+// The labels of a page of lines in a font: each segment at its column, one line a row.
+std::vector<PrintLabel> PageLayout(const AlmMsgPieces* lines, int count, const char* font);
+// Prints one page on the default printer.
+void Print_alm(const AlmMsgPieces* buffer, int lines, const char* font);
+// The printout's pages handed to printPage; the number of pages.
+using PagePrinter = void (*)(const AlmMsgPieces* buffer, int lines, const char* font);
+int PrintEvents(PagePrinter printPage);
+int print_to_printer();
+// The print window (lines per page, font, the print control).
+PtWidget_t* OpenPrintWindow();
+
+// The export to a file: the events of the day shown under the filters in force (name null: the
+// day's default name). 1 written, 0 refused (the reason shown in a message box).
+int print_to_file(const char* name);

@@ -1,0 +1,222 @@
+// EventBoard's list engine: batches of events read from the server's event reader under the
+// filters, their coloured lines handed to the list, reading on at the list's end and the
+// refresh of today's list.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "admin/EventBoard/eventboard.h"
+#include "client/alevformat.h"
+#include "client/histread.h"
+#include "client/paths.h"
+#include "client/timestamp.h"
+#include "platform/gui/events.h"
+#include "suite/dvlapp.h"
+
+char GszFileName[9] = "";
+char SelectDay[9] = "";
+char GszRecord[81] = "";
+char GszGroupPattern[81] = "*", GszRecordPattern[81] = "*";
+int GuRecType = 0;
+char GszRecType[81] = "";
+int GnEventType = 0, GnAlarmType = 0;
+uint8_t GuAlmEventLevel = 0;
+int GnHourS = 0, GnHour = 24;
+int GbDirection = 0;
+int GlStartPos = 0;
+int EndEv = 0;
+unsigned nTotalEventCount = 0;
+EvListNode* GspEvList = nullptr;
+EvListNode* GspEvLast = nullptr;
+DvlListItem* GspEventList = nullptr;
+char GszFontList[32] = "cour12";
+PtWidget_t* EventListWidget_g = nullptr;
+char GszEvServer[13] = "";
+
+namespace {
+
+struct FreeBlock {
+  void operator()(EventReadRequest* r) const { std::free(r); }
+};
+using Block = std::unique_ptr<EventReadRequest, FreeBlock>;
+
+Block Read(int hour, int direction, int position, int count) {
+  return Block(ReadDay(hour, direction, position, count, GnAlarmType));
+}
+
+void ShowCount(const char* text) {
+  if (!EventListWidget_g) return;
+  if (PtWidget_t* field = ApGetWidgetPtr(PtGetWindow(EventListWidget_g), "e_cnt_rec"))
+    PtSetResource(field, Pt_ARG_TEXT_STRING, text, 0);
+}
+
+}  // namespace
+
+int EventHour(double seconds) {
+  std::time_t t = std::time_t(seconds);
+  struct tm local;
+  localtime_r(&t, &local);
+  return local.tm_hour;
+}
+
+EventReadRequest* ReadDay(int hour, int direction, int position, int count, int alarmType) {
+  return EventExport(get_event_name_file(), GszEvServer, GszGroupPattern, GszRecordPattern,
+                     GnEventType + alarmType * 65536, GuRecType, GuAlmEventLevel, hour, direction,
+                     position, count);
+}
+
+void TodayName(char out[9]) {
+  char day[8];
+  HistDataFileName(nullptr, day, sizeof day);  // YYMMDD
+  std::snprintf(out, 9, "%.2s.%.2s.%.2s", day + 4, day + 2, day);
+}
+
+const char* get_event_name_file() {
+  static char name[7];
+  std::snprintf(name, sizeof name, "%.2s%.2s%.2s", GszFileName + 6, GszFileName + 3, GszFileName);
+  return name;
+}
+
+void EventLineColours(const AlarmEventRecord& e, int32_t* text, int32_t* fill) {
+  constexpr uint32_t kActiveUnacked = 0x2 | 0x4;
+  if ((e.flags & kActiveUnacked) == kActiveUnacked) {
+    *fill = int32_t(e.colour);
+    *text = e.colour == 0 ? 0xFFFFFF : 0;
+  } else {
+    *text = int32_t(e.colour);
+    *fill = -1;
+  }
+}
+
+void FreeEvList() {
+  for (EvListNode* n = GspEvList; n;) {
+    EvListNode* next = n->next;
+    std::free(n->text);
+    std::free(n);
+    n = next;
+  }
+  GspEvList = GspEvLast = nullptr;
+}
+
+void init_event_var() {
+  nTotalEventCount = 0;
+  GlStartPos = 0;
+  EndEv = 0;
+  // The list reads the cells in place: it lets them go before they are freed.
+  if (EventListWidget_g) PtSetResource(EventListWidget_g, Dvl_ARG_LIST_ITEMS, nullptr, 0);
+  FreeEvList();
+  std::free(GspEventList);
+  GspEventList = nullptr;
+  ShowCount("");
+}
+
+int BuildEventList(int refresh) {
+  if (refresh && GspEvList) {
+    Block newest = Read(GnHour, 0, 0, 1);
+    if (!newest || EventReadStatus(newest.get()) != 1) return -1;  // the list stays
+    if (newest->returned > 0) {
+      const char* line = ConstructAlmMsg(EventReadRecord(newest.get(), 0), GszEvServer);
+      if (line && GspEvList->text && std::strcmp(line, GspEvList->text) == 0) return -1;
+    }
+    init_event_var();
+  }
+  PtWidget_t* window = EventListWidget_g ? PtGetWindow(EventListWidget_g) : nullptr;
+  if (window) DvlSetWaitCursor(window);
+  bool wasEmpty = GspEvList == nullptr;
+  EvListNode* firstNew = nullptr;
+  unsigned added = 0;
+  Block batch = Read(GnHour, GbDirection, GlStartPos, kEventBatch);
+  if (!batch || EventReadStatus(batch.get()) != 1) {
+    EndEv = 1;
+  } else {
+    int n = batch->returned;
+    for (int i = 0; i < n; ++i) {
+      AlarmEventRecord* e = EventReadRecord(batch.get(), i);
+      if (EventHour(e->timeStamp) < GnHourS || nTotalEventCount + added >= kEventListMax) {
+        EndEv = 1;
+        break;
+      }
+      auto* node = static_cast<EvListNode*>(std::calloc(1, sizeof(EvListNode)));
+      const char* line = ConstructAlmMsg(e, GszEvServer);
+      if (!node || !(node->text = strdup(line ? line : ""))) MemoryProblem();
+      node->ncells = 1;
+      node->cell.text = node->text;
+      EventLineColours(*e, &node->cell.color, &node->cell.fill);
+      (GspEvLast ? GspEvLast->next : GspEvList) = node;
+      GspEvLast = node;
+      if (!firstNew) firstNew = node;
+      ++added;
+    }
+    GlStartPos = batch->position;
+    if (GlStartPos <= 0 || n < kEventBatch) EndEv = 1;
+  }
+  nTotalEventCount += added;
+  if (nTotalEventCount >= kEventListMax) EndEv = 1;
+  std::free(GspEventList);
+  GspEventList = added ? static_cast<DvlListItem*>(std::calloc(added, sizeof(DvlListItem)))
+                       : nullptr;
+  if (added && !GspEventList) MemoryProblem();
+  unsigned i = 0;
+  for (EvListNode* n = firstNew; n; n = n->next, ++i) {
+    GspEventList[i].ncells = 1;
+    GspEventList[i].cells = &n->cell;
+    GspEventList[i].font = GszFontList;
+  }
+  if (EventListWidget_g) {
+    if (nTotalEventCount == 0)
+      PtSetResource(EventListWidget_g, Dvl_ARG_LIST_ITEMS, nullptr, 0);
+    else if (added)
+      PtSetResource(EventListWidget_g, wasEmpty ? Dvl_ARG_LIST_ITEMS : Dvl_ARG_LIST_APPEND,
+                    GspEventList, int(added));
+  }
+  if (window) DvlResetCursor(window);
+  char count[16];
+  std::snprintf(count, sizeof count, "%u", nTotalEventCount);
+  ShowCount(count);
+  return int(nTotalEventCount);
+}
+
+int cb_scrolled(PtWidget_t* list, void*, PtCallbackInfo_t*) {
+  static bool reading = false;
+  if (reading || EndEv) return Pt_CONTINUE;
+  long top = PtGetLong(list, Pt_ARG_TOP_ITEM_POS);
+  long visible = PtGetLong(list, Pt_ARG_VISIBLE_COUNT);
+  if (top + visible <= long(nTotalEventCount)) return Pt_CONTINUE;
+  reading = true;
+  BuildEventList(0);
+  PtSetResource(list, Pt_ARG_TOP_ITEM_POS, top, 0);
+  PtGiveFocus(list, nullptr);
+  reading = false;
+  return Pt_CONTINUE;
+}
+
+int timer_events(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  char today[9];
+  TodayName(today);
+  if (std::strcmp(SelectDay, today) != 0 || !EventListWidget_g) return Pt_CONTINUE;
+  if (PtGetLong(EventListWidget_g, Pt_ARG_TOP_ITEM_POS) > 1) return Pt_CONTINUE;
+  BuildEventList(1);
+  return Pt_CONTINUE;
+}
+
+void ClearType() {
+  GuRecType = 0;
+  GszRecType[0] = 0;
+}
+
+void ClearRecord() { GszRecord[0] = 0; }
+
+void ResetFilter() {
+  GszGroup[0] = 0;
+  ClearRecord();
+  std::snprintf(GszGroupPattern, sizeof GszGroupPattern, "*");
+  std::snprintf(GszRecordPattern, sizeof GszRecordPattern, "*");
+  ClearType();
+  GnEventType = GnAlarmType = 0;
+  GuAlmEventLevel = 0;
+  GnHourS = 0;
+  GnHour = 24;
+}

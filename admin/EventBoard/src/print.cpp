@@ -1,0 +1,254 @@
+// EventBoard's printout: the day's events read afresh forwards from the start of the hour range,
+// pages of a number of event lines under a header line and a blank line, printed on the default
+// printer in a chosen font; and the print window that sets lines per page and font.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "admin/EventBoard/eventboard.h"
+#include "client/alevformat.h"
+#include "client/codepage.h"
+#include "client/histread.h"
+#include "client/msgtext.h"
+#include "platform/gui/draw.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/print.h"
+#include "suite/dvlapp.h"
+#include "suite/dvlfont.h"
+
+int NumberofLines = 35;
+char GszFontPattern[13] = "helv24";
+
+namespace {
+
+constexpr int kTextTotal = 29370, kTextPages = 29371, kTextPage = 29372, kTextTooMany = 29358;
+constexpr int kLineColumns = 322;
+const char* kFonts[] = {"helv24",  "helv24i", "helv24b", "helv24bi",
+                                  "helv18",  "helv18i", "helv18b", "helv18bi"};
+
+// Characters of a UTF-8 text.
+int Chars(const std::string& s) {
+  int n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// Adds a segment at a column of a line being made (its text padded with blanks up to there).
+void AddSegment(AlmMsgPieces* line, std::string* text, int* columns, int* count, int column,
+                const std::string& segment) {
+  while (*columns < column) {
+    *text += ' ';
+    ++*columns;
+  }
+  int n = *count;
+  line->startColumn[n] = column;
+  line->startByte[n] = int(text->size());
+  line->chars[n] = Chars(segment);
+  line->bytes[n] = int(segment.size());
+  line->inUse[n] = 1;
+  *text += segment;
+  *columns += Chars(segment);
+  ++*count;
+}
+
+// The font's size and the width of one of its characters.
+void FontMetrics(const char* font, int* size, int* width) {
+  *size = 12;
+  FontGetSize(font, size);
+  if (*size <= 0) *size = 12;
+  PhRect_t e{};
+  PhPoint_t at{0, 0};
+  *width = PgExtentText(&e, &at, font, "M", 1) ? e.lr.x - e.ul.x + 1 : *size * 2 / 3;
+  if (*width <= 0) *width = 1;
+}
+
+}  // namespace
+
+AlmMsgPieces* ConstructD(time_t start, int total, int pages, int page) {
+  static AlmMsgPieces line;
+  std::memset(&line, 0, sizeof line);
+  std::string text;
+  int columns = 0, count = 0;
+  if (start == 0 && total == 0 && pages == 0 && page == 0) {
+    AddSegment(&line, &text, &columns, &count, 0, " ");
+    text.append(kLineColumns - 1, ' ');
+  } else {
+    char when[32];
+    ctime_r(&start, when);
+    when[std::strcspn(when, "\n")] = 0;
+    AddSegment(&line, &text, &columns, &count, 0, when);
+    const int numbers[3] = {total, pages, page};
+    const int texts[3] = {kTextTotal, kTextPages, kTextPage};
+    for (int i = 0; i < 3; ++i) {
+      char number[16];
+      std::snprintf(number, sizeof number, "  %d", numbers[i]);
+      AddSegment(&line, &text, &columns, &count, columns + (i == 0 ? 3 : 5),
+                 Cp866ToUtf8(GetMsg(texts[i], nullptr)) + number);
+    }
+  }
+  std::snprintf(line.text, sizeof line.text, "%s", text.c_str());
+  return &line;
+}
+
+std::vector<PrintLabel> PageLayout(const AlmMsgPieces* lines, int count, const char* font) {
+  int size = 0, w = 0;
+  FontMetrics(font, &size, &w);
+  int lineHeight = size * 13 / 10;
+  std::vector<PrintLabel> labels;
+  for (int l = 0; l < count; ++l) {
+    int start[10];
+    for (int s = 0; s < 10; ++s) start[s] = lines[l].startColumn[s];
+    for (int s = 0; s < 10; ++s) {
+      const AlmMsgPieces& line = lines[l];
+      if (!line.inUse[s] || line.bytes[s] <= 0) continue;
+      std::string text(line.text + line.startByte[s], size_t(line.bytes[s]));
+      PrintLabel label{start[s] * w / 2, l * lineHeight, 0, lineHeight, text};
+      bool next = s + 1 < 10 && line.inUse[s + 1];
+      if (next) {
+        label.width = start[s + 1] * w / 2 - label.x;
+        PhRect_t e{};
+        PhPoint_t at{0, 0};
+        int extent = PgExtentText(&e, &at, font, text.c_str(), int(text.size()))
+                         ? e.lr.x - e.ul.x + 1
+                         : 0;
+        if (extent > label.width - w) {
+          label.width = extent;
+          start[s + 1] = start[s] + extent * 2 / w + 2;
+        }
+      } else {
+        label.width = line.chars[s] * w / 2;
+      }
+      labels.push_back(label);
+    }
+  }
+  return labels;
+}
+
+void Print_alm(const AlmMsgPieces* buffer, int lines, const char* font) {
+  PpPrintContext_t* pc = PpCreatePC();
+  if (!pc) return;
+  if (PpLoadPrinter(pc, nullptr) != 0) {
+    std::printf("Error PpLoadPrinter()\n");
+    PpReleasePC(pc);
+    return;
+  }
+  int size = 0, w = 0;
+  FontMetrics(font, &size, &w);
+  int lineHeight = size * 13 / 10;
+  PhDim_t source{static_cast<unsigned short>(w * 640 / 12),
+                 static_cast<unsigned short>(std::max(w * 480 / 12, lines * lineHeight))};
+  PpSetPC(pc, Pp_PC_SOURCE_SIZE, &source, 0);
+  PpSetPC(pc, Pp_PC_PAGE_RANGE, "all", 0);
+  if (PpStartJob(pc) == 0) {
+    PpContinueJob(pc);
+    PgSetFont(font);
+    PgSetTextColor(0x000000);
+    for (const PrintLabel& label : PageLayout(buffer, lines, font)) {
+      PhPoint_t at{short(label.x), short(label.y)};
+      PgDrawText(label.text.c_str(), int(label.text.size()), &at, Pg_TEXT_LEFT | Pg_TEXT_TOP);
+    }
+    PpSuspendJob(pc);
+    PpEndJob(pc);
+  }
+  PpReleasePC(pc);
+}
+
+int PrintEvents(PagePrinter printPage) {
+  if (NumberofLines < 1) NumberofLines = 1;
+  if (NumberofLines > kPageEventLines) NumberofLines = kPageEventLines;
+  const time_t started = std::time(nullptr);
+  std::vector<AlmMsgPieces> page(size_t(NumberofLines) + 2);
+  // The first pass counts what the second prints, with the same reads and filters.
+  int total = 0, pages = 0, printed = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    int position = 0, n = 0, number = 1, read = 0;
+    bool done = false, aborted = false;
+    auto flush = [&] {
+      if (n == 0) return;
+      page[0] = *ConstructD(started, total, pages, number);
+      page[1] = *ConstructD(0, 0, 0, 0);
+      printPage(page.data(), n + 2, GszFontPattern);
+      ++printed;
+      ++number;
+      n = 0;
+    };
+    while (!done) {
+      std::unique_ptr<EventReadRequest, void (*)(void*)> batch(
+          ReadDay(GnHourS, 1, position, kEventBatch, 0), std::free);
+      if (!batch || EventReadStatus(batch.get()) != 1 || batch->returned <= 0) break;
+      for (int i = 0; i < batch->returned && !done; ++i) {
+        AlarmEventRecord* e = EventReadRecord(batch.get(), i);
+        if (EventHour(e->timeStamp) >= GnHour) {
+          done = true;
+        } else if (read + 1 > kEventListMax) {
+          if (pass == 1) DvlDisplayMsg(kTextTooMany, "EventBoard", "&OK", nullptr, nullptr, nullptr);
+          done = aborted = true;
+        } else {
+          ++read;
+          if (pass == 1) {
+            page[size_t(n) + 2] = *ConstructMP(e, GszEvServer);
+            if (++n == NumberofLines) flush();
+          }
+        }
+      }
+      position = batch->position;
+      if (position <= 0) break;
+    }
+    if (pass == 0) {
+      total = read;
+      pages = total / NumberofLines + (total % NumberofLines ? 1 : 0);
+    } else if (!aborted) {
+      flush();
+    }
+  }
+  return printed;
+}
+
+int print_to_printer() { return PrintEvents(Print_alm); }
+
+// ---- the print window ----
+
+namespace {
+
+int NumberLines(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  NumberofLines = int(PtGetLong(w, Pt_ARG_NUMERIC_VALUE));
+  return Pt_CONTINUE;
+}
+int FontSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
+  if (cb && info->reason_subtype == Pt_LIST_SELECTION_FINAL && cb->item)
+    std::snprintf(GszFontPattern, sizeof GszFontPattern, "%s", cb->item);
+  return Pt_CONTINUE;
+}
+int PrinterBtn(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  print_to_printer();
+  return Pt_CONTINUE;
+}
+
+}  // namespace
+
+PtWidget_t* OpenPrintWindow() {
+  PtWidget_t* window = ApCreateModule("PrintAlm", nullptr, nullptr);
+  if (!window) return nullptr;
+  DvlInitContainerText(window);
+  if (PtWidget_t* lines = ApGetWidgetPtr(window, "NumberLines")) {
+    DvlSetIntNumber(lines, NumberofLines);
+    PtAddCallback(lines, Pt_CB_NUMERIC_CHANGED, NumberLines, nullptr);
+  }
+  if (PtWidget_t* fonts = ApGetWidgetPtr(window, "CtxFont")) {
+    PtListAddItems(fonts, kFonts, 8, 0);
+    PtSetResource(fonts, Pt_ARG_VISIBLE_COUNT, 8, 0);
+    PtSetResource(fonts, Pt_ARG_TEXT_STRING, GszFontPattern, 0);
+    PtAddCallback(fonts, Pt_CB_SELECTION, FontSel, nullptr);
+  }
+  if (PtWidget_t* printer = ApGetWidgetPtr(window, "Printer"))
+    PtAddCallback(printer, Pt_CB_ACTIVATE, PrinterBtn, nullptr);
+  PtRealizeWidget(window);
+  return window;
+}

@@ -1,0 +1,418 @@
+// The EventBoard program: options, start-up, the settings file, the window and its filter
+// controls, and leaving.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "admin/EventBoard/eventboard.h"
+#include "client/access.h"
+#include "client/alevformat.h"
+#include "client/codepage.h"
+#include "client/faultlog.h"
+#include "client/menus.h"
+#include "client/msgtext.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "client/serverlist.h"
+#include "platform/gui/config.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "suite/dvlapp.h"
+#include "suite/dvldial.h"
+#include "suite/dvlfont.h"
+#include "suite/dvlpaths.h"
+#include "suite/dvlsrvlist.h"
+#include "toolkit/qvinit.h"
+#include "toolkit/qvmsg.h"
+
+EventBoardSettings GstSettings = {1, 1, 1, 750, 460, -1000, -1000, 1};
+int GnConfigOpened = 0;
+char OutputPath[1025] = "";
+char OutputFile[256] = "";
+
+namespace {
+
+char gProgram[] = "EventBoard";
+char gFname[256] = "";
+char gProcName[33] = "QVASEVBOARD";
+int gOneOnly = 0;
+char GszFont[20] = "TextFont09";
+PtWidget_t* gWindow = nullptr;
+constexpr int kLevelView = 16;
+constexpr int kTextNoAccess = 28030;
+constexpr int kTextEventTypes = 28880, kTextAlarmTypes = 28886;
+constexpr int kTextTypeNames = 30151;
+
+PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
+
+std::string ConfigFile() { return std::string(SystemDataPath()) + "/EventBoard.ini"; }
+
+void SetText(const char* name, const std::string& utf8) {
+  if (PtWidget_t* w = Find(name)) PtSetResource(w, Pt_ARG_TEXT_STRING, utf8.c_str(), 0);
+}
+void ShowMsg(const char* name, int number) { SetText(name, Cp866ToUtf8(GetMsg(number, nullptr))); }
+
+void ShowDay() { SetText("DateSel", GszFileName); }
+
+void ShowFilters() {
+  SetText("CbxGroup", Cp866ToUtf8(GszGroup));
+  SetText("CbxRecord", Cp866ToUtf8(GszRecord));
+  SetText("RecType", Cp866ToUtf8(GszRecType));
+  ShowMsg("EventType", kTextEventTypes + GnEventType);
+  ShowMsg("AlarmType", kTextAlarmTypes + GnAlarmType);
+  DvlSetIntNumber(Find("Level"), GuAlmEventLevel);
+  DvlSetIntNumber(Find("HourS"), GnHourS);
+  DvlSetIntNumber(Find("Hour"), GnHour);
+}
+
+void Rebuild() {
+  init_event_var();
+  BuildEventList(0);
+}
+
+void Today() {
+  TodayName(GszFileName);
+  std::snprintf(SelectDay, sizeof SelectDay, "%s", GszFileName);
+  ShowDay();
+}
+
+// The tag of a menu of a dialog file, as a number in 0..max (anything else 0); -1 none chosen.
+int MenuChoice(PtWidget_t* parent, const char* dialog, int max) {
+  char* text = DvlLoadDialog(dialog);
+  if (!text) return -1;
+  const char* tag = DvlDialogMenu(parent, gProgram, GszFont, text);
+  int choice = -1;
+  if (tag) {
+    char* end = nullptr;
+    long v = std::strtol(tag, &end, 10);
+    choice = end != tag && *end == 0 && v >= 0 && v <= max ? int(v) : 0;
+  }
+  std::free(text);
+  return choice;
+}
+
+int FinalItem(PtCallbackInfo_t* info, std::string* item) {
+  auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
+  if (!cb || info->reason_subtype != Pt_LIST_SELECTION_FINAL || !cb->item) return 0;
+  *item = cb->item;
+  return 1;
+}
+
+// ---- callbacks ----
+int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  std::string item;
+  if (FinalItem(info, &item)) SelectServer(item.c_str());
+  return Pt_CONTINUE;
+}
+int GroupSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  std::string item;
+  if (FinalItem(info, &item)) SelectGroup(item.c_str());
+  return Pt_CONTINUE;
+}
+int RecordSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  std::string item;
+  if (!FinalItem(info, &item)) return Pt_CONTINUE;
+  std::snprintf(GszRecord, sizeof GszRecord, "%s", Utf8ToCp866(item.c_str()).c_str());
+  SetText("CbxRecord", item);
+  return Pt_CONTINUE;
+}
+int DateSel(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  char* days = EvFileMenu(GszEvServer);
+  if (!days) return Pt_CONTINUE;
+  const char* tag = DvlDoDialog(w, gProgram, GszFont, days);
+  if (tag && std::strlen(tag) == 8) {
+    std::snprintf(GszFileName, sizeof GszFileName, "%s", tag);
+    std::snprintf(SelectDay, sizeof SelectDay, "%s", tag);
+    ShowDay();
+    Rebuild();
+  }
+  std::free(days);
+  return Pt_CONTINUE;
+}
+int RecType(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  int type = DvlTypeMenu(w, gProgram, GszFont, GszEvServer, GszGroup, GszGroup[0] ? 0 : 255);
+  if (type < 1 || type > 254) return Pt_CONTINUE;
+  GuRecType = type;
+  if (char* name = RecordTypeName(GszEvServer, type)) {
+    static const char* const kNames[] = {"Numeric", "Logical", "Text", "Accumulator", "Status"};
+    std::string shown = name;
+    for (int i = 0; i < 5; ++i)
+      if (shown == kNames[i]) shown = GetMsg(kTextTypeNames + i, nullptr);
+    std::snprintf(GszRecType, sizeof GszRecType, "%s", shown.c_str());
+    std::free(name);
+    SetText("RecType", Cp866ToUtf8(GszRecType));
+  }
+  ClearRecord();
+  SetText("CbxRecord", "");
+  DvlInitRecordList(Find("CbxRecord"), GszEvServer, GszGroup, type);
+  return Pt_CONTINUE;
+}
+int EventType(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  int choice = MenuChoice(w, "AlmEvType", 5);
+  if (choice < 0) return Pt_CONTINUE;
+  GnEventType = choice;
+  ShowMsg("EventType", kTextEventTypes + GnEventType);
+  return Pt_CONTINUE;
+}
+int AlarmType(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  int choice = MenuChoice(w, "AlmAlarmType", 6);
+  if (choice < 0) return Pt_CONTINUE;
+  GnAlarmType = choice;
+  ShowMsg("AlarmType", kTextAlarmTypes + GnAlarmType);
+  return Pt_CONTINUE;
+}
+int EvLevel(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  GuAlmEventLevel = uint8_t(PtGetLong(w, Pt_ARG_NUMERIC_VALUE));
+  return Pt_CONTINUE;
+}
+int HourSSel(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  GnHourS = int(PtGetLong(w, Pt_ARG_NUMERIC_VALUE));
+  return Pt_CONTINUE;
+}
+int HourSel(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  GnHour = int(PtGetLong(w, Pt_ARG_NUMERIC_VALUE));
+  return Pt_CONTINUE;
+}
+int FiltApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  std::snprintf(GszGroupPattern, sizeof GszGroupPattern, "%s", GszGroup[0] ? GszGroup : "*");
+  std::snprintf(GszRecordPattern, sizeof GszRecordPattern, "%s", GszRecord[0] ? GszRecord : "*");
+  Rebuild();
+  return Pt_CONTINUE;
+}
+int FiltReset(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  ResetFilter();
+  ShowFilters();
+  Rebuild();
+  return Pt_CONTINUE;
+}
+int PrintMenu(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  int choice = MenuChoice(w, "Print", 1);
+  if (choice == 0) print_to_file(nullptr);
+  else if (choice == 1) OpenPrintWindow();
+  return Pt_CONTINUE;
+}
+int Exit(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  close_win();
+  PtExit(0);
+}
+int WindowEvent(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* wm = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
+  if (wm && wm->event_f == Ph_WM_HELP) DovrelHelp("User Guide/eventviewer.html");
+  return Pt_CONTINUE;
+}
+
+void SetFonts(PtWidget_t* window) {
+  if (FontGetCoeff(GszFont) <= 1) return;
+  FontArrangeWindowF(window, GszFont, nullptr);
+}
+
+void set_parameters(PtWidget_t* window) {
+  const EventBoardSettings& s = GstSettings;
+  if (!s.print)
+    if (PtWidget_t* print = Find("PrintAlm1")) PtDestroyWidget(print);
+  if (s.x != -1000 || s.y != -1000) {
+    PhPoint_t p{short(s.x), short(s.y)};
+    PtSetResource(window, Pt_ARG_POS, &p, 0);
+  }
+  PtSetResource(window, Pt_ARG_WINDOW_RENDER_FLAGS, s.min ? long(Ph_WM_RENDER_MIN) : 0L,
+                Ph_WM_RENDER_MIN);
+  PtSetResource(window, Pt_ARG_WINDOW_RENDER_FLAGS, s.resize ? long(Ph_WM_RENDER_RESIZE) : 0L,
+                Ph_WM_RENDER_RESIZE);
+  PtSetResource(window, Pt_ARG_WINDOW_RENDER_FLAGS, s.help ? long(Ph_WM_RENDER_HELP) : 0L,
+                Ph_WM_RENDER_HELP);
+  PhDim_t dim{static_cast<unsigned short>(s.width), static_cast<unsigned short>(s.height)};
+  PtSetResource(window, Pt_ARG_DIM, &dim, 0);
+  if (PtWidget_t* pane = Find("ControlPane")) {
+    PhArea_t a;
+    PtWidgetArea(pane, &a);
+    PhDim_t d{static_cast<unsigned short>(s.width - 6), a.size.h};
+    PtSetResource(pane, Pt_ARG_DIM, &d, 0);
+  }
+  if (PtWidget_t* list = Find("EventList")) {
+    PhArea_t a;
+    PtWidgetArea(list, &a);
+    int h = s.height - a.pos.y - 6;
+    PhDim_t d{static_cast<unsigned short>(s.width - 6), static_cast<unsigned short>(h > 1 ? h : 1)};
+    PtSetResource(list, Pt_ARG_DIM, &d, 0);
+  }
+}
+
+}  // namespace
+
+int SelectServer(const char* server) {
+  std::snprintf(GszEvServer, sizeof GszEvServer, "%s", Utf8ToCp866(server).c_str());
+  ResetFilter();
+  ShowFilters();
+  Today();
+  DvlInitGroupList(Find("CbxGroup"), GszEvServer);
+  GszGroup[0] = 0;  // the list chose the first group: none is chosen here
+  SetText("CbxGroup", "");
+  Rebuild();
+  return 0;
+}
+
+int SelectGroup(const char* group) {
+  std::snprintf(GszGroup, sizeof GszGroup, "%s", Utf8ToCp866(group).c_str());
+  SetText("CbxGroup", group);
+  ClearType();
+  ClearRecord();
+  SetText("RecType", "");
+  SetText("CbxRecord", "");
+  return 0;
+}
+
+int InitDisp(int argc, char** argv) {
+  std::snprintf(OutputPath, sizeof OutputPath, "%s", EventDataPath());
+  optind = 1;
+  int c;
+  while ((c = getopt(argc, argv, "f:1n:O:s:x:y:h:w:S")) != -1) {
+    switch (c) {
+      case 'f': std::snprintf(gFname, sizeof gFname, "%s", optarg); break;
+      case '1': gOneOnly = 1; break;
+      case 'n': std::snprintf(gProcName, sizeof gProcName, "%s", optarg); break;
+      case 'O': std::snprintf(OutputPath, sizeof OutputPath, "%s", optarg); break;
+      case '?':
+        std::printf("EventBoard [-f file] [-1] [-n name] [-O dir] [-s server] [-x x] [-y y]\n"
+                    "  -f  Named Configuration File\n");
+        return 1;
+      default: break;
+    }
+  }
+  if (gOneOnly) {
+    int r = Qv_init_process(gProcName, 0, nullptr, 'W', argv[0]);
+    if (r == 1) return 1;
+    if (r < 0) {
+      std::printf("%s: %s\n", gProgram, PW_err_msg);
+      return 1;
+    }
+  }
+  if (gFname[0]) {
+    // A plain file of the system data directory: a name with a path is not one.
+    std::string path = std::string(SystemDataPath()) + "/" + gFname;
+    if (std::strchr(gFname, '/') || access(path.c_str(), R_OK) != 0) {
+      std::printf("EventBoard: Unable to access '%s'\n", gFname);
+      return 1;
+    }
+  }
+  if (ConnectToZarn() != 0) return -1;
+  GetSavedFont(GszFont, sizeof GszFont);
+  const char* digits = GszFont;
+  while (*digits && (*digits < '0' || *digits > '9')) ++digits;
+  std::snprintf(GszFontList, sizeof GszFontList, "cour%s", *digits ? digits : "12");
+  get_config_file();
+  return 0;
+}
+
+int ConnectToZarn() {
+  DvlAppInit(gProgram);
+  if (CurrentAccessLevelAM() < kLevelView) {
+    const char* text = GetMsg(kTextNoAccess, nullptr);
+    FaultLog(GszAppName, text ? text : "");
+    return -1;
+  }
+  std::snprintf(GszEvServer, sizeof GszEvServer, "%s", GszServer);
+  AlEvFormat format;
+  LoadAlmEvCfg(0, &format, gFname);
+  GbDirection = 0;
+  return 0;
+}
+
+int get_config_file() {
+  GstSettings = EventBoardSettings{1, 1, 1, 750, 460, -1000, -1000, 1};
+  PxCONFIG_CONTEXT* cx = PxConfigOpenCx(ConfigFile().c_str(), PxCONFIG_READ, 0);
+  GnConfigOpened = cx != nullptr;
+  if (!cx) return 0;
+  EventBoardSettings& s = GstSettings;
+  PxConfigReadIntCx(cx, "Window", "MIN", 1, &s.min);
+  PxConfigReadIntCx(cx, "Window", "RESIZE", 1, &s.resize);
+  PxConfigReadIntCx(cx, "Window", "HELP", 1, &s.help);
+  PxConfigReadIntCx(cx, "Window", "Width", 750, &s.width);
+  PxConfigReadIntCx(cx, "Window", "Height", 460, &s.height);
+  PxConfigReadIntCx(cx, "Window", "X", -1000, &s.x);
+  PxConfigReadIntCx(cx, "Window", "Y", -1000, &s.y);
+  PxConfigReadIntCx(cx, "Misc", "PRINT", 1, &s.print);
+  PxConfigCloseCx(cx);
+  return 1;
+}
+
+int SaveEventBoardSize(int width, int height) {
+  EventBoardSettings& s = GstSettings;
+  if (width == s.width && height == s.height) return 0;
+  std::string file = ConfigFile();
+  bool readable = access(file.c_str(), R_OK) == 0;
+  PxCONFIG_CONTEXT* cx =
+      PxConfigOpenCx(file.c_str(), readable ? PxCONFIG_WRITE : PxCONFIG_CREATE, 0);
+  if (!cx) return -1;
+  if (!readable) {
+    for (const char* key : {"MIN", "RESIZE", "HELP"})
+      PxConfigWriteIntCx(cx, "Window", key, PXCONFIG_FMT_INT_DECIMAL, 1);
+    PxConfigWriteIntCx(cx, "Window", "X", PXCONFIG_FMT_INT_DECIMAL, -1000);
+    PxConfigWriteIntCx(cx, "Window", "Y", PXCONFIG_FMT_INT_DECIMAL, -1000);
+    PxConfigWriteIntCx(cx, "Misc", "PRINT", PXCONFIG_FMT_INT_DECIMAL, 1);
+  }
+  PxConfigWriteIntCx(cx, "Window", "Width", PXCONFIG_FMT_INT_DECIMAL, width);
+  PxConfigWriteIntCx(cx, "Window", "Height", PXCONFIG_FMT_INT_DECIMAL, height);
+  s.width = width;
+  s.height = height;
+  return PxConfigCloseCx(cx) == 0 ? 1 : -1;
+}
+
+int close_win() {
+  if (!gWindow) return 0;
+  PhArea_t area;
+  PtWidgetArea(gWindow, &area);
+  return SaveEventBoardSize(area.size.w, area.size.h);
+}
+
+PtWidget_t* EventBoardOpenWindow() {
+  PtCreateDvlListClass();
+  ApAddClass("PtDvlList", &PtDvlList);
+  PtWidget_t* window = ApCreateModule("base", nullptr, nullptr);
+  if (!window) return nullptr;
+  gWindow = window;
+  EventListWidget_g = Find("EventList");
+  DvlInitContainerText(window);
+  auto add = [&](const char* name, long reason, PtCallbackF_t f) {
+    if (PtWidget_t* w = Find(name)) PtAddCallback(w, reason, f, nullptr);
+  };
+  add("CbxServer", Pt_CB_SELECTION, ServerSel);
+  add("DateSel", Pt_CB_ACTIVATE, DateSel);
+  add("CbxGroup", Pt_CB_SELECTION, GroupSel);
+  add("RecType", Pt_CB_ACTIVATE, RecType);
+  add("CbxRecord", Pt_CB_SELECTION, RecordSel);
+  add("EventType", Pt_CB_ACTIVATE, EventType);
+  add("AlarmType", Pt_CB_ACTIVATE, AlarmType);
+  add("Level", Pt_CB_NUMERIC_CHANGED, EvLevel);
+  add("HourS", Pt_CB_NUMERIC_CHANGED, HourSSel);
+  add("Hour", Pt_CB_NUMERIC_CHANGED, HourSel);
+  add("FiltApply", Pt_CB_ACTIVATE, FiltApply);
+  add("FiltBtnReset", Pt_CB_ACTIVATE, FiltReset);
+  add("PrintAlm1", Pt_CB_ACTIVATE, PrintMenu);
+  add("bExit", Pt_CB_ACTIVATE, Exit);
+  add("EventList", Pt_CB_SCROLLED, cb_scrolled);
+  add("EvTimer", Pt_CB_TIMER_ACTIVATE, timer_events);
+  PtAddCallback(window, Pt_CB_WINDOW, WindowEvent, nullptr);
+  PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_HELP, Ph_WM_HELP);
+  // First phase: fonts and the settings.
+  SetFonts(window);
+  if (GnConfigOpened) set_parameters(window);
+  PtRealizeWidget(window);
+  // Second phase: today, the filters, the selectors and the list.
+  Today();
+  ResetFilter();
+  ShowFilters();
+  std::snprintf(GszServer, sizeof GszServer, "%s", GszEvServer);
+  DvlInitServerList(Find("CbxServer"));
+  DvlInitGroupList(Find("CbxGroup"), GszEvServer);
+  GszGroup[0] = 0;  // the list chose the first group: none is chosen here
+  SetText("CbxGroup", "");
+  Rebuild();
+  if (gOneOnly && Qv_registration_chid() >= 0 && Qv_add_wakeup_input(window, nullptr, nullptr) != 0) {
+    std::printf("%s: Unable to add input handler ?\n", gProgram);
+    std::exit(1);
+  }
+  return window;
+}

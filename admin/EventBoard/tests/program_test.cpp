@@ -1,0 +1,310 @@
+// EventBoard against the server and its event reader on day files written here: the hour
+// range, reading on as the list scrolls, today's list following new events, the filters'
+// side effects, the settings file and the export.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "admin/EventBoard/eventboard.h"
+#include "client/events.h"
+#include "client/paths.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/tools/demo_server.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+
+// Local time of a day of 2009 at h:m.
+double At(int day, int month, int h, int m) {
+  struct tm t{};
+  t.tm_year = 109;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = h;
+  t.tm_min = m;
+  t.tm_isdst = -1;
+  return double(std::mktime(&t));
+}
+
+AlarmEventRecord Event(double time, const char* record, uint32_t flags = 0x2,
+                       uint32_t colour = 0xFF0000) {
+  AlarmEventRecord e{};
+  e.kind = AlarmKind::RecordAlarm;
+  e.index = 1;
+  e.recordType = 1;
+  e.timeStamp = time;
+  e.flags = flags;
+  e.colour = colour;
+  e.level = 2;
+  SetAlarmText(e.body.alarm.group, "BOILER");
+  SetAlarmText(e.body.alarm.record, record);
+  return e;
+}
+
+int gBoxes = 0;
+int AnswerBox(void*, unsigned) {
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (!message) return Pt_CONTINUE;
+  ++gBoxes;
+  PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
+  return Pt_END;
+}
+
+class EventDay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    problem_ = server_.Start(DOVREL_SOURCE_DIR, tree_.path());
+    if (!problem_.empty()) GTEST_SKIP() << problem_;
+    events_ = std::string(EventDataPath());
+  }
+  void TearDown() override {
+    if (window_) PtDestroyWidget(window_);
+    EventListWidget_g = nullptr;
+    init_event_var();
+  }
+  void WriteDay(const char* yymmdd, const std::vector<AlarmEventRecord>& events) {
+    std::string bytes(reinterpret_cast<const char*>(events.data()),
+                      events.size() * sizeof(AlarmEventRecord));
+    ASSERT_TRUE(ts::WriteFile(events_ + "/" + yymmdd, bytes));
+  }
+  void Open() {
+    char arg0[] = "EventBoard";
+    char* args[] = {arg0, nullptr};
+    ApInitialize(1, args);
+    ASSERT_EQ(InitDisp(1, args), 0);
+    window_ = EventBoardOpenWindow();
+    ASSERT_NE(window_, nullptr);
+  }
+  void ShowDay(const char* day) {
+    std::snprintf(GszFileName, sizeof GszFileName, "%s", day);
+    std::snprintf(SelectDay, sizeof SelectDay, "%s", day);
+    init_event_var();
+    BuildEventList(0);
+  }
+  std::string Line(int n) {
+    EvListNode* node = GspEvList;
+    while (node && n-- > 0) node = node->next;
+    return node ? node->text : "";
+  }
+
+  ts::RunDir run_;
+  ts::TempDir tree_;
+  DemoServer server_;
+  std::string problem_, events_;
+  PtWidget_t* window_ = nullptr;
+};
+
+TEST_F(EventDay, HoursScrollingAndExport) {
+  // 02.03.09: an event every 30 minutes, every fourth active and unacknowledged.
+  std::vector<AlarmEventRecord> day;
+  for (int i = 0; i < 48; ++i)
+    day.push_back(Event(At(2, 3, i / 2, 30 * (i % 2)), ("R" + std::to_string(i)).c_str(),
+                        i % 4 == 0 ? 0x6 : 0x2));
+  WriteDay("090302", day);
+  // 03.03.09: 300 events a minute apart from 01:00.
+  std::vector<AlarmEventRecord> many;
+  for (int i = 0; i < 300; ++i) many.push_back(Event(At(3, 3, 1 + i / 60, i % 60), "M"));
+  WriteDay("090303", many);
+  Open();
+  EXPECT_STREQ(PtTestText(PtTestFind(window_, "DateSel")), SelectDay);
+
+  GnHourS = 8;
+  GnHour = 12;
+  ShowDay("02.03.09");
+  EXPECT_EQ(nTotalEventCount, 8u);  // 08:00:00 to 11:59:59, newest first
+  EXPECT_EQ(Line(0).rfind("02/03/09 11:30:00", 0), 0u) << Line(0);
+  EXPECT_EQ(Line(7).rfind("02/03/09 08:00:00", 0), 0u) << Line(7);
+  EXPECT_EQ(EndEv, 1);
+  EXPECT_STREQ(PtTestText(PtTestFind(window_, "e_cnt_rec")), "8");
+
+  // The export applies the alarm type (1: active and unacknowledged) and the hours.
+  GnAlarmType = 1;
+  ASSERT_EQ(print_to_file(nullptr), 1);
+  std::string exported = ts::ReadFile(events_ + "/02.03.09EV.dat");
+  ASSERT_EQ(std::count(exported.begin(), exported.end(), '\n'), 2) << exported;
+  EXPECT_EQ(exported.rfind("02/03/09 10:00:00", 0), 0u) << exported;
+  EXPECT_NE(exported.find("\n02/03/09 08:00:00"), std::string::npos);
+  // A missing export directory: text 29359 in a box, nothing written.
+  std::snprintf(OutputPath, sizeof OutputPath, "%s/none", events_.c_str());
+  gBoxes = 0;
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  EXPECT_EQ(print_to_file(nullptr), 0);
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(gBoxes, 1);
+
+  // Reading on as the list is scrolled to its end.
+  ResetFilter();
+  ShowDay("03.03.09");
+  EXPECT_EQ(nTotalEventCount, 140u);
+  PtTestWait(50);
+  PtSetResource(EventListWidget_g, Pt_ARG_TOP_ITEM_POS, 140, 0);
+  PtTestWait(50);
+  EXPECT_EQ(nTotalEventCount, 280u);
+  EXPECT_STREQ(PtTestText(PtTestFind(window_, "e_cnt_rec")), "280");
+  PtSetResource(EventListWidget_g, Pt_ARG_TOP_ITEM_POS, 280, 0);
+  PtTestWait(50);
+  EXPECT_EQ(nTotalEventCount, 300u);
+  EXPECT_EQ(EndEv, 1);
+}
+
+TEST_F(EventDay, TodayFollowsNewEventsAtItsTop) {
+  Open();
+  char today[9];
+  TodayName(today);
+  EXPECT_STREQ(GszFileName, today);
+  // The event logger writes today's file from the server's events.
+  ASSERT_EQ(GenOpLogEvent("DEMO", "FIRST", "op", 1, nullptr, "first"), 0);
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    PtTestWait(100);
+    return Line(0).find("FIRST") != std::string::npos || Line(0).find("first") != std::string::npos;
+  }, 5000)) << Line(0);
+  unsigned before = nTotalEventCount;
+  // Scrolled away from the top: not refreshed.
+  for (int i = 0; i < 30; ++i) GenOpLogEvent("DEMO", "FILL", "op", 1, nullptr, "fill");
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    PtTestWait(100);
+    return nTotalEventCount >= before + 30;
+  }, 5000));
+  PtSetResource(EventListWidget_g, Pt_ARG_TOP_ITEM_POS, 3, 0);
+  PtTestWait(50);
+  ASSERT_EQ(PtGetLong(EventListWidget_g, Pt_ARG_TOP_ITEM_POS), 3);
+  unsigned scrolled = nTotalEventCount;
+  ASSERT_EQ(GenOpLogEvent("DEMO", "LATE", "op", 1, nullptr, "late"), 0);
+  PtTestWait(1500);
+  EXPECT_EQ(nTotalEventCount, scrolled);
+  // Back at the top: within a second or so.
+  PtSetResource(EventListWidget_g, Pt_ARG_TOP_ITEM_POS, 1, 0);
+  EXPECT_TRUE(ts::WaitUntil([&] {
+    PtTestWait(100);
+    return nTotalEventCount == scrolled + 1;
+  }, 3000));
+
+  // A group choice clears the record type; a server change shows today.
+  GuRecType = 1;
+  std::snprintf(GszRecType, sizeof GszRecType, "N");
+  SelectGroup("BOILER");
+  EXPECT_EQ(GuRecType, 0);
+  EXPECT_STREQ(GszRecType, "");
+  EXPECT_STREQ(GszGroup, "BOILER");
+  std::snprintf(GszFileName, sizeof GszFileName, "02.03.09");
+  SelectServer("DEMO");
+  EXPECT_STREQ(GszFileName, today);
+  EXPECT_STREQ(GszGroup, "");
+}
+
+TEST_F(EventDay, SettingsFile) {
+  const std::string ini = std::string(SystemDataPath()) + "/EventBoard.ini";
+  EXPECT_EQ(get_config_file(), 0);
+  EXPECT_EQ(SaveEventBoardSize(750, 460), 0);  // unchanged: nothing written
+  EXPECT_NE(access(ini.c_str(), F_OK), 0);
+  EXPECT_EQ(SaveEventBoardSize(800, 500), 1);
+  EXPECT_EQ(ts::ReadFile(ini),
+            "[Window]\nMIN=1\nRESIZE=1\nHELP=1\nX=-1000\nY=-1000\nWidth=800\nHeight=500\n\n"
+            "[Misc]\nPRINT=1\n");
+  // PRINT 0 removes the print control; the size is the file's.
+  ASSERT_TRUE(ts::WriteFile(ini, "[Window]\nWidth=700\nHeight=400\n[Misc]\nPRINT=0\n"));
+  Open();
+  EXPECT_EQ(ApGetWidgetPtr(window_, "PrintAlm1"), nullptr);
+  PhArea_t area;
+  PtWidgetArea(window_, &area);
+  EXPECT_EQ(area.size.w, 700);
+  EXPECT_EQ(area.size.h, 400);
+  EXPECT_EQ(close_win(), 0);
+}
+
+// The pages a printout hands over, as the texts of their lines.
+std::vector<std::vector<std::string>> gPages;
+void KeepPage(const AlmMsgPieces* buffer, int lines, const char*) {
+  std::vector<std::string> page;
+  for (int i = 0; i < lines; ++i) page.push_back(buffer[i].text);
+  gPages.push_back(page);
+}
+
+TEST_F(EventDay, PrintedPages) {
+  std::vector<AlarmEventRecord> day;
+  for (int i = 0; i < 70; ++i) day.push_back(Event(At(4, 3, 1, i % 60) + 3600 * (i / 60), "P"));
+  day.push_back(Event(At(4, 3, 5, 0), "LATE"));  // from the end hour on: not printed
+  WriteDay("090304", day);
+  Open();
+  std::snprintf(GszFileName, sizeof GszFileName, "04.03.09");
+  GnHour = 5;
+  GnAlarmType = 1;  // not applied to the printout
+  NumberofLines = 35;
+  gPages.clear();
+  EXPECT_EQ(PrintEvents(KeepPage), 2);
+  ASSERT_EQ(gPages.size(), 2u);
+  for (int p = 0; p < 2; ++p) {
+    ASSERT_EQ(gPages[p].size(), 37u);
+    const std::string& head = gPages[p][0];
+    EXPECT_NE(head.find("Всего событий  70"), std::string::npos) << head;
+    EXPECT_NE(head.find("Страниц  2"), std::string::npos) << head;
+    EXPECT_NE(head.find("Страница  " + std::to_string(p + 1)), std::string::npos) << head;
+    EXPECT_EQ(gPages[p][1], std::string(322, ' '));
+  }
+  EXPECT_EQ(gPages[0][2].rfind("04/03/09 01:00:00", 0), 0u) << gPages[0][2];
+  EXPECT_EQ(gPages[1][36].rfind("04/03/09 02:09:00", 0), 0u) << gPages[1][36];
+  // 36 events: a full page and a page of one.
+  GnHour = 2;
+  gPages.clear();
+  day.resize(36);
+  WriteDay("090304", day);
+  EXPECT_EQ(PrintEvents(KeepPage), 2);
+  ASSERT_EQ(gPages.size(), 2u);
+  EXPECT_EQ(gPages[0].size(), 37u);
+  EXPECT_EQ(gPages[1].size(), 3u);
+  EXPECT_NE(gPages[1][0].find("Всего событий  36"), std::string::npos);
+
+  // The page layout: each segment at its column, later ones moved past a wide one.
+  AlmMsgPieces lines[2] = {*ConstructD(std::time(nullptr), 36, 2, 1), *ConstructD(0, 0, 0, 0)};
+  std::vector<PrintLabel> labels = PageLayout(lines, 2, "helv18");
+  ASSERT_EQ(labels.size(), 5u);
+  EXPECT_EQ(labels[0].x, 0);
+  EXPECT_EQ(labels[1].text, "Всего событий  36");
+  EXPECT_EQ(labels[3].text, "Страница  1");
+  for (int i = 0; i < 3; ++i) EXPECT_LE(labels[i].x + labels[i].width, labels[i + 1].x) << i;
+  EXPECT_EQ(labels[4].y, labels[4].height);  // the blank line's one segment, on the second row
+  EXPECT_EQ(labels[4].text, " ");
+
+  // On the default printer: one spooled page each.
+  ts::TempDir spool;
+  setenv("DOVREL_PRINT_SPOOL", spool.path().c_str(), 1);
+  setenv("DOVREL_PRINTER", "bmp", 1);
+  EXPECT_EQ(print_to_printer(), 2);
+  unsetenv("DOVREL_PRINT_SPOOL");
+  unsetenv("DOVREL_PRINTER");
+  int bmp = 0;
+  if (DIR* d = opendir(spool.path().c_str())) {
+    while (dirent* e = readdir(d)) bmp += std::string(e->d_name).find(".bmp") != std::string::npos;
+    closedir(d);
+  }
+  EXPECT_EQ(bmp, 2);
+}
+
+TEST(EventLines, Colours) {
+  struct Case {
+    uint32_t flags, colour;
+    int32_t text, fill;
+  } cases[] = {
+      {0x6, 0x000000, 0xFFFFFF, 0x000000},  // active, unacknowledged, colour 0: white on black
+      {0x6, 0xFF0000, 0x000000, 0xFF0000},
+      {0x2, 0x00FF00, 0x00FF00, -1},
+      {0x4, 0x0000FF, 0x0000FF, -1},
+  };
+  for (const Case& c : cases) {
+    int32_t text = 7, fill = 7;
+    EventLineColours(Event(0, "R", c.flags, c.colour), &text, &fill);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(fill, c.fill);
+  }
+}
+
+}  // namespace
