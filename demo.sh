@@ -14,7 +14,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 # The programs the demo runs; later ones join the list as they are built.
 programs=(Zarn DemoPlant Twinlink Ledgerline Ledgerscan Diarist EventPump Zarnd RIZIV IOSim
           Chimed QvUcServer NetGate ReportSmith ReportFormWrite ReportView ReportRun DbForge DataGrid Dovrel PanelView
-          FaultLog Access AlarmSweep)
+          FaultLog Access AlarmSweep TallyPanel)
 known=$(cmake --build "$build" --target help)
 targets=()
 for p in "${programs[@]}"; do
@@ -210,6 +210,12 @@ if [ "$stop_requested" = 0 ]; then
     echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
     echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
     echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./DbForge"
+  fi
+  if has TallyPanel; then
+    echo "The gas meter's totals open in TallyPanel (on a display) with:"
+    echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
+    echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
+    echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./TallyPanel -D DEMO -G METERING -R GAS_TOTAL -T 4"
   fi
   if has DataGrid; then
     echo "The live table of the BOILER group opens in DataGrid (on a display) with:"
