@@ -24,6 +24,7 @@ programs+=(DbForge)
 programs+=(DataGrid)
 programs+=(HandEntry)
 programs+=(RecipeWrite RecipeFeed RecipePanel RecipeSmith)
+programs+=(FaultLog Access AlarmSweep TallyPanel ServerBoard ClockSet TimeAlign)
 known=$(cmake --build "$build" --target help)
 targets=()
 for p in "${programs[@]}"; do
@@ -279,6 +280,12 @@ if [ "$stop_requested" = 0 ]; then
     echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
     echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
     echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR REPTPATH=$REPTPATH ./RecipeSmith"
+  fi
+  if has TallyPanel; then
+    echo "The gas meter's totals open in TallyPanel (on a display) with:"
+    echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
+    echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
+    echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./TallyPanel -D DEMO -G METERING -R GAS_TOTAL -T 4"
   fi
   if has DataGrid; then
     echo "The live table of the BOILER group opens in DataGrid (on a display) with:"

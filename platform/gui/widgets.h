@@ -143,8 +143,9 @@ enum : long {
   Pt_CLEAR = 0x8000000,
 };
 enum : long { Pt_TRUE = -1, Pt_FALSE = 0 };
-// Text flags (Pt_ARG_TEXT_FLAGS).
-enum : long { Pt_EDITABLE = 0x1, Pt_TEXT_BLINKING = 0x2, Pt_INSERT_MODE = 0x10, Pt_TEXT_RANGE_ACTIVE = 0x20 };
+// Text flags (Pt_ARG_TEXT_FLAGS); a PtText with Pt_NOECHO shows its characters masked
+// (passwords) and still holds the text typed.
+enum : long { Pt_EDITABLE = 0x1, Pt_TEXT_BLINKING = 0x2, Pt_INSERT_MODE = 0x10, Pt_TEXT_RANGE_ACTIVE = 0x20, Pt_NOECHO = 0x40 };
 // Group orientation and flags.
 enum : long { Pt_GROUP_HORIZONTAL = 0, Pt_GROUP_VERTICAL = 1, Pt_GROUP_ASIS = 2 };
 enum : long { Pt_GROUP_EQUAL_SIZE = 0x1, Pt_GROUP_EXCLUSIVE = 0x2 };

@@ -20,6 +20,9 @@ int proc_exec(const char* file, char* const argv[], char* const envp[]);
 // Reaps child pid (-1: any child). wait false: returns 0 at once when none has ended. Returns the
 // pid reaped (its exit code in *code as for P_WAIT, if code is given) or 0, or -1 (ECHILD).
 pid_t proc_reap(pid_t pid, int* code, bool wait);
+// The same telling an exit from a signal's end: *code the exit code (-1 when killed), *signal
+// the signal that ended it (0 when it exited); either may be null.
+pid_t proc_reap_status(pid_t pid, int* code, int* signal, bool wait);
 // Sends signal sig to pid; 0 or -1 with errno.
 int proc_signal(pid_t pid, int sig);
 // Whether process pid exists.

@@ -346,6 +346,37 @@ TEST_F(Bar, MenusFollowTheUser) {
   EXPECT_EQ(gSpawned.size(), 1u);
 }
 
+// The first tick loads the menus and shows the user; when the login program ends, the next
+// tick reads the user again (no server here: nobody, the "Viewer" menus).
+TEST_F(Bar, LoginProgramsEndChangesUserAndMenus) {
+  WriteBar("BUTTON NAME=_ACCESS_; END_BUT BUTTON NAME=Tools; FILE_DIALOG=DIALOG@Tools; END_BUT\n");
+  ts::WriteFile(mvr_ + "/Dial/Dovrel/Tools.Engineer.dial", "Engineer item|DataGrid");
+  ts::WriteFile(mvr_ + "/Dial/Dovrel/Tools.Viewer.dial", "Viewer item|FaultLog");
+  snprintf(GszDialogMenu, sizeof GszDialogMenu, "Engineer");
+  snprintf(GszUserName, sizeof GszUserName, "chief");
+  ASSERT_NE(DovrelShowBar(), nullptr);
+  UCMElem* tools = Element("Tools");
+  EXPECT_EQ(tools->menu, nullptr);
+  Update(nullptr, nullptr, nullptr);
+  EXPECT_EQ(GnMenuAssigned, 1);
+  ASSERT_NE(tools->menu, nullptr);
+  EXPECT_EQ(Items(tools->menu), "Engineer item;");
+  EXPECT_STREQ(PtTestText(UCM_ReservedButtons.access), "chief");
+  // The login program: a real child that ends at once.
+  char name[] = "Access", done[] = "--exit";
+  char* argv[] = {name, done, nullptr};
+  nAccessPid = spawnvp(P_NOWAIT, ts::BinPath("dovrel_stub").c_str(), argv);
+  ASSERT_GT(nAccessPid, 0);
+  ASSERT_TRUE(ts::WaitUntil([] {
+    Update(nullptr, nullptr, nullptr);
+    return nAccessPid == 0;
+  }, 10000));
+  EXPECT_STREQ(GszDialogMenu, "Viewer");
+  EXPECT_STREQ(PtTestText(UCM_ReservedButtons.access), "");
+  ASSERT_NE(tools->menu, nullptr);
+  EXPECT_EQ(Items(tools->menu), "Viewer item;");
+}
+
 // The state label from the server's entry, the prime node and the pair's kind, with the texts
 // from the message manager.
 TEST_F(Bar, StateLabel) {

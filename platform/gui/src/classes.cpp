@@ -1324,8 +1324,12 @@ void gui_apply(PtWidget* w, long type) {
     case Pt_ARG_CBOX_FLAGS:
       break;
     case Pt_ARG_TEXT_FLAGS: {
-      bool editable = gui_long(w, type, Pt_EDITABLE) & Pt_EDITABLE;
-      if (auto* e = qobject_cast<QLineEdit*>(q)) e->setReadOnly(!editable);
+      long flags = gui_long(w, type, Pt_EDITABLE);
+      bool editable = flags & Pt_EDITABLE;
+      if (auto* e = qobject_cast<QLineEdit*>(q)) {
+        e->setReadOnly(!editable);
+        e->setEchoMode(flags & Pt_NOECHO ? QLineEdit::Password : QLineEdit::Normal);
+      }
       else if (auto* m = qobject_cast<QPlainTextEdit*>(q)) m->setReadOnly(!editable);
       else if (auto* c = qobject_cast<QComboBox*>(q)) c->setEditable(editable);
       break;

@@ -1038,6 +1038,30 @@ TEST_F(Widgets, ImageLabelsShowTheirText) {
   free(image);
 }
 
+// A text without echo holds the text typed and shows it masked.
+TEST_F(Widgets, MaskedText) {
+  PtWidget_t* masked = Make(PtText, 10, 10, 150, 24);
+  PtSetResource(masked, Pt_ARG_TEXT_FLAGS, Pt_NOECHO, Pt_NOECHO);
+  PtWidget_t* plain = Make(PtText, 10, 40, 150, 24);
+  PtRealizeWidget(win);
+  PtTestType(masked, "секрет");
+  PtTestType(plain, "секрет");
+  EXPECT_STREQ(PtGetString(masked, Pt_ARG_TEXT_STRING), "секрет");
+  dovrel::test::TempDir dir;
+  ASSERT_EQ(PtTestRender(masked, (dir / "masked.png").c_str()), 0);
+  ASSERT_EQ(PtTestRender(plain, (dir / "plain.png").c_str()), 0);
+  EXPECT_NE(dovrel::test::ReadFile(dir / "masked.png"), dovrel::test::ReadFile(dir / "plain.png"));
+  // Echo again: the same picture as the plain field.
+  PtSetResource(masked, Pt_ARG_TEXT_FLAGS, 0, Pt_NOECHO);
+  PtGiveFocus(plain, nullptr);
+  PtGiveFocus(masked, nullptr);
+  PtGiveFocus(plain, nullptr);
+  PtTestWait(10);
+  ASSERT_EQ(PtTestRender(masked, (dir / "shown.png").c_str()), 0);
+  EXPECT_NE(dovrel::test::ReadFile(dir / "shown.png"), dovrel::test::ReadFile(dir / "masked.png"));
+  PtDestroyWidget(win);
+}
+
 namespace {
 
 struct Inflated {

@@ -139,6 +139,19 @@ pid_t proc_reap(pid_t pid, int* code, bool wait) {
   return r;
 }
 
+pid_t proc_reap_status(pid_t pid, int* code, int* signal, bool wait) {
+  int status = 0;
+  pid_t r;
+  do {
+    r = waitpid(pid, &status, wait ? 0 : WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r > 0) {
+    if (code) *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (signal) *signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
+  return r;
+}
+
 int proc_signal(pid_t pid, int sig) {
   if (pid <= 0) {
     errno = EINVAL;  // never a process group by accident

@@ -37,6 +37,25 @@ TEST(ProcSpawn, WaitReturnsExitCode) {
   }
 }
 
+// An exit with a high code and an end by a signal are told apart.
+TEST(ProcSpawn, ReapTellsSignalsFromExits) {
+  const struct {
+    const char* script;
+    int code, signal;
+  } cases[] = {{"exit 255", 255, 0}, {"exit 143", 143, 0}, {"kill -TERM $$", -1, SIGTERM}};
+  for (const auto& c : cases) {
+    char sh[] = "/bin/sh", dash_c[] = "-c";
+    std::string script = c.script;
+    char* argv[] = {sh, dash_c, script.data(), nullptr};
+    pid_t pid = spawnvp(P_NOWAIT, sh, argv);
+    ASSERT_GT(pid, 0);
+    int code = 99, signal = 99;
+    ASSERT_EQ(proc_reap_status(pid, &code, &signal, true), pid);
+    EXPECT_EQ(code, c.code) << c.script;
+    EXPECT_EQ(signal, c.signal) << c.script;
+  }
+}
+
 TEST(ProcSpawn, ArgumentsReachTheProgramWithoutAShell) {
   TempDir dir;
   // A file name with shell characters must arrive as one argument and not be interpreted.

@@ -1,0 +1,217 @@
+// ClockSet on the demo plant's server with a stand-in clock script that logs its arguments:
+// the question for far changes, the scope, the focus, the years, the script's path and its
+// failures.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "admin/ClockSet/clockset.h"
+#include "client/access.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/tools/demo_server.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+
+struct Exited {
+  int status;
+};
+
+std::vector<std::string> gBoxes;
+int gAnswer = 1;  // the button the operator presses in a box
+
+int AnswerBoxes(void*, unsigned) {
+  if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
+    PtWidget_t* window = PtGetWindow(message);
+    if (std::string(PtGetString(window, Pt_ARG_WINDOW_TITLE)) == "\1") return Pt_CONTINUE;
+    gBoxes.push_back(PtTestText(message));
+    PtSetResource(window, Pt_ARG_WINDOW_TITLE, "\1", 0);
+    PtWidget_t* button = PtTestFind(window, ("btn" + std::to_string(gAnswer)).c_str());
+    PtTestClick(button ? button : PtTestFind(window, "btn1"));
+  }
+  return Pt_CONTINUE;
+}
+
+std::string TimeText(time_t t) {
+  struct tm local;
+  localtime_r(&t, &local);
+  char text[32];
+  strftime(text, sizeof text, "%d/%m/%y %H:%M:%S", &local);
+  return text;
+}
+
+// The arguments the script gets for a time and scope.
+std::string Arguments(time_t t, int scope) {
+  struct tm local;
+  localtime_r(&t, &local);
+  char text[64];
+  snprintf(text, sizeof text, "%d %d %d %d %d %d %d", local.tm_mday, local.tm_mon + 1,
+           local.tm_year % 100, local.tm_hour, local.tm_min, local.tm_sec, scope);
+  return text;
+}
+
+class Clock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string problem = server_.Start(DOVREL_SOURCE_DIR, tree_.path());
+    if (problem.find("not built") != std::string::npos) GTEST_SKIP() << problem;
+    ASSERT_EQ(problem, "");
+    log_ = tree_ / "script.log";
+    script_ = tree_ / "align";
+    ts::WriteFile(script_, "#!/bin/sh\necho \"$@\" >> " + log_ + "\nexit ${CLOCK_EXIT:-0}\n");
+    chmod(script_.c_str(), 0755);
+    unsetenv("CLOCK_EXIT");
+    ASSERT_EQ(PtInit("clockset_test"), 0);
+    GClockExit = [](int status) { throw Exited{status}; };
+    gBoxes.clear();
+    gAnswer = 1;
+    timer_ = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  }
+  void TearDown() override {
+    PtAppRemoveTimer(timer_);
+    if (window_) PtDestroyWidget(window_);
+    window_ = nullptr;
+  }
+  // Starts with the options; the exit status, or -1000 while the window stays.
+  int Start(std::vector<std::string> words) {
+    words.insert(words.begin(), "ClockSet");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    if (window_) PtDestroyWidget(window_);
+    window_ = nullptr;
+    try {
+      init_date_time(int(words.size()), argv.data());
+      window_ = ClockSetOpenWindow();
+    } catch (const Exited& e) {
+      return e.status;
+    }
+    return -1000;
+  }
+  // Types the time and applies; the exit status, or -1000 while the window stays.
+  int Apply(const std::string& text) {
+    PtSetResource(ApGetWidgetPtr(window_, "tstamp"), Pt_ARG_TEXT_STRING, text.c_str(), 0);
+    try {
+      PtTestClick(ApGetWidgetPtr(window_, "apply"));
+    } catch (const Exited& e) {
+      return e.status;
+    }
+    return -1000;
+  }
+  std::string Log() { return ts::ReadFile(log_); }
+
+  ts::RunDir run_;
+  ts::TempDir tree_;
+  DemoServer server_;
+  std::string log_, script_;
+  unsigned timer_ = 0;
+  PtWidget_t* window_ = nullptr;
+};
+
+TEST_F(Clock, FarChangesAreAskedFirst) {
+  time_t now = time(nullptr);
+  ASSERT_EQ(Start({"-c", script_}), -1000);
+  EXPECT_TRUE(PtTestIsSet(ApGetWidgetPtr(window_, "all_nodes")));
+  // 14 minutes away: at once.
+  EXPECT_EQ(Apply(TimeText(now + 14 * 60)), 0);
+  EXPECT_TRUE(gBoxes.empty());
+  EXPECT_EQ(Log(), Arguments(now + 14 * 60, 1) + "\n");
+  // 16 minutes back: the question; "no" keeps the window and runs nothing.
+  ASSERT_EQ(Start({"-c", script_}), -1000);
+  gAnswer = 2;
+  EXPECT_EQ(Apply(TimeText(now - 16 * 60)), -1000);
+  EXPECT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(Log(), Arguments(now + 14 * 60, 1) + "\n");
+  // "yes" runs it; the years 99 and 5 pass as two digits without the century.
+  gAnswer = 1;
+  EXPECT_EQ(Apply("31/12/99 23:59:59"), 0);
+  ASSERT_EQ(Start({"-c", script_}), -1000);
+  EXPECT_EQ(Apply("01/01/05 00:00:00"), 0);
+  EXPECT_EQ(Log(), Arguments(now + 14 * 60, 1) + "\n31 12 99 23 59 59 1\n1 1 5 0 0 0 1\n");
+}
+
+TEST_F(Clock, ScopeFocusAndScriptPath) {
+  time_t now = time(nullptr);
+  // -a: this node only; the all-nodes toggle cannot be chosen.
+  ASSERT_EQ(Start({"-a", "-q", "-c", script_}), -1000);
+  PtWidget_t* all = ApGetWidgetPtr(window_, "all_nodes");
+  EXPECT_TRUE(PtTestIsSet(ApGetWidgetPtr(window_, "local_node")));
+  EXPECT_TRUE(PtWidgetFlags(all) & Pt_GHOST);
+  PtTestClick(all);
+  EXPECT_EQ(AllNodes, 0);
+  // -q: the window stays when it loses the focus.
+  PtTestWindowEvent(window_, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
+  EXPECT_EQ(Apply(TimeText(now)), 0);
+  EXPECT_EQ(Log(), Arguments(now, 0) + "\n");
+  // Without -q the focus loss ends the program.
+  ASSERT_EQ(Start({"-c", script_}), -1000);
+  int status = -1000;
+  try {
+    PtTestWindowEvent(window_, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
+  } catch (const Exited& e) {
+    status = e.status;
+  }
+  EXPECT_EQ(status, 0);
+  // A script named by a 40-character path.
+  std::string dir = tree_ / "d";
+  mkdir(dir.c_str(), 0755);
+  std::string path = dir + "/" + std::string(40 - dir.size() - 1, 's');
+  ASSERT_EQ(path.size(), 40u);
+  ASSERT_EQ(symlink(script_.c_str(), path.c_str()), 0);
+  ASSERT_EQ(Start({"-c", path}), -1000);
+  EXPECT_EQ(Apply(TimeText(now)), 0);
+  EXPECT_EQ(Log(), Arguments(now, 0) + "\n" + Arguments(now, 1) + "\n");
+}
+
+TEST_F(Clock, FailuresAreShown) {
+  time_t now = time(nullptr);
+  // An unreadable time: text 25035, the window stays.
+  ASSERT_EQ(Start({"-c", script_}), -1000);
+  EXPECT_EQ(Apply("xx/01/26 10:00:00"), -1000);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("xx/01/26"), std::string::npos) << gBoxes[0];
+  // Status 255: the box and the end with 1.
+  setenv("CLOCK_EXIT", "255", 1);
+  EXPECT_EQ(Apply(TimeText(now)), 1);
+  ASSERT_EQ(gBoxes.size(), 2u);
+  EXPECT_NE(gBoxes[1].find("returned error"), std::string::npos) << gBoxes[1];
+  // A script that cannot be started.
+  ASSERT_EQ(Start({"-c", tree_ / "missing"}), -1000);
+  EXPECT_EQ(Apply(TimeText(now)), 1);
+  ASSERT_EQ(gBoxes.size(), 3u);
+  EXPECT_NE(gBoxes[2].find("Could Not Be Run"), std::string::npos) << gBoxes[2];
+  // Below level 240 the program ends at once with -1.
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);  // no users yet: 240
+  for (auto [name, group] : {std::pair{"admin", 240}, std::pair{"almost", 239}}) {
+    UserRecord user{};
+    snprintf(user.name, sizeof user.name, "%s", name);
+    memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+    ASSERT_EQ(AddUserAM(&user, group, nullptr), 1);
+  }
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  ASSERT_EQ(LoginAM("almost", "", 0, &level, nullptr), 1);
+  EXPECT_EQ(Start({"-c", script_}), -1);
+}
+
+TEST(ClockSetScript, PathAndArguments) {
+  char path[1024];
+  ClockSetScriptPath("/opt/x/TimeAlign", path, sizeof path);
+  EXPECT_STREQ(path, "/opt/x/TimeAlign");
+  ClockSetScriptPath("sh", path, sizeof path);
+  EXPECT_EQ(access(path, X_OK), 0) << path;
+  setenv("MVRPATH", "/opt/dovrel", 1);
+  ClockSetScriptPath("NoSuchScriptAnywhere", path, sizeof path);
+  EXPECT_STREQ(path, "/opt/dovrel/bin/NoSuchScriptAnywhere");
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// FaultLog's window over a log of the test's own: the records of both files oldest first, whole
+// records only, the Clear button's colour, the clearing, the saved Clear text and the close.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "admin/FaultLog/faultlog.h"
+#include "client/faultlog.h"
+#include "client/paths.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+
+std::string Records(const std::vector<std::string>& texts) {
+  std::string all;
+  for (const std::string& t : texts) {
+    std::string record(kFaultLogLineSize, '\0');
+    record.replace(0, t.size(), t);
+    all += record;
+  }
+  return all;
+}
+
+int gExitStatus = -1;
+
+class FaultLogWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    conf_ = tmp_ / "conf";
+    mvr_ = tmp_ / "mvr";
+    for (const std::string& d : {conf_, conf_ + "/System", mvr_, mvr_ + "/Dial",
+                                 mvr_ + "/Dial/Dovrel"})
+      mkdir(d.c_str(), 0755);
+    ts::WriteFile(mvr_ + "/Dial/Dovrel/Dovrel.msgs", "3,Error\n24092,Clear it\n");
+    setenv("CONFPATH", conf_.c_str(), 1);
+    setenv("MVRPATH", mvr_.c_str(), 1);
+    ZarnPathsReset();
+    GszAppName = nullptr;
+    ASSERT_EQ(PtInit("faultlog_test"), 0);
+    gExitStatus = -1;
+    GFaultLogExit = [](int status) { gExitStatus = status; };
+  }
+  void TearDown() override {
+    if (window_) PtDestroyWidget(window_);
+  }
+  std::vector<std::string> Items() {
+    PtArg_t arg;
+    PtSetArg(&arg, Pt_ARG_ITEMS, 0, 0);
+    PtGetResources(ApGetWidgetPtr(window_, "ErrList"), 1, &arg);
+    std::vector<std::string> items;
+    for (intptr_t i = 0; i < arg.len; ++i) items.push_back(((const char**)arg.value)[i]);
+    return items;
+  }
+  long ClearFill() { return PtGetLong(ApGetWidgetPtr(window_, "Clear"), Pt_ARG_FILL_COLOR); }
+  std::string Log(const char* file) { return ts::ReadFile(conf_ + "/System/" + file); }
+
+  ts::TempDir tmp_;
+  std::string conf_, mvr_;
+  PtWidget_t* window_ = nullptr;
+};
+
+TEST_F(FaultLogWindow, ShowsBothFilesAndClears) {
+  ts::WriteFile(conf_ + "/System/FaultLog_old.dat", Records({"old 1", "old 2", "old 3"}));
+  // A record cut short at the end is not shown.
+  ts::WriteFile(conf_ + "/System/FaultLog.dat",
+                Records({"new 1", "new 2"}) + std::string("new 3 cut", 9));
+  window_ = FaultLogOpenWindow();
+  ASSERT_NE(window_, nullptr);
+  EXPECT_EQ(Items(), (std::vector<std::string>{"old 1", "old 2", "old 3", "new 1", "new 2"}));
+  EXPECT_EQ(ClearFill(), kFaultLogFilled);
+  EXPECT_STREQ(GszAppName, "FaultLog");
+
+  PtTestClick(ApGetWidgetPtr(window_, "Clear"));
+  EXPECT_TRUE(Items().empty());
+  EXPECT_EQ(ClearFill(), kFaultLogEmpty);
+  EXPECT_EQ(Log("FaultLog_old.dat"), "");
+  EXPECT_EQ(Log("FaultLog.dat"), "");
+  // A new start shows an empty log.
+  PtDestroyWidget(window_);
+  window_ = FaultLogOpenWindow();
+  EXPECT_TRUE(Items().empty());
+  EXPECT_EQ(ClearFill(), kFaultLogEmpty);
+  EXPECT_EQ(FaultLogHoldsLines(), 0);
+}
+
+TEST_F(FaultLogWindow, MissingFilesAndWindowEvents) {
+  ts::WriteFile(conf_ + "/System/FaultLog.dat", Records({"only"}));
+  window_ = FaultLogOpenWindow();
+  ASSERT_NE(window_, nullptr);
+  EXPECT_EQ(Items(), std::vector<std::string>{"only"});
+  EXPECT_EQ(ClearFill(), kFaultLogFilled);
+  // Event 4 gives an empty Clear button the launcher's text kept at the start.
+  PtWidget_t* clear = ApGetWidgetPtr(window_, "Clear");
+  PtSetResource(clear, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestWindowEvent(window_, Ph_WM_MENU, 0);
+  EXPECT_STREQ(PtTestText(clear), "Clear it");
+  PtSetResource(clear, Pt_ARG_TEXT_STRING, "Other", 0);
+  PtTestWindowEvent(window_, Ph_WM_MENU, 0);
+  EXPECT_STREQ(PtTestText(clear), "Other");
+  EXPECT_EQ(gExitStatus, -1);
+  PtTestWindowClose(window_);
+  EXPECT_EQ(gExitStatus, 0);
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// TallyPanel's window: the point's names, the twelve totals and their refresh.
+#include "admin/TallyPanel/tallypanel.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/codepage.h"
+#include "client/faultlog.h"
+#include "client/msgtext.h"
+#include "client/records.h"
+#include "client/serverlist.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "toolkit/qvmsg.h"
+
+char GszTallyServer[kTallyServerMax + 1] = "Server";
+char GszTallyGroup[kTallyNameMax + 1] = "Group";
+char GszTallyRecord[kTallyNameMax + 1] = "Record";
+int GnTallyType = 4;
+unsigned short GnTallyIndex = 0;
+double GdTallyValues[kTallyValues] = {};
+void (*GTallyExit)(int status) = std::exit;
+
+namespace {
+
+PtWidget_t* gWindow = nullptr;
+bool gTooLong = false;           // an option's value did not fit its field
+std::vector<uint8_t> gRecord;    // the record buffer
+
+PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
+
+void ShowText(const char* field, const char* cp866) {
+  char utf8[3 * kTallyNameMax + 1];
+  cp866_to_unc(cp866, utf8, sizeof utf8);
+  if (PtWidget_t* widget = Find(field)) PtSetResource(widget, Pt_ARG_TEXT_STRING, utf8, 0);
+}
+
+void ShowValue(int i) {
+  char name[16], text[64];
+  snprintf(name, sizeof name, "AccVal%d", i);
+  snprintf(text, sizeof text, "%.0f", GdTallyValues[i]);
+  if (PtWidget_t* widget = Find(name)) PtSetResource(widget, Pt_ARG_TEXT_STRING, text, 0);
+}
+
+double Value(int i) {
+  double value;
+  memcpy(&value, gRecord.data() + kTallyValuesOffset + i * sizeof(double), sizeof value);
+  return value;
+}
+
+[[noreturn]] void Fail(const char* cp866) {
+  char utf8[1024];
+  cp866_to_unc(cp866, utf8, sizeof utf8);
+  PtAskQuestion(nullptr, "TallyPanel", utf8, nullptr, "Ok", nullptr, nullptr, 1);
+  GTallyExit(0);
+  std::abort();
+}
+
+void Copy(char* out, size_t size, const char* value) {
+  if (strlen(value) >= size) gTooLong = true;
+  snprintf(out, size, "%s", value);
+}
+
+}  // namespace
+
+int TallyPanelInit(int argc, char** argv) {
+  GszAppName = "TallyPanel";
+  optind = 1;
+  for (int c; (c = getopt(argc, argv, "D:G:R:T:")) != -1;) {
+    switch (c) {
+      case 'D': Copy(GszTallyServer, sizeof GszTallyServer, optarg); break;
+      case 'G': Copy(GszTallyGroup, sizeof GszTallyGroup, optarg); break;
+      case 'R': Copy(GszTallyRecord, sizeof GszTallyRecord, optarg); break;
+      case 'T': GnTallyType = atoi(optarg); break;
+      default: return -1;
+    }
+  }
+  return 0;
+}
+
+int TallyPanelVal(PtWidget_t* window, void*, PtCallbackInfo_t*) {
+  gWindow = window;
+  ShowText("Server", GszTallyServer);
+  ShowText("Group", GszTallyGroup);
+  ShowText("Record", GszTallyRecord);
+  if (GnTallyType != 4) {
+    GTallyExit(0);
+    return Pt_END;
+  }
+  if (!DefaultServerAttach(64000)) {
+    const char* attach = GetMsg(28004, nullptr);
+    Fail(attach && *attach ? GetMsg(30350, nullptr) : "Cannot attach default Server.");
+  }
+  gRecord.assign(static_cast<size_t>(ZarnSizeof(4)), 0);
+  GnTallyIndex = 0;
+  bool found = !gTooLong && gRecord.size() >= kTallyValuesOffset + kTallyValues * sizeof(double) &&
+               CSQuery(6, GszTallyServer, GszTallyGroup, 4, GszTallyRecord, &GnTallyIndex,
+                       nullptr, static_cast<int>(gRecord.size()), gRecord.data()) == 1;
+  if (!found) {
+    GnTallyIndex = 0;
+    char text[1024];
+    QvFormatMsg(text, sizeof text, 30351, GszTallyServer, GszTallyGroup, "4", GszTallyRecord);
+    Fail(text);
+  }
+  for (int i = 0; i < kTallyValues; ++i) {
+    GdTallyValues[i] = Value(i);
+    ShowValue(i);
+  }
+  return Pt_CONTINUE;
+}
+
+int TallyPanelTimer(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (!GnTallyIndex || gRecord.empty()) return Pt_CONTINUE;
+  unsigned short index = GnTallyIndex;
+  if (CSQuery(7, GszTallyServer, nullptr, 4, nullptr, &index, nullptr,
+              static_cast<int>(gRecord.size()), gRecord.data()) != 1)
+    return Pt_CONTINUE;
+  for (int i = 0; i < kTallyValues; ++i) {
+    double value = Value(i);
+    if (value == GdTallyValues[i] && !std::isnan(value)) continue;
+    GdTallyValues[i] = value;
+    ShowValue(i);
+  }
+  return Pt_CONTINUE;
+}
+
+namespace {
+
+int Close(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  GTallyExit(0);
+  return Pt_CONTINUE;
+}
+
+}  // namespace
+
+PtWidget_t* TallyPanelOpenWindow() {
+  ApOpenEmbeddedDBase("TallyPanel.wgtw");
+  PtWidget_t* window = ApCreateModule("TallyPanel", nullptr, nullptr);
+  if (!window) return nullptr;
+  if (TallyPanelVal(window) != Pt_CONTINUE) {
+    PtDestroyWidget(window);
+    return nullptr;
+  }
+  PtSetResource(window, Pt_ARG_WINDOW_RENDER_FLAGS, 0, Ph_WM_RENDER_RESIZE | Ph_WM_RENDER_MAX);
+  if (PtWidget_t* ok = Find("ButtOK")) PtAddCallback(ok, Pt_CB_ACTIVATE, Close, nullptr);
+  if (PtWidget_t* timer = Find("Timer"))
+    PtAddCallback(timer, Pt_CB_TIMER_ACTIVATE, TallyPanelTimer, nullptr);
+  PtRealizeWidget(window);
+  return window;
+}

@@ -1,0 +1,134 @@
+// TallyPanel on the demo plant's server: the totals shown whole, the refresh of changed fields
+// only, a wrong type, a missing record and names too long for their fields.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "admin/TallyPanel/tallypanel.h"
+#include "client/codepage.h"
+#include "client/records.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/tools/demo_server.h"
+
+namespace {
+
+struct Exited {
+  int status;
+};
+
+std::vector<std::string> gBoxes;
+int AnswerBoxes(void*, unsigned) {
+  if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
+    PtWidget_t* window = PtGetWindow(message);
+    if (std::string(PtGetString(window, Pt_ARG_WINDOW_TITLE)) == "\1") return Pt_CONTINUE;
+    gBoxes.push_back(PtTestText(message));
+    PtSetResource(window, Pt_ARG_WINDOW_TITLE, "\1", 0);
+    PtTestClick(PtTestFind(window, "btn1"));
+  }
+  return Pt_CONTINUE;
+}
+
+class Tally : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string problem = server_.Start(DOVREL_SOURCE_DIR, tree_.path());
+    if (problem.find("not built") != std::string::npos) GTEST_SKIP() << problem;
+    ASSERT_EQ(problem, "");
+    ASSERT_EQ(PtInit("tallypanel_test"), 0);
+    GTallyExit = [](int status) { throw Exited{status}; };
+    gBoxes.clear();
+    timer_ = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+    // The totals of the gas meter: whole, a fraction below one half, negative.
+    const double totals[kTallyValues] = {152340.5, 0.4, 12, 13.6, -2.5, 0, 1, 2, 3, 4, 5, 6};
+    WriteTotals(totals);
+  }
+  void TearDown() override {
+    PtAppRemoveTimer(timer_);
+    if (window_) PtDestroyWidget(window_);
+  }
+  void WriteTotals(const double* totals) {
+    std::vector<uint8_t> record(ZarnSizeof(4));
+    std::uint16_t index = 0;
+    ASSERT_EQ(CSQuery(6, "DEMO", "METERING", 4, "GAS_TOTAL", &index, nullptr,
+                      int(record.size()), record.data()), 1);
+    memcpy(record.data() + kTallyValuesOffset, totals, kTallyValues * sizeof(double));
+    ASSERT_EQ(CSQuery(8, "DEMO", "METERING", 4, "GAS_TOTAL", &index, nullptr,
+                      int(record.size()), record.data()), 1);
+  }
+  // Starts with the arguments; the exit status, or -1000 when the window stays.
+  int Start(std::vector<std::string> words) {
+    words.insert(words.begin(), "TallyPanel");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    snprintf(GszTallyServer, sizeof GszTallyServer, "Server");
+    snprintf(GszTallyGroup, sizeof GszTallyGroup, "Group");
+    snprintf(GszTallyRecord, sizeof GszTallyRecord, "Record");
+    GnTallyType = 4;
+    if (TallyPanelInit(int(words.size()), argv.data()) != 0) return -2;
+    try {
+      window_ = TallyPanelOpenWindow();
+    } catch (const Exited& e) {
+      return e.status;
+    }
+    return -1000;
+  }
+  const char* Field(const char* name) { return PtTestText(ApGetWidgetPtr(window_, name)); }
+
+  dovrel::test::RunDir run_;
+  dovrel::test::TempDir tree_;
+  DemoServer server_;
+  unsigned timer_ = 0;
+  PtWidget_t* window_ = nullptr;
+};
+
+TEST_F(Tally, ShowsTheTotalsAndRefreshesChangedFields) {
+  ASSERT_EQ(Start({"-D", "DEMO", "-G", "METERING", "-R", "GAS_TOTAL", "-T", "4"}), -1000);
+  ASSERT_NE(window_, nullptr);
+  EXPECT_STREQ(Field("Server"), "DEMO");
+  EXPECT_STREQ(Field("Record"), "GAS_TOTAL");
+  const char* shown[kTallyValues] = {"152340", "0", "12", "14", "-2", "0",
+                                     "1", "2", "3", "4", "5", "6"};
+  for (int i = 0; i < kTallyValues; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_STREQ(Field(("AccVal" + std::to_string(i)).c_str()), shown[i]);
+  }
+  // A field whose value did not change is not written again.
+  PtSetResource(ApGetWidgetPtr(window_, "AccVal5"), Pt_ARG_TEXT_STRING, "kept", 0);
+  const double changed[kTallyValues] = {152341.5, 0.4, 12, 13.6, -2.5, 0, 1, 2, 3, 4, 5, 7};
+  WriteTotals(changed);
+  TallyPanelTimer();
+  EXPECT_STREQ(Field("AccVal0"), "152342");
+  EXPECT_STREQ(Field("AccVal11"), "7");
+  EXPECT_STREQ(Field("AccVal5"), "kept");
+  EXPECT_TRUE(gBoxes.empty());
+}
+
+TEST_F(Tally, RefusedPoints) {
+  // Another record type: the end at once, no window, no box.
+  EXPECT_EQ(Start({"-D", "DEMO", "-G", "METERING", "-R", "GAS_TOTAL", "-T", "1"}), 0);
+  EXPECT_TRUE(gBoxes.empty());
+  struct Case {
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {{"-D", "DEMO", "-G", "METERING", "-R", "NO_SUCH"}},
+      {{"-G", "METERING", "-R", "GAS_TOTAL"}},  // the server "Server"
+      {{"-D", "DEMO", "-G", "METERING", "-R", "GAS_TOTAL" + std::string(80, 'X')}},
+      {{"-D", "DEMO_LONG_NAME", "-G", "METERING", "-R", "GAS_TOTAL"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    gBoxes.clear();
+    EXPECT_EQ(Start(c.args), 0);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_NE(gBoxes[0].find("METERING"), std::string::npos) << "[" << gBoxes[0] << "]";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// The login window of Access.
+#include "outside/Access/access.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "client/access.h"
+#include "client/codepage.h"
+#include "platform/gui/events.h"
+
+void (*GAccessExit)(int status) = std::exit;
+
+namespace {
+
+PtWidget_t* gWindow = nullptr;
+
+PtWidget_t* Make(PtWidgetClassRef_t cls, PtWidget_t* parent, const char* name, int x, int y,
+                 int w, int h, const char* text) {
+  PhArea_t area = {{static_cast<short>(x), static_cast<short>(y)},
+                   {static_cast<unsigned short>(w), static_cast<unsigned short>(h)}};
+  PtArg_t args[2];
+  int n = 0;
+  PtSetArg(&args[n++], Pt_ARG_AREA, &area, 0);
+  if (text) PtSetArg(&args[n++], Pt_ARG_TEXT_STRING, text, 0);
+  PtWidget_t* widget = PtCreateWidget(cls, parent, n, args);
+  if (widget) ApSetName(widget, name);
+  return widget;
+}
+
+// The typed text of a field in CP866, as the server holds names and passwords.
+void Field(const char* name, char* out, int size) {
+  const char* text = PtGetString(ApGetWidgetPtr(gWindow, name), Pt_ARG_TEXT_STRING);
+  unc_to_cp866(text, out, size);
+}
+
+int Login(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  char user[kUserNameSize], password[kUserPasswordSize];
+  Field("User", user, sizeof user);
+  Field("Password", password, sizeof password);
+  int level = 0;
+  if (user[0] && LoginAM(user, password, 0, &level, nullptr) == 1) {
+    GAccessExit(0);
+    return Pt_CONTINUE;
+  }
+  PtSetResource(ApGetWidgetPtr(gWindow, "Password"), Pt_ARG_TEXT_STRING, "", 0);
+  PtAskQuestion(nullptr, "Access", "Вход не выполнен: неверное имя или пароль.", nullptr,
+                "OK", nullptr, nullptr, 1);
+  return Pt_CONTINUE;
+}
+
+int Logout(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  int level = 0;
+  LogoutAM(&level, 0, nullptr);
+  GAccessExit(0);
+  return Pt_CONTINUE;
+}
+
+int Cancel(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  GAccessExit(0);
+  return Pt_CONTINUE;
+}
+
+}  // namespace
+
+PtWidget_t* AccessOpenWindow() {
+  PtArg_t args[2];
+  PhDim_t dim = {300, 130};
+  PtSetArg(&args[0], Pt_ARG_DIM, &dim, 0);
+  PtSetArg(&args[1], Pt_ARG_WINDOW_TITLE, "Вход в систему", 0);
+  gWindow = PtCreateWidget(PtWindow, Pt_NO_PARENT, 2, args);
+  if (!gWindow) return nullptr;
+  ApSetName(gWindow, "Access");
+  Make(PtLabel, gWindow, "UserLabel", 10, 12, 100, 24, "Пользователь");
+  Make(PtText, gWindow, "User", 115, 12, 175, 24, "");
+  Make(PtLabel, gWindow, "PasswordLabel", 10, 44, 100, 24, "Пароль");
+  PtWidget_t* password = Make(PtText, gWindow, "Password", 115, 44, 175, 24, "");
+  PtSetResource(password, Pt_ARG_TEXT_FLAGS, Pt_NOECHO, Pt_NOECHO);
+  PtSetResource(ApGetWidgetPtr(gWindow, "User"), Pt_ARG_MAX_LENGTH, kUserNameSize - 1, 0);
+  PtSetResource(password, Pt_ARG_MAX_LENGTH, kUserPasswordSize - 1, 0);
+  const struct {
+    const char* name;
+    const char* text;
+    int x;
+    PtCallbackF_t activate;
+  } buttons[] = {{"Login", "Вход", 10, Login},
+                 {"Logout", "Выход", 105, Logout},
+                 {"Cancel", "Отмена", 200, Cancel}};
+  for (const auto& b : buttons)
+    if (PtWidget_t* button = Make(PtButton, gWindow, b.name, b.x, 88, 90, 28, b.text))
+      PtAddCallback(button, Pt_CB_ACTIVATE, b.activate, nullptr);
+  PtRealizeWidget(gWindow);
+  return gWindow;
+}

@@ -1,0 +1,197 @@
+// The login program and the alarm sweep against the real server with two users: the login
+// and the logout from Access's window, and AlarmSweep's acknowledgement by level and
+// restriction bit.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/RecordHeader.h"
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/msgtext.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "client/serverlist.h"
+#include "outside/Access/access.h"
+#include "platform/gui/events.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+
+int gExit = -1;
+
+UserRecord User(const char* name, const char* password, uint32_t functions) {
+  UserRecord user{};
+  snprintf(user.name, sizeof user.name, "%s", name);
+  snprintf(user.password, sizeof user.password, "%s", password);
+  memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+  user.functions = functions;
+  return user;
+}
+
+class AccessAndSweep : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* p : {"Zarn", "DemoPlant", "AlarmSweep"})
+      if (access(ts::BinPath(p).c_str(), X_OK) != 0) GTEST_SKIP() << p << " not built";
+    conf_ = tmp_ / "conf";
+    mvr_ = tmp_ / "mvr";
+    for (const std::string& d : {conf_, conf_ + "/System", conf_ + "/Database", conf_ + "/Events",
+                                 conf_ + "/History", mvr_, mvr_ + "/default"})
+      mkdir(d.c_str(), 0755);
+    ASSERT_EQ(symlink(DOVREL_BIN_DIR, (mvr_ + "/bin").c_str()), 0);
+    const std::string demo = std::string(DOVREL_SOURCE_DIR) + "/demo/install/default/";
+    for (const char* f : {"RecTypes.dat", "Numeric.rfd", "Logical.rfd", "Text.rfd",
+                          "Accumulator.rfd", "Status.rfd", "SrvrMessages", "GUIMessages"})
+      ts::WriteFile(mvr_ + "/default/" + f, ts::ReadFile(demo + f));
+    ts::WriteFile(tmp_ / "plant.txt",
+                  "group G\n"
+                  "N HOT desc=\"hot\" value=50 units=C eu=0,150 limits=120,105,40,20 prec=1 level=2\n"
+                  "L FAIL desc=\"fail\" state=0 states=Normal,Failure level=2 alarm=1\n"
+                  "N CALM desc=\"calm\" value=1 units=C eu=0,10 prec=1\n");
+    ts::Child build(ts::BinPath("DemoPlant"),
+                    {"build", mvr_ + "/default", conf_ + "/Database", "S1", tmp_ / "plant.txt"});
+    ASSERT_EQ(build.Wait(20000), 0);
+    env_ = {"SRVRNAME=S1", "SRVRLIST=S1,[1]/net/node1", "CONFPATH=" + conf_, "MVRPATH=" + mvr_,
+            "MVRNODE=1", "DOVREL_NODENAME=node1"};
+    for (const std::string& e : env_) putenv(strdup(e.c_str()));
+    ZarnPathsReset();
+    ZarnServerListReset();
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir((mvr_ + "/bin").c_str()), 0);
+    zarn_ = ts::Child(ts::BinPath("Zarn"), {"-d"}, env_);
+    ASSERT_EQ(chdir(cwd), 0);
+    ASSERT_TRUE(ts::WaitForName("MRTDBS/S1", 30000));
+    ASSERT_TRUE(ts::WaitUntil([] { return DefaultServerAttach(64000) != nullptr; }, 20000));
+    int level = 0;
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);  // no users yet: everyone is 240
+    UserRecord chief = User("chief", "c1", 0);
+    UserRecord oper = User("oper", "o1", 0);
+    ASSERT_EQ(AddUserAM(&chief, 240, nullptr), 1);
+    ASSERT_EQ(AddUserAM(&oper, 16, nullptr), 1);
+    ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+    ASSERT_EQ(PtInit("access_test"), 0);
+    gExit = -1;
+    GAccessExit = [](int status) { gExit = status; };
+  }
+  void TearDown() override {
+    if (window_) PtDestroyWidget(window_);
+  }
+
+  void LogInThroughWindow(const char* user, const char* password) {
+    window_ = AccessOpenWindow();
+    ASSERT_NE(window_, nullptr);
+    PtTestType(ApGetWidgetPtr(window_, "User"), user);
+    PtTestType(ApGetWidgetPtr(window_, "Password"), password);
+    PtTestClick(ApGetWidgetPtr(window_, "Login"));
+  }
+  // The unacknowledged flag of a record of group G.
+  bool Unacknowledged(int type, const char* record) {
+    std::vector<uint8_t> buffer(ZarnSizeof(type));
+    if (CSReadRecord("S1", "G", type, record, int(buffer.size()), nullptr, buffer.data()) <= 0)
+      return false;
+    uint32_t flags;
+    memcpy(&flags, buffer.data() + RecHead::Flags, sizeof flags);
+    return flags & RecordFlag::AlarmUnacknowledged;
+  }
+  void RaiseAlarms() {
+    int saved = GuAccessLevel;
+    GuAccessLevel = kSuperUserLevel;
+    for (auto [type, record] : {std::pair{1, "HOT"}, std::pair{2, "FAIL"}}) {
+      int index = CSReadRecord("S1", "G", type, record, kRecordHeaderSize, nullptr, nullptr);
+      ASSERT_GT(index, 0);
+      ASSERT_EQ(HeaderBits("S1", index, 1, 1), 1);
+      ASSERT_TRUE(Unacknowledged(type, record));
+    }
+    GuAccessLevel = saved;
+  }
+  // The user logged in at this node from now on.
+  bool As(const char* user, const char* password) {
+    int level = 0;
+    LogoutAM(&level, 0, nullptr);
+    return LoginAM(user, password, 0, &level, nullptr) == 1;
+  }
+  int Sweep() {
+    ts::Child sweep(ts::BinPath("AlarmSweep"), {"-S", "S1"}, env_);
+    return sweep.Wait(30000);
+  }
+
+  ts::RunDir run_;
+  ts::TempDir tmp_;
+  std::string conf_, mvr_;
+  std::vector<std::string> env_;
+  ts::Child zarn_;
+  PtWidget_t* window_ = nullptr;
+};
+
+TEST_F(AccessAndSweep, LoginAndLogoutFromTheWindow) {
+  // A wrong password: the box, no end, nobody logged in.
+  unsigned answer = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
+    if (PtWidget_t* message = PtTestFind(nullptr, "message"))
+      PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
+    return Pt_CONTINUE;
+  }, nullptr);
+  LogInThroughWindow("oper", "wrong");
+  PtAppRemoveTimer(answer);
+  EXPECT_EQ(gExit, -1);
+  EXPECT_EQ(CurrentAccessLevelAM(), 0);
+  EXPECT_STREQ(PtGetString(ApGetWidgetPtr(window_, "Password"), Pt_ARG_TEXT_STRING), "");
+  // The right one logs in and ends.
+  PtTestType(ApGetWidgetPtr(window_, "Password"), "o1");
+  PtTestClick(ApGetWidgetPtr(window_, "Login"));
+  EXPECT_EQ(gExit, 0);
+  EXPECT_EQ(CurrentAccessLevelAM(), 16);
+  EXPECT_STREQ(GszUserName, "oper");
+  PtDestroyWidget(window_);
+  // Logout from a new window ends the login; Cancel changes nothing.
+  gExit = -1;
+  window_ = AccessOpenWindow();
+  PtTestClick(ApGetWidgetPtr(window_, "Cancel"));
+  EXPECT_EQ(gExit, 0);
+  EXPECT_EQ(CurrentAccessLevelAM(), 16);
+  gExit = -1;
+  PtTestClick(ApGetWidgetPtr(window_, "Logout"));
+  EXPECT_EQ(gExit, 0);
+  EXPECT_EQ(CurrentAccessLevelAM(), 0);
+}
+
+TEST_F(AccessAndSweep, SweepNeedsAUserAllowedToAcknowledge) {
+  RaiseAlarms();
+  // Nobody logged in: refused with text 28030 in the system error log.
+  EXPECT_EQ(Sweep(), 1);
+  EXPECT_TRUE(Unacknowledged(1, "HOT"));
+  std::string text = GetMsg(28030, nullptr);
+  ASSERT_FALSE(text.empty());
+  EXPECT_NE(ts::ReadFile(conf_ + "/System/FaultLog.dat").find(text), std::string::npos);
+  // Level 16 with the acknowledge restriction: refused.
+  ASSERT_TRUE(As("chief", "c1"));
+  UserRecord restricted = User("oper", "", kUserBarAlarmAck);
+  ASSERT_EQ(AddUserAM(&restricted, 16, nullptr), 1);
+  ASSERT_TRUE(As("oper", "o1"));
+  EXPECT_EQ(Sweep(), 1);
+  EXPECT_TRUE(Unacknowledged(2, "FAIL"));
+  // The super-user's level ignores the bit; the sweep acknowledges every alarm.
+  ASSERT_TRUE(As("chief", "c1"));
+  EXPECT_EQ(Sweep(), 0);
+  EXPECT_FALSE(Unacknowledged(1, "HOT"));
+  EXPECT_FALSE(Unacknowledged(2, "FAIL"));
+  // Level 16 without the bit may sweep too.
+  RaiseAlarms();
+  UserRecord oper = User("oper", "", 0);
+  ASSERT_EQ(AddUserAM(&oper, 16, nullptr), 1);
+  ASSERT_TRUE(As("oper", "o1"));
+  EXPECT_EQ(Sweep(), 0);
+  EXPECT_FALSE(Unacknowledged(1, "HOT"));
+}
+
+}  // namespace
