@@ -67,6 +67,8 @@ void PdRefuse(const char* program, bool closeButton) {
 }
 
 int GetPoint() {
+  // No server or no type names no point (the default server is not taken for a missing -D).
+  if (!GszPointServer[0] || GnPointType <= 0) return 0;
   for (int i = 0; i < 5; ++i) {
     uint16_t index = 0;
     if (CSQuery(6, GszPointServer, GszPointGroup, GnPointType, GszPointRecord, &index, nullptr,
@@ -93,6 +95,8 @@ int PdInit(const PointDialog& dlg, int argc, char** argv, const char* extra,
   std::string letters = std::string("D:G:R:T:I:") + (extra ? extra : "");
   long session = long(getpid());
   bool server = false, type = false;
+  GszPointServer[0] = GszPointGroup[0] = GszPointRecord[0] = 0;
+  GnPointType = GnPointIndex = 0;
   optind = 1;
   int c;
   while ((c = getopt(argc, argv, letters.c_str())) != -1) {
