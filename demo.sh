@@ -13,7 +13,7 @@ source "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 # The programs the demo runs; later ones join the list as they are built.
 programs=(Zarn DemoPlant Twinlink Ledgerline Ledgerscan Diarist EventPump Zarnd RIZIV IOSim
-          Chimed QvUcServer NetGate ReportSmith ReportFormWrite ReportView ReportRun DbForge DataGrid HandEntry AlarmGate Lockout Dovrel PanelView)
+          Chimed QvUcServer NetGate ReportSmith ReportFormWrite ReportView ReportRun DbForge DataGrid HandEntry AlarmGate Lockout Dizuvovaz Dovrel PanelView)
 known=$(cmake --build "$build" --target help)
 targets=()
 for p in "${programs[@]}"; do

@@ -163,4 +163,37 @@ TEST_F(Lock, DisplayOnlyAndCancelAndStarts) {
   EXPECT_EQ(gEnded, -1);
 }
 
+TEST_F(Lock, RefusalsByLevelAndDisableBit) {
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, DemoServer::kName), 1);
+  struct {
+    const char* name;
+    int level;
+    uint32_t bits;
+  } users[] = {{"viewer", 16, 0}, {"op", 0x40, 0x80}, {"chief", 0xF0, 0x80}};
+  for (const auto& x : users) {
+    UserRecord u{};
+    std::snprintf(u.name, sizeof u.name, "%s", x.name);
+    std::snprintf(u.password, sizeof u.password, "pw");
+    u.level = uint8_t(x.level);
+    std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+    u.functions = x.bits;
+    ASSERT_EQ(AddUserAM(&u, x.level, DemoServer::kName), 1) << x.name;
+  }
+  const std::vector<std::string> pump = {"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2"};
+  unsigned timer = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
+    if (PtWidget_t* message = PtTestFind(nullptr, "message"))
+      PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
+    return Pt_CONTINUE;
+  }, nullptr);
+  for (const char* who : {"viewer", "op"}) {
+    ASSERT_EQ(LoginAM(who, "pw", 0, &level, DemoServer::kName), 1);
+    EXPECT_EQ(Start(pump), 0) << who;
+    EXPECT_EQ(gEnded, -1) << who;
+  }
+  ASSERT_EQ(LoginAM("chief", "pw", 0, &level, DemoServer::kName), 1);
+  EXPECT_EQ(Start(pump), 1);
+  PtAppRemoveTimer(timer);
+}
+
 }  // namespace
