@@ -136,6 +136,14 @@ enum : long {
   Pt_CLEAR = 0x8000000,
 };
 enum : long { Pt_TRUE = -1, Pt_FALSE = 0 };
+// Label flags (Pt_ARG_LABEL_FLAGS): the balloon of Pt_ARG_LABEL_BALLOON shows while the
+// pointer rests on the widget.
+enum : long { Pt_SHOW_BALLOON = 0x100 };
+// Makes the balloon of widget (in window): the widget returned shows until the pointer leaves
+// widget, then the layer destroys it.
+typedef PtWidget_t* (*PtBalloonF_t)(PtWidget_t* window, PtWidget_t* widget, int position,
+                                    const char* text, const char* font, long fill_colour,
+                                    long text_colour);
 // Text flags (Pt_ARG_TEXT_FLAGS).
 enum : long { Pt_EDITABLE = 0x1, Pt_TEXT_BLINKING = 0x2, Pt_INSERT_MODE = 0x10, Pt_TEXT_RANGE_ACTIVE = 0x20 };
 // Group orientation and flags.
@@ -177,7 +185,9 @@ extern PtWidgetClassRef_t PtBasic, PtContainer, PtWindow, PtButton, PtLabel,
     PtMenuBar, PtSeparator, PtToggleButton, PtOnOffButton, PtNumericInteger,
     PtNumericFloat, PtSlider, PtGroup, PtPane, PtScrollContainer, PtRaw, PtBitmap, PtRect,
     PtLine, PtEllipse, PtDivider, PtPanelGroup, PtTab, PtFileSel, PtPrintSel, PtFontSel,
-    PtTimer, PtRegion, RtProgress, PtOSContainer;
+    PtTimer, PtRegion, RtProgress, PtOSContainer,
+    PtUpDown;  // two arrows: Pt_CB_ACTIVATE with subtype Pt_UPDOWN_UP or Pt_UPDOWN_DOWN
+enum : unsigned long { Pt_UPDOWN_UP = 1, Pt_UPDOWN_DOWN = 2 };
 
 const char* PtWidgetClassName(PtWidgetClassRef_t cls);
 PtWidgetClassRef_t PtWidgetClassByName(const char* name);
@@ -333,6 +343,10 @@ int PtTreeSelect(PtWidget_t* tree, PtTreeItem_t* item);
 PtTreeItem_t* PtTreeGetCurrent(PtWidget_t* tree);
 const char* PtTreeItemText(const PtTreeItem_t* item);
 int PtTreeRemoveAll(PtWidget_t* tree);
+// Removes one item with the items below it (no selection callback).
+int PtTreeRemoveItem(PtWidget_t* tree, PtTreeItem_t* item);
+// Adds images (copied) that items name by index in PtTreeAllocItem; the index of the first.
+int PtTreeAddImages(PtWidget_t* tree, const struct PhImage_t* const* images, int n);
 // The program's data an item carries, and the item above it (null for a top item).
 void PtTreeItemSetData(PtTreeItem_t* item, void* data);
 void* PtTreeItemData(const PtTreeItem_t* item);

@@ -263,6 +263,42 @@ void UpdateHover(const QPoint& global) {
   if (gui_alive(now) && now->qw) DeliverBoundary(now, Ph_EV_PTR_ENTER, global);
 }
 
+// The balloon of the widget the pointer rests on: made by the widget's inflate function, shown
+// until the pointer leaves the widget.
+PtWidget* g_balloon = nullptr;
+PtWidget* g_balloon_owner = nullptr;
+
+void DropBalloon() {
+  PtWidget* b = g_balloon;
+  g_balloon = nullptr;
+  g_balloon_owner = nullptr;
+  if (b && gui_alive(b)) PtDestroyWidget(b);
+}
+
+bool RestOn(QObject* o) {
+  PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
+  if (!w || w->qw != o) return false;
+  GuiValue* f = gui_find(w, Pt_ARG_LABEL_BALLOON);
+  if (!f || !f->ptr || !(gui_long(w, Pt_ARG_LABEL_FLAGS, 0) & Pt_SHOW_BALLOON)) return false;
+  if (g_balloon_owner == w && gui_alive(g_balloon)) return true;
+  DropBalloon();
+  auto inflate = reinterpret_cast<PtBalloonF_t>(f->ptr);
+  EnterCallback();
+  PtWidget* b = inflate(PtGetWindow(w), w, int(gui_long(w, Pt_ARG_BALLOON_POSITION, 0)),
+                        gui_str(w, Pt_ARG_TEXT_STRING, ""), gui_str(w, Pt_ARG_TEXT_FONT, ""),
+                        0xFFFFC0, gui_long(w, Pt_ARG_BALLOON_COLOR, 0));
+  LeaveCallback();
+  if (b && gui_alive(b)) {
+    g_balloon = b;
+    g_balloon_owner = w;
+  }
+  return true;
+}
+
+void LeaveBalloon(QObject* o) {
+  if (g_balloon_owner && gui_alive(g_balloon_owner) && g_balloon_owner->qw == o) DropBalloon();
+}
+
 class EventFilter : public QObject {
  public:
   bool eventFilter(QObject* o, QEvent* e) override {
@@ -276,6 +312,8 @@ class EventFilter : public QObject {
       case QEvent::KeyRelease:
       case QEvent::ShortcutOverride:
         return Key(o, static_cast<QKeyEvent*>(e));
+      case QEvent::ToolTip:
+        return RestOn(o);
       case QEvent::ContextMenu: {
         // A widget with menu callbacks has the right button to itself: no built-in menu.
         PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
@@ -285,6 +323,7 @@ class EventFilter : public QObject {
         UpdateHover(static_cast<QEnterEvent*>(e)->globalPosition().toPoint());
         return false;
       case QEvent::Leave:
+        LeaveBalloon(o);
         UpdateHover(QCursor::pos());
         return false;
       case QEvent::Wheel: {
@@ -1036,3 +1075,5 @@ int PtCalcAbsPosition(PtWidget_t* reference, const PhPoint_t* pos, const PhDim_t
   result->y = (short)std::max<int>(y, vis.ul.y);
   return 0;
 }
+
+PtWidget* gui_balloon() { return gui_alive(g_balloon) ? g_balloon : nullptr; }
