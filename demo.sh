@@ -13,7 +13,7 @@ source "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 # The programs the demo runs; later ones join the list as they are built.
 programs=(Zarn DemoPlant Twinlink Ledgerline Ledgerscan Diarist EventPump Zarnd RIZIV IOSim
-          Chimed QvUcServer NetGate ReportSmith ReportFormWrite ReportView ReportRun DbForge DataGrid HandEntry AlarmGate Lockout Dizuvovaz Dovrel PanelView)
+          Chimed QvUcServer NetGate ReportSmith ReportFormWrite ReportView ReportRun DbForge DataGrid HandEntry AlarmGate Lockout Dizuvovaz HistoryView Dovrel PanelView)
 known=$(cmake --build "$build" --target help)
 targets=()
 for p in "${programs[@]}"; do
@@ -215,6 +215,12 @@ if [ "$stop_requested" = 0 ]; then
     echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
     echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
     echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./DataGrid -G BOILER"
+  fi
+  if has HistoryView; then
+    echo "The stored history of the boiler's outlet temperature opens in HistoryView (on a display) with:"
+    echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
+    echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
+    echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./HistoryView -D DEMO -G BOILER -T 1 -R TEMP_OUT"
   fi
   if has HandEntry; then
     echo "Manual entry on the boiler's picture opens in HandEntry (on a display) with:"
