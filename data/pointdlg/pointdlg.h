@@ -36,6 +36,11 @@ int PdInit(const PointDialog& dlg, int argc, char** argv, const char* extra,
 int GetPoint();
 // Shows server, group, type name and record and the description in the window's displays.
 void PdShowPoint(PtWidget_t* window);
+// The point could not be changed: the line of 28026 with the point in the fault log and in a
+// box, then PdEndProgram(-1). dialogOpen (may be NULL) is set while the box is up.
+void PdNotChanged(const char* program, int* dialogOpen);
+// The fault-log line of text number with the point: "<text> (server->group->type->record)".
+void PdPointLine(const char* program, int text);
 // The refusal at start: the fault-log line and box 28030 (button text 29010 when asked).
 void PdRefuse(const char* program, bool closeButton);
 // Reads a record with lock by index (request 11), up to 10 times 5 ms apart, into buffer; the

@@ -122,14 +122,7 @@ int Apply(PtWidget_t*, void*, PtCallbackInfo_t*) {
   }
   if (SetFlags(GszPointServer, GnPointType, GnPointIndex, GnPendingDisable) != 1) {
     // Not changed: not logged as a change; the operator is told.
-    char line[400];
-    std::snprintf(line, sizeof line, "%s (%s->%s->%d->%s)", GetMsg(28026, nullptr), GszPointServer,
-                  GszPointGroup, GnPointType, GszPointRecord);
-    FaultLog(kProgram, line);
-    DialogActive = 1;
-    DvlDispMsgByNum(28026, kProgram, 29010, 0, 0, nullptr);
-    DialogActive = 0;
-    PdEndProgram(-1);
+    PdNotChanged(kProgram, &DialogActive);
     return Pt_CONTINUE;
   }
   GenOpLogEvent(GszPointGroup, GszPointRecord, GszPointUser, getnid(), nullptr,

@@ -91,18 +91,6 @@ int ReadLocked(int type, int index, int length, uint8_t* rec) {
   return PdReadLocked(GszPointServer, type, index, length, rec);
 }
 
-// A point that could not be changed: the fault log and the operator are told, the end is -1.
-void NotChanged() {
-  char line[400];
-  std::snprintf(line, sizeof line, "%s (%s->%s->%d->%s)", GetMsg(28026, nullptr), GszPointServer,
-                GszPointGroup, GnPointType, GszPointRecord);
-  FaultLog(kProgram, line);
-  gDialogOpen = 1;
-  DvlDispMsgByNum(28026, kProgram, 29010, 0, 0, nullptr);
-  gDialogOpen = 0;
-  PdEndProgram(-1);
-}
-
 int Keypad(PtWidget_t* key, void*, PtCallbackInfo_t*) {
   const char* data = static_cast<const char*>(PtGetData(key, Pt_ARG_USER_DATA, nullptr));
   if (data && *data) KeypadKey(data[0]);
@@ -152,7 +140,7 @@ int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
       break;
   }
   if (status != 1) {
-    NotChanged();
+    PdNotChanged(kProgram, &gDialogOpen);
     return Pt_CONTINUE;
   }
   GenOpLogEvent(GszPointGroup, GszPointRecord, GszPointUser, getnid(), valueText.c_str(),
@@ -167,7 +155,7 @@ int RemoveDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
     int status = GnPointType == 3 ? DizuvovazText(nullptr, GnPointIndex, 0)
                                   : WriteVal(GnPointType, nullptr, GnPointIndex, 0);
     if (status != 1) {
-      NotChanged();
+      PdNotChanged(kProgram, &gDialogOpen);
       return Pt_CONTINUE;
     }
     GenOpLogEvent(GszPointGroup, GszPointRecord, GszPointUser, getnid(), "", GetMsg(28925, nullptr));

@@ -4,114 +4,26 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
+#include <csignal>
 #include <string>
 #include <vector>
 
-#include "client/AlarmEventRecord.h"
-#include "client/ByteOrder.h"
-#include "client/RecordHeader.h"
-#include "client/access.h"
 #include "client/codepage.h"
-#include "client/msgtext.h"
-#include "client/paths.h"
-#include "client/records.h"
 #include "client/serverlist.h"
 #include "client/transport.h"
 #include "data/Dizuvovaz/dizuvovaz.h"
-#include "data/pointdlg/pointdlg.h"
-#include "platform/gui/events.h"
-#include "platform/gui/pictures.h"
-#include "platform/gui/testing.h"
-#include "platform/testsupport/testsupport.h"
-#include "suite/tools/demo_server.h"
+#include "data/pointdlg/tests/pointdlg_fixture.h"
 
 namespace {
 
-namespace ts = dovrel::test;
-const std::string kSource = DOVREL_SOURCE_DIR;
+using namespace pointdlg_test;
 
-int gEnded = -2;
-void RecordEnd(int status) { gEnded = status; }
-
-std::string gBox;
-int AnswerBox(void*, unsigned) {
-  if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
-    gBox = PtTestText(message);
-    PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
-  }
-  return Pt_CONTINUE;
-}
-
-class Overwrite : public ::testing::Test {
+class Overwrite : public PointDialogTest {
  protected:
-  void SetUp() override {
-    problem_ = server_.Start(kSource, tree_.path(), kSource + "/data/pointdlg/tests/plant.txt");
-    if (!problem_.empty()) GTEST_SKIP() << problem_;
-    char arg0[] = "Dizuvovaz";
-    char* args[] = {arg0, nullptr};
-    ApInitialize(1, args);
-    PdEndProgram = RecordEnd;
-    timer_ = PtAppAddTimer(30, 30, AnswerBox, nullptr);
-  }
-  void TearDown() override {
-    if (timer_) PtAppRemoveTimer(timer_);
-    if (window_) PtDestroyWidget(window_);
-  }
+  Overwrite() : PointDialogTest("Dizuvovaz", Init, DzOpenWindow) {}
   int Start(const char* record, int type) {
-    words_ = {"Dizuvovaz", "-D", "DEMO", "-G", "PLANT", "-R", record, "-T", std::to_string(type)};
-    argv_.clear();
-    for (std::string& a : words_) argv_.push_back(a.data());
-    argv_.push_back(nullptr);
-    if (window_) PtDestroyWidget(window_);
-    window_ = nullptr;
-    gEnded = -2;
-    gBox.clear();
-    if (!Init(int(words_.size()), argv_.data())) return 0;
-    window_ = DzOpenWindow();
-    PtTestWait(20);
-    return window_ != nullptr;
+    return PointDialogTest::Start({"-D", "DEMO", "-G", "PLANT", "-R", record, "-T", std::to_string(type)});
   }
-  std::vector<uint8_t> Record(int type, const char* record) {
-    std::vector<uint8_t> r(600);
-    CSQuery(6, DemoServer::kName, "PLANT", type, record, nullptr, nullptr, ZarnSizeof(type), r.data());
-    return r;
-  }
-  uint32_t Flags(int type, const char* record) { return LeGetU32(Record(type, record).data(), RecHead::Flags); }
-  std::vector<std::string> Events() {
-    std::vector<std::string> out;
-    char day[16];
-    std::time_t now = std::time(nullptr);
-    std::strftime(day, sizeof day, "%y%m%d", std::localtime(&now));
-    std::string file = ts::ReadFile(std::string(EventDataPath()) + "/" + day);
-    for (size_t at = 0; at + sizeof(AlarmEventRecord) <= file.size(); at += sizeof(AlarmEventRecord)) {
-      AlarmEventRecord e;
-      std::memcpy(&e, file.data() + at, sizeof e);
-      if (e.kind == AlarmKind::OperatorEvent)
-        out.push_back(std::string(e.body.op.record) + ":" + e.body.op.action + ":" + e.body.op.value);
-    }
-    return out;
-  }
-  bool EventSeen(const std::string& record, int text, const std::string& value) {
-    const std::string want = record + ":" + GetMsg(text, nullptr) + ":" + value;
-    return ts::WaitUntil([&] {
-      for (const std::string& e : Events())
-        if (e == want) return true;
-      return false;
-    }, 5000);
-  }
-  PtWidget_t* Find(const char* name) { return PtTestFind(window_, name); }
-
-  ts::RunDir run_;
-  ts::TempDir tree_;
-  DemoServer server_;
-  std::string problem_;
-  std::vector<std::string> words_;
-  std::vector<char*> argv_;
-  PtWidget_t* window_ = nullptr;
-  unsigned timer_ = 0;
 };
 
 TEST_F(Overwrite, KeypadSequences) {
@@ -229,7 +141,7 @@ TEST_F(Overwrite, ARecordLockedElsewhereIsNotChanged) {
     ZarnTransportReset();
     int rc = 1;
     if (ClientServerAttach(64000, DemoServer::kName)) {
-      uint16_t index = uint16_t(CSGetIndex(DemoServer::kName, "PLANT", 1, "LEVEL") & 0xFFFF);
+      uint16_t index = uint16_t(Index(1, "LEVEL"));
       uint8_t head[300];
       rc = CSQuery(11, DemoServer::kName, nullptr, 1, nullptr, &index, nullptr, 288, head) == 1 ? 0 : 2;
     }
@@ -257,30 +169,7 @@ TEST_F(Overwrite, ARecordLockedElsewhereIsNotChanged) {
 }
 
 TEST_F(Overwrite, Refusals) {
-  int level = 0;
-  ASSERT_EQ(LoginAM("admin", "", 0, &level, DemoServer::kName), 1);
-  struct {
-    const char* name;
-    int level;
-    uint32_t bits;
-  } users[] = {{"viewer", 16, 0}, {"op", 0x40, 0x100}, {"chief", 0xF0, 0x100}};
-  for (const auto& x : users) {
-    UserRecord u{};
-    std::snprintf(u.name, sizeof u.name, "%s", x.name);
-    std::snprintf(u.password, sizeof u.password, "pw");
-    u.level = uint8_t(x.level);
-    std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
-    u.functions = x.bits;
-    ASSERT_EQ(AddUserAM(&u, x.level, DemoServer::kName), 1) << x.name;
-  }
-  for (const char* who : {"viewer", "op"}) {
-    ASSERT_EQ(LoginAM(who, "pw", 0, &level, DemoServer::kName), 1);
-    EXPECT_EQ(Start("LEVEL", 1), 0) << who;
-    EXPECT_EQ(gEnded, -1) << who;
-    EXPECT_EQ(gBox, "Недостаточно прав доступа") << who;
-  }
-  ASSERT_EQ(LoginAM("chief", "pw", 0, &level, DemoServer::kName), 1);
-  EXPECT_EQ(Start("LEVEL", 1), 1);
+  ExpectRefusals(0x100, {"-D", "DEMO", "-G", "PLANT", "-R", "LEVEL", "-T", "1"});
 }
 
 }  // namespace

@@ -47,13 +47,6 @@ void Pause(long ms) {
   nanosleep(&t, nullptr);
 }
 
-void PointLine(int text) {
-  char line[400];
-  std::snprintf(line, sizeof line, "%s (%s->%s->%d->%s)", GetMsg(text, nullptr), GszPointServer,
-                GszPointGroup, GnPointType, GszPointRecord);
-  FaultLog(kProgram, line);
-}
-
 int ContInhibit(PtWidget_t* toggle, void*, PtCallbackInfo_t*) {
   GnPendingInhibit = (PtWidgetFlags(toggle) & Pt_SET) ? 1 : 0;
   return Pt_CONTINUE;
@@ -68,19 +61,15 @@ int ChangeReasonData(PtWidget_t* text, void*, PtCallbackInfo_t*) {
 int Apply(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (HeaderBits(GszPointServer, GnPointIndex, 4, GnPendingInhibit) != 1) {
     // The point was not changed: nothing is logged as done; the operator is told.
-    PointLine(28026);
-    gDialogOpen = 1;
-    DvlDispMsgByNum(28026, kProgram, 29010, 0, 0, nullptr);
-    gDialogOpen = 0;
-    PdEndProgram(-1);
+    PdNotChanged(kProgram, &gDialogOpen);
     return Pt_CONTINUE;
   }
   int text;
   if (GnPendingInhibit) {
-    if (WriteLockoutText(GszReason) != 1) PointLine(29312);
+    if (WriteLockoutText(GszReason) != 1) PdPointLine(kProgram, 29312);
     text = 28922;
   } else {
-    if (DeleteLockoutText() == 0) PointLine(29312);
+    if (DeleteLockoutText() == 0) PdPointLine(kProgram, 29312);
     text = 28923;
   }
   GenOpLogEvent(GszPointGroup, GszPointRecord, GszPointUser, getnid(), nullptr, GetMsg(text, nullptr));

@@ -2,104 +2,31 @@
 // display-only start and the refusals.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
-#include "client/AlarmEventRecord.h"
-#include "client/ByteOrder.h"
-#include "client/RecordHeader.h"
-#include "client/access.h"
 #include "client/codepage.h"
-#include "client/msgtext.h"
-#include "client/paths.h"
-#include "client/records.h"
 #include "data/Lockout/lockout.h"
-#include "data/pointdlg/pointdlg.h"
-#include "platform/gui/events.h"
-#include "platform/gui/pictures.h"
-#include "platform/gui/testing.h"
-#include "platform/testsupport/testsupport.h"
-#include "suite/tools/demo_server.h"
+#include "data/pointdlg/tests/pointdlg_fixture.h"
 
 namespace {
 
-namespace ts = dovrel::test;
-const std::string kSource = DOVREL_SOURCE_DIR;
+using namespace pointdlg_test;
 
-int gEnded = -2;
-void RecordEnd(int status) { gEnded = status; }
-
-class Lock : public ::testing::Test {
+class Lock : public PointDialogTest {
  protected:
-  void SetUp() override {
-    problem_ = server_.Start(kSource, tree_.path(), kSource + "/data/pointdlg/tests/plant.txt");
-    if (!problem_.empty()) GTEST_SKIP() << problem_;
-    char arg0[] = "Lockout";
-    char* args[] = {arg0, nullptr};
-    ApInitialize(1, args);
-    PdEndProgram = RecordEnd;
-    gEnded = -2;
-  }
-  void TearDown() override {
-    if (window_) PtDestroyWidget(window_);
-  }
-  int Start(std::vector<std::string> args) {
-    args.insert(args.begin(), "Lockout");
-    words_ = args;
-    argv_.clear();
-    for (std::string& a : words_) argv_.push_back(a.data());
-    argv_.push_back(nullptr);
-    if (window_) PtDestroyWidget(window_);
-    window_ = nullptr;
-    gEnded = -2;
-    if (!Init(int(words_.size()), argv_.data())) return 0;
-    window_ = LoOpenWindow();
-    PtTestWait(20);
-    return window_ != nullptr;
-  }
-  uint32_t Flags(int type, const char* record) {
-    uint8_t head[68] = {};
-    CSQuery(6, DemoServer::kName, "PLANT", type, record, nullptr, nullptr, 68, head);
-    return LeGetU32(head, RecHead::Flags);
-  }
+  Lock() : PointDialogTest("Lockout", Init, LoOpenWindow) {}
   // The reason record: its text and description, or "-" when there is none.
   std::string ReasonRecord(const char* name) {
     uint8_t rec[600] = {};
     if (CSQuery(6, DemoServer::kName, "PLANT", 3, name, nullptr, nullptr, 592, rec) != 1) return "-";
     return std::string(reinterpret_cast<char*>(rec + 288)) + "|" + reinterpret_cast<char*>(rec + 68);
   }
-  bool EventSeen(const std::string& record, int text) {
-    const std::string want = record + ":" + GetMsg(text, nullptr);
-    return ts::WaitUntil([&] {
-      char day[16];
-      std::time_t now = std::time(nullptr);
-      std::strftime(day, sizeof day, "%y%m%d", std::localtime(&now));
-      std::string file = ts::ReadFile(std::string(EventDataPath()) + "/" + day);
-      for (size_t at = 0; at + sizeof(AlarmEventRecord) <= file.size(); at += sizeof(AlarmEventRecord)) {
-        AlarmEventRecord e;
-        std::memcpy(&e, file.data() + at, sizeof e);
-        if (e.kind == AlarmKind::OperatorEvent && record + ":" + e.body.op.action == want) return true;
-      }
-      return false;
-    }, 5000);
-  }
-  PtWidget_t* Find(const char* name) { return PtTestFind(window_, name); }
   std::string Cp866(const char* utf8) {
     char out[400];
     unc_to_cp866(utf8, out, sizeof out);
     return out;
   }
-
-  ts::RunDir run_;
-  ts::TempDir tree_;
-  DemoServer server_;
-  std::string problem_;
-  std::vector<std::string> words_;
-  std::vector<char*> argv_;
-  PtWidget_t* window_ = nullptr;
 };
 
 TEST_F(Lock, InhibitWritesTheReasonAndReleaseDeletesIt) {
@@ -131,9 +58,7 @@ TEST_F(Lock, InhibitWritesTheReasonAndReleaseDeletesIt) {
   PtTestClick(Find("Inhibit"));
   PtTestClick(Find("Apply"));
   ASSERT_NE(ReasonRecord("1-LEVEL"), "-");
-  PtDestroyWidget(window_);
-  window_ = nullptr;
-  HeaderBits(DemoServer::kName, int(CSGetIndex(DemoServer::kName, "PLANT", 1, "LEVEL") & 0xFFFF), 4, 0);
+  HeaderBits(DemoServer::kName, Index(1, "LEVEL"), 4, 0);
   ASSERT_EQ(Start(level), 1);
   EXPECT_FALSE(PtTestIsSet(Find("Inhibit")));
   PtTestClick(Find("Apply"));
@@ -164,36 +89,7 @@ TEST_F(Lock, DisplayOnlyAndCancelAndStarts) {
 }
 
 TEST_F(Lock, RefusalsByLevelAndDisableBit) {
-  int level = 0;
-  ASSERT_EQ(LoginAM("admin", "", 0, &level, DemoServer::kName), 1);
-  struct {
-    const char* name;
-    int level;
-    uint32_t bits;
-  } users[] = {{"viewer", 16, 0}, {"op", 0x40, 0x80}, {"chief", 0xF0, 0x80}};
-  for (const auto& x : users) {
-    UserRecord u{};
-    std::snprintf(u.name, sizeof u.name, "%s", x.name);
-    std::snprintf(u.password, sizeof u.password, "pw");
-    u.level = uint8_t(x.level);
-    std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
-    u.functions = x.bits;
-    ASSERT_EQ(AddUserAM(&u, x.level, DemoServer::kName), 1) << x.name;
-  }
-  const std::vector<std::string> pump = {"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2"};
-  unsigned timer = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
-    if (PtWidget_t* message = PtTestFind(nullptr, "message"))
-      PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
-    return Pt_CONTINUE;
-  }, nullptr);
-  for (const char* who : {"viewer", "op"}) {
-    ASSERT_EQ(LoginAM(who, "pw", 0, &level, DemoServer::kName), 1);
-    EXPECT_EQ(Start(pump), 0) << who;
-    EXPECT_EQ(gEnded, -1) << who;
-  }
-  ASSERT_EQ(LoginAM("chief", "pw", 0, &level, DemoServer::kName), 1);
-  EXPECT_EQ(Start(pump), 1);
-  PtAppRemoveTimer(timer);
+  ExpectRefusals(0x80, {"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2"});
 }
 
 }  // namespace

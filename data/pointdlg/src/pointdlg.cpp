@@ -66,6 +66,21 @@ void PdRefuse(const char* program, bool closeButton) {
   else DvlDisplayMsg(kNoAccess, program, program, nullptr, nullptr, nullptr);
 }
 
+void PdPointLine(const char* program, int text) {
+  char line[400];
+  std::snprintf(line, sizeof line, "%s (%s->%s->%d->%s)", GetMsg(text, nullptr), GszPointServer,
+                GszPointGroup, GnPointType, GszPointRecord);
+  FaultLog(program, line);
+}
+
+void PdNotChanged(const char* program, int* dialogOpen) {
+  PdPointLine(program, 28026);
+  if (dialogOpen) *dialogOpen = 1;
+  DvlDispMsgByNum(28026, program, 29010, 0, 0, nullptr);
+  if (dialogOpen) *dialogOpen = 0;
+  PdEndProgram(-1);
+}
+
 int GetPoint() {
   // No server or no type names no point (the default server is not taken for a missing -D).
   if (!GszPointServer[0] || GnPointType <= 0) return 0;
@@ -135,10 +150,7 @@ int PdInit(const PointDialog& dlg, int argc, char** argv, const char* extra,
   }
   GnPointIndex = GetPoint();
   if (GnPointIndex == 0) {
-    char line[400];
-    std::snprintf(line, sizeof line, "%s (%s->%s->%d->%s)", GetMsg(28026, nullptr), GszPointServer,
-                  GszPointGroup, GnPointType, GszPointRecord);
-    FaultLog(dlg.program, line);
+    PdPointLine(dlg.program, 28026);
     PdEndProgram(-1);
     return 0;
   }
