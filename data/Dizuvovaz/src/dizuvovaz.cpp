@@ -115,7 +115,7 @@ int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
   std::string valueText;
   int status = 1;
   double value = 0;
-  uint8_t bytes[kTextSize + 1] = {};
+  uint8_t bytes[2 * kTextSize + 1] = {};
   const void* ios = nullptr;
   switch (GnPointType) {
     case 1:
@@ -133,7 +133,8 @@ int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
     case 3:
       status = DizuvovazText(GszEnteredText, GnPointIndex, 1);
       valueText = std::string(GszEnteredText).substr(0, 20);
-      std::snprintf(reinterpret_cast<char*>(bytes), sizeof bytes, "%s", GszEnteredText);
+      // Control texts travel as UTF-8; the record keeps CP866.
+      if (cp866_to_unc(GszEnteredText, reinterpret_cast<char*>(bytes), sizeof bytes) < 0) bytes[0] = 0;
       ios = bytes;
       break;
     default:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/codepage.h"
+#include "client/controls.h"
 #include "client/serverlist.h"
 #include "client/transport.h"
 #include "data/Dizuvovaz/dizuvovaz.h"
@@ -58,6 +59,8 @@ TEST_F(Overwrite, KeypadSequences) {
 }
 
 TEST_F(Overwrite, NumericOverwriteAndRemove) {
+  // The test is the point's I/O server 5: it is told of the overwrite through its queue.
+  ASSERT_NE(IOServerAttachCtrlMgr(DemoServer::kName, 5, 10), nullptr);
   EXPECT_EQ(Start("LEVEL", 1), 1);
   EXPECT_STREQ(PtTestText(Find("CurrValue")), "42.5");
   for (const char* k = "123"; *k; ++k) KeypadKey(*k);  // beyond the limits: written as typed
@@ -68,6 +71,15 @@ TEST_F(Overwrite, NumericOverwriteAndRemove) {
   EXPECT_EQ(LeGetU32(r.data(), RecHead::Colour), 255u);
   EXPECT_DOUBLE_EQ(LeGetF64(r.data(), RecHead::Value), 123);
   EXPECT_TRUE(EventSeen("LEVEL", 28926, "123.000000"));
+  uint8_t data[400] = {};
+  auto* told = static_cast<uint8_t*>(GetControl(data, sizeof data));
+  ASSERT_NE(told, nullptr);
+  uint8_t head[24];
+  std::memcpy(head, told, sizeof head);  // the next request reuses the buffer
+  EXPECT_EQ(LeGetU16(head, 0), 206);
+  EXPECT_EQ(LeGetU16(head, 18), Index(1, "LEVEL"));
+  EXPECT_EQ(LeGetI16(head, 20), 1);
+  EXPECT_DOUBLE_EQ(LeGetF64(data, RecHead::Value), 123);  // the 8 bytes of the value
 
   ASSERT_EQ(Start("LEVEL", 1), 1);
   EXPECT_STREQ(PtTestText(Find("DoDizuvovaz")), "Изменить");
@@ -77,6 +89,10 @@ TEST_F(Overwrite, NumericOverwriteAndRemove) {
   EXPECT_EQ(LeGetU32(r.data(), RecHead::Flags) & 0x40, 0u);
   EXPECT_EQ(LeGetU32(r.data(), RecHead::Colour), LeGetU32(r.data(), RECFIELD_NORMAL_COLOUR));
   EXPECT_TRUE(EventSeen("LEVEL", 28925, ""));
+  told = static_cast<uint8_t*>(GetControl(data, sizeof data));
+  ASSERT_NE(told, nullptr);
+  EXPECT_EQ(LeGetU16(told, 0), 207);
+  IOServerDetachCtrlMgr();
 
   // Remove on a point that is not overwritten: nothing is written or logged.
   const size_t events = Events().size();

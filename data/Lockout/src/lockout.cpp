@@ -66,10 +66,12 @@ int Apply(PtWidget_t*, void*, PtCallbackInfo_t*) {
   }
   int text;
   if (GnPendingInhibit) {
-    if (WriteLockoutText(GszReason) != 1) PdPointLine(kProgram, 29312);
+    if (WriteLockoutText(GszReason) != 1) PdPointLine(kProgram, 28924);
     text = 28922;
   } else {
-    if (DeleteLockoutText() == 0) PdPointLine(kProgram, 29312);
+    // A point without a reason record has nothing to delete; one left behind is logged.
+    char left[201];
+    if (DeleteLockoutText() == 0 && ReadLockoutText(left)) PdPointLine(kProgram, 28924);
     text = 28923;
   }
   GenOpLogEvent(GszPointGroup, GszPointRecord, GszPointUser, getnid(), nullptr, GetMsg(text, nullptr));
