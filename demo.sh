@@ -25,6 +25,7 @@ programs+=(DataGrid)
 programs+=(HandEntry)
 programs+=(RecipeWrite RecipeFeed RecipePanel RecipeSmith)
 programs+=(FaultLog Access AlarmSweep TallyPanel ServerBoard ClockSet TimeAlign)
+programs+=(AlarmGate Lockout Dizuvovaz HistoryView)
 known=$(cmake --build "$build" --target help)
 targets=()
 for p in "${programs[@]}"; do
@@ -292,6 +293,12 @@ if [ "$stop_requested" = 0 ]; then
     echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
     echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
     echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./DataGrid -G BOILER"
+  fi
+  if has HistoryView; then
+    echo "The stored history of the boiler's outlet temperature opens in HistoryView (on a display) with:"
+    echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
+    echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
+    echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./HistoryView -D DEMO -G BOILER -T 1 -R TEMP_OUT"
   fi
   if has HandEntry; then
     echo "Manual entry on the boiler's picture opens in HandEntry (on a display) with:"

@@ -96,6 +96,7 @@ void FillRecord(RecordData d, int type, const std::map<std::string, std::string>
   d.Put<uint16_t>(RecHead::AlarmCode, uint16_t(std::atoi(get("code").c_str())));
   uint32_t flags = 0;
   if (get("hist") == "1") flags |= RecordFlag::Historian;
+  if (get("hist") == "2") flags |= RecordFlag::HighSpeedHistorian;  // kept by the high-speed historian
   d.SetFlags(flags);
   d.PutText(CommonRec::Description, CommonRec::DescriptionSize, get("desc").c_str());
   if (has("ios")) d.Put<uint16_t>(CommonRec::IoServerId, uint16_t(std::atoi(get("ios").c_str())));

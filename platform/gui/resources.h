@@ -46,7 +46,7 @@ enum : long {
   Pt_ARG_HORIZONTAL_ALIGNMENT = 3004,
   Pt_ARG_VERTICAL_ALIGNMENT = 3005,
   Pt_ARG_BALLOON_POSITION = 3006,
-  Pt_ARG_LABEL_FLAGS = 3007,     // under mask
+  Pt_ARG_LABEL_FLAGS = 3007,     // under mask (Pt_SHOW_BALLOON)
   Pt_ARG_TEXT_FONT = 3010,       // font name string
   Pt_ARG_TEXT_STRING = 3011,     // UTF-8 string
   Pt_ARG_ACCEL_KEY = 3018,       // string (one character)

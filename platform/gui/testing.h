@@ -20,7 +20,7 @@ int PtTestType(PtWidget_t* widget, const char* utf8);
 // A key (Pk_* or a character code) with modifiers (Pk_KM_*).
 int PtTestKey(PtWidget_t* widget, unsigned long key_sym, unsigned long key_mods);
 // Selects item pos (1-based) of a list, combo box or generic list as the operator does.
-int PtTestSelect(PtWidget_t* widget, int pos);
+int PtTestSelect(PtWidget_t* widget, int pos);  // lists, combo boxes, the rows shown of trees
 // The same with clicks presses (2: a double click) on a list's or file selector's row.
 int PtTestSelectClicks(PtWidget_t* widget, int pos, int clicks);
 // The text the widget shows (its text, title, selected item) in UTF-8; "" when none.
@@ -29,6 +29,10 @@ const char* PtTestText(PtWidget_t* widget);
 const char* PtTestBalloon(PtWidget_t* widget);
 // The pointer resting on the widget until its balloon would show (its inflate function runs).
 int PtTestHover(PtWidget_t* widget);
+// The pointer rests on the widget (its balloon function runs): the balloon widget shown, NULL
+// when none. PtTestLeave: the pointer leaves it (the balloon goes).
+PtWidget_t* PtTestRest(PtWidget_t* widget);
+int PtTestLeave(PtWidget_t* widget);
 // Whether a toggle/on-off/button is set.
 int PtTestIsSet(PtWidget_t* widget);
 // Whether the widget is shown on the screen (realized and visible).

@@ -193,7 +193,9 @@ extern PtWidgetClassRef_t PtBasic, PtContainer, PtWindow, PtButton, PtLabel,
     PtMenuBar, PtSeparator, PtToggleButton, PtOnOffButton, PtNumericInteger,
     PtNumericFloat, PtSlider, PtGroup, PtPane, PtScrollContainer, PtRaw, PtBitmap, PtRect,
     PtLine, PtEllipse, PtDivider, PtPanelGroup, PtTab, PtFileSel, PtPrintSel, PtFontSel,
-    PtTimer, PtRegion, RtProgress, PtOSContainer;
+    PtTimer, PtRegion, RtProgress, PtOSContainer,
+    PtUpDown;  // two arrows: Pt_CB_ACTIVATE with subtype Pt_UPDOWN_UP or Pt_UPDOWN_DOWN
+enum : unsigned long { Pt_UPDOWN_UP = 1, Pt_UPDOWN_DOWN = 2 };
 
 const char* PtWidgetClassName(PtWidgetClassRef_t cls);
 PtWidgetClassRef_t PtWidgetClassByName(const char* name);
@@ -352,6 +354,10 @@ int PtTreeSelect(PtWidget_t* tree, PtTreeItem_t* item);
 PtTreeItem_t* PtTreeGetCurrent(PtWidget_t* tree);
 const char* PtTreeItemText(const PtTreeItem_t* item);
 int PtTreeRemoveAll(PtWidget_t* tree);
+// Removes one item with the items below it (no selection callback).
+int PtTreeRemoveItem(PtWidget_t* tree, PtTreeItem_t* item);
+// Adds images (copied) that items name by index in PtTreeAllocItem; the index of the first.
+int PtTreeAddImages(PtWidget_t* tree, const struct PhImage_t* const* images, int n);
 // The program's data an item carries, and the item above it (null for a top item).
 void PtTreeItemSetData(PtTreeItem_t* item, void* data);
 void* PtTreeItemData(const PtTreeItem_t* item);

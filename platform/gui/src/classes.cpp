@@ -31,7 +31,9 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QWidgetAction>
 #include <QPointer>
 
@@ -993,6 +995,28 @@ void gui_create_qt(PtWidget* w) {
       q = t;
       break;
     }
+    case GuiKind::UpDown: {
+      // Two arrows, one above the other, each half of the widget.
+      auto* box = new QWidget(host);
+      auto* up = new QToolButton(box);
+      auto* down = new QToolButton(box);
+      up->setArrowType(Qt::UpArrow);
+      down->setArrowType(Qt::DownArrow);
+      auto* lay = new QVBoxLayout(box);
+      lay->setContentsMargins(0, 0, 0, 0);
+      lay->setSpacing(0);
+      for (QToolButton* b : {up, down}) {
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        lay->addWidget(b);
+      }
+      for (auto [b, subtype] : {std::pair{up, Pt_UPDOWN_UP}, std::pair{down, Pt_UPDOWN_DOWN}})
+        QObject::connect(b, &QToolButton::clicked, [w, subtype = subtype]() {
+          if (!gui_alive(w) || w->updating) return;
+          gui_invoke(w, Pt_CB_ACTIVATE, subtype, nullptr, nullptr);
+        });
+      q = box;
+      break;
+    }
     case GuiKind::Separator: {
       auto* f = new QFrame(host);
       f->setFrameShape(QFrame::HLine);
@@ -1920,16 +1944,43 @@ int PtListGotoPos(PtWidget_t* w, int position) {
 }
 
 // ---- trees ----
-PtTreeItem_t* PtTreeAllocItem(PtWidget_t* tree, const char* text, short, short) {
+PtTreeItem_t* PtTreeAllocItem(PtWidget_t* tree, const char* text, short image, short) {
   if (!gui_alive(tree)) return nullptr;
   tree->tree_items.push_back(std::make_unique<PtTreeItem>());
   PtTreeItem* it = tree->tree_items.back().get();
   it->text = text ? text : "";
+  it->image = image;
+  auto* q = new QTreeWidgetItem(QStringList(QString::fromUtf8(it->text.c_str())));
+  if (image >= 0 && size_t(image) < tree->tree_images.size()) q->setIcon(0, tree->tree_images[size_t(image)]);
+  it->qitem = q;
   return it;
 }
 static QTreeWidgetItem* QItem(PtTreeItem* it) {
   if (!it->qitem) it->qitem = new QTreeWidgetItem(QStringList(QString::fromUtf8(it->text.c_str())));
   return (QTreeWidgetItem*)it->qitem;
+}
+int PtTreeAddImages(PtWidget_t* tree, const PhImage_t* const* images, int n) {
+  if (!gui_alive(tree) || !images || n <= 0) return -1;
+  const int first = int(tree->tree_images.size());
+  for (int i = 0; i < n; ++i)
+    tree->tree_images.push_back(images[i] ? QIcon(QPixmap::fromImage(gui_qimage(images[i]))) : QIcon());
+  return first;
+}
+int PtTreeRemoveItem(PtWidget_t* tree, PtTreeItem_t* item) {
+  auto* t = gui_alive(tree) ? qobject_cast<QTreeWidget*>(tree->qw.data()) : nullptr;
+  if (!t || !item) return -1;
+  auto below = [&](PtTreeItem* it) {
+    for (PtTreeItem* p = it; p; p = p->parent)
+      if (p == item) return true;
+    return false;
+  };
+  QSignalBlocker b(t);
+  delete QItem(item);  // with its children
+  auto& items = tree->tree_items;
+  items.erase(std::remove_if(items.begin(), items.end(),
+                             [&](const std::unique_ptr<PtTreeItem>& it) { return below(it.get()); }),
+              items.end());
+  return 0;
 }
 int PtTreeAddFirst(PtWidget_t* tree, PtTreeItem_t* item, PtTreeItem_t* parent) {
   auto* t = gui_alive(tree) ? qobject_cast<QTreeWidget*>(tree->qw.data()) : nullptr;

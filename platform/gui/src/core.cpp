@@ -139,7 +139,7 @@ PtWidgetClassRef_t PtBasic, PtContainer, PtWindow, PtButton, PtLabel, PtText, Pt
     PtComboBox, PtList, PtGenList, PtTree, PtMenu, PtMenuButton, PtMenuBar, PtSeparator,
     PtToggleButton, PtOnOffButton, PtNumericInteger, PtNumericFloat, PtSlider, PtGroup, PtPane,
     PtScrollContainer, PtRaw, PtBitmap, PtRect, PtLine, PtEllipse, PtDivider, PtPanelGroup, PtTab,
-    PtFileSel, PtPrintSel, PtFontSel, PtTimer, PtRegion, RtProgress, PtOSContainer;
+    PtFileSel, PtPrintSel, PtFontSel, PtTimer, PtRegion, RtProgress, PtOSContainer, PtUpDown;
 
 namespace {
 struct ClassTable {
@@ -178,6 +178,7 @@ struct ClassTable {
     PtPanelGroup = MakeClass("PtPanelGroup", PtContainer, GuiKind::PanelGroup, true);
     PtTab = MakeClass("PtTab", PtPanelGroup, GuiKind::PanelGroup, true);
     PtFileSel = MakeClass("PtFileSel", PtGenList, GuiKind::FileSel, false);
+    PtUpDown = MakeClass("PtUpDown", PtBasic, GuiKind::UpDown, false);
     PtPrintSel = MakeClass("PtPrintSel", PtContainer, GuiKind::PrintSel, false);
     PtFontSel = MakeClass("PtFontSel", PtContainer, GuiKind::FontSel, false);
     PtTimer = MakeClass("PtTimer", nullptr, GuiKind::Timer, false);

@@ -266,6 +266,22 @@ void UpdateHover(const QPoint& global) {
   if (gui_alive(now) && now->qw) DeliverBoundary(now, Ph_EV_PTR_ENTER, global);
 }
 
+// The balloon an inflate function made as a widget of its own: shown until the pointer leaves
+// the widget it belongs to, then destroyed.
+PtWidget* g_balloon = nullptr;
+PtWidget* g_balloon_owner = nullptr;
+
+void DropBalloon() {
+  PtWidget* b = g_balloon;
+  g_balloon = nullptr;
+  g_balloon_owner = nullptr;
+  if (b && gui_alive(b)) PtDestroyWidget(b);
+}
+
+void LeaveBalloon(QObject* o) {
+  if (g_balloon_owner && gui_alive(g_balloon_owner) && g_balloon_owner->qw == o) DropBalloon();
+}
+
 // The pointer rests on a widget: a balloon with an inflate function of its own shows through
 // that function. True when it did.
 bool Balloon(QObject* o) {
@@ -274,12 +290,20 @@ bool Balloon(QObject* o) {
   auto inflate = reinterpret_cast<PtLabelBalloonF_t>(
       const_cast<void*>(PtGetData(w, Pt_ARG_LABEL_BALLOON, nullptr)));
   if (!inflate) return false;
+  if (g_balloon_owner == w && gui_alive(g_balloon)) return true;
+  DropBalloon();
   std::string text = w->qw->toolTip().toStdString();
+  if (text.empty()) text = gui_str(w, Pt_ARG_TEXT_STRING, "");
   EnterCallback();
-  inflate(PtGetWindow(w), w, (int)PtGetLong(w, Pt_ARG_BALLOON_POSITION), text.c_str(),
-          PtGetString(w, Pt_ARG_TEXT_FONT), (PgColor_t)PtGetLong(w, Pt_ARG_BALLOON_COLOR),
-          (PgColor_t)PtGetLong(w, Pt_ARG_COLOR));
+  PtWidget* b = inflate(PtGetWindow(w), w, (int)PtGetLong(w, Pt_ARG_BALLOON_POSITION),
+                        text.c_str(), PtGetString(w, Pt_ARG_TEXT_FONT),
+                        (PgColor_t)PtGetLong(w, Pt_ARG_BALLOON_COLOR),
+                        (PgColor_t)PtGetLong(w, Pt_ARG_COLOR));
   LeaveCallback();
+  if (b && gui_alive(b)) {
+    g_balloon = b;
+    g_balloon_owner = w;
+  }
   return true;
 }
 
@@ -366,6 +390,8 @@ class EventFilter : public QObject {
       case QEvent::KeyRelease:
       case QEvent::ShortcutOverride:
         return Key(o, static_cast<QKeyEvent*>(e));
+      case QEvent::ToolTip:
+        return Balloon(o);
       case QEvent::ContextMenu: {
         // A widget with menu callbacks has the right button to itself: no built-in menu.
         PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
@@ -375,14 +401,13 @@ class EventFilter : public QObject {
         UpdateHover(static_cast<QEnterEvent*>(e)->globalPosition().toPoint());
         return false;
       case QEvent::Leave:
+        LeaveBalloon(o);
         UpdateHover(QCursor::pos());
         return false;
       case QEvent::Wheel: {
         PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
         return w && PtWidgetIsBlocked(w);
       }
-      case QEvent::ToolTip:
-        return Balloon(o);
       case QEvent::FocusIn:
       case QEvent::FocusOut: {
         PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
@@ -1140,3 +1165,5 @@ int PtCalcAbsPosition(PtWidget_t* reference, const PhPoint_t* pos, const PhDim_t
   result->y = (short)std::max<int>(y, vis.ul.y);
   return 0;
 }
+
+PtWidget* gui_balloon() { return gui_alive(g_balloon) ? g_balloon : nullptr; }

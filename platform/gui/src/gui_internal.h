@@ -2,6 +2,7 @@
 // stored resources and the Qt side of each widget. Only the layer's .cpp files include it.
 #pragma once
 
+#include <QIcon>
 #include <QPointer>
 #include <QWidget>
 
@@ -24,7 +25,7 @@ enum class GuiKind {
   Basic, Container, Window, Button, Label, Text, MultiText, ComboBox, List, GenList, Tree,
   Menu, MenuButton, MenuBar, Separator, ToggleButton, OnOffButton, NumericInteger,
   NumericFloat, Slider, Group, Pane, ScrollContainer, Raw, Bitmap, Rect, Line, Ellipse,
-  Divider, PanelGroup, FileSel, PrintSel, FontSel, Timer, Region, Progress,
+  Divider, PanelGroup, FileSel, PrintSel, FontSel, Timer, Region, Progress, UpDown,
 };
 
 struct PtWidgetClassRec {
@@ -60,6 +61,7 @@ struct GuiHotkey {
 
 struct PtTreeItem {
   std::string text;
+  short image = -1;       // index into the tree's images, -1 none
   PtTreeItem* parent = nullptr;
   void* qitem = nullptr;  // QTreeWidgetItem
   void* data = nullptr;   // the program's own
@@ -93,6 +95,7 @@ struct PtWidget {
   int list_top = 0;          // first pixel row shown
   // trees
   std::vector<std::unique_ptr<PtTreeItem>> tree_items;
+  std::vector<QIcon> tree_images;  // a tree's images, by index
   int destroying_depth = 0;
 };
 
@@ -151,6 +154,8 @@ void gui_fill_pointer_event(PtWidget* w, const QPointF& local, const QPointF& gl
                             Qt::KeyboardModifiers mods, int clicks, PhEvent_t* ev,
                             PhPointerEvent_t* pe, unsigned long type);
 unsigned long gui_key_sym(int qt_key, const QString& text);
+// The balloon shown now (NULL none).
+PtWidget* gui_balloon();
 int gui_qt_key(unsigned long key_sym);
 // The number pad: the key code of a Qt key pressed on it (0 for none of its digits, point
 // and minus), and the Qt key and character of such a key code (false for another code).

@@ -7,6 +7,8 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QApplication>
+#include <QHelpEvent>
+#include <QTreeWidget>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -238,6 +240,23 @@ int PtTestSelectClicks(PtWidget_t* w, int pos, int clicks) {
     PtProcessPending();
     return 0;
   }
+  if (auto* t = qobject_cast<QTreeWidget*>(q)) {
+    // The pos-th row shown, counting the items of opened parents.
+    QTreeWidgetItem* it = t->topLevelItem(0);
+    for (int i = 1; it && i < pos; ++i) it = t->itemBelow(it);
+    if (!it) return -1;
+    t->scrollToItem(it);
+    QPoint c = t->visualItemRect(it).center();
+    for (int i = 0; i < std::max(1, clicks); ++i) {
+      SendMouse(t->viewport(), i == 0 ? QEvent::MouseButtonPress : QEvent::MouseButtonDblClick, c,
+                Qt::LeftButton, Qt::LeftButton);
+      if (!gui_alive(w) || !w->qw) break;
+      SendMouse(t->viewport(), QEvent::MouseButtonRelease, c, Qt::LeftButton, Qt::NoButton);
+      if (!gui_alive(w) || !w->qw) break;
+    }
+    PtProcessPending();
+    return 0;
+  }
   if (auto* c = qobject_cast<QComboBox*>(q)) {
     if (pos > c->count()) return -1;
     c->setCurrentIndex(pos - 1);
@@ -260,6 +279,24 @@ int PtTestSelectClicks(PtWidget_t* w, int pos, int clicks) {
     return PtTestClickAt(w, 4, y - top + std::max<int>(1, it->size.h) / 2, Ph_BUTTON_SELECT, 1);
   }
   return -1;
+}
+
+PtWidget_t* PtTestRest(PtWidget_t* w) {
+  if (!gui_alive(w) || !w->qw) return nullptr;
+  QWidget* q = w->qw;
+  QPoint local(q->width() / 2, q->height() / 2);
+  QHelpEvent e(QEvent::ToolTip, local, q->mapToGlobal(local));
+  QApplication::sendEvent(q, &e);
+  PtProcessPending();
+  return gui_balloon();
+}
+
+int PtTestLeave(PtWidget_t* w) {
+  if (!gui_alive(w) || !w->qw) return -1;
+  QEvent e(QEvent::Leave);
+  QApplication::sendEvent(w->qw, &e);
+  PtProcessPending();
+  return 0;
 }
 
 const char* PtTestBalloon(PtWidget_t* w) {

@@ -1208,4 +1208,76 @@ TEST_F(Widgets, FileSelectorDirectoryTreeOpensBranchesOnDemand) {
   EXPECT_EQ(states.events.size(), 2u);
 }
 
+// The up-down arrows, tree images and removing one tree item, and balloons.
+struct Seen {
+  std::vector<unsigned long> subtypes;
+  PtWidget_t* balloon = nullptr;
+  std::string text;
+};
+int NoteSubtype(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
+  static_cast<Seen*>(data)->subtypes.push_back(info->reason_subtype);
+  return Pt_CONTINUE;
+}
+Seen* g_seen = nullptr;
+PtWidget_t* Inflate(PtWidget_t* window, PtWidget_t*, int, const char* text, const char*, PgColor_t, PgColor_t) {
+  g_seen->text = text;
+  PhDim_t dim{120, 40};
+  PtArg_t a[2];
+  PtSetArg(&a[0], Pt_ARG_DIM, &dim, 0);
+  PtSetArg(&a[1], Pt_ARG_TEXT_STRING, text, 0);
+  g_seen->balloon = PtCreateWidget(PtMultiText, window, 2, a);
+  PtRealizeWidget(g_seen->balloon);
+  return g_seen->balloon;
+}
+
+TEST_F(Widgets, UpDownTreeImagesAndBalloons) {
+  Seen seen;
+  g_seen = &seen;
+  PtWidget_t* arrows = Make(PtUpDown, 10, 10, 40, 60);
+  EXPECT_EQ(PtWidgetClass(arrows), PtUpDown);
+  PtAddCallback(arrows, Pt_CB_ACTIVATE, NoteSubtype, &seen);
+  PtWidget_t* tree = Make(PtTree, 60, 10, 150, 200);
+  PtWidget_t* text = Make(PtText, 220, 10, 100, 24);
+  PtRealizeWidget(win);
+  PtTestWait(30);
+  PtTestClickAt(arrows, 20, 10, Ph_BUTTON_SELECT, 1);
+  PtTestClickAt(arrows, 20, 50, Ph_BUTTON_SELECT, 1);
+  EXPECT_EQ(seen.subtypes, (std::vector<unsigned long>{Pt_UPDOWN_UP, Pt_UPDOWN_DOWN}));
+
+  PgColor_t palette[1] = {0xFF0000};
+  PhImage_t* red = PhCreateImage(nullptr, 8, 8, Pg_IMAGE_PALETTE_BYTE, palette, 1, 0);
+  const PhImage_t* images[] = {red, red};
+  EXPECT_EQ(PtTreeAddImages(tree, images, 2), 0);
+  PtTreeItem_t* group = PtTreeAllocItem(tree, "G", -1, -1);
+  PtTreeItem_t* rec = PtTreeAllocItem(tree, "R", 1, 1);
+  PtTreeItem_t* other = PtTreeAllocItem(tree, "S", 0, 0);
+  PtTreeAddFirst(tree, group, nullptr);
+  PtTreeAddFirst(tree, rec, group);
+  PtTreeAddAfter(tree, other, group);
+  PtTreeExpand(tree, group, nullptr);
+  PtTestWait(30);
+  EXPECT_EQ(PtTreeRemoveItem(tree, group), 0);  // with the record below it
+  PtAddCallback(tree, Pt_CB_TREE_SELECTION, [](PtWidget_t*, void* data, PtCallbackInfo_t* info) -> int {
+    auto* cb = static_cast<PtTreeCallback_t*>(info->cbdata);
+    static_cast<Seen*>(data)->text = cb && cb->item ? PtTreeItemText(static_cast<PtTreeItem_t*>(cb->item)) : "";
+    return Pt_CONTINUE;
+  }, &seen);
+  PtTestWait(30);
+  PtTestSelect(tree, 1);  // the first row is now the other top item
+  EXPECT_EQ(seen.text, "S");
+  PhReleaseImage(red);
+
+  PtSetResource(text, Pt_ARG_TEXT_STRING, "long text", 0);
+  PtSetResource(text, Pt_ARG_LABEL_BALLOON, reinterpret_cast<void*>(&Inflate), 0);
+  EXPECT_EQ(PtTestRest(text), nullptr);  // not shown without the flag
+  PtSetResource(text, Pt_ARG_LABEL_FLAGS, Pt_SHOW_BALLOON, Pt_SHOW_BALLOON);
+  PtWidget_t* balloon = PtTestRest(text);
+  ASSERT_NE(balloon, nullptr);
+  EXPECT_EQ(balloon, seen.balloon);
+  EXPECT_EQ(seen.text, "long text");
+  PtTestLeave(text);
+  EXPECT_FALSE(PtWidgetIsAlive(balloon));
+  g_seen = nullptr;
+}
+
 }  // namespace

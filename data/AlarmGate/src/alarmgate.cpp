@@ -1,0 +1,220 @@
+// AlarmGate: the alarm enable and disable dialog of one point.
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "client/ByteOrder.h"
+#include "client/RecordHeader.h"
+#include "client/codepage.h"
+#include "client/events.h"
+#include "client/faultlog.h"
+#include "client/msgtext.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "client/timestamp.h"
+#include "data/AlarmGate/alarmgate.h"
+#include "data/pointdlg/pointdlg.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "suite/dvlapp.h"
+#include "suite/dvlfont.h"
+
+int QuitOnLostFocus = 1;
+int DialogActive = 0;
+int GnPendingDisable = 0;
+
+namespace {
+
+constexpr char kProgram[] = "AlarmGate";
+constexpr uint32_t kAlarmsDisabled = 0x10;
+constexpr int kBadPassword = 29285;
+char gPassword[13] = "";
+bool gHasPassword = false;
+std::string gTyped;  // the collected password, at most 24 characters
+PtWidget_t* gWindow = nullptr;
+
+PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
+
+std::string Utf8(const char* cp866) {
+  char out[512];
+  if (cp866_to_unc(cp866 ? cp866 : "", out, sizeof out) < 0) return cp866 ? cp866 : "";
+  return out;
+}
+
+// Compares the typed password in time that does not depend on where they differ.
+bool SamePassword(const std::string& typed) {
+  const size_t n = std::strlen(gPassword);
+  unsigned diff = typed.size() != n;
+  for (size_t i = 0; i < typed.size(); ++i) diff |= unsigned(uint8_t(typed[i]) ^ uint8_t(gPassword[i % (n ? n : 1)]));
+  return diff == 0;
+}
+
+void ShowState(bool disabled) {
+  PtWidget_t* state = Find("State");
+  int colour = 0;
+  const char* text = GetMsg(disabled ? 28903 : 28904, &colour);
+  PtSetResource(state, Pt_ARG_TEXT_STRING, Utf8(text).c_str(), 0);
+  PtSetResource(state, Pt_ARG_COLOR, colour, 0);
+}
+
+void ClearPassword(PtWidget_t* field, void*) {
+  gTyped.clear();
+  PtSetResource(field, Pt_ARG_TEXT_STRING, "", 0);
+  PtGiveFocus(field, nullptr);
+}
+
+void BadPassword() {
+  DialogActive = 1;
+  DvlDisplayMsg(kBadPassword, kProgram, "&OK", nullptr, nullptr, nullptr);
+  DialogActive = 0;
+  ClearPassword(Find("password"), nullptr);
+}
+
+bool gSetting = false;  // the toggles are being set by the program
+
+void SetToggles(bool disable) {
+  gSetting = true;
+  PtSetResource(Find("DISABLE"), Pt_ARG_FLAGS, disable ? long(Pt_SET) : 0L, Pt_SET);
+  PtSetResource(Find("ENABLE"), Pt_ARG_FLAGS, disable ? 0L : long(Pt_SET), Pt_SET);
+  gSetting = false;
+}
+
+// The pair is exclusive: the toggle pressed is the choice.
+int Choose(bool disable) {
+  if (gSetting) return Pt_CONTINUE;
+  GnPendingDisable = disable ? 1 : 0;
+  SetToggles(disable);
+  return Pt_CONTINUE;
+}
+int Enable(PtWidget_t*, void*, PtCallbackInfo_t*) { return Choose(false); }
+int Disable(PtWidget_t*, void*, PtCallbackInfo_t*) { return Choose(true); }
+
+int password_verify_cb(PtWidget_t* field, void*, PtCallbackInfo_t* info) {
+  auto* cb = info ? static_cast<PtTextCallback_t*>(info->cbdata) : nullptr;
+  if (!cb || !cb->text) return Pt_CONTINUE;
+  // The field shows stars: what differs from them at the cursor is the new text.
+  const std::string shown = PtGetString(field, Pt_ARG_TEXT_STRING), after = cb->text;
+  size_t head = 0;
+  while (head < shown.size() && head < after.size() && after[head] == '*') ++head;
+  size_t tail = 0;
+  while (tail < shown.size() - head && tail < after.size() - head && after[after.size() - 1 - tail] == '*')
+    ++tail;
+  const std::string inserted = after.substr(head, after.size() - head - tail);
+  const size_t kept = shown.size() - tail;  // characters before the end of the replaced range
+  std::string collected = gTyped.substr(0, head < gTyped.size() ? head : gTyped.size()) + inserted;
+  if (kept < gTyped.size()) collected += gTyped.substr(kept);
+  gTyped = collected.substr(0, 24);
+  cb->doit = 0;
+  PtSetResource(field, Pt_ARG_TEXT_STRING, std::string(gTyped.size(), '*').c_str(), 0);
+  return Pt_CONTINUE;
+}
+
+int password_activate_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (!SamePassword(gTyped)) BadPassword();
+  return Pt_CONTINUE;
+}
+
+int Apply(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (gHasPassword && !SamePassword(gTyped)) {
+    BadPassword();
+    return Pt_CONTINUE;
+  }
+  if (SetFlags(GszPointServer, GnPointType, GnPointIndex, GnPendingDisable) != 1) {
+    // Not changed: not logged as a change; the operator is told.
+    PdNotChanged(kProgram, &DialogActive);
+    return Pt_CONTINUE;
+  }
+  GenOpLogEvent(GszPointGroup, GszPointRecord, GszPointUser, getnid(), nullptr,
+                GetMsg(GnPendingDisable ? 28920 : 28921, nullptr));
+  PdEndProgram(0);
+  return Pt_CONTINUE;
+}
+
+int Cancel(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  PdEndProgram(0);
+  return Pt_CONTINUE;
+}
+
+int LostFocus(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (QuitOnLostFocus && !DialogActive && PtModalDepth() == 0) PdEndProgram(0);
+  return Pt_CONTINUE;
+}
+
+void Option(int letter, const char* value) {
+  if (letter == 'X') QuitOnLostFocus = 0;
+  if (letter == 'P' && value) {
+    std::snprintf(gPassword, sizeof gPassword, "%s", value);
+    gHasPassword = true;
+    // The password leaves the process list at once.
+    std::memset(const_cast<char*>(value), 0, std::strlen(value));
+  }
+}
+
+}  // namespace
+
+int SetFlags(const char* server, int type, int index, int disable) {
+  uint8_t rec[472] = {};
+  const int length = type == 2 ? 68 : 472;
+  int status = PdReadLocked(server, type, index, length, rec);
+  if (status != 1) return status;
+  const std::time_t now = std::time(nullptr);
+  LePutF64(rec, RecHead::TimeStamp, TimeStamp(now, 0));
+  uint32_t flags = LeGetU32(rec, RecHead::Flags);
+  if (!disable) {
+    flags &= ~kAlarmsDisabled;
+  } else if (type == 2) {
+    flags = (flags | kAlarmsDisabled) & ~uint32_t(0x02 | 0x04);
+  } else if (type == 1) {
+    flags = (flags | kAlarmsDisabled | 0x01) & ~uint32_t(0x40000000 | 0x3F000000 | 0x04 | 0x02);
+    LePutU32(rec, RecHead::Colour, LeGetU32(rec, RECFIELD_NORMAL_COLOUR));
+  }
+  LePutU32(rec, RecHead::Flags, flags | 0x2000);
+  uint16_t at = uint16_t(index);
+  if (CSQuery(9, server, nullptr, type, nullptr, &at, nullptr, length, rec) != 1) return 0;
+  return status;
+}
+
+int Init(int argc, char** argv) {
+  const PointDialog dlg{kProgram, 0x02, true, 1};
+  if (!PdInit(dlg, argc, argv, "P:X", Option)) return 0;
+  GnPendingDisable = (LeGetU32(GstPointRec, RecHead::Flags) & kAlarmsDisabled) ? 1 : 0;
+  return 1;
+}
+
+int Setup(PtWidget_t* window, void*, PtCallbackInfo_t*) {
+  gWindow = window;
+  if (FontGetCoeff(GszPointFont) > 1) FontArrangeWindowF(window, GszPointFont, nullptr);
+  PdShowPoint(window);
+  const bool disabled = LeGetU32(GstPointRec, RecHead::Flags) & kAlarmsDisabled;
+  SetToggles(disabled);
+  ShowState(disabled);
+  PtWidget_t* field = Find("password");
+  if (gHasPassword) {
+    ClearPassword(field, nullptr);
+  } else {
+    for (PtWidget_t* w : {field, Find("password_label")})
+      PtSetResource(w, Pt_ARG_FLAGS, Pt_BLOCKED | Pt_GHOST, Pt_BLOCKED | Pt_GHOST);
+  }
+  return Pt_CONTINUE;
+}
+
+PtWidget_t* AgOpenWindow() {
+  PtWidget_t* window = ApCreateModule("AlarmGate", nullptr, nullptr);
+  if (!window) return nullptr;
+  gWindow = window;
+  DvlInitContainerText(window);
+  auto add = [&](const char* name, long reason, PtCallbackF_t f) {
+    if (PtWidget_t* w = Find(name)) PtAddCallback(w, reason, f, nullptr);
+  };
+  add("ENABLE", Pt_CB_ACTIVATE, Enable);
+  add("DISABLE", Pt_CB_ACTIVATE, Disable);
+  add("password", Pt_CB_MODIFY_VERIFY, password_verify_cb);
+  add("password", Pt_CB_ACTIVATE, password_activate_cb);
+  add("Apply", Pt_CB_ACTIVATE, Apply);
+  add("Cancel", Pt_CB_ACTIVATE, Cancel);
+  PtAddCallback(window, Pt_CB_LOST_FOCUS, LostFocus, nullptr);
+  Setup(window, nullptr, nullptr);
+  PtRealizeWidget(window);
+  return window;
+}

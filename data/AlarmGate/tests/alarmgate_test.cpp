@@ -1,0 +1,110 @@
+// AlarmGate against the server: the flags a disable and an enable leave, the operator events,
+// the password, focus loss and the refusals at start.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data/AlarmGate/alarmgate.h"
+#include "data/pointdlg/tests/pointdlg_fixture.h"
+
+namespace {
+
+using namespace pointdlg_test;
+
+class Gate : public PointDialogTest {
+ protected:
+  Gate() : PointDialogTest("AlarmGate", Init, AgOpenWindow) {}
+  void SetUp() override {
+    PointDialogTest::SetUp();
+    QuitOnLostFocus = 1;
+  }
+  // Sets and clears flag bits of a record directly.
+  void Poke(int type, const char* record, uint32_t set, uint32_t clear) {
+    uint16_t index = uint16_t(Index(type, record));
+    uint8_t head[68];
+    ASSERT_EQ(CSQuery(11, DemoServer::kName, nullptr, type, nullptr, &index, nullptr, 68, head), 1);
+    LePutU32(head, RecHead::Flags, (LeGetU32(head, RecHead::Flags) | set) & ~clear);
+    ASSERT_EQ(CSQuery(9, DemoServer::kName, nullptr, type, nullptr, &index, nullptr, 68, head), 1);
+  }
+  std::string FaultLines() { return ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat"); }
+};
+
+TEST_F(Gate, DisableAndEnableANumericPoint) {
+  Poke(1, "LEVEL", 0x02 | 0x04 | 0x01000000 | 0x40000000, 0);
+  ASSERT_EQ(Start({"-G", "PLANT", "-R", "LEVEL"}), 1);  // the default server, type 1
+  EXPECT_TRUE(PtTestIsSet(Find("ENABLE")));
+  EXPECT_STREQ(PtTestText(Find("Type")), "Числовая");
+  Click("DISABLE");
+  Click("Apply");
+  EXPECT_EQ(gEnded, 0);
+  auto r = Record(1, "LEVEL");
+  const uint32_t f = LeGetU32(r.data(), RecHead::Flags);
+  EXPECT_NE(f & 0x10, 0u);  // (0x01, the event to report, the server takes at once)
+  EXPECT_EQ(f & (0x02 | 0x04 | 0x3F000000 | 0x40000000), 0u);
+  EXPECT_EQ(LeGetU32(r.data(), RecHead::Colour), LeGetU32(r.data(), RECFIELD_NORMAL_COLOUR));
+  EXPECT_TRUE(EventSeen("LEVEL", 28920));
+
+  ASSERT_EQ(Start({"-D", "DEMO", "-G", "PLANT", "-R", "LEVEL", "-T", "1"}), 1);
+  EXPECT_TRUE(PtTestIsSet(Find("DISABLE")));
+  Click("ENABLE");
+  Click("Apply");
+  EXPECT_EQ(gEnded, 0);
+  EXPECT_EQ(Flags(1, "LEVEL") & 0x10, 0u);
+  EXPECT_TRUE(EventSeen("LEVEL", 28921));
+}
+
+TEST_F(Gate, UntouchedAndTextPointsKeepTheirState) {
+  Poke(2, "PUMP", 0x10, 0);
+  ASSERT_EQ(Start({"-G", "PLANT", "-R", "PUMP", "-T", "2"}), 1);
+  Click("Apply");  // the pending choice is the point's state: disabled
+  EXPECT_EQ(gEnded, 0);
+  EXPECT_NE(Flags(2, "PUMP") & 0x10, 0u);
+  EXPECT_TRUE(EventSeen("PUMP", 28920));
+
+  const uint32_t before = Flags(3, "NOTE");
+  ASSERT_EQ(Start({"-G", "PLANT", "-R", "NOTE", "-T", "3"}), 1);
+  Click("DISABLE");
+  Click("Apply");
+  EXPECT_EQ(Flags(3, "NOTE"), before);
+  EXPECT_TRUE(EventSeen("NOTE", 28920));
+}
+
+TEST_F(Gate, PasswordAndFocusLoss) {
+  ASSERT_EQ(Start({"-G", "PLANT", "-R", "LEVEL", "-P", "secret"}), 1);
+  // The password left the argument vector at once.
+  for (char* a : argv_)
+    if (a) EXPECT_EQ(std::string(a).find("secret"), std::string::npos);
+  Click("DISABLE");
+  Click("Apply");  // empty
+  EXPECT_EQ(gBox, "Неверный пароль");
+  EXPECT_EQ(gEnded, -2);
+  gBox.clear();
+  PtWidget_t* field = Find("password");
+  PtTestType(field, "secrex");
+  EXPECT_STREQ(PtTestText(field), "******");
+  Click("Apply");
+  EXPECT_EQ(gBox, "Неверный пароль");
+  EXPECT_EQ(Flags(1, "LEVEL") & 0x10, 0u);
+  PtTestType(field, "secret");
+  Click("Apply");
+  EXPECT_EQ(gEnded, 0);
+  EXPECT_NE(Flags(1, "LEVEL") & 0x10, 0u);
+
+  ASSERT_EQ(Start({"-G", "PLANT", "-R", "LEVEL", "-X"}), 1);
+  PtTestWindowEvent(window_, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
+  EXPECT_EQ(gEnded, -2);
+  QuitOnLostFocus = 1;
+  ASSERT_EQ(Start({"-G", "PLANT", "-R", "LEVEL"}), 1);
+  PtTestWindowEvent(window_, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
+  EXPECT_EQ(gEnded, 0);
+}
+
+TEST_F(Gate, RefusalsAtStart) {
+  EXPECT_EQ(Start({"-G", "PLANT", "-R", "NOWHERE"}), 0);
+  EXPECT_EQ(gEnded, -1);
+  EXPECT_EQ(window_, nullptr);
+  EXPECT_NE(FaultLines().find("(DEMO->PLANT->1->NOWHERE)"), std::string::npos);
+  ExpectRefusals(0x02, {"-G", "PLANT", "-R", "LEVEL"});
+}
+
+}  // namespace

@@ -1,0 +1,381 @@
+// Dizuvovaz: the operator value dialog of one point.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "client/ByteOrder.h"
+#include "client/RecordHeader.h"
+#include "client/codepage.h"
+#include "client/controls.h"
+#include "client/events.h"
+#include "client/faultlog.h"
+#include "client/msgtext.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "client/timestamp.h"
+#include "data/Dizuvovaz/dizuvovaz.h"
+#include "data/pointdlg/pointdlg.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "suite/dvlapp.h"
+#include "suite/dvlfont.h"
+#include "suite/dvlpaths.h"
+
+double GdEnteredValue = 0;
+char GszEntry[15] = "           0.0";
+int GnEntered = 0;
+int GnChosenState = 0;
+char GszEnteredText[301] = "";
+
+namespace {
+
+constexpr char kProgram[] = "Dizuvovaz";
+constexpr uint32_t kOverwritten = 0x40;
+constexpr uint32_t kValueInvalid = 0x20;
+// Record fields of the points (beyond the head).
+constexpr int kIoServer = 270;       // i16, 0: no I/O server
+constexpr int kStateBits = 290;      // logical: u16
+constexpr int kAlarmStates = 292;    // logical: u16 mask
+constexpr int kMinimum = 328;        // numeric: f64
+constexpr int kMaximum = 336;
+constexpr int kPrecision = 400;      // numeric: i16
+constexpr int kTextSize = 300;
+PtWidget_t* gWindow = nullptr;
+double gMinimum = 0, gMaximum = 0;
+int gStateBits = 0;
+bool gOverwritten = false;
+int gHelpOpen = 0;
+int gDialogOpen = 0;
+
+PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
+
+std::string Utf8(const char* cp866) {
+  char out[1024];
+  if (cp866_to_unc(cp866 ? cp866 : "", out, sizeof out) < 0) return cp866 ? cp866 : "";
+  return out;
+}
+
+void SetText(const char* name, const std::string& utf8) {
+  if (PtWidget_t* w = Find(name)) PtSetResource(w, Pt_ARG_TEXT_STRING, utf8.c_str(), 0);
+}
+
+std::string StateText(int state) {
+  char text[21] = "";
+  if (state >= 0 && state < 8)
+    std::snprintf(text, sizeof text, "%.20s", reinterpret_cast<const char*>(GstPointRec + RECFIELD_STATE_TEXT + 21 * state));
+  return text;
+}
+int32_t StateColour(int state) {
+  return LeGetI32(GstPointRec, RECFIELD_STATE_COLOUR + 4 * size_t(state >= 0 && state < 8 ? state : 0));
+}
+
+void ShowState(const char* name, int state) {
+  SetText(name, Utf8(StateText(state).c_str()));
+  if (PtWidget_t* w = Find(name)) PtSetResource(w, Pt_ARG_COLOR, StateColour(state), 0);
+}
+
+std::string Number(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", int(LeGetI16(GstPointRec, kPrecision)), value);
+  return text;
+}
+
+void Pause(long ms) {
+  struct timespec t{0, ms * 1000000L};
+  nanosleep(&t, nullptr);
+}
+
+int ReadLocked(int type, int index, int length, uint8_t* rec) {
+  return PdReadLocked(GszPointServer, type, index, length, rec);
+}
+
+int Keypad(PtWidget_t* key, void*, PtCallbackInfo_t*) {
+  const char* data = static_cast<const char*>(PtGetData(key, Pt_ARG_USER_DATA, nullptr));
+  if (data && *data) KeypadKey(data[0]);
+  return Pt_CONTINUE;
+}
+
+int Button(PtWidget_t* button, void*, PtCallbackInfo_t*) {
+  const char* data = static_cast<const char*>(PtGetData(button, Pt_ARG_USER_DATA, nullptr));
+  if (!data || !std::isdigit(static_cast<unsigned char>(data[0]))) return Pt_CONTINUE;
+  GnChosenState = data[0] - '0';
+  ShowState("NewValue", GnChosenState);
+  return Pt_CONTINUE;
+}
+
+int TextData(PtWidget_t* text, void*, PtCallbackInfo_t*) {
+  if (unc_to_cp866(PtGetString(text, Pt_ARG_TEXT_STRING), GszEnteredText, sizeof GszEnteredText) < 0)
+    GszEnteredText[0] = 0;
+  return Pt_CONTINUE;
+}
+
+int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  std::string valueText;
+  int status = 1;
+  double value = 0;
+  uint8_t bytes[2 * kTextSize + 1] = {};
+  const void* ios = nullptr;
+  switch (GnPointType) {
+    case 1:
+      value = GdEnteredValue;
+      status = WriteVal(1, &value, GnPointIndex, 1);
+      valueText = [&] { char t[64]; std::snprintf(t, sizeof t, "%f", value); return std::string(t); }();
+      ios = &value;
+      break;
+    case 2:
+      value = GnChosenState;
+      status = WriteVal(2, &value, GnPointIndex, 1);
+      valueText = StateText(GnChosenState);
+      ios = &value;
+      break;
+    case 3:
+      status = DizuvovazText(GszEnteredText, GnPointIndex, 1);
+      valueText = std::string(GszEnteredText).substr(0, 20);
+      // Control texts travel as UTF-8; the record keeps CP866.
+      if (cp866_to_unc(GszEnteredText, reinterpret_cast<char*>(bytes), sizeof bytes) < 0) bytes[0] = 0;
+      ios = bytes;
+      break;
+    default:
+      break;
+  }
+  if (status != 1) {
+    PdNotChanged(kProgram, &gDialogOpen);
+    return Pt_CONTINUE;
+  }
+  GenOpLogEvent(GszPointGroup, GszPointRecord, GszPointUser, getnid(), valueText.c_str(),
+                GetMsg(28926, nullptr));
+  if (ios) ExecInfoIOS(GszPointServer, GnPointType, GnPointIndex, 206, ios);
+  PdEndProgram(0);
+  return Pt_CONTINUE;
+}
+
+int RemoveDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (gOverwritten) {
+    int status = GnPointType == 3 ? DizuvovazText(nullptr, GnPointIndex, 0)
+                                  : WriteVal(GnPointType, nullptr, GnPointIndex, 0);
+    if (status != 1) {
+      PdNotChanged(kProgram, &gDialogOpen);
+      return Pt_CONTINUE;
+    }
+    GenOpLogEvent(GszPointGroup, GszPointRecord, GszPointUser, getnid(), "", GetMsg(28925, nullptr));
+    ExecInfoIOS(GszPointServer, GnPointType, GnPointIndex, 207, nullptr);
+  }
+  PdEndProgram(0);
+  return Pt_CONTINUE;
+}
+
+int DoCancel(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  PdEndProgram(0);
+  return Pt_CONTINUE;
+}
+
+int Help(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* wm = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
+  if (wm && wm->event_f == Ph_WM_HELP) {
+    gHelpOpen = 1;
+    DovrelHelp("User Guide/Dizuvovaz.html");
+  }
+  return Pt_CONTINUE;
+}
+
+int GotFocus(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  gHelpOpen = 0;
+  return Pt_CONTINUE;
+}
+
+int LostFocus(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (!gHelpOpen && !gDialogOpen && PtModalDepth() == 0) PdEndProgram(0);
+  return Pt_CONTINUE;
+}
+
+void RemoveWidget(const char* name) {
+  if (PtWidget_t* w = Find(name)) PtDestroyWidget(w);
+}
+
+}  // namespace
+
+void KeypadKey(char key) {
+  if (std::isdigit(static_cast<unsigned char>(key)) || key == '.') {
+    if (GnEntered == 0) GszEntry[0] = 0;  // the first key replaces what the entry shows
+    if (GnEntered <= 11 && std::strlen(GszEntry) < sizeof GszEntry - 1) {
+      const size_t n = std::strlen(GszEntry);
+      GszEntry[n] = key;
+      GszEntry[n + 1] = 0;
+      ++GnEntered;
+    }
+    GdEnteredValue = std::atof(GszEntry);
+  } else if (key == 'C') {
+    std::snprintf(GszEntry, sizeof GszEntry, "0");
+    GnEntered = 0;
+    GdEnteredValue = 0;
+  } else if (key == 'M') {
+    const double entry = std::atof(GszEntry);
+    if (entry != 0) {  // a zero entry stays "0"
+      GdEnteredValue = -entry;
+      const size_t n = std::strlen(GszEntry);
+      if (GdEnteredValue < 0 && n + 1 < sizeof GszEntry) {
+        std::memmove(GszEntry + 1, GszEntry, n + 1);
+        GszEntry[0] = '-';
+        ++GnEntered;
+      } else if (GdEnteredValue > 0 && GszEntry[0] == '-') {
+        std::memmove(GszEntry, GszEntry + 1, n);
+        if (GnEntered > 0) --GnEntered;
+      }
+    }
+  } else if (key == 'E') {
+    if (GdEnteredValue < gMinimum) GdEnteredValue = gMinimum;
+    if (GdEnteredValue > gMaximum) GdEnteredValue = gMaximum;
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", GdEnteredValue);
+    SetText("NewValue", text);
+    GszEntry[0] = 0;
+    GnEntered = 0;
+  }
+  SetText("NUMBER", GszEntry);
+}
+
+int WriteVal(int type, const double* value, int index, int set) {
+  uint8_t rec[500] = {};
+  const int length = type == 2 ? 500 : type == 6 ? 296 : 288;
+  int status = ReadLocked(type, index, length, rec);
+  if (status != 1) return status;
+  uint32_t flags = LeGetU32(rec, RecHead::Flags);
+  if (LeGetI16(rec, kIoServer) == 0) flags &= ~kValueInvalid;
+  const int current = rec[RecHead::State];
+  if (set) {
+    LePutU32(rec, RecHead::Colour, 255);
+    flags |= kOverwritten;
+    if (value && type == 2) {
+      const int state = int(*value);
+      if ((LeGetU16(rec, kAlarmStates) & (1u << state)) && !(flags & 0x02)) flags |= 0x02 | 0x04;
+      if (state != current) {
+        rec[RecHead::PreviousState] = uint8_t(current);
+        rec[RecHead::State] = uint8_t(state);
+        flags |= 0x01;
+      }
+    } else if (value && type == 1) {
+      LePutF64(rec, RecHead::Value, *value);
+    }
+  } else {
+    const uint32_t colour =
+        type == 2 ? LeGetU32(rec, RECFIELD_STATE_COLOUR + 4 * size_t(current < 8 ? current : 0))
+                  : LeGetU32(rec, RECFIELD_NORMAL_COLOUR);
+    LePutU32(rec, RecHead::Colour, colour);
+    flags &= ~kOverwritten;
+  }
+  LePutU32(rec, RecHead::Flags, flags);
+  LePutF64(rec, RecHead::TimeStamp, TimeStamp(std::time(nullptr), 0));
+  uint16_t at = uint16_t(index);
+  if (CSQuery(9, GszPointServer, nullptr, type, nullptr, &at, nullptr, 68, rec) != 1) return 0;
+  return 1;
+}
+
+int DizuvovazText(const char* text, int index, int set) {
+  uint8_t rec[592] = {};
+  int status = ReadLocked(3, index, sizeof rec, rec);
+  if (status != 1) return status;
+  uint32_t flags = LeGetU32(rec, RecHead::Flags);
+  if (LeGetI16(rec, kIoServer) == 0) flags &= ~kValueInvalid;
+  if (set) {
+    flags |= kOverwritten;
+    LePutU32(rec, RecHead::Colour, 16);
+    if (text) {
+      std::memset(rec + RECFIELD_TEXT, 0, kTextSize + 1);
+      std::memcpy(rec + RECFIELD_TEXT, text, strnlen(text, kTextSize));
+    }
+  } else {
+    flags &= ~kOverwritten;
+    LePutU32(rec, RecHead::Colour, LeGetU32(rec, RECFIELD_NORMAL_COLOUR));
+  }
+  LePutU32(rec, RecHead::Flags, flags);
+  LePutF64(rec, RecHead::TimeStamp, TimeStamp(std::time(nullptr), 0));
+  uint16_t at = uint16_t(index);
+  if (CSQuery(9, GszPointServer, nullptr, 3, nullptr, &at, nullptr, sizeof rec, rec) != 1) return 0;
+  return 1;
+}
+
+int Init(int argc, char** argv) {
+  const PointDialog dlg{kProgram, 0x100, false, 0};
+  if (!PdInit(dlg, argc, argv, "", nullptr)) return 0;
+  GdEnteredValue = 0;
+  std::snprintf(GszEntry, sizeof GszEntry, "           0.0");
+  GnEntered = 0;
+  gOverwritten = LeGetU32(GstPointRec, RecHead::Flags) & kOverwritten;
+  if (GnPointType == 1) {
+    gMinimum = LeGetF64(GstPointRec, kMinimum);
+    gMaximum = LeGetF64(GstPointRec, kMaximum);
+  } else if (GnPointType == 2) {
+    gStateBits = LeGetU16(GstPointRec, kStateBits);
+    GnChosenState = GstPointRec[RecHead::State];
+  } else if (GnPointType == 3) {
+    std::snprintf(GszEnteredText, sizeof GszEnteredText, "%.300s",
+                  reinterpret_cast<const char*>(GstPointRec + RECFIELD_TEXT));
+  }
+  return 1;
+}
+
+int Setup(PtWidget_t* window, void*, PtCallbackInfo_t*) {
+  gWindow = window;
+  const char* sub = GnPointType == 1 ? "KP" : GnPointType == 2 ? "LB" : GnPointType == 3 ? "TXT" : nullptr;
+  if (sub) {
+    if (PtWidget_t* part = ApCreateModule(sub, Find("DataEntry"), nullptr)) DvlInitContainerText(part);
+  }
+  PdShowPoint(window);
+  if (gOverwritten) SetText("DoDizuvovaz", Utf8(GetMsg(29433, nullptr)));
+  if (GnPointType == 1) {
+    SetText("CurrValue", Number(LeGetF64(GstPointRec, RecHead::Value)));
+    SetText("NewValue", Number(GdEnteredValue));
+    SetText("NUMBER", GszEntry);
+    for (PtWidget_t* w = PtWidgetFamily(Find("DataEntry"), nullptr); w; w = PtWidgetFamily(Find("DataEntry"), w))
+      if (PtWidgetClass(w) == PtButton) PtAddCallback(w, Pt_CB_ACTIVATE, Keypad, nullptr);
+  } else if (GnPointType == 2) {
+    ShowState("CurrValue", GstPointRec[RecHead::State]);
+    ShowState("NewValue", GnChosenState);
+    const int shown = gStateBits >= 3 ? 8 : 4;
+    for (int i = 0; i < 8; ++i) {
+      char name[4];
+      std::snprintf(name, sizeof name, "L%d", i);
+      PtWidget_t* b = Find(name);
+      if (!b) continue;
+      const std::string text = StateText(i);
+      if (i >= shown || text.empty()) {
+        PtDestroyWidget(b);
+        continue;
+      }
+      PtSetResource(b, Pt_ARG_TEXT_STRING, Utf8(text.c_str()).c_str(), 0);
+      PtSetResource(b, Pt_ARG_COLOR, StateColour(i), 0);
+      PtAddCallback(b, Pt_CB_ACTIVATE, Button, nullptr);
+    }
+    if (PtWidget_t* first = Find("L0")) PtGiveFocus(first, nullptr);
+  } else if (GnPointType == 3) {
+    for (const char* name : {"labCurrValue", "CurrValue", "labNewValue", "NewValue"}) RemoveWidget(name);
+    if (PtWidget_t* text = Find("TextEntry")) {
+      PtSetResource(text, Pt_ARG_TEXT_STRING, Utf8(GszEnteredText).c_str(), 0);
+      PtAddCallback(text, Pt_CB_TEXT_CHANGED, TextData, nullptr);
+    }
+  }
+  if (FontGetCoeff(GszPointFont) > 1) FontArrangeWindowF(window, GszPointFont, nullptr);
+  return Pt_CONTINUE;
+}
+
+PtWidget_t* DzOpenWindow() {
+  PtWidget_t* window = ApCreateModule("Dizuvovaz", nullptr, nullptr);
+  if (!window) return nullptr;
+  gWindow = window;
+  DvlInitContainerText(window);
+  Setup(window, nullptr, nullptr);
+  auto add = [&](const char* name, long reason, PtCallbackF_t f) {
+    if (PtWidget_t* w = Find(name)) PtAddCallback(w, reason, f, nullptr);
+  };
+  add("DoDizuvovaz", Pt_CB_ACTIVATE, DoDizuvovaz);
+  add("Remove", Pt_CB_ACTIVATE, RemoveDizuvovaz);
+  add("Cancel", Pt_CB_ACTIVATE, DoCancel);
+  PtAddCallback(window, Pt_CB_LOST_FOCUS, LostFocus, nullptr);
+  PtAddCallback(window, Pt_CB_GOT_FOCUS, GotFocus, nullptr);
+  PtAddCallback(window, Pt_CB_WINDOW, Help, nullptr);
+  PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_HELP, Ph_WM_HELP);
+  PtRealizeWidget(window);
+  return window;
+}

@@ -1,0 +1,191 @@
+// Dizuvovaz against the server: the keypad, overwriting numeric, logical and text points and
+// removing the overwrite, with their operator events, and the refusals.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "client/codepage.h"
+#include "client/controls.h"
+#include "client/serverlist.h"
+#include "client/transport.h"
+#include "data/Dizuvovaz/dizuvovaz.h"
+#include "data/pointdlg/tests/pointdlg_fixture.h"
+
+namespace {
+
+using namespace pointdlg_test;
+
+class Overwrite : public PointDialogTest {
+ protected:
+  Overwrite() : PointDialogTest("Dizuvovaz", Init, DzOpenWindow) {}
+  int Start(const char* record, int type) {
+    return PointDialogTest::Start({"-D", "DEMO", "-G", "PLANT", "-R", record, "-T", std::to_string(type)});
+  }
+};
+
+TEST_F(Overwrite, KeypadSequences) {
+  ASSERT_EQ(Start("LEVEL", 1), 1);
+  auto rec = Record(1, "LEVEL");
+  const double low = LeGetF64(rec.data(), 328), high = LeGetF64(rec.data(), 336);
+  struct Case {
+    const char* keys;
+    double value;
+    const char* entry;
+  } cases[] = {
+      {"123", 123, "123"},      {"1.5", 1.5, "1.5"},  {"12C", 0, "0"},   {"5M", -5, "-5"},
+      {"5MM", 5, "5"},          {"CM", 0, "0"},       {"1234567890123", 123456789012, "123456789012"},
+  };
+  for (const Case& c : cases) {
+    KeypadKey('C');
+    for (const char* k = c.keys; *k; ++k) KeypadKey(*k);
+    EXPECT_DOUBLE_EQ(GdEnteredValue, c.value) << c.keys;
+    EXPECT_STREQ(PtTestText(Find("NUMBER")), c.entry) << c.keys;
+  }
+  // "E" holds the value to the record's limits.
+  KeypadKey('C');
+  for (const char* k = "99999E"; *k; ++k) KeypadKey(*k);
+  EXPECT_DOUBLE_EQ(GdEnteredValue, high > low ? high : low);
+  EXPECT_STREQ(PtTestText(Find("NUMBER")), "");
+  // The keys of the keypad reach it.
+  KeypadKey('C');
+  PtTestClick(Find("B7"));
+  PtTestClick(Find("BDOT"));
+  PtTestClick(Find("B5"));
+  EXPECT_DOUBLE_EQ(GdEnteredValue, 7.5);
+}
+
+TEST_F(Overwrite, NumericOverwriteAndRemove) {
+  // The test is the point's I/O server 5: it is told of the overwrite through its queue.
+  ASSERT_NE(IOServerAttachCtrlMgr(DemoServer::kName, 5, 10), nullptr);
+  EXPECT_EQ(Start("LEVEL", 1), 1);
+  EXPECT_STREQ(PtTestText(Find("CurrValue")), "42.5");
+  for (const char* k = "123"; *k; ++k) KeypadKey(*k);  // beyond the limits: written as typed
+  PtTestClick(Find("DoDizuvovaz"));
+  EXPECT_EQ(gEnded, 0);
+  auto r = Record(1, "LEVEL");
+  EXPECT_NE(LeGetU32(r.data(), RecHead::Flags) & 0x40, 0u);
+  EXPECT_EQ(LeGetU32(r.data(), RecHead::Colour), 255u);
+  EXPECT_DOUBLE_EQ(LeGetF64(r.data(), RecHead::Value), 123);
+  EXPECT_TRUE(EventSeen("LEVEL", 28926, "123.000000"));
+  uint8_t data[400] = {};
+  auto* told = static_cast<uint8_t*>(GetControl(data, sizeof data));
+  ASSERT_NE(told, nullptr);
+  uint8_t head[24];
+  std::memcpy(head, told, sizeof head);  // the next request reuses the buffer
+  EXPECT_EQ(LeGetU16(head, 0), 206);
+  EXPECT_EQ(LeGetU16(head, 18), Index(1, "LEVEL"));
+  EXPECT_EQ(LeGetI16(head, 20), 1);
+  EXPECT_DOUBLE_EQ(LeGetF64(data, RecHead::Value), 123);  // the 8 bytes of the value
+
+  ASSERT_EQ(Start("LEVEL", 1), 1);
+  EXPECT_STREQ(PtTestText(Find("DoDizuvovaz")), "Изменить");
+  PtTestClick(Find("Remove"));
+  EXPECT_EQ(gEnded, 0);
+  r = Record(1, "LEVEL");
+  EXPECT_EQ(LeGetU32(r.data(), RecHead::Flags) & 0x40, 0u);
+  EXPECT_EQ(LeGetU32(r.data(), RecHead::Colour), LeGetU32(r.data(), RECFIELD_NORMAL_COLOUR));
+  EXPECT_TRUE(EventSeen("LEVEL", 28925, ""));
+  told = static_cast<uint8_t*>(GetControl(data, sizeof data));
+  ASSERT_NE(told, nullptr);
+  EXPECT_EQ(LeGetU16(told, 0), 207);
+  IOServerDetachCtrlMgr();
+
+  // Remove on a point that is not overwritten: nothing is written or logged.
+  const size_t events = Events().size();
+  const double stamp = LeGetF64(Record(1, "LEVEL").data(), RecHead::TimeStamp);
+  ASSERT_EQ(Start("LEVEL", 1), 1);
+  PtTestClick(Find("Remove"));
+  EXPECT_EQ(gEnded, 0);
+  PtTestWait(1500);
+  EXPECT_EQ(Events().size(), events);
+  EXPECT_DOUBLE_EQ(LeGetF64(Record(1, "LEVEL").data(), RecHead::TimeStamp), stamp);
+}
+
+TEST_F(Overwrite, LogicalButtonsAndTheSameState) {
+  ASSERT_EQ(Start("PUMP", 2), 1);
+  EXPECT_STREQ(PtTestText(Find("L0")), "Stopped");
+  EXPECT_STREQ(PtTestText(Find("L1")), "Running");
+  for (const char* gone : {"L2", "L3", "L4", "L7"}) EXPECT_EQ(ApGetWidgetPtr(window_, gone), nullptr) << gone;
+  EXPECT_STREQ(PtTestText(Find("CurrValue")), "Running");
+  const uint8_t previous = Record(2, "PUMP")[RecHead::PreviousState];
+  PtTestClick(Find("L1"));  // the state it has
+  PtTestClick(Find("DoDizuvovaz"));
+  auto r = Record(2, "PUMP");
+  EXPECT_NE(LeGetU32(r.data(), RecHead::Flags) & 0x40, 0u);
+  EXPECT_EQ(r[RecHead::State], 1);
+  EXPECT_EQ(r[RecHead::PreviousState], previous);
+  EXPECT_TRUE(EventSeen("PUMP", 28926, "Running"));
+
+  ASSERT_EQ(Start("PUMP", 2), 1);
+  PtTestClick(Find("L0"));
+  EXPECT_STREQ(PtTestText(Find("NewValue")), "Stopped");
+  PtTestClick(Find("DoDizuvovaz"));
+  r = Record(2, "PUMP");
+  EXPECT_EQ(r[RecHead::State], 0);
+  EXPECT_EQ(r[RecHead::PreviousState], 1);
+}
+
+TEST_F(Overwrite, TextPoint) {
+  ASSERT_EQ(Start("NOTE", 3), 1);
+  EXPECT_EQ(ApGetWidgetPtr(window_, "CurrValue"), nullptr);
+  PtWidget_t* text = Find("TextEntry");
+  EXPECT_STREQ(PtTestText(text), "all well");
+  PtSetResource(text, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(text, "Смена принята");
+  PtTestClick(Find("DoDizuvovaz"));
+  EXPECT_EQ(gEnded, 0);
+  auto r = Record(3, "NOTE");
+  char want[100];
+  unc_to_cp866("Смена принята", want, sizeof want);
+  EXPECT_STREQ(reinterpret_cast<const char*>(r.data() + RECFIELD_TEXT), want);
+  EXPECT_NE(LeGetU32(r.data(), RecHead::Flags) & 0x40, 0u);
+  EXPECT_EQ(LeGetU32(r.data(), RecHead::Colour), 16u);
+  EXPECT_TRUE(EventSeen("NOTE", 28926, std::string(want).substr(0, 20)));
+}
+
+TEST_F(Overwrite, ARecordLockedElsewhereIsNotChanged) {
+  // Another client holds the record locked.
+  int pipefd[2];
+  ASSERT_EQ(pipe(pipefd), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    ZarnServerListReset();
+    ZarnTransportReset();
+    int rc = 1;
+    if (ClientServerAttach(64000, DemoServer::kName)) {
+      uint16_t index = uint16_t(Index(1, "LEVEL"));
+      uint8_t head[300];
+      rc = CSQuery(11, DemoServer::kName, nullptr, 1, nullptr, &index, nullptr, 288, head) == 1 ? 0 : 2;
+    }
+    char c = char('0' + rc);
+    if (write(pipefd[1], &c, 1) != 1) _exit(3);
+    sleep(4);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(pipefd[0], &c, 1), 1);
+  ASSERT_EQ(c, '0');
+  ASSERT_EQ(Start("LEVEL", 1), 1);
+  const size_t events = Events().size();
+  for (const char* k = "7"; *k; ++k) KeypadKey(*k);
+  PtTestClick(Find("DoDizuvovaz"));
+  EXPECT_EQ(gEnded, -1);
+  EXPECT_EQ(gBox.empty(), false);
+  EXPECT_EQ(Flags(1, "LEVEL") & 0x40, 0u);
+  PtTestWait(1500);
+  EXPECT_EQ(Events().size(), events);
+  EXPECT_NE(ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat").find("(DEMO->PLANT->1->LEVEL)"),
+            std::string::npos);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+}
+
+TEST_F(Overwrite, Refusals) {
+  ExpectRefusals(0x100, {"-D", "DEMO", "-G", "PLANT", "-R", "LEVEL", "-T", "1"});
+}
+
+}  // namespace

@@ -1,0 +1,453 @@
+// HistoryView's frame: options, the settings file, the window, the choice of server, history
+// day and start time of day, and the ends.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "client/codepage.h"
+#include "client/faultlog.h"
+#include "client/menus.h"
+#include "client/msgtext.h"
+#include "client/paths.h"
+#include "client/serverlist.h"
+#include "client/timestamp.h"
+#include "data/HistoryView/historyview.h"
+#include "platform/gui/config.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/proc/proc.h"
+#include "suite/dvlfont.h"
+#include "suite/dvlpaths.h"
+#include "toolkit/dial.h"
+#include "toolkit/qvargs.h"
+#include "toolkit/qvinit.h"
+#include "toolkit/qvlist.h"
+#include "toolkit/qvmsg.h"
+#include "toolkit/qvudata.h"
+#include "toolkit/qvwindow.h"
+#include "trend/engine/dbdrivers.h"
+
+namespace {
+[[noreturn]] void ExitProgram(int status) { PtExit(status); }
+}  // namespace
+
+void (*HvEndProgram)(int status) = ExitProgram;
+
+// Built-in values: the file was not read.
+constexpr HvSettings kNotRead = {100, 200, 1, 1, 1, 1, 750, 460, -1000, -1000};
+HvSettings GstHvSettings = kNotRead;
+int GnConfigRead = 0;
+char CurrSrvr[81] = "", CurrGroup[81] = "", CurrRecord[81] = "";
+int CurrTypeRecord = 0;
+int HvCloseOnFocusLoss = 0;
+PtWidget_t* HvWindow = nullptr;
+
+namespace {
+
+char gDefSrvr[81] = "";
+int gEditing = 0;
+std::string gHFileList;  // the current server's history files, a menu string
+char* gWorkBuffer = nullptr;
+
+ClArg gArgs[] = {
+    {'m', CLARG_SET, &Monitor, sizeof Monitor, "Enable Monitor Mode"},
+    {'D', CLARG_STRING, CurrSrvr, 80, "Named DB Server"},
+    {'e', CLARG_SET, &gEditing, sizeof gEditing, "Enable Data Editing"},
+    {'q', CLARG_SET, &HvCloseOnFocusLoss, sizeof HvCloseOnFocusLoss, "Exit on loss of focus"},
+    {'r', CLARG_SET, &ShowMSECS, sizeof ShowMSECS, "Display Time w/msec resoulution"},
+    {'G', CLARG_STRING, CurrGroup, 80, "Named DB Group"},
+    {'T', CLARG_INT, &CurrTypeRecord, sizeof CurrTypeRecord, "Type DB Record"},
+    {'R', CLARG_STRING, CurrRecord, 80, "Name DB Record"},
+};
+
+PtWidget_t* Find(const char* name) { return HvWindow ? ApGetWidgetPtr(HvWindow, name) : nullptr; }
+
+std::string ConfigFile() { return std::string(ConfPath()) + "/System/HistoryView.ini"; }
+
+const PhDim_t* Dim(PtWidget_t* w) { return w ? static_cast<const PhDim_t*>(PtGetData(w, Pt_ARG_DIM, nullptr)) : nullptr; }
+PhPoint_t Pos(PtWidget_t* w) {
+  const PhPoint_t* p = w ? static_cast<const PhPoint_t*>(PtGetData(w, Pt_ARG_POS, nullptr)) : nullptr;
+  return p ? *p : PhPoint_t{0, 0};
+}
+void SetDim(PtWidget_t* w, int width, int height) {
+  if (!w) return;
+  PhDim_t d{static_cast<unsigned short>(width > 1 ? width : 1), static_cast<unsigned short>(height > 1 ? height : 1)};
+  PtSetResource(w, Pt_ARG_DIM, &d, 0);
+}
+
+void ShowTimeOfDay() {
+  const time_t at = time_t(CurrDate > 0 ? CurrDate : double(SecsAtMidnight(nullptr))) + time_t(CurrTime);
+  char text[16];
+  std::strftime(text, sizeof text, "%H:%M:%S", std::localtime(&at));
+  PtSetResource(Find("hist_view_time"), Pt_ARG_TEXT_STRING, text, 0);
+}
+
+void ShowDay() {
+  const time_t at = time_t(CurrDate);
+  char text[16] = "";
+  if (CurrDate > 0) std::strftime(text, sizeof text, "%d.%m.%y", std::localtime(&at));
+  PtSetResource(Find("hist_view_date"), Pt_ARG_TEXT_STRING, text, 0);
+}
+
+void SetParamViewer() {
+  const HvSettings& s = GstHvSettings;
+  PtWidget_t* w = HvWindow;
+  if (s.x != -1000 || s.y != -1000) {
+    PhPoint_t p{short(s.x), short(s.y)};
+    PtSetResource(w, Pt_ARG_POS, &p, 0);
+  }
+  auto flag = [&](int on, long bit) { PtSetResource(w, Pt_ARG_WINDOW_RENDER_FLAGS, on ? bit : 0L, bit); };
+  flag(s.min, Ph_WM_RENDER_MIN);
+  flag(s.max, Ph_WM_RENDER_MAX);
+  flag(s.resize, Ph_WM_RENDER_RESIZE);
+  flag(s.help, Ph_WM_RENDER_HELP);
+  SetDim(w, s.width, s.height);
+  for (const char* name : {"hist_view_toolbar", "hist_view_selection_pane"})
+    if (PtWidget_t* p = Find(name)) SetDim(p, s.width - 6, Dim(p) ? Dim(p)->h : 1);
+  PtWidget_t* divider = Find("hist_view_divider");
+  const int dh = s.height - Pos(divider).y, dw = s.width - 6;
+  SetDim(divider, dw, dh);
+  SetDim(HvTree, s.tree, dh);
+  SetDim(Find("hist_view_scrollarea"), dw - s.tree, dh);
+}
+
+void SetFonts(PtWidget_t* window) {
+  const float f = FontGetCoeff(GszFont);
+  if (f <= 1) return;
+  for (long limit : {Pt_ARG_MIN_WIDTH, Pt_ARG_MIN_HEIGHT}) {
+    long v = PtGetLong(window, limit);
+    if (v > 0) PtSetResource(window, limit, long(std::lround(v * f)), 0);
+  }
+  PtWidget_t* skip[] = {Find("item_index"), Find("item_value"), nullptr};
+  FontArrangeWindowF(window, GszFont, skip);
+}
+
+// ---- callbacks ----
+
+int hist_view_get_data(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  NewRequest = 1;
+  std::memset(PrevPageArr, 0, sizeof PrevPageArr);
+  PrevPageNum = 0;
+  get_data(0);
+  return Pt_CONTINUE;
+}
+
+int page_up_down_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  if (!info) return Pt_CONTINUE;
+  if (info->reason_subtype == Pt_UPDOWN_UP) get_data(1);
+  else if (info->reason_subtype == Pt_UPDOWN_DOWN) get_data(2);
+  return Pt_CONTINUE;
+}
+
+int show_msecs_cb(PtWidget_t* toggle, void*, PtCallbackInfo_t*) {
+  ShowMSECS = (PtWidgetFlags(toggle) & Pt_SET) ? 1 : 0;
+  return Pt_CONTINUE;
+}
+
+int HourSel(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  GnHour = int(PtGetLong(w, Pt_ARG_NUMERIC_VALUE));
+  return Pt_CONTINUE;
+}
+int MinSel(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  GnMin = int(PtGetLong(w, Pt_ARG_NUMERIC_VALUE));
+  return Pt_CONTINUE;
+}
+
+int server_selection_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
+  if (!cb || !cb->item) return Pt_CONTINUE;
+  char name[81];
+  if (unc_to_cp866(cb->item, name, sizeof name) < 0) return Pt_CONTINUE;
+  if (std::strcmp(name, CurrSrvr) != 0) change_server(name);
+  return Pt_CONTINUE;
+}
+
+int date_selection_cb(PtWidget_t* combo, void*, PtCallbackInfo_t* info) {
+  if (info && info->reason == Pt_CB_TEXT_CHANGED) return Pt_CONTINUE;
+  const std::string text = PtGetString(combo, Pt_ARG_TEXT_STRING);
+  double day = 0;
+  if (!is_item_in_list(gHFileList.c_str(), text.c_str(), ';', 0, 0) ||
+      !convert_hfile_to_double_time(text.c_str(), &day)) {
+    ShowDay();
+    return Pt_CONTINUE;
+  }
+  if (day != CurrDate) {
+    CurrDate = day;
+    clear_page_history();
+  }
+  return Pt_CONTINUE;
+}
+
+int time_changed_cb(PtWidget_t* field, void*, PtCallbackInfo_t* info) {
+  const std::string text = PtGetString(field, Pt_ARG_TEXT_STRING);
+  double seconds = 0;
+  const bool ok = convert_time_str_to_double_time(text.c_str(), &seconds);
+  if (info && info->reason == Pt_CB_TEXT_CHANGED) {
+    if (ok) CurrTime = seconds;
+    return Pt_CONTINUE;
+  }
+  if (!ok) {
+    ShowTimeOfDay();
+    return Pt_CONTINUE;
+  }
+  if (seconds != CurrTime) {
+    CurrTime = seconds;
+    clear_page_history();
+  }
+  return Pt_CONTINUE;
+}
+
+int ExitPro(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  close_win();
+  while (proc_reap(-1, nullptr, false) > 0) {
+  }
+  HvEndProgram(0);
+  return Pt_CONTINUE;
+}
+
+int hist_view_window_lost_focus_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (HvCloseOnFocusLoss && PtModalDepth() == 0) HvEndProgram(0);
+  return Pt_CONTINUE;
+}
+
+int WindowOp(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* wm = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
+  if (wm && wm->event_f == Ph_WM_HELP) DovrelHelp("Developers Guide/historyview.html");
+  return Pt_CONTINUE;
+}
+
+int Reap(void*, unsigned) {
+  while (proc_reap(-1, nullptr, false) > 0) {
+  }
+  return Pt_CONTINUE;
+}
+
+}  // namespace
+
+int convert_hfile_to_double_time(const char* name, double* time) {
+  int d = 0, m = 0, y = 0;
+  if (!name || std::sscanf(name, "%2d.%2d.%2d", &d, &m, &y) != 3 || m < 1 || m > 12 || d < 1 || d > 31) {
+    GetMsg(27435, nullptr);
+    *time = 0;
+    return 0;
+  }
+  struct tm t{};
+  t.tm_mday = d;
+  t.tm_mon = m - 1;
+  t.tm_year = (y < 70 ? 2000 + y : 1900 + y) - 1900;
+  t.tm_isdst = -1;
+  double at = double(std::mktime(&t));
+  const double today = std::floor(double(std::time(nullptr)) / 86400.0) * 86400.0;
+  if (at > today) at = today;
+  *time = at;
+  return 1;
+}
+
+int convert_time_str_to_double_time(const char* text, double* seconds) {
+  int h = -1, m = -1, s = -1;
+  if (!text || std::sscanf(text, "%2d:%2d:%2d", &h, &m, &s) != 3 || h < 0 || h > 23 || m < 0 ||
+      m > 59 || s < 0 || s > 59) {
+    GetMsg(27436, nullptr);
+    *seconds = 0;
+    return 0;
+  }
+  *seconds = h * 3600.0 + m * 60.0 + s;
+  return 1;
+}
+
+void get_config_file() {
+  PxCONFIG_CONTEXT* cx = PxConfigOpenCx(ConfigFile().c_str(), PxCONFIG_READ, 0);
+  if (!cx) return;
+  HvSettings& s = GstHvSettings;
+  PxConfigReadIntCx(cx, "Columns", "Tree", 320, &s.tree);
+  PxConfigReadIntCx(cx, "Columns", "Values", 360, &s.values);
+  PxConfigReadIntCx(cx, "Window", "MIN", 1, &s.min);
+  PxConfigReadIntCx(cx, "Window", "MAX", 1, &s.max);
+  PxConfigReadIntCx(cx, "Window", "RESIZE", 1, &s.resize);
+  PxConfigReadIntCx(cx, "Window", "HELP", 1, &s.help);
+  PxConfigReadIntCx(cx, "Window", "Width", 750, &s.width);
+  PxConfigReadIntCx(cx, "Window", "Height", 460, &s.height);
+  PxConfigReadIntCx(cx, "Window", "X", -1000, &s.x);
+  PxConfigReadIntCx(cx, "Window", "Y", -1000, &s.y);
+  PxConfigCloseCx(cx);
+  GnConfigRead = 1;
+}
+
+int close_win() {
+  if (!HvWindow) return 0;
+  const PhDim_t* tree = Dim(HvTree);
+  const PhDim_t* values = Dim(Find("hist_view_scrollarea"));
+  const PhDim_t* win = Dim(HvWindow);
+  const int t = tree ? tree->w : 0, v = values ? values->w : 0, w = win ? win->w : 0, h = win ? win->h : 0;
+  HvSettings& s = GstHvSettings;
+  if (t == s.tree && v == s.values && w == s.width && h == s.height) return 0;
+  if (!ConfPath() || !ConfPath()[0]) return 0;
+  const std::string file = ConfigFile();
+  const bool readable = access(file.c_str(), R_OK) == 0;
+  PxCONFIG_CONTEXT* cx = PxConfigOpenCx(file.c_str(), readable ? PxCONFIG_WRITE : PxCONFIG_CREATE, 0);
+  if (!cx) return 0;
+  if (!readable) {
+    for (const char* key : {"MIN", "MAX", "RESIZE", "HELP"})
+      PxConfigWriteIntCx(cx, "Window", key, PXCONFIG_FMT_INT_DECIMAL, 1);
+    PxConfigWriteIntCx(cx, "Window", "X", PXCONFIG_FMT_INT_DECIMAL, -1000);
+    PxConfigWriteIntCx(cx, "Window", "Y", PXCONFIG_FMT_INT_DECIMAL, -1000);
+  }
+  PxConfigWriteIntCx(cx, "Columns", "Tree", PXCONFIG_FMT_INT_DECIMAL, t);
+  PxConfigWriteIntCx(cx, "Columns", "Values", PXCONFIG_FMT_INT_DECIMAL, v);
+  PxConfigWriteIntCx(cx, "Window", "Width", PXCONFIG_FMT_INT_DECIMAL, w);
+  PxConfigWriteIntCx(cx, "Window", "Height", PXCONFIG_FMT_INT_DECIMAL, h);
+  PxConfigCloseCx(cx);
+  s.tree = t;
+  s.values = v;
+  s.width = w;
+  s.height = h;
+  return 0;
+}
+
+void hv_reset() {
+  GstHvSettings = kNotRead;
+  GnConfigRead = 0;
+  CurrSrvr[0] = CurrGroup[0] = CurrRecord[0] = 0;
+  CurrTypeRecord = 0;
+  HvCloseOnFocusLoss = 0;
+  ShowMSECS = FlagHiSp = 0;
+  GnHour = 24;
+  GnMin = 0;
+  CurrDate = CurrTime = 0;
+  CurrDBRec = DbSelectInfo{};
+  free_qv_field(&Fld, 100);
+  std::memset(PrevPageArr, 0, sizeof PrevPageArr);
+  PrevPageNum = 0;
+  NewRequest = 0;
+  HDataArr.clear();
+  DispCount = 0;
+  HvWindow = nullptr;
+  HvTree = nullptr;
+  free_dblist_data_list();
+  gHFileList.clear();
+}
+
+int hist_view_init(int argc, char** argv) {
+  Qv_init_process(nullptr, 0, nullptr, 0, argv[0]);
+  std::snprintf(PW_exec_name, sizeof PW_exec_name, "HistoryView");
+  GszAppName = "HistoryView";
+  auto fail = [] {
+    std::printf("%s: %s\n", PW_exec_name, PW_err_msg);
+    std::fflush(stdout);
+    HvEndProgram(-1);
+    return -1;
+  };
+  Qv_PhApp = 1;
+  if (procargs(argc, argv, gArgs, int(sizeof gArgs / sizeof gArgs[0])) != 0) {
+    HvEndProgram(-1);
+    return -1;
+  }
+  uint8_t level = 0;
+  const char* server = get_ZarnDBInfo(nullptr, nullptr, &level, 0, 0, 0, nullptr);
+  if (!server) return fail();
+  std::snprintf(gDefSrvr, sizeof gDefSrvr, "%.80s", server);
+  if (CurrSrvr[0]) {
+    if (!LocateServer(CurrSrvr)) QvSetErrMsg(27434, CurrSrvr);
+  } else {
+    if (!BuildServerList(nullptr)) {
+      QvSetErrMsg(27433);
+      return fail();
+    }
+    std::snprintf(CurrSrvr, sizeof CurrSrvr, "%s", gDefSrvr);
+  }
+  const char* help = DovrelHelpPath();
+  if (help && help[0] && std::strcmp(help, "///") != 0) std::snprintf(PW_Help_Dir, sizeof PW_Help_Dir, "%s", help);
+  if (!gWorkBuffer && !(gWorkBuffer = static_cast<char*>(std::malloc(65535)))) Qvmemfail("hist_view_init()");
+  if (GetSavedFontByNum(GszFont, sizeof GszFont, 13) != 0) return 2;
+  get_config_file();
+  return 0;
+}
+
+void change_server(const char* name) {
+  if (name && name[0] && std::strcmp(name, CurrSrvr) == 0) return;
+  clear_page_history();
+  CurrDBRec = DbSelectInfo{};
+  if (name && name[0]) std::snprintf(CurrSrvr, sizeof CurrSrvr, "%.80s", name);
+  BuildDynTree(CurrSrvr);
+  char* files = HistFileMenu(CurrSrvr);
+  PtWidget_t* day = Find("hist_view_date");
+  gHFileList = files ? files : "";
+  std::free(files);
+  if (!gHFileList.empty()) {
+    char selected[256] = "";
+    short index = 1;
+    UpdateListWidgetList(day, gHFileList.c_str(), 1, 0, selected, &index, 0);
+    const char* first = get_dial_item_by_index(gHFileList.c_str(), 0, 0);
+    double at = 0;
+    CurrDate = first && convert_hfile_to_double_time(first, &at) ? at : 0;
+    ShowDay();
+  } else {
+    if (day) PtListDeleteAllItems(day);
+    PtSetResource(day, Pt_ARG_TEXT_STRING, "", 0);
+    CurrDate = 0;
+  }
+  CurrTime = 0;
+  ShowTimeOfDay();
+}
+
+int hist_view_setup(PtWidget_t* window, void*, PtCallbackInfo_t* info) {
+  HvWindow = window;
+  HvTree = Find("hist_view_db_tree");
+  QvInitContainerWidgets(window);
+  PtWidget_t* area = Find("hist_view_scrollarea");
+  (void)area;
+  PtSetResource(Find("hist_view_selection"), Pt_ARG_TEXT_STRING, "", 0);
+  PtSetResource(Find("hist_view_msecs"), Pt_ARG_FLAGS, ShowMSECS ? long(Pt_SET) : 0L, Pt_SET);
+  std::string servers;
+  for (ServerListEntry* e = _GstServerList; e; e = e->next) servers = std::string(e->name) + ";" + servers;
+  if (servers.empty()) servers = std::string(CurrSrvr) + ";";
+  char selected[256];
+  std::snprintf(selected, sizeof selected, "%s", CurrSrvr);
+  UpdateListWidgetList(Find("hist_view_server"), servers.c_str(), 1, 0, selected, nullptr, 0);
+  PtSetResource(Find("Hour"), Pt_ARG_NUMERIC_VALUE, long(GnHour), 0);
+  PtSetResource(Find("MinSel"), Pt_ARG_NUMERIC_VALUE, long(GnMin), 0);
+  if (!create_data_display()) return Pt_CONTINUE;
+  change_server(nullptr);
+  if (info && info->reason == 1) SetFonts(window);
+  if (GnConfigRead) SetParamViewer();
+  return Pt_CONTINUE;
+}
+
+PtWidget_t* HvOpenWindow() {
+  PtWidget_t* window = ApCreateModule("hist_view_window", nullptr, nullptr);
+  if (!window) return nullptr;
+  HvWindow = window;
+  HvTree = Find("hist_view_db_tree");
+  auto add = [&](const char* name, long reason, PtCallbackF_t f) {
+    if (PtWidget_t* w = Find(name)) PtAddCallback(w, reason, f, nullptr);
+  };
+  add("hist_view_db_tree", Pt_CB_TREE_SELECTION, dbrec_selection_cb);
+  add("hist_view_date", Pt_CB_SELECTION, date_selection_cb);
+  add("hist_view_date", Pt_CB_ACTIVATE, date_selection_cb);
+  add("hist_view_date", Pt_CB_TEXT_CHANGED, date_selection_cb);
+  add("hist_view_time", Pt_CB_TEXT_CHANGED, time_changed_cb);
+  add("hist_view_time", Pt_CB_ACTIVATE, time_changed_cb);
+  add("hist_view_page", Pt_CB_ACTIVATE, page_up_down_cb);
+  add("hist_view_server", Pt_CB_SELECTION, server_selection_cb);
+  add("hist_view_get_data", Pt_CB_ACTIVATE, hist_view_get_data);
+  add("hist_view_msecs", Pt_CB_ACTIVATE, show_msecs_cb);
+  add("b_exit", Pt_CB_ACTIVATE, ExitPro);
+  add("trend_view", Pt_CB_ACTIVATE, trend_view);
+  add("Hour", Pt_CB_NUMERIC_CHANGED, HourSel);
+  add("MinSel", Pt_CB_NUMERIC_CHANGED, MinSel);
+  PtAddCallback(window, Pt_CB_LOST_FOCUS, hist_view_window_lost_focus_cb, nullptr);
+  PtAddCallback(window, Pt_CB_WINDOW, WindowOp, nullptr);
+  PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_HELP, Ph_WM_HELP);
+  PtCallbackInfo_t info{};
+  info.reason = 1;
+  hist_view_setup(window, nullptr, &info);
+  PtRealizeWidget(window);
+  QvKeepInView(window);
+  PtAppAddTimer(1000, 1000, Reap, nullptr);
+  return window;
+}

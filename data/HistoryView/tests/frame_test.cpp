@@ -1,0 +1,215 @@
+// The program frame, headless against the server: the tree of one record, the high-speed mark,
+// the day and time fields, a server change, the balloon of text values and the settings file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "client/codepage.h"
+#include "client/msgtext.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "client/timestamp.h"
+#include "data/HistoryView/historyview.h"
+#include "outside/Ledgerline/histgen.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/tools/demo_server.h"
+#include "toolkit/qvmsg.h"
+#include "trend/engine/dbdrivers.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+const std::string kSource = DOVREL_SOURCE_DIR;
+
+int gEnded = -2;
+void RecordEnd(int status) { gEnded = status; }
+
+std::string Utf8(const char* cp866) {
+  char out[400];
+  cp866_to_unc(cp866 ? cp866 : "", out, sizeof out);
+  return out;
+}
+
+class Frame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    problem_ = server_.Start(kSource, tree_.path(), kSource + "/data/HistoryView/tests/plant.txt");
+    if (!problem_.empty()) GTEST_SKIP() << problem_;
+    const time_t now = std::time(nullptr) - 86400;
+    day_ = double(SecsAtMidnight(&now));
+    std::string error;
+    for (const char* record : {"LEVEL", "FAST"}) {
+      const uint16_t index = uint16_t(CSGetIndex(DemoServer::kName, "PLANT", 1, record) & 0xFFFF);
+      ASSERT_TRUE(histgen::WriteHistory(tree_.path() + "/conf/History", index, 1,
+                                        histgen::DailyCycle(day_, day_ + 3600, 60, 40, 5, 1, 1), &error))
+          << error;
+    }
+    char arg0[] = "HistoryView";
+    char* args[] = {arg0, nullptr};
+    ApInitialize(1, args);
+    hv_reset();
+    HvEndProgram = RecordEnd;
+    gEnded = -2;
+  }
+  void TearDown() override {
+    if (HvWindow) PtDestroyWidget(HvWindow);
+    hv_reset();
+  }
+  void Open(std::vector<std::string> args) {
+    args.insert(args.begin(), "HistoryView");
+    words_ = args;
+    argv_.clear();
+    for (std::string& a : words_) argv_.push_back(a.data());
+    argv_.push_back(nullptr);
+    ASSERT_EQ(hist_view_init(int(words_.size()), argv_.data()), 0);
+    ASSERT_NE(HvOpenWindow(), nullptr);
+    PtTestWait(50);
+  }
+  PtWidget_t* Find(const char* name) { return PtTestFind(HvWindow, name); }
+  // Runs a widget's callbacks of a reason as the operator's action would.
+  void Invoke(const char* name, long reason) {
+    PtCallbackInfo_t info{};
+    info.reason = reason;
+    PtInvokeCallbackList(Find(name), reason, &info);
+  }
+  const PhDim_t& Size(PtWidget_t* w) { return *static_cast<const PhDim_t*>(PtGetData(w, Pt_ARG_DIM, nullptr)); }
+
+  ts::RunDir run_;
+  ts::TempDir tree_;
+  DemoServer server_;
+  std::string problem_;
+  std::vector<std::string> words_;
+  std::vector<char*> argv_;
+  double day_ = 0;
+};
+
+TEST_F(Frame, OneRecordsTreeAndTheHighSpeedMark) {
+  Open({"-D", "DEMO", "-G", "PLANT", "-T", "1", "-R", "FAST"});
+  PtTestSelect(HvTree, 3);  // the group, its type and the record, all opened
+  EXPECT_STREQ(CurrDBRec.record, "FAST");
+  EXPECT_EQ(FlagHiSp, 1);
+  EXPECT_EQ(ShowMSECS, 1);  // kept by the high-speed historian: milliseconds
+  auto* data = static_cast<DbListData*>(PtTreeItemData(PtTreeGetCurrent(HvTree)));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->highSpeed, 1);
+  EXPECT_EQ(PtTestSelect(HvTree, 4), -1);  // nothing else
+  EXPECT_NE(std::string(PtTestText(Find("hist_view_selection"))).find("FAST"), std::string::npos);
+  PtTestSelect(HvTree, 2);
+  EXPECT_EQ(std::string(PtTreeItemText(PtTreeGetCurrent(HvTree))), Utf8(GetMsg(30151, nullptr)));
+}
+
+TEST_F(Frame, DayTimeAndServerChoices) {
+  Open({"-G", "PLANT"});
+  const double newest = CurrDate;
+  EXPECT_GT(newest, 0);
+  // A day not among the history files is restored; the newest file's day is taken.
+  PtSetResource(Find("hist_view_date"), Pt_ARG_TEXT_STRING, "01.01.99", 0);
+  Invoke("hist_view_date", Pt_CB_ACTIVATE);
+  EXPECT_DOUBLE_EQ(CurrDate, newest);
+  char shown[16];
+  const time_t at = time_t(newest);
+  std::strftime(shown, sizeof shown, "%d.%m.%y", std::localtime(&at));
+  EXPECT_STREQ(PtTestText(Find("hist_view_date")), shown);
+  // "25:00:00" is restored; "01:00:00" is taken.
+  PtSetResource(Find("hist_view_time"), Pt_ARG_TEXT_STRING, "25:00:00", 0);
+  Invoke("hist_view_time", Pt_CB_ACTIVATE);
+  EXPECT_STREQ(PtTestText(Find("hist_view_time")), "00:00:00");
+  PtSetResource(Find("hist_view_time"), Pt_ARG_TEXT_STRING, "01:00:00", 0);
+  Invoke("hist_view_time", Pt_CB_ACTIVATE);
+  EXPECT_DOUBLE_EQ(CurrTime, 3600);
+
+  // Pages of LEVEL from yesterday's midnight.
+  const std::string yesterday = [&] {
+    char t[16];
+    const time_t y = time_t(day_);
+    std::strftime(t, sizeof t, "%d.%m.%y", std::localtime(&y));
+    return std::string(t);
+  }();
+  PtSetResource(Find("hist_view_date"), Pt_ARG_TEXT_STRING, yesterday.c_str(), 0);
+  Invoke("hist_view_date", Pt_CB_ACTIVATE);
+  EXPECT_DOUBLE_EQ(CurrDate, day_);
+  CurrTime = 0;
+  PtTestSelect(HvTree, 1);  // opens the group
+  PtTestSelect(HvTree, 2);  // and the type
+  for (int row = 3; row <= 5 && std::strcmp(CurrDBRec.record, "LEVEL") != 0; ++row) PtTestSelect(HvTree, row);
+  ASSERT_STREQ(CurrDBRec.record, "LEVEL");
+  PtTestClick(Find("hist_view_get_data"));
+  EXPECT_EQ(PrevPageNum, 1);
+  EXPECT_TRUE(PtWidgetIsRealized(HDataArr[0].time));
+
+  // Another server: the page history goes, the record chosen before is still read.
+  change_server("ELSEWHERE");
+  EXPECT_EQ(PrevPageNum, 0);
+  EXPECT_FALSE(PtWidgetIsRealized(HDataArr[0].time));
+  EXPECT_STREQ(CurrDBRec.record, "");
+  CurrDate = day_;
+  PtTestClick(Find("hist_view_get_data"));
+  EXPECT_EQ(PrevPageNum, 1);
+}
+
+TEST_F(Frame, TextSamplesShowTheirBalloon) {
+  const int index = int(CSGetIndex(DemoServer::kName, "PLANT", 3, "NOTE") & 0xFFFF);
+  const std::string text = "The second feed pump was started by hand after the first one tripped";
+  struct timespec at{time_t(day_ + 120), 0};
+  uint32_t status = 0;
+  ASSERT_EQ(put_ZarnDBVal(DemoServer::kName, 3, index, 14, text.c_str(), &status, &at, 0), 1) << PW_err_msg;
+  Open({"-D", "DEMO", "-G", "PLANT", "-T", "3", "-R", "NOTE"});
+  CurrDate = day_;
+  PtTestSelect(HvTree, 3);
+  ASSERT_STREQ(CurrDBRec.record, "NOTE");
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    PtTestClick(Find("hist_view_get_data"));
+    return PrevPageNum > 0 || (Fld && Fld->readinfo->times[4].filled > 0);
+  }, 5000));
+  PtWidget_t* value = HDataArr[0].value;
+  EXPECT_EQ(std::string(PtTestText(value)), text);
+  PtWidget_t* balloon = PtTestRest(value);
+  ASSERT_NE(balloon, nullptr);
+  EXPECT_EQ(std::string(PtTestText(balloon)), text);
+  EXPECT_EQ(Size(balloon).w, 300);
+  PtTestLeave(value);
+  EXPECT_FALSE(PtWidgetIsAlive(balloon));
+  EXPECT_EQ(PtTestRest(HDataArr[0].time), nullptr);
+}
+
+TEST_F(Frame, SettingsFile) {
+  const std::string file = tree_.path() + "/conf/System/HistoryView.ini";
+  ASSERT_TRUE(ts::WriteFile(file, "[Columns]\nTree=250\n"));
+  Open({"-G", "PLANT"});
+  EXPECT_EQ(Size(HvTree).w, 250);
+  EXPECT_EQ(Size(HvWindow).w, 750);
+  EXPECT_EQ(Size(HvWindow).h, 460);
+  // Values differs from its default: written at the end.
+  close_win();
+  EXPECT_EQ(ts::ReadFile(file), "[Columns]\nTree=250\nValues=494\n\n[Window]\nWidth=750\nHeight=460\n");
+  // Unchanged sizes: nothing is written.
+  const std::string before = ts::ReadFile(file) + "[Misc]\n";
+  ASSERT_TRUE(ts::WriteFile(file, before));
+  close_win();
+  EXPECT_EQ(ts::ReadFile(file), before);
+  // The focus lost ends the program only with -q.
+  PtTestWindowEvent(HvWindow, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
+  EXPECT_EQ(gEnded, -2);
+  HvCloseOnFocusLoss = 1;
+  PtTestWindowEvent(HvWindow, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
+  EXPECT_EQ(gEnded, 0);
+}
+
+TEST_F(Frame, NoFileIsCreatedAtTheEnd) {
+  const std::string file = tree_.path() + "/conf/System/HistoryView.ini";
+  Open({"-G", "PLANT"});
+  PtTestClick(Find("b_exit"));
+  EXPECT_EQ(gEnded, 0);
+  EXPECT_EQ(ts::ReadFile(file).substr(0, 9), "[Window]\n");  // made with MIN .. Y, then the sizes
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// The history pages: the row geometry, the row texts, paging through a fixture history with
+// the page history, and the trend start.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "client/paths.h"
+#include "client/records.h"
+#include "client/timestamp.h"
+#include "data/HistoryView/historyview.h"
+#include "outside/Ledgerline/histgen.h"
+#include "platform/gui/events.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/tools/demo_server.h"
+#include "toolkit/qvinit.h"
+#include "toolkit/qvmsg.h"
+#include "trend/engine/dbdrivers.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+const std::string kSource = DOVREL_SOURCE_DIR;
+
+TEST(Rows, Geometry) {
+  struct Case {
+    int height, border;
+    double factor;
+    int pitch, rows;
+  } cases[] = {
+      {25, 1, 1.0, 30, 27},  // 841 = 28 x 30 + 1: one less
+      {24, 1, 1.0, 29, 29},  // 841 = 29 x 29
+      {-5, 1, 1.0, 22, 38},  // pitch 0
+      {25, 1, 1.5, 43, 18},
+  };
+  for (const Case& c : cases) {
+    int pitch = 0, rows = 0;
+    HvRowLayout(c.height, c.border, c.factor, &pitch, &rows);
+    EXPECT_EQ(pitch, c.pitch) << c.height << "/" << c.factor;
+    EXPECT_EQ(rows, c.rows) << c.height << "/" << c.factor;
+  }
+}
+
+// A field whose raw samples the test fills.
+void MakeField(int type, int precision) {
+  free_qv_field(&Fld, 100);
+  Fld = static_cast<QvField*>(std::calloc(1, sizeof(QvField)));
+  Fld->dbinfo = static_cast<DbInfo*>(std::calloc(1, sizeof(DbInfo)));
+  Fld->readinfo = static_cast<ReadInfo*>(std::calloc(1, sizeof(ReadInfo)));
+  Fld->flags = QVF_OWN_DBINFO | QVF_OWN_READINFO;
+  Fld->precision = int16_t(precision);
+  Fld->dbinfo->rec_type = uint16_t(type);
+  std::snprintf(Fld->dbinfo->state_text[1], 21, "Running");
+  Fld->dbinfo->state_colour[1] = 0x00C000;
+  for (ReadArray* a : {&Fld->readinfo->values[4], &Fld->readinfo->times[4]}) {
+    a->array = static_cast<ReadElement*>(std::calloc(4, sizeof(ReadElement)));
+    a->allocated = 4;
+    a->flags = 1;
+  }
+}
+
+TEST(Rows, ValueTexts) {
+  struct Case {
+    int type, precision;
+    double value;
+    int cls;
+    const char* text;
+    std::string want;
+    long colour;
+  } cases[] = {
+      {1, 2, 6.351, 0, nullptr, "        6.35", 0},
+      {7, 1, 2.0, 0, nullptr, "         2.0", 0},       // other types: numbers too
+      {2, 0, 1, 0, nullptr, "Running", 0x00C000},
+      {6, 0, 9, 0, nullptr, "????", 0},                // a state above 7
+      {4, 0, 152.5, 3, nullptr, "152.500000000 (3)", 0},
+      {3, 0, 0, 0, "all well", "all well", 0},
+      {3, 0, 0, 0, nullptr, "", 0},
+  };
+  for (const Case& c : cases) {
+    MakeField(c.type, c.precision);
+    ReadElement& s = Fld->readinfo->values[4].array[0];
+    s.value = c.value;
+    s.cls = uint8_t(c.cls);
+    s.text = c.text ? strdup(c.text) : nullptr;
+    long colour = -1;
+    EXPECT_EQ(HvValueText(0, &colour), c.want) << c.type;
+    EXPECT_EQ(colour, c.colour) << c.type;
+    std::free(s.text);
+    s.text = nullptr;
+  }
+  free_qv_field(&Fld, 100);
+}
+
+class Paging : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    problem_ = server_.Start(kSource, tree_.path(), kSource + "/data/HistoryView/tests/plant.txt");
+    if (!problem_.empty()) GTEST_SKIP() << problem_;
+    ASSERT_NE(get_ZarnDBInfo(nullptr, nullptr, &level_, 0, 0, 0, nullptr), nullptr) << PW_err_msg;
+    // Yesterday: a sample a minute from midnight for 200 minutes, and one sample of SINGLE.
+    const time_t now = std::time(nullptr) - 86400;
+    day_ = double(SecsAtMidnight(&now));
+    Write("LEVEL", histgen::DailyCycle(day_, day_ + 200 * 60, 60, 40, 5, 1, 1));
+    Write("SINGLE", {{day_ + 600, 1.5}});
+    DispCount = 27;
+    CurrDate = day_;
+    CurrTime = 0;
+  }
+  void TearDown() override {
+    free_qv_field(&Fld, 100);
+    std::memset(PrevPageArr, 0, sizeof PrevPageArr);
+    PrevPageNum = 0;
+  }
+  void Write(const char* record, const std::vector<histgen::Sample>& samples) {
+    std::string error;
+    const uint16_t index = uint16_t(CSGetIndex(DemoServer::kName, "PLANT", 1, record) & 0xFFFF);
+    ASSERT_TRUE(histgen::WriteHistory(tree_.path() + "/conf/History", index, 1, samples, &error)) << error;
+  }
+  void Choose(const char* record) {
+    CurrDBRec = DbSelectInfo{};
+    std::snprintf(CurrDBRec.server, sizeof CurrDBRec.server, "%s", DemoServer::kName);
+    std::snprintf(CurrDBRec.group, sizeof CurrDBRec.group, "PLANT");
+    std::snprintf(CurrDBRec.record, sizeof CurrDBRec.record, "%s", record);
+    CurrDBRec.type_index = 1;
+    ASSERT_EQ(assign_fld_data_structs(), 1);
+    NewRequest = 1;
+    std::memset(PrevPageArr, 0, sizeof PrevPageArr);
+    PrevPageNum = 0;
+  }
+  double First() { return Fld->readinfo->times[4].array[0].value; }
+
+  ts::RunDir run_;
+  ts::TempDir tree_;
+  DemoServer server_;
+  std::string problem_;
+  uint8_t level_ = 0;
+  double day_ = 0;
+};
+
+TEST_F(Paging, ForwardAndBackThroughThePageHistory) {
+  Choose("LEVEL");
+  ASSERT_EQ(get_data(0), 27);
+  EXPECT_DOUBLE_EQ(First(), day_);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(get_data(2), 27);
+  ASSERT_EQ(PrevPageNum, 4);
+  // Each page starts at the last sample of the one before.
+  for (int p = 1; p < 4; ++p) EXPECT_DOUBLE_EQ(PrevPageArr[p].first, PrevPageArr[p - 1].last) << p;
+  for (int page = 3; page >= 1; --page) {
+    ASSERT_EQ(get_data(1), 27);
+    EXPECT_EQ(PrevPageNum, page);
+    EXPECT_DOUBLE_EQ(First(), PrevPageArr[page - 1].first) << page;
+  }
+  EXPECT_EQ(get_data(1), 0);  // on the first page: nothing
+  EXPECT_EQ(PrevPageNum, 1);
+  // "next" after paging back reads the page recorded after the current one.
+  ASSERT_EQ(get_data(2), 27);
+  EXPECT_DOUBLE_EQ(First(), PrevPageArr[1].first);
+  EXPECT_EQ(PrevPageNum, 2);
+}
+
+TEST_F(Paging, OneTimePagesAndTheHundredPageBound) {
+  Choose("SINGLE");
+  CurrTime = 300;
+  ASSERT_EQ(get_data(0), 1);
+  EXPECT_EQ(PrevPageNum, 0);  // a page of one time stamp is not recorded
+  ASSERT_EQ(get_data(2), 1);
+  EXPECT_DOUBLE_EQ(First(), day_ + 600);  // read from the same place again
+
+  Choose("LEVEL");
+  for (int i = 0; i < HV_MAX_PAGES; ++i)
+    PrevPageArr[i] = PrevPage{int16_t(i + 1), day_ + i, day_ + 60 * 50 + i, 1};
+  PrevPageArr[HV_MAX_PAGES - 1].last = day_ + 60 * 50;
+  PrevPageNum = HV_MAX_PAGES;
+  NewRequest = 0;
+  ASSERT_EQ(get_data(2), 27);
+  EXPECT_DOUBLE_EQ(First(), day_ + 60 * 50);
+  EXPECT_EQ(PrevPageNum, HV_MAX_PAGES);
+}
+
+TEST_F(Paging, TrendStartsCurveWatchOverTheSpan) {
+  Choose("LEVEL");
+  CurrTime = 3600;
+  std::vector<std::string> args = HvTrendArgs();
+  char b[40], e[40];
+  const time_t start = time_t(day_ + 3600), end = start + 24 * 3600;
+  std::strftime(b, sizeof b, "%d/%m/%y %H:%M:%S", std::localtime(&start));
+  std::strftime(e, sizeof e, "%d/%m/%y %H:%M:%S", std::localtime(&end));
+  const std::string index = std::to_string(CSGetIndex(DemoServer::kName, "PLANT", 1, "LEVEL") & 0xFFFF);
+  EXPECT_EQ(args, (std::vector<std::string>{"CurveWatch", "-O", "-b", b, "-e", e, "-i", index, "-J", "DEMO"}));
+
+  // Started from the run directory, without a shell: a stand-in logs what it was given.
+  const std::string root = tree_.path() + "/stubroot";
+  mkdir(root.c_str(), 0777);
+  mkdir((root + "/bin").c_str(), 0777);
+  ASSERT_EQ(symlink(ts::BinPath("historyview_stub").c_str(), (root + "/bin/CurveWatch").c_str()), 0);
+  const std::string log = tree_.path() + "/stub.log";
+  setenv("HISTORYVIEW_STUB_LOG", log.c_str(), 1);
+  setenv("MVRPATH", root.c_str(), 1);
+  ZarnPathsReset();
+  trend_view();
+  ASSERT_TRUE(ts::WaitUntil([&] { return ts::ReadFile(log).find("\n\n") != std::string::npos; }, 5000));
+  std::string want;
+  for (const std::string& a : args) want += a + "\n";
+  EXPECT_EQ(ts::ReadFile(log), want + "\n");
+  unsetenv("HISTORYVIEW_STUB_LOG");
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// Lockout: the control inhibit dialog of one point.
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "client/ByteOrder.h"
+#include "client/RecordHeader.h"
+#include "client/codepage.h"
+#include "client/events.h"
+#include "client/faultlog.h"
+#include "client/msgtext.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "client/timestamp.h"
+#include "data/Lockout/lockout.h"
+#include "data/pointdlg/pointdlg.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "suite/dvlapp.h"
+#include "suite/dvlfont.h"
+
+int GnPendingInhibit = 0;
+char GszReason[201] = "";
+int GnDisplayOnly = 0;
+
+namespace {
+
+constexpr char kProgram[] = "Lockout";
+constexpr uint32_t kInhibited = 0x400;
+constexpr int kReasonRecordSize = 592;
+constexpr int kReasonText = 288;
+constexpr int kReasonDescription = 68;
+PtWidget_t* gWindow = nullptr;
+int gDialogOpen = 0;
+
+PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
+
+std::string ReasonName() {
+  char name[96];
+  std::snprintf(name, sizeof name, "%d-%s", GnPointType, GszPointRecord);
+  return std::string(name).substr(0, 80);
+}
+
+void Pause(long ms) {
+  struct timespec t{0, ms * 1000000L};
+  nanosleep(&t, nullptr);
+}
+
+int ContInhibit(PtWidget_t* toggle, void*, PtCallbackInfo_t*) {
+  GnPendingInhibit = (PtWidgetFlags(toggle) & Pt_SET) ? 1 : 0;
+  return Pt_CONTINUE;
+}
+
+int ChangeReasonData(PtWidget_t* text, void*, PtCallbackInfo_t*) {
+  if (unc_to_cp866(PtGetString(text, Pt_ARG_TEXT_STRING), GszReason, sizeof GszReason) < 0)
+    GszReason[0] = 0;
+  return Pt_CONTINUE;
+}
+
+int Apply(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (HeaderBits(GszPointServer, GnPointIndex, 4, GnPendingInhibit) != 1) {
+    // The point was not changed: nothing is logged as done; the operator is told.
+    PdNotChanged(kProgram, &gDialogOpen);
+    return Pt_CONTINUE;
+  }
+  int text;
+  if (GnPendingInhibit) {
+    if (WriteLockoutText(GszReason) != 1) PdPointLine(kProgram, 28924);
+    text = 28922;
+  } else {
+    // A point without a reason record has nothing to delete; one left behind is logged.
+    char left[201];
+    if (DeleteLockoutText() == 0 && ReadLockoutText(left)) PdPointLine(kProgram, 28924);
+    text = 28923;
+  }
+  GenOpLogEvent(GszPointGroup, GszPointRecord, GszPointUser, getnid(), nullptr, GetMsg(text, nullptr));
+  PdEndProgram(0);
+  return Pt_CONTINUE;
+}
+
+int Cancel(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  PdEndProgram(0);
+  return Pt_CONTINUE;
+}
+
+int LostFocus(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (!gDialogOpen && PtModalDepth() == 0) PdEndProgram(0);
+  return Pt_CONTINUE;
+}
+
+void Option(int letter, const char*) {
+  if (letter == 'V') GnDisplayOnly = 1;
+}
+
+}  // namespace
+
+int ReadLockoutText(char* reason) {
+  uint8_t rec[kReasonRecordSize];
+  const std::string name = ReasonName();
+  for (int i = 0; i < 5; ++i) {
+    if (CSQuery(6, GszPointServer, GszPointGroup, 3, name.c_str(), nullptr, nullptr,
+                kReasonRecordSize, rec) == 1) {
+      std::snprintf(reason, 201, "%.200s", reinterpret_cast<const char*>(rec + kReasonText));
+      return GnPointIndex;
+    }
+    Pause(20);
+  }
+  return 0;
+}
+
+int WriteLockoutText(const char* reason) {
+  uint8_t rec[kReasonRecordSize];
+  const std::string name = ReasonName();
+  CSQuery(10, GszPointServer, GszPointGroup, 3, name.c_str(), nullptr, nullptr, kReasonRecordSize, rec);
+  std::memset(rec, 0, sizeof rec);
+  std::snprintf(reinterpret_cast<char*>(rec + kReasonText), 201, "%s", reason ? reason : "");
+  std::snprintf(reinterpret_cast<char*>(rec + kReasonDescription), 161, "%s", GetMsg(29312, nullptr));
+  LePutF64(rec, RecHead::TimeStamp, TimeStamp(std::time(nullptr), 0));
+  return CSQuery(8, GszPointServer, GszPointGroup, 3, name.c_str(), nullptr, nullptr, kReasonRecordSize, rec);
+}
+
+int DeleteLockoutText() {
+  uint8_t rec[4] = {};
+  const std::string name = ReasonName();
+  return CSQuery(5, GszPointServer, GszPointGroup, 3, name.c_str(), nullptr, nullptr, 4, rec) == 1
+             ? GnPointIndex
+             : 0;
+}
+
+int Init(int argc, char** argv) {
+  GnDisplayOnly = 0;
+  const PointDialog dlg{kProgram, 0x80, false, 0};
+  if (!PdInit(dlg, argc, argv, "V", Option)) return 0;
+  GnPendingInhibit = (LeGetU32(GstPointRec, RecHead::Flags) & kInhibited) ? 1 : 0;
+  return 1;
+}
+
+int Setup(PtWidget_t* window, void*, PtCallbackInfo_t*) {
+  gWindow = window;
+  if (FontGetCoeff(GszPointFont) > 1) FontArrangeWindowF(window, GszPointFont, nullptr);
+  PdShowPoint(window);
+  PtSetResource(Find("Inhibit"), Pt_ARG_FLAGS, GnPendingInhibit ? long(Pt_SET) : 0L, Pt_SET);
+  GszReason[0] = 0;
+  char shown[800] = " ";
+  if (ReadLockoutText(GszReason) && cp866_to_unc(GszReason, shown, sizeof shown) < 0) shown[0] = 0;
+  PtSetResource(Find("Reason"), Pt_ARG_TEXT_STRING, shown[0] ? shown : " ", 0);
+  if (GnDisplayOnly) {
+    for (const char* name : {"Inhibit", "Reason"})
+      PtSetResource(Find(name), Pt_ARG_FLAGS, Pt_BLOCKED | Pt_GHOST, Pt_BLOCKED | Pt_GHOST);
+    PtDestroyWidget(Find("Apply"));
+  }
+  return Pt_CONTINUE;
+}
+
+PtWidget_t* LoOpenWindow() {
+  PtWidget_t* window = ApCreateModule("Lockout", nullptr, nullptr);
+  if (!window) return nullptr;
+  gWindow = window;
+  DvlInitContainerText(window);
+  Setup(window, nullptr, nullptr);
+  auto add = [&](const char* name, long reason, PtCallbackF_t f) {
+    if (PtWidget_t* w = Find(name)) PtAddCallback(w, reason, f, nullptr);
+  };
+  add("Inhibit", Pt_CB_ACTIVATE, ContInhibit);
+  add("Reason", Pt_CB_TEXT_CHANGED, ChangeReasonData);
+  add("Apply", Pt_CB_ACTIVATE, Apply);
+  add("Cancel", Pt_CB_ACTIVATE, Cancel);
+  PtAddCallback(window, Pt_CB_LOST_FOCUS, LostFocus, nullptr);
+  PtRealizeWidget(window);
+  return window;
+}

@@ -1,0 +1,95 @@
+// Lockout against the server: the inhibit bit, the reason record and the operator events, the
+// display-only start and the refusals.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/codepage.h"
+#include "data/Lockout/lockout.h"
+#include "data/pointdlg/tests/pointdlg_fixture.h"
+
+namespace {
+
+using namespace pointdlg_test;
+
+class Lock : public PointDialogTest {
+ protected:
+  Lock() : PointDialogTest("Lockout", Init, LoOpenWindow) {}
+  // The reason record: its text and description, or "-" when there is none.
+  std::string ReasonRecord(const char* name) {
+    uint8_t rec[600] = {};
+    if (CSQuery(6, DemoServer::kName, "PLANT", 3, name, nullptr, nullptr, 592, rec) != 1) return "-";
+    return std::string(reinterpret_cast<char*>(rec + 288)) + "|" + reinterpret_cast<char*>(rec + 68);
+  }
+  std::string Cp866(const char* utf8) {
+    char out[400];
+    unc_to_cp866(utf8, out, sizeof out);
+    return out;
+  }
+};
+
+TEST_F(Lock, InhibitWritesTheReasonAndReleaseDeletesIt) {
+  const std::vector<std::string> pump = {"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2"};
+  ASSERT_EQ(Start(pump), 1);
+  EXPECT_STREQ(PtTestText(Find("Reason")), " ");  // no reason yet
+  EXPECT_FALSE(PtTestIsSet(Find("Inhibit")));
+  PtTestClick(Find("Inhibit"));
+  PtSetResource(Find("Reason"), Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(Find("Reason"), "Ремонт насоса");
+  PtTestClick(Find("Apply"));
+  EXPECT_EQ(gEnded, 0);
+  EXPECT_NE(Flags(2, "PUMP") & 0x400, 0u);
+  EXPECT_EQ(ReasonRecord("2-PUMP"), Cp866("Ремонт насоса") + "|" + GetMsg(29312, nullptr));
+  EXPECT_TRUE(EventSeen("PUMP", 28922));
+
+  ASSERT_EQ(Start(pump), 1);  // the reason is shown again
+  EXPECT_TRUE(PtTestIsSet(Find("Inhibit")));
+  EXPECT_STREQ(PtTestText(Find("Reason")), "Ремонт насоса");
+  PtTestClick(Find("Inhibit"));
+  PtTestClick(Find("Apply"));
+  EXPECT_EQ(Flags(2, "PUMP") & 0x400, 0u);
+  EXPECT_EQ(ReasonRecord("2-PUMP"), "-");
+  EXPECT_TRUE(EventSeen("PUMP", 28923));
+
+  // Releasing a point that was not inhibited deletes its reason record all the same.
+  const std::vector<std::string> level = {"-D", "DEMO", "-G", "PLANT", "-R", "LEVEL", "-T", "1"};
+  ASSERT_EQ(Start(level), 1);
+  PtTestClick(Find("Inhibit"));
+  PtTestClick(Find("Apply"));
+  ASSERT_NE(ReasonRecord("1-LEVEL"), "-");
+  HeaderBits(DemoServer::kName, Index(1, "LEVEL"), 4, 0);
+  ASSERT_EQ(Start(level), 1);
+  EXPECT_FALSE(PtTestIsSet(Find("Inhibit")));
+  PtTestClick(Find("Apply"));
+  EXPECT_EQ(ReasonRecord("1-LEVEL"), "-");
+}
+
+TEST_F(Lock, DisplayOnlyAndCancelAndStarts) {
+  ASSERT_EQ(Start({"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2", "-V"}), 1);
+  EXPECT_EQ(Find("Apply"), nullptr);
+  EXPECT_TRUE(PtWidgetFlags(Find("Inhibit")) & Pt_BLOCKED);
+  EXPECT_TRUE(PtWidgetFlags(Find("Reason")) & Pt_BLOCKED);
+  PtTestWindowEvent(window_, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
+  EXPECT_EQ(gEnded, 0);
+
+  ASSERT_EQ(Start({"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2"}), 1);
+  PtTestClick(Find("Inhibit"));
+  PtTestType(Find("Reason"), "x");
+  PtTestClick(Find("Cancel"));
+  EXPECT_EQ(gEnded, 0);
+  EXPECT_EQ(Flags(2, "PUMP") & 0x400, 0u);
+  EXPECT_EQ(ReasonRecord("2-PUMP"), "-");
+
+  // Without -D or -T the point cannot be read: the start ends.
+  EXPECT_EQ(Start({"-G", "PLANT", "-R", "PUMP", "-T", "2"}), 0);
+  EXPECT_EQ(gEnded, -1);
+  EXPECT_EQ(Start({"-D", "DEMO", "-G", "PLANT", "-R", "PUMP"}), 0);
+  EXPECT_EQ(gEnded, -1);
+}
+
+TEST_F(Lock, RefusalsByLevelAndDisableBit) {
+  ExpectRefusals(0x80, {"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2"});
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// The single-point dialogs (AlarmGate, Lockout, Dizuvovaz): the point they act on, taken from
+// -D -G -R -T (-I the session number), the start-up checks and the point shown in a window.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gui/widgets.h"
+
+struct PointDialog {
+  const char* program;      // the program's name
+  uint32_t disableBit;      // the user's disable bit of the program, 0 none
+  bool defaultServer;       // no -D: the default server (AlarmGate)
+  int defaultType;          // no -T (0: none)
+};
+
+extern char GszPointServer[13];
+extern char GszPointGroup[81];
+extern char GszPointRecord[81];
+extern int GnPointType;
+extern int GnPointIndex;
+extern char GszPointTypeName[81];
+extern char GszPointUser[25];
+extern char GszPointFont[21];
+// The point's record as read at start (ZarnSizeof of its type, at most 600 bytes).
+extern uint8_t GstPointRec[600];
+
+// How the program ends (status): by default the process exits. Tests replace it.
+extern void (*PdEndProgram)(int status);
+
+// The options: extra (the program's own letters, getopt form) go to onOption. Start-up after
+// the options: suite start-up, level 32, the user's disable bit below 240, the user's name,
+// the point. 1, or 0 after the refusal (logged, boxed as told, PdEndProgram(-1) called).
+int PdInit(const PointDialog& dlg, int argc, char** argv, const char* extra,
+           void (*onOption)(int letter, const char* value));
+// Reads the point's record by name, up to 5 times 20 ms apart: its index, 0 when it cannot.
+int GetPoint();
+// Shows server, group, type name and record and the description in the window's displays.
+void PdShowPoint(PtWidget_t* window);
+// The point could not be changed: the line of 28026 with the point in the fault log and in a
+// box, then PdEndProgram(-1). dialogOpen (may be NULL) is set while the box is up.
+void PdNotChanged(const char* program, int* dialogOpen);
+// The fault-log line of text number with the point: "<text> (server->group->type->record)".
+void PdPointLine(const char* program, int text);
+// The refusal at start: the fault-log line and box 28030 (button text 29010 when asked).
+void PdRefuse(const char* program, bool closeButton);
+// Reads a record with lock by index (request 11), up to 10 times 5 ms apart, into buffer; the
+// read's status.
+int PdReadLocked(const char* server, int type, int index, int length, uint8_t* buffer);
+

@@ -1,0 +1,177 @@
+// The single-point dialog convention: options, start-up checks and the point's record.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "client/ByteOrder.h"
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/faultlog.h"
+#include "client/menus.h"
+#include "client/msgtext.h"
+#include "client/records.h"
+#include "client/serverlist.h"
+#include "client/transport.h"
+#include "data/pointdlg/pointdlg.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "suite/dvlapp.h"
+#include "suite/dvlfont.h"
+
+char GszPointServer[13] = "";
+char GszPointGroup[81] = "";
+char GszPointRecord[81] = "";
+int GnPointType = 0;
+int GnPointIndex = 0;
+char GszPointTypeName[81] = "";
+char GszPointUser[25] = "";
+char GszPointFont[21] = "TextFont09";
+uint8_t GstPointRec[600] = {};
+
+namespace {
+
+[[noreturn]] void ExitProgram(int status) { PtExit(status); }
+
+constexpr int kLevelDialog = 32;
+constexpr int kLevelSuper = 240;
+constexpr int kNoAccess = 28030;
+
+std::string Utf8(const char* cp866) {
+  char out[1024];
+  if (cp866_to_unc(cp866 ? cp866 : "", out, sizeof out) < 0) return cp866 ? cp866 : "";
+  return out;
+}
+
+void Show(PtWidget_t* window, const char* name, const std::string& utf8) {
+  if (PtWidget_t* w = ApGetWidgetPtr(window, name)) PtSetResource(w, Pt_ARG_TEXT_STRING, utf8.c_str(), 0);
+}
+
+void Pause(long ms) {
+  struct timespec t{0, ms * 1000000L};
+  nanosleep(&t, nullptr);
+}
+
+}  // namespace
+
+void (*PdEndProgram)(int status) = ExitProgram;
+
+void PdRefuse(const char* program, bool closeButton) {
+  const char* text = GetMsg(kNoAccess, nullptr);
+  FaultLog(program, text ? text : "");
+  if (closeButton) DvlDispMsgByNum(kNoAccess, program, 29010, 0, 0, nullptr);
+  else DvlDisplayMsg(kNoAccess, program, program, nullptr, nullptr, nullptr);
+}
+
+void PdPointLine(const char* program, int text) {
+  char line[400];
+  std::snprintf(line, sizeof line, "%s (%s->%s->%d->%s)", GetMsg(text, nullptr), GszPointServer,
+                GszPointGroup, GnPointType, GszPointRecord);
+  FaultLog(program, line);
+}
+
+void PdNotChanged(const char* program, int* dialogOpen) {
+  PdPointLine(program, 28026);
+  if (dialogOpen) *dialogOpen = 1;
+  DvlDispMsgByNum(28026, program, 29010, 0, 0, nullptr);
+  if (dialogOpen) *dialogOpen = 0;
+  PdEndProgram(-1);
+}
+
+int GetPoint() {
+  // No server or no type names no point (the default server is not taken for a missing -D).
+  if (!GszPointServer[0] || GnPointType <= 0) return 0;
+  for (int i = 0; i < 5; ++i) {
+    uint16_t index = 0;
+    if (CSQuery(6, GszPointServer, GszPointGroup, GnPointType, GszPointRecord, &index, nullptr,
+                ZarnSizeof(GnPointType), GstPointRec) == 1)
+      return index;
+    Pause(20);
+  }
+  return 0;
+}
+
+int PdReadLocked(const char* server, int type, int index, int length, uint8_t* buffer) {
+  int status = 0;
+  for (int i = 0; i < 10; ++i) {
+    uint16_t at = uint16_t(index);
+    status = CSQuery(11, server, nullptr, type, nullptr, &at, nullptr, length, buffer);
+    if (status == 1) return status;
+    Pause(5);
+  }
+  return status;
+}
+
+int PdInit(const PointDialog& dlg, int argc, char** argv, const char* extra,
+           void (*onOption)(int, const char*)) {
+  std::string letters = std::string("D:G:R:T:I:") + (extra ? extra : "");
+  long session = long(getpid());
+  bool server = false, type = false;
+  GszPointServer[0] = GszPointGroup[0] = GszPointRecord[0] = 0;
+  GnPointType = GnPointIndex = 0;
+  optind = 1;
+  int c;
+  while ((c = getopt(argc, argv, letters.c_str())) != -1) {
+    switch (c) {
+      case 'D': std::snprintf(GszPointServer, sizeof GszPointServer, "%s", optarg); server = true; break;
+      case 'G': std::snprintf(GszPointGroup, sizeof GszPointGroup, "%s", optarg); break;
+      case 'R': std::snprintf(GszPointRecord, sizeof GszPointRecord, "%s", optarg); break;
+      case 'T': GnPointType = std::atoi(optarg); type = true; break;
+      case 'I': session = std::strtol(optarg, nullptr, 10); break;
+      default:
+        if (onOption) onOption(c, optarg);
+    }
+  }
+  char name[31];
+  std::snprintf(name, sizeof name, "%s", dlg.program);
+  DvlAppInit(name);
+  _GuSessionId = uint16_t(session);
+  if (!server && dlg.defaultServer) std::snprintf(GszPointServer, sizeof GszPointServer, "%s", GszServer);
+  if (!type && dlg.defaultType) GnPointType = dlg.defaultType;
+  const int level = CurrentAccessLevelAM();
+  if (level < kLevelDialog) {
+    PdRefuse(dlg.program, false);
+    PdEndProgram(-1);
+    return 0;
+  }
+  std::snprintf(GszPointUser, sizeof GszPointUser, "%s", GszUserName);
+  if (level < kLevelSuper && dlg.disableBit) {
+    uint32_t bits = 0;
+    if (UserDataAM(GszUserName, GszPointServer) == 1 && GstDbRec)
+      bits = LeGetU32(GstDbRec, offsetof(UserRecord, functions));
+    if (bits & dlg.disableBit) {
+      PdRefuse(dlg.program, true);
+      PdEndProgram(-1);
+      return 0;
+    }
+  }
+  GnPointIndex = GetPoint();
+  if (GnPointIndex == 0) {
+    PdPointLine(dlg.program, 28026);
+    PdEndProgram(-1);
+    return 0;
+  }
+  char* typeName = RecordTypeName(GszPointServer, GnPointType);
+  std::snprintf(GszPointTypeName, sizeof GszPointTypeName, "%s", typeName ? typeName : "");
+  std::free(typeName);
+  if (GetSavedFont(GszPointFont, sizeof GszPointFont) != 0)
+    std::snprintf(GszPointFont, sizeof GszPointFont, "TextFont09");
+  return 1;
+}
+
+void PdShowPoint(PtWidget_t* window) {
+  static const char* const kBuiltIn[] = {"Numeric", "Logical", "Text", "Accumulator", "Status"};
+  std::string type = Utf8(GszPointTypeName);
+  for (int i = 0; i < 5; ++i)
+    if (std::strcmp(GszPointTypeName, kBuiltIn[i]) == 0) type = Utf8(GetMsg(30161 + i, nullptr));
+  char description[81];
+  std::snprintf(description, sizeof description, "%.80s", reinterpret_cast<const char*>(GstPointRec + 68));
+  Show(window, "Server", Utf8(GszPointServer));
+  Show(window, "Group", Utf8(GszPointGroup));
+  Show(window, "Type", type);
+  Show(window, "Record", Utf8(GszPointRecord));
+  Show(window, "Description", Utf8(description));
+}

@@ -1,0 +1,173 @@
+// The single-point dialogs' tests: the server on the dialogs' test plant, the program started
+// in the test's process with its end recorded, message boxes answered, the point's record, the
+// operator events of the event files, and users of given levels and disable bits.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "client/AlarmEventRecord.h"
+#include "client/ByteOrder.h"
+#include "client/RecordHeader.h"
+#include "client/access.h"
+#include "client/msgtext.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "data/pointdlg/pointdlg.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/tools/demo_server.h"
+
+namespace pointdlg_test {
+
+namespace ts = dovrel::test;
+
+inline int gEnded = -2;
+inline void RecordEnd(int status) { gEnded = status; }
+
+// The text of the message box that came up last; the box is answered with its first button.
+inline std::string gBox;
+inline int AnswerBox(void*, unsigned) {
+  if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
+    gBox = PtTestText(message);
+    PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
+  }
+  return Pt_CONTINUE;
+}
+
+struct User {
+  const char* name;
+  int level;
+  uint32_t bits;
+};
+
+class PointDialogTest : public ::testing::Test {
+ protected:
+  using InitF = int (*)(int, char**);
+  using OpenF = PtWidget_t* (*)();
+
+  PointDialogTest(const char* program, InitF init, OpenF open) : program_(program), init_(init), open_(open) {}
+
+  void SetUp() override {
+    problem_ = server_.Start(DOVREL_SOURCE_DIR, tree_.path(),
+                             std::string(DOVREL_SOURCE_DIR) + "/data/pointdlg/tests/plant.txt");
+    if (!problem_.empty()) GTEST_SKIP() << problem_;
+    std::string name = program_;
+    char* args[] = {name.data(), nullptr};
+    ApInitialize(1, args);
+    PdEndProgram = RecordEnd;
+    gEnded = -2;
+    gBox.clear();
+    timer_ = PtAppAddTimer(30, 30, AnswerBox, nullptr);
+  }
+  void TearDown() override {
+    if (timer_) PtAppRemoveTimer(timer_);
+    if (window_) PtDestroyWidget(window_);
+  }
+
+  // Starts the program on args (its name put first): 1 with its window open, 0 when it ended.
+  int Start(std::vector<std::string> args) {
+    args.insert(args.begin(), program_);
+    words_ = args;
+    argv_.clear();
+    for (std::string& a : words_) argv_.push_back(a.data());
+    argv_.push_back(nullptr);
+    if (window_) PtDestroyWidget(window_);
+    window_ = nullptr;
+    gEnded = -2;
+    gBox.clear();
+    if (!init_(int(words_.size()), argv_.data())) return 0;
+    window_ = open_();
+    PtTestWait(20);
+    return window_ != nullptr;
+  }
+  PtWidget_t* Find(const char* name) { return PtTestFind(window_, name); }
+  void Click(const char* name) { PtTestClick(Find(name)); }
+
+  std::vector<uint8_t> Record(int type, const char* record) {
+    std::vector<uint8_t> r(600);
+    CSQuery(6, DemoServer::kName, "PLANT", type, record, nullptr, nullptr, ZarnSizeof(type), r.data());
+    return r;
+  }
+  uint32_t Flags(int type, const char* record) { return LeGetU32(Record(type, record).data(), RecHead::Flags); }
+  int Index(int type, const char* record) {
+    return int(CSGetIndex(DemoServer::kName, "PLANT", type, record) & 0xFFFF);
+  }
+
+  // The operator events of today's event file: "record:action:value".
+  std::vector<std::string> Events() {
+    std::vector<std::string> out;
+    char day[16];
+    std::time_t now = std::time(nullptr);
+    std::strftime(day, sizeof day, "%y%m%d", std::localtime(&now));
+    std::string file = ts::ReadFile(std::string(EventDataPath()) + "/" + day);
+    for (size_t at = 0; at + sizeof(AlarmEventRecord) <= file.size(); at += sizeof(AlarmEventRecord)) {
+      AlarmEventRecord e;
+      std::memcpy(&e, file.data() + at, sizeof e);
+      if (e.kind == AlarmKind::OperatorEvent)
+        out.push_back(std::string(e.body.op.record) + ":" + e.body.op.action + ":" + e.body.op.value);
+    }
+    return out;
+  }
+  bool EventSeen(const std::string& record, int text, const std::string& value = "") {
+    const std::string want = record + ":" + GetMsg(text, nullptr) + ":" + value;
+    return ts::WaitUntil([&] {
+      for (const std::string& e : Events())
+        if (e == want) return true;
+      return false;
+    }, 5000);
+  }
+
+  void AddUsers(const std::vector<User>& users) {
+    int level = 0;
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, DemoServer::kName), 1);  // no users yet
+    for (const User& x : users) {
+      UserRecord u{};
+      std::snprintf(u.name, sizeof u.name, "%s", x.name);
+      std::snprintf(u.password, sizeof u.password, "pw");
+      u.level = uint8_t(x.level);
+      std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+      u.functions = x.bits;
+      ASSERT_EQ(AddUserAM(&u, x.level, DemoServer::kName), 1) << x.name;
+    }
+  }
+  void LogIn(const char* name) {
+    int level = 0;
+    ASSERT_EQ(LoginAM(name, "pw", 0, &level, DemoServer::kName), 1) << name;
+  }
+  // Below 32, and with the program's disable bit below 240, the start is refused with a box;
+  // the bit does not count at 240.
+  void ExpectRefusals(uint32_t bit, const std::vector<std::string>& args) {
+    AddUsers({{"viewer", 16, 0}, {"op", 0x40, bit}, {"chief", 0xF0, bit}});
+    for (const char* who : {"viewer", "op"}) {
+      LogIn(who);
+      EXPECT_EQ(Start(args), 0) << who;
+      EXPECT_EQ(gEnded, -1) << who;
+      EXPECT_EQ(gBox, "Недостаточно прав доступа") << who;
+    }
+    LogIn("chief");
+    EXPECT_EQ(Start(args), 1);
+    EXPECT_EQ(gEnded, -2);
+  }
+
+  ts::RunDir run_;
+  ts::TempDir tree_;
+  DemoServer server_;
+  std::string problem_;
+  std::string program_;
+  InitF init_;
+  OpenF open_;
+  std::vector<std::string> words_;
+  std::vector<char*> argv_;
+  PtWidget_t* window_ = nullptr;
+  unsigned timer_ = 0;
+};
+
+}  // namespace pointdlg_test
