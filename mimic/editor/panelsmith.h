@@ -146,6 +146,9 @@ void SelectTool(const char* tag);
 // The tool buttons by widget name ("Line", "Box" ...) choose their tools.
 void ToolButton(const char* name);
 void ArcPatch();
+// The symbol chooser for the image tool (from the button or a menu); the chosen symbol becomes the
+// image template's.
+void SymbolSelection(bool from_button);
 void DrawingNewObject();
 void DrawGobsForExtent(const PhRect_t* rect);
 void DrawNewGob(Gob* gob);
