@@ -343,6 +343,9 @@ void AddToFieldList();
 void DbSelDeleteField(int position);
 void DbSelApply();
 void DbSelCancel();
+// The record type an indirect-address record points at (its server, else the default one);
+// 0 when it cannot be read.
+int GetEffectiveRecType(const char* server, const char* group, const char* record);
 // A deep copy of a field list, in order.
 DynField* CopyFieldList(const DynField* first);
 
