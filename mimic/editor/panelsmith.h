@@ -146,6 +146,9 @@ void SelectTool(const char* tag);
 // The tool buttons by widget name ("Line", "Box" ...) choose their tools.
 void ToolButton(const char* name);
 void ArcPatch();
+// The symbol chooser for the image tool (from the button or a menu); the chosen symbol becomes the
+// image template's.
+void SymbolSelection(bool from_button);
 void DrawingNewObject();
 void DrawGobsForExtent(const PhRect_t* rect);
 void DrawNewGob(Gob* gob);
@@ -340,6 +343,9 @@ void AddToFieldList();
 void DbSelDeleteField(int position);
 void DbSelApply();
 void DbSelCancel();
+// The record type an indirect-address record points at (its server, else the default one);
+// 0 when it cannot be read.
+int GetEffectiveRecType(const char* server, const char* group, const char* record);
 // A deep copy of a field list, in order.
 DynField* CopyFieldList(const DynField* first);
 

@@ -14,9 +14,14 @@
 #include "platform/gui/draw.h"
 #include "platform/gui/events.h"
 #include "suite/dvldial.h"
+#include "suite/dvlpaths.h"
+#include "toolkit/qvsymbol.h"
+#include "toolkit/qvsymsel.h"
 
 int bMouseFlag;
 PhPoint_t stTemp;
+// The symbol the image template shows (listed: shared by the images placed from it).
+static QvSymbol* gTemplateSymbol = nullptr;
 
 namespace {
 
@@ -80,7 +85,7 @@ Gob* NewObject(int tool) {
     gob->flags &= ~GOB_GRADIENT;
   } else if (tool == GT_Image) {
     memcpy(gob->data, &GstPS.image_template, sizeof(GobImageData));
-    gob->symbol = nullptr;
+    gob->symbol = gTemplateSymbol;
   }
   gob->id = ++GstPS.last_id;
   if (GstPS.no_fill) gob->flags |= GOB_NO_FILL;
@@ -131,6 +136,7 @@ void PressNew() {
     ps::SetCursor(Ph_CURSOR_MOVE);
     GobImage(gob)->anchor = p;
     gob->extent.ul = p;
+    SetImageGobExtent(gob);
     DrawNewGob(gob);
   }
 }
@@ -508,6 +514,27 @@ void ShowToolButtons() {
 
 }  // namespace
 
+void SymbolSelection(bool from_button) {
+  snprintf(QvSymbolRootPath, sizeof QvSymbolRootPath, "%s", DovrelSymbPath());
+  GstPS.tool = GT_Image;
+  GobImageData& t = GstPS.image_template;
+  int colour = t.key_colour;
+  const unsigned flags = from_button ? 30u : 28u;
+  if (QvSymbolSelectDialog(ToolsWindow(), flags, nullptr, GszFont, nullptr, t.group, t.name,
+                           &colour, t.ext) != 1)
+    return;
+  t.key_colour = colour;
+  if (colour == -1) t.image_flags &= ~IMAGE_TRANSPARENT;
+  else t.image_flags |= IMAGE_TRANSPARENT;
+  t.image_flags |= IMAGE_LEFT | IMAGE_TOP;
+  const int f = (t.image_flags & IMAGE_TRANSPARENT) ? 1 : 0;
+  QvSymbol* symbol = QvFindSymbol(t.group, t.name, 1, t.ext, 3, static_cast<PgColor_t>(colour), f, f);
+  if (symbol != nullptr) {
+    t.tint = t.last_tint = -1;
+    gTemplateSymbol = symbol;
+  }
+}
+
 void SelectTool(const char* tag) {
   if (tag == nullptr) return;
   for (const ToolEntry& t : kTools) {
@@ -518,6 +545,7 @@ void SelectTool(const char* tag) {
     GstPS.tool = static_cast<uint8_t>(t.type);
     ShowToolButtons();
     if (t.type == PS_TOOL_GOG) LoadGog();
+    if (t.type == GT_Image) SymbolSelection(false);
     return;
   }
 }
@@ -542,6 +570,7 @@ void ToolButton(const char* name) {
     GstPS.tool = static_cast<uint8_t>(t.type);
     DrawMode();
     ShowToolButtons();
+    if (t.type == GT_Image) SymbolSelection(true);
     return;
   }
 }

@@ -161,6 +161,26 @@ int FieldListItemSelected(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   if (cb != nullptr) GnSelectedItem = cb->item_pos;
   return Pt_CONTINUE;
 }
+void ShowIndirect() {
+  const int type = Link()->indirect_type;
+  const bool on = Link()->record_type == 7;
+  for (const char* name : {"UseIndAdr", "IndType", "IndTypeLab"}) ps::Enable(Db(name), on);
+  SetText("IndType", type != 0 ? TypeName(type) : "");
+}
+
+int SetIndirectAddressing(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  if (ps::IsSet(w)) {
+    const int type = GetEffectiveRecType(Link()->server, Link()->group, Link()->record);
+    Link()->indirect_type = static_cast<uint8_t>(type);
+    GuEffRecType = type & 0xFF;
+  } else {
+    Link()->indirect_type = 0;
+    GuEffRecType = Link()->record_type;
+  }
+  ShowIndirect();
+  return Pt_CONTINUE;
+}
+
 int DeleteFieldCb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   DbSelDeleteField(GnSelectedItem);
   return Pt_CONTINUE;
@@ -225,6 +245,16 @@ void DbSelChooseType(int type) {
   FreeWorkingList();
   if (PtWidget_t* list = Db("FieldList")) PtListDeleteAllItems(list);
   DvlInitRecordList(Db("SelRecord"), Link()->server, Link()->group, type);
+  ShowIndirect();
+}
+
+int GetEffectiveRecType(const char* server, const char* group, const char* record) {
+  RecordAddress address{};
+  if (ReadIndirectAddressInfo(server, group, record, 0, &address) != 1 &&
+      (strcmp(server, GszServer) == 0 ||
+       ReadIndirectAddressInfo(GszServer, group, record, 0, &address) != 1))
+    return 0;
+  return address.recordType;
 }
 
 void DbSelChooseRecord(const char* record) {
@@ -232,6 +262,13 @@ void DbSelChooseRecord(const char* record) {
   snprintf(Link()->record, sizeof Link()->record, "%s", record);
   SetText("SelRecord", ps::Utf8(Link()->record));
   GuEffRecType = Link()->record_type;
+  // An indirect-address record with indirect addressing on: its fields are the target's.
+  if (Link()->record_type == 7 && ps::IsSet(Db("UseIndAdr"))) {
+    const int type = GetEffectiveRecType(Link()->server, Link()->group, Link()->record);
+    Link()->indirect_type = static_cast<uint8_t>(type);
+    ShowIndirect();
+    if (type != 0) GuEffRecType = type;
+  }
 }
 
 int DbSelChooseDynType(int type) {
@@ -332,6 +369,10 @@ PtWidget_t* OpenDBSelect(int object_type) {
     SetText("SelType", TypeName(Link()->record_type));
     DvlInitRecordList(Db("SelRecord"), Link()->server, Link()->group, Link()->record_type);
   }
+  ShowIndirect();
+  ps::SetSet(Db("UseIndAdr"), Link()->indirect_type != 0);
+  if (Link()->indirect_type != 0)
+    for (const char* name : {"UseIndAdr", "IndType", "IndTypeLab"}) ps::Enable(Db(name), true);
   EnableFieldChoice(false, false);
   // The working copy of the link's field list, in order.
   FreeWorkingList();
@@ -345,7 +386,7 @@ PtWidget_t* OpenDBSelect(int object_type) {
       {"FieldAdd", Pt_CB_ACTIVATE, FieldAddCb},       {"FieldList", Pt_CB_SELECTION, FieldListItemSelected},
       {"DeleteField", Pt_CB_ACTIVATE, DeleteFieldCb}, {"DBSApply", Pt_CB_ACTIVATE, ApplyCb},
       {"DBSCancel", Pt_CB_ACTIVATE, CancelCb},        {"KeySel", Pt_CB_ACTIVATE, KeySelCb},
-      {"KeyClear", Pt_CB_ACTIVATE, KeyClearCb},
+      {"KeyClear", Pt_CB_ACTIVATE, KeyClearCb},       {"UseIndAdr", Pt_CB_ACTIVATE, SetIndirectAddressing},
   };
   ps::Attach(gDb, kCbs, sizeof kCbs / sizeof kCbs[0]);
   for (const Flag& f : kFlags)

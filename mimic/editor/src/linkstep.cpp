@@ -16,6 +16,7 @@
 #include "suite/dvlapp.h"
 #include "suite/dvldial.h"
 #include "suite/dvlpaths.h"
+#include "suite/dvlsrvlist.h"
 
 DynRec GstDynRec, GstCopyDynRec, GstLastDynRec;
 uint32_t GuDynType;
@@ -149,9 +150,51 @@ int SysLinkCancel(PtWidget_t*, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+char GszSrchServer[13], GszSrchGroup[81], GszReplServer[13], GszReplGroup[81];
+
+int SrchCb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
+  const char* text = nullptr;
+  auto* list = info != nullptr && info->reason == Pt_CB_SELECTION
+                   ? static_cast<PtListCallback_t*>(info->cbdata)
+                   : nullptr;
+  if (list != nullptr) text = list->item;
+  if (text == nullptr) text = TextOf(w, info);
+  const char* name = ApName(w);
+  if (strcmp(name, "SrchServer") == 0) snprintf(GszSrchServer, sizeof GszSrchServer, "%s", text);
+  else if (strcmp(name, "SrchGroup") == 0) snprintf(GszSrchGroup, sizeof GszSrchGroup, "%s", text);
+  else if (strcmp(name, "ReplServer") == 0) snprintf(GszReplServer, sizeof GszReplServer, "%s", text);
+  else if (strcmp(name, "ReplGroup") == 0) snprintf(GszReplGroup, sizeof GszReplGroup, "%s", text);
+  return Pt_CONTINUE;
+}
+
+void CreateSearchPane(PtWidget_t* box) {
+  if (ApCreateModule("SrchRepl", box, nullptr) == nullptr) return;
+  DvlInitContainerText(box);
+  snprintf(GszSrchServer, sizeof GszSrchServer, "%s", GszServer);
+  snprintf(GszReplServer, sizeof GszReplServer, "%s", GszServer);
+  GszSrchGroup[0] = GszReplGroup[0] = '\0';
+  for (const char* name : {"SrchServer", "ReplServer"}) {
+    DvlInitServerList(Sys(name));
+    if (PtWidget_t* w = Sys(name)) PtSetResource(w, Pt_ARG_TEXT_STRING, GszServer, 0);
+  }
+  for (const char* name : {"SrchGroup", "ReplGroup"}) {
+    DvlInitGroupList(Sys(name), GszServer);
+    if (PtWidget_t* w = Sys(name)) PtSetResource(w, Pt_ARG_TEXT_STRING, "", 0);
+  }
+  for (const char* name : {"SrchServer", "SrchGroup", "ReplServer", "ReplGroup"})
+    if (PtWidget_t* w = Sys(name)) {
+      PtAddCallback(w, Pt_CB_SELECTION, SrchCb, nullptr);
+      PtAddCallback(w, Pt_CB_TEXT_CHANGED, SrchCb, nullptr);
+    }
+}
+
 // The pane of the link type in the SysInfo container, filled from GstDynRec.
 void CreatePane() {
   PtWidget_t* box = Sys("SysInfo");
+  if (GuDynType == 999) {
+    if (box != nullptr) CreateSearchPane(box);
+    return;
+  }
   const char* pane = nullptr;
   switch (GuDynType) {
     case 201: pane = "MimicSelect"; break;
@@ -500,4 +543,13 @@ int DoSearchAndReplace(const char* srch_server, const char* srch_group, const ch
   return changed;
 }
 
-void SearchReplace() {}
+void SearchReplace() {
+  GuDynType = 999;
+  if (OpenSystemLink() != nullptr) {
+    ps::ModalWait(gSys);
+    gSys = nullptr;
+    if (GstPS.dialog_result == 1)
+      DoSearchAndReplace(GszSrchServer, GszSrchGroup, GszReplServer, GszReplGroup);
+  }
+  GuDynType = 0;
+}

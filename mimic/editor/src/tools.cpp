@@ -35,8 +35,26 @@ const char* TextOf(PtCallbackInfo_t* info, PtWidget_t* w) {
   return text != nullptr ? text : "";
 }
 
-int ToolCb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  ToolButton(ApName(w));
+int ToolCb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
+  const char* name = ApName(w);
+  PhEvent_t* event = info != nullptr ? info->event : nullptr;
+  auto* ptr = event != nullptr && (event->type == Ph_EV_BUT_RELEASE || event->type == Ph_EV_BUT_PRESS)
+                  ? static_cast<PhPointerEvent_t*>(PhGetData(event))
+                  : nullptr;
+  // The text tool with the menu button chooses the font of new texts; the bevel tool with
+  // Shift their bevel colour.
+  if (ptr != nullptr && strcmp(name, "Text") == 0 && ptr->buttons == Ph_BUTTON_MENU) {
+    if (const char* font = PtFontSelection(ToolsWindow(), nullptr, nullptr, GstPS.text_font, -1, 0, nullptr))
+      snprintf(GstPS.text_font, sizeof GstPS.text_font, "%s", font);
+  }
+  if (ptr != nullptr && strcmp(name, "Bevel") == 0 && (ptr->key_mods & Pk_KM_Shift)) {
+    const int c = ps::ChooseColour(30390, static_cast<int>(GstPS.bevel));
+    if (c != -2) {
+      GstPS.bevel = static_cast<uint32_t>(c);
+      ps::ShowColour("Bevel", GstPS.bevel);
+    }
+  }
+  ToolButton(name);
   return Pt_CONTINUE;
 }
 
@@ -115,6 +133,8 @@ int SelIdCb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
 int HelpCb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* wm = info != nullptr ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
   if (wm != nullptr && wm->event_f == Ph_WM_HELP) DovrelHelp("Developers Guide/panelsmith.html");
+  // Closing the Tools window ends the program as Exit does.
+  if (wm != nullptr && wm->event_f == Ph_WM_CLOSE) FileMenu("E");
   return Pt_CONTINUE;
 }
 
@@ -154,7 +174,7 @@ void AttachToolsCallbacks(PtWidget_t* tools) {
   for (const auto& m : kMenus)
     if (PtWidget_t* w = ApGetWidgetPtr(tools, m[0]))
       PtAddCallback(w, Pt_CB_ACTIVATE, MenuItem, const_cast<char*>(m[1]));
-  PtSetResource(tools, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_HELP, Ph_WM_HELP);
+  PtSetResource(tools, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_HELP | Ph_WM_CLOSE, Ph_WM_HELP | Ph_WM_CLOSE);
   PtAddCallback(tools, Pt_CB_WINDOW, HelpCb, nullptr);
 }
 

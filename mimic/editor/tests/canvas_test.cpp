@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "editor_env.h"
 #include "mimic/editor/panelsmith.h"
 #include "mimic/objects/gobfile.h"
 #include "platform/gui/events.h"
@@ -24,20 +25,7 @@ void ForgetWindows();
 
 namespace {
 
-dovrel::test::TempDir* gConf = nullptr;
-
-class Env : public testing::Environment {
- public:
-  void SetUp() override {
-    gConf = new dovrel::test::TempDir;
-    mkdir((*gConf / "System").c_str(), 0777);
-    mkdir((*gConf / "Gogs").c_str(), 0777);
-    setenv("CONFPATH", gConf->path().c_str(), 1);
-    PtInit("PanelSmith");
-  }
-  void TearDown() override { delete gConf; }
-};
-[[maybe_unused]] testing::Environment* const gEnv = testing::AddGlobalTestEnvironment(new Env);
+using editortest::gConf;
 
 short S(int v) { return static_cast<short>(v); }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "editor_env.h"
 #include "mimic/editor/panelsmith.h"
 #include "mimic/objects/gobfile.h"
 #include "platform/gui/events.h"
@@ -21,20 +22,7 @@ namespace ts = dovrel::test;
 
 namespace {
 
-ts::TempDir* gConf = nullptr;
-
-class Env : public testing::Environment {
- public:
-  void SetUp() override {
-    gConf = new ts::TempDir;
-    for (const char* d : {"System", "Pictures"}) mkdir((*gConf / d).c_str(), 0777);
-    setenv("CONFPATH", gConf->path().c_str(), 1);
-    DovrelPathsReset();
-    PtInit("PanelSmith");
-  }
-  void TearDown() override { delete gConf; }
-};
-[[maybe_unused]] testing::Environment* const gEnv = testing::AddGlobalTestEnvironment(new Env);
+using editortest::gConf;
 
 template <class T>
 T At(const std::string& bytes, size_t offset) {

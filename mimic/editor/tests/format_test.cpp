@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "editor_env.h"
 #include "mimic/editor/panelsmith.h"
 #include "mimic/objects/gauges.h"
 #include "platform/gui/events.h"
@@ -18,19 +19,7 @@
 
 namespace {
 
-dovrel::test::TempDir* gConf = nullptr;
-
-class Env : public testing::Environment {
- public:
-  void SetUp() override {
-    gConf = new dovrel::test::TempDir;
-    mkdir((*gConf / "System").c_str(), 0777);
-    setenv("CONFPATH", gConf->path().c_str(), 1);
-    PtInit("PanelSmith");
-  }
-  void TearDown() override { delete gConf; }
-};
-[[maybe_unused]] testing::Environment* const gEnv = testing::AddGlobalTestEnvironment(new Env);
+using editortest::gConf;
 
 short S(int v) { return static_cast<short>(v); }
 

@@ -7,7 +7,10 @@
 
 #include <csignal>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "client/access.h"
 #include "client/codepage.h"
 #include "platform/testsupport/testsupport.h"
 #include "suite/tools/demo_server.h"
@@ -46,6 +49,29 @@ TEST_F(Start, ComesUpOnThePlantAndRefusesAnUnusablePictureDirectory) {
   char text[256];
   unc_to_cp866("Нет доступа к каталогу мнемосхем", text, sizeof text);
   EXPECT_NE(log.find(text), std::string::npos) << log;
+}
+
+TEST_F(Start, TheEditorsLevelIs128) {
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);  // no users yet: the super-user
+  for (const auto& [name, user_level] : {std::pair<const char*, int>{"viewer", 127}, {"engineer", 128}}) {
+    UserRecord user{};
+    snprintf(user.name, sizeof user.name, "%s", name);
+    snprintf(user.password, sizeof user.password, "secret1");
+    for (auto& b : user.nodeBits) b = 0xFF;
+    ASSERT_EQ(AddUserAM(&user, user_level, nullptr), 1) << name;
+  }
+  const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen"};
+  ASSERT_EQ(LoginAM("viewer", "secret1", 0, &level, nullptr), 1);
+  ASSERT_EQ(CurrentAccessLevelAM(), 127);
+  ts::Child refused(ts::BinPath("PanelSmith"), {}, env);
+  EXPECT_EQ(refused.Wait(20000), 255);
+  ASSERT_EQ(LoginAM("engineer", "secret1", 0, &level, nullptr), 1);
+  ASSERT_EQ(CurrentAccessLevelAM(), 128);
+  ts::Child editor(ts::BinPath("PanelSmith"), {}, env);
+  EXPECT_EQ(editor.Wait(3000), -1);  // up
+  editor.Signal(SIGTERM);
+  editor.Wait(10000);
 }
 
 }  // namespace

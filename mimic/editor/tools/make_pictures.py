@@ -114,11 +114,11 @@ def pref():
     r.append(record('PtLabel', 2, 'LGC', pos='8,86', dim='150,22', data='#29774',
                     text='Grid colour'))
     r.append(record('PtButton', 2, 'GridColor', pos='160,86', dim='40,22', fill='0x000000'))
-    r.append(record('PtLabel', 2, 'LBG', pos='8,112', dim='150,22', data='#29775',
+    r.append(record('PtLabel', 2, 'LBG', pos='8,112', dim='150,22', data='#30452',
                     text='Background'))
     r.append(record('PtButton', 2, 'BGColor', pos='160,112', dim='40,22', fill='0xC0C0C0'))
-    for i, (name, msg) in enumerate([('GApply', 30241), ('GCancel', 30392), ('LoadPref', 29776),
-                                     ('SavePref', 29777)]):
+    for i, (name, msg) in enumerate([('GApply', 30241), ('GCancel', 30392), ('LoadPref', 29775),
+                                     ('SavePref', 29776)]):
         r.append(record('PtButton', 2, name, pos=f'{4 + i * 74},150', dim='70,26',
                         data=f'#{msg}', text=name))
     write('PrefDialog', r)
@@ -372,6 +372,13 @@ def panes():
     r.append(record('PtText', 2, 'Args', pos='160,36', dim='320,22'))
     key_pane(r, 130)
     write('PxTrendSel', r, 'wgtp')
+    r = [record('PtWindow', 1, 'SrchRepl', pos='0,0', dim='500,210')]
+    for i, (name, text) in enumerate([('SrchServer', 'Искать сервер'), ('SrchGroup', 'Искать группу'),
+                                      ('ReplServer', 'Заменить на сервер'),
+                                      ('ReplGroup', 'Заменить на группу')]):
+        r.append(record('PtLabel', 2, 'L' + name, pos=f'8,{8 + i * 30}', dim='200,22', text=text))
+        r.append(record('PtComboBox', 2, name, pos=f'210,{8 + i * 30}', dim='270,24'))
+    write('SrchRepl', r, 'wgtp')
     for name in ['PxClose', 'PxAck']:
         r = [record('PtWindow', 1, name, pos='0,0', dim='500,210')]
         key_pane(r, 8)
