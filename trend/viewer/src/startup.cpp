@@ -103,12 +103,14 @@ int curvewatch_main(int argc, char** argv) {
     strncat(SnapFullName, "/", sizeof SnapFullName - strlen(SnapFullName) - 1);
   strncat(SnapFullName, "Tr[0]", sizeof SnapFullName - strlen(SnapFullName) - 1);
   // 6: one instance of a trend.
+  bool registered = false;
   if (OneOnly && !EmbeddedPlot && !HardcopyOnly && TrendName[0]) {
     char name[128];
     snprintf(name, sizeof name, "%s/%s", "CurveWatch", TrendName);
     const int r = Qv_init_process(name, 0, nullptr, 'W', argv[0]);
     if (r == 1) return 1;
     if (r != 0) return fail();
+    registered = true;
   }
   // 7-9: units, directories, symbols, the database.
   link_uc_tab();
@@ -194,6 +196,11 @@ int curvewatch_main(int argc, char** argv) {
     p->page.size = area.size;
     TrendWindow = create_trend_window(&area);
     if (!TrendWindow) return fail();
+    // 12: a wake-up from a second start of the same trend raises this window.
+    if (registered && Qv_add_wakeup_input(TrendWindow, nullptr, nullptr) != 0) {
+      printf("%s: Unable to add input handler ?\n", PW_exec_name);
+      return 1;
+    }
     if (!HardcopyOnly) PtRealizeWidget(TrendWindow);
   }
   set_plot_areas(p);

@@ -257,6 +257,20 @@ TEST_F(CurveWatchProgram, TheDemoTrends) {
   }
 }
 
+TEST_F(CurveWatchProgram, OneInstanceOfATrend) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  std::vector<std::string> env = {"MVRPATH=" + MvrPath(), "TRNDPATH=" + root_.path(),
+                                  "QT_QPA_PLATFORM=offscreen"};
+  ts::Child first(ts::BinPath("CurveWatch"), {"-1", "-f", "Boiler", "-O"}, env);
+  ASSERT_TRUE(first.ok());
+  ASSERT_TRUE(ts::WaitForName("CurveWatch/Boiler", 20000));
+  // The second start of the same trend wakes the first and ends with 1.
+  ts::Child second(ts::BinPath("CurveWatch"), {"-1", "-f", "Boiler", "-O"}, env);
+  EXPECT_EQ(second.Wait(20000), 1);
+  EXPECT_EQ(first.Wait(0), -1) << "the first one goes on";
+  first.Kill();
+}
+
 TEST_F(CurveWatchProgram, AnEmbeddedRegion) {
   ASSERT_EQ(PtInit("startup_test"), 0);
   reset_curvewatch_options();
