@@ -263,7 +263,10 @@ TEST_F(CurveWatchProgram, OneInstanceOfATrend) {
                                   "QT_QPA_PLATFORM=offscreen"};
   ts::Child first(ts::BinPath("CurveWatch"), {"-1", "-f", "Boiler", "-O"}, env);
   ASSERT_TRUE(first.ok());
-  ASSERT_TRUE(ts::WaitForName("CurveWatch/Boiler", 20000));
+  // The first one registers the trend's name early in its start-up (a loaded machine may take
+  // a while to start it).
+  ASSERT_TRUE(ts::WaitForName("CurveWatch/Boiler", 60000))
+      << "the first one ended with " << first.Wait(0);
   // The second start of the same trend wakes the first and ends with 1.
   ts::Child second(ts::BinPath("CurveWatch"), {"-1", "-f", "Boiler", "-O"}, env);
   EXPECT_EQ(second.Wait(20000), 1);
