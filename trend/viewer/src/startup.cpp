@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/access.h"
+#include "client/faultlog.h"
 #include "client/paths.h"
 #include "platform/gui/events.h"
 #include "platform/gui/widgets.h"
@@ -137,6 +139,15 @@ int curvewatch_main(int argc, char** argv) {
   if (!el_buf) el_buf = static_cast<char*>(calloc(1, 65535));
   if (!el_buf) Qvmemfail("init_trends()");
   if (!get_ZarnDBInfo(nullptr, nullptr, nullptr, 0, 0, 0, nullptr)) return fail();
+  // A user below the super-user barred from trends may not start the viewer.
+  UserRecord user{};
+  if (CurrentAccessDataAM(&user, nullptr) < kSuperUserLevel && (user.functions & kUserBarTrends)) {
+    char name[sizeof user.name + 1];
+    snprintf(name, sizeof name, "%.*s", static_cast<int>(sizeof user.name), user.name);
+    QvSetErrMsg(26107, name);
+    FaultLog(PW_exec_name, PW_err_msg);
+    return fail();
+  }
   // 10: the trend file.
   char formats[512];
   snprintf(formats, sizeof formats, "%s/Formats", PW_Root_Dir);
