@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/access.h"
 #include "platform/gui/events.h"
 #include "platform/gui/image.h"
 #include "platform/gui/resources.h"
@@ -236,6 +237,25 @@ TEST_F(CurveWatchProgram, StartUpFailuresAndAHardcopy) {
   const std::string first = root_ / "first.bmp";
   EXPECT_EQ(Run({"-C", "-F", first, "-O"}), 0);
   EXPECT_EQ(ts::ReadFile(first).substr(0, 2), "BM");
+}
+
+TEST_F(CurveWatchProgram, AUserBarredFromTrends) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  UserRecord op{};
+  strcpy(op.name, "op");
+  strcpy(op.password, "pw");
+  memset(op.nodeBits, 0xFF, sizeof op.nodeBits);
+  op.functions = kUserBarTrends;
+  ASSERT_EQ(AddUserAM(&op, 0x25, nullptr), 1);
+  ASSERT_EQ(LoginAM("op", "pw", 0, &level, nullptr), 1);
+  EXPECT_EQ(level, 0x25);
+  const std::string out = root_ / "barred.bmp";
+  EXPECT_EQ(Run({"-f", "Boiler", "-C", "-F", out, "-O"}), 255);
+  EXPECT_EQ(ts::ReadFile(out), "") << "nothing printed";
+  EXPECT_NE(ts::ReadFile(tree_.conf() + "/System/FaultLog.dat").find("CurveWatch"),
+            std::string::npos);
 }
 
 TEST_F(CurveWatchProgram, TheDemoTrends) {
