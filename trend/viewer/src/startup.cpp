@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/access.h"
+#include "client/faultlog.h"
 #include "client/paths.h"
 #include "platform/gui/events.h"
 #include "platform/gui/widgets.h"
@@ -103,12 +105,14 @@ int curvewatch_main(int argc, char** argv) {
     strncat(SnapFullName, "/", sizeof SnapFullName - strlen(SnapFullName) - 1);
   strncat(SnapFullName, "Tr[0]", sizeof SnapFullName - strlen(SnapFullName) - 1);
   // 6: one instance of a trend.
+  bool registered = false;
   if (OneOnly && !EmbeddedPlot && !HardcopyOnly && TrendName[0]) {
     char name[128];
     snprintf(name, sizeof name, "%s/%s", "CurveWatch", TrendName);
     const int r = Qv_init_process(name, 0, nullptr, 'W', argv[0]);
     if (r == 1) return 1;
     if (r != 0) return fail();
+    registered = true;
   }
   // 7-9: units, directories, symbols, the database.
   link_uc_tab();
@@ -135,6 +139,15 @@ int curvewatch_main(int argc, char** argv) {
   if (!el_buf) el_buf = static_cast<char*>(calloc(1, 65535));
   if (!el_buf) Qvmemfail("init_trends()");
   if (!get_ZarnDBInfo(nullptr, nullptr, nullptr, 0, 0, 0, nullptr)) return fail();
+  // A user below the super-user barred from trends may not start the viewer.
+  UserRecord user{};
+  if (CurrentAccessDataAM(&user, nullptr) < kSuperUserLevel && (user.functions & kUserBarTrends)) {
+    char name[sizeof user.name + 1];
+    snprintf(name, sizeof name, "%.*s", static_cast<int>(sizeof user.name), user.name);
+    QvSetErrMsg(26107, name);
+    FaultLog(PW_exec_name, PW_err_msg);
+    return fail();
+  }
   // 10: the trend file.
   char formats[512];
   snprintf(formats, sizeof formats, "%s/Formats", PW_Root_Dir);
@@ -194,6 +207,11 @@ int curvewatch_main(int argc, char** argv) {
     p->page.size = area.size;
     TrendWindow = create_trend_window(&area);
     if (!TrendWindow) return fail();
+    // 12: a wake-up from a second start of the same trend raises this window.
+    if (registered && Qv_add_wakeup_input(TrendWindow, nullptr, nullptr) != 0) {
+      printf("%s: Unable to add input handler ?\n", PW_exec_name);
+      return 1;
+    }
     if (!HardcopyOnly) PtRealizeWidget(TrendWindow);
   }
   set_plot_areas(p);

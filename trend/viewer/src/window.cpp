@@ -1,5 +1,7 @@
 // The trend window or embedded region, its drawing widget and buttons, the online switch and
 // the drawing widget's events.
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -127,8 +129,17 @@ PtWidget* create_trend_draw_region(PtWidget* window) {
   if (EmbeddedPlot) {
     const PhArea_t area{{TrendPosX, TrendPosY},
                         {static_cast<unsigned short>(TrendSizeW), static_cast<unsigned short>(TrendSizeH)}};
-    PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
-    TrendWidget = PtCreateWidget(PtRegion, Pt_NO_PARENT, 1, a);
+    // The region's fields, flags, opaque and sensed events, owner and parent as the other
+    // program's region expects them.
+    PtArg_t r[7];
+    PtSetArg(&r[0], Pt_ARG_REGION_FIELDS, 0x4DFL, 0x4DFL);
+    PtSetArg(&r[1], Pt_ARG_REGION_FLAGS, 0x100001L, 0x100001L);
+    PtSetArg(&r[2], Pt_ARG_REGION_OWNER, static_cast<long>(getpid()), 0);
+    PtSetArg(&r[3], Pt_ARG_REGION_OPAQUE, 0x142FEL, 0x142FEL);
+    PtSetArg(&r[4], Pt_ARG_REGION_SENSE, 0x1427EL, 0x1427EL);
+    PtSetArg(&r[5], Pt_ARG_AREA, &area, 0);
+    PtSetArg(&r[6], Pt_ARG_REGION_PARENT, TrendParentRid, 0);
+    TrendWidget = PtCreateWidget(PtRegion, Pt_NO_PARENT, 7, r);
     if (!TrendWidget) return nullptr;
     PlotParentWidget = TrendWidget;
   } else {
@@ -144,6 +155,7 @@ PtWidget* create_trend_draw_region(PtWidget* window) {
   PtAddEventHandler(TrendWidget, Ph_EV_TIMER, trend_raw_event_cb, TrendWidget);
   if (!HardcopyOnly) PtRealizeWidget(TrendWidget);
   TrendRid = PtWidgetRid(TrendWidget);
+  if (EmbeddedPlot) PtSetResource(TrendWidget, Pt_ARG_REGION_HANDLE, TrendWidget, 0);
   const bool realtime_only = Trnd_ptr && Trnd_ptr->plot && (Trnd_ptr->plot->flags & PL_REAL_TIME_ONLY);
   if (!OnlineOnly && !realtime_only && AllowOnlineOperation) {
     OnlineOfflineButton = create_online_offline_button(PlotParentWidget, 5, 5);

@@ -4,11 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <vector>
 
+#include "client/access.h"
+#include "platform/gui/events.h"
 #include "platform/gui/image.h"
+#include "platform/gui/resources.h"
+#include "platform/gui/testing.h"
+#include "platform/gui/widgets.h"
+#include "trend/common/mcontext.h"
 #include "toolkit/qvmsg.h"
 #include "trend/common/trenddefaults.h"
 #include "trend/engine/tests/drivers_fixture.h"
@@ -230,6 +239,25 @@ TEST_F(CurveWatchProgram, StartUpFailuresAndAHardcopy) {
   EXPECT_EQ(ts::ReadFile(first).substr(0, 2), "BM");
 }
 
+TEST_F(CurveWatchProgram, AUserBarredFromTrends) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  UserRecord op{};
+  strcpy(op.name, "op");
+  strcpy(op.password, "pw");
+  memset(op.nodeBits, 0xFF, sizeof op.nodeBits);
+  op.functions = kUserBarTrends;
+  ASSERT_EQ(AddUserAM(&op, 0x25, nullptr), 1);
+  ASSERT_EQ(LoginAM("op", "pw", 0, &level, nullptr), 1);
+  EXPECT_EQ(level, 0x25);
+  const std::string out = root_ / "barred.bmp";
+  EXPECT_EQ(Run({"-f", "Boiler", "-C", "-F", out, "-O"}), 255);
+  EXPECT_EQ(ts::ReadFile(out), "") << "nothing printed";
+  EXPECT_NE(ts::ReadFile(tree_.conf() + "/System/FaultLog.dat").find("CurveWatch"),
+            std::string::npos);
+}
+
 TEST_F(CurveWatchProgram, TheDemoTrends) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ts::TempDir trends;
@@ -247,6 +275,120 @@ TEST_F(CurveWatchProgram, TheDemoTrends) {
     EXPECT_EQ(Run({"-f", name, "-C", "-F", out, "-O"}, trends.path()), 0) << name;
     EXPECT_EQ(ts::ReadFile(out).substr(0, 2), "BM") << name;
   }
+}
+
+TEST_F(CurveWatchProgram, OneInstanceOfATrend) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  std::vector<std::string> env = {"MVRPATH=" + MvrPath(), "TRNDPATH=" + root_.path(),
+                                  "QT_QPA_PLATFORM=offscreen"};
+  ts::Child first(ts::BinPath("CurveWatch"), {"-1", "-f", "Boiler", "-O"}, env);
+  ASSERT_TRUE(first.ok());
+  // The first one registers the trend's name early in its start-up (a loaded machine may take
+  // a while to start it).
+  ASSERT_TRUE(ts::WaitForName("CurveWatch/Boiler", 60000))
+      << "the first one ended with " << first.Wait(0);
+  // The second start of the same trend wakes the first and ends with 1.
+  ts::Child second(ts::BinPath("CurveWatch"), {"-1", "-f", "Boiler", "-O"}, env);
+  EXPECT_EQ(second.Wait(20000), 1);
+  EXPECT_EQ(first.Wait(0), -1) << "the first one goes on";
+  first.Kill();
+}
+
+TEST_F(CurveWatchProgram, AnEmbeddedRegion) {
+  ASSERT_EQ(PtInit("startup_test"), 0);
+  reset_curvewatch_options();
+  TrendParentRid = 77;
+  TrendPosX = 10;
+  TrendPosY = 20;
+  TrendSizeW = 300;
+  TrendSizeH = 200;
+  EmbeddedPlot = 1;
+  AllowOnlineOperation = 0;
+  PtWidget_t* region = create_trend_draw_region(nullptr);
+  ASSERT_NE(region, nullptr);
+  EXPECT_EQ(PtWidgetClass(region), PtRegion);
+  EXPECT_EQ(PtGetLong(region, Pt_ARG_REGION_FIELDS) & 0x4DF, 0x4DF);
+  EXPECT_EQ(PtGetLong(region, Pt_ARG_REGION_FLAGS) & 0x100001, 0x100001);
+  EXPECT_EQ(PtGetLong(region, Pt_ARG_REGION_SENSE) & 0x1427E, 0x1427E);
+  EXPECT_EQ(PtGetLong(region, Pt_ARG_REGION_PARENT), 77);
+  EXPECT_EQ(PtGetLong(region, Pt_ARG_REGION_OWNER), getpid());
+  PhArea_t area{};
+  PtWidgetArea(region, &area);
+  EXPECT_EQ(area.size.w, 300);
+  EXPECT_EQ(TrendRid, PtWidgetRid(region));
+  PtDestroyWidget(region);
+  TrendWidget = nullptr;
+  EmbeddedPlot = 0;
+  reset_curvewatch_options();
+}
+
+TEST_F(CurveWatchProgram, AValueWrittenShowsAtTheNextTick) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_EQ(PtInit("startup_test"), 0);
+  reset_curvewatch_options();
+  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", MvrPath().c_str());
+  // The trend in a window, the last ten minutes a point a minute, FLOW on a fixed 0-100 scale.
+  TrakRec* t = Trend->plot->graphs[0]->tracks[0];
+  t->state |= TRS_VISIBLE;
+  t->dependent.method = 0;
+  t->colour = Pg_RED;
+  Trend->plot->width = 400;
+  Trend->plot->height = 300;
+  const PhArea_t area{{0, 0}, {400, 300}};
+  Trend->plot->page = area;
+  TrendWindow = create_trend_window(&area);
+  ASSERT_TRUE(TrendWindow);
+  PtRealizeWidget(TrendWindow);
+  set_plot_areas(Trend->plot);
+  ASSERT_TRUE(create_trend_draw_region(TrendWindow));
+  install_trend_program_hooks();
+  McInit(TrendWidget);
+  McStop();
+  const int index = Trend->dbinfos[t->slots[0] - 1]->db_index;
+  double v = 90;
+  ASSERT_EQ(put_ZarnDBVal(kServer, 1, index, 12, &v, nullptr, nullptr, 0), 1);
+  // FLOW's history of the last 40 minutes, a sample a minute, at 50.
+  const double now = std::floor(double(std::time(nullptr)));
+  for (int j = 0; j <= 40; ++j) {
+    std::vector<uint8_t> head(68, 0);
+    LePutU16(head.data(), 2, 1);
+    LePutF64(head.data(), 4, now - 2400 + 60 * j);
+    LePutF64(head.data(), 12, 50);
+    LePutU32(head.data(), 20, 0x800 | 0x4000);
+    ASSERT_EQ(WriteByIndex(index, head, 0, 1), 1);
+  }
+  OnlineUpdateRate = 100000;  // ticks are driven by the test
+  const PhArea_t& d = Trend->plot->graphs[0]->data[0];
+  const TrakPixels& b = t->pixels[0];
+  ts::WaitUntil([&] {
+    OnlineOperation = 0;
+    switch_online_offline(1);
+    return b.count > 10;
+  }, 10000);
+  ASSERT_GT(b.count, 10);
+  // The newest value at the next tick: the last point drawn at 90 of 100.
+  v = 10;
+  ASSERT_EQ(put_ZarnDBVal(kServer, 1, index, 12, &v, nullptr, nullptr, 0), 1);
+  Trend->plot->graphs[0]->sample_step[0] = std::max(Trend->plot->graphs[0]->sample_step[0], 1.0);
+  g_now = Trend->plot->graphs[0]->dbndx[0]->points[b.count - 1].value +
+          Trend->plot->graphs[0]->sample_step[0] * 1.5;
+  set_trend_clock(TestNow);
+  PhEvent_t ev{};
+  ev.type = Ph_EV_TIMER;
+  PtCallbackInfo_t info{};
+  info.event = &ev;
+  trend_raw_event_cb(TrendWidget, nullptr, &info);
+  PtTestWait(50);
+  const PhPoint_t last = b.current[b.count - 1];
+  EXPECT_EQ(last.y, d.size.h - 1 - static_cast<int>(10 * d.size.h / 100.0)) << "at 10 of 100";
+  EXPECT_EQ(PtTestPixel(TrendWidget, d.pos.x + last.x, d.pos.y + last.y), Pg_RED);
+  set_trend_clock(nullptr);
+  McDestroy();
+  PtDestroyWidget(TrendWindow);
+  TrendWindow = TrendWidget = nullptr;
+  OnlineOfflineButton = nullptr;
+  OnlineOperation = 0;
+  reset_trend_hooks();
 }
 
 }  // namespace
