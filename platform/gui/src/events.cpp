@@ -412,6 +412,7 @@ class EventFilter : public QObject {
       case QEvent::FocusOut: {
         PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
         if (!w || w->qw != o || w->updating) return false;
+        if (e->type() == QEvent::FocusOut) w->focus_by_press = false;  // no press came
         // A text field clicked into tells of its focus once the press placed the caret.
         if (e->type() == QEvent::FocusIn && w->cls->kind == GuiKind::Text &&
             static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason) {

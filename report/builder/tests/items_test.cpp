@@ -82,11 +82,16 @@ class ReportItems : public ::testing::Test {
     PtTestWait(20);
   }
 
-  // The pop-up menu that is up, and its entries' texts.
+  // The pop-up menu that is up (the latest, should an earlier one still be closing), and
+  // its entries' texts.
   static PtWidget_t* UpMenu() {
-    for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w))
-      if (PtWidgetClass(w) == PtMenu && PtMenuIsUp(w)) return w;
-    return nullptr;
+    PtWidget_t* up = nullptr;
+    for (int tries = 0; !up && tries < 3; ++tries) {
+      if (tries) PtTestWait(20);
+      for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w))
+        if (PtWidgetClass(w) == PtMenu && PtMenuIsUp(w)) up = w;
+    }
+    return up;
   }
   static V MenuTexts() {
     V out;
