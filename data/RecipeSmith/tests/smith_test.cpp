@@ -57,24 +57,29 @@ struct Operator {
   int button = 1;                                  // the button pressed in them
   const char* item = nullptr;                      // the menu item chosen (null: Escape)
   std::vector<std::string> menu;                   // the items of the last menu
-  std::function<void(PtWidget_t*)> chooser, files, nodes, colour;
+  std::function<void(PtWidget_t*)> chooser, files, nodes, colour, dirs;
 };
 Operator gOp;
 PtWidget_t* gRoot = nullptr;  // the program's window: its menus are found below it
 
 int Act(void*, unsigned) {
+  // Taken before anything else runs: events processed meanwhile may call this again.
   auto once = [](std::function<void(PtWidget_t*)>& f, PtWidget_t* w) {
+    if (!f) return;
     auto act = std::move(f);
     f = nullptr;
+    PtTestWait(30);  // the dialog settles first
     act(w);
   };
   if (PtWidget_t* w = ApGetWidgetPtr(nullptr, "DvlDBSelect"); w && PtTestIsVisible(w) && gOp.chooser)
     return once(gOp.chooser, w), Pt_CONTINUE;
+  if (gOp.dirs)  // the directory selector, by its button
+    if (PtWidget_t* b = PtTestFind(nullptr, Shown(26501).c_str()); b && PtTestIsVisible(b))
+      return once(gOp.dirs, PtGetWindow(b)), Pt_CONTINUE;
   if (PtWidget_t* w = ApGetWidgetPtr(nullptr, "Qvfile_select_window"); w && PtTestIsVisible(w) && gOp.files)
     return once(gOp.files, w), Pt_CONTINUE;
   // The node and colour dialogs, by their apply buttons (texts 27724 and 30241).
   if (PtWidget_t* apply = PtTestFind(nullptr, Shown(27724).c_str()); apply && (gOp.nodes || gOp.colour)) {
-    PtTestWait(30);  // the dialog settles first
     if (gOp.nodes) return once(gOp.nodes, PtGetWindow(apply)), Pt_CONTINUE;
     if (gOp.colour) return once(gOp.colour, PtGetWindow(apply)), Pt_CONTINUE;
   }
@@ -552,6 +557,22 @@ TEST_F(Smith, TargetsOfProgramStarts) {
     PtTestWait(100);
     EXPECT_STREQ(RecipeTarget(e), c.file) << c.action;
   }
+  // A report: the directory selector's tree of the report forms, the chosen one's base name.
+  for (const std::string& d : {conf + "/data", conf + "/data/reports", conf + "/data/reports/DAILY",
+                               conf + "/data/reports/SHIFT"})
+    mkdir(d.c_str(), 0777);
+  Choose(1, ROW_ACTION, Action(12));
+  gOp.dirs = [](PtWidget_t* w) {
+    PtWidget_t* tree = nullptr;
+    for (PtWidget_t* c = PtWidgetFamily(w, nullptr); c; c = PtWidgetFamily(w, c))
+      if (PtWidgetClass(c) == PtFileSel) tree = c;
+    ASSERT_NE(tree, nullptr);
+    PtTestSelectClicks(tree, 2, 1);  // "DAILY", "SHIFT"
+    PtTestClick(PtTestFind(w, Shown(26501).c_str()));
+  };
+  PtTestClick(Cell(1, ROW_ASSIGN));
+  PtTestWait(100);
+  EXPECT_STREQ(RecipeTarget(e), "SHIFT");
   // Below 10 the target button is off.
   Choose(1, ROW_ACTION, Action(9));
   EXPECT_TRUE(PtWidgetFlags(Cell(1, ROW_ASSIGN)) & Pt_BLOCKED);
