@@ -16,6 +16,7 @@
 #include "client/access.h"
 #include "client/codepage.h"
 #include "client/paths.h"
+#include "client/records.h"
 #include "data/RecipeSmith/recipesmith.h"
 #include "data/recipe/recipe.h"
 #include "platform/gui/events.h"
@@ -576,6 +577,49 @@ TEST_F(Smith, TargetsOfProgramStarts) {
   // Below 10 the target button is off.
   Choose(1, ROW_ACTION, Action(9));
   EXPECT_TRUE(PtWidgetFlags(Cell(1, ROW_ASSIGN)) & Pt_BLOCKED);
+}
+
+}  // namespace
+
+namespace {
+
+// A recipe built here, saved, and run by the loader of the command line.
+TEST_F(Smith, BuiltRecipeRunsInRecipeFeed) {
+  ASSERT_TRUE(Start());
+  PtTestType(Find("Recp_desc"), "Set point 90");
+  PtTestKey(Find("Recp_desc"), Pk_Return, 0);
+  Pick(Find("Recp_access"), "FirstOp");
+  gOp.nodes = [](PtWidget_t* w) {
+    for (PtWidget_t* b = PtWidgetFamily(w, nullptr); b; b = PtWidgetFamily(w, b))
+      if (PtWidgetClass(b) == PtButton && std::string(PtTestText(b)) == "1") PtTestClick(b);
+    PtTestClick(PtTestFind(w, Shown(27724).c_str()));
+  };
+  PtTestClick(Find("Recp_nodes"));
+  PtTestWait(100);
+  EditMenu("Вставить после");
+  Choose(1, ROW_ACTION, Action(3));
+  AssignPoint(1, "BOILER", 1, "TEMP_SP");
+  PtTestType(Cell(1, ROW_DATA), "90");
+  PtTestKey(Cell(1, ROW_DATA), Pk_Return, 0);
+  gOp.files = [](PtWidget_t* w) {
+    PtTestType(PtTestFind(w, "file_select_name"), "BUILT");
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+  };
+  FileMenu("Сохранить как...");
+  ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+
+  ts::Child feed(ts::BinPath("RecipeFeed"), {"-f", "BUILT"});
+  EXPECT_EQ(feed.Wait(60000), 0);
+  std::string head(68, '\0');
+  ASSERT_EQ(CSQuery(6, DemoServer::kName, "BOILER", 1, "TEMP_SP", nullptr, nullptr, 68, head.data()), 1);
+  double value = 0;
+  std::memcpy(&value, head.data() + 12, sizeof value);
+  EXPECT_EQ(value, 90);
+  RecipeHeader* h = read_recipe_file(recipes_.c_str(), "BUILT", 1);
+  ASSERT_NE(h, nullptr);
+  EXPECT_STREQ(h->loadUser, "eng");
+  EXPECT_STREQ(h->description, "Set point 90");
+  delete h;
 }
 
 }  // namespace
