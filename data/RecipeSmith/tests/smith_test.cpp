@@ -19,6 +19,7 @@
 #include "client/records.h"
 #include "data/RecipeSmith/recipesmith.h"
 #include "data/recipe/recipe.h"
+#include "data/recipe/tests/recipe_fixture.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
@@ -171,8 +172,7 @@ class Smith : public ::testing::Test {
     DovrelPathsReset();
     recipes_ = std::string(ConfPath()) + "/Recipes";
     mkdir(recipes_.c_str(), 0777);
-    int level = 0;
-    ASSERT_EQ(LoginAM("admin", "", 0, &level, DemoServer::kName), 1);
+    recipe_test::BeAdministrator();
     AddUser("eng", 0x80 + 0x10);  // 144: may build recipes
     AddUser("op", 0x40);
     LogIn("eng");
@@ -187,20 +187,8 @@ class Smith : public ::testing::Test {
     gRoot = nullptr;
     Qv_detach();
   }
-  void AddUser(const char* name, int level) {
-    UserRecord u{};
-    std::snprintf(u.name, sizeof u.name, "%s", name);
-    std::snprintf(u.password, sizeof u.password, "pw");
-    std::snprintf(u.title, sizeof u.title, "Engineer");
-    u.level = uint8_t(level);
-    std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
-    ASSERT_EQ(AddUserAM(&u, level, DemoServer::kName), 1) << name;
-  }
-  void LogIn(const char* name) {
-    int level = 0;
-    LogoutAM(&level, 0, DemoServer::kName);
-    ASSERT_EQ(LoginAM(name, "pw", 0, &level, DemoServer::kName), 1) << name;
-  }
+  void AddUser(const char* name, int level) { recipe_test::AddUser(name, level); }
+  void LogIn(const char* name) { recipe_test::LogIn(name); }
   bool Start(int* status = nullptr) {
     char arg0[] = "RecipeSmith";
     char* args[] = {arg0, nullptr};
