@@ -52,6 +52,9 @@ int item_area_menu_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 // Characters a value of the kind may hold; the length of the leading valid part of a text.
 bool ZarnIsValidChar(int c, int kind);
 int ZarnDataVerify(const char* text, int length, int kind);
+// The modal directory selector: a tree of the directories below dir (295 bytes), whose
+// chosen directory's full path replaces it (kept when nothing is chosen). Returns 1.
+int disp_dir_select_dial(char* dir);
 // The script directory: KRELPATH, else <configuration>/Krel.
 const char* DovrelKrelPath();
 // The row widgets of an entry (null when it has none): item_group, item_num, item_action,

@@ -178,3 +178,15 @@ int ParseRecipeDescription(const std::string& text, RecipeHeader* recipe, std::s
 bool recipe_load_barred();
 // Marks the items of a dialog text whose tag is tag as disabled ("^~").
 void recipe_menu_disable(std::string& menu, const char* tag);
+// The installation root (RootPath) as the second root of the program's files, unless it is
+// empty or "///".
+void recipe_second_root();
+// The recipe directory (DovrelRecpPath) into RecpFSpec, the name cleared. false with message
+// 25005 ("RECPPATH") or 25009 (not searchable) in PW_err_msg.
+bool recipe_directory_ready();
+// Texts for the widgets: CP866 to UTF-8 and back, a numbered message in UTF-8 (at most max
+// characters), and a time as "%d/%m/%y %H:%M:%S" ("" for 0).
+std::string recipe_utf8(const char* cp866);
+std::string recipe_cp866(const char* utf8);
+std::string recipe_msg_utf8(int number, int max = 128);
+std::string recipe_time_text(double seconds);

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kMsgNoVariable = 25005, kMsgNoAccess = 25009, kMsgUnits = 25032,
+constexpr int kMsgUnits = 25032,
               kMsgRefused = 28030;
 char gProgram[] = "RecipeFeed";
 
@@ -62,16 +62,7 @@ int RecipeFeedMain(int argc, char** argv) {
     std::snprintf(PW_err_msg, sizeof PW_err_msg, "Unable to attach to Zarn Server %s ?\n", DefServer);
     return Fail();
   }
-  const char* dir = DovrelRecpPath();
-  if (!dir || !*dir) {
-    QvSetErrMsg(kMsgNoVariable, "RECPPATH");
-    return Fail();
-  }
-  if (::access(dir, X_OK) != 0) {
-    QvSetErrMsg(kMsgNoAccess, dir);
-    return Fail();
-  }
-  std::snprintf(RecpFSpec, kRecipeDirMax + 1, "%s", dir);
+  if (!recipe_directory_ready()) return Fail();
   std::snprintf(RecpFSpec + kRecpFSpecName, kRecipeNameMax + 1, "%s", name ? name : "");
   if (UpdateUserInfo() <= 31 || recipe_load_barred()) {
     QvFormatMsg(PW_err_msg, 81, kMsgRefused);

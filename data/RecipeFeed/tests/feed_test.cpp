@@ -15,6 +15,7 @@
 #include "client/paths.h"
 #include "client/records.h"
 #include "data/recipe/recipe.h"
+#include "data/recipe/tests/recipe_fixture.h"
 #include "platform/testsupport/testsupport.h"
 #include "suite/tools/demo_server.h"
 
@@ -25,17 +26,7 @@ namespace ts = dovrel::test;
 class Feed : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string mvr = tree_.path() + "/mvr";
-    mkdir(mvr.c_str(), 0777);
-    mkdir((mvr + "/IOServers").c_str(), 0777);
-    ASSERT_EQ(symlink(ts::BinPath("IOSim").c_str(), (mvr + "/IOServers/IOSim").c_str()), 0);
-    // The demo plant with the simulated values held still, so that the recipes' values stay.
-    std::string plant = ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/demo/plant.txt");
-    const std::string args = "args=\"-i 1\"";
-    ASSERT_NE(plant.find(args), std::string::npos);
-    plant.replace(plant.find(args), args.size(), "args=\"-i 1 -v\"");
-    ASSERT_TRUE(ts::WriteFile(tree_.path() + "/plant.txt", plant));
-    problem_ = server_.Start(DOVREL_SOURCE_DIR, tree_.path(), tree_.path() + "/plant.txt");
+    problem_ = recipe_test::StartWithIOSim(server_, tree_.path());
     if (!problem_.empty()) GTEST_SKIP() << problem_;
     recipes_ = std::string(ConfPath()) + "/Recipes";
     for (const char* r : {"BOILER_WARMUP", "BOILER_ECO"}) {
@@ -44,30 +35,13 @@ class Feed : public ::testing::Test {
       ASSERT_EQ(write.Wait(20000), 0) << r;
     }
     // Users: one who may load, one below level 32, one barred from loading recipes.
-    int level = 0;
-    ASSERT_EQ(LoginAM("admin", "", 0, &level, DemoServer::kName), 1);
-    struct {
-      const char* name;
-      int level;
-      uint32_t bits;
-    } users[] = {{"op", 0x40, 0}, {"guest", 0x10, 0}, {"clerk", 0x40, kUserBarRecipeLoad}};
-    for (const auto& x : users) {
-      UserRecord u{};
-      std::snprintf(u.name, sizeof u.name, "%s", x.name);
-      std::snprintf(u.password, sizeof u.password, "pw");
-      std::snprintf(u.title, sizeof u.title, "Operator");
-      u.level = uint8_t(x.level);
-      u.functions = x.bits;
-      std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
-      ASSERT_EQ(AddUserAM(&u, x.level, DemoServer::kName), 1) << x.name;
-    }
+    recipe_test::BeAdministrator();
+    recipe_test::AddUser("op", 0x40);
+    recipe_test::AddUser("guest", 0x10);
+    recipe_test::AddUser("clerk", 0x40, kUserBarRecipeLoad);
     LogIn("op");
   }
-  void LogIn(const char* name) {
-    int level = 0;
-    LogoutAM(&level, 0, DemoServer::kName);
-    ASSERT_EQ(LoginAM(name, "pw", 0, &level, DemoServer::kName), 1) << name;
-  }
+  void LogIn(const char* name) { recipe_test::LogIn(name); }
   // Runs RecipeFeed with the arguments: its exit status; what it printed into *out.
   int Run(const std::vector<std::string>& args, std::string* out) {
     std::string command = "exec '" + ts::BinPath("RecipeFeed") + "'";

@@ -37,7 +37,7 @@ void (*RecpLExit)(int status) = PtExit;
 
 namespace {
 
-constexpr int kMsgNoVariable = 25005, kMsgNoAccess = 25009, kMsgNoRecipe = 25038,
+constexpr int kMsgNoRecipe = 25038,
               kMsgYes = 25210, kMsgNo = 25211, kMsgClose = 25227,
               kMsgExit = 27735, kMsgQuit = 24995, kMsgRefused = 28030, kMsgCloseButton = 29010;
 char gProgram[] = "RecipePanel";
@@ -47,17 +47,8 @@ std::string gWork;  // the work buffer's text (the units server's failure)
 
 PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
 
-std::string Utf8(const char* cp866) {
-  std::string out(std::strlen(cp866 ? cp866 : "") * 3 + 1, '\0');
-  if (cp866_to_unc(cp866 ? cp866 : "", out.data(), int(out.size())) < 0) return std::string();
-  out.resize(std::strlen(out.c_str()));
-  return out;
-}
-
-std::string MsgUtf8(int number) {
-  char text[129];
-  return Utf8(Qvmsgtxt(number, text, nullptr, 128));
-}
+std::string Utf8(const char* cp866) { return recipe_utf8(cp866); }
+std::string MsgUtf8(int number) { return recipe_msg_utf8(number); }
 
 void SetText(const char* name, const std::string& utf8) {
   if (PtWidget_t* w = Find(name)) PtSetResource(w, Pt_ARG_TEXT_STRING, utf8.c_str(), 0);
@@ -79,13 +70,6 @@ bool FailureEnd(int* status) {
   ShowError(DefServer[0] ? kMsgClose : 0);
   *status = -1;
   return false;
-}
-
-std::string TimeText(double t) {
-  if (t <= 0) return std::string();
-  char text[31];
-  Qvdstrftime(text, sizeof text, "%d/%m/%y %H:%M:%S", 0, t);
-  return text;
 }
 
 const char* RecipeName() { return RecpFSpec + kRecpFSpecName; }
@@ -136,8 +120,8 @@ void update_hdr_display(const RecipeHeader* r) {
   SetText("Recp_desc_rec", Utf8(make_dbname_str(&r->descRecord)));
   SetText("Recp_mod_user", Utf8(r->saveUser));
   SetText("Recp_load_user", Utf8(r->loadUser));
-  SetText("Recp_mod_date", TimeText(r->saveTime));
-  SetText("Recp_load_date", TimeText(r->loadTime));
+  SetText("Recp_mod_date", recipe_time_text(r->saveTime));
+  SetText("Recp_load_date", recipe_time_text(r->loadTime));
   SetText("Recp_nodes", create_nodes_string(r->nodes));
   if (PtWidget_t* apply = Find("Recp_apply")) {
     long flags = AccessLevel < r->minLevel ? long(Pt_BLOCKED | Pt_GHOST) : 0L;
@@ -158,9 +142,7 @@ bool RecpLInit(int argc, char** argv, int* status) {
     else if (c == '1') gSingle = false;
     else if (c == 'X') QuitOnLostFocus = 1;
   }
-  const char* root = RootPath();
-  if (root && *root && std::strcmp(root, "///") != 0)
-    std::snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", root);
+  recipe_second_root();
   const char* server = std::getenv("SRVRNAME");
   DefServer[0] = 0;
   if (!server || !*server) {
@@ -172,17 +154,7 @@ bool RecpLInit(int argc, char** argv, int* status) {
     *status = 1;
     return false;
   }
-  const char* dir = DovrelRecpPath();
-  if (!dir || !*dir) {
-    QvSetErrMsg(kMsgNoVariable, "RECPPATH");
-    return FailureEnd(status);
-  }
-  if (::access(dir, X_OK) != 0) {
-    QvSetErrMsg(kMsgNoAccess, dir);
-    return FailureEnd(status);
-  }
-  std::snprintf(RecpFSpec, kRecipeDirMax + 1, "%s", dir);
-  RecpFSpec[kRecpFSpecName] = 0;
+  if (!recipe_directory_ready()) return FailureEnd(status);
   // A recipe runs commands: it must lie in the recipe directory, named as written.
   if (name && !recipe_name_allowed(name)) {
     std::snprintf(PW_err_msg, sizeof PW_err_msg, "%s: invalid recipe name '%s'", gProgram, name);

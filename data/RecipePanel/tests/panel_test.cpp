@@ -16,6 +16,7 @@
 #include "client/records.h"
 #include "data/RecipePanel/recipepanel.h"
 #include "data/recipe/recipe.h"
+#include "data/recipe/tests/recipe_fixture.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
@@ -69,17 +70,9 @@ int Answer(void*, unsigned) {
 class Panel : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string mvr = tree_.path() + "/mvr";
-    mkdir(mvr.c_str(), 0777);
-    mkdir((mvr + "/IOServers").c_str(), 0777);
-    ASSERT_EQ(symlink(ts::BinPath("IOSim").c_str(), (mvr + "/IOServers/IOSim").c_str()), 0);
-    std::string plant = ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/demo/plant.txt");
-    const std::string args = "args=\"-i 1\"";
-    ASSERT_NE(plant.find(args), std::string::npos);
-    plant.replace(plant.find(args), args.size(), "args=\"-i 1 -v\"");  // values held still
-    ASSERT_TRUE(ts::WriteFile(tree_.path() + "/plant.txt", plant));
-    problem_ = server_.Start(DOVREL_SOURCE_DIR, tree_.path(), tree_.path() + "/plant.txt");
+    problem_ = recipe_test::StartWithIOSim(server_, tree_.path());
     if (!problem_.empty()) GTEST_SKIP() << problem_;
+    const std::string mvr = tree_.path() + "/mvr";
     mkdir((mvr + "/Dial").c_str(), 0777);
     mkdir((mvr + "/Dial/RecipePanel").c_str(), 0777);
     ts::WriteFile(mvr + "/Dial/RecipePanel/RecipePanel_file.dial",
@@ -91,16 +84,9 @@ class Panel : public ::testing::Test {
                     {std::string(DOVREL_SOURCE_DIR) + "/demo/recipes/BOILER_WARMUP.txt", recipes_,
                      "BOILER_WARMUP"});
     ASSERT_EQ(write.Wait(20000), 0);
-    int level = 0;
-    ASSERT_EQ(LoginAM("admin", "", 0, &level, DemoServer::kName), 1);
-    UserRecord u{};
-    std::snprintf(u.name, sizeof u.name, "op");
-    std::snprintf(u.password, sizeof u.password, "pw");
-    std::snprintf(u.title, sizeof u.title, "Operator");
-    u.level = 0x40;
-    std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
-    ASSERT_EQ(AddUserAM(&u, 0x40, DemoServer::kName), 1);
-    ASSERT_EQ(LoginAM("op", "pw", 0, &level, DemoServer::kName), 1);
+    recipe_test::BeAdministrator();
+    recipe_test::AddUser("op", 0x40);
+    recipe_test::LogIn("op");
     RecpLExit = RecordExit;
     gExits.clear();
     gOp = {};

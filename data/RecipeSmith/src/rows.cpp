@@ -10,6 +10,7 @@
 #include "data/recipe/recipe.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
+#include "suite/dvlapp.h"
 #include "suite/dvlcolorsel.h"
 #include "suite/dvldial.h"
 #include "suite/dvlfont.h"
@@ -193,6 +194,39 @@ int field_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
+// The directory selector's state.
+struct DirDialog {
+  PtWidget_t* window = nullptr;
+  PtWidget_t* tree = nullptr;
+  bool done = false;
+  std::string result;
+};
+
+// While a branch of the tree is read the window waits, blocked.
+int state_cb(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
+  auto* d = static_cast<DirDialog*>(data);
+  const bool start = info && info->reason_subtype == Pt_FS_STATE_START;
+  if (start) DvlSetWaitCursor(d->window);
+  else DvlResetCursor(d->window);
+  PtSetResource(d->window, Pt_ARG_FLAGS, start ? long(Pt_BLOCKED) : 0L, Pt_BLOCKED);
+  return Pt_CONTINUE;
+}
+
+// The button: the current item's full path is the result.
+int file_open(PtWidget_t*, void* data, PtCallbackInfo_t*) {
+  auto* d = static_cast<DirDialog*>(data);
+  const char* current = PtGetString(d->tree, Pt_ARG_FS_SELECTED);
+  if (!current || !*current) return Pt_CONTINUE;
+  d->result.assign(current, strnlen(current, 294));
+  d->done = true;
+  return Pt_CONTINUE;
+}
+
+int dir_dialog_closing(PtWidget_t*, void* data, PtCallbackInfo_t*) {
+  static_cast<DirDialog*>(data)->done = true;
+  return Pt_CONTINUE;
+}
+
 std::string Choose(int mode, const std::string& dir) {
   char d[256], name[49] = "";
   std::snprintf(d, sizeof d, "%s", dir.c_str());
@@ -225,7 +259,17 @@ int assign_cb(PtWidget_t* button, void* data, PtCallbackInfo_t*) {
       break;
     }
     case RECP_CURVEWATCH: target = Choose('R', std::string(DovrelTrendPath()) + "/Formats"); break;
-    case RECP_REPORTRUN: target = Choose('R', std::string(DovrelReportPath()) + "/reports"); break;
+    case RECP_REPORTRUN: {
+      // A report is a directory of forms: its base name is what ReportRun's -F takes.
+      char path[295];
+      std::snprintf(path, sizeof path, "%s/reports", DovrelReportPath());
+      const std::string root = path;
+      if (disp_dir_select_dial(path) == 1 && root != path) {
+        const char* slash = std::strrchr(path, '/');
+        target = slash ? slash + 1 : path;
+      }
+      break;
+    }
     case RECP_KREL: target = Choose('R', DovrelKrelPath()); break;
     default: return Pt_CONTINUE;
   }
@@ -371,6 +415,57 @@ bool MakeRow(RecipeEntry* e, PtWidget_t* items, ApDBase_t* db, const PhPoint_t& 
 }
 
 }  // namespace
+
+int disp_dir_select_dial(char* dir) {
+  DirDialog d;
+  char text[129];
+  std::string title = RecpUtf8(Qvmsgtxt(26500, text, nullptr, 128));
+  PhDim_t dim{300, 300};
+  PtArg_t args[3];
+  PtSetArg(&args[0], Pt_ARG_DIM, &dim, 0);
+  PtSetArg(&args[1], Pt_ARG_WINDOW_TITLE, title.c_str(), 0);
+  PtSetArg(&args[2], Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, Ph_WM_CLOSE);
+  d.window = PtCreateWidget(PtWindow, Pt_NO_PARENT, 3, args);
+  if (!d.window) return 1;
+  PtWidget_t* before = PtSetParentWidget(d.window);
+  std::string label = RecpUtf8(Qvmsgtxt(26502, text, nullptr, 128));
+  PhPoint_t at{6, 4};
+  PhDim_t size{288, 20};
+  PtArg_t la[3];
+  PtSetArg(&la[0], Pt_ARG_POS, &at, 0);
+  PtSetArg(&la[1], Pt_ARG_DIM, &size, 0);
+  PtSetArg(&la[2], Pt_ARG_TEXT_STRING, label.c_str(), 0);
+  PtCreateWidget(PtLabel, d.window, 3, la);
+  at = {6, 26};
+  size = {288, 230};
+  PtArg_t ta[4];
+  PtSetArg(&ta[0], Pt_ARG_POS, &at, 0);
+  PtSetArg(&ta[1], Pt_ARG_DIM, &size, 0);
+  PtSetArg(&ta[2], Pt_ARG_FS_FLAGS, Pt_FS_DIR_TREE, Pt_FS_DIR_TREE);
+  PtSetArg(&ta[3], Pt_ARG_FS_ROOT_DIR, dir, 0);
+  d.tree = PtCreateWidget(PtFileSel, d.window, 4, ta);
+  std::string open = RecpUtf8(Qvmsgtxt(26501, text, nullptr, 128));
+  if (std::size_t amp = open.find('&'); amp != std::string::npos) open.erase(amp, 1);
+  at = {100, 264};
+  size = {100, 28};
+  PtArg_t ba[3];
+  PtSetArg(&ba[0], Pt_ARG_POS, &at, 0);
+  PtSetArg(&ba[1], Pt_ARG_DIM, &size, 0);
+  PtSetArg(&ba[2], Pt_ARG_TEXT_STRING, open.c_str(), 0);
+  PtWidget_t* button = PtCreateWidget(PtButton, d.window, 3, ba);
+  PtSetParentWidget(before);
+  PtAddCallback(d.tree, Pt_CB_FS_STATE, state_cb, &d);
+  PtAddCallback(button, Pt_CB_ACTIVATE, file_open, &d);
+  PtAddCallback(d.window, Pt_CB_WINDOW_CLOSING, dir_dialog_closing, &d);
+  PtSetResource(d.window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE, Ph_WM_CLOSE);
+  PtRealizeWidget(d.window);
+  PtBlockedList_t* blocked = PtBlockAllWindows(d.window, Ph_CURSOR_NOINPUT, 0);
+  while (!d.done && PtWidgetIsAlive(d.window)) PtProcessEvent();
+  PtUnblockWindows(blocked);
+  if (PtWidgetIsAlive(d.window)) PtDestroyWidget(d.window);
+  if (!d.result.empty()) std::snprintf(dir, 295, "%s", d.result.c_str());
+  return 1;
+}
 
 PtWidget_t* RowWidget(const RecipeEntry* e, RowSlot slot) {
   Row* r = RowOf(e);

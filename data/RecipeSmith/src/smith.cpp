@@ -44,7 +44,7 @@ void (*RecpExit)(int status) = PtExit;
 
 namespace {
 
-constexpr int kMsgNoVariable = 25005, kMsgNoAccess = 25009, kMsgUnits = 25032,
+constexpr int kMsgUnits = 25032,
               kMsgNoRecipe = 25038, kMsgError = 25209, kMsgYes = 25210, kMsgNo = 25211,
               kMsgClose = 25227, kMsgQuit = 24995, kMsgNodes = 27722, kMsgNodesCancel = 27723,
               kMsgNodesApply = 27724, kMsgRefused = 28030, kMsgTypeLetters = 28456,
@@ -55,20 +55,10 @@ DbSelectInfo gSelection{};   // the point dialog's working selection, kept for t
 
 const char* RecipeName() { return RecpFSpec + kRecpFSpecName; }
 
-std::string MsgUtf8(int number, int max = 128) {
-  char text[129];
-  return RecpUtf8(Qvmsgtxt(number, text, nullptr, max));
-}
+std::string MsgUtf8(int number, int max = 128) { return recipe_msg_utf8(number, max); }
 
 void SetText(const char* name, const std::string& utf8) {
   if (PtWidget_t* w = RecpFind(name)) PtSetResource(w, Pt_ARG_TEXT_STRING, utf8.c_str(), 0);
-}
-
-std::string TimeText(double t) {
-  if (t <= 0) return std::string();
-  char text[31];
-  Qvdstrftime(text, sizeof text, "%d/%m/%y %H:%M:%S", 0, t);
-  return text;
 }
 
 bool FailureEnd(int* status) {
@@ -167,19 +157,8 @@ void SaveRecipe(bool as) {
 
 }  // namespace
 
-std::string RecpUtf8(const char* cp866) {
-  std::string out(std::strlen(cp866 ? cp866 : "") * 3 + 1, '\0');
-  if (cp866_to_unc(cp866 ? cp866 : "", out.data(), int(out.size())) < 0) return std::string();
-  out.resize(std::strlen(out.c_str()));
-  return out;
-}
-
-std::string RecpCp866(const char* utf8) {
-  std::string out(std::strlen(utf8 ? utf8 : "") + 1, '\0');
-  if (unc_to_cp866(utf8 ? utf8 : "", out.data(), int(out.size())) < 0) return std::string();
-  out.resize(std::strlen(out.c_str()));
-  return out;
-}
+std::string RecpUtf8(const char* cp866) { return recipe_utf8(cp866); }
+std::string RecpCp866(const char* utf8) { return recipe_cp866(utf8); }
 
 PtWidget_t* RecpFind(const char* name) {
   return GRecpWindow ? ApGetWidgetPtr(GRecpWindow, name) : nullptr;
@@ -204,9 +183,7 @@ bool RecpInit(int argc, char** argv, int* status) {
   GszAppName = gProgram;
   (void)argc;
   if (GetSavedFont(GszFont, sizeof GszFont) != 0) std::snprintf(GszFont, sizeof GszFont, "TextFont09");
-  const char* root = RootPath();
-  if (root && *root && std::strcmp(root, "///") != 0)
-    std::snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", root);
+  recipe_second_root();
   const char* server = std::getenv("SRVRNAME");
   DefServer[0] = 0;
   if (!server || !*server) {
@@ -219,17 +196,7 @@ bool RecpInit(int argc, char** argv, int* status) {
     *status = 1;
     return false;
   }
-  const char* dir = DovrelRecpPath();
-  if (!dir || !*dir) {
-    QvSetErrMsg(kMsgNoVariable, "RECPPATH");
-    return FailureEnd(status);
-  }
-  if (::access(dir, X_OK) != 0) {
-    QvSetErrMsg(kMsgNoAccess, dir);
-    return FailureEnd(status);
-  }
-  std::snprintf(RecpFSpec, kRecipeDirMax + 1, "%s", dir);
-  RecpFSpec[kRecpFSpecName] = 0;
+  if (!recipe_directory_ready()) return FailureEnd(status);
   if (UpdateUserInfo() <= 127) {
     const char* text = GetMsg(kMsgRefused, nullptr);
     FaultLog(gProgram, text ? text : "");
@@ -331,8 +298,8 @@ void update_recipe_hdr_display(const RecipeHeader* r) {
   SetText("Recp_desc_rec", RecpUtf8(make_dbname_str(&r->descRecord)));
   SetText("Recp_mod_user", RecpUtf8(r->saveUser));
   SetText("Recp_load_user", RecpUtf8(r->loadUser));
-  SetText("Recp_mod_date", TimeText(r->saveTime));
-  SetText("Recp_load_date", TimeText(r->loadTime));
+  SetText("Recp_mod_date", recipe_time_text(r->saveTime));
+  SetText("Recp_load_date", recipe_time_text(r->loadTime));
 }
 
 int desc_cb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {

@@ -16,8 +16,10 @@
 #include "client/access.h"
 #include "client/codepage.h"
 #include "client/paths.h"
+#include "client/records.h"
 #include "data/RecipeSmith/recipesmith.h"
 #include "data/recipe/recipe.h"
+#include "data/recipe/tests/recipe_fixture.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
@@ -57,24 +59,29 @@ struct Operator {
   int button = 1;                                  // the button pressed in them
   const char* item = nullptr;                      // the menu item chosen (null: Escape)
   std::vector<std::string> menu;                   // the items of the last menu
-  std::function<void(PtWidget_t*)> chooser, files, nodes, colour;
+  std::function<void(PtWidget_t*)> chooser, files, nodes, colour, dirs;
 };
 Operator gOp;
 PtWidget_t* gRoot = nullptr;  // the program's window: its menus are found below it
 
 int Act(void*, unsigned) {
+  // Taken before anything else runs: events processed meanwhile may call this again.
   auto once = [](std::function<void(PtWidget_t*)>& f, PtWidget_t* w) {
+    if (!f) return;
     auto act = std::move(f);
     f = nullptr;
+    PtTestWait(30);  // the dialog settles first
     act(w);
   };
   if (PtWidget_t* w = ApGetWidgetPtr(nullptr, "DvlDBSelect"); w && PtTestIsVisible(w) && gOp.chooser)
     return once(gOp.chooser, w), Pt_CONTINUE;
+  if (gOp.dirs)  // the directory selector, by its button
+    if (PtWidget_t* b = PtTestFind(nullptr, Shown(26501).c_str()); b && PtTestIsVisible(b))
+      return once(gOp.dirs, PtGetWindow(b)), Pt_CONTINUE;
   if (PtWidget_t* w = ApGetWidgetPtr(nullptr, "Qvfile_select_window"); w && PtTestIsVisible(w) && gOp.files)
     return once(gOp.files, w), Pt_CONTINUE;
   // The node and colour dialogs, by their apply buttons (texts 27724 and 30241).
   if (PtWidget_t* apply = PtTestFind(nullptr, Shown(27724).c_str()); apply && (gOp.nodes || gOp.colour)) {
-    PtTestWait(30);  // the dialog settles first
     if (gOp.nodes) return once(gOp.nodes, PtGetWindow(apply)), Pt_CONTINUE;
     if (gOp.colour) return once(gOp.colour, PtGetWindow(apply)), Pt_CONTINUE;
   }
@@ -165,8 +172,7 @@ class Smith : public ::testing::Test {
     DovrelPathsReset();
     recipes_ = std::string(ConfPath()) + "/Recipes";
     mkdir(recipes_.c_str(), 0777);
-    int level = 0;
-    ASSERT_EQ(LoginAM("admin", "", 0, &level, DemoServer::kName), 1);
+    recipe_test::BeAdministrator();
     AddUser("eng", 0x80 + 0x10);  // 144: may build recipes
     AddUser("op", 0x40);
     LogIn("eng");
@@ -181,20 +187,8 @@ class Smith : public ::testing::Test {
     gRoot = nullptr;
     Qv_detach();
   }
-  void AddUser(const char* name, int level) {
-    UserRecord u{};
-    std::snprintf(u.name, sizeof u.name, "%s", name);
-    std::snprintf(u.password, sizeof u.password, "pw");
-    std::snprintf(u.title, sizeof u.title, "Engineer");
-    u.level = uint8_t(level);
-    std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
-    ASSERT_EQ(AddUserAM(&u, level, DemoServer::kName), 1) << name;
-  }
-  void LogIn(const char* name) {
-    int level = 0;
-    LogoutAM(&level, 0, DemoServer::kName);
-    ASSERT_EQ(LoginAM(name, "pw", 0, &level, DemoServer::kName), 1) << name;
-  }
+  void AddUser(const char* name, int level) { recipe_test::AddUser(name, level); }
+  void LogIn(const char* name) { recipe_test::LogIn(name); }
   bool Start(int* status = nullptr) {
     char arg0[] = "RecipeSmith";
     char* args[] = {arg0, nullptr};
@@ -552,9 +546,68 @@ TEST_F(Smith, TargetsOfProgramStarts) {
     PtTestWait(100);
     EXPECT_STREQ(RecipeTarget(e), c.file) << c.action;
   }
+  // A report: the directory selector's tree of the report forms, the chosen one's base name.
+  for (const std::string& d : {conf + "/data", conf + "/data/reports", conf + "/data/reports/DAILY",
+                               conf + "/data/reports/SHIFT"})
+    mkdir(d.c_str(), 0777);
+  Choose(1, ROW_ACTION, Action(12));
+  gOp.dirs = [](PtWidget_t* w) {
+    PtWidget_t* tree = nullptr;
+    for (PtWidget_t* c = PtWidgetFamily(w, nullptr); c; c = PtWidgetFamily(w, c))
+      if (PtWidgetClass(c) == PtFileSel) tree = c;
+    ASSERT_NE(tree, nullptr);
+    PtTestSelectClicks(tree, 2, 1);  // "DAILY", "SHIFT"
+    PtTestClick(PtTestFind(w, Shown(26501).c_str()));
+  };
+  PtTestClick(Cell(1, ROW_ASSIGN));
+  PtTestWait(100);
+  EXPECT_STREQ(RecipeTarget(e), "SHIFT");
   // Below 10 the target button is off.
   Choose(1, ROW_ACTION, Action(9));
   EXPECT_TRUE(PtWidgetFlags(Cell(1, ROW_ASSIGN)) & Pt_BLOCKED);
+}
+
+}  // namespace
+
+namespace {
+
+// A recipe built here, saved, and run by the loader of the command line.
+TEST_F(Smith, BuiltRecipeRunsInRecipeFeed) {
+  ASSERT_TRUE(Start());
+  PtTestType(Find("Recp_desc"), "Set point 90");
+  PtTestKey(Find("Recp_desc"), Pk_Return, 0);
+  Pick(Find("Recp_access"), "FirstOp");
+  gOp.nodes = [](PtWidget_t* w) {
+    for (PtWidget_t* b = PtWidgetFamily(w, nullptr); b; b = PtWidgetFamily(w, b))
+      if (PtWidgetClass(b) == PtButton && std::string(PtTestText(b)) == "1") PtTestClick(b);
+    PtTestClick(PtTestFind(w, Shown(27724).c_str()));
+  };
+  PtTestClick(Find("Recp_nodes"));
+  PtTestWait(100);
+  EditMenu("Вставить после");
+  Choose(1, ROW_ACTION, Action(3));
+  AssignPoint(1, "BOILER", 1, "TEMP_SP");
+  PtTestType(Cell(1, ROW_DATA), "90");
+  PtTestKey(Cell(1, ROW_DATA), Pk_Return, 0);
+  gOp.files = [](PtWidget_t* w) {
+    PtTestType(PtTestFind(w, "file_select_name"), "BUILT");
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+  };
+  FileMenu("Сохранить как...");
+  ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+
+  ts::Child feed(ts::BinPath("RecipeFeed"), {"-f", "BUILT"});
+  EXPECT_EQ(feed.Wait(60000), 0);
+  std::string head(68, '\0');
+  ASSERT_EQ(CSQuery(6, DemoServer::kName, "BOILER", 1, "TEMP_SP", nullptr, nullptr, 68, head.data()), 1);
+  double value = 0;
+  std::memcpy(&value, head.data() + 12, sizeof value);
+  EXPECT_EQ(value, 90);
+  RecipeHeader* h = read_recipe_file(recipes_.c_str(), "BUILT", 1);
+  ASSERT_NE(h, nullptr);
+  EXPECT_STREQ(h->loadUser, "eng");
+  EXPECT_STREQ(h->description, "Set point 90");
+  delete h;
 }
 
 }  // namespace

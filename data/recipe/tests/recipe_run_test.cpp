@@ -21,6 +21,7 @@
 #include "client/paths.h"
 #include "client/records.h"
 #include "data/recipe/recipe.h"
+#include "data/recipe/tests/recipe_fixture.h"
 #include "platform/testsupport/testsupport.h"
 #include "suite/tools/demo_server.h"
 #include "toolkit/qvinit.h"
@@ -50,13 +51,8 @@ DbSelectInfo Point(const char* group, int type, const char* record) {
 class RecipeRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The server starts the simulating I/O server from the installation's IOServers.
-    const std::string mvr = tree_.path() + "/mvr";
-    mkdir(mvr.c_str(), 0777);
-    mkdir((mvr + "/IOServers").c_str(), 0777);
-    ASSERT_EQ(symlink(ts::BinPath("IOSim").c_str(), (mvr + "/IOServers/IOSim").c_str()), 0);
-    problem_ = server_.Start(DOVREL_SOURCE_DIR, tree_.path(),
-                             std::string(DOVREL_SOURCE_DIR) + "/data/recipe/tests/plant.txt");
+    problem_ = recipe_test::StartWithIOSim(
+        server_, tree_.path(), std::string(DOVREL_SOURCE_DIR) + "/data/recipe/tests/plant.txt");
     if (!problem_.empty()) GTEST_SKIP() << problem_;
     // The programs recipes start are stand-ins that log their arguments.
     const std::string stubs = tree_.path() + "/stubs";
@@ -70,17 +66,9 @@ class RecipeRun : public ::testing::Test {
     setenv("RECIPE_STUB_LOG", log_.c_str(), 1);
     std::snprintf(DefServer, sizeof DefServer, "%s", DemoServer::kName);
     std::snprintf(RecpFSpec + kRecpFSpecName, kRecipeNameMax + 1, "TEST");
-    // A user with a title (the loading user is recorded only then), logged in.
-    int level = 0;
-    ASSERT_EQ(LoginAM("admin", "", 0, &level, DemoServer::kName), 1);
-    UserRecord u{};
-    std::snprintf(u.name, sizeof u.name, "chief");
-    std::snprintf(u.password, sizeof u.password, "pw");
-    std::snprintf(u.title, sizeof u.title, "Shift chief");
-    u.level = 0xF0;
-    std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
-    ASSERT_EQ(AddUserAM(&u, 0xF0, DemoServer::kName), 1);
-    ASSERT_EQ(LoginAM("chief", "pw", 0, &level, DemoServer::kName), 1);
+    recipe_test::BeAdministrator();
+    recipe_test::AddUser("chief", 0xF0);
+    recipe_test::LogIn("chief");
     // The I/O server takes controls once it has attached its queue.
     uint8_t off[8] = {};
     int spare = Index("PUMPS", 2, "SPARE");

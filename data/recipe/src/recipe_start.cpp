@@ -1,0 +1,61 @@
+// What the three recipe programs share at their start and in their texts.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "client/codepage.h"
+#include "client/paths.h"
+#include "data/recipe/recipe.h"
+#include "suite/dvlpaths.h"
+#include "toolkit/qvinit.h"
+#include "toolkit/qvmsg.h"
+#include "toolkit/qvtime.h"
+
+void recipe_second_root() {
+  const char* root = RootPath();
+  if (root && *root && std::strcmp(root, "///") != 0)
+    std::snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", root);
+}
+
+bool recipe_directory_ready() {
+  const char* dir = DovrelRecpPath();
+  if (!dir || !*dir) {
+    QvSetErrMsg(25005, "RECPPATH");
+    return false;
+  }
+  if (::access(dir, X_OK) != 0) {
+    QvSetErrMsg(25009, dir);
+    return false;
+  }
+  std::snprintf(RecpFSpec, kRecipeDirMax + 1, "%s", dir);
+  RecpFSpec[kRecpFSpecName] = 0;
+  return true;
+}
+
+std::string recipe_utf8(const char* cp866) {
+  std::string out(std::strlen(cp866 ? cp866 : "") * 3 + 1, '\0');
+  if (cp866_to_unc(cp866 ? cp866 : "", out.data(), int(out.size())) < 0) return std::string();
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
+std::string recipe_cp866(const char* utf8) {
+  std::string out(std::strlen(utf8 ? utf8 : "") + 1, '\0');
+  if (unc_to_cp866(utf8 ? utf8 : "", out.data(), int(out.size())) < 0) return std::string();
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
+std::string recipe_msg_utf8(int number, int max) {
+  char text[129];
+  return recipe_utf8(Qvmsgtxt(number, text, nullptr, max));
+}
+
+std::string recipe_time_text(double seconds) {
+  if (seconds <= 0) return std::string();
+  char text[31];
+  Qvdstrftime(text, sizeof text, "%d/%m/%y %H:%M:%S", 0, seconds);
+  return text;
+}
