@@ -65,6 +65,13 @@ Operator gOp;
 PtWidget_t* gRoot = nullptr;  // the program's window: its menus are found below it
 
 int Act(void*, unsigned) {
+  // A click below processes events, this timer's too: the box still up is not seen twice.
+  static bool busy = false;
+  if (busy) return Pt_CONTINUE;
+  busy = true;
+  struct Free {
+    ~Free() { busy = false; }
+  } free_on_return;
   // Taken before anything else runs: events processed meanwhile may call this again.
   auto once = [](std::function<void(PtWidget_t*)>& f, PtWidget_t* w) {
     if (!f) return;
