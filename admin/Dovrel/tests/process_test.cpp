@@ -54,8 +54,11 @@ class LauncherProcess : public ::testing::Test {
                   (mvr_ + "/bin/" + e->d_name).c_str());
       closedir(d);
     }
-    for (const char* stub : {"Alpha", "Beta", "Waited", "PanelView"})
+    // The stand-ins replace built programs of the same name (PanelView).
+    for (const char* stub : {"Alpha", "Beta", "Waited", "PanelView"}) {
+      unlink((mvr_ + "/bin/" + stub).c_str());
       symlink(ts::BinPath("dovrel_stub").c_str(), (mvr_ + "/bin/" + stub).c_str());
+    }
     ts::WriteFile(tmp_ / "plant.txt", "group G\nN X desc=\"x\" value=1 units=bar eu=0,10 prec=1\n");
     ts::Child build(ts::BinPath("DemoPlant"),
                     {"build", mvr_ + "/default", conf_ + "/Database", "S1", tmp_ / "plant.txt"});
