@@ -15,6 +15,7 @@
 #include "client/updm.h"
 #include "client/records.h"
 #include "client/RequestType.h"
+#include "mimic/objects/dynvalues.h"
 #include "mimic/viewer/panelview.h"
 #include "mimic/viewer/pvactions.h"
 #include "mimic/viewer/tests/pv_fixture.h"
@@ -345,6 +346,62 @@ TEST_F(PanelViewActions, ContextMenuOfGroupsAndTexts) {
   ASSERT_EQ(gStarted.size(), 5u);
   EXPECT_EQ(gStarted[4], Run() + "/PanelView -f Second");
   PtAppRemoveTimer(picker);
+}
+
+TEST_F(PanelViewActions, TrendWindowLoginBalloonsAndTheEnd) {
+  Mimic m(400, 300, 0xFFFFFF);
+  DynRec* trend = Action(204);
+  Put(trend, 20, "Boiler.trd");
+  Put(trend, 102, "-t 60");
+  m.Attach(m.Rect(10, 10, 50, 50, 0xC0C0C0), trend);
+  m.Attach(m.Rect(70, 10, 110, 50, 0xC0C0C0), Action(207));
+  DynRec* balloons = Action(213);
+  BalloonSettings settings{};
+  settings.flags = BALLOON_LEFT | BALLOON_ABOVE;
+  settings.text_colour = 0x0000FF;
+  settings.fill_colour = 0xFFFF00;
+  std::snprintf(settings.font, sizeof settings.font, "helv12");
+  std::memcpy(balloons->data, reinterpret_cast<uint8_t*>(&settings) + kDynRecHeaderSize,
+              sizeof settings - kDynRecHeaderSize);
+  m.Attach(m.Rect(130, 10, 170, 50, 0xC0C0C0), balloons);
+  Gob* lamp = m.Rect(200, 100, 240, 140, 0x00FF00);
+  m.Attach(lamp, m.Link("BOILER", 2, "BURNER", kBalloonLink));
+  m.Attach(m.Rect(190, 10, 230, 50, 0xC0C0C0), Action(203));
+  m.Save("Others");
+  ASSERT_EQ(Start({"-f", "Others"}), -1000);
+
+  Click(FindGobId(1, &GstPV.drawing));
+  Click(FindGobId(2, &GstPV.drawing));
+  ASSERT_EQ(gStarted.size(), 2u);
+  EXPECT_EQ(gStarted[0], Run() + "/CurveWatch -f Boiler.trd -t 60");
+  EXPECT_EQ(gStarted[1], Run() + "/Access -C");
+
+  // The balloon switch: its settings taken, the display on; off again on the next click.
+  EXPECT_EQ(GnShowBalloons, 0);
+  Click(FindGobId(3, &GstPV.drawing));
+  EXPECT_EQ(GnShowBalloons, 1);
+  EXPECT_EQ(GsBalloonInfo.text_colour, 0x0000FF);
+  ASSERT_NE(BalloonFirstGob, nullptr);
+  EXPECT_EQ(GobText(BalloonFirstGob)->fill, 0xFFFF00);
+  EXPECT_STREQ(BalloonFirstGob->font, "helv12");
+  EXPECT_EQ(BalloonFirstGob->extent.ul.x, FindGobId(lamp->id, &GstPV.drawing)->extent.lr.x);
+  Click(FindGobId(3, &GstPV.drawing));
+  EXPECT_EQ(GnShowBalloons, 0);
+
+  // Close: the viewer ends with status 0.
+  int status = -1;
+  Gob* close = FindGobId(5, &GstPV.drawing);
+  GstPV.pos = PhPoint_t{static_cast<short>(close->extent.ul.x + 5),
+                        static_cast<short>(close->extent.ul.y + 5)};
+  try {
+    GstPV.phase = PV_PHASE_SELECT;
+    ProcessClick();
+    GstPV.phase = PV_PHASE_RELEASE;
+    ProcessClick();
+  } catch (const pvtest::Exited& e) {
+    status = e.status;
+  }
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // environment or its server, and the one-instance start.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
@@ -23,6 +24,7 @@ TEST(PanelViewExit, ExitStatusesOfTheEnvironment) {
   ts::RunDir run;
   ts::TempDir tmp;
   const std::string report = tmp / "boxes";
+  mkdir((tmp / "System").c_str(), 0777);  // the system error log's place
   for (const char* v : {"SRVRNAME", "SRVRLIST", "CONFPATH", "MVRPATH"}) unsetenv(v);
   setenv("PV_BOX_REPORT", report.c_str(), 1);
   const std::string conf = "CONFPATH=" + tmp.path(), mvr = "MVRPATH=" + tmp.path();
