@@ -14,8 +14,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 # The programs the demo runs; later ones join the list as they are built.
 programs=(Zarn DemoPlant Twinlink Ledgerline Ledgerscan Diarist EventPump Zarnd RIZIV IOSim
           Chimed QvUcServer NetGate ReportSmith ReportFormWrite ReportView ReportRun DbForge DataGrid Dovrel PanelView)
-# The alarm banner, started from the start file after Chimed.
-programs+=(AlarmBoard)
+# The alarm banner, started from the start file after Chimed; the event list and the alarm line
+# layout editor, opened by the operator.
+programs+=(AlarmBoard EventBoard AlarmSetup)
 known=$(cmake --build "$build" --target help)
 targets=()
 for p in "${programs[@]}"; do
@@ -218,6 +219,10 @@ if [ "$stop_requested" = 0 ]; then
     echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
     echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
     echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./DataGrid -G BOILER"
+  fi
+  if has EventBoard; then
+    echo "The day's events open in EventBoard, the alarm line layout in AlarmSetup (on a display),"
+    echo "  from $run/install/bin with the environment above: ./EventBoard, ./AlarmSetup"
   fi
 fi
 
