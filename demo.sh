@@ -26,6 +26,7 @@ programs+=(HandEntry)
 programs+=(RecipeWrite RecipeFeed RecipePanel RecipeSmith)
 programs+=(FaultLog Access AlarmSweep TallyPanel ServerBoard ClockSet TimeAlign)
 programs+=(AlarmGate Lockout Dizuvovaz HistoryView)
+programs+=(alarm banner started from the start file after the event list the alarm layout editor opened by the EventBoard AlarmSetup)
 known=$(cmake --build "$build" --target help)
 targets=()
 for p in "${programs[@]}"; do
@@ -305,6 +306,10 @@ if [ "$stop_requested" = 0 ]; then
     echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
     echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
     echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./HandEntry -d BOILER.hnd -q"
+  fi
+  if has EventBoard; then
+    echo "The day's events open in EventBoard, the alarm line layout in AlarmSetup (on a display),"
+    echo "  from $run/install/bin with the environment above: ./EventBoard, ./AlarmSetup"
   fi
 fi
 

@@ -98,8 +98,8 @@ constexpr long USR_QUEUE_LEN = 1024;   // capacity asked for; the system may all
 constexpr int USR_MSG_PRIO_SEND = 10;
 constexpr long kSoundMessageSize = sizeof(SoundMessage);
 
-// Queue name ("/dovrel_sound"; tests give their own) and its descriptor (-1 until the first
-// sound, and after a failure).
+// Queue name ("/dovrel_sound"; DOVREL_SOUND_QUEUE or a test may give another) and its
+// descriptor (-1 until the first sound, and after a failure).
 extern const char* usr_queue_name;
 extern int usr_mqdes;
 extern SoundMessage GspSnd;

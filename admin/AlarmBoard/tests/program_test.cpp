@@ -2,10 +2,12 @@
 // the acknowledgement by the operator's rights and the lines in view, the button's colour, the
 // server's loss and return, the format reloaded at a focus loss, and the single instance.
 #include <gtest/gtest.h>
+#include <mqueue.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -46,6 +48,9 @@ int AnswerBox(void*, unsigned) {
 class Banner : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The server posts its alarm sounds on a queue of this test's own, which Chimed reads.
+    queue_ = "/alarmboard_test_" + std::to_string(getpid());
+    setenv("DOVREL_SOUND_QUEUE", queue_.c_str(), 1);
     problem_ = server_.Start(DOVREL_SOURCE_DIR, tree_.path(),
                              std::string(DOVREL_SOURCE_DIR) + "/admin/AlarmBoard/tests/plant.txt");
     if (!problem_.empty()) GTEST_SKIP() << problem_;
@@ -55,6 +60,8 @@ class Banner : public ::testing::Test {
     if (window_) PtDestroyWidget(window_);
     MainWindow_g = nullptr;
     AlarmListReset();
+    unsetenv("DOVREL_SOUND_QUEUE");
+    mq_unlink(queue_.c_str());
   }
   void Open() {
     char arg0[] = "AlarmBoard";
@@ -120,7 +127,7 @@ class Banner : public ::testing::Test {
   ts::RunDir run_;
   ts::TempDir tree_;
   DemoServer server_;
-  std::string problem_;
+  std::string problem_, queue_;
   PtWidget_t* window_ = nullptr;
 };
 
@@ -245,6 +252,46 @@ TEST_F(Banner, ServerLossAndReturnAndFormatReload) {
   });
   EXPECT_TRUE(WaitLines([](auto& l) { return l.size() == 1; }, 10000));
   ZarnSetRescanClock(nullptr);
+}
+
+TEST_F(Banner, ChimedRepeatsUntilTheBannerAcknowledges) {
+  const std::string sounds = std::string(DOVREL_BIN_DIR) + "/../sounds";
+  if (access((sounds + "/1103.wav").c_str(), R_OK) != 0) GTEST_SKIP() << "no alarm sounds built";
+  const std::string played = tree_.path() + "/played.log";
+  ts::Child chimed(ts::BinPath("Chimed"), {},
+                   {"DOVREL_SOUND_DIR=" + sounds, "DOVREL_SOUND_QUEUE=" + queue_,
+                    "DOVREL_SOUND_FILE=" + played});
+  ASSERT_TRUE(chimed.ok());
+  Open();
+  auto plays = [&] {
+    std::string log = ts::ReadFile(played);
+    return int(std::count(log.begin(), log.end(), '\n'));
+  };
+  // A value past the high alarm limit, as an I/O server writes it: the banner shows it and
+  // Chimed repeats its sound (code 1100) while it waits.
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N1"), 150), 1);
+  ASSERT_TRUE(WaitLines([](auto& l) { return l.size() == 1; }));
+  EXPECT_TRUE(ts::WaitUntil([&] {
+    PtTestWait(100);
+    return plays() >= 2;
+  }, 15000)) << plays();
+  EXPECT_EQ(PtGetLong(AckButton_g, Pt_ARG_FILL_COLOR), 0xFF0000);
+  // Acknowledged from the banner: the line on the list's background, the button grey, and
+  // the repeats stop.
+  PtTestClick(PtTestFind(window_, "BtnAcknowledge"));
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    PtTestWait(100);
+    return AlarmsToAck_g == 0;
+  }, 3000));
+  EXPECT_EQ(PtGetLong(AckButton_g, Pt_ARG_FILL_COLOR), 0xC0C0C0);
+  int32_t text = 0, fill = 0;
+  ASSERT_EQ(DisplayedAlarmsCount_g, 1);
+  AlarmLineColours(DisplayedAlarms_g[0]->record, &text, &fill);
+  EXPECT_EQ(fill, -1);
+  PtTestWait(1500);  // a sound begun may still end
+  int after = plays();
+  PtTestWait(4000);
+  EXPECT_EQ(plays(), after);
 }
 
 TEST_F(Banner, StartRefusesAFormatFileWithAPath) {

@@ -155,6 +155,8 @@ int ZarnMain(int argc, char** argv) {
 
   const char* conf = std::getenv("CONFPATH");
   if (!conf || !*conf) Fail(28007, -1);
+  // The sound queue Chimed reads, when the installation names another (as Chimed takes it).
+  if (const char* queue = std::getenv("DOVREL_SOUND_QUEUE"); queue && *queue) usr_queue_name = queue;
 
   GnTicksBetweenSaves = TicksBetweenSaves(GnRtSaveRate);
   SetTaskPriority(0, 18);
