@@ -26,7 +26,7 @@ programs+=(HandEntry)
 programs+=(RecipeWrite RecipeFeed RecipePanel RecipeSmith)
 programs+=(FaultLog Access AlarmSweep TallyPanel ServerBoard ClockSet TimeAlign)
 programs+=(AlarmGate Lockout Dizuvovaz HistoryView)
-programs+=(alarm banner started from the start file after the event list the alarm layout editor opened by the EventBoard AlarmSetup)
+programs+=(EventBoard AlarmSetup)
 known=$(cmake --build "$build" --target help)
 targets=()
 for p in "${programs[@]}"; do
