@@ -14,7 +14,8 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 # The programs the demo runs; later ones join the list as they are built.
 programs=(Zarn DemoPlant Twinlink Ledgerline Ledgerscan Diarist EventPump Zarnd RIZIV IOSim
           Chimed QvUcServer NetGate ReportSmith ReportFormWrite ReportView ReportRun DbForge DataGrid Dovrel PanelView
-          FaultLog Access AlarmSweep TallyPanel ServerBoard ClockSet TimeAlign RightSmith)
+          FaultLog Access AlarmSweep TallyPanel ServerBoard ClockSet TimeAlign RightSmith
+          MsgSmith)
 known=$(cmake --build "$build" --target help)
 targets=()
 for p in "${programs[@]}"; do
