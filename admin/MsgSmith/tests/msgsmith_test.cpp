@@ -20,30 +20,18 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
+#include "suite/tools/answer_boxes.h"
 
 namespace {
 
 namespace ts = dovrel::test;
 
-struct Exited {
-  int status;
-};
-
-std::vector<std::string> gBoxes;
-int gAnswer = 1;
 // What the operator does in the edit dialog when it comes up (the dialog's window given).
 std::function<void(PtWidget_t*)> gInDialog;
 std::string gDialogSeen;  // "number|text" the dialog showed
 
 int Operator(void*, unsigned) {
-  if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
-    PtWidget_t* window = PtGetWindow(message);
-    if (std::string(PtGetString(window, Pt_ARG_WINDOW_TITLE)) != "\1") {
-      gBoxes.push_back(PtTestText(message));
-      PtSetResource(window, Pt_ARG_WINDOW_TITLE, "\1", 0);
-      PtTestClick(PtTestFind(window, ("btn" + std::to_string(gAnswer)).c_str()));
-    }
-  }
+  AnswerBoxes(nullptr, 0);
   PtWidget_t* edit = PtTestFind(nullptr, "Edit");
   if (edit && gInDialog && PtWidgetIsRealized(edit)) {
     gDialogSeen = std::to_string(PtGetLong(ApGetWidgetPtr(edit, "MsgNumber"), Pt_ARG_NUMERIC_VALUE)) +
