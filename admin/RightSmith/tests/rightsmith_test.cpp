@@ -132,12 +132,30 @@ TEST_F(Rights, NewUserSavedAndDeleted) {
   DeleteUser();
   EXPECT_EQ(UserDataAM("newbie", nullptr), 0);
   EXPECT_STREQ(PtTestText(W("UserName")), "");
+  // A save the server refuses (the administrator has logged out meanwhile): the box.
+  PtTestType(W("UserName"), "late");
+  LogoutAM(&level, 0, nullptr);
+  gBoxes.clear();
+  SaveUserData();
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("статус"), std::string::npos) << gBoxes[0];
+  EXPECT_EQ(UserDataAM("late", nullptr), 0);
+  As("chief");
+  PtSetResource(W("UserName"), Pt_ARG_TEXT_STRING, "", 0);
   // A deletion the server refuses: the box with the status.
   PtTestType(W("UserName"), "nobody");
   gBoxes.clear();
   DeleteUser();
   ASSERT_EQ(gBoxes.size(), 2u);
   EXPECT_NE(gBoxes[1].find("статус"), std::string::npos) << gBoxes[1];
+  // Clearing the logged-in toggle of a logged-in user logs that user out at once, unsaved.
+  ASSERT_NE(UserDataAM("chief", nullptr), 0);
+  DecodeUserRecord(GstDbRec, GstUser);
+  DisplayUser(&GstUser);
+  ASSERT_TRUE(PtTestIsSet(W("State")));
+  PtTestClick(W("State"));
+  EXPECT_EQ(CurrentAccessLevelAM(), 0);
+  EXPECT_EQ(bDataChanged, 0);
 }
 
 }  // namespace
