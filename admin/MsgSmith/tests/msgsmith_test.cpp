@@ -228,4 +228,25 @@ TEST_F(Messages, EditDeleteAndLoad) {
   EXPECT_EQ(gBoxes.size(), 1u);
 }
 
+// A server change asks first when the list holds changes, then reads that server's store
+// from its disk file.
+TEST_F(Messages, ServerChange) {
+  char five[] = "five";
+  ASSERT_EQ(PutMsg("S1", 5, 0, five), 1);
+  ASSERT_EQ(SaveMsgFile("S1"), 1);
+  Open();
+  GspSelected = Node(5);
+  gInDialog = Enter(-1, "changed");
+  MsgOp("E");
+  EXPECT_EQ(bDataChanged, 1);
+  gBoxes.clear();
+  gAnswer = 2;
+  MsgSmithServer("S1");
+  EXPECT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(bDataChanged, 0);
+  EXPECT_EQ(Numbers(), "5 ");
+  EXPECT_STREQ(Node(5)->text, "five");
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(window_, "ServerSel")), "S1");
+}
+
 }  // namespace
