@@ -43,13 +43,8 @@ PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, na
   std::abort();
 }
 
-std::string Utf8(const char* cp866) {
-  char out[1024];
-  cp866_to_unc(cp866 ? cp866 : "", out, sizeof out);
-  return out;
-}
-
-std::string Text(int number) { return Utf8(GetMsg(number, nullptr)); }
+std::string Utf8(const char* cp866) { return DvlUtf8(cp866); }
+std::string Text(int number) { return DvlMsgUtf8(number); }
 
 // A question with the buttons 30328 (yes) and 30329 (no): whether yes was chosen.
 bool Ask(int number) {

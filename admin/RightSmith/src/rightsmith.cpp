@@ -53,13 +53,8 @@ PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, na
   std::abort();
 }
 
-std::string Utf8(const char* cp866) {
-  char out[1024];
-  cp866_to_unc(cp866 ? cp866 : "", out, sizeof out);
-  return out;
-}
-
-std::string Text(int number) { return Utf8(GetMsg(number, nullptr)); }
+std::string Utf8(const char* cp866) { return DvlUtf8(cp866); }
+std::string Text(int number) { return DvlMsgUtf8(number); }
 
 void SetText(const char* name, const std::string& utf8) {
   if (PtWidget_t* w = Find(name)) PtSetResource(w, Pt_ARG_TEXT_STRING, utf8.c_str(), 0);
