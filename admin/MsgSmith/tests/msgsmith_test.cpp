@@ -115,6 +115,15 @@ class Messages : public ::testing::Test {
     window_ = MsgSmithOpenWindow();
     ASSERT_NE(window_, nullptr);
   }
+  // The window manager's close: the exit status, -1000 while the window stays.
+  int Close() {
+    try {
+      PtTestWindowClose(window_);
+    } catch (const Exited& e) {
+      return e.status;
+    }
+    return -1000;
+  }
   std::string Numbers() {
     std::string all;
     for (MsgNode* m = GspMsgList; m; m = m->next) all += std::to_string(m->number) + " ";
@@ -168,13 +177,7 @@ TEST_F(Messages, OrderNewAndSave) {
   EXPECT_EQ(Stored(3000), "three thousand");
   // Closing after a save asks nothing.
   gBoxes.clear();
-  int status = -1000;
-  try {
-    PtTestWindowClose(window_);
-  } catch (const Exited& e) {
-    status = e.status;
-  }
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Close(), 0);
   EXPECT_TRUE(gBoxes.empty());
 }
 
@@ -218,13 +221,7 @@ TEST_F(Messages, EditDeleteAndLoad) {
   gInDialog = Enter(-1, "dozen");
   MsgOp("E");
   gBoxes.clear();
-  int status = -1000;
-  try {
-    PtTestWindowClose(window_);
-  } catch (const Exited& e) {
-    status = e.status;
-  }
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Close(), 0);
   EXPECT_EQ(gBoxes.size(), 1u);
 }
 
