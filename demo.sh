@@ -27,6 +27,7 @@ programs+=(RecipeWrite RecipeFeed RecipePanel RecipeSmith)
 programs+=(FaultLog Access AlarmSweep TallyPanel ServerBoard ClockSet TimeAlign)
 programs+=(AlarmGate Lockout Dizuvovaz HistoryView)
 programs+=(EventBoard AlarmSetup)
+programs+=(RightSmith MsgSmith)
 known=$(cmake --build "$build" --target help)
 targets=()
 for p in "${programs[@]}"; do

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/gui/widgets.h"
 
@@ -46,6 +47,10 @@ int PhotonScreenSize(int16_t size[2]);
 const char* DvlFindAccelKey(const char* text);
 
 // ---- texts from message numbers ----
+// A CP866 text (messages, server texts) in the UTF-8 the widgets show; "" for null.
+std::string DvlUtf8(const char* cp866);
+// The text of message number in UTF-8; "" when none can be had.
+std::string DvlMsgUtf8(int number);
 // Sets the widget's text (and colour) from the message named in its user data ("#" and a
 // decimal number after any other text; nothing for user data beginning with a digit). Usable as
 // a callback: the last two arguments are not read. 0.

@@ -196,6 +196,10 @@ char* DvlMakeTimeFmtStr(const char* pattern, char* out, int size) {
   return out;
 }
 
+std::string DvlUtf8(const char* cp866) { return cp866 ? dvl::Utf8Of(cp866) : std::string(); }
+
+std::string DvlMsgUtf8(int number) { return dvl::MessageUtf8(number); }
+
 int DvlDateTime(PtWidget_t* label) {
   if (!label) return 0;
   std::string pattern = UserData(label);

@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -120,3 +121,13 @@ class DemoServer {
   std::unique_ptr<dovrel::test::Child> zarn_;
   std::string mvr_;
 };
+
+// For a screenshot program: starts the server below root; false, with the reason on the
+// error output, when it cannot.
+inline bool StartDemoForShot(DemoServer& server, const std::string& source_root,
+                             const std::string& root) {
+  std::string problem = server.Start(source_root, root);
+  if (problem.empty()) return true;
+  std::fprintf(stderr, "%s\n", problem.c_str());
+  return false;
+}

@@ -19,6 +19,7 @@
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/proc/proc.h"
+#include "suite/dvlapp.h"
 #include "suite/dvlfont.h"
 #include "toolkit/qvargs.h"
 #include "toolkit/qvinit.h"
@@ -47,13 +48,7 @@ PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, na
   std::abort();
 }
 
-// A numbered text in UTF-8 ("" when missing).
-std::string Text(int number) {
-  const char* text = GetMsg(number, nullptr);
-  char utf8[512];
-  cp866_to_unc(text ? text : "", utf8, sizeof utf8);
-  return utf8;
-}
+std::string Text(int number) { return DvlMsgUtf8(number); }
 
 void ErrorBox(const char* utf8) {
   DialogActive = 1;

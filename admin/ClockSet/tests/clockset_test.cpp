@@ -16,30 +16,12 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
+#include "suite/tools/answer_boxes.h"
 #include "suite/tools/demo_server.h"
 
 namespace {
 
 namespace ts = dovrel::test;
-
-struct Exited {
-  int status;
-};
-
-std::vector<std::string> gBoxes;
-int gAnswer = 1;  // the button the operator presses in a box
-
-int AnswerBoxes(void*, unsigned) {
-  if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
-    PtWidget_t* window = PtGetWindow(message);
-    if (std::string(PtGetString(window, Pt_ARG_WINDOW_TITLE)) == "\1") return Pt_CONTINUE;
-    gBoxes.push_back(PtTestText(message));
-    PtSetResource(window, Pt_ARG_WINDOW_TITLE, "\1", 0);
-    PtWidget_t* button = PtTestFind(window, ("btn" + std::to_string(gAnswer)).c_str());
-    PtTestClick(button ? button : PtTestFind(window, "btn1"));
-  }
-  return Pt_CONTINUE;
-}
 
 std::string TimeText(time_t t) {
   struct tm local;

@@ -1,7 +1,4 @@
 // Renders ClockSet's window (attached to the demo plant's server) to the PNG named last.
-#include <cstdio>
-#include <string>
-
 #include "admin/ClockSet/clockset.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
@@ -14,11 +11,7 @@ int main(int argc, char** argv) {
   dovrel::test::RunDir run;
   dovrel::test::TempDir tree;
   DemoServer server;
-  std::string problem = server.Start(DOVREL_SOURCE_DIR, tree.path());
-  if (!problem.empty()) {
-    std::fprintf(stderr, "%s\n", problem.c_str());
-    return 1;
-  }
+  if (!StartDemoForShot(server, DOVREL_SOURCE_DIR, tree.path())) return 1;
   char arg0[] = "ClockSet";
   char* args[] = {arg0, nullptr};
   ApInitialize(1, args);

@@ -10,9 +10,7 @@
 
 #include "admin/Dovrel/dovrel.h"
 #include "admin/Dovrel/src/internal.h"
-#include "client/codepage.h"
 #include "client/faultlog.h"
-#include "client/msgtext.h"
 #include "client/paths.h"
 #include "client/serverlist.h"
 #include "client/access.h"
@@ -43,12 +41,7 @@ bool Reserved(const char* name) {
   return false;
 }
 
-std::string Utf8(const char* cp866) {
-  std::string out(strlen(cp866) * 3 + 1, '\0');
-  cp866_to_unc(cp866, out.data(), static_cast<int>(out.size()));
-  out.resize(strlen(out.c_str()));
-  return out;
-}
+std::string Utf8(const char* cp866) { return DvlUtf8(cp866); }
 
 float Factor() {
   float factor = FontGetCoeff(GszFont);
@@ -528,9 +521,9 @@ void ShowState(PtWidget_t* label) { ShowStateOf(label, ServerNodesPlease(GszServ
 void ShowStateOf(PtWidget_t* label, const ServerListEntry* entry) {
   static std::string active, standby, workstation;
   if (active.empty()) {
-    active = Utf8(GetMsg(29206, nullptr));
-    standby = Utf8(GetMsg(29207, nullptr));
-    workstation = Utf8(GetMsg(29208, nullptr));
+    active = DvlMsgUtf8(29206);
+    standby = DvlMsgUtf8(29207);
+    workstation = DvlMsgUtf8(29208);
   }
   if (GnWorkstation) {
     ServerActive = 0;

@@ -7,8 +7,6 @@
 #include <string>
 
 #include "client/access.h"
-#include "client/codepage.h"
-#include "client/msgtext.h"
 #include "client/records.h"
 #include "client/serverlist.h"
 #include "platform/gui/events.h"
@@ -34,12 +32,7 @@ int State(const ServerListEntry* e, int i) {
 std::string HistText(const char* server, int which) {
   int state = GetHistState(server, which);
   if (state == -8 || state == -10) state = -16;
-  const char* text = GetMsg(28915 + state, nullptr);
-  if (!text || !*text || strncmp(text, "M.E.", 4) == 0 || strncmp(text, "MNI:", 4) == 0)
-    return std::string();
-  char utf8[256];
-  cp866_to_unc(text, utf8, sizeof utf8);
-  return utf8;
+  return DvlMsgUtf8(28915 + state);
 }
 
 // The entries of the server list, refreshed, keeping their connections.

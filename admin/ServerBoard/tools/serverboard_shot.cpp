@@ -1,7 +1,4 @@
 // Renders ServerBoard's window on the demo plant's server to the PNG named last.
-#include <cstdio>
-#include <string>
-
 #include "admin/ServerBoard/serverboard.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
@@ -14,11 +11,7 @@ int main(int argc, char** argv) {
   dovrel::test::RunDir run;
   dovrel::test::TempDir tree;
   DemoServer server;
-  std::string problem = server.Start(DOVREL_SOURCE_DIR, tree.path());
-  if (!problem.empty()) {
-    std::fprintf(stderr, "%s\n", problem.c_str());
-    return 1;
-  }
+  if (!StartDemoForShot(server, DOVREL_SOURCE_DIR, tree.path())) return 1;
   ApInitialize(argc, argv);
   PtWidget_t* window = ServerBoardOpenWindow();
   if (!window) return 1;

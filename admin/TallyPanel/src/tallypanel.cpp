@@ -71,7 +71,7 @@ void Copy(char* out, size_t size, const char* value) {
 
 int TallyPanelInit(int argc, char** argv) {
   GszAppName = "TallyPanel";
-  optind = 1;
+  optind = 0;  // a full start of the parse (glibc), also for a second parse
   for (int c; (c = getopt(argc, argv, "D:G:R:T:")) != -1;) {
     switch (c) {
       case 'D': Copy(GszTallyServer, sizeof GszTallyServer, optarg); break;

@@ -13,25 +13,10 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
+#include "suite/tools/answer_boxes.h"
 #include "suite/tools/demo_server.h"
 
 namespace {
-
-struct Exited {
-  int status;
-};
-
-std::vector<std::string> gBoxes;
-int AnswerBoxes(void*, unsigned) {
-  if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
-    PtWidget_t* window = PtGetWindow(message);
-    if (std::string(PtGetString(window, Pt_ARG_WINDOW_TITLE)) == "\1") return Pt_CONTINUE;
-    gBoxes.push_back(PtTestText(message));
-    PtSetResource(window, Pt_ARG_WINDOW_TITLE, "\1", 0);
-    PtTestClick(PtTestFind(window, "btn1"));
-  }
-  return Pt_CONTINUE;
-}
 
 class Tally : public ::testing::Test {
  protected:

@@ -1,7 +1,4 @@
 // Renders TallyPanel's window on the demo plant's gas total to the PNG named last.
-#include <cstdio>
-#include <string>
-
 #include "admin/TallyPanel/tallypanel.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
@@ -14,11 +11,7 @@ int main(int argc, char** argv) {
   dovrel::test::RunDir run;
   dovrel::test::TempDir tree;
   DemoServer server;
-  std::string problem = server.Start(DOVREL_SOURCE_DIR, tree.path());
-  if (!problem.empty()) {
-    std::fprintf(stderr, "%s\n", problem.c_str());
-    return 1;
-  }
+  if (!StartDemoForShot(server, DOVREL_SOURCE_DIR, tree.path())) return 1;
   char arg0[] = "TallyPanel", d[] = "-D", s[] = "DEMO", g[] = "-G", group[] = "METERING",
        r[] = "-R", record[] = "GAS_TOTAL", t[] = "-T", type[] = "4";
   char* args[] = {arg0, d, s, g, group, r, record, t, type, nullptr};

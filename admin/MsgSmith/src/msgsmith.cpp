@@ -1,0 +1,390 @@
+// MsgSmith's list of messages, its menus, the edit dialog and the requests to the store.
+#include "admin/MsgSmith/msgsmith.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/faultlog.h"
+#include "client/msgtext.h"
+#include "client/serverlist.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "suite/dvlapp.h"
+#include "suite/dvlcolorsel.h"
+#include "suite/dvldial.h"
+#include "suite/dvlfont.h"
+#include "suite/dvlpaths.h"
+#include "suite/dvlsrvlist.h"
+
+MsgNode* GspMsgList = nullptr;
+MsgNode* GspSelected = nullptr;
+MsgNode GstTemp = {};
+int bDataChanged = 0;
+void (*GMsgExit)(int status) = std::exit;
+
+namespace {
+
+constexpr int kEditLevel = 128;
+char gFont[20] = "";
+PtWidget_t* gWindow = nullptr;
+PtWidget_t* gEdit = nullptr;
+int gEditResult = 0;
+std::vector<DvlListItem> gItems;
+
+PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
+
+[[noreturn]] void End(int status) {
+  GMsgExit(status);
+  std::abort();
+}
+
+std::string Utf8(const char* cp866) { return DvlUtf8(cp866); }
+std::string Text(int number) { return DvlMsgUtf8(number); }
+
+// A question with the buttons 30328 (yes) and 30329 (no): whether yes was chosen.
+bool Ask(int number) {
+  std::string text = Text(number), yes = Text(30328), no = Text(30329);
+  return PtAskQuestion(gWindow, "MsgSmith", text.c_str(), gFont[0] ? gFont : nullptr,
+                       yes.c_str(), no.c_str(), nullptr, 1) == 1;
+}
+
+// The node's cells from its number, text and colour.
+void MakeCells(MsgNode* m) {
+  snprintf(m->numberText, sizeof m->numberText, "%d", m->number);
+  cp866_to_unc(m->text, m->cellText, sizeof m->cellText);
+  m->cells[0] = {0, m->numberText, m->attribute, -1, 0, 0};
+  m->cells[1] = {0, m->cellText, m->attribute, -1, 0, 0};
+}
+
+MsgNode* NewNode(int number, int attribute, const char* text) {
+  auto* m = static_cast<MsgNode*>(calloc(1, sizeof(MsgNode)));
+  if (!m) return nullptr;
+  m->number = number;
+  m->attribute = attribute;
+  snprintf(m->text, sizeof m->text, "%.*s", kMsgTextMax, text ? text : "");
+  MakeCells(m);
+  return m;
+}
+
+MsgNode* AtPosition(int position) {
+  for (MsgNode* m = GspMsgList; m; m = m->next)
+    if (m->position == position) return m;
+  return nullptr;
+}
+
+void Reload() {
+  FreeMsgList();
+  LoadMsgFile(GszServer);
+  BuildMsgList();
+  DisplayMsgData();
+  bDataChanged = 0;
+}
+
+// ---- the edit dialog ----
+
+int EditNumber(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  GstTemp.number = static_cast<int>(PtGetLong(widget, Pt_ARG_NUMERIC_VALUE));
+  return Pt_CONTINUE;
+}
+
+int EditText(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  char cp866[4 * kMsgTextMax + 1];
+  unc_to_cp866(PtGetString(widget, Pt_ARG_TEXT_STRING), cp866, sizeof cp866);
+  snprintf(GstTemp.text, sizeof GstTemp.text, "%.*s", kMsgTextMax, cp866);
+  return Pt_CONTINUE;
+}
+
+int EditColour(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  int colour = GstTemp.attribute;
+  DvlGetSetColor(gEdit, widget, &colour);
+  GstTemp.attribute = colour;
+  return Pt_CONTINUE;
+}
+
+int EditDone(PtWidget_t*, void* data, PtCallbackInfo_t*) {
+  gEditResult = static_cast<int>(reinterpret_cast<intptr_t>(data));
+  return Pt_CONTINUE;
+}
+
+int EditWindowOp(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* event = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
+  if (event && event->event_f == Ph_WM_CLOSE) gEditResult = -1;
+  if (event && event->event_f == Ph_WM_HELP) DovrelHelp("Developers Guide/msgsmith.html");
+  return Pt_CONTINUE;
+}
+
+void FillInEditDialog(PtWidget_t* edit) {
+  PtSetResource(ApGetWidgetPtr(edit, "MsgNumber"), Pt_ARG_NUMERIC_VALUE, GstTemp.number, 0);
+  PtSetResource(ApGetWidgetPtr(edit, "ColorSel"), Pt_ARG_FILL_COLOR, GstTemp.attribute, 0);
+  PtSetResource(ApGetWidgetPtr(edit, "MsgEdit"), Pt_ARG_TEXT_STRING, Utf8(GstTemp.text).c_str(), 0);
+}
+
+// ---- the main window ----
+
+int MsgSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = info ? static_cast<DvlListCallback_t*>(info->cbdata) : nullptr;
+  if (!cb) return Pt_CONTINUE;
+  GspSelected = AtPosition(cb->item_pos);
+  if (GspSelected && info->reason_subtype == Pt_LIST_SELECTION_FINAL) MsgOp("E");
+  return Pt_CONTINUE;
+}
+
+int FileButton(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  if (const char* tag = DvlDialogMenu(widget, nullptr, gFont, "@File")) FileMenu(std::string(tag).c_str());
+  return Pt_CONTINUE;
+}
+
+int MsgButton(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  if (const char* tag = DvlDialogMenu(widget, nullptr, gFont, "@Edit")) MsgOp(std::string(tag).c_str());
+  return Pt_CONTINUE;
+}
+
+int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
+  if (!cb || info->reason_subtype != Pt_LIST_SELECTION_FINAL || !cb->item) return Pt_CONTINUE;
+  MsgSmithServer(cb->item);
+  return Pt_CONTINUE;
+}
+
+int WindowEvent(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* event = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
+  if (!event) return Pt_CONTINUE;
+  if (event->event_f == Ph_WM_HELP) DovrelHelp("Developers Guide/msgsmith.html");
+  if (event->event_f == Ph_WM_CLOSE) {
+    DoWeSave();
+    End(0);
+  }
+  return Pt_CONTINUE;
+}
+
+int Realized(PtWidget_t* window, void*, PtCallbackInfo_t*) {
+  DvlInitContainerText(window);
+  return Pt_CONTINUE;
+}
+
+}  // namespace
+
+int InitiMsgEdit() {
+  char name[] = "MsgSmith";
+  DvlAppInit(name);
+  GetSavedFont(gFont, sizeof gFont);
+  if (CurrentAccessLevelAM() < kEditLevel) End(-1);
+  FreeMsgList();
+  GspSelected = nullptr;
+  bDataChanged = 0;
+  BuildMsgList();
+  return 0;
+}
+
+void BuildMsgList() {
+  int number = 0, attribute = 0;
+  while (const char* text = ReadNextMsg(GszServer, &number, &attribute))
+    if (MsgNode* m = NewNode(number, attribute, text)) AddMsg(m);
+}
+
+void AddMsg(MsgNode* msg) {
+  msg->next = msg->prev = nullptr;
+  MsgNode* last = nullptr;
+  for (MsgNode* n = GspMsgList; n; n = n->next) {
+    last = n;
+    if (n->number <= msg->number) continue;
+    if (!n->prev || n->prev->number < msg->number) {
+      msg->next = n;
+      msg->prev = n->prev;
+      if (n->prev) n->prev->next = msg;
+      else GspMsgList = msg;
+      n->prev = msg;
+      return;
+    }
+    break;  // the number is present already: the message goes last
+  }
+  while (last && last->next) last = last->next;
+  msg->prev = last;
+  if (last) last->next = msg;
+  else GspMsgList = msg;
+}
+
+void DisplayMsgData() {
+  gItems.clear();
+  int position = 0;
+  for (MsgNode* m = GspMsgList; m; m = m->next) {
+    m->position = ++position;
+    MakeCells(m);
+    DvlListItem item{};
+    item.ncells = 2;
+    item.cells = m->cells;
+    gItems.push_back(item);
+  }
+  if (PtWidget_t* list = Find("MsgList"))
+    PtSetResource(list, Dvl_ARG_LIST_ITEMS, gItems.data(), static_cast<long>(gItems.size()));
+}
+
+MsgNode* GetLastMessage() {
+  MsgNode* m = GspMsgList;
+  while (m && m->next) m = m->next;
+  return m;
+}
+
+void RemoveMsgFromList(MsgNode* msg) {
+  if (msg->prev) msg->prev->next = msg->next;
+  else GspMsgList = msg->next;
+  if (msg->next) msg->next->prev = msg->prev;
+  if (GspSelected == msg) GspSelected = nullptr;
+  free(msg);
+}
+
+void FreeMsgList() {
+  while (GspMsgList) RemoveMsgFromList(GspMsgList);
+  GspSelected = nullptr;
+}
+
+void CopyMessageToTemp(const MsgNode* msg) {
+  GstTemp = *msg;
+  GstTemp.next = GstTemp.prev = nullptr;
+}
+
+int DoMsgDialog() {
+  ApOpenEmbeddedDBase("MsgSmith.wgtw");
+  gEdit = ApCreateModule("Edit", nullptr, nullptr);
+  if (!gEdit) return -1;
+  FillInEditDialog(gEdit);
+  PtAddCallback(ApGetWidgetPtr(gEdit, "MsgNumber"), Pt_CB_NUMERIC_CHANGED, EditNumber, nullptr);
+  PtAddCallback(ApGetWidgetPtr(gEdit, "MsgEdit"), Pt_CB_TEXT_CHANGED, EditText, nullptr);
+  PtAddCallback(ApGetWidgetPtr(gEdit, "ColorSel"), Pt_CB_ACTIVATE, EditColour, nullptr);
+  PtAddCallback(ApGetWidgetPtr(gEdit, "Save"), Pt_CB_ACTIVATE, EditDone, reinterpret_cast<void*>(1));
+  PtAddCallback(ApGetWidgetPtr(gEdit, "Close"), Pt_CB_ACTIVATE, EditDone, reinterpret_cast<void*>(-1));
+  PtAddCallback(gEdit, Pt_CB_WINDOW, EditWindowOp, nullptr);
+  PtAddCallback(gEdit, Pt_CB_REALIZED, Realized, nullptr);
+  PtSetResource(gEdit, Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
+  PtSetResource(gEdit, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE | Ph_WM_HELP, Ph_WM_CLOSE | Ph_WM_HELP);
+  float factor = FontGetCoeff(gFont);
+  if (factor > 1) FontArrangeWindowF(gEdit, gFont, nullptr);
+  gEditResult = 0;
+  PtRealizeWidget(gEdit);
+  int count = PtModalStart();
+  while (gEditResult == 0) PtProcessEvent();
+  PtModalEnd(count);
+  PtDestroyWidget(gEdit);
+  gEdit = nullptr;
+  return gEditResult;
+}
+
+void ChangeMsg() {
+  if (!GspSelected || GstTemp.number != GspSelected->number) return;
+  GspSelected->attribute = GstTemp.attribute;
+  snprintf(GspSelected->text, sizeof GspSelected->text, "%s", GstTemp.text);
+  bDataChanged = 1;
+  DisplayMsgData();
+}
+
+void CreateNewMsg() {
+  MsgNode* m = NewNode(GstTemp.number, GstTemp.attribute, GstTemp.text);
+  if (!m) return;
+  AddMsg(m);
+  bDataChanged = 1;
+  DisplayMsgData();
+}
+
+void DeleteMessage() {
+  if (!GspSelected || !Ask(30330)) return;
+  DeleteMsg(GszServer, GspSelected->number);
+  RemoveMsgFromList(GspSelected);
+  GspSelected = nullptr;
+  bDataChanged = 1;
+  DisplayMsgData();
+}
+
+void MsgOp(const char* tag) {
+  if (strcmp(tag, "E") == 0) {
+    if (!GspSelected) return;
+    CopyMessageToTemp(GspSelected);
+    if (DoMsgDialog() == 1) ChangeMsg();
+  } else if (strcmp(tag, "N") == 0) {
+    if (!GspSelected) GspSelected = GetLastMessage();
+    if (GspSelected) {
+      CopyMessageToTemp(GspSelected);
+    } else {
+      GstTemp = MsgNode{};
+      GstTemp.number = 1;
+    }
+    if (DoMsgDialog() == 1) CreateNewMsg();
+  } else if (strcmp(tag, "D") == 0) {
+    DeleteMessage();
+  }
+}
+
+void SaveMessagesToDisk() {
+  for (MsgNode* m = GspMsgList; m; m = m->next) {
+    char text[kMsgTextMax + 1];
+    snprintf(text, sizeof text, "%s", m->text);
+    if (PutMsg(GszServer, m->number, m->attribute, text) != 1) break;
+  }
+  SaveMsgFile(GszServer);
+  bDataChanged = 0;
+}
+
+void DoWeSave() {
+  if (bDataChanged && Ask(30327)) SaveMessagesToDisk();
+}
+
+void FileMenu(const char* tag) {
+  if (strcmp(tag, "L") == 0) {
+    DoWeSave();
+    Reload();
+  } else if (strcmp(tag, "S") == 0) {
+    if (Ask(30327)) SaveMessagesToDisk();
+  } else if (strcmp(tag, "E") == 0) {
+    End(0);
+  }
+}
+
+void MsgSmithServer(const char* server) {
+  DoWeSave();
+  char name[64];
+  unc_to_cp866(server, name, sizeof name);
+  if (SetPrimeServer(name) > 0) {
+    snprintf(GszServer, sizeof GszServer, "%s", name);
+  } else if (const char* fallback = getenv("SRVRNAME"); fallback && SetPrimeServer(fallback) > 0) {
+    snprintf(GszServer, sizeof GszServer, "%s", fallback);
+  } else {
+    FaultLog("MsgSmith", GetMsg(28004, nullptr));
+    End(-1);
+  }
+  snprintf(_GszDefServer, sizeof _GszDefServer, "%s", GszServer);
+  Reload();
+  if (PtWidget_t* box = Find("ServerSel"))
+    PtSetResource(box, Pt_ARG_TEXT_STRING, Utf8(GszServer).c_str(), 0);
+}
+
+PtWidget_t* MsgSmithOpenWindow() {
+  PtCreateDvlListClass();
+  ApAddClass("PtDvlList", &PtDvlList);
+  ApOpenEmbeddedDBase("MsgSmith.wgtw");
+  gWindow = ApCreateModule("MsgSmith", nullptr, nullptr);
+  if (!gWindow) return nullptr;
+  float factor = FontGetCoeff(gFont);
+  if (factor > 1) {
+    FontArrangeWindowF(gWindow, gFont, nullptr);
+    PtSetResource(Find("MsgList"), Pt_ARG_LIST_FONT, gFont, 0);
+  }
+  PtListColumn_t columns[2] = {{0, 80}, {84, 588}};
+  PtSetResource(Find("MsgList"), Pt_ARG_LIST_COLUMN_POS, columns, 2);
+  DvlInitServerList(Find("ServerSel"));
+  DisplayMsgData();
+  PtAddCallback(Find("MsgList"), Dvl_CB_LIST_SELECTION, MsgSelect, nullptr);
+  PtAddCallback(Find("File"), Pt_CB_ACTIVATE, FileButton, nullptr);
+  PtAddCallback(Find("Msg"), Pt_CB_ACTIVATE, MsgButton, nullptr);
+  PtAddCallback(Find("ServerSel"), Pt_CB_SELECTION, ServerSel, nullptr);
+  PtAddCallback(gWindow, Pt_CB_REALIZED, Realized, nullptr);
+  PtAddCallback(gWindow, Pt_CB_WINDOW, WindowEvent, nullptr);
+  PtSetResource(gWindow, Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
+  PtSetResource(gWindow, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE | Ph_WM_HELP,
+                Ph_WM_CLOSE | Ph_WM_HELP);
+  PtRealizeWidget(gWindow);
+  return gWindow;
+}

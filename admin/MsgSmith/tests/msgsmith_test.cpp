@@ -1,0 +1,249 @@
+// MsgSmith against the real server's message store: the order of the list, the numbers New
+// proposes, a number given twice, an edit whose number changed, a deletion and the reload, and
+// the save question at the close.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "admin/MsgSmith/msgsmith.h"
+#include "client/msgtext.h"
+#include "client/paths.h"
+#include "client/serverlist.h"
+#include "client/transport.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/tools/answer_boxes.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+
+// What the operator does in the edit dialog when it comes up (the dialog's window given).
+std::function<void(PtWidget_t*)> gInDialog;
+std::string gDialogSeen;  // "number|text" the dialog showed
+
+int Operator(void*, unsigned) {
+  AnswerBoxes(nullptr, 0);
+  PtWidget_t* edit = PtTestFind(nullptr, "Edit");
+  if (edit && gInDialog && PtWidgetIsRealized(edit)) {
+    gDialogSeen = std::to_string(PtGetLong(ApGetWidgetPtr(edit, "MsgNumber"), Pt_ARG_NUMERIC_VALUE)) +
+                  "|" + PtGetString(ApGetWidgetPtr(edit, "MsgEdit"), Pt_ARG_TEXT_STRING);
+    auto act = gInDialog;
+    gInDialog = nullptr;
+    act(edit);
+  }
+  return Pt_CONTINUE;
+}
+
+// In the dialog: the number and the text given (negative number: kept), then Save.
+std::function<void(PtWidget_t*)> Enter(int number, const char* text) {
+  return [number, text](PtWidget_t* edit) {
+    if (number > 0) {
+      PtWidget_t* field = ApGetWidgetPtr(edit, "MsgNumber");
+      PtSetResource(field, Pt_ARG_NUMERIC_VALUE, number, 0);
+      PtInvokeCallbackList(field, Pt_CB_NUMERIC_CHANGED, nullptr);
+    }
+    if (text) {
+      PtWidget_t* field = ApGetWidgetPtr(edit, "MsgEdit");
+      PtSetResource(field, Pt_ARG_TEXT_STRING, "", 0);
+      PtTestType(field, text);
+    }
+    PtTestClick(ApGetWidgetPtr(edit, "Save"));
+  };
+}
+
+class Messages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* p : {"Zarn", "DemoPlant"})
+      if (access(ts::BinPath(p).c_str(), X_OK) != 0) GTEST_SKIP() << p << " not built";
+    conf_ = tmp_ / "conf";
+    mvr_ = tmp_ / "mvr";
+    for (const std::string& d : {conf_, conf_ + "/System", conf_ + "/Database", conf_ + "/Events",
+                                 conf_ + "/History", mvr_, mvr_ + "/default", mvr_ + "/work"})
+      mkdir(d.c_str(), 0755);
+    ASSERT_EQ(symlink(DOVREL_BIN_DIR, (mvr_ + "/bin").c_str()), 0);
+    ASSERT_EQ(symlink(DOVREL_SOURCE_DIR "/demo/install/Dial", (mvr_ + "/Dial").c_str()), 0);
+    // The record types only: the store starts empty.
+    const std::string demo = std::string(DOVREL_SOURCE_DIR) + "/demo/install/default/";
+    for (const char* f : {"RecTypes.dat", "Numeric.rfd", "Logical.rfd", "Text.rfd",
+                          "Accumulator.rfd", "Status.rfd"})
+      ts::WriteFile(mvr_ + "/default/" + f, ts::ReadFile(demo + f));
+    ts::WriteFile(tmp_ / "plant.txt", "group G\nN X desc=\"x\" value=1 units=C eu=0,10 prec=1\n");
+    ts::Child build(ts::BinPath("DemoPlant"),
+                    {"build", mvr_ + "/default", conf_ + "/Database", "S1", tmp_ / "plant.txt"});
+    ASSERT_EQ(build.Wait(20000), 0);
+    for (const std::string& e : {"SRVRNAME=S1", "SRVRLIST=S1,[1]/net/node1", "MVRNODE=1",
+                                 "DOVREL_NODENAME=node1"})
+      putenv(strdup(e.c_str()));
+    setenv("CONFPATH", conf_.c_str(), 1);
+    setenv("MVRPATH", mvr_.c_str(), 1);
+    ZarnPathsReset();
+    ZarnServerListReset();
+    ZarnTransportReset();
+    GetMsgReset();
+    ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
+    ASSERT_EQ(chdir((mvr_ + "/bin").c_str()), 0);
+    zarn_ = ts::Child(ts::BinPath("Zarn"), {"-d"});
+    ASSERT_EQ(chdir((mvr_ + "/work").c_str()), 0);
+    ASSERT_TRUE(ts::WaitForName("MRTDBS/S1", 30000));
+    ASSERT_TRUE(ts::WaitUntil([] { return DefaultServerAttach(64000) != nullptr; }, 20000));
+    ASSERT_EQ(PtInit("msgsmith_test"), 0);
+    GMsgExit = [](int status) { throw Exited{status}; };
+    gBoxes.clear();
+    gAnswer = 1;
+    gInDialog = nullptr;
+    timer_ = PtAppAddTimer(30, 30, Operator, nullptr);
+  }
+  void TearDown() override {
+    PtAppRemoveTimer(timer_);
+    if (window_) PtDestroyWidget(window_);
+    FreeMsgList();
+    if (cwd_[0]) EXPECT_EQ(chdir(cwd_), 0);
+  }
+  void Open() {
+    if (window_) PtDestroyWidget(window_);
+    InitiMsgEdit();
+    window_ = MsgSmithOpenWindow();
+    ASSERT_NE(window_, nullptr);
+  }
+  // The window manager's close: the exit status, -1000 while the window stays.
+  int Close() {
+    try {
+      PtTestWindowClose(window_);
+    } catch (const Exited& e) {
+      return e.status;
+    }
+    return -1000;
+  }
+  std::string Numbers() {
+    std::string all;
+    for (MsgNode* m = GspMsgList; m; m = m->next) all += std::to_string(m->number) + " ";
+    return all;
+  }
+  MsgNode* Node(int number) {
+    for (MsgNode* m = GspMsgList; m; m = m->next)
+      if (m->number == number) return m;
+    return nullptr;
+  }
+  std::string Stored(int number) {
+    int attribute = 0;
+    const char* text = ReadMsg("S1", number, &attribute);
+    return text ? text : "(none)";
+  }
+
+  ts::RunDir run_;
+  ts::TempDir tmp_;
+  std::string conf_, mvr_;
+  ts::Child zarn_;
+  char cwd_[4096] = "";
+  unsigned timer_ = 0;
+  PtWidget_t* window_ = nullptr;
+};
+
+TEST_F(Messages, OrderNewAndSave) {
+  // An empty store: New proposes number 1.
+  Open();
+  EXPECT_EQ(Numbers(), "");
+  gInDialog = [](PtWidget_t* edit) { PtTestClick(ApGetWidgetPtr(edit, "Close")); };
+  MsgOp("N");
+  EXPECT_EQ(gDialogSeen, "1|");
+  EXPECT_EQ(bDataChanged, 0);
+
+  char five[] = "five", twelve[] = "twelve", big[] = "three thousand";
+  ASSERT_EQ(PutMsg("S1", 3000, 0, big), 1);
+  ASSERT_EQ(PutMsg("S1", 5, 0, five), 1);
+  ASSERT_EQ(PutMsg("S1", 12, 0, twelve), 1);
+  Open();
+  EXPECT_EQ(Numbers(), "5 12 3000 ");
+  // New without a selection proposes the last message; a second 12 lands after 3000.
+  gInDialog = Enter(12, "again");
+  MsgOp("N");
+  EXPECT_EQ(gDialogSeen, "3000|three thousand");
+  EXPECT_EQ(Numbers(), "5 12 3000 12 ");
+  EXPECT_EQ(bDataChanged, 1);
+  // Saved in list order: the later 12 is written last.
+  FileMenu("S");
+  EXPECT_EQ(bDataChanged, 0);
+  EXPECT_EQ(Stored(12), "again");
+  EXPECT_EQ(Stored(3000), "three thousand");
+  // Closing after a save asks nothing.
+  gBoxes.clear();
+  EXPECT_EQ(Close(), 0);
+  EXPECT_TRUE(gBoxes.empty());
+}
+
+TEST_F(Messages, EditDeleteAndLoad) {
+  char five[] = "five", twelve[] = "twelve";
+  ASSERT_EQ(PutMsg("S1", 5, 0, five), 1);
+  ASSERT_EQ(PutMsg("S1", 12, 0, twelve), 1);
+  ASSERT_EQ(SaveMsgFile("S1"), 1);
+  Open();
+  // An edit whose number changed leaves the message as it was.
+  GspSelected = Node(12);
+  gInDialog = Enter(13, "thirteen");
+  MsgOp("E");
+  EXPECT_EQ(gDialogSeen, "12|twelve");
+  EXPECT_EQ(Numbers(), "5 12 ");
+  EXPECT_STREQ(Node(12)->text, "twelve");
+  // An edit of the text only changes it in the list.
+  GspSelected = Node(12);
+  gInDialog = Enter(-1, "dozen");
+  MsgOp("E");
+  EXPECT_STREQ(Node(12)->text, "dozen");
+  EXPECT_EQ(Stored(12), "twelve");
+  // Delete ("no", then "yes"): the store loses it at once.
+  GspSelected = Node(5);
+  gAnswer = 2;
+  MsgOp("D");
+  EXPECT_EQ(Numbers(), "5 12 ");
+  gAnswer = 1;
+  MsgOp("D");
+  EXPECT_EQ(Numbers(), "12 ");
+  EXPECT_EQ(Stored(5).rfind("MNI", 0), 0u) << Stored(5);
+  // Load asks first (changes are pending; "no"), then the disk's store comes back.
+  gBoxes.clear();
+  gAnswer = 2;
+  FileMenu("L");
+  EXPECT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(Numbers(), "5 12 ");
+  EXPECT_STREQ(Node(12)->text, "twelve");
+  // Closing after an edit asks.
+  GspSelected = Node(12);
+  gInDialog = Enter(-1, "dozen");
+  MsgOp("E");
+  gBoxes.clear();
+  EXPECT_EQ(Close(), 0);
+  EXPECT_EQ(gBoxes.size(), 1u);
+}
+
+// A server change asks first when the list holds changes, then reads that server's store
+// from its disk file.
+TEST_F(Messages, ServerChange) {
+  char five[] = "five";
+  ASSERT_EQ(PutMsg("S1", 5, 0, five), 1);
+  ASSERT_EQ(SaveMsgFile("S1"), 1);
+  Open();
+  GspSelected = Node(5);
+  gInDialog = Enter(-1, "changed");
+  MsgOp("E");
+  EXPECT_EQ(bDataChanged, 1);
+  gBoxes.clear();
+  gAnswer = 2;
+  MsgSmithServer("S1");
+  EXPECT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(bDataChanged, 0);
+  EXPECT_EQ(Numbers(), "5 ");
+  EXPECT_STREQ(Node(5)->text, "five");
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(window_, "ServerSel")), "S1");
+}
+
+}  // namespace

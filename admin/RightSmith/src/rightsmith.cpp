@@ -1,0 +1,385 @@
+// RightSmith's window: the edited user record and the requests to the access manager.
+#include "admin/RightSmith/rightsmith.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "client/codepage.h"
+#include "client/DatabaseMsgHeader.h"
+#include "client/faultlog.h"
+#include "client/menus.h"
+#include "client/msgtext.h"
+#include "client/records.h"
+#include "client/serverlist.h"
+#include "client/transport.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "suite/dvlapp.h"
+#include "suite/dvldial.h"
+#include "suite/dvlfont.h"
+#include "suite/dvlnodesel.h"
+#include "suite/dvlpaths.h"
+#include "toolkit/qvmsg.h"
+
+UserRecord GstUser = {};
+int bNewUser = 0;
+int bDataChanged = 0;
+char GszRsServer[13] = "";
+void (*GRsExit)(int status) = std::exit;
+
+const RsDisableBit RsDisable[kRsDisableBits] = {
+    {0x1, "Dis1"},       {0x2, "Dis2"},       {0x4, "Dis4"},       {0x8, "Dis8"},
+    {0x80, "Dis80"},     {0x100, "Dis100"},   {0x200, "Dis200"},   {0x400, "Dis400"},
+    {0x2000, "Dis2000"}, {0x4000, "Dis4000"}, {0x8000, "Dis8000"}, {0x80000000u, "Dis80000000"},
+    {kRsScreenLoading, "Dis10000"}};
+
+namespace {
+
+constexpr int kFontRow = 18;
+char gFont[20] = "";
+PtWidget_t* gWindow = nullptr;
+std::string gYes = "&Да", gNo = "&Нет";
+bool gShowing = false;  // the widgets are being filled: their callbacks change nothing
+
+PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
+
+[[noreturn]] void End(int status) {
+  GRsExit(status);
+  std::abort();
+}
+
+std::string Utf8(const char* cp866) { return DvlUtf8(cp866); }
+std::string Text(int number) { return DvlMsgUtf8(number); }
+
+void SetText(const char* name, const std::string& utf8) {
+  if (PtWidget_t* w = Find(name)) PtSetResource(w, Pt_ARG_TEXT_STRING, utf8.c_str(), 0);
+}
+
+void SetToggle(const char* name, bool on) {
+  if (PtWidget_t* w = Find(name)) PtSetResource(w, Pt_ARG_FLAGS, on ? Pt_SET : 0, Pt_SET);
+}
+
+bool Toggled(PtWidget_t* widget) { return PtWidgetFlags(widget) & Pt_SET; }
+
+// The message's text in a box with one OK button.
+void Box(const std::string& utf8) {
+  PtAskQuestion(gWindow, GszAppName, utf8.c_str(), gFont[0] ? gFont : nullptr, "OK", nullptr,
+                nullptr, 1);
+}
+
+// The server's refusal of the last access request, in a box.
+void Refused() {
+  char status[16], text[512];
+  snprintf(status, sizeof status, "%d", GvpMessageBuffer ? GvpMessageBuffer[0] : 0);
+  QvFormatMsg(text, sizeof text, 29623, status);
+  Box(Utf8(text));
+}
+
+// The record the server holds for the user, into GstUser; false when unknown.
+bool FetchUser(const char* name) {
+  if (!UserDataAM(name, GszRsServer) || !GstDbRec) return false;
+  DecodeUserRecord(GstDbRec, GstUser);
+  GstUser.password[0] = '\0';
+  return true;
+}
+
+// The user logged in at this node on the current server, into GstUser.
+void FetchCurrentUser() {
+  UserRecord current{};
+  CurrentAccessDataAM(&current, GszRsServer);
+  char name[kUserNameSize];
+  snprintf(name, sizeof name, "%.*s", int(kUserNameSize - 1), current.name);
+  if (!name[0] || !FetchUser(name)) {
+    GstUser = current;
+    GstUser.password[0] = '\0';
+  }
+}
+
+bool Save() {
+  int ok = AddUserAM(&GstUser, GstUser.level, GszRsServer);
+  if (!ok) Refused();
+  bNewUser = bDataChanged = 0;
+  return ok == 1;
+}
+
+// The unsaved-changes question; yes saves.
+void AskToSave() {
+  if (!bNewUser && !bDataChanged) return;
+  if (DvlDisplayMsg(29620, GszAppName, gYes.c_str(), gNo.c_str(), nullptr, gFont) == 1) Save();
+}
+
+int UserNameChanged(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  if (gShowing) return Pt_CONTINUE;
+  char name[256];
+  unc_to_cp866(PtGetString(widget, Pt_ARG_TEXT_STRING), name, sizeof name);
+  GstUser = UserRecord{};
+  if (strlen(name) <= kUserNameSize - 1) {
+    memcpy(GstUser.name, name, strlen(name));
+    GstUser.level = 0;
+    bDataChanged = 0;
+    bNewUser = 1;
+  }
+  DisplayUser(&GstUser);
+  return Pt_CONTINUE;
+}
+
+int PasswordChanged(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  if (gShowing) return Pt_CONTINUE;
+  char password[256];
+  unc_to_cp866(PtGetString(widget, Pt_ARG_TEXT_STRING), password, sizeof password);
+  if (strlen(password) <= kUserPasswordSize - 1) {
+    memset(GstUser.password, 0, sizeof GstUser.password);
+    memcpy(GstUser.password, password, strlen(password));
+    bDataChanged = 1;
+  }
+  return Pt_CONTINUE;
+}
+
+int LogState(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  if (gShowing || Toggled(widget)) return Pt_CONTINUE;
+  GstUser.loggedIn = 0;
+  int level = 0;
+  AccessAM(&GstUser, 101, &level, GszRsServer);
+  return Pt_CONTINUE;
+}
+
+int EvLogChanged(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  if (gShowing) return Pt_CONTINUE;
+  GstUser.logEvents = Toggled(widget) ? 1 : 0;
+  bDataChanged = 1;
+  return Pt_CONTINUE;
+}
+
+int DisableChanged(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
+  if (gShowing) return Pt_CONTINUE;
+  uint32_t bit = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data));
+  if (Toggled(widget)) GstUser.functions |= bit;
+  else GstUser.functions &= ~bit;
+  bDataChanged = 1;
+  return Pt_CONTINUE;
+}
+
+int WindowOp(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* event = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
+  if (event && event->event_f == Ph_WM_HELP) DovrelHelp("Developers Guide/rightsmith.html");
+  if (event && event->event_f == Ph_WM_CLOSE) SaveOnExit();
+  return Pt_CONTINUE;
+}
+
+// The level at the current server; below 240 the text 29656 in a box. Whether it suffices.
+bool LevelSuffices() {
+  if (CurrentAccessLevelAM() >= kSuperUserLevel) return true;
+  Box(Text(29656));
+  return false;
+}
+
+void InitDisp(PtWidget_t* window) {
+  gWindow = window;
+  char name[] = "RightSmith";
+  DvlAppInit(name);
+  snprintf(GszRsServer, sizeof GszRsServer, "%s", _GszDefServer);
+  if (FontGetCoeff(gFont) > 1) FontArrangeWindowF(window, gFont, nullptr);
+  if (std::string yes = Text(29682); !yes.empty()) gYes = yes;
+  if (std::string no = Text(29683); !no.empty()) gNo = no;
+  SetText("ServName", Utf8(GszRsServer));
+  if (!LevelSuffices()) End(-1);
+  FetchCurrentUser();
+  bNewUser = bDataChanged = 0;
+  DisplayUser(&GstUser);
+}
+
+int Realized(PtWidget_t* window, void*, PtCallbackInfo_t*) {
+  DvlInitContainerText(window);
+  return Pt_CONTINUE;
+}
+
+}  // namespace
+
+int InitRightSmith(int argc, char** argv) {
+  GszAppName = "RightSmith";
+  optind = 0;  // a full start of the parse (glibc), also for a second parse
+  for (int c; (c = getopt(argc, argv, "O")) != -1;)
+    if (c == 'O') FaultLog(GszAppName, "-O ignored: the rights need level 240");
+  return GetSavedFontByNum(gFont, sizeof gFont, kFontRow) == 0 ? 0 : 2;
+}
+
+void DisplayUser(const UserRecord* r) {
+  gShowing = true;
+  char name[kUserNameSize];
+  snprintf(name, sizeof name, "%.*s", int(kUserNameSize - 1), r->name);
+  SetText("UserName", Utf8(name));
+  if (PtWidget_t* w = Find("UserName"))
+    PtSetResource(w, Pt_ARG_CURSOR_POSITION, static_cast<long>(Utf8(name).size()), 0);
+  // No stored password is shown: the field holds only what is typed for this record.
+  char password[kUserPasswordSize];
+  snprintf(password, sizeof password, "%.*s", int(kUserPasswordSize - 1), r->password);
+  SetText("Password", Utf8(password));
+  SetToggle("State", r->loggedIn != 0);
+  SetToggle("EvLog", r->logEvents != 0);
+  for (const RsDisableBit& d : RsDisable) SetToggle(d.widget, (r->functions & d.bit) != 0);
+  if (const char* group = GetUserGroupName(GszRsServer, r->level)) SetText("UserGroup", Utf8(group));
+  else SetText("UserGroup", "");
+  time_t login = r->lastLogin;
+  char when[64] = "";
+  if (login) {
+    ctime_r(&login, when);
+    when[strcspn(when, "\n")] = '\0';
+  }
+  SetText("LastLog", when);
+  SetText("CurrNode", std::to_string(r->node));
+  gShowing = false;
+}
+
+int UserSelect(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  AskToSave();
+  if (char* users = UserListAM(1, GszRsServer)) {
+    const char* chosen = *users ? DvlDialogMenu(widget ? widget : gWindow, nullptr, gFont, users)
+                                : nullptr;
+    if (chosen && *chosen) {
+      std::string name = chosen;
+      FetchUser(name.c_str());
+    }
+    free(users);
+  }
+  bNewUser = bDataChanged = 0;
+  DisplayUser(&GstUser);
+  return Pt_CONTINUE;
+}
+
+int SaveUserData(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  Save();
+  return Pt_CONTINUE;
+}
+
+int DeleteUser(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (!GstUser.name[0]) return Pt_CONTINUE;
+  char name[kUserNameSize], text[512];
+  snprintf(name, sizeof name, "%.*s", int(kUserNameSize - 1), GstUser.name);
+  QvFormatMsg(text, sizeof text, 29621, name);
+  std::string question = Utf8(text);
+  // "No" is the default answer.
+  if (PtAskQuestion(gWindow, GszAppName, question.c_str(), gFont[0] ? gFont : nullptr,
+                    gYes.c_str(), gNo.c_str(), nullptr, 2) != 1)
+    return Pt_CONTINUE;
+  if (!DelUserAM(GstUser.name, GstUser.password, GszRsServer)) {
+    Refused();
+    return Pt_CONTINUE;
+  }
+  GstUser = UserRecord{};
+  bNewUser = bDataChanged = 0;
+  DisplayUser(&GstUser);
+  return Pt_CONTINUE;
+}
+
+int SelectServer(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  char* servers = ServerMenu();
+  if (!servers) return Pt_CONTINUE;
+  const char* chosen = DvlDialogMenu(widget ? widget : gWindow, nullptr, gFont, servers);
+  std::string server = chosen ? chosen : "";
+  free(servers);
+  if (server.empty() || server.size() >= sizeof GszRsServer) return Pt_CONTINUE;
+  char previous[sizeof GszRsServer];
+  snprintf(previous, sizeof previous, "%s", GszRsServer);
+  snprintf(GszRsServer, sizeof GszRsServer, "%s", server.c_str());
+  // The level at the chosen server: the change stands only for an administrator there.
+  UserRecord current{};
+  if (CurrentAccessDataAM(&current, GszRsServer) < kSuperUserLevel) {
+    snprintf(GszRsServer, sizeof GszRsServer, "%s", previous);
+    Box(Text(29656));
+    CurrentAccessLevelAM();
+    return Pt_CONTINUE;
+  }
+  SetText("ServName", Utf8(GszRsServer));
+  FetchCurrentUser();
+  bNewUser = bDataChanged = 0;
+  DisplayUser(&GstUser);
+  return Pt_CONTINUE;
+}
+
+int SelectUserGroup(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  int saved = GuAccessLevel;
+  GuAccessLevel = kSuperUserLevel;  // every group is listed
+  const char* tag = DvlInitAccessMenu(widget ? widget : gWindow, nullptr, gFont, GszRsServer);
+  GuAccessLevel = saved;
+  if (!tag) return Pt_CONTINUE;
+  GstUser.level = static_cast<uint8_t>(atoi(tag));
+  if (const char* group = GetUserGroupName(GszRsServer, GstUser.level)) SetText("UserGroup", Utf8(group));
+  bDataChanged = 1;
+  return Pt_CONTINUE;
+}
+
+int NodeSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  static std::string title, cancel, apply;
+  if (title.empty()) {
+    title = GetMsg(29657, nullptr);
+    cancel = GetMsg(29658, nullptr);
+    apply = GetMsg(29659, nullptr);
+  }
+  int size = 0;
+  if (FontGetSize(gFont, &size) != 0) return Pt_CONTINUE;
+  char font[32];
+  if (size >= 13 && size <= 18) FontMakeStrE(font, gFont, "b");
+  else snprintf(font, sizeof font, "%s", size > 18 ? "helv18b" : "helv12b");
+  PhPoint_t at{0, 0};
+  const PhPoint_t* position = nullptr;
+  if (info && info->event) {
+    PhQueryCursor(1, &at);
+    position = &at;
+  }
+  uint32_t bits[8];
+  memcpy(bits, GstUser.nodeBits, sizeof bits);
+  if (DvlNodeSel(gWindow, title.c_str(), font, cancel.c_str(), apply.c_str(), bits, 0, 0xFF0000,
+                 0xC0C0C0, 2, position))
+    memcpy(GstUser.nodeBits, bits, sizeof bits);
+  bDataChanged = 1;
+  return Pt_CONTINUE;
+}
+
+int SaveOnExit(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  AskToSave();
+  End(0);
+}
+
+PtWidget_t* RightSmithOpenWindow() {
+  ApOpenEmbeddedDBase("RightSmith.wgtw");
+  PtWidget_t* window = ApCreateModule("base", nullptr, nullptr);
+  if (!window) return nullptr;
+  InitDisp(window);
+  const struct {
+    const char* name;
+    long reason;
+    PtCallbackF_t f;
+  } callbacks[] = {{"Select", Pt_CB_ACTIVATE, UserSelect},
+                   {"Save", Pt_CB_ACTIVATE, SaveUserData},
+                   {"Delete", Pt_CB_ACTIVATE, DeleteUser},
+                   {"Server", Pt_CB_ACTIVATE, SelectServer},
+                   {"UserName", Pt_CB_TEXT_CHANGED, UserNameChanged},
+                   {"Password", Pt_CB_TEXT_CHANGED, PasswordChanged},
+                   {"State", Pt_CB_ACTIVATE, LogState},
+                   {"EvLog", Pt_CB_ACTIVATE, EvLogChanged},
+                   {"UserGroup", Pt_CB_ACTIVATE, SelectUserGroup},
+                   {"NodeSel", Pt_CB_ACTIVATE, NodeSelect}};
+  for (const auto& c : callbacks)
+    if (PtWidget_t* w = Find(c.name)) PtAddCallback(w, c.reason, c.f, nullptr);
+  for (const RsDisableBit& d : RsDisable) {
+    PtWidget_t* w = Find(d.widget);
+    if (!w) continue;
+    if (d.bit == kRsScreenLoading)
+      PtSetResource(w, Pt_ARG_FLAGS, Pt_GHOST | Pt_BLOCKED, Pt_GHOST | Pt_BLOCKED);
+    else
+      PtAddCallback(w, Pt_CB_ACTIVATE, DisableChanged, reinterpret_cast<void*>(uintptr_t{d.bit}));
+  }
+  if (PtWidget_t* w = Find("Password")) PtSetResource(w, Pt_ARG_TEXT_FLAGS, Pt_NOECHO, Pt_NOECHO);
+  PtAddCallback(window, Pt_CB_REALIZED, Realized, nullptr);
+  PtAddCallback(window, Pt_CB_WINDOW, WindowOp, nullptr);
+  PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
+  PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE | Ph_WM_HELP,
+                Ph_WM_CLOSE | Ph_WM_HELP);
+  PtRealizeWidget(window);
+  return window;
+}

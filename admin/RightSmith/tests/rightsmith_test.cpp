@@ -1,0 +1,161 @@
+// RightSmith on the demo plant's server with an administrator and a user below its level: the
+// level check, the own record at start, a new user by its name and password, the deletion and
+// a refused request.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "admin/RightSmith/rightsmith.h"
+#include "client/access.h"
+#include "client/transport.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/tools/answer_boxes.h"
+#include "suite/tools/demo_server.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+
+class Rights : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string problem = server_.Start(DOVREL_SOURCE_DIR, tree_.path());
+    if (problem.find("not built") != std::string::npos) GTEST_SKIP() << problem;
+    ASSERT_EQ(problem, "");
+    int level = 0;
+    ASSERT_EQ(LoginAM("chief", "", 0, &level, nullptr), 1);  // no users yet: 240
+    for (auto [name, group] : {std::pair{"chief", 240}, std::pair{"almost", 239}}) {
+      UserRecord user{};
+      snprintf(user.name, sizeof user.name, "%s", name);
+      snprintf(user.password, sizeof user.password, "pw");
+      memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+      ASSERT_EQ(AddUserAM(&user, group, nullptr), 1);
+    }
+    ASSERT_EQ(PtInit("rightsmith_test"), 0);
+    GRsExit = [](int status) { throw Exited{status}; };
+    gBoxes.clear();
+    gAnswer = 1;
+    timer_ = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  }
+  void TearDown() override {
+    PtAppRemoveTimer(timer_);
+    if (window_) PtDestroyWidget(window_);
+  }
+  void As(const char* user) {
+    int level = 0;
+    LogoutAM(&level, 0, nullptr);
+    ASSERT_EQ(LoginAM(user, "pw", 0, &level, nullptr), 1);
+  }
+  // Starts with the options; the exit status, or -1000 while the window stays.
+  int Start(std::vector<std::string> words) {
+    words.insert(words.begin(), "RightSmith");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    try {
+      InitRightSmith(int(words.size()), argv.data());
+      window_ = RightSmithOpenWindow();
+    } catch (const Exited& e) {
+      return e.status;
+    }
+    return -1000;
+  }
+  PtWidget_t* W(const char* name) { return ApGetWidgetPtr(window_, name); }
+
+  ts::RunDir run_;
+  ts::TempDir tree_;
+  DemoServer server_;
+  unsigned timer_ = 0;
+  PtWidget_t* window_ = nullptr;
+};
+
+TEST_F(Rights, LevelBelowTheAdministratorsEnds) {
+  As("almost");
+  for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"-O"}}) {
+    gBoxes.clear();
+    EXPECT_EQ(Start(options), -1);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_NE(gBoxes[0].find("администратора"), std::string::npos) << gBoxes[0];
+  }
+  EXPECT_NE(ts::ReadFile(tree_.path() + "/conf/System/FaultLog.dat").find("-O ignored"),
+            std::string::npos);
+}
+
+TEST_F(Rights, NewUserSavedAndDeleted) {
+  As("chief");
+  ASSERT_EQ(Start({}), -1000);
+  // The administrator's own record, no password shown.
+  EXPECT_STREQ(PtTestText(W("UserName")), "chief");
+  EXPECT_STREQ(PtGetString(W("Password"), Pt_ARG_TEXT_STRING), "");
+  EXPECT_TRUE(PtTestIsSet(W("State")));
+  // A typed name starts a new, empty user of level 0; with a password it is saved.
+  PtSetResource(W("Dis4"), Pt_ARG_FLAGS, Pt_SET, Pt_SET);
+  PtSetResource(W("UserName"), Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(W("UserName"), "newbie");
+  EXPECT_STREQ(GstUser.name, "newbie");
+  EXPECT_EQ(GstUser.level, 0);
+  EXPECT_EQ(GstUser.functions, 0u);
+  EXPECT_FALSE(PtTestIsSet(W("Dis4")));
+  EXPECT_EQ(bNewUser, 1);
+  PtTestType(W("Password"), "s3cret");
+  PtTestClick(W("Dis2"));
+  memset(GstUser.nodeBits, 0xFF, sizeof GstUser.nodeBits);  // as the node dialog gives them
+  EXPECT_EQ(GstUser.functions, 0x2u);
+  SaveUserData();
+  EXPECT_TRUE(gBoxes.empty());
+  ASSERT_EQ(UserDataAM("newbie", nullptr), 1);
+  UserRecord stored;
+  DecodeUserRecord(GstDbRec, stored);
+  EXPECT_EQ(stored.level, 0);
+  EXPECT_EQ(stored.functions, 0x2u);
+  // Saving again without a typed password keeps the stored one.
+  PtSetResource(W("UserName"), Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(W("UserName"), "newbie");
+  memset(GstUser.nodeBits, 0xFF, sizeof GstUser.nodeBits);
+  PtTestClick(W("Dis4"));
+  SaveUserData();
+  int level = -1;
+  LogoutAM(&level, 0, nullptr);
+  EXPECT_EQ(LoginAM("newbie", "s3cret", 0, &level, nullptr), 1);
+  As("chief");
+
+  // Delete: "no" keeps the user, "yes" deletes it.
+  gAnswer = 2;
+  DeleteUser();
+  EXPECT_EQ(UserDataAM("newbie", nullptr), 1);
+  gAnswer = 1;
+  DeleteUser();
+  EXPECT_EQ(UserDataAM("newbie", nullptr), 0);
+  EXPECT_STREQ(PtTestText(W("UserName")), "");
+  // A save the server refuses (the administrator has logged out meanwhile): the box.
+  PtTestType(W("UserName"), "late");
+  LogoutAM(&level, 0, nullptr);
+  gBoxes.clear();
+  SaveUserData();
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("статус"), std::string::npos) << gBoxes[0];
+  EXPECT_EQ(UserDataAM("late", nullptr), 0);
+  As("chief");
+  PtSetResource(W("UserName"), Pt_ARG_TEXT_STRING, "", 0);
+  // A deletion the server refuses: the box with the status.
+  PtTestType(W("UserName"), "nobody");
+  gBoxes.clear();
+  DeleteUser();
+  ASSERT_EQ(gBoxes.size(), 2u);
+  EXPECT_NE(gBoxes[1].find("статус"), std::string::npos) << gBoxes[1];
+  // Clearing the logged-in toggle of a logged-in user logs that user out at once, unsaved.
+  ASSERT_NE(UserDataAM("chief", nullptr), 0);
+  DecodeUserRecord(GstDbRec, GstUser);
+  DisplayUser(&GstUser);
+  ASSERT_TRUE(PtTestIsSet(W("State")));
+  PtTestClick(W("State"));
+  EXPECT_EQ(CurrentAccessLevelAM(), 0);
+  EXPECT_EQ(bDataChanged, 0);
+}
+
+}  // namespace
