@@ -36,7 +36,7 @@ int CatchSpawn(int, const char* path, char* const argv[]) {
   std::string line = path;
   for (int i = 1; argv[i]; ++i) line += std::string(" ") + argv[i];
   gStarted.push_back(line);
-  return 4242;
+  return pvtest::kNoSuchPid;
 }
 int CatchSystem(const char* line) {
   gCommands.push_back(line);
@@ -195,7 +195,7 @@ TEST_F(PanelViewActions, RunCommandsOpenMimicsAndTrends) {
 
   // Embedded trends: the region, the window's id, the period; no 17th.
   gStarted.clear();
-  EXPECT_EQ(StartTrend("Boiler.trd", 0, 11, 12, 100, 200, "-q -D S2"), 4242);
+  EXPECT_EQ(StartTrend("Boiler.trd", 0, 11, 12, 100, 200, "-q -D S2"), pvtest::kNoSuchPid);
   ASSERT_EQ(gStarted.size(), 1u);
   EXPECT_EQ(gStarted[0], Run() + "/CurveWatch -f Boiler.trd -X 11 -Y 12 -H 100 -W 200 -A " +
                              std::to_string(PtWindowNativeId(GstPV.window)) + " -U 1000 -D S2");

@@ -169,7 +169,7 @@ int CatchSpawn(int, const char* path, char* const argv[]) {
   std::string line = path;
   for (int i = 1; argv[i]; ++i) line += std::string(" ") + argv[i];
   gStarted.push_back(line);
-  return 4242;
+  return pvtest::kNoSuchPid;
 }
 
 class PanelViewOperate : public Viewer {

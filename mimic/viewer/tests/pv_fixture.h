@@ -28,6 +28,10 @@
 
 namespace pvtest {
 
+// The pid a caught program start answers: above any pid the kernel hands out, so that the
+// viewer stopping its trends signals no process of the machine.
+constexpr int kNoSuchPid = 2000000000;
+
 // Thrown by the replaced program end.
 struct Exited {
   int status;
