@@ -29,11 +29,12 @@ int Pressed_g = 0;
 PtWidget_t* gSaveDlg = nullptr;
 PtWidget_t* gNewDlg = nullptr;
 
-// A numbered text in UTF-8 ("" when missing).
-std::string Text(int number) {
+// A numbered text in UTF-8; the fallback when the text cannot be had.
+std::string Text(int number, const char* fallback = "") {
   const char* text = GetMsg(number, nullptr);
+  if (!text || !text[0]) return fallback;
   char utf8[512];
-  cp866_to_unc(text ? text : "", utf8, sizeof utf8);
+  cp866_to_unc(text, utf8, sizeof utf8);
   return utf8;
 }
 
@@ -58,13 +59,13 @@ const char* Selected(PtWidget_t* list) {
   return items && sel[0] >= 1 && sel[0] <= count ? items[sel[0] - 1] : nullptr;
 }
 
+// Fills the list and chooses its first item; an empty list keeps the chosen name.
 void Fill(PtWidget_t* list, const char* text, PtWidget_t* field, char* chosen, int size) {
   short index = 1;
   if (UpdateListWidgetList(list, text, 1, 0, nullptr, &index, 0) < 0) return;
   PtListSelectPos(list, 1);
-  const char* first = Selected(list);
-  PtSetResource(field, Pt_ARG_TEXT_STRING, first ? first : "", 0);
-  std::snprintf(chosen, size, "%s", first ? first : "");
+  if (const char* first = Selected(list)) std::snprintf(chosen, size, "%s", first);
+  PtSetResource(field, Pt_ARG_TEXT_STRING, chosen, 0);
 }
 
 void SetSymbolList() {
@@ -72,10 +73,9 @@ void SetSymbolList() {
   std::snprintf(dir, sizeof dir, "%s/%s", RootPath_g, Group_g);
   char list[10001];
   PtListDeleteAllItems(D("LstSymbols"));
-  if (make_file_list(dir, list, sizeof list, nullptr, ';', QV_LIST_FILES, nullptr, 1, 1))
-    Fill(D("LstSymbols"), list, D("EbSymbName"), Symbol_g, sizeof Symbol_g);
-  else
-    std::snprintf(Symbol_g, sizeof Symbol_g, "%s", PtGetString(D("EbSymbName"), Pt_ARG_TEXT_STRING));
+  if (!make_file_list(dir, list, sizeof list, nullptr, ';', QV_LIST_FILES, nullptr, 1, 1))
+    list[0] = '\0';
+  Fill(D("LstSymbols"), list, D("EbSymbName"), Symbol_g, sizeof Symbol_g);
 }
 
 void SetGroupList() {
@@ -122,7 +122,7 @@ int SymbNameChanged(PtWidget_t* field, void*, PtCallbackInfo_t*) {
   if (pos > 0) {
     PtListSelectPos(D("LstSymbols"), pos);
   } else {
-    PtSetResource(D("BtnApply"), Pt_ARG_TEXT_STRING, Text(30409).c_str(), 0);
+    PtSetResource(D("BtnApply"), Pt_ARG_TEXT_STRING, Text(30409, "Save new").c_str(), 0);
   }
   std::snprintf(Symbol_g, sizeof Symbol_g, "%s", text.c_str());
   return Pt_CONTINUE;
@@ -285,8 +285,9 @@ int RunDialog(const char* apply_text, const char* root, char* group, char* name,
   PtAddCallback(D("BtnCancel"), Pt_CB_ACTIVATE, ButtonPress, reinterpret_cast<void*>(1));
   PtAddCallback(D("LstGroups"), Pt_CB_SELECTION, GroupSelected, nullptr);
   PtAddCallback(D("LstSymbols"), Pt_CB_SELECTION, SymbSelected, nullptr);
-  PtAddCallback(D("EbGroupName"), Pt_CB_LOST_FOCUS, GroupNameChanged, nullptr);
-  PtAddCallback(D("EbSymbName"), Pt_CB_LOST_FOCUS, SymbNameChanged, nullptr);
+  // A typed name counts once it is entered, or changed and left (the field's activation).
+  PtAddCallback(D("EbGroupName"), Pt_CB_ACTIVATE, GroupNameChanged, nullptr);
+  PtAddCallback(D("EbSymbName"), Pt_CB_ACTIVATE, SymbNameChanged, nullptr);
   PtRealizeWidget(gSaveDlg);
   PtBlockedList_t* blocked = PtBlockAllWindows(gSaveDlg, Ph_CURSOR_NOINPUT, 0);
   SetGroupList();
@@ -325,7 +326,7 @@ int RunDialog(const char* apply_text, const char* root, char* group, char* name,
 
 int SaveImageAs() {
   int changed = 0;
-  if (RunDialog(Text(30410).c_str(), SymbPath_g, SymGroup_g, SymName_g, &changed) != 1) return -1;
+  if (RunDialog(Text(30410, "Save").c_str(), SymbPath_g, SymGroup_g, SymName_g, &changed) != 1) return -1;
   return PixelEdit_SaveImage();
 }
 

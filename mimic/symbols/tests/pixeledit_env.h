@@ -23,9 +23,9 @@ inline int gAnswer = 1;
 inline int AnswerBoxes(void*, unsigned) {
   if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
     PtWidget_t* window = PtGetWindow(message);
-    if (std::string(PtGetString(window, Pt_ARG_WINDOW_TITLE)) == "\1") return Pt_CONTINUE;
+    // An answered box loses its name, so that a box opened next is found while it goes.
+    ApSetName(message, "");
     gBoxes.push_back(PtTestText(message));
-    PtSetResource(window, Pt_ARG_WINDOW_TITLE, "\1", 0);
     PtWidget_t* button = PtTestFind(window, ("btn" + std::to_string(gAnswer)).c_str());
     PtTestClick(button ? button : PtTestFind(window, "btn1"));
   }
