@@ -243,6 +243,7 @@ int MainWinSetup(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   PtWidget_t* file = W("BtnFile");
   PtAddCallback(file, Pt_CB_ARM, DvlInitDialogMenu, nullptr);
   PtAddCallback(file, Pt_CB_MENU, FileMenu, nullptr);
+  PtSetResource(W("CbSymbLib"), Pt_ARG_CBOX_SEL_ITEM, 1, 0);
   PtAddCallback(W("CbSymbLib"), Pt_CB_SELECTION, LibrarySelected, nullptr);
   for (const char* name : {"GridSize_X", "GridSize_Y"}) {
     PtSetResource(W(name), Pt_ARG_NUMERIC_MIN, 1, 0);
@@ -287,6 +288,7 @@ void Pxei_Zoom(int step) {
                  static_cast<unsigned short>(h * PixelsPerCell_g)};
   if (PtWidget_t* area = W("DrawArea")) {
     PtSetResource(area, Pt_ARG_DIM, &dim, 0);
+    PtExtentWidget(W("GridArea"));  // the scroll extent follows the drawing area
     PtDamageWidget(area);
   }
 }
