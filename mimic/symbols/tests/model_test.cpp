@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "mimic/symbols/pixeledit.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/dvlcolorsel.h"
 
 namespace {
 
@@ -64,6 +66,26 @@ TEST_F(Model, PixelsOfEachTypeReadBackAsWritten) {
   EXPECT_EQ(PgxColorMatchPalette(0x102030, nullptr, 0), 255);
   const PgColor_t palette[] = {0x000000, 0x202020, 0x000000};
   EXPECT_EQ(PgxColorMatchPalette(0x101010, palette, 3), 0);  // ties: the first entry
+}
+
+TEST_F(Model, PaletteImagesTakeThePaletteFile) {
+  // Record i of the file (blue, green, red, unused) is entry i of the image.
+  dovrel::test::TempDir dir;
+  std::string file;
+  for (int i = 0; i < 256; ++i) file += {char(i), char(0x10), char(255 - i), char(0)};
+  dovrel::test::WriteFile(dir / "QW.pal", file);
+  PalFileReset();
+  ASSERT_NE(LoadPalFile((dir / "QW.pal").c_str()), nullptr);
+  Pxe_InitializeImage(&Image_g, {4, 2}, 0, 16);
+  ASSERT_EQ(Image_g.colors, 256);
+  EXPECT_EQ(Image_g.palette[0], 0xFF1000u);
+  EXPECT_EQ(Image_g.palette[200], 0x3710C8u);
+  // Pixels take the nearest entry of the image's own palette.
+  Pxe_SetPixelColor(&Image_g, P(1, 1), 0x3711C8);
+  EXPECT_EQ(Image_g.image[Image_g.bpl + 1], 200);
+  Pxe_InitializeImage(&Image_g, {4, 2}, 0, 17);
+  EXPECT_EQ(Image_g.colors, 16);
+  PalFileReset();
 }
 
 TEST_F(Model, FloodFillCoversAWindingRegionAndEndsOnItsOwnColour) {
