@@ -2,11 +2,14 @@
 // groups, refused names and the new-image dialog.
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <deque>
 #include <functional>
 
 #include "mimic/symbols/tests/pixeledit_env.h"
+#include "toolkit/qvinit.h"
 
 namespace {
 
@@ -176,6 +179,71 @@ TEST_F(Files, NewGroupsAndRefusedNames) {
     EXPECT_EQ(PixelEdit_SaveImage(), -1) << bad;
   }
   EXPECT_FALSE(Exists(library_ / "Alpha/a"));
+}
+
+// The symbol chooser's gallery label of a symbol name, once the gallery is filled.
+PtWidget_t* GalleryLabel(PtWidget_t* chooser, const std::string& name) {
+  PtWidget_t* display = ApGetWidgetPtr(chooser, "symbol_display");
+  for (PtWidget_t* w = PtWidgetChildFront(display); w; w = PtWidgetBrotherInFront(w))
+    if (PtWidgetClass(w) == PtLabel && name == PtGetString(w, Pt_ARG_TEXT_STRING)) return w;
+  return nullptr;
+}
+
+std::string gOpen;    // the symbol the operator opens in the chooser (double click)
+std::string gRemove;  // a file removed just before (the symbol then fails to load)
+int ChooseSymbol(void*, unsigned) {
+  PtWidget_t* w = ApGetWidgetPtr(nullptr, "symbol_select_dial");
+  if (gOpen.empty() || !w || !PtTestIsVisible(w)) return Pt_CONTINUE;
+  if (!*PtTestText(ApGetWidgetPtr(w, "symbol_selected_descr"))) return Pt_CONTINUE;
+  PtWidget_t* label = GalleryLabel(w, gOpen + ".bmp");
+  gOpen.clear();
+  if (!gRemove.empty()) unlink(gRemove.c_str());
+  if (label) PtTestClickAt(label, 2, 2, Ph_BUTTON_SELECT, 2);
+  else PtTestWindowClose(w);
+  return Pt_CONTINUE;
+}
+
+TEST_F(Files, OpenTakesTheNameOnlyOnceTheSymbolIsLoaded) {
+  ts::TempDir install;
+  mkdir((install / "Pict").c_str(), 0775);
+  ASSERT_TRUE(ts::WriteFile(install / "Pict/symbol_select_dial.wgtd",
+                            ts::ReadFile(std::string(DOVREL_SOURCE_DIR) +
+                                         "/toolkit/pict/symbol_select_dial.wgtd")));
+  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", install.path().c_str());
+  PhImage_t symbol = {};
+  Pxe_InitializeImage(&symbol, {6, 3}, 0, 33);
+  Pxe_SetPixelColor(&symbol, Cell(5, 2), 0xFF0000);
+  ASSERT_EQ(Pxe_SaveImage(&symbol, (library_ / "Beta/good.bmp").c_str()), 0);
+  ASSERT_EQ(Pxe_SaveImage(&symbol, (library_ / "Beta/gone.bmp").c_str()), 0);
+  Pxe_ClearImage(&symbol);
+  unsigned timer = PtAppAddTimer(30, 30, ChooseSymbol, nullptr);
+  snprintf(SymGroup_g, sizeof SymGroup_g, "Beta");
+  snprintf(SymName_g, sizeof SymName_g, "old");
+  // Edited: asked first; cancel opens nothing.
+  ImageChanged_g = 1;
+  gAnswer = 3;
+  gOpen = "good";
+  EXPECT_EQ(File('O'), -1000);
+  EXPECT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(Image_g.size.w, 16);
+  // No: the chosen symbol is loaded and becomes the current one.
+  gAnswer = 2;
+  gOpen = "good";
+  EXPECT_EQ(File('O'), -1000);
+  EXPECT_EQ(Image_g.size.w, 6);
+  EXPECT_EQ(Pxe_GetPixelColor(&Image_g, Cell(5, 2)) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_STREQ(SymName_g, "good");
+  EXPECT_STREQ(PtTestText(W("Sym_name")), "/Beta/good");
+  EXPECT_EQ(ImageChanged_g, 0);
+  // A symbol that does not load leaves the image, the group and the name.
+  gOpen = "gone";
+  gRemove = library_ / "Beta/gone.bmp";
+  EXPECT_EQ(File('O'), -1000);
+  gRemove.clear();
+  EXPECT_TRUE(gOpen.empty());
+  EXPECT_EQ(Image_g.size.w, 6);
+  EXPECT_STREQ(SymName_g, "good");
+  PtAppRemoveTimer(timer);
 }
 
 TEST_F(Files, NewImageDialog) {
