@@ -1,6 +1,7 @@
 // The editing view: zoom, the cell under the pointer, the drawn grid, the pointer tools and the
 // question before unsaved work is left.
 #include "mimic/symbols/tests/pixeledit_env.h"
+#include "suite/dvlpaths.h"
 
 namespace {
 
@@ -113,6 +114,31 @@ TEST_F(View, RotationResizeAndTheSizeFields) {
   EXPECT_EQ(Image_g.size.w, 20);
   EXPECT_EQ(Image_g.size.h, 8);
   EXPECT_EQ(Pxe_GetPixelColor(&Image_g, Cell(19, 7)) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST_F(View, LibraryChoices) {
+  setenv("CONFPATH", "/conf", 1);
+  setenv("HOME", "/home/op", 1);
+  setenv("SYMBOLS", "/sys/Symbols", 1);
+  DovrelPathsReset();
+  struct Case {
+    const char* item;
+    const char* root;
+  } cases[] = {{"Local (узел)", "/conf/Symbols"}, {"User (пользователь)", "/home/op/Symbols"},
+               {"System (система)", "/sys/Symbols"}, {"Other", "/sys/Symbols"}};
+  for (const Case& c : cases) {
+    PixelEdit_SymbLibChanged(c.item);
+    EXPECT_STREQ(SymbPath_g, c.root) << c.item;
+  }
+  // Through the combo box; an unset variable leaves the root.
+  unsetenv("CONFPATH");
+  PtTestSelect(W("CbSymbLib"), 2);
+  EXPECT_STREQ(SymbPath_g, "/home/op/Symbols");
+  unsetenv("HOME");
+  PixelEdit_SymbLibChanged("User");
+  EXPECT_STREQ(SymbPath_g, "/home/op/Symbols");
+  unsetenv("SYMBOLS");
+  DovrelPathsReset();
 }
 
 TEST_F(View, UnsavedWorkIsAskedAboutBeforeTheEnd) {
