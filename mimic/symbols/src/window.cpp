@@ -175,6 +175,7 @@ int Hotkey(PtWidget_t*, void* data, PtCallbackInfo_t*) {
 int WindowEvent(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* wm = static_cast<PhWindowEvent_t*>(info->cbdata);
   if (wm && wm->event_f == Ph_WM_CLOSE) PixelEdit_File('E');
+  if (wm && wm->event_f == Ph_WM_HELP) DovrelHelp("Developers Guide/symboleditor.html");
   return Pt_CONTINUE;
 }
 
@@ -256,7 +257,9 @@ int MainWinSetup(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   PtAddHotkeyHandler(window, 's', Pk_KM_Ctrl, 0, reinterpret_cast<void*>('S'), Hotkey);
   PtAddHotkeyHandler(window, 'a', Pk_KM_Ctrl, 0, reinterpret_cast<void*>('A'), Hotkey);
   PtAddHotkeyHandler(window, 'x', Pk_KM_Ctrl, 0, reinterpret_cast<void*>('E'), Hotkey);
-  PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE, Ph_WM_CLOSE);
+  PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE | Ph_WM_HELP,
+                Ph_WM_CLOSE | Ph_WM_HELP);
+  PtSetResource(window, Pt_ARG_WINDOW_RENDER_FLAGS, Ph_WM_RENDER_HELP, Ph_WM_RENDER_HELP);
   PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, Ph_WM_CLOSE);
   PtAddCallback(window, Pt_CB_WINDOW, WindowEvent, nullptr);
 

@@ -141,6 +141,18 @@ TEST_F(View, LibraryChoices) {
   DovrelPathsReset();
 }
 
+std::string gHelpPage;
+
+TEST_F(View, HelpOpensTheEditorsPage) {
+  DovrelSetHelpOpener([](const char* page) {
+    gHelpPage = page;
+    return 0;
+  });
+  PtTestWindowEvent(window_, Ph_WM_HELP, 0);
+  DovrelSetHelpOpener(nullptr);
+  EXPECT_NE(gHelpPage.find("Developers Guide/symboleditor.html"), std::string::npos) << gHelpPage;
+}
+
 TEST_F(View, UnsavedWorkIsAskedAboutBeforeTheEnd) {
   // Unchanged: the end at once.
   EXPECT_EQ(File('E'), 0);
