@@ -173,6 +173,13 @@ TEST_F(View, UnsavedWorkIsAskedAboutBeforeTheEnd) {
     ADD_FAILURE() << "ended without asking";
   }
   EXPECT_EQ(gBoxes.size(), 3u);
+  // Ctrl+X too.
+  try {
+    PtTestKey(window_, 'x', Pk_KM_Ctrl);
+  } catch (const PixelEditExited&) {
+    ADD_FAILURE() << "ended without asking";
+  }
+  EXPECT_EQ(gBoxes.size(), 4u);
 }
 
 }  // namespace
