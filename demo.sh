@@ -18,6 +18,7 @@ programs=(Zarn DemoPlant Twinlink Ledgerline Ledgerscan Diarist EventPump Zarnd 
 programs+=(AlarmBoard)
 programs+=(PanelView)
 programs+=(PanelSmith)
+programs+=(PixelEdit)
 programs+=(CurveWatch DemoTrends)
 programs+=(ReportSmith ReportFormWrite ReportView ReportRun)
 programs+=(DbForge)
@@ -263,6 +264,12 @@ if [ "$stop_requested" = 0 ]; then
     echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
     echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
     echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./PanelSmith"
+  fi
+  if has PixelEdit; then
+    echo "The symbol editor PixelEdit opens (on a display) on the demo's symbols with:"
+    echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
+    echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
+    echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./PixelEdit -f $CONFPATH/Symbols/boilers/boiler.bmp"
   fi
   # The warm-up recipe loaded once from the command line: set point, pump 1, the mode text.
   if has RecipeFeed && [ -f "$CONFPATH/Recipes/BOILER_WARMUP" ]; then

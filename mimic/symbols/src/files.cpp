@@ -1,0 +1,373 @@
+// PixelEdit's dialogs and symbol files: a new image, saving into a group of the symbol library,
+// opening a symbol and the File menu.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "client/codepage.h"
+#include "client/msgtext.h"
+#include "mimic/symbols/pixeledit.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "toolkit/qvfiles.h"
+#include "toolkit/qvlist.h"
+#include "toolkit/qvsymsel.h"
+
+namespace {
+
+// Save dialog state.
+char RootPath_g[1025] = "";
+char Group_g[49] = "";
+char Symbol_g[96] = "";
+int NewGroupFlag_g = 0;
+int Button_g = 0;
+int Pressed_g = 0;
+PtWidget_t* gSaveDlg = nullptr;
+PtWidget_t* gNewDlg = nullptr;
+
+// A numbered text in UTF-8; the fallback when the text cannot be had.
+std::string Text(int number, const char* fallback = "") {
+  const char* text = GetMsg(number, nullptr);
+  if (!text || !text[0]) return fallback;
+  char utf8[512];
+  cp866_to_unc(text, utf8, sizeof utf8);
+  return utf8;
+}
+
+PtWidget_t* D(const char* name) { return gSaveDlg ? ApGetWidgetPtr(gSaveDlg, name) : nullptr; }
+
+void Message(PtWidget_t* parent, int text) {
+  PtMessageBox(parent, Text(30395).c_str(), Text(text).c_str(), nullptr, Text(30398).c_str());
+}
+
+void ShowSymbolName() {
+  char text[160];
+  std::snprintf(text, sizeof text, "/%s/%s", SymGroup_g, SymName_g);
+  PtSetResource(ApGetWidgetPtr(PixelEdit_base, "Sym_name"), Pt_ARG_TEXT_STRING, text, 0);
+}
+
+const char* Selected(PtWidget_t* list) {
+  intptr_t n = 0;
+  const auto* sel = static_cast<const unsigned short*>(PtGetData(list, Pt_ARG_SELECTION_INDEXES, &n));
+  if (!sel || n < 1) return nullptr;
+  intptr_t count = 0;
+  const auto* items = static_cast<const char* const*>(PtGetData(list, Pt_ARG_ITEMS, &count));
+  return items && sel[0] >= 1 && sel[0] <= count ? items[sel[0] - 1] : nullptr;
+}
+
+// Fills the list and chooses its first item; an empty list keeps the chosen name.
+void Fill(PtWidget_t* list, const char* text, PtWidget_t* field, char* chosen, int size) {
+  short index = 1;
+  if (UpdateListWidgetList(list, text, 1, 0, nullptr, &index, 0) < 0) return;
+  PtListSelectPos(list, 1);
+  if (const char* first = Selected(list)) std::snprintf(chosen, size, "%s", first);
+  PtSetResource(field, Pt_ARG_TEXT_STRING, chosen, 0);
+}
+
+void SetSymbolList() {
+  char dir[1100];
+  std::snprintf(dir, sizeof dir, "%s/%s", RootPath_g, Group_g);
+  char list[10001];
+  PtListDeleteAllItems(D("LstSymbols"));
+  if (!make_file_list(dir, list, sizeof list, nullptr, ';', QV_LIST_FILES, nullptr, 1, 1))
+    list[0] = '\0';
+  Fill(D("LstSymbols"), list, D("EbSymbName"), Symbol_g, sizeof Symbol_g);
+}
+
+void SetGroupList() {
+  char list[1001];
+  if (make_file_list(RootPath_g, list, sizeof list, nullptr, ';', QV_LIST_DIRS, nullptr, 0, 1))
+    Fill(D("LstGroups"), list, D("EbGroupName"), Group_g, sizeof Group_g);
+}
+
+int GroupSelected(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* l = static_cast<PtListCallback_t*>(info->cbdata);
+  if (!l || !l->item || info->reason_subtype != Pt_LIST_SELECTION_FINAL) return Pt_CONTINUE;
+  std::string item = l->item;
+  PtSetResource(D("EbGroupName"), Pt_ARG_TEXT_STRING, item.c_str(), 0);
+  std::snprintf(Group_g, sizeof Group_g, "%s", item.c_str());
+  SetSymbolList();
+  return Pt_CONTINUE;
+}
+
+int SymbSelected(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* l = static_cast<PtListCallback_t*>(info->cbdata);
+  if (!l || !l->item || info->reason_subtype != Pt_LIST_SELECTION_FINAL) return Pt_CONTINUE;
+  std::string item = l->item;
+  PtSetResource(D("EbSymbName"), Pt_ARG_TEXT_STRING, item.c_str(), 0);
+  std::snprintf(Symbol_g, sizeof Symbol_g, "%s", item.c_str());
+  return Pt_CONTINUE;
+}
+
+int GroupNameChanged(PtWidget_t* field, void*, PtCallbackInfo_t*) {
+  std::string text = PtGetString(field, Pt_ARG_TEXT_STRING);
+  int pos = PtListItemPos(D("LstGroups"), text.c_str());
+  if (pos > 0) {
+    PtListSelectPos(D("LstGroups"), pos);
+    std::snprintf(Group_g, sizeof Group_g, "%s", text.c_str());
+    SetSymbolList();
+  } else {
+    NewGroupFlag_g = 1;
+  }
+  return Pt_CONTINUE;
+}
+
+int SymbNameChanged(PtWidget_t* field, void*, PtCallbackInfo_t*) {
+  std::string text = PtGetString(field, Pt_ARG_TEXT_STRING);
+  int pos = PtListItemPos(D("LstSymbols"), text.c_str());
+  if (pos > 0) {
+    PtListSelectPos(D("LstSymbols"), pos);
+  } else {
+    PtSetResource(D("BtnApply"), Pt_ARG_TEXT_STRING, Text(30409, "Save new").c_str(), 0);
+  }
+  std::snprintf(Symbol_g, sizeof Symbol_g, "%s", text.c_str());
+  return Pt_CONTINUE;
+}
+
+int ButtonPress(PtWidget_t*, void* data, PtCallbackInfo_t*) {
+  Button_g = static_cast<int>(reinterpret_cast<intptr_t>(data));
+  Pressed_g = 1;
+  return Pt_CONTINUE;
+}
+
+// The group field back to the list's selected group.
+void RestoreGroupField() {
+  const char* selected = Selected(D("LstGroups"));
+  PtSetResource(D("EbGroupName"), Pt_ARG_TEXT_STRING, selected ? selected : "", 0);
+}
+
+void AddNewGroup() {
+  std::string typed = PtGetString(D("EbGroupName"), Pt_ARG_TEXT_STRING);
+  int answer = PtAskQuestion(gSaveDlg, Text(30404).c_str(), Text(30405).c_str(), nullptr,
+                             Text(30406).c_str(), Text(30407).c_str(), nullptr, 1);
+  if (answer == 1) {
+    if (!PixelEdit_ValidName(typed.c_str())) {
+      Message(gSaveDlg, 30412);
+    } else {
+      std::string dir = std::string(RootPath_g) + "/" + typed;
+      if (mkdir(dir.c_str(), 0777) != 0) {
+        Message(gSaveDlg, 30408);
+      } else {
+        const char* item = typed.c_str();
+        PtListAddItems(D("LstGroups"), &item, 1, 0);
+        int pos = PtListItemPos(D("LstGroups"), item);
+        if (pos > 0) {
+          PtListSelectPos(D("LstGroups"), pos);
+          std::snprintf(Group_g, sizeof Group_g, "%s", item);
+          SetSymbolList();
+          return;
+        }
+      }
+    }
+  }
+  RestoreGroupField();
+}
+
+int NewDlgApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  static const int kFormats[] = {Pi_FORMAT_BMP, Pi_FORMAT_PNG, Pi_FORMAT_GIF};
+  static const int kTypes[] = {Pg_IMAGE_DIRECT_888, Pg_IMAGE_DIRECT_8888, Pg_IMAGE_PALETTE_BYTE};
+  long format = PtGetLong(ApGetWidgetPtr(gNewDlg, "CbImageFormat"), Pt_ARG_CBOX_SEL_ITEM);
+  long type = PtGetLong(ApGetWidgetPtr(gNewDlg, "CbImageType"), Pt_ARG_CBOX_SEL_ITEM);
+  long width = PtGetLong(ApGetWidgetPtr(gNewDlg, "NiImageWidth"), Pt_ARG_NUMERIC_VALUE);
+  long height = PtGetLong(ApGetWidgetPtr(gNewDlg, "NiImageHeight"), Pt_ARG_NUMERIC_VALUE);
+  bool valid = format >= 1 && format <= 3 && type >= 1 && type <= 3 && width >= 1 &&
+               width <= PXE_NEW_MAX && height >= 1 && height <= PXE_NEW_MAX;
+  PtDestroyWidget(gNewDlg);
+  gNewDlg = nullptr;
+  if (valid)
+    PixelEdit_CreateImage({static_cast<unsigned short>(width), static_cast<unsigned short>(height)},
+                          kFormats[format - 1], kTypes[type - 1]);
+  return Pt_CONTINUE;
+}
+
+int NewDlgCancel(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  PtDestroyWidget(gNewDlg);
+  gNewDlg = nullptr;
+  return Pt_CONTINUE;
+}
+
+}  // namespace
+
+bool PixelEdit_ValidName(const char* name) {
+  return name && name[0] && !std::strchr(name, '/') && std::strcmp(name, ".") != 0 &&
+         std::strcmp(name, "..") != 0;
+}
+
+const char* PixelEdit_Extension(uint8_t* format) {
+  switch (*format) {
+    case Pi_FORMAT_GIF: return "gif";
+    case Pi_FORMAT_PNG: return "png";
+    case Pi_FORMAT_BMP: return "bmp";
+    default:
+      *format = Pi_FORMAT_BMP;
+      return "bmp";
+  }
+}
+
+int PixelEdit_SaveImage() {
+  if (!SymName_g[0]) {
+    Message(PixelEdit_base, 30396);
+    return -1;
+  }
+  if (!SymGroup_g[0]) {
+    Message(PixelEdit_base, 30397);
+    return -1;
+  }
+  if (!PixelEdit_ValidName(SymName_g) || !PixelEdit_ValidName(SymGroup_g)) {
+    Message(PixelEdit_base, 30412);
+    return -1;
+  }
+  const char* ext = PixelEdit_Extension(&Image_g.format);
+  char path[1300];
+  std::snprintf(path, sizeof path, "%s/%s/%s.%s", SymbPath_g, SymGroup_g, SymName_g, ext);
+  if (Pxe_SaveImage(&Image_g, path) != 0) {
+    // A failed write is reported and the image stays unsaved.
+    Message(PixelEdit_base, 30411);
+    return -1;
+  }
+  ImageChanged_g = 0;
+  ShowSymbolName();
+  return 0;
+}
+
+int PixelEdit_QuerySaveImage(const char* question) {
+  std::string text = question ? question : Text(30399);
+  int answer = PtAskQuestion(PixelEdit_base, Text(30402).c_str(), text.c_str(), nullptr,
+                             Text(30400).c_str(), Text(30401).c_str(), Text(30392).c_str(), 1);
+  if (answer == 3 || answer == 0) return 0;
+  // Yes: the image is saved (through the save dialog when it has no name yet); when it
+  // still is not saved, the caller stops.
+  if (answer == 1 && (SaveImage() != 0 || ImageChanged_g)) return 0;
+  return 1;
+}
+
+int PixelEdit_CreateImage(PhDim_t size, int format, int type) {
+  if (ImageChanged_g && !PixelEdit_QuerySaveImage(Text(30403).c_str())) return 0;
+  ImageChanged_g = 0;
+  Pxe_InitializeImage(&Image_g, size, format, type);
+  Pxei_InitializeImage(1);
+  return 1;
+}
+
+void NewDialog() {
+  if (gNewDlg) return;
+  gNewDlg = ApCreateModule("NewDlg", nullptr, nullptr);
+  if (!gNewDlg) return;
+  for (const char* name : {"CbImageType", "CbImageFormat"}) {
+    PtWidget_t* box = ApGetWidgetPtr(gNewDlg, name);
+    PtSetResource(box, Pt_ARG_CBOX_SEL_ITEM, 1, 0);
+  }
+  for (const char* name : {"NiImageWidth", "NiImageHeight"}) {
+    PtWidget_t* field = ApGetWidgetPtr(gNewDlg, name);
+    PtSetResource(field, Pt_ARG_NUMERIC_MIN, 0, 0);
+    PtSetResource(field, Pt_ARG_NUMERIC_MAX, 20000, 0);
+    PtSetResource(field, Pt_ARG_NUMERIC_VALUE, 16, 0);
+  }
+  PtAddCallback(ApGetWidgetPtr(gNewDlg, "BtnApply_NewDlg"), Pt_CB_ACTIVATE, NewDlgApply, nullptr);
+  PtAddCallback(ApGetWidgetPtr(gNewDlg, "BtnCancel_NewDlg"), Pt_CB_ACTIVATE, NewDlgCancel, nullptr);
+  PtRealizeWidget(gNewDlg);
+}
+
+int RunDialog(const char* apply_text, const char* root, char* group, char* name, int* changed) {
+  if (!apply_text || !root || !group || !name || !root[0]) return 0;
+  std::snprintf(RootPath_g, sizeof RootPath_g, "%s", root);
+  std::snprintf(Group_g, sizeof Group_g, "%s", group);
+  std::snprintf(Symbol_g, sizeof Symbol_g, "%s", name);
+  NewGroupFlag_g = Button_g = Pressed_g = 0;
+  gSaveDlg = ApCreateModule("SaveDlg", nullptr, nullptr);
+  if (!gSaveDlg) return 0;
+  PtSetResource(D("BtnApply"), Pt_ARG_TEXT_STRING, apply_text, 0);
+  PtAddCallback(D("BtnApply"), Pt_CB_ACTIVATE, ButtonPress, reinterpret_cast<void*>(0));
+  PtAddCallback(D("BtnCancel"), Pt_CB_ACTIVATE, ButtonPress, reinterpret_cast<void*>(1));
+  PtAddCallback(D("LstGroups"), Pt_CB_SELECTION, GroupSelected, nullptr);
+  PtAddCallback(D("LstSymbols"), Pt_CB_SELECTION, SymbSelected, nullptr);
+  // A typed name counts once it is entered, or changed and left (the field's activation).
+  PtAddCallback(D("EbGroupName"), Pt_CB_ACTIVATE, GroupNameChanged, nullptr);
+  PtAddCallback(D("EbSymbName"), Pt_CB_ACTIVATE, SymbNameChanged, nullptr);
+  PtRealizeWidget(gSaveDlg);
+  PtBlockedList_t* blocked = PtBlockAllWindows(gSaveDlg, Ph_CURSOR_NOINPUT, 0);
+  SetGroupList();
+  SetSymbolList();
+  for (;;) {
+    while (!Pressed_g && PtWidgetIsAlive(gSaveDlg)) {
+      PtProcessEvent();
+      if (NewGroupFlag_g) {
+        AddNewGroup();
+        NewGroupFlag_g = 0;
+      }
+    }
+    if (!PtWidgetIsAlive(gSaveDlg)) Button_g = 1;
+    if (Button_g != 0) break;
+    // Typed names are single file names; others are refused and the dialog stays.
+    if (PixelEdit_ValidName(Group_g) && PixelEdit_ValidName(Symbol_g)) break;
+    Message(gSaveDlg, 30412);
+    Pressed_g = 0;
+  }
+  PtUnblockWindows(blocked);
+  if (PtWidgetIsAlive(gSaveDlg)) PtDestroyWidget(gSaveDlg);
+  gSaveDlg = nullptr;
+  if (Button_g != 0) return 0;
+  int differs = 0;
+  if (std::strcmp(group, Group_g) != 0) {
+    std::snprintf(group, 49, "%s", Group_g);
+    differs = 1;
+  }
+  if (std::strcmp(name, Symbol_g) != 0) {
+    std::snprintf(name, 93, "%s", Symbol_g);
+    differs = 1;
+  }
+  if (changed) *changed = differs;
+  return 1;
+}
+
+int SaveImageAs() {
+  int changed = 0;
+  if (RunDialog(Text(30410, "Save").c_str(), SymbPath_g, SymGroup_g, SymName_g, &changed) != 1) return -1;
+  return PixelEdit_SaveImage();
+}
+
+int SaveImage() {
+  if (!SymName_g[0] || !SymGroup_g[0]) return SaveImageAs();
+  return PixelEdit_SaveImage();
+}
+
+int OpenImage() {
+  char group[49], name[49];
+  std::snprintf(group, sizeof group, "%s", SymGroup_g);
+  std::snprintf(name, sizeof name, "%s", SymName_g);
+  int colour = -1;
+  char ext[16] = "bmp";
+  if (QvSymbolSelectDialog(PixelEdit_base, SYMSEL_BLOCK_PARENT, nullptr, nullptr, SymbPath_g,
+                           group, name, &colour, ext) != 1 || !name[0])
+    return 0;
+  char path[1300];
+  std::snprintf(path, sizeof path, "%s/%s/%s.bmp", SymbPath_g, group, name);
+  PhImage_t* image = Pxe_LoadImage(path);
+  if (!image) return -1;  // the current image, group and name stay
+  std::snprintf(SymGroup_g, sizeof SymGroup_g, "%s", group);
+  std::snprintf(SymName_g, sizeof SymName_g, "%s", name);
+  ShowSymbolName();
+  PixelEdit_TakeImage(image);
+  ImageChanged_g = 0;
+  Pxei_InitializeImage(1);
+  return 1;
+}
+
+void PixelEdit_File(char tag) {
+  switch (tag) {
+    case 'N': NewDialog(); break;
+    case 'O':
+      if (!ImageChanged_g || PixelEdit_QuerySaveImage(nullptr)) OpenImage();
+      break;
+    case 'S': SaveImage(); break;
+    case 'A': SaveImageAs(); break;
+    case 'E':
+      if (!ImageChanged_g || PixelEdit_QuerySaveImage(nullptr)) GPixelEditExit(0);
+      break;
+    default: break;
+  }
+}

@@ -1,0 +1,282 @@
+// Symbol files and the dialogs: saving in each format, the save dialog's groups, names and new
+// groups, refused names and the new-image dialog.
+#include <sys/stat.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <deque>
+#include <functional>
+
+#include "mimic/symbols/tests/pixeledit_env.h"
+#include "toolkit/qvinit.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+
+// What the operator does in the save dialog while it is up, a step a tick (the dialog's own
+// loop runs between the steps).
+std::deque<std::function<void(PtWidget_t*)>> gSteps;
+
+int DriveSaveDialog(void*, unsigned) {
+  PtWidget_t* dialog = PtTestFind(nullptr, "SaveDlg");
+  if (!dialog || gSteps.empty()) return Pt_CONTINUE;
+  if (PtTestFind(nullptr, "message")) return Pt_CONTINUE;  // a box is up
+  auto step = std::move(gSteps.front());
+  gSteps.pop_front();
+  step(dialog);
+  return Pt_CONTINUE;
+}
+
+class Files : public PixelEditWindow {
+ protected:
+  void SetUp() override {
+    PixelEditWindow::SetUp();
+    gSteps.clear();
+    drive_ = PtAppAddTimer(30, 30, DriveSaveDialog, nullptr);
+    for (const char* group : {"Alpha", "Beta"}) mkdir((library_ / group).c_str(), 0755);
+    ts::WriteFile(library_ / "Beta/valve.bmp", "");
+  }
+  void TearDown() override {
+    PtAppRemoveTimer(drive_);
+    PixelEditWindow::TearDown();
+  }
+  static void Type(PtWidget_t* dialog, const char* field, const char* text) {
+    PtWidget_t* f = ApGetWidgetPtr(dialog, field);
+    PtSetResource(f, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(f, text);
+    PtTestKey(f, Pk_Return, 0);
+  }
+  static bool Exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+  }
+  unsigned drive_ = 0;
+};
+
+TEST_F(Files, SavedSymbolsDecodeBackEqual) {
+  struct Case {
+    int format;
+    const char* ext;
+  } cases[] = {{0, "bmp"}, {1, "gif"}, {5, "png"}, {2, "bmp"}};
+  snprintf(SymGroup_g, sizeof SymGroup_g, "Alpha");
+  for (const Case& c : cases) {
+    Pxe_InitializeImage(&Image_g, {5, 4}, c.format, 33);
+    Pxe_SetPixelColor(&Image_g, Cell(0, 0), 0);
+    Pxe_SetPixelColor(&Image_g, Cell(4, 3), 0xFF0000);
+    ImageChanged_g = 1;
+    snprintf(SymName_g, sizeof SymName_g, "sym%d", c.format);
+    EXPECT_EQ(File('S'), -1000);
+    EXPECT_EQ(ImageChanged_g, 0);
+    EXPECT_EQ(Image_g.format, c.format == 2 ? 0 : c.format);
+    std::string path = library_ / ("Alpha/sym" + std::to_string(c.format) + "." + c.ext);
+    PhImage_t* back = PxLoadImage(path.c_str(), nullptr);
+    ASSERT_NE(back, nullptr) << path;
+    EXPECT_EQ(back->size.w, 5);
+    EXPECT_EQ(back->size.h, 4);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(PiGetPixelRGB(back, x, y) & 0xFFFFFF,
+                  Pxe_GetPixelColor(&Image_g, Cell(x, y)) & 0xFFFFFF) << path << " " << x << "," << y;
+    PhReleaseImage(back);
+    free(back);
+    EXPECT_STREQ(PtTestText(W("Sym_name")), ("/Alpha/sym" + std::to_string(c.format)).c_str());
+  }
+  EXPECT_TRUE(gBoxes.empty());
+}
+
+TEST_F(Files, SaveWithoutAGroupOpensTheDialogOnTheFirstGroup) {
+  snprintf(SymName_g, sizeof SymName_g, "pump");
+  std::string group, symbol, apply;
+  auto click = [](const char* button) {
+    return [button](PtWidget_t* dialog) { PtTestClick(ApGetWidgetPtr(dialog, button)); };
+  };
+  gSteps = {[&](PtWidget_t* dialog) {
+              group = PtTestText(ApGetWidgetPtr(dialog, "EbGroupName"));
+              symbol = PtTestText(ApGetWidgetPtr(dialog, "EbSymbName"));
+            },
+            click("BtnCancel")};
+  EXPECT_EQ(File('S'), -1000);
+  EXPECT_TRUE(gSteps.empty());
+  EXPECT_EQ(group, "Alpha");
+  EXPECT_EQ(symbol, "pump");  // a group without symbols keeps the name
+  EXPECT_FALSE(Exists(library_ / "Alpha/pump.bmp"));
+  // Apply after choosing the second group and typing a new symbol name: it is saved there.
+  snprintf(SymGroup_g, sizeof SymGroup_g, "Beta");
+  gSteps = {[&](PtWidget_t* dialog) {
+              group = PtTestText(ApGetWidgetPtr(dialog, "EbGroupName"));
+              apply = PtTestText(ApGetWidgetPtr(dialog, "BtnApply"));
+              PtTestSelect(ApGetWidgetPtr(dialog, "LstGroups"), 2);
+            },
+            [&](PtWidget_t* dialog) {
+              symbol = PtTestText(ApGetWidgetPtr(dialog, "EbSymbName"));
+              Type(dialog, "EbSymbName", "tank");
+            },
+            [&](PtWidget_t* dialog) {
+              EXPECT_NE(apply, PtTestText(ApGetWidgetPtr(dialog, "BtnApply")));
+              PtTestClick(ApGetWidgetPtr(dialog, "BtnApply"));
+            }};
+  EXPECT_EQ(File('A'), -1000);
+  EXPECT_EQ(group, "Alpha");   // whatever group was current
+  EXPECT_EQ(symbol, "valve");  // the first symbol of the chosen group
+  EXPECT_STREQ(SymGroup_g, "Beta");
+  EXPECT_STREQ(SymName_g, "tank");
+  EXPECT_TRUE(Exists(library_ / "Beta/tank.bmp"));
+}
+
+TEST_F(Files, NewGroupsAndRefusedNames) {
+  snprintf(SymName_g, sizeof SymName_g, "pump");
+  auto type_group = [](const char* name) {
+    return [name](PtWidget_t* dialog) { Type(dialog, "EbGroupName", name); };
+  };
+  auto click = [](const char* button) {
+    return [button](PtWidget_t* dialog) { PtTestClick(ApGetWidgetPtr(dialog, button)); };
+  };
+  // A new group answered no: the field shows the selected group again, nothing is made.
+  std::string field;
+  gAnswer = 2;
+  gSteps = {type_group("Gamma"),
+            [&](PtWidget_t* dialog) { field = PtTestText(ApGetWidgetPtr(dialog, "EbGroupName")); },
+            click("BtnCancel")};
+  EXPECT_EQ(File('A'), -1000);
+  EXPECT_EQ(field, "Alpha");
+  EXPECT_EQ(gBoxes.size(), 1u);
+  EXPECT_FALSE(Exists(library_ / "Gamma"));
+  // Yes: the directory is made (mode 0777 less the umask) and the image saved into it.
+  gAnswer = 1;
+  gSteps = {type_group("Gamma"),
+            [&](PtWidget_t* dialog) { field = PtTestText(ApGetWidgetPtr(dialog, "EbGroupName")); },
+            click("BtnApply")};
+  mode_t mask = umask(022);
+  EXPECT_EQ(File('A'), -1000);
+  umask(mask);
+  EXPECT_EQ(field, "Gamma");
+  struct stat st;
+  ASSERT_EQ(stat((library_ / "Gamma").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  EXPECT_TRUE(Exists(library_ / "Gamma/pump.bmp"));
+  // Names that are not single file names are refused; nothing is made or written.
+  for (const char* bad : {"../out", ".."}) {
+    size_t boxes = gBoxes.size();
+    gSteps = {type_group(bad),
+              [&](PtWidget_t* dialog) { field = PtTestText(ApGetWidgetPtr(dialog, "EbGroupName")); },
+              click("BtnCancel")};
+    EXPECT_EQ(File('A'), -1000);
+    EXPECT_EQ(gBoxes.size(), boxes + 2) << bad;  // the question, then the refusal
+    EXPECT_EQ(field, "Alpha") << bad;
+  }
+  EXPECT_FALSE(Exists(library_ / "../out"));
+  // A typed symbol name: refused on apply, the dialog stays until cancelled.
+  size_t boxes = gBoxes.size();
+  gSteps = {[](PtWidget_t* dialog) { Type(dialog, "EbSymbName", "a/b"); }, click("BtnApply"),
+            click("BtnCancel")};
+  EXPECT_EQ(File('A'), -1000);
+  EXPECT_EQ(gBoxes.size(), boxes + 1);
+  for (const char* bad : {"a/b", ".", ".."}) {
+    snprintf(SymGroup_g, sizeof SymGroup_g, "Alpha");
+    snprintf(SymName_g, sizeof SymName_g, "%s", bad);
+    EXPECT_EQ(PixelEdit_SaveImage(), -1) << bad;
+  }
+  EXPECT_FALSE(Exists(library_ / "Alpha/a"));
+}
+
+// The symbol chooser's gallery label of a symbol name, once the gallery is filled.
+PtWidget_t* GalleryLabel(PtWidget_t* chooser, const std::string& name) {
+  PtWidget_t* display = ApGetWidgetPtr(chooser, "symbol_display");
+  for (PtWidget_t* w = PtWidgetChildFront(display); w; w = PtWidgetBrotherInFront(w))
+    if (PtWidgetClass(w) == PtLabel && name == PtGetString(w, Pt_ARG_TEXT_STRING)) return w;
+  return nullptr;
+}
+
+std::string gOpen;    // the symbol the operator opens in the chooser (double click)
+std::string gRemove;  // a file removed just before (the symbol then fails to load)
+int ChooseSymbol(void*, unsigned) {
+  PtWidget_t* w = ApGetWidgetPtr(nullptr, "symbol_select_dial");
+  if (gOpen.empty() || !w || !PtTestIsVisible(w)) return Pt_CONTINUE;
+  if (!*PtTestText(ApGetWidgetPtr(w, "symbol_selected_descr"))) return Pt_CONTINUE;
+  PtWidget_t* label = GalleryLabel(w, gOpen + ".bmp");
+  gOpen.clear();
+  if (!gRemove.empty()) unlink(gRemove.c_str());
+  if (label) PtTestClickAt(label, 2, 2, Ph_BUTTON_SELECT, 2);
+  else PtTestWindowClose(w);
+  return Pt_CONTINUE;
+}
+
+TEST_F(Files, OpenTakesTheNameOnlyOnceTheSymbolIsLoaded) {
+  ts::TempDir install;
+  mkdir((install / "Pict").c_str(), 0775);
+  ASSERT_TRUE(ts::WriteFile(install / "Pict/symbol_select_dial.wgtd",
+                            ts::ReadFile(std::string(DOVREL_SOURCE_DIR) +
+                                         "/toolkit/pict/symbol_select_dial.wgtd")));
+  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", install.path().c_str());
+  PhImage_t symbol = {};
+  Pxe_InitializeImage(&symbol, {6, 3}, 0, 33);
+  Pxe_SetPixelColor(&symbol, Cell(5, 2), 0xFF0000);
+  ASSERT_EQ(Pxe_SaveImage(&symbol, (library_ / "Beta/good.bmp").c_str()), 0);
+  ASSERT_EQ(Pxe_SaveImage(&symbol, (library_ / "Beta/gone.bmp").c_str()), 0);
+  Pxe_ClearImage(&symbol);
+  unsigned timer = PtAppAddTimer(30, 30, ChooseSymbol, nullptr);
+  snprintf(SymGroup_g, sizeof SymGroup_g, "Beta");
+  snprintf(SymName_g, sizeof SymName_g, "old");
+  // Edited: asked first; cancel opens nothing.
+  ImageChanged_g = 1;
+  gAnswer = 3;
+  gOpen = "good";
+  EXPECT_EQ(File('O'), -1000);
+  EXPECT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(Image_g.size.w, 16);
+  // No: the chosen symbol is loaded and becomes the current one.
+  gAnswer = 2;
+  gOpen = "good";
+  EXPECT_EQ(File('O'), -1000);
+  EXPECT_EQ(Image_g.size.w, 6);
+  EXPECT_EQ(Pxe_GetPixelColor(&Image_g, Cell(5, 2)) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_STREQ(SymName_g, "good");
+  EXPECT_STREQ(PtTestText(W("Sym_name")), "/Beta/good");
+  EXPECT_EQ(ImageChanged_g, 0);
+  // A symbol that does not load leaves the image, the group and the name.
+  gOpen = "gone";
+  gRemove = library_ / "Beta/gone.bmp";
+  EXPECT_EQ(File('O'), -1000);
+  gRemove.clear();
+  EXPECT_TRUE(gOpen.empty());
+  EXPECT_EQ(Image_g.size.w, 6);
+  EXPECT_STREQ(SymName_g, "good");
+  PtAppRemoveTimer(timer);
+}
+
+TEST_F(Files, NewImageDialog) {
+  auto run = [&](int width, int height, int type_item) {
+    PixelEdit_File('N');
+    PtTestWait(30);
+    PtWidget_t* dialog = PtTestFind(nullptr, "NewDlg");
+    ASSERT_NE(dialog, nullptr);
+    PtSetResource(ApGetWidgetPtr(dialog, "NiImageWidth"), Pt_ARG_NUMERIC_VALUE, width, 0);
+    PtSetResource(ApGetWidgetPtr(dialog, "NiImageHeight"), Pt_ARG_NUMERIC_VALUE, height, 0);
+    PtTestSelect(ApGetWidgetPtr(dialog, "CbImageType"), type_item);
+    PtTestClick(ApGetWidgetPtr(dialog, "BtnApply_NewDlg"));
+    PtTestWait(30);
+    EXPECT_EQ(PtTestFind(nullptr, "NewDlg"), nullptr);
+  };
+  run(0, 10, 1);
+  run(10001, 10, 1);
+  EXPECT_EQ(Image_g.size.w, 16);
+  run(40, 30, 2);
+  EXPECT_EQ(Image_g.size.w, 40);
+  EXPECT_EQ(Image_g.size.h, 30);
+  EXPECT_EQ(Image_g.type, 32);
+  // An edited image: the question first; cancel keeps it.
+  ImageChanged_g = 1;
+  gAnswer = 3;
+  run(20, 20, 1);
+  EXPECT_EQ(Image_g.size.w, 40);
+  EXPECT_EQ(gBoxes.size(), 1u);
+  gAnswer = 2;
+  run(20, 20, 3);
+  EXPECT_EQ(Image_g.size.w, 20);
+  EXPECT_EQ(Image_g.type, 16);
+  EXPECT_EQ(ImageChanged_g, 0);
+}
+
+}  // namespace
