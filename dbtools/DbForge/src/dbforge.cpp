@@ -233,8 +233,14 @@ int FileMenu(PtWidget_t* button, void*, PtCallbackInfo_t*) {
 
 int NewMenu(PtWidget_t* button, void*, PtCallbackInfo_t*) {
   if (GbSingleRecordMode) return Pt_CONTINUE;
-  // New groups and records are made by their own dialogs; the menu offers them.
-  DvlDialogMenu(button, nullptr, nullptr, "@New.dial");
+  const char* tag = DvlDialogMenu(button, nullptr, nullptr, "@New.dial");
+  if (tag && tag[0] == '0') DoNewGroup();
+  else if (tag && tag[0] == '1') DoNewRecord();
+  return Pt_CONTINUE;
+}
+
+int EditButton(PtWidget_t*, void* data, PtCallbackInfo_t*) {
+  reinterpret_cast<void (*)()>(data)();
   return Pt_CONTINUE;
 }
 
@@ -394,6 +400,11 @@ int SetupDbBuild(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   };
   for (const auto& c : callbacks)
     if (PtWidget_t* w = DbForgeWidget(c.name)) PtAddCallback(w, c.type, c.fn, nullptr);
+  struct { const char* name; void (*fn)(); } edits[] = {
+      {"Copy", Copy}, {"Paste", Paste}, {"Delete", Delete}};
+  for (const auto& e : edits)
+    if (PtWidget_t* w = DbForgeWidget(e.name))
+      PtAddCallback(w, Pt_CB_ACTIVATE, EditButton, reinterpret_cast<void*>(e.fn));
   if (PtWidget_t* list = DbForgeWidget("ServerSel")) {
     DvlInitServerList(list);
     int pos = PtListItemPos(list, Utf8(GszServer).c_str());

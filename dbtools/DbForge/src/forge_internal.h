@@ -5,8 +5,12 @@
 
 #include "platform/gui/widgets.h"
 
+struct DbTreeNode;
+
 namespace forge {
 extern PtWidget_t* gWindow;
+extern ::DbTreeNode* gNodes;  // the tree's nodes in the order built
+extern std::string gYes, gNo;  // the question boxes' button texts
 extern bool gRecordRead;  // the record image holds the current record as read (or saved)
 std::string Utf8(const char* cp866);
 std::string Cp866(const char* utf8);
