@@ -18,6 +18,7 @@
 #include "client/serverlist.h"
 #include "client/transport.h"
 #include "dbtools/DbForge/recpict.h"
+#include "dbtools/DbForge/table.h"
 #include "dbtools/DbForge/src/forge_internal.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
@@ -184,6 +185,7 @@ int TreeSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
     ClearPane();
     SetTag(" ");
     GbNameModified = 0;
+    if (node->level == DBF_LEVEL_TYPE && nEditPane == DBF_PANE_TABLE) DisplayPictureTable(GuRecType);
   }
   return Pt_CONTINUE;
 }
@@ -204,8 +206,12 @@ int SetPic(PtWidget_t* tab, void*, PtCallbackInfo_t*) {
   if (!hash) return Pt_CONTINUE;
   int number = std::atoi(hash + 1);
   if (number == 30232) {
-    // The record table comes with the table pane; until then the tab only clears the pane.
-    ClearPane();
+    if (GbSingleRecordMode) {
+      ClearPane();
+      return Pt_CONTINUE;
+    }
+    nEditPane = DBF_PANE_TABLE;
+    DisplayPictureTable(GuRecType);
     return Pt_CONTINUE;
   }
   if (number < 30201 || number > 30203) return Pt_CONTINUE;

@@ -12,7 +12,9 @@
 #include "client/menus.h"
 #include "client/records.h"
 #include "dbtools/DbForge/src/forge_internal.h"
+#include "dbtools/DbForge/table.h"
 #include "dbtools/DbForge/tools/forge_fixture.h"
+#include "platform/gui/fonts.h"
 #include "platform/gui/testing.h"
 
 namespace {
@@ -501,6 +503,15 @@ TEST(DbForge, DeleteRecordTypeAndGroup) {
   EXPECT_FALSE(GroupExists(GszServer, "METERING"));
   EXPECT_STREQ(GszGroup, "");
   EXPECT_EQ(FindListItem("METERING", 4, nullptr), nullptr);
+
+  // A record another client deleted meanwhile: the failed delete leaves a fault-log line.
+  ForgeFixture::Select(FindListItem("PUMPS", 1, "FLOW"));
+  ASSERT_EQ(CSQuery(5, GszServer, "PUMPS", 1, "FLOW", nullptr, nullptr, 0, nullptr), 1);
+  Delete();
+  EXPECT_NE(dovrel::test::ReadFile(forge.root() + "/conf/System/FaultLog.dat")
+                .find("Error deleting PUMPS->FLOW"),
+            std::string::npos);
+  EXPECT_EQ(FindListItem("PUMPS", 1, "FLOW"), nullptr);
   PtAppRemoveTimer(timer);
   forge.Close();
 }
@@ -588,6 +599,108 @@ TEST(DbForge, CopyAndPaste) {
   EXPECT_EQ(FieldText(back, 288), "Automatic, two-stage firing");
   EXPECT_NE(FindListItem("COPY", 1, "TEMP_SP"), nullptr);
   PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+int TextExtentWidth(const char* text) {
+  PhRect_t r{};
+  PhPoint_t at{0, 0};
+  PfExtentText(&r, &at, "helv12", text, -1);
+  return r.lr.x - r.ul.x;
+}
+
+// The record table of a type: the name column 41 u, a column per layout field line never
+// narrower than its header text + 6, a row per record with its cells drawn from the record,
+// the index balloon; a type without records shows the headers only.
+TEST(DbForge, RecordTable) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(DbForgeWidget("TAB4"), Pt_CB_ACTIVATE, &info);
+  EXPECT_EQ(nEditPane, DBF_PANE_TABLE);
+  EXPECT_EQ(curRecType, 1);
+  int u = PfTextWidth("helv12", "H", 1) + 1;
+  EXPECT_EQ(w_first_field, 41 * u);
+  PtWidget_t* nameHeader = PtTestFind(DbForgeWidget("RecordData"), "Имя записи");
+  ASSERT_NE(nameHeader, nullptr);
+  ASSERT_FALSE(ColumnPosition.empty());
+  int x = 0;
+  for (const TableColumn& c : ColumnPosition) {
+    SCOPED_TRACE(PtTestText(c.header));
+    EXPECT_EQ(c.x, x);
+    EXPECT_GE(c.width, TextExtentWidth(PtTestText(c.header)) + 6);
+    if (c.item->kind == 'B' || c.item->kind == 'R' || c.item->kind == 'c')
+      EXPECT_EQ(c.width, std::max(100, TextExtentWidth(PtTestText(c.header))) + 6);
+    if (c.item->kind == 'I')
+      EXPECT_EQ(c.width, std::max(41 * u, TextExtentWidth(PtTestText(c.header))) + 6);
+    x += c.width;
+    EXPECT_EQ(c.cells.size(), 4u);
+  }
+  // Rows in the record menu's order, each cell drawn from its record.
+  std::vector<std::string> names = Records("BOILER", 1);
+  ASSERT_EQ(CntPoint, 4);
+  ASSERT_EQ(AreaPoint.size(), names.size());
+  static std::uint8_t rec[DBF_RECORD_MAX];
+  for (size_t r = 0; r < names.size(); ++r) {
+    SCOPED_TRACE(names[r]);
+    TableRow* row = AreaPoint[r];
+    EXPECT_STREQ(PtTestText(row->label), names[r].c_str());
+    EXPECT_EQ(0xFFFF0000u + row->index, CSGetIndex(GszServer, "BOILER", 1, names[r].c_str()));
+    char balloon[32];
+    std::snprintf(balloon, sizeof balloon, "INDEX : %u\n", row->index);
+    PtTestHover(row->label);
+    EXPECT_STREQ(PtTestBalloon(row->label), balloon);
+    ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, names[r].c_str(), nullptr, nullptr, ZarnSizeof(1), rec), 1);
+    int col = find_num_col_by_fid(ColumnPosition[0].item->fieldId);
+    EXPECT_EQ(col, 0);
+    for (const TableColumn& c : ColumnPosition) {
+      const std::uint8_t* f = rec + FieldOffset(c.item->description);
+      std::string cell = PtTestText(c.cells[r]);
+      switch (c.item->kind) {
+        case 'T': EXPECT_EQ(cell, FieldText(rec, FieldOffset(c.item->description))); break;
+        case 'N': EXPECT_EQ(cell, std::to_string(GetIntValue(c.item->description, f))); break;
+        case 'B': EXPECT_EQ(cell, IsDataTrue(c.item->description, f) ? "1" : "0"); break;
+        case 'R': EXPECT_EQ(cell, IsDataTrueR(c.item->description, f, c.item->mask) ? "1" : "0"); break;
+        case 'F': {
+          char text[64];
+          std::snprintf(text, sizeof text, "%f", GetDoubleValue(c.item->description, f));
+          EXPECT_EQ(cell, text);
+          break;
+        }
+        case 'I': if (GetIntValue(c.item->description, f) == 0) EXPECT_EQ(cell, "*NONE*"); break;
+        default: break;
+      }
+    }
+  }
+  // The header text colours come with the tab captions' texts.
+  EXPECT_EQ(PtWidgetFamily(DbForgeWidget("RecordData"), nullptr) != nullptr, true);
+  bool firstSection = false;
+  for (const TableColumn& c : ColumnPosition)
+    if (c.section == 0) {
+      firstSection = true;
+      const PgColor_t* colour = nullptr;
+      PtGetResource(c.header, Pt_ARG_COLOR, &colour, 0);
+      ASSERT_NE(colour, nullptr);
+      EXPECT_EQ(*colour, 0x000080u);
+    }
+  EXPECT_TRUE(firstSection);
+
+  // A type without records in the group: the headers alone.
+  std::snprintf(GszGroup, sizeof GszGroup, "PUMPS");
+  DisplayPictureTable(3);
+  EXPECT_EQ(CntPoint, 0);
+  EXPECT_EQ(sa_p, nullptr);
+  EXPECT_NE(sa_h, nullptr);
+  EXPECT_FALSE(ColumnPosition.empty());
+  // A record selected leaves the table for the form's first section.
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  EXPECT_EQ(nEditPane, 0);
+  EXPECT_EQ(CntPoint, 0);
+  EXPECT_NE(ForgeFixture::At(PtText, 170, 40), nullptr);
   forge.Close();
 }
 
