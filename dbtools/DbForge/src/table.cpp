@@ -363,7 +363,8 @@ void DisplayPictureTable(int recordType) {
   if (RecPict* layout = LoadRecPictData(recordType)) {
     DrawNameCol(layout);
     DrawStringPoints(recordType);
-    PtRealizeWidget(pane);
+    for (PtWidget_t* w = PtWidgetChildFront(pane); w; w = PtWidgetBrotherInFront(w))
+      PtRealizeWidget(w);
   }
   GuRecType = savedType;
   std::memset(GstTempRec, 0, sizeof GstTempRec);
