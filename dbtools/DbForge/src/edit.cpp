@@ -359,6 +359,19 @@ void DoGrpPaste() {
   BuildDynTree();
 }
 
+namespace {
+// A clipboard's destination := the current server and group; false (nothing to paste) when
+// that is its source.
+template <class Clipboard>
+bool AimAtCurrent(Clipboard& pb) {
+  if (std::strcmp(pb.srcServer, GszServer) == 0 && std::strcmp(pb.srcGroup, GszGroup) == 0)
+    return false;
+  std::snprintf(pb.dstServer, sizeof pb.dstServer, "%s", GszServer);
+  std::snprintf(pb.dstGroup, sizeof pb.dstGroup, "%s", GszGroup);
+  return true;
+}
+}  // namespace
+
 void Paste() {
   if (nItemSelLevel == DBF_LEVEL_RECORD) {
     if (!GstRecPB.filled) return;
@@ -370,20 +383,8 @@ void Paste() {
     GbRecordModified = 1;
     DisplayPicture(GuRecType, nEditPane < DBF_PANE_TABLE ? nEditPane : 0);
   } else if (nItemSelLevel == DBF_LEVEL_TYPE) {
-    if (!GstTypePB.filled) return;
-    if (std::strcmp(GstTypePB.srcServer, GszServer) == 0 &&
-        std::strcmp(GstTypePB.srcGroup, GszGroup) == 0)
-      return;
-    std::snprintf(GstTypePB.dstServer, sizeof GstTypePB.dstServer, "%s", GszServer);
-    std::snprintf(GstTypePB.dstGroup, sizeof GstTypePB.dstGroup, "%s", GszGroup);
-    DoTypePaste();
+    if (GstTypePB.filled && AimAtCurrent(GstTypePB)) DoTypePaste();
   } else if (nItemSelLevel == DBF_LEVEL_GROUP) {
-    if (!GstGrpPB.filled || GbSingleRecordMode) return;
-    if (std::strcmp(GstGrpPB.srcServer, GszServer) == 0 &&
-        std::strcmp(GstGrpPB.srcGroup, GszGroup) == 0)
-      return;
-    std::snprintf(GstGrpPB.dstServer, sizeof GstGrpPB.dstServer, "%s", GszServer);
-    std::snprintf(GstGrpPB.dstGroup, sizeof GstGrpPB.dstGroup, "%s", GszGroup);
-    DoGrpPaste();
+    if (GstGrpPB.filled && !GbSingleRecordMode && AimAtCurrent(GstGrpPB)) DoGrpPaste();
   }
 }
