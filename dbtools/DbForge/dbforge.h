@@ -58,6 +58,35 @@ void CheckSaveRecord();
 // process ends unless exitAtEnd is false (tests).
 void ExitSequence(bool exitAtEnd = true);
 
+// Structural edits: new groups and records, delete, copy and paste.
+struct RecordClipboard {
+  std::int32_t filled;
+  std::int32_t recordType;
+  std::uint8_t image[DBF_RECORD_MAX];
+};
+struct TypeClipboard {
+  std::int32_t filled;
+  std::int32_t recordType;
+  char srcServer[13], srcGroup[DBF_NAME_MAX + 1], dstServer[13], dstGroup[DBF_NAME_MAX + 1];
+};
+struct GroupClipboard {
+  std::int32_t filled;
+  char srcServer[13], srcGroup[DBF_NAME_MAX + 1], dstServer[13], dstGroup[DBF_NAME_MAX + 1];
+};
+extern char GszSaveRecordName[DBF_NAME_MAX + 1];
+extern char GszNewGroup[DBF_NAME_MAX + 1];
+extern RecordClipboard GstRecPB;
+extern TypeClipboard GstTypePB;
+extern GroupClipboard GstGrpPB;
+void DoNewGroup();   // opens the NewGroup dialog
+void DoNewRecord();  // the type menu, then the NewRecord dialog
+PtWidget_t* NewDialog();  // the new-group or new-record dialog while it is open
+void Delete();
+void Copy();
+void Paste();
+void DoTypePaste();
+void DoGrpPaste();
+
 // The main window and its widgets (after SetupDbBuild).
 PtWidget_t* DbForgeWindow();
 PtWidget_t* DbForgeWidget(const char* name);

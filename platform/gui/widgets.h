@@ -155,6 +155,10 @@ enum : long { Pt_MENU_TEXT = 0, Pt_MENU_DOWN = 1, Pt_MENU_RIGHT = 2 };
 enum : long { Pt_MENU_AUTO = 0x1, Pt_MENU_TRANSIENT = 0x2, Pt_MENU_CHILD = 0x8 };
 // Label types.
 enum : long { Pt_Z_STRING = 0, Pt_TEXT_IMAGE = 1, Pt_IMAGE = 2 };
+// Horizontal alignment of a label's text (Pt_ARG_HORIZONTAL_ALIGNMENT); kept as a resource.
+enum : long { Pt_LEFT = 0, Pt_RIGHT = 1, Pt_CENTER = 2 };
+// When a scroll container shows a scroll bar (Pt_ARG_SCROLLBAR_X_DISPLAY, _Y_DISPLAY).
+enum : long { Pt_NEVER = 0, Pt_ALWAYS = 1, Pt_AS_REQUIRED = 2 };
 // Label flags (Pt_ARG_LABEL_FLAGS): the widget shows a balloon while the pointer rests on it.
 enum : long { Pt_SHOW_BALLOON = 0x4 };
 // Where a balloon (and the text of a text-and-image label) stands (Pt_ARG_BALLOON_POSITION).

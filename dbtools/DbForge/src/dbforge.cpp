@@ -18,6 +18,7 @@
 #include "client/serverlist.h"
 #include "client/transport.h"
 #include "dbtools/DbForge/recpict.h"
+#include "dbtools/DbForge/table.h"
 #include "dbtools/DbForge/src/forge_internal.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
@@ -184,6 +185,7 @@ int TreeSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
     ClearPane();
     SetTag(" ");
     GbNameModified = 0;
+    if (node->level == DBF_LEVEL_TYPE && nEditPane == DBF_PANE_TABLE) DisplayPictureTable(GuRecType);
   }
   return Pt_CONTINUE;
 }
@@ -204,8 +206,12 @@ int SetPic(PtWidget_t* tab, void*, PtCallbackInfo_t*) {
   if (!hash) return Pt_CONTINUE;
   int number = std::atoi(hash + 1);
   if (number == 30232) {
-    // The record table comes with the table pane; until then the tab only clears the pane.
-    ClearPane();
+    if (GbSingleRecordMode) {
+      ClearPane();
+      return Pt_CONTINUE;
+    }
+    nEditPane = DBF_PANE_TABLE;
+    DisplayPictureTable(GuRecType);
     return Pt_CONTINUE;
   }
   if (number < 30201 || number > 30203) return Pt_CONTINUE;
@@ -233,8 +239,14 @@ int FileMenu(PtWidget_t* button, void*, PtCallbackInfo_t*) {
 
 int NewMenu(PtWidget_t* button, void*, PtCallbackInfo_t*) {
   if (GbSingleRecordMode) return Pt_CONTINUE;
-  // New groups and records are made by their own dialogs; the menu offers them.
-  DvlDialogMenu(button, nullptr, nullptr, "@New.dial");
+  const char* tag = DvlDialogMenu(button, nullptr, nullptr, "@New.dial");
+  if (tag && tag[0] == '0') DoNewGroup();
+  else if (tag && tag[0] == '1') DoNewRecord();
+  return Pt_CONTINUE;
+}
+
+int EditButton(PtWidget_t*, void* data, PtCallbackInfo_t*) {
+  reinterpret_cast<void (*)()>(data)();
   return Pt_CONTINUE;
 }
 
@@ -394,6 +406,11 @@ int SetupDbBuild(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   };
   for (const auto& c : callbacks)
     if (PtWidget_t* w = DbForgeWidget(c.name)) PtAddCallback(w, c.type, c.fn, nullptr);
+  struct { const char* name; void (*fn)(); } edits[] = {
+      {"Copy", Copy}, {"Paste", Paste}, {"Delete", Delete}};
+  for (const auto& e : edits)
+    if (PtWidget_t* w = DbForgeWidget(e.name))
+      PtAddCallback(w, Pt_CB_ACTIVATE, EditButton, reinterpret_cast<void*>(e.fn));
   if (PtWidget_t* list = DbForgeWidget("ServerSel")) {
     DvlInitServerList(list);
     int pos = PtListItemPos(list, Utf8(GszServer).c_str());

@@ -10,6 +10,7 @@
 #include "client/serverlist.h"
 #include "dbtools/DbForge/dbforge.h"
 #include "dbtools/DbForge/recpict.h"
+#include "dbtools/DbForge/table.h"
 #include "dbtools/DbForge/src/forge_internal.h"
 #include "platform/gui/draw.h"
 #include "platform/gui/events.h"
@@ -21,13 +22,16 @@ int GuIOServerId = 0;
 
 using namespace forge;
 
-namespace {
+std::uint8_t* forge::FieldPtr(const PictItem* e) {
+  std::uint32_t off = FieldOffset(e->description);
+  int size = FieldSize(e->description);
+  int limit = RecordSize(GuRecType);
+  if (limit < 0 || size <= 0 || off + static_cast<std::uint32_t>(size) > static_cast<std::uint32_t>(limit))
+    return nullptr;
+  return GstTempRec + off;
+}
 
-constexpr int kHeight = 19;
-PictItem* spItem_norm_hist = nullptr;
-PictItem* spItem_speed_hist = nullptr;
-
-int Unit() {
+int forge::Unit() {
   static int unit = 0;
   if (!unit) {
     unit = PfTextWidth("helv12", "H", 1) + 1;
@@ -36,14 +40,13 @@ int Unit() {
   return unit;
 }
 
-std::uint8_t* FieldPtr(const PictItem* e) {
-  std::uint32_t off = FieldOffset(e->description);
-  int size = FieldSize(e->description);
-  int limit = RecordSize(GuRecType);
-  if (limit < 0 || size <= 0 || off + static_cast<std::uint32_t>(size) > static_cast<std::uint32_t>(limit))
-    return nullptr;
-  return GstTempRec + off;
-}
+namespace {
+
+constexpr int kHeight = 19;
+PictItem* spItem_norm_hist = nullptr;
+PictItem* spItem_speed_hist = nullptr;
+
+
 
 std::vector<std::string> MenuTexts(const char* menu) {
   std::vector<std::string> out;
@@ -382,7 +385,7 @@ void DrawList(PtWidget_t* pane, PictItem* list) {
 }  // namespace
 
 void ClearPane() {
-  if (PtWidget_t* pane = DbForgeWidget("RecordData")) PtClearWidget(pane);
+  clear_RecordData();  // empties the pane, and forgets a table shown
   spItem_norm_hist = spItem_speed_hist = nullptr;
 }
 

@@ -7,9 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "client/menus.h"
 #include "client/records.h"
+#include "dbtools/DbForge/src/forge_internal.h"
+#include "dbtools/DbForge/table.h"
 #include "dbtools/DbForge/tools/forge_fixture.h"
+#include "platform/gui/fonts.h"
 #include "platform/gui/testing.h"
 
 namespace {
@@ -336,6 +341,367 @@ TEST(DbForge, SingleRecordModeAndMissingRecord) {
     forge.Close();
   }
   GbSingleRecordMode = 0;
+}
+
+// A dialog's text field typed into as the operator does, then one of its buttons pressed.
+void Dialog(const char* field, const char* text, const char* button) {
+  PtWidget_t* dialog = NewDialog();
+  ASSERT_NE(dialog, nullptr);
+  PtWidget_t* f = ApGetWidgetPtr(dialog, field);
+  PtSetResource(f, Pt_ARG_TEXT_STRING, text, 0);
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(f, Pt_CB_TEXT_CHANGED, &info);
+  PtTestClick(ApGetWidgetPtr(dialog, button));
+  EXPECT_EQ(NewDialog(), nullptr);
+}
+
+std::int32_t Word(const std::uint8_t* image, int offset) {
+  std::int32_t v;
+  std::memcpy(&v, image + offset, 4);
+  return v;
+}
+
+void NewRecord(const char* typeLabel, const char* name) {
+  gMenuItem = typeLabel;
+  gMenuDone = false;
+  unsigned timer = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
+  DoNewRecord();
+  PtAppRemoveTimer(timer);
+  EXPECT_TRUE(gMenuDone);
+  Dialog("RecName", name, "RecCreate");
+}
+
+// New groups and records: request 1, an existing group answered with 30229, a bad name with
+// the status's text; a new record's image (-1 words) written by 8, selected with its form.
+TEST(DbForge, NewGroupAndRecord) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  DoNewGroup();
+  gAnswer = Answer{1};
+  Dialog("GrpName", "NEWGRP", "GrpCreate");
+  EXPECT_EQ(gAnswer.shown, 0);
+  EXPECT_TRUE(GroupExists(GszServer, "NEWGRP"));
+  EXPECT_STREQ(GszNewGroup, "NEWGRP");
+  DoNewGroup();  // the name typed last is offered again
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(NewDialog(), "GrpName")), "NEWGRP");
+  Dialog("GrpName", "BOILER", "GrpCreate");
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_EQ(gAnswer.text, "Группа BOILER уже существует или не может быть добавлена");
+  DoNewGroup();
+  Dialog("GrpName", "BAD NAME", "GrpCreate");
+  EXPECT_EQ(gAnswer.shown, 2);
+  EXPECT_EQ(gAnswer.text, "Недопустимый символ в имени");
+  DoNewGroup();
+  Dialog("GrpName", "NOT_MADE", "GrpCancel");
+  EXPECT_FALSE(GroupExists(GszServer, "NOT_MADE"));
+  PtAppRemoveTimer(timer);
+
+  // A group selected: a numeric record, then a logical one.
+  PtTreeItem_t* group = nullptr;
+  for (DbTreeNode* n = forge::gNodes; n; n = n->next)
+    if (n->level == DBF_LEVEL_GROUP && std::strcmp(n->name, "NEWGRP") == 0) group = n->item;
+  ASSERT_NE(group, nullptr);
+  ForgeFixture::Select(group);
+  NewRecord("Числовая", "N1");
+  static std::uint8_t back[DBF_RECORD_MAX];
+  ASSERT_EQ(CSQuery(6, GszServer, "NEWGRP", 1, "N1", nullptr, nullptr, ZarnSizeof(1), back), 1);
+  for (int offset : {260, 404, 408, 412, 416, 440, 444}) EXPECT_EQ(Word(back, offset), -1) << offset;
+  for (int offset : {264, 400, 420, 436, 448}) EXPECT_EQ(Word(back, offset), 0) << offset;
+  EXPECT_EQ(nItemSelLevel, DBF_LEVEL_RECORD);
+  EXPECT_STREQ(PtTestText(DbForgeWidget("Tag")), "N1");
+  EXPECT_EQ(PtTreeGetCurrent(DbForgeWidget("DbList")), FindListItem("NEWGRP", 1, "N1"));
+  EXPECT_NE(ForgeFixture::At(PtText, 170, 40), nullptr);
+  NewRecord("Логическая", "L1");
+  ASSERT_EQ(CSQuery(6, GszServer, "NEWGRP", 2, "L1", nullptr, nullptr, ZarnSizeof(2), back), 1);
+  for (int offset = 464; offset <= 492; offset += 4) EXPECT_EQ(Word(back, offset), -1) << offset;
+  EXPECT_EQ(Word(back, 260), -1);
+  EXPECT_EQ(Word(back, 496), 0);
+  // Cancel keeps the name the record had.
+  gMenuItem = "Числовая";
+  gMenuDone = false;
+  timer = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
+  DoNewRecord();
+  PtAppRemoveTimer(timer);
+  Dialog("RecName", "N2", "RecCancel");
+  EXPECT_STREQ(GszRecord, "L1");
+  EXPECT_EQ(CSGetIndex(GszServer, "NEWGRP", 1, "N2"), 0u);
+  forge.Close();
+}
+
+std::vector<std::string> Records(const char* group, int type) {
+  std::vector<std::string> out;
+  char* menu = RecordMenu(GszServer, group, type, MENU_SELECT_ALL);
+  for (int i = 0, n = MenuItemCount(menu); i < n; ++i) out.push_back(GetMenuItem(menu, i));
+  std::free(menu);
+  return out;
+}
+
+// Deleting records in the form pane (the following record becomes current with its own values;
+// after the last, everything is cleared), a type and a group; "no" deletes nothing.
+TEST(DbForge, DeleteRecordTypeAndGroup) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  std::vector<std::string> numeric = Records("BOILER", 1);
+  ASSERT_GE(numeric.size(), 2u);
+  ForgeFixture::Select(FindListItem("BOILER", 1, numeric[0].c_str()));
+  gAnswer = Answer{2};
+  Delete();
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_EQ(gAnswer.text, "Удалить запись " + numeric[0] + " из группы BOILER?");
+  EXPECT_NE(CSGetIndex(GszServer, "BOILER", 1, numeric[0].c_str()), 0u);
+  EditDescription("Unsaved");
+  gAnswer = Answer{1};
+  Delete();
+  EXPECT_EQ(CSGetIndex(GszServer, "BOILER", 1, numeric[0].c_str()), 0u);
+  EXPECT_EQ(GbRecordModified, 0);
+  EXPECT_EQ(std::string(GszRecord), numeric[1]);
+  EXPECT_STREQ(PtTestText(DbForgeWidget("Tag")), numeric[1].c_str());
+  EXPECT_EQ(PtTreeGetCurrent(DbForgeWidget("DbList")), FindListItem("BOILER", 1, numeric[1].c_str()));
+  EXPECT_EQ(FieldText(GstTempRec, 68), Description(numeric[1].c_str()));
+  PtWidget_t* description = ForgeFixture::At(PtText, 170, 40);
+  ASSERT_NE(description, nullptr);
+  EXPECT_EQ(PtTestText(description), Description(numeric[1].c_str()));
+
+  // The last record of its type: group, type and record cleared.
+  std::vector<std::string> texts = Records("BOILER", 3);
+  ASSERT_EQ(texts.size(), 1u);
+  ForgeFixture::Select(FindListItem("BOILER", 3, texts[0].c_str()));
+  Delete();
+  EXPECT_EQ(CSGetIndex(GszServer, "BOILER", 3, texts[0].c_str()), 0u);
+  EXPECT_STREQ(GszGroup, "");
+  EXPECT_STREQ(GszRecord, "");
+  EXPECT_EQ(GuRecType, DBF_NO_TYPE);
+  EXPECT_EQ(nItemSelLevel, DBF_LEVEL_NONE);
+  EXPECT_STREQ(PtTestText(DbForgeWidget("Tag")), " ");
+  EXPECT_EQ(PtWidgetChildFront(DbForgeWidget("RecordData")), nullptr);
+
+  // A record type of a group.
+  ForgeFixture::Select(FindListItem("PUMPS", 2, nullptr));
+  int shown = gAnswer.shown;
+  Delete();
+  EXPECT_EQ(gAnswer.shown, shown + 1);
+  EXPECT_NE(gAnswer.text.find("PUMPS"), std::string::npos) << gAnswer.text;
+  EXPECT_TRUE(Records("PUMPS", 2).empty());
+  EXPECT_FALSE(Records("PUMPS", 1).empty());
+  EXPECT_EQ(GuRecType, DBF_NO_TYPE);
+  EXPECT_EQ(FindListItem("PUMPS", 2, nullptr), nullptr);
+
+  // A whole group.
+  PtTreeItem_t* group = PtTreeItemParent(FindListItem("METERING", 4, nullptr));
+  ASSERT_NE(group, nullptr);
+  ForgeFixture::Select(group);
+  Delete();
+  EXPECT_EQ(gAnswer.text, "Удалить группу METERING со всеми записями?");
+  EXPECT_FALSE(GroupExists(GszServer, "METERING"));
+  EXPECT_STREQ(GszGroup, "");
+  EXPECT_EQ(FindListItem("METERING", 4, nullptr), nullptr);
+
+  // A record another client deleted meanwhile: the failed delete leaves a fault-log line.
+  ForgeFixture::Select(FindListItem("PUMPS", 1, "FLOW"));
+  ASSERT_EQ(CSQuery(5, GszServer, "PUMPS", 1, "FLOW", nullptr, nullptr, 0, nullptr), 1);
+  Delete();
+  EXPECT_NE(dovrel::test::ReadFile(forge.root() + "/conf/System/FaultLog.dat")
+                .find("Error deleting PUMPS->FLOW"),
+            std::string::npos);
+  EXPECT_EQ(FindListItem("PUMPS", 1, "FLOW"), nullptr);
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// Copy and paste: a record's image onto another of its type (written only by the save), another
+// type refused with 30227; a record type and a whole group into another group (6 then 8 per
+// record); a paste onto its own source asks nothing.
+TEST(DbForge, CopyAndPaste) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  EditDescription("Copied, not saved");
+  Copy();
+  EXPECT_EQ(GstRecPB.filled, 1);
+  gAnswer = Answer{2};
+  ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));  // the edit is not kept
+  ForgeFixture::Select(FindListItem("BOILER", 2, "BURNER"));
+  std::string burner = FieldText(GstTempRec, 68);
+  gAnswer = Answer{1};
+  int shown = gAnswer.shown;
+  Paste();
+  EXPECT_EQ(gAnswer.shown, shown + 1);
+  EXPECT_EQ(gAnswer.text, "Тип записи в буфере не совпадает с типом текущей записи");
+  EXPECT_EQ(FieldText(GstTempRec, 68), burner);
+  EXPECT_EQ(GbRecordModified, 0);
+  ForgeFixture::Select(FindListItem("PUMPS", 1, "FLOW"));
+  Paste();
+  EXPECT_EQ(GbRecordModified, 1);
+  EXPECT_STREQ(PtTestText(ForgeFixture::At(PtText, 170, 40)), "Copied, not saved");
+  EXPECT_EQ(Description("TEMP_OUT"), "Boiler outlet water temperature");
+  EXPECT_EQ(DoSaveIt(), 1);
+  static std::uint8_t back[DBF_RECORD_MAX];
+  ASSERT_EQ(CSQuery(6, GszServer, "PUMPS", 1, "FLOW", nullptr, nullptr, ZarnSizeof(1), back), 1);
+  EXPECT_EQ(FieldText(back, 68), "Copied, not saved");
+  std::uint16_t index;
+  std::memcpy(&index, back, 2);
+  EXPECT_EQ(0xFFFF0000u + index, CSGetIndex(GszServer, "PUMPS", 1, "FLOW"));
+
+  // A record type into another group.
+  ForgeFixture::Select(FindListItem("BOILER", 2, nullptr));
+  Copy();
+  shown = gAnswer.shown;
+  Paste();  // onto its own source
+  EXPECT_EQ(gAnswer.shown, shown);
+  ForgeFixture::Select(FindListItem("PUMPS", 2, nullptr));
+  gAnswer.button = 2;
+  Paste();
+  EXPECT_EQ(gAnswer.shown, shown + 1);
+  EXPECT_EQ(CSGetIndex(GszServer, "PUMPS", 2, "BURNER"), 0u);
+  gAnswer.button = 1;
+  Paste();
+  EXPECT_EQ(gAnswer.shown, shown + 2);
+  EXPECT_NE(gAnswer.text.find("DEMO->BOILER"), std::string::npos) << gAnswer.text;
+  EXPECT_NE(gAnswer.text.find("DEMO->PUMPS"), std::string::npos) << gAnswer.text;
+  for (const char* r : {"BURNER", "FLAME_FAIL"}) {
+    ASSERT_EQ(CSQuery(6, GszServer, "PUMPS", 2, r, nullptr, nullptr, ZarnSizeof(2), back), 1) << r;
+    EXPECT_EQ(FieldText(back, 68), r == std::string("BURNER") ? "Burner" : "Flame failure");
+  }
+  EXPECT_NE(FindListItem("PUMPS", 2, "FLAME_FAIL"), nullptr);
+  EXPECT_EQ(Records("PUMPS", 1), std::vector<std::string>{"FLOW"});
+  EXPECT_FALSE(PtWidgetIsBlocked(DbForgeWidget("DbList")));
+
+  // A whole group into a new one.
+  PtTreeItem_t* boiler = PtTreeItemParent(FindListItem("BOILER", 1, nullptr));
+  ForgeFixture::Select(boiler);
+  Copy();
+  shown = gAnswer.shown;
+  Paste();
+  EXPECT_EQ(gAnswer.shown, shown);
+  ASSERT_EQ(CSQuery(1, GszServer, "COPY", 0, nullptr, nullptr, nullptr, 0, nullptr), 1);
+  BuildDynTree();
+  PtTreeItem_t* copy = nullptr;
+  for (DbTreeNode* n = forge::gNodes; n; n = n->next)
+    if (n->level == DBF_LEVEL_GROUP && std::strcmp(n->name, "COPY") == 0) copy = n->item;
+  ASSERT_NE(copy, nullptr);
+  ForgeFixture::Select(copy);
+  Paste();
+  EXPECT_EQ(gAnswer.shown, shown + 1);
+  for (int type : {1, 2, 3}) EXPECT_EQ(Records("COPY", type), Records("BOILER", type)) << type;
+  ASSERT_EQ(CSQuery(6, GszServer, "COPY", 3, "MODE_TEXT", nullptr, nullptr, ZarnSizeof(3), back), 1);
+  EXPECT_EQ(FieldText(back, 288), "Automatic, two-stage firing");
+  EXPECT_NE(FindListItem("COPY", 1, "TEMP_SP"), nullptr);
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+int TextExtentWidth(const char* text) {
+  PhRect_t r{};
+  PhPoint_t at{0, 0};
+  PfExtentText(&r, &at, "helv12", text, -1);
+  return r.lr.x - r.ul.x;
+}
+
+// The record table of a type: the name column 41 u, a column per layout field line never
+// narrower than its header text + 6, a row per record with its cells drawn from the record,
+// the index balloon; a type without records shows the headers only.
+TEST(DbForge, RecordTable) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(DbForgeWidget("TAB4"), Pt_CB_ACTIVATE, &info);
+  EXPECT_EQ(nEditPane, DBF_PANE_TABLE);
+  EXPECT_EQ(curRecType, 1);
+  int u = PfTextWidth("helv12", "H", 1) + 1;
+  EXPECT_EQ(w_first_field, 41 * u);
+  PtWidget_t* nameHeader = PtTestFind(DbForgeWidget("RecordData"), "Имя записи");
+  ASSERT_NE(nameHeader, nullptr);
+  ASSERT_FALSE(ColumnPosition.empty());
+  int x = 0;
+  for (const TableColumn& c : ColumnPosition) {
+    SCOPED_TRACE(PtTestText(c.header));
+    EXPECT_EQ(c.x, x);
+    EXPECT_GE(c.width, TextExtentWidth(PtTestText(c.header)) + 6);
+    if (c.item->kind == 'B' || c.item->kind == 'R' || c.item->kind == 'c')
+      EXPECT_EQ(c.width, std::max(100, TextExtentWidth(PtTestText(c.header))) + 6);
+    if (c.item->kind == 'I')
+      EXPECT_EQ(c.width, std::max(41 * u, TextExtentWidth(PtTestText(c.header))) + 6);
+    x += c.width;
+    EXPECT_EQ(c.cells.size(), 4u);
+  }
+  // Rows in the record menu's order, each cell drawn from its record.
+  std::vector<std::string> names = Records("BOILER", 1);
+  ASSERT_EQ(CntPoint, 4);
+  ASSERT_EQ(AreaPoint.size(), names.size());
+  static std::uint8_t rec[DBF_RECORD_MAX];
+  for (size_t r = 0; r < names.size(); ++r) {
+    SCOPED_TRACE(names[r]);
+    TableRow* row = AreaPoint[r];
+    EXPECT_STREQ(PtTestText(row->label), names[r].c_str());
+    EXPECT_EQ(0xFFFF0000u + row->index, CSGetIndex(GszServer, "BOILER", 1, names[r].c_str()));
+    char balloon[32];
+    std::snprintf(balloon, sizeof balloon, "INDEX : %u\n", row->index);
+    PtTestHover(row->label);
+    EXPECT_STREQ(PtTestBalloon(row->label), balloon);
+    ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, names[r].c_str(), nullptr, nullptr, ZarnSizeof(1), rec), 1);
+    int col = find_num_col_by_fid(ColumnPosition[0].item->fieldId);
+    EXPECT_EQ(col, 0);
+    for (const TableColumn& c : ColumnPosition) {
+      const std::uint8_t* f = rec + FieldOffset(c.item->description);
+      std::string cell = PtTestText(c.cells[r]);
+      switch (c.item->kind) {
+        case 'T': EXPECT_EQ(cell, FieldText(rec, FieldOffset(c.item->description))); break;
+        case 'N': EXPECT_EQ(cell, std::to_string(GetIntValue(c.item->description, f))); break;
+        case 'B': EXPECT_EQ(cell, IsDataTrue(c.item->description, f) ? "1" : "0"); break;
+        case 'R': EXPECT_EQ(cell, IsDataTrueR(c.item->description, f, c.item->mask) ? "1" : "0"); break;
+        case 'F': {
+          char text[64];
+          std::snprintf(text, sizeof text, "%f", GetDoubleValue(c.item->description, f));
+          EXPECT_EQ(cell, text);
+          break;
+        }
+        case 'I': if (GetIntValue(c.item->description, f) == 0) EXPECT_EQ(cell, "*NONE*"); break;
+        default: break;
+      }
+    }
+  }
+  // The header text colours come with the tab captions' texts.
+  EXPECT_EQ(PtWidgetFamily(DbForgeWidget("RecordData"), nullptr) != nullptr, true);
+  bool firstSection = false;
+  for (const TableColumn& c : ColumnPosition)
+    if (c.section == 0) {
+      firstSection = true;
+      const PgColor_t* colour = nullptr;
+      PtGetResource(c.header, Pt_ARG_COLOR, &colour, 0);
+      ASSERT_NE(colour, nullptr);
+      EXPECT_EQ(*colour, 0x000080u);
+    }
+  EXPECT_TRUE(firstSection);
+
+  // A type without records in the group: the headers alone.
+  std::snprintf(GszGroup, sizeof GszGroup, "PUMPS");
+  DisplayPictureTable(3);
+  EXPECT_EQ(CntPoint, 0);
+  EXPECT_EQ(sa_p, nullptr);
+  EXPECT_NE(sa_h, nullptr);
+  EXPECT_FALSE(ColumnPosition.empty());
+  // A record selected leaves the table for the form's first section.
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  EXPECT_EQ(nEditPane, 0);
+  EXPECT_EQ(CntPoint, 0);
+  EXPECT_NE(ForgeFixture::At(PtText, 170, 40), nullptr);
+  forge.Close();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Renders DbForge's window on the demo plant to the PNG file given as the last argument: the
-// tree of the server and the form of a numeric record, section 0 (--section N for another).
+// tree of the server and the form of a numeric record, section 0 (--section N for another;
+// 3 the table of the numeric records of the group).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,9 +25,10 @@ int main(int argc, char** argv) {
   PtTreeShow(DbForgeWidget("DbList"), record);
   ForgeFixture::Select(record);
   if (section) {
-    static const char* const kTabs[] = {"TAB1", "TAB2", "TAB3"};
+    static const char* const kTabs[] = {"TAB1", "TAB2", "TAB3", "TAB4"};
+    if (section == 3) ForgeFixture::Select(PtTreeItemParent(record));
     PtCallbackInfo_t info{};
-    PtInvokeCallbackList(DbForgeWidget(kTabs[section % 3]), Pt_CB_ACTIVATE, &info);
+    PtInvokeCallbackList(DbForgeWidget(kTabs[section % 4]), Pt_CB_ACTIVATE, &info);
   }
   PtTestWait(200);
   int rendered = PtTestRender(DbForgeWindow(), argv[argc - 1]);

@@ -1,0 +1,390 @@
+// DbForge's structural edits: new groups and records, deleting groups, record types and
+// records, and copying and pasting records, record types and whole groups (also between
+// servers).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/faultlog.h"
+#include "client/menus.h"
+#include "client/records.h"
+#include "client/serverlist.h"
+#include "dbtools/DbForge/dbforge.h"
+#include "dbtools/DbForge/recpict.h"
+#include "dbtools/DbForge/src/forge_internal.h"
+#include "platform/gui/pictures.h"
+#include "suite/dvlapp.h"
+#include "suite/dvlsrvlist.h"
+
+char GszSaveRecordName[DBF_NAME_MAX + 1];
+char GszNewGroup[DBF_NAME_MAX + 1];
+RecordClipboard GstRecPB;
+TypeClipboard GstTypePB;
+GroupClipboard GstGrpPB;
+
+using namespace forge;
+
+namespace {
+
+PtWidget_t* gNewGroup = nullptr;
+PtWidget_t* gNewRecord = nullptr;
+
+// The numbered text with each "%s" replaced in turn by the next value (the text is never used
+// as a format).
+std::string Fill(int number, std::initializer_list<std::string> values) {
+  std::string text = Msg(number);
+  size_t from = 0;
+  for (const std::string& v : values) {
+    size_t at = text.find("%s", from);
+    if (at == std::string::npos) break;
+    text.replace(at, 2, v);
+    from = at + v.size();
+  }
+  return text;
+}
+
+int AskTitled(int title, const std::string& question) {
+  return PtAskQuestion(gWindow, Msg(title).c_str(), question.c_str(), nullptr, gYes.c_str(),
+                       gNo.c_str(), nullptr, 1);
+}
+
+void Notice(const std::string& title, const std::string& text) {
+  PtAskQuestion(gWindow, title.c_str(), text.c_str(), nullptr, "OK", nullptr, nullptr, 1);
+}
+
+// A failed create: the status's own text (28200 + status), or the text for status 0.
+void CreateFailed(int status, const std::string& zeroText) {
+  if (status != 0) {
+    if (status >= 2 && status <= 6) {
+      Notice("DbForge", std::to_string(status));
+    } else {
+      DvlDisplayMsg(28200 + status, "DbForge", nullptr, nullptr, nullptr, "helv12");
+    }
+    return;
+  }
+  Notice(Msg(30228), zeroText);
+}
+
+// The record type's name as the server gives it (request 150), in UTF-8.
+std::string TypeName(const char* server, int recordType) {
+  char* name = RecordTypeName(server, recordType);
+  if (!name) return std::to_string(recordType);
+  std::string s(name);
+  std::free(name);
+  while (!s.empty() && (s.back() == ';' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+void CloseDialog(PtWidget_t** dialog) {
+  if (*dialog && PtWidgetIsAlive(*dialog)) PtDestroyWidget(*dialog);
+  *dialog = nullptr;
+}
+
+PtWidget_t* OpenDialog(PtWidget_t** dialog, const char* module,
+                       std::initializer_list<std::pair<const char*, PtCallbackF_t>> buttons,
+                       const char* field, PtCallbackF_t changed, const char* text) {
+  CloseDialog(dialog);
+  *dialog = ApCreateModule(module, nullptr, nullptr);
+  if (!*dialog) return nullptr;
+  DvlInitContainerText(*dialog);
+  for (const auto& b : buttons)
+    if (PtWidget_t* w = ApGetWidgetPtr(*dialog, b.first)) PtAddCallback(w, Pt_CB_ACTIVATE, b.second, nullptr);
+  if (PtWidget_t* w = ApGetWidgetPtr(*dialog, field)) {
+    PtSetResource(w, Pt_ARG_TEXT_STRING, Utf8(text).c_str(), 0);
+    PtAddCallback(w, Pt_CB_TEXT_CHANGED, changed, nullptr);
+  }
+  PtRealizeWidget(*dialog);
+  return *dialog;
+}
+
+int GrpNameCB(PtWidget_t* field, void*, PtCallbackInfo_t*) {
+  std::snprintf(GszNewGroup, sizeof GszNewGroup, "%s",
+                Cp866(PtGetString(field, Pt_ARG_TEXT_STRING)).c_str());
+  return Pt_CONTINUE;
+}
+
+int GrpCancelCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  CloseDialog(&gNewGroup);
+  return Pt_CONTINUE;
+}
+
+int GrpCreateCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  CloseDialog(&gNewGroup);
+  if (!GszNewGroup[0]) return Pt_CONTINUE;
+  int status = CSQuery(1, GszServer, GszNewGroup, 0, nullptr, nullptr, nullptr, 0, nullptr);
+  if (status == 1) BuildDynTree();
+  else CreateFailed(status, Fill(30229, {Utf8(GszNewGroup)}));
+  return Pt_CONTINUE;
+}
+
+int RecNameCB(PtWidget_t* field, void*, PtCallbackInfo_t*) {
+  if (GbSingleRecordMode) return Pt_CONTINUE;
+  std::snprintf(GszRecord, sizeof GszRecord, "%s",
+                Cp866(PtGetString(field, Pt_ARG_TEXT_STRING)).c_str());
+  return Pt_CONTINUE;
+}
+
+int RecCancelCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  CloseDialog(&gNewRecord);
+  std::snprintf(GszRecord, sizeof GszRecord, "%s", GszSaveRecordName);
+  return Pt_CONTINUE;
+}
+
+int RecCreateCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  CloseDialog(&gNewRecord);
+  if (GbSingleRecordMode) return Pt_CONTINUE;
+  int size = RecordSize(GuRecType);
+  if (size < 4) return Pt_CONTINUE;
+  std::memset(GstTempRec, 0, sizeof GstTempRec);
+  auto minusOne = [](int offset) { std::memset(GstTempRec + offset, 0xFF, 4); };
+  if (GuRecType >= 1 && GuRecType <= 4) minusOne(260);
+  if (GuRecType == 1)
+    for (int offset : {404, 408, 412, 416, 440, 444}) minusOne(offset);
+  if (GuRecType == 2)
+    for (int offset = 464; offset <= 492; offset += 4) minusOne(offset);
+  std::uint16_t index = 0;
+  int status = CSQuery(8, GszServer, GszGroup, GuRecType, GszRecord, &index, nullptr, size,
+                       GstTempRec);
+  if (status != 1) {
+    std::string names = Msg(28081) + " (" + Utf8(GszServer) + "->" + Utf8(GszGroup) + "->" +
+                        Utf8(TypeName(GszServer, GuRecType).c_str()) + "->" + Utf8(GszRecord) +
+                        ")";
+    CreateFailed(status, names);
+    return Pt_CONTINUE;
+  }
+  std::uint16_t type = static_cast<std::uint16_t>(GuRecType);
+  std::memcpy(GstTempRec, &index, 2);
+  std::memcpy(GstTempRec + 2, &type, 2);
+  gRecordRead = true;
+  SetSaveAllowed(true);
+  SetTag(Utf8(GszRecord).c_str());
+  BuildDynTree();
+  if (PtTreeItem_t* item = FindListItem(GszGroup, GuRecType, GszRecord)) {
+    PtWidget_t* tree = DbForgeWidget("DbList");
+    PtTreeShow(tree, item);
+    PtTreeSelect(tree, item);
+  }
+  if (nEditPane == DBF_PANE_TABLE) nEditPane = 0;
+  DisplayPicture(GuRecType, nEditPane);
+  return Pt_CONTINUE;
+}
+
+// The record following the current one under its type in the tree; empty when it is the last.
+std::string FollowingRecord() {
+  for (DbTreeNode* n = gNodes; n; n = n->next) {
+    if (n->level != DBF_LEVEL_RECORD || n->recordType != GuRecType ||
+        std::strcmp(n->name, GszRecord) != 0 || !n->parent || !n->parent->parent ||
+        std::strcmp(n->parent->parent->name, GszGroup) != 0)
+      continue;
+    DbTreeNode* next = n->next;
+    if (next && next->level == DBF_LEVEL_RECORD && next->parent == n->parent) return next->name;
+    return {};
+  }
+  return {};
+}
+
+void ShowAndSelect(PtTreeItem_t* item) {
+  if (!item) return;
+  PtWidget_t* tree = DbForgeWidget("DbList");
+  PtTreeShow(tree, item);
+  PtTreeSelect(tree, item);
+}
+
+// A failed delete is written to the fault log with its status.
+void CheckDeleted(int status, const char* what) {
+  if (status == 1) return;
+  char line[200];
+  std::snprintf(line, sizeof line, "Error deleting %.150s, %d", what, status);
+  FaultLog("DbForge", line);
+}
+
+// Copies every record of one type from the source group to the destination group: request 6
+// from the source, request 8 to the destination; an unreadable record is passed over, a
+// failed write is logged. typeName is how the fault-log line names the type.
+void CopyRecords(const char* srcServer, const char* srcGroup, int recordType,
+                 const char* dstServer, const char* dstGroup, const std::string& typeName,
+                 const char* lineFormat) {
+  int size = RecordSize(recordType);
+  if (size < 4) return;
+  char* records = RecordMenu(srcServer, srcGroup, recordType, MENU_SELECT_ALL);
+  std::vector<std::string> names;
+  for (int i = 0, n = MenuItemCount(records); i < n; ++i) names.push_back(GetMenuItem(records, i));
+  std::free(records);
+  for (const std::string& name : names) {
+    if (CSQuery(6, srcServer, srcGroup, recordType, name.c_str(), nullptr, nullptr, size,
+                GstTempRec) != 1)
+      continue;
+    int status = CSQuery(8, dstServer, dstGroup, recordType, name.c_str(), nullptr, nullptr, size,
+                         GstTempRec);
+    if (status != 1) {
+      char line[400];
+      std::snprintf(line, sizeof line, lineFormat, dstServer, dstGroup, typeName.c_str(),
+                    name.c_str(), status);
+      FaultLog("DbForge", line);
+    }
+  }
+  // The image no longer holds the current record.
+  gRecordRead = false;
+}
+
+struct Busy {
+  PtBlockedList_t* blocked = PtBlockAllWindows(nullptr, Ph_CURSOR_WAIT, 0);
+  ~Busy() { PtUnblockWindows(blocked); }
+};
+
+}  // namespace
+
+void DoNewGroup() {
+  if (GbSingleRecordMode) return;
+  OpenDialog(&gNewGroup, "NewGroup", {{"GrpCreate", GrpCreateCB}, {"GrpCancel", GrpCancelCB}},
+             "GrpName", GrpNameCB, GszNewGroup);
+}
+
+void DoNewRecord() {
+  if (nItemSelLevel == DBF_LEVEL_NONE || GbSingleRecordMode) return;
+  int type = DvlTypeMenu(gWindow, nullptr, nullptr, GszServer, nullptr, MENU_SELECT_ALL);
+  if (type == DBF_NO_TYPE) return;
+  GuRecType = type;
+  std::snprintf(GszSaveRecordName, sizeof GszSaveRecordName, "%s", GszRecord);
+  nItemSelLevel = DBF_LEVEL_RECORD;
+  OpenDialog(&gNewRecord, "NewRecord", {{"RecCreate", RecCreateCB}, {"RecCancel", RecCancelCB}},
+             "RecName", RecNameCB, "");
+}
+
+PtWidget_t* NewDialog() {
+  if (gNewGroup && PtWidgetIsAlive(gNewGroup)) return gNewGroup;
+  if (gNewRecord && PtWidgetIsAlive(gNewRecord)) return gNewRecord;
+  return nullptr;
+}
+
+void Delete() {
+  if (GbSingleRecordMode) return;
+  if (nItemSelLevel == DBF_LEVEL_GROUP) {
+    if (AskTitled(30218, Fill(30217, {Utf8(GszGroup)})) != 1) return;
+    CheckDeleted(CSQuery(3, GszServer, GszGroup, 0, nullptr, nullptr, nullptr, 0, nullptr),
+                 GszGroup);
+    GszGroup[0] = '\0';
+    nItemSelLevel = DBF_LEVEL_NONE;
+    BuildDynTree();
+  } else if (nItemSelLevel == DBF_LEVEL_TYPE) {
+    std::string type = TypeName(GszServer, GuRecType);
+    if (AskTitled(30218, Fill(30221, {Utf8(type.c_str()), Utf8(GszGroup)})) != 1) return;
+    std::string what = std::string(GszGroup) + "->" + type;
+    CheckDeleted(CSQuery(4, GszServer, GszGroup, GuRecType, nullptr, nullptr, nullptr, 0, nullptr),
+                 what.c_str());
+    GuRecType = DBF_NO_TYPE;
+    nItemSelLevel = DBF_LEVEL_NONE;
+    BuildDynTree();
+  } else if (nItemSelLevel == DBF_LEVEL_RECORD) {
+    std::string following = FollowingRecord();
+    if (AskTitled(30218, Fill(30222, {Utf8(GszRecord), Utf8(GszGroup)})) != 1) return;
+    std::string what = std::string(GszGroup) + "->" + GszRecord;
+    CheckDeleted(CSQuery(5, GszServer, GszGroup, GuRecType, GszRecord, nullptr, nullptr, 0, nullptr),
+                 what.c_str());
+    GbRecordModified = 0;
+    BuildDynTree();
+    if (!following.empty()) {
+      std::snprintf(GszRecord, sizeof GszRecord, "%s", following.c_str());
+      bool read = ReadCurrentRecord();
+      SetTag(Utf8(GszRecord).c_str());
+      ShowAndSelect(FindListItem(GszGroup, GuRecType, GszRecord));
+      if (read) DisplayPicture(GuRecType, nEditPane < DBF_PANE_TABLE ? nEditPane : 0);
+      else ClearPane();
+    } else {
+      GszGroup[0] = GszRecord[0] = '\0';
+      GuRecType = DBF_NO_TYPE;
+      nItemSelLevel = DBF_LEVEL_NONE;
+      gRecordRead = false;
+      SetSaveAllowed(false);
+      SetTag(" ");
+      ClearPane();
+    }
+  }
+}
+
+void Copy() {
+  if (GbSingleRecordMode) return;
+  if (nItemSelLevel == DBF_LEVEL_RECORD) {
+    GstRecPB.filled = 1;
+    GstRecPB.recordType = GuRecType;
+    std::memcpy(GstRecPB.image, GstTempRec, sizeof GstRecPB.image);
+  } else if (nItemSelLevel == DBF_LEVEL_TYPE) {
+    GstTypePB = TypeClipboard{};
+    GstTypePB.filled = 1;
+    GstTypePB.recordType = GuRecType;
+    std::snprintf(GstTypePB.srcServer, sizeof GstTypePB.srcServer, "%s", GszServer);
+    std::snprintf(GstTypePB.srcGroup, sizeof GstTypePB.srcGroup, "%s", GszGroup);
+  } else if (nItemSelLevel == DBF_LEVEL_GROUP) {
+    GstGrpPB = GroupClipboard{};
+    GstGrpPB.filled = 1;
+    std::snprintf(GstGrpPB.srcServer, sizeof GstGrpPB.srcServer, "%s", GszServer);
+    std::snprintf(GstGrpPB.srcGroup, sizeof GstGrpPB.srcGroup, "%s", GszGroup);
+  }
+}
+
+void DoTypePaste() {
+  std::string type = TypeName(GstTypePB.srcServer, GstTypePB.recordType);
+  if (AskTitled(30226, Fill(30225, {Utf8(type.c_str()), Utf8(GstTypePB.srcServer),
+                                    Utf8(GstTypePB.srcGroup), Utf8(GstTypePB.dstServer),
+                                    Utf8(GstTypePB.dstGroup)})) != 1)
+    return;
+  Busy busy;
+  if (GstTypePB.recordType == DBF_NO_TYPE) return;
+  CopyRecords(GstTypePB.srcServer, GstTypePB.srcGroup, GstTypePB.recordType, GstTypePB.dstServer,
+              GstTypePB.dstGroup, type, "Error creating record %s->%s->%s->%s, %d");
+  BuildDynTree();
+}
+
+void DoGrpPaste() {
+  if (AskTitled(30224, Fill(30223, {Utf8(GstGrpPB.srcServer), Utf8(GstGrpPB.srcGroup),
+                                    Utf8(GstGrpPB.dstServer), Utf8(GstGrpPB.dstGroup)})) != 1)
+    return;
+  Busy busy;
+  if (!GroupExists(GstGrpPB.dstServer, GstGrpPB.dstGroup))
+    CSQuery(1, GstGrpPB.dstServer, GstGrpPB.dstGroup, 0, nullptr, nullptr, nullptr, 0, nullptr);
+  char* types = RecordTypeMenu(GstGrpPB.srcServer, GstGrpPB.srcGroup, MENU_SELECT_ALL);
+  if (!types) return;
+  std::vector<std::pair<int, std::string>> list;
+  for (int i = 0, n = MenuItemCount(types); i < n; ++i) {
+    std::string name = GetMenuItem(types, i);
+    char* tag = GetMenuTag(types, i);
+    list.emplace_back(tag ? std::atoi(tag) : 0, name);
+  }
+  std::free(types);
+  for (const auto& t : list)
+    CopyRecords(GstGrpPB.srcServer, GstGrpPB.srcGroup, t.first, GstGrpPB.dstServer,
+                GstGrpPB.dstGroup, t.second, "Error creating record %s->%s->%s->%s, code %d");
+  BuildDynTree();
+}
+
+namespace {
+// A clipboard's destination := the current server and group; false (nothing to paste) when
+// that is its source.
+template <class Clipboard>
+bool AimAtCurrent(Clipboard& pb) {
+  if (std::strcmp(pb.srcServer, GszServer) == 0 && std::strcmp(pb.srcGroup, GszGroup) == 0)
+    return false;
+  std::snprintf(pb.dstServer, sizeof pb.dstServer, "%s", GszServer);
+  std::snprintf(pb.dstGroup, sizeof pb.dstGroup, "%s", GszGroup);
+  return true;
+}
+}  // namespace
+
+void Paste() {
+  if (nItemSelLevel == DBF_LEVEL_RECORD) {
+    if (!GstRecPB.filled) return;
+    if (GstRecPB.recordType != GuRecType) {
+      Notice("DbForge", Msg(30227));
+      return;
+    }
+    std::memcpy(GstTempRec, GstRecPB.image, sizeof GstRecPB.image);
+    GbRecordModified = 1;
+    DisplayPicture(GuRecType, nEditPane < DBF_PANE_TABLE ? nEditPane : 0);
+  } else if (nItemSelLevel == DBF_LEVEL_TYPE) {
+    if (GstTypePB.filled && AimAtCurrent(GstTypePB)) DoTypePaste();
+  } else if (nItemSelLevel == DBF_LEVEL_GROUP) {
+    if (GstGrpPB.filled && !GbSingleRecordMode && AimAtCurrent(GstGrpPB)) DoGrpPaste();
+  }
+}

@@ -1,0 +1,385 @@
+// DbForge's record table: all records of one type in a group, one row per record named in a
+// fixed left column, one column per field line of the type's layout, each cell drawn from the
+// record's image; the header, name and value areas.
+#include "dbtools/DbForge/table.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/faultlog.h"
+#include "client/menus.h"
+#include "client/msgtext.h"
+#include "client/records.h"
+#include "client/serverlist.h"
+#include "dbtools/DbForge/dbforge.h"
+#include "dbtools/DbForge/recpict.h"
+#include "dbtools/DbForge/src/forge_internal.h"
+#include "platform/gui/fonts.h"
+
+std::vector<TableColumn> ColumnPosition;
+std::vector<TableRow*> AreaPoint;
+int CntPoint = 0;
+int w_first_field = 0;
+int cnt_v_points = 0;
+int max_x = 0, max_y = 0;
+int curRecType = DBF_NO_TYPE;
+int FlagSort_Name = 1;
+PtWidget_t *sa_h = nullptr, *sa_t = nullptr, *sa_p = nullptr, *GroupNamePoints = nullptr;
+
+using namespace forge;
+
+namespace {
+
+constexpr const char* table_font = "helv12";
+constexpr int kRow = 24;
+constexpr PgColor_t kBorder = 0x606060;
+
+int TextWidth(const std::string& utf8) {
+  PhRect_t r{};
+  PhPoint_t at{0, 0};
+  if (!PfExtentText(&r, &at, table_font, utf8.c_str(), -1)) return 0;
+  return r.lr.x - r.ul.x;
+}
+
+void PaneSize(int* width, int* height) {
+  PhRect_t r{};
+  PtWidgetExtent(DbForgeWidget("RecordData"), &r);
+  *width = r.lr.x - r.ul.x;
+  *height = r.lr.y - r.ul.y;
+}
+
+PtWidget_t* Label(PtWidget_t* parent, int x, int y, int w, int h, const std::string& text,
+                  long align, PgColor_t fill) {
+  PtArg_t args[8];
+  PhPoint_t pos{static_cast<short>(x), static_cast<short>(y)};
+  PhDim_t dim{static_cast<unsigned short>(w), static_cast<unsigned short>(h)};
+  PtSetArg(&args[0], Pt_ARG_POS, &pos, 0);
+  PtSetArg(&args[1], Pt_ARG_DIM, &dim, 0);
+  PtSetArg(&args[2], Pt_ARG_BORDER_WIDTH, 0, 0);
+  PtSetArg(&args[3], Pt_ARG_OUTLINE_COLOR, kBorder, 0);
+  PtSetArg(&args[4], Pt_ARG_INLINE_COLOR, kBorder, 0);
+  PtSetArg(&args[5], Pt_ARG_TEXT_STRING, text.c_str(), 0);
+  PtSetArg(&args[6], Pt_ARG_HORIZONTAL_ALIGNMENT, align, 0);
+  PtSetArg(&args[7], Pt_ARG_FILL_COLOR, fill, 0);
+  PtWidget_t* label = PtCreateWidget(PtLabel, parent, 8, args);
+  PtSetResource(label, Pt_ARG_TEXT_FONT, table_font, 0);
+  return label;
+}
+
+PtWidget_t* Scroller(PtWidget_t* parent, int x, int y, int w, int h, bool bars) {
+  PtArg_t args[4];
+  PhPoint_t pos{static_cast<short>(x), static_cast<short>(y)};
+  PhDim_t dim{static_cast<unsigned short>(w > 1 ? w : 1), static_cast<unsigned short>(h > 1 ? h : 1)};
+  PtSetArg(&args[0], Pt_ARG_POS, &pos, 0);
+  PtSetArg(&args[1], Pt_ARG_DIM, &dim, 0);
+  long display = bars ? Pt_AS_REQUIRED : Pt_NEVER;
+  PtSetArg(&args[2], Pt_ARG_SCROLLBAR_X_DISPLAY, display, 0);
+  PtSetArg(&args[3], Pt_ARG_SCROLLBAR_Y_DISPLAY, display, 0);
+  return PtCreateWidget(PtScrollContainer, parent, 4, args);
+}
+
+// The header text of an entry: its label, else the field's name from the server.
+std::string HeaderText(const PictItem* e) {
+  return Utf8(e->hasLabel ? e->label.c_str() : FieldName(e->description).c_str());
+}
+
+// The width of an entry's column before the header rule.
+int KindWidth(const PictItem* e) {
+  int u = Unit();
+  switch (e->kind) {
+    case 'B': case 'R': case 'c': return 100;
+    case 'C': case 'b': return u * (e->width + 1);
+    case 'D': case 'T':
+      return u * ((e->width > 0 ? e->width : FieldSize(e->description)) + 1);
+    case 'F': return u * MaxFloatLen(e->minimum, e->maximum);
+    case 'H': case 'N': return u * MaxIntLen(e->first, e->second);
+    case 'U': return u * MaxUnsLen(0, 4294967295UL);
+    case 'I': return 41 * u;
+    case 'L': return u * ((e->hasLabel ? static_cast<int>(e->label.size()) : 0) + 1);
+    default: return 0;
+  }
+}
+
+// The text colour of a section's headers: the value attached to the section's tab caption.
+PgColor_t SectionColour(int section) {
+  static PgColor_t colours[PICT_SECTIONS];
+  static bool fetched = false;
+  if (!fetched) {
+    fetched = true;
+    for (int s = 0; s < PICT_SECTIONS; ++s) {
+      int attribute = 0;
+      colours[s] = GetMsg(30201 + s, &attribute) ? static_cast<PgColor_t>(attribute) : 0;
+    }
+  }
+  return colours[section];
+}
+
+void ColumnGeometry(RecPict* layout) {
+  ColumnPosition.clear();
+  int x = 0;
+  for (int s = 0; s < PICT_SECTIONS; ++s) {
+    for (PictItem* e = layout->list[s]; e; e = e->next) {
+      if (!e->fieldId) continue;
+      TableColumn c;
+      c.x = x;
+      c.width = KindWidth(e);
+      int header = TextWidth(HeaderText(e));
+      if (c.width < header) c.width = header;
+      c.width += 6;
+      c.item = e;
+      c.section = s;
+      ColumnPosition.push_back(c);
+      x += c.width;
+    }
+  }
+}
+
+PtWidget_t* BalloonInflate(PtWidget_t* window, PtWidget_t* widget, int position, const char*,
+                           const char* font, PgColor_t fill, PgColor_t text_color) {
+  auto* row = static_cast<TableRow* const*>(PtGetData(widget, Pt_ARG_USER_DATA, nullptr));
+  char text[32];
+  std::snprintf(text, sizeof text, "INDEX : %u\n", row && *row ? static_cast<unsigned>((*row)->index) : 0u);
+  return PtInflateBalloon(window, widget, position, text, font, fill, text_color);
+}
+
+int ScrolledCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (!sa_p) return Pt_CONTINUE;
+  static PhPoint_t last{-1, -1};
+  PhPoint_t* at = nullptr;
+  PtGetResource(sa_p, Pt_ARG_SCROLL_AREA_POS, &at, 0);
+  if (!at) return Pt_CONTINUE;
+  PhPoint_t now = *at;
+  if (now.x != last.x && sa_h) {
+    PhPoint_t p{now.x, 0};
+    PtSetResource(sa_h, Pt_ARG_SCROLL_AREA_POS, &p, 0);
+  }
+  if (now.y != last.y && sa_t) {
+    PhPoint_t p{0, now.y};
+    PtSetResource(sa_t, Pt_ARG_SCROLL_AREA_POS, &p, 0);
+  }
+  last = now;
+  return Pt_CONTINUE;
+}
+
+void DrawNameCol(RecPict* layout) {
+  PtWidget_t* pane = DbForgeWidget("RecordData");
+  int width, height;
+  PaneSize(&width, &height);
+  if (!w_first_field) w_first_field = 41 * Unit();
+  Label(pane, 10, 25, w_first_field, kRow, Msg(30243), Pt_CENTER, 0xC0C0C0);
+  sa_h = Scroller(pane, w_first_field + 20, 25, width - w_first_field - 55, kRow, false);
+  ColumnGeometry(layout);
+  for (size_t i = 0; i < ColumnPosition.size(); ++i) {
+    TableColumn& c = ColumnPosition[i];
+    c.header = Label(sa_h, c.x, 0, c.width, kRow, HeaderText(c.item), Pt_CENTER, 0xC0C0C0);
+    PtSetResource(c.header, Pt_ARG_COLOR, SectionColour(c.section), 0);
+  }
+}
+
+}  // namespace
+
+// The content of one cell from the record image, by the column's kind.
+void FillCell(PtWidget_t* cell, const PictItem* e, CellInfo* info) {
+  const std::uint8_t* f = FieldPtr(e);
+  char text[PICT_MENU_TEXT] = "";
+  std::string shown;
+  long value = 0;
+  if (f || e->kind == 'L') {
+    switch (e->kind) {
+      case 'B': shown = IsDataTrue(e->description, f) ? "1" : "0"; break;
+      case 'R': shown = IsDataTrueR(e->description, f, e->mask) ? "1" : "0"; break;
+      case 'C': {
+        value = GetIntValue(e->description, f);
+        const char* t = GetDialItemWithNumTag(e->menu, e->description, f, text);
+        shown = t ? Utf8(t) : "";
+        break;
+      }
+      case 'b': {
+        value = GetBitGroupValue(e->description, f, e->first, e->second);
+        const char* t = GetDialbItemWithNumTag(e->menu, e->description, f, e->first, e->second, text);
+        shown = t ? Utf8(t) : "";
+        break;
+      }
+      case 'D': case 'N':
+        shown = std::to_string(GetIntValue(e->description, f));
+        break;
+      case 'H':
+        std::snprintf(text, sizeof text, "%lx", static_cast<unsigned long>(GetIntValue(e->description, f)) & 0xFFFFFFFFUL);
+        shown = text;
+        break;
+      case 'U': {
+        std::uint32_t u;
+        std::memcpy(&u, f, 4);
+        shown = std::to_string(u);
+        break;
+      }
+      case 'T': {
+        int len = FieldSize(e->description);
+        shown = Utf8(std::string(reinterpret_cast<const char*>(f),
+                                 strnlen(reinterpret_cast<const char*>(f), len)).c_str());
+        break;
+      }
+      case 'F':
+        std::snprintf(text, sizeof text, "%f", GetDoubleValue(e->description, f));
+        shown = text;
+        break;
+      case 'I': {
+        char* t = MakeIOSText(static_cast<int>(GetIntValue(e->description, f)));
+        shown = Utf8(t);
+        value = t ? std::atoi(t) : 0;
+        std::free(t);
+        break;
+      }
+      case 'L':
+        shown = Utf8(e->label.c_str());
+        PtSetResource(cell, Pt_ARG_COLOR, 0x0000A0, 0);
+        break;
+      case 'c': {
+        std::uint32_t colour;
+        std::memcpy(&colour, f, 4);
+        PtSetResource(cell, Pt_ARG_FILL_COLOR, colour, 0);
+        break;
+      }
+      default: break;
+    }
+  }
+  if (e->kind != 'c') PtSetResource(cell, Pt_ARG_TEXT_STRING, shown.c_str(), 0);
+  if (info) info->value = static_cast<std::int32_t>(value);
+}
+
+namespace {
+
+long AlignOf(int kind) {
+  switch (kind) {
+    case 'B': case 'R': return Pt_CENTER;
+    case 'F': case 'H': case 'N': case 'U': return Pt_RIGHT;
+    default: return Pt_LEFT;
+  }
+}
+
+void DoElement(TableRow* row) {
+  for (TableColumn& c : ColumnPosition) {
+    PtWidget_t* cell = Label(c.group, 0, row->position * kRow, c.width, kRow, "", AlignOf(c.item->kind),
+                             0xFFFFFF);
+    c.item->widget = nullptr;
+    CellInfo info{};
+    info.row = row;
+    info.item = c.item;
+    FillCell(cell, c.item, &info);
+    PtSetResource(cell, Pt_ARG_USER_DATA, &info, sizeof info);
+    PtSetResource(cell, Pt_ARG_FLAGS, Pt_GETS_FOCUS, Pt_GETS_FOCUS);
+    if (static_cast<int>(c.cells.size()) <= row->position) c.cells.resize(row->position + 1);
+    c.cells[row->position] = cell;
+  }
+}
+
+void DrawRowName(TableRow* row, const char* name) {
+  row->label = Label(GroupNamePoints, 0, row->position * kRow, w_first_field, kRow,
+                     Utf8(name), Pt_LEFT, 0xFFFFFF);
+  PtSetResource(row->label, Pt_ARG_USER_DATA, &row, sizeof row);
+  PtSetResource(row->label, Pt_ARG_FLAGS, Pt_GETS_FOCUS, Pt_GETS_FOCUS);
+  PtSetResource(row->label, Pt_ARG_LABEL_FLAGS, Pt_SHOW_BALLOON, Pt_SHOW_BALLOON);
+  PtSetResource(row->label, Pt_ARG_LABEL_BALLOON, BalloonInflate, 0);
+  char balloon[32];
+  std::snprintf(balloon, sizeof balloon, "INDEX : %u\n", static_cast<unsigned>(row->index));
+  PtSetResource(row->label, Pt_ARG_BALLOON_TEXT, balloon, 0);
+}
+
+void DrawStringPoints(int recordType) {
+  PtWidget_t* pane = DbForgeWidget("RecordData");
+  int expected = PointCountOfType(GszGroup, recordType);
+  if (expected <= 0) return;
+  char* records = RecordMenu(GszServer, GszGroup, recordType, MENU_SELECT_ALL);
+  if (!records) return;
+  std::vector<std::string> names;
+  for (int i = 0, n = MenuItemCount(records); i < n; ++i) names.push_back(GetMenuItem(records, i));
+  std::free(records);
+  int width, height;
+  PaneSize(&width, &height);
+  sa_t = Scroller(pane, 10, 59, w_first_field, cnt_v_points * kRow, false);
+  PtArg_t args[1];
+  PhPoint_t origin{0, 0};
+  PtSetArg(&args[0], Pt_ARG_POS, &origin, 0);
+  GroupNamePoints = PtCreateWidget(PtContainer, sa_t, 1, args);
+  sa_p = Scroller(pane, w_first_field + 20, 59, width - w_first_field - 40, cnt_v_points * kRow + 18, true);
+  PtSetResource(sa_p, Pt_ARG_FILL_COLOR, 0xFFFFFF, 0);
+  PhArea_t area{};
+  PtWidgetArea(sa_p, &area);
+  max_x = area.size.w - 25;
+  max_y = area.size.h - 40;
+  for (TableColumn& c : ColumnPosition) {
+    PhPoint_t pos{static_cast<short>(c.x), 0};
+    PtSetArg(&args[0], Pt_ARG_POS, &pos, 0);
+    c.group = PtCreateWidget(PtContainer, sa_p, 1, args);
+    PtSetResource(c.group, Pt_ARG_USER_DATA, &c.header, sizeof c.header);
+    c.cells.clear();
+  }
+  int size = RecordSize(recordType);
+  for (const std::string& name : names) {
+    if (CntPoint >= expected) break;
+    std::uint16_t index = 0;
+    if (size < 4 || CSQuery(6, GszServer, GszGroup, recordType, name.c_str(), &index, nullptr, size,
+                            GstTempRec) != 1) {
+      FaultLog("DbForge", "Error reading record");
+      continue;
+    }
+    auto* row = new TableRow;
+    row->index = index;
+    row->position = CntPoint;
+    AreaPoint.push_back(row);
+    DrawRowName(row, name.c_str());
+    DoElement(row);
+    ++CntPoint;
+  }
+  PtAddCallback(sa_p, Pt_CB_SCROLLED, ScrolledCB, nullptr);
+}
+
+}  // namespace
+
+void clear_RecordData() {
+  if (PtWidget_t* pane = DbForgeWidget("RecordData")) PtClearWidget(pane);
+  for (TableRow* row : AreaPoint) delete row;
+  AreaPoint.clear();
+  ColumnPosition.clear();
+  CntPoint = 0;
+  sa_h = sa_t = sa_p = GroupNamePoints = nullptr;
+  w_first_field = 0;
+  FlagSort_Name = 1;
+}
+
+void DisplayPictureTable(int recordType) {
+  ClearPane();
+  PtWidget_t* pane = DbForgeWidget("RecordData");
+  if (!pane) return;
+  PtSetParentWidget(pane);
+  int width, height;
+  PaneSize(&width, &height);
+  cnt_v_points = (height - 69) / kRow;
+  int savedType = GuRecType;
+  GuRecType = recordType;  // the field bounds of the rows' type
+  if (RecPict* layout = LoadRecPictData(recordType)) {
+    DrawNameCol(layout);
+    DrawStringPoints(recordType);
+    for (PtWidget_t* w = PtWidgetChildFront(pane); w; w = PtWidgetBrotherInFront(w))
+      PtRealizeWidget(w);
+  }
+  GuRecType = savedType;
+  std::memset(GstTempRec, 0, sizeof GstTempRec);
+  gRecordRead = false;
+  curRecType = recordType;
+}
+
+int find_num_col_by_spItem(const PictItem* item) {
+  for (size_t i = 0; i < ColumnPosition.size(); ++i)
+    if (ColumnPosition[i].item == item) return static_cast<int>(i);
+  return -1;
+}
+
+int find_num_col_by_fid(int fieldId) {
+  for (size_t i = 0; i < ColumnPosition.size(); ++i)
+    if (ColumnPosition[i].item->fieldId == fieldId) return static_cast<int>(i);
+  return -1;
+}
