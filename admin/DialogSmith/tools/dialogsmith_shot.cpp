@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   }
   std::string dial = std::string(DOVREL_SOURCE_DIR) + "/demo/install/Dial/IoSetup";
   setenv("DIALOGS", dial.c_str(), 1);
-  char arg0[] = "DialogSmith", f[] = "-f", file[] = "EditStop", d[] = "-d", type[] = "1",
+  char arg0[] = "DialogSmith", f[] = "-f", file[] = "EditStop.dial", d[] = "-d", type[] = "1",
        i[] = "-i", flags[] = "1";
   char* args[] = {arg0, f, file, d, type, i, flags, nullptr};
   ApInitialize(7, args);
