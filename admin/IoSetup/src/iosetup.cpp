@@ -455,17 +455,10 @@ int ItemSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
   if (!cb || info->reason_subtype != Pt_LIST_SELECTION_FINAL || !cb->item) return Pt_CONTINUE;
-  char name[SERVER_NAME_MAX + 1];
-  unc_to_cp866(cb->item, name, sizeof name);
-  if (SetPrimeServer(name) == -1) {
-    const char* fallback = getenv("SRVRNAME");
-    snprintf(name, sizeof name, "%s", fallback ? fallback : "");
-    if (SetPrimeServer(name) == -1) {
-      FaultLog(kProgram, Msg(kTextNoServer).c_str());
-      End(-1);
-    }
+  if (DvlSelectServer(cb->item, GszServer, sizeof GszServer) != 0) {
+    FaultLog(kProgram, Msg(kTextNoServer).c_str());
+    End(-1);
   }
-  snprintf(GszServer, sizeof GszServer, "%s", name);
   SetText(Find("CbxServer"), GszServer);
   DisplayData();
   return Pt_CONTINUE;

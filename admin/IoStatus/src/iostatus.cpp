@@ -217,18 +217,11 @@ int DoIOSList(PtWidget_t*, void*, PtCallbackInfo_t*) {
 int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
   if (!cb || info->reason_subtype != Pt_LIST_SELECTION_FINAL || !cb->item) return Pt_CONTINUE;
-  char name[SERVER_NAME_MAX + 1];
-  unc_to_cp866(cb->item, name, sizeof name);
-  if (SetPrimeServer(name) == -1) {
-    const char* fallback = getenv("SRVRNAME");
-    snprintf(name, sizeof name, "%s", fallback ? fallback : "");
-    if (SetPrimeServer(name) == -1) {
-      const char* text = GetMsg(kTextNoServer, nullptr);
-      FaultLog(GszAppName, text ? text : "");
-      End(-1);
-    }
+  if (DvlSelectServer(cb->item, GszServer, sizeof GszServer) != 0) {
+    const char* text = GetMsg(kTextNoServer, nullptr);
+    FaultLog(GszAppName, text ? text : "");
+    End(-1);
   }
-  snprintf(GszServer, sizeof GszServer, "%s", name);
   SetText(Find("CbxServer"), GszServer);
   ShowAll();
   return Pt_CONTINUE;
