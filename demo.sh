@@ -29,6 +29,7 @@ programs+=(FaultLog Access AlarmSweep TallyPanel ServerBoard ClockSet TimeAlign)
 programs+=(AlarmGate Lockout Dizuvovaz HistoryView)
 programs+=(EventBoard AlarmSetup)
 programs+=(RightSmith MsgSmith)
+programs+=(IoSetup IoStatus DialogSmith)
 known=$(cmake --build "$build" --target help)
 targets=()
 for p in "${programs[@]}"; do
@@ -290,6 +291,14 @@ if [ "$stop_requested" = 0 ]; then
     echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
     echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
     echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR REPTPATH=$REPTPATH ./RecipeSmith"
+  fi
+  if has IoSetup; then
+    echo "The I/O server table (IoSetup), its field-bus statistics (IoStatus) and a dialog file"
+    echo "(DialogSmith) open (on a display) with, in place of ./IoSetup, ./IoStatus or"
+    echo "./DialogSmith -f PRESSURE.dial:"
+    echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
+    echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
+    echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./IoSetup"
   fi
   if has TallyPanel; then
     echo "The gas meter's totals open in TallyPanel (on a display) with:"

@@ -95,6 +95,9 @@ char* BuildMimicMenu(const char* server, int level);
 // Opens the help page topic (a path below the help tree's URL root, such as
 // "User Guide/x.html") with the desktop's opener, without waiting. 0.
 int DovrelHelp(const char* topic);
+// The same with another help root (a directory of the installation, such as the I/O server
+// directory whose programs bring their own pages). 0.
+int DovrelHelpAt(const char* root, const char* topic);
 // The help path (<RootPath>/help) and the URL root DovrelHelp uses: <RootPath>/help/Dovrel when
 // the help path holds a capital D, else <RootPath>/help/Kelvaro when it holds a capital K, else
 // the help path.

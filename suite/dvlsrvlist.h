@@ -36,6 +36,11 @@ int DvlInitGroupList(PtWidget_t* widget, const char* server);
 // The servers of SRVRLIST, the current server (GszServer) selected; the widget's text from its
 // user data first.
 int DvlInitServerList(PtWidget_t* widget, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
+// The server chosen in a server combo box (UTF-8 item) made the default connection
+// (SetPrimeServer; no active slot counts as a failure), else the SRVRNAME server again; its
+// name (CP866) into server (size bytes).
+// 0, or -1 when neither can be had (server unchanged).
+int DvlSelectServer(const char* item, char* server, int size);
 // The users of the current server (of the default server when GszServer is empty).
 int DvlInitUserList(PtWidget_t* widget, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
 

@@ -182,7 +182,7 @@ void recipe_menu_disable(std::string& menu, const char* tag);
 // empty or "///".
 void recipe_second_root();
 // The recipe directory (DovrelRecpPath) into RecpFSpec, the name cleared. false with message
-// 25005 ("RECPPATH") or 25016 (not searchable) in PW_err_msg.
+// 25005 ("RECPPATH") or 25013 (not searchable) in PW_err_msg.
 bool recipe_directory_ready();
 // Texts for the widgets: CP866 to UTF-8 and back, a numbered message in UTF-8 (at most max
 // characters), and a time as "%d/%m/%y %H:%M:%S" ("" for 0).

@@ -99,7 +99,11 @@ void DovrelSetHelpOpener(DovrelHelpOpener opener) { gOpener = opener ? opener : 
 int DovrelHelp(const char* topic) {
   char path[1024], urlRoot[1024];
   DovrelHelpLocation(path, urlRoot, sizeof path);
-  std::string page = std::string(urlRoot) + "/" + (topic ? topic : "");
+  return DovrelHelpAt(urlRoot, topic);
+}
+
+int DovrelHelpAt(const char* root, const char* topic) {
+  std::string page = std::string(root ? root : "") + "/" + (topic ? topic : "");
   gOpener(page.c_str());
   return 0;
 }

@@ -2,12 +2,14 @@
 // record types.
 #include "suite/dvlsrvlist.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "client/access.h"
+#include "client/codepage.h"
 #include "client/menus.h"
 #include "client/msgtext.h"
 #include "client/serverlist.h"
@@ -203,4 +205,16 @@ int DvlTypeMenu(PtWidget_t* parent, const char* title, const char* font, const c
   if (menu.empty()) return 255;
   const char* choice = DvlDoDialog(parent, title, font, menu.data());
   return choice && choice[0] ? std::atoi(choice) : 255;
+}
+
+int DvlSelectServer(const char* item, char* server, int size) {
+  char name[SERVER_NAME_MAX + 1];
+  unc_to_cp866(item ? item : "", name, sizeof name);
+  if (SetPrimeServer(name) <= 0) {
+    const char* fallback = std::getenv("SRVRNAME");
+    std::snprintf(name, sizeof name, "%s", fallback ? fallback : "");
+    if (SetPrimeServer(name) <= 0) return -1;
+  }
+  std::snprintf(server, static_cast<size_t>(size), "%s", name);
+  return 0;
 }

@@ -101,6 +101,8 @@ TEST_F(SuitePaths, HelpLocationByInstallationRoot) {
   setenv("MVRPATH", "/opt/Dovrel", 1);
   EXPECT_EQ(DovrelHelp("User Guide/mimic; rm -rf x.html"), 0);
   EXPECT_EQ(opened, "/opt/Dovrel/help/Dovrel/User Guide/mimic; rm -rf x.html");
+  EXPECT_EQ(DovrelHelpAt("/opt/Dovrel/IOServers", "IOSim.html"), 0);
+  EXPECT_EQ(opened, "/opt/Dovrel/IOServers/IOSim.html");
   DovrelSetHelpOpener(nullptr);
   // Without an opener on the machine nothing more happens.
   std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";

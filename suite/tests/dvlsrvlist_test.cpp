@@ -315,6 +315,21 @@ TEST_F(DemoPlantLists, GroupsRecordsServersAndUsers) {
   EXPECT_EQ(Items(users), (std::vector<std::string>{"ivanov", "Петров"}));
 }
 
+TEST_F(DemoPlantLists, ServerChosenOrTheDefaultAgain) {
+  char server[16] = "OLD";
+  EXPECT_EQ(DvlSelectServer(kServer, server, sizeof server), 0);
+  EXPECT_STREQ(server, kServer);
+  std::strcpy(server, "OLD");
+  EXPECT_EQ(DvlSelectServer("NOSUCH", server, sizeof server), 0);  // SRVRNAME's server
+  EXPECT_STREQ(server, kServer);
+  std::string keep = std::getenv("SRVRNAME");
+  unsetenv("SRVRNAME");
+  std::strcpy(server, "OLD");
+  EXPECT_EQ(DvlSelectServer("NOSUCH", server, sizeof server), -1);
+  EXPECT_STREQ(server, "OLD");
+  setenv("SRVRNAME", keep.c_str(), 1);
+}
+
 TEST_F(DemoPlantLists, RecordTypeAndUserGroupMenus) {
   PtWidget_t* win = win_;
   // The types of BOILER with the system's names; Numeric is text 30161.

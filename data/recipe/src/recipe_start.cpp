@@ -26,7 +26,7 @@ bool recipe_directory_ready() {
     return false;
   }
   if (::access(dir, X_OK) != 0) {
-    QvSetErrMsg(25016, dir);
+    QvSetErrMsg(25013, dir);
     return false;
   }
   std::snprintf(RecpFSpec, kRecipeDirMax + 1, "%s", dir);

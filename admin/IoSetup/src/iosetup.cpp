@@ -1,0 +1,524 @@
+// IoSetup's window: the slot list, the slot menus and the edit dialog, the settings file.
+#include "admin/IoSetup/iosetup.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/faultlog.h"
+#include "client/msgtext.h"
+#include "client/paths.h"
+#include "client/serverlist.h"
+#include "platform/gui/config.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/proc/proc.h"
+#include "suite/dvlapp.h"
+#include "suite/dvldial.h"
+#include "suite/dvlfont.h"
+#include "suite/dvllist.h"
+#include "suite/dvlpaths.h"
+#include "suite/dvlsrvlist.h"
+#include "toolkit/qvmsg.h"
+
+char GszIOSDir[512] = "";
+IOSConfigRecord GstTempRec{};
+int GbDataChanged = 0;
+int GbDialog = 0;
+IoSetupSettings GstSettings{};
+int GnConfigOpened = 0;
+void (*GIoSetupExit)(int status) = std::exit;
+
+namespace {
+
+constexpr const char* kProgram = "IoSetup";
+constexpr int kLevelSetup = 128, kLevelChoose = 32;
+constexpr int kTextNoServer = 28004, kTextYes = 29682, kTextNo = 29683;
+constexpr int kTextMissing = 30264, kTextTooLong = 30265, kTextSave = 30380;
+constexpr int kTextRunning = 30381, kTextStopped = 30382;
+constexpr int kCells = 4;
+constexpr const char* kHeaders[kCells] = {"LL1", "LL2", "LL3", "LL7"};
+const IoSetupSettings kBuiltIn = {100, 100, 100, 70, 1, 1, 1, 750, 460, -1000, -1000};
+
+PtWidget_t* gWindow = nullptr;
+PtWidget_t* gDialog = nullptr;
+PtModalCtrl_t gModal{};
+char gFont[20] = "";
+std::string gYes = "Yes", gNo = "No";
+IOSConfigRecord* gTable = nullptr;
+// The list's items and cells, allocated once and reused.
+std::vector<DvlListItem> gItems;
+std::vector<DvlListCell> gCells;
+std::vector<std::string> gTexts;
+
+PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
+PtWidget_t* FindD(const char* name) { return gDialog ? ApGetWidgetPtr(gDialog, name) : nullptr; }
+
+[[noreturn]] void End(int status) {
+  GIoSetupExit(status);
+  std::abort();
+}
+
+std::string Utf8(const char* cp866) {
+  char utf8[2048];
+  cp866_to_unc(cp866 ? cp866 : "", utf8, sizeof utf8);
+  return utf8;
+}
+
+std::string Cp866(const char* utf8) {
+  char cp866[1024];
+  unc_to_cp866(utf8 ? utf8 : "", cp866, sizeof cp866);
+  return cp866;
+}
+
+std::string Msg(int number) {
+  const char* text = GetMsg(number, nullptr);
+  return text ? text : "";
+}
+
+void SetText(PtWidget_t* w, const char* cp866) {
+  if (w) PtSetResource(w, Pt_ARG_TEXT_STRING, Utf8(cp866).c_str(), 0);
+}
+
+void Box(const std::string& cp866) {
+  PtAskQuestion(gDialog ? gDialog : gWindow, kProgram, Utf8(cp866.c_str()).c_str(), "helv14",
+                "&Ok", nullptr, nullptr, 1);
+}
+
+// A program name of the table that stays inside the I/O server directory.
+bool InsideName(const char* name) {
+  if (!*name || name[0] == '/') return false;
+  std::string n = name;
+  return n != "." && n != ".." && n.find("../") != 0 && n.find("/..") == std::string::npos;
+}
+
+std::string ProgramPath(const char* format) {
+  char file[64];
+  snprintf(file, sizeof file, format, GstTempRec.program);
+  return std::string(GszIOSDir) + "/" + file;
+}
+
+void Fetch() {
+  IOSConfigRecord* table = GetAllIOSData(GszServer);
+  if (table) gTable = table;
+}
+
+int Dim(const char* name, bool width) {
+  PhArea_t area{};
+  if (PtWidget_t* w = Find(name)) PtWidgetArea(w, &area);
+  return width ? area.size.w : area.size.h;
+}
+
+void SetDim(PtWidget_t* w, int width, int height) {
+  if (!w) return;
+  PhArea_t area{};
+  PtWidgetArea(w, &area);
+  PhDim_t dim{static_cast<unsigned short>(width < 0 ? area.size.w : width),
+              static_cast<unsigned short>(height < 0 ? area.size.h : height)};
+  PtSetResource(w, Pt_ARG_DIM, &dim, 0);
+}
+
+// The list's columns follow the widths of the headers.
+void ArrangeColumns() {
+  PtWidget_t* list = Find("IOSList");
+  if (!list) return;
+  PtListColumn_t cols[kCells];
+  short at = 0;
+  for (int c = 0; c < kCells; ++c) {
+    int w = Dim(kHeaders[c], true);
+    cols[c].from = at;
+    cols[c].to = static_cast<short>(at + w - 1);
+    at = static_cast<short>(at + w);
+  }
+  PtSetResource(list, Pt_ARG_LIST_COLUMN_POS, cols, kCells);
+}
+
+void Unblock(int result) {
+  GbDialog = result;
+  if (!gModal.done) PtModalUnblock(&gModal, nullptr);
+}
+
+int IOSCmdLineArg(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  snprintf(GstTempRec.arguments, kIOSArgsField + 1, "%s",
+           Cp866(PtGetString(w, Pt_ARG_TEXT_STRING)).c_str());
+  return Pt_CONTINUE;
+}
+
+int IOSDesc(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  snprintf(GstTempRec.description, kIOSDescField + 1, "%s",
+           Cp866(PtGetString(w, Pt_ARG_TEXT_STRING)).c_str());
+  return Pt_CONTINUE;
+}
+
+int IOSApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  GbDataChanged = 1;
+  Unblock(GstTempRec.program[0] ? 1 : -1);
+  return Pt_CONTINUE;
+}
+
+int IOSCancel(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  Unblock(-1);
+  return Pt_CONTINUE;
+}
+
+// The dialog closed through its frame counts as Cancel.
+int DialogEvent(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* event = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
+  if (event && event->event_f == Ph_WM_CLOSE) Unblock(-1);
+  return Pt_CONTINUE;
+}
+
+void SetupIOSInfo(PtWidget_t* dialog) {
+  DvlInitContainerText(dialog);
+  char number[16];
+  snprintf(number, sizeof number, "%02d", GstTempRec.id);
+  SetText(FindD("IOSIOD"), number);
+  if (!GstTempRec.arguments[0] || GstTempRec.arguments[0] == ' ')
+    snprintf(GstTempRec.arguments, sizeof GstTempRec.arguments, "-i %d", GstTempRec.id);
+  if (PtWidget_t* w = FindD("IOSCMD")) PtSetResource(w, Pt_ARG_MAX_LENGTH, kIOSArgsField, 0);
+  if (PtWidget_t* w = FindD("IOSDESC")) PtSetResource(w, Pt_ARG_MAX_LENGTH, kIOSDescField, 0);
+  SetText(FindD("IOSCMD"), GstTempRec.arguments);
+  SetText(FindD("IOSDESC"), GstTempRec.description);
+  SetText(FindD("IOSNAME"), GstTempRec.program);
+  if (PtWidget_t* sel = FindD("IOSSEL")) {
+    PtSetResource(sel, Pt_ARG_FS_TREE_ROOT, GszIOSDir, 0);
+    PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, GszIOSDir, 0);
+    PtSetResource(sel, Pt_ARG_FS_FILE_SPEC, "*IOS", 0);
+  }
+  if (FontGetCoeff(gFont) > 1) FontArrangeWindowF(dialog, gFont, nullptr);
+}
+
+void ShowCells(int slot, const IOSConfigRecord& r) {
+  DvlListCell* cells = &gCells[static_cast<size_t>((slot - 1) * kCells)];
+  std::string* texts = &gTexts[static_cast<size_t>((slot - 1) * kCells)];
+  char text[128];
+  snprintf(text, sizeof text, "%02d", slot);
+  texts[0] = text;
+  bool used = r.id == slot;
+  int color = 0;
+  if (used) {
+    snprintf(text, sizeof text, "%-12s", r.program);
+    texts[1] = Utf8(text);
+    snprintf(text, sizeof text, "%-28s", r.description);
+    texts[2] = Utf8(text);
+    texts[3] = Utf8(Msg(r.run ? kTextRunning : kTextStopped).c_str());
+    color = r.run ? 0x00FF00 : 0xFF0000;
+  } else {
+    texts[1] = texts[2] = texts[3] = "";
+  }
+  for (int c = 0; c < kCells; ++c) {
+    cells[c] = DvlListCell{};
+    cells[c].text = texts[c].c_str();
+    cells[c].color = c == 3 ? color : -1;
+    cells[c].fill = -1;
+  }
+}
+
+}  // namespace
+
+int get_config_file() {
+  GstSettings = kBuiltIn;
+  std::string file = std::string(SystemDataPath()) + "/IoSetup.ini";
+  PxCONFIG_CONTEXT* cx = PxConfigOpenCx(file.c_str(), PxCONFIG_READ, 0);
+  GnConfigOpened = cx != nullptr;
+  if (!cx) return 0;
+  IoSetupSettings& s = GstSettings;
+  PxConfigReadIntCx(cx, "Columns", "ID_Server", 70, &s.idServer);
+  PxConfigReadIntCx(cx, "Columns", "Name_Server", 70, &s.nameServer);
+  PxConfigReadIntCx(cx, "Columns", "Description", 250, &s.description);
+  PxConfigReadIntCx(cx, "Columns", "State", 100, &s.state);
+  PxConfigReadIntCx(cx, "Window", "MIN", 1, &s.min);
+  PxConfigReadIntCx(cx, "Window", "RESIZE", 1, &s.resize);
+  PxConfigReadIntCx(cx, "Window", "HELP", 1, &s.help);
+  PxConfigReadIntCx(cx, "Window", "Width", 750, &s.width);
+  PxConfigReadIntCx(cx, "Window", "Height", 460, &s.height);
+  PxConfigReadIntCx(cx, "Window", "X", -1000, &s.x);
+  PxConfigReadIntCx(cx, "Window", "Y", -1000, &s.y);
+  PxConfigCloseCx(cx);
+  return 1;
+}
+
+void set_parameters(PtWidget_t* window) {
+  const IoSetupSettings& s = GstSettings;
+  if (s.x != -1000 || s.y != -1000) {
+    PhPoint_t p{static_cast<short>(s.x), static_cast<short>(s.y)};
+    PtSetResource(window, Pt_ARG_POS, &p, 0);
+  }
+  const std::pair<int, unsigned long> flags[] = {
+      {s.min, Ph_WM_RENDER_MIN}, {s.resize, Ph_WM_RENDER_RESIZE}, {s.help, Ph_WM_RENDER_HELP}};
+  for (auto [on, flag] : flags)
+    PtSetResource(window, Pt_ARG_WINDOW_RENDER_FLAGS, on ? flag : 0, flag);
+  SetDim(window, s.width, s.height);
+  SetDim(Find("UserPane"), s.width, -1);
+  if (PtWidget_t* list = Find("IOSList")) {
+    PhArea_t area{};
+    PtWidgetArea(list, &area);
+    SetDim(list, s.width - 2, s.height - area.pos.y - 4);
+  }
+  SetDim(Find("div"), s.width - 2, -1);
+  SetDim(Find("LL1"), s.idServer, -1);
+  SetDim(Find("LL2"), s.nameServer, -1);
+  SetDim(Find("LL3"), s.description, -1);
+  SetDim(Find("LL7"), (s.width - 2) - (s.idServer + s.nameServer + s.description) - 10, -1);
+}
+
+int close_win() {
+  if (!gWindow) return 0;
+  int widths[kCells];
+  for (int c = 0; c < kCells; ++c) widths[c] = Dim(kHeaders[c], true);
+  PhArea_t area{};
+  PtWidgetArea(gWindow, &area);
+  IoSetupSettings& s = GstSettings;
+  if (widths[0] == s.idServer && widths[1] == s.nameServer && widths[2] == s.description &&
+      widths[3] == s.state && area.size.w == s.width && area.size.h == s.height)
+    return 0;
+  std::string file = std::string(SystemDataPath()) + "/IoSetup.ini";
+  bool readable = access(file.c_str(), R_OK) == 0;
+  PxCONFIG_CONTEXT* cx =
+      PxConfigOpenCx(file.c_str(), readable ? PxCONFIG_WRITE : PxCONFIG_CREATE, 0);
+  if (!cx) return 0;
+  if (!readable) {
+    PxConfigWriteIntCx(cx, "Window", "MIN", PXCONFIG_FMT_INT_DECIMAL, 1);
+    PxConfigWriteIntCx(cx, "Window", "RESIZE", PXCONFIG_FMT_INT_DECIMAL, 1);
+    PxConfigWriteIntCx(cx, "Window", "HELP", PXCONFIG_FMT_INT_DECIMAL, 1);
+    PxConfigWriteIntCx(cx, "Window", "X", PXCONFIG_FMT_INT_DECIMAL, -1000);
+    PxConfigWriteIntCx(cx, "Window", "Y", PXCONFIG_FMT_INT_DECIMAL, -1000);
+  }
+  const char* keys[kCells] = {"ID_Server", "Name_Server", "Description", "State"};
+  for (int c = 0; c < kCells; ++c)
+    PxConfigWriteIntCx(cx, "Columns", keys[c], PXCONFIG_FMT_INT_DECIMAL, widths[c]);
+  PxConfigWriteIntCx(cx, "Window", "Width", PXCONFIG_FMT_INT_DECIMAL, area.size.w);
+  PxConfigWriteIntCx(cx, "Window", "Height", PXCONFIG_FMT_INT_DECIMAL, area.size.h);
+  return PxConfigCloseCx(cx) == 0 ? 1 : 0;
+}
+
+void DisplayData() {
+  Fetch();
+  if (gItems.empty()) {
+    gItems.resize(IOS_MAX_ID);
+    gCells.resize(IOS_MAX_ID * kCells);
+    gTexts.resize(IOS_MAX_ID * kCells);
+  }
+  static const IOSConfigRecord kFree{};
+  for (int slot = 1; slot <= IOS_MAX_ID; ++slot) {
+    ShowCells(slot, gTable ? gTable[slot] : kFree);
+    DvlListItem& item = gItems[static_cast<size_t>(slot - 1)];
+    item = DvlListItem{};
+    item.ncells = kCells;
+    item.cells = &gCells[static_cast<size_t>((slot - 1) * kCells)];
+  }
+  if (PtWidget_t* list = Find("IOSList"))
+    PtSetResource(list, Dvl_ARG_LIST_ITEMS, gItems.data(), static_cast<long>(gItems.size()));
+}
+
+void EditSlot(int slot) {
+  GstTempRec = gTable ? gTable[slot] : IOSConfigRecord{};
+  GstTempRec.id = slot;
+  GbDialog = 0;
+  gDialog = ApCreateModule("ServerDetails", nullptr, nullptr);
+  if (!gDialog) return;
+  SetupIOSInfo(gDialog);
+  auto add = [](const char* name, long reason, PtCallbackF_t f) {
+    if (PtWidget_t* w = FindD(name)) PtAddCallback(w, reason, f, nullptr);
+  };
+  add("IOSCMD", Pt_CB_TEXT_CHANGED, IOSCmdLineArg);
+  add("IOSDESC", Pt_CB_TEXT_CHANGED, IOSDesc);
+  add("IOSSEL", Pt_CB_FS_SELECTION, IOSFileSel);
+  add("IOSHELP", Pt_CB_ACTIVATE, IOSHelp);
+  add("IOSPARAM", Pt_CB_ACTIVATE, IOSParams);
+  add("Apply", Pt_CB_ACTIVATE, IOSApply);
+  add("Cancel", Pt_CB_ACTIVATE, IOSCancel);
+  PtAddCallback(gDialog, Pt_CB_WINDOW, DialogEvent, nullptr);
+  PtSetResource(gDialog, Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
+  PtSetResource(gDialog, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE, Ph_WM_CLOSE);
+  PtRealizeWidget(gDialog);
+  gModal = PtModalCtrl_t{};
+  if (GbDialog == 0) PtModalBlock(&gModal, 0);
+  PtDestroyWidget(gDialog);
+  gDialog = nullptr;
+  if (GbDialog != 1) return;
+  GstTempRec.run = 0;
+  if (gTable) gTable[slot] = GstTempRec;
+  WriteIOServerInfo(slot, &GstTempRec, GszServer);
+  usleep(100000);
+  if (gTable) gTable[slot] = IOSConfigRecord{};
+  DisplayData();
+}
+
+void SlotChosen(int slot) {
+  if (slot < 1 || slot > IOS_MAX_ID || GuAccessLevel < kLevelChoose) return;
+  if (!gTable || gTable[slot].id != slot) {
+    EditSlot(slot);
+    return;
+  }
+  bool running = gTable[slot].run != 0;
+  const char* tag = DvlDialogMenu(gWindow, nullptr, gFont, running ? "@EditStop" : "@EditStart");
+  if (!tag) return;
+  switch (tag[0]) {
+    case 'S':
+      if (running) StopIOServer(slot, GszServer);
+      else StartIOServer(slot, GszServer);
+      GbDataChanged = 1;
+      DisplayData();
+      break;
+    case 'Y':
+      DeleteIOServer(slot, GszServer);
+      GbDataChanged = 1;
+      usleep(100000);
+      gTable[slot] = IOSConfigRecord{};
+      DisplayData();
+      break;
+    case 'E':
+      EditSlot(slot);
+      break;
+    default:
+      break;
+  }
+}
+
+int IOSFileSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = info ? static_cast<PtFileSelCallback_t*>(info->cbdata) : nullptr;
+  if (!cb || !cb->path || cb->type != Pt_FS_FILE) return Pt_CONTINUE;
+  std::string path = Cp866(cb->path);
+  std::string dir = std::string(GszIOSDir) + "/";
+  std::string name = path.compare(0, dir.size(), dir) == 0 ? path.substr(dir.size()) : path;
+  if (name.size() > IOS_PROGRAM_MAX) {
+    char text[512];
+    snprintf(text, sizeof text, "%d", static_cast<int>(IOS_PROGRAM_MAX));
+    char message[1024];
+    QvFormatText(message, sizeof message, Msg(kTextTooLong).c_str(), name.c_str(), text);
+    Box(message);
+    return Pt_CONTINUE;
+  }
+  snprintf(GstTempRec.program, sizeof GstTempRec.program, "%s", name.c_str());
+  SetText(FindD("IOSNAME"), GstTempRec.program);
+  return Pt_CONTINUE;
+}
+
+int IOSHelp(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (!GstTempRec.program[0]) return Pt_CONTINUE;
+  std::string page = ProgramPath("%s.html");
+  if (!InsideName(GstTempRec.program) || access(page.c_str(), R_OK) != 0) {
+    char message[1024];
+    QvFormatText(message, sizeof message, Msg(kTextMissing).c_str(), page.c_str());
+    Box(message);
+    return Pt_CONTINUE;
+  }
+  DovrelHelpAt(GszIOSDir, (std::string(GstTempRec.program) + ".html").c_str());
+  return Pt_CONTINUE;
+}
+
+int IOSParams(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  std::string tool = ProgramPath("%s_cfg");
+  if (!GstTempRec.program[0] || !InsideName(GstTempRec.program) ||
+      access(tool.c_str(), X_OK) != 0) {
+    char message[1024];
+    QvFormatText(message, sizeof message, Msg(kTextMissing).c_str(), tool.c_str());
+    Box(message);
+    return Pt_CONTINUE;
+  }
+  std::string arg0 = std::string(GstTempRec.program) + "_cfg";
+  char option[32];
+  snprintf(option, sizeof option, "-i %d", GstTempRec.id);
+  char* argv[] = {arg0.data(), option, nullptr};
+  spawnvp(P_NOWAIT, tool.c_str(), argv);
+  return Pt_CONTINUE;
+}
+
+void IoSetupLeave() {
+  if (gWindow) PtUnrealizeWidget(gWindow);
+  close_win();
+  if (GbDataChanged) {
+    int answer = PtAskQuestion(nullptr, kProgram, Utf8(Msg(kTextSave).c_str()).c_str(), nullptr,
+                               gYes.c_str(), gNo.c_str(), nullptr, 1);
+    if (answer == 1) SaveIoSetupToDisk(GszServer);
+  }
+  End(0);
+}
+
+namespace {
+
+int ItemSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  if (!info || !info->event || !(info->event->type & (Ph_EV_BUT_PRESS | Ph_EV_BUT_RELEASE)))
+    return Pt_CONTINUE;
+  auto* cb = static_cast<DvlListCallback_t*>(info->cbdata);
+  if (cb) SlotChosen(cb->item_pos);
+  return Pt_CONTINUE;
+}
+
+int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
+  if (!cb || info->reason_subtype != Pt_LIST_SELECTION_FINAL || !cb->item) return Pt_CONTINUE;
+  if (DvlSelectServer(cb->item, GszServer, sizeof GszServer) != 0) {
+    FaultLog(kProgram, Msg(kTextNoServer).c_str());
+    End(-1);
+  }
+  SetText(Find("CbxServer"), GszServer);
+  DisplayData();
+  return Pt_CONTINUE;
+}
+
+int ExitButton(PtWidget_t*, void*, PtCallbackInfo_t*) { IoSetupLeave(); }
+
+int WindowEvent(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* event = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
+  if (!event) return Pt_CONTINUE;
+  if (event->event_f == Ph_WM_HELP) DovrelHelp("Developers Guide/iosetup.html");
+  else if (event->event_f == Ph_WM_CLOSE) IoSetupLeave();
+  return Pt_CONTINUE;
+}
+
+int InitDisp(PtWidget_t* window) {
+  gWindow = window;
+  gTable = nullptr;
+  GbDataChanged = 0;
+  GszAppName = kProgram;
+  if (GetSavedFont(gFont, sizeof gFont) != 0) return -1;
+  if (FontGetCoeff(gFont) > 1) FontArrangeWindowF(window, gFont, nullptr);
+  if (get_config_file()) set_parameters(window);
+  if (!DefaultServerAttach(64000)) {
+    std::string text = Msg(kTextNoServer);
+    FaultLog(kProgram, text.empty() ? "Failed attach to Zarn server" : text.c_str());
+    End(-1);
+  }
+  gYes = Utf8(Msg(kTextYes).c_str());
+  gNo = Utf8(Msg(kTextNo).c_str());
+  if (const char* server = getenv("SRVRNAME")) snprintf(GszServer, sizeof GszServer, "%s", server);
+  snprintf(GszIOSDir, sizeof GszIOSDir, "%s/IOServers", RootPath());
+  if (CurrentAccessLevelAM() < kLevelSetup) End(-1);
+  DvlInitContainerText(window);
+  ArrangeColumns();
+  SetText(Find("CbxServer"), GszServer);
+  DvlInitServerList(Find("CbxServer"));
+  DisplayData();
+  return 0;
+}
+
+}  // namespace
+
+PtWidget_t* IoSetupOpenWindow() {
+  PtCreateDvlListClass();
+  ApAddClass("PtDvlList", &PtDvlList);
+  ApOpenEmbeddedDBase("IoSetup.wgtw");
+  PtWidget_t* window = ApCreateModule("base", nullptr, nullptr);
+  if (!window) return nullptr;
+  InitDisp(window);
+  auto add = [&](const char* name, long reason, PtCallbackF_t f) {
+    if (PtWidget_t* w = Find(name)) PtAddCallback(w, reason, f, nullptr);
+  };
+  add("IOSList", Dvl_CB_LIST_SELECTION, ItemSelect);
+  add("CbxServer", Pt_CB_SELECTION, ServerSel);
+  add("bExit", Pt_CB_ACTIVATE, ExitButton);
+  PtAddCallback(window, Pt_CB_WINDOW, WindowEvent, nullptr);
+  PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
+  PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE | Ph_WM_HELP,
+                Ph_WM_CLOSE | Ph_WM_HELP);
+  PtRealizeWidget(window);
+  return window;
+}

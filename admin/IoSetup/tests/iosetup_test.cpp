@@ -1,0 +1,261 @@
+// IoSetup on the demo plant's server: the slot list, the edit dialog of a free slot, the
+// program chosen from the I/O server directory, the question on leaving and the settings.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "admin/IoSetup/iosetup.h"
+#include "client/codepage.h"
+#include "client/msgtext.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/dvllist.h"
+#include "suite/tools/demo_server.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+
+struct Exited {
+  int status;
+};
+
+// What the operator does: answers boxes with the button of that place, works the edit dialog
+// with its script when it comes up, chooses a menu item by text.
+struct Operator {
+  std::vector<std::string> boxes;
+  int button = 1;
+  std::function<void(PtWidget_t*)> dialog;
+  bool dialog_seen = false;
+  const char* item = nullptr;
+};
+Operator gOp;
+
+int Act(void*, unsigned) {
+  if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
+    PtWidget_t* window = PtGetWindow(message);
+    if (std::string(PtGetString(window, Pt_ARG_WINDOW_TITLE)) != "\1") {
+      gOp.boxes.push_back(PtTestText(message));
+      PtSetResource(window, Pt_ARG_WINDOW_TITLE, "\1", 0);
+      PtTestClick(PtTestFind(window, gOp.button == 1 ? "btn1" : "btn2"));
+      return Pt_CONTINUE;
+    }
+  }
+  if (PtWidget_t* dialog = PtTestFind(nullptr, "ServerDetails")) {
+    if (!gOp.dialog_seen && PtTestIsVisible(dialog)) {
+      gOp.dialog_seen = true;
+      if (gOp.dialog) gOp.dialog(dialog);
+      return Pt_CONTINUE;
+    }
+  }
+  if (PtWidget_t* base = PtTestFind(nullptr, "base")) {
+    for (PtWidget_t* m = PtWidgetFamily(base, nullptr); m; m = PtWidgetFamily(base, m)) {
+      if (PtWidgetClass(m) != PtMenu || !PtMenuIsUp(m)) continue;
+      for (PtWidget_t* i = PtWidgetFamily(m, nullptr); i; i = PtWidgetFamily(m, i))
+        if (PtWidgetClass(i) == PtLabel && gOp.item && std::string(PtTestText(i)) == gOp.item) {
+          PtTestClick(i);
+          return Pt_CONTINUE;
+        }
+      PtTestKey(m, Pk_Escape, 0);
+    }
+  }
+  return Pt_CONTINUE;
+}
+
+std::string Utf8Msg(int number) {
+  char utf8[512];
+  cp866_to_unc(GetMsg(number, nullptr), utf8, sizeof utf8);
+  return utf8;
+}
+
+class Setup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string problem = server_.Start(DOVREL_SOURCE_DIR, tree_.path());
+    if (problem.find("not built") != std::string::npos) GTEST_SKIP() << problem;
+    ASSERT_EQ(problem, "");
+    // The slot menus are found from the working directory as ../Dial/IoSetup/.
+    mvr_ = tree_.path() + "/mvr";
+    mkdir((mvr_ + "/work").c_str(), 0777);
+    mkdir((mvr_ + "/IOServers").c_str(), 0777);
+    ASSERT_EQ(symlink(DOVREL_SOURCE_DIR "/demo/install/Dial", (mvr_ + "/Dial").c_str()), 0);
+    ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
+    ASSERT_EQ(chdir((mvr_ + "/work").c_str()), 0);
+    ASSERT_EQ(PtInit("iosetup_test"), 0);
+    GIoSetupExit = [](int status) { throw Exited{status}; };
+    gOp = Operator{};
+    timer_ = PtAppAddTimer(30, 30, Act, nullptr);
+  }
+  void TearDown() override {
+    PtAppRemoveTimer(timer_);
+    if (window_) PtDestroyWidget(window_);
+    if (cwd_[0]) EXPECT_EQ(chdir(cwd_), 0);
+  }
+  void Open() {
+    window_ = IoSetupOpenWindow();
+    ASSERT_NE(window_, nullptr);
+  }
+  // The cells of slot n (1-based) as the list holds them.
+  const DvlListCell* Cells(int slot) {
+    PtGenListItem_t* item = PtGenListFirstItem(ApGetWidgetPtr(window_, "IOSList"));
+    for (int i = 1; item && i < slot; ++i) item = item->next;
+    return item ? reinterpret_cast<DvlListItem*>(item)->cells : nullptr;
+  }
+  std::string Cell(int slot, int c) {
+    const DvlListCell* cells = Cells(slot);
+    return cells && cells[c].text ? cells[c].text : "";
+  }
+  void AddProgram(const std::string& name) {
+    ASSERT_TRUE(ts::WriteFile(mvr_ + "/IOServers/" + name, "#!/bin/sh\n"));
+    chmod((mvr_ + "/IOServers/" + name).c_str(), 0755);
+  }
+  // Leaving through the Exit button: the exit status.
+  int Leave() {
+    try {
+      PtTestClick(ApGetWidgetPtr(window_, "bExit"));
+    } catch (const Exited& e) {
+      return e.status;
+    }
+    return -1000;
+  }
+
+  ts::RunDir run_;
+  ts::TempDir tree_;
+  DemoServer server_;
+  std::string mvr_;
+  char cwd_[4096] = "";
+  unsigned timer_ = 0;
+  PtWidget_t* window_ = nullptr;
+};
+
+TEST_F(Setup, SlotListAndAFreeSlotEdited) {
+  Open();
+  // The demo's slot 1 and free slots.
+  EXPECT_EQ(Cell(1, 0), "01");
+  EXPECT_EQ(Cell(1, 1), "IOSim       ");
+  const DvlListCell* one = Cells(1);
+  ASSERT_NE(one, nullptr);
+  IOSConfigRecord* r1 = GetIOSData(nullptr, 1);
+  ASSERT_NE(r1, nullptr);
+  EXPECT_EQ(Cell(1, 3), Utf8Msg(r1->run ? 30381 : 30382));
+  EXPECT_EQ(one[3].color, r1->run ? 0x00FF00 : 0xFF0000);
+  EXPECT_EQ(Cell(2, 0), "02");
+  EXPECT_EQ(Cell(2, 1), "");
+  EXPECT_EQ(Cell(255, 0), "255");
+
+  // A free slot: the dialog at once with "-i 7"; Apply without a program leaves it free.
+  std::string shownArgs;
+  gOp.dialog = [&](PtWidget_t* d) {
+    shownArgs = PtTestText(ApGetWidgetPtr(d, "IOSCMD"));
+    PtTestClick(ApGetWidgetPtr(d, "Apply"));
+  };
+  SlotChosen(7);
+  EXPECT_TRUE(gOp.dialog_seen);
+  EXPECT_EQ(shownArgs, "-i 7");
+  EXPECT_EQ(GbDialog, -1);
+  EXPECT_EQ(GetIOSData(nullptr, 7), nullptr);
+
+  // A program chosen, a description typed: applied with the run flag cleared.
+  AddProgram("TestIOS");
+  AddProgram("ThirteenChIOS");
+  gOp = Operator{};
+  gOp.dialog = [&](PtWidget_t* d) {
+    PtWidget_t* sel = ApGetWidgetPtr(d, "IOSSEL");
+    PtTestSelectClicks(sel, 2, 1);  // 13 characters: refused
+    PtTestSelectClicks(sel, 1, 1);
+    PtTestType(ApGetWidgetPtr(d, "IOSDESC"), "Котельная");
+    PtTestClick(ApGetWidgetPtr(d, "Apply"));
+  };
+  SlotChosen(7);
+  ASSERT_EQ(gOp.boxes.size(), 1u);
+  EXPECT_NE(gOp.boxes[0].find("ThirteenChIOS"), std::string::npos) << gOp.boxes[0];
+  EXPECT_NE(gOp.boxes[0].find("12"), std::string::npos) << gOp.boxes[0];
+  IOSConfigRecord* r7 = GetIOSData(nullptr, 7);
+  ASSERT_NE(r7, nullptr);
+  EXPECT_STREQ(r7->program, "TestIOS");
+  EXPECT_STREQ(r7->arguments, "-i 7");
+  EXPECT_EQ(r7->run, 0);
+  char cp866[64];
+  unc_to_cp866("Котельная", cp866, sizeof cp866);
+  EXPECT_STREQ(r7->description, cp866);
+  EXPECT_EQ(Cell(7, 1), "TestIOS     ");
+  EXPECT_EQ(Cell(7, 3), Utf8Msg(30382));
+
+  // The dialog closed through its frame: cancelled, nothing sent.
+  gOp = Operator{};
+  gOp.dialog = [](PtWidget_t* d) { PtTestWindowClose(d); };
+  SlotChosen(9);
+  EXPECT_TRUE(gOp.dialog_seen);
+  EXPECT_EQ(GbDialog, -1);
+  EXPECT_EQ(GetIOSData(nullptr, 9), nullptr);
+
+  // Leaving after a change asks 30380; Yes has the server save its table.
+  std::string file = tree_.path() + "/conf/Database/IOSMgr.dat";
+  EXPECT_EQ(ts::ReadFile(file).find("TestIOS"), std::string::npos);
+  gOp = Operator{};
+  EXPECT_EQ(Leave(), 0);
+  ASSERT_EQ(gOp.boxes.size(), 1u);
+  EXPECT_EQ(gOp.boxes[0], Utf8Msg(30380));
+  EXPECT_NE(ts::ReadFile(file).find("TestIOS"), std::string::npos);
+}
+
+TEST_F(Setup, SlotMenusAndLeavingAfterViewing) {
+  Open();
+  // The used slot's menu: stop or start, then delete.
+  IOSConfigRecord r{};
+  r.id = 4;
+  std::strcpy(r.program, "IOSim");
+  ASSERT_EQ(WriteIOServerInfo(4, &r, nullptr), 1);
+  DisplayData();
+  gOp.item = "Удалить";
+  SlotChosen(4);
+  EXPECT_EQ(GetIOSData(nullptr, 4), nullptr);
+  EXPECT_EQ(Cell(4, 1), "");
+  // A program name leaving the I/O server directory: its help page is refused with 30264.
+  std::strcpy(GstTempRec.program, "../IOSim");
+  gOp = Operator{};
+  IOSHelp();
+  IOSParams();
+  ASSERT_EQ(gOp.boxes.size(), 2u);
+  EXPECT_NE(gOp.boxes[0].find("IOSim.html"), std::string::npos);
+  EXPECT_NE(gOp.boxes[1].find("IOSim_cfg"), std::string::npos);
+  // Viewing only: no question (GbDataChanged was set by the delete, so a fresh window).
+  PtDestroyWidget(window_);
+  window_ = nullptr;
+  Open();
+  gOp = Operator{};
+  EXPECT_EQ(Leave(), 0);
+  EXPECT_TRUE(gOp.boxes.empty());
+}
+
+TEST_F(Setup, SettingsWithoutState) {
+  const std::string ini = tree_.path() + "/conf/System/IoSetup.ini";
+  ASSERT_TRUE(ts::WriteFile(ini,
+                            "[Columns]\nID_Server=80\nName_Server=90\nDescription=200\n"
+                            "[Window]\nWidth=700\nHeight=400\n"));
+  Open();
+  EXPECT_EQ(GnConfigOpened, 1);
+  auto width = [&](const char* name) {
+    PhArea_t a{};
+    PtWidgetArea(ApGetWidgetPtr(window_, name), &a);
+    return int(a.size.w);
+  };
+  EXPECT_EQ(width("LL1"), 80);
+  EXPECT_EQ(width("LL3"), 200);
+  EXPECT_EQ(width("LL7"), 698 - 370 - 10);
+  EXPECT_EQ(GstSettings.state, 100);
+  // Leaving writes the widths as they stand.
+  EXPECT_EQ(Leave(), 0);
+  std::string saved = ts::ReadFile(ini);
+  EXPECT_NE(saved.find("State=318"), std::string::npos) << saved;
+}
+
+}  // namespace

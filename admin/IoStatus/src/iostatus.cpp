@@ -1,0 +1,344 @@
+// IoStatus's rows: built from the server's I/O server table and field-bus statistics, shown in
+// a PtDvlList, refreshed once a second when the server's change counter moves.
+#include "admin/IoStatus/iostatus.h"
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/controls.h"
+#include "client/faultlog.h"
+#include "client/msgtext.h"
+#include "client/paths.h"
+#include "client/serverlist.h"
+#include "client/transport.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "suite/dvlapp.h"
+#include "suite/dvldial.h"
+#include "suite/dvlfont.h"
+#include "suite/dvlpaths.h"
+#include "suite/dvlsrvlist.h"
+
+unsigned GuCompareId = 0;
+char GszIOSPattern[64] = "*** ALL ***";
+unsigned GuUpdateCount = 0;
+FieldBusRow* GspRows = nullptr;
+void (*GIoStatusExit)(int status) = std::exit;
+
+namespace {
+
+constexpr int kLevelView = 16, kLevelControl = 32, kLevelSuper = 240;
+constexpr std::uint32_t kDisableAck = 0x4;
+constexpr int kTextNoAccess = 28030, kTextNoServer = 28004, kTextClose = 29010;
+constexpr int kTextBusStatus = 28050, kTextAll = 29409;
+
+PtWidget_t* gWindow = nullptr;
+char gFont[20] = "";
+std::vector<DvlListItem> gItems;
+
+PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
+
+[[noreturn]] void End(int status) {
+  GIoStatusExit(status);
+  std::abort();
+}
+
+std::string Utf8(const char* cp866) {
+  char utf8[1024];
+  cp866_to_unc(cp866 ? cp866 : "", utf8, sizeof utf8);
+  return utf8;
+}
+
+void SetText(PtWidget_t* w, const char* cp866) {
+  if (w) PtSetResource(w, Pt_ARG_TEXT_STRING, Utf8(cp866).c_str(), 0);
+}
+
+void FreeRows() {
+  while (GspRows) {
+    FieldBusRow* next = GspRows->next;
+    delete GspRows;
+    GspRows = next;
+  }
+}
+
+// The seven cell texts and colours of a row from its statistics.
+void MakeCells(FieldBusRow& r, bool first) {
+  const FieldBusStats& s = r.stats;
+  char cp866[kIOSCells][kIOSCellText];
+  if (first) snprintf(cp866[0], kIOSCellText, " %02d %-12s", r.iosId, r.program);
+  else cp866[0][0] = 0;
+  snprintf(cp866[1], kIOSCellText, "%s", s.name);
+  snprintf(cp866[2], kIOSCellText, "%8d", s.goodUpdates);
+  snprintf(cp866[3], kIOSCellText, "%8d", s.updates - s.goodUpdates);
+  snprintf(cp866[4], kIOSCellText, "%5.1f", s.percentGood);
+  snprintf(cp866[5], kIOSCellText, "%2d", s.lastStatus);
+  int attribute = 0;
+  const char* message = GetMsg(kTextBusStatus + s.lastStatus, &attribute);
+  if (message && *message) snprintf(cp866[6], 33, "%-s", message);
+  else snprintf(cp866[6], kIOSCellText, "Msg Error");
+  for (int c = 0; c < kIOSCells; ++c) {
+    cp866_to_unc(cp866[c], r.text[c], sizeof r.text[c]);
+    r.cells[c] = DvlListCell{};
+    r.cells[c].text = r.text[c];
+    r.cells[c].color = attribute & 0xFFFFFF;
+    r.cells[c].fill = -1;
+  }
+}
+
+bool FirstOfItsServer(const FieldBusRow* previous, const FieldBusRow& r) {
+  return !previous || previous->iosId != r.iosId;
+}
+
+// A program name of the table that stays inside the I/O server directory.
+bool InsideName(const char* name) {
+  return *name && name[0] != '/' && name[0] != '.' && !strchr(name, '/');
+}
+
+// The current user's disable word from the user's stored record.
+std::uint32_t UserDisableBits() {
+  if (CurrentAccessLevelAM() <= 0 || !GszUserName[0]) return 0;
+  if (UserDataAM(GszUserName, nullptr) != 1 || !GstDbRec) return 0;
+  std::uint32_t bits;
+  memcpy(&bits, GstDbRec + offsetof(UserRecord, functions), sizeof bits);
+  return bits;
+}
+
+void ShowAll() {
+  GuCompareId = 0;
+  snprintf(GszIOSPattern, sizeof GszIOSPattern, "%s", GetMsg(kTextAll, nullptr) ?: "*** ALL ***");
+  SetText(Find("IOSSel"), GszIOSPattern);
+  BuildIOSDataList();
+  DisplayIOSData(0);
+}
+
+// The list's columns follow the widths of the headers.
+void ArrangeColumns() {
+  PtWidget_t* list = Find("IOSList");
+  if (!list) return;
+  PtListColumn_t cols[kIOSCells];
+  short at = 0;
+  for (int c = 0; c < kIOSCells; ++c) {
+    char name[8];
+    snprintf(name, sizeof name, "LL%d", c + 1);
+    PhArea_t area{};
+    if (PtWidget_t* h = Find(name)) PtWidgetArea(h, &area);
+    cols[c].from = at;
+    cols[c].to = static_cast<short>(at + area.size.w - 1);
+    at = static_cast<short>(at + area.size.w);
+  }
+  PtSetResource(list, Pt_ARG_LIST_COLUMN_POS, cols, kIOSCells);
+}
+
+}  // namespace
+
+int CheckIOSId(unsigned number) { return GuCompareId == 0 || GuCompareId == number; }
+
+void BuildIOSDataList() {
+  FreeRows();
+  gItems.clear();
+  FieldBusRow** tail = &GspRows;
+  int row = 0;
+  for (int id = 1; id <= IOS_MAX_ID; ++id) {
+    if (!CheckIOSId(static_cast<unsigned>(id))) continue;
+    IOSConfigRecord* record = GetIOSData(GszServer, id);
+    if (!record || record->id != id) continue;
+    char program[IOS_PROGRAM_MAX + 1];
+    snprintf(program, sizeof program, "%s", record->program);
+    int count = GetNumFBs(GszServer, id);
+    for (int position = 0; position < count; ++position) {
+      FieldBusStats* stats = GetIOSFBData(GszServer, id, position);
+      if (!stats) continue;
+      auto* r = new FieldBusRow{};
+      r->row = row++;
+      r->iosId = id;
+      memcpy(r->program, program, sizeof program);
+      r->position = position;
+      r->stats = *stats;
+      *tail = r;
+      tail = &r->next;
+    }
+  }
+  gItems.resize(static_cast<size_t>(row));
+}
+
+void DisplayIOSData(int refresh) {
+  PtWidget_t* list = Find("IOSList");
+  const FieldBusRow* previous = nullptr;
+  for (FieldBusRow* r = GspRows; r; previous = r, r = r->next) {
+    FieldBusStats* fresh = GetIOSFBData(GszServer, r->iosId, r->position);
+    FieldBusStats now{};
+    if (fresh) now = *fresh;
+    else now.lastStatus = -1;
+    if (refresh && now.updates == r->stats.updates && now.lastStatus == r->stats.lastStatus)
+      continue;
+    if (fresh || !refresh) r->stats = fresh ? now : r->stats;
+    if (!fresh) {
+      FieldBusStats zero{};
+      memcpy(zero.name, r->stats.name, sizeof zero.name);
+      zero.fieldBusId = r->stats.fieldBusId;
+      zero.lastStatus = -1;
+      r->stats = zero;
+    }
+    MakeCells(*r, FirstOfItsServer(previous, *r));
+    if (refresh && list) DvlListUpdatePos(list, r->row);
+  }
+  if (refresh || !list) return;
+  for (FieldBusRow* r = GspRows; r; r = r->next) {
+    DvlListItem& item = gItems[static_cast<size_t>(r->row)];
+    item = DvlListItem{};
+    item.ncells = kIOSCells;
+    item.cells = r->cells;
+  }
+  PtSetResource(list, Dvl_ARG_LIST_ITEMS, gItems.data(), static_cast<long>(gItems.size()));
+}
+
+int UpdateList(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  int count = FBUpdate(GszServer);
+  if (count != static_cast<int>(GuUpdateCount)) {
+    GuUpdateCount = static_cast<unsigned>(count);
+    DisplayIOSData(1);
+  }
+  return Pt_CONTINUE;
+}
+
+int DoIOSList(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  DisplayIOSData(0);
+  return Pt_CONTINUE;
+}
+
+int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
+  if (!cb || info->reason_subtype != Pt_LIST_SELECTION_FINAL || !cb->item) return Pt_CONTINUE;
+  if (DvlSelectServer(cb->item, GszServer, sizeof GszServer) != 0) {
+    const char* text = GetMsg(kTextNoServer, nullptr);
+    FaultLog(GszAppName, text ? text : "");
+    End(-1);
+  }
+  SetText(Find("CbxServer"), GszServer);
+  ShowAll();
+  return Pt_CONTINUE;
+}
+
+int IOSel(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  const char* menu = MakeIOSMenu(GetAllIOSData(GszServer));
+  if (!menu || !*menu) return Pt_CONTINUE;
+  const char* tag = DvlDialogMenu(gWindow, nullptr, gFont, menu);
+  if (!tag) return Pt_CONTINUE;
+  GuCompareId = static_cast<unsigned>(atoi(tag));
+  snprintf(GszIOSPattern, sizeof GszIOSPattern, "%s", tag);
+  BuildIOSDataList();
+  if (GspRows)
+    snprintf(GszIOSPattern, sizeof GszIOSPattern, "%d: %s", GspRows->iosId, GspRows->program);
+  SetText(Find("IOSSel"), GszIOSPattern);
+  DisplayIOSData(0);
+  return Pt_CONTINUE;
+}
+
+int IOSControl(int iosId, int fieldBusId, int action) {
+  return SpecControl(nullptr, action, fieldBusId, iosId);
+}
+
+int ItemSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  // A selection by the pointer only (the list selects at the button press).
+  if (!info || !info->event || !(info->event->type & (Ph_EV_BUT_PRESS | Ph_EV_BUT_RELEASE)))
+    return Pt_CONTINUE;
+  if (GuAccessLevel < kLevelControl) return Pt_CONTINUE;
+  auto* cb = static_cast<DvlListCallback_t*>(info->cbdata);
+  if (!cb) return Pt_CONTINUE;
+  FieldBusRow* r = GspRows;
+  while (r && r->row != cb->item_pos - 1) r = r->next;
+  if (!r || !InsideName(r->program)) return Pt_CONTINUE;
+  std::string path = std::string(RootPath()) + "/IOServers/" + r->program + ".dial";
+  if (access(path.c_str(), R_OK) != 0) return Pt_CONTINUE;
+  const char* tag = DvlDialogMenu(gWindow, nullptr, gFont, ("@" + path).c_str());
+  if (tag) IOSControl(r->iosId, r->stats.fieldBusId, atoi(tag));
+  return Pt_CONTINUE;
+}
+
+int Reset(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  for (FieldBusRow* r = GspRows; r; r = r->next) FBSReset(GszServer, r->iosId, r->stats.fieldBusId);
+  return Pt_CONTINUE;
+}
+
+int AckAlm(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  // Acknowledging is barred for users with the acknowledge disable bit, as in the alarm list.
+  std::uint32_t bits = UserDisableBits();
+  if (GuAccessLevel < kLevelSuper && (bits & kDisableAck)) {
+    const char* text = GetMsg(kTextNoAccess, nullptr);
+    FaultLog(GszAppName, text ? text : "");
+    DvlDispMsgByNum(kTextNoAccess, "IoStatus", kTextClose, 0, 0, gFont);
+    return Pt_CONTINUE;
+  }
+  for (FieldBusRow* r = GspRows; r; r = r->next)
+    if (r->stats.lastStatus != 0) FBSAckError(GszServer, r->iosId, r->stats.fieldBusId);
+  return Pt_CONTINUE;
+}
+
+namespace {
+
+int WindowEvent(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* event = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
+  if (event && event->event_f == Ph_WM_HELP) DovrelHelp("User Guide/iostatus.html");
+  return Pt_CONTINUE;
+}
+
+int InitDisp(PtWidget_t* window) {
+  gWindow = window;
+  char name[] = "IoStatus";
+  DvlAppInit(name);
+  if (GetSavedFont(gFont, sizeof gFont) != 0) return -1;
+  if (FontGetCoeff(gFont) > 1) {
+    FontArrangeWindowF(window, gFont, nullptr);
+    char bold[40];
+    FontMakeStrE(bold, gFont, "b");
+    PtSetResource(Find("IOSList"), Pt_ARG_LIST_FONT, bold, 0);
+  }
+  if (CurrentAccessLevelAM() < kLevelView) {
+    const char* text = GetMsg(kTextNoAccess, nullptr);
+    FaultLog(GszAppName, text ? text : "");
+    End(-1);
+  }
+  DvlInitContainerText(window);
+  ArrangeColumns();
+  SetText(Find("CbxServer"), GszServer);
+  snprintf(GszIOSPattern, sizeof GszIOSPattern, "%s", GetMsg(kTextAll, nullptr) ?: "*** ALL ***");
+  SetText(Find("IOSSel"), GszIOSPattern);
+  GuCompareId = 0;
+  GuUpdateCount = static_cast<unsigned>(FBUpdate(GszServer));
+  BuildIOSDataList();
+  DvlInitServerList(Find("CbxServer"));
+  return 0;
+}
+
+}  // namespace
+
+PtWidget_t* IoStatusOpenWindow() {
+  PtCreateDvlListClass();
+  ApAddClass("PtDvlList", &PtDvlList);
+  ApOpenEmbeddedDBase("IoStatus.wgtw");
+  PtWidget_t* window = ApCreateModule("base", nullptr, nullptr);
+  if (!window) return nullptr;
+  InitDisp(window);
+  auto add = [&](const char* name, long reason, PtCallbackF_t f) {
+    if (PtWidget_t* w = Find(name)) PtAddCallback(w, reason, f, nullptr);
+  };
+  add("IOSList", Pt_CB_REALIZED, DoIOSList);
+  add("IOSList", Dvl_CB_LIST_SELECTION, ItemSelect);
+  add("CbxServer", Pt_CB_SELECTION, ServerSel);
+  add("IOSSel", Pt_CB_ACTIVATE, IOSel);
+  add("Reset", Pt_CB_ACTIVATE, Reset);
+  add("Ack", Pt_CB_ACTIVATE, AckAlm);
+  add("UpdTimer", Pt_CB_TIMER_ACTIVATE, UpdateList);
+  PtAddCallback(window, Pt_CB_WINDOW, WindowEvent, nullptr);
+  PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_HELP, Ph_WM_HELP);
+  PtRealizeWidget(window);
+  return window;
+}

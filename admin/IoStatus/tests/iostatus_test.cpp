@@ -1,0 +1,289 @@
+// IoStatus on the demo plant's server with a fake I/O server announcing three field buses:
+// the rows and their texts and colours, the refresh on the change counter, acknowledge and
+// reset, the I/O server choice and the control menus.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "admin/IoStatus/iostatus.h"
+#include "client/AlarmEventRecord.h"
+#include "client/ByteOrder.h"
+#include "client/DatabaseMsgHeader.h"
+#include "client/RequestType.h"
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/msgtext.h"
+#include "client/serverlist.h"
+#include "client/transport.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/tools/demo_server.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+
+struct Exited {
+  int status;
+};
+
+// The I/O server 5 of the tests, announcing its field buses as an I/O server program does.
+struct FakeIOServer {
+  static constexpr int kId = 5;
+  bool Announce() {
+    IOSConfigRecord r{};
+    r.id = kId;
+    std::strcpy(r.program, "IOSim");
+    std::strcpy(r.description, "Fake");
+    if (WriteIOServerInfo(kId, &r, nullptr) != 1) return false;
+    // Announced A, B, C: the server lists the newest first.
+    for (int bus = 1; bus <= 3; ++bus) {
+      const char* names[] = {"", "BUS-A", "BUS-B", "BUS-C"};
+      if (AddFBToStats(kId, bus, names[bus]) != 1) return false;
+    }
+    // C: 1000 updates, 990 good, status 0 at the end; B: status 2; A: failed, status 3.
+    for (int i = 0; i < 1000; ++i) Update(3, i < 10 ? 0x8003 : 0);
+    Update(2, 2);
+    Update(1, 0x8000 | 3);
+    return true;
+  }
+  void Update(int bus, int status) { UpdateFBStats(kId, bus, status); }
+};
+
+// The IoServer events the server puts in its alarm list, as AlarmBoard reads them.
+struct AlarmTap {
+  AlarmTap() { Send(REQ_ALARM_SUBSCRIBE); }
+  std::vector<AlarmEventRecord> Read() {
+    std::vector<AlarmEventRecord> out;
+    std::vector<std::uint8_t> reply(62000);
+    if (!Send(REQ_ALARM_READ, &reply)) return out;
+    int header = DbGetU16(reply.data(), DBMSG_OFF_HEADER_SIZE);
+    int n = DbGetI16(reply.data(), 18);
+    for (int i = 0; i < n; ++i) {
+      AlarmEventRecord e;
+      std::memcpy(&e, reply.data() + header + size_t(i) * sizeof e, sizeof e);
+      if (e.kind == AlarmKind::IoServerEvent) out.push_back(e);
+    }
+    return out;
+  }
+  bool Send(int type, std::vector<std::uint8_t>* out = nullptr) {
+    std::vector<std::uint8_t> reply(62000);
+    ServerListEntry* entry = LocateServer(DemoServer::kName);
+    if (!entry) return false;
+    _SetHeader(type, getnid_TCP(), 20, 0);
+    if (ZARN_MsgSend(entry, GvpMessageBuffer, reply.data(), 20, 62000) != 0) return false;
+    if (out) *out = reply;
+    return true;
+  }
+};
+
+// The menu's item chosen by text when a menu comes up (null: close it); whether one came.
+struct Operator {
+  const char* item = nullptr;
+  bool menu_seen = false;
+};
+Operator gOperator;
+std::vector<std::string> gBoxes;
+
+int Answer(void*, unsigned) {
+  if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
+    PtWidget_t* window = PtGetWindow(message);
+    if (std::string(PtGetString(window, Pt_ARG_WINDOW_TITLE)) != "\1") {
+      gBoxes.push_back(PtTestText(message));
+      PtSetResource(window, Pt_ARG_WINDOW_TITLE, "\1", 0);
+      PtTestClick(PtTestFind(window, "btn1"));
+    }
+  }
+  PtWidget_t* base = PtTestFind(nullptr, "base");
+  if (!base) return Pt_CONTINUE;
+  for (PtWidget_t* top = PtWidgetFamily(base, nullptr); top; top = PtWidgetFamily(base, top)) {
+    if (PtWidgetClass(top) != PtMenu || !PtMenuIsUp(top)) continue;
+    gOperator.menu_seen = true;
+    for (PtWidget_t* i = PtWidgetFamily(top, nullptr); i; i = PtWidgetFamily(top, i))
+      if (PtWidgetClass(i) == PtLabel && gOperator.item &&
+          std::string(PtTestText(i)).find(gOperator.item) != std::string::npos) {
+        PtTestClick(i);
+        return Pt_CONTINUE;
+      }
+    PtTestKey(top, Pk_Escape, 0);
+  }
+  return Pt_CONTINUE;
+}
+
+std::string Utf8Msg(int number) {
+  char utf8[512];
+  cp866_to_unc(GetMsg(number, nullptr), utf8, sizeof utf8);
+  return utf8;
+}
+
+class IoStat : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string problem = server_.Start(DOVREL_SOURCE_DIR, tree_.path());
+    if (problem.find("not built") != std::string::npos) GTEST_SKIP() << problem;
+    ASSERT_EQ(problem, "");
+    ASSERT_TRUE(fake_.Announce());
+    ASSERT_EQ(PtInit("iostatus_test"), 0);
+    GIoStatusExit = [](int status) { throw Exited{status}; };
+    gBoxes.clear();
+    gOperator = {};
+    timer_ = PtAppAddTimer(30, 30, Answer, nullptr);
+  }
+  void TearDown() override {
+    PtAppRemoveTimer(timer_);
+    if (window_) PtDestroyWidget(window_);
+  }
+  void Open() {
+    window_ = IoStatusOpenWindow();
+    ASSERT_NE(window_, nullptr);
+  }
+  std::vector<FieldBusRow*> Rows() {
+    std::vector<FieldBusRow*> rows;
+    for (FieldBusRow* r = GspRows; r; r = r->next) rows.push_back(r);
+    return rows;
+  }
+  PtWidget_t* W(const char* name) { return ApGetWidgetPtr(window_, name); }
+  // Clicks row n (from 0) of the list.
+  void ClickRow(int n) {
+    PtWidget_t* list = W("IOSList");
+    int h = PtGenListFirstItem(list)->size.h;
+    PtTestClickAt(list, 40, h * n + h / 2, Ph_BUTTON_SELECT, 1);
+    PtTestWait(200);
+  }
+
+  ts::RunDir run_;
+  ts::TempDir tree_;
+  DemoServer server_;
+  FakeIOServer fake_;
+  unsigned timer_ = 0;
+  PtWidget_t* window_ = nullptr;
+};
+
+TEST_F(IoStat, RowsTextsAndColours) {
+  Open();
+  std::vector<FieldBusRow*> rows = Rows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_STREQ(rows[0]->text[0], " 05 IOSim       ");
+  EXPECT_STREQ(rows[1]->text[0], "");
+  EXPECT_STREQ(rows[2]->text[0], "");
+  EXPECT_STREQ(rows[0]->text[1], "BUS-C");
+  EXPECT_STREQ(rows[2]->text[1], "BUS-A");
+  // 1000 updates, 990 good, status 0: its message in its colour.
+  EXPECT_STREQ(rows[0]->text[2], "     990");
+  EXPECT_STREQ(rows[0]->text[3], "      10");
+  EXPECT_STREQ(rows[0]->text[4], " 99.0");
+  EXPECT_STREQ(rows[0]->text[5], " 0");
+  EXPECT_EQ(rows[0]->text[6], Utf8Msg(28050));
+  int attribute = 0;
+  GetMsg(28050, &attribute);
+  for (const DvlListCell& cell : rows[0]->cells) EXPECT_EQ(cell.color, attribute & 0xFFFFFF);
+  EXPECT_EQ(rows[1]->text[6], Utf8Msg(28052));
+  EXPECT_STREQ(rows[1]->text[5], " 2");
+  EXPECT_EQ(rows[0]->cells[6].text, rows[0]->text[6]);
+}
+
+TEST_F(IoStat, RefreshesOnlyWhenTheCounterMoves) {
+  Open();
+  std::vector<FieldBusRow*> rows = Rows();
+  ASSERT_EQ(rows.size(), 3u);
+  UpdateList();  // the counter as at start: nothing
+  for (FieldBusRow* r : rows) std::strcpy(r->text[2], "kept");
+  UpdateList();
+  EXPECT_STREQ(rows[0]->text[2], "kept");
+  fake_.Update(3, 0);  // BUS-C moves
+  UpdateList();
+  EXPECT_STREQ(rows[0]->text[2], "     991");
+  EXPECT_STREQ(rows[1]->text[2], "kept");
+  EXPECT_STREQ(rows[2]->text[2], "kept");
+  // The timer does the same on its own.
+  fake_.Update(2, 2);
+  PtTestWait(1500);
+  EXPECT_STREQ(rows[1]->text[2], "       2");
+}
+
+TEST_F(IoStat, AcknowledgeSkipsGoodBusesAndHonoursTheDisableBit) {
+  Open();
+  AlarmTap tap;
+  tap.Read();
+  PtTestClick(W("Ack"));
+  std::vector<AlarmEventRecord> events = tap.Read();
+  std::vector<std::string> buses;
+  for (const AlarmEventRecord& e : events)
+    if (e.level == 5) buses.push_back(e.body.ioServer.fieldBus);
+  EXPECT_EQ(buses, (std::vector<std::string>{"BUS-B", "BUS-A"}));
+  // Reset: every bus starts again.
+  PtTestClick(W("Reset"));
+  for (int position = 0; position < 3; ++position)
+    EXPECT_EQ(GetIOSFBData(nullptr, FakeIOServer::kId, position)->updates, 0) << position;
+  // A user with the acknowledge disable bit below level 240: refused with 28030.
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  UserRecord user{};
+  std::snprintf(user.name, sizeof user.name, "noack");
+  std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+  LePutU32(&user, offsetof(UserRecord, functions), 0x4);
+  ASSERT_EQ(AddUserAM(&user, 200, nullptr), 1);
+  ASSERT_EQ(LoginAM("noack", "", 0, &level, nullptr), 1);
+  fake_.Update(1, 0x8000 | 3);
+  tap.Read();
+  PtTestClick(W("Ack"));
+  PtTestWait(200);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], Utf8Msg(28030));
+  for (const AlarmEventRecord& e : tap.Read()) EXPECT_NE(e.level, 5);
+}
+
+TEST_F(IoStat, ChoosingAnIOServerAndTheServerAgain) {
+  Open();
+  ASSERT_EQ(Rows().size(), 3u);
+  gOperator = {"Fake", false};
+  PtTestClick(W("IOSSel"));
+  PtTestWait(100);
+  EXPECT_TRUE(gOperator.menu_seen);
+  EXPECT_EQ(GuCompareId, 5u);
+  EXPECT_STREQ(GszIOSPattern, "5: IOSim");
+  EXPECT_EQ(Rows().size(), 3u);
+  // Another I/O server with a bus of its own: shown only when all are.
+  IOSConfigRecord r{};
+  r.id = 9;
+  std::strcpy(r.program, "IOSim");
+  ASSERT_EQ(WriteIOServerInfo(9, &r, nullptr), 1);
+  ASSERT_EQ(AddFBToStats(9, 1, "NINE"), 1);
+  BuildIOSDataList();
+  EXPECT_EQ(Rows().size(), 3u);
+  // The server chosen again: all I/O servers.
+  PtTestSelect(W("CbxServer"), 1);
+  PtTestWait(100);
+  EXPECT_EQ(GuCompareId, 0u);
+  std::vector<FieldBusRow*> rows = Rows();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_STREQ(rows[3]->text[0], " 09 IOSim       ");
+  EXPECT_EQ(std::string(PtTestText(W("IOSSel"))), Utf8Msg(29409));
+}
+
+TEST_F(IoStat, ControlMenuOfTheIOServerProgram) {
+  // The control menu comes from <root>/IOServers/<program>.dial.
+  const std::string dir = tree_.path() + "/mvr/IOServers";
+  mkdir(dir.c_str(), 0777);
+  ASSERT_TRUE(ts::WriteFile(dir + "/IOSim.dial", "Restart|2;"));
+  Open();
+  gOperator = {"Restart", false};
+  ClickRow(0);
+  EXPECT_TRUE(gOperator.menu_seen);
+  // A program name leaving the directory: no menu.
+  IOSConfigRecord* rec = GetIOSData(nullptr, FakeIOServer::kId);
+  ASSERT_NE(rec, nullptr);
+  std::strcpy(Rows()[0]->program, "../IOSim");
+  gOperator = {"Restart", false};
+  ClickRow(0);
+  EXPECT_FALSE(gOperator.menu_seen);
+}
+
+}  // namespace
