@@ -65,5 +65,56 @@ int trend_raw_event_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 // Reads <trend root>/Formats/<index>; 1 when it was read.
 int chk_trend_file(int index);
 
+// ---- The pop-up menu --------------------------------------------------------------------------------
+extern PtWidget* TrendPopupMenu;
+extern int redraw_mc;  // the off-screen picture is to be drawn again in full
+// Builds TrendPopupMenu from its dialog list on the drawing widget (nothing with -u).
+void create_trend_popup_menu(PtWidget* widget);
+// Release events of the drawing widget: the menu button opens the menu (data: the menu).
+int trend_menu_button_cb(PtWidget* widget, void* menu, PtCallbackInfo_t* info);
+// Item states; -1 leaves an item as it is. Returns the RTRV item.
+PtWidget* update_popup_menu(PtWidget* menu, int16_t online, int16_t zoom, int16_t cursor,
+                            int16_t annotate, int16_t mc);
+int file_popup_menu_cb(PtWidget* item, void* data, PtCallbackInfo_t* info);
+// 1 when the operator wants the scales from before zooming back.
+int restore_original_scales();
+int right_button_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
+// The whole trend laid out again and drawn into a new off-screen picture.
+void redraw_whole_trend();
+
+// ---- The retrieval window dialog ---------------------------------------------------------------------
+struct RtrvDialEntry {
+  const char* name;
+  PtWidget* widget;
+};
+constexpr int RTRV_DIAL_WIDGETS = 34;
+extern RtrvDialEntry RtrvDialW[RTRV_DIAL_WIDGETS];
+extern RtrvParams TempRtrv;
+extern int RtrvUCNdx, RtrvOnline, RtrvDialActive, RtrvRetVal;
+// 1 Apply (rtrv replaced, out_units holds the unit chosen; 81 bytes), 0 Cancel, close or a
+// dialog already open, -1 a picture cannot be loaded (PW_err_msg). pos NULL: at the pointer.
+int disp_rtrv_parms_dial(PtWidget* parent, const char* picture, const char* title,
+                         const PhPoint_t* pos, RtrvParams* rtrv, const char* in_units,
+                         char* out_units, int online);
+int draw_rtrv_picture(PtWidget* pane, const char* picture, int redraw, RtrvParams* rtrv,
+                      const char* in_units, char* out_units, int online);
+void read_rtrv_picture(RtrvParams* rtrv, char* units, int length, int* conversion, int online);
+void show_span_value(RtrvParams* rtrv);
+void update_start_or_stop_widget(RtrvParams* rtrv, int index, PtWidget* widget);
+void update_span(RtrvParams* rtrv, double span, int to_now);
+int rtrv_start_stop_cb(PtWidget*, void*, PtCallbackInfo_t*);
+int rtrv_interval_cb(PtWidget*, void*, PtCallbackInfo_t*);
+int rtrv_rate_cb(PtWidget*, void*, PtCallbackInfo_t*);
+int rtrv_auto_interval_cb(PtWidget*, void*, PtCallbackInfo_t*);
+int rtrv_units_cb(PtWidget*, void*, PtCallbackInfo_t*);
+int rtrv_set_span_cb(PtWidget*, void*, PtCallbackInfo_t*);
+int rtrv_span_cb(PtWidget*, void*, PtCallbackInfo_t*);
+int rtrv_hours_cb(PtWidget*, void*, PtCallbackInfo_t*);
+int rtrv_min_cb(PtWidget*, void*, PtCallbackInfo_t*);
+int rtrv_sec_cb(PtWidget*, void*, PtCallbackInfo_t*);
+int rtrv_apply_cb(PtWidget*, void*, PtCallbackInfo_t*);
+int rtrv_cancel_cb(PtWidget*, void*, PtCallbackInfo_t*);
+int rtrv_window_cb(PtWidget*, void*, PtCallbackInfo_t*);
+
 // The program: 0 (quit, or -C printed), 1 (another instance woken), -1 (start-up failed).
 int curvewatch_main(int argc, char** argv);

@@ -2,6 +2,7 @@
 // the drawing widget's events.
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/resources.h"
 #include "platform/gui/widgets.h"
+#include "suite/dvlpaths.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
 #include "toolkit/qvnames.h"
@@ -42,26 +44,43 @@ void arm_timer() {
   if (TrendRid) PhTimerArm(TrendRid, static_cast<unsigned long>(OnlineUpdateRate));
 }
 
-// Window manager events: closing ends the viewer; a new size lays the page out again.
+// Window manager events: closing ends the viewer; help opens the viewer's page; a move keeps
+// the new position; a new size lays the page out again.
 int trend_window_events_cb(PtWidget* window, void*, PtCallbackInfo_t* info) {
   auto* we = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
   if (!we) return Pt_CONTINUE;
   if (we->event_f == Ph_WM_CLOSE) PtExit(0);
-  if ((we->event_f & Ph_WM_RESIZE) && Trnd_ptr && Trnd_ptr->plot) {
+  PlotRec* p = Trnd_ptr ? Trnd_ptr->plot : nullptr;
+  if (we->event_f & Ph_WM_HELP) {
+    char page[80];
+    char name[49];
+    snprintf(name, sizeof name, "%s", PW_exec_name);
+    for (char* c = name; *c; ++c) *c = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
+    snprintf(page, sizeof page, "User Guide/%s.html", name);
+    DovrelHelp(page);
+    return Pt_CONTINUE;
+  }
+  if (!p) return Pt_CONTINUE;
+  if (we->event_f & Ph_WM_MOVE) {
+    p->x = we->pos.x;
+    p->y = we->pos.y;
+  }
+  if (we->event_f & (Ph_WM_RESIZE | Ph_WM_MAX)) {
     PhArea_t area{};
     PtWidgetArea(window, &area);
-    PlotRec* p = Trnd_ptr->plot;
+    p->x = area.pos.x;
+    p->y = area.pos.y;
     p->width = area.size.w;
     p->height = area.size.h;
-    p->page = PhArea_t{{0, 0}, area.size};
-    if (TrendWidget && TrendWidget != window) PtSetResource(TrendWidget, Pt_ARG_DIM, &area.size, 0);
-    unrealize_scrolling_controls(p);
-    set_plot_areas(p);
-    recalc_alm2pix();
-    McDestroy();
-    McInit(TrendWidget);
-    draw_all(1);
-    McStop();
+    if (!EmbeddedPlot) {
+      PhRect_t canvas{};
+      PtWidgetCanvas(window, &canvas);
+      const PhDim_t size{static_cast<unsigned short>(canvas.lr.x - canvas.ul.x + 1),
+                         static_cast<unsigned short>(canvas.lr.y - canvas.ul.y + 1)};
+      p->page = PhArea_t{{0, 0}, size};
+      if (TrendWidget && TrendWidget != window) PtSetResource(TrendWidget, Pt_ARG_DIM, &size, 0);
+    }
+    redraw_whole_trend();
   }
   return Pt_CONTINUE;
 }
@@ -96,9 +115,14 @@ PtWidget* picture_button(PtWidget* parent, const char* name, int x, int y, long 
   return w;
 }
 
-int right_button_cb(PtWidget*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
-
 }  // namespace
+
+int right_button_cb(PtWidget*, void*, PtCallbackInfo_t*) {
+  McStart();
+  draw_all(0);
+  McStop();
+  return Pt_CONTINUE;
+}
 
 PtWidget* create_trend_window(const PhArea_t* area) {
   PtArg_t a[7];
@@ -152,6 +176,8 @@ PtWidget* create_trend_draw_region(PtWidget* window) {
     if (!TrendWidget) return nullptr;
     PlotParentWidget = window;
   }
+  create_trend_popup_menu(TrendWidget);
+  if (TrendPopupMenu) PtAddEventHandler(TrendWidget, Ph_EV_BUT_RELEASE, trend_menu_button_cb, TrendPopupMenu);
   PtAddEventHandler(TrendWidget, Ph_EV_TIMER, trend_raw_event_cb, TrendWidget);
   if (!HardcopyOnly) PtRealizeWidget(TrendWidget);
   TrendRid = PtWidgetRid(TrendWidget);
@@ -197,10 +223,18 @@ void switch_online_offline(int on) {
     draw_all(1);
     McStop();
     arm_timer();
+    update_popup_menu(TrendPopupMenu, 1, -1, -1, 0, -1);
   } else {
-    OnlineOperation = 0;
     InitOnlineOperation = 0;
+    OnlineOperation = 0;
     if (TrendRid) PhTimerArm(TrendRid, 0);
+    if (OnlineOfflineButton) PtSetResource(OnlineOfflineButton, Pt_ARG_ONOFF_STATE, 0L, 0);
+    if (Trnd_ptr && Trnd_ptr->plot) draw_plots_scrolling_controls(Trnd_ptr->plot);
+    int16_t annotate = -1;
+    if (PlotRec* p = Trnd_ptr ? Trnd_ptr->plot : nullptr)
+      if (p->current_graph < TREND_MAX_GRAPHS && p->graphs[p->current_graph])
+        annotate = p->graphs[p->current_graph]->annotation_mode[p->current_half == 1 ? 1 : 0];
+    update_popup_menu(TrendPopupMenu, 0, -1, -1, annotate, -1);
   }
 }
 

@@ -1,6 +1,7 @@
-// curvewatch_shot <source dir> <trend> <png>: CurveWatch's window on one of the demo's trends,
-// drawn from the history of a server on the demo plant (two days of made-up history) in a
-// temporary tree, rendered headless for the screenshots.
+// curvewatch_shot <source dir> <trend> [menu|rtrv] <png>: CurveWatch's window on one of the
+// demo's trends, drawn from the history of a server on the demo plant (two days of made-up
+// history) in a temporary tree, rendered headless for the screenshots; with "menu" its open
+// pop-up menu, with "rtrv" the retrieval window dialog over it.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,8 @@
 
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
+#include "platform/gui/widgets.h"
+#include "toolkit/qvmenu.h"
 #include "report/form/testing/report_plant.h"
 #include "trend/viewer/curvewatch.h"
 
@@ -17,13 +20,35 @@ using dovrel::test::WriteFile;
 namespace {
 
 const char* g_out = nullptr;
+std::string g_mode;
 int g_status = 1;
+
+// The dialog rendered once it shows, then cancelled.
+int RenderDialog(void*, unsigned) {
+  PtWidget_t* w = ApGetWidgetPtr(nullptr, "rtrv_window");
+  if (!w || !PtTestIsVisible(w)) return Pt_CONTINUE;
+  PtTestWait(100);
+  g_status = PtTestRender(w, g_out) == 0 ? 0 : 1;
+  PtTestClick(PtTestFind(w, "rtrv_cancel"));
+  return Pt_END;
+}
 
 // Renders the trend window once the first picture is shown, then leaves the main loop.
 int RenderThenQuit(void*, unsigned) {
   if (!TrendWindow || !PtTestIsVisible(TrendWindow)) return Pt_CONTINUE;
   PtTestWait(100);
-  g_status = PtTestRender(TrendWindow, g_out) == 0 ? 0 : 1;
+  if (g_mode == "menu" && TrendPopupMenu) {
+    const PhArea_t& d = Trnd_ptr->plot->graphs[0]->data[0];
+    PtTestClickAt(TrendWidget, d.pos.x + d.size.w / 3, d.pos.y + d.size.h / 3, Ph_BUTTON_MENU, 1);
+    PtTestWait(100);
+    g_status = PtTestRender(TrendPopupMenu, g_out) == 0 ? 0 : 1;
+    PtUnrealizeWidget(TrendPopupMenu);
+  } else if (g_mode == "rtrv" && TrendPopupMenu) {
+    PtAppAddTimer(100, 100, RenderDialog, nullptr);
+    file_popup_menu_cb(QvFindTaggedItem(TrendPopupMenu, "RTRV", 0), nullptr, nullptr);
+  } else {
+    g_status = PtTestRender(TrendWindow, g_out) == 0 ? 0 : 1;
+  }
   PtMainLoopQuit();
   return Pt_END;
 }
@@ -31,12 +56,13 @@ int RenderThenQuit(void*, unsigned) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    fprintf(stderr, "usage: curvewatch_shot <source dir> <trend> <png>\n");
+  if (argc != 4 && argc != 5) {
+    fprintf(stderr, "usage: curvewatch_shot <source dir> <trend> [menu|rtrv] <png>\n");
     return 2;
   }
   const std::string src = argv[1];
-  g_out = argv[3];
+  g_out = argv[argc - 1];
+  if (argc == 5) g_mode = argv[3];
   dovrel::test::RunDir run;
   dovrel::test::TempDir tmp;
   // The demo plant without its I/O server: the values stand as the plant file gives them.
@@ -51,7 +77,12 @@ int main(int argc, char** argv) {
   }
   const std::string pict = demo.mvr() + "/Pict/CurveWatch/";
   std::filesystem::create_directories(pict);
-  WriteFile(pict + "trend_disp.wgtw", ReadFile(src + "/demo/install/Pict/CurveWatch/trend_disp.wgtw"));
+  for (const char* name : {"trend_disp.wgtw", "rtrv_window.wgtd", "rtrv_rt.wgtp", "rtrv_num.wgtp"})
+    WriteFile(pict + name, ReadFile(src + "/demo/install/Pict/CurveWatch/" + name));
+  const std::string dial = demo.mvr() + "/Dial/CurveWatch/";
+  std::filesystem::create_directories(dial);
+  for (const char* name : {"CurveWatch_popup.dial", "TrendEmbed_popup.dial", "rtrv_spans.dial"})
+    WriteFile(dial + name, ReadFile(src + "/demo/install/Dial/CurveWatch/" + name));
   dovrel::test::Child make(dovrel::test::BinPath("DemoTrends"), {trends, demo.mvr(), "Demo"});
   if (make.Wait(60000) != 0) {
     fprintf(stderr, "curvewatch_shot: DemoTrends failed\n");

@@ -1,0 +1,515 @@
+// CurveWatch's pop-up menu and retrieval window dialog, offscreen: the menu's item states as a
+// table, the menu opened by the menu button only, RTRV over a half or over the whole trend, the
+// pointer modes and the on/off button; the dialog's fields, preset spans, units and its ends.
+#include "trend/viewer/curvewatch.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "client/codepage.h"
+#include "client/ucformat.h"
+#include "platform/gui/events.h"
+#include "platform/gui/resources.h"
+#include "platform/gui/testing.h"
+#include "platform/gui/widgets.h"
+#include "toolkit/qvmenu.h"
+#include "toolkit/qvmsg.h"
+#include "toolkit/qvtime.h"
+#include "toolkit/qvunits.h"
+#include "toolkit/tests/qvdialog_fixture.h"
+#include "trend/common/mcontext.h"
+#include "trend/engine/tests/trend_fixture.h"
+#include "trend/engine/trendcontrols.h"
+#include "trend/engine/trendfile.h"
+
+namespace drivers_test {
+namespace {
+
+bool Ghosted(PtWidget_t* w) { return w && (PtWidgetFlags(w) & Pt_GHOST); }
+std::string Text(int number) {
+  char cp[129] = "";
+  Qvmsgtxt(number, cp, nullptr, 128);
+  return Cp866ToUtf8(cp);
+}
+
+// The demo installation as run directory; a window as parent.
+class CurveWatchGui : public TrendEnv {
+ protected:
+  void SetUp() override {
+    TrendEnv::SetUp();
+    ASSERT_EQ(PtInit("popup_test"), 0);
+    snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s/demo/install", DOVREL_SOURCE_DIR);
+    snprintf(PW_exec_name, sizeof PW_exec_name, "CurveWatch");
+    reset_curvewatch_options();
+  }
+  void TearDown() override {
+    if (TrendPopupMenu) PtDestroyWidget(TrendPopupMenu);
+    TrendPopupMenu = nullptr;
+    if (TrendWindow) PtDestroyWidget(TrendWindow);
+    TrendWindow = TrendWidget = nullptr;
+    OnlineOfflineButton = RightButtonMouse = nullptr;
+    PlotUserMode = 0;
+    PtTestWait(10);
+    McDestroy();
+    reset_curvewatch_options();
+    PW_Run_Dir[0] = PW_Root_Dir[0] = '\0';
+    TrendEnv::TearDown();
+  }
+  // The trend of FLOW over the last hour in a window of its own with its menu.
+  void Open() {
+    ASSERT_NO_FATAL_FAILURE(StartTrend(PhArea_t{{10, 10}, {121, 101}}));
+    ASSERT_GT(Make("FLOW", Image(1, kHist).f64(336, 100)), 0);
+    Window(t0_, t0_ + 3600, 60, 0x01);
+    Track(0, "FLOW", 3);
+    PlotRec* p = Trend->plot;
+    p->width = 400;
+    p->height = 300;
+    p->page = PhArea_t{{0, 0}, {400, 300}};
+    const PhArea_t area{{0, 0}, {400, 300}};
+    AllowOnlineOperation = 1;
+    OnlineOperation = 0;
+    TrendWindow = create_trend_window(&area);
+    ASSERT_TRUE(TrendWindow);
+    PtRealizeWidget(TrendWindow);
+    set_plot_areas(p);
+    ASSERT_TRUE(create_trend_draw_region(TrendWindow));
+    ASSERT_TRUE(TrendPopupMenu) << "the menu from the installation's list";
+    McInit(TrendWidget);
+    McStop();
+    PtTestWait(20);
+  }
+  PtWidget_t* Item(const char* tag) { return QvFindTaggedItem(TrendPopupMenu, tag, 0); }
+  // The menu's item of tag chosen, the operator acting on the dialog that it opens.
+  void Choose(const char* tag, const char* window = nullptr,
+              std::function<void(PtWidget_t*)> act = nullptr) {
+    qvtest::Operator op{window, std::move(act)};
+    const unsigned timer = window ? PtAppAddTimer(20, 20, qvtest::Act, &op) : 0;
+    PtCallbackInfo_t info{};
+    PhEvent_t ev{};
+    PhPointerEvent_t pe{};
+    ev.type = Ph_EV_BUT_RELEASE;
+    ev.data = &pe;
+    info.event = &ev;
+    file_popup_menu_cb(Item(tag), nullptr, &info);
+    if (timer) PtAppRemoveTimer(timer);
+    if (window) EXPECT_TRUE(op.done) << tag;
+  }
+};
+
+TEST_F(CurveWatchGui, MenuItemStates) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  struct Case {
+    const char* name;
+    int online, zoom, cursor, annotate, mc, one_only, no_annotation;
+    // enabled (1/0) and text of ZOOM, CURSOR, ANOTATE, MC; PRINT enabled
+    int zoom_on, zoom_text, cursor_on, cursor_text, annotate_on, annotate_text, mc_on, mc_text, print;
+  } cases[] = {
+      {"offline, no mode", 0, 0, 0, 0, 0, 0, 0, 1, 26115, 1, 26117, 1, 26122, 1, 26124, 1},
+      {"offline, zoom on", 0, 1, 0, 0, 1, 0, 0, 1, 26114, 1, 26117, 0, 26122, 1, 26123, 1},
+      {"offline, annotate on", 0, 0, 0, 1, 0, 0, 0, 0, 26114, 0, 26116, 1, 26121, 0, 26123, 1},
+      {"online", 1, 0, 1, 0, 0, 0, 0, 1, 26115, 1, 26116, 0, 26122, 1, 26124, 0},
+      {"offline, a half without texts", 0, 0, 0, 1, 0, 0, 1, 1, 26115, 1, 26117, 0, 26122, 1, 26124, 1},
+  };
+  GraphRec* g = Trend->plot->graphs[0];
+  for (const Case& c : cases) {
+    OneOnly = c.one_only;
+    g->annotation_block[0] = static_cast<uint8_t>(c.no_annotation);
+    // Every item back to enabled first.
+    update_popup_menu(TrendPopupMenu, 0, 0, 0, 0, 0);
+    update_popup_menu(TrendPopupMenu, c.online, c.zoom, c.cursor, c.annotate, c.mc);
+    const struct { const char* tag; int on, text; } items[] = {
+        {"ZOOM", c.zoom_on, c.zoom_text}, {"CURSOR", c.cursor_on, c.cursor_text},
+        {"ANOTATE", c.annotate_on, c.annotate_text}, {"MC", c.mc_on, c.mc_text}};
+    for (const auto& it : items) {
+      EXPECT_EQ(!Ghosted(Item(it.tag)), bool(it.on)) << c.name << " " << it.tag;
+      EXPECT_EQ(PtTestText(Item(it.tag)), Text(it.text)) << c.name << " " << it.tag;
+    }
+    EXPECT_EQ(!Ghosted(Item("PRINT")), bool(c.print)) << c.name;
+    EXPECT_EQ(PtTestText(Item("RTRV")), Text(26118)) << c.name;
+  }
+  g->annotation_block[0] = 0;
+  // -1: no other instance may open or save under another name.
+  OneOnly = 1;
+  update_popup_menu(TrendPopupMenu, 0, -1, -1, -1, -1);
+  EXPECT_TRUE(Ghosted(Item("OPEN")));
+  EXPECT_TRUE(Ghosted(Item("SAVEAS")));
+  EXPECT_FALSE(Ghosted(Item("SAVE")));
+  OneOnly = 0;
+  // A split graph with two halves names the current half.
+  g->options |= GR_SEPARATE_WINDOWS;
+  g->format = 1;
+  Trend->plot->current_half = 1;
+  update_popup_menu(TrendPopupMenu, 0, -1, -1, -1, -1);
+  EXPECT_EQ(PtTestText(Item("RTRV")), Text(26120));
+  Trend->plot->current_half = 0;
+  update_popup_menu(TrendPopupMenu, 0, -1, -1, -1, -1);
+  EXPECT_EQ(PtTestText(Item("RTRV")), Text(26119));
+}
+
+TEST_F(CurveWatchGui, OnlyTheMenuButtonOpensTheMenu) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  const PhArea_t& d = Trend->plot->graphs[0]->data[0];
+  Trend->plot->current_graph = 3;
+  PtTestClickAt(TrendWidget, d.pos.x + 20, d.pos.y + 20, Ph_BUTTON_SELECT, 1);
+  EXPECT_FALSE(PtMenuIsUp(TrendPopupMenu));
+  EXPECT_EQ(Trend->plot->current_graph, 3);
+  PtTestClickAt(TrendWidget, d.pos.x + 20, d.pos.y + 20, Ph_BUTTON_MENU, 1);
+  EXPECT_TRUE(PtMenuIsUp(TrendPopupMenu));
+  EXPECT_EQ(Trend->plot->current_graph, 0) << "the graph under the pointer";
+  EXPECT_EQ(Trend->plot->last_hit, HIT_DATA);
+  PtUnrealizeWidget(TrendPopupMenu);
+}
+
+TEST_F(CurveWatchGui, WindowOfAHalfOrOfTheWholeTrend) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  GraphRec* g = Trend->plot->graphs[0];
+  Trend->rtrv = *g->rtrv[0];
+  Trend->rtrv.window_start -= 7200;
+  Trend->rtrv.window_stop -= 7200;
+  const RtrvParams trend_before = Trend->rtrv;
+  // Over the half's data area: only that half's window changes.
+  Trend->plot->last_hit = HIT_DATA;
+  Choose("RTRV", "rtrv_window", [&](PtWidget_t* w) {
+    PtWidget_t* start = PtTestFind(w, "rtrtrv_exact_start");
+    char text[30];
+    Qvdstrftime(text, sizeof text, "%d/%m/%y %H:%M:%S.ttt", 't', t0_ + 600);
+    EXPECT_EQ(PtTestText(start), [&] {
+      char t[30];
+      Qvdstrftime(t, sizeof t, "%d/%m/%y %H:%M:%S.ttt", 't', t0_);
+      return std::string(t);
+    }());
+    PtSetResource(start, Pt_ARG_TEXT_STRING, text, 0);
+    PtTestClick(PtTestFind(w, "rtrv_apply"));
+  });
+  EXPECT_DOUBLE_EQ(g->rtrv[0]->window_start, t0_ + 600);
+  EXPECT_DOUBLE_EQ(g->rtrv[0]->span, 3000);
+  EXPECT_DOUBLE_EQ(Trend->rtrv.window_start, trend_before.window_start);
+  // Over a title: the trend's window, copied into every half.
+  Trend->plot->last_hit = HIT_TITLE;
+  Choose("RTRV", "rtrv_window", [](PtWidget_t* w) { PtTestClick(PtTestFind(w, "rtrv_apply")); });
+  EXPECT_DOUBLE_EQ(g->rtrv[0]->window_start, trend_before.window_start);
+  EXPECT_DOUBLE_EQ(g->rtrv[0]->window_stop, trend_before.window_stop);
+  // Online after OK: the window ends now.
+  OnlineOperation = 1;
+  OnlineUpdateRate = 100000;
+  Clock() = t0_ + 4000;
+  Choose("RTRV", "rtrv_window", [](PtWidget_t* w) { PtTestClick(PtTestFind(w, "rtrv_apply")); });
+  EXPECT_NEAR(g->rtrv[0]->window_stop, Qvdtime(), 30);
+  EXPECT_DOUBLE_EQ(g->rtrv[0]->span, trend_before.span);
+  switch_online_offline(0);
+}
+
+TEST_F(CurveWatchGui, PointerModesAndTheOnOffButton) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_TRUE(OnlineOfflineButton);
+  GraphRec* g = Trend->plot->graphs[0];
+  // ZOOM on, then again: the restore question; its second button keeps the scales.
+  Choose("ZOOM");
+  EXPECT_EQ(g->zoom_mode[0], 1);
+  EXPECT_EQ(PlotUserMode, 1);
+  EXPECT_TRUE(Ghosted(OnlineOfflineButton));
+  EXPECT_EQ(PtGetLong(TrendWidget, Pt_ARG_CURSOR_TYPE), long(Ph_CURSOR_DRAG_HORIZONTAL));
+  // The on/off button is ignored meanwhile.
+  PtSetResource(OnlineOfflineButton, Pt_ARG_ONOFF_STATE, 1L, 0);
+  online_offline_cb(OnlineOfflineButton, nullptr, nullptr);
+  EXPECT_EQ(OnlineOperation, 0);
+  PtSetResource(OnlineOfflineButton, Pt_ARG_ONOFF_STATE, 0L, 0);
+  g->scaling[0][0].user_min = 5;  // stands for a zoomed scale
+  const unsigned answer = PtAppAddTimer(20, 20, [](void*, unsigned) -> int {
+    if (PtWidget_t* no = PtTestFind(nullptr, "btn2")) PtTestClick(no);
+    return Pt_CONTINUE;
+  }, nullptr);
+  Choose("ZOOM");
+  PtAppRemoveTimer(answer);
+  EXPECT_EQ(g->zoom_mode[0], 0);
+  EXPECT_DOUBLE_EQ(g->scaling[0][0].user_min, 5);
+  EXPECT_EQ(PlotUserMode, 0);
+  EXPECT_FALSE(Ghosted(OnlineOfflineButton));
+  EXPECT_EQ(PtGetLong(TrendWidget, Pt_ARG_CURSOR_TYPE), long(Ph_CURSOR_POINTER));
+  // ANOTATE while cursor mode is on stays off.
+  Choose("CURSOR");
+  Choose("ANOTATE");
+  EXPECT_EQ(g->annotation_mode[0], 0);
+  Choose("CURSOR");
+  EXPECT_EQ(PlotUserMode, 0);
+  // MC toggles the off-screen drawing.
+  const int mc = GetMcMode();
+  Choose("MC");
+  EXPECT_EQ(GetMcMode(), !mc);
+  Choose("MC");
+  EXPECT_EQ(GetMcMode(), mc);
+  // Online by the button: the timer ticks; offline: it stops, the picture stays.
+  OnlineUpdateRate = 30;
+  int ticks = 0;
+  PtAddEventHandler(TrendWidget, Ph_EV_TIMER, [](PtWidget_t*, void* n, PtCallbackInfo_t*) -> int {
+    ++*static_cast<int*>(n);
+    return Pt_CONTINUE;
+  }, &ticks);
+  PtSetResource(OnlineOfflineButton, Pt_ARG_ONOFF_STATE, 1L, 0);
+  online_offline_cb(OnlineOfflineButton, nullptr, nullptr);
+  EXPECT_EQ(OnlineOperation, 1);
+  EXPECT_TRUE(Ghosted(Item("PRINT")));
+  ts::WaitUntil([&] { PtTestWait(20); return ticks >= 3; }, 10000);
+  EXPECT_GE(ticks, 3);
+  PtSetResource(OnlineOfflineButton, Pt_ARG_ONOFF_STATE, 0L, 0);
+  online_offline_cb(OnlineOfflineButton, nullptr, nullptr);
+  EXPECT_EQ(OnlineOperation, 0);
+  EXPECT_FALSE(Ghosted(Item("PRINT")));
+  PtTestWait(100);
+  const int stopped = ticks;
+  PtTestWait(200);
+  EXPECT_EQ(ticks, stopped);
+}
+
+TEST_F(CurveWatchGui, SaveAndOpen) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ts::TempDir root;
+  ASSERT_EQ(system(("mkdir -p " + (root / "Formats")).c_str()), 0);
+  snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", root.path().c_str());
+  snprintf(TrendName, sizeof TrendName, "Flow");
+  Choose("SAVE");
+  const std::string saved = ts::ReadFile(root / "Formats/Flow");
+  ASSERT_FALSE(saved.empty());
+  // Single-point mode: the file is named by the index.
+  PointIndex = 12;
+  Choose("SAVE");
+  EXPECT_EQ(ts::ReadFile(root / "Formats/12"), saved);
+  PointIndex = 0;
+  // OPEN keeps the window's geometry.
+  ts::TempDir run;
+  ASSERT_EQ(system(("mkdir -p " + (run / "Pict")).c_str()), 0);
+  ts::WriteFile(run / "Pict/Qvfile_select_window.wgtd",
+                ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/toolkit/pict/Qvfile_select_window.wgtd"));
+  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run.path().c_str());
+  Trend->plot->x = 33;
+  Trend->plot->width = 410;
+  Choose("OPEN", "Qvfile_select_window", [](PtWidget_t* w) {
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+  });
+  EXPECT_EQ(Trend->plot->x, 33);
+  EXPECT_EQ(Trend->plot->width, 410);
+  EXPECT_STREQ(TrendName, "Flow");
+}
+
+TEST_F(CurveWatchGui, ResizeLaysThePageOutAgain) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  PtSetResource(TrendWindow, Pt_ARG_DIM, &(const PhDim_t&)PhDim_t{500, 360}, 0);
+  PtTestWindowEvent(TrendWindow, Ph_WM_RESIZE, 0);
+  PtTestWait(20);
+  EXPECT_EQ(Trend->plot->page.size.w, 500);
+  EXPECT_EQ(Trend->plot->page.size.h, 360);
+  PhArea_t area{};
+  PtWidgetArea(TrendWidget, &area);
+  EXPECT_EQ(area.size.w, 500);
+  const PhArea_t& outer = Trend->plot->graphs[0]->outer;
+  EXPECT_GT(outer.pos.x + outer.size.w, 400) << "the graph spreads over the new width";
+  const PhArea_t& d = Trend->plot->graphs[0]->data[0];
+  EXPECT_GT(d.pos.x + d.size.w, 400);
+}
+
+// ---- The retrieval dialog ---------------------------------------------------------------------
+
+class RetrievalDialog : public qvtest::DialogTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(PtInit("popup_test"), 0);
+    snprintf(PW_exec_name, sizeof PW_exec_name, "CurveWatch");
+    PhArea_t area{{200, 200}, {400, 300}};
+    PtArg_t args[2];
+    PtSetArg(&args[0], Pt_ARG_AREA, &area, 0);
+    PtSetArg(&args[1], Pt_ARG_CURSOR_TYPE, Ph_CURSOR_CROSSHAIR, 0);
+    parent_ = PtCreateWidget(PtWindow, Pt_NO_PARENT, 2, args);
+    PtRealizeWidget(parent_);
+    PtTestWait(20);
+    snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s/demo/install", DOVREL_SOURCE_DIR);
+    snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s/demo/install", DOVREL_SOURCE_DIR);
+    setenv("TZ", "UTC0", 1);
+    tzset();
+  }
+  void TearDown() override {
+    set_trend_clock(nullptr);
+    uc_client_reset();
+    PW_Root_Dir[0] = '\0';
+    unsetenv("TZ");
+    DialogTest::TearDown();
+  }
+  static RtrvParams Time(double start, double stop) {
+    RtrvParams r{};
+    r.flags = 0x01;
+    r.window_start = r.list_start = start;
+    r.window_stop = r.list_stop = stop;
+    r.span = stop - start;
+    r.interval = 60;
+    r.update_rate = 1000;
+    return r;
+  }
+  int Dialog(RtrvParams* r, const char* in, char* out, int online, std::function<void(PtWidget_t*)> act) {
+    return Answered("rtrv_window", std::move(act), [&] {
+      return disp_rtrv_parms_dial(parent_, nullptr, nullptr, nullptr, r, in, out, online);
+    });
+  }
+  static void Numeric(PtWidget_t* w, double value) {
+    PtSetResource(w, Pt_ARG_NUMERIC_VALUE, &value, 0);
+    PtNumericFloatCallback_t data{value};
+    PtCallbackInfo_t info{};
+    info.reason = Pt_CB_NUMERIC_CHANGED;
+    info.cbdata = &data;
+    PtInvokeCallbackList(w, Pt_CB_NUMERIC_CHANGED, &info);
+  }
+};
+
+TEST_F(RetrievalDialog, OneAtATimeAndItsEnds) {
+  RtrvParams r = Time(1797120000, 1797123600);
+  const RtrvParams before = r;
+  char units[81] = "ms";
+  int second = -1;
+  bool blocked = false;
+  EXPECT_EQ(Dialog(&r, "", units, 0, [&](PtWidget_t* w) {
+              second = disp_rtrv_parms_dial(parent_, nullptr, nullptr, nullptr, &r, "", units, 0);
+              blocked = ParentBlocked();
+              Numeric(PtTestFind(w, "rtrtrv_interval"), 30);
+              PtTestClick(PtTestFind(w, "rtrv_cancel"));
+            }),
+            0);
+  EXPECT_EQ(second, 0);
+  EXPECT_TRUE(blocked);
+  EXPECT_TRUE(ParentFree());
+  EXPECT_EQ(memcmp(&r, &before, sizeof r), 0);
+  EXPECT_EQ(Dialog(&r, "", units, 0, [&](PtWidget_t* w) {
+              Numeric(PtTestFind(w, "rtrtrv_interval"), 30);
+              PtTestWindowClose(w);
+            }),
+            0);
+  EXPECT_EQ(memcmp(&r, &before, sizeof r), 0);
+  EXPECT_TRUE(ParentFree());
+  // A negative interval or rate is refused; a good one comes back on Apply.
+  double shown_interval = 0, shown_rate = 0;
+  EXPECT_EQ(Dialog(&r, "", units, 0, [&](PtWidget_t* w) {
+              Numeric(PtTestFind(w, "rtrtrv_interval"), -5);
+              Numeric(PtTestFind(w, "rtrtrv_rate"), -1);
+              shown_interval = PtGetDouble(PtTestFind(w, "rtrtrv_interval"), Pt_ARG_NUMERIC_VALUE);
+              shown_rate = PtGetDouble(PtTestFind(w, "rtrtrv_rate"), Pt_ARG_NUMERIC_VALUE);
+              Numeric(PtTestFind(w, "rtrtrv_rate"), 500);
+              PtTestClick(PtTestFind(w, "rtrv_apply"));
+            }),
+            1);
+  EXPECT_DOUBLE_EQ(shown_interval, 60);
+  EXPECT_DOUBLE_EQ(shown_rate, 1000);
+  EXPECT_DOUBLE_EQ(r.interval, 60);
+  EXPECT_DOUBLE_EQ(r.update_rate, 500);
+  // A missing value picture: -1.
+  EXPECT_EQ(disp_rtrv_parms_dial(parent_, "none.wgtp", nullptr, nullptr, &r, "", units, 0), -1);
+  EXPECT_EQ(RtrvDialActive, 0);
+}
+
+TEST_F(RetrievalDialog, WhatCanBeEdited) {
+  struct Case {
+    const char* name;
+    uint8_t flags;
+    int online;
+    bool start, stop, list, interval, rate, span, units, preset, auto_ghost;
+  } cases[] = {
+      {"offline", 0x01, 0, true, true, true, true, true, true, false, true, false},
+      {"online", 0x01, 1, false, false, false, false, true, true, false, true, true},
+      {"start only", 0x41, 0, true, false, false, false, false, true, false, false, false},
+  };
+  char units[81] = "";
+  for (const Case& c : cases) {
+    RtrvParams r = Time(1797120000, 1797123600);
+    r.flags = c.flags;
+    bool auto_on = false;
+    EXPECT_EQ(Dialog(&r, "", units, c.online, [&](PtWidget_t* w) {
+                auto free = [&](const char* n) { return !Ghosted(PtTestFind(w, n)); };
+                EXPECT_EQ(free("rtrtrv_exact_start"), c.start) << c.name;
+                EXPECT_EQ(free("rtrtrv_exact_stop"), c.stop) << c.name;
+                EXPECT_EQ(free("rtrtrv_list_start"), c.list) << c.name;
+                EXPECT_EQ(free("rtrtrv_interval"), c.interval) << c.name;
+                EXPECT_EQ(free("rtrtrv_rate"), c.rate) << c.name;
+                EXPECT_EQ(free("rtrtrv_hours_val"), c.span) << c.name;
+                EXPECT_EQ(free("rtrtrv_units"), c.units) << c.name << ": no axis units";
+                EXPECT_EQ(free("rtrtrv_set_exact_span"), c.preset) << c.name;
+                EXPECT_EQ(Ghosted(PtTestFind(w, "rtrtrv_auto_interval")), c.auto_ghost) << c.name;
+                auto_on = PtTestIsSet(PtTestFind(w, "rtrtrv_auto_interval"));
+                PtTestClick(PtTestFind(w, "rtrv_cancel"));
+              }),
+              0);
+    if (c.online) EXPECT_TRUE(auto_on);
+  }
+}
+
+TEST_F(RetrievalDialog, SpanPartsAndPresets) {
+  const double now = 1797120000.0 + 3 * 86400 + 5000;
+  static double s_now;
+  s_now = now;
+  set_trend_clock([] { return s_now; });
+  RtrvParams r = Time(1797120000, 1797123600);
+  char units[81] = "";
+  std::string hours;
+  EXPECT_EQ(Dialog(&r, "", units, 0, [&](PtWidget_t* w) {
+              hours = std::to_string(PtGetDouble(PtTestFind(w, "rtrtrv_hours_val"), Pt_ARG_NUMERIC_VALUE));
+              // Two hours: the start moves back, the stop stays; a negative part is ignored.
+              Numeric(PtTestFind(w, "rtrtrv_hours_val"), 2);
+              Numeric(PtTestFind(w, "rtrtrv_min_val"), -3);
+              PtTestClick(PtTestFind(w, "rtrv_apply"));
+            }),
+            1);
+  EXPECT_EQ(std::stod(hours), 1);
+  EXPECT_DOUBLE_EQ(r.window_stop, 1797123600);
+  EXPECT_DOUBLE_EQ(r.window_start, 1797123600 - 7200);
+  EXPECT_DOUBLE_EQ(r.span, 7200);
+  // The preset of a day: the last whole day before now.
+  EXPECT_EQ(Dialog(&r, "", units, 0, [&](PtWidget_t* w) {
+              qvtest::Operator pick{nullptr, nullptr};
+              const unsigned timer = PtAppAddTimer(20, 20, [](void*, unsigned) -> int {
+                if (PtWidget_t* item = PtTestFind(nullptr, "86400 - сутки")) PtTestClick(item);
+                return Pt_CONTINUE;
+              }, &pick);
+              rtrv_set_span_cb(PtTestFind(w, "rtrtrv_set_exact_span"), &TempRtrv, nullptr);
+              PtAppRemoveTimer(timer);
+              PtTestClick(PtTestFind(w, "rtrv_apply"));
+            }),
+            1);
+  const double day_end = std::floor(now / 86400) * 86400;
+  EXPECT_DOUBLE_EQ(r.window_stop, day_end);
+  EXPECT_DOUBLE_EQ(r.window_start, day_end - 86400);
+  EXPECT_DOUBLE_EQ(r.span, 86400);
+  // A span of 0 does nothing.
+  RtrvParams z = r;
+  update_span(&z, 0, 1);
+  EXPECT_EQ(memcmp(&z, &r, sizeof z), 0);
+}
+
+TEST_F(RetrievalDialog, ValuesInAChosenUnit) {
+  dovrel::test::RunDir run;
+  if (access(dovrel::test::BinPath("QvUcServer").c_str(), X_OK) != 0) GTEST_SKIP() << "no units server";
+  dovrel::test::TempDir tmp;
+  dovrel::test::WriteFile(tmp / "QvUnits.cfg", "group length\nm 1 0\ncm 100 0\nkm 0.001 0\n");
+  dovrel::test::Child units(dovrel::test::BinPath("QvUcServer"), {tmp / "QvUnits.cfg"});
+  ASSERT_TRUE(dovrel::test::WaitForName(UC_SERVER_NAME, 10000));
+  ASSERT_GT(link_uc_tab(), 0);
+  // A numeric window 0 to 100 m shown in cm; the stop typed as 5000 cm goes back as 50 m.
+  RtrvParams r{};
+  r.window_stop = r.list_stop = r.span = 100;
+  r.interval = 10;
+  char out[81] = "cm";
+  double shown_stop = 0;
+  EXPECT_EQ(Dialog(&r, "m", out, 0, [&](PtWidget_t* w) {
+              PtWidget_t* stop = PtTestFind(w, "nrtrv_exact_stop");
+              shown_stop = PtGetDouble(stop, Pt_ARG_NUMERIC_VALUE);
+              Numeric(stop, 5000);
+              PtTestClick(PtTestFind(w, "rtrv_apply"));
+            }),
+            1);
+  EXPECT_DOUBLE_EQ(shown_stop, 10000);
+  EXPECT_NEAR(r.window_stop, 50, 1e-9);
+  EXPECT_NEAR(r.span, 50, 1e-9);
+  EXPECT_STREQ(out, "cm");
+  units.Kill();
+}
+
+}  // namespace
+}  // namespace drivers_test
