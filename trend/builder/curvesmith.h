@@ -1,0 +1,112 @@
+// CurveSmith, the trend builder: one trend definition of the trend root's Formats directory
+// edited in a window that shows its page as the viewer will, without data; its start-up, the
+// main window with its pop-up menu and pointer events, the plot page format dialog and the
+// track info dialog.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/qvargs.h"
+#include "toolkit/qvdbsel.h"
+#include "trend/engine/trend.h"
+
+struct PtWidget;
+struct PtCallbackInfo_t;
+
+// ---- Options and process state --------------------------------------------------------------------
+constexpr int CURVESMITH_OPTIONS = 13;
+extern ClArg cl_args[CURVESMITH_OPTIONS];
+extern char TrendName[49];
+extern int New;
+extern short TrendPosX, TrendPosY, TrendSizeW, TrendSizeH;
+extern char SrvrPattern[256], GrpPattern[256], RTypePattern[256], RecPattern[256];
+extern PtWidget* TrendWindow;
+extern PtWidget* PlotParentWidget;
+extern PtWidget* TrendPopupMenu;
+extern unsigned long PlotRegionID;
+extern short ScrnWidth, ScrnHeight, VConsole;
+// Puts every option and the window state back to the defaults (tests start up more than once).
+void reset_curvesmith_options();
+
+// ---- Start-up -------------------------------------------------------------------------------------
+// Moves the regular files of an older flat trend root into <root>/Formats, all but LastTrendFile
+// and SnapshotDir; directories stay. 0, or -1 when Formats cannot be made (PW_err_msg).
+int migrate_flat_trend_root(const char* root);
+// The start-up before the main window opens. 0; -1 after "<program>: <text>" on standard output;
+// -2 for a user without the right to build trends (logged in FaultLog, nothing printed).
+int init_trends(int argc, char** argv);
+// The main window (module trends_window) set up, its drawing and menu: the program's window.
+PtWidget* open_trend_window();
+int setup_trend_pict(PtWidget* window, void* data, PtCallbackInfo_t* info);
+int trend_init_drawing(PtWidget* window, void* data, PtCallbackInfo_t* info);
+int trend_window_events(PtWidget* window, void* data, PtCallbackInfo_t* info);
+int trend_raw_event_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
+int trend_menu_button_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
+// The pop-up menu's item callback; the item's tag names the action.
+int file_popup_menu_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
+// The menu action of a tag ("NEW", "OPEN", "SAVE", "SAVEAS", "PPAGE", "TRAKS", ...).
+void trend_menu_action(const char* tag);
+// Set-up for the dialogs of the axis and the trend format (none yet: these calls do nothing).
+void set_current_axis(int axis_number);
+// The program: its exit status.
+int curvesmith_main(int argc, char** argv);
+
+// ---- Plot page format dialog ------------------------------------------------------------------------
+// The page format chosen (0-4), -1 cancelled or closed (or the dialog already open), -2 when the
+// picture cannot be read or lacks a widget (PW_err_msg). Writes back rate, font index and
+// description only on a result of 0 or more.
+int disp_plot_page_format_dial(PtWidget* parent, const char* picture, const char* title,
+                               const PhPoint_t* position, int format, double* rate,
+                               const char* rate_label, int16_t* font_index, char* description,
+                               int edit_mode);
+
+// ---- Track info dialog -------------------------------------------------------------------------------
+struct TeditLine {
+  DbSelectInfo links[5];
+  int16_t states[5];
+  int16_t changed[5];
+};
+struct TrakEditRec {
+  uint8_t flags;             // bit 0 auto legend, 1 legend on, 2 changes only, 3 min/max bars,
+                             // 4 line fitting, 5 short description
+  DbSelectInfo fields[4];
+  int16_t field_states[4];   // 1 assigned, -2 unassigned
+  int16_t field_changed[4];
+  DbSelectInfo results[11];
+  int16_t result_states[11];
+  int16_t result_changed[11];
+  double user_x;
+  TeditLine lines[3];
+  int16_t number;
+  uint32_t colour;
+  int16_t type;
+  int16_t line_style;
+  char symbol[49];
+  int16_t label_count;
+  int16_t axis;              // 1-based axis number, 0 none
+  char units[81];
+  uint16_t data_type;
+  uint16_t usages[4];
+  ScalingInfo scalings[3];
+  char legend[81];
+  char generated_legend[81];
+  char label[81];
+  int16_t legend_font;
+};
+extern TrakEditRec Tedit[GRAPH_TRACKS];
+extern TrakEditRec* ted_ptr[GRAPH_TRACKS];
+extern int16_t TrakTextFont;
+extern PtWidget* TrakInfoWindow;
+
+void set_tedit_data(int track, int mode);
+void get_tedit_data(int track);
+void update_tedit_data_from_attached_data(TrakEditRec* record, int mode);
+int assign_trak_attached_data(int slot, int mode, PtWidget* button, TrakEditRec* record);
+PtWidget* find_trak_info_widget(int track, int item);
+void update_trak_info_widgets(int track, int item);
+// Opens the track info dialog over parent (NULL: the trend window); NULL when it is open already
+// or cannot be made.
+PtWidget* open_trak_info_dialog(PtWidget* parent);
+int trak_dial_setup(PtWidget* window, void* data, PtCallbackInfo_t* info);
+int trak_dial_apply(PtWidget* widget, void* data, PtCallbackInfo_t* info);
+int trak_dial_cancel(PtWidget* widget, void* data, PtCallbackInfo_t* info);

@@ -1,0 +1,207 @@
+// CurveSmith's start-up: options, directories (with the move of an older flat trend root),
+// the user's right to build trends, the fonts and the trend to edit.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/access.h"
+#include "client/faultlog.h"
+#include "client/msgtext.h"
+#include "client/paths.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "suite/dvlpaths.h"
+#include "toolkit/qvfiles.h"
+#include "toolkit/qvfont.h"
+#include "toolkit/qvinit.h"
+#include "toolkit/qvmsg.h"
+#include "toolkit/qvnames.h"
+#include "toolkit/qvsymbol.h"
+#include "toolkit/qvunits.h"
+#include "trend/builder/curvesmith.h"
+#include "trend/common/trenddefaults.h"
+#include "trend/engine/dbdrivers.h"
+#include "trend/engine/trendfile.h"
+
+char TrendName[49] = "";
+int New = 0;
+short TrendPosX = -1, TrendPosY = -1, TrendSizeW = 0, TrendSizeH = 0;
+char SrvrPattern[256] = "", GrpPattern[256] = "", RTypePattern[256] = "", RecPattern[256] = "";
+
+ClArg cl_args[CURVESMITH_OPTIONS] = {
+    {'m', CLARG_TOGGLE, &Monitor, sizeof Monitor, "Enable/Disable Monitor Mode"},
+    {'P', CLARG_STRING, PW_Run_Dir, 255, "Runtime Path for Executable Files"},
+    {'p', CLARG_STRING, PW_Root_Dir, 255, "Root Path to trend format files"},
+    {'f', CLARG_STRING, TrendName, 48, "Name of trend format file"},
+    {'n', CLARG_TOGGLE, &New, sizeof New, "Intialize New Plot"},
+    {'X', CLARG_SHORT, &TrendPosX, sizeof TrendPosX,
+     "X-Origin for trend window or embedded trend region (abs. coords)"},
+    {'Y', CLARG_SHORT, &TrendPosY, sizeof TrendPosY,
+     "Y-Origin for trend window or embedded trend region (abs. coords)"},
+    {'W', CLARG_SHORT, &TrendSizeW, sizeof TrendSizeW,
+     "Width of trend window canvas or embedded trend region"},
+    {'H', CLARG_SHORT, &TrendSizeH, sizeof TrendSizeH,
+     "Height of trend window canvas or embedded trend region"},
+    {'d', CLARG_STRING, SrvrPattern, 255, "DB Server Select Pattern"},
+    {'g', CLARG_STRING, GrpPattern, 255, "DB Group Select Pattern"},
+    {'t', CLARG_STRING, RTypePattern, 255, "DB Record Type Select Pattern"},
+    {'r', CLARG_STRING, RecPattern, 255, "DB Record Select Pattern"},
+};
+
+void reset_curvesmith_options() {
+  Monitor = 0;
+  TrendName[0] = '\0';
+  New = 0;
+  TrendPosX = TrendPosY = -1;
+  TrendSizeW = TrendSizeH = 0;
+  SrvrPattern[0] = GrpPattern[0] = RTypePattern[0] = RecPattern[0] = '\0';
+}
+
+namespace {
+
+int fail() {
+  printf("%s: %s\n", PW_exec_name, PW_err_msg);
+  return -1;
+}
+
+bool is_dir(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A directory found or made; 0, or -1 with the reason in PW_err_msg.
+int need_dir(const std::string& path) {
+  return QvFindOrCreateDir(path.c_str(), 1) == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+int migrate_flat_trend_root(const char* root) {
+  const std::string formats = std::string(root) + "/Formats";
+  if (is_dir(formats.c_str())) return 0;
+  if (mkdir(formats.c_str(), 0775) != 0 && !is_dir(formats.c_str())) {
+    QvSetErrMsg(25000, formats.c_str());
+    return -1;
+  }
+  // Only regular files move; the viewer's small files and every directory (the menus of the
+  // trend menu program among them) stay where they are.
+  std::vector<std::string> names;
+  if (DIR* d = opendir(root)) {
+    while (dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name == "LastTrendFile" || name == "SnapshotDir") continue;
+      struct stat st;
+      if (lstat((std::string(root) + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        names.push_back(name);
+    }
+    closedir(d);
+  }
+  for (const std::string& name : names) {
+    const std::string from = std::string(root) + "/" + name;
+    if (rename(from.c_str(), (formats + "/" + name).c_str()) != 0 && Monitor)
+      printf("%s: %s not moved\n", PW_exec_name, from.c_str());
+  }
+  return 0;
+}
+
+int init_trends(int argc, char** argv) {
+  // 1-2: identity, defaults, options.
+  Qv_init_process(nullptr, 0, nullptr, 'A', argv[0]);
+  snprintf(PW_exec_name, sizeof PW_exec_name, "CurveSmith");
+  GszAppName = "CurveSmith";
+  reset_curvesmith_options();
+  const char* mvr = getenv("MVRPATH");
+  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", mvr && strcmp(mvr, "///") != 0 ? mvr : "");
+  const char* trends = DovrelTrendPath();
+  snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", strcmp(trends, "///") != 0 ? trends : "");
+  const char* help = DovrelHelpPath();
+  if (strcmp(help, "///") != 0) snprintf(PW_Help_Dir, sizeof PW_Help_Dir, "%s", help);
+  Qv_PhApp = 1;
+  if (procargs(argc, argv, cl_args, CURVESMITH_OPTIONS) != 0) return fail();
+  DB_id = ZARN_DRIVER_ID;
+  // 3-6: units, directories, the trend root's layout.
+  link_uc_tab();
+  if (PW_Run_Dir[0] && access(PW_Run_Dir, F_OK) != 0) {
+    QvSetErrMsg(25000, PW_Run_Dir);
+    return fail();
+  }
+  if (!PW_Run_Dir[0]) {
+    QvSetErrMsg(25008);
+    return fail();
+  }
+  if (!PW_Root_Dir[0]) {
+    QvSetErrMsg(25009);
+    return fail();
+  }
+  if (need_dir(PW_Root_Dir) != 0) return fail();
+  if (migrate_flat_trend_root(PW_Root_Dir) != 0) return fail();
+  for (const char* sub : {"Templates", "Dial"})
+    if (need_dir(std::string(PW_Root_Dir) + "/" + sub) != 0) return fail();
+  // 7: the symbol root.
+  QvSymbolRootPath[0] = '\0';
+  const char* conf = getenv("CONFPATH");
+  if (conf && strcmp(conf, "///") != 0) {
+    snprintf(QvSymbolRootPath, sizeof QvSymbolRootPath, "%s/Symbols", conf);
+    if (access(QvSymbolRootPath, F_OK) != 0) {
+      QvSetErrMsg(25000, QvSymbolRootPath);
+      if (Monitor) printf("%s\n", PW_err_msg);
+      QvSymbolRootPath[0] = '\0';
+    }
+  }
+  if (!QvSymbolRootPath[0]) {
+    snprintf(QvSymbolRootPath, sizeof QvSymbolRootPath, "../%s", "Symbols");
+    if (access(QvSymbolRootPath, F_OK) != 0) printf("%s\n", QvSetErrMsg(25000, QvSymbolRootPath));
+  }
+  // 8-10: the scratch buffer, the server, the user.
+  if (!el_buf) el_buf = static_cast<char*>(calloc(1, 65535));
+  if (!el_buf) Qvmemfail("init_trends()");
+  if (!get_ZarnDBInfo(nullptr, nullptr, nullptr, 0, 0, 0, nullptr)) return fail();
+  const int level = CurrentAccessLevelAM();
+  UserRecord user{};
+  const bool barred = level < kSuperUserLevel && CurrentAccessDataAM(&user, nullptr) > 0 &&
+                      (user.functions & kUserBarTrendBuilder);
+  if (level <= 15 || barred) {
+    const char* text = GetMsg(28030, nullptr);
+    FaultLog(PW_exec_name, text ? text : "");
+    return -2;
+  }
+  // 11: fonts.
+  if (Qvbuild_font_list(nullptr) == 0) return fail();
+  // 12-13: the trend.
+  if (!New && !TrendName[0] && !last_trend_filename(TrendName, 'r')) New = 1;
+  if (!New) {
+    char path[600];
+    snprintf(path, sizeof path, "%s/Formats/%s", PW_Root_Dir, TrendName);
+    if (access(path, R_OK) != 0) {
+      New = 1;
+      if (Monitor) printf("%s\n", QvSetErrMsg(25000, path));
+    }
+  }
+  if (New) {
+    if (!set_trend_defaults(&Trend, 0)) return fail();
+  } else {
+    char path[600];
+    snprintf(path, sizeof path, "%s/Formats/%s", PW_Root_Dir, TrendName);
+    if (!read_trend_file(path)) return fail();
+  }
+  Trnd_ptr = Trend;
+  Plt_ptr = Trend ? Trend->plot : nullptr;
+  Gr_ptr = Plt_ptr ? Plt_ptr->graphs[Plt_ptr->current_graph % TREND_MAX_GRAPHS] : nullptr;
+  Gr_id = Plt_ptr ? Plt_ptr->current_half : 0;
+  return 0;
+}
+
+int curvesmith_main(int argc, char** argv) {
+  if (ApInitialize(argc, argv) != 0) return -1;
+  const int r = init_trends(argc, argv);
+  if (r != 0) return -1;
+  if (!open_trend_window()) return fail();
+  PtMainLoop();
+  return 0;
+}

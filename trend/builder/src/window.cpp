@@ -1,0 +1,345 @@
+// CurveSmith's main window: the page drawn without data, the pop-up menu with its actions
+// (new, open, save, plot page, tracks) and the pointer and window-manager events.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "client/codepage.h"
+#include "client/msgtext.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/resources.h"
+#include "platform/gui/widgets.h"
+#include "suite/dvlpaths.h"
+#include "toolkit/dial.h"
+#include "toolkit/qvfont.h"
+#include "toolkit/qvfilesel.h"
+#include "toolkit/qvinit.h"
+#include "toolkit/qvmenu.h"
+#include "toolkit/qvmsg.h"
+#include "toolkit/qvnames.h"
+#include "toolkit/qvudata.h"
+#include "toolkit/qvwindow.h"
+#include "trend/builder/curvesmith.h"
+#include "trend/common/trenddefaults.h"
+#include "trend/engine/trendcontrols.h"
+#include "trend/engine/trenddraw.h"
+#include "trend/engine/trendfile.h"
+#include "trend/engine/trendlayout.h"
+
+PtWidget* TrendWindow = nullptr;
+PtWidget* PlotParentWidget = nullptr;
+PtWidget* TrendPopupMenu = nullptr;
+unsigned long PlotRegionID = 0;
+short ScrnWidth = 800, ScrnHeight = 600, VConsole = 0;
+
+namespace {
+
+char RateLabel[129] = "";
+
+void current_pointers() {
+  Trnd_ptr = Trend;
+  Plt_ptr = Trend ? Trend->plot : nullptr;
+  Gr_ptr = Plt_ptr ? Plt_ptr->graphs[Plt_ptr->current_graph % TREND_MAX_GRAPHS] : nullptr;
+  Gr_id = Plt_ptr ? Plt_ptr->current_half : 0;
+}
+
+void redraw() {
+  if (!Plt_ptr) return;
+  set_plot_areas(Plt_ptr);
+  trend_draw(TrendWidget, nullptr, 0, 0);
+}
+
+void read_console() {
+  const int console =
+      QvGetDisplayResolution(1, &ScrnWidth, &ScrnHeight, nullptr, nullptr, nullptr, nullptr);
+  VConsole = static_cast<short>(console);
+  if (console < 0) {
+    ScrnWidth = 800;
+    ScrnHeight = 600;
+    VConsole = 0;
+  }
+}
+
+// title: CP866.
+void set_title(const char* title) {
+  char utf8[512];
+  cp866_to_unc(title, utf8, sizeof utf8);
+  if (TrendWindow && Plt_ptr) update_plot_window(TrendWindow, Plt_ptr->flags, utf8);
+}
+
+// The plot's window geometry kept over New and Open.
+struct Geometry {
+  int16_t x, y;
+  uint16_t w, h;
+  PhArea_t page;
+};
+Geometry save_geometry() {
+  if (!Plt_ptr) return Geometry{0, 0, 0, 0, {}};
+  return Geometry{Plt_ptr->x, Plt_ptr->y, Plt_ptr->width, Plt_ptr->height, Plt_ptr->page};
+}
+void put_geometry(const Geometry& g) {
+  if (!Plt_ptr || (!g.w && !g.h)) return;
+  Plt_ptr->x = g.x;
+  Plt_ptr->y = g.y;
+  Plt_ptr->width = g.w;
+  Plt_ptr->height = g.h;
+  Plt_ptr->page = g.page;
+}
+
+double plot_rate() {
+  const RtrvParams* r = Plt_ptr && Plt_ptr->rtrv ? Plt_ptr->rtrv : Trend ? &Trend->rtrv : nullptr;
+  return r ? r->update_rate : 0;
+}
+void store_page(double rate, int16_t font, const char* text) {
+  RtrvParams* r = Plt_ptr && Plt_ptr->rtrv ? Plt_ptr->rtrv : &Trend->rtrv;
+  r->update_rate = rate > 0.01 ? rate : 250;
+  OnlineUpdateRate = r->update_rate;
+  snprintf(Plt_ptr->description.text, sizeof Plt_ptr->description.text, "%.80s", text);
+  Plt_ptr->description.font = static_cast<uint16_t>(font);
+}
+
+void new_trend(const Geometry& g) {
+  int16_t font = Plt_ptr ? static_cast<int16_t>(Plt_ptr->description.font) : 0;
+  char text[81] = "";
+  if (Plt_ptr) snprintf(text, sizeof text, "%s", Plt_ptr->description.text);
+  double rate = OnlineUpdateRate;
+  const int format = disp_plot_page_format_dial(PlotParentWidget, nullptr, nullptr, nullptr,
+                                                Plt_ptr ? Plt_ptr->type : 0, &rate, RateLabel,
+                                                &font, text, 0);
+  if (format < 0) return;
+  TrendName[0] = '\0';
+  free_trend(&Trend);
+  if (!set_trend_defaults(&Trend, format)) {
+    printf("%s\n", PW_err_msg);
+    current_pointers();
+    return;
+  }
+  current_pointers();
+  put_geometry(g);
+  store_page(rate, font, text);
+  char title[129];
+  Qvmsgtxt(25016, title, nullptr, 128);
+  set_title(title);
+  redraw();
+}
+
+void open_trend(const Geometry& g) {
+  char dir[256], name[49];
+  snprintf(dir, sizeof dir, "%.240s/Formats", PW_Root_Dir);
+  snprintf(name, sizeof name, "%s", TrendName);
+  const int r = disp_file_select_dial(TrendWindow, nullptr, nullptr, nullptr, dir, name, "*",
+                                      nullptr, 'r', 0);
+  if (r == -1) printf("%s\n", PW_err_msg);
+  if (r != 1) return;
+  const std::string path = std::string(dir) + "/" + name;
+  if (!read_trend_file(path.c_str()))
+    printf("%s\n", PW_err_msg);
+  else
+    snprintf(TrendName, sizeof TrendName, "%s", name);
+  current_pointers();
+  put_geometry(g);
+  set_title(TrendName);
+  redraw();
+}
+
+void save_trend(bool ask) {
+  char dir[256], name[49];
+  snprintf(dir, sizeof dir, "%.240s/Formats", PW_Root_Dir);
+  snprintf(name, sizeof name, "%s", TrendName);
+  if (ask || !TrendName[0]) {
+    const int r = disp_file_select_dial(TrendWindow, nullptr, nullptr, nullptr, dir, name, "*",
+                                        nullptr, 's', 1);
+    if (r == -1) printf("%s\n", PW_err_msg);
+    if (r != 1 || !name[0]) return;
+  }
+  const std::string path = std::string(dir) + "/" + name;
+  if (!write_trend_file(path.c_str())) {
+    printf("%s\n", PW_err_msg);
+    return;
+  }
+  snprintf(TrendName, sizeof TrendName, "%s", name);
+  set_title(TrendName);
+}
+
+void plot_page() {
+  OnlineUpdateRate = plot_rate();
+  double rate = OnlineUpdateRate;
+  int16_t font = static_cast<int16_t>(Plt_ptr->description.font);
+  char text[81];
+  snprintf(text, sizeof text, "%s", Plt_ptr->description.text);
+  if (disp_plot_page_format_dial(PlotParentWidget, nullptr, nullptr, nullptr, Plt_ptr->type, &rate,
+                                 RateLabel, &font, text, 1) < 0)
+    return;
+  store_page(rate, font, text);
+}
+
+}  // namespace
+
+void set_current_axis(int) {}
+
+void trend_menu_action(const char* tag) {
+  if (!RateLabel[0]) Qvmsgtxt(26191, RateLabel, nullptr, 128);
+  const Geometry g = save_geometry();
+  if (strncmp(tag, "NEW", 3) == 0) {
+    new_trend(g);
+  } else if (strncmp(tag, "OPEN", 4) == 0) {
+    open_trend(g);
+  } else if (strncmp(tag, "SAVE", 4) == 0) {
+    save_trend(tag[4] == 'A');
+  } else if (strncmp(tag, "QUIT", 4) == 0) {
+    PtExit(1);
+  } else if (strncmp(tag, "PPAGE", 5) == 0) {
+    if (Plt_ptr) plot_page();
+  } else if (strncmp(tag, "TRAKS", 5) == 0) {
+    open_trak_info_dialog(PlotParentWidget);
+  }
+  // PRINT, RTRV and TREND (the trend format dialog comes with its own module) do nothing.
+}
+
+int file_popup_menu_cb(PtWidget* widget, void*, PtCallbackInfo_t*) {
+  intptr_t len = 0;
+  const char* data = static_cast<const char*>(PtGetData(widget, Pt_ARG_USER_DATA, &len));
+  if (!data || len <= 0) return Pt_CONTINUE;
+  const std::string tag(data, strnlen(data, static_cast<size_t>(len)));
+  trend_menu_action(tag.c_str());
+  return Pt_CONTINUE;
+}
+
+PtWidget* open_trend_window() {
+  TrendWindow = ApLinkWindow(nullptr, "trends_window", setup_trend_pict, nullptr);
+  if (!TrendWindow) {
+    QvSetErrMsg(25014, TrendName);
+    return nullptr;
+  }
+  trend_init_drawing(TrendWindow, nullptr, nullptr);
+  return TrendWindow;
+}
+
+int setup_trend_pict(PtWidget* window, void*, PtCallbackInfo_t*) {
+  TrendWindow = window;
+  QvInitContainerWidgets(window);
+  PtCallback_t cb{trend_window_events, nullptr};
+  PtSetResource(window, Pt_CB_WINDOW, &cb, 1);
+  PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS,
+                long(Ph_WM_CLOSE | Ph_WM_RESIZE | Ph_WM_MOVE | Ph_WM_HELP | Ph_WM_MAX),
+                long(Ph_WM_RESIZE | Ph_WM_MOVE | Ph_WM_HELP | Ph_WM_MAX));
+  current_pointers();
+  if (Plt_ptr) update_plot_window(window, Plt_ptr->flags, TrendName);
+  read_console();
+  PhArea_t area{};
+  PtWidgetArea(window, &area);
+  if (Plt_ptr) {
+    if (TrendPosX >= 0) area.pos.x = TrendPosX;
+    else if (!New) area.pos.x = Plt_ptr->x;
+    if (TrendPosY >= 0) area.pos.y = TrendPosY;
+    else if (!New) area.pos.y = Plt_ptr->y;
+    Plt_ptr->x = area.pos.x;
+    Plt_ptr->y = area.pos.y;
+    if (TrendSizeW > 0) Plt_ptr->width = static_cast<uint16_t>(TrendSizeW);
+    if (TrendSizeH > 0) Plt_ptr->height = static_cast<uint16_t>(TrendSizeH);
+    if (Plt_ptr->width) area.size.w = Plt_ptr->width;
+    if (Plt_ptr->height) area.size.h = Plt_ptr->height;
+    Plt_ptr->width = area.size.w;
+    Plt_ptr->height = area.size.h;
+  }
+  Qvset_pos_relative(&area.pos, 0);
+  PtSetResource(window, Pt_ARG_AREA, &area, 0);
+  if (Plt_ptr) {
+    Plt_ptr->page = PhArea_t{{0, 0}, area.size};
+    if (New) set_plot_areas(Plt_ptr);
+  }
+  return Pt_CONTINUE;
+}
+
+int trend_init_drawing(PtWidget* window, void*, PtCallbackInfo_t*) {
+  PlotParentWidget = window;
+  if (!TrendWidget) {
+    // The page is drawn on a widget covering the window's canvas.
+    PhArea_t area{};
+    PtWidgetArea(window, &area);
+    const PhArea_t canvas{{0, 0}, area.size};
+    PtArg_t a[1];
+    PtSetArg(&a[0], Pt_ARG_AREA, &canvas, 0);
+    TrendWidget = PtCreateWidget(PtRaw, window, 1, a);
+  }
+  if (!TrendPopupMenu) {
+    char path[512];
+    short count = 0;
+    char* list = nullptr;
+    if (QvGetAppPath(path, nullptr, "Dial", "CurveSmith_popup.dial", 1))
+      list = make_dial_list_from_file(nullptr, 0, path, &count);
+    else if (Monitor)
+      printf("%s\n", PW_err_msg);
+    if (list) {
+      TrendPopupMenu = QvCreateMenu(window, list, file_popup_menu_cb, 0, nullptr, nullptr, 1, window);
+      free(list);
+      PtAddEventHandler(TrendWidget, Ph_EV_BUT_RELEASE, trend_menu_button_cb, TrendPopupMenu);
+    }
+  }
+  PtAddEventHandler(TrendWidget, Ph_EV_BUT_PRESS | Ph_EV_BUT_RELEASE | Ph_EV_PTR_MOTION |
+                        Ph_EV_EXPOSE, trend_raw_event_cb, nullptr);
+  PtRealizeWidget(window);
+  TrendRid = PlotRegionID = PtWidgetRid(TrendWidget);
+  trend_draw(TrendWidget, nullptr, 0, 0);
+  return Pt_CONTINUE;
+}
+
+int trend_menu_button_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info) {
+  const PhEvent_t* ev = info ? info->event : nullptr;
+  auto* menu = static_cast<PtWidget*>(data);
+  if (!ev || !menu || ev->subtype != Ph_EV_RELEASE_REAL) return Pt_CONTINUE;
+  const auto* pe = static_cast<const PhPointerEvent_t*>(PhGetData(ev));
+  if (!pe || pe->buttons != Ph_BUTTON_MENU) return Pt_CONTINUE;
+  if (PtWidgetFlags(widget) & Pt_BLOCKED) return Pt_CONTINUE;
+  PtPositionMenu(menu, nullptr);
+  PtRealizeWidget(menu);
+  return Pt_CONTINUE;
+}
+
+int trend_raw_event_cb(PtWidget*, void*, PtCallbackInfo_t* info) {
+  const PhEvent_t* ev = info ? info->event : nullptr;
+  if (!ev || !Plt_ptr) return Pt_CONTINUE;
+  if (ev->type == Ph_EV_EXPOSE && ev->subtype == 0) {
+    trend_draw(TrendWidget, &ev->rect, 1, 0);
+    return Pt_CONTINUE;
+  }
+  const auto* pe = static_cast<const PhPointerEvent_t*>(PhGetData(ev));
+  if (!pe) return Pt_CONTINUE;
+  if (ev->type == Ph_EV_BUT_PRESS) {
+    user_selected(&pe->pos, Plt_ptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                  pe->click_count);
+    current_pointers();
+  } else if (ev->type == Ph_EV_BUT_RELEASE && ev->subtype == Ph_EV_RELEASE_REAL &&
+             pe->buttons != Ph_BUTTON_MENU) {
+    AxisRec* axis = nullptr;
+    if (user_selected(&pe->pos, Plt_ptr, nullptr, nullptr, &axis, nullptr, nullptr, 0) == 4 && axis)
+      set_current_axis(axis->number);  // the axis format dialog opens here with its module
+    current_pointers();
+  }
+  return Pt_CONTINUE;
+}
+
+int trend_window_events(PtWidget* window, void*, PtCallbackInfo_t* info) {
+  auto* we = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
+  if (!we) return Pt_CONTINUE;
+  if (we->event_f == Ph_WM_HELP) {
+    DovrelHelp("Developers Guide/curvesmith.html");
+    return Pt_CONTINUE;
+  }
+  if (we->event_f == Ph_WM_CLOSE) PtExit(1);
+  if (!(we->event_f & (Ph_WM_RESIZE | Ph_WM_MAX | Ph_WM_MOVE)) || !Plt_ptr) return Pt_CONTINUE;
+  read_console();
+  Plt_ptr->x = we->pos.x;
+  Plt_ptr->y = we->pos.y;
+  if (we->event_f == Ph_WM_MOVE) return Pt_CONTINUE;
+  PhArea_t area{};
+  PtWidgetArea(window, &area);
+  Plt_ptr->width = area.size.w;
+  Plt_ptr->height = area.size.h;
+  Plt_ptr->page = PhArea_t{{0, 0}, area.size};
+  if (TrendWidget) PtSetResource(TrendWidget, Pt_ARG_DIM, &area.size, 0);
+  redraw();
+  return Pt_CONTINUE;
+}

@@ -1,0 +1,358 @@
+// CurveSmith against the real server on a temporary tree with a small plant and a user logged
+// in at the node: the start-up, the menu's actions, the plot page dialog and the track info
+// dialog, driven offscreen as the engineer would.
+#include "trend/builder/curvesmith.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/access.h"
+#include "client/codepage.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/resources.h"
+#include "platform/gui/testing.h"
+#include "platform/gui/widgets.h"
+#include "toolkit/qvinit.h"
+#include "toolkit/qvmsg.h"
+#include "trend/common/trenddefaults.h"
+#include "trend/engine/tests/drivers_fixture.h"
+#include "trend/engine/trendfile.h"
+
+namespace drivers_test {
+namespace {
+
+// The operator: acts once on the first window of the name that shows.
+struct Operator {
+  std::string window;
+  std::function<void(PtWidget_t*)> act;
+  bool done = false;
+};
+std::vector<Operator*> gOps;
+int Act(void*, unsigned) {
+  for (Operator* op : gOps) {
+    if (op->done) continue;
+    PtWidget_t* w = ApGetWidgetPtr(nullptr, op->window.c_str());
+    if (!w || !PtTestIsVisible(w)) continue;
+    op->done = true;
+    op->act(w);
+    break;
+  }
+  return Pt_CONTINUE;
+}
+// Runs body with the operators answering the dialogs it opens; each must have acted.
+void WithOperators(std::vector<Operator> ops, const std::function<void()>& body) {
+  gOps.clear();
+  for (Operator& op : ops) gOps.push_back(&op);
+  const unsigned timer = PtAppAddTimer(20, 20, Act, nullptr);
+  body();
+  PtAppRemoveTimer(timer);
+  for (const Operator& op : ops) EXPECT_TRUE(op.done) << op.window;
+  gOps.clear();
+}
+
+std::string Shown(int number) {
+  char text[129], utf8[512];
+  Qvmsgtxt(number, text, nullptr, 128);
+  cp866_to_unc(text, utf8, sizeof utf8);
+  return utf8;
+}
+
+class CurveSmithTest : public DriversEnv {
+ protected:
+  void SetUp() override {
+    DriversEnv::SetUp();
+    ASSERT_EQ(PtInit("curvesmith_test"), 0);
+    ASSERT_NO_FATAL_FAILURE(StartPlant(false));
+    ASSERT_GT(Make("FLOW", Image(1, 0).f64(336, 100).text(288, "m3/h")), 0);
+    ASSERT_GT(Make("TEMP", Image(1, 0).f64(336, 200).text(288, "C")), 0);
+    mvr_ = MvrPath();
+    const std::string src = DOVREL_SOURCE_DIR;
+    for (const char* f : {"Pict/CurveSmith/plot_page_format.wgtd", "Dial/CurveSmith/CurveSmith_popup.dial",
+                          "Dial/CurveSmith/trak_dassign.dial", "Dial/CurveSmith/trak_axis.dial"})
+      Copy(src + "/demo/install/" + f, mvr_ + "/" + f);
+    Copy(src + "/toolkit/pict/Qvfile_select_window.wgtd", mvr_ + "/Pict/Qvfile_select_window.wgtd");
+    // The programs look for their lists at ../Dial from their working directory.
+    ASSERT_EQ(system(("mkdir -p " + mvr_ + "/bin " + mvr_ + "/Symbols").c_str()), 0);
+    ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
+    ASSERT_EQ(chdir((mvr_ + "/bin").c_str()), 0);
+    int level = 0;
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  }
+  void TearDown() override {
+    if (TrakInfoWindow) PtDestroyWidget(TrakInfoWindow);
+    TrakInfoWindow = nullptr;
+    if (TrendWindow) PtDestroyWidget(TrendWindow);
+    TrendWindow = PlotParentWidget = TrendWidget = TrendPopupMenu = nullptr;
+    TrendRid = 0;
+    free_trend(&Trend);
+    Trnd_ptr = nullptr;
+    Plt_ptr = nullptr;
+    Gr_ptr = nullptr;
+    if (cwd_[0]) {
+      EXPECT_EQ(chdir(cwd_), 0);
+    }
+    DriversEnv::TearDown();
+  }
+  static void Copy(const std::string& from, const std::string& to) {
+    ASSERT_EQ(system(("mkdir -p " + to.substr(0, to.rfind('/'))).c_str()), 0);
+    ts::WriteFile(to, ts::ReadFile(from));
+  }
+  int Init(std::vector<std::string> args, const std::string& root = "") {
+    std::vector<std::string> all = {"CurveSmith", "-P", mvr_, "-p", root.empty() ? root_.path() : root};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return init_trends(static_cast<int>(all.size()), argv.data());
+  }
+  // A trend of one graph with FLOW on Y1 written to path.
+  void WriteBoiler(const std::string& path) {
+    DB_id = ZARN_DRIVER_ID;
+    ASSERT_EQ(system(("mkdir -p " + path.substr(0, path.rfind('/'))).c_str()), 0);
+    ASSERT_EQ(set_trend_defaults(&Trend, 0), 1);
+    GraphRec* g = Trend->plot->graphs[0];
+    set_track_defaults(&g->tracks[0], 0, 0, 0, 3, 0);
+    DbSelectInfo s = Selection(1, "FLOW");
+    g->tracks[0]->slots[0] = static_cast<int16_t>(
+        assign_data_structs(&s, 0, &Trend->used, 4, Trend->fields, Trend->dbinfos,
+                            Trend->readinfos, Trend->count, TREND_POINTS));
+    update_axis_trak_num_array(g->axes[2], 1, 'a');
+    ASSERT_EQ(write_trend_file(path.c_str()), 1) << PW_err_msg;
+    free_trend(&Trend);
+  }
+  bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+  std::string mvr_;
+  ts::TempDir root_;
+  char cwd_[1024] = "";
+};
+
+TEST_F(CurveSmithTest, StartUp) {
+  // A flat root of an older installation: its trend files move, the rest stays.
+  ASSERT_NO_FATAL_FAILURE(WriteBoiler(root_ / "Boiler"));
+  ts::WriteFile(root_ / "LastTrendFile", "Boiler\n");
+  ts::WriteFile(root_ / "SnapshotDir", "/tmp\n");
+  ASSERT_EQ(system(("mkdir -p " + (root_ / "Dial")).c_str()), 0);
+  ts::WriteFile(root_ / "Dial/menu.dial", "Boiler|Boiler");
+  ASSERT_EQ(Init({"-x", "5"}), 0) << PW_err_msg;
+  EXPECT_TRUE(Exists(root_ / "Formats/Boiler"));
+  EXPECT_FALSE(Exists(root_ / "Boiler"));
+  EXPECT_TRUE(Exists(root_ / "LastTrendFile"));
+  EXPECT_FALSE(Exists(root_ / "Formats/LastTrendFile"));
+  EXPECT_EQ(ts::ReadFile(root_ / "SnapshotDir"), "/tmp\n");
+  EXPECT_EQ(ts::ReadFile(root_ / "Dial/menu.dial"), "Boiler|Boiler");
+  EXPECT_TRUE(Exists(root_ / "Templates"));
+  EXPECT_EQ(New, 0);
+  EXPECT_STREQ(TrendName, "Boiler");
+  ASSERT_TRUE(Gr_ptr);
+  EXPECT_TRUE(Gr_ptr->tracks[0]) << "the last trend loaded";
+  // -n with -f: a new trend that Save names after -f.
+  ASSERT_EQ(Init({"-n", "-f", "Fresh"}), 0) << PW_err_msg;
+  EXPECT_EQ(New, 1);
+  EXPECT_FALSE(Gr_ptr->tracks[0]);
+  trend_menu_action("SAVE");
+  EXPECT_TRUE(Exists(root_ / "Formats/Fresh"));
+  // A file that cannot be read: a new trend.
+  ASSERT_EQ(Init({"-f", "Missing"}), 0);
+  EXPECT_EQ(New, 1);
+  // A user of level 15, and one barred from building trends: refused, nothing printed.
+  setenv("CONFPATH", tree_.conf().c_str(), 1);
+  ASSERT_EQ(system(("mkdir -p " + tree_.conf() + "/Symbols").c_str()), 0);
+  int level = 0;
+  struct User {
+    const char* name;
+    int level;
+    uint32_t functions;
+  } users[] = {{"low", 15, 0u}, {"barred", 0x25, kUserBarTrendBuilder}};
+  for (const User& user : users) {
+    UserRecord u{};
+    strcpy(u.name, user.name);
+    strcpy(u.password, "pw");
+    memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+    u.functions = user.functions;
+    ASSERT_EQ(AddUserAM(&u, user.level, nullptr), 1) << user.name;
+  }
+  for (const User& user : users) {
+    LogoutAM(&level, 0, nullptr);
+    ASSERT_EQ(LoginAM(user.name, "pw", 0, &level, nullptr), 1) << user.name;
+    const std::string log = tree_.conf() + "/System/FaultLog.dat";
+    const size_t before = ts::ReadFile(log).size();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Init({}), -2) << user.name;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << user.name;
+    const std::string added = ts::ReadFile(log).substr(before);
+    EXPECT_NE(added.find("CurveSmith"), std::string::npos) << user.name;
+    char text[129];
+    EXPECT_NE(added.find(Qvmsgtxt(28030, text, nullptr, 128)), std::string::npos) << user.name;
+  }
+  unsetenv("CONFPATH");
+}
+
+TEST_F(CurveSmithTest, MenuNewSaveAndOpen) {
+  ASSERT_EQ(Init({"-n"}), 0) << PW_err_msg;
+  ASSERT_TRUE(open_trend_window());
+  const PlotRec before = *Plt_ptr;
+  // New with three graphs and a rate of 0.01 ms.
+  WithOperators({{"plot_page_format", [](PtWidget_t* w) {
+                    PtTestClick(PtTestFind(w, "ppage3"));
+                    const double rate = 0.01;
+                    PtSetResource(PtTestFind(w, "ppage_update_rate"), Pt_ARG_NUMERIC_VALUE, &rate, 0);
+                    PtTestType(PtTestFind(w, "ppage_desc_text"), "Котёл");
+                    PtTestClick(PtTestFind(w, "ppage_apply"));
+                  }}},
+                [] { trend_menu_action("NEW"); });
+  ASSERT_TRUE(Plt_ptr);
+  EXPECT_EQ(Plt_ptr->type, 3);
+  EXPECT_EQ(Plt_ptr->ngraphs, 3);
+  EXPECT_EQ(Plt_ptr->width, before.width);
+  EXPECT_EQ(Plt_ptr->height, before.height);
+  EXPECT_EQ(Plt_ptr->x, before.x);
+  const RtrvParams* r = Plt_ptr->rtrv ? Plt_ptr->rtrv : &Trend->rtrv;
+  EXPECT_DOUBLE_EQ(r->update_rate, 250);
+  EXPECT_STREQ(Plt_ptr->description.text, "Котёл");
+  EXPECT_EQ(PtTestText(TrendWindow), Shown(25016));
+  // Save of a trend without a name asks for one; Save As always asks.
+  WithOperators({{"Qvfile_select_window", [](PtWidget_t* w) {
+                    PtTestType(PtTestFind(w, "file_select_name"), "Three");
+                    PtTestClick(PtTestFind(w, "file_select_apply"));
+                  }}},
+                [] { trend_menu_action("SAVE"); });
+  EXPECT_STREQ(TrendName, "Three");
+  EXPECT_EQ(PtTestText(TrendWindow), std::string("Three"));
+  const std::string saved = ts::ReadFile(root_ / "Formats/Three");
+  WithOperators({{"Qvfile_select_window", [](PtWidget_t* w) {
+                    PtTestClick(PtTestFind(w, "file_select_cancel"));
+                  }}},
+                [] { trend_menu_action("SAVEAS"); });
+  // Open gives back the same trend, which the viewer's reader loads.
+  WithOperators({{"plot_page_format", [](PtWidget_t* w) { PtTestClick(PtTestFind(w, "ppage_apply")); }}},
+                [] { trend_menu_action("NEW"); });
+  EXPECT_EQ(Plt_ptr->ngraphs, 3) << "the format of the page kept";
+  WithOperators({{"Qvfile_select_window", [](PtWidget_t* w) {
+                    // Formats holds ".." and the one file.
+                    PtTestSelectClicks(PtTestFind(w, "file_select"), 2, 1);
+                    PtTestClick(PtTestFind(w, "file_select_apply"));
+                  }}},
+                [] { trend_menu_action("OPEN"); });
+  EXPECT_STREQ(TrendName, "Three");
+  EXPECT_STREQ(Plt_ptr->description.text, "Котёл");
+  trend_menu_action("SAVE");
+  EXPECT_EQ(ts::ReadFile(root_ / "Formats/Three").size(), saved.size());
+  ASSERT_EQ(read_trend_file((root_ / "Formats/Three").c_str()), 1) << PW_err_msg;
+  EXPECT_EQ(Trend->plot->ngraphs, 3);
+}
+
+TEST_F(CurveSmithTest, PlotPageDialog) {
+  ASSERT_EQ(Init({"-n"}), 0) << PW_err_msg;
+  ASSERT_TRUE(open_trend_window());
+  // Edit mode: the choices are fixed and the format comes back.
+  double rate = 500;
+  int16_t font = 2;
+  char text[81] = "Boiler";
+  int result = 0;
+  WithOperators({{"plot_page_format", [](PtWidget_t* w) {
+                    PtWidget_t* four = PtTestFind(w, "ppage4");
+                    EXPECT_TRUE(PtWidgetFlags(four) & Pt_BLOCKED);
+                    PtTestClick(four);
+                    PtTestClick(PtTestFind(w, "ppage_apply"));
+                  }}},
+                [&] {
+                  result = disp_plot_page_format_dial(TrendWindow, nullptr, nullptr, nullptr, 1,
+                                                      &rate, nullptr, &font, text, 1);
+                });
+  EXPECT_EQ(result, 1);
+  // Cancel after changes writes nothing back.
+  WithOperators({{"plot_page_format", [](PtWidget_t* w) {
+                    PtTestClick(PtTestFind(w, "ppage2V"));
+                    PtTestType(PtTestFind(w, "ppage_desc_text"), " more");
+                    const double other = 9;
+                    PtSetResource(PtTestFind(w, "ppage_update_rate"), Pt_ARG_NUMERIC_VALUE, &other, 0);
+                    PtTestClick(PtTestFind(w, "ppage_cancel"));
+                  }}},
+                [&] {
+                  result = disp_plot_page_format_dial(TrendWindow, nullptr, nullptr, nullptr, 0,
+                                                      &rate, nullptr, &font, text, 0);
+                });
+  EXPECT_EQ(result, -1);
+  EXPECT_DOUBLE_EQ(rate, 500);
+  EXPECT_STREQ(text, "Boiler");
+  EXPECT_EQ(font, 2);
+  EXPECT_FALSE(PtWidgetFlags(TrendWindow) & Pt_BLOCKED) << "the parent unblocked";
+  // A picture without the description label.
+  std::string pict = ts::ReadFile(mvr_ + "/Pict/CurveSmith/plot_page_format.wgtd");
+  pict = pict.substr(0, pict.find("PtLabel\n3\nppage_desc_label"));
+  ts::WriteFile(mvr_ + "/Pict/CurveSmith/short.wgtd", pict);
+  EXPECT_EQ(disp_plot_page_format_dial(TrendWindow, "short.wgtd", nullptr, nullptr, 0, &rate,
+                                       nullptr, &font, text, 0), -2);
+  EXPECT_NE(std::string(PW_err_msg).find("short.wgtd"), std::string::npos) << PW_err_msg;
+  EXPECT_EQ(disp_plot_page_format_dial(TrendWindow, "none.wgtd", nullptr, nullptr, 0, &rate,
+                                       nullptr, &font, text, 0), -2);
+}
+
+TEST_F(CurveSmithTest, TrackInfo) {
+  ASSERT_NO_FATAL_FAILURE(WriteBoiler(root_ / "Formats/Boiler"));
+  ASSERT_EQ(Init({"-f", "Boiler"}), 0) << PW_err_msg;
+  ASSERT_TRUE(open_trend_window());
+  GraphRec* g = Gr_ptr;
+  ASSERT_TRUE(g && g->tracks[0] && !g->tracks[1]);
+  ASSERT_TRUE(open_trak_info_dialog(TrendWindow));
+  ASSERT_TRUE(TrakInfoWindow);
+  EXPECT_FALSE(open_trak_info_dialog(TrendWindow)) << "one at a time";
+  EXPECT_TRUE(PtWidgetFlags(TrendWindow) & Pt_BLOCKED);
+  // Row 1 shows FLOW, row 2 is unassigned with its controls greyed.
+  EXPECT_NE(std::string(PtTestText(find_trak_info_widget(0, 1))).find("FLOW"), std::string::npos);
+  EXPECT_EQ(PtTestText(find_trak_info_widget(1, 1)), Shown(26013));
+  EXPECT_TRUE(PtWidgetFlags(find_trak_info_widget(1, 3)) & Pt_BLOCKED);
+  EXPECT_EQ(PtTestText(find_trak_info_widget(0, 3)), std::string("Y1"));
+  // The units offered: the point's own without a units server.
+  PtWidget_t* units = find_trak_info_widget(0, 5);
+  EXPECT_FALSE(PtWidgetFlags(units) & Pt_BLOCKED);
+  EXPECT_EQ(PtTestText(units), std::string("m3/h"));
+  // An axis the graph lacks (X2 of a single graph) is refused; Y3 is taken.
+  PtWidget_t* axis = find_trak_info_widget(0, 3);
+  PtTestSelect(axis, PtListItemPos(axis, "X2"));
+  EXPECT_EQ(Tedit[0].axis, 3);
+  PtTestSelect(axis, PtListItemPos(axis, "Y3"));
+  EXPECT_EQ(Tedit[0].axis, 5);
+  // Cancel: nothing changes.
+  Tedit[1].fields[0] = Selection(1, "TEMP");
+  Tedit[1].field_states[0] = 1;
+  Tedit[1].field_changed[0] = 1;
+  PtTestClick(PtTestFind(TrakInfoWindow, "trak_cancel"));
+  EXPECT_FALSE(TrakInfoWindow);
+  EXPECT_FALSE(PtWidgetFlags(TrendWindow) & Pt_BLOCKED);
+  EXPECT_FALSE(g->tracks[1]);
+  EXPECT_EQ(g->tracks[0]->axis, 3);
+  // TEMP on row 2 and FLOW unassigned, applied: track 2 made in the current half on Y2 in red,
+  // track 1 gone with its slot.
+  ASSERT_TRUE(open_trak_info_dialog(TrendWindow));
+  Tedit[1].fields[0] = Selection(1, "TEMP");
+  Tedit[1].field_states[0] = 1;
+  Tedit[1].field_changed[0] = 1;
+  const int flow_slot = g->tracks[0]->slots[0];
+  const int used = Trend->used;
+  assign_trak_attached_data(0, 0, nullptr, &Tedit[0]);
+  EXPECT_EQ(Tedit[0].field_changed[0], 1);
+  PtTestClick(PtTestFind(TrakInfoWindow, "trak_apply"));
+  EXPECT_FALSE(TrakInfoWindow);
+  EXPECT_FALSE(g->tracks[0]);
+  EXPECT_EQ(Trend->used, used) << "FLOW's slot freed (and taken again by TEMP)";
+  EXPECT_EQ(g->tracks[1] ? g->tracks[1]->slots[0] : 0, flow_slot);
+  ASSERT_TRUE(g->tracks[1]);
+  EXPECT_EQ(g->tracks[1]->axis, 4);
+  EXPECT_EQ(g->tracks[1]->colour, 0xFF0000u);
+  EXPECT_EQ(g->tracks[1]->half, Gr_id);
+  ASSERT_GT(g->tracks[1]->slots[0], 0);
+  EXPECT_STREQ(Trend->dbinfos[g->tracks[1]->slots[0] - 1]->record, "TEMP");
+}
+
+}  // namespace
+}  // namespace drivers_test
