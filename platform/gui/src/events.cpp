@@ -763,13 +763,11 @@ unsigned PtAppAddTimer(unsigned long msec, unsigned long repeat, PtTimerProc_t p
     auto it = Timers().find(id);
     if (it == Timers().end()) return;
     AppTimer at = it->second;
-    // The next tick is counted from the end of this one: events the callback processes never
-    // run it again inside itself.
+    if (at.repeat > 0) at.timer->start((int)at.repeat);
     EnterCallback();
     int rc = at.proc(at.data, id);
     LeaveCallback();
     if (rc == Pt_END || at.repeat == 0) PtAppRemoveTimer(id);
-    else if (Timers().count(id)) at.timer->start((int)at.repeat);
   });
   t->start((int)msec);
   return id;
