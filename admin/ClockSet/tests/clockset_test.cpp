@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -48,7 +49,11 @@ class Clock : public ::testing::Test {
     if (problem.find("not built") != std::string::npos) GTEST_SKIP() << problem;
     ASSERT_EQ(problem, "");
     log_ = tree_ / "script.log";
-    script_ = tree_ / "align";
+    // The script's path must fit the program's 40 characters: a short directory of its own.
+    char dir[] = "/tmp/csXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    short_ = dir;
+    script_ = short_ + "/align";
     ts::WriteFile(script_, "#!/bin/sh\necho \"$@\" >> " + log_ + "\nexit ${CLOCK_EXIT:-0}\n");
     chmod(script_.c_str(), 0755);
     unsetenv("CLOCK_EXIT");
@@ -59,6 +64,7 @@ class Clock : public ::testing::Test {
     timer_ = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
   }
   void TearDown() override {
+    if (!short_.empty()) std::filesystem::remove_all(short_);
     PtAppRemoveTimer(timer_);
     if (window_) PtDestroyWidget(window_);
     window_ = nullptr;
@@ -94,7 +100,7 @@ class Clock : public ::testing::Test {
   ts::RunDir run_;
   ts::TempDir tree_;
   DemoServer server_;
-  std::string log_, script_;
+  std::string log_, script_, short_;
   unsigned timer_ = 0;
   PtWidget_t* window_ = nullptr;
 };
@@ -144,12 +150,11 @@ TEST_F(Clock, ScopeFocusAndScriptPath) {
   }
   EXPECT_EQ(status, 0);
   // A script named by a 40-character path.
-  std::string dir = tree_ / "d";
-  mkdir(dir.c_str(), 0755);
+  std::string dir = short_;
   std::string path = dir + "/" + std::string(40 - dir.size() - 1, 's');
   ASSERT_EQ(path.size(), 40u);
   ASSERT_EQ(symlink(script_.c_str(), path.c_str()), 0);
-  ASSERT_EQ(Start({"-c", path}), -1000);
+  EXPECT_EQ(Start({"-c", path}), -1000);
   EXPECT_EQ(Apply(TimeText(now)), 0);
   EXPECT_EQ(Log(), Arguments(now, 0) + "\n" + Arguments(now, 1) + "\n");
 }

@@ -159,7 +159,7 @@ TEST_F(Files, NewGroupsAndRefusedNames) {
   // Names that are not single file names are refused; nothing is made or written.
   for (const char* bad : {"../out", ".."}) {
     size_t boxes = gBoxes.size();
-    gSteps = {type_group(bad),
+    gSteps = {type_group(bad), [](PtWidget_t*) {},  // a tick for the boxes to settle
               [&](PtWidget_t* dialog) { field = PtTestText(ApGetWidgetPtr(dialog, "EbGroupName")); },
               click("BtnCancel")};
     EXPECT_EQ(File('A'), -1000);
