@@ -86,7 +86,7 @@ DbInfo* hnd_decode_dbspec_string(DbInfo*, const char* spec) {
     return nullptr;
   }
   DbInfo* d = NewEntry();
-  const int first = n - 4;  // 1 when the spec names its server
+  const int first = n - 4;  // 1 when the point string names its server
   std::snprintf(d->server, sizeof d->server, "%s", first ? parts[0].c_str() : HndServer);
   std::snprintf(d->group, sizeof d->group, "%s", parts[first].c_str());
   std::snprintf(d->record, sizeof d->record, "%s", parts[first + 2].c_str());
