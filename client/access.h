@@ -102,6 +102,9 @@ int DelUserAM(const char* user, const char* password, const char* server);
 // Request 106: 1 when the server knows the user (its record, password blank, is then in the
 // record buffer), else 0.
 int UserDataAM(const char* user, const char* server);
+// The user's disable bits (the functions word of the stored record, through request 106);
+// 0 when the server does not know the user.
+std::uint32_t UserDisableBitsAM(const char* user, const char* server);
 // Request 101 for node (own node when 0); *level and GuAccessLevel := 0 first. 1 when the
 // status is 1.
 int LogoutAM(int* level, int node, const char* server);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/ByteOrder.h"
 #include "client/DatabaseMsgHeader.h"
 #include "client/RequestType.h"
 #include "client/faultlog.h"
@@ -123,6 +124,11 @@ int UserDataAM(const char* user, const char* server) {
   if (user) CopyText(r.name, sizeof r.name, user);
   int level = 0;
   return AccessAM(&r, REQ_AM_USER_DATA, &level, server);
+}
+
+std::uint32_t UserDisableBitsAM(const char* user, const char* server) {
+  if (!user || !*user || UserDataAM(user, server) != 1 || !_GstDbRec) return 0;
+  return LeGetU32(_GstDbRec, offsetof(UserRecord, functions));
 }
 
 int LogoutAM(int* level, int node, const char* server) {

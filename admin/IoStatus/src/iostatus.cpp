@@ -105,10 +105,7 @@ bool InsideName(const char* name) {
 // The current user's disable word from the user's stored record.
 std::uint32_t UserDisableBits() {
   if (CurrentAccessLevelAM() <= 0 || !GszUserName[0]) return 0;
-  if (UserDataAM(GszUserName, nullptr) != 1 || !GstDbRec) return 0;
-  std::uint32_t bits;
-  memcpy(&bits, GstDbRec + offsetof(UserRecord, functions), sizeof bits);
-  return bits;
+  return UserDisableBitsAM(GszUserName, nullptr);
 }
 
 void ShowAll() {

@@ -84,8 +84,7 @@ uint32_t UserBits(int* level) {
   char name[kUserNameSize];
   std::snprintf(name, sizeof name, "%.*s", int(kUserNameSize - 1),
                 reinterpret_cast<const char*>(GstDbRec));
-  if (UserDataAM(name, nullptr) != 1) return 0;
-  return LeGetU32(GstDbRec, offsetof(UserRecord, functions));
+  return UserDisableBitsAM(name, nullptr);
 }
 
 void FirstGroup() {

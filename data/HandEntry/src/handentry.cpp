@@ -148,8 +148,7 @@ void DestroyRows() {
 // The user's disable word, read from the user's stored record on the default server.
 uint32_t UserDisableBits() {
   if (CurrentAccessLevelAM() <= 0 || !GszUserName[0]) return 0;
-  if (UserDataAM(GszUserName, HndDefServer) != 1 || !GstDbRec) return 0;
-  return LeGetU32(GstDbRec, offsetof(UserRecord, functions));
+  return UserDisableBitsAM(GszUserName, HndDefServer);
 }
 
 bool Readable(const char* dir, int mode) { return dir[0] && access(dir, mode) == 0; }

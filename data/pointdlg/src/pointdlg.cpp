@@ -139,10 +139,7 @@ int PdInit(const PointDialog& dlg, int argc, char** argv, const char* extra,
   }
   std::snprintf(GszPointUser, sizeof GszPointUser, "%s", GszUserName);
   if (level < kLevelSuper && dlg.disableBit) {
-    uint32_t bits = 0;
-    if (UserDataAM(GszUserName, GszPointServer) == 1 && GstDbRec)
-      bits = LeGetU32(GstDbRec, offsetof(UserRecord, functions));
-    if (bits & dlg.disableBit) {
+    if (UserDisableBitsAM(GszUserName, GszPointServer) & dlg.disableBit) {
       PdRefuse(dlg.program, true);
       PdEndProgram(-1);
       return 0;

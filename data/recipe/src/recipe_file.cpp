@@ -568,6 +568,5 @@ bool recipe_load_barred() {
   if (level >= kSuperUserLevel || !user.name[0]) return false;
   char name[kUserNameSize];
   std::snprintf(name, sizeof name, "%.*s", int(kUserNameSize - 1), user.name);
-  if (UserDataAM(name, DefaultServer()) != 1 || !GstDbRec) return false;
-  return (LeGetU32(GstDbRec, offsetof(UserRecord, functions)) & kUserBarRecipeLoad) != 0;
+  return (UserDisableBitsAM(name, DefaultServer()) & kUserBarRecipeLoad) != 0;
 }
