@@ -4,7 +4,9 @@
 # tests run rather than at build time. Each test gets a private run directory through
 # DOVREL_TEST_TMP (the fixtures make their own directories below it).
 function(dovrel_tests library)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  # SERIAL: test files whose tests run with no other test beside them (they signal programs
+  # by name, as the launcher does at shutdown).
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;SERIAL" ${ARGN})
   if(NOT T_SOURCES)
     file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   endif()
@@ -17,10 +19,14 @@ function(dovrel_tests library)
     target_compile_definitions(${exe} PRIVATE
       DOVREL_BIN_DIR="${DOVREL_BIN_DIR}"
       DOVREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    set(serial FALSE)
+    if(name IN_LIST T_SERIAL)
+      set(serial TRUE)
+    endif()
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 30
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}" TIMEOUT 120)
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}" TIMEOUT 120 RUN_SERIAL ${serial})
   endforeach()
 endfunction()
 

@@ -136,7 +136,7 @@ TEST_F(Files, NewGroupsAndRefusedNames) {
   // A new group answered no: the field shows the selected group again, nothing is made.
   std::string field;
   gAnswer = 2;
-  gSteps = {type_group("Gamma"),
+  gSteps = {type_group("Gamma"), [](PtWidget_t*) {},  // a tick for the boxes to settle
             [&](PtWidget_t* dialog) { field = PtTestText(ApGetWidgetPtr(dialog, "EbGroupName")); },
             click("BtnCancel")};
   EXPECT_EQ(File('A'), -1000);
@@ -145,7 +145,7 @@ TEST_F(Files, NewGroupsAndRefusedNames) {
   EXPECT_FALSE(Exists(library_ / "Gamma"));
   // Yes: the directory is made (mode 0777 less the umask) and the image saved into it.
   gAnswer = 1;
-  gSteps = {type_group("Gamma"),
+  gSteps = {type_group("Gamma"), [](PtWidget_t*) {},  // a tick for the boxes to settle
             [&](PtWidget_t* dialog) { field = PtTestText(ApGetWidgetPtr(dialog, "EbGroupName")); },
             click("BtnApply")};
   mode_t mask = umask(022);
