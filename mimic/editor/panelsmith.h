@@ -230,6 +230,14 @@ PtWidget_t* OpenGenFormat(Gob* gob);
 PtWidget_t* OpenTextData(Gob* gob);
 PtWidget_t* OpenDialSetup(Gob* gob);
 PtWidget_t* OpenBarSetup(Gob* gob);
+// The image format dialog on the copy of an image object. make_image_name gives the symbol's
+// path as shown ("./group/name.ext"; a longer one than 40 characters as "...." and its last 36).
+PtWidget_t* OpenImageInfo(Gob* gob);
+const char* make_image_name(const char* group, const char* name, const char* extension);
+// The symbol chosen in the image dialog's chooser (group, name, extension, transparent colour),
+// and the symbol chosen for the animation entry being composed.
+void ChooseImageSymbol(const char* group, const char* name, const char* ext, int colour);
+void ChooseAnimationSymbol(const char* name);
 // The gradient parameters window on a copy of the block; EditGradient runs it modally and
 // copies the block back when applied.
 PtWidget_t* OpenGradient(GobGradient* gradient);
@@ -343,6 +351,19 @@ void AddToFieldList();
 void DbSelDeleteField(int position);
 void DbSelApply();
 void DbSelCancel();
+// The entry whose value array the open extra-data pane edits: the working entry, or the list
+// entry chosen.
+extern DynField* p_GstField;
+// The pane of a dynamic type (movement, hiding, dialog list, increments, keypad, canned value,
+// balloons, animation, range fills, text index, range texts) in DispMoreData; other types
+// leave it empty.
+void DisplayMoreData(int type);
+// The list entry at a position (1-based) chosen: copied into the working entry, its pane opened.
+void DbSelSelectField(int position);
+// The record the balloon settings pane edits: a type-86 entry's values, or an action link of
+// type 213 (header and data) in SystemLink.
+struct BalloonSettings;
+extern BalloonSettings* GspBalloonInfo;
 // The record type an indirect-address record points at (its server, else the default one);
 // 0 when it cannot be read.
 int GetEffectiveRecType(const char* server, const char* group, const char* record);

@@ -85,12 +85,34 @@ void EnableFieldChoice(bool field, bool add) {
   ps::Enable(Db("FieldAdd"), add);
 }
 
+// The list entry holding a value array, if any.
+const DynField* OwnerOf(const uint8_t* values) {
+  for (const DynField* f = GstFieldList; f != nullptr && values != nullptr; f = f->next)
+    if (f->values == values) return f;
+  return nullptr;
+}
+
+// Parameters a pane made for a working entry that was never added are dropped.
+void DropWorkingValues() {
+  if (GstField.values != nullptr && OwnerOf(GstField.values) == nullptr) free(GstField.values);
+  GstField = DynField{};
+  p_GstField = nullptr;
+  GspBalloonInfo = nullptr;
+}
+
+void EmptyPane() {
+  ps::Enable(Db("AddData"), false);
+  if (PtWidget_t* pane = Db("DispMoreData")) PtClearWidget(pane);
+  ps::ForgetPanes();
+}
+
 void ResetDynamicFieldSelection() {
   GbAddingFields = 0;
-  GstField = DynField{};
+  DropWorkingValues();
   SetText("ShowFieldType", " ");
   SetText("ShowDynType", " ");
   EnableFieldChoice(false, false);
+  EmptyPane();
 }
 
 void FreeWorkingList() {
@@ -158,7 +180,7 @@ int FieldAddCb(PtWidget_t*, void*, PtCallbackInfo_t*) {
 }
 int FieldListItemSelected(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info != nullptr ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
-  if (cb != nullptr) GnSelectedItem = cb->item_pos;
+  if (cb != nullptr) DbSelSelectField(cb->item_pos);
   return Pt_CONTINUE;
 }
 void ShowIndirect() {
@@ -300,6 +322,8 @@ int DbSelChooseField(int field) {
   GstField.e.offset = static_cast<int16_t>(offset);
   GstField.e.size = static_cast<int16_t>(size);
   GbAddingFields |= 2;
+  p_GstField = &GstField;
+  if (GstField.e.dyn_type >= 1 && GstField.e.dyn_type <= 199) DisplayMoreData(GstField.e.dyn_type);
   return 1;
 }
 
@@ -307,7 +331,12 @@ void AddToFieldList() {
   if (GstField.e.field == 0 || GstField.e.dyn_type == 0) return;
   DynField* entry = AllocDynField();
   entry->e = GstField.e;
-  entry->values = GstField.values;
+  // The values of a list entry chosen again are copied: each entry owns its own.
+  if (OwnerOf(GstField.values) != nullptr)
+    SetDynFieldValues(entry, GstField.values, GstField.e.elem_size, GstField.e.elem_count);
+  else
+    entry->values = GstField.values;
+  GstField.values = nullptr;
   entry->next = GstFieldList;
   GstFieldList = entry;
   ++GuNumOfFields;
@@ -320,6 +349,8 @@ void DbSelDeleteField(int position) {
   DynField** at = &GstFieldList;
   for (int i = 1; *at != nullptr && i < position; ++i) at = &(*at)->next;
   if (*at == nullptr) return;
+  DropWorkingValues();  // while the entry is listed: its values are its own
+  EmptyPane();
   DynField* gone = *at;
   *at = gone->next;
   gone->next = nullptr;
@@ -332,6 +363,7 @@ void DbSelDeleteField(int position) {
 
 void DbSelApply() {
   GbAddingFields = 0;
+  DropWorkingValues();
   ps::BlockCanvas(false);
   FreeFieldList(GstDynRec.fields);
   GstDynRec.fields = GstFieldList;
@@ -343,9 +375,57 @@ void DbSelApply() {
 
 void DbSelCancel() {
   GbAddingFields = 0;
+  DropWorkingValues();
   FreeWorkingList();
-  GstField = DynField{};
   ps::EndDialog(gDb, -1);
+}
+
+void DbSelSelectField(int position) {
+  DynField* entry = GstFieldList;
+  for (int i = 1; entry != nullptr && i < position; ++i) entry = entry->next;
+  if (position < 1 || entry == nullptr) return;
+  DropWorkingValues();
+  GnSelectedItem = position;
+  GstField = *entry;
+  GstField.next = nullptr;
+  // The pane edits the stored entry itself.
+  p_GstField = entry;
+  DisplayMoreData(entry->e.dyn_type);
+}
+
+void DisplayMoreData(int type) {
+  EmptyPane();
+  PtWidget_t* pane = Db("DispMoreData");
+  if (pane == nullptr || p_GstField == nullptr) return;
+  switch (type) {
+    case 4: case 5: ps::SetupMoveXY(pane); break;
+    case 8: ps::TextIndexInfo(pane); break;
+    case 9: ps::HideOnValueSetup(pane); break;
+    case 11: ps::ShowSymInfo(pane); break;
+    case 25: ps::ShowRangeTextInfo(pane); break;
+    case 80: ps::SetDialFileSel(pane); break;
+    case 81: ps::SetupKeypad(pane); break;
+    case 83: case 84: ps::SetupIncDec(pane); break;
+    case 85: ps::SetupBalloon(pane); break;
+    case 86:
+      GspBalloonInfo = ps::PaneRecord<BalloonSettings>(ps::BalloonInfoDefaults);
+      ps::SetupBalloonInfo(pane, false);
+      break;
+    case 87: {
+      CannedValueInfo* c = ps::PaneRecord<CannedValueInfo>(ps::CannedValueDefaults);
+      if (p_GstField->e.kind == 'S' || p_GstField->e.kind == 'R') c->flags |= CANNED_TEXT;
+      else c->flags &= ~CANNED_TEXT;
+      ps::SetupCannedValue(pane);
+      break;
+    }
+    case 100: case 101:
+      ps::SetRangeDynType(type);
+      ps::ShowRangeInfo(pane);
+      break;
+    default: return;
+  }
+  ps::Enable(Db("AddData"), true);
+  PtReRealizeWidget(pane);
 }
 
 PtWidget_t* OpenDBSelect(int object_type) {
@@ -355,6 +435,7 @@ PtWidget_t* OpenDBSelect(int object_type) {
   if (gDb == nullptr) return nullptr;
   DvlInitContainerText(gDb);
   GstField = DynField{};
+  p_GstField = nullptr;
   ps::BlockCanvas(true);
   if (Link()->server[0] == '\0') snprintf(Link()->server, sizeof Link()->server, "%s", GszServer);
   SetText("SelServer", Link()->server);

@@ -840,6 +840,7 @@ void FormatSelectedObject() {
     std::swap(gob->points, dup->points);
     std::swap(gob->font, dup->font);
     std::swap(gob->text, dup->text);
+    std::swap(gob->symbol, dup->symbol);
     gob->flags = dup->flags;
     gob->extent = dup->extent;
     SetToolToSelected(gob);

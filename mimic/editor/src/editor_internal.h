@@ -6,6 +6,7 @@
 #include <string>
 
 #include "mimic/editor/panelsmith.h"
+#include "mimic/objects/dynvalues.h"
 
 namespace ps {
 
@@ -59,5 +60,56 @@ void Attach(PtWidget_t* window, const Cb* cbs, size_t n);
 std::string UserDataOf(PtWidget_t* w);
 // Unblocks the canvas, sets the dialog result and destroys the window.
 int EndDialog(PtWidget_t*& window, int result);
+void SetFloat(PtWidget_t* w, double value);
+void SetLabel(PtWidget_t* w, const std::string& utf8);
+// The values a callback carries: a numeric field's (integer or floating) and a text's (the
+// widget's text when the callback carries none).
+long IntOf(PtCallbackInfo_t* info);
+double FloatOf(PtCallbackInfo_t* info);
+std::string TextOf(PtWidget_t* w, PtCallbackInfo_t* info);
+// The tag of a widget's user data: hexadecimal after "0x", else decimal; -1 when none.
+long TagOf(PtWidget_t* w);
+// A UTF-8 text into a field of the records as CP866, cut to size - 1 bytes and ended.
+void PutCp866(char* field, size_t size, const std::string& utf8);
+
+// ---- Extra-data panes of the link dialog ----
+// The record of the entry p_GstField points at (its value array of one element), made with its
+// defaults when the entry has none of that size.
+template <class T>
+T* PaneRecord(void (*defaults)(T*) = nullptr) {
+  if (p_GstField == nullptr) return nullptr;
+  if (T* r = DynValue<T>(p_GstField)) return r;
+  T fresh{};
+  if (defaults != nullptr) defaults(&fresh);
+  SetDynValues(p_GstField, &fresh, 1);
+  return DynValue<T>(p_GstField);
+}
+void CannedValueDefaults(CannedValueInfo* info);
+void BalloonInfoDefaults(BalloonSettings* info);
+// Creates a pane's picture in the pane (emptied first) with its texts, arranged for the editor
+// font; the pane, or NULL when the picture is missing.
+PtWidget_t* CreatePane(PtWidget_t* pane, const char* module);
+// The pane holding the open parameter pane and a widget of it by name (NULL when gone).
+PtWidget_t* Pane();
+PtWidget_t* PaneWidget(const char* name);
+// Each creates its picture in the pane and shows the record of p_GstField, allocating it with
+// its defaults when the entry has none.
+void SetupMoveXY(PtWidget_t* pane);
+void HideOnValueSetup(PtWidget_t* pane);
+void SetDialFileSel(PtWidget_t* pane);
+void SetupIncDec(PtWidget_t* pane);
+void SetupKeypad(PtWidget_t* pane);
+void SetupCannedValue(PtWidget_t* pane);
+void SetupBalloon(PtWidget_t* pane);
+void ShowRangeInfo(PtWidget_t* pane);
+// The dynamic type the range fill pane opens for (100 fill, 101 stroke: no gradients).
+void SetRangeDynType(int type);
+void TextIndexInfo(PtWidget_t* pane);
+void ShowRangeTextInfo(PtWidget_t* pane);
+void ShowSymInfo(PtWidget_t* pane);
+// The balloon settings pane on GspBalloonInfo; with_key: the pane's own shortcut-key part.
+void SetupBalloonInfo(PtWidget_t* pane, bool with_key);
+// Forgets the pane widgets (their pane is gone).
+void ForgetPanes();
 
 }  // namespace ps

@@ -325,7 +325,7 @@ int InitAccessMenu(PtWidget_t* w, void*, PtCallbackInfo_t*) {
 int ApplyMimicDetails(PtWidget_t*, void*, PtCallbackInfo_t*) {
   // A mimic name is one file name: anything else stays in the dialog, refused.
   if (GstPS.mimic_edit.name[0] != '\0' && !IsMimicFileName(GstPS.mimic_edit.name)) {
-    const std::string text = ps::Msg(30450);
+    const std::string text = ps::Msg(29412);
     PtMessageBox(gDet, "PanelSmith", text.c_str(), GszFont, ps::Msg(30241).c_str());
     return Pt_CONTINUE;
   }

@@ -563,6 +563,9 @@ int OpenPropertyDialog(Gob* gob) {
     case GT_Bar:
       window = OpenBarSetup(gob);
       break;
+    case GT_Image:
+      window = OpenImageInfo(gob);
+      break;
     default:
       return -1;
   }
@@ -616,6 +619,38 @@ std::string UserDataOf(PtWidget_t* w) {
   const char* data = w != nullptr ? static_cast<const char*>(PtGetData(w, Pt_ARG_USER_DATA, &len)) : nullptr;
   if (data == nullptr || len <= 0) return {};
   return std::string(data, strnlen(data, static_cast<size_t>(len)));
+}
+
+void SetFloat(PtWidget_t* w, double value) {
+  if (w != nullptr) PtSetResource(w, Pt_ARG_NUMERIC_VALUE, &value, 0);
+}
+void SetLabel(PtWidget_t* w, const std::string& utf8) {
+  if (w != nullptr) PtSetResource(w, Pt_ARG_TEXT_STRING, utf8.c_str(), 0);
+}
+long IntOf(PtCallbackInfo_t* info) { return NumberOf(info); }
+double FloatOf(PtCallbackInfo_t* info) {
+  auto* cb = info != nullptr ? static_cast<PtNumericFloatCallback_t*>(info->cbdata) : nullptr;
+  return cb != nullptr ? cb->numeric_value : 0;
+}
+std::string TextOf(PtWidget_t* w, PtCallbackInfo_t* info) {
+  const char* text = nullptr;
+  if (w != nullptr) PtGetResource(w, Pt_ARG_TEXT_STRING, &text, 0);
+  if (text == nullptr && info != nullptr && info->cbdata != nullptr)
+    text = static_cast<PtTextCallback_t*>(info->cbdata)->text;
+  return text != nullptr ? text : "";
+}
+long TagOf(PtWidget_t* w) {
+  const std::string data = UserDataOf(w);
+  const size_t bar = data.find('|');
+  if (bar == std::string::npos || bar + 1 >= data.size()) return -1;
+  const char* tag = data.c_str() + bar + 1;
+  const bool hex = tag[0] == '0' && (tag[1] == 'x' || tag[1] == 'X');
+  return strtol(hex ? tag + 2 : tag, nullptr, hex ? 16 : 10);
+}
+void PutCp866(char* field, size_t size, const std::string& utf8) {
+  std::string cp866(utf8.size() + 1, '\0');
+  unc_to_cp866(utf8.c_str(), cp866.data(), static_cast<int>(cp866.size()));
+  snprintf(field, size, "%s", cp866.c_str());
 }
 
 int EndDialog(PtWidget_t*& window, int result) {

@@ -1,6 +1,7 @@
 // Dynamic mode: the link step on a click, the action-link window SystemLink with its panes, the
 // link tree DispDynInfo, the shortcut-key text and the server and group search and replace.
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -188,11 +189,24 @@ void CreateSearchPane(PtWidget_t* box) {
     }
 }
 
+// The balloons action link is its balloon settings: the record's header and data read as one.
+static_assert(offsetof(DynRec, data) == offsetof(DynRec, h) + sizeof(DynRecHeader));
+BalloonSettings* BalloonRecord() { return reinterpret_cast<BalloonSettings*>(&GstDynRec.h); }
+
 // The pane of the link type in the SysInfo container, filled from GstDynRec.
 void CreatePane() {
   PtWidget_t* box = Sys("SysInfo");
   if (GuDynType == 999) {
     if (box != nullptr) CreateSearchPane(box);
+    return;
+  }
+  if (GuDynType == 213) {
+    GspBalloonInfo = BalloonRecord();
+    ps::SetupBalloonInfo(box, true);
+    ShowKey();
+    static const ps::Cb kKeyCbs[] = {{"KeySel", Pt_CB_ACTIVATE, SelectKeyCode},
+                                     {"KeyClear", Pt_CB_ACTIVATE, ClearKeyCode}};
+    ps::Attach(gSys, kKeyCbs, 2);
     return;
   }
   const char* pane = nullptr;
@@ -292,7 +306,10 @@ void CloseSystemLink() {
 }
 
 int SystemLinks(int reset) {
-  if (reset && GstDynRec.h.type != static_cast<int32_t>(GuDynType)) GstDynRec = DynRec{};
+  if (reset && GstDynRec.h.type != static_cast<int32_t>(GuDynType)) {
+    GstDynRec = DynRec{};
+    if (GuDynType == 213) ps::BalloonInfoDefaults(BalloonRecord());
+  }
   if (GuDynType == 206 || GuDynType == 207 || GuDynType == 209) return 1;
   if (OpenSystemLink() == nullptr) return -1;
   ps::ModalWait(gSys);

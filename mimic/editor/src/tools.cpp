@@ -313,7 +313,7 @@ int SaveGog(Gob* marker) {
   // Groups are written only inside the library: the name is what follows its directory.
   if (chosen.compare(0, root.size() + 1, root + "/") != 0 ||
       chosen.find("/..") != std::string::npos) {
-    const std::string text = ps::Msg(29849);
+    const std::string text = ps::Msg(29411);
     PtMessageBox(ToolsWindow(), title.c_str(), text.c_str(), GszFont, ps::Msg(30241).c_str());
     return 0;
   }

@@ -284,7 +284,7 @@ def barsetup():
             ('PtNumericInteger', 'BarMajTickLen', 29741, 'Tick length', {}),
             ('PtNumericInteger', 'BarValuePrec', 29742, 'Decimals', {}),
             ('PtNumericInteger', 'BarValWidth', 29794, 'Value width', {}),
-            ('PtNumericInteger', 'LineWidth', 29796, 'Line width', {})]
+            ('PtNumericInteger', 'LineWidth', 29410, 'Line width', {})]
     y = grid_rows(r, rows, label_w=164, field_w=92)
     for i, (name, msg) in enumerate([('BarHorz', 29787), ('BarTicks', 29788), ('BarAlSeg', 29789),
                                      ('BarSegBord', 29790), ('BarOutline', 29791), ('BarTickPos', 29792),
@@ -350,16 +350,16 @@ def panes():
     r.append(record('PtLabel', 2, 'LMimicName', pos='8,8', dim='150,22', data='#29800', text='Mimic'))
     r.append(record('PtText', 2, 'MimicName', pos='160,8', dim='220,22'))
     r.append(record('PtButton', 2, 'SelMimic', pos='384,8', dim='100,22', data='#30437', text='Mimics'))
-    r.append(record('PtLabel', 2, 'LArgs', pos='8,36', dim='150,22', data='#29762', text='Arguments'))
+    r.append(record('PtLabel', 2, 'LArgs', pos='8,36', dim='150,22', data='#29413', text='Arguments'))
     r.append(record('PtText', 2, 'Args', pos='160,36', dim='320,22'))
-    r.append(record('PtToggleButton', 2, 'Replace', pos='8,64', dim='300,22', data='#29763', text='Replace'))
+    r.append(record('PtToggleButton', 2, 'Replace', pos='8,64', dim='300,22', data='#29414', text='Replace'))
     r.append(record('PtToggleButton', 2, 'CtrlLock', pos='8,90', dim='300,22', data='#29691', text='Ctrl'))
     key_pane(r, 130)
     write('MimicSelect', r, 'wgtp')
     r = [record('PtWindow', 1, 'ExecuteCommand', pos='0,0', dim='500,210')]
     r.append(record('PtLabel', 2, 'LCommand', pos='8,8', dim='150,22', data='#29764', text='Command'))
     r.append(record('PtText', 2, 'Command', pos='160,8', dim='320,22'))
-    r.append(record('PtLabel', 2, 'LArgs', pos='8,36', dim='150,22', data='#29762', text='Arguments'))
+    r.append(record('PtLabel', 2, 'LArgs', pos='8,36', dim='150,22', data='#29413', text='Arguments'))
     r.append(record('PtText', 2, 'Args', pos='160,36', dim='320,22'))
     r.append(record('PtToggleButton', 2, 'Wait', pos='8,64', dim='300,22', data='#29765', text='Wait'))
     r.append(record('PtToggleButton', 2, 'CloseAfter', pos='8,90', dim='300,22', data='#29766', text='Close'))
@@ -368,7 +368,7 @@ def panes():
     r = [record('PtWindow', 1, 'PxTrendSel', pos='0,0', dim='500,210')]
     r.append(record('PtLabel', 2, 'LTrendName', pos='8,8', dim='150,22', data='#29767', text='Trend'))
     r.append(record('PtText', 2, 'TrendName', pos='160,8', dim='320,22'))
-    r.append(record('PtLabel', 2, 'LArgs', pos='8,36', dim='150,22', data='#29762', text='Arguments'))
+    r.append(record('PtLabel', 2, 'LArgs', pos='8,36', dim='150,22', data='#29413', text='Arguments'))
     r.append(record('PtText', 2, 'Args', pos='160,36', dim='320,22'))
     key_pane(r, 130)
     write('PxTrendSel', r, 'wgtp')
@@ -386,7 +386,7 @@ def panes():
 
 
 def dbselect():
-    r = [record('PtWindow', 1, 'DBSelect', pos='80,80', dim='760,500', data='#29686',
+    r = [record('PtWindow', 1, 'DBSelect', pos='80,80', dim='760,580', data='#29686',
                 wtitle='Database link')]
     rows = [('PtComboBox', 'SelServer', 29100, 'Server'), ('PtComboBox', 'SelGroup', 29101, 'Group'),
             ('PtButton', 'SelType', 29102, 'Type'), ('PtComboBox', 'SelRecord', 29103, 'Record')]
@@ -415,14 +415,241 @@ def dbselect():
     for i, (name, msg) in enumerate(flags):
         r.append(record('PtToggleButton', 2, name, pos=f'380,{8 + i * 24}', dim='370,22', data=f'#{msg}', text=name))
     r.append(record('PtLabel', 2, 'AddData', pos='380,184', dim='370,22', data='#29698', text='Extra'))
-    r.append(record('PtPane', 2, 'DispMoreData', pos='380,208', dim='370,160'))
-    r.append(record('PtLabel', 2, 'LKey', pos='380,376', dim='100,22', data='#29781', text='Key'))
-    r.append(record('PtButton', 2, 'KeySel', pos='482,376', dim='90,22', data='#29781', text='Key'))
-    r.append(record('PtLabel', 2, 'KeyCode', pos='576,376', dim='90,22', text=''))
-    r.append(record('PtButton', 2, 'KeyClear', pos='668,376', dim='82,22', data='#29782', text='Clear'))
-    r.append(record('PtButton', 2, 'DBSApply', pos='520,466', dim='110,26', data='#29001', text='Apply'))
-    r.append(record('PtButton', 2, 'DBSCancel', pos='640,466', dim='110,26', data='#29002', text='Cancel'))
+    r.append(record('PtPane', 2, 'DispMoreData', pos=f'380,208', dim=f'{PANE_W},{PANE_H}'))
+    y = 212 + PANE_H
+    r.append(record('PtLabel', 2, 'LKey', pos=f'380,{y}', dim='100,22', data='#29781', text='Key'))
+    r.append(record('PtButton', 2, 'KeySel', pos=f'482,{y}', dim='90,22', data='#29781', text='Key'))
+    r.append(record('PtLabel', 2, 'KeyCode', pos=f'576,{y}', dim='90,22', text=''))
+    r.append(record('PtButton', 2, 'KeyClear', pos=f'668,{y}', dim='82,22', data='#29782', text='Clear'))
+    r.append(record('PtButton', 2, 'DBSApply', pos='520,546', dim='110,26', data='#29001', text='Apply'))
+    r.append(record('PtButton', 2, 'DBSCancel', pos='640,546', dim='110,26', data='#29002', text='Cancel'))
     write('DBSelect', r, 'wgtd')
+
+
+# The extra-data panes of the link dialog, all of one size.
+PANE_W, PANE_H = 370, 300
+
+
+def pane(name, h=PANE_H, w=PANE_W):
+    return [record('PtWindow', 1, name, pos='0,0', dim=f'{w},{h}')]
+
+
+def label(r, name, msg, x, y, w, text=''):
+    r.append(record('PtLabel', 2, name, pos=f'{x},{y}', dim=f'{w},22', data=f'#{msg}', text=text))
+
+
+def toggle(r, name, data, x, y, w, text='', level=2):
+    r.append(record('PtToggleButton', level, name, pos=f'{x},{y}', dim=f'{w},22', data=data, text=text))
+
+
+def button(r, name, data, x, y, w, text=''):
+    r.append(record('PtButton', 2, name, pos=f'{x},{y}', dim=f'{w},24', data=data, text=text))
+
+
+def numeric(r, cls, name, x, y, w, lo=None, hi=None):
+    keys = {}
+    if lo is not None:
+        keys['53005'] = lo
+    if hi is not None:
+        keys['53003'] = hi
+    r.append(record(cls, 2, name, pos=f'{x},{y}', dim=f'{w},22', **keys))
+
+
+def move_xy():
+    r = pane('PxMoveXY')
+    for i, (name, bit, msg) in enumerate([('XYScaled', 0x01, 30465), ('XYUseBuddy', 0x02, 30466),
+                                         ('XYUseBuddyPix', 0x08, 30467), ('XYUseBuddyScale', 0x10, 30468),
+                                         ('XYUseFactor', 0x04, 30469), ('XYOneWay', 0x20, 30477),
+                                         ('XYRightLeft', 0x40, 30478)]):
+        toggle(r, name, f'#{msg}|0x{bit:02X}', 4, 4 + i * 26, 176, name)
+    rows = [('XYBuddyGobID', 30472, 'PtNumericInteger'), ('XYPixMin', 30473, 'PtNumericInteger'),
+            ('XYPixMax', 30474, 'PtNumericInteger'), None,
+            ('XYScaleMin', 30475, 'PtNumericFloat'), ('XYScaleMax', 30476, 'PtNumericFloat'),
+            ('XYScaleFactor', 30479, 'PtNumericFloat'), 'adjust',
+            ('XYHotspotx', 30480, 'PtNumericInteger'), ('XYHotspoty', 30481, 'PtNumericInteger')]
+    y = 4
+    for row in rows:
+        if row is None:
+            label(r, 'DiapCh', 30470, 186, y, 180, 'Range')
+        elif row == 'adjust':
+            label(r, 'LAdjust', 30471, 186, y, 180, 'Adjust')
+        else:
+            name, msg, cls = row
+            label(r, 'L' + name, msg, 186, y, 94, name)
+            numeric(r, cls, name, 282, y, 84)
+        y += 26
+    write('PxMoveXY', r, 'wgtp')
+
+
+def hide_on_value():
+    r = pane('PxHideOnValue')
+    label(r, 'LHide', 29967, 4, 8, 360, 'Hide when the value is')
+    for i, (name, bit, text) in enumerate([('b_le', 0x4, '<'), ('b_eq', 0x1, '='), ('b_mo', 0x2, '>')]):
+        toggle(r, name, f'|0x{bit:X}', 4 + i * 56, 36, 50, text)
+    numeric(r, 'PtNumericInteger', 'HideOnValue', 178, 36, 120)
+    label(r, 'LHideTail', 29966, 4, 64, 360, 'the given value')
+    write('PxHideOnValue', r, 'wgtp')
+
+
+def dial_sel():
+    r = pane('PxDialSel')
+    label(r, 'LDialSel', 29762, 4, 4, 360, 'Dialog')
+    r.append(record('PtFileSel', 2, 'DialSel', pos='4,28', dim='362,150'))
+    label(r, 'LDialFile', 29763, 4, 184, 130, 'Selected')
+    r.append(record('PtText', 2, 'DialFile', pos='136,184', dim='230,22'))
+    button(r, 'DialFileEdit', '#27420', 4, 212, 160, 'Edit')
+    label(r, 'LDialTextFont', 29970, 4, 242, 130, 'Font')
+    button(r, 'DialTextFont', '', 136, 240, 230, 'helv12')
+    write('PxDialSel', r, 'wgtp')
+
+
+def inc_dec():
+    r = pane('PxIncDec')
+    for i, (name, msg) in enumerate([('IncDecStep', 29718), ('IncDecLimit', 29719)]):
+        label(r, 'L' + name, msg, 4, 8 + i * 28, 200, name)
+        numeric(r, 'PtNumericFloat', name, 206, 8 + i * 28, 150)
+    write('PxIncDec', r, 'wgtp')
+
+
+def keypad():
+    r = pane('PxKeypad')
+    rows = [('KPMin', 29739, 'PtNumericFloat'), ('KPMax', 29740, 'PtNumericFloat'),
+            ('KPMajInt', 29737, 'PtNumericInteger'), ('KPMinInt', 29745, 'PtNumericInteger'),
+            ('KPIncr', 29950, 'PtNumericInteger'), ('KPMult', 29951, 'PtNumericInteger'),
+            ('KPPrec', 29742, 'PtNumericInteger')]
+    for i, (name, msg, cls) in enumerate(rows):
+        label(r, 'L' + name, msg, 4, 4 + i * 26, 200, name)
+        numeric(r, cls, name, 206, 4 + i * 26, 150)
+    toggle(r, 'KPSize', '#29952|0x0004', 4, 4 + 7 * 26, 300, 'Big buttons')
+    write('PxKeypad', r, 'wgtp')
+
+
+def canned_value():
+    r = pane('PxCannedValue')
+    label(r, 'LCVText', 29960, 4, 4, 360, 'Value')
+    r.append(record('PtText', 2, 'CVText', pos='4,28', dim='362,22'))
+    for i, (name, msg) in enumerate([('CVMin', 26181), ('CVMax', 26182)]):
+        label(r, 'L' + name, msg, 4, 58 + i * 26, 200, name)
+        numeric(r, 'PtNumericFloat', name, 206, 58 + i * 26, 150)
+    for i, (name, bit, msg) in enumerate([('CVIsFactor', 0x01, 29961), ('CVNumWrap', 0x02, 29962),
+                                         ('CVFlagBit', 0x08, 29964), ('CVMsgNdx', 0x10, 29965)]):
+        toggle(r, name, f'#{msg}|0x{bit:02X}', 4, 112 + i * 26, 360, name)
+    write('PxCannedValue', r, 'wgtp')
+
+
+ALIGN = [('Left', 0x01, 29707), ('Right', 0x02, 29708), ('Center', 0x04, 29709),
+         ('Top', 0x10, 29710), ('Bottom', 0x20, 29938), ('Middle', 0x40, 29711)]
+
+
+def balloon():
+    r = pane('PxBalloon')
+    label(r, 'LBText', 29896, 4, 4, 360, 'Text')
+    r.append(record('PtText', 2, 'BText', pos='4,28', dim='362,22'))
+    label(r, 'LAlign', 29702, 4, 58, 360, 'Alignment')
+    for i, (name, bit, msg) in enumerate(ALIGN):
+        toggle(r, 'B' + name, f'#{msg}|0x{bit:02X}', 4 + (i // 3) * 182, 82 + (i % 3) * 26, 178, name)
+    label(r, 'LBClass', 29893, 4, 166, 130, 'Area')
+    r.append(record('PtComboBox', 2, 'BClass', pos='136,166', dim='230,24'))
+    write('PxBalloon', r, 'wgtp')
+
+
+def balloon_info():
+    r = pane('BalloonInfo', 206)
+    label(r, 'LBalloonFont', 29894, 4, 4, 100, 'Font')
+    r.append(record('PtFontSel', 2, 'BalloonFont', pos='106,4', dim='260,60'))
+    for i, (name, msg) in enumerate([('BalloonColor', 29703), ('BalloonFill', 29704)]):
+        label(r, 'L' + name, msg, 4, 70 + i * 26, 130, name)
+        r.append(record('PtButton', 2, name, pos=f'136,{70 + i * 26}', dim='50,22'))
+    toggle(r, 'BalloonBorder', '#29892|0x1000', 4, 122, 182, 'Border')
+    for i, (name, msg) in enumerate([('UseCustText', 29896), ('UseRecName', 29897), ('UseDynText', 29898)]):
+        toggle(r, name, f'#{msg}|{i}', 192, 70 + i * 26, 174, name)
+    r.append(record('PtComboBox', 2, 'BalloonClass', pos='192,148', dim='174,24'))
+    r.append(record('PtContainer', 2, 'BalloonKC', pos='0,176', dim='370,30'))
+    for name, data, x, w, text in [('LKey', '#29781', 4, 80, 'Key'), ('KeySel', '#29781', 86, 80, 'Key'),
+                                   ('KeyCode', '', 170, 110, ''), ('KeyClear', '#29782', 284, 82, 'Clear')]:
+        cls = 'PtButton' if name in ('KeySel', 'KeyClear') else 'PtLabel'
+        keys = {'data': data} if data else {}
+        r.append(record(cls, 3, name, pos=f'{x},4', dim=f'{w},22', text=text, **keys))
+    write('BalloonInfo', r, 'wgtp')
+
+
+def animate_list():
+    r = pane('PxAnimateList')
+    label(r, 'LSymValue', 29666, 4, 4, 110, 'Value')
+    label(r, 'LSymName', 29828, 118, 4, 150, 'Symbol')
+    r.append(record('PtList', 2, 'SymbolList', pos='4,28', dim='264,130'))
+    for i, (name, msg) in enumerate([('AddSymbolToList', 29830), ('UpdateSymbolToList', 29858),
+                                     ('RemoveSymbolFromList', 29829), ('UpSymbolToList', 29857),
+                                     ('DownSymbolToList', 29856)]):
+        button(r, name, f'#{msg}', 272, 28 + i * 26, 94, name)
+    button(r, 'SymbolSelect', '#29828', 4, 164, 110, 'Symbol')
+    r.append(record('PtLabel', 2, 'SymName', pos='118,164', dim='150,24', text=''))
+    numeric(r, 'PtNumericFloat', 'AnimateValue', 272, 164, 94)
+    label(r, 'LAnimate', 29835, 4, 194, 360, 'Animation')
+    for i, (name, msg) in enumerate([('AnimateNo', 29831), ('AnimateRamp', 29832),
+                                     ('AnimateRotate', 29833), ('Animate0Off1Rotate', 29834)]):
+        toggle(r, name, f'#{msg}|{i}', 4 + (i % 2) * 182, 218 + (i // 2) * 26, 178, name)
+    write('PxAnimateList', r, 'wgtp')
+
+
+def range_fill():
+    r = pane('PxRangeFill')
+    label(r, 'LRangeLimit', 29839, 4, 4, 110, 'Limit')
+    label(r, 'LRangeKind', 29941, 118, 4, 150, 'Fill')
+    r.append(record('PtList', 2, 'RangeList', pos='4,28', dim='264,130'))
+    for i, (name, msg) in enumerate([('AddRangeToList', 29878), ('UpdateRangeToList', 29879),
+                                     ('RemoveRangeFromList', 29796)]):
+        button(r, name, f'#{msg}', 272, 28 + i * 26, 94, name)
+    label(r, 'LRangeValue', 29839, 4, 166, 110, 'Limit')
+    numeric(r, 'PtNumericFloat', 'RangeValue', 118, 166, 150, -10000000, 10000000)
+    toggle(r, 'tg_color', '#29939', 4, 194, 160, 'Colour')
+    r.append(record('PtButton', 2, 'b_color', pos='168,194', dim='50,22'))
+    toggle(r, 'tg_gradient', '#29981', 4, 220, 160, 'Gradient')
+    button(r, 'p_gradient', '#29994', 168, 218, 198, 'Gradient')
+    write('PxRangeFill', r, 'wgtp')
+
+
+def text_index():
+    r = pane('PxTextIndex')
+    label(r, 'LTextIndexBase', 29968, 4, 8, 200, 'Base')
+    numeric(r, 'PtNumericInteger', 'TextIndexBase', 206, 8, 150, 0, 1000000)
+    write('PxTextIndex', r, 'wgtp')
+
+
+def range_text():
+    r = pane('PxRangeText')
+    label(r, 'LRangeLimitT', 29839, 4, 4, 110, 'Limit')
+    label(r, 'LRangeMsgT', 29849, 118, 4, 150, 'Message')
+    r.append(record('PtList', 2, 'RangeListText', pos='4,28', dim='264,130'))
+    for i, (name, msg) in enumerate([('AddRangeToListT', 29878), ('UpdateRangeToListT', 29879),
+                                     ('RemoveRangeFromListT', 29796)]):
+        button(r, name, f'#{msg}', 272, 28 + i * 26, 94, name)
+    label(r, 'LRangeValueT', 29839, 4, 166, 110, 'Limit')
+    numeric(r, 'PtNumericFloat', 'RangeValueT', 118, 166, 150, -99999999999, 99999999999)
+    label(r, 'LNumMsg', 29849, 4, 192, 110, 'Message')
+    numeric(r, 'PtNumericInteger', 'NumMsg', 118, 192, 150, 1)
+    write('PxRangeText', r, 'wgtp')
+
+
+def image_info():
+    r = [record('PtWindow', 1, 'ImageInfo', pos='120,120', dim='560,330', data='#29930',
+                wtitle='Image')]
+    r.append(record('PtLabel', 2, 'ImageName', pos='8,8', dim='300,22', text=''))
+    r.append(record('PtButton', 2, 'ImageView', pos='8,34', dim='150,150'))
+    label(r, 'LImageBkgd', 25536, 8, 192, 110, 'Background')
+    r.append(record('PtButton', 2, 'ImageBkgd', pos='120,192', dim='38,22'))
+    toggle(r, 'ImageDynamic', '#29931', 8, 222, 250, 'Dynamic')
+    toggle(r, 'ImageTransparent', '#29935', 8, 248, 250, 'Transparent')
+    toggle(r, 'ImageOpaque', '#29936', 8, 274, 250, 'Opaque')
+    label(r, 'LImageAlign', 29937, 316, 8, 236, 'Alignment')
+    for i, (name, bit, msg) in enumerate(ALIGN):
+        toggle(r, 'Image' + name, f'#{msg}|0x{bit:04X}', 316 + (i // 3) * 120, 32 + (i % 3) * 26, 116, name)
+    label(r, 'lab_rotate', 25079, 316, 116, 236, 'Rotation')
+    for i in range(6):
+        toggle(r, f'ImageRot{i}', f'#{25080 + i}|{i}', 316 + (i % 2) * 120, 140 + (i // 2) * 26, 116, f'Rot{i}')
+    r.append(record('PtButton', 2, 'ImageApply', pos='316,294', dim='110,26', data='#30241', text='Apply'))
+    r.append(record('PtButton', 2, 'ImageCancel', pos='436,294', dim='110,26', data='#30392', text='Cancel'))
+    write('ImageInfo', r, 'wgtd')
 
 
 def dispdyninfo():
@@ -434,6 +661,9 @@ def dispdyninfo():
 
 
 if __name__ == '__main__':
+    for make in [move_xy, hide_on_value, dial_sel, inc_dec, keypad, canned_value, balloon,
+                 balloon_info, animate_list, range_fill, text_index, range_text, image_info]:
+        make()
     dispdyninfo()
     dbselect()
     panes()

@@ -1,0 +1,519 @@
+// The parameter panes of the database link dialog and the image, animation and balloon dialogs
+// under the offscreen platform: each pane is created in a pane of its own over a field entry,
+// driven through its widgets, and the entry's record read back.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client/paths.h"
+#include "editor_env.h"
+#include "mimic/editor/panelsmith.h"
+#include "mimic/editor/src/editor_internal.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/testing.h"
+#include "suite/dvlpaths.h"
+#include "toolkit/qvsymbol.h"
+
+namespace {
+
+using editortest::gConf;
+
+PtWidget_t* Find(const char* name) {
+  PtWidget_t* w = ps::PaneWidget(name);
+  EXPECT_NE(w, nullptr) << name;
+  return w;
+}
+// A toggle clicked near its left end, where its box and text are.
+void Press(const char* name) {
+  if (PtWidget_t* w = Find(name)) PtTestClickAt(w, 6, 8, Ph_BUTTON_SELECT, 1);
+}
+void Activate(PtWidget_t* w) {
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(w, Pt_CB_ACTIVATE, &info);
+}
+void Number(const char* name, long value) {
+  PtNumericIntegerCallback_t cb{value};
+  PtCallbackInfo_t info{};
+  info.cbdata = &cb;
+  if (PtWidget_t* w = Find(name)) PtInvokeCallbackList(w, Pt_CB_NUMERIC_CHANGED, &info);
+}
+void Float(const char* name, double value) {
+  PtNumericFloatCallback_t cb{value};
+  PtCallbackInfo_t info{};
+  info.cbdata = &cb;
+  if (PtWidget_t* w = Find(name)) PtInvokeCallbackList(w, Pt_CB_NUMERIC_CHANGED, &info);
+}
+// Text typed into a field and entered.
+void Enter(const char* name, const char* text) {
+  PtWidget_t* w = Find(name);
+  if (w == nullptr) return;
+  PtSetResource(w, Pt_ARG_TEXT_STRING, text, 0);
+  Activate(w);
+}
+bool Enabled(const char* name) {
+  return !(PtGetLong(Find(name), Pt_ARG_FLAGS) & (Pt_BLOCKED | Pt_GHOST));
+}
+std::vector<std::string> Items(const char* name) {
+  PtArg_t arg;
+  PtSetArg(&arg, Pt_ARG_ITEMS, 0, 0);
+  PtGetResources(Find(name), 1, &arg);
+  std::vector<std::string> out;
+  for (long i = 0; arg.value != 0 && i < arg.len; ++i) out.emplace_back(reinterpret_cast<const char**>(arg.value)[i]);
+  return out;
+}
+
+// A window with a pane, and the field entry the pane edits.
+class Panes : public testing::Test {
+ protected:
+  void SetUp() override {
+    window_ = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
+    PtArg_t args[1];
+    PtSetArg(&args[0], Pt_ARG_DIM, &kSize, 0);
+    PtSetResource(window_, Pt_ARG_DIM, &kSize, 0);
+    pane_ = PtCreateWidget(PtPane, window_, 1, args);
+    PtRealizeWidget(window_);
+    entry_ = DynField{};
+    p_GstField = &entry_;
+    GstDynRec = DynRec{};
+  }
+  void TearDown() override {
+    PtDestroyWidget(window_);
+    ps::ForgetPanes();
+    SetDynFieldValues(&entry_, nullptr, 0, 0);
+    p_GstField = nullptr;
+  }
+  template <class T>
+  T Record() {
+    const T* r = DynValue<T>(&entry_);
+    EXPECT_NE(r, nullptr);
+    return r != nullptr ? *r : T{};
+  }
+  static constexpr PhDim_t kSize{370, 300};
+  PtWidget_t* window_ = nullptr;
+  PtWidget_t* pane_ = nullptr;
+  DynField entry_{};
+};
+
+TEST_F(Panes, MoveRecordsAndTheirRules) {
+  ps::SetupMoveXY(pane_);
+  MoveXYInfo zero{};
+  MoveXYInfo r = Record<MoveXYInfo>();
+  EXPECT_EQ(memcmp(&r, &zero, sizeof r), 0);  // a new move link: all zero
+  EXPECT_FALSE(Enabled("XYPixMin"));
+
+  // Scaled with limits and values, then off and on again: all back at zero.
+  Press("XYScaled");
+  Number("XYPixMin", 10);
+  Number("XYPixMax", 90);
+  Float("XYScaleMin", 1.5);
+  Float("XYScaleMax", 20);
+  Press("XYUseFactor");
+  Float("XYScaleFactor", 2.5);
+  r = Record<MoveXYInfo>();
+  EXPECT_EQ(r.flags, MOVE_SCALED | MOVE_USE_FACTOR);
+  EXPECT_EQ(r.end, 90);
+  EXPECT_EQ(r.factor, 2.5);
+  Press("XYScaled");
+  Press("XYScaled");
+  r = Record<MoveXYInfo>();
+  EXPECT_EQ(r.flags, MOVE_SCALED);
+  EXPECT_EQ(r.buddy_id, 0);
+  EXPECT_EQ(r.start, 0);
+  EXPECT_EQ(r.end, 0);
+  EXPECT_EQ(r.factor, 0);
+  EXPECT_EQ(r.value_start, 0);
+  EXPECT_EQ(r.value_end, 0);
+
+  // A template object: its limits and scale; the scale from it takes the factor away.
+  Press("XYUseFactor");
+  Press("XYUseBuddy");
+  Number("XYBuddyGobID", 7);
+  r = Record<MoveXYInfo>();
+  EXPECT_EQ(r.flags, MOVE_SCALED | MOVE_USE_BUDDY | MOVE_BUDDY_PIXELS | MOVE_BUDDY_SCALE);
+  EXPECT_EQ(r.buddy_id, 7);
+  EXPECT_FALSE(ps::IsSet(Find("XYUseFactor")));
+  for (const char* name : {"XYUseFactor", "XYScaleFactor", "XYScaleMin", "XYScaleMax", "XYPixMin"})
+    EXPECT_FALSE(Enabled(name)) << name;
+  EXPECT_TRUE(Enabled("XYBuddyGobID"));
+  // Without the template the template's id goes.
+  Press("XYUseBuddy");
+  r = Record<MoveXYInfo>();
+  EXPECT_EQ(r.flags, MOVE_SCALED);
+  EXPECT_EQ(r.buddy_id, 0);
+  EXPECT_TRUE(Enabled("XYScaleMin"));
+}
+
+TEST_F(Panes, HideOnValue) {
+  ps::HideOnValueSetup(pane_);
+  EXPECT_FALSE(Enabled("HideOnValue"));
+  Press("b_le");
+  Press("b_eq");
+  Number("HideOnValue", 42);
+  EXPECT_EQ(Record<HideOnValueInfo>().compare, HIDE_LESS | HIDE_EQUAL);
+  EXPECT_EQ(Record<HideOnValueInfo>().value, 42);
+  Press("b_le");
+  Press("b_eq");
+  EXPECT_EQ(Record<HideOnValueInfo>().compare, 0);
+  EXPECT_EQ(Record<HideOnValueInfo>().value, 0);
+  EXPECT_FALSE(Enabled("HideOnValue"));
+}
+
+TEST_F(Panes, CannedValues) {
+  // A numeric field: the typed number stored and shown as the record keeps it.
+  ps::SetupCannedValue(pane_);
+  EXPECT_EQ(Record<CannedValueInfo>().flags, CANNED_WRAP);
+  Enter("CVText", "12.5");
+  EXPECT_EQ(Record<CannedValueInfo>().value, 12.5);
+  EXPECT_STREQ(PtTestText(Find("CVText")), "12.500000000");
+  EXPECT_FALSE(Enabled("CVMsgNdx"));
+  Press("CVIsFactor");
+  Float("CVMin", -3);
+  EXPECT_EQ(Record<CannedValueInfo>().minimum, -3);
+  Press("CVIsFactor");
+  EXPECT_EQ(Record<CannedValueInfo>().minimum, 0);  // no factor: no limits
+
+  // A text field keeps the text as typed (cut to its field) and no number.
+  SetDynFieldValues(&entry_, nullptr, 0, 0);
+  CannedValueInfo text{};
+  text.flags = CANNED_TEXT | CANNED_WRAP;
+  SetDynValues(&entry_, &text, 1);
+  ps::SetupCannedValue(pane_);
+  Enter("CVText", "ON 12");
+  CannedValueInfo r = Record<CannedValueInfo>();
+  EXPECT_STREQ(r.text, "ON 12");
+  EXPECT_EQ(r.value, 0);
+  EXPECT_EQ(r.flags, CANNED_TEXT);
+  EXPECT_TRUE(Enabled("CVMsgNdx"));
+  EXPECT_FALSE(Enabled("CVMin"));
+  const std::string long_text(200, 'x');
+  Enter("CVText", long_text.c_str());
+  EXPECT_EQ(strlen(Record<CannedValueInfo>().text), 160u);
+}
+
+TEST_F(Panes, NewRecordsTakeTheirDefaults) {
+  ps::SetupKeypad(pane_);
+  const KeypadInfo k = Record<KeypadInfo>();
+  EXPECT_EQ(k.flags, 0);
+  EXPECT_EQ(k.minimum, -100000.0);
+  EXPECT_EQ(k.maximum, 100000.0);
+  EXPECT_EQ(k.major, 5);
+  EXPECT_EQ(k.minor, 5);
+  EXPECT_EQ(k.increment, 1);
+  EXPECT_EQ(k.big_increment, 10);
+  EXPECT_EQ(k.precision, 1);
+  Press("KPSize");
+  Number("KPPrec", 3);
+  EXPECT_EQ(Record<KeypadInfo>().flags, KEYPAD_BIG);
+  EXPECT_EQ(Record<KeypadInfo>().precision, 3);
+
+  SetDynFieldValues(&entry_, nullptr, 0, 0);
+  ps::SetupBalloon(pane_);
+  EXPECT_EQ(Record<BalloonData>().position, 0x42);
+  EXPECT_TRUE(ps::IsSet(Find("BRight")));
+  EXPECT_TRUE(ps::IsSet(Find("BMiddle")));
+  Press("BCenter");
+  Press("BTop");
+  EXPECT_EQ(Record<BalloonData>().position, 0x14);
+  EXPECT_FALSE(ps::IsSet(Find("BRight")));
+  const std::string long_text(100, 'b');
+  Enter("BText", long_text.c_str());
+  EXPECT_EQ(strlen(Record<BalloonData>().text), 80u);
+
+  SetDynFieldValues(&entry_, nullptr, 0, 0);
+  ps::SetupIncDec(pane_);
+  Float("IncDecStep", 0.5);
+  Float("IncDecLimit", 80);
+  EXPECT_EQ(Record<IncDecInfo>().step, 0.5);
+  EXPECT_EQ(Record<IncDecInfo>().limit, 80);
+
+  SetDynFieldValues(&entry_, nullptr, 0, 0);
+  ps::TextIndexInfo(pane_);
+  EXPECT_EQ(Record<TextIndexInfo>().base, 0);  // never edited: base 0
+  Number("TextIndexBase", 3000);
+  EXPECT_EQ(Record<TextIndexInfo>().base, 3000);
+}
+
+TEST_F(Panes, DialogListFileAndEditor) {
+  ps::SetDialFileSel(pane_);
+  EXPECT_STREQ(Record<DialogListInfo>().font, GszFont);
+  // A file chosen in a sub-directory keeps the sub-directory in its name.
+  const std::string path = std::string(DovrelDialPath()) + "/Plant/Pumps.dial";
+  PtFileSelCallback_t cb{path.c_str(), 0, Pt_FS_FILE};
+  PtCallbackInfo_t info{};
+  info.cbdata = &cb;
+  PtInvokeCallbackList(Find("DialSel"), Pt_CB_FS_SELECTION, &info);
+  EXPECT_STREQ(Record<DialogListInfo>().file, "Plant/Pumps.dial");
+  const std::string outside = "/elsewhere/Other.dial";
+  cb.path = outside.c_str();
+  PtInvokeCallbackList(Find("DialSel"), Pt_CB_FS_SELECTION, &info);
+  EXPECT_STREQ(Record<DialogListInfo>().file, "Plant/Pumps.dial");
+
+  // DialogSmith of the run directory, started with the file and not waited for; a stub logs
+  // its arguments.
+  dovrel::test::TempDir root;
+  mkdir((root / "bin").c_str(), 0777);
+  const std::string log = root / "args.txt";
+  const std::string stub = root / "bin/DialogSmith";
+  {
+    std::ofstream out(stub);
+    out << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > " << log << ".tmp\nmv " << log << ".tmp " << log
+        << "\n";
+  }
+  chmod(stub.c_str(), 0755);
+  const char* old_root = getenv("MVRPATH");
+  setenv("MVRPATH", root.path().c_str(), 1);
+  ZarnPathsReset();
+  Activate(Find("DialFileEdit"));
+  std::string args;
+  for (int i = 0; i < 200 && args.empty(); ++i) {
+    PtTestWait(50);
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    args = text.str();
+  }
+  EXPECT_EQ(args, "-p\n" + std::string(DovrelDialPath()) + "\n-f\nPlant/Pumps.dial\n-C\n-c\n-D\n50\n-d\n1\n-i\n1\n-q\n");
+
+  // A DialogSmith that cannot be started leaves the record as it is.
+  unlink(stub.c_str());
+  const DialogListInfo before = Record<DialogListInfo>();
+  Activate(Find("DialFileEdit"));
+  const DialogListInfo after = Record<DialogListInfo>();
+  EXPECT_EQ(memcmp(&before, &after, sizeof before), 0);
+  if (old_root != nullptr) setenv("MVRPATH", old_root, 1);
+  else unsetenv("MVRPATH");
+  ZarnPathsReset();
+}
+
+TEST_F(Panes, RangeFillKeepsItsTableSorted) {
+  ps::SetRangeDynType(100);
+  ps::ShowRangeInfo(pane_);
+  EXPECT_EQ(entry_.e.elem_size, 40);
+  EXPECT_EQ(entry_.e.elem_count, 0);
+  const auto add = [](double value) {
+    Float("RangeValue", value);
+    Activate(Find("AddRangeToList"));
+  };
+  Press("tg_color");
+  for (double v : {5.0, 1.0, 3.0}) add(v);
+  const auto limits = [&] {
+    std::vector<double> out;
+    for (int i = 0; i < entry_.e.elem_count; ++i) out.push_back(DynValue<RangeColourEntry>(&entry_, i)->limit);
+    return out;
+  };
+  EXPECT_EQ(limits(), (std::vector<double>{1, 3, 5}));
+  EXPECT_EQ(Items("RangeList"), (std::vector<std::string>{"1.000000\tЦвет", "3.000000\tЦвет", "5.000000\tЦвет"}));
+  add(3);  // taken: nothing changes
+  EXPECT_EQ(entry_.e.elem_count, 3);
+
+  // The first entry updated to another entry's value: nothing; to a new value: moved, selected.
+  PtTestSelect(Find("RangeList"), 1);
+  Float("RangeValue", 5);
+  Activate(Find("UpdateRangeToList"));
+  EXPECT_EQ(limits(), (std::vector<double>{1, 3, 5}));
+  Float("RangeValue", 4);
+  Press("tg_gradient");
+  Activate(Find("UpdateRangeToList"));
+  EXPECT_EQ(limits(), (std::vector<double>{3, 4, 5}));
+  EXPECT_EQ(DynValue<RangeColourEntry>(&entry_, 1)->mode, RANGE_GRADIENT);
+  EXPECT_EQ(Items("RangeList")[1], "4.000000\tГрадиент");
+  EXPECT_STREQ(PtTestText(Find("RangeList")), "4.000000\tГрадиент");  // still selected
+
+  // Removing every entry leaves an empty table.
+  for (int i = 0; i < 3; ++i) {
+    PtTestSelect(Find("RangeList"), 1);
+    Activate(Find("RemoveRangeFromList"));
+  }
+  EXPECT_EQ(entry_.e.elem_count, 0);
+  EXPECT_TRUE(Items("RangeList").empty());
+  EXPECT_FALSE(Enabled("RemoveRangeFromList"));
+}
+
+TEST_F(Panes, RangeTexts) {
+  ps::ShowRangeTextInfo(pane_);
+  EXPECT_EQ(PtGetLong(Find("NumMsg"), Pt_ARG_NUMERIC_VALUE), 1);  // a new pane: 0 and 1
+  EXPECT_EQ(PtGetDouble(Find("RangeValueT"), Pt_ARG_NUMERIC_VALUE), 0);
+  for (auto [value, message] : {std::pair{20.0, 301}, {10.0, 300}}) {
+    Float("RangeValueT", value);
+    Number("NumMsg", message);
+    Activate(Find("AddRangeToListT"));
+  }
+  EXPECT_EQ(Items("RangeListText"), (std::vector<std::string>{"10.000000\t300", "20.000000\t301"}));
+  EXPECT_EQ(DynValue<RangeTextEntry>(&entry_, 0)->message, 300);
+  PtTestSelect(Find("RangeListText"), 2);
+  Activate(Find("RemoveRangeFromListT"));
+  PtTestSelect(Find("RangeListText"), 1);
+  Activate(Find("RemoveRangeFromListT"));
+  EXPECT_EQ(entry_.e.elem_count, 0);
+}
+
+TEST_F(Panes, AnimationList) {
+  ps::ShowSymInfo(pane_);
+  EXPECT_EQ(static_cast<uint32_t>(GstDynRec.h.flags), 0x01000000u);  // a new link: by value
+  EXPECT_TRUE(Items("SymbolList").empty());
+  for (auto [value, name] : {std::pair{0.0, "PumpOff"}, {1.0, "PumpOn"}, {2.0, "PumpFault"}}) {
+    ChooseAnimationSymbol(name);
+    Float("AnimateValue", value);
+    Activate(Find("AddSymbolToList"));
+  }
+  ASSERT_EQ(entry_.e.elem_count, 3);
+  const auto names = [&] {
+    std::vector<std::string> out;
+    for (int i = 0; i < entry_.e.elem_count; ++i) out.emplace_back(DynValue<AnimationEntry>(&entry_, i)->symbol);
+    return out;
+  };
+  // Moves at the ends do nothing; inside they carry the entry and its selection.
+  PtTestSelect(Find("SymbolList"), 1);
+  Activate(Find("UpSymbolToList"));
+  PtTestSelect(Find("SymbolList"), 3);
+  Activate(Find("DownSymbolToList"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"PumpOff", "PumpOn", "PumpFault"}));
+  Activate(Find("UpSymbolToList"));
+  Activate(Find("UpSymbolToList"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"PumpFault", "PumpOff", "PumpOn"}));
+  EXPECT_EQ(Items("SymbolList")[0], "2.000000\tPumpFault");
+  Activate(Find("RemoveSymbolFromList"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"PumpOff", "PumpOn"}));
+
+  Press("AnimateRotate");
+  EXPECT_EQ(static_cast<uint32_t>(GstDynRec.h.flags), 0x02000000u);
+  EXPECT_FALSE(Enabled("AnimateValue"));
+}
+
+TEST_F(Panes, BalloonSettingsWithAndWithoutTheirKey) {
+  BalloonSettings settings{};
+  ps::BalloonInfoDefaults(&settings);
+  GspBalloonInfo = &settings;
+  ps::SetupBalloonInfo(pane_, false);  // in the link dialog: no key part
+  EXPECT_EQ(ps::PaneWidget("BalloonKC"), nullptr);
+  EXPECT_EQ(ps::PaneWidget("KeySel"), nullptr);
+  Press("UseRecName");
+  Press("BalloonBorder");
+  EXPECT_EQ(settings.text_source, 1);
+  EXPECT_EQ(settings.flags, 0x1042);
+  EXPECT_STREQ(settings.font, "helv10");
+  EXPECT_EQ(settings.fill_colour, 0xFEFFB1);
+  GspBalloonInfo = nullptr;
+
+  // The balloons action link: the window with the settings and the key part.
+  GuDynType = 213;
+  GstDynRec = DynRec{};
+  GstDynRec.h.type = 213;
+  PtWidget_t* window = OpenSystemLink();
+  ASSERT_NE(window, nullptr);
+  EXPECT_NE(ApGetWidgetPtr(window, "BalloonKC"), nullptr);
+  EXPECT_NE(ApGetWidgetPtr(window, "KeySel"), nullptr);
+  EXPECT_STREQ(reinterpret_cast<BalloonSettings*>(&GstDynRec.h)->font, "helv10");  // an empty font
+  Press("UseDynText");
+  EXPECT_EQ(reinterpret_cast<BalloonSettings*>(&GstDynRec.h)->text_source, 2);
+  CloseSystemLink();
+  GuDynType = 0;
+  GspBalloonInfo = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageInfo, SymbolNameShown) {
+  const struct {
+    const char* group;
+    const char* name;
+    const char* shown;
+  } cases[] = {
+      {"Pumps", "Pump1", "./Pumps/Pump1.bmp"},
+      // 40 characters stay whole; of 41 the last 36 show after "....".
+      {"ABCDEFGHIJKLMNOPQRSTUVW", "0123456789", "./ABCDEFGHIJKLMNOPQRSTUVW/0123456789.bmp"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWX", "0123456789", "....DEFGHIJKLMNOPQRSTUVWX/0123456789.bmp"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(make_image_name(c.group, c.name, "bmp"), c.shown) << c.group;
+    EXPECT_LE(strlen(make_image_name(c.group, c.name, "bmp")), 40u);
+  }
+}
+
+// The dialog on an image object (its symbol not in the library), closed by Apply.
+class ImageDialog : public testing::Test {
+ protected:
+  void SetUp() override {
+    gob_ = AllocGob(GT_Image);
+    GobImageData* im = GobImage(gob_);
+    snprintf(im->group, sizeof im->group, "Pumps");
+    snprintf(im->name, sizeof im->name, "Missing");
+    snprintf(im->ext, sizeof im->ext, "bmp");
+    im->key_colour = 0xFF00FF;
+    im->image_flags = IMAGE_RIGHT | IMAGE_TOP;
+    // A symbol the object holds from the shared list.
+    symbol_.options = QV_SYMBOL_LISTED;
+    gob_->symbol = &symbol_;
+  }
+  void TearDown() override {
+    if (gob_->symbol == &symbol_) gob_->symbol = nullptr;
+    FreeGob(gob_);
+  }
+  PtWidget_t* Open() {
+    window_ = OpenImageInfo(gob_);
+    EXPECT_NE(window_, nullptr);
+    return window_;
+  }
+  void Click(const char* name) { PtTestClickAt(ApGetWidgetPtr(window_, name), 6, 8, Ph_BUTTON_SELECT, 1); }
+  int Apply() {
+    PtCallbackInfo_t info{};
+    PtInvokeCallbackList(ApGetWidgetPtr(window_, "ImageApply"), Pt_CB_ACTIVATE, &info);
+    return GstPS.dialog_result;
+  }
+  Gob* gob_ = nullptr;
+  QvSymbol symbol_{};
+  PtWidget_t* window_ = nullptr;
+};
+
+TEST_F(ImageDialog, NothingChangedIsNotApplied) {
+  Open();
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(window_, "ImageName")), "./Pumps/Missing.bmp");
+  EXPECT_TRUE(PtTestIsSet(ApGetWidgetPtr(window_, "ImageRight")));
+  EXPECT_EQ(Apply(), -1);
+  EXPECT_EQ(GobImage(gob_)->image_flags, IMAGE_RIGHT | IMAGE_TOP);
+}
+
+TEST_F(ImageDialog, AlignmentAloneKeepsTheSymbol) {
+  GobImage(gob_)->image_flags = IMAGE_RIGHT;  // no vertical alignment: opens as top
+  Open();
+  EXPECT_TRUE(PtTestIsSet(ApGetWidgetPtr(window_, "ImageTop")));
+  Click("ImageMiddle");
+  EXPECT_EQ(Apply(), 1);
+  EXPECT_EQ(GobImage(gob_)->image_flags, IMAGE_RIGHT | IMAGE_MIDDLE);
+  EXPECT_EQ(gob_->symbol, &symbol_);
+}
+
+TEST_F(ImageDialog, NoTransparentColourClearsTheBit) {
+  GobImage(gob_)->key_colour = -1;
+  GobImage(gob_)->image_flags |= IMAGE_TRANSPARENT;
+  Open();
+  EXPECT_FALSE(PtTestIsSet(ApGetWidgetPtr(window_, "ImageTransparent")));
+  EXPECT_EQ(Apply(), 1);
+  EXPECT_EQ(GobImage(gob_)->image_flags, IMAGE_RIGHT | IMAGE_TOP);
+  EXPECT_EQ(gob_->symbol, nullptr);  // the symbol could not be found again
+}
+
+TEST_F(ImageDialog, DynamicImageThatCannotLoadIsNotDynamic) {
+  Open();
+  EXPECT_FALSE(PtTestIsSet(ApGetWidgetPtr(window_, "ImageRot0")) &&
+               !(PtGetLong(ApGetWidgetPtr(window_, "ImageRot0"), Pt_ARG_FLAGS) & Pt_BLOCKED));
+  Click("ImageDynamic");
+  Click("ImageRot2");
+  EXPECT_EQ(Apply(), 1);
+  EXPECT_EQ(GobImage(gob_)->image_flags & IMAGE_DYNAMIC, 0);
+  EXPECT_EQ(GobImage(gob_)->rotation, 2);
+  EXPECT_EQ(gob_->symbol, nullptr);
+}
+
+}  // namespace
