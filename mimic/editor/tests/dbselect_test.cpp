@@ -1,6 +1,7 @@
 // The database link dialog against Zarn on the demo plant: the default server filled in, a
 // record chosen by group, type and name, field entries added newest first, apply handing the
-// list to the link and cancel keeping the stored one; then the mimic saved and read back.
+// list to the link and cancel keeping the stored one, the parameter panes of the entries; then
+// the mimic saved and read back.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -10,9 +11,11 @@
 
 #include "client/serverlist.h"
 #include "mimic/editor/panelsmith.h"
+#include "mimic/objects/dynvalues.h"
 #include "mimic/objects/gobfile.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
+#include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvlpaths.h"
 #include "suite/tools/demo_server.h"
@@ -113,6 +116,101 @@ TEST_F(DbSelect, LinkAFieldSaveAndReadBack) {
   EXPECT_STREQ(link->record, "TEMP_OUT");
   ASSERT_NE(read->first->fields, nullptr);
   EXPECT_EQ(read->first->fields->e.field, 16);
+  FreeDynamix(&read);
+}
+
+}  // namespace
+
+namespace {
+
+void Invoke(PtWidget_t* window, const char* name, long reason, void* cbdata) {
+  PtWidget_t* w = ApGetWidgetPtr(window, name);
+  ASSERT_NE(w, nullptr) << name;
+  PtCallbackInfo_t info{};
+  info.cbdata = cbdata;
+  PtInvokeCallbackList(w, reason, &info);
+}
+
+// Parameter records made in the dialog's panes, saved with the mimic and read back as the
+// viewer reads them.
+TEST_F(DbSelect, PaneRecordsSavedAndReadBack) {
+  DynToGobEntry** tail = &GstGobToDynList;
+  while (*tail != nullptr) tail = &(*tail)->next;
+  for (const char* line : {"4,216,DILUiu,Move,FFFF", "87,216,BCDILSUiu,Canned,FFFF", "100,216,BCDILUiu,Fill,FFFF"}) {
+    DynToGobEntry row;
+    ASSERT_TRUE(ParseDynToGobLine(line, &row));
+    *tail = new DynToGobEntry(row);
+    tail = &(*tail)->next;
+  }
+  PtWidget_t* w = OpenDBSelect(GT_Rect);
+  ASSERT_NE(w, nullptr);
+  DbSelChooseGroup("BOILER");
+  DbSelChooseType(1);
+  DbSelChooseRecord("TEMP_OUT");
+
+  // A scaled move on the value.
+  ASSERT_EQ(DbSelChooseDynType(4), 1);
+  ASSERT_EQ(DbSelChooseField(1), 1);
+  PtTestClickAt(ApGetWidgetPtr(w, "XYScaled"), 6, 8, Ph_BUTTON_SELECT, 1);
+  PtNumericIntegerCallback_t end{120};
+  Invoke(w, "XYPixMax", Pt_CB_NUMERIC_CHANGED, &end);
+  PtNumericFloatCallback_t top{200.0};
+  Invoke(w, "XYScaleMax", Pt_CB_NUMERIC_CHANGED, &top);
+  AddToFieldList();
+  // A canned text for the description, a text field: the text kept.
+  ASSERT_EQ(DbSelChooseDynType(87), 1);
+  ASSERT_EQ(DbSelChooseField(20), 1);
+  PtSetResource(ApGetWidgetPtr(w, "CVText"), Pt_ARG_TEXT_STRING, "Котёл 1", 0);
+  Invoke(w, "CVText", Pt_CB_ACTIVATE, nullptr);
+  AddToFieldList();
+  // Fill colours by the value: two ranges.
+  ASSERT_EQ(DbSelChooseDynType(100), 1);
+  ASSERT_EQ(DbSelChooseField(1), 1);
+  PtTestClickAt(ApGetWidgetPtr(w, "tg_color"), 6, 8, Ph_BUTTON_SELECT, 1);
+  for (double limit : {90.0, 60.0}) {
+    PtNumericFloatCallback_t value{limit};
+    Invoke(w, "RangeValue", Pt_CB_NUMERIC_CHANGED, &value);
+    Invoke(w, "AddRangeToList", Pt_CB_ACTIVATE, nullptr);
+  }
+  AddToFieldList();
+  // The move chosen again in the list: its pane edits the stored entry.
+  DbSelSelectField(3);
+  ASSERT_NE(ApGetWidgetPtr(w, "XYHotspotx"), nullptr);
+  PtNumericIntegerCallback_t adjust{-4};
+  Invoke(w, "XYHotspotx", Pt_CB_NUMERIC_CHANGED, &adjust);
+  DbSelApply();
+  ASSERT_EQ(GstPS.dialog_result, 1);
+
+  NewMimic();
+  Gob* box = AllocGob(GT_Rect);
+  GobBox(box)->x2 = 40, GobBox(box)->y2 = 20;
+  box->id = ++GstPS.last_id;
+  SetGobExtent(box);
+  AddGobToDrawing(box, &GstPS.drawing);
+  PSAddDynRec(&GstPS.links, box->id, box, DYN_DB_LINK, &GstDynRec);
+  GstDynRec.fields = nullptr;
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Panes");
+  ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
+  DynLinkNode* read = nullptr;
+  LoadDynRecs(&read, "Panes", &GstPS.drawing);
+  ASSERT_NE(read, nullptr);
+  const DynField* f = read->first->fields;  // newest first: fill, canned, move
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->e.dyn_type, 100);
+  ASSERT_EQ(f->e.elem_count, 2);
+  EXPECT_EQ(DynValue<RangeColourEntry>(f, 0)->limit, 60);
+  EXPECT_EQ(DynValue<RangeColourEntry>(f, 1)->mode, RANGE_SOLID);
+  f = f->next;
+  ASSERT_NE(DynValue<CannedValueInfo>(f), nullptr);
+  EXPECT_EQ(DynValue<CannedValueInfo>(f)->flags, CANNED_TEXT);
+  EXPECT_EQ(std::string(DynValue<CannedValueInfo>(f)->text), "\x8a\xae\xe2\xf1\xab 1");  // CP866
+  f = f->next;
+  const MoveXYInfo* move = DynValue<MoveXYInfo>(f);
+  ASSERT_NE(move, nullptr);
+  EXPECT_EQ(move->flags, MOVE_SCALED);
+  EXPECT_EQ(move->end, 120);
+  EXPECT_EQ(move->value_end, 200);
+  EXPECT_EQ(move->adjust_x, -4);
   FreeDynamix(&read);
 }
 

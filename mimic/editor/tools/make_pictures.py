@@ -475,8 +475,8 @@ def move_xy():
             label(r, 'LAdjust', 30471, 186, y, 180, 'Adjust')
         else:
             name, msg, cls = row
-            label(r, 'L' + name, msg, 186, y, 94, name)
-            numeric(r, cls, name, 282, y, 84)
+            label(r, 'L' + name, msg, 186, y, 112, name)
+            numeric(r, cls, name, 298, y, 68)
         y += 26
     write('PxMoveXY', r, 'wgtp')
 
@@ -632,7 +632,7 @@ def range_text():
 
 
 def image_info():
-    r = [record('PtWindow', 1, 'ImageInfo', pos='120,120', dim='560,330', data='#29930',
+    r = [record('PtWindow', 1, 'ImageInfo', pos='120,120', dim='560,356', data='#29930',
                 wtitle='Image')]
     r.append(record('PtLabel', 2, 'ImageName', pos='8,8', dim='300,22', text=''))
     r.append(record('PtButton', 2, 'ImageView', pos='8,34', dim='150,150'))
@@ -646,9 +646,9 @@ def image_info():
         toggle(r, 'Image' + name, f'#{msg}|0x{bit:04X}', 316 + (i // 3) * 120, 32 + (i % 3) * 26, 116, name)
     label(r, 'lab_rotate', 25079, 316, 116, 236, 'Rotation')
     for i in range(6):
-        toggle(r, f'ImageRot{i}', f'#{25080 + i}|{i}', 316 + (i % 2) * 120, 140 + (i // 2) * 26, 116, f'Rot{i}')
-    r.append(record('PtButton', 2, 'ImageApply', pos='316,294', dim='110,26', data='#30241', text='Apply'))
-    r.append(record('PtButton', 2, 'ImageCancel', pos='436,294', dim='110,26', data='#30392', text='Cancel'))
+        toggle(r, f'ImageRot{i}', f'#{25080 + i}|{i}', 316, 140 + i * 26, 236, f'Rot{i}')
+    r.append(record('PtButton', 2, 'ImageApply', pos='316,322', dim='110,26', data='#30241', text='Apply'))
+    r.append(record('PtButton', 2, 'ImageCancel', pos='436,322', dim='110,26', data='#30392', text='Cancel'))
     write('ImageInfo', r, 'wgtd')
 
 

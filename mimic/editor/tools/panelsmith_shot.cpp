@@ -1,7 +1,8 @@
 // panelsmith_shot <source dir> <window> <png>: PanelSmith's canvas with the demo's BoilerHouse
 // loaded ("frame"), its Tools window ("tools"), or a property dialog on one of the mimic's
-// objects ("genformat", "textdata", "dialsetup", "barsetup"), the mimic's details ("mimicdet") or
-// the database link dialog on a link of the demo ("dbselect"), rendered for the screenshots.
+// objects ("genformat", "textdata", "dialsetup", "barsetup", "imageinfo"), the mimic's details
+// ("mimicdet") or the database link dialog on a link of the demo ("dbselect"; with a move pane
+// "dbselect_move", with a range fill pane "dbselect_rangefill"), rendered for the screenshots.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvlpaths.h"
 #include "suite/tools/demo_server.h"
+#include "toolkit/qvsymbol.h"
 
 namespace ts = dovrel::test;
 
@@ -85,8 +87,9 @@ int main(int argc, char** argv) {
     window = ApLinkWindow(nullptr, "Tools", InitTools, nullptr);
     SelectTool("R");
     SetMode("2");
-  } else if (strcmp(argv[2], "dbselect") == 0) {
-    // A link of the demo's boiler outlet temperature: its colour drives the fill.
+  } else if (strncmp(argv[2], "dbselect", 8) == 0) {
+    // A link of the demo's boiler outlet temperature: its colour drives the fill; the value
+    // moves the object or fills it by ranges.
     ApLinkWindow(nullptr, "DrawFrame", InitDrawFrame, nullptr);
     GstPS.drawing.header = header;
     LoadDynToGobFile((source + "/demo/install/Dial/PanelSmith/DynToGOB.dat").c_str());
@@ -97,6 +100,31 @@ int main(int argc, char** argv) {
     DbSelChooseType(1);
     DbSelChooseRecord("TEMP_OUT");
     if (DbSelChooseDynType(1) && DbSelChooseField(16)) AddToFieldList();
+    const auto numeric = [&](const char* name, double value) {
+      PtNumericFloatCallback_t cb{value};
+      PtCallbackInfo_t info{};
+      info.cbdata = &cb;
+      if (PtWidget_t* w = ApGetWidgetPtr(window, name)) {
+        PtSetResource(w, Pt_ARG_NUMERIC_VALUE, &value, 0);
+        PtInvokeCallbackList(w, Pt_CB_NUMERIC_CHANGED, &info);
+      }
+    };
+    const auto click = [&](const char* name) {
+      if (PtWidget_t* w = ApGetWidgetPtr(window, name)) PtTestClickAt(w, 6, 8, Ph_BUTTON_SELECT, 1);
+    };
+    if (strcmp(argv[2], "dbselect_move") == 0 && DbSelChooseDynType(4) && DbSelChooseField(1)) {
+      click("XYScaled");
+      click("XYUseFactor");
+      numeric("XYScaleFactor", 1.5);
+    }
+    if (strcmp(argv[2], "dbselect_rangefill") == 0 && DbSelChooseDynType(100) && DbSelChooseField(1)) {
+      click("tg_color");
+      for (double limit : {60.0, 90.0, 120.0}) {
+        numeric("RangeValue", limit);
+        PtCallbackInfo_t info{};
+        PtInvokeCallbackList(ApGetWidgetPtr(window, "AddRangeToList"), Pt_CB_ACTIVATE, &info);
+      }
+    }
   } else if (strcmp(argv[2], "mimicdet") == 0) {
     ApLinkWindow(nullptr, "DrawFrame", InitDrawFrame, nullptr);
     GstPS.drawing.header = header;
@@ -112,7 +140,9 @@ int main(int argc, char** argv) {
     } kinds[] = {{"genformat", GT_Rect, OpenGenFormat},
                  {"textdata", GT_Text, OpenTextData},
                  {"dialsetup", GT_Dial, OpenDialSetup},
-                 {"barsetup", GT_Bar, OpenBarSetup}};
+                 {"barsetup", GT_Bar, OpenBarSetup},
+                 {"imageinfo", GT_Image, OpenImageInfo}};
+    snprintf(QvSymbolRootPath, sizeof QvSymbolRootPath, "%s", DovrelSymbPath());
     for (const Kind& k : kinds) {
       if (strcmp(argv[2], k.name) != 0) continue;
       for (Gob* g = GstPS.drawing.head; g != nullptr && window == nullptr; g = g->next)
