@@ -486,6 +486,12 @@ void SetupBalloon(PtWidget_t* pane) {
   BalloonData* b = Balloon();
   ShowBalloonAlign(b->position);
   ps::SetLabel(Pw("BText"), Utf8(b->text));
+  if (PtWidget_t* area = Pw("BClass")) {
+    const std::string all = Msg(30490);
+    const char* item = all.c_str();
+    PtListAddItems(area, &item, 1, 0);
+    PtSetResource(area, Pt_ARG_CBOX_SEL_ITEM, 1, 0);
+  }
   static const Cb kCbs[] = {
       {"BText", Pt_CB_ACTIVATE, balloon_text_cb},     {"BLeft", Pt_CB_ACTIVATE, balloon_allign_cb},
       {"BRight", Pt_CB_ACTIVATE, balloon_allign_cb},  {"BCenter", Pt_CB_ACTIVATE, balloon_allign_cb},

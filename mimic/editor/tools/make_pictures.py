@@ -554,22 +554,22 @@ def balloon():
 
 
 def balloon_info():
-    r = pane('BalloonInfo', 206)
+    r = pane('BalloonInfo', 210)
     label(r, 'LBalloonFont', 29894, 4, 4, 100, 'Font')
-    r.append(record('PtFontSel', 2, 'BalloonFont', pos='106,4', dim='260,60'))
+    r.append(record('PtFontSel', 2, 'BalloonFont', pos='106,4', dim='260,70'))
     for i, (name, msg) in enumerate([('BalloonColor', 29703), ('BalloonFill', 29704)]):
-        label(r, 'L' + name, msg, 4, 70 + i * 26, 130, name)
-        r.append(record('PtButton', 2, name, pos=f'136,{70 + i * 26}', dim='50,22'))
-    toggle(r, 'BalloonBorder', '#29892|0x1000', 4, 122, 182, 'Border')
+        label(r, 'L' + name, msg, 4, 80 + i * 26, 130, name)
+        r.append(record('PtButton', 2, name, pos=f'136,{80 + i * 26}', dim='50,22'))
+    toggle(r, 'BalloonBorder', '#29892|0x1000', 4, 132, 182, 'Border')
     for i, (name, msg) in enumerate([('UseCustText', 29896), ('UseRecName', 29897), ('UseDynText', 29898)]):
-        toggle(r, name, f'#{msg}|{i}', 192, 70 + i * 26, 174, name)
-    r.append(record('PtComboBox', 2, 'BalloonClass', pos='192,148', dim='174,24'))
-    r.append(record('PtContainer', 2, 'BalloonKC', pos='0,176', dim='370,30'))
+        toggle(r, name, f'#{msg}|{i}', 192, 80 + i * 26, 174, name)
+    r.append(record('PtComboBox', 2, 'BalloonClass', pos='192,158', dim='174,24'))
+    r.append(record('PtContainer', 2, 'BalloonKC', pos='0,184', dim='370,26'))
     for name, data, x, w, text in [('LKey', '#29781', 4, 80, 'Key'), ('KeySel', '#29781', 86, 80, 'Key'),
                                    ('KeyCode', '', 170, 110, ''), ('KeyClear', '#29782', 284, 82, 'Clear')]:
         cls = 'PtButton' if name in ('KeySel', 'KeyClear') else 'PtLabel'
         keys = {'data': data} if data else {}
-        r.append(record(cls, 3, name, pos=f'{x},4', dim=f'{w},22', text=text, **keys))
+        r.append(record(cls, 3, name, pos=f'{x},2', dim=f'{w},22', text=text, **keys))
     write('BalloonInfo', r, 'wgtp')
 
 

@@ -2,7 +2,9 @@
 // loaded ("frame"), its Tools window ("tools"), or a property dialog on one of the mimic's
 // objects ("genformat", "textdata", "dialsetup", "barsetup", "imageinfo"), the mimic's details
 // ("mimicdet") or the database link dialog on a link of the demo ("dbselect"; with a move pane
-// "dbselect_move", with a range fill pane "dbselect_rangefill"), rendered for the screenshots.
+// "dbselect_move", with a range fill pane "dbselect_rangefill", with the pane of another dynamic
+// type "dbselect_<type>") or the action link window of a type ("syslink_<type>"), rendered for
+// the screenshots.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -117,6 +119,10 @@ int main(int argc, char** argv) {
       click("XYUseFactor");
       numeric("XYScaleFactor", 1.5);
     }
+    // Any other pane by its dynamic type ("dbselect_87"): on the description for the text
+    // dynamics, else on the value.
+    if (const int type = atoi(argv[2] + 8 + (argv[2][8] == '_')); type > 0 && DbSelChooseDynType(type))
+      DbSelChooseField(type == 80 || type == 85 || type == 87 ? 20 : 1);
     if (strcmp(argv[2], "dbselect_rangefill") == 0 && DbSelChooseDynType(100) && DbSelChooseField(1)) {
       click("tg_color");
       for (double limit : {60.0, 90.0, 120.0}) {
@@ -125,6 +131,14 @@ int main(int argc, char** argv) {
         PtInvokeCallbackList(ApGetWidgetPtr(window, "AddRangeToList"), Pt_CB_ACTIVATE, &info);
       }
     }
+  } else if (strncmp(argv[2], "syslink_", 8) == 0) {
+    // The action link window of a type ("syslink_213").
+    ApLinkWindow(nullptr, "DrawFrame", InitDrawFrame, nullptr);
+    GstPS.drawing.header = header;
+    GuDynType = static_cast<uint32_t>(atoi(argv[2] + 8));
+    GstDynRec = DynRec{};
+    GstDynRec.h.type = static_cast<int32_t>(GuDynType);
+    window = OpenSystemLink();
   } else if (strcmp(argv[2], "mimicdet") == 0) {
     ApLinkWindow(nullptr, "DrawFrame", InitDrawFrame, nullptr);
     GstPS.drawing.header = header;
