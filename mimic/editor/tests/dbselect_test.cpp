@@ -55,6 +55,24 @@ class DbSelect : public testing::Test {
     FreeDrawing();
   }
   DynDbLink* Link() { return reinterpret_cast<DynDbLink*>(GstDynRec.data); }
+  // The working link on a rectangle of a new mimic, saved; its links as the viewer reads them
+  // (NULL when the save failed or the rectangle has none).
+  DynLinkNode* SaveAndRead(const char* name) {
+    NewMimic();
+    Gob* box = AllocGob(GT_Rect);
+    GobBox(box)->x1 = 10, GobBox(box)->y1 = 10, GobBox(box)->x2 = 60, GobBox(box)->y2 = 40;
+    box->id = ++GstPS.last_id;
+    SetGobExtent(box);
+    AddGobToDrawing(box, &GstPS.drawing);
+    PSAddDynRec(&GstPS.links, box->id, box, DYN_DB_LINK, &GstDynRec);
+    GstDynRec.fields = nullptr;
+    snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "%s", name);
+    if (SaveDynamix(nullptr, nullptr) != 1) return nullptr;
+    DynLinkNode* read = nullptr;
+    LoadDynRecs(&read, name, &GstPS.drawing);
+    if (read != nullptr && read->uGobId != box->id) FreeDynamix(&read);
+    return read;
+  }
   ts::RunDir run_;
   ts::TempDir tree_;
   DemoServer server_;
@@ -97,20 +115,8 @@ TEST_F(DbSelect, LinkAFieldSaveAndReadBack) {
   EXPECT_NE(GstDynRec.fields, nullptr);
 
   // The link on a rectangle of a new mimic, saved and read back.
-  NewMimic();
-  Gob* box = AllocGob(GT_Rect);
-  GobBox(box)->x1 = 10, GobBox(box)->y1 = 10, GobBox(box)->x2 = 60, GobBox(box)->y2 = 40;
-  box->id = ++GstPS.last_id;
-  SetGobExtent(box);
-  AddGobToDrawing(box, &GstPS.drawing);
-  PSAddDynRec(&GstPS.links, box->id, box, DYN_DB_LINK, &GstDynRec);
-  GstDynRec.fields = nullptr;
-  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Linked");
-  ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
-  DynLinkNode* read = nullptr;
-  LoadDynRecs(&read, "Linked", &GstPS.drawing);
+  DynLinkNode* read = SaveAndRead("Linked");
   ASSERT_NE(read, nullptr);
-  EXPECT_EQ(read->uGobId, box->id);
   DynDbLink* link = DynDbLinkOf(read->first);
   ASSERT_NE(link, nullptr);
   EXPECT_STREQ(link->record, "TEMP_OUT");
@@ -181,18 +187,7 @@ TEST_F(DbSelect, PaneRecordsSavedAndReadBack) {
   DbSelApply();
   ASSERT_EQ(GstPS.dialog_result, 1);
 
-  NewMimic();
-  Gob* box = AllocGob(GT_Rect);
-  GobBox(box)->x2 = 40, GobBox(box)->y2 = 20;
-  box->id = ++GstPS.last_id;
-  SetGobExtent(box);
-  AddGobToDrawing(box, &GstPS.drawing);
-  PSAddDynRec(&GstPS.links, box->id, box, DYN_DB_LINK, &GstDynRec);
-  GstDynRec.fields = nullptr;
-  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Panes");
-  ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
-  DynLinkNode* read = nullptr;
-  LoadDynRecs(&read, "Panes", &GstPS.drawing);
+  DynLinkNode* read = SaveAndRead("Panes");
   ASSERT_NE(read, nullptr);
   const DynField* f = read->first->fields;  // newest first: fill, canned, move
   ASSERT_NE(f, nullptr);

@@ -592,16 +592,22 @@ def animate_list():
     write('PxAnimateList', r, 'wgtp')
 
 
+# A range table: its list with the headings, the add, update and remove buttons and the limit.
+def range_pane(name, list_name, heading, buttons, value, limit):
+    r = pane(name)
+    label(r, 'L' + list_name + 'Limit', 29839, 4, 4, 110, 'Limit')
+    label(r, 'L' + list_name + 'Kind', heading, 118, 4, 150, 'Kind')
+    r.append(record('PtList', 2, list_name, pos='4,28', dim='264,130'))
+    for i, (button_name, msg) in enumerate(zip(buttons, [29878, 29879, 29796])):
+        button(r, button_name, f'#{msg}', 272, 28 + i * 26, 94, button_name)
+    label(r, 'L' + value, 29839, 4, 166, 110, 'Limit')
+    numeric(r, 'PtNumericFloat', value, 118, 166, 150, -limit, limit)
+    return r
+
+
 def range_fill():
-    r = pane('PxRangeFill')
-    label(r, 'LRangeLimit', 29839, 4, 4, 110, 'Limit')
-    label(r, 'LRangeKind', 29941, 118, 4, 150, 'Fill')
-    r.append(record('PtList', 2, 'RangeList', pos='4,28', dim='264,130'))
-    for i, (name, msg) in enumerate([('AddRangeToList', 29878), ('UpdateRangeToList', 29879),
-                                     ('RemoveRangeFromList', 29796)]):
-        button(r, name, f'#{msg}', 272, 28 + i * 26, 94, name)
-    label(r, 'LRangeValue', 29839, 4, 166, 110, 'Limit')
-    numeric(r, 'PtNumericFloat', 'RangeValue', 118, 166, 150, -10000000, 10000000)
+    r = range_pane('PxRangeFill', 'RangeList', 29941,
+                   ['AddRangeToList', 'UpdateRangeToList', 'RemoveRangeFromList'], 'RangeValue', 10000000)
     toggle(r, 'tg_color', '#29939', 4, 194, 160, 'Colour')
     r.append(record('PtButton', 2, 'b_color', pos='168,194', dim='50,22'))
     toggle(r, 'tg_gradient', '#29981', 4, 220, 160, 'Gradient')
@@ -617,15 +623,8 @@ def text_index():
 
 
 def range_text():
-    r = pane('PxRangeText')
-    label(r, 'LRangeLimitT', 29839, 4, 4, 110, 'Limit')
-    label(r, 'LRangeMsgT', 29849, 118, 4, 150, 'Message')
-    r.append(record('PtList', 2, 'RangeListText', pos='4,28', dim='264,130'))
-    for i, (name, msg) in enumerate([('AddRangeToListT', 29878), ('UpdateRangeToListT', 29879),
-                                     ('RemoveRangeFromListT', 29796)]):
-        button(r, name, f'#{msg}', 272, 28 + i * 26, 94, name)
-    label(r, 'LRangeValueT', 29839, 4, 166, 110, 'Limit')
-    numeric(r, 'PtNumericFloat', 'RangeValueT', 118, 166, 150, -99999999999, 99999999999)
+    r = range_pane('PxRangeText', 'RangeListText', 29849,
+                   ['AddRangeToListT', 'UpdateRangeToListT', 'RemoveRangeFromListT'], 'RangeValueT', 99999999999)
     label(r, 'LNumMsg', 29849, 4, 192, 110, 'Message')
     numeric(r, 'PtNumericInteger', 'NumMsg', 118, 192, 150, 1)
     write('PxRangeText', r, 'wgtp')
