@@ -2,11 +2,13 @@
 // dialog-list menu, increments, the numeric keypad, canned values and balloon texts. Each edits
 // one record, the value array (one element) of the entry p_GstField points at; the viewer reads
 // the records from the dynamics file as they stand.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "client/faultlog.h"
 #include "client/msgtext.h"
@@ -164,7 +166,6 @@ int HideOnValue_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 // ---- Dialog list ----
 
 DialogListInfo* DialList() { return ps::PaneRecord<DialogListInfo>(); }
-pid_t gDialogSmith = 0;
 
 int DialSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info != nullptr ? static_cast<PtFileSelCallback_t*>(info->cbdata) : nullptr;
@@ -183,12 +184,14 @@ int DialFile_cb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   if (DialogListInfo* d = DialList()) snprintf(d->file, sizeof d->file, "%s", ps::TextOf(w, info).c_str());
   return Pt_CONTINUE;
 }
-// DialogSmith ended: its new files are listed.
+// DialogSmith ended: its new files are listed. Editors started are reaped only by their pids.
+std::vector<pid_t> gDialogSmiths;
 int DialogSmithEnded(int, void*) {
-  if (gDialogSmith <= 0 || proc_reap(gDialogSmith, nullptr, false) == 0) return Pt_CONTINUE;
-  gDialogSmith = 0;
-  if (PtWidget_t* sel = Pw("DialSel")) PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, DovrelDialPath(), 0);
-  return Pt_END;
+  const size_t before = gDialogSmiths.size();
+  std::erase_if(gDialogSmiths, [](pid_t pid) { return proc_reap(pid, nullptr, false) != 0; });
+  if (gDialogSmiths.size() != before)
+    if (PtWidget_t* sel = Pw("DialSel")) PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, DovrelDialPath(), 0);
+  return Pt_CONTINUE;
 }
 int DialFileEdit_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   DialogListInfo* d = DialList();
@@ -205,11 +208,14 @@ int DialFileEdit_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     FaultLog("PanelSmith", text);
     return Pt_CONTINUE;
   }
-  gDialogSmith = pid;
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGCHLD);
-  PtAppAddSignalProc(nullptr, &set, DialogSmithEnded, nullptr);
+  static const bool watching = [] {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGCHLD);
+    return PtAppAddSignalProc(nullptr, &set, DialogSmithEnded, nullptr) == 0;
+  }();
+  (void)watching;
+  gDialogSmiths.push_back(pid);
   return Pt_CONTINUE;
 }
 int DialTextFont_cb(PtWidget_t* w, void*, PtCallbackInfo_t*) {

@@ -289,6 +289,10 @@ TEST_F(Panes, DialogListFileAndEditor) {
   Activate(Find("DialFileEdit"));
   const DialogListInfo after = Record<DialogListInfo>();
   EXPECT_EQ(memcmp(&before, &after, sizeof before), 0);
+  std::ifstream fault(std::string(SystemDataPath()) + "/FaultLog.dat", std::ios::binary);
+  std::stringstream faults;
+  faults << fault.rdbuf();
+  EXPECT_NE(faults.str().find(stub + " could not be started"), std::string::npos);
   if (old_root != nullptr) setenv("MVRPATH", old_root, 1);
   else unsetenv("MVRPATH");
   ZarnPathsReset();
