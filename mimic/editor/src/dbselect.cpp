@@ -85,16 +85,10 @@ void EnableFieldChoice(bool field, bool add) {
   ps::Enable(Db("FieldAdd"), add);
 }
 
-// The list entry holding a value array, if any.
-const DynField* OwnerOf(const uint8_t* values) {
-  for (const DynField* f = GstFieldList; f != nullptr && values != nullptr; f = f->next)
-    if (f->values == values) return f;
-  return nullptr;
-}
-
-// Parameters a pane made for a working entry that was never added are dropped.
+// Parameters a pane made for a working entry that was never added are dropped (the working
+// entry holds values only for a new entry: a list entry chosen is edited in place).
 void DropWorkingValues() {
-  if (GstField.values != nullptr && OwnerOf(GstField.values) == nullptr) free(GstField.values);
+  free(GstField.values);
   GstField = DynField{};
   p_GstField = nullptr;
   GspBalloonInfo = nullptr;
@@ -332,8 +326,8 @@ void AddToFieldList() {
   DynField* entry = AllocDynField();
   entry->e = GstField.e;
   // The values of a list entry chosen again are copied: each entry owns its own.
-  if (OwnerOf(GstField.values) != nullptr)
-    SetDynFieldValues(entry, GstField.values, GstField.e.elem_size, GstField.e.elem_count);
+  if (p_GstField != nullptr && p_GstField != &GstField)
+    SetDynFieldValues(entry, p_GstField->values, p_GstField->e.elem_size, p_GstField->e.elem_count);
   else
     entry->values = GstField.values;
   GstField.values = nullptr;
@@ -349,7 +343,7 @@ void DbSelDeleteField(int position) {
   DynField** at = &GstFieldList;
   for (int i = 1; *at != nullptr && i < position; ++i) at = &(*at)->next;
   if (*at == nullptr) return;
-  DropWorkingValues();  // while the entry is listed: its values are its own
+  DropWorkingValues();
   EmptyPane();
   DynField* gone = *at;
   *at = gone->next;
@@ -388,6 +382,8 @@ void DbSelSelectField(int position) {
   GnSelectedItem = position;
   GstField = *entry;
   GstField.next = nullptr;
+  GstField.values = nullptr;  // the entry's own
+  GstField.buffer = nullptr;
   // The pane edits the stored entry itself.
   p_GstField = entry;
   DisplayMoreData(entry->e.dyn_type);

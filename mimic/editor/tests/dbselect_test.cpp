@@ -179,11 +179,16 @@ TEST_F(DbSelect, PaneRecordsSavedAndReadBack) {
     Invoke(w, "AddRangeToList", Pt_CB_ACTIVATE, nullptr);
   }
   AddToFieldList();
-  // The move chosen again in the list: its pane edits the stored entry.
+  // The move and the fill chosen again in the list: their panes edit the stored entries.
   DbSelSelectField(3);
   ASSERT_NE(ApGetWidgetPtr(w, "XYHotspotx"), nullptr);
   PtNumericIntegerCallback_t adjust{-4};
   Invoke(w, "XYHotspotx", Pt_CB_NUMERIC_CHANGED, &adjust);
+  DbSelSelectField(1);
+  PtNumericFloatCallback_t low{30.0};
+  Invoke(w, "RangeValue", Pt_CB_NUMERIC_CHANGED, &low);
+  Invoke(w, "AddRangeToList", Pt_CB_ACTIVATE, nullptr);
+  DbSelSelectField(2);
   DbSelApply();
   ASSERT_EQ(GstPS.dialog_result, 1);
 
@@ -192,8 +197,9 @@ TEST_F(DbSelect, PaneRecordsSavedAndReadBack) {
   const DynField* f = read->first->fields;  // newest first: fill, canned, move
   ASSERT_NE(f, nullptr);
   ASSERT_EQ(f->e.dyn_type, 100);
-  ASSERT_EQ(f->e.elem_count, 2);
-  EXPECT_EQ(DynValue<RangeColourEntry>(f, 0)->limit, 60);
+  ASSERT_EQ(f->e.elem_count, 3);
+  EXPECT_EQ(DynValue<RangeColourEntry>(f, 0)->limit, 30);
+  EXPECT_EQ(DynValue<RangeColourEntry>(f, 2)->limit, 90);
   EXPECT_EQ(DynValue<RangeColourEntry>(f, 1)->mode, RANGE_SOLID);
   f = f->next;
   ASSERT_NE(DynValue<CannedValueInfo>(f), nullptr);
