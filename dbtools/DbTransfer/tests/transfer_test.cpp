@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -336,6 +337,150 @@ TEST_F(Transfer, RoundTripOfTheDemoGroups) {
     EXPECT_EQ(withoutIndexes(a), withoutIndexes(b)) << g;
   }
   EXPECT_EQ(Text(Read("BOILER", 3, "MODE_TEXT"), 288), "Automatic, two-stage firing");
+}
+
+bool Blocked(const char* name) { return PtWidgetIsBlocked(DbTransferWidget(name)) != 0; }
+
+// The window: the File menu's I and E change the mode only when it differs; export mode shows
+// the export directory; the start buttons wait for a choice; groups exported and unselected, a
+// file that cannot be written told with the rest going on; the directory chooser takes a
+// directory, or the directory of a file, and Cansel keeps the old one; files imported from the
+// chooser, one by its CP866 name through the converted path, then request 14.
+TEST_F(Transfer, WindowModesChoosersAndStarts) {
+  Start();
+  const std::string db = fixture_.database();
+  mkdir((db + "/sub").c_str(), 0777);
+  ASSERT_EQ(fixture_.Open(), "");
+  EXPECT_EQ(std::string(Export_Path), db);
+  EXPECT_STREQ(PtTestText(DbTransferWidget("Mode")), DvlMsgUtf8(30252).c_str());
+  PtWidget_t* chooser = DbTransferWidget("ImpFile");
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_TRUE(Blocked("StartImport"));
+  FileChoice("I", false);
+  EXPECT_EQ(DbTransferWidget("ImpFile"), chooser);
+  FileChoice("E", false);
+  EXPECT_EQ(GnMode, 1);
+  EXPECT_EQ(DbTransferWidget("ImpFile"), nullptr);
+  PtWidget_t* list = DbTransferWidget("ExpList");
+  ASSERT_NE(list, nullptr);
+  EXPECT_STREQ(PtTestText(DbTransferWidget("Mode")), DvlMsgUtf8(30253).c_str());
+  EXPECT_EQ(std::string(PtTestText(DbTransferWidget("ExportPath"))), db);
+  FileChoice("E", false);
+  EXPECT_EQ(DbTransferWidget("ExpList"), list);
+  FileChoice("Q", false);
+  EXPECT_EQ(GnMode, 1);
+
+  EXPECT_TRUE(Blocked("StartExport"));
+  PtTestSelect(list, 1);  // BOILER
+  PtTestSelect(list, 3);  // METERING
+  EXPECT_FALSE(Blocked("StartExport"));
+  PtTestClick(DbTransferWidget("StartExport"));
+  for (const char* g : {"BOILER", "METERING"}) EXPECT_NE(ts::ReadFile(db + "/" + g + ".txt"), "") << g;
+  EXPECT_EQ(ts::ReadFile(db + "/PUMPS.txt"), "");
+  EXPECT_TRUE(Blocked("StartExport"));
+  intptr_t selected = -1;
+  PtGetData(list, Pt_ARG_SELECTION_INDEXES, &selected);
+  EXPECT_EQ(selected, 0);
+
+  // The directory chooser: "sub/", "BOILER.txt", "METERING.txt".
+  struct {
+    int row;
+    const char* button;
+    std::string path;
+  } choices[] = {{1, "SelectPath", db + "/sub"}, {2, "SelectPath", db}, {1, "SelectPath0", db},
+                 {1, "SelectPath", db + "/sub"}};
+  for (const auto& c : choices) {
+    SCOPED_TRACE(c.row);
+    PtTestClick(DbTransferWidget("SelExpPath"));
+    ASSERT_NE(DbTransferWidget("ExpFileDir"), nullptr);
+    EXPECT_TRUE(Blocked("SelectPath"));
+    PtTestSelect(DbTransferWidget("ExpFileDir"), c.row);
+    EXPECT_FALSE(Blocked("SelectPath"));
+    PtTestClick(DbTransferWidget(c.button));
+    EXPECT_EQ(std::string(Export_Path), c.path);
+    ASSERT_NE(DbTransferWidget("ExpList"), nullptr);
+    EXPECT_EQ(std::string(PtTestText(DbTransferWidget("ExportPath"))), c.path);
+  }
+  // GLOBALS cannot be written (a directory holds its name): told, and PUMPS still written.
+  mkdir((db + "/sub/GLOBALS.txt").c_str(), 0777);
+  PtTestSelect(DbTransferWidget("ExpList"), 2);
+  PtTestSelect(DbTransferWidget("ExpList"), 4);
+  PtTestClick(DbTransferWidget("StartExport"));
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find(Msg25000Start() + db + "/sub/GLOBALS.txt"), std::string::npos) << gBoxes[0];
+  EXPECT_NE(ts::ReadFile(db + "/sub/PUMPS.txt"), "");
+
+  // Import: a file named in Cyrillic, shown by the chooser, is stored under its CP866 name
+  // by the time the work starts.
+  std::string utf8Name = db + "/Котлы.txt", cpName = db + "/" + Cp("Котлы.txt");
+  ASSERT_TRUE(ts::WriteFile(utf8Name, "#(V2.0)\n0\t\"KOTLY\"\n1\t\"K1\"\t0\t(1)5\n"));
+  PtTestClick(DbTransferWidget("Mode"));
+  EXPECT_EQ(GnMode, 0);
+  chooser = DbTransferWidget("ImpFile");
+  ASSERT_NE(chooser, nullptr);
+  PtTestClick(DbTransferWidget("ImpMode"));
+  EXPECT_EQ(GnImpMode, 1);
+  PtTestClick(DbTransferWidget("ImpMode"));
+  EXPECT_EQ(GnImpMode, 0);
+  EXPECT_TRUE(Blocked("StartImport"));
+  PtTestSelect(chooser, 2);  // BOILER.txt
+  PtTestSelect(chooser, 4);  // Котлы.txt
+  EXPECT_FALSE(Blocked("StartImport"));
+  ASSERT_EQ(std::rename(utf8Name.c_str(), cpName.c_str()), 0);
+  gLog.clear();
+  gLogging = true;
+  PtTestClick(DbTransferWidget("StartImport"));
+  gLogging = false;
+  std::vector<std::string> requests = Requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back(), "14");
+  EXPECT_NE(std::find(requests.begin(), requests.end(), "6 TEMP_OUT"), requests.end());
+  EXPECT_EQ(LeGetF64(Read("KOTLY", 1, "K1").data(), 12), 5.0);
+  EXPECT_TRUE(Blocked("StartImport"));
+  PtFileSelItem_t** items = PtFSGetSelectedItems(chooser);
+  ASSERT_NE(items, nullptr);
+  EXPECT_EQ(items[0], nullptr);
+  std::free(items);
+  gLog.clear();
+  gLogging = true;
+  PtTestClick(DbTransferWidget("StartImport"));  // nothing chosen since: the button is off
+  gLogging = false;
+  EXPECT_EQ(Requests(), std::vector<std::string>{});
+}
+
+// The start: level 128 and up, and below 240 no disable bit 0x8; a refused start leaves a line
+// 28030 in the system error log.
+TEST_F(Transfer, StartRefusedBelowLevelOrWithTheDisableBit) {
+  Start();
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);  // the first login: no users yet
+  struct {
+    const char* name;
+    int level;
+    std::uint32_t bits;
+    bool allowed;
+  } users[] = {{"low", 100, 0, false}, {"barred", 200, 0x8, false}, {"chief", 200, 0x4, true},
+               {"super", 240, 0x8, true}};
+  for (const auto& u : users) {
+    UserRecord record{};
+    std::snprintf(record.name, sizeof record.name, "%s", u.name);
+    std::snprintf(record.password, sizeof record.password, "pw");
+    record.level = std::uint8_t(u.level);
+    std::memset(record.nodeBits, 0xFF, sizeof record.nodeBits);
+    record.functions = u.bits;
+    ASSERT_EQ(AddUserAM(&record, u.level, nullptr), 1) << u.name;
+  }
+  const std::string refusal = GetMsg(28030, nullptr);
+  for (const auto& u : users) {
+    SCOPED_TRACE(u.name);
+    ASSERT_EQ(LoginAM(u.name, "pw", 0, &level, nullptr), 1);
+    size_t before = FaultLines().size();
+    char arg0[] = "DbTransfer";
+    char* argv[] = {arg0, nullptr};
+    EXPECT_EQ(InitDbTransfer(1, argv), u.allowed ? 0 : -1);
+    std::string added = FaultLines().substr(before);
+    EXPECT_EQ(added.find(refusal) != std::string::npos, !u.allowed) << added;
+  }
 }
 
 }  // namespace
