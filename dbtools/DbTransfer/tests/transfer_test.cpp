@@ -483,4 +483,22 @@ TEST_F(Transfer, StartRefusedBelowLevelOrWithTheDisableBit) {
   }
 }
 
+// A saved font twice the standard one: the window, its File button (kept out of the
+// window-wide scaling and given the font) and the module in the pane grow by the factor.
+TEST_F(Transfer, SavedFontScalesTheWindowAndItsModules) {
+  Start();
+  ASSERT_TRUE(ts::WriteFile(std::string(SystemDataPath()) + "/font.cfg", "FONT_DBTRANSFER = TextFont18\n"));
+  ASSERT_EQ(fixture_.Open(), "");
+  EXPECT_STREQ(GszFont, "TextFont18");
+  auto area = [](PtWidget_t* w) {
+    PhArea_t a{};
+    PtWidgetArea(w, &a);
+    return std::vector<int>{a.pos.x, a.pos.y, a.size.w, a.size.h};
+  };
+  EXPECT_EQ(area(DbTransferWidget("File")), (std::vector<int>{8, 12, 160, 52}));
+  EXPECT_STREQ(PtGetString(DbTransferWidget("File"), Pt_ARG_TEXT_FONT), "TextFont18");
+  EXPECT_EQ(area(DbTransferWidget("Mode")), (std::vector<int>{560, 12, 228, 52}));
+  EXPECT_EQ(area(DbTransferWidget("StartImport")), (std::vector<int>{180, 712, 440, 60}));
+}
+
 }  // namespace
