@@ -23,6 +23,7 @@ programs+=(CurveWatch DemoTrends)
 programs+=(CurveSmith)
 programs+=(ReportSmith ReportFormWrite ReportView ReportRun)
 programs+=(DbForge)
+programs+=(DbTransfer)
 programs+=(DataGrid)
 programs+=(HandEntry)
 programs+=(RecipeWrite RecipeFeed RecipePanel RecipeSmith)
@@ -260,6 +261,12 @@ if [ "$stop_requested" = 0 ]; then
     echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
     echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
     echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./DbForge"
+  fi
+  if has DbTransfer; then
+    echo "Groups are exported to text files and imported back (on a display) with DbTransfer:"
+    echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
+    echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
+    echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./DbTransfer"
   fi
   if has PanelSmith; then
     echo "The mimic editor PanelSmith opens (on a display) from $run/install/bin with:"

@@ -123,6 +123,10 @@ enum : unsigned long { Pt_FS_NEW_ITEM = 1, Pt_FS_OPEN_DIR = 2 };
 // Pt_ARG_FS_SELECTED is its full path and Pt_CB_FS_SELECTION is called (type Pt_FS_DIR).
 enum : long { Pt_FS_DIR_TREE = 0x1 };
 enum : unsigned long { Pt_FS_STATE_START = 1, Pt_FS_STATE_END = 2 };
+// Several rows of a file selector (directories too) can be selected when its
+// Pt_ARG_SELECTION_MODE is Pt_MULTIPLE_MODE (a click toggles a row) or Pt_EXTENDED_MODE; a
+// selected directory row is a directory chosen. The rows selected are read back as items.
+struct PtFileSelItem_t { const char* fullpath; int type; };  // type Pt_FS_FILE or Pt_FS_DIR
 
 // ---- widget flags (Pt_ARG_FLAGS) ----
 enum : long {
@@ -348,6 +352,13 @@ int PtListUnselectPos(PtWidget_t* widget, int position);
 int PtListItemPos(PtWidget_t* widget, const char* item);
 int PtListReplaceItemPos(PtWidget_t* widget, const char** items, int count, int position);
 int PtListGotoPos(PtWidget_t* widget, int position);
+// The rows selected in a file selector, in the order shown: a new null-terminated array
+// (free() it, not the items); the items are the widget's, valid until the next call or the
+// next refill of its rows. NULL for a widget of another class.
+PtFileSelItem_t** PtFSGetSelectedItems(PtWidget_t* fs);
+// Unselects the row of that full path (NULL: every row); fires no callback. 0, or -1 when no
+// row shown has that path.
+int PtFSUnselect(PtWidget_t* fs, const char* fullpath);
 // Trees: a flat tree of items with levels.
 typedef struct PtTreeItem PtTreeItem_t;
 PtTreeItem_t* PtTreeAllocItem(PtWidget_t* tree, const char* text, short image, short set_image);

@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "gui_internal.h"
@@ -290,17 +291,22 @@ void FillFileSel(PtWidget* w) {
 
 // A click on a row: the callback with the item's path and the click count; a double click
 // on a directory opens it first (never above the tree's root).
+// The full path of a row: a directory made clean, a file in the directory shown; in the
+// directory tree an item holds its full path.
+QString FsItemPath(PtWidget* w, QTreeWidgetItem* it) {
+  QString name = it->data(0, Qt::UserRole).toString();
+  if (FsDirTree(w)) return name;
+  QString current = FsCurrent(w);
+  return it->data(0, Qt::UserRole + 1).toBool() ? CleanDir(QDir(current).filePath(name))
+                                               : QDir(current).filePath(name);
+}
+
 void FileSelClicked(PtWidget* w, QTreeWidgetItem* it, int clicks) {
   if (!gui_alive(w) || w->updating || !it) return;
-  QString name = it->data(0, Qt::UserRole).toString();
   bool is_dir = it->data(0, Qt::UserRole + 1).toBool();
-  QString current = FsCurrent(w);
-  QString path = CleanDir(QDir(current).filePath(name));
-  if (!is_dir) path = QDir(current).filePath(name);
-  // In the directory tree an item holds its full path; a double click opens or closes its
-  // branch (the tree view does that).
+  QString path = FsItemPath(w, it);
+  // A double click in the directory tree opens or closes its branch (the tree view does that).
   const bool tree = FsDirTree(w);
-  if (tree) path = name;
   unsigned long reason = Pt_FS_NEW_ITEM;
   if (is_dir && clicks >= 2 && !tree) {
     if (!FsInside(FsTreeRoot(w), path)) return;
@@ -1327,7 +1333,7 @@ void gui_apply(PtWidget* w, long type) {
       }
       break;
     case Pt_ARG_SELECTION_MODE:
-      if (auto* l = qobject_cast<QListWidget*>(q)) {
+      if (auto* l = qobject_cast<QAbstractItemView*>(q); l && (k == GuiKind::List || k == GuiKind::FileSel)) {
         long m = gui_long(w, type, 0) & 0xF;
         l->setSelectionMode(m == Pt_MULTIPLE_MODE ? QAbstractItemView::MultiSelection
                             : m == Pt_EXTENDED_MODE ? QAbstractItemView::ExtendedSelection
@@ -1912,6 +1918,37 @@ int PtListReplaceItemPos(PtWidget_t* w, const char** items, int count, int posit
   ItemsChanged(w);
   return 0;
 }
+PtFileSelItem_t** PtFSGetSelectedItems(PtWidget_t* w) {
+  if (!gui_is_a(w, GuiKind::FileSel)) return nullptr;
+  w->fs_paths.clear();
+  w->fs_items.clear();
+  std::vector<int> types;
+  if (auto* t = qobject_cast<QTreeWidget*>(w->qw.data())) {
+    for (QTreeWidgetItemIterator i(t, QTreeWidgetItemIterator::Selected); *i; ++i) {
+      w->fs_paths.push_back(FsItemPath(w, *i).toStdString());
+      types.push_back((*i)->data(0, Qt::UserRole + 1).toBool() ? Pt_FS_DIR : Pt_FS_FILE);
+    }
+  }
+  for (size_t i = 0; i < types.size(); ++i) w->fs_items.push_back({w->fs_paths[i].c_str(), types[i]});
+  auto** out = static_cast<PtFileSelItem_t**>(std::calloc(w->fs_items.size() + 1, sizeof(PtFileSelItem_t*)));
+  for (size_t i = 0; out && i < w->fs_items.size(); ++i) out[i] = &w->fs_items[i];
+  return out;
+}
+
+int PtFSUnselect(PtWidget_t* w, const char* fullpath) {
+  auto* t = gui_is_a(w, GuiKind::FileSel) ? qobject_cast<QTreeWidget*>(w->qw.data()) : nullptr;
+  if (!t) return -1;
+  bool found = false;
+  w->updating = true;
+  for (QTreeWidgetItemIterator i(t); *i; ++i)
+    if (!fullpath || FsItemPath(w, *i).toStdString() == fullpath) {
+      found = true;
+      (*i)->setSelected(false);
+    }
+  w->updating = false;
+  return found || !fullpath ? 0 : -1;
+}
+
 int PtListSelectPos(PtWidget_t* w, int position) {
   if (!gui_alive(w)) return -1;
   if (w->cls->kind == GuiKind::ComboBox) return PtSetResource(w, Pt_ARG_CBOX_SEL_ITEM, position, 0);

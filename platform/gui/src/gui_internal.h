@@ -97,6 +97,9 @@ struct PtWidget {
   std::vector<std::unique_ptr<PtTreeItem>> tree_items;
   std::vector<QIcon> tree_images;  // a tree's images, by index
   int destroying_depth = 0;
+  // file selectors: the items PtFSGetSelectedItems handed out last
+  std::vector<std::string> fs_paths;
+  std::vector<PtFileSelItem_t> fs_items;
 };
 
 // Core (core.cpp)

@@ -966,6 +966,50 @@ TEST_F(Widgets, FileSelectorBrowsesWithinItsRootAndFilters) {
   EXPECT_EQ(PtTestRender(sel, png.c_str()), 0);
 }
 
+// Several rows selected: clicks toggle rows, directories count as chosen, the items come back
+// in the order shown with their full paths; unselecting one or all; a refill drops them.
+TEST_F(Widgets, FileSelectorMultipleSelectionReadsBackItems) {
+  dovrel::test::TempDir tree;
+  ASSERT_EQ(mkdir((tree / "in").c_str(), 0775), 0);
+  for (const char* f : {"a.txt", "b.txt", "c.dat"}) ASSERT_TRUE(dovrel::test::WriteFile(tree / f, "1"));
+  PtWidget_t* sel = Make(PtFileSel, 0, 0, 380, 200);
+  PtSetResource(sel, Pt_ARG_FS_TREE_ROOT, tree.path().c_str(), 0);
+  PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, tree.path().c_str(), 0);
+  PtSetResource(sel, Pt_ARG_FS_FILE_SPEC, "*.txt", 0);
+  PtSetResource(sel, Pt_ARG_SELECTION_MODE, Pt_MULTIPLE_MODE, 0);
+  Selected got;
+  PtAddCallback(sel, Pt_CB_FS_SELECTION, OnFileSel, &got);
+  PtRealizeWidget(win);
+  auto selected = [&] {
+    std::vector<std::string> out;
+    PtFileSelItem_t** items = PtFSGetSelectedItems(sel);
+    for (int i = 0; items && items[i]; ++i)
+      out.push_back(std::string(items[i]->fullpath) + (items[i]->type == Pt_FS_DIR ? "/" : ""));
+    std::free(items);
+    return out;
+  };
+  EXPECT_EQ(selected(), std::vector<std::string>{});
+  // Rows: "in/", "a.txt", "b.txt"; clicked out of order, read back in order.
+  for (int row : {3, 1, 2, 2}) PtTestSelect(sel, row);
+  EXPECT_EQ(selected(), (std::vector<std::string>{tree / "in/", tree / "b.txt"}));
+  EXPECT_EQ(got.paths.size(), 4u);
+  PtTestSelect(sel, 2);
+  EXPECT_EQ(PtFSUnselect(sel, (tree / "b.txt").c_str()), 0);
+  EXPECT_EQ(PtFSUnselect(sel, (tree / "c.dat").c_str()), -1);
+  EXPECT_EQ(selected(), (std::vector<std::string>{tree / "in/", tree / "a.txt"}));
+  EXPECT_EQ(got.paths.size(), 5u);  // the program's unselect calls nothing
+  EXPECT_EQ(PtFSUnselect(sel, nullptr), 0);
+  EXPECT_EQ(selected(), std::vector<std::string>{});
+  PtTestSelect(sel, 2);
+  PtSetResource(sel, Pt_ARG_FS_REFRESH, 1, 0);
+  EXPECT_EQ(selected(), std::vector<std::string>{});
+  // Single selection keeps one row; another class has no items.
+  PtSetResource(sel, Pt_ARG_SELECTION_MODE, Pt_SINGLE_MODE, 0);
+  for (int row : {1, 3}) PtTestSelect(sel, row);
+  EXPECT_EQ(selected(), std::vector<std::string>{tree / "b.txt"});
+  EXPECT_EQ(PtFSGetSelectedItems(Make(PtList, 0, 0, 10, 10)), nullptr);
+}
+
 TEST_F(Widgets, SliderRangeIsTheGaugesAndTicksAreSettings) {
   PtWidget_t* s = Make(PtSlider, 10, 10, 200, 30);
   PtSetResource(s, Pt_ARG_SLIDER_TICK_MAJOR_DIV, 5, 0);

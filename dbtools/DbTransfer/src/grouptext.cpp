@@ -1,0 +1,409 @@
+// The group text file: one group of the default server as text. Lines 1 to 6 name the version
+// and the group; then for every record type of the group a header line naming the exported
+// fields and a line per record: type, name, index and "(id)value" per field, tab-separated.
+// Export writes one file a group (whole, through a temporary file); import reads one file into
+// the default server, adding records or deleting and replacing the group.
+#include <sys/stat.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/ByteOrder.h"
+#include "client/faultlog.h"
+#include "client/menus.h"
+#include "client/records.h"
+#include "dbtools/DbTransfer/dbtransfer.h"
+#include "dbtools/DbTransfer/src/transfer_internal.h"
+#include "platform/files/files.h"
+#include "suite/dvlcolorsel.h"
+
+using namespace transfer;
+
+namespace {
+
+constexpr const char* kVersion2 = "#(V2.0)";
+constexpr const char* kVersion1 = "#(V1.0)";
+constexpr int kExportSelector = 2;    // the fields whose flag byte has this bit are exported
+constexpr int kAllFields = 255;
+constexpr int kTypeLast = 255;
+
+// One field description of a record type (request 151).
+struct Field {
+  int id = 0;
+  char kind = 0;
+  int offset = 0;
+  std::uint32_t value = 0;  // 'S': the length; 'F': the bit mask
+  std::string name;
+};
+
+std::vector<Field> TypeFields(int recordType, int selector) {
+  int n = 0;
+  const auto* data =
+      static_cast<const std::uint8_t*>(GetFieldData(nullptr, recordType, 0, selector, &n));
+  std::vector<Field> fields;
+  for (int i = 0; data && i < n; ++i) {
+    const std::uint8_t* d = data + i * 64;
+    Field f;
+    f.id = LeGetI16(d, 0);
+    f.kind = static_cast<char>(d[2]);
+    f.offset = LeGetI32(d, 4);
+    f.value = LeGetU32(d, 8);
+    const char* name = reinterpret_cast<const char*>(d + 12);
+    f.name.assign(name, strnlen(name, 48));
+    fields.push_back(f);
+  }
+  return fields;
+}
+
+// The bytes a field takes in the record; 0 for a kind the file does not carry.
+int FieldWidth(const Field& f) {
+  switch (f.kind) {
+    case 'B': return 1;
+    case 'i': case 'u': return 2;
+    case 'C': case 'F': case 'I': case 'L': case 'T': case 'U': case 'f': return 4;
+    case 'D': return 8;
+    case 'S': return static_cast<int>(f.value);
+    default: return 0;
+  }
+}
+
+// The field lies within the record of size bytes.
+bool FieldInside(const Field& f, int size) {
+  int width = FieldWidth(f);
+  return width > 0 && f.offset >= 0 && f.offset <= size && width <= size - f.offset;
+}
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  char buffer[128];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return buffer;
+}
+
+// ---- export ----
+
+// A field's value as the file writes it.
+std::string ExportValue(const Field& f, const std::uint8_t* record, int size) {
+  if (!FieldInside(f, size)) return "\"---\"";
+  const std::uint8_t* at = record + f.offset;
+  switch (f.kind) {
+    case 'B': return Format("%d", at[0]);
+    case 'C': case 'I': case 'L': case 'T': case 'U': return Format("%d", LeGetI32(at));
+    case 'D': return Format("%f", LeGetF64(at));
+    case 'F': return (LeGetU32(at) & f.value) ? "1" : "0";
+    case 'f': return Format("%f", static_cast<double>(LeGetF32(at)));
+    case 'i': return Format("%d", LeGetI16(at));
+    case 'u': return Format("%d", LeGetU16(at));
+    case 'S': {
+      std::string text = "\"";
+      const char* s = reinterpret_cast<const char*>(at);
+      for (size_t i = 0, n = strnlen(s, f.value); i < n; ++i)
+        if (!std::strchr("\"\t\r\n", s[i])) text += s[i];
+      return text + "\"";
+    }
+    default: return "\"---\"";
+  }
+}
+
+// The header line of a record type: its name, the captions, then each field's name cut to 12
+// bytes (a byte is a character of the code page).
+void WriteHeader(std::string& file, const char* typeName, const std::vector<Field>& fields) {
+  file += Format("#\"%-12s\"\t\"Tag\"\t\"Index\"\t", typeName);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i) file += '\t';
+    file += Format("\"%-12s\"", fields[i].name.substr(0, 12).c_str());
+  }
+  file += '\n';
+}
+
+// One record read by name and written as its line; nothing when it cannot be read.
+void WriteData(std::string& file, int recordType, const char* record, const char* group,
+               const std::vector<Field>& fields) {
+  static std::uint8_t image[DBT_RECORD_MAX];
+  int size = ZarnSizeof(recordType);
+  std::uint16_t index = 0;
+  if (size <= 0 || size > DBT_RECORD_MAX ||
+      CSQuery(6, nullptr, group, recordType, record, &index, nullptr, size, image) != 1)
+    return;
+  file += Format("%d\t\"", recordType) + record + Format("\"\t%d\t", index);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i) file += '\t';
+    file += Format("(%d)", fields[i].id) + ExportValue(fields[i], image, size);
+  }
+  file += '\n';
+}
+
+// ---- import ----
+
+// Inside double quotes tabs become blanks (an opening quote without its closing one runs to
+// the line's end); commas stay.
+void RemoveDelimFromInsideQuotes(std::string& line) {
+  bool inside = false;
+  for (char& c : line) {
+    if (c == '"') inside = !inside;
+    else if (inside && c == '\t') c = ' ';
+  }
+}
+
+// The line's end (line feed, carriage return) removed.
+void StripSpeechTabsEndLine(std::string& line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+}
+
+// The columns of a line: split at tabs, consecutive tabs one separator.
+std::vector<std::string> GetToken(const std::string& line) {
+  std::vector<std::string> columns;
+  size_t at = 0;
+  while (at < line.size()) {
+    size_t tab = line.find('\t', at);
+    if (tab == std::string::npos) tab = line.size();
+    if (tab > at) columns.push_back(line.substr(at, tab - at));
+    at = tab + 1;
+  }
+  return columns;
+}
+
+// The first run of digits (at most 19) as a number; -1 when the column holds no digit.
+long long GetValueFromString(const std::string& column) {
+  size_t at = column.find_first_of("0123456789");
+  if (at == std::string::npos) return -1;
+  long long value = 0;
+  for (int n = 0; at < column.size() && n < 19 && column[at] >= '0' && column[at] <= '9'; ++at, ++n)
+    value = value * 10 + (column[at] - '0');
+  return value;
+}
+
+// A quoted text: the opening quote removed, the text up to the next quote.
+std::string Strip(const std::string& column) {
+  if (column.empty() || column[0] != '"') return column;
+  size_t end = column.find('"', 1);
+  return column.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+}
+
+// A record's or group's name: the column's text without leading blanks, at most 80 characters;
+// empty for a name of blanks only.
+std::string StringNoSpace(const std::string& column) {
+  std::string name = Strip(column);
+  size_t first = name.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return name.substr(first, DBT_NAME_MAX);
+}
+
+// A value column "(id)value": false when it has no ')' (or no '(').
+bool GetId(const std::string& column, int* id, std::string* value) {
+  size_t open = column.find('('), close = column.find(')', open == std::string::npos ? 0 : open);
+  if (open == std::string::npos || close == std::string::npos) return false;
+  *id = std::atoi(column.c_str() + open + 1);
+  *value = column.substr(close + 1);
+  return true;
+}
+
+const Field* FindFieldId(const std::vector<Field>& fields, int id) {
+  for (const Field& f : fields)
+    if (f.id == id) return &f;
+  return nullptr;
+}
+
+// A value column stored into the record image by the field's kind.
+void StoreValue(const Field& f, const std::string& value, bool version1, std::uint8_t* record,
+                int size) {
+  if (!FieldInside(f, size)) return;
+  std::uint8_t* at = record + f.offset;
+  const char* text = value.c_str();
+  long long number = std::strtoll(text, nullptr, 10);
+  switch (f.kind) {
+    case 'B': at[0] = static_cast<std::uint8_t>(number); break;
+    case 'C':
+      if (version1 && number >= 0 && number <= 256) number = Index2RGB(static_cast<int>(number));
+      LePutU32(at, 0, static_cast<std::uint32_t>(number));
+      break;
+    case 'D': LePutF64(at, 0, std::strtod(text, nullptr)); break;
+    case 'F': {
+      std::uint32_t word = LeGetU32(at);
+      LePutU32(at, 0, number ? word | f.value : word & ~f.value);
+      break;
+    }
+    case 'I': case 'L': case 'T': case 'U': LePutU32(at, 0, static_cast<std::uint32_t>(number)); break;
+    case 'f': LePutF32(at, 0, std::strtof(text, nullptr)); break;
+    case 'i': case 'u': LePutU16(at, 0, static_cast<std::uint16_t>(number)); break;
+    case 'S': {
+      // The field keeps its terminating zero.
+      std::string s = Strip(value).substr(0, f.value > 0 ? f.value - 1 : 0);
+      std::memset(at, 0, f.value);
+      std::memcpy(at, s.data(), s.size());
+      break;
+    }
+    default: break;
+  }
+}
+
+// The file's lines, each read whole.
+int NumberOfLines(FILE* file) {
+  int lines = 0, last = '\n';
+  for (int c; (c = std::fgetc(file)) != EOF; last = c)
+    if (c == '\n') ++lines;
+  if (last != '\n') ++lines;
+  std::rewind(file);
+  return lines;
+}
+
+bool ReadLine(FILE* file, std::string& line) {
+  line.clear();
+  char chunk[2000];
+  while (std::fgets(chunk, sizeof chunk, file)) {
+    line += chunk;
+    if (!line.empty() && line.back() == '\n') return true;
+  }
+  return !line.empty();
+}
+
+// A group line: the group becomes the current one, deleted and created anew in the replace
+// mode, created in the add mode when the server does not have it.
+void StartNewGroup(const std::string& group) {
+  if (GnImpMode) {
+    int status = CSQuery(3, nullptr, group.c_str(), 0, nullptr, nullptr, nullptr, 0, nullptr);
+    if (status != 1) std::printf("1 QU_PurgeGroup: nRetVal=%d\n", status);
+    CSQuery(1, nullptr, group.c_str(), 0, nullptr, nullptr, nullptr, 0, nullptr);
+  } else if (!GroupExists(nullptr, group.c_str())) {
+    CSQuery(1, nullptr, group.c_str(), 0, nullptr, nullptr, nullptr, 0, nullptr);
+  }
+}
+
+struct ImportState {
+  bool version1 = false;
+  std::string group;
+  int lastType = -1;
+  std::vector<Field> fields;
+};
+
+// One record line. False when the import of the file must end (a write answered -14).
+bool ImportRecord(ImportState& st, int recordType, const std::string& name,
+                  const std::vector<std::string>& columns) {
+  static std::uint8_t image[DBT_RECORD_MAX];
+  if (recordType != st.lastType) {
+    st.fields = TypeFields(recordType, kAllFields);
+    st.lastType = st.fields.empty() ? -1 : recordType;
+  }
+  int size = ZarnSizeof(recordType);
+  if (st.fields.empty() || size <= 0 || size > DBT_RECORD_MAX) return true;
+  const char* group = st.group.c_str();
+  int status = CSQuery(6, nullptr, group, recordType, name.c_str(), nullptr, nullptr, size, image);
+  if (status == 1) {
+    if (!GnImpMode) return true;  // an existing record is passed over in the add mode
+    int locked = CSQuery(10, nullptr, group, recordType, name.c_str(), nullptr, nullptr, size, image);
+    if (locked != 1) std::printf("3 QU_Lock: nRetVal=%d\n", locked);
+  } else {
+    std::printf("2 QU_ReadRecord: nRetVal=%d\n", status);
+    std::memset(image, 0, sizeof image);
+  }
+  for (size_t i = 3; i < columns.size(); ++i) {
+    int id = 0;
+    std::string value;
+    if (!GetId(columns[i], &id, &value)) continue;
+    if (const Field* f = FindFieldId(st.fields, id)) StoreValue(*f, value, st.version1, image, size);
+  }
+  status = CSQuery(8, nullptr, group, recordType, name.c_str(), nullptr, nullptr, size, image);
+  if (status == -14) {
+    FaultLog(GszAppName, "Error write record to database");
+    return false;
+  }
+  if (status != 1) std::printf("4 QU_WriteRecord: nRetVal=%d\n", status);
+  Progress(-1, group, Format("%d", recordType).c_str(), name.c_str());
+  return true;
+}
+
+}  // namespace
+
+int DoExport(const char* group) {
+  std::string path = std::string(Export_Path) + "/" + group + ".txt";
+  // The record menus of every type, asked once: the total, then the work.
+  std::vector<char*> menus(kTypeLast + 1, nullptr);
+  int total = 0;
+  for (int type = 1; type <= kTypeLast; ++type) {
+    menus[type] = RecordMenu(nullptr, group, type, MENU_SELECT_ALL);
+    total += MenuItemCount(menus[type]);
+  }
+  ProgressOpen(path.c_str());
+  std::string file = std::string(kVersion2) + "\n#\n# Do not change numbers in brackets or index values\n#\n" +
+                     "#\"Rec. Type\"\t\"Name\"\n" + "0\t\"" + group + "\"\n";
+  int done = 0;
+  for (int type = 1; type <= kTypeLast; ++type) {
+    if (!menus[type]) continue;
+    char* typeName = RecordTypeName(nullptr, type);
+    std::string name = typeName ? typeName : "";
+    std::free(typeName);
+    while (!name.empty() && (name.back() == ';' || name.back() == ' ')) name.pop_back();
+    std::vector<Field> fields = TypeFields(type, kExportSelector);
+    int count = MenuItemCount(menus[type]);
+    if (fields.empty()) {
+      done += count;
+      continue;
+    }
+    WriteHeader(file, name.c_str(), fields);
+    for (int i = 0; i < count; ++i) {
+      std::string record = GetMenuItem(menus[type], i);
+      Progress(total ? done * 100 / total : 0, group, name.c_str(), record.c_str());
+      WriteData(file, type, record.c_str(), group, fields);
+      ++done;
+    }
+  }
+  for (char* m : menus) std::free(m);
+  int written = WriteFileAtomic(path.c_str(), file.data(), file.size()) == 0;
+  ProgressClose();
+  if (!written) TellCannotOpen(path.c_str());
+  return written;
+}
+
+int DoImport(const char* path) {
+  FILE* file = std::fopen(path, "r");
+  struct stat st {};
+  if (!file || fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (file) std::fclose(file);
+    TellCannotOpen(path);
+    return 0;
+  }
+  int lines = NumberOfLines(file);
+  std::string line;
+  ImportState state;
+  bool first = ReadLine(file, line);
+  if (!first || (line.compare(0, 7, kVersion2) != 0 && line.compare(0, 7, kVersion1) != 0)) {
+    std::fclose(file);
+    Tell(Msg(30262));
+    return 0;
+  }
+  state.version1 = line.compare(0, 7, kVersion1) == 0;
+  ProgressOpen(path);
+  bool whole = true;
+  for (int read = 1; ReadLine(file, line); ++read) {
+    if (line[0] == '#') continue;
+    Progress(lines ? read * 100 / lines : 0, nullptr, nullptr, nullptr);
+    StripSpeechTabsEndLine(line);
+    RemoveDelimFromInsideQuotes(line);
+    std::vector<std::string> columns = GetToken(line);
+    if (columns.size() < 2) continue;
+    long long recordType = GetValueFromString(columns[0]);
+    std::string name = StringNoSpace(columns[1]);
+    if (recordType < 0 || recordType > 0xFFFF || name.empty()) continue;
+    if (recordType == 0) {
+      state.group = name;
+      StartNewGroup(name);
+      Progress(-1, name.c_str(), nullptr, nullptr);
+      continue;
+    }
+    if (!ImportRecord(state, static_cast<int>(recordType), name, columns)) {
+      whole = false;
+      break;
+    }
+  }
+  std::fclose(file);
+  ProgressClose();
+  return whole;
+}

@@ -1,0 +1,504 @@
+// DbTransfer against the real server: the export compared with a golden file, the import's
+// request sequences (taken from the client library's sends), values by kind, versions and
+// faults, a round trip of the demo's groups, and the window headless.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/ByteOrder.h"
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/faultlog.h"
+#include "client/menus.h"
+#include "client/msgtext.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "client/transport.h"
+#include "dbtools/DbTransfer/tools/transfer_fixture.h"
+#include "platform/gui/testing.h"
+#include "suite/dvlapp.h"
+#include "suite/dvlcolorsel.h"
+#include "suite/tools/answer_boxes.h"
+
+namespace ts = dovrel::test;
+
+// ---- the request log: every request the client library sends, while logging is on ----------
+
+struct Sent {
+  int type;
+  std::string name;  // the record's name, else the group's
+  int progress;      // the progress bar at that moment, -1 without a progress window
+};
+std::vector<Sent> gLog;
+bool gLogging = false;
+// A record whose write is answered with this status in place of the server's.
+std::string gFailWrite;
+int gFailStatus = 0;
+
+extern "C" int __real__Z6DoSendP15ServerListEntry(ServerListEntry* entry);
+extern "C" int __wrap__Z6DoSendP15ServerListEntry(ServerListEntry* entry) {
+  const std::uint8_t* m = GvpMessageBuffer;
+  int type = m[0];
+  std::string record(reinterpret_cast<const char*>(m + 113), strnlen(reinterpret_cast<const char*>(m + 113), 80));
+  std::string group(reinterpret_cast<const char*>(m + 32), strnlen(reinterpret_cast<const char*>(m + 32), 80));
+  if (gLogging) {
+    PtWidget_t* bar = IEProgressWindow() ? ApGetWidgetPtr(IEProgressWindow(), "ProgMet") : nullptr;
+    bool named = type <= 14;
+    gLog.push_back({type, named ? (record.empty() ? group : record) : "",
+                    bar ? int(PtGetLong(bar, Pt_ARG_GAUGE_VALUE)) : -1});
+  }
+  if (type == 8 && !gFailWrite.empty() && record == gFailWrite) {
+    LePutI16(GvpMessageBuffer, DBMSG_OFF_STATUS, static_cast<std::int16_t>(gFailStatus));
+    return 0;
+  }
+  return __real__Z6DoSendP15ServerListEntry(entry);
+}
+
+namespace {
+
+// The record requests of the log (group and record requests and the save), as "type name".
+std::vector<std::string> Requests() {
+  std::vector<std::string> out;
+  for (const Sent& s : gLog)
+    if (s.type == 1 || s.type == 3 || s.type == 6 || s.type == 8 || s.type == 10 || s.type == 14)
+      out.push_back(std::to_string(s.type) + (s.name.empty() ? "" : " " + s.name));
+  return out;
+}
+
+std::string Cp(const char* utf8) { return Utf8ToCp866(utf8); }
+
+// The text 25000 before its arguments.
+std::string Msg25000Start() {
+  std::string text = DvlMsgUtf8(25000);
+  return text.substr(0, text.find('%'));
+}
+
+// Record types with every kind of field: the status type exported field by field, the
+// accumulator with no field marked for export.
+const std::string kStatusFields = Cp(
+    "1,D,12,8,Value,03\n10,U,20,4,Flags,03\n11,F,20,2,AlarmActive,03\n"
+    "14,F,20,800,HistorianFlagSet,02\n28,F,20,30,TwoBits,02\n16,C,24,4,Colour,03\n"
+    "17,B,29,1,AlarmLevel,02\n18,u,30,2,AlarmCode,02\n20,S,68,161,Description,03\n"
+    "21,i,270,2,Shorty,02\n22,I,272,4,Integer,02\n23,L,276,4,Long,02\n24,T,280,4,Time,02\n"
+    "25,f,284,4,Real,02\n26,X,288,4,Other,02\n27,S,292,8,ПусковойТекст,02\n"
+    "30,u,2,2,RecordType,01\n");
+const std::string kAccumulatorFields = "1,D,12,8,Value,01\n20,S,68,161,Description,01\n";
+
+constexpr int kStatus = 5, kAccumulator = 4;
+
+std::vector<std::uint8_t> Read(const char* group, int type, const char* record) {
+  std::vector<std::uint8_t> image(std::size_t(ZarnSizeof(type)), 0);
+  if (CSQuery(6, nullptr, group, type, record, nullptr, nullptr, int(image.size()), image.data()) != 1)
+    image.clear();
+  return image;
+}
+
+std::string Text(const std::vector<std::uint8_t>& image, int offset) {
+  return image.size() > std::size_t(offset) ? std::string(reinterpret_cast<const char*>(&image[offset])) : "";
+}
+
+class Transfer : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(PtInit("transfer_test"), 0); }
+  void TearDown() override {
+    gLogging = false;
+    gFailWrite.clear();
+    if (timer_) PtAppRemoveTimer(timer_);
+    fixture_.Close();
+  }
+  // The server started (with the record types' field files given); boxes answered.
+  void Start(std::initializer_list<std::pair<const char*, std::string>> rfd = {}) {
+    std::string error = fixture_.Start(DOVREL_SOURCE_DIR, rfd);
+    if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+    ASSERT_EQ(error, "");
+    GszAppName = "DbTransfer";
+    out_ = fixture_.root() + "/out";
+    mkdir(out_.c_str(), 0777);
+    std::snprintf(Export_Path, sizeof Export_Path, "%s", out_.c_str());
+    GnImpMode = 0;
+    gBoxes.clear();
+    gAnswer = 1;
+    timer_ = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  }
+  // A file written in the output directory (UTF-8 text stored as CP866).
+  std::string File(const char* name, const std::string& utf8) {
+    std::string path = out_ + "/" + name;
+    EXPECT_TRUE(ts::WriteFile(path, Cp(utf8.c_str())));
+    return path;
+  }
+  int Import(const std::string& path, int mode) {
+    GnImpMode = mode;
+    gLog.clear();
+    gLogging = true;
+    int result = DoImport(path.c_str());
+    gLogging = false;
+    return result;
+  }
+  std::string FaultLines() { return ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat"); }
+
+  TransferFixture fixture_;
+  std::string out_;
+  unsigned timer_ = 0;
+};
+
+// The export of a group: lines 1-6, the header of the exported fields, a record line with each
+// kind's value; the accumulator without exported fields counted in the progress, not written.
+TEST_F(Transfer, ExportWritesTheGroupFile) {
+  Start({{"Status.rfd", kStatusFields}, {"Accumulator.rfd", kAccumulatorFields}});
+  ASSERT_EQ(CSQuery(1, nullptr, "FIXTURE", 0, nullptr, nullptr, nullptr, 0, nullptr), 1);
+  std::vector<std::uint8_t> image(std::size_t(ZarnSizeof(kStatus)), 0);
+  ASSERT_EQ(image.size(), 300u);
+  LePutF64(image.data(), 12, 6.35);
+  LePutU32(image.data(), 20, 0x80000830u);  // as the server keeps it for a new record
+  LePutU32(image.data(), 24, 0x00FF8000u);
+  image[29] = 7;
+  LePutU16(image.data(), 30, 1100);
+  std::strcpy(reinterpret_cast<char*>(&image[68]), "Tab\there \"quoted\"\r\nend");
+  LePutI16(image.data(), 270, -5);
+  LePutI32(image.data(), 272, -100000);
+  LePutI32(image.data(), 276, 123456);
+  LePutI32(image.data(), 280, 1700000000);
+  LePutF32(image.data(), 284, 1.5f);
+  std::strcpy(reinterpret_cast<char*>(&image[292]), Cp("Пуск").c_str());
+  ASSERT_EQ(CSQuery(8, nullptr, "FIXTURE", kStatus, "ST1", nullptr, nullptr, 300, image.data()), 1);
+  std::vector<std::uint8_t> acc(std::size_t(ZarnSizeof(kAccumulator)), 0);
+  ASSERT_EQ(CSQuery(8, nullptr, "FIXTURE", kAccumulator, "ACC1", nullptr, nullptr, int(acc.size()), acc.data()), 1);
+
+  gLog.clear();
+  gLogging = true;
+  EXPECT_EQ(DoExport("FIXTURE"), 1);
+  gLogging = false;
+  std::string golden = ts::ReadFile(DOVREL_SOURCE_DIR "/dbtools/DbTransfer/tests/data/FIXTURE.txt");
+  std::string index = std::to_string(CSGetIndex(nullptr, "FIXTURE", kStatus, "ST1") & 0xFFFF);
+  golden.replace(golden.find("@INDEX@"), 7, index);
+  EXPECT_EQ(ts::ReadFile(out_ + "/FIXTURE.txt"), golden);
+  // ST1 is read with one of the two records done: the accumulator counted.
+  int reads = 0;
+  for (const Sent& s : gLog)
+    if (s.type == 6) {
+      ++reads;
+      EXPECT_EQ(s.name, "ST1");
+      EXPECT_EQ(s.progress, 50);
+    }
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(IEProgressWindow(), nullptr);
+
+  // A directory that cannot take the file: the box with 25000 and the path, nothing written.
+  std::snprintf(Export_Path, sizeof Export_Path, "%s/none", out_.c_str());
+  EXPECT_EQ(DoExport("FIXTURE"), 0);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find(Msg25000Start()), std::string::npos) << gBoxes[0];
+  EXPECT_NE(gBoxes[0].find(out_ + "/none/FIXTURE.txt"), std::string::npos) << gBoxes[0];
+}
+
+// Add mode: the group created only when missing, 6 then 8 per new record, an existing record
+// passed over with the rest of the file read; lines without a digit or a name skipped; a comma
+// inside a quoted text kept. Replace mode: 3 then 1, records not in the file gone, a record met
+// again read with lock (6, 10, 8). Then the values read back.
+TEST_F(Transfer, ImportAddAndReplaceModes) {
+  Start();
+  std::string add = File("add.txt",
+                         "#(V2.0)\n#\n0\t\"NEWG\"\n"
+                         "1\t\"N1\"\t0\t(1)12.500000\t(20)\"Desc, with comma\tand tab\"\n"
+                         "junk\t\"X\"\n1\t\"   \"\t0\t(1)3\n1\n"
+                         "2\t\t\"L1\"\t0\t(1)1\t(14)1\n");
+  EXPECT_EQ(Import(add, 0), 1);
+  EXPECT_EQ(Requests(), (std::vector<std::string>{"1 NEWG", "6 N1", "8 N1", "6 L1", "8 L1"}));
+  std::vector<std::uint8_t> n1 = Read("NEWG", 1, "N1");
+  ASSERT_FALSE(n1.empty());
+  EXPECT_EQ(LeGetF64(n1.data(), 12), 12.5);
+  EXPECT_EQ(Text(n1, 68), "Desc, with comma and tab");
+  std::vector<std::uint8_t> l1 = Read("NEWG", 2, "L1");
+  ASSERT_FALSE(l1.empty());
+  EXPECT_EQ(l1[12], 1);
+  EXPECT_EQ(LeGetU32(l1.data(), 20) & 0x800u, 0x800u);
+
+  std::string again = File("again.txt", "#(V2.0)\n0\t\"NEWG\"\n1\t\"N1\"\t0\t(1)99\n"
+                                        "1\t\"N2\"\t0\t(1)2\n");
+  EXPECT_EQ(Import(again, 0), 1);
+  EXPECT_EQ(Requests(), (std::vector<std::string>{"6 N1", "6 N2", "8 N2"}));
+  EXPECT_EQ(LeGetF64(Read("NEWG", 1, "N1").data(), 12), 12.5);
+
+  std::string replace = File("replace.txt", "#(V2.0)\n0\t\"NEWG\"\n1\t\"N1\"\t0\t(1)7\n"
+                                            "1\t\"N1\"\t0\t(1)8\n");
+  EXPECT_EQ(Import(replace, 1), 1);
+  EXPECT_EQ(Requests(), (std::vector<std::string>{"3 NEWG", "1 NEWG", "6 N1", "8 N1", "6 N1",
+                                                 "10 N1", "8 N1"}));
+  EXPECT_EQ(LeGetF64(Read("NEWG", 1, "N1").data(), 12), 8.0);
+  EXPECT_EQ(CSGetIndex(nullptr, "NEWG", 1, "N2"), 0u);
+  EXPECT_EQ(CSGetIndex(nullptr, "NEWG", 2, "L1"), 0u);
+}
+
+// Values by kind: a version 1.0 colour from 0 to 256 is a palette entry, 300 stays, a version
+// 2.0 colour stays; 'U' -1 is all 32 bits; 'F' 1 sets every bit of its mask, 0 clears them and
+// leaves the others; a line of 3,000 characters is one line. Faults: a wrong version mark
+// (30262, nothing sent), a file that cannot be opened (25000 and the path), a write answered
+// -14 (a line in the system error log, the rest of the file not read).
+TEST_F(Transfer, ImportValuesVersionsAndFaults) {
+  Start({{"Status.rfd", kStatusFields}});
+  mkdir((std::string(RootPath()) + "/data").c_str(), 0777);
+  std::string palette;
+  for (int k = 1; k <= 256; ++k) palette += std::string{char(k), char(k * 2), char(k * 3), 0};
+  ASSERT_TRUE(ts::WriteFile(std::string(RootPath()) + "/data/QW.pal", palette)) << RootPath();
+  PalFileReset();
+  std::string longText(3000, 'a');
+  // Replace mode; each record met again is written over as it stands (the server fixes the
+  // flags of a record it creates).
+  std::string v1 = File("v1.txt",
+                        "#(V1.0)\n0\t\"FIX\"\n"
+                        "5\t\"S1\"\t0\t(16)3\n5\t\"S1\"\t0\t(10)-1\n"
+                        "5\t\"S2\"\t0\t(16)300\n5\t\"S2\"\t0\t(10)0\t(11)1\t(28)1\n"
+                        "5\t\"S3\"\t0\n"
+                        "5\t\"S3\"\t0\t(10)-1\t(11)0\t(28)0\t(20)\"" + longText + "\"\t(22)42\n");
+  EXPECT_EQ(Import(v1, 1), 1);
+  std::vector<std::uint8_t> s1 = Read("FIX", kStatus, "S1"), s2 = Read("FIX", kStatus, "S2"),
+                            s3 = Read("FIX", kStatus, "S3");
+  ASSERT_FALSE(s1.empty() || s2.empty() || s3.empty());
+  EXPECT_EQ(LeGetU32(s1.data(), 24), 0x090603u);  // entry 3: blue 3, green 6, red 9
+  EXPECT_EQ(LeGetU32(s1.data(), 24), std::uint32_t(Index2RGB(3)));
+  EXPECT_EQ(LeGetU32(s1.data(), 20), 0xFFFFFFFFu);
+  EXPECT_EQ(LeGetU32(s2.data(), 24), 300u);
+  EXPECT_EQ(LeGetU32(s2.data(), 20), 0x32u);
+  EXPECT_EQ(LeGetU32(s3.data(), 20), 0xFFFFFFCDu);
+  EXPECT_EQ(Text(s3, 68), std::string(160, 'a'));
+  EXPECT_EQ(LeGetI32(s3.data(), 272), 42);
+  std::string v2 = File("v2.txt", "#(V2.0)\n0\t\"FIX\"\n5\t\"S4\"\t0\t(16)3\n");
+  EXPECT_EQ(Import(v2, 0), 1);
+  EXPECT_EQ(LeGetU32(Read("FIX", kStatus, "S4").data(), 24), 3u);
+
+  std::string bad = File("bad.txt", "#(V3.0)\n0\t\"FIX\"\n5\t\"S9\"\t0\t(16)3\n");
+  EXPECT_EQ(Import(bad, 0), 0);
+  EXPECT_EQ(Requests(), std::vector<std::string>{});
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], DvlMsgUtf8(30262));
+  EXPECT_EQ(Import(out_ + "/missing.txt", 0), 0);
+  ASSERT_EQ(gBoxes.size(), 2u);
+  EXPECT_NE(gBoxes[1].find(Msg25000Start() + out_ + "/missing.txt"), std::string::npos) << gBoxes[1];
+
+  std::string full = File("full.txt", "#(V2.0)\n0\t\"FIX\"\n5\t\"W1\"\t0\t(16)1\n"
+                                      "5\t\"W2\"\t0\t(16)2\n");
+  gFailWrite = "W1";
+  gFailStatus = -14;
+  EXPECT_EQ(Import(full, 0), 0);
+  EXPECT_EQ(Requests(), (std::vector<std::string>{"6 W1", "8 W1"}));
+  EXPECT_NE(FaultLines().find("Error write record to database"), std::string::npos);
+  EXPECT_EQ(gBoxes.size(), 2u);
+}
+
+// The demo's groups exported, imported back in the replace mode and exported again: every
+// field reads back equal (the files agree but for the indexes), texts with commas included.
+TEST_F(Transfer, RoundTripOfTheDemoGroups) {
+  Start();
+  const char* groups[] = {"BOILER", "PUMPS", "METERING", "GLOBALS"};
+  std::string first = out_ + "/first", second = out_ + "/second";
+  mkdir(first.c_str(), 0777);
+  mkdir(second.c_str(), 0777);
+  std::snprintf(Export_Path, sizeof Export_Path, "%s", first.c_str());
+  for (const char* g : groups) ASSERT_EQ(DoExport(g), 1) << g;
+  EXPECT_NE(ts::ReadFile(first + "/BOILER.txt").find("\"Automatic, two-stage firing\""), std::string::npos);
+  for (const char* g : groups) EXPECT_EQ(Import(first + "/" + g + ".txt", 1), 1) << g;
+  std::snprintf(Export_Path, sizeof Export_Path, "%s", second.c_str());
+  for (const char* g : groups) ASSERT_EQ(DoExport(g), 1) << g;
+  // The index column (the third) left out.
+  auto withoutIndexes = [](const std::string& text) {
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find('\n', at);
+      std::string line = text.substr(at, end - at);
+      at = end == std::string::npos ? text.size() : end + 1;
+      if (!line.empty() && line[0] != '#' && line[0] != '0') {
+        size_t a = line.find('\t'), b = line.find('\t', a + 1), c = line.find('\t', b + 1);
+        line.erase(b, c - b);
+        // The server marks a record served by an I/O server invalid when it creates it.
+        size_t invalid = line.find("(19)1");
+        if (invalid != std::string::npos) line[invalid + 4] = '0';
+        size_t flags = line.find("(10)");
+        if (flags != std::string::npos) {
+          long value = std::atol(line.c_str() + flags + 4) & ~0x20L;
+          line.replace(flags + 4, line.find('\t', flags) - flags - 4, std::to_string(value));
+        }
+      }
+      out += line + "\n";
+    }
+    return out;
+  };
+  for (const char* g : groups) {
+    std::string a = ts::ReadFile(first + "/" + g + ".txt"), b = ts::ReadFile(second + "/" + g + ".txt");
+    EXPECT_GT(a.size(), 200u) << g;
+    EXPECT_EQ(withoutIndexes(a), withoutIndexes(b)) << g;
+  }
+  EXPECT_EQ(Text(Read("BOILER", 3, "MODE_TEXT"), 288), "Automatic, two-stage firing");
+}
+
+bool Blocked(const char* name) { return PtWidgetIsBlocked(DbTransferWidget(name)) != 0; }
+
+// The window: the File menu's I and E change the mode only when it differs; export mode shows
+// the export directory; the start buttons wait for a choice; groups exported and unselected, a
+// file that cannot be written told with the rest going on; the directory chooser takes a
+// directory, or the directory of a file, and Cansel keeps the old one; files imported from the
+// chooser, one by its CP866 name through the converted path, then request 14.
+TEST_F(Transfer, WindowModesChoosersAndStarts) {
+  Start();
+  const std::string db = fixture_.database();
+  mkdir((db + "/sub").c_str(), 0777);
+  ASSERT_EQ(fixture_.Open(), "");
+  EXPECT_EQ(std::string(Export_Path), db);
+  EXPECT_STREQ(PtTestText(DbTransferWidget("Mode")), DvlMsgUtf8(30252).c_str());
+  PtWidget_t* chooser = DbTransferWidget("ImpFile");
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_TRUE(Blocked("StartImport"));
+  FileChoice("I", false);
+  EXPECT_EQ(DbTransferWidget("ImpFile"), chooser);
+  FileChoice("E", false);
+  EXPECT_EQ(GnMode, 1);
+  EXPECT_EQ(DbTransferWidget("ImpFile"), nullptr);
+  PtWidget_t* list = DbTransferWidget("ExpList");
+  ASSERT_NE(list, nullptr);
+  EXPECT_STREQ(PtTestText(DbTransferWidget("Mode")), DvlMsgUtf8(30253).c_str());
+  EXPECT_EQ(std::string(PtTestText(DbTransferWidget("ExportPath"))), db);
+  FileChoice("E", false);
+  EXPECT_EQ(DbTransferWidget("ExpList"), list);
+  FileChoice("Q", false);
+  EXPECT_EQ(GnMode, 1);
+
+  EXPECT_TRUE(Blocked("StartExport"));
+  PtTestSelect(list, 1);  // BOILER
+  PtTestSelect(list, 3);  // METERING
+  EXPECT_FALSE(Blocked("StartExport"));
+  PtTestClick(DbTransferWidget("StartExport"));
+  for (const char* g : {"BOILER", "METERING"}) EXPECT_NE(ts::ReadFile(db + "/" + g + ".txt"), "") << g;
+  EXPECT_EQ(ts::ReadFile(db + "/PUMPS.txt"), "");
+  EXPECT_TRUE(Blocked("StartExport"));
+  intptr_t selected = -1;
+  PtGetData(list, Pt_ARG_SELECTION_INDEXES, &selected);
+  EXPECT_EQ(selected, 0);
+
+  // The directory chooser: "sub/", "BOILER.txt", "METERING.txt".
+  struct {
+    int row;
+    const char* button;
+    std::string path;
+  } choices[] = {{1, "SelectPath", db + "/sub"}, {2, "SelectPath", db}, {1, "SelectPath0", db},
+                 {1, "SelectPath", db + "/sub"}};
+  for (const auto& c : choices) {
+    SCOPED_TRACE(c.row);
+    PtTestClick(DbTransferWidget("SelExpPath"));
+    ASSERT_NE(DbTransferWidget("ExpFileDir"), nullptr);
+    EXPECT_TRUE(Blocked("SelectPath"));
+    PtTestSelect(DbTransferWidget("ExpFileDir"), c.row);
+    EXPECT_FALSE(Blocked("SelectPath"));
+    PtTestClick(DbTransferWidget(c.button));
+    EXPECT_EQ(std::string(Export_Path), c.path);
+    ASSERT_NE(DbTransferWidget("ExpList"), nullptr);
+    EXPECT_EQ(std::string(PtTestText(DbTransferWidget("ExportPath"))), c.path);
+  }
+  // GLOBALS cannot be written (a directory holds its name): told, and PUMPS still written.
+  mkdir((db + "/sub/GLOBALS.txt").c_str(), 0777);
+  PtTestSelect(DbTransferWidget("ExpList"), 2);
+  PtTestSelect(DbTransferWidget("ExpList"), 4);
+  PtTestClick(DbTransferWidget("StartExport"));
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find(Msg25000Start() + db + "/sub/GLOBALS.txt"), std::string::npos) << gBoxes[0];
+  EXPECT_NE(ts::ReadFile(db + "/sub/PUMPS.txt"), "");
+
+  // Import: a file named in Cyrillic, shown by the chooser, is stored under its CP866 name
+  // by the time the work starts.
+  std::string utf8Name = db + "/Котлы.txt", cpName = db + "/" + Cp("Котлы.txt");
+  ASSERT_TRUE(ts::WriteFile(utf8Name, "#(V2.0)\n0\t\"KOTLY\"\n1\t\"K1\"\t0\t(1)5\n"));
+  PtTestClick(DbTransferWidget("Mode"));
+  EXPECT_EQ(GnMode, 0);
+  chooser = DbTransferWidget("ImpFile");
+  ASSERT_NE(chooser, nullptr);
+  PtTestClick(DbTransferWidget("ImpMode"));
+  EXPECT_EQ(GnImpMode, 1);
+  PtTestClick(DbTransferWidget("ImpMode"));
+  EXPECT_EQ(GnImpMode, 0);
+  EXPECT_TRUE(Blocked("StartImport"));
+  PtTestSelect(chooser, 2);  // BOILER.txt
+  PtTestSelect(chooser, 4);  // Котлы.txt
+  EXPECT_FALSE(Blocked("StartImport"));
+  ASSERT_EQ(std::rename(utf8Name.c_str(), cpName.c_str()), 0);
+  gLog.clear();
+  gLogging = true;
+  PtTestClick(DbTransferWidget("StartImport"));
+  gLogging = false;
+  std::vector<std::string> requests = Requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back(), "14");
+  EXPECT_NE(std::find(requests.begin(), requests.end(), "6 TEMP_OUT"), requests.end());
+  EXPECT_EQ(LeGetF64(Read("KOTLY", 1, "K1").data(), 12), 5.0);
+  EXPECT_TRUE(Blocked("StartImport"));
+  PtFileSelItem_t** items = PtFSGetSelectedItems(chooser);
+  ASSERT_NE(items, nullptr);
+  EXPECT_EQ(items[0], nullptr);
+  std::free(items);
+  gLog.clear();
+  gLogging = true;
+  PtTestClick(DbTransferWidget("StartImport"));  // nothing chosen since: the button is off
+  gLogging = false;
+  EXPECT_EQ(Requests(), std::vector<std::string>{});
+}
+
+// The start: level 128 and up, and below 240 no disable bit 0x8; a refused start leaves a line
+// 28030 in the system error log.
+TEST_F(Transfer, StartRefusedBelowLevelOrWithTheDisableBit) {
+  Start();
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);  // the first login: no users yet
+  struct {
+    const char* name;
+    int level;
+    std::uint32_t bits;
+    bool allowed;
+  } users[] = {{"low", 100, 0, false}, {"barred", 200, 0x8, false}, {"chief", 200, 0x4, true},
+               {"super", 240, 0x8, true}};
+  for (const auto& u : users) {
+    UserRecord record{};
+    std::snprintf(record.name, sizeof record.name, "%s", u.name);
+    std::snprintf(record.password, sizeof record.password, "pw");
+    record.level = std::uint8_t(u.level);
+    std::memset(record.nodeBits, 0xFF, sizeof record.nodeBits);
+    record.functions = u.bits;
+    ASSERT_EQ(AddUserAM(&record, u.level, nullptr), 1) << u.name;
+  }
+  const std::string refusal = GetMsg(28030, nullptr);
+  for (const auto& u : users) {
+    SCOPED_TRACE(u.name);
+    ASSERT_EQ(LoginAM(u.name, "pw", 0, &level, nullptr), 1);
+    size_t before = FaultLines().size();
+    char arg0[] = "DbTransfer";
+    char* argv[] = {arg0, nullptr};
+    EXPECT_EQ(InitDbTransfer(1, argv), u.allowed ? 0 : -1);
+    std::string added = FaultLines().substr(before);
+    EXPECT_EQ(added.find(refusal) != std::string::npos, !u.allowed) << added;
+  }
+}
+
+// A saved font twice the standard one: the window, its File button (kept out of the
+// window-wide scaling and given the font) and the module in the pane grow by the factor.
+TEST_F(Transfer, SavedFontScalesTheWindowAndItsModules) {
+  Start();
+  ASSERT_TRUE(ts::WriteFile(std::string(SystemDataPath()) + "/font.cfg", "FONT_DBTRANSFER = TextFont18\n"));
+  ASSERT_EQ(fixture_.Open(), "");
+  EXPECT_STREQ(GszFont, "TextFont18");
+  auto area = [](PtWidget_t* w) {
+    PhArea_t a{};
+    PtWidgetArea(w, &a);
+    return std::vector<int>{a.pos.x, a.pos.y, a.size.w, a.size.h};
+  };
+  EXPECT_EQ(area(DbTransferWidget("File")), (std::vector<int>{8, 12, 160, 52}));
+  EXPECT_STREQ(PtGetString(DbTransferWidget("File"), Pt_ARG_TEXT_FONT), "TextFont18");
+  EXPECT_EQ(area(DbTransferWidget("Mode")), (std::vector<int>{560, 12, 228, 52}));
+  EXPECT_EQ(area(DbTransferWidget("StartImport")), (std::vector<int>{180, 712, 440, 60}));
+}
+
+}  // namespace
