@@ -1,5 +1,6 @@
-// CurveWatch's remote control: a real viewer (monitor mode, its output in a file) on the demo's
-// trends, steered by this test as its controlling process.
+// CurveWatch's remote control and embedding: a real viewer (monitor mode, its output in a file)
+// on the demo's trends, steered by this test as its controlling process, in a window of its own
+// or drawn into this process's window.
 #include "trend/viewer/remotecontrol.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,10 @@
 #include <vector>
 
 #include "client/ByteOrder.h"
+#include "platform/gui/events.h"
+#include "platform/gui/resources.h"
+#include "platform/gui/testing.h"
+#include "platform/gui/widgets.h"
 #include "platform/ipc/ipc.h"
 #include "trend/engine/tests/drivers_fixture.h"
 #include "trend/engine/trend.h"
@@ -177,6 +182,41 @@ TEST_F(CurveWatchRemote, OneViewerPerTrendTakesItOnItsName) {
   ASSERT_TRUE(ts::WaitForName("CurveWatch/RealTime", 60000)) << "ended with " << viewer.Wait(0);
   EXPECT_EQ(Apply("CurveWatch/RealTime", Message(0, 0)).mode, "online");
   viewer.Kill();
+}
+
+TEST_F(CurveWatchRemote, AnEmbeddedTrendSteeredByItsParent) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // This process's window, and the trend drawn at 20,30 in it, 300 x 200.
+  ASSERT_EQ(PtInit("remote_test"), 0);
+  const PhArea_t at{{60, 40}, {500, 400}};
+  PtArg_t arg;
+  PtSetArg(&arg, Pt_ARG_AREA, &at, 0);
+  PtWidget_t* window = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, &arg);
+  PtRealizeWidget(window);
+  PtTestWait(50);
+  const unsigned long id = PtWindowNativeId(window);
+  ts::Child viewer;
+  const std::string name = Viewer(&viewer, {"-I", std::to_string(getpid()), "-f", "Boiler", "-O", "-A",
+                                            std::to_string(id), "-X", "20", "-Y", "30", "-W", "300", "-H", "200"});
+  ASSERT_TRUE(ts::WaitForName(name, 60000)) << "the viewer ended with " << viewer.Wait(0);
+  PhPoint_t origin{};
+  PtWidgetOffset(window, &origin);
+  PhArea_t region{};
+  bool placed = false;
+  for (int i = 0; i < 200 && !placed; ++i) {
+    placed = PtTestEmbeddedArea(id, &region) == 0 && region.pos.x == origin.x + 20 &&
+             region.pos.y == origin.y + 30;
+    if (!placed) PtTestWait(50);
+  }
+  EXPECT_TRUE(placed) << region.pos.x << "," << region.pos.y << " over " << origin.x << "," << origin.y;
+  EXPECT_EQ(region.size.w, 300);
+  EXPECT_EQ(region.size.h, 200);
+  // Steered by this process: online with a new title.
+  const Applied a = Apply(name, Message(0, RC_ONLINE, "Embedded"));
+  EXPECT_EQ(a.mode, "online");
+  EXPECT_EQ(a.title, "Embedded");
+  viewer.Kill();
+  PtDestroyWidget(window);
 }
 
 }  // namespace
