@@ -673,6 +673,10 @@ int PtInit(const char* name) {
   new QApplication(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   Clock();
+  // A program started by a press elsewhere (a launcher's button) opens where the pointer is:
+  // until a press of its own, that is its last press.
+  const QPoint pointer = QCursor::pos();
+  g_last_press = g_last_pointer = PhPoint_t{(short)pointer.x(), (short)pointer.y()};
   gui_event_filter_install();
   {
     GuiDrawHooks hooks{};
