@@ -21,6 +21,7 @@ programs+=(PanelSmith)
 programs+=(PixelEdit)
 programs+=(CurveWatch DemoTrends)
 programs+=(CurveSmith)
+programs+=(CurveMenu)
 programs+=(ReportSmith ReportFormWrite ReportView ReportRun)
 programs+=(DbForge)
 programs+=(DbTransfer)
@@ -331,6 +332,12 @@ if [ "$stop_requested" = 0 ]; then
     echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
     echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
     echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./HandEntry -d BOILER.hnd -q"
+  fi
+  if has CurveMenu && [ -f "$CONFPATH/Trends/Dial/CurveMenu.dial" ]; then
+    echo "The trend menu CurveMenu opens from the launcher's trend button, or (on a display) with:"
+    echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
+    echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
+    echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./CurveMenu"
   fi
   if has EventBoard; then
     echo "The day's events open in EventBoard, the alarm line layout in AlarmSetup (on a display),"

@@ -45,6 +45,10 @@ int PtTestWindowEvent(PtWidget_t* window, unsigned long event_f, unsigned short 
 int PtTestRender(PtWidget_t* widget, const char* png_path);
 // The colour 0x00RRGGBB at (x, y) of the widget as rendered.
 unsigned long PtTestPixel(PtWidget_t* widget, int x, int y);
+// Where the platform cannot embed a window in another process's: the console area of a region
+// that a process keeps over the window known as parent (PtWindowNativeId there). 0, or -1 when
+// none is published.
+int PtTestEmbeddedArea(unsigned long parent, PhArea_t* area);
 // How often the bell rang (PtBeep) since the process started.
 int PtTestBellCount(void);
 // Presses a button ("print" or "cancel") of the next print selection dialog

@@ -1225,7 +1225,7 @@ void gui_apply(PtWidget* w, long type) {
   switch (type) {
     case Pt_ARG_POS: {
       PhPoint_t p = GetPos(w);
-      if (k == GuiKind::Menu) break;
+      if (k == GuiKind::Menu || gui_embed_place(w)) break;
       q->move(p.x, p.y);
       break;
     }
@@ -1647,7 +1647,8 @@ void gui_realize_qt(PtWidget* w) {
     w->qw->move(p.x, p.y);
     w->qw->show();
     w->updating = false;
-  } else {
+    gui_embed_moved(w);
+  } else if (!gui_embed_show(w)) {
     w->qw->show();
   }
 }
@@ -1663,6 +1664,7 @@ static void HideFamily(PtWidget* w) {
 }
 
 void gui_unrealize_qt(PtWidget* w) {
+  gui_embed_hidden(w);
   HideFamily(w);
   if (w->menu) {
     w->menu->hide();
@@ -1672,6 +1674,7 @@ void gui_unrealize_qt(PtWidget* w) {
 }
 
 void gui_destroy_qt(PtWidget* w) {
+  for (PtWidget* f = PtWidgetFamily(w, nullptr); f; f = PtWidgetFamily(w, f)) gui_embed_forget(f);
   // Forget the Qt objects of the family, then delete the top ones (children go along).
   for (PtWidget* f = PtWidgetFamily(w, nullptr); f; f = PtWidgetFamily(w, f)) {
     f->updating = true;  // what hiding causes (a lost focus) calls nothing any more

@@ -440,7 +440,9 @@ class EventFilter : public QObject {
       }
       case QEvent::Move: {
         PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
-        if (!w || w->qw != o || w->cls->kind != GuiKind::Window || w->updating) return false;
+        if (!w || w->qw != o || w->cls->kind != GuiKind::Window) return false;
+        gui_embed_moved(w);  // moved by the program too
+        if (w->updating) return false;
         QWidget* q = w->qw;
         PhPoint_t p{(short)q->x(), (short)q->y()};
         GuiValue& v = w->res[Pt_ARG_POS];
@@ -671,6 +673,10 @@ int PtInit(const char* name) {
   new QApplication(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   Clock();
+  // A program started by a press elsewhere (a launcher's button) opens where the pointer is:
+  // until a press of its own, that is its last press.
+  const QPoint pointer = QCursor::pos();
+  g_last_press = g_last_pointer = PhPoint_t{(short)pointer.x(), (short)pointer.y()};
   gui_event_filter_install();
   {
     GuiDrawHooks hooks{};
@@ -1025,7 +1031,7 @@ int PtWindowToBack(PtWidget_t* w) {
 int PtWindowFocus(PtWidget_t* w) { return PtWindowToFront(w); }
 unsigned long PtWindowNativeId(PtWidget_t* w) {
   if (!gui_alive(w) || !w->qw || w->cls->kind != GuiKind::Window) return 0;
-  return static_cast<unsigned long>(w->qw->winId());
+  return gui_public_window_id(w);
 }
 
 int PtWidgetToBack(PtWidget_t* w) {

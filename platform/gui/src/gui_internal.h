@@ -168,3 +168,14 @@ unsigned long gui_key_mods(Qt::KeyboardModifiers mods);
 int gui_deliver_raw(PtWidget* w, PhEvent_t* ev);
 void gui_window_event(PtWidget* win, unsigned long event_f, unsigned short state, bool* allow_close);
 void gui_note_press(const QPoint& global);
+
+// Windows of other processes (embed.cpp). The id a window goes by outside the process (handing it
+// out makes the window publish its place where the platform cannot embed); a public window
+// moved; a region over a foreign parent placed or shown (false for any other widget, which the
+// caller places itself); a widget hidden or destroyed.
+unsigned long gui_public_window_id(PtWidget* w);
+void gui_embed_moved(PtWidget* w);
+bool gui_embed_place(PtWidget* w);
+bool gui_embed_show(PtWidget* w);
+void gui_embed_hidden(PtWidget* w);
+void gui_embed_forget(PtWidget* w);

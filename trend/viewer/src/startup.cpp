@@ -27,6 +27,7 @@
 #include "trend/engine/trendlayout.h"
 #include "trend/engine/trendzoom.h"
 #include "trend/viewer/curvewatch.h"
+#include "trend/viewer/remotecontrol.h"
 
 namespace {
 
@@ -220,6 +221,8 @@ int curvewatch_main(int argc, char** argv) {
     QvSetErrMsg(25014, TrendName);
     return fail();
   }
+  // 14: the controlling process's messages, served from the loop.
+  if (RemoteControlled && !HardcopyOnly) init_remote_control(ParentPID, nullptr);
   // 22-23: the first picture; a hardcopy is printed from it and ends the program.
   McInit(TrendWidget);
   if (OnlineOperation && !HardcopyOnly) {

@@ -1,0 +1,151 @@
+// CurveMenu as a process (the driver chooses for the operator), with recording stand-ins for the
+// trend viewer and the terminal: what each choice starts, the exit statuses, start-up failures
+// and where the menu opens.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/testsupport/testsupport.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+
+// A stand-in that writes its arguments one a line into record; the terminal's then runs what
+// follows its -e, as a terminal would.
+void WriteStandIn(const std::string& path, const std::string& record, bool terminal) {
+  std::string script = "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > " + record + ".part\nmv " +
+                       record + ".part " + record + "\n";
+  if (terminal) script += "while [ \"$1\" != -e ]; do shift; done\nshift\nexec \"$@\"\n";
+  ASSERT_TRUE(ts::WriteFile(path, script));
+  chmod(path.c_str(), 0755);
+}
+
+class CurveMenuProgram : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(system(("mkdir -p " + (dir_ / "install/bin") + " " + (dir_ / "Trends/Dial")).c_str()), 0);
+    WriteStandIn(dir_ / "install/bin/CurveWatch", dir_ / "viewer.rec", false);
+    WriteStandIn(dir_ / "term", dir_ / "term.rec", true);
+    // Items: three trends (one with a tag the shell would run), a separator, terminal items
+    // and an item without a tag.
+    ts::WriteFile(dir_ / "Trends/Dial/CurveMenu.dial",
+                  "Boiler|Boiler;Evil|$(touch " + (dir_ / "pwned") + ");-;&List|w[ls -l];"
+                  "Fails|w[exit 255];Three|w[exit 3];NoTag\n");
+  }
+  // Runs the driver; the exit status. report gets what the driver saw of the menu.
+  int Run(const std::string& action, const std::vector<std::string>& options) {
+    std::vector<std::string> args = {action, dir_ / "report"};
+    args.insert(args.end(), options.begin(), options.end());
+    ts::Child c(ts::BinPath("curvemenu_driver"), args,
+                {"MVRPATH=" + (dir_ / "install"), "TRNDPATH=" + (dir_ / "Trends"),
+                 "DOVREL_TERMINAL=" + (dir_ / "term"), "CONFPATH=" + dir_.path()});
+    return c.Wait(30000);
+  }
+  // The lines a stand-in recorded, waiting a while for a viewer started in the background.
+  std::vector<std::string> Recorded(const std::string& name, int wait_ms) {
+    const std::string path = dir_ / name;
+    ts::WaitUntil([&] { return !ts::ReadFile(path).empty(); }, wait_ms);
+    std::vector<std::string> lines;
+    std::istringstream in(ts::ReadFile(path));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    remove(path.c_str());
+    return lines;
+  }
+  std::map<std::string, std::vector<int>> Report() {
+    std::map<std::string, std::vector<int>> out;
+    std::istringstream in(ts::ReadFile(dir_ / "report"));
+    std::string word;
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream l(line);
+      l >> word;
+      for (int v; l >> v;) out[word].push_back(v);
+    }
+    return out;
+  }
+
+  ts::TempDir dir_;
+};
+
+TEST_F(CurveMenuProgram, WhatAChoiceStarts) {
+  const std::string viewer = dir_ / "install/bin/CurveWatch";
+  const std::string evil = "$(touch " + (dir_ / "pwned") + ")";
+  using Lines = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    const char* item;
+    std::vector<std::string> options;
+    int status;
+    Lines viewer, terminal;
+  } cases[] = {
+      {"a trend", "Boiler", {}, 0, {viewer, "-f", "Boiler"}, {}},
+      {"a trend, one viewer per trend", "Boiler", {"-1", "-m"}, 0, {viewer, "-f", "Boiler", "-1"}, {}},
+      {"a tag the shell would run", "Evil", {}, 0, {viewer, "-f", evil}, {}},
+      {"a terminal at the pointer", "List", {}, 0, {},
+       {dir_ / "term", "-T", "List", "-geometry", "80x20+250+160", "-e", "/bin/sh", "-c", "ls -l"}},
+      {"a terminal ending with 255", "Fails", {}, 1, {}, {}},
+      {"a terminal ending with 3", "Three", {}, 0, {}, {}},
+      {"an item without a tag", "NoTag", {}, 0, {}, {}},
+      {"dismissed", "dismiss", {}, 0, {}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.item, c.options), c.status) << c.name;
+    EXPECT_EQ(Recorded("viewer.rec", c.viewer.empty() ? 200 : 10000), c.viewer) << c.name;
+    const Lines terminal = Recorded("term.rec", 0);
+    if (!c.terminal.empty()) {
+      EXPECT_EQ(terminal, c.terminal) << c.name;
+    }
+  }
+  struct stat st;
+  EXPECT_NE(stat((dir_ / "pwned").c_str(), &st), 0) << "nothing ran the tag";
+}
+
+TEST_F(CurveMenuProgram, FailuresEndWithOne) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<std::string> env;
+  } cases[] = {
+      {"no dialog list", {"-f", "Missing.dial"}, {}},
+      {"an empty run directory", {"-P", ""}, {}},
+      {"an empty dial directory", {"-p", ""}, {}},
+      {"a bad option", {"-Q"}, {}},
+      {"no viewer to start", {"-P", dir_ / "nowhere"}, {}},
+  };
+  for (const Case& c : cases) {
+    const int action_status = Run(std::string(c.name) == "no viewer to start" ? "Boiler" : "none", c.options);
+    EXPECT_EQ(action_status, 1) << c.name;
+  }
+  // A terminal that is not there.
+  ts::Child c(ts::BinPath("curvemenu_driver"), {"List", dir_ / "report"},
+              {"MVRPATH=" + (dir_ / "install"), "TRNDPATH=" + (dir_ / "Trends"),
+               "DOVREL_TERMINAL=" + (dir_ / "no-terminal")});
+  EXPECT_EQ(c.Wait(30000), 1);
+}
+
+TEST_F(CurveMenuProgram, WhereTheMenuOpens) {
+  // At the last press without -x and -y.
+  ASSERT_EQ(Run("dismiss", {}), 0);
+  auto r = Report();
+  ASSERT_EQ(r["menu"].size(), 4u);
+  EXPECT_EQ(r["menu"][0], r["press"][0]);
+  EXPECT_EQ(r["menu"][1], r["press"][1]);
+  EXPECT_EQ(r["press"], (std::vector<int>{250, 160}));
+  // At x 100 as asked; far right, moved back onto the console.
+  ASSERT_EQ(Run("dismiss", {"-x", "100", "-y", "50"}), 0);
+  r = Report();
+  EXPECT_EQ(r["menu"][0], 100);
+  EXPECT_EQ(r["menu"][1], 50);
+  ASSERT_EQ(Run("dismiss", {"-x", "5000", "-y", "40"}), 0);
+  r = Report();
+  EXPECT_GT(r["menu"][2], 0);
+  EXPECT_LE(r["menu"][0] + r["menu"][2], r["console"][0]);
+  EXPECT_EQ(r["menu"][1], 40);
+}
+
+}  // namespace
