@@ -39,7 +39,9 @@ void MarkChanged(PtWidget_t* cell) {
   FlagChange = 1;
 }
 
-PtWidget_t* EditedCell() {
+// The cell the editor stands over; none for a widget that is not (or no longer) the editor.
+PtWidget_t* EditedCell(PtWidget_t* editor) {
+  if (!editor || editor != wgt) return nullptr;
   return current_widget && PtWidgetIsAlive(current_widget) ? current_widget : nullptr;
 }
 
@@ -86,9 +88,9 @@ void HistoryRule(int fieldId, int position) {
   if (CellInfo* info = CellInfoOf(cell)) info->changed = 1;
 }
 
-int TextChangeCB_T(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+int TextChangeCB_T(PtWidget_t* editor, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtTextCallback_t*>(info->cbdata) : nullptr;
-  PtWidget_t* cell = EditedCell();
+  PtWidget_t* cell = EditedCell(editor);
   if (!cell || !cb || !cb->text) return Pt_CONTINUE;
   PtSetResource(cell, Pt_ARG_TEXT_STRING, cb->text, 0);
   MarkChanged(cell);
@@ -96,7 +98,7 @@ int TextChangeCB_T(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 }
 
 int BitChangeCB_T(PtWidget_t* toggle, void*, PtCallbackInfo_t*) {
-  PtWidget_t* cell = EditedCell();
+  PtWidget_t* cell = EditedCell(toggle);
   if (!cell) return Pt_CONTINUE;
   bool on = (PtWidgetFlags(toggle) & Pt_SET) != 0;
   PtSetResource(cell, Pt_ARG_TEXT_STRING, on ? "1" : "0", 0);
@@ -106,7 +108,7 @@ int BitChangeCB_T(PtWidget_t* toggle, void*, PtCallbackInfo_t*) {
 }
 
 int ColorChangeCB_T(PtWidget_t* button, void*, PtCallbackInfo_t* info) {
-  PtWidget_t* cell = EditedCell();
+  PtWidget_t* cell = EditedCell(button);
   if (!cell) return Pt_CONTINUE;
   static std::string title = Msg(30238), transparent = Msg(29935), model = Msg(29987),
                      cancel = Msg(30240), apply = Msg(30241);
@@ -129,29 +131,33 @@ int ColorChangeCB_T(PtWidget_t* button, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
-int ComboSelCB_T(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+int ComboSelCB_T(PtWidget_t* editor, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
-  PtWidget_t* cell = EditedCell();
+  PtWidget_t* cell = EditedCell(editor);
   if (!cell || !cb || !cb->item || info->reason_subtype != Pt_LIST_SELECTION_FINAL) return Pt_CONTINUE;
   std::string text(cb->item, cb->item_len);
+  CellInfo* ci = CellInfoOf(cell);
+  std::int32_t value = ComboValue(info_w.item, text.c_str());
+  // The item the cell shows already (the box confirms it as it closes) is no change.
+  if (!ci || (text == PtGetString(cell, Pt_ARG_TEXT_STRING) && value == ci->value)) return Pt_CONTINUE;
   PtSetResource(cell, Pt_ARG_TEXT_STRING, text.c_str(), 0);
-  if (CellInfo* ci = CellInfoOf(cell)) ci->value = ComboValue(info_w.item, text.c_str());
+  ci->value = value;
   MarkChanged(cell);
   return Pt_CONTINUE;
 }
 
 int NumberChangeCB_T(PtWidget_t* editor, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtNumericIntegerCallback_t*>(info->cbdata) : nullptr;
-  PtWidget_t* cell = EditedCell();
+  PtWidget_t* cell = EditedCell(editor);
   if (!cell || !cb) return Pt_CONTINUE;
   PtSetResource(cell, Pt_ARG_TEXT_STRING, NumberText(editor, cb->numeric_value).c_str(), 0);
   MarkChanged(cell);
   return Pt_CONTINUE;
 }
 
-int FloatNumChangeCB_T(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+int FloatNumChangeCB_T(PtWidget_t* editor, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtNumericFloatCallback_t*>(info->cbdata) : nullptr;
-  PtWidget_t* cell = EditedCell();
+  PtWidget_t* cell = EditedCell(editor);
   if (!cell || !cb) return Pt_CONTINUE;
   PtSetResource(cell, Pt_ARG_TEXT_STRING, FloatText(cb->numeric_value).c_str(), 0);
   MarkChanged(cell);
@@ -159,10 +165,10 @@ int FloatNumChangeCB_T(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 }
 
 // Escape in the editor gives the cell its focus back; the cell's focus closes the editor.
-int cb_hotkey(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+int cb_hotkey(PtWidget_t* editor, void*, PtCallbackInfo_t* info) {
   auto* key = info && info->event ? static_cast<PhKeyEvent_t*>(PhGetData(info->event)) : nullptr;
   if (!key || !(key->key_flags & Pk_KF_Key_Down) || key->key_sym != Pk_Escape) return Pt_CONTINUE;
-  if (PtWidget_t* cell = EditedCell()) PtGiveFocus(cell, nullptr);
+  if (PtWidget_t* cell = EditedCell(editor)) PtGiveFocus(cell, nullptr);
   return Pt_HALT;
 }
 
@@ -176,7 +182,7 @@ void InitAllRecords(PtWidget_t* editor, const PictItem* e) {
   PtWidget_t* pane = DbForgeWidget("RecordData");
   long cursor = PtGetLong(pane, Pt_ARG_CURSOR_TYPE);
   PtSetResource(pane, Pt_ARG_CURSOR_TYPE, Ph_CURSOR_WAIT, 0);
-  int col = CellColumn(EditedCell());
+  int col = CellColumn(EditedCell(editor));
   if (col >= 0) {
     std::string text;
     std::int32_t value = 0;
