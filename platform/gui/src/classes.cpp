@@ -1260,6 +1260,13 @@ void gui_apply(PtWidget* w, long type) {
       if (k == GuiKind::Label) q->setFocusPolicy(f & Pt_GETS_FOCUS ? Qt::StrongFocus : Qt::NoFocus);
       break;
     }
+    case Pt_ARG_HORIZONTAL_ALIGNMENT:
+      if (auto* l = qobject_cast<QLabel*>(q)) {
+        long a = gui_long(w, type, Pt_LEFT);
+        Qt::Alignment h = a == Pt_RIGHT ? Qt::AlignRight : a == Pt_CENTER ? Qt::AlignHCenter : Qt::AlignLeft;
+        l->setAlignment(h | (l->alignment() & Qt::AlignVertical_Mask));
+      }
+      break;
     case Pt_ARG_SCROLL_AREA_POS:
       if (auto* a = qobject_cast<QScrollArea*>(q)) {
         PhPoint_t p{};

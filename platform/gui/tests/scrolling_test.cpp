@@ -1,5 +1,6 @@
 // Scroll containers: the operator's scrolling reported with the new position, positions the
-// program sets taken without a report, the scroll bars shown as asked; labels that get focus.
+// program sets taken without a report, the scroll bars shown as asked; labels that get focus;
+// a label's text placed by its alignment.
 #include <gtest/gtest.h>
 
 #include "platform/gui/events.h"
@@ -124,6 +125,32 @@ TEST_F(Scrolling, ALabelThatGetsFocusTakesItAndTheKeys) {
   PtTestKey(b, Pk_Right, 0);
   EXPECT_EQ(fb.keys, 1);
   EXPECT_EQ(PtContainerFindFocus(win), b);
+}
+
+TEST_F(Scrolling, LabelTextFollowsItsAlignment) {
+  struct Case {
+    long align;
+    int from, to;  // where the text's ink lies, in tenths of the width
+  } cases[] = {{Pt_LEFT, 0, 4}, {Pt_CENTER, 3, 7}, {Pt_RIGHT, 6, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.align);
+    PtWidget_t* l = Make(PtLabel, win, 10, 10, 300, 24);
+    PtSetResource(l, Pt_ARG_FILL_COLOR, 0xFFFFFF, 0);
+    PtSetResource(l, Pt_ARG_TEXT_STRING, "MMMM", 0);
+    PtSetResource(l, Pt_ARG_HORIZONTAL_ALIGNMENT, c.align, 0);
+    PtRealizeWidget(win);
+    PtTestWait(20);
+    int first = -1, last = -1;
+    for (int x = 0; x < 300; ++x)
+      for (int y = 4; y < 20; ++y)
+        if (PtTestPixel(l, x, y) != 0xFFFFFFu) {
+          if (first < 0) first = x;
+          last = x;
+        }
+    EXPECT_GE(first, c.from * 30);
+    EXPECT_LE(last, c.to * 30);
+    PtDestroyWidget(l);
+  }
 }
 
 }  // namespace
