@@ -71,6 +71,8 @@ void add_record_in_table(RecPict* layout, int position, std::uint16_t index, con
 void del_ele_scroll_area(PtWidget_t* label);
 // The pane took a new size: the areas follow it.
 void TableResize();
+// The rows in view of the value area shown; the others wait until they come into view.
+void ShowRowsInView();
 // The cell's user data (kept by the cell), and the column a cell stands in, -1 when none.
 CellInfo* CellInfoOf(PtWidget_t* cell);
 int CellColumn(PtWidget_t* cell);

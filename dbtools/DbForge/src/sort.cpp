@@ -121,6 +121,7 @@ void sort(int column) {
   sort_points();
   sort_group_column(&c);
   sortColumn = nullptr;
+  ShowRowsInView();
 }
 
 int cb_sort(PtWidget_t* header, void* data, PtCallbackInfo_t* info) {

@@ -166,12 +166,38 @@ void ScrollTo(PtWidget_t* area, int x, int y) {
   PtSetResource(area, Pt_ARG_SCROLL_AREA_POS, &p, 0);
 }
 
+// The rows that come into view of the value area are shown (realized); the others wait, so
+// that a table of many rows costs only what is seen.
+}  // namespace
+
+void ShowRowsInView() {
+  if (!sa_p || !PtWidgetIsRealized(sa_p)) return;
+  PhPoint_t at = ScrollPos(sa_p);
+  int first = at.y / kRow, last = (at.y + (cnt_v_points + 2) * kRow) / kRow;
+  // A widget taking focus costs more: the rows get it as they are shown.
+  auto show = [](PtWidget_t* w) {
+    if (PtWidgetIsRealized(w)) return;
+    PtSetResource(w, Pt_ARG_FLAGS, Pt_GETS_FOCUS, Pt_GETS_FOCUS);
+    PtRealizeWidget(w);
+  };
+  for (int r = first < 0 ? 0 : first; r <= last && r < static_cast<int>(AreaPoint.size()); ++r) {
+    show(AreaPoint[r]->label);
+    for (TableColumn& c : ColumnPosition)
+      if (r < static_cast<int>(c.cells.size())) show(c.cells[r]);
+  }
+}
+
+namespace {
+
 // The value area alone scrolls: the header area follows across, the name area down.
 int ScrolledCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (!sa_p) return Pt_CONTINUE;
   PhPoint_t now = ScrollPos(sa_p);
   if (now.x != gApplied.x) ScrollTo(sa_h, now.x, 0);
-  if (now.y != gApplied.y) ScrollTo(sa_t, 0, now.y);
+  if (now.y != gApplied.y) {
+    ScrollTo(sa_t, 0, now.y);
+    ShowRowsInView();
+  }
   gApplied = now;
   return Pt_CONTINUE;
 }
@@ -216,6 +242,7 @@ int cb_scroll(PtWidget_t* cell, void*, PtCallbackInfo_t*) {
   }
   ScrollTo(sa_p, at.x, at.y);
   gApplied = ScrollPos(sa_p);
+  ShowRowsInView();
   t_color = Colour(cell, Pt_ARG_OUTLINE_COLOR);
   b_color = Colour(cell, Pt_ARG_INLINE_COLOR);
   f_color = Colour(cell, Pt_ARG_FILL_COLOR);
@@ -247,6 +274,7 @@ int cb_got_focus_t(PtWidget_t* label, void*, PtCallbackInfo_t*) {
     PhPoint_t names = ScrollPos(sa_t), values = ScrollPos(sa_p);
     ScrollTo(sa_p, values.x, names.y);
     gApplied = ScrollPos(sa_p);
+    ShowRowsInView();
   }
   if (label != wgt_Point) {
     HighlightRow(row);
@@ -367,7 +395,6 @@ PtWidget_t* MakeCell(TableColumn& c, TableRow* row) {
   info.item = c.item;
   FillCell(cell, c.item, &info);
   PtSetResource(cell, Pt_ARG_USER_DATA, &info, sizeof info);
-  PtSetResource(cell, Pt_ARG_FLAGS, Pt_GETS_FOCUS, Pt_GETS_FOCUS);
   PtAddCallback(cell, Pt_CB_GOT_FOCUS, cb_scroll, nullptr);
   PtAddCallback(cell, Pt_CB_LOST_FOCUS, cb_lost_focus, nullptr);
   PtAddEventHandler(cell, Ph_EV_KEY | Ph_EV_BUT_PRESS, raw, nullptr);
@@ -378,7 +405,6 @@ void DrawRowName(TableRow* row, const char* name) {
   row->label = Label(GroupNamePoints, 0, row->position * kRow, w_first_field, kRow,
                      Utf8(name), Pt_LEFT, 0xFFFFFF);
   PtSetResource(row->label, Pt_ARG_USER_DATA, &row, sizeof row);
-  PtSetResource(row->label, Pt_ARG_FLAGS, Pt_GETS_FOCUS, Pt_GETS_FOCUS);
   PtAddCallback(row->label, Pt_CB_GOT_FOCUS, cb_got_focus_t, nullptr);
   PtSetResource(row->label, Pt_ARG_LABEL_FLAGS, Pt_SHOW_BALLOON, Pt_SHOW_BALLOON);
   PtSetResource(row->label, Pt_ARG_LABEL_BALLOON, BalloonInflate, 0);
@@ -408,14 +434,27 @@ void AreaGeometry() {
   }
 }
 
-void DrawStringPoints(int recordType) {
+// The sizes of the name stack and of the column stacks: their rows (the cells are shown only
+// as they come into view, so the stacks do not learn the size from them).
+void StackSizes() {
+  auto size = [](PtWidget_t* stack, int w) {
+    if (!stack) return;
+    PhDim_t dim{static_cast<unsigned short>(w > 1 ? w : 1),
+                static_cast<unsigned short>(CntPoint > 0 ? CntPoint * kRow : 1)};
+    PtSetResource(stack, Pt_ARG_DIM, &dim, 0);
+  };
+  size(GroupNamePoints, w_first_field);
+  for (TableColumn& c : ColumnPosition) size(c.group, c.width);
+}
+
+// The name and value areas with their stacks, empty; false when the table has no rows.
+bool DrawAreas(int recordType, std::vector<std::string>* names, int* expected) {
   PtWidget_t* pane = DbForgeWidget("RecordData");
-  int expected = PointCountOfType(GszGroup, recordType);
-  if (expected <= 0) return;
+  *expected = PointCountOfType(GszGroup, recordType);
+  if (*expected <= 0) return false;
   char* records = RecordMenu(GszServer, GszGroup, recordType, MENU_SELECT_ALL);
-  if (!records) return;
-  std::vector<std::string> names;
-  for (int i = 0, n = MenuItemCount(records); i < n; ++i) names.push_back(GetMenuItem(records, i));
+  if (!records) return false;
+  for (int i = 0, n = MenuItemCount(records); i < n; ++i) names->push_back(GetMenuItem(records, i));
   std::free(records);
   sa_t = Scroller(pane, 10, 59, w_first_field, cnt_v_points * kRow, false);
   PtArg_t args[1];
@@ -432,6 +471,12 @@ void DrawStringPoints(int recordType) {
     PtSetResource(c.group, Pt_ARG_USER_DATA, &c.header, sizeof c.header);
     c.cells.clear();
   }
+  PtAddCallback(sa_p, Pt_CB_SCROLLED, ScrolledCB, nullptr);
+  return true;
+}
+
+// One row per record of the list that is read.
+void DrawStringPoints(int recordType, const std::vector<std::string>& names, int expected) {
   int size = RecordSize(recordType);
   for (const std::string& name : names) {
     if (CntPoint >= expected) break;
@@ -449,7 +494,7 @@ void DrawStringPoints(int recordType) {
     for (TableColumn& c : ColumnPosition) c.cells.push_back(MakeCell(c, row));
     ++CntPoint;
   }
-  PtAddCallback(sa_p, Pt_CB_SCROLLED, ScrolledCB, nullptr);
+  StackSizes();
 }
 
 // Places every row's name and cells at its row's position.
@@ -467,12 +512,10 @@ void PlaceRows() {
 
 // The scrolled areas take the size of their rows anew.
 void RefitAreas() {
-  for (PtWidget_t* w : {GroupNamePoints, sa_t, sa_p}) {
+  StackSizes();
+  for (PtWidget_t* w : {sa_t, sa_p})
     if (w) PtExtentWidget(w);
-  }
-  for (TableColumn& c : ColumnPosition)
-    if (c.group) PtExtentWidget(c.group);
-  if (sa_p) PtExtentWidget(sa_p);
+  ShowRowsInView();
 }
 
 }  // namespace
@@ -541,9 +584,15 @@ void DisplayPictureTable(int recordType) {
   if (RecPict* layout = LoadRecPictData(recordType)) {
     gLayout = layout;
     DrawNameCol(layout);
-    DrawStringPoints(recordType);
+    std::vector<std::string> names;
+    int expected = 0;
+    bool rows = DrawAreas(recordType, &names, &expected);
     for (PtWidget_t* w = PtWidgetChildFront(pane); w; w = PtWidgetBrotherInFront(w))
       PtRealizeWidget(w);
+    if (rows) {
+      DrawStringPoints(recordType, names, expected);
+      RefitAreas();
+    }
     PtDamageWidget(pane);
   }
   GuRecType = savedType;
@@ -556,6 +605,7 @@ void DisplayPictureTable(int recordType) {
 void TableResize() {
   if (nEditPane != DBF_PANE_TABLE || !sa_h || !sa_t || !sa_p) return;
   AreaGeometry();
+  ShowRowsInView();
 }
 
 void add_record_in_table(RecPict* layout, int position, std::uint16_t index, const char* name) {
@@ -574,8 +624,6 @@ void add_record_in_table(RecPict* layout, int position, std::uint16_t index, con
   ++CntPoint;
   GuRecType = savedType;
   PlaceRows();
-  PtRealizeWidget(row->label);
-  for (TableColumn& c : ColumnPosition) PtRealizeWidget(c.cells[position]);
   RefitAreas();
 }
 
