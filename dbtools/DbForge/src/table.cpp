@@ -276,10 +276,10 @@ int cb_got_focus_t(PtWidget_t* label, void*, PtCallbackInfo_t*) {
     gApplied = ScrollPos(sa_p);
     ShowRowsInView();
   }
-  if (label != wgt_Point) {
-    HighlightRow(row);
-    std::snprintf(GszRecord, sizeof GszRecord, "%s", RowName(row).c_str());
-  }
+  // The name is taken also when a cell's focus highlighted the row before (a cell's focus
+  // leaves the selected record as it was).
+  HighlightRow(row);
+  std::snprintf(GszRecord, sizeof GszRecord, "%s", RowName(row).c_str());
   DestroyEditor();
   return Pt_CONTINUE;
 }

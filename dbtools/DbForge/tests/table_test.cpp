@@ -449,6 +449,52 @@ TEST_F(Table, SaveQuestionOnTabChangeInsertAndRemove) {
   for (const TableColumn& c : ColumnPosition) EXPECT_TRUE(c.cells.empty());
 }
 
+// The highlighted row saved alone (its cells over the record's other fields), copied and pasted
+// onto another row (written only by its save), and saved under a name typed in the Tag field:
+// a new record whose row comes below.
+TEST_F(Table, RowSaveCopyPasteAndRename) {
+  ShowTable("TABLE", 5);
+  DoubleClick(Cell(kT, 0));
+  ASSERT_NE(wgt, nullptr);
+  PtTestType(wgt, "x");
+  PtTestClick(AreaPoint[0]->label);
+  EXPECT_STREQ(GszRecord, "A10");
+  EXPECT_EQ(DoSaveIt(), 1);
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "A10"));
+  EXPECT_STREQ(reinterpret_cast<const char*>(gRec + 68), "10x");
+  EXPECT_EQ(Get<std::uint32_t>(gRec, 24), 0xFF0000u);
+  EXPECT_EQ(Get<std::uint16_t>(gRec, 270), 0);
+
+  Copy();
+  EXPECT_EQ(GstRecPB.filled, 1);
+  PtTestClick(AreaPoint[3]->label);
+  EXPECT_STREQ(GszRecord, "DFF");
+  Paste();
+  EXPECT_EQ(Text(kT, 3), "10x");
+  EXPECT_EQ(Text(kN, 3), "10");
+  EXPECT_EQ(GbRecordModified, 1);
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "DFF"));
+  EXPECT_STREQ(reinterpret_cast<const char*>(gRec + 68), "ff");
+  EXPECT_EQ(DoSaveIt(), 1);
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "DFF"));
+  EXPECT_STREQ(reinterpret_cast<const char*>(gRec + 68), "10x");
+  EXPECT_EQ(Get<std::uint16_t>(gRec, 30), 10);
+
+  // Renamed in the Tag field: saved as a new record, its row below the highlighted one.
+  PtTestClick(AreaPoint[1]->label);
+  PtWidget_t* tag = DbForgeWidget("Tag");
+  PtSetResource(tag, Pt_ARG_TEXT_STRING, "B9COPY", 0);
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(tag, Pt_CB_TEXT_CHANGED, &info);
+  EXPECT_EQ(DoSaveIt(), 1);
+  EXPECT_NE(CSGetIndex(GszServer, "TABLE", 5, "B9COPY"), 0u);
+  EXPECT_NE(CSGetIndex(GszServer, "TABLE", 5, "B9"), 0u);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A10", "B9", "B9COPY", "C1A", "DFF"}));
+  EXPECT_EQ(Text(kT, 2), "9");
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "B9COPY"));
+  EXPECT_EQ(Get<std::uint8_t>(gRec, 29), 7);
+}
+
 // Sorting: the name descending first; a column ascending first, its direction its own; numbers
 // by value, texts by bytes, hexadecimal by value, colours by value; a label column not at all.
 TEST_F(Table, Sorting) {
