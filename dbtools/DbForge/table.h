@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,8 @@ CellInfo* CellInfoOf(PtWidget_t* cell);
 int CellColumn(PtWidget_t* cell);
 // A colour cell's own colour (not the highlight it shows while it has the focus).
 PgColor_t CellColour(PtWidget_t* cell);
+// Calls fn for each column's cell of the row, the table's record type current meanwhile.
+void ForEachRowCell(TableRow* row, const std::function<void(TableColumn&, PtWidget_t*)>& fn);
 // A row's name label (UTF-8) and its record name (CP866).
 std::string RowName(const TableRow* row);
 

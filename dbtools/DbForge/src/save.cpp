@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -65,16 +66,11 @@ bool RowImage(TableRow* row) {
 }
 
 void form_buf_for_save(TableRow* row) {
-  if (!row) return;
-  int savedType = GuRecType;
-  GuRecType = curRecType;
-  for (TableColumn& c : ColumnPosition) {
-    if (row->position >= static_cast<int>(c.cells.size())) continue;
-    PtWidget_t* cell = c.cells[row->position];
+  ForEachRowCell(row, [](TableColumn& c, PtWidget_t* cell) {
     const PictItem* e = c.item;
     std::uint8_t* f = FieldPtr(e);
     CellInfo* info = CellInfoOf(cell);
-    if (!f || !info) continue;
+    if (!f || !info) return;
     const char* text = PtGetString(cell, Pt_ARG_TEXT_STRING);
     switch (e->kind) {
       case 'T': {
@@ -100,8 +96,7 @@ void form_buf_for_save(TableRow* row) {
       case 'R': SetMaskBits(e->description, f, e->mask, text[0] == '1'); break;
       default: break;  // labels and unsigned numbers are not written from the table
     }
-  }
-  GuRecType = savedType;
+  });
 }
 
 void save_DB() {

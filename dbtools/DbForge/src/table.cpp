@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -669,20 +670,22 @@ int isNewPoint(const char* name) {
   return -1;
 }
 
-void ChangeValueColumn(TableRow* row) {
+void ForEachRowCell(TableRow* row, const std::function<void(TableColumn&, PtWidget_t*)>& fn) {
   if (!row) return;
   int savedType = GuRecType;
-  GuRecType = curRecType;
-  for (TableColumn& c : ColumnPosition) {
-    if (row->position >= static_cast<int>(c.cells.size())) continue;
-    PtWidget_t* cell = c.cells[row->position];
-    CellInfo* info = CellInfoOf(cell);
-    FillCell(cell, c.item, info);
+  GuRecType = curRecType;  // the field bounds of the table's type
+  for (TableColumn& c : ColumnPosition)
+    if (row->position < static_cast<int>(c.cells.size())) fn(c, c.cells[row->position]);
+  GuRecType = savedType;
+}
+
+void ChangeValueColumn(TableRow* row) {
+  ForEachRowCell(row, [](TableColumn& c, PtWidget_t* cell) {
+    FillCell(cell, c.item, CellInfoOf(cell));
     if (cell == gFocusCell && c.item->kind == 'c') {
       // The highlight stays; the colour is the cell's own once the focus leaves.
       f_color = Colour(cell, Pt_ARG_FILL_COLOR);
       PtSetResource(cell, Pt_ARG_FILL_COLOR, 0x00FFFF, 0);
     }
-  }
-  GuRecType = savedType;
+  });
 }
