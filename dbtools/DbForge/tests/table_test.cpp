@@ -265,6 +265,22 @@ TEST_F(Table, AreasScrollTogetherAndFocusScrolls) {
   EXPECT_GT(pos(sa_p).x, 0);
   EXPECT_EQ(pos(sa_h).x, pos(sa_p).x);
   EXPECT_EQ(pos(sa_t).y, pos(sa_p).y);
+
+  // The pane resized: the areas follow its width and height.
+  PtWidget_t* pane = DbForgeWidget("RecordData");
+  PhArea_t before{};
+  PtWidgetArea(pane, &before);
+  PhDim_t bigger{static_cast<unsigned short>(before.size.w + 200), static_cast<unsigned short>(before.size.h + 96)};
+  PtSetResource(pane, Pt_ARG_DIM, &bigger, 0);
+  PtTestWait(20);
+  PtWidgetArea(sa_p, &area);
+  // (The pane's width and height are those of its extent: lower right minus upper left.)
+  EXPECT_EQ(area.size.w, bigger.w - 1 - w_first_field - 40);
+  EXPECT_EQ(cnt_v_points, (bigger.h - 1 - 69) / 24);
+  EXPECT_EQ(area.size.h, cnt_v_points * 24 + 18);
+  EXPECT_EQ(max_x, area.size.w - 25);
+  PtWidgetArea(sa_h, &area);
+  EXPECT_EQ(area.size.w, bigger.w - 1 - w_first_field - 55);
 }
 
 // Double click and Enter open the editor of the cell's kind; B starts as the cell by pointer,

@@ -1229,6 +1229,7 @@ void gui_apply(PtWidget* w, long type) {
   QWidget* q = w->qw;
   if (!q) return;
   w->updating = true;
+  bool resized = false;
   switch (type) {
     case Pt_ARG_POS: {
       PhPoint_t p = GetPos(w);
@@ -1238,7 +1239,10 @@ void gui_apply(PtWidget* w, long type) {
     }
     case Pt_ARG_DIM: {
       PhDim_t d;
+      QSize before = q->size();
       if (GetDim(w, &d)) q->resize(std::max<int>(1, d.w), std::max<int>(1, d.h));
+      // A container other than a window tells its new size to its resize callbacks.
+      resized = k != GuiKind::Window && q->size() != before && gui_has_callbacks(w, Pt_CB_RESIZE);
       if (auto* c = dynamic_cast<Canvas*>(q)) UpdateScroll(c, w);
       break;
     }
@@ -1563,6 +1567,7 @@ void gui_apply(PtWidget* w, long type) {
       break;
   }
   w->updating = false;
+  if (resized) gui_invoke(w, Pt_CB_RESIZE, 0, nullptr, nullptr);
 }
 
 // ---- sizes at realize ----

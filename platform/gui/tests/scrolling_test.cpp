@@ -1,7 +1,9 @@
 // Scroll containers: the operator's scrolling reported with the new position, positions the
 // program sets taken without a report, the scroll bars shown as asked; labels that get focus;
-// a label's text placed by its alignment.
+// a label's text placed by its alignment; a container telling its new size.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
@@ -125,6 +127,27 @@ TEST_F(Scrolling, ALabelThatGetsFocusTakesItAndTheKeys) {
   PtTestKey(b, Pk_Right, 0);
   EXPECT_EQ(fb.keys, 1);
   EXPECT_EQ(PtContainerFindFocus(win), b);
+}
+
+TEST_F(Scrolling, AContainerTellsItsNewSize) {
+  PtWidget_t* pane = Make(PtContainer, win, 10, 10, 200, 100);
+  struct Sizes {
+    std::vector<int> widths;
+  } seen;
+  PtAddCallback(pane, Pt_CB_RESIZE, [](PtWidget_t* w, void* d, PtCallbackInfo_t*) -> int {
+    PhArea_t a{};
+    PtWidgetArea(w, &a);
+    static_cast<Sizes*>(d)->widths.push_back(a.size.w);
+    return Pt_CONTINUE;
+  }, &seen);
+  PtRealizeWidget(win);
+  PtTestWait(20);
+  seen.widths.clear();
+  for (unsigned short w : {300, 300, 250}) {
+    PhDim_t dim{w, 100};
+    PtSetResource(pane, Pt_ARG_DIM, &dim, 0);
+  }
+  EXPECT_EQ(seen.widths, (std::vector<int>{300, 250}));
 }
 
 TEST_F(Scrolling, LabelTextFollowsItsAlignment) {
