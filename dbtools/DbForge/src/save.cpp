@@ -1,5 +1,6 @@
 // Saving the record being edited: the lock tries, the write by name, the rename through the Tag
-// field and the question on leaving an edited record.
+// field and the question on leaving an edited record; saving the changed rows of the record
+// table and moving a row's cells into the record image.
 #include <unistd.h>
 
 #include <cstdio>

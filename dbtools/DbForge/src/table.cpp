@@ -1,6 +1,7 @@
 // DbForge's record table: all records of one type in a group, one row per record named in a
 // fixed left column, one column per field line of the type's layout, each cell drawn from the
-// record's image; the header, name and value areas.
+// record's image; the header, name and value areas scrolling together, the focused cell and
+// its row highlighted, rows inserted and removed.
 #include "dbtools/DbForge/table.h"
 
 #include <cstdio>
