@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/gui/widgets.h"
 
 struct PictItem;
+struct RecPict;
 
 struct TableRow {
   PtWidget_t* label = nullptr;  // the row's name label
@@ -43,6 +46,14 @@ extern int max_x, max_y;
 extern int curRecType;
 extern int FlagSort_Name;
 extern PtWidget_t *sa_h, *sa_t, *sa_p, *GroupNamePoints;
+// The highlighted row name and its fill before; the focused cell's colours before.
+extern PtWidget_t* wgt_Point;
+extern PgColor_t color_Point;
+extern PgColor_t t_color, b_color, f_color;
+// The cell being edited and its editor; a copy of the cell's user data.
+extern PtWidget_t* current_widget;
+extern PtWidget_t* wgt;
+extern CellInfo InfoCurWidget;
 
 // Empties the record pane and builds the table of the current server, group and the type.
 void DisplayPictureTable(int recordType);
@@ -52,3 +63,43 @@ void clear_RecordData();
 void FillCell(PtWidget_t* cell, const PictItem* e, CellInfo* info);
 int find_num_col_by_spItem(const PictItem* item);
 int find_num_col_by_fid(int fieldId);
+
+// The table as built: the type's layout while the table is shown, else null.
+RecPict* TableLayout();
+// Inserts the row of the record now in the record image at the position (0: on top).
+void add_record_in_table(RecPict* layout, int position, std::uint16_t index, const char* name);
+// Removes the row whose name label is given.
+void del_ele_scroll_area(PtWidget_t* label);
+// The pane took a new size: the areas follow it.
+void TableResize();
+// The rows in view of the value area shown; the others wait until they come into view.
+void ShowRowsInView();
+// The cell's user data (kept by the cell), and the column a cell stands in, -1 when none.
+CellInfo* CellInfoOf(PtWidget_t* cell);
+int CellColumn(PtWidget_t* cell);
+// A colour cell's own colour (not the highlight it shows while it has the focus).
+PgColor_t CellColour(PtWidget_t* cell);
+// Calls fn for each column's cell of the row, the table's record type current meanwhile.
+void ForEachRowCell(TableRow* row, const std::function<void(TableColumn&, PtWidget_t*)>& fn);
+// A row's name label (UTF-8) and its record name (CP866).
+std::string RowName(const TableRow* row);
+
+// Editing (keys and clicks on the cells, one editor over a cell at a time).
+void create_edit_wgt(PtWidget_t* cell, PhEvent_t* event, bool byKey);
+void DestroyEditor();
+int raw(PtWidget_t* cell, void* data, PtCallbackInfo_t* info);
+
+// Sorting and moving columns.
+void sort(int column);  // -1: by record name
+int cb_sort(PtWidget_t* header, void* data, PtCallbackInfo_t* info);
+int initiateDraggingCB(PtWidget_t* header, void* data, PtCallbackInfo_t* info);
+int draggingCB(PtWidget_t* pane, void* data, PtCallbackInfo_t* info);
+
+// Saving from the table.
+int isNewPoint(const char* name);         // the row position showing the name, or -1
+void form_buf_for_save(TableRow* row);    // the row's cells into the record image
+// The row's record read anew into the record image with the row's cells over it.
+bool RowImage(TableRow* row);
+void ChangeValueColumn(TableRow* row);    // the row's cells from the record image
+void save_DB();                           // writes every changed row
+void chk_saveDB();                        // asks, then saves the changed rows

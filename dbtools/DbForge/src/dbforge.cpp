@@ -65,6 +65,11 @@ int Ask(const std::string& question) {
                        nullptr, 1);
 }
 
+int AskTwo(const std::string& question, const std::string& yes, const std::string& no, int def) {
+  return PtAskQuestion(gWindow, "DbForge", question.c_str(), "helv12", yes.c_str(), no.c_str(),
+                       nullptr, def);
+}
+
 void SetTag(const char* utf8) {
   if (PtWidget_t* tag = DbForgeWidget("Tag")) {
     PtSetResource(tag, Pt_ARG_TEXT_STRING, utf8, 0);
@@ -157,6 +162,7 @@ int TreeSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* node = item ? static_cast<DbTreeNode*>(PtTreeItemData(item)) : nullptr;
   if (!node) return Pt_CONTINUE;
   if (GbRecordModified) CheckSaveRecord();
+  if (FlagChange) chk_saveDB();
   GszGroup[0] = GszRecord[0] = '\0';
   GuRecType = DBF_NO_TYPE;
   nItemSelLevel = node->level;
@@ -205,6 +211,7 @@ int SetPic(PtWidget_t* tab, void*, PtCallbackInfo_t*) {
   const char* hash = data ? std::strchr(data, '#') : nullptr;
   if (!hash) return Pt_CONTINUE;
   int number = std::atoi(hash + 1);
+  if (FlagChange) chk_saveDB();
   if (number == 30232) {
     if (GbSingleRecordMode) {
       ClearPane();
@@ -228,6 +235,10 @@ int FileMenu(PtWidget_t* button, void*, PtCallbackInfo_t*) {
       CSQuery(13, GszServer, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr);
       break;
     case 'S':
+      if (nEditPane == DBF_PANE_TABLE && FlagChange) {
+        save_DB();
+        FlagChange = 0;
+      }
       CSQuery(14, GszServer, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr);
       GbDataChanged = 0;
       break;
@@ -247,6 +258,11 @@ int NewMenu(PtWidget_t* button, void*, PtCallbackInfo_t*) {
 
 int EditButton(PtWidget_t*, void* data, PtCallbackInfo_t*) {
   reinterpret_cast<void (*)()>(data)();
+  return Pt_CONTINUE;
+}
+
+int cb_resize(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  TableResize();
   return Pt_CONTINUE;
 }
 
@@ -403,6 +419,7 @@ int SetupDbBuild(PtWidget_t* window, void*, PtCallbackInfo_t*) {
       {"TAB3", Pt_CB_ACTIVATE, SetPic},          {"TAB4", Pt_CB_ACTIVATE, SetPic},
       {"File", Pt_CB_ACTIVATE, FileMenu},        {"New", Pt_CB_ACTIVATE, NewMenu},
       {"SaveIt", Pt_CB_ACTIVATE, SaveItCB},      {"Tag", Pt_CB_TEXT_CHANGED, ChangeTag},
+      {"RecordData", Pt_CB_RESIZE, cb_resize},
   };
   for (const auto& c : callbacks)
     if (PtWidget_t* w = DbForgeWidget(c.name)) PtAddCallback(w, c.type, c.fn, nullptr);

@@ -13,6 +13,7 @@
 #include "client/serverlist.h"
 #include "dbtools/DbForge/dbforge.h"
 #include "dbtools/DbForge/recpict.h"
+#include "dbtools/DbForge/table.h"
 #include "dbtools/DbForge/src/forge_internal.h"
 #include "platform/gui/pictures.h"
 #include "suite/dvlapp.h"
@@ -166,7 +167,15 @@ int RecCreateCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
     PtTreeShow(tree, item);
     PtTreeSelect(tree, item);
   }
-  if (nEditPane == DBF_PANE_TABLE) nEditPane = 0;
+  if (nEditPane == DBF_PANE_TABLE) {
+    // The table of this type gets the new record's row on top (or its row anew).
+    if (curRecType == GuRecType) {
+      int position = isNewPoint(GszRecord);
+      if (position < 0) add_record_in_table(TableLayout(), 0, index, GszRecord);
+      else ChangeValueColumn(AreaPoint[position]);
+    }
+    return Pt_CONTINUE;
+  }
   DisplayPicture(GuRecType, nEditPane);
   return Pt_CONTINUE;
 }
@@ -229,6 +238,14 @@ void CopyRecords(const char* srcServer, const char* srcGroup, int recordType,
   gRecordRead = false;
 }
 
+// The table's row of the current record (the highlighted one), when the table is shown.
+TableRow* CurrentRow() {
+  if (nEditPane != DBF_PANE_TABLE || !wgt_Point) return nullptr;
+  for (TableRow* row : AreaPoint)
+    if (row->label == wgt_Point) return row;
+  return nullptr;
+}
+
 struct Busy {
   PtBlockedList_t* blocked = PtBlockAllWindows(nullptr, Ph_CURSOR_WAIT, 0);
   ~Busy() { PtUnblockWindows(blocked); }
@@ -259,6 +276,22 @@ PtWidget_t* NewDialog() {
   return nullptr;
 }
 
+namespace {
+// The deleted record's row leaves the table; its type stays selected.
+void delete_record_t() {
+  int position = isNewPoint(GszRecord);
+  if (position >= 0) del_ele_scroll_area(AreaPoint[position]->label);
+  BuildDynTree();
+  ShowAndSelect(FindListItem(GszGroup, GuRecType, nullptr));
+  SetTag(" ");
+  GszRecord[0] = '\0';
+  wgt_Point = nullptr;
+  nItemSelLevel = DBF_LEVEL_TYPE;
+  gRecordRead = false;
+  SetSaveAllowed(false);
+}
+}  // namespace
+
 void Delete() {
   if (GbSingleRecordMode) return;
   if (nItemSelLevel == DBF_LEVEL_GROUP) {
@@ -284,6 +317,10 @@ void Delete() {
     CheckDeleted(CSQuery(5, GszServer, GszGroup, GuRecType, GszRecord, nullptr, nullptr, 0, nullptr),
                  what.c_str());
     GbRecordModified = 0;
+    if (nEditPane == DBF_PANE_TABLE) {
+      delete_record_t();
+      return;
+    }
     BuildDynTree();
     if (!following.empty()) {
       std::snprintf(GszRecord, sizeof GszRecord, "%s", following.c_str());
@@ -307,6 +344,7 @@ void Delete() {
 void Copy() {
   if (GbSingleRecordMode) return;
   if (nItemSelLevel == DBF_LEVEL_RECORD) {
+    if (TableRow* row = CurrentRow()) RowImage(row);
     GstRecPB.filled = 1;
     GstRecPB.recordType = GuRecType;
     std::memcpy(GstRecPB.image, GstTempRec, sizeof GstRecPB.image);
@@ -381,7 +419,8 @@ void Paste() {
     }
     std::memcpy(GstTempRec, GstRecPB.image, sizeof GstRecPB.image);
     GbRecordModified = 1;
-    DisplayPicture(GuRecType, nEditPane < DBF_PANE_TABLE ? nEditPane : 0);
+    if (TableRow* row = CurrentRow()) ChangeValueColumn(row);
+    else if (nEditPane != DBF_PANE_TABLE) DisplayPicture(GuRecType, nEditPane);
   } else if (nItemSelLevel == DBF_LEVEL_TYPE) {
     if (GstTypePB.filled && AimAtCurrent(GstTypePB)) DoTypePaste();
   } else if (nItemSelLevel == DBF_LEVEL_GROUP) {

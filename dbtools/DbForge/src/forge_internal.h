@@ -19,9 +19,14 @@ std::string Cp866(const char* utf8);
 std::string Msg(int number);  // a numbered text in UTF-8
 int Ask(const std::string& question);  // 1 yes, 2 no, 0 closed
 void SetTag(const char* utf8);
-int RecordSize(int recordType);
-int Unit();
+int RecordSize(int recordType);  // the type's full size, -1 when out of bounds
+int Unit();  // the letter unit of "helv12"
 // The entry's field in the record image, null when it lies outside the current type's record.
-std::uint8_t* FieldPtr(const PictItem* e);  // the letter unit of "helv12"  // the type's full size, -1 when out of bounds
+std::uint8_t* FieldPtr(const PictItem* e);
 void SetSaveAllowed(bool allowed);
+// The limits of a number entry: its own, else its data type's range.
+void Limits(const PictItem* e, double* low, double* high);
+// Asks in a question box with the two buttons (font "helv12"): 1 the first, 2 the second,
+// 0 closed; def is the default button.
+int AskTwo(const std::string& question, const std::string& yes, const std::string& no, int def);
 }  // namespace forge

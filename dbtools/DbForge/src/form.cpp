@@ -40,6 +40,23 @@ int forge::Unit() {
   return unit;
 }
 
+void forge::Limits(const PictItem* e, double* low, double* high) {
+  if (e->kind == 'F') {
+    *low = e->minimum;
+    *high = e->maximum;
+  } else {
+    *low = e->first;
+    *high = e->second;
+  }
+  if ((*low == 0 && *high == 0) || e->kind == 'U') FieldTypeRange(e->description, low, high);
+  if (e->kind == 'N' || e->kind == 'H') {
+    // An integer field holds what a long of 32 bits holds.
+    if (*low < -2147483647.0) *low = -2147483647.0;
+    if (*high > 2147483647.0) *high = 2147483647.0;
+    if (e->kind == 'H' && *low < 0) *low = 0;
+  }
+}
+
 namespace {
 
 constexpr int kHeight = 19;
@@ -234,23 +251,6 @@ void DoLabel(PtWidget_t* pane, const PictItem* e) {
   PtSetArg(&a[2], Pt_ARG_TEXT_STRING, text.c_str(), 0);
   PtSetArg(&a[3], Pt_ARG_TEXT_FONT, "helv12", 0);
   if (PtWidget_t* label = PtCreateWidget(PtLabel, pane, 4, a)) PtRealizeWidget(label);
-}
-
-void Limits(const PictItem* e, double* low, double* high) {
-  if (e->kind == 'F') {
-    *low = e->minimum;
-    *high = e->maximum;
-  } else {
-    *low = e->first;
-    *high = e->second;
-  }
-  if ((*low == 0 && *high == 0) || e->kind == 'U') FieldTypeRange(e->description, low, high);
-  if (e->kind == 'N' || e->kind == 'H') {
-    // An integer field holds what a long of 32 bits holds.
-    if (*low < -2147483647.0) *low = -2147483647.0;
-    if (*high > 2147483647.0) *high = 2147483647.0;
-    if (e->kind == 'H' && *low < 0) *low = 0;
-  }
 }
 
 void DrawList(PtWidget_t* pane, PictItem* list);

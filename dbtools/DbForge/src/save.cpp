@@ -1,8 +1,10 @@
 // Saving the record being edited: the lock tries, the write by name, the rename through the Tag
-// field and the question on leaving an edited record.
+// field and the question on leaving an edited record; saving the changed rows of the record
+// table and moving a row's cells into the record image.
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -11,30 +13,146 @@
 #include "client/serverlist.h"
 #include "client/transport.h"
 #include "dbtools/DbForge/dbforge.h"
+#include "dbtools/DbForge/recpict.h"
+#include "dbtools/DbForge/table.h"
 #include "dbtools/DbForge/src/forge_internal.h"
 
 using namespace forge;
 
+namespace {
+
+TableRow* HighlightedRow() {
+  for (TableRow* row : AreaPoint)
+    if (row->label == wgt_Point) return row;
+  return nullptr;
+}
+
+// Five tries to lock the record (request 10, 10 ms apart after a failed one) reading it into
+// into; the record's index, or false when it stayed locked.
+bool Lock(const char* name, int recordType, int size, std::uint8_t* into, std::uint16_t* index) {
+  for (int i = 0; i < 5; ++i) {
+    std::uint16_t got = 0;
+    if (CSQuery(10, GszServer, GszGroup, recordType, name, &got, nullptr, size, into) == 1) {
+      *index = got;
+      return true;
+    }
+    usleep(10000);
+  }
+  return false;
+}
+
+void PutHeader(std::uint16_t index, int recordType) {
+  std::uint16_t type = static_cast<std::uint16_t>(recordType);
+  std::memcpy(GstTempRec, &index, 2);
+  std::memcpy(GstTempRec + 2, &type, 2);
+}
+
+void TableLine(const char* what) {
+  char line[300];
+  std::snprintf(line, sizeof line, "%s: %s->%s->%s", what, GszServer, GszGroup, GszRecord);
+  FaultLog("DbForge", line);
+}
+
+}  // namespace
+
+bool RowImage(TableRow* row) {
+  int size = RecordSize(curRecType);
+  if (!row || size < 4) return false;
+  // The fields the table does not show keep the record's own values.
+  if (CSQuery(6, GszServer, GszGroup, curRecType, RowName(row).c_str(), nullptr, nullptr, size,
+              GstTempRec) != 1)
+    std::memset(GstTempRec, 0, sizeof GstTempRec);
+  form_buf_for_save(row);
+  return true;
+}
+
+void form_buf_for_save(TableRow* row) {
+  ForEachRowCell(row, [](TableColumn& c, PtWidget_t* cell) {
+    const PictItem* e = c.item;
+    std::uint8_t* f = FieldPtr(e);
+    CellInfo* info = CellInfoOf(cell);
+    if (!f || !info) return;
+    const char* text = PtGetString(cell, Pt_ARG_TEXT_STRING);
+    switch (e->kind) {
+      case 'T': {
+        int len = FieldSize(e->description);
+        std::string cp = Cp866(text);
+        std::memset(f, 0, len);
+        std::memcpy(f, cp.data(), cp.size() < static_cast<size_t>(len) ? cp.size() : len);
+        break;
+      }
+      case 'D': case 'N': SetIntValue(e->description, f, std::strtol(text, nullptr, 10)); break;
+      case 'H':
+        SetIntValue(e->description, f, static_cast<long>(std::strtoul(text, nullptr, 16)));
+        break;
+      case 'F': SetDouble(e->description, f, std::strtod(text, nullptr)); break;
+      case 'c': {
+        std::uint32_t colour = CellColour(cell);
+        std::memcpy(f, &colour, 4);
+        break;
+      }
+      case 'C': case 'I': SetIntValue(e->description, f, info->value); break;
+      case 'b': SetBitGroupValue(e->description, f, e->first, e->second, info->value); break;
+      case 'B': SetDataTF(e->description, f, text[0] == '1'); break;
+      case 'R': SetMaskBits(e->description, f, e->mask, text[0] == '1'); break;
+      default: break;  // labels and unsigned numbers are not written from the table
+    }
+  });
+}
+
+void save_DB() {
+  int size = RecordSize(curRecType);
+  if (size < 4) return;
+  char saved[sizeof GszRecord];
+  std::memcpy(saved, GszRecord, sizeof saved);
+  for (TableRow* row : AreaPoint) {
+    if (row->state != 1) continue;
+    std::snprintf(GszRecord, sizeof GszRecord, "%s", RowName(row).c_str());
+    std::uint16_t index = 0;
+    if (!Lock(GszRecord, curRecType, size, GstTempRec, &index)) {
+      TableLine("Error locking to record");
+      continue;
+    }
+    form_buf_for_save(row);
+    PutHeader(index, curRecType);
+    if (CSQuery(8, GszServer, GszGroup, curRecType, GszRecord, &index, nullptr, size, GstTempRec) != 1)
+      TableLine("Error writing to record");
+    else
+      GbDataChanged = 1;
+  }
+  std::memcpy(GszRecord, saved, sizeof saved);
+  gRecordRead = false;
+}
+
+void chk_saveDB() {
+  static std::string yes = Msg(30235), no = Msg(30236);
+  if (AskTwo(Msg(30237), yes, no, 1) == 1) save_DB();
+  FlagChange = 0;
+}
+
 int DoSaveIt() {
   if (nItemSelLevel != DBF_LEVEL_RECORD && !GbSingleRecordMode) return 0;
   int size = RecordSize(GuRecType);
-  // A record whose read failed has no image to save.
-  if (size < 4 || !GszRecord[0] || !gRecordRead) return 0;
+  // In the table the highlighted row gives the image: the row of the record's name, else
+  // (the name was changed in the Tag field) the highlighted one, as a new record.
+  TableRow* tableRow = nullptr;
+  bool newInTable = false;
+  TableRow* highlighted = nEditPane == DBF_PANE_TABLE ? HighlightedRow() : nullptr;
+  if (highlighted) {
+    int position = isNewPoint(GszRecord);
+    newInTable = position < 0;
+    tableRow = newInTable ? highlighted : AreaPoint[position];
+    RowImage(tableRow);
+  } else if (!gRecordRead) {
+    return 0;  // a record whose read failed has no image to save
+  }
+  if (size < 4 || !GszRecord[0]) return 0;
   GbRecordModified = 0;
   GbDataChanged = 1;
   // The lock is tried five times; the write goes out also without it.
   std::uint16_t index = 0;
-  bool locked = false;
-  for (int i = 0; i < 5 && !locked; ++i) {
-    std::uint16_t got = 0;
-    locked = CSQuery(10, GszServer, GszGroup, GuRecType, GszRecord, &got, nullptr, size,
-                     nullptr) == 1;
-    if (locked) index = got;
-    else usleep(10000);
-  }
-  std::uint16_t type = static_cast<std::uint16_t>(GuRecType);
-  std::memcpy(GstTempRec, &index, 2);
-  std::memcpy(GstTempRec + 2, &type, 2);
+  Lock(GszRecord, GuRecType, size, nullptr, &index);
+  PutHeader(index, GuRecType);
   std::uint16_t written = index;
   int status = CSQuery(8, GszServer, GszGroup, GuRecType, GszRecord, &written, nullptr, size,
                        GstTempRec);
@@ -51,6 +169,8 @@ int DoSaveIt() {
       PtTreeSelect(tree, item);
     }
     if (nEditPane < DBF_PANE_TABLE) DisplayPicture(GuRecType, nEditPane);
+    else if (newInTable && highlighted)
+      add_record_in_table(TableLayout(), highlighted->position + 1, written, GszRecord);
   }
   return status;
 }

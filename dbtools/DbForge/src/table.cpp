@@ -1,11 +1,13 @@
 // DbForge's record table: all records of one type in a group, one row per record named in a
 // fixed left column, one column per field line of the type's layout, each cell drawn from the
-// record's image; the header, name and value areas.
+// record's image; the header, name and value areas scrolling together, the focused cell and
+// its row highlighted, rows inserted and removed.
 #include "dbtools/DbForge/table.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,9 @@
 #include "dbtools/DbForge/dbforge.h"
 #include "dbtools/DbForge/recpict.h"
 #include "dbtools/DbForge/src/forge_internal.h"
+#include "platform/gui/events.h"
 #include "platform/gui/fonts.h"
+#include "suite/dvlapp.h"
 
 std::vector<TableColumn> ColumnPosition;
 std::vector<TableRow*> AreaPoint;
@@ -28,6 +32,9 @@ int max_x = 0, max_y = 0;
 int curRecType = DBF_NO_TYPE;
 int FlagSort_Name = 1;
 PtWidget_t *sa_h = nullptr, *sa_t = nullptr, *sa_p = nullptr, *GroupNamePoints = nullptr;
+PtWidget_t* wgt_Point = nullptr;
+PgColor_t color_Point = 0;
+PgColor_t t_color = 0, b_color = 0, f_color = 0;
 
 using namespace forge;
 
@@ -145,22 +152,137 @@ PtWidget_t* BalloonInflate(PtWidget_t* window, PtWidget_t* widget, int position,
   return PtInflateBalloon(window, widget, position, text, font, fill, text_color);
 }
 
+RecPict* gLayout = nullptr;     // the layout of the table shown
+PtWidget_t* gFocusCell = nullptr;  // the cell shown highlighted
+PhPoint_t gApplied{-1, -1};     // the value area's position last applied to the other areas
+
+PhPoint_t ScrollPos(PtWidget_t* area) {
+  PhPoint_t* at = nullptr;
+  if (area) PtGetResource(area, Pt_ARG_SCROLL_AREA_POS, &at, 0);
+  return at ? *at : PhPoint_t{0, 0};
+}
+
+void ScrollTo(PtWidget_t* area, int x, int y) {
+  if (!area) return;
+  PhPoint_t p{static_cast<short>(x), static_cast<short>(y)};
+  PtSetResource(area, Pt_ARG_SCROLL_AREA_POS, &p, 0);
+}
+
+// The rows that come into view of the value area are shown (realized); the others wait, so
+// that a table of many rows costs only what is seen.
+}  // namespace
+
+void ShowRowsInView() {
+  if (!sa_p || !PtWidgetIsRealized(sa_p)) return;
+  PhPoint_t at = ScrollPos(sa_p);
+  int first = at.y / kRow, last = (at.y + (cnt_v_points + 2) * kRow) / kRow;
+  // A widget taking focus costs more: the rows get it as they are shown.
+  auto show = [](PtWidget_t* w) {
+    if (PtWidgetIsRealized(w)) return;
+    PtSetResource(w, Pt_ARG_FLAGS, Pt_GETS_FOCUS, Pt_GETS_FOCUS);
+    PtRealizeWidget(w);
+  };
+  for (int r = first < 0 ? 0 : first; r <= last && r < static_cast<int>(AreaPoint.size()); ++r) {
+    show(AreaPoint[r]->label);
+    for (TableColumn& c : ColumnPosition)
+      if (r < static_cast<int>(c.cells.size())) show(c.cells[r]);
+  }
+}
+
+namespace {
+
+// The value area alone scrolls: the header area follows across, the name area down.
 int ScrolledCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (!sa_p) return Pt_CONTINUE;
-  static PhPoint_t last{-1, -1};
-  PhPoint_t* at = nullptr;
-  PtGetResource(sa_p, Pt_ARG_SCROLL_AREA_POS, &at, 0);
-  if (!at) return Pt_CONTINUE;
-  PhPoint_t now = *at;
-  if (now.x != last.x && sa_h) {
-    PhPoint_t p{now.x, 0};
-    PtSetResource(sa_h, Pt_ARG_SCROLL_AREA_POS, &p, 0);
+  PhPoint_t now = ScrollPos(sa_p);
+  if (now.x != gApplied.x) ScrollTo(sa_h, now.x, 0);
+  if (now.y != gApplied.y) {
+    ScrollTo(sa_t, 0, now.y);
+    ShowRowsInView();
   }
-  if (now.y != last.y && sa_t) {
-    PhPoint_t p{0, now.y};
-    PtSetResource(sa_t, Pt_ARG_SCROLL_AREA_POS, &p, 0);
+  gApplied = now;
+  return Pt_CONTINUE;
+}
+
+PgColor_t Colour(PtWidget_t* w, long type) {
+  const PgColor_t* c = nullptr;
+  PtGetResource(w, type, &c, 0);
+  return c ? *c : 0;
+}
+
+TableRow* RowOfLabel(PtWidget_t* label) {
+  auto* row = static_cast<TableRow* const*>(PtGetData(label, Pt_ARG_USER_DATA, nullptr));
+  return row ? *row : nullptr;
+}
+
+// The row's name label highlighted (the one highlighted before gets its fill back), and its
+// record name shown in the Tag field.
+void HighlightRow(TableRow* row) {
+  if (row->label == wgt_Point) return;
+  if (wgt_Point && PtWidgetIsAlive(wgt_Point)) PtSetResource(wgt_Point, Pt_ARG_FILL_COLOR, color_Point, 0);
+  wgt_Point = row->label;
+  color_Point = Colour(row->label, Pt_ARG_FILL_COLOR);
+  PtSetResource(row->label, Pt_ARG_FILL_COLOR, 0x00FF00, 0);
+  DvlChangeText(DbForgeWidget("Tag"), PtGetString(row->label, Pt_ARG_TEXT_STRING));
+}
+
+// A cell got the focus: it is scrolled into view, highlighted with its row.
+int cb_scroll(PtWidget_t* cell, void*, PtCallbackInfo_t*) {
+  CellInfo* info = CellInfoOf(cell);
+  int col = CellColumn(cell);
+  if (!info || !info->row || col < 0 || !sa_p) return Pt_CONTINUE;
+  const TableColumn& c = ColumnPosition[col];
+  PhPoint_t at = ScrollPos(sa_p);
+  int top = info->row->position * kRow;
+  if (top >= at.y + max_y || top < at.y) {
+    at.y = static_cast<short>(top);
+    ScrollTo(sa_t, 0, top);
   }
-  last = now;
+  if (c.x >= at.x + max_x || c.x + c.width >= at.x + max_x || c.x < at.x) {
+    at.x = static_cast<short>(col == 0 ? 0 : c.x - 1);
+    ScrollTo(sa_h, at.x, 0);
+  }
+  ScrollTo(sa_p, at.x, at.y);
+  gApplied = ScrollPos(sa_p);
+  ShowRowsInView();
+  t_color = Colour(cell, Pt_ARG_OUTLINE_COLOR);
+  b_color = Colour(cell, Pt_ARG_INLINE_COLOR);
+  f_color = Colour(cell, Pt_ARG_FILL_COLOR);
+  gFocusCell = cell;
+  PtSetResource(cell, Pt_ARG_OUTLINE_COLOR, 0xFF0000, 0);
+  PtSetResource(cell, Pt_ARG_INLINE_COLOR, 0xFF0000, 0);
+  PtSetResource(cell, Pt_ARG_FILL_COLOR, 0x00FFFF, 0);
+  HighlightRow(info->row);
+  DestroyEditor();
+  return Pt_CONTINUE;
+}
+
+int cb_lost_focus(PtWidget_t* cell, void*, PtCallbackInfo_t*) {
+  if (cell != gFocusCell) return Pt_CONTINUE;
+  gFocusCell = nullptr;
+  PtSetResource(cell, Pt_ARG_OUTLINE_COLOR, t_color, 0);
+  PtSetResource(cell, Pt_ARG_INLINE_COLOR, b_color, 0);
+  PtSetResource(cell, Pt_ARG_FILL_COLOR, f_color, 0);
+  return Pt_CONTINUE;
+}
+
+// A row name got the focus: its record becomes the selected one.
+int cb_got_focus_t(PtWidget_t* label, void*, PtCallbackInfo_t*) {
+  TableRow* row = RowOfLabel(label);
+  if (!row) return Pt_CONTINUE;
+  nItemSelLevel = DBF_LEVEL_RECORD;
+  GuRecType = curRecType;
+  if (sa_p) {
+    PhPoint_t names = ScrollPos(sa_t), values = ScrollPos(sa_p);
+    ScrollTo(sa_p, values.x, names.y);
+    gApplied = ScrollPos(sa_p);
+    ShowRowsInView();
+  }
+  // The name is taken also when a cell's focus highlighted the row before (a cell's focus
+  // leaves the selected record as it was).
+  HighlightRow(row);
+  std::snprintf(GszRecord, sizeof GszRecord, "%s", RowName(row).c_str());
+  DestroyEditor();
   return Pt_CONTINUE;
 }
 
@@ -169,13 +291,19 @@ void DrawNameCol(RecPict* layout) {
   int width, height;
   PaneSize(&width, &height);
   if (!w_first_field) w_first_field = 41 * Unit();
-  Label(pane, 10, 25, w_first_field, kRow, Msg(30243), Pt_CENTER, 0xC0C0C0);
+  PtWidget_t* name = Label(pane, 10, 25, w_first_field, kRow, Msg(30243), Pt_CENTER, 0xC0C0C0);
+  PtAddEventHandler(name, Ph_EV_BUT_PRESS, cb_sort, nullptr);
   sa_h = Scroller(pane, w_first_field + 20, 25, width - w_first_field - 55, kRow, false);
   ColumnGeometry(layout);
   for (size_t i = 0; i < ColumnPosition.size(); ++i) {
     TableColumn& c = ColumnPosition[i];
     c.header = Label(sa_h, c.x, 0, c.width, kRow, HeaderText(c.item), Pt_CENTER, 0xC0C0C0);
     PtSetResource(c.header, Pt_ARG_COLOR, SectionColour(c.section), 0);
+    int index = static_cast<int>(i);
+    PtSetResource(c.header, Pt_ARG_USER_DATA, &index, sizeof index);
+    PtSetResource(c.header, Pt_ARG_FLAGS, Pt_SELECTABLE, Pt_SELECTABLE);
+    PtAddEventHandler(c.header, Ph_EV_BUT_PRESS, cb_sort, c.header);
+    PtAddCallback(c.header, Pt_CB_ARM, initiateDraggingCB, nullptr);
   }
 }
 
@@ -260,27 +388,26 @@ long AlignOf(int kind) {
   }
 }
 
-void DoElement(TableRow* row) {
-  for (TableColumn& c : ColumnPosition) {
-    PtWidget_t* cell = Label(c.group, 0, row->position * kRow, c.width, kRow, "", AlignOf(c.item->kind),
-                             0xFFFFFF);
-    c.item->widget = nullptr;
-    CellInfo info{};
-    info.row = row;
-    info.item = c.item;
-    FillCell(cell, c.item, &info);
-    PtSetResource(cell, Pt_ARG_USER_DATA, &info, sizeof info);
-    PtSetResource(cell, Pt_ARG_FLAGS, Pt_GETS_FOCUS, Pt_GETS_FOCUS);
-    if (static_cast<int>(c.cells.size()) <= row->position) c.cells.resize(row->position + 1);
-    c.cells[row->position] = cell;
-  }
+PtWidget_t* MakeCell(TableColumn& c, TableRow* row) {
+  PtWidget_t* cell = Label(c.group, 0, row->position * kRow, c.width, kRow, "",
+                           AlignOf(c.item->kind), 0xFFFFFF);
+  c.item->widget = nullptr;
+  CellInfo info{};
+  info.row = row;
+  info.item = c.item;
+  FillCell(cell, c.item, &info);
+  PtSetResource(cell, Pt_ARG_USER_DATA, &info, sizeof info);
+  PtAddCallback(cell, Pt_CB_GOT_FOCUS, cb_scroll, nullptr);
+  PtAddCallback(cell, Pt_CB_LOST_FOCUS, cb_lost_focus, nullptr);
+  PtAddEventHandler(cell, Ph_EV_KEY | Ph_EV_BUT_PRESS, raw, nullptr);
+  return cell;
 }
 
 void DrawRowName(TableRow* row, const char* name) {
   row->label = Label(GroupNamePoints, 0, row->position * kRow, w_first_field, kRow,
                      Utf8(name), Pt_LEFT, 0xFFFFFF);
   PtSetResource(row->label, Pt_ARG_USER_DATA, &row, sizeof row);
-  PtSetResource(row->label, Pt_ARG_FLAGS, Pt_GETS_FOCUS, Pt_GETS_FOCUS);
+  PtAddCallback(row->label, Pt_CB_GOT_FOCUS, cb_got_focus_t, nullptr);
   PtSetResource(row->label, Pt_ARG_LABEL_FLAGS, Pt_SHOW_BALLOON, Pt_SHOW_BALLOON);
   PtSetResource(row->label, Pt_ARG_LABEL_BALLOON, BalloonInflate, 0);
   char balloon[32];
@@ -288,28 +415,57 @@ void DrawRowName(TableRow* row, const char* name) {
   PtSetResource(row->label, Pt_ARG_BALLOON_TEXT, balloon, 0);
 }
 
-void DrawStringPoints(int recordType) {
-  PtWidget_t* pane = DbForgeWidget("RecordData");
-  int expected = PointCountOfType(GszGroup, recordType);
-  if (expected <= 0) return;
-  char* records = RecordMenu(GszServer, GszGroup, recordType, MENU_SELECT_ALL);
-  if (!records) return;
-  std::vector<std::string> names;
-  for (int i = 0, n = MenuItemCount(records); i < n; ++i) names.push_back(GetMenuItem(records, i));
-  std::free(records);
+// The sizes of the three areas by the pane's size.
+void AreaGeometry() {
   int width, height;
   PaneSize(&width, &height);
+  cnt_v_points = (height - 69) / kRow;
+  auto size = [](PtWidget_t* area, int w, int h) {
+    if (!area) return;
+    PhDim_t dim{static_cast<unsigned short>(w > 1 ? w : 1), static_cast<unsigned short>(h > 1 ? h : 1)};
+    PtSetResource(area, Pt_ARG_DIM, &dim, 0);
+  };
+  size(sa_h, width - w_first_field - 55, kRow);
+  size(sa_t, w_first_field, cnt_v_points * kRow);
+  size(sa_p, width - w_first_field - 40, cnt_v_points * kRow + 18);
+  if (sa_p) {
+    PhArea_t area{};
+    PtWidgetArea(sa_p, &area);
+    max_x = area.size.w - 25;
+    max_y = area.size.h - 40;
+  }
+}
+
+// The sizes of the name stack and of the column stacks: their rows (the cells are shown only
+// as they come into view, so the stacks do not learn the size from them).
+void StackSizes() {
+  auto size = [](PtWidget_t* stack, int w) {
+    if (!stack) return;
+    PhDim_t dim{static_cast<unsigned short>(w > 1 ? w : 1),
+                static_cast<unsigned short>(CntPoint > 0 ? CntPoint * kRow : 1)};
+    PtSetResource(stack, Pt_ARG_DIM, &dim, 0);
+  };
+  size(GroupNamePoints, w_first_field);
+  for (TableColumn& c : ColumnPosition) size(c.group, c.width);
+}
+
+// The name and value areas with their stacks, empty; false when the table has no rows.
+bool DrawAreas(int recordType, std::vector<std::string>* names, int* expected) {
+  PtWidget_t* pane = DbForgeWidget("RecordData");
+  *expected = PointCountOfType(GszGroup, recordType);
+  if (*expected <= 0) return false;
+  char* records = RecordMenu(GszServer, GszGroup, recordType, MENU_SELECT_ALL);
+  if (!records) return false;
+  for (int i = 0, n = MenuItemCount(records); i < n; ++i) names->push_back(GetMenuItem(records, i));
+  std::free(records);
   sa_t = Scroller(pane, 10, 59, w_first_field, cnt_v_points * kRow, false);
   PtArg_t args[1];
   PhPoint_t origin{0, 0};
   PtSetArg(&args[0], Pt_ARG_POS, &origin, 0);
   GroupNamePoints = PtCreateWidget(PtContainer, sa_t, 1, args);
-  sa_p = Scroller(pane, w_first_field + 20, 59, width - w_first_field - 40, cnt_v_points * kRow + 18, true);
+  sa_p = Scroller(pane, w_first_field + 20, 59, 1, 1, true);
   PtSetResource(sa_p, Pt_ARG_FILL_COLOR, 0xFFFFFF, 0);
-  PhArea_t area{};
-  PtWidgetArea(sa_p, &area);
-  max_x = area.size.w - 25;
-  max_y = area.size.h - 40;
+  AreaGeometry();
   for (TableColumn& c : ColumnPosition) {
     PhPoint_t pos{static_cast<short>(c.x), 0};
     PtSetArg(&args[0], Pt_ARG_POS, &pos, 0);
@@ -317,6 +473,12 @@ void DrawStringPoints(int recordType) {
     PtSetResource(c.group, Pt_ARG_USER_DATA, &c.header, sizeof c.header);
     c.cells.clear();
   }
+  PtAddCallback(sa_p, Pt_CB_SCROLLED, ScrolledCB, nullptr);
+  return true;
+}
+
+// One row per record of the list that is read.
+void DrawStringPoints(int recordType, const std::vector<std::string>& names, int expected) {
   int size = RecordSize(recordType);
   for (const std::string& name : names) {
     if (CntPoint >= expected) break;
@@ -331,15 +493,65 @@ void DrawStringPoints(int recordType) {
     row->position = CntPoint;
     AreaPoint.push_back(row);
     DrawRowName(row, name.c_str());
-    DoElement(row);
+    for (TableColumn& c : ColumnPosition) c.cells.push_back(MakeCell(c, row));
     ++CntPoint;
   }
-  PtAddCallback(sa_p, Pt_CB_SCROLLED, ScrolledCB, nullptr);
+  StackSizes();
+}
+
+// Places every row's name and cells at its row's position.
+void PlaceRows() {
+  for (TableRow* row : AreaPoint) {
+    PhPoint_t pos{0, static_cast<short>(row->position * kRow)};
+    PtSetResource(row->label, Pt_ARG_POS, &pos, 0);
+  }
+  for (TableColumn& c : ColumnPosition)
+    for (size_t r = 0; r < c.cells.size(); ++r) {
+      PhPoint_t pos{0, static_cast<short>(r * kRow)};
+      PtSetResource(c.cells[r], Pt_ARG_POS, &pos, 0);
+    }
+}
+
+// The scrolled areas take the size of their rows anew.
+void RefitAreas() {
+  StackSizes();
+  for (PtWidget_t* w : {sa_t, sa_p})
+    if (w) PtExtentWidget(w);
+  ShowRowsInView();
 }
 
 }  // namespace
 
+CellInfo* CellInfoOf(PtWidget_t* cell) {
+  if (!cell || !PtWidgetIsAlive(cell)) return nullptr;
+  intptr_t len = 0;
+  auto* info = static_cast<const CellInfo*>(PtGetData(cell, Pt_ARG_USER_DATA, &len));
+  return info && len == sizeof(CellInfo) ? const_cast<CellInfo*>(info) : nullptr;
+}
+
+int CellColumn(PtWidget_t* cell) {
+  PtWidget_t* stack = cell ? PtWidgetParent(cell) : nullptr;
+  auto* header = stack ? static_cast<PtWidget_t* const*>(PtGetData(stack, Pt_ARG_USER_DATA, nullptr))
+                       : nullptr;
+  auto* index = header && *header ? static_cast<const int*>(PtGetData(*header, Pt_ARG_USER_DATA, nullptr))
+                                  : nullptr;
+  if (!index || *index < 0 || *index >= static_cast<int>(ColumnPosition.size())) return -1;
+  return *index;
+}
+
+PgColor_t CellColour(PtWidget_t* cell) {
+  return cell == gFocusCell ? f_color : Colour(cell, Pt_ARG_FILL_COLOR);
+}
+
+std::string RowName(const TableRow* row) {
+  return Cp866(row && row->label ? PtGetString(row->label, Pt_ARG_TEXT_STRING) : "");
+}
+
+RecPict* TableLayout() { return nEditPane == DBF_PANE_TABLE ? gLayout : nullptr; }
+
 void clear_RecordData() {
+  DestroyEditor();
+  gFocusCell = nullptr;
   if (PtWidget_t* pane = DbForgeWidget("RecordData")) PtClearWidget(pane);
   for (TableRow* row : AreaPoint) delete row;
   AreaPoint.clear();
@@ -348,28 +560,97 @@ void clear_RecordData() {
   sa_h = sa_t = sa_p = GroupNamePoints = nullptr;
   w_first_field = 0;
   FlagSort_Name = 1;
+  wgt_Point = nullptr;
+  gLayout = nullptr;
+  gApplied = PhPoint_t{-1, -1};
+  PtFlush();
 }
 
 void DisplayPictureTable(int recordType) {
   ClearPane();
   PtWidget_t* pane = DbForgeWidget("RecordData");
   if (!pane) return;
+  static PtWidget_t* bound = nullptr;  // the pane whose drags move the columns
+  if (bound != pane) {
+    bound = pane;
+    PtAddEventHandler(pane, Ph_EV_DRAG, draggingCB, nullptr);
+  }
   PtSetParentWidget(pane);
+  long cursor = PtGetLong(pane, Pt_ARG_CURSOR_TYPE);
+  PtSetResource(pane, Pt_ARG_CURSOR_TYPE, Ph_CURSOR_WAIT, 0);
   int width, height;
   PaneSize(&width, &height);
   cnt_v_points = (height - 69) / kRow;
   int savedType = GuRecType;
   GuRecType = recordType;  // the field bounds of the rows' type
   if (RecPict* layout = LoadRecPictData(recordType)) {
+    gLayout = layout;
     DrawNameCol(layout);
-    DrawStringPoints(recordType);
+    std::vector<std::string> names;
+    int expected = 0;
+    bool rows = DrawAreas(recordType, &names, &expected);
     for (PtWidget_t* w = PtWidgetChildFront(pane); w; w = PtWidgetBrotherInFront(w))
       PtRealizeWidget(w);
+    if (rows) {
+      DrawStringPoints(recordType, names, expected);
+      RefitAreas();
+    }
+    PtDamageWidget(pane);
   }
   GuRecType = savedType;
+  PtSetResource(pane, Pt_ARG_CURSOR_TYPE, cursor, 0);
   std::memset(GstTempRec, 0, sizeof GstTempRec);
   gRecordRead = false;
   curRecType = recordType;
+}
+
+void TableResize() {
+  if (nEditPane != DBF_PANE_TABLE || !sa_h || !sa_t || !sa_p) return;
+  AreaGeometry();
+  ShowRowsInView();
+}
+
+void add_record_in_table(RecPict* layout, int position, std::uint16_t index, const char* name) {
+  if (!layout || layout != gLayout || position < 0 || position > CntPoint) return;
+  if (!sa_p) return;  // a table of headers only gets its rows with the next build
+  int savedType = GuRecType;
+  GuRecType = curRecType;
+  auto* row = new TableRow;
+  row->index = index;
+  row->position = position;
+  for (TableRow* r : AreaPoint)
+    if (r->position >= position) ++r->position;
+  AreaPoint.insert(AreaPoint.begin() + position, row);
+  DrawRowName(row, name);
+  for (TableColumn& c : ColumnPosition) c.cells.insert(c.cells.begin() + position, MakeCell(c, row));
+  ++CntPoint;
+  GuRecType = savedType;
+  PlaceRows();
+  RefitAreas();
+}
+
+void del_ele_scroll_area(PtWidget_t* label) {
+  DestroyEditor();
+  auto it = AreaPoint.begin();
+  while (it != AreaPoint.end() && (*it)->label != label) ++it;
+  if (it == AreaPoint.end()) return;
+  TableRow* row = *it;
+  int position = row->position;
+  for (TableColumn& c : ColumnPosition) {
+    if (position >= static_cast<int>(c.cells.size())) continue;
+    if (c.cells[position] == gFocusCell) gFocusCell = nullptr;
+    PtDestroyWidget(c.cells[position]);
+    c.cells.erase(c.cells.begin() + position);
+  }
+  if (wgt_Point == label) wgt_Point = nullptr;
+  PtDestroyWidget(label);
+  AreaPoint.erase(it);
+  delete row;
+  for (TableRow* r : AreaPoint)
+    if (r->position > position) --r->position;
+  --CntPoint;
+  PlaceRows();
+  RefitAreas();
 }
 
 int find_num_col_by_spItem(const PictItem* item) {
@@ -382,4 +663,30 @@ int find_num_col_by_fid(int fieldId) {
   for (size_t i = 0; i < ColumnPosition.size(); ++i)
     if (ColumnPosition[i].item->fieldId == fieldId) return static_cast<int>(i);
   return -1;
+}
+
+int isNewPoint(const char* name) {
+  for (TableRow* row : AreaPoint)
+    if (RowName(row) == name) return row->position;
+  return -1;
+}
+
+void ForEachRowCell(TableRow* row, const std::function<void(TableColumn&, PtWidget_t*)>& fn) {
+  if (!row) return;
+  int savedType = GuRecType;
+  GuRecType = curRecType;  // the field bounds of the table's type
+  for (TableColumn& c : ColumnPosition)
+    if (row->position < static_cast<int>(c.cells.size())) fn(c, c.cells[row->position]);
+  GuRecType = savedType;
+}
+
+void ChangeValueColumn(TableRow* row) {
+  ForEachRowCell(row, [](TableColumn& c, PtWidget_t* cell) {
+    FillCell(cell, c.item, CellInfoOf(cell));
+    if (cell == gFocusCell && c.item->kind == 'c') {
+      // The highlight stays; the colour is the cell's own once the focus leaves.
+      f_color = Colour(cell, Pt_ARG_FILL_COLOR);
+      PtSetResource(cell, Pt_ARG_FILL_COLOR, 0x00FFFF, 0);
+    }
+  });
 }

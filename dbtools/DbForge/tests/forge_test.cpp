@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -701,6 +703,129 @@ TEST(DbForge, RecordTable) {
   EXPECT_EQ(nEditPane, 0);
   EXPECT_EQ(CntPoint, 0);
   EXPECT_NE(ForgeFixture::At(PtText, 170, 40), nullptr);
+  forge.Close();
+}
+
+// A second server beside the demo plant's: its own tree and plant, in the server list of this
+// process with DEMO.
+class OtherServer {
+ public:
+  static constexpr const char* kName = "OTHER";
+  static constexpr const char* kList = "DEMO,[1]/net/node1,OTHER,[1]/net/node1";
+  std::string Start(const std::string& source_root) {
+    namespace ts = dovrel::test;
+    const std::string root = tree_.path(), mvr = root + "/mvr", conf = root + "/conf";
+    for (const std::string& d : {mvr, mvr + "/default", conf, conf + "/Database",
+                                 conf + "/System", conf + "/Events", conf + "/History"})
+      mkdir(d.c_str(), 0777);
+    if (symlink(DOVREL_BIN_DIR, (mvr + "/bin").c_str()) != 0) return "no bin directory";
+    for (const char* f : {"RecTypes.dat", "Numeric.rfd", "Logical.rfd", "Text.rfd",
+                          "Accumulator.rfd", "Status.rfd", "SrvrMessages", "GUIMessages",
+                          "UserTypes.dat"})
+      if (!ts::WriteFile(mvr + "/default/" + f,
+                         ts::ReadFile(source_root + "/demo/install/default/" + f)))
+        return std::string("cannot copy ") + f;
+    const std::string plant = root + "/plant.txt";
+    ts::WriteFile(plant, "group KEPT\nN K1 desc=\"Kept\" value=1\n");
+    ts::Child build(ts::BinPath("DemoPlant"), {"build", mvr + "/default", conf + "/Database", kName, plant});
+    if (build.Wait(20000) != 0) return "the second plant is not built";
+    setenv("SRVRLIST", kList, 1);
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd) || chdir((mvr + "/bin").c_str()) != 0) return "no bin directory";
+    zarn_ = std::make_unique<ts::Child>(
+        ts::BinPath("Zarn"), std::vector<std::string>{"-d"},
+        std::vector<std::string>{"CONFPATH=" + conf, "MVRPATH=" + mvr, std::string("SRVRNAME=") + kName,
+                                 std::string("SRVRLIST=") + kList});
+    if (chdir(cwd) != 0) return "cannot return";
+    if (!zarn_->ok() || !ts::WaitForName(std::string("MRTDBS/") + kName, 20000))
+      return "the second server does not start";
+    bool serves = ts::WaitUntil(
+        [] {
+          ZarnServerListReset();
+          ZarnTransportReset();
+          if (!ClientServerAttach(64000, "DEMO") || !ClientServerAttach(64000, kName)) return false;
+          char* groups = GroupMenu(kName, MENU_SELECT_ALL);
+          std::free(groups);
+          return groups != nullptr;
+        },
+        20000);
+    return serves ? std::string() : "the second server does not answer";
+  }
+  ~OtherServer() {
+    if (zarn_) {
+      zarn_->Signal(SIGTERM);
+      if (zarn_->Wait(20000) < 0) zarn_->Kill();
+    }
+  }
+
+ private:
+  dovrel::test::TempDir tree_;
+  std::unique_ptr<dovrel::test::Child> zarn_;
+};
+
+void UseServer(const char* server) {
+  std::snprintf(GszServer, sizeof GszServer, "%s", server);
+  SetPictServer(GszServer);
+  BuildDynTree();
+}
+
+// Pastes between two servers: a group into a server that lacks it (the group is created
+// there first, then every record read from the source and written to the destination), and a
+// record type into a group of the other server.
+TEST(DbForge, PasteAcrossServers) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  OtherServer other;
+  ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR), "");
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  gAnswer = Answer{1};
+  UseServer("DEMO");
+  ForgeFixture::Select(PtTreeItemParent(FindListItem("BOILER", 1, nullptr)));
+  Copy();
+  // The server changed, the group stays: BOILER, which OTHER does not have.
+  UseServer(OtherServer::kName);
+  EXPECT_FALSE(GroupExists(OtherServer::kName, "BOILER"));
+  EXPECT_EQ(FindListItem("KEPT", 1, "K1") != nullptr, true);
+  Paste();
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_EQ(gAnswer.text, "Копировать группу DEMO->BOILER в OTHER->BOILER?");
+  EXPECT_TRUE(GroupExists(OtherServer::kName, "BOILER"));
+  auto records = [](const char* server, const char* group, int type) {
+    std::vector<std::string> out;
+    char* menu = RecordMenu(server, group, type, MENU_SELECT_ALL);
+    for (int i = 0, n = MenuItemCount(menu); i < n; ++i) out.push_back(GetMenuItem(menu, i));
+    std::free(menu);
+    return out;
+  };
+  for (int type : {1, 2, 3}) {
+    SCOPED_TRACE(type);
+    std::vector<std::string> names = records("DEMO", "BOILER", type);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(records(OtherServer::kName, "BOILER", type), names);
+    static std::uint8_t a[DBF_RECORD_MAX], b[DBF_RECORD_MAX];
+    ASSERT_EQ(CSQuery(6, "DEMO", "BOILER", type, names[0].c_str(), nullptr, nullptr, ZarnSizeof(type), a), 1);
+    ASSERT_EQ(CSQuery(6, OtherServer::kName, "BOILER", type, names[0].c_str(), nullptr, nullptr, ZarnSizeof(type), b), 1);
+    EXPECT_EQ(FieldText(a, 68), FieldText(b, 68));
+  }
+  EXPECT_NE(FindListItem("BOILER", 3, "MODE_TEXT"), nullptr);
+
+  // A record type of DEMO's PUMPS into OTHER's KEPT.
+  UseServer("DEMO");
+  ForgeFixture::Select(FindListItem("PUMPS", 2, nullptr));
+  Copy();
+  UseServer(OtherServer::kName);
+  ForgeFixture::Select(FindListItem("KEPT", 1, nullptr));
+  Paste();
+  EXPECT_EQ(gAnswer.shown, 2);
+  EXPECT_NE(gAnswer.text.find("DEMO->PUMPS"), std::string::npos) << gAnswer.text;
+  EXPECT_NE(gAnswer.text.find("OTHER->KEPT"), std::string::npos) << gAnswer.text;
+  EXPECT_EQ(records(OtherServer::kName, "KEPT", 2), records("DEMO", "PUMPS", 2));
+  EXPECT_EQ(records(OtherServer::kName, "KEPT", 1), std::vector<std::string>{"K1"});
+  EXPECT_NE(FindListItem("KEPT", 2, "PUMP1"), nullptr);
+  PtAppRemoveTimer(timer);
   forge.Close();
 }
 

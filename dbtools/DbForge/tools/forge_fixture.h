@@ -22,11 +22,13 @@ class ForgeFixture {
  public:
   // Starts the server in a tree of its own (a private run directory for its messaging) and
   // opens the window; an empty text when it is up. group: the group named on the command line
-  // (-G), with the record and type in GszRecord and GuRecType.
-  std::string Open(const std::string& source_root, const char* group = nullptr) {
+  // (-G), with the record and type in GszRecord and GuRecType; plant: a plant file in place of
+  // the demo plant.
+  std::string Open(const std::string& source_root, const char* group = nullptr,
+                   const std::string& plant = "") {
     namespace ts = dovrel::test;
     const std::string& root = tree_.path();
-    std::string error = server_.Start(source_root, root);
+    std::string error = server_.Start(source_root, root, plant);
     if (!error.empty()) return error;
     const std::string work = root + "/work";
     for (const std::string& d : {work, work + "/bin", work + "/Dial", work + "/Dial/DbForge",

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "dbtools/DbForge/table.h"
 #include "dbtools/DbForge/tools/forge_fixture.h"
 #include "platform/gui/testing.h"
 
@@ -26,9 +27,23 @@ int main(int argc, char** argv) {
   ForgeFixture::Select(record);
   if (section) {
     static const char* const kTabs[] = {"TAB1", "TAB2", "TAB3", "TAB4"};
-    if (section == 3) ForgeFixture::Select(PtTreeItemParent(record));
+    if (section == 3) {
+      // The table wants room across: the window as an engineer widens it.
+      PhArea_t pane{};
+      PtWidgetArea(DbForgeWidget("RecordData"), &pane);
+      PhDim_t wide{1500, 600};
+      PtSetResource(DbForgeWindow(), Pt_ARG_DIM, &wide, 0);
+      PhDim_t paneDim{static_cast<unsigned short>(1500 - pane.pos.x - 6), pane.size.h};
+      PtSetResource(DbForgeWidget("RecordData"), Pt_ARG_DIM, &paneDim, 0);
+      PtTestWait(50);
+      ForgeFixture::Select(PtTreeItemParent(record));
+    }
     PtCallbackInfo_t info{};
     PtInvokeCallbackList(DbForgeWidget(kTabs[section % 4]), Pt_CB_ACTIVATE, &info);
+  }
+  if (section == 3 && CntPoint > 1) {
+    // A cell focused: its row highlighted.
+    PtTestClick(ColumnPosition.at(0).cells.at(1));
   }
   PtTestWait(200);
   int rendered = PtTestRender(DbForgeWindow(), argv[argc - 1]);

@@ -1095,6 +1095,19 @@ void gui_create_qt(PtWidget* w) {
       a->setWidgetResizable(false);
       w->inner = inner;
       gui_register_qobject(inner, w);
+      // The operator's scrolling moves the scroll position (Pt_ARG_SCROLL_AREA_POS) and tells
+      // the program (Pt_CB_SCROLLED); a position the program sets is not reported back.
+      auto scrolled = [w, a](int) {
+        if (!gui_alive(w) || w->updating) return;
+        PhPoint_t p{(short)a->horizontalScrollBar()->value(), (short)a->verticalScrollBar()->value()};
+        GuiValue& v = w->res[Pt_ARG_SCROLL_AREA_POS];
+        v.kind = Pt_KIND_STRUCT;
+        v.bytes.assign((const char*)&p, (const char*)&p + sizeof p);
+        v.len = sizeof p;
+        gui_invoke(w, Pt_CB_SCROLLED, 0, nullptr, nullptr);
+      };
+      QObject::connect(a->horizontalScrollBar(), &QScrollBar::valueChanged, scrolled);
+      QObject::connect(a->verticalScrollBar(), &QScrollBar::valueChanged, scrolled);
       q = a;
       break;
     }
@@ -1222,6 +1235,7 @@ void gui_apply(PtWidget* w, long type) {
   QWidget* q = w->qw;
   if (!q) return;
   w->updating = true;
+  bool resized = false;
   switch (type) {
     case Pt_ARG_POS: {
       PhPoint_t p = GetPos(w);
@@ -1231,7 +1245,10 @@ void gui_apply(PtWidget* w, long type) {
     }
     case Pt_ARG_DIM: {
       PhDim_t d;
+      QSize before = q->size();
       if (GetDim(w, &d)) q->resize(std::max<int>(1, d.w), std::max<int>(1, d.h));
+      // A container other than a window tells its new size to its resize callbacks.
+      resized = k != GuiKind::Window && q->size() != before && gui_has_callbacks(w, Pt_CB_RESIZE);
       if (auto* c = dynamic_cast<Canvas*>(q)) UpdateScroll(c, w);
       break;
     }
@@ -1249,8 +1266,37 @@ void gui_apply(PtWidget* w, long type) {
         if (gui_find(w, Pt_ARG_ARM_COLOR)) ApplyPalette(w);
       }
       if (auto* c = dynamic_cast<Canvas*>(q)) c->update();
+      // A label that gets focus takes it on a click too, and then the keys.
+      if (k == GuiKind::Label) q->setFocusPolicy(f & Pt_GETS_FOCUS ? Qt::StrongFocus : Qt::NoFocus);
       break;
     }
+    case Pt_ARG_HORIZONTAL_ALIGNMENT:
+      if (auto* l = qobject_cast<QLabel*>(q)) {
+        long a = gui_long(w, type, Pt_LEFT);
+        Qt::Alignment h = a == Pt_RIGHT ? Qt::AlignRight : a == Pt_CENTER ? Qt::AlignHCenter : Qt::AlignLeft;
+        l->setAlignment(h | (l->alignment() & Qt::AlignVertical_Mask));
+      }
+      break;
+    case Pt_ARG_SCROLL_AREA_POS:
+      if (auto* a = qobject_cast<QScrollArea*>(q)) {
+        PhPoint_t p{};
+        if (const GuiValue* v = gui_find(w, type); v && v->bytes.size() >= sizeof p)
+          std::memcpy(&p, v->bytes.data(), sizeof p);
+        a->horizontalScrollBar()->setValue(p.x);
+        a->verticalScrollBar()->setValue(p.y);
+      }
+      break;
+    case Pt_ARG_SCROLLBAR_X_DISPLAY:
+    case Pt_ARG_SCROLLBAR_Y_DISPLAY:
+      if (auto* a = qobject_cast<QScrollArea*>(q)) {
+        long d = gui_long(w, type, Pt_AS_REQUIRED);
+        Qt::ScrollBarPolicy policy = d == Pt_NEVER    ? Qt::ScrollBarAlwaysOff
+                                     : d == Pt_ALWAYS ? Qt::ScrollBarAlwaysOn
+                                                      : Qt::ScrollBarAsNeeded;
+        if (type == Pt_ARG_SCROLLBAR_X_DISPLAY) a->setHorizontalScrollBarPolicy(policy);
+        else a->setVerticalScrollBarPolicy(policy);
+      }
+      break;
     case Pt_ARG_ONOFF_STATE: {
       bool on = gui_long(w, type, 0) != 0;
       SetFlagBits(w, Pt_SET, on);
@@ -1527,6 +1573,7 @@ void gui_apply(PtWidget* w, long type) {
       break;
   }
   w->updating = false;
+  if (resized) gui_invoke(w, Pt_CB_RESIZE, 0, nullptr, nullptr);
 }
 
 // ---- sizes at realize ----

@@ -1,0 +1,667 @@
+// DbForge's record table against the real server: a plant of status records shown through a
+// layout of every kind, the cells, the areas scrolling together, editing in place, saving the
+// changed rows, sorting and moving columns; and on the demo plant a copied group's numeric
+// records edited column-wise and saved.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/codepage.h"
+#include "client/faultlog.h"
+#include "client/menus.h"
+#include "client/records.h"
+#include "dbtools/DbForge/src/forge_internal.h"
+#include "dbtools/DbForge/table.h"
+#include "dbtools/DbForge/tools/forge_fixture.h"
+#include "platform/gui/fonts.h"
+#include "platform/gui/testing.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+
+// Status records (type 5) in the group TABLE; the fields set by the test's Setup.
+const char* const kPlant =
+    "group TABLE\n"
+    "T A10 desc=\"10\" value=1\n"
+    "T B9 desc=\"9\" value=2\n"
+    "T C1A desc=\"1a\" value=3\n"
+    "T DFF desc=\"ff\" value=4\n"
+    "group ONE\n"
+    "T ONLY desc=\"only\" value=1\n";
+
+// The status records' layout: a column of every kind. A section's entries make columns from
+// its last line up.
+const char* const kLayout =
+    "0,20,10,L,Общие данные\n"
+    "19,170,240,L,Метка\n"
+    "10,170,215,U,Флаги\n"
+    "10,170,190,R,30,Биты\n"
+    "15,380,165,B,Быстрый архив\n"
+    "14,170,165,B,Архив\n"
+    "17,170,140,C,AlarmLevel.dial,12,Уровень\n"
+    "16,170,115,c,Цвет\n"
+    "18,170,90,H,0,0,Код hex\n"
+    "18,170,65,N,0,0,Код\n"
+    "20,170,40,T,40,Описание\n"
+    "END\n"
+    "1,170,40,F,0,0,Значение\n"
+    "END\n"
+    "21,170,40,I,Сервер\n"
+    "END\n";
+enum Col { kT, kN, kH, kColour, kC, kHist, kFast, kR, kU, kL, kF, kI, kColumns };
+
+struct RecordSetup {
+  const char* name;
+  std::uint16_t code;
+  std::uint32_t colour;
+  std::uint8_t level;
+  std::uint32_t flags;
+  std::uint16_t ios;
+};
+const RecordSetup kRecords[] = {
+    {"A10", 10, 0xFF0000, 2, 0x830, 0},
+    {"B9", 9, 0x0000FF, 7, 0x010, 300},
+    {"C1A", 26, 0x00FF00, 0, 0x1000, 0},
+    {"DFF", 255, 0x000001, 3, 0, 0},
+};
+
+std::string Cp866Of(const std::string& utf8) {
+  std::string out(utf8.size() + 1, '\0');
+  unc_to_cp866(utf8.c_str(), out.data(), static_cast<int>(out.size()));
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
+template <class T>
+void Put(std::uint8_t* image, int offset, T value) {
+  std::memcpy(image + offset, &value, sizeof value);
+}
+template <class T>
+T Get(const std::uint8_t* image, int offset) {
+  T value;
+  std::memcpy(&value, image + offset, sizeof value);
+  return value;
+}
+
+std::uint8_t gRec[DBF_RECORD_MAX];
+bool ReadRecord(const char* group, int type, const char* name) {
+  return CSQuery(6, GszServer, group, type, name, nullptr, nullptr, ZarnSizeof(type), gRec) == 1;
+}
+
+// The operator's answer to the next question box, and the texts seen.
+struct Answer {
+  int button = 2;
+  std::vector<std::string> seen;
+};
+Answer gAnswer;
+int AnswerBox(void*, unsigned) {
+  static unsigned long answered = 0;
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (!message || PtWidgetRid(PtGetWindow(message)) == answered) return Pt_CONTINUE;
+  answered = PtWidgetRid(PtGetWindow(message));
+  gAnswer.seen.push_back(PtTestText(message));
+  char name[8];
+  std::snprintf(name, sizeof name, "btn%d", gAnswer.button);
+  PtTestClick(PtTestFind(PtGetWindow(message), name));
+  return Pt_CONTINUE;
+}
+
+// The operator's choice in the next pop-up menu, by the item's position.
+int gMenuPick = 0;
+bool gMenuDone = false;
+int AnswerMenu(void*, unsigned) {
+  PtWidget_t* root = DbForgeWindow();
+  if (gMenuDone || !root) return Pt_CONTINUE;
+  for (PtWidget_t* w = PtWidgetFamily(root, nullptr); w; w = PtWidgetFamily(root, w)) {
+    if (PtWidgetClass(w) != PtMenu || !PtMenuIsUp(w)) continue;
+    gMenuDone = true;
+    int n = 0;
+    for (PtWidget_t* item = PtWidgetChildFront(w); item; item = PtWidgetBrotherInFront(item))
+      if (n++ == gMenuPick) return PtTestClick(item), Pt_CONTINUE;
+    PtTestKey(w, Pk_Escape, 0);
+    return Pt_CONTINUE;
+  }
+  return Pt_CONTINUE;
+}
+
+// The next colour dialog answered with its apply button, the colour left as it was.
+bool gColourSeen = false;
+int AnswerColour(void*, unsigned) {
+  for (const char* text : {"&Применить", "Применить"})
+    if (PtWidget_t* apply = PtTestFind(nullptr, text)) {
+      gColourSeen = true;
+      PtTestClick(apply);
+      return Pt_CONTINUE;
+    }
+  return Pt_CONTINUE;
+}
+
+class Table : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(PtInit("table_test"), 0);
+    const std::string plant = plantDir_.path() + "/plant.txt";
+    ASSERT_TRUE(ts::WriteFile(plant, kPlant));
+    std::string error = forge_.Open(DOVREL_SOURCE_DIR, nullptr, plant);
+    if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+    ASSERT_EQ(error, "");
+    ASSERT_TRUE(ts::WriteFile(forge_.root() + "/work/Dial/DbForge/Status.dat", Cp866Of(kLayout)));
+    for (const RecordSetup& r : kRecords) {
+      ASSERT_TRUE(ReadRecord("TABLE", 5, r.name)) << r.name;
+      Put(gRec, 30, r.code);
+      Put(gRec, 24, r.colour);
+      Put(gRec, 29, r.level);
+      Put(gRec, 20, r.flags);
+      Put(gRec, 270, r.ios);
+      ASSERT_EQ(CSQuery(8, GszServer, "TABLE", 5, r.name, nullptr, nullptr, ZarnSizeof(5), gRec), 1);
+    }
+    timer_ = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+    gAnswer = Answer{};
+  }
+  void TearDown() override {
+    if (timer_) PtAppRemoveTimer(timer_);
+    forge_.Close();
+  }
+  static void ShowTable(const char* group, int type) {
+    ForgeFixture::Select(FindListItem(group, type, nullptr));
+    PtCallbackInfo_t info{};
+    PtInvokeCallbackList(DbForgeWidget("TAB4"), Pt_CB_ACTIVATE, &info);
+  }
+  static PtWidget_t* Cell(int col, int row) { return ColumnPosition.at(col).cells.at(row); }
+  static std::string Text(int col, int row) { return PtTestText(Cell(col, row)); }
+  static std::vector<std::string> Names() {
+    std::vector<std::string> out;
+    for (TableRow* row : AreaPoint) out.push_back(PtTestText(row->label));
+    return out;
+  }
+  static PtWidget_t* Focused() { return PtContainerFindFocus(DbForgeWindow()); }
+  static void DoubleClick(PtWidget_t* w) { PtTestClickAt(w, 5, 5, Ph_BUTTON_SELECT, 2); }
+  static void DoubleClickHeader(PtWidget_t* header) {
+    PtTestClickAt(header, 5, 5, Ph_BUTTON_SELECT, 2);
+    PtTestWait(10);
+  }
+  std::string FaultLog() { return ts::ReadFile(forge_.root() + "/conf/System/FaultLog.dat"); }
+
+  ts::TempDir plantDir_;
+  ForgeFixture forge_;
+  unsigned timer_ = 0;
+};
+
+int TextExtentWidth(const char* text) {
+  PhRect_t r{};
+  PhPoint_t at{0, 0};
+  PfExtentText(&r, &at, "helv12", text, -1);
+  return r.lr.x - r.ul.x;
+}
+
+// Every kind's cell and width; 'U' shows "%u" right-aligned, C without a tag is empty, I of 0
+// or above 255 "*NONE*", R only with every mask bit.
+TEST_F(Table, CellsAndWidthsByKind) {
+  ShowTable("TABLE", 5);
+  ASSERT_EQ(static_cast<int>(ColumnPosition.size()), kColumns);
+  ASSERT_EQ(CntPoint, 4);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A10", "B9", "C1A", "DFF"}));
+  int u = PfTextWidth("helv12", "H", 1) + 1;
+  struct WidthCase {
+    int col;
+    int before;  // the width before the header rule
+  } widths[] = {{kT, 41 * u}, {kColour, 100}, {kC, 13 * u}, {kHist, 100},
+                {kU, u * MaxUnsLen(0, 4294967295UL)}, {kL, 6 * u}, {kI, 41 * u}};
+  for (const WidthCase& w : widths) {
+    SCOPED_TRACE(w.col);
+    EXPECT_EQ(ColumnPosition[w.col].width,
+              std::max(w.before, TextExtentWidth(PtTestText(ColumnPosition[w.col].header))) + 6);
+  }
+  struct CellCase {
+    int col, row;
+    const char* text;
+  } cells[] = {
+      {kT, 0, "10"},     {kN, 3, "255"},    {kH, 2, "1a"},     {kH, 3, "ff"},
+      {kC, 0, "Средний"}, {kC, 1, ""},       {kC, 2, "Нет"},    {kHist, 0, "1"},
+      {kHist, 2, "0"},   {kFast, 2, "1"},   {kR, 0, "1"},      {kR, 1, "0"},
+      {kU, 0, "2096"},   {kL, 1, "Метка"},  {kI, 0, "*NONE*"}, {kI, 1, "*NONE*"},
+  };
+  for (const CellCase& c : cells) EXPECT_EQ(Text(c.col, c.row), c.text) << c.col << "," << c.row;
+  EXPECT_EQ(CellColour(Cell(kColour, 1)), 0x0000FFu);
+  EXPECT_EQ(PtGetLong(Cell(kU, 0), Pt_ARG_HORIZONTAL_ALIGNMENT), long(Pt_RIGHT));
+  EXPECT_EQ(PtGetLong(Cell(kHist, 0), Pt_ARG_HORIZONTAL_ALIGNMENT), long(Pt_CENTER));
+  EXPECT_EQ(CellInfoOf(Cell(kC, 0))->value, 2);
+}
+
+// The value area alone scrolls: the header area follows across; a focused cell right of the
+// view scrolls its column's left edge one pixel inside.
+TEST_F(Table, AreasScrollTogetherAndFocusScrolls) {
+  ShowTable("TABLE", 5);
+  ASSERT_NE(sa_p, nullptr);
+  PtTestWait(20);
+  const TableColumn& last = ColumnPosition[kI];
+  ASSERT_GE(last.x, max_x) << "the last column starts right of the view";
+  PtTestClick(Cell(kI, 1));
+  auto pos = [](PtWidget_t* area) {
+    PhPoint_t* at = nullptr;
+    PtGetResource(area, Pt_ARG_SCROLL_AREA_POS, &at, 0);
+    return at ? *at : PhPoint_t{-1, -1};
+  };
+  EXPECT_EQ(pos(sa_p).x, last.x - 1);
+  EXPECT_EQ(pos(sa_h).x, last.x - 1);
+  // Highlighted: the cell cyan, its row's name green, the Tag field its name.
+  EXPECT_EQ(PtTestPixel(Cell(kI, 1), 3, 3), 0x00FFFFu);
+  EXPECT_EQ(PtGetLong(AreaPoint[1]->label, Pt_ARG_FILL_COLOR), 0x00FF00);
+  EXPECT_STREQ(PtTestText(DbForgeWidget("Tag")), "B9");
+  // The first column brings the view back to the left edge.
+  PtTestClick(Cell(kT, 1));
+  EXPECT_EQ(pos(sa_p).x, 0);
+  EXPECT_EQ(PtGetLong(Cell(kI, 1), Pt_ARG_FILL_COLOR), 0xFFFFFF);
+  // The operator's scrolling: a click in the horizontal bar's trough.
+  PhArea_t area{};
+  PtWidgetArea(sa_p, &area);
+  PtTestClickAt(sa_p, area.size.w - 40, area.size.h - 5, Ph_BUTTON_SELECT, 1);
+  PtTestWait(20);
+  EXPECT_GT(pos(sa_p).x, 0);
+  EXPECT_EQ(pos(sa_h).x, pos(sa_p).x);
+  EXPECT_EQ(pos(sa_t).y, pos(sa_p).y);
+
+  // The pane resized: the areas follow its width and height.
+  PtWidget_t* pane = DbForgeWidget("RecordData");
+  PhArea_t before{};
+  PtWidgetArea(pane, &before);
+  PhDim_t bigger{static_cast<unsigned short>(before.size.w + 200), static_cast<unsigned short>(before.size.h + 96)};
+  PtSetResource(pane, Pt_ARG_DIM, &bigger, 0);
+  PtTestWait(20);
+  PtWidgetArea(sa_p, &area);
+  // (The pane's width and height are those of its extent: lower right minus upper left.)
+  EXPECT_EQ(area.size.w, bigger.w - 1 - w_first_field - 40);
+  EXPECT_EQ(cnt_v_points, (bigger.h - 1 - 69) / 24);
+  EXPECT_EQ(area.size.h, cnt_v_points * 24 + 18);
+  EXPECT_EQ(max_x, area.size.w - 25);
+  PtWidgetArea(sa_h, &area);
+  EXPECT_EQ(area.size.w, bigger.w - 1 - w_first_field - 55);
+}
+
+// Double click and Enter open the editor of the cell's kind; B starts as the cell by pointer,
+// inverted by Enter; kinds without an editor clear the Tag field; Escape closes, keeping edits.
+TEST_F(Table, EditorsPerKindAndEscape) {
+  ShowTable("TABLE", 5);
+  struct EditorCase {
+    int col;
+    PtWidgetClassRef_t cls;  // null: no editor
+  } cases[] = {{kT, PtText},           {kN, PtNumericInteger}, {kH, PtNumericInteger},
+               {kColour, PtButton},   {kC, PtComboBox},       {kHist, PtToggleButton},
+               {kR, PtToggleButton},  {kU, nullptr},          {kL, PtText},
+               {kF, PtNumericFloat},  {kI, PtComboBox}};
+  for (const EditorCase& c : cases) {
+    SCOPED_TRACE(c.col);
+    for (bool byKey : {false, true}) {
+      PtTestClick(Cell(c.col, 0));
+      EXPECT_EQ(wgt, nullptr);
+      if (byKey) PtTestKey(Cell(c.col, 0), Pk_Return, 0);
+      else DoubleClick(Cell(c.col, 0));
+      if (!c.cls) {
+        EXPECT_EQ(wgt, nullptr);
+        EXPECT_STREQ(PtTestText(DbForgeWidget("Tag")), " ");
+        continue;
+      }
+      ASSERT_NE(wgt, nullptr);
+      EXPECT_EQ(PtWidgetClass(wgt), c.cls);
+      EXPECT_STREQ(PtTestText(DbForgeWidget("Tag")), "A10");
+      if (c.cls == PtToggleButton) {
+        EXPECT_EQ(PtTestIsSet(wgt) != 0, !byKey);  // the cells show 1
+      }
+      PtTestKey(wgt, Pk_Escape, 0);
+      EXPECT_EQ(wgt, nullptr);
+      EXPECT_EQ(Focused(), Cell(c.col, 0));
+      EXPECT_EQ(FlagChange, 0) << byKey;
+    }
+  }
+  EXPECT_EQ(FlagChange, 0);
+  // Typing into the text editor changes the cell at once; Escape keeps it.
+  DoubleClick(Cell(kT, 2));
+  ASSERT_NE(wgt, nullptr);
+  PtTestType(wgt, "b");
+  EXPECT_EQ(Text(kT, 2), "1ab");
+  PtTestKey(wgt, Pk_Escape, 0);
+  EXPECT_EQ(Text(kT, 2), "1ab");
+  EXPECT_EQ(CellInfoOf(Cell(kT, 2))->changed, 1);
+  EXPECT_EQ(AreaPoint[2]->state, 1);
+  EXPECT_EQ(AreaPoint[1]->state, 0);
+  EXPECT_EQ(FlagChange, 1);
+}
+
+// The arrows move along the row and wrap at both ends.
+TEST_F(Table, ArrowsWrap) {
+  ShowTable("TABLE", 5);
+  PtTestClick(Cell(kT, 1));
+  PtTestKey(Cell(kT, 1), Pk_Left, 0);
+  EXPECT_EQ(Focused(), Cell(kI, 1));
+  PtTestKey(Cell(kI, 1), Pk_Right, 0);
+  EXPECT_EQ(Focused(), Cell(kT, 1));
+  PtTestKey(Cell(kT, 1), Pk_Right, 0);
+  EXPECT_EQ(Focused(), Cell(kN, 1));
+}
+
+// Fields 14 and 15 exclude each other when switched on; off touches nothing else; the colour
+// dialog giving the button's own colour changes nothing.
+TEST_F(Table, HistoryFlagsAndSameColour) {
+  ShowTable("TABLE", 5);
+  ASSERT_EQ(Text(kFast, 2), "1");
+  DoubleClick(Cell(kHist, 2));  // shows 0: the toggle opens off
+  ASSERT_NE(wgt, nullptr);
+  EXPECT_FALSE(PtTestIsSet(wgt));
+  PtTestClickAt(wgt, 8, 11, Ph_BUTTON_SELECT, 1);
+  EXPECT_EQ(Text(kHist, 2), "1");
+  EXPECT_EQ(Text(kFast, 2), "0");
+  PtTestClickAt(wgt, 8, 11, Ph_BUTTON_SELECT, 1);
+  EXPECT_EQ(Text(kHist, 2), "0");
+  EXPECT_EQ(Text(kFast, 2), "0");
+  EXPECT_EQ(AreaPoint[2]->state, 1);
+
+  DoubleClick(Cell(kColour, 0));
+  ASSERT_NE(wgt, nullptr);
+  EXPECT_EQ(PtGetLong(wgt, Pt_ARG_FILL_COLOR), 0xFF0000);
+  unsigned colour = PtAppAddTimer(50, 50, AnswerColour, nullptr);
+  PtTestClick(wgt);
+  PtAppRemoveTimer(colour);
+  EXPECT_TRUE(gColourSeen);
+  EXPECT_EQ(AreaPoint[0]->state, 0);
+  EXPECT_EQ(CellInfoOf(Cell(kColour, 0))->changed, 0);
+}
+
+// The editor's menu item tagged "0..." copies its value into the whole column after the
+// question: no changes nothing, yes marks every row. save_DB writes the changed rows (a row
+// still locked after five tries is skipped with a line); the other fields keep their values.
+TEST_F(Table, ApplyToAllAndSave) {
+  ShowTable("TABLE", 5);
+  DoubleClick(Cell(kT, 0));
+  ASSERT_NE(wgt, nullptr);
+  PtTestType(wgt, "0");
+  for (int answer : {2, 1}) {
+    SCOPED_TRACE(answer);
+    gAnswer.button = answer;
+    gMenuPick = 0;
+    gMenuDone = false;
+    unsigned menu = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
+    PtTestClickAt(wgt, 5, 5, Ph_BUTTON_MENU, 1);
+    PtAppRemoveTimer(menu);
+    EXPECT_TRUE(gMenuDone);
+    ASSERT_FALSE(gAnswer.seen.empty());
+    EXPECT_EQ(gAnswer.seen.back(), "Записать значение во все строки столбца Описание?");
+    for (int r = 1; r < 4; ++r) EXPECT_EQ(Text(kT, r) == "100", answer == 1) << r;
+    EXPECT_EQ(AreaPoint[3]->state, answer == 1 ? 1 : 0);
+  }
+  EXPECT_EQ(FlagChange, 1);
+  // B9 locked by another hold: skipped with a line; the others written.
+  static std::uint8_t other[DBF_RECORD_MAX];
+  ASSERT_EQ(CSQuery(10, GszServer, "TABLE", 5, "B9", nullptr, nullptr, ZarnSizeof(5), other), 1);
+  save_DB();
+  EXPECT_NE(FaultLog().find("Error locking to record: DEMO->TABLE->B9"), std::string::npos);
+  for (const RecordSetup& r : kRecords) {
+    SCOPED_TRACE(r.name);
+    ASSERT_TRUE(ReadRecord("TABLE", 5, r.name));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(gRec + 68)),
+              std::string(r.name) == "B9" ? "9" : "100");
+    EXPECT_EQ(Get<std::uint16_t>(gRec, 30), r.code);
+    EXPECT_EQ(Get<std::uint32_t>(gRec, 24), r.colour);
+    EXPECT_EQ(Get<std::uint8_t>(gRec, 29), std::string(r.name) == "B9" ? 7 : r.level);
+  }
+  CSQuery(8, GszServer, "TABLE", 5, "B9", nullptr, nullptr, ZarnSizeof(5), other);
+}
+
+// Leaving the table after edits asks 30237: no writes nothing, yes writes; a record added in the
+// table comes on top, and the only row deleted leaves the headers.
+TEST_F(Table, SaveQuestionOnTabChangeInsertAndRemove) {
+  ShowTable("TABLE", 5);
+  for (int answer : {2, 1}) {
+    SCOPED_TRACE(answer);
+    if (nEditPane != DBF_PANE_TABLE) ShowTable("TABLE", 5);
+    // (The hexadecimal column of the same field is written after the decimal one.)
+    DoubleClick(Cell(kH, 3));
+    ASSERT_NE(wgt, nullptr);
+    PtTestKey(wgt, Pk_Down, 0);
+    EXPECT_EQ(Text(kH, 3), "fe");
+    EXPECT_EQ(Text(kN, 3), "255");
+    gAnswer.button = answer;
+    size_t asked = gAnswer.seen.size();
+    PtCallbackInfo_t info{};
+    PtInvokeCallbackList(DbForgeWidget("TAB1"), Pt_CB_ACTIVATE, &info);
+    ASSERT_EQ(gAnswer.seen.size(), asked + 1);
+    EXPECT_EQ(gAnswer.seen.back(), "Строки таблицы изменены. Сохранить их на сервере?");
+    EXPECT_EQ(FlagChange, 0);
+    ASSERT_TRUE(ReadRecord("TABLE", 5, "DFF"));
+    EXPECT_EQ(Get<std::uint16_t>(gRec, 30), answer == 1 ? 254 : 255);
+  }
+  // The table of one record: a new one goes on top; deleting rows leaves the headers.
+  ShowTable("ONE", 5);
+  ASSERT_EQ(CntPoint, 1);
+  GszRecord[0] = '\0';
+  ASSERT_TRUE(ReadRecord("ONE", 5, "ONLY"));
+  std::snprintf(GszRecord, sizeof GszRecord, "NEW");
+  ASSERT_EQ(CSQuery(8, GszServer, "ONE", 5, "NEW", nullptr, nullptr, ZarnSizeof(5), gRec), 1);
+  std::memcpy(GstTempRec, gRec, sizeof gRec);
+  add_record_in_table(TableLayout(), 0, 77, "NEW");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"NEW", "ONLY"}));
+  EXPECT_EQ(AreaPoint[1]->position, 1);
+  EXPECT_EQ(Text(kT, 0), "only");
+  PhArea_t area{};
+  PtWidgetArea(Cell(kT, 1), &area);
+  EXPECT_EQ(area.pos.y, 24);
+  gAnswer.button = 1;
+  for (const char* name : {"NEW", "ONLY"}) {
+    PtTestClick(AreaPoint[0]->label);
+    EXPECT_STREQ(GszRecord, name);
+    EXPECT_EQ(nItemSelLevel, DBF_LEVEL_RECORD);
+    Delete();
+    EXPECT_EQ(CSGetIndex(GszServer, "ONE", 5, name), 0u);
+    EXPECT_STREQ(GszRecord, "");
+    EXPECT_STREQ(PtTestText(DbForgeWidget("Tag")), " ");
+  }
+  EXPECT_EQ(CntPoint, 0);
+  EXPECT_TRUE(AreaPoint.empty());
+  EXPECT_NE(sa_h, nullptr);
+  for (const TableColumn& c : ColumnPosition) EXPECT_TRUE(c.cells.empty());
+}
+
+// The highlighted row saved alone (its cells over the record's other fields), copied and pasted
+// onto another row (written only by its save), and saved under a name typed in the Tag field:
+// a new record whose row comes below.
+TEST_F(Table, RowSaveCopyPasteAndRename) {
+  ShowTable("TABLE", 5);
+  DoubleClick(Cell(kT, 0));
+  ASSERT_NE(wgt, nullptr);
+  PtTestType(wgt, "x");
+  PtTestClick(AreaPoint[0]->label);
+  EXPECT_STREQ(GszRecord, "A10");
+  EXPECT_EQ(DoSaveIt(), 1);
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "A10"));
+  EXPECT_STREQ(reinterpret_cast<const char*>(gRec + 68), "10x");
+  EXPECT_EQ(Get<std::uint32_t>(gRec, 24), 0xFF0000u);
+  EXPECT_EQ(Get<std::uint16_t>(gRec, 270), 0);
+
+  Copy();
+  EXPECT_EQ(GstRecPB.filled, 1);
+  PtTestClick(AreaPoint[3]->label);
+  EXPECT_STREQ(GszRecord, "DFF");
+  Paste();
+  EXPECT_EQ(Text(kT, 3), "10x");
+  EXPECT_EQ(Text(kN, 3), "10");
+  EXPECT_EQ(GbRecordModified, 1);
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "DFF"));
+  EXPECT_STREQ(reinterpret_cast<const char*>(gRec + 68), "ff");
+  EXPECT_EQ(DoSaveIt(), 1);
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "DFF"));
+  EXPECT_STREQ(reinterpret_cast<const char*>(gRec + 68), "10x");
+  EXPECT_EQ(Get<std::uint16_t>(gRec, 30), 10);
+
+  // Renamed in the Tag field: saved as a new record, its row below the highlighted one.
+  PtTestClick(AreaPoint[1]->label);
+  PtWidget_t* tag = DbForgeWidget("Tag");
+  PtSetResource(tag, Pt_ARG_TEXT_STRING, "B9COPY", 0);
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(tag, Pt_CB_TEXT_CHANGED, &info);
+  EXPECT_EQ(DoSaveIt(), 1);
+  EXPECT_NE(CSGetIndex(GszServer, "TABLE", 5, "B9COPY"), 0u);
+  EXPECT_NE(CSGetIndex(GszServer, "TABLE", 5, "B9"), 0u);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A10", "B9", "B9COPY", "C1A", "DFF"}));
+  EXPECT_EQ(Text(kT, 2), "9");
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "B9COPY"));
+  EXPECT_EQ(Get<std::uint8_t>(gRec, 29), 7);
+}
+
+// Sorting: the name descending first; a column ascending first, its direction its own; numbers
+// by value, texts by bytes, hexadecimal by value, colours by value; a label column not at all.
+TEST_F(Table, Sorting) {
+  ShowTable("TABLE", 5);
+  PtWidget_t* nameHeader = PtTestFind(DbForgeWidget("RecordData"), "Имя записи");
+  ASSERT_NE(nameHeader, nullptr);
+  using Names_t = std::vector<std::string>;
+  struct SortCase {
+    int col;  // -1: the name header
+    Names_t order;
+  } cases[] = {
+      {-1, {"DFF", "C1A", "B9", "A10"}},
+      {-1, {"A10", "B9", "C1A", "DFF"}},
+      {kN, {"B9", "A10", "C1A", "DFF"}},
+      {kT, {"A10", "C1A", "B9", "DFF"}},
+      {kN, {"DFF", "C1A", "A10", "B9"}},
+      {kH, {"B9", "A10", "C1A", "DFF"}},
+      {kColour, {"DFF", "B9", "C1A", "A10"}},
+      {kT, {"DFF", "B9", "C1A", "A10"}},
+      {kL, {"DFF", "B9", "C1A", "A10"}},
+  };
+  for (const SortCase& c : cases) {
+    SCOPED_TRACE(c.col);
+    DoubleClickHeader(c.col < 0 ? nameHeader : ColumnPosition[c.col].header);
+    EXPECT_EQ(Names(), c.order);
+    for (size_t r = 0; r < AreaPoint.size(); ++r) {
+      EXPECT_EQ(AreaPoint[r]->position, static_cast<int>(r));
+      PhArea_t area{};
+      PtWidgetArea(AreaPoint[r]->label, &area);
+      EXPECT_EQ(area.pos.y, static_cast<int>(24 * r));
+      for (const TableColumn& col : ColumnPosition) {
+        EXPECT_EQ(CellInfoOf(col.cells[r])->row, AreaPoint[r]);
+        PtWidgetArea(col.cells[r], &area);
+        EXPECT_EQ(area.pos.y, static_cast<int>(24 * r));
+      }
+    }
+  }
+  EXPECT_EQ(ColumnPosition[kL].direction, 0);
+  EXPECT_EQ(Text(kT, 0), "ff");
+  EXPECT_STREQ(PtTestText(DbForgeWidget("Tag")), " ");
+}
+
+// Dragging a column header: less than half the narrower width moves nothing, past it the
+// columns and their cells swap; one direction per drag; the arrows follow the new order.
+TEST_F(Table, ColumnDrag) {
+  ShowTable("TABLE", 5);
+  PtWidget_t* pane = DbForgeWidget("RecordData");
+  PhArea_t headers{};
+  PtWidgetArea(sa_h, &headers);
+  PtWidget_t* nHeader = ColumnPosition[kN].header;
+  PtWidget_t* hHeader = ColumnPosition[kH].header;
+  PtWidget_t* nStack = ColumnPosition[kN].group;
+  int nX = ColumnPosition[kN].x, nW = ColumnPosition[kN].width, hW = ColumnPosition[kH].width;
+  int half = std::min(nW, hW) / 2;
+  int y = headers.pos.y + 10;
+  // The column's cell focused scrolls the headers to it.
+  PtTestClick(Cell(kN, 0));
+  PhPoint_t* scroll = nullptr;
+  PtGetResource(sa_h, Pt_ARG_SCROLL_AREA_POS, &scroll, 0);
+  ASSERT_NE(scroll, nullptr);
+  int sx = scroll->x;
+  auto paneX = [&](int x) { return headers.pos.x + x - sx; };
+  PtTestPress(nHeader, 5, 10, Ph_BUTTON_SELECT);
+  EXPECT_EQ(PtGetLong(nHeader, Pt_ARG_FILL_COLOR), 0xFFFF00);
+  PtTestMove(pane, paneX(nX + 5 + half - 2), y, Ph_BUTTON_SELECT);
+  EXPECT_EQ(ColumnPosition[kN].header, nHeader);
+  PtTestMove(pane, paneX(nX + 5 + half + 2), y, Ph_BUTTON_SELECT);
+  ASSERT_EQ(ColumnPosition[kN].header, hHeader);
+  EXPECT_EQ(ColumnPosition[kH].header, nHeader);
+  EXPECT_EQ(ColumnPosition[kN].x, nX);
+  EXPECT_EQ(ColumnPosition[kH].x, nX + hW);
+  PhArea_t area{};
+  PtWidgetArea(nStack, &area);
+  EXPECT_EQ(area.pos.x, nX + hW);
+  // Back left in the same drag: nothing moves.
+  PtTestMove(pane, paneX(nX - 30), y, Ph_BUTTON_SELECT);
+  EXPECT_EQ(ColumnPosition[kH].header, nHeader);
+  PtTestRelease(pane, paneX(nX - 30), y, Ph_BUTTON_SELECT);
+  PtWidgetArea(nHeader, &area);
+  EXPECT_EQ(area.pos.x, nX + hW);
+  EXPECT_EQ(PtGetLong(nHeader, Pt_ARG_FILL_COLOR), 0xC0C0C0);
+  EXPECT_EQ(*static_cast<const int*>(PtGetData(nHeader, Pt_ARG_USER_DATA, nullptr)), int(kH));
+  EXPECT_EQ(*static_cast<const int*>(PtGetData(hHeader, Pt_ARG_USER_DATA, nullptr)), int(kN));
+  // The arrows and the cells' columns follow.
+  PtTestClick(Cell(kT, 0));
+  PtTestKey(Cell(kT, 0), Pk_Right, 0);
+  EXPECT_EQ(Focused(), Cell(kN, 0));
+  EXPECT_EQ(CellColumn(Cell(kN, 0)), int(kN));
+  EXPECT_EQ(PtWidgetParent(Cell(kN, 0)), ColumnPosition[kN].group);
+  EXPECT_EQ(Text(kN, 3), "ff");
+  // A new drag moves it back left.
+  PtTestPress(nHeader, 5, 10, Ph_BUTTON_SELECT);
+  PtTestMove(pane, paneX(nX + hW + 5 - half - 2), y, Ph_BUTTON_SELECT);
+  PtTestRelease(pane, paneX(nX + hW + 5 - half - 2), y, Ph_BUTTON_SELECT);
+  EXPECT_EQ(ColumnPosition[kN].header, nHeader);
+  EXPECT_EQ(ColumnPosition[kN].x, nX);
+}
+
+// On the demo plant: BOILER copied to a new group, a column of its numeric records edited in
+// the table and saved on leaving it, read back equal.
+TEST(TableDemo, CopiedGroupColumnEditedAndSaved) {
+  ASSERT_EQ(PtInit("table_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  gAnswer = Answer{};
+  gAnswer.button = 1;
+  ForgeFixture::Select(PtTreeItemParent(FindListItem("BOILER", 1, nullptr)));
+  Copy();
+  ASSERT_EQ(CSQuery(1, GszServer, "BOILER2", 0, nullptr, nullptr, nullptr, 0, nullptr), 1);
+  BuildDynTree();
+  PtTreeItem_t* copy = nullptr;
+  for (DbTreeNode* n = forge::gNodes; n; n = n->next)
+    if (n->level == DBF_LEVEL_GROUP && std::strcmp(n->name, "BOILER2") == 0) copy = n->item;
+  ASSERT_NE(copy, nullptr);
+  ForgeFixture::Select(copy);
+  Paste();
+  ForgeFixture::Select(FindListItem("BOILER2", 1, nullptr));
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(DbForgeWidget("TAB4"), Pt_CB_ACTIVATE, &info);
+  ASSERT_EQ(CntPoint, 4);
+  int units = -1;
+  for (size_t c = 0; c < ColumnPosition.size(); ++c)
+    if (ColumnPosition[c].item->fieldId == 32) units = static_cast<int>(c);
+  ASSERT_GE(units, 0);
+  PtWidget_t* cell = ColumnPosition[units].cells[0];
+  PtTestClickAt(cell, 5, 5, Ph_BUTTON_SELECT, 2);
+  ASSERT_NE(wgt, nullptr);
+  PtSetResource(wgt, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(wgt, "kPa");
+  gMenuPick = 0;
+  gMenuDone = false;
+  unsigned menu = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
+  PtTestClickAt(wgt, 5, 5, Ph_BUTTON_MENU, 1);
+  PtAppRemoveTimer(menu);
+  std::vector<std::string> names;
+  for (TableRow* row : AreaPoint) names.push_back(RowName(row));
+  PtInvokeCallbackList(DbForgeWidget("TAB1"), Pt_CB_ACTIVATE, &info);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(ReadRecord("BOILER2", 1, name.c_str()));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(gRec + 288)), "kPa");
+    static std::uint8_t source[DBF_RECORD_MAX];
+    ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, name.c_str(), nullptr, nullptr, ZarnSizeof(1), source), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(gRec + 68)),
+              std::string(reinterpret_cast<const char*>(source + 68)));
+  }
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// Scroll containers: the operator's scrolling reported with the new position, positions the
+// program sets taken without a report, the scroll bars shown as asked; labels that get focus;
+// a label's text placed by its alignment; a container telling its new size.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/gui/events.h"
+#include "platform/gui/testing.h"
+#include "platform/gui/widgets.h"
+
+namespace {
+
+struct Seen {
+  int count = 0;
+  PhPoint_t pos{-1, -1};
+};
+
+int Scrolled(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
+  auto* seen = static_cast<Seen*>(data);
+  ++seen->count;
+  PhPoint_t* at = nullptr;
+  PtGetResource(w, Pt_ARG_SCROLL_AREA_POS, &at, 0);
+  if (at) seen->pos = *at;
+  return Pt_CONTINUE;
+}
+
+PtWidget_t* Make(PtWidgetClassRef_t cls, PtWidget_t* parent, int x, int y, int w, int h) {
+  PhPoint_t pos{(short)x, (short)y};
+  PhDim_t dim{(unsigned short)w, (unsigned short)h};
+  PtArg_t a[2];
+  PtSetArg(&a[0], Pt_ARG_POS, &pos, 0);
+  PtSetArg(&a[1], Pt_ARG_DIM, &dim, 0);
+  return PtCreateWidget(cls, parent, 2, a);
+}
+
+class Scrolling : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(PtInit("scrolling_test"), 0);
+    win = Make(PtWindow, Pt_NO_PARENT, 40, 40, 400, 300);
+    ASSERT_NE(win, nullptr);
+  }
+  void TearDown() override {
+    if (PtWidgetIsAlive(win)) PtDestroyWidget(win);
+    PtProcessPending();
+  }
+  PtWidget_t* win = nullptr;
+};
+
+TEST_F(Scrolling, OperatorScrollingIsReportedProgramPositionsAreNot) {
+  PtWidget_t* sc = Make(PtScrollContainer, win, 10, 10, 200, 150);
+  PtWidget_t* inside = Make(PtLabel, sc, 0, 0, 1000, 1000);
+  PtSetResource(inside, Pt_ARG_FILL_COLOR, 0xFF0000, 0);
+  PtWidget_t* marker = Make(PtLabel, sc, 300, 200, 20, 20);
+  PtSetResource(marker, Pt_ARG_FILL_COLOR, 0x0000FF, 0);
+  Seen seen;
+  PtAddCallback(sc, Pt_CB_SCROLLED, Scrolled, &seen);
+  PtRealizeWidget(win);
+  PtTestWait(20);
+
+  // Set by the program: taken, shown, not reported.
+  PhPoint_t to{295, 195};
+  PtSetResource(sc, Pt_ARG_SCROLL_AREA_POS, &to, 0);
+  PtTestWait(20);
+  EXPECT_EQ(seen.count, 0);
+  EXPECT_EQ(PtTestPixel(sc, 10, 10), 0x0000FFu);
+
+  // The operator pages down in the vertical bar: reported with the new position.
+  PtTestClickAt(sc, 192, 100, Ph_BUTTON_SELECT, 1);
+  PtTestWait(20);
+  EXPECT_GE(seen.count, 1);
+  EXPECT_EQ(seen.pos.x, 295);
+  EXPECT_GT(seen.pos.y, 195);
+  PhPoint_t* now = nullptr;
+  PtGetResource(sc, Pt_ARG_SCROLL_AREA_POS, &now, 0);
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(now->y, seen.pos.y);
+}
+
+TEST_F(Scrolling, ScrollBarsNeverShownStillScroll) {
+  PtWidget_t* sc = Make(PtScrollContainer, win, 10, 10, 200, 40);
+  PtSetResource(sc, Pt_ARG_SCROLLBAR_X_DISPLAY, Pt_NEVER, 0);
+  PtSetResource(sc, Pt_ARG_SCROLLBAR_Y_DISPLAY, Pt_NEVER, 0);
+  PtWidget_t* wide = Make(PtLabel, sc, 0, 0, 1000, 40);
+  PtSetResource(wide, Pt_ARG_FILL_COLOR, 0xFF0000, 0);
+  PtWidget_t* marker = Make(PtLabel, sc, 600, 0, 20, 40);
+  PtSetResource(marker, Pt_ARG_FILL_COLOR, 0x00FF00, 0);
+  PtRealizeWidget(win);
+  PtTestWait(20);
+  // No bar takes room: the whole height shows the contents.
+  EXPECT_EQ(PtTestPixel(sc, 195, 35), 0xFF0000u);
+  PhPoint_t to{595, 0};
+  PtSetResource(sc, Pt_ARG_SCROLL_AREA_POS, &to, 0);
+  PtTestWait(20);
+  EXPECT_EQ(PtTestPixel(sc, 10, 20), 0x00FF00u);
+  EXPECT_EQ(PtTestPixel(sc, 30, 20), 0xFF0000u);
+}
+
+TEST_F(Scrolling, ALabelThatGetsFocusTakesItAndTheKeys) {
+  PtWidget_t* a = Make(PtLabel, win, 10, 10, 80, 20);
+  PtWidget_t* b = Make(PtLabel, win, 10, 40, 80, 20);
+  for (PtWidget_t* l : {a, b}) PtSetResource(l, Pt_ARG_FLAGS, Pt_GETS_FOCUS, Pt_GETS_FOCUS);
+  struct Focus {
+    int got = 0, lost = 0, keys = 0;
+  } fa, fb;
+  auto got = [](PtWidget_t*, void* d, PtCallbackInfo_t*) -> int { return ++static_cast<Focus*>(d)->got, Pt_CONTINUE; };
+  auto lost = [](PtWidget_t*, void* d, PtCallbackInfo_t*) -> int { return ++static_cast<Focus*>(d)->lost, Pt_CONTINUE; };
+  auto key = [](PtWidget_t*, void* d, PtCallbackInfo_t* info) -> int {
+    auto* k = static_cast<PhKeyEvent_t*>(PhGetData(info->event));
+    if (k && k->key_sym == Pk_Right && (k->key_flags & Pk_KF_Key_Down)) ++static_cast<Focus*>(d)->keys;
+    return Pt_CONTINUE;
+  };
+  for (auto [l, f] : {std::pair{a, &fa}, std::pair{b, &fb}}) {
+    PtAddCallback(l, Pt_CB_GOT_FOCUS, got, f);
+    PtAddCallback(l, Pt_CB_LOST_FOCUS, lost, f);
+    PtAddEventHandler(l, Ph_EV_KEY, key, f);
+  }
+  PtRealizeWidget(win);
+  PtTestWait(20);
+  PtTestClick(a);
+  EXPECT_EQ(fa.got, 1);
+  PtGiveFocus(b, nullptr);
+  PtTestWait(20);
+  EXPECT_EQ(fa.lost, 1);
+  EXPECT_EQ(fb.got, 1);
+  PtTestKey(b, Pk_Right, 0);
+  EXPECT_EQ(fb.keys, 1);
+  EXPECT_EQ(PtContainerFindFocus(win), b);
+}
+
+TEST_F(Scrolling, AContainerTellsItsNewSize) {
+  PtWidget_t* pane = Make(PtContainer, win, 10, 10, 200, 100);
+  struct Sizes {
+    std::vector<int> widths;
+  } seen;
+  PtAddCallback(pane, Pt_CB_RESIZE, [](PtWidget_t* w, void* d, PtCallbackInfo_t*) -> int {
+    PhArea_t a{};
+    PtWidgetArea(w, &a);
+    static_cast<Sizes*>(d)->widths.push_back(a.size.w);
+    return Pt_CONTINUE;
+  }, &seen);
+  PtRealizeWidget(win);
+  PtTestWait(20);
+  seen.widths.clear();
+  for (unsigned short w : {300, 300, 250}) {
+    PhDim_t dim{w, 100};
+    PtSetResource(pane, Pt_ARG_DIM, &dim, 0);
+  }
+  EXPECT_EQ(seen.widths, (std::vector<int>{300, 250}));
+}
+
+TEST_F(Scrolling, LabelTextFollowsItsAlignment) {
+  struct Case {
+    long align;
+    int from, to;  // where the text's ink lies, in tenths of the width
+  } cases[] = {{Pt_LEFT, 0, 4}, {Pt_CENTER, 3, 7}, {Pt_RIGHT, 6, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.align);
+    PtWidget_t* l = Make(PtLabel, win, 10, 10, 300, 24);
+    PtSetResource(l, Pt_ARG_FILL_COLOR, 0xFFFFFF, 0);
+    PtSetResource(l, Pt_ARG_TEXT_STRING, "MMMM", 0);
+    PtSetResource(l, Pt_ARG_HORIZONTAL_ALIGNMENT, c.align, 0);
+    PtRealizeWidget(win);
+    PtTestWait(20);
+    int first = -1, last = -1;
+    for (int x = 0; x < 300; ++x)
+      for (int y = 4; y < 20; ++y)
+        if (PtTestPixel(l, x, y) != 0xFFFFFFu) {
+          if (first < 0) first = x;
+          last = x;
+        }
+    EXPECT_GE(first, c.from * 30);
+    EXPECT_LE(last, c.to * 30);
+    PtDestroyWidget(l);
+  }
+}
+
+}  // namespace
