@@ -110,3 +110,40 @@ PtWidget* open_trak_info_dialog(PtWidget* parent);
 int trak_dial_setup(PtWidget* window, void* data, PtCallbackInfo_t* info);
 int trak_dial_apply(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 int trak_dial_cancel(PtWidget* widget, void* data, PtCallbackInfo_t* info);
+
+// ---- Scaling pictures ------------------------------------------------------------------------------
+// The pictures scaling_num and scaling_rt edit one ScalingInfo, reached through the pointer the
+// pane that shows them holds as its user data.
+// Shows in pane the picture for *scaling (scaling_rt for a time scaling, else scaling_num), with
+// its texts and callbacks; retitle (may be NULL) runs after a change of the scale type (the track
+// more dialog regenerates its legend, the axis format dialog its title).
+void disp_scaling_picture(PtWidget* pane, ScalingInfo* scaling, void (*retitle)());
+// The scaling the pane shows, NULL when none.
+ScalingInfo* scaling_of_pane(PtWidget* pane);
+// Picture fields by number: type, method, inverted, precision, minimum, maximum, range.
+enum { SCALE_W_TYPE, SCALE_W_METHOD, SCALE_W_INVERTED, SCALE_W_PRECISION, SCALE_W_MIN,
+       SCALE_W_MAX, SCALE_W_RANGE, SCALE_W_COUNT };
+// The field of the picture in pane (nscale_ or rtscale_ by the scaling's time flag).
+PtWidget* find_scaling_widget(PtWidget* pane, int which);
+// Refreshes one field (which 0 to 6) or all (which outside) from the scaling; units (CP866, may be
+// NULL) are the numeric fields' suffix.
+void update_scaling_widgets(PtWidget* pane, int which, const char* units);
+int scale_method_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
+int scale_type_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
+int scale_inverted_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
+int scale_min_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
+int scale_max_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
+int scale_range_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
+int scale_precision_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
+
+// ---- Dialog-list combo boxes -------------------------------------------------------------------------
+// A list file of the builder's Dial directory (the default root's, then the run directory's):
+// true with its path, false when neither has it (PW_err_msg says why).
+bool builder_dial_path(const char* name, char* path, int size);
+// Shows in a combo box whose user data names a list file the item numbered number (selected in
+// its list); a missing file prints its error text and leaves the box as it was.
+void show_dial_item(PtWidget* combo, int number);
+// The number of the first item of the combo box's list file whose text begins with the text
+// selected (final selection with a text); 1 with *number set, else 0 (a missing file prints its
+// error text).
+int selected_dial_item(PtWidget* combo, PtCallbackInfo_t* info, int* number);
