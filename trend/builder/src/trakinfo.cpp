@@ -64,6 +64,7 @@ void defaults(TrakEditRec* r, int n) {
   r->axis = static_cast<int16_t>(3 + n % 4);
   r->line_style = static_cast<int16_t>(n);
   r->label_count = 1;
+  r->data_type = 2;  // the engine's default: the values as sampled
   snprintf(r->symbol, sizeof r->symbol, "dot1");
   for (int16_t& s : r->field_states) s = -2;
   for (int16_t& s : r->result_states) s = -2;
@@ -219,7 +220,11 @@ int trak_text_font(PtWidget* widget, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
-int trak_more_cb(PtWidget*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
+int trak_more_cb(PtWidget* widget, void*, PtCallbackInfo_t*) {
+  const int n = tag_of(widget);
+  if (n >= 0) disp_trak_more_dialog(widget, TrakInfoWindow, &Tedit[n]);
+  return Pt_CONTINUE;
+}
 
 int trak_dial_closing_cb(PtWidget*, void*, PtCallbackInfo_t*) {
   QvUnblockWidget(Blocked, BlockedCursor);
@@ -231,6 +236,7 @@ int trak_dial_closing_cb(PtWidget*, void*, PtCallbackInfo_t*) {
 void close_dialog() {
   PtWidget* window = TrakInfoWindow;
   if (!window) return;
+  close_trak_more_dialog();
   trak_dial_closing_cb(window, nullptr, nullptr);
   PtDestroyWidget(window);
 }
@@ -272,7 +278,9 @@ void set_tedit_data(int n, int mode) {
   r->axis = t->axis;
   if (QvField* f = trend_slot_field(Trend->fields, t->slots[0]))
     snprintf(r->units, sizeof r->units, "%s", f->units);
-  r->data_type = t->slot_kind[0];
+  r->data_type = t->style;
+  r->usages[0] = t->reserved15;
+  for (int k = 1; k < 4; ++k) r->usages[k] = t->slot_kind[k - 1];
   r->scalings[0] = t->dependent;
   r->scalings[1] = t->independent;
   r->scalings[2] = t->third;
@@ -385,7 +393,9 @@ void get_tedit_data(int n) {
     t->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
     if (!t->line_fit) Qvmemfail("get_tedit_data()");
     t->flags |= TRK_OWN_LINE_FIT;
-  } else if (t->flags & TRK_OWN_LINE_FIT) {
+  }
+  // Links made with the line fitting switched on are written into its new record too.
+  if ((r->flags & 0x10) && (t->flags & TRK_OWN_LINE_FIT)) {
     t->line_fit->eval = r->user_x;
     for (int k = 0; k < 11; ++k)
       if (r->result_changed[k])
@@ -418,7 +428,9 @@ void get_tedit_data(int n) {
     field->uc_index = static_cast<uint16_t>(index);
     snprintf(t->mask.text, sizeof t->mask.text, "%.80s", field->mask);
   }
-  t->slot_kind[0] = static_cast<uint8_t>(r->data_type);
+  t->style = static_cast<uint8_t>(r->data_type);
+  t->reserved15 = static_cast<uint8_t>(r->usages[0]);
+  for (int k = 1; k < 4; ++k) t->slot_kind[k - 1] = static_cast<uint8_t>(r->usages[k]);
   t->dependent = r->scalings[0];
   t->independent = r->scalings[1];
   t->third = r->scalings[2];
