@@ -136,6 +136,9 @@ int scale_max_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 int scale_range_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 int scale_precision_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 
+// The numeric fields of container show their texts before their values with a blank between.
+void space_numeric_prefixes(PtWidget* container);
+
 // ---- Dialog-list combo boxes -------------------------------------------------------------------------
 // A list file of the builder's Dial directory (the default root's, then the run directory's):
 // true with its path, false when neither has it (PW_err_msg says why).

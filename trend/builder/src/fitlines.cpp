@@ -173,6 +173,7 @@ int line_params_cancel_cb(PtWidget*, void*, PtCallbackInfo_t*) {
 int fitted_lines_dialog_setup(PtWidget* window, void* data, PtCallbackInfo_t*) {
   block_opener(Fitted, window, static_cast<PtWidget*>(data));
   QvInitContainerWidgets(window);
+  space_numeric_prefixes(window);
   for (const char* name : kResultButtons)
     if (name) bind(window, name, fl_assign_cb);
   bind(window, "fl_xuser_val", fl_xuser_val_cb, Pt_CB_NUMERIC_CHANGED);

@@ -227,6 +227,7 @@ int trak_more_setup(PtWidget* window, void* data, PtCallbackInfo_t*) {
   Blocked = data ? static_cast<PtWidget*>(data) : TrendWindow;
   BlockedCursor = QvBlockWidget(Blocked, Ph_CURSOR_WAIT);
   QvInitContainerWidgets(window);
+  space_numeric_prefixes(window);
   struct {
     const char* name;
     long reason;
