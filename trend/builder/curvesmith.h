@@ -199,6 +199,8 @@ void close_line_params_dialog();
 int assign_fl_data_item(int line, int link, PtWidget* button);
 // A link on its button: "<server> <group> <type letter> <record>", or text 25012.
 void update_assignment_button_text(PtWidget* button, int state, const DbSelectInfo* selection);
+// Where a chooser opened from a button goes: the button's position plus its parent's.
+PhPoint_t chooser_position(PtWidget* button);
 // The point chooser over button for one link (filter: the record types left out): reset
 // unassigns, apply assigns; *changed is set when the link changed. The chooser's result.
 int choose_db_link(PtWidget* button, unsigned flags, const char* filter, DbSelectInfo* selection,

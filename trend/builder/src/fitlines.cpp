@@ -271,14 +271,18 @@ void update_assignment_button_text(PtWidget* button, int state, const DbSelectIn
   PtSetResource(button, Pt_ARG_TEXT_STRING, utf8, 0);
 }
 
+PhPoint_t chooser_position(PtWidget* button) {
+  PhArea_t a{}, pa{};
+  if (button) PtWidgetArea(button, &a);
+  if (button && PtWidgetParent(button)) PtWidgetArea(PtWidgetParent(button), &pa);
+  return PhPoint_t{static_cast<short>(a.pos.x + pa.pos.x), static_cast<short>(a.pos.y + pa.pos.y)};
+}
+
 int choose_db_link(PtWidget* button, unsigned flags, const char* filter, DbSelectInfo* selection,
                    int16_t* state, int16_t* changed) {
   DbSelectInfo chosen = *state == 1 ? *selection : DbSelectInfo{};
   chosen.flags = 1;
-  PhArea_t a{}, pa{};
-  if (button) PtWidgetArea(button, &a);
-  if (button && PtWidgetParent(button)) PtWidgetArea(PtWidgetParent(button), &pa);
-  const PhPoint_t pos{static_cast<short>(a.pos.x + pa.pos.x), static_cast<short>(a.pos.y + pa.pos.y)};
+  const PhPoint_t pos = chooser_position(button);
   const int result = DvlDBSelectDialog(button, flags, &pos, "TextFont09b", "TextFont09", &chosen,
                                        SrvrPattern, GrpPattern, filter, RecPattern, nullptr);
   if (result == -2) {

@@ -314,10 +314,7 @@ int assign_trak_attached_data(int slot, int mode, PtWidget* button, TrakEditRec*
   int result = 1;
   if (mode == 1) {
     DbSelectInfo chosen = r->field_states[slot] == 1 ? r->fields[slot] : DbSelectInfo{};
-    PhArea_t a{}, pa{};
-    if (button) PtWidgetArea(button, &a);
-    if (button && PtWidgetParent(button)) PtWidgetArea(PtWidgetParent(button), &pa);
-    const PhPoint_t pos{static_cast<short>(a.pos.x + pa.pos.x), static_cast<short>(a.pos.y + pa.pos.y)};
+    const PhPoint_t pos = chooser_position(button);
     result = DvlDBSelectDialog(button, 0x4A, &pos, "TextFont09b", "TextFont09", &chosen,
                                SrvrPattern, GrpPattern, "-S", RecPattern, nullptr);
     if (result == 1) {

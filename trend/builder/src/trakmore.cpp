@@ -149,7 +149,8 @@ int trak_label_count(PtWidget*, void*, PtCallbackInfo_t* info) {
 int trak_point_symbol(PtWidget* w, void*, PtCallbackInfo_t*) {
   char group[49] = "points", name[49] = "";
   int colour = 0;
-  const int result = QvSymbolSelectDialog(w, 0x3E, nullptr, nullptr, nullptr, group, name, &colour, nullptr);
+  const PhPoint_t pos = chooser_position(w);
+  const int result = QvSymbolSelectDialog(w, 0x3E, &pos, nullptr, nullptr, group, name, &colour, nullptr);
   if (result == -1) {
     printf("%s\n", PW_err_msg);
   } else if (result == 1 && strcmp(name, Tmp_ted.symbol) != 0) {

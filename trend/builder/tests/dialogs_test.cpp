@@ -231,6 +231,14 @@ TEST_F(TrackDialogs, TrackMore) {
   PtTestClick(W(TrakInfoWindow, "trak_apply"));
   EXPECT_EQ(Gr_ptr->tracks[0]->style, 3);
   EXPECT_EQ(Gr_ptr->tracks[0]->slot_kind[1], 2);
+  // Saved and read back as edited.
+  trend_menu_action("SAVE");
+  ASSERT_EQ(read_trend_file((root_ / "Formats/Boiler").c_str()), 1) << PW_err_msg;
+  t = Trend->plot->graphs[0]->tracks[0];
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->style, 3);
+  EXPECT_EQ(t->slot_kind[1], 2);
+  EXPECT_EQ(t->dependent.type, 0) << "the scale type change was cancelled";
   // The window manager's close of the dialog unblocks the track info window.
   ASSERT_TRUE(open_trak_info_dialog(TrendWindow));
   ASSERT_NO_FATAL_FAILURE(More(0));
