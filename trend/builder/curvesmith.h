@@ -199,6 +199,8 @@ void close_line_params_dialog();
 int assign_fl_data_item(int line, int link, PtWidget* button);
 // A link on its button: "<server> <group> <type letter> <record>", or text 25012.
 void update_assignment_button_text(PtWidget* button, int state, const DbSelectInfo* selection);
+// The window manager's close of a dialog window calls close (the dialog's cancel).
+void close_on_wm_close(PtWidget* window, void (*close)());
 // Where a chooser opened from a button goes: the button's position plus its parent's.
 PhPoint_t chooser_position(PtWidget* button);
 // The point chooser over button for one link (filter: the record types left out): reset

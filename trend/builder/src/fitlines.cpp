@@ -72,21 +72,6 @@ void close_window(Opened& d) {
   PtDestroyWidget(window);
 }
 
-// The window manager's close is a cancel.
-template <void (*Close)()>
-int window_cb(PtWidget*, void*, PtCallbackInfo_t* info) {
-  auto* we = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
-  if (we && we->event_f == Ph_WM_CLOSE) Close();
-  return Pt_CONTINUE;
-}
-
-void watch_close(PtWidget* window, PtCallbackF_t cb) {
-  PtCallback_t c{cb, nullptr};
-  PtSetResource(window, Pt_CB_WINDOW, &c, 1);
-  PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, long(Ph_WM_CLOSE));
-  PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, long(Ph_WM_CLOSE), long(Ph_WM_CLOSE));
-}
-
 void bind(PtWidget* window, const char* name, PtCallbackF_t cb, long reason = Pt_CB_ACTIVATE) {
   if (PtWidget* w = ApGetWidgetPtr(window, name)) PtAddCallback(w, reason, cb, nullptr);
 }
@@ -180,7 +165,7 @@ int fitted_lines_dialog_setup(PtWidget* window, void* data, PtCallbackInfo_t*) {
   for (const char* name : {"fl_line1", "fl_line2", "fl_line3"}) bind(window, name, line_params_button_cb);
   bind(window, "fl_apply", fl_apply_cb);
   bind(window, "fl_cancel", fl_cancel_cb);
-  watch_close(window, window_cb<close_fitted_lines_dialog>);
+  close_on_wm_close(window, close_fitted_lines_dialog);
   QvKeepInView(window);
   return Pt_CONTINUE;
 }
@@ -191,7 +176,7 @@ int line_params_dialog_setup(PtWidget* window, void* data, PtCallbackInfo_t*) {
   for (const char* name : kLineButtons) bind(window, name, lp_assign_cb);
   bind(window, "l_apply", line_params_apply_cb);
   bind(window, "l_cancel", line_params_cancel_cb);
-  watch_close(window, window_cb<close_line_params_dialog>);
+  close_on_wm_close(window, close_line_params_dialog);
   QvKeepInView(window);
   return Pt_CONTINUE;
 }
@@ -269,6 +254,21 @@ void update_assignment_button_text(PtWidget* button, int state, const DbSelectIn
     Qvmsgtxt(25012, text, nullptr, 80);
   cp866_to_unc(text, utf8, sizeof utf8);
   PtSetResource(button, Pt_ARG_TEXT_STRING, utf8, 0);
+}
+
+namespace {
+int wm_close_cb(PtWidget*, void* close, PtCallbackInfo_t* info) {
+  auto* we = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
+  if (we && we->event_f == Ph_WM_CLOSE && close) reinterpret_cast<void (*)()>(close)();
+  return Pt_CONTINUE;
+}
+}  // namespace
+
+void close_on_wm_close(PtWidget* window, void (*close)()) {
+  PtCallback_t c{wm_close_cb, reinterpret_cast<void*>(close)};
+  PtSetResource(window, Pt_CB_WINDOW, &c, 1);
+  PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, long(Ph_WM_CLOSE));
+  PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, long(Ph_WM_CLOSE), long(Ph_WM_CLOSE));
 }
 
 PhPoint_t chooser_position(PtWidget* button) {

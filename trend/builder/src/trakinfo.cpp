@@ -241,12 +241,6 @@ void close_dialog() {
   PtDestroyWidget(window);
 }
 
-int trak_window_cb(PtWidget*, void*, PtCallbackInfo_t* info) {
-  auto* we = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
-  if (we && we->event_f == Ph_WM_CLOSE) close_dialog();
-  return Pt_CONTINUE;
-}
-
 }  // namespace
 
 void set_tedit_data(int n, int mode) {
@@ -606,10 +600,7 @@ int trak_dial_setup(PtWidget* window, void* data, PtCallbackInfo_t*) {
   if (PtWidget* w = ApGetWidgetPtr(window, "trak_text_font")) PtAddCallback(w, Pt_CB_ARM, trak_text_font, nullptr);
   if (PtWidget* w = ApGetWidgetPtr(window, "trak_apply")) PtAddCallback(w, Pt_CB_ACTIVATE, trak_dial_apply, nullptr);
   if (PtWidget* w = ApGetWidgetPtr(window, "trak_cancel")) PtAddCallback(w, Pt_CB_ACTIVATE, trak_dial_cancel, nullptr);
-  PtCallback_t cb{trak_window_cb, nullptr};
-  PtSetResource(window, Pt_CB_WINDOW, &cb, 1);
-  PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, long(Ph_WM_CLOSE));
-  PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, long(Ph_WM_CLOSE), long(Ph_WM_CLOSE));
+  close_on_wm_close(window, close_dialog);
   QvKeepInView(window);
   return Pt_CONTINUE;
 }

@@ -200,12 +200,6 @@ int trak_more_closing_cb(PtWidget*, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
-int trak_more_window_cb(PtWidget*, void*, PtCallbackInfo_t* info) {
-  auto* we = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
-  if (we && we->event_f == Ph_WM_CLOSE) close_trak_more_dialog();
-  return Pt_CONTINUE;
-}
-
 }  // namespace
 
 PtWidget* disp_trak_more_dialog(PtWidget*, PtWidget* parent, TrakEditRec* record) {
@@ -253,10 +247,7 @@ int trak_more_setup(PtWidget* window, void* data, PtCallbackInfo_t*) {
                {"trak_more_cancel", Pt_CB_ACTIVATE, trak_more_cancel}};
   for (const auto& b : binds)
     if (PtWidget* w = ApGetWidgetPtr(window, b.name)) PtAddCallback(w, b.reason, b.cb, nullptr);
-  PtCallback_t cb{trak_more_window_cb, nullptr};
-  PtSetResource(window, Pt_CB_WINDOW, &cb, 1);
-  PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, long(Ph_WM_CLOSE));
-  PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, long(Ph_WM_CLOSE), long(Ph_WM_CLOSE));
+  close_on_wm_close(window, close_trak_more_dialog);
   QvKeepInView(window);
   return Pt_CONTINUE;
 }

@@ -245,6 +245,14 @@ TEST_F(TrackDialogs, TrackMore) {
   PtTestWindowClose(TrakMoreWindow);
   EXPECT_FALSE(TrakMoreWindow);
   EXPECT_FALSE(PtWidgetFlags(TrakInfoWindow) & Pt_BLOCKED);
+  // While it is open the track info window cannot be closed; then it can.
+  ASSERT_NO_FATAL_FAILURE(More(0));
+  PtTestWindowClose(TrakInfoWindow);
+  EXPECT_TRUE(TrakInfoWindow);
+  PtTestClick(W(TrakMoreWindow, "trak_more_cancel"));
+  PtTestWindowClose(TrakInfoWindow);
+  EXPECT_FALSE(TrakInfoWindow);
+  EXPECT_FALSE(PtWidgetFlags(TrendWindow) & Pt_BLOCKED);
 }
 
 TEST_F(TrackDialogs, FittedLinesAndLineParameters) {
