@@ -528,7 +528,7 @@ def canned_value():
     r = pane('PxCannedValue')
     label(r, 'LCVText', 29960, 4, 4, 360, 'Value')
     r.append(record('PtText', 2, 'CVText', pos='4,28', dim='362,22'))
-    for i, (name, msg) in enumerate([('CVMin', 26181), ('CVMax', 26182)]):
+    for i, (name, msg) in enumerate([('CVMin', 25414), ('CVMax', 25415)]):
         label(r, 'L' + name, msg, 4, 58 + i * 26, 200, name)
         numeric(r, 'PtNumericFloat', name, 206, 58 + i * 26, 150)
     for i, (name, bit, msg) in enumerate([('CVIsFactor', 0x01, 29961), ('CVNumWrap', 0x02, 29962),
