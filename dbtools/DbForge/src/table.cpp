@@ -192,8 +192,8 @@ void ShowRowsInView() {
 namespace {
 
 // The value area alone scrolls: the header area follows across, the name area down.
-int ScrolledCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  if (!sa_p) return Pt_CONTINUE;
+void AreaScrolled() {
+  if (!sa_p) return;
   PhPoint_t now = ScrollPos(sa_p);
   if (now.x != gApplied.x) ScrollTo(sa_h, now.x, 0);
   if (now.y != gApplied.y) {
@@ -201,7 +201,6 @@ int ScrolledCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
     ShowRowsInView();
   }
   gApplied = now;
-  return Pt_CONTINUE;
 }
 
 PgColor_t Colour(PtWidget_t* w, long type) {
@@ -226,8 +225,13 @@ void HighlightRow(TableRow* row) {
   DvlChangeText(DbForgeWidget("Tag"), PtGetString(row->label, Pt_ARG_TEXT_STRING));
 }
 
-// A cell got the focus: it is scrolled into view, highlighted with its row.
+// The value area scrolled; or a cell got the focus: it is scrolled into view, highlighted
+// with its row.
 int cb_scroll(PtWidget_t* cell, void*, PtCallbackInfo_t*) {
+  if (cell == sa_p) {
+    AreaScrolled();
+    return Pt_CONTINUE;
+  }
   CellInfo* info = CellInfoOf(cell);
   int col = CellColumn(cell);
   if (!info || !info->row || col < 0 || !sa_p) return Pt_CONTINUE;
@@ -473,7 +477,7 @@ bool DrawAreas(int recordType, std::vector<std::string>* names, int* expected) {
     PtSetResource(c.group, Pt_ARG_USER_DATA, &c.header, sizeof c.header);
     c.cells.clear();
   }
-  PtAddCallback(sa_p, Pt_CB_SCROLLED, ScrolledCB, nullptr);
+  PtAddCallback(sa_p, Pt_CB_SCROLLED, cb_scroll, nullptr);
   return true;
 }
 
