@@ -60,20 +60,19 @@ void PaneSize(int* width, int* height) {
 
 PtWidget_t* Label(PtWidget_t* parent, int x, int y, int w, int h, const std::string& text,
                   long align, PgColor_t fill) {
-  PtArg_t args[8];
+  PtArg_t args[9];
   PhPoint_t pos{static_cast<short>(x), static_cast<short>(y)};
   PhDim_t dim{static_cast<unsigned short>(w), static_cast<unsigned short>(h)};
-  PtSetArg(&args[0], Pt_ARG_POS, &pos, 0);
-  PtSetArg(&args[1], Pt_ARG_DIM, &dim, 0);
-  PtSetArg(&args[2], Pt_ARG_BORDER_WIDTH, 0, 0);
-  PtSetArg(&args[3], Pt_ARG_OUTLINE_COLOR, kBorder, 0);
-  PtSetArg(&args[4], Pt_ARG_INLINE_COLOR, kBorder, 0);
-  PtSetArg(&args[5], Pt_ARG_TEXT_STRING, text.c_str(), 0);
+  PtSetArg(&args[0], Pt_ARG_TEXT_FONT, table_font, 0);  // first: the text is laid out once
+  PtSetArg(&args[1], Pt_ARG_POS, &pos, 0);
+  PtSetArg(&args[2], Pt_ARG_DIM, &dim, 0);
+  PtSetArg(&args[3], Pt_ARG_BORDER_WIDTH, 0, 0);
+  PtSetArg(&args[4], Pt_ARG_OUTLINE_COLOR, kBorder, 0);
+  PtSetArg(&args[5], Pt_ARG_INLINE_COLOR, kBorder, 0);
   PtSetArg(&args[6], Pt_ARG_HORIZONTAL_ALIGNMENT, align, 0);
   PtSetArg(&args[7], Pt_ARG_FILL_COLOR, fill, 0);
-  PtWidget_t* label = PtCreateWidget(PtLabel, parent, 8, args);
-  PtSetResource(label, Pt_ARG_TEXT_FONT, table_font, 0);
-  return label;
+  PtSetArg(&args[8], Pt_ARG_TEXT_STRING, text.c_str(), 0);
+  return PtCreateWidget(PtLabel, parent, 9, args);
 }
 
 PtWidget_t* Scroller(PtWidget_t* parent, int x, int y, int w, int h, bool bars) {
@@ -192,8 +191,8 @@ void ShowRowsInView() {
 namespace {
 
 // The value area alone scrolls: the header area follows across, the name area down.
-int ScrolledCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  if (!sa_p) return Pt_CONTINUE;
+void AreaScrolled() {
+  if (!sa_p) return;
   PhPoint_t now = ScrollPos(sa_p);
   if (now.x != gApplied.x) ScrollTo(sa_h, now.x, 0);
   if (now.y != gApplied.y) {
@@ -201,7 +200,6 @@ int ScrolledCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
     ShowRowsInView();
   }
   gApplied = now;
-  return Pt_CONTINUE;
 }
 
 PgColor_t Colour(PtWidget_t* w, long type) {
@@ -226,8 +224,13 @@ void HighlightRow(TableRow* row) {
   DvlChangeText(DbForgeWidget("Tag"), PtGetString(row->label, Pt_ARG_TEXT_STRING));
 }
 
-// A cell got the focus: it is scrolled into view, highlighted with its row.
+// The value area scrolled; or a cell got the focus: it is scrolled into view, highlighted
+// with its row.
 int cb_scroll(PtWidget_t* cell, void*, PtCallbackInfo_t*) {
+  if (cell == sa_p) {
+    AreaScrolled();
+    return Pt_CONTINUE;
+  }
   CellInfo* info = CellInfoOf(cell);
   int col = CellColumn(cell);
   if (!info || !info->row || col < 0 || !sa_p) return Pt_CONTINUE;
@@ -309,12 +312,23 @@ void DrawNameCol(RecPict* layout) {
 
 }  // namespace
 
-// The content of one cell from the record image, by the column's kind.
-void FillCell(PtWidget_t* cell, const PictItem* e, CellInfo* info) {
-  const std::uint8_t* f = FieldPtr(e);
-  char text[PICT_MENU_TEXT] = "";
+namespace {
+
+// What a cell shows: its text (kinds but c), its fill (c) and the value of a menu cell.
+struct CellContent {
   std::string shown;
   long value = 0;
+  bool hasFill = false;
+  PgColor_t fill = 0xFFFFFF;
+};
+
+// The content of one cell from the record image, by the column's kind.
+CellContent ContentOf(const PictItem* e) {
+  CellContent content;
+  std::string& shown = content.shown;
+  long& value = content.value;
+  const std::uint8_t* f = FieldPtr(e);
+  char text[PICT_MENU_TEXT] = "";
   if (f || e->kind == 'L') {
     switch (e->kind) {
       case 'B': shown = IsDataTrue(e->description, f) ? "1" : "0"; break;
@@ -361,22 +375,32 @@ void FillCell(PtWidget_t* cell, const PictItem* e, CellInfo* info) {
         std::free(t);
         break;
       }
-      case 'L':
-        shown = Utf8(e->label.c_str());
-        PtSetResource(cell, Pt_ARG_COLOR, 0x0000A0, 0);
-        break;
+      case 'L': shown = Utf8(e->label.c_str()); break;
       case 'c': {
         std::uint32_t colour;
         std::memcpy(&colour, f, 4);
-        PtSetResource(cell, Pt_ARG_FILL_COLOR, colour, 0);
+        content.hasFill = true;
+        content.fill = colour;
         break;
       }
       default: break;
     }
   }
-  if (e->kind != 'c') PtSetResource(cell, Pt_ARG_TEXT_STRING, shown.c_str(), 0);
-  if (info) info->value = static_cast<std::int32_t>(value);
+  return content;
 }
+
+constexpr PgColor_t kLabelText = 0x0000A0;  // the text of a label column
+
+}  // namespace
+
+void FillCell(PtWidget_t* cell, const PictItem* e, CellInfo* info) {
+  CellContent content = ContentOf(e);
+  if (e->kind == 'L') PtSetResource(cell, Pt_ARG_COLOR, kLabelText, 0);
+  if (content.hasFill) PtSetResource(cell, Pt_ARG_FILL_COLOR, content.fill, 0);
+  if (e->kind != 'c') PtSetResource(cell, Pt_ARG_TEXT_STRING, content.shown.c_str(), 0);
+  if (info) info->value = static_cast<std::int32_t>(content.value);
+}
+
 
 namespace {
 
@@ -389,13 +413,16 @@ long AlignOf(int kind) {
 }
 
 PtWidget_t* MakeCell(TableColumn& c, TableRow* row) {
-  PtWidget_t* cell = Label(c.group, 0, row->position * kRow, c.width, kRow, "",
-                           AlignOf(c.item->kind), 0xFFFFFF);
+  // Made with its content at once: every later change of a label costs.
+  CellContent content = ContentOf(c.item);
+  PtWidget_t* cell = Label(c.group, 0, row->position * kRow, c.width, kRow, content.shown,
+                           AlignOf(c.item->kind), content.fill);
+  if (c.item->kind == 'L') PtSetResource(cell, Pt_ARG_COLOR, kLabelText, 0);
   c.item->widget = nullptr;
   CellInfo info{};
   info.row = row;
   info.item = c.item;
-  FillCell(cell, c.item, &info);
+  info.value = static_cast<std::int32_t>(content.value);
   PtSetResource(cell, Pt_ARG_USER_DATA, &info, sizeof info);
   PtAddCallback(cell, Pt_CB_GOT_FOCUS, cb_scroll, nullptr);
   PtAddCallback(cell, Pt_CB_LOST_FOCUS, cb_lost_focus, nullptr);
@@ -473,7 +500,7 @@ bool DrawAreas(int recordType, std::vector<std::string>* names, int* expected) {
     PtSetResource(c.group, Pt_ARG_USER_DATA, &c.header, sizeof c.header);
     c.cells.clear();
   }
-  PtAddCallback(sa_p, Pt_CB_SCROLLED, ScrolledCB, nullptr);
+  PtAddCallback(sa_p, Pt_CB_SCROLLED, cb_scroll, nullptr);
   return true;
 }
 
