@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/codepage.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/resources.h"
@@ -186,7 +187,9 @@ int disp_plot_page_format_dial(PtWidget* parent, const char* picture, const char
     } else if (i >= kLabel && i < kLabel + 5) {
       if (edit_mode) disable(d.widget);
     } else if (i == kRate) {
-      PtSetResource(d.widget, Pt_ARG_NUMERIC_SUFFIX, rate_label, 0);
+      char suffix[300];
+      cp866_to_unc((std::string(" ") + rate_label).c_str(), suffix, sizeof suffix);
+      PtSetResource(d.widget, Pt_ARG_NUMERIC_SUFFIX, suffix, 0);
       PtSetResource(d.widget, Pt_ARG_NUMERIC_VALUE, &UpdateRate, 0);
       if (!rate) disable(d.widget);
     } else if (i == kFont) {

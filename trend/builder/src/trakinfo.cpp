@@ -464,7 +464,7 @@ void update_trak_info_widgets(int n, int item) {
       const int type = s.type_index;
       if (assigned)
         snprintf(text, sizeof text, "%s %s %c %s", s.server, s.group,
-                 type > 0 && type <= static_cast<int>(strlen(rec_type_mnem)) ? rec_type_mnem[type - 1] : '?',
+                 type > 0 && type < static_cast<int>(strlen(rec_type_mnem)) ? rec_type_mnem[type] : '?',
                  s.record);
       else
         Qvmsgtxt(26013, text, nullptr, 80);

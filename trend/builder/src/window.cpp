@@ -247,8 +247,9 @@ int setup_trend_pict(PtWidget* window, void*, PtCallbackInfo_t*) {
   Qvset_pos_relative(&area.pos, 0);
   PtSetResource(window, Pt_ARG_AREA, &area, 0);
   if (Plt_ptr) {
+    // Laid out for this canvas, a loaded trend too (its stored areas belong to another window).
     Plt_ptr->page = PhArea_t{{0, 0}, area.size};
-    if (New) set_plot_areas(Plt_ptr);
+    set_plot_areas(Plt_ptr);
   }
   return Pt_CONTINUE;
 }
@@ -281,6 +282,7 @@ int trend_init_drawing(PtWidget* window, void*, PtCallbackInfo_t*) {
   PtAddEventHandler(TrendWidget, Ph_EV_BUT_PRESS | Ph_EV_BUT_RELEASE | Ph_EV_PTR_MOTION |
                         Ph_EV_EXPOSE, trend_raw_event_cb, nullptr);
   PtRealizeWidget(window);
+  PtRealizeWidget(TrendWidget);
   TrendRid = PlotRegionID = PtWidgetRid(TrendWidget);
   trend_draw(TrendWidget, nullptr, 0, 0);
   return Pt_CONTINUE;
