@@ -18,7 +18,7 @@
 #include "toolkit/qvnames.h"
 #include "toolkit/qvudata.h"
 #include "toolkit/qvwindow.h"
-#include "trend/builder/curvesmith.h"
+#include "trend/builder/formats.h"
 
 namespace {
 
@@ -215,6 +215,7 @@ int disp_plot_page_format_dial(PtWidget* parent, const char* picture, const char
   PW_err_msg[0] = '\0';
   PtWidget* window = DialW[kWindow].widget;
   QvInitContainerWidgets(window);
+  space_numeric_prefix(DialW[kRate].widget);
   show_example();
   if (title && title[0]) PtSetResource(window, Pt_ARG_WINDOW_TITLE, title, 0);
   DialParent = parent;

@@ -21,7 +21,7 @@
 #include "toolkit/qvnames.h"
 #include "toolkit/qvudata.h"
 #include "toolkit/qvwindow.h"
-#include "trend/builder/curvesmith.h"
+#include "trend/builder/formats.h"
 #include "trend/common/trenddefaults.h"
 #include "trend/engine/trendcontrols.h"
 #include "trend/engine/trenddraw.h"
@@ -177,8 +177,6 @@ void plot_page() {
 
 }  // namespace
 
-void set_current_axis(int) {}
-
 void trend_menu_action(const char* tag) {
   if (!RateLabel[0]) Qvmsgtxt(26191, RateLabel, nullptr, 128);
   const Geometry g = save_geometry();
@@ -194,8 +192,10 @@ void trend_menu_action(const char* tag) {
     if (Plt_ptr) plot_page();
   } else if (strncmp(tag, "TRAKS", 5) == 0) {
     open_trak_info_dialog(PlotParentWidget);
+  } else if (strncmp(tag, "TREND", 5) == 0) {
+    open_trend_format_dialog(PlotParentWidget);
   }
-  // PRINT, RTRV and TREND (the trend format dialog comes with its own module) do nothing.
+  // PRINT and RTRV do nothing.
 }
 
 int file_popup_menu_cb(PtWidget* widget, void*, PtCallbackInfo_t*) {
@@ -316,9 +316,12 @@ int trend_raw_event_cb(PtWidget*, void*, PtCallbackInfo_t* info) {
   } else if (ev->type == Ph_EV_BUT_RELEASE && ev->subtype == Ph_EV_RELEASE_REAL &&
              pe->buttons != Ph_BUTTON_MENU) {
     AxisRec* axis = nullptr;
-    if (user_selected(&pe->pos, Plt_ptr, nullptr, nullptr, &axis, nullptr, nullptr, 0) == 4 && axis)
-      set_current_axis(axis->number);  // the axis format dialog opens here with its module
+    const int hit = user_selected(&pe->pos, Plt_ptr, nullptr, nullptr, &axis, nullptr, nullptr, 0);
     current_pointers();
+    if (hit == 4 && axis) {
+      set_current_axis(TrendWindow, axis->number);
+      open_axis_format_dialog(TrendWindow);
+    }
   }
   return Pt_CONTINUE;
 }

@@ -1,7 +1,7 @@
 // curvesmith_window_shot <source dir> <trend> [dialog] <png>: CurveSmith's window on one of the demo's
 // trends, with an operator logged in at the node of a server on the demo plant in a temporary
-// tree, rendered headless for the screenshots; with a dialog ("trak", "ppage") that dialog
-// open over the window.
+// tree, rendered headless for the screenshots; with a dialog ("trak", "ppage", "trend",
+// "axis") that dialog open over the window.
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,7 +14,7 @@
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
 #include "report/form/testing/report_plant.h"
-#include "trend/builder/curvesmith.h"
+#include "trend/builder/formats.h"
 
 using dovrel::test::ReadFile;
 using dovrel::test::WriteFile;
@@ -35,6 +35,14 @@ struct Shot {
 const Shot kShots[] = {
     {"trak", "trak_info", [] { trend_menu_action("TRAKS"); }, "trak_cancel"},
     {"ppage", "plot_page_format", [] { trend_menu_action("PPAGE"); }, "ppage_cancel"},
+    {"trend", "trend_format", [] { trend_menu_action("TREND"); }, "format_cancel"},
+    // Y1, as a click on the axis opens it.
+    {"axis", "axis_format",
+     [] {
+       set_current_axis(TrendWindow, 2);
+       open_axis_format_dialog(TrendWindow);
+     },
+     "axis_cancel"},
 };
 const Shot* g_shot = nullptr;
 
@@ -79,7 +87,7 @@ void CopyInstalled(const std::string& src, const std::string& mvr, const char* d
 
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 5) {
-    fprintf(stderr, "usage: curvesmith_window_shot <source dir> <trend> [trak|ppage] <png>\n");
+    fprintf(stderr, "usage: curvesmith_window_shot <source dir> <trend> [trak|ppage|trend|axis] <png>\n");
     return 2;
   }
   const std::string src = argv[1];
@@ -112,7 +120,8 @@ int main(int argc, char** argv) {
   }
   CopyInstalled(src, demo.mvr(), "Pict", {"plot_page_format.wgtd"});
   CopyInstalled(src, demo.mvr(), "Dial",
-                {"CurveSmith_popup.dial", "trak_dassign.dial", "trak_axis.dial"});
+                {"CurveSmith_popup.dial", "trak_dassign.dial", "trak_axis.dial", "grid_type.dial",
+                 "scale_types.dial", "scale_methods.dial"});
   dovrel::test::Child make(dovrel::test::BinPath("DemoTrends"), {trends, demo.mvr(), "Demo"});
   if (make.Wait(60000) != 0) {
     fprintf(stderr, "curvesmith_window_shot: DemoTrends failed\n");
