@@ -134,6 +134,9 @@ int scale_max_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 int scale_range_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 int scale_precision_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 
+// The numeric fields of container show their texts before their values with a blank between.
+void space_numeric_prefixes(PtWidget* container);
+
 // ---- Dialog-list combo boxes -------------------------------------------------------------------------
 // A list file of the builder's Dial directory (the default root's, then the run directory's):
 // true with its path, false when neither has it (PW_err_msg says why).
@@ -145,3 +148,60 @@ void show_dial_item(PtWidget* combo, int number);
 // selected (final selection with a text); 1 with *number set, else 0 (a missing file prints its
 // error text).
 int selected_dial_item(PtWidget* combo, PtCallbackInfo_t* info, int* number);
+
+// ---- Track more dialog -------------------------------------------------------------------------------
+// One track's less common settings, edited in a copy of its track info record; Apply writes the
+// copy back into that record (the trend changes only when the track info dialog applies).
+extern TrakEditRec Tmp_ted;
+extern TrakEditRec* TED_ptr;             // the copy
+extern TrakEditRec* TED_ptr_original;    // the record it came from
+extern PtWidget* TrakMoreWindow;
+// Opens the dialog on a copy of record over parent (the track info window), or re-targets the
+// open one (its unapplied copy dropped). The window, NULL when it cannot be made.
+PtWidget* disp_trak_more_dialog(PtWidget* button, PtWidget* parent, TrakEditRec* record);
+// Closes the dialog (and those it opened) when it is open; the copy is dropped.
+void close_trak_more_dialog();
+// Refreshes widget which (0 to 21), or all when which is negative or above 21.
+void update_trak_more_info_widgets(int which);
+// Assigns (mode 1, through the point chooser) or unassigns (mode 0) field slot 1 or 2 of record;
+// the chooser's result, 1 when it did not run.
+int assign_trak_data_item(int slot, int mode, PtWidget* button, TrakEditRec* record);
+// Regenerates the copy's legend from its data point ("<record>, <units>", or the description).
+void update_trak_legend();
+int trak_more_setup(PtWidget* window, void* data, PtCallbackInfo_t* info);
+int trak_more_apply(PtWidget* widget, void* data, PtCallbackInfo_t* info);
+int trak_more_cancel(PtWidget* widget, void* data, PtCallbackInfo_t* info);
+
+// ---- Fitted lines and line parameters dialogs -------------------------------------------------------
+// The database links of a track's line fitting: the fitted lines dialog edits a copy of the track
+// more copy (its result links and user x value), the line parameters dialog a copy of one line's
+// block of that; each Apply writes its copy one level up.
+namespace fitted {
+extern TrakEditRec Tmp_ted;
+extern TrakEditRec* TED_ptr;
+extern TrakEditRec* TED_ptr_original;
+}  // namespace fitted
+extern TeditLine Tmp_led;
+extern TeditLine* LED_ptr;
+extern TeditLine* LED_ptr_original;
+extern int CurrLineNdx;
+extern PtWidget* FittedLinesWindow;
+extern PtWidget* LineParamsWindow;
+// Open (or re-target) the dialogs on a copy of record or of a line block; 1.
+int disp_fitted_lines_dialog(PtWidget* button, PtWidget* parent, TrakEditRec* record);
+int disp_line_params_dialog(PtWidget* button, PtWidget* parent, int line, TeditLine* block);
+void close_fitted_lines_dialog();
+void close_line_params_dialog();
+// Edits a line link (line 0 to 2, link 0 to 4) of the line parameters copy, else a result link
+// (0 to 10) of the fitted lines copy, through the point chooser: its result, 0 for other numbers.
+int assign_fl_data_item(int line, int link, PtWidget* button);
+// A link on its button: "<server> <group> <type letter> <record>", or text 25012.
+void update_assignment_button_text(PtWidget* button, int state, const DbSelectInfo* selection);
+// The window manager's close of a dialog window calls close (the dialog's cancel).
+void close_on_wm_close(PtWidget* window, void (*close)());
+// Where a chooser opened from a button goes: the button's position plus its parent's.
+PhPoint_t chooser_position(PtWidget* button);
+// The point chooser over button for one link (filter: the record types left out): reset
+// unassigns, apply assigns; *changed is set when the link changed. The chooser's result.
+int choose_db_link(PtWidget* button, unsigned flags, const char* filter, DbSelectInfo* selection,
+                   int16_t* state, int16_t* changed);

@@ -120,7 +120,15 @@ void disp_scaling_picture(PtWidget* pane, ScalingInfo* scaling, void (*retitle)(
   auto& retitles = Retitles();
   std::erase_if(retitles, [pane](const auto& r) { return r.first == pane; });
   retitles.emplace_back(pane, retitle);
-  if (PtWidget* picture = PtWidgetChildFront(pane)) QvInitContainerWidgets(picture);
+  if (PtWidget* picture = PtWidgetChildFront(pane)) {
+    QvInitContainerWidgets(picture);
+    space_numeric_prefixes(picture);
+    // Below the pane's title.
+    if (*PtGetString(pane, Pt_ARG_TITLE)) {
+      const PhPoint_t below{0, 20};
+      PtSetResource(picture, Pt_ARG_POS, &below, 0);
+    }
+  }
   struct {
     int which;
     long reason;
@@ -241,6 +249,16 @@ int scale_precision_cb(PtWidget* widget, void*, PtCallbackInfo_t* info) {
     if (value >= 0 && value <= 9) s->decimals = static_cast<uint8_t>(value);
   }
   return Pt_CONTINUE;
+}
+
+void space_numeric_prefixes(PtWidget* container) {
+  for (PtWidget* w = PtWidgetFamily(container, nullptr); w; w = PtWidgetFamily(container, w)) {
+    if (PtWidgetClass(w) != PtNumericInteger && PtWidgetClass(w) != PtNumericFloat) continue;
+    std::string prefix = PtGetString(w, Pt_ARG_NUMERIC_PREFIX);
+    if (prefix.empty() || prefix.back() == ' ') continue;
+    prefix += ' ';
+    PtSetResource(w, Pt_ARG_NUMERIC_PREFIX, prefix.c_str(), 0);
+  }
 }
 
 bool builder_dial_path(const char* name, char* path, int size) {

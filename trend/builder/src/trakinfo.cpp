@@ -64,6 +64,7 @@ void defaults(TrakEditRec* r, int n) {
   r->axis = static_cast<int16_t>(3 + n % 4);
   r->line_style = static_cast<int16_t>(n);
   r->label_count = 1;
+  r->data_type = 2;  // the engine's default: the values as sampled
   snprintf(r->symbol, sizeof r->symbol, "dot1");
   for (int16_t& s : r->field_states) s = -2;
   for (int16_t& s : r->result_states) s = -2;
@@ -219,7 +220,11 @@ int trak_text_font(PtWidget* widget, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
-int trak_more_cb(PtWidget*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
+int trak_more_cb(PtWidget* widget, void*, PtCallbackInfo_t*) {
+  const int n = tag_of(widget);
+  if (n >= 0) disp_trak_more_dialog(widget, TrakInfoWindow, &Tedit[n]);
+  return Pt_CONTINUE;
+}
 
 int trak_dial_closing_cb(PtWidget*, void*, PtCallbackInfo_t*) {
   QvUnblockWidget(Blocked, BlockedCursor);
@@ -231,14 +236,9 @@ int trak_dial_closing_cb(PtWidget*, void*, PtCallbackInfo_t*) {
 void close_dialog() {
   PtWidget* window = TrakInfoWindow;
   if (!window) return;
+  close_trak_more_dialog();
   trak_dial_closing_cb(window, nullptr, nullptr);
   PtDestroyWidget(window);
-}
-
-int trak_window_cb(PtWidget*, void*, PtCallbackInfo_t* info) {
-  auto* we = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
-  if (we && we->event_f == Ph_WM_CLOSE) close_dialog();
-  return Pt_CONTINUE;
 }
 
 }  // namespace
@@ -272,7 +272,9 @@ void set_tedit_data(int n, int mode) {
   r->axis = t->axis;
   if (QvField* f = trend_slot_field(Trend->fields, t->slots[0]))
     snprintf(r->units, sizeof r->units, "%s", f->units);
-  r->data_type = t->slot_kind[0];
+  r->data_type = t->style;
+  r->usages[0] = t->reserved15;
+  for (int k = 1; k < 4; ++k) r->usages[k] = t->slot_kind[k - 1];
   r->scalings[0] = t->dependent;
   r->scalings[1] = t->independent;
   r->scalings[2] = t->third;
@@ -306,10 +308,7 @@ int assign_trak_attached_data(int slot, int mode, PtWidget* button, TrakEditRec*
   int result = 1;
   if (mode == 1) {
     DbSelectInfo chosen = r->field_states[slot] == 1 ? r->fields[slot] : DbSelectInfo{};
-    PhArea_t a{}, pa{};
-    if (button) PtWidgetArea(button, &a);
-    if (button && PtWidgetParent(button)) PtWidgetArea(PtWidgetParent(button), &pa);
-    const PhPoint_t pos{static_cast<short>(a.pos.x + pa.pos.x), static_cast<short>(a.pos.y + pa.pos.y)};
+    const PhPoint_t pos = chooser_position(button);
     result = DvlDBSelectDialog(button, 0x4A, &pos, "TextFont09b", "TextFont09", &chosen,
                                SrvrPattern, GrpPattern, "-S", RecPattern, nullptr);
     if (result == 1) {
@@ -385,7 +384,9 @@ void get_tedit_data(int n) {
     t->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
     if (!t->line_fit) Qvmemfail("get_tedit_data()");
     t->flags |= TRK_OWN_LINE_FIT;
-  } else if (t->flags & TRK_OWN_LINE_FIT) {
+  }
+  // Links made with the line fitting switched on are written into its new record too.
+  if ((r->flags & 0x10) && (t->flags & TRK_OWN_LINE_FIT)) {
     t->line_fit->eval = r->user_x;
     for (int k = 0; k < 11; ++k)
       if (r->result_changed[k])
@@ -418,7 +419,9 @@ void get_tedit_data(int n) {
     field->uc_index = static_cast<uint16_t>(index);
     snprintf(t->mask.text, sizeof t->mask.text, "%.80s", field->mask);
   }
-  t->slot_kind[0] = static_cast<uint8_t>(r->data_type);
+  t->style = static_cast<uint8_t>(r->data_type);
+  t->reserved15 = static_cast<uint8_t>(r->usages[0]);
+  for (int k = 1; k < 4; ++k) t->slot_kind[k - 1] = static_cast<uint8_t>(r->usages[k]);
   t->dependent = r->scalings[0];
   t->independent = r->scalings[1];
   t->third = r->scalings[2];
@@ -464,7 +467,7 @@ void update_trak_info_widgets(int n, int item) {
       const int type = s.type_index;
       if (assigned)
         snprintf(text, sizeof text, "%s %s %c %s", s.server, s.group,
-                 type > 0 && type < static_cast<int>(strlen(rec_type_mnem)) ? rec_type_mnem[type] : '?',
+                 type >= 0 && type < static_cast<int>(strlen(rec_type_mnem)) ? rec_type_mnem[type] : '?',
                  s.record);
       else
         Qvmsgtxt(26013, text, nullptr, 80);
@@ -597,10 +600,7 @@ int trak_dial_setup(PtWidget* window, void* data, PtCallbackInfo_t*) {
   if (PtWidget* w = ApGetWidgetPtr(window, "trak_text_font")) PtAddCallback(w, Pt_CB_ARM, trak_text_font, nullptr);
   if (PtWidget* w = ApGetWidgetPtr(window, "trak_apply")) PtAddCallback(w, Pt_CB_ACTIVATE, trak_dial_apply, nullptr);
   if (PtWidget* w = ApGetWidgetPtr(window, "trak_cancel")) PtAddCallback(w, Pt_CB_ACTIVATE, trak_dial_cancel, nullptr);
-  PtCallback_t cb{trak_window_cb, nullptr};
-  PtSetResource(window, Pt_CB_WINDOW, &cb, 1);
-  PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, long(Ph_WM_CLOSE));
-  PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, long(Ph_WM_CLOSE), long(Ph_WM_CLOSE));
+  close_on_wm_close(window, close_dialog);
   QvKeepInView(window);
   return Pt_CONTINUE;
 }

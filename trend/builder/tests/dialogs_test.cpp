@@ -91,5 +91,247 @@ TEST_F(CurveSmithDialogs, ScalingPictures) {
   }
 }
 
+
+// ---- Track more, fitted lines and line parameters over the track info dialog of Boiler --------------
+
+// A button of a window by its numbered text as shown (without the '&').
+PtWidget_t* ButtonOf(PtWidget_t* window, int number) {
+  std::string text = Shown(number);
+  const size_t amp = text.find('&');
+  if (amp != std::string::npos) text.erase(amp, 1);
+  return PtTestFind(window, text.c_str());
+}
+
+// The point chooser's answers: FLOW picked, the point as it stands applied, or a reset.
+enum class Choose { Flow, Same, Reset };
+Operator Chooser(Choose how) {
+  return {"DvlDBSelect", [how](PtWidget_t* w) {
+            if (how == Choose::Flow) {
+              std::vector<PtWidget_t*> boxes;
+              for (PtWidget_t* b = PtWidgetFamily(w, nullptr); b; b = PtWidgetFamily(w, b))
+                if (PtWidgetClass(b) == PtComboBox) boxes.push_back(b);
+              ASSERT_GE(boxes.size(), 4u);
+              char type[129], utf8[512];
+              cp866_to_unc(Qvmsgtxt(28201, type, nullptr, 0), utf8, sizeof utf8);
+              PtTestSelect(boxes[1], PtListItemPos(boxes[1], "PLANT"));
+              PtTestSelect(boxes[2], PtListItemPos(boxes[2], utf8));
+              PtTestSelect(boxes[3], PtListItemPos(boxes[3], "FLOW"));
+            }
+            PtTestClick(ButtonOf(w, how == Choose::Reset ? 25203 : 25200));
+          }};
+}
+
+class TrackDialogs : public CurveSmithDialogs {
+ protected:
+  void SetUp() override {
+    CurveSmithDialogs::SetUp();
+    ASSERT_NO_FATAL_FAILURE(WriteBoiler(root_ / "Formats/Boiler"));
+    ASSERT_EQ(Init({"-f", "Boiler"}), 0) << PW_err_msg;
+    ASSERT_TRUE(open_trend_window());
+    ASSERT_TRUE(Gr_ptr && Gr_ptr->tracks[0]);
+    ASSERT_TRUE(open_trak_info_dialog(TrendWindow));
+  }
+  void TearDown() override {
+    close_trak_more_dialog();
+    CurveSmithDialogs::TearDown();
+  }
+  // The track more dialog of row n, through its "More..." button.
+  void More(int n) {
+    PtTestClick(find_trak_info_widget(n, 6));
+    ASSERT_TRUE(TrakMoreWindow);
+  }
+  PtWidget_t* W(PtWidget_t* window, const char* name) { return PtTestFind(window, name); }
+};
+
+TEST_F(TrackDialogs, TrackMore) {
+  ASSERT_NO_FATAL_FAILURE(More(0));
+  EXPECT_EQ(TED_ptr_original, &Tedit[0]);
+  EXPECT_TRUE(PtWidgetFlags(TrakInfoWindow) & Pt_BLOCKED);
+  const TrakEditRec before = Tedit[0];
+  PtWidget_t* m = TrakMoreWindow;
+  // The short description cannot be chosen while the legend is typed.
+  if (Tmp_ted.flags & 0x01) PtTestClick(W(m, "trak_auto_legend"));
+  EXPECT_FALSE(Tmp_ted.flags & 0x01);
+  PtWidget_t* desc = W(m, "trak_legend_desc");
+  EXPECT_TRUE(PtWidgetFlags(desc) & Pt_GHOST);
+  PtTestClick(desc);
+  EXPECT_FALSE(Tmp_ted.flags & 0x20);
+  EXPECT_FALSE(PtWidgetFlags(W(m, "trak_legend")) & Pt_BLOCKED);
+  // Generated: "<record>, <units>", or the description; shown and not editable.
+  PtTestClick(W(m, "trak_auto_legend"));
+  EXPECT_STREQ(Tmp_ted.legend, "FLOW, m3/h");
+  EXPECT_EQ(PtTestText(W(m, "trak_legend")), std::string("FLOW, m3/h"));
+  EXPECT_TRUE(PtWidgetFlags(W(m, "trak_legend")) & Pt_BLOCKED);
+  snprintf(Tmp_ted.fields[0].point_text, sizeof Tmp_ted.fields[0].point_text, "Flow in");
+  PtTestClick(desc);
+  EXPECT_TRUE(Tmp_ted.flags & 0x20);
+  EXPECT_STREQ(Tmp_ted.legend, "Flow in, m3/h");
+  // A scale type change regenerates the legend.
+  snprintf(Tmp_ted.legend, sizeof Tmp_ted.legend, "stale");
+  PtTestSelect(W(m, "nscale_type"), 2);
+  EXPECT_EQ(Tmp_ted.scalings[0].type, 1);
+  EXPECT_STREQ(Tmp_ted.legend, "Flow in, m3/h");
+  // The lists number their items by the engine's codes.
+  struct Pick {
+    const char* box;
+    int pos;
+    const uint16_t* field;
+    int code;
+  } picks[] = {{"trak_data_type", 4, &Tmp_ted.data_type, 3},
+               {"trak_assoc1_usage", 3, &Tmp_ted.usages[1], 2},
+               {"trak_assoc2_usage", 4, &Tmp_ted.usages[2], 3}};
+  for (const Pick& p : picks) {
+    PtTestSelect(W(m, p.box), p.pos);
+    EXPECT_EQ(*p.field, p.code) << p.box;
+  }
+  PtTestSelect(W(m, "trak_type"), 3);
+  EXPECT_EQ(Tmp_ted.type, 2);
+  // Min/max bars are never offered; the links wait for line fitting.
+  EXPECT_TRUE(PtWidgetFlags(W(m, "trak_min_max_bars")) & Pt_BLOCKED);
+  EXPECT_TRUE(PtWidgetFlags(W(m, "trak_line_fitting_links")) & Pt_BLOCKED);
+  PtTestClick(W(m, "trak_line_fitting_active"));
+  EXPECT_FALSE(PtWidgetFlags(W(m, "trak_line_fitting_links")) & Pt_BLOCKED);
+  // Associated data 1 assigned through the chooser, shown on its button; unassigned again.
+  PtWidget_t* assoc = W(m, "trak_assoc1");
+  EXPECT_EQ(PtTestText(assoc), Shown(25012));
+  WithOperators({Chooser(Choose::Flow)}, [&] { assign_trak_data_item(1, 1, assoc, TED_ptr); });
+  EXPECT_EQ(Tmp_ted.field_states[1], 1);
+  EXPECT_EQ(Tmp_ted.field_changed[1], 1);
+  EXPECT_STREQ(Tmp_ted.fields[1].record, "FLOW");
+  update_trak_more_info_widgets(9);
+  EXPECT_NE(std::string(PtTestText(assoc)).find("PLANT N FLOW"), std::string::npos) << PtTestText(assoc);
+  assign_trak_data_item(1, 0, assoc, TED_ptr);
+  EXPECT_EQ(Tmp_ted.field_states[1], -2);
+  // Cancel keeps the track info record.
+  PtTestClick(W(m, "trak_more_cancel"));
+  EXPECT_FALSE(TrakMoreWindow);
+  EXPECT_FALSE(PtWidgetFlags(TrakInfoWindow) & Pt_BLOCKED);
+  EXPECT_EQ(memcmp(&before, &Tedit[0], sizeof before), 0);
+  // Another row while open re-targets the dialog, dropping the copy; Apply writes the record.
+  ASSERT_NO_FATAL_FAILURE(More(0));
+  PtTestSelect(W(TrakMoreWindow, "trak_data_type"), 4);
+  disp_trak_more_dialog(nullptr, TrakInfoWindow, &Tedit[1]);
+  EXPECT_EQ(TED_ptr_original, &Tedit[1]);
+  EXPECT_EQ(Tmp_ted.data_type, Tedit[1].data_type);
+  EXPECT_EQ(PtTestText(W(TrakMoreWindow, "trak_assoc1")), Shown(25012));
+  disp_trak_more_dialog(nullptr, TrakInfoWindow, &Tedit[0]);
+  PtTestSelect(W(TrakMoreWindow, "trak_data_type"), 4);
+  PtTestClick(W(TrakMoreWindow, "trak_more_apply"));
+  EXPECT_EQ(Tedit[0].data_type, 3);
+  // The trend changes only with the track info dialog's Apply.
+  TrakRec* t = Gr_ptr->tracks[0];
+  const uint8_t style = t->style;
+  PtTestClick(W(TrakInfoWindow, "trak_cancel"));
+  EXPECT_EQ(t->style, style);
+  ASSERT_TRUE(open_trak_info_dialog(TrendWindow));
+  ASSERT_NO_FATAL_FAILURE(More(0));
+  PtTestSelect(W(TrakMoreWindow, "trak_data_type"), 4);
+  PtTestSelect(W(TrakMoreWindow, "trak_assoc2_usage"), 3);
+  PtTestClick(W(TrakMoreWindow, "trak_more_apply"));
+  PtTestClick(W(TrakInfoWindow, "trak_apply"));
+  EXPECT_EQ(Gr_ptr->tracks[0]->style, 3);
+  EXPECT_EQ(Gr_ptr->tracks[0]->slot_kind[1], 2);
+  // Saved and read back as edited.
+  trend_menu_action("SAVE");
+  ASSERT_EQ(read_trend_file((root_ / "Formats/Boiler").c_str()), 1) << PW_err_msg;
+  t = Trend->plot->graphs[0]->tracks[0];
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->style, 3);
+  EXPECT_EQ(t->slot_kind[1], 2);
+  EXPECT_EQ(t->dependent.type, 0) << "the scale type change was cancelled";
+  // The window manager's close of the dialog unblocks the track info window.
+  ASSERT_TRUE(open_trak_info_dialog(TrendWindow));
+  ASSERT_NO_FATAL_FAILURE(More(0));
+  PtTestWindowClose(TrakMoreWindow);
+  EXPECT_FALSE(TrakMoreWindow);
+  EXPECT_FALSE(PtWidgetFlags(TrakInfoWindow) & Pt_BLOCKED);
+  // While it is open the track info window cannot be closed; then it can.
+  ASSERT_NO_FATAL_FAILURE(More(0));
+  PtTestWindowClose(TrakInfoWindow);
+  EXPECT_TRUE(TrakInfoWindow);
+  PtTestClick(W(TrakMoreWindow, "trak_more_cancel"));
+  PtTestWindowClose(TrakInfoWindow);
+  EXPECT_FALSE(TrakInfoWindow);
+  EXPECT_FALSE(PtWidgetFlags(TrendWindow) & Pt_BLOCKED);
+}
+
+TEST_F(TrackDialogs, FittedLinesAndLineParameters) {
+  ASSERT_NO_FATAL_FAILURE(More(0));
+  PtTestClick(W(TrakMoreWindow, "trak_line_fitting_active"));
+  PtTestClick(W(TrakMoreWindow, "trak_line_fitting_links"));
+  PtWidget_t* f = FittedLinesWindow;
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(PtWidgetFlags(TrakMoreWindow) & Pt_BLOCKED);
+  EXPECT_EQ(fitted::TED_ptr_original, &Tmp_ted);
+  for (const char* name : {"fl_xmin", "fl_xuser", "fl_2_3_y"}) EXPECT_EQ(PtTestText(W(f, name)), Shown(25012)) << name;
+  const std::string line = Shown(26160);
+  const std::string one = line.substr(0, line.find("%s")) + "1";
+  EXPECT_EQ(PtTestText(W(f, "fl_line1")), one);
+  EXPECT_EQ(PtTestText(W(f, "fl_line3")), one.substr(0, one.size() - 1) + "3");
+  // A result link assigned; the same point again marks nothing changed.
+  WithOperators({Chooser(Choose::Flow)}, [&] { PtTestClick(W(f, "fl_xmin")); });
+  EXPECT_EQ(fitted::Tmp_ted.result_states[1], 1);
+  EXPECT_EQ(fitted::Tmp_ted.result_changed[1], 1);
+  EXPECT_NE(std::string(PtTestText(W(f, "fl_xmin"))).find("PLANT N FLOW"), std::string::npos);
+  fitted::Tmp_ted.result_changed[1] = 0;
+  WithOperators({Chooser(Choose::Same)}, [&] { PtTestClick(W(f, "fl_xmin")); });
+  EXPECT_EQ(fitted::Tmp_ted.result_changed[1], 0);
+  fitted::Tmp_ted.result_changed[1] = 1;
+  const double x = 2.5;
+  PtSetResource(W(f, "fl_xuser_val"), Pt_ARG_NUMERIC_VALUE, &x, 0);
+  PtTestKey(W(f, "fl_xuser_val"), Pk_Up, 0);
+  EXPECT_GT(fitted::Tmp_ted.user_x, 2.5);
+  // Line 2's slope through the line parameters dialog, applied one level up only.
+  PtTestClick(W(f, "fl_line2"));
+  ASSERT_TRUE(LineParamsWindow);
+  EXPECT_EQ(CurrLineNdx, 1);
+  EXPECT_EQ(LED_ptr_original, &fitted::Tmp_ted.lines[1]);
+  WithOperators({Chooser(Choose::Flow)}, [&] { PtTestClick(W(LineParamsWindow, "l_slope")); });
+  EXPECT_EQ(fitted::Tmp_ted.lines[1].states[0], -2) << "the copy only";
+  PtTestClick(W(LineParamsWindow, "l_apply"));
+  EXPECT_FALSE(LineParamsWindow);
+  EXPECT_EQ(fitted::Tmp_ted.lines[1].states[0], 1);
+  EXPECT_EQ(Tmp_ted.result_states[1], -2) << "the track more copy waits for Apply";
+  PtTestClick(W(f, "fl_apply"));
+  EXPECT_FALSE(FittedLinesWindow);
+  EXPECT_FALSE(PtWidgetFlags(TrakMoreWindow) & Pt_BLOCKED);
+  EXPECT_EQ(Tmp_ted.result_states[1], 1);
+  EXPECT_EQ(Tmp_ted.lines[1].changed[0], 1);
+  EXPECT_EQ(Tedit[0].result_states[1], -2);
+  PtTestClick(W(TrakMoreWindow, "trak_more_apply"));
+  EXPECT_EQ(Tedit[0].result_states[1], 1);
+  TrakRec* t = Gr_ptr->tracks[0];
+  EXPECT_FALSE(t->line_fit && t->line_fit->links[1]) << "the trend waits for the track info Apply";
+  PtTestClick(W(TrakInfoWindow, "trak_apply"));
+  t = Gr_ptr->tracks[0];
+  ASSERT_TRUE(t->line_fit);
+  EXPECT_TRUE(t->flags & TRK_LINE_FIT);
+  ASSERT_GT(t->line_fit->links[1], 0);
+  ASSERT_GT(t->line_fit->lines[1].links[0], 0);
+  EXPECT_STREQ(Trend->dbinfos[t->line_fit->links[1] - 1]->record, "FLOW");
+  EXPECT_GT(t->line_fit->eval, 2.5);
+  // Saved and read back, the links and the line fitting stay.
+  trend_menu_action("SAVE");
+  ASSERT_EQ(read_trend_file((root_ / "Formats/Boiler").c_str()), 1) << PW_err_msg;
+  t = Trend->plot->graphs[0]->tracks[0];
+  ASSERT_TRUE(t && t->line_fit);
+  EXPECT_GT(t->line_fit->links[1], 0);
+  EXPECT_GT(t->line_fit->lines[1].links[0], 0);
+  // A reset shows text 25012 and frees the slot on the final Apply.
+  ASSERT_TRUE(open_trak_info_dialog(TrendWindow));
+  ASSERT_NO_FATAL_FAILURE(More(0));
+  PtTestClick(W(TrakMoreWindow, "trak_line_fitting_links"));
+  ASSERT_TRUE(FittedLinesWindow);
+  EXPECT_NE(std::string(PtTestText(W(FittedLinesWindow, "fl_xmin"))).find("FLOW"), std::string::npos);
+  WithOperators({Chooser(Choose::Reset)}, [&] { PtTestClick(W(FittedLinesWindow, "fl_xmin")); });
+  EXPECT_EQ(PtTestText(W(FittedLinesWindow, "fl_xmin")), Shown(25012));
+  PtTestClick(W(FittedLinesWindow, "fl_apply"));
+  PtTestClick(W(TrakMoreWindow, "trak_more_apply"));
+  const int before = Trend->used;
+  PtTestClick(W(TrakInfoWindow, "trak_apply"));
+  EXPECT_EQ(Gr_ptr->tracks[0]->line_fit->links[1], 0);
+  EXPECT_EQ(Trend->used, before - 1);
+}
+
 }  // namespace
 }  // namespace drivers_test
