@@ -24,8 +24,6 @@ void point_name(const DbInfo* info, char* text, int size);
 void set_cp866_text(PtWidget* widget, const char* text);
 // A dialog's title: the text of the window's own message, " : " and more (UTF-8).
 void set_dialog_title(PtWidget* window, const char* more);
-// A numeric field's prefix (its label) set off from the value by a blank.
-void space_numeric_prefix(PtWidget* field);
 // "Graph <n>" of a graph (UTF-8).
 void graph_title_text(const GraphRec* graph, char* utf8, int size);
 

@@ -80,18 +80,11 @@ PtWidget* scaling_pane() {
   return AxisFormatWindow ? ApGetWidgetPtr(AxisFormatWindow, "axis_scaling_info") : nullptr;
 }
 
-// The scaling picture's numeric labels set off from their values.
-void space_scaling_prefixes() {
-  for (int which : {SCALE_W_PRECISION, SCALE_W_MIN, SCALE_W_MAX, SCALE_W_RANGE})
-    space_numeric_prefix(find_scaling_widget(scaling_pane(), which));
-}
-
 // The scaling picture for the edited scaling placed in its pane.
 void show_scaling_picture() {
   PtWidget* pane = scaling_pane();
   if (!pane) return;
   disp_scaling_picture(pane, &Aedit.scaling, update_axis_title);
-  space_scaling_prefixes();
 }
 
 void set_bit(uint8_t& flags, uint8_t bit, bool on) {
@@ -171,12 +164,6 @@ int axis_format_apply(PtWidget*, void*, PtCallbackInfo_t*) {
 
 int axis_format_cancel(PtWidget*, void*, PtCallbackInfo_t*) {
   close_dialog();
-  return Pt_CONTINUE;
-}
-
-int axis_format_window_cb(PtWidget*, void*, PtCallbackInfo_t* info) {
-  auto* we = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
-  if (we && we->event_f == Ph_WM_CLOSE) close_dialog();
   return Pt_CONTINUE;
 }
 
@@ -379,17 +366,12 @@ int axis_format_dial_setup(PtWidget* window, void* data, PtCallbackInfo_t*) {
       PtAddCallback(w, b.reason, b.cb, reinterpret_cast<void*>(b.data));
   for (int side = 0; side < 4; ++side)
     if (PtWidget* s = widget_of(kSide + side)) PtSetResource(s, Pt_ARG_FLAGS, Pt_BLOCKED, Pt_BLOCKED);
-  space_numeric_prefix(widget_of(kMajor));
-  space_numeric_prefix(widget_of(kMinor));
-  space_scaling_prefixes();
+  space_numeric_prefixes(window);
   if (PtWidget* w = ApGetWidgetPtr(window, "axis_apply"))
     PtAddCallback(w, Pt_CB_ACTIVATE, axis_format_apply, nullptr);
   if (PtWidget* w = ApGetWidgetPtr(window, "axis_cancel"))
     PtAddCallback(w, Pt_CB_ACTIVATE, axis_format_cancel, nullptr);
-  PtCallback_t cb{axis_format_window_cb, nullptr};
-  PtSetResource(window, Pt_CB_WINDOW, &cb, 1);
-  PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, long(Ph_WM_CLOSE));
-  PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, long(Ph_WM_CLOSE), long(Ph_WM_CLOSE));
+  close_on_wm_close(window, close_dialog);
   update_axis_format_widgets(-1);
   QvKeepInView(window);
   return Pt_CONTINUE;

@@ -89,10 +89,3 @@ void graph_title_text(const GraphRec* graph, char* utf8, int size) {
   snprintf(text, sizeof text, format, graph ? graph->number + 1 : 1);
   cp866_to_unc(text, utf8, static_cast<size_t>(size));
 }
-
-void space_numeric_prefix(PtWidget* field) {
-  const char* prefix = field ? PtGetString(field, Pt_ARG_NUMERIC_PREFIX) : nullptr;
-  if (!prefix || !prefix[0] || prefix[strlen(prefix) - 1] == ' ') return;
-  const std::string spaced = std::string(prefix) + " ";
-  PtSetResource(field, Pt_ARG_NUMERIC_PREFIX, spaced.c_str(), 0);
-}

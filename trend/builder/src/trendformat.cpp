@@ -323,12 +323,6 @@ int trend_format_cancel(PtWidget*, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
-int trend_format_window_cb(PtWidget*, void*, PtCallbackInfo_t* info) {
-  auto* we = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
-  if (we && we->event_f == Ph_WM_CLOSE) close_dialog();
-  return Pt_CONTINUE;
-}
-
 }  // namespace
 
 int disp_trend_format_dialog(PtWidget*, void*, PtCallbackInfo_t*) { return 0; }
@@ -403,10 +397,7 @@ int assign_indepen_data(int mode, PtWidget* button) {
     DbSelectInfo current{};
     if (info) set_db_select_info(&current, info, 0);
     chosen = current;
-    PhArea_t a{}, pa{};
-    PtWidgetArea(button, &a);
-    if (PtWidgetParent(button)) PtWidgetArea(PtWidgetParent(button), &pa);
-    const PhPoint_t pos{static_cast<short>(a.pos.x + pa.pos.x), static_cast<short>(a.pos.y + pa.pos.y)};
+    const PhPoint_t pos = chooser_position(button);
     result = DvlDBSelectDialog(button, DBSEL_AT_POSITION, &pos, "TextFont09b", "TextFont09", &chosen,
                                SrvrPattern, GrpPattern, "+N+A+T", RecPattern, nullptr);
     if (result == -2)
@@ -483,18 +474,14 @@ int trend_dial_setup(PtWidget* window, void* data, PtCallbackInfo_t*) {
     if (PtWidget* w = widget_of(b.which)) PtAddCallback(w, b.reason, b.cb, b.data);
   for (int i = 0; i < 6; ++i)
     if (PtWidget* w = widget_of(kColour + i)) PtAddCallback(w, Pt_CB_ARM, trend_color, nullptr);
-  space_numeric_prefix(widget_of(kWidth));
-  space_numeric_prefix(widget_of(kHeight));
+  space_numeric_prefixes(window);
   for (int w = kAxisButton; w <= kLast; ++w)
     if (PtWidget* b = widget_of(w)) PtAddCallback(b, Pt_CB_ACTIVATE, axis_format_set_index, nullptr);
   if (PtWidget* w = ApGetWidgetPtr(window, "format_apply"))
     PtAddCallback(w, Pt_CB_ACTIVATE, trend_format_apply, nullptr);
   if (PtWidget* w = ApGetWidgetPtr(window, "format_cancel"))
     PtAddCallback(w, Pt_CB_ACTIVATE, trend_format_cancel, nullptr);
-  PtCallback_t cb{trend_format_window_cb, nullptr};
-  PtSetResource(window, Pt_CB_WINDOW, &cb, 1);
-  PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, long(Ph_WM_CLOSE));
-  PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, long(Ph_WM_CLOSE), long(Ph_WM_CLOSE));
+  close_on_wm_close(window, close_dialog);
   update_trend_format_widgets(-1, Trend, Gr_ptr);
   QvKeepInView(window);
   return Pt_CONTINUE;
