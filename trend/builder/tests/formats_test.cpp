@@ -312,8 +312,17 @@ TEST_F(FormatsTest, AxisClickGridAndGeneratedTitle) {
   EXPECT_STREQ(Aedit.title + strlen(Aedit.title) - strlen("Расход"), "Расход");
   Toggle(A("axis_auto_title"));
   EXPECT_TRUE(Blocked(A("axis_title")));
+  const std::string linear = Aedit.shown_title;
+  EXPECT_NE(linear.find("FLOW"), std::string::npos) << linear;
+  // A scale type chosen in the scaling picture retitles the axis.
+  PtWidget_t* type = find_scaling_widget(A("axis_scaling_info"), SCALE_W_TYPE);
+  ASSERT_TRUE(type);
+  PtTestSelect(type, 2);
+  EXPECT_EQ(Aedit.scaling.type, 1);
   const std::string generated = Aedit.shown_title;
+  EXPECT_NE(generated, linear);
   EXPECT_NE(generated.find("FLOW"), std::string::npos) << generated;
+  EXPECT_EQ(std::string(PtTestText(A("axis_title"))), generated);
   PtTestClick(A("axis_apply"));
   EXPECT_FALSE(AxisFormatWindow);
   EXPECT_FALSE(Blocked(TrendWindow));
@@ -328,6 +337,36 @@ TEST_F(FormatsTest, AxisClickGridAndGeneratedTitle) {
   PtTestClick(A("axis_cancel"));
   EXPECT_FALSE(AxisFormatWindow);
   EXPECT_TRUE(y1->flags & AX_ACTIVE);
+}
+
+TEST_F(FormatsTest, EditedTrendSavedAndReadBack) {
+  ASSERT_NO_FATAL_FAILURE(OpenTrendFormat());
+  PtTestClick(T("graph_format_hsplit"));
+  PtTestClick(T("graph_scroll_right"));
+  Toggle(T("graph_realtime_only"));
+  PtTestType(T("graph_desc_text"), " 2");
+  Answering(Shown(29987), ChooseColour, [&] { PtTestClick(T("graph_bkgd_color")); });
+  PtTestClick(T("axis_y1"));
+  ASSERT_TRUE(AxisFormatWindow);
+  Numeric(A("axis_major_int"), 8);
+  Numeric(A("axis_minor_int"), 4);
+  PtTestClick(A("axis_apply"));
+  PtTestClick(T("format_apply"));
+  const GraphRec edited = *g_;
+  const AxisRec y1 = *g_->axes[2];
+  const uint8_t plot_flags = Plt_ptr->flags;
+  trend_menu_action("SAVE");
+  ASSERT_EQ(read_trend_file((root_ / "Formats/Boiler").c_str()), 1) << PW_err_msg;
+  const GraphRec* g = Trend->plot->graphs[0];
+  ASSERT_TRUE(g && g->axes[2]);
+  EXPECT_EQ(g->format, 1);
+  EXPECT_EQ(g->scroll, 1);
+  EXPECT_EQ(g->background, edited.background);
+  EXPECT_STREQ(g->title.text, edited.title.text);
+  EXPECT_EQ(Trend->plot->flags & 0x0F, plot_flags & 0x0F);
+  EXPECT_EQ(g->axes[2]->major, 8);
+  EXPECT_EQ(g->axes[2]->minor, 4);
+  EXPECT_STREQ(g->axes[2]->title.text, y1.title.text);
 }
 
 }  // namespace
