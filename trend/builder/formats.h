@@ -8,6 +8,8 @@
 #include "trend/builder/curvesmith.h"
 
 // ---- Helpers of the dialogs --------------------------------------------------------------------
+// Trnd_ptr, Plt_ptr, Gr_ptr and Gr_id taken from Trend (its plot's current graph and half).
+void current_trend_pointers();
 // Shows font (an index of the toolkit's font list) on example: in the font, its name as text.
 void show_font_example(PtWidget* example, int font);
 // Pops up the font menu over button: the chosen font's index, -1 for no choice.

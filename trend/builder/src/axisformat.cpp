@@ -57,13 +57,6 @@ AxisRec* current_axis() {
   return Gr_ptr && Axis_ndx >= 0 && Axis_ndx < GRAPH_AXES ? Gr_ptr->axes[Axis_ndx] : nullptr;
 }
 
-void current_pointers() {
-  Trnd_ptr = Trend;
-  Plt_ptr = Trend ? Trend->plot : nullptr;
-  Gr_ptr = Plt_ptr ? Plt_ptr->graphs[Plt_ptr->current_graph % TREND_MAX_GRAPHS] : nullptr;
-  Gr_id = Plt_ptr ? Plt_ptr->current_half : 0;
-}
-
 // The axis's default name (UTF-8), at most 40 characters of its message.
 void default_name(int index, char* utf8, size_t size) {
   char text[41];
@@ -310,7 +303,7 @@ void update_axis_format_widgets(int which) {
 }
 
 int axis_format_set_index(PtWidget* button, void*, PtCallbackInfo_t*) {
-  current_pointers();
+  current_trend_pointers();
   const int previous = Axis_ndx;
   auto* tag = button ? static_cast<int*>(QvDecodeUserData(button, nullptr, '|')) : nullptr;
   if (!tag || set_current_axis(button, *tag) != 0) return Pt_CONTINUE;
@@ -336,7 +329,7 @@ int axis_format_dial_setup(PtWidget* window, void* data, PtCallbackInfo_t*) {
   AxisFormatWindow = window;
   Blocked = data ? static_cast<PtWidget*>(data) : TrendWindow;
   BlockedCursor = QvBlockWidget(Blocked, Ph_CURSOR_WAIT);
-  current_pointers();
+  current_trend_pointers();
   show_scaling_picture();
   QvInitContainerWidgets(window);
   char name[128];

@@ -17,6 +17,13 @@
 #include "trend/builder/formats.h"
 #include "trend/engine/dbdrivers.h"
 
+void current_trend_pointers() {
+  Trnd_ptr = Trend;
+  Plt_ptr = Trend ? Trend->plot : nullptr;
+  Gr_ptr = Plt_ptr ? Plt_ptr->graphs[Plt_ptr->current_graph % TREND_MAX_GRAPHS] : nullptr;
+  Gr_id = Plt_ptr ? Plt_ptr->current_half : 0;
+}
+
 void show_font_example(PtWidget* example, int font) {
   if (!example || font < 0 || font >= QvFontCount || !QvFontList[font]) return;
   PtSetResource(example, Pt_ARG_TEXT_FONT, QvFontList[font]->font_name, 0);

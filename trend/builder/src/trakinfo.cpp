@@ -556,9 +556,7 @@ int trak_dial_setup(PtWidget* window, void* data, PtCallbackInfo_t*) {
   TrakInfoWindow = window;
   Blocked = data ? static_cast<PtWidget*>(data) : TrendWindow;
   BlockedCursor = QvBlockWidget(Blocked, Ph_CURSOR_WAIT);
-  Trnd_ptr = Trend;
-  Plt_ptr = Trend ? Trend->plot : nullptr;
-  Gr_ptr = Plt_ptr ? Plt_ptr->graphs[Plt_ptr->current_graph % TREND_MAX_GRAPHS] : nullptr;
+  current_trend_pointers();
   TrakTextFont = Gr_ptr ? static_cast<int16_t>(Gr_ptr->legend[0].font) : 0;
   for (int n = 0; n < GRAPH_TRACKS; ++n) set_tedit_data(n, 0);
   QvInitContainerWidgets(window);

@@ -430,10 +430,7 @@ PtWidget* open_trend_format_dialog(PtWidget* parent) {
 
 int trend_dial_setup(PtWidget* window, void* data, PtCallbackInfo_t*) {
   TrendFormatWindow = window;
-  Trnd_ptr = Trend;
-  Plt_ptr = Trend ? Trend->plot : nullptr;
-  Gr_ptr = Plt_ptr ? Plt_ptr->graphs[Plt_ptr->current_graph % TREND_MAX_GRAPHS] : nullptr;
-  Gr_id = Plt_ptr ? Plt_ptr->current_half : 0;
+  current_trend_pointers();
   Blocked = data ? static_cast<PtWidget*>(data) : TrendWindow;
   BlockedCursor = QvBlockWidget(Blocked, Ph_CURSOR_WAIT);
   QvInitContainerWidgets(window);

@@ -38,13 +38,6 @@ namespace {
 
 char RateLabel[129] = "";
 
-void current_pointers() {
-  Trnd_ptr = Trend;
-  Plt_ptr = Trend ? Trend->plot : nullptr;
-  Gr_ptr = Plt_ptr ? Plt_ptr->graphs[Plt_ptr->current_graph % TREND_MAX_GRAPHS] : nullptr;
-  Gr_id = Plt_ptr ? Plt_ptr->current_half : 0;
-}
-
 void redraw() {
   if (!Plt_ptr) return;
   set_plot_areas(Plt_ptr);
@@ -113,10 +106,10 @@ void new_trend(const Geometry& g) {
   free_trend(&Trend);
   if (!set_trend_defaults(&Trend, format)) {
     printf("%s\n", PW_err_msg);
-    current_pointers();
+    current_trend_pointers();
     return;
   }
-  current_pointers();
+  current_trend_pointers();
   put_geometry(g);
   store_page(rate, font, text);
   char title[129];
@@ -138,7 +131,7 @@ void open_trend(const Geometry& g) {
     printf("%s\n", PW_err_msg);
   else
     snprintf(TrendName, sizeof TrendName, "%s", name);
-  current_pointers();
+  current_trend_pointers();
   put_geometry(g);
   set_title(TrendName);
   redraw();
@@ -225,7 +218,7 @@ int setup_trend_pict(PtWidget* window, void*, PtCallbackInfo_t*) {
   PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS,
                 long(Ph_WM_CLOSE | Ph_WM_RESIZE | Ph_WM_MOVE | Ph_WM_HELP | Ph_WM_MAX),
                 long(Ph_WM_RESIZE | Ph_WM_MOVE | Ph_WM_HELP | Ph_WM_MAX));
-  current_pointers();
+  current_trend_pointers();
   if (Plt_ptr) update_plot_window(window, Plt_ptr->flags, TrendName);
   read_console();
   PhArea_t area{};
@@ -312,12 +305,12 @@ int trend_raw_event_cb(PtWidget*, void*, PtCallbackInfo_t* info) {
   if (ev->type == Ph_EV_BUT_PRESS) {
     user_selected(&pe->pos, Plt_ptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                   pe->click_count);
-    current_pointers();
+    current_trend_pointers();
   } else if (ev->type == Ph_EV_BUT_RELEASE && ev->subtype == Ph_EV_RELEASE_REAL &&
              pe->buttons != Ph_BUTTON_MENU) {
     AxisRec* axis = nullptr;
     const int hit = user_selected(&pe->pos, Plt_ptr, nullptr, nullptr, &axis, nullptr, nullptr, 0);
-    current_pointers();
+    current_trend_pointers();
     if (hit == 4 && axis) {
       set_current_axis(TrendWindow, axis->number);
       open_axis_format_dialog(TrendWindow);
