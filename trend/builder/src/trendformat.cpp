@@ -145,9 +145,7 @@ int trend_graph_format(PtWidget* widget, void*, PtCallbackInfo_t*) {
   if (tag == 0) g->options &= static_cast<uint8_t>(~kLotStyle);
   rebuild_axes(g);
   for (int w = kAxisButton; w <= kLast; ++w) update_trend_format_widgets(w, Trend, g);
-  for (int w : {int(kFormat), kFormat + 1, kFormat + 2, kXY + 1, kIndepen + 1, int(kLot)})
-    update_trend_format_widgets(w, Trend, g);
-  update_trend_format_widgets(0, Trend, g);
+  for (int w : {0, kXY + 1, kIndepen + 1, int(kLot)}) update_trend_format_widgets(w, Trend, g);
   return Pt_CONTINUE;
 }
 
@@ -163,16 +161,16 @@ int trend_scroll_dir(PtWidget* widget, void*, PtCallbackInfo_t*) {
     t->scroll = g->scroll;
     t->orientation = g->orientation;
   }
-  for (int w = kScroll; w < kScroll + 4; ++w) update_trend_format_widgets(w, Trend, g);
+  update_trend_format_widgets(kScroll - 1, Trend, g);
   return Pt_CONTINUE;
 }
 
-int trend_size(PtWidget* widget, void* data, PtCallbackInfo_t* info) {
+// The window's width (data NULL) or height.
+int trend_size(PtWidget*, void* data, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtNumericIntegerCallback_t*>(info->cbdata) : nullptr;
   if (!Plt_ptr || !cb || info->reason_subtype != Pt_NUMERIC_CHANGED || cb->numeric_value <= 0)
     return Pt_CONTINUE;
   (data ? Plt_ptr->height : Plt_ptr->width) = static_cast<uint16_t>(cb->numeric_value);
-  (void)widget;
   return Pt_CONTINUE;
 }
 
@@ -331,6 +329,12 @@ void update_trend_format_widgets(int which, TrendRec* trend, GraphRec* g) {
   if (!trend || !g || !TrendFormatWindow) return;
   if (which < 0 || which > kLast) {
     for (int w = 0; w <= kLast; ++w) update_trend_format_widgets(w, trend, g);
+    return;
+  }
+  // The groups: their buttons.
+  if (which == 0 || which == kScroll - 1) {
+    for (int b = which + 1; b < (which == 0 ? kScroll - 1 : kWidth); ++b)
+      update_trend_format_widgets(b, trend, g);
     return;
   }
   PtWidget* w = widget_of(which);
