@@ -57,8 +57,12 @@ AxisRec* current_axis() {
   return Gr_ptr && Axis_ndx >= 0 && Axis_ndx < GRAPH_AXES ? Gr_ptr->axes[Axis_ndx] : nullptr;
 }
 
-// The axis's default name (UTF-8), at most 40 characters of its message.
+// The axis's default name (UTF-8), at most 40 characters of its message; empty for no axis.
 void default_name(int index, char* utf8, size_t size) {
+  if (index < 0 || index >= GRAPH_AXES) {
+    if (size) utf8[0] = '\0';
+    return;
+  }
   char text[41];
   Qvmsgtxt(26070 + index, text, nullptr, 40);
   cp866_to_unc(text, utf8, size);
