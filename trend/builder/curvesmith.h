@@ -46,8 +46,6 @@ int trend_menu_button_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 int file_popup_menu_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 // The menu action of a tag ("NEW", "OPEN", "SAVE", "SAVEAS", "PPAGE", "TRAKS", ...).
 void trend_menu_action(const char* tag);
-// Set-up for the dialogs of the axis and the trend format (none yet: these calls do nothing).
-void set_current_axis(int axis_number);
 // The program: its exit status.
 int curvesmith_main(int argc, char** argv);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/codepage.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/resources.h"
@@ -17,7 +18,7 @@
 #include "toolkit/qvnames.h"
 #include "toolkit/qvudata.h"
 #include "toolkit/qvwindow.h"
-#include "trend/builder/curvesmith.h"
+#include "trend/builder/formats.h"
 
 namespace {
 
@@ -58,12 +59,7 @@ void disable(PtWidget* w) {
   if (w) PtSetResource(w, Pt_ARG_FLAGS, Pt_BLOCKED | Pt_GHOST, Pt_BLOCKED | Pt_GHOST);
 }
 
-void show_example() {
-  PtWidget* example = DialW[kExample].widget;
-  if (!example || FontNdx < 0 || FontNdx >= QvFontCount || !QvFontList[FontNdx]) return;
-  PtSetResource(example, Pt_ARG_TEXT_FONT, QvFontList[FontNdx]->font_name, 0);
-  PtSetResource(example, Pt_ARG_TEXT_STRING, QvFontList[FontNdx]->display_name, 0);
-}
+void show_example() { show_font_example(DialW[kExample].widget, FontNdx); }
 
 void close_dialog(int result) {
   PtWidget* window = DialW[kWindow].widget;
@@ -88,12 +84,9 @@ int ppage_select_cb(PtWidget* widget, void*, PtCallbackInfo_t*) {
 }
 
 int ppage_desc_font_cb(PtWidget* widget, void*, PtCallbackInfo_t*) {
-  const char* list = Qvfont_dial_list();
-  const char* chosen = list ? QvDialogMenu(widget, nullptr, nullptr, list) : nullptr;
-  if (!chosen) return Pt_CONTINUE;
-  const int place = is_item_in_list(list, chosen, ';', 0, 0);
-  if (place < 1 || place - 1 == FontNdx) return Pt_CONTINUE;
-  FontNdx = static_cast<int16_t>(place - 1);
+  const int font = choose_font(widget);
+  if (font < 0 || font == FontNdx) return Pt_CONTINUE;
+  FontNdx = static_cast<int16_t>(font);
   show_example();
   return Pt_CONTINUE;
 }
@@ -186,7 +179,9 @@ int disp_plot_page_format_dial(PtWidget* parent, const char* picture, const char
     } else if (i >= kLabel && i < kLabel + 5) {
       if (edit_mode) disable(d.widget);
     } else if (i == kRate) {
-      PtSetResource(d.widget, Pt_ARG_NUMERIC_SUFFIX, rate_label, 0);
+      char suffix[300];
+      cp866_to_unc((std::string(" ") + rate_label).c_str(), suffix, sizeof suffix);
+      PtSetResource(d.widget, Pt_ARG_NUMERIC_SUFFIX, suffix, 0);
       PtSetResource(d.widget, Pt_ARG_NUMERIC_VALUE, &UpdateRate, 0);
       if (!rate) disable(d.widget);
     } else if (i == kFont) {
@@ -212,6 +207,7 @@ int disp_plot_page_format_dial(PtWidget* parent, const char* picture, const char
   PW_err_msg[0] = '\0';
   PtWidget* window = DialW[kWindow].widget;
   QvInitContainerWidgets(window);
+  space_numeric_prefixes(window);
   show_example();
   if (title && title[0]) PtSetResource(window, Pt_ARG_WINDOW_TITLE, title, 0);
   DialParent = parent;

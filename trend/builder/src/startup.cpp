@@ -24,7 +24,7 @@
 #include "toolkit/qvnames.h"
 #include "toolkit/qvsymbol.h"
 #include "toolkit/qvunits.h"
-#include "trend/builder/curvesmith.h"
+#include "trend/builder/formats.h"
 #include "trend/common/trenddefaults.h"
 #include "trend/engine/dbdrivers.h"
 #include "trend/engine/trendfile.h"
@@ -190,10 +190,7 @@ int init_trends(int argc, char** argv) {
     snprintf(path, sizeof path, "%s/Formats/%s", PW_Root_Dir, TrendName);
     if (!read_trend_file(path)) return fail();
   }
-  Trnd_ptr = Trend;
-  Plt_ptr = Trend ? Trend->plot : nullptr;
-  Gr_ptr = Plt_ptr ? Plt_ptr->graphs[Plt_ptr->current_graph % TREND_MAX_GRAPHS] : nullptr;
-  Gr_id = Plt_ptr ? Plt_ptr->current_half : 0;
+  current_trend_pointers();
   return 0;
 }
 

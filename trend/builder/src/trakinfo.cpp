@@ -25,7 +25,7 @@
 #include "toolkit/qvudata.h"
 #include "toolkit/qvunits.h"
 #include "toolkit/qvwindow.h"
-#include "trend/builder/curvesmith.h"
+#include "trend/builder/formats.h"
 #include "trend/common/trenddefaults.h"
 #include "trend/engine/dbdrivers.h"
 #include "trend/engine/trenddraw.h"
@@ -151,16 +151,9 @@ int trak_line_style(PtWidget* widget, void*, PtCallbackInfo_t*) {
 int trak_color(PtWidget* widget, void*, PtCallbackInfo_t*) {
   const int n = tag_of(widget);
   if (n < 0) return Pt_CONTINUE;
-  const unsigned short cursor = QvBlockWidget(TrakInfoWindow, Ph_CURSOR_WAIT);
-  static char texts[5][129];
-  static const int numbers[5] = {30432, 29935, 29987, 30392, 30241};
-  if (!texts[0][0])
-    for (int i = 0; i < 5; ++i) Qvmsgtxt(numbers[i], texts[i], nullptr, 128);
-  const int colour = DvlRGBColorSel(TrakInfoWindow, texts[0], texts[1], texts[2], "helv10b",
-                                    texts[3], texts[4], static_cast<int>(Tedit[n].colour), 0, nullptr);
-  QvUnblockWidget(TrakInfoWindow, cursor);
-  if (static_cast<uint32_t>(colour) != Tedit[n].colour) {
-    Tedit[n].colour = static_cast<uint32_t>(colour);
+  const uint32_t colour = choose_colour(TrakInfoWindow, Tedit[n].colour);
+  if (colour != Tedit[n].colour) {
+    Tedit[n].colour = colour;
     redraw_line(n);
   }
   return Pt_CONTINUE;
@@ -204,18 +197,12 @@ int trak_legend_on(PtWidget* widget, void*, PtCallbackInfo_t*) {
 }
 
 void show_text_font() {
-  PtWidget* example = ApGetWidgetPtr(TrakInfoWindow, "trak_text_example");
-  if (!example || TrakTextFont < 0 || TrakTextFont >= QvFontCount || !QvFontList[TrakTextFont])
-    return;
-  PtSetResource(example, Pt_ARG_TEXT_FONT, QvFontList[TrakTextFont]->font_name, 0);
-  PtSetResource(example, Pt_ARG_TEXT_STRING, QvFontList[TrakTextFont]->display_name, 0);
+  show_font_example(ApGetWidgetPtr(TrakInfoWindow, "trak_text_example"), TrakTextFont);
 }
 
 int trak_text_font(PtWidget* widget, void*, PtCallbackInfo_t*) {
-  const char* list = Qvfont_dial_list();
-  const char* chosen = list ? QvDialogMenu(widget, nullptr, nullptr, list) : nullptr;
-  const int place = chosen ? is_item_in_list(list, chosen, ';', 0, 0) : 0;
-  if (place >= 1) TrakTextFont = static_cast<int16_t>(place - 1);
+  const int font = choose_font(widget);
+  if (font >= 0) TrakTextFont = static_cast<int16_t>(font);
   show_text_font();
   return Pt_CONTINUE;
 }
@@ -569,9 +556,7 @@ int trak_dial_setup(PtWidget* window, void* data, PtCallbackInfo_t*) {
   TrakInfoWindow = window;
   Blocked = data ? static_cast<PtWidget*>(data) : TrendWindow;
   BlockedCursor = QvBlockWidget(Blocked, Ph_CURSOR_WAIT);
-  Trnd_ptr = Trend;
-  Plt_ptr = Trend ? Trend->plot : nullptr;
-  Gr_ptr = Plt_ptr ? Plt_ptr->graphs[Plt_ptr->current_graph % TREND_MAX_GRAPHS] : nullptr;
+  current_trend_pointers();
   TrakTextFont = Gr_ptr ? static_cast<int16_t>(Gr_ptr->legend[0].font) : 0;
   for (int n = 0; n < GRAPH_TRACKS; ++n) set_tedit_data(n, 0);
   QvInitContainerWidgets(window);

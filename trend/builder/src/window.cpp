@@ -21,7 +21,7 @@
 #include "toolkit/qvnames.h"
 #include "toolkit/qvudata.h"
 #include "toolkit/qvwindow.h"
-#include "trend/builder/curvesmith.h"
+#include "trend/builder/formats.h"
 #include "trend/common/trenddefaults.h"
 #include "trend/engine/trendcontrols.h"
 #include "trend/engine/trenddraw.h"
@@ -37,13 +37,6 @@ short ScrnWidth = 800, ScrnHeight = 600, VConsole = 0;
 namespace {
 
 char RateLabel[129] = "";
-
-void current_pointers() {
-  Trnd_ptr = Trend;
-  Plt_ptr = Trend ? Trend->plot : nullptr;
-  Gr_ptr = Plt_ptr ? Plt_ptr->graphs[Plt_ptr->current_graph % TREND_MAX_GRAPHS] : nullptr;
-  Gr_id = Plt_ptr ? Plt_ptr->current_half : 0;
-}
 
 void redraw() {
   if (!Plt_ptr) return;
@@ -113,10 +106,10 @@ void new_trend(const Geometry& g) {
   free_trend(&Trend);
   if (!set_trend_defaults(&Trend, format)) {
     printf("%s\n", PW_err_msg);
-    current_pointers();
+    current_trend_pointers();
     return;
   }
-  current_pointers();
+  current_trend_pointers();
   put_geometry(g);
   store_page(rate, font, text);
   char title[129];
@@ -138,7 +131,7 @@ void open_trend(const Geometry& g) {
     printf("%s\n", PW_err_msg);
   else
     snprintf(TrendName, sizeof TrendName, "%s", name);
-  current_pointers();
+  current_trend_pointers();
   put_geometry(g);
   set_title(TrendName);
   redraw();
@@ -177,8 +170,6 @@ void plot_page() {
 
 }  // namespace
 
-void set_current_axis(int) {}
-
 void trend_menu_action(const char* tag) {
   if (!RateLabel[0]) Qvmsgtxt(26191, RateLabel, nullptr, 128);
   const Geometry g = save_geometry();
@@ -194,8 +185,10 @@ void trend_menu_action(const char* tag) {
     if (Plt_ptr) plot_page();
   } else if (strncmp(tag, "TRAKS", 5) == 0) {
     open_trak_info_dialog(PlotParentWidget);
+  } else if (strncmp(tag, "TREND", 5) == 0) {
+    open_trend_format_dialog(PlotParentWidget);
   }
-  // PRINT, RTRV and TREND (the trend format dialog comes with its own module) do nothing.
+  // PRINT and RTRV do nothing.
 }
 
 int file_popup_menu_cb(PtWidget* widget, void*, PtCallbackInfo_t*) {
@@ -225,7 +218,7 @@ int setup_trend_pict(PtWidget* window, void*, PtCallbackInfo_t*) {
   PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS,
                 long(Ph_WM_CLOSE | Ph_WM_RESIZE | Ph_WM_MOVE | Ph_WM_HELP | Ph_WM_MAX),
                 long(Ph_WM_RESIZE | Ph_WM_MOVE | Ph_WM_HELP | Ph_WM_MAX));
-  current_pointers();
+  current_trend_pointers();
   if (Plt_ptr) update_plot_window(window, Plt_ptr->flags, TrendName);
   read_console();
   PhArea_t area{};
@@ -247,8 +240,9 @@ int setup_trend_pict(PtWidget* window, void*, PtCallbackInfo_t*) {
   Qvset_pos_relative(&area.pos, 0);
   PtSetResource(window, Pt_ARG_AREA, &area, 0);
   if (Plt_ptr) {
+    // Laid out for this canvas, a loaded trend too (its stored areas belong to another window).
     Plt_ptr->page = PhArea_t{{0, 0}, area.size};
-    if (New) set_plot_areas(Plt_ptr);
+    set_plot_areas(Plt_ptr);
   }
   return Pt_CONTINUE;
 }
@@ -281,6 +275,7 @@ int trend_init_drawing(PtWidget* window, void*, PtCallbackInfo_t*) {
   PtAddEventHandler(TrendWidget, Ph_EV_BUT_PRESS | Ph_EV_BUT_RELEASE | Ph_EV_PTR_MOTION |
                         Ph_EV_EXPOSE, trend_raw_event_cb, nullptr);
   PtRealizeWidget(window);
+  PtRealizeWidget(TrendWidget);
   TrendRid = PlotRegionID = PtWidgetRid(TrendWidget);
   trend_draw(TrendWidget, nullptr, 0, 0);
   return Pt_CONTINUE;
@@ -310,13 +305,16 @@ int trend_raw_event_cb(PtWidget*, void*, PtCallbackInfo_t* info) {
   if (ev->type == Ph_EV_BUT_PRESS) {
     user_selected(&pe->pos, Plt_ptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                   pe->click_count);
-    current_pointers();
+    current_trend_pointers();
   } else if (ev->type == Ph_EV_BUT_RELEASE && ev->subtype == Ph_EV_RELEASE_REAL &&
              pe->buttons != Ph_BUTTON_MENU) {
     AxisRec* axis = nullptr;
-    if (user_selected(&pe->pos, Plt_ptr, nullptr, nullptr, &axis, nullptr, nullptr, 0) == 4 && axis)
-      set_current_axis(axis->number);  // the axis format dialog opens here with its module
-    current_pointers();
+    const int hit = user_selected(&pe->pos, Plt_ptr, nullptr, nullptr, &axis, nullptr, nullptr, 0);
+    current_trend_pointers();
+    if (hit == 4 && axis) {
+      set_current_axis(TrendWindow, axis->number);
+      open_axis_format_dialog(TrendWindow);
+    }
   }
   return Pt_CONTINUE;
 }

@@ -13,7 +13,7 @@
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
 #include "report/form/testing/report_plant.h"
-#include "trend/builder/curvesmith.h"
+#include "trend/builder/formats.h"
 
 using dovrel::test::ReadFile;
 using dovrel::test::WriteFile;
@@ -30,7 +30,22 @@ void Click(const char* window, const char* widget) {
   PtTestWait(100);
 }
 
-// The dialogs: the window rendered and how the engineer opens it.
+// A modal dialog rendered from inside its own event loop, then cancelled.
+const char* g_modal = nullptr;
+const char* g_modal_cancel = nullptr;
+int RenderModal(void*, unsigned) {
+  static bool busy = false;
+  PtWidget_t* w = ApGetWidgetPtr(nullptr, g_modal);
+  if (busy || !w || !PtTestIsVisible(w)) return Pt_CONTINUE;
+  busy = true;
+  PtTestWait(100);
+  g_status = PtTestRender(w, g_out) == 0 ? 0 : 1;
+  PtTestClick(PtTestFind(w, g_modal_cancel));
+  return Pt_END;
+}
+
+// The dialogs: the window rendered and how the engineer opens it ("window": the main window
+// alone).
 struct Dialog {
   const char* name;
   const char* window;
@@ -57,6 +72,21 @@ const Dialog kDialogs[] = {
        Click("trak_more", "trak_line_fitting_active");
        Click("trak_more", "trak_line_fitting_links");
        Click("fitted_lines", "fl_line1");
+     }},
+    {"window", "trends_window", [] {}},
+    {"plot_page_format", "plot_page_format",
+     [] {
+       g_modal = "plot_page_format";
+       g_modal_cancel = "ppage_cancel";
+       PtAppAddTimer(100, 100, RenderModal, nullptr);
+       trend_menu_action("PPAGE");
+     }},
+    {"trend_format", "trend_format", [] { trend_menu_action("TREND"); }},
+    // Y1, as a click on the axis opens it.
+    {"axis_format", "axis_format",
+     [] {
+       set_current_axis(TrendWindow, 2);
+       open_axis_format_dialog(TrendWindow);
      }},
 };
 const Dialog* g_dialog = nullptr;
