@@ -78,8 +78,13 @@ double average(const DbndxInfo* x, const ReadArray* v, double from, double to, i
     return 0;
   }
   const int n = int(std::min(x->count, v->filled));
-  int j = std::max(start, 0);
-  while (j < n && x->points[j].value <= from) ++j;
+  // The index is in time order: the first point after from by halving.
+  int j = std::max(start, 0), hi = n;
+  while (j < hi) {
+    const int mid = j + (hi - j) / 2;
+    if (x->points[mid].value <= from) j = mid + 1;
+    else hi = mid;
+  }
   double sum = 0;
   int used = 0;
   for (; j < n && x->points[j].value <= to; ++j, ++used) sum += v->array[j].value;
@@ -324,12 +329,12 @@ int calc_avg(ReadInfo* read, DbndxInfo* x, void** out, TrakRec* t) {
   for (int k = 0; k < j; ++k) a->value_points[k].flags = 0x01;
   a->values.filled = uint32_t(j);
 
+  // A recomputation starts the pixel points afresh. They are rebuilt whether or not an earlier
+  // call this pass already did (the engine calls this while building and again before drawing).
   if (t->state & TRS_AVERAGES_PENDING) {
     a->count = a->prev_count = 0;
-    if (t->state & 0x40) {
-      point2pix_arrays(g, t, x, a);
-      t->state &= uint8_t(~0x40);
-    }
+    point2pix_arrays(g, t, x, a);
+    t->state &= uint8_t(~0x40);
   }
   return 0;
 }

@@ -265,6 +265,7 @@ int disp_trak_parms_dial(PtWidget* parent, const char* title, const PhPoint_t* p
   PtSetParentWidget(window);
   const bool has_point = designation && *designation;
   if (create(pict, kAssignPane)) param_ghost(W(kAssignPane), !(mode && has_point));
+  PtSetParentWidget(window);
   create(pict, kAssignLabel);
   PtSetParentWidget(W(kAssignPane) ? W(kAssignPane) : window);
   if (create(pict, kAssign)) {
@@ -274,8 +275,9 @@ int disp_trak_parms_dial(PtWidget* parent, const char* title, const PhPoint_t* p
   }
   // Type, line and symbol.
   PtSetParentWidget(window);
-  create(pict, kTypePane);
   create(pict, kTypeLabel);
+  PtSetParentWidget(window);
+  create(pict, kTypePane);
   PtSetParentWidget(W(kTypePane) ? W(kTypePane) : window);
   for (int i : {kSymbolLabel, kStyleLabel, kColourLabel, kType}) create(pict, i);
   TempColor = t->colour;
@@ -284,6 +286,11 @@ int disp_trak_parms_dial(PtWidget* parent, const char* title, const PhPoint_t* p
   TempSymName[48] = '\0';
   if (PtWidget* line = create(pict, kLine)) {
     PtSetResource(line, Pt_ARG_FLAGS, long(Pt_SELECTABLE), long(Pt_SELECTABLE));
+    // A level sample across the widget.
+    PhArea_t area{};
+    PtWidgetArea(line, &area);
+    const PhPoint_t ends[2] = {{4, short(area.size.h / 2)}, {short(area.size.w - 4), short(area.size.h / 2)}};
+    PtSetResource(line, Pt_ARG_POINTS, ends, 2);
     PtAddCallback(line, Pt_CB_ACTIVATE, trak_line_style_cb, t);
     PtAddCallback(line, Pt_CB_MENU, trak_color_cb, t);
     QvChangeWidgetsLineStyle(line, TempStyle, 0x10000, long(TempColor));
@@ -319,6 +326,7 @@ int disp_trak_parms_dial(PtWidget* parent, const char* title, const PhPoint_t* p
     param_combo_show(W(kMethod), t->line_fit->mode);
   } else {
     for (int i : {kFit, kFittedOn, kMethodLabel, kMethod}) param_ghost(W(i), true);
+    if (param_combo_show(W(kMethod), 0)) PtSetResource(W(kMethod), Pt_ARG_TEXT_STRING, "", 0);
   }
   g_parent = parent;
   if (parent) ParentCursor = QvBlockWidget(parent, Ph_CURSOR_WAIT);
