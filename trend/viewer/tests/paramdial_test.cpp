@@ -19,6 +19,7 @@
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
 #include "toolkit/qvlstyle.h"
+#include "toolkit/qvmsg.h"
 #include "toolkit/qvunits.h"
 #include "toolkit/tests/qvdialog_fixture.h"
 #include "trend/common/mcontext.h"
@@ -342,7 +343,7 @@ TEST_F(ParamDialog, ANewPointFromTheListsAppliedOrCancelled) {
   const std::string level = Designation("LEVEL"), dry = Designation("DRY");
   const int old_slot = track_->slots[0];
   std::string unit_text;
-  bool units_ghost = true;
+  bool units_ghost = true, km_listed = false;
   // Cancel in the axis dialog keeps the old point.
   EXPECT_EQ(Axis([&](PtWidget_t* w) {
               TrackDialog(w, [&](PtWidget_t* t) {
@@ -363,6 +364,7 @@ TEST_F(ParamDialog, ANewPointFromTheListsAppliedOrCancelled) {
                 PtAppRemoveTimer(pick);
                 unit_text = PtTestText(PtTestFind(t, "trak_unit"));
                 units_ghost = Ghosted(PtTestFind(t, "trak_unit"));
+                km_listed = PtListItemPos(PtTestFind(t, "trak_unit"), "km") > 0;
                 PtTestClick(PtTestFind(t, "trak_apply"));
               });
               EXPECT_EQ(std::string(axis_dial::NewDBRecDef), level);
@@ -370,6 +372,7 @@ TEST_F(ParamDialog, ANewPointFromTheListsAppliedOrCancelled) {
             }),
             1);
   EXPECT_EQ(unit_text, "cm");
+  EXPECT_EQ(km_listed, units) << "the units convertible with the point's";
   EXPECT_FALSE(units_ghost);
   ASSERT_GT(track_->slots[0], 0);
   EXPECT_STREQ(Trend->dbinfos[track_->slots[0] - 1]->record, "LEVEL");
@@ -392,7 +395,48 @@ TEST_F(ParamDialog, ANewPointFromTheListsAppliedOrCancelled) {
   EXPECT_EQ(unit_text, "");
   EXPECT_STREQ(Trend->dbinfos[track_->slots[0] - 1]->record, "DRY");
   EXPECT_STREQ(Trend->fields[track_->slots[0] - 1]->units, "");
-  if (!units) GTEST_SKIP() << "no units server: the convertible units not checked";
+}
+
+TEST_F(ParamDialog, ThePointChooserAskedForFromTheModeMenu) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  TrackDataChangeAllowed = 3;
+  // The mode menu's second item: the point chooser, where LEVEL is picked.
+  const std::string chooser = Utf8("2 - \xa2\xeb\xa1\xae\xe0 \xe2\xae\xe7\xaa\xa8 \xa2 \xa1\xa0\xa7\xa5");
+  char apply[129] = "";
+  Qvmsgtxt(25200, apply, nullptr, 128);
+  std::string button = Utf8(apply);
+  if (button.find('&') != std::string::npos) button.erase(button.find('&'), 1);
+  std::string point, unit_text;
+  bool picked = false;
+  EXPECT_EQ(Axis([&](PtWidget_t* w) {
+              TrackDialog(w, [&](PtWidget_t* t) {
+                qvtest::Operator op{"DvlDBSelect", [&](PtWidget_t* c) {
+                  for (PtWidget_t* b = PtWidgetFamily(c, nullptr); b; b = PtWidgetFamily(c, b)) {
+                    if (PtWidgetClass(b) != PtComboBox) continue;
+                    const int pos = PtListItemPos(b, "LEVEL");
+                    if (pos > 0) {
+                      PtTestSelect(b, pos);
+                      picked = true;
+                    }
+                  }
+                  PtTestClick(PtTestFind(c, button.c_str()));
+                }};
+                const unsigned timer = PtAppAddTimer(20, 20, qvtest::Act, &op);
+                const unsigned pick = Pick(chooser.c_str());
+                PtTestClick(PtTestFind(t, "trak_assign"));
+                PtAppRemoveTimer(pick);
+                PtAppRemoveTimer(timer);
+                point = PtTestText(PtTestFind(t, "trak_assign"));
+                unit_text = PtTestText(PtTestFind(t, "trak_unit"));
+                PtTestClick(PtTestFind(t, "trak_cancel"));
+              });
+              PtTestClick(PtTestFind(w, "axis_cancel"));
+            }),
+            1);
+  EXPECT_TRUE(picked);
+  EXPECT_EQ(point, Designation("LEVEL"));
+  EXPECT_EQ(unit_text, "cm");
+  EXPECT_STREQ(Trend->dbinfos[track_->slots[0] - 1]->record, "FLOW") << "cancelled";
 }
 
 }  // namespace
