@@ -180,6 +180,31 @@ TEST_F(AvgMemory, LimitsAndSwitchingOff) {
   t_->slots[0] = 1;
 }
 
+TEST_F(AvgMemory, TheStepCurveAsPixelPoints) {
+  // Two days, daily: the first day's points at 0, the second's at 1, on a scale 0 to 2 over a
+  // data area 101 pixels high; the index points across 289 pixels.
+  Window(kBase, kBase + 2 * kDay, 600, DayNumber);
+  PhArea_t area{{0, 0}, {289, 101}};
+  t_->data_area = &area;
+  t_->dependent.eff_min = 0;
+  t_->dependent.eff_max = 2;
+  t_->dependent.ppu = 50;
+  Start(3);
+  t_->state |= TRS_AVERAGING | TRS_AVERAGES_PENDING | 0x40;
+  ASSERT_EQ(calc_avg(nullptr, nullptr, nullptr, t_), 0);
+  EXPECT_FALSE(t_->state & 0x40);
+  ASSERT_EQ(a_->count, times_.size());
+  EXPECT_EQ(a_->prev_count, 0u) << "a recomputation starts afresh";
+  EXPECT_EQ(a_->current[0].x, 0);
+  EXPECT_EQ(a_->current[200].x, 200);
+  EXPECT_EQ(a_->current[0].y, 100 - int(a_->avgs[0] * 50));
+  EXPECT_EQ(a_->current[200].y, 100 - int(a_->avgs[1] * 50));
+  // Once more: the last points become the previous ones.
+  EXPECT_EQ(point2pix_arrays(g_, t_, &index_, a_), int(times_.size()));
+  EXPECT_EQ(a_->prev_count, times_.size());
+  t_->data_area = nullptr;
+}
+
 TEST(Average, PointsInRangeOrTheOneBefore) {
   std::vector<ReadElement> times, values;
   for (int j = 0; j < 5; ++j) {
