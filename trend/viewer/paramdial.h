@@ -8,6 +8,7 @@
 
 struct PtWidget;
 struct PtCallbackInfo_t;
+typedef struct ApDBase ApDBase_t;
 
 struct ParamDialEntry {
   const char* name;
@@ -75,6 +76,18 @@ int param_dial_path(PtWidget* widget, char* path);
 int param_combo_show(PtWidget* combo, int code);
 // The number of the item a combo box shows, -1 when its file has no such item.
 int param_combo_code(PtWidget* combo);
+// A dialog's picture in the installation's Pict directory, opened; NULL with message 25000 in
+// PW_err_msg (printed) when it cannot be.
+ApDBase_t* param_open_picture(const char* name);
+// The dialog window of the picture under parent at pos (NULL: the picture's), closed by the
+// window manager through window_cb; NULL when the picture has no such window.
+PtWidget* param_create_window(ApDBase_t* db, const char* name, PtWidget* parent,
+                              const PhPoint_t* pos,
+                              int (*window_cb)(PtWidget*, void*, PtCallbackInfo_t*));
+// Blocks parent with the wait cursor (the old one in *cursor), places and shows the window
+// (at the pointer without pos) and runs events until *active is cleared.
+void param_run_modal(PtWidget* window, PtWidget* parent, const PhPoint_t* pos, int* active,
+                     unsigned short* cursor);
 // Ghosts and blocks a widget, or enables it (blocked only: the text kept readable).
 void param_ghost(PtWidget* widget, bool on);
 void param_block(PtWidget* widget, bool on);

@@ -166,17 +166,8 @@ int draw_scaling_picture(PtWidget* group, int time_scale) {
   const char* picture = time_scale ? "scaling_rt.wgtp" : "scaling_num.wgtp";
   const char* prefix = time_scale ? "rt" : "n";
   register_classes();
-  char path[512];
-  ApDBase_t* db = nullptr;
-  if (QvGetAppPath(path, PW_Run_Dir[0] ? PW_Run_Dir : nullptr, "Pict", picture, 1))
-    db = ApOpenDBaseFile(path);
-  else
-    snprintf(path, sizeof path, "%s/Pict/%s", PW_Run_Dir, picture);
-  if (!db) {
-    QvSetErrMsg(25000, path, ApError());
-    printf("%s\n", PW_err_msg);
-    return 0;
-  }
+  ApDBase_t* db = param_open_picture(picture);
+  if (!db) return 0;
   PtWidget* saved = PtSetParentWidget(group);
   for (int i = kType; i <= kRange; ++i) {
     if (DialW[i].widget) continue;
@@ -360,24 +351,11 @@ int disp_axis_parms_dial(PtWidget* parent, const char* title, const PhPoint_t* p
   }
   for (auto& e : DialW) e.widget = nullptr;
   register_classes();
-  char path[512];
-  if (!QvGetAppPath(path, PW_Run_Dir[0] ? PW_Run_Dir : nullptr, "Pict", "axis_dialog.wgtd", 1))
-    snprintf(path, sizeof path, "%s/Pict/%s", PW_Run_Dir, "axis_dialog.wgtd");
-  ApDBase_t* pict = ApOpenDBaseFile(path);
-  if (!pict) {
-    QvSetErrMsg(25000, path, ApError());
-    printf("%s\n", PW_err_msg);
-    return -1;
-  }
+  ApDBase_t* pict = param_open_picture("axis_dialog.wgtd");
+  if (!pict) return -1;
+  PtWidget* window = param_create_window(pict, DialW[kWindow].name, parent, pos, axis_window_cb);
+  DialW[kWindow].widget = window;
   PtWidget* saved = PtSetParentWidget(parent);
-  PtArg_t args[4];
-  int n = 0;
-  PtCallback_t cb{axis_window_cb, nullptr};
-  if (pos) PtSetArg(&args[n++], Pt_ARG_POS, pos, 0);
-  PtSetArg(&args[n++], Pt_CB_WINDOW, &cb, 1);
-  PtSetArg(&args[n++], Pt_ARG_WINDOW_MANAGED_FLAGS, Pt_TRUE, Ph_WM_CLOSE);
-  PtSetArg(&args[n++], Pt_ARG_WINDOW_NOTIFY_FLAGS, Pt_TRUE, Ph_WM_CLOSE);
-  PtWidget* window = create(pict, kWindow, n, args);
   bool ok = window != nullptr;
   if (ok) {
     PtSetParentWidget(window);
@@ -431,14 +409,7 @@ int disp_axis_parms_dial(PtWidget* parent, const char* title, const PhPoint_t* p
   if (title && *title) PtSetResource(window, Pt_ARG_WINDOW_TITLE, title, 0);
   update_axis_dialog(a, has_track() ? &TempTrak : nullptr);
   g_parent = parent;
-  if (parent) ParentCursor = QvBlockWidget(parent, Ph_CURSOR_WAIT);
-  if (!pos) QvSetWindowPos(window, 1, 0);
-  else QvKeepInView(window);
-  PtRealizeWidget(window);
-  DialActive = 1;
-  const int modal = PtModalStart();
-  while (DialActive) PtProcessEvent();
-  PtModalEnd(modal);
+  param_run_modal(window, parent, pos, &DialActive, &ParentCursor);
   g_parent = nullptr;
   return 1;
 }

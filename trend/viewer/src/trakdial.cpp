@@ -212,6 +212,46 @@ int param_combo_code(PtWidget* combo) {
   return get_dial_item(path, texts, &number, 'T') == 1 ? number : -1;
 }
 
+ApDBase_t* param_open_picture(const char* name) {
+  char path[512];
+  if (!QvGetAppPath(path, PW_Run_Dir[0] ? PW_Run_Dir : nullptr, "Pict", name, 1))
+    snprintf(path, sizeof path, "%s/Pict/%s", PW_Run_Dir, name);
+  ApDBase_t* db = ApOpenDBaseFile(path);
+  if (!db) {
+    QvSetErrMsg(25000, path, ApError());
+    printf("%s\n", PW_err_msg);
+  }
+  return db;
+}
+
+PtWidget* param_create_window(ApDBase_t* db, const char* name, PtWidget* parent,
+                              const PhPoint_t* pos,
+                              int (*window_cb)(PtWidget*, void*, PtCallbackInfo_t*)) {
+  PtWidget* saved = PtSetParentWidget(parent);
+  PtArg_t args[4];
+  int n = 0;
+  PtCallback_t cb{window_cb, nullptr};
+  if (pos) PtSetArg(&args[n++], Pt_ARG_POS, pos, 0);
+  PtSetArg(&args[n++], Pt_CB_WINDOW, &cb, 1);
+  PtSetArg(&args[n++], Pt_ARG_WINDOW_MANAGED_FLAGS, Pt_TRUE, Ph_WM_CLOSE);
+  PtSetArg(&args[n++], Pt_ARG_WINDOW_NOTIFY_FLAGS, Pt_TRUE, Ph_WM_CLOSE);
+  PtWidget* window = ApCreateWidget(db, name, -1, -1, n, args);
+  PtSetParentWidget(saved);
+  return window;
+}
+
+void param_run_modal(PtWidget* window, PtWidget* parent, const PhPoint_t* pos, int* active,
+                     unsigned short* cursor) {
+  if (parent) *cursor = QvBlockWidget(parent, Ph_CURSOR_WAIT);
+  if (!pos) QvSetWindowPos(window, 1, 0);
+  else QvKeepInView(window);
+  PtRealizeWidget(window);
+  *active = 1;
+  const int modal = PtModalStart();
+  while (*active) PtProcessEvent();
+  PtModalEnd(modal);
+}
+
 void param_ghost(PtWidget* w, bool on) {
   constexpr long kGhost = Pt_GHOST | Pt_BLOCKED;
   if (w) PtSetResource(w, Pt_ARG_FLAGS, on ? kGhost : 0L, kGhost);
@@ -236,31 +276,17 @@ int disp_trak_parms_dial(PtWidget* parent, const char* title, const PhPoint_t* p
   TempDBRecDefPtr = designation;
   for (auto& e : DialW) e.widget = nullptr;
   register_classes();
-  char path[512];
-  if (!QvGetAppPath(path, PW_Run_Dir[0] ? PW_Run_Dir : nullptr, "Pict", "trak_dialog.wgtd", 1))
-    snprintf(path, sizeof path, "%s/Pict/%s", PW_Run_Dir, "trak_dialog.wgtd");
-  ApDBase_t* pict = ApOpenDBaseFile(path);
-  if (!pict) {
-    QvSetErrMsg(25000, path, ApError());
-    printf("%s\n", PW_err_msg);
-    return -1;
-  }
-  PtWidget* saved = PtSetParentWidget(parent);
-  PtArg_t args[4];
-  int n = 0;
-  PtCallback_t cb{trak_window_cb, nullptr};
-  if (pos) PtSetArg(&args[n++], Pt_ARG_POS, pos, 0);
-  PtSetArg(&args[n++], Pt_CB_WINDOW, &cb, 1);
-  PtSetArg(&args[n++], Pt_ARG_WINDOW_MANAGED_FLAGS, Pt_TRUE, Ph_WM_CLOSE);
-  PtSetArg(&args[n++], Pt_ARG_WINDOW_NOTIFY_FLAGS, Pt_TRUE, Ph_WM_CLOSE);
-  PtWidget* window = create(pict, kWindow, n, args);
+  ApDBase_t* pict = param_open_picture("trak_dialog.wgtd");
+  if (!pict) return -1;
+  PtWidget* window = param_create_window(pict, DialW[kWindow].name, parent, pos, trak_window_cb);
+  DialW[kWindow].widget = window;
   if (!window) {
-    QvSetErrMsg(25000, path, ApError());
+    QvSetErrMsg(25000, "trak_dialog.wgtd", ApError());
     printf("%s\n", PW_err_msg);
-    PtSetParentWidget(saved);
     ApCloseDBase(pict);
     return -1;
   }
+  PtWidget* saved = PtSetParentWidget(window);
   // The point.
   PtSetParentWidget(window);
   const bool has_point = designation && *designation;
@@ -329,14 +355,7 @@ int disp_trak_parms_dial(PtWidget* parent, const char* title, const PhPoint_t* p
     if (param_combo_show(W(kMethod), 0)) PtSetResource(W(kMethod), Pt_ARG_TEXT_STRING, "", 0);
   }
   g_parent = parent;
-  if (parent) ParentCursor = QvBlockWidget(parent, Ph_CURSOR_WAIT);
-  if (!pos) QvSetWindowPos(window, 1, 0);
-  else QvKeepInView(window);
-  PtRealizeWidget(window);
-  DialActive = 1;
-  const int modal = PtModalStart();
-  while (DialActive) PtProcessEvent();
-  PtModalEnd(modal);
+  param_run_modal(window, parent, pos, &DialActive, &ParentCursor);
   g_parent = nullptr;
   return TrakDialRetVal;
 }

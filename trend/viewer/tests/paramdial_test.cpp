@@ -340,37 +340,32 @@ TEST_F(ParamDialog, ANewPointFromTheListsAppliedOrCancelled) {
   List("Flows_trak1.dial", Designation("LEVEL") + ";" + Designation("DRY"));
   List("Flows_trak.dial", Designation("DRY"));
   List("trend_trak.dial", Designation("DRY"));
-  const std::string level = Designation("LEVEL"), dry = Designation("DRY");
   const int old_slot = track_->slots[0];
   std::string unit_text;
   bool units_ghost = true, km_listed = false;
+  // The point of the list item chosen in the track dialog, which is applied; the axis dialog
+  // ended with its button end.
+  auto new_point = [&](const std::string& item, const char* end) {
+    return Axis([&](PtWidget_t* w) {
+      TrackDialog(w, [&](PtWidget_t* t) {
+        const unsigned pick = Pick(item.c_str());
+        PtTestClick(PtTestFind(t, "trak_assign"));
+        PtAppRemoveTimer(pick);
+        PtWidget_t* unit = PtTestFind(t, "trak_unit");
+        unit_text = PtTestText(unit);
+        units_ghost = Ghosted(unit);
+        km_listed = PtListItemPos(unit, "km") > 0;
+        PtTestClick(PtTestFind(t, "trak_apply"));
+      });
+      if (!strcmp(end, "axis_apply")) EXPECT_EQ(std::string(axis_dial::NewDBRecDef), item);
+      PtTestClick(PtTestFind(w, end));
+    });
+  };
   // Cancel in the axis dialog keeps the old point.
-  EXPECT_EQ(Axis([&](PtWidget_t* w) {
-              TrackDialog(w, [&](PtWidget_t* t) {
-                const unsigned pick = Pick(level.c_str());
-                PtTestClick(PtTestFind(t, "trak_assign"));
-                PtAppRemoveTimer(pick);
-                PtTestClick(PtTestFind(t, "trak_apply"));
-              });
-              PtTestClick(PtTestFind(w, "axis_cancel"));
-            }),
-            1);
+  EXPECT_EQ(new_point(Designation("LEVEL"), "axis_cancel"), 1);
   EXPECT_STREQ(Trend->dbinfos[old_slot - 1]->record, "FLOW");
   // Apply re-assigns the slot, takes the units and draws the new point.
-  EXPECT_EQ(Axis([&](PtWidget_t* w) {
-              TrackDialog(w, [&](PtWidget_t* t) {
-                const unsigned pick = Pick(level.c_str());
-                PtTestClick(PtTestFind(t, "trak_assign"));
-                PtAppRemoveTimer(pick);
-                unit_text = PtTestText(PtTestFind(t, "trak_unit"));
-                units_ghost = Ghosted(PtTestFind(t, "trak_unit"));
-                km_listed = PtListItemPos(PtTestFind(t, "trak_unit"), "km") > 0;
-                PtTestClick(PtTestFind(t, "trak_apply"));
-              });
-              EXPECT_EQ(std::string(axis_dial::NewDBRecDef), level);
-              PtTestClick(PtTestFind(w, "axis_apply"));
-            }),
-            1);
+  EXPECT_EQ(new_point(Designation("LEVEL"), "axis_apply"), 1);
   EXPECT_EQ(unit_text, "cm");
   EXPECT_EQ(km_listed, units) << "the units convertible with the point's";
   EXPECT_FALSE(units_ghost);
@@ -379,18 +374,7 @@ TEST_F(ParamDialog, ANewPointFromTheListsAppliedOrCancelled) {
   EXPECT_STREQ(Trend->fields[track_->slots[0] - 1]->units, "cm");
   EXPECT_GT(track_->pixels[0].count, 0) << "the new point read and drawn";
   // A point without units empties and ghosts the list; Apply writes no units.
-  EXPECT_EQ(Axis([&](PtWidget_t* w) {
-              TrackDialog(w, [&](PtWidget_t* t) {
-                const unsigned pick = Pick(dry.c_str());
-                PtTestClick(PtTestFind(t, "trak_assign"));
-                PtAppRemoveTimer(pick);
-                units_ghost = Ghosted(PtTestFind(t, "trak_unit"));
-                unit_text = PtTestText(PtTestFind(t, "trak_unit"));
-                PtTestClick(PtTestFind(t, "trak_apply"));
-              });
-              PtTestClick(PtTestFind(w, "axis_apply"));
-            }),
-            1);
+  EXPECT_EQ(new_point(Designation("DRY"), "axis_apply"), 1);
   EXPECT_TRUE(units_ghost);
   EXPECT_EQ(unit_text, "");
   EXPECT_STREQ(Trend->dbinfos[track_->slots[0] - 1]->record, "DRY");
