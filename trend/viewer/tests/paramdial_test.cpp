@@ -102,8 +102,10 @@ class ParamDialog : public TrendEnv {
   int Answered(const char* window, std::function<void(PtWidget_t*)> act, std::function<int()> dialog) {
     qvtest::Operator op{window, std::move(act)};
     const unsigned timer = PtAppAddTimer(20, 20, qvtest::Act, &op);
-    const unsigned guard = PtAppAddTimer(8000, 0, [](void* name, unsigned) -> int {
-      if (PtWidget_t* w = ApGetWidgetPtr(nullptr, static_cast<const char*>(name))) PtTestWindowClose(w);
+    // A dialog left open (a loaded machine, a fault) is closed, the inner ones first.
+    const unsigned guard = PtAppAddTimer(30000, 0, [](void* name, unsigned) -> int {
+      for (const char* open : {"DvlDBSelect", "trak_dialog", static_cast<const char*>(name)})
+        if (PtWidget_t* w = ApGetWidgetPtr(nullptr, open)) PtTestWindowClose(w);
       return Pt_END;
     }, const_cast<char*>(window));
     const int r = dialog();
