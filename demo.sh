@@ -206,10 +206,11 @@ if [ "$stop_requested" = 0 ] && has DemoTrends; then
   # The demo's trends, written through the trend engine into the trend root.
   "$run/install/bin/DemoTrends" "$CONFPATH/Trends" "$MVRPATH" "$SRVRNAME" >"$run/DemoTrends.out" 2>&1 ||
     echo "DemoTrends did not write the trends; see $run/DemoTrends.out"
-  # On a display the live boiler trend opens in the trend viewer.
+  # On a display the live boiler trend opens in the trend viewer; a track's point may be changed
+  # from the trend root's point list or the point chooser.
   if has CurveWatch && [ -f "$CONFPATH/Trends/Formats/Boiler" ] &&
      [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    (cd "$run/install/bin" && exec ./CurveWatch -f Boiler) >"$run/CurveWatch.out" 2>&1 &
+    (cd "$run/install/bin" && exec ./CurveWatch -f Boiler -T 3) >"$run/CurveWatch.out" 2>&1 &
     curvewatch=$!
   fi
 fi

@@ -1,8 +1,9 @@
 // DemoTrends: writes the demo's trends through the trend engine into the trend root:
 // Formats/Boiler (the last 30 minutes, live: the three boiler temperatures on Y1, the drum
 // pressure on Y2), Formats/Pumps (the flows; the pump and burner states) and Formats/BoilerDay
-// (two graphs over the last 24 hours), the files LastTrendFile and SnapshotDir, and the
-// single-point template <installation>/default/Dummy. It runs beside the server it names.
+// (two graphs over the last 24 hours), the files LastTrendFile and SnapshotDir, the point list
+// Dial/trend_trak.dial of the viewer's track dialog, and the single-point template
+// <installation>/default/Dummy. It runs beside the server it names.
 //   DemoTrends <trend root> <installation root> <server>
 #include <sys/stat.h>
 
@@ -13,6 +14,7 @@
 
 #include "client/codepage.h"
 #include "platform/files/files.h"
+#include "toolkit/qvdbsel.h"
 #include "toolkit/qvfont.h"
 #include "toolkit/qvmsg.h"
 #include "trend/common/trenddefaults.h"
@@ -175,6 +177,22 @@ bool Line(const std::string& path, const std::string& text) {
   return true;
 }
 
+// The points a track of a trend viewer started with -T may be changed to: the designations of
+// the demo's numeric points, one item each.
+bool PointList(const std::string& dial) {
+  std::string items;
+  for (const Point* p : {&kOut, &kIn, &kSet, &kPressure, &kFlow, &kGas}) {
+    DbSelectInfo s{};
+    snprintf(s.server, sizeof s.server, "%s", g_server.c_str());
+    snprintf(s.group, sizeof s.group, "%s", p->group);
+    snprintf(s.record, sizeof s.record, "%s", p->record);
+    s.type_index = static_cast<int16_t>(p->type);
+    char text[DBREC_STRING_SIZE];
+    items += (items.empty() ? "" : ";") + std::string(make_dbrec_string_from_db_select_info(text, &s, '.', 1));
+  }
+  return Line(dial + "/trend_trak.dial", items);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,8 +202,8 @@ int main(int argc, char** argv) {
   }
   const std::string root = argv[1], install = argv[2];
   g_server = argv[3];
-  const std::string formats = root + "/Formats", snapshots = root + "/Snapshots";
-  for (const std::string& dir : {root, formats, snapshots})
+  const std::string formats = root + "/Formats", snapshots = root + "/Snapshots", dial = root + "/Dial";
+  for (const std::string& dir : {root, formats, snapshots, dial})
     if (mkdir(dir.c_str(), 0775) != 0 && errno != EEXIST) {
       fprintf(stderr, "DemoTrends: %s: %s\n", dir.c_str(), strerror(errno));
       return 1;
@@ -200,7 +218,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const bool ok = Boiler(formats) && Pumps(formats) && BoilerDay(formats) && Dummy(install) &&
-                  Line(root + "/LastTrendFile", "Boiler") && Line(root + "/SnapshotDir", snapshots);
+                  Line(root + "/LastTrendFile", "Boiler") && Line(root + "/SnapshotDir", snapshots) && PointList(dial);
   free_trend(&Trend);
   if (ok) printf("DemoTrends: Boiler, Pumps and BoilerDay written to %s\n", formats.c_str());
   return ok ? 0 : 1;

@@ -54,6 +54,13 @@ void create_trak_point_arrays(TrakRec* track, int xy, DbndxInfo* index, int inde
                               double points_per_pixel, ReadInfo** reads, QvField** fields,
                               DbInfo** dbs, const ScalingInfo* indep, const ScalingInfo* dep);
 
+// The pixel points of n values dv of a track against the independent values iv (an X-Y half)
+// or the point numbers (points_per_pixel), by the track's scalings and data area, into out; on a
+// time scale up to the first point later than now. The fields' value transforms apply when
+// given. Returns the number of points.
+int trak_pixel_points(const TrakRec* track, int xy, const ReadElement* iv, const QvField* fi,
+                      const ReadElement* dv, const QvField* f0, int n, double points_per_pixel,
+                      PhPoint_t* out);
 // Fills index with the times at which the independent field's history moved by at least the
 // deadband inside the window's list period (at most max_count points). The deadband goes to
 // deadband when given. The number of points, 0 when the history holds more than max_count

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "platform/gui/widgets.h"
+#include "trend/common/avg.h"
 #include "trend/common/trenddefaults.h"
 #include "trend/engine/trend.h"
 #include "trend/engine/trendretrieve.h"
@@ -153,6 +154,7 @@ int NSaveTrend(int graph) {
 }
 
 void install_trend_program_hooks() {
+  trend_hooks.calc_avg = calc_avg;
   trend_hooks.McStart = McStart;
   trend_hooks.McStop = McStop;
   trend_hooks.set_zoom = set_zoom;

@@ -10,6 +10,7 @@
 #include "toolkit/qvlstyle.h"
 #include "toolkit/qvmsg.h"
 #include "toolkit/qvsymbol.h"
+#include "trend/engine/trendavg.h"
 #include "trend/engine/trenddraw.h"
 #include "trend/engine/trendretrieve.h"
 #include "trenddrawing.h"
@@ -72,6 +73,32 @@ void draw_symbols(TrakRec* t, const PhPoint_t* pts, int n, const PhPoint_t& orig
     QvDrawMultiColorBitmap(sym->bitmap, &at, 1, &sym->size, c, kSymbolKey, Pg_TRANSPARENT, 1, 0);
   }
 }
+
+// While a track is in averaging mode and its averages are computed, its first block shows the
+// averaging block's points; the block is put back when this goes out of scope.
+class AveragedBlock {
+ public:
+  AveragedBlock(TrakRec* t, int bi) {
+    const AvgInfo* a = static_cast<const AvgInfo*>(t->averaging);
+    if (bi != 0 || !(t->state & TRS_AVERAGING) || !a || (a->flags & AVG_SET_PERIOD)) return;
+    block_ = &t->pixels[0];
+    saved_ = *block_;
+    block_->current = a->current;
+    block_->previous = a->previous;
+    block_->count = static_cast<int16_t>(a->count);
+    block_->prev_count = static_cast<int16_t>(a->prev_count);
+    block_->flags = a->previous && a->prev_count > 0 ? 0x01 : 0;
+  }
+  ~AveragedBlock() {
+    if (block_) *block_ = saved_;
+  }
+  AveragedBlock(const AveragedBlock&) = delete;
+  AveragedBlock& operator=(const AveragedBlock&) = delete;
+
+ private:
+  TrakPixels* block_ = nullptr;
+  TrakPixels saved_{};
+};
 
 void dash_off() {
   PgSetStrokeDash(nullptr, 0, Pg_DASH_SCALE_1);
@@ -186,6 +213,7 @@ void draw_trak(TrakRec* t, int width, int erase_first, long background, const Ph
   const int bi = trak_draw_block(t);
   if (!A || bi < 0) return;
   if (erase_first) erase_trak(t, width, background, A, erase_mode);
+  const AveragedBlock averaged(t, bi);
   const PhRect_t r = rect_of(*A);
   PgPushClip(&r);
   PgSetStrokeWidth(std::max(width, 1));
@@ -233,6 +261,7 @@ void erase_trak(TrakRec* t, int width, long background, const PhArea_t* area, in
   PgPushClip(&r);
   PgSetStrokeWidth(std::max(width, 1));
   PgSetFillColor(Pg_TRANSPARENT);
+  const AveragedBlock averaged(t, bi);
   TrakPixels& B = t->pixels[bi];
   const PhPoint_t origin = A->pos;
   if ((B.flags & 0x01) && B.previous && B.prev_count > 0) {

@@ -16,6 +16,7 @@
 #include "toolkit/qvtime.h"
 #include "trend/engine/dbdrivers.h"
 #include "trend/engine/dbhistory.h"
+#include "trend/engine/trendavg.h"
 #include "trend/engine/trendfit.h"
 
 namespace {
@@ -426,6 +427,51 @@ void colour_runs(TrakRec* t, const QvField* f, const DbInfo* db, const ReadEleme
 
 }  // namespace
 
+int trak_pixel_points(const TrakRec* t, int xy, const ReadElement* iv, const QvField* fi,
+                      const ReadElement* dv, const QvField* f0, int n, double ppp,
+                      PhPoint_t* out) {
+  if (!t || !iv || !dv || !out) return 0;
+  const ScalingInfo& is = t->independent;
+  const ScalingInfo& ds = t->dependent;
+  const PhArea_t d = t->data_area ? *t->data_area : PhArea_t{};
+  const int ilen = t->orientation == 0 ? d.size.w : d.size.h;
+  const int dlen = t->orientation == 0 ? d.size.h : d.size.w;
+  const bool indep_inverted = is.flags & SCL_INVERTED, dep_inverted = ds.flags & SCL_INVERTED;
+  const bool time_scale = is.flags & SCL_TIME;
+  const double now = time_scale ? trend_now() : 0;
+  auto clamp = [](double v, int len) {
+    return static_cast<int>(std::clamp(std::trunc(v), 0.0, double(std::max(len - 1, 0))));
+  };
+  int built = 0;
+  for (int j = 0; j < n; ++j) {
+    const double ival = iv[j].value;
+    if (time_scale && ival > now) break;
+    double ic;
+    if (xy) {
+      const double v = fi && fi->transform_type ? convert_value(&ival, fi, 0, 0) : ival;
+      ic = (v - is.eff_min) * is.ppu;
+    } else {
+      ic = j / (ppp != 0 ? ppp : 1.0);
+    }
+    const double dval = f0 && f0->transform_type ? convert_value(&dv[j].value, f0, 0, 0)
+                                                 : dv[j].value;
+    const int x0 = clamp(ic, ilen);
+    const int y0 = dval < ds.eff_min ? 0 : dval > ds.eff_max ? dlen - 1
+                                                              : clamp((dval - ds.eff_min) * ds.ppu, dlen);
+    PhPoint_t& p = out[built++];
+    if (t->orientation == 0) {
+      p.x = static_cast<short>(indep_inverted ? ilen - 1 - x0 : x0);
+      p.y = static_cast<short>(dep_inverted ? y0 : dlen - 1 - y0);
+    } else {
+      p.y = static_cast<short>(indep_inverted ? x0 : ilen - 1 - x0);
+      p.x = static_cast<short>(dep_inverted ? dlen - 1 - y0 : y0);
+    }
+    if (p.x < 0) p.x = 0;
+    if (p.y < 0) p.y = 0;
+  }
+  return built;
+}
+
 void create_trak_point_arrays(TrakRec* t, int xy, DbndxInfo*, int indep_slot, double ppp,
                               ReadInfo** reads, QvField** fields, DbInfo** dbs,
                               const ScalingInfo* indep, const ScalingInfo* dep) {
@@ -444,18 +490,12 @@ void create_trak_point_arrays(TrakRec* t, int xy, DbndxInfo*, int indep_slot, do
   int first = 1, last = 3;
   if (t->style == 2) first = last = 0;
   else if (t->style != 0) first = t->style;
+  bool averaged = false;
   if (t->state & TRS_AVERAGING) {
     if (trend_hooks.calc_avg(nullptr, nullptr, &t->averaging, t) == -1) first = last + 1;
+    else averaged = t->averaging != nullptr;
   }
-  const PhArea_t d = t->data_area ? *t->data_area : PhArea_t{};
-  const int ilen = t->orientation == 0 ? d.size.w : d.size.h;
-  const int dlen = t->orientation == 0 ? d.size.h : d.size.w;
   const bool indep_inverted = is.flags & SCL_INVERTED, dep_inverted = ds.flags & SCL_INVERTED;
-  const bool time_scale = is.flags & SCL_TIME;
-  const double now = time_scale ? trend_now() : 0;
-  auto clamp = [](double v, int len) {
-    return static_cast<int>(std::clamp(std::trunc(v), 0.0, double(std::max(len - 1, 0))));
-  };
   for (int k = first; k <= last && k < READ_STATISTICS; ++k) {
     TrakPixels& b = block_of(t, k);
     const ReadArray& iv = ri->values[k].array ? ri->values[k] : ri->values[0];
@@ -467,34 +507,20 @@ void create_trak_point_arrays(TrakRec* t, int xy, DbndxInfo*, int indep_slot, do
     }
     start_block(b);
     const int n = static_cast<int>(std::min<uint32_t>({iv.filled, dv.filled, TREND_POINTS}));
-    int built = 0;
-    for (int j = 0; j < n; ++j) {
-      const double ival = iv.array[j].value;
-      if (time_scale && ival > now) break;
-      double ic;
-      if (xy) {
-        const double v = fi->transform_type ? convert_value(&ival, fi, 0, 0) : ival;
-        ic = (v - is.eff_min) * is.ppu;
-      } else {
-        ic = j / (ppp != 0 ? ppp : 1.0);
-      }
-      const double dval = f0->transform_type ? convert_value(&dv.array[j].value, f0, 0, 0)
-                                             : dv.array[j].value;
-      const int x0 = clamp(ic, ilen);
-      const int y0 = dval < ds.eff_min ? 0 : dval > ds.eff_max ? dlen - 1
-                                                                : clamp((dval - ds.eff_min) * ds.ppu, dlen);
-      PhPoint_t& p = b.current[built++];
-      if (t->orientation == 0) {
-        p.x = static_cast<short>(indep_inverted ? ilen - 1 - x0 : x0);
-        p.y = static_cast<short>(dep_inverted ? y0 : dlen - 1 - y0);
-      } else {
-        p.y = static_cast<short>(indep_inverted ? x0 : ilen - 1 - x0);
-        p.x = static_cast<short>(dep_inverted ? dlen - 1 - y0 : y0);
-      }
-      if (p.x < 0) p.x = 0;
-      if (p.y < 0) p.y = 0;
-    }
-    b.count = static_cast<int16_t>(built);
+    b.count = static_cast<int16_t>(
+        trak_pixel_points(t, xy, iv.array, fi, dv.array, f0, n, ppp, b.current));
+  }
+  // The averaged curve into the averaging block's own pixel arrays.
+  if (averaged && ri->values[0].array) {
+    AvgInfo* a = static_cast<AvgInfo*>(t->averaging);
+    std::swap(a->current, a->previous);
+    a->prev_count = a->count;
+    const int n = static_cast<int>(
+        std::min<uint32_t>({ri->values[0].filled, a->values.filled, TREND_POINTS}));
+    a->count = a->current ? static_cast<uint32_t>(trak_pixel_points(
+                                t, xy, ri->values[0].array, fi, a->values.array, f0, n, ppp,
+                                a->current))
+                          : 0;
   }
   if (t->orientation == 0) {
     t->reversed[0] = indep_inverted;

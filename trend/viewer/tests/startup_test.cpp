@@ -266,6 +266,9 @@ TEST_F(CurveWatchProgram, TheDemoTrends) {
   EXPECT_EQ(ts::ReadFile(trends / "LastTrendFile"), "Boiler\n");
   EXPECT_EQ(ts::ReadFile(trends / "SnapshotDir"), trends / "Snapshots" + "\n");
   EXPECT_EQ(ts::ReadFile(MvrPath() + "/default/Dummy").substr(0, 11), TREND_FILE_HEADER);
+  // The track dialog's point list: the numeric points as designations.
+  const std::string points = ts::ReadFile(trends / "Dial/trend_trak.dial");
+  EXPECT_EQ(points.substr(0, points.find(';')), std::string(kServer) + ".BOILER.N.TEMP_OUT.0.0");
   ASSERT_EQ(read_trend_file((trends / "Formats/BoilerDay").c_str()), 1) << PW_err_msg;
   EXPECT_DOUBLE_EQ(Trend->rtrv.span, 86400);
   EXPECT_GT(Trend->rtrv.window_stop, std::time(nullptr) - 3600.0);

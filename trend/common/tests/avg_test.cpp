@@ -1,0 +1,282 @@
+// Period averaging of a track with the clock in UTC: windows inside one period and over whole
+// days, scrolling within and across periods, the limit of the block, switching off; and a
+// historised point on the real server and its historian, whose first and last periods are
+// completed from history.
+#include "trend/common/avg.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "trend/engine/tests/trend_fixture.h"
+
+namespace drivers_test {
+namespace {
+
+constexpr double kDay = 86400, kHour = 3600;
+constexpr double kBase = 1767225600;  // 2026-01-01 00:00 UTC
+
+// A trend in memory: one graph, one track on slot 1 whose read info holds the time-weighted
+// averages the test gives, at the time index of the graph's first half.
+class AvgMemory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    Trend = Trnd_ptr = static_cast<TrendRec*>(calloc(1, sizeof(TrendRec)));
+    Trend->count = TREND_SLOTS;
+    ASSERT_EQ(set_plot_defaults(&Trend->plot, 0, 0, 0), 1);
+    g_ = Trend->plot->graphs[0];
+    g_->dbndx[0] = &index_;
+    set_track_defaults(&g_->tracks[0], 0, 0, 0, 3, 0);
+    t_ = g_->tracks[0];
+    t_->slots[0] = 1;
+    t_->averaging = a_ = new_avg_info();
+    Trend->readinfos[0] = &read_;
+    Trend->dbinfos[0] = &db_;
+  }
+  void TearDown() override {
+    free_avg_info(&a_);
+    t_->averaging = nullptr;
+    g_->dbndx[0] = nullptr;
+    Trend->readinfos[0] = nullptr;
+    Trend->dbinfos[0] = nullptr;
+    free_trend(&Trend);
+    Trnd_ptr = nullptr;
+    unsetenv("TZ");
+  }
+  // Index points every step seconds from start to stop, value(time) at each.
+  void Window(double start, double stop, double step, double (*value)(double)) {
+    times_.clear();
+    values_.clear();
+    for (double t = start; t <= stop + 1e-6; t += step) {
+      times_.push_back(ReadElement{t, nullptr, 0x02, 0, {}});
+      values_.push_back(ReadElement{value(t), nullptr, 0x01, 0, {}});
+    }
+    index_.points = times_.data();
+    index_.count = uint32_t(times_.size());
+    read_.values[1] = ReadArray{0, {}, uint32_t(values_.size()), 0, 0, 0, values_.data()};
+  }
+  void Start(int code) { a_->flags = uint8_t((code << 1) | AVG_SET_PERIOD); }
+  float Value(int j) const { return float(a_->values.array[j].value); }
+
+  TrakRec* t_ = nullptr;
+  GraphRec* g_ = nullptr;
+  AvgInfo* a_ = nullptr;
+  DbndxInfo index_{};
+  ReadInfo read_{};
+  DbInfo db_{};
+  std::vector<ReadElement> times_, values_;
+};
+
+// The hour of the day as value: every average over one hour is known.
+double HourOfDay(double t) { return std::floor(std::fmod(t, kDay) / kHour); }
+// The day number from the base.
+double DayNumber(double t) { return std::floor((t - kBase) / kDay); }
+
+TEST_F(AvgMemory, AWindowInsideOnePeriodGivesOneValue) {
+  Window(kBase + 10 * kHour + 600, kBase + 10 * kHour + 3000, 60, HourOfDay);
+  Start(1);
+  void* out = nullptr;
+  ASSERT_EQ(calc_avg(nullptr, nullptr, &out, t_), 0);
+  EXPECT_EQ(out, a_);
+  EXPECT_EQ(a_->bounds, 0);
+  EXPECT_EQ(a_->first_bound, -1);
+  EXPECT_EQ(a_->period, 3600);
+  ASSERT_EQ(a_->values.filled, times_.size());
+  for (size_t j = 0; j < times_.size(); ++j) EXPECT_FLOAT_EQ(Value(int(j)), 10.f) << j;
+}
+
+TEST_F(AvgMemory, TwoWholeDaysAreTheFirstDayAndOneFullPeriod) {
+  Window(kBase, kBase + 2 * kDay, 600, DayNumber);
+  Start(3);
+  ASSERT_EQ(calc_avg(nullptr, nullptr, nullptr, t_), 0);
+  EXPECT_EQ(a_->first_bound, int32_t(kBase + kDay));
+  EXPECT_EQ(a_->bounds, 2);
+  EXPECT_EQ(a_->current_start, int32_t(kBase + 2 * kDay));
+  EXPECT_EQ(a_->covered, 0);
+  // Each index average covers the interval ending at its point: (T0, L] is day 0 but its
+  // last point, which already reads day 1.
+  EXPECT_NEAR(a_->avgs[0], 0.0 + 1.0 / 144, 1e-4);
+  EXPECT_NEAR(a_->avgs[1], 1.0 + 1.0 / 144, 1e-4);
+  EXPECT_FALSE(a_->flags & AVG_FIRST_WHOLE) << "a point without history covers only the window";
+  // The step curve: the first day's points, then the second's.
+  EXPECT_FLOAT_EQ(Value(0), a_->avgs[0]);
+  EXPECT_FLOAT_EQ(Value(143), a_->avgs[0]);
+  EXPECT_FLOAT_EQ(Value(144), a_->avgs[1]);
+  EXPECT_FLOAT_EQ(Value(287), a_->avgs[1]);
+  EXPECT_EQ(a_->values.filled, times_.size());
+}
+
+TEST_F(AvgMemory, ScrollingKeepsOrShiftsTheStoredAverages) {
+  // Hourly averages over ten hours; the value is the hour of the day.
+  Window(kBase + 1800, kBase + 10 * kHour + 1800, 300, HourOfDay);
+  Start(1);
+  ASSERT_EQ(calc_avg(nullptr, nullptr, nullptr, t_), 0);
+  ASSERT_EQ(a_->bounds, 10);
+  std::vector<float> before(a_->avgs, a_->avgs + 11);
+  // By 10 minutes: the same periods, the new samples merged into the current one.
+  a_->avgs[3] = 99;  // a stored average is not computed again
+  Window(kBase + 2400, kBase + 10 * kHour + 2400, 300, HourOfDay);
+  ASSERT_EQ(calc_avg(nullptr, nullptr, nullptr, t_), 0);
+  EXPECT_EQ(a_->bounds, 10);
+  EXPECT_FLOAT_EQ(a_->avgs[3], 99);
+  EXPECT_FLOAT_EQ(a_->avgs[0], 0.25f) << "the part of the first hour inside the window";
+  EXPECT_EQ(a_->covered, 2400);
+  EXPECT_NEAR(a_->avgs[10], 10, 1e-4);
+  a_->avgs[3] = before[3];
+  // By two hours: the stored averages move down by two, the new hours computed.
+  Window(kBase + 2 * kHour + 2400, kBase + 12 * kHour + 2400, 300, HourOfDay);
+  ASSERT_EQ(calc_avg(nullptr, nullptr, nullptr, t_), 0);
+  EXPECT_EQ(a_->first_bound, int32_t(kBase + 3 * kHour));
+  EXPECT_EQ(a_->bounds, 10);
+  EXPECT_FLOAT_EQ(a_->avgs[0], 2.25f);
+  for (int i = 1; i <= 7; ++i) EXPECT_FLOAT_EQ(a_->avgs[i], before[i + 2]) << i;
+  EXPECT_NEAR(a_->avgs[8], 10, 0.1);
+  EXPECT_NEAR(a_->avgs[9], 11, 0.1);
+  EXPECT_NEAR(a_->avgs[10], 12, 1e-4);
+  // Another length is a full computation.
+  Window(kBase + 2 * kHour + 2400, kBase + 11 * kHour + 2400, 300, HourOfDay);
+  a_->avgs[3] = 99;
+  ASSERT_EQ(calc_avg(nullptr, nullptr, nullptr, t_), 0);
+  EXPECT_NEAR(a_->avgs[3], 5, 0.1);
+}
+
+TEST_F(AvgMemory, LimitsAndSwitchingOff) {
+  struct Case {
+    const char* name;
+    double span;
+    int code;
+    int result;
+  } cases[] = {
+      {"1283 boundaries", 1283 * kHour, 1, 0},
+      {"1284 boundaries", 1284 * kHour, 1, -1},
+      {"a code beyond 30 days", kHour, 5, -1},
+  };
+  for (const Case& c : cases) {
+    Window(kBase + 1800, kBase + 1800 + c.span, c.span / 1280, HourOfDay);
+    a_->values.filled = 0;
+    Start(c.code);
+    EXPECT_EQ(calc_avg(nullptr, nullptr, nullptr, t_), c.result) << c.name;
+    if (c.result < 0) EXPECT_EQ(a_->values.filled, 0u) << c.name;
+  }
+  // Off: nothing is computed.
+  Window(kBase, kBase + kHour, 60, HourOfDay);
+  a_->flags = AVG_SET_PERIOD;
+  a_->values.filled = 7;
+  EXPECT_EQ(calc_avg(nullptr, nullptr, nullptr, t_), 0);
+  EXPECT_EQ(a_->values.filled, 7u);
+  // Without a block, value field or time index there is nothing to build.
+  t_->averaging = nullptr;
+  EXPECT_EQ(calc_avg(nullptr, nullptr, nullptr, t_), -1);
+  t_->averaging = a_;
+  g_->dbndx[0] = nullptr;
+  EXPECT_EQ(calc_avg(nullptr, nullptr, nullptr, t_), -1);
+  g_->dbndx[0] = &index_;
+  t_->slots[0] = 0;
+  EXPECT_EQ(calc_avg(nullptr, nullptr, nullptr, t_), -1);
+  t_->slots[0] = 1;
+}
+
+TEST_F(AvgMemory, TheStepCurveAsPixelPoints) {
+  // Two days, daily: the first day's points at 0, the second's at 1, on a scale 0 to 2 over a
+  // data area 101 pixels high; the index points across 289 pixels.
+  Window(kBase, kBase + 2 * kDay, 600, DayNumber);
+  PhArea_t area{{0, 0}, {289, 101}};
+  t_->data_area = &area;
+  t_->dependent.eff_min = 0;
+  t_->dependent.eff_max = 2;
+  t_->dependent.ppu = 50;
+  Start(3);
+  t_->state |= TRS_AVERAGING | TRS_AVERAGES_PENDING | 0x40;
+  ASSERT_EQ(calc_avg(nullptr, nullptr, nullptr, t_), 0);
+  EXPECT_FALSE(t_->state & 0x40);
+  ASSERT_EQ(a_->count, times_.size());
+  EXPECT_EQ(a_->prev_count, 0u) << "a recomputation starts afresh";
+  EXPECT_EQ(a_->current[0].x, 0);
+  EXPECT_EQ(a_->current[200].x, 200);
+  EXPECT_EQ(a_->current[0].y, 100 - int(a_->avgs[0] * 50));
+  EXPECT_EQ(a_->current[200].y, 100 - int(a_->avgs[1] * 50));
+  // Once more: the last points become the previous ones.
+  EXPECT_EQ(point2pix_arrays(g_, t_, &index_, a_), int(times_.size()));
+  EXPECT_EQ(a_->prev_count, times_.size());
+  t_->data_area = nullptr;
+}
+
+TEST(Average, PointsInRangeOrTheOneBefore) {
+  std::vector<ReadElement> times, values;
+  for (int j = 0; j < 5; ++j) {
+    times.push_back(ReadElement{100.0 + 10 * j, nullptr, 0x02, 0, {}});
+    values.push_back(ReadElement{double(j), nullptr, 0x01, 0, {}});
+  }
+  DbndxInfo x{};
+  x.points = times.data();
+  x.count = 5;
+  ReadArray v{0, {}, 5, 0, 0, 0, values.data()};
+  struct Case {
+    double from, to;
+    int start;
+    double want;
+    int pos;
+  } cases[] = {
+      {100, 120, 0, 1.5, 3}, {95, 140, 0, 2, 5}, {121, 129, 0, 2, 3},
+      {50, 90, 0, 0, 0},     {100, 140, 3, 3.5, 5}, {100, 140, -4, 2.5, 5},
+  };
+  for (const Case& c : cases) {
+    int pos = -1;
+    EXPECT_DOUBLE_EQ(average(&x, &v, c.from, c.to, c.start, &pos), c.want) << c.from << " " << c.to;
+    EXPECT_EQ(pos, c.pos) << c.from << " " << c.to;
+  }
+}
+
+// A historised point: samples every five minutes, 10 up to the end of the first hour, 20 in the
+// first half of the second and 40 in its second half.
+class AvgHistory : public TrendEnv {};
+
+TEST_F(AvgHistory, PeriodsOutsideAnOfflineWindowComeFromHistory) {
+  ASSERT_NO_FATAL_FAILURE(StartTrend(PhArea_t{{0, 0}, {400, 200}}));
+  const double h = std::floor(Clock() / kHour) * kHour - 3 * kHour;
+  const int flow = Make("FLOW", Image(1, kHist).f64(336, 100));
+  ASSERT_GT(flow, 0);
+  auto value = [](double off) { return off < kHour ? 10.0 : off < 1.5 * kHour ? 20.0 : 40.0; };
+  for (int j = -12; j < 36; ++j) ASSERT_EQ(Feed(flow, h + 300 * j, value(300 * j)), 1);
+  TrakRec* t = Track(0, "FLOW", 3);
+  ASSERT_TRUE(Trend->dbinfos[t->slots[0] - 1]->status & 0x02) << "historised";
+  // The window from the middle of the first hour to the middle of the second.
+  Window(h + 1800, h + 5340, 60, 0x01);
+  ts::WaitUntil([&] {
+    Retrieve();
+    const ReadArray& v = Trend->readinfos[t->slots[0] - 1]->values[1];
+    return v.filled > 0 && v.array[v.filled - 1].value == 20;
+  }, 10000);
+  AvgInfo* a = new_avg_info();
+  t->averaging = a;
+  a->flags = (1 << 1) | AVG_SET_PERIOD;
+  ASSERT_EQ(calc_avg(nullptr, nullptr, nullptr, t), 0);
+  EXPECT_EQ(a->bounds, 1);
+  EXPECT_TRUE(a->flags & AVG_FIRST_HIST);
+  EXPECT_TRUE(a->flags & AVG_FIRST_WHOLE);
+  EXPECT_NEAR(a->avgs[0], 10, 0.01) << "the whole first hour from history";
+  EXPECT_NEAR(a->avgs[1], 30, 1.5) << "the second hour completed from history";
+  // Online, the current hour is not completed.
+  OnlineOperation = 1;
+  a->flags = (1 << 1) | AVG_SET_PERIOD;
+  ASSERT_EQ(calc_avg(nullptr, nullptr, nullptr, t), 0);
+  EXPECT_NEAR(a->avgs[1], 20, 0.01);
+  OnlineOperation = 0;
+  // A read of history that finds nothing: the default value with the error set.
+  int err = 0;
+  ReadInfo* r = Trend->readinfos[t->slots[0] - 1];
+  r->default_value = -7;
+  EXPECT_EQ(avg_add_hist(r, 10, h - 20 * kDay, h - 19 * kDay, &err), -7);
+  EXPECT_EQ(err, 1);
+  EXPECT_NEAR(avg_add_hist(r, 12, h, h + kHour, &err), 10, 0.01);
+  EXPECT_EQ(err, 0);
+  t->averaging = nullptr;
+  free_avg_info(&a);
+}
+
+}  // namespace
+}  // namespace drivers_test

@@ -1,0 +1,429 @@
+// CurveWatch's axis and track parameter dialogs, offscreen on the real server: a trend of FLOW
+// (units m) on Y1 in its window; the dialogs driven as the operator would, from the
+// installation's pictures and lists. The axis dialog's scaling, title and colours, Cancel, one
+// opening at a time; the track dialog from it with and without a change mode, its point lists,
+// units and line styles; a new point applied or cancelled.
+#include "trend/viewer/paramdial.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "client/codepage.h"
+#include "client/ucformat.h"
+#include "platform/gui/events.h"
+#include "platform/gui/resources.h"
+#include "platform/gui/testing.h"
+#include "platform/gui/widgets.h"
+#include "toolkit/qvlstyle.h"
+#include "toolkit/qvmsg.h"
+#include "toolkit/qvunits.h"
+#include "toolkit/tests/qvdialog_fixture.h"
+#include "trend/common/mcontext.h"
+#include "trend/engine/tests/trend_fixture.h"
+#include "trend/engine/trendlayout.h"
+#include "trend/viewer/curvewatch.h"
+
+namespace drivers_test {
+namespace {
+
+bool Ghosted(PtWidget_t* w) { return w && (PtWidgetFlags(w) & Pt_GHOST); }
+bool Blocked(PtWidget_t* w) { return w && (PtWidgetFlags(w) & Pt_BLOCKED); }
+std::string Utf8(const char* cp866) { return Cp866ToUtf8(cp866); }
+
+constexpr int kY1 = 2;  // the axis number of Y1 (axes[2])
+
+class ParamDialog : public TrendEnv {
+ protected:
+  void SetUp() override {
+    TrendEnv::SetUp();
+    ASSERT_EQ(PtInit("paramdial_test"), 0);
+    snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s/demo/install", DOVREL_SOURCE_DIR);
+    snprintf(PW_exec_name, sizeof PW_exec_name, "CurveWatch");
+    reset_curvewatch_options();
+    snprintf(TrendName, sizeof TrendName, "Flows");
+  }
+  void TearDown() override {
+    if (TrendWindow) PtDestroyWidget(TrendWindow);
+    TrendWindow = TrendWidget = nullptr;
+    PtTestWait(10);
+    McDestroy();
+    reset_curvewatch_options();
+    uc_client_reset();
+    PW_Run_Dir[0] = PW_Root_Dir[0] = '\0';
+    Gr_ptr = nullptr;
+    TrendEnv::TearDown();
+  }
+
+  // FLOW (m), LEVEL (cm) and DRY (no units) in the plant; FLOW on Y1 over the last hour, read.
+  void Open() {
+    ASSERT_NO_FATAL_FAILURE(StartTrend(PhArea_t{{10, 10}, {121, 101}}));
+    ASSERT_GT(Make("FLOW", Image(1, kHist).f64(336, 100).text(288, "m")), 0);
+    const int level = Make("LEVEL", Image(1, kHist).f64(336, 100).text(288, "cm"));
+    ASSERT_GT(level, 0);
+    FeedHour(level, "LEVEL", [](int j) { return 10.0 + j; });
+    ASSERT_GT(Make("DRY", Image(1, kHist).f64(336, 100)), 0);
+    Window(t0_, t0_ + 3600, 60, 0x01);
+    track_ = Track(0, "FLOW", kY1 + 1);
+    snprintf(Trend->fields[track_->slots[0] - 1]->units, 81, "m");
+    PlotRec* p = Trend->plot;
+    p->width = 400;
+    p->height = 300;
+    p->page = PhArea_t{{0, 0}, {400, 300}};
+    const PhArea_t area{{0, 0}, {400, 300}};
+    TrendWindow = create_trend_window(&area);
+    ASSERT_TRUE(TrendWindow);
+    PtRealizeWidget(TrendWindow);
+    set_plot_areas(p);
+    ASSERT_TRUE(create_trend_draw_region(TrendWindow));
+    McInit(TrendWidget);
+    McStop();
+    OnlineOperation = 0;
+    Retrieve();
+    Gr_ptr = g_;
+    Gr_id = 0;
+    axis_ = g_->axes[kY1];
+    PtTestWait(20);
+  }
+
+  // The units server on m, cm and km.
+  bool Units() {
+    if (access(dovrel::test::BinPath("QvUcServer").c_str(), X_OK) != 0) return false;
+    dovrel::test::WriteFile(tmp_ / "QvUnits.cfg", "group length\nm 1 0\ncm 100 0\nkm 0.001 0\n");
+    units_ = std::make_unique<dovrel::test::Child>(dovrel::test::BinPath("QvUcServer"),
+                                                   std::vector<std::string>{tmp_ / "QvUnits.cfg"});
+    return dovrel::test::WaitForName(UC_SERVER_NAME, 10000) && link_uc_tab() > 0;
+  }
+
+  // Runs a dialog with the operator acting once its window shows.
+  int Answered(const char* window, std::function<void(PtWidget_t*)> act, std::function<int()> dialog) {
+    qvtest::Operator op{window, std::move(act)};
+    const unsigned timer = PtAppAddTimer(20, 20, qvtest::Act, &op);
+    // A dialog left open (a loaded machine, a fault) is closed, the inner ones first.
+    const unsigned guard = PtAppAddTimer(30000, 0, [](void* name, unsigned) -> int {
+      for (const char* open : {"DvlDBSelect", "trak_dialog", static_cast<const char*>(name)})
+        if (PtWidget_t* w = ApGetWidgetPtr(nullptr, open)) PtTestWindowClose(w);
+      return Pt_END;
+    }, const_cast<char*>(window));
+    const int r = dialog();
+    PtAppRemoveTimer(timer);
+    PtAppRemoveTimer(guard);
+    EXPECT_TRUE(op.done) << window;
+    return r;
+  }
+  int Axis(std::function<void(PtWidget_t*)> act) {
+    return Answered("axis_dialog", std::move(act),
+                    [&] { return disp_axis_parms_dial(TrendWindow, nullptr, nullptr, kY1); });
+  }
+  // From inside the axis dialog: the track dialog through its button.
+  void TrackDialog(PtWidget_t* axis_window, std::function<void(PtWidget_t*)> act) {
+    qvtest::Operator op{"trak_dialog", std::move(act)};
+    const unsigned timer = PtAppAddTimer(20, 20, qvtest::Act, &op);
+    PtTestClick(PtTestFind(axis_window, "trak_info_button"));
+    PtAppRemoveTimer(timer);
+    EXPECT_TRUE(op.done);
+  }
+  // A combo box's item chosen by its text (UTF-8).
+  static void Choose(PtWidget_t* combo, const std::string& text) {
+    PtSetResource(combo, Pt_ARG_TEXT_STRING, text.c_str(), 0);
+    PtListCallback_t sel{};
+    sel.mode = Pt_LIST_SELECTION_FINAL;
+    sel.item = text.c_str();
+    sel.item_len = static_cast<unsigned short>(text.size());
+    PtCallbackInfo_t info{};
+    info.reason = Pt_CB_SELECTION;
+    info.cbdata = &sel;
+    PtInvokeCallbackList(combo, Pt_CB_SELECTION, &info);
+  }
+  static void Switch(PtWidget_t* onoff, bool on) {
+    PtSetResource(onoff, Pt_ARG_ONOFF_STATE, long(on), 0);
+    PtCallbackInfo_t info{};
+    info.reason = Pt_CB_ONOFF_NEW_VALUE;
+    PtInvokeCallbackList(onoff, Pt_CB_ONOFF_NEW_VALUE, &info);
+  }
+  static void Number(PtWidget_t* w, double v) { PtSetResource(w, Pt_ARG_NUMERIC_VALUE, &v, 0); }
+  // A point list of the trend root.
+  void List(const std::string& name, const std::string& items) {
+    mkdir((root_.path() + "/Dial").c_str(), 0775);
+    dovrel::test::WriteFile(root_ / ("Dial/" + name), items);
+    snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", root_.path().c_str());
+  }
+  // The menu item of the text chosen as soon as the menu shows.
+  static unsigned Pick(const char* text) {
+    return PtAppAddTimer(20, 20, [](void* t, unsigned) -> int {
+      if (PtWidget_t* item = PtTestFind(nullptr, static_cast<const char*>(t))) PtTestClick(item);
+      return Pt_CONTINUE;
+    }, const_cast<char*>(text));
+  }
+  std::string Designation(const char* record) {
+    return std::string(zarn_test::kServer) + ".PLANT.N." + record + ".0.0";
+  }
+
+  TrakRec* track_ = nullptr;
+  AxisRec* axis_ = nullptr;
+  dovrel::test::TempDir tmp_, root_;
+  std::unique_ptr<dovrel::test::Child> units_;
+};
+
+TEST_F(ParamDialog, ScalingFieldsFollowTheMethod) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  axis_->in_use->method = 0;
+  axis_->in_use->user_min = 5;
+  axis_->in_use->user_max = 50;
+  axis_->in_use->user_third = 45;
+  const std::string automatic = Utf8("\x8f\xe0\xa5\xa4\xa5\xab\xeb \xa0\xa2\xe2\xae 1");  // "Пределы авто 1"
+  bool min_free = false, min_ghost_after = false, range_free = false, type_ghost = false;
+  std::string suffix;
+  EXPECT_EQ(Axis([&](PtWidget_t* w) {
+              PtWidget_t* min = PtTestFind(w, "nscale_eumin");
+              min_free = !Ghosted(min) && !Ghosted(PtTestFind(w, "nscale_eumax"));
+              suffix = PtGetString(min, Pt_ARG_NUMERIC_SUFFIX);
+              type_ghost = Ghosted(PtTestFind(w, "nscale_type"));
+              Choose(PtTestFind(w, "nscale_method"), automatic);
+              min_ghost_after = Ghosted(min) && Ghosted(PtTestFind(w, "nscale_eumax"));
+              range_free = !Ghosted(PtTestFind(w, "nscale_eurange"));
+              Number(PtTestFind(w, "nscale_eurange"), 30);
+              PtSetResource(PtTestFind(w, "axis_major_int"), Pt_ARG_NUMERIC_VALUE, 7L, 0);
+              PtTestClick(PtTestFind(w, "axis_apply"));
+            }),
+            1);
+  EXPECT_TRUE(min_free) << "method 0 leaves the limits editable";
+  EXPECT_TRUE(min_ghost_after) << "another method ghosts them at once";
+  EXPECT_TRUE(range_free);
+  EXPECT_TRUE(type_ghost) << "the scale type stays ghosted";
+  EXPECT_EQ(suffix, "m");
+  EXPECT_EQ(axis_->in_use->method, 1);
+  EXPECT_DOUBLE_EQ(axis_->in_use->user_third, 30) << "the range is always read back";
+  EXPECT_EQ(axis_->major, 7);
+  EXPECT_EQ(axis_dial::DialActive, 0);
+}
+
+TEST_F(ParamDialog, TitleColoursAndCancel) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  axis_->flags &= uint8_t(~(AX_AUTO_TITLE | AX_TRACK_COLOURS));
+  snprintf(axis_->title.text, sizeof axis_->title.text, "Old title");
+  axis_->line_colour = 0x112233;
+  const AxisRec before = *axis_;
+  const ScalingInfo scaling = *axis_->in_use;
+  const TrakRec track = *track_;
+  // Cancel after changing everything: nothing reaches the axis or the track.
+  int second = -1;
+  EXPECT_EQ(Axis([&](PtWidget_t* w) {
+              second = disp_axis_parms_dial(TrendWindow, nullptr, nullptr, kY1);
+              PtSetResource(PtTestFind(w, "axis_title"), Pt_ARG_TEXT_STRING, "New", 0);
+              PtSetResource(PtTestFind(w, "axis_lines_color"), Pt_ARG_FILL_COLOR, 0xFF0000L, 0);
+              Number(PtTestFind(w, "nscale_eurange"), 77);
+              PtTestClick(PtTestFind(w, "axis_cancel"));
+            }),
+            1);
+  EXPECT_EQ(second, 0) << "one dialog at a time";
+  EXPECT_EQ(memcmp(axis_, &before, sizeof before), 0);
+  EXPECT_EQ(memcmp(axis_->in_use, &scaling, sizeof scaling), 0);
+  EXPECT_EQ(memcmp(track_, &track, sizeof track), 0);
+  EXPECT_FALSE(Blocked(TrendWindow));
+  // The automatic title empties the field; Apply builds the title from the track.
+  std::string shown;
+  bool title_ghosted = false;
+  EXPECT_EQ(Axis([&](PtWidget_t* w) {
+              shown = PtTestText(PtTestFind(w, "axis_title"));
+              Switch(PtTestFind(w, "axis_auto_title"), true);
+              title_ghosted = Ghosted(PtTestFind(w, "axis_title"));
+              shown += "|" + std::string(PtTestText(PtTestFind(w, "axis_title")));
+              PtSetResource(PtTestFind(w, "axis_lines_color"), Pt_ARG_FILL_COLOR, 0xFF0000L, 0);
+              PtTestClick(PtTestFind(w, "axis_apply"));
+            }),
+            1);
+  EXPECT_EQ(shown, "Old title|");
+  EXPECT_TRUE(title_ghosted);
+  EXPECT_TRUE(axis_->flags & AX_AUTO_TITLE);
+  EXPECT_NE(std::string(axis_->title.text), "Old title");
+  EXPECT_NE(std::string(axis_->title.text), "");
+  EXPECT_EQ(axis_->line_colour, 0xFF0000u);
+  // Colours following the track show the track's, ghosted.
+  bool follow_ghost = false;
+  long shown_colour = 0;
+  EXPECT_EQ(Axis([&](PtWidget_t* w) {
+              Switch(PtTestFind(w, "axis_colors_auto"), true);
+              follow_ghost = Ghosted(PtTestFind(w, "axis_lines_color"));
+              shown_colour = PtGetLong(PtTestFind(w, "axis_text_color"), Pt_ARG_FILL_COLOR);
+              PtTestClick(PtTestFind(w, "axis_cancel"));
+            }),
+            1);
+  EXPECT_TRUE(follow_ghost);
+  EXPECT_EQ(shown_colour, long(track_->colour));
+}
+
+TEST_F(ParamDialog, IndependentAxisAndMissingPicture) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  // The time axis: its colour switch is ghosted, no track button, its limits as times.
+  const int x = g_->axis_num[0][1] - 1;
+  ASSERT_GE(x, 0);
+  AxisRec* a = g_->axes[x];
+  a->line_colour = 0x445566;
+  bool colours_ghost = false, button_ghost = false;
+  std::string start;
+  EXPECT_EQ(Answered("axis_dialog", [&](PtWidget_t* w) {
+              colours_ghost = Ghosted(PtTestFind(w, "axis_colors_auto"));
+              button_ghost = Ghosted(PtTestFind(w, "trak_info_button"));
+              Switch(PtTestFind(w, "axis_colors_auto"), true);
+              colours_ghost = colours_ghost && !Ghosted(PtTestFind(w, "axis_lines_color")) &&
+                              PtGetLong(PtTestFind(w, "axis_lines_color"), Pt_ARG_FILL_COLOR) == 0x445566;
+              start = PtTestText(PtTestFind(w, "rtscale_eumin"));
+              PtTestClick(PtTestFind(w, "axis_cancel"));
+            }, [&] { return disp_axis_parms_dial(TrendWindow, "X", nullptr, a->number); }),
+            1);
+  EXPECT_TRUE(colours_ghost);
+  EXPECT_TRUE(button_ghost);
+  EXPECT_EQ(start.size(), 21u) << start;
+  // No axis of that number, no picture.
+  EXPECT_EQ(disp_axis_parms_dial(TrendWindow, nullptr, nullptr, 9), 0);
+  dovrel::test::TempDir empty;
+  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", empty.path().c_str());
+  EXPECT_EQ(disp_axis_parms_dial(TrendWindow, nullptr, nullptr, kY1), -1);
+  EXPECT_EQ(axis_dial::DialActive, 0);
+}
+
+TEST_F(ParamDialog, TrackDialogWithoutAChangeMode) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  TrackDataChangeAllowed = 0;
+  track_->line_style = 1;
+  const uint32_t colour = track_->colour;
+  bool point_ghost = false, fit_ghost = false;
+  std::string point;
+  EXPECT_EQ(Axis([&](PtWidget_t* w) {
+              TrackDialog(w, [&](PtWidget_t* t) {
+                point_ghost = Ghosted(PtTestFind(t, "trak_assign_pane"));
+                point = PtTestText(PtTestFind(t, "trak_assign"));
+                fit_ghost = Ghosted(PtTestFind(t, "trak_line_fit_method"));
+                // Line styles out of range or the current one are ignored; another is taken.
+                for (const char* data : {"-1", "1", "999", "2"}) {
+                  PtWidget_t* item = PtCreateWidget(PtLabel, t, 0, nullptr);
+                  PtSetResource(item, Pt_ARG_USER_DATA, data, strlen(data) + 1);
+                  line_style_menu_cb(item, nullptr, nullptr);
+                  PtDestroyWidget(item);
+                }
+                PtSetResource(PtTestFind(t, "trak_legend_toggle"), Pt_ARG_FLAGS, 0L, long(Pt_SET));
+                Choose(PtTestFind(t, "trak_type"), Utf8("\x92\xae\xe7\xaa\xa8"));  // "Точки"
+                PtTestClick(PtTestFind(t, "trak_apply"));
+              });
+              PtTestClick(PtTestFind(w, "axis_apply"));
+            }),
+            1);
+  EXPECT_TRUE(point_ghost);
+  EXPECT_EQ(point, Designation("FLOW"));
+  EXPECT_TRUE(fit_ghost) << "a track without line fitting";
+  EXPECT_EQ(track_->line_style, 2);
+  EXPECT_EQ(track_->draw_mode, 2);
+  EXPECT_FALSE(track_->flags & TRK_LEGEND);
+  EXPECT_EQ(track_->colour, colour);
+  // Cancel in the track dialog: 0, nothing changes; a track dialog already open: 0.
+  int second = -1;
+  EXPECT_EQ(Axis([&](PtWidget_t* w) {
+              TrackDialog(w, [&](PtWidget_t* t) {
+                second = disp_trak_parms_dial(t, nullptr, nullptr, track_, 0, nullptr, nullptr, 0);
+                PtTestClick(PtTestFind(t, "trak_cancel"));
+              });
+              PtTestClick(PtTestFind(w, "axis_apply"));
+            }),
+            1);
+  EXPECT_EQ(second, 0);
+  EXPECT_EQ(track_->draw_mode, 2);
+  EXPECT_EQ(trak_dial::DialActive, 0);
+}
+
+TEST_F(ParamDialog, ANewPointFromTheListsAppliedOrCancelled) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  const bool units = Units();
+  TrackDataChangeAllowed = 1;
+  // The track-numbered list of the trend comes before the trend's and the general one.
+  List("Flows_trak1.dial", Designation("LEVEL") + ";" + Designation("DRY"));
+  List("Flows_trak.dial", Designation("DRY"));
+  List("trend_trak.dial", Designation("DRY"));
+  const int old_slot = track_->slots[0];
+  std::string unit_text;
+  bool units_ghost = true, km_listed = false;
+  // The point of the list item chosen in the track dialog, which is applied; the axis dialog
+  // ended with its button end.
+  auto new_point = [&](const std::string& item, const char* end) {
+    return Axis([&](PtWidget_t* w) {
+      TrackDialog(w, [&](PtWidget_t* t) {
+        const unsigned pick = Pick(item.c_str());
+        PtTestClick(PtTestFind(t, "trak_assign"));
+        PtAppRemoveTimer(pick);
+        PtWidget_t* unit = PtTestFind(t, "trak_unit");
+        unit_text = PtTestText(unit);
+        units_ghost = Ghosted(unit);
+        km_listed = PtListItemPos(unit, "km") > 0;
+        PtTestClick(PtTestFind(t, "trak_apply"));
+      });
+      if (!strcmp(end, "axis_apply")) EXPECT_EQ(std::string(axis_dial::NewDBRecDef), item);
+      PtTestClick(PtTestFind(w, end));
+    });
+  };
+  // Cancel in the axis dialog keeps the old point.
+  EXPECT_EQ(new_point(Designation("LEVEL"), "axis_cancel"), 1);
+  EXPECT_STREQ(Trend->dbinfos[old_slot - 1]->record, "FLOW");
+  // Apply re-assigns the slot, takes the units and draws the new point.
+  EXPECT_EQ(new_point(Designation("LEVEL"), "axis_apply"), 1);
+  EXPECT_EQ(unit_text, "cm");
+  EXPECT_EQ(km_listed, units) << "the units convertible with the point's";
+  EXPECT_FALSE(units_ghost);
+  ASSERT_GT(track_->slots[0], 0);
+  EXPECT_STREQ(Trend->dbinfos[track_->slots[0] - 1]->record, "LEVEL");
+  EXPECT_STREQ(Trend->fields[track_->slots[0] - 1]->units, "cm");
+  EXPECT_GT(track_->pixels[0].count, 0) << "the new point read and drawn";
+  // A point without units empties and ghosts the list; Apply writes no units.
+  EXPECT_EQ(new_point(Designation("DRY"), "axis_apply"), 1);
+  EXPECT_TRUE(units_ghost);
+  EXPECT_EQ(unit_text, "");
+  EXPECT_STREQ(Trend->dbinfos[track_->slots[0] - 1]->record, "DRY");
+  EXPECT_STREQ(Trend->fields[track_->slots[0] - 1]->units, "");
+}
+
+TEST_F(ParamDialog, ThePointChooserAskedForFromTheModeMenu) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  TrackDataChangeAllowed = 3;
+  // The mode menu's second item: the point chooser, where LEVEL is picked.
+  const std::string chooser = Utf8("2 - \xa2\xeb\xa1\xae\xe0 \xe2\xae\xe7\xaa\xa8 \xa2 \xa1\xa0\xa7\xa5");
+  char apply[129] = "";
+  Qvmsgtxt(25200, apply, nullptr, 128);
+  std::string button = Utf8(apply);
+  if (button.find('&') != std::string::npos) button.erase(button.find('&'), 1);
+  std::string point, unit_text;
+  bool picked = false;
+  EXPECT_EQ(Axis([&](PtWidget_t* w) {
+              TrackDialog(w, [&](PtWidget_t* t) {
+                qvtest::Operator op{"DvlDBSelect", [&](PtWidget_t* c) {
+                  for (PtWidget_t* b = PtWidgetFamily(c, nullptr); b; b = PtWidgetFamily(c, b)) {
+                    if (PtWidgetClass(b) != PtComboBox) continue;
+                    const int pos = PtListItemPos(b, "LEVEL");
+                    if (pos > 0) {
+                      PtTestSelect(b, pos);
+                      picked = true;
+                    }
+                  }
+                  PtTestClick(PtTestFind(c, button.c_str()));
+                }};
+                const unsigned timer = PtAppAddTimer(20, 20, qvtest::Act, &op);
+                const unsigned pick = Pick(chooser.c_str());
+                PtTestClick(PtTestFind(t, "trak_assign"));
+                PtAppRemoveTimer(pick);
+                PtAppRemoveTimer(timer);
+                point = PtTestText(PtTestFind(t, "trak_assign"));
+                unit_text = PtTestText(PtTestFind(t, "trak_unit"));
+                PtTestClick(PtTestFind(t, "trak_cancel"));
+              });
+              PtTestClick(PtTestFind(w, "axis_cancel"));
+            }),
+            1);
+  EXPECT_TRUE(picked);
+  EXPECT_EQ(point, Designation("LEVEL"));
+  EXPECT_EQ(unit_text, "cm");
+  EXPECT_STREQ(Trend->dbinfos[track_->slots[0] - 1]->record, "FLOW") << "cancelled";
+}
+
+}  // namespace
+}  // namespace drivers_test
