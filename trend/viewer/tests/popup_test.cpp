@@ -279,12 +279,33 @@ TEST_F(CurveWatchGui, SaveAndOpen) {
   Choose("SAVE");
   EXPECT_EQ(ts::ReadFile(root / "Formats/12"), saved);
   PointIndex = 0;
-  // OPEN keeps the window's geometry.
+  // The file reads back as the trend it was.
+  const RtrvParams window = *Trend->plot->graphs[0]->rtrv[0];
+  ASSERT_TRUE(read_trend_file((root / "Formats/Flow").c_str())) << PW_err_msg;
+  Trnd_ptr = Trend;
+  GraphRec* read = Trend->plot->graphs[0];
+  ASSERT_TRUE(read && read->tracks[0] && read->rtrv[0]);
+  EXPECT_DOUBLE_EQ(read->rtrv[0]->window_start, window.window_start);
+  EXPECT_DOUBLE_EQ(read->rtrv[0]->window_stop, window.window_stop);
+  const QvField* f = trend_slot_field(Trend->fields, read->tracks[0]->slots[0]);
+  ASSERT_TRUE(f && f->dbinfo);
+  EXPECT_STREQ(f->dbinfo->record, "FLOW");
+  // SAVEAS asks for the name even when the trend has one.
   ts::TempDir run;
   ASSERT_EQ(system(("mkdir -p " + (run / "Pict")).c_str()), 0);
   ts::WriteFile(run / "Pict/Qvfile_select_window.wgtd",
                 ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/toolkit/pict/Qvfile_select_window.wgtd"));
   snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run.path().c_str());
+  Choose("SAVEAS", "Qvfile_select_window", [](PtWidget_t* w) {
+    PtWidget_t* name = PtTestFind(w, "file_select_name");
+    EXPECT_STREQ(PtTestText(name), "Flow");
+    PtTestKey(name, Pk_End, 0);
+    PtTestType(name, "2");
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+  });
+  EXPECT_STREQ(TrendName, "Flow2");
+  EXPECT_FALSE(ts::ReadFile(root / "Formats/Flow2").empty());
+  // OPEN keeps the window's geometry.
   Trend->plot->x = 33;
   Trend->plot->width = 410;
   Choose("OPEN", "Qvfile_select_window", [](PtWidget_t* w) {
@@ -292,7 +313,13 @@ TEST_F(CurveWatchGui, SaveAndOpen) {
   });
   EXPECT_EQ(Trend->plot->x, 33);
   EXPECT_EQ(Trend->plot->width, 410);
-  EXPECT_STREQ(TrendName, "Flow");
+  EXPECT_STREQ(TrendName, "Flow2") << "the trend named in the selector";
+}
+
+TEST_F(CurveWatchGui, QuitEndsWithStatusOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ASSERT_NO_FATAL_FAILURE(Open());
+  EXPECT_EXIT(Choose("QUIT"), ::testing::ExitedWithCode(1), "");
 }
 
 TEST_F(CurveWatchGui, ResizeLaysThePageOutAgain) {
@@ -369,6 +396,18 @@ TEST_F(RetrievalDialog, OneAtATimeAndItsEnds) {
   int second = -1;
   bool blocked = false;
   EXPECT_EQ(Dialog(&r, "", units, 0, [&](PtWidget_t* w) {
+              // Apply and Cancel lie in the window, below the pane.
+              PtWidget_t* buttons = PtTestFind(w, "rtrv_buttons");
+              EXPECT_EQ(PtWidgetParent(buttons), w);
+              PhArea_t area{}, window{};
+              PtWidgetArea(buttons, &area);
+              PtWidgetArea(w, &window);
+              EXPECT_LE(area.pos.y + area.size.h, window.size.h);
+              EXPECT_LE(area.pos.x + area.size.w, window.size.w);
+              bool text = false;  // the button's dark text crosses its middle row
+              for (int x = area.pos.x; x < area.pos.x + 130 && !text; ++x)
+                text = (PtTestPixel(w, x, area.pos.y + area.size.h / 2) & 0xFF) < 0x60;
+              EXPECT_TRUE(text) << "the Apply button is drawn in the window";
               second = disp_rtrv_parms_dial(parent_, nullptr, nullptr, nullptr, &r, "", units, 0);
               blocked = ParentBlocked();
               Numeric(PtTestFind(w, "rtrtrv_interval"), 30);

@@ -25,8 +25,10 @@ int g_status = 1;
 
 // The dialog rendered once it shows, then cancelled.
 int RenderDialog(void*, unsigned) {
+  static bool busy = false;  // the timer ticks again while this one waits
   PtWidget_t* w = ApGetWidgetPtr(nullptr, "rtrv_window");
-  if (!w || !PtTestIsVisible(w)) return Pt_CONTINUE;
+  if (busy || !w || !PtTestIsVisible(w)) return Pt_CONTINUE;
+  busy = true;
   PtTestWait(100);
   g_status = PtTestRender(w, g_out) == 0 ? 0 : 1;
   PtTestClick(PtTestFind(w, "rtrv_cancel"));
@@ -35,7 +37,15 @@ int RenderDialog(void*, unsigned) {
 
 // Renders the trend window once the first picture is shown, then leaves the main loop.
 int RenderThenQuit(void*, unsigned) {
+  static bool done = false, busy = false;
+  if (busy) return Pt_CONTINUE;
+  if (done) {
+    // Again until the main loop runs: the first picture may still be on its way.
+    PtMainLoopQuit();
+    return Pt_CONTINUE;
+  }
   if (!TrendWindow || !PtTestIsVisible(TrendWindow)) return Pt_CONTINUE;
+  busy = true;
   PtTestWait(100);
   if (g_mode == "menu" && TrendPopupMenu) {
     const PhArea_t& d = Trnd_ptr->plot->graphs[0]->data[0];
@@ -49,8 +59,10 @@ int RenderThenQuit(void*, unsigned) {
   } else {
     g_status = PtTestRender(TrendWindow, g_out) == 0 ? 0 : 1;
   }
+  done = true;
+  busy = false;
   PtMainLoopQuit();
-  return Pt_END;
+  return Pt_CONTINUE;
 }
 
 }  // namespace
