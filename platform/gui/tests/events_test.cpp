@@ -364,3 +364,88 @@ TEST_F(Loop, RightButtonOnATextFieldRunsItsMenuCallbacks) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Emitted {
+  std::vector<int> who;  // the receiving rectangle (1, 2) per event
+  std::vector<PhPointerEvent_t> pointer;
+  std::vector<PhRect_t> rects;
+};
+Emitted* g_emitted = nullptr;
+
+int NoteEmitted(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
+  g_emitted->who.push_back((int)(intptr_t)data);
+  g_emitted->pointer.push_back(*static_cast<const PhPointerEvent_t*>(info->event->data));
+  g_emitted->rects.push_back(info->event->rect);
+  return Pt_CONTINUE;
+}
+
+}  // namespace
+
+// An event sent by the program reaches the widget at its console position from the event
+// loop, its pointer data made relative to that widget; nowhere in the process's windows: -1.
+TEST_F(Loop, EmittedEventsReachTheWidgetUnderTheirRectangle) {
+  Emitted e;
+  g_emitted = &e;
+  PhArea_t area{{100, 100}, {200, 100}};
+  PtArg_t a[1];
+  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+  PtWidget_t* rects[2];
+  for (int i = 0; i < 2; ++i) {
+    PhArea_t r{{(short)(10 + 60 * i), 10}, {40, 40}};
+    PtSetArg(&a[0], Pt_ARG_AREA, &r, 0);
+    rects[i] = PtCreateWidget(PtRect, win, 1, a);
+    PtAddEventHandler(rects[i], Ph_EV_BUT_PRESS | Ph_EV_BUT_RELEASE, NoteEmitted,
+                      (void*)(intptr_t)(i + 1));
+  }
+  // A label inside the second: it has no handler, so the rectangle gets the event.
+  PhArea_t inner{{5, 5}, {10, 10}};
+  PtSetArg(&a[0], Pt_ARG_AREA, &inner, 0);
+  PtCreateWidget(PtLabel, rects[1], 1, a);
+  PtRealizeWidget(win);
+  PtTestWait(50);
+  PhPoint_t origin{};
+  PtWidgetOffset(rects[1], &origin);
+
+  struct Case {
+    const char* name;
+    int dx, dy;            // from the second rectangle's corner on the console
+    unsigned long type;
+    unsigned short button;
+    int who;               // 0: nobody
+  } cases[] = {
+      {"a menu press on the second", 20, 30, Ph_EV_BUT_PRESS, Ph_BUTTON_MENU, 2},
+      {"a release over its label", 7, 7, Ph_EV_BUT_RELEASE, Ph_BUTTON_MENU, 2},
+      {"the first, left of it", -50, 3, Ph_EV_BUT_PRESS, Ph_BUTTON_SELECT, 1},
+      {"outside every window", -2000, -2000, Ph_EV_BUT_PRESS, Ph_BUTTON_MENU, 0},
+  };
+  for (const Case& c : cases) {
+    e = Emitted{};
+    PhEvent_t ev{};
+    ev.type = c.type;
+    ev.num_rects = 1;
+    PhPointerEvent_t pe{};
+    pe.buttons = c.button;
+    pe.click_count = 1;
+    const PhPoint_t at{(short)(origin.x + c.dx), (short)(origin.y + c.dy)};
+    const PhRect_t rect{at, at};
+    EXPECT_EQ(PhEventEmit(&ev, &rect, &pe), c.who ? 0 : -1) << c.name;
+    EXPECT_TRUE(e.who.empty()) << c.name << ": not from within the call";
+    PtTestWait(20);
+    if (!c.who) {
+      EXPECT_TRUE(e.who.empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(e.who.size(), 1u) << c.name;
+    EXPECT_EQ(e.who[0], c.who) << c.name;
+    const int x = c.who == 2 ? c.dx : c.dx + 60;
+    EXPECT_EQ(e.pointer[0].pos.x, x) << c.name;
+    EXPECT_EQ(e.pointer[0].pos.y, c.dy) << c.name;
+    EXPECT_EQ(e.pointer[0].buttons, c.button) << c.name;
+    EXPECT_EQ(e.rects[0].ul.x, x) << c.name;
+  }
+  PtDestroyWidget(win);
+  g_emitted = nullptr;
+}
