@@ -83,6 +83,7 @@ void open_trend(PtCallbackInfo_t*) {
   p->width = w;
   p->height = h;
   p->page = page;
+  patch_new_pars();
   OnlineUpdateRate = Trnd_ptr->rtrv.update_rate > 0.01 ? Trnd_ptr->rtrv.update_rate : 250;
   if (TrendWindow) update_plot_window(TrendWindow, p->flags, TrendName);
   redraw_whole_trend();
@@ -214,8 +215,7 @@ void redraw_whole_trend() {
   set_plot_areas(p);
   recalc_alm2pix();
   McDestroy();
-  McInit(TrendWidget);
-  McStart();
+  McInit(TrendWidget);  // starts the sequence
   draw_trend(1);
   McStop();
 }
