@@ -1,12 +1,16 @@
-// curvewatch_shot <source dir> <trend> [menu|rtrv] <png>: CurveWatch's window on one of the
+// curvewatch_shot <source dir> <trend> [menu|rtrv|zoom] <png>: CurveWatch's window on one of the
 // demo's trends, drawn from the history of a server on the demo plant (two days of made-up
 // history) in a temporary tree, rendered headless for the screenshots; with "menu" its open
-// pop-up menu, with "rtrv" the retrieval window dialog over it.
+// pop-up menu, with "rtrv" the retrieval window dialog over it, with "zoom" zoomed by a band
+// with the alarm-limit lines shown. A trend named <group>.<record> is that point's own trend
+// (options -i and -J).
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "client/records.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
@@ -53,6 +57,21 @@ int RenderThenQuit(void*, unsigned) {
     PtTestWait(100);
     g_status = PtTestRender(TrendPopupMenu, g_out) == 0 ? 0 : 1;
     PtUnrealizeWidget(TrendPopupMenu);
+  } else if (g_mode == "zoom" && TrendPopupMenu) {
+    // The middle of the window zoomed by a band dragged over it, every alarm-limit line shown.
+    file_popup_menu_cb(QvFindTaggedItem(TrendPopupMenu, "ZOOM", 0), nullptr, nullptr);
+    GraphRec* g = Trnd_ptr->plot->graphs[0];
+    const PhArea_t& d = g->data[0];
+    const int x0 = d.pos.x + d.size.w * 3 / 10, x1 = d.pos.x + d.size.w * 7 / 10;
+    PtTestPress(TrendWidget, x0, d.pos.y + 1, Ph_BUTTON_SELECT);
+    PtTestMove(TrendWidget, x1, d.pos.y + d.size.h - 2, Ph_BUTTON_SELECT);
+    PtTestRelease(TrendWidget, x1, d.pos.y + d.size.h - 2, Ph_BUTTON_SELECT);
+    PtTestWait(100);
+    for (TrakRec* t : g->tracks)
+      if (t) t->state |= TRS_ALARM_LINES;
+    redraw_whole_trend();
+    PtTestWait(100);
+    g_status = PtTestRender(TrendWindow, g_out) == 0 ? 0 : 1;
   } else if (g_mode == "rtrv" && TrendPopupMenu) {
     PtAppAddTimer(100, 100, RenderDialog, nullptr);
     file_popup_menu_cb(QvFindTaggedItem(TrendPopupMenu, "RTRV", 0), nullptr, nullptr);
@@ -69,7 +88,7 @@ int RenderThenQuit(void*, unsigned) {
 
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 5) {
-    fprintf(stderr, "usage: curvewatch_shot <source dir> <trend> [menu|rtrv] <png>\n");
+    fprintf(stderr, "usage: curvewatch_shot <source dir> <trend> [menu|rtrv|zoom] <png>\n");
     return 2;
   }
   const std::string src = argv[1];
@@ -93,7 +112,8 @@ int main(int argc, char** argv) {
     WriteFile(pict + name, ReadFile(src + "/demo/install/Pict/CurveWatch/" + name));
   const std::string dial = demo.mvr() + "/Dial/CurveWatch/";
   std::filesystem::create_directories(dial);
-  for (const char* name : {"CurveWatch_popup.dial", "TrendEmbed_popup.dial", "rtrv_spans.dial"})
+  for (const char* name : {"CurveWatch_popup.dial", "TrendEmbed_popup.dial", "rtrv_spans.dial",
+                           "axis_edit.dial", "trak_add.dial"})
     WriteFile(dial + name, ReadFile(src + "/demo/install/Dial/CurveWatch/" + name));
   dovrel::test::Child make(dovrel::test::BinPath("DemoTrends"), {trends, demo.mvr(), "Demo"});
   if (make.Wait(60000) != 0) {
@@ -103,8 +123,17 @@ int main(int argc, char** argv) {
   setenv("TRNDPATH", trends.c_str(), 1);
   PtInit("CurveWatch");
   PtAppAddTimer(300, 200, RenderThenQuit, nullptr);
-  const char* args[] = {"CurveWatch", "-f", argv[2], "-O", "-X", "0", "-Y", "0"};
-  curvewatch_main(8, const_cast<char**>(args));
+  // A point's trend: -i with the index of the point named group.record, -J the server.
+  std::string index;
+  const char* point = argv[2];
+  if (const char* dot = strchr(point, '.')) {
+    const std::string group(point, dot);
+    index = std::to_string(CSGetIndex("Demo", group.c_str(), 1, dot + 1) & 0xFFFF);
+  }
+  const char* args[] = {"CurveWatch", "-f", point, "-O", "-X", "0", "-Y", "0"};
+  const char* point_args[] = {"CurveWatch", "-i", index.c_str(), "-J", "Demo", "-O", "-X", "0", "-Y", "0"};
+  if (index.empty()) curvewatch_main(8, const_cast<char**>(args));
+  else curvewatch_main(10, const_cast<char**>(point_args));
   demo.Stop();
   if (g_status != 0) fprintf(stderr, "curvewatch_shot: nothing rendered to %s\n", g_out);
   return g_status;
