@@ -86,7 +86,7 @@ TEST_F(CurveWatchPointer, ZoomBandsAndTheCursorLine) {
   Choose("ZOOM");
   const RtrvParams before = *g_->rtrv[0];
   const PhArea_t& d = g_->data[0];
-  const PhPoint_t a{static_cast<short>(d.pos.x + 10), static_cast<short>(d.pos.y + 10)};
+  const PhPoint_t a{static_cast<short>(d.pos.x + d.size.w / 2), static_cast<short>(d.pos.y + 10)};
   const PhPoint_t b{static_cast<short>(a.x + 40), static_cast<short>(a.y + 30)};
   // A band one pixel wide changes nothing.
   Drag(a, PhPoint_t{static_cast<short>(a.x - 1), b.y});
