@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/ByteOrder.h"
+#include "client/records.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "toolkit/qvargs.h"
@@ -202,10 +203,15 @@ TEST_F(CurveWatchPointer, GraphMenuNumbersTheTracksWithAField) {
 }
 
 TEST_F(CurveWatchPointer, FittedLinesFromTheAxisMenu) {
-  ASSERT_NO_FATAL_FAILURE(Open());
+  int slope = 0, slope_slot = 0;
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_GT(slope = Make("SLOPE", Image(1)), 0);
+    slope_slot = Assign(Selection(1, "SLOPE"));
+  }));
   TrakRec* t = g_->tracks[0];
   t->flags |= TRK_LINE_FIT | TRK_OWN_LINE_FIT;
   t->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
+  t->line_fit->lines[1].links[0] = static_cast<int16_t>(slope_slot);  // line 2's slope
   redraw_whole_trend();
   AxisRec* axis = g_->axes[2];
   ASSERT_TRUE(axis && axis->kind == 0);
@@ -229,6 +235,7 @@ TEST_F(CurveWatchPointer, FittedLinesFromTheAxisMenu) {
   EXPECT_TRUE(lf->lines[1].flags0 & 0x01);
   EXPECT_EQ(g_->line_fit_state[0], 0);
   EXPECT_GT(lf->lines[1].slope, 0) << "rising to the right";
+  EXPECT_DOUBLE_EQ(ReadNumeric(kServer, slope), lf->lines[1].slope) << "the linked record";
   // LDEL_ with all lines deletes them.
   axis_menu("Удалить все линии");
   for (const FittedLine& l : lf->lines) EXPECT_FALSE(l.flags0 & 0x01);
