@@ -277,6 +277,22 @@ TEST_F(Loop, AskQuestionReturnsTheButtonAndCloseCancels) {
 
 }  // namespace
 
+// A window at 100, 100 of 200 x 100 with two 40 x 40 rectangles at 10, 10 and 70, 10, each
+// with the handler for mask (data: its number 1 or 2).
+PtWidget_t* TwoRects(PtWidget_t* rects[2], unsigned long mask, PtCallbackF_t handler) {
+  PhArea_t area{{100, 100}, {200, 100}};
+  PtArg_t a[1];
+  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+  for (int i = 0; i < 2; ++i) {
+    PhArea_t r{{(short)(10 + 60 * i), 10}, {40, 40}};
+    PtSetArg(&a[0], Pt_ARG_AREA, &r, 0);
+    rects[i] = PtCreateWidget(PtRect, win, 1, a);
+    PtAddEventHandler(rects[i], mask, handler, (void*)(intptr_t)(i + 1));
+  }
+  return win;
+}
+
 // Boundary events: entering and leaving the widgets that ask for them, a label laid over one
 // not taking the pointer away, and the release of a double click carrying two clicks.
 struct Boundary {
@@ -296,18 +312,9 @@ int NoteBoundary(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
 TEST_F(Loop, BoundaryEventsOnEnteringAndLeavingAndTheDoubleClickRelease) {
   Boundary b;
   g_boundary = &b;
-  PhArea_t area{{100, 100}, {200, 100}};
-  PtArg_t a[1];
-  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
-  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
   PtWidget_t* rects[2];
-  for (int i = 0; i < 2; ++i) {
-    PhArea_t r{{(short)(10 + 60 * i), 10}, {40, 40}};
-    PtSetArg(&a[0], Pt_ARG_AREA, &r, 0);
-    rects[i] = PtCreateWidget(PtRect, win, 1, a);
-    PtAddEventHandler(rects[i], Ph_EV_BOUNDARY | Ph_EV_BUT_RELEASE, NoteBoundary,
-                      (void*)(intptr_t)(i + 1));
-  }
+  PtWidget_t* win = TwoRects(rects, Ph_EV_BOUNDARY | Ph_EV_BUT_RELEASE, NoteBoundary);
+  PtArg_t a[1];
   // A label over the first rectangle, as a balloon is.
   PhArea_t over{{20, 20}, {20, 20}};
   PtSetArg(&a[0], Pt_ARG_AREA, &over, 0);
@@ -388,18 +395,9 @@ int NoteEmitted(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
 TEST_F(Loop, EmittedEventsReachTheWidgetUnderTheirRectangle) {
   Emitted e;
   g_emitted = &e;
-  PhArea_t area{{100, 100}, {200, 100}};
-  PtArg_t a[1];
-  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
-  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
   PtWidget_t* rects[2];
-  for (int i = 0; i < 2; ++i) {
-    PhArea_t r{{(short)(10 + 60 * i), 10}, {40, 40}};
-    PtSetArg(&a[0], Pt_ARG_AREA, &r, 0);
-    rects[i] = PtCreateWidget(PtRect, win, 1, a);
-    PtAddEventHandler(rects[i], Ph_EV_BUT_PRESS | Ph_EV_BUT_RELEASE, NoteEmitted,
-                      (void*)(intptr_t)(i + 1));
-  }
+  PtWidget_t* win = TwoRects(rects, Ph_EV_BUT_PRESS | Ph_EV_BUT_RELEASE, NoteEmitted);
+  PtArg_t a[1];
   // A label inside the second: it has no handler, so the rectangle gets the event.
   PhArea_t inner{{5, 5}, {10, 10}};
   PtSetArg(&a[0], Pt_ARG_AREA, &inner, 0);
