@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/ByteOrder.h"
+#include "client/codepage.h"
 #include "client/records.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
@@ -110,6 +111,46 @@ TEST_F(CurveWatchPointer, ZoomBandsAndTheCursorLine) {
   EXPECT_DOUBLE_EQ(g_->rtrv[0]->window_start, zoomed.window_start);
   EXPECT_EQ(Zoom[0], 'a');
   Choose("CURSOR");
+}
+
+TEST_F(CurveWatchPointer, AnAnnotationOnATextTrack) {
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_GT(Make("NOTE", Image(3, kHist)), 0);
+    const int flow = static_cast<int>(DbGetIndex("PLANT", 1, "FLOW") & 0xFFFF);
+    ASSERT_NO_FATAL_FAILURE(FeedHour(flow, "FLOW", [](int) { return 50.0; }));
+    TrakRec* t = g_->tracks[0];
+    t->slots[1] = static_cast<int16_t>(Assign(Selection(3, "NOTE")));
+    t->slot_kind[0] = 1;
+  }));
+  redraw_whole_trend();
+  Choose("ANOTATE");
+  ASSERT_EQ(g_->annotation_mode[0], 1);
+  const PhArea_t& d = g_->data[0];
+  const PhPoint_t at{static_cast<short>(d.pos.x + d.size.w / 2), static_cast<short>(d.pos.y + d.size.h / 2)};
+  qvtest::Operator op{"anotate_dialog", [](PtWidget_t* w) {
+                        PtTestType(PtTestFind(w, "anot_text"), "Пуск");
+                        PtTestClick(PtTestFind(w, "anot_apply"));
+                      }};
+  const unsigned timer = PtAppAddTimer(20, 20, qvtest::Act, &op);
+  Drag(at, at);  // a line drag: the dialog at its end
+  PtAppRemoveTimer(timer);
+  EXPECT_TRUE(op.done) << "the annotation dialog at the release";
+  // The text reaches the record's history and the redrawn graph shows it.
+  ReadInfo* note = Trend->readinfos[g_->tracks[0]->slots[1] - 1];
+  char want[16];
+  unc_to_cp866("Пуск", want, sizeof want);
+  bool written = false;
+  ts::WaitUntil([&] {
+    redraw_whole_trend();
+    for (uint32_t j = 0; j < note->values[0].filled && !written; ++j) {
+      const ReadElement& e = note->values[0].array[j];
+      written = e.text && (e.flags & 1) && strcmp(e.text, want) == 0;
+    }
+    return written;
+  }, 10000);
+  EXPECT_TRUE(written);
+  EXPECT_GE(g_->tracks[0]->nannotations, 1);
+  Choose("ANOTATE");
 }
 
 TEST_F(CurveWatchPointer, RightButtonToggleOpensTheMenuOnce) {
