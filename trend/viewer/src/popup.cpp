@@ -215,7 +215,7 @@ void redraw_whole_trend() {
   set_plot_areas(p);
   recalc_alm2pix();
   McDestroy();
-  McInit(TrendWidget);  // starts the sequence
+  McInit(TrendWidget);  // starts the sequence that McStop ends and blits
   draw_trend(1);
   McStop();
 }

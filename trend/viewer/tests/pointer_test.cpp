@@ -277,6 +277,24 @@ TEST_F(CurveWatchPointer, FittedLinesFromTheAxisMenu) {
   EXPECT_EQ(g_->line_fit_state[0], 0);
   EXPECT_GT(lf->lines[1].slope, 0) << "rising to the right";
   EXPECT_DOUBLE_EQ(ReadNumeric(kServer, slope), lf->lines[1].slope) << "the linked record";
+  // LFIT_ with all lines (from a list of another installation) does nothing.
+  {
+    ts::TempDir run;
+    ASSERT_EQ(system(("mkdir -p " + (run / "Dial/CurveWatch")).c_str()), 0);
+    char cp[64];
+    unc_to_cp866("Все линии", cp, sizeof cp);
+    ts::WriteFile(run / "Dial/CurveWatch/axis_edit.dial", std::string(cp) + "|LFIT_32768\n");
+    char saved[sizeof PW_Run_Dir];
+    snprintf(saved, sizeof saved, "%s", PW_Run_Dir);
+    snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run.path().c_str());
+    const uint8_t flags = t->flags;
+    axis_menu("Все линии");
+    EXPECT_EQ(lf->current, 1);
+    EXPECT_EQ(g_->line_fit_state[0], 0);
+    EXPECT_EQ(t->flags, flags);
+    EXPECT_TRUE(lf->lines[1].flags0 & 0x01);
+    snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", saved);
+  }
   // LDEL_ with all lines deletes them.
   axis_menu("Удалить все линии");
   for (const FittedLine& l : lf->lines) EXPECT_FALSE(l.flags0 & 0x01);
