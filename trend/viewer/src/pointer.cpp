@@ -108,6 +108,19 @@ void emit_as_menu_button(PtWidget* widget, const PhEvent_t* ev, const PhPointerE
   PhEventEmit(&copy, &rect, &data);
 }
 
+// What was remembered of a trend since replaced (OPEN) is forgotten.
+void forget_other_trends() {
+  PlotRec* p = plot();
+  auto ours = [p](const GraphRec* g) {
+    if (!p || !g) return false;
+    for (const GraphRec* mine : p->graphs)
+      if (mine == g) return true;
+    return false;
+  };
+  if (!ours(hit_graph)) hit_graph = nullptr, hit_axis = nullptr, hit_track = nullptr, hit_text = nullptr;
+  if (!ours(fit_graph)) fit_graph = nullptr, fit_track = nullptr;
+}
+
 bool pointer_mode(const GraphRec* g, int h) {
   return g && (g->zoom_mode[h] || g->cursor_mode[h] || g->annotation_mode[h]);
 }
@@ -376,6 +389,7 @@ void on_drag(PhEvent_t* ev) {
 int trend_raw_event_cb(PtWidget* widget, void*, PtCallbackInfo_t* info) {
   PhEvent_t* ev = info ? info->event : nullptr;
   if (!ev) return Pt_CONTINUE;
+  if (ev->type != Ph_EV_TIMER) forget_other_trends();
   switch (ev->type) {
     case Ph_EV_TIMER: on_timer(); break;
     case Ph_EV_EXPOSE:

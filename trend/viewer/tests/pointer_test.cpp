@@ -243,6 +243,54 @@ TEST_F(CurveWatchPointer, GraphMenuNumbersTheTracksWithAField) {
   EXPECT_NE(g_->tracks[2]->state & TRS_VISIBLE, hot & TRS_VISIBLE) << "the second listed track";
 }
 
+TEST_F(CurveWatchPointer, AReloadedTrendForgetsTheLastPress) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  snprintf(Trend->plot->description.text, sizeof Trend->plot->description.text, "Flow");
+  redraw_whole_trend();
+  const PhArea_t& d = g_->data[0];
+  PtTestClickAt(TrendWidget, d.pos.x + 20, d.pos.y + 20, Ph_BUTTON_SELECT, 1);  // the graph kept
+  // Before a reload a press on the description opens the kept graph's menu.
+  bool before = false;
+  const unsigned answer = PtAppAddTimer(20, 20, [](void* seen, unsigned) -> int {
+    if (TrakAddMenu && PtMenuIsUp(TrakAddMenu)) {
+      PtTestClick(QvFindTaggedItem(TrakAddMenu, "CANCEL", 0));
+    } else if (PtWidget_t* item = PtTestFind(nullptr, " 1: Flow")) {
+      *static_cast<bool*>(seen) = true;
+      PtTestClick(item);
+    }
+    return Pt_CONTINUE;
+  }, &before);
+  Trend->plot->description.area = PhArea_t{{150, 2}, {100, 12}};
+  PtTestClickAt(TrendWidget, 200, 8, Ph_BUTTON_SELECT, 1);
+  PtTestWait(60);
+  PtAppRemoveTimer(answer);
+  EXPECT_TRUE(before);
+  PtTestClickAt(TrendWidget, d.pos.x + 20, d.pos.y + 20, Ph_BUTTON_SELECT, 1);
+  ts::TempDir dir;
+  ASSERT_TRUE(write_trend_file((dir / "Flow").c_str())) << PW_err_msg;
+  ASSERT_TRUE(read_trend_file((dir / "Flow").c_str())) << PW_err_msg;
+  Trnd_ptr = Trend;
+  g_ = Trend->plot->graphs[0];
+  redraw_whole_trend();
+  // A press on the plot description would open the menu of the graph kept: it is gone.
+  bool menu = false;
+  const unsigned timer = PtAppAddTimer(20, 20, [](void* seen, unsigned) -> int {
+    if (TrakAddMenu && PtMenuIsUp(TrakAddMenu)) {
+      PtTestClick(QvFindTaggedItem(TrakAddMenu, "CANCEL", 0));
+    } else if (PtWidget_t* item = PtTestFind(nullptr, " 1: Flow")) {
+      *static_cast<bool*>(seen) = true;
+      PtTestClick(item);
+    }
+    return Pt_CONTINUE;
+  }, &menu);
+  PhArea_t& text = Trend->plot->description.area;
+  text = PhArea_t{{150, 2}, {100, 12}};
+  PtTestClickAt(TrendWidget, text.pos.x + text.size.w / 2, text.pos.y + text.size.h / 2, Ph_BUTTON_SELECT, 1);
+  PtTestWait(60);
+  PtAppRemoveTimer(timer);
+  EXPECT_FALSE(menu);
+}
+
 TEST_F(CurveWatchPointer, FittedLinesFromTheAxisMenu) {
   int slope = 0, slope_slot = 0;
   ASSERT_NO_FATAL_FAILURE(Open([&] {
