@@ -243,6 +243,17 @@ TEST_F(CurveWatchPointer, GraphMenuNumbersTheTracksWithAField) {
   EXPECT_NE(g_->tracks[2]->state & TRS_VISIBLE, hot & TRS_VISIBLE) << "the second listed track";
 }
 
+// Notes in *seen that the graph menu listed FLOW, chooses it and closes its track menu.
+int FlowMenu(void* seen, unsigned) {
+  if (TrakAddMenu && PtMenuIsUp(TrakAddMenu)) {
+    PtTestClick(QvFindTaggedItem(TrakAddMenu, "CANCEL", 0));
+  } else if (PtWidget_t* item = PtTestFind(nullptr, " 1: Flow")) {
+    *static_cast<bool*>(seen) = true;
+    PtTestClick(item);
+  }
+  return Pt_CONTINUE;
+}
+
 TEST_F(CurveWatchPointer, AReloadedTrendForgetsTheLastPress) {
   ASSERT_NO_FATAL_FAILURE(Open());
   snprintf(Trend->plot->description.text, sizeof Trend->plot->description.text, "Flow");
@@ -251,15 +262,7 @@ TEST_F(CurveWatchPointer, AReloadedTrendForgetsTheLastPress) {
   PtTestClickAt(TrendWidget, d.pos.x + 20, d.pos.y + 20, Ph_BUTTON_SELECT, 1);  // the graph kept
   // Before a reload a press on the description opens the kept graph's menu.
   bool before = false;
-  const unsigned answer = PtAppAddTimer(20, 20, [](void* seen, unsigned) -> int {
-    if (TrakAddMenu && PtMenuIsUp(TrakAddMenu)) {
-      PtTestClick(QvFindTaggedItem(TrakAddMenu, "CANCEL", 0));
-    } else if (PtWidget_t* item = PtTestFind(nullptr, " 1: Flow")) {
-      *static_cast<bool*>(seen) = true;
-      PtTestClick(item);
-    }
-    return Pt_CONTINUE;
-  }, &before);
+  const unsigned answer = PtAppAddTimer(20, 20, FlowMenu, &before);
   Trend->plot->description.area = PhArea_t{{150, 2}, {100, 12}};
   PtTestClickAt(TrendWidget, 200, 8, Ph_BUTTON_SELECT, 1);
   PtTestWait(60);
@@ -274,15 +277,7 @@ TEST_F(CurveWatchPointer, AReloadedTrendForgetsTheLastPress) {
   redraw_whole_trend();
   // A press on the plot description would open the menu of the graph kept: it is gone.
   bool menu = false;
-  const unsigned timer = PtAppAddTimer(20, 20, [](void* seen, unsigned) -> int {
-    if (TrakAddMenu && PtMenuIsUp(TrakAddMenu)) {
-      PtTestClick(QvFindTaggedItem(TrakAddMenu, "CANCEL", 0));
-    } else if (PtWidget_t* item = PtTestFind(nullptr, " 1: Flow")) {
-      *static_cast<bool*>(seen) = true;
-      PtTestClick(item);
-    }
-    return Pt_CONTINUE;
-  }, &menu);
+  const unsigned timer = PtAppAddTimer(20, 20, FlowMenu, &menu);
   PhArea_t& text = Trend->plot->description.area;
   text = PhArea_t{{150, 2}, {100, 12}};
   PtTestClickAt(TrendWidget, text.pos.x + text.size.w / 2, text.pos.y + text.size.h / 2, Ph_BUTTON_SELECT, 1);
