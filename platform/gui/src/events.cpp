@@ -495,7 +495,8 @@ class EventFilter : public QObject {
       LeaveCallback();
       return true;
     }
-    // Raw handlers of the widget and, when it has none for this event, its ancestors.
+    // Raw handlers of the widget and, when it has none for this event, its ancestors up to
+    // its own window: a dialog opened over a widget does not give its pointer to that widget.
     unsigned long type = me->type() == QEvent::MouseButtonRelease ? Ph_EV_BUT_RELEASE
                          : me->type() == QEvent::MouseMove
                              ? (me->buttons() ? Ph_EV_PTR_MOTION_BUTTON : Ph_EV_PTR_MOTION_NOBUTTON)
@@ -503,7 +504,10 @@ class EventFilter : public QObject {
     for (PtWidget* t = w; t; t = t->parent) {
       bool wants = false;
       for (const PtRawCallback_t& r : t->raw) wants |= (r.event_mask & type) != 0;
-      if (!wants) continue;
+      if (!wants) {
+        if (t->cls->kind == GuiKind::Window || t->cls->kind == GuiKind::Menu) break;
+        continue;
+      }
       QWidget* tq = t->qw;
       if (!tq) break;
       QPointF local = tq->mapFromGlobal(me->globalPosition());

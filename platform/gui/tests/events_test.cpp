@@ -447,3 +447,38 @@ TEST_F(Loop, EmittedEventsReachTheWidgetUnderTheirRectangle) {
   PtDestroyWidget(win);
   g_emitted = nullptr;
 }
+
+// A dialog window opened over a widget with raw handlers: its button gets the click, the
+// widget under it nothing.
+TEST_F(Loop, ADialogOverARawWidgetKeepsItsPointer) {
+  PhArea_t area{{100, 100}, {300, 200}};
+  PtArg_t a[2];
+  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+  const PhArea_t all{{0, 0}, {300, 200}};
+  PtSetArg(&a[0], Pt_ARG_AREA, &all, 0);
+  PtWidget_t* raw = PtCreateWidget(PtRaw, win, 1, a);
+  int raw_events = 0, activated = 0;
+  PtAddEventHandler(raw, Ph_EV_BUT_PRESS | Ph_EV_BUT_RELEASE, [](PtWidget_t*, void* n, PtCallbackInfo_t*) -> int {
+    ++*static_cast<int*>(n);
+    return Pt_CONTINUE;
+  }, &raw_events);
+  PtRealizeWidget(win);
+  const PhArea_t at{{150, 150}, {120, 60}};
+  PtSetArg(&a[0], Pt_ARG_AREA, &at, 0);
+  PtWidget_t* dialog = PtCreateWidget(PtWindow, raw, 1, a);
+  PtSetArg(&a[0], Pt_ARG_TEXT_STRING, "OK", 0);
+  PtWidget_t* button = PtCreateWidget(PtButton, dialog, 1, a);
+  PtAddCallback(button, Pt_CB_ACTIVATE, [](PtWidget_t*, void* n, PtCallbackInfo_t*) -> int {
+    ++*static_cast<int*>(n);
+    return Pt_CONTINUE;
+  }, &activated);
+  PtRealizeWidget(dialog);
+  PtTestWait(30);
+  PtTestClick(button);
+  EXPECT_EQ(activated, 1);
+  EXPECT_EQ(raw_events, 0);
+  PtTestClickAt(raw, 10, 10, Ph_BUTTON_SELECT, 1);
+  EXPECT_EQ(raw_events, 2) << "the widget's own press and release";
+  PtDestroyWidget(win);
+}
