@@ -32,13 +32,13 @@ struct Point {
   int type;
 };
 
-int Assign(const Point& p) {
+int Assign(const Point& p, int slot = 0) {
   DbSelectInfo s{};
   snprintf(s.server, sizeof s.server, "%s", g_server.c_str());
   snprintf(s.group, sizeof s.group, "%s", p.group);
   snprintf(s.record, sizeof s.record, "%s", p.record);
   s.type_index = static_cast<int16_t>(p.type);
-  return assign_data_structs(&s, 0, &Trend->used, ZARN_DRIVER_ID, Trend->fields, Trend->dbinfos,
+  return assign_data_structs(&s, slot, &Trend->used, ZARN_DRIVER_ID, Trend->fields, Trend->dbinfos,
                              Trend->readinfos, Trend->count, TREND_POINTS);
 }
 
@@ -157,12 +157,22 @@ bool BoilerDay(const std::string& formats) {
   return Write(formats + "/BoilerDay");
 }
 
-// The template of single-point trends: one track whose point the viewer fills in.
+// The template of single-point trends: one track whose point, in field slot 3, the viewer
+// fills in.
 bool Dummy(const std::string& install) {
   set_trend_defaults(&Trend, 0);
+  Trend->plot->width = 800;
+  Trend->plot->height = 520;
   GraphRec* g = Trend->plot->graphs[0];
   update_graph_axis_array(g, Trend->fields);
+  Text(g->title, "Тренд точки");
   set_track_defaults(&g->tracks[0], 0, 0, 0, 3, 0);
+  TrakRec* t = g->tracks[0];
+  t->slots[0] = static_cast<int16_t>(Assign(kOut, 3));
+  t->state |= TRS_VISIBLE;
+  t->colour = 0xC00000;
+  t->style = 2;
+  t->line_style = 0;
   update_axis_trak_num_array(g->axes[2], 1, 'a');
   Span(3600);
   return Write(install + "/default/Dummy");

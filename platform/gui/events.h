@@ -317,3 +317,13 @@ int PhQueryCursor(int input_group, PhPoint_t* pos);
 // Where the last pointer press happened, on the console.
 PhPoint_t PtLastPointerPress(void);
 int PhInputGroup(const PhEvent_t* event);
+
+// ---- events sent by the program ----
+// Sends an event into the process's own windows as input from outside is sent: the upper
+// left corner of rects[0] (NULL: of event->rect), on the console, picks the shown widget
+// there; the raw handlers for the event's type of that widget, or of its nearest ancestor
+// that has one, get a copy of the event from the event loop (not from within this call).
+// data is the event's record (a PhPointerEvent_t for the button and motion types, whose pos
+// is made relative to the widget that gets it, a PhKeyEvent_t for keys; NULL: event->data);
+// other types travel without data. 0, or -1 when no widget of the process lies there.
+int PhEventEmit(const PhEvent_t* event, const PhRect_t* rects, const void* data);

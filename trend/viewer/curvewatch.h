@@ -60,7 +60,9 @@ PtWidget* create_online_offline_button(PtWidget* parent, int x, int y);
 PtWidget* create_right_button(PtWidget* parent, int x, int y);
 void switch_online_offline(int on);
 int online_offline_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
-// The drawing widget's events: the online timer and redraws.
+// The drawing widget's events: the online timer, draw events, pointer presses and releases
+// (zoom, cursor, annotation and fitted-line drags, the axis, track and graph menus, the
+// right-button emulation) and the drags they start.
 int trend_raw_event_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 // Reads <trend root>/Formats/<index>; 1 when it was read.
 int chk_trend_file(int index);
@@ -115,6 +117,43 @@ int rtrv_sec_cb(PtWidget*, void*, PtCallbackInfo_t*);
 int rtrv_apply_cb(PtWidget*, void*, PtCallbackInfo_t*);
 int rtrv_cancel_cb(PtWidget*, void*, PtCallbackInfo_t*);
 int rtrv_window_cb(PtWidget*, void*, PtCallbackInfo_t*);
+
+// ---- One point's trend, the tracks' run-time blocks and name rules ---------------------------------
+// The first track of the first graph shows the point of the index (read on PointServer when
+// given, else on the attached server) in field slot 3; with template 1 its scale takes the
+// point's range. A point not found leaves the trend as loaded; names that cannot be read end
+// the program with status -1.
+void set_point_params(int db_index, int dummy);
+// Every track: shown, averaging off, a new averaging block and, for a numeric point, its four
+// alarm-limit lines from the record (colour 0, none drawn, when the point is not found).
+void patch_new_pars();
+// The alarm-limit lines of the graph's tracks in half: erased first when asked, then drawn.
+void draw_alms(GraphRec* graph, int half);
+// Frees the tracks' averaging blocks and alarm-limit lines.
+void free_gadds(GraphRec* graph);
+// Around writing a track: the track as it was before averaging, then put back.
+TrakRec* patch_trak_fwrite1(TrakRec* track);
+TrakRec* patch_trak_fwrite2(TrakRec* track);
+void prt_times(double start, double end);
+// The -D, -G and -R rules (in the order given) applied to the names of every slot in use.
+void subst_name();
+void modify_legend(TrakRec* track, DbInfo* dbinfo, ReadInfo* readinfo, QvField* field);
+// Points the engine's calls at the functions above.
+void install_curvewatch_hooks();
+
+// ---- Pointer interaction, the axis menu and the track menu --------------------------------------
+extern int mode_changed;   // the next draw event redraws everything
+extern PtWidget* TrakAddMenu;
+extern char CancelStr[31];
+extern int TrakDialActive;
+// Makes the axis show the track's scaling and title when it has several tracks and no common
+// scaling, and draws the axis again.
+void axis_current_trak_change(GraphRec* graph, AxisRec* axis, TrakRec* track);
+// Builds TrakAddMenu from trak_add.dial once (nothing, with the reason printed, when missing).
+void setup_trak_dial(PtWidget* parent);
+void trak_add_dial(PtWidget* parent, const PhPoint_t* pos, GraphRec* graph, TrakRec* track);
+void graph_add_dial(PtWidget* parent, const PhPoint_t* pos, GraphRec* graph);
+int gr_type_sel(PtWidget* item, void* data, PtCallbackInfo_t* info);
 
 // The program: 0 (quit, or -C printed), 1 (another instance woken), -1 (start-up failed).
 int curvewatch_main(int argc, char** argv);

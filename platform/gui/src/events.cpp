@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRubberBand>
 #include <QComboBox>
 #include <QScreen>
@@ -496,7 +497,8 @@ class EventFilter : public QObject {
       LeaveCallback();
       return true;
     }
-    // Raw handlers of the widget and, when it has none for this event, its ancestors.
+    // Raw handlers of the widget and, when it has none for this event, its ancestors up to
+    // its own window: a dialog opened over a widget does not give its pointer to that widget.
     unsigned long type = me->type() == QEvent::MouseButtonRelease ? Ph_EV_BUT_RELEASE
                          : me->type() == QEvent::MouseMove
                              ? (me->buttons() ? Ph_EV_PTR_MOTION_BUTTON : Ph_EV_PTR_MOTION_NOBUTTON)
@@ -504,7 +506,10 @@ class EventFilter : public QObject {
     for (PtWidget* t = w; t; t = t->parent) {
       bool wants = false;
       for (const PtRawCallback_t& r : t->raw) wants |= (r.event_mask & type) != 0;
-      if (!wants) continue;
+      if (!wants) {
+        if (t->cls->kind == GuiKind::Window || t->cls->kind == GuiKind::Menu) break;
+        continue;
+      }
       QWidget* tq = t->qw;
       if (!tq) break;
       QPointF local = tq->mapFromGlobal(me->globalPosition());
@@ -1151,6 +1156,63 @@ int PhQueryCursor(int, PhPoint_t* pos) {
 }
 PhPoint_t PtLastPointerPress(void) { return g_last_press; }
 int PhInputGroup(const PhEvent_t*) { return 1; }
+
+int PhEventEmit(const PhEvent_t* event, const PhRect_t* rects, const void* data) {
+  if (!event || !QCoreApplication::instance()) return -1;
+  const PhRect_t place = rects ? *rects : event->rect;
+  const QPoint global(place.ul.x, place.ul.y);
+  const PhPoint_t span{(short)(place.lr.x - place.ul.x), (short)(place.lr.y - place.ul.y)};
+  // The front-most shown window of the process under the point, and its widget there.
+  QWidget* hit = nullptr;
+  const QWidgetList tops = QApplication::topLevelWidgets();
+  for (auto it = tops.rbegin(); it != tops.rend() && !hit; ++it) {
+    QWidget* top = *it;
+    if (!top->isVisible() || !top->geometry().contains(global)) continue;
+    QWidget* child = top->childAt(top->mapFromGlobal(global));
+    hit = child ? child : top;
+  }
+  if (!hit) return -1;
+  PtWidget* w = gui_widget_of(hit);
+  if (!w) return -1;
+  const bool pointer = event->type & (Ph_EV_BUT_PRESS | Ph_EV_BUT_RELEASE | Ph_EV_PTR_MOTION |
+                                      Ph_EV_BUT_REPEAT | Ph_EV_BOUNDARY);
+  if (!data) data = event->data;
+  PhPointerEvent_t pe{};
+  PhKeyEvent_t ke{};
+  if (pointer && data) pe = *static_cast<const PhPointerEvent_t*>(data);
+  if (event->type == Ph_EV_KEY && data) ke = *static_cast<const PhKeyEvent_t*>(data);
+  const bool has_data = data && (pointer || event->type == Ph_EV_KEY);
+  PhEvent_t copy = *event;
+  const QPointer<QObject> guard(hit);
+  // Delivered from the event loop, as input is.
+  QTimer::singleShot(0, qApp, [w, copy, pe, ke, has_data, global, span, guard]() mutable {
+    if (!guard || !gui_alive(w)) return;
+    for (PtWidget* t = w; t; t = t->parent) {
+      bool wants = false;
+      for (const PtRawCallback_t& r : t->raw) wants |= (r.event_mask & copy.type) != 0;
+      if (!wants) continue;
+      if (!t->qw || PtWidgetIsBlocked(t)) return;
+      const QPoint local = t->qw->mapFromGlobal(global);
+      PhEvent_t ev = copy;
+      ev.timestamp = PtEventTime();
+      ev.data = nullptr;
+      if (has_data && copy.type == Ph_EV_KEY) {
+        ev.data = &ke;
+      } else if (has_data) {
+        pe.pos = PhPoint_t{(short)local.x(), (short)local.y()};
+        pe.abs = PhPoint_t{(short)global.x(), (short)global.y()};
+        ev.data = &pe;
+      }
+      ev.rect.ul = PhPoint_t{(short)local.x(), (short)local.y()};
+      ev.rect.lr = PhPoint_t{(short)(local.x() + span.x), (short)(local.y() + span.y)};
+      EnterCallback();
+      gui_deliver_raw(t, &ev);
+      LeaveCallback();
+      return;
+    }
+  });
+  return 0;
+}
 void* PhGetData(const PhEvent_t* ev) { return ev ? ev->data : nullptr; }
 PhRect_t* PhGetRects(PhEvent_t* ev) { return ev ? &ev->rect : nullptr; }
 

@@ -277,6 +277,22 @@ TEST_F(Loop, AskQuestionReturnsTheButtonAndCloseCancels) {
 
 }  // namespace
 
+// A window at 100, 100 of 200 x 100 with two 40 x 40 rectangles at 10, 10 and 70, 10, each
+// with the handler for mask (data: its number 1 or 2).
+PtWidget_t* TwoRects(PtWidget_t* rects[2], unsigned long mask, PtCallbackF_t handler) {
+  PhArea_t area{{100, 100}, {200, 100}};
+  PtArg_t a[1];
+  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+  for (int i = 0; i < 2; ++i) {
+    PhArea_t r{{(short)(10 + 60 * i), 10}, {40, 40}};
+    PtSetArg(&a[0], Pt_ARG_AREA, &r, 0);
+    rects[i] = PtCreateWidget(PtRect, win, 1, a);
+    PtAddEventHandler(rects[i], mask, handler, (void*)(intptr_t)(i + 1));
+  }
+  return win;
+}
+
 // Boundary events: entering and leaving the widgets that ask for them, a label laid over one
 // not taking the pointer away, and the release of a double click carrying two clicks.
 struct Boundary {
@@ -296,18 +312,9 @@ int NoteBoundary(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
 TEST_F(Loop, BoundaryEventsOnEnteringAndLeavingAndTheDoubleClickRelease) {
   Boundary b;
   g_boundary = &b;
-  PhArea_t area{{100, 100}, {200, 100}};
-  PtArg_t a[1];
-  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
-  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
   PtWidget_t* rects[2];
-  for (int i = 0; i < 2; ++i) {
-    PhArea_t r{{(short)(10 + 60 * i), 10}, {40, 40}};
-    PtSetArg(&a[0], Pt_ARG_AREA, &r, 0);
-    rects[i] = PtCreateWidget(PtRect, win, 1, a);
-    PtAddEventHandler(rects[i], Ph_EV_BOUNDARY | Ph_EV_BUT_RELEASE, NoteBoundary,
-                      (void*)(intptr_t)(i + 1));
-  }
+  PtWidget_t* win = TwoRects(rects, Ph_EV_BOUNDARY | Ph_EV_BUT_RELEASE, NoteBoundary);
+  PtArg_t a[1];
   // A label over the first rectangle, as a balloon is.
   PhArea_t over{{20, 20}, {20, 20}};
   PtSetArg(&a[0], Pt_ARG_AREA, &over, 0);
@@ -364,3 +371,114 @@ TEST_F(Loop, RightButtonOnATextFieldRunsItsMenuCallbacks) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Emitted {
+  std::vector<int> who;  // the receiving rectangle (1, 2) per event
+  std::vector<PhPointerEvent_t> pointer;
+  std::vector<PhRect_t> rects;
+};
+Emitted* g_emitted = nullptr;
+
+int NoteEmitted(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
+  g_emitted->who.push_back((int)(intptr_t)data);
+  g_emitted->pointer.push_back(*static_cast<const PhPointerEvent_t*>(info->event->data));
+  g_emitted->rects.push_back(info->event->rect);
+  return Pt_CONTINUE;
+}
+
+}  // namespace
+
+// An event sent by the program reaches the widget at its console position from the event
+// loop, its pointer data made relative to that widget; nowhere in the process's windows: -1.
+TEST_F(Loop, EmittedEventsReachTheWidgetUnderTheirRectangle) {
+  Emitted e;
+  g_emitted = &e;
+  PtWidget_t* rects[2];
+  PtWidget_t* win = TwoRects(rects, Ph_EV_BUT_PRESS | Ph_EV_BUT_RELEASE, NoteEmitted);
+  PtArg_t a[1];
+  // A label inside the second: it has no handler, so the rectangle gets the event.
+  PhArea_t inner{{5, 5}, {10, 10}};
+  PtSetArg(&a[0], Pt_ARG_AREA, &inner, 0);
+  PtCreateWidget(PtLabel, rects[1], 1, a);
+  PtRealizeWidget(win);
+  PtTestWait(50);
+  PhPoint_t origin{};
+  PtWidgetOffset(rects[1], &origin);
+
+  struct Case {
+    const char* name;
+    int dx, dy;            // from the second rectangle's corner on the console
+    unsigned long type;
+    unsigned short button;
+    int who;               // 0: nobody
+  } cases[] = {
+      {"a menu press on the second", 20, 30, Ph_EV_BUT_PRESS, Ph_BUTTON_MENU, 2},
+      {"a release over its label", 7, 7, Ph_EV_BUT_RELEASE, Ph_BUTTON_MENU, 2},
+      {"the first, left of it", -50, 3, Ph_EV_BUT_PRESS, Ph_BUTTON_SELECT, 1},
+      {"outside every window", -2000, -2000, Ph_EV_BUT_PRESS, Ph_BUTTON_MENU, 0},
+  };
+  for (const Case& c : cases) {
+    e = Emitted{};
+    PhEvent_t ev{};
+    ev.type = c.type;
+    ev.num_rects = 1;
+    PhPointerEvent_t pe{};
+    pe.buttons = c.button;
+    pe.click_count = 1;
+    const PhPoint_t at{(short)(origin.x + c.dx), (short)(origin.y + c.dy)};
+    const PhRect_t rect{at, at};
+    EXPECT_EQ(PhEventEmit(&ev, &rect, &pe), c.who ? 0 : -1) << c.name;
+    EXPECT_TRUE(e.who.empty()) << c.name << ": not from within the call";
+    PtTestWait(20);
+    if (!c.who) {
+      EXPECT_TRUE(e.who.empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(e.who.size(), 1u) << c.name;
+    EXPECT_EQ(e.who[0], c.who) << c.name;
+    const int x = c.who == 2 ? c.dx : c.dx + 60;
+    EXPECT_EQ(e.pointer[0].pos.x, x) << c.name;
+    EXPECT_EQ(e.pointer[0].pos.y, c.dy) << c.name;
+    EXPECT_EQ(e.pointer[0].buttons, c.button) << c.name;
+    EXPECT_EQ(e.rects[0].ul.x, x) << c.name;
+  }
+  PtDestroyWidget(win);
+  g_emitted = nullptr;
+}
+
+// A dialog window opened over a widget with raw handlers: its button gets the click, the
+// widget under it nothing.
+TEST_F(Loop, ADialogOverARawWidgetKeepsItsPointer) {
+  PhArea_t area{{100, 100}, {300, 200}};
+  PtArg_t a[2];
+  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+  const PhArea_t all{{0, 0}, {300, 200}};
+  PtSetArg(&a[0], Pt_ARG_AREA, &all, 0);
+  PtWidget_t* raw = PtCreateWidget(PtRaw, win, 1, a);
+  int raw_events = 0, activated = 0;
+  PtAddEventHandler(raw, Ph_EV_BUT_PRESS | Ph_EV_BUT_RELEASE, [](PtWidget_t*, void* n, PtCallbackInfo_t*) -> int {
+    ++*static_cast<int*>(n);
+    return Pt_CONTINUE;
+  }, &raw_events);
+  PtRealizeWidget(win);
+  const PhArea_t at{{150, 150}, {120, 60}};
+  PtSetArg(&a[0], Pt_ARG_AREA, &at, 0);
+  PtWidget_t* dialog = PtCreateWidget(PtWindow, raw, 1, a);
+  PtSetArg(&a[0], Pt_ARG_TEXT_STRING, "OK", 0);
+  PtWidget_t* button = PtCreateWidget(PtButton, dialog, 1, a);
+  PtAddCallback(button, Pt_CB_ACTIVATE, [](PtWidget_t*, void* n, PtCallbackInfo_t*) -> int {
+    ++*static_cast<int*>(n);
+    return Pt_CONTINUE;
+  }, &activated);
+  PtRealizeWidget(dialog);
+  PtTestWait(30);
+  PtTestClick(button);
+  EXPECT_EQ(activated, 1);
+  EXPECT_EQ(raw_events, 0);
+  PtTestClickAt(raw, 10, 10, Ph_BUTTON_SELECT, 1);
+  EXPECT_EQ(raw_events, 2) << "the widget's own press and release";
+  PtDestroyWidget(win);
+}

@@ -83,6 +83,7 @@ void open_trend(PtCallbackInfo_t*) {
   p->width = w;
   p->height = h;
   p->page = page;
+  patch_new_pars();
   OnlineUpdateRate = Trnd_ptr->rtrv.update_rate > 0.01 ? Trnd_ptr->rtrv.update_rate : 250;
   if (TrendWindow) update_plot_window(TrendWindow, p->flags, TrendName);
   redraw_whole_trend();

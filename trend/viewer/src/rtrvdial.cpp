@@ -472,7 +472,10 @@ int disp_rtrv_parms_dial(PtWidget* parent, const char* picture, const char* titl
   bool ok = window != nullptr;
   if (ok) {
     PtSetParentWidget(window);
-    ok = create(db, kPane, 0, nullptr) && create(db, kButtons, 0, nullptr);
+    // The pane, a container, becomes the current parent: the buttons' group is the window's.
+    ok = create(db, kPane, 0, nullptr);
+    PtSetParentWidget(window);
+    ok = ok && create(db, kButtons, 0, nullptr);
     if (ok) {
       PtSetParentWidget(W(kButtons));
       ok = create(db, kApply, 0, nullptr) && create(db, kCancel, 0, nullptr);

@@ -172,6 +172,7 @@ int curvewatch_main(int argc, char** argv) {
   PtInit(nullptr);
   if (Qvbuild_font_list(nullptr) == 0) return fail();
   // 15-17: the trend, its default window and the update period.
+  install_curvewatch_hooks();
   bool read = false;
   if (PointIndex) read = chk_trend_file(PointIndex);
   if (!read) {
@@ -184,6 +185,7 @@ int curvewatch_main(int argc, char** argv) {
   }
   Trnd_ptr = Trend;
   if (!update_rtrv_params_from_args(nullptr, 0)) return fail();
+  patch_new_pars();
   if (OnlineUpdateRate > 0.01)
     Trend->rtrv.update_rate = OnlineUpdateRate;
   else

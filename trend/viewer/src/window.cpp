@@ -178,7 +178,10 @@ PtWidget* create_trend_draw_region(PtWidget* window) {
   }
   create_trend_popup_menu(TrendWidget);
   if (TrendPopupMenu) PtAddEventHandler(TrendWidget, Ph_EV_BUT_RELEASE, trend_menu_button_cb, TrendPopupMenu);
-  PtAddEventHandler(TrendWidget, Ph_EV_TIMER, trend_raw_event_cb, TrendWidget);
+  PtAddEventHandler(TrendWidget,
+                    Ph_EV_BUT_RELEASE | Ph_EV_BUT_PRESS | Ph_EV_PTR_MOTION | Ph_EV_BOUNDARY |
+                        Ph_EV_EXPOSE | Ph_EV_DRAG | Ph_EV_TIMER,
+                    trend_raw_event_cb, TrendWidget);
   if (!HardcopyOnly) PtRealizeWidget(TrendWidget);
   TrendRid = PtWidgetRid(TrendWidget);
   if (EmbeddedPlot) PtSetResource(TrendWidget, Pt_ARG_REGION_HANDLE, TrendWidget, 0);
@@ -192,6 +195,7 @@ PtWidget* create_trend_draw_region(PtWidget* window) {
     if (RightButtonMouse && !HardcopyOnly) PtRealizeWidget(RightButtonMouse);
   }
   PgSetRegionCx(PgDefaultContext(), TrendRid);
+  setup_trak_dial(TrendWidget);
   return TrendWidget;
 }
 
@@ -242,19 +246,6 @@ int online_offline_cb(PtWidget* widget, void*, PtCallbackInfo_t*) {
   if (PlotUserMode) return Pt_CONTINUE;
   const int state = PtGetLong(widget, Pt_ARG_ONOFF_STATE) ? 1 : 0;
   if (state != OnlineOperation) switch_online_offline(state);
-  return Pt_CONTINUE;
-}
-
-int trend_raw_event_cb(PtWidget*, void*, PtCallbackInfo_t* info) {
-  const PhEvent_t* ev = info ? info->event : nullptr;
-  if (!ev || ev->type != Ph_EV_TIMER) return Pt_CONTINUE;
-  if (!PlotUserMode && OnlineOperation && Trnd_ptr) {
-    McStart();
-    realtime_trak_data_update(&Trnd_ptr->dbndx, Trnd_ptr->fields, Trnd_ptr->readinfos,
-                              Trnd_ptr->dbinfos);
-    McStop();
-  }
-  if (OnlineOperation) arm_timer();
   return Pt_CONTINUE;
 }
 

@@ -25,80 +25,10 @@
 #include "trend/engine/tests/trend_fixture.h"
 #include "trend/engine/trendcontrols.h"
 #include "trend/engine/trendfile.h"
+#include "trend/viewer/tests/curvewatch_fixture.h"
 
 namespace drivers_test {
 namespace {
-
-bool Ghosted(PtWidget_t* w) { return w && (PtWidgetFlags(w) & Pt_GHOST); }
-std::string Text(int number) {
-  char cp[129] = "";
-  Qvmsgtxt(number, cp, nullptr, 128);
-  return Cp866ToUtf8(cp);
-}
-
-// The demo installation as run directory; a window as parent.
-class CurveWatchGui : public TrendEnv {
- protected:
-  void SetUp() override {
-    TrendEnv::SetUp();
-    ASSERT_EQ(PtInit("popup_test"), 0);
-    snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s/demo/install", DOVREL_SOURCE_DIR);
-    snprintf(PW_exec_name, sizeof PW_exec_name, "CurveWatch");
-    reset_curvewatch_options();
-  }
-  void TearDown() override {
-    if (TrendPopupMenu) PtDestroyWidget(TrendPopupMenu);
-    TrendPopupMenu = nullptr;
-    if (TrendWindow) PtDestroyWidget(TrendWindow);
-    TrendWindow = TrendWidget = nullptr;
-    OnlineOfflineButton = RightButtonMouse = nullptr;
-    PlotUserMode = 0;
-    PtTestWait(10);
-    McDestroy();
-    reset_curvewatch_options();
-    PW_Run_Dir[0] = PW_Root_Dir[0] = '\0';
-    TrendEnv::TearDown();
-  }
-  // The trend of FLOW over the last hour in a window of its own with its menu.
-  void Open() {
-    ASSERT_NO_FATAL_FAILURE(StartTrend(PhArea_t{{10, 10}, {121, 101}}));
-    ASSERT_GT(Make("FLOW", Image(1, kHist).f64(336, 100)), 0);
-    Window(t0_, t0_ + 3600, 60, 0x01);
-    Track(0, "FLOW", 3);
-    PlotRec* p = Trend->plot;
-    p->width = 400;
-    p->height = 300;
-    p->page = PhArea_t{{0, 0}, {400, 300}};
-    const PhArea_t area{{0, 0}, {400, 300}};
-    AllowOnlineOperation = 1;
-    OnlineOperation = 0;
-    TrendWindow = create_trend_window(&area);
-    ASSERT_TRUE(TrendWindow);
-    PtRealizeWidget(TrendWindow);
-    set_plot_areas(p);
-    ASSERT_TRUE(create_trend_draw_region(TrendWindow));
-    ASSERT_TRUE(TrendPopupMenu) << "the menu from the installation's list";
-    McInit(TrendWidget);
-    McStop();
-    PtTestWait(20);
-  }
-  PtWidget_t* Item(const char* tag) { return QvFindTaggedItem(TrendPopupMenu, tag, 0); }
-  // The menu's item of tag chosen, the operator acting on the dialog that it opens.
-  void Choose(const char* tag, const char* window = nullptr,
-              std::function<void(PtWidget_t*)> act = nullptr) {
-    qvtest::Operator op{window, std::move(act)};
-    const unsigned timer = window ? PtAppAddTimer(20, 20, qvtest::Act, &op) : 0;
-    PtCallbackInfo_t info{};
-    PhEvent_t ev{};
-    PhPointerEvent_t pe{};
-    ev.type = Ph_EV_BUT_RELEASE;
-    ev.data = &pe;
-    info.event = &ev;
-    file_popup_menu_cb(Item(tag), nullptr, &info);
-    if (timer) PtAppRemoveTimer(timer);
-    if (window) EXPECT_TRUE(op.done) << tag;
-  }
-};
 
 TEST_F(CurveWatchGui, MenuItemStates) {
   ASSERT_NO_FATAL_FAILURE(Open());
@@ -154,7 +84,7 @@ TEST_F(CurveWatchGui, OnlyTheMenuButtonOpensTheMenu) {
   ASSERT_NO_FATAL_FAILURE(Open());
   const PhArea_t& d = Trend->plot->graphs[0]->data[0];
   Trend->plot->current_graph = 3;
-  PtTestClickAt(TrendWidget, d.pos.x + 20, d.pos.y + 20, Ph_BUTTON_SELECT, 1);
+  PtTestRelease(TrendWidget, d.pos.x + 20, d.pos.y + 20, Ph_BUTTON_SELECT);
   EXPECT_FALSE(PtMenuIsUp(TrendPopupMenu));
   EXPECT_EQ(Trend->plot->current_graph, 3);
   PtTestClickAt(TrendWidget, d.pos.x + 20, d.pos.y + 20, Ph_BUTTON_MENU, 1);
@@ -279,12 +209,33 @@ TEST_F(CurveWatchGui, SaveAndOpen) {
   Choose("SAVE");
   EXPECT_EQ(ts::ReadFile(root / "Formats/12"), saved);
   PointIndex = 0;
-  // OPEN keeps the window's geometry.
+  // The file reads back as the trend it was.
+  const RtrvParams window = *Trend->plot->graphs[0]->rtrv[0];
+  ASSERT_TRUE(read_trend_file((root / "Formats/Flow").c_str())) << PW_err_msg;
+  Trnd_ptr = Trend;
+  GraphRec* read = Trend->plot->graphs[0];
+  ASSERT_TRUE(read && read->tracks[0] && read->rtrv[0]);
+  EXPECT_DOUBLE_EQ(read->rtrv[0]->window_start, window.window_start);
+  EXPECT_DOUBLE_EQ(read->rtrv[0]->window_stop, window.window_stop);
+  const QvField* f = trend_slot_field(Trend->fields, read->tracks[0]->slots[0]);
+  ASSERT_TRUE(f && f->dbinfo);
+  EXPECT_STREQ(f->dbinfo->record, "FLOW");
+  // SAVEAS asks for the name even when the trend has one.
   ts::TempDir run;
   ASSERT_EQ(system(("mkdir -p " + (run / "Pict")).c_str()), 0);
   ts::WriteFile(run / "Pict/Qvfile_select_window.wgtd",
                 ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/toolkit/pict/Qvfile_select_window.wgtd"));
   snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run.path().c_str());
+  Choose("SAVEAS", "Qvfile_select_window", [](PtWidget_t* w) {
+    PtWidget_t* name = PtTestFind(w, "file_select_name");
+    EXPECT_STREQ(PtTestText(name), "Flow");
+    PtTestKey(name, Pk_End, 0);
+    PtTestType(name, "2");
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+  });
+  EXPECT_STREQ(TrendName, "Flow2");
+  EXPECT_FALSE(ts::ReadFile(root / "Formats/Flow2").empty());
+  // OPEN keeps the window's geometry.
   Trend->plot->x = 33;
   Trend->plot->width = 410;
   Choose("OPEN", "Qvfile_select_window", [](PtWidget_t* w) {
@@ -292,7 +243,13 @@ TEST_F(CurveWatchGui, SaveAndOpen) {
   });
   EXPECT_EQ(Trend->plot->x, 33);
   EXPECT_EQ(Trend->plot->width, 410);
-  EXPECT_STREQ(TrendName, "Flow");
+  EXPECT_STREQ(TrendName, "Flow2") << "the trend named in the selector";
+}
+
+TEST_F(CurveWatchGui, QuitEndsWithStatusOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ASSERT_NO_FATAL_FAILURE(Open());
+  EXPECT_EXIT(Choose("QUIT"), ::testing::ExitedWithCode(1), "");
 }
 
 TEST_F(CurveWatchGui, ResizeLaysThePageOutAgain) {
@@ -369,6 +326,18 @@ TEST_F(RetrievalDialog, OneAtATimeAndItsEnds) {
   int second = -1;
   bool blocked = false;
   EXPECT_EQ(Dialog(&r, "", units, 0, [&](PtWidget_t* w) {
+              // Apply and Cancel lie in the window, below the pane.
+              PtWidget_t* buttons = PtTestFind(w, "rtrv_buttons");
+              EXPECT_EQ(PtWidgetParent(buttons), w);
+              PhArea_t area{}, window{};
+              PtWidgetArea(buttons, &area);
+              PtWidgetArea(w, &window);
+              EXPECT_LE(area.pos.y + area.size.h, window.size.h);
+              EXPECT_LE(area.pos.x + area.size.w, window.size.w);
+              bool text = false;  // the button's dark text crosses its middle row
+              for (int x = area.pos.x; x < area.pos.x + 130 && !text; ++x)
+                text = (PtTestPixel(w, x, area.pos.y + area.size.h / 2) & 0xFF) < 0x60;
+              EXPECT_TRUE(text) << "the Apply button is drawn in the window";
               second = disp_rtrv_parms_dial(parent_, nullptr, nullptr, nullptr, &r, "", units, 0);
               blocked = ParentBlocked();
               Numeric(PtTestFind(w, "rtrtrv_interval"), 30);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/access.h"
+#include "client/records.h"
 #include "platform/gui/events.h"
 #include "platform/gui/image.h"
 #include "platform/gui/resources.h"
@@ -278,6 +279,12 @@ TEST_F(CurveWatchProgram, TheDemoTrends) {
     EXPECT_EQ(Run({"-f", name, "-C", "-F", out, "-O"}, trends.path()), 0) << name;
     EXPECT_EQ(ts::ReadFile(out).substr(0, 2), "BM") << name;
   }
+  // The trend of one point from the installation's template.
+  const int index = static_cast<int>(CSGetIndex(kServer, "PLANT", 1, "FLOW") & 0xFFFF);
+  ASSERT_GT(index, 0);
+  const std::string out = root_ / "point.bmp";
+  EXPECT_EQ(Run({"-i", std::to_string(index), "-J", kServer, "-C", "-F", out, "-O"}, trends.path()), 0);
+  EXPECT_EQ(ts::ReadFile(out).substr(0, 2), "BM");
 }
 
 TEST_F(CurveWatchProgram, OneInstanceOfATrend) {

@@ -1,14 +1,17 @@
-// curvewatch_shot <source dir> <trend> [menu|rtrv|axis|trak|avg] <png>: CurveWatch's window on
+// curvewatch_shot <source dir> <trend> [menu|rtrv|zoom|axis|trak|avg] <png>: CurveWatch's window on
 // one of the demo's trends, drawn from the history of a server on the demo plant (two days of
 // made-up history) in a temporary tree, rendered headless for the screenshots; with "menu" its
 // open pop-up menu, with "rtrv" the retrieval window dialog over it, with "axis" the dialog of
 // the first graph's Y1 axis, with "trak" the track dialog opened from it, with "avg" the first
-// track shown as hourly averages.
+// track shown as hourly averages, with "zoom" zoomed by a band with the alarm-limit lines
+// shown. A trend named <group>.<record> is that point's own trend (options -i and -J).
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "client/records.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
@@ -77,8 +80,14 @@ void Average() {
 
 // Renders the trend window once the first picture is shown, then leaves the main loop.
 int RenderThenQuit(void*, unsigned) {
-  static bool busy = false;  // the timer fires again while this waits
-  if (busy || !TrendWindow || !PtTestIsVisible(TrendWindow)) return Pt_CONTINUE;
+  static bool done = false, busy = false;
+  if (busy) return Pt_CONTINUE;
+  if (done) {
+    // Again until the main loop runs: the first picture may still be on its way.
+    PtMainLoopQuit();
+    return Pt_CONTINUE;
+  }
+  if (!TrendWindow || !PtTestIsVisible(TrendWindow)) return Pt_CONTINUE;
   busy = true;
   PtTestWait(100);
   if (g_mode == "menu" && TrendPopupMenu) {
@@ -87,6 +96,21 @@ int RenderThenQuit(void*, unsigned) {
     PtTestWait(100);
     g_status = PtTestRender(TrendPopupMenu, g_out) == 0 ? 0 : 1;
     PtUnrealizeWidget(TrendPopupMenu);
+  } else if (g_mode == "zoom" && TrendPopupMenu) {
+    // The middle of the window zoomed by a band dragged over it, every alarm-limit line shown.
+    file_popup_menu_cb(QvFindTaggedItem(TrendPopupMenu, "ZOOM", 0), nullptr, nullptr);
+    GraphRec* g = Trnd_ptr->plot->graphs[0];
+    const PhArea_t& d = g->data[0];
+    const int x0 = d.pos.x + d.size.w * 3 / 10, x1 = d.pos.x + d.size.w * 7 / 10;
+    PtTestPress(TrendWidget, x0, d.pos.y + 1, Ph_BUTTON_SELECT);
+    PtTestMove(TrendWidget, x1, d.pos.y + d.size.h - 2, Ph_BUTTON_SELECT);
+    PtTestRelease(TrendWidget, x1, d.pos.y + d.size.h - 2, Ph_BUTTON_SELECT);
+    PtTestWait(100);
+    for (TrakRec* t : g->tracks)
+      if (t) t->state |= TRS_ALARM_LINES;
+    redraw_whole_trend();
+    PtTestWait(100);
+    g_status = PtTestRender(TrendWindow, g_out) == 0 ? 0 : 1;
   } else if (g_mode == "rtrv" && TrendPopupMenu) {
     PtAppAddTimer(100, 100, RenderDialog, &kRtrv);
     file_popup_menu_cb(QvFindTaggedItem(TrendPopupMenu, "RTRV", 0), nullptr, nullptr);
@@ -102,15 +126,18 @@ int RenderThenQuit(void*, unsigned) {
     if (g_mode == "avg") Average();
     g_status = PtTestRender(TrendWindow, g_out) == 0 ? 0 : 1;
   }
+  done = true;
+  busy = false;
   PtMainLoopQuit();
-  return Pt_END;
+  return Pt_CONTINUE;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 5) {
-    fprintf(stderr, "usage: curvewatch_shot <source dir> <trend> [menu|rtrv|axis|trak|avg] <png>\n");
+    fprintf(stderr, "usage: curvewatch_shot <source dir> <trend> [menu|rtrv|zoom|axis|trak|avg] <png>
+");
     return 2;
   }
   const std::string src = argv[1];
@@ -138,7 +165,8 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dial);
   for (const char* name : {"CurveWatch_popup.dial", "TrendEmbed_popup.dial", "rtrv_spans.dial",
                            "scale_type.dial", "scale_method.dial", "trak_type.dial",
-                           "fit_method.dial", "trak_dassign.dial"})
+                           "fit_method.dial", "trak_dassign.dial", "axis_edit.dial",
+                           "trak_add.dial"})
     WriteFile(dial + name, ReadFile(src + "/demo/install/Dial/CurveWatch/" + name));
   dovrel::test::Child make(dovrel::test::BinPath("DemoTrends"), {trends, demo.mvr(), "Demo"});
   if (make.Wait(60000) != 0) {
@@ -148,8 +176,17 @@ int main(int argc, char** argv) {
   setenv("TRNDPATH", trends.c_str(), 1);
   PtInit("CurveWatch");
   PtAppAddTimer(300, 200, RenderThenQuit, nullptr);
-  const char* args[] = {"CurveWatch", "-f", argv[2], "-O", "-X", "0", "-Y", "0", "-T", "3"};
-  curvewatch_main(10, const_cast<char**>(args));
+  // A point's trend: -i with the index of the point named group.record, -J the server.
+  std::string index;
+  const char* point = argv[2];
+  if (const char* dot = strchr(point, '.')) {
+    const std::string group(point, dot);
+    index = std::to_string(CSGetIndex("Demo", group.c_str(), 1, dot + 1) & 0xFFFF);
+  }
+  const char* args[] = {"CurveWatch", "-f", point, "-O", "-X", "0", "-Y", "0", "-T", "3"};
+  const char* point_args[] = {"CurveWatch", "-i", index.c_str(), "-J", "Demo", "-O", "-X", "0", "-Y", "0"};
+  if (index.empty()) curvewatch_main(10, const_cast<char**>(args));
+  else curvewatch_main(10, const_cast<char**>(point_args));
   demo.Stop();
   if (g_status != 0) fprintf(stderr, "curvewatch_shot: nothing rendered to %s\n", g_out);
   return g_status;

@@ -1,0 +1,383 @@
+// The trend of one point named by its index, the run-time blocks of every track (alarm-limit
+// lines, averaging block), drawing the alarm-limit lines, keeping averaging out of saved trend
+// files, and the replacement rules for the names of the points a trend shows.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "client/ByteOrder.h"
+#include "client/RecordHeader.h"
+#include "client/records.h"
+#include "client/serverlist.h"
+#include "client/transport.h"
+#include "platform/gui/draw.h"
+#include "toolkit/qvargs.h"
+#include "toolkit/qvconv.h"
+#include "toolkit/qvnames.h"
+#include "trend/engine/trenddraw.h"
+#include "trend/engine/trendavg.h"
+#include "trend/viewer/curvewatch.h"
+
+namespace {
+
+// The point's record as the server returns it.
+uint8_t rec[64000];
+
+// Offsets in the record.
+constexpr size_t kIndex = 0, kType = 2, kValue = 12, kFlags = 20, kAlarmData = 272, kUnits = 288,
+                 kStateBits = 290, kStateTexts = 294, kRawLow = 312, kRawHigh = 320,
+                 kEuLow = 328, kEuHigh = 336, kLimit1 = 376, kColour1 = 416, kStateColours = 464;
+constexpr uint32_t kHistorised = 0x1800;
+constexpr uint8_t kDbiHistorised = 0x02;
+
+// Copies n characters of the record from at, terminated.
+void record_text(char* out, size_t at, size_t n) {
+  memcpy(out, rec + at, n);
+  out[n] = '\0';
+}
+
+void set_text(char* out, size_t size, const char* text) {
+  const size_t n = strnlen(text, size - 1);
+  memcpy(out, text, n);
+  out[n] = '\0';
+}
+
+// The legend-source bits: the track's word after its two flag bytes, without its lowest bit.
+uint16_t source_word(const TrakRec* t) { return LeGetU16(t->program_flags); }
+void set_source_bits(TrakRec* t, uint16_t bits) {
+  LePutU16(t->program_flags, 0, static_cast<uint16_t>((source_word(t) & 1) | (bits << 1)));
+}
+
+// The rules of a list option in the order given (the list holds the newest first).
+std::vector<const char*> rules_of(const ClArgNode* list) {
+  std::vector<const char*> rules;
+  for (; list; list = list->next)
+    if (list->text) rules.insert(rules.begin(), list->text);
+  return rules;
+}
+
+// The axis title "<record>, <units>", or the record name alone.
+void axis_title(AxisRec* axis, const char* record, const QvField* field) {
+  if (!axis) return;
+  if (field && field->units[0])
+    snprintf(axis->title.text, sizeof axis->title.text, "%.40s, %.38s", record, field->units);
+  else
+    set_text(axis->title.text, sizeof axis->title.text, record);
+}
+
+// A new averaging block: no saved style, its value index owning its points.
+AvgInfo* new_averaging() {
+  auto* a = static_cast<AvgInfo*>(calloc(1, sizeof(AvgInfo)));
+  if (!a) return nullptr;
+  a->saved_style = -1;
+  a->values.flags = 0x01;
+  a->values.allocated = TREND_POINTS;
+  a->values.array = a->value_points;
+  a->current = a->pixels[0];
+  a->previous = a->pixels[1];
+  return a;
+}
+
+// The remembered state of the track being written.
+TrakRec* g_written = nullptr;
+uint8_t g_written_style = 0;
+uint8_t g_written_bit = 0;
+
+}  // namespace
+
+void set_point_params(int db_index, int dummy) {
+  TrendRec* T = Trend;
+  GraphRec* g = T && T->plot ? T->plot->graphs[0] : nullptr;
+  TrakRec* t = g ? g->tracks[0] : nullptr;
+  if (!t) return;
+  constexpr int slot = 3;
+  t->slots[0] = slot;
+  QvField* F = T->fields[slot - 1];
+  DbInfo* D = T->dbinfos[slot - 1];
+  ReadInfo* R = T->readinfos[slot - 1];
+  if (!F || !D || !R) {
+    printf("Point not found in DB\n");
+    return;
+  }
+  set_text(D->server, sizeof D->server, PointServer);
+  set_text(R->server, 13, PointServer);
+  // The record by index, on the point's server when one is named.
+  const char* server = PointServer[0] ? PointServer : _GszServerName;
+  auto read = [&](int type) {
+    uint16_t index = static_cast<uint16_t>(db_index);
+    const int length = ZarnSizeof(type);
+    if (length <= 0 || length > static_cast<int>(sizeof rec)) return 0;
+    return PointServer[0] ? CSQuery(7, PointServer, nullptr, type, nullptr, &index, nullptr, length, rec)
+                          : DbQuery(7, nullptr, type, nullptr, &index, nullptr, length, rec);
+  };
+  printf("idx =%d %d\n", LeGetU16(rec, kIndex), db_index);
+  printf("%s\n", _GszServerName);
+  int status = read(1);
+  if (status != 1) {
+    // A record shorter than a numeric one is read at its own size.
+    int type = 0;
+    if (GetRecInfo(server, db_index, &type, nullptr, nullptr, nullptr) == 1 && type != 1) status = read(type);
+  }
+  if (status != 1) {
+    printf("Point not found in DB\n");
+    return;
+  }
+  const int type = LeGetU16(rec, kType);
+  printf("idx=%d  type=%d\n", LeGetU16(rec, kIndex), type);
+  if (GetRecInfo(server, db_index, nullptr, D->group, D->record, nullptr) != 1) {
+    printf("Unable to get rec info\n");
+    exit(-1);
+  }
+  snprintf(TrendName, sizeof TrendName, "%.22s : %.23s", D->group, D->record);
+  D->db_index = R->db_index = LeGetU16(rec, kIndex);
+  D->rec_type = R->rec_type = static_cast<uint16_t>(type);
+  D->rec_u272 = LeGetU32(rec, kAlarmData);
+  D->rec_u276 = LeGetU32(rec, kAlarmData + 4);
+  for (int i = 0; i < 4; ++i) D->rec_u280[i] = LeGetU16(rec, kAlarmData + 8 + 2 * size_t(i));
+  if (LeGetU32(rec, kFlags) & kHistorised) D->status |= kDbiHistorised;
+  else D->status &= static_cast<uint8_t>(~kDbiHistorised);
+  t->state |= TRS_VISIBLE;
+  AxisRec* axis = g->axes[2];
+  if (type == 1) {
+    record_text(F->units, kUnits, 80);
+    D->raw_low = LeGetF64(rec, kRawLow);
+    D->raw_high = LeGetF64(rec, kRawHigh);
+    D->range_low = LeGetF64(rec, kEuLow);
+    D->range_high = LeGetF64(rec, kEuHigh);
+    D->cur_value = LeGetF64(rec, kValue);
+    R->data_min = R->data_max = 0;
+    t->dependent.method = 0;
+    if (dummy) {
+      t->dependent.user_min = D->range_low;
+      t->dependent.user_max = D->range_high;
+    }
+    if (axis) axis->major = 4;
+  } else if (type == 2) {
+    const int bits = std::min<int>(LeGetU16(rec, kStateBits), 16);
+    const double states = std::ldexp(1.0, bits);
+    D->raw_low = 0;
+    D->raw_high = states - 1;
+    D->range_low = -1;
+    D->range_high = states;
+    D->raw_value = 0;
+    D->width = 20;
+    D->precision = 0;
+    D->state_count = 8;
+    for (int j = 0; j < 8; ++j) {
+      record_text(D->state_text[j], kStateTexts + 21 * size_t(j), 20);
+      D->state_colour[j] = LeGetI32(rec, kStateColours + 4 * size_t(j));
+    }
+    R->state_count = 8;
+    memset(t->mask.text, 'X', 20);
+    t->mask.text[20] = '\0';
+    t->dependent.flags |= SCL_DISCRETE;
+    t->dependent.method = 0;
+    if (dummy) {
+      t->dependent.user_min = -1;
+      t->dependent.user_max = states;
+    }
+    if (axis) {
+      axis->flags &= static_cast<uint8_t>(~AX_GRID);
+      axis->major = static_cast<int32_t>(states) + 1;
+    }
+  } else {
+    F->units[0] = '\0';
+  }
+  set_text(t->legend.text, sizeof t->legend.text, D->record);
+  axis_title(axis, D->record, F);
+  set_text(F->rec_name, sizeof F->rec_name, D->record);
+}
+
+void patch_new_pars() {
+  TrendRec* T = Trend;
+  if (!T || !T->plot) return;
+  for (GraphRec* g : T->plot->graphs) {
+    if (!g) continue;
+    for (TrakRec* t : g->tracks) {
+      if (!t) continue;
+      t->state |= TRS_VISIBLE | TRS_UPDATED;
+      t->state &= static_cast<uint8_t>(~(TRS_AVERAGES_PENDING | TRS_AVERAGING));
+      free(t->averaging);
+      t->averaging = new_averaging();
+      if (!t->averaging) {
+        printf("init_trak_def_app: failed to alloc memory\n");
+        exit(1);
+      }
+      free(t->alarm_lines[0]);
+      for (void*& line : t->alarm_lines) line = nullptr;
+      const int slot = t->slots[0];
+      if (slot < 1 || slot > T->count) continue;
+      QvField* F = T->fields[slot - 1];
+      DbInfo* D = T->dbinfos[slot - 1];
+      ReadInfo* R = T->readinfos[slot - 1];
+      if (!R || R->rec_type != 1 || !D) continue;
+      const int length = ZarnSizeof(1);
+      bool found = length > 0 && length <= static_cast<int>(sizeof rec) &&
+                   CSQuery(6, D->server, D->group, 1, D->record, &D->db_index, nullptr, length, rec) == 1;
+      if (!found) {
+        printf("Point (s/g/n): %s/%s/%s not found\n", D->server, D->group, D->record);
+        D->db_index = 0;
+      }
+      auto* lines = static_cast<TrakAlarmLine*>(calloc(4, sizeof(TrakAlarmLine)));
+      if (!lines) {
+        printf("patch_new_pars: failed to alloc memory\n");
+        exit(1);
+      }
+      for (int k = 0; k < 4; ++k) {
+        t->alarm_lines[k] = &lines[k];
+        if (!found) continue;
+        double limit = LeGetF64(rec, kLimit1 - 8 * size_t(k));
+        if (F && F->transform_type) limit = convert_value(&limit, F, (R->flags1 & 0x10) ? 1 : 0, 0);
+        lines[k].limit = limit;
+        lines[k].colour = LeGetI32(rec, kColour1 - 4 * size_t(k));
+      }
+    }
+  }
+}
+
+void draw_alms(GraphRec* graph, int half) {
+  if (!graph) return;
+  for (TrakRec* t : graph->tracks) {
+    if (!t || t->half != half) continue;
+    auto draw = [&](bool erase) {
+      for (void* p : t->alarm_lines) {
+        const auto* line = static_cast<const TrakAlarmLine*>(p);
+        if (!line || !line->colour) continue;
+        if (!erase) PgSetStrokeColor(static_cast<PgColor_t>(line->colour));
+        PgDrawILine(line->x1, line->y1, line->x2, line->y2);
+      }
+    };
+    if (t->state & TRS_ERASE_ALARM_LINES) {
+      PgSetStrokeColor(graph->data_background);
+      PgSetStrokeDash(nullptr, 0, 0x10000);
+      PgSetStrokeWidth(1);
+      draw(true);
+      t->state &= static_cast<uint8_t>(~TRS_ERASE_ALARM_LINES);
+    }
+    if (t->state & TRS_ALARM_LINES) draw(false);
+  }
+}
+
+void free_gadds(GraphRec* graph) {
+  printf("free_gadds\n");
+  if (!graph) return;
+  for (TrakRec* t : graph->tracks) {
+    if (!t) continue;
+    free(t->averaging);
+    t->averaging = nullptr;
+    free(t->alarm_lines[0]);
+    for (void*& line : t->alarm_lines) line = nullptr;
+  }
+}
+
+TrakRec* patch_trak_fwrite1(TrakRec* track) {
+  g_written = nullptr;
+  auto* a = track ? static_cast<AvgInfo*>(track->averaging) : nullptr;
+  if (!a || !(track->state & TRS_AVERAGING)) return track;
+  g_written = track;
+  g_written_style = track->style;
+  g_written_bit = track->state & TRS_AVERAGING;
+  track->state &= static_cast<uint8_t>(~TRS_AVERAGING);
+  if (a->saved_style >= 0) track->style = static_cast<uint8_t>(a->saved_style);
+  return track;
+}
+
+TrakRec* patch_trak_fwrite2(TrakRec* track) {
+  if (!track || track != g_written) return track;
+  track->style = g_written_style;
+  track->state |= g_written_bit;
+  g_written = nullptr;
+  return track;
+}
+
+void prt_times(double start, double end) {
+  auto clock_time = [](double when, char* out) {
+    const time_t t = static_cast<time_t>(when);
+    char text[32] = "";
+    ctime_r(&t, text);
+    set_text(out, 9, strlen(text) >= 19 ? text + 11 : "");
+  };
+  char a[9], b[9];
+  clock_time(start, a);
+  clock_time(end, b);
+  printf("(%s,%s]\n", a, b);
+}
+
+void modify_legend(TrakRec* track, DbInfo* dbinfo, ReadInfo*, QvField* field) {
+  if (!track || !(track->flags & TRK_LEGEND) || !(track->flags & TRK_AUTO_LEGEND)) return;
+  if (track->state & 0x01) {
+    if (!dbinfo || !dbinfo->group[0] || !dbinfo->record[0]) return;
+    dbinfo->db_index = 0;
+    if (!_GstDbRec) {
+      printf("Programmer's error - _GstDbRec is NULL\n");
+      return;
+    }
+    const int type = dbinfo->rec_type;
+    if (DbQuery(6, dbinfo->group, type, dbinfo->record, &dbinfo->db_index, nullptr, ZarnSizeof(type),
+                _GstDbRec) != 1) {
+      printf("Point %s/%s not found in DB\n", dbinfo->group, dbinfo->record);
+      return;
+    }
+    if (type == 1 && field) {
+      memcpy(field->units, _GstDbRec + kUnits, 80);
+      field->units[80] = '\0';
+    }
+    memcpy(track->legend.text, _GstDbRec + CommonRec::Description, 80);
+    track->legend.text[80] = '\0';
+  } else if (source_word(track) >> 1) {
+    set_text(track->legend.text, sizeof track->legend.text, dbinfo ? dbinfo->record : "");
+  }
+}
+
+void subst_name() {
+  TrendRec* T = Trend;
+  if (!T || !T->plot || (!SrvrPtrn && !GrpPtrn && !RecPtrn)) return;
+  const std::vector<const char*> servers = rules_of(SrvrPtrn), groups = rules_of(GrpPtrn),
+                                  records = rules_of(RecPtrn);
+  for (GraphRec* g : T->plot->graphs) {
+    if (!g) continue;
+    for (TrakRec* t : g->tracks) {
+      if (!t) continue;
+      for (int16_t slot : t->slots) {
+        if (slot < 1 || slot > T->count) continue;
+        QvField* F = T->fields[slot - 1];
+        DbInfo* D = T->dbinfos[slot - 1];
+        ReadInfo* R = T->readinfos[slot - 1];
+        for (const char* rule : servers)
+          if (D) Qv_replace_name(D->server, rule, 12);
+        for (const char* rule : servers)
+          if (R) Qv_replace_name(R->server, rule, 12);
+        if (!D) continue;
+        for (const char* rule : groups) {
+          if (!Qv_replace_name(D->group, rule, 80)) continue;
+          D->db_index = 0;
+          D->word568 = 0;
+          if (R) R->db_index = 0, R->word98 = 0;
+          set_source_bits(t, 0);
+          modify_legend(t, D, R, F);
+        }
+        bool renamed = false;
+        for (const char* rule : records) {
+          if (!Qv_replace_name(D->record, rule, 80)) continue;
+          renamed = true;
+          set_source_bits(t, 1);
+          modify_legend(t, D, R, F);
+          set_source_bits(t, 0);
+        }
+        if (renamed && t->axis > 0 && t->axis <= GRAPH_AXES) axis_title(g->axes[t->axis - 1], D->record, F);
+      }
+    }
+  }
+}
+
+void install_curvewatch_hooks() {
+  trend_hooks.set_point_params = set_point_params;
+  trend_hooks.subst_name = subst_name;
+  trend_hooks.draw_alms = draw_alms;
+  trend_hooks.free_gadds = free_gadds;
+  trend_hooks.patch_trak_fwrite1 = patch_trak_fwrite1;
+  trend_hooks.patch_trak_fwrite2 = patch_trak_fwrite2;
+}

@@ -1,0 +1,552 @@
+// What the operator does with the pointer on the drawn trend: rubber-band zooming, the cursor
+// read-out, annotations, fitted lines and their result windows, the axis menu, the track and
+// graph menus, the right-button emulation; and the online tick and draw events of the drawing
+// widget.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/codepage.h"
+#include "platform/gui/draw.h"
+#include "platform/gui/events.h"
+#include "platform/gui/resources.h"
+#include "platform/gui/widgets.h"
+#include "toolkit/dial.h"
+#include "toolkit/qvinit.h"
+#include "toolkit/qvmenu.h"
+#include "toolkit/qvmsg.h"
+#include "toolkit/qvnames.h"
+#include "toolkit/qvunits.h"
+#include "toolkit/qvwindow.h"
+#include "trend/common/mcontext.h"
+#include "trend/engine/trendannotate.h"
+#include "trend/engine/trendavg.h"
+#include "trend/engine/trendcontrols.h"
+#include "trend/engine/trenddraw.h"
+#include "trend/engine/trendfit.h"
+#include "trend/engine/trendlayout.h"
+#include "trend/engine/trendonline.h"
+#include "trend/engine/trendzoom.h"
+#include "trend/viewer/curvewatch.h"
+#include "trend/viewer/paramdial.h"
+
+int mode_changed = 0;
+PtWidget* TrakAddMenu = nullptr;
+char CancelStr[31] = "";
+int TrakDialActive = 0;
+
+namespace {
+
+// The last press: what it hit.
+int16_t hit_kind = 0;
+GraphRec* hit_graph = nullptr;
+int16_t hit_half = 0;
+AxisRec* hit_axis = nullptr;
+TrakRec* hit_track = nullptr;
+MvText* hit_text = nullptr;
+// The fitted-line target: the track whose line is being defined or whose result window moves.
+GraphRec* fit_graph = nullptr;
+TrakRec* fit_track = nullptr;
+// The track the track menu acts on.
+GraphRec* menu_graph = nullptr;
+TrakRec* menu_track = nullptr;
+
+PlotRec* plot() { return Trnd_ptr ? Trnd_ptr->plot : nullptr; }
+
+void draw_traks() {
+  draw_plot_traks(plot(), 1, 0, nullptr, Trnd_ptr->fields, Trnd_ptr->readinfos, Trnd_ptr->dbinfos,
+                  nullptr);
+}
+
+void redraw_graph(GraphRec* g) {
+  McStart();
+  draw_graph(g, Trnd_ptr->fields, nullptr);
+  update_graph_display(g, 1, 0, nullptr, Trnd_ptr->fields, Trnd_ptr->readinfos, Trnd_ptr->dbinfos,
+                       nullptr);
+  McStop();
+}
+
+void update_graph(GraphRec* g) {
+  McStart();
+  update_graph_display(g, 1, 0, nullptr, Trnd_ptr->fields, Trnd_ptr->readinfos, Trnd_ptr->dbinfos,
+                       nullptr);
+  McStop();
+}
+
+// The whole trend drawn again as a draw event after the track menu does it.
+void draw_exposed() {
+  if (!plot()) return;
+  McStart();
+  trend_draw(TrendWidget, nullptr, 0, 0);
+  draw_traks();
+  McStop();
+  PgSetUserClip(nullptr);
+  mode_changed = 0;
+}
+
+bool right_button_on() {
+  return RightButtonMouse && PtGetLong(RightButtonMouse, Pt_ARG_ONOFF_STATE);
+}
+
+// The pointer event sent again as one of the menu button, where it happened on the console.
+void emit_as_menu_button(PtWidget* widget, const PhEvent_t* ev, const PhPointerEvent_t* pe) {
+  PhEvent_t copy = *ev;
+  PhPointerEvent_t data = *pe;
+  data.buttons = Ph_BUTTON_MENU;
+  data.button_state = ev->type == Ph_EV_BUT_PRESS ? Ph_BUTTON_MENU : 0;
+  PhPoint_t origin{0, 0};
+  PtWidgetOffset(widget, &origin);
+  PhRect_t rect = ev->rect;
+  rect.ul.x = static_cast<short>(rect.ul.x + origin.x);
+  rect.ul.y = static_cast<short>(rect.ul.y + origin.y);
+  rect.lr.x = static_cast<short>(rect.lr.x + origin.x);
+  rect.lr.y = static_cast<short>(rect.lr.y + origin.y);
+  copy.data = &data;
+  PhEventEmit(&copy, &rect, &data);
+}
+
+// What was remembered of a trend since replaced (OPEN) is forgotten.
+void forget_other_trends() {
+  PlotRec* p = plot();
+  auto ours = [p](const GraphRec* g) {
+    if (!p || !g) return false;
+    for (const GraphRec* mine : p->graphs)
+      if (mine == g) return true;
+    return false;
+  };
+  if (!ours(hit_graph)) hit_graph = nullptr, hit_axis = nullptr, hit_track = nullptr, hit_text = nullptr;
+  if (!ours(fit_graph)) fit_graph = nullptr, fit_track = nullptr;
+}
+
+bool pointer_mode(const GraphRec* g, int h) {
+  return g && (g->zoom_mode[h] || g->cursor_mode[h] || g->annotation_mode[h]);
+}
+
+// ---- events ------------------------------------------------------------------------------------
+
+void on_timer() {
+  PlotRec* p = plot();
+  if (!PlotUserMode && OnlineOperation && p) {
+    if (redraw_mc && GetMcMode()) {
+      PgSetUserClip(nullptr);
+      McDestroy();
+      McInit(TrendWidget);
+      set_plot_areas(p);
+      trend_draw(TrendWidget, nullptr, 0, 1);
+      draw_traks();
+      McClose();
+    }
+    redraw_mc = 0;
+    McStart();
+    realtime_trak_data_update(&Trnd_ptr->dbndx, Trnd_ptr->fields, Trnd_ptr->readinfos,
+                              Trnd_ptr->dbinfos);
+    McStop();
+  }
+  if (OnlineOperation && TrendRid) PhTimerArm(TrendRid, static_cast<unsigned long>(OnlineUpdateRate));
+}
+
+void on_draw(PtWidget* widget, PhEvent_t* ev) {
+  if (!plot()) return;
+  if (mode_changed) {
+    trend_draw(widget, nullptr, 0, 0);
+    mode_changed = 0;
+  } else {
+    trend_draw(widget, PhGetRects(ev), ev->num_rects ? ev->num_rects : 1, 0);
+  }
+  draw_traks();
+  PgSetUserClip(nullptr);
+}
+
+void on_press(PtWidget* widget, PhEvent_t* ev) {
+  const auto* pe = static_cast<const PhPointerEvent_t*>(PhGetData(ev));
+  PlotRec* p = plot();
+  if (!pe || !p) return;
+  if (ev->num_rects) {
+    GraphRec* g = nullptr;
+    int16_t h = 0;
+    hit_axis = nullptr;
+    hit_track = nullptr;
+    hit_text = nullptr;
+    hit_kind = static_cast<int16_t>(
+        user_selected(&pe->pos, p, &g, &h, &hit_axis, &hit_track, &hit_text, pe->click_count));
+    // The plot description sets no graph: an earlier press's stays.
+    if (hit_kind != HIT_DESCRIPTION) {
+      hit_graph = g;
+      hit_half = h;
+    }
+  }
+  if (pe->buttons == Ph_BUTTON_MENU) return;
+  if (right_button_on()) {
+    emit_as_menu_button(widget, ev, pe);
+    return;
+  }
+  if (hit_kind == HIT_DATA && hit_graph) {
+    GraphRec* g = hit_graph;
+    const int h = hit_half;
+    const PhArea_t& area = g->data[h];
+    if (g->zoom_mode[h] && !g->cursor_mode[h]) {
+      rubber_band(TrendRid, &area, &pe->pos, 0);
+    } else if (g->cursor_mode[h] || g->annotation_mode[h]) {
+      line_drag(TrendRid, &area, &pe->pos, 0, g->orientation);
+    } else if (g->line_fit_state[h] && fit_graph == g && fit_track && fit_track->half == h &&
+               fit_track->line_fit) {
+      LineFitStruct* lf = fit_track->line_fit;
+      if (lf->mode == 0) stretch_a_line(TrendRid, &area, &pe->pos, 0);
+      else rubber_band(TrendRid, &area, &pe->pos, 0);
+      FittedLine& l = lf->lines[lf->current % 3];
+      l.p1[0] = pe->pos.x;
+      l.p1[1] = pe->pos.y;
+    }
+    return;
+  }
+  if (hit_kind == HIT_RESULTS && hit_track && hit_track->line_fit) {
+    fit_track = hit_track;
+    fit_graph = hit_graph;
+    const PhArea_t& win = hit_track->line_fit->results;
+    const PhArea_t corner{{static_cast<short>(win.pos.x + win.size.w - 10),
+                           static_cast<short>(win.pos.y + win.size.h - 10)},
+                          win.size};
+    const PhArea_t& half = hit_graph->data[hit_track->half == 1 ? 1 : 0];
+    outline_move(TrendRid, &half, &win, 0, is_point_in_area(&pe->pos, &corner) ? 0 : 1);
+    return;
+  }
+  if (hit_kind == HIT_AXIS) return;
+  if (hit_graph) {
+    if (hit_track) trak_add_dial(widget, &pe->abs, hit_graph, hit_track);
+    else graph_add_dial(widget, &pe->abs, hit_graph);
+    hit_track = nullptr;
+    hit_graph = nullptr;
+    redraw_mc = 1;
+  }
+  hit_kind = 0;
+}
+
+// The axis dialog of an axis of a graph's half, at the pointer.
+void open_axis_dialog(PtWidget* widget, GraphRec* g, int16_t half, const AxisRec* axis) {
+  if (!g || !axis) return;
+  Gr_ptr = g;
+  Gr_id = half;
+  disp_axis_parms_dial(TrendWindow ? TrendWindow : widget, nullptr, nullptr, axis->number);
+}
+
+// The axis menu of a dependent axis whose track has fitted lines.
+void axis_menu(PtWidget* widget) {
+  char path[512];
+  if (!QvGetAppPath(path, nullptr, "Dial", "axis_edit.dial", 1) &&
+      !QvGetAppPath(path, PW_Run_Dir[0] ? PW_Run_Dir : nullptr, "Dial", "axis_edit.dial", 1)) {
+    printf("%s: %s\n", PW_exec_name, PW_err_msg);
+    return;
+  }
+  if (!el_buf || !make_dial_list_from_file(el_buf, 4096, path, nullptr)) {
+    printf("%s: %s\n", PW_exec_name, PW_err_msg);
+    return;
+  }
+  const char* chosen = QvDialogMenu(widget, nullptr, nullptr, el_buf);
+  GraphRec* g = hit_graph;
+  TrakRec* t = hit_track;
+  const AxisRec* axis = hit_axis;
+  const int16_t half = hit_half;
+  hit_kind = 0;
+  hit_graph = nullptr;
+  hit_axis = nullptr;
+  if (!chosen) return;
+  const std::string tag = chosen;
+  if (tag == "AXIS") {
+    open_axis_dialog(widget, g, half, axis);
+    return;
+  }
+  const bool fit = tag.rfind("LFIT_", 0) == 0;
+  if (!fit && tag.rfind("LDEL_", 0) != 0) return;
+  const auto n = static_cast<int16_t>(strtol(tag.c_str() + 5, nullptr, 10));
+  fit_graph = g;
+  fit_track = t;
+  LineFitStruct* lf = t->line_fit;
+  if (n >= 0 && n <= 2) lf->current = static_cast<uint8_t>(n);
+  if (!fit) {
+    delete_fitted_line(t, n);
+    update_graph(g);
+    return;
+  }
+  if (n < 0 || n > 2) return;
+  t->flags |= TRK_FIT_RESULTS;
+  g->line_fit_state[t->half == 1 ? 1 : 0] = 1;
+  FittedLine& l = lf->lines[n];
+  if (l.flags0 & 0x01) {
+    delete_fitted_line(t, n);
+    update_graph(g);
+  }
+  l.flags0 = static_cast<uint8_t>((l.flags0 | 0x02) & ~0x05);
+  l.colour = g->spare_colour[0];
+}
+
+void on_release(PtWidget* widget, PhEvent_t* ev) {
+  const auto* pe = static_cast<const PhPointerEvent_t*>(PhGetData(ev));
+  if (!pe || ev->subtype != Ph_EV_RELEASE_REAL || pe->buttons == Ph_BUTTON_MENU) return;
+  if (right_button_on()) {
+    PtSetResource(RightButtonMouse, Pt_ARG_ONOFF_STATE, 0L, 0);
+    emit_as_menu_button(widget, ev, pe);
+    redraw_mc = 1;
+    return;
+  }
+  if (pointer_mode(hit_graph, hit_half)) return;
+  if (hit_kind != HIT_AXIS || !hit_axis) return;
+  if (hit_axis->kind == 0 && hit_track && (hit_track->flags & TRK_LINE_FIT) && hit_track->line_fit) {
+    axis_menu(widget);
+    return;
+  }
+  // Other axes open the axis dialog directly.
+  GraphRec* g = hit_graph;
+  const AxisRec* axis = hit_axis;
+  hit_kind = 0;
+  hit_graph = nullptr;
+  hit_axis = nullptr;
+  open_axis_dialog(widget, g, hit_half, axis);
+}
+
+// A method-0 line ends at the area's corner, a method-1 line is fitted in the area.
+void end_line_definition(GraphRec* g, const PhArea_t& area) {
+  TrakRec* t = fit_track;
+  LineFitStruct* lf = t->line_fit;
+  const int h = t->half == 1 ? 1 : 0;
+  g->line_fit_state[h] = 0;
+  const int slot = g->slots[h][1];
+  if (!slot) return;
+  QvField* fi = get_trak_independant_field_info(g, t, Trnd_ptr->fields);
+  QvField* fd = get_trak_dependant_field_info(t, Trnd_ptr->fields, 0);
+  FittedLine& l = lf->lines[lf->current % 3];
+  PhPoint_t a{l.p1[0], l.p1[1]}, b = area.pos;
+  int raw = 0;
+  if (lf->mode == 0) {
+    if (a.x > b.x) std::swap(a, b);
+  } else {
+    a = area.pos;
+    b = PhPoint_t{static_cast<short>(area.pos.x + area.size.w - 1),
+                  static_cast<short>(area.pos.y + area.size.h - 1)};
+    raw = 1;
+  }
+  convert_trak_pixel_to_real_coords(t, &l.real[0], &a, fi, fd, raw);
+  convert_trak_pixel_to_real_coords(t, &l.real[2], &b, fi, fd, raw);
+  if (lf->mode != 0 && !calc_least_squares_line(t, slot - 1, Trnd_ptr->fields)) {
+    printf("%s\n", PW_err_msg);
+    g->line_fit_state[h] = 1;  // the operator drags again
+    return;
+  }
+  l.flags0 |= 0x01;
+  calc_fitted_line_plot_coords(t, slot - 1, lf->current % 3, Trnd_ptr->fields);
+  send_fitted_line_params(t, slot - 1, g->rtrv[h] ? g->rtrv[h] : &Trnd_ptr->rtrv, Trnd_ptr->fields);
+  redraw_graph(g);
+  fit_track = nullptr;
+  fit_graph = nullptr;
+}
+
+void on_drag(PhEvent_t* ev) {
+  const auto* de = static_cast<const PhDragEvent_t*>(PhGetData(ev));
+  GraphRec* g = Gr_ptr;
+  const int h = Gr_id == 1 ? 1 : 0;
+  if (!de || !g || !plot()) return;
+  PhArea_t area{};
+  set_area_from_rect(&de->rect.ul, &de->rect.lr, nullptr, &area);
+  const bool zoom = g->zoom_mode[h], cursor = g->cursor_mode[h], annotate = g->annotation_mode[h];
+  if (ev->subtype == Ph_EV_DRAG_COMPLETE) {
+    if (zoom && !cursor) {
+      if (area.size.w < 2 || area.size.h < 2) return;
+      const int retrieve = zoom_graph_scales(g, h, &area, Trnd_ptr->fields);
+      McStart();
+      trend_draw(TrendWidget, nullptr, 0, retrieve);
+      draw_traks();
+      McStop();
+    } else if (annotate) {
+      const PhPoint_t at = de->pointer;
+      int index = 0;
+      TrakRec* t = locate_nearest_track_for_anotation(&at, g, h, &index);
+      if (t && anotate_track(g, t, &at, TrendWidget, index, Trnd_ptr->readinfos, Trnd_ptr->count) > 0)
+        update_graph(g);
+    } else if (fit_track && fit_track->line_fit) {
+      if (fit_graph == g && g->line_fit_state[fit_track->half == 1 ? 1 : 0]) {
+        end_line_definition(g, area);
+      } else {
+        PhArea_t& win = fit_track->line_fit->results;
+        win = area;
+        win.size.w = std::max<unsigned short>(win.size.w, 20);
+        win.size.h = std::max<unsigned short>(win.size.h, 20);
+        redraw_graph(fit_graph ? fit_graph : g);
+        fit_track = nullptr;
+        fit_graph = nullptr;
+      }
+    }
+    return;
+  }
+  if (ev->subtype != Ph_EV_DRAG_MOVE) return;
+  if (cursor || annotate) {
+    const int x = g->orientation ? area.pos.y : area.pos.x;
+    const int y = g->orientation ? area.pos.x : area.pos.y;
+    McStart();
+    draw_cursor_data(g, h, x, y, 0, Trnd_ptr->fields, Trnd_ptr->readinfos);
+    McStop();
+    return;
+  }
+  TrakRec* t = fit_track;
+  if (!t || fit_graph != g || t->half != h || !t->line_fit || t->line_fit->mode != 0 ||
+      !g->line_fit_state[h])
+    return;
+  FittedLine& l = t->line_fit->lines[t->line_fit->current % 3];
+  if (!(l.flags0 & 0x02)) return;
+  l.p2[0] = area.pos.x;
+  l.p2[1] = area.pos.y;
+  l.flags0 |= 0x01;
+  redraw_graph(g);
+}
+
+}  // namespace
+
+int trend_raw_event_cb(PtWidget* widget, void*, PtCallbackInfo_t* info) {
+  PhEvent_t* ev = info ? info->event : nullptr;
+  if (!ev) return Pt_CONTINUE;
+  if (ev->type != Ph_EV_TIMER) forget_other_trends();
+  switch (ev->type) {
+    case Ph_EV_TIMER: on_timer(); break;
+    case Ph_EV_EXPOSE:
+      if (ev->subtype == 0) on_draw(widget, ev);
+      break;
+    case Ph_EV_BUT_PRESS: on_press(widget, ev); break;
+    case Ph_EV_BUT_RELEASE: on_release(widget, ev); break;
+    case Ph_EV_DRAG: on_drag(ev); break;
+    default: break;
+  }
+  return Pt_CONTINUE;
+}
+
+void axis_current_trak_change(GraphRec* graph, AxisRec* axis, TrakRec* track) {
+  if (!graph || !axis || !track || axis->ntracks < 2 || (axis->flags & AX_COMMON)) return;
+  bool mine = false;
+  for (int i = 0; i < axis->ntracks && i < AXIS_TRACKS; ++i) mine |= axis->tracks[i] == track->number + 1;
+  if (!mine) return;
+  axis->in_use = &track->dependent;
+  snprintf(axis->title.text, sizeof axis->title.text, "%s", track->label.text);
+  set_text_area(axis->title.text, axis->title.font, axis->vertical, axis->title.area.pos.x,
+                axis->title.area.pos.y, &axis->title.area);
+  create_mv_text_bm(&axis->title, nullptr, axis->title.rotation);
+  const double diagonal = std::hypot(double(graph->outer.size.w), double(graph->outer.size.h));
+  const int tick = static_cast<int>(0.0075 * diagonal);
+  const long colour = (axis->flags & AX_TRACK_COLOURS) ? long(track->colour) : -1;
+  McStart();
+  draw_graph_axis(axis, nullptr, get_axis_field_info(graph, axis, Trnd_ptr->fields), tick, colour,
+                  colour, -1);
+  McStop();
+}
+
+// ---- the track and graph menus -------------------------------------------------------------------
+
+void setup_trak_dial(PtWidget* parent) {
+  if (TrakAddMenu || !parent) return;
+  char path[512];
+  if (!QvGetAppPath(path, PW_Run_Dir[0] ? PW_Run_Dir : nullptr, "Dial", "trak_add.dial", 1)) {
+    printf("%s\n", PW_err_msg);
+    return;
+  }
+  char* list = make_dial_list_from_file(nullptr, 0, path, nullptr);
+  if (!list) {
+    printf("%s\n", PW_err_msg);
+    return;
+  }
+  const char* tail = strrchr(list, '-');
+  snprintf(CancelStr, sizeof CancelStr, "%s", tail ? tail : "-;Close");
+  TrakAddMenu = QvCreateMenu(parent, list, gr_type_sel, 0, nullptr, nullptr, 0);
+  free(list);
+  if (!TrakAddMenu) printf("%s\n", PW_err_msg);
+}
+
+void trak_add_dial(PtWidget*, const PhPoint_t* pos, GraphRec* graph, TrakRec* track) {
+  if (!TrakAddMenu || !graph || !track || TrakDialActive) return;
+  const QvField* f = trend_slot_field(Trnd_ptr->fields, track->slots[0]);
+  const std::string title = Cp866ToUtf8(f && f->dbinfo ? f->dbinfo->description : "");
+  PtSetResource(TrakAddMenu, Pt_ARG_MENU_TITLE, title.c_str(), 0);
+  if (pos) PtSetResource(TrakAddMenu, Pt_ARG_POS, pos, 0);
+  menu_graph = graph;
+  menu_track = track;
+  TrakDialActive = 1;
+  PtRealizeWidget(TrakAddMenu);
+  const int modal = PtModalStart();
+  while (TrakDialActive) {
+    PtProcessEvent();
+    if (TrakDialActive && !PtMenuIsUp(TrakAddMenu)) TrakDialActive = 0;  // dismissed
+  }
+  PtModalEnd(modal);
+  menu_graph = nullptr;
+  menu_track = nullptr;
+  if (mode_changed) draw_exposed();
+}
+
+void graph_add_dial(PtWidget* parent, const PhPoint_t* pos, GraphRec* graph) {
+  if (!graph || !Trnd_ptr) return;
+  std::string list;
+  std::vector<TrakRec*> listed;
+  for (TrakRec* t : graph->tracks) {
+    const QvField* f = t ? trend_slot_field(Trnd_ptr->fields, t->slots[0]) : nullptr;
+    if (!f || listed.size() >= 8) continue;
+    listed.push_back(t);
+    const char digit = static_cast<char>('0' + listed.size());
+    list += std::string(" ") + digit + ": " + (f->dbinfo ? f->dbinfo->description : "") + "|" + digit + ";";
+  }
+  list += CancelStr[0] ? CancelStr : "-;Close";
+  const char* chosen = QvDoDialog(parent, nullptr, nullptr, list.c_str());
+  const int n = chosen ? atoi(chosen) : 0;
+  if (n >= 1 && n <= static_cast<int>(listed.size())) trak_add_dial(parent, pos, graph, listed[n - 1]);
+}
+
+int gr_type_sel(PtWidget* item, void*, PtCallbackInfo_t*) {
+  intptr_t len = 0;
+  const char* data = item ? static_cast<const char*>(PtGetData(item, Pt_ARG_USER_DATA, &len)) : nullptr;
+  const std::string tag = data && len > 0 ? std::string(data, strnlen(data, static_cast<size_t>(len))) : "";
+  TrakRec* t = menu_track;
+  auto* avg = t ? static_cast<AvgInfo*>(t->averaging) : nullptr;
+  auto start_averaging = [&](int code) {
+    if (!avg || (t->state & TRS_AVERAGING)) return;
+    t->state |= 0xE0;
+    t->program_flags[0] |= 0x01;
+    avg->saved_style = t->style;
+    avg->flags = static_cast<uint8_t>((avg->flags & ~AVG_CODE_MASK) | (code << 1) | AVG_SET_PERIOD);
+  };
+  if (t && tag.size() == 1) {
+    switch (tag[0]) {
+      case '0':
+        t->state ^= TRS_VISIBLE;
+        t->state &= static_cast<uint8_t>(~TRS_UPDATED);
+        break;
+      case '1':
+        if (t->state & TRS_ALARM_LINES) {
+          t->state &= static_cast<uint8_t>(~TRS_ALARM_LINES);
+          t->state |= TRS_ERASE_ALARM_LINES;
+        } else {
+          t->state |= TRS_ALARM_LINES;
+        }
+        break;
+      case '2':
+        if (avg && (avg->flags & AVG_CODE_MASK)) {
+          t->state |= TRS_AVERAGES_PENDING;
+          t->state &= static_cast<uint8_t>(~0xC0);
+          avg->flags = static_cast<uint8_t>((avg->flags & ~AVG_CODE_MASK) | AVG_SET_PERIOD);
+          if (avg->saved_style >= 0) t->style = static_cast<uint8_t>(avg->saved_style);
+        }
+        break;
+      case '3': start_averaging(1); break;
+      case '4': start_averaging(3); break;
+      case '5': start_averaging(4); break;
+      case '7':
+        if (menu_graph) NSaveTrend(menu_graph->number);
+        break;
+      default: break;
+    }
+  }
+  if (!tag.empty()) {
+    menu_graph = nullptr;
+    menu_track = nullptr;
+  }
+  TrakDialActive = 0;
+  mode_changed = 1;
+  return Pt_CONTINUE;
+}

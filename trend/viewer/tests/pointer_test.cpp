@@ -1,0 +1,570 @@
+// CurveWatch's pointer on the drawn trend, offscreen against the real server: rubber-band
+// zooming and the cursor line, the right-button emulation, the track and graph menus with
+// alarm-limit lines and snapshots, fitted lines from the axis menu; the trend of one point named
+// by its index, averaging kept out of saved trend files, and the name rules.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/ByteOrder.h"
+#include "client/codepage.h"
+#include "client/records.h"
+#include "platform/gui/events.h"
+#include "platform/gui/testing.h"
+#include "toolkit/qvargs.h"
+#include "toolkit/qvmenu.h"
+#include "trend/common/mcontext.h"
+#include "trend/engine/trendavg.h"
+#include "trend/engine/trenddraw.h"
+#include "trend/engine/trendfile.h"
+#include "trend/viewer/tests/curvewatch_fixture.h"
+
+namespace drivers_test {
+namespace {
+
+class CurveWatchPointer : public CurveWatchGui {
+ protected:
+  void SetUp() override {
+    CurveWatchGui::SetUp();
+    install_trend_program_hooks();
+    install_curvewatch_hooks();
+    memset(Zoom, 0, sizeof Zoom);
+    if (!el_buf) el_buf = static_cast<char*>(calloc(1, 65535));  // as start-up makes it
+  }
+  void TearDown() override {
+    PointIndex = 0;
+    SrvrPtrn = GrpPtrn = RecPtrn = nullptr;
+    CurveWatchGui::TearDown();
+  }
+
+  // A drag with the select button from a to b on the drawing widget.
+  static void Drag(PhPoint_t a, PhPoint_t b) {
+    PtTestPress(TrendWidget, a.x, a.y, Ph_BUTTON_SELECT);
+    PtTestMove(TrendWidget, (a.x + b.x) / 2, (a.y + b.y) / 2, Ph_BUTTON_SELECT);
+    PtTestMove(TrendWidget, b.x, b.y, Ph_BUTTON_SELECT);
+    PtTestRelease(TrendWidget, b.x, b.y, Ph_BUTTON_SELECT);
+    PtTestWait(20);
+  }
+
+  // run, the operator choosing the pop-up item of text (a menu list) or of tag (the track
+  // menu) as soon as it shows.
+  struct Pick {
+    const char* text;
+    const char* tag;
+    bool done;
+  };
+  static int PickItem(void* data, unsigned) {
+    auto* p = static_cast<Pick*>(data);
+    if (p->done) return Pt_CONTINUE;
+    PtWidget_t* item = nullptr;
+    if (p->tag && TrakAddMenu && PtMenuIsUp(TrakAddMenu)) item = QvFindTaggedItem(TrakAddMenu, p->tag, 0);
+    if (p->text) item = PtTestFind(nullptr, p->text);
+    if (item) {
+      p->done = true;
+      PtTestClick(item);
+    }
+    return Pt_CONTINUE;
+  }
+  static void Answer(std::vector<Pick> picks, const std::function<void()>& run) {
+    std::vector<unsigned> timers;
+    for (Pick& p : picks) timers.push_back(PtAppAddTimer(20, 20, PickItem, &p));
+    run();
+    for (unsigned t : timers) PtAppRemoveTimer(t);
+    for (const Pick& p : picks) EXPECT_TRUE(p.done) << (p.text ? p.text : p.tag);
+  }
+  void TrackMenu(TrakRec* t, const char* tag) {
+    Answer({{nullptr, tag, false}}, [&] { trak_add_dial(TrendWidget, nullptr, g_, t); });
+  }
+};
+
+TEST_F(CurveWatchPointer, ZoomBandsAndTheCursorLine) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  redraw_whole_trend();
+  Choose("ZOOM");
+  const RtrvParams before = *g_->rtrv[0];
+  const PhArea_t& d = g_->data[0];
+  const PhPoint_t a{static_cast<short>(d.pos.x + d.size.w / 2), static_cast<short>(d.pos.y + 10)};
+  const PhPoint_t b{static_cast<short>(a.x + 40), static_cast<short>(a.y + 30)};
+  // A band one pixel wide changes nothing.
+  Drag(a, PhPoint_t{static_cast<short>(a.x - 1), b.y});
+  EXPECT_DOUBLE_EQ(g_->rtrv[0]->window_start, before.window_start);
+  EXPECT_DOUBLE_EQ(g_->rtrv[0]->window_stop, before.window_stop);
+  EXPECT_EQ(Zoom[0], 0);
+  // A larger one narrows the half's window and sets the zoom letter.
+  Drag(a, b);
+  const RtrvParams zoomed = *g_->rtrv[0];
+  EXPECT_GT(zoomed.window_start, before.window_start);
+  EXPECT_LT(zoomed.window_stop - zoomed.window_start, before.window_stop - before.window_start);
+  EXPECT_EQ(Zoom[0], 'a');
+  // With the cursor on too a press starts a cursor line: no zoom.
+  Choose("CURSOR");
+  PtTestPress(TrendWidget, a.x, a.y, Ph_BUTTON_SELECT);
+  EXPECT_TRUE(PhDragActive());
+  PtTestMove(TrendWidget, b.x, b.y, Ph_BUTTON_SELECT);
+  PtTestRelease(TrendWidget, b.x, b.y, Ph_BUTTON_SELECT);
+  PtTestWait(20);
+  EXPECT_DOUBLE_EQ(g_->rtrv[0]->window_start, zoomed.window_start);
+  EXPECT_EQ(Zoom[0], 'a');
+  Choose("CURSOR");
+}
+
+TEST_F(CurveWatchPointer, AnAnnotationOnATextTrack) {
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_GT(Make("NOTE", Image(3, kHist)), 0);
+    const int flow = static_cast<int>(DbGetIndex("PLANT", 1, "FLOW") & 0xFFFF);
+    ASSERT_NO_FATAL_FAILURE(FeedHour(flow, "FLOW", [](int) { return 50.0; }));
+    TrakRec* t = g_->tracks[0];
+    t->slots[1] = static_cast<int16_t>(Assign(Selection(3, "NOTE")));
+    t->slot_kind[0] = 1;
+  }));
+  redraw_whole_trend();
+  Choose("ANOTATE");
+  ASSERT_EQ(g_->annotation_mode[0], 1);
+  const PhArea_t& d = g_->data[0];
+  const PhPoint_t at{static_cast<short>(d.pos.x + d.size.w / 2), static_cast<short>(d.pos.y + d.size.h / 2)};
+  qvtest::Operator op{"anotate_dialog", [](PtWidget_t* w) {
+                        PtTestType(PtTestFind(w, "anot_text"), "Пуск");
+                        PtTestClick(PtTestFind(w, "anot_apply"));
+                      }};
+  const unsigned timer = PtAppAddTimer(20, 20, qvtest::Act, &op);
+  Drag(at, at);  // a line drag: the dialog at its end
+  PtAppRemoveTimer(timer);
+  EXPECT_TRUE(op.done) << "the annotation dialog at the release";
+  // The text reaches the record's history and the redrawn graph shows it.
+  ReadInfo* note = Trend->readinfos[g_->tracks[0]->slots[1] - 1];
+  char want[16];
+  unc_to_cp866("Пуск", want, sizeof want);
+  bool written = false;
+  ts::WaitUntil([&] {
+    redraw_whole_trend();
+    for (uint32_t j = 0; j < note->values[0].filled && !written; ++j) {
+      const ReadElement& e = note->values[0].array[j];
+      written = e.text && (e.flags & 1) && strcmp(e.text, want) == 0;
+    }
+    return written;
+  }, 10000);
+  EXPECT_TRUE(written);
+  EXPECT_GE(g_->tracks[0]->nannotations, 1);
+  Choose("ANOTATE");
+}
+
+TEST_F(CurveWatchPointer, RightButtonToggleOpensTheMenuOnce) {
+  FlagRightButton = 1;
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_TRUE(RightButtonMouse);
+  PtSetResource(RightButtonMouse, Pt_ARG_ONOFF_STATE, 1L, 0);
+  const PhArea_t& d = g_->data[0];
+  PtTestClickAt(TrendWidget, d.pos.x + 20, d.pos.y + 20, Ph_BUTTON_SELECT, 1);
+  PtTestWait(50);
+  EXPECT_TRUE(PtMenuIsUp(TrendPopupMenu));
+  EXPECT_EQ(PtGetLong(RightButtonMouse, Pt_ARG_ONOFF_STATE), 0);
+  PtUnrealizeWidget(TrendPopupMenu);
+  // Off: a left click opens nothing.
+  PtTestClickAt(TrendWidget, d.pos.x + 20, d.pos.y + 20, Ph_BUTTON_SELECT, 1);
+  PtTestWait(50);
+  EXPECT_FALSE(PtMenuIsUp(TrendPopupMenu));
+}
+
+TEST_F(CurveWatchPointer, TrackMenuShowsTracksAlarmLinesAndSnapshots) {
+  TrakRec* hot = nullptr;
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    // Limit 1 at 55 in red, limit 2 at 45 without a colour.
+    ASSERT_GT(Make("HOT", Image(1, kHist).f64(336, 100).f64(376, 55).u32(416, 0xFF0000).f64(368, 45)), 0);
+    hot = Track(1, "HOT", 4);  // on an axis of its own from 0 to 100
+    hot->dependent.method = 0;
+    hot->dependent.user_min = 0;
+    hot->dependent.user_max = 100;
+  }));
+  ASSERT_TRUE(TrakAddMenu) << "the track menu from the installation's list";
+  EXPECT_EQ(Cp866ToUtf8(CancelStr), "-;Закрыть|CANCEL");
+  patch_new_pars();
+  redraw_whole_trend();
+  recalc_alm2pix();
+  auto* line = static_cast<TrakAlarmLine*>(hot->alarm_lines[0]);
+  ASSERT_TRUE(line);
+  EXPECT_DOUBLE_EQ(line->limit, 55);
+  EXPECT_EQ(line->colour, 0xFF0000);
+  EXPECT_EQ(static_cast<TrakAlarmLine*>(hot->alarm_lines[1])->colour, 0);
+  const PhArea_t& d = g_->data[0];
+  ASSERT_GT(line->y1, d.pos.y);
+  ASSERT_LT(line->y1, d.pos.y + d.size.h);
+  auto red = [&] {  // red pixels along the line
+    int n = 0;
+    for (int x = d.pos.x; x < d.pos.x + d.size.w; ++x) n += PtTestPixel(TrendWidget, x, line->y1) == 0xFF0000u;
+    return n;
+  };
+  TrackMenu(hot, "1");
+  EXPECT_TRUE(hot->state & TRS_ALARM_LINES);
+  EXPECT_GT(red(), d.size.w / 2) << "the line at the limit";
+  TrackMenu(hot, "1");
+  EXPECT_FALSE(hot->state & (TRS_ALARM_LINES | TRS_ERASE_ALARM_LINES));
+  EXPECT_EQ(red(), 0) << "erased";
+  // Hidden and shown again.
+  const uint8_t shown = hot->state & TRS_VISIBLE;
+  TrackMenu(hot, "0");
+  EXPECT_NE(hot->state & TRS_VISIBLE, shown);
+  TrackMenu(hot, "0");
+  EXPECT_EQ(hot->state & TRS_VISIBLE, shown);
+  // The graph's snapshot.
+  ts::TempDir snaps;
+  snprintf(SnapFullName, sizeof SnapFullName, "%s/Tr[0]", snaps.path().c_str());
+  TrackMenu(hot, "7");
+  int bitmaps = 0;
+  if (DIR* dir = opendir(snaps.path().c_str())) {
+    while (dirent* e = readdir(dir)) bitmaps += strncmp(e->d_name, "Tr[0]", 5) == 0 && strstr(e->d_name, ".bmp");
+    closedir(dir);
+  }
+  EXPECT_EQ(bitmaps, 1);
+  // Dismissed without a choice: the menu's loop ends.
+  const unsigned dismiss = PtAppAddTimer(30, 0, [](void*, unsigned) -> int {
+    PtUnrealizeWidget(TrakAddMenu);
+    return Pt_END;
+  }, nullptr);
+  trak_add_dial(TrendWidget, nullptr, g_, hot);
+  PtAppRemoveTimer(dismiss);
+  EXPECT_EQ(TrakDialActive, 0);
+}
+
+TEST_F(CurveWatchPointer, GraphMenuNumbersTheTracksWithAField) {
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_GT(Make("HOT", Image(1, kHist).text(68, "Hot water")), 0);
+    set_track_defaults(&g_->tracks[1], 0, 0, 1, 3, 0);  // no field
+    Track(2, "HOT", 3);
+  }));
+  const uint8_t flow = g_->tracks[0]->state, hot = g_->tracks[2]->state;
+  Answer({{" 2: Hot water", nullptr, false}, {nullptr, "0", false}},
+         [&] { graph_add_dial(TrendWidget, nullptr, g_); });
+  EXPECT_EQ(g_->tracks[0]->state, flow);
+  EXPECT_NE(g_->tracks[2]->state & TRS_VISIBLE, hot & TRS_VISIBLE) << "the second listed track";
+}
+
+// Notes in *seen that the graph menu listed FLOW, chooses it and closes its track menu.
+int FlowMenu(void* seen, unsigned) {
+  if (TrakAddMenu && PtMenuIsUp(TrakAddMenu)) {
+    PtTestClick(QvFindTaggedItem(TrakAddMenu, "CANCEL", 0));
+  } else if (PtWidget_t* item = PtTestFind(nullptr, " 1: Flow")) {
+    *static_cast<bool*>(seen) = true;
+    PtTestClick(item);
+  }
+  return Pt_CONTINUE;
+}
+
+TEST_F(CurveWatchPointer, AReloadedTrendForgetsTheLastPress) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  snprintf(Trend->plot->description.text, sizeof Trend->plot->description.text, "Flow");
+  redraw_whole_trend();
+  const PhArea_t& d = g_->data[0];
+  PtTestClickAt(TrendWidget, d.pos.x + 20, d.pos.y + 20, Ph_BUTTON_SELECT, 1);  // the graph kept
+  // Before a reload a press on the description opens the kept graph's menu.
+  bool before = false;
+  const unsigned answer = PtAppAddTimer(20, 20, FlowMenu, &before);
+  Trend->plot->description.area = PhArea_t{{150, 2}, {100, 12}};
+  PtTestClickAt(TrendWidget, 200, 8, Ph_BUTTON_SELECT, 1);
+  PtTestWait(60);
+  PtAppRemoveTimer(answer);
+  EXPECT_TRUE(before);
+  PtTestClickAt(TrendWidget, d.pos.x + 20, d.pos.y + 20, Ph_BUTTON_SELECT, 1);
+  ts::TempDir dir;
+  ASSERT_TRUE(write_trend_file((dir / "Flow").c_str())) << PW_err_msg;
+  ASSERT_TRUE(read_trend_file((dir / "Flow").c_str())) << PW_err_msg;
+  Trnd_ptr = Trend;
+  g_ = Trend->plot->graphs[0];
+  redraw_whole_trend();
+  // A press on the plot description would open the menu of the graph kept: it is gone.
+  bool menu = false;
+  const unsigned timer = PtAppAddTimer(20, 20, FlowMenu, &menu);
+  PhArea_t& text = Trend->plot->description.area;
+  text = PhArea_t{{150, 2}, {100, 12}};
+  PtTestClickAt(TrendWidget, text.pos.x + text.size.w / 2, text.pos.y + text.size.h / 2, Ph_BUTTON_SELECT, 1);
+  PtTestWait(60);
+  PtAppRemoveTimer(timer);
+  EXPECT_FALSE(menu);
+}
+
+// The axis dialog: from the axis menu's first item on an axis whose track has fitted lines, and
+// at once from a click on another axis; each time for that axis, closed by Cancel.
+TEST_F(CurveWatchPointer, AxisDialogFromTheAxisMenuAndFromAClick) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  TrakRec* t = g_->tracks[0];
+  t->flags |= TRK_LINE_FIT | TRK_OWN_LINE_FIT;
+  t->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
+  redraw_whole_trend();
+  static int shown = 0;
+  shown = 0;
+  auto cancel = [](void*, unsigned) -> int {
+    PtWidget_t* w = ApGetWidgetPtr(nullptr, "axis_dialog");
+    if (w && PtTestIsVisible(w) && shown == 0) {
+      shown = 1;
+      PtTestClick(PtTestFind(w, "axis_cancel"));
+    }
+    return Pt_CONTINUE;
+  };
+  auto centre = [](const AxisRec* a) {
+    return PhPoint_t{static_cast<short>(a->area.pos.x + a->area.size.w / 2),
+                     static_cast<short>(a->area.pos.y + a->area.size.h / 2)};
+  };
+  AxisRec* fitted = g_->axes[2];
+  ASSERT_TRUE(fitted && fitted->kind == 0);
+  const PhPoint_t on_fitted = centre(fitted);
+  unsigned timer = PtAppAddTimer(20, 20, cancel, nullptr);
+  Answer({{"Параметры оси...", nullptr, false}},
+         [&] { PtTestClickAt(TrendWidget, on_fitted.x, on_fitted.y, Ph_BUTTON_SELECT, 1); });
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(Gr_ptr, g_);
+
+  AxisRec* other = nullptr;
+  for (AxisRec* a : g_->axes)
+    if (a && a != fitted && a->area.size.w > 0 && a->area.size.h > 0) other = a;
+  ASSERT_NE(other, nullptr);
+  shown = 0;
+  const PhPoint_t on_other = centre(other);
+  PtTestClickAt(TrendWidget, on_other.x, on_other.y, Ph_BUTTON_SELECT, 1);
+  PtTestWait(50);
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(shown, 1);
+}
+
+TEST_F(CurveWatchPointer, FittedLinesFromTheAxisMenu) {
+  int slope = 0, slope_slot = 0;
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_GT(slope = Make("SLOPE", Image(1)), 0);
+    slope_slot = Assign(Selection(1, "SLOPE"));
+  }));
+  TrakRec* t = g_->tracks[0];
+  t->flags |= TRK_LINE_FIT | TRK_OWN_LINE_FIT;
+  t->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
+  t->line_fit->lines[1].links[0] = static_cast<int16_t>(slope_slot);  // line 2's slope
+  redraw_whole_trend();
+  AxisRec* axis = g_->axes[2];
+  ASSERT_TRUE(axis && axis->kind == 0);
+  const PhPoint_t on_axis{static_cast<short>(axis->area.pos.x + axis->area.size.w / 2),
+                          static_cast<short>(axis->area.pos.y + axis->area.size.h / 2)};
+  auto axis_menu = [&](const char* item) {
+    Answer({{item, nullptr, false}},
+           [&] { PtTestClickAt(TrendWidget, on_axis.x, on_axis.y, Ph_BUTTON_SELECT, 1); });
+  };
+  // LFIT_1: line 1 current, a definition started.
+  axis_menu("Задать линию 2");
+  LineFitStruct* lf = t->line_fit;
+  EXPECT_EQ(lf->current, 1);
+  EXPECT_EQ(g_->line_fit_state[0], 1);
+  EXPECT_TRUE(t->flags & TRK_FIT_RESULTS);
+  EXPECT_EQ(lf->lines[1].flags0 & 0x07, 0x02);
+  // A drag defines it.
+  const PhArea_t& d = g_->data[0];
+  Drag(PhPoint_t{static_cast<short>(d.pos.x + 10), static_cast<short>(d.pos.y + d.size.h - 10)},
+       PhPoint_t{static_cast<short>(d.pos.x + d.size.w - 10), static_cast<short>(d.pos.y + 10)});
+  EXPECT_TRUE(lf->lines[1].flags0 & 0x01);
+  EXPECT_EQ(g_->line_fit_state[0], 0);
+  EXPECT_GT(lf->lines[1].slope, 0) << "rising to the right";
+  EXPECT_DOUBLE_EQ(ReadNumeric(kServer, slope), lf->lines[1].slope) << "the linked record";
+  // LFIT_ with all lines (from a list of another installation) does nothing.
+  {
+    ts::TempDir run;
+    ASSERT_EQ(system(("mkdir -p " + (run / "Dial/CurveWatch")).c_str()), 0);
+    char cp[64];
+    unc_to_cp866("Все линии", cp, sizeof cp);
+    ts::WriteFile(run / "Dial/CurveWatch/axis_edit.dial", std::string(cp) + "|LFIT_32768\n");
+    char saved[sizeof PW_Run_Dir];
+    snprintf(saved, sizeof saved, "%s", PW_Run_Dir);
+    snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run.path().c_str());
+    const uint8_t flags = t->flags;
+    axis_menu("Все линии");
+    EXPECT_EQ(lf->current, 1);
+    EXPECT_EQ(g_->line_fit_state[0], 0);
+    EXPECT_EQ(t->flags, flags);
+    EXPECT_TRUE(lf->lines[1].flags0 & 0x01);
+    snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", saved);
+  }
+  // LDEL_ with all lines deletes them.
+  axis_menu("Удалить все линии");
+  for (const FittedLine& l : lf->lines) EXPECT_FALSE(l.flags0 & 0x01);
+  // A result window made 5 x 5 is 20 x 20.
+  t->flags |= TRK_FIT_RESULTS;
+  lf->results = PhArea_t{{static_cast<short>(d.pos.x + 20), static_cast<short>(d.pos.y + 20)}, {40, 30}};
+  const PhPoint_t corner{static_cast<short>(d.pos.x + 20 + 40 - 3), static_cast<short>(d.pos.y + 20 + 30 - 3)};
+  Drag(corner, PhPoint_t{static_cast<short>(corner.x - 35), static_cast<short>(corner.y - 25)});
+  EXPECT_EQ(lf->results.size.w, 20);
+  EXPECT_EQ(lf->results.size.h, 20);
+  EXPECT_EQ(lf->results.pos.x, d.pos.x + 20) << "a resize keeps the corner";
+}
+
+TEST_F(CurveWatchPointer, TheTrendOfOnePoint) {
+  int temp = 0, pump = 0, note = 0;
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    temp = Make("TEMP", Image(1, kHist).text(288, "degC").f64(328, -10).f64(336, 150).f64(376, 120).u32(416, 0xFF0000));
+    pump = Make("PUMP", Image(2, kHist).u16(290, 2));
+    note = Make("NOTE", Image(3));
+    ASSERT_EQ(Assign(Selection(1, "FLOW")), 3) << "the template's point";
+  }));
+  ASSERT_GT(temp, 0);
+  ASSERT_GT(pump, 0);
+  ASSERT_GT(note, 0);
+  ts::TempDir dir;
+  ASSERT_EQ(system(("mkdir -p " + (dir / "default") + " " + (dir / "Formats")).c_str()), 0);
+  g_->tracks[0]->dependent.user_min = 0;
+  g_->tracks[0]->dependent.user_max = 1;
+  const std::string template_legend = g_->tracks[0]->legend.text;
+  ASSERT_TRUE(write_trend_file((dir / "default/Dummy").c_str())) << PW_err_msg;
+  ASSERT_TRUE(write_trend_file((dir / ("Formats/" + std::to_string(temp))).c_str())) << PW_err_msg;
+  snprintf(PointServer, sizeof PointServer, "%s", kServer);
+  struct Case {
+    const char* name;
+    int index;
+    std::string file;
+    const char* record;
+    const char* title;
+    double min, max;
+    int major;
+    double limit;  // alarm line 1, 0: no lines
+  } cases[] = {
+      {"numeric", temp, "default/Dummy", "TEMP", "TEMP, degC", -10, 150, 4, 120},
+      {"logical of 2 bits", pump, "default/Dummy", "PUMP", "PUMP", -1, 4, 5, 0},
+      {"text", note, "default/Dummy", "NOTE", "NOTE", 0, 1, -1, 0},
+      {"its own file", temp, "Formats/" + std::to_string(temp), "TEMP", "TEMP, degC", 0, 1, 4, 120},
+  };
+  for (const Case& c : cases) {
+    PointIndex = c.index;
+    ASSERT_TRUE(read_trend_file((dir / c.file).c_str())) << c.name << ": " << PW_err_msg;
+    Trnd_ptr = Trend;
+    patch_new_pars();
+    GraphRec* g = Trend->plot->graphs[0];
+    TrakRec* t = g->tracks[0];
+    EXPECT_EQ(t->slots[0], 3) << c.name;
+    EXPECT_STREQ(t->legend.text, c.record) << c.name;
+    EXPECT_STREQ(g->axes[2]->title.text, c.title) << c.name;
+    EXPECT_EQ(std::string(TrendName), std::string("PLANT : ") + c.record) << c.name;
+    EXPECT_DOUBLE_EQ(t->dependent.user_min, c.min) << c.name;
+    EXPECT_DOUBLE_EQ(t->dependent.user_max, c.max) << c.name;
+    if (c.major >= 0) EXPECT_EQ(g->axes[2]->major, c.major) << c.name;
+    const QvField* f = trend_slot_field(Trend->fields, 3);
+    ASSERT_TRUE(f && f->dbinfo) << c.name;
+    EXPECT_EQ(f->dbinfo->db_index, c.index) << c.name;
+    EXPECT_STREQ(f->rec_name, c.record) << c.name;
+    if (c.limit) {
+      ASSERT_TRUE(t->alarm_lines[0]) << c.name;
+      EXPECT_DOUBLE_EQ(static_cast<TrakAlarmLine*>(t->alarm_lines[0])->limit, c.limit) << c.name;
+      EXPECT_STREQ(f->units, "degC") << c.name;
+    } else {
+      EXPECT_FALSE(t->alarm_lines[0]) << c.name;
+    }
+  }
+  EXPECT_STREQ(trend_slot_field(Trend->fields, 3)->units, "degC");
+  // A point that is not there leaves the template as it is.
+  PointIndex = 999;
+  ASSERT_TRUE(read_trend_file((dir / "default/Dummy").c_str()));
+  Trnd_ptr = Trend;
+  EXPECT_EQ(Trend->plot->graphs[0]->tracks[0]->legend.text, template_legend);
+}
+
+TEST_F(CurveWatchPointer, AveragingStaysOutOfSavedTrends) {
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_GT(Make("HOT", Image(1, kHist)), 0);
+    Track(1, "HOT", 3);
+  }));
+  patch_new_pars();
+  TrakRec* averaged = g_->tracks[0];
+  TrakRec* plain = g_->tracks[1];
+  averaged->style = 2;
+  plain->style = 3;
+  TrackMenu(averaged, "3");  // hourly averages
+  auto* avg = static_cast<AvgInfo*>(averaged->averaging);
+  ASSERT_TRUE(avg);
+  EXPECT_TRUE(averaged->state & TRS_AVERAGING);
+  EXPECT_EQ(avg->saved_style, 2);
+  EXPECT_EQ(avg->flags & (AVG_CODE_MASK | AVG_SET_PERIOD), (1 << 1) | AVG_SET_PERIOD);
+  averaged->style = 7;  // as the averaged curve is drawn
+  const uint8_t states[2] = {averaged->state, plain->state};
+  ts::TempDir dir;
+  ASSERT_TRUE(write_trend_file((dir / "Avg").c_str())) << PW_err_msg;
+  EXPECT_EQ(averaged->state, states[0]);
+  EXPECT_EQ(averaged->style, 7);
+  EXPECT_EQ(plain->state, states[1]);
+  EXPECT_EQ(plain->style, 3);
+  ASSERT_TRUE(read_trend_file((dir / "Avg").c_str())) << PW_err_msg;
+  Trnd_ptr = Trend;
+  g_ = Trend->plot->graphs[0];
+  EXPECT_FALSE(g_->tracks[0]->state & TRS_AVERAGING);
+  EXPECT_EQ(g_->tracks[0]->style, 2) << "as before averaging";
+  EXPECT_FALSE(g_->tracks[1]->state & TRS_AVERAGING);
+  EXPECT_EQ(g_->tracks[1]->style, 3);
+  // Averaging ended from the menu: the style back.
+  patch_new_pars();
+  g_->tracks[0]->style = 2;
+  TrackMenu(g_->tracks[0], "4");
+  g_->tracks[0]->style = 9;
+  TrackMenu(g_->tracks[0], "2");
+  EXPECT_EQ(g_->tracks[0]->style, 2);
+  EXPECT_FALSE(g_->tracks[0]->state & TRS_AVERAGING);
+  EXPECT_EQ(static_cast<AvgInfo*>(g_->tracks[0]->averaging)->flags & AVG_CODE_MASK, 0);
+}
+
+TEST_F(CurveWatchPointer, NameRules) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  TrakRec* t = g_->tracks[0];
+  t->flags |= TRK_LEGEND | TRK_AUTO_LEGEND;
+  snprintf(t->legend.text, sizeof t->legend.text, "Flow");
+  snprintf(g_->axes[2]->title.text, sizeof g_->axes[2]->title.text, "Flow axis");
+  const int slot = t->slots[0];
+  DbInfo* D = Trend->dbinfos[slot - 1];
+  ReadInfo* R = Trend->readinfos[slot - 1];
+  const DbInfo d0 = *D;
+  const uint16_t r_index = R->db_index;
+  ASSERT_GT(d0.db_index, 0);
+  const std::string server = kServer;
+  struct Case {
+    const char* name;
+    std::vector<std::string> servers, groups, records;
+    const char* server_after;
+    const char* group, *record, *legend, *title;
+    bool indexes_kept;
+  } cases[] = {
+      {"none", {}, {}, {}, nullptr, "PLANT", "FLOW", "Flow", "Flow axis", true},
+      {"a group rule", {}, {"PLANT,UNIT1"}, {}, nullptr, "UNIT1", "FLOW", "Flow", "Flow axis", false},
+      {"a record rule", {}, {}, {"FLOW,FLOW2"}, nullptr, "PLANT", "FLOW2", "FLOW2", "FLOW2", true},
+      {"rules in order", {}, {}, {"FLOW,AB", "AB,CD"}, nullptr, "PLANT", "CD", "CD", "CD", true},
+      {"a server rule", {server + ",SRV2"}, {}, {}, "SRV2", "PLANT", "FLOW", "Flow", "Flow axis", true},
+  };
+  for (const Case& c : cases) {
+    *D = d0;
+    R->db_index = r_index;
+    snprintf(R->server, sizeof R->server, "%s", d0.server);
+    snprintf(t->legend.text, sizeof t->legend.text, "Flow");
+    snprintf(g_->axes[2]->title.text, sizeof g_->axes[2]->title.text, "Flow axis");
+    // The option lists hold the newest rule first.
+    std::vector<ClArgNode> nodes[3];
+    const std::vector<std::string>* texts[3] = {&c.servers, &c.groups, &c.records};
+    ClArgNode** heads[3] = {&SrvrPtrn, &GrpPtrn, &RecPtrn};
+    for (int k = 0; k < 3; ++k) {
+      nodes[k].resize(texts[k]->size());
+      *heads[k] = nullptr;
+      for (size_t i = 0; i < texts[k]->size(); ++i) {
+        nodes[k][i] = ClArgNode{const_cast<char*>((*texts[k])[i].c_str()), *heads[k]};
+        *heads[k] = &nodes[k][i];
+      }
+    }
+    subst_name();
+    EXPECT_STREQ(D->server, c.server_after ? c.server_after : d0.server) << c.name;
+    EXPECT_STREQ(R->server, c.server_after ? c.server_after : d0.server) << c.name;
+    EXPECT_STREQ(D->group, c.group) << c.name;
+    EXPECT_STREQ(D->record, c.record) << c.name;
+    EXPECT_STREQ(t->legend.text, c.legend) << c.name;
+    EXPECT_STREQ(g_->axes[2]->title.text, c.title) << c.name;
+    EXPECT_EQ(D->db_index == d0.db_index && R->db_index == r_index, c.indexes_kept) << c.name;
+    EXPECT_EQ(LeGetU16(t->program_flags) >> 1, 0) << c.name;
+    // Saving is refused while rules are given.
+    ts::TempDir dir;
+    const bool rules = SrvrPtrn || GrpPtrn || RecPtrn;
+    EXPECT_EQ(write_trend_file((dir / "Named").c_str()) != 0, !rules) << c.name;
+    EXPECT_EQ(ts::ReadFile(dir / "Named").empty(), rules) << c.name;
+    SrvrPtrn = GrpPtrn = RecPtrn = nullptr;
+  }
+}
+
+}  // namespace
+}  // namespace drivers_test
