@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Runs the suite on the demo plant. On a fresh Debian machine (as root) it first installs what
 # is missing, then builds, lays out the installation root (MVRPATH) and the configuration root
-# (CONFPATH) of the demo in run/demo/, starts the launcher Dovrel, which starts the database
-# server Zarn (which starts its tasks) and runs the demo's start file: the alarm sound manager
-# Chimed, the units server QvUcServer, the gateway NetGate and the viewer PanelView when built.
-# It shows the plant live until Ctrl-C, which ends the run through the launcher's shutdown.
+# (CONFPATH) of the demo in run/demo/ and starts the launcher Dovrel, which starts the database
+# server Zarn (which starts its tasks) and runs the demo's start file: the units server, Chimed,
+# NetGate, the demo's trends, the alarm list AlarmBoard and the viewer PanelView on the boiler
+# house. Every other program is reached from the launcher's bar and its menus.
+# With a display the windows show on it; without one they are drawn off screen and each main
+# window is written as a PNG into run/demo/screenshots/ (the start file then also opens every
+# window the bar, its menus, the mimic's links and DataGrid's row actions reach).
+# It shows the plant live until Ctrl-C (or DOVREL_DEMO_SECONDS seconds, when set), which ends
+# the run through the launcher's shutdown.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -125,39 +130,70 @@ export DOVREL_NGW_LOGDIR="$run/netgate"
 ngw_host=127.0.0.1
 ngw_port=7000
 
-# The programs beside the server: background lines of the demo's start file, which the
-# launcher copies into the configuration and runs once the server is up.
-{
-  echo "# The demo's programs beside the server, started by the launcher."
-  if has QvUcServer; then echo "QvUcServer $CONFPATH/System/QvUnits.cfg &"; fi
-  if has Chimed; then echo "Chimed &"; fi
-  if has AlarmBoard; then echo "AlarmBoard -1 &"; fi
-  if has NetGate; then
-    echo "NetGate -h $ngw_host -p $ngw_port -D $run/netgate -f Ngw.cfg &"
-  fi
-  # The live mimic, on a display only (the launcher starts it in the installation's bin). An
-  # operator is logged in first, so that the mimic's controls are allowed (the plant has no
-  # users: the first login is the super-user); its buttons start Control.
-  if has PanelView && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    echo "DemoPlant login $SRVRNAME operator"
-    echo "PanelView -f BoilerHouse -S1 &"
-  fi
-  echo "sleep 1"
-} >"$run/install/default/DovrelStart"
-
-# The launcher shows its windows on the display, else off screen.
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+# Without a display the windows are drawn off screen, and each main window is written as a
+# PNG once it is first drawn (<program>-<window>.png).
+display=0
+[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && display=1
+shots="$run/screenshots"
+if [ "$display" = 0 ]; then
   export QT_QPA_PLATFORM=offscreen
   export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$run/xdg}
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  mkdir -p "$shots"
+  export DOVREL_SCREENSHOT_DIR="$shots"
 fi
-# The launcher runs in its own session: Ctrl-C reaches this script, which asks it to stop.
-setsid "$run/install/bin/Dovrel" >"$run/Dovrel.log" 2>&1 &
+
+# The demo's start file, which the launcher copies into the configuration and runs once the
+# server is up: the programs beside the server in the background, the trends written (waited
+# for), an operator logged in (the plant has no users: the first login is the super-user, so
+# that the mimic's controls are allowed and the engineering menu is offered), then the alarm
+# list and the live mimic.
+{
+  echo "# The demo's programs, started by the launcher."
+  if has QvUcServer; then echo "QvUcServer $CONFPATH/System/QvUnits.cfg &"; fi
+  if has Chimed; then echo "Chimed &"; fi
+  if has NetGate; then
+    echo "NetGate -h $ngw_host -p $ngw_port -D $run/netgate -f Ngw.cfg &"
+  fi
+  if has DemoTrends; then echo "DemoTrends $CONFPATH/Trends $MVRPATH $SRVRNAME"; fi
+  echo "DemoPlant login $SRVRNAME operator"
+  # The burner's flame failure trips once at start: the alarm list opens on an alarm line.
+  echo "DemoPlant trip $SRVRNAME"
+  if has AlarmBoard; then echo "AlarmBoard -1 &"; fi
+  if has PanelView; then echo "PanelView -f BoilerHouse -S1 &"; fi
+  echo "sleep 1"
+  if [ "$display" = 0 ]; then
+    # Off screen nobody presses the buttons: every window the bar, its menus, the mimic's links
+    # and DataGrid's row actions open, with the command lines they use.
+    echo "# The bar's buttons and the clock."
+    for p in EventBoard CurveMenu ClockSet; do has "$p" && echo "$p &"; done
+    if has ReportRun; then echo "ReportRun &"; fi
+    echo "# The Tools menu."
+    for p in RightSmith MsgSmith FaultLog ServerBoard DataGrid HistoryView RecipePanel DbForge \
+             DbTransfer PanelSmith PixelEdit CurveSmith ReportSmith RecipeSmith AlarmSetup \
+             IoSetup IoStatus; do
+      has "$p" && echo "$p &"
+    done
+    echo "sleep 1"
+    echo "# CurveMenu's trend, the mimic's command link, ReportRun's report, PanelSmith's dialog file."
+    if has CurveWatch; then echo "CurveWatch -f Boiler &"; fi
+    if has TallyPanel; then echo "TallyPanel -D $SRVRNAME -G METERING -R GAS_TOTAL -T 4 &"; fi
+    if has ReportView; then echo "ReportView -F SHIFT &"; fi
+    if has DialogSmith; then echo "DialogSmith -f PumpSel.dial &"; fi
+    echo "# DataGrid's row actions on the boiler's outlet temperature."
+    for p in HandEntry AlarmGate Lockout Dizuvovaz; do
+      has "$p" && echo "$p -D $SRVRNAME -G BOILER -R TEMP_OUT -T 1 &"
+    done
+    echo "sleep 1"
+  fi
+} >"$run/install/default/DovrelStart"
+
+# The launcher runs in its own session: Ctrl-C reaches this script, which asks it to stop. The
+# report programs' report root is HOME.
+HOME="$CONFPATH" setsid "$run/install/bin/Dovrel" >"$run/Dovrel.log" 2>&1 &
 dovrel=$!
 chimed=""
 netgate=""
-reportrun=""
-curvewatch=""
 units=""
 
 # Ctrl-C only asks for the stop; the loop below carries it out.
@@ -168,13 +204,26 @@ trap 'stop_requested=1' INT TERM
 # and asks the server to stop, which saves the database and stops its tasks.
 stop_server() {
   echo
-  [ -n "$reportrun" ] && kill -TERM "$reportrun" 2>/dev/null
-  [ -n "$curvewatch" ] && kill -TERM "$curvewatch" 2>/dev/null
   echo "Stopping through the launcher's shutdown (the server saves the database)..."
   kill -TERM "$dovrel" 2>/dev/null || true
   for _ in $(seq 1 900); do kill -0 "$dovrel" 2>/dev/null || break; sleep 0.1; done
   kill -KILL "$dovrel" 2>/dev/null || true
-  wait "$dovrel" 2>/dev/null || true
+  status=0
+  wait "$dovrel" 2>/dev/null || status=$?
+  if [ "$status" -gt 128 ]; then
+    echo "The launcher ended on signal $((status - 128)); see $run/Dovrel.log"
+  fi
+  # The programs end as the launcher's signals and the server's stop reach them; anything of
+  # the launcher's session still running after that is named and ended.
+  for _ in $(seq 1 100); do
+    [ -z "$(ps -o pid= -s "$dovrel" 2>/dev/null)" ] && break
+    sleep 0.1
+  done
+  left=$(ps -o comm= -s "$dovrel" 2>/dev/null | sort -u | tr '\n' ' ' || true)
+  if [ -n "$left" ]; then
+    echo "Still running after the launcher's shutdown, now killed: $left"
+    pkill -KILL -s "$dovrel" 2>/dev/null || true
+  fi
   echo "Stopped. The demo's files stay in $run."
 }
 
@@ -189,10 +238,10 @@ for _ in $(seq 1 600); do
 done
 # The start file runs once the server is up: wait for its programs.
 pid_of() { pgrep -s "$dovrel" -x "$1" | head -n 1; }
-for _ in $(seq 1 150); do
+for _ in $(seq 1 300); do
   [ "$stop_requested" = 1 ] && break
   missing=0
-  for p in QvUcServer Chimed NetGate; do
+  for p in QvUcServer Chimed NetGate AlarmBoard PanelView; do
     if has "$p" && [ -z "$(pid_of "$p")" ]; then missing=1; fi
   done
   [ "$missing" = 0 ] && break
@@ -202,25 +251,12 @@ units=$(pid_of QvUcServer || true)
 chimed=$(pid_of Chimed || true)
 netgate=$(pid_of NetGate || true)
 
-if [ "$stop_requested" = 0 ] && has DemoTrends; then
-  # The demo's trends, written through the trend engine into the trend root.
-  "$run/install/bin/DemoTrends" "$CONFPATH/Trends" "$MVRPATH" "$SRVRNAME" >"$run/DemoTrends.out" 2>&1 ||
-    echo "DemoTrends did not write the trends; see $run/DemoTrends.out"
-  # On a display the live boiler trend opens in the trend viewer; a track's point may be changed
-  # from the trend root's point list or the point chooser.
-  if has CurveWatch && [ -f "$CONFPATH/Trends/Formats/Boiler" ] &&
-     [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    (cd "$run/install/bin" && exec ./CurveWatch -f Boiler -T 3) >"$run/CurveWatch.out" 2>&1 &
-    curvewatch=$!
-  fi
-fi
-
 if [ "$stop_requested" = 0 ]; then
   # The shift report computed at start and written as a UTF-8 text file (report root: HOME).
   if has ReportView && [ -d "$CONFPATH/Reports_1/reports/SHIFT" ]; then
     mkdir -p "$CONFPATH/Reports_1/rg"
-    if HOME="$CONFPATH" QT_QPA_PLATFORM=offscreen "$run/install/bin/ReportView" -F SHIFT -U -f -n 2 \
-         >"$run/ReportView.out" 2>&1; then
+    if HOME="$CONFPATH" QT_QPA_PLATFORM=offscreen DOVREL_SCREENSHOT_DIR= \
+         "$run/install/bin/ReportView" -F SHIFT -U -f -n 2 >"$run/ReportView.out" 2>&1; then
       report=$(ls -t "$CONFPATH"/Reports_1/rg/SHIFT_UTF8_*.txt 2>/dev/null | head -n 1)
       if [ -n "$report" ]; then
         echo
@@ -231,56 +267,13 @@ if [ "$stop_requested" = 0 ]; then
       echo "ReportView did not write the shift report; see $run/ReportView.out"
     fi
     # Printed once on the default printer: one BMP page per report page in the spool.
-    if HOME="$CONFPATH" QT_QPA_PLATFORM=offscreen "$run/install/bin/ReportView" -F SHIFT -p -n 2 \
-         >"$run/ReportPrint.out" 2>&1; then
+    if HOME="$CONFPATH" QT_QPA_PLATFORM=offscreen DOVREL_SCREENSHOT_DIR= \
+         "$run/install/bin/ReportView" -F SHIFT -p -n 2 >"$run/ReportPrint.out" 2>&1; then
       echo "The shift report was printed into $DOVREL_PRINT_SPOOL:"
       ls "$DOVREL_PRINT_SPOOL" | sed 's/^/  /'
     else
       echo "ReportView did not print the shift report; see $run/ReportPrint.out"
     fi
-  fi
-  # On a display the operator sets the shift report's time; ReportView takes ReportRun's place.
-  if has ReportRun && [ -d "$CONFPATH/Reports_1/reports/SHIFT" ] &&
-     [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    HOME="$CONFPATH" "$run/install/bin/ReportRun" -F SHIFT >"$run/ReportRun.out" 2>&1 &
-    reportrun=$!
-  fi
-  echo
-  echo "The demo plant is live (server $SRVRNAME started by the launcher Dovrel; Ctrl-C stops it)."
-  echo "Started by the launcher and the server:"
-  ps -o pid=,args= -s "$dovrel" | sed 's/^/  /'
-  if [ -n "$chimed" ]; then
-    echo "Alarm sounds from $DOVREL_SOUND_DIR go to ${DOVREL_SOUND_FILE:-the sound device}."
-  fi
-  if has ReportSmith && [ -d "$CONFPATH/Reports_1/reports/SHIFT" ]; then
-    echo "The shift report form SHIFT opens in ReportSmith (on a display) with:"
-    echo "  env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME SRVRLIST='$SRVRLIST' \\"
-    echo "    MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME DOVREL_RUNDIR=$DOVREL_RUNDIR \\"
-    echo "    $run/install/bin/ReportSmith -F SHIFT"
-  fi
-  if has DbForge; then
-    echo "The database builder DbForge opens (on a display) from $run/install/bin with:"
-    echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
-    echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
-    echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./DbForge"
-  fi
-  if has DbTransfer; then
-    echo "Groups are exported to text files and imported back (on a display) with DbTransfer:"
-    echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
-    echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
-    echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./DbTransfer"
-  fi
-  if has PanelSmith; then
-    echo "The mimic editor PanelSmith opens (on a display) from $run/install/bin with:"
-    echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
-    echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
-    echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./PanelSmith"
-  fi
-  if has PixelEdit; then
-    echo "The symbol editor PixelEdit opens (on a display) on the demo's symbols with:"
-    echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
-    echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
-    echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./PixelEdit -f $CONFPATH/Symbols/boilers/boiler.bmp"
   fi
   # The warm-up recipe loaded once from the command line: set point, pump 1, the mode text.
   if has RecipeFeed && [ -f "$CONFPATH/Recipes/BOILER_WARMUP" ]; then
@@ -290,60 +283,32 @@ if [ "$stop_requested" = 0 ]; then
       echo "RecipeFeed did not load BOILER_WARMUP; see $run/RecipeFeed.out"
     fi
   fi
-  if has RecipePanel; then
-    echo "The recipe loader RecipePanel opens (on a display) on the warm-up recipe with:"
-    echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
-    echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
-    echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./RecipePanel -f BOILER_WARMUP"
+  if [ "$display" = 0 ]; then
+    # The windows are drawn once their programs are up: wait until no new picture comes for a
+    # few seconds (at most two minutes).
+    last=-1
+    quiet=0
+    for _ in $(seq 1 120); do
+      [ "$stop_requested" = 1 ] && break
+      n=$(ls "$shots" | wc -l)
+      if [ "$n" = "$last" ]; then quiet=$((quiet + 1)); else quiet=0; last=$n; fi
+      [ "$quiet" -ge 8 ] && break
+      sleep 1
+    done
+    echo
+    echo "The main windows, drawn off screen, are in $shots:"
+    ls "$shots" | sed 's/^/  /'
   fi
-  if has RecipeSmith; then
-    echo "The recipe builder RecipeSmith opens (on a display) on the demo's recipes with:"
-    echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
-    echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
-    echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR REPTPATH=$REPTPATH ./RecipeSmith"
+  echo
+  echo "The demo plant is live (server $SRVRNAME started by the launcher Dovrel; Ctrl-C stops it)."
+  echo "Started by the launcher and the server:"
+  ps -o pid=,args= -s "$dovrel" | sed 's/^/  /'
+  if [ -n "$chimed" ]; then
+    echo "Alarm sounds from $DOVREL_SOUND_DIR go to ${DOVREL_SOUND_FILE:-the sound device}."
   fi
-  if has IoSetup; then
-    echo "The I/O server table (IoSetup), its field-bus statistics (IoStatus) and a dialog file"
-    echo "(DialogSmith) open (on a display) with, in place of ./IoSetup, ./IoStatus or"
-    echo "./DialogSmith -f PRESSURE.dial:"
-    echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
-    echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
-    echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./IoSetup"
-  fi
-  if has TallyPanel; then
-    echo "The gas meter's totals open in TallyPanel (on a display) with:"
-    echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
-    echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
-    echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./TallyPanel -D DEMO -G METERING -R GAS_TOTAL -T 4"
-  fi
-  if has DataGrid; then
-    echo "The live table of the BOILER group opens in DataGrid (on a display) with:"
-    echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
-    echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
-    echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./DataGrid -G BOILER"
-  fi
-  if has HistoryView; then
-    echo "The stored history of the boiler's outlet temperature opens in HistoryView (on a display) with:"
-    echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
-    echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
-    echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./HistoryView -D DEMO -G BOILER -T 1 -R TEMP_OUT"
-  fi
-  if has HandEntry; then
-    echo "Manual entry on the boiler's picture opens in HandEntry (on a display) with:"
-    echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
-    echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
-    echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./HandEntry -d BOILER.hnd -q"
-  fi
-  if has CurveMenu && [ -f "$CONFPATH/Trends/Dial/CurveMenu.dial" ]; then
-    echo "The trend menu CurveMenu opens from the launcher's trend button, or (on a display) with:"
-    echo "  cd $run/install/bin && env CONFPATH=$CONFPATH MVRPATH=$MVRPATH SRVRNAME=$SRVRNAME \\"
-    echo "    SRVRLIST='$SRVRLIST' MVRNODE=$MVRNODE DOVREL_NODENAME=$DOVREL_NODENAME \\"
-    echo "    DOVREL_RUNDIR=$DOVREL_RUNDIR ./CurveMenu"
-  fi
-  if has EventBoard; then
-    echo "The day's events open in EventBoard, the alarm line layout in AlarmSetup (on a display),"
-    echo "  from $run/install/bin with the environment above: ./EventBoard, ./AlarmSetup"
-  fi
+  echo "The launcher's bar reaches every program: the mimics, alarms, events, trends (CurveMenu),"
+  echo "reports (ReportRun) and the Tools menu with the configuration programs; the mimic's"
+  echo "buttons and context menu, and DataGrid's row menu, open the single-point programs."
 fi
 
 # What the programs beside the server are doing, for the live display.
@@ -375,6 +340,9 @@ show_beside() {
   fi
   return 0
 }
+# The live phase ends on Ctrl-C, or after DOVREL_DEMO_SECONDS seconds when that is set.
+deadline=""
+if [ -n "${DOVREL_DEMO_SECONDS:-}" ]; then deadline=$((SECONDS + DOVREL_DEMO_SECONDS)); fi
 while [ "$stop_requested" = 0 ]; do
   echo
   date '+%H:%M:%S'
@@ -384,7 +352,13 @@ while [ "$stop_requested" = 0 ]; do
     echo "The launcher has ended; see $run/Dovrel.log and $CONFPATH/System/FaultLog.dat"
     exit 1
   fi
-  sleep 10 &
+  pause=10
+  if [ -n "$deadline" ]; then
+    left=$((deadline - SECONDS))
+    [ "$left" -le 0 ] && break
+    [ "$left" -lt "$pause" ] && pause=$left
+  fi
+  sleep "$pause" &
   wait $! 2>/dev/null || true
 done
 stop_server

@@ -41,8 +41,9 @@ enum : uint16_t {
   kRangeFill = 100,
 };
 // Action links.
-enum : int32_t { kOpenMimic = 201, kAcknowledge = 205, kBalloonSwitch = 213 };
+enum : int32_t { kOpenMimic = 201, kRunCommand = 202, kAcknowledge = 205, kBalloonSwitch = 213 };
 constexpr int32_t kOpenMimicSize = 184;  // name at 20, same window at 101, options at 102
+constexpr int32_t kRunCommandSize = 224;  // program at 20, options at 101, wait 222, close 223
 constexpr int32_t kInverse = 0x2000;
 constexpr int32_t kAnimate0Off1Rotate = 0x08000000;
 // Band colours of the scales: alarm, warning, normal, warning, alarm.
@@ -309,6 +310,13 @@ class Mimic {
     data[101 - kDynRecHeaderSize] = 1;  // in this window
     Action(gob, kOpenMimic, data, sizeof data);
   }
+  // A program of the installation run with its options, not waited for.
+  void RunCommand(Gob* gob, const char* program, const char* options) {
+    uint8_t data[kRunCommandSize - kDynRecHeaderSize] = {};
+    snprintf(reinterpret_cast<char*>(data), 81, "%s", program);
+    snprintf(reinterpret_cast<char*>(data) + 101 - kDynRecHeaderSize, 121, "%s", options);
+    Action(gob, kRunCommand, data, sizeof data);
+  }
 
   // Writes the drawing, the dynamics file and the index record.
   bool Save(const char* name, const char* title) {
@@ -384,8 +392,8 @@ bool BuildBoilerHouse(const Fields& f) {
   BarLink(m, out_bar, "BOILER", "TEMP_OUT");
   Gob* in_bar = m.Bar(510, 300, 540, 460, 0, 150, in_limits, false);
   BarLink(m, in_bar, "BOILER", "TEMP_IN");
-  m.Text("Подача", 560, 60, kInk);
-  Gob* out_back = m.Shape(GT_Rect, 556, 80, 636, 104, 0x404040, 0x20A040);
+  m.Text("Подача", 590, 60, kInk);
+  Gob* out_back = m.Shape(GT_Rect, 586, 80, 666, 104, 0x404040, 0x20A040);
   DynRec* ranges = m.Link("BOILER", 1, "TEMP_OUT");
   DynField* colours = m.Entry(ranges, "Value", kRangeFill);
   const RangeColourEntry bands[5] = {{20, RANGE_SOLID, 0xE02020, {}},
@@ -395,13 +403,13 @@ bool BuildBoilerHouse(const Fields& f) {
                                      {1e9, RANGE_SOLID, 0xE02020, {}}};
   SetDynValues(colours, bands, 5);
   m.Attach(out_back, ranges);
-  NumberLink(m, Number(m, "f000.0", "°C", 630, 84), "BOILER", 1, "TEMP_OUT");
-  Gob* when = m.Text("DD/MM/YY hh:mm:ss", 560, 110, kInk, "helv10");
+  NumberLink(m, Number(m, "f000.0", "°C", 660, 84), "BOILER", 1, "TEMP_OUT");
+  Gob* when = m.Text("DD/MM/YY hh:mm:ss", 590, 110, kInk, "helv10");
   DynRec* stamp = m.Link("BOILER", 1, "TEMP_OUT");
   m.Entry(stamp, "TimeStamp", kTimeText);
   m.Attach(when, stamp);
-  m.Text("Обратка", 560, 300, kInk);
-  NumberLink(m, Number(m, "f000.0", "°C", 630, 322), "BOILER", 1, "TEMP_IN");
+  m.Text("Обратка", 590, 288, kInk);
+  NumberLink(m, Number(m, "f000.0", "°C", 596, 308), "BOILER", 1, "TEMP_IN");
 
   // Gas flow as a horizontal bar.
   const double gas_limits[4] = {110, 100, 0, 0};
@@ -541,6 +549,9 @@ bool BuildBoilerHouse(const Fields& f) {
            reinterpret_cast<uint8_t*>(&balloons) + kDynRecHeaderSize,
            sizeof balloons - kDynRecHeaderSize);
   m.OpenMimic(m.Button("Учёт >>", 560, 560), "Metering");
+  // The gas meter's totals in the accumulator display.
+  m.RunCommand(m.Button("Счётчик газа", 660, 560), "TallyPanel",
+               "-D DEMO -G METERING -R GAS_TOTAL -T 4");
   return f.ok() && m.Save("BoilerHouse", "Котельная");
 }
 

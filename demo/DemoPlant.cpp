@@ -43,6 +43,7 @@
 #include "client/AlarmEventRecord.h"
 #include "client/alevformat.h"
 #include "client/serverlist.h"
+#include "client/valproc.h"
 #include "platform/files/files.h"
 #include "client/DatabaseMsgHeader.h"
 #include "client/RequestType.h"
@@ -406,7 +407,7 @@ int Show(const char* server) {
     DbPutU32(g_buf.data(), 24, length);
     if (Send(32) < 0 || DbMsgStatus(g_buf.data()) != 1) continue;
     const uint8_t* d = g_buf.data() + 32;
-    char value[340];
+    char value[700];
     switch (type) {
       case RecType::Numeric:
         std::snprintf(value, sizeof value, "%.2f %.20s", DbGetF64(d, RecHead::Value),
@@ -416,9 +417,14 @@ int Show(const char* server) {
         std::snprintf(value, sizeof value, "%.20s (state %d)",
                       reinterpret_cast<const char*>(d + LogicalRec::CurrentStateText), d[RecHead::State]);
         break;
-      case RecType::Text:
-        std::snprintf(value, sizeof value, "\"%.303s\"", reinterpret_cast<const char*>(d + TextRec::Value));
+      case RecType::Text: {
+        // The record's text is CP866; the console shows UTF-8.
+        char text[2 * 304 + 1];
+        std::snprintf(value, sizeof value, "%.303s", reinterpret_cast<const char*>(d + TextRec::Value));
+        if (cp866_to_unc(value, text, int(sizeof text)) < 0) text[sizeof text - 1] = 0;
+        std::snprintf(value, sizeof value, "\"%s\"", text);
         break;
+      }
       default:
         std::snprintf(value, sizeof value, "%.2f", DbGetF64(d, RecHead::Value));
         break;
@@ -505,6 +511,37 @@ int Stop(const char* server) {
   return r < 0 || DbMsgStatus(g_buf.data()) != 1;
 }
 
+// The burner's flame failure trips once: BOILER.FLAME_FAIL goes to its alarm state, stored as
+// the I/O server stores its values, so that the alarm list opens on an alarm line.
+int Trip(const char* server) {
+  std::string name = std::string("MRTDBS/") + server;
+  g_coid = name_open(name.c_str(), 0);
+  if (g_coid < 0 || !ClientServerAttach(64000, server)) {
+    std::fprintf(stderr, "DemoPlant: server %s is not running\n", server);
+    return 1;
+  }
+  Header(REQ_RECORD_COUNT, 20, 0);
+  int count = Send(20) >= 0 ? DbGetU16(g_buf.data(), 18) : 0;
+  for (unsigned index = 1, seen = 0; index < 65001 && seen < unsigned(count); ++index) {
+    Header(REQ_RECINFO_BY_INDEX, 196, 0);
+    DbPutU16(g_buf.data(), 18, uint16_t(index));
+    if (Send(196) < 0) break;
+    if (DbMsgStatus(g_buf.data()) != 1) continue;
+    ++seen;
+    if (DbGetU8(g_buf.data(), 16) != RecType::Logical ||
+        std::strcmp(reinterpret_cast<char*>(g_buf.data() + 32), "BOILER") != 0 ||
+        std::strcmp(reinterpret_cast<char*>(g_buf.data() + 113), "FLAME_FAIL") != 0)
+      continue;
+    const uint8_t failure = 1;
+    const int r = ProcessData(int(index), RecType::Logical, 0, 0, &failure, 0);
+    if (r != 1 && r != -6) break;
+    std::printf("BOILER.FLAME_FAIL tripped\n");
+    return 0;
+  }
+  std::fprintf(stderr, "DemoPlant: BOILER.FLAME_FAIL could not be tripped on %s\n", server);
+  return 1;
+}
+
 // Logs the user in at this node (a plant without users takes the first login as super-user).
 int Login(const char* server, const char* user) {
   if (!ClientServerAttach(64000, server)) return 1;
@@ -527,11 +564,13 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "stop") == 0) return Stop(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "mimics") == 0) return BuildDemoMimics(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "login") == 0) return Login(argv[2], argv[3]);
+  if (argc == 3 && std::strcmp(argv[1], "trip") == 0) return Trip(argv[2]);
   std::fprintf(stderr,
                "usage: DemoPlant build <default dir> <database dir> <server> <plant file>\n"
                "       DemoPlant show <server>\n"
                "       DemoPlant stop <server>\n"
                "       DemoPlant mimics <default dir>\n"
-               "       DemoPlant login <server> <user>\n");
+               "       DemoPlant login <server> <user>\n"
+               "       DemoPlant trip <server>\n");
   return 2;
 }

@@ -69,10 +69,13 @@ struct Msg {
   }
 };
 
-// A NUL-terminated copy of a fixed text field.
+// A fixed text field of the record (CP866, NUL-terminated or full) in UTF-8, as the line is.
 template <size_t N>
 std::string Field(const char (&f)[N]) {
-  return std::string(f, strnlen(f, N));
+  char text[2 * N + 1];
+  if (cp866_to_unc(std::string(f, strnlen(f, N)).c_str(), text, int(sizeof text)) < 0)
+    text[sizeof text - 1] = 0;
+  return text;
 }
 
 // The line under construction: blanks, then texts placed at character columns (or bytes).

@@ -186,6 +186,11 @@ TEST_F(AlarmLines, EventsOfTheOtherKinds) {
   EXPECT_STREQ(sys.body.system.description, "Pump started");
   SetAlarmText(sys.body.system.source, "Zarn");
   EXPECT_EQ(Line(sys), Cols({{0, kDate}, {18, "N"}, {22, "T1"}, {35, "Zarn"}, {60, "Pump started"}}));
+  // The record's own texts are CP866: the line shows them in UTF-8 like the message texts, the
+  // columns still counted in characters (the expected line is laid out in bytes: the seven
+  // letters take fourteen).
+  SetAlarmText(sys.body.system.source, "\x91\xa8\xe1\xe2\xa5\xac\xa0");
+  EXPECT_EQ(Line(sys), Cols({{0, kDate}, {18, "N"}, {22, "T1"}, {35, "Система"}, {67, "Pump started"}}));
 
   AlarmEventRecord op{};
   op.kind = AlarmKind::OperatorEvent;

@@ -429,8 +429,9 @@ void Canvas::paintEvent(QPaintEvent* e) {
     gui_draw_end();
   }
   if (gui_alive(w) && w->surface) p.drawImage(0, 0, *w->surface);
-  if (gui_alive(w) && k == GuiKind::Window && !w->parent && e->rect().contains(rect()))
-    gui_screenshot_after_paint(w);
+  // The picture is grabbed whole afterwards, so the first paint counts even when the window
+  // system asked for a part only (a window larger than the screen).
+  if (gui_alive(w) && k == GuiKind::Window && !w->parent) gui_screenshot_after_paint(w);
 }
 
 void Canvas::resizeEvent(QResizeEvent* e) {

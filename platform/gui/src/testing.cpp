@@ -431,14 +431,17 @@ int PtTestWaitFor(const volatile int* flag, int msec) {
 }
 
 // ---- the screenshot switch ----
+constexpr int kScreenshotDelayMs = 2000;
+
 void gui_screenshot_after_paint(PtWidget* w) {
   static std::set<unsigned long> shot;
   const char* dir = getenv("DOVREL_SCREENSHOT_DIR");
   if (dir == nullptr || *dir == '\0') return;
   const unsigned long rid = PtWidgetRid(w);
   if (!shot.insert(rid).second) return;
-  // Written once the paint is over, from what the window then shows.
-  QTimer::singleShot(0, [rid, folder = std::string(dir)] {
+  // Written a moment after the first paint, from what the window then shows: a program fills
+  // its window from the server on its first timer ticks.
+  QTimer::singleShot(kScreenshotDelayMs, [rid, folder = std::string(dir)] {
     PtWidget_t* window = PtWidgetByRid(rid);
     if (!gui_alive(window)) return;
     std::string name = ApName(window);

@@ -1,5 +1,5 @@
 // The screenshot switch: with DOVREL_SCREENSHOT_DIR set, each top-level window is written
-// there once, after its first full draw, as <program>-<window>.png.
+// there once, shortly after its first draw, as <program>-<window>.png.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,0 +1,132 @@
+// ./demo.sh without a display and with a time limit: the whole suite comes up on the demo plant
+// through the launcher, every main window is drawn into the screenshot folder, and the
+// launcher's shutdown stops everything, the server saving its groups.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/gui/events.h"
+#include "platform/gui/image.h"
+#include "platform/testsupport/testsupport.h"
+
+namespace ts = dovrel::test;
+
+namespace {
+
+// One row per deliverable and main window: <program>-<window>.png. (PanelSmith's drawing
+// window opens empty, as the editor starts on a new drawing: its tool window stands for it.)
+const char* const kWindows[] = {
+    "Dovrel-PBDOVREL",          "AlarmBoard-base",          "PanelView-BoilerHouse",
+    "EventBoard-base",          "ClockSet-date_time_window", "ReportRun-СПИСОК ОТЧЕТОВ",
+    "ReportView-SHIFT",         "RightSmith-base",          "MsgSmith-MsgSmith",
+    "FaultLog-base",            "ServerBoard-base",         "DataGrid-DataGrid",
+    "HistoryView-hist_view_window", "RecipePanel-RecpL_window", "DbForge-DbForge",
+    "PanelSmith-Tools",         "PixelEdit-base",
+    "CurveSmith-trends_window", "ReportSmith-Новый Отчет",  "RecipeSmith-RecpB_window",
+    "AlarmSetup-AlmConf",       "IoSetup-base",             "IoStatus-base",
+    "CurveWatch-Boiler",        "TallyPanel-TallyPanel",    "DialogSmith-eddial_window",
+    "HandEntry-HandEntryWindow", "AlarmGate-AlarmGate",     "Lockout-Lockout",
+    "Dizuvovaz-Dizuvovaz",
+};
+
+// The fill of the flame failure's unacknowledged alarm line: the colour of its failure state.
+constexpr uint32_t kAlarmLineColour = 0x00FF00;
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // 0xRRGGBB, row by row
+};
+
+bool Load(const std::string& path, Picture* out) {
+  PhImage_t* image = PxLoadImage(path.c_str(), nullptr);
+  if (image == nullptr) return false;
+  out->width = image->size.w;
+  out->height = image->size.h;
+  const int bytes = out->width > 0 ? image->bpl / out->width : 0;
+  if (bytes >= 3) {
+    for (int y = 0; y < out->height; ++y)
+      for (int x = 0; x < out->width; ++x) {
+        const uint8_t* p = image->image + y * image->bpl + x * bytes;
+        // Pixels as stored: blue, green, red (and alpha).
+        out->pixels.push_back(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+      }
+  }
+  PhReleaseImage(image);
+  free(image);
+  return !out->pixels.empty();
+}
+
+size_t Colours(const Picture& p) {
+  return std::set<uint32_t>(p.pixels.begin(), p.pixels.end()).size();
+}
+
+// The processes whose program lies in the demo's installation.
+std::vector<std::string> DemoProcesses(const std::string& run) {
+  std::vector<std::string> found;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return found;
+  while (dirent* e = readdir(proc)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    char exe[4096];
+    const std::string link = std::string("/proc/") + e->d_name + "/exe";
+    ssize_t n = readlink(link.c_str(), exe, sizeof exe - 1);
+    if (n <= 0) continue;
+    exe[n] = 0;
+    if (std::string(exe).rfind(run + "/", 0) == 0) found.push_back(exe);
+  }
+  closedir(proc);
+  return found;
+}
+
+time_t Modified(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
+}
+
+TEST(Demo, HeadlessRunDrawsEveryMainWindowAndStopsTheSuite) {
+  ASSERT_EQ(PtInit(nullptr), 0);
+  ts::TempDir dir;
+  const std::string run = dir / "run";
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("DOVREL_SCREENSHOT_DIR");
+  unsetenv("QT_QPA_PLATFORM");
+  ts::Child demo(std::string(DOVREL_SOURCE_DIR) + "/demo.sh", {},
+                 {"DOVREL_DEMO_DIR=" + run, "DOVREL_DEMO_SECONDS=10",
+                  "DOVREL_BUILD_DIR=" DOVREL_BUILD_DIR, "DOVREL_SOUND_FILE=" + dir / "sounds.log"});
+  ASSERT_TRUE(demo.ok());
+  ASSERT_EQ(demo.Wait(540000), 0) << ts::ReadFile(run + "/Dovrel.log");
+
+  const std::string shots = run + "/screenshots";
+  for (const char* window : kWindows) {
+    SCOPED_TRACE(window);
+    Picture picture;
+    ASSERT_TRUE(Load(shots + "/" + window + ".png", &picture));
+    EXPECT_GE(Colours(picture), 3u);
+  }
+
+  // The alarm list opened on the flame failure's alarm line, in the alarm colour.
+  Picture alarms;
+  ASSERT_TRUE(Load(shots + "/AlarmBoard-base.png", &alarms));
+  EXPECT_GT(std::count(alarms.pixels.begin(), alarms.pixels.end(), kAlarmLineColour), 2000);
+
+  // Nothing of the demo is left running, the server saved its groups on the way out, and no
+  // program of the start file failed to start.
+  EXPECT_EQ(DemoProcesses(run), std::vector<std::string>{});
+  const time_t started = Modified(run + "/install/default/DovrelStart");
+  for (const char* group : {"BOILER", "PUMPS", "METERING", "GLOBALS"})
+    EXPECT_GT(Modified(run + "/config/Database/" + group + ".Group"), started) << group;
+  const std::string faults = ts::ReadFile(run + "/config/System/FaultLog.dat");
+  EXPECT_EQ(faults.find("\x8d\xa5 \xe3\xa4\xa0\xab\xae\xe1\xec \xa7\xa0\xaf\xe3\xe1\xe2\xa8\xe2\xec"),
+            std::string::npos)
+      << faults;
+}
+
+}  // namespace
