@@ -136,8 +136,7 @@ int RenderThenQuit(void*, unsigned) {
 
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 5) {
-    fprintf(stderr, "usage: curvewatch_shot <source dir> <trend> [menu|rtrv|zoom|axis|trak|avg] <png>
-");
+    fprintf(stderr, "usage: curvewatch_shot <source dir> <trend> [menu|rtrv|zoom|axis|trak|avg] <png>\n");
     return 2;
   }
   const std::string src = argv[1];
