@@ -316,8 +316,10 @@ PtWidget_t* PtContainerFindFocus(PtWidget_t* widget);
 int PtWindowToFront(PtWidget_t* window);
 int PtWindowToBack(PtWidget_t* window);
 int PtWindowFocus(PtWidget_t* window);
-// The id by which other processes know the window (its native window id on a display); 0 for
-// a widget that is not a window.
+// The id by which other processes know the window (its native window id on X11; elsewhere one
+// made of the process id, and the window then publishes its place in the run directory); 0 for
+// a widget that is not a window. A top-level PtRegion whose Pt_ARG_REGION_PARENT is such an id
+// of another process shows inside that window at its position over the window's canvas.
 unsigned long PtWindowNativeId(PtWidget_t* window);
 // Blocks every realized window but skip (flag Pt_BLOCKED, cursor) and returns a list
 // to pass to PtUnblockWindows.
