@@ -33,7 +33,7 @@ const char* const kWindows[] = {
     "AlarmSetup-AlmConf",       "IoSetup-base",             "IoStatus-base",
     "CurveWatch-Boiler",        "TallyPanel-TallyPanel",    "DialogSmith-eddial_window",
     "HandEntry-HandEntryWindow", "AlarmGate-AlarmGate",     "Lockout-Lockout",
-    "Dizuvovaz-Dizuvovaz",
+    "Dizuvovaz-Dizuvovaz",      "DbTransfer-dbTransfer",    "CurveMenu-menu",
 };
 
 // The fill of the flame failure's unacknowledged alarm line: the colour of its failure state.

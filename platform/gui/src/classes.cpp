@@ -1685,6 +1685,8 @@ void gui_realize_qt(PtWidget* w) {
     if (w->parent && w->parent->action) return;
     PhPoint_t p = GetPos(w);
     w->menu->popup(QPoint(p.x, p.y));
+    // A menu of no window is a program's main window (a menu program's).
+    if (!w->parent) gui_screenshot_after_paint(w);
     return;
   }
   if (!w->qw) return;

@@ -140,8 +140,9 @@ void gui_genlist_view(PtWidget* w, long* top, long* visible);  // rows in view
 void gui_genlist_set_top(PtWidget* w, long pos);
 void gui_render(PtWidget* w, QPainter* p, const QPoint& offset);
 QImage gui_grab(PtWidget* w);
-// After a top-level window's first paint: with DOVREL_SCREENSHOT_DIR set, the whole window is
-// written there once, two seconds later as it then shows, as <program>-<window>.png.
+// After a top-level window's first paint (or a menu of no window popping up): with
+// DOVREL_SCREENSHOT_DIR set, the whole window is written there once, two seconds later as it
+// then shows, as <program>-<window>.png (a menu without a name: <program>-menu.png).
 void gui_screenshot_after_paint(PtWidget* w);
 Qt::CursorShape gui_cursor_shape(long code);
 

@@ -445,8 +445,9 @@ void gui_screenshot_after_paint(PtWidget* w) {
     PtWidget_t* window = PtWidgetByRid(rid);
     if (!gui_alive(window)) return;
     std::string name = ApName(window);
-    if (name.empty()) name = PtGetString(window, Pt_ARG_WINDOW_TITLE);
-    if (name.empty()) name = "window";
+    if (name.empty() && window->cls->kind != GuiKind::Menu)
+      name = PtGetString(window, Pt_ARG_WINDOW_TITLE);
+    if (name.empty()) name = window->cls->kind == GuiKind::Menu ? "menu" : "window";
     std::string file = std::string(program_invocation_short_name) + "-" + name;
     for (char& c : file)
       if (c == '/' || c == '\\') c = '_';

@@ -66,6 +66,21 @@ TEST(ScreenshotSwitch, EachWindowOnceByProgramAndName) {
   PhReleaseImage(image);
   free(image);
 
+  // A menu of no window (a menu program's only window) is written as <program>-menu.png.
+  PtWidget_t* menu = PtCreateWidget(PtMenu, Pt_NO_PARENT, 0, nullptr);
+  PtArg_t item[1];
+  PtSetArg(&item[0], Pt_ARG_TEXT_STRING, "Котельная", 0);
+  PtCreateWidget(PtMenuButton, menu, 1, item);
+  PtRealizeWidget(menu);
+  const std::string menu_shot = dir / (program + "-menu.png");
+  EXPECT_TRUE(dovrel::test::WaitUntil(
+      [&] {
+        PtTestWait(20);
+        return Exists(menu_shot);
+      },
+      5000));
+  PtUnrealizeWidget(menu);
+
   // Once: a later draw writes nothing again.
   ASSERT_EQ(unlink(named.c_str()), 0);
   PtDamageWidget(boiler);
