@@ -17,6 +17,7 @@
 #include "toolkit/qvargs.h"
 #include "toolkit/qvconv.h"
 #include "toolkit/qvnames.h"
+#include "trend/common/avg.h"
 #include "trend/engine/trenddraw.h"
 #include "trend/engine/trendavg.h"
 #include "trend/viewer/curvewatch.h"
@@ -66,19 +67,6 @@ void axis_title(AxisRec* axis, const char* record, const QvField* field) {
     snprintf(axis->title.text, sizeof axis->title.text, "%.40s, %.38s", record, field->units);
   else
     set_text(axis->title.text, sizeof axis->title.text, record);
-}
-
-// A new averaging block: no saved style, its value index owning its points.
-AvgInfo* new_averaging() {
-  auto* a = static_cast<AvgInfo*>(calloc(1, sizeof(AvgInfo)));
-  if (!a) return nullptr;
-  a->saved_style = -1;
-  a->values.flags = 0x01;
-  a->values.allocated = TREND_POINTS;
-  a->values.array = a->value_points;
-  a->current = a->pixels[0];
-  a->previous = a->pixels[1];
-  return a;
 }
 
 // The remembered state of the track being written.
@@ -201,11 +189,7 @@ void patch_new_pars() {
       t->state |= TRS_VISIBLE | TRS_UPDATED;
       t->state &= static_cast<uint8_t>(~(TRS_AVERAGES_PENDING | TRS_AVERAGING));
       free(t->averaging);
-      t->averaging = new_averaging();
-      if (!t->averaging) {
-        printf("init_trak_def_app: failed to alloc memory\n");
-        exit(1);
-      }
+      t->averaging = new_avg_info();  // running out of memory ends the program
       free(t->alarm_lines[0]);
       for (void*& line : t->alarm_lines) line = nullptr;
       const int slot = t->slots[0];
