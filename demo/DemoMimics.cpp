@@ -408,8 +408,8 @@ bool BuildBoilerHouse(const Fields& f) {
   DynRec* stamp = m.Link("BOILER", 1, "TEMP_OUT");
   m.Entry(stamp, "TimeStamp", kTimeText);
   m.Attach(when, stamp);
-  m.Text("Обратка", 590, 288, kInk);
-  NumberLink(m, Number(m, "f000.0", "°C", 596, 308), "BOILER", 1, "TEMP_IN");
+  m.Text("Обратка", 512, 236, kInk);
+  NumberLink(m, Number(m, "f000.0", "°C", 600, 256), "BOILER", 1, "TEMP_IN");
 
   // Gas flow as a horizontal bar.
   const double gas_limits[4] = {110, 100, 0, 0};
