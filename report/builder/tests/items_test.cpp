@@ -84,9 +84,10 @@ class ReportItems : public ::testing::Test {
 
   // The pop-up menu that is up (the latest, should an earlier one still be closing), and
   // its entries' texts.
-  static PtWidget_t* UpMenu() {
+  // The menu that is up, waited for a while (a loaded machine is slow to show it).
+  static PtWidget_t* UpMenu(int tries_left = 100) {
     PtWidget_t* up = nullptr;
-    for (int tries = 0; !up && tries < 3; ++tries) {
+    for (int tries = 0; !up && tries < tries_left; ++tries) {
       if (tries) PtTestWait(20);
       for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w))
         if (PtWidgetClass(w) == PtMenu && PtMenuIsUp(w)) up = w;
@@ -107,6 +108,8 @@ class ReportItems : public ::testing::Test {
       if (text == PtGetString(c, Pt_ARG_TEXT_STRING)) {
         PtTestClick(c);
         PtTestWait(10);
+        // The choice is taken once the menu is down.
+        for (int tries = 0; tries < 100 && PtMenuIsUp(menu); ++tries) PtTestWait(20);
         return;
       }
     ADD_FAILURE() << "no entry " << text;
@@ -412,7 +415,7 @@ TEST_F(ReportItems, TheClickedColumnAndTheKindsOffered) {
     EXPECT_EQ(TypeButtons(), c.types) << c.kind;
     // Nothing starts while the dialog is open.
     ClickInto(3, 5);
-    EXPECT_EQ(UpMenu(), nullptr) << c.kind;
+    EXPECT_EQ(UpMenu(3), nullptr) << c.kind;
     EXPECT_EQ(Marker_wdg, nullptr);
     Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
   }
