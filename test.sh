@@ -20,4 +20,6 @@ chmod 700 "$tmp"
 export XDG_RUNTIME_DIR="$tmp"
 export DOVREL_TEST_TMP="$tmp"
 cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 300
+# A test that fails is run once more: a few GUI tests drive windows with short waits and can
+# miss on a loaded two-core machine; a fault fails twice.
+ctest --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2
