@@ -514,32 +514,19 @@ int Stop(const char* server) {
 // The burner's flame failure trips once: BOILER.FLAME_FAIL goes to its alarm state, stored as
 // the I/O server stores its values, so that the alarm list opens on an alarm line.
 int Trip(const char* server) {
-  std::string name = std::string("MRTDBS/") + server;
-  g_coid = name_open(name.c_str(), 0);
-  if (g_coid < 0 || !ClientServerAttach(64000, server)) {
+  if (!ClientServerAttach(64000, server)) {
     std::fprintf(stderr, "DemoPlant: server %s is not running\n", server);
     return 1;
   }
-  Header(REQ_RECORD_COUNT, 20, 0);
-  int count = Send(20) >= 0 ? DbGetU16(g_buf.data(), 18) : 0;
-  for (unsigned index = 1, seen = 0; index < 65001 && seen < unsigned(count); ++index) {
-    Header(REQ_RECINFO_BY_INDEX, 196, 0);
-    DbPutU16(g_buf.data(), 18, uint16_t(index));
-    if (Send(196) < 0) break;
-    if (DbMsgStatus(g_buf.data()) != 1) continue;
-    ++seen;
-    if (DbGetU8(g_buf.data(), 16) != RecType::Logical ||
-        std::strcmp(reinterpret_cast<char*>(g_buf.data() + 32), "BOILER") != 0 ||
-        std::strcmp(reinterpret_cast<char*>(g_buf.data() + 113), "FLAME_FAIL") != 0)
-      continue;
-    const uint8_t failure = 1;
-    const int r = ProcessData(int(index), RecType::Logical, 0, 0, &failure, 0);
-    if (r != 1 && r != -6) break;
-    std::printf("BOILER.FLAME_FAIL tripped\n");
-    return 0;
+  const uint32_t found = CSGetIndex(server, "BOILER", RecType::Logical, "FLAME_FAIL");
+  const uint8_t failure = 1;
+  const int r = found != 0 ? ProcessData(int(found & 0xFFFF), RecType::Logical, 0, 0, &failure, 0) : 0;
+  if (r != 1 && r != -6) {
+    std::fprintf(stderr, "DemoPlant: BOILER.FLAME_FAIL could not be tripped on %s\n", server);
+    return 1;
   }
-  std::fprintf(stderr, "DemoPlant: BOILER.FLAME_FAIL could not be tripped on %s\n", server);
-  return 1;
+  std::printf("BOILER.FLAME_FAIL tripped\n");
+  return 0;
 }
 
 // Logs the user in at this node (a plant without users takes the first login as super-user).
