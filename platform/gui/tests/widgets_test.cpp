@@ -764,8 +764,7 @@ TEST_F(Widgets, CompoundClassOnAContainer) {
   EXPECT_EQ(applied.count, 1);
   EXPECT_EQ(applied.reason, 5503014u);
   PtRealizeWidget(win);
-  PtTestWait(20);
-  EXPECT_GT(draws, 0);
+  EXPECT_GT(PtTestWaitFor(&draws, 5000), 0);
   PtDestroyWidget(w);
   EXPECT_EQ(destroyed, 1);
 }
