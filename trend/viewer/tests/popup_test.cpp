@@ -16,6 +16,7 @@
 #include "platform/gui/resources.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
+#include "suite/dvlpaths.h"
 #include "toolkit/qvmenu.h"
 #include "toolkit/qvmsg.h"
 #include "toolkit/qvtime.h"
@@ -167,11 +168,14 @@ TEST_F(CurveWatchGui, PointerModesAndTheOnOffButton) {
   Choose("CURSOR");
   EXPECT_EQ(PlotUserMode, 0);
   // MC toggles the off-screen drawing.
+  // Its item reads as the drawing is after the choice.
   const int mc = GetMcMode();
   Choose("MC");
   EXPECT_EQ(GetMcMode(), !mc);
+  EXPECT_EQ(PtTestText(Item("MC")), Text(mc ? 26124 : 26123));
   Choose("MC");
   EXPECT_EQ(GetMcMode(), mc);
+  EXPECT_EQ(PtTestText(Item("MC")), Text(mc ? 26123 : 26124));
   // Online by the button: the timer ticks; offline: it stops, the picture stays.
   OnlineUpdateRate = 30;
   int ticks = 0;
@@ -244,6 +248,17 @@ TEST_F(CurveWatchGui, SaveAndOpen) {
   EXPECT_EQ(Trend->plot->x, 33);
   EXPECT_EQ(Trend->plot->width, 410);
   EXPECT_STREQ(TrendName, "Flow2") << "the trend named in the selector";
+  // An online trend is taken offline before another is read, unless it is online only (-h).
+  OnlineUpdateRate = 100000;
+  for (const int only : {1, 0}) {
+    OnlineOnly = only;
+    switch_online_offline(1);
+    Choose("OPEN", "Qvfile_select_window", [](PtWidget_t* w) {
+      PtTestClick(PtTestFind(w, "file_select_apply"));
+    });
+    EXPECT_EQ(OnlineOperation, only) << "online only " << only;
+  }
+  switch_online_offline(0);
 }
 
 TEST_F(CurveWatchGui, QuitEndsWithStatusOne) {
@@ -266,6 +281,29 @@ TEST_F(CurveWatchGui, ResizeLaysThePageOutAgain) {
   EXPECT_GT(outer.pos.x + outer.size.w, 400) << "the graph spreads over the new width";
   const PhArea_t& d = Trend->plot->graphs[0]->data[0];
   EXPECT_GT(d.pos.x + d.size.w, 400);
+}
+
+TEST_F(CurveWatchGui, HelpAndMoveFromTheWindowManager) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  static std::string s_page;
+  s_page.clear();
+  DovrelSetHelpOpener([](const char* page) {
+    s_page = page;
+    return 0;
+  });
+  PtTestWindowEvent(TrendWindow, Ph_WM_HELP, 0);
+  DovrelSetHelpOpener(nullptr);
+  const std::string want = "/User Guide/curvewatch.html";
+  EXPECT_TRUE(s_page.size() >= want.size() && s_page.compare(s_page.size() - want.size(), want.size(), want) == 0)
+      << s_page;
+  // A move keeps the window's new place in the plot; nothing else changes.
+  const PhArea_t page = Trend->plot->page;
+  const PhPoint_t to{140, 90};
+  PtSetResource(TrendWindow, Pt_ARG_POS, &to, 0);
+  PtTestWindowEvent(TrendWindow, Ph_WM_MOVE, 0);
+  EXPECT_EQ(Trend->plot->x, 140);
+  EXPECT_EQ(Trend->plot->y, 90);
+  EXPECT_EQ(memcmp(&Trend->plot->page, &page, sizeof page), 0);
 }
 
 // ---- The retrieval dialog ---------------------------------------------------------------------
