@@ -351,39 +351,10 @@ void read_rtrv_picture(RtrvParams* r, char* units, int length, int* conversion, 
   if (conversion) *conversion = RtrvUCNdx;
 }
 
-int draw_rtrv_picture(PtWidget* pane, const char* picture, int redraw, RtrvParams* r,
-                      const char* in_units, char* out_units, int online) {
-  if (!r) return 0;
-  if (redraw && pane) {
-    while (PtWidget* child = PtWidgetChildFront(pane)) PtDestroyWidget(child);
-    for (int i = 5; i < RTRV_DIAL_WIDGETS; ++i) RtrvDialW[i].widget = nullptr;
-  }
-  set_units(in_units, out_units, online);
-  const bool time = is_time(r);
-  const char* prefix = time ? "rt" : "n";
-  if (!picture || !*picture) picture = time ? "rtrv_rt.wgtp" : "rtrv_num.wgtp";
-  register_classes();
-  char path[512];
-  ApDBase_t* db = nullptr;
-  if (QvGetAppPath(path, PW_Run_Dir[0] ? PW_Run_Dir : nullptr, "Pict", picture, 1)) db = ApOpenDBaseFile(path);
-  else snprintf(path, sizeof path, "%s", picture);
-  if (!db) {
-    QvSetErrMsg(25000, path, ApError());
-    printf("%s\n", PW_err_msg);
-    return 0;
-  }
-  PtWidget_t* saved = PtSetParentWidget(pane);
-  for (int i = 5; i < RTRV_DIAL_WIDGETS; ++i) {
-    if (RtrvDialW[i].widget) continue;
-    char name[64];
-    snprintf(name, sizeof name, "%s%s", prefix, RtrvDialW[i].name);
-    RtrvDialW[i].widget = ApCreateWidget(db, name, -1, -1, 0, nullptr);
-    PtSetParentWidget(pane);
-  }
-  PtSetParentWidget(saved);
-  ApCloseDBase(db);
-  if (redraw && pane) QvInitContainerWidgets(pane);
-  // The seven values.
+namespace {
+// The seven values, the units list, the automatic-interval switch and the preset button of a
+// built picture shown from the window record, ghosted where they cannot be edited.
+void fill_picture(RtrvParams* r, const char* in_units, char* out_units, int online) {
   for (int i = 0; i < 7; ++i) {
     PtWidget* w = W(kValue0 + i);
     if (!w) continue;
@@ -416,9 +387,51 @@ int draw_rtrv_picture(PtWidget* pane, const char* picture, int redraw, RtrvParam
         snprintf(list, sizeof list, "%s", in_units);
         UpdateListWidgetList(u, list, 1, 0, nullptr, nullptr, 20);
       }
-      PtAddCallback(u, Pt_CB_SELECTION, rtrv_units_cb, r);
     }
   }
+  if (PtWidget* a = W(kAuto)) {
+    PtSetResource(a, Pt_ARG_ONOFF_STATE, online ? 1L : long((r->flags & 0x04) != 0), 0);
+    ghost(a, online);
+  }
+  ghost(W(kSetSpan), r->flags & 0x40);
+}
+}  // namespace
+
+int draw_rtrv_picture(PtWidget* pane, const char* picture, int redraw, RtrvParams* r,
+                      const char* in_units, char* out_units, int online) {
+  if (!r) return 0;
+  if (redraw && pane) {
+    while (PtWidget* child = PtWidgetChildFront(pane)) PtDestroyWidget(child);
+    for (int i = 5; i < RTRV_DIAL_WIDGETS; ++i) RtrvDialW[i].widget = nullptr;
+  }
+  set_units(in_units, out_units, online);
+  const bool time = is_time(r);
+  const char* prefix = time ? "rt" : "n";
+  if (!picture || !*picture) picture = time ? "rtrv_rt.wgtp" : "rtrv_num.wgtp";
+  register_classes();
+  char path[512];
+  ApDBase_t* db = nullptr;
+  if (QvGetAppPath(path, PW_Run_Dir[0] ? PW_Run_Dir : nullptr, "Pict", picture, 1)) db = ApOpenDBaseFile(path);
+  else snprintf(path, sizeof path, "%s", picture);
+  if (!db) {
+    QvSetErrMsg(25000, path, ApError());
+    printf("%s\n", PW_err_msg);
+    return 0;
+  }
+  PtWidget_t* saved = PtSetParentWidget(pane);
+  for (int i = 5; i < RTRV_DIAL_WIDGETS; ++i) {
+    if (RtrvDialW[i].widget) continue;
+    char name[64];
+    snprintf(name, sizeof name, "%s%s", prefix, RtrvDialW[i].name);
+    RtrvDialW[i].widget = ApCreateWidget(db, name, -1, -1, 0, nullptr);
+    PtSetParentWidget(pane);
+  }
+  PtSetParentWidget(saved);
+  ApCloseDBase(db);
+  if (redraw && pane) QvInitContainerWidgets(pane);
+  fill_picture(r, in_units, out_units, online);
+  if (PtWidget* u = W(kUnits))
+    if (in_units && *in_units && !(r->flags & 0x40)) PtAddCallback(u, Pt_CB_SELECTION, rtrv_units_cb, r);
   struct { int index; PtCallbackF_t cb; long reason; } binds[] = {
       {kSpan, rtrv_span_cb, Pt_CB_NUMERIC_CHANGED}, {kHours, rtrv_hours_cb, Pt_CB_NUMERIC_CHANGED},
       {kMin, rtrv_min_cb, Pt_CB_NUMERIC_CHANGED}, {kSec, rtrv_sec_cb, Pt_CB_NUMERIC_CHANGED},
@@ -430,14 +443,15 @@ int draw_rtrv_picture(PtWidget* pane, const char* picture, int redraw, RtrvParam
     if (W(kValue0 + i))
       PtAddCallback(W(kValue0 + i), time ? Pt_CB_TEXT_CHANGED : Pt_CB_NUMERIC_CHANGED,
                     rtrv_start_stop_cb, r);
-  if (PtWidget* a = W(kAuto)) {
-    PtSetResource(a, Pt_ARG_ONOFF_STATE, online ? 1L : long((r->flags & 0x04) != 0), 0);
-    ghost(a, online);
-    PtAddCallback(a, Pt_CB_ONOFF_NEW_VALUE, rtrv_auto_interval_cb, r);
-  }
-  ghost(W(kSetSpan), r->flags & 0x40);
+  if (PtWidget* a = W(kAuto)) PtAddCallback(a, Pt_CB_ONOFF_NEW_VALUE, rtrv_auto_interval_cb, r);
   if (redraw && pane) PtRealizeWidget(pane);
   return 1;
+}
+
+void update_rtrv_picture(PtWidget*, RtrvParams* r, const char* in_units, char* out_units, int online) {
+  if (!r) return;
+  set_units(in_units, out_units, online);
+  fill_picture(r, in_units, out_units, online);
 }
 
 int disp_rtrv_parms_dial(PtWidget* parent, const char* picture, const char* title,

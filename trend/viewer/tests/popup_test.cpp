@@ -490,6 +490,32 @@ TEST_F(RetrievalDialog, SpanPartsAndPresets) {
   EXPECT_EQ(memcmp(&z, &r, sizeof z), 0);
 }
 
+TEST_F(RetrievalDialog, ThePictureInAnotherWindow) {
+  // The value picture built into a pane of another window, then shown again from a window
+  // record that has moved on and is online.
+  PhArea_t area{{0, 0}, {520, 280}};
+  PtArg_t arg;
+  PtSetArg(&arg, Pt_ARG_AREA, &area, 0);
+  PtWidget_t* pane = PtCreateWidget(PtPane, parent_, 1, &arg);
+  PtRealizeWidget(pane);
+  RtrvParams r = Time(1797120000, 1797123600);
+  char units[81] = "";
+  ASSERT_EQ(draw_rtrv_picture(pane, nullptr, 1, &r, "", units, 0), 1);
+  PtWidget_t* start = PtTestFind(pane, "rtrtrv_exact_start");
+  ASSERT_TRUE(start);
+  EXPECT_FALSE(Ghosted(start));
+  r = Time(1797123600, 1797130800);
+  update_rtrv_picture(pane, &r, "", units, 1);
+  char text[30];
+  Qvdstrftime(text, sizeof text, "%d/%m/%y %H:%M:%S.ttt", 't', 1797123600);
+  EXPECT_STREQ(PtTestText(start), text);
+  EXPECT_TRUE(Ghosted(start)) << "online";
+  EXPECT_EQ(PtGetDouble(PtTestFind(pane, "rtrtrv_hours_val"), Pt_ARG_NUMERIC_VALUE), 2);
+  EXPECT_TRUE(PtTestIsSet(PtTestFind(pane, "rtrtrv_auto_interval")));
+  for (int i = 5; i < RTRV_DIAL_WIDGETS; ++i) RtrvDialW[i].widget = nullptr;
+  PtDestroyWidget(pane);
+}
+
 TEST_F(RetrievalDialog, ValuesInAChosenUnit) {
   dovrel::test::RunDir run;
   if (access(dovrel::test::BinPath("QvUcServer").c_str(), X_OK) != 0) GTEST_SKIP() << "no units server";
