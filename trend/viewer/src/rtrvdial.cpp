@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "client/codepage.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/resources.h"
@@ -78,10 +79,15 @@ double stored(double typed) {
 
 bool is_time(const RtrvParams* r) { return r->flags & 0x01; }
 
+// The update rate is milliseconds whatever the display unit: its field is neither converted
+// nor given the unit.
+bool is_rate(PtWidget* w) { return w && w == RtrvDialW[kRate].widget; }
+
 void show_number(PtWidget* w, double value) {
   if (!w) return;
-  PtSetResource(w, Pt_ARG_NUMERIC_SUFFIX, RtrvOutUnits ? RtrvOutUnits : "", 0);
-  const double v = shown(value);
+  // Unit names are CP866, the widget shows UTF-8.
+  PtSetResource(w, Pt_ARG_NUMERIC_SUFFIX, is_rate(w) ? "" : Cp866ToUtf8(RtrvOutUnits).c_str(), 0);
+  const double v = is_rate(w) ? value : shown(value);
   PtSetResource(w, Pt_ARG_NUMERIC_VALUE, &v, 0);
 }
 
@@ -203,7 +209,7 @@ int non_negative(PtWidget* widget, RtrvParams* r, PtCallbackInfo_t* info, double
     show_number(widget, *target);
     return Pt_CONTINUE;
   }
-  *target = stored(typed);
+  *target = is_rate(widget) ? typed : stored(typed);
   return Pt_CONTINUE;
 }
 
@@ -256,8 +262,10 @@ int rtrv_units_cb(PtWidget*, void* data, PtCallbackInfo_t* info) {
   if (!r || !info || !info->cbdata) return Pt_CONTINUE;
   auto* sel = static_cast<PtListCallback_t*>(info->cbdata);
   if (sel->mode != Pt_LIST_SELECTION_FINAL || !sel->item) return Pt_CONTINUE;
+  // The item as the list shows it (UTF-8), back in the units' code page.
+  const std::string shown_item(sel->item, sel->item_len ? strnlen(sel->item, size_t(sel->item_len)) : strlen(sel->item));
   char unit[81];
-  snprintf(unit, sizeof unit, "%.*s", sel->item_len ? int(sel->item_len) : 80, sel->item);
+  snprintf(unit, sizeof unit, "%s", Utf8ToCp866(shown_item.c_str()).c_str());
   int index = 0;
   if (!RtrvInUnits || !get_uc_info(UC_CONV_INDEX, RtrvInUnits, unit, 0, 0, &index)) return Pt_CONTINUE;
   if (RtrvOutUnits) snprintf(RtrvOutUnits, 81, "%s", unit);
@@ -336,7 +344,8 @@ void read_rtrv_picture(RtrvParams* r, char* units, int length, int* conversion, 
       }
     }
   }
-  if (units && W(kUnits)) snprintf(units, size_t(length) + 1, "%s", PtGetString(W(kUnits), Pt_ARG_TEXT_STRING));
+  if (units && W(kUnits))
+    snprintf(units, size_t(length) + 1, "%s", Utf8ToCp866(PtGetString(W(kUnits), Pt_ARG_TEXT_STRING)).c_str());
   if (online) {
     const double d = r->window_stop - r->span;
     if (d > 0) {
@@ -355,17 +364,7 @@ namespace {
 // The seven values, the units list, the automatic-interval switch and the preset button of a
 // built picture shown from the window record, ghosted where they cannot be edited.
 void fill_picture(RtrvParams* r, const char* in_units, char* out_units, int online) {
-  for (int i = 0; i < 7; ++i) {
-    PtWidget* w = W(kValue0 + i);
-    if (!w) continue;
-    if (i == 5) show_span_value(r);
-    else update_start_or_stop_widget(r, i, w);
-    if (i == 5) continue;
-    const bool off = (online && i <= 4) || (i == 4 && (r->flags & 0x04)) ||
-                     ((r->flags & 0x60) && i >= 2 && i <= 4) || ((r->flags & 0x40) && i != 0);
-    ghost(w, off);
-  }
-  // The display units.
+  // The display units first: a unit the list does not hold gives way to its first.
   if (PtWidget* u = W(kUnits)) {
     if (!in_units || !*in_units || (r->flags & 0x40)) {
       PtSetResource(u, Pt_ARG_TEXT_STRING, "", 0);
@@ -382,12 +381,23 @@ void fill_picture(RtrvParams* r, const char* in_units, char* out_units, int onli
           snprintf(out_units, 81, "%s", get_dial_item_by_index(list, 0, 0));
           snprintf(sel, sizeof sel, "%s", out_units);
           UpdateListWidgetList(u, list, 1, 0, sel, &pos, 20);
+          set_units(in_units, out_units, online);  // the values are shown in the unit listed
         }
       } else {
         snprintf(list, sizeof list, "%s", in_units);
         UpdateListWidgetList(u, list, 1, 0, nullptr, nullptr, 20);
       }
     }
+  }
+  for (int i = 0; i < 7; ++i) {
+    PtWidget* w = W(kValue0 + i);
+    if (!w) continue;
+    if (i == 5) show_span_value(r);
+    else update_start_or_stop_widget(r, i, w);
+    if (i == 5) continue;
+    const bool off = (online && i <= 4) || (i == 4 && (r->flags & 0x04)) ||
+                     ((r->flags & 0x60) && i >= 2 && i <= 4) || ((r->flags & 0x40) && i != 0);
+    ghost(w, off);
   }
   if (PtWidget* a = W(kAuto)) {
     PtSetResource(a, Pt_ARG_ONOFF_STATE, online ? 1L : long((r->flags & 0x04) != 0), 0);

@@ -499,13 +499,17 @@ TEST_F(RetrievalDialog, ThePictureInAnotherWindow) {
   PtWidget_t* pane = PtCreateWidget(PtPane, parent_, 1, &arg);
   PtRealizeWidget(pane);
   RtrvParams r = Time(1797120000, 1797123600);
-  char units[81] = "";
-  ASSERT_EQ(draw_rtrv_picture(pane, nullptr, 1, &r, "", units, 0), 1);
+  // A display unit the axis's list does not hold gives way to the listed one, in which the
+  // values are shown.
+  char units[81] = "ms";
+  ASSERT_EQ(draw_rtrv_picture(pane, nullptr, 1, &r, "s", units, 0), 1);
+  EXPECT_STREQ(units, "s");
+  EXPECT_STREQ(PtGetString(PtTestFind(pane, "rtrtrv_interval"), Pt_ARG_NUMERIC_SUFFIX), "s");
   PtWidget_t* start = PtTestFind(pane, "rtrtrv_exact_start");
   ASSERT_TRUE(start);
   EXPECT_FALSE(Ghosted(start));
   r = Time(1797123600, 1797130800);
-  update_rtrv_picture(pane, &r, "", units, 1);
+  update_rtrv_picture(pane, &r, "s", units, 1);
   char text[30];
   Qvdstrftime(text, sizeof text, "%d/%m/%y %H:%M:%S.ttt", 't', 1797123600);
   EXPECT_STREQ(PtTestText(start), text);
@@ -520,7 +524,7 @@ TEST_F(RetrievalDialog, ValuesInAChosenUnit) {
   dovrel::test::RunDir run;
   if (access(dovrel::test::BinPath("QvUcServer").c_str(), X_OK) != 0) GTEST_SKIP() << "no units server";
   dovrel::test::TempDir tmp;
-  dovrel::test::WriteFile(tmp / "QvUnits.cfg", "group length\nm 1 0\ncm 100 0\nkm 0.001 0\n");
+  dovrel::test::WriteFile(tmp / "QvUnits.cfg", "group length\nm 1 0\ncm 100 0\nkm 0.001 0\n" + Utf8ToCp866("мм 1000 0\n"));
   dovrel::test::Child units(dovrel::test::BinPath("QvUcServer"), {tmp / "QvUnits.cfg"});
   ASSERT_TRUE(dovrel::test::WaitForName(UC_SERVER_NAME, 10000));
   ASSERT_GT(link_uc_tab(), 0);
@@ -528,19 +532,46 @@ TEST_F(RetrievalDialog, ValuesInAChosenUnit) {
   RtrvParams r{};
   r.window_stop = r.list_stop = r.span = 100;
   r.interval = 10;
+  r.update_rate = 500;
   char out[81] = "cm";
-  double shown_stop = 0;
+  double shown_stop = 0, shown_rate = 0;
+  std::string rate_suffix = "?";
   EXPECT_EQ(Dialog(&r, "m", out, 0, [&](PtWidget_t* w) {
               PtWidget_t* stop = PtTestFind(w, "nrtrv_exact_stop");
               shown_stop = PtGetDouble(stop, Pt_ARG_NUMERIC_VALUE);
               Numeric(stop, 5000);
+              // The update rate stays in milliseconds.
+              PtWidget_t* rate = PtTestFind(w, "nrtrv_rate");
+              shown_rate = PtGetDouble(rate, Pt_ARG_NUMERIC_VALUE);
+              rate_suffix = PtGetString(rate, Pt_ARG_NUMERIC_SUFFIX);
+              Numeric(rate, 250);
               PtTestClick(PtTestFind(w, "rtrv_apply"));
             }),
             1);
   EXPECT_DOUBLE_EQ(shown_stop, 10000);
+  EXPECT_DOUBLE_EQ(shown_rate, 500);
+  EXPECT_EQ(rate_suffix, "");
+  EXPECT_DOUBLE_EQ(r.update_rate, 250);
   EXPECT_NEAR(r.window_stop, 50, 1e-9);
   EXPECT_NEAR(r.span, 50, 1e-9);
   EXPECT_STREQ(out, "cm");
+  // A unit named in Cyrillic: listed and shown in UTF-8, handed back in CP866.
+  double shown_mm = 0;
+  std::string suffix;
+  EXPECT_EQ(Dialog(&r, "m", out, 0, [&](PtWidget_t* w) {
+              PtWidget_t* list = PtTestFind(w, "nrtrv_units");
+              for (int i = 1; i <= 4; ++i) {
+                PtTestSelect(list, i);
+                if (strcmp(out, Utf8ToCp866("мм").c_str()) == 0) break;
+              }
+              shown_mm = PtGetDouble(PtTestFind(w, "nrtrv_exact_stop"), Pt_ARG_NUMERIC_VALUE);
+              suffix = PtGetString(PtTestFind(w, "nrtrv_exact_stop"), Pt_ARG_NUMERIC_SUFFIX);
+              PtTestClick(PtTestFind(w, "rtrv_apply"));
+            }),
+            1);
+  EXPECT_EQ(std::string(out), Utf8ToCp866("мм"));
+  EXPECT_EQ(suffix, "мм");
+  EXPECT_NEAR(shown_mm, 50000, 1e-6);
   units.Kill();
 }
 
