@@ -148,14 +148,14 @@ void show_span_value(RtrvParams* r) {
 
 void update_span(RtrvParams* r, double span, int to_now) {
   if (!r || span == 0) return;
+  // Up to now, a span below one second selects nothing (it would divide by zero).
+  if (is_time(r) && to_now && std::trunc(span) < 1) return;
   r->span = span;
   if (!is_time(r)) {
     r->window_start = r->window_stop - span;
     update_start_or_stop_widget(r, 0, W(kValue0));
   } else if (to_now) {
     const double whole = std::trunc(span);
-    // A span below one second selects nothing (it would divide by zero).
-    if (whole < 1) return;
     r->window_stop = span * std::floor(trend_now() / whole);
     r->window_start = r->window_stop - span;
     update_start_or_stop_widget(r, 0, W(kValue0));

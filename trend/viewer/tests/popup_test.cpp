@@ -484,9 +484,11 @@ TEST_F(RetrievalDialog, SpanPartsAndPresets) {
   EXPECT_DOUBLE_EQ(r.window_stop, day_end);
   EXPECT_DOUBLE_EQ(r.window_start, day_end - 86400);
   EXPECT_DOUBLE_EQ(r.span, 86400);
-  // A span of 0 does nothing.
+  // A span of 0 does nothing, nor does one below a second up to now.
   RtrvParams z = r;
   update_span(&z, 0, 1);
+  EXPECT_EQ(memcmp(&z, &r, sizeof z), 0);
+  update_span(&z, 0.5, 1);
   EXPECT_EQ(memcmp(&z, &r, sizeof z), 0);
 }
 
