@@ -26,6 +26,7 @@
 #include "trend/engine/tests/trend_fixture.h"
 #include "trend/engine/trendcontrols.h"
 #include "trend/engine/trendfile.h"
+#include "trend/viewer/remotecontrol.h"
 #include "trend/viewer/tests/curvewatch_fixture.h"
 
 namespace drivers_test {
@@ -304,6 +305,29 @@ TEST_F(CurveWatchGui, HelpAndMoveFromTheWindowManager) {
   EXPECT_EQ(Trend->plot->x, 140);
   EXPECT_EQ(Trend->plot->y, 90);
   EXPECT_EQ(memcmp(&Trend->plot->page, &page, sizeof page), 0);
+}
+
+TEST_F(CurveWatchGui, ARemoteTitleAloneIsDrawn) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  PtTestWait(50);
+  const PhArea_t outer = Trend->plot->graphs[0]->outer;
+  auto band = [&] {
+    std::string pixels;
+    for (int y = outer.pos.y; y < outer.pos.y + 16; ++y)
+      for (int x = outer.pos.x; x < outer.pos.x + outer.size.w; ++x)
+        pixels += std::to_string(PtTestPixel(TrendWindow, x, y)) + ",";
+    return pixels;
+  };
+  const std::string before = band();
+  // Offline, no new window, no mode: only the title changes, and shows.
+  RemoteControlMsg m{};
+  m.type = RC_MSG_TYPE;
+  memcpy(m.title, "WWWWWWWW", 8);
+  remote_control_msg_cb(nullptr, -1, &m, sizeof m);
+  PtTestWait(50);
+  EXPECT_STREQ(Trend->plot->graphs[0]->title.text, "WWWWWWWW");
+  EXPECT_EQ(OnlineOperation, 0);
+  EXPECT_NE(band(), before) << "the title drawn";
 }
 
 // ---- The retrieval dialog ---------------------------------------------------------------------
