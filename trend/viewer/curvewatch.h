@@ -101,6 +101,10 @@ int disp_rtrv_parms_dial(PtWidget* parent, const char* picture, const char* titl
 int draw_rtrv_picture(PtWidget* pane, const char* picture, int redraw, RtrvParams* rtrv,
                       const char* in_units, char* out_units, int online);
 void read_rtrv_picture(RtrvParams* rtrv, char* units, int length, int* conversion, int online);
+// The value fields, the units list and the automatic-interval switch of a built value picture
+// shown again from rtrv (for a window that embeds the picture).
+void update_rtrv_picture(PtWidget* widget, RtrvParams* rtrv, const char* in_units, char* out_units,
+                         int online);
 void show_span_value(RtrvParams* rtrv);
 void update_start_or_stop_widget(RtrvParams* rtrv, int index, PtWidget* widget);
 void update_span(RtrvParams* rtrv, double span, int to_now);

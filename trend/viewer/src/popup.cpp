@@ -68,7 +68,7 @@ void open_trend(PtCallbackInfo_t*) {
   if (r == -1) printf("%s\n", PW_err_msg);
   if (r != 1) return;
   PlotRec* p = Trnd_ptr->plot;
-  if (!HardcopyOnly && !(p->flags & PL_REAL_TIME_ONLY) && OnlineOperation) switch_online_offline(0);
+  if (!OnlineOnly && !(p->flags & PL_REAL_TIME_ONLY) && OnlineOperation) switch_online_offline(0);
   const int16_t x = p->x, y = p->y;
   const uint16_t w = p->width, h = p->height;
   const PhArea_t page = p->page;
@@ -188,11 +188,13 @@ void switch_mode(GraphRec* g, const char* tag) {
     SetMcMode(!mc_before);
     if (!mc_before) redraw_mc = 1;
   }
+  // The MC item reads as the off-screen drawing is after the choice.
+  const int16_t mc = static_cast<int16_t>(GetMcMode() ? 1 : 0);
   if (z || cu) {
     a = 0;
-    update_popup_menu(TrendPopupMenu, OnlineOperation, z, cu, 0, mc_before);
+    update_popup_menu(TrendPopupMenu, OnlineOperation, z, cu, 0, mc);
   } else {
-    update_popup_menu(TrendPopupMenu, OnlineOperation, 0, 0, a, mc_before);
+    update_popup_menu(TrendPopupMenu, OnlineOperation, 0, 0, a, mc);
   }
   PlotUserMode = (z || cu) ? 1 : a ? 2 : 0;
   const long block = Pt_GHOST | Pt_BLOCKED;

@@ -113,6 +113,7 @@ int remote_control_msg_cb(void*, int rcvid, void* message, size_t size) {
   if (flags & RC_NEW_WINDOW1) set_window(g, 1, windows + 80);
   if (!EmbeddedPlot && TrendWindow) PtWindowToFront(TrendWindow);
   const bool online = flags & RC_ONLINE;
+  bool drawn = true;  // the whole trend drawn again below
   if (flags & (RC_NEW_WINDOW0 | RC_NEW_WINDOW1)) {
     if (online) {
       switch_online_offline(1);
@@ -124,6 +125,17 @@ int remote_control_msg_cb(void*, int rcvid, void* message, size_t size) {
     switch_online_offline(1);
   } else if (!online && OnlineOperation && !(p->flags & PL_REAL_TIME_ONLY)) {
     switch_online_offline(0);
+    drawn = false;
+  } else {
+    drawn = false;
+  }
+  // A new title alone is shown by drawing its graph again, with the data it has.
+  if (title[0] && !drawn) {
+    McStart();
+    draw_graph(g, Trnd_ptr->fields, nullptr);
+    update_graph_display(g, 1, 0, nullptr, Trnd_ptr->fields, Trnd_ptr->readinfos, Trnd_ptr->dbinfos,
+                         nullptr);
+    McStop();
   }
   if (OnlineOfflineButton) PtSetResource(OnlineOfflineButton, Pt_ARG_ONOFF_STATE, long(OnlineOperation), 0);
   if (Monitor) {

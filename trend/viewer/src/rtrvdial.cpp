@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "client/codepage.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/resources.h"
@@ -78,10 +79,15 @@ double stored(double typed) {
 
 bool is_time(const RtrvParams* r) { return r->flags & 0x01; }
 
+// The update rate is milliseconds whatever the display unit: its field is neither converted
+// nor given the unit.
+bool is_rate(PtWidget* w) { return w && w == RtrvDialW[kRate].widget; }
+
 void show_number(PtWidget* w, double value) {
   if (!w) return;
-  PtSetResource(w, Pt_ARG_NUMERIC_SUFFIX, RtrvOutUnits ? RtrvOutUnits : "", 0);
-  const double v = shown(value);
+  // Unit names are CP866, the widget shows UTF-8.
+  PtSetResource(w, Pt_ARG_NUMERIC_SUFFIX, is_rate(w) ? "" : Cp866ToUtf8(RtrvOutUnits).c_str(), 0);
+  const double v = is_rate(w) ? value : shown(value);
   PtSetResource(w, Pt_ARG_NUMERIC_VALUE, &v, 0);
 }
 
@@ -142,14 +148,14 @@ void show_span_value(RtrvParams* r) {
 
 void update_span(RtrvParams* r, double span, int to_now) {
   if (!r || span == 0) return;
+  // Up to now, a span below one second selects nothing (it would divide by zero).
+  if (is_time(r) && to_now && std::trunc(span) < 1) return;
   r->span = span;
   if (!is_time(r)) {
     r->window_start = r->window_stop - span;
     update_start_or_stop_widget(r, 0, W(kValue0));
   } else if (to_now) {
     const double whole = std::trunc(span);
-    // A span below one second selects nothing (it would divide by zero).
-    if (whole < 1) return;
     r->window_stop = span * std::floor(trend_now() / whole);
     r->window_start = r->window_stop - span;
     update_start_or_stop_widget(r, 0, W(kValue0));
@@ -203,7 +209,7 @@ int non_negative(PtWidget* widget, RtrvParams* r, PtCallbackInfo_t* info, double
     show_number(widget, *target);
     return Pt_CONTINUE;
   }
-  *target = stored(typed);
+  *target = is_rate(widget) ? typed : stored(typed);
   return Pt_CONTINUE;
 }
 
@@ -256,8 +262,10 @@ int rtrv_units_cb(PtWidget*, void* data, PtCallbackInfo_t* info) {
   if (!r || !info || !info->cbdata) return Pt_CONTINUE;
   auto* sel = static_cast<PtListCallback_t*>(info->cbdata);
   if (sel->mode != Pt_LIST_SELECTION_FINAL || !sel->item) return Pt_CONTINUE;
+  // The item as the list shows it (UTF-8), back in the units' code page.
+  const std::string shown_item(sel->item, sel->item_len ? strnlen(sel->item, size_t(sel->item_len)) : strlen(sel->item));
   char unit[81];
-  snprintf(unit, sizeof unit, "%.*s", sel->item_len ? int(sel->item_len) : 80, sel->item);
+  snprintf(unit, sizeof unit, "%s", Utf8ToCp866(shown_item.c_str()).c_str());
   int index = 0;
   if (!RtrvInUnits || !get_uc_info(UC_CONV_INDEX, RtrvInUnits, unit, 0, 0, &index)) return Pt_CONTINUE;
   if (RtrvOutUnits) snprintf(RtrvOutUnits, 81, "%s", unit);
@@ -336,7 +344,8 @@ void read_rtrv_picture(RtrvParams* r, char* units, int length, int* conversion, 
       }
     }
   }
-  if (units && W(kUnits)) snprintf(units, size_t(length) + 1, "%s", PtGetString(W(kUnits), Pt_ARG_TEXT_STRING));
+  if (units && W(kUnits))
+    snprintf(units, size_t(length) + 1, "%s", Utf8ToCp866(PtGetString(W(kUnits), Pt_ARG_TEXT_STRING)).c_str());
   if (online) {
     const double d = r->window_stop - r->span;
     if (d > 0) {
@@ -350,6 +359,53 @@ void read_rtrv_picture(RtrvParams* r, char* units, int length, int* conversion, 
   }
   if (conversion) *conversion = RtrvUCNdx;
 }
+
+namespace {
+// The seven values, the units list, the automatic-interval switch and the preset button of a
+// built picture shown from the window record, ghosted where they cannot be edited.
+void fill_picture(RtrvParams* r, const char* in_units, char* out_units, int online) {
+  // The display units first: a unit the list does not hold gives way to its first.
+  if (PtWidget* u = W(kUnits)) {
+    if (!in_units || !*in_units || (r->flags & 0x40)) {
+      PtSetResource(u, Pt_ARG_TEXT_STRING, "", 0);
+      ghost(u, true);
+    } else {
+      static char list[4096];
+      list[0] = '\0';
+      if (out_units && get_uc_info(UC_BASE_UNITS, in_units, nullptr, 0, 0, list) && list[0]) {
+        char sel[QV_LIST_SEL_TEXT_MAX + 1];
+        snprintf(sel, sizeof sel, "%s", out_units);
+        short pos = 0;
+        UpdateListWidgetList(u, list, 1, 0, sel, &pos, 20);
+        if (pos <= 0 || strcmp(sel, out_units) != 0) {
+          snprintf(out_units, 81, "%s", get_dial_item_by_index(list, 0, 0));
+          snprintf(sel, sizeof sel, "%s", out_units);
+          UpdateListWidgetList(u, list, 1, 0, sel, &pos, 20);
+          set_units(in_units, out_units, online);  // the values are shown in the unit listed
+        }
+      } else {
+        snprintf(list, sizeof list, "%s", in_units);
+        UpdateListWidgetList(u, list, 1, 0, nullptr, nullptr, 20);
+      }
+    }
+  }
+  for (int i = 0; i < 7; ++i) {
+    PtWidget* w = W(kValue0 + i);
+    if (!w) continue;
+    if (i == 5) show_span_value(r);
+    else update_start_or_stop_widget(r, i, w);
+    if (i == 5) continue;
+    const bool off = (online && i <= 4) || (i == 4 && (r->flags & 0x04)) ||
+                     ((r->flags & 0x60) && i >= 2 && i <= 4) || ((r->flags & 0x40) && i != 0);
+    ghost(w, off);
+  }
+  if (PtWidget* a = W(kAuto)) {
+    PtSetResource(a, Pt_ARG_ONOFF_STATE, online ? 1L : long((r->flags & 0x04) != 0), 0);
+    ghost(a, online);
+  }
+  ghost(W(kSetSpan), r->flags & 0x40);
+}
+}  // namespace
 
 int draw_rtrv_picture(PtWidget* pane, const char* picture, int redraw, RtrvParams* r,
                       const char* in_units, char* out_units, int online) {
@@ -383,42 +439,9 @@ int draw_rtrv_picture(PtWidget* pane, const char* picture, int redraw, RtrvParam
   PtSetParentWidget(saved);
   ApCloseDBase(db);
   if (redraw && pane) QvInitContainerWidgets(pane);
-  // The seven values.
-  for (int i = 0; i < 7; ++i) {
-    PtWidget* w = W(kValue0 + i);
-    if (!w) continue;
-    if (i == 5) show_span_value(r);
-    else update_start_or_stop_widget(r, i, w);
-    if (i == 5) continue;
-    const bool off = (online && i <= 4) || (i == 4 && (r->flags & 0x04)) ||
-                     ((r->flags & 0x60) && i >= 2 && i <= 4) || ((r->flags & 0x40) && i != 0);
-    ghost(w, off);
-  }
-  // The display units.
-  if (PtWidget* u = W(kUnits)) {
-    if (!in_units || !*in_units || (r->flags & 0x40)) {
-      PtSetResource(u, Pt_ARG_TEXT_STRING, "", 0);
-      ghost(u, true);
-    } else {
-      static char list[4096];
-      list[0] = '\0';
-      if (out_units && get_uc_info(UC_BASE_UNITS, in_units, nullptr, 0, 0, list) && list[0]) {
-        char sel[QV_LIST_SEL_TEXT_MAX + 1];
-        snprintf(sel, sizeof sel, "%s", out_units);
-        short pos = 0;
-        UpdateListWidgetList(u, list, 1, 0, sel, &pos, 20);
-        if (pos <= 0 || strcmp(sel, out_units) != 0) {
-          snprintf(out_units, 81, "%s", get_dial_item_by_index(list, 0, 0));
-          snprintf(sel, sizeof sel, "%s", out_units);
-          UpdateListWidgetList(u, list, 1, 0, sel, &pos, 20);
-        }
-      } else {
-        snprintf(list, sizeof list, "%s", in_units);
-        UpdateListWidgetList(u, list, 1, 0, nullptr, nullptr, 20);
-      }
-      PtAddCallback(u, Pt_CB_SELECTION, rtrv_units_cb, r);
-    }
-  }
+  fill_picture(r, in_units, out_units, online);
+  if (PtWidget* u = W(kUnits))
+    if (in_units && *in_units && !(r->flags & 0x40)) PtAddCallback(u, Pt_CB_SELECTION, rtrv_units_cb, r);
   struct { int index; PtCallbackF_t cb; long reason; } binds[] = {
       {kSpan, rtrv_span_cb, Pt_CB_NUMERIC_CHANGED}, {kHours, rtrv_hours_cb, Pt_CB_NUMERIC_CHANGED},
       {kMin, rtrv_min_cb, Pt_CB_NUMERIC_CHANGED}, {kSec, rtrv_sec_cb, Pt_CB_NUMERIC_CHANGED},
@@ -430,14 +453,15 @@ int draw_rtrv_picture(PtWidget* pane, const char* picture, int redraw, RtrvParam
     if (W(kValue0 + i))
       PtAddCallback(W(kValue0 + i), time ? Pt_CB_TEXT_CHANGED : Pt_CB_NUMERIC_CHANGED,
                     rtrv_start_stop_cb, r);
-  if (PtWidget* a = W(kAuto)) {
-    PtSetResource(a, Pt_ARG_ONOFF_STATE, online ? 1L : long((r->flags & 0x04) != 0), 0);
-    ghost(a, online);
-    PtAddCallback(a, Pt_CB_ONOFF_NEW_VALUE, rtrv_auto_interval_cb, r);
-  }
-  ghost(W(kSetSpan), r->flags & 0x40);
+  if (PtWidget* a = W(kAuto)) PtAddCallback(a, Pt_CB_ONOFF_NEW_VALUE, rtrv_auto_interval_cb, r);
   if (redraw && pane) PtRealizeWidget(pane);
   return 1;
+}
+
+void update_rtrv_picture(PtWidget*, RtrvParams* r, const char* in_units, char* out_units, int online) {
+  if (!r) return;
+  set_units(in_units, out_units, online);
+  fill_picture(r, in_units, out_units, online);
 }
 
 int disp_rtrv_parms_dial(PtWidget* parent, const char* picture, const char* title,

@@ -131,8 +131,8 @@ PtWidget* create_trend_window(const PhArea_t* area) {
            long(Ph_WM_RENDER_RESIZE | Ph_WM_RENDER_CLOSE | Ph_WM_RENDER_HELP),
            long(Ph_WM_RENDER_RESIZE | Ph_WM_RENDER_CLOSE | Ph_WM_RENDER_HELP | Ph_WM_RENDER_MENU |
                 Ph_WM_RENDER_MIN | Ph_WM_RENDER_MAX | Ph_WM_RENDER_COLLAPSE));
-  PtSetArg(&a[n++], Pt_ARG_WINDOW_NOTIFY_FLAGS, long(Ph_WM_CLOSE | Ph_WM_RESIZE | Ph_WM_MOVE),
-           long(Ph_WM_CLOSE | Ph_WM_RESIZE | Ph_WM_MOVE));
+  const long notify = Ph_WM_CLOSE | Ph_WM_RESIZE | Ph_WM_MOVE | Ph_WM_MAX | Ph_WM_HELP;
+  PtSetArg(&a[n++], Pt_ARG_WINDOW_NOTIFY_FLAGS, notify, notify);
   PtSetArg(&a[n++], Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, long(Ph_WM_CLOSE));
   if (area) PtSetArg(&a[n++], Pt_ARG_AREA, area, 0);
   PtSetArg(&a[n++], Pt_ARG_WINDOW_TITLE, TrendName, 0);

@@ -16,6 +16,7 @@
 #include "platform/gui/resources.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
+#include "suite/dvlpaths.h"
 #include "toolkit/qvmenu.h"
 #include "toolkit/qvmsg.h"
 #include "toolkit/qvtime.h"
@@ -25,6 +26,7 @@
 #include "trend/engine/tests/trend_fixture.h"
 #include "trend/engine/trendcontrols.h"
 #include "trend/engine/trendfile.h"
+#include "trend/viewer/remotecontrol.h"
 #include "trend/viewer/tests/curvewatch_fixture.h"
 
 namespace drivers_test {
@@ -167,11 +169,14 @@ TEST_F(CurveWatchGui, PointerModesAndTheOnOffButton) {
   Choose("CURSOR");
   EXPECT_EQ(PlotUserMode, 0);
   // MC toggles the off-screen drawing.
+  // Its item reads as the drawing is after the choice.
   const int mc = GetMcMode();
   Choose("MC");
   EXPECT_EQ(GetMcMode(), !mc);
+  EXPECT_EQ(PtTestText(Item("MC")), Text(mc ? 26124 : 26123));
   Choose("MC");
   EXPECT_EQ(GetMcMode(), mc);
+  EXPECT_EQ(PtTestText(Item("MC")), Text(mc ? 26123 : 26124));
   // Online by the button: the timer ticks; offline: it stops, the picture stays.
   OnlineUpdateRate = 30;
   int ticks = 0;
@@ -244,6 +249,17 @@ TEST_F(CurveWatchGui, SaveAndOpen) {
   EXPECT_EQ(Trend->plot->x, 33);
   EXPECT_EQ(Trend->plot->width, 410);
   EXPECT_STREQ(TrendName, "Flow2") << "the trend named in the selector";
+  // An online trend is taken offline before another is read, unless it is online only (-h).
+  OnlineUpdateRate = 100000;
+  for (const int only : {1, 0}) {
+    OnlineOnly = only;
+    switch_online_offline(1);
+    Choose("OPEN", "Qvfile_select_window", [](PtWidget_t* w) {
+      PtTestClick(PtTestFind(w, "file_select_apply"));
+    });
+    EXPECT_EQ(OnlineOperation, only) << "online only " << only;
+  }
+  switch_online_offline(0);
 }
 
 TEST_F(CurveWatchGui, QuitEndsWithStatusOne) {
@@ -266,6 +282,52 @@ TEST_F(CurveWatchGui, ResizeLaysThePageOutAgain) {
   EXPECT_GT(outer.pos.x + outer.size.w, 400) << "the graph spreads over the new width";
   const PhArea_t& d = Trend->plot->graphs[0]->data[0];
   EXPECT_GT(d.pos.x + d.size.w, 400);
+}
+
+TEST_F(CurveWatchGui, HelpAndMoveFromTheWindowManager) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  static std::string s_page;
+  s_page.clear();
+  DovrelSetHelpOpener([](const char* page) {
+    s_page = page;
+    return 0;
+  });
+  PtTestWindowEvent(TrendWindow, Ph_WM_HELP, 0);
+  DovrelSetHelpOpener(nullptr);
+  const std::string want = "/User Guide/curvewatch.html";
+  EXPECT_TRUE(s_page.size() >= want.size() && s_page.compare(s_page.size() - want.size(), want.size(), want) == 0)
+      << s_page;
+  // A move keeps the window's new place in the plot; nothing else changes.
+  const PhArea_t page = Trend->plot->page;
+  const PhPoint_t to{140, 90};
+  PtSetResource(TrendWindow, Pt_ARG_POS, &to, 0);
+  PtTestWindowEvent(TrendWindow, Ph_WM_MOVE, 0);
+  EXPECT_EQ(Trend->plot->x, 140);
+  EXPECT_EQ(Trend->plot->y, 90);
+  EXPECT_EQ(memcmp(&Trend->plot->page, &page, sizeof page), 0);
+}
+
+TEST_F(CurveWatchGui, ARemoteTitleAloneIsDrawn) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  PtTestWait(50);
+  const PhArea_t outer = Trend->plot->graphs[0]->outer;
+  auto band = [&] {
+    std::string pixels;
+    for (int y = outer.pos.y; y < outer.pos.y + 16; ++y)
+      for (int x = outer.pos.x; x < outer.pos.x + outer.size.w; ++x)
+        pixels += std::to_string(PtTestPixel(TrendWindow, x, y)) + ",";
+    return pixels;
+  };
+  const std::string before = band();
+  // Offline, no new window, no mode: only the title changes, and shows.
+  RemoteControlMsg m{};
+  m.type = RC_MSG_TYPE;
+  memcpy(m.title, "WWWWWWWW", 8);
+  remote_control_msg_cb(nullptr, -1, &m, sizeof m);
+  PtTestWait(50);
+  EXPECT_STREQ(Trend->plot->graphs[0]->title.text, "WWWWWWWW");
+  EXPECT_EQ(OnlineOperation, 0);
+  EXPECT_NE(band(), before) << "the title drawn";
 }
 
 // ---- The retrieval dialog ---------------------------------------------------------------------
@@ -446,17 +508,49 @@ TEST_F(RetrievalDialog, SpanPartsAndPresets) {
   EXPECT_DOUBLE_EQ(r.window_stop, day_end);
   EXPECT_DOUBLE_EQ(r.window_start, day_end - 86400);
   EXPECT_DOUBLE_EQ(r.span, 86400);
-  // A span of 0 does nothing.
+  // A span of 0 does nothing, nor does one below a second up to now.
   RtrvParams z = r;
   update_span(&z, 0, 1);
   EXPECT_EQ(memcmp(&z, &r, sizeof z), 0);
+  update_span(&z, 0.5, 1);
+  EXPECT_EQ(memcmp(&z, &r, sizeof z), 0);
+}
+
+TEST_F(RetrievalDialog, ThePictureInAnotherWindow) {
+  // The value picture built into a pane of another window, then shown again from a window
+  // record that has moved on and is online.
+  PhArea_t area{{0, 0}, {520, 280}};
+  PtArg_t arg;
+  PtSetArg(&arg, Pt_ARG_AREA, &area, 0);
+  PtWidget_t* pane = PtCreateWidget(PtPane, parent_, 1, &arg);
+  PtRealizeWidget(pane);
+  RtrvParams r = Time(1797120000, 1797123600);
+  // A display unit the axis's list does not hold gives way to the listed one, in which the
+  // values are shown.
+  char units[81] = "ms";
+  ASSERT_EQ(draw_rtrv_picture(pane, nullptr, 1, &r, "s", units, 0), 1);
+  EXPECT_STREQ(units, "s");
+  EXPECT_STREQ(PtGetString(PtTestFind(pane, "rtrtrv_interval"), Pt_ARG_NUMERIC_SUFFIX), "s");
+  PtWidget_t* start = PtTestFind(pane, "rtrtrv_exact_start");
+  ASSERT_TRUE(start);
+  EXPECT_FALSE(Ghosted(start));
+  r = Time(1797123600, 1797130800);
+  update_rtrv_picture(pane, &r, "s", units, 1);
+  char text[30];
+  Qvdstrftime(text, sizeof text, "%d/%m/%y %H:%M:%S.ttt", 't', 1797123600);
+  EXPECT_STREQ(PtTestText(start), text);
+  EXPECT_TRUE(Ghosted(start)) << "online";
+  EXPECT_EQ(PtGetDouble(PtTestFind(pane, "rtrtrv_hours_val"), Pt_ARG_NUMERIC_VALUE), 2);
+  EXPECT_TRUE(PtTestIsSet(PtTestFind(pane, "rtrtrv_auto_interval")));
+  for (int i = 5; i < RTRV_DIAL_WIDGETS; ++i) RtrvDialW[i].widget = nullptr;
+  PtDestroyWidget(pane);
 }
 
 TEST_F(RetrievalDialog, ValuesInAChosenUnit) {
   dovrel::test::RunDir run;
   if (access(dovrel::test::BinPath("QvUcServer").c_str(), X_OK) != 0) GTEST_SKIP() << "no units server";
   dovrel::test::TempDir tmp;
-  dovrel::test::WriteFile(tmp / "QvUnits.cfg", "group length\nm 1 0\ncm 100 0\nkm 0.001 0\n");
+  dovrel::test::WriteFile(tmp / "QvUnits.cfg", "group length\nm 1 0\ncm 100 0\nkm 0.001 0\n" + Utf8ToCp866("мм 1000 0\n"));
   dovrel::test::Child units(dovrel::test::BinPath("QvUcServer"), {tmp / "QvUnits.cfg"});
   ASSERT_TRUE(dovrel::test::WaitForName(UC_SERVER_NAME, 10000));
   ASSERT_GT(link_uc_tab(), 0);
@@ -464,19 +558,46 @@ TEST_F(RetrievalDialog, ValuesInAChosenUnit) {
   RtrvParams r{};
   r.window_stop = r.list_stop = r.span = 100;
   r.interval = 10;
+  r.update_rate = 500;
   char out[81] = "cm";
-  double shown_stop = 0;
+  double shown_stop = 0, shown_rate = 0;
+  std::string rate_suffix = "?";
   EXPECT_EQ(Dialog(&r, "m", out, 0, [&](PtWidget_t* w) {
               PtWidget_t* stop = PtTestFind(w, "nrtrv_exact_stop");
               shown_stop = PtGetDouble(stop, Pt_ARG_NUMERIC_VALUE);
               Numeric(stop, 5000);
+              // The update rate stays in milliseconds.
+              PtWidget_t* rate = PtTestFind(w, "nrtrv_rate");
+              shown_rate = PtGetDouble(rate, Pt_ARG_NUMERIC_VALUE);
+              rate_suffix = PtGetString(rate, Pt_ARG_NUMERIC_SUFFIX);
+              Numeric(rate, 250);
               PtTestClick(PtTestFind(w, "rtrv_apply"));
             }),
             1);
   EXPECT_DOUBLE_EQ(shown_stop, 10000);
+  EXPECT_DOUBLE_EQ(shown_rate, 500);
+  EXPECT_EQ(rate_suffix, "");
+  EXPECT_DOUBLE_EQ(r.update_rate, 250);
   EXPECT_NEAR(r.window_stop, 50, 1e-9);
   EXPECT_NEAR(r.span, 50, 1e-9);
   EXPECT_STREQ(out, "cm");
+  // A unit named in Cyrillic: listed and shown in UTF-8, handed back in CP866.
+  double shown_mm = 0;
+  std::string suffix;
+  EXPECT_EQ(Dialog(&r, "m", out, 0, [&](PtWidget_t* w) {
+              PtWidget_t* list = PtTestFind(w, "nrtrv_units");
+              for (int i = 1; i <= 4; ++i) {
+                PtTestSelect(list, i);
+                if (strcmp(out, Utf8ToCp866("мм").c_str()) == 0) break;
+              }
+              shown_mm = PtGetDouble(PtTestFind(w, "nrtrv_exact_stop"), Pt_ARG_NUMERIC_VALUE);
+              suffix = PtGetString(PtTestFind(w, "nrtrv_exact_stop"), Pt_ARG_NUMERIC_SUFFIX);
+              PtTestClick(PtTestFind(w, "rtrv_apply"));
+            }),
+            1);
+  EXPECT_EQ(std::string(out), Utf8ToCp866("мм"));
+  EXPECT_EQ(suffix, "мм");
+  EXPECT_NEAR(shown_mm, 50000, 1e-6);
   units.Kill();
 }
 
