@@ -608,7 +608,7 @@ int trak_dial_apply(PtWidget*, void*, PtCallbackInfo_t*) {
   }
   close_dialog();
   if (Plt_ptr) {
-    set_plot_areas(Plt_ptr);
+    lay_out_page();
     trend_draw(TrendWidget, nullptr, 0, 0);
   }
   return Pt_CONTINUE;

@@ -67,6 +67,40 @@ TEST_F(CurveSmithTest, StartUp) {
   unsetenv("CONFPATH");
 }
 
+TEST_F(CurveSmithTest, TimeAxisShowsTheRetrieveWindow) {
+  // Drawn without data, a clock half's time axis still spans the half's window as the viewer's
+  // would, for a new trend and a loaded one, and again after New; not the clock's own range
+  // (which starts in 1970).
+  ASSERT_NO_FATAL_FAILURE(WriteBoiler(root_ / "Formats/Boiler"));
+  auto spans_window = [](const char* when) {
+    ASSERT_TRUE(Plt_ptr) << when;
+    for (int n = 0; n < Plt_ptr->ngraphs; ++n) {
+      const GraphRec* g = Plt_ptr->graphs[n];
+      ASSERT_TRUE(g && g->rtrv[0]) << when;
+      const ScalingInfo& s = g->scaling[0][1];
+      EXPECT_GT(g->rtrv[0]->list_start, 1e9) << when;
+      EXPECT_DOUBLE_EQ(s.eff_min, g->rtrv[0]->list_start) << when << " graph " << n;
+      EXPECT_DOUBLE_EQ(s.eff_max, g->rtrv[0]->list_stop) << when << " graph " << n;
+      EXPECT_GT(s.ppu, 0) << when;
+    }
+  };
+  ASSERT_EQ(Init({"-n"}), 0) << PW_err_msg;
+  ASSERT_TRUE(open_trend_window());
+  spans_window("new");
+  PtDestroyWidget(TrendWindow);
+  TrendWindow = PlotParentWidget = TrendWidget = TrendPopupMenu = nullptr;
+  ASSERT_EQ(Init({"-f", "Boiler"}), 0) << PW_err_msg;
+  ASSERT_EQ(New, 0);
+  ASSERT_TRUE(open_trend_window());
+  spans_window("loaded");
+  WithOperators({{"plot_page_format", [](PtWidget_t* w) {
+                    PtTestClick(PtTestFind(w, "ppage2H"));
+                    PtTestClick(PtTestFind(w, "ppage_apply"));
+                  }}},
+                [] { trend_menu_action("NEW"); });
+  spans_window("after New");
+}
+
 TEST_F(CurveSmithTest, MenuNewSaveAndOpen) {
   ASSERT_EQ(Init({"-n"}), 0) << PW_err_msg;
   ASSERT_TRUE(open_trend_window());
