@@ -139,6 +139,12 @@ int main(int argc, char** argv) {
     fprintf(stderr, "curvesmith_shot: DemoTrends failed\n");
     return 1;
   }
+  // The demo's symbol library, where the builder looks for its point symbols.
+  dovrel::test::Child symbols(dovrel::test::BinPath("SymbolMaker"), {demo.conf() + "/Symbols"});
+  if (symbols.Wait(60000) != 0) {
+    fprintf(stderr, "curvesmith_shot: SymbolMaker failed\n");
+    return 1;
+  }
   setenv("TRNDPATH", trends.c_str(), 1);
   int level = 0;
   if (LoginAM("admin", "", 0, &level, nullptr) != 1) {
