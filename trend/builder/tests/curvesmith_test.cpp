@@ -1,6 +1,7 @@
 // CurveSmith against the real server on a temporary tree with a small plant and a user logged
 // in at the node: the start-up, the menu's actions, the plot page dialog and the track info
 // dialog, driven offscreen as the engineer would.
+#include "trend/builder/formats.h"
 #include "trend/builder/tests/curvesmith_fixture.h"
 
 namespace drivers_test {
@@ -212,6 +213,12 @@ TEST_F(CurveSmithTest, TrackInfo) {
   ASSERT_TRUE(TrakInfoWindow);
   EXPECT_FALSE(open_trak_info_dialog(TrendWindow)) << "one at a time";
   EXPECT_TRUE(PtWidgetFlags(TrendWindow) & Pt_BLOCKED);
+  // The blocked window opens no axis dialog.
+  AxisRec* y1 = g->axes[2];
+  ASSERT_TRUE(y1);
+  const int ax = y1->area.pos.x + y1->area.size.w / 2, ay = y1->area.pos.y + y1->area.size.h / 2;
+  PtTestClickAt(TrendWidget, ax, ay, Ph_BUTTON_SELECT, 1);
+  EXPECT_FALSE(AxisFormatWindow);
   // Row 1 shows FLOW, row 2 is unassigned with its controls greyed.
   EXPECT_NE(std::string(PtTestText(find_trak_info_widget(0, 1))).find("FLOW"), std::string::npos);
   EXPECT_EQ(PtTestText(find_trak_info_widget(1, 1)), Shown(26013));
