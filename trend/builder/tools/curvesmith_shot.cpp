@@ -88,6 +88,12 @@ const Dialog kDialogs[] = {
        set_current_axis(TrendWindow, 2);
        open_axis_format_dialog(TrendWindow);
      }},
+    // X1, the time axis: the time scaling picture.
+    {"axis_format_time", "axis_format",
+     [] {
+       set_current_axis(TrendWindow, 0);
+       open_axis_format_dialog(TrendWindow);
+     }},
 };
 const Dialog* g_dialog = nullptr;
 
