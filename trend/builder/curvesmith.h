@@ -44,6 +44,13 @@ int trend_raw_event_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 int trend_menu_button_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 // The pop-up menu's item callback; the item's tag names the action.
 int file_popup_menu_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
+// Lays the page out for the window and fits every clock half's time scale to the half's
+// retrieve window, as the viewer's retrieval would, without reading data: the page as the viewer
+// shows it, empty.
+void lay_out_page();
+// The time scale of each half of graph whose independent point is the clock, fitted to the
+// half's retrieve window (the graph laid out first).
+void fit_time_scales(GraphRec* graph);
 // The menu action of a tag ("NEW", "OPEN", "SAVE", "SAVEAS", "PPAGE", "TRAKS", ...).
 void trend_menu_action(const char* tag);
 // The program: its exit status.

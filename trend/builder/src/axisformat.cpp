@@ -149,6 +149,7 @@ int axis_format_apply(PtWidget*, void*, PtCallbackInfo_t*) {
     set_text_area(a->title.text, a->title.font, a->vertical, 0, 0, &a->title.area);
     create_mv_text_bm(&a->title, nullptr, a->title.rotation);
     set_graph_trak_and_axis_areas(Gr_ptr);
+    fit_time_scales(Gr_ptr);
     if (TrendRid) PgSetRegion(TrendRid);
     const PhPoint_t zero{0, 0};
     PgSetTranslation(&zero, 0);

@@ -412,6 +412,9 @@ void get_tedit_data(int n) {
   t->dependent = r->scalings[0];
   t->independent = r->scalings[1];
   t->third = r->scalings[2];
+  // The point's values are transformed as its scale is drawn (a log or root scale type chosen
+  // in the track more dialog reaches the field only here, with the rest of the record).
+  if (field) set_data_trans_from_scale_type(field, t->dependent.type);
   if (!(r->flags & 0x01))
     snprintf(t->legend.text, sizeof t->legend.text, "%s", r->legend);
   else if (!field)
@@ -608,7 +611,7 @@ int trak_dial_apply(PtWidget*, void*, PtCallbackInfo_t*) {
   }
   close_dialog();
   if (Plt_ptr) {
-    set_plot_areas(Plt_ptr);
+    lay_out_page();
     trend_draw(TrendWidget, nullptr, 0, 0);
   }
   return Pt_CONTINUE;

@@ -311,7 +311,7 @@ int trend_format_apply(PtWidget*, void*, PtCallbackInfo_t*) {
     Plt_ptr->page = PhArea_t{{0, 0}, area.size};
     if (TrendWidget) PtSetResource(TrendWidget, Pt_ARG_DIM, &area.size, 0);
   }
-  set_plot_areas(Plt_ptr);
+  lay_out_page();
   trend_draw(TrendWidget, nullptr, 0, 0);
   return Pt_CONTINUE;
 }

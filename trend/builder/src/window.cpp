@@ -23,10 +23,12 @@
 #include "toolkit/qvwindow.h"
 #include "trend/builder/formats.h"
 #include "trend/common/trenddefaults.h"
+#include "trend/engine/dbdrivers.h"
 #include "trend/engine/trendcontrols.h"
 #include "trend/engine/trenddraw.h"
 #include "trend/engine/trendfile.h"
 #include "trend/engine/trendlayout.h"
+#include "trend/engine/trendretrieve.h"
 
 PtWidget* TrendWindow = nullptr;
 PtWidget* PlotParentWidget = nullptr;
@@ -40,7 +42,7 @@ char RateLabel[129] = "";
 
 void redraw() {
   if (!Plt_ptr) return;
-  set_plot_areas(Plt_ptr);
+  lay_out_page();
   trend_draw(TrendWidget, nullptr, 0, 0);
 }
 
@@ -170,6 +172,30 @@ void plot_page() {
 
 }  // namespace
 
+void fit_time_scales(GraphRec* g) {
+  if (!g || !Trend) return;
+  for (int h = 0; h < (g->format ? 2 : 1); ++h) {
+    const RtrvParams* w = g->rtrv[h];
+    QvField* f = trend_slot_field(Trend->fields, g->slots[h][1]);
+    if (!w || !f || g->xy[h] || f->rec_type != CLOCK_REC_TYPE) continue;
+    ScalingInfo* s = &g->scaling[h][1];
+    const int a = g->axis_num[h][1];
+    const AxisRec* axis = a > 0 && a <= GRAPH_AXES ? g->axes[a - 1] : nullptr;
+    const PhArea_t& d = g->data[h];
+    set_scale_min_max(s, f, w->list_start, w->list_stop, 1, s->decimals,
+                      static_cast<int16_t>(axis ? axis->major : 1),
+                      g->orientation == 0 ? d.size.w : d.size.h);
+    set_indep2scale_from_indep1scale(g, h, Trend->fields);
+  }
+}
+
+void lay_out_page() {
+  if (!Plt_ptr) return;
+  set_plot_areas(Plt_ptr);
+  for (int g = 0; g < Plt_ptr->ngraphs && g < TREND_MAX_GRAPHS; ++g)
+    fit_time_scales(Plt_ptr->graphs[g]);
+}
+
 void trend_menu_action(const char* tag) {
   if (!RateLabel[0]) Qvmsgtxt(26191, RateLabel, nullptr, 128);
   const Geometry g = save_geometry();
@@ -242,7 +268,7 @@ int setup_trend_pict(PtWidget* window, void*, PtCallbackInfo_t*) {
   if (Plt_ptr) {
     // Laid out for this canvas, a loaded trend too (its stored areas belong to another window).
     Plt_ptr->page = PhArea_t{{0, 0}, area.size};
-    set_plot_areas(Plt_ptr);
+    lay_out_page();
   }
   return Pt_CONTINUE;
 }

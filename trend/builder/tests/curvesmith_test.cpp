@@ -1,6 +1,7 @@
 // CurveSmith against the real server on a temporary tree with a small plant and a user logged
 // in at the node: the start-up, the menu's actions, the plot page dialog and the track info
 // dialog, driven offscreen as the engineer would.
+#include "trend/builder/formats.h"
 #include "trend/builder/tests/curvesmith_fixture.h"
 
 namespace drivers_test {
@@ -65,6 +66,40 @@ TEST_F(CurveSmithTest, StartUp) {
     EXPECT_NE(added.find(Qvmsgtxt(28030, text, nullptr, 128)), std::string::npos) << user.name;
   }
   unsetenv("CONFPATH");
+}
+
+TEST_F(CurveSmithTest, TimeAxisShowsTheRetrieveWindow) {
+  // Drawn without data, a clock half's time axis still spans the half's window as the viewer's
+  // would, for a new trend and a loaded one, and again after New; not the clock's own range
+  // (which starts in 1970).
+  ASSERT_NO_FATAL_FAILURE(WriteBoiler(root_ / "Formats/Boiler"));
+  auto spans_window = [](const char* when) {
+    ASSERT_TRUE(Plt_ptr) << when;
+    for (int n = 0; n < Plt_ptr->ngraphs; ++n) {
+      const GraphRec* g = Plt_ptr->graphs[n];
+      ASSERT_TRUE(g && g->rtrv[0]) << when;
+      const ScalingInfo& s = g->scaling[0][1];
+      EXPECT_GT(g->rtrv[0]->list_start, 1e9) << when;
+      EXPECT_DOUBLE_EQ(s.eff_min, g->rtrv[0]->list_start) << when << " graph " << n;
+      EXPECT_DOUBLE_EQ(s.eff_max, g->rtrv[0]->list_stop) << when << " graph " << n;
+      EXPECT_GT(s.ppu, 0) << when;
+    }
+  };
+  ASSERT_EQ(Init({"-n"}), 0) << PW_err_msg;
+  ASSERT_TRUE(open_trend_window());
+  spans_window("new");
+  PtDestroyWidget(TrendWindow);
+  TrendWindow = PlotParentWidget = TrendWidget = TrendPopupMenu = nullptr;
+  ASSERT_EQ(Init({"-f", "Boiler"}), 0) << PW_err_msg;
+  ASSERT_EQ(New, 0);
+  ASSERT_TRUE(open_trend_window());
+  spans_window("loaded");
+  WithOperators({{"plot_page_format", [](PtWidget_t* w) {
+                    PtTestClick(PtTestFind(w, "ppage2H"));
+                    PtTestClick(PtTestFind(w, "ppage_apply"));
+                  }}},
+                [] { trend_menu_action("NEW"); });
+  spans_window("after New");
 }
 
 TEST_F(CurveSmithTest, MenuNewSaveAndOpen) {
@@ -178,6 +213,12 @@ TEST_F(CurveSmithTest, TrackInfo) {
   ASSERT_TRUE(TrakInfoWindow);
   EXPECT_FALSE(open_trak_info_dialog(TrendWindow)) << "one at a time";
   EXPECT_TRUE(PtWidgetFlags(TrendWindow) & Pt_BLOCKED);
+  // The blocked window opens no axis dialog.
+  AxisRec* y1 = g->axes[2];
+  ASSERT_TRUE(y1);
+  const int ax = y1->area.pos.x + y1->area.size.w / 2, ay = y1->area.pos.y + y1->area.size.h / 2;
+  PtTestClickAt(TrendWidget, ax, ay, Ph_BUTTON_SELECT, 1);
+  EXPECT_FALSE(AxisFormatWindow);
   // Row 1 shows FLOW, row 2 is unassigned with its controls greyed.
   EXPECT_NE(std::string(PtTestText(find_trak_info_widget(0, 1))).find("FLOW"), std::string::npos);
   EXPECT_EQ(PtTestText(find_trak_info_widget(1, 1)), Shown(26013));

@@ -1,5 +1,6 @@
 // CurveSmith's smaller editors against the real server: the scaling pictures, the track more
 // dialog and the fitted lines and line parameters dialogs, driven offscreen as the engineer would.
+#include "trend/builder/formats.h"
 #include "trend/builder/tests/curvesmith_fixture.h"
 
 namespace drivers_test {
@@ -239,6 +240,19 @@ TEST_F(TrackDialogs, TrackMore) {
   EXPECT_EQ(t->style, 3);
   EXPECT_EQ(t->slot_kind[1], 2);
   EXPECT_EQ(t->dependent.type, 0) << "the scale type change was cancelled";
+  ASSERT_TRUE(trend_slot_field(Trend->fields, t->slots[0]));
+  EXPECT_EQ(trend_slot_field(Trend->fields, t->slots[0])->transform_type, 0);
+  // A square root scale applied through both dialogs transforms the point's values.
+  current_trend_pointers();
+  ASSERT_TRUE(open_trak_info_dialog(TrendWindow));
+  ASSERT_NO_FATAL_FAILURE(More(0));
+  PtTestSelect(W(TrakMoreWindow, "nscale_type"), 5);
+  EXPECT_EQ(Tmp_ted.scalings[0].type, 4);
+  PtTestClick(W(TrakMoreWindow, "trak_more_apply"));
+  PtTestClick(W(TrakInfoWindow, "trak_apply"));
+  t = Gr_ptr->tracks[0];
+  EXPECT_EQ(t->dependent.type, 4);
+  EXPECT_EQ(trend_slot_field(Trend->fields, t->slots[0])->transform_type, 6);
   // The window manager's close of the dialog unblocks the track info window.
   ASSERT_TRUE(open_trak_info_dialog(TrendWindow));
   ASSERT_NO_FATAL_FAILURE(More(0));

@@ -268,6 +268,8 @@ TEST_F(FormatsTest, AxisFormatFromTheTrendFormat) {
   EXPECT_FALSE(On(A("axis_colors_auto")));
   EXPECT_FALSE(On(A("axis_common")));
   EXPECT_FALSE(Aedit.flags & (0x10 | 0x20));
+  // Its generated title names the clock as the trend format dialog does (in UTF-8).
+  EXPECT_EQ(std::string(PtTestText(A("axis_title"))), std::string(PtTestText(T("graph_indepen_data1"))));
   // The time axis's method is fixed by the engine.
   EXPECT_TRUE(Aedit.scaling.flags & SCL_TIME);
   PtWidget_t* pane = A("axis_scaling_info");

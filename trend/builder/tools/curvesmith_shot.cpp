@@ -88,6 +88,12 @@ const Dialog kDialogs[] = {
        set_current_axis(TrendWindow, 2);
        open_axis_format_dialog(TrendWindow);
      }},
+    // X1, the time axis: the time scaling picture.
+    {"axis_format_time", "axis_format",
+     [] {
+       set_current_axis(TrendWindow, 0);
+       open_axis_format_dialog(TrendWindow);
+     }},
 };
 const Dialog* g_dialog = nullptr;
 
@@ -137,6 +143,12 @@ int main(int argc, char** argv) {
   dovrel::test::Child make(dovrel::test::BinPath("DemoTrends"), {trends, demo.mvr(), "Demo"});
   if (make.Wait(60000) != 0) {
     fprintf(stderr, "curvesmith_shot: DemoTrends failed\n");
+    return 1;
+  }
+  // The demo's symbol library, where the builder looks for its point symbols.
+  dovrel::test::Child symbols(dovrel::test::BinPath("SymbolMaker"), {demo.conf() + "/Symbols"});
+  if (symbols.Wait(60000) != 0) {
+    fprintf(stderr, "curvesmith_shot: SymbolMaker failed\n");
     return 1;
   }
   setenv("TRNDPATH", trends.c_str(), 1);

@@ -1,4 +1,5 @@
 // Texts of a trend: legends, labels and titles, their sizes in their fonts and their images.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/codepage.h"
 #include "platform/gui/draw.h"
 #include "platform/gui/fonts.h"
 #include "toolkit/qvbitmap.h"
@@ -44,9 +46,30 @@ void set_text_area(const char* text, uint16_t font, int swap, int x, int y, PhAr
   area->size.h = static_cast<unsigned short>(h);
 }
 
+namespace {
+
+// A text of a field (record name, units: CP866 as the server gives them, at most max
+// characters) as the trend's texts hold it, in UTF-8.
+std::string field_text(const char* cp866, size_t max) {
+  return Cp866ToUtf8(std::string(cp866, strnlen(cp866, max)).c_str());
+}
+
+// At most size - 1 bytes of a UTF-8 text, never cut inside a character.
+void copy_utf8(char* dst, size_t size, const std::string& src) {
+  size_t n = std::min(src.size(), size - 1);
+  while (n > 0 && n < src.size() && (static_cast<unsigned char>(src[n]) & 0xC0) == 0x80) --n;
+  memcpy(dst, src.data(), n);
+  dst[n] = '\0';
+}
+
+}  // namespace
+
 void generate_label(char* label, const QvField* field, const char* text) {
   if (!label) return;
-  copy_text(label, 31, field ? field->rec_name : text);
+  if (field)
+    copy_utf8(label, 81, field_text(field->rec_name, 30));
+  else
+    copy_text(label, 31, text);
 }
 
 void generate_legend_or_title(char* dst, const QvField* f, const char* default_text) {
@@ -66,11 +89,11 @@ void generate_legend_or_title(char* dst, const QvField* f, const char* default_t
     }
     s += ' ';
   }
-  s.append(f->rec_name, strnlen(f->rec_name, 80));
+  s += field_text(f->rec_name, 80);
   const bool date_time = f->format_kind == 5;
   if (f->units[0] && (!date_time || f->subindex >= 2)) {
     s += ", ";
-    s.append(f->units, strnlen(f->units, 80));
+    s += field_text(f->units, 80);
   }
   if (date_time) {
     if (f->zero_offset < 0) {
@@ -97,7 +120,7 @@ void generate_legend_or_title(char* dst, const QvField* f, const char* default_t
       s += text;
     }
   }
-  copy_text(dst, 81, s.c_str());
+  copy_utf8(dst, 81, s);
 }
 
 void generate_trak_legend_and_label(TrakRec* t, QvField* field) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/codepage.h"
 #include "toolkit/qvfont.h"
 #include "toolkit/qvmsg.h"
 #include "trend/engine/trend.h"
@@ -397,6 +398,23 @@ TEST_F(TrendModelTest, TitlesAndLegendsOfFields) {
   EXPECT_EQ(set_data_trans_from_scale_type(&level, 9), 0);
   generate_legend_or_title(legend, nullptr, "fallback");
   EXPECT_STREQ(legend, "fallback");
+  // Names and units come from the server in CP866; legends and labels are held in UTF-8, long
+  // ones cut between characters.
+  QvField level2{};
+  unc_to_cp866("УРОВЕНЬ_БАКА", level2.rec_name, sizeof level2.rec_name);
+  unc_to_cp866("м", level2.units, sizeof level2.units);
+  generate_legend_or_title(legend, &level2, nullptr);
+  EXPECT_STREQ(legend, "УРОВЕНЬ_БАКА, м");
+  char label[81];
+  generate_label(label, &level2, nullptr);
+  EXPECT_STREQ(label, "УРОВЕНЬ_БАКА");
+  unc_to_cp866("ДЛИННОЕ_ИМЯ_ТОЧКИ_ДЛИННОЕ_ИМЯ_ТОЧКИ_ДЛИННОЕ", level2.rec_name,
+               sizeof level2.rec_name);
+  generate_label(label, &level2, nullptr);
+  EXPECT_STREQ(label, "ДЛИННОЕ_ИМЯ_ТОЧКИ_ДЛИННОЕ_ИМЯ_") << "30 characters";
+  generate_legend_or_title(legend, &level2, nullptr);
+  EXPECT_EQ(std::string(legend).size(), 80u) << legend;
+  EXPECT_EQ(std::string(legend).rfind("ДЛИННОЕ_ИМЯ_ТОЧКИ_ДЛИННОЕ_ИМЯ_ТОЧКИ_ДЛИН", 0), 0u) << legend;
 
   // A dependent axis takes its title from its current track's field.
   level.statistic = 0;
