@@ -238,6 +238,10 @@ const char* make_image_name(const char* group, const char* name, const char* ext
 // and the symbol chosen for the animation entry being composed.
 void ChooseImageSymbol(const char* group, const char* name, const char* ext, int colour);
 void ChooseAnimationSymbol(const char* name);
+// The animation pane's chooser returned a symbol: its group becomes the symbol group of the
+// image object being linked (GstPS.link_id), and the symbol, when it can be found there, is
+// taken for the entry being composed.
+void AnimationSymbolChosen(const char* group, const char* name, const char* ext, int colour);
 // The gradient parameters window on a copy of the block; EditGradient runs it modally and
 // copies the block back when applied.
 PtWidget_t* OpenGradient(GobGradient* gradient);

@@ -226,20 +226,21 @@ int AASel(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   ShowMode(static_cast<int>(tag));
   return Pt_CONTINUE;
 }
+// The image object whose link is being made or edited: the one that receives the link, not
+// whichever object was selected last.
+GobImageData* LinkedImage() {
+  Gob* linked = GstPS.link_id != 0 ? FindGobId(GstPS.link_id, &GstPS.drawing) : nullptr;
+  return linked != nullptr ? GobImage(linked) : nullptr;
+}
 int SymSelect(PtWidget_t*, void*, PtCallbackInfo_t*) {
   snprintf(QvSymbolRootPath, sizeof QvSymbolRootPath, "%s", DovrelSymbPath());
-  Gob* linked = GstPS.selected != nullptr ? GstPS.selected : GstPS.info;
-  GobImageData* image = linked != nullptr ? GobImage(linked) : nullptr;
+  const GobImageData* image = LinkedImage();
   char group[QV_SYMBOL_NAME_MAX + 1] = "", name[QV_SYMBOL_NAME_MAX + 1] = "", ext[64] = "";
   if (image != nullptr) snprintf(group, sizeof group, "%s", image->group);
   int colour = image != nullptr ? image->key_colour : -1;
   if (QvSymbolSelectDialog(ps::Pane(), 30, nullptr, GszFont, nullptr, group, name, &colour, ext) != 1)
     return Pt_CONTINUE;
-  if (image != nullptr) snprintf(image->group, sizeof image->group, "%s", group);
-  const int trans = image != nullptr && (image->image_flags & IMAGE_TRANSPARENT) ? 1 : 0;
-  if (QvFindSymbol(group, name, 1, ext, QV_SYMBOL_IMAGE | QV_SYMBOL_BITMAP, static_cast<PgColor_t>(colour), trans,
-                   trans) != nullptr)
-    ChooseAnimationSymbol(name);
+  AnimationSymbolChosen(group, name, ext, colour);
   return Pt_CONTINUE;
 }
 int AnimateValue(PtWidget_t*, void*, PtCallbackInfo_t* info) {
@@ -365,7 +366,8 @@ PtWidget_t* OpenImageInfo(Gob* gob) {
   ps::BlockCanvas(true);
   ShowImage();
   if (NewImageGob.rotation < 0 || NewImageGob.rotation > 5) NewImageGob.rotation = 0;
-  SetSet(Wi("ImageDynamic"), image->image_flags & IMAGE_DYNAMIC);
+  // The switch shows the working flags: an old stored 1 opens as dynamic, left and top.
+  SetSet(Wi("ImageDynamic"), NewFlags & IMAGE_DYNAMIC);
   ShowRotation();
   if (!(NewFlags & 0x07)) NewFlags |= IMAGE_LEFT;
   if (!(NewFlags & 0x70)) NewFlags |= IMAGE_TOP;
@@ -394,6 +396,15 @@ void ChooseImageSymbol(const char* group, const char* name, const char* ext, int
   NewImageGob.key_colour = colour;
   ShowImage();
   can_image_be_transparent();
+}
+
+void AnimationSymbolChosen(const char* group, const char* name, const char* ext, int colour) {
+  GobImageData* image = LinkedImage();
+  if (image != nullptr) snprintf(image->group, sizeof image->group, "%s", group);
+  const int trans = image != nullptr && (image->image_flags & IMAGE_TRANSPARENT) ? 1 : 0;
+  if (QvFindSymbol(group, name, 1, ext, QV_SYMBOL_IMAGE | QV_SYMBOL_BITMAP, static_cast<PgColor_t>(colour), trans,
+                   trans) != nullptr)
+    ChooseAnimationSymbol(name);
 }
 
 void ChooseAnimationSymbol(const char* name) {

@@ -466,6 +466,8 @@ void EditLink(DynRec* record) {
     GstDynRec = *record;
     GstDynRec.fields = CopyFieldList(record->fields);
     Gob* gob = GstPS.info;
+    // The object of the link tree is the one whose link the dialog edits.
+    if (gob != nullptr) GstPS.link_id = gob->id;
     if (RunDBSelect(gob != nullptr ? gob->type : 0) == 1) {
       FreeFieldList(record->fields);
       memcpy(record->data, GstDynRec.data, sizeof record->data);

@@ -166,6 +166,30 @@ TEST_F(Canvas, GridPointsReachTheEdges) {
   EXPECT_EQ(GobBox(GstPS.drawing.tail)->x2, 31);
 }
 
+// A mimic opened from the File menu is drawn in the canvas at once, and again when the window
+// is exposed.
+TEST_F(Canvas, OpenedMimicIsDrawn) {
+  NewMimic();
+  Gob* box = AllocGob(GT_Rect);
+  GobBoxData* b = GobBox(box);
+  b->x1 = 40, b->y1 = 30, b->x2 = 120, b->y2 = 90;
+  b->shape.colour = 0x000000, b->shape.fill = 0x2060A0, b->shape.width = 1;
+  box->id = ++GstPS.last_id;
+  SetGobExtent(box);
+  AddGobToDrawing(box, &GstPS.drawing);
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Shown");
+  ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
+  NewMimic();
+  EXPECT_EQ(PtTestPixel(frame_, 80, 60), 0xC0C0C0u);
+  ASSERT_EQ(OpenMimic("Shown"), 1);
+  PtTestWait(50);
+  EXPECT_EQ(PtTestPixel(frame_, 80, 60), 0x2060A0u);
+  PtUnrealizeWidget(frame_);
+  PtRealizeWidget(frame_);
+  PtTestWait(50);
+  EXPECT_EQ(PtTestPixel(frame_, 80, 60), 0x2060A0u);
+}
+
 // ---- Tools -------------------------------------------------------------------------------------
 
 TEST_F(Canvas, PolylinesLinesAndArcs) {

@@ -393,6 +393,29 @@ TEST_F(Panes, AnimationList) {
   EXPECT_FALSE(Enabled("AnimateValue"));
 }
 
+// The chooser's group goes to the image object that receives the link, not to an object
+// selected before (the link tree edits links of any object).
+TEST_F(Panes, AnimationSymbolGroupGoesToTheLinkedImage) {
+  Gob* images[2] = {AllocGob(GT_Image), AllocGob(GT_Image)};
+  const char* groups[2] = {"Tanks", "Pumps"};
+  for (int i = 0; i < 2; ++i) {
+    images[i]->id = static_cast<uint32_t>(i + 1);
+    snprintf(GobImage(images[i])->group, sizeof GobImage(images[i])->group, "%s", groups[i]);
+    AddGobToDrawing(images[i], &GstPS.drawing);
+  }
+  GstPS.selected = images[0];
+  GstPS.link_id = images[1]->id;
+  ps::ShowSymInfo(pane_);
+  AnimationSymbolChosen("Valves", "NoSuchSymbol", "bmp", -1);
+  EXPECT_STREQ(GobImage(images[0])->group, "Tanks");
+  EXPECT_STREQ(GobImage(images[1])->group, "Valves");
+  Activate(Find("AddSymbolToList"));  // a symbol that cannot be found is not taken
+  EXPECT_EQ(entry_.e.elem_count, 0);
+  GstPS.selected = nullptr;
+  GstPS.link_id = 0;
+  FreeDrawing();
+}
+
 TEST_F(Panes, BalloonSettingsWithAndWithoutTheirKey) {
   BalloonSettings settings{};
   ps::BalloonInfoDefaults(&settings);
@@ -506,6 +529,18 @@ TEST_F(ImageDialog, NoTransparentColourClearsTheBit) {
   EXPECT_EQ(Apply(), 1);
   EXPECT_EQ(GobImage(gob_)->image_flags, IMAGE_RIGHT | IMAGE_TOP);
   EXPECT_EQ(gob_->symbol, nullptr);  // the symbol could not be found again
+}
+
+TEST_F(ImageDialog, StoredOneOpensAsDynamicLeftTop) {
+  GobImage(gob_)->image_flags = 1;
+  Open();
+  EXPECT_TRUE(PtTestIsSet(ApGetWidgetPtr(window_, "ImageDynamic")));
+  EXPECT_FALSE(PtGetLong(ApGetWidgetPtr(window_, "ImageRot1"), Pt_ARG_FLAGS) & Pt_BLOCKED);
+  EXPECT_TRUE(PtTestIsSet(ApGetWidgetPtr(window_, "ImageLeft")));
+  EXPECT_TRUE(PtTestIsSet(ApGetWidgetPtr(window_, "ImageTop")));
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(ApGetWidgetPtr(window_, "ImageCancel"), Pt_CB_ACTIVATE, &info);
+  EXPECT_EQ(GstPS.dialog_result, -1);
 }
 
 TEST_F(ImageDialog, DynamicImageThatCannotLoadIsNotDynamic) {

@@ -514,7 +514,7 @@ def inc_dec():
 def keypad():
     r = pane('PxKeypad')
     rows = [('KPMin', 29739, 'PtNumericFloat'), ('KPMax', 29740, 'PtNumericFloat'),
-            ('KPMajInt', 29737, 'PtNumericInteger'), ('KPMinInt', 29745, 'PtNumericInteger'),
+            ('KPMajInt', 29737, 'PtNumericInteger'), ('KPMinInt', 29738, 'PtNumericInteger'),
             ('KPIncr', 29950, 'PtNumericInteger'), ('KPMult', 29951, 'PtNumericInteger'),
             ('KPPrec', 29742, 'PtNumericInteger')]
     for i, (name, msg, cls) in enumerate(rows):
