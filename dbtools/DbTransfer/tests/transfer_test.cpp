@@ -298,6 +298,11 @@ TEST_F(Transfer, ImportValuesVersionsAndFaults) {
 TEST_F(Transfer, RoundTripOfTheDemoGroups) {
   Start();
   const char* groups[] = {"BOILER", "PUMPS", "METERING", "GLOBALS"};
+  // A real of some 300 digits in "%f" goes out and comes back whole.
+  std::vector<std::uint8_t> temp = Read("BOILER", 1, "TEMP_OUT");
+  ASSERT_FALSE(temp.empty());
+  LePutF64(temp.data(), 12, -1.5e300);
+  ASSERT_EQ(CSQuery(8, nullptr, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, int(temp.size()), temp.data()), 1);
   std::string first = out_ + "/first", second = out_ + "/second";
   mkdir(first.c_str(), 0777);
   mkdir(second.c_str(), 0777);
@@ -337,6 +342,7 @@ TEST_F(Transfer, RoundTripOfTheDemoGroups) {
     EXPECT_EQ(withoutIndexes(a), withoutIndexes(b)) << g;
   }
   EXPECT_EQ(Text(Read("BOILER", 3, "MODE_TEXT"), 288), "Automatic, two-stage firing");
+  EXPECT_EQ(LeGetF64(Read("BOILER", 1, "TEMP_OUT").data(), 12), -1.5e300);
 }
 
 bool Blocked(const char* name) { return PtWidgetIsBlocked(DbTransferWidget(name)) != 0; }
