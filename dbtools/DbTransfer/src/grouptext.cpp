@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "client/ByteOrder.h"
+#include "client/DatabaseMsgHeader.h"
 #include "client/faultlog.h"
 #include "client/menus.h"
 #include "client/records.h"
@@ -128,21 +129,29 @@ void WriteHeader(std::string& file, const char* typeName, const std::vector<Fiel
   file += '\n';
 }
 
-// One record read by name and written as its line; nothing when it cannot be read.
-void WriteData(std::string& file, int recordType, const char* record, const char* group,
-               const std::vector<Field>& fields) {
+// One record read by name and written as its line; nothing when it cannot be read. The read's
+// status.
+int WriteData(std::string& file, int recordType, const char* record, const char* group,
+              const std::vector<Field>& fields) {
   static std::uint8_t image[DBT_RECORD_MAX];
   int size = ZarnSizeof(recordType);
   std::uint16_t index = 0;
-  if (size <= 0 || size > DBT_RECORD_MAX ||
-      CSQuery(6, nullptr, group, recordType, record, &index, nullptr, size, image) != 1)
-    return;
+  if (size <= 0 || size > DBT_RECORD_MAX) return 0;
+  int status = CSQuery(6, nullptr, group, recordType, record, &index, nullptr, size, image);
+  if (status != 1) return status;
   file += Format("%d\t\"", recordType) + record + Format("\"\t%d\t", index);
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i) file += '\t';
     file += Format("(%d)", fields[i].id) + ExportValue(fields[i], image, size);
   }
   file += '\n';
+  return status;
+}
+
+// A request that never reached the server (it is gone, or cannot be found): what follows would
+// not reach it either.
+bool Unreached(int status) {
+  return status == DB_RESULT_NOT_LOCATED || status == DB_RESULT_SEND_FAILED;
 }
 
 // ---- import ----
@@ -270,15 +279,18 @@ bool ReadLine(FILE* file, std::string& line) {
 }
 
 // A group line: the group becomes the current one, deleted and created anew in the replace
-// mode, created in the add mode when the server does not have it.
-void StartNewGroup(const std::string& group) {
+// mode, created in the add mode when the server does not have it. False when the server was not
+// reached.
+bool StartNewGroup(const std::string& group) {
   if (GnImpMode) {
     int status = CSQuery(3, nullptr, group.c_str(), 0, nullptr, nullptr, nullptr, 0, nullptr);
     if (status != 1) std::printf("1 QU_PurgeGroup: nRetVal=%d\n", status);
-    CSQuery(1, nullptr, group.c_str(), 0, nullptr, nullptr, nullptr, 0, nullptr);
-  } else if (!GroupExists(nullptr, group.c_str())) {
-    CSQuery(1, nullptr, group.c_str(), 0, nullptr, nullptr, nullptr, 0, nullptr);
+    if (Unreached(status)) return false;
+    status = CSQuery(1, nullptr, group.c_str(), 0, nullptr, nullptr, nullptr, 0, nullptr);
+    return !Unreached(status);
   }
+  if (GroupExists(nullptr, group.c_str())) return true;
+  return !Unreached(CSQuery(1, nullptr, group.c_str(), 0, nullptr, nullptr, nullptr, 0, nullptr));
 }
 
 struct ImportState {
@@ -286,9 +298,11 @@ struct ImportState {
   std::string group;
   int lastType = -1;
   std::vector<Field> fields;
+  int unwritten = 0;  // record writes the server refused
 };
 
-// One record line. False when the import of the file must end (a write answered -14).
+// One record line. False when the import of the file must end: a write answered -14, or the
+// server not reached.
 bool ImportRecord(ImportState& st, int recordType, const std::string& name,
                   const std::vector<std::string>& columns) {
   static std::uint8_t image[DBT_RECORD_MAX];
@@ -304,8 +318,10 @@ bool ImportRecord(ImportState& st, int recordType, const std::string& name,
     if (!GnImpMode) return true;  // an existing record is passed over in the add mode
     int locked = CSQuery(10, nullptr, group, recordType, name.c_str(), nullptr, nullptr, size, image);
     if (locked != 1) std::printf("3 QU_Lock: nRetVal=%d\n", locked);
+    if (Unreached(locked)) return false;
   } else {
     std::printf("2 QU_ReadRecord: nRetVal=%d\n", status);
+    if (Unreached(status)) return false;
     std::memset(image, 0, sizeof image);
   }
   for (size_t i = 3; i < columns.size(); ++i) {
@@ -319,7 +335,11 @@ bool ImportRecord(ImportState& st, int recordType, const std::string& name,
     FaultLog(GszAppName, "Error write record to database");
     return false;
   }
-  if (status != 1) std::printf("4 QU_WriteRecord: nRetVal=%d\n", status);
+  if (status != 1) {
+    std::printf("4 QU_WriteRecord: nRetVal=%d\n", status);
+    if (Unreached(status)) return false;
+    ++st.unwritten;
+  }
   Progress(-1, group, Format("%d", recordType).c_str(), name.c_str());
   return true;
 }
@@ -338,8 +358,9 @@ int DoExport(const char* group) {
   ProgressOpen(path.c_str());
   std::string file = std::string(kVersion2) + "\n#\n# Do not change numbers in brackets or index values\n#\n" +
                      "#\"Rec. Type\"\t\"Name\"\n" + "0\t\"" + group + "\"\n";
+  bool whole = true;
   int done = 0;
-  for (int type = 1; type <= kTypeLast; ++type) {
+  for (int type = 1; whole && type <= kTypeLast; ++type) {
     if (!menus[type]) continue;
     char* typeName = RecordTypeName(nullptr, type);
     std::string name = typeName ? typeName : "";
@@ -352,17 +373,26 @@ int DoExport(const char* group) {
       continue;
     }
     WriteHeader(file, name.c_str(), fields);
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; whole && i < count; ++i) {
       std::string record = GetMenuItem(menus[type], i);
       Progress(total ? done * 100 / total : 0, group, name.c_str(), record.c_str());
-      WriteData(file, type, record.c_str(), group, fields);
+      // A record gone since the menu is left out; a server gone ends the group's export.
+      whole = !Unreached(WriteData(file, type, record.c_str(), group, fields));
       ++done;
     }
   }
   for (char* m : menus) std::free(m);
-  int written = WriteFileAtomic(path.c_str(), file.data(), file.size()) == 0;
+  // A menu, field list or type name not had reads as a type without records or exported fields;
+  // the server still listing the group at the end tells that it was there all along. A group
+  // not exported whole leaves the file that was there as it was.
+  whole = whole && GroupExists(nullptr, group);
+  int written = whole && WriteFileAtomic(path.c_str(), file.data(), file.size()) == 0;
   ProgressClose();
-  if (!written) TellCannotOpen(path.c_str());
+  if (!whole) {
+    TellMsg(30259, group, path.c_str());
+  } else if (!written) {
+    TellCannotOpen(path.c_str());
+  }
   return written;
 }
 
@@ -386,6 +416,7 @@ int DoImport(const char* path) {
   state.version1 = line.compare(0, 7, kVersion1) == 0;
   ProgressOpen(path);
   bool whole = true;
+  std::string stoppedAt;  // the line's record or group name where the import of the file ended
   for (int read = 1; ReadLine(file, line); ++read) {
     if (line[0] == '#') continue;
     Progress(lines ? read * 100 / lines : 0, nullptr, nullptr, nullptr);
@@ -398,16 +429,32 @@ int DoImport(const char* path) {
     if (recordType < 0 || recordType > 0xFFFF || name.empty()) continue;
     if (recordType == 0) {
       state.group = name;
-      StartNewGroup(name);
+      whole = StartNewGroup(name);
       Progress(-1, name.c_str(), nullptr, nullptr);
-      continue;
+    } else {
+      whole = ImportRecord(state, static_cast<int>(recordType), name, columns);
     }
-    if (!ImportRecord(state, static_cast<int>(recordType), name, columns)) {
-      whole = false;
+    if (!whole) {
+      stoppedAt = name;
       break;
     }
   }
+  bool readError = std::ferror(file) != 0;
   std::fclose(file);
   ProgressClose();
-  return whole;
+  // The work on a file that ended early, or whose records were not all taken, is told: the
+  // server then holds only part of the file (in the replace mode, part of the group).
+  if (!whole) {
+    TellMsg(30255, path, stoppedAt.c_str());
+    return 0;
+  }
+  if (readError) {
+    TellCannotOpen(path);
+    return 0;
+  }
+  if (state.unwritten) {
+    TellMsg(30258, path, std::to_string(state.unwritten).c_str());
+    return 0;
+  }
+  return 1;
 }
