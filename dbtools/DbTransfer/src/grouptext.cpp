@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdarg>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -184,11 +185,11 @@ std::vector<std::string> GetToken(const std::string& line) {
   return columns;
 }
 
-// The first run of digits (at most 19) as a number; -1 when the column holds no digit.
-long long GetValueFromString(const std::string& column) {
+// The first run of digits (at most 19) as a number; ULLONG_MAX when the column holds no digit.
+unsigned long long GetValueFromString(const std::string& column) {
   size_t at = column.find_first_of("0123456789");
-  if (at == std::string::npos) return -1;
-  long long value = 0;
+  if (at == std::string::npos) return ULLONG_MAX;
+  unsigned long long value = 0;
   for (int n = 0; at < column.size() && n < 19 && column[at] >= '0' && column[at] <= '9'; ++at, ++n)
     value = value * 10 + (column[at] - '0');
   return value;
@@ -298,7 +299,7 @@ struct ImportState {
   std::string group;
   int lastType = -1;
   std::vector<Field> fields;
-  int unwritten = 0;  // record writes the server refused
+  int unwritten = 0;  // record lines not taken: of a type the server lacks, or refused
 };
 
 // One record line. False when the import of the file must end: a write answered -14, or the
@@ -311,7 +312,12 @@ bool ImportRecord(ImportState& st, int recordType, const std::string& name,
     st.lastType = st.fields.empty() ? -1 : recordType;
   }
   int size = ZarnSizeof(recordType);
-  if (st.fields.empty() || size <= 0 || size > DBT_RECORD_MAX) return true;
+  if (st.fields.empty() || size <= 0 || size > DBT_RECORD_MAX) {
+    // A type the server does not have: the line is not taken.
+    if (Unreached(size)) return false;
+    ++st.unwritten;
+    return true;
+  }
   const char* group = st.group.c_str();
   int status = CSQuery(6, nullptr, group, recordType, name.c_str(), nullptr, nullptr, size, image);
   if (status == 1) {
@@ -424,9 +430,9 @@ int DoImport(const char* path) {
     RemoveDelimFromInsideQuotes(line);
     std::vector<std::string> columns = GetToken(line);
     if (columns.size() < 2) continue;
-    long long recordType = GetValueFromString(columns[0]);
+    unsigned long long recordType = GetValueFromString(columns[0]);
     std::string name = StringNoSpace(columns[1]);
-    if (recordType < 0 || recordType > 0xFFFF || name.empty()) continue;
+    if (recordType > 0xFFFF || name.empty()) continue;
     if (recordType == 0) {
       state.group = name;
       whole = StartNewGroup(name);

@@ -317,8 +317,8 @@ TEST_F(Transfer, ImportValuesVersionsAndFaults) {
 
 // Work that fails half-way is told and never passes for done. Export: the server gone at a
 // record's read leaves the group's earlier file as it was, and no temporary file; a group the
-// server no longer lists is not written. Import: the
-// server gone at a record's read ends the file there; writes refused otherwise are counted and
+// server no longer lists is not written. Import: the server gone at a record's read ends the
+// file there; writes refused otherwise and lines of a type the server lacks are counted and
 // told, the rest of the file read.
 TEST_F(Transfer, HalfWayFaultsAreToldAndLeaveNoHalfFile) {
   Start();
@@ -343,7 +343,8 @@ TEST_F(Transfer, HalfWayFaultsAreToldAndLeaveNoHalfFile) {
   gBoxes.erase(gBoxes.begin() + 1);
 
   std::string file = File("half.txt", "#(V2.0)\n0\t\"HALF\"\n1\t\"H1\"\t0\t(1)1\n"
-                                      "1\t\"TEMP_IN\"\t0\t(1)2\n1\t\"H3\"\t0\t(1)3\n");
+                                      "1\t\"TEMP_IN\"\t0\t(1)2\n1\t\"H3\"\t0\t(1)3\n"
+                                      "77\t\"NO_TYPE\"\t0\t(1)4\n99999999999999999999\t\"BIG\"\n");
   EXPECT_EQ(Import(file, 0), 0);
   EXPECT_EQ(Requests(), (std::vector<std::string>{"1 HALF", "6 H1", "8 H1", "6 TEMP_IN"}));
   ASSERT_EQ(gBoxes.size(), 2u);
@@ -357,7 +358,7 @@ TEST_F(Transfer, HalfWayFaultsAreToldAndLeaveNoHalfFile) {
                                                  "8 TEMP_IN", "6 H3", "8 H3"}));
   ASSERT_EQ(gBoxes.size(), 3u);
   EXPECT_NE(gBoxes[2].find(MsgStart(30258) + file), std::string::npos) << gBoxes[2];
-  EXPECT_EQ(gBoxes[2].substr(gBoxes[2].size() - 2), " 1") << gBoxes[2];
+  EXPECT_EQ(gBoxes[2].substr(gBoxes[2].size() - 2), " 2") << gBoxes[2];  // TEMP_IN, NO_TYPE
   EXPECT_EQ(LeGetF64(Read("HALF", 1, "H3").data(), 12), 3.0);
 }
 
