@@ -47,9 +47,12 @@ PtWidget_t* DbTransferWidget(const char* name);
 PtWidget_t* IEProgressWindow();
 
 // The group text file. Export: the group's file "<Export_Path>/<group>.txt", written whole;
-// 1 when written, 0 when it cannot be (a box with text 25000 and the path). Import: the file
-// into the default server in the import mode GnImpMode; 1 when read to its end, 0 when it
-// cannot be opened (the box), has no version mark (a box with 30262) or a write was answered
-// -14 (a line in the system error log).
+// 1 when written, 0 when it cannot be (a box with text 25000 and the path) or the server was
+// lost on the way (a box with 30259; the file that was there stays as it was). Import: the file
+// into the default server in the import mode GnImpMode; 1 when every record line was taken, 0
+// when it cannot be opened or read (the box with 25000), has no version mark (a box with
+// 30262), ended early at a write answered -14 (also a line in the system error log) or at a
+// server not reached (a box with 30255 naming the file and the line's name), or records were
+// refused (a box with 30258 and their number, the rest of the file read).
 int DoExport(const char* group);
 int DoImport(const char* path);

@@ -288,11 +288,13 @@ void Tell(const std::string& text) {
   PtAskQuestion(gWindow, kProgram, text.c_str(), nullptr, "&OK", nullptr, nullptr, 1);
 }
 
-void TellCannotOpen(const char* path) {
-  char text[1400];
-  QvFormatMsg(text, sizeof text, 25000, path, "");
+void TellMsg(int number, const char* arg1, const char* arg2) {
+  char text[2400];
+  QvFormatMsg(text, sizeof text, number, arg1, arg2);
   Tell(DvlUtf8(text));
 }
+
+void TellCannotOpen(const char* path) { TellMsg(25000, path, ""); }
 
 void ProgressOpen(const char* file) {
   gProgress = ApCreateModule("IEProgress", nullptr, nullptr);

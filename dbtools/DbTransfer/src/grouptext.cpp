@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdarg>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "client/ByteOrder.h"
+#include "client/DatabaseMsgHeader.h"
 #include "client/faultlog.h"
 #include "client/menus.h"
 #include "client/records.h"
@@ -80,12 +82,16 @@ bool FieldInside(const Field& f, int size) {
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
-  char buffer[128];
-  va_list args;
+  // Sized by a first pass: a real of 1e300 is some 300 digits in "%f".
+  va_list args, again;
   va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_copy(again, args);
+  int n = std::vsnprintf(nullptr, 0, format, args);
   va_end(args);
-  return buffer;
+  std::string text(n > 0 ? std::size_t(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  return text;
 }
 
 // ---- export ----
@@ -124,21 +130,29 @@ void WriteHeader(std::string& file, const char* typeName, const std::vector<Fiel
   file += '\n';
 }
 
-// One record read by name and written as its line; nothing when it cannot be read.
-void WriteData(std::string& file, int recordType, const char* record, const char* group,
-               const std::vector<Field>& fields) {
+// One record read by name and written as its line; nothing when it cannot be read. The read's
+// status.
+int WriteData(std::string& file, int recordType, const char* record, const char* group,
+              const std::vector<Field>& fields) {
   static std::uint8_t image[DBT_RECORD_MAX];
   int size = ZarnSizeof(recordType);
   std::uint16_t index = 0;
-  if (size <= 0 || size > DBT_RECORD_MAX ||
-      CSQuery(6, nullptr, group, recordType, record, &index, nullptr, size, image) != 1)
-    return;
+  if (size <= 0 || size > DBT_RECORD_MAX) return 0;
+  int status = CSQuery(6, nullptr, group, recordType, record, &index, nullptr, size, image);
+  if (status != 1) return status;
   file += Format("%d\t\"", recordType) + record + Format("\"\t%d\t", index);
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i) file += '\t';
     file += Format("(%d)", fields[i].id) + ExportValue(fields[i], image, size);
   }
   file += '\n';
+  return status;
+}
+
+// A request that never reached the server (it is gone, or cannot be found): what follows would
+// not reach it either.
+bool Unreached(int status) {
+  return status == DB_RESULT_NOT_LOCATED || status == DB_RESULT_SEND_FAILED;
 }
 
 // ---- import ----
@@ -171,11 +185,11 @@ std::vector<std::string> GetToken(const std::string& line) {
   return columns;
 }
 
-// The first run of digits (at most 19) as a number; -1 when the column holds no digit.
-long long GetValueFromString(const std::string& column) {
+// The first run of digits (at most 19) as a number; ULLONG_MAX when the column holds no digit.
+unsigned long long GetValueFromString(const std::string& column) {
   size_t at = column.find_first_of("0123456789");
-  if (at == std::string::npos) return -1;
-  long long value = 0;
+  if (at == std::string::npos) return ULLONG_MAX;
+  unsigned long long value = 0;
   for (int n = 0; at < column.size() && n < 19 && column[at] >= '0' && column[at] <= '9'; ++at, ++n)
     value = value * 10 + (column[at] - '0');
   return value;
@@ -266,15 +280,18 @@ bool ReadLine(FILE* file, std::string& line) {
 }
 
 // A group line: the group becomes the current one, deleted and created anew in the replace
-// mode, created in the add mode when the server does not have it.
-void StartNewGroup(const std::string& group) {
+// mode, created in the add mode when the server does not have it. False when the server was not
+// reached.
+bool StartNewGroup(const std::string& group) {
   if (GnImpMode) {
     int status = CSQuery(3, nullptr, group.c_str(), 0, nullptr, nullptr, nullptr, 0, nullptr);
     if (status != 1) std::printf("1 QU_PurgeGroup: nRetVal=%d\n", status);
-    CSQuery(1, nullptr, group.c_str(), 0, nullptr, nullptr, nullptr, 0, nullptr);
-  } else if (!GroupExists(nullptr, group.c_str())) {
-    CSQuery(1, nullptr, group.c_str(), 0, nullptr, nullptr, nullptr, 0, nullptr);
+    if (Unreached(status)) return false;
+    status = CSQuery(1, nullptr, group.c_str(), 0, nullptr, nullptr, nullptr, 0, nullptr);
+    return !Unreached(status);
   }
+  if (GroupExists(nullptr, group.c_str())) return true;
+  return !Unreached(CSQuery(1, nullptr, group.c_str(), 0, nullptr, nullptr, nullptr, 0, nullptr));
 }
 
 struct ImportState {
@@ -282,9 +299,11 @@ struct ImportState {
   std::string group;
   int lastType = -1;
   std::vector<Field> fields;
+  int unwritten = 0;  // record lines not taken: of a type the server lacks, or refused
 };
 
-// One record line. False when the import of the file must end (a write answered -14).
+// One record line. False when the import of the file must end: a write answered -14, or the
+// server not reached.
 bool ImportRecord(ImportState& st, int recordType, const std::string& name,
                   const std::vector<std::string>& columns) {
   static std::uint8_t image[DBT_RECORD_MAX];
@@ -293,15 +312,22 @@ bool ImportRecord(ImportState& st, int recordType, const std::string& name,
     st.lastType = st.fields.empty() ? -1 : recordType;
   }
   int size = ZarnSizeof(recordType);
-  if (st.fields.empty() || size <= 0 || size > DBT_RECORD_MAX) return true;
+  if (st.fields.empty() || size <= 0 || size > DBT_RECORD_MAX) {
+    // A type the server does not have: the line is not taken.
+    if (Unreached(size)) return false;
+    ++st.unwritten;
+    return true;
+  }
   const char* group = st.group.c_str();
   int status = CSQuery(6, nullptr, group, recordType, name.c_str(), nullptr, nullptr, size, image);
   if (status == 1) {
     if (!GnImpMode) return true;  // an existing record is passed over in the add mode
     int locked = CSQuery(10, nullptr, group, recordType, name.c_str(), nullptr, nullptr, size, image);
     if (locked != 1) std::printf("3 QU_Lock: nRetVal=%d\n", locked);
+    if (Unreached(locked)) return false;
   } else {
     std::printf("2 QU_ReadRecord: nRetVal=%d\n", status);
+    if (Unreached(status)) return false;
     std::memset(image, 0, sizeof image);
   }
   for (size_t i = 3; i < columns.size(); ++i) {
@@ -315,7 +341,11 @@ bool ImportRecord(ImportState& st, int recordType, const std::string& name,
     FaultLog(GszAppName, "Error write record to database");
     return false;
   }
-  if (status != 1) std::printf("4 QU_WriteRecord: nRetVal=%d\n", status);
+  if (status != 1) {
+    std::printf("4 QU_WriteRecord: nRetVal=%d\n", status);
+    if (Unreached(status)) return false;
+    ++st.unwritten;
+  }
   Progress(-1, group, Format("%d", recordType).c_str(), name.c_str());
   return true;
 }
@@ -334,8 +364,9 @@ int DoExport(const char* group) {
   ProgressOpen(path.c_str());
   std::string file = std::string(kVersion2) + "\n#\n# Do not change numbers in brackets or index values\n#\n" +
                      "#\"Rec. Type\"\t\"Name\"\n" + "0\t\"" + group + "\"\n";
+  bool whole = true;
   int done = 0;
-  for (int type = 1; type <= kTypeLast; ++type) {
+  for (int type = 1; whole && type <= kTypeLast; ++type) {
     if (!menus[type]) continue;
     char* typeName = RecordTypeName(nullptr, type);
     std::string name = typeName ? typeName : "";
@@ -348,17 +379,26 @@ int DoExport(const char* group) {
       continue;
     }
     WriteHeader(file, name.c_str(), fields);
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; whole && i < count; ++i) {
       std::string record = GetMenuItem(menus[type], i);
       Progress(total ? done * 100 / total : 0, group, name.c_str(), record.c_str());
-      WriteData(file, type, record.c_str(), group, fields);
+      // A record gone since the menu is left out; a server gone ends the group's export.
+      whole = !Unreached(WriteData(file, type, record.c_str(), group, fields));
       ++done;
     }
   }
   for (char* m : menus) std::free(m);
-  int written = WriteFileAtomic(path.c_str(), file.data(), file.size()) == 0;
+  // A menu, field list or type name not had reads as a type without records or exported fields;
+  // the server still listing the group at the end tells that it was there all along. A group
+  // not exported whole leaves the file that was there as it was.
+  whole = whole && GroupExists(nullptr, group);
+  int written = whole && WriteFileAtomic(path.c_str(), file.data(), file.size()) == 0;
   ProgressClose();
-  if (!written) TellCannotOpen(path.c_str());
+  if (!whole) {
+    TellMsg(30259, group, path.c_str());
+  } else if (!written) {
+    TellCannotOpen(path.c_str());
+  }
   return written;
 }
 
@@ -382,6 +422,7 @@ int DoImport(const char* path) {
   state.version1 = line.compare(0, 7, kVersion1) == 0;
   ProgressOpen(path);
   bool whole = true;
+  std::string stoppedAt;  // the line's record or group name where the import of the file ended
   for (int read = 1; ReadLine(file, line); ++read) {
     if (line[0] == '#') continue;
     Progress(lines ? read * 100 / lines : 0, nullptr, nullptr, nullptr);
@@ -389,21 +430,37 @@ int DoImport(const char* path) {
     RemoveDelimFromInsideQuotes(line);
     std::vector<std::string> columns = GetToken(line);
     if (columns.size() < 2) continue;
-    long long recordType = GetValueFromString(columns[0]);
+    unsigned long long recordType = GetValueFromString(columns[0]);
     std::string name = StringNoSpace(columns[1]);
-    if (recordType < 0 || recordType > 0xFFFF || name.empty()) continue;
+    if (recordType > 0xFFFF || name.empty()) continue;
     if (recordType == 0) {
       state.group = name;
-      StartNewGroup(name);
+      whole = StartNewGroup(name);
       Progress(-1, name.c_str(), nullptr, nullptr);
-      continue;
+    } else {
+      whole = ImportRecord(state, static_cast<int>(recordType), name, columns);
     }
-    if (!ImportRecord(state, static_cast<int>(recordType), name, columns)) {
-      whole = false;
+    if (!whole) {
+      stoppedAt = name;
       break;
     }
   }
+  bool readError = std::ferror(file) != 0;
   std::fclose(file);
   ProgressClose();
-  return whole;
+  // The work on a file that ended early, or whose records were not all taken, is told: the
+  // server then holds only part of the file (in the replace mode, part of the group).
+  if (!whole) {
+    TellMsg(30255, path, stoppedAt.c_str());
+    return 0;
+  }
+  if (readError) {
+    TellCannotOpen(path);
+    return 0;
+  }
+  if (state.unwritten) {
+    TellMsg(30258, path, std::to_string(state.unwritten).c_str());
+    return 0;
+  }
+  return 1;
 }

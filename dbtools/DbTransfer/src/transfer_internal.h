@@ -8,6 +8,8 @@ namespace transfer {
 std::string Msg(int number);
 // A box titled with the program's name showing a text (UTF-8).
 void Tell(const std::string& text);
+// A numbered text with its arguments (CP866) in a box.
+void TellMsg(int number, const char* arg1, const char* arg2 = "");
 // Text 25000 with the path (CP866) in a box.
 void TellCannotOpen(const char* path);
 

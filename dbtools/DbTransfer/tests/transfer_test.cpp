@@ -3,6 +3,7 @@
 // faults, a round trip of the demo's groups, and the window headless.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -39,9 +40,12 @@ struct Sent {
 };
 std::vector<Sent> gLog;
 bool gLogging = false;
-// A record whose write is answered with this status in place of the server's.
+// A record whose request of type gFailType (a write unless told) is answered with this status
+// in place of the server's; kUnreached: the request does not reach the server.
 std::string gFailWrite;
 int gFailStatus = 0;
+int gFailType = 8;
+constexpr int kUnreached = 1000;
 
 extern "C" int __real__Z6DoSendP15ServerListEntry(ServerListEntry* entry);
 extern "C" int __wrap__Z6DoSendP15ServerListEntry(ServerListEntry* entry) {
@@ -55,7 +59,8 @@ extern "C" int __wrap__Z6DoSendP15ServerListEntry(ServerListEntry* entry) {
     gLog.push_back({type, named ? (record.empty() ? group : record) : "",
                     bar ? int(PtGetLong(bar, Pt_ARG_GAUGE_VALUE)) : -1});
   }
-  if (type == 8 && !gFailWrite.empty() && record == gFailWrite) {
+  if (type == gFailType && !gFailWrite.empty() && record == gFailWrite) {
+    if (gFailStatus == kUnreached) return -1;
     LePutI16(GvpMessageBuffer, DBMSG_OFF_STATUS, static_cast<std::int16_t>(gFailStatus));
     return 0;
   }
@@ -75,10 +80,23 @@ std::vector<std::string> Requests() {
 
 std::string Cp(const char* utf8) { return Utf8ToCp866(utf8); }
 
-// The text 25000 before its arguments.
-std::string Msg25000Start() {
-  std::string text = DvlMsgUtf8(25000);
+// A numbered text before its first argument.
+std::string MsgStart(int number) {
+  std::string text = DvlMsgUtf8(number);
   return text.substr(0, text.find('%'));
+}
+std::string Msg25000Start() { return MsgStart(25000); }
+
+// The names in a directory (hidden ones too), sorted.
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // Record types with every kind of field: the status type exported field by field, the
@@ -111,6 +129,7 @@ class Transfer : public ::testing::Test {
   void TearDown() override {
     gLogging = false;
     gFailWrite.clear();
+    gFailType = 8;
     if (timer_) PtAppRemoveTimer(timer_);
     fixture_.Close();
   }
@@ -290,7 +309,57 @@ TEST_F(Transfer, ImportValuesVersionsAndFaults) {
   EXPECT_EQ(Import(full, 0), 0);
   EXPECT_EQ(Requests(), (std::vector<std::string>{"6 W1", "8 W1"}));
   EXPECT_NE(FaultLines().find("Error write record to database"), std::string::npos);
-  EXPECT_EQ(gBoxes.size(), 2u);
+  // ... and told: the file and the record where it ended.
+  ASSERT_EQ(gBoxes.size(), 3u);
+  EXPECT_NE(gBoxes[2].find(MsgStart(30255) + full + " "), std::string::npos) << gBoxes[2];
+  EXPECT_NE(gBoxes[2].find(" W1"), std::string::npos) << gBoxes[2];
+}
+
+// Work that fails half-way is told and never passes for done. Export: the server gone at a
+// record's read leaves the group's earlier file as it was, and no temporary file; a group the
+// server no longer lists is not written. Import: the server gone at a record's read ends the
+// file there; writes refused otherwise and lines of a type the server lacks are counted and
+// told, the rest of the file read.
+TEST_F(Transfer, HalfWayFaultsAreToldAndLeaveNoHalfFile) {
+  Start();
+  ASSERT_EQ(DoExport("BOILER"), 1);
+  const std::string path = out_ + "/BOILER.txt", before = ts::ReadFile(path);
+  ASSERT_NE(before.find("TEMP_OUT"), std::string::npos);
+  gFailType = 6;
+  gFailWrite = "TEMP_IN";
+  gFailStatus = kUnreached;
+  EXPECT_EQ(DoExport("BOILER"), 0);
+  EXPECT_EQ(ts::ReadFile(path), before);
+  EXPECT_EQ(Names(out_), std::vector<std::string>{"BOILER.txt"});
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find(MsgStart(30259) + "BOILER"), std::string::npos) << gBoxes[0];
+  EXPECT_NE(gBoxes[0].find(path), std::string::npos) << gBoxes[0];
+  EXPECT_EQ(IEProgressWindow(), nullptr);
+  // A group the server does not list (gone since the list was filled): no file of its line alone.
+  EXPECT_EQ(DoExport("GONE"), 0);
+  EXPECT_EQ(Names(out_), std::vector<std::string>{"BOILER.txt"});
+  ASSERT_EQ(gBoxes.size(), 2u);
+  EXPECT_NE(gBoxes[1].find(MsgStart(30259) + "GONE"), std::string::npos) << gBoxes[1];
+  gBoxes.erase(gBoxes.begin() + 1);
+
+  std::string file = File("half.txt", "#(V2.0)\n0\t\"HALF\"\n1\t\"H1\"\t0\t(1)1\n"
+                                      "1\t\"TEMP_IN\"\t0\t(1)2\n1\t\"H3\"\t0\t(1)3\n"
+                                      "77\t\"NO_TYPE\"\t0\t(1)4\n99999999999999999999\t\"BIG\"\n");
+  EXPECT_EQ(Import(file, 0), 0);
+  EXPECT_EQ(Requests(), (std::vector<std::string>{"1 HALF", "6 H1", "8 H1", "6 TEMP_IN"}));
+  ASSERT_EQ(gBoxes.size(), 2u);
+  EXPECT_NE(gBoxes[1].find(MsgStart(30255) + file + " "), std::string::npos) << gBoxes[1];
+  EXPECT_NE(gBoxes[1].find(" TEMP_IN"), std::string::npos) << gBoxes[1];
+
+  gFailType = 8;
+  gFailStatus = -4;
+  EXPECT_EQ(Import(file, 1), 0);
+  EXPECT_EQ(Requests(), (std::vector<std::string>{"3 HALF", "1 HALF", "6 H1", "8 H1", "6 TEMP_IN",
+                                                 "8 TEMP_IN", "6 H3", "8 H3"}));
+  ASSERT_EQ(gBoxes.size(), 3u);
+  EXPECT_NE(gBoxes[2].find(MsgStart(30258) + file), std::string::npos) << gBoxes[2];
+  EXPECT_EQ(gBoxes[2].substr(gBoxes[2].size() - 2), " 2") << gBoxes[2];  // TEMP_IN, NO_TYPE
+  EXPECT_EQ(LeGetF64(Read("HALF", 1, "H3").data(), 12), 3.0);
 }
 
 // The demo's groups exported, imported back in the replace mode and exported again: every
@@ -298,6 +367,11 @@ TEST_F(Transfer, ImportValuesVersionsAndFaults) {
 TEST_F(Transfer, RoundTripOfTheDemoGroups) {
   Start();
   const char* groups[] = {"BOILER", "PUMPS", "METERING", "GLOBALS"};
+  // A real of some 300 digits in "%f" goes out and comes back whole.
+  std::vector<std::uint8_t> temp = Read("BOILER", 1, "TEMP_OUT");
+  ASSERT_FALSE(temp.empty());
+  LePutF64(temp.data(), 12, -1.5e300);
+  ASSERT_EQ(CSQuery(8, nullptr, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, int(temp.size()), temp.data()), 1);
   std::string first = out_ + "/first", second = out_ + "/second";
   mkdir(first.c_str(), 0777);
   mkdir(second.c_str(), 0777);
@@ -337,6 +411,7 @@ TEST_F(Transfer, RoundTripOfTheDemoGroups) {
     EXPECT_EQ(withoutIndexes(a), withoutIndexes(b)) << g;
   }
   EXPECT_EQ(Text(Read("BOILER", 3, "MODE_TEXT"), 288), "Automatic, two-stage firing");
+  EXPECT_EQ(LeGetF64(Read("BOILER", 1, "TEMP_OUT").data(), 12), -1.5e300);
 }
 
 bool Blocked(const char* name) { return PtWidgetIsBlocked(DbTransferWidget(name)) != 0; }
