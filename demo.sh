@@ -215,8 +215,14 @@ stop_server() {
   if [ "$status" -gt 128 ]; then
     echo "The launcher ended on signal $((status - 128)); see $run/Dovrel.log"
   fi
-  # The programs end as the launcher's signals and the server's stop reach them; anything of
-  # the launcher's session still running after that is named and ended.
+  sweep_session
+  echo "Stopped. The demo's files stay in $run."
+}
+
+# The programs end as the launcher's signals and the server's stop reach them; anything of the
+# launcher's session still running after that (a program another program started, say) is
+# named and ended.
+sweep_session() {
   for _ in $(seq 1 100); do
     [ -z "$(ps -o pid= -s "$dovrel" 2>/dev/null)" ] && break
     sleep 0.1
@@ -226,7 +232,6 @@ stop_server() {
     echo "Still running after the launcher's shutdown, now killed: $left"
     pkill -KILL -s "$dovrel" 2>/dev/null || true
   fi
-  echo "Stopped. The demo's files stay in $run."
 }
 
 for _ in $(seq 1 600); do
@@ -346,21 +351,31 @@ show_beside() {
 deadline=""
 if [ -n "${DOVREL_DEMO_SECONDS:-}" ]; then deadline=$((SECONDS + DOVREL_DEMO_SECONDS)); fi
 while [ "$stop_requested" = 0 ]; do
+  # The launcher ends by itself when the suite is shut down from its menu (or it fails): what
+  # is left of its session is ended too.
+  if ! kill -0 "$dovrel" 2>/dev/null; then
+    echo
+    echo "The launcher has ended (shut down from its menu, or failed); see $run/Dovrel.log and"
+    echo "$CONFPATH/System/FaultLog.dat"
+    sweep_session
+    exit 1
+  fi
   echo
   date '+%H:%M:%S'
   "$run/install/bin/DemoPlant" show "$SRVRNAME" || true
   show_beside
-  if ! kill -0 "$dovrel" 2>/dev/null; then
-    echo "The launcher has ended; see $run/Dovrel.log and $CONFPATH/System/FaultLog.dat"
-    exit 1
-  fi
   pause=10
   if [ -n "$deadline" ]; then
     left=$((deadline - SECONDS))
     [ "$left" -le 0 ] && break
     [ "$left" -lt "$pause" ] && pause=$left
   fi
-  sleep "$pause" &
-  wait $! 2>/dev/null || true
+  # A second at a time, so that the launcher's end is seen at once.
+  for _ in $(seq 1 "$pause"); do
+    [ "$stop_requested" = 1 ] && break
+    kill -0 "$dovrel" 2>/dev/null || break
+    sleep 1 &
+    wait $! 2>/dev/null || true
+  done
 done
 stop_server
