@@ -33,7 +33,7 @@ programs+=(DbTransfer)
 programs+=(DataGrid)
 programs+=(HandEntry)
 programs+=(RecipeWrite RecipeFeed RecipePanel RecipeSmith)
-programs+=(FaultLog Access AlarmSweep TallyPanel ServerBoard ClockSet TimeAlign)
+programs+=(FaultLog Access AlarmSweep Control TallyPanel ServerBoard ClockSet TimeAlign)
 programs+=(AlarmGate Lockout Dizuvovaz HistoryView)
 programs+=(EventBoard AlarmSetup)
 programs+=(RightSmith MsgSmith)
@@ -101,6 +101,19 @@ export CONFPATH="$run/config"
 export DOVREL_RUNDIR="$run/ipc"
 export REPTPATH="$CONFPATH/Reports_1"
 
+# Without a display the windows are drawn off screen, and each main window is written as a
+# PNG once it is first drawn (<program>-<window>.png).
+display=0
+[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && display=1
+shots="$run/screenshots"
+if [ "$display" = 0 ]; then
+  export QT_QPA_PLATFORM=offscreen
+  export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$run/xdg}
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  mkdir -p "$shots"
+  export DOVREL_SCREENSHOT_DIR="$shots"
+fi
+
 # The last 7 days of history of the historised points, so the shift report has a past.
 "$run/install/bin/DemoPlant" build "$MVRPATH/default" "$CONFPATH/Database" "$SRVRNAME" \
   "$root/demo/plant.txt" "$CONFPATH/History" 7
@@ -129,19 +142,6 @@ cp "$root/demo/Ngw.cfg" "$run/netgate/"
 export DOVREL_NGW_LOGDIR="$run/netgate"
 ngw_host=127.0.0.1
 ngw_port=7000
-
-# Without a display the windows are drawn off screen, and each main window is written as a
-# PNG once it is first drawn (<program>-<window>.png).
-display=0
-[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && display=1
-shots="$run/screenshots"
-if [ "$display" = 0 ]; then
-  export QT_QPA_PLATFORM=offscreen
-  export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$run/xdg}
-  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-  mkdir -p "$shots"
-  export DOVREL_SCREENSHOT_DIR="$shots"
-fi
 
 # The demo's start file, which the launcher copies into the configuration and runs once the
 # server is up: the programs beside the server in the background, the trends written (waited
@@ -179,7 +179,9 @@ fi
     if has CurveWatch; then echo "CurveWatch -f Boiler &"; fi
     if has TallyPanel; then echo "TallyPanel -D $SRVRNAME -G METERING -R GAS_TOTAL -T 4 &"; fi
     if has ReportView; then echo "ReportView -F SHIFT &"; fi
-    if has DialogSmith; then echo "DialogSmith -f PumpSel.dial &"; fi
+    if has DialogSmith; then
+      echo "DialogSmith -p $CONFPATH/Dialogs -f PumpSel.dial -C -c -D 50 -d 1 -i 1 -q &"
+    fi
     echo "# DataGrid's row actions on the boiler's outlet temperature."
     for p in HandEntry AlarmGate Lockout Dizuvovaz; do
       has "$p" && echo "$p -D $SRVRNAME -G BOILER -R TEMP_OUT -T 1 &"
@@ -213,8 +215,14 @@ stop_server() {
   if [ "$status" -gt 128 ]; then
     echo "The launcher ended on signal $((status - 128)); see $run/Dovrel.log"
   fi
-  # The programs end as the launcher's signals and the server's stop reach them; anything of
-  # the launcher's session still running after that is named and ended.
+  sweep_session
+  echo "Stopped. The demo's files stay in $run."
+}
+
+# The programs end as the launcher's signals and the server's stop reach them; anything of the
+# launcher's session still running after that (a program another program started, say) is
+# named and ended.
+sweep_session() {
   for _ in $(seq 1 100); do
     [ -z "$(ps -o pid= -s "$dovrel" 2>/dev/null)" ] && break
     sleep 0.1
@@ -224,7 +232,6 @@ stop_server() {
     echo "Still running after the launcher's shutdown, now killed: $left"
     pkill -KILL -s "$dovrel" 2>/dev/null || true
   fi
-  echo "Stopped. The demo's files stay in $run."
 }
 
 for _ in $(seq 1 600); do
@@ -344,21 +351,31 @@ show_beside() {
 deadline=""
 if [ -n "${DOVREL_DEMO_SECONDS:-}" ]; then deadline=$((SECONDS + DOVREL_DEMO_SECONDS)); fi
 while [ "$stop_requested" = 0 ]; do
+  # The launcher ends by itself when the suite is shut down from its menu (or it fails): what
+  # is left of its session is ended too.
+  if ! kill -0 "$dovrel" 2>/dev/null; then
+    echo
+    echo "The launcher has ended (shut down from its menu, or failed); see $run/Dovrel.log and"
+    echo "$CONFPATH/System/FaultLog.dat"
+    sweep_session
+    exit 1
+  fi
   echo
   date '+%H:%M:%S'
   "$run/install/bin/DemoPlant" show "$SRVRNAME" || true
   show_beside
-  if ! kill -0 "$dovrel" 2>/dev/null; then
-    echo "The launcher has ended; see $run/Dovrel.log and $CONFPATH/System/FaultLog.dat"
-    exit 1
-  fi
   pause=10
   if [ -n "$deadline" ]; then
     left=$((deadline - SECONDS))
     [ "$left" -le 0 ] && break
     [ "$left" -lt "$pause" ] && pause=$left
   fi
-  sleep "$pause" &
-  wait $! 2>/dev/null || true
+  # A second at a time, so that the launcher's end is seen at once.
+  for _ in $(seq 1 "$pause"); do
+    [ "$stop_requested" = 1 ] && break
+    kill -0 "$dovrel" 2>/dev/null || break
+    sleep 1 &
+    wait $! 2>/dev/null || true
+  done
 done
 stop_server

@@ -373,8 +373,10 @@ bool BuildBoilerHouse(const Fields& f) {
   Gob* flame = m.Poly(GT_Poly, {{350, 372}, {365, 330}, {385, 355}, {400, 320}, {420, 372}},
                       0xC04000, 0xFF9000, 1);
   m.Text("Горелка", 352, 384, 0xFFFFFF, "helv12");
-  m.Poly(GT_Pipe, {{470, 160}, {640, 160}, {640, 250}}, 0x202020, water_hot, 6);
-  m.Poly(GT_Pipe, {{640, 330}, {640, 420}, {470, 420}, {470, 330}}, 0x202020, water_cold, 6);
+  // The pipes run clear of the temperature bars and their scales: the outlet below its bar,
+  // the return below the return bar.
+  m.Poly(GT_Pipe, {{470, 240}, {640, 240}, {640, 250}}, 0x202020, water_hot, 6);
+  m.Poly(GT_Pipe, {{640, 330}, {640, 480}, {470, 480}, {470, 330}}, 0x202020, water_cold, 6);
   m.Poly(GT_Pipe, {{120, 440}, {300, 440}, {300, 390}}, 0x202020, 0xE0C020, 4);  // gas
 
   // The burner's flame shows while it burns.
@@ -390,7 +392,7 @@ bool BuildBoilerHouse(const Fields& f) {
   const double out_limits[4] = {120, 105, 40, 20}, in_limits[4] = {110, 95, 30, 10};
   Gob* out_bar = m.Bar(510, 60, 540, 220, 0, 150, out_limits, false);
   BarLink(m, out_bar, "BOILER", "TEMP_OUT");
-  Gob* in_bar = m.Bar(510, 300, 540, 460, 0, 150, in_limits, false);
+  Gob* in_bar = m.Bar(510, 310, 540, 450, 0, 150, in_limits, false);
   BarLink(m, in_bar, "BOILER", "TEMP_IN");
   m.Text("Подача", 590, 60, kInk);
   Gob* out_back = m.Shape(GT_Rect, 586, 80, 666, 104, 0x404040, 0x20A040);
@@ -408,8 +410,8 @@ bool BuildBoilerHouse(const Fields& f) {
   DynRec* stamp = m.Link("BOILER", 1, "TEMP_OUT");
   m.Entry(stamp, "TimeStamp", kTimeText);
   m.Attach(when, stamp);
-  m.Text("Обратка", 512, 236, kInk);
-  NumberLink(m, Number(m, "f000.0", "°C", 600, 256), "BOILER", 1, "TEMP_IN");
+  m.Text("Обратка", 512, 256, kInk);
+  NumberLink(m, Number(m, "f000.0", "°C", 600, 276), "BOILER", 1, "TEMP_IN");
 
   // Gas flow as a horizontal bar.
   const double gas_limits[4] = {110, 100, 0, 0};
@@ -451,7 +453,7 @@ bool BuildBoilerHouse(const Fields& f) {
   m.Attach(mode, mode_link);
 
   // Flame failure: a banner hidden while normal, flashing on failure.
-  Gob* banner = m.Text("АВАРИЯ: ПОГАСАНИЕ ПЛАМЕНИ", 300, 440, 0xFFFFFF, "helv14b",
+  Gob* banner = m.Text("АВАРИЯ: ПОГАСАНИЕ ПЛАМЕНИ", 300, 512, 0xFFFFFF, "helv14b",
                        TEXT_LEFT | TEXT_TOP | TEXT_BUTTON, 0xD02020);
   // The flash first: clearing it shows the object, which the hide then hides again.
   DynRec* fail = m.Link("BOILER", 2, "FLAME_FAIL", kInverse);

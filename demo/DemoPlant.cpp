@@ -22,7 +22,8 @@
 // limits=<hh>,<h>,<l>,<ll>, prec, level, code, hist (1: historised), states=<s0>,<s1>,...,
 // state, text, colour (hex), ios (id of the I/O server that serves it), ctl=<link>,<time-out>
 // (control link, 3 with feedback check, and control time-out in seconds), alarm=<s>,<s>,...
-// (the states of a logical record that are alarms).
+// (the states of a logical record that are alarms), periods=<p1>,...,<p10> (an accumulator's
+// period totals: last and current hour, day, week, month and year).
 // An I/O server line, "ios <id> <program> args=\"...\" desc=\"...\" run=1", goes into IOSMgr.dat.
 #include <unistd.h>
 
@@ -154,10 +155,16 @@ void FillRecord(RecordData d, int type, const std::map<std::string, std::string>
     case RecType::Text:
       d.PutText(TextRec::Value, TextRec::ValueSize, get("text").c_str());
       break;
-    case RecType::Accumulator:
+    case RecType::Accumulator: {
+      // The reading (gross) and the total (net) both start at the value.
       d.Put<double>(RecHead::Value, std::atof(get("value").c_str()));
+      d.Put<double>(AccumulatorRec::Slot0, std::atof(get("value").c_str()));
       d.Put<double>(AccumulatorRec::Slot1, std::atof(get("value").c_str()));
+      std::vector<std::string> periods = Parts(get("periods"));
+      for (size_t i = 0; i < periods.size() && i < 10; ++i)
+        d.Put<double>(AccumulatorRec::Slot1 + 8 * (i + 1), std::atof(periods[i].c_str()));
       break;
+    }
     case RecType::IndirectAddress: {
       std::vector<std::string> a = Parts(get("addr"));
       if (a.size() == 4 && d.size() >= IndirectRec::Address + IndirectRec::AddressSize) {

@@ -85,6 +85,18 @@ std::vector<std::string> DemoProcesses(const std::string& run) {
   return found;
 }
 
+// The programs a dialog file's items start: the tags, the launcher's own actions ("_EXIT_")
+// left out.
+std::vector<std::string> Programs(const std::string& dial) {
+  std::vector<std::string> out;
+  for (size_t at = 0; (at = dial.find('|', at)) != std::string::npos;) {
+    const size_t end = dial.find_first_of(";\n", ++at);
+    const std::string tag = dial.substr(at, end == std::string::npos ? end : end - at);
+    if (!tag.empty() && tag[0] != '_') out.push_back(tag);
+  }
+  return out;
+}
+
 time_t Modified(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
@@ -116,6 +128,20 @@ TEST(Demo, HeadlessRunDrawsEveryMainWindowAndStopsTheSuite) {
   Picture alarms;
   ASSERT_TRUE(Load(shots + "/AlarmBoard-base.png", &alarms));
   EXPECT_GT(std::count(alarms.pixels.begin(), alarms.pixels.end(), kAlarmLineColour), 2000);
+
+  // Every program the bar's menus, DataGrid's row menus and the mimics start is installed.
+  std::vector<std::string> reached = {"Access", "AlarmSweep", "Control", "CurveWatch",
+                                      "HistoryView", "DbForge", "Dizuvovaz", "TallyPanel",
+                                      "DialogSmith", "ReportView"};
+  for (const char* dial : {"Dovrel/Tools.SuperUser.dial", "Dovrel/Tools.Viewer.dial",
+                           "DataGrid/Numeric.dial", "DataGrid/Logical.dial", "DataGrid/Text.dial",
+                           "DataGrid/Accumulator.dial", "DataGrid/Status.dial"}) {
+    const std::vector<std::string> programs = Programs(ts::ReadFile(run + "/install/Dial/" + dial));
+    EXPECT_FALSE(programs.empty()) << dial;
+    reached.insert(reached.end(), programs.begin(), programs.end());
+  }
+  for (const std::string& program : reached)
+    EXPECT_EQ(access((run + "/install/bin/" + program).c_str(), X_OK), 0) << program;
 
   // Nothing of the demo is left running, the server saved its groups on the way out, and no
   // program of the start file failed to start.
