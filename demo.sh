@@ -176,7 +176,7 @@ ngw_port=7000
     done
     echo "sleep 1"
     echo "# CurveMenu's trend, the mimic's command link, ReportRun's report, PanelSmith's dialog file."
-    if has CurveWatch; then echo "CurveWatch -f Boiler &"; fi
+    if has CurveWatch; then echo "CurveWatch -f Boiler -T 3 &"; fi
     if has TallyPanel; then echo "TallyPanel -D $SRVRNAME -G METERING -R GAS_TOTAL -T 4 &"; fi
     if has ReportView; then echo "ReportView -F SHIFT &"; fi
     if has DialogSmith; then
@@ -187,6 +187,10 @@ ngw_port=7000
       has "$p" && echo "$p -D $SRVRNAME -G BOILER -R TEMP_OUT -T 1 &"
     done
     echo "sleep 1"
+  else
+    # The live boiler trend, whose tracks' points may be changed (from the trend root's point
+    # list or the point chooser).
+    if has CurveWatch; then echo "CurveWatch -f Boiler -T 3 &"; fi
   fi
 } >"$run/install/default/DovrelStart"
 

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int kStatAverage = 1;
-constexpr int kTooManyPeriods = 26270;  // "... %d period boundaries ..."  // the read info's time-weighted average per sample
+constexpr int kStatAverage = 1;         // the read info's time-weighted average per sample
+constexpr int kTooManyPeriods = 26270;  // "... %s period boundaries ..."
 
 GraphRec* graph_of(const TrakRec* t) {
   if (!Trnd_ptr || !Trnd_ptr->plot || t->graph < 0 || t->graph >= TREND_MAX_GRAPHS) return nullptr;

@@ -527,10 +527,9 @@ int trak_info_button_cb(PtWidget*, void* data, PtCallbackInfo_t* info) {
         for (int i : {kMin, kMax})
           if (W(i)) PtSetResource(W(i), Pt_ARG_NUMERIC_SUFFIX, shown_units().c_str(), 0);
     }
-  } else if (r == -1) {
-    printf("%s\n", PW_err_msg);
-  } else if (fit) {
-    fit->mode = method;
+  } else {
+    if (r == -1) printf("%s\n", PW_err_msg);
+    if (fit) fit->mode = method;
   }
   return Pt_CONTINUE;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "client/ByteOrder.h"
@@ -63,10 +64,9 @@ std::vector<const char*> rules_of(const ClArgNode* list) {
 // The axis title "<record>, <units>", or the record name alone.
 void axis_title(AxisRec* axis, const char* record, const QvField* field) {
   if (!axis) return;
-  if (field && field->units[0])
-    snprintf(axis->title.text, sizeof axis->title.text, "%.40s, %.38s", record, field->units);
-  else
-    set_text(axis->title.text, sizeof axis->title.text, record);
+  std::string title = record;
+  if (field && field->units[0]) title = title + ", " + field->units;
+  set_text(axis->title.text, sizeof axis->title.text, title.c_str());  // at most 80 characters
 }
 
 // The remembered state of the track being written.
@@ -90,10 +90,11 @@ void set_point_params(int db_index, int dummy) {
     printf("Point not found in DB\n");
     return;
   }
-  set_text(D->server, sizeof D->server, PointServer);
-  set_text(R->server, 13, PointServer);
-  // The record by index, on the point's server when one is named.
+  // The record by index, on the point's server when one is named, else on the attached server,
+  // whose index it then is: the slot names that server too.
   const char* server = PointServer[0] ? PointServer : _GszServerName;
+  set_text(D->server, sizeof D->server, server);
+  set_text(R->server, 13, server);
   auto read = [&](int type) {
     uint16_t index = static_cast<uint16_t>(db_index);
     const int length = ZarnSizeof(type);

@@ -455,6 +455,19 @@ TEST_F(CurveWatchPointer, TheTrendOfOnePoint) {
     }
   }
   EXPECT_STREQ(trend_slot_field(Trend->fields, 3)->units, "degC");
+  // Without -J the index is the attached server's, which the slot then names.
+  PointServer[0] = '\0';
+  PointIndex = temp;
+  ASSERT_TRUE(read_trend_file((dir / "default/Dummy").c_str())) << PW_err_msg;
+  Trnd_ptr = Trend;
+  patch_new_pars();
+  const QvField* f = trend_slot_field(Trend->fields, 3);
+  ASSERT_TRUE(f && f->dbinfo && f->readinfo);
+  EXPECT_STREQ(f->dbinfo->server, kServer);
+  EXPECT_STREQ(f->readinfo->server, kServer);
+  TrakRec* t = Trend->plot->graphs[0]->tracks[0];
+  ASSERT_TRUE(t->alarm_lines[0]);
+  EXPECT_DOUBLE_EQ(static_cast<TrakAlarmLine*>(t->alarm_lines[0])->limit, 120) << "found on it by name";
   // A point that is not there leaves the template as it is.
   PointIndex = 999;
   ASSERT_TRUE(read_trend_file((dir / "default/Dummy").c_str()));
