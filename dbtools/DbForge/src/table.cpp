@@ -43,6 +43,7 @@ namespace {
 constexpr const char* table_font = "helv12";
 constexpr int kRow = 24;
 constexpr PgColor_t kBorder = 0x606060;
+constexpr int kMargin = 2;  // the cells' text from their left and right edges
 
 int TextWidth(const std::string& utf8) {
   PhRect_t r{};
@@ -60,7 +61,7 @@ void PaneSize(int* width, int* height) {
 
 PtWidget_t* Label(PtWidget_t* parent, int x, int y, int w, int h, const std::string& text,
                   long align, PgColor_t fill) {
-  PtArg_t args[9];
+  PtArg_t args[10];
   PhPoint_t pos{static_cast<short>(x), static_cast<short>(y)};
   PhDim_t dim{static_cast<unsigned short>(w), static_cast<unsigned short>(h)};
   PtSetArg(&args[0], Pt_ARG_TEXT_FONT, table_font, 0);  // first: the text is laid out once
@@ -71,8 +72,11 @@ PtWidget_t* Label(PtWidget_t* parent, int x, int y, int w, int h, const std::str
   PtSetArg(&args[5], Pt_ARG_INLINE_COLOR, kBorder, 0);
   PtSetArg(&args[6], Pt_ARG_HORIZONTAL_ALIGNMENT, align, 0);
   PtSetArg(&args[7], Pt_ARG_FILL_COLOR, fill, 0);
-  PtSetArg(&args[8], Pt_ARG_TEXT_STRING, text.c_str(), 0);
-  return PtCreateWidget(PtLabel, parent, 9, args);
+  // The texts of neighbouring cells (a right-aligned one beside a left-aligned one) kept
+  // apart.
+  PtSetArg(&args[8], Pt_ARG_MARGIN_WIDTH, kMargin, 0);
+  PtSetArg(&args[9], Pt_ARG_TEXT_STRING, text.c_str(), 0);
+  return PtCreateWidget(PtLabel, parent, 10, args);
 }
 
 PtWidget_t* Scroller(PtWidget_t* parent, int x, int y, int w, int h, bool bars) {

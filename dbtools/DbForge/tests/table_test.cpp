@@ -231,6 +231,16 @@ TEST_F(Table, CellsAndWidthsByKind) {
   EXPECT_EQ(PtGetLong(Cell(kU, 0), Pt_ARG_HORIZONTAL_ALIGNMENT), long(Pt_RIGHT));
   EXPECT_EQ(PtGetLong(Cell(kHist, 0), Pt_ARG_HORIZONTAL_ALIGNMENT), long(Pt_CENTER));
   EXPECT_EQ(CellInfoOf(Cell(kC, 0))->value, 2);
+  // A right-aligned text ends 2 pixels inside its cell, clear of a left-aligned neighbour's.
+  PtWidget_t* hex = Cell(kH, 3);
+  PhArea_t area{};
+  PtWidgetArea(hex, &area);
+  int last = -1;
+  for (int x = 0; x < area.size.w; ++x)
+    for (int y = 4; y < 20; ++y)
+      if (PtTestPixel(hex, x, y) != 0xFFFFFFu) last = x;
+  EXPECT_GT(last, 0);
+  EXPECT_LE(last, area.size.w - 1 - 2);
 }
 
 // The value area alone scrolls: the header area follows across; a focused cell right of the
