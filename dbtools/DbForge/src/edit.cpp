@@ -419,7 +419,12 @@ void Paste() {
     }
     std::memcpy(GstTempRec, GstRecPB.image, sizeof GstRecPB.image);
     GbRecordModified = 1;
-    if (TableRow* row = CurrentRow()) ChangeValueColumn(row);
+    if (TableRow* row = CurrentRow()) {
+      // The whole pasted record is the row's: its save writes the fields the table does not
+      // show too.
+      PasteOntoRow(row);
+      ChangeValueColumn(row);
+    }
     else if (nEditPane != DBF_PANE_TABLE) DisplayPicture(GuRecType, nEditPane);
   } else if (nItemSelLevel == DBF_LEVEL_TYPE) {
     if (GstTypePB.filled && AimAtCurrent(GstTypePB)) DoTypePaste();

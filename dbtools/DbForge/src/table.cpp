@@ -156,6 +156,8 @@ PtWidget_t* BalloonInflate(PtWidget_t* window, PtWidget_t* widget, int position,
 }
 
 RecPict* gLayout = nullptr;     // the layout of the table shown
+TableRow* gPastedRow = nullptr;  // the row a record was pasted onto, and that record
+std::vector<std::uint8_t> gPastedImage;
 PtWidget_t* gFocusCell = nullptr;  // the cell shown highlighted
 PhPoint_t gApplied{-1, -1};     // the value area's position last applied to the other areas
 
@@ -586,6 +588,7 @@ void clear_RecordData() {
   if (PtWidget_t* pane = DbForgeWidget("RecordData")) PtClearWidget(pane);
   for (TableRow* row : AreaPoint) delete row;
   AreaPoint.clear();
+  gPastedRow = nullptr;
   ColumnPosition.clear();
   CntPoint = 0;
   sa_h = sa_t = sa_p = GroupNamePoints = nullptr;
@@ -676,12 +679,24 @@ void del_ele_scroll_area(PtWidget_t* label) {
   if (wgt_Point == label) wgt_Point = nullptr;
   PtDestroyWidget(label);
   AreaPoint.erase(it);
+  if (row == gPastedRow) gPastedRow = nullptr;
   delete row;
   for (TableRow* r : AreaPoint)
     if (r->position > position) --r->position;
   --CntPoint;
   PlaceRows();
   RefitAreas();
+}
+
+void PasteOntoRow(TableRow* row) {
+  gPastedRow = row;
+  if (row) gPastedImage.assign(GstTempRec, GstTempRec + sizeof GstTempRec);
+}
+
+bool PastedImage(TableRow* row) {
+  if (!row || row != gPastedRow || gPastedImage.size() != sizeof GstTempRec) return false;
+  std::memcpy(GstTempRec, gPastedImage.data(), sizeof GstTempRec);
+  return true;
 }
 
 int find_num_col_by_spItem(const PictItem* item) {

@@ -490,6 +490,9 @@ TEST_F(Table, RowSaveCopyPasteAndRename) {
   EXPECT_STREQ(reinterpret_cast<const char*>(gRec + 68), "10x");
   EXPECT_EQ(Get<std::uint32_t>(gRec, 24), 0xFF0000u);
   EXPECT_EQ(Get<std::uint16_t>(gRec, 270), 0);
+  // A byte the table does not show goes with the copied record.
+  gRec[240] = 0x5A;
+  ASSERT_EQ(CSQuery(8, GszServer, "TABLE", 5, "A10", nullptr, nullptr, ZarnSizeof(5), gRec), 1);
 
   Copy();
   EXPECT_EQ(GstRecPB.filled, 1);
@@ -505,6 +508,7 @@ TEST_F(Table, RowSaveCopyPasteAndRename) {
   ASSERT_TRUE(ReadRecord("TABLE", 5, "DFF"));
   EXPECT_STREQ(reinterpret_cast<const char*>(gRec + 68), "10x");
   EXPECT_EQ(Get<std::uint16_t>(gRec, 30), 10);
+  EXPECT_EQ(gRec[240], 0x5A);
 
   // Renamed in the Tag field: saved as a new record, its row below the highlighted one.
   PtTestClick(AreaPoint[1]->label);
