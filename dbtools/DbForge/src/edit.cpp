@@ -344,7 +344,10 @@ void Delete() {
 void Copy() {
   if (GbSingleRecordMode) return;
   if (nItemSelLevel == DBF_LEVEL_RECORD) {
+    // The table built over a selected record cleared the image: the record is read again
+    // (nothing is copied when it cannot be), so that no emptied image is pasted elsewhere.
     if (TableRow* row = CurrentRow()) RowImage(row);
+    else if (!gRecordRead && !ReadCurrentRecord()) return;
     GstRecPB.filled = 1;
     GstRecPB.recordType = GuRecType;
     std::memcpy(GstRecPB.image, GstTempRec, sizeof GstRecPB.image);

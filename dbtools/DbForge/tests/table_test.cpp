@@ -525,6 +525,21 @@ TEST_F(Table, RowSaveCopyPasteAndRename) {
   EXPECT_EQ(Get<std::uint8_t>(gRec, 29), 7);
 }
 
+// The table shown over a selected record, no row highlighted: a copy takes the record as the
+// server holds it, not the image the table cleared.
+TEST_F(Table, CopyWithoutHighlightedRowTakesTheRecord) {
+  ForgeFixture::Select(FindListItem("TABLE", 5, "B9"));
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(DbForgeWidget("TAB4"), Pt_CB_ACTIVATE, &info);
+  ASSERT_EQ(CntPoint, 4);
+  ASSERT_EQ(nItemSelLevel, DBF_LEVEL_RECORD);
+  ASSERT_EQ(wgt_Point, nullptr);
+  Copy();
+  EXPECT_EQ(GstRecPB.filled, 1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(GstRecPB.image + 68), "9");
+  EXPECT_EQ(Get<std::uint16_t>(GstRecPB.image, 270), 300);
+}
+
 // Sorting: the name descending first; a column ascending first, its direction its own; numbers
 // by value, texts by bytes, hexadecimal by value, colours by value; a label column not at all.
 TEST_F(Table, Sorting) {
