@@ -13,11 +13,33 @@
 
 #include "client/menus.h"
 #include "client/records.h"
+#include "client/serverlist.h"
+#include "client/transport.h"
 #include "dbtools/DbForge/src/forge_internal.h"
 #include "dbtools/DbForge/table.h"
 #include "dbtools/DbForge/tools/forge_fixture.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/testing.h"
+
+// The request log: the structure requests (create, delete, read and write by name) the client
+// library sends while logging is on, as "server type name" (the record's name, else the
+// group's).
+std::vector<std::string> gRequests;
+bool gLogging = false;
+
+extern "C" int __real__Z6DoSendP15ServerListEntry(ServerListEntry* entry);
+extern "C" int __wrap__Z6DoSendP15ServerListEntry(ServerListEntry* entry) {
+  const std::uint8_t* m = GvpMessageBuffer;
+  int type = m[0] | m[1] << 8;
+  if (gLogging && (type == 1 || (type >= 3 && type <= 6) || type == 8 || type == 10)) {
+    std::string group(reinterpret_cast<const char*>(m + 32), strnlen(reinterpret_cast<const char*>(m + 32), 80));
+    std::string record(reinterpret_cast<const char*>(m + 113), strnlen(reinterpret_cast<const char*>(m + 113), 80));
+    bool named = type != 1 && type != 3 && type != 4;
+    gRequests.push_back(std::string(entry ? entry->name : "?") + " " + std::to_string(type) + " " +
+                        (named ? record : group));
+  }
+  return __real__Z6DoSendP15ServerListEntry(entry);
+}
 
 namespace {
 
@@ -789,7 +811,11 @@ TEST(DbForge, PasteAcrossServers) {
   UseServer(OtherServer::kName);
   EXPECT_FALSE(GroupExists(OtherServer::kName, "BOILER"));
   EXPECT_EQ(FindListItem("KEPT", 1, "K1") != nullptr, true);
+  gRequests.clear();
+  gLogging = true;
   Paste();
+  gLogging = false;
+  std::vector<std::string> logged = gRequests;
   EXPECT_EQ(gAnswer.shown, 1);
   EXPECT_EQ(gAnswer.text, "Копировать группу DEMO->BOILER в OTHER->BOILER?");
   EXPECT_TRUE(GroupExists(OtherServer::kName, "BOILER"));
@@ -800,6 +826,15 @@ TEST(DbForge, PasteAcrossServers) {
     std::free(menu);
     return out;
   };
+  // The requests: the group created on OTHER first, then per record a read from DEMO and a
+  // write to OTHER.
+  std::vector<std::string> expected{"OTHER 1 BOILER"};
+  for (int type : {1, 2, 3})
+    for (const std::string& name : records("DEMO", "BOILER", type)) {
+      expected.push_back("DEMO 6 " + name);
+      expected.push_back("OTHER 8 " + name);
+    }
+  EXPECT_EQ(logged, expected);
   for (int type : {1, 2, 3}) {
     SCOPED_TRACE(type);
     std::vector<std::string> names = records("DEMO", "BOILER", type);
@@ -818,7 +853,16 @@ TEST(DbForge, PasteAcrossServers) {
   Copy();
   UseServer(OtherServer::kName);
   ForgeFixture::Select(FindListItem("KEPT", 1, nullptr));
+  gRequests.clear();
+  gLogging = true;
   Paste();
+  gLogging = false;
+  expected.clear();
+  for (const std::string& name : records("DEMO", "PUMPS", 2)) {
+    expected.push_back("DEMO 6 " + name);
+    expected.push_back("OTHER 8 " + name);
+  }
+  EXPECT_EQ(gRequests, expected);
   EXPECT_EQ(gAnswer.shown, 2);
   EXPECT_NE(gAnswer.text.find("DEMO->PUMPS"), std::string::npos) << gAnswer.text;
   EXPECT_NE(gAnswer.text.find("OTHER->KEPT"), std::string::npos) << gAnswer.text;
