@@ -13,33 +13,12 @@
 
 #include "client/menus.h"
 #include "client/records.h"
-#include "client/serverlist.h"
-#include "client/transport.h"
 #include "dbtools/DbForge/src/forge_internal.h"
 #include "dbtools/DbForge/table.h"
 #include "dbtools/DbForge/tools/forge_fixture.h"
+#include "dbtools/DbForge/tools/forge_requests.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/testing.h"
-
-// The request log: the structure requests (create, delete, read and write by name) the client
-// library sends while logging is on, as "server type name" (the record's name, else the
-// group's).
-std::vector<std::string> gRequests;
-bool gLogging = false;
-
-extern "C" int __real__Z6DoSendP15ServerListEntry(ServerListEntry* entry);
-extern "C" int __wrap__Z6DoSendP15ServerListEntry(ServerListEntry* entry) {
-  const std::uint8_t* m = GvpMessageBuffer;
-  int type = m[0] | m[1] << 8;
-  if (gLogging && (type == 1 || (type >= 3 && type <= 6) || type == 8 || type == 10)) {
-    std::string group(reinterpret_cast<const char*>(m + 32), strnlen(reinterpret_cast<const char*>(m + 32), 80));
-    std::string record(reinterpret_cast<const char*>(m + 113), strnlen(reinterpret_cast<const char*>(m + 113), 80));
-    bool named = type != 1 && type != 3 && type != 4;
-    gRequests.push_back(std::string(entry ? entry->name : "?") + " " + std::to_string(type) + " " +
-                        (named ? record : group));
-  }
-  return __real__Z6DoSendP15ServerListEntry(entry);
-}
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "dbtools/DbForge/src/forge_internal.h"
 #include "dbtools/DbForge/table.h"
 #include "dbtools/DbForge/tools/forge_fixture.h"
+#include "dbtools/DbForge/tools/forge_requests.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/testing.h"
 
@@ -243,6 +244,28 @@ TEST_F(Table, CellsAndWidthsByKind) {
   EXPECT_LE(last, area.size.w - 1 - 2);
 }
 
+// A record that cannot be read between the list and its read (another client deleted it) gets
+// no row and leaves one fault-log line.
+TEST_F(Table, UnreadableRecordGetsNoRow) {
+  auto lines = [this] {
+    std::string log = FaultLog();
+    int n = 0;
+    for (size_t at = log.find("Error reading record"); at != std::string::npos;
+         at = log.find("Error reading record", at + 1))
+      ++n;
+    return n;
+  };
+  int before = lines();
+  gFailRead = "B9";
+  ShowTable("TABLE", 5);
+  gFailRead.clear();
+  EXPECT_EQ(CntPoint, 3);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A10", "C1A", "DFF"}));
+  EXPECT_EQ(lines(), before + 1);
+  for (const TableColumn& c : ColumnPosition) EXPECT_EQ(c.cells.size(), 3u);
+  EXPECT_EQ(Text(kT, 1), "1a");
+}
+
 // The value area alone scrolls: the header area follows across; a focused cell right of the
 // view scrolls its column's left edge one pixel inside.
 TEST_F(Table, AreasScrollTogetherAndFocusScrolls) {
@@ -407,7 +430,14 @@ TEST_F(Table, ApplyToAllAndSave) {
   // B9 locked by another hold: skipped with a line; the others written.
   static std::uint8_t other[DBF_RECORD_MAX];
   ASSERT_EQ(CSQuery(10, GszServer, "TABLE", 5, "B9", nullptr, nullptr, ZarnSizeof(5), other), 1);
+  gRequests.clear();
+  gLogging = true;
   save_DB();
+  gLogging = false;
+  EXPECT_EQ(gRequests, (std::vector<std::string>{
+                           "DEMO 10 A10", "DEMO 8 A10", "DEMO 10 B9", "DEMO 10 B9", "DEMO 10 B9",
+                           "DEMO 10 B9", "DEMO 10 B9", "DEMO 10 C1A", "DEMO 8 C1A", "DEMO 10 DFF",
+                           "DEMO 8 DFF"}));
   EXPECT_NE(FaultLog().find("Error locking to record: DEMO->TABLE->B9"), std::string::npos);
   for (const RecordSetup& r : kRecords) {
     SCOPED_TRACE(r.name);
