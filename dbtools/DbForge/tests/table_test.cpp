@@ -570,6 +570,36 @@ TEST_F(Table, CopyWithoutHighlightedRowTakesTheRecord) {
   EXPECT_EQ(Get<std::uint16_t>(GstRecPB.image, 270), 300);
 }
 
+// A row name chosen in the table, then a form section: the form shows that row's record as
+// the server holds it (or as pasted onto the row), and saves it.
+TEST_F(Table, FormAfterTableShowsTheRowRecord) {
+  ShowTable("TABLE", 5);
+  PtTestClick(AreaPoint[1]->label);
+  ASSERT_STREQ(GszRecord, "B9");
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(DbForgeWidget("TAB1"), Pt_CB_ACTIVATE, &info);
+  PtWidget_t* description = ForgeFixture::At(PtText, 170, 40);
+  ASSERT_NE(description, nullptr);
+  EXPECT_STREQ(PtTestText(description), "9");
+  EXPECT_EQ(DoSaveIt(), 1);
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "B9"));
+  EXPECT_EQ(Get<std::uint16_t>(gRec, 270), 300);
+  // A record pasted onto a row goes with it into the form.
+  PtInvokeCallbackList(DbForgeWidget("TAB4"), Pt_CB_ACTIVATE, &info);
+  PtTestClick(AreaPoint[0]->label);
+  Copy();
+  PtTestClick(AreaPoint[3]->label);
+  Paste();
+  PtInvokeCallbackList(DbForgeWidget("TAB1"), Pt_CB_ACTIVATE, &info);
+  description = ForgeFixture::At(PtText, 170, 40);
+  ASSERT_NE(description, nullptr);
+  EXPECT_STREQ(PtTestText(description), "10");
+  EXPECT_EQ(GbRecordModified, 1);
+  EXPECT_EQ(DoSaveIt(), 1);
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "DFF"));
+  EXPECT_STREQ(reinterpret_cast<const char*>(gRec + 68), "10");
+}
+
 // Sorting: the name descending first; a column ascending first, its direction its own; numbers
 // by value, texts by bytes, hexadecimal by value, colours by value; a label column not at all.
 TEST_F(Table, Sorting) {
