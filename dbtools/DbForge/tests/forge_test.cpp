@@ -435,6 +435,28 @@ TEST(DbForge, NewGroupAndRecord) {
   forge.Close();
 }
 
+// A new record of the table's type made while the table is shown: its row comes on top, the
+// table stays.
+TEST(DbForge, NewRecordInTheTable) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(DbForgeWidget("TAB4"), Pt_CB_ACTIVATE, &info);
+  ASSERT_EQ(CntPoint, 4);
+  NewRecord("Числовая", "N_TOP");
+  EXPECT_EQ(nEditPane, DBF_PANE_TABLE);
+  ASSERT_EQ(CntPoint, 5);
+  EXPECT_STREQ(PtTestText(AreaPoint[0]->label), "N_TOP");
+  EXPECT_EQ(0xFFFF0000u + AreaPoint[0]->index, CSGetIndex(GszServer, "BOILER", 1, "N_TOP"));
+  EXPECT_STREQ(PtTestText(DbForgeWidget("Tag")), "N_TOP");
+  EXPECT_NE(FindListItem("BOILER", 1, "N_TOP"), nullptr);
+  forge.Close();
+}
+
 std::vector<std::string> Records(const char* group, int type) {
   std::vector<std::string> out;
   char* menu = RecordMenu(GszServer, group, type, MENU_SELECT_ALL);
