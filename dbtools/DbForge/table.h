@@ -98,8 +98,14 @@ int draggingCB(PtWidget_t* pane, void* data, PtCallbackInfo_t* info);
 // Saving from the table.
 int isNewPoint(const char* name);         // the row position showing the name, or -1
 void form_buf_for_save(TableRow* row);    // the row's cells into the record image
-// The row's record read anew into the record image with the row's cells over it.
+// The row's record read anew into the record image with the row's cells over it; for the
+// row a record was pasted onto (and not saved since), the pasted image with the cells over it.
 bool RowImage(TableRow* row);
+// The record image (a pasted record) kept as the row's until the row is saved, removed or the
+// table is cleared; null forgets it.
+void PasteOntoRow(TableRow* row);
+// The image pasted onto the row into the record image; false when none was.
+bool PastedImage(TableRow* row);
 void ChangeValueColumn(TableRow* row);    // the row's cells from the record image
 void save_DB();                           // writes every changed row
 void chk_saveDB();                        // asks, then saves the changed rows

@@ -223,6 +223,17 @@ int SetPic(PtWidget_t* tab, void*, PtCallbackInfo_t*) {
   }
   if (number < 30201 || number > 30203) return Pt_CONTINUE;
   nEditPane = number - 30201;
+  if (nItemSelLevel == DBF_LEVEL_RECORD && !GbSingleRecordMode && !gRecordRead) {
+    // Left the table with a row chosen: the image holds no record (the table cleared it).
+    // The row's record is taken as pasted onto the row, else as the server holds it.
+    int position = isNewPoint(GszRecord);
+    if (position >= 0 && PastedImage(AreaPoint[position])) {
+      gRecordRead = true;
+      SetSaveAllowed(true);
+    } else {
+      ReadCurrentRecord();
+    }
+  }
   if (nItemSelLevel == DBF_LEVEL_RECORD || GbSingleRecordMode) DisplayPicture(GuRecType, nEditPane);
   return Pt_CONTINUE;
 }

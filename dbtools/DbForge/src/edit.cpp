@@ -344,7 +344,10 @@ void Delete() {
 void Copy() {
   if (GbSingleRecordMode) return;
   if (nItemSelLevel == DBF_LEVEL_RECORD) {
+    // The table built over a selected record cleared the image: the record is read again
+    // (nothing is copied when it cannot be), so that no emptied image is pasted elsewhere.
     if (TableRow* row = CurrentRow()) RowImage(row);
+    else if (!gRecordRead && !ReadCurrentRecord()) return;
     GstRecPB.filled = 1;
     GstRecPB.recordType = GuRecType;
     std::memcpy(GstRecPB.image, GstTempRec, sizeof GstRecPB.image);
@@ -419,7 +422,12 @@ void Paste() {
     }
     std::memcpy(GstTempRec, GstRecPB.image, sizeof GstRecPB.image);
     GbRecordModified = 1;
-    if (TableRow* row = CurrentRow()) ChangeValueColumn(row);
+    if (TableRow* row = CurrentRow()) {
+      // The whole pasted record is the row's: its save writes the fields the table does not
+      // show too.
+      PasteOntoRow(row);
+      ChangeValueColumn(row);
+    }
     else if (nEditPane != DBF_PANE_TABLE) DisplayPicture(GuRecType, nEditPane);
   } else if (nItemSelLevel == DBF_LEVEL_TYPE) {
     if (GstTypePB.filled && AimAtCurrent(GstTypePB)) DoTypePaste();

@@ -58,8 +58,10 @@ void TableLine(const char* what) {
 bool RowImage(TableRow* row) {
   int size = RecordSize(curRecType);
   if (!row || size < 4) return false;
-  // The fields the table does not show keep the record's own values.
-  if (CSQuery(6, GszServer, GszGroup, curRecType, RowName(row).c_str(), nullptr, nullptr, size,
+  // The fields the table does not show keep the record's own values, or those of a record
+  // pasted onto the row.
+  if (!PastedImage(row) &&
+      CSQuery(6, GszServer, GszGroup, curRecType, RowName(row).c_str(), nullptr, nullptr, size,
               GstTempRec) != 1)
     std::memset(GstTempRec, 0, sizeof GstTempRec);
   form_buf_for_save(row);
@@ -160,6 +162,7 @@ int DoSaveIt() {
     FaultLog("DbForge", "Error writing to record");
     return status;
   }
+  if (tableRow) PasteOntoRow(nullptr);  // the server holds the pasted record now
   if (GbNameModified) {
     GbNameModified = 0;
     BuildDynTree();

@@ -43,6 +43,7 @@ namespace {
 constexpr const char* table_font = "helv12";
 constexpr int kRow = 24;
 constexpr PgColor_t kBorder = 0x606060;
+constexpr int kMargin = 2;  // the cells' text from their left and right edges
 
 int TextWidth(const std::string& utf8) {
   PhRect_t r{};
@@ -60,7 +61,7 @@ void PaneSize(int* width, int* height) {
 
 PtWidget_t* Label(PtWidget_t* parent, int x, int y, int w, int h, const std::string& text,
                   long align, PgColor_t fill) {
-  PtArg_t args[9];
+  PtArg_t args[10];
   PhPoint_t pos{static_cast<short>(x), static_cast<short>(y)};
   PhDim_t dim{static_cast<unsigned short>(w), static_cast<unsigned short>(h)};
   PtSetArg(&args[0], Pt_ARG_TEXT_FONT, table_font, 0);  // first: the text is laid out once
@@ -71,8 +72,11 @@ PtWidget_t* Label(PtWidget_t* parent, int x, int y, int w, int h, const std::str
   PtSetArg(&args[5], Pt_ARG_INLINE_COLOR, kBorder, 0);
   PtSetArg(&args[6], Pt_ARG_HORIZONTAL_ALIGNMENT, align, 0);
   PtSetArg(&args[7], Pt_ARG_FILL_COLOR, fill, 0);
-  PtSetArg(&args[8], Pt_ARG_TEXT_STRING, text.c_str(), 0);
-  return PtCreateWidget(PtLabel, parent, 9, args);
+  // The texts of neighbouring cells (a right-aligned one beside a left-aligned one) kept
+  // apart.
+  PtSetArg(&args[8], Pt_ARG_MARGIN_WIDTH, kMargin, 0);
+  PtSetArg(&args[9], Pt_ARG_TEXT_STRING, text.c_str(), 0);
+  return PtCreateWidget(PtLabel, parent, 10, args);
 }
 
 PtWidget_t* Scroller(PtWidget_t* parent, int x, int y, int w, int h, bool bars) {
@@ -152,6 +156,8 @@ PtWidget_t* BalloonInflate(PtWidget_t* window, PtWidget_t* widget, int position,
 }
 
 RecPict* gLayout = nullptr;     // the layout of the table shown
+TableRow* gPastedRow = nullptr;  // the row a record was pasted onto, and that record
+std::vector<std::uint8_t> gPastedImage;
 PtWidget_t* gFocusCell = nullptr;  // the cell shown highlighted
 PhPoint_t gApplied{-1, -1};     // the value area's position last applied to the other areas
 
@@ -582,6 +588,7 @@ void clear_RecordData() {
   if (PtWidget_t* pane = DbForgeWidget("RecordData")) PtClearWidget(pane);
   for (TableRow* row : AreaPoint) delete row;
   AreaPoint.clear();
+  gPastedRow = nullptr;
   ColumnPosition.clear();
   CntPoint = 0;
   sa_h = sa_t = sa_p = GroupNamePoints = nullptr;
@@ -672,12 +679,24 @@ void del_ele_scroll_area(PtWidget_t* label) {
   if (wgt_Point == label) wgt_Point = nullptr;
   PtDestroyWidget(label);
   AreaPoint.erase(it);
+  if (row == gPastedRow) gPastedRow = nullptr;
   delete row;
   for (TableRow* r : AreaPoint)
     if (r->position > position) --r->position;
   --CntPoint;
   PlaceRows();
   RefitAreas();
+}
+
+void PasteOntoRow(TableRow* row) {
+  gPastedRow = row;
+  if (row) gPastedImage.assign(GstTempRec, GstTempRec + sizeof GstTempRec);
+}
+
+bool PastedImage(TableRow* row) {
+  if (!row || row != gPastedRow || gPastedImage.size() != sizeof GstTempRec) return false;
+  std::memcpy(GstTempRec, gPastedImage.data(), sizeof GstTempRec);
+  return true;
 }
 
 int find_num_col_by_spItem(const PictItem* item) {

@@ -16,6 +16,7 @@
 #include "dbtools/DbForge/src/forge_internal.h"
 #include "dbtools/DbForge/table.h"
 #include "dbtools/DbForge/tools/forge_fixture.h"
+#include "dbtools/DbForge/tools/forge_requests.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/testing.h"
 
@@ -434,6 +435,28 @@ TEST(DbForge, NewGroupAndRecord) {
   forge.Close();
 }
 
+// A new record of the table's type made while the table is shown: its row comes on top, the
+// table stays.
+TEST(DbForge, NewRecordInTheTable) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(DbForgeWidget("TAB4"), Pt_CB_ACTIVATE, &info);
+  ASSERT_EQ(CntPoint, 4);
+  NewRecord("Числовая", "N_TOP");
+  EXPECT_EQ(nEditPane, DBF_PANE_TABLE);
+  ASSERT_EQ(CntPoint, 5);
+  EXPECT_STREQ(PtTestText(AreaPoint[0]->label), "N_TOP");
+  EXPECT_EQ(0xFFFF0000u + AreaPoint[0]->index, CSGetIndex(GszServer, "BOILER", 1, "N_TOP"));
+  EXPECT_STREQ(PtTestText(DbForgeWidget("Tag")), "N_TOP");
+  EXPECT_NE(FindListItem("BOILER", 1, "N_TOP"), nullptr);
+  forge.Close();
+}
+
 std::vector<std::string> Records(const char* group, int type) {
   std::vector<std::string> out;
   char* menu = RecordMenu(GszServer, group, type, MENU_SELECT_ALL);
@@ -789,7 +812,11 @@ TEST(DbForge, PasteAcrossServers) {
   UseServer(OtherServer::kName);
   EXPECT_FALSE(GroupExists(OtherServer::kName, "BOILER"));
   EXPECT_EQ(FindListItem("KEPT", 1, "K1") != nullptr, true);
+  gRequests.clear();
+  gLogging = true;
   Paste();
+  gLogging = false;
+  std::vector<std::string> logged = gRequests;
   EXPECT_EQ(gAnswer.shown, 1);
   EXPECT_EQ(gAnswer.text, "Копировать группу DEMO->BOILER в OTHER->BOILER?");
   EXPECT_TRUE(GroupExists(OtherServer::kName, "BOILER"));
@@ -800,6 +827,15 @@ TEST(DbForge, PasteAcrossServers) {
     std::free(menu);
     return out;
   };
+  // The requests: the group created on OTHER first, then per record a read from DEMO and a
+  // write to OTHER.
+  std::vector<std::string> expected{"OTHER 1 BOILER"};
+  for (int type : {1, 2, 3})
+    for (const std::string& name : records("DEMO", "BOILER", type)) {
+      expected.push_back("DEMO 6 " + name);
+      expected.push_back("OTHER 8 " + name);
+    }
+  EXPECT_EQ(logged, expected);
   for (int type : {1, 2, 3}) {
     SCOPED_TRACE(type);
     std::vector<std::string> names = records("DEMO", "BOILER", type);
@@ -818,7 +854,16 @@ TEST(DbForge, PasteAcrossServers) {
   Copy();
   UseServer(OtherServer::kName);
   ForgeFixture::Select(FindListItem("KEPT", 1, nullptr));
+  gRequests.clear();
+  gLogging = true;
   Paste();
+  gLogging = false;
+  expected.clear();
+  for (const std::string& name : records("DEMO", "PUMPS", 2)) {
+    expected.push_back("DEMO 6 " + name);
+    expected.push_back("OTHER 8 " + name);
+  }
+  EXPECT_EQ(gRequests, expected);
   EXPECT_EQ(gAnswer.shown, 2);
   EXPECT_NE(gAnswer.text.find("DEMO->PUMPS"), std::string::npos) << gAnswer.text;
   EXPECT_NE(gAnswer.text.find("OTHER->KEPT"), std::string::npos) << gAnswer.text;

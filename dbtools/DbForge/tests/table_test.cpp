@@ -17,6 +17,7 @@
 #include "dbtools/DbForge/src/forge_internal.h"
 #include "dbtools/DbForge/table.h"
 #include "dbtools/DbForge/tools/forge_fixture.h"
+#include "dbtools/DbForge/tools/forge_requests.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/testing.h"
 
@@ -231,6 +232,38 @@ TEST_F(Table, CellsAndWidthsByKind) {
   EXPECT_EQ(PtGetLong(Cell(kU, 0), Pt_ARG_HORIZONTAL_ALIGNMENT), long(Pt_RIGHT));
   EXPECT_EQ(PtGetLong(Cell(kHist, 0), Pt_ARG_HORIZONTAL_ALIGNMENT), long(Pt_CENTER));
   EXPECT_EQ(CellInfoOf(Cell(kC, 0))->value, 2);
+  // A right-aligned text ends 2 pixels inside its cell, clear of a left-aligned neighbour's.
+  PtWidget_t* hex = Cell(kH, 3);
+  PhArea_t area{};
+  PtWidgetArea(hex, &area);
+  int last = -1;
+  for (int x = 0; x < area.size.w; ++x)
+    for (int y = 4; y < 20; ++y)
+      if (PtTestPixel(hex, x, y) != 0xFFFFFFu) last = x;
+  EXPECT_GT(last, 0);
+  EXPECT_LE(last, area.size.w - 1 - 2);
+}
+
+// A record that cannot be read between the list and its read (another client deleted it) gets
+// no row and leaves one fault-log line.
+TEST_F(Table, UnreadableRecordGetsNoRow) {
+  auto lines = [this] {
+    std::string log = FaultLog();
+    int n = 0;
+    for (size_t at = log.find("Error reading record"); at != std::string::npos;
+         at = log.find("Error reading record", at + 1))
+      ++n;
+    return n;
+  };
+  int before = lines();
+  gFailRead = "B9";
+  ShowTable("TABLE", 5);
+  gFailRead.clear();
+  EXPECT_EQ(CntPoint, 3);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A10", "C1A", "DFF"}));
+  EXPECT_EQ(lines(), before + 1);
+  for (const TableColumn& c : ColumnPosition) EXPECT_EQ(c.cells.size(), 3u);
+  EXPECT_EQ(Text(kT, 1), "1a");
 }
 
 // The value area alone scrolls: the header area follows across; a focused cell right of the
@@ -397,7 +430,14 @@ TEST_F(Table, ApplyToAllAndSave) {
   // B9 locked by another hold: skipped with a line; the others written.
   static std::uint8_t other[DBF_RECORD_MAX];
   ASSERT_EQ(CSQuery(10, GszServer, "TABLE", 5, "B9", nullptr, nullptr, ZarnSizeof(5), other), 1);
+  gRequests.clear();
+  gLogging = true;
   save_DB();
+  gLogging = false;
+  EXPECT_EQ(gRequests, (std::vector<std::string>{
+                           "DEMO 10 A10", "DEMO 8 A10", "DEMO 10 B9", "DEMO 10 B9", "DEMO 10 B9",
+                           "DEMO 10 B9", "DEMO 10 B9", "DEMO 10 C1A", "DEMO 8 C1A", "DEMO 10 DFF",
+                           "DEMO 8 DFF"}));
   EXPECT_NE(FaultLog().find("Error locking to record: DEMO->TABLE->B9"), std::string::npos);
   for (const RecordSetup& r : kRecords) {
     SCOPED_TRACE(r.name);
@@ -480,6 +520,9 @@ TEST_F(Table, RowSaveCopyPasteAndRename) {
   EXPECT_STREQ(reinterpret_cast<const char*>(gRec + 68), "10x");
   EXPECT_EQ(Get<std::uint32_t>(gRec, 24), 0xFF0000u);
   EXPECT_EQ(Get<std::uint16_t>(gRec, 270), 0);
+  // A byte the table does not show goes with the copied record.
+  gRec[240] = 0x5A;
+  ASSERT_EQ(CSQuery(8, GszServer, "TABLE", 5, "A10", nullptr, nullptr, ZarnSizeof(5), gRec), 1);
 
   Copy();
   EXPECT_EQ(GstRecPB.filled, 1);
@@ -495,6 +538,7 @@ TEST_F(Table, RowSaveCopyPasteAndRename) {
   ASSERT_TRUE(ReadRecord("TABLE", 5, "DFF"));
   EXPECT_STREQ(reinterpret_cast<const char*>(gRec + 68), "10x");
   EXPECT_EQ(Get<std::uint16_t>(gRec, 30), 10);
+  EXPECT_EQ(gRec[240], 0x5A);
 
   // Renamed in the Tag field: saved as a new record, its row below the highlighted one.
   PtTestClick(AreaPoint[1]->label);
@@ -509,6 +553,51 @@ TEST_F(Table, RowSaveCopyPasteAndRename) {
   EXPECT_EQ(Text(kT, 2), "9");
   ASSERT_TRUE(ReadRecord("TABLE", 5, "B9COPY"));
   EXPECT_EQ(Get<std::uint8_t>(gRec, 29), 7);
+}
+
+// The table shown over a selected record, no row highlighted: a copy takes the record as the
+// server holds it, not the image the table cleared.
+TEST_F(Table, CopyWithoutHighlightedRowTakesTheRecord) {
+  ForgeFixture::Select(FindListItem("TABLE", 5, "B9"));
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(DbForgeWidget("TAB4"), Pt_CB_ACTIVATE, &info);
+  ASSERT_EQ(CntPoint, 4);
+  ASSERT_EQ(nItemSelLevel, DBF_LEVEL_RECORD);
+  ASSERT_EQ(wgt_Point, nullptr);
+  Copy();
+  EXPECT_EQ(GstRecPB.filled, 1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(GstRecPB.image + 68), "9");
+  EXPECT_EQ(Get<std::uint16_t>(GstRecPB.image, 270), 300);
+}
+
+// A row name chosen in the table, then a form section: the form shows that row's record as
+// the server holds it (or as pasted onto the row), and saves it.
+TEST_F(Table, FormAfterTableShowsTheRowRecord) {
+  ShowTable("TABLE", 5);
+  PtTestClick(AreaPoint[1]->label);
+  ASSERT_STREQ(GszRecord, "B9");
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(DbForgeWidget("TAB1"), Pt_CB_ACTIVATE, &info);
+  PtWidget_t* description = ForgeFixture::At(PtText, 170, 40);
+  ASSERT_NE(description, nullptr);
+  EXPECT_STREQ(PtTestText(description), "9");
+  EXPECT_EQ(DoSaveIt(), 1);
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "B9"));
+  EXPECT_EQ(Get<std::uint16_t>(gRec, 270), 300);
+  // A record pasted onto a row goes with it into the form.
+  PtInvokeCallbackList(DbForgeWidget("TAB4"), Pt_CB_ACTIVATE, &info);
+  PtTestClick(AreaPoint[0]->label);
+  Copy();
+  PtTestClick(AreaPoint[3]->label);
+  Paste();
+  PtInvokeCallbackList(DbForgeWidget("TAB1"), Pt_CB_ACTIVATE, &info);
+  description = ForgeFixture::At(PtText, 170, 40);
+  ASSERT_NE(description, nullptr);
+  EXPECT_STREQ(PtTestText(description), "10");
+  EXPECT_EQ(GbRecordModified, 1);
+  EXPECT_EQ(DoSaveIt(), 1);
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "DFF"));
+  EXPECT_STREQ(reinterpret_cast<const char*>(gRec + 68), "10");
 }
 
 // Sorting: the name descending first; a column ascending first, its direction its own; numbers

@@ -1278,6 +1278,14 @@ void gui_apply(PtWidget* w, long type) {
         l->setAlignment(h | (l->alignment() & Qt::AlignVertical_Mask));
       }
       break;
+    case Pt_ARG_MARGIN_WIDTH:
+      // A label's text stands its margin in from the left and right edges.
+      if (auto* l = qobject_cast<QLabel*>(q)) {
+        int m = std::max(0, (int)gui_long(w, type, 0));
+        QMargins cm = l->contentsMargins();
+        l->setContentsMargins(m, cm.top(), m, cm.bottom());
+      }
+      break;
     case Pt_ARG_SCROLL_AREA_POS:
       if (auto* a = qobject_cast<QScrollArea*>(q)) {
         PhPoint_t p{};

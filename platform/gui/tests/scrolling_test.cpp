@@ -176,4 +176,34 @@ TEST_F(Scrolling, LabelTextFollowsItsAlignment) {
   }
 }
 
+// A label's margin keeps its text that far in from the left and right edges.
+TEST_F(Scrolling, LabelMarginKeepsTextFromTheEdges) {
+  auto ink = [this](long align, int margin, int* first, int* last) {
+    PtWidget_t* l = Make(PtLabel, win, 10, 10, 100, 24);
+    PtSetResource(l, Pt_ARG_FILL_COLOR, 0xFFFFFF, 0);
+    PtSetResource(l, Pt_ARG_MARGIN_WIDTH, margin, 0);
+    PtSetResource(l, Pt_ARG_TEXT_STRING, "MMMM", 0);
+    PtSetResource(l, Pt_ARG_HORIZONTAL_ALIGNMENT, align, 0);
+    PtRealizeWidget(win);
+    PtTestWait(20);
+    *first = *last = -1;
+    for (int x = 0; x < 100; ++x)
+      for (int y = 4; y < 20; ++y)
+        if (PtTestPixel(l, x, y) != 0xFFFFFFu) {
+          if (*first < 0) *first = x;
+          *last = x;
+        }
+    PtDestroyWidget(l);
+  };
+  int first0, last0, first6, last6;
+  ink(Pt_LEFT, 0, &first0, &last0);
+  ink(Pt_LEFT, 6, &first6, &last6);
+  ASSERT_GE(first0, 0);
+  EXPECT_EQ(first6, first0 + 6);
+  ink(Pt_RIGHT, 0, &first0, &last0);
+  ink(Pt_RIGHT, 6, &first6, &last6);
+  ASSERT_GE(last0, 0);
+  EXPECT_EQ(last6, last0 - 6);
+}
+
 }  // namespace
