@@ -74,7 +74,10 @@ void open_trend(PtCallbackInfo_t*) {
   const PhArea_t page = p->page;
   char path[600];
   snprintf(path, sizeof path, "%s/%s", dir, name);
-  if (!read_trend_file(path)) printf("%s\n", PW_err_msg);
+  // A file that cannot be read leaves the trend on screen as it was, its averaging and
+  // alarm-limit lines too.
+  const bool loaded = read_trend_file(path);
+  if (!loaded) printf("%s\n", PW_err_msg);
   else snprintf(TrendName, sizeof TrendName, "%s", name);
   Trnd_ptr = Trend;
   p = Trnd_ptr->plot;
@@ -83,7 +86,7 @@ void open_trend(PtCallbackInfo_t*) {
   p->width = w;
   p->height = h;
   p->page = page;
-  patch_new_pars();
+  if (loaded) patch_new_pars();
   OnlineUpdateRate = Trnd_ptr->rtrv.update_rate > 0.01 ? Trnd_ptr->rtrv.update_rate : 250;
   if (TrendWindow) update_plot_window(TrendWindow, p->flags, TrendName);
   redraw_whole_trend();

@@ -260,6 +260,19 @@ TEST_F(CurveWatchGui, SaveAndOpen) {
     EXPECT_EQ(OnlineOperation, only) << "online only " << only;
   }
   switch_online_offline(0);
+  // A file that cannot be read leaves the trend on screen with its averaging.
+  ts::WriteFile(root / "Formats/Broken", "not a trend");
+  TrakRec* t = Trend->plot->graphs[0]->tracks[0];
+  t->state |= TRS_AVERAGING;
+  Choose("OPEN", "Qvfile_select_window", [](PtWidget_t* w) {
+    PtWidget_t* files = PtTestFind(w, "file_select");
+    for (int row = 1; row < 20 && strcmp(PtTestText(PtTestFind(w, "file_select_name")), "Broken"); ++row)
+      PtTestSelect(files, row);
+    EXPECT_STREQ(PtTestText(PtTestFind(w, "file_select_name")), "Broken");
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+  });
+  EXPECT_STREQ(TrendName, "Flow2");
+  EXPECT_TRUE(Trend->plot->graphs[0]->tracks[0]->state & TRS_AVERAGING);
 }
 
 TEST_F(CurveWatchGui, QuitEndsWithStatusOne) {
