@@ -154,7 +154,12 @@ class ParamDialog : public TrendEnv {
   // The menu item of the text chosen as soon as the menu shows.
   static unsigned Pick(const char* text) {
     return PtAppAddTimer(20, 20, [](void* t, unsigned) -> int {
+      // The click processes events, this timer's too: an item is not clicked again from inside.
+      static bool busy = false;
+      if (busy) return Pt_CONTINUE;
+      busy = true;
       if (PtWidget_t* item = PtTestFind(nullptr, static_cast<const char*>(t))) PtTestClick(item);
+      busy = false;
       return Pt_CONTINUE;
     }, const_cast<char*>(text));
   }
