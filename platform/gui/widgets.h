@@ -287,6 +287,8 @@ int PtCalcCanvas(PtWidget_t* widget, PhRect_t* canvas);
 PhRect_t* PtWidgetCanvas(PtWidget_t* widget, PhRect_t* canvas);
 int PtExtentWidget(PtWidget_t* widget);
 int PtExtentWidgetFamily(PtWidget_t* widget);
+// A scroll container's scrolled area: this size, or larger where its children reach further.
+int PtScrollAreaSize(PtWidget_t* container, const PhDim_t* size);
 long PtWidgetFlags(PtWidget_t* widget);
 // Frame sizes the window manager adds around a window with these render flags and border.
 int PtFrameSize(unsigned long render_flags, int border_width, int* left, int* top, int* right, int* bottom);

@@ -313,7 +313,16 @@ void SizeWindow(int mode, int width, int height) {
     PhDim_t area{dim.w, static_cast<unsigned short>(dim.h - at.y)};
     PtSetResource(gFrame[F_SCROLLAREA], Pt_ARG_DIM, &area, 0);
   } else {
-    dim.h = mode == 2 ? 220 : 160;
+    // The window's own height, or more when the rows reach lower: the value row stays whole.
+    int h = mode == 2 ? 220 : 160;
+    for (auto& row : HndRowWidgets)
+      for (PtWidget_t* r : row) {
+        if (!r) continue;
+        auto* p = static_cast<const PhPoint_t*>(PtGetData(r, Pt_ARG_POS, nullptr));
+        const PhDim_t* d = Dim(r);
+        if (p && d && p->y + d->h + 5 > h) h = p->y + d->h + 5;
+      }
+    dim.h = static_cast<unsigned short>(h);
   }
   PtSetResource(w, Pt_ARG_DIM, &dim, 0);
   for (int bar : {F_MENUBAR, F_TOOLBAR}) {

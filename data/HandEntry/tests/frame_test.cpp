@@ -170,9 +170,16 @@ TEST_F(Frame, NamedRecordRunsModeThreeAndEndsAfterSend) {
   ASSERT_EQ(hnd_setup(), 1);
   ASSERT_NE(HndWindow, nullptr);
   EXPECT_EQ(HndCount, 1);
-  EXPECT_EQ(PtGetData(HndWindow, Pt_ARG_DIM, nullptr) ? static_cast<const PhDim_t*>(PtGetData(HndWindow, Pt_ARG_DIM, nullptr))->h : 0, 160);
   PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
   ASSERT_NE(value, nullptr);
+  // The window is at least its 160 pixels high and holds the value row whole.
+  PhArea_t window{}, field{}, units{};
+  PtWidgetArea(HndWindow, &window);
+  PtWidgetArea(value, &field);
+  PtWidgetArea(HndRowWidgets[0][HND_UNITS], &units);
+  EXPECT_GE(window.size.h, 160);
+  EXPECT_LE(field.pos.y + field.size.h, window.size.h);
+  EXPECT_LE(units.pos.y + units.size.h, window.size.h);
   PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
   PtTestType(value, "8.25");
   PtTestKey(value, Pk_Return, 0);

@@ -399,8 +399,9 @@ int hist_view_setup(PtWidget_t* window, void*, PtCallbackInfo_t* info) {
   HvWindow = window;
   HvTree = Find("hist_view_db_tree");
   QvInitContainerWidgets(window);
-  PtWidget_t* area = Find("hist_view_scrollarea");
-  (void)area;
+  // The rows' scrolled area: room for wide values and a page of rows.
+  const PhDim_t scrolled{594, 841};
+  PtScrollAreaSize(Find("hist_view_scrollarea"), &scrolled);
   PtSetResource(Find("hist_view_selection"), Pt_ARG_TEXT_STRING, "", 0);
   PtSetResource(Find("hist_view_msecs"), Pt_ARG_FLAGS, ShowMSECS ? long(Pt_SET) : 0L, Pt_SET);
   std::string servers;

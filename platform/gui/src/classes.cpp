@@ -1644,8 +1644,9 @@ void gui_layout(PtWidget* w) {
     }
   }
   if (k == GuiKind::ScrollContainer) {
-    // The scrolled area fits the children; the container keeps its own size.
-    int right = 10, bottom = 10;
+    // The scrolled area fits the children, and is at least the size the program gave; the
+    // container keeps its own size.
+    int right = std::max(10, int(w->scroll_area.w)), bottom = std::max(10, int(w->scroll_area.h));
     for (PtWidget* c : w->children) {
       PhPoint_t p = GetPos(c);
       PhDim_t d{};
@@ -2238,6 +2239,12 @@ int PtExtentWidget(PtWidget_t* w) {
   return 0;
 }
 int PtExtentWidgetFamily(PtWidget_t* w) { return PtExtentWidget(w); }
+int PtScrollAreaSize(PtWidget_t* w, const PhDim_t* size) {
+  if (!gui_alive(w) || !size || w->cls->kind != GuiKind::ScrollContainer) return -1;
+  w->scroll_area = *size;
+  gui_layout(w);
+  return 0;
+}
 int PtFrameSize(unsigned long render, int border, int* left, int* top, int* right, int* bottom) {
   // The frame a window manager draws: a border of 4 when bordered or resizable, a
   // title bar of 20 when titled; the widget's own border width comes inside it.

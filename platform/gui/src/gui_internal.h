@@ -85,6 +85,7 @@ struct PtWidget {
   bool realized = false;
   bool destroyed = false;
   bool dim_set = false;      // the program gave a size
+  PhDim_t scroll_area{};     // a scroll container's scrolled area, at least (PtScrollAreaSize)
   bool updating = false;     // the layer is changing the Qt side: no callbacks
   bool focus_by_press = false;  // a text field got the focus from a press not yet handled
   unsigned long rid = 0;

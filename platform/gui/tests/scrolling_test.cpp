@@ -97,6 +97,23 @@ TEST_F(Scrolling, ScrollBarsNeverShownStillScroll) {
   EXPECT_EQ(PtTestPixel(sc, 30, 20), 0xFF0000u);
 }
 
+TEST_F(Scrolling, AScrolledAreaGivenByTheProgramIsAtLeastThatSize) {
+  PtWidget_t* sc = Make(PtScrollContainer, win, 10, 10, 200, 150);
+  PtWidget_t* small = Make(PtLabel, sc, 0, 0, 30, 30);
+  PtSetResource(small, Pt_ARG_FILL_COLOR, 0xFF0000, 0);
+  const PhDim_t area{600, 400};
+  ASSERT_EQ(PtScrollAreaSize(sc, &area), 0);
+  PtRealizeWidget(win);
+  PtTestWait(20);
+  // The area reaches beyond the small child: it scrolls away from it.
+  EXPECT_EQ(PtTestPixel(sc, 10, 10), 0xFF0000u);
+  PhPoint_t to{300, 200};
+  PtSetResource(sc, Pt_ARG_SCROLL_AREA_POS, &to, 0);
+  PtTestWait(20);
+  EXPECT_NE(PtTestPixel(sc, 10, 10), 0xFF0000u);
+  EXPECT_EQ(PtScrollAreaSize(small, &area), -1);  // only scroll containers have one
+}
+
 TEST_F(Scrolling, ALabelThatGetsFocusTakesItAndTheKeys) {
   PtWidget_t* a = Make(PtLabel, win, 10, 10, 80, 20);
   PtWidget_t* b = Make(PtLabel, win, 10, 40, 80, 20);
