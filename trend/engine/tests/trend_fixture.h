@@ -87,13 +87,14 @@ class TrendEnv : public DriversEnv {
     const int slot = Assign(Selection(1, name));
     ReadInfo* r = Trend->readinfos[slot - 1];
     r->statistics_mask = READ_RAW;
-    ts::WaitUntil([&] {
+    const bool stored = ts::WaitUntil([&] {
       RtrvParams w{};
       w.flags = 0x02;
       w.list_start = t0_;
       w.list_stop = t0_ + 3600;
       return read_ZRdata(r, nullptr, &w, 100, 0) >= 61;
-    }, 10000);
+    }, 30000);
+    EXPECT_TRUE(stored) << name << ": the hour's samples not all read back from the history";
     free_read_data(r, 4, 0);
     delete_data_structs(slot, &Trend->used, Trend->fields, Trend->dbinfos, Trend->readinfos,
                         Trend->count, TREND_POINTS);
