@@ -16,9 +16,12 @@ namespace {
 const char* g_out = nullptr;
 int g_status = 1;
 
+// Renders on the tick after the one that first sees the menu up (drawn by then). No waiting
+// inside: a wait would run this timer again within itself.
 int RenderThenQuit(void*, unsigned) {
+  static int ticks_up = 0;
   if (!TrendMenu || !PtTestIsVisible(TrendMenu)) return Pt_CONTINUE;
-  PtTestWait(100);
+  if (++ticks_up < 2) return Pt_CONTINUE;
   g_status = PtTestRender(TrendMenu, g_out) == 0 ? 0 : 1;
   ExitWhenUnrealized = 0;
   PtMainLoopQuit();
