@@ -58,3 +58,22 @@ void PtTestAnswerPrintSelection(const char* button);
 void PtTestWait(int msec);
 // Processes events until *flag becomes non-zero or msec passes; returns *flag.
 int PtTestWaitFor(const volatile int* flag, int msec);
+
+// Keeps a timer callback that clicks or waits (and so processes events, its own timer's too)
+// from running again inside itself:
+//   static bool busy = false;
+//   PtTestNotWithin guard(busy);
+//   if (!guard) return Pt_CONTINUE;
+struct PtTestNotWithin {
+  explicit PtTestNotWithin(bool& busy) : busy_(busy), first_(!busy) { busy = true; }
+  ~PtTestNotWithin() {
+    if (first_) busy_ = false;
+  }
+  PtTestNotWithin(const PtTestNotWithin&) = delete;
+  PtTestNotWithin& operator=(const PtTestNotWithin&) = delete;
+  explicit operator bool() const { return first_; }
+
+ private:
+  bool& busy_;
+  bool first_;
+};

@@ -29,11 +29,8 @@ void Report(const std::string& line) {
 int AnswerBox(void*, unsigned) {
   // A click below processes events, this timer's too: the box still up is not seen twice.
   static bool busy = false;
-  if (busy) return Pt_CONTINUE;
-  busy = true;
-  struct Free {
-    ~Free() { busy = false; }
-  } free_on_return;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
   PtWidget_t* message = PtTestFind(nullptr, "message");
   if (!message) return Pt_CONTINUE;
   PtWidget_t* window = PtGetWindow(message);

@@ -45,11 +45,8 @@ PtWidget_t* gWindow = nullptr;
 int Answer(void*, unsigned) {
   // A click below processes events, this timer's too: the box still up is not seen twice.
   static bool busy = false;
-  if (busy) return Pt_CONTINUE;
-  busy = true;
-  struct Free {
-    ~Free() { busy = false; }
-  } free_on_return;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
   if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
     gOp.boxes.push_back(PtTestText(message));
     PtTestClick(PtTestFind(PtGetWindow(message), gOp.button == 1 ? "btn1" : "btn2"));

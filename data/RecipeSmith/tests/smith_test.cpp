@@ -67,11 +67,8 @@ PtWidget_t* gRoot = nullptr;  // the program's window: its menus are found below
 int Act(void*, unsigned) {
   // A click below processes events, this timer's too: the box still up is not seen twice.
   static bool busy = false;
-  if (busy) return Pt_CONTINUE;
-  busy = true;
-  struct Free {
-    ~Free() { busy = false; }
-  } free_on_return;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
   // Taken before anything else runs: events processed meanwhile may call this again.
   auto once = [](std::function<void(PtWidget_t*)>& f, PtWidget_t* w) {
     if (!f) return;

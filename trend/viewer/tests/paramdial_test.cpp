@@ -156,10 +156,9 @@ class ParamDialog : public TrendEnv {
     return PtAppAddTimer(20, 20, [](void* t, unsigned) -> int {
       // The click processes events, this timer's too: an item is not clicked again from inside.
       static bool busy = false;
-      if (busy) return Pt_CONTINUE;
-      busy = true;
+      PtTestNotWithin guard(busy);
+      if (!guard) return Pt_CONTINUE;
       if (PtWidget_t* item = PtTestFind(nullptr, static_cast<const char*>(t))) PtTestClick(item);
-      busy = false;
       return Pt_CONTINUE;
     }, const_cast<char*>(text));
   }
