@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/select.h>
 #include <unistd.h>
@@ -436,7 +437,9 @@ int ngw_main(int argc, char** argv) {
     finish_work(NGW_STOP_NAME_ATTACH);
   }
   Channel_ID = gAttach->chid;
-  // Scheduling priorities are a privilege here; the level is kept for the logs only.
+  sched_param sp{};
+  sp.sched_priority = Prio_level;
+  sched_setscheduler(0, SCHED_RR, &sp);  // refused without privileges: normal priority then
   ngw_conn_init();
   set_listen_socket();
   GuAccessLevel = 240;

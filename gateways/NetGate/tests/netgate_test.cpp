@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -181,6 +184,28 @@ TEST(NetGate, RightsCommandsAndLogLevel) {
   EXPECT_NE(run.Log("Err", 3).find(Cp("      Сервер с таким именем уже запущен")),
             std::string::npos);
   EXPECT_NE(run.StartStop().find(Cp("),Код=3 (Старт:")), std::string::npos);
+}
+
+// -l asks for round-robin scheduling at that level; where this user may not have it, the
+// gateway runs on at normal priority.
+TEST(NetGate, SchedulingPriorityOfOptionL) {
+  const pid_t probe = fork();
+  if (probe == 0) {
+    sched_param p{};
+    p.sched_priority = 12;
+    _exit(sched_setscheduler(0, SCHED_RR, &p) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(probe, &status, 0), probe);
+  const bool allowed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  NetGateRun run;
+  Child zarn = run.StartServer();
+  Child ngw = run.Start({"-r", "4", "-l", "12"});
+  ASSERT_TRUE(dovrel::test::WaitForName("NGate-4", 10000));
+  sched_param p{};
+  ASSERT_EQ(sched_getparam(ngw.pid(), &p), 0);
+  EXPECT_EQ(sched_getscheduler(ngw.pid()), allowed ? SCHED_RR : SCHED_OTHER);
+  if (allowed) EXPECT_EQ(p.sched_priority, 12);
 }
 
 TEST(NetGate, LogsRotateBySize) {
