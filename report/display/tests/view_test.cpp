@@ -755,9 +755,7 @@ TEST(ReportViewShift, TheDemoShiftReportFromHistory) {
     if (access(BinPath(p).c_str(), X_OK) != 0) GTEST_SKIP() << p << " not built";
   dovrel::test::RunDir run;
   dovrel::test::TempDir tmp;
-  std::string plant = ReadFile(std::string(DOVREL_SOURCE_DIR) + "/demo/plant.txt");
-  for (size_t at; (at = plant.find("\nios ")) != std::string::npos;)
-    plant.erase(at + 1, plant.find('\n', at + 1) - at);
+  const std::string plant = dovrel::test::DemoPlantWithoutIo(std::string(DOVREL_SOURCE_DIR));
   dovrel::test::ReportPlant demo(tmp.path(), plant, "Demo", 7);
   ASSERT_TRUE(demo.ok());
   ReportForm form;

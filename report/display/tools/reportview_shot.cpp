@@ -19,10 +19,7 @@ int main(int argc, char** argv) {
   const std::string src = argv[1];
   dovrel::test::RunDir run;
   dovrel::test::TempDir tmp;
-  // The demo plant without its I/O server: the values stand as the plant file gives them.
-  std::string plant = ReadFile(src + "/demo/plant.txt");
-  for (size_t at; (at = plant.find("\nios ")) != std::string::npos;)
-    plant.erase(at + 1, plant.find('\n', at + 1) - at);
+  const std::string plant = dovrel::test::DemoPlantWithoutIo(src);
   dovrel::test::ReportPlant demo(tmp.path(), plant, "Demo", 7);
   ReportForm form;
   std::string error;

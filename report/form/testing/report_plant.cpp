@@ -13,6 +13,13 @@
 
 namespace dovrel::test {
 
+std::string DemoPlantWithoutIo(const std::string& source_dir) {
+  std::string plant = ReadFile(source_dir + "/demo/plant.txt");
+  for (size_t at; (at = plant.find("\nios ")) != std::string::npos;)
+    plant.erase(at + 1, plant.find('\n', at + 1) - at);
+  return plant;
+}
+
 namespace {
 
 void ResetClient() {

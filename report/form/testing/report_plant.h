@@ -11,6 +11,10 @@
 
 namespace dovrel::test {
 
+// The demo plant's text (<source dir>/demo/plant.txt) without its I/O server lines: the values
+// stand as the plant file gives them.
+std::string DemoPlantWithoutIo(const std::string& source_dir);
+
 class ReportPlant {
  public:
   // Lays out the trees under dir and builds the plant, with history_days of made-up past
