@@ -20,6 +20,9 @@ int cp866_to_unc(const char* source, char* destination, int size);
 std::string Cp866ToUtf8(const char* cp866);
 std::string Utf8ToCp866(const char* utf8);
 
+// The length of a UTF-8 text cut to at most max bytes, never inside a character.
+size_t Utf8CutLength(const std::string& text, size_t max);
+
 // Checks that a UTF-8 text holds only characters the system can store (tab, line feed, form
 // feed, printable ASCII, the Cyrillic letters of the table). Returns 0 when all of it is
 // allowed and at most limit bytes long, -1 when the next character would pass the limit, -2

@@ -1,5 +1,6 @@
 #include "client/codepage.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -226,6 +227,12 @@ std::string Cp866ToUtf8(const char* cp866) {
   int n = cp866_to_unc(cp866, out.data(), int(out.size()));
   out.resize(n > 0 ? size_t(n) : 0);
   return out;
+}
+
+size_t Utf8CutLength(const std::string& text, size_t max) {
+  size_t n = std::min(text.size(), max);
+  while (n > 0 && n < text.size() && (uint8_t(text[n]) & 0xC0) == 0x80) --n;
+  return n;
 }
 
 std::string Utf8ToCp866(const char* utf8) {

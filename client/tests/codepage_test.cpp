@@ -94,6 +94,14 @@ TEST(Codepage, StringConversionsOfAnyLength) {
   EXPECT_EQ(Utf8ToCp866(""), "");
 }
 
+TEST(Codepage, Utf8CutsBetweenCharacters) {
+  const std::string text = "a\xD0\x9F\xD1\x8F" "b";  // "aПяb"
+  const struct {
+    size_t max, length;
+  } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 3}, {4, 3}, {5, 5}, {6, 6}, {100, 6}};
+  for (const auto& c : cases) EXPECT_EQ(Utf8CutLength(text, c.max), c.length) << c.max;
+}
+
 TEST(Codepage, OutputMustFitWithItsTerminator) {
   std::string ten(10, '\x8F');  // ten capital letters in CP866, twenty bytes in UTF-8
   char out[32];

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "client/codepage.h"
 #include "platform/files/files.h"
 #include "platform/gui/fonts.h"
 
@@ -260,12 +261,7 @@ std::string StoredItemText(const std::string& text) {
   std::string s = text;
   for (char& c : s)
     if (c == '\n' || c == '\r') c = ' ';
-  if (s.size() > static_cast<size_t>(kMaxItemText)) {
-    size_t cut = kMaxItemText;
-    // Step back over continuation bytes so that no character is cut in two.
-    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-    s.resize(cut);
-  }
+  s.resize(Utf8CutLength(s, kMaxItemText));
   return s;
 }
 

@@ -56,8 +56,7 @@ std::string field_text(const char* cp866, size_t max) {
 
 // At most size - 1 bytes of a UTF-8 text, never cut inside a character.
 void copy_utf8(char* dst, size_t size, const std::string& src) {
-  size_t n = std::min(src.size(), size - 1);
-  while (n > 0 && n < src.size() && (static_cast<unsigned char>(src[n]) & 0xC0) == 0x80) --n;
+  const size_t n = Utf8CutLength(src, size - 1);
   memcpy(dst, src.data(), n);
   dst[n] = '\0';
 }

@@ -42,8 +42,7 @@ void set_title(GraphRec* g, const char* cp866) {
   memcpy(raw, cp866, 80);
   raw[80] = '\0';
   std::string text = Cp866ToUtf8(raw);
-  size_t n = std::min(text.size(), sizeof g->title.text - 1);
-  while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  const size_t n = Utf8CutLength(text, sizeof g->title.text - 1);
   memcpy(g->title.text, text.data(), n);
   g->title.text[n] = '\0';
 }
