@@ -586,6 +586,9 @@ TEST_F(ReportItems, EditingFailuresKeepTheProgramAndTheForm) {
   EXPECT_NE(g_question.find("Не могу открыть"), std::string::npos) << g_question;
   EXPECT_EQ(DynWnd, nullptr);
   EXPECT_EQ(report_test::g_exit_status, 1000);
+  // The lines are freed once the box is answered, which a loaded machine may take a while for.
+  for (int tries = 0; tries < 100 && !(PtGetLong(String_wdg[3], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE); ++tries)
+    PtTestWait(20);
   EXPECT_NE(PtGetLong(String_wdg[3], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
   setenv("MVRPATH", saved.c_str(), 1);
   ZarnPathsReset();
