@@ -377,9 +377,9 @@ TEST_F(ReportViewTest, ThreeTextFormats) {
   // Cells walked newest first, packed in column order.
   EXPECT_EQ(rows[2], "ЧАС;  3.14;END;\r");
   EXPECT_EQ(rows[0], std::string(128, ' '));
-  // Printing shows no window: the file is written and the process ends.
+  // Printing without the window: the file asked for is written and the process ends.
   ClearReports();
-  EXPECT_EQ(View({"-F", "day", "-p", "-n", "2"}).code, 0);
+  EXPECT_EQ(View({"-F", "day", "-p", "-U", "-f", "-n", "2"}).code, 0);
   ASSERT_EQ(ReportFiles().size(), 1u);
   EXPECT_EQ(ReportFiles()[0].rfind("day_UTF8_", 0), 0u);
   // A file that cannot be written: its message and -1.
