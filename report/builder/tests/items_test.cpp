@@ -613,6 +613,51 @@ TEST_F(ReportItems, AFullCalculationStackTakesNoMore) {
   EXPECT_EQ(PtTestBellCount(), bells + 2);
 }
 
+// Entry texts that fill their field to the last byte, as a form may hold them: shown and
+// renumbered as they stand, nothing of the next entry read with them.
+TEST_F(ReportItems, EntryTextsThatFillTheirField) {
+  ReportForm form;
+  form.header.NUM_PAGE = 0;
+  FormItem calc = report_test::Item(calc_dyn, 5, 20, "ccc.cc");
+  calc_entry plus{}, full{}, reg{};
+  plus.cop = 10;
+  memcpy(plus.text, "+", 1);
+  full.cop = 4;
+  memset(full.text, 'A', sizeof full.text);
+  reg.cop = 6;
+  int16_t line = 1;  // line 2, the constant
+  memcpy(reg.operand + 6, &line, sizeof line);
+  memset(reg.text, 'R', sizeof reg.text);
+  memcpy(reg.text + sizeof reg.text - 3, "002", 3);
+  calc.entries = {plus, full, reg, plus};
+  calc.head.count = 4;
+  form.items.push_back(calc);
+  std::string error;
+  ASSERT_EQ(WriteForm(plant_->conf().c_str(), "FULL", form, &error), 0) << error;
+  ReportSmithReset();
+  ReportExit = report_test::RecordExit;
+  snprintf(crt_name, sizeof crt_name, "FULL");
+  Argc = 3;
+  ASSERT_EQ(BuildReportWindow(), 0);
+  PtTestWait(20);
+  ASSERT_EQ(Items(5).size(), 1u);
+  Click(Items(5).at(0));
+  ASSERT_NE(DynWnd, nullptr);
+  ASSERT_EQ(stack_ptr, 4);
+  auto line_text = [](int i) {
+    std::string t = PtGetString(PtWidgetChildFront(parent_wdg[i]), Pt_ARG_TEXT_STRING);
+    return t.substr(0, t.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(line_text(1), std::string(32, 'A'));
+  EXPECT_EQ(line_text(2), std::string(29, 'R') + "002");
+  // A line inserted before the constant: the register follows it as 003.
+  ClickWith(PtWidgetChildFront(parent_wdg[1]), Ph_BUTTON_MENU);
+  Choose("ВСТАВИТЬ");
+  ASSERT_EQ(stack_ptr, 5);
+  EXPECT_EQ(line_text(3), std::string(28, 'R') + "003");
+  EXPECT_STREQ(CalcStack[3].text, (std::string(28, 'R') + "003").c_str());
+}
+
 // ---- history, time/value, date/time, page-number, multitext and calculation items ----
 
 TEST_F(ReportItems, TheHistoryPaneCorrectsWhatIsTyped) {
