@@ -590,6 +590,19 @@ TEST_F(ReportItems, EditingFailuresKeepTheProgramAndTheForm) {
   for (int tries = 0; tries < 100 && !(PtGetLong(String_wdg[3], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE); ++tries)
     PtTestWait(20);
   EXPECT_NE(PtGetLong(String_wdg[3], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
+  // The same for a calculation: no calculation mode is left behind, the next click into a
+  // line offers the item kinds again.
+  ClickInto(4, 3);
+  AnswerNext("ПРОДОЛЖИТЬ");
+  Choose("ВЫЧИСЛЕНИЕ");
+  EXPECT_NE(g_question.find("Не могу открыть"), std::string::npos) << g_question;
+  EXPECT_EQ(DynWnd, nullptr);
+  EXPECT_EQ(calc_mode, 0);
+  for (int tries = 0; tries < 100 && !(PtGetLong(String_wdg[5], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE); ++tries)
+    PtTestWait(20);
+  ClickInto(6, 3);
+  EXPECT_NE(UpMenu(), nullptr);
+  EXPECT_NE(Marker_wdg, nullptr);
   setenv("MVRPATH", saved.c_str(), 1);
   ZarnPathsReset();
 }
@@ -791,6 +804,49 @@ TEST_F(ReportItems, HistoryItemsTakeTheirLinesAndPages) {
   for (int line = 61; line < 70; ++line)
     for (PtWidget_t* c = PtWidgetChildFront(Parent_wdg[line]); c; c = PtWidgetBrotherInFront(c)) left += IsTailLabel(c);
   EXPECT_EQ(left, 0);
+}
+
+// A history item's dialog shows its point's description and units, as a value item's does:
+// one placed here, and one of a form that names its point without its record index.
+TEST_F(ReportItems, AHistoryItemsDialogShowsItsPointsRecord) {
+  StartHistory(3);
+  SetMask("12.5");
+  Apply();
+  Click(Items(3).at(0));
+  ASSERT_NE(DynWnd, nullptr);
+  EXPECT_EQ(FieldText("desc"), "Point 1");
+  EXPECT_EQ(FieldText("units"), "bar");
+  Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+
+  ReportForm form;
+  for (int32_t dt : {value_dyn, hvalue_dyn}) {
+    FormItem item = report_test::Item(dt, dt == value_dyn ? 1 : 2, 2, "");
+    snprintf(item.head.tag, sizeof item.head.tag, "P2");
+    snprintf(item.head.group, sizeof item.head.group, "G9");
+    item.head.index = -1;
+    item.head.period = 60;
+    item.head.interval = 3600;
+    item.head.typSampl = 2;
+    item.head.typHist = 1;
+    form.items.push_back(item);
+  }
+  std::string error;
+  ASSERT_EQ(WriteForm(plant_->conf().c_str(), "NAMED", form, &error), 0) << error;
+  ReportSmithReset();
+  ReportExit = report_test::RecordExit;
+  snprintf(crt_name, sizeof crt_name, "NAMED");
+  Argc = 3;
+  ASSERT_EQ(BuildReportWindow(), 0);
+  PtTestWait(20);
+  for (int line : {1, 2}) {
+    SCOPED_TRACE(line);
+    ASSERT_EQ(Items(line).size(), 1u);
+    Click(Items(line).at(0));
+    ASSERT_NE(DynWnd, nullptr);
+    EXPECT_EQ(FieldText("desc"), "Point 2");
+    EXPECT_EQ(FieldText("units"), "bar");
+    Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+  }
 }
 
 TEST_F(ReportItems, TimeValueItemsShowTheValuePartForTimeAndValueOnly) {

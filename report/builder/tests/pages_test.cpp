@@ -16,6 +16,7 @@
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "report/builder/reportsmith.h"
+#include "report/builder/src/builder_internal.h"
 #include "report/builder/tests/answers.h"
 
 namespace {
@@ -287,6 +288,18 @@ TEST_F(ReportWindow, TheDemoFormReadsAndWritesBackTheSameItems) {
   std::string error;
   ASSERT_EQ(ParseFormDescription(text, &form, &error), 0) << error;
   Open(&form, "SHIFT");
+  // Every item is as wide as its text: the hourly table's history items show their time and
+  // their value, not the time alone.
+  int items = 0;
+  for (int line = 0; line < kMaxLines; ++line)
+    for (PtWidget_t* w : Items(line)) {
+      std::string shown_text = PtGetString(w, Pt_ARG_TEXT_STRING);
+      PhArea_t area{};
+      PtWidgetArea(w, &area);
+      EXPECT_GE(area.size.w, FontTextWidth(shown_text.c_str())) << line << " " << shown_text;
+      ++items;
+    }
+  EXPECT_EQ(items, static_cast<int>(form.items.size()));
   ReportForm shown;
   CollectForm(&shown);
   EXPECT_EQ(shown.items.size(), form.items.size());
