@@ -729,6 +729,8 @@ TEST_F(ReportItems, TheHistoryPaneCorrectsWhatIsTyped) {
   EXPECT_EQ(h.tMask, 0);
   Count(Hist.tCount, 5);
   EXPECT_STREQ(PtTestText(Hist.tMask), "АСТРОНОМ");
+  Count(Hist.typCount, 0);
+  EXPECT_STREQ(PtTestText(Hist.typSampl), "Периодический");
   Count(Hist.typCount, 4);
   EXPECT_STREQ(PtTestText(Hist.typSampl), "Среднее");
   EXPECT_EQ(h.typSampl, 4);
