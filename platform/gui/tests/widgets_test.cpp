@@ -1054,6 +1054,52 @@ TEST_F(Widgets, LineInAMenuShowsItsDashes) {
 }
 
 
+// A container in a menu shows with what it holds, grown to it; its selectable widgets are
+// the menu's choices, nested as they are.
+TEST_F(Widgets, AContainerInAMenuHoldsItsChoices) {
+  PtWidget_t* menu = PtCreateWidget(PtMenu, win, 0, nullptr);
+  PtArg_t a[3];
+  PtSetArg(&a[0], Pt_ARG_GROUP_ORIENTATION, Pt_GROUP_ASIS, 0);
+  PtWidget_t* group = PtCreateWidget(PtGroup, menu, 1, a);
+  PhArea_t first_area{{4, 4}, {120, 24}}, box_area{{4, 32}, {130, 40}}, inner_area{{2, 2}, {110, 24}};
+  PtSetArg(&a[0], Pt_ARG_AREA, &first_area, 0);
+  PtSetArg(&a[1], Pt_ARG_TEXT_STRING, "Первый", 0);
+  PtSetArg(&a[2], Pt_ARG_FLAGS, Pt_SELECTABLE, Pt_SELECTABLE);
+  PtWidget_t* first = PtCreateWidget(PtLabel, group, 3, a);
+  PtSetArg(&a[0], Pt_ARG_AREA, &box_area, 0);
+  PtWidget_t* box = PtCreateWidget(PtContainer, group, 1, a);
+  PtSetArg(&a[0], Pt_ARG_AREA, &inner_area, 0);
+  PtSetArg(&a[1], Pt_ARG_TEXT_STRING, "Вложенный", 0);
+  PtWidget_t* inner = PtCreateWidget(PtLabel, box, 3, a);
+  Calls chosen;
+  PtAddCallback(first, Pt_CB_ACTIVATE, Record, &chosen);
+  PtAddCallback(inner, Pt_CB_ACTIVATE, Record, &chosen);
+  PtRealizeWidget(win);
+  PtRealizeWidget(menu);
+  PtTestWait(20);
+  EXPECT_TRUE(PtMenuIsUp(menu));
+  for (PtWidget_t* w : {group, first, box, inner}) EXPECT_TRUE(PtTestIsVisible(w));
+  PhArea_t area{};
+  PtWidgetArea(group, &area);
+  EXPECT_GE(area.size.w, 134);
+  EXPECT_GE(area.size.h, 72);
+  EXPECT_STREQ(PtTestText(inner), "Вложенный");
+  PtTestClick(inner);
+  PtTestWait(20);
+  EXPECT_EQ(chosen.count, 1);
+  EXPECT_FALSE(PtMenuIsUp(menu));
+  // Up again, the other choice; the menu and its family go in one piece.
+  PtRealizeWidget(menu);
+  PtTestWait(20);
+  EXPECT_TRUE(PtTestIsVisible(first));
+  PtTestClick(first);
+  PtTestWait(20);
+  EXPECT_EQ(chosen.count, 2);
+  PtDestroyWidget(menu);
+  PtProcessPending();
+  EXPECT_FALSE(PtWidgetIsAlive(inner));
+}
+
 TEST_F(Widgets, ImageLabelsShowTheirText) {
   PhImage_t* image = PhCreateImage(nullptr, 16, 16, Pg_IMAGE_DIRECT_888, nullptr, 0, 0);
   ASSERT_NE(image, nullptr);
