@@ -183,8 +183,8 @@ void FillRecord(RecordData d, int type, const std::map<std::string, std::string>
   }
 }
 
-// A historised numeric record of the plant: its history is made up around its value, with a
-// daily swing of 5 % of its range.
+// A historised numeric record of the plant: its history is made up with a daily swing of 5 % of
+// its range, ending in its value.
 struct Historised {
   std::string group, name;
   double value, span;
@@ -311,8 +311,9 @@ int Build(const char* defaultDir, const char* databaseDir, const char* server, c
         for (DbRecord* r = it->firstRecord; r; r = r->next) {
           if (r->type != RecType::Numeric || h.group != g->name || h.name != r->name) continue;
           std::string error;
-          auto samples = histgen::DailyCycle(now - days * 86400.0, now, 60, h.value, h.span * 0.05,
-                                             h.span * 0.01, seed++);
+          // The past leads to the value the record has now: the latest sample is that value.
+          auto samples = histgen::DailyCycleThrough(now - days * 86400.0, now, 60, h.value,
+                                                    h.span * 0.05, h.span * 0.01, seed++);
           if (!histgen::WriteHistory(historyDir, uint16_t(r->index), RecType::Numeric, samples,
                                      &error)) {
             std::fprintf(stderr, "DemoPlant: history: %s\n", error.c_str());

@@ -830,3 +830,63 @@ TEST(ReportCsv, CellsPackedAndKeptInTheLine) {
 }
 
 }  // namespace
+
+// ---- the demo's shift report ----
+
+// The demo's shift report at an early hour, when the whole shift lies in the low part of the
+// plant's daily swing: each point's value lies between the shift's minimum and maximum, since
+// the demo's made-up past leads to the values the points have now.
+TEST(DemoShiftReport, ValuesLieBetweenTheShiftsMinimumAndMaximum) {
+  for (const char* p : {"Zarn", "DemoPlant", "ReportView"})
+    if (access(BinPath(p).c_str(), X_OK) != 0) GTEST_SKIP() << p << " not built";
+  // A zone whose local time is 06:xx now: the shift runs from 22:xx.
+  time_t now = time(nullptr);
+  struct tm utc;
+  gmtime_r(&now, &utc);
+  int offset = 6 - utc.tm_hour;  // local = UTC + offset
+  if (offset < -12) offset += 24;
+  if (offset > 12) offset -= 24;
+  std::string zone = std::string("DSR") + (offset > 0 ? "-" : "+") + std::to_string(std::abs(offset));
+  setenv("TZ", zone.c_str(), 1);
+  tzset();
+  dovrel::test::RunDir run;
+  dovrel::test::TempDir tmp;
+  {
+    const std::string src = DOVREL_SOURCE_DIR;
+    dovrel::test::ReportPlant demo(tmp.path(), dovrel::test::DemoPlantWithoutIo(src), "RPS", 1);
+    ASSERT_TRUE(demo.ok());
+    ReportForm form;
+    std::string error;
+    ASSERT_EQ(ParseFormDescription(ReadFile(src + "/demo/reports/SHIFT.txt"), &form, &error), 0)
+        << error;
+    ASSERT_EQ(WriteForm(demo.conf().c_str(), "SHIFT", form, &error), 0) << error;
+    ASSERT_TRUE(demo.Start());
+    Child view(BinPath("ReportView"), {"-F", "SHIFT", "-U", "-f", "-n", "1"});
+    ASSERT_EQ(view.Wait(60000), 0);
+    std::string report;
+    const std::string rg = demo.conf() + "/Reports_1/rg";
+    if (DIR* d = opendir(rg.c_str())) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') report = ReadFile(rg + "/" + e->d_name);
+      closedir(d);
+    }
+    auto lines = Lines(report);
+    ASSERT_GT(lines.size(), 10u);
+    // Body lines 1 to 5 (after the five title lines): value, average, maximum and minimum.
+    for (size_t l = 6; l <= 10; ++l) {
+      SCOPED_TRACE(lines[l]);
+      ASSERT_GE(lines[l].size(), 90u);
+      const double value = atof(lines[l].substr(46, 8).c_str());
+      const double mean = atof(lines[l].substr(58, 8).c_str());
+      const double maximum = atof(lines[l].substr(70, 8).c_str());
+      const double minimum = atof(lines[l].substr(82, 8).c_str());
+      EXPECT_LT(minimum, maximum);
+      EXPECT_LE(value, maximum);
+      EXPECT_GE(value, minimum);
+      EXPECT_LE(mean, maximum);
+      EXPECT_GE(mean, minimum);
+    }
+  }
+  unsetenv("TZ");
+  tzset();
+}
