@@ -214,6 +214,28 @@ TEST_F(ReportModes, CopiesArePlacedByClicksIntoLines) {
   EXPECT_EQ(copy_mode, 0);
 }
 
+// A copy shows its whole text: a history item with a date and a time is wider than a bare
+// value.
+TEST_F(ReportModes, ACopyIsAsWideAsItsText) {
+  ReportForm form;
+  FormItem history = History(5, 1);
+  history.head.typSampl = 2;
+  history.head.dMask = 1;
+  history.head.tMask = 3;
+  form.items = {history};
+  Open(form);
+  Select(Items(5).at(0));
+  PtSetResource(String_wdg[8], Pt_ARG_CURSOR_POSITION, 4, 0);
+  PtInvokeCallbackList(String_wdg[8], Pt_CB_GOT_FOCUS, nullptr);
+  PtTestWait(5);
+  ASSERT_EQ(Items(8).size(), 1u);
+  std::string text = PtGetString(Items(8)[0], Pt_ARG_TEXT_STRING);
+  EXPECT_EQ(text, PtGetString(Items(5)[0], Pt_ARG_TEXT_STRING));
+  PhArea_t area{};
+  PtWidgetArea(Items(8)[0], &area);
+  EXPECT_GE(area.size.w, FontTextWidth(text.c_str())) << text;
+}
+
 TEST_F(ReportModes, StaticTextsAreTypedAndEditedInPlace) {
   ReportForm form;
   form.items = {Item(string_dyn, 3, 5, "ПЕРВЫЙ")};

@@ -108,7 +108,7 @@ TEST_F(ReportWindow, LinesShowTheirNumbersPerBand) {
   }
   // The page counter: page 1 of 2.
   EXPECT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE), 1);
-  EXPECT_STREQ(PtGetString(Pager_wdg, Pt_ARG_NUMERIC_SUFFIX), " ИЗ 2");
+  EXPECT_STREQ(PtGetString(Pager_wdg, Pt_ARG_NUMERIC_SUFFIX), " ИЗ  2");
 }
 
 TEST_F(ReportWindow, OnlyThePageInFrontHasEditableLineTexts) {
@@ -146,7 +146,7 @@ TEST_F(ReportWindow, StepPastTheLastPageAsks) {
   EXPECT_EQ(NUM_PAGE, 1);
   EXPECT_EQ(cur_page, 0);
   EXPECT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE), 1);
-  EXPECT_STREQ(PtGetString(Pager_wdg, Pt_ARG_NUMERIC_SUFFIX), " ИЗ 2");
+  EXPECT_STREQ(PtGetString(Pager_wdg, Pt_ARG_NUMERIC_SUFFIX), " ИЗ  2");
   std::vector<PtWidget_t*> page_item = Items(6600 + 7 + 1);
   ASSERT_EQ(page_item.size(), 1u);
   EXPECT_STREQ(PtTestText(page_item[0]), "СТРН 0002");
