@@ -876,7 +876,9 @@ void gui_create_qt(PtWidget* w) {
           SetFlagBits(w, Pt_SET, checked);
           if (gui_find(w, Pt_ARG_ARM_COLOR)) ApplyPalette(w);
         }
+        QPointer<QMenu> holder = MenuHolding(w);
         gui_invoke(w, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_POINTER, nullptr, nullptr);
+        if (holder) holder->hide();
         // A menu button with a menu of its own drops it down.
         if (gui_alive(w) && w->cls->kind == GuiKind::MenuButton)
           for (PtWidget* c : w->children)

@@ -1095,6 +1095,19 @@ TEST_F(Widgets, AContainerInAMenuHoldsItsChoices) {
   PtTestClick(first);
   PtTestWait(20);
   EXPECT_EQ(chosen.count, 2);
+  // A button in it is a choice as well.
+  PhArea_t button_area{{4, 76}, {100, 24}};
+  PtSetArg(&a[0], Pt_ARG_AREA, &button_area, 0);
+  PtSetArg(&a[1], Pt_ARG_TEXT_STRING, "Кнопка", 0);
+  PtWidget_t* button = PtCreateWidget(PtButton, group, 2, a);
+  PtAddCallback(button, Pt_CB_ACTIVATE, Record, &chosen);
+  PtRealizeWidget(menu);
+  PtTestWait(20);
+  EXPECT_TRUE(PtTestIsVisible(button));
+  PtTestClick(button);
+  PtTestWait(20);
+  EXPECT_EQ(chosen.count, 3);
+  EXPECT_FALSE(PtMenuIsUp(menu));
   PtDestroyWidget(menu);
   PtProcessPending();
   EXPECT_FALSE(PtWidgetIsAlive(inner));

@@ -94,17 +94,22 @@ class ReportItems : public ::testing::Test {
     }
     return up;
   }
+  // A menu's entries: its items, or the choices in the group it holds (the group menu).
+  static std::vector<PtWidget_t*> Entries(PtWidget_t* menu) {
+    std::vector<PtWidget_t*> out;
+    for (PtWidget_t* c = menu ? PtWidgetFamily(menu, nullptr) : nullptr; c; c = PtWidgetFamily(menu, c))
+      if (c != menu && !PtWidgetIsA(c, PtContainer) && !PtWidgetIsClass(c, PtSeparator)) out.push_back(c);
+    return out;
+  }
   static V MenuTexts() {
     V out;
-    PtWidget_t* menu = UpMenu();
-    for (PtWidget_t* c = menu ? PtWidgetChildFront(menu) : nullptr; c; c = PtWidgetBrotherInFront(c))
-      out.push_back(PtGetString(c, Pt_ARG_TEXT_STRING));
+    for (PtWidget_t* c : Entries(UpMenu())) out.push_back(PtGetString(c, Pt_ARG_TEXT_STRING));
     return out;
   }
   static void Choose(const std::string& text) {
     PtWidget_t* menu = UpMenu();
     ASSERT_NE(menu, nullptr) << "no menu for " << text;
-    for (PtWidget_t* c = PtWidgetChildFront(menu); c; c = PtWidgetBrotherInFront(c))
+    for (PtWidget_t* c : Entries(menu))
       if (text == PtGetString(c, Pt_ARG_TEXT_STRING)) {
         PtTestClick(c);
         PtTestWait(10);
@@ -439,6 +444,22 @@ TEST_F(ReportItems, PointMenusShowTheGroupsPoints) {
   V groups = MenuTexts();
   for (const char* g : {"G9", "G10", "MIX", "BOILER"})
     EXPECT_NE(std::find(groups.begin(), groups.end(), g), groups.end()) << g;
+  // The groups stand in a grid of four columns of equal cells, in a group of the menu.
+  std::vector<PtWidget_t*> cells = Entries(UpMenu());
+  ASSERT_EQ(cells.size(), 4u);
+  EXPECT_TRUE(PtWidgetIsClass(PtWidgetParent(cells[0]), PtGroup));
+  PhArea_t prev{};
+  for (size_t i = 0; i < cells.size(); ++i) {
+    PhArea_t area{};
+    PtWidgetArea(cells[i], &area);
+    EXPECT_TRUE(PtTestIsVisible(cells[i]));
+    if (i > 0) {
+      EXPECT_EQ(area.pos.y, prev.pos.y);
+      EXPECT_EQ(area.pos.x, prev.pos.x + prev.size.w + 2);
+      EXPECT_EQ(area.size.w, prev.size.w);
+    }
+    prev = area;
+  }
   Choose("G10");
   EXPECT_EQ(FieldText("pcu"), "G10");
   Click(Field("tag"));
@@ -587,7 +608,7 @@ TEST_F(ReportItems, EditingFailuresKeepTheProgramAndTheForm) {
   EXPECT_EQ(DynWnd, nullptr);
   EXPECT_EQ(report_test::g_exit_status, 1000);
   // The lines are freed once the box is answered, which a loaded machine may take a while for.
-  for (int tries = 0; tries < 100 && !(PtGetLong(String_wdg[3], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE); ++tries)
+  for (int tries = 0; tries < 500 && !(PtGetLong(String_wdg[3], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE); ++tries)
     PtTestWait(20);
   EXPECT_NE(PtGetLong(String_wdg[3], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
   // The same for a calculation: no calculation mode is left behind, the next click into a
@@ -598,7 +619,7 @@ TEST_F(ReportItems, EditingFailuresKeepTheProgramAndTheForm) {
   EXPECT_NE(g_question.find("Не могу открыть"), std::string::npos) << g_question;
   EXPECT_EQ(DynWnd, nullptr);
   EXPECT_EQ(calc_mode, 0);
-  for (int tries = 0; tries < 100 && !(PtGetLong(String_wdg[5], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE); ++tries)
+  for (int tries = 0; tries < 500 && !(PtGetLong(String_wdg[5], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE); ++tries)
     PtTestWait(20);
   ClickInto(6, 3);
   EXPECT_NE(UpMenu(), nullptr);
