@@ -149,7 +149,7 @@ TEST_F(ReportWindow, StepPastTheLastPageAsks) {
   EXPECT_STREQ(PtGetString(Pager_wdg, Pt_ARG_NUMERIC_SUFFIX), " ИЗ  2");
   std::vector<PtWidget_t*> page_item = Items(6600 + 7 + 1);
   ASSERT_EQ(page_item.size(), 1u);
-  EXPECT_STREQ(PtTestText(page_item[0]), "СТРН  0002");
+  EXPECT_STREQ(PtTestText(page_item[0]), "СТРН 0002");
   ASSERT_EQ(Items(6600 + 7 + 5).size(), 1u);
   EXPECT_STREQ(PtTestText(Items(6600 + 7 + 5)[0]), "ПОДПИСЬ");
   // Two pages: "УДАЛИТЬ" removes the last one and its predecessor becomes current.

@@ -127,7 +127,7 @@ int ParseFormDescription(const std::string& text, ReportForm* out, std::string* 
         memcpy(&d.subtyp, formats, 2);
         if (given.empty()) given = std::string(DateMaskText(d.dMask)) + " " + TimeMaskText(d.tMask);
       }
-      if (d.dt == page_dyn && given.empty()) given = "СТРН  0001";
+      if (d.dt == page_dyn && given.empty()) given = "СТРН 0001";
       d.x = static_cast<int16_t>(ColumnOffset(h.Font, d.column));
       item.text = ItemDisplayText(d, given, nullptr);
       form.items.push_back(std::move(item));
