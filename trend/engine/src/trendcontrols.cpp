@@ -55,6 +55,7 @@ TrakRec* nearest(GraphRec* g, int h, const PhPoint_t& pos, int index, Qualifies 
   for (TrakRec* t : g->tracks) {
     if (!t || t->half != h || !t->pixels[0].current || !qualifies(t)) continue;
     const PhPoint_t& p = t->pixels[0].current[index];
+    if (trak_gap(p)) continue;
     const int dist = g->orientation == 0 ? std::abs(p.y - (pos.y - d.pos.y))
                                          : std::abs(p.x - (pos.x - d.pos.x));
     if (!best || dist < distance) {

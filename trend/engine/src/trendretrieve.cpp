@@ -459,6 +459,11 @@ int trak_pixel_points(const TrakRec* t, int xy, const ReadElement* iv, const QvF
     const int y0 = dval < ds.eff_min ? 0 : dval > ds.eff_max ? dlen - 1
                                                               : clamp((dval - ds.eff_min) * ds.ppu, dlen);
     PhPoint_t& p = out[built++];
+    if (!(dv[j].flags & 0x01) || (xy && !(iv[j].flags & 0x01))) {
+      p.x = static_cast<short>(t->orientation == 0 ? (indep_inverted ? ilen - 1 - x0 : x0) : 0);
+      p.y = TRAK_GAP;
+      continue;
+    }
     if (t->orientation == 0) {
       p.x = static_cast<short>(indep_inverted ? ilen - 1 - x0 : x0);
       p.y = static_cast<short>(dep_inverted ? y0 : dlen - 1 - y0);

@@ -85,6 +85,11 @@ void draw_cursor_data(GraphRec* g, int h, int pos, int, int, QvField** fields, R
     if (!f || b < 0 || index < 0 || index >= t->pixels[b].count) continue;
     const ReadElement* values = static_cast<const ReadElement*>(t->slot_values[0]);
     if (!values) continue;
+    if (t->pixels[b].current && trak_gap(t->pixels[b].current[index])) {
+      // No data at that point: the legend shows no value rather than a false one.
+      draw_trak_legend(t, nullptr, nullptr, fill, 0);
+      continue;
+    }
     const void* value = f->rec_type == 3 ? static_cast<const void*>(values[index].text)
                                          : static_cast<const void*>(&values[index].value);
     if (value) draw_trak_legend(t, f, value, fill, 1);

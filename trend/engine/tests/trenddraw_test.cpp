@@ -267,6 +267,36 @@ TEST_F(TrendDrawTest, LineRunsAndBounds) {
   EXPECT_EQ(DrawTrakLine(t, 0, 0, 5, &origin, 0), -1);
 }
 
+TEST_F(TrendDrawTest, NoLineWhereTheSamplesHoldNoData) {
+  // 11 points 10 px apart at value 50; points 0-3 and 7 hold no data (valid bit clear, the
+  // reader's default 0 in them).
+  TrakRec* t = Track(2, 10, 10, 101, 101);
+  t->colour = Pg_RED;
+  slots_.Set(1, 5, 11, [](int, int j) { return j; });
+  slots_.Set(2, 1, 11, [](int, int) { return 50.0; });
+  for (int k = 0; k < 4; ++k)
+    for (int j : {0, 1, 2, 3, 7}) {
+      slots_.reads[1]->values[k].array[j].value = 0;
+      slots_.reads[1]->values[k].array[j].flags = 0;
+    }
+  Build(10.0 / 100);
+  ASSERT_EQ(t->pixels[0].count, 11);
+  for (int j = 0; j < 11; ++j) EXPECT_EQ(trak_gap(t->pixels[0].current[j]), j < 4 || j == 7) << j;
+  Canvas c(130, 130);
+  draw_trak(t, 1, 0, kPaper, nullptr, 0);
+  const int y = 10 + 100 - 50;
+  // Nothing on the bottom edge, nothing in the spans without data, the line elsewhere.
+  EXPECT_EQ(c.Count(Pg_RED, 0, 10 + 100, 129, 129), 0) << "no stroke at the scale's bottom";
+  EXPECT_EQ(c.Count(Pg_RED, 0, 0, 10 + 39, 129), 0) << "no line before the first data";
+  EXPECT_EQ(c.Count(Pg_RED, 10 + 61, 0, 10 + 79, 129), 0) << "no line through point 7";
+  EXPECT_EQ(c.At(10 + 45, y), Pg_RED);
+  EXPECT_EQ(c.At(10 + 90, y), Pg_RED);
+  // Erasing the built line leaves nothing either.
+  Build(10.0 / 100);
+  erase_trak(t, 1, kPaper, nullptr, 0);
+  EXPECT_EQ(c.Count(Pg_RED, 0, 0, 129, 129), 0);
+}
+
 TEST_F(TrendDrawTest, MinMaxBarsAndErasingOnce) {
   // Style 0 of 5 points 20 px apart: each interval's bar from its minimum to its maximum.
   TrakRec* t = Track(0, 10, 10, 81, 101);

@@ -172,6 +172,53 @@ TEST_F(TrendRetrieveTest, AZoomedTimeHalfReadsOnlyItsPeriod) {
   EXPECT_DOUBLE_EQ(g_->scaling[0][1].eff_min, start);
 }
 
+TEST_F(TrendRetrieveTest, AWindowStartingBetweenSamplesHoldsTheValueBeforeIt) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // FLOW 40, 41, ... 100 a minute apart; LEVEL only from the half hour on.
+  ASSERT_NO_FATAL_FAILURE(FeedHour(flow_, "FLOW", [](int j) { return 40.0 + j; }));
+  ASSERT_NO_FATAL_FAILURE(FeedHour(level_, "LEVEL", [](int j) { return 70.0 + j; }, 30));
+  TrakRec* flow = Track(0, "FLOW", 3);
+  TrakRec* level = Track(1, "LEVEL", 3);
+  Window(t0_, t0_ + 3600, 60);
+  Retrieve();
+  // LEVEL has no history before t0_ + 1800: no line there, a line from there on.
+  const TrakPixels& lb = level->pixels[0];
+  ASSERT_EQ(lb.count, 61);
+  for (int j = 0; j < lb.count; ++j)
+    EXPECT_EQ(trak_gap(lb.current[j]), j < 30) << "LEVEL point " << j;
+
+  // Zoom to a window that starts between two samples of FLOW: the zoom widens its limits to
+  // round times, so the rectangle is the first whose zoomed start falls between two minutes.
+  const PhArea_t& d = g_->data[0];
+  const QvField* clock = Trend->fields[g_->slots[0][1] - 1];
+  const int16_t majors = static_cast<int16_t>(g_->axes[0]->major);
+  int x = 30;
+  for (; x < 70; ++x) {
+    ScalingInfo s = g_->scaling[0][1];
+    zoom_scale(&s, static_cast<int16_t>(d.size.w), 20, static_cast<int16_t>(x), majors, clock);
+    if (std::fmod(s.eff_min - t0_, 60) > 1) break;
+  }
+  const PhArea_t rect{{static_cast<short>(d.pos.x + x), d.pos.y}, {20, d.size.h}};
+  ASSERT_EQ(zoom_graph_scales(g_, 0, &rect, Trend->fields), 1);
+  const double start = g_->rtrv[0]->list_start;
+  const double before = t0_ + 60 * std::floor((start - t0_) / 60);
+  ASSERT_LT(before, start) << "the zoomed window must start between two samples";
+  Retrieve();
+  const ReadInfo* r = Trend->readinfos[flow->slots[0] - 1];
+  const TrakPixels& fb = flow->pixels[0];
+  ASSERT_GT(fb.count, 2);
+  const double held = 40 + (before - t0_) / 60;
+  for (int j = 0; j < fb.count; ++j) {
+    const ReadElement& e = r->values[0].array[j];
+    EXPECT_TRUE(e.flags & 1) << "FLOW point " << j << " holds data";
+    EXPECT_GE(e.value, held) << "FLOW point " << j << " never below the value before the window";
+    EXPECT_FALSE(trak_gap(fb.current[j])) << j;
+  }
+  EXPECT_DOUBLE_EQ(r->values[0].array[0].value, held) << "the first point holds the last sample";
+  EXPECT_GE(r->data_min, held) << "the scale fitted without a false zero";
+  EXPECT_GT(flow->dependent.eff_min, 40) << "the scale does not reach down to a false zero";
+}
+
 TEST_F(TrendRetrieveTest, AHalfWithoutAWindow) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(FeedHour(flow_, "FLOW", [](int j) { return double(j); }));
