@@ -89,8 +89,12 @@ void make_index(GraphRec* g, int h, DbndxInfo* index, QvField** fields, ReadInfo
     const PhArea_t& d = g->data[h];
     const int len = g->orientation == 0 ? d.size.w : d.size.h;
     const int npoints = len < 2 ? 2 : len;
-    if (generate_xy_db_index_data(index, w, r, f, npoints, &g->sample_step[h], TREND_POINTS))
+    double deadband = 0;
+    if (generate_xy_db_index_data(index, w, r, f, npoints, &deadband, TREND_POINTS)) {
+      g->sample_step[h] = deadband;
       return;
+    }
+    // An abandoned X-Y index falls back to times at the window's own step, not the deadband.
   }
   w->flags |= 0x02;
   generate_db_index_data(index, w, g->sample_step[h], TREND_POINTS);

@@ -146,6 +146,32 @@ TEST_F(TrendRetrieveTest, XYIndexAndItsFallback) {
   EXPECT_DOUBLE_EQ(g_->sample_step[0], 60.0 / 101);
 }
 
+TEST_F(TrendRetrieveTest, AnAbandonedXYIndexTakesTheWindowsOwnStep) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // FLOW jumps between 0 and 100 every 2 s over the hour: more changes than an index holds.
+  constexpr int kSamples = 1800;
+  for (int j = 0; j < kSamples; ++j) ASSERT_EQ(Feed(flow_, t0_ + 2 * j, 100.0 * (j % 2)), 1);
+  const int slot = Assign(Selection(1, "FLOW"));
+  ReadInfo* r = Trend->readinfos[slot - 1];
+  r->statistics_mask = READ_RAW;
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    RtrvParams w{};
+    w.flags = 0x02;
+    w.list_start = t0_ + 2 * (kSamples - 1);
+    w.list_stop = t0_ + 3600;
+    return read_ZRdata(r, nullptr, &w, 100, 0) >= 1;
+  }, 30000));
+  free_read_data(r, 4, 0);
+  g_->xy[0] = 1;
+  g_->slots[0][1] = static_cast<int16_t>(slot);
+  Window(t0_ - 1, t0_ + 3599, 60);
+  Retrieve();
+  // The time index over the whole window at its interval, not at the deadband's 100 / 101.
+  EXPECT_DOUBLE_EQ(g_->sample_step[0], 60);
+  ASSERT_EQ(g_->dbndx[0]->count, 61u);
+  EXPECT_DOUBLE_EQ(g_->dbndx[0]->points[60].value, t0_ + 3599);
+}
+
 TEST_F(TrendRetrieveTest, AZoomedTimeHalfReadsOnlyItsPeriod) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(FeedHour(flow_, "FLOW", [](int j) { return double(j); }));
