@@ -52,12 +52,23 @@ void solid_stroke(PgColor_t colour) {
   PgSetStrokeWidth(1);
 }
 
-char* field_value_text(char* out, QvField* field, const void* value, int32_t* colour) {
+char* field_value_text(char* out, size_t size, QvField* field, const void* value,
+                       int32_t* colour) {
   const DbInfo* db = field->dbinfo;
   *colour = -1;
-  return create_fld_data_str(out, field, value, db ? db->state_count : 0,
-                             db ? db->state_colour : nullptr, db ? db->state_text[0] : nullptr,
-                             colour, 1);
+  if (size == 0) return nullptr;
+  // The text takes the field's width and a terminator: a wider field is shown cut to the
+  // buffer, and no more state texts are read than the record holds.
+  QvField cut;
+  const QvField* f = field;
+  if (size_t(field->width) + 1 > size) {
+    cut = *field;
+    cut.width = static_cast<uint16_t>(size - 1);
+    f = &cut;
+  }
+  const int16_t states = db ? std::clamp<int16_t>(db->state_count, 0, 8) : 0;
+  return create_fld_data_str(out, f, value, states, db ? db->state_colour : nullptr,
+                             db ? db->state_text[0] : nullptr, colour, 1);
 }
 
 }  // namespace trend_detail
@@ -586,7 +597,7 @@ void draw_trak_legend(TrakRec* t, QvField* field, const void* value, long fill, 
   if (!field) return;
   char text[160];
   int32_t colour = -1;
-  if (!field_value_text(text, field, value, &colour)) return;
+  if (!field_value_text(text, sizeof text, field, value, &colour)) return;
   const PhRect_t r = rect_of(t->mask.area);
   if (t->mask.area.size.w && t->mask.area.size.h) PgDrawRect(&r, Pg_DRAW_FILL);
   use_font(t->mask.font);
@@ -622,7 +633,7 @@ void draw_independant_legends(GraphRec* g, int half, QvField** fields, const voi
       if (QvField* f = trend_slot_field(fields, g->slots[h][1])) {
         char text[160];
         int32_t colour = -1;
-        if (field_value_text(text, f, h == 0 ? value_a : value_b, &colour)) {
+        if (field_value_text(text, sizeof text, f, h == 0 ? value_a : value_b, &colour)) {
           use_font(legend.font);
           PgSetTextColor(a->text_colour);
           PgSetFillColor(fill < 0 ? g->background : PgColor_t(fill));

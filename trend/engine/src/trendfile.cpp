@@ -9,6 +9,7 @@
 
 #include "platform/files/files.h"
 #include "toolkit/qvdbsel.h"
+#include "toolkit/qvmask.h"
 #include "toolkit/qvmsg.h"
 #include "trend/engine/dbdrivers.h"
 #include "trend/engine/trendfile.h"
@@ -152,6 +153,8 @@ struct In {
 void check(bool ok) {
   if (!ok) throw BadFile{};
 }
+
+constexpr int kMaxRecType = 7;  // the record types of the drivers, 0-7
 
 template <class R>
 R* alloc() {
@@ -398,6 +401,9 @@ void read_slots(In& in, TrendRec& t, const uint32_t* words) {
       QvField* f = alloc<QvField>();
       t.fields[s] = f;
       qv_field_decode(in.take(QV_FIELD_SIZE), *f);
+      // Widths, record types and state counts size texts and index tables: out of their
+      // ranges the file is not a trend's.
+      check(f->rec_type <= kMaxRecType && f->width <= QV_MAX_MASK);
       terminate(f->mask);
       terminate(f->units);
       terminate(f->rec_name);
@@ -410,6 +416,7 @@ void read_slots(In& in, TrendRec& t, const uint32_t* words) {
       DbInfo* d = alloc<DbInfo>();
       t.dbinfos[s] = d;
       db_info_decode(in.take(DB_INFO_SIZE), *d);
+      check(d->rec_type <= kMaxRecType && d->state_count >= 0 && d->state_count <= 8);
       d->cur_value = 0;
       d->cur_text = nullptr;
       d->cur_valid = 0;
@@ -423,6 +430,7 @@ void read_slots(In& in, TrendRec& t, const uint32_t* words) {
       ReadInfo* r = alloc<ReadInfo>();
       t.readinfos[s] = r;
       read_info_decode(in.take(READ_INFO_SIZE), *r);
+      check(r->rec_type <= kMaxRecType && r->state_count <= 8);
       r->flags2 &= static_cast<uint8_t>(~RDI_OWN_RTRV);
       r->flags1 &= static_cast<uint8_t>(~RDI_OWN_DBNDX);
       memset(r->reserved580, 0, sizeof r->reserved580);

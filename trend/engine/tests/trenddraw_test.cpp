@@ -297,6 +297,29 @@ TEST_F(TrendDrawTest, NoLineWhereTheSamplesHoldNoData) {
   EXPECT_EQ(c.Count(Pg_RED, 0, 0, 129, 129), 0);
 }
 
+TEST_F(TrendDrawTest, AValueWiderThanItsTextIsCut) {
+  // A field as wide as a field can be and wider: its value drawn after the legend, cut to the
+  // text it is formatted into.
+  TrakRec* t = Track(2, 10, 10, 101, 101);
+  t->colour = Pg_RED;
+  t->flags |= TRK_LEGEND;
+  t->legend_box = PhArea_t{{0, 110}, {300, 16}};
+  t->mask.area = PhArea_t{{60, 110}, {200, 16}};
+  strcpy(t->legend.text, "FLOW");
+  slots_.Set(2, 1, 1, [](int, int) { return 12.5; });
+  QvField* f = slots_.fields[1];
+  for (uint16_t width : {132, 200, 1000, 65535}) {
+    f->width = width;
+    f->precision = 1;
+    f->format_kind = 1;
+    strcpy(f->conv_spec, "%-*.*f");
+    const double v = 12.5;
+    Canvas c(320, 130);
+    draw_trak_legend(t, f, &v, kPaper, 1);
+    EXPECT_GT(c.Count(Pg_RED, 60, 110, 319, 129), 0) << width;
+  }
+}
+
 TEST_F(TrendDrawTest, MinMaxBarsAndErasingOnce) {
   // Style 0 of 5 points 20 px apart: each interval's bar from its minimum to its maximum.
   TrakRec* t = Track(0, 10, 10, 81, 101);

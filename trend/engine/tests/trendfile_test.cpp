@@ -288,6 +288,9 @@ TEST_F(TrendFileTest, RefusedFilesLeaveTheCurrentTrend) {
   const size_t trend = TREND_FILE_HEADER_SIZE, plot_at = trend + TREND_REC_SIZE;
   const size_t graph = plot_at + PLOT_REC_SIZE;
   const size_t track = graph + GRAPH_REC_SIZE + DBNDX_INFO_SIZE + RTRV_PARAMS_SIZE;
+  // The three slot groups end the file; the first is PRESSURE's.
+  const size_t field = good.size() - 3 * (QV_FIELD_SIZE + DB_INFO_SIZE + READ_INFO_SIZE);
+  const size_t db = field + QV_FIELD_SIZE, read = db + DB_INFO_SIZE;
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -304,6 +307,12 @@ TEST_F(TrendFileTest, RefusedFilesLeaveTheCurrentTrend) {
       {"slot 201 of a half", patched(graph + 742 + 2, {201, 0}), 25001},
       {"track number 9", patched(track + 4, {9, 0}), 25001},
       {"track slot 250", patched(track + 1286, {250, 0}), 25001},
+      {"field width 160", patched(field + 170, {160, 0}), 25001},
+      {"field record type 9", patched(field + 26, {9, 0}), 25001},
+      {"point record type 8", patched(db + 4, {8, 0}), 25001},
+      {"9 states", patched(db + 564, {9, 0}), 25001},
+      {"read record type 200", patched(read + 86, {200, 0}), 25001},
+      {"read 40 states", patched(read + 100, {40, 0}), 25001},
       {"foreign driver", patched(trend, {5, 0}), 25448},
   };
   for (const Case& c : cases) {
