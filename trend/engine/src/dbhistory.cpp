@@ -120,28 +120,37 @@ struct Reader {
   }
 
   // The last sample stored before time `before`, searched back in windows that widen from
-  // the index step; false when history holds none or a read fails.
+  // the index step; after a few empty windows one read of all the history before it says
+  // whether there is any (and holds the sample when it fits one answer). False when history
+  // holds none or a read fails.
   bool LastBefore(double before, double* time, ReadSample* sample) {
     double span = 60;
     if (x && x->points && x->count > 1 && x->allocated > 1) {
       const double step = x->points[1].value - x->points[0].value;
       if (step > 0 && step < span) span = step;
     }
-    bool found = false;
     double hi = before;
     const double now = Qvdtime();
     if (hi > now) hi = now;
-    while (!found && hi > 1) {
-      const double lo = hi - span > 1 ? hi - span : 1;
+    // The samples of [lo, hi] scanned for the last valid one before `before`: 1 when the
+    // window was read whole, 0 when it did not fit one answer (only with whole_only), -1 on a
+    // failed read.
+    bool found = false;
+    auto scan = [&](double lo, double to, bool whole_only) {
       HistExportBuffer* b = nullptr;
       double bt = 0;
       ReadSample bs{};
+      int result = 1;
       for (;;) {
-        const int r = get_ZRhist_data(ri, lo, hi, 0, &b, &bt, &bs, 0, class_mask);
+        const int r = get_ZRhist_data(ri, lo, to, 0, &b, &bt, &bs, 0, class_mask);
         if (r == -1) break;
         if (r < 0) {
-          free(b);
-          return false;
+          result = -1;
+          break;
+        }
+        if (whole_only && HistExpStatus(b) == HIST_STATUS_MORE) {
+          result = 0;
+          break;
         }
         if (bt >= before) break;
         if (!(bs.flags & kValid)) continue;
@@ -150,6 +159,15 @@ struct Reader {
         found = true;
       }
       free(b);
+      return result;
+    };
+    for (int round = 0; !found && hi > 1; ++round) {
+      if (round == 3) {
+        const int whole = scan(1, hi, true);
+        if (whole != 0) return found && whole > 0;
+      }
+      const double lo = hi - span > 1 ? hi - span : 1;
+      if (scan(lo, hi, false) < 0) return false;
       hi = lo;
       span *= 8;
     }
