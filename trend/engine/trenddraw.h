@@ -65,7 +65,9 @@ void draw_traks_fitted_lines_results_win(TrakRec* track, int erase_only, long ba
 void draw_graphs_fitted_lines_results_win(GraphRec* graph, int erase_only);
 void recalc_alm2pix();
 
-// An alarm-limit line of a track (the four at track->alarm_lines).
+// An alarm-limit line of a track (the four at track->alarm_lines). recalc_alm2pix places it
+// on the scale the track is drawn against; a limit outside that scale gets pixel -1 and end
+// points (-32768, -32768), off the drawing: no line.
 struct TrakAlarmLine {
   double limit;
   int16_t pixel;

@@ -20,6 +20,7 @@ using namespace trend_detail;
 namespace {
 
 constexpr int kRun = 1022;           // points of a line run
+constexpr int kNoLine = -32768;      // end points of an alarm-limit line that is not shown
 constexpr PgColor_t kSymbolKey = 0xFFFFFF;
 
 const PhPoint_t* pixel_array(const TrakPixels& b, int previous, int* count) {
@@ -474,14 +475,14 @@ void recalc_alm2pix() {
       for (void* p : t->alarm_lines) {
         TrakAlarmLine* line = static_cast<TrakAlarmLine*>(p);
         if (!line) continue;
-        const int length = t->orientation == 0 ? D.size.h : D.size.w;
-        int pixel;
-        if (line->limit < s.eff_min)
-          pixel = 0;
-        else if (line->limit > s.eff_max)
-          pixel = length;
-        else
-          pixel = static_cast<int>((line->limit - s.eff_min) * s.ppu);
+        // A limit outside the scale has no line: put on the plot's edge it would show a limit
+        // where there is none. Its end points lie off the drawing.
+        if (!(line->limit >= s.eff_min && line->limit <= s.eff_max)) {
+          line->pixel = -1;
+          line->x1 = line->y1 = line->x2 = line->y2 = kNoLine;
+          continue;
+        }
+        int pixel = static_cast<int>((line->limit - s.eff_min) * s.ppu);
         if (t->orientation == 1) {
           pixel = D.size.w - 1 - pixel;
         } else {

@@ -18,6 +18,7 @@
 #include "trend/engine/dbhistory.h"
 #include "trend/engine/trendavg.h"
 #include "trend/engine/trendfit.h"
+#include "trend/engine/trenddraw.h"
 
 namespace {
 
@@ -322,6 +323,8 @@ int retrieve_graph_data(GraphRec* g, DbndxInfo* index, QvField** fields, ReadInf
     for (ScalingInfo& s : half) clear_computed(s);
   independent_fields(g, fields, reads, skip, true);
   tracks(g, fields, reads, dbs, skip, true);
+  // The alarm-limit lines follow the scales just fitted.
+  recalc_alm2pix();
   return result;
 }
 
@@ -331,6 +334,7 @@ void rescale_graph_data(GraphRec* g, QvField** fields, ReadInfo** reads, DbInfo*
   const bool skip[2] = {!g->rtrv[0], !g->rtrv[1]};
   independent_fields(g, fields, reads, skip, false);
   tracks(g, fields, reads, dbs, skip, false);
+  recalc_alm2pix();
 }
 
 void set_scale_min_max(ScalingInfo* s, QvField* f, double min, double max, int16_t independent,

@@ -172,6 +172,7 @@ int zoom_graph_scales(GraphRec* g, int h, const PhArea_t* rect, QvField** fields
         a && (a->flags & AX_COMMON))
       a->scaling = t->dependent;
   }
+  recalc_alm2pix();
   return result;
 }
 
@@ -201,6 +202,7 @@ int reset_graph_scales(GraphRec* g, int h, QvField** fields, int16_t restore) {
       if (a && (a->flags & AX_COMMON)) a->scaling = t->dependent;
     }
   }
+  recalc_alm2pix();
   return result;
 }
 

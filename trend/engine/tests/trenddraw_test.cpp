@@ -421,13 +421,20 @@ TEST_F(TrendDrawTest, AlarmLinePixels) {
   for (int i = 0; i < 4; ++i) lines[i].limit = limits[i];
   for (int i = 0; i < 4; ++i) t->alarm_lines[i] = &lines[i];
   recalc_alm2pix();
-  const int want[4] = {130, 80, 30, 30};
+  // Limits outside the 0 .. 50 scale have no line, neither on the bottom nor on the top edge.
+  const int want[4] = {-1, 80, 30, -1};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(lines[i].pixel, want[i]) << i;
-    EXPECT_EQ(lines[i].y1, want[i]);
-    EXPECT_EQ(lines[i].x1, 20);
-    EXPECT_EQ(lines[i].x2, 220);
+    const bool shown = want[i] >= 0;
+    EXPECT_EQ(lines[i].y1, shown ? want[i] : -32768) << i;
+    EXPECT_EQ(lines[i].x1, shown ? 20 : -32768) << i;
+    EXPECT_EQ(lines[i].x2, shown ? 220 : -32768) << i;
   }
+  // After a re-scale the lines follow: 80 now inside 0 .. 100.
+  set_scale_min_max(&t->dependent, nullptr, 0, 100, 0, 0, 5, 100);
+  recalc_alm2pix();
+  EXPECT_EQ(lines[3].pixel, 130 - 80);
+  EXPECT_EQ(lines[0].pixel, -1);
   for (void*& p : t->alarm_lines) p = nullptr;
   t->slots[0] = 0;
   trend.fields[0] = nullptr;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "trend/engine/tests/trend_fixture.h"
+#include "trend/engine/trenddraw.h"
 #include "trend/engine/trendzoom.h"
 
 namespace drivers_test {
@@ -69,10 +70,19 @@ TEST_F(TrendRetrieveTest, HistoryToPixelsUpToNowAndClamped) {
   t->dependent.method = 0;  // fixed 10 .. 50: the first and last values lie outside
   t->dependent.user_min = 10;
   t->dependent.user_max = 50;
+  // Alarm limits at 30 and 70: placed on the scale by the retrieval, 70 off it.
+  TrakAlarmLine lines[2] = {};
+  lines[0].limit = 30;
+  lines[1].limit = 70;
+  t->alarm_lines[0] = &lines[0];
+  t->alarm_lines[1] = &lines[1];
   // The window reaches half an hour past now.
   Clock() = t0_ + 1800;
   Window(t0_, t0_ + 3600, 60);
   Retrieve();
+  EXPECT_EQ(lines[0].y1, 10 + 51 - static_cast<int>((30 - 10) * 51 / 40.0));
+  EXPECT_EQ(lines[1].pixel, -1) << "a limit above the scale has no line";
+  t->alarm_lines[0] = t->alarm_lines[1] = nullptr;
   ASSERT_TRUE(t->data_area);
   const TrakPixels& b = t->pixels[0];
   ASSERT_TRUE(b.current);
