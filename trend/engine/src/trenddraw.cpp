@@ -345,14 +345,32 @@ void draw_axis_scale_values(AxisRec* a, const PhArea_t* outer, QvField* field, l
   PgPopClip();
 }
 
+int axis_value_decimals(const ScalingInfo* s, int intervals) {
+  if (!s) return 0;
+  int d = s->decimals;
+  if (s->flags & (SCL_TIME | SCL_DISCRETE)) return d;
+  const double step = std::fabs(s->user_max - s->user_min) / (intervals > 0 ? intervals : 1);
+  if (!(step > 0) || !std::isfinite(step) || !std::isfinite(s->user_min)) return d;
+  // A number is shown exactly with d decimals when it is a whole number of 10^-d, within a
+  // small part of that last digit.
+  auto exact = [](double v, int decimals) {
+    const double x = v * std::pow(10.0, decimals);
+    return std::fabs(x - std::round(x)) < 1e-3;
+  };
+  constexpr int kMostDecimals = 6;
+  while (d < kMostDecimals && !(exact(s->user_min, d) && exact(step, d))) ++d;
+  return d;
+}
+
 void draw_axis_scale_value(AxisRec* a, QvField* field, int x, int y, int k, int count) {
   if (!a) return;
   const ScalingInfo* s = scaling_in_use(a);
   const int n = count > 1 ? count - 1 : 1;
   const double value = s->user_min + k * std::fabs(s->user_max - s->user_min) / n;
+  const int decimals = axis_value_decimals(s, n);
   int width = field ? field->width : 9;
-  if (s->digits) width = s->digits + s->decimals;
-  if (s->decimals) width += 1;
+  if (s->digits) width = s->digits + decimals;
+  if (decimals) width += 1;
   const DbInfo* db = field ? field->dbinfo : nullptr;
   const bool discrete = field && (field->rec_type == 2 || field->rec_type == 6) &&
                         field->state_text;
@@ -389,7 +407,7 @@ void draw_axis_scale_value(AxisRec* a, QvField* field, int x, int y, int k, int 
   if (a->vertical)
     flags |= k == bottom_k ? Pg_TEXT_BOTTOM : k == top_k ? Pg_TEXT_TOP : Pg_TEXT_MIDDLE;
   char buf[80];
-  make_axis_value_string(buf, sizeof buf, s, which, discrete, width, s->decimals, value,
+  make_axis_value_string(buf, sizeof buf, s, which, discrete, width, decimals, value,
                          db ? db->state_text[0] : nullptr, db ? db->state_count : 0);
   use_font(a->value_font);
   flags |= Pg_BACK_FILL;

@@ -230,6 +230,46 @@ TEST_F(TrendDrawTest, ValueStrings) {
   unsetenv("TZ");
 }
 
+TEST_F(TrendDrawTest, ScaleValuesDistinctAndEvenlyStepped) {
+  // A scale's values as the axis draws them: min + k x step with the decimals the step needs.
+  struct Case {
+    const char* name;
+    double min, max;
+    int majors, decimals;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"a pressure fitted at 0.01", 5.55, 6.05, 5, 1,
+       {"5.55", "5.65", "5.75", "5.85", "5.95", "6.05"}},
+      {"a step of 0.125", 5.5, 6.0, 4, 1, {"5.500", "5.625", "5.750", "5.875", "6.000"}},
+      {"a step the decimals carry", 40, 100, 5, 1, {"40.0", "52.0", "64.0", "76.0", "88.0", "100.0"}},
+      {"no decimals asked, none needed", 0, 100, 4, 0, {"0", "25", "50", "75", "100"}},
+      {"no decimals asked, a half step", 0, 10, 4, 0, {"0.0", "2.5", "5.0", "7.5", "10.0"}},
+  };
+  for (const Case& c : cases) {
+    ScalingInfo s{};
+    set_scaling_info_defaults(&s, 0);
+    s.user_min = c.min;
+    s.user_max = c.max;
+    s.decimals = static_cast<uint8_t>(c.decimals);
+    s.digits = 3;
+    const int decimals = axis_value_decimals(&s, c.majors);
+    std::vector<std::string> got;
+    for (int k = 0; k <= c.majors; ++k) {
+      char buf[80];
+      const double v = c.min + k * (c.max - c.min) / c.majors;
+      make_axis_value_string(buf, sizeof buf, &s, 0, 0, 0, decimals, v, nullptr, 0);
+      got.emplace_back(buf);
+    }
+    EXPECT_EQ(got, c.want) << c.name;
+  }
+  // Time scales keep their own.
+  ScalingInfo time{};
+  set_scaling_info_defaults(&time, 1);
+  time.user_min = 1.8e9 + 0.5;
+  time.user_max = 1.8e9 + 3600;
+  EXPECT_EQ(axis_value_decimals(&time, 4), 0);
+}
+
 // ---- Track lines ------------------------------------------------------------------------------
 
 TEST_F(TrendDrawTest, LineRunsAndBounds) {
