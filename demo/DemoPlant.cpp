@@ -19,7 +19,9 @@
 // the letter one of N (numeric), L (logical), S (text), A (accumulator), T (status), R (indirect
 // address, with a record type 7 in RecTypes.dat: addr=<server>,<group>,<type>,<record>); values
 // with blanks are quoted. Keys: desc, value, units, eu=<low>,<high>,
-// limits=<hh>,<h>,<l>,<ll>, prec, level, code, hist (1: historised), states=<s0>,<s1>,...,
+// limits=<hh>,<h>,<l>,<ll>, prec, level, code, hist (1: historised), swing (the daily swing of
+// a historised record's made-up history in percent of its range, 5 when not given; 0 a flat
+// history at its value, as for a set point), states=<s0>,<s1>,...,
 // state, text, colour (hex), ios (id of the I/O server that serves it), ctl=<link>,<time-out>
 // (control link, 3 with feedback check, and control time-out in seconds), alarm=<s>,<s>,...
 // (the states of a logical record that are alarms), periods=<p1>,...,<p10> (an accumulator's
@@ -184,10 +186,10 @@ void FillRecord(RecordData d, int type, const std::map<std::string, std::string>
 }
 
 // A historised numeric record of the plant: its history is made up around its value, with a
-// daily swing of 5 % of its range.
+// daily swing (5 % of its range unless the plant says otherwise) and noise of a fifth of it.
 struct Historised {
   std::string group, name;
-  double value, span;
+  double value, span, swing;
 };
 
 constexpr int kLauncherBarHeight = 30;  // the launcher Dovrel's bar across the screen
@@ -261,7 +263,8 @@ int Build(const char* defaultDir, const char* databaseDir, const char* server, c
     if (type == RecType::Numeric && kv["hist"] == "1") {
       double low = 0, high = 100;
       if (kv.count("eu")) std::sscanf(kv["eu"].c_str(), "%lf,%lf", &low, &high);
-      historised.push_back({group->name, w[1], std::atof(kv["value"].c_str()), high - low});
+      const double swing = kv.count("swing") ? std::atof(kv["swing"].c_str()) / 100 : 0.05;
+      historised.push_back({group->name, w[1], std::atof(kv["value"].c_str()), high - low, swing});
     }
   }
   SaveDatabase(nullptr, false);
@@ -311,8 +314,8 @@ int Build(const char* defaultDir, const char* databaseDir, const char* server, c
         for (DbRecord* r = it->firstRecord; r; r = r->next) {
           if (r->type != RecType::Numeric || h.group != g->name || h.name != r->name) continue;
           std::string error;
-          auto samples = histgen::DailyCycle(now - days * 86400.0, now, 60, h.value, h.span * 0.05,
-                                             h.span * 0.01, seed++);
+          auto samples = histgen::DailyCycle(now - days * 86400.0, now, 60, h.value,
+                                             h.span * h.swing, h.span * h.swing / 5, seed++);
           if (!histgen::WriteHistory(historyDir, uint16_t(r->index), RecType::Numeric, samples,
                                      &error)) {
             std::fprintf(stderr, "DemoPlant: history: %s\n", error.c_str());
