@@ -360,9 +360,12 @@ int scroll_control_cb(PtWidget* button, void* data, PtCallbackInfo_t*) {
     stop -= step;
     if (time && start < 0) return Pt_CONTINUE;
   } else if (g == 1) {
-    // Forward never past the present: at the newest window nothing moves.
+    // Forward never past the present: a step that would pass it ends the window now, and at
+    // the newest window nothing moves.
     if (time && stop + step > now) {
       if (stop >= now) return Pt_CONTINUE;
+      start += now - stop;
+      stop = now;
     } else {
       start += step;
       stop += step;

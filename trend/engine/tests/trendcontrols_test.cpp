@@ -297,6 +297,10 @@ TEST_F(TrendControlsTest, ScrollingControlsStepTheWindow) {
   EXPECT_EQ(g->dbndx[0]->points[0].value, now - 7200 - 2700) << "the graph read again";
   press("RB2");
   EXPECT_DOUBLE_EQ(w.window_stop, now - 900);
+  // A step past the present ends the window now.
+  press("RB2");
+  EXPECT_DOUBLE_EQ(w.window_stop, now);
+  EXPECT_DOUBLE_EQ(w.window_start, now - 7200);
   // Back before time 0 does nothing.
   w.window_start = w.list_start = 600;
   w.window_stop = w.list_stop = 7800;
