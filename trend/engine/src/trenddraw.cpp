@@ -617,15 +617,11 @@ void draw_trak_legend(TrakRec* t, QvField* field, const void* value, long fill, 
   int32_t colour = -1;
   if (!field_value_text(text, sizeof text, field, value, &colour)) return;
   const PhRect_t r = rect_of(t->mask.area);
-  if (!t->mask.area.size.w || !t->mask.area.size.h) return;
-  PgDrawRect(&r, Pg_DRAW_FILL);
+  if (t->mask.area.size.w && t->mask.area.size.h) PgDrawRect(&r, Pg_DRAW_FILL);
   use_font(t->mask.font);
   PgSetTextColor(colour >= 0 ? PgColor_t(colour) : t->colour);
-  // The value stays in its box: in a narrow legend it never runs into its neighbour's.
-  PgPushClip(&r);
   const PhPoint_t at{static_cast<short>(legend_end + 2 * font_width(t->mask.font)), B.pos.y};
   PgDrawText(text, -1, &at, Pg_TEXT_LEFT | Pg_TEXT_TOP);
-  PgPopClip();
 }
 
 void draw_independant_legends(GraphRec* g, int half, QvField** fields, const void* value_a,

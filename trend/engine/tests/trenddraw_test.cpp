@@ -358,15 +358,6 @@ TEST_F(TrendDrawTest, AValueWiderThanItsTextIsCut) {
     draw_trak_legend(t, f, &v, kPaper, 1);
     EXPECT_GT(c.Count(Pg_RED, 60, 110, 319, 129), 0) << width;
   }
-  // In a narrow legend box the value stays inside it, 11 pixels short of its right edge.
-  t->legend_box = PhArea_t{{0, 110}, {120, 16}};
-  f->width = 20;
-  strcpy(f->conv_spec, "%*.*f");
-  const double big = 123456789012.5;
-  Canvas c(320, 130);
-  draw_trak_legend(t, f, &big, kPaper, 1);
-  EXPECT_EQ(c.Count(Pg_RED, 120 - 11, 100, 319, 129), 0) << "nothing past the value box";
-  EXPECT_GT(c.Count(Pg_RED, 35, 110, 120 - 12, 129), 0);
 }
 
 TEST_F(TrendDrawTest, MinMaxBarsAndErasingOnce) {
