@@ -300,6 +300,9 @@ TEST_F(TrendFileTest, RefusedFilesLeaveTheCurrentTrend) {
       {"bad header", patched(0, {'T', 'R', 'E', 'N', 'D', '_', '2', '.', '0', '0', '9'}), 25011},
       {"short header", std::vector<uint8_t>(good.begin(), good.begin() + 15), 25011},
       {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2), 25001},
+      // Cut inside a record: nothing read of it stays allocated (the sanitizer build sees it).
+      {"cut in a graph", std::vector<uint8_t>(good.begin(), good.begin() + graph + 100), 25001},
+      {"cut in a track", std::vector<uint8_t>(good.begin(), good.begin() + track + 100), 25001},
       {"slot count 300", patched(trend + 276, {0x2C, 0x01}), 25001},
       {"plot type 7", patched(plot_at + 193, {7}), 25001},
       {"three graphs for type 1", patched(plot_at + 194, {3, 0}), 25001},
