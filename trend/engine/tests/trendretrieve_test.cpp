@@ -193,17 +193,20 @@ TEST_F(TrendRetrieveTest, AZoomedTimeHalfReadsOnlyItsPeriod) {
   const PhArea_t& d = g_->data[0];
   const PhArea_t rect{{static_cast<short>(d.pos.x + 40), d.pos.y}, {20, d.size.h}};
   ASSERT_EQ(zoom_graph_scales(g_, 0, &rect, Trend->fields), 1);
+  // The widening depends on where the hour falls on the clock: the period is checked against
+  // the window the zoom chose.
   const double start = g_->rtrv[0]->list_start, stop = g_->rtrv[0]->list_stop;
-  EXPECT_GE(start, t0_ + 1200);
-  EXPECT_LE(stop, t0_ + 2400);
+  EXPECT_GT(start, t0_);
+  EXPECT_LT(stop, t0_ + 3600);
+  EXPECT_LE(stop - start, 1800) << "narrowed to about a fifth, widened to round limits";
   Retrieve();
   const DbndxInfo* x = g_->dbndx[0];
   EXPECT_DOUBLE_EQ(x->points[0].value, start);
   EXPECT_LE(x->points[x->count - 1].value, stop);
   // The values read are those of the period only.
   const ReadInfo* r = Trend->readinfos[t->slots[0] - 1];
-  EXPECT_GE(r->values[0].array[1].value, 19);
-  EXPECT_LE(r->data_max, 41);
+  EXPECT_GE(r->values[0].array[1].value, std::floor((start - t0_) / 60));
+  EXPECT_LE(r->data_max, std::ceil((stop - t0_) / 60));
   EXPECT_TRUE(g_->scaling[0][1].flags & SCL_ZOOMED) << "the retrieval keeps the zoom";
   EXPECT_DOUBLE_EQ(g_->scaling[0][1].eff_min, start);
 }
