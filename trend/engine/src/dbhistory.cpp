@@ -119,10 +119,10 @@ struct Reader {
                            class_mask);
   }
 
-  // The last sample stored before time `before`: first in a window of one index step before
-  // it; then one read of all the history before it, which says whether there is any and holds
-  // the sample when it fits one answer; else back in windows that widen eightfold. False when
-  // history holds none or a read fails.
+  // The last sample stored before time `before`: back from it in windows that widen eightfold
+  // from one index step; after three empty ones, one read of all the history before it says
+  // whether there is any (and holds the sample when it fits one answer). False when history
+  // holds none or a read fails.
   bool LastBefore(double before, double* time, ReadSample* sample) {
     double span = 60;
     if (x && x->points && x->count > 1 && x->allocated > 1) {
@@ -162,7 +162,7 @@ struct Reader {
       return result;
     };
     for (int round = 0; !found && hi > 1; ++round) {
-      if (round == 1) {
+      if (round == 3) {
         const int whole = scan(1, hi, true);
         if (whole != 0) return found && whole > 0;
       }
