@@ -115,6 +115,14 @@ class LauncherProcess : public ::testing::Test {
 
 TEST_F(LauncherProcess, StartsTheServerAndStopsAllOnSigterm) {
   ts::Child viewer(mvr_ + "/bin/PanelView", {"-f", "Other"}, env_);
+  // A viewer of a second suite on the same machine (its own run directory) runs on.
+  ts::TempDir second;
+  mkdir((second / "bin").c_str(), 0755);
+  symlink(ts::BinPath("dovrel_stub").c_str(), (second / "bin/PanelView").c_str());
+  std::vector<std::string> second_env = env_;
+  second_env.push_back("DOVREL_RUNDIR=" + second.path());
+  ts::Child foreign(second / "bin/PanelView", {"-f", "Theirs"}, second_env);
+  ASSERT_TRUE(foreign.ok());
   ts::Child launcher(ts::BinPath("Dovrel"), {}, env_);
   ASSERT_TRUE(launcher.ok());
   ASSERT_TRUE(ts::WaitForName("MRTDBS/S1", 60000));
@@ -136,6 +144,8 @@ TEST_F(LauncherProcess, StartsTheServerAndStopsAllOnSigterm) {
   EXPECT_NE(log.find("term " + mvr_ + "/bin/PanelView"), std::string::npos) << log;
   EXPECT_EQ(viewer.Wait(5000), 0);
   EXPECT_FALSE(ts::WaitForName("MRTDBS/S1", 10));
+  EXPECT_EQ(ts::ReadFile(log_).find("term " + second.path()), std::string::npos) << log;
+  EXPECT_EQ(foreign.Wait(200), -1);
 }
 
 TEST_F(LauncherProcess, SighupOnlyLogsOut) {
