@@ -107,8 +107,8 @@ PtWidget_t* DovrelShowBar();
 constexpr int kStartLineMax = 253;         // characters of a start-file line
 // Parses one start-file line into the entry: the word count, or 0 no word, -1 unterminated
 // quote, -2 backslash before a quote, a backslash or the line end, -3 a quote inside an
-// unquoted word, -4 the line does not fit the entry (over 253 characters, 255 UTF-8 bytes or
-// 79 words).
+// unquoted word, -4 the line does not fit the entry (over 253 characters or 79 words). The
+// words keep the file's CP866 bytes: names on command lines are CP866 across the suite.
 int CmdPart(const char* line, int* wait, char* text, char* name, char** args);
 // The pause of a parsed line in seconds (1..10), or 0 when it is no pause.
 int TaskPause(const TaskEntry* entry);

@@ -62,8 +62,10 @@ class LauncherProcess : public ::testing::Test {
     ts::Child build(ts::BinPath("DemoPlant"),
                     {"build", mvr_ + "/default", conf_ + "/Database", "S1", tmp_ / "plant.txt"});
     ASSERT_EQ(build.Wait(20000), 0);
+    // A mimic with a Cyrillic name, written in CP866 as the start file stores it.
     ts::WriteFile(conf_ + "/System/DovrelStart",
-                  "# the node's programs\nAlpha one &\nWaited --exit\nsleep 1\nBeta \"two words\" &\n");
+                  "# the node's programs\nAlpha one &\nWaited --exit\nsleep 1\nBeta \"two words\" &\n"
+                  "PanelView -f \"" + Utf8ToCp866("Котельная") + "\" &\n");
     env_ = {"SRVRNAME=S1", "SRVRLIST=S1,[1]/net/node1", "CONFPATH=" + conf_, "MVRPATH=" + mvr_,
             "MVRNODE=1", "DOVREL_NODENAME=node1", "DOVREL_STUB_LOG=" + log_};
     for (const std::string& e : env_) putenv(strdup(e.c_str()));
@@ -133,6 +135,9 @@ TEST_F(LauncherProcess, StartsTheServerAndStopsAllOnSigterm) {
   EXPECT_NE(log.find("start Waited --exit" + cwd), std::string::npos) << log;
   EXPECT_NE(log.find("start Beta two words" + cwd), std::string::npos) << log;
   EXPECT_LT(log.find("start Waited"), log.find("start Beta"));
+  // The name reaches the viewer as stored, in CP866, as every program of the suite takes it.
+  EXPECT_NE(log.find("start PanelView -f " + Utf8ToCp866("Котельная") + cwd), std::string::npos)
+      << log;
 
   ASSERT_TRUE(launcher.Signal(SIGTERM));
   EXPECT_EQ(launcher.Wait(90000), 1);
