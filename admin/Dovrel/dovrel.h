@@ -182,8 +182,11 @@ PtWidget_t* UCM_my_inflate(PtWidget_t* window, PtWidget_t* widget, int position,
                            PgColor_t color);
 
 // ---- per-user menus and commands ----
-// The element's menu for the menu set (command elements have none).
+// The element's menu for the menu set (command elements have none); an element left without a
+// menu is greyed.
 void LoadDialogMenu(const char* set, UCMElem* element);
+// The menu itself: the user's file of the set read and attached, or none.
+void LoadUserMenu(const char* set, UCMElem* element);
 // Builds the element's menu from the text (cut in place), items activating HandleMenu.
 void AttachMenuDialog(char* text, UCMElem* element);
 void DetachMenuDialog(UCMElem* element);
@@ -200,7 +203,12 @@ void ShowStateOf(PtWidget_t* label, const ServerListEntry* entry);
 void ShowServer(PtWidget_t* label);
 int DateTimeSelected(PtWidget_t* widget = nullptr, void* data = nullptr,
                      PtCallbackInfo_t* info = nullptr);
+// Opens the help page with the desktop's opener; a missing page is told in a box, and so is
+// an opener that cannot start or ends with a failure (collected by the update timer).
 int Help(PtWidget_t* widget = nullptr, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
+extern int nHelpPid;                       // the help page's opener while it runs
+// Tells the operator that the help page could not be shown.
+void DovrelHelpFailed();
 int exec_vkbd(PtWidget_t* widget, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
 // Starts the login program Access (-S<ServerActive>) in the background, its pid in nAccessPid.
 int DovrelStartAccess(PtWidget_t* widget = nullptr, void* data = nullptr,

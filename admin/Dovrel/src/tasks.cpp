@@ -268,7 +268,14 @@ int Update(PtWidget_t*, void*, PtCallbackInfo_t*) {
     DovrelLoadMenus();
     DvlShowUserName(UCM_ReservedButtons.access);
   }
-  int pid = proc_reap(-1, nullptr, false);
+  int code = 0;
+  int pid = proc_reap(-1, &code, false);
+  if (pid > 0 && pid == nHelpPid) {
+    // The help page's opener: no program could show the page.
+    nHelpPid = 0;
+    if (code != 0) DovrelHelpFailed();
+    pid = 0;
+  }
   if (pid > 0 && pid == nAccessPid) {
     // The login program ended: the user, the menus and the name may have changed.
     nAccessPid = 0;
