@@ -74,9 +74,11 @@ fi
 # The server starts its I/O servers from the installation's IOServers directory only.
 mkdir -p "$run/install/IOServers"
 if [ -x "$run/install/bin/IOSim" ]; then mv "$run/install/bin/IOSim" "$run/install/IOServers/"; fi
-# The window pictures of the toolkit's dialogs.
+# The window pictures of the toolkit's dialogs, and the trend controls' picture where every
+# program that draws a trend finds it (<MVRPATH>/Pict, beside CurveWatch's own copy).
 mkdir -p "$run/install/Pict"
 cp "$root"/toolkit/pict/*.wgtd "$run/install/Pict/"
+cp "$root/demo/install/Pict/CurveWatch/trend_disp.wgtw" "$run/install/Pict/"
 chmod 700 "$run/ipc"
 # ReportSmith's dialog pictures: <MVRPATH>/data/<name>/wgt/<name>.wgtw.
 cp -r "$root/report/builder/data" "$run/install/"
@@ -324,6 +326,16 @@ fi
 
 # What the programs beside the server are doing, for the live display.
 show_beside() {
+  # The server's network daemon, which TCP clients reach the server through: when it could not
+  # listen (its port taken), its own line from the log says why.
+  if has Zarnd; then
+    if [ -n "$(pid_of Zarnd || true)" ]; then
+      echo "  network daemon Zarnd running"
+    else
+      why=$(grep -a "^Zarnd: " "$run/Dovrel.log" 2>/dev/null | tail -n 1 || true)
+      echo "  network daemon Zarnd is not running${why:+ ($why)}: TCP clients cannot reach $SRVRNAME"
+    fi
+  fi
   if [ -n "$netgate" ]; then
     if ! kill -0 "$netgate" 2>/dev/null; then
       echo "  NetGate has stopped; see $run/netgate"

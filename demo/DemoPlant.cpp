@@ -142,13 +142,15 @@ void FillRecord(RecordData d, int type, const std::map<std::string, std::string>
       int state = std::atoi(get("state").c_str());
       d.Put<uint8_t>(RecHead::State, uint8_t(state));
       d.Put<int16_t>(LogicalRec::StateBits, int16_t(states.size() > 4 ? 3 : states.size() > 2 ? 2 : 1));
-      for (size_t n = 0; n < states.size() && n <= LogicalRec::MaxState; ++n) {
-        d.PutText(LogicalRec::StateText(n), LogicalRec::StateTextSize, states[n].c_str());
-        d.Put<uint32_t>(LogicalRec::StateColour(n), n == 0 ? 0x808080 : 0x00FF00);
-      }
       uint16_t alarmMask = 0;
       for (double s : Numbers(get("alarm")))
         if (s >= 0 && s <= LogicalRec::MaxState) alarmMask = uint16_t(alarmMask | (1u << unsigned(s)));
+      // An alarm state is red, so that a failure stands out in the alarm lists and on mimics.
+      for (size_t n = 0; n < states.size() && n <= LogicalRec::MaxState; ++n) {
+        d.PutText(LogicalRec::StateText(n), LogicalRec::StateTextSize, states[n].c_str());
+        uint32_t colour = (alarmMask & (1u << n)) ? 0xFF0000 : n == 0 ? 0x808080 : 0x00FF00;
+        d.Put<uint32_t>(LogicalRec::StateColour(n), colour);
+      }
       d.Put<uint16_t>(LogicalRec::AlarmStateMask, alarmMask);
       if (size_t(state) < states.size())
         d.PutText(LogicalRec::CurrentStateText, LogicalRec::StateTextSize, states[size_t(state)].c_str());

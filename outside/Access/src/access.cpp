@@ -43,8 +43,9 @@ int Login(PtWidget_t*, void*, PtCallbackInfo_t*) {
     return Pt_CONTINUE;
   }
   PtSetResource(ApGetWidgetPtr(gWindow, "Password"), Pt_ARG_TEXT_STRING, "", 0);
-  PtAskQuestion(nullptr, "Access", "Вход не выполнен: неверное имя или пароль.", nullptr,
-                "OK", nullptr, nullptr, 1);
+  // Titled as the login window, in the operator's language.
+  PtAskQuestion(nullptr, "Вход в систему", "Вход не выполнен: неверное имя или пароль.",
+                nullptr, "OK", nullptr, nullptr, 1);
   return Pt_CONTINUE;
 }
 

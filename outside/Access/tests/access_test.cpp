@@ -135,14 +135,19 @@ class AccessAndSweep : public ::testing::Test {
 };
 
 TEST_F(AccessAndSweep, LoginAndLogoutFromTheWindow) {
-  // A wrong password: the box, no end, nobody logged in.
+  // A wrong password: the box (titled as the login window), no end, nobody logged in.
+  static std::string title;
+  title.clear();
   unsigned answer = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
-    if (PtWidget_t* message = PtTestFind(nullptr, "message"))
+    if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
+      title = PtGetString(PtGetWindow(message), Pt_ARG_WINDOW_TITLE);
       PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
+    }
     return Pt_CONTINUE;
   }, nullptr);
   LogInThroughWindow("oper", "wrong");
   PtAppRemoveTimer(answer);
+  EXPECT_EQ(title, "Вход в систему");
   EXPECT_EQ(gExit, -1);
   EXPECT_EQ(CurrentAccessLevelAM(), 0);
   EXPECT_STREQ(PtGetString(ApGetWidgetPtr(window_, "Password"), Pt_ARG_TEXT_STRING), "");
