@@ -143,7 +143,12 @@ TEST_F(AccessHere, LoginRules) {
 
   EXPECT_EQ(Login("op", "wrong", 2).result, kAccessFailed);
   EXPECT_EQ(Login("op", "", 2).result, kAccessFailed);
-  EXPECT_EQ(Login("op", "secret", 3).result, kAccessFailed);  // node 3 not permitted
+  // Node 3 not permitted: after the right password the answer says so (a wrong one does not).
+  Reply refused = Login("op", "secret", 3);
+  EXPECT_EQ(refused.result, kAccessNodeRefused);
+  EXPECT_EQ(refused.status, 0);
+  EXPECT_EQ(refused.level, 0);
+  EXPECT_EQ(Login("op", "wrong", 3).result, kAccessFailed);
   Reply in = Login("op", "secret", 2);
   EXPECT_EQ(in.result, kAccessOk);
   EXPECT_EQ(in.status, 1);
@@ -171,6 +176,37 @@ TEST_F(AccessHere, LoginRules) {
   EXPECT_EQ(Ask(REQ_AM_LOGOUT, 2).result, kAccessOk);  // the second user at node 2
   EXPECT_EQ(Ask(REQ_AM_LOGOUT, 2).result, kAccessFailed);
   EXPECT_EQ(Ask(REQ_AM_CURRENT_USER, 2).level, 0);
+}
+
+TEST_F(AccessHere, TheLastLoginAtANodeRules) {
+  LoadUserData();
+  AddAsBootstrap({User("ivanov", "i1", 0x10, {2}), User("admin", "a1", 240),
+                  User("petrov", "p1", 0x20, {2})});
+  auto Current = [&](int node) { return std::string(Ask(REQ_AM_CURRENT_USER, node).record.name); };
+  ASSERT_EQ(Login("ivanov", "i1", 2).result, kAccessOk);
+  EXPECT_EQ(Current(2), "ivanov");
+  EXPECT_STREQ(UserOfNode(2), "ivanov");
+  // A second login at the node takes over: level, name and the writes' user follow it,
+  // whatever the order of the list.
+  for (const char* name : {"admin", "petrov"}) {
+    ASSERT_EQ(Login(name, name[0] == 'a' ? "a1" : "p1", 2).result, kAccessOk) << name;
+    EXPECT_EQ(Current(2), name);
+    EXPECT_STREQ(UserOfNode(2), name);
+    EXPECT_STREQ(Login("", "", 2).record.name, name);
+  }
+  EXPECT_EQ(Ask(REQ_AM_CURRENT_USER, 2).level, 0x20);
+  // Logging in again as a user still logged in here makes it the one in force again.
+  Reply again = Login("ivanov", "i1", 2);
+  EXPECT_EQ(again.result, kAccessOk);
+  EXPECT_EQ(again.record.loginCount, 2);
+  EXPECT_EQ(Current(2), "ivanov");
+  EXPECT_EQ(Ask(REQ_AM_CURRENT_USER, 2).level, 0x10);
+  // Only an administrator in force may change users.
+  EXPECT_EQ(Ask(REQ_AM_DELETE_USER, 2, User("petrov", "", 0)).result, kAccessFailed);
+  // A logout ends the user in force; the one logged in before it is in force again.
+  ASSERT_EQ(Ask(REQ_AM_LOGOUT, 2).result, kAccessOk);
+  EXPECT_EQ(Current(2), "petrov");
+  EXPECT_EQ(UserOfNode(3), nullptr);
 }
 
 int64_t g_now = 0;
