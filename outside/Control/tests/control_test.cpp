@@ -304,4 +304,30 @@ TEST_F(ControlOnThePlant, AnInhibitedPointRefusesControlsOnEveryPathButTakesWrit
   EXPECT_TRUE(ts::WaitUntil([&] { return std::abs(SetPoint() - 90) < 0.5; }, 20000));
 }
 
+TEST_F(ControlOnThePlant, ASubstitutedValueHoldsWhileTheIOServerWrites) {
+  // Dizuvovaz's substitute on the return temperature, which the I/O server moves every second.
+  const int in = Index("BOILER", 1, "TEMP_IN");
+  uint16_t at = uint16_t(in);
+  std::vector<uint8_t> head(kRecordHeaderSize + 8, 0);
+  ASSERT_EQ(CSQuery(REQ_READ_RECORD_BY_INDEX_LOCK, kServer, nullptr, 1, nullptr, &at, nullptr,
+                    int(kRecordHeaderSize), head.data()),
+            1);
+  uint32_t flags;
+  std::memcpy(&flags, head.data() + RecHead::Flags, 4);
+  flags |= RecordFlag::Overwritten;
+  std::memcpy(head.data() + RecHead::Flags, &flags, 4);
+  const double substitute = 55;
+  std::memcpy(head.data() + RecHead::Value, &substitute, 8);
+  CSQuery(REQ_WRITE_RECORD_BY_INDEX, kServer, nullptr, 1, nullptr, &at, nullptr,
+          int(kRecordHeaderSize), head.data());
+  ASSERT_EQ(ReadNumeric(kServer, in), 55);
+  // Three writes of the I/O server to the drum pressure later, the substitute still stands.
+  const int pressure = Index("BOILER", 1, "PRESSURE");
+  for (int i = 0; i < 3; ++i) {
+    const double was = ReadNumeric(kServer, pressure);
+    ASSERT_TRUE(ts::WaitUntil([&] { return ReadNumeric(kServer, pressure) != was; }, 20000));
+  }
+  EXPECT_EQ(ReadNumeric(kServer, in), 55);
+}
+
 }  // namespace
