@@ -12,7 +12,10 @@
 //     asks the server to save everything and stop (request 15).
 //   DemoPlant mimics <default dir>
 //     writes the plant's mimics, their index records and dialog files below CONFPATH.
-//   DemoPlant login <server> <user>
+//   DemoPlant users <database dir> <operator's password> <engineer's password>
+//     writes the demo's users into access.data: "operator" (group FirstOp) and "engineer"
+//     (group SuperUser, the administrator), allowed at every node, logins logged as events.
+//   DemoPlant login <server> <user> [<password>]
 //     logs the user in at this node (the first login of a plant without users: super-user).
 //
 // Plant file: "group <NAME>" starts a group; a record line is "<letter> <NAME> key=value ...",
@@ -53,6 +56,7 @@
 #include "client/records.h"
 #include "demo/DemoMimics.h"
 #include "outside/Ledgerline/histgen.h"
+#include "server/Zarn/access.h"
 #include "server/Zarn/controls.h"
 #include "server/Zarn/dbfiles.h"
 #include "server/Zarn/model.h"
@@ -536,11 +540,45 @@ int Trip(const char* server) {
   return 0;
 }
 
+// Writes access.data as the server stores it: the magic, then each user's record with its
+// password hashed and the name and password fields scrambled.
+int Users(const char* databaseDir, const char* operatorPassword, const char* engineerPassword) {
+  const struct {
+    const char* name;
+    const char* password;
+    uint8_t level;
+  } kDemoUsers[] = {{"operator", operatorPassword, 0x20}, {"engineer", engineerPassword, 0xF0}};
+  const std::string path = std::string(databaseDir) + "/" + kAccessFile;
+  AtomicFile file(path.c_str(), 0600);
+  bool ok = file.IsOpen() && file.Write(kAccessMagic, sizeof kAccessMagic) == 0;
+  for (const auto& u : kDemoUsers) {
+    UserRecord r{};
+    std::snprintf(r.name, sizeof r.name, "%s", u.name);
+    ok = ok && SetUserPassword(r.password, u.password);
+    r.level = u.level;
+    std::memset(r.nodeBits, 0xFF, sizeof r.nodeBits);
+    r.logEvents = 1;
+    if (const char* title = GroupTitle(u.level)) std::snprintf(r.title, sizeof r.title, "%s", title);
+    uint8_t image[kUserRecordSize];
+    EncodeUserRecord(r, image);
+    ScrambleUserRecord(image);
+    ok = ok && file.Write(image, sizeof image) == 0;
+  }
+  if (!ok || file.Commit() != 0) {
+    std::fprintf(stderr, "DemoPlant: %s could not be written\n", path.c_str());
+    return 1;
+  }
+  std::printf("Users written to %s:", path.c_str());
+  for (const auto& u : kDemoUsers) std::printf(" %s", u.name);
+  std::printf("\n");
+  return 0;
+}
+
 // Logs the user in at this node (a plant without users takes the first login as super-user).
-int Login(const char* server, const char* user) {
+int Login(const char* server, const char* user, const char* password = "") {
   if (!ClientServerAttach(64000, server)) return 1;
   int level = 0;
-  if (LoginAM(user, "", 0, &level, server) != 1) {
+  if (LoginAM(user, password, 0, &level, server) != 1) {
     std::fprintf(stderr, "DemoPlant: %s could not log in\n", user);
     return 1;
   }
@@ -557,14 +595,17 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "show") == 0) return Show(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "stop") == 0) return Stop(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "mimics") == 0) return BuildDemoMimics(argv[2]);
+  if (argc == 5 && std::strcmp(argv[1], "users") == 0) return Users(argv[2], argv[3], argv[4]);
   if (argc == 4 && std::strcmp(argv[1], "login") == 0) return Login(argv[2], argv[3]);
+  if (argc == 5 && std::strcmp(argv[1], "login") == 0) return Login(argv[2], argv[3], argv[4]);
   if (argc == 3 && std::strcmp(argv[1], "trip") == 0) return Trip(argv[2]);
   std::fprintf(stderr,
                "usage: DemoPlant build <default dir> <database dir> <server> <plant file>\n"
                "       DemoPlant show <server>\n"
                "       DemoPlant stop <server>\n"
                "       DemoPlant mimics <default dir>\n"
-               "       DemoPlant login <server> <user>\n"
+               "       DemoPlant users <database dir> <operator's password> <engineer's password>\n"
+               "       DemoPlant login <server> <user> [<password>]\n"
                "       DemoPlant trip <server>\n");
   return 2;
 }
