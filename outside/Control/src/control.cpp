@@ -211,6 +211,9 @@ bool AskValue(const Options& o, const Point& p, std::string* value) {
     return Pt_CONTINUE;
   }, nullptr);
   PtRealizeWidget(window);
+  // The operator asked for this window: it comes to the front with the typing in its field.
+  PtWindowToFront(window);
+  PtWindowFocus(window);
   PtGiveFocus(text, nullptr);
   while (result == 0 && PtWidgetIsAlive(window)) PtProcessEvent();
   bool ok_ = result == 1 && PtWidgetIsAlive(window);
