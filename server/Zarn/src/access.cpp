@@ -42,8 +42,24 @@ namespace {
 
 UserGroupDef* g_groups = nullptr;  // in file order
 
-// Any value serves; it only keeps names from being read straight off the disk.
-constexpr uint8_t kScrambleKey = 0xA7;
+// Any value serves; it only keeps names from being read straight off the disk. A site sets
+// its own with DOVREL_ACCESS_SCRAMBLE_KEY (a byte, decimal or 0x hexadecimal); every server of
+// a pair and every tool that writes the file must have the same.
+constexpr uint8_t kDefaultScrambleKey = 0xA7;
+
+uint8_t ScrambleKey() {
+  const char* text = std::getenv("DOVREL_ACCESS_SCRAMBLE_KEY");
+  if (!text || !*text) return kDefaultScrambleKey;
+  char* end = nullptr;
+  unsigned long key = std::strtoul(text, &end, 0);
+  if (*end || key > 0xFF) {
+    static bool told = false;  // once; the value itself is not written anywhere
+    if (!told) FaultLog("Zarn", "DOVREL_ACCESS_SCRAMBLE_KEY is not a byte: the built-in key is used");
+    told = true;
+    return kDefaultScrambleKey;
+  }
+  return uint8_t(key);
+}
 
 // Argon2id cost: fixed, since the file keeps only salt and hash. About 20 MB and a few tens
 // of milliseconds per login in the single receive loop.
@@ -55,10 +71,11 @@ constexpr size_t kNameOff = 0;
 constexpr size_t kPasswordOff = offsetof(UserRecord, password);
 
 void ScrambleField(uint8_t* field, size_t bytes) {
+  const uint8_t key = ScrambleKey();
   for (size_t i = 0; i + 1 < bytes; i += 2) {
     uint8_t a = field[i], b = field[i + 1];
-    field[i] = uint8_t(b ^ kScrambleKey);
-    field[i + 1] = uint8_t(a ^ kScrambleKey);
+    field[i] = uint8_t(b ^ key);
+    field[i + 1] = uint8_t(a ^ key);
   }
 }
 

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include <string>
 
@@ -404,6 +406,34 @@ TEST_F(AccessHere, FileLayoutOrderAndUnreadablePasswords) {
   EXPECT_STREQ(GstAccessList->record.name, "alpha");
   EXPECT_EQ(Login("alpha", "Sup3rSecret", 9).result, kAccessOk);
   EXPECT_EQ(Login("alpha", "Sup3rSecret", 1).result, kAccessElsewhere);
+}
+
+TEST_F(AccessHere, TheScrambleKeyIsASettingWithTheBuiltInDefault) {
+  // The built-in key: "al" of "alpha" swapped and combined with 0xA7.
+  LoadUserData();
+  AddAsBootstrap({User("alpha", "", 0x20, {1})});
+  std::string file = ts::ReadFile(tree_.db("access.data"));
+  ASSERT_GE(file.size(), 10u);
+  EXPECT_EQ(uint8_t(file[8]), uint8_t('l' ^ 0xA7));
+  EXPECT_EQ(uint8_t(file[9]), uint8_t('a' ^ 0xA7));
+  // A site's own key scrambles the file with it; the server reads its file back.
+  setenv("DOVREL_ACCESS_SCRAMBLE_KEY", "0x3C", 1);
+  ResetAccess();
+  std::remove(tree_.db("access.data").c_str());
+  LoadUserData();
+  AddAsBootstrap({User("alpha", "", 0x20, {1})});
+  file = ts::ReadFile(tree_.db("access.data"));
+  EXPECT_EQ(uint8_t(file[8]), uint8_t('l' ^ 0x3C));
+  LoadUserData();
+  EXPECT_EQ(Login("alpha", "", 1).result, kAccessOk);
+  // A value that is no byte: the built-in key, said once in the log without the value.
+  setenv("DOVREL_ACCESS_SCRAMBLE_KEY", "secret-word", 1);
+  uint8_t image[kUserRecordSize] = {'a', 'l'};
+  ScrambleUserRecord(image);
+  EXPECT_EQ(image[0], uint8_t('l' ^ 0xA7));
+  EXPECT_EQ(tree_.FaultLogText().find("secret-word"), std::string::npos);
+  EXPECT_NE(tree_.FaultLogText().find("DOVREL_ACCESS_SCRAMBLE_KEY"), std::string::npos);
+  unsetenv("DOVREL_ACCESS_SCRAMBLE_KEY");
 }
 
 TEST_F(AccessHere, LoginsOfMarkedUsersBecomeEvents) {
