@@ -375,23 +375,14 @@ int Show(const char* server) {
 
   Header(REQ_RECORD_COUNT, 20, 0);
   if (Send(20) >= 0) std::printf("  records: %u\n", unsigned(DbGetU16(g_buf.data(), 18)));
-  // The field moves: the outlet temperature gets a new value, written by index as an I/O
-  // server would write it (a whole head, so the server runs its alarm processing).
-  Header(REQ_READ_RECORD_BY_INDEX, 32, 0);
-  DbPutU16(g_buf.data(), 18, 1);
-  DbPutU32(g_buf.data(), 24, 68);
-  if (Send(32) >= 0 && DbMsgStatus(g_buf.data()) == 1 && DbGetU16(g_buf.data(), 32 + 2) == RecType::Numeric) {
-    uint8_t head[68];
-    std::memcpy(head, g_buf.data() + 32, sizeof head);
-    double now = double(std::time(nullptr));
-    DbPutF64(head, RecHead::TimeStamp, now);
-    DbPutF64(head, RecHead::Value, 82.0 + 6.0 * std::sin(now / 60.0));
-    Header(REQ_WRITE_RECORD_BY_INDEX, 32, 68);
-    DbPutU8(g_buf.data(), 16, RecType::Numeric);
-    DbPutU16(g_buf.data(), 18, 1);
-    DbPutU32(g_buf.data(), 24, 68);
-    std::memcpy(g_buf.data() + 32, head, sizeof head);
-    Send(32 + 68);
+  // The field moves: the outlet temperature gets a new value through the value processing,
+  // as an I/O server writes it (the server then runs its alarm processing and historian feed).
+  // A value the operator substituted (Dizuvovaz) holds: the processing leaves it as it is.
+  if (ClientServerAttach(64000, server)) {
+    const uint32_t found = CSGetIndex(server, "BOILER", RecType::Numeric, "TEMP_OUT");
+    const double now = double(std::time(nullptr));
+    const double value = 82.0 + 6.0 * std::sin(now / 60.0);
+    if (found != 0) ProcessData(int(found & 0xFFFF), RecType::Numeric, 0, 0, &value, 0);
   }
 
   // Every record: its names (request 152), then its data by index (request 7).

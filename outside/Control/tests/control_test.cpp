@@ -330,4 +330,46 @@ TEST_F(ControlOnThePlant, ASubstitutedValueHoldsWhileTheIOServerWrites) {
   EXPECT_EQ(ReadNumeric(kServer, in), 55);
 }
 
+TEST_F(ControlOnThePlant, ASubstitutedValueHoldsWhileTheDemoFieldMoves) {
+  // The demo moves the outlet temperature at every look at the plant ("DemoPlant show").
+  const int out = Index("BOILER", 1, "TEMP_OUT");
+  auto show = [&] {
+    ts::Child look(ts::BinPath("DemoPlant"), {"show", kServer}, env_);
+    return look.Wait(30000);
+  };
+  const double twelve = 12;
+  ProcessData(out, RecType::Numeric, 0, 0, &twelve, 0);
+  ASSERT_EQ(ReadNumeric(kServer, out), 12);
+  ASSERT_EQ(show(), 0);
+  EXPECT_NE(ReadNumeric(kServer, out), 12);  // moved
+  // Substituted with 55 (Dizuvovaz's write: the overwritten flag and the value).
+  uint16_t at = uint16_t(out);
+  std::vector<uint8_t> head(kRecordHeaderSize + 8, 0);
+  ASSERT_EQ(CSQuery(REQ_READ_RECORD_BY_INDEX_LOCK, kServer, nullptr, 1, nullptr, &at, nullptr,
+                    int(kRecordHeaderSize), head.data()),
+            1);
+  uint32_t flags;
+  std::memcpy(&flags, head.data() + RecHead::Flags, 4);
+  flags |= RecordFlag::Overwritten;
+  std::memcpy(head.data() + RecHead::Flags, &flags, 4);
+  const double substitute = 55;
+  std::memcpy(head.data() + RecHead::Value, &substitute, 8);
+  CSQuery(REQ_WRITE_RECORD_BY_INDEX, kServer, nullptr, 1, nullptr, &at, nullptr,
+          int(kRecordHeaderSize), head.data());
+  const double stamp = [&] {
+    std::vector<uint8_t> h(kRecordHeaderSize, 0);
+    CSReadRecord(kServer, "BOILER", 1, "TEMP_OUT", int(h.size()), &at, h.data());
+    double t;
+    std::memcpy(&t, h.data() + RecHead::TimeStamp, 8);
+    return t;
+  }();
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(show(), 0);
+  EXPECT_EQ(ReadNumeric(kServer, out), 55);
+  std::vector<uint8_t> h(kRecordHeaderSize, 0);
+  CSReadRecord(kServer, "BOILER", 1, "TEMP_OUT", int(h.size()), &at, h.data());
+  double t;
+  std::memcpy(&t, h.data() + RecHead::TimeStamp, 8);
+  EXPECT_EQ(t, stamp);  // no new time stamp either
+}
+
 }  // namespace
