@@ -12,7 +12,10 @@
 //     asks the server to save everything and stop (request 15).
 //   DemoPlant mimics <default dir>
 //     writes the plant's mimics, their index records and dialog files below CONFPATH.
-//   DemoPlant login <server> <user>
+//   DemoPlant users <database dir> <operator's password> <engineer's password>
+//     writes the demo's users into access.data: "operator" (group FirstOp) and "engineer"
+//     (group SuperUser, the administrator), allowed at every node, logins logged as events.
+//   DemoPlant login <server> <user> [<password>]
 //     logs the user in at this node (the first login of a plant without users: super-user).
 //
 // Plant file: "group <NAME>" starts a group; a record line is "<letter> <NAME> key=value ...",
@@ -55,6 +58,7 @@
 #include "client/records.h"
 #include "demo/DemoMimics.h"
 #include "outside/Ledgerline/histgen.h"
+#include "server/Zarn/access.h"
 #include "server/Zarn/controls.h"
 #include "server/Zarn/dbfiles.h"
 #include "server/Zarn/model.h"
@@ -376,23 +380,14 @@ int Show(const char* server) {
 
   Header(REQ_RECORD_COUNT, 20, 0);
   if (Send(20) >= 0) std::printf("  records: %u\n", unsigned(DbGetU16(g_buf.data(), 18)));
-  // The field moves: the outlet temperature gets a new value, written by index as an I/O
-  // server would write it (a whole head, so the server runs its alarm processing).
-  Header(REQ_READ_RECORD_BY_INDEX, 32, 0);
-  DbPutU16(g_buf.data(), 18, 1);
-  DbPutU32(g_buf.data(), 24, 68);
-  if (Send(32) >= 0 && DbMsgStatus(g_buf.data()) == 1 && DbGetU16(g_buf.data(), 32 + 2) == RecType::Numeric) {
-    uint8_t head[68];
-    std::memcpy(head, g_buf.data() + 32, sizeof head);
-    double now = double(std::time(nullptr));
-    DbPutF64(head, RecHead::TimeStamp, now);
-    DbPutF64(head, RecHead::Value, 82.0 + 6.0 * std::sin(now / 60.0));
-    Header(REQ_WRITE_RECORD_BY_INDEX, 32, 68);
-    DbPutU8(g_buf.data(), 16, RecType::Numeric);
-    DbPutU16(g_buf.data(), 18, 1);
-    DbPutU32(g_buf.data(), 24, 68);
-    std::memcpy(g_buf.data() + 32, head, sizeof head);
-    Send(32 + 68);
+  // The field moves: the outlet temperature gets a new value through the value processing,
+  // as an I/O server writes it (the server then runs its alarm processing and historian feed).
+  // A value the operator substituted (Dizuvovaz) holds: the processing leaves it as it is.
+  if (ClientServerAttach(64000, server)) {
+    const uint32_t found = CSGetIndex(server, "BOILER", RecType::Numeric, "TEMP_OUT");
+    const double now = double(std::time(nullptr));
+    const double value = 82.0 + 6.0 * std::sin(now / 60.0);
+    if (found != 0) ProcessData(int(found & 0xFFFF), RecType::Numeric, 0, 0, &value, 0);
   }
 
   // Every record: its names (request 152), then its data by index (request 7).
@@ -541,11 +536,45 @@ int Trip(const char* server) {
   return 0;
 }
 
+// Writes access.data as the server stores it: the magic, then each user's record with its
+// password hashed and the name and password fields scrambled.
+int Users(const char* databaseDir, const char* operatorPassword, const char* engineerPassword) {
+  const struct {
+    const char* name;
+    const char* password;
+    uint8_t level;
+  } kDemoUsers[] = {{"operator", operatorPassword, 0x20}, {"engineer", engineerPassword, 0xF0}};
+  const std::string path = std::string(databaseDir) + "/" + kAccessFile;
+  AtomicFile file(path.c_str(), 0600);
+  bool ok = file.IsOpen() && file.Write(kAccessMagic, sizeof kAccessMagic) == 0;
+  for (const auto& u : kDemoUsers) {
+    UserRecord r{};
+    std::snprintf(r.name, sizeof r.name, "%s", u.name);
+    ok = ok && SetUserPassword(r.password, u.password);
+    r.level = u.level;
+    std::memset(r.nodeBits, 0xFF, sizeof r.nodeBits);
+    r.logEvents = 1;
+    if (const char* title = GroupTitle(u.level)) std::snprintf(r.title, sizeof r.title, "%s", title);
+    uint8_t image[kUserRecordSize];
+    EncodeUserRecord(r, image);
+    ScrambleUserRecord(image);
+    ok = ok && file.Write(image, sizeof image) == 0;
+  }
+  if (!ok || file.Commit() != 0) {
+    std::fprintf(stderr, "DemoPlant: %s could not be written\n", path.c_str());
+    return 1;
+  }
+  std::printf("Users written to %s:", path.c_str());
+  for (const auto& u : kDemoUsers) std::printf(" %s", u.name);
+  std::printf("\n");
+  return 0;
+}
+
 // Logs the user in at this node (a plant without users takes the first login as super-user).
-int Login(const char* server, const char* user) {
+int Login(const char* server, const char* user, const char* password = "") {
   if (!ClientServerAttach(64000, server)) return 1;
   int level = 0;
-  if (LoginAM(user, "", 0, &level, server) != 1) {
+  if (LoginAM(user, password, 0, &level, server) != 1) {
     std::fprintf(stderr, "DemoPlant: %s could not log in\n", user);
     return 1;
   }
@@ -562,14 +591,17 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "show") == 0) return Show(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "stop") == 0) return Stop(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "mimics") == 0) return BuildDemoMimics(argv[2]);
+  if (argc == 5 && std::strcmp(argv[1], "users") == 0) return Users(argv[2], argv[3], argv[4]);
   if (argc == 4 && std::strcmp(argv[1], "login") == 0) return Login(argv[2], argv[3]);
+  if (argc == 5 && std::strcmp(argv[1], "login") == 0) return Login(argv[2], argv[3], argv[4]);
   if (argc == 3 && std::strcmp(argv[1], "trip") == 0) return Trip(argv[2]);
   std::fprintf(stderr,
                "usage: DemoPlant build <default dir> <database dir> <server> <plant file>\n"
                "       DemoPlant show <server>\n"
                "       DemoPlant stop <server>\n"
                "       DemoPlant mimics <default dir>\n"
-               "       DemoPlant login <server> <user>\n"
+               "       DemoPlant users <database dir> <operator's password> <engineer's password>\n"
+               "       DemoPlant login <server> <user> [<password>]\n"
                "       DemoPlant trip <server>\n");
   return 2;
 }

@@ -213,6 +213,8 @@ int exec_vkbd(PtWidget_t* widget, void* data = nullptr, PtCallbackInfo_t* info =
 // Starts the login program Access (-S<ServerActive>) in the background, its pid in nAccessPid.
 int DovrelStartAccess(PtWidget_t* widget = nullptr, void* data = nullptr,
                       PtCallbackInfo_t* info = nullptr);
+// The login button's text: the name of the user in force, "Вход" while nobody is logged in.
+void UCM_ShowAccess(PtWidget_t* widget);
 
 // Forgets all state (tests).
 void DovrelReset();

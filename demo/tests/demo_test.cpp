@@ -135,6 +135,7 @@ TEST(Demo, HeadlessRunDrawsEveryMainWindowAndStopsTheSuite) {
                                       "HistoryView", "DbForge", "Dizuvovaz", "TallyPanel",
                                       "DialogSmith", "ReportView"};
   for (const char* dial : {"Dovrel/Tools.SuperUser.dial", "Dovrel/Tools.Viewer.dial",
+                           "Dovrel/Tools.FirstOp.dial",
                            "DataGrid/Numeric.dial", "DataGrid/Logical.dial", "DataGrid/Text.dial",
                            "DataGrid/Accumulator.dial", "DataGrid/Status.dial"}) {
     const std::vector<std::string> programs = Programs(ts::ReadFile(run + "/install/Dial/" + dial));

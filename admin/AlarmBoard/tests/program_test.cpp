@@ -177,10 +177,19 @@ TEST_F(Banner, AcknowledgeByRightsAndLinesInView) {
   ASSERT_TRUE(WaitLines([](auto& l) { return l.size() == 8; }));
   PtWidget_t* ack = PtTestFind(window_, "BtnAcknowledge");
   AddUsers();
-  LogIn("guest");  // below 16: nothing
-  PtTestClick(ack);
-  PtTestWait(600);
-  EXPECT_NE(Flags("AREA", "N8") & 0x4, 0u);
+  // Nobody logged in, and a level below 16: told, nothing acknowledged.
+  for (const char* user : {"", "guest"}) {
+    int level = 0;
+    if (*user) LogIn(user);
+    else LogoutAM(&level, 0, DemoServer::kName);
+    gBox = {};
+    unsigned told = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+    PtTestClick(ack);
+    PtTestWait(100);
+    PtAppRemoveTimer(told);
+    EXPECT_EQ(gBox.shown, 1) << user;
+    EXPECT_NE(Flags("AREA", "N8") & 0x4, 0u) << user;
+  }
 
   LogIn("op");  // may not acknowledge: the log line and the box
   gBox = {};

@@ -266,7 +266,7 @@ int Update(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (UCM_ReservedButtons.access && !GnMenuAssigned) {
     GnMenuAssigned = 1;
     DovrelLoadMenus();
-    DvlShowUserName(UCM_ReservedButtons.access);
+    UCM_ShowAccess(UCM_ReservedButtons.access);
   }
   int code = 0;
   int pid = proc_reap(-1, &code, false);
@@ -283,7 +283,7 @@ int Update(PtWidget_t*, void*, PtCallbackInfo_t*) {
     DovrelLoadMenus();
     if (UCM_ReservedButtons.access) {
       GnMenuAssigned = 1;
-      DvlShowUserName(UCM_ReservedButtons.access);
+      UCM_ShowAccess(UCM_ReservedButtons.access);
     }
     return Pt_CONTINUE;
   }

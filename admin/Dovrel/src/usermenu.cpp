@@ -208,6 +208,12 @@ void UCM_AddBalloon(UCMElem* element) {
   PtSetResources(element->widget, 3, args);
 }
 
+void UCM_ShowAccess(PtWidget_t* widget) {
+  if (!widget) return;
+  DvlShowUserName(widget);
+  if (!GszUserName[0]) PtSetResource(widget, Pt_ARG_TEXT_STRING, "Вход", 0);
+}
+
 int DovrelStartAccess(PtWidget_t*, void*, PtCallbackInfo_t*) {
   char name[] = "Access";
   char server[16];
@@ -221,7 +227,7 @@ int DovrelStartAccess(PtWidget_t*, void*, PtCallbackInfo_t*) {
 namespace {
 
 int AccessRealized(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
-  DvlShowUserName(widget);
+  UCM_ShowAccess(widget);
   return Pt_CONTINUE;
 }
 
@@ -277,7 +283,8 @@ int UCM_ShowMenuElem(UCMElem* element) {
     if (GszFont[0]) PtSetArg(&args[n++], Pt_ARG_TEXT_FONT, GszFont, 0);
   }
   const char* name = element->name;
-  if (Reserved(name)) element->widgetClass = PtLabel;
+  // The login button is a button (framed, its text whole); the other reserved places are labels.
+  if (Reserved(name)) element->widgetClass = strcmp(name, "_ACCESS_") == 0 ? PtButton : PtLabel;
   if (element->widgetClass == PtLabel) PtSetArg(&args[n++], Pt_ARG_FLAGS, kLabelFlags, Pt_TRUE);
   PhPoint_t pos = {element->x, element->y};
   PtSetArg(&args[n++], Pt_ARG_POS, &pos, 0);

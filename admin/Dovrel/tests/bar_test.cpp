@@ -431,6 +431,7 @@ TEST_F(Bar, LoginProgramsEndChangesUserAndMenus) {
   ASSERT_NE(tools->menu, nullptr);
   EXPECT_EQ(Items(tools->menu), "Engineer item;");
   EXPECT_STREQ(PtTestText(UCM_ReservedButtons.access), "chief");
+  EXPECT_TRUE(PtWidgetIsClass(UCM_ReservedButtons.access, PtButton));  // framed, not a label
   // The login program: a real child that ends at once.
   char name[] = "Access", done[] = "--exit";
   char* argv[] = {name, done, nullptr};
@@ -441,7 +442,7 @@ TEST_F(Bar, LoginProgramsEndChangesUserAndMenus) {
     return nAccessPid == 0;
   }, 10000));
   EXPECT_STREQ(GszDialogMenu, "Viewer");
-  EXPECT_STREQ(PtTestText(UCM_ReservedButtons.access), "");
+  EXPECT_STREQ(PtTestText(UCM_ReservedButtons.access), "Вход");  // nobody logged in
   ASSERT_NE(tools->menu, nullptr);
   EXPECT_EQ(Items(tools->menu), "Viewer item;");
 }

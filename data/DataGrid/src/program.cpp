@@ -172,7 +172,8 @@ int ApplyFilter(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 int Acknowledge(PtWidget_t*, void*, PtCallbackInfo_t*) {
   int level = 0;
   uint32_t bits = UserBits(&level);
-  if (level < kLevelSuper && (bits & kDisableAck)) {
+  // Nobody logged in (any more) acknowledges nothing, as a user barred from it.
+  if (level <= 0 || (level < kLevelSuper && (bits & kDisableAck))) {
     Refuse();
     return Pt_CONTINUE;
   }

@@ -54,7 +54,8 @@ struct Marker {
   int message;
 };
 Marker gMarkers[] = {
-    {"", "I;", 30360},   {"", "O;", 30361},    {"", "SB;", 30375},    {"", "-A;", 30362},
+    {"", "I;", 30360},   {"", "O;", 30361},    {"", "CI;", 30376},    {"", "SB;", 30375},
+    {"", "-A;", 30362},
     {"", "UAk;", 30363}, {"", "Ack;", 30364},  {"", "UAk Clr;", 30365}, {"", "HH;", 30366},
     {"", "HI;", 30367},  {"", "LL;", 30368},   {"", "LO;", 30369},    {"", "RU;", 30371},
     {"", "RD;", 30372},  {"", "Instr;", 30370},
@@ -427,26 +428,28 @@ char* MakeStatusString(UpdmRecNode* n) {
   if (!gMarkersRead) ReadMarkers();
   RecordHeader h = Head(n);
   uint32_t f = h.flags;
-  bool shown[14] = {};
+  constexpr int kMarkers = int(sizeof gMarkers / sizeof gMarkers[0]);
+  bool shown[kMarkers] = {};
   shown[0] = f & RecordFlag::ValueInvalid;
   shown[1] = f & RecordFlag::Overwritten;
-  shown[2] = h.qualityWord & 0x2000;
-  shown[3] = f & RecordFlag::AlarmsDisabled;
-  shown[4] = (f & 0x2) && (f & 0x4);
-  shown[5] = (f & 0x2) && !(f & 0x4);
-  shown[6] = (f & 0x4) && !(f & 0x2);
+  shown[2] = f & RecordFlag::ControlsInhibited;  // the operator sees a locked point
+  shown[3] = h.qualityWord & 0x2000;
+  shown[4] = f & RecordFlag::AlarmsDisabled;
+  shown[5] = (f & 0x2) && (f & 0x4);
+  shown[6] = (f & 0x2) && !(f & 0x4);
+  shown[7] = (f & 0x4) && !(f & 0x2);
   if (n->recordType == RecType::Numeric && (f & 0x2)) {
     const uint32_t limits[7] = {0x01000000, 0x02000000, 0x08000000, 0x04000000,
                                 0x10000000, 0x20000000, 0x40000000};
     for (int i = 0; i < 7; ++i)
       if (f & limits[i]) {
-        shown[7 + i] = true;
+        shown[8 + i] = true;
         break;
       }
   }
   size_t len = 0;
   GszStatus[0] = 0;
-  for (int i = 0; i < 14; ++i) {
+  for (int i = 0; i < kMarkers; ++i) {
     if (!shown[i]) continue;
     size_t m = std::strlen(gMarkers[i].text);
     if (len + m > DG_STATUS_MAX) continue;  // a marker that does not fit whole is left out

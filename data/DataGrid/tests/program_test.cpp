@@ -277,6 +277,16 @@ TEST_F(Window, AcknowledgeAndRefusal) {
   EXPECT_EQ(gBox.title, "DataGrid");
   EXPECT_EQ(gBox.text, "Недостаточно прав доступа");
   EXPECT_NE(Flags("BOILER", 1, "FLOW") & 0x4, 0u);
+  // Nobody logged in (the operator logged out since the start): refused the same way.
+  int level = 0;
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  gBox = {};
+  timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  PtTestClick(PtTestFind(window_, "Ack"));
+  PtTestWait(100);
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(gBox.shown, 1);
+  EXPECT_NE(Flags("BOILER", 1, "FLOW") & 0x4, 0u);
 
   LogIn("chief", 0xF0);  // the bit does not count at 240
   ASSERT_TRUE(ts::WaitUntil(

@@ -172,6 +172,7 @@ TEST_F(Table, StatusMarkers) {
       {flow, 0x2 | 0x08000000 | 0x40000000, 0, "Квит;НН"},  // only the first limit marker
       {flow, 0x4, 0, "НеКв.Норм"},
       {flow, 0x20 | 0x40 | 0x10, 0x2000, "Недост;Ручн;Резерв;АвОткл"},
+      {flow, 0x400 | 0x4, 0, "ЗапрУпр;НеКв.Норм"},  // controls inhibited
       {valve, 0x2 | 0x01000000, 0, "Квит"},                 // limit markers: numeric only
       {flow, 0, 0, ""},
   };

@@ -114,7 +114,12 @@ int WriteLockoutText(const char* reason) {
   const std::string name = ReasonName();
   CSQuery(10, GszPointServer, GszPointGroup, 3, name.c_str(), nullptr, nullptr, kReasonRecordSize, rec);
   std::memset(rec, 0, sizeof rec);
-  std::snprintf(reinterpret_cast<char*>(rec + kReasonText), 201, "%s", reason ? reason : "");
+  // The field shows a blank while there is no reason: what is typed after it is the reason,
+  // kept without the blanks around it.
+  std::string text = reason ? reason : "";
+  size_t first = text.find_first_not_of(" \t\r\n"), last = text.find_last_not_of(" \t\r\n");
+  text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+  std::snprintf(reinterpret_cast<char*>(rec + kReasonText), 201, "%s", text.c_str());
   std::snprintf(reinterpret_cast<char*>(rec + kReasonDescription), 161, "%s", GetMsg(29312, nullptr));
   LePutF64(rec, RecHead::TimeStamp, TimeStamp(std::time(nullptr), 0));
   return CSQuery(8, GszPointServer, GszPointGroup, 3, name.c_str(), nullptr, nullptr, kReasonRecordSize, rec);

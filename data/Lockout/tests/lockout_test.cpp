@@ -65,6 +65,15 @@ TEST_F(Lock, InhibitWritesTheReasonAndReleaseDeletesIt) {
   EXPECT_EQ(ReasonRecord("1-LEVEL"), "-");
 }
 
+TEST_F(Lock, AReasonTypedAfterTheBlankIsKeptWithoutIt) {
+  ASSERT_EQ(Start({"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2"}), 1);
+  ASSERT_STREQ(PtTestText(Find("Reason")), " ");
+  PtTestClick(Find("Inhibit"));
+  PtTestType(Find("Reason"), "Ремонт клапана ");  // as typed into the field shown
+  PtTestClick(Find("Apply"));
+  EXPECT_EQ(ReasonRecord("2-PUMP"), Cp866("Ремонт клапана") + "|" + GetMsg(29312, nullptr));
+}
+
 TEST_F(Lock, DisplayOnlyAndCancelAndStarts) {
   ASSERT_EQ(Start({"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2", "-V"}), 1);
   EXPECT_EQ(Find("Apply"), nullptr);

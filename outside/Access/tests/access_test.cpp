@@ -170,6 +170,37 @@ TEST_F(AccessAndSweep, LoginAndLogoutFromTheWindow) {
   EXPECT_EQ(CurrentAccessLevelAM(), 0);
 }
 
+std::vector<std::string> gTold;
+
+TEST_F(AccessAndSweep, ARefusedLoginSaysWhy) {
+  int level = 0;
+  ASSERT_TRUE(As("chief", "c1"));
+  UserRecord far = User("far", "f1", 0);
+  memset(far.nodeBits, 0, sizeof far.nodeBits);
+  far.nodeBits[0] = 0x2;  // node 2 only
+  ASSERT_EQ(AddUserAM(&far, 16, nullptr), 1);
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  gTold.clear();
+  unsigned answer = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
+    PtWidget_t* message = PtTestFind(nullptr, "message");
+    if (message && PtTestIsVisible(message)) {
+      gTold.push_back(PtTestText(message));
+      PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
+    }
+    return Pt_CONTINUE;
+  }, nullptr);
+  // The right password from a node the user may not use; then a wrong one.
+  LogInThroughWindow("far", "f1");
+  PtTestType(ApGetWidgetPtr(window_, "Password"), "wrong");
+  PtTestClick(ApGetWidgetPtr(window_, "Login"));
+  PtAppRemoveTimer(answer);
+  ASSERT_EQ(gTold.size(), 2u);
+  EXPECT_NE(gTold[0].find("не разрешён вход с этого узла (узел 1)"), std::string::npos) << gTold[0];
+  EXPECT_NE(gTold[1].find("неверное имя или пароль"), std::string::npos) << gTold[1];
+  EXPECT_EQ(gExit, -1);
+  EXPECT_EQ(CurrentAccessLevelAM(), 0);
+}
+
 TEST_F(AccessAndSweep, SweepNeedsAUserAllowedToAcknowledge) {
   RaiseAlarms();
   // Nobody logged in: refused with text 28030 in the system error log.
