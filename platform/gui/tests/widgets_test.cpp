@@ -960,6 +960,13 @@ TEST_F(Widgets, FileSelectorBrowsesWithinItsRootAndFilters) {
   PtTestSelectClicks(sel, 2, 1);
   EXPECT_EQ(PtTestSelectClicks(sel, 3, 1), -1);
   EXPECT_EQ(got.paths, std::vector<std::string>{tree / "a.dat"});
+  // A directory chooser: the directories alone.
+  PtSetResource(sel, Pt_ARG_FS_FLAGS, Pt_FS_NO_FILES, Pt_FS_NO_FILES);
+  got = Selected{};
+  PtTestSelectClicks(sel, 1, 1);
+  EXPECT_EQ(PtTestSelectClicks(sel, 2, 1), -1);
+  EXPECT_EQ(got.paths, std::vector<std::string>{tree / "in"});
+  PtSetResource(sel, Pt_ARG_FS_FLAGS, 0, Pt_FS_NO_FILES);
   // The columns of the format, as rendered: the name, the size and the permissions.
   std::string png = tree / "sel.png";
   EXPECT_EQ(PtTestRender(sel, png.c_str()), 0);
