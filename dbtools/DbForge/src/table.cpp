@@ -105,7 +105,8 @@ int KindWidth(const PictItem* e) {
     case 'D': case 'T':
       return u * ((e->width > 0 ? e->width : FieldSize(e->description)) + 1);
     case 'F': return u * MaxFloatLen(e->minimum, e->maximum);
-    case 'H': case 'N': return u * MaxIntLen(e->first, e->second);
+    case 'N': return u * MaxIntLen(e->first, e->second);
+    case 'H': return u * (HexChars(e) + 1);
     case 'U': return u * MaxUnsLen(0, 4294967295UL);
     case 'I': return 41 * u;
     case 'L': return u * ((e->hasLabel ? static_cast<int>(e->label.size()) : 0) + 1);
@@ -355,8 +356,7 @@ CellContent ContentOf(const PictItem* e) {
         shown = std::to_string(GetIntValue(e->description, f));
         break;
       case 'H':
-        std::snprintf(text, sizeof text, "%lx", static_cast<unsigned long>(GetIntValue(e->description, f)) & 0xFFFFFFFFUL);
-        shown = text;
+        shown = HexText(GetIntValue(e->description, f));
         break;
       case 'U': {
         std::uint32_t u;
@@ -646,7 +646,16 @@ void TableResize() {
 
 void add_record_in_table(RecPict* layout, int position, std::uint16_t index, const char* name) {
   if (!layout || layout != gLayout || position < 0 || position > CntPoint) return;
-  if (!sa_p) return;  // a table of headers only gets its rows with the next build
+  if (!sa_p) {
+    // A table of headers only has no areas for rows yet: built anew, it shows the record the
+    // server now holds. The record image stays the new record's.
+    std::vector<std::uint8_t> image(GstTempRec, GstTempRec + sizeof GstTempRec);
+    bool read = gRecordRead;
+    DisplayPictureTable(curRecType);
+    std::memcpy(GstTempRec, image.data(), image.size());
+    gRecordRead = read;
+    return;
+  }
   int savedType = GuRecType;
   GuRecType = curRecType;
   auto* row = new TableRow;
