@@ -290,6 +290,11 @@ int PtExtentWidget(PtWidget_t* widget);
 int PtExtentWidgetFamily(PtWidget_t* widget);
 // A scroll container's scrolled area: this size, or larger where its children reach further.
 int PtScrollAreaSize(PtWidget_t* container, const PhDim_t* size);
+// Labels created from now on in the container (on: 1) get their Qt side only at their first
+// realize, so a table of many thousand cells, realized as they come into view, costs only what
+// is seen. Until then a label keeps its resources and callbacks as every widget does; it takes
+// no focus and shows nothing. 0 turns it off for labels created later.
+int PtLazyChildren(PtWidget_t* container, int on);
 long PtWidgetFlags(PtWidget_t* widget);
 // Frame sizes the window manager adds around a window with these render flags and border.
 int PtFrameSize(unsigned long render_flags, int border_width, int* left, int* top, int* right, int* bottom);

@@ -496,6 +496,8 @@ bool DrawAreas(int recordType, std::vector<std::string>* names, int* expected) {
   PhPoint_t origin{0, 0};
   PtSetArg(&args[0], Pt_ARG_POS, &origin, 0);
   GroupNamePoints = PtCreateWidget(PtContainer, sa_t, 1, args);
+  // The names and cells get their widgets as they come into view (ShowRowsInView).
+  PtLazyChildren(GroupNamePoints, 1);
   sa_p = Scroller(pane, w_first_field + 20, 59, 1, 1, true);
   PtSetResource(sa_p, Pt_ARG_FILL_COLOR, 0xFFFFFF, 0);
   AreaGeometry();
@@ -503,6 +505,7 @@ bool DrawAreas(int recordType, std::vector<std::string>* names, int* expected) {
     PhPoint_t pos{static_cast<short>(c.x), 0};
     PtSetArg(&args[0], Pt_ARG_POS, &pos, 0);
     c.group = PtCreateWidget(PtContainer, sa_p, 1, args);
+    PtLazyChildren(c.group, 1);
     PtSetResource(c.group, Pt_ARG_USER_DATA, &c.header, sizeof c.header);
     c.cells.clear();
   }
