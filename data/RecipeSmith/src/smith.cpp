@@ -152,6 +152,12 @@ void SaveRecipe(bool as) {
       std::memcpy(RecpFSpec, saved, sizeof saved);
       return;
     }
+    // A recipe saved under another name is a new file nobody has loaded yet.
+    if (std::strcmp(saved, RecpFSpec) != 0 ||
+        std::strcmp(saved + kRecpFSpecName, RecpFSpec + kRecpFSpecName) != 0) {
+      Recp.loadTime = 0;
+      Recp.loadUser[0] = 0;
+    }
   }
   SetText("Recp_selected_file", RecpUtf8((std::string(RecpFSpec) + "/" + RecipeName()).c_str()));
   UpdateUserInfo();

@@ -402,8 +402,13 @@ TEST_F(Smith, HeaderSaveAndOpen) {
 
 TEST_F(Smith, RowsEditing) {
   ASSERT_TRUE(Start());
+  // Rows added while the window is up are shown: the rows' area grows with them.
+  const std::string empty = tree_.path() + "/empty.png", one = tree_.path() + "/one.png";
+  ASSERT_EQ(PtTestRender(Find("Recp_items"), empty.c_str()), 0);
   EditMenu("Вставить после");
   ASSERT_EQ(Recp.count, 1);
+  ASSERT_EQ(PtTestRender(Find("Recp_items"), one.c_str()), 0);
+  EXPECT_TRUE(ts::ReadFile(empty) != ts::ReadFile(one)) << "the new row is not shown";
   EXPECT_EQ(gOp.menu.size(), 5u);
   RecipeEntry* e = Entry(1);
   // A point and a field; the value typed by its kind.
@@ -414,6 +419,19 @@ TEST_F(Smith, RowsEditing) {
   PtWidget_t* data = Cell(1, ROW_DATA);
   PtTestType(data, "12a");
   EXPECT_EQ(std::string(PtTestText(data)), "12");
+  PtTestKey(data, Pk_Return, 0);
+  EXPECT_STREQ(e->value, "12");
+  // Typing over a selection is checked as well: "a" over "12" is refused, "7" replaces it.
+  PtTestKey(data, Pk_Home, Pk_KM_Shift);
+  PtTestType(data, "a");
+  EXPECT_EQ(std::string(PtTestText(data)), "12");
+  PtTestKey(data, Pk_End, 0);
+  PtTestKey(data, Pk_Home, Pk_KM_Shift);
+  PtTestType(data, "7");
+  EXPECT_EQ(std::string(PtTestText(data)), "7");
+  PtTestKey(data, Pk_End, 0);
+  PtTestKey(data, Pk_Home, Pk_KM_Shift);
+  PtTestType(data, "12");
   PtTestKey(data, Pk_Return, 0);
   EXPECT_STREQ(e->value, "12");
   // Another point keeps the value; another field clears it.
@@ -692,6 +710,24 @@ TEST_F(Smith, RecipeOfTwoStepsLoadsInRecipePanel) {
   EXPECT_EQ(h->count, 2);
   delete h;
   PtDestroyWidget(panel);
+
+  // Opened again in RecipeSmith, it shows the load; a copy under another name has none yet.
+  gOp.files = PickFile(recipes_, "TWO_STEPS");
+  FileMenu("Открыть...");
+  EXPECT_EQ(std::string(PtTestText(Find("Recp_load_user"))), "eng");
+  gOp.files = [](PtWidget_t* w) {
+    PtSetResource(PtTestFind(w, "file_select_name"), Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(PtTestFind(w, "file_select_name"), "TWO_COPY");
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+  };
+  FileMenu("Сохранить как...");
+  EXPECT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+  EXPECT_EQ(std::string(PtTestText(Find("Recp_load_user"))), "");
+  h = read_recipe_file(recipes_.c_str(), "TWO_COPY", 1);
+  ASSERT_NE(h, nullptr);
+  EXPECT_STREQ(h->loadUser, "");
+  EXPECT_EQ(h->loadTime, 0);
+  delete h;
 }
 
 }  // namespace
