@@ -130,6 +130,13 @@ void SetFonts(PtWidget_t* window) {
 // ---- callbacks ----
 
 int hist_view_get_data(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  // Without a record chosen there is nothing to read: said, and the table kept.
+  if (!Fld || !Fld->readinfo) {
+    char text[400];
+    if (cp866_to_unc(GetMsg(25012, nullptr), text, sizeof text) < 0) text[0] = 0;
+    PtAskQuestion(HvWindow, GszAppName, text, nullptr, "&OK", nullptr, nullptr, 1);
+    return Pt_CONTINUE;
+  }
   NewRequest = 1;
   std::memset(PrevPageArr, 0, sizeof PrevPageArr);
   PrevPageNum = 0;
