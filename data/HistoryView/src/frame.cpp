@@ -127,6 +127,14 @@ void SetFonts(PtWidget_t* window) {
   FontArrangeWindowF(window, GszFont, skip);
 }
 
+// The server list as a dialog list: each name followed by ';' (the list holds the servers
+// found last first).
+std::string make_server_dial(const ServerListEntry* list) {
+  std::string servers;
+  for (const ServerListEntry* e = list; e; e = e->next) servers = std::string(e->name) + ";" + servers;
+  return servers;
+}
+
 // ---- callbacks ----
 
 int hist_view_get_data(PtWidget_t*, void*, PtCallbackInfo_t*) {
@@ -411,8 +419,7 @@ int hist_view_setup(PtWidget_t* window, void*, PtCallbackInfo_t* info) {
   PtScrollAreaSize(Find("hist_view_scrollarea"), &scrolled);
   PtSetResource(Find("hist_view_selection"), Pt_ARG_TEXT_STRING, "", 0);
   PtSetResource(Find("hist_view_msecs"), Pt_ARG_FLAGS, ShowMSECS ? long(Pt_SET) : 0L, Pt_SET);
-  std::string servers;
-  for (ServerListEntry* e = _GstServerList; e; e = e->next) servers = std::string(e->name) + ";" + servers;
+  std::string servers = make_server_dial(_GstServerList);
   if (servers.empty()) servers = std::string(CurrSrvr) + ";";
   char selected[256];
   std::snprintf(selected, sizeof selected, "%s", CurrSrvr);

@@ -139,14 +139,28 @@ int NumberBChangeCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+// The tag of the menu item chosen in a combo box of the entry; false without one.
+bool ChosenTag(PictItem* e, PtCallbackInfo_t* info, long* tag) {
+  auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
+  return cb && cb->item_pos && FieldPtr(e) && MenuTagAt(e->menu, cb->item_pos - 1, tag);
+}
+
+// 'C': the chosen item's tag into the field.
 int ComboSelCB(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
   auto* e = static_cast<PictItem*>(data);
-  auto* cb = static_cast<PtListCallback_t*>(info->cbdata);
   long tag = 0;
-  std::uint8_t* f = FieldPtr(e);
-  if (!cb || !cb->item_pos || !f || !MenuTagAt(e->menu, cb->item_pos - 1, &tag)) return Pt_CONTINUE;
-  if (e->kind == 'b') SetBitGroupValue(e->description, f, e->first, e->second, tag);
-  else SetIntValue(e->description, f, tag);
+  if (!ChosenTag(e, info, &tag)) return Pt_CONTINUE;
+  SetIntValue(e->description, FieldPtr(e), tag);
+  Modified();
+  return Pt_CONTINUE;
+}
+
+// 'b': the chosen item's tag into the entry's bit group of the field.
+int ComboBSelCB(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
+  auto* e = static_cast<PictItem*>(data);
+  long tag = 0;
+  if (!ChosenTag(e, info, &tag)) return Pt_CONTINUE;
+  SetBitGroupValue(e->description, FieldPtr(e), e->first, e->second, tag);
   Modified();
   return Pt_CONTINUE;
 }
@@ -302,7 +316,7 @@ int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
         int pos = PtListItemPos(w, Utf8(cur).c_str());
         if (pos > 0) PtSetResource(w, Pt_ARG_CBOX_SEL_ITEM, pos, 0);
       }
-      PtAddCallback(w, Pt_CB_SELECTION, ComboSelCB, e);
+      PtAddCallback(w, Pt_CB_SELECTION, e->kind == 'C' ? ComboSelCB : ComboBSelCB, e);
       break;
     }
     case 'D': case 'T': {

@@ -97,7 +97,7 @@ std::string HeaderText(const PictItem* e) {
 }
 
 // The width of an entry's column before the header rule.
-int KindWidth(const PictItem* e) {
+int CalculateColumn(const PictItem* e) {
   int u = Unit();
   switch (e->kind) {
     case 'B': case 'R': case 'c': return 100;
@@ -128,7 +128,7 @@ PgColor_t SectionColour(int section) {
   return colours[section];
 }
 
-void ColumnGeometry(RecPict* layout) {
+void CalculateColumnPosition(RecPict* layout) {
   ColumnPosition.clear();
   int x = 0;
   for (int s = 0; s < PICT_SECTIONS; ++s) {
@@ -136,7 +136,7 @@ void ColumnGeometry(RecPict* layout) {
       if (!e->fieldId) continue;
       TableColumn c;
       c.x = x;
-      c.width = KindWidth(e);
+      c.width = CalculateColumn(e);
       int header = TextWidth(HeaderText(e));
       if (c.width < header) c.width = header;
       c.width += 6;
@@ -148,7 +148,7 @@ void ColumnGeometry(RecPict* layout) {
   }
 }
 
-PtWidget_t* BalloonInflate(PtWidget_t* window, PtWidget_t* widget, int position, const char*,
+PtWidget_t* my_inflate(PtWidget_t* window, PtWidget_t* widget, int position, const char*,
                            const char* font, PgColor_t fill, PgColor_t text_color) {
   auto* row = static_cast<TableRow* const*>(PtGetData(widget, Pt_ARG_USER_DATA, nullptr));
   char text[32];
@@ -296,25 +296,39 @@ int cb_got_focus_t(PtWidget_t* label, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+// The name header: a double click sorts the rows by name.
+void DrawTag(PtWidget_t* pane) {
+  PtWidget_t* name = Label(pane, 10, 25, w_first_field, kRow, Msg(30243), Pt_CENTER, 0xC0C0C0);
+  PtAddEventHandler(name, Ph_EV_BUT_PRESS, cb_sort, nullptr);
+}
+
+// The header of column i in the header area: pressed it starts a column drag, a double click
+// sorts by it.
+void DoLabelColumn(size_t i) {
+  TableColumn& c = ColumnPosition[i];
+  c.header = Label(sa_h, c.x, 0, c.width, kRow, HeaderText(c.item), Pt_CENTER, 0xC0C0C0);
+  PtSetResource(c.header, Pt_ARG_COLOR, SectionColour(c.section), 0);
+  int index = static_cast<int>(i);
+  PtSetResource(c.header, Pt_ARG_USER_DATA, &index, sizeof index);
+  PtSetResource(c.header, Pt_ARG_FLAGS, Pt_SELECTABLE, Pt_SELECTABLE);
+  PtAddEventHandler(c.header, Ph_EV_BUT_PRESS, cb_sort, c.header);
+  PtAddCallback(c.header, Pt_CB_ARM, initiateDraggingCB, nullptr);
+}
+
+// Every column's header.
+void DrawNameColumn() {
+  for (size_t i = 0; i < ColumnPosition.size(); ++i) DoLabelColumn(i);
+}
+
 void DrawNameCol(RecPict* layout) {
   PtWidget_t* pane = DbForgeWidget("RecordData");
   int width, height;
   PaneSize(&width, &height);
   if (!w_first_field) w_first_field = 41 * Unit();
-  PtWidget_t* name = Label(pane, 10, 25, w_first_field, kRow, Msg(30243), Pt_CENTER, 0xC0C0C0);
-  PtAddEventHandler(name, Ph_EV_BUT_PRESS, cb_sort, nullptr);
+  DrawTag(pane);
   sa_h = Scroller(pane, w_first_field + 20, 25, width - w_first_field - 55, kRow, false);
-  ColumnGeometry(layout);
-  for (size_t i = 0; i < ColumnPosition.size(); ++i) {
-    TableColumn& c = ColumnPosition[i];
-    c.header = Label(sa_h, c.x, 0, c.width, kRow, HeaderText(c.item), Pt_CENTER, 0xC0C0C0);
-    PtSetResource(c.header, Pt_ARG_COLOR, SectionColour(c.section), 0);
-    int index = static_cast<int>(i);
-    PtSetResource(c.header, Pt_ARG_USER_DATA, &index, sizeof index);
-    PtSetResource(c.header, Pt_ARG_FLAGS, Pt_SELECTABLE, Pt_SELECTABLE);
-    PtAddEventHandler(c.header, Ph_EV_BUT_PRESS, cb_sort, c.header);
-    PtAddCallback(c.header, Pt_CB_ARM, initiateDraggingCB, nullptr);
-  }
+  CalculateColumnPosition(layout);
+  DrawNameColumn();
 }
 
 }  // namespace
@@ -418,7 +432,7 @@ long AlignOf(int kind) {
   }
 }
 
-PtWidget_t* MakeCell(TableColumn& c, TableRow* row) {
+PtWidget_t* DoElement(TableColumn& c, TableRow* row) {
   // Made with its content at once: every later change of a label costs.
   CellContent content = ContentOf(c.item);
   PtWidget_t* cell = Label(c.group, 0, row->position * kRow, c.width, kRow, content.shown,
@@ -436,13 +450,18 @@ PtWidget_t* MakeCell(TableColumn& c, TableRow* row) {
   return cell;
 }
 
+// The cells of a new row, one per column, appended to the columns.
+void DrawStrArea(TableRow* row) {
+  for (TableColumn& c : ColumnPosition) c.cells.push_back(DoElement(c, row));
+}
+
 void DrawRowName(TableRow* row, const char* name) {
   row->label = Label(GroupNamePoints, 0, row->position * kRow, w_first_field, kRow,
                      Utf8(name), Pt_LEFT, 0xFFFFFF);
   PtSetResource(row->label, Pt_ARG_USER_DATA, &row, sizeof row);
   PtAddCallback(row->label, Pt_CB_GOT_FOCUS, cb_got_focus_t, nullptr);
   PtSetResource(row->label, Pt_ARG_LABEL_FLAGS, Pt_SHOW_BALLOON, Pt_SHOW_BALLOON);
-  PtSetResource(row->label, Pt_ARG_LABEL_BALLOON, BalloonInflate, 0);
+  PtSetResource(row->label, Pt_ARG_LABEL_BALLOON, my_inflate, 0);
   char balloon[32];
   std::snprintf(balloon, sizeof balloon, "INDEX : %u\n", static_cast<unsigned>(row->index));
   PtSetResource(row->label, Pt_ARG_BALLOON_TEXT, balloon, 0);
@@ -529,7 +548,7 @@ void DrawStringPoints(int recordType, const std::vector<std::string>& names, int
     row->position = CntPoint;
     AreaPoint.push_back(row);
     DrawRowName(row, name.c_str());
-    for (TableColumn& c : ColumnPosition) c.cells.push_back(MakeCell(c, row));
+    DrawStrArea(row);
     ++CntPoint;
   }
   StackSizes();
@@ -603,6 +622,23 @@ void clear_RecordData() {
   PtFlush();
 }
 
+void DrawPictureTable(RecPict* layout, int recordType) {
+  PtWidget_t* pane = DbForgeWidget("RecordData");
+  if (!pane || !layout) return;
+  gLayout = layout;
+  DrawNameCol(layout);
+  std::vector<std::string> names;
+  int expected = 0;
+  bool rows = DrawAreas(recordType, &names, &expected);
+  for (PtWidget_t* w = PtWidgetChildFront(pane); w; w = PtWidgetBrotherInFront(w))
+    PtRealizeWidget(w);
+  if (rows) {
+    DrawStringPoints(recordType, names, expected);
+    RefitAreas();
+  }
+  PtDamageWidget(pane);
+}
+
 void DisplayPictureTable(int recordType) {
   ClearPane();
   PtWidget_t* pane = DbForgeWidget("RecordData");
@@ -620,20 +656,7 @@ void DisplayPictureTable(int recordType) {
   cnt_v_points = (height - 69) / kRow;
   int savedType = GuRecType;
   GuRecType = recordType;  // the field bounds of the rows' type
-  if (RecPict* layout = LoadRecPictData(recordType)) {
-    gLayout = layout;
-    DrawNameCol(layout);
-    std::vector<std::string> names;
-    int expected = 0;
-    bool rows = DrawAreas(recordType, &names, &expected);
-    for (PtWidget_t* w = PtWidgetChildFront(pane); w; w = PtWidgetBrotherInFront(w))
-      PtRealizeWidget(w);
-    if (rows) {
-      DrawStringPoints(recordType, names, expected);
-      RefitAreas();
-    }
-    PtDamageWidget(pane);
-  }
+  if (RecPict* layout = LoadRecPictData(recordType)) DrawPictureTable(layout, recordType);
   GuRecType = savedType;
   PtSetResource(pane, Pt_ARG_CURSOR_TYPE, cursor, 0);
   std::memset(GstTempRec, 0, sizeof GstTempRec);
@@ -668,7 +691,7 @@ void add_record_in_table(RecPict* layout, int position, std::uint16_t index, con
     if (r->position >= position) ++r->position;
   AreaPoint.insert(AreaPoint.begin() + position, row);
   DrawRowName(row, name);
-  for (TableColumn& c : ColumnPosition) c.cells.insert(c.cells.begin() + position, MakeCell(c, row));
+  for (TableColumn& c : ColumnPosition) c.cells.insert(c.cells.begin() + position, DoElement(c, row));
   ++CntPoint;
   GuRecType = savedType;
   PlaceRows();

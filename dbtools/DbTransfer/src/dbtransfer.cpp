@@ -270,6 +270,14 @@ void SetupPathSelect(PtWidget_t* module) {
     PtAddCallback(cancel, Pt_CB_ACTIVATE, Cansel, nullptr);
 }
 
+// ---- the progress window ----
+
+// Its texts, and its widgets arranged and scaled for the saved font.
+void SetupIEProgress(PtWidget_t* window) {
+  DvlInitContainerText(window);
+  ArrangeForFont(window, true);
+}
+
 // ---- the pane and the modes ----
 
 // The pane emptied and the module put in it, set up and drawn.
@@ -335,8 +343,7 @@ void ProgressOpen(const char* file) {
   if (gWindow) PtSetResource(gWindow, Pt_ARG_FLAGS, Pt_BLOCKED, Pt_BLOCKED);
   gModalCount = PtModalStart();
   if (!gProgress) return;
-  DvlInitContainerText(gProgress);
-  ArrangeForFont(gProgress, true);
+  SetupIEProgress(gProgress);
   if (PtWidget_t* name = ApGetWidgetPtr(gProgress, "FileName"))
     PtSetResource(name, Pt_ARG_TEXT_STRING, DvlUtf8(file).c_str(), 0);
   PtRealizeWidget(gProgress);
