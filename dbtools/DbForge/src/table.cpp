@@ -43,7 +43,8 @@ namespace {
 constexpr const char* table_font = "helv12";
 constexpr int kRow = 24;
 constexpr PgColor_t kBorder = 0x606060;
-constexpr int kMargin = 2;  // the cells' text from their left and right edges
+constexpr int kMargin = 4;        // a cell's text from its left and right edges: neighbours read apart
+constexpr int kHeaderMargin = 2;  // a header's text, in a column just as wide as it
 
 int TextWidth(const std::string& utf8) {
   PhRect_t r{};
@@ -60,7 +61,7 @@ void PaneSize(int* width, int* height) {
 }
 
 PtWidget_t* Label(PtWidget_t* parent, int x, int y, int w, int h, const std::string& text,
-                  long align, PgColor_t fill) {
+                  long align, PgColor_t fill, int margin = kMargin) {
   PtArg_t args[10];
   PhPoint_t pos{static_cast<short>(x), static_cast<short>(y)};
   PhDim_t dim{static_cast<unsigned short>(w), static_cast<unsigned short>(h)};
@@ -74,7 +75,7 @@ PtWidget_t* Label(PtWidget_t* parent, int x, int y, int w, int h, const std::str
   PtSetArg(&args[7], Pt_ARG_FILL_COLOR, fill, 0);
   // The texts of neighbouring cells (a right-aligned one beside a left-aligned one) kept
   // apart.
-  PtSetArg(&args[8], Pt_ARG_MARGIN_WIDTH, kMargin, 0);
+  PtSetArg(&args[8], Pt_ARG_MARGIN_WIDTH, margin, 0);
   PtSetArg(&args[9], Pt_ARG_TEXT_STRING, text.c_str(), 0);
   return PtCreateWidget(PtLabel, parent, 10, args);
 }
@@ -298,7 +299,8 @@ int cb_got_focus_t(PtWidget_t* label, void*, PtCallbackInfo_t*) {
 
 // The name header: a double click sorts the rows by name.
 void DrawTag(PtWidget_t* pane) {
-  PtWidget_t* name = Label(pane, 10, 25, w_first_field, kRow, Msg(30243), Pt_CENTER, 0xC0C0C0);
+  PtWidget_t* name = Label(pane, 10, 25, w_first_field, kRow, Msg(30243), Pt_CENTER, 0xC0C0C0,
+                           kHeaderMargin);
   PtAddEventHandler(name, Ph_EV_BUT_PRESS, cb_sort, nullptr);
 }
 
@@ -306,7 +308,8 @@ void DrawTag(PtWidget_t* pane) {
 // sorts by it.
 void DoLabelColumn(size_t i) {
   TableColumn& c = ColumnPosition[i];
-  c.header = Label(sa_h, c.x, 0, c.width, kRow, HeaderText(c.item), Pt_CENTER, 0xC0C0C0);
+  c.header = Label(sa_h, c.x, 0, c.width, kRow, HeaderText(c.item), Pt_CENTER, 0xC0C0C0,
+                   kHeaderMargin);
   PtSetResource(c.header, Pt_ARG_COLOR, SectionColour(c.section), 0);
   int index = static_cast<int>(i);
   PtSetResource(c.header, Pt_ARG_USER_DATA, &index, sizeof index);
