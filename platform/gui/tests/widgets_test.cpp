@@ -1374,11 +1374,19 @@ TEST_F(Widgets, LazyLabelsGetTheirQtSideAtTheirRealize) {
   PtRealizeWidget(b);
   PtRealizeWidget(moved);
   PtTestWait(30);
+  dovrel::test::TempDir dir;
+  const std::string png = dir / "lazy.png";
+  ASSERT_EQ(PtTestRender(win, png.c_str()), 0);
+  PhImage_t* shot = PxLoadImage(png.c_str(), nullptr);
+  ASSERT_NE(shot, nullptr);
+  auto at = [&](int x, int y) { return PiGetPixelRGB(shot, x, y) & 0xFFFFFF; };
   for (int y = 0; y < 34; ++y)
     for (int x = 0; x < 160; ++x) {
-      ASSERT_EQ(PtTestPixel(win, 200 + x, y), PtTestPixel(win, x, y)) << x << "," << y;
-      ASSERT_EQ(PtTestPixel(win, x, 35 + y), PtTestPixel(win, x, y)) << x << "," << y;
+      ASSERT_EQ(at(200 + x, y), at(x, y)) << x << "," << y;
+      ASSERT_EQ(at(x, 35 + y), at(x, y)) << x << "," << y;
     }
+  PhReleaseImage(shot);
+  free(shot);
   EXPECT_EQ(PtGiveFocus(b, nullptr), 0);
   PtTestWait(10);
   EXPECT_EQ(focus.count, 1);
