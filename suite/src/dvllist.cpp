@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gui/draw.h"
@@ -238,9 +239,17 @@ void DrawStacked(DvlListState* s, const DvlListItem& it, const char* font, const
 }
 
 int TextWidth(const char* font, const char* text, int len) {
+  // A row redrawn for a changed value measures its other cells again: their widths are kept
+  // (the cache starts afresh when it grows large).
+  static std::unordered_map<std::string, int> known;
+  std::string key = std::string(font) + '\0' + std::string(text, size_t(len));
+  if (auto it = known.find(key); it != known.end()) return it->second;
+  if (known.size() > 8192) known.clear();
   PhRect_t e;
   PhPoint_t at{0, 0};
-  return PgExtentText(&e, &at, font, text, len) ? e.lr.x - e.ul.x + 1 : 0;
+  int width = PgExtentText(&e, &at, font, text, len) ? e.lr.x - e.ul.x + 1 : 0;
+  known.emplace(std::move(key), width);
+  return width;
 }
 
 // A text wider than its cell is cut at a character and ends in an ellipsis, so that the reader

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <unordered_map>
 
 #include "client/RecordHeader.h"
 #include "client/codepage.h"
@@ -143,6 +144,12 @@ void MarkInvalid(UpdmRecNode* n) {
 // reaches that. An unset colour (all 32 bits, as a record made without one holds) is black.
 int32_t LegibleOnWhite(uint32_t colour) {
   if (colour == 0xFFFFFFFFu) return 0;
+  // A plant has a handful of colours and a refresh may redraw hundreds of rows: each colour is
+  // worked out once.
+  static std::unordered_map<uint32_t, int32_t> known;
+  colour &= 0xFFFFFF;
+  if (auto it = known.find(colour); it != known.end()) return it->second;
+  int32_t& legible = known[colour];
   auto linear = [](double c) {
     c /= 255.0;
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
@@ -152,12 +159,12 @@ int32_t LegibleOnWhite(uint32_t colour) {
     return 0.2126 * linear(rgb[0] * k) + 0.7152 * linear(rgb[1] * k) + 0.0722 * linear(rgb[2] * k);
   };
   constexpr double kMaxLuminance = 1.05 / 4.5 - 0.05;  // 4.5:1 against white
-  if (luminance(1.0) <= kMaxLuminance) return int32_t(colour & 0xFFFFFF);
+  if (luminance(1.0) <= kMaxLuminance) return legible = int32_t(colour);
   double k = 1.0;
   while (k > 0 && luminance(k) > kMaxLuminance) k -= 1.0 / 256;
   if (k < 0) k = 0;
   auto part = [&](double c) { return uint32_t(c * k); };
-  return int32_t(part(rgb[0]) << 16 | part(rgb[1]) << 8 | part(rgb[2]));
+  return legible = int32_t(part(rgb[0]) << 16 | part(rgb[1]) << 8 | part(rgb[2]));
 }
 
 int32_t TimeColour(const RecordHeader& h) {
