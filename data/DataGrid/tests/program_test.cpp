@@ -101,6 +101,11 @@ TEST(RowActions, ArgumentVectors) {
       {"/bin/sh -c", false, "", ""},
       {"", false, "", ""},
       {"..", false, "", ""},
+      // Eight words and the record's eight options fill the vector; a ninth word is refused.
+      {"Control 1 2 3 4 5 6 7", true, "/opt/dovrel/bin/Control",
+       "Control 1 2 3 4 5 6 7 -D DEMO -G BOILER -R FLOW -T 1"},
+      {"Control 1 2 3 4 5 6 7 8", false, "", ""},
+      {"Control 1 2 3 4 5 6 7 8 9 10 11 12 13 14", false, "", ""},
   };
   for (const Case& c : cases) {
     char path[512] = "", args[16][128];
