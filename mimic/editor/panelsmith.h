@@ -316,7 +316,7 @@ extern DynLinkNode* GspEditDynRec;
 const char* KeyConv(uint16_t modifier, uint16_t key);
 // One key of the shortcut capture armed by ArmShortcutCapture: 0 a modifier taken (waiting for
 // the key), -1 the shortcut is used by another link (text 30451; still waiting), 1 stored in
-// GstDynRec.
+// GstDynRec (the capture ends), -2 no capture asked for (the key is left alone).
 void ArmShortcutCapture();
 int CaptureShortcut(uint16_t sym, uint16_t cap, unsigned long mods);
 // The SystemLink window on GstDynRec with the pane of GuDynType; SystemLinks runs it modally

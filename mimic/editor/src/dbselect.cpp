@@ -222,6 +222,12 @@ int CancelCb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   DbSelCancel();
   return Pt_CONTINUE;
 }
+// The window closed by its frame is a cancel: the working list goes and the canvas is free.
+int WindowCb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* wm = info != nullptr ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
+  if (wm != nullptr && wm->event_f == Ph_WM_CLOSE) DbSelCancel();
+  return Pt_CONTINUE;
+}
 int KeySelCb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   ArmShortcutCapture();
   return Pt_CONTINUE;
@@ -239,7 +245,7 @@ int KeyEv(PtWidget_t*, void*, PtCallbackInfo_t* info) {
                                 static_cast<uint16_t>(key->key_cap), key->key_mods);
   if (r == 1) SetText("KeyCode", KeyConv(GstDynRec.h.modifiers, GstDynRec.h.key));
   if (r == -1) SetText("KeyCode", ps::Msg(30451));
-  return Pt_CONTINUE;
+  return r == 1 ? Pt_END : Pt_CONTINUE;
 }
 
 }  // namespace
@@ -258,6 +264,9 @@ void DbSelChooseType(int type) {
   SetText("SelType", TypeName(type));
   ClearRecord();
   GuEffRecType = type;
+  // The list goes: first the pane that may be editing one of its entries.
+  ResetDynamicFieldSelection();
+  GnSelectedItem = -1;
   FreeWorkingList();
   if (PtWidget_t* list = Db("FieldList")) PtListDeleteAllItems(list);
   DvlInitRecordList(Db("SelRecord"), Link()->server, Link()->group, type);
@@ -470,6 +479,8 @@ PtWidget_t* OpenDBSelect(int object_type) {
     if (PtWidget_t* w = Db(f.name)) PtAddCallback(w, Pt_CB_ACTIVATE, FlagCb, nullptr);
   static const PtRawCallback_t kRaw[] = {{Ph_EV_KEY, KeyEv, nullptr}};
   PtAddEventHandlers(gDb, kRaw, 1);
+  PtSetResource(gDb, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE, Ph_WM_CLOSE);
+  PtAddCallback(gDb, Pt_CB_WINDOW, WindowCb, nullptr);
   PtRealizeWidget(gDb);
   return gDb;
 }

@@ -136,11 +136,11 @@ int ClearKeyCode(PtWidget_t*, void*, PtCallbackInfo_t*) {
 int GetKeyEv(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   PhEvent_t* event = info != nullptr ? info->event : nullptr;
   auto* key = event != nullptr ? static_cast<PhKeyEvent_t*>(PhGetData(event)) : nullptr;
-  if (key == nullptr || !(key->key_flags & Pk_KF_Key_Down) || !gKeyOneShot) return Pt_CONTINUE;
-  CaptureShortcut(static_cast<uint16_t>(key->key_sym), static_cast<uint16_t>(key->key_cap),
-                  key->key_mods);
-  ShowKey();
-  return Pt_CONTINUE;
+  if (key == nullptr || !(key->key_flags & Pk_KF_Key_Down)) return Pt_CONTINUE;
+  const int r = CaptureShortcut(static_cast<uint16_t>(key->key_sym),
+                                static_cast<uint16_t>(key->key_cap), key->key_mods);
+  if (r == 1) ShowKey();
+  return r == 1 ? Pt_END : Pt_CONTINUE;
 }
 int SysLinkApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
   GstPS.dialog_result = 1;
@@ -262,6 +262,8 @@ const char* KeyConv(uint16_t modifier, uint16_t key) {
 }
 
 int CaptureShortcut(uint16_t sym, uint16_t cap, unsigned long mods) {
+  // Keys typed into the fields are no shortcut: only a capture asked for takes one.
+  if (!gKeyOneShot) return -2;
   if (gKeyMod == 0 && (mods & (Pk_KM_Shift | Pk_KM_Ctrl)) && (sym & 0xFF00) == 0xF000 &&
       (sym == 0xF0E1 || sym == 0xF0E2 || sym == 0xF0E3 || sym == 0xF0E4)) {
     gKeyMod = sym;
@@ -440,8 +442,8 @@ void DynTreeCommand(DynRec* record, char command) {
         else GstPS.links = node->next;
         if (node->next != nullptr) node->next->prev = node->prev;
         node->next = node->prev = nullptr;
+        if (GspEditDynRec == node) GspEditDynRec = nullptr;
         FreeDynamix(&node);
-        if (GspEditDynRec != nullptr && GspEditDynRec->first == nullptr) GspEditDynRec = nullptr;
       }
       break;
     }

@@ -184,6 +184,8 @@ void ModalWait(PtWidget_t* window) {
   PtModalEnd(modal);
   if (PtWidgetIsAlive(window)) PtDestroyWidget(window);
   if (GstPS.dialog_result == 0) GstPS.dialog_result = -1;
+  // However the dialog went (its frame's close too), the drawing is free again.
+  BlockCanvas(false);
 }
 
 void LoadDynTypes() { LoadDynToGobData(); }

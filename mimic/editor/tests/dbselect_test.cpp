@@ -11,6 +11,7 @@
 
 #include "client/serverlist.h"
 #include "mimic/editor/panelsmith.h"
+#include "mimic/editor/src/editor_internal.h"
 #include "mimic/objects/dynvalues.h"
 #include "mimic/objects/gobfile.h"
 #include "platform/gui/events.h"
@@ -213,6 +214,94 @@ TEST_F(DbSelect, PaneRecordsSavedAndReadBack) {
   EXPECT_EQ(move->value_end, 200);
   EXPECT_EQ(move->adjust_x, -4);
   FreeDynamix(&read);
+}
+
+}  // namespace
+
+namespace {
+
+// A record type chosen while a list entry's pane is open: the list and the pane go together,
+// nothing is left pointing into the freed list.
+TEST_F(DbSelect, ChoosingATypeClosesThePaneOfTheEntriesItFrees) {
+  DynToGobEntry** tail = &GstGobToDynList;
+  while (*tail != nullptr) tail = &(*tail)->next;
+  DynToGobEntry row;
+  ASSERT_TRUE(ParseDynToGobLine("100,216,BCDILUiu,Fill,FFFF", &row));
+  *tail = new DynToGobEntry(row);
+  PtWidget_t* w = OpenDBSelect(GT_Rect);
+  ASSERT_NE(w, nullptr);
+  DbSelChooseGroup("BOILER");
+  DbSelChooseType(1);
+  DbSelChooseRecord("TEMP_OUT");
+  ASSERT_EQ(DbSelChooseDynType(100), 1);
+  ASSERT_EQ(DbSelChooseField(1), 1);
+  AddToFieldList();
+  // The entry chosen again: its ranges added, updated and removed in its own value array.
+  DbSelSelectField(1);
+  ASSERT_NE(p_GstField, nullptr);
+  ASSERT_NE(ps::PaneWidget("AddRangeToList"), nullptr);
+  for (double limit : {10.0, 20.0}) {
+    PtNumericFloatCallback_t value{limit};
+    Invoke(w, "RangeValue", Pt_CB_NUMERIC_CHANGED, &value);
+    Invoke(w, "AddRangeToList", Pt_CB_ACTIVATE, nullptr);
+  }
+  PtTestSelect(ps::PaneWidget("RangeList"), 1);
+  PtNumericFloatCallback_t moved{30.0};
+  Invoke(w, "RangeValue", Pt_CB_NUMERIC_CHANGED, &moved);
+  Invoke(w, "UpdateRangeToList", Pt_CB_ACTIVATE, nullptr);
+  PtTestSelect(ps::PaneWidget("RangeList"), 1);
+  Invoke(w, "RemoveRangeFromList", Pt_CB_ACTIVATE, nullptr);
+  ASSERT_EQ(GstFieldList->e.elem_count, 1);
+  EXPECT_EQ(DynValue<RangeColourEntry>(GstFieldList, 0)->limit, 30);
+  DbSelChooseType(2);
+  EXPECT_EQ(GstFieldList, nullptr);
+  EXPECT_EQ(p_GstField, nullptr);
+  EXPECT_EQ(ps::PaneWidget("AddRangeToList"), nullptr);
+  // The pane's buttons are gone: nothing can write into the freed entry.
+  DbSelCancel();
+}
+
+// Keys typed into the dialog's fields are text; only the key button arms the shortcut.
+TEST_F(DbSelect, OnlyTheKeyButtonTakesAShortcut) {
+  PtWidget_t* w = OpenDBSelect(GT_Rect);
+  ASSERT_NE(w, nullptr);
+  PtWidget_t* record = ApGetWidgetPtr(w, "SelRecord");
+  ASSERT_NE(record, nullptr);
+  PtTestType(record, "12.5");
+  EXPECT_EQ(GstDynRec.h.key, 0);
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "KeyCode")), "");
+  PtTestClick(ApGetWidgetPtr(w, "KeySel"));
+  PtTestKey(record, 'q', 0);
+  EXPECT_EQ(GstDynRec.h.key, 'q');
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "KeyCode")), "Q");
+  PtTestType(record, "5");  // the capture ended with the key
+  EXPECT_EQ(GstDynRec.h.key, 'q');
+  DbSelCancel();
+}
+
+// Closed by its frame, the dialog is cancelled: the drawing is usable again and the working
+// list is gone.
+TEST_F(DbSelect, ClosedByItsFrameTheDialogLeavesTheDrawingFree) {
+  PtWidget_t* frame = ApLinkWindow(nullptr, "DrawFrame", InitDrawFrame, nullptr);
+  ASSERT_NE(frame, nullptr);
+  GstDynRec = DynRec{};
+  PtWidget_t* w = OpenDBSelect(GT_Rect);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(PtGetLong(frame, Pt_ARG_FLAGS) & Pt_BLOCKED);
+  DbSelChooseGroup("BOILER");
+  DbSelChooseType(1);
+  DbSelChooseRecord("TEMP_OUT");
+  ASSERT_EQ(DbSelChooseDynType(1), 1);
+  ASSERT_EQ(DbSelChooseField(16), 1);
+  AddToFieldList();
+  PtTestWindowClose(w);
+  EXPECT_FALSE(PtWidgetIsAlive(w));
+  EXPECT_EQ(GstPS.dialog_result, -1);
+  EXPECT_FALSE(PtGetLong(frame, Pt_ARG_FLAGS) & Pt_BLOCKED);
+  EXPECT_EQ(GstFieldList, nullptr);
+  EXPECT_EQ(GstDynRec.fields, nullptr);
+  PtDestroyWidget(frame);
+  ps::ForgetWindows();
 }
 
 }  // namespace

@@ -380,8 +380,10 @@ TEST_F(Files, LinkTreeCommands) {
   EXPECT_EQ(DynDbLinkOf(first)->field_count, 0);
   DynTreeCommand(second, 'D');
   EXPECT_EQ(CountDynInList(GstPS.links), 1);
-  DynTreeCommand(first, 'D');  // the node left empty goes
+  GspEditDynRec = node;        // the node the link tree shows
+  DynTreeCommand(first, 'D');  // the node left empty goes, and the tree lets go of it
   EXPECT_EQ(GstPS.links, nullptr);
+  EXPECT_EQ(GspEditDynRec, nullptr);
   FreeFieldList(GstCopyDynRec.fields);
   GstCopyDynRec = DynRec{};
 }
