@@ -280,14 +280,29 @@ char* BuildDynDialForGob(int object_type);
 // Adds a copy of the record to the object's links at its table size; 0 when the type has none.
 int PSAddDynRec(DynLinkNode** list, uint32_t id, Gob* gob, int type, DynRec* record);
 int CountDynInList(const DynLinkNode* list);
-// Writes the mimic: drawing, index record, then the dynamics file whole (a failed write keeps
-// the old file). Links of objects no longer in the drawing are left out and counted in the
-// system error log. 1 when the drawing and the dynamics were written.
+// Writes the mimic: the drawing, the dynamics file whole (a failed write keeps the old file,
+// the progress shown over the widget's window meanwhile), then its index record when the
+// dynamics were written. Links of objects no longer in the drawing are left out and counted
+// in the system error log. 1 when the drawing and the dynamics were written.
 int SaveDynamix(PtWidget_t* widget, PtCallbackInfo_t* info);
 
 // ---- The File menu and the mimic details -------------------------------------------------------
 
 extern int GbInDialog;
+// The progress of a save: percentage, the mimic's name (CP866) and what is being done (UTF-8).
+struct ProgressInfo {
+  int32_t percent;
+  char name[61];
+  char text[256];
+};
+extern ProgressInfo GstProgress;
+// The Progress dialog over the widget's window (the Tools window when none), shown until
+// CloseProgress; InitProgress shows GstProgress in it, ProgressUpdate (its timer) the
+// percentage.
+PtWidget_t* OpenProgress(PtWidget_t* over);
+void CloseProgress();
+int InitProgress(PtWidget_t* window, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
+int ProgressUpdate(PtWidget_t* timer, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
 // A mimic name is one file name: not empty, no "/", not "." or "..".
 bool IsMimicFileName(const char* name);
 // The directory ("." without "/") and the name of a drawing file's path; only a final ".dvp"
@@ -298,13 +313,17 @@ void SplitPath(const char* path, char* directory, size_t dsize, char* name, size
 int OpenMimic(const char* name);
 int LoadDrawingFile(const char* path);
 int SaveDrawingFile(const char* path);
-void DeleteMimicNamed(const char* name, bool index, bool dynamics, bool drawing);
+// "D": a mimic chosen from the index, asked about, then its index record and, each asked
+// about, its dynamics and drawing files removed. The mimic being edited is not touched.
+void DeleteMimic();
 void NewMimic();
 // The details dialog: opened on the working copy of the mimic record (not modal), closed; and
 // run modally.
 PtWidget_t* OpenMimicDet();
 void CloseMimicDet();
 void MimicMenuDialog();
+// A toggle of the details dialog: the bit follows its set state; the mimic counts as changed.
+void DvlGetAndSetFlag(PtWidget_t* toggle, uint32_t* flags, uint32_t bit);
 
 // ---- Dynamic mode --------------------------------------------------------------------------------
 
@@ -386,6 +405,11 @@ void FrameLinkedGobs();
 void DelGobsDynamics(Gob* head);
 // The File menu by tag.
 void FileMenu(const char* tag);
+// The Tools window is being closed: as Exit, and the canvas window goes first. A mimic that
+// was to be saved and could not be keeps the editor open.
+void CloseAll();
+// The end of the program (replaceable: tests).
+extern void (*GPanelSmithExit)(int status);
 // The group search and replace of dynamic mode.
 void SearchReplace();
 // The property dialog of the dialog object by its type; 1 applied.

@@ -142,7 +142,8 @@ int RecordSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 }
 int TypeSelect(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (Link()->group[0] == '\0') return Pt_CONTINUE;
-  const int type = DvlTypeMenu(gDb, nullptr, GszFont, Link()->server, Link()->group, 1);
+  static const std::string title = ps::Msg(30449);
+  const int type = DvlTypeMenu(gDb, title.c_str(), GszFont, Link()->server, Link()->group, 1);
   if (type != 255) DbSelChooseType(type);
   return Pt_CONTINUE;
 }

@@ -27,6 +27,7 @@
 #include "suite/dvldial.h"
 #include "suite/dvlfont.h"
 #include "suite/dvlpaths.h"
+#include "toolkit/qvmsg.h"
 
 PanelSmithState GstPS;
 char GszFont[20];
@@ -112,7 +113,7 @@ int InitDrawing() {
   const char* pictures = DovrelPictPath();
   if (access(pictures, R_OK | W_OK) != 0 && mkdir(pictures, 0777) != 0) {
     char text[512];
-    snprintf(text, sizeof text, GetMsg(28138, nullptr), pictures);
+    QvFormatMsg(text, sizeof text, 28138, pictures);
     FaultLog(GszAppName, text);
     exit(-1);
   }

@@ -133,8 +133,7 @@ int SelIdCb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
 int HelpCb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* wm = info != nullptr ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
   if (wm != nullptr && wm->event_f == Ph_WM_HELP) DovrelHelp("Developers Guide/panelsmith.html");
-  // Closing the Tools window ends the program as Exit does.
-  if (wm != nullptr && wm->event_f == Ph_WM_CLOSE) FileMenu("E");
+  if (wm != nullptr && wm->event_f == Ph_WM_CLOSE) CloseAll();
   return Pt_CONTINUE;
 }
 
@@ -175,6 +174,8 @@ void AttachToolsCallbacks(PtWidget_t* tools) {
     if (PtWidget_t* w = ApGetWidgetPtr(tools, m[0]))
       PtAddCallback(w, Pt_CB_ACTIVATE, MenuItem, const_cast<char*>(m[1]));
   PtSetResource(tools, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_HELP | Ph_WM_CLOSE, Ph_WM_HELP | Ph_WM_CLOSE);
+  // The program decides on the close: it stays when a mimic to be saved could not be.
+  PtSetResource(tools, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, Ph_WM_CLOSE);
   PtAddCallback(tools, Pt_CB_WINDOW, HelpCb, nullptr);
 }
 

@@ -159,6 +159,9 @@ TEST_F(Files, SaveDynamixBytes) {
   EXPECT_EQ(CountDynInList(GstPS.links), 5);
 
   ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
+  // The progress shown went through the records of the objects still there (4 of 5).
+  EXPECT_EQ(GstProgress.percent, 80);
+  EXPECT_STREQ(GstProgress.name, "Plant");
   const std::string bytes = ts::ReadFile(Pictures() + "/Plant.dyn");
   EXPECT_EQ(bytes.substr(0, 11), "DYNDEF_3.11");
   // Nodes in list order (newest first), the lost one left out: b, then a.
@@ -249,14 +252,6 @@ TEST_F(Files, FileSteps) {
   ASSERT_EQ(OpenMimic("Second"), 1);
   EXPECT_STREQ(GstPS.mimic.name, "Second");
   EXPECT_EQ(CountDynInList(GstPS.links), 1);
-  // Deleting the index record alone leaves the files.
-  DeleteMimicNamed("Second", true, false, false);
-  MimicRec rec{};
-  EXPECT_EQ(GetMimicData(&rec, "Second"), 0);
-  EXPECT_EQ(access((Pictures() + "/Second.dvp").c_str(), R_OK), 0);
-  DeleteMimicNamed("Second", false, true, true);
-  EXPECT_NE(access((Pictures() + "/Second.dvp").c_str(), R_OK), 0);
-  EXPECT_NE(access((Pictures() + "/Second.dyn").c_str(), R_OK), 0);
 }
 
 TEST_F(Files, DetailsToTheIndexRecord) {

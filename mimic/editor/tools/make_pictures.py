@@ -310,6 +310,7 @@ def mimicdet():
     rows = [('PtText', 'MimicName', 29800, 'Name', {}),
             ('PtText', 'MenuNameAndTitle', 29798, 'Title', {}),
             ('PtButton', 'Access', 29802, 'Access', {}),
+            ('PtButton', 'Nodes', 29807, 'Nodes', {}),
             ('PtNumericInteger', 'UpdateRate', 29808, 'Update', {}),
             ('PtNumericInteger', 'XOffset', 29819, 'X', {}),
             ('PtNumericInteger', 'YOffset', 29826, 'Y', {}),
@@ -651,6 +652,21 @@ def image_info():
     write('ImageInfo', r, 'wgtd')
 
 
+def progress():
+    r = [record('PtWindow', 1, 'Progress', pos='200,200', dim='380,124', data='#29777',
+                wtitle='Progress')]
+    r.append(record('PtLabel', 2, 'LProgressFile', pos='8,8', dim='120,22', data='#29778',
+                    text='Mimic'))
+    r.append(record('PtLabel', 2, 'ProgressFile', pos='130,8', dim='242,22', text=' '))
+    r.append(record('PtLabel', 2, 'LProgressDoing', pos='8,34', dim='120,22', data='#29779',
+                    text='Doing'))
+    r.append(record('PtLabel', 2, 'ProgressDoing', pos='130,34', dim='242,22', text=' '))
+    r.append(record('RtProgress', 2, 'DispProgress', pos='8,70', dim='364,30', **{'21007': '%'}))
+    r.append(record('PtTimer', 2, 'ProgressTimer', pos='0,0', dim='1,1',
+                    **{'41000': '200', '41001': '200'}))
+    write('Progress', r)
+
+
 def dispdyninfo():
     r = [record('PtWindow', 1, 'DispDynInfo', pos='120,120', dim='520,260', data='#29760',
                 wtitle='Links')]
@@ -664,6 +680,7 @@ if __name__ == '__main__':
                  balloon_info, animate_list, range_fill, text_index, range_text, image_info]:
         make()
     dispdyninfo()
+    progress()
     dbselect()
     panes()
     mimicdet()
