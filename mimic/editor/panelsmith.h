@@ -77,7 +77,7 @@ struct PanelSmithState {
   int32_t line_width;
   int16_t no_fill;                // new objects get GOB_NO_FILL
   uint16_t enter_groups;
-  uint16_t last_id;               // the highest object id handed out
+  uint32_t last_id;               // the highest object id handed out (ids are never reused)
   PhPoint_t press, pointer, release;
   Gob* building;                  // the object under construction
   GobImageData image_template;

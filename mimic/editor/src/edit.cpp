@@ -561,15 +561,22 @@ void ToFront() {
   DrawGobsForExtent(nullptr);
 }
 
-Gob* DupGob(Gob* gob) {
-  if (gob == nullptr) return nullptr;
+namespace {
+// A copy of the object with the id given.
+Gob* CopyGob(Gob* gob, uint32_t id);
+}  // namespace
+
+Gob* DupGob(Gob* gob) { return gob != nullptr ? CopyGob(gob, ++GstPS.last_id) : nullptr; }
+
+namespace {
+Gob* CopyGob(Gob* gob, uint32_t id) {
   Gob* dup = AllocGob(gob->type);
   if (gob->data != nullptr && dup->data != nullptr)
     memcpy(dup->data, gob->data, static_cast<size_t>(GetGobDataSize(gob->type)));
   dup->flags = gob->flags;
   dup->level = gob->level;
   dup->extent = gob->extent;
-  dup->id = ++GstPS.last_id;
+  dup->id = id;
   if (GobPoly(gob) != nullptr && gob->points != nullptr) {
     const size_t n = GobPoly(gob)->count + 1u;
     dup->points = static_cast<PhPoint_t*>(malloc(n * sizeof(PhPoint_t)));
@@ -609,6 +616,7 @@ Gob* DupGob(Gob* gob) {
   }
   return dup;
 }
+}  // namespace
 
 void ClearCopyBuffer() { ClearList(&GstPS.copy.head, &GstPS.copy.tail); }
 
@@ -831,8 +839,7 @@ void FormatSelectedObject() {
     case GT_Line: case GT_Pipe: case GT_GroupStart: case GT_GroupEnd: return;
     default: break;
   }
-  Gob* dup = DupGob(gob);
-  --GstPS.last_id;  // the dialog's copy takes no id of its own
+  Gob* dup = CopyGob(gob, gob->id);  // the dialog's copy takes no id of its own
   GstPS.dialog_object = dup;
   const PhRect_t old = gob->extent;
   if (OpenPropertyDialog(dup) == 1) {

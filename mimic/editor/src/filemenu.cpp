@@ -143,7 +143,7 @@ int OpenMimic(const char* name) {
   FreeDrawing();
   GstPS.drawing = drawing;
   GstPS.mimic = record;
-  GstPS.last_id = static_cast<uint16_t>(last);
+  GstPS.last_id = last;
   LoadDynRecs(&GstPS.links, name, &GstPS.drawing);
   MimicBackgroundColor = GstPS.drawing.header.background;
   Fresh();
@@ -163,7 +163,7 @@ int LoadDrawingFile(const char* path) {
   FreeDynamix(&GstPS.links);
   FreeDrawing();
   GstPS.drawing = drawing;
-  GstPS.last_id = static_cast<uint16_t>(last);
+  GstPS.last_id = last;
   MimicBackgroundColor = GstPS.drawing.header.background;
   TmpSetDrawingSize(DrawFrameWindow(), &GstPS.drawing);
   DrawGobsForExtent(nullptr);

@@ -237,6 +237,17 @@ TEST_F(Files, FileSteps) {
   for (Gob* g = GstPS.drawing.head; g != nullptr; g = g->next) ++n;
   EXPECT_EQ(n, 2);
   EXPECT_EQ(GstPS.last_id, 2);
+  // Ids as wide as the file keeps them: the next object goes on from the highest read.
+  FreeDrawing();
+  Gob* high = AddBox(1, 1, 5, 5);
+  high->id = GstPS.last_id = 70000;
+  const std::string wide = Pictures() + "/wide.dvp";
+  ASSERT_EQ(SaveDrawingFile(wide.c_str()), 1);
+  FreeDrawing();
+  ASSERT_EQ(LoadDrawingFile(wide.c_str()), 1);
+  EXPECT_EQ(GstPS.last_id, 70000u);
+  EXPECT_EQ(AddBox(6, 6, 9, 9)->id, 70001u);
+  ASSERT_EQ(LoadDrawingFile(path.c_str()), 1);
   // A drawing that cannot be loaded keeps the current one.
   EXPECT_EQ(LoadDrawingFile((Pictures() + "/missing.dvp").c_str()), 0);
   EXPECT_NE(GstPS.drawing.head, nullptr);
