@@ -177,11 +177,31 @@ int DialSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   if (path.compare(0, root.size(), root) != 0 || path.size() <= root.size() + 1 || path[root.size()] != '/')
     return Pt_CONTINUE;
   snprintf(d->file, sizeof d->file, "%s", path.c_str() + root.size() + 1);
-  ps::SetLabel(Pw("DialFile"), d->file);
+  ps::SetLabel(Pw("DialFile"), ps::Utf8(d->file));
   return Pt_CONTINUE;
 }
+// A dialog-list name stays inside the dialog directory: relative, no ".." or "." in it.
+bool InsideDialogDirectory(const std::string& name) {
+  if (name.empty() || name[0] == '/') return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    const std::string part = name.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
 int DialFile_cb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
-  if (DialogListInfo* d = DialList()) snprintf(d->file, sizeof d->file, "%s", ps::TextOf(w, info).c_str());
+  DialogListInfo* d = DialList();
+  if (d == nullptr) return Pt_CONTINUE;
+  char typed[sizeof d->file];
+  ps::PutCp866(typed, sizeof typed, ps::TextOf(w, info));
+  // A name leading out of the dialog directory is refused as the chooser's is: the field
+  // shows the name kept.
+  if (InsideDialogDirectory(typed)) memcpy(d->file, typed, sizeof d->file);
+  ps::SetLabel(w, ps::Utf8(d->file));
   return Pt_CONTINUE;
 }
 // DialogSmith ended: its new files are listed. Editors started are reaped only by their pids.
@@ -422,7 +442,7 @@ void SetDialFileSel(PtWidget_t* pane) {
     PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, DovrelDialPath(), 0);
     PtSetResource(sel, Pt_ARG_FS_LBL_NAME, Msg(30266).c_str(), 0);
   }
-  ps::SetLabel(Pw("DialFile"), d->file);
+  ps::SetLabel(Pw("DialFile"), Utf8(d->file));
   if (d->font[0] == '\0') snprintf(d->font, sizeof d->font, "%s", GszFont);
   ps::SetLabel(Pw("DialTextFont"), d->font);
   static const Cb kCbs[] = {{"DialSel", Pt_CB_FS_SELECTION, DialSel},

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "client/codepage.h"
 #include "client/paths.h"
 #include "editor_env.h"
 #include "mimic/editor/panelsmith.h"
@@ -256,6 +257,15 @@ TEST_F(Panes, DialogListFileAndEditor) {
   cb.path = outside.c_str();
   PtInvokeCallbackList(Find("DialSel"), Pt_CB_FS_SELECTION, &info);
   EXPECT_STREQ(Record<DialogListInfo>().file, "Plant/Pumps.dial");
+  // Typed, a name is taken only inside the dialog directory; a refused one shows the kept name.
+  for (const char* bad : {"/etc/passwd", "../Other.dial", "Plant/../../x.dial", "a//b", ""}) {
+    Enter("DialFile", bad);
+    EXPECT_STREQ(Record<DialogListInfo>().file, "Plant/Pumps.dial") << bad;
+    EXPECT_STREQ(PtTestText(Find("DialFile")), "Plant/Pumps.dial") << bad;
+  }
+  Enter("DialFile", "Котлы/Насосы.dial");
+  EXPECT_STREQ(Record<DialogListInfo>().file, Utf8ToCp866("Котлы/Насосы.dial").c_str());
+  Enter("DialFile", "Plant/Pumps.dial");
 
   // DialogSmith of the run directory, started with the file and not waited for; a stub logs
   // its arguments.
