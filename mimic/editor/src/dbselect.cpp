@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/RecordHeader.h"
+#include "client/codepage.h"
 #include "client/menus.h"
 #include "client/msgtext.h"
 #include "client/paths.h"
@@ -120,24 +121,29 @@ void ClearRecord() {
   Link()->indirect_type = 0;
 }
 
-int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+// The item chosen in a list, as names are kept: CP866 ("" when none).
+std::string ChosenItem(PtCallbackInfo_t* info) {
   auto* cb = info != nullptr ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
-  if (cb == nullptr || cb->item == nullptr) return Pt_CONTINUE;
-  snprintf(Link()->server, sizeof Link()->server, "%s", cb->item);
+  return cb != nullptr && cb->item != nullptr ? Utf8ToCp866(cb->item) : std::string();
+}
+
+int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  const std::string server = ChosenItem(info);
+  if (server.empty()) return Pt_CONTINUE;
+  snprintf(Link()->server, sizeof Link()->server, "%s", server.c_str());
   Link()->group[0] = '\0';
   DvlInitGroupList(Db("SelGroup"), Link()->server);
   ClearRecord();
   return Pt_CONTINUE;
 }
 int GroupSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
-  auto* cb = info != nullptr ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
-  if (cb == nullptr || cb->item == nullptr) return Pt_CONTINUE;
-  DbSelChooseGroup(cb->item);
+  const std::string group = ChosenItem(info);
+  if (!group.empty()) DbSelChooseGroup(group.c_str());
   return Pt_CONTINUE;
 }
 int RecordSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
-  auto* cb = info != nullptr ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
-  if (cb != nullptr && cb->item != nullptr) DbSelChooseRecord(cb->item);
+  const std::string record = ChosenItem(info);
+  if (!record.empty()) DbSelChooseRecord(record.c_str());
   return Pt_CONTINUE;
 }
 int TypeSelect(PtWidget_t*, void*, PtCallbackInfo_t*) {
@@ -444,7 +450,7 @@ PtWidget_t* OpenDBSelect(int object_type) {
   p_GstField = nullptr;
   ps::BlockCanvas(true);
   if (Link()->server[0] == '\0') snprintf(Link()->server, sizeof Link()->server, "%s", GszServer);
-  SetText("SelServer", Link()->server);
+  SetText("SelServer", ps::Utf8(Link()->server));
   DvlInitGroupList(Db("SelGroup"), Link()->server);
   SetText("SelGroup", ps::Utf8(Link()->group));
   SetText("SelRecord", ps::Utf8(Link()->record));

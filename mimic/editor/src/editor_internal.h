@@ -39,6 +39,9 @@ void CanvasContext();
 void DashedFrame(const PhRect_t& r);
 // The readout of a point without size.
 void ReadoutPoint(PhPoint_t p);
+// Whether a symbol chosen (names CP866) fits an image object's fields; a name too long is
+// told in a box.
+bool SymbolFits(const char* group, const char* name, const char* ext);
 
 // ---- Dialog helpers ----
 PtWidget_t* DialogWidget(PtWidget_t* window, const char* name);

@@ -141,7 +141,8 @@ int change_image_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   snprintf(ext, sizeof ext, "%s", NewImageGob.ext);
   name[0] = '\0';
   int colour = NewImageGob.key_colour;
-  if (QvSymbolSelectDialog(gImage, 28, nullptr, GszFont, nullptr, group, name, &colour, ext) != 1)
+  if (QvSymbolSelectDialog(gImage, 28, nullptr, GszFont, nullptr, group, name, &colour, ext) != 1 ||
+      !ps::SymbolFits(group, name, ext))
     return Pt_CONTINUE;
   ChooseImageSymbol(group, name, ext, colour);
   return Pt_CONTINUE;

@@ -160,11 +160,14 @@ int SrchCb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
                    : nullptr;
   if (list != nullptr) text = list->item;
   if (text == nullptr) text = TextOf(w, info);
+  // Names are kept as the links hold them: CP866.
+  const std::string name_text = Utf8ToCp866(text);
   const char* name = ApName(w);
-  if (strcmp(name, "SrchServer") == 0) snprintf(GszSrchServer, sizeof GszSrchServer, "%s", text);
-  else if (strcmp(name, "SrchGroup") == 0) snprintf(GszSrchGroup, sizeof GszSrchGroup, "%s", text);
-  else if (strcmp(name, "ReplServer") == 0) snprintf(GszReplServer, sizeof GszReplServer, "%s", text);
-  else if (strcmp(name, "ReplGroup") == 0) snprintf(GszReplGroup, sizeof GszReplGroup, "%s", text);
+  auto keep = [&](char* field, size_t size) { snprintf(field, size, "%s", name_text.c_str()); };
+  if (strcmp(name, "SrchServer") == 0) keep(GszSrchServer, sizeof GszSrchServer);
+  else if (strcmp(name, "SrchGroup") == 0) keep(GszSrchGroup, sizeof GszSrchGroup);
+  else if (strcmp(name, "ReplServer") == 0) keep(GszReplServer, sizeof GszReplServer);
+  else if (strcmp(name, "ReplGroup") == 0) keep(GszReplGroup, sizeof GszReplGroup);
   return Pt_CONTINUE;
 }
 
@@ -176,7 +179,7 @@ void CreateSearchPane(PtWidget_t* box) {
   GszSrchGroup[0] = GszReplGroup[0] = '\0';
   for (const char* name : {"SrchServer", "ReplServer"}) {
     DvlInitServerList(Sys(name));
-    if (PtWidget_t* w = Sys(name)) PtSetResource(w, Pt_ARG_TEXT_STRING, GszServer, 0);
+    if (PtWidget_t* w = Sys(name)) PtSetResource(w, Pt_ARG_TEXT_STRING, ps::Utf8(GszServer).c_str(), 0);
   }
   for (const char* name : {"SrchGroup", "ReplGroup"}) {
     DvlInitGroupList(Sys(name), GszServer);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/codepage.h"
 #include "client/serverlist.h"
 #include "mimic/editor/panelsmith.h"
 #include "mimic/editor/src/editor_internal.h"
@@ -302,6 +303,47 @@ TEST_F(DbSelect, ClosedByItsFrameTheDialogLeavesTheDrawingFree) {
   EXPECT_EQ(GstDynRec.fields, nullptr);
   PtDestroyWidget(frame);
   ps::ForgetWindows();
+}
+
+}  // namespace
+
+namespace {
+
+// The engineer's part in the search and replace pane, once it is up.
+int FillSearchPane(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
+  PtWidget_t* search = PtTestFind(nullptr, "SrchGroup");
+  if (search == nullptr || !PtTestIsVisible(search)) return Pt_CONTINUE;
+  PtWidget_t* window = PtGetWindow(search);
+  for (const char* field : {"SrchGroup", "ReplGroup"}) {
+    PtWidget_t* w = ApGetWidgetPtr(window, field);
+    PtSetResource(w, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(w, strcmp(field, "SrchGroup") == 0 ? "КОТЁЛ" : "ПЕЧЬ");
+  }
+  PtTestClick(ApGetWidgetPtr(window, "SysApply"));
+  return Pt_END;
+}
+
+// Group names typed in the search and replace pane are matched and stored as the links keep
+// them (CP866).
+TEST_F(DbSelect, SearchAndReplaceOfCyrillicGroups) {
+  Gob* box = AllocGob(GT_Rect);
+  box->id = ++GstPS.last_id;
+  AddGobToDrawing(box, &GstPS.drawing);
+  DynRec r{};
+  snprintf(Link()->server, sizeof Link()->server, "%s", DemoServer::kName);
+  Link()->record_type = 1;
+  snprintf(Link()->group, sizeof Link()->group, "%s", Utf8ToCp866("КОТЁЛ").c_str());
+  r = GstDynRec;
+  PSAddDynRec(&GstPS.links, box->id, box, DYN_DB_LINK, &r);
+  GstDynRec = DynRec{};
+  const unsigned timer = PtAppAddTimer(30, 30, FillSearchPane, nullptr);
+  SearchReplace();
+  PtAppRemoveTimer(timer);
+  DynDbLink* link = DynDbLinkOf(FindGobInDynRecList(GstPS.links, box->id)->first);
+  EXPECT_EQ(std::string(link->group), Utf8ToCp866("ПЕЧЬ"));
 }
 
 }  // namespace
