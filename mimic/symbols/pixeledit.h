@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/gui/geometry.h"
 #include "platform/gui/image.h"
@@ -15,7 +16,7 @@ extern PgColor_t DrawColor_g;    // the draw colour, black at start
 extern int DrawMode_g;           // 0 draw, 4 flood fill, 5 erase
 extern int PixelsPerCell_g;      // screen pixels per image pixel, at least 1
 extern char SymbPath_g[1025];    // the symbol library's root
-extern char SymGroup_g[49];      // the current symbol's group and name
+extern char SymGroup_g[49];      // the current symbol's group and name (CP866, as on disk)
 extern char SymName_g[93];
 extern char LoadFile_g[1025];    // the file given with -f
 extern int ImageChanged_g;       // the image was edited since it was saved or created
@@ -84,6 +85,14 @@ void PixelEdit_SymbLibChanged(const char* item);
 void PixelEdit_File(char tag);
 // The process end (replaceable: tests; must not return).
 extern void (*GPixelEditExit)(int status);
+
+// The program's font (font.cfg) and a window arranged for it, as every suite program's
+// windows are: larger fonts scale positions, sizes and texts.
+extern char PixelEdit_Font[20];
+void PixelEdit_ArrangeWindow(PtWidget_t* window);
+// A numbered text in UTF-8: from the message service, else from the installation's message
+// files (the texts are Russian there too).
+std::string PixelEdit_Text(int number);
 
 // ---- dialogs and symbol files ----
 int PixelEdit_CreateImage(PhDim_t size, int format, int type);

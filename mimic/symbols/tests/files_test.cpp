@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 
+#include "client/codepage.h"
 #include "mimic/symbols/tests/pixeledit_env.h"
 #include "toolkit/qvinit.h"
 
@@ -118,11 +119,31 @@ TEST_F(Files, SaveWithoutAGroupOpensTheDialogOnTheFirstGroup) {
               PtTestClick(ApGetWidgetPtr(dialog, "BtnApply"));
             }};
   EXPECT_EQ(File('A'), -1000);
+  // Without the message service the buttons read the installation's own (Russian) texts.
+  EXPECT_NE(apply.find("Сохранить"), std::string::npos) << apply;
   EXPECT_EQ(group, "Alpha");   // whatever group was current
   EXPECT_EQ(symbol, "valve");  // the first symbol of the chosen group
   EXPECT_STREQ(SymGroup_g, "Beta");
   EXPECT_STREQ(SymName_g, "tank");
   EXPECT_TRUE(Exists(library_ / "Beta/tank.bmp"));
+}
+
+// Group and symbol names are CP866 on disk and in the program, UTF-8 in the widgets.
+TEST_F(Files, CyrillicGroupAndSymbolOnDisk) {
+  const std::string group = Utf8ToCp866("Насосы");
+  mkdir((library_ / group).c_str(), 0755);
+  Pxe_InitializeImage(&Image_g, {3, 3}, 0, 33);
+  gSteps = {[&](PtWidget_t* dialog) {
+              PtWidget_t* groups = ApGetWidgetPtr(dialog, "LstGroups");
+              PtTestSelect(groups, PtListItemPos(groups, "Насосы"));
+            },
+            [&](PtWidget_t* dialog) { Type(dialog, "EbSymbName", "Насос"); },
+            [&](PtWidget_t* dialog) { PtTestClick(ApGetWidgetPtr(dialog, "BtnApply")); }};
+  EXPECT_EQ(File('A'), -1000);
+  EXPECT_EQ(std::string(SymGroup_g), group);
+  EXPECT_EQ(std::string(SymName_g), Utf8ToCp866("Насос"));
+  EXPECT_TRUE(Exists(library_ / (group + "/" + Utf8ToCp866("Насос") + ".bmp")));
+  EXPECT_STREQ(PtTestText(W("Sym_name")), "/Насосы/Насос");
 }
 
 TEST_F(Files, NewGroupsAndRefusedNames) {
