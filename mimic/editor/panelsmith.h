@@ -139,6 +139,11 @@ void FreeDrawing();
 
 int DrawEventHandler(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 void SetMode(const char* key);
+// The menus of the Tools window ("Mode.dial", "Edit.dial", "Tools.dial"): the chosen item's
+// tag to SetMode, DoEditMenu or SelectTool.
+int ModeMenu(PtWidget_t* button, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
+int EditMenu(PtWidget_t* button, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
+int ToolsMenu(PtWidget_t* button, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
 void DrawMode();
 void EditMode();
 void DynamicMode();
@@ -173,10 +178,14 @@ void AnchorGob(Gob* gob);
 void AnchorEditArea();
 void DrawAnchor();
 int IsClickOnAnchor(int x, int y);
+// The 7 x 7 rectangle of a handle at (x, y).
+void SetAnchorExtent(PhRect_t* rect, int x, int y);
 void FreeAnchor();
 void AdjustForAnchor(PhRect_t* rect);
 void MarkGobSelectedInEditArea();
 void NewEditAreaExtent(Gob* gob, int first);
+// Moves the edit area and every selected object by (dx, dy).
+void AdjustEditAreaPosition(int dx, int dy);
 void MarkAllDialGobForUpdate();
 void SetToolToSelected(Gob* gob);
 void DoEditMenu(const char* tag);
@@ -196,12 +205,17 @@ void Vflip();
 void FormatSelectedObject();
 Gob* DupGob(Gob* gob);
 void CopySelectedToCopyBuffer();
+// Moves every object of the copy buffer by (dx, dy).
+void AdjustPosOfGobsInCopyBuffer(int dx, int dy);
 // Entries of the Tools window, as typed.
 void XPos(const char* text);
 void YPos(const char* text);
 void Width(const char* text);
 void Height(const char* text);
 void SelectedGobID(int id);
+// The object's reference point to x and y (either may be NULL: kept); the edit area becomes
+// its extent and the union is redrawn.
+void MoveSelectedGob(Gob* gob, const int* x, const int* y);
 void SelectObjectBehind();
 void SelectObjectInFront();
 Gob* NextGobBehind(Gob* gob);

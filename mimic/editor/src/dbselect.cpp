@@ -179,6 +179,17 @@ int FieldAddCb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   ps::Enable(Db("FieldAdd"), false);
   return Pt_CONTINUE;
 }
+// The list taking the focus drops a choice not yet added; leaving it keeps the entry chosen in
+// it (its pane edits the stored entry), but not a choice made since.
+int FieldListGotFocus(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  ResetDynamicFieldSelection();
+  GbAddingFields = 4;
+  return Pt_CONTINUE;
+}
+int FieldListLostFocus(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (GbAddingFields != 4) ResetDynamicFieldSelection();
+  return Pt_CONTINUE;
+}
 int FieldListItemSelected(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info != nullptr ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
   if (cb != nullptr) DbSelSelectField(cb->item_pos);
@@ -477,6 +488,8 @@ PtWidget_t* OpenDBSelect(int object_type) {
       {"SelRecord", Pt_CB_SELECTION, RecordSel},      {"SelType", Pt_CB_ACTIVATE, TypeSelect},
       {"TypeSelect", Pt_CB_ACTIVATE, DynTypeSelect},  {"FldType", Pt_CB_ACTIVATE, FieldTypeSelect},
       {"FieldAdd", Pt_CB_ACTIVATE, FieldAddCb},       {"FieldList", Pt_CB_SELECTION, FieldListItemSelected},
+      {"FieldList", Pt_CB_GOT_FOCUS, FieldListGotFocus},
+      {"FieldList", Pt_CB_LOST_FOCUS, FieldListLostFocus},
       {"DeleteField", Pt_CB_ACTIVATE, DeleteFieldCb}, {"DBSApply", Pt_CB_ACTIVATE, ApplyCb},
       {"DBSCancel", Pt_CB_ACTIVATE, CancelCb},        {"KeySel", Pt_CB_ACTIVATE, KeySelCb},
       {"KeyClear", Pt_CB_ACTIVATE, KeyClearCb},       {"UseIndAdr", Pt_CB_ACTIVATE, SetIndirectAddressing},

@@ -58,15 +58,12 @@ int ToolCb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
-int MenuItem(PtWidget_t* button, void* data, PtCallbackInfo_t*) {
-  const char* menu = static_cast<const char*>(data);
-  const std::string file = std::string("@") + menu + ".dial";
-  const char* tag = DvlDialogMenu(button, nullptr, GszFont, file.c_str());
-  if (tag == nullptr) return Pt_CONTINUE;
-  if (strcmp(menu, "File") == 0) FileMenu(tag);
-  else if (strcmp(menu, "Mode") == 0) SetMode(tag);
-  else if (strcmp(menu, "Edit") == 0) DoEditMenu(tag);
-  else SelectTool(tag);
+// The menu of the dialog file of a menu button; its chosen tag, or NULL.
+const char* MenuTag(PtWidget_t* button, const char* dial) {
+  return DvlDialogMenu(button, nullptr, GszFont, dial);
+}
+int FileMenuCb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
+  FileMenu(MenuTag(button, "@File.dial"));
   return Pt_CONTINUE;
 }
 
@@ -139,6 +136,19 @@ int HelpCb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 
 }  // namespace
 
+int ModeMenu(PtWidget_t* button, void*, PtCallbackInfo_t*) {
+  SetMode(MenuTag(button, "@Mode.dial"));
+  return Pt_CONTINUE;
+}
+int EditMenu(PtWidget_t* button, void*, PtCallbackInfo_t*) {
+  if (const char* tag = MenuTag(button, "@Edit.dial")) DoEditMenu(tag);
+  return Pt_CONTINUE;
+}
+int ToolsMenu(PtWidget_t* button, void*, PtCallbackInfo_t*) {
+  SelectTool(MenuTag(button, "@Tools.dial"));
+  return Pt_CONTINUE;
+}
+
 namespace ps {
 
 void AttachToolsCallbacks(PtWidget_t* tools) {
@@ -168,11 +178,12 @@ void AttachToolsCallbacks(PtWidget_t* tools) {
   for (const char* tool : {"Line", "Poly", "Box", "Bevel", "Circle", "ArcChord", "ArcPie", "Arc",
                            "Bezier", "Text", "Gog", "Symbol", "Dial", "Bar", "Pipe"})
     if (PtWidget_t* w = ApGetWidgetPtr(tools, tool)) PtAddCallback(w, Pt_CB_ACTIVATE, ToolCb, nullptr);
-  static const char* const kMenus[][2] = {
-      {"MFile", "File"}, {"DMode", "Mode"}, {"MEdit", "Edit"}, {"MTool", "Tools"}};
-  for (const auto& m : kMenus)
-    if (PtWidget_t* w = ApGetWidgetPtr(tools, m[0]))
-      PtAddCallback(w, Pt_CB_ACTIVATE, MenuItem, const_cast<char*>(m[1]));
+  static const Entry kMenus[] = {{"MFile", Pt_CB_ACTIVATE, FileMenuCb},
+                                 {"DMode", Pt_CB_ACTIVATE, ModeMenu},
+                                 {"MEdit", Pt_CB_ACTIVATE, EditMenu},
+                                 {"MTool", Pt_CB_ACTIVATE, ToolsMenu}};
+  for (const Entry& m : kMenus)
+    if (PtWidget_t* w = ApGetWidgetPtr(tools, m.name)) PtAddCallback(w, m.type, m.fn, nullptr);
   PtSetResource(tools, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_HELP | Ph_WM_CLOSE, Ph_WM_HELP | Ph_WM_CLOSE);
   // The program decides on the close: it stays when a mimic to be saved could not be.
   PtSetResource(tools, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, Ph_WM_CLOSE);
@@ -327,11 +338,9 @@ int SaveGog(Gob* marker) {
   CopySelectedToCopyBuffer();
   Gob* first = GstPS.copy.head;
   if (first == nullptr) return 0;
-  const int dx = -first->extent.ul.x, dy = -first->extent.ul.y;
-  for (Gob* g = GstPS.copy.head; g != nullptr; g = g->next) {
-    AdjustGobPosition(g, dx, dy);
-    g->flags |= GOB_SELECTED;
-  }
+  // The group's top-left corner at (0, 0); its objects stay selected, as placing expects.
+  AdjustPosOfGobsInCopyBuffer(-first->extent.ul.x, -first->extent.ul.y);
+  for (Gob* g = GstPS.copy.head; g != nullptr; g = g->next) g->flags |= GOB_SELECTED;
   const int rc = SaveGroup(GstPS.copy.head, GstPS.gog_path);
   ClearCopyBuffer();
   return rc;

@@ -347,3 +347,38 @@ TEST_F(DbSelect, SearchAndReplaceOfCyrillicGroups) {
 }
 
 }  // namespace
+
+namespace {
+
+// The field list taking the focus drops the pair chosen but not added; an entry chosen in the
+// list keeps its pane when the focus goes on to that pane.
+TEST_F(DbSelect, FieldListFocus) {
+  DynToGobEntry** tail = &GstGobToDynList;
+  while (*tail != nullptr) tail = &(*tail)->next;
+  DynToGobEntry row;
+  ASSERT_TRUE(ParseDynToGobLine("100,216,BCDILUiu,Fill,FFFF", &row));
+  *tail = new DynToGobEntry(row);
+  PtWidget_t* w = OpenDBSelect(GT_Rect);
+  ASSERT_NE(w, nullptr);
+  DbSelChooseGroup("BOILER");
+  DbSelChooseType(1);
+  DbSelChooseRecord("TEMP_OUT");
+  ASSERT_EQ(DbSelChooseDynType(100), 1);
+  ASSERT_EQ(DbSelChooseField(1), 1);
+  AddToFieldList();
+  ASSERT_EQ(DbSelChooseDynType(100), 1);
+  ASSERT_EQ(DbSelChooseField(2), 1);
+  ASSERT_EQ(GbAddingFields, 3);
+  ASSERT_NE(ps::PaneWidget("RangeValue"), nullptr);
+  PtWidget_t* list = ApGetWidgetPtr(w, "FieldList");
+  PtTestSelect(list, 1);
+  EXPECT_EQ(GbAddingFields, 4);  // the pair not added is gone
+  EXPECT_EQ(p_GstField, GstFieldList);
+  ASSERT_NE(ps::PaneWidget("RangeValue"), nullptr);
+  PtTestClick(ps::PaneWidget("RangeValue"));
+  EXPECT_EQ(p_GstField, GstFieldList);  // the entry's pane stays for editing
+  EXPECT_NE(ps::PaneWidget("RangeValue"), nullptr);
+  DbSelCancel();
+}
+
+}  // namespace
