@@ -404,14 +404,35 @@ void FillTree() {
   }
 }
 
+// The entry chosen in the tree. The list selects on the press; its menu comes with the release
+// (or Enter), so that the release does not close the menu the press would open.
+int gTreePos = 0;
 int DynTreeSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info != nullptr ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
-  if (cb == nullptr || GspEditDynRec == nullptr) return Pt_CONTINUE;
-  DynRec* record = RecordAt(GspEditDynRec, cb->item_pos);
+  if (cb != nullptr) gTreePos = cb->item_pos;
+  return Pt_CONTINUE;
+}
+int DynTreeChosen(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  PhEvent_t* event = info != nullptr ? info->event : nullptr;
+  if (event == nullptr || gTreePos < 1 || GspEditDynRec == nullptr) return Pt_CONTINUE;
+  if (event->type == Ph_EV_BUT_RELEASE) {
+    auto* ptr = static_cast<PhPointerEvent_t*>(PhGetData(event));
+    if (event->subtype != Ph_EV_RELEASE_REAL || ptr == nullptr || ptr->buttons != Ph_BUTTON_SELECT)
+      return Pt_CONTINUE;
+  } else if (event->type == Ph_EV_KEY) {
+    auto* key = static_cast<PhKeyEvent_t*>(PhGetData(event));
+    if (key == nullptr || !(key->key_flags & Pk_KF_Key_Down) ||
+        (key->key_sym != Pk_Return && key->key_sym != Pk_KP_Enter))
+      return Pt_CONTINUE;
+  } else {
+    return Pt_CONTINUE;
+  }
+  DynRec* record = RecordAt(GspEditDynRec, gTreePos);
+  gTreePos = 0;
   const char* tag = DvlDialogMenu(gInfo, nullptr, GszFont, "@EmdDynEdit");
   if (record != nullptr && tag != nullptr) DynTreeCommand(record, tag[0]);
   GstPS.dialog_result = 1;
-  return Pt_CONTINUE;
+  return Pt_END;
 }
 int DynTreeClose(PtWidget_t*, void*, PtCallbackInfo_t*) {
   GstPS.dialog_result = 1;
@@ -511,6 +532,11 @@ int ShowDynData(int x, int y) {
   static const ps::Cb kCbs[] = {{"DynTree", Pt_CB_SELECTION, DynTreeSel},
                                 {"DynClose", Pt_CB_ACTIVATE, DynTreeClose}};
   ps::Attach(gInfo, kCbs, 2);
+  gTreePos = 0;
+  if (PtWidget_t* tree = ps::DialogWidget(gInfo, "DynTree")) {
+    static const PtRawCallback_t kRaw[] = {{Ph_EV_BUT_RELEASE | Ph_EV_KEY, DynTreeChosen, nullptr}};
+    PtAddEventHandlers(tree, kRaw, 1);
+  }
   PtRealizeWidget(gInfo);
   ps::ModalWait(gInfo);
   gInfo = nullptr;

@@ -29,7 +29,14 @@
 #include "suite/dvlpaths.h"
 #include "toolkit/qvmsg.h"
 
-PanelSmithState GstPS;
+// The image template starts without a transparent colour: a symbol chosen without picking one
+// is drawn as it is, not with its black taken out.
+PanelSmithState GstPS = [] {
+  PanelSmithState state{};
+  state.image_template.key_colour = -1;
+  state.image_template.tint = state.image_template.last_tint = -1;
+  return state;
+}();
 char GszFont[20];
 char GszFontB[20];
 char Yes[64], No[64];

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/faultlog.h"
 #include "client/msgtext.h"
 #include "editor_env.h"
 #include "mimic/editor/panelsmith.h"
@@ -44,8 +45,9 @@ std::string Trimmed(const char* text) {
 }
 
 PtWidget_t* ShownMenu() {
-  for (PtWidget_t* w = PtWidgetFamily(gTools, nullptr); w; w = PtWidgetFamily(gTools, w))
-    if (PtWidgetClass(w) == PtMenu && PtMenuIsUp(w)) return w;
+  for (PtWidget_t* root : {gTools, PtTestFind(nullptr, "DispDynInfo")})
+    for (PtWidget_t* w = PtWidgetFamily(root, nullptr); root && w; w = PtWidgetFamily(root, w))
+      if (PtWidgetClass(w) == PtMenu && PtMenuIsUp(w)) return w;
   return nullptr;
 }
 
@@ -55,6 +57,15 @@ PtWidget_t* ButtonWith(PtWidget_t* window, const std::string& part) {
     if (PtWidgetClass(w) == PtButton && std::string(PtTestText(w)).find(part) != std::string::npos)
       return w;
   return nullptr;
+}
+
+// The link tree's first entry clicked, once the tree is up (a timer of its own: the menu the
+// click opens is answered by the operator meanwhile).
+int ClickTree(void*, unsigned) {
+  PtWidget_t* tree = PtTestFind(nullptr, "DynTree");
+  if (tree == nullptr || !PtTestIsVisible(tree)) return Pt_CONTINUE;
+  PtTestClickAt(tree, 20, 8, Ph_BUTTON_SELECT, 1);
+  return Pt_END;
 }
 
 int Operate(void*, unsigned) {
@@ -245,6 +256,42 @@ TEST_F(FileMenuSteps, NodesOfTheDetails) {
   EXPECT_EQ(GstPS.mimic_edit.nodeBits[0], 0x0C);
   EXPECT_STREQ(PtTestText(nodes), "3, 4");
   CloseMimicDet();
+}
+
+// The link tree of an object: a click on an entry opens the menu of what to do with it (here
+// Copy), and the list closes once it is done.
+TEST_F(FileMenuSteps, LinkTreeEntryOpensItsMenu) {
+  ts::TempDir run;
+  for (const char* d : {"bin", "Dial", "Dial/PanelSmith"}) mkdir((run / d).c_str(), 0755);
+  // The menu's dialog file as installed, found as the program finds it.
+  const std::string file = "Dial/PanelSmith/EmdDynEdit.dial";
+  ASSERT_TRUE(ts::WriteFile(run / file, ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/demo/install/" + file)));
+  const char* program = GszAppName;
+  GszAppName = "PanelSmith";
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir((run / "bin").c_str()), 0);
+  DynToGobEntry row;
+  ASSERT_TRUE(ParseDynToGobLine("203,20, ,Close,FFFF", &row));
+  GstGobToDynList = new DynToGobEntry(row);
+  Gob* box = AddBox();
+  DynRec close{};
+  close.h.key = 'q';
+  ASSERT_EQ(PSAddDynRec(&GstPS.links, box->id, box, 203, &close), 1);
+  GstCopyDynRec = DynRec{};
+  gAnswers = {{"Копировать", 0}};
+  const unsigned click = PtAppAddTimer(30, 30, ClickTree, nullptr);
+  EXPECT_EQ(ShowDynData(20, 20), 1);
+  PtAppRemoveTimer(click);
+  EXPECT_TRUE(gAnswers.empty());
+  EXPECT_EQ(GstCopyDynRec.h.type, 203);
+  EXPECT_EQ(GstCopyDynRec.h.key, 'q');
+  EXPECT_EQ(PtTestFind(nullptr, "DispDynInfo"), nullptr);
+  GszAppName = program;
+  ASSERT_EQ(chdir(cwd), 0);
+  delete GstGobToDynList;
+  GstGobToDynList = nullptr;
+  GstCopyDynRec = DynRec{};
 }
 
 // Delete: the mimic chosen from the index, then a question for each of its parts.

@@ -1,7 +1,7 @@
-// A symbol drawn in PixelEdit, chosen with the Symbol tool (its white taken as the transparent
-// colour in the chooser) and placed on PanelSmith's canvas, draws as it was drawn: the black X
-// opaque, the white around it showing the mimic's background. Once as PixelEdit saves it, and
-// once as a 1-bit file of two colours.
+// A symbol drawn in PixelEdit, chosen with the Symbol tool and placed on PanelSmith's canvas,
+// draws as it was drawn: the black X opaque, the white around it showing the mimic's background
+// when the white was picked as the transparent colour in the chooser, else white. As PixelEdit
+// saves it, and as a 1-bit file of two colours.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -52,8 +52,9 @@ std::string OneBitX() {
 }
 
 // The chooser's operator: the symbol named, a click on its white (the transparent colour),
-// then Apply.
+// or on its name (no colour picked), then Apply.
 std::string gWanted;
+bool gPickWhite = true;
 int ChooseWhite(void*, unsigned) {
   static bool busy = false;
   PtTestNotWithin guard(busy);
@@ -65,7 +66,10 @@ int ChooseWhite(void*, unsigned) {
     if (PtWidgetClass(w) != PtLabel || gWanted != PtGetString(w, Pt_ARG_TEXT_STRING)) continue;
     PhArea_t area{};
     PtWidgetArea(w, &area);
-    PtTestClickAt(w, area.size.w / 2, 2, Ph_BUTTON_SELECT, 1);  // image pixel (8, 2): white
+    if (gPickWhite)
+      PtTestClickAt(w, area.size.w / 2, 2, Ph_BUTTON_SELECT, 1);  // image pixel (8, 2): white
+    else
+      PtTestClickAt(w, area.size.w / 2, area.size.h - 3, Ph_BUTTON_SELECT, 1);  // its name
     PtTestClick(ApGetWidgetPtr(window, "symbol_select_apply"));
     return Pt_END;
   }
@@ -101,8 +105,9 @@ class PlacedSymbol : public testing::Test {
   }
   // The symbol chosen with the Symbol tool and placed at (x, y); then each of its pixels as the
   // canvas shows it.
-  void PlaceAndCheck(const char* file, int x, int y) {
+  void PlaceAndCheck(const char* file, int x, int y, bool pick_white = true) {
     gWanted = file;
+    gPickWhite = pick_white;
     GstPS.image_template.ext[0] = '\0';  // every kind of image offered, as from the menu
     const unsigned timer = PtAppAddTimer(30, 30, ChooseWhite, nullptr);
     // An operator who does not find the symbol closes the chooser, so that the test ends.
@@ -116,7 +121,8 @@ class PlacedSymbol : public testing::Test {
     ASSERT_EQ(GstPS.tool, GT_Image);
     const std::string stem = std::string(file).substr(0, std::string(file).rfind('.'));
     ASSERT_EQ(std::string(GstPS.image_template.name), stem);
-    EXPECT_TRUE(GstPS.image_template.image_flags & IMAGE_TRANSPARENT);
+    EXPECT_EQ((GstPS.image_template.image_flags & IMAGE_TRANSPARENT) != 0, pick_white);
+    white_ = pick_white ? 0xC0C0C0u : 0xFFFFFFu;
     for (unsigned long type : {Ph_EV_BUT_PRESS, Ph_EV_BUT_RELEASE}) {
       PhPointerEvent_t ptr{};
       ptr.pos = PhPoint_t{S(x), S(y)};
@@ -145,7 +151,7 @@ class PlacedSymbol : public testing::Test {
     int wrong = 0;
     for (int py = 0; py < 16; ++py)
       for (int px = 0; px < 16; ++px) {
-        const unsigned long want = IsX(px, py) ? 0x000000u : 0xC0C0C0u;
+        const unsigned long want = IsX(px, py) ? 0x000000u : white_;
         const unsigned long got = PtTestPixel(frame_, at.x + px, at.y + py);
         if (got != want && ++wrong <= 3)
           ADD_FAILURE() << file << " pixel " << px << "," << py << ": " << std::hex << got;
@@ -154,9 +160,17 @@ class PlacedSymbol : public testing::Test {
   }
   ts::TempDir install_;
   std::string library_;
+  unsigned long white_ = 0xC0C0C0u;  // what the symbol's white shows as
   PtWidget_t* frame_ = nullptr;
   PtWidget_t* tools_ = nullptr;
 };
+
+// Chosen by its name, no transparent colour picked: drawn as it is, the white opaque. (The
+// first choice of the editor: the template starts without a transparent colour.)
+TEST_F(PlacedSymbol, ChosenWithoutAColourDrawsOpaque) {
+  ASSERT_TRUE(ts::WriteFile(library_ + "/marks/plain.bmp", OneBitX()));
+  PlaceAndCheck("plain.bmp", 300, 80, false);
+}
 
 TEST_F(PlacedSymbol, DrawsAsDrawnInPixelEdit) {
   // Drawn and saved in PixelEdit, in each of its file formats and image types.

@@ -67,6 +67,13 @@ void Fill(PtWidget_t* list, const char* text, PtWidget_t* field, char* chosen, i
   PtSetResource(field, Pt_ARG_TEXT_STRING, Cp866ToUtf8(chosen).c_str(), 0);
 }
 
+// The apply button says so when saving replaces a symbol of the list.
+void ShowReplacing() {
+  const std::string shown = Cp866ToUtf8(Symbol_g);
+  if (Symbol_g[0] && PtListItemPos(D("LstSymbols"), shown.c_str()) > 0)
+    PtSetResource(D("BtnApply"), Pt_ARG_TEXT_STRING, Text(30424).c_str(), 0);
+}
+
 void SetSymbolList() {
   char dir[1100];
   std::snprintf(dir, sizeof dir, "%s/%s", RootPath_g, Group_g);
@@ -75,6 +82,7 @@ void SetSymbolList() {
   if (!make_file_list(dir, list, sizeof list, nullptr, ';', QV_LIST_FILES, nullptr, 1, 1))
     list[0] = '\0';
   Fill(D("LstSymbols"), list, D("EbSymbName"), Symbol_g, sizeof Symbol_g);
+  ShowReplacing();
 }
 
 void SetGroupList() {
@@ -99,6 +107,7 @@ int SymbSelected(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   std::string item = l->item;
   PtSetResource(D("EbSymbName"), Pt_ARG_TEXT_STRING, item.c_str(), 0);
   std::snprintf(Symbol_g, sizeof Symbol_g, "%s", Kept(item).c_str());
+  ShowReplacing();
   return Pt_CONTINUE;
 }
 
@@ -124,6 +133,7 @@ int SymbNameChanged(PtWidget_t* field, void*, PtCallbackInfo_t*) {
     PtSetResource(D("BtnApply"), Pt_ARG_TEXT_STRING, Text(30409).c_str(), 0);
   }
   std::snprintf(Symbol_g, sizeof Symbol_g, "%s", Kept(text).c_str());
+  ShowReplacing();
   return Pt_CONTINUE;
 }
 

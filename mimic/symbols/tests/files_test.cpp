@@ -105,6 +105,7 @@ TEST_F(Files, SaveWithoutAGroupOpensTheDialogOnTheFirstGroup) {
   EXPECT_FALSE(Exists(library_ / "Alpha/pump.bmp"));
   // Apply after choosing the second group and typing a new symbol name: it is saved there.
   snprintf(SymGroup_g, sizeof SymGroup_g, "Beta");
+  std::string replacing;
   gSteps = {[&](PtWidget_t* dialog) {
               group = PtTestText(ApGetWidgetPtr(dialog, "EbGroupName"));
               apply = PtTestText(ApGetWidgetPtr(dialog, "BtnApply"));
@@ -112,6 +113,8 @@ TEST_F(Files, SaveWithoutAGroupOpensTheDialogOnTheFirstGroup) {
             },
             [&](PtWidget_t* dialog) {
               symbol = PtTestText(ApGetWidgetPtr(dialog, "EbSymbName"));
+              // An existing symbol chosen: the button says that it is replaced.
+              replacing = PtTestText(ApGetWidgetPtr(dialog, "BtnApply"));
               Type(dialog, "EbSymbName", "tank");
             },
             [&](PtWidget_t* dialog) {
@@ -121,6 +124,7 @@ TEST_F(Files, SaveWithoutAGroupOpensTheDialogOnTheFirstGroup) {
   EXPECT_EQ(File('A'), -1000);
   // Without the message service the buttons read the installation's own (Russian) texts.
   EXPECT_NE(apply.find("Сохранить"), std::string::npos) << apply;
+  EXPECT_NE(replacing.find("Заменить"), std::string::npos) << replacing;
   EXPECT_EQ(group, "Alpha");   // whatever group was current
   EXPECT_EQ(symbol, "valve");  // the first symbol of the chosen group
   EXPECT_STREQ(SymGroup_g, "Beta");
