@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -20,6 +21,7 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
+#include "suite/dvldial.h"
 #include "suite/dvlpaths.h"
 
 namespace ts = dovrel::test;
@@ -292,6 +294,26 @@ TEST_F(FileMenuSteps, LinkTreeEntryOpensItsMenu) {
   delete GstGobToDynList;
   GstGobToDynList = nullptr;
   GstCopyDynRec = DynRec{};
+}
+
+// Every menu the editor pops up is found in the installation as the program looks it up.
+TEST_F(FileMenuSteps, EveryMenuOfTheEditorIsInstalled) {
+  ts::TempDir run;
+  mkdir((run / "bin").c_str(), 0755);
+  ASSERT_EQ(symlink((std::string(DOVREL_SOURCE_DIR) + "/demo/install/Dial").c_str(), (run / "Dial").c_str()), 0);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir((run / "bin").c_str()), 0);
+  const char* program = GszAppName;
+  GszAppName = "PanelSmith";
+  for (const char* menu : {"File.dial", "Mode.dial", "Edit.dial", "Tools.dial", "EmdDyn", "EmdEdit",
+                           "EmdTools", "BaseDynType", "EmdDynEdit"}) {
+    char* text = DvlLoadDialog(menu);
+    EXPECT_NE(text, nullptr) << menu;
+    free(text);
+  }
+  GszAppName = program;
+  ASSERT_EQ(chdir(cwd), 0);
 }
 
 // Delete: the mimic chosen from the index, then a question for each of its parts.
