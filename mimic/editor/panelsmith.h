@@ -362,8 +362,11 @@ int SystemLinks(int reset);
 void DynTreeCommand(DynRec* record, char command);
 // Edits a link in its dialog: the database link dialog, or the action link's window.
 void EditLink(DynRec* record);
-// The link tree's text of a record.
+// The link tree's text of a record (CP866): an action link's label and data; a database link's
+// server, group, record type name and record. And a database link's field entries: the
+// dynamic's label and the field's name.
 std::string DynTreeText(const DynRec* record);
+std::vector<std::string> DynTreeFieldTexts(const DynRec* record);
 // Replaces the server and group of the mimic's database links as the search and replace pane
 // asks ("*" matches every server or group); the number of changes.
 int DoSearchAndReplace(const char* srch_server, const char* srch_group, const char* repl_server,

@@ -6,8 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "client/RecordHeader.h"
 #include "client/codepage.h"
+#include "client/menus.h"
+#include "client/records.h"
 #include "client/msgtext.h"
 #include "client/serverlist.h"
 #include "mimic/editor/panelsmith.h"
@@ -383,25 +388,32 @@ namespace {
 
 PtWidget_t* gInfo = nullptr;
 
-// The records of the node, the last one first, as the tree lists them.
-DynRec* RecordAt(DynLinkNode* node, int position) {
-  int count = 0;
-  for (DynRec* r = node->first; r != nullptr; r = r->next) ++count;
-  int i = count;
-  for (DynRec* r = node->first; r != nullptr; r = r->next, --i)
-    if (i == position) return r;
-  return nullptr;
-}
+// The tree's items, in the order shown, each with the record it belongs to: the records last
+// first, a database link followed by its field entries.
+std::vector<std::pair<std::string, DynRec*>> gTreeItems;
 
 void FillTree() {
   PtWidget_t* tree = ps::DialogWidget(gInfo, "DynTree");
+  gTreeItems.clear();
   if (tree == nullptr || GspEditDynRec == nullptr) return;
-  PtListDeleteAllItems(tree);
-  for (DynRec* r = GspEditDynRec->first; r != nullptr; r = r->next) {
-    const std::string text = ps::Utf8(DynTreeText(r).c_str());
-    const char* item = text.c_str();
-    PtListAddItems(tree, &item, 1, 1);
+  std::vector<DynRec*> records;
+  for (DynRec* r = GspEditDynRec->first; r != nullptr; r = r->next) records.insert(records.begin(), r);
+  for (DynRec* r : records) {
+    gTreeItems.emplace_back(DynTreeText(r), r);
+    for (const std::string& field : DynTreeFieldTexts(r)) gTreeItems.emplace_back("    " + field, r);
   }
+  PtListDeleteAllItems(tree);
+  for (const auto& item : gTreeItems) {
+    const std::string text = ps::Utf8(item.first.c_str());
+    const char* shown = text.c_str();
+    PtListAddItems(tree, &shown, 1, 0);
+  }
+}
+
+DynRec* RecordAt(int position) {
+  return position >= 1 && position <= static_cast<int>(gTreeItems.size())
+             ? gTreeItems[static_cast<size_t>(position - 1)].second
+             : nullptr;
 }
 
 // The entry chosen in the tree. The list selects on the press; its menu comes with the release
@@ -427,7 +439,7 @@ int DynTreeChosen(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   } else {
     return Pt_CONTINUE;
   }
-  DynRec* record = RecordAt(GspEditDynRec, gTreePos);
+  DynRec* record = RecordAt(gTreePos);
   gTreePos = 0;
   const char* tag = DvlDialogMenu(gInfo, nullptr, GszFont, "@EmdDynEdit");
   if (record != nullptr && tag != nullptr) DynTreeCommand(record, tag[0]);
@@ -564,9 +576,40 @@ std::string DynTreeText(const DynRec* r) {
     return text;
   }
   const auto* link = reinterpret_cast<const DynDbLink*>(r->data);
-  snprintf(text, sizeof text, "%.12s -> %.80s -> %d -> %.80s", link->server, link->group,
-           link->record_type, link->record);
+  if (link->record_type == 0 || link->record_type == 255) {
+    snprintf(text, sizeof text, "%.12s -> %.80s -> -> %.80s", link->server, link->group, link->record);
+    return text;
+  }
+  // The record type by the server's name for it (the standard ones in the user's language),
+  // its number when the server does not answer.
+  char* name = RecordTypeName(link->server, link->record_type);
+  std::string type = name != nullptr ? name : std::to_string(link->record_type);
+  free(name);
+  static const char* const kStandard[] = {"Numeric", "Logical", "Text", "Accumulator", "Status"};
+  for (int i = 0; i < 5; ++i)
+    if (type == kStandard[i]) type = Utf8ToCp866(ps::Msg(30161 + i).c_str());
+  snprintf(text, sizeof text, "%.12s -> %.80s -> %s -> %.80s", link->server, link->group,
+           type.c_str(), link->record);
   return text;
+}
+
+std::vector<std::string> DynTreeFieldTexts(const DynRec* r) {
+  std::vector<std::string> texts;
+  if (r->h.type != DYN_DB_LINK) return texts;
+  const auto* link = reinterpret_cast<const DynDbLink*>(r->data);
+  const int type = link->indirect_type != 0 ? link->indirect_type : link->record_type;
+  for (const DynField* f = r->fields; f != nullptr; f = f->next) {
+    const DynToGobEntry* row = FindGobToDynData(f->e.dyn_type);
+    int n = 0;
+    auto* d = row != nullptr
+                  ? static_cast<const uint8_t*>(GetFieldData(link->server, type, f->e.field, 1, &n))
+                  : nullptr;
+    if (d == nullptr || n < 1) continue;
+    char name[FieldDefImage::NameSize + 1] = {};
+    memcpy(name, d + FieldDefImage::Name, FieldDefImage::NameSize);
+    texts.push_back(row->label + " -> " + name);
+  }
+  return texts;
 }
 
 int DoSearchAndReplace(const char* srch_server, const char* srch_group, const char* repl_server,

@@ -382,3 +382,25 @@ TEST_F(DbSelect, FieldListFocus) {
 }
 
 }  // namespace
+
+namespace {
+
+// The link tree names a database link's record type as the server does (a standard type in the
+// user's language) and lists its field entries by dynamic and field.
+TEST_F(DbSelect, LinkTreeTexts) {
+  DynRec r{};
+  auto* link = reinterpret_cast<DynDbLink*>(r.data);
+  snprintf(link->server, sizeof link->server, "%s", DemoServer::kName);
+  snprintf(link->group, sizeof link->group, "BOILER");
+  snprintf(link->record, sizeof link->record, "TEMP_OUT");
+  link->record_type = 1;
+  DynField* f = AllocDynField();
+  f->e.dyn_type = 1, f->e.field = 16;
+  AddDynField(&r, f);
+  ASSERT_FALSE(ps::Msg(30161).empty());
+  EXPECT_EQ(DynTreeText(&r), "DEMO -> BOILER -> " + Utf8ToCp866(ps::Msg(30161).c_str()) + " -> TEMP_OUT");
+  EXPECT_EQ(DynTreeFieldTexts(&r), std::vector<std::string>{"Fill -> Colour"});
+  FreeFieldList(r.fields);
+}
+
+}  // namespace
