@@ -148,8 +148,28 @@ void DrawMode();
 void EditMode();
 void DynamicMode();
 void SelectTool(const char* tag);
-// The tool buttons by widget name ("Line", "Box" ...) choose their tools.
+// The tool buttons by widget name ("Line", "Box" ...) choose their tools; the buttons'
+// callbacks.
 void ToolButton(const char* name);
+int GobTypeLine(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int GobTypePoly(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int GobTypePipe(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int GobTypeBox(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int GobTypeBevel(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int GobTypeElipse(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int GobTypeChord(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int GobTypeArcPie(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int GobTypeArc(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int GobTypeBezier(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int GobTypeText(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int GobTypeSymbol(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int GobTypeDial(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int GobTypeBar(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int GobTypeGroupImp(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+// The Stroke and Fill patches (the colour chooser) and the no-fill switch of the Tools window.
+int SelectStrokeColour(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int SelectFillColour(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int FillOnOff(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
 void ArcPatch();
 // The symbol chooser for the image tool (from the button or a menu); the chosen symbol becomes the
 // image template's.
@@ -327,6 +347,11 @@ void SplitPath(const char* path, char* directory, size_t dsize, char* name, size
 int OpenMimic(const char* name);
 int LoadDrawingFile(const char* path);
 int SaveDrawingFile(const char* path);
+// "O": a mimic chosen from the index and opened (the current one stays when it cannot be);
+// 0 when its drawing did not load. "P": the drawing alone written to a file chosen (a failure
+// told in a box).
+int LoadDynamix();
+void SaveIt();
 // "D": a mimic chosen from the index, asked about, then its index record and, each asked
 // about, its dynamics and drawing files removed. The mimic being edited is not touched.
 void DeleteMimic();

@@ -211,13 +211,10 @@ void FileMenu(const char* tag) {
       ClearUndoBuf();
       if (SavePrompt()) NewMimic();
       break;
-    case 'O': {
+    case 'O':
       ClearUndoBuf();
-      if (!SavePrompt()) break;
-      const std::string name = ChooseMimic();
-      if (!name.empty()) OpenMimic(name.c_str());
+      if (SavePrompt()) LoadDynamix();
       break;
-    }
     case 'S':
       Save();
       break;
@@ -238,11 +235,9 @@ void FileMenu(const char* tag) {
       if (!path.empty() && !LoadDrawingFile(path.c_str())) Tell(29416, path.c_str());
       break;
     }
-    case 'P': {
-      const std::string path = ChooseFile(30439, 30440, 30441);
-      if (!path.empty() && SaveDrawingFile(path.c_str()) != 1) Tell(29417, path.c_str());
+    case 'P':
+      SaveIt();
       break;
-    }
     case 'E':
       // A mimic that was to be saved and was not keeps the editor open.
       if (SavePrompt(true)) GPanelSmithExit(0);
@@ -250,6 +245,16 @@ void FileMenu(const char* tag) {
     default:
       break;
   }
+}
+
+int LoadDynamix() {
+  const std::string name = ChooseMimic();
+  return name.empty() || OpenMimic(name.c_str()) == 1 ? 1 : 0;
+}
+
+void SaveIt() {
+  const std::string path = ChooseFile(30439, 30440, 30441);
+  if (!path.empty() && SaveDrawingFile(path.c_str()) != 1) Tell(29417, path.c_str());
 }
 
 void CloseAll() {

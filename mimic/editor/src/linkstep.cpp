@@ -201,8 +201,87 @@ void CreateSearchPane(PtWidget_t* box) {
 static_assert(offsetof(DynRec, data) == offsetof(DynRec, h) + sizeof(DynRecHeader));
 BalloonSettings* BalloonRecord() { return reinterpret_cast<BalloonSettings*>(&GstDynRec.h); }
 
+// The trend formats' directory the trend panes choose from.
+std::string TrendFormats() { return std::string(DovrelTrendPath()) + "/Formats"; }
+
+int TrendSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = info != nullptr ? static_cast<PtFileSelCallback_t*>(info->cbdata) : nullptr;
+  if (cb == nullptr || cb->path == nullptr || cb->type != Pt_FS_FILE) return Pt_CONTINUE;
+  // The name is relative to the formats' directory: a file outside it cannot be named.
+  const std::string root = TrendFormats(), path = cb->path;
+  if (path.compare(0, root.size(), root) != 0 || path.size() <= root.size() + 1 || path[root.size()] != '/')
+    return Pt_CONTINUE;
+  snprintf(reinterpret_cast<char*>(GstDynRec.data), 81, "%s", path.c_str() + root.size() + 1);
+  if (PtWidget_t* w = Sys("TrendName")) PtSetResource(w, Pt_ARG_TEXT_STRING, GetText(20).c_str(), 0);
+  return Pt_CONTINUE;
+}
+
+void ShowText(const char* name, const std::string& value) {
+  if (PtWidget_t* w = Sys(name)) PtSetResource(w, Pt_ARG_TEXT_STRING, value.c_str(), 0);
+}
+
+void AttachKeyPane() {
+  static const ps::Cb kCbs[] = {{"KeySel", Pt_CB_ACTIVATE, SelectKeyCode},
+                                {"KeyClear", Pt_CB_ACTIVATE, ClearKeyCode}};
+  ps::Attach(gSys, kCbs, 2);
+  ShowKey();
+}
+
+// Open a mimic (201): its name, arguments, replace and Ctrl interlock switches, the key.
+void SetupMimicSel() {
+  ShowText("MimicName", GetText(20));
+  ShowText("Args", GetText(102));
+  ps::SetSet(Sys("Replace"), Byte(101) != 0);
+  ps::SetSet(Sys("CtrlLock"), GstDynRec.h.flags & 0x1000);
+  static const ps::Cb kCbs[] = {
+      {"MimicName", Pt_CB_TEXT_CHANGED, MimicNameCb}, {"SelMimic", Pt_CB_ACTIVATE, SelectMimic},
+      {"Replace", Pt_CB_ACTIVATE, MimicReplace},      {"CtrlLock", Pt_CB_ACTIVATE, MimicCtrlKeyInterlock},
+      {"Args", Pt_CB_TEXT_CHANGED, CommandArgs},
+  };
+  ps::Attach(gSys, kCbs, sizeof kCbs / sizeof kCbs[0]);
+  AttachKeyPane();
+}
+
+// Run a command (202): command, arguments, wait and close switches, the key.
+void SetupExecComd() {
+  ShowText("Command", GetText(20));
+  ShowText("Args", GetText(101));
+  ps::SetSet(Sys("Wait"), Byte(222) != 0);
+  ps::SetSet(Sys("CloseAfter"), Byte(223) != 0);
+  static const ps::Cb kCbs[] = {
+      {"Command", Pt_CB_TEXT_CHANGED, ExecCommand}, {"Args", Pt_CB_TEXT_CHANGED, CommandArgs},
+      {"Wait", Pt_CB_ACTIVATE, ExecWait},           {"CloseAfter", Pt_CB_ACTIVATE, ExecClose},
+  };
+  ps::Attach(gSys, kCbs, sizeof kCbs / sizeof kCbs[0]);
+  AttachKeyPane();
+}
+
+// A trend (204, 210): the trend chosen in the formats' directory (or typed), its arguments;
+// the key for the trend viewer only.
+void SetTrendFileSel() {
+  ShowText("TrendName", GetText(20));
+  ShowText("Args", GetText(102));
+  if (PtWidget_t* sel = Sys("TrendSel")) {
+    PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, TrendFormats().c_str(), 0);
+    PtSetResource(sel, Pt_ARG_FS_LBL_NAME, ps::Msg(30266).c_str(), 0);
+  }
+  static const ps::Cb kCbs[] = {{"TrendSel", Pt_CB_FS_SELECTION, TrendSel},
+                                {"TrendName", Pt_CB_TEXT_CHANGED, TrendName},
+                                {"Args", Pt_CB_TEXT_CHANGED, CommandArgs}};
+  ps::Attach(gSys, kCbs, sizeof kCbs / sizeof kCbs[0]);
+  if (GuDynType == 204) {
+    AttachKeyPane();
+  } else {
+    for (const char* name : {"LKey", "KeySel", "KeyCode", "KeyClear"})
+      if (PtWidget_t* w = Sys(name)) PtDestroyWidget(w);
+  }
+}
+
+// Close the viewer (203), acknowledge alarms (205, 214): the key alone.
+void SetupClose() { AttachKeyPane(); }
+
 // The pane of the link type in the SysInfo container, filled from GstDynRec.
-void CreatePane() {
+void SetupSysLink() {
   PtWidget_t* box = Sys("SysInfo");
   if (GuDynType == 999) {
     if (box != nullptr) CreateSearchPane(box);
@@ -211,44 +290,22 @@ void CreatePane() {
   if (GuDynType == 213) {
     GspBalloonInfo = BalloonRecord();
     ps::SetupBalloonInfo(box, true);
-    ShowKey();
-    static const ps::Cb kKeyCbs[] = {{"KeySel", Pt_CB_ACTIVATE, SelectKeyCode},
-                                     {"KeyClear", Pt_CB_ACTIVATE, ClearKeyCode}};
-    ps::Attach(gSys, kKeyCbs, 2);
+    AttachKeyPane();
     return;
   }
   const char* pane = nullptr;
+  void (*setup)() = nullptr;
   switch (GuDynType) {
-    case 201: pane = "MimicSelect"; break;
-    case 202: pane = "ExecuteCommand"; break;
-    case 203: pane = "PxClose"; break;
-    case 204: case 210: pane = "PxTrendSel"; break;
-    case 205: case 214: pane = "PxAck"; break;
+    case 201: pane = "MimicSelect", setup = SetupMimicSel; break;
+    case 202: pane = "ExecuteCommand", setup = SetupExecComd; break;
+    case 203: pane = "PxClose", setup = SetupClose; break;
+    case 204: case 210: pane = "PxTrendSel", setup = SetTrendFileSel; break;
+    case 205: case 214: pane = "PxAck", setup = SetupClose; break;
     default: return;
   }
   if (box == nullptr || ApCreateModule(pane, box, nullptr) == nullptr) return;
   DvlInitContainerText(box);
-  auto text = [](const char* name, const std::string& value) {
-    if (PtWidget_t* w = Sys(name)) PtSetResource(w, Pt_ARG_TEXT_STRING, value.c_str(), 0);
-  };
-  text("MimicName", GetText(20));
-  text("Command", GetText(20));
-  text("TrendName", GetText(20));
-  text("Args", GetText(GuDynType == 202 ? 101 : 102));
-  ps::SetSet(Sys("Replace"), Byte(101) != 0 && GuDynType == 201);
-  ps::SetSet(Sys("CtrlLock"), GstDynRec.h.flags & 0x1000);
-  ps::SetSet(Sys("Wait"), Byte(222) != 0);
-  ps::SetSet(Sys("CloseAfter"), Byte(223) != 0);
-  ShowKey();
-  static const ps::Cb kCbs[] = {
-      {"MimicName", Pt_CB_TEXT_CHANGED, MimicNameCb}, {"SelMimic", Pt_CB_ACTIVATE, SelectMimic},
-      {"Replace", Pt_CB_ACTIVATE, MimicReplace},      {"CtrlLock", Pt_CB_ACTIVATE, MimicCtrlKeyInterlock},
-      {"Command", Pt_CB_TEXT_CHANGED, ExecCommand},   {"Args", Pt_CB_TEXT_CHANGED, CommandArgs},
-      {"Wait", Pt_CB_ACTIVATE, ExecWait},             {"CloseAfter", Pt_CB_ACTIVATE, ExecClose},
-      {"TrendName", Pt_CB_TEXT_CHANGED, TrendName},   {"KeySel", Pt_CB_ACTIVATE, SelectKeyCode},
-      {"KeyClear", Pt_CB_ACTIVATE, ClearKeyCode},
-  };
-  ps::Attach(gSys, kCbs, sizeof kCbs / sizeof kCbs[0]);
+  setup();
 }
 
 }  // namespace
@@ -300,7 +357,7 @@ PtWidget_t* OpenSystemLink() {
   gSys = ApCreateModule("SystemLink", nullptr, nullptr);
   if (gSys == nullptr) return nullptr;
   DvlInitContainerText(gSys);
-  CreatePane();
+  SetupSysLink();
   static const ps::Cb kCbs[] = {{"SysApply", Pt_CB_ACTIVATE, SysLinkApply},
                                 {"SysCancel", Pt_CB_ACTIVATE, SysLinkCancel}};
   ps::Attach(gSys, kCbs, 2);

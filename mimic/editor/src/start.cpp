@@ -209,7 +209,8 @@ PtWidget_t* PrefWidget(const char* name) {
   return gPref != nullptr ? ApGetWidgetPtr(gPref, name) : nullptr;
 }
 
-void ShowPref() {
+// The dialog shows the grid in force (made the one edited) and the drawing's background.
+void SetPrefDial() {
   GstPS.grid_edit = GstPS.grid;
   GnNewBackgroundColour = GstPS.drawing.header.background;
   if (PtWidget_t* w = PrefWidget("BGColor"))
@@ -270,7 +271,7 @@ int PrefApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
 int PrefCancel(PtWidget_t*, void*, PtCallbackInfo_t*) { return PrefEnd(-1); }
 int UserLoadPref(PtWidget_t*, void*, PtCallbackInfo_t*) {
   LoadPreferences();
-  ShowPref();
+  SetPrefDial();
   return Pt_CONTINUE;
 }
 int UserSavePref(PtWidget_t*, void*, PtCallbackInfo_t*) {
@@ -286,7 +287,7 @@ int OpenPrefDialog(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (gPref == nullptr) return Pt_CONTINUE;
   DvlInitContainerText(gPref);
   if (FontGetCoeff(GszFont) > 1) FontArrangeWindowF(gPref, GszFont, nullptr);
-  ShowPref();
+  SetPrefDial();
   static const struct {
     const char* name;
     long type;

@@ -90,26 +90,15 @@ ACTION(HflipCb, Hflip())
 ACTION(VflipCb, Vflip())
 #undef ACTION
 
-int StrokeCb(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  int c = ps::ChooseColour(30432, static_cast<int>(GstPS.stroke));
-  if (c != -2) ApplyStrokeColour(static_cast<uint32_t>(c));
-  return Pt_CONTINUE;
-}
-int FillCb(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  int c = ps::ChooseColour(30432, static_cast<int>(GstPS.fill));
-  if (c != -2) ApplyFillColour(static_cast<uint32_t>(c));
-  return Pt_CONTINUE;
-}
+
 int WidthCb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info != nullptr ? static_cast<PtNumericIntegerCallback_t*>(info->cbdata) : nullptr;
   if (cb != nullptr) SetLineWidth(static_cast<int>(cb->numeric_value));
   return Pt_CONTINUE;
 }
-int OnOffCb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
+int EnterGrpCb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info != nullptr ? static_cast<PtOnOffCallback_t*>(info->cbdata) : nullptr;
-  const int on = cb != nullptr && cb->state ? 1 : 0;
-  if (strcmp(ApName(w), "FillOnOff") == 0) SetFillOnOff(on);
-  else EnterSelectedGroups(on);
+  EnterSelectedGroups(cb != nullptr && cb->state ? 1 : 0);
   return Pt_CONTINUE;
 }
 int EntryCb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
@@ -136,6 +125,42 @@ int HelpCb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 
 }  // namespace
 
+// The tool buttons, each choosing its tool (ToolCb: the text and bevel tools' extras).
+#define TOOL_BUTTON(name)                                                  \
+  int name(PtWidget_t* w, void* data, PtCallbackInfo_t* info) { return ToolCb(w, data, info); }
+TOOL_BUTTON(GobTypeLine)
+TOOL_BUTTON(GobTypePoly)
+TOOL_BUTTON(GobTypePipe)
+TOOL_BUTTON(GobTypeBox)
+TOOL_BUTTON(GobTypeBevel)
+TOOL_BUTTON(GobTypeElipse)
+TOOL_BUTTON(GobTypeChord)
+TOOL_BUTTON(GobTypeArcPie)
+TOOL_BUTTON(GobTypeArc)
+TOOL_BUTTON(GobTypeBezier)
+TOOL_BUTTON(GobTypeText)
+TOOL_BUTTON(GobTypeSymbol)
+TOOL_BUTTON(GobTypeDial)
+TOOL_BUTTON(GobTypeBar)
+TOOL_BUTTON(GobTypeGroupImp)
+#undef TOOL_BUTTON
+
+int SelectStrokeColour(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  int c = ps::ChooseColour(30432, static_cast<int>(GstPS.stroke));
+  if (c != -2) ApplyStrokeColour(static_cast<uint32_t>(c));
+  return Pt_CONTINUE;
+}
+int SelectFillColour(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  int c = ps::ChooseColour(30432, static_cast<int>(GstPS.fill));
+  if (c != -2) ApplyFillColour(static_cast<uint32_t>(c));
+  return Pt_CONTINUE;
+}
+int FillOnOff(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = info != nullptr ? static_cast<PtOnOffCallback_t*>(info->cbdata) : nullptr;
+  SetFillOnOff(cb != nullptr && cb->state ? 1 : 0);
+  return Pt_CONTINUE;
+}
+
 int ModeMenu(PtWidget_t* button, void*, PtCallbackInfo_t*) {
   SetMode(MenuTag(button, "@Mode.dial"));
   return Pt_CONTINUE;
@@ -161,9 +186,9 @@ void AttachToolsCallbacks(PtWidget_t* tools) {
       {"Pref", Pt_CB_ACTIVATE, OpenPrefDialog}, {"ToBack", Pt_CB_ARM, ToBackCb},
       {"ToFront", Pt_CB_ARM, ToFrontCb},        {"Undo", Pt_CB_ARM, UndoCb},
       {"Paste", Pt_CB_ARM, PasteCb},            {"Copy", Pt_CB_ARM, CopyCb},
-      {"Cut", Pt_CB_ARM, CutCb},                {"Stroke", Pt_CB_ACTIVATE, StrokeCb},
-      {"Fill", Pt_CB_ACTIVATE, FillCb},         {"LineThickness", Pt_CB_NUMERIC_CHANGED, WidthCb},
-      {"FillOnOff", Pt_CB_ONOFF_NEW_VALUE, OnOffCb}, {"EnterGrp", Pt_CB_ONOFF_NEW_VALUE, OnOffCb},
+      {"Cut", Pt_CB_ARM, CutCb},                {"Stroke", Pt_CB_ACTIVATE, SelectStrokeColour},
+      {"Fill", Pt_CB_ACTIVATE, SelectFillColour}, {"LineThickness", Pt_CB_NUMERIC_CHANGED, WidthCb},
+      {"FillOnOff", Pt_CB_ONOFF_NEW_VALUE, FillOnOff}, {"EnterGrp", Pt_CB_ONOFF_NEW_VALUE, EnterGrpCb},
       {"DoGroup", Pt_CB_ACTIVATE, GroupCb},     {"UnGroup", Pt_CB_ACTIVATE, UnGroupCb},
       {"Draw", Pt_CB_ACTIVATE, DrawCb},         {"Edit", Pt_CB_ACTIVATE, EditCb},
       {"Dynamic", Pt_CB_ACTIVATE, DynamicCb},   {"X", Pt_CB_ACTIVATE, EntryCb},
@@ -175,9 +200,18 @@ void AttachToolsCallbacks(PtWidget_t* tools) {
   };
   for (const Entry& e : kEntries)
     if (PtWidget_t* w = ApGetWidgetPtr(tools, e.name)) PtAddCallback(w, e.type, e.fn, nullptr);
-  for (const char* tool : {"Line", "Poly", "Box", "Bevel", "Circle", "ArcChord", "ArcPie", "Arc",
-                           "Bezier", "Text", "Gog", "Symbol", "Dial", "Bar", "Pipe"})
-    if (PtWidget_t* w = ApGetWidgetPtr(tools, tool)) PtAddCallback(w, Pt_CB_ACTIVATE, ToolCb, nullptr);
+  static const Entry kTools[] = {
+      {"Line", Pt_CB_ACTIVATE, GobTypeLine},       {"Poly", Pt_CB_ACTIVATE, GobTypePoly},
+      {"Box", Pt_CB_ACTIVATE, GobTypeBox},         {"Bevel", Pt_CB_ACTIVATE, GobTypeBevel},
+      {"Circle", Pt_CB_ACTIVATE, GobTypeElipse},   {"ArcChord", Pt_CB_ACTIVATE, GobTypeChord},
+      {"ArcPie", Pt_CB_ACTIVATE, GobTypeArcPie},   {"Arc", Pt_CB_ACTIVATE, GobTypeArc},
+      {"Bezier", Pt_CB_ACTIVATE, GobTypeBezier},   {"Text", Pt_CB_ACTIVATE, GobTypeText},
+      {"Gog", Pt_CB_ACTIVATE, GobTypeGroupImp},    {"Symbol", Pt_CB_ACTIVATE, GobTypeSymbol},
+      {"Dial", Pt_CB_ACTIVATE, GobTypeDial},       {"Bar", Pt_CB_ACTIVATE, GobTypeBar},
+      {"Pipe", Pt_CB_ACTIVATE, GobTypePipe},
+  };
+  for (const Entry& t : kTools)
+    if (PtWidget_t* w = ApGetWidgetPtr(tools, t.name)) PtAddCallback(w, t.type, t.fn, nullptr);
   static const Entry kMenus[] = {{"MFile", Pt_CB_ACTIVATE, FileMenuCb},
                                  {"DMode", Pt_CB_ACTIVATE, ModeMenu},
                                  {"MEdit", Pt_CB_ACTIVATE, EditMenu},

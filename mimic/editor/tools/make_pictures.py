@@ -367,11 +367,12 @@ def panes():
     key_pane(r, 130)
     write('ExecuteCommand', r, 'wgtp')
     r = [record('PtWindow', 1, 'PxTrendSel', pos='0,0', dim='500,210')]
-    r.append(record('PtLabel', 2, 'LTrendName', pos='8,8', dim='150,22', data='#29767', text='Trend'))
-    r.append(record('PtText', 2, 'TrendName', pos='160,8', dim='320,22'))
-    r.append(record('PtLabel', 2, 'LArgs', pos='8,36', dim='150,22', data='#29413', text='Arguments'))
-    r.append(record('PtText', 2, 'Args', pos='160,36', dim='320,22'))
-    key_pane(r, 130)
+    r.append(record('PtFileSel', 2, 'TrendSel', pos='8,4', dim='484,96'))
+    r.append(record('PtLabel', 2, 'LTrendName', pos='8,104', dim='150,22', data='#29767', text='Trend'))
+    r.append(record('PtText', 2, 'TrendName', pos='160,104', dim='320,22'))
+    r.append(record('PtLabel', 2, 'LArgs', pos='8,130', dim='150,22', data='#29413', text='Arguments'))
+    r.append(record('PtText', 2, 'Args', pos='160,130', dim='320,22'))
+    key_pane(r, 160)
     write('PxTrendSel', r, 'wgtp')
     r = [record('PtWindow', 1, 'SrchRepl', pos='0,0', dim='500,210')]
     for i, (name, text) in enumerate([('SrchServer', 'Искать сервер'), ('SrchGroup', 'Искать группу'),
