@@ -414,8 +414,8 @@ int DbSelChooseDynType(int type);
 int DbSelChooseField(int field);
 void AddToFieldList();
 void DbSelDeleteField(int position);
-void DbSelApply();
-void DbSelCancel();
+void DBSelApply();
+void DBSelCancel();
 // The entry whose value array the open extra-data pane edits: the working entry, or the list
 // entry chosen.
 extern DynField* p_GstField;

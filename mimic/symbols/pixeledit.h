@@ -80,6 +80,11 @@ void Pxei_DamagePixels(const PhArea_t* rect);
 void Pxei_GetBitmapPixel(const PhRect_t* rect, PhPoint_t* cell);
 void Pxei_SetActiveColor(PgColor_t colour);
 void PixelEdit_RotOrFlip(int kind);
+// A flood fill with the draw colour from the cell; the changed cells are redrawn.
+void PixelEdit_FloodFill(PhPoint_t cell);
+// The symbol to open chosen in the library (group and name, CP866, at least 49 bytes each):
+// 1 when one was chosen.
+int Pxei_SelectLoadImageFileName(char* group, char* name);
 void PixelEdit_SymbLibChanged(const char* item);
 // The File menu's commands by tag (N O S A E).
 void PixelEdit_File(char tag);
@@ -102,6 +107,8 @@ int SaveImage();
 int SaveImageAs();
 int OpenImage();
 void NewDialog();
+// The new-image dialog's set-up: both combo boxes on their first item, 16 by 16.
+void NewDlg_Setup(PtWidget_t* dialog);
 // The save dialog: 1 applied (group and name updated, *changed set), 0 cancelled.
 int RunDialog(const char* apply_text, const char* root, char* group, char* name, int* changed);
 // A group or symbol name the user may type: a single file name.

@@ -60,7 +60,7 @@ std::string TypeName(int type) {
 }
 
 // The list text of an entry: the dynamic's label and the field's name.
-std::string ListText(const DynField* f) {
+std::string AddListData(const DynField* f) {
   const DynToGobEntry* row = FindGobToDynData(f->e.dyn_type);
   int n = 0;
   auto* d = static_cast<const uint8_t*>(GetFieldData(Link()->server, GuEffRecType, f->e.field, 1, &n));
@@ -75,7 +75,7 @@ void RefillList() {
   if (list == nullptr) return;
   PtListDeleteAllItems(list);
   for (const DynField* f = GstFieldList; f != nullptr; f = f->next) {
-    const std::string text = ListText(f);
+    const std::string text = AddListData(f);
     const char* item = text.c_str();
     PtListAddItems(list, &item, 1, 0);
   }
@@ -233,17 +233,17 @@ int ApplyCb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     if (PtAskQuestion(gDb, "PanelSmith", q.c_str(), GszFont, Yes, No, nullptr, 2) == 1)
       AddToFieldList();
   }
-  DbSelApply();
+  DBSelApply();
   return Pt_CONTINUE;
 }
 int CancelCb(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  DbSelCancel();
+  DBSelCancel();
   return Pt_CONTINUE;
 }
 // The window closed by its frame is a cancel: the working list goes and the canvas is free.
 int WindowCb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* wm = info != nullptr ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
-  if (wm != nullptr && wm->event_f == Ph_WM_CLOSE) DbSelCancel();
+  if (wm != nullptr && wm->event_f == Ph_WM_CLOSE) DBSelCancel();
   return Pt_CONTINUE;
 }
 int KeySelCb(PtWidget_t*, void*, PtCallbackInfo_t*) {
@@ -382,7 +382,7 @@ void DbSelDeleteField(int position) {
   ResetDynamicFieldSelection();
 }
 
-void DbSelApply() {
+void DBSelApply() {
   GbAddingFields = 0;
   DropWorkingValues();
   ps::BlockCanvas(false);
@@ -394,7 +394,7 @@ void DbSelApply() {
   ps::EndDialog(gDb, 1);
 }
 
-void DbSelCancel() {
+void DBSelCancel() {
   GbAddingFields = 0;
   DropWorkingValues();
   FreeWorkingList();

@@ -351,13 +351,9 @@ const char* make_image_name(const char* group, const char* name, const char* ext
   return buffer;
 }
 
-PtWidget_t* OpenImageInfo(Gob* gob) {
-  GobImageData* image = GobImage(gob);
-  if (image == nullptr) return nullptr;
-  gGob = gob;
-  GstPS.dialog_result = 0;
-  gImage = ApCreateModule("ImageInfo", nullptr, nullptr);
-  if (gImage == nullptr) return nullptr;
+// The image dialog shows the copy it edits (its set-up).
+static void image_info_setup(PtWidget_t*) {
+  const GobImageData* image = GobImage(gGob);
   DvlInitContainerText(gImage);
   NewImage = 0;
   NewImageGob = *image;
@@ -385,6 +381,16 @@ PtWidget_t* OpenImageInfo(Gob* gob) {
       {"ImageRot4", Pt_CB_ACTIVATE, image_rotate_cb},    {"ImageRot5", Pt_CB_ACTIVATE, image_rotate_cb},
   };
   ps::Attach(gImage, kCbs, sizeof kCbs / sizeof kCbs[0]);
+}
+
+PtWidget_t* OpenImageInfo(Gob* gob) {
+  GobImageData* image = GobImage(gob);
+  if (image == nullptr) return nullptr;
+  gGob = gob;
+  GstPS.dialog_result = 0;
+  gImage = ApCreateModule("ImageInfo", nullptr, nullptr);
+  if (gImage == nullptr) return nullptr;
+  image_info_setup(gImage);
   PtRealizeWidget(gImage);
   return gImage;
 }

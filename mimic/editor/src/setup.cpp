@@ -281,15 +281,12 @@ int BarCancel(PtWidget_t*, void*, PtCallbackInfo_t*) { return End(gBar, -1); }
 
 }  // namespace
 
-PtWidget_t* OpenDialSetup(Gob* gob) {
-  gGob = gob;
-  GstPS.dialog_result = 0;
-  gDial = ApCreateModule("DialSetup", nullptr, nullptr);
-  if (gDial == nullptr) return nullptr;
+// The dial dialog shows the copy it edits (its set-up).
+static void SetupDialInfo(PtWidget_t*) {
   DvlInitContainerText(gDial);
   BlockCanvas(true);
-  GobDialData* d = GobDial(gob);
-  SetInt(Wd(gDial, "GobID"), static_cast<long>(gob->id));
+  GobDialData* d = GobDial(gGob);
+  SetInt(Wd(gDial, "GobID"), static_cast<long>(gGob->id));
   SetFont(Wd(gDial, "LabelFont"), d->font);
   SetInt(Wd(gDial, "TickLen"), d->tick_length);
   SetInt(Wd(gDial, "Needle"), d->needle_width);
@@ -332,19 +329,24 @@ PtWidget_t* OpenDialSetup(Gob* gob) {
       {"ColB", Pt_CB_ACTIVATE, DialColor}, {"ColC", Pt_CB_ACTIVATE, DialColor},
   };
   Attach(gDial, kCbs, sizeof kCbs / sizeof kCbs[0]);
+}
+
+PtWidget_t* OpenDialSetup(Gob* gob) {
+  gGob = gob;
+  GstPS.dialog_result = 0;
+  gDial = ApCreateModule("DialSetup", nullptr, nullptr);
+  if (gDial == nullptr) return nullptr;
+  SetupDialInfo(gDial);
   PtRealizeWidget(gDial);
   return gDial;
 }
 
-PtWidget_t* OpenBarSetup(Gob* gob) {
-  gGob = gob;
-  GstPS.dialog_result = 0;
-  gBar = ApCreateModule("BarSetup", nullptr, nullptr);
-  if (gBar == nullptr) return nullptr;
+// The bar dialog shows the copy it edits (its set-up).
+static void SetupBarInfo(PtWidget_t*) {
   DvlInitContainerText(gBar);
   BlockCanvas(true);
-  GobBarData* b = GobBar(gob);
-  SetInt(Wd(gBar, "BarGobID"), static_cast<long>(gob->id));
+  GobBarData* b = GobBar(gGob);
+  SetInt(Wd(gBar, "BarGobID"), static_cast<long>(gGob->id));
   SetFont(Wd(gBar, "BarLabFont"), b->font);
   SetInt(Wd(gBar, "BarMajTickLen"), b->tick_length);
   SetInt(Wd(gBar, "BarValuePrec"), b->decimals);
@@ -400,6 +402,14 @@ PtWidget_t* OpenBarSetup(Gob* gob) {
       {"BCB", Pt_CB_ACTIVATE, BarColorSel}, {"BCC", Pt_CB_ACTIVATE, BarColorSel},
   };
   Attach(gBar, kCbs, sizeof kCbs / sizeof kCbs[0]);
+}
+
+PtWidget_t* OpenBarSetup(Gob* gob) {
+  gGob = gob;
+  GstPS.dialog_result = 0;
+  gBar = ApCreateModule("BarSetup", nullptr, nullptr);
+  if (gBar == nullptr) return nullptr;
+  SetupBarInfo(gBar);
   PtRealizeWidget(gBar);
   return gBar;
 }

@@ -99,7 +99,7 @@ TEST_F(DbSelect, LinkAFieldSaveAndReadBack) {
   EXPECT_EQ(GstFieldList->e.dyn_type, 9);  // newest first
   DbSelDeleteField(1);
   EXPECT_EQ(GuNumOfFields, 1);
-  DbSelApply();
+  DBSelApply();
   EXPECT_EQ(GstPS.dialog_result, 1);
   ASSERT_NE(GstDynRec.fields, nullptr);
   EXPECT_EQ(Link()->field_count, 1);
@@ -111,7 +111,7 @@ TEST_F(DbSelect, LinkAFieldSaveAndReadBack) {
   // Cancel after deleting keeps the stored list.
   ASSERT_NE(OpenDBSelect(GT_Rect), nullptr);
   DbSelDeleteField(1);
-  DbSelCancel();
+  DBSelCancel();
   EXPECT_EQ(GstPS.dialog_result, -1);
   EXPECT_EQ(Link()->field_count, 1);
   EXPECT_NE(GstDynRec.fields, nullptr);
@@ -191,7 +191,7 @@ TEST_F(DbSelect, PaneRecordsSavedAndReadBack) {
   Invoke(w, "RangeValue", Pt_CB_NUMERIC_CHANGED, &low);
   Invoke(w, "AddRangeToList", Pt_CB_ACTIVATE, nullptr);
   DbSelSelectField(2);
-  DbSelApply();
+  DBSelApply();
   ASSERT_EQ(GstPS.dialog_result, 1);
 
   DynLinkNode* read = SaveAndRead("Panes");
@@ -259,7 +259,7 @@ TEST_F(DbSelect, ChoosingATypeClosesThePaneOfTheEntriesItFrees) {
   EXPECT_EQ(p_GstField, nullptr);
   EXPECT_EQ(ps::PaneWidget("AddRangeToList"), nullptr);
   // The pane's buttons are gone: nothing can write into the freed entry.
-  DbSelCancel();
+  DBSelCancel();
 }
 
 // Keys typed into the dialog's fields are text; only the key button arms the shortcut.
@@ -277,7 +277,7 @@ TEST_F(DbSelect, OnlyTheKeyButtonTakesAShortcut) {
   EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "KeyCode")), "Q");
   PtTestType(record, "5");  // the capture ended with the key
   EXPECT_EQ(GstDynRec.h.key, 'q');
-  DbSelCancel();
+  DBSelCancel();
 }
 
 // Closed by its frame, the dialog is cancelled: the drawing is usable again and the working
@@ -378,7 +378,7 @@ TEST_F(DbSelect, FieldListFocus) {
   PtTestClick(ps::PaneWidget("RangeValue"));
   EXPECT_EQ(p_GstField, GstFieldList);  // the entry's pane stays for editing
   EXPECT_NE(ps::PaneWidget("RangeValue"), nullptr);
-  DbSelCancel();
+  DBSelCancel();
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST(Road, EditLinkSaveAndView) {
   ASSERT_EQ(DbSelChooseDynType(1), 1);
   ASSERT_EQ(DbSelChooseField(16), 1);  // Colour
   AddToFieldList();
-  DbSelApply();
+  DBSelApply();
   ASSERT_EQ(PSAddDynRec(&GstPS.links, box->id, box, DYN_DB_LINK, &GstDynRec), 1);
   GstDynRec.fields = nullptr;
   ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
@@ -161,7 +161,7 @@ TEST(Road, CyrillicGroupAndRecordLinkedAndViewed) {
   ASSERT_EQ(DbSelChooseDynType(1), 1);
   ASSERT_EQ(DbSelChooseField(16), 1);  // Colour
   AddToFieldList();
-  DbSelApply();
+  DBSelApply();
   ASSERT_EQ(PSAddDynRec(&GstPS.links, box->id, box, DYN_DB_LINK, &GstDynRec), 1);
   GstDynRec.fields = nullptr;
   ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);

@@ -177,7 +177,7 @@ void AddNewGroup() {
   RestoreGroupField();
 }
 
-int NewDlgApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
+int NewDlg_Apply(PtWidget_t*, void*, PtCallbackInfo_t*) {
   static const int kFormats[] = {Pi_FORMAT_BMP, Pi_FORMAT_PNG, Pi_FORMAT_GIF};
   static const int kTypes[] = {Pg_IMAGE_DIRECT_888, Pg_IMAGE_DIRECT_8888, Pg_IMAGE_PALETTE_BYTE};
   long format = PtGetLong(ApGetWidgetPtr(gNewDlg, "CbImageFormat"), Pt_ARG_CBOX_SEL_ITEM);
@@ -267,21 +267,25 @@ void NewDialog() {
   if (gNewDlg) return;
   gNewDlg = ApCreateModule("NewDlg", nullptr, nullptr);
   if (!gNewDlg) return;
-  DvlInitContainerText(gNewDlg);
-  PixelEdit_ArrangeWindow(gNewDlg);
+  NewDlg_Setup(gNewDlg);
+  PtRealizeWidget(gNewDlg);
+}
+
+void NewDlg_Setup(PtWidget_t* dialog) {
+  DvlInitContainerText(dialog);
+  PixelEdit_ArrangeWindow(dialog);
   for (const char* name : {"CbImageType", "CbImageFormat"}) {
-    PtWidget_t* box = ApGetWidgetPtr(gNewDlg, name);
+    PtWidget_t* box = ApGetWidgetPtr(dialog, name);
     PtSetResource(box, Pt_ARG_CBOX_SEL_ITEM, 1, 0);
   }
   for (const char* name : {"NiImageWidth", "NiImageHeight"}) {
-    PtWidget_t* field = ApGetWidgetPtr(gNewDlg, name);
+    PtWidget_t* field = ApGetWidgetPtr(dialog, name);
     PtSetResource(field, Pt_ARG_NUMERIC_MIN, 0, 0);
     PtSetResource(field, Pt_ARG_NUMERIC_MAX, 20000, 0);
     PtSetResource(field, Pt_ARG_NUMERIC_VALUE, 16, 0);
   }
-  PtAddCallback(ApGetWidgetPtr(gNewDlg, "BtnApply_NewDlg"), Pt_CB_ACTIVATE, NewDlgApply, nullptr);
-  PtAddCallback(ApGetWidgetPtr(gNewDlg, "BtnCancel_NewDlg"), Pt_CB_ACTIVATE, NewDlgCancel, nullptr);
-  PtRealizeWidget(gNewDlg);
+  PtAddCallback(ApGetWidgetPtr(dialog, "BtnApply_NewDlg"), Pt_CB_ACTIVATE, NewDlg_Apply, nullptr);
+  PtAddCallback(ApGetWidgetPtr(dialog, "BtnCancel_NewDlg"), Pt_CB_ACTIVATE, NewDlgCancel, nullptr);
 }
 
 int RunDialog(const char* apply_text, const char* root, char* group, char* name, int* changed) {
@@ -349,15 +353,18 @@ int SaveImage() {
   return PixelEdit_SaveImage();
 }
 
-int OpenImage() {
-  char group[49], name[49];
-  std::snprintf(group, sizeof group, "%s", SymGroup_g);
-  std::snprintf(name, sizeof name, "%s", SymName_g);
+int Pxei_SelectLoadImageFileName(char* group, char* name) {
+  std::snprintf(group, 49, "%s", SymGroup_g);
+  std::snprintf(name, 49, "%s", SymName_g);
   int colour = -1;
   char ext[16] = "bmp";
-  if (QvSymbolSelectDialog(PixelEdit_base, SYMSEL_BLOCK_PARENT, nullptr, nullptr, SymbPath_g,
-                           group, name, &colour, ext) != 1 || !name[0])
-    return 0;
+  return QvSymbolSelectDialog(PixelEdit_base, SYMSEL_BLOCK_PARENT, nullptr, nullptr, SymbPath_g,
+                              group, name, &colour, ext) == 1 && name[0];
+}
+
+int OpenImage() {
+  char group[49], name[49];
+  if (!Pxei_SelectLoadImageFileName(group, name)) return 0;
   char path[1300];
   std::snprintf(path, sizeof path, "%s/%s/%s.bmp", SymbPath_g, group, name);
   PhImage_t* image = Pxe_LoadImage(path);

@@ -116,15 +116,23 @@ void MouseHandlerFFillMode(PhEvent_t* event, PhPoint_t cell) {
   } else if (event->type == Ph_EV_BUT_RELEASE) {
     if (event->subtype == Ph_EV_RELEASE_REAL && InImage(cell) && cell.x == pressed.x &&
         cell.y == pressed.y) {
-      PhArea_t area;
-      if (Pxe_FillColor(&Image_g, cell, DrawColor_g, &area) == 0) {
-        Edited();
-        Pxei_DamagePixels(&area);
-      }
+      PixelEdit_FloodFill(cell);
     }
     pressed = {-1, -1};
   }
 }
+
+}  // namespace
+
+void PixelEdit_FloodFill(PhPoint_t cell) {
+  PhArea_t area;
+  if (Pxe_FillColor(&Image_g, cell, DrawColor_g, &area) == 0) {
+    Edited();
+    Pxei_DamagePixels(&area);
+  }
+}
+
+namespace {
 
 int GridMouseHandler(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   PhEvent_t* event = info->event;
