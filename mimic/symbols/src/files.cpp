@@ -67,11 +67,15 @@ void Fill(PtWidget_t* list, const char* text, PtWidget_t* field, char* chosen, i
   PtSetResource(field, Pt_ARG_TEXT_STRING, Cp866ToUtf8(chosen).c_str(), 0);
 }
 
+// The apply button's text; a text that cannot be had leaves the picture's own.
+void LabelApply(const std::string& text) {
+  if (!text.empty()) PtSetResource(D("BtnApply"), Pt_ARG_TEXT_STRING, text.c_str(), 0);
+}
+
 // The apply button says so when saving replaces a symbol of the list.
 void ShowReplacing() {
   const std::string shown = Cp866ToUtf8(Symbol_g);
-  if (Symbol_g[0] && PtListItemPos(D("LstSymbols"), shown.c_str()) > 0)
-    PtSetResource(D("BtnApply"), Pt_ARG_TEXT_STRING, Text(30424).c_str(), 0);
+  if (Symbol_g[0] && PtListItemPos(D("LstSymbols"), shown.c_str()) > 0) LabelApply(Text(30424));
 }
 
 void SetSymbolList() {
@@ -130,7 +134,7 @@ int SymbNameChanged(PtWidget_t* field, void*, PtCallbackInfo_t*) {
   if (pos > 0) {
     PtListSelectPos(D("LstSymbols"), pos);
   } else {
-    PtSetResource(D("BtnApply"), Pt_ARG_TEXT_STRING, Text(30409).c_str(), 0);
+    LabelApply(Text(30409));
   }
   std::snprintf(Symbol_g, sizeof Symbol_g, "%s", Kept(text).c_str());
   ShowReplacing();
@@ -298,7 +302,7 @@ int RunDialog(const char* apply_text, const char* root, char* group, char* name,
   if (!gSaveDlg) return 0;
   DvlInitContainerText(gSaveDlg);
   PixelEdit_ArrangeWindow(gSaveDlg);
-  PtSetResource(D("BtnApply"), Pt_ARG_TEXT_STRING, apply_text, 0);
+  LabelApply(apply_text);
   PtAddCallback(D("BtnApply"), Pt_CB_ACTIVATE, ButtonPress, reinterpret_cast<void*>(0));
   PtAddCallback(D("BtnCancel"), Pt_CB_ACTIVATE, ButtonPress, reinterpret_cast<void*>(1));
   PtAddCallback(D("LstGroups"), Pt_CB_SELECTION, GroupSelected, nullptr);
