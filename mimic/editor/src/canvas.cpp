@@ -699,7 +699,20 @@ void ChangeToolBar(int x, int y, int w, int h) {
   }
 }
 
-void TmpSetDrawingSize(PtWidget_t* canvas, MimicDrawing* drawing) { SetDrawingSize(canvas, drawing); }
+void TmpSetDrawingSize(PtWidget_t* canvas, MimicDrawing* drawing) {
+  if (drawing == nullptr) return;
+  // The header is packed: its fields are read and written by value.
+  int16_t w = drawing->header.width, h = drawing->header.height;
+  if (w < kGobFileMinimumSize) w = kGobFileMinimumSize;
+  if (h < kGobFileMinimumSize) h = kGobFileMinimumSize;
+  drawing->header.width = w, drawing->header.height = h;
+  if (canvas == nullptr) return;
+  const PhDim_t dim{static_cast<unsigned short>(w), static_cast<unsigned short>(h)};
+  const int32_t background = drawing->header.background;
+  PtSetResource(canvas, Pt_ARG_DIM, &dim, 0);
+  PtSetResource(canvas, Pt_ARG_FILL_COLOR, background, 0);
+  PtRealizeWidget(canvas);
+}
 
 // ---- Settings ----------------------------------------------------------------------------------
 
@@ -710,8 +723,9 @@ void ApplyColour(uint32_t colour, bool stroke) {
   for (Gob* gob = GstPS.drawing.head; gob != nullptr; gob = gob->next) {
     if (!(gob->flags & GOB_SELECTED) || gob->data == nullptr) continue;
     GobCommon* c = GobColours(gob);
-    int32_t& value = stroke ? c->colour : c->fill;
-    int32_t& grey = stroke ? c->tint_colour : c->tint_fill;
+    // The packed record's fields by value.
+    int32_t value = stroke ? c->colour : c->fill;
+    int32_t grey;
     if (gob->level == 0) {
       value = static_cast<int32_t>(colour);
       grey = GreyScale(value);
@@ -719,6 +733,8 @@ void ApplyColour(uint32_t colour, bool stroke) {
       grey = GreyScale(value);
       value = Colorise(grey, static_cast<int32_t>(colour));
     }
+    if (stroke) c->colour = value, c->tint_colour = grey;
+    else c->fill = value, c->tint_fill = grey;
     changed = true;
   }
   if (changed) DrawGobsForExtent(nullptr);

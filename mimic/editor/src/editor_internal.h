@@ -50,6 +50,10 @@ void SetSet(PtWidget_t* w, bool on);
 bool IsSet(PtWidget_t* w);
 void Enable(PtWidget_t* w, bool on);
 void SetColour(PtWidget_t* w, int32_t colour);
+// A colour field of a record (packed records too: read and written through its bytes), and
+// the colour chooser on it in place.
+int32_t GetColour(const void* field);
+void EditColour(PtWidget_t* window, PtWidget_t* button, void* field);
 // Blocks or unblocks the canvas while a dialog is open.
 void BlockCanvas(bool on);
 struct Cb {

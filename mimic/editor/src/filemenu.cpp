@@ -471,8 +471,11 @@ void MimicMenuDialog() {
 
 void DvlGetAndSetFlag(PtWidget_t* toggle, uint32_t* flags, uint32_t bit) {
   GstPS.modified = 1;
-  if (ps::IsSet(toggle)) *flags |= bit;
-  else *flags &= ~bit;
+  // The flags may be a packed record's: read and written through their bytes.
+  uint32_t value;
+  memcpy(&value, flags, sizeof value);
+  value = ps::IsSet(toggle) ? value | bit : value & ~bit;
+  memcpy(flags, &value, sizeof value);
 }
 
 // ---- The Progress dialog of a save --------------------------------------------------------------

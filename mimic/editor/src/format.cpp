@@ -144,16 +144,16 @@ int GFGradient(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 int GFStroke(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  if (gGob != nullptr) DvlGetSetColor(gGF, w, &GobColours(gGob)->colour);
+  if (gGob != nullptr) ps::EditColour(gGF, w, &GobColours(gGob)->colour);
   return Pt_CONTINUE;
 }
 int GFFill(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  if (gGob != nullptr) DvlGetSetColor(gGF, w, &GobColours(gGob)->fill);
+  if (gGob != nullptr) ps::EditColour(gGF, w, &GobColours(gGob)->fill);
   return Pt_CONTINUE;
 }
 int GFBottomStroke(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   if (gGob != nullptr && gGob->type == GT_Bevel)
-    DvlGetSetColor(gGF, w, &reinterpret_cast<GobBevelData*>(gGob->data)->bevel_colour);
+    ps::EditColour(gGF, w, &reinterpret_cast<GobBevelData*>(gGob->data)->bevel_colour);
   return Pt_CONTINUE;
 }
 int GradientParams(PtWidget_t*, void*, PtCallbackInfo_t*) {
@@ -271,19 +271,19 @@ TEXT_NUM(TWidth, { TempWidth = static_cast<int>(value); })
 TEXT_NUM(THeight, { TempHeight = static_cast<int>(value); })
 #undef TEXT_NUM
 int TextColour(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  if (gGob != nullptr) DvlGetSetColor(gText, w, &GobText(gGob)->colour);
+  if (gGob != nullptr) ps::EditColour(gText, w, &GobText(gGob)->colour);
   return Pt_CONTINUE;
 }
 int TextFill(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  if (gGob != nullptr) DvlGetSetColor(gText, w, &GobText(gGob)->fill);
+  if (gGob != nullptr) ps::EditColour(gText, w, &GobText(gGob)->fill);
   return Pt_CONTINUE;
 }
 int ButtonTop(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  if (gGob != nullptr) DvlGetSetColor(gText, w, &GobText(gGob)->outline_colour);
+  if (gGob != nullptr) ps::EditColour(gText, w, &GobText(gGob)->outline_colour);
   return Pt_CONTINUE;
 }
 int ButtonBot(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  if (gGob != nullptr) DvlGetSetColor(gText, w, &GobText(gGob)->bevel_colour);
+  if (gGob != nullptr) ps::EditColour(gText, w, &GobText(gGob)->bevel_colour);
   return Pt_CONTINUE;
 }
 int TextGradient(PtWidget_t* w, void*, PtCallbackInfo_t*) {
@@ -495,7 +495,7 @@ int Transitions(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 int SelectColour(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   const std::string data = ps::UserDataOf(w);
   if (data.empty() || data[0] < '1' || data[0] > '4') return Pt_CONTINUE;
-  DvlGetSetColor(gGrad, w, &tmp_grad.g.colours[data[0] - '1']);
+  ps::EditColour(gGrad, w, &tmp_grad.g.colours[data[0] - '1']);
   return Pt_CONTINUE;
 }
 int cb_grad_apply(PtWidget_t*, void*, PtCallbackInfo_t*) {
@@ -619,6 +619,16 @@ void Enable(PtWidget_t* w, bool on) {
 }
 void SetColour(PtWidget_t* w, int32_t colour) {
   if (w != nullptr) PtSetResource(w, Pt_ARG_FILL_COLOR, static_cast<PgColor_t>(colour), 0);
+}
+int32_t GetColour(const void* field) {
+  int32_t colour;
+  memcpy(&colour, field, sizeof colour);
+  return colour;
+}
+void EditColour(PtWidget_t* window, PtWidget_t* button, void* field) {
+  int colour = GetColour(field);
+  DvlGetSetColor(window, button, &colour);
+  memcpy(field, &colour, sizeof colour);
 }
 void BlockCanvas(bool on) {
   if (PtWidget_t* canvas = DrawFrameWindow())

@@ -316,7 +316,7 @@ int BalloonFont_cb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
 int BalloonColor_cb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   if (GspBalloonInfo == nullptr) return Pt_CONTINUE;
   const bool fill = strcmp(ApName(w), "BalloonFill") == 0;
-  DvlGetSetColor(ps::Pane(), w, fill ? &GspBalloonInfo->fill_colour : &GspBalloonInfo->text_colour);
+  ps::EditColour(ps::Pane(), w, fill ? &GspBalloonInfo->fill_colour : &GspBalloonInfo->text_colour);
   return Pt_CONTINUE;
 }
 int BalloonBorder_cb(PtWidget_t* w, void*, PtCallbackInfo_t*) {

@@ -80,7 +80,8 @@ void LoadDynToGobFile(const char* path) {
   std::string line;
   while (fgets(piece, sizeof piece, f) != nullptr) {
     line += piece;
-    if (line.back() != '\n' && !feof(f)) continue;
+    // A line longer than a piece is read on; a piece cut short by a NUL byte counts as read.
+    if (!line.empty() && line.back() != '\n' && !feof(f)) continue;
     DynToGobEntry row;
     if (ParseDynToGobLine(line.c_str(), &row)) {
       *tail = new DynToGobEntry(row);

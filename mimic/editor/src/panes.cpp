@@ -38,13 +38,13 @@ struct Bit {
   uint32_t bit;
 };
 
-// Sets or clears the button's tag bits with its state.
+// The flags with the button's tag bits set or cleared by its state (the records are packed:
+// their flags are read and written by value).
 template <class Word>
-void FollowButton(Word* flags, PtWidget_t* w) {
+Word FollowButton(Word flags, PtWidget_t* w) {
   const long tag = ps::TagOf(w);
-  if (tag <= 0) return;
-  if (IsSet(w)) *flags = static_cast<Word>(*flags | tag);
-  else *flags = static_cast<Word>(*flags & ~tag);
+  if (tag <= 0) return flags;
+  return IsSet(w) ? static_cast<Word>(flags | tag) : static_cast<Word>(flags & ~tag);
 }
 
 // ---- Movement ----
@@ -108,7 +108,7 @@ void UpdateMoveXY() {
 int XYFlag_cb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   MoveXYInfo* m = Move();
   if (m == nullptr) return Pt_CONTINUE;
-  FollowButton(&m->flags, w);
+  m->flags = FollowButton(m->flags, w);
   const long bit = ps::TagOf(w);
   const bool on = IsSet(w);
   if (bit == MOVE_SCALED && on) {
@@ -149,7 +149,7 @@ HideOnValueInfo* Hide() { return ps::PaneRecord<HideOnValueInfo>(); }
 int HideOnAllFlags_cb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   HideOnValueInfo* h = Hide();
   if (h == nullptr) return Pt_CONTINUE;
-  FollowButton(&h->compare, w);
+  h->compare = FollowButton(h->compare, w);
   const bool any = (h->compare & (HIDE_EQUAL | HIDE_GREATER | HIDE_LESS)) != 0;
   if (!any) {
     h->value = 0;
@@ -289,7 +289,7 @@ int KPData_cb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 int KPSize_cb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  if (KeypadInfo* k = Keypad()) FollowButton(&k->flags, w);
+  if (KeypadInfo* k = Keypad()) k->flags = FollowButton(k->flags, w);
   return Pt_CONTINUE;
 }
 
@@ -302,8 +302,15 @@ constexpr Bit kCannedFlags[] = {{"CVIsFactor", CANNED_FACTOR},
                                 {"CVFlagBit", CANNED_FLAG_BIT},
                                 {"CVMsgNdx", CANNED_MESSAGE}};
 
-// The number the value text stands for: the factor or the canned value.
-double& CannedNumber(CannedValueInfo* c) { return (c->flags & CANNED_FACTOR) ? c->factor : c->value; }
+// The number the value text stands for: the factor or the canned value (a packed record's
+// fields, read and written by value).
+double CannedNumber(const CannedValueInfo* c) {
+  return (c->flags & CANNED_FACTOR) ? c->factor : c->value;
+}
+void SetCannedNumber(CannedValueInfo* c, double number) {
+  if (c->flags & CANNED_FACTOR) c->factor = number;
+  else c->value = number;
+}
 void RewriteCannedText(CannedValueInfo* c) { snprintf(c->text, sizeof c->text, "%.9f", CannedNumber(c)); }
 
 void ShowCannedLimits(const CannedValueInfo* c) {
@@ -317,7 +324,7 @@ void ShowCannedLimits(const CannedValueInfo* c) {
 int CVFlag_cb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   CannedValueInfo* c = Canned();
   if (c == nullptr) return Pt_CONTINUE;
-  FollowButton(&c->flags, w);
+  c->flags = FollowButton(c->flags, w);
   if (ps::TagOf(w) == CANNED_FACTOR && !IsSet(w)) c->minimum = c->maximum = 0;
   ShowCannedLimits(c);
   return Pt_CONTINUE;
@@ -330,7 +337,7 @@ int CVText_cb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
     ps::PutCp866(c->text, sizeof c->text, typed);
     return Pt_CONTINUE;
   }
-  CannedNumber(c) = strtod(typed.c_str(), nullptr);
+  SetCannedNumber(c, strtod(typed.c_str(), nullptr));
   RewriteCannedText(c);
   if (typed != c->text) ps::SetLabel(w, c->text);
   return Pt_CONTINUE;

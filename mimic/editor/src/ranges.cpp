@@ -207,7 +207,7 @@ int EnableGradientRange_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 int SelectColorRange_cb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  DvlGetSetColor(ps::Pane(), w, &gFill.tmp.colour);
+  ps::EditColour(ps::Pane(), w, &gFill.tmp.colour);
   return Pt_CONTINUE;
 }
 int SelectGradientRange_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {

@@ -113,7 +113,7 @@ int LabelFont(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   if (Dial() != nullptr) CopyFont(Dial()->font, sizeof Dial()->font, w);
   return Pt_CONTINUE;
 }
-int32_t* DialColourField(int index) {
+void* DialColourField(int index) {
   GobDialData* d = Dial();
   switch (index) {
     case 0: return &d->major_tick_colour;
@@ -129,7 +129,7 @@ int32_t* DialColourField(int index) {
 }
 int DialColor(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   if (Dial() == nullptr) return Pt_CONTINUE;
-  if (int32_t* field = DialColourField(ColourIndex(w))) DvlGetSetColor(gDial, w, field);
+  if (void* field = DialColourField(ColourIndex(w))) ps::EditColour(gDial, w, field);
   return Pt_CONTINUE;
 }
 int DialApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
@@ -250,7 +250,7 @@ int BarLabelFont(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   if (Bar() != nullptr) CopyFont(Bar()->font, sizeof Bar()->font, w);
   return Pt_CONTINUE;
 }
-int32_t* BarColourField(int index) {
+void* BarColourField(int index) {
   GobBarData* b = Bar();
   switch (index) {
     case 0: return &b->major_tick_colour;
@@ -266,7 +266,7 @@ int32_t* BarColourField(int index) {
 }
 int BarColorSel(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   if (Bar() == nullptr) return Pt_CONTINUE;
-  if (int32_t* field = BarColourField(ColourIndex(w))) DvlGetSetColor(gBar, w, field);
+  if (void* field = BarColourField(ColourIndex(w))) ps::EditColour(gBar, w, field);
   return Pt_CONTINUE;
 }
 int BarApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
@@ -306,7 +306,7 @@ static void SetupDialInfo(PtWidget_t*) {
   SetSet(Wd(gDial, "dial_style8"), d->flags & DIAL_NO_BANDS);
   static const char* const kColours[] = {"Col1", "Col2", "Col3", "Col4", "Col5", "Col6",
                                          "Col7", "Col8", "Col9", "ColA", "ColB", "ColC"};
-  for (int i = 0; i < 12; ++i) SetColour(Wd(gDial, kColours[i]), *DialColourField(i));
+  for (int i = 0; i < 12; ++i) SetColour(Wd(gDial, kColours[i]), ps::GetColour(DialColourField(i)));
   SetSet(Wd(gDial, "TypePointer"), d->flags & DIAL_WEDGE_NEEDLE);
   SetSet(Wd(gDial, "TypeNeedle"), !(d->flags & DIAL_WEDGE_NEEDLE));
   static const ps::Cb kCbs[] = {
@@ -371,7 +371,7 @@ static void SetupBarInfo(PtWidget_t*) {
   ShowMid();
   static const char* const kColours[] = {"BC1", "BC2", "BC3", "BC4", "BC5", "BC6",
                                          "BC7", "BC8", "BC9", "BCA", "BCB", "BCC"};
-  for (int i = 0; i < 12; ++i) SetColour(Wd(gBar, kColours[i]), *BarColourField(i));
+  for (int i = 0; i < 12; ++i) SetColour(Wd(gBar, kColours[i]), ps::GetColour(BarColourField(i)));
   const bool line = b->flags & BAR_VALUE_LINE;
   SetSet(Wd(gBar, "onOffLine"), line);
   Enable(Wd(gBar, "LineWidth"), line);

@@ -96,25 +96,25 @@ TEST_F(DbSelect, LinkAFieldSaveAndReadBack) {
   ASSERT_EQ(DbSelChooseField(11), 1);  // AlarmActive, a bit of the flags
   AddToFieldList();
   EXPECT_EQ(GuNumOfFields, 2);
-  EXPECT_EQ(GstFieldList->e.dyn_type, 9);  // newest first
+  EXPECT_EQ(+GstFieldList->e.dyn_type, 9);  // newest first
   DbSelDeleteField(1);
   EXPECT_EQ(GuNumOfFields, 1);
   DBSelApply();
-  EXPECT_EQ(GstPS.dialog_result, 1);
-  ASSERT_NE(GstDynRec.fields, nullptr);
+  EXPECT_EQ(+GstPS.dialog_result, 1);
+  ASSERT_NE(+GstDynRec.fields, nullptr);
   EXPECT_EQ(Link()->field_count, 1);
-  EXPECT_EQ(GstDynRec.fields->e.field, 16);
-  EXPECT_EQ(GstDynRec.fields->e.dyn_type, 1);
-  EXPECT_EQ(GstDynRec.fields->e.kind, 'U');
-  EXPECT_EQ(GstDynRec.fields->e.offset, 24);
+  EXPECT_EQ(+GstDynRec.fields->e.field, 16);
+  EXPECT_EQ(+GstDynRec.fields->e.dyn_type, 1);
+  EXPECT_EQ(+GstDynRec.fields->e.kind, 'U');
+  EXPECT_EQ(+GstDynRec.fields->e.offset, 24);
 
   // Cancel after deleting keeps the stored list.
   ASSERT_NE(OpenDBSelect(GT_Rect), nullptr);
   DbSelDeleteField(1);
   DBSelCancel();
-  EXPECT_EQ(GstPS.dialog_result, -1);
+  EXPECT_EQ(+GstPS.dialog_result, -1);
   EXPECT_EQ(Link()->field_count, 1);
-  EXPECT_NE(GstDynRec.fields, nullptr);
+  EXPECT_NE(+GstDynRec.fields, nullptr);
 
   // The link on a rectangle of a new mimic, saved and read back.
   DynLinkNode* read = SaveAndRead("Linked");
@@ -122,8 +122,8 @@ TEST_F(DbSelect, LinkAFieldSaveAndReadBack) {
   DynDbLink* link = DynDbLinkOf(read->first);
   ASSERT_NE(link, nullptr);
   EXPECT_STREQ(link->record, "TEMP_OUT");
-  ASSERT_NE(read->first->fields, nullptr);
-  EXPECT_EQ(read->first->fields->e.field, 16);
+  ASSERT_NE(+read->first->fields, nullptr);
+  EXPECT_EQ(+read->first->fields->e.field, 16);
   FreeDynamix(&read);
 }
 
@@ -192,28 +192,28 @@ TEST_F(DbSelect, PaneRecordsSavedAndReadBack) {
   Invoke(w, "AddRangeToList", Pt_CB_ACTIVATE, nullptr);
   DbSelSelectField(2);
   DBSelApply();
-  ASSERT_EQ(GstPS.dialog_result, 1);
+  ASSERT_EQ(+GstPS.dialog_result, 1);
 
   DynLinkNode* read = SaveAndRead("Panes");
   ASSERT_NE(read, nullptr);
   const DynField* f = read->first->fields;  // newest first: fill, canned, move
   ASSERT_NE(f, nullptr);
-  ASSERT_EQ(f->e.dyn_type, 100);
-  ASSERT_EQ(f->e.elem_count, 3);
-  EXPECT_EQ(DynValue<RangeColourEntry>(f, 0)->limit, 30);
-  EXPECT_EQ(DynValue<RangeColourEntry>(f, 2)->limit, 90);
+  ASSERT_EQ(+f->e.dyn_type, 100);
+  ASSERT_EQ(+f->e.elem_count, 3);
+  EXPECT_EQ(static_cast<double>(DynValue<RangeColourEntry>(f, 0)->limit), 30);
+  EXPECT_EQ(static_cast<double>(DynValue<RangeColourEntry>(f, 2)->limit), 90);
   EXPECT_EQ(DynValue<RangeColourEntry>(f, 1)->mode, RANGE_SOLID);
   f = f->next;
   ASSERT_NE(DynValue<CannedValueInfo>(f), nullptr);
-  EXPECT_EQ(DynValue<CannedValueInfo>(f)->flags, CANNED_TEXT);
+  EXPECT_EQ(static_cast<int32_t>(DynValue<CannedValueInfo>(f)->flags), CANNED_TEXT);
   EXPECT_EQ(std::string(DynValue<CannedValueInfo>(f)->text), "\x8a\xae\xe2\xf1\xab 1");  // CP866
   f = f->next;
-  const MoveXYInfo* move = DynValue<MoveXYInfo>(f);
-  ASSERT_NE(move, nullptr);
-  EXPECT_EQ(move->flags, MOVE_SCALED);
-  EXPECT_EQ(move->end, 120);
-  EXPECT_EQ(move->value_end, 200);
-  EXPECT_EQ(move->adjust_x, -4);
+  ASSERT_NE(DynValue<MoveXYInfo>(f), nullptr);
+  const MoveXYInfo move = *DynValue<MoveXYInfo>(f);  // a packed record, read by value
+  EXPECT_EQ(static_cast<uint32_t>(move.flags), static_cast<uint32_t>(MOVE_SCALED));
+  EXPECT_EQ(static_cast<int16_t>(move.end), 120);
+  EXPECT_EQ(static_cast<double>(move.value_end), 200);
+  EXPECT_EQ(static_cast<int16_t>(move.adjust_x), -4);
   FreeDynamix(&read);
 }
 
@@ -252,8 +252,8 @@ TEST_F(DbSelect, ChoosingATypeClosesThePaneOfTheEntriesItFrees) {
   Invoke(w, "UpdateRangeToList", Pt_CB_ACTIVATE, nullptr);
   PtTestSelect(ps::PaneWidget("RangeList"), 1);
   Invoke(w, "RemoveRangeFromList", Pt_CB_ACTIVATE, nullptr);
-  ASSERT_EQ(GstFieldList->e.elem_count, 1);
-  EXPECT_EQ(DynValue<RangeColourEntry>(GstFieldList, 0)->limit, 30);
+  ASSERT_EQ(+GstFieldList->e.elem_count, 1);
+  EXPECT_EQ(static_cast<double>(DynValue<RangeColourEntry>(GstFieldList, 0)->limit), 30);
   DbSelChooseType(2);
   EXPECT_EQ(GstFieldList, nullptr);
   EXPECT_EQ(p_GstField, nullptr);
@@ -269,14 +269,14 @@ TEST_F(DbSelect, OnlyTheKeyButtonTakesAShortcut) {
   PtWidget_t* record = ApGetWidgetPtr(w, "SelRecord");
   ASSERT_NE(record, nullptr);
   PtTestType(record, "12.5");
-  EXPECT_EQ(GstDynRec.h.key, 0);
+  EXPECT_EQ(+GstDynRec.h.key, 0);
   EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "KeyCode")), "");
   PtTestClick(ApGetWidgetPtr(w, "KeySel"));
   PtTestKey(record, 'q', 0);
-  EXPECT_EQ(GstDynRec.h.key, 'q');
+  EXPECT_EQ(+GstDynRec.h.key, 'q');
   EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "KeyCode")), "Q");
   PtTestType(record, "5");  // the capture ended with the key
-  EXPECT_EQ(GstDynRec.h.key, 'q');
+  EXPECT_EQ(+GstDynRec.h.key, 'q');
   DBSelCancel();
 }
 
@@ -297,10 +297,10 @@ TEST_F(DbSelect, ClosedByItsFrameTheDialogLeavesTheDrawingFree) {
   AddToFieldList();
   PtTestWindowClose(w);
   EXPECT_FALSE(PtWidgetIsAlive(w));
-  EXPECT_EQ(GstPS.dialog_result, -1);
+  EXPECT_EQ(+GstPS.dialog_result, -1);
   EXPECT_FALSE(PtGetLong(frame, Pt_ARG_FLAGS) & Pt_BLOCKED);
   EXPECT_EQ(GstFieldList, nullptr);
-  EXPECT_EQ(GstDynRec.fields, nullptr);
+  EXPECT_EQ(+GstDynRec.fields, nullptr);
   PtDestroyWidget(frame);
   ps::ForgetWindows();
 }

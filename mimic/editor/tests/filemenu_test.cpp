@@ -205,19 +205,19 @@ TEST_F(FileMenuSteps, AFailedSaveKeepsTheDrawing) {
   EXPECT_EQ(File("S"), -1);
   ASSERT_EQ(gBoxes.size(), 1u);
   EXPECT_NE(gBoxes[0].find("not saved"), std::string::npos) << gBoxes[0];
-  EXPECT_EQ(GstPS.modified, 1);
+  EXPECT_EQ(+GstPS.modified, 1);
 
   gAnswers = {{"", 1}};  // New: save first, yes
   EXPECT_EQ(File("N"), -1);
   EXPECT_EQ(gBoxes.size(), 3u);  // the question, then the failure
-  EXPECT_NE(GstPS.drawing.head, nullptr);
+  EXPECT_NE(+GstPS.drawing.head, nullptr);
   EXPECT_STREQ(GstPS.mimic.name, "Blocked");
-  EXPECT_EQ(GstPS.modified, 1);
+  EXPECT_EQ(+GstPS.modified, 1);
 
   gAnswers = {{"", 1}};
   EXPECT_EQ(File("E"), -1);  // still open
-  EXPECT_NE(GstPS.drawing.head, nullptr);
-  EXPECT_EQ(GstPS.modified, 1);
+  EXPECT_NE(+GstPS.drawing.head, nullptr);
+  EXPECT_EQ(+GstPS.modified, 1);
 
   ASSERT_EQ(rmdir(in_the_way.c_str()), 0);
   gAnswers = {{"", 1}};
@@ -255,7 +255,7 @@ TEST_F(FileMenuSteps, NodesOfTheDetails) {
   gAnswers = {{"#nodes", 0}};
   PtTestClick(nodes);
   EXPECT_TRUE(gAnswers.empty());
-  EXPECT_EQ(GstPS.mimic_edit.nodeBits[0], 0x0C);
+  EXPECT_EQ(+GstPS.mimic_edit.nodeBits[0], 0x0C);
   EXPECT_STREQ(PtTestText(nodes), "3, 4");
   CloseMimicDet();
 }
@@ -286,8 +286,8 @@ TEST_F(FileMenuSteps, LinkTreeEntryOpensItsMenu) {
   EXPECT_EQ(ShowDynData(20, 20), 1);
   PtAppRemoveTimer(click);
   EXPECT_TRUE(gAnswers.empty());
-  EXPECT_EQ(GstCopyDynRec.h.type, 203);
-  EXPECT_EQ(GstCopyDynRec.h.key, 'q');
+  EXPECT_EQ(+GstCopyDynRec.h.type, 203);
+  EXPECT_EQ(+GstCopyDynRec.h.key, 'q');
   EXPECT_EQ(PtTestFind(nullptr, "DispDynInfo"), nullptr);
   GszAppName = program;
   ASSERT_EQ(chdir(cwd), 0);

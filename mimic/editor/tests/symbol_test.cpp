@@ -118,7 +118,7 @@ class PlacedSymbol : public testing::Test {
     ToolButton("Symbol");
     PtAppRemoveTimer(timer);
     PtAppRemoveTimer(give_up);
-    ASSERT_EQ(GstPS.tool, GT_Image);
+    ASSERT_EQ(+GstPS.tool, GT_Image);
     const std::string stem = std::string(file).substr(0, std::string(file).rfind('.'));
     ASSERT_EQ(std::string(GstPS.image_template.name), stem);
     EXPECT_EQ((GstPS.image_template.image_flags & IMAGE_TRANSPARENT) != 0, pick_white);
@@ -135,8 +135,8 @@ class PlacedSymbol : public testing::Test {
       info.event = &event;
       DrawEventHandler(frame_, nullptr, &info);
     }
-    ASSERT_NE(GstPS.drawing.tail, nullptr);
-    ASSERT_EQ(GstPS.drawing.tail->type, GT_Image);
+    ASSERT_NE(+GstPS.drawing.tail, nullptr);
+    ASSERT_EQ(+GstPS.drawing.tail->type, GT_Image);
     Check(file);
     // Saved and opened again, as PanelView reads it too.
     snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Marks");

@@ -93,6 +93,20 @@ TEST_F(Files, SaveWithoutAGroupOpensTheDialogOnTheFirstGroup) {
   auto click = [](const char* button) {
     return [button](PtWidget_t* dialog) { PtTestClick(ApGetWidgetPtr(dialog, button)); };
   };
+  // The group field read once the boxes the step brings (the question, maybe a refusal) have
+  // been answered and are gone (no box's loop runs): the step comes again on the next tick
+  // until then.
+  std::string field;
+  std::function<void(PtWidget_t*)> read_field_after;
+  size_t boxes_expected = 0;
+  const int dialog_depth = PtModalDepth();  // the save dialog's loop is no modal section
+  read_field_after = [&](PtWidget_t* dialog) {
+    if (gBoxes.size() < boxes_expected || PtModalDepth() > dialog_depth) {
+      gSteps.push_front(read_field_after);
+      return;
+    }
+    field = PtTestText(ApGetWidgetPtr(dialog, "EbGroupName"));
+  };
   gSteps = {[&](PtWidget_t* dialog) {
               group = PtTestText(ApGetWidgetPtr(dialog, "EbGroupName"));
               symbol = PtTestText(ApGetWidgetPtr(dialog, "EbSymbName"));
@@ -158,21 +172,32 @@ TEST_F(Files, NewGroupsAndRefusedNames) {
   auto click = [](const char* button) {
     return [button](PtWidget_t* dialog) { PtTestClick(ApGetWidgetPtr(dialog, button)); };
   };
-  // A new group answered no: the field shows the selected group again, nothing is made.
+  // The group field read once the boxes the step brings (the question, maybe a refusal) have
+  // been answered and are gone (no box's loop runs): the step comes again on the next tick
+  // until then.
   std::string field;
+  std::function<void(PtWidget_t*)> read_field_after;
+  size_t boxes_expected = 0;
+  const int dialog_depth = PtModalDepth();  // the save dialog's loop is no modal section
+  read_field_after = [&](PtWidget_t* dialog) {
+    if (gBoxes.size() < boxes_expected || PtModalDepth() > dialog_depth) {
+      gSteps.push_front(read_field_after);
+      return;
+    }
+    field = PtTestText(ApGetWidgetPtr(dialog, "EbGroupName"));
+  };
+  // A new group answered no: the field shows the selected group again, nothing is made.
   gAnswer = 2;
-  gSteps = {type_group("Gamma"), [](PtWidget_t*) {},  // a tick for the boxes to settle
-            [&](PtWidget_t* dialog) { field = PtTestText(ApGetWidgetPtr(dialog, "EbGroupName")); },
-            click("BtnCancel")};
+  boxes_expected = gBoxes.size() + 1;
+  gSteps = {type_group("Gamma"), read_field_after, click("BtnCancel")};
   EXPECT_EQ(File('A'), -1000);
   EXPECT_EQ(field, "Alpha");
   EXPECT_EQ(gBoxes.size(), 1u);
   EXPECT_FALSE(Exists(library_ / "Gamma"));
   // Yes: the directory is made (mode 0777 less the umask) and the image saved into it.
   gAnswer = 1;
-  gSteps = {type_group("Gamma"), [](PtWidget_t*) {},  // a tick for the boxes to settle
-            [&](PtWidget_t* dialog) { field = PtTestText(ApGetWidgetPtr(dialog, "EbGroupName")); },
-            click("BtnApply")};
+  boxes_expected = gBoxes.size() + 1;
+  gSteps = {type_group("Gamma"), read_field_after, click("BtnApply")};
   mode_t mask = umask(022);
   EXPECT_EQ(File('A'), -1000);
   umask(mask);
@@ -184,9 +209,8 @@ TEST_F(Files, NewGroupsAndRefusedNames) {
   // Names that are not single file names are refused; nothing is made or written.
   for (const char* bad : {"../out", ".."}) {
     size_t boxes = gBoxes.size();
-    gSteps = {type_group(bad), [](PtWidget_t*) {},  // a tick for the boxes to settle
-              [&](PtWidget_t* dialog) { field = PtTestText(ApGetWidgetPtr(dialog, "EbGroupName")); },
-              click("BtnCancel")};
+    boxes_expected = boxes + 2;
+    gSteps = {type_group(bad), read_field_after, click("BtnCancel")};
     EXPECT_EQ(File('A'), -1000);
     EXPECT_EQ(gBoxes.size(), boxes + 2) << bad;  // the question, then the refusal
     EXPECT_EQ(field, "Alpha") << bad;
