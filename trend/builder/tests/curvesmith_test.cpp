@@ -156,6 +156,46 @@ TEST_F(CurveSmithTest, MenuNewSaveAndOpen) {
   EXPECT_EQ(Trend->plot->ngraphs, 3);
 }
 
+TEST_F(CurveSmithTest, SaveAsGoesToTheDirectoryShownAndNeverLeavesIt) {
+  ASSERT_EQ(Init({"-n"}), 0) << PW_err_msg;
+  ASSERT_TRUE(open_trend_window());
+  ASSERT_EQ(mkdir((root_ / "Formats/Plant").c_str(), 0775), 0);
+  ASSERT_TRUE(ts::WriteFile(root_ / "Formats/Old", "x"));
+  // A file clicked, then the directory Plant opened (rows: "..", "Plant/", "Old"), a name typed:
+  // the trend goes into Plant, the directory shown.
+  WithOperators({{"Qvfile_select_window", [](PtWidget_t* w) {
+                    PtWidget_t* files = PtTestFind(w, "file_select");
+                    PtTestSelectClicks(files, 3, 1);
+                    PtTestSelectClicks(files, 2, 2);
+                    PtWidget_t* name = PtTestFind(w, "file_select_name");
+                    PtTestKey(name, Pk_End, 0);
+                    for (int i = 0; i < 8; ++i) PtTestKey(name, Pk_BackSpace, 0);
+                    PtTestType(name, "Котёл");
+                    PtTestClick(PtTestFind(w, "file_select_apply"));
+                  }}},
+                [] { trend_menu_action("SAVEAS"); });
+  EXPECT_TRUE(Exists(root_ / ("Formats/Plant/" + Utf8ToCp866("Котёл"))));
+  EXPECT_FALSE(Exists(root_ / ("Formats/" + Utf8ToCp866("Котёл"))));
+  EXPECT_EQ(std::string(TrendName), Utf8ToCp866("Котёл"));
+  EXPECT_EQ(PtTestText(TrendWindow), std::string("Котёл"));
+  // A name that climbs out of the directory is not applied; nothing is written.
+  ASSERT_EQ(mkdir((root_ / "System").c_str(), 0775), 0);
+  bool blocked = false;
+  WithOperators({{"Qvfile_select_window", [&](PtWidget_t* w) {
+                    PtWidget_t* name = PtTestFind(w, "file_select_name");
+                    PtTestKey(name, Pk_End, 0);
+                    for (int i = 0; i < 8; ++i) PtTestKey(name, Pk_BackSpace, 0);
+                    PtTestType(name, "../../System/DovrelStart");
+                    blocked = PtGetLong(PtTestFind(w, "file_select_apply"), Pt_ARG_FLAGS) & Pt_BLOCKED;
+                    PtTestClick(PtTestFind(w, "file_select_apply"));
+                    PtTestClick(PtTestFind(w, "file_select_cancel"));
+                  }}},
+                [] { trend_menu_action("SAVEAS"); });
+  EXPECT_TRUE(blocked);
+  EXPECT_FALSE(Exists(root_ / "System/DovrelStart"));
+  EXPECT_EQ(std::string(TrendName), Utf8ToCp866("Котёл"));
+}
+
 TEST_F(CurveSmithTest, PlotPageDialog) {
   ASSERT_EQ(Init({"-n"}), 0) << PW_err_msg;
   ASSERT_TRUE(open_trend_window());

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "client/codepage.h"
 #include "platform/gui/draw.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
@@ -135,7 +137,8 @@ PtWidget* create_trend_window(const PhArea_t* area) {
   PtSetArg(&a[n++], Pt_ARG_WINDOW_NOTIFY_FLAGS, notify, notify);
   PtSetArg(&a[n++], Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, long(Ph_WM_CLOSE));
   if (area) PtSetArg(&a[n++], Pt_ARG_AREA, area, 0);
-  PtSetArg(&a[n++], Pt_ARG_WINDOW_TITLE, TrendName, 0);
+  const std::string title = Cp866ToUtf8(TrendName);  // trend names are CP866, as stored
+  PtSetArg(&a[n++], Pt_ARG_WINDOW_TITLE, title.c_str(), 0);
   PtCallback_t cb{trend_window_events_cb, nullptr};
   PtSetArg(&a[n++], Pt_CB_WINDOW, &cb, 1);
   PtWidget* w = PtCreateWidget(PtWindow, Pt_NO_PARENT, n, a);
@@ -143,7 +146,7 @@ PtWidget* create_trend_window(const PhArea_t* area) {
     QvSetErrMsg(25014, TrendName);
     return nullptr;
   }
-  if (Trnd_ptr && Trnd_ptr->plot) update_plot_window(w, Trnd_ptr->plot->flags, TrendName);
+  if (Trnd_ptr && Trnd_ptr->plot) update_plot_window(w, Trnd_ptr->plot->flags, title.c_str());
   return w;
 }
 
