@@ -517,7 +517,7 @@ void update_trak_info_widgets(int n, int item) {
       PtSetResource(w, Pt_ARG_FLAGS, 0L, Pt_BLOCKED | Pt_GHOST);
       el_buf[0] = '\0';
       std::vector<std::string> units;
-      if (get_uc_info(UC_BASE_UNITS, r->fields[0].units, nullptr, 0, 0, el_buf)) {
+      if (get_uc_info(UC_BASE_UNITS, r->fields[0].units, nullptr, 0, 0, el_buf, EL_BUF_SIZE)) {
         for (const char* p = el_buf; *p;) {
           const char* e = strchr(p, ';');
           std::string u = e ? std::string(p, e) : std::string(p);

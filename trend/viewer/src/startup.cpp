@@ -137,7 +137,7 @@ int curvewatch_main(int argc, char** argv) {
   snprintf(symbols, sizeof symbols, "%s/%s", ConfPath(), "Symbols");
   if (strcmp(ConfPath(), "///") == 0 || !is_dir(symbols)) snprintf(symbols, sizeof symbols, "../%s", "Symbols");
   snprintf(QvSymbolRootPath, sizeof QvSymbolRootPath, "%s", symbols);
-  if (!el_buf) el_buf = static_cast<char*>(calloc(1, 65535));
+  if (!el_buf) el_buf = static_cast<char*>(calloc(1, EL_BUF_SIZE));
   if (!el_buf) Qvmemfail("init_trends()");
   if (!get_ZarnDBInfo(nullptr, nullptr, nullptr, 0, 0, 0, nullptr)) return fail();
   // A user below the super-user barred from trends may not start the viewer.

@@ -34,7 +34,7 @@ class CurveWatchPointer : public CurveWatchGui {
     install_trend_program_hooks();
     install_curvewatch_hooks();
     memset(Zoom, 0, sizeof Zoom);
-    if (!el_buf) el_buf = static_cast<char*>(calloc(1, 65535));  // as start-up makes it
+    if (!el_buf) el_buf = static_cast<char*>(calloc(1, EL_BUF_SIZE));  // as start-up makes it
   }
   void TearDown() override {
     PointIndex = 0;
