@@ -86,7 +86,7 @@ void select_from_slot(int slot, DbSelectInfo* s, int16_t* state) {
 
 void redraw_line(int n) {
   PtWidget* line = find_trak_info_widget(n, 2);
-  if (line) QvChangeWidgetsLineStyle(line, Tedit[n].line_style, 1, static_cast<long>(Tedit[n].colour));
+  if (line) QvChangeWidgetsLineStyle(line, Tedit[n].line_style, 0x10000, static_cast<long>(Tedit[n].colour));
 }
 
 // A slot's selection written into the track's slot: assigned, or freed.
@@ -139,7 +139,7 @@ int trak_line_style(PtWidget* widget, void*, PtCallbackInfo_t*) {
   const int n = tag_of(widget);
   if (n < 0) return Pt_CONTINUE;
   Tedit_menu_track = n;
-  PtWidget* menu = QvCreateLineStyleMenu(widget, line_style_menu_cb, nullptr, "TextFont09b", 0,
+  PtWidget* menu = QvCreateLineStyleMenu(widget, line_style_menu_cb, "", "TextFont09b", 0x10000,
                                          static_cast<long>(Tedit[n].colour), 0, 0, 1);
   if (menu) {
     PtPositionMenu(menu, nullptr);

@@ -264,6 +264,17 @@ TEST_F(CurveSmithTest, TrackInfo) {
   EXPECT_EQ(PtTestText(find_trak_info_widget(1, 1)), Shown(26013));
   EXPECT_TRUE(PtWidgetFlags(find_trak_info_widget(1, 3)) & Pt_BLOCKED);
   EXPECT_EQ(PtTestText(find_trak_info_widget(0, 3)), std::string("Y1"));
+  // The line samples are drawn at dash scale 1.0 (dashes as long as the style says); the
+  // style menu's samples too, under the toolkit's title.
+  for (int n = 0; n < 8; ++n)
+    EXPECT_EQ(PtGetLong(find_trak_info_widget(n, 2), Pt_ARG_DASH_SCALE), 0x10000) << "row " << n + 1;
+  PtTestClick(find_trak_info_widget(0, 2));
+  PtWidget_t* menu = PtWidgetChildBack(find_trak_info_widget(0, 2));
+  ASSERT_TRUE(menu && PtWidgetClass(menu) == PtMenu);
+  ASSERT_TRUE(PtWidgetChildFront(menu));
+  EXPECT_EQ(PtGetLong(PtWidgetChildFront(menu), Pt_ARG_DASH_SCALE), 0x10000);
+  EXPECT_EQ(PtGetString(menu, Pt_ARG_MENU_TITLE), Shown(25525));
+  PtDestroyWidget(menu);
   // The units offered: the point's own without a units server.
   PtWidget_t* units = find_trak_info_widget(0, 5);
   EXPECT_FALSE(PtWidgetFlags(units) & Pt_BLOCKED);
