@@ -3,6 +3,7 @@
 // format at once, the axis format through its copy on Apply), and the window is redrawn.
 #include "trend/builder/tests/curvesmith_fixture.h"
 
+#include "client/msgtext.h"
 #include "suite/dvlcolorsel.h"
 #include "trend/builder/formats.h"
 #include "trend/engine/trenddraw.h"
@@ -117,6 +118,35 @@ class FormatsTest : public CurveSmithTest {
 
   GraphRec* g_ = nullptr;
 };
+
+// The graph's name in the dialogs' titles comes from text 26009 with the graph's number; a
+// text with other conversions than the one number is never a printf format.
+TEST_F(FormatsTest, AGraphsNameFromAnyText) {
+  const std::string messages = mvr_ + "/default/GUIMessages";
+  const std::string kept = ts::ReadFile(messages);
+  struct Case {
+    const char* text;  // CP866
+    const char* shown;
+  } cases[] = {
+      {"graph %d", "graph 2"},
+      {"graph %s%s%s%s%s%s%s%s", "graph 2"},
+      {"%n%n graph %x %d", "graph"},
+  };
+  GraphRec graph{};
+  graph.number = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ts::WriteFile(messages, "26009,00000000," + std::string(c.text) + "\n");
+    ASSERT_GT(LoadMsgFile(nullptr), 0);
+    GetMsgReset();
+    char utf8[128];
+    graph_title_text(&graph, utf8, sizeof utf8);
+    EXPECT_NE(std::string(utf8).find(c.shown), std::string::npos) << utf8;
+  }
+  ts::WriteFile(messages, kept);
+  LoadMsgFile(nullptr);
+  GetMsgReset();
+}
 
 TEST_F(FormatsTest, TrendFormatSplitScrollAndWindow) {
   ASSERT_NO_FATAL_FAILURE(OpenTrendFormat());
