@@ -431,6 +431,20 @@ void get_tedit_data(int n) {
     set_axis_title(a, t, field);
     set_axis_scaling_info(a, t, g);
   }
+  generate_trak_legend(t, field, r);
+}
+
+void generate_trak_legend(TrakRec* t, QvField* field, const TrakEditRec* r) {
+  if (!t || !r || !(t->flags & TRK_LEGEND)) return;
+  if ((r->flags & 0x01) || field) {
+    snprintf(t->legend.text, sizeof t->legend.text, "%s", r->legend);
+  } else {
+    char number[12], cp866[129];
+    snprintf(number, sizeof number, "%d", t->number + 1);
+    QvFormatMsg(cp866, sizeof cp866, 26011, number);
+    cp866_to_unc(cp866, t->legend.text, sizeof t->legend.text);
+  }
+  set_text_area(t->legend.text, t->legend.font, 0, 0, 0, &t->legend.area);
 }
 
 PtWidget* find_trak_info_widget(int n, int item) {
@@ -608,6 +622,11 @@ int trak_dial_apply(PtWidget*, void*, PtCallbackInfo_t*) {
     }
     for (int n = 0; n < GRAPH_TRACKS; ++n) get_tedit_data(n);
     update_graph_axis_array(g, Trend->fields);
+    // Titling the axes regenerates each one's current track legend from its point: the legend
+    // the records give stays the last word.
+    for (int n = 0; n < GRAPH_TRACKS; ++n)
+      if (TrakRec* t = g->tracks[n])
+        generate_trak_legend(t, trend_slot_field(Trend->fields, t->slots[0]), &Tedit[n]);
   }
   close_dialog();
   if (Plt_ptr) {

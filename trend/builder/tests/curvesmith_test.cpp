@@ -196,6 +196,36 @@ TEST_F(CurveSmithTest, SaveAsGoesToTheDirectoryShownAndNeverLeavesIt) {
   EXPECT_EQ(std::string(TrendName), Utf8ToCp866("Котёл"));
 }
 
+// The legend a track gets on Apply: the record's own while the legend is shown (the generated
+// one as the track more dialog made it, or one typed), the field's when it is hidden.
+TEST_F(CurveSmithTest, TheLegendOfAnAppliedTrack) {
+  ASSERT_NO_FATAL_FAILURE(WriteBoiler(root_ / "Formats/Boiler"));
+  ASSERT_EQ(Init({"-f", "Boiler"}), 0) << PW_err_msg;
+  ASSERT_TRUE(open_trend_window());
+  GraphRec* g = Gr_ptr;
+  ASSERT_TRUE(g && g->tracks[0]);
+  struct Case {
+    const char* what;
+    uint8_t flags;  // bit 0 generated, bit 1 shown
+    const char* legend;
+    const char* shown;  // "" the field's own legend
+  } cases[] = {
+      {"generated from the description, shown", 0x03, "Расход пара, m3/h", "Расход пара, m3/h"},
+      {"typed, shown", 0x02, "Расход", "Расход"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(open_trak_info_dialog(TrendWindow));
+    Tedit[0].flags = static_cast<uint8_t>((Tedit[0].flags & ~0x03) | c.flags);
+    snprintf(Tedit[0].legend, sizeof Tedit[0].legend, "%s", c.legend);
+    snprintf(Tedit[0].generated_legend, sizeof Tedit[0].generated_legend, "%s", c.legend);
+    PtTestClick(PtTestFind(TrakInfoWindow, "trak_apply"));
+    ASSERT_TRUE(g->tracks[0]);
+    EXPECT_STREQ(g->tracks[0]->legend.text, c.shown);
+    EXPECT_GT(g->tracks[0]->legend.area.size.w, 0);
+  }
+}
+
 TEST_F(CurveSmithTest, PlotPageDialog) {
   ASSERT_EQ(Init({"-n"}), 0) << PW_err_msg;
   ASSERT_TRUE(open_trend_window());
