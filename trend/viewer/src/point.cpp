@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/ByteOrder.h"
+#include "client/codepage.h"
 #include "client/RecordHeader.h"
 #include "client/records.h"
 #include "client/serverlist.h"
@@ -47,6 +48,15 @@ void set_text(char* out, size_t size, const char* text) {
   out[n] = '\0';
 }
 
+// A CP866 text of the database (a description, a record name, units) into a trend text,
+// which is held in UTF-8: converted, and cut to size - 1 bytes between characters.
+void set_shown_text(char* out, size_t size, const std::string& cp866) {
+  const std::string utf8 = Cp866ToUtf8(cp866.c_str());
+  const size_t n = Utf8CutLength(utf8, size - 1);
+  memcpy(out, utf8.data(), n);
+  out[n] = '\0';
+}
+
 // The legend-source bits: the track's word after its two flag bytes, without its lowest bit.
 uint16_t source_word(const TrakRec* t) { return LeGetU16(t->program_flags); }
 void set_source_bits(TrakRec* t, uint16_t bits) {
@@ -66,7 +76,7 @@ void axis_title(AxisRec* axis, const char* record, const QvField* field) {
   if (!axis) return;
   std::string title = record;
   if (field && field->units[0]) title = title + ", " + field->units;
-  set_text(axis->title.text, sizeof axis->title.text, title.c_str());  // at most 80 characters
+  set_shown_text(axis->title.text, sizeof axis->title.text, title);
 }
 
 // The remembered state of the track being written.
@@ -175,7 +185,7 @@ void set_point_params(int db_index, int dummy) {
   } else {
     F->units[0] = '\0';
   }
-  set_text(t->legend.text, sizeof t->legend.text, D->record);
+  set_shown_text(t->legend.text, sizeof t->legend.text, D->record);
   axis_title(axis, D->record, F);
   set_text(F->rec_name, sizeof F->rec_name, D->record);
 }
@@ -310,10 +320,11 @@ void modify_legend(TrakRec* track, DbInfo* dbinfo, ReadInfo*, QvField* field) {
       memcpy(field->units, _GstDbRec + kUnits, 80);
       field->units[80] = '\0';
     }
-    memcpy(track->legend.text, _GstDbRec + CommonRec::Description, 80);
-    track->legend.text[80] = '\0';
+    const char* description = reinterpret_cast<const char*>(_GstDbRec + CommonRec::Description);
+    set_shown_text(track->legend.text, sizeof track->legend.text,
+                   std::string(description, strnlen(description, CommonRec::DescriptionSize - 1)));
   } else if (source_word(track) >> 1) {
-    set_text(track->legend.text, sizeof track->legend.text, dbinfo ? dbinfo->record : "");
+    set_shown_text(track->legend.text, sizeof track->legend.text, dbinfo ? dbinfo->record : "");
   }
 }
 

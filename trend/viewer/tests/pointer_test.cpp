@@ -579,5 +579,34 @@ TEST_F(CurveWatchPointer, NameRules) {
   }
 }
 
+// Descriptions, record names and units come from the database in CP866; the trend's legends
+// and titles hold UTF-8, which the drawing shows.
+TEST_F(CurveWatchPointer, DatabaseTextsInTheirOwnLetters) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_GT(MakeRecord("UNIT1", 1, "FLOW",
+                       Image(1, kHist)
+                           .f64(336, 100)
+                           .text(68, Utf8ToCp866("Расход пара").c_str())
+                           .text(288, Utf8ToCp866("м3/ч").c_str())
+                           .d),
+            0);
+  TrakRec* t = g_->tracks[0];
+  t->flags |= TRK_LEGEND | TRK_AUTO_LEGEND;
+  t->state |= 0x01;  // the legend follows the point's description
+  DbInfo* D = Trend->dbinfos[t->slots[0] - 1];
+  ClArgNode group{const_cast<char*>("PLANT,UNIT1"), nullptr};
+  GrpPtrn = &group;
+  subst_name();
+  GrpPtrn = nullptr;
+  EXPECT_STREQ(D->group, "UNIT1");
+  EXPECT_STREQ(t->legend.text, "Расход пара");
+  EXPECT_EQ(std::string(Trend->fields[t->slots[0] - 1]->units), Utf8ToCp866("м3/ч")) << "data";
+  ClArgNode record{const_cast<char*>("FLOW,FLOW2"), nullptr};
+  RecPtrn = &record;
+  subst_name();
+  RecPtrn = nullptr;
+  EXPECT_STREQ(g_->axes[2]->title.text, "FLOW2, м3/ч");
+}
+
 }  // namespace
 }  // namespace drivers_test
