@@ -17,6 +17,7 @@
 
 char TrendName[49];
 int AbsPositioning, ResizeTrend, MenuBar, NoPopupMenu, TrackDataChangeAllowed;
+short ScrnWidth = 800, ScrnHeight = 600, VConsole = 0;
 long TrendParentRid = -1;
 short TrendPosX = -1, TrendPosY = -1, TrendSizeW, TrendSizeH;
 int AllowOnlineOperation = 1, RemoteControlled, ParentPID, OneOnly, FlagRightButton;

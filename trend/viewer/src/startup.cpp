@@ -25,6 +25,7 @@
 #include "trend/engine/trenddraw.h"
 #include "trend/engine/trendfile.h"
 #include "trend/engine/trendlayout.h"
+#include "trend/engine/trendretrieve.h"
 #include "trend/engine/trendzoom.h"
 #include "trend/viewer/curvewatch.h"
 #include "trend/viewer/remotecontrol.h"
@@ -192,22 +193,22 @@ int curvewatch_main(int argc, char** argv) {
     OnlineUpdateRate = Trend->rtrv.update_rate > 0.01 ? Trend->rtrv.update_rate : 250;
   // 18: the graphs' windows.
   if (!graph_windows()) return fail();
+  // 19: the console.
+  const int console =
+      QvGetDisplayResolution(1, &ScrnWidth, &ScrnHeight, nullptr, nullptr, nullptr, nullptr);
+  VConsole = static_cast<short>(console);
+  if (console == -1) {
+    ScrnWidth = 800;
+    ScrnHeight = 600;
+    VConsole = 0;
+  }
   // 20-21: the page, the window or region, the drawing widget and its picture.
   PlotRec* p = Trend->plot;
   p->page.pos = PhPoint_t{0, 0};
-  PhArea_t area{};
   if (EmbeddedPlot) {
     p->page.size = PhDim_t{static_cast<unsigned short>(TrendSizeW), static_cast<unsigned short>(TrendSizeH)};
   } else {
-    area.pos.x = TrendPosX >= 0 ? TrendPosX : p->x;
-    area.pos.y = TrendPosY >= 0 ? TrendPosY : p->y;
-    area.size.w = ResizeTrend && TrendSizeW > 0 ? static_cast<unsigned short>(TrendSizeW) : p->width;
-    area.size.h = ResizeTrend && TrendSizeH > 0 ? static_cast<unsigned short>(TrendSizeH) : p->height;
-    p->x = area.pos.x;
-    p->y = area.pos.y;
-    p->width = area.size.w;
-    p->height = area.size.h;
-    p->page.size = area.size;
+    const PhArea_t area = trend_window_area(p);
     TrendWindow = create_trend_window(&area);
     if (!TrendWindow) return fail();
     // 12: a wake-up from a second start of the same trend raises this window.
@@ -231,6 +232,8 @@ int curvewatch_main(int argc, char** argv) {
     OnlineOperation = 0;
     switch_online_offline(1);
   } else {
+    // A hardcopy of an online trend shows the windows ending now, as the screen would.
+    if (OnlineOperation) end_rtrv_windows_at(trend_now());
     trend_draw(TrendWidget, nullptr, 0, 1);
     draw_plot_traks(p, 1, 0, nullptr, Trend->fields, Trend->readinfos, Trend->dbinfos, nullptr);
   }

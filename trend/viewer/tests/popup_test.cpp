@@ -130,7 +130,7 @@ TEST_F(CurveWatchGui, WindowOfAHalfOrOfTheWholeTrend) {
   OnlineUpdateRate = 100000;
   Clock() = t0_ + 4000;
   Choose("RTRV", "rtrv_window", [](PtWidget_t* w) { PtTestClick(PtTestFind(w, "rtrv_apply")); });
-  EXPECT_NEAR(g->rtrv[0]->window_stop, Qvdtime(), 30);
+  EXPECT_DOUBLE_EQ(g->rtrv[0]->window_stop, t0_ + 4000) << "the trend's clock";
   EXPECT_DOUBLE_EQ(g->rtrv[0]->span, trend_before.span);
   switch_online_offline(0);
 }
