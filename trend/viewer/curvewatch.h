@@ -91,6 +91,8 @@ int restore_original_scales();
 int right_button_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 // The whole trend laid out again and drawn into a new off-screen picture.
 void redraw_whole_trend();
+// Takes away the cursor line a cursor drag left (the graph's data drawn again).
+void erase_cursor_line();
 
 // ---- The retrieval window dialog ---------------------------------------------------------------------
 struct RtrvDialEntry {

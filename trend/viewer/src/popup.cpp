@@ -191,6 +191,7 @@ void switch_mode(GraphRec* g, const char* tag) {
     }
   } else if (strncmp(tag, "CURSOR", 6) == 0) {
     cu = !cu;
+    if (!cu) erase_cursor_line();
   } else if (strncmp(tag, "ANOTATE", 7) == 0) {
     a = !a;
   } else {

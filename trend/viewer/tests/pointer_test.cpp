@@ -110,7 +110,25 @@ TEST_F(CurveWatchPointer, ZoomBandsAndTheCursorLine) {
   PtTestWait(20);
   EXPECT_DOUBLE_EQ(g_->rtrv[0]->window_start, zoomed.window_start);
   EXPECT_EQ(Zoom[0], 'a');
+  // The cursor line stays where the drag ended; the next drag takes it along; switching the
+  // cursor off takes it away.
+  const PgColor_t line = (g_->data_background & 0xFFFFFF) > 0x808080 ? Pg_BLACK : Pg_WHITE;
+  auto on_line = [&](int x) {
+    int n = 0;
+    for (int y = d.pos.y; y < d.pos.y + d.size.h; ++y) n += PtTestPixel(TrendWidget, x, y) == line;
+    return n;
+  };
+  EXPECT_GE(on_line(b.x), d.size.h * 9 / 10);
+  const short c = static_cast<short>(b.x + 25);
+  PtTestPress(TrendWidget, c, a.y, Ph_BUTTON_SELECT);
+  PtTestMove(TrendWidget, c, b.y, Ph_BUTTON_SELECT);
+  PtTestRelease(TrendWidget, c, b.y, Ph_BUTTON_SELECT);
+  PtTestWait(20);
+  EXPECT_GE(on_line(c), d.size.h * 9 / 10);
+  EXPECT_LT(on_line(b.x), d.size.h / 2) << "the earlier line gone";
   Choose("CURSOR");
+  PtTestWait(20);
+  EXPECT_LT(on_line(c), d.size.h / 2);
 }
 
 TEST_F(CurveWatchPointer, AnAnnotationOnATextTrack) {
