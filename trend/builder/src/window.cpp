@@ -311,7 +311,8 @@ int trend_menu_button_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info) {
   const auto* pe = static_cast<const PhPointerEvent_t*>(PhGetData(ev));
   if (!pe || pe->buttons != Ph_BUTTON_MENU) return Pt_CONTINUE;
   if (PtWidgetFlags(widget) & Pt_BLOCKED) return Pt_CONTINUE;
-  PtPositionMenu(menu, nullptr);
+  // At the pointer of this release (the menu keeps no place from an earlier opening).
+  PtPositionMenu(menu, const_cast<PhEvent_t*>(ev));
   PtRealizeWidget(menu);
   return Pt_CONTINUE;
 }

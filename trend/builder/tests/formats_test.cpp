@@ -4,6 +4,7 @@
 #include "trend/builder/tests/curvesmith_fixture.h"
 
 #include "client/msgtext.h"
+#include "toolkit/qvmenu.h"
 #include "suite/dvlcolorsel.h"
 #include "trend/builder/formats.h"
 #include "trend/engine/trenddraw.h"
@@ -313,6 +314,32 @@ TEST_F(FormatsTest, AxisFormatFromTheTrendFormat) {
   EXPECT_FALSE(Blocked(TrendFormatWindow));
   EXPECT_FALSE(x1->flags & AX_TRACK_COLOURS);
   EXPECT_FALSE(x1->flags & AX_COMMON);
+}
+
+// The pop-up menu opens where the menu button is released, each time.
+TEST_F(FormatsTest, ThePopupMenuOpensAtThePointer) {
+  char list[] = "New|NEW;Open|OPEN";
+  PtWidget_t* menu = QvCreateMenu(TrendWindow, list, nullptr, 0, nullptr, nullptr, 1, TrendWindow);
+  ASSERT_TRUE(menu);
+  for (const PhPoint_t at : {PhPoint_t{300, 200}, PhPoint_t{120, 60}}) {
+    PhPointerEvent_t pe{};
+    pe.buttons = Ph_BUTTON_MENU;
+    pe.abs = at;
+    PhEvent_t ev{};
+    ev.type = Ph_EV_BUT_RELEASE;
+    ev.subtype = Ph_EV_RELEASE_REAL;
+    ev.data = &pe;
+    PtCallbackInfo_t info{};
+    info.event = &ev;
+    trend_menu_button_cb(TrendWidget, menu, &info);
+    PtTestWait(10);
+    PhPoint_t pos{};
+    ASSERT_EQ(PtWidgetOffset(menu, &pos), 0);
+    EXPECT_EQ(pos.x, at.x);
+    EXPECT_EQ(pos.y, at.y);
+    PtUnrealizeWidget(menu);
+  }
+  PtDestroyWidget(menu);
 }
 
 TEST_F(FormatsTest, AxisClickGridAndGeneratedTitle) {
