@@ -1,6 +1,7 @@
 // The trend of one point named by its index, the run-time blocks of every track (alarm-limit
 // lines, averaging block), drawing the alarm-limit lines, keeping averaging out of saved trend
 // files, and the replacement rules for the names of the points a trend shows.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,10 +19,12 @@
 #include "platform/gui/draw.h"
 #include "toolkit/qvargs.h"
 #include "toolkit/qvconv.h"
+#include "toolkit/qvfont.h"
 #include "toolkit/qvnames.h"
 #include "trend/common/avg.h"
 #include "trend/engine/trenddraw.h"
 #include "trend/engine/trendavg.h"
+#include "trend/engine/trendlayout.h"
 #include "trend/viewer/curvewatch.h"
 
 namespace {
@@ -77,6 +80,34 @@ void axis_title(AxisRec* axis, const char* record, const QvField* field) {
   std::string title = record;
   if (field && field->units[0]) title = title + ", " + field->units;
   set_shown_text(axis->title.text, sizeof axis->title.text, title);
+}
+
+// An alarm line's colour tells how severe its limit is, not whose it is: each line carries the
+// track's point and the limit, in the track's colour, above its right end (below it when the
+// line is at the top of the data area). Erasing fills the label's place with the data colour.
+void alarm_line_label(const TrakRec* t, const QvField* field, const TrakAlarmLine& line,
+                      const PhArea_t& data, bool erase, PgColor_t background) {
+  const char* name = t->label.text[0] ? t->label.text : t->legend.text;
+  char value[64];
+  snprintf(value, sizeof value, "%.*f", field ? std::clamp<int>(field->precision, 0, 9) : 1,
+           line.limit);
+  const std::string text = std::string(name).substr(0, 40) + " " + value;
+  const uint16_t font = t->legend.font;
+  if (font >= QvFontCount || !QvFontList[font]) return;
+  PhArea_t area{};
+  set_text_area(text.c_str(), font, 0, 0, 0, &area);
+  const int x = std::max<int>(data.pos.x + 2, line.x2 - 3 - area.size.w);
+  int y = line.y1 - 1 - area.size.h;
+  if (y < data.pos.y) y = line.y1 + 2;
+  if (erase) {
+    PgSetFillColor(background);
+    PgDrawIRect(x, y, x + area.size.w, y + area.size.h, Pg_DRAW_FILL);
+    return;
+  }
+  PgSetFont(QvFontList[font]->font_name);
+  PgSetTextColor(t->colour);
+  const PhPoint_t at{static_cast<short>(x), static_cast<short>(y)};
+  PgDrawText(text.c_str(), -1, &at, Pg_TEXT_LEFT | Pg_TEXT_TOP);
 }
 
 // The remembered state of the track being written.
@@ -235,14 +266,17 @@ void patch_new_pars() {
 
 void draw_alms(GraphRec* graph, int half) {
   if (!graph) return;
+  const PhArea_t& D = graph->data[half == 1 ? 1 : 0];
   for (TrakRec* t : graph->tracks) {
     if (!t || t->half != half) continue;
+    const QvField* field = Trnd_ptr ? trend_slot_field(Trnd_ptr->fields, t->slots[0]) : nullptr;
     auto draw = [&](bool erase) {
       for (void* p : t->alarm_lines) {
         const auto* line = static_cast<const TrakAlarmLine*>(p);
         if (!line || !line->colour) continue;
         if (!erase) PgSetStrokeColor(static_cast<PgColor_t>(line->colour));
         PgDrawILine(line->x1, line->y1, line->x2, line->y2);
+        if (line->pixel >= 0) alarm_line_label(t, field, *line, D, erase, graph->data_background);
       }
     };
     if (t->state & TRS_ERASE_ALARM_LINES) {

@@ -17,6 +17,7 @@
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "toolkit/qvargs.h"
+#include "toolkit/qvfont.h"
 #include "toolkit/qvmenu.h"
 #include "trend/common/mcontext.h"
 #include "trend/engine/trendavg.h"
@@ -200,6 +201,7 @@ TEST_F(CurveWatchPointer, TrackMenuShowsTracksAlarmLinesAndSnapshots) {
   }));
   ASSERT_TRUE(TrakAddMenu) << "the track menu from the installation's list";
   EXPECT_EQ(Cp866ToUtf8(CancelStr), "-;Закрыть|CANCEL");
+  ASSERT_GT(Qvbuild_font_list(nullptr), 0) << "the texts' fonts, as the program has them";
   patch_new_pars();
   redraw_whole_trend();
   recalc_alm2pix();
@@ -216,12 +218,24 @@ TEST_F(CurveWatchPointer, TrackMenuShowsTracksAlarmLinesAndSnapshots) {
     for (int x = d.pos.x; x < d.pos.x + d.size.w; ++x) n += PtTestPixel(TrendWidget, x, line->y1) == 0xFF0000u;
     return n;
   };
+  // The line says whose limit it is: the track's point and the limit above its right end, in
+  // the track's colour.
+  hot->colour = 0x00A0F0;
+  auto label = [&] {
+    int n = 0;
+    for (int y = line->y1 - 20; y < line->y1; ++y)
+      for (int x = d.pos.x + d.size.w / 2; x < d.pos.x + d.size.w; ++x)
+        n += PtTestPixel(TrendWidget, x, y) == 0x00A0F0u;
+    return n;
+  };
   TrackMenu(hot, "1");
   EXPECT_TRUE(hot->state & TRS_ALARM_LINES);
   EXPECT_GT(red(), d.size.w / 2) << "the line at the limit";
+  EXPECT_GT(label(), 20) << "HOT 55.0 beside it";
   TrackMenu(hot, "1");
   EXPECT_FALSE(hot->state & (TRS_ALARM_LINES | TRS_ERASE_ALARM_LINES));
   EXPECT_EQ(red(), 0) << "erased";
+  EXPECT_EQ(label(), 0) << "erased with its label";
   // Hidden and shown again.
   const uint8_t shown = hot->state & TRS_VISIBLE;
   TrackMenu(hot, "0");
