@@ -11,6 +11,7 @@
 #include "client/access.h"
 #include "client/faultlog.h"
 #include "client/paths.h"
+#include "platform/gui/draw.h"
 #include "platform/gui/events.h"
 #include "platform/gui/widgets.h"
 #include "suite/dvlpaths.h"
@@ -86,6 +87,8 @@ int curvewatch_main(int argc, char** argv) {
   if (root[0] && strcmp(root, "///") != 0) snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", root);
   const char* trends = DovrelTrendPath();
   if (strcmp(trends, "///") != 0) snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", trends);
+  const char* help = DovrelHelpPath();
+  if (strcmp(help, "///") != 0) snprintf(PW_Help_Dir, sizeof PW_Help_Dir, "%s", help);
   Qv_PhApp = 0;
   if (procargs(argc, argv, cl_args, CURVEWATCH_OPTIONS) != 0) return fail();
   PointIndex = PointIndexOption;
@@ -134,9 +137,24 @@ int curvewatch_main(int argc, char** argv) {
     QvSetErrMsg(25000, PW_Root_Dir);
     return fail();
   }
-  char symbols[256];
-  snprintf(symbols, sizeof symbols, "%s/%s", ConfPath(), "Symbols");
-  if (strcmp(ConfPath(), "///") == 0 || !is_dir(symbols)) snprintf(symbols, sizeof symbols, "../%s", "Symbols");
+  // 8: the symbol library: <CONFPATH>/Symbols, else ../Symbols; a missing one is said.
+  char symbols[256] = "";
+  const bool conf = ConfPath()[0] && strcmp(ConfPath(), "///") != 0;
+  if (conf) {
+    snprintf(symbols, sizeof symbols, "%s/%s", ConfPath(), "Symbols");
+    if (!is_dir(symbols)) {
+      QvSetErrMsg(25000, symbols);
+      if (Monitor) printf("%s\n", PW_err_msg);
+      symbols[0] = '\0';
+    }
+  }
+  if (!symbols[0]) {
+    snprintf(symbols, sizeof symbols, "../%s", "Symbols");
+    if (!is_dir(symbols)) {
+      QvSetErrMsg(25000, symbols);
+      printf("%s\n", PW_err_msg);
+    }
+  }
   snprintf(QvSymbolRootPath, sizeof QvSymbolRootPath, "%s", symbols);
   if (!el_buf) el_buf = static_cast<char*>(calloc(1, EL_BUF_SIZE));
   if (!el_buf) Qvmemfail("init_trends()");
@@ -171,6 +189,7 @@ int curvewatch_main(int argc, char** argv) {
   // 11-13: configuration, Photon, fonts.
   def_add_trend_options();
   PtInit(nullptr);
+  PgSetDrawBufferSizeCx(PhDCGetCurrent(), 16384);
   if (Qvbuild_font_list(nullptr) == 0) return fail();
   // 15-17: the trend, its default window and the update period.
   install_curvewatch_hooks();

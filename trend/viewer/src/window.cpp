@@ -147,6 +147,7 @@ PtWidget* create_trend_window(const PhArea_t* area) {
     QvSetErrMsg(25014, TrendName);
     return nullptr;
   }
+  PtExtentWidgetFamily(w);
   if (Trnd_ptr && Trnd_ptr->plot) update_plot_window(w, Trnd_ptr->plot->flags, title.c_str());
   return w;
 }
@@ -188,6 +189,7 @@ PtWidget* create_trend_draw_region(PtWidget* window) {
                     trend_raw_event_cb, TrendWidget);
   if (!HardcopyOnly) PtRealizeWidget(TrendWidget);
   TrendRid = PtWidgetRid(TrendWidget);
+  PtExtentWidget(TrendWidget);
   if (EmbeddedPlot) PtSetResource(TrendWidget, Pt_ARG_REGION_HANDLE, TrendWidget, 0);
   const bool realtime_only = Trnd_ptr && Trnd_ptr->plot && (Trnd_ptr->plot->flags & PL_REAL_TIME_ONLY);
   if (!OnlineOnly && !realtime_only && AllowOnlineOperation) {

@@ -105,6 +105,7 @@ TEST_F(CurveWatchWindows, FromTheOptions) {
       {"-e now -c 15", "", "now", 0, 15, At(10, 7, 30), 1, At(9, 0, 0), At(10, 15, 0)},
       {"-e now -c 15 on the quarter", "", "now", 0, 15, At(10, 15, 0), 1, At(9, 0, 0), At(10, 30, 0)},
       {"-l 2 -e a time", "", "13/12/26 12:00:00", 2, 0, At(13, 0, 0), 1, At(10, 0, 0), At(12, 0, 0)},
+      {"-l 2 alone: the stored start, two hours", "", "", 2, 0, At(13, 0, 0), 1, At(9, 0, 0), At(11, 0, 0)},
       {"-l 9000 refused", "", "", 9000, 0, At(13, 0, 0), 0, At(9, 0, 0), At(9, 30, 0)},
       {"-l -1 refused", "", "", -1, 0, At(13, 0, 0), 0, At(9, 0, 0), At(9, 30, 0)},
       {"a time that does not parse", "soon", "", 0, 0, At(13, 0, 0), 0, At(9, 0, 0), At(9, 30, 0)},
