@@ -354,9 +354,10 @@ void modify_legend(TrakRec* track, DbInfo* dbinfo, ReadInfo*, QvField* field) {
       memcpy(field->units, _GstDbRec + kUnits, 80);
       field->units[80] = '\0';
     }
-    const char* description = reinterpret_cast<const char*>(_GstDbRec + CommonRec::Description);
+    // The description the trend programs show is the record's short one (its tag).
+    const char* description = reinterpret_cast<const char*>(_GstDbRec + CommonRec::Tag);
     set_shown_text(track->legend.text, sizeof track->legend.text,
-                   std::string(description, strnlen(description, CommonRec::DescriptionSize - 1)));
+                   std::string(description, strnlen(description, CommonRec::TagSize - 1)));
   } else if (source_word(track) >> 1) {
     set_shown_text(track->legend.text, sizeof track->legend.text, dbinfo ? dbinfo->record : "");
   }

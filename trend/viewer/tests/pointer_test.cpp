@@ -618,7 +618,7 @@ TEST_F(CurveWatchPointer, DatabaseTextsInTheirOwnLetters) {
   ASSERT_GT(MakeRecord("UNIT1", 1, "FLOW",
                        Image(1, kHist)
                            .f64(336, 100)
-                           .text(68, Utf8ToCp866("Расход пара").c_str())
+                           .text(229, Utf8ToCp866("Расход пара").c_str())
                            .text(288, Utf8ToCp866("м3/ч").c_str())
                            .d),
             0);
