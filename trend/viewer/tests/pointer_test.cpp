@@ -13,6 +13,7 @@
 
 #include "client/ByteOrder.h"
 #include "client/codepage.h"
+#include "platform/gui/image.h"
 #include "client/records.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
@@ -27,6 +28,28 @@
 
 namespace drivers_test {
 namespace {
+
+// The drawing widget rendered once and its pixels read from the picture (a pixel at a time
+// renders the widget for each).
+class Shot {
+ public:
+  explicit Shot(PtWidget_t* widget) {
+    const std::string png = dir_ / "shot.png";
+    if (PtTestRender(widget, png.c_str()) == 0) image_ = PxLoadImage(png.c_str(), nullptr);
+  }
+  ~Shot() {
+    if (!image_) return;
+    PhReleaseImage(image_);
+    free(image_);
+  }
+  unsigned long At(int x, int y) const {
+    return image_ ? PiGetPixelRGB(image_, x, y) & 0xFFFFFF : 0xFF000000ul;
+  }
+
+ private:
+  ts::TempDir dir_;
+  PhImage_t* image_ = nullptr;
+};
 
 class CurveWatchPointer : public CurveWatchGui {
  protected:
@@ -115,8 +138,9 @@ TEST_F(CurveWatchPointer, ZoomBandsAndTheCursorLine) {
   // cursor off takes it away.
   const PgColor_t line = (g_->data_background & 0xFFFFFF) > 0x808080 ? Pg_BLACK : Pg_WHITE;
   auto on_line = [&](int x) {
+    const Shot shot(TrendWidget);
     int n = 0;
-    for (int y = d.pos.y; y < d.pos.y + d.size.h; ++y) n += PtTestPixel(TrendWidget, x, y) == line;
+    for (int y = d.pos.y; y < d.pos.y + d.size.h; ++y) n += shot.At(x, y) == line;
     return n;
   };
   EXPECT_GE(on_line(b.x), d.size.h * 9 / 10);
@@ -222,10 +246,11 @@ TEST_F(CurveWatchPointer, TrackMenuShowsTracksAlarmLinesAndSnapshots) {
   // the track's colour.
   hot->colour = 0x00A0F0;
   auto label = [&] {
+    const Shot shot(TrendWidget);
     int n = 0;
     for (int y = line->y1 - 20; y < line->y1; ++y)
       for (int x = d.pos.x + d.size.w / 2; x < d.pos.x + d.size.w; ++x)
-        n += PtTestPixel(TrendWidget, x, y) == 0x00A0F0u;
+        n += shot.At(x, y) == 0x00A0F0u;
     return n;
   };
   TrackMenu(hot, "1");

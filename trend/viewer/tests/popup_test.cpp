@@ -13,6 +13,7 @@
 #include "client/codepage.h"
 #include "client/ucformat.h"
 #include "platform/gui/events.h"
+#include "platform/gui/image.h"
 #include "platform/gui/resources.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
@@ -393,11 +394,20 @@ TEST_F(CurveWatchGui, ARemoteTitleAloneIsDrawn) {
   ASSERT_NO_FATAL_FAILURE(Open());
   PtTestWait(50);
   const PhArea_t outer = Trend->plot->graphs[0]->outer;
+  // The window rendered once, its pixels read from the picture (a pixel at a time renders the
+  // window for each).
+  ts::TempDir shots;
   auto band = [&] {
+    const std::string png = shots / "window.png";
     std::string pixels;
+    if (PtTestRender(TrendWindow, png.c_str()) != 0) return pixels;
+    PhImage_t* image = PxLoadImage(png.c_str(), nullptr);
+    if (!image) return pixels;
     for (int y = outer.pos.y; y < outer.pos.y + 16; ++y)
       for (int x = outer.pos.x; x < outer.pos.x + outer.size.w; ++x)
-        pixels += std::to_string(PtTestPixel(TrendWindow, x, y)) + ",";
+        pixels += std::to_string(PiGetPixelRGB(image, x, y) & 0xFFFFFF) + ",";
+    PhReleaseImage(image);
+    free(image);
     return pixels;
   };
   const std::string before = band();
