@@ -15,7 +15,7 @@
 #include "data/DataGrid/datagrid.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/demo_server.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "report/builder/reportsmith.h"
 #include "report/builder/src/builder_internal.h"
 #include "report/builder/tests/answers.h"
-#include "report/form/testing/report_plant.h"
+#include "demo/testing/report_plant.h"
 
 namespace {
 

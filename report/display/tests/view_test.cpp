@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "client/codepage.h"
-#include "outside/Ledgerline/histgen.h"
+#include "demo/testing/histgen.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
-#include "report/form/testing/report_plant.h"
+#include "demo/testing/report_plant.h"
 #include "report/display/reportview.h"
 
 extern char** environ;
