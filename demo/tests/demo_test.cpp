@@ -1,8 +1,9 @@
-// ./demo.sh without a display and with a time limit: the whole suite comes up on the demo plant
-// through the launcher, every main window is drawn into the screenshot folder, and the
-// launcher's shutdown stops everything, the server saving its groups.
+// ./demo.sh without a display, in the background: the whole suite comes up on the demo plant
+// through the launcher, every main window is drawn into the screenshot folder, and SIGTERM
+// ends it through the launcher's shutdown, which stops everything, the server saving its groups.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,11 +111,23 @@ TEST(Demo, HeadlessRunDrawsEveryMainWindowAndStopsTheSuite) {
   unsetenv("WAYLAND_DISPLAY");
   unsetenv("DOVREL_SCREENSHOT_DIR");
   unsetenv("QT_QPA_PLATFORM");
-  ts::Child demo(std::string(DOVREL_SOURCE_DIR) + "/demo.sh", {},
-                 {"DOVREL_DEMO_DIR=" + run, "DOVREL_DEMO_SECONDS=10",
-                  "DOVREL_BUILD_DIR=" DOVREL_BUILD_DIR, "DOVREL_SOUND_FILE=" + dir / "sounds.log"});
+  // Started as a script starts it in the background: SIGINT ignored, its output in a file. Once
+  // the plant is live, SIGTERM stops it as Ctrl-C does.
+  const std::string out = dir / "demo.out";
+  struct sigaction ignore = {}, saved = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &ignore, &saved);
+  ts::Child demo("/bin/sh", {"-c", "exec \"$0\" >\"$1\" 2>&1", std::string(DOVREL_SOURCE_DIR) + "/demo.sh", out},
+                 {"DOVREL_DEMO_DIR=" + run, "DOVREL_BUILD_DIR=" DOVREL_BUILD_DIR,
+                  "DOVREL_SOUND_FILE=" + dir / "sounds.log"});
+  sigaction(SIGINT, &saved, nullptr);
   ASSERT_TRUE(demo.ok());
-  ASSERT_EQ(demo.Wait(540000), 0) << ts::ReadFile(run + "/Dovrel.log");
+  const bool live = ts::WaitUntil(
+      [&] { return ts::ReadFile(out).find("The demo plant is live") != std::string::npos; }, 480000);
+  EXPECT_TRUE(live) << ts::ReadFile(out);
+  EXPECT_TRUE(demo.Signal(SIGTERM));
+  ASSERT_EQ(demo.Wait(120000), 0) << ts::ReadFile(out) << ts::ReadFile(run + "/Dovrel.log");
+  EXPECT_NE(ts::ReadFile(out).find("Stopped."), std::string::npos) << ts::ReadFile(out);
 
   const std::string shots = run + "/screenshots";
   for (const char* window : kWindows) {
