@@ -22,6 +22,10 @@ namespace ts = dovrel::test;
 int gBoxes = 0;
 // Answers the next box with its second button (the only one when it has one).
 int AnswerNo(void*, unsigned) {
+  // Its clicks process events, this timer's next tick too: not again inside itself.
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
   PtWidget_t* message = PtTestFind(nullptr, "message");
   if (!message) return Pt_CONTINUE;
   ++gBoxes;

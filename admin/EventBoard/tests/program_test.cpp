@@ -52,6 +52,10 @@ AlarmEventRecord Event(double time, const char* record, uint32_t flags = 0x2,
 
 int gBoxes = 0;
 int AnswerBox(void*, unsigned) {
+  // Its clicks process events, this timer's next tick too: not again inside itself.
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
   PtWidget_t* message = PtTestFind(nullptr, "message");
   if (!message) return Pt_CONTINUE;
   ++gBoxes;
