@@ -122,11 +122,14 @@ TEST(Demo, HeadlessRunDrawsEveryMainWindowAndStopsTheSuite) {
                   "DOVREL_SOUND_FILE=" + dir / "sounds.log"});
   sigaction(SIGINT, &saved, nullptr);
   ASSERT_TRUE(demo.ok());
+  // (The limits grow with the build's factor: a sanitizer build runs the suite slower.)
   const bool live = ts::WaitUntil(
-      [&] { return ts::ReadFile(out).find("The demo plant is live") != std::string::npos; }, 480000);
+      [&] { return ts::ReadFile(out).find("The demo plant is live") != std::string::npos; },
+      480000 * DOVREL_TEST_TIME_FACTOR);
   EXPECT_TRUE(live) << ts::ReadFile(out);
   EXPECT_TRUE(demo.Signal(SIGTERM));
-  ASSERT_EQ(demo.Wait(120000), 0) << ts::ReadFile(out) << ts::ReadFile(run + "/Dovrel.log");
+  ASSERT_EQ(demo.Wait(110000 * DOVREL_TEST_TIME_FACTOR), 0)
+      << ts::ReadFile(out) << ts::ReadFile(run + "/Dovrel.log");
   EXPECT_NE(ts::ReadFile(out).find("Stopped."), std::string::npos) << ts::ReadFile(out);
 
   const std::string shots = run + "/screenshots";
@@ -166,6 +169,11 @@ TEST(Demo, HeadlessRunDrawsEveryMainWindowAndStopsTheSuite) {
   EXPECT_EQ(faults.find("\x8d\xa5 \xe3\xa4\xa0\xab\xae\xe1\xec \xa7\xa0\xaf\xe3\xe1\xe2\xa8\xe2\xec"),
             std::string::npos)
       << faults;
+  // The programs' output, kept in the launcher's log, tells of no fault (in a sanitizer build
+  // a program's report goes there).
+  const std::string log = ts::ReadFile(run + "/Dovrel.log");
+  for (const char* fault : {"runtime error:", "Sanitizer"})
+    EXPECT_EQ(log.find(fault), std::string::npos) << fault << " in the launcher's log:\n" << log;
 }
 
 }  // namespace
