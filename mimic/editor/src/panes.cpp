@@ -283,7 +283,12 @@ constexpr Bit kCannedFlags[] = {{"CVIsFactor", CANNED_FACTOR},
                                 {"CVMsgNdx", CANNED_MESSAGE}};
 
 // The number the value text stands for: the factor or the canned value.
-double& CannedNumber(CannedValueInfo* c) { return (c->flags & CANNED_FACTOR) ? c->factor : c->value; }
+// (The record is packed: its fields are read and set as values, never bound to a reference.)
+double CannedNumber(const CannedValueInfo* c) { return (c->flags & CANNED_FACTOR) ? c->factor : c->value; }
+void SetCannedNumber(CannedValueInfo* c, double number) {
+  if (c->flags & CANNED_FACTOR) c->factor = number;
+  else c->value = number;
+}
 void RewriteCannedText(CannedValueInfo* c) { snprintf(c->text, sizeof c->text, "%.9f", CannedNumber(c)); }
 
 void ShowCannedLimits(const CannedValueInfo* c) {
@@ -310,7 +315,7 @@ int CVText_cb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
     ps::PutCp866(c->text, sizeof c->text, typed);
     return Pt_CONTINUE;
   }
-  CannedNumber(c) = strtod(typed.c_str(), nullptr);
+  SetCannedNumber(c, strtod(typed.c_str(), nullptr));
   RewriteCannedText(c);
   if (typed != c->text) ps::SetLabel(w, c->text);
   return Pt_CONTINUE;

@@ -113,6 +113,12 @@ int LabelFont(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   if (Dial() != nullptr) CopyFont(Dial()->font, sizeof Dial()->font, w);
   return Pt_CONTINUE;
 }
+// A colour field of the packed record, read as bytes (it may lie unaligned).
+int32_t FieldColour(const int32_t* field) {
+  int32_t colour;
+  memcpy(&colour, field, sizeof colour);
+  return colour;
+}
 int32_t* DialColourField(int index) {
   GobDialData* d = Dial();
   switch (index) {
@@ -309,7 +315,7 @@ PtWidget_t* OpenDialSetup(Gob* gob) {
   SetSet(Wd(gDial, "dial_style8"), d->flags & DIAL_NO_BANDS);
   static const char* const kColours[] = {"Col1", "Col2", "Col3", "Col4", "Col5", "Col6",
                                          "Col7", "Col8", "Col9", "ColA", "ColB", "ColC"};
-  for (int i = 0; i < 12; ++i) SetColour(Wd(gDial, kColours[i]), *DialColourField(i));
+  for (int i = 0; i < 12; ++i) SetColour(Wd(gDial, kColours[i]), FieldColour(DialColourField(i)));
   SetSet(Wd(gDial, "TypePointer"), d->flags & DIAL_WEDGE_NEEDLE);
   SetSet(Wd(gDial, "TypeNeedle"), !(d->flags & DIAL_WEDGE_NEEDLE));
   static const ps::Cb kCbs[] = {
@@ -369,7 +375,7 @@ PtWidget_t* OpenBarSetup(Gob* gob) {
   ShowMid();
   static const char* const kColours[] = {"BC1", "BC2", "BC3", "BC4", "BC5", "BC6",
                                          "BC7", "BC8", "BC9", "BCA", "BCB", "BCC"};
-  for (int i = 0; i < 12; ++i) SetColour(Wd(gBar, kColours[i]), *BarColourField(i));
+  for (int i = 0; i < 12; ++i) SetColour(Wd(gBar, kColours[i]), FieldColour(BarColourField(i)));
   const bool line = b->flags & BAR_VALUE_LINE;
   SetSet(Wd(gBar, "onOffLine"), line);
   Enable(Wd(gBar, "LineWidth"), line);

@@ -102,10 +102,23 @@ void* ZeroedArray(size_t count, size_t size) {
 
 }  // namespace gauge
 
+namespace {
+
+// The limits of a packed record's range, computed on aligned copies of its fields.
+template <typename Gauge>
+void SetDefaultLimits(Gauge* g) {
+  double minimum = g->minimum, maximum = g->maximum, limits[4];
+  gauge::SetDefAlarmLimits(&minimum, &maximum, limits);
+  g->maximum = maximum;
+  std::memcpy(g->limits, limits, sizeof limits);
+}
+
+}  // namespace
+
 void DvlSetDefDialAlarmLimits(GobDialData* dial) {
-  if (dial != nullptr) gauge::SetDefAlarmLimits(&dial->minimum, &dial->maximum, dial->limits);
+  if (dial != nullptr) SetDefaultLimits(dial);
 }
 
 void DvlSetDefBarAlarmLimits(GobBarData* bar) {
-  if (bar != nullptr) gauge::SetDefAlarmLimits(&bar->minimum, &bar->maximum, bar->limits);
+  if (bar != nullptr) SetDefaultLimits(bar);
 }
