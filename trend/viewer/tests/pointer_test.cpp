@@ -302,6 +302,10 @@ TEST_F(CurveWatchPointer, GraphMenuNumbersTheTracksWithAField) {
 
 // Notes in *seen that the graph menu listed FLOW, chooses it and closes its track menu.
 int FlowMenu(void* seen, unsigned) {
+  // Its clicks process events, this timer's next tick too: not again inside itself.
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
   if (TrakAddMenu && PtMenuIsUp(TrakAddMenu)) {
     PtTestClick(QvFindTaggedItem(TrakAddMenu, "CANCEL", 0));
   } else if (PtWidget_t* item = PtTestFind(nullptr, " 1: Flow")) {
