@@ -158,7 +158,8 @@ namespace {
 void BuildWindow() {
   PtArg_t a[8];
   int n = 0;
-  PhDim_t tiny{2, 2};  // read by the create call below
+  // The arguments point at it until the window is created.
+  const PhDim_t tiny{2, 2};
   if (DISPL) {
     PtSetArg(&a[n++], Pt_ARG_WINDOW_TITLE, crt_name, 0);
     PtSetArg(&a[n++], Pt_ARG_MIN_WIDTH, 650, 0);

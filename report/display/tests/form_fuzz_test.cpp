@@ -17,7 +17,7 @@
 #include "platform/testsupport/fuzz.h"
 #include "platform/testsupport/testsupport.h"
 #include "report/display/reportview.h"
-#include "report/form/testing/report_plant.h"
+#include "demo/testing/report_plant.h"
 
 namespace {
 

@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "client/codepage.h"
-#include "outside/Ledgerline/histgen.h"
+#include "demo/testing/histgen.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
-#include "report/form/testing/report_plant.h"
+#include "demo/testing/report_plant.h"
 #include "report/display/reportview.h"
 
 extern char** environ;
@@ -60,6 +60,10 @@ std::string Cp866(const std::string& utf) {
 // closes the question through the window manager); the question's texts are kept.
 std::string g_answer, g_question;
 int AnswerProc(void*, unsigned) {
+  // Its clicks process events, this timer's next tick too: not again inside itself.
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
   PtWidget_t* message = PtTestFind(nullptr, "message");
   if (!message || !PtTestIsVisible(message)) return Pt_CONTINUE;
   PtWidget_t* win = PtGetWindow(message);
@@ -775,8 +779,11 @@ TEST(ReportViewShift, TheDemoShiftReportFromHistory) {
   auto lines = Lines(report);
   ASSERT_EQ(lines.size(), 73u);
   auto body = [&](size_t line) { return lines[5 + line]; };
-  // Five points: mean, maximum and minimum of the shift around the point's value.
+  // Five points: mean, maximum and minimum of the shift around the point's value. The made-up
+  // past ends in the value and swings 5 % of the point's range each way with 1 % of noise, so
+  // every sample lies within 12 % of the range of the value, whatever the hour.
   const double values[5] = {82.4, 61.8, 6.35, 38.2, 41.7};
+  const double within[5] = {0.12 * 150, 0.12 * 150, 0.12 * 16, 0.12 * 80, 0.12 * 120};
   for (size_t k = 0; k < 5; ++k) {
     const std::string l = body(1 + k);
     const double mean = atof(l.substr(58, 8).c_str()), high = atof(l.substr(70, 8).c_str()),
@@ -784,7 +791,7 @@ TEST(ReportViewShift, TheDemoShiftReportFromHistory) {
     EXPECT_LE(low, mean) << l;
     EXPECT_LE(mean, high) << l;
     EXPECT_LT(low, high) << l;
-    EXPECT_NEAR(mean, values[k], values[k] * 0.2) << l;
+    EXPECT_NEAR(mean, values[k], within[k]) << l;
   }
   EXPECT_EQ(body(7).substr(46, 9), "    20.6 ");  // 82.4 - 61.8
   // The hourly table: eight lines of time and the two temperatures.
@@ -800,8 +807,8 @@ TEST(ReportViewShift, TheDemoShiftReportFromHistory) {
     std::vector<std::string> words;
     for (std::string w; fields >> w;) words.push_back(w);
     EXPECT_EQ(words.size(), 3u) << l;
-    EXPECT_NEAR(atof(l.substr(8, 12).c_str()), 82.4, 10) << l;
-    EXPECT_NEAR(atof(l.substr(22, 13).c_str()), 61.8, 10) << l;
+    EXPECT_NEAR(atof(l.substr(8, 12).c_str()), 82.4, within[0]) << l;
+    EXPECT_NEAR(atof(l.substr(22, 13).c_str()), 61.8, within[1]) << l;
   }
   EXPECT_EQ(report.find(Cp866("нет данных")), std::string::npos);
 }
