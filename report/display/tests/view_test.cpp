@@ -781,9 +781,10 @@ TEST(ReportViewShift, TheDemoShiftReportFromHistory) {
   auto body = [&](size_t line) { return lines[5 + line]; };
   // Five points: mean, maximum and minimum of the shift around the point's value. The made-up
   // past ends in the value and swings 5 % of the point's range each way with 1 % of noise, so
-  // every sample lies within 12 % of the range of the value, whatever the hour.
+  // every sample lies within 12 % of the range of the value, whatever the hour; a point the I/O
+  // server serves swings 4 % more (all but the outlet temperature).
   const double values[5] = {82.4, 61.8, 6.35, 38.2, 41.7};
-  const double within[5] = {0.12 * 150, 0.12 * 150, 0.12 * 16, 0.12 * 80, 0.12 * 120};
+  const double within[5] = {0.12 * 150, 0.16 * 150, 0.16 * 16, 0.16 * 80, 0.16 * 120};
   for (size_t k = 0; k < 5; ++k) {
     const std::string l = body(1 + k);
     const double mean = atof(l.substr(58, 8).c_str()), high = atof(l.substr(70, 8).c_str()),
