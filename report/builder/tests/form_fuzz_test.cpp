@@ -18,6 +18,7 @@
 #include "report/builder/reportsmith.h"
 #include "report/builder/tests/answers.h"
 #include "demo/testing/report_plant.h"
+#include "report/form/testing/form_fuzz.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "platform/testsupport/testsupport.h"
 #include "report/display/reportview.h"
 #include "demo/testing/report_plant.h"
+#include "report/form/testing/form_fuzz.h"
 
 namespace {
 
