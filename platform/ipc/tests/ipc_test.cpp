@@ -244,6 +244,71 @@ TEST_F(IpcTest, PulsesAndDisconnectPulse) {
   EXPECT_EQ(name_detach(att, 0), 0);
 }
 
+// A message queued behind another (MsgSendThen) is the next one received once the first is
+// replied to: before a pulse that was waiting already, and it wakes a caller that polls.
+TEST_F(IpcTest, QueuedMessageComesRightAfterTheReplyBeforeWhatWaits) {
+  name_attach_t* att = name_attach(nullptr, "then", 0);
+  ASSERT_NE(att, nullptr);
+  int self = ConnectAttach(ND_LOCAL_NODE, 0, att->chid, _NTO_SIDE_CHANNEL, 0);
+  ASSERT_GT(self, 0);
+  int timer = timer_create_pulse(self, 7, 0);
+  ASSERT_GT(timer, 0);
+  const int fd = ChannelFd(att->chid);
+  ASSERT_GE(fd, 0);
+  auto readable = [fd](int timeout_ms) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, timeout_ms) == 1;
+  };
+  char buf[256];
+  _msg_info info;
+  // The next message (a client that went away is skipped).
+  auto receive = [&](int* rcvid) {
+    _pulse gone{};
+    do {
+      *rcvid = MsgReceiveTimeout(att->chid, buf, sizeof buf, &info, 5000);
+      memcpy(&gone, buf, sizeof gone);
+    } while (*rcvid == 0 && gone.code == _PULSE_CODE_DISCONNECT);
+    return *rcvid > 0 ? std::string(buf, info.msglen) : std::string();
+  };
+  auto reply = [&](int rcvid, long status, const std::string& text) {
+    return MsgReply(rcvid, status, text.data(), text.size());
+  };
+
+  // A pulse comes in while the first message waits for its reply: the queued message is still
+  // received first.
+  Child client(BinPath("ipc_test_peer"), {"then", "then", "first", "next"});
+  ASSERT_TRUE(client.ok());
+  int first = 0, next = 0;
+  ASSERT_EQ(receive(&first), "first");
+  ASSERT_EQ(timer_settime_ms(timer, 1, 0), 0);
+  ASSERT_TRUE(readable(5000)) << "the pulse waits";
+  ASSERT_EQ(reply(first, 1, "first!"), 0);
+  EXPECT_EQ(receive(&next), "next");
+  EXPECT_EQ(next, first) << "on the same connection";
+  EXPECT_EQ(info.pid, client.pid());
+  ASSERT_EQ(reply(next, 2, "next!"), 0);
+  int pulse = MsgReceiveTimeout(att->chid, buf, sizeof buf, &info, 5000);
+  EXPECT_EQ(pulse, 0);
+  _pulse p;
+  memcpy(&p, buf, sizeof p);
+  EXPECT_EQ(p.code, 7);
+  EXPECT_EQ(client.Wait(5000), 12) << "both replies reached the sender";
+
+  // Nothing else on the channel: once the first is replied to, a caller that polls is woken
+  // for the queued message.
+  Child second(BinPath("ipc_test_peer"), {"then", "then", "answer", "ready"});
+  ASSERT_TRUE(second.ok());
+  ASSERT_EQ(receive(&first), "answer");
+  EXPECT_FALSE(readable(0)) << "not before the reply";
+  ASSERT_EQ(reply(first, 3, "answer!"), 0);
+  EXPECT_TRUE(readable(0));
+  EXPECT_EQ(receive(&next), "ready");
+  ASSERT_EQ(reply(next, 4, "ready!"), 0);
+  EXPECT_EQ(second.Wait(5000), 34);
+  EXPECT_EQ(timer_delete_pulse(timer), 0);
+  EXPECT_EQ(name_detach(att, 0), 0);
+}
+
 TEST_F(IpcTest, PulsesReachTheServer) {
   Child server = StartServer("pq");
   ASSERT_TRUE(WaitForName("pq", 5000));
