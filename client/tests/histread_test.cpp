@@ -169,6 +169,57 @@ TEST_F(HistReadTest, HistoryWithContinuationAndTheExportChecks) {
   EXPECT_EQ(HistErrno, HIST_ERR_NOT_LOCATED);
 }
 
+// A reader of a long history sends its next request as soon as it has the answer: the
+// historian reader must be ready for it by then, or the request is answered busy and the
+// library waits 100 ms before asking again. Read block after block with bare requests (which
+// show a busy answer that the library's retries would hide), two samples a block.
+TEST_F(HistReadTest, BlockAfterBlockTheReaderIsNeverFoundBusy) {
+  StartZarn({"-d", "-E"});
+  ASSERT_TRUE(ts::WaitForName("MVRHDQ", 10000));
+  int idx = Historised("FLOW");
+  ASSERT_GT(idx, 0);
+  constexpr int kSamples = 400;
+  double t0 = std::floor(double(std::time(nullptr))) - 3600;
+  const uint32_t f = RecordFlag::Historian | RecordFlag::HistorianOnlyWrite;
+  for (int i = 0; i < kSamples; ++i) ASSERT_EQ(Put(idx, t0 + i, i, f), 1);
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    History last(dHistExportByIndex(nullptr, idx, 1, t0 + kSamples - 1, 0, 0, 0, 0,
+                                    RecordFlag::Historian));
+    return last && last->returned >= 1;
+  }, 10000));
+
+  zarn_test::Client c;
+  ASSERT_TRUE(c.ok());
+  double start = t0;
+  int continuation = 0, read = 0, blocks = 0;
+  for (;;) {
+    uint8_t* m = c.Request(REQ_HIST_READ, int(HIST_HEADER_SIZE));
+    DbPutF64(m, offsetof(HistExportBuffer, start), start);
+    DbPutF64(m, offsetof(HistExportBuffer, end), t0 + kSamples - 1);
+    DbPutI16(m, offsetof(HistExportBuffer, index), int16_t(idx));
+    DbPutI16(m, offsetof(HistExportBuffer, recordType), 1);
+    DbPutI32(m, offsetof(HistExportBuffer, continuation), continuation);
+    DbPutI32(m, offsetof(HistExportBuffer, wanted), 2);
+    DbPutU8(m, offsetof(HistExportBuffer, historian), 1);
+    ASSERT_GE(c.Send(HIST_HEADER_SIZE), long(HIST_HEADER_SIZE)) << "block " << blocks;
+    ASSERT_NE(c.status(), DB_STATUS_BUSY) << "block " << blocks << " found the reader busy";
+    ++blocks;
+    const uint8_t* b = c.buf();
+    int n = DbGetI32(b, offsetof(HistExportBuffer, returned));
+    for (int k = 0; k < n; ++k)
+      EXPECT_EQ(DbGetF64(b, HIST_HEADER_SIZE + size_t(k) * HIST_SAMPLE_SIZE +
+                                offsetof(HistSample, value)),
+                read + k);
+    read += n;
+    if (c.status() != HIST_STATUS_MORE) break;
+    start = DbGetF64(b, offsetof(HistExportBuffer, start));
+    continuation = DbGetI32(b, offsetof(HistExportBuffer, continuation));
+  }
+  EXPECT_EQ(c.status(), 1);
+  EXPECT_EQ(read, kSamples);
+  EXPECT_EQ(blocks, kSamples / 2);
+}
+
 TEST_F(HistReadTest, NotAttached) {
   ResetClient();
   EXPECT_EQ(HistExportByIndex(nullptr, 1, 1, 1000, 0, 0, 0), nullptr);

@@ -368,12 +368,12 @@ int main(int, char**) {
   }
   std::string root = HistDataPath();
   std::vector<uint8_t> buf(IPC_MAX_MESSAGE);
-  for (;;) {
-    uint8_t ready[16] = {};
-    DbPutU16(ready, DBMSG_OFF_TYPE, histfile::kReaderReady);
-    DbPutU16(ready, DBMSG_OFF_HEADER_SIZE, 16);
-    long got = MsgSend(coid, ready, sizeof ready, buf.data(), buf.size());
-    if (got < 0) break;
+  uint8_t ready[16] = {};
+  DbPutU16(ready, DBMSG_OFF_TYPE, histfile::kReaderReady);
+  DbPutU16(ready, DBMSG_OFF_HEADER_SIZE, 16);
+  // Idle: the first request comes as the reply to 53.
+  long got = MsgSend(coid, ready, sizeof ready, buf.data(), buf.size());
+  while (got >= 0) {
     size_t received = std::min(MsgSendReplyLength(), buf.size());
     size_t answer;
     int code = DbMsgCode(buf.data());
@@ -387,8 +387,13 @@ int main(int, char**) {
       DbMsgSetStatus(buf.data(), -1);
       answer = DBMSG_HEADER_SIZE;
     }
+    // The answer goes with the next 53 queued behind it: the server takes the 53 as soon as it
+    // has passed the answer on, so the client's next request always finds the reader ready (a
+    // 53 sent after the 4-byte acknowledgement races that request, which is then answered busy
+    // and waits 100 ms). The next request comes as the reply to that 53.
     uint8_t ack[4];
-    if (MsgSend(coid, buf.data(), answer, ack, sizeof ack) < 0) break;
+    got = MsgSendThen(coid, buf.data(), answer, ack, sizeof ack, ready, sizeof ready, buf.data(),
+                      buf.size(), nullptr);
   }
   name_close(coid);
   return 0;
