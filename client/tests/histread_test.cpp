@@ -4,6 +4,7 @@
 #include "client/histread.h"
 
 #include <gtest/gtest.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "client/histnav.h"
+#include "outside/Ledgerline/histgen.h"
 #include "server/Zarn/tests/records_fixture.h"
 
 namespace records_test {
@@ -218,6 +220,65 @@ TEST_F(HistReadTest, BlockAfterBlockTheReaderIsNeverFoundBusy) {
   EXPECT_EQ(c.status(), 1);
   EXPECT_EQ(read, kSamples);
   EXPECT_EQ(blocks, kSamples / 2);
+}
+
+// Read in blocks of a few samples, history that crosses midnight (two day files) with several
+// samples on one time stamp at either side of it comes back whole, each sample once and in
+// order, wherever the blocks end.
+TEST_F(HistReadTest, BlocksAcrossMidnightAndSharedTimeStampsGiveEverySampleOnce) {
+  StartZarn({"-d", "-E"});
+  int idx = Historised("FLOW");
+  ASSERT_GT(idx, 0);
+  const double times[] = {kDay - 3, kDay - 2, kDay - 2, kDay - 2, kDay - 1,
+                          kDay,     kDay,     kDay,     kDay + 1, kDay + 2};
+  std::vector<histgen::Sample> samples;
+  for (double t : times) samples.push_back({t, double(samples.size())});
+  std::string error;
+  ASSERT_TRUE(histgen::WriteHistory(tree_.conf() + "/History", uint16_t(idx), 1, samples, &error))
+      << error;
+
+  for (int wanted : {1, 2, 3, 4, 1600}) {
+    std::vector<double> values;
+    double start = kDay - 10;
+    int continuation = 0;
+    for (int blocks = 0; blocks < 20; ++blocks) {
+      History b(dHistExportByIndex(nullptr, idx, 1, start, kDay + 10, wanted, 0, continuation,
+                                   RecordFlag::Historian));
+      ASSERT_TRUE(b) << HistErrno;
+      ASSERT_LE(b->returned, wanted);
+      for (int i = 0; i < b->returned; ++i) values.push_back(HistExpSample(b.get(), i)->value);
+      if (HistExpStatus(b.get()) != HIST_STATUS_MORE) break;
+      start = b->start;
+      continuation = b->continuation;
+    }
+    EXPECT_EQ(values, (std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9})) << wanted << " a block";
+  }
+}
+
+// The reader keeps its list of day directories while the history directory is unchanged; a
+// day directory made after it has listed them (the directory untouched for an hour before)
+// is read all the same.
+TEST_F(HistReadTest, ADayDirectoryMadeAfterTheReaderListedTheDaysIsRead) {
+  StartZarn({"-d", "-E"});
+  int idx = Historised("FLOW");
+  ASSERT_GT(idx, 0);
+  const std::string root = tree_.conf() + "/History";
+  std::string error;
+  ASSERT_TRUE(histgen::WriteHistory(root, uint16_t(idx), 1, {{kDay + 10, 1}}, &error)) << error;
+  const timeval anHourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  ASSERT_EQ(utimes(root.c_str(), anHourAgo), 0);
+  auto values = [&] {
+    std::vector<double> v;
+    History b(dHistExportByIndex(nullptr, idx, 1, kDay - 86400, kDay + 100, 0, 0, 0,
+                                 RecordFlag::Historian));
+    for (int i = 0; b && i < b->returned; ++i) v.push_back(HistExpSample(b.get(), i)->value);
+    return v;
+  };
+  EXPECT_EQ(values(), std::vector<double>{1});
+  EXPECT_EQ(values(), std::vector<double>{1});
+  ASSERT_TRUE(histgen::WriteHistory(root, uint16_t(idx), 1, {{kDay - 86400 + 10, 0}}, &error))
+      << error;
+  EXPECT_EQ(values(), (std::vector<double>{0, 1}));
 }
 
 TEST_F(HistReadTest, NotAttached) {
