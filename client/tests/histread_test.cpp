@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "client/histnav.h"
-#include "outside/Ledgerline/histgen.h"
+#include "demo/testing/histgen.h"
 #include "server/Zarn/tests/records_fixture.h"
 
 namespace records_test {

@@ -47,6 +47,17 @@ void Pause(long ms) {
   nanosleep(&t, nullptr);
 }
 
+// The point's control inhibit as it stands on the server (not the pending choice), in the
+// colour of its text.
+void ShowState(bool inhibited) {
+  int colour = 0;
+  const char* text = GetMsg(inhibited ? 29314 : 29313, &colour);
+  char shown[200];
+  if (cp866_to_unc(text ? text : "", shown, sizeof shown) < 0) shown[0] = 0;
+  PtSetResource(Find("State"), Pt_ARG_TEXT_STRING, shown, 0);
+  PtSetResource(Find("State"), Pt_ARG_COLOR, colour, 0);
+}
+
 int ContInhibit(PtWidget_t* toggle, void*, PtCallbackInfo_t*) {
   GnPendingInhibit = (PtWidgetFlags(toggle) & Pt_SET) ? 1 : 0;
   return Pt_CONTINUE;
@@ -145,6 +156,7 @@ int Setup(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   gWindow = window;
   if (FontGetCoeff(GszPointFont) > 1) FontArrangeWindowF(window, GszPointFont, nullptr);
   PdShowPoint(window);
+  ShowState(LeGetU32(GstPointRec, RecHead::Flags) & kInhibited);
   PtSetResource(Find("Inhibit"), Pt_ARG_FLAGS, GnPendingInhibit ? long(Pt_SET) : 0L, Pt_SET);
   GszReason[0] = 0;
   char shown[800] = " ";

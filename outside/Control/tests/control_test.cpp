@@ -58,6 +58,10 @@ std::string gTyped;
 std::string gHint;
 
 int AnswerWindows(void*, unsigned) {
+  // A click processes events, this timer's too: a box still up inside it is not answered twice.
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
   PtWidget_t* message = PtTestFind(nullptr, "message");
   if (message && PtTestIsVisible(message)) {  // a box closed is findable until it is gone
     gBoxes.push_back(PtTestText(message));
