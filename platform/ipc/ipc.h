@@ -104,7 +104,9 @@ long MsgSendTimeout(int coid, const void* smsg, size_t sbytes, void* rmsg, size_
 // find it away in between. Waits for smsg's reply (into rmsg; its status into *first when given),
 // then for next's (into nreply); returns next's reply status (MsgSendReplyLength: its length),
 // or -1 with errno as MsgSend (when smsg's send fails, next's reply is not waited for). Both
-// messages are sent before any reply is written: rmsg and nreply may be smsg's buffer.
+// messages are sent before any reply is written: rmsg and nreply may be smsg's buffer. A plain
+// reply to smsg (status 0 or more) reaches the sender together with next's reply, so that it is
+// woken once for both; an error or a negative status reaches it at once.
 long MsgSendThen(int coid, const void* smsg, size_t sbytes, void* rmsg, size_t rbytes,
                  const void* next, size_t nbytes, void* nreply, size_t nrbytes, long* first);
 // Full length of the last reply MsgSend received in this process (before cutting to rbytes).

@@ -75,6 +75,10 @@ struct ServerConn {
   Header next_h{};          // the message queued behind the one awaiting a reply
   std::vector<char> next;
   bool has_next = false;
+  // The reply to a message with another queued behind it (frame and payload), sent right
+  // before the queued message's answer: the sender waits for both, and is woken once for both.
+  std::vector<char> held;
+  bool has_held = false;
 };
 
 // One connection of this process to a channel (the client side).
@@ -276,6 +280,9 @@ void DropServerConn(ServerConn& c) {
   c.has_next = false;
   c.next.clear();
   c.next.shrink_to_fit();
+  c.has_held = false;
+  c.held.clear();
+  c.held.shrink_to_fit();
   s.free_sconns.push_back(static_cast<int>(slot));
 }
 
@@ -557,6 +564,29 @@ int Answer(int rcvid, const Header& h, const void* msg, size_t bytes) {
     uint64_t one = 1;
     if (ch && ch->wake_fd >= 0 && write(ch->wake_fd, &one, sizeof one) < 0) {
       // Cannot overflow in practice; it polls readable all the same.
+    }
+    // A plain reply leaves the sender waiting for its queued message's reply: it goes with that
+    // one, so that the sender is woken once, not twice (a task switch saved per exchange of a
+    // reader that answers and at once waits for its next job). An error or a negative status
+    // ends the sender's wait at once, so it goes now.
+    if (h.kind == ipc_frame::kReply && h.value >= 0) {
+      c->held.resize(kHeader + bytes);
+      memcpy(c->held.data(), &out, kHeader);
+      if (bytes) memcpy(c->held.data() + kHeader, msg, bytes);
+      c->has_held = true;
+      return 0;
+    }
+  }
+  if (c->has_held) {
+    c->has_held = false;
+    ssize_t n;
+    do {
+      n = send(c->fd, c->held.data(), c->held.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    c->held.clear();
+    if (n < 0) {
+      if (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN) errno = ESRCH;
+      return -1;
     }
   }
   if (SendFrame(c->fd, out, msg, bytes, MSG_DONTWAIT) < 0) {

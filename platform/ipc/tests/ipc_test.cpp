@@ -1,5 +1,7 @@
 // Messaging between real processes: the peer program (ipc_test_peer) serves or sends.
 #include "platform/ipc/ipc.h"
+#include "platform/ipc/src/frame.h"
+#include "platform/ipc/src/internal.h"
 
 #include <algorithm>
 #include <chrono>
@@ -306,6 +308,90 @@ TEST_F(IpcTest, QueuedMessageComesRightAfterTheReplyBeforeWhatWaits) {
   ASSERT_EQ(reply(next, 4, "ready!"), 0);
   EXPECT_EQ(second.Wait(5000), 34);
   EXPECT_EQ(timer_delete_pulse(timer), 0);
+  EXPECT_EQ(name_detach(att, 0), 0);
+}
+
+// The sender of a message with another queued behind it waits for both replies: a plain reply
+// to the first reaches it together with the queued message's (one wake-up, not two); an error
+// or a negative status, which end its wait, reach it at once. Seen from a bare socket.
+TEST_F(IpcTest, AReplyWaitsForTheQueuedMessagesReplyUnlessItEndsTheWait) {
+  using ipc_frame::Header;
+  name_attach_t* att = name_attach(nullptr, "held", 0);
+  ASSERT_NE(att, nullptr);
+  struct Case {
+    const char* what;
+    bool error;
+    long status;
+    bool atOnce;
+  };
+  const Case cases[] = {
+      {"plain reply", false, 1, false},
+      {"status 0", false, 0, false},
+      {"negative status", false, -1, true},
+      {"error", true, EIO, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    int fd = ipc_internal::ConnectPath(ipc_internal::ChannelPath(ipc_node_root(), getpid(), att->chid));
+    ASSERT_GE(fd, 0);
+    // "first" with "next" queued behind it, as MsgSendThen sends them.
+    Header h{}, t{};
+    h.kind = ipc_frame::kMessageThen;
+    h.length = 5;
+    h.seq = 1;
+    h.value = 64;
+    t.kind = ipc_frame::kMessage;
+    t.length = 4;
+    t.seq = 2;
+    t.value = 64;
+    char out[2 * sizeof(Header) + 9];
+    memcpy(out, &h, sizeof h);
+    memcpy(out + sizeof h, "first", 5);
+    memcpy(out + sizeof h + 5, &t, sizeof t);
+    memcpy(out + 2 * sizeof h + 5, "next", 4);
+    ASSERT_EQ(send(fd, out, sizeof out, 0), ssize_t(sizeof out));
+
+    char buf[64];
+    _msg_info info;
+    int first;
+    do {
+      first = MsgReceiveTimeout(att->chid, buf, sizeof buf, &info, 5000);
+    } while (first == 0);  // the previous case's socket, gone
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(std::string(buf, info.msglen), "first");
+    if (k.error) ASSERT_EQ(MsgError(first, int(k.status)), 0);
+    else ASSERT_EQ(MsgReply(first, k.status, "first!", 6), 0);
+    // What the sender has been sent by now (nothing blocks: replies are written at once).
+    auto frame = [fd](Header* r, std::string* payload) {
+      char in[128];
+      ssize_t n = recv(fd, in, sizeof in, MSG_DONTWAIT);
+      if (n < ssize_t(sizeof(Header))) return false;
+      memcpy(r, in, sizeof *r);
+      payload->assign(in + sizeof *r, size_t(n) - sizeof *r);
+      return true;
+    };
+    Header r{};
+    std::string payload;
+    EXPECT_EQ(frame(&r, &payload), k.atOnce);
+    int next = MsgReceiveTimeout(att->chid, buf, sizeof buf, &info, 5000);
+    ASSERT_EQ(next, first);
+    ASSERT_EQ(std::string(buf, info.msglen), "next");
+    ASSERT_EQ(MsgReply(next, 2, "next!", 5), 0);
+    if (!k.atOnce) {
+      ASSERT_TRUE(frame(&r, &payload)) << "the held reply goes first";
+      EXPECT_EQ(r.kind, ipc_frame::kReply);
+      EXPECT_EQ(r.seq, 1u);
+      EXPECT_EQ(r.value, k.status);
+      EXPECT_EQ(payload, "first!");
+    }
+    ASSERT_TRUE(frame(&r, &payload));
+    EXPECT_EQ(r.kind, ipc_frame::kReply);
+    EXPECT_EQ(r.seq, 2u);
+    EXPECT_EQ(r.value, 2);
+    EXPECT_EQ(payload, "next!");
+    EXPECT_FALSE(frame(&r, &payload)) << "nothing else";
+    close(fd);
+  }
   EXPECT_EQ(name_detach(att, 0), 0);
 }
 
