@@ -246,7 +246,8 @@ TEST_F(HistReadTest, BlocksAcrossMidnightAndSharedTimeStampsGiveEverySampleOnce)
                                    RecordFlag::Historian));
       ASSERT_TRUE(b) << HistErrno;
       ASSERT_LE(b->returned, wanted);
-      for (int i = 0; i < b->returned; ++i) values.push_back(HistExpSample(b.get(), i)->value);
+      for (int i = 0; i < b->returned; ++i)
+        values.push_back(double{HistExpSample(b.get(), i)->value});  // a copy: the field is packed
       if (HistExpStatus(b.get()) != HIST_STATUS_MORE) break;
       start = b->start;
       continuation = b->continuation;
@@ -271,7 +272,8 @@ TEST_F(HistReadTest, ADayDirectoryMadeAfterTheReaderListedTheDaysIsRead) {
     std::vector<double> v;
     History b(dHistExportByIndex(nullptr, idx, 1, kDay - 86400, kDay + 100, 0, 0, 0,
                                  RecordFlag::Historian));
-    for (int i = 0; b && i < b->returned; ++i) v.push_back(HistExpSample(b.get(), i)->value);
+    for (int i = 0; b && i < b->returned; ++i)
+      v.push_back(double{HistExpSample(b.get(), i)->value});  // a copy: the field is packed
     return v;
   };
   EXPECT_EQ(values(), std::vector<double>{1});
