@@ -34,7 +34,8 @@ Buffer Make(int type, const std::vector<double>& values, const std::vector<int>&
 
 std::vector<double> Values(HistExportBuffer* b) {
   std::vector<double> v;
-  for (int i = 0; i < b->returned; ++i) v.push_back(HistExpSample(b, i)->value);
+  for (int i = 0; i < b->returned; ++i)
+    v.push_back(double{HistExpSample(b, i)->value});  // a copy: the field is packed
   return v;
 }
 
@@ -150,7 +151,8 @@ TEST(HistNav, ShrinkAndExpand) {
   EXPECT_EQ(v.back(), 20);
   for (size_t i = 1; i < v.size(); ++i) {
     EXPECT_GE(v[i], v[i - 1]);
-    EXPECT_GE(HistExpSample(e.get(), int(i))->time, HistExpSample(e.get(), int(i - 1))->time);
+    EXPECT_GE(double{HistExpSample(e.get(), int(i))->time},
+              double{HistExpSample(e.get(), int(i - 1))->time});
   }
   // Above the buffer's capacity: as with 1600.
   Buffer big = Make(1, {0, 1});

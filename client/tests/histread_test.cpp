@@ -4,6 +4,7 @@
 #include "client/histread.h"
 
 #include <gtest/gtest.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "client/histnav.h"
+#include "demo/testing/histgen.h"
 #include "server/Zarn/tests/records_fixture.h"
 
 namespace records_test {
@@ -167,6 +169,118 @@ TEST_F(HistReadTest, HistoryWithContinuationAndTheExportChecks) {
   std::strcpy(unknown.server, "NOSUCH");
   EXPECT_EQ(HRead(&unknown), -1);
   EXPECT_EQ(HistErrno, HIST_ERR_NOT_LOCATED);
+}
+
+// A reader of a long history sends its next request as soon as it has the answer: the
+// historian reader must be ready for it by then, or the request is answered busy and the
+// library waits 100 ms before asking again. Read block after block with bare requests (which
+// show a busy answer that the library's retries would hide), two samples a block.
+TEST_F(HistReadTest, BlockAfterBlockTheReaderIsNeverFoundBusy) {
+  StartZarn({"-d", "-E"});
+  ASSERT_TRUE(ts::WaitForName("MVRHDQ", 10000));
+  int idx = Historised("FLOW");
+  ASSERT_GT(idx, 0);
+  constexpr int kSamples = 400;
+  double t0 = std::floor(double(std::time(nullptr))) - 3600;
+  const uint32_t f = RecordFlag::Historian | RecordFlag::HistorianOnlyWrite;
+  for (int i = 0; i < kSamples; ++i) ASSERT_EQ(Put(idx, t0 + i, i, f), 1);
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    History last(dHistExportByIndex(nullptr, idx, 1, t0 + kSamples - 1, 0, 0, 0, 0,
+                                    RecordFlag::Historian));
+    return last && last->returned >= 1;
+  }, 10000));
+
+  zarn_test::Client c;
+  ASSERT_TRUE(c.ok());
+  double start = t0;
+  int continuation = 0, read = 0, blocks = 0;
+  for (;;) {
+    uint8_t* m = c.Request(REQ_HIST_READ, int(HIST_HEADER_SIZE));
+    DbPutF64(m, offsetof(HistExportBuffer, start), start);
+    DbPutF64(m, offsetof(HistExportBuffer, end), t0 + kSamples - 1);
+    DbPutI16(m, offsetof(HistExportBuffer, index), int16_t(idx));
+    DbPutI16(m, offsetof(HistExportBuffer, recordType), 1);
+    DbPutI32(m, offsetof(HistExportBuffer, continuation), continuation);
+    DbPutI32(m, offsetof(HistExportBuffer, wanted), 2);
+    DbPutU8(m, offsetof(HistExportBuffer, historian), 1);
+    ASSERT_GE(c.Send(HIST_HEADER_SIZE), long(HIST_HEADER_SIZE)) << "block " << blocks;
+    ASSERT_NE(c.status(), DB_STATUS_BUSY) << "block " << blocks << " found the reader busy";
+    ++blocks;
+    const uint8_t* b = c.buf();
+    int n = DbGetI32(b, offsetof(HistExportBuffer, returned));
+    for (int k = 0; k < n; ++k)
+      EXPECT_EQ(DbGetF64(b, HIST_HEADER_SIZE + size_t(k) * HIST_SAMPLE_SIZE +
+                                offsetof(HistSample, value)),
+                read + k);
+    read += n;
+    if (c.status() != HIST_STATUS_MORE) break;
+    start = DbGetF64(b, offsetof(HistExportBuffer, start));
+    continuation = DbGetI32(b, offsetof(HistExportBuffer, continuation));
+  }
+  EXPECT_EQ(c.status(), 1);
+  EXPECT_EQ(read, kSamples);
+  EXPECT_EQ(blocks, kSamples / 2);
+}
+
+// Read in blocks of a few samples, history that crosses midnight (two day files) with several
+// samples on one time stamp at either side of it comes back whole, each sample once and in
+// order, wherever the blocks end.
+TEST_F(HistReadTest, BlocksAcrossMidnightAndSharedTimeStampsGiveEverySampleOnce) {
+  StartZarn({"-d", "-E"});
+  int idx = Historised("FLOW");
+  ASSERT_GT(idx, 0);
+  const double times[] = {kDay - 3, kDay - 2, kDay - 2, kDay - 2, kDay - 1,
+                          kDay,     kDay,     kDay,     kDay + 1, kDay + 2};
+  std::vector<histgen::Sample> samples;
+  for (double t : times) samples.push_back({t, double(samples.size())});
+  std::string error;
+  ASSERT_TRUE(histgen::WriteHistory(tree_.conf() + "/History", uint16_t(idx), 1, samples, &error))
+      << error;
+
+  for (int wanted : {1, 2, 3, 4, 1600}) {
+    std::vector<double> values;
+    double start = kDay - 10;
+    int continuation = 0;
+    for (int blocks = 0; blocks < 20; ++blocks) {
+      History b(dHistExportByIndex(nullptr, idx, 1, start, kDay + 10, wanted, 0, continuation,
+                                   RecordFlag::Historian));
+      ASSERT_TRUE(b) << HistErrno;
+      ASSERT_LE(b->returned, wanted);
+      for (int i = 0; i < b->returned; ++i)
+        values.push_back(double{HistExpSample(b.get(), i)->value});  // a copy: the field is packed
+      if (HistExpStatus(b.get()) != HIST_STATUS_MORE) break;
+      start = b->start;
+      continuation = b->continuation;
+    }
+    EXPECT_EQ(values, (std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9})) << wanted << " a block";
+  }
+}
+
+// The reader keeps its list of day directories while the history directory is unchanged; a
+// day directory made after it has listed them (the directory untouched for an hour before)
+// is read all the same.
+TEST_F(HistReadTest, ADayDirectoryMadeAfterTheReaderListedTheDaysIsRead) {
+  StartZarn({"-d", "-E"});
+  int idx = Historised("FLOW");
+  ASSERT_GT(idx, 0);
+  const std::string root = tree_.conf() + "/History";
+  std::string error;
+  ASSERT_TRUE(histgen::WriteHistory(root, uint16_t(idx), 1, {{kDay + 10, 1}}, &error)) << error;
+  const timeval anHourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  ASSERT_EQ(utimes(root.c_str(), anHourAgo), 0);
+  auto values = [&] {
+    std::vector<double> v;
+    History b(dHistExportByIndex(nullptr, idx, 1, kDay - 86400, kDay + 100, 0, 0, 0,
+                                 RecordFlag::Historian));
+    for (int i = 0; b && i < b->returned; ++i)
+      v.push_back(double{HistExpSample(b.get(), i)->value});  // a copy: the field is packed
+    return v;
+  };
+  EXPECT_EQ(values(), std::vector<double>{1});
+  EXPECT_EQ(values(), std::vector<double>{1});
+  ASSERT_TRUE(histgen::WriteHistory(root, uint16_t(idx), 1, {{kDay - 86400 + 10, 0}}, &error))
+      << error;
+  EXPECT_EQ(values(), (std::vector<double>{0, 1}));
 }
 
 TEST_F(HistReadTest, NotAttached) {

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,7 +45,9 @@ struct Mapping {
 // Day files stay mapped from one answer to the next: a client reads a long interval block
 // after block, and mapping and unmapping the same file for every block of 1600 samples cost
 // more than reading the samples. A file is mapped again when it is another file or its size
-// has changed (the writer appends to the day's file); at most kKept files are kept.
+// has changed (the writer appends to the day's file); at most kKept files are kept, enough
+// for a trend over two months to be read again (zoomed, scrolled, redrawn) without mapping
+// its files afresh, whose first reading costs a page fault every few blocks.
 class Mappings {
  public:
   std::shared_ptr<const Mapping> Get(const std::string& path) {
@@ -86,7 +89,7 @@ class Mappings {
   }
 
  private:
-  static constexpr size_t kKept = 8;
+  static constexpr size_t kKept = 64;
   struct Kept {
     std::shared_ptr<const Mapping> mapping;
     uint64_t used;
@@ -131,9 +134,28 @@ class DayFile {
   size_t count_ = 0;
 };
 
-// The day directories under the history directory, oldest first.
-std::vector<std::string> Days(const std::string& root) {
-  std::vector<std::string> days;
+// The day directories under the history directory, oldest first. The list is read again only
+// when the directory has changed: a day directory made or removed changes its link count and
+// its modification time. A change within the clock tick of the time stamp last seen could
+// leave it as it was: the list is kept only once the directory had been unchanged for two
+// seconds when it was read.
+const std::vector<std::string>& Days(const std::string& root) {
+  static std::vector<std::string> days;
+  static struct stat seen{};
+  static time_t listedAt = 0;
+  static bool listed = false;
+  const time_t now = time(nullptr);
+  struct stat st{};
+  if (stat(root.c_str(), &st) != 0) {
+    days.clear();
+    listed = false;
+    return days;
+  }
+  if (listed && st.st_dev == seen.st_dev && st.st_ino == seen.st_ino &&
+      st.st_nlink == seen.st_nlink && st.st_mtim.tv_sec == seen.st_mtim.tv_sec &&
+      st.st_mtim.tv_nsec == seen.st_mtim.tv_nsec && seen.st_mtim.tv_sec + 2 <= listedAt)
+    return days;
+  days.clear();
   if (DIR* d = opendir(root.c_str())) {
     while (dirent* e = readdir(d))
       if (histfile::IsDayName(e->d_name)) days.push_back(e->d_name);
@@ -142,6 +164,9 @@ std::vector<std::string> Days(const std::string& root) {
   std::sort(days.begin(), days.end(), [](const std::string& a, const std::string& b) {
     return histfile::DayKey(a) < histfile::DayKey(b);
   });
+  seen = st;
+  listedAt = now;
+  listed = true;
   return days;
 }
 
@@ -161,14 +186,15 @@ struct Reader {
   // Appends one answered sample: the head rebuilt from index, type and the stored bytes.
   void Emit(const uint8_t* s, const double* time = nullptr) {
     uint8_t* o = samples + size_t(n) * out;
-    std::memset(o, 0, out);
     std::memcpy(o, &index, 2);
     std::memcpy(o + 2, &type, 2);
     std::memcpy(o + 4, s, histfile::kStoredHead);
     if (time) std::memcpy(o + 4, time, 8);
-    if (stored > histfile::kStoredHead)
-      std::memcpy(o + histfile::kHeadSize, s + histfile::kStoredHead,
-                  std::min(stored - histfile::kStoredHead, out - histfile::kHeadSize));
+    if (out > histfile::kHeadSize) {
+      size_t text = std::min(stored - histfile::kStoredHead, out - histfile::kHeadSize);
+      std::memcpy(o + histfile::kHeadSize, s + histfile::kStoredHead, text);
+      std::memset(o + histfile::kHeadSize + text, 0, out - histfile::kHeadSize - text);
+    }
     ++n;
   }
 };
@@ -184,27 +210,25 @@ bool ReadStored(Reader& r, const std::vector<std::string>& days, double start, d
     int key = histfile::DayKey(day);
     if (key < firstKey || key > lastKey) continue;
     DayFile f(r.Path(day), r.stored);
-    for (size_t i = f.Lower(start); i < f.count(); ++i) {
+    size_t i = f.Lower(start);
+    const size_t stop = std::max(i, f.Lower(end, true));  // the first sample after end
+    // Samples at the start that an earlier answer gave already.
+    for (; skipLeft > 0 && i < stop && f.time(i) == start; ++i) --skipLeft;
+    for (size_t take = std::min(stop - i, size_t(r.max - r.n)); take > 0; --take) r.Emit(f.at(i++));
+    if (i < stop) {
+      // Full: the next answer starts at this sample.
       double t = f.time(i);
-      if (t > end) break;
-      if (skipLeft > 0 && t == start) {
-        --skipLeft;
-        continue;
+      *next = t;
+      // Samples at that same time already answered are skipped by the next answer.
+      int same = 0;
+      for (int k = r.n - 1; k >= 0; --k) {
+        double tk = LeGetF64(r.samples + size_t(k) * r.out, 4);
+        if (tk != t) break;
+        ++same;
       }
-      if (r.n >= r.max) {
-        *next = t;
-        // Samples at that same time already answered are skipped by the next answer.
-        int same = 0;
-        for (int k = r.n - 1; k >= 0; --k) {
-          double tk = LeGetF64(r.samples + size_t(k) * r.out, 4);
-          if (tk != t) break;
-          ++same;
-        }
-        if (t == start) same += skipAtStart;
-        *skip = same;
-        return true;
-      }
-      r.Emit(f.at(i));
+      if (t == start) same += skipAtStart;
+      *skip = same;
+      return true;
     }
   }
   return false;
@@ -303,7 +327,7 @@ size_t HistoryRead(uint8_t* buf, const std::string& root) {
   // Only the normal historian's history is kept here.
   bool normal = DbGetU8(buf, R::Historian) != 2;
   if (normal && r.index != 0 && start == start && end == end && start <= end) {
-    std::vector<std::string> days = Days(root);
+    const std::vector<std::string>& days = Days(root);
     double next = 0;
     int skip = 0;
     bool more;
@@ -331,7 +355,7 @@ size_t HistoryRead(uint8_t* buf, const std::string& root) {
 size_t FileMenu(uint8_t* buf, const std::string& root) {
   size_t hs = DbMsgHeaderSize(buf);
   if (hs < DBMSG_HEADER_SIZE || hs > 248) hs = DBMSG_HEADER_SIZE;
-  std::vector<std::string> days = Days(root);
+  const std::vector<std::string>& days = Days(root);
   std::string menu;
   for (auto it = days.rbegin(); it != days.rend(); ++it) {
     const char* d = it->c_str();
@@ -368,12 +392,12 @@ int main(int, char**) {
   }
   std::string root = HistDataPath();
   std::vector<uint8_t> buf(IPC_MAX_MESSAGE);
-  for (;;) {
-    uint8_t ready[16] = {};
-    DbPutU16(ready, DBMSG_OFF_TYPE, histfile::kReaderReady);
-    DbPutU16(ready, DBMSG_OFF_HEADER_SIZE, 16);
-    long got = MsgSend(coid, ready, sizeof ready, buf.data(), buf.size());
-    if (got < 0) break;
+  uint8_t ready[16] = {};
+  DbPutU16(ready, DBMSG_OFF_TYPE, histfile::kReaderReady);
+  DbPutU16(ready, DBMSG_OFF_HEADER_SIZE, 16);
+  // Idle: the first request comes as the reply to 53.
+  long got = MsgSend(coid, ready, sizeof ready, buf.data(), buf.size());
+  while (got >= 0) {
     size_t received = std::min(MsgSendReplyLength(), buf.size());
     size_t answer;
     int code = DbMsgCode(buf.data());
@@ -387,8 +411,13 @@ int main(int, char**) {
       DbMsgSetStatus(buf.data(), -1);
       answer = DBMSG_HEADER_SIZE;
     }
+    // The answer goes with the next 53 queued behind it: the server takes the 53 as soon as it
+    // has passed the answer on, so the client's next request always finds the reader ready (a
+    // 53 sent after the 4-byte acknowledgement races that request, which is then answered busy
+    // and waits 100 ms). The next request comes as the reply to that 53.
     uint8_t ack[4];
-    if (MsgSend(coid, buf.data(), answer, ack, sizeof ack) < 0) break;
+    got = MsgSendThen(coid, buf.data(), answer, ack, sizeof ack, ready, sizeof ready, buf.data(),
+                      buf.size(), nullptr);
   }
   name_close(coid);
   return 0;

@@ -97,6 +97,18 @@ long MsgSend(int coid, const void* smsg, size_t sbytes, void* rmsg, size_t rbyte
 // MsgSend that gives up after timeout_ms (-1 with ETIMEDOUT); a late reply is discarded.
 long MsgSendTimeout(int coid, const void* smsg, size_t sbytes, void* rmsg, size_t rbytes,
                     int timeout_ms);
+// MsgSend of smsg with the sender's next message queued right behind it: the two travel
+// together, and once the server has replied to smsg the next message its channel receives is
+// next, before any other message or pulse. For a task that hands in a result and at once waits
+// for its next job (a reader that answers and announces itself ready again), so that no one can
+// find it away in between. Waits for smsg's reply (into rmsg; its status into *first when given),
+// then for next's (into nreply); returns next's reply status (MsgSendReplyLength: its length),
+// or -1 with errno as MsgSend (when smsg's send fails, next's reply is not waited for). Both
+// messages are sent before any reply is written: rmsg and nreply may be smsg's buffer. A plain
+// reply to smsg (status 0 or more) reaches the sender together with next's reply, so that it is
+// woken once for both; an error or a negative status reaches it at once.
+long MsgSendThen(int coid, const void* smsg, size_t sbytes, void* rmsg, size_t rbytes,
+                 const void* next, size_t nbytes, void* nreply, size_t nrbytes, long* first);
 // Full length of the last reply MsgSend received in this process (before cutting to rbytes).
 size_t MsgSendReplyLength();
 // Sends a pulse (code, value) without waiting; 0 or -1 with errno. priority is ignored.

@@ -13,6 +13,9 @@ enum Kind : uint8_t {
   kReply = 2,    // value: the reply status; seq: the number of the message answered
   kError = 3,    // value: the errno for the sender; seq as for kReply
   kPulse = 4,    // code, value: the pulse
+  // A message as kMessage with the sender's next message queued behind it in the same record:
+  // after this frame's payload come a second header (kind kMessage) and that message's payload.
+  kMessageThen = 5,
 };
 
 struct Header {

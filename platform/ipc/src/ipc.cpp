@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <string>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/timerfd.h>
@@ -35,7 +36,8 @@ constexpr int kMaxSlots = 1 << 16;
 constexpr int kReadyMax = 32;
 
 // epoll data: what became ready.
-enum Source : uint32_t { kListen = 1, kConn = 2, kTimer = 3 };
+// kWake: a queued message became deliverable (see Channel::queued).
+enum Source : uint32_t { kListen = 1, kConn = 2, kTimer = 3, kWake = 4 };
 inline uint64_t Tag(Source s, uint32_t id) { return (uint64_t{s} << 32) | id; }
 
 struct Channel {
@@ -47,9 +49,14 @@ struct Channel {
   std::string path;                       // socket file <node root>/proc/<pid>/<chid>
   epoll_event ready[kReadyMax];
   int nready = 0, next = 0;
-  std::vector<char> buf;                  // header + the largest message + 1
+  std::vector<char> buf;                  // a record of two largest messages + 1
   int last_rcvid = 0;                     // message whose bytes are still in buf
   std::vector<int> conns;                 // receive ids of its connections
+  // Connections holding a message queued behind the one they sent (MsgSendThen): it is the
+  // next one received once that one is replied to. For callers that wait on ChannelFd, wake_fd
+  // (an eventfd in the epoll set, made when ChannelFd is first asked) polls readable then.
+  std::vector<int> queued;
+  int wake_fd = -1;
 };
 
 // One accepted connection (the server side).
@@ -65,6 +72,13 @@ struct ServerConn {
   _msg_info info{};
   std::vector<char> whole;  // a message longer than the receive buffer, for MsgRead
   bool has_whole = false;
+  Header next_h{};          // the message queued behind the one awaiting a reply
+  std::vector<char> next;
+  bool has_next = false;
+  // The reply to a message with another queued behind it (frame and payload), sent right
+  // before the queued message's answer: the sender waits for both, and is woken once for both.
+  std::vector<char> held;
+  bool has_held = false;
 };
 
 // One connection of this process to a channel (the client side).
@@ -235,6 +249,14 @@ int AddServerConn(Channel& ch, int chid, int fd, pid_t pid) {
   return c.rcvid;
 }
 
+void Unqueue(Channel& ch, int rcvid) {
+  for (size_t i = 0; i < ch.queued.size(); ++i)
+    if (ch.queued[i] == rcvid) {
+      ch.queued.erase(ch.queued.begin() + static_cast<long>(i));
+      return;
+    }
+}
+
 void DropServerConn(ServerConn& c) {
   IpcState& s = S();
   if (c.rcvid == 0) return;
@@ -246,6 +268,7 @@ void DropServerConn(ServerConn& c) {
         ch->conns.pop_back();
         break;
       }
+    if (c.has_next) Unqueue(*ch, c.rcvid);
     if (ch->last_rcvid == c.rcvid) ch->last_rcvid = 0;
   }
   close(c.fd);
@@ -254,6 +277,12 @@ void DropServerConn(ServerConn& c) {
   c.rcvid = 0;
   c.whole.clear();
   c.whole.shrink_to_fit();
+  c.has_next = false;
+  c.next.clear();
+  c.next.shrink_to_fit();
+  c.has_held = false;
+  c.held.clear();
+  c.held.shrink_to_fit();
   s.free_sconns.push_back(static_cast<int>(slot));
 }
 
@@ -298,7 +327,7 @@ void FillInfo(_msg_info* info, const ServerConn& c, const Header& h, size_t copi
   i.coid = h.coid;
   i.msglen = static_cast<int32_t>(copied);
   i.srcmsglen = static_cast<int32_t>(h.length);
-  i.dstmsglen = h.kind == ipc_frame::kMessage ? static_cast<int32_t>(h.value) : 0;
+  i.dstmsglen = h.kind != ipc_frame::kPulse ? static_cast<int32_t>(h.value) : 0;
 }
 
 long long NowMs() {
@@ -320,6 +349,61 @@ ssize_t SendFrame(int fd, const Header& h, const void* data, size_t bytes, int f
   return n;
 }
 
+// Hands message h of connection c, its payload at data, to the receiver. A message not in the
+// channel's buffer (inBuf false), or longer than the receiver's buffer, is kept whole for
+// MsgRead until it is replied to.
+int Deliver(Channel& ch, int chid, ServerConn& c, const Header& h, const char* data, bool inBuf,
+            void* msg, size_t bytes, _msg_info* info) {
+  size_t len = h.length;
+  size_t copied = len < bytes ? len : bytes;
+  if (copied) memcpy(msg, data, copied);
+  c.awaiting = true;
+  c.seq = h.seq;
+  FillInfo(&c.info, c, h, copied, chid, ch.node);
+  if (info) *info = c.info;
+  if (!inBuf) {
+    c.has_whole = true;  // data is c.whole already
+  } else if (len > copied) {
+    c.whole.assign(data, data + len);
+    c.has_whole = true;
+  } else {
+    c.has_whole = false;
+  }
+  if (inBuf) ch.last_rcvid = c.rcvid;
+  return c.rcvid;
+}
+
+// The first queued message whose sender's previous message has been replied to, handed to the
+// receiver; -2 when there is none.
+int DeliverQueued(Channel& ch, int chid, void* msg, size_t bytes, _msg_info* info) {
+  for (size_t i = 0; i < ch.queued.size(); ++i) {
+    ServerConn* c = GetServerConn(ch.queued[i]);  // a dropped connection is unqueued with it
+    if (!c || c->awaiting) continue;
+    ch.queued.erase(ch.queued.begin() + static_cast<long>(i));
+    c->has_next = false;
+    c->whole.swap(c->next);
+    c->next.clear();
+    return Deliver(ch, chid, *c, c->next_h, c->whole.data(), false, msg, bytes, info);
+  }
+  return -2;
+}
+
+// The channel's wake descriptor; false when it cannot be made.
+bool MakeWake(Channel& ch, int chid) {
+  if (ch.wake_fd >= 0) return true;
+  int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (fd < 0) return false;
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.u64 = Tag(kWake, static_cast<uint32_t>(chid));
+  if (epoll_ctl(ch.epfd, EPOLL_CTL_ADD, fd, &ev) != 0) {
+    close(fd);
+    return false;
+  }
+  ch.wake_fd = fd;
+  return true;
+}
+
 // Handles one ready source of a channel. Returns > 0 receive id, 0 pulse, or -2 for "nothing
 // for the caller" (a new connection, a silent close, a spurious wake-up).
 int HandleReady(Channel& ch, int chid, uint64_t tag, void* msg, size_t bytes, _msg_info* info) {
@@ -336,6 +420,13 @@ int HandleReady(Channel& ch, int chid, uint64_t tag, void* msg, size_t bytes, _m
     }
     AddServerConn(ch, chid, fd, cred.pid);
     return -2;
+  }
+  if (src == kWake) {
+    uint64_t count;
+    if (ch.wake_fd >= 0 && read(ch.wake_fd, &count, sizeof count) < 0) {
+      // Not signalled (read already): nothing to reset.
+    }
+    return -2;  // the receive loop delivers the queued message
   }
   if (src == kTimer) {
     Timer* t = GetTimer(id);
@@ -361,9 +452,23 @@ int HandleReady(Channel& ch, int chid, uint64_t tag, void* msg, size_t bytes, _m
     n = recv(c->fd, ch.buf.data(), ch.buf.size(), MSG_DONTWAIT);
   } while (n < 0 && errno == EINTR);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return -2;
-  bool broken = n <= 0 || static_cast<size_t>(n) < kHeader ||
-                h->length != static_cast<size_t>(n) - kHeader || h->length > IPC_MAX_MESSAGE ||
-                (h->kind != ipc_frame::kMessage && h->kind != ipc_frame::kPulse);
+  Header then{};  // the message queued behind a kMessageThen
+  bool broken = n <= 0 || static_cast<size_t>(n) < kHeader || h->length > IPC_MAX_MESSAGE;
+  if (!broken) {
+    size_t after = static_cast<size_t>(n) - kHeader;  // bytes behind the first header
+    if (h->kind == ipc_frame::kMessageThen) {
+      // One queued message at a time: the sender waits for both replies before it goes on.
+      broken = c->has_next || after < h->length + kHeader;
+      if (!broken) {
+        memcpy(&then, ch.buf.data() + kHeader + h->length, kHeader);
+        broken = then.kind != ipc_frame::kMessage || then.length > IPC_MAX_MESSAGE ||
+                 then.length != after - h->length - kHeader;
+      }
+    } else {
+      broken = h->length != after ||
+               (h->kind != ipc_frame::kMessage && h->kind != ipc_frame::kPulse);
+    }
+  }
   if (broken) {
     // Closed, reset or speaking nonsense: the connection is gone.
     int scoid = c->rcvid;
@@ -381,26 +486,19 @@ int HandleReady(Channel& ch, int chid, uint64_t tag, void* msg, size_t bytes, _m
     return 0;
   }
   c->heard = true;
-  size_t len = h->length;
-  size_t copied = len < bytes ? len : bytes;
   if (h->kind == ipc_frame::kPulse) {
     FillPulse(msg, bytes, h->code, static_cast<int32_t>(h->value), c->rcvid);
     if (info) FillInfo(info, *c, *h, sizeof(_pulse), chid, ch.node);
     return 0;
   }
-  if (copied) memcpy(msg, ch.buf.data() + kHeader, copied);
-  c->awaiting = true;
-  c->seq = h->seq;
-  FillInfo(&c->info, *c, *h, copied, chid, ch.node);
-  if (info) *info = c->info;
-  if (len > copied) {
-    c->whole.assign(ch.buf.data() + kHeader, ch.buf.data() + kHeader + len);
-    c->has_whole = true;
-  } else {
-    c->has_whole = false;
+  if (h->kind == ipc_frame::kMessageThen) {
+    const char* data = ch.buf.data() + kHeader + h->length + kHeader;
+    c->next_h = then;
+    c->next.assign(data, data + then.length);
+    c->has_next = true;
+    ch.queued.push_back(c->rcvid);
   }
-  ch.last_rcvid = c->rcvid;
-  return c->rcvid;
+  return Deliver(ch, chid, *c, *h, ch.buf.data() + kHeader, true, msg, bytes, info);
 }
 
 int Receive(int chid, void* msg, size_t bytes, _msg_info* info, int timeout_ms) {
@@ -412,6 +510,11 @@ int Receive(int chid, void* msg, size_t bytes, _msg_info* info, int timeout_ms) 
   }
   long long deadline = timeout_ms >= 0 ? NowMs() + timeout_ms : 0;
   for (;;) {
+    // A message queued behind one just replied to comes before anything else.
+    if (!ch->queued.empty()) {
+      int r = DeliverQueued(*ch, chid, msg, bytes, info);
+      if (r > 0) return r;
+    }
     if (ch->next >= ch->nready) {
       int wait = -1;
       if (timeout_ms >= 0) {
@@ -455,6 +558,37 @@ int Answer(int rcvid, const Header& h, const void* msg, size_t bytes) {
   c->awaiting = false;
   c->has_whole = false;
   c->whole.clear();
+  if (c->has_next) {
+    // The sender's queued message is the next one received: wake a caller polling the channel.
+    Channel* ch = GetChannel(c->chid);
+    uint64_t one = 1;
+    if (ch && ch->wake_fd >= 0 && write(ch->wake_fd, &one, sizeof one) < 0) {
+      // Cannot overflow in practice; it polls readable all the same.
+    }
+    // A plain reply leaves the sender waiting for its queued message's reply: it goes with that
+    // one, so that the sender is woken once, not twice (a task switch saved per exchange of a
+    // reader that answers and at once waits for its next job). An error or a negative status
+    // ends the sender's wait at once, so it goes now.
+    if (h.kind == ipc_frame::kReply && h.value >= 0) {
+      c->held.resize(kHeader + bytes);
+      memcpy(c->held.data(), &out, kHeader);
+      if (bytes) memcpy(c->held.data() + kHeader, msg, bytes);
+      c->has_held = true;
+      return 0;
+    }
+  }
+  if (c->has_held) {
+    c->has_held = false;
+    ssize_t n;
+    do {
+      n = send(c->fd, c->held.data(), c->held.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    c->held.clear();
+    if (n < 0) {
+      if (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN) errno = ESRCH;
+      return -1;
+    }
+  }
   if (SendFrame(c->fd, out, msg, bytes, MSG_DONTWAIT) < 0) {
     if (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN) errno = ESRCH;
     return -1;
@@ -475,26 +609,69 @@ bool WaitFd(int fd, short events, long long deadline) {
   }
 }
 
-long Send(int coid, const void* smsg, size_t sbytes, void* rmsg, size_t rbytes, int timeout_ms) {
+// Waits for the reply to message seq on connection c into rmsg (cut to rbytes); the reply
+// status, or -1 with errno. Replies to other (earlier, timed-out) messages are dropped.
+long AwaitReply(ClientConn* c, uint32_t seq, void* rmsg, size_t rbytes, int timeout_ms,
+                long long deadline) {
   IpcState& s = S();
+  int fd = c->fd;
+  Header r{};
+  iovec iov[2] = {{&r, kHeader}, {rmsg, rbytes}};
+  msghdr m{};
+  m.msg_iov = iov;
+  m.msg_iovlen = rbytes ? 2 : 1;
+  for (;;) {
+    if (timeout_ms >= 0 && !WaitFd(fd, POLLIN, deadline)) {
+      errno = ETIMEDOUT;  // a reply that comes later is recognised by its number and dropped
+      return -1;
+    }
+    ssize_t n = recvmsg(fd, &m, timeout_ms >= 0 ? MSG_DONTWAIT : 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && timeout_ms >= 0) continue;
+    if (n < static_cast<ssize_t>(kHeader)) {
+      c->dead = true;
+      errno = ESRCH;
+      return -1;
+    }
+    if (r.seq != seq) continue;  // the answer to a send that timed out
+    if (r.kind == ipc_frame::kReply) {
+      s.last_reply_len = r.length;
+      return static_cast<long>(r.value);
+    }
+    if (r.kind == ipc_frame::kError) {
+      s.last_reply_len = 0;
+      errno = static_cast<int>(r.value);
+      return -1;
+    }
+  }
+}
+
+// The connection for a send of sbytes (and nbytes queued behind), or null with errno.
+ClientConn* SendingConn(int coid, const void* smsg, size_t sbytes, void* rmsg, size_t rbytes) {
   ClientConn* c = GetClientConn(coid);
-  if (!c) return -1;
+  if (!c) return nullptr;
   if (c->dead) {
     errno = ESRCH;
-    return -1;
+    return nullptr;
   }
   if (sbytes > IPC_MAX_MESSAGE) {
     errno = EMSGSIZE;
-    return -1;
+    return nullptr;
   }
   if ((sbytes && !smsg) || (rbytes && !rmsg)) {
     errno = EFAULT;
-    return -1;
+    return nullptr;
   }
   if (c->self_chid) {
     errno = EDEADLK;  // one thread cannot wait for its own reply
-    return -1;
+    return nullptr;
   }
+  return c;
+}
+
+long Send(int coid, const void* smsg, size_t sbytes, void* rmsg, size_t rbytes, int timeout_ms) {
+  ClientConn* c = SendingConn(coid, smsg, sbytes, rmsg, rbytes);
+  if (!c) return -1;
   long long deadline = timeout_ms >= 0 ? NowMs() + timeout_ms : 0;
   Header h{};
   h.kind = ipc_frame::kMessage;
@@ -515,35 +692,7 @@ long Send(int coid, const void* smsg, size_t sbytes, void* rmsg, size_t rbytes, 
     errno = ESRCH;
     return -1;
   }
-  Header r{};
-  iovec iov[2] = {{&r, kHeader}, {rmsg, rbytes}};
-  msghdr m{};
-  m.msg_iov = iov;
-  m.msg_iovlen = rbytes ? 2 : 1;
-  for (;;) {
-    if (timeout_ms >= 0 && !WaitFd(fd, POLLIN, deadline)) {
-      errno = ETIMEDOUT;  // a reply that comes later is recognised by its number and dropped
-      return -1;
-    }
-    ssize_t n = recvmsg(fd, &m, timeout_ms >= 0 ? MSG_DONTWAIT : 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && timeout_ms >= 0) continue;
-    if (n < static_cast<ssize_t>(kHeader)) {
-      c->dead = true;
-      errno = ESRCH;
-      return -1;
-    }
-    if (r.seq != c->seq) continue;  // the answer to a send that timed out
-    if (r.kind == ipc_frame::kReply) {
-      s.last_reply_len = r.length;
-      return static_cast<long>(r.value);
-    }
-    if (r.kind == ipc_frame::kError) {
-      s.last_reply_len = 0;
-      errno = static_cast<int>(r.value);
-      return -1;
-    }
-  }
+  return AwaitReply(c, c->seq, rmsg, rbytes, timeout_ms, deadline);
 }
 
 }  // namespace
@@ -603,7 +752,7 @@ int ChannelCreate(unsigned flags) {
     ev.data.u64 = Tag(kListen, static_cast<uint32_t>(chid));
     if (epoll_ctl(ch.epfd, EPOLL_CTL_ADD, ch.listen_fd, &ev) != 0) goto fail;
   }
-  ch.buf.resize(kHeader + IPC_MAX_MESSAGE + 1);
+  ch.buf.resize(2 * (kHeader + IPC_MAX_MESSAGE) + 1);
   ch.live = true;
   return static_cast<int>(chid);
 fail:
@@ -630,6 +779,7 @@ int ChannelDestroy(int chid) {
     if (t.fd >= 0 && t.chid == chid) t.chid = 0;
   close(ch->listen_fd);
   close(ch->epfd);
+  if (ch->wake_fd >= 0) close(ch->wake_fd);
   unlink(ch->path.c_str());
   *ch = Channel{};
   return 0;
@@ -637,7 +787,19 @@ int ChannelDestroy(int chid) {
 
 int ChannelFd(int chid) {
   Channel* ch = GetChannel(chid);
-  return ch ? ch->epfd : -1;
+  if (!ch) return -1;
+  // A queued message that becomes receivable must wake the poller too (Answer signals it);
+  // one receivable already polls readable from now on.
+  if (MakeWake(*ch, chid)) {
+    bool receivable = false;
+    for (int rcvid : ch->queued)
+      if (ServerConn* c = GetServerConn(rcvid)) receivable |= !c->awaiting;
+    uint64_t one = 1;
+    if (receivable && write(ch->wake_fd, &one, sizeof one) < 0) {
+      // Cannot overflow in practice.
+    }
+  }
+  return ch->epfd;
 }
 
 int ConnectAttach(uint32_t nd, pid_t pid, int chid, unsigned, int) {
@@ -688,6 +850,44 @@ long MsgSend(int coid, const void* smsg, size_t sbytes, void* rmsg, size_t rbyte
 long MsgSendTimeout(int coid, const void* smsg, size_t sbytes, void* rmsg, size_t rbytes,
                     int timeout_ms) {
   return Send(coid, smsg, sbytes, rmsg, rbytes, timeout_ms < 0 ? 0 : timeout_ms);
+}
+
+long MsgSendThen(int coid, const void* smsg, size_t sbytes, void* rmsg, size_t rbytes,
+                 const void* next, size_t nbytes, void* nreply, size_t nrbytes, long* first) {
+  ClientConn* c = SendingConn(coid, smsg, sbytes, rmsg, rbytes);
+  if (!c || !SendingConn(coid, next, nbytes, nreply, nrbytes)) return -1;
+  // Both messages in one record: the server cannot receive the first without the second.
+  Header h{}, t{};
+  h.kind = ipc_frame::kMessageThen;
+  t.kind = ipc_frame::kMessage;
+  h.node = t.node = c->node;
+  h.coid = t.coid = coid;
+  h.length = static_cast<uint32_t>(sbytes);
+  h.value = static_cast<int64_t>(rbytes);
+  h.seq = ++c->seq;
+  t.length = static_cast<uint32_t>(nbytes);
+  t.value = static_cast<int64_t>(nrbytes);
+  t.seq = ++c->seq;
+  iovec iov[4] = {{&h, kHeader},
+                  {const_cast<void*>(smsg), sbytes},
+                  {&t, kHeader},
+                  {const_cast<void*>(next), nbytes}};
+  msghdr m{};
+  m.msg_iov = iov;
+  m.msg_iovlen = 4;
+  ssize_t n;
+  do {
+    n = sendmsg(c->fd, &m, MSG_NOSIGNAL);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    c->dead = true;
+    errno = ESRCH;
+    return -1;
+  }
+  long status = AwaitReply(c, h.seq, rmsg, rbytes, -1, 0);
+  if (first) *first = status;
+  if (status < 0) return -1;  // the queued message's reply, when it comes, is dropped
+  return AwaitReply(c, t.seq, nreply, nrbytes, -1, 0);
 }
 
 size_t MsgSendReplyLength() { return S().last_reply_len; }

@@ -1,5 +1,7 @@
 // Messaging between real processes: the peer program (ipc_test_peer) serves or sends.
 #include "platform/ipc/ipc.h"
+#include "platform/ipc/src/frame.h"
+#include "platform/ipc/src/internal.h"
 
 #include <algorithm>
 #include <chrono>
@@ -241,6 +243,155 @@ TEST_F(IpcTest, PulsesAndDisconnectPulse) {
   EXPECT_EQ(ConnectDetach(p.scoid), -1) << "already gone";
   EXPECT_EQ(MsgReceiveTimeout(att->chid, buf, sizeof buf, &info, 50), -1);
   EXPECT_EQ(errno, ETIMEDOUT);
+  EXPECT_EQ(name_detach(att, 0), 0);
+}
+
+// A message queued behind another (MsgSendThen) is the next one received once the first is
+// replied to: before a pulse that was waiting already, and it wakes a caller that polls.
+TEST_F(IpcTest, QueuedMessageComesRightAfterTheReplyBeforeWhatWaits) {
+  name_attach_t* att = name_attach(nullptr, "then", 0);
+  ASSERT_NE(att, nullptr);
+  int self = ConnectAttach(ND_LOCAL_NODE, 0, att->chid, _NTO_SIDE_CHANNEL, 0);
+  ASSERT_GT(self, 0);
+  int timer = timer_create_pulse(self, 7, 0);
+  ASSERT_GT(timer, 0);
+  const int fd = ChannelFd(att->chid);
+  ASSERT_GE(fd, 0);
+  auto readable = [fd](int timeout_ms) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, timeout_ms) == 1;
+  };
+  char buf[256];
+  _msg_info info;
+  // The next message (a client that went away is skipped).
+  auto receive = [&](int* rcvid) {
+    _pulse gone{};
+    do {
+      *rcvid = MsgReceiveTimeout(att->chid, buf, sizeof buf, &info, 5000);
+      memcpy(&gone, buf, sizeof gone);
+    } while (*rcvid == 0 && gone.code == _PULSE_CODE_DISCONNECT);
+    return *rcvid > 0 ? std::string(buf, info.msglen) : std::string();
+  };
+  auto reply = [&](int rcvid, long status, const std::string& text) {
+    return MsgReply(rcvid, status, text.data(), text.size());
+  };
+
+  // A pulse comes in while the first message waits for its reply: the queued message is still
+  // received first.
+  Child client(BinPath("ipc_test_peer"), {"then", "then", "first", "next"});
+  ASSERT_TRUE(client.ok());
+  int first = 0, next = 0;
+  ASSERT_EQ(receive(&first), "first");
+  ASSERT_EQ(timer_settime_ms(timer, 1, 0), 0);
+  ASSERT_TRUE(readable(5000)) << "the pulse waits";
+  ASSERT_EQ(reply(first, 1, "first!"), 0);
+  EXPECT_EQ(receive(&next), "next");
+  EXPECT_EQ(next, first) << "on the same connection";
+  EXPECT_EQ(info.pid, client.pid());
+  ASSERT_EQ(reply(next, 2, "next!"), 0);
+  int pulse = MsgReceiveTimeout(att->chid, buf, sizeof buf, &info, 5000);
+  EXPECT_EQ(pulse, 0);
+  _pulse p;
+  memcpy(&p, buf, sizeof p);
+  EXPECT_EQ(p.code, 7);
+  EXPECT_EQ(client.Wait(5000), 12) << "both replies reached the sender";
+
+  // Nothing else on the channel: once the first is replied to, a caller that polls is woken
+  // for the queued message.
+  Child second(BinPath("ipc_test_peer"), {"then", "then", "answer", "ready"});
+  ASSERT_TRUE(second.ok());
+  ASSERT_EQ(receive(&first), "answer");
+  EXPECT_FALSE(readable(0)) << "not before the reply";
+  ASSERT_EQ(reply(first, 3, "answer!"), 0);
+  EXPECT_TRUE(readable(0));
+  EXPECT_EQ(receive(&next), "ready");
+  ASSERT_EQ(reply(next, 4, "ready!"), 0);
+  EXPECT_EQ(second.Wait(5000), 34);
+  EXPECT_EQ(timer_delete_pulse(timer), 0);
+  EXPECT_EQ(name_detach(att, 0), 0);
+}
+
+// The sender of a message with another queued behind it waits for both replies: a plain reply
+// to the first reaches it together with the queued message's (one wake-up, not two); an error
+// or a negative status, which end its wait, reach it at once. Seen from a bare socket.
+TEST_F(IpcTest, AReplyWaitsForTheQueuedMessagesReplyUnlessItEndsTheWait) {
+  using ipc_frame::Header;
+  name_attach_t* att = name_attach(nullptr, "held", 0);
+  ASSERT_NE(att, nullptr);
+  struct Case {
+    const char* what;
+    bool error;
+    long status;
+    bool atOnce;
+  };
+  const Case cases[] = {
+      {"plain reply", false, 1, false},
+      {"status 0", false, 0, false},
+      {"negative status", false, -1, true},
+      {"error", true, EIO, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    int fd = ipc_internal::ConnectPath(ipc_internal::ChannelPath(ipc_node_root(), getpid(), att->chid));
+    ASSERT_GE(fd, 0);
+    // "first" with "next" queued behind it, as MsgSendThen sends them.
+    Header h{}, t{};
+    h.kind = ipc_frame::kMessageThen;
+    h.length = 5;
+    h.seq = 1;
+    h.value = 64;
+    t.kind = ipc_frame::kMessage;
+    t.length = 4;
+    t.seq = 2;
+    t.value = 64;
+    char out[2 * sizeof(Header) + 9];
+    memcpy(out, &h, sizeof h);
+    memcpy(out + sizeof h, "first", 5);
+    memcpy(out + sizeof h + 5, &t, sizeof t);
+    memcpy(out + 2 * sizeof h + 5, "next", 4);
+    ASSERT_EQ(send(fd, out, sizeof out, 0), ssize_t(sizeof out));
+
+    char buf[64];
+    _msg_info info;
+    int first;
+    do {
+      first = MsgReceiveTimeout(att->chid, buf, sizeof buf, &info, 5000);
+    } while (first == 0);  // the previous case's socket, gone
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(std::string(buf, info.msglen), "first");
+    if (k.error) ASSERT_EQ(MsgError(first, int(k.status)), 0);
+    else ASSERT_EQ(MsgReply(first, k.status, "first!", 6), 0);
+    // What the sender has been sent by now (nothing blocks: replies are written at once).
+    auto frame = [fd](Header* r, std::string* payload) {
+      char in[128];
+      ssize_t n = recv(fd, in, sizeof in, MSG_DONTWAIT);
+      if (n < ssize_t(sizeof(Header))) return false;
+      memcpy(r, in, sizeof *r);
+      payload->assign(in + sizeof *r, size_t(n) - sizeof *r);
+      return true;
+    };
+    Header r{};
+    std::string payload;
+    EXPECT_EQ(frame(&r, &payload), k.atOnce);
+    int next = MsgReceiveTimeout(att->chid, buf, sizeof buf, &info, 5000);
+    ASSERT_EQ(next, first);
+    ASSERT_EQ(std::string(buf, info.msglen), "next");
+    ASSERT_EQ(MsgReply(next, 2, "next!", 5), 0);
+    if (!k.atOnce) {
+      ASSERT_TRUE(frame(&r, &payload)) << "the held reply goes first";
+      EXPECT_EQ(r.kind, ipc_frame::kReply);
+      EXPECT_EQ(r.seq, 1u);
+      EXPECT_EQ(r.value, k.status);
+      EXPECT_EQ(payload, "first!");
+    }
+    ASSERT_TRUE(frame(&r, &payload));
+    EXPECT_EQ(r.kind, ipc_frame::kReply);
+    EXPECT_EQ(r.seq, 2u);
+    EXPECT_EQ(r.value, 2);
+    EXPECT_EQ(payload, "next!");
+    EXPECT_FALSE(frame(&r, &payload)) << "nothing else";
+    close(fd);
+  }
   EXPECT_EQ(name_detach(att, 0), 0);
 }
 

@@ -7,6 +7,11 @@
 //   ipc_test_peer client <name> <command bytes> [hang]
 //     sends one message to <name>; exits with the reply status, or 100 + errno on failure;
 //     with "hang" it sends a pulse (code 5, value 42) first and stays after the reply.
+//   ipc_test_peer then <name> <first> <next>
+//     sends <first> with <next> queued behind it (MsgSendThen); exits with 10 x the first
+//     reply's status + the second's when the replies are "<first>!" and "<next>!", 99 when
+//     they are not, or 100 + errno on failure.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -127,6 +132,23 @@ int Client(const char* name, const char* command, bool hang) {
   return static_cast<int>(status);
 }
 
+int Then(const char* name, const std::string& first, const std::string& next) {
+  int coid = name_open(name, 0);
+  if (coid <= 0) return 100 + errno;
+  // One buffer for both messages and both replies: both go out before a reply is written.
+  std::vector<char> buf(first.size() + 64);
+  memcpy(buf.data(), first.data(), first.size());
+  char queued[64] = {};
+  memcpy(queued, next.data(), std::min(next.size(), sizeof queued));
+  long status1 = -1;
+  long status2 = MsgSendThen(coid, buf.data(), first.size(), buf.data(), buf.size(), queued,
+                             next.size(), queued, sizeof queued, &status1);
+  if (status2 < 0) return 100 + errno;
+  if (std::string(queued, std::min(MsgSendReplyLength(), sizeof queued)) != next + "!") return 99;
+  if (std::string(buf.data(), first.size() + 1) != first + "!") return 99;
+  return static_cast<int>(status1 * 10 + status2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,6 +157,7 @@ int main(int argc, char** argv) {
     bool pidchid = argc >= 5 && strcmp(argv[4], "pidchid") == 0;
     return Serve(argv[2], bufsize, pidchid);
   }
+  if (argc >= 5 && strcmp(argv[1], "then") == 0) return Then(argv[2], argv[3], argv[4]);
   if (argc >= 4 && strcmp(argv[1], "client") == 0)
     return Client(argv[2], argv[3], argc >= 5 && strcmp(argv[4], "hang") == 0);
   fprintf(stderr, "usage: ipc_test_peer server <name> [bytes] [pidchid] | client <name> <cmd>\n");
