@@ -1733,9 +1733,13 @@ void gui_unrealize_qt(PtWidget* w) {
 }
 
 void gui_destroy_qt(PtWidget* w) {
-  for (PtWidget* f = PtWidgetFamily(w, nullptr); f; f = PtWidgetFamily(w, f)) gui_embed_forget(f);
+  const std::vector<PtWidget*> family = gui_family(w);
+  for (PtWidget* f : family) gui_embed_forget(f);
+  // A menu going away is hidden first: a shown menu measures itself again at every change.
+  for (PtWidget* f : family)
+    if (f->menu) f->menu->hide();
   // Forget the Qt objects of the family, then delete the top ones (children go along).
-  for (PtWidget* f = PtWidgetFamily(w, nullptr); f; f = PtWidgetFamily(w, f)) {
+  for (PtWidget* f : family) {
     f->updating = true;  // what hiding causes (a lost focus) calls nothing any more
     if (f->timer) {  // may be the timer whose callback is running: deleted later
       gui_forget_qobject(f->timer);
@@ -1745,14 +1749,20 @@ void gui_destroy_qt(PtWidget* w) {
     }
     if (f->action) {
       gui_forget_qobject(f->action);
-      if (f->parent && f->parent->menu && !f->parent->destroyed) f->parent->menu->removeAction(f->action);
-      f->action->deleteLater();
+      // An item leaves its menu; the items of a menu that goes too are deleted with it (one
+      // by one, each would make the menu look through all its items).
+      const bool menu_goes = f != w && f->parent && f->parent->menu;
+      if (!menu_goes) {
+        if (f->parent && f->parent->menu && !f->parent->destroyed)
+          f->parent->menu->removeAction(f->action);
+        f->action->deleteLater();
+      }
       f->action = nullptr;
     }
     if (f->qw) gui_forget_qobject(f->qw);
     if (f->inner) gui_forget_qobject(f->inner);
   }
-  for (PtWidget* f = PtWidgetFamily(w, nullptr); f; f = PtWidgetFamily(w, f)) {
+  for (PtWidget* f : family) {
     bool top = f == w || f->cls->kind == GuiKind::Window || f->cls->kind == GuiKind::Menu;
     if (top && f->qw) {
       f->qw->hide();
