@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,7 @@ class DialFuzz : public testing::Test {
   // max_menu: the longest list built into menus.
   void Load(const std::string& bytes, int max_menu = 4000) {
     const std::string path = tmp_ / "Dial/prog/fuzz.dial";
+    unlink(path.c_str());  // a file written over is flushed to the disk when closed: slow
     WriteFile(path, bytes);
     short count = 0;
     char* text = make_dial_list_from_file(nullptr, 0, path.c_str(), &count);
