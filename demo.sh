@@ -301,7 +301,7 @@ if [ "$stop_requested" = 0 ]; then
     fi
     # Printed once on the default printer: one BMP page per report page in the spool.
     if HOME="$CONFPATH" QT_QPA_PLATFORM=offscreen DOVREL_SCREENSHOT_DIR= \
-         "$run/install/bin/ReportView" -F SHIFT -p -n 2 >"$run/ReportPrint.out" 2>&1; then
+         "$run/install/bin/ReportView" -F SHIFT -p -U >"$run/ReportPrint.out" 2>&1; then
       echo "The shift report was printed into $DOVREL_PRINT_SPOOL:"
       ls "$DOVREL_PRINT_SPOOL" | sed 's/^/  /'
     else

@@ -192,10 +192,14 @@ void FillRecord(RecordData d, int type, const std::map<std::string, std::string>
 }
 
 // A historised numeric record of the plant: its history is made up around its value, with a
-// daily swing (5 % of its range unless the plant says otherwise) and noise of a fifth of it.
+// daily swing (5 % of its range unless the plant says otherwise) and noise of a fifth of it,
+// ending in its value. A record the simulating I/O server moves (served, without a control
+// link that holds it) also swings as that server moves it (4 % of its range, some nine minutes
+// a round), so that its live values lie within its recent past.
 struct Historised {
   std::string group, name;
   double value, span, swing;
+  bool served;
 };
 
 constexpr int kLauncherBarHeight = 30;  // the launcher Dovrel's bar across the screen
@@ -270,7 +274,9 @@ int Build(const char* defaultDir, const char* databaseDir, const char* server, c
       double low = 0, high = 100;
       if (kv.count("eu")) std::sscanf(kv["eu"].c_str(), "%lf,%lf", &low, &high);
       const double swing = kv.count("swing") ? std::atof(kv["swing"].c_str()) / 100 : 0.05;
-      historised.push_back({group->name, w[1], std::atof(kv["value"].c_str()), high - low, swing});
+      const bool served = kv.count("ios") > 0 && kv.count("ctl") == 0;
+      historised.push_back(
+          {group->name, w[1], std::atof(kv["value"].c_str()), high - low, swing, served});
     }
   }
   SaveDatabase(nullptr, false);
@@ -320,8 +326,12 @@ int Build(const char* defaultDir, const char* databaseDir, const char* server, c
         for (DbRecord* r = it->firstRecord; r; r = r->next) {
           if (r->type != RecType::Numeric || h.group != g->name || h.name != r->name) continue;
           std::string error;
-          auto samples = histgen::DailyCycle(now - days * 86400.0, now, 60, h.value,
-                                             h.span * h.swing, h.span * h.swing / 5, seed++);
+          // The past leads to the value the record has now: the latest sample is that value.
+          auto samples = histgen::DailyCycleThrough(now - days * 86400.0, now, 60, h.value,
+                                                    h.span * h.swing, h.span * h.swing / 5, seed++);
+          if (h.served)
+            for (histgen::Sample& s : samples)
+              s.value += 0.04 * h.span * std::sin((s.time - now) / 90.0);  // 0 at now
           if (!histgen::WriteHistory(historyDir, uint16_t(r->index), RecType::Numeric, samples,
                                      &error)) {
             std::fprintf(stderr, "DemoPlant: history: %s\n", error.c_str());

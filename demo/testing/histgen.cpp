@@ -32,6 +32,16 @@ std::vector<Sample> DailyCycle(double start, double end, double step, double bas
   return out;
 }
 
+std::vector<Sample> DailyCycleThrough(double start, double end, double step, double value,
+                                      double amplitude, double noise, uint32_t seed) {
+  std::vector<Sample> out = DailyCycle(start, end, step, 0, amplitude, noise, seed);
+  if (out.empty()) return out;
+  const double shift = value - out.back().value;
+  for (Sample& s : out) s.value += shift;
+  out.back().value = value;
+  return out;
+}
+
 bool WriteHistory(const std::string& root, uint16_t index, uint16_t type,
                   const std::vector<Sample>& samples, std::string* error) {
   const size_t size = histfile::StoredSize(type);

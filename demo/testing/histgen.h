@@ -19,6 +19,11 @@ struct Sample {
 std::vector<Sample> DailyCycle(double start, double end, double step, double base,
                                double amplitude, double noise, uint32_t seed);
 
+// The same cycle and noise moved so that it ends in value: the last sample holds value
+// exactly, so that a record's made-up past leads to the value it has now.
+std::vector<Sample> DailyCycleThrough(double start, double end, double step, double value,
+                                      double amplitude, double noise, uint32_t seed);
+
 // Writes a record's samples (in time order) into its day files under the history directory
 // root, made when missing; the day files the samples reach are replaced whole. false with the
 // reason in *error when a directory or file cannot be written.

@@ -6,14 +6,26 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "platform/testsupport/fuzz.h"
 #include "platform/testsupport/testsupport.h"
+#include "report/form/form.h"
 
 namespace dovrel::test {
 
 // The demo plant's text (<source dir>/demo/plant.txt) without its I/O server lines: the values
 // stand as the plant file gives them.
 std::string DemoPlantWithoutIo(const std::string& source_dir);
+
+// The seeds of the report programs' form fuzz tests: a small plant (a historised numeric, a
+// logical and an accumulator point) and a form of two pages with an item of every kind on its
+// points, calculations of every operand and control code among them. FormFuzzSeeds gives the
+// form's string (names "string") and dyna (named "dyna") as seeds, the dyna's counts, kinds,
+// lines and record fields aimed at; the other file of a seed is the valid one.
+extern const char* const kFuzzPlant;
+ReportForm FuzzSeedForm();
+std::vector<FuzzSeed> FormFuzzSeeds(const ReportForm& form);
 
 class ReportPlant {
  public:

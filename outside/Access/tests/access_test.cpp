@@ -139,6 +139,9 @@ TEST_F(AccessAndSweep, LoginAndLogoutFromTheWindow) {
   static std::string title;
   title.clear();
   unsigned answer = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
+    static bool busy = false;  // a click processes events, this timer's too
+    PtTestNotWithin guard(busy);
+    if (!guard) return Pt_CONTINUE;
     if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
       title = PtGetString(PtGetWindow(message), Pt_ARG_WINDOW_TITLE);
       PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
@@ -182,6 +185,10 @@ TEST_F(AccessAndSweep, ARefusedLoginSaysWhy) {
   ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
   gTold.clear();
   unsigned answer = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
+    // A click processes events, this timer's too: a box still up inside it is told once.
+    static bool busy = false;
+    PtTestNotWithin guard(busy);
+    if (!guard) return Pt_CONTINUE;
     PtWidget_t* message = PtTestFind(nullptr, "message");
     if (message && PtTestIsVisible(message)) {
       gTold.push_back(PtTestText(message));

@@ -354,6 +354,16 @@ void FileSelClicked(PtWidget* w, QTreeWidgetItem* it, int clicks) {
   gui_invoke(w, Pt_CB_FS_SELECTION, reason, &ev, &cb);
 }
 
+// The menu a widget lies in through a container item of that menu; null outside menus.
+// Activating such a widget is choosing an item: the menu goes down after its callbacks.
+static QMenu* MenuHolding(PtWidget* w) {
+  for (PtWidget* p = w ? w->parent : nullptr; p; p = p->parent) {
+    if (p->cls->kind == GuiKind::Menu) return p->menu;
+    if (p->cls->kind == GuiKind::Window) return nullptr;
+  }
+  return nullptr;
+}
+
 // Windows, containers and every widget the layer paints itself.
 class Canvas : public QWidget {
  public:
@@ -590,7 +600,9 @@ void Canvas::mousePressEvent(QMouseEvent* e) {
       SetFlagBits(w_, Pt_SET, !(Flags(w_) & Pt_SET));
       update();
     }
+    QPointer<QMenu> menu = MenuHolding(w_);
     gui_invoke(w_, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_POINTER, &ev, nullptr);
+    if (menu) menu->hide();
     return;
   }
   QWidget::mousePressEvent(e);
@@ -627,7 +639,9 @@ class Label : public QLabel {
                              e->modifiers(), clicks_, &ev, &pe, Ph_EV_BUT_RELEASE);
       clicks_ = 1;
       if (Flags(w_) & Pt_TOGGLE) SetFlagBits(w_, Pt_SET, !(Flags(w_) & Pt_SET));
+      QPointer<QMenu> menu = MenuHolding(w_);
       gui_invoke(w_, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_POINTER, &ev, nullptr);
+      if (menu) menu->hide();
       return;
     }
     QLabel::mouseReleaseEvent(e);
@@ -808,6 +822,17 @@ void gui_create_qt(PtWidget* w) {
       QObject::connect(w->action, &QAction::triggered, [w](bool) {
         if (gui_alive(w) && !w->updating) gui_invoke(w, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_POINTER, nullptr, nullptr);
       });
+    } else if (k == GuiKind::Group || k == GuiKind::Container || k == GuiKind::Pane) {
+      // A container in a menu is one item: the container itself with what it holds (a panel
+      // of samples); its selectable widgets act as the menu's items.
+      auto* item = new QWidgetAction(parent->menu);
+      auto* panel = new Canvas(w, parent->menu);
+      item->setDefaultWidget(panel);
+      item->setVisible(false);
+      parent->menu->addAction(item);
+      w->action = item;
+      w->qw = panel;
+      gui_register_qobject(panel, w);
     } else {
       w->action = parent->menu->addAction(QString());
       w->action->setVisible(false);
@@ -878,7 +903,9 @@ void gui_create_qt(PtWidget* w) {
           SetFlagBits(w, Pt_SET, checked);
           if (gui_find(w, Pt_ARG_ARM_COLOR)) ApplyPalette(w);
         }
+        QPointer<QMenu> holder = MenuHolding(w);
         gui_invoke(w, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_POINTER, nullptr, nullptr);
+        if (holder) holder->hide();
         // A menu button with a menu of its own drops it down.
         if (gui_alive(w) && w->cls->kind == GuiKind::MenuButton)
           for (PtWidget* c : w->children)
@@ -1243,7 +1270,8 @@ void gui_apply(PtWidget* w, long type) {
     }
     return;
   }
-  if (w->action) {
+  // Menu items are actions; a container in a menu is a widget of its own (below).
+  if (w->action && !w->qw) {
     QSignalBlocker b(w->action);
     w->updating = true;
     if (type == Pt_ARG_TEXT_STRING || type == Pt_ARG_ACCEL_KEY) w->action->setText(ActionText(w));
@@ -1278,6 +1306,7 @@ void gui_apply(PtWidget* w, long type) {
       // damaged picture makes tens of thousands of pixels wide would take minutes to draw.
       const int most = k == GuiKind::Window ? kWindowMax : USHRT_MAX;
       if (GetDim(w, &d)) q->resize(std::clamp<int>(d.w, 1, most), std::clamp<int>(d.h, 1, most));
+      if (w->action) q->setFixedSize(q->size());  // the menu gives its item that room
       // A container other than a window tells its new size to its resize callbacks.
       resized = k != GuiKind::Window && q->size() != before && gui_has_callbacks(w, Pt_CB_RESIZE);
       if (auto* c = dynamic_cast<Canvas*>(q)) UpdateScroll(c, w);

@@ -26,6 +26,7 @@ struct FontFamily {
   int default_size;
   int size_digits;
   bool offered;  // shown by the font selector
+  bool serif = false;
 };
 
 const FontFamily kFamilies[] = {
@@ -40,11 +41,11 @@ const FontFamily kFamilies[] = {
     {"FixedFont", "FixedFont", "DejaVu Sans Mono", 10, 1, false},
     {"PcTerminal", "PcTerminal", "DejaVu Sans Mono", 10, 1, false},
     {"mono", "Mono", "DejaVu Sans Mono", 10, 1, false},
-    {"dutchs", "Dutch", "DejaVu Serif", 10, 1, false},
-    {"dutch", "Dutch", "DejaVu Serif", 10, 1, false},
-    {"times", "Times", "DejaVu Serif", 12, 1, false},
-    {"time", "Times", "DejaVu Serif", 12, 1, true},
-    {"serif", "Serif", "DejaVu Serif", 12, 1, false},
+    {"dutchs", "Dutch", "DejaVu Serif", 10, 1, false, true},
+    {"dutch", "Dutch", "DejaVu Serif", 10, 1, false, true},
+    {"times", "Times", "DejaVu Serif", 12, 1, false, true},
+    {"time", "Times", "DejaVu Serif", 12, 1, true, true},
+    {"serif", "Serif", "DejaVu Serif", 12, 1, false, true},
 };
 
 struct ParsedFont {
@@ -116,7 +117,11 @@ FontEntry& LookUp(const char* name) {
   f.setBold(e.parsed.style & PF_STYLE_BOLD);
   f.setItalic(e.parsed.style & PF_STYLE_ITALIC);
   f.setKerning(false);
-  f.setHintingPreference(QFont::PreferFullHinting);
+  // Full hinting keeps the strokes crisp, but it bends the serif family's diagonals at the
+  // small sizes of bars and boxes onto the grid ("И" comes out as "П"): the serif family is
+  // hinted vertically only, which keeps them.
+  f.setHintingPreference(e.parsed.family->serif ? QFont::PreferVerticalHinting
+                                                : QFont::PreferFullHinting);
   e.resolved.font = f;
   f.setUnderline(true);
   e.resolved.underlined = f;

@@ -1061,6 +1061,124 @@ TEST_F(Widgets, LineInAMenuShowsItsDashes) {
 }
 
 
+// A container in a menu shows with what it holds, grown to it; its selectable widgets are
+// the menu's choices, nested as they are.
+TEST_F(Widgets, AContainerInAMenuHoldsItsChoices) {
+  PtWidget_t* menu = PtCreateWidget(PtMenu, win, 0, nullptr);
+  PtArg_t a[3];
+  PtSetArg(&a[0], Pt_ARG_GROUP_ORIENTATION, Pt_GROUP_ASIS, 0);
+  PtWidget_t* group = PtCreateWidget(PtGroup, menu, 1, a);
+  PhArea_t first_area{{4, 4}, {120, 24}}, box_area{{4, 32}, {130, 40}}, inner_area{{2, 2}, {110, 24}};
+  PtSetArg(&a[0], Pt_ARG_AREA, &first_area, 0);
+  PtSetArg(&a[1], Pt_ARG_TEXT_STRING, "Первый", 0);
+  PtSetArg(&a[2], Pt_ARG_FLAGS, Pt_SELECTABLE, Pt_SELECTABLE);
+  PtWidget_t* first = PtCreateWidget(PtLabel, group, 3, a);
+  PtSetArg(&a[0], Pt_ARG_AREA, &box_area, 0);
+  PtWidget_t* box = PtCreateWidget(PtContainer, group, 1, a);
+  PtSetArg(&a[0], Pt_ARG_AREA, &inner_area, 0);
+  PtSetArg(&a[1], Pt_ARG_TEXT_STRING, "Вложенный", 0);
+  PtWidget_t* inner = PtCreateWidget(PtLabel, box, 3, a);
+  Calls chosen;
+  PtAddCallback(first, Pt_CB_ACTIVATE, Record, &chosen);
+  PtAddCallback(inner, Pt_CB_ACTIVATE, Record, &chosen);
+  PtRealizeWidget(win);
+  PtRealizeWidget(menu);
+  PtTestWait(20);
+  EXPECT_TRUE(PtMenuIsUp(menu));
+  for (PtWidget_t* w : {group, first, box, inner}) EXPECT_TRUE(PtTestIsVisible(w));
+  PhArea_t area{};
+  PtWidgetArea(group, &area);
+  EXPECT_GE(area.size.w, 134);
+  EXPECT_GE(area.size.h, 72);
+  EXPECT_STREQ(PtTestText(inner), "Вложенный");
+  PtTestClick(inner);
+  PtTestWait(20);
+  EXPECT_EQ(chosen.count, 1);
+  EXPECT_FALSE(PtMenuIsUp(menu));
+  // Up again, the other choice; the menu and its family go in one piece.
+  PtRealizeWidget(menu);
+  PtTestWait(20);
+  EXPECT_TRUE(PtTestIsVisible(first));
+  PtTestClick(first);
+  PtTestWait(20);
+  EXPECT_EQ(chosen.count, 2);
+  // A button in it is a choice as well.
+  PhArea_t button_area{{4, 76}, {100, 24}};
+  PtSetArg(&a[0], Pt_ARG_AREA, &button_area, 0);
+  PtSetArg(&a[1], Pt_ARG_TEXT_STRING, "Кнопка", 0);
+  PtWidget_t* button = PtCreateWidget(PtButton, group, 2, a);
+  PtAddCallback(button, Pt_CB_ACTIVATE, Record, &chosen);
+  PtRealizeWidget(menu);
+  PtTestWait(20);
+  EXPECT_TRUE(PtTestIsVisible(button));
+  PtTestClick(button);
+  PtTestWait(20);
+  EXPECT_EQ(chosen.count, 3);
+  EXPECT_FALSE(PtMenuIsUp(menu));
+  PtDestroyWidget(menu);
+  PtProcessPending();
+  EXPECT_FALSE(PtWidgetIsAlive(inner));
+}
+
+// The serif fonts of bars, menus and boxes draw every Cyrillic letter as itself at their
+// small sizes: "И" keeps its diagonal, where "П" has nothing between its stems.
+TEST_F(Widgets, SmallSerifTextKeepsCyrillicDiagonals) {
+  struct Letter {
+    const char* text;
+    PtWidget_t* label;
+  };
+  const char* const fonts[] = {"dutchs10b", "dutch10", "time10"};
+  std::vector<std::pair<Letter, Letter>> pairs;
+  int y = 10;
+  for (const char* font : fonts) {
+    auto make = [&](const char* text, int x) {
+      PtWidget_t* l = Make(PtLabel, x, y, 20, 20);
+      PtSetResource(l, Pt_ARG_TEXT_STRING, text, 0);
+      PtSetResource(l, Pt_ARG_TEXT_FONT, font, 0);
+      PtSetResource(l, Pt_ARG_FILL_COLOR, Pg_WHITE, 0);
+      PtSetResource(l, Pt_ARG_COLOR, Pg_BLACK, 0);
+      return Letter{text, l};
+    };
+    pairs.push_back({make("И", 10), make("П", 40)});
+    y += 30;
+  }
+  PtRealizeWidget(win);
+  PtTestWait(20);
+  auto dark = [](PtWidget_t* l, int x, int y) {
+    unsigned long c = PtTestPixel(l, x, y);
+    return 255 - static_cast<int>(((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) / 3);
+  };
+  for (size_t f = 0; f < pairs.size(); ++f) {
+    SCOPED_TRACE(fonts[f]);
+    PtWidget_t* i = pairs[f].first.label;
+    PtWidget_t* p = pairs[f].second.label;
+    // The body of "П": its rows under the top bar, its stems the columns inked there.
+    int top = -1, bottom = -1;
+    for (int yy = 0; yy < 20; ++yy)
+      for (int xx = 0; xx < 20; ++xx)
+        if (dark(p, xx, yy) > 128) {
+          if (top < 0) top = yy;
+          bottom = yy;
+        }
+    ASSERT_GE(bottom - top, 5);
+    int inside_i = 0, inside_p = 0;
+    for (int yy = top + 2; yy <= bottom - 2; ++yy)
+      for (int xx = 0; xx < 20; ++xx) {
+        bool stem = false;
+        for (int row = top + 1; row < bottom; ++row) stem |= dark(p, xx, row) > 40;
+        if (stem) continue;
+        int left = 0, right = 0;  // between the stems only
+        for (int k = 0; k < xx; ++k) left += dark(p, k, top + 2) > 40;
+        for (int k = xx + 1; k < 20; ++k) right += dark(p, k, top + 2) > 40;
+        if (!left || !right) continue;
+        inside_i += dark(i, xx, yy);
+        inside_p += dark(p, xx, yy);
+      }
+    EXPECT_LT(inside_p, 60);
+    EXPECT_GT(inside_i, 3 * 128) << "the diagonal of И is lost";
+  }
+}
+
 TEST_F(Widgets, ImageLabelsShowTheirText) {
   PhImage_t* image = PhCreateImage(nullptr, 16, 16, Pg_IMAGE_DIRECT_888, nullptr, 0, 0);
   ASSERT_NE(image, nullptr);

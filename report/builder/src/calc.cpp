@@ -1,6 +1,7 @@
 // The calculation editor of the item dialog: a stack of operands (page items, constants,
 // results of earlier lines) and operators, built by clicking items on the page and the
 // operator buttons, edited through the stack lines' menu.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -52,6 +53,9 @@ void SetEntryText(calc_entry& e, const char* cp866) {
   snprintf(e.text, sizeof e.text, "%.31s", cp866);
 }
 
+// An entry's text as the form holds it: up to its terminator or to the end of its field.
+std::string EntryText(const calc_entry& e) { return std::string(e.text, strnlen(e.text, sizeof e.text)); }
+
 int16_t EntryRef(const calc_entry& e) {
   int16_t r;
   memcpy(&r, e.operand + 6, sizeof r);
@@ -67,7 +71,7 @@ void RenderLine(int i) {
   std::string text;
   if (i < stack_ptr && !line_hidden[i]) {
     char utf8[128];
-    cp866_to_unc(CalcStack[i].text, utf8, sizeof utf8);
+    cp866_to_unc(EntryText(CalcStack[i]).c_str(), utf8, sizeof utf8);
     text = utf8;
   }
   int chars = 0;
@@ -95,8 +99,9 @@ void Renumber(int from, int k, int step) {
     if (step < 0 ? r <= k : r < k) continue;
     r = static_cast<int16_t>(r + step);
     SetEntryRef(e, r);
-    size_t len = strlen(e.text);
-    std::string t(e.text, len >= 3 ? len - 3 : 0);
+    // The number replaces the last three characters and always fits.
+    std::string t = EntryText(e);
+    t.resize(std::min(t.size() >= 3 ? t.size() - 3 : 0, sizeof e.text - 4));
     char num[8];
     snprintf(num, sizeof num, "%03d", r + 1);
     SetEntryText(e, (t + num).c_str());

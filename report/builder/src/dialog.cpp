@@ -344,8 +344,20 @@ void LoadDynamic() {
   dyn_header& h = Dyn_data;
   uint16_t index = static_cast<uint16_t>(h.index);
   int type = Dyn_typ >= 0 && Dyn_typ <= 4 ? Dyn_typ : 0;
-  Db_record_read = type > 0 && ZarnQuery(7, _GszServerName, nullptr, type, nullptr, &index, nullptr,
-                                         static_cast<int>(RecSize[type]), 0, Db_record) == 1;
+  // The point is looked up by its names, which the form keeps for every item; the index the
+  // item carries is only as good as the database it was chosen in (a form written elsewhere
+  // holds none).
+  const int length = static_cast<int>(RecSize[type]);
+  char point_group[81], point[81];
+  snprintf(point_group, sizeof point_group, "%.80s", h.group);
+  snprintf(point, sizeof point, "%.80s", h.tag);
+  uint16_t found = 0;
+  Db_record_read = type > 0 && point[0] && strcmp(point, "-1") != 0 && point_group[0] &&
+                   ZarnQuery(6, _GszServerName, point_group, type, point, &found, nullptr, length,
+                             0, Db_record) == 1;
+  if (!Db_record_read)
+    Db_record_read = type > 0 && ZarnQuery(7, _GszServerName, nullptr, type, nullptr, &index,
+                                           nullptr, length, 0, Db_record) == 1;
   if (h.dt == text_dyn) {
     if (Head.mask && Symbol_wdg) PtSetResource(Head.mask, Pt_ARG_TEXT_STRING, PtGetString(Symbol_wdg, Pt_ARG_TEXT_STRING), 0);
     if (Head.dimSampl) PtSetResource(Head.dimSampl, Pt_ARG_NUMERIC_VALUE, h.dimSamp, 0);

@@ -1,5 +1,6 @@
 // The form's files on screen: the header reader that builds the pages, the item reader that
 // builds the item widgets, and the writer that walks the lines for the items.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -119,7 +120,9 @@ void PlaceItem(FormItem& item) {
     stack_ptr = static_cast<int>(item.entries.size());
     if (stack_ptr) memcpy(CalcStack, item.entries.data(), item.entries.size() * kCalcEntrySize);
   }
-  dim_text = FontTextWidth(pattern.c_str());
+  // The measuring pattern gives the width, and the whole text always fits (a history item's
+  // date and time come before its value).
+  dim_text = std::max(FontTextWidth(pattern.c_str()), FontTextWidth(text.c_str()));
   dyn_data = &item.head;
   dyn_text = text.c_str();
   NumCreatedPage = 0;

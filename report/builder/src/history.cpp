@@ -21,8 +21,8 @@ int BlankAnim = 0;
 PtWidget_t* SetWidget = nullptr;
 PtWidget_t* Time_wdg = nullptr;
 
-const char* const typSampl_texts[7] = {"Периодичесий", "Дамп",       "Максимум", "Минимум",
-                                       "Среднее",      "Время/Знач", "Время"};
+const char* const typSampl_texts[7] = {"Периодический", "Дамп",       "Максимум", "Минимум",
+                                       "Среднее",       "Время/Знач", "Время"};
 const char* const typHist_texts[3] = {"", "Нормальная", "Скоростная"};
 
 namespace {

@@ -140,6 +140,7 @@ PtWidget_t* CREATE_WDG() {
   std::string text = dyn_text ? dyn_text : "";
   if (head.dt == page_dyn && !Open_dyns) {
     char page[40];
+    // One blank, as the shift pad writes it too.
     snprintf(page, sizeof page, "%s %04d", "СТРН", (NumCreatedPage ? NumCreatedPage : cur_page) + 1);
     text = page;
   }

@@ -1,6 +1,7 @@
 // Working on the page: line mode (a line selected by its number: copied onto other lines or
 // cleared), object mode (an item selected: moved by the counters and the shift pad, copies
 // placed by clicks into lines), and static texts typed and edited in place.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -370,7 +371,8 @@ int CopyWidget() {
       NumCreatedPage = 0;
     }
   }
-  dim_text = FontTextWidth(pattern);
+  // The pattern gives the width, and the whole text always fits (as when a form is read).
+  dim_text = std::max(FontTextWidth(pattern), FontTextWidth(text.c_str()));
   dyn_data = &head;
   dyn_text = text.c_str();
   PtWidget_t* w = CREATE_WDG();

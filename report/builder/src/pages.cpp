@@ -49,7 +49,7 @@ PtWidget_t* MakeLineText(int line, bool band, bool editable) {
 void SetPagerSuffix() {
   if (!Pager_wdg) return;
   char suffix[32];
-  snprintf(suffix, sizeof suffix, "%s %d", " ИЗ", NUM_PAGE + 1);
+  snprintf(suffix, sizeof suffix, "%s %d", " ИЗ ", NUM_PAGE + 1);
   PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_SUFFIX, suffix, 0);
 }
 

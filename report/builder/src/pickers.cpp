@@ -93,18 +93,24 @@ int PcuList(int) {
     PtBeep();
     return -1;
   }
-  std::vector<std::string> texts;
-  for (const std::string& g : groups) texts.push_back(Utf8(g));
   PtArg_t a[1];
   PtSetArg(&a[0], Pt_ARG_MENU_FLAGS, Pt_MENU_AUTO, Pt_MENU_AUTO);
   PtWidget_t* menu = PtCreateWidget(PtMenu, DynWnd ? DynWnd : window, 1, a);
+  // The groups in a grid of four columns of equal cells, one menu button each.
+  PtSetArg(&a[0], Pt_ARG_GROUP_ORIENTATION, Pt_GROUP_ASIS, 0);
+  PtWidget_t* grid_group = PtCreateWidget(PtGroup, menu, 1, a);
+  Grid grid = GridFor(groups, mFont, 16, 26);
   for (size_t i = 0; i < groups.size(); ++i) {
-    PtArg_t e[3];
+    PtArg_t e[4];
     char name[81];
-    PtSetArg(&e[0], Pt_ARG_TEXT_STRING, texts[i].c_str(), 0);
+    std::string text = Utf8(groups[i]);
+    PhArea_t area{grid.At(static_cast<int>(i)),
+                  {static_cast<unsigned short>(grid.w), static_cast<unsigned short>(grid.h)}};
+    PtSetArg(&e[0], Pt_ARG_TEXT_STRING, text.c_str(), 0);
     PtSetArg(&e[1], Pt_ARG_TEXT_FONT, mFont, 0);
-    SetName(&e[2], name, groups[i]);
-    PtWidget_t* item = PtCreateWidget(PtMenuButton, menu, 3, e);
+    PtSetArg(&e[2], Pt_ARG_AREA, &area, 0);
+    SetName(&e[3], name, groups[i]);
+    PtWidget_t* item = PtCreateWidget(PtMenuButton, grid_group, 4, e);
     PtAddCallback(item, Pt_CB_ACTIVATE, Pcu_render_cb, nullptr);
   }
   PtPositionMenu(menu, nullptr);

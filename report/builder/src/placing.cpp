@@ -193,7 +193,10 @@ int SetDispTxt_cb(PtWidget_t* entry, void* data, PtCallbackInfo_t*) {
     TextBlank("text");
     return Pt_CONTINUE;
   }
-  if (Blank("head") != 0) return Pt_CONTINUE;
+  if (Blank("head") != 0) {
+    calc_mode = 0;  // no dialog: the page is not waiting for operands
+    return Pt_CONTINUE;
+  }
   if (dt != calc_dyn && dt != text_dyn) {
     ShowField(Head.tag, true);
     if (Head.disptyp) {

@@ -2,6 +2,7 @@
 // length, font) and the printing settings (orientation, paper size, fitting); the font menu
 // of font samples that the page setup's font button opens.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -248,27 +249,41 @@ int BlankFont_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   }
   base_setup();
   if (FontPane_wdg && PtWidgetIsAlive(FontPane_wdg)) PtDestroyWidget(FontPane_wdg);
-  PtArg_t a[1];
+  PtArg_t a[2];
   PtSetArg(&a[0], Pt_ARG_MENU_FLAGS, Pt_MENU_AUTO, Pt_MENU_AUTO);
   FontPane_wdg = PtCreateWidget(PtMenu, DynWnd ? DynWnd : window, 1, a);
+  // The picture's window becomes a group in the menu that grows to its samples, laid out as
+  // the picture places them; every record goes under the container of the level above it.
+  PtWidget_t* stack[20] = {};
   std::istringstream lines(tagged);
   std::string line;
   bool first = true;
   while (std::getline(lines, line)) {
     if (line.compare(0, 2, "Pt") != 0) continue;
-    std::string level, serial;
-    std::getline(lines, level);
+    std::string level_line, serial;
+    std::getline(lines, level_line);
     std::getline(lines, serial);
     if (first) {
       first = false;
+      PtSetArg(&a[0], Pt_ARG_GROUP_ORIENTATION, Pt_GROUP_ASIS, 0);
+      stack[1] = PtCreateWidget(PtGroup, FontPane_wdg, 1, a);
       continue;
     }
-    PtWidget_t* prev = PtSetParentWidget(FontPane_wdg);
+    const int level = atoi(level_line.c_str());
+    if (level < 2 || level > 19 || !stack[level - 1]) {
+      PtBeep();  // a record the menu cannot hold
+      continue;
+    }
+    PtWidget_t* prev = PtSetParentWidget(stack[level - 1]);
     PtWidget_t* w = ApCreateWidget(db, serial.c_str(), -1, -1, 0, nullptr);
     PtSetParentWidget(prev);
     if (!w) {
       PtBeep();
       continue;
+    }
+    if (PtWidgetIsA(w, PtContainer)) {
+      stack[level] = w;
+      for (int i = level + 1; i < 20; ++i) stack[i] = nullptr;
     }
     PtSetResource(w, Pt_ARG_FLAGS, Pt_SELECTABLE, Pt_SELECTABLE);
     PtAddCallback(w, Pt_CB_ACTIVATE, FontSet_cb, nullptr);

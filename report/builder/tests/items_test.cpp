@@ -94,17 +94,22 @@ class ReportItems : public ::testing::Test {
     }
     return up;
   }
+  // A menu's entries: its items, or the choices in the group it holds (the group menu).
+  static std::vector<PtWidget_t*> Entries(PtWidget_t* menu) {
+    std::vector<PtWidget_t*> out;
+    for (PtWidget_t* c = menu ? PtWidgetFamily(menu, nullptr) : nullptr; c; c = PtWidgetFamily(menu, c))
+      if (c != menu && !PtWidgetIsA(c, PtContainer) && !PtWidgetIsClass(c, PtSeparator)) out.push_back(c);
+    return out;
+  }
   static V MenuTexts() {
     V out;
-    PtWidget_t* menu = UpMenu();
-    for (PtWidget_t* c = menu ? PtWidgetChildFront(menu) : nullptr; c; c = PtWidgetBrotherInFront(c))
-      out.push_back(PtGetString(c, Pt_ARG_TEXT_STRING));
+    for (PtWidget_t* c : Entries(UpMenu())) out.push_back(PtGetString(c, Pt_ARG_TEXT_STRING));
     return out;
   }
   static void Choose(const std::string& text) {
     PtWidget_t* menu = UpMenu();
     ASSERT_NE(menu, nullptr) << "no menu for " << text;
-    for (PtWidget_t* c = PtWidgetChildFront(menu); c; c = PtWidgetBrotherInFront(c))
+    for (PtWidget_t* c : Entries(menu))
       if (text == PtGetString(c, Pt_ARG_TEXT_STRING)) {
         PtTestClick(c);
         PtTestWait(10);
@@ -456,6 +461,22 @@ TEST_F(ReportItems, PointMenusShowTheGroupsPoints) {
   V groups = MenuTexts();
   for (const char* g : {"G9", "G10", "MIX", "BOILER"})
     EXPECT_NE(std::find(groups.begin(), groups.end(), g), groups.end()) << g;
+  // The groups stand in a grid of four columns of equal cells, in a group of the menu.
+  std::vector<PtWidget_t*> cells = Entries(UpMenu());
+  ASSERT_EQ(cells.size(), 4u);
+  EXPECT_TRUE(PtWidgetIsClass(PtWidgetParent(cells[0]), PtGroup));
+  PhArea_t prev{};
+  for (size_t i = 0; i < cells.size(); ++i) {
+    PhArea_t area{};
+    PtWidgetArea(cells[i], &area);
+    EXPECT_TRUE(PtTestIsVisible(cells[i]));
+    if (i > 0) {
+      EXPECT_EQ(area.pos.y, prev.pos.y);
+      EXPECT_EQ(area.pos.x, prev.pos.x + prev.size.w + 2);
+      EXPECT_EQ(area.size.w, prev.size.w);
+    }
+    prev = area;
+  }
   Choose("G10");
   EXPECT_EQ(FieldText("pcu"), "G10");
   Click(Field("tag"));
@@ -604,9 +625,22 @@ TEST_F(ReportItems, EditingFailuresKeepTheProgramAndTheForm) {
   EXPECT_EQ(DynWnd, nullptr);
   EXPECT_EQ(report_test::g_exit_status, 1000);
   // The lines are freed once the box is answered, which a loaded machine may take a while for.
-  for (int tries = 0; tries < 100 && !(PtGetLong(String_wdg[3], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE); ++tries)
+  for (int tries = 0; tries < 500 && !(PtGetLong(String_wdg[3], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE); ++tries)
     PtTestWait(20);
   EXPECT_NE(PtGetLong(String_wdg[3], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
+  // The same for a calculation: no calculation mode is left behind, the next click into a
+  // line offers the item kinds again.
+  ClickInto(4, 3);
+  AnswerNext("ПРОДОЛЖИТЬ");
+  Choose("ВЫЧИСЛЕНИЕ");
+  EXPECT_NE(g_question.find("Не могу открыть"), std::string::npos) << g_question;
+  EXPECT_EQ(DynWnd, nullptr);
+  EXPECT_EQ(calc_mode, 0);
+  for (int tries = 0; tries < 500 && !(PtGetLong(String_wdg[5], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE); ++tries)
+    PtTestWait(20);
+  ClickInto(6, 3);
+  EXPECT_NE(UpMenu(), nullptr);
+  EXPECT_NE(Marker_wdg, nullptr);
   setenv("MVRPATH", saved.c_str(), 1);
   ZarnPathsReset();
 }
@@ -628,6 +662,51 @@ TEST_F(ReportItems, AFullCalculationStackTakesNoMore) {
   EXPECT_EQ(stack_ptr, kMaxCalcEntries);
   EXPECT_EQ(calc_ins_line, -1);
   EXPECT_EQ(PtTestBellCount(), bells + 2);
+}
+
+// Entry texts that fill their field to the last byte, as a form may hold them: shown and
+// renumbered as they stand, nothing of the next entry read with them.
+TEST_F(ReportItems, EntryTextsThatFillTheirField) {
+  ReportForm form;
+  form.header.NUM_PAGE = 0;
+  FormItem calc = report_test::Item(calc_dyn, 5, 20, "ccc.cc");
+  calc_entry plus{}, full{}, reg{};
+  plus.cop = 10;
+  memcpy(plus.text, "+", 1);
+  full.cop = 4;
+  memset(full.text, 'A', sizeof full.text);
+  reg.cop = 6;
+  int16_t line = 1;  // line 2, the constant
+  memcpy(reg.operand + 6, &line, sizeof line);
+  memset(reg.text, 'R', sizeof reg.text);
+  memcpy(reg.text + sizeof reg.text - 3, "002", 3);
+  calc.entries = {plus, full, reg, plus};
+  calc.head.count = 4;
+  form.items.push_back(calc);
+  std::string error;
+  ASSERT_EQ(WriteForm(plant_->conf().c_str(), "FULL", form, &error), 0) << error;
+  ReportSmithReset();
+  ReportExit = report_test::RecordExit;
+  snprintf(crt_name, sizeof crt_name, "FULL");
+  Argc = 3;
+  ASSERT_EQ(BuildReportWindow(), 0);
+  PtTestWait(20);
+  ASSERT_EQ(Items(5).size(), 1u);
+  Click(Items(5).at(0));
+  ASSERT_NE(DynWnd, nullptr);
+  ASSERT_EQ(stack_ptr, 4);
+  auto line_text = [](int i) {
+    std::string t = PtGetString(PtWidgetChildFront(parent_wdg[i]), Pt_ARG_TEXT_STRING);
+    return t.substr(0, t.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(line_text(1), std::string(32, 'A'));
+  EXPECT_EQ(line_text(2), std::string(29, 'R') + "002");
+  // A line inserted before the constant: the register follows it as 003.
+  ClickWith(PtWidgetChildFront(parent_wdg[1]), Ph_BUTTON_MENU);
+  Choose("ВСТАВИТЬ");
+  ASSERT_EQ(stack_ptr, 5);
+  EXPECT_EQ(line_text(3), std::string(28, 'R') + "003");
+  EXPECT_STREQ(CalcStack[3].text, (std::string(28, 'R') + "003").c_str());
 }
 
 // ---- history, time/value, date/time, page-number, multitext and calculation items ----
@@ -688,6 +767,8 @@ TEST_F(ReportItems, TheHistoryPaneCorrectsWhatIsTyped) {
   EXPECT_EQ(h.tMask, 0);
   Count(Hist.tCount, 5);
   EXPECT_STREQ(PtTestText(Hist.tMask), "АСТРОНОМ");
+  Count(Hist.typCount, 0);
+  EXPECT_STREQ(PtTestText(Hist.typSampl), "Периодический");
   Count(Hist.typCount, 4);
   EXPECT_STREQ(PtTestText(Hist.typSampl), "Среднее");
   EXPECT_EQ(h.typSampl, 4);
@@ -763,6 +844,49 @@ TEST_F(ReportItems, HistoryItemsTakeTheirLinesAndPages) {
   for (int line = 61; line < 70; ++line)
     for (PtWidget_t* c = PtWidgetChildFront(Parent_wdg[line]); c; c = PtWidgetBrotherInFront(c)) left += IsTailLabel(c);
   EXPECT_EQ(left, 0);
+}
+
+// A history item's dialog shows its point's description and units, as a value item's does:
+// one placed here, and one of a form that names its point without its record index.
+TEST_F(ReportItems, AHistoryItemsDialogShowsItsPointsRecord) {
+  StartHistory(3);
+  SetMask("12.5");
+  Apply();
+  Click(Items(3).at(0));
+  ASSERT_NE(DynWnd, nullptr);
+  EXPECT_EQ(FieldText("desc"), "Point 1");
+  EXPECT_EQ(FieldText("units"), "bar");
+  Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+
+  ReportForm form;
+  for (int32_t dt : {value_dyn, hvalue_dyn}) {
+    FormItem item = report_test::Item(dt, dt == value_dyn ? 1 : 2, 2, "");
+    snprintf(item.head.tag, sizeof item.head.tag, "P2");
+    snprintf(item.head.group, sizeof item.head.group, "G9");
+    item.head.index = -1;
+    item.head.period = 60;
+    item.head.interval = 3600;
+    item.head.typSampl = 2;
+    item.head.typHist = 1;
+    form.items.push_back(item);
+  }
+  std::string error;
+  ASSERT_EQ(WriteForm(plant_->conf().c_str(), "NAMED", form, &error), 0) << error;
+  ReportSmithReset();
+  ReportExit = report_test::RecordExit;
+  snprintf(crt_name, sizeof crt_name, "NAMED");
+  Argc = 3;
+  ASSERT_EQ(BuildReportWindow(), 0);
+  PtTestWait(20);
+  for (int line : {1, 2}) {
+    SCOPED_TRACE(line);
+    ASSERT_EQ(Items(line).size(), 1u);
+    Click(Items(line).at(0));
+    ASSERT_NE(DynWnd, nullptr);
+    EXPECT_EQ(FieldText("desc"), "Point 2");
+    EXPECT_EQ(FieldText("units"), "bar");
+    Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+  }
 }
 
 TEST_F(ReportItems, TimeValueItemsShowTheValuePartForTimeAndValueOnly) {

@@ -214,6 +214,28 @@ TEST_F(ReportModes, CopiesArePlacedByClicksIntoLines) {
   EXPECT_EQ(copy_mode, 0);
 }
 
+// A copy shows its whole text: a history item with a date and a time is wider than a bare
+// value.
+TEST_F(ReportModes, ACopyIsAsWideAsItsText) {
+  ReportForm form;
+  FormItem history = History(5, 1);
+  history.head.typSampl = 2;
+  history.head.dMask = 1;
+  history.head.tMask = 3;
+  form.items = {history};
+  Open(form);
+  Select(Items(5).at(0));
+  PtSetResource(String_wdg[8], Pt_ARG_CURSOR_POSITION, 4, 0);
+  PtInvokeCallbackList(String_wdg[8], Pt_CB_GOT_FOCUS, nullptr);
+  PtTestWait(5);
+  ASSERT_EQ(Items(8).size(), 1u);
+  std::string text = PtGetString(Items(8)[0], Pt_ARG_TEXT_STRING);
+  EXPECT_EQ(text, PtGetString(Items(5)[0], Pt_ARG_TEXT_STRING));
+  PhArea_t area{};
+  PtWidgetArea(Items(8)[0], &area);
+  EXPECT_GE(area.size.w, FontTextWidth(text.c_str())) << text;
+}
+
 TEST_F(ReportModes, StaticTextsAreTypedAndEditedInPlace) {
   ReportForm form;
   form.items = {Item(string_dyn, 3, 5, "ПЕРВЫЙ")};
@@ -465,15 +487,27 @@ TEST_F(ReportSetup, TheFontMenu) {
   PtTestClick(font);
   PtTestWait(5);
   ASSERT_NE(FontPane_wdg, nullptr);
+  EXPECT_TRUE(PtMenuIsUp(FontPane_wdg));
+  // The menu holds one group, and the samples in it.
+  PtWidget_t* group = PtWidgetChildFront(FontPane_wdg);
+  ASSERT_NE(group, nullptr);
+  EXPECT_TRUE(PtWidgetIsClass(group, PtGroup));
+  EXPECT_EQ(PtWidgetBrotherInFront(group), nullptr);
   std::vector<PtWidget_t*> entries;
-  for (PtWidget_t* c = PtWidgetChildFront(FontPane_wdg); c; c = PtWidgetBrotherInFront(c)) entries.push_back(c);
+  for (PtWidget_t* c = PtWidgetChildFront(group); c; c = PtWidgetBrotherInFront(c)) entries.push_back(c);
   ASSERT_EQ(entries.size(), 5u);
   PtWidget_t* twelve = nullptr;
-  for (PtWidget_t* e : entries)
+  for (PtWidget_t* e : entries) {
+    EXPECT_TRUE(PtTestIsVisible(e));
     if (std::string(PtGetString(e, Pt_ARG_TEXT_FONT)) == "cour12") twelve = e;
+  }
   ASSERT_NE(twelve, nullptr);
   PtTestClick(twelve);
   PtTestWait(5);
+  // The choice takes the menu down.
+  for (int tries = 0; tries < 100 && PtWidgetIsAlive(FontPane_wdg) && PtMenuIsUp(FontPane_wdg); ++tries)
+    PtTestWait(20);
+  EXPECT_FALSE(PtWidgetIsAlive(FontPane_wdg) && PtMenuIsUp(FontPane_wdg));
   EXPECT_STREQ(PtTestText(font), "Courier 12");
   EXPECT_STREQ(PtGetString(font, Pt_ARG_TEXT_FONT), "cour12");
   EXPECT_STREQ(NewFont, "cour12");
@@ -485,13 +519,56 @@ TEST_F(ReportSetup, TheFontMenu) {
   Adjust_cb(nullptr, nullptr, nullptr);
   PtTestClick(Field("font"));
   PtTestWait(5);
-  for (PtWidget_t* c = PtWidgetChildFront(FontPane_wdg); c; c = PtWidgetBrotherInFront(c))
-    if (std::string(PtGetString(c, Pt_ARG_TEXT_FONT)) == "cour12") PtTestClick(c);
+  for (PtWidget_t* c = PtWidgetFamily(FontPane_wdg, nullptr); c; c = PtWidgetFamily(FontPane_wdg, c))
+    if (PtWidgetIsClass(c, PtLabel) && std::string(PtGetString(c, Pt_ARG_TEXT_FONT)) == "cour12") {
+      PtTestClick(c);
+      break;
+    }
   PtTestWait(5);
   PtTestClick(Button("ВЫПОЛНИТЬ"));
   PtTestWait(10);
   EXPECT_STREQ(Font, "cour12");
   EXPECT_STREQ(PtGetString(String_wdg[0], Pt_ARG_TEXT_FONT), "cour12");
+}
+
+// A font picture with a container: the samples in it nest under it, by their levels.
+TEST_F(ReportSetup, TheFontMenuNestsByLevel) {
+  TempDir mvr;
+  for (const std::string& d : {mvr / "data", mvr / "data/Fonts", mvr / "data/Fonts/wgt"})
+    mkdir(d.c_str(), 0755);
+  symlink(DOVREL_SOURCE_DIR "/report/builder/data/adjust", (mvr / "data/adjust").c_str());
+  symlink(DOVREL_SOURCE_DIR "/report/builder/data/operators", (mvr / "data/operators").c_str());
+  ASSERT_TRUE(dovrel::test::WriteFile(
+      mvr / "data/Fonts/wgt/base.wgtw",
+      "PtWindow\n1\nbase\ndim\n200,100\n"
+      "PtLabel\n2\nf1\narea\n4,4,190,24\nfont\ncour10\n3011\nCourier 10\n"
+      "PtContainer\n2\nbox\narea\n4,32,190,60\n"
+      "PtLabel\n3\nf2\narea\n2,2,180,24\nfont\ncour14b\n3011\nCourier 14b\n"
+      "PtLabel\n3\nf3\narea\n2,30,180,24\nfont\nhelv12\n3011\nHelvetica 12\n"));
+  setenv("MVRPATH", mvr.path().c_str(), 1);
+  ZarnPathsReset();
+  OpenNew();
+  Adjust_cb(nullptr, nullptr, nullptr);
+  PtTestClick(Field("font"));
+  PtTestWait(5);
+  ASSERT_NE(FontPane_wdg, nullptr);
+  PtWidget_t* group = PtWidgetChildFront(FontPane_wdg);
+  ASSERT_TRUE(group && PtWidgetIsClass(group, PtGroup));
+  std::vector<PtWidget_t*> top;
+  for (PtWidget_t* c = PtWidgetChildFront(group); c; c = PtWidgetBrotherInFront(c)) top.push_back(c);
+  ASSERT_EQ(top.size(), 2u);
+  EXPECT_TRUE(PtWidgetIsClass(top[1], PtContainer));
+  std::vector<std::string> nested;
+  for (PtWidget_t* c = PtWidgetChildFront(top[1]); c; c = PtWidgetBrotherInFront(c))
+    nested.push_back(PtGetString(c, Pt_ARG_TEXT_FONT));
+  EXPECT_EQ(nested, (std::vector<std::string>{"cour14b", "helv12"}));
+  // A nested sample is chosen like any other.
+  PtTestClick(PtWidgetChildBack(top[1]));
+  PtTestWait(5);
+  EXPECT_STREQ(NewFont, "helv12");
+  EXPECT_STREQ(PtTestText(Field("font")), "Helvetica 12");
+  setenv("MVRPATH", DOVREL_SOURCE_DIR "/report/builder", 1);
+  ZarnPathsReset();
 }
 
 }  // namespace

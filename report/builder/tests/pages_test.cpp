@@ -16,6 +16,7 @@
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "report/builder/reportsmith.h"
+#include "report/builder/src/builder_internal.h"
 #include "report/builder/tests/answers.h"
 
 namespace {
@@ -107,7 +108,7 @@ TEST_F(ReportWindow, LinesShowTheirNumbersPerBand) {
   }
   // The page counter: page 1 of 2.
   EXPECT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE), 1);
-  EXPECT_STREQ(PtGetString(Pager_wdg, Pt_ARG_NUMERIC_SUFFIX), " ИЗ 2");
+  EXPECT_STREQ(PtGetString(Pager_wdg, Pt_ARG_NUMERIC_SUFFIX), " ИЗ  2");
 }
 
 TEST_F(ReportWindow, OnlyThePageInFrontHasEditableLineTexts) {
@@ -145,7 +146,7 @@ TEST_F(ReportWindow, StepPastTheLastPageAsks) {
   EXPECT_EQ(NUM_PAGE, 1);
   EXPECT_EQ(cur_page, 0);
   EXPECT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE), 1);
-  EXPECT_STREQ(PtGetString(Pager_wdg, Pt_ARG_NUMERIC_SUFFIX), " ИЗ 2");
+  EXPECT_STREQ(PtGetString(Pager_wdg, Pt_ARG_NUMERIC_SUFFIX), " ИЗ  2");
   std::vector<PtWidget_t*> page_item = Items(6600 + 7 + 1);
   ASSERT_EQ(page_item.size(), 1u);
   EXPECT_STREQ(PtTestText(page_item[0]), "СТРН 0002");
@@ -287,6 +288,18 @@ TEST_F(ReportWindow, TheDemoFormReadsAndWritesBackTheSameItems) {
   std::string error;
   ASSERT_EQ(ParseFormDescription(text, &form, &error), 0) << error;
   Open(&form, "SHIFT");
+  // Every item is as wide as its text: the hourly table's history items show their time and
+  // their value, not the time alone.
+  int items = 0;
+  for (int line = 0; line < kMaxLines; ++line)
+    for (PtWidget_t* w : Items(line)) {
+      std::string shown_text = PtGetString(w, Pt_ARG_TEXT_STRING);
+      PhArea_t area{};
+      PtWidgetArea(w, &area);
+      EXPECT_GE(area.size.w, FontTextWidth(shown_text.c_str())) << line << " " << shown_text;
+      ++items;
+    }
+  EXPECT_EQ(items, static_cast<int>(form.items.size()));
   ReportForm shown;
   CollectForm(&shown);
   EXPECT_EQ(shown.items.size(), form.items.size());

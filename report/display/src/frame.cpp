@@ -39,6 +39,7 @@ constexpr const char* EXIT_Line = "ВЫХОД";
 constexpr const char* PAGE_NUM_Line = "СТРН: ";
 constexpr const char* FROM = " ИЗ  ";
 constexpr const char* FROM_Line = " ИЗ  ";
+constexpr const char* NOT_PRINTED_Line = "ОТЧЕТ НЕ НАПЕЧАТАН";
 constexpr long kWindowColour = 0x909090;
 
 PtWidget_t *Bar_wdg = nullptr, *Column_wdg = nullptr;
@@ -86,7 +87,7 @@ int report_display_args(int argc, char** argv) {
       case 'O': Oper = 1; break;
       case 'P': PULT = 1; break;
       case 'U': DISPL = 0; break;
-      case 'p': print = 1; DISPL = 0; break;
+      case 'p': print = 1; break;
       case 'd': print_deb = 1; break;
       case 'f': text_file = 1; break;
       case 'n': text_format = atoi(optarg); break;
@@ -146,7 +147,10 @@ int AskTextFormat() {
   char* const out[4] = {question, b1, b2, b3};
   const int size[4] = {sizeof question, sizeof b1, sizeof b2, sizeof b3};
   for (int i = 0; i < 4; ++i) cp866_to_unc(GetMsg(27184 + i, nullptr), out[i], size[i]);
-  return PtAskQuestion(window, nullptr, question, vFont, b1, b2, b3, 3);
+  // The question stands on the screen by itself when the window is not shown (printing
+  // without it, -U), so that the operator sees it.
+  PtWidget_t* parent = window && PtWidgetIsRealized(window) ? window : nullptr;
+  return PtAskQuestion(parent, crt_name, question, vFont, b1, b2, b3, 3);
 }
 
 namespace {
@@ -206,7 +210,6 @@ int ReportViewInit(int argc, char** argv) {
   crt_name_given() = 0;
   if (report_display_args(argc, argv) != 0) return 0;
   if (Tloc == 0) Tloc = static_cast<int32_t>(time(nullptr));
-  if (print) DISPL = 0;
   std::string name = RawName();
   if (PULT && crt_name_given()) {
     std::string utf(name.size() * 2 + 1, '\0');
@@ -240,14 +243,21 @@ int ReportViewInit(int argc, char** argv) {
   }
   RemoveTrailingPages();
   if (DISPL && WndPaneMain[0]) PtWidgetToFront(WndPaneMain[0]);
-  if (text_file || print) {
+  // A text report is written only when one was asked for; printing does not ask for one.
+  if (text_file) {
     int format = text_format >= 1 && text_format <= 3 ? text_format : AskTextFormat();
     if (format == 1) CreateReportFile866();
     else if (format == 2) CreateReportFileUTF8();
     else if (format == 3) CreateReportFileCSV();
   }
   fflush(stdout);
-  if (print) return PrintReport();
+  if (print) {
+    int rc = PrintReport();
+    if (!DISPL) return rc;
+    // Printed and shown: the report stands on its first page again, a failed print told.
+    if (WndPaneMain[0]) PtWidgetToFront(WndPaneMain[0]);
+    if (rc != 0) PtNotice(window, nullptr, crt_name, nullptr, NOT_PRINTED_Line, mFont, "&Ok!", mFont, 0);
+  }
   if (!DISPL) return 0;
   Resized_cb(nullptr, nullptr, nullptr);
   PtFlush();

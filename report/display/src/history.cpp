@@ -196,7 +196,7 @@ void HistoryItem(const dyn_header& d, int index) {
     if (d.sMon != 255) tmv.tm_mon = d.sMon - 1;
     if (d.sYear != 255) tmv.tm_year = d.sYear + 100;
   } else {
-    time_t from = Begin ? Tloc : Tloc - d.interval;
+    time_t from = Begin ? Tloc : static_cast<time_t>(Tloc) - d.interval;
     localtime_r(&from, &tmv);
   }
   tmv.tm_isdst = -1;

@@ -84,8 +84,10 @@ void DrawReportPage(int n) {
   PhArea_t area{{0, 0}, dim_area};
   PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
   if (print) {
+    // A printed page is white to its edges: the pane draws no frame of its own.
     PtSetArg(&a[1], Pt_ARG_FILL_COLOR, kWhite, 0);
-    WndPaneMain[n] = PtCreateWidget(PtPane, PagePane, 2, a);
+    PtSetArg(&a[2], Pt_ARG_BORDER_WIDTH, 0, 0);
+    WndPaneMain[n] = PtCreateWidget(PtPane, PagePane, 3, a);
   } else {
     PtSetArg(&a[1], Pt_ARG_FILL_COLOR, kPageFill, 0);
     WndPaneMain[n] = PtCreateWidget(PtScrollContainer, PagePane, 2, a);
@@ -115,7 +117,7 @@ int addpage() {
   }
   ++NUM_PAGE;
   DrawReportPage(NUM_PAGE);
-  if (!print && Pager_wdg) {
+  if (Pager_wdg && (DISPL || !print)) {
     char suffix[32];
     snprintf(suffix, sizeof suffix, "ИЗ %4d   ", NUM_PAGE + 1);
     PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_SUFFIX, suffix, 0);

@@ -14,12 +14,12 @@ int print_status = 0;
 }  // namespace
 
 void SetContext() {
-  // The source: page 0 and the blank row of line 0 below it.
-  PhArea_t page{}, row{};
-  if (WndPaneMain[0]) PtWidgetArea(WndPaneMain[0], &page);
+  // The source: a page and the blank row of line 0 below it. The page is taken at the form's
+  // page area: a page shown in the window follows the window's size.
+  PhArea_t row{};
   if (String_wdg[0]) PtWidgetArea(String_wdg[0], &row);
   PhRect_t margins{};
-  PhDim_t source{page.size.w, static_cast<unsigned short>(page.size.h + row.size.h)};
+  PhDim_t source{dim_area.w, static_cast<unsigned short>(dim_area.h + row.size.h)};
   PpSetPC(pc, Pp_PC_MARGINS, &margins, 0);
   PpSetPC(pc, Pp_PC_SOURCE_SIZE, &source, 0);
   if (print_deb &&
@@ -36,6 +36,8 @@ void SetContext() {
   for (int p = 0; p <= NUM_PAGE; ++p) {
     if (!WndPaneMain[p]) continue;
     PtWidgetToFront(WndPaneMain[p]);
+    PhArea_t area{{0, 0}, dim_area};
+    PtSetResource(WndPaneMain[p], Pt_ARG_AREA, &area, 0);
     PpPrintWidget(pc, WndPaneMain[p], nullptr, nullptr, Pp_PRINT_WIDGET_FAMILY);
     PtFlush();
     if (p < NUM_PAGE) PpPrintNewPage(pc);

@@ -96,16 +96,45 @@ int DarkPixels(const PhImage_t* img, int top, int bottom) {
   return dark;
 }
 
+// Pixels that are not white in a rectangle of a page image.
+int InkPixels(const PhImage_t* img, int left, int top, int right, int bottom) {
+  int ink = 0;
+  for (int y = std::max(0, top); y < std::min<int>(bottom, img->size.h); ++y)
+    for (int x = std::max(0, left); x < std::min<int>(right, img->size.w); ++x)
+      if ((PiGetPixelRGB(img, x, y) & 0xFFFFFF) != 0xFFFFFF) ++ink;
+  return ink;
+}
+
+// Records the next modal question with its title and whether it stands by itself or over a
+// window on the screen, and closes it.
+struct Question {
+  std::string text, title;
+  bool on_screen = false;
+};
+Question g_asked;
+int RecordQuestion(void*, unsigned) {
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (!message || !PtTestIsVisible(message)) return Pt_CONTINUE;
+  PtWidget_t* win = PtGetWindow(message);
+  PtWidget_t* owner = PtWidgetParent(win);
+  g_asked = {PtTestText(message), PtGetString(win, Pt_ARG_WINDOW_TITLE),
+             !owner || PtTestIsVisible(owner)};
+  PtTestClick(PtTestFind(win, "btn1"));
+  return Pt_END;
+}
+
 TEST_F(ReportPrintTest, OnePrintedPagePerReportPage) {
   // One page, trimmed from two: one printed page, no page break.
   Form("ONE", std::string(kHead) + "pages 2\nitem text b0:0 col=1 text=ONLY_LINE\n");
-  EXPECT_EQ(Run({"-F", "ONE", "-p", "-n", "1"}), 0);
+  EXPECT_EQ(Run({"-F", "ONE", "-p", "-U"}), 0);
   auto pages = Pages();
   ASSERT_EQ(pages.size(), 1u);
   // The printed page shows the report line: dark text at the top of a white page.
   PhImage_t* img = PxLoadImage(pages[0].c_str(), nullptr);
   ASSERT_NE(img, nullptr);
   EXPECT_GT(DarkPixels(img, 0, img->size.h / 4), 20);
+  // The short line leaves the right half of the page white: no frame around the page.
+  EXPECT_EQ(InkPixels(img, img->size.w / 2, 0, img->size.w, img->size.h), 0);
   PhReleaseImage(img);
   free(img);
   ClearSpool();
@@ -115,7 +144,7 @@ TEST_F(ReportPrintTest, OnePrintedPagePerReportPage) {
                     "pages 3\nitem text b0:0 col=1 text=FIRST\n"
                     "item text b1:0 col=1 text=SECOND_PAGE_TEXT\n"
                     "item text b2:3 col=1 text=THIRD\n");
-  EXPECT_EQ(Run({"-F", "THREE", "-p", "-n", "2"}), 0);
+  EXPECT_EQ(Run({"-F", "THREE", "-p", "-U"}), 0);
   pages = Pages();
   ASSERT_EQ(pages.size(), 3u);
   // The first dark row of each page and the text in the band of the first line.
@@ -143,7 +172,7 @@ TEST_F(ReportPrintTest, SelectionDialogCancelledOrChosen) {
   Form("ONE", std::string(kHead) + "pages 1\nitem text b0:0 col=1 text=X\n");
   // Cancelled: nothing printed, the text file still written.
   PtTestAnswerPrintSelection("cancel");
-  EXPECT_EQ(Run({"-F", "ONE", "-p", "-d", "-n", "1"}), 0);
+  EXPECT_EQ(Run({"-F", "ONE", "-p", "-U", "-d", "-f", "-n", "1"}), 0);
   EXPECT_TRUE(Pages().empty());
   std::vector<std::string> files;
   if (DIR* d = opendir((plant_->conf() + "/Reports_1/rg").c_str())) {
@@ -155,8 +184,63 @@ TEST_F(ReportPrintTest, SelectionDialogCancelledOrChosen) {
   EXPECT_EQ(files[0].rfind("ONE_866_", 0), 0u);
   // Chosen: the page printed on the printer of the dialog.
   PtTestAnswerPrintSelection("print");
-  EXPECT_EQ(Run({"-F", "ONE", "-p", "-d", "-n", "1"}), 0);
+  EXPECT_EQ(Run({"-F", "ONE", "-p", "-U", "-d", "-n", "1"}), 0);
   EXPECT_EQ(Pages().size(), 1u);
+}
+
+// Printing asks nothing and writes no text report of its own accord; "show" (no -U) shows the
+// printed report in its window; a text report asked for with the print is asked about on the
+// screen.
+TEST_F(ReportPrintTest, PrintAsksNothingWritesNothingAndShowsWhenAsked) {
+  Form("ONE", std::string(kHead) + "pages 1\nitem text b0:0 col=1 text=ONLY_LINE\n");
+  const std::string rg = plant_->conf() + "/Reports_1/rg";
+  auto text_reports = [&] {
+    std::vector<std::string> files;
+    if (DIR* d = opendir(rg.c_str())) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') files.push_back(e->d_name);
+      closedir(d);
+    }
+    return files;
+  };
+  unsigned timer = 0;
+  auto watch = [&] {
+    if (timer) PtAppRemoveTimer(timer);
+    g_asked = {};
+    timer = PtAppAddTimer(30, 30, RecordQuestion, nullptr);
+  };
+  // Printing alone, with and without the window.
+  for (bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "shown" : "not shown");
+    ClearSpool();
+    watch();
+    std::vector<const char*> args{"-F", "ONE", "-p"};
+    if (!shown) args.push_back("-U");
+    EXPECT_EQ(Run(args), shown ? kViewRunning : 0);
+    EXPECT_EQ(Pages().size(), 1u);
+    PtTestWait(100);
+    EXPECT_EQ(g_asked.text, "");
+    // Not shown, the window is the frameless parent of the pages to print.
+    EXPECT_EQ(PtTestIsVisible(window) && PtGetLong(window, Pt_ARG_WINDOW_RENDER_FLAGS) != 0, shown);
+    if (shown) {
+      EXPECT_STREQ(PtGetString(window, Pt_ARG_WINDOW_TITLE), "ONE");
+      EXPECT_TRUE(PtTestFind(window, "ONLY_LINE"));
+      EXPECT_EQ(PtWidgetChildBack(PagePane), WndPaneMain[0]);
+    }
+  }
+  // Printing with a text report and no format: the question on the screen, titled with the
+  // report, its answer (CP866) written, the page printed.
+  ClearSpool();
+  watch();
+  EXPECT_EQ(Run({"-F", "ONE", "-p", "-U", "-f"}), 0);
+  EXPECT_EQ(g_asked.text, "В каком виде записать отчет?");
+  EXPECT_EQ(g_asked.title, "ONE");
+  EXPECT_TRUE(g_asked.on_screen);
+  auto files = text_reports();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].rfind("ONE_866_", 0), 0u);
+  EXPECT_EQ(Pages().size(), 1u);
+  PtAppRemoveTimer(timer);
 }
 
 TEST_F(ReportPrintTest, JobThatCannotStartEndsWithMinusOne) {
@@ -165,7 +249,7 @@ TEST_F(ReportPrintTest, JobThatCannotStartEndsWithMinusOne) {
   rmdir(spool_.c_str());
   dovrel::test::WriteFile(spool_, "not a directory");
   testing::internal::CaptureStdout();
-  EXPECT_EQ(Run({"-F", "ONE", "-p", "-n", "1"}), -1);
+  EXPECT_EQ(Run({"-F", "ONE", "-p", "-U"}), -1);
   EXPECT_NE(testing::internal::GetCapturedStdout().find("Error:PpPrintOpen(pc)\n"),
             std::string::npos);
 }

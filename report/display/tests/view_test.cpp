@@ -381,9 +381,9 @@ TEST_F(ReportViewTest, ThreeTextFormats) {
   // Cells walked newest first, packed in column order.
   EXPECT_EQ(rows[2], "ЧАС;  3.14;END;\r");
   EXPECT_EQ(rows[0], std::string(128, ' '));
-  // Printing shows no window: the file is written and the process ends.
+  // Printing without the window: the file asked for is written and the process ends.
   ClearReports();
-  EXPECT_EQ(View({"-F", "day", "-p", "-n", "2"}).code, 0);
+  EXPECT_EQ(View({"-F", "day", "-p", "-U", "-f", "-n", "2"}).code, 0);
   ASSERT_EQ(ReportFiles().size(), 1u);
   EXPECT_EQ(ReportFiles()[0].rfind("day_UTF8_", 0), 0u);
   // A file that cannot be written: its message and -1.
@@ -779,8 +779,12 @@ TEST(ReportViewShift, TheDemoShiftReportFromHistory) {
   auto lines = Lines(report);
   ASSERT_EQ(lines.size(), 73u);
   auto body = [&](size_t line) { return lines[5 + line]; };
-  // Five points: mean, maximum and minimum of the shift around the point's value.
+  // Five points: mean, maximum and minimum of the shift around the point's value. The made-up
+  // past ends in the value and swings 5 % of the point's range each way with 1 % of noise, so
+  // every sample lies within 12 % of the range of the value, whatever the hour; a point the I/O
+  // server serves swings 4 % more (all but the outlet temperature).
   const double values[5] = {82.4, 61.8, 6.35, 38.2, 41.7};
+  const double within[5] = {0.12 * 150, 0.16 * 150, 0.16 * 16, 0.16 * 80, 0.16 * 120};
   for (size_t k = 0; k < 5; ++k) {
     const std::string l = body(1 + k);
     const double mean = atof(l.substr(58, 8).c_str()), high = atof(l.substr(70, 8).c_str()),
@@ -788,7 +792,7 @@ TEST(ReportViewShift, TheDemoShiftReportFromHistory) {
     EXPECT_LE(low, mean) << l;
     EXPECT_LE(mean, high) << l;
     EXPECT_LT(low, high) << l;
-    EXPECT_NEAR(mean, values[k], values[k] * 0.2) << l;
+    EXPECT_NEAR(mean, values[k], within[k]) << l;
   }
   EXPECT_EQ(body(7).substr(46, 9), "    20.6 ");  // 82.4 - 61.8
   // The hourly table: eight lines of time and the two temperatures.
@@ -804,8 +808,8 @@ TEST(ReportViewShift, TheDemoShiftReportFromHistory) {
     std::vector<std::string> words;
     for (std::string w; fields >> w;) words.push_back(w);
     EXPECT_EQ(words.size(), 3u) << l;
-    EXPECT_NEAR(atof(l.substr(8, 12).c_str()), 82.4, 10) << l;
-    EXPECT_NEAR(atof(l.substr(22, 13).c_str()), 61.8, 10) << l;
+    EXPECT_NEAR(atof(l.substr(8, 12).c_str()), 82.4, within[0]) << l;
+    EXPECT_NEAR(atof(l.substr(22, 13).c_str()), 61.8, within[1]) << l;
   }
   EXPECT_EQ(report.find(Cp866("нет данных")), std::string::npos);
 }
@@ -834,3 +838,63 @@ TEST(ReportCsv, CellsPackedAndKeptInTheLine) {
 }
 
 }  // namespace
+
+// ---- the demo's shift report ----
+
+// The demo's shift report at an early hour, when the whole shift lies in the low part of the
+// plant's daily swing: each point's value lies between the shift's minimum and maximum, since
+// the demo's made-up past leads to the values the points have now.
+TEST(DemoShiftReport, ValuesLieBetweenTheShiftsMinimumAndMaximum) {
+  for (const char* p : {"Zarn", "DemoPlant", "ReportView"})
+    if (access(BinPath(p).c_str(), X_OK) != 0) GTEST_SKIP() << p << " not built";
+  // A zone whose local time is 06:xx now: the shift runs from 22:xx.
+  time_t now = time(nullptr);
+  struct tm utc;
+  gmtime_r(&now, &utc);
+  int offset = 6 - utc.tm_hour;  // local = UTC + offset
+  if (offset < -12) offset += 24;
+  if (offset > 12) offset -= 24;
+  std::string zone = std::string("DSR") + (offset > 0 ? "-" : "+") + std::to_string(std::abs(offset));
+  setenv("TZ", zone.c_str(), 1);
+  tzset();
+  dovrel::test::RunDir run;
+  dovrel::test::TempDir tmp;
+  {
+    const std::string src = DOVREL_SOURCE_DIR;
+    dovrel::test::ReportPlant demo(tmp.path(), dovrel::test::DemoPlantWithoutIo(src), "RPS", 1);
+    ASSERT_TRUE(demo.ok());
+    ReportForm form;
+    std::string error;
+    ASSERT_EQ(ParseFormDescription(ReadFile(src + "/demo/reports/SHIFT.txt"), &form, &error), 0)
+        << error;
+    ASSERT_EQ(WriteForm(demo.conf().c_str(), "SHIFT", form, &error), 0) << error;
+    ASSERT_TRUE(demo.Start());
+    Child view(BinPath("ReportView"), {"-F", "SHIFT", "-U", "-f", "-n", "1"});
+    ASSERT_EQ(view.Wait(60000), 0);
+    std::string report;
+    const std::string rg = demo.conf() + "/Reports_1/rg";
+    if (DIR* d = opendir(rg.c_str())) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') report = ReadFile(rg + "/" + e->d_name);
+      closedir(d);
+    }
+    auto lines = Lines(report);
+    ASSERT_GT(lines.size(), 10u);
+    // Body lines 1 to 5 (after the five title lines): value, average, maximum and minimum.
+    for (size_t l = 6; l <= 10; ++l) {
+      SCOPED_TRACE(lines[l]);
+      ASSERT_GE(lines[l].size(), 90u);
+      const double value = atof(lines[l].substr(46, 8).c_str());
+      const double mean = atof(lines[l].substr(58, 8).c_str());
+      const double maximum = atof(lines[l].substr(70, 8).c_str());
+      const double minimum = atof(lines[l].substr(82, 8).c_str());
+      EXPECT_LT(minimum, maximum);
+      EXPECT_LE(value, maximum);
+      EXPECT_GE(value, minimum);
+      EXPECT_LE(mean, maximum);
+      EXPECT_GE(mean, minimum);
+    }
+  }
+  unsetenv("TZ");
+  tzset();
+}

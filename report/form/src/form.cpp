@@ -224,6 +224,9 @@ int ReadForm(const std::string& string_path, const std::string& dyna_path, Repor
     }
     memcpy(&head, data.data() + at, fixed);
     head.tail = 0;
+    // The point's names end within their fields, whatever the file holds there.
+    head.tag[sizeof head.tag - 1] = 0;
+    head.group[sizeof head.group - 1] = 0;
     FormItem item;
     if (dt == calc_dyn) {
       if (head.count < 0 || head.count > kMaxCalcEntries) {

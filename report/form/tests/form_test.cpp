@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -174,6 +175,27 @@ TEST_F(FormFiles, LoadingStopsAtABadRecordAndKeepsWhatCameBefore) {
   WriteFile(dpath(), d.substr(0, d.size() - 1));
   ASSERT_EQ(Read(&back), 0);
   EXPECT_EQ(back.items.size(), 2u);
+}
+
+// Point names that fill their fields to the last byte are read as names of 80 characters:
+// nothing after a field is taken as part of its name.
+TEST_F(FormFiles, PointNamesEndWithinTheirFields) {
+  ReportForm form;
+  form.items = {Item(hvalue_dyn, 0)};
+  std::string error;
+  ASSERT_EQ(WriteForm(conf().c_str(), "F", form, &error), 0);
+  std::string d = ReadFile(dpath());
+  d.replace(offsetof(dyn_header, tag), 81, std::string(81, 'T'));
+  d.replace(offsetof(dyn_header, group), 81, std::string(81, 'G'));
+  d.replace(offsetof(dyn_header, index), 220 - offsetof(dyn_header, index), 220 - offsetof(dyn_header, index), 'x');
+  d.replace(offsetof(dyn_header, dt), 4, std::string("\x09\0\0\0", 4));
+  d.replace(offsetof(dyn_header, y), 2, std::string("\0\0", 2));
+  WriteFile(dpath(), d);
+  ReportForm back;
+  ASSERT_EQ(Read(&back), 0);
+  ASSERT_EQ(back.items.size(), 1u);
+  EXPECT_EQ(std::string(back.items[0].head.tag), std::string(80, 'T'));
+  EXPECT_EQ(std::string(back.items[0].head.group), std::string(80, 'G'));
 }
 
 TEST_F(FormFiles, EmptyOrMissingDynaGivesPagesWithoutItems) {

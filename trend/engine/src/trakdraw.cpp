@@ -482,11 +482,18 @@ void recalc_alm2pix() {
           line->x1 = line->y1 = line->x2 = line->y2 = kNoLine;
           continue;
         }
+        // The line lies where the track's trace crosses the limit: an inverted scale runs the
+        // other way, and a vertical trend's values run across the data area.
         int pixel = static_cast<int>((line->limit - s.eff_min) * s.ppu);
+        const bool inverted = s.flags & SCL_INVERTED;
         if (t->orientation == 1) {
-          pixel = D.size.w - 1 - pixel;
+          pixel = D.pos.x + (inverted ? D.size.w - 1 - pixel : pixel);
+          line->x1 = pixel;
+          line->y1 = D.pos.y;
+          line->x2 = pixel;
+          line->y2 = D.pos.y + D.size.h;
         } else {
-          pixel = D.pos.y + D.size.h - pixel;
+          pixel = inverted ? D.pos.y + pixel : D.pos.y + D.size.h - pixel;
           line->x1 = D.pos.x;
           line->y1 = pixel;
           line->x2 = D.pos.x + D.size.w;

@@ -504,6 +504,19 @@ TEST_F(TrendDrawTest, AlarmLinePixels) {
   recalc_alm2pix();
   EXPECT_EQ(lines[3].pixel, 130 - 80);
   EXPECT_EQ(lines[0].pixel, -1);
+  // An inverted scale puts high values at the bottom, as the trace does.
+  t->dependent.flags |= SCL_INVERTED;
+  recalc_alm2pix();
+  EXPECT_EQ(lines[3].y1, 30 + 80);
+  t->dependent.flags &= static_cast<uint8_t>(~SCL_INVERTED);
+  // A vertical trend: values run across the data area and the line runs down it.
+  t->orientation = 1;
+  recalc_alm2pix();
+  EXPECT_EQ(lines[3].x1, 20 + 80);
+  EXPECT_EQ(lines[3].x2, 20 + 80);
+  EXPECT_EQ(lines[3].y1, 30);
+  EXPECT_EQ(lines[3].y2, 130);
+  EXPECT_EQ(lines[0].x1, -32768);
   for (void*& p : t->alarm_lines) p = nullptr;
   t->slots[0] = 0;
   trend.fields[0] = nullptr;
