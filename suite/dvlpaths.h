@@ -29,9 +29,9 @@ void DovrelPathsReset();
 
 // ---- the mimic index ----
 
+// One program at a time changes the index (a lock on the file): a save writes its record in
+// place, a delete writes a new index under a name of its own and renames it over the index.
 constexpr const char* kMimicIndexFile = "Mimic.idx";
-// A delete writes the new index under this name beside it and renames it over the index.
-constexpr const char* kMimicIndexTempFile = "Mimic.idx.tmp";
 constexpr std::size_t kMimicIndexHeaderSize = 16;
 constexpr const char kMimicIndexHeader[kMimicIndexHeaderSize] = "///Ver 2.0";
 constexpr std::size_t kMimicNameSize = 61;  // at most 60 characters and the NUL

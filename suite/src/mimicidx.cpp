@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <new>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +52,30 @@ bool ForEachRecord(Visit visit) {
   return true;
 }
 
+// Opens the index for a change and takes the lock that lets one writer at a time change it:
+// saves write records in place and a delete writes a new index that replaces the old one, so
+// a writer that waited for the lock while the index was replaced opens the new one. The
+// descriptor holds the lock until it is closed; -1 with errno when the index cannot be opened.
+int OpenForChange(const std::string& path, int flags) {
+  for (;;) {
+    int fd = open(path.c_str(), flags | O_CLOEXEC, kIndexMode);
+    if (fd < 0) return -1;
+    int locked;
+    while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {}
+    struct stat held, named;
+    if (locked == 0 && fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+      return fd;
+    int error = errno;
+    close(fd);
+    if (locked != 0) {
+      errno = error;
+      return -1;
+    }
+    // Replaced (or removed) while this writer waited: open what the name holds now.
+  }
+}
+
 // Whether the user may open the mimic on this node (the menu filter).
 bool UserMayOpen(const MimicRec& record, unsigned level, int node) {
   bool exclusive = (record.windowFlags & kMimicExclusive) != 0;
@@ -65,8 +90,8 @@ bool UserMayOpen(const MimicRec& record, unsigned level, int node) {
 int UpdateMimicIndexFile(const MimicRec* record) {
   if (!record) return 0;
   std::string path = IndexPath();
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kIndexMode);
+  int fd = OpenForChange(path, O_RDWR);
+  if (fd < 0 && errno == ENOENT) fd = OpenForChange(path, O_RDWR | O_CREAT);
   if (fd < 0) {
     LogIndexFailure(errno);
     return 0;
@@ -110,24 +135,28 @@ int GetMimicData(MimicRec* out, const char* name) {
 }
 
 void DelMimicEntry(const char* name) {
+  const std::string path = IndexPath();
+  if (access(path.c_str(), R_OK) != 0) return;
+  // The lock is held from the reading of the old index to its replacement, so that no save
+  // made meanwhile is lost with the old index.
+  int fd = OpenForChange(path, O_RDONLY);
+  if (fd < 0) return;
   std::string data(kMimicIndexHeaderSize, '\0');
   std::memcpy(data.data(), kMimicIndexHeader, sizeof kMimicIndexHeader);
-  bool read;
   try {
-    read = ForEachRecord([&](const MimicRec& record) {
+    MimicRec record;
+    for (off_t at = kMimicIndexHeaderSize; PReadAll(fd, &record, kRecordSize, at);
+         at += off_t(kRecordSize))
       if (record.name[0] && NameOf(record) != (name ? name : ""))
         data.append(reinterpret_cast<const char*>(&record), kRecordSize);
-      return true;
-    });
   } catch (const std::bad_alloc&) {
     MemoryProblem();
   }
-  if (!read) return;
-  // The new index replaces the old one whole: a failure leaves the old index as it was.
-  std::string temp = std::string(DovrelPictPath()) + "/" + kMimicIndexTempFile;
-  if (WriteFileAtomic(IndexPath().c_str(), data.data(), data.size(), kIndexMode | kKeepFileMode,
-                      temp.c_str()) != 0)
+  // The new index, written under a name of its own, replaces the old one whole: a failure
+  // leaves the old index as it was.
+  if (WriteFileAtomic(path.c_str(), data.data(), data.size(), kIndexMode | kKeepFileMode) != 0)
     LogIndexFailure(errno);
+  close(fd);
 }
 
 char* BuildMimicMenu(const char*, int level) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -198,13 +200,31 @@ TEST_F(MimicIndex, FailuresLeaveTheIndexWhole) {
   ASSERT_EQ(UpdateMimicIndexFile(&a), 1);
   ASSERT_EQ(UpdateMimicIndexFile(&b), 1);
   const std::string before = Index();
-  // The new index cannot be written (its temporary name is taken): the old one stays whole.
-  ASSERT_EQ(mkdir((tmp_ / "Pictures/Mimic.idx.tmp").c_str(), 0700), 0);
-  DelMimicEntry("A");
+  // The new index cannot be written (no file may grow past 250 bytes: the new index would be
+  // 256, a fault log of one line is 240): the old one stays whole and no temporary file is
+  // left.
+  unlink((tmp_ / "System/FaultLog.dat").c_str());
+  {
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 250;
+    signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    DelMimicEntry("A");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, SIG_DFL);
+  }
   EXPECT_EQ(Index(), before);
   std::string log = ts::ReadFile(tmp_ / "System/FaultLog.dat");
   EXPECT_NE(log.find("Unable to write to mimix index file"), std::string::npos) << log;
-  rmdir((tmp_ / "Pictures/Mimic.idx.tmp").c_str());
+  std::string left;
+  if (DIR* d = opendir((tmp_ / "Pictures").c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.' || std::strlen(e->d_name) > 2) left += std::string(e->d_name) + " ";
+    closedir(d);
+  }
+  EXPECT_EQ(left, "Mimic.idx ");
 
   // A picture directory that is missing: the save fails and says so.
   setenv("PICTURES", (tmp_ / "missing").c_str(), 1);
@@ -212,6 +232,48 @@ TEST_F(MimicIndex, FailuresLeaveTheIndexWhole) {
   EXPECT_EQ(UpdateMimicIndexFile(&a), 0);
   log = ts::ReadFile(tmp_ / "System/FaultLog.dat");
   EXPECT_NE(log.find("(errno=2)"), std::string::npos) << log;
+}
+
+// Two editors saving and deleting mimics at once: every save survives every delete (a delete
+// replaced the index with what it had read, losing a record saved meanwhile, and two deletes
+// wrote one temporary file of a fixed name).
+TEST_F(MimicIndex, TwoWritersAtOnceLoseNoRecord) {
+  constexpr int kSaves = 60;
+  MimicRec gone = Rec("Gone");
+  ASSERT_EQ(UpdateMimicIndexFile(&gone), 1);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  std::vector<pid_t> writers;
+  for (const char* prefix : {"A", "B"}) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      char go;
+      if (read(ready[0], &go, 1) != 1) _exit(2);
+      for (int i = 0; i < kSaves; ++i) {
+        MimicRec r = Rec((prefix + std::to_string(i)).c_str());
+        if (UpdateMimicIndexFile(&r) != 1) _exit(1);
+        DelMimicEntry("Gone");  // each save of a mimic, then the delete of another
+      }
+      _exit(0);
+    }
+    writers.push_back(pid);
+  }
+  ASSERT_EQ(write(ready[1], "go", 2), 2);  // both start together
+  for (pid_t pid : writers) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  close(ready[0]);
+  close(ready[1]);
+  const std::string index = Index();
+  ASSERT_EQ(index.size(), 16 + 2 * kSaves * sizeof(MimicRec));
+  for (const char* prefix : {"A", "B"})
+    for (int i = 0; i < kSaves; ++i) {
+      MimicRec out{};
+      EXPECT_EQ(GetMimicData(&out, (prefix + std::to_string(i)).c_str()), 1) << prefix << i;
+    }
 }
 
 TEST_F(MimicIndex, MenuFilteredForTheUserOnThisNode) {

@@ -280,9 +280,10 @@ int qv_update_au_tab_from_file(const char* path) {
   char line[512];
   while (fgets(line, sizeof line, f)) {
     size_t len = strlen(line);
-    if (len && line[len - 1] == '\n') line[--len] = '\0';
-    if (len == sizeof line - 2) {
-      // The rest of an overlong line is not a line of its own.
+    if (len && line[len - 1] == '\n') {
+      line[--len] = '\0';
+    } else if (len == sizeof line - 1) {
+      // A line longer than the buffer: the rest of it is dropped, not read as a line.
       int c;
       while ((c = fgetc(f)) != EOF && c != '\n') {}
     }

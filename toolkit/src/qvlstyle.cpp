@@ -201,7 +201,8 @@ PtWidget_t* QvCreateLineStyleMenu(PtWidget_t* parent, PtCallbackF_t callback, co
     PtArg_t ia[8];
     int k = 0;
     PtSetArg(&ia[k++], Pt_ARG_FLAGS, Pt_SELECTABLE, Pt_SELECTABLE);
-    PtSetArg(&ia[k++], Pt_ARG_CURSOR_TYPE, Ph_CURSOR_DONT, 0);
+    // The pointing finger of every menu item (not the "not allowed" sign).
+    PtSetArg(&ia[k++], Pt_ARG_CURSOR_TYPE, Ph_CURSOR_FINGER, 0);
     PtSetArg(&ia[k++], Pt_ARG_COLOR, colour, 0);
     PtSetArg(&ia[k++], Pt_ARG_USER_DATA, data, strlen(data) + 1);
     PtWidget_t* item;

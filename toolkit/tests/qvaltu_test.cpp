@@ -292,6 +292,33 @@ TEST_F(QvAltuTest, FilesWithoutUnitsServer) {
   EXPECT_EQ(AltUnitsSysCnt, 8);
 }
 
+// Lines are read up to 511 characters: a line of 510 is a line (the next one is read too),
+// and the rest of a longer line is dropped rather than read as a line of its own.
+TEST_F(QvAltuTest, LongLines) {
+  Plant();
+  ASSERT_EQ(qv_init_au_tab_from_db(nullptr), 1);
+  const std::string header = "DB_UNITS Imperial Other\n";
+  const struct {
+    std::string content;
+    int systems;
+    const char* first;
+  } cases[] = {
+      {std::string(510, ' ') + "\n" + header, 3, "Imperial"},
+      {std::string(509, ' ') + "\n" + header, 3, "Imperial"},
+      {std::string(511, ' ') + "\n" + header, 3, "Imperial"},
+      {std::string(511, ' ') + "Bogus\n" + header, 3, "Imperial"},
+      {std::string(600, ' ') + "Bogus Two\n" + header, 3, "Imperial"},
+      {"Header One" + std::string(500, ' ') + "\n" + header, 2, "One"},
+  };
+  std::string file = tmp_ / "long.altu";
+  for (const auto& c : cases) {
+    WriteFile(file, c.content);
+    ASSERT_EQ(qv_update_au_tab_from_file(file.c_str()), 1);
+    EXPECT_EQ(AltUnitsSysCnt, c.systems) << c.content.size();
+    EXPECT_STREQ(AltUnitsSysName[1], c.first) << c.content.size();
+  }
+}
+
 TEST_F(QvAltuTest, UnitsSystemRecord) {
   Plant(0);
   AddUnitsSystem("SITE", "UNITS", 0, {});

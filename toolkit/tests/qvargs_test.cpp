@@ -1,6 +1,7 @@
 // Option tables and command lines.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -43,6 +44,16 @@ struct Program {
     };
     memcpy(table, t, sizeof t);
   }
+  // The nodes of a list are the program's to free (one allocation each).
+  ~Program() {
+    while (list) {
+      ClArgNode* next = list->next;
+      free(list);
+      list = next;
+    }
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
   int count() const { return static_cast<int>(sizeof table / sizeof table[0]); }
 
   // Runs procargs on "prog" followed by args; the output goes to *out when given.

@@ -106,6 +106,8 @@ TEST_F(QvLineStyleTest, MenuItemsCarryTheirIndexAndShowTheStyle) {
     for (PtWidget_t* item : items) {
       EXPECT_EQ(PtWidgetClass(item), as_text ? PtLabel : PtLine);
       EXPECT_EQ(PtGetLong(item, Pt_ARG_COLOR), (long)Pg_RED);
+      // The pointer over an item is the finger of the other menus, not "not allowed".
+      EXPECT_EQ(PtGetLong(item, Pt_ARG_CURSOR_TYPE), (long)Ph_CURSOR_FINGER);
     }
     if (as_text) {
       EXPECT_STREQ(PtTestText(items[5]), "Dash Dot Dot");

@@ -7,7 +7,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "client/msgtext.h"
 #include "platform/testsupport/testsupport.h"
@@ -86,6 +89,25 @@ TEST_F(QvMsgTest, TextsFromTheMessageManager) {
   EXPECT_STREQ(QvSetErrMsg(25000, "/x", "gone"), "Cannot open /x (gone)");
   EXPECT_STREQ(QvSetErrMsg(25017, "tag", "list"), "tag not found in list:  ");
   EXPECT_STREQ(QvSetErrMsg(25004), "out of memory");
+}
+
+// The installed message files hold a text for every number the toolkit reports or shows.
+TEST_F(QvMsgTest, InstalledFilesHoldEveryNumberTheToolkitUses) {
+  std::set<int> present;
+  for (const char* name : {"GUIMessages", "SrvrMessages"}) {
+    std::ifstream in(std::string(DOVREL_SOURCE_DIR) + "/demo/install/default/" + name);
+    ASSERT_TRUE(in) << name;
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty() && line[0] != '#') present.insert(atoi(line.c_str()));
+  }
+  std::vector<int> used = {7001,  7003,  7004,  7005,  8004,  25000, 25001, 25004, 25007,
+                           25015, 25017, 25029, 25249, 25259, 25507, 25508, 25525, 25526,
+                           25527};
+  for (int n = 25252; n <= 25256; ++n) used.push_back(n);  // file selector's columns
+  for (int n = 25275; n <= 25293; ++n) used.push_back(n);  // print selector's labels
+  for (int n = 25512; n <= 25514; ++n) used.push_back(n);  // time qualifiers
+  for (int n = 28850; n <= 28861; ++n) used.push_back(n);  // accumulator qualifiers
+  for (int n : used) EXPECT_TRUE(present.count(n)) << n;
 }
 
 void run_out_of_memory() {

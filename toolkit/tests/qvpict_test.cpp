@@ -273,7 +273,8 @@ TEST_F(QvPictTest, PictureReplacesTheContainersContents) {
       "PtLabel\n2\na_label\n"
       "PtWindow\n1\npage_b\ndim\n100,50\n"
       "PtButton\n2\nb_button\n";
-  ASSERT_NE(ApOpenDBaseText("pages", pages, -1), nullptr);
+  ApDBase_t* db = ApOpenDBaseText("pages", pages, -1);
+  ASSERT_NE(db, nullptr);
   PtWidget_t* box = PtCreateWidget(PtContainer, parent_, 0, nullptr);
   QvDispPicture(box, "page_a", "xy", 2);
   EXPECT_NE(ApGetWidgetPtr(box, "a_label"), nullptr);
@@ -289,6 +290,7 @@ TEST_F(QvPictTest, PictureReplacesTheContainersContents) {
   PtGetData(box, Pt_ARG_USER_DATA, &len);
   EXPECT_EQ(len, 0);
   QvDispPicture(nullptr, "page_a", "xy", 2);  // nothing happens
+  ApCloseDBase(db);
 }
 
 TEST(QvMsgBox, ShowsTheTextAndEndsThroughItsCallback) {

@@ -38,6 +38,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -65,15 +66,22 @@ bool GetDim(PtWidget* w, PhDim_t* d) {
     }
   return false;
 }
-void StoreDim(PtWidget* w, int width, int height) {
-  PhDim_t d{(unsigned short)std::max(0, width), (unsigned short)std::max(0, height)};
+// The largest side of a window.
+constexpr int kWindowMax = 8192;
+
+// Coordinates and sizes outside what a position or a size holds end at its limit.
+short ClampPos(long long v) { return (short)std::clamp<long long>(v, SHRT_MIN, SHRT_MAX); }
+unsigned short ClampDim(long long v) { return (unsigned short)std::clamp<long long>(v, 0, USHRT_MAX); }
+
+void StoreDim(PtWidget* w, long long width, long long height) {
+  PhDim_t d{ClampDim(width), ClampDim(height)};
   GuiValue& v = w->res[Pt_ARG_DIM];
   v.kind = Pt_KIND_STRUCT;
   v.bytes.assign((const char*)&d, (const char*)&d + sizeof d);
   v.len = sizeof d;
 }
-void StorePos(PtWidget* w, int x, int y) {
-  PhPoint_t p{(short)x, (short)y};
+void StorePos(PtWidget* w, long long x, long long y) {
+  PhPoint_t p{ClampPos(x), ClampPos(y)};
   GuiValue& v = w->res[Pt_ARG_POS];
   v.kind = Pt_KIND_STRUCT;
   v.bytes.assign((const char*)&p, (const char*)&p + sizeof p);
@@ -217,6 +225,27 @@ QString FsColumn(const QFileInfo& fi, QChar c, bool up) {
   }
 }
 
+// The columns of a format: its column letters in order, each once; other characters are
+// passed over ("nkd" when none is left).
+QString FsFormat(const char* format) {
+  QString columns;
+  for (const char* p = format; *p; ++p)
+    if (std::strchr("nskdpog", *p) && !columns.contains(QLatin1Char(*p))) columns += QLatin1Char(*p);
+  return columns.isEmpty() ? QStringLiteral("nkd") : columns;
+}
+
+// The title of a column when the program gives none (UTF-8).
+const char* FsLabel(char c) {
+  switch (c) {
+    case 'n': return "Имя";
+    case 's': case 'k': return "Размер";
+    case 'd': return "Дата";
+    case 'p': return "Права";
+    case 'o': return "Владелец";
+    default: return "Группа";
+  }
+}
+
 bool FsDirTree(PtWidget* w) { return (gui_long(w, Pt_ARG_FS_FLAGS, 0) & Pt_FS_DIR_TREE) != 0; }
 
 // The directories of dir as items under parent (or at the top), each to be read when opened.
@@ -255,21 +284,18 @@ void FillFileSel(PtWidget* w) {
   if (FsDirTree(w)) {
     t->setRootIsDecorated(true);
     t->setColumnCount(1);
-    t->setHeaderLabels({FromUtf8(gui_str(w, Pt_ARG_FS_LBL_NAME, "Name"))});
+    t->setHeaderLabels({FromUtf8(gui_str(w, Pt_ARG_FS_LBL_NAME, FsLabel('n')))});
     AddDirItems(t, nullptr, CleanDir(FromUtf8(gui_str(w, Pt_ARG_FS_ROOT_DIR, "."))));
     return;
   }
   t->setRootIsDecorated(false);
-  QString format = FromUtf8(gui_str(w, Pt_ARG_FS_FORMAT, ""));
-  if (format.isEmpty()) format = QStringLiteral("nkd");
+  const QString format = FsFormat(gui_str(w, Pt_ARG_FS_FORMAT, ""));
   QStringList heads;
   for (QChar c : format) {
     long label = c == 'n' ? Pt_ARG_FS_LBL_NAME : c == 's' || c == 'k' ? Pt_ARG_FS_LBL_SIZE
                  : c == 'd' ? Pt_ARG_FS_LBL_DATE : c == 'p' ? Pt_ARG_FS_LBL_PERMISSIONS
                  : c == 'o' ? Pt_ARG_FS_LBL_OWNER : Pt_ARG_FS_LBL_GROUP;
-    const char* fallback = c == 'n' ? "Name" : c == 's' || c == 'k' ? "Size" : c == 'd' ? "Date"
-                           : c == 'p' ? "Permissions" : c == 'o' ? "Owner" : "Group";
-    heads << FromUtf8(gui_str(w, label, fallback));
+    heads << FromUtf8(gui_str(w, label, FsLabel(c.toLatin1())));
   }
   t->setColumnCount((int)heads.size());
   t->setHeaderLabels(heads);
@@ -1276,7 +1302,10 @@ void gui_apply(PtWidget* w, long type) {
     case Pt_ARG_DIM: {
       PhDim_t d;
       QSize before = q->size();
-      if (GetDim(w, &d)) q->resize(std::max<int>(1, d.w), std::max<int>(1, d.h));
+      // A window is at most kWindowMax a side, more than any screen shows: a window a
+      // damaged picture makes tens of thousands of pixels wide would take minutes to draw.
+      const int most = k == GuiKind::Window ? kWindowMax : USHRT_MAX;
+      if (GetDim(w, &d)) q->resize(std::clamp<int>(d.w, 1, most), std::clamp<int>(d.h, 1, most));
       if (w->action) q->setFixedSize(q->size());  // the menu gives its item that room
       // A container other than a window tells its new size to its resize callbacks.
       resized = k != GuiKind::Window && q->size() != before && gui_has_callbacks(w, Pt_CB_RESIZE);
@@ -1311,7 +1340,7 @@ void gui_apply(PtWidget* w, long type) {
     case Pt_ARG_MARGIN_WIDTH:
       // A label's text stands its margin in from the left and right edges.
       if (auto* l = qobject_cast<QLabel*>(q)) {
-        int m = std::max(0, (int)gui_long(w, type, 0));
+        int m = std::max<int>(0, ClampPos(gui_long(w, type, 0)));
         QMargins cm = l->contentsMargins();
         l->setContentsMargins(m, cm.top(), m, cm.bottom());
       }
@@ -1584,10 +1613,15 @@ void gui_apply(PtWidget* w, long type) {
       }
       break;
     }
-    case Pt_ARG_MIN_WIDTH: q->setMinimumWidth((int)gui_long(w, type, 0)); break;
-    case Pt_ARG_MIN_HEIGHT: q->setMinimumHeight((int)gui_long(w, type, 0)); break;
-    case Pt_ARG_MAX_WIDTH: q->setMaximumWidth(std::max(1L, gui_long(w, type, 16777215))); break;
-    case Pt_ARG_MAX_HEIGHT: q->setMaximumHeight(std::max(1L, gui_long(w, type, 16777215))); break;
+    case Pt_ARG_MIN_WIDTH: case Pt_ARG_MIN_HEIGHT: {
+      // A window's least size is within what a window may be.
+      const int side = (int)std::clamp(gui_long(w, type, 0), 0L, long{k == GuiKind::Window ? kWindowMax : QWIDGETSIZE_MAX});
+      if (type == Pt_ARG_MIN_WIDTH) q->setMinimumWidth(side);
+      else q->setMinimumHeight(side);
+      break;
+    }
+    case Pt_ARG_MAX_WIDTH: q->setMaximumWidth((int)std::clamp(gui_long(w, type, QWIDGETSIZE_MAX), 1L, long{QWIDGETSIZE_MAX})); break;
+    case Pt_ARG_MAX_HEIGHT: q->setMaximumHeight((int)std::clamp(gui_long(w, type, QWIDGETSIZE_MAX), 1L, long{QWIDGETSIZE_MAX})); break;
     case Pt_ARG_MENU_TITLE:
       if (w->menu) {
         // The title heads the menu, above its items.
@@ -1619,7 +1653,7 @@ void gui_apply(PtWidget* w, long type) {
 static QSize NaturalSize(PtWidget* w) {
   QWidget* q = w->qw;
   GuiKind k = w->cls->kind;
-  int bw = (int)PtGetLong(w, Pt_ARG_BORDER_WIDTH);
+  const int bw = ClampPos(PtGetLong(w, Pt_ARG_BORDER_WIDTH));
   switch (k) {
     case GuiKind::Label: case GuiKind::Button: case GuiKind::MenuButton: case GuiKind::Text:
     case GuiKind::ComboBox: case GuiKind::ToggleButton: case GuiKind::OnOffButton:
@@ -1660,15 +1694,18 @@ void gui_layout(PtWidget* w) {
     // Pt_GROUP_ASIS leaves them where the program put them.
     long orient = k == GuiKind::Divider ? Pt_GROUP_HORIZONTAL : PtGetLong(w, Pt_ARG_GROUP_ORIENTATION);
     if (orient != Pt_GROUP_ASIS) {
-      int spacing = (int)gui_long(w, Pt_ARG_GROUP_SPACING, k == GuiKind::MenuBar ? 0 : 0);
-      int bw = (int)PtGetLong(w, Pt_ARG_BORDER_WIDTH);
-      int at = bw + (int)gui_long(w, orient == Pt_GROUP_HORIZONTAL ? Pt_ARG_MARGIN_WIDTH : Pt_ARG_MARGIN_HEIGHT, 0);
+      // Spacing and margins as a picture gives them, whatever their size: the sums are
+      // made wide and end at the limits of a position.
+      const long long spacing = ClampPos(gui_long(w, Pt_ARG_GROUP_SPACING, 0));
+      const long long bw = ClampPos(PtGetLong(w, Pt_ARG_BORDER_WIDTH));
+      long long at = bw + ClampPos(gui_long(w, orient == Pt_GROUP_HORIZONTAL ? Pt_ARG_MARGIN_WIDTH : Pt_ARG_MARGIN_HEIGHT, 0));
       for (PtWidget* c : w->children) {
         if (!c->qw || c->cls->kind == GuiKind::Menu || c->cls->kind == GuiKind::Timer) continue;
         PhDim_t d{};
         GetDim(c, &d);
         if (orient == Pt_GROUP_HORIZONTAL) StorePos(c, at, bw), at += d.w + spacing;
         else StorePos(c, bw, at), at += d.h + spacing;
+        at = std::clamp<long long>(at, SHRT_MIN, SHRT_MAX);
         gui_apply(c, Pt_ARG_POS);
       }
     }
@@ -1763,9 +1800,13 @@ void gui_unrealize_qt(PtWidget* w) {
 }
 
 void gui_destroy_qt(PtWidget* w) {
-  for (PtWidget* f = PtWidgetFamily(w, nullptr); f; f = PtWidgetFamily(w, f)) gui_embed_forget(f);
+  const std::vector<PtWidget*> family = gui_family(w);
+  for (PtWidget* f : family) gui_embed_forget(f);
+  // A menu going away is hidden first: a shown menu measures itself again at every change.
+  for (PtWidget* f : family)
+    if (f->menu) f->menu->hide();
   // Forget the Qt objects of the family, then delete the top ones (children go along).
-  for (PtWidget* f = PtWidgetFamily(w, nullptr); f; f = PtWidgetFamily(w, f)) {
+  for (PtWidget* f : family) {
     f->updating = true;  // what hiding causes (a lost focus) calls nothing any more
     if (f->timer) {  // may be the timer whose callback is running: deleted later
       gui_forget_qobject(f->timer);
@@ -1775,14 +1816,20 @@ void gui_destroy_qt(PtWidget* w) {
     }
     if (f->action) {
       gui_forget_qobject(f->action);
-      if (f->parent && f->parent->menu && !f->parent->destroyed) f->parent->menu->removeAction(f->action);
-      f->action->deleteLater();
+      // An item leaves its menu; the items of a menu that goes too are deleted with it (one
+      // by one, each would make the menu look through all its items).
+      const bool menu_goes = f != w && f->parent && f->parent->menu;
+      if (!menu_goes) {
+        if (f->parent && f->parent->menu && !f->parent->destroyed)
+          f->parent->menu->removeAction(f->action);
+        f->action->deleteLater();
+      }
       f->action = nullptr;
     }
     if (f->qw) gui_forget_qobject(f->qw);
     if (f->inner) gui_forget_qobject(f->inner);
   }
-  for (PtWidget* f = PtWidgetFamily(w, nullptr); f; f = PtWidgetFamily(w, f)) {
+  for (PtWidget* f : family) {
     bool top = f == w || f->cls->kind == GuiKind::Window || f->cls->kind == GuiKind::Menu;
     if (top && f->qw) {
       f->qw->hide();

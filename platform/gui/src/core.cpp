@@ -805,6 +805,27 @@ PtWidget_t* PtWidgetFamily(PtWidget_t* root, PtWidget_t* cur) {
   }
   return nullptr;
 }
+// The family of root in the order of PtWidgetFamily, in one pass (PtWidgetFamily looks each
+// widget up among its brothers, which is slow for a menu of many thousands of items).
+std::vector<PtWidget*> gui_family(PtWidget* root) {
+  std::vector<PtWidget*> out;
+  if (!gui_alive(root)) return out;
+  out.push_back(root);
+  std::vector<std::pair<PtWidget*, size_t>> open{{root, 0}};
+  while (!open.empty()) {
+    PtWidget* at = open.back().first;
+    size_t next = open.back().second;
+    if (next < at->children.size()) {
+      ++open.back().second;
+      PtWidget* c = at->children[next];
+      out.push_back(c);
+      open.emplace_back(c, 0);
+    } else {
+      open.pop_back();
+    }
+  }
+  return out;
+}
 PtWidget_t* PtFindDisjoint(PtWidget_t* w) {
   for (; gui_alive(w); w = w->parent)
     if (w->cls->kind == GuiKind::Window || w->cls->kind == GuiKind::Menu || !w->parent) return w;
@@ -893,9 +914,16 @@ int PtWidgetIsRealized(const PtWidget_t* w) { return gui_alive(w) && w->realized
 
 // ---- destroying ----
 namespace {
-void DestroyFamily(PtWidget* w) {
+// top: the widget PtDestroyWidget was given, which leaves its parent's children; the others
+// go with their parent, whose list is emptied once (one by one would take the square of the
+// number of children).
+void DestroyFamily(PtWidget* w, bool top) {
   for (PtWidget* c : std::vector<PtWidget*>(w->children))
-    if (gui_alive(c)) DestroyFamily(c);
+    if (gui_alive(c)) DestroyFamily(c, false);
+  // What the children's callbacks did not destroy stays (a child moved here meanwhile).
+  w->children.erase(std::remove_if(w->children.begin(), w->children.end(),
+                                   [](PtWidget* c) { return c->destroyed; }),
+                    w->children.end());
   if (w->realized) UnrealizeFamily(w, true);
   gui_invoke(w, Pt_CB_DESTROYED, 0, nullptr, nullptr);
   for (PtWidgetClassRec* c = w->cls; c; c = c->base)
@@ -903,8 +931,10 @@ void DestroyFamily(PtWidget* w) {
   w->destroyed = true;
   if (g_current_parent == w) g_current_parent = w->parent && !w->parent->destroyed ? w->parent : nullptr;
   Rids().erase(w->rid);
-  auto& s = w->parent ? w->parent->children : gui_top_widgets();
-  s.erase(std::remove(s.begin(), s.end(), w), s.end());
+  if (top) {
+    auto& s = w->parent ? w->parent->children : gui_top_widgets();
+    s.erase(std::remove(s.begin(), s.end(), w), s.end());
+  }
   w->children.clear();
 }
 }  // namespace
@@ -913,9 +943,8 @@ int PtDestroyWidget(PtWidget_t* w) {
   if (!gui_alive(w)) return -1;
   gui_destroy_qt(w);  // the Qt widgets of the whole family go with their parent
   ++g_callback_depth;
-  std::vector<PtWidget*> family;
-  for (PtWidget* f = PtWidgetFamily(w, nullptr); f; f = PtWidgetFamily(w, f)) family.push_back(f);
-  DestroyFamily(w);
+  std::vector<PtWidget*> family = gui_family(w);
+  DestroyFamily(w, true);
   --g_callback_depth;
   for (PtWidget* f : family) g_graveyard.push_back(f);
   BuryPending();

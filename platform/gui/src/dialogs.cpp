@@ -245,7 +245,7 @@ int PtFileSelection(PtWidget_t* parent, const PhPoint_t* pos, const char* title,
   PtSetArg(&a[1], Pt_ARG_DIM, &nd, 0);
   fd.name = PtCreateWidget(PtText, win, 2, a);
   ApSetName(fd.name, "name");
-  const char* texts[2] = {btn1 ? btn1 : "&Open", btn2 ? btn2 : "&Cancel"};
+  const char* texts[2] = {btn1 ? btn1 : "&Открыть", btn2 ? btn2 : "О&тмена"};
   AddButtons(win, 292, 380, texts, nullptr, 2, &fd.st);
   PhDim_t wd{380, 330};
   PtSetResource(win, Pt_ARG_DIM, &wd, 0);
@@ -283,7 +283,7 @@ const char* PtFontSelection(PtWidget_t* parent, const PhPoint_t* pos, const char
   PtSetArg(&a[1], Pt_ARG_FONT_NAME, font ? font : "helv12", 0);
   PtWidget_t* sel = PtCreateWidget(PtFontSel, win, 2, a);
   ApSetName(sel, "fontsel");
-  const char* texts[2] = {"&OK", "&Cancel"};
+  const char* texts[2] = {"&Выбрать", "О&тмена"};
   AddButtons(win, 100, 220, texts, nullptr, 2, &st);
   PhDim_t wd{220, 140};
   PtSetResource(win, Pt_ARG_DIM, &wd, 0);

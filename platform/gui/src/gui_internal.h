@@ -135,6 +135,8 @@ void gui_apply(PtWidget* w, long type);          // shows a stored resource on t
 void gui_realize_qt(PtWidget* w);
 void gui_unrealize_qt(PtWidget* w);
 void gui_destroy_qt(PtWidget* w);
+// The family of root (root first) in the order of PtWidgetFamily, collected in one pass.
+std::vector<PtWidget*> gui_family(PtWidget* root);
 void gui_reparent_qt(PtWidget* w);               // after the widget moved to a new parent
 void gui_layout(PtWidget* w);                    // sizes computed at realize
 QWidget* gui_child_host(PtWidget* parent);       // where a child's Qt widget goes

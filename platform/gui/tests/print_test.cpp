@@ -215,10 +215,14 @@ namespace {
 // presses the named button.
 void AnswerSelection(const char* button, const std::string& file) {
   auto attempt = std::make_shared<std::function<void(int)>>();
-  *attempt = [button, file, attempt](int left) {
+  // The pending timer holds the attempt; the attempt itself only refers to it, else the two
+  // would hold each other for ever.
+  std::weak_ptr<std::function<void(int)>> self = attempt;
+  *attempt = [button, file, self](int left) {
     QWidget* dialog = QApplication::activeModalWidget();
     if (dialog == nullptr) {
-      if (left > 0) QTimer::singleShot(20, [attempt, left] { (*attempt)(left - 1); });
+      auto again = self.lock();
+      if (left > 0 && again) QTimer::singleShot(20, [again, left] { (*again)(left - 1); });
       return;
     }
     auto* printer = dialog->findChild<QComboBox*>("printer");

@@ -1434,7 +1434,7 @@ TEST_F(Widgets, UpDownTreeImagesAndBalloons) {
   PtTestSelect(tree, 1);  // the first row is now the other top item
   EXPECT_EQ(seen.text, "S");
   PhReleaseImage(red);
-  free(red);
+  free(red);  // the record itself is the caller's
 
   PtSetResource(text, Pt_ARG_TEXT_STRING, "long text", 0);
   PtSetResource(text, Pt_ARG_LABEL_BALLOON, reinterpret_cast<void*>(&Inflate), 0);
