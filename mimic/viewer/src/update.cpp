@@ -198,7 +198,9 @@ DynRec* CreateIndirectLink(DynRec* link) {
   DynDbLink* cdb = DynDbLinkOf(copy);
   RecordAddress address{};
   if (ReadIndirectAddressInfo(db->server, db->group, db->record, 0, &address) != 1) {
+    // The copy shares the link's field entries and the rest of the chain: only the copy goes.
     copy->fields = nullptr;
+    copy->next = nullptr;
     FreeDynRecList(copy);
     return nullptr;
   }

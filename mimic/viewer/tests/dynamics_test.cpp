@@ -435,4 +435,36 @@ TEST_F(PanelViewLive, IndirectAddressShowsTheAddressedRecord) {
   ASSERT_TRUE(WaitFor([&] { return std::strcmp(number->text, "  55.5") == 0; })) << number->text;
 }
 
+TEST_F(PanelViewLive, AFailedIndirectLinkLeavesTheObjectsOtherLinks) {
+  // An indirect-address link whose record does not exist, followed by a link of its own: the
+  // second link stays in the chain and shows its record.
+  {
+    Mimic m(300, 200, 0xFFFFFF);
+    Gob* number = m.Text("f000.0", 10, 10, 0, 0x000000, 0xFFFFFF);
+    DynRec* missing = m.Link("LINKS", RecType::IndirectAddress, "NO_SUCH_RECORD");
+    DynDbLinkOf(missing)->indirect_type = RecType::Numeric;
+    m.Entry(missing, pvtest::kValue, 15);
+    m.Attach(number, missing);
+    DynRec* direct = m.Link("BOILER", RecType::Numeric, "TEMP_SP");
+    m.Entry(direct, pvtest::kValue, 15);
+    m.Attach(number, direct);
+    m.Save("Missing");
+  }
+  ASSERT_EQ(Start({"-f", "Missing"}), -1000);
+  DynLinkNode* node = FindGobInDynRecList(GstPV.links, 1);
+  ASSERT_NE(node, nullptr);
+  ASSERT_NE(node->first, nullptr);
+  DynRec* second = node->first->next;
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->next, nullptr);
+  EXPECT_STREQ(DynDbLinkOf(second)->record, "TEMP_SP");
+  EXPECT_NE(second->watched, nullptr);
+  EXPECT_STREQ(FindGobId(1, &GstPV.drawing)->text, "  82.0");
+  // Loading another mimic frees the chain once.
+  Mimic empty(300, 200, 0xFFFFFF);
+  empty.Save("Empty");
+  LoadNewMimic("Empty");
+  EXPECT_EQ(GstPV.links, nullptr);
+}
+
 }  // namespace
