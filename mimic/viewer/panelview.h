@@ -219,7 +219,9 @@ void ApplyBalloonSwitch(DynRec* link, DynField* field, const uint8_t* record);
 // ---- controls, actions, context menu (controls.cpp) ----
 
 void SetDynControlList();
-void SetCursorForPlace(int x, int y, int force);
+// The cursor for a window position: the red finger inside any control place, the normal cursor
+// elsewhere; set only when that changes, or always when forced.
+void TestAndMarkControlPlace(int x, int y, int force);
 int ProcessClick();
 int ProcessKey(int phase);
 // The object context menu, titled (NULL: no title).

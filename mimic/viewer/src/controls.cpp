@@ -198,7 +198,7 @@ void ClearDynControlList() { GlDynList.clear(); }
 
 int PvControlPlaceCount() { return static_cast<int>(GlDynList.size()); }
 
-void SetCursorForPlace(int x, int y, int force) {
+void TestAndMarkControlPlace(int x, int y, int force) {
   bool on = false;
   for (const ControlPlace& p : GlDynList)
     on |= x >= p.left && x <= p.right && y >= p.top && y <= p.bottom;

@@ -292,7 +292,7 @@ void LoadNewMimic(const char* name) {
   PhQueryCursor(PhInputGroup(nullptr), &pointer);
   PhPoint_t offset{};
   if (GstPV.window) PtWidgetOffset(GstPV.window, &offset);
-  SetCursorForPlace(pointer.x - offset.x, pointer.y - offset.y, 1);
+  TestAndMarkControlPlace(pointer.x - offset.x, pointer.y - offset.y, 1);
   if (GstPV.mimic.updatePeriod == 0) GstPV.mimic.updatePeriod = 1000;
   if (GstPV.window) {
     PtTimerArm(GstPV.window, 100);

@@ -433,7 +433,7 @@ int RawEventHandler(PtWidget_t*, void*, PtCallbackInfo_t* info) {
     }
     case Ph_EV_PTR_MOTION_NOBUTTON:
       NotePosition();
-      if (pointer) SetCursorForPlace(pointer->pos.x, pointer->pos.y, 0);
+      if (pointer) TestAndMarkControlPlace(pointer->pos.x, pointer->pos.y, 0);
       break;
     case Ph_EV_BUT_PRESS:
       NotePosition();

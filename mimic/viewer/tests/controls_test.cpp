@@ -326,10 +326,10 @@ TEST_F(PanelViewOperate, ControlPushButtonsCtrlOnlyAndHotKeys) {
   EXPECT_EQ(KeyCode, 0);
 
   // The red finger over the control places.
-  SetCursorForPlace(20, 20, 0);
+  TestAndMarkControlPlace(20, 20, 0);
   EXPECT_EQ(PtGetLong(GstPV.window, Pt_ARG_CURSOR_TYPE), Ph_CURSOR_FINGER);
   EXPECT_EQ(PtGetLong(GstPV.window, Pt_ARG_CURSOR_COLOR), 0xFF0000);
-  SetCursorForPlace(300, 200, 0);
+  TestAndMarkControlPlace(300, 200, 0);
   EXPECT_EQ(PtGetLong(GstPV.window, Pt_ARG_CURSOR_TYPE), Ph_CURSOR_POINTER);
   EXPECT_EQ(PvControlPlaceCount(), 3);
 }
