@@ -15,6 +15,7 @@
 #include "client/access.h"
 #include "client/paths.h"
 #include "client/records.h"
+#include "client/transport.h"
 #include "mimic/objects/dynvalues.h"
 #include "mimic/objects/gobdraw.h"
 #include "mimic/viewer/panelview.h"
@@ -247,11 +248,11 @@ TEST_F(PanelViewOperate, IncrementsTogglesAndRepeats) {
   // An I field at 9: 9.5 truncated.
   DynLinkNode* node = FindGobInDynRecList(GstPV.links, seconds->id);
   int32_t nine = 9;
-  ASSERT_EQ(WriteValueToDatabase(node->first, node->first->fields, &nine), 1);
+  ASSERT_EQ(WriteValueToDatabase(node->first, node->first->fields, &nine, sizeof nine), 1);
   Click(FindGobId(seconds->id, &GstPV.drawing));
   int32_t now = 0;
   uint16_t index = 0;
-  ASSERT_EQ(ReadValueFromDatabase(node->first, node->first->fields, &index, &now), 1);
+  ASSERT_EQ(ReadValueFromDatabase(node->first, node->first->fields, &index, &now, sizeof now), 1);
   EXPECT_EQ(now, 9);
 
   // Toggles 1 -> 0 -> 1.
@@ -359,7 +360,7 @@ TEST_F(PanelViewOperate, DialogChoiceIntoAU16FieldAndTheLevel) {
   DynLinkNode* node = FindGobInDynRecList(GstPV.links, choose->id);
   uint8_t bytes[4] = {};
   uint16_t index = 0;
-  ASSERT_EQ(ReadValueFromDatabase(node->first, node->first->fields, &index, bytes), 1);
+  ASSERT_EQ(ReadValueFromDatabase(node->first, node->first->fields, &index, bytes, sizeof bytes), 1);
   EXPECT_EQ(bytes[0] | (bytes[1] << 8), 3);
   EXPECT_EQ(bytes[2], 0);  // the field's two bytes only
 
@@ -374,6 +375,50 @@ TEST_F(PanelViewOperate, DialogChoiceIntoAU16FieldAndTheLevel) {
   EXPECT_EQ(pvtest::gBoxes[0].rfind("PanelView|", 0), 0u);
   int level = 0;
   LogoutAM(&level, 0, nullptr);
+}
+
+TEST_F(PanelViewOperate, DamagedFieldLengthsReadAndWriteNothing) {
+  Mimic m(400, 300, 0xFFFFFF);
+  // A toggle whose field claims 588 bytes of a text record (more than a control reads).
+  Gob* toggle = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  DynRec* mode = m.Link("BOILER", 3, "MODE_TEXT");
+  m.Entry(mode, {'B', RecHead::Value, 600 - RecHead::Value}, 82);
+  m.Attach(toggle, mode);
+  // An increment of a floating-point field claiming 16 bytes (a number has 8).
+  Gob* up = m.Rect(70, 10, 110, 50, 0xC0C0C0);
+  IncDecInfo step{0.5, 100, {}};
+  DynRec* sp = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(sp, {'D', RecHead::Value, 16}, 83, &step, sizeof step, 1);
+  m.Attach(up, sp);
+  m.Save("Damaged");
+  ASSERT_EQ(Start({"-f", "Damaged"}), -1000);
+  auto Record = [](int type, uint16_t index) {
+    std::string bytes(600, '\0');
+    EXPECT_EQ(CSQuery(REQ_READ_RECORD_BY_INDEX, DemoServer::kName, nullptr, type, nullptr, &index,
+                      nullptr, ZarnSizeof(type), bytes.data()),
+              1);
+    bytes.resize(static_cast<size_t>(ZarnSizeof(type)));
+    return bytes;
+  };
+  auto Refusals = [] {
+    const std::string log = ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat");
+    size_t n = 0;
+    for (size_t at = log.find("nothing read or written"); at != std::string::npos;
+         at = log.find("nothing read or written", at + 1))
+      ++n;
+    return n;
+  };
+  const uint16_t text = Index("BOILER", 3, "MODE_TEXT"), set_point = Index("BOILER", 1, "TEMP_SP");
+  const std::string text_before = Record(3, text), set_point_before = Record(1, set_point);
+  const size_t refusals = Refusals();
+  Click(FindGobId(toggle->id, &GstPV.drawing));
+  EXPECT_EQ(Record(3, text), text_before);
+  EXPECT_EQ(Refusals(), refusals + 1);
+  Click(FindGobId(up->id, &GstPV.drawing));
+  EXPECT_EQ(Record(1, set_point).substr(RecHead::Value, 16),
+            set_point_before.substr(RecHead::Value, 16));
+  EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), 82);
+  EXPECT_EQ(Refusals(), refusals + 2);
 }
 
 TEST_F(PanelViewOperate, DialsAndBarsQueueOnlyTheirOwnAreas) {

@@ -161,18 +161,25 @@ class Mimic {
   uint32_t last_id_ = 0;
 };
 
+// A user of the tests: name, level and the bars (disable bits) the user has.
+struct TestUser {
+  const char* name;
+  int level;
+  uint32_t bars = 0;
+};
 // Adds users (password "pw") through the first login of a plant without users, the
 // super-user's, which is ended again.
-inline bool AddUsers(std::initializer_list<std::pair<const char*, int>> users) {
+inline bool AddUsers(std::initializer_list<TestUser> users) {
   int level = 0;
   if (LoginAM("first", "", 0, &level, nullptr) != 1) return false;
   bool added = true;
-  for (auto [name, user_level] : users) {
+  for (const TestUser& u : users) {
     UserRecord user{};
-    std::snprintf(user.name, sizeof user.name, "%s", name);
+    std::snprintf(user.name, sizeof user.name, "%s", u.name);
     std::snprintf(user.password, sizeof user.password, "pw");
     std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
-    added &= AddUserAM(&user, user_level, nullptr) == 1;
+    user.functions = u.bars;
+    added &= AddUserAM(&user, u.level, nullptr) == 1;
   }
   LogoutAM(&level, 0, nullptr);
   return added;
