@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "mimic/objects/src/coords.h"
 #include "mimic/objects/gauges.h"
 #include "mimic/objects/gobdraw.h"
 #include "mimic/objects/src/gaugescale.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-short S16(long v) { return static_cast<short>(v); }
+short S16(long v) { return coords::Short(v); }
 PgColor_t Colour(int32_t c) { return static_cast<PgColor_t>(c); }
 
 struct BarBox {
@@ -118,8 +119,7 @@ int DvlScaleBarEUVals(Gob* gob) {
   GobBarData* bar = GobBar(gob);
   SegmentedScaleInfo* scale = gob != nullptr ? gob->scale : nullptr;
   if (bar == nullptr || scale == nullptr) return 0;
-  if (bar->major < 1) bar->major = 1;
-  if (bar->minor < 1) bar->minor = 1;
+  DvlFitGaugeIntervals(&bar->major, &bar->minor);
   scale->tick_count = bar->major * bar->minor;
   scale->low = bar->minimum;
   scale->high = bar->maximum;
@@ -177,24 +177,24 @@ void DvlCalcBarExtent(Gob* gob) {
   const bool centred = Centred(bar, scale);
   if (Horizontal(bar)) {
     if (!centred) {
-      r = direction > 0 ? Rect(b.x1, b.y1, b.x2 - static_cast<int>((larger - v) * ppu), b.y2)
-                        : Rect(b.x2 - static_cast<int>((v - smaller) * ppu), b.y1, b.x2, b.y2);
+      r = direction > 0 ? Rect(b.x1, b.y1, b.x2 - coords::Pixels((larger - v) * ppu), b.y2)
+                        : Rect(b.x2 - coords::Pixels((v - smaller) * ppu), b.y1, b.x2, b.y2);
     } else {
       const int mid = (bar->flags & BAR_AUTO_MID)
                           ? b.x1 + (b.x2 - b.x1) / 2
-                          : b.x1 + static_cast<int>(std::fabs(scale->low - scale->mid) * ppu);
-      const int d = static_cast<int>((v - scale->mid) * ppu * direction);
+                          : b.x1 + coords::Pixels(std::fabs(scale->low - scale->mid) * ppu);
+      const int d = coords::Pixels((v - scale->mid) * ppu * direction);
       r = d >= 0 ? Rect(mid, b.y1, mid + d, b.y2) : Rect(mid + d, b.y1, mid, b.y2);
     }
   } else {
     if (!centred) {
-      r = direction > 0 ? Rect(b.x1, b.y1 + static_cast<int>((larger - v) * ppu), b.x2, b.y2)
-                        : Rect(b.x1, b.y1, b.x2, b.y1 + static_cast<int>((v - smaller) * ppu));
+      r = direction > 0 ? Rect(b.x1, b.y1 + coords::Pixels((larger - v) * ppu), b.x2, b.y2)
+                        : Rect(b.x1, b.y1, b.x2, b.y1 + coords::Pixels((v - smaller) * ppu));
     } else {
       const int mid = (bar->flags & BAR_AUTO_MID)
                           ? b.y1 + (b.y2 - b.y1) / 2
-                          : b.y1 + static_cast<int>(std::fabs(scale->high - scale->mid) * ppu);
-      const int d = -static_cast<int>((v - scale->mid) * ppu * direction);
+                          : b.y1 + coords::Pixels(std::fabs(scale->high - scale->mid) * ppu);
+      const int d = -coords::Pixels((v - scale->mid) * ppu * direction);
       r = d >= 0 ? Rect(b.x1, mid, b.x2, mid + d) : Rect(b.x1, mid + d, b.x2, mid);
     }
   }
@@ -323,10 +323,10 @@ void DvlCreateBarSegments(Gob* gob) {
   int position = start;
   gauge::WalkBands(std::min(scale->low, scale->high), std::max(scale->low, scale->high),
                    scale->limits, scale->band_colours, true, [&](const gauge::BandSpan& span) {
-                     const int end = span.reaches_top
-                                         ? far_end
-                                         : position + growth * static_cast<int>(
-                                                                   (span.to - span.from) * ppu);
+                     const int end =
+                         span.reaches_top
+                             ? far_end
+                             : position + growth * coords::Pixels((span.to - span.from) * ppu);
                      const int lo = std::min(position, end), hi = std::max(position, end);
                      auto* rect = static_cast<PhRect_t*>(gauge::ZeroedArray(1, sizeof(PhRect_t)));
                      *rect = horizontal ? Rect(lo, across, hi, across + w)
@@ -347,7 +347,8 @@ void DvlDrawBarSegments(Gob* gob) {
     if (!scale->band_present[b] || scale->band_rects[b] == nullptr) continue;
     const int32_t colour = scale->band_colours[b];
     PgSetFillColor(Colour(colour));
-    PgSetStrokeColor(Colour((bar->flags & BAR_BANDS_NO_BORDER) ? colour : bar->band_border_colour));
+    const int32_t border = bar->band_border_colour;
+    PgSetStrokeColor(Colour((bar->flags & BAR_BANDS_NO_BORDER) ? colour : border));
     PgDrawRect(scale->band_rects[b], Pg_DRAW_FILL_STROKE);
   }
 }
@@ -363,9 +364,8 @@ void DvlCreateBarTickMarks(Gob* gob) {
       horizontal ? (Pg_TEXT_CENTER | (after ? Pg_TEXT_TOP : Pg_TEXT_BOTTOM))
                  : ((after ? Pg_TEXT_LEFT : Pg_TEXT_RIGHT) | Pg_TEXT_MIDDLE));
   bar->label_width = std::clamp<int16_t>(bar->label_width, 0, 15);
-  bar->decimals = std::clamp<int16_t>(bar->decimals, 0, 9);
-  if (bar->major < 1) bar->major = 1;
-  if (bar->minor < 1) bar->minor = 1;
+  bar->decimals = std::clamp<int16_t>(bar->decimals, 0, kMaxGaugeDecimals);
+  DvlFitGaugeIntervals(&bar->major, &bar->minor);
   const int ticks = scale->tick_count = bar->major * bar->minor;
   gauge::ClearTicks(scale);
   scale->major_count = static_cast<uint16_t>(bar->major);
@@ -385,11 +385,11 @@ void DvlCreateBarTickMarks(Gob* gob) {
     const int len = (bar->minor > 1 && i % bar->minor != 0) ? bar->tick_length / 2 : bar->tick_length;
     ScaleTick& t = scale->ticks[i];
     if (horizontal) {
-      const int x = b.x1 + static_cast<int>(i * step);
+      const int x = b.x1 + coords::Pixels(i * step);
       const int y = after ? b.y2 + gap : b.y1 - gap;
       t = ScaleTick{x, y, x, y + outwards * len};
     } else {
-      const int y = b.y1 + static_cast<int>(i * step);
+      const int y = b.y1 + coords::Pixels(i * step);
       const int x = after ? b.x2 + gap : b.x1 - gap;
       t = ScaleTick{x, y, x + outwards * len, y};
     }
@@ -427,7 +427,8 @@ void DvlDrawBarTickMarks(Gob* gob) {
   PgDrawILine(first.x1, first.y1, last.x1, last.y1);
   for (int i = 0; i <= scale->tick_count; ++i) {
     const ScaleTick& t = scale->ticks[i];
-    PgSetStrokeColor(Colour(i % bar->minor == 0 ? bar->major_tick_colour : bar->minor_tick_colour));
+    const int32_t major = bar->major_tick_colour, minor = bar->minor_tick_colour;
+    PgSetStrokeColor(Colour(i % bar->minor == 0 ? major : minor));
     PgDrawILine(t.x1, t.y1, t.x2, t.y2);
   }
   DrawLabels(bar, scale, Colour(bar->label_colour));
@@ -442,7 +443,7 @@ void DvlDrawBar(Gob* gob) {
   if (fresh || (bar->flags & BAR_NEW_TICKS)) {
     bar->direction = bar->minimum > bar->maximum ? -1 : 1;
     if (bar->flags & BAR_AUTO_MID)
-      bar->mid = std::min(bar->minimum, bar->maximum) + std::fabs(bar->maximum - bar->minimum) / 2;
+      bar->mid = std::fmin(bar->minimum, bar->maximum) + std::fabs(bar->maximum - bar->minimum) / 2;
   }
   DvlScaleBarEUVals(gob);
   DvlDrawBarSegments(gob);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "mimic/objects/src/coords.h"
 #include "mimic/objects/gauges.h"
 #include "mimic/objects/gobdraw.h"
 #include "mimic/objects/src/gaugescale.h"
@@ -24,7 +25,7 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr uint32_t kFullSweep = 65535;
 const PhPoint_t kOrigin{0, 0};
 
-short S16(double v) { return static_cast<short>(static_cast<long>(v)); }
+short S16(double v) { return coords::Short(v); }
 PgColor_t Colour(int32_t c) { return static_cast<PgColor_t>(c); }
 
 // The arc angle (counter-clockwise from the positive x axis) as a scale angle.
@@ -43,8 +44,9 @@ uint32_t NeedleAngle(const GobDialData* dial, const SegmentedScaleInfo* scale, d
   const double smaller = std::min(scale->low, scale->high);
   const double larger = std::max(scale->low, scale->high);
   const bool up = dial->direction >= 0;
-  const uint32_t smaller_angle = up ? dial->scale_end : dial->scale_start;
-  const uint32_t larger_angle = up ? dial->scale_start : dial->scale_end;
+  const uint32_t start = dial->scale_start, end = dial->scale_end;
+  const uint32_t smaller_angle = up ? end : start;
+  const uint32_t larger_angle = up ? start : end;
   if (!(scale->range > 0)) return dial->scale_end;  // an empty scale: the low end
   if (v > larger) return larger_angle;
   if (v < smaller) return smaller_angle;
@@ -132,6 +134,7 @@ bool SettleScale(Gob* gob) {
   if (dial->scale_end < dial->scale_start) return false;
   dial->sweep = static_cast<int32_t>(dial->scale_end - dial->scale_start);
   dial->direction = dial->minimum > dial->maximum ? -1 : 1;
+  DvlFitGaugeIntervals(&dial->major, &dial->minor);
   scale->low = dial->minimum;
   scale->high = dial->maximum;
   if (DvlAltUnitsActive(dial->units_index)) {
@@ -215,7 +218,8 @@ void DvlCreateDialSegments(Gob* gob) {
   if (!(scale->range > 0)) return;
   const double smaller = std::min(scale->low, scale->high);
   const double larger = std::max(scale->low, scale->high);
-  const uint32_t larger_angle = dial->direction >= 0 ? dial->scale_start : dial->scale_end;
+  const uint32_t start = dial->scale_start, end = dial->scale_end;
+  const uint32_t larger_angle = dial->direction >= 0 ? start : end;
   gauge::WalkBands(smaller, larger, scale->limits, scale->band_colours, false,
                    [&](const gauge::BandSpan& span) {
                      const uint32_t from = NeedleAngle(dial, scale, span.from);
@@ -265,8 +269,7 @@ void DvlCreateDialTickInfo(Gob* gob) {
   SegmentedScaleInfo* scale = gob != nullptr ? gob->scale : nullptr;
   if (dial == nullptr || scale == nullptr) return;
   dial->flags &= ~DIAL_NEW_TICKS;
-  if (dial->major < 1) dial->major = 1;
-  if (dial->minor < 1) dial->minor = 1;
+  DvlFitGaugeIntervals(&dial->major, &dial->minor);
   const int ticks = dial->major * dial->minor;
   gauge::ClearTicks(scale);
   scale->tick_count = ticks;
@@ -296,7 +299,8 @@ void DvlCreateDialTickInfo(Gob* gob) {
   }
 
   const double divisor = std::pow(10.0, dial->power);
-  const int label_width = std::max(0, dial->label_width - dial->power);
+  const int label_width = static_cast<int>(std::clamp<int64_t>(
+      int64_t{dial->label_width} - dial->power, 0, sizeof(ScaleLabel::text) - 1));
   const int step = TickStep(dial);
   for (int k = 0; k <= ticks; k += step) {
     if (!TickShown(dial, k)) continue;

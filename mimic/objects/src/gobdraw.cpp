@@ -14,6 +14,7 @@
 #include "client/paths.h"
 #include "mimic/objects/extent.h"
 #include "mimic/objects/gauges.h"
+#include "mimic/objects/src/coords.h"
 #include "platform/gui/draw.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/image.h"
@@ -29,7 +30,7 @@ constexpr int MAX_BEVEL_DEPTH = 15;
 constexpr int MAX_BITMAP_PLANES = 20;  // symbols with more planes are drawn as images
 const PhPoint_t kOrigin{0, 0};
 
-short S16(long v) { return static_cast<short>(v); }
+short S16(long v) { return coords::Short(v); }
 PgColor_t Colour(int32_t c) { return static_cast<PgColor_t>(c); }
 
 // The colours of a gradient block, pairs exchanged when reversed.
@@ -96,9 +97,10 @@ class OffScreen {
 // Renders a shape off-screen over a gradient: the shape drawn white on black (with whatever
 // outline draw_mask adds) is laid over the gradient with its white transparent, and the black
 // of the result is made transparent. NULL when a memory context cannot be made.
+// The gradient spans span; the image covers area (the part of span to be drawn).
 template <class DrawMask>
-PhImage_t* RenderGradientShape(const PhRect_t& area, const GobGradient& gradient,
-                               DrawMask draw_mask) {
+PhImage_t* RenderGradientShape(const PhRect_t& area, const PhRect_t& span,
+                               const GobGradient& gradient, DrawMask draw_mask) {
   const int w = area.lr.x - area.ul.x + 1, h = area.lr.y - area.ul.y + 1;
   if (w <= 0 || h <= 0) return nullptr;
   OffScreen mask(w, h, area.ul, "\tError PmMemCreateMC (mcr)");
@@ -110,10 +112,31 @@ PhImage_t* RenderGradientShape(const PhRect_t& area, const GobGradient& gradient
     QvFreeImage(&mask_image, 1);
     return nullptr;
   }
-  PaintGradient(gradient, area.ul, area.lr);
+  PaintGradient(gradient, span.ul, span.lr);
   PgDrawPhImage(&area.ul, mask_image, 0);
   QvFreeImage(&mask_image, 1);
   return out.End(Pg_BLACK);
+}
+
+// Off-screen images of gradient shapes are made at most this large (in pixels). A larger
+// shape has only the part of it that can be seen rendered, without keeping it: the part within
+// the clip and at non-negative coordinates (a window has no others).
+constexpr long kMaxGradientPixels = 1024L * 1024L;
+
+long Pixels(const PhRect_t& r) {
+  if (r.lr.x < r.ul.x || r.lr.y < r.ul.y) return 0;
+  return (long{r.lr.x} - r.ul.x + 1) * (long{r.lr.y} - r.ul.y + 1);
+}
+
+// The part of area that can be seen; empty (lr < ul) when none.
+PhRect_t Visible(const PhRect_t& area) {
+  PhRect_t v = area;
+  v.ul.x = std::max<short>(v.ul.x, 0), v.ul.y = std::max<short>(v.ul.y, 0);
+  if (pDvlClipRect != nullptr) {
+    v.ul.x = std::max(v.ul.x, pDvlClipRect->ul.x), v.ul.y = std::max(v.ul.y, pDvlClipRect->ul.y);
+    v.lr.x = std::min(v.lr.x, pDvlClipRect->lr.x), v.lr.y = std::min(v.lr.y, pDvlClipRect->lr.y);
+  }
+  return v;
 }
 
 void* Copy(const void* data, size_t size) {
@@ -351,7 +374,7 @@ void DvlDrawPipe(Gob* gob) {
   GobPolyData* pipe = GobPoly(gob);
   if (pipe == nullptr || gob->points == nullptr || pipe->count == 0) return;
   const int count = pipe->count;
-  const int w = std::max<int>(0, pipe->shape.width);
+  const int w = std::clamp<int>(pipe->shape.width, 0, kMaxPipeHalfWidth);
   const int n = 2 * w + 1;
   std::vector<PhPoint_t> work(gob->points, gob->points + count);
   PgSetFillColor(Pg_TRANSPARENT);
@@ -389,14 +412,24 @@ void PutGradient(Gob* gob, unsigned flags) {
     return;
   }
   const PhRect_t area = gob->extent;
+  auto mask = [&] {
+    PgSetFillColor(Pg_WHITE);
+    PgSetStrokeColor(Colour(shape->colour));
+    PgSetStrokeWidth(shape->width);
+    DrawShapeOutline(gob, Pg_DRAW_FILL | stroke);
+  };
+  if (Pixels(area) > kMaxGradientPixels) {
+    const PhRect_t part = Visible(area);
+    if (Pixels(part) == 0 || Pixels(part) > kMaxGradientPixels) return;
+    PhImage_t* image = RenderGradientShape(part, area, shape->gradient, mask);
+    if (image == nullptr) return;
+    PgDrawPhImage(&part.ul, image, 0);
+    QvFreeImage(&image, 1);
+    return;
+  }
   const std::vector<uint8_t> key = ShapeKey(gob);
   if (!CacheMatches(gob->cache, shape->gradient, area, key)) {
-    PhImage_t* image = RenderGradientShape(area, shape->gradient, [&] {
-      PgSetFillColor(Pg_WHITE);
-      PgSetStrokeColor(Colour(shape->colour));
-      PgSetStrokeWidth(shape->width);
-      DrawShapeOutline(gob, Pg_DRAW_FILL | stroke);
-    });
+    PhImage_t* image = RenderGradientShape(area, area, shape->gradient, mask);
     if (image == nullptr) return;
     KeepCache(&gob->cache, image, &shape->gradient, sizeof shape->gradient, &area, sizeof area,
               key);
@@ -417,7 +450,7 @@ void DvlDrawButton(Gob* gob) {
     GetTextGobExtent(gob, &rect);
   }
   if (text->text_flags & TEXT_FIXED_SIZE) {
-    const int frame = text->border + text->margin + 1;
+    const long frame = std::clamp<long>(long{text->border} + text->margin + 1, -65536, 65536);
     rect.ul.x = S16(rect.ul.x - frame), rect.lr.x = S16(rect.lr.x + frame);
   }
   PgSetFillColor(Colour(text->fill != -1 ? text->fill : MimicBackgroundColor));
@@ -451,7 +484,12 @@ void DvlDrawButton(Gob* gob) {
                       memcmp(cache.geometry, &size, sizeof size) == 0 &&
                       memcmp(cache.shape, &text->rounding, sizeof text->rounding) == 0;
   if (!cached) {
-    PhImage_t* image = RenderGradientShape(rect, text->gradient, [&] {
+    // A button too large to render off-screen is drawn without its gradient.
+    if (Pixels(rect) > kMaxGradientPixels) {
+      bevel_box(Pg_DRAW_FILL_STROKE);
+      return;
+    }
+    PhImage_t* image = RenderGradientShape(rect, rect, text->gradient, [&] {
       PgSetFillColor(Pg_WHITE);
       PgSetStrokeWidth(1);
       PgSetStrokeColor(Colour(text->outline_colour));

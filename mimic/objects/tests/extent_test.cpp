@@ -144,6 +144,28 @@ TEST(GobExtent, DialsWidenByTheirLabels) {
   }
 }
 
+TEST(GobExtent, ExtremeSizesStayAtTheCoordinateEdges) {
+  // Sizes from a damaged file: the extent reaches the edges of the coordinate range rather
+  // than wrapping round.
+  Gob* line = Box(GT_Line, 32000, 0, 32767, 0, 32767);
+  EXPECT_EQ(Str(line->extent), Str(Rect(-767, -32767, 32767, 32767)));
+  Gob* button = Text("Pump", 100, 100, TEXT_BUTTON | TEXT_FIXED_SIZE);
+  GobText(button)->rect = Rect(100, 100, 140, 120);
+  GobText(button)->border = 2, GobText(button)->margin = 0x7FFFFFFF;
+  SetGobExtent(button);
+  EXPECT_EQ(button->extent.ul.x, -32768);
+  EXPECT_EQ(button->extent.lr.x, 32767);
+  Gob* dial = AllocGob(GT_Dial);
+  GobDial(dial)->arc.centre = PhPoint_t{100, 100};
+  GobDial(dial)->arc.start = GobDial(dial)->arc.end = PhPoint_t{150, 100};
+  GobDial(dial)->char_width = 0x7FFFFFFF;
+  GobDial(dial)->flags = DIAL_TICKS_OUTSIDE;
+  UpdateArcGeometry(&GobDial(dial)->arc);
+  SetGobExtent(dial);
+  EXPECT_EQ(Str(dial->extent), Str(Rect(-32768, -32768, 32767, 32767)));
+  for (Gob* gob : {line, button, dial}) FreeGob(gob);
+}
+
 TEST(GobExtent, BarsWithAndWithoutScaleAndBands) {
   struct Case {
     const char* what;

@@ -9,6 +9,10 @@
 #include <string>
 
 #include "gob_fixture.h"
+#include "client/faultlog.h"
+#include "client/paths.h"
+#include "mimic/objects/gauges.h"
+#include "mimic/objects/gobdraw.h"
 #include "mimic/objects/gobfile.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
@@ -276,6 +280,52 @@ TEST_F(GobFile, LoadingRepairsGroupsImagesAndShortFiles) {
   uint32_t highest = 5;
   EXPECT_EQ(Load(none, "Missing", &highest), 0);
   EXPECT_EQ(highest, 0u);
+}
+
+TEST_F(GobFile, RecordsAskingForMoreThanCanBeDrawnAreBroughtWithinBounds) {
+  // A dial whose font name fills its field and whose scale asks for 32767 x 32767 ticks with
+  // 300 decimals, a bar of as many ticks and a label 1000 wide, a pipe 30000 pixels half wide,
+  // in a drawing 30000 pixels wide.
+  Gob* dial = Ided(Arc(GT_Dial, {100, 100}, {130, 130}, {70, 130}), 1);
+  dial->scale = AllocSegmentedScaleInfo();
+  DvlInitialiseDial(GobDial(dial));
+  memset(GobDial(dial)->font, 'x', sizeof GobDial(dial)->font);
+  GobDial(dial)->major = GobDial(dial)->minor = 32767;
+  GobDial(dial)->decimals = 300;
+  Gob* bar = Ided(Box(GT_Bar, 200, 20, 220, 180), 2);
+  bar->scale = AllocSegmentedScaleInfo();
+  DvlInitialiseBar(GobBar(bar));
+  GobBar(bar)->major = GobBar(bar)->minor = 32767;
+  GobBar(bar)->label_width = 1000;
+  Gob* pipe = Ided(Poly(GT_Pipe, {{10, 200}, {290, 200}}, 30000), 3);
+  Gob* plain = Ided(Box(GT_Rect, 0, 0, 9, 9), 4);
+  ASSERT_TRUE(WriteFile(dir / "Big.dvp", DrawingBytes({dial, bar, pipe, plain}, 30000)));
+  const std::string log = std::string(SystemDataPath()) + "/FaultLog.dat";
+  const std::string before = ReadFile(log);
+  Drawing d;
+  ASSERT_EQ(Load(d, "Big"), 1);
+  ASSERT_EQ(d.Ids(), std::vector<uint32_t>({1, 2, 3, 4}));
+  EXPECT_EQ(d.header.width, kGobFileMaximumSize);
+  const GobDialData* loaded_dial = GobDial(FindGobId(1, &d));
+  EXPECT_EQ(strlen(loaded_dial->font), sizeof loaded_dial->font - 1);
+  EXPECT_LE(loaded_dial->major * loaded_dial->minor, kMaxGaugeTicks);
+  EXPECT_GE(loaded_dial->minor, 1);
+  EXPECT_EQ(loaded_dial->decimals, kMaxGaugeDecimals);
+  const GobBarData* loaded_bar = GobBar(FindGobId(2, &d));
+  EXPECT_LE(loaded_bar->major * loaded_bar->minor, kMaxGaugeTicks);
+  EXPECT_EQ(loaded_bar->label_width, 15);
+  EXPECT_EQ(GobPoly(FindGobId(3, &d))->shape.width, kMaxPipeHalfWidth);
+  // One record for the drawing and one for each damaged object; none for the plain rectangle.
+  const std::string added = ReadFile(log).substr(before.size());
+  EXPECT_EQ(added.size(), 4u * kFaultLogLineSize);
+  for (const char* line :
+       {"Big.dvp: drawing larger than 8192 pixels",
+        "Big.dvp: object 1 (type 0x80) damaged (label font name not ended, tick intervals, label "
+        "decimals)",
+        "object 2 (type 0x90) damaged (tick intervals, label width)",
+        "object 3 (type 0x31) damaged (pipe width)"})
+    EXPECT_NE(added.find(line), std::string::npos) << line;
+  EXPECT_EQ(added.find("object 4 "), std::string::npos);
 }
 
 TEST_F(GobFile, DrawingOfAnotherVersionIsRefusedAndTheOperatorTold) {
