@@ -1,6 +1,7 @@
 // Movement, animation, dials, bars, embedded trends and balloons driven by the records. These
 // handlers queue their own redraw areas.
 #include <cfloat>
+#include <cstddef>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -213,7 +214,10 @@ int AnimateByValue(DynField* f, Gob* gob, const PvData& d) {
   if (first == nullptr || count < 1) return 0;
   if (!s->bounds_set) {
     std::vector<double> values;
-    for (int i = 0; i < count; ++i) values.push_back(DynValue<AnimationEntry>(f, i)->value);
+    for (int i = 0; i < count; ++i) {
+      const double v = DynValue<AnimationEntry>(f, i)->value;  // a packed field, by value
+      values.push_back(v);
+    }
     s->tolerance = PvAnimationTolerance(values.data(), count);
     s->bounds_set = 1;
   }
@@ -287,9 +291,7 @@ int AnimateCycle(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
 int AnimateByText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   std::string name;
   if (f->e.kind == 'S') {
-    const int size = std::max(0, std::min<int>(f->e.size, d.length - f->e.offset));
-    const char* p = reinterpret_cast<const char*>(d.bytes + f->e.offset);
-    name.assign(p, strnlen(p, static_cast<size_t>(size)));
+    name = PvFieldText(f, d, 48);
   } else {
     if (PvUnchanged(f, d)) return 0;
     const int n = static_cast<int>(PvFieldNumber(f, d, "BDIUiu"));
@@ -350,33 +352,38 @@ int Gauge(DynField* f, Gob* gob, const PvData& d) {
     gob->flags |= GOB_MOVE_BUDDIES;
     return 0;
   }
-  // Scale ends, limits and band colours.
+  // Scale ends, limits and band colours: fields of the packed record, by their offsets.
   const bool colour = type == 54 || type == 56 || type == 58 || type == 60;
-  double* target = nullptr;
-  int32_t* colour_target = nullptr;
-  double* limits = dial ? dial->limits : bar->limits;
-  int32_t* bands = dial ? dial->band_colours : bar->band_colours;
+  auto Of = [dial](size_t in_dial, size_t in_bar) { return dial ? in_dial : in_bar; };
+  const size_t limits = Of(offsetof(GobDialData, limits), offsetof(GobBarData, limits));
+  const size_t bands = Of(offsetof(GobDialData, band_colours), offsetof(GobBarData, band_colours));
+  size_t at = 0;
   switch (type) {
-    case 51: target = dial ? &dial->maximum : &bar->maximum; break;
-    case 52: target = dial ? &dial->minimum : &bar->minimum; break;
-    case 53: target = &limits[LIMIT_L]; break;
-    case 55: target = &limits[LIMIT_LL]; break;
-    case 57: target = &limits[LIMIT_H]; break;
-    case 59: target = &limits[LIMIT_HH]; break;
-    case 54: colour_target = &bands[BAND_L]; break;
-    case 56: colour_target = &bands[BAND_LL]; break;
-    case 58: colour_target = &bands[BAND_H]; break;
-    case 60: colour_target = &bands[BAND_HH]; break;
+    case 51: at = Of(offsetof(GobDialData, maximum), offsetof(GobBarData, maximum)); break;
+    case 52: at = Of(offsetof(GobDialData, minimum), offsetof(GobBarData, minimum)); break;
+    case 53: at = limits + 8 * LIMIT_L; break;
+    case 55: at = limits + 8 * LIMIT_LL; break;
+    case 57: at = limits + 8 * LIMIT_H; break;
+    case 59: at = limits + 8 * LIMIT_HH; break;
+    case 54: at = bands + 4 * BAND_L; break;
+    case 56: at = bands + 4 * BAND_LL; break;
+    case 58: at = bands + 4 * BAND_H; break;
+    case 60: at = bands + 4 * BAND_HH; break;
     default: return 0;
   }
+  uint8_t* field = static_cast<uint8_t*>(gob->data) + at;
   if (colour) {
     const int32_t v = static_cast<int32_t>(PvFieldWord(f, d));
-    if (*colour_target == v) return 0;
-    *colour_target = v;
+    int32_t now;
+    std::memcpy(&now, field, sizeof now);
+    if (now == v) return 0;
+    std::memcpy(field, &v, sizeof v);
   } else {
     const double v = PvFieldNumber(f, d, "D");
-    if (*target == v) return 0;
-    *target = v;
+    double now;
+    std::memcpy(&now, field, sizeof now);
+    if (now == v) return 0;
+    std::memcpy(field, &v, sizeof v);
   }
   if (dial != nullptr) {
     dial->flags |= DIAL_NEW_NEEDLE | DIAL_NEW_BANDS | DIAL_NEW_TICKS;
@@ -393,9 +400,7 @@ int Gauge(DynField* f, Gob* gob, const PvData& d) {
 
 int TrendFile(DynField* f, Gob* gob, const PvData& d) {
   if (gob->type != GT_Rect && gob->type != GT_Bevel) return 0;
-  const int size = std::max(0, std::min<int>(f->e.size, d.length - f->e.offset));
-  const char* p = reinterpret_cast<const char*>(d.bytes + f->e.offset);
-  std::string file(p, strnlen(p, static_cast<size_t>(size)));
+  const std::string file = PvFieldText(f, d, sizeof PvFieldState::text - 1);
   PvFieldState* s = PvStateOf(f);
   if (file == s->text) return 0;
   // A file from the database is taken only as a plain file name in the trend directory.
@@ -413,9 +418,10 @@ int TrendFile(DynField* f, Gob* gob, const PvData& d) {
 int BalloonText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   BalloonData* data = DynValue<BalloonData>(f);
   if (data == nullptr || f->e.kind != 'S') return 0;
-  const int size = std::max(0, std::min<int>(80, d.length - f->e.offset));
   char text[81] = {};
-  std::memcpy(text, d.bytes + f->e.offset, static_cast<size_t>(size));
+  const int offset = f->e.offset;  // the field's 80 characters, within the data held
+  if (offset >= 0 && offset < d.length)
+    std::memcpy(text, d.bytes + offset, static_cast<size_t>(std::min(80, d.length - offset)));
   if (std::strncmp(text, data->dynamic_text, 80) == 0) return 0;
   std::memcpy(data->dynamic_text, text, sizeof text);
   Gob* balloon = BalloonOfLink(link);

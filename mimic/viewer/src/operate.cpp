@@ -388,7 +388,7 @@ void DoCannedValue(DynRec* link, DynField* entry) {
       v = Number(entry, c, "BDILTUiu") * info->factor;
     // A scaled value stays within the stored limits.
     if ((info->flags & CANNED_FACTOR) && !(info->minimum == 0 && info->maximum == 0))
-      v = std::max(info->minimum, std::min(v, info->maximum));
+      v = std::fmax(info->minimum, std::fmin(v, info->maximum));
   }
   if (IsOperatorControl(link)) {
     DoControl(link, Printed("%f", v).c_str(), nullptr);

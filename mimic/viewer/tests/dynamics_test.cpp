@@ -196,6 +196,25 @@ TEST_F(PanelViewHandlers, TextDynamicsOnOtherObjectsChangeNothing) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "77 unknown dynamic type\n");
 }
 
+TEST_F(PanelViewHandlers, TextFieldsReadOnlyWithinTheRecord) {
+  // A damaged dynamics file may place a text field before the record or past its end.
+  Gob* text = m.Text("old", 10, 10, 40);
+  Record r;
+  std::memcpy(r.bytes + 596, "abcd", 4);  // no NUL up to the end of the record
+  struct Case {
+    int offset, size;
+    const char* shown;
+  } cases[] = {{-4, 40, ""}, {-32768, 40, ""}, {596, 40, "abcd"}, {600, 40, ""},
+               {590, 40, ""}, {596, 2, "ab"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    Applied field({'S', c.offset, c.size}, 7, 3);
+    std::strcpy(text->text, "old");
+    field.Apply(text, r);
+    EXPECT_STREQ(text->text, c.shown);
+  }
+}
+
 // ---- with the server ----
 
 class PanelViewLive : public Viewer {
