@@ -110,6 +110,7 @@ void DvlInitialiseBar(GobBarData* bar) {
     bar->decimals = 0;
     bar->line_width = 1;
   }
+  bar->font[sizeof bar->font - 1] = '\0';  // a fixed field: its name ends there at the latest
   int width = bar->char_width, height = bar->line_height;
   DvlSetFontData(bar->font, &width, &height);
   bar->char_width = width, bar->line_height = height;

@@ -178,6 +178,7 @@ void DvlInitialiseDial(GobDialData* dial) {
     snprintf(dial->font, sizeof dial->font, "%s", gauge::kLabelFont);
     dial->flags |= DIAL_DEFAULTS_SET | DIAL_NEW_NEEDLE | DIAL_NEW_BANDS | DIAL_NEW_TICKS;
   }
+  dial->font[sizeof dial->font - 1] = '\0';  // a fixed field: its name ends there at the latest
   int width = dial->char_width, height = dial->line_height;
   DvlSetFontData(dial->font, &width, &height);
   dial->char_width = width, dial->line_height = height;

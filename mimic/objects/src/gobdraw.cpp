@@ -121,7 +121,7 @@ PhImage_t* RenderGradientShape(const PhRect_t& area, const PhRect_t& span,
 // Off-screen images of gradient shapes are made at most this large (in pixels). A larger
 // shape has only the part of it that can be seen rendered, without keeping it: the part within
 // the clip and at non-negative coordinates (a window has no others).
-constexpr long kMaxGradientPixels = 1024L * 1024L;
+constexpr long kMaxGradientPixels = 512L * 512L;
 
 long Pixels(const PhRect_t& r) {
   if (r.lr.x < r.ul.x || r.lr.y < r.ul.y) return 0;
