@@ -377,7 +377,9 @@ TEST_F(Transfer, RoundTripOfTheDemoGroups) {
   mkdir(second.c_str(), 0777);
   std::snprintf(Export_Path, sizeof Export_Path, "%s", first.c_str());
   for (const char* g : groups) ASSERT_EQ(DoExport(g), 1) << g;
-  EXPECT_NE(ts::ReadFile(first + "/BOILER.txt").find("\"Automatic, two-stage firing\""), std::string::npos);
+  // The demo plant's texts are Russian: CP866 in the records and in the files.
+  const std::string mode = Cp("Автомат, двухступенчатое горение");
+  EXPECT_NE(ts::ReadFile(first + "/BOILER.txt").find("\"" + mode + "\""), std::string::npos);
   for (const char* g : groups) EXPECT_EQ(Import(first + "/" + g + ".txt", 1), 1) << g;
   std::snprintf(Export_Path, sizeof Export_Path, "%s", second.c_str());
   for (const char* g : groups) ASSERT_EQ(DoExport(g), 1) << g;
@@ -410,7 +412,7 @@ TEST_F(Transfer, RoundTripOfTheDemoGroups) {
     EXPECT_GT(a.size(), 200u) << g;
     EXPECT_EQ(withoutIndexes(a), withoutIndexes(b)) << g;
   }
-  EXPECT_EQ(Text(Read("BOILER", 3, "MODE_TEXT"), 288), "Automatic, two-stage firing");
+  EXPECT_EQ(Text(Read("BOILER", 3, "MODE_TEXT"), 288), mode);
   EXPECT_EQ(LeGetF64(Read("BOILER", 1, "TEMP_OUT").data(), 12), -1.5e300);
 }
 

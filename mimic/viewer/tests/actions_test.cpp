@@ -434,7 +434,7 @@ TEST_F(PanelViewActions, ContextMenuOfGroupsAndTexts) {
   EXPECT_EQ(gStarted.size(), 4u);
 
   // A text naming a mimic: another viewer for it.
-  gPicks = {"Открыть мимосхему"};
+  gPicks = {"Открыть мнемосхему"};
   MenuClick(FindGobId(m.last_id_, &GstPV.drawing));
   ASSERT_EQ(gStarted.size(), 5u);
   EXPECT_EQ(gStarted[4], Run() + "/PanelView -f Second");

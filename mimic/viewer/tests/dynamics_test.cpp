@@ -454,6 +454,38 @@ TEST_F(PanelViewLive, IndirectAddressShowsTheAddressedRecord) {
   ASSERT_TRUE(WaitFor([&] { return std::strcmp(number->text, "  55.5") == 0; })) << number->text;
 }
 
+TEST_F(PanelViewLive, TheDemoMimicShowsThePlantsRussianTextsWhole) {
+  // The demo's boiler house as its builder writes it, on the demo plant.
+  ts::Child tool(ts::BinPath("DemoPlant"),
+                 {"mimics", std::string(DOVREL_SOURCE_DIR) + "/demo/install/default"},
+                 {"CONFPATH=" + tree_.path() + "/conf"});
+  ASSERT_TRUE(tool.ok());
+  ASSERT_EQ(tool.Wait(60000), 0);
+  ASSERT_EQ(Start({"-f", "BoilerHouse"}), -1000);
+  auto Shown = [](const char* record) -> std::string {
+    for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next)
+      for (DynRec* link = node->first; link != nullptr; link = link->next)
+        if (DynDbLink* db = DynDbLinkOf(link);
+            db && std::strcmp(db->record, record) == 0 && node->spGob &&
+            node->spGob->type == GT_Text && link->fields && link->fields->e.dyn_type != 15)
+          return Utf8(node->spGob->text);
+    return "(no text)";
+  };
+  EXPECT_EQ(Shown("MODE_TEXT"), "Автомат, двухступенчатое горение");
+  EXPECT_EQ(Shown("PUMP1"), "Работает");
+  EXPECT_EQ(Shown("PUMP2"), "Остановлен");
+  EXPECT_EQ(Shown("BURNER"), "Вкл.");
+  EXPECT_EQ(Shown("UNITS_SYSTEM"), "Метрическая");
+  // A mode text longer than the 40 characters of the label's own text shows whole.
+  const std::string mode = "Прогрев котла: уставка 85 и насос 1 в работе, горелка на второй ступени";
+  char cp866[256];
+  unc_to_cp866(mode.c_str(), cp866, sizeof cp866);
+  ASSERT_EQ(WriteText(DemoServer::kName, static_cast<int>(Index("BOILER", 3, "MODE_TEXT")), cp866,
+                      nullptr),
+            1);
+  ASSERT_TRUE(WaitFor([&] { return Shown("MODE_TEXT") == mode; })) << Shown("MODE_TEXT");
+}
+
 TEST_F(PanelViewLive, AFailedIndirectLinkLeavesTheObjectsOtherLinks) {
   // An indirect-address link whose record does not exist, followed by a link of its own: the
   // second link stays in the chain and shows its record.
