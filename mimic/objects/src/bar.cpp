@@ -14,6 +14,7 @@
 #include "mimic/objects/gauges.h"
 #include "mimic/objects/gobdraw.h"
 #include "mimic/objects/src/gaugescale.h"
+#include "mimic/objects/src/still.h"
 #include "toolkit/qvnames.h"
 #include "platform/gui/draw.h"
 
@@ -85,6 +86,43 @@ PhRect_t CutAtMovingEnd(const PhRect_t& previous, const PhRect_t& next, bool hor
 
 int Length(const PhRect_t& r, bool horizontal) {
   return horizontal ? r.lr.x - r.ul.x : r.lr.y - r.ul.y;
+}
+
+// What the bar's bands, ticks and labels are drawn from: the record but for the value, its
+// area and the flags that only say what to draw next, and the scale in the units shown.
+still::Key StillKey(const Gob* gob) {
+  const GobBarData* bar = static_cast<const GobBarData*>(gob->data);
+  const SegmentedScaleInfo* scale = gob->scale;
+  still::Key key;
+  key.Record(gob, sizeof(GobBarData), {{70, 78}, {94, 98}, {118, 126}, {186, 190}});
+  key.Add(bar->flags & ~uint32_t{BAR_NEW_VALUE | BAR_VALUE_ONLY});
+  key.Add(scale->low).Add(scale->high).Add(scale->range).Add(scale->mid);
+  key.Bytes(scale->limits, sizeof scale->limits);
+  return key;
+}
+
+// Where they lie: the bar, its bands, its ticks and labels.
+PhRect_t StillArea(const Gob* gob) {
+  const GobBarData* bar = static_cast<const GobBarData*>(gob->data);
+  const SegmentedScaleInfo* scale = gob->scale;
+  const BarBox b = Ordered(bar);
+  PhRect_t area = Rect(b.x1, b.y1, b.x2, b.y2);
+  still::Take(&area, b.x1 - 2, b.y1 - 2, b.x2 + 2, b.y2 + 2);
+  for (int i = 0; i < 5; ++i)
+    if (scale->band_present[i] && scale->band_rects[i] != nullptr) {
+      const PhRect_t& r = *scale->band_rects[i];
+      still::Take(&area, r.ul.x - 1, r.ul.y - 1, r.lr.x + 1, r.lr.y + 1);
+    }
+  if (scale->ticks != nullptr && !(bar->flags & BAR_NO_SCALE)) {
+    for (int i = 0; i <= scale->tick_count; ++i) {
+      const ScaleTick& t = scale->ticks[i];
+      still::Take(&area, t.x1 - 1, t.y1 - 1, t.x2 + 1, t.y2 + 1);
+    }
+    if (scale->labels != nullptr && scale->label_positions != nullptr)
+      for (int j = 0; j <= scale->major_count; ++j)
+        still::TakeText(&area, bar->font, scale->labels[j].text, scale->label_positions[j]);
+  }
+  return area;
 }
 
 }  // namespace
@@ -447,8 +485,20 @@ void DvlDrawBar(Gob* gob) {
       bar->mid = std::fmin(bar->minimum, bar->maximum) + std::fabs(bar->maximum - bar->minimum) / 2;
   }
   DvlScaleBarEUVals(gob);
-  DvlDrawBarSegments(gob);
-  DvlDrawBarTickMarks(gob);
+  // Bands and scale are built anew where they changed (the old labels painted over first),
+  // then drawn as the bar's still picture; the value is drawn over it.
+  if (bar->flags & BAR_NEW_BANDS) DvlCreateBarSegments(gob);
+  if (bar->flags & BAR_NO_SCALE) {
+    bar->flags &= ~BAR_NEW_TICKS;
+  } else if ((bar->flags & BAR_NEW_TICKS) || scale->ticks == nullptr) {
+    PgSetFont(bar->font);
+    DrawLabels(bar, scale, Colour(MimicBackgroundColor));
+    DvlCreateBarTickMarks(gob);
+  }
+  still::Draw(gob, StillKey(gob), [gob] { return StillArea(gob); }, [gob] {
+    DvlDrawBarSegments(gob);
+    DvlDrawBarTickMarks(gob);
+  });
   if (fresh || !(gob->flags & GOB_DRAWN) || (bar->flags & BAR_NEW_VALUE)) {
     // The value area is worked out whatever the value shown before.
     bar->flags |= BAR_NEW_VALUE;

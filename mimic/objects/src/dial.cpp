@@ -14,6 +14,7 @@
 #include "mimic/objects/gauges.h"
 #include "mimic/objects/gobdraw.h"
 #include "mimic/objects/src/gaugescale.h"
+#include "mimic/objects/src/still.h"
 #include "platform/gui/draw.h"
 
 namespace {
@@ -154,6 +155,31 @@ bool SettleScale(Gob* gob) {
   const int length = dial->arc.radius.x - ((dial->flags & DIAL_NO_BANDS) ? dial->band_width : 0);
   dial->needle_length = static_cast<int32_t>(1.02 * length);
   return true;
+}
+
+// What the dial's bands, ticks and labels are drawn from: the record but for the value and the
+// needle, and the scale in the units shown.
+still::Key StillKey(const Gob* gob) {
+  const SegmentedScaleInfo* scale = gob->scale;
+  still::Key key;
+  key.Record(gob, sizeof(GobDialData), {{94, 102}, {118, 122}, {136, 144}});
+  key.Add(scale->low).Add(scale->high).Add(scale->range).Bytes(scale->limits, sizeof scale->limits);
+  return key;
+}
+
+// Where they lie: the circle of the ticks' reach and the labels.
+PhRect_t StillArea(const Gob* gob) {
+  const GobDialData* dial = static_cast<const GobDialData*>(gob->data);
+  const SegmentedScaleInfo* scale = gob->scale;
+  const PhPoint_t c = dial->arc.centre;
+  const int reach = std::abs(dial->arc.radius.x) + std::abs(dial->tick_length) + 2;
+  PhRect_t area{c, c};
+  still::Take(&area, c.x - reach, c.y - reach, c.x + reach, c.y + reach);
+  if (scale->labels != nullptr && scale->label_positions != nullptr)
+    for (int j = 0; j <= scale->major_count; ++j)
+      still::TakeText(&area, dial->font, scale->labels[j].text, scale->label_positions[j]);
+  still::TakeText(&area, dial->font, scale->multiplier, scale->multiplier_pos);
+  return area;
 }
 
 }  // namespace
@@ -411,8 +437,21 @@ int DvlDrawDial(Gob* gob) {
     return 0;
   }
   DvlEraseDialValue(gob);
-  DvlDrawDialSegments(gob, 5);
-  DvlDrawDialTickMarks(gob);
+  // The scale is built anew where it changed (the old labels painted over first), then drawn
+  // as the dial's still picture; the needle moves over it.
+  if (dial->flags & DIAL_NO_BANDS)
+    dial->band_width = 0;
+  else if (dial->flags & DIAL_NEW_BANDS)
+    DvlCreateDialSegments(gob);
+  if (dial->flags & DIAL_NEW_TICKS) {
+    PgSetFont(dial->font);
+    DrawLabels(dial, gob->scale, Colour(MimicBackgroundColor));
+    DvlCreateDialTickInfo(gob);
+  }
+  still::Draw(gob, StillKey(gob), [gob] { return StillArea(gob); }, [gob] {
+    DvlDrawDialSegments(gob, 5);
+    DvlDrawDialTickMarks(gob);
+  });
   DvlChangeDialValue(gob);
   if (dial->scale_end > 0xBFFF || dial->scale_start <= 0x8000) {
     const int r = 3 * dial->needle_width;

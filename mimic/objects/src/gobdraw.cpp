@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "client/codepage.h"
@@ -15,6 +16,7 @@
 #include "mimic/objects/extent.h"
 #include "mimic/objects/gauges.h"
 #include "mimic/objects/src/coords.h"
+#include "mimic/objects/src/still.h"
 #include "platform/gui/draw.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/image.h"
@@ -232,6 +234,29 @@ void DrawShapeOutline(Gob* gob, unsigned flags) {
   }
 }
 
+// What a plain shape (polygon, Bezier, ellipse, bevelled box) is drawn from: its record but
+// for the render-cache words, its look and its points.
+still::Key ShapeStillKey(const Gob* gob) {
+  still::Key key;
+  key.Record(gob, GetGobDataSize(gob->type), {{46, 62}});
+  key.Add(gob->flags & (GOB_SET | GOB_GRADIENT | GOB_NO_FILL));
+  if (const GobPolyData* poly = GobPoly(const_cast<Gob*>(gob)))
+    key.Bytes(gob->points, sizeof(PhPoint_t) * poly->count);
+  return key;
+}
+
+// Where it lies: its extent as stored and as worked out now, and a little more.
+PhRect_t ShapeStillArea(Gob* gob) {
+  PhRect_t r = gob->extent, now = gob->extent;
+  if (GobPoly(gob) != nullptr)
+    GetPolyGobExtent(gob, &now);
+  else
+    GetLRCGobExtent(GobBox(gob), &now);
+  still::Take(&r, now.ul.x, now.ul.y, now.lr.x, now.lr.y);
+  still::Take(&r, r.ul.x - 2, r.ul.y - 2, r.lr.x + 2, r.lr.y + 2);
+  return r;
+}
+
 // ---- Texts -----------------------------------------------------------------------------------
 
 std::string Utf8(const char* cp866) {
@@ -370,11 +395,11 @@ void DvlPipeAdjust(PhPoint_t* points, int count, int d) {
   }
 }
 
-void DvlDrawPipe(Gob* gob) {
+namespace {
+
+// The pipe's 2w + 1 bands, the centre one last.
+void DrawPipeBands(Gob* gob, int count, int w) {
   GobPolyData* pipe = GobPoly(gob);
-  if (pipe == nullptr || gob->points == nullptr || pipe->count == 0) return;
-  const int count = pipe->count;
-  const int w = std::clamp<int>(pipe->shape.width, 0, kMaxPipeHalfWidth);
   const int n = 2 * w + 1;
   std::vector<PhPoint_t> work(gob->points, gob->points + count);
   PgSetFillColor(Pg_TRANSPARENT);
@@ -391,6 +416,27 @@ void DvlDrawPipe(Gob* gob) {
   }
   PgSetStrokeColor(Colour(pipe->shape.colour));
   PgDrawPolyline(gob->points, count, &kOrigin);
+}
+
+}  // namespace
+
+void DvlDrawPipe(Gob* gob) {
+  GobPolyData* pipe = GobPoly(gob);
+  if (pipe == nullptr || gob->points == nullptr || pipe->count == 0) return;
+  const int count = pipe->count;
+  const int w = std::clamp<int>(pipe->shape.width, 0, kMaxPipeHalfWidth);
+  // The pipe is a still picture while its points, width and colour stay.
+  still::Key key;
+  key.Add(w).Add(pipe->shape.colour).Add(pipe->count);
+  key.Bytes(gob->points, sizeof(PhPoint_t) * static_cast<size_t>(count));
+  auto area = [&] {
+    PhRect_t r{gob->points[0], gob->points[0]};
+    for (int i = 0; i < count; ++i)
+      still::Take(&r, gob->points[i].x - w - 2, gob->points[i].y - w - 2,
+                  gob->points[i].x + w + 2, gob->points[i].y + w + 2);
+    return r;
+  };
+  still::Draw(gob, key, area, [&] { DrawPipeBands(gob, count, w); });
 }
 
 // ---- Gradients -------------------------------------------------------------------------------
@@ -517,7 +563,6 @@ void DvlDrawText(Gob* gob) {
   const bool button = flags & TEXT_BUTTON;
   PgColor_t background, colour;
   if (button) {
-    DvlDrawButton(gob);
     background = Pg_TRANSPARENT, colour = Colour(data->colour);
   } else if (gob->flags & GOB_SET) {
     if (data->colour == 0)
@@ -538,19 +583,42 @@ void DvlDrawText(Gob* gob) {
 
   const std::string text = Utf8(gob->text);
   const unsigned back = background != Pg_TRANSPARENT ? static_cast<unsigned>(Pg_BACK_FILL) : 0u;
-  PgSetFillColor(background);
-  const bool shadowed = flags & TEXT_SHADOWED;
-  if (shadowed) {
-    PhPoint_t shadow{S16(data->pos.x + 2), S16(data->pos.y + 1)};
-    PgSetTextColor(Pg_BLACK);
-    PgDrawText(text.c_str(), -1, &shadow, align | back);
-  }
-  if (button || shadowed || (data->rotation == 0 && data->mirror == 0)) {
-    PgSetTextColor(colour);
-    PgDrawText(text.c_str(), -1, &data->pos, align | (shadowed ? 0 : back));
-    return;
-  }
-  DrawTurnedText(gob, text, background, colour);
+  // A text is a still picture while its record, look, text and font stay.
+  still::Key key;
+  key.Record(gob, sizeof(GobTextData), {{62, 66}, {68, 72}, {96, 112}});
+  key.Add(gob->flags & (GOB_SET | GOB_GRADIENT | GOB_NO_FILL)).Add(MimicBackgroundColor);
+  key.Add(gob->extent).Text(gob->text).Text(TextFont(gob));
+  // It lies in its extent (as stored and as measured now), a button's box also in its stored
+  // rectangle widened by the frame; a shadow lies 2 right and 1 down.
+  auto area = [&] {
+    PhRect_t r = gob->extent, now = gob->extent;
+    GetTextGobExtent(gob, &now);
+    still::Take(&r, now.ul.x, now.ul.y, now.lr.x, now.lr.y);
+    if (button && (flags & TEXT_KEEP_RECT)) {
+      const int frame = std::clamp(data->border + data->margin + 1, 0, 64);
+      still::Take(&r, data->rect.ul.x - frame, data->rect.ul.y, data->rect.lr.x + frame,
+                  data->rect.lr.y);
+    }
+    still::Take(&r, r.ul.x - 3, r.ul.y - 3, r.lr.x + 3, r.lr.y + 3);
+    return r;
+  };
+  still::Draw(gob, key, area, [&] {
+    if (button) DvlDrawButton(gob);
+    PgSetFont(TextFont(gob));
+    PgSetFillColor(background);
+    const bool shadowed = flags & TEXT_SHADOWED;
+    if (shadowed) {
+      const PhPoint_t shadow{S16(data->pos.x + 2), S16(data->pos.y + 1)};
+      PgSetTextColor(Pg_BLACK);
+      PgDrawText(text.c_str(), -1, &shadow, align | back);
+    }
+    if (button || shadowed || (data->rotation == 0 && data->mirror == 0)) {
+      PgSetTextColor(colour);
+      PgDrawText(text.c_str(), -1, &data->pos, align | (shadowed ? 0 : back));
+      return;
+    }
+    DrawTurnedText(gob, text, background, colour);
+  });
 }
 
 // ---- Images ----------------------------------------------------------------------------------
@@ -620,7 +688,8 @@ void DrawGob(Gob* gob) {
       if (gradient)
         PutGradient(gob, flags);
       else
-        DrawShapeOutline(gob, flags);
+        still::Draw(gob, ShapeStillKey(gob), [gob] { return ShapeStillArea(gob); },
+                    [&] { DrawShapeOutline(gob, flags); });
       break;
     case GT_Pipe:
       DvlDrawPipe(gob);
@@ -642,9 +711,11 @@ void DrawGob(Gob* gob) {
         PutGradient(gob, flags);
         break;
       }
-      PhRect_t rect = OrderedBox(&bevel->box);
-      PgDrawBevelBox(&rect, Colour(bevel->bevel_colour), bevel->box.shape.width,
-                     flags | ((gob->flags & GOB_SET) ? static_cast<unsigned>(Pg_BEVEL_SET) : 0u));
+      const PhRect_t rect = OrderedBox(&bevel->box);
+      still::Draw(gob, ShapeStillKey(gob), [gob] { return ShapeStillArea(gob); }, [&] {
+        PgDrawBevelBox(&rect, Colour(bevel->bevel_colour), bevel->box.shape.width,
+                       flags | ((gob->flags & GOB_SET) ? static_cast<unsigned>(Pg_BEVEL_SET) : 0u));
+      });
       break;
     }
     case GT_Dial:
@@ -680,9 +751,19 @@ void MarkGobsInExtent(const PhRect_t* rect, MimicDrawing* drawing) {
 }
 
 void DvlSetFontData(const char* font, int* width, int* height) {
-  PhRect_t extent{};
-  const PhPoint_t pos{0, 0};
-  if (PfExtentText(&extent, &pos, font, "ghGHX", -1) == nullptr) return;
-  if (height != nullptr) *height = extent.lr.y - extent.ul.y;
-  if (width != nullptr) *width = (extent.lr.x - extent.ul.x) / 5 + 1;
+  // A font's measures do not change: each is taken once.
+  struct Measures {
+    bool known;
+    int width, height;
+  };
+  static std::unordered_map<std::string, Measures> measured;
+  Measures& m = measured[font != nullptr ? font : ""];
+  if (!m.known) {
+    PhRect_t extent{};
+    const PhPoint_t pos{0, 0};
+    if (PfExtentText(&extent, &pos, font, "ghGHX", -1) == nullptr) return;
+    m = Measures{true, (extent.lr.x - extent.ul.x) / 5 + 1, extent.lr.y - extent.ul.y};
+  }
+  if (height != nullptr) *height = m.height;
+  if (width != nullptr) *width = m.width;
 }

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "canvas_fixture.h"
+#include "fuzz_seeds.h"
 #include "gob_fixture.h"
 #include "mimic/objects/gobdraw.h"
 #include "platform/gui/draw.h"
@@ -498,4 +500,40 @@ TEST(GobDraw, FontData) {
   EXPECT_EQ(height, extent.lr.y - extent.ul.y);
   EXPECT_EQ(width, (extent.lr.x - extent.ul.x) / 5 + 1);
   EXPECT_GT(height, 8);
+}
+
+TEST(GobDraw, StillPicturesRedrawTheSamePixelsAndFollowChanges) {
+  // Every object type and look: the first draw makes the still pictures, the second draws from
+  // them, pixel for pixel the same.
+  Drawing d;
+  for (Gob* gob : fuzzseeds::EveryType()) d.Add(gob);
+  auto Pixels = [&d](Canvas& c) {
+    DrawAll(d);
+    return c.All();
+  };
+  std::vector<PgColor_t> first, second;
+  {
+    Canvas c(580, 260);
+    first = Pixels(c);
+  }
+  for (uint32_t id : {fuzzseeds::kPipeId, fuzzseeds::kBevelId, fuzzseeds::kDialId,
+                      fuzzseeds::kBarId, fuzzseeds::kButtonId, fuzzseeds::kLabelId})
+    EXPECT_NE(FindGobId(id, &d)->still, nullptr) << id;
+  {
+    Canvas c(580, 260);
+    second = Pixels(c);
+  }
+  ASSERT_EQ(first.size(), second.size());
+  for (size_t i = 0; i < first.size(); ++i)
+    ASSERT_EQ(first[i], second[i]) << "at " << i % 580 << "," << i / 580;
+
+  // What a picture was drawn from changes: the next draw shows the change.
+  Gob* bar = FindGobId(fuzzseeds::kBarId, &d);
+  GobBar(bar)->band_border_colour = 0x0000FF;
+  Gob* label = FindGobId(fuzzseeds::kLabelId, &d);
+  std::strcpy(label->text, "Lbl");
+  Canvas c(580, 260);
+  DrawAll(d);
+  EXPECT_GT(c.Count(0x0000FF, Rect(380, 0, 460, 130)), 0);
+  EXPECT_EQ(c.Count(Pg_BLACK, Rect(40, 181, 60, 200)), 0);  // "el" of "Label" gone
 }
