@@ -126,9 +126,11 @@ void RepairGauge(Gauge* gauge) {
   int width = 0, height = 0;
   DvlSetFontData(gauge->font[0] ? gauge->font : "helv10", &width, &height);
   gauge->char_width = width, gauge->line_height = height;
-  // A record without its defaults gets them when first drawn.
-  if (!(gauge->flags & 0x80000000u)) return;
-  if (DvlFitGaugeIntervals(&gauge->major, &gauge->minor)) Note("tick intervals");
+  // Intervals below 1 are taken as 1 when drawn; more ticks than can be shown are damage.
+  if (int{gauge->major} * gauge->minor > kMaxGaugeTicks || gauge->major > kMaxGaugeTicks) {
+    DvlFitGaugeIntervals(&gauge->major, &gauge->minor);
+    Note("tick intervals");
+  }
   if (gauge->decimals > kMaxGaugeDecimals) {
     gauge->decimals = kMaxGaugeDecimals;
     Note("label decimals");
@@ -246,13 +248,13 @@ Gob* ReadGob(FILE* file) {
     gob->scale = AllocSegmentedScaleInfo();
     dial->scale_word = 0;
     dial->value = dial->minimum;
-    dial->flags |= DIAL_NEW_NEEDLE | DIAL_NEW_BANDS | DIAL_NEW_TICKS;
+    dial->flags |= DIAL_DEFAULTS_SET | DIAL_NEW_NEEDLE | DIAL_NEW_BANDS | DIAL_NEW_TICKS;
   } else if (GobBarData* bar = GobBar(gob)) {
     ClearShapeCache(&bar->box.shape);
     gob->scale = AllocSegmentedScaleInfo();
     bar->scale_word = 0;
     bar->value = bar->minimum;
-    bar->flags |= BAR_NEW_VALUE | BAR_NEW_BANDS | BAR_NEW_TICKS;
+    bar->flags |= BAR_DEFAULTS_SET | BAR_NEW_VALUE | BAR_VALUE_ONLY | BAR_NEW_BANDS | BAR_NEW_TICKS;
   } else if (GobBoxData* box = GobBox(gob)) {
     ClearShapeCache(&box->shape);
   } else if (GobArcData* arc = GobArc(gob)) {

@@ -183,11 +183,14 @@ TEST_F(GobFile, EveryTypeWrittenByteForByteAndReadBack) {
   EXPECT_EQ(dial2->flags & GOB_DRAWN, 0);
   ASSERT_NE(dial2->scale, nullptr);
   EXPECT_EQ(GobDial(dial2)->value, 10.0);
-  EXPECT_TRUE(GobDial(dial2)->flags & DIAL_NEW_BANDS);
-  EXPECT_TRUE(GobDial(dial2)->flags & DIAL_NEW_TICKS);
+  const uint32_t dial_read = DIAL_DEFAULTS_SET | DIAL_NEW_NEEDLE | DIAL_NEW_BANDS | DIAL_NEW_TICKS;
+  EXPECT_EQ(GobDial(dial2)->flags & dial_read, dial_read);
   Gob* bar2 = FindGobId(12, &back);
   ASSERT_NE(bar2->scale, nullptr);
   EXPECT_EQ(GobBar(bar2)->value, -5.0);
+  const uint32_t bar_read = BAR_DEFAULTS_SET | BAR_NEW_VALUE | BAR_VALUE_ONLY | BAR_NEW_BANDS |
+                            BAR_NEW_TICKS;
+  EXPECT_EQ(GobBar(bar2)->flags & bar_read, bar_read);
   Gob* text2 = FindGobId(13, &back);
   EXPECT_STREQ(text2->font, "helv14");
   EXPECT_STREQ(text2->text, "Котёл");
