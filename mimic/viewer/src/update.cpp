@@ -218,7 +218,8 @@ DynRec* CreateIndirectLink(DynRec* link) {
 }
 
 void ResolveZarnLinks() {
-  if (GstPV.window) PtSetResource(GstPV.window, Pt_ARG_CURSOR_TYPE, Ph_CURSOR_DRAG_TL, 0);
+  // The clock while the links are bound.
+  if (GstPV.window) PtSetResource(GstPV.window, Pt_ARG_CURSOR_TYPE, Ph_CURSOR_WAIT, 0);
   for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next) {
     // The chain grows while it is walked (indirect links go in after theirs): those are bound
     // by their own link.
