@@ -51,7 +51,7 @@ TEST(DynamixFuzz, DamagedDynamicsFilesLoadAndFree) {
   EXPECT_EQ(nodes, 11);
   DynLinkNode* label = FindGobInDynRecList(whole, fuzzseeds::kLabelId);
   ASSERT_NE(label, nullptr);
-  EXPECT_EQ(DynDbLinkOf(label->first)->field_count, 10);
+  EXPECT_EQ(+DynDbLinkOf(label->first)->field_count, 10);
   FreeDynamix(&whole);
   ts::FuzzLoader(seeds, ts::FuzzRuns(2000), [&](const std::string& bytes) {
     ASSERT_TRUE(ts::WriteFile(path, bytes));

@@ -104,7 +104,7 @@ TEST(GobExtent, ArcGeometry) {
   EXPECT_EQ(arc.radius.y, 50);
   EXPECT_EQ(arc.start.x, 150);
   EXPECT_EQ(arc.start.y, 50);
-  EXPECT_EQ(arc.end_angle, 16384);
+  EXPECT_EQ(+arc.end_angle, 16384);
 }
 
 TEST(GobExtent, ArcsByQuadrants) {
@@ -291,7 +291,7 @@ TEST(GobExtent, ImagesAtTheirAnchors) {
     EXPECT_EQ(Str(gob->extent), Str(c.expected)) << c.what;
     EXPECT_EQ(Str(GobImage(gob)->rect), Str(c.expected)) << c.what;
     if (c.flags == 0) {
-      EXPECT_EQ(GobImage(gob)->image_flags, IMAGE_LEFT | IMAGE_TOP);
+      EXPECT_EQ(+GobImage(gob)->image_flags, IMAGE_LEFT | IMAGE_TOP);
     }
     FreeGob(gob);
   }

@@ -225,7 +225,7 @@ TEST(GobDraw, FixtureMimicDrawsEveryObjectAsStored) {
   // The bevel: depth 20 is drawn and kept as 15; raised light above dark, pressed the reverse.
   Gob* bevel = d.head;
   while (bevel->type != GT_Bevel) bevel = bevel->next;
-  EXPECT_EQ(GobBox(bevel)->shape.width, 15);
+  EXPECT_EQ(+GobBox(bevel)->shape.width, 15);
   EXPECT_GT(Brightness(c.At(140, 61)), Brightness(c.At(140, 99)));
   EXPECT_LT(Brightness(c.At(210, 61)), Brightness(c.At(210, 99)));
 }
@@ -238,14 +238,14 @@ TEST(GobDraw, ArcsDeriveTheirAnglesAndClampTheStartPoint) {
   GobArcData* data = GobArc(arc);
   EXPECT_EQ(data->radius.x, 100);
   EXPECT_EQ(data->radius.y, 100);
-  EXPECT_EQ(data->end_angle, 0);
+  EXPECT_EQ(+data->end_angle, 0);
   EXPECT_EQ(data->start.x, 20);
   EXPECT_EQ(data->start.y, 180);
-  EXPECT_EQ(data->start_angle, 2 * 16384 + 8191);  // lower left, 45 degrees on
+  EXPECT_EQ(+data->start_angle, 2 * 16384 + 8191);  // lower left, 45 degrees on
   GobArc(arc)->start = PhPoint_t{-50, 100};
   DrawGob(arc);
   EXPECT_EQ(data->start.x, 0);
-  EXPECT_EQ(data->start_angle, 2 * 16384);
+  EXPECT_EQ(+data->start_angle, 2 * 16384);
   FreeGob(arc);
 }
 
@@ -361,8 +361,8 @@ TEST(GobDraw, ButtonsRaisedPressedAndRoundedGradient) {
     Gob* button = Coloured(Text("Press", 20, 15, TEXT_BUTTON), Pg_BLACK, 0xC0C000,
                            set ? GOB_SET : 0);
     DrawGob(button);  // the button defaults come with the first draw
-    EXPECT_EQ(GobText(button)->border, 2);
-    EXPECT_EQ(GobText(button)->bevel_colour, 0x606060);
+    EXPECT_EQ(+GobText(button)->border, 2);
+    EXPECT_EQ(+GobText(button)->bevel_colour, 0x606060);
     SetGobExtent(button);
     const PhRect_t& e = button->extent;
     const int mid = (e.ul.x + e.lr.x) / 2;
@@ -429,12 +429,12 @@ TEST(GobDraw, ImagesTintedAndRestored) {
   DrawGob(image);
   EXPECT_EQ(c.At(16, 12), Pg_GREEN);
   EXPECT_EQ(c.At(11, 12), kBackground);
-  EXPECT_EQ(GobImage(image)->last_tint, static_cast<int32_t>(Pg_GREEN));
+  EXPECT_EQ(+GobImage(image)->last_tint, static_cast<int32_t>(Pg_GREEN));
   EXPECT_TRUE(image->flags & GOB_DRAWN);
   GobImage(image)->tint = -1;
   DrawGob(image);
   EXPECT_EQ(c.At(16, 12), Pg_RED);
-  EXPECT_EQ(GobImage(image)->last_tint, -1);
+  EXPECT_EQ(+GobImage(image)->last_tint, -1);
   FreeGob(image);
 }
 

@@ -136,7 +136,7 @@ TEST_F(GobFile, EveryTypeWrittenByteForByteAndReadBack) {
     ASSERT_LE(at + 18, bytes.size());
     EXPECT_EQ(At<uint16_t>(bytes, at + 0), gob->type);
     EXPECT_EQ(At<uint32_t>(bytes, at + 2), gob->id);
-    EXPECT_EQ(At<uint16_t>(bytes, at + 6), gob->flags);
+    EXPECT_EQ(At<uint16_t>(bytes, at + 6), +gob->flags);
     EXPECT_EQ(gob->flags & (GOB_SELECTED | GOB_MOVED), 0);
     EXPECT_EQ(At<int16_t>(bytes, at + 8), gob->level);
     EXPECT_EQ(At<int16_t>(bytes, at + 10), gob->extent.ul.x);
@@ -149,7 +149,7 @@ TEST_F(GobFile, EveryTypeWrittenByteForByteAndReadBack) {
     size_t data = at;
     at += size;
     if (GobPolyData* poly = GobPoly(gob)) {
-      EXPECT_EQ(At<uint16_t>(bytes, data + 62), poly->count);
+      EXPECT_EQ(At<uint16_t>(bytes, data + 62), +poly->count);
       EXPECT_EQ(At<uint32_t>(bytes, data + 64), 1u);  // the points follow
       EXPECT_EQ(memcmp(bytes.data() + at, gob->points, (poly->count + 1u) * 4), 0);
       at += (poly->count + 1u) * 4;
@@ -158,7 +158,7 @@ TEST_F(GobFile, EveryTypeWrittenByteForByteAndReadBack) {
       EXPECT_EQ(At<uint16_t>(bytes, data + 60), 7);  // "helv14" and its NUL
       EXPECT_EQ(At<uint16_t>(bytes, data + 66), strlen("Котёл"));
       EXPECT_EQ(bytes.substr(at, 7), std::string("helv14\0", 7));
-      EXPECT_EQ(bytes.substr(at + 7, t->text_length), "Котёл");
+      EXPECT_EQ(bytes.substr(at + 7, +t->text_length), "Котёл");
       at += 7 + t->text_length;
     }
   }
@@ -176,18 +176,18 @@ TEST_F(GobFile, EveryTypeWrittenByteForByteAndReadBack) {
   EXPECT_EQ(highest, 17u);
   EXPECT_EQ(back.Ids(), d.Ids());
   EXPECT_EQ(back.IdsBackwards(), d.Ids());
-  EXPECT_EQ(back.header.background, 0x112233);
+  EXPECT_EQ(+back.header.background, 0x112233);
   EXPECT_EQ(back.header.reserved4[1], 7);
   // Saving what was read gives the same bytes but for the run-time state that loading sets.
   Gob* dial2 = FindGobId(11, &back);
   EXPECT_EQ(dial2->flags & GOB_DRAWN, 0);
   ASSERT_NE(dial2->scale, nullptr);
-  EXPECT_EQ(GobDial(dial2)->value, 10.0);
+  EXPECT_EQ(+GobDial(dial2)->value, 10.0);
   const uint32_t dial_read = DIAL_DEFAULTS_SET | DIAL_NEW_NEEDLE | DIAL_NEW_BANDS | DIAL_NEW_TICKS;
   EXPECT_EQ(GobDial(dial2)->flags & dial_read, dial_read);
   Gob* bar2 = FindGobId(12, &back);
   ASSERT_NE(bar2->scale, nullptr);
-  EXPECT_EQ(GobBar(bar2)->value, -5.0);
+  EXPECT_EQ(+GobBar(bar2)->value, -5.0);
   const uint32_t bar_read = BAR_DEFAULTS_SET | BAR_NEW_VALUE | BAR_VALUE_ONLY | BAR_NEW_BANDS |
                             BAR_NEW_TICKS;
   EXPECT_EQ(GobBar(bar2)->flags & bar_read, bar_read);
@@ -198,16 +198,16 @@ TEST_F(GobFile, EveryTypeWrittenByteForByteAndReadBack) {
   EXPECT_GT(GobText(text2)->rect.lr.x, GobText(text2)->rect.ul.x);  // recomputed
   Gob* image2 = FindGobId(14, &back);
   EXPECT_EQ(image2->symbol, nullptr);  // no such symbol file: left undrawn
-  EXPECT_EQ(GobImage(image2)->image_flags, IMAGE_LEFT | IMAGE_TOP);
+  EXPECT_EQ(+GobImage(image2)->image_flags, IMAGE_LEFT | IMAGE_TOP);
   EXPECT_EQ(Str(GobImage(image2)->rect), "(200,100,231,131)");
   EXPECT_EQ(GobImage(image2)->anchor.x, 200);
   EXPECT_EQ(GobImage(image2)->reserved144[0], 3);
   Gob* poly2 = FindGobId(7, &back);
-  EXPECT_EQ(GobPoly(poly2)->count, 4);
+  EXPECT_EQ(+GobPoly(poly2)->count, 4);
   EXPECT_EQ(poly2->points[3].x, 20);
   EXPECT_EQ(GobBox(FindGobId(1, &back))->shape.reserved18[2], 9);
-  EXPECT_EQ(FindGobId(1, &back)->flags, GOB_HIDDEN);
-  EXPECT_EQ(reinterpret_cast<GobBevelData*>(FindGobId(4, &back)->data)->bevel_colour, 0x606060);
+  EXPECT_EQ(+FindGobId(1, &back)->flags, GOB_HIDDEN);
+  EXPECT_EQ(+reinterpret_cast<GobBevelData*>(FindGobId(4, &back)->data)->bevel_colour, 0x606060);
 }
 
 TEST_F(GobFile, LoadingRepairsGroupsImagesAndShortFiles) {
@@ -273,7 +273,7 @@ TEST_F(GobFile, LoadingRepairsGroupsImagesAndShortFiles) {
       EXPECT_EQ(d.Ids(), std::vector<uint32_t>({1}));
     } else {
       ASSERT_EQ(d.Ids(), std::vector<uint32_t>({1, 2, 3}));
-      EXPECT_EQ(GobText(d.tail)->text_length, 3);
+      EXPECT_EQ(+GobText(d.tail)->text_length, 3);
       EXPECT_EQ(strlen(d.tail->text), cut == whole.size() - 1 ? 2u : 0u);
     }
   }
@@ -308,15 +308,15 @@ TEST_F(GobFile, RecordsAskingForMoreThanCanBeDrawnAreBroughtWithinBounds) {
   Drawing d;
   ASSERT_EQ(Load(d, "Big"), 1);
   ASSERT_EQ(d.Ids(), std::vector<uint32_t>({1, 2, 3, 4}));
-  EXPECT_EQ(d.header.width, kGobFileMaximumSize);
+  EXPECT_EQ(+d.header.width, kGobFileMaximumSize);
   const GobDialData* loaded_dial = GobDial(FindGobId(1, &d));
   EXPECT_EQ(strlen(loaded_dial->font), sizeof loaded_dial->font - 1);
   EXPECT_LE(loaded_dial->major * loaded_dial->minor, kMaxGaugeTicks);
-  EXPECT_GE(loaded_dial->minor, 1);
-  EXPECT_EQ(loaded_dial->decimals, kMaxGaugeDecimals);
+  EXPECT_GE(+loaded_dial->minor, 1);
+  EXPECT_EQ(+loaded_dial->decimals, kMaxGaugeDecimals);
   const GobBarData* loaded_bar = GobBar(FindGobId(2, &d));
   EXPECT_LE(loaded_bar->major * loaded_bar->minor, kMaxGaugeTicks);
-  EXPECT_EQ(loaded_bar->label_width, 15);
+  EXPECT_EQ(+loaded_bar->label_width, 15);
   EXPECT_EQ(GobPoly(FindGobId(3, &d))->shape.width, kMaxPipeHalfWidth);
   // One record for the drawing and one for each damaged object; none for the plain rectangle.
   const std::string added = ReadFile(log).substr(before.size());
@@ -409,8 +409,8 @@ TEST_F(GobFile, DrawingSizeAtLeastFifty) {
   PtWidget_t* window = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
   PtWidget_t* canvas = PtCreateWidget(PtRaw, window, 0, nullptr);
   SetDrawingSize(canvas, &d);
-  EXPECT_EQ(d.header.width, 50);
-  EXPECT_EQ(d.header.height, 300);
+  EXPECT_EQ(+d.header.width, 50);
+  EXPECT_EQ(+d.header.height, 300);
   PhDim_t* dim = nullptr;
   PtGetResource(canvas, Pt_ARG_DIM, &dim, 0);
   ASSERT_NE(dim, nullptr);
@@ -445,12 +445,12 @@ TEST_F(GobFile, ImagesTakeTheirSymbolsFromTheSuiteLibrary) {
   ASSERT_NE(shared->symbol, nullptr);
   EXPECT_TRUE(shared->symbol->options & QV_SYMBOL_LISTED);
   EXPECT_TRUE(shared->symbol->options & QV_SYMBOL_MASK);  // transparent
-  EXPECT_EQ(GobImage(shared)->image_flags, IMAGE_TRANSPARENT | IMAGE_LEFT | IMAGE_TOP);
+  EXPECT_EQ(+GobImage(shared)->image_flags, IMAGE_TRANSPARENT | IMAGE_LEFT | IMAGE_TOP);
   Gob* own = FindGobId(2, &back);
   ASSERT_NE(own->symbol, nullptr);
   EXPECT_FALSE(own->symbol->options & QV_SYMBOL_LISTED);
-  EXPECT_EQ(GobImage(own)->image_flags, IMAGE_DYNAMIC | IMAGE_CENTRE | IMAGE_MIDDLE);
-  EXPECT_EQ(GobImage(own)->symbol_word, 0u);
+  EXPECT_EQ(+GobImage(own)->image_flags, IMAGE_DYNAMIC | IMAGE_CENTRE | IMAGE_MIDDLE);
+  EXPECT_EQ(+GobImage(own)->symbol_word, 0u);
   ClearList(&back.head, &back.tail);
   QvDeleteSymbolList();
 }

@@ -475,7 +475,7 @@ TEST_F(PanelViewActions, TrendWindowLoginBalloonsAndTheEnd) {
   EXPECT_EQ(GnShowBalloons, 1);
   EXPECT_EQ(GsBalloonInfo.text_colour, 0x0000FF);
   ASSERT_NE(BalloonFirstGob, nullptr);
-  EXPECT_EQ(GobText(BalloonFirstGob)->fill, 0xFFFF00);
+  EXPECT_EQ(+GobText(BalloonFirstGob)->fill, 0xFFFF00);
   EXPECT_STREQ(BalloonFirstGob->font, "helv12");
   EXPECT_EQ(BalloonFirstGob->extent.ul.x, FindGobId(lamp->id, &GstPV.drawing)->extent.lr.x);
   Click(FindGobId(3, &GstPV.drawing));

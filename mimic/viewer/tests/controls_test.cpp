@@ -50,9 +50,9 @@ TEST(PanelViewMotion, ScaledMovesReverseWrapAndBuddies) {
     info.start = 100, info.end = 300;
     info.value_start = 0, info.value_end = 50;
     int position = 0;
-    EXPECT_EQ(PvMovePosition(&info, gob, true, c.value, &position), 1);
-    EXPECT_EQ(position, c.position) << c.value;
-    EXPECT_EQ(PvMovePosition(&info, gob, true, c.value, &position), 0);  // not moved again
+    EXPECT_EQ(PvMovePosition(&info, gob, true, +c.value, &position), 1);
+    EXPECT_EQ(position, +c.position) << c.value;
+    EXPECT_EQ(PvMovePosition(&info, gob, true, +c.value, &position), 0);  // not moved again
   }
   MoveXYInfo wrap{};
   wrap.flags = MOVE_SCALED | MOVE_WRAP;
@@ -458,7 +458,7 @@ TEST_F(PanelViewOperate, DialsAndBarsQueueOnlyTheirOwnAreas) {
   Apply(57, 100);  // a limit: the whole bar
   ASSERT_NE(pstAreaList, nullptr);
   EXPECT_EQ(pstAreaList->damaged.ul.x, shown->extent.ul.x);
-  EXPECT_EQ(GobBar(shown)->limits[LIMIT_H], 100);
+  EXPECT_EQ(+GobBar(shown)->limits[LIMIT_H], 100);
   EXPECT_NE(shown->flags & GOB_MOVE_BUDDIES, 0);
   FreeAreaList();
 }

@@ -149,16 +149,16 @@ TEST_F(PanelViewHandlers, ColoursWhiteWhenUnavailableAndBlackOnBlack) {
   Applied stroke(pvtest::kColour, 2);
   int kinds = 0;
   EXPECT_EQ(stroke.Apply(rect, Record().Put(24, uint32_t{0}), &kinds), 1);
-  EXPECT_EQ(GobColours(rect)->colour, 0xFFFFFF);
+  EXPECT_EQ(+GobColours(rect)->colour, 0xFFFFFF);
   EXPECT_EQ(kinds, PV_CHANGED_COLOUR);
   stroke.Apply(rect, Record().Put(24, uint32_t{0xFF0000}));
-  EXPECT_EQ(GobColours(rect)->colour, 0xFF0000);
+  EXPECT_EQ(+GobColours(rect)->colour, 0xFF0000);
   Applied fill(pvtest::kColour, 1);
   fill.Apply(rect, Record().Put(24, uint32_t{0x123456}));
-  EXPECT_EQ(GobColours(rect)->fill, 0x123456);
+  EXPECT_EQ(+GobColours(rect)->fill, 0x123456);
   fill.link->h.flags |= DYN_UNAVAILABLE;
   fill.Apply(rect, Record().Put(24, uint32_t{0x123456}));
-  EXPECT_EQ(GobColours(rect)->fill, 0xFFFFFF);
+  EXPECT_EQ(+GobColours(rect)->fill, 0xFFFFFF);
 }
 
 TEST_F(PanelViewHandlers, RangeColourOnALogicalRecordTakesOnlyAnEqualLimit) {
@@ -175,13 +175,13 @@ TEST_F(PanelViewHandlers, RangeColourOnALogicalRecordTakesOnlyAnEqualLimit) {
   Applied logical(pvtest::kState, 100, 2);
   SetDynFieldValues(logical.field, table, 40, 2);
   EXPECT_EQ(logical.Apply(rect, Record().Put(12, uint8_t{1})), 1);
-  EXPECT_EQ(GobColours(rect)->fill, 0x00FF00);
+  EXPECT_EQ(+GobColours(rect)->fill, 0x00FF00);
   EXPECT_EQ(logical.Apply(rect, Record().Put(12, uint8_t{3})), 0);
   // On a numeric record the first limit at least the value.
   Applied numeric(pvtest::kValue, 100, 1);
   SetDynFieldValues(numeric.field, table, 40, 2);
   EXPECT_EQ(numeric.Apply(rect, Record().Put(12, 1.0)), 1);
-  EXPECT_EQ(GobColours(rect)->fill, 0x0000FF);
+  EXPECT_EQ(+GobColours(rect)->fill, 0x0000FF);
 }
 
 TEST_F(PanelViewHandlers, TextDynamicsOnOtherObjectsChangeNothing) {
@@ -259,7 +259,7 @@ TEST_F(PanelViewLive, RangeTextsByLimit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     const std::string before = text->text;
-    EXPECT_EQ(a.Apply(text, Record().Put(12, c.value)), c.message ? 1 : 0);
+    EXPECT_EQ(a.Apply(text, Record().Put(12, +c.value)), c.message ? 1 : 0);
     if (c.message) {
       std::string expected = GetMsg(c.message, nullptr);
       EXPECT_EQ(std::string(text->text), expected.substr(0, 40));
