@@ -74,9 +74,11 @@ fi
 # The server starts its I/O servers from the installation's IOServers directory only.
 mkdir -p "$run/install/IOServers"
 if [ -x "$run/install/bin/IOSim" ]; then mv "$run/install/bin/IOSim" "$run/install/IOServers/"; fi
-# The window pictures of the toolkit's dialogs.
+# The window pictures of the toolkit's dialogs, and the trend controls' picture where every
+# program that draws a trend finds it (<MVRPATH>/Pict, beside CurveWatch's own copy).
 mkdir -p "$run/install/Pict"
 cp "$root"/toolkit/pict/*.wgtd "$run/install/Pict/"
+cp "$root/demo/install/Pict/CurveWatch/trend_disp.wgtw" "$run/install/Pict/"
 chmod 700 "$run/ipc"
 # ReportSmith's dialog pictures: <MVRPATH>/data/<name>/wgt/<name>.wgtw.
 cp -r "$root/report/builder/data" "$run/install/"
@@ -121,6 +123,12 @@ fi
 if has ReportFormWrite; then
   "$run/install/bin/ReportFormWrite" "$root/demo/reports/SHIFT.txt" "$CONFPATH" SHIFT
 fi
+# The demo's users, stored in access.data as the server stores them: the operator and the
+# engineer (the administrator, who may change users in RightSmith).
+operator_password=${DOVREL_DEMO_OPERATOR_PASSWORD:-oper2026}
+engineer_password=${DOVREL_DEMO_ENGINEER_PASSWORD:-eng2026}
+"$run/install/bin/DemoPlant" users "$CONFPATH/Database" "$operator_password" "$engineer_password"
+echo "Users: operator (password $operator_password), engineer (password $engineer_password)."
 # The plant's mimics (drawings, dynamics, Mimic.idx and their dialog files).
 "$run/install/bin/DemoPlant" mimics "$MVRPATH/default"
 # The boiler house's recipes, written from their descriptions into the recipe directory.
@@ -145,9 +153,8 @@ ngw_port=7000
 
 # The demo's start file, which the launcher copies into the configuration and runs once the
 # server is up: the programs beside the server in the background, the trends written (waited
-# for), an operator logged in (the plant has no users: the first login is the super-user, so
-# that the mimic's controls are allowed and the engineering menu is offered), then the alarm
-# list and the live mimic.
+# for), a user logged in (with a display the operator; off screen, where every window is
+# opened, the engineer, whose rights reach them all), then the alarm list and the live mimic.
 {
   echo "# The demo's programs, started by the launcher."
   if has QvUcServer; then echo "QvUcServer $CONFPATH/System/QvUnits.cfg &"; fi
@@ -156,7 +163,11 @@ ngw_port=7000
     echo "NetGate -h $ngw_host -p $ngw_port -D $run/netgate -f Ngw.cfg &"
   fi
   if has DemoTrends; then echo "DemoTrends $CONFPATH/Trends $MVRPATH $SRVRNAME"; fi
-  echo "DemoPlant login $SRVRNAME operator"
+  if [ "$display" = 1 ]; then
+    echo "DemoPlant login $SRVRNAME operator $operator_password"
+  else
+    echo "DemoPlant login $SRVRNAME engineer $engineer_password"
+  fi
   # The burner's flame failure trips once at start: the alarm list opens on an alarm line.
   echo "DemoPlant trip $SRVRNAME"
   if has AlarmBoard; then echo "AlarmBoard -1 &"; fi
@@ -312,6 +323,8 @@ if [ "$stop_requested" = 0 ]; then
   fi
   echo
   echo "The demo plant is live (server $SRVRNAME started by the launcher Dovrel; Ctrl-C stops it)."
+  echo "Users: operator (password $operator_password), logged in with a display; engineer"
+  echo "(password $engineer_password), the administrator. Log in from the bar's user button."
   echo "Started by the launcher and the server:"
   ps -o pid=,args= -s "$dovrel" | sed 's/^/  /'
   if [ -n "$chimed" ]; then
@@ -324,6 +337,16 @@ fi
 
 # What the programs beside the server are doing, for the live display.
 show_beside() {
+  # The server's network daemon, which TCP clients reach the server through: when it could not
+  # listen (its port taken), its own line from the log says why.
+  if has Zarnd; then
+    if [ -n "$(pid_of Zarnd || true)" ]; then
+      echo "  network daemon Zarnd running"
+    else
+      why=$(grep -a "^Zarnd: " "$run/Dovrel.log" 2>/dev/null | tail -n 1 || true)
+      echo "  network daemon Zarnd is not running${why:+ ($why)}: TCP clients cannot reach $SRVRNAME"
+    fi
+  fi
   if [ -n "$netgate" ]; then
     if ! kill -0 "$netgate" 2>/dev/null; then
       echo "  NetGate has stopped; see $run/netgate"

@@ -36,8 +36,9 @@ const char* const kWindows[] = {
     "Dizuvovaz-Dizuvovaz",      "DbTransfer-dbTransfer",    "CurveMenu-menu",
 };
 
-// The fill of the flame failure's unacknowledged alarm line: the colour of its failure state.
-constexpr uint32_t kAlarmLineColour = 0x00FF00;
+// The fill of the flame failure's unacknowledged alarm line: the colour of its failure state,
+// red as every alarm state of the demo, so that the failure stands out.
+constexpr uint32_t kAlarmLineColour = 0xFF0000;
 
 struct Picture {
   int width = 0, height = 0;
@@ -134,6 +135,7 @@ TEST(Demo, HeadlessRunDrawsEveryMainWindowAndStopsTheSuite) {
                                       "HistoryView", "DbForge", "Dizuvovaz", "TallyPanel",
                                       "DialogSmith", "ReportView"};
   for (const char* dial : {"Dovrel/Tools.SuperUser.dial", "Dovrel/Tools.Viewer.dial",
+                           "Dovrel/Tools.FirstOp.dial",
                            "DataGrid/Numeric.dial", "DataGrid/Logical.dial", "DataGrid/Text.dial",
                            "DataGrid/Accumulator.dial", "DataGrid/Status.dial"}) {
     const std::vector<std::string> programs = Programs(ts::ReadFile(run + "/install/Dial/" + dial));

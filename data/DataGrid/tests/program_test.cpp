@@ -101,6 +101,11 @@ TEST(RowActions, ArgumentVectors) {
       {"/bin/sh -c", false, "", ""},
       {"", false, "", ""},
       {"..", false, "", ""},
+      // Eight words and the record's eight options fill the vector; a ninth word is refused.
+      {"Control 1 2 3 4 5 6 7", true, "/opt/dovrel/bin/Control",
+       "Control 1 2 3 4 5 6 7 -D DEMO -G BOILER -R FLOW -T 1"},
+      {"Control 1 2 3 4 5 6 7 8", false, "", ""},
+      {"Control 1 2 3 4 5 6 7 8 9 10 11 12 13 14", false, "", ""},
   };
   for (const Case& c : cases) {
     char path[512] = "", args[16][128];
@@ -276,6 +281,16 @@ TEST_F(Window, AcknowledgeAndRefusal) {
   EXPECT_EQ(gBox.shown, 1);
   EXPECT_EQ(gBox.title, "DataGrid");
   EXPECT_EQ(gBox.text, "Недостаточно прав доступа");
+  EXPECT_NE(Flags("BOILER", 1, "FLOW") & 0x4, 0u);
+  // Nobody logged in (the operator logged out since the start): refused the same way.
+  int level = 0;
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  gBox = {};
+  timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  PtTestClick(PtTestFind(window_, "Ack"));
+  PtTestWait(100);
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(gBox.shown, 1);
   EXPECT_NE(Flags("BOILER", 1, "FLOW") & 0x4, 0u);
 
   LogIn("chief", 0xF0);  // the bit does not count at 240

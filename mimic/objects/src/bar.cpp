@@ -386,7 +386,7 @@ void DvlDrawBarSegments(Gob* gob) {
     if (!scale->band_present[b] || scale->band_rects[b] == nullptr) continue;
     const int32_t colour = scale->band_colours[b];
     PgSetFillColor(Colour(colour));
-    const int32_t border = bar->band_border_colour;
+    const int32_t border = bar->band_border_colour;  // a packed record's field, by value
     PgSetStrokeColor(Colour((bar->flags & BAR_BANDS_NO_BORDER) ? colour : border));
     PgDrawRect(scale->band_rects[b], Pg_DRAW_FILL_STROKE);
   }

@@ -50,7 +50,8 @@ bool DvlFitGaugeIntervals(int16_t* major, int16_t* minor) {
 
 namespace gauge {
 
-void CopyBandColours(const void* stored, int32_t out[5]) {
+void CopyBandColours(const int32_t stored[5], int32_t out[5]) {
+  // The stored colours lie in a packed record: copied by their bytes.
   memcpy(out, stored, 5 * sizeof(int32_t));
   if (out[BAND_NORMAL] == 0 || out[BAND_NORMAL] == 1) out[BAND_NORMAL] = kGreen;
 }
@@ -114,19 +115,21 @@ void* ZeroedArray(size_t count, size_t size) {
 }  // namespace gauge
 
 namespace {
-
-// The record's fields are packed: the limits are worked out in aligned copies.
-template <class Gauge>
-void DefaultLimits(Gauge* g) {
-  if (g == nullptr) return;
-  double minimum = g->minimum, maximum = g->maximum, limits[4];
+// The packed record's scale ends and limits worked on as copies.
+template <class Data>
+void SetDefLimitsOf(Data* data) {
+  double minimum = data->minimum, maximum = data->maximum, limits[4];
+  memcpy(limits, data->limits, sizeof limits);
   gauge::SetDefAlarmLimits(&minimum, &maximum, limits);
-  g->maximum = maximum;
-  for (int i = 0; i < 4; ++i) g->limits[i] = limits[i];
+  data->minimum = minimum, data->maximum = maximum;
+  memcpy(data->limits, limits, sizeof limits);
 }
-
 }  // namespace
 
-void DvlSetDefDialAlarmLimits(GobDialData* dial) { DefaultLimits(dial); }
+void DvlSetDefDialAlarmLimits(GobDialData* dial) {
+  if (dial != nullptr) SetDefLimitsOf(dial);
+}
 
-void DvlSetDefBarAlarmLimits(GobBarData* bar) { DefaultLimits(bar); }
+void DvlSetDefBarAlarmLimits(GobBarData* bar) {
+  if (bar != nullptr) SetDefLimitsOf(bar);
+}

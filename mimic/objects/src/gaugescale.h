@@ -15,9 +15,8 @@ constexpr int32_t kBandColours[5] = {0xFFFF00, 0x0000FF, 0x00FF00, 0x8500B6, 0xF
 
 // A band colour of 0 or -1 means the band is absent.
 inline bool BandColourValid(int32_t colour) { return colour != 0 && colour != -1; }
-// The band colours as drawn: a normal colour of 0 or 1 is green. stored: the record's five
-// colours, which a packed record may hold unaligned.
-void CopyBandColours(const void* stored, int32_t out[5]);
+// The band colours as drawn: a normal colour of 0 or 1 is green.
+void CopyBandColours(const int32_t stored[5], int32_t out[5]);
 
 // Rounds the scale ends to nice limits over the divisions with a step of 10^-decimals (1 when
 // decimals is 0 or less), keeping their order (low may be the larger end).

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gui/draw.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
@@ -272,6 +273,20 @@ TEST_F(Loop, AskQuestionReturnsTheButtonAndCloseCancels) {
     return Pt_CONTINUE;
   }, nullptr);
   EXPECT_EQ(PtAskQuestion(win, "Вопрос", "Ещё?", nullptr, nullptr, "&Нет", nullptr, 1), 2);
+  // A title longer than the question and its buttons: the box is wide enough to show it.
+  static const char* kTitle = "Завершение работы сервера базы данных на этом узле";
+  PtAppAddTimer(20, 0, [](void*, unsigned) -> int {
+    PtWidget_t* box = PtGetWindow(PtTestFind(nullptr, "btn1"));
+    PhArea_t area;
+    PtWidgetArea(box, &area);
+    PhRect_t title;
+    PhPoint_t at{0, 0};
+    EXPECT_TRUE(PgExtentText(&title, &at, "helv12b", kTitle, (int)strlen(kTitle)));
+    EXPECT_GT(area.size.w, title.lr.x - title.ul.x + 1);
+    PtTestClick(PtTestFind(nullptr, "btn1"));
+    return Pt_CONTINUE;
+  }, nullptr);
+  EXPECT_EQ(PtAskQuestion(win, kTitle, "?", nullptr, "&Да", nullptr, nullptr, 1), 1);
   PtDestroyWidget(win);
 }
 

@@ -184,19 +184,23 @@ int calc_axis_width(GraphRec* g, int a, int tick) {
   if (!g || a < 0 || a > 9) return 0;
   AxisRec* axis = g->axes[a];
   if (!axis || (axis->flags & 3) != 1) return 0;
+  // The values as they are drawn: with the decimals their step needs.
+  auto value_width = [axis](const ScalingInfo* s) {
+    ScalingInfo shown = *s;
+    shown.decimals = static_cast<uint8_t>(axis_value_decimals(s, axis->major));
+    return axis_value_width(&shown, axis->value_font, axis->side);
+  };
   int width = 0;
   if (axis->kind == 1 || axis->kind == 2) {
     if (axis->half < 0 || axis->half > 1) return 0;
-    width = axis_value_width(&g->scaling[axis->half][axis->kind], axis->value_font, axis->side);
+    width = value_width(&g->scaling[axis->half][axis->kind]);
   } else if (axis->ntracks <= 0) {
-    width = axis_value_width(axis->in_use ? axis->in_use : &axis->scaling, axis->value_font,
-                             axis->side);
+    width = value_width(axis->in_use ? axis->in_use : &axis->scaling);
   } else {
     for (int i = 0; i < axis->ntracks && i < AXIS_TRACKS; ++i) {
       const int id = axis->tracks[i];
       if (id <= 0 || id > GRAPH_TRACKS || !g->tracks[id - 1]) continue;
-      width = std::max(width, axis_value_width(&g->tracks[id - 1]->dependent, axis->value_font,
-                                               axis->side));
+      width = std::max(width, value_width(&g->tracks[id - 1]->dependent));
     }
   }
   width += tick;

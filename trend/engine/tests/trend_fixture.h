@@ -81,9 +81,10 @@ class TrendEnv : public DriversEnv {
     LePutU32(head.data(), 20, kHist | kHistOnly);
     return WriteByIndex(index, head, 0, 1);
   }
-  // Samples every 60 s of the hour from t0_, value(j); waits until the last one reads back.
-  void FeedHour(int index, const char* name, double (*value)(int)) {
-    for (int j = 0; j <= 60; ++j) ASSERT_EQ(Feed(index, t0_ + 60 * j, value(j)), 1);
+  // Samples every 60 s of the hour from t0_ (from minute `from` on), value(j); waits until the
+  // last one reads back.
+  void FeedHour(int index, const char* name, double (*value)(int), int from = 0) {
+    for (int j = from; j <= 60; ++j) ASSERT_EQ(Feed(index, t0_ + 60 * j, value(j)), 1);
     const int slot = Assign(Selection(1, name));
     ReadInfo* r = Trend->readinfos[slot - 1];
     r->statistics_mask = READ_RAW;
@@ -92,7 +93,7 @@ class TrendEnv : public DriversEnv {
       w.flags = 0x02;
       w.list_start = t0_;
       w.list_stop = t0_ + 3600;
-      return read_ZRdata(r, nullptr, &w, 100, 0) >= 61;
+      return read_ZRdata(r, nullptr, &w, 100, 0) >= 61 - from;
     }, 30000);
     EXPECT_TRUE(stored) << name << ": the hour's samples not all read back from the history";
     free_read_data(r, 4, 0);
