@@ -240,7 +240,7 @@ TEST_F(PanelViewOperate, IncrementsTogglesAndRepeats) {
   m.Save("Controls");
   ASSERT_EQ(Start({"-f", "Controls"}), -1000);
 
-  ASSERT_EQ(WriteRawNumeric(DemoServer::kName, Index("BOILER", 1, "TEMP_SP"), 9.8), 1);
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, "TEMP_SP"), 9.8));
   EXPECT_EQ(FindGobAt(20, 25), FindGobId(up->id, &GstPV.drawing));
   Click(FindGobId(label->id, &GstPV.drawing));
   EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), 10);
@@ -264,7 +264,7 @@ TEST_F(PanelViewOperate, IncrementsTogglesAndRepeats) {
   EXPECT_EQ(ReadLogical(DemoServer::kName, b), 1);
 
   // A held button repeats the increment every ButtonRepeatInterval repeat events.
-  ASSERT_EQ(WriteRawNumeric(DemoServer::kName, Index("BOILER", 1, "TEMP_SP"), 5), 1);
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, "TEMP_SP"), 5));
   Gob* button = FindGobId(up->id, &GstPV.drawing);
   Event(Ph_EV_BUT_PRESS, button);
   for (int i = 0; i < 2 * ButtonRepeatInterval; ++i) Event(Ph_EV_BUT_REPEAT, button);

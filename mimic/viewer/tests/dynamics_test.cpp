@@ -301,7 +301,7 @@ TEST_F(PanelViewLive, ValuesColoursAndVisibilityAtTheNextPeriod) {
   const uint32_t temp = Index("BOILER", 1, "TEMP_SP");
   const uint32_t burner = Index("BOILER", 2, "BURNER");
   ASSERT_NE(temp, 0u);
-  ASSERT_EQ(WriteRawNumeric(DemoServer::kName, static_cast<int>(temp), 90.5), 1);
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, temp, 90.5));
   ASSERT_EQ(WriteRawLogical(DemoServer::kName, static_cast<int>(burner), 0), 1);
   GnUpdateCounter = 0;
   // Half a period: nothing shown yet.
@@ -449,8 +449,7 @@ TEST_F(PanelViewLive, IndirectAddressShowsTheAddressedRecord) {
   ASSERT_TRUE(WaitFor([&] { return std::strcmp(number->text, "  61.8") == 0; })) << number->text;
   // And it follows the new record's values.
   const uint32_t in = Index("BOILER", 1, "TEMP_IN");
-  const int written = WriteRawNumeric(DemoServer::kName, static_cast<int>(in), 55.5);
-  ASSERT_TRUE(written == 1 || written == 28153) << written;  // not historised here
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, in, 55.5));
   ASSERT_TRUE(WaitFor([&] { return std::strcmp(number->text, "  55.5") == 0; })) << number->text;
 }
 

@@ -15,6 +15,8 @@
 
 #include "client/RecordHeader.h"
 #include "client/access.h"
+#include "client/histread.h"
+#include "client/records.h"
 #include "mimic/objects/dynamix.h"
 #include "mimic/objects/extent.h"
 #include "mimic/objects/gobfile.h"
@@ -167,6 +169,14 @@ struct TestUser {
   int level;
   uint32_t bars = 0;
 };
+// Writes a numeric record's value as the field would; true when written. A record the plant
+// historises may answer that its history did not take the value (the historian not yet up):
+// the value is written all the same.
+inline bool WriteNumeric(const char* server, uint32_t index, double value) {
+  const int rc = WriteRawNumeric(server, static_cast<int>(index), value);
+  return rc == 1 || rc == HIST_ERR_NOT_HISTORISED;
+}
+
 // Adds users (password "pw") through the first login of a plant without users, the
 // super-user's, which is ended again.
 inline bool AddUsers(std::initializer_list<TestUser> users) {
