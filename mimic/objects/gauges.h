@@ -35,6 +35,16 @@ constexpr int kMaxGaugeDecimals = 9;
 // Brings major and minor intervals to at least 1 and their product to at most kMaxGaugeTicks;
 // true when one changed.
 bool DvlFitGaugeIntervals(int16_t* major, int16_t* minor);
+// The same on a dial's or bar's record. The record is packed: its fields are fitted on aligned
+// copies and stored back.
+template <typename Gauge>
+bool DvlFitGaugeIntervals(Gauge* gauge) {
+  int16_t major = gauge->major, minor = gauge->minor;
+  const bool changed = DvlFitGaugeIntervals(&major, &minor);
+  gauge->major = major;
+  gauge->minor = minor;
+  return changed;
+}
 
 // ---- Dials -----------------------------------------------------------------------------------
 

@@ -158,7 +158,7 @@ int DvlScaleBarEUVals(Gob* gob) {
   GobBarData* bar = GobBar(gob);
   SegmentedScaleInfo* scale = gob != nullptr ? gob->scale : nullptr;
   if (bar == nullptr || scale == nullptr) return 0;
-  DvlFitGaugeIntervals(&bar->major, &bar->minor);
+  DvlFitGaugeIntervals(bar);
   scale->tick_count = bar->major * bar->minor;
   scale->low = bar->minimum;
   scale->high = bar->maximum;
@@ -342,7 +342,7 @@ void DvlCreateBarSegments(Gob* gob) {
     bar->band_width = 0;
   } else {
     bar->band_width = static_cast<int16_t>(0.2 * (horizontal ? b.y2 - b.y1 : b.x2 - b.x1));
-    LimitInt(&bar->band_width, 4, 12);
+    bar->band_width = static_cast<int16_t>(std::clamp<int>(bar->band_width, 4, 12));
   }
   gauge::CopyBandColours(bar->band_colours, scale->band_colours);
   gauge::ClearBands(scale);
@@ -402,9 +402,11 @@ void DvlCreateBarTickMarks(Gob* gob) {
   bar->label_align = static_cast<int32_t>(
       horizontal ? (Pg_TEXT_CENTER | (after ? Pg_TEXT_TOP : Pg_TEXT_BOTTOM))
                  : ((after ? Pg_TEXT_LEFT : Pg_TEXT_RIGHT) | Pg_TEXT_MIDDLE));
-  bar->label_width = std::clamp<int16_t>(bar->label_width, 0, 15);
-  bar->decimals = std::clamp<int16_t>(bar->decimals, 0, kMaxGaugeDecimals);
-  DvlFitGaugeIntervals(&bar->major, &bar->minor);
+  // The record is packed: its fields are read as values, never bound to a reference.
+  const int16_t label_width = bar->label_width, decimals = bar->decimals;
+  bar->label_width = std::clamp<int16_t>(label_width, 0, 15);
+  bar->decimals = std::clamp<int16_t>(decimals, 0, kMaxGaugeDecimals);
+  DvlFitGaugeIntervals(bar);
   const int ticks = scale->tick_count = bar->major * bar->minor;
   gauge::ClearTicks(scale);
   scale->major_count = static_cast<uint16_t>(bar->major);

@@ -135,7 +135,7 @@ bool SettleScale(Gob* gob) {
   if (dial->scale_end < dial->scale_start) return false;
   dial->sweep = static_cast<int32_t>(dial->scale_end - dial->scale_start);
   dial->direction = dial->minimum > dial->maximum ? -1 : 1;
-  DvlFitGaugeIntervals(&dial->major, &dial->minor);
+  DvlFitGaugeIntervals(dial);
   scale->low = dial->minimum;
   scale->high = dial->maximum;
   if (DvlAltUnitsActive(dial->units_index)) {
@@ -239,7 +239,7 @@ void DvlCreateDialSegments(Gob* gob) {
                                          ? dial->scale_start - dial->scale_end
                                          : dial->scale_end - dial->scale_start);
   dial->band_width = static_cast<int16_t>(dial->arc.radius.x / 10);
-  LimitInt(&dial->band_width, 4, 12);
+  dial->band_width = static_cast<int16_t>(std::clamp<int>(dial->band_width, 4, 12));
   gauge::CopyBandColours(dial->band_colours, scale->band_colours);
   gauge::ClearBands(scale);
   if (!(scale->range > 0)) return;
@@ -296,7 +296,7 @@ void DvlCreateDialTickInfo(Gob* gob) {
   SegmentedScaleInfo* scale = gob != nullptr ? gob->scale : nullptr;
   if (dial == nullptr || scale == nullptr) return;
   dial->flags &= ~DIAL_NEW_TICKS;
-  DvlFitGaugeIntervals(&dial->major, &dial->minor);
+  DvlFitGaugeIntervals(dial);
   const int ticks = dial->major * dial->minor;
   gauge::ClearTicks(scale);
   scale->tick_count = ticks;

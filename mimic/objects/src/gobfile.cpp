@@ -128,7 +128,7 @@ void RepairGauge(Gauge* gauge) {
   gauge->char_width = width, gauge->line_height = height;
   // Intervals below 1 are taken as 1 when drawn; more ticks than can be shown are damage.
   if (int{gauge->major} * gauge->minor > kMaxGaugeTicks || gauge->major > kMaxGaugeTicks) {
-    DvlFitGaugeIntervals(&gauge->major, &gauge->minor);
+    DvlFitGaugeIntervals(gauge);
     Note("tick intervals");
   }
   if (gauge->decimals > kMaxGaugeDecimals) {
