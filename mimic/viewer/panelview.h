@@ -214,7 +214,7 @@ int ChangeGob(DynRec* link, Gob* gob, int* kinds);
 // The momentary setting of a logical record's data (1: a momentary control).
 int PvMomentarySetting(const uint8_t* record);
 // The balloon display switch (type 86) from the record data.
-void ApplyBalloonSwitch(DynRec* link, DynField* field, const uint8_t* record);
+void DynBalloonInfoChange(DynRec* link, DynField* field, const uint8_t* record);
 
 // ---- controls, actions, context menu (controls.cpp) ----
 

@@ -133,7 +133,7 @@ int PvMovePosition(MoveXYInfo* info, Gob* gob, bool x, double value, int* positi
 namespace {
 
 // Types 4 and 5; force: a buddy update.
-int Move(DynRec*, DynField* f, Gob* gob, const PvData& d, bool force) {
+int DynXYMoveObject(DynRec*, DynField* f, Gob* gob, const PvData& d, bool force) {
   if (!std::strchr("BDFILUiu", f->e.kind) || f->e.kind == 0) return 0;
   const bool x = f->e.dyn_type == DYN_MOVE_X;
   double value = PvFieldNumber(f, d, "BDFILUiu");
@@ -206,7 +206,7 @@ int Show(Gob* gob, QvSymbol* symbol) {
   return 1;
 }
 
-int AnimateByValue(DynField* f, Gob* gob, const PvData& d) {
+int DynAnimByValue(DynField* f, Gob* gob, const PvData& d) {
   if (PvUnchanged(f, d)) return 0;
   PvFieldState* s = PvStateOf(f);
   const int count = f->e.elem_count;
@@ -270,7 +270,7 @@ int PvAnimationFrame(uint32_t mode, int frame, int count, bool on, bool data_cha
 
 namespace {
 
-int AnimateCycle(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
+int DynAnimAutoRotate(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   PvFieldState* s = PvStateOf(f);
   AnimationEntry* first = DynValue<AnimationEntry>(f);
   if (first == nullptr || f->e.elem_count < 1) return 0;
@@ -288,7 +288,7 @@ int AnimateCycle(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   return Show(gob, Symbol(gob, name));
 }
 
-int AnimateByText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
+int DynAnimByText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   std::string name;
   if (f->e.kind == 'S') {
     name = PvFieldText(f, d, 48);
@@ -450,20 +450,20 @@ int PvApplyMotion(DynRec* link, DynField* f, Gob* gob, const PvData& d, bool* ow
   *own = true;
   switch (f->e.dyn_type) {
     case DYN_MOVE_X:
-    case DYN_MOVE_Y: return Move(link, f, gob, d, false);
+    case DYN_MOVE_Y: return DynXYMoveObject(link, f, gob, d, false);
     case 11:
       if (gob->type != GT_Image) return 0;
-      if (link->h.flags & 0x01000000) return AnimateByValue(f, gob, d);
-      return AnimateCycle(link, f, gob, d);
-    case 17: return gob->type == GT_Image ? AnimateByText(link, f, gob, d) : 0;
+      if (link->h.flags & 0x01000000) return DynAnimByValue(f, gob, d);
+      return DynAnimAutoRotate(link, f, gob, d);
+    case 17: return gob->type == GT_Image ? DynAnimByText(link, f, gob, d) : 0;
     case 23: return TrendFile(f, gob, d);
     case DYN_BALLOON_TEXT: return BalloonText(link, f, gob, d);
-    case DYN_BALLOON_SWITCH: ApplyBalloonSwitch(link, f, d.bytes); return 0;
+    case DYN_BALLOON_SWITCH: DynBalloonInfoChange(link, f, d.bytes); return 0;
     default: return Gauge(f, gob, d);
   }
 }
 
-void ApplyBalloonSwitch(DynRec* link, DynField* f, const uint8_t* record) {
+void DynBalloonInfoChange(DynRec* link, DynField* f, const uint8_t* record) {
   if (!std::strchr("BDFIUiu", f->e.kind) || f->e.kind == 0) return;
   const PvData d{record, static_cast<int>(UPDM_HEAD_SIZE)};
   const bool on = (PvFieldNumber(f, d, "BDFIUiu") != 0) != Inverse(link);
@@ -486,6 +486,23 @@ void ApplyBalloonSwitch(DynRec* link, DynField* f, const uint8_t* record) {
   if ((GnShowBalloons != 0) != on) GnShowBalloons = on;
 }
 
+namespace {
+
+// A value in a field's type (B, D, I, L, U, i, u) as the field's bytes; false for other types.
+bool SetDataUnionFromDouble(int kind, double v, uint8_t bytes[8]) {
+  switch (kind) {
+    case 'B': bytes[0] = static_cast<uint8_t>(v); return true;
+    case 'D': std::memcpy(bytes, &v, 8); return true;
+    case 'I': case 'L': { const int32_t i = static_cast<int32_t>(v); std::memcpy(bytes, &i, 4); return true; }
+    case 'U': { const uint32_t u = static_cast<uint32_t>(v); std::memcpy(bytes, &u, 4); return true; }
+    case 'i': { const int16_t i = static_cast<int16_t>(v); std::memcpy(bytes, &i, 2); return true; }
+    case 'u': { const uint16_t u = static_cast<uint16_t>(v); std::memcpy(bytes, &u, 2); return true; }
+    default: return false;
+  }
+}
+
+}  // namespace
+
 void UpdateBuddyGobs(Gob* bar) {
   for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next) {
     if (node->spGob == nullptr || node->spGob == bar) continue;
@@ -499,21 +516,12 @@ void UpdateBuddyGobs(Gob* bar) {
           continue;
         // The last value again, in the field's type.
         uint8_t bytes[16] = {};
-        const double v = PvStateOf(f)->last_value;
-        switch (f->e.kind) {
-          case 'B': bytes[0] = static_cast<uint8_t>(v); break;
-          case 'D': std::memcpy(bytes, &v, 8); break;
-          case 'I': case 'L': { int32_t i = static_cast<int32_t>(v); std::memcpy(bytes, &i, 4); break; }
-          case 'U': { uint32_t u = static_cast<uint32_t>(v); std::memcpy(bytes, &u, 4); break; }
-          case 'i': { int16_t i = static_cast<int16_t>(v); std::memcpy(bytes, &i, 2); break; }
-          case 'u': { uint16_t u = static_cast<uint16_t>(v); std::memcpy(bytes, &u, 2); break; }
-          default: continue;
-        }
+        if (!SetDataUnionFromDouble(f->e.kind, PvStateOf(f)->last_value, bytes)) continue;
         DynField copy = *f;
         copy.e.offset = 0;
         const PvData d{bytes, static_cast<int>(sizeof bytes)};
         copy.buffer = f->buffer;
-        Move(link, &copy, node->spGob, d, true);
+        DynXYMoveObject(link, &copy, node->spGob, d, true);
       }
     }
   }

@@ -176,7 +176,7 @@ int AddToUpdmList(DynLinkNode* node, DynRec* link) {
   for (DynField* f = link->fields; f != nullptr; f = f->next) {
     if (f->e.dyn_type == DYN_INVERT) link->h.flags |= DYN_HAS_INVERT;
     if (f->e.dyn_type == DYN_BALLOON_SWITCH && rec != nullptr)
-      ApplyBalloonSwitch(link, f, rec);
+      DynBalloonInfoChange(link, f, rec);
     if ((f->e.flag_mask & kDynFieldAltUnits) &&
         (db->record_type == RecType::Numeric || db->record_type == RecType::Accumulator)) {
       f->e.units_index = db->units_index;
