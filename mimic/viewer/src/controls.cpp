@@ -181,15 +181,23 @@ Gob* FindGobAt(int x, int y) {
 
 // ---- control places and the cursor ----
 
+namespace {
+
+// The message that names a control place whose object is missing, by its first link's type.
+int GetDynMsgErr(int32_t type) {
+  const bool action = (type >= 201 && type <= 207) || type == 209 || type == 213 || type == 214;
+  return action ? 31000 + type : 31032;
+}
+
+}  // namespace
+
 void SetDynControlList() {
   GlDynList.clear();
   for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next) {
     if (!Controllable(node)) continue;
     Gob* gob = node->spGob;
     if (gob == nullptr) {
-      const int32_t t = node->first->h.type;
-      const bool known = (t >= 201 && t <= 207) || t == 209 || t == 213 || t == 214;
-      const int number = known ? 31000 + t : 31032;
+      const int number = GetDynMsgErr(node->first->h.type);
       const char* text = GetMsg(number, nullptr);
       char line[256];
       std::snprintf(line, sizeof line, " %s  uGobId = %u", text, node->uGobId);

@@ -55,12 +55,19 @@ bool UsesAltUnits(const DynRec* link) {
   return false;
 }
 
+// The viewer's -D, -G and -R patterns applied to a link's server, group and record names.
+void ReplaceSrvrAndGrpNames(DynDbLink* db) {
+  if (SrvrReplacementStr[0]) Qv_replace_name(db->server, SrvrReplacementStr, 12);
+  if (GrpReplacementStr[0]) Qv_replace_name(db->group, GrpReplacementStr, 80);
+  if (RecReplacementStr[0]) Qv_replace_name(db->record, RecReplacementStr, 80);
+}
+
 void ApplyPatterns(DynDbLink* db, int defaultServer) {
-  if (defaultServer) {
-    std::snprintf(db->server, sizeof db->server, "%s", GszServer);
-  } else if (SrvrReplacementStr[0]) {
-    Qv_replace_name(db->server, SrvrReplacementStr, 12);
+  if (!defaultServer) {
+    ReplaceSrvrAndGrpNames(db);
+    return;
   }
+  std::snprintf(db->server, sizeof db->server, "%s", GszServer);
   if (GrpReplacementStr[0]) Qv_replace_name(db->group, GrpReplacementStr, 80);
   if (RecReplacementStr[0]) Qv_replace_name(db->record, RecReplacementStr, 80);
 }
