@@ -2,6 +2,7 @@
 // handlers queue their own redraw areas.
 #include <cfloat>
 #include <cstddef>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -66,11 +67,13 @@ bool MoveRange(MoveXYInfo* info, Gob* gob, bool x, Range* r) {
   }
   (void)gob;
   if (buddy->type == GT_Line || buddy->type == GT_Rect || buddy->type == GT_Bevel) {
+    // The record is packed: its corners are copied before they are compared.
     const GobBoxData* b = GobBox(buddy);
+    const int x1 = b->x1, x2 = b->x2, y1 = b->y1, y2 = b->y2;
     if (x)
-      r->low = std::min(b->x1, b->x2), r->high = std::max(b->x1, b->x2);
+      r->low = std::min(x1, x2), r->high = std::max(x1, x2);
     else
-      r->low = std::min(b->y1, b->y2), r->high = std::max(b->y1, b->y2), r->reversed = true;
+      r->low = std::min(y1, y2), r->high = std::max(y1, y2), r->reversed = true;
   } else if (GobBarData* bar = GobBar(buddy)) {
     const bool horizontal = bar->flags & BAR_HORIZONTAL;
     if (info->flags & MOVE_BUDDY_PIXELS) {
@@ -116,9 +119,13 @@ int PvMovePosition(MoveXYInfo* info, Gob* gob, bool x, double value, int* positi
     if (v > span) v -= span * std::trunc(v / span);
   }
   const bool reverse = r.reversed != ((info->flags & MOVE_REVERSE) != 0);
-  const int offset = static_cast<int>(factor * (v - origin));
-  int pos = reverse ? static_cast<int>(r.high) - offset : static_cast<int>(r.low) + offset;
-  pos = std::max(static_cast<int>(r.low), std::min(pos, static_cast<int>(r.high)));
+  // Worked out in floating point and held within the range before it becomes a pixel: a value
+  // far beyond the range (or none at all) stops at an end.
+  const double offset = std::trunc(factor * (v - origin));
+  double at = reverse ? r.high - offset : r.low + offset;
+  if (std::isnan(at)) at = r.low;
+  at = std::max(r.low, std::min(at, r.high));
+  int pos = static_cast<int>(at);
   if (x)
     pos += reverse ? -info->adjust_x : info->adjust_x;
   else
@@ -143,7 +150,10 @@ int DynXYMoveObject(DynRec*, DynField* f, Gob* gob, const PvData& d, bool force)
   MoveXYInfo* info = DynValue<MoveXYInfo>(f);
   const PhRect_t old_extent = gob->extent;
   if (info == nullptr || !(info->flags & MOVE_SCALED)) {
-    const int delta = static_cast<int>(value - (s->applied ? s->last_value : 0));
+    // No move goes further than a 16-bit coordinate can travel (nor anywhere for no number).
+    double step = std::trunc(value - (s->applied ? s->last_value : 0));
+    if (std::isnan(step)) step = 0;
+    const int delta = static_cast<int>(std::clamp(step, -65535.0, 65535.0));
     s->applied = 1;
     s->last_value = value;
     if (delta == 0) return 0;

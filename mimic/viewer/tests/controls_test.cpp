@@ -43,7 +43,10 @@ TEST(PanelViewMotion, ScaledMovesReverseWrapAndBuddies) {
     double value;
     int position;
   } cases[] = {{MOVE_SCALED, 25, 200},  {MOVE_SCALED, 80, 300}, {MOVE_SCALED, -10, 100},
-               {MOVE_SCALED | MOVE_REVERSE, 25, 200}, {MOVE_SCALED | MOVE_REVERSE, 10, 260}};
+               {MOVE_SCALED | MOVE_REVERSE, 25, 200}, {MOVE_SCALED | MOVE_REVERSE, 10, 260},
+               // Values whose offset lies beyond any pixel: held at the range's ends.
+               {MOVE_SCALED, 1e12, 300}, {MOVE_SCALED, -1e12, 100},
+               {MOVE_SCALED | MOVE_REVERSE, 1e12, 100}, {MOVE_SCALED | MOVE_REVERSE, -1e12, 300}};
   for (const Case& c : cases) {
     MoveXYInfo info{};
     info.flags = c.flags;
