@@ -95,6 +95,11 @@ TEST(PanelViewMotion, UnscaledMoveByValueThenByDifferences) {
   EXPECT_EQ(GobBox(rect)->x1, 30);
   Apply(20);
   EXPECT_EQ(GobBox(rect)->x1, 30);
+  // A change beyond any coordinate moves the object towards the edge in its own direction.
+  Apply(1e12);
+  EXPECT_GT(GobBox(rect)->x1, 30);
+  Apply(-1e12);
+  EXPECT_LT(GobBox(rect)->x1, 30);
   FreeAreaList();
   FreeDynRecList(link);
 }

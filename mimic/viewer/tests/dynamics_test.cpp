@@ -95,22 +95,6 @@ TEST_F(PanelViewHandlers, NumberTextsByTemplate) {
   }
 }
 
-// An unscaled move goes by the value's change; one beyond any coordinate stops at the edge in
-// its own direction.
-TEST_F(PanelViewHandlers, UnscaledMovesByTheChangeUpToTheEdge) {
-  Gob* box = m.Rect(100, 50, 140, 80, 0x00FF00);
-  const int left = box->extent.ul.x;
-  Applied a(pvtest::kValue, DYN_MOVE_X);
-  a.Apply(box, Record().Put(12, 30.0));
-  EXPECT_EQ(box->extent.ul.x, left + 30);
-  a.Apply(box, Record().Put(12, 20.0));
-  EXPECT_EQ(box->extent.ul.x, left + 20);
-  a.Apply(box, Record().Put(12, 1e12));
-  EXPECT_GT(box->extent.ul.x, left + 20);
-  a.Apply(box, Record().Put(12, -1e12));
-  EXPECT_LT(box->extent.ul.x, left + 20);
-}
-
 TEST_F(PanelViewHandlers, DatesAndElapsedTimes) {
   setenv("TZ", "UTC", 1);
   tzset();
