@@ -1,6 +1,7 @@
 // The demo plant's mimics, drawn and linked by code.
 #include "demo/DemoMimics.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -154,10 +155,12 @@ class Mimic {
     gob->points[i] = gob->points[i - 1];
     return Add(gob);
   }
-  // A text (UTF-8 here, CP866 in the drawing); a button when asked.
+  // A text (UTF-8 here, CP866 in the drawing) with room for at least room characters (the
+  // texts its dynamics write); a button when asked.
   Gob* Text(const char* utf8, int x, int y, int32_t colour, const char* font = "helv12",
-            uint32_t flags = TEXT_LEFT | TEXT_TOP, int32_t fill = -1) {
-    std::string text = Cp866(utf8);
+            uint32_t flags = TEXT_LEFT | TEXT_TOP, int32_t fill = -1, size_t room = 0) {
+    const std::string text = Cp866(utf8);
+    const size_t length = std::max(text.size(), room);
     Gob* gob = AllocGob(GT_Text);
     GobTextData* t = GobText(gob);
     t->colour = colour;
@@ -175,10 +178,10 @@ class Mimic {
     }
     t->font_length = static_cast<uint16_t>(strlen(font) + 1);
     gob->font = strdup(font);
-    t->text_length = static_cast<uint16_t>(text.size());
-    gob->text = static_cast<char*>(calloc(2 * text.size() + 2, 1));
+    t->text_length = static_cast<uint16_t>(length);
+    gob->text = static_cast<char*>(calloc(2 * length + 2, 1));
     memcpy(gob->text, text.data(), text.size());
-    memcpy(gob->text + text.size() + 1, text.data(), text.size());
+    memcpy(gob->text + length + 1, text.data(), text.size());
     GetTextGobExtent(gob, &t->rect);
     return Add(gob);
   }
@@ -447,7 +450,9 @@ bool BuildBoilerHouse(const Fields& f) {
   NumberLink(m, Number(m, "f000.0", "м3/ч", 150, 410), "PUMPS", 1, "FLOW");
 
   // The operating mode.
-  Gob* mode = m.Text("Режим работы                            ", 20, 40, kInk, "helv12");
+  // Room for the whole text the record holds.
+  Gob* mode = m.Text("Режим работы", 20, 40, kInk, "helv12", TEXT_LEFT | TEXT_TOP, -1,
+                     TextRec::ValueSize - 1);
   DynRec* mode_link = m.Link("BOILER", 3, "MODE_TEXT");
   m.Entry(mode_link, "Text", kTextField);
   m.Attach(mode, mode_link);
@@ -538,8 +543,8 @@ bool BuildBoilerHouse(const Fields& f) {
 
   // The units system, chosen from a dialog list and written directly.
   m.Text("Единицы:", 20, 560, kInk);
-  Gob* units = m.Text("DB_UNITS            ", 100, 560, kInk, "helv12", TEXT_LEFT | TEXT_TOP,
-                      0xFFFFFF);
+  Gob* units = m.Text("Метрическая", 100, 560, kInk, "helv12", TEXT_LEFT | TEXT_TOP, 0xFFFFFF,
+                      LogicalRec::StateTextSize - 1);
   DynRec* units_link = m.Link("GLOBALS", 2, "UNITS_SYSTEM");
   m.Entry(units_link, "State", kStateText);
   DialogListInfo units_dial{};

@@ -18,7 +18,7 @@
 //   DemoPlant login <server> <user> [<password>]
 //     logs the user in at this node (the first login of a plant without users: super-user).
 //
-// Plant file: "group <NAME>" starts a group; a record line is "<letter> <NAME> key=value ...",
+// Plant file (UTF-8; its texts go into the records in CP866): "group <NAME>" starts a group; a record line is "<letter> <NAME> key=value ...",
 // the letter one of N (numeric), L (logical), S (text), A (accumulator), T (status), R (indirect
 // address, with a record type 7 in RecTypes.dat: addr=<server>,<group>,<type>,<record>); values
 // with blanks are quoted. Keys: desc, value, units, eu=<low>,<high>,
@@ -224,6 +224,10 @@ int Build(const char* defaultDir, const char* databaseDir, const char* server, c
   std::vector<Historised> historised;
   while (std::getline(in, line)) {
     ++lineNo;
+    // The plant file is written in UTF-8; the records hold their texts in CP866.
+    std::string cp866(line.size() + 1, '\0');
+    unc_to_cp866(line.c_str(), cp866.data(), static_cast<int>(cp866.size()));
+    line = cp866.c_str();
     std::vector<std::string> w = StringWords(line);
     if (w.empty() || w[0][0] == '#') continue;
     if (w[0] == "group" && w.size() == 2) {

@@ -27,6 +27,25 @@ double DvlAltUnitsValue(double value, int units_index);
 // Clamps a 16-bit value into low..high in place and returns it.
 int16_t LimitInt(int16_t* value, int low, int high);
 
+// What a scale shows at most: ticks in all (no window has more pixels in a row), and the
+// decimals of its labels. Intervals beyond are brought down to fit (stored so), minor intervals
+// first.
+constexpr int kMaxGaugeTicks = 8192;
+constexpr int kMaxGaugeDecimals = 9;
+// Brings major and minor intervals to at least 1 and their product to at most kMaxGaugeTicks;
+// true when one changed.
+bool DvlFitGaugeIntervals(int16_t* major, int16_t* minor);
+// The same on a dial's or bar's record. The record is packed: its fields are fitted on aligned
+// copies and stored back.
+template <typename Gauge>
+bool DvlFitGaugeIntervals(Gauge* gauge) {
+  int16_t major = gauge->major, minor = gauge->minor;
+  const bool changed = DvlFitGaugeIntervals(&major, &minor);
+  gauge->major = major;
+  gauge->minor = minor;
+  return changed;
+}
+
 // ---- Dials -----------------------------------------------------------------------------------
 
 // Draws the whole dial: bands, ticks, labels, multiplier, needle and centre disc. 0 when its

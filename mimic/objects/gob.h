@@ -20,6 +20,7 @@
 
 struct PhImage_t;
 struct QvSymbol;
+typedef struct PgPicture PgPicture_t;
 
 // GobFlags.
 enum : uint16_t {
@@ -107,6 +108,11 @@ struct Gob {
   GobRenderCache cache;        // shapes and buttons
   SegmentedScaleInfo* scale;   // dials and bars
   QvSymbol* symbol;            // images: the loaded symbol (shared or private)
+  // Run-time: the still part of the object as last drawn (a dial's or bar's scale, a button, a
+  // pipe), drawn again as one picture while what it was drawn from (the key) stays the same.
+  PgPicture_t* still;
+  uint8_t* still_key;
+  uint32_t still_key_size;
 };
 
 // Typed views of the type data (NULL when the object is of another type).
@@ -143,6 +149,8 @@ Gob* AllocGob(int type);
 // the scale record, a privately loaded symbol (a shared one is left alone) and the render
 // caches. The object keeps no data afterwards.
 void FreeGobData(Gob* gob);
+// Forgets the object's still picture (it is drawn anew next time).
+void FreeGobStill(Gob* gob);
 // FreeGobData and the object itself.
 void FreeGob(Gob* gob);
 // Sets the pointer words of the type data to 1 where their block exists, else 0.

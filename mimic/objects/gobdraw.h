@@ -37,7 +37,9 @@ void DvlDrawRect(int x1, int y1, int x2, int y2, unsigned flags);
 void DvlDrawEllipse(const PhPoint_t* p1, const PhPoint_t* p2, unsigned flags);
 
 // The shaded pipe: 2w + 1 one-pixel polylines (w the pipe's half width), the centre one in the
-// stroke colour and each further one out darker.
+// stroke colour and each further one out darker. A half width beyond kMaxPipeHalfWidth is drawn
+// as that.
+constexpr int kMaxPipeHalfWidth = 32;
 void DvlDrawPipe(Gob* pipe);
 // Each channel lowered by 350 / n when any channel exceeds 120, else by 100 / n; not below 0.
 int32_t DarkerColor(int32_t colour, int n);

@@ -25,6 +25,8 @@ typedef struct PtWidget PtWidget_t;
 constexpr const char kGobFileVersion[] = "GOBDEF_3.001";
 constexpr int kGobFileHeaderSize = 20;
 constexpr int kGobFileMinimumSize = 50;  // a drawing is shown at least this wide and high
+// A drawing wider or higher than any screen shows (a damaged header) is loaded this large.
+constexpr int kGobFileMaximumSize = 8192;
 
 // Appends one object record to out (SetGobPointerWords first, so its words say which blocks
 // follow). Returns 1, 0 for no object.
@@ -43,7 +45,10 @@ int SaveDrawing(MimicDrawing* drawing, const char* directory, const char* name);
 // Reads <directory>/<name>.dvp, appending its objects to the drawing (callers clear it first),
 // with the symbols of the suite's symbol directory. Empty groups, end markers that do not
 // match their start marker, and images without a symbol name are dropped; groups left open at
-// the end lose their start marker. *highest_id (when asked) gets the highest id read.
+// the end lose their start marker. Objects whose records ask for more than can be drawn (tick
+// counts, label decimals, pipe widths, a drawing larger than kGobFileMaximumSize) are brought
+// within bounds, each with a line in the fault log. *highest_id (when asked) gets the highest
+// id read.
 // Returns 1 when loaded, 0 when the file cannot be opened (logged) or is of another version
 // (printed, and the operator told with a question box).
 int LoadDrawing(MimicDrawing* drawing, const char* directory, const char* name,

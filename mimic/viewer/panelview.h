@@ -214,12 +214,14 @@ int ChangeGob(DynRec* link, Gob* gob, int* kinds);
 // The momentary setting of a logical record's data (1: a momentary control).
 int PvMomentarySetting(const uint8_t* record);
 // The balloon display switch (type 86) from the record data.
-void ApplyBalloonSwitch(DynRec* link, DynField* field, const uint8_t* record);
+void DynBalloonInfoChange(DynRec* link, DynField* field, const uint8_t* record);
 
 // ---- controls, actions, context menu (controls.cpp) ----
 
 void SetDynControlList();
-void SetCursorForPlace(int x, int y, int force);
+// The cursor for a window position: the red finger inside any control place, the normal cursor
+// elsewhere; set only when that changes, or always when forced.
+void TestAndMarkControlPlace(int x, int y, int force);
 int ProcessClick();
 int ProcessKey(int phase);
 // The object context menu, titled (NULL: no title).

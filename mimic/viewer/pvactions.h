@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -34,8 +36,10 @@ void update_global_replacement_strings(const char* options);
 pid_t StartNewMimic(const char* program, const DynRec* link);
 void AckAlarms();
 void AckAllAlarms();
-// The user's level is at least 16; else message 28030 in the fault log and a box.
-bool PvMayOperate();
+// The user's level is at least 16 and, below the super-user's level, the user is not barred
+// from the action (bar: the user's disable bits that forbid it, kUserBarControls or
+// kUserBarAlarmAck; 0 none); else message 28030 in the fault log and a box.
+bool PvMayOperate(uint32_t bar);
 // Carries out an action link (201-214); click: from a click rather than a hot key. 1 when the
 // link is an action link.
 int PvActionLink(DynRec* link, bool click);

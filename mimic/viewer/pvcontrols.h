@@ -17,13 +17,18 @@ void DoToggle(DynRec* link, DynField* entry);
 void DoIncDec(DynRec* link, DynField* entry);
 void DoCannedValue(DynRec* link, DynField* entry);
 void DoSelAlarmNod(DynRec* link, DynField* entry);
-// Starts Control for the link's record with the value and units text (either may be NULL).
-void DoControl(DynRec* link, const char* value, const char* units);
+// Starts Control for the link's record with the value and units text (either may be NULL),
+// for a user who may act (level and bars); 1 when started.
+int DoControl(DynRec* link, const char* value, const char* units);
 
-// Reads the entry's field by the record's names into buffer; the status, *index the record's.
-int ReadValueFromDatabase(DynRec* link, DynField* entry, uint16_t* index, void* buffer);
-// Writes the entry's field (read with lock, write by index, save); 1 when written.
-int WriteValueToDatabase(DynRec* link, DynField* entry, const void* value);
+// Reads the entry's field by the record's names into buffer of size bytes; the status, *index
+// the record's. A field longer than the buffer (or of no length) is not read: 0, and a line in
+// the fault log.
+int ReadValueFromDatabase(DynRec* link, DynField* entry, uint16_t* index, void* buffer,
+                          int size);
+// Writes the entry's field (read with lock, write by index, save) from value of size bytes; 1
+// when written. A field longer than the value is not written (0, a line in the fault log).
+int WriteValueToDatabase(DynRec* link, DynField* entry, const void* value, int size);
 // Parses "record", "type.record", "group.type.record" or "server.group.type.record" into the
 // address (items up to the fields' widths); NULL when it does not parse or the type differs
 // from a required one.

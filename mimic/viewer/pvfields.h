@@ -50,6 +50,9 @@ double PvFieldNumber(const DynField* f, const PvData& d, const char* accepted);
 bool PvFieldTrue(const DynField* f, const PvData& d);
 // The 32-bit word at the field's offset.
 uint32_t PvFieldWord(const DynField* f, const PvData& d);
+// The text of an S field: the field's bytes up to its NUL, its size, the end of the data held
+// or max, whichever comes first; "" for a field that does not lie within the data.
+std::string PvFieldText(const DynField* f, const PvData& d, size_t max);
 // The record's header flags.
 uint32_t PvHeadFlags(const PvData& d);
 // An elapsed time of v seconds by a template of runs of H (or h), m and s.

@@ -231,6 +231,23 @@ int PmMemFlush(PmMemoryContext_t* mc, PhImage_t* image);
 void PmMemReleaseMC(PmMemoryContext_t* mc);
 PhDrawContext_t* PmMemDrawContext(PmMemoryContext_t* mc);
 
+// Pictures: what is drawn between PgPictureBegin and PgPictureEnd over an area is kept, with
+// transparency wherever nothing was drawn, and drawn again later as one image copy. Programs
+// keep pictures of what does not change from one frame to the next.
+typedef struct PgPicture PgPicture_t;
+// Starts drawing into a new picture of the area (the current context's coordinates; the
+// colours, stroke and font carry over, the translation and user clip start empty); the
+// current context is drawn into again after PgPictureEnd. NULL when the area is empty or
+// larger than 4096 x 4096 pixels.
+PgPicture_t* PgPictureBegin(const PhRect_t* area);
+void PgPictureEnd(PgPicture_t* picture);
+// Draws the picture where it was drawn, within the current clip. -1 without a target.
+int PgPictureDraw(const PgPicture_t* picture);
+// The area the picture covers: after PgPictureEnd, the part of the area that was drawn on
+// (empty, lr.x < ul.x, when nothing was).
+PhRect_t PgPictureArea(const PgPicture_t* picture);
+void PgPictureRelease(PgPicture_t* picture);
+
 // Shared image memory (plain heap memory here: nothing else maps it).
 void* PgShmemCreate(unsigned size, const char* name);
 int PgShmemDestroy(void* memory);

@@ -40,6 +40,7 @@ int auto_scales2(double a, double b, int32_t divisions, double min_division, dou
   if (span > 0 && std::isfinite(span)) {
     for (int trial = 0; trial < 3; ++trial, n *= 2) {
       double l = span / n;
+      if (!(l > 0)) break;  // a span too small to divide: no nice limits
       double m = l;
       while (m < 10) m *= 10;
       while (m > 100) m /= 10;

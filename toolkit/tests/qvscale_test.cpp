@@ -25,6 +25,7 @@ TEST(QvScaleTest, NiceLimits) {
       {0, 87, 0, 1, 1, 0, 100},        // divisions below 1 count as 1
       {7, 7, 4, 0, 0, 7, 7},           // nothing to widen: no nice limits
       {-7, -7, 4, 0, 0, -7, -7},
+      {0, 5e-324, 4, 0, 0, 0, 5e-324},  // a span that divides to nothing: no nice limits
   };
   for (const Case& c : cases) {
     double lo = 12345, hi = 12345;

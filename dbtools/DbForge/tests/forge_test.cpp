@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/codepage.h"
 #include "client/menus.h"
 #include "client/records.h"
 #include "dbtools/DbForge/src/forge_internal.h"
@@ -24,6 +25,18 @@ namespace {
 
 std::string FieldText(const std::uint8_t* image, int offset) {
   return std::string(reinterpret_cast<const char*>(image + offset));
+}
+
+// A text as the records hold it (CP866), and as the widgets show it (UTF-8).
+std::string Cp866(const char* utf8) {
+  char out[512];
+  unc_to_cp866(utf8, out, sizeof out);
+  return out;
+}
+std::string Utf8(const std::string& cp866) {
+  char out[1024];
+  cp866_to_unc(cp866.c_str(), out, sizeof out);
+  return out;
 }
 
 TEST(DbForge, TreeFormEditsAndSave) {
@@ -57,7 +70,7 @@ TEST(DbForge, TreeFormEditsAndSave) {
   EXPECT_STREQ(PtTestText(DbForgeWidget("Tag")), "TEMP_OUT");
   PtWidget_t* description = ForgeFixture::At(PtText, 170, 40);
   ASSERT_NE(description, nullptr);
-  EXPECT_STREQ(PtTestText(description), "Boiler outlet water temperature");
+  EXPECT_STREQ(PtTestText(description), "Температура воды на выходе котла");
   EXPECT_NE(PtTestFind(DbForgeWidget("RecordData"), "Описание"), nullptr);
   // The alarm code, a hexadecimal field, is marked as one.
   PtWidget_t* code = ForgeFixture::At(PtNumericInteger, 170, 140);
@@ -213,8 +226,8 @@ TEST(DbForge, SaveQuestionsAndExit) {
   ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
   EXPECT_EQ(gAnswer.shown, 1);
   EXPECT_NE(gAnswer.text.find("TEMP_OUT"), std::string::npos) << gAnswer.text;
-  EXPECT_EQ(Description("TEMP_OUT"), "Boiler outlet water temperature");
-  EXPECT_EQ(FieldText(GstTempRec, 68), "Boiler drum pressure");
+  EXPECT_EQ(Description("TEMP_OUT"), Cp866("Температура воды на выходе котла"));
+  EXPECT_EQ(FieldText(GstTempRec, 68), Cp866("Давление в барабане котла"));
   EXPECT_EQ(GbDataChanged, 0);
 
   EditDescription("Drum pressure");
@@ -527,7 +540,7 @@ TEST(DbForge, DeleteRecordTypeAndGroup) {
   EXPECT_EQ(FieldText(GstTempRec, 68), Description(numeric[1].c_str()));
   PtWidget_t* description = ForgeFixture::At(PtText, 170, 40);
   ASSERT_NE(description, nullptr);
-  EXPECT_EQ(PtTestText(description), Description(numeric[1].c_str()));
+  EXPECT_EQ(PtTestText(description), Utf8(Description(numeric[1].c_str())));
 
   // The last record of its type: group, type and record cleared.
   std::vector<std::string> texts = Records("BOILER", 3);
@@ -604,7 +617,7 @@ TEST(DbForge, CopyAndPaste) {
   Paste();
   EXPECT_EQ(GbRecordModified, 1);
   EXPECT_STREQ(PtTestText(ForgeFixture::At(PtText, 170, 40)), "Copied, not saved");
-  EXPECT_EQ(Description("TEMP_OUT"), "Boiler outlet water temperature");
+  EXPECT_EQ(Description("TEMP_OUT"), Cp866("Температура воды на выходе котла"));
   EXPECT_EQ(DoSaveIt(), 1);
   static std::uint8_t back[DBF_RECORD_MAX];
   ASSERT_EQ(CSQuery(6, GszServer, "PUMPS", 1, "FLOW", nullptr, nullptr, ZarnSizeof(1), back), 1);
@@ -631,7 +644,7 @@ TEST(DbForge, CopyAndPaste) {
   EXPECT_NE(gAnswer.text.find("DEMO->PUMPS"), std::string::npos) << gAnswer.text;
   for (const char* r : {"BURNER", "FLAME_FAIL"}) {
     ASSERT_EQ(CSQuery(6, GszServer, "PUMPS", 2, r, nullptr, nullptr, ZarnSizeof(2), back), 1) << r;
-    EXPECT_EQ(FieldText(back, 68), r == std::string("BURNER") ? "Burner" : "Flame failure");
+    EXPECT_EQ(FieldText(back, 68), Cp866(r == std::string("BURNER") ? "Горелка" : "Погасание пламени"));
   }
   EXPECT_NE(FindListItem("PUMPS", 2, "FLAME_FAIL"), nullptr);
   EXPECT_EQ(Records("PUMPS", 1), std::vector<std::string>{"FLOW"});
@@ -655,7 +668,7 @@ TEST(DbForge, CopyAndPaste) {
   EXPECT_EQ(gAnswer.shown, shown + 1);
   for (int type : {1, 2, 3}) EXPECT_EQ(Records("COPY", type), Records("BOILER", type)) << type;
   ASSERT_EQ(CSQuery(6, GszServer, "COPY", 3, "MODE_TEXT", nullptr, nullptr, ZarnSizeof(3), back), 1);
-  EXPECT_EQ(FieldText(back, 288), "Automatic, two-stage firing");
+  EXPECT_EQ(FieldText(back, 288), Cp866("Автомат, двухступенчатое горение"));
   EXPECT_NE(FindListItem("COPY", 1, "TEMP_SP"), nullptr);
   PtAppRemoveTimer(timer);
   forge.Close();
@@ -720,7 +733,7 @@ TEST(DbForge, RecordTable) {
       const std::uint8_t* f = rec + FieldOffset(c.item->description);
       std::string cell = PtTestText(c.cells[r]);
       switch (c.item->kind) {
-        case 'T': EXPECT_EQ(cell, FieldText(rec, FieldOffset(c.item->description))); break;
+        case 'T': EXPECT_EQ(cell, Utf8(FieldText(rec, FieldOffset(c.item->description)))); break;
         case 'N': EXPECT_EQ(cell, std::to_string(GetIntValue(c.item->description, f))); break;
         case 'B': EXPECT_EQ(cell, IsDataTrue(c.item->description, f) ? "1" : "0"); break;
         case 'R': EXPECT_EQ(cell, IsDataTrueR(c.item->description, f, c.item->mask) ? "1" : "0"); break;

@@ -406,7 +406,9 @@ TEST_F(Transfer, RoundTripOfTheDemoGroups) {
   mkdir(second.c_str(), 0777);
   std::snprintf(Export_Path, sizeof Export_Path, "%s", first.c_str());
   for (const char* g : groups) ASSERT_EQ(DoExport(g), 1) << g;
-  EXPECT_NE(ts::ReadFile(first + "/BOILER.txt").find("\"Automatic, two-stage firing\""), std::string::npos);
+  // The demo plant's texts are Russian: CP866 in the records and in the files.
+  const std::string mode = Cp("Автомат, двухступенчатое горение");
+  EXPECT_NE(ts::ReadFile(first + "/BOILER.txt").find("\"" + mode + "\""), std::string::npos);
   for (const char* g : groups) EXPECT_EQ(Import(first + "/" + g + ".txt", 1), 1) << g;
   std::snprintf(Export_Path, sizeof Export_Path, "%s", second.c_str());
   for (const char* g : groups) ASSERT_EQ(DoExport(g), 1) << g;
@@ -439,7 +441,7 @@ TEST_F(Transfer, RoundTripOfTheDemoGroups) {
     EXPECT_GT(a.size(), 200u) << g;
     EXPECT_EQ(withoutIndexes(a), withoutIndexes(b)) << g;
   }
-  EXPECT_EQ(Text(Read("BOILER", 3, "MODE_TEXT"), 288), "Automatic, two-stage firing");
+  EXPECT_EQ(Text(Read("BOILER", 3, "MODE_TEXT"), 288), mode);
   EXPECT_EQ(LeGetF64(Read("BOILER", 1, "TEMP_OUT").data(), 12), -1.5e300);
 }
 
@@ -468,9 +470,10 @@ TEST_F(Transfer, ReplaceKeepsIndexesAndFieldsTheFileDoesNotChange) {
   ASSERT_GE(before.size(), 6u);
   ASSERT_EQ(DoExport("BOILER"), 1);
   std::string text = ts::ReadFile(out_ + "/BOILER.txt");
-  for (const char* carried : {"Boiler outlet water temperature", "(32)\"degC\"", "(39)105.000000",
-                              "(34)\"On\"", "(43)1"})
-    EXPECT_NE(text.find(carried), std::string::npos) << carried << "\n" << text;
+  const std::string carried[] = {Cp("Температура воды на выходе котла"), "(32)\"degC\"",
+                                 "(39)105.000000", "(34)\"" + Cp("Вкл.") + "\"", "(43)1"};
+  for (const std::string& c : carried)
+    EXPECT_NE(text.find(c), std::string::npos) << c << "\n" << text;
   size_t line = text.find("\"TEMP_OUT\"");
   size_t at = text.find("(39)105.000000", line);
   ASSERT_LT(at, text.find('\n', line));

@@ -10,15 +10,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "mimic/objects/src/coords.h"
 #include "mimic/objects/gauges.h"
 #include "mimic/objects/gobdraw.h"
 #include "mimic/objects/src/gaugescale.h"
+#include "mimic/objects/src/still.h"
 #include "toolkit/qvnames.h"
 #include "platform/gui/draw.h"
 
 namespace {
 
-short S16(long v) { return static_cast<short>(v); }
+short S16(long v) { return coords::Short(v); }
 PgColor_t Colour(int32_t c) { return static_cast<PgColor_t>(c); }
 
 struct BarBox {
@@ -86,6 +88,43 @@ int Length(const PhRect_t& r, bool horizontal) {
   return horizontal ? r.lr.x - r.ul.x : r.lr.y - r.ul.y;
 }
 
+// What the bar's bands, ticks and labels are drawn from: the record but for the value, its
+// area and the flags that only say what to draw next, and the scale in the units shown.
+still::Key StillKey(const Gob* gob) {
+  const GobBarData* bar = static_cast<const GobBarData*>(gob->data);
+  const SegmentedScaleInfo* scale = gob->scale;
+  still::Key key;
+  key.Record(gob, sizeof(GobBarData), {{70, 78}, {94, 98}, {118, 126}, {186, 190}});
+  key.Add(bar->flags & ~uint32_t{BAR_NEW_VALUE | BAR_VALUE_ONLY});
+  key.Add(scale->low).Add(scale->high).Add(scale->range).Add(scale->mid);
+  key.Bytes(scale->limits, sizeof scale->limits);
+  return key;
+}
+
+// Where they lie: the bar, its bands, its ticks and labels.
+PhRect_t StillArea(const Gob* gob) {
+  const GobBarData* bar = static_cast<const GobBarData*>(gob->data);
+  const SegmentedScaleInfo* scale = gob->scale;
+  const BarBox b = Ordered(bar);
+  PhRect_t area = Rect(b.x1, b.y1, b.x2, b.y2);
+  still::Take(&area, b.x1 - 2, b.y1 - 2, b.x2 + 2, b.y2 + 2);
+  for (int i = 0; i < 5; ++i)
+    if (scale->band_present[i] && scale->band_rects[i] != nullptr) {
+      const PhRect_t& r = *scale->band_rects[i];
+      still::Take(&area, r.ul.x - 1, r.ul.y - 1, r.lr.x + 1, r.lr.y + 1);
+    }
+  if (scale->ticks != nullptr && !(bar->flags & BAR_NO_SCALE)) {
+    for (int i = 0; i <= scale->tick_count; ++i) {
+      const ScaleTick& t = scale->ticks[i];
+      still::Take(&area, t.x1 - 1, t.y1 - 1, t.x2 + 1, t.y2 + 1);
+    }
+    if (scale->labels != nullptr && scale->label_positions != nullptr)
+      for (int j = 0; j <= scale->major_count; ++j)
+        still::TakeText(&area, bar->font, scale->labels[j].text, scale->label_positions[j]);
+  }
+  return area;
+}
+
 }  // namespace
 
 void DvlInitialiseBar(GobBarData* bar) {
@@ -109,6 +148,7 @@ void DvlInitialiseBar(GobBarData* bar) {
     bar->decimals = 0;
     bar->line_width = 1;
   }
+  bar->font[sizeof bar->font - 1] = '\0';  // a fixed field: its name ends there at the latest
   int width = bar->char_width, height = bar->line_height;
   DvlSetFontData(bar->font, &width, &height);
   bar->char_width = width, bar->line_height = height;
@@ -118,8 +158,7 @@ int DvlScaleBarEUVals(Gob* gob) {
   GobBarData* bar = GobBar(gob);
   SegmentedScaleInfo* scale = gob != nullptr ? gob->scale : nullptr;
   if (bar == nullptr || scale == nullptr) return 0;
-  if (bar->major < 1) bar->major = 1;
-  if (bar->minor < 1) bar->minor = 1;
+  DvlFitGaugeIntervals(bar);
   scale->tick_count = bar->major * bar->minor;
   scale->low = bar->minimum;
   scale->high = bar->maximum;
@@ -177,24 +216,24 @@ void DvlCalcBarExtent(Gob* gob) {
   const bool centred = Centred(bar, scale);
   if (Horizontal(bar)) {
     if (!centred) {
-      r = direction > 0 ? Rect(b.x1, b.y1, b.x2 - static_cast<int>((larger - v) * ppu), b.y2)
-                        : Rect(b.x2 - static_cast<int>((v - smaller) * ppu), b.y1, b.x2, b.y2);
+      r = direction > 0 ? Rect(b.x1, b.y1, b.x2 - coords::Pixels((larger - v) * ppu), b.y2)
+                        : Rect(b.x2 - coords::Pixels((v - smaller) * ppu), b.y1, b.x2, b.y2);
     } else {
       const int mid = (bar->flags & BAR_AUTO_MID)
                           ? b.x1 + (b.x2 - b.x1) / 2
-                          : b.x1 + static_cast<int>(std::fabs(scale->low - scale->mid) * ppu);
-      const int d = static_cast<int>((v - scale->mid) * ppu * direction);
+                          : b.x1 + coords::Pixels(std::fabs(scale->low - scale->mid) * ppu);
+      const int d = coords::Pixels((v - scale->mid) * ppu * direction);
       r = d >= 0 ? Rect(mid, b.y1, mid + d, b.y2) : Rect(mid + d, b.y1, mid, b.y2);
     }
   } else {
     if (!centred) {
-      r = direction > 0 ? Rect(b.x1, b.y1 + static_cast<int>((larger - v) * ppu), b.x2, b.y2)
-                        : Rect(b.x1, b.y1, b.x2, b.y1 + static_cast<int>((v - smaller) * ppu));
+      r = direction > 0 ? Rect(b.x1, b.y1 + coords::Pixels((larger - v) * ppu), b.x2, b.y2)
+                        : Rect(b.x1, b.y1, b.x2, b.y1 + coords::Pixels((v - smaller) * ppu));
     } else {
       const int mid = (bar->flags & BAR_AUTO_MID)
                           ? b.y1 + (b.y2 - b.y1) / 2
-                          : b.y1 + static_cast<int>(std::fabs(scale->high - scale->mid) * ppu);
-      const int d = -static_cast<int>((v - scale->mid) * ppu * direction);
+                          : b.y1 + coords::Pixels(std::fabs(scale->high - scale->mid) * ppu);
+      const int d = -coords::Pixels((v - scale->mid) * ppu * direction);
       r = d >= 0 ? Rect(b.x1, mid, b.x2, mid + d) : Rect(b.x1, mid + d, b.x2, mid);
     }
   }
@@ -303,7 +342,7 @@ void DvlCreateBarSegments(Gob* gob) {
     bar->band_width = 0;
   } else {
     bar->band_width = static_cast<int16_t>(0.2 * (horizontal ? b.y2 - b.y1 : b.x2 - b.x1));
-    LimitInt(&bar->band_width, 4, 12);
+    bar->band_width = static_cast<int16_t>(std::clamp<int>(bar->band_width, 4, 12));
   }
   gauge::CopyBandColours(bar->band_colours, scale->band_colours);
   gauge::ClearBands(scale);
@@ -323,10 +362,10 @@ void DvlCreateBarSegments(Gob* gob) {
   int position = start;
   gauge::WalkBands(std::min(scale->low, scale->high), std::max(scale->low, scale->high),
                    scale->limits, scale->band_colours, true, [&](const gauge::BandSpan& span) {
-                     const int end = span.reaches_top
-                                         ? far_end
-                                         : position + growth * static_cast<int>(
-                                                                   (span.to - span.from) * ppu);
+                     const int end =
+                         span.reaches_top
+                             ? far_end
+                             : position + growth * coords::Pixels((span.to - span.from) * ppu);
                      const int lo = std::min(position, end), hi = std::max(position, end);
                      auto* rect = static_cast<PhRect_t*>(gauge::ZeroedArray(1, sizeof(PhRect_t)));
                      *rect = horizontal ? Rect(lo, across, hi, across + w)
@@ -366,9 +405,8 @@ void DvlCreateBarTickMarks(Gob* gob) {
   // The record is packed: its fields are read as values, never bound to a reference.
   const int16_t label_width = bar->label_width, decimals = bar->decimals;
   bar->label_width = std::clamp<int16_t>(label_width, 0, 15);
-  bar->decimals = std::clamp<int16_t>(decimals, 0, 9);
-  if (bar->major < 1) bar->major = 1;
-  if (bar->minor < 1) bar->minor = 1;
+  bar->decimals = std::clamp<int16_t>(decimals, 0, kMaxGaugeDecimals);
+  DvlFitGaugeIntervals(bar);
   const int ticks = scale->tick_count = bar->major * bar->minor;
   gauge::ClearTicks(scale);
   scale->major_count = static_cast<uint16_t>(bar->major);
@@ -388,11 +426,11 @@ void DvlCreateBarTickMarks(Gob* gob) {
     const int len = (bar->minor > 1 && i % bar->minor != 0) ? bar->tick_length / 2 : bar->tick_length;
     ScaleTick& t = scale->ticks[i];
     if (horizontal) {
-      const int x = b.x1 + static_cast<int>(i * step);
+      const int x = b.x1 + coords::Pixels(i * step);
       const int y = after ? b.y2 + gap : b.y1 - gap;
       t = ScaleTick{x, y, x, y + outwards * len};
     } else {
-      const int y = b.y1 + static_cast<int>(i * step);
+      const int y = b.y1 + coords::Pixels(i * step);
       const int x = after ? b.x2 + gap : b.x1 - gap;
       t = ScaleTick{x, y, x + outwards * len, y};
     }
@@ -430,7 +468,8 @@ void DvlDrawBarTickMarks(Gob* gob) {
   PgDrawILine(first.x1, first.y1, last.x1, last.y1);
   for (int i = 0; i <= scale->tick_count; ++i) {
     const ScaleTick& t = scale->ticks[i];
-    PgSetStrokeColor(Colour(i % bar->minor == 0 ? bar->major_tick_colour : bar->minor_tick_colour));
+    const int32_t major = bar->major_tick_colour, minor = bar->minor_tick_colour;
+    PgSetStrokeColor(Colour(i % bar->minor == 0 ? major : minor));
     PgDrawILine(t.x1, t.y1, t.x2, t.y2);
   }
   DrawLabels(bar, scale, Colour(bar->label_colour));
@@ -448,8 +487,20 @@ void DvlDrawBar(Gob* gob) {
       bar->mid = std::fmin(bar->minimum, bar->maximum) + std::fabs(bar->maximum - bar->minimum) / 2;
   }
   DvlScaleBarEUVals(gob);
-  DvlDrawBarSegments(gob);
-  DvlDrawBarTickMarks(gob);
+  // Bands and scale are built anew where they changed (the old labels painted over first),
+  // then drawn as the bar's still picture; the value is drawn over it.
+  if (bar->flags & BAR_NEW_BANDS) DvlCreateBarSegments(gob);
+  if (bar->flags & BAR_NO_SCALE) {
+    bar->flags &= ~BAR_NEW_TICKS;
+  } else if ((bar->flags & BAR_NEW_TICKS) || scale->ticks == nullptr) {
+    PgSetFont(bar->font);
+    DrawLabels(bar, scale, Colour(MimicBackgroundColor));
+    DvlCreateBarTickMarks(gob);
+  }
+  still::Draw(gob, StillKey(gob), [gob] { return StillArea(gob); }, [gob] {
+    DvlDrawBarSegments(gob);
+    DvlDrawBarTickMarks(gob);
+  });
   if (fresh || !(gob->flags & GOB_DRAWN) || (bar->flags & BAR_NEW_VALUE)) {
     // The value area is worked out whatever the value shown before.
     bar->flags |= BAR_NEW_VALUE;

@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "mimic/objects/src/coords.h"
 #include "mimic/objects/gauges.h"
 #include "mimic/objects/gobdraw.h"
 #include "mimic/objects/src/gaugescale.h"
+#include "mimic/objects/src/still.h"
 #include "platform/gui/draw.h"
 
 namespace {
@@ -24,7 +26,7 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr uint32_t kFullSweep = 65535;
 const PhPoint_t kOrigin{0, 0};
 
-short S16(double v) { return static_cast<short>(static_cast<long>(v)); }
+short S16(double v) { return coords::Short(v); }
 PgColor_t Colour(int32_t c) { return static_cast<PgColor_t>(c); }
 
 // The arc angle (counter-clockwise from the positive x axis) as a scale angle.
@@ -43,8 +45,9 @@ uint32_t NeedleAngle(const GobDialData* dial, const SegmentedScaleInfo* scale, d
   const double smaller = std::min(scale->low, scale->high);
   const double larger = std::max(scale->low, scale->high);
   const bool up = dial->direction >= 0;
-  const uint32_t smaller_angle = up ? dial->scale_end : dial->scale_start;
-  const uint32_t larger_angle = up ? dial->scale_start : dial->scale_end;
+  const uint32_t start = dial->scale_start, end = dial->scale_end;
+  const uint32_t smaller_angle = up ? end : start;
+  const uint32_t larger_angle = up ? start : end;
   if (!(scale->range > 0)) return dial->scale_end;  // an empty scale: the low end
   if (v > larger) return larger_angle;
   if (v < smaller) return smaller_angle;
@@ -132,6 +135,7 @@ bool SettleScale(Gob* gob) {
   if (dial->scale_end < dial->scale_start) return false;
   dial->sweep = static_cast<int32_t>(dial->scale_end - dial->scale_start);
   dial->direction = dial->minimum > dial->maximum ? -1 : 1;
+  DvlFitGaugeIntervals(dial);
   scale->low = dial->minimum;
   scale->high = dial->maximum;
   if (DvlAltUnitsActive(dial->units_index)) {
@@ -151,6 +155,31 @@ bool SettleScale(Gob* gob) {
   const int length = dial->arc.radius.x - ((dial->flags & DIAL_NO_BANDS) ? dial->band_width : 0);
   dial->needle_length = static_cast<int32_t>(1.02 * length);
   return true;
+}
+
+// What the dial's bands, ticks and labels are drawn from: the record but for the value and the
+// needle, and the scale in the units shown.
+still::Key StillKey(const Gob* gob) {
+  const SegmentedScaleInfo* scale = gob->scale;
+  still::Key key;
+  key.Record(gob, sizeof(GobDialData), {{94, 102}, {118, 122}, {136, 144}});
+  key.Add(scale->low).Add(scale->high).Add(scale->range).Bytes(scale->limits, sizeof scale->limits);
+  return key;
+}
+
+// Where they lie: the circle of the ticks' reach and the labels.
+PhRect_t StillArea(const Gob* gob) {
+  const GobDialData* dial = static_cast<const GobDialData*>(gob->data);
+  const SegmentedScaleInfo* scale = gob->scale;
+  const PhPoint_t c = dial->arc.centre;
+  const int reach = std::abs(dial->arc.radius.x) + std::abs(dial->tick_length) + 2;
+  PhRect_t area{c, c};
+  still::Take(&area, c.x - reach, c.y - reach, c.x + reach, c.y + reach);
+  if (scale->labels != nullptr && scale->label_positions != nullptr)
+    for (int j = 0; j <= scale->major_count; ++j)
+      still::TakeText(&area, dial->font, scale->labels[j].text, scale->label_positions[j]);
+  still::TakeText(&area, dial->font, scale->multiplier, scale->multiplier_pos);
+  return area;
 }
 
 }  // namespace
@@ -175,6 +204,7 @@ void DvlInitialiseDial(GobDialData* dial) {
     snprintf(dial->font, sizeof dial->font, "%s", gauge::kLabelFont);
     dial->flags |= DIAL_DEFAULTS_SET | DIAL_NEW_NEEDLE | DIAL_NEW_BANDS | DIAL_NEW_TICKS;
   }
+  dial->font[sizeof dial->font - 1] = '\0';  // a fixed field: its name ends there at the latest
   int width = dial->char_width, height = dial->line_height;
   DvlSetFontData(dial->font, &width, &height);
   dial->char_width = width, dial->line_height = height;
@@ -209,13 +239,14 @@ void DvlCreateDialSegments(Gob* gob) {
                                          ? dial->scale_start - dial->scale_end
                                          : dial->scale_end - dial->scale_start);
   dial->band_width = static_cast<int16_t>(dial->arc.radius.x / 10);
-  LimitInt(&dial->band_width, 4, 12);
+  dial->band_width = static_cast<int16_t>(std::clamp<int>(dial->band_width, 4, 12));
   gauge::CopyBandColours(dial->band_colours, scale->band_colours);
   gauge::ClearBands(scale);
   if (!(scale->range > 0)) return;
   const double smaller = std::min(scale->low, scale->high);
   const double larger = std::max(scale->low, scale->high);
-  const uint32_t larger_angle = dial->direction >= 0 ? dial->scale_start : dial->scale_end;
+  const uint32_t start = dial->scale_start, end = dial->scale_end;
+  const uint32_t larger_angle = dial->direction >= 0 ? start : end;
   gauge::WalkBands(smaller, larger, scale->limits, scale->band_colours, false,
                    [&](const gauge::BandSpan& span) {
                      const uint32_t from = NeedleAngle(dial, scale, span.from);
@@ -265,8 +296,7 @@ void DvlCreateDialTickInfo(Gob* gob) {
   SegmentedScaleInfo* scale = gob != nullptr ? gob->scale : nullptr;
   if (dial == nullptr || scale == nullptr) return;
   dial->flags &= ~DIAL_NEW_TICKS;
-  if (dial->major < 1) dial->major = 1;
-  if (dial->minor < 1) dial->minor = 1;
+  DvlFitGaugeIntervals(dial);
   const int ticks = dial->major * dial->minor;
   gauge::ClearTicks(scale);
   scale->tick_count = ticks;
@@ -296,7 +326,8 @@ void DvlCreateDialTickInfo(Gob* gob) {
   }
 
   const double divisor = std::pow(10.0, dial->power);
-  const int label_width = std::max(0, dial->label_width - dial->power);
+  const int label_width = static_cast<int>(std::clamp<int64_t>(
+      int64_t{dial->label_width} - dial->power, 0, sizeof(ScaleLabel::text) - 1));
   const int step = TickStep(dial);
   for (int k = 0; k <= ticks; k += step) {
     if (!TickShown(dial, k)) continue;
@@ -406,8 +437,21 @@ int DvlDrawDial(Gob* gob) {
     return 0;
   }
   DvlEraseDialValue(gob);
-  DvlDrawDialSegments(gob, 5);
-  DvlDrawDialTickMarks(gob);
+  // The scale is built anew where it changed (the old labels painted over first), then drawn
+  // as the dial's still picture; the needle moves over it.
+  if (dial->flags & DIAL_NO_BANDS)
+    dial->band_width = 0;
+  else if (dial->flags & DIAL_NEW_BANDS)
+    DvlCreateDialSegments(gob);
+  if (dial->flags & DIAL_NEW_TICKS) {
+    PgSetFont(dial->font);
+    DrawLabels(dial, gob->scale, Colour(MimicBackgroundColor));
+    DvlCreateDialTickInfo(gob);
+  }
+  still::Draw(gob, StillKey(gob), [gob] { return StillArea(gob); }, [gob] {
+    DvlDrawDialSegments(gob, 5);
+    DvlDrawDialTickMarks(gob);
+  });
   DvlChangeDialValue(gob);
   if (dial->scale_end > 0xBFFF || dial->scale_start <= 0x8000) {
     const int r = 3 * dial->needle_width;

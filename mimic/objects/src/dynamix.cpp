@@ -292,6 +292,10 @@ void LoadDynRecs(DynLinkNode** list, const char* name, const MimicDrawing* drawi
         DynDbLink* link = DynDbLinkOf(&rec);
         link->watched_word = link->fields_word = link->indirect_word = 0;
         link->units_index = 0;
+        // The names are fixed fields of at most 12, 80 and 80 characters: ended there.
+        link->server[sizeof link->server - 1] = '\0';
+        link->group[sizeof link->group - 1] = '\0';
+        link->record[sizeof link->record - 2] = '\0';
         if (whole && rec.h.length > 0) {
           if (!ReadFields(file, &rec)) going = false;
         } else {

@@ -8,6 +8,7 @@
 
 #include "client/codepage.h"
 #include "client/paths.h"
+#include "mimic/objects/src/coords.h"
 #include "platform/gui/fonts.h"
 #include "toolkit/qvsymbol.h"
 #include "toolkit/qvwindow.h"
@@ -17,21 +18,24 @@ namespace {
 constexpr double ANGLE_UNITS_PER_RADIAN = 10430.0;
 constexpr const char* DEFAULT_TEXT_FONT = "helv12";
 
-short S16(long v) { return static_cast<short>(v); }
+short S16(long v) { return coords::Short(v); }
 
 PhRect_t Ordered(int x1, int y1, int x2, int y2) {
   return PhRect_t{{S16(std::min(x1, x2)), S16(std::min(y1, y2))},
                   {S16(std::max(x1, x2)), S16(std::max(y1, y2))}};
 }
 
-void Widen(PhRect_t* rect, int left, int top, int right, int bottom) {
-  rect->ul.x = S16(rect->ul.x - left);
-  rect->ul.y = S16(rect->ul.y - top);
-  rect->lr.x = S16(rect->lr.x + right);
-  rect->lr.y = S16(rect->lr.y + bottom);
+// Sizes come from the records (any 16- or 32-bit value): the sums are formed in 64 bits and
+// held at the edges of the coordinate range.
+void Widen(PhRect_t* rect, int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  auto At = [](int64_t v) { return S16(static_cast<long>(std::clamp<int64_t>(v, -65536, 65536))); };
+  rect->ul.x = At(rect->ul.x - left);
+  rect->ul.y = At(rect->ul.y - top);
+  rect->lr.x = At(rect->lr.x + right);
+  rect->lr.y = At(rect->lr.y + bottom);
 }
 
-void Shift(PhRect_t* rect, int dx, int dy) { Widen(rect, -dx, -dy, dx, dy); }
+void Shift(PhRect_t* rect, int64_t dx, int64_t dy) { Widen(rect, -dx, -dy, dx, dy); }
 
 // Walks the members of a group from a marker (objects of non-zero level), recomputing the
 // extent of each that is no marker and returning their union in *united (false when there
@@ -163,7 +167,7 @@ void CalcArcExtent(const GobArcData* arc, PhRect_t* rect) {
 void GetDialGobExtent(const GobDialData* dial, PhRect_t* rect) {
   if (dial == nullptr || rect == nullptr) return;
   CalcArcExtent(&dial->arc, rect);
-  int labels = (dial->flags & DIAL_TICKS_OUTSIDE ? 9 : 1) * dial->char_width;
+  const int64_t labels = (dial->flags & DIAL_TICKS_OUTSIDE ? 9 : 1) * int64_t{dial->char_width};
   Widen(rect, labels, labels, labels, labels);
 }
 
@@ -174,11 +178,11 @@ void GetBarGobExtent(const GobBarData* bar, PhRect_t* rect) {
   Shift(rect, 1, 1);
   const bool horizontal = bar->flags & BAR_HORIZONTAL;
   const bool scale = !(bar->flags & BAR_NO_SCALE);
-  int side = 0;  // growth on the scale side
+  int64_t side = 0;  // growth on the scale side
   if (!(bar->flags & BAR_NO_BANDS)) side += bar->band_width + 4;
   if (scale) {
-    side += horizontal ? bar->line_height + bar->tick_length + 3
-                       : bar->tick_length + bar->label_width * bar->char_width + 3;
+    side += horizontal ? int64_t{bar->line_height} + bar->tick_length + 3
+                       : bar->tick_length + int64_t{bar->label_width} * bar->char_width + 3;
   }
   const bool after = bar->flags & BAR_SCALE_AFTER;  // below or right of the bar
   if (horizontal)
@@ -187,7 +191,7 @@ void GetBarGobExtent(const GobBarData* bar, PhRect_t* rect) {
     Widen(rect, after ? 0 : side, 0, after ? side : 0, 0);
   if (scale) {
     if (horizontal) {
-      int half_label = (bar->label_width / 2 + 1) * bar->char_width;
+      const int64_t half_label = (bar->label_width / 2 + 1) * int64_t{bar->char_width};
       Widen(rect, half_label, 0, half_label, 0);
     } else {
       int half_line = bar->line_height / 2;
@@ -236,7 +240,7 @@ void GetTextGobExtent(const Gob* gob, PhRect_t* rect) {
   GetTextExtent(gob, rect);
   const uint32_t flags = text->text_flags;
   if ((flags & TEXT_BUTTON) && !(flags & TEXT_FIXED_SIZE)) {
-    int frame = text->border + text->margin + 1;
+    const int64_t frame = int64_t{text->border} + text->margin + 1;
     Widen(rect, frame, frame, frame, frame);
   }
   if ((text->rotation == 1 || text->rotation == 3) && !(flags & (TEXT_BUTTON | TEXT_SHADOWED))) {
@@ -320,7 +324,7 @@ void SetGobExtent(Gob* gob) {
       if (text == nullptr) return;
       if ((text->text_flags & TEXT_BUTTON) && (text->text_flags & TEXT_FIXED_SIZE)) {
         rect = text->rect;
-        int frame = text->border + text->margin + 1;
+        const int64_t frame = int64_t{text->border} + text->margin + 1;
         Widen(&rect, frame, 0, frame, 0);
       } else {
         GetTextGobExtent(gob, &rect);

@@ -2,6 +2,7 @@
 // bars share.
 #include "mimic/objects/src/gaugescale.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -40,6 +41,13 @@ int16_t LimitInt(int16_t* value, int low, int high) {
   return *value;
 }
 
+bool DvlFitGaugeIntervals(int16_t* major, int16_t* minor) {
+  const int16_t old_major = *major, old_minor = *minor;
+  LimitInt(major, 1, kMaxGaugeTicks);
+  LimitInt(minor, 1, kMaxGaugeTicks / *major);
+  return *major != old_major || *minor != old_minor;
+}
+
 namespace gauge {
 
 void CopyBandColours(const int32_t stored[5], int32_t out[5]) {
@@ -49,6 +57,9 @@ void CopyBandColours(const int32_t stored[5], int32_t out[5]) {
 }
 
 void RoundScaleEnds(double* low, double* high, int divisions, int decimals) {
+  if (!std::isfinite(*low) || !std::isfinite(*high)) return;  // no nice ends for those
+  decimals = std::min(decimals, kMaxGaugeDecimals);
+  divisions = std::min(divisions, kMaxGaugeTicks);
   const double step = decimals > 0 ? std::pow(10.0, -decimals) : 1.0;
   double lo = 0, hi = 0;
   auto_scales2(*low, *high, divisions < 1 ? 1 : divisions, step, &lo, &hi);
@@ -70,8 +81,8 @@ void SetDefAlarmLimits(double* minimum, double* maximum, double limits[4]) {
 }
 
 void FormatLabel(char* out, size_t size, int width, int decimals, double value, bool left) {
-  if (width < 0) width = 0;
-  if (decimals < 0) decimals = 0;
+  width = std::clamp(width, 0, static_cast<int>(size) - 1);
+  decimals = std::clamp(decimals, 0, kMaxGaugeDecimals);
   snprintf(out, size, left ? "%-*.*f" : "%*.*f", width, decimals, value);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "client/paths.h"
+#include "platform/gui/draw.h"
 #include "toolkit/qvbitmap.h"
 #include "toolkit/qvsymbol.h"
 
@@ -127,6 +128,7 @@ void FreeGobData(Gob* gob) {
   free(gob->text);
   gob->text = nullptr;
   FreeRenderCache(&gob->cache);
+  FreeGobStill(gob);
   FreeSegmentedScaleInfo2(gob, 1);
   // A symbol of the shared list stays for its other users; QvFreeSymbol knows which is which.
   if (gob->symbol != nullptr) {
@@ -137,6 +139,15 @@ void FreeGobData(Gob* gob) {
   }
   free(gob->data);
   gob->data = nullptr;
+}
+
+void FreeGobStill(Gob* gob) {
+  if (gob == nullptr) return;
+  PgPictureRelease(gob->still);
+  free(gob->still_key);
+  gob->still = nullptr;
+  gob->still_key = nullptr;
+  gob->still_key_size = 0;
 }
 
 void FreeGob(Gob* gob) {

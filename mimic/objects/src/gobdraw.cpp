@@ -8,12 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "client/codepage.h"
 #include "client/paths.h"
 #include "mimic/objects/extent.h"
 #include "mimic/objects/gauges.h"
+#include "mimic/objects/src/coords.h"
+#include "mimic/objects/src/still.h"
 #include "platform/gui/draw.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/image.h"
@@ -29,7 +32,7 @@ constexpr int MAX_BEVEL_DEPTH = 15;
 constexpr int MAX_BITMAP_PLANES = 20;  // symbols with more planes are drawn as images
 const PhPoint_t kOrigin{0, 0};
 
-short S16(long v) { return static_cast<short>(v); }
+short S16(long v) { return coords::Short(v); }
 PgColor_t Colour(int32_t c) { return static_cast<PgColor_t>(c); }
 
 // The colours of a gradient block, pairs exchanged when reversed.
@@ -98,9 +101,10 @@ class OffScreen {
 // Renders a shape off-screen over a gradient: the shape drawn white on black (with whatever
 // outline draw_mask adds) is laid over the gradient with its white transparent, and the black
 // of the result is made transparent. NULL when a memory context cannot be made.
+// The gradient spans span; the image covers area (the part of span to be drawn).
 template <class DrawMask>
-PhImage_t* RenderGradientShape(const PhRect_t& area, const GobGradient& gradient,
-                               DrawMask draw_mask) {
+PhImage_t* RenderGradientShape(const PhRect_t& area, const PhRect_t& span,
+                               const GobGradient& gradient, DrawMask draw_mask) {
   const int w = area.lr.x - area.ul.x + 1, h = area.lr.y - area.ul.y + 1;
   if (w <= 0 || h <= 0) return nullptr;
   OffScreen mask(w, h, area.ul, "\tError PmMemCreateMC (mcr)");
@@ -112,10 +116,31 @@ PhImage_t* RenderGradientShape(const PhRect_t& area, const GobGradient& gradient
     QvFreeImage(&mask_image, 1);
     return nullptr;
   }
-  PaintGradient(gradient, area.ul, area.lr);
+  PaintGradient(gradient, span.ul, span.lr);
   PgDrawPhImage(&area.ul, mask_image, 0);
   QvFreeImage(&mask_image, 1);
   return out.End(Pg_BLACK);
+}
+
+// Off-screen images of gradient shapes are made at most this large (in pixels). A larger
+// shape has only the part of it that can be seen rendered, without keeping it: the part within
+// the clip and at non-negative coordinates (a window has no others).
+constexpr long kMaxGradientPixels = 512L * 512L;
+
+long Pixels(const PhRect_t& r) {
+  if (r.lr.x < r.ul.x || r.lr.y < r.ul.y) return 0;
+  return (long{r.lr.x} - r.ul.x + 1) * (long{r.lr.y} - r.ul.y + 1);
+}
+
+// The part of area that can be seen; empty (lr < ul) when none.
+PhRect_t Visible(const PhRect_t& area) {
+  PhRect_t v = area;
+  v.ul.x = std::max<short>(v.ul.x, 0), v.ul.y = std::max<short>(v.ul.y, 0);
+  if (pDvlClipRect != nullptr) {
+    v.ul.x = std::max(v.ul.x, pDvlClipRect->ul.x), v.ul.y = std::max(v.ul.y, pDvlClipRect->ul.y);
+    v.lr.x = std::min(v.lr.x, pDvlClipRect->lr.x), v.lr.y = std::min(v.lr.y, pDvlClipRect->lr.y);
+  }
+  return v;
 }
 
 void* Copy(const void* data, size_t size) {
@@ -209,6 +234,29 @@ void DrawShapeOutline(Gob* gob, unsigned flags) {
     default:
       break;
   }
+}
+
+// What a plain shape (polygon, Bezier, ellipse, bevelled box) is drawn from: its record but
+// for the render-cache words, its look and its points.
+still::Key ShapeStillKey(const Gob* gob) {
+  still::Key key;
+  key.Record(gob, GetGobDataSize(gob->type), {{46, 62}});
+  key.Add(gob->flags & (GOB_SET | GOB_GRADIENT | GOB_NO_FILL));
+  if (const GobPolyData* poly = GobPoly(const_cast<Gob*>(gob)))
+    key.Bytes(gob->points, sizeof(PhPoint_t) * poly->count);
+  return key;
+}
+
+// Where it lies: its extent as stored and as worked out now, and a little more.
+PhRect_t ShapeStillArea(Gob* gob) {
+  PhRect_t r = gob->extent, now = gob->extent;
+  if (GobPoly(gob) != nullptr)
+    GetPolyGobExtent(gob, &now);
+  else
+    GetLRCGobExtent(GobBox(gob), &now);
+  still::Take(&r, now.ul.x, now.ul.y, now.lr.x, now.lr.y);
+  still::Take(&r, r.ul.x - 2, r.ul.y - 2, r.lr.x + 2, r.lr.y + 2);
+  return r;
 }
 
 // ---- Texts -----------------------------------------------------------------------------------
@@ -349,11 +397,11 @@ void DvlPipeAdjust(PhPoint_t* points, int count, int d) {
   }
 }
 
-void DvlDrawPipe(Gob* gob) {
+namespace {
+
+// The pipe's 2w + 1 bands, the centre one last.
+void DrawPipeBands(Gob* gob, int count, int w) {
   GobPolyData* pipe = GobPoly(gob);
-  if (pipe == nullptr || gob->points == nullptr || pipe->count == 0) return;
-  const int count = pipe->count;
-  const int w = std::max<int>(0, pipe->shape.width);
   const int n = 2 * w + 1;
   std::vector<PhPoint_t> work(gob->points, gob->points + count);
   PgSetFillColor(Pg_TRANSPARENT);
@@ -370,6 +418,27 @@ void DvlDrawPipe(Gob* gob) {
   }
   PgSetStrokeColor(Colour(pipe->shape.colour));
   PgDrawPolyline(gob->points, count, &kOrigin);
+}
+
+}  // namespace
+
+void DvlDrawPipe(Gob* gob) {
+  GobPolyData* pipe = GobPoly(gob);
+  if (pipe == nullptr || gob->points == nullptr || pipe->count == 0) return;
+  const int count = pipe->count;
+  const int w = std::clamp<int>(pipe->shape.width, 0, kMaxPipeHalfWidth);
+  // The pipe is a still picture while its points, width and colour stay.
+  still::Key key;
+  key.Add(w).Add(pipe->shape.colour).Add(pipe->count);
+  key.Bytes(gob->points, sizeof(PhPoint_t) * static_cast<size_t>(count));
+  auto area = [&] {
+    PhRect_t r{gob->points[0], gob->points[0]};
+    for (int i = 0; i < count; ++i)
+      still::Take(&r, gob->points[i].x - w - 2, gob->points[i].y - w - 2,
+                  gob->points[i].x + w + 2, gob->points[i].y + w + 2);
+    return r;
+  };
+  still::Draw(gob, key, area, [&] { DrawPipeBands(gob, count, w); });
 }
 
 // ---- Gradients -------------------------------------------------------------------------------
@@ -391,14 +460,24 @@ void PutGradient(Gob* gob, unsigned flags) {
     return;
   }
   const PhRect_t area = gob->extent;
+  auto mask = [&] {
+    PgSetFillColor(Pg_WHITE);
+    PgSetStrokeColor(Colour(shape->colour));
+    PgSetStrokeWidth(shape->width);
+    DrawShapeOutline(gob, Pg_DRAW_FILL | stroke);
+  };
+  if (Pixels(area) > kMaxGradientPixels) {
+    const PhRect_t part = Visible(area);
+    if (Pixels(part) == 0 || Pixels(part) > kMaxGradientPixels) return;
+    PhImage_t* image = RenderGradientShape(part, area, shape->gradient, mask);
+    if (image == nullptr) return;
+    PgDrawPhImage(&part.ul, image, 0);
+    QvFreeImage(&image, 1);
+    return;
+  }
   const std::vector<uint8_t> key = ShapeKey(gob);
   if (!CacheMatches(gob->cache, shape->gradient, area, key)) {
-    PhImage_t* image = RenderGradientShape(area, shape->gradient, [&] {
-      PgSetFillColor(Pg_WHITE);
-      PgSetStrokeColor(Colour(shape->colour));
-      PgSetStrokeWidth(shape->width);
-      DrawShapeOutline(gob, Pg_DRAW_FILL | stroke);
-    });
+    PhImage_t* image = RenderGradientShape(area, area, shape->gradient, mask);
     if (image == nullptr) return;
     KeepCache(&gob->cache, image, &shape->gradient, sizeof shape->gradient, &area, sizeof area,
               key);
@@ -419,7 +498,7 @@ void DvlDrawButton(Gob* gob) {
     GetTextGobExtent(gob, &rect);
   }
   if (text->text_flags & TEXT_FIXED_SIZE) {
-    const int frame = text->border + text->margin + 1;
+    const long frame = std::clamp<long>(long{text->border} + text->margin + 1, -65536, 65536);
     rect.ul.x = S16(rect.ul.x - frame), rect.lr.x = S16(rect.lr.x + frame);
   }
   PgSetFillColor(Colour(text->fill != -1 ? text->fill : MimicBackgroundColor));
@@ -453,7 +532,12 @@ void DvlDrawButton(Gob* gob) {
                       memcmp(cache.geometry, &size, sizeof size) == 0 &&
                       memcmp(cache.shape, &text->rounding, sizeof text->rounding) == 0;
   if (!cached) {
-    PhImage_t* image = RenderGradientShape(rect, text->gradient, [&] {
+    // A button too large to render off-screen is drawn without its gradient.
+    if (Pixels(rect) > kMaxGradientPixels) {
+      bevel_box(Pg_DRAW_FILL_STROKE);
+      return;
+    }
+    PhImage_t* image = RenderGradientShape(rect, rect, text->gradient, [&] {
       PgSetFillColor(Pg_WHITE);
       PgSetStrokeWidth(1);
       PgSetStrokeColor(Colour(text->outline_colour));
@@ -481,7 +565,6 @@ void DvlDrawText(Gob* gob) {
   const bool button = flags & TEXT_BUTTON;
   PgColor_t background, colour;
   if (button) {
-    DvlDrawButton(gob);
     background = Pg_TRANSPARENT, colour = Colour(data->colour);
   } else if (gob->flags & GOB_SET) {
     if (data->colour == 0)
@@ -502,19 +585,42 @@ void DvlDrawText(Gob* gob) {
 
   const std::string text = Utf8(gob->text);
   const unsigned back = background != Pg_TRANSPARENT ? static_cast<unsigned>(Pg_BACK_FILL) : 0u;
-  PgSetFillColor(background);
-  const bool shadowed = flags & TEXT_SHADOWED;
-  if (shadowed) {
-    PhPoint_t shadow{S16(data->pos.x + 2), S16(data->pos.y + 1)};
-    PgSetTextColor(Pg_BLACK);
-    PgDrawText(text.c_str(), -1, &shadow, align | back);
-  }
-  if (button || shadowed || (data->rotation == 0 && data->mirror == 0)) {
-    PgSetTextColor(colour);
-    PgDrawText(text.c_str(), -1, &data->pos, align | (shadowed ? 0 : back));
-    return;
-  }
-  DrawTurnedText(gob, text, background, colour);
+  // A text is a still picture while its record, look, text and font stay.
+  still::Key key;
+  key.Record(gob, sizeof(GobTextData), {{62, 66}, {68, 72}, {96, 112}});
+  key.Add(gob->flags & (GOB_SET | GOB_GRADIENT | GOB_NO_FILL)).Add(MimicBackgroundColor);
+  key.Add(gob->extent).Text(gob->text).Text(TextFont(gob));
+  // It lies in its extent (as stored and as measured now), a button's box also in its stored
+  // rectangle widened by the frame; a shadow lies 2 right and 1 down.
+  auto area = [&] {
+    PhRect_t r = gob->extent, now = gob->extent;
+    GetTextGobExtent(gob, &now);
+    still::Take(&r, now.ul.x, now.ul.y, now.lr.x, now.lr.y);
+    if (button && (flags & TEXT_KEEP_RECT)) {
+      const int frame = std::clamp(data->border + data->margin + 1, 0, 64);
+      still::Take(&r, data->rect.ul.x - frame, data->rect.ul.y, data->rect.lr.x + frame,
+                  data->rect.lr.y);
+    }
+    still::Take(&r, r.ul.x - 3, r.ul.y - 3, r.lr.x + 3, r.lr.y + 3);
+    return r;
+  };
+  still::Draw(gob, key, area, [&] {
+    if (button) DvlDrawButton(gob);
+    PgSetFont(TextFont(gob));
+    PgSetFillColor(background);
+    const bool shadowed = flags & TEXT_SHADOWED;
+    if (shadowed) {
+      const PhPoint_t shadow{S16(data->pos.x + 2), S16(data->pos.y + 1)};
+      PgSetTextColor(Pg_BLACK);
+      PgDrawText(text.c_str(), -1, &shadow, align | back);
+    }
+    if (button || shadowed || (data->rotation == 0 && data->mirror == 0)) {
+      PgSetTextColor(colour);
+      PgDrawText(text.c_str(), -1, &data->pos, align | (shadowed ? 0 : back));
+      return;
+    }
+    DrawTurnedText(gob, text, background, colour);
+  });
 }
 
 // ---- Images ----------------------------------------------------------------------------------
@@ -584,7 +690,8 @@ void DrawGob(Gob* gob) {
       if (gradient)
         PutGradient(gob, flags);
       else
-        DrawShapeOutline(gob, flags);
+        still::Draw(gob, ShapeStillKey(gob), [gob] { return ShapeStillArea(gob); },
+                    [&] { DrawShapeOutline(gob, flags); });
       break;
     case GT_Pipe:
       DvlDrawPipe(gob);
@@ -606,9 +713,11 @@ void DrawGob(Gob* gob) {
         PutGradient(gob, flags);
         break;
       }
-      PhRect_t rect = OrderedBox(&bevel->box);
-      PgDrawBevelBox(&rect, Colour(bevel->bevel_colour), bevel->box.shape.width,
-                     flags | ((gob->flags & GOB_SET) ? static_cast<unsigned>(Pg_BEVEL_SET) : 0u));
+      const PhRect_t rect = OrderedBox(&bevel->box);
+      still::Draw(gob, ShapeStillKey(gob), [gob] { return ShapeStillArea(gob); }, [&] {
+        PgDrawBevelBox(&rect, Colour(bevel->bevel_colour), bevel->box.shape.width,
+                       flags | ((gob->flags & GOB_SET) ? static_cast<unsigned>(Pg_BEVEL_SET) : 0u));
+      });
       break;
     }
     case GT_Dial:
@@ -644,9 +753,19 @@ void MarkGobsInExtent(const PhRect_t* rect, MimicDrawing* drawing) {
 }
 
 void DvlSetFontData(const char* font, int* width, int* height) {
-  PhRect_t extent{};
-  const PhPoint_t pos{0, 0};
-  if (PfExtentText(&extent, &pos, font, "ghGHX", -1) == nullptr) return;
-  if (height != nullptr) *height = extent.lr.y - extent.ul.y;
-  if (width != nullptr) *width = (extent.lr.x - extent.ul.x) / 5 + 1;
+  // A font's measures do not change: each is taken once.
+  struct Measures {
+    bool known;
+    int width, height;
+  };
+  static std::unordered_map<std::string, Measures> measured;
+  Measures& m = measured[font != nullptr ? font : ""];
+  if (!m.known) {
+    PhRect_t extent{};
+    const PhPoint_t pos{0, 0};
+    if (PfExtentText(&extent, &pos, font, "ghGHX", -1) == nullptr) return;
+    m = Measures{true, (extent.lr.x - extent.ul.x) / 5 + 1, extent.lr.y - extent.ul.y};
+  }
+  if (height != nullptr) *height = m.height;
+  if (width != nullptr) *width = m.width;
 }

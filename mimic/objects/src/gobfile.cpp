@@ -11,6 +11,8 @@
 #include "client/msgtext.h"
 #include "client/paths.h"
 #include "mimic/objects/extent.h"
+#include "mimic/objects/gauges.h"
+#include "mimic/objects/gobdraw.h"
 #include "platform/files/files.h"
 #include "platform/gui/resources.h"
 #include "platform/gui/widgets.h"
@@ -107,6 +109,69 @@ void LoadImageSymbol(Gob* gob) {
                                transparent);
 }
 
+// What ReadGob had to bring within bounds in the object it read last ("" when nothing).
+std::string gRepaired;
+
+void Note(const char* what) {
+  if (!gRepaired.empty()) gRepaired += ", ";
+  gRepaired += what;
+}
+
+// A gauge's label font: a fixed field, ended at its last byte; the measures taken from it again
+// (they are derived, and a file may hold anything there).
+template <class Gauge>
+void RepairGauge(Gauge* gauge) {
+  if (memchr(gauge->font, '\0', sizeof gauge->font) == nullptr) Note("label font name not ended");
+  gauge->font[sizeof gauge->font - 1] = '\0';
+  int width = 0, height = 0;
+  DvlSetFontData(gauge->font[0] ? gauge->font : "helv10", &width, &height);
+  gauge->char_width = width, gauge->line_height = height;
+  // Intervals below 1 are taken as 1 when drawn; more ticks than can be shown are damage.
+  if (int{gauge->major} * gauge->minor > kMaxGaugeTicks || gauge->major > kMaxGaugeTicks) {
+    DvlFitGaugeIntervals(gauge);
+    Note("tick intervals");
+  }
+  if (gauge->decimals > kMaxGaugeDecimals) {
+    gauge->decimals = kMaxGaugeDecimals;
+    Note("label decimals");
+  }
+}
+
+// Brings what the object's record says within what can be drawn, noting what was changed.
+void Repair(Gob* gob) {
+  gRepaired.clear();
+  if (GobDialData* dial = GobDial(gob)) {
+    RepairGauge(dial);
+  } else if (GobBarData* bar = GobBar(gob)) {
+    RepairGauge(bar);
+    if (bar->label_width < 0 || bar->label_width > 15) {
+      bar->label_width = std::clamp<int16_t>(bar->label_width, 0, 15);
+      Note("label width");
+    }
+  } else if (gob->type == GT_Pipe) {
+    GobPolyData* pipe = GobPoly(gob);
+    if (pipe->shape.width > kMaxPipeHalfWidth) {
+      pipe->shape.width = kMaxPipeHalfWidth;
+      Note("pipe width");
+    }
+  }
+}
+
+// The file's name without its directory (fault log records are short).
+const char* FileName(const char* path) {
+  const char* slash = strrchr(path, '/');
+  return slash != nullptr ? slash + 1 : path;
+}
+
+// One line in the fault log for an object the loader had to bring within bounds.
+void LogRepair(const char* path, const Gob* gob) {
+  if (gRepaired.empty()) return;
+  char text[600];
+  snprintf(text, sizeof text, "%s: object %u (type 0x%02X) damaged (%s): brought within bounds",
+           FileName(path), gob->id, gob->type, gRepaired.c_str());
+  FaultLog(GszAppName, text);
+}
+
 void LogOpenFailure(const char* format, const char* path) {
   std::string text(format);
   text.replace(text.find("%s"), 2, path);
@@ -183,13 +248,13 @@ Gob* ReadGob(FILE* file) {
     gob->scale = AllocSegmentedScaleInfo();
     dial->scale_word = 0;
     dial->value = dial->minimum;
-    dial->flags |= DIAL_NEW_NEEDLE | DIAL_NEW_BANDS | DIAL_NEW_TICKS;
+    dial->flags |= DIAL_DEFAULTS_SET | DIAL_NEW_NEEDLE | DIAL_NEW_BANDS | DIAL_NEW_TICKS;
   } else if (GobBarData* bar = GobBar(gob)) {
     ClearShapeCache(&bar->box.shape);
     gob->scale = AllocSegmentedScaleInfo();
     bar->scale_word = 0;
     bar->value = bar->minimum;
-    bar->flags |= BAR_NEW_VALUE | BAR_NEW_BANDS | BAR_NEW_TICKS;
+    bar->flags |= BAR_DEFAULTS_SET | BAR_NEW_VALUE | BAR_VALUE_ONLY | BAR_NEW_BANDS | BAR_NEW_TICKS;
   } else if (GobBoxData* box = GobBox(gob)) {
     ClearShapeCache(&box->shape);
   } else if (GobArcData* arc = GobArc(gob)) {
@@ -199,6 +264,7 @@ Gob* ReadGob(FILE* file) {
   } else if (GobImage(gob)) {
     LoadImageSymbol(gob);
   }
+  Repair(gob);
   return gob;
 }
 
@@ -240,6 +306,14 @@ int LoadDrawing(MimicDrawing* drawing, const char* directory, const char* name,
     return 0;
   }
   ReadSome(file, &drawing->header, sizeof drawing->header);
+  if (drawing->header.width > kGobFileMaximumSize || drawing->header.height > kGobFileMaximumSize) {
+    if (drawing->header.width > kGobFileMaximumSize) drawing->header.width = kGobFileMaximumSize;
+    if (drawing->header.height > kGobFileMaximumSize) drawing->header.height = kGobFileMaximumSize;
+    char text[600];
+    snprintf(text, sizeof text, "%s: drawing larger than %d pixels: loaded that large",
+             FileName(path), kGobFileMaximumSize);
+    FaultLog(GszAppName, text);
+  }
 
   struct OpenGroup {
     Gob* start;
@@ -248,6 +322,7 @@ int LoadDrawing(MimicDrawing* drawing, const char* directory, const char* name,
   std::vector<OpenGroup> open;
   uint32_t highest = 0;
   while (Gob* gob = ReadGob(file)) {
+    LogRepair(path, gob);
     if (gob->type == GT_Image && GobImage(gob)->name[0] == 0) {
       FreeGob(gob);
       continue;
@@ -322,7 +397,10 @@ int LoadGroup(const char* path, Gob** head, Gob** tail) {
   }
   if (ReadFileHeader(file)) {
     ClearList(head, tail);
-    while (Gob* gob = ReadGob(file)) AddGobToList(gob, head, tail);
+    while (Gob* gob = ReadGob(file)) {
+      LogRepair(path, gob);
+      AddGobToList(gob, head, tail);
+    }
   } else {
     printf("LoadGroup(): %s is NOT a %s version file\n", path, kGobFileVersion);
     fflush(stdout);

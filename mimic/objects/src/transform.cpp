@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "mimic/objects/extent.h"
+#include "mimic/objects/src/coords.h"
 #include "toolkit/qvsymbol.h"
 
 namespace {
 
-short S16(double v) { return static_cast<short>(std::trunc(v)); }
+short S16(double v) { return coords::Short(v); }
 
 bool IsTopLevelMarker(const Gob* gob) { return IsGroupMarker(gob) && gob->level == 0; }
 

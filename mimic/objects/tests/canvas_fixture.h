@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/gui/draw.h"
 #include "platform/gui/image.h"
@@ -45,6 +46,14 @@ class Canvas {
           box.lr.x = std::max<short>(box.lr.x, x), box.lr.y = std::max<short>(box.lr.y, y);
         }
     return box;
+  }
+  // Every pixel, row by row.
+  std::vector<PgColor_t> All() {
+    Stop();
+    std::vector<PgColor_t> pixels;
+    for (int y = 0; y < h_; ++y)
+      for (int x = 0; x < w_; ++x) pixels.push_back(PiGetPixelRGB(&image_, x, y));
+    return pixels;
   }
   int Count(PgColor_t colour, const PhRect_t& within) {
     Stop();

@@ -62,7 +62,7 @@ TEST(DemoMimics, BuiltByTheDemoToolAndReadBack) {
     Loaded m;
     uint32_t highest = 0;
     ASSERT_EQ(LoadDrawing(&m.drawing, DovrelPictPath(), e.name, &highest), 1);
-    EXPECT_GE(m.drawing.header.width, 50);
+    EXPECT_GE(+m.drawing.header.width, 50);
     EXPECT_EQ(highest, m.drawing.tail->id);
     LoadDynRecs(&m.links, e.name, &m.drawing);
     ASSERT_NE(m.links, nullptr);
@@ -76,7 +76,7 @@ TEST(DemoMimics, BuiltByTheDemoToolAndReadBack) {
           EXPECT_STREQ(link->server, "DEMO");
           for (DynField* f = rec->fields; f; f = f->next) {
             EXPECT_NE(f->e.field, 0) << link->record << " " << f->e.dyn_type;
-            EXPECT_NE(f->e.kind, 0);
+            EXPECT_NE(+f->e.kind, 0);
           }
         } else {
           actions.insert(rec->h.type);

@@ -180,18 +180,18 @@ TEST_F(DynFile, LayoutWrittenAndReadBack) {
   EXPECT_EQ(list->next->spGob, nullptr);
   EXPECT_EQ(list->next->prev, list);
   DynRec* db = list->first;
-  EXPECT_EQ(db->h.flags, DYN_OPERATOR_CONTROL);
+  EXPECT_EQ(+db->h.flags, DYN_OPERATOR_CONTROL);
   EXPECT_STREQ(DynDbLinkOf(db)->record, "TEMP_OUT");
-  EXPECT_EQ(DynDbLinkOf(db)->field_count, 3);
+  EXPECT_EQ(+DynDbLinkOf(db)->field_count, 3);
   ASSERT_NE(db->fields, nullptr);
   RangeColourEntry* second = DynValue<RangeColourEntry>(db->fields->next, 1);
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(second->colour, 0xFF0000);
+  EXPECT_EQ(+second->colour, 0xFF0000);
   MoveXYInfo* moved = DynValue<MoveXYInfo>(db->fields->next->next);
   ASSERT_NE(moved, nullptr);
-  EXPECT_EQ(moved->flags, uint32_t{MOVE_SCALED});
-  EXPECT_EQ(moved->buddy_word, 0u);
-  EXPECT_EQ(moved->end, 100);
+  EXPECT_EQ(+moved->flags, uint32_t{MOVE_SCALED});
+  EXPECT_EQ(+moved->buddy_word, 0u);
+  EXPECT_EQ(+moved->end, 100);
   EXPECT_EQ(db->next->h.type, 202);
   EXPECT_STREQ(reinterpret_cast<char*>(db->next->data), "Metering");
   EXPECT_EQ(list->next->first->h.length, 0);
@@ -250,7 +250,7 @@ TEST_F(DynFile, ShortFilesConversionsAndBounds) {
   FreeDynamix(&made);
   Load(three.substr(0, three.size() - 5));
   ASSERT_EQ(Count(list), 1u);
-  EXPECT_EQ(DynDbLinkOf(list->first)->field_count, 2);
+  EXPECT_EQ(+DynDbLinkOf(list->first)->field_count, 2);
   EXPECT_EQ(list->first->fields->next->e.field, 2);
   EXPECT_EQ(list->first->fields->next->next, nullptr);
   // A record whose data is cut: added with what was read, without entries.
@@ -332,7 +332,7 @@ TEST_F(DynFile, ShortFilesConversionsAndBounds) {
     Load(bytes);
     ASSERT_EQ(Count(list), 1u);
     EXPECT_EQ(list->uGobId, 6u);
-    EXPECT_EQ(DynDbLinkOf(list->first)->field_count, 1);
+    EXPECT_EQ(+DynDbLinkOf(list->first)->field_count, 1);
   }
 }
 
@@ -376,17 +376,17 @@ TEST_F(DynFileServer, FlagMasksRefreshedFromTheServerAndKeptWithoutOne) {
   DynLinkNode* list = nullptr;
   LoadDynRecs(&list, "M", nullptr);
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(list->first->fields->e.flag_mask, 0);
-  EXPECT_EQ(list->first->fields->next->e.flag_mask, 0x80);
+  EXPECT_EQ(+list->first->fields->e.flag_mask, 0);
+  EXPECT_EQ(+list->first->fields->next->e.flag_mask, 0x80);
 
   StartZarn({"-d", "-E", "-H"});
   LoadDynRecs(&list, "M", nullptr);
   ASSERT_NE(list, nullptr);
   DynField* f = list->first->fields;
-  EXPECT_EQ(f->e.flag_mask, 0x83);
-  EXPECT_EQ(f->e.units_index, 0);
-  EXPECT_EQ(f->next->e.flag_mask, 0x02);
-  EXPECT_EQ(f->next->next->e.flag_mask, 0x11);
+  EXPECT_EQ(+f->e.flag_mask, 0x83);
+  EXPECT_EQ(+f->e.units_index, 0);
+  EXPECT_EQ(+f->next->e.flag_mask, 0x02);
+  EXPECT_EQ(+f->next->next->e.flag_mask, 0x11);
   FreeDynamix(&list);
   unsetenv("PICTURES");
   DovrelPathsReset();

@@ -104,7 +104,7 @@ TEST(GobExtent, ArcGeometry) {
   EXPECT_EQ(arc.radius.y, 50);
   EXPECT_EQ(arc.start.x, 150);
   EXPECT_EQ(arc.start.y, 50);
-  EXPECT_EQ(arc.end_angle, 16384);
+  EXPECT_EQ(+arc.end_angle, 16384);
 }
 
 TEST(GobExtent, ArcsByQuadrants) {
@@ -142,6 +142,28 @@ TEST(GobExtent, DialsWidenByTheirLabels) {
     SetGobExtent(gob);
     EXPECT_EQ(Str(ExtentOf(gob)), Str(outside ? Rect(-4, -4, 204, 204) : Rect(44, 44, 156, 156)));
   }
+}
+
+TEST(GobExtent, ExtremeSizesStayAtTheCoordinateEdges) {
+  // Sizes from a damaged file: the extent reaches the edges of the coordinate range rather
+  // than wrapping round.
+  Gob* line = Box(GT_Line, 32000, 0, 32767, 0, 32767);
+  EXPECT_EQ(Str(line->extent), Str(Rect(-767, -32767, 32767, 32767)));
+  Gob* button = Text("Pump", 100, 100, TEXT_BUTTON | TEXT_FIXED_SIZE);
+  GobText(button)->rect = Rect(100, 100, 140, 120);
+  GobText(button)->border = 2, GobText(button)->margin = 0x7FFFFFFF;
+  SetGobExtent(button);
+  EXPECT_EQ(button->extent.ul.x, -32768);
+  EXPECT_EQ(button->extent.lr.x, 32767);
+  Gob* dial = AllocGob(GT_Dial);
+  GobDial(dial)->arc.centre = PhPoint_t{100, 100};
+  GobDial(dial)->arc.start = GobDial(dial)->arc.end = PhPoint_t{150, 100};
+  GobDial(dial)->char_width = 0x7FFFFFFF;
+  GobDial(dial)->flags = DIAL_TICKS_OUTSIDE;
+  UpdateArcGeometry(&GobDial(dial)->arc);
+  SetGobExtent(dial);
+  EXPECT_EQ(Str(dial->extent), Str(Rect(-32768, -32768, 32767, 32767)));
+  for (Gob* gob : {line, button, dial}) FreeGob(gob);
 }
 
 TEST(GobExtent, BarsWithAndWithoutScaleAndBands) {
@@ -269,7 +291,7 @@ TEST(GobExtent, ImagesAtTheirAnchors) {
     EXPECT_EQ(Str(gob->extent), Str(c.expected)) << c.what;
     EXPECT_EQ(Str(GobImage(gob)->rect), Str(c.expected)) << c.what;
     if (c.flags == 0) {
-      EXPECT_EQ(GobImage(gob)->image_flags, IMAGE_LEFT | IMAGE_TOP);
+      EXPECT_EQ(+GobImage(gob)->image_flags, IMAGE_LEFT | IMAGE_TOP);
     }
     FreeGob(gob);
   }

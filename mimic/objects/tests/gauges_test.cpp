@@ -110,7 +110,7 @@ TEST_F(Gauges, DialBandColours) {
     GobDial(gob)->band_colours[c.band] = c.colour;
     DvlDrawDial(gob);
     EXPECT_EQ(gob->scale->band_present[c.band] != 0, c.present);
-    if (c.present) EXPECT_EQ(gob->scale->band_colours[c.band], c.drawn);
+    if (c.present) EXPECT_EQ(+gob->scale->band_colours[c.band], c.drawn);
     for (int other = 0; other < 5; ++other)
       if (other != c.band) EXPECT_TRUE(gob->scale->band_present[other]) << other;
     FreeGob(gob);
@@ -147,7 +147,7 @@ TEST_F(Gauges, FullCircleDialSkipsPositionZero) {
   gob->scale = AllocSegmentedScaleInfo();
   EXPECT_EQ(DvlDrawDial(gob), 1);
   GobDialData* dial = GobDial(gob);
-  EXPECT_EQ(dial->sweep, 65535);
+  EXPECT_EQ(+dial->sweep, 65535);
   const ScaleTick& zero = gob->scale->ticks[0];
   EXPECT_TRUE(zero.x1 == 0 && zero.y1 == 0 && zero.x2 == 0 && zero.y2 == 0);
   EXPECT_EQ(gob->scale->labels[0].text[0], '\0');
@@ -159,16 +159,16 @@ TEST_F(Gauges, DefaultLimits) {
   GobDialData dial{};
   dial.minimum = dial.maximum = 20;
   DvlSetDefDialAlarmLimits(&dial);
-  EXPECT_DOUBLE_EQ(dial.maximum, 120);
-  EXPECT_DOUBLE_EQ(dial.limits[LIMIT_HH], 110);
-  EXPECT_DOUBLE_EQ(dial.limits[LIMIT_H], 100);
-  EXPECT_DOUBLE_EQ(dial.limits[LIMIT_L], 40);
-  EXPECT_DOUBLE_EQ(dial.limits[LIMIT_LL], 30);
+  EXPECT_DOUBLE_EQ(+dial.maximum, 120);
+  EXPECT_DOUBLE_EQ(+dial.limits[LIMIT_HH], 110);
+  EXPECT_DOUBLE_EQ(+dial.limits[LIMIT_H], 100);
+  EXPECT_DOUBLE_EQ(+dial.limits[LIMIT_L], 40);
+  EXPECT_DOUBLE_EQ(+dial.limits[LIMIT_LL], 30);
   GobBarData bar{};
   bar.minimum = 100, bar.maximum = 0;  // reversed: the limits above the smaller end
   DvlSetDefBarAlarmLimits(&bar);
-  EXPECT_DOUBLE_EQ(bar.limits[LIMIT_HH], 90);
-  EXPECT_DOUBLE_EQ(bar.limits[LIMIT_LL], 10);
+  EXPECT_DOUBLE_EQ(+bar.limits[LIMIT_HH], 90);
+  EXPECT_DOUBLE_EQ(+bar.limits[LIMIT_LL], 10);
 }
 
 TEST_F(Gauges, PointerExtent) {
@@ -248,7 +248,7 @@ TEST_F(Gauges, DialPixels) {
 TEST_F(Gauges, BarValueArea) {
   Gob* gob = Bar(10, 50, 109, 70, 0, 100, BAR_HORIZONTAL);
   Show(gob, 50);
-  EXPECT_DOUBLE_EQ(GobBar(gob)->pixels_per_unit, 1.0);
+  EXPECT_DOUBLE_EQ(+GobBar(gob)->pixels_per_unit, 1.0);
   EXPECT_EQ(Str(GobBar(gob)->value_rect), Str(Rect(10, 50, 59, 70)));
   // Outside the scale: drawn at the end, the clamped value kept as the value shown.
   DvlUpdateBarValue(gob, 150, nullptr);
@@ -417,7 +417,7 @@ TEST_F(GaugeUnits, DialAndBarInAnotherSystem) {
   EXPECT_LE(s->low, 32);
   EXPECT_GE(s->high, 212);
   EXPECT_EQ(std::fmod(s->high - s->low, 5.0), 0);
-  EXPECT_DOUBLE_EQ(s->limits[LIMIT_HH], 90 * 1.8 + 32);
+  EXPECT_DOUBLE_EQ(+s->limits[LIMIT_HH], 90 * 1.8 + 32);
   EXPECT_DOUBLE_EQ(s->last_value, 212);
   FreeGob(dial);
 
@@ -429,7 +429,7 @@ TEST_F(GaugeUnits, DialAndBarInAnotherSystem) {
   s = bar->scale;
   EXPECT_DOUBLE_EQ(s->low, 32);
   EXPECT_DOUBLE_EQ(s->high, 212);
-  EXPECT_DOUBLE_EQ(s->limits[LIMIT_LL], 10 * 1.8 + 32);
+  EXPECT_DOUBLE_EQ(+s->limits[LIMIT_LL], 10 * 1.8 + 32);
   EXPECT_DOUBLE_EQ(s->last_value, 212);
   EXPECT_EQ(GobBar(bar)->value_rect.lr.x, 109);
   FreeGob(bar);

@@ -54,13 +54,13 @@ TEST(GobRecords, PointerWordsSayWhetherABlockExists) {
   GobPoly(poly)->points_word = 0xDEADBEEF;
   GobText(text)->cache_image = 0x12345678;
   for (Gob* gob : {text, poly, dial, bar, image}) SetGobPointerWords(gob);
-  EXPECT_EQ(GobText(text)->font_word, 1u);
-  EXPECT_EQ(GobText(text)->text_word, 1u);
-  EXPECT_EQ(GobText(text)->cache_image, 0u);
-  EXPECT_EQ(GobPoly(poly)->points_word, 0u);
-  EXPECT_EQ(GobDial(dial)->scale_word, 1u);
-  EXPECT_EQ(GobBar(bar)->scale_word, 0u);
-  EXPECT_EQ(GobImage(image)->symbol_word, 0u);
+  EXPECT_EQ(+GobText(text)->font_word, 1u);
+  EXPECT_EQ(+GobText(text)->text_word, 1u);
+  EXPECT_EQ(+GobText(text)->cache_image, 0u);
+  EXPECT_EQ(+GobPoly(poly)->points_word, 0u);
+  EXPECT_EQ(+GobDial(dial)->scale_word, 1u);
+  EXPECT_EQ(+GobBar(bar)->scale_word, 0u);
+  EXPECT_EQ(+GobImage(image)->symbol_word, 0u);
   for (Gob* gob : {text, poly, dial, bar, image}) FreeGob(gob);
 }
 
@@ -326,7 +326,7 @@ TEST(GobFlags, HidingAGroupPaintsItsExtentInTheBackground) {
   } pixels[] = {{10, 5, 0x102030}, {29, 20, 0x102030}, {20, 12, 0x102030},
                 {9, 5, Pg_WHITE},  {30, 20, Pg_WHITE}, {20, 21, Pg_WHITE}};
   for (const auto& p : pixels)
-    EXPECT_EQ(PiGetPixelRGB(&image, p.x, p.y), p.colour) << p.x << "," << p.y;
+    EXPECT_EQ(PiGetPixelRGB(&image, p.x, p.y), +p.colour) << p.x << "," << p.y;
   PmMemReleaseMC(mc);
   PhReleaseImage(&image);
 }

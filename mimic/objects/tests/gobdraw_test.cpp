@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "canvas_fixture.h"
+#include "fuzz_seeds.h"
 #include "gob_fixture.h"
 #include "mimic/objects/gobdraw.h"
 #include "platform/gui/draw.h"
@@ -223,7 +225,7 @@ TEST(GobDraw, FixtureMimicDrawsEveryObjectAsStored) {
   // The bevel: depth 20 is drawn and kept as 15; raised light above dark, pressed the reverse.
   Gob* bevel = d.head;
   while (bevel->type != GT_Bevel) bevel = bevel->next;
-  EXPECT_EQ(GobBox(bevel)->shape.width, 15);
+  EXPECT_EQ(+GobBox(bevel)->shape.width, 15);
   EXPECT_GT(Brightness(c.At(140, 61)), Brightness(c.At(140, 99)));
   EXPECT_LT(Brightness(c.At(210, 61)), Brightness(c.At(210, 99)));
 }
@@ -236,14 +238,14 @@ TEST(GobDraw, ArcsDeriveTheirAnglesAndClampTheStartPoint) {
   GobArcData* data = GobArc(arc);
   EXPECT_EQ(data->radius.x, 100);
   EXPECT_EQ(data->radius.y, 100);
-  EXPECT_EQ(data->end_angle, 0);
+  EXPECT_EQ(+data->end_angle, 0);
   EXPECT_EQ(data->start.x, 20);
   EXPECT_EQ(data->start.y, 180);
-  EXPECT_EQ(data->start_angle, 2 * 16384 + 8191);  // lower left, 45 degrees on
+  EXPECT_EQ(+data->start_angle, 2 * 16384 + 8191);  // lower left, 45 degrees on
   GobArc(arc)->start = PhPoint_t{-50, 100};
   DrawGob(arc);
   EXPECT_EQ(data->start.x, 0);
-  EXPECT_EQ(data->start_angle, 2 * 16384);
+  EXPECT_EQ(+data->start_angle, 2 * 16384);
   FreeGob(arc);
 }
 
@@ -359,8 +361,8 @@ TEST(GobDraw, ButtonsRaisedPressedAndRoundedGradient) {
     Gob* button = Coloured(Text("Press", 20, 15, TEXT_BUTTON), Pg_BLACK, 0xC0C000,
                            set ? GOB_SET : 0);
     DrawGob(button);  // the button defaults come with the first draw
-    EXPECT_EQ(GobText(button)->border, 2);
-    EXPECT_EQ(GobText(button)->bevel_colour, 0x606060);
+    EXPECT_EQ(+GobText(button)->border, 2);
+    EXPECT_EQ(+GobText(button)->bevel_colour, 0x606060);
     SetGobExtent(button);
     const PhRect_t& e = button->extent;
     const int mid = (e.ul.x + e.lr.x) / 2;
@@ -427,12 +429,12 @@ TEST(GobDraw, ImagesTintedAndRestored) {
   DrawGob(image);
   EXPECT_EQ(c.At(16, 12), Pg_GREEN);
   EXPECT_EQ(c.At(11, 12), kBackground);
-  EXPECT_EQ(GobImage(image)->last_tint, static_cast<int32_t>(Pg_GREEN));
+  EXPECT_EQ(+GobImage(image)->last_tint, static_cast<int32_t>(Pg_GREEN));
   EXPECT_TRUE(image->flags & GOB_DRAWN);
   GobImage(image)->tint = -1;
   DrawGob(image);
   EXPECT_EQ(c.At(16, 12), Pg_RED);
-  EXPECT_EQ(GobImage(image)->last_tint, -1);
+  EXPECT_EQ(+GobImage(image)->last_tint, -1);
   FreeGob(image);
 }
 
@@ -498,4 +500,40 @@ TEST(GobDraw, FontData) {
   EXPECT_EQ(height, extent.lr.y - extent.ul.y);
   EXPECT_EQ(width, (extent.lr.x - extent.ul.x) / 5 + 1);
   EXPECT_GT(height, 8);
+}
+
+TEST(GobDraw, StillPicturesRedrawTheSamePixelsAndFollowChanges) {
+  // Every object type and look: the first draw makes the still pictures, the second draws from
+  // them, pixel for pixel the same.
+  Drawing d;
+  for (Gob* gob : fuzzseeds::EveryType()) d.Add(gob);
+  auto Pixels = [&d](Canvas& c) {
+    DrawAll(d);
+    return c.All();
+  };
+  std::vector<PgColor_t> first, second;
+  {
+    Canvas c(580, 260);
+    first = Pixels(c);
+  }
+  for (uint32_t id : {fuzzseeds::kPipeId, fuzzseeds::kBevelId, fuzzseeds::kDialId,
+                      fuzzseeds::kBarId, fuzzseeds::kButtonId, fuzzseeds::kLabelId})
+    EXPECT_NE(FindGobId(id, &d)->still, nullptr) << id;
+  {
+    Canvas c(580, 260);
+    second = Pixels(c);
+  }
+  ASSERT_EQ(first.size(), second.size());
+  for (size_t i = 0; i < first.size(); ++i)
+    ASSERT_EQ(first[i], second[i]) << "at " << i % 580 << "," << i / 580;
+
+  // What a picture was drawn from changes: the next draw shows the change.
+  Gob* bar = FindGobId(fuzzseeds::kBarId, &d);
+  GobBar(bar)->band_border_colour = 0x0000FF;
+  Gob* label = FindGobId(fuzzseeds::kLabelId, &d);
+  std::strcpy(label->text, "Lbl");
+  Canvas c(580, 260);
+  DrawAll(d);
+  EXPECT_GT(c.Count(0x0000FF, Rect(380, 0, 460, 130)), 0);
+  EXPECT_EQ(c.Count(Pg_BLACK, Rect(40, 181, 60, 200)), 0);  // "el" of "Label" gone
 }

@@ -9,6 +9,10 @@
 #include <string>
 
 #include "gob_fixture.h"
+#include "client/faultlog.h"
+#include "client/paths.h"
+#include "mimic/objects/gauges.h"
+#include "mimic/objects/gobdraw.h"
 #include "mimic/objects/gobfile.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
@@ -132,7 +136,7 @@ TEST_F(GobFile, EveryTypeWrittenByteForByteAndReadBack) {
     ASSERT_LE(at + 18, bytes.size());
     EXPECT_EQ(At<uint16_t>(bytes, at + 0), gob->type);
     EXPECT_EQ(At<uint32_t>(bytes, at + 2), gob->id);
-    EXPECT_EQ(At<uint16_t>(bytes, at + 6), gob->flags);
+    EXPECT_EQ(At<uint16_t>(bytes, at + 6), +gob->flags);
     EXPECT_EQ(gob->flags & (GOB_SELECTED | GOB_MOVED), 0);
     EXPECT_EQ(At<int16_t>(bytes, at + 8), gob->level);
     EXPECT_EQ(At<int16_t>(bytes, at + 10), gob->extent.ul.x);
@@ -145,7 +149,7 @@ TEST_F(GobFile, EveryTypeWrittenByteForByteAndReadBack) {
     size_t data = at;
     at += size;
     if (GobPolyData* poly = GobPoly(gob)) {
-      EXPECT_EQ(At<uint16_t>(bytes, data + 62), poly->count);
+      EXPECT_EQ(At<uint16_t>(bytes, data + 62), +poly->count);
       EXPECT_EQ(At<uint32_t>(bytes, data + 64), 1u);  // the points follow
       EXPECT_EQ(memcmp(bytes.data() + at, gob->points, (poly->count + 1u) * 4), 0);
       at += (poly->count + 1u) * 4;
@@ -154,7 +158,7 @@ TEST_F(GobFile, EveryTypeWrittenByteForByteAndReadBack) {
       EXPECT_EQ(At<uint16_t>(bytes, data + 60), 7);  // "helv14" and its NUL
       EXPECT_EQ(At<uint16_t>(bytes, data + 66), strlen("Котёл"));
       EXPECT_EQ(bytes.substr(at, 7), std::string("helv14\0", 7));
-      EXPECT_EQ(bytes.substr(at + 7, t->text_length), "Котёл");
+      EXPECT_EQ(bytes.substr(at + 7, +t->text_length), "Котёл");
       at += 7 + t->text_length;
     }
   }
@@ -172,18 +176,21 @@ TEST_F(GobFile, EveryTypeWrittenByteForByteAndReadBack) {
   EXPECT_EQ(highest, 17u);
   EXPECT_EQ(back.Ids(), d.Ids());
   EXPECT_EQ(back.IdsBackwards(), d.Ids());
-  EXPECT_EQ(back.header.background, 0x112233);
+  EXPECT_EQ(+back.header.background, 0x112233);
   EXPECT_EQ(back.header.reserved4[1], 7);
   // Saving what was read gives the same bytes but for the run-time state that loading sets.
   Gob* dial2 = FindGobId(11, &back);
   EXPECT_EQ(dial2->flags & GOB_DRAWN, 0);
   ASSERT_NE(dial2->scale, nullptr);
-  EXPECT_EQ(GobDial(dial2)->value, 10.0);
-  EXPECT_TRUE(GobDial(dial2)->flags & DIAL_NEW_BANDS);
-  EXPECT_TRUE(GobDial(dial2)->flags & DIAL_NEW_TICKS);
+  EXPECT_EQ(+GobDial(dial2)->value, 10.0);
+  const uint32_t dial_read = DIAL_DEFAULTS_SET | DIAL_NEW_NEEDLE | DIAL_NEW_BANDS | DIAL_NEW_TICKS;
+  EXPECT_EQ(GobDial(dial2)->flags & dial_read, dial_read);
   Gob* bar2 = FindGobId(12, &back);
   ASSERT_NE(bar2->scale, nullptr);
-  EXPECT_EQ(GobBar(bar2)->value, -5.0);
+  EXPECT_EQ(+GobBar(bar2)->value, -5.0);
+  const uint32_t bar_read = BAR_DEFAULTS_SET | BAR_NEW_VALUE | BAR_VALUE_ONLY | BAR_NEW_BANDS |
+                            BAR_NEW_TICKS;
+  EXPECT_EQ(GobBar(bar2)->flags & bar_read, bar_read);
   Gob* text2 = FindGobId(13, &back);
   EXPECT_STREQ(text2->font, "helv14");
   EXPECT_STREQ(text2->text, "Котёл");
@@ -191,16 +198,16 @@ TEST_F(GobFile, EveryTypeWrittenByteForByteAndReadBack) {
   EXPECT_GT(GobText(text2)->rect.lr.x, GobText(text2)->rect.ul.x);  // recomputed
   Gob* image2 = FindGobId(14, &back);
   EXPECT_EQ(image2->symbol, nullptr);  // no such symbol file: left undrawn
-  EXPECT_EQ(GobImage(image2)->image_flags, IMAGE_LEFT | IMAGE_TOP);
+  EXPECT_EQ(+GobImage(image2)->image_flags, IMAGE_LEFT | IMAGE_TOP);
   EXPECT_EQ(Str(GobImage(image2)->rect), "(200,100,231,131)");
   EXPECT_EQ(GobImage(image2)->anchor.x, 200);
   EXPECT_EQ(GobImage(image2)->reserved144[0], 3);
   Gob* poly2 = FindGobId(7, &back);
-  EXPECT_EQ(GobPoly(poly2)->count, 4);
+  EXPECT_EQ(+GobPoly(poly2)->count, 4);
   EXPECT_EQ(poly2->points[3].x, 20);
   EXPECT_EQ(GobBox(FindGobId(1, &back))->shape.reserved18[2], 9);
-  EXPECT_EQ(FindGobId(1, &back)->flags, GOB_HIDDEN);
-  EXPECT_EQ(reinterpret_cast<GobBevelData*>(FindGobId(4, &back)->data)->bevel_colour, 0x606060);
+  EXPECT_EQ(+FindGobId(1, &back)->flags, GOB_HIDDEN);
+  EXPECT_EQ(+reinterpret_cast<GobBevelData*>(FindGobId(4, &back)->data)->bevel_colour, 0x606060);
 }
 
 TEST_F(GobFile, LoadingRepairsGroupsImagesAndShortFiles) {
@@ -266,7 +273,7 @@ TEST_F(GobFile, LoadingRepairsGroupsImagesAndShortFiles) {
       EXPECT_EQ(d.Ids(), std::vector<uint32_t>({1}));
     } else {
       ASSERT_EQ(d.Ids(), std::vector<uint32_t>({1, 2, 3}));
-      EXPECT_EQ(GobText(d.tail)->text_length, 3);
+      EXPECT_EQ(+GobText(d.tail)->text_length, 3);
       EXPECT_EQ(strlen(d.tail->text), cut == whole.size() - 1 ? 2u : 0u);
     }
   }
@@ -276,6 +283,52 @@ TEST_F(GobFile, LoadingRepairsGroupsImagesAndShortFiles) {
   uint32_t highest = 5;
   EXPECT_EQ(Load(none, "Missing", &highest), 0);
   EXPECT_EQ(highest, 0u);
+}
+
+TEST_F(GobFile, RecordsAskingForMoreThanCanBeDrawnAreBroughtWithinBounds) {
+  // A dial whose font name fills its field and whose scale asks for 32767 x 32767 ticks with
+  // 300 decimals, a bar of as many ticks and a label 1000 wide, a pipe 30000 pixels half wide,
+  // in a drawing 30000 pixels wide.
+  Gob* dial = Ided(Arc(GT_Dial, {100, 100}, {130, 130}, {70, 130}), 1);
+  dial->scale = AllocSegmentedScaleInfo();
+  DvlInitialiseDial(GobDial(dial));
+  memset(GobDial(dial)->font, 'x', sizeof GobDial(dial)->font);
+  GobDial(dial)->major = GobDial(dial)->minor = 32767;
+  GobDial(dial)->decimals = 300;
+  Gob* bar = Ided(Box(GT_Bar, 200, 20, 220, 180), 2);
+  bar->scale = AllocSegmentedScaleInfo();
+  DvlInitialiseBar(GobBar(bar));
+  GobBar(bar)->major = GobBar(bar)->minor = 32767;
+  GobBar(bar)->label_width = 1000;
+  Gob* pipe = Ided(Poly(GT_Pipe, {{10, 200}, {290, 200}}, 30000), 3);
+  Gob* plain = Ided(Box(GT_Rect, 0, 0, 9, 9), 4);
+  ASSERT_TRUE(WriteFile(dir / "Big.dvp", DrawingBytes({dial, bar, pipe, plain}, 30000)));
+  const std::string log = std::string(SystemDataPath()) + "/FaultLog.dat";
+  const std::string before = ReadFile(log);
+  Drawing d;
+  ASSERT_EQ(Load(d, "Big"), 1);
+  ASSERT_EQ(d.Ids(), std::vector<uint32_t>({1, 2, 3, 4}));
+  EXPECT_EQ(+d.header.width, kGobFileMaximumSize);
+  const GobDialData* loaded_dial = GobDial(FindGobId(1, &d));
+  EXPECT_EQ(strlen(loaded_dial->font), sizeof loaded_dial->font - 1);
+  EXPECT_LE(loaded_dial->major * loaded_dial->minor, kMaxGaugeTicks);
+  EXPECT_GE(+loaded_dial->minor, 1);
+  EXPECT_EQ(+loaded_dial->decimals, kMaxGaugeDecimals);
+  const GobBarData* loaded_bar = GobBar(FindGobId(2, &d));
+  EXPECT_LE(loaded_bar->major * loaded_bar->minor, kMaxGaugeTicks);
+  EXPECT_EQ(+loaded_bar->label_width, 15);
+  EXPECT_EQ(GobPoly(FindGobId(3, &d))->shape.width, kMaxPipeHalfWidth);
+  // One record for the drawing and one for each damaged object; none for the plain rectangle.
+  const std::string added = ReadFile(log).substr(before.size());
+  EXPECT_EQ(added.size(), 4u * kFaultLogLineSize);
+  for (const char* line :
+       {"Big.dvp: drawing larger than 8192 pixels",
+        "Big.dvp: object 1 (type 0x80) damaged (label font name not ended, tick intervals, label "
+        "decimals)",
+        "object 2 (type 0x90) damaged (tick intervals, label width)",
+        "object 3 (type 0x31) damaged (pipe width)"})
+    EXPECT_NE(added.find(line), std::string::npos) << line;
+  EXPECT_EQ(added.find("object 4 "), std::string::npos);
 }
 
 TEST_F(GobFile, DrawingOfAnotherVersionIsRefusedAndTheOperatorTold) {
@@ -356,8 +409,8 @@ TEST_F(GobFile, DrawingSizeAtLeastFifty) {
   PtWidget_t* window = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
   PtWidget_t* canvas = PtCreateWidget(PtRaw, window, 0, nullptr);
   SetDrawingSize(canvas, &d);
-  EXPECT_EQ(d.header.width, 50);
-  EXPECT_EQ(d.header.height, 300);
+  EXPECT_EQ(+d.header.width, 50);
+  EXPECT_EQ(+d.header.height, 300);
   PhDim_t* dim = nullptr;
   PtGetResource(canvas, Pt_ARG_DIM, &dim, 0);
   ASSERT_NE(dim, nullptr);
@@ -392,12 +445,12 @@ TEST_F(GobFile, ImagesTakeTheirSymbolsFromTheSuiteLibrary) {
   ASSERT_NE(shared->symbol, nullptr);
   EXPECT_TRUE(shared->symbol->options & QV_SYMBOL_LISTED);
   EXPECT_TRUE(shared->symbol->options & QV_SYMBOL_MASK);  // transparent
-  EXPECT_EQ(GobImage(shared)->image_flags, IMAGE_TRANSPARENT | IMAGE_LEFT | IMAGE_TOP);
+  EXPECT_EQ(+GobImage(shared)->image_flags, IMAGE_TRANSPARENT | IMAGE_LEFT | IMAGE_TOP);
   Gob* own = FindGobId(2, &back);
   ASSERT_NE(own->symbol, nullptr);
   EXPECT_FALSE(own->symbol->options & QV_SYMBOL_LISTED);
-  EXPECT_EQ(GobImage(own)->image_flags, IMAGE_DYNAMIC | IMAGE_CENTRE | IMAGE_MIDDLE);
-  EXPECT_EQ(GobImage(own)->symbol_word, 0u);
+  EXPECT_EQ(+GobImage(own)->image_flags, IMAGE_DYNAMIC | IMAGE_CENTRE | IMAGE_MIDDLE);
+  EXPECT_EQ(+GobImage(own)->symbol_word, 0u);
   ClearList(&back.head, &back.tail);
   QvDeleteSymbolList();
 }

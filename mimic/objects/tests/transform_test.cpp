@@ -321,7 +321,7 @@ TEST(GobEdit, RotatingEveryType) {
   Gob* text = Text("Abc", 10, 20);
   GobText(text)->rotation = 3;
   CWRotateGOB(text, 0, 0);
-  EXPECT_EQ(GobText(text)->rotation, 0);
+  EXPECT_EQ(+GobText(text)->rotation, 0);
   FreeGob(text);
 
   // A group turns about the centre of its extent (30, 20).
@@ -468,7 +468,7 @@ TEST_F(ImageEdit, DynamicImagesTurnAndMirrorByReloading) {
   };
   for (const Step& s : steps) {
     s.edit(gob);
-    EXPECT_EQ(GobImage(gob)->rotation, s.code);
+    EXPECT_EQ(+GobImage(gob)->rotation, s.code);
     EXPECT_EQ(Str(gob->extent), Str(s.extent)) << s.code;
     EXPECT_EQ(GobImage(gob)->anchor.x, 30);
   }
@@ -489,7 +489,7 @@ TEST_F(ImageEdit, StaticImagesStayAndSharedSymbolsOutliveTheirObjects) {
   SetGobExtent(gob);
   CWRotateGOB(gob, 0, 0);
   HFlipGOB(gob, 0, 0);
-  EXPECT_EQ(GobImage(gob)->rotation, 0);
+  EXPECT_EQ(+GobImage(gob)->rotation, 0);
   EXPECT_EQ(gob->symbol, shared);
   EXPECT_EQ(Str(gob->extent), Str(Rect(5, 40, 24, 49)));
   // Placed by its upper-left corner; the anchor goes along.

@@ -238,10 +238,14 @@ void AckAllAlarms() {
   McStop(nullptr);
 }
 
-// The operator acknowledges only from level 16.
-bool PvMayOperate() {
+// The operator acts from level 16, unless the user is barred from that kind of action (a
+// super-user never is).
+bool PvMayOperate(uint32_t bar) {
   CurrentAccessLevelAM();
-  if (GuAccessLevel >= kPvOperatorLevel) return true;
+  bool allowed = GuAccessLevel >= kPvOperatorLevel;
+  if (allowed && bar != 0 && GuAccessLevel < kSuperUserLevel && GszUserName[0] != '\0')
+    allowed = (UserDisableBitsAM(GszUserName, nullptr) & bar) == 0;
+  if (allowed) return true;
   FaultLog(GszAppName, GetMsg(28030, nullptr));
   DvlDisplayMsg(28030, GszAppName, nullptr, nullptr, nullptr, nullptr);
   return false;
@@ -250,6 +254,15 @@ bool PvMayOperate() {
 // ---- carrying out a link ----
 
 namespace {
+
+// Whether the user may open the mimic; when not, said in the fault log and in a box.
+bool MayOpen(const MimicRec& mimic) {
+  if (PVAccessAllowed(&mimic, GuAccessLevel, getnid())) return true;
+  FaultLog(GszAppName, GetMsg(28030, nullptr));
+  PtAskQuestion(GstPV.window, GszAppName, "User access not valid", nullptr, "OK", nullptr,
+                nullptr, 1);
+  return false;
+}
 
 void OpenMimic(const DynRec* link, bool click) {
   if ((link->h.flags & DYN_CTRL_ONLY) && click) {
@@ -262,7 +275,7 @@ void OpenMimic(const DynRec* link, bool click) {
   MimicRec wanted{};
   if (!GetMimicData(&wanted, name.c_str())) return;
   const bool here = link->data[101 - kDynRecHeaderSize] != 0;
-  if (PVAccessAllowed(&wanted, GuAccessLevel, getnid())) {
+  if (MayOpen(wanted)) {
     if (here) {
       StopTrends(0);
       update_global_replacement_strings(LinkText(link, 102, kDynRecMaxData).c_str());
@@ -271,10 +284,6 @@ void OpenMimic(const DynRec* link, bool click) {
       return;
     }
     StartNewMimic("PanelView", link);
-  } else {
-    FaultLog(GszAppName, GetMsg(28030, nullptr));
-    PtAskQuestion(GstPV.window, GszAppName, "User access not valid", nullptr, "OK", nullptr,
-                  nullptr, 1);
   }
   GstPV.mimic = GstPV.saved;
 }
@@ -300,7 +309,13 @@ void MimicMenu() {
   std::string list = std::string("<Select Mimic>") + menu;
   std::free(menu);
   const char* chosen = DvlDialogMenu(GstPV.window, "Select Mimic", nullptr, list.c_str());
-  if (chosen != nullptr && *chosen) LoadNewMimic(chosen);
+  if (chosen == nullptr || *chosen == '\0') return;
+  // The menu lists every mimic: the choice is checked as an open-mimic link checks its own.
+  const std::string name = chosen;
+  CurrentAccessLevelAM();
+  MimicRec wanted{};
+  if (!GetMimicData(&wanted, name.c_str()) || !MayOpen(wanted)) return;
+  LoadNewMimic(name.c_str());
 }
 
 void SwitchBalloons(const DynRec* link) {
@@ -335,7 +350,7 @@ int PvActionLink(DynRec* link, bool click) {
       return 1;
     case 204: StartNewMimic("CurveWatch", link); return 1;
     case 205:
-      if (PvMayOperate()) AckAlarms();
+      if (PvMayOperate(kUserBarAlarmAck)) AckAlarms();
       return 1;
     case 206: PtWindowToBack(GstPV.window); return 1;
     case 207: {
@@ -346,7 +361,7 @@ int PvActionLink(DynRec* link, bool click) {
     case 209: MimicMenu(); return 1;
     case 213: SwitchBalloons(link); return 1;
     case 214:
-      if (PvMayOperate()) AckAllAlarms();
+      if (PvMayOperate(kUserBarAlarmAck)) AckAllAlarms();
       return 1;
     default: return 0;
   }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "mimic/objects/extent.h"
 #include "mimic/objects/gobdraw.h"
@@ -66,8 +67,11 @@ bool IsBalloonLink(DynRec* link) {
   return link->h.type == DYN_DB_LINK && (link->h.flags & kBalloonLink);
 }
 
-const char* BalloonFont(const BalloonSettings* settings) {
-  return settings->font[0] ? settings->font : "helv8";
+// The settings' font (a fixed field, which settings taken from a file may fill to its end), or
+// "helv8" when it is empty.
+std::string BalloonFont(const BalloonSettings* settings) {
+  const size_t n = strnlen(settings->font, sizeof settings->font);
+  return n > 0 ? std::string(settings->font, n) : std::string("helv8");
 }
 
 void SetBalloonFont(Gob* balloon, const char* font) {
@@ -105,7 +109,7 @@ Gob* CreateBalloonTextGob(BalloonSettings* settings, BalloonData* data, Gob* gob
   balloon->id = gNextBalloonId++;
   balloon->flags = GOB_DAMAGED | GOB_DRAWN;
   GobTextData* t = GobText(balloon);
-  SetBalloonFont(balloon, BalloonFont(settings));
+  SetBalloonFont(balloon, BalloonFont(settings).c_str());
   SetBalloonColours(settings, t);
   t->text_flags = (settings->flags & BALLOON_BORDER) ? (TEXT_BUTTON | TEXT_LEFT | TEXT_TOP)
                                                         : (TEXT_LEFT | TEXT_TOP);
@@ -119,7 +123,7 @@ void UpdateBalloonTextGob(BalloonSettings* settings, BalloonData* data, Gob* bal
                           const char* text) {
   if (balloon == nullptr || gob == nullptr) return;
   GobTextData* t = GobText(balloon);
-  SetBalloonFont(balloon, BalloonFont(settings));
+  SetBalloonFont(balloon, BalloonFont(settings).c_str());
   SetBalloonColours(settings, t);
   const bool framed = settings->flags & BALLOON_BORDER;
   if (framed)

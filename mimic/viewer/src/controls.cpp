@@ -23,6 +23,8 @@ struct ControlPlace {
 };
 std::vector<ControlPlace> GlDynList;
 bool gOnControl = false;
+// A push-button whose "1" was refused at the press sends no "0" at the release.
+bool gPushRefused = false;
 
 bool IsAction(int32_t type) { return type >= 201 && type <= 214; }
 bool IsDbLink(const DynRec* link) {
@@ -77,6 +79,7 @@ void PressedLook(Gob* gob, bool on) {
 }
 
 void Press() {
+  gPushRefused = false;
   Gob* gob = FindGobAt(GstPV.pos.x, GstPV.pos.y);
   GstPV.clicked = gob;
   GstPV.clickedId = gob ? gob->id : 0;
@@ -95,7 +98,9 @@ void Press() {
         entries |= IsControlEntry(f->e.dyn_type);
       if ((entries && !(link->h.flags & DYN_HAS_INVERT)) || (link->h.flags & DYN_OPERATOR_CONTROL))
         look = true;
-      if ((link->h.flags & DYN_OPERATOR_CONTROL) && Momentary(link)) DoControl(link, "1", nullptr);
+      if ((link->h.flags & DYN_OPERATOR_CONTROL) && Momentary(link) &&
+          DoControl(link, "1", nullptr) == 0)
+        gPushRefused = true;
     } else {
       const int32_t t = link->h.type;
       if ((t >= 201 && t <= 207) || t == 209 || t == 214) look = true;
@@ -121,6 +126,8 @@ void Repeat() {
 void Release() {
   Gob* gob = GstPV.clicked;
   GstPV.clicked = nullptr;
+  const bool refused = gPushRefused;
+  gPushRefused = false;
   if (gob == nullptr || HiddenOrDisabled(gob)) return;
   DynLinkNode* node = FindGobInDynRecList(GstPV.links, gob->id);
   bool acted = false, restore = true, invert = false;
@@ -139,7 +146,7 @@ void Release() {
         }
         if (!(link->h.flags & DYN_CARRIES_VALUE))
           DoControl(link, nullptr, AltUnits(link));
-        else if (Momentary(link))
+        else if (Momentary(link) && !refused)
           DoControl(link, "0", nullptr);
         acted = true;
       }
@@ -174,15 +181,23 @@ Gob* FindGobAt(int x, int y) {
 
 // ---- control places and the cursor ----
 
+namespace {
+
+// The message that names a control place whose object is missing, by its first link's type.
+int GetDynMsgErr(int32_t type) {
+  const bool action = (type >= 201 && type <= 207) || type == 209 || type == 213 || type == 214;
+  return action ? 31000 + type : 31032;
+}
+
+}  // namespace
+
 void SetDynControlList() {
   GlDynList.clear();
   for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next) {
     if (!Controllable(node)) continue;
     Gob* gob = node->spGob;
     if (gob == nullptr) {
-      const int32_t t = node->first->h.type;
-      const bool known = (t >= 201 && t <= 207) || t == 209 || t == 213 || t == 214;
-      const int number = known ? 31000 + t : 31032;
+      const int number = GetDynMsgErr(node->first->h.type);
       const char* text = GetMsg(number, nullptr);
       char line[256];
       std::snprintf(line, sizeof line, " %s  uGobId = %u", text, node->uGobId);
@@ -198,7 +213,7 @@ void ClearDynControlList() { GlDynList.clear(); }
 
 int PvControlPlaceCount() { return static_cast<int>(GlDynList.size()); }
 
-void SetCursorForPlace(int x, int y, int force) {
+void TestAndMarkControlPlace(int x, int y, int force) {
   bool on = false;
   for (const ControlPlace& p : GlDynList)
     on |= x >= p.left && x <= p.right && y >= p.top && y <= p.bottom;
@@ -254,9 +269,10 @@ int ProcessKey(int phase) {
         if ((link->h.flags & DYN_OPERATOR_CONTROL) && Momentary(link)) {
           if (phase == 0) {
             PressedLook(gob, true);
-            DoControl(link, "1", nullptr);
+            gPushRefused = DoControl(link, "1", nullptr) == 0;
           } else if (phase == 2) {
-            DoControl(link, "0", nullptr);
+            if (!gPushRefused) DoControl(link, "0", nullptr);
+            gPushRefused = false;
             PressedLook(gob, false);
           }
           return 1;

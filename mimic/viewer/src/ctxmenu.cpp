@@ -34,7 +34,7 @@ struct DbPoint {
   DynRec* link;
   uint16_t index;
   int number;
-  std::string name;  // the member menu's text
+  std::string db_name;  // the member menu's text
 };
 std::vector<DbPoint> db_pts;
 
@@ -170,7 +170,7 @@ void add_gob_menu() {
       GstPV.clicked = db_pts[0].gob;
     } else {
       std::string list;
-      for (const DbPoint& p : db_pts) list += p.name + "|" + std::to_string(p.number) + ";";
+      for (const DbPoint& p : db_pts) list += p.db_name + "|" + std::to_string(p.number) + ";";
       list += std::string(CancelStr) + "|" + std::to_string(db_pts.size() + 1);
       const char* chosen = QvDoDialog(GstPV.window, nullptr, nullptr, list.c_str());
       const int n = chosen ? std::atoi(chosen) : 0;

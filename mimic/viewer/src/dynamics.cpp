@@ -194,9 +194,7 @@ int FieldText(DynField* f, Gob* gob, const PvData& d) {
   if (alt) {
     text = PvAltUnitName(f->e.units_index);
   } else {
-    const int size = std::max<int>(0, std::min<int>(f->e.size, d.length - f->e.offset));
-    const char* p = reinterpret_cast<const char*>(d.bytes + f->e.offset);
-    text.assign(p, strnlen(p, static_cast<size_t>(size)));
+    text = PvFieldText(f, d, static_cast<size_t>(d.length));
   }
   return SetText(gob, text);
 }
@@ -506,6 +504,14 @@ uint32_t PvFieldWord(const DynField* f, const PvData& d) {
   uint32_t v;
   std::memcpy(&v, b, 4);
   return v;
+}
+
+std::string PvFieldText(const DynField* f, const PvData& d, size_t max) {
+  const int offset = f->e.offset, size = f->e.size;
+  if (offset < 0 || offset >= d.length || size <= 0) return std::string();
+  const size_t n = std::min({static_cast<size_t>(size), static_cast<size_t>(d.length - offset), max});
+  const char* p = reinterpret_cast<const char*>(d.bytes + offset);
+  return std::string(p, strnlen(p, n));
 }
 
 uint32_t PvHeadFlags(const PvData& d) {

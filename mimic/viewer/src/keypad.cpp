@@ -5,8 +5,10 @@
 
 #include "client/RecordHeader.h"
 #include "client/RequestType.h"
+#include "client/access.h"
 #include "client/records.h"
 #include "mimic/viewer/panelview.h"
+#include "mimic/viewer/pvactions.h"
 #include "mimic/viewer/pvcontrols.h"
 #include "mimic/viewer/pvfields.h"
 #include "toolkit/qvaltu.h"
@@ -29,9 +31,11 @@ void Defaults() {
 }  // namespace
 
 void DoNumKeypad(DynRec* link, DynField* entry) {
+  // No keypad is offered to a user who may not act.
+  if (!PvMayOperate(kUserBarControls)) return;
   uint8_t bytes[512] = {};
   uint16_t index = 0;
-  if (ReadValueFromDatabase(link, entry, &index, bytes) != 1) return;
+  if (ReadValueFromDatabase(link, entry, &index, bytes, sizeof bytes) != 1) return;
   DynField at = *entry;
   at.e.offset = 0;
   double value = PvFieldNumber(&at, PvData{bytes, static_cast<int>(sizeof bytes)}, "BCDFILTUiu");

@@ -1,6 +1,8 @@
 // Movement, animation, dials, bars, embedded trends and balloons driven by the records. These
 // handlers queue their own redraw areas.
 #include <cfloat>
+#include <cstddef>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -65,11 +67,13 @@ bool MoveRange(MoveXYInfo* info, Gob* gob, bool x, Range* r) {
   }
   (void)gob;
   if (buddy->type == GT_Line || buddy->type == GT_Rect || buddy->type == GT_Bevel) {
+    // The record is packed: its corners are copied before they are compared.
     const GobBoxData* b = GobBox(buddy);
+    const int x1 = b->x1, x2 = b->x2, y1 = b->y1, y2 = b->y2;
     if (x)
-      r->low = std::min(b->x1, b->x2), r->high = std::max(b->x1, b->x2);
+      r->low = std::min(x1, x2), r->high = std::max(x1, x2);
     else
-      r->low = std::min(b->y1, b->y2), r->high = std::max(b->y1, b->y2), r->reversed = true;
+      r->low = std::min(y1, y2), r->high = std::max(y1, y2), r->reversed = true;
   } else if (GobBarData* bar = GobBar(buddy)) {
     const bool horizontal = bar->flags & BAR_HORIZONTAL;
     if (info->flags & MOVE_BUDDY_PIXELS) {
@@ -115,9 +119,13 @@ int PvMovePosition(MoveXYInfo* info, Gob* gob, bool x, double value, int* positi
     if (v > span) v -= span * std::trunc(v / span);
   }
   const bool reverse = r.reversed != ((info->flags & MOVE_REVERSE) != 0);
-  const int offset = static_cast<int>(factor * (v - origin));
-  int pos = reverse ? static_cast<int>(r.high) - offset : static_cast<int>(r.low) + offset;
-  pos = std::max(static_cast<int>(r.low), std::min(pos, static_cast<int>(r.high)));
+  // Worked out in floating point and held within the range before it becomes a pixel: a value
+  // far beyond the range (or none at all) stops at an end.
+  const double offset = std::trunc(factor * (v - origin));
+  double at = reverse ? r.high - offset : r.low + offset;
+  if (std::isnan(at)) at = r.low;
+  at = std::max(r.low, std::min(at, r.high));
+  int pos = static_cast<int>(at);
   if (x)
     pos += reverse ? -info->adjust_x : info->adjust_x;
   else
@@ -132,7 +140,7 @@ int PvMovePosition(MoveXYInfo* info, Gob* gob, bool x, double value, int* positi
 namespace {
 
 // Types 4 and 5; force: a buddy update.
-int Move(DynRec*, DynField* f, Gob* gob, const PvData& d, bool force) {
+int DynXYMoveObject(DynRec*, DynField* f, Gob* gob, const PvData& d, bool force) {
   if (!std::strchr("BDFILUiu", f->e.kind) || f->e.kind == 0) return 0;
   const bool x = f->e.dyn_type == DYN_MOVE_X;
   double value = PvFieldNumber(f, d, "BDFILUiu");
@@ -142,7 +150,10 @@ int Move(DynRec*, DynField* f, Gob* gob, const PvData& d, bool force) {
   MoveXYInfo* info = DynValue<MoveXYInfo>(f);
   const PhRect_t old_extent = gob->extent;
   if (info == nullptr || !(info->flags & MOVE_SCALED)) {
-    const int delta = static_cast<int>(value - (s->applied ? s->last_value : 0));
+    // No move goes further than a 16-bit coordinate can travel (nor anywhere for no number).
+    double step = std::trunc(value - (s->applied ? s->last_value : 0));
+    if (std::isnan(step)) step = 0;
+    const int delta = static_cast<int>(std::clamp(step, -65535.0, 65535.0));
     s->applied = 1;
     s->last_value = value;
     if (delta == 0) return 0;
@@ -205,7 +216,7 @@ int Show(Gob* gob, QvSymbol* symbol) {
   return 1;
 }
 
-int AnimateByValue(DynField* f, Gob* gob, const PvData& d) {
+int DynAnimByValue(DynField* f, Gob* gob, const PvData& d) {
   if (PvUnchanged(f, d)) return 0;
   PvFieldState* s = PvStateOf(f);
   const int count = f->e.elem_count;
@@ -213,7 +224,10 @@ int AnimateByValue(DynField* f, Gob* gob, const PvData& d) {
   if (first == nullptr || count < 1) return 0;
   if (!s->bounds_set) {
     std::vector<double> values;
-    for (int i = 0; i < count; ++i) values.push_back(DynValue<AnimationEntry>(f, i)->value);
+    for (int i = 0; i < count; ++i) {
+      const double v = DynValue<AnimationEntry>(f, i)->value;  // a packed field, by value
+      values.push_back(v);
+    }
     s->tolerance = PvAnimationTolerance(values.data(), count);
     s->bounds_set = 1;
   }
@@ -266,7 +280,7 @@ int PvAnimationFrame(uint32_t mode, int frame, int count, bool on, bool data_cha
 
 namespace {
 
-int AnimateCycle(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
+int DynAnimAutoRotate(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   PvFieldState* s = PvStateOf(f);
   AnimationEntry* first = DynValue<AnimationEntry>(f);
   if (first == nullptr || f->e.elem_count < 1) return 0;
@@ -284,12 +298,10 @@ int AnimateCycle(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   return Show(gob, Symbol(gob, name));
 }
 
-int AnimateByText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
+int DynAnimByText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   std::string name;
   if (f->e.kind == 'S') {
-    const int size = std::max(0, std::min<int>(f->e.size, d.length - f->e.offset));
-    const char* p = reinterpret_cast<const char*>(d.bytes + f->e.offset);
-    name.assign(p, strnlen(p, static_cast<size_t>(size)));
+    name = PvFieldText(f, d, 48);
   } else {
     if (PvUnchanged(f, d)) return 0;
     const int n = static_cast<int>(PvFieldNumber(f, d, "BDIUiu"));
@@ -350,33 +362,38 @@ int Gauge(DynField* f, Gob* gob, const PvData& d) {
     gob->flags |= GOB_MOVE_BUDDIES;
     return 0;
   }
-  // Scale ends, limits and band colours.
+  // Scale ends, limits and band colours: fields of the packed record, by their offsets.
   const bool colour = type == 54 || type == 56 || type == 58 || type == 60;
-  double* target = nullptr;
-  int32_t* colour_target = nullptr;
-  double* limits = dial ? dial->limits : bar->limits;
-  int32_t* bands = dial ? dial->band_colours : bar->band_colours;
+  auto Of = [dial](size_t in_dial, size_t in_bar) { return dial ? in_dial : in_bar; };
+  const size_t limits = Of(offsetof(GobDialData, limits), offsetof(GobBarData, limits));
+  const size_t bands = Of(offsetof(GobDialData, band_colours), offsetof(GobBarData, band_colours));
+  size_t at = 0;
   switch (type) {
-    case 51: target = dial ? &dial->maximum : &bar->maximum; break;
-    case 52: target = dial ? &dial->minimum : &bar->minimum; break;
-    case 53: target = &limits[LIMIT_L]; break;
-    case 55: target = &limits[LIMIT_LL]; break;
-    case 57: target = &limits[LIMIT_H]; break;
-    case 59: target = &limits[LIMIT_HH]; break;
-    case 54: colour_target = &bands[BAND_L]; break;
-    case 56: colour_target = &bands[BAND_LL]; break;
-    case 58: colour_target = &bands[BAND_H]; break;
-    case 60: colour_target = &bands[BAND_HH]; break;
+    case 51: at = Of(offsetof(GobDialData, maximum), offsetof(GobBarData, maximum)); break;
+    case 52: at = Of(offsetof(GobDialData, minimum), offsetof(GobBarData, minimum)); break;
+    case 53: at = limits + 8 * LIMIT_L; break;
+    case 55: at = limits + 8 * LIMIT_LL; break;
+    case 57: at = limits + 8 * LIMIT_H; break;
+    case 59: at = limits + 8 * LIMIT_HH; break;
+    case 54: at = bands + 4 * BAND_L; break;
+    case 56: at = bands + 4 * BAND_LL; break;
+    case 58: at = bands + 4 * BAND_H; break;
+    case 60: at = bands + 4 * BAND_HH; break;
     default: return 0;
   }
+  uint8_t* field = static_cast<uint8_t*>(gob->data) + at;
   if (colour) {
     const int32_t v = static_cast<int32_t>(PvFieldWord(f, d));
-    if (*colour_target == v) return 0;
-    *colour_target = v;
+    int32_t now;
+    std::memcpy(&now, field, sizeof now);
+    if (now == v) return 0;
+    std::memcpy(field, &v, sizeof v);
   } else {
     const double v = PvFieldNumber(f, d, "D");
-    if (*target == v) return 0;
-    *target = v;
+    double now;
+    std::memcpy(&now, field, sizeof now);
+    if (now == v) return 0;
+    std::memcpy(field, &v, sizeof v);
   }
   if (dial != nullptr) {
     dial->flags |= DIAL_NEW_NEEDLE | DIAL_NEW_BANDS | DIAL_NEW_TICKS;
@@ -393,9 +410,7 @@ int Gauge(DynField* f, Gob* gob, const PvData& d) {
 
 int TrendFile(DynField* f, Gob* gob, const PvData& d) {
   if (gob->type != GT_Rect && gob->type != GT_Bevel) return 0;
-  const int size = std::max(0, std::min<int>(f->e.size, d.length - f->e.offset));
-  const char* p = reinterpret_cast<const char*>(d.bytes + f->e.offset);
-  std::string file(p, strnlen(p, static_cast<size_t>(size)));
+  const std::string file = PvFieldText(f, d, sizeof PvFieldState::text - 1);
   PvFieldState* s = PvStateOf(f);
   if (file == s->text) return 0;
   // A file from the database is taken only as a plain file name in the trend directory.
@@ -413,9 +428,10 @@ int TrendFile(DynField* f, Gob* gob, const PvData& d) {
 int BalloonText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   BalloonData* data = DynValue<BalloonData>(f);
   if (data == nullptr || f->e.kind != 'S') return 0;
-  const int size = std::max(0, std::min<int>(80, d.length - f->e.offset));
   char text[81] = {};
-  std::memcpy(text, d.bytes + f->e.offset, static_cast<size_t>(size));
+  const int offset = f->e.offset;  // the field's 80 characters, within the data held
+  if (offset >= 0 && offset < d.length)
+    std::memcpy(text, d.bytes + offset, static_cast<size_t>(std::min(80, d.length - offset)));
   if (std::strncmp(text, data->dynamic_text, 80) == 0) return 0;
   std::memcpy(data->dynamic_text, text, sizeof text);
   Gob* balloon = BalloonOfLink(link);
@@ -444,20 +460,20 @@ int PvApplyMotion(DynRec* link, DynField* f, Gob* gob, const PvData& d, bool* ow
   *own = true;
   switch (f->e.dyn_type) {
     case DYN_MOVE_X:
-    case DYN_MOVE_Y: return Move(link, f, gob, d, false);
+    case DYN_MOVE_Y: return DynXYMoveObject(link, f, gob, d, false);
     case 11:
       if (gob->type != GT_Image) return 0;
-      if (link->h.flags & 0x01000000) return AnimateByValue(f, gob, d);
-      return AnimateCycle(link, f, gob, d);
-    case 17: return gob->type == GT_Image ? AnimateByText(link, f, gob, d) : 0;
+      if (link->h.flags & 0x01000000) return DynAnimByValue(f, gob, d);
+      return DynAnimAutoRotate(link, f, gob, d);
+    case 17: return gob->type == GT_Image ? DynAnimByText(link, f, gob, d) : 0;
     case 23: return TrendFile(f, gob, d);
     case DYN_BALLOON_TEXT: return BalloonText(link, f, gob, d);
-    case DYN_BALLOON_SWITCH: ApplyBalloonSwitch(link, f, d.bytes); return 0;
+    case DYN_BALLOON_SWITCH: DynBalloonInfoChange(link, f, d.bytes); return 0;
     default: return Gauge(f, gob, d);
   }
 }
 
-void ApplyBalloonSwitch(DynRec* link, DynField* f, const uint8_t* record) {
+void DynBalloonInfoChange(DynRec* link, DynField* f, const uint8_t* record) {
   if (!std::strchr("BDFIUiu", f->e.kind) || f->e.kind == 0) return;
   const PvData d{record, static_cast<int>(UPDM_HEAD_SIZE)};
   const bool on = (PvFieldNumber(f, d, "BDFIUiu") != 0) != Inverse(link);
@@ -480,6 +496,23 @@ void ApplyBalloonSwitch(DynRec* link, DynField* f, const uint8_t* record) {
   if ((GnShowBalloons != 0) != on) GnShowBalloons = on;
 }
 
+namespace {
+
+// A value in a field's type (B, D, I, L, U, i, u) as the field's bytes; false for other types.
+bool SetDataUnionFromDouble(int kind, double v, uint8_t bytes[8]) {
+  switch (kind) {
+    case 'B': bytes[0] = static_cast<uint8_t>(v); return true;
+    case 'D': std::memcpy(bytes, &v, 8); return true;
+    case 'I': case 'L': { const int32_t i = static_cast<int32_t>(v); std::memcpy(bytes, &i, 4); return true; }
+    case 'U': { const uint32_t u = static_cast<uint32_t>(v); std::memcpy(bytes, &u, 4); return true; }
+    case 'i': { const int16_t i = static_cast<int16_t>(v); std::memcpy(bytes, &i, 2); return true; }
+    case 'u': { const uint16_t u = static_cast<uint16_t>(v); std::memcpy(bytes, &u, 2); return true; }
+    default: return false;
+  }
+}
+
+}  // namespace
+
 void UpdateBuddyGobs(Gob* bar) {
   for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next) {
     if (node->spGob == nullptr || node->spGob == bar) continue;
@@ -493,21 +526,12 @@ void UpdateBuddyGobs(Gob* bar) {
           continue;
         // The last value again, in the field's type.
         uint8_t bytes[16] = {};
-        const double v = PvStateOf(f)->last_value;
-        switch (f->e.kind) {
-          case 'B': bytes[0] = static_cast<uint8_t>(v); break;
-          case 'D': std::memcpy(bytes, &v, 8); break;
-          case 'I': case 'L': { int32_t i = static_cast<int32_t>(v); std::memcpy(bytes, &i, 4); break; }
-          case 'U': { uint32_t u = static_cast<uint32_t>(v); std::memcpy(bytes, &u, 4); break; }
-          case 'i': { int16_t i = static_cast<int16_t>(v); std::memcpy(bytes, &i, 2); break; }
-          case 'u': { uint16_t u = static_cast<uint16_t>(v); std::memcpy(bytes, &u, 2); break; }
-          default: continue;
-        }
+        if (!SetDataUnionFromDouble(f->e.kind, PvStateOf(f)->last_value, bytes)) continue;
         DynField copy = *f;
         copy.e.offset = 0;
         const PvData d{bytes, static_cast<int>(sizeof bytes)};
         copy.buffer = f->buffer;
-        Move(link, &copy, node->spGob, d, true);
+        DynXYMoveObject(link, &copy, node->spGob, d, true);
       }
     }
   }

@@ -15,6 +15,7 @@
 #include "client/RequestType.h"
 #include "client/access.h"
 #include "client/events.h"
+#include "client/faultlog.h"
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/updm.h"
@@ -43,9 +44,7 @@ struct Current {
 
 Current ReadCurrent(DynRec* link, DynField* f) {
   Current c;
-  const int length = std::min(FieldLength(f), static_cast<int>(sizeof c.bytes));
-  if (length <= 0) return c;
-  c.ok = ReadValueFromDatabase(link, f, &c.index, c.bytes) == 1;
+  c.ok = ReadValueFromDatabase(link, f, &c.index, c.bytes, sizeof c.bytes) == 1;
   return c;
 }
 
@@ -107,12 +106,28 @@ bool Encode(const DynField* f, double v, uint32_t current_word, uint8_t out[8], 
   }
 }
 
-// A direct write of the operator: the level checked, the write logged as an operator event.
-void Write(DynRec* link, DynField* f, const void* bytes, const char* shown) {
-  if (!PvMayOperate()) return;
+// A direct write of the operator: the level and the bars checked, the write logged as an
+// operator event. size: the bytes the value holds.
+void Write(DynRec* link, DynField* f, const void* bytes, int size, const char* shown) {
+  if (!PvMayOperate(kUserBarControls)) return;
   DynDbLink* db = DynDbLinkOf(link);
-  if (WriteValueToDatabase(link, f, bytes) == 1)
+  if (WriteValueToDatabase(link, f, bytes, size) == 1)
     GenOpLogEvent(db->group, db->record, GszUserName, getnid(), shown, "PanelView");
+}
+
+// A field entry whose length does not fit what the control holds (a damaged dynamics file):
+// said once per attempt in the fault log; nothing is read or written.
+bool FieldFits(DynRec* link, DynField* entry, int size) {
+  const int length = FieldLength(entry);
+  if (length > 0 && length <= size) return true;
+  const DynDbLink* db = DynDbLinkOf(link);
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "The field at %d of %.80s %.80s is %d bytes long, the control holds %d: "
+                "nothing read or written",
+                entry->e.offset, db->group, db->record, length, size);
+  FaultLog(GszAppName, text);
+  return false;
 }
 
 }  // namespace
@@ -128,13 +143,13 @@ void PvWriteNumber(DynRec* link, DynField* f, double v, const char* kinds) {
   if (!Encode(f, v, word, out, kinds)) return;
   char shown[64];
   std::snprintf(shown, sizeof shown, "%g", v);
-  Write(link, f, out, shown);
+  Write(link, f, out, sizeof out, shown);
 }
 
 void PvWriteText(DynRec* link, DynField* f, const char* text) {
   std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int>(f->e.size, 1)), 0);
   std::snprintf(reinterpret_cast<char*>(bytes.data()), bytes.size(), "%s", text);
-  Write(link, f, bytes.data(), text);
+  Write(link, f, bytes.data(), static_cast<int>(bytes.size()), text);
 }
 
 namespace {
@@ -148,7 +163,7 @@ void WriteAddress(DynRec* link, DynField* f, const char* text) {
                            ? DynDbLinkOf(link)->indirect_type
                            : 0;
   if (GetZarnRecSpecFromString(&address, text, required) == nullptr) return;
-  Write(link, f, &address, text);
+  Write(link, f, &address, sizeof address, text);
 }
 
 std::string Printed(const char* format, double v) {
@@ -173,7 +188,10 @@ int DefaultSpawnControl(int mode, const char* path, char* const argv[]) {
 
 // ---- reading and writing a field ----
 
-int ReadValueFromDatabase(DynRec* link, DynField* entry, uint16_t* index, void* buffer) {
+int ReadValueFromDatabase(DynRec* link, DynField* entry, uint16_t* index, void* buffer,
+                          int size) {
+  if (index) *index = 0;
+  if (!FieldFits(link, entry, size)) return 0;
   DynDbLink* db = DynDbLinkOf(link);
   uint16_t found = 0;
   const int status = ZarnQuery(REQ_READ_RECORD, db->server, db->group, db->record_type,
@@ -183,7 +201,8 @@ int ReadValueFromDatabase(DynRec* link, DynField* entry, uint16_t* index, void* 
   return status;
 }
 
-int WriteValueToDatabase(DynRec* link, DynField* entry, const void* value) {
+int WriteValueToDatabase(DynRec* link, DynField* entry, const void* value, int size) {
+  if (!FieldFits(link, entry, size)) return 0;
   DynDbLink* db = DynDbLinkOf(link);
   uint16_t index = 0;
   int status = 0;
@@ -238,7 +257,8 @@ RecordAddress* GetZarnRecSpecFromString(RecordAddress* address, const char* text
 
 // ---- Control ----
 
-void DoControl(DynRec* link, const char* value, const char* units) {
+int DoControl(DynRec* link, const char* value, const char* units) {
+  if (!PvMayOperate(kUserBarControls)) return 0;
   if ((link->h.flags & DYN_CARRIES_VALUE) && KeyCode == 0 &&
       (KeyMod == Pk_Shift_L || KeyMod == Pk_Shift_R)) {
     KeyMod = 0;
@@ -258,6 +278,7 @@ void DoControl(DynRec* link, const char* value, const char* units) {
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   DefaultSpawnControl(P_NOWAIT, path, argv.data());
+  return 1;
 }
 
 // ---- the controls ----
@@ -265,6 +286,8 @@ void DoControl(DynRec* link, const char* value, const char* units) {
 void DoDialog(DynRec* link, DynField* entry) {
   DialogListInfo* info = DynValue<DialogListInfo>(entry);
   if (info == nullptr) return;
+  // No list is offered to a user who may not act.
+  if (!PvMayOperate(kUserBarControls)) return;
   char list[256], font[50];
   std::snprintf(list, sizeof list, "@%s/%.48s", DovrelDialPath(), info->file);
   std::snprintf(font, sizeof font, "%.48s", info->font);
@@ -297,7 +320,7 @@ int PvToggleState(const DynRec* link, int a, int states) {
 }
 
 void DoToggle(DynRec* link, DynField* entry) {
-  if (!PvMayOperate()) return;
+  if (!PvMayOperate(kUserBarControls)) return;
   Current c = ReadCurrent(link, entry);
   if (!c.ok) return;
   int a;
@@ -365,7 +388,7 @@ void DoCannedValue(DynRec* link, DynField* entry) {
       v = Number(entry, c, "BDILTUiu") * info->factor;
     // A scaled value stays within the stored limits.
     if ((info->flags & CANNED_FACTOR) && !(info->minimum == 0 && info->maximum == 0))
-      v = std::max(info->minimum, std::min(v, info->maximum));
+      v = std::fmax(info->minimum, std::fmin(v, info->maximum));
   }
   if (IsOperatorControl(link)) {
     DoControl(link, Printed("%f", v).c_str(), nullptr);
@@ -375,7 +398,7 @@ void DoCannedValue(DynRec* link, DynField* entry) {
 }
 
 void DoSelAlarmNod(DynRec* link, DynField* entry) {
-  if (!PvMayOperate()) return;
+  if (!PvMayOperate(kUserBarAlarmAck)) return;
   Current c = ReadCurrent(link, entry);
   if (!c.ok) return;
   HeaderBits(DynDbLinkOf(link)->server, c.index, 1, 0);

@@ -47,6 +47,40 @@ PhRid_t GDrawingRid = 0;
 
 namespace {
 
+// What the program takes, shown when it is started without arguments. (The repeat interval
+// is 8, whatever the text says.)
+const char kUsage[] =
+    "useage: PanelView <options>\n"
+    "(Ver.2.04, 10.02.2009)\n"
+    "\n"
+    "-f Mimic Name\n"
+    "-B Use Big Cursor\n"
+    "\n"
+    "-D [Runtime Server Name replacement PATTERN]\n"
+    "-G [Runtime Group Name replacement PATTERN]\n"
+    "-R [Runtime Record Name replacement PATTERN]\n"
+    "    PATTERN:\n"
+    "     1) item1,item2  - Replaces all references 'item1' in the names to 'item2'\n"
+    "     2) Add prefix or suffix\n"
+    "      2.1) xxx_  - adds prefix 'xxx_' to the names\n"
+    "           xxx*  - adds prefix 'xxx' to the names\n"
+    "      2.2) _xxx  - adds suffix '_xxx' to the names\n"
+    "           *xxx  - adds suffix 'xxx' to the names\n"
+    "  NOT PATTERN - When launching another mimic via a mimic link then any name\n"
+    "      replacment (server, group or record) args will be applied to the new\n"
+    "      mimic as well.\n"
+    "\n"
+    "-1 Allow one instance only per node (moved to front if it already exists)\n"
+    "-n Name to resgister for 'One Only' use (max 32 char)\n"
+    "-r Button/Key repeat speed. The larger the value the slower the repeat interval\n"
+    "   (default 10)\n"
+    "-x Horizontal Offset, pixels (default 0)\n"
+    "-y Vertical Offset, pixels (default 0)\n"
+    "-l Display Number (if more than 1 monitor is used)\n"
+    "Note: If \"LocalDisplayOffset\" characteristic is set all offsets are taken\n"
+    "   with respect to a monitor defined by -l (if multi monitors configuration\n"
+    "   is used)\n";
+
 void ExitWithStatus(int status) { PtExit(status); }
 
 // Copies at most max characters of text into out (of max + 1 bytes).
@@ -292,7 +326,7 @@ void LoadNewMimic(const char* name) {
   PhQueryCursor(PhInputGroup(nullptr), &pointer);
   PhPoint_t offset{};
   if (GstPV.window) PtWidgetOffset(GstPV.window, &offset);
-  SetCursorForPlace(pointer.x - offset.x, pointer.y - offset.y, 1);
+  TestAndMarkControlPlace(pointer.x - offset.x, pointer.y - offset.y, 1);
   if (GstPV.mimic.updatePeriod == 0) GstPV.mimic.updatePeriod = 1000;
   if (GstPV.window) {
     PtTimerArm(GstPV.window, 100);
@@ -329,7 +363,11 @@ void ShutDown() {
 // ---- start-up ----
 
 PtWidget_t* PanelViewStart(int argc, char** argv) {
-  if (argc < 2) PvExit(-1);
+  if (argc < 2) {
+    std::fputs(kUsage, stdout);
+    std::fflush(stdout);
+    PvExit(-1);
+  }
   SetBalloonDefaults(&GsBalloonInfo);
   PVParseOptions(argc, argv);
   if (GetMimicData(&GstPV.mimic, GstPV.name)) {

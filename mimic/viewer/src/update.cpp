@@ -55,12 +55,19 @@ bool UsesAltUnits(const DynRec* link) {
   return false;
 }
 
+// The viewer's -D, -G and -R patterns applied to a link's server, group and record names.
+void ReplaceSrvrAndGrpNames(DynDbLink* db) {
+  if (SrvrReplacementStr[0]) Qv_replace_name(db->server, SrvrReplacementStr, 12);
+  if (GrpReplacementStr[0]) Qv_replace_name(db->group, GrpReplacementStr, 80);
+  if (RecReplacementStr[0]) Qv_replace_name(db->record, RecReplacementStr, 80);
+}
+
 void ApplyPatterns(DynDbLink* db, int defaultServer) {
-  if (defaultServer) {
-    std::snprintf(db->server, sizeof db->server, "%s", GszServer);
-  } else if (SrvrReplacementStr[0]) {
-    Qv_replace_name(db->server, SrvrReplacementStr, 12);
+  if (!defaultServer) {
+    ReplaceSrvrAndGrpNames(db);
+    return;
   }
+  std::snprintf(db->server, sizeof db->server, "%s", GszServer);
   if (GrpReplacementStr[0]) Qv_replace_name(db->group, GrpReplacementStr, 80);
   if (RecReplacementStr[0]) Qv_replace_name(db->record, RecReplacementStr, 80);
 }
@@ -176,7 +183,7 @@ int AddToUpdmList(DynLinkNode* node, DynRec* link) {
   for (DynField* f = link->fields; f != nullptr; f = f->next) {
     if (f->e.dyn_type == DYN_INVERT) link->h.flags |= DYN_HAS_INVERT;
     if (f->e.dyn_type == DYN_BALLOON_SWITCH && rec != nullptr)
-      ApplyBalloonSwitch(link, f, rec);
+      DynBalloonInfoChange(link, f, rec);
     if ((f->e.flag_mask & kDynFieldAltUnits) &&
         (db->record_type == RecType::Numeric || db->record_type == RecType::Accumulator)) {
       f->e.units_index = db->units_index;
@@ -198,7 +205,9 @@ DynRec* CreateIndirectLink(DynRec* link) {
   DynDbLink* cdb = DynDbLinkOf(copy);
   RecordAddress address{};
   if (ReadIndirectAddressInfo(db->server, db->group, db->record, 0, &address) != 1) {
+    // The copy shares the link's field entries and the rest of the chain: only the copy goes.
     copy->fields = nullptr;
+    copy->next = nullptr;
     FreeDynRecList(copy);
     return nullptr;
   }
@@ -216,7 +225,8 @@ DynRec* CreateIndirectLink(DynRec* link) {
 }
 
 void ResolveZarnLinks() {
-  if (GstPV.window) PtSetResource(GstPV.window, Pt_ARG_CURSOR_TYPE, Ph_CURSOR_DRAG_TL, 0);
+  // The clock while the links are bound.
+  if (GstPV.window) PtSetResource(GstPV.window, Pt_ARG_CURSOR_TYPE, Ph_CURSOR_WAIT, 0);
   for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next) {
     // The chain grows while it is walked (indirect links go in after theirs): those are bound
     // by their own link.
@@ -431,7 +441,7 @@ int RawEventHandler(PtWidget_t*, void*, PtCallbackInfo_t* info) {
     }
     case Ph_EV_PTR_MOTION_NOBUTTON:
       NotePosition();
-      if (pointer) SetCursorForPlace(pointer->pos.x, pointer->pos.y, 0);
+      if (pointer) TestAndMarkControlPlace(pointer->pos.x, pointer->pos.y, 0);
       break;
     case Ph_EV_BUT_PRESS:
       NotePosition();

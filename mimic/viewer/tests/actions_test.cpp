@@ -276,6 +276,99 @@ TEST_F(PanelViewActions, AcknowledgementAndTheMimicMenu) {
   EXPECT_STREQ(GstPV.name, "Second");
 }
 
+TEST_F(PanelViewActions, LevelsAndBarsOnTheMimicMenuControlsAndAcknowledgement) {
+  {
+    Mimic high(200, 100, 0x000000);
+    high.Save("High", 200);
+  }
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* lamp = m.Rect(10, 10, 50, 50, 0xFF0000);
+  DynRec* flame = m.Link("BOILER", 2, "FLAME_FAIL");
+  m.Entry(flame, pvtest::kColour, 1);
+  m.Attach(lamp, flame);
+  m.Attach(m.Rect(70, 10, 110, 50, 0xC0C0C0), Action(205));
+  m.Attach(m.Rect(130, 10, 170, 50, 0xC0C0C0), Action(209));
+  Gob* toggle = m.Rect(190, 10, 230, 50, 0xC0C0C0);
+  DynRec* burner = m.Link("BOILER", 2, "BURNER");
+  m.Entry(burner, pvtest::kState, 82);
+  m.Attach(toggle, burner);
+  Gob* control = m.Rect(250, 10, 290, 50, 0xC0C0C0);
+  m.Attach(control, m.Link("BOILER", 1, "TEMP_SP", DYN_OPERATOR_CONTROL));
+  m.Save("Guarded");
+  ASSERT_TRUE(pvtest::AddUsers({{"oper", 16},
+                                {"barred", 100, kUserBarControls | kUserBarAlarmAck}}));
+  const uint32_t flame_index = CSGetIndex(DemoServer::kName, "BOILER", 2, "FLAME_FAIL") & 0xFFFF;
+  const uint32_t burner_index = CSGetIndex(DemoServer::kName, "BOILER", 2, "BURNER") & 0xFFFF;
+  auto Unacknowledged = [&] {
+    uint16_t idx = static_cast<uint16_t>(flame_index);
+    uint8_t head[68];
+    if (CSQuery(REQ_READ_RECORD_BY_INDEX, DemoServer::kName, nullptr, 2, nullptr, &idx, nullptr,
+                68, head) != 1)
+      return false;
+    uint32_t flags;
+    std::memcpy(&flags, head + RecHead::Flags, 4);
+    return (flags & RecordFlag::AlarmUnacknowledged) != 0;
+  };
+
+  // The viewer's copy of the lamp's record shows the alarm not acknowledged.
+  auto Seen = [] {
+    return ts::WaitUntil(
+        [] {
+          PtTestWait(20);
+          auto* node =
+              static_cast<UpdmRecNode*>(FindGobInDynRecList(GstPV.links, 1)->first->watched);
+          uint32_t flags;
+          std::memcpy(&flags, node->head + RecHead::Flags, 4);
+          return (flags & RecordFlag::AlarmUnacknowledged) != 0;
+        },
+        10000);
+  };
+
+  // A level-16 operator: the mimic menu lists the level-200 mimic, which is refused.
+  ASSERT_EQ(pvtest::LogIn("oper"), 16);
+  ASSERT_EQ(Start({"-f", "Guarded"}), -1000);
+  pvtest::gBoxes.clear();
+  gPicks = {" High "};
+  unsigned picker = PtAppAddTimer(30, 30, PickItems, nullptr);
+  Click(FindGobId(3, &GstPV.drawing));
+  PtAppRemoveTimer(picker);
+  EXPECT_TRUE(gPicks.empty());
+  EXPECT_STREQ(GstPV.name, "Guarded");
+  ASSERT_EQ(pvtest::gBoxes.size(), 1u);
+  EXPECT_EQ(pvtest::gBoxes[0], "PanelView|User access not valid");
+
+  // A user barred from controls and acknowledgement: the toggle writes nothing, Control is not
+  // started, the alarm stays unacknowledged; each refusal in a box.
+  int level = 0;
+  LogoutAM(&level, 0, nullptr);
+  ASSERT_EQ(pvtest::LogIn("barred"), 100);
+  ASSERT_EQ(HeaderBits(DemoServer::kName, static_cast<int>(flame_index), 1, 1), 1);
+  ASSERT_TRUE(Unacknowledged());
+  ASSERT_TRUE(Seen());
+  const int before = ReadLogical(DemoServer::kName, burner_index);
+  pvtest::gBoxes.clear();
+  Click(FindGobId(toggle->id, &GstPV.drawing));
+  EXPECT_EQ(ReadLogical(DemoServer::kName, burner_index), before);
+  Click(FindGobId(control->id, &GstPV.drawing));
+  EXPECT_TRUE(gStarted.empty());
+  Click(FindGobId(2, &GstPV.drawing));
+  EXPECT_TRUE(Unacknowledged());
+  EXPECT_EQ(pvtest::gBoxes.size(), 3u);
+  for (const std::string& box : pvtest::gBoxes) EXPECT_EQ(box.rfind("PanelView|", 0), 0u);
+
+  // The level-16 operator without bars acts.
+  LogoutAM(&level, 0, nullptr);
+  ASSERT_EQ(pvtest::LogIn("oper"), 16);
+  Click(FindGobId(toggle->id, &GstPV.drawing));
+  EXPECT_NE(ReadLogical(DemoServer::kName, burner_index), before);
+  Click(FindGobId(control->id, &GstPV.drawing));
+  EXPECT_EQ(gStarted.size(), 1u);
+  ASSERT_TRUE(Seen());
+  Click(FindGobId(2, &GstPV.drawing));
+  EXPECT_FALSE(Unacknowledged());
+  LogoutAM(&level, 0, nullptr);
+}
+
 TEST_F(PanelViewActions, ContextMenuOfGroupsAndTexts) {
   Mimic m(400, 300, 0xFFFFFF);
   // A group of two linked members and an unlinked one.
@@ -345,7 +438,7 @@ TEST_F(PanelViewActions, ContextMenuOfGroupsAndTexts) {
   EXPECT_EQ(gStarted.size(), 4u);
 
   // A text naming a mimic: another viewer for it.
-  gPicks = {"Открыть мимосхему"};
+  gPicks = {"Открыть мнемосхему"};
   MenuClick(FindGobId(m.last_id_, &GstPV.drawing));
   ASSERT_EQ(gStarted.size(), 5u);
   EXPECT_EQ(gStarted[4], Run() + "/PanelView -f Second");
@@ -386,7 +479,7 @@ TEST_F(PanelViewActions, TrendWindowLoginBalloonsAndTheEnd) {
   EXPECT_EQ(GnShowBalloons, 1);
   EXPECT_EQ(GsBalloonInfo.text_colour, 0x0000FF);
   ASSERT_NE(BalloonFirstGob, nullptr);
-  EXPECT_EQ(GobText(BalloonFirstGob)->fill, 0xFFFF00);
+  EXPECT_EQ(+GobText(BalloonFirstGob)->fill, 0xFFFF00);
   EXPECT_STREQ(BalloonFirstGob->font, "helv12");
   EXPECT_EQ(BalloonFirstGob->extent.ul.x, FindGobId(lamp->id, &GstPV.drawing)->extent.lr.x);
   Click(FindGobId(3, &GstPV.drawing));

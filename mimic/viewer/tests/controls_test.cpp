@@ -15,6 +15,7 @@
 #include "client/access.h"
 #include "client/paths.h"
 #include "client/records.h"
+#include "client/transport.h"
 #include "mimic/objects/dynvalues.h"
 #include "mimic/objects/gobdraw.h"
 #include "mimic/viewer/panelview.h"
@@ -42,16 +43,19 @@ TEST(PanelViewMotion, ScaledMovesReverseWrapAndBuddies) {
     double value;
     int position;
   } cases[] = {{MOVE_SCALED, 25, 200},  {MOVE_SCALED, 80, 300}, {MOVE_SCALED, -10, 100},
-               {MOVE_SCALED | MOVE_REVERSE, 25, 200}, {MOVE_SCALED | MOVE_REVERSE, 10, 260}};
+               {MOVE_SCALED | MOVE_REVERSE, 25, 200}, {MOVE_SCALED | MOVE_REVERSE, 10, 260},
+               // Values whose offset lies beyond any pixel: held at the range's ends.
+               {MOVE_SCALED, 1e12, 300}, {MOVE_SCALED, -1e12, 100},
+               {MOVE_SCALED | MOVE_REVERSE, 1e12, 100}, {MOVE_SCALED | MOVE_REVERSE, -1e12, 300}};
   for (const Case& c : cases) {
     MoveXYInfo info{};
     info.flags = c.flags;
     info.start = 100, info.end = 300;
     info.value_start = 0, info.value_end = 50;
     int position = 0;
-    EXPECT_EQ(PvMovePosition(&info, gob, true, c.value, &position), 1);
-    EXPECT_EQ(position, c.position) << c.value;
-    EXPECT_EQ(PvMovePosition(&info, gob, true, c.value, &position), 0);  // not moved again
+    EXPECT_EQ(PvMovePosition(&info, gob, true, +c.value, &position), 1);
+    EXPECT_EQ(position, +c.position) << c.value;
+    EXPECT_EQ(PvMovePosition(&info, gob, true, +c.value, &position), 0);  // not moved again
   }
   MoveXYInfo wrap{};
   wrap.flags = MOVE_SCALED | MOVE_WRAP;
@@ -91,6 +95,11 @@ TEST(PanelViewMotion, UnscaledMoveByValueThenByDifferences) {
   EXPECT_EQ(GobBox(rect)->x1, 30);
   Apply(20);
   EXPECT_EQ(GobBox(rect)->x1, 30);
+  // A change beyond any coordinate moves the object towards the edge in its own direction.
+  Apply(1e12);
+  EXPECT_GT(GobBox(rect)->x1, 30);
+  Apply(-1e12);
+  EXPECT_LT(GobBox(rect)->x1, 30);
   FreeAreaList();
   FreeDynRecList(link);
 }
@@ -239,7 +248,7 @@ TEST_F(PanelViewOperate, IncrementsTogglesAndRepeats) {
   m.Save("Controls");
   ASSERT_EQ(Start({"-f", "Controls"}), -1000);
 
-  ASSERT_EQ(WriteRawNumeric(DemoServer::kName, Index("BOILER", 1, "TEMP_SP"), 9.8), 1);
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, "TEMP_SP"), 9.8));
   EXPECT_EQ(FindGobAt(20, 25), FindGobId(up->id, &GstPV.drawing));
   Click(FindGobId(label->id, &GstPV.drawing));
   EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), 10);
@@ -247,11 +256,11 @@ TEST_F(PanelViewOperate, IncrementsTogglesAndRepeats) {
   // An I field at 9: 9.5 truncated.
   DynLinkNode* node = FindGobInDynRecList(GstPV.links, seconds->id);
   int32_t nine = 9;
-  ASSERT_EQ(WriteValueToDatabase(node->first, node->first->fields, &nine), 1);
+  ASSERT_EQ(WriteValueToDatabase(node->first, node->first->fields, &nine, sizeof nine), 1);
   Click(FindGobId(seconds->id, &GstPV.drawing));
   int32_t now = 0;
   uint16_t index = 0;
-  ASSERT_EQ(ReadValueFromDatabase(node->first, node->first->fields, &index, &now), 1);
+  ASSERT_EQ(ReadValueFromDatabase(node->first, node->first->fields, &index, &now, sizeof now), 1);
   EXPECT_EQ(now, 9);
 
   // Toggles 1 -> 0 -> 1.
@@ -263,7 +272,7 @@ TEST_F(PanelViewOperate, IncrementsTogglesAndRepeats) {
   EXPECT_EQ(ReadLogical(DemoServer::kName, b), 1);
 
   // A held button repeats the increment every ButtonRepeatInterval repeat events.
-  ASSERT_EQ(WriteRawNumeric(DemoServer::kName, Index("BOILER", 1, "TEMP_SP"), 5), 1);
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, "TEMP_SP"), 5));
   Gob* button = FindGobId(up->id, &GstPV.drawing);
   Event(Ph_EV_BUT_PRESS, button);
   for (int i = 0; i < 2 * ButtonRepeatInterval; ++i) Event(Ph_EV_BUT_REPEAT, button);
@@ -326,10 +335,10 @@ TEST_F(PanelViewOperate, ControlPushButtonsCtrlOnlyAndHotKeys) {
   EXPECT_EQ(KeyCode, 0);
 
   // The red finger over the control places.
-  SetCursorForPlace(20, 20, 0);
+  TestAndMarkControlPlace(20, 20, 0);
   EXPECT_EQ(PtGetLong(GstPV.window, Pt_ARG_CURSOR_TYPE), Ph_CURSOR_FINGER);
   EXPECT_EQ(PtGetLong(GstPV.window, Pt_ARG_CURSOR_COLOR), 0xFF0000);
-  SetCursorForPlace(300, 200, 0);
+  TestAndMarkControlPlace(300, 200, 0);
   EXPECT_EQ(PtGetLong(GstPV.window, Pt_ARG_CURSOR_TYPE), Ph_CURSOR_POINTER);
   EXPECT_EQ(PvControlPlaceCount(), 3);
 }
@@ -359,7 +368,7 @@ TEST_F(PanelViewOperate, DialogChoiceIntoAU16FieldAndTheLevel) {
   DynLinkNode* node = FindGobInDynRecList(GstPV.links, choose->id);
   uint8_t bytes[4] = {};
   uint16_t index = 0;
-  ASSERT_EQ(ReadValueFromDatabase(node->first, node->first->fields, &index, bytes), 1);
+  ASSERT_EQ(ReadValueFromDatabase(node->first, node->first->fields, &index, bytes, sizeof bytes), 1);
   EXPECT_EQ(bytes[0] | (bytes[1] << 8), 3);
   EXPECT_EQ(bytes[2], 0);  // the field's two bytes only
 
@@ -374,6 +383,50 @@ TEST_F(PanelViewOperate, DialogChoiceIntoAU16FieldAndTheLevel) {
   EXPECT_EQ(pvtest::gBoxes[0].rfind("PanelView|", 0), 0u);
   int level = 0;
   LogoutAM(&level, 0, nullptr);
+}
+
+TEST_F(PanelViewOperate, DamagedFieldLengthsReadAndWriteNothing) {
+  Mimic m(400, 300, 0xFFFFFF);
+  // A toggle whose field claims 588 bytes of a text record (more than a control reads).
+  Gob* toggle = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  DynRec* mode = m.Link("BOILER", 3, "MODE_TEXT");
+  m.Entry(mode, {'B', RecHead::Value, 600 - RecHead::Value}, 82);
+  m.Attach(toggle, mode);
+  // An increment of a floating-point field claiming 16 bytes (a number has 8).
+  Gob* up = m.Rect(70, 10, 110, 50, 0xC0C0C0);
+  IncDecInfo step{0.5, 100, {}};
+  DynRec* sp = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(sp, {'D', RecHead::Value, 16}, 83, &step, sizeof step, 1);
+  m.Attach(up, sp);
+  m.Save("Damaged");
+  ASSERT_EQ(Start({"-f", "Damaged"}), -1000);
+  auto Record = [](int type, uint16_t index) {
+    std::string bytes(600, '\0');
+    EXPECT_EQ(CSQuery(REQ_READ_RECORD_BY_INDEX, DemoServer::kName, nullptr, type, nullptr, &index,
+                      nullptr, ZarnSizeof(type), bytes.data()),
+              1);
+    bytes.resize(static_cast<size_t>(ZarnSizeof(type)));
+    return bytes;
+  };
+  auto Refusals = [] {
+    const std::string log = ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat");
+    size_t n = 0;
+    for (size_t at = log.find("nothing read or written"); at != std::string::npos;
+         at = log.find("nothing read or written", at + 1))
+      ++n;
+    return n;
+  };
+  const uint16_t text = Index("BOILER", 3, "MODE_TEXT"), set_point = Index("BOILER", 1, "TEMP_SP");
+  const std::string text_before = Record(3, text), set_point_before = Record(1, set_point);
+  const size_t refusals = Refusals();
+  Click(FindGobId(toggle->id, &GstPV.drawing));
+  EXPECT_EQ(Record(3, text), text_before);
+  EXPECT_EQ(Refusals(), refusals + 1);
+  Click(FindGobId(up->id, &GstPV.drawing));
+  EXPECT_EQ(Record(1, set_point).substr(RecHead::Value, 16),
+            set_point_before.substr(RecHead::Value, 16));
+  EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), 82);
+  EXPECT_EQ(Refusals(), refusals + 2);
 }
 
 TEST_F(PanelViewOperate, DialsAndBarsQueueOnlyTheirOwnAreas) {
@@ -413,7 +466,7 @@ TEST_F(PanelViewOperate, DialsAndBarsQueueOnlyTheirOwnAreas) {
   Apply(57, 100);  // a limit: the whole bar
   ASSERT_NE(pstAreaList, nullptr);
   EXPECT_EQ(pstAreaList->damaged.ul.x, shown->extent.ul.x);
-  EXPECT_EQ(GobBar(shown)->limits[LIMIT_H], 100);
+  EXPECT_EQ(+GobBar(shown)->limits[LIMIT_H], 100);
   EXPECT_NE(shown->flags & GOB_MOVE_BUDDIES, 0);
   FreeAreaList();
 }

@@ -149,16 +149,16 @@ TEST_F(PanelViewHandlers, ColoursWhiteWhenUnavailableAndBlackOnBlack) {
   Applied stroke(pvtest::kColour, 2);
   int kinds = 0;
   EXPECT_EQ(stroke.Apply(rect, Record().Put(24, uint32_t{0}), &kinds), 1);
-  EXPECT_EQ(GobColours(rect)->colour, 0xFFFFFF);
+  EXPECT_EQ(+GobColours(rect)->colour, 0xFFFFFF);
   EXPECT_EQ(kinds, PV_CHANGED_COLOUR);
   stroke.Apply(rect, Record().Put(24, uint32_t{0xFF0000}));
-  EXPECT_EQ(GobColours(rect)->colour, 0xFF0000);
+  EXPECT_EQ(+GobColours(rect)->colour, 0xFF0000);
   Applied fill(pvtest::kColour, 1);
   fill.Apply(rect, Record().Put(24, uint32_t{0x123456}));
-  EXPECT_EQ(GobColours(rect)->fill, 0x123456);
+  EXPECT_EQ(+GobColours(rect)->fill, 0x123456);
   fill.link->h.flags |= DYN_UNAVAILABLE;
   fill.Apply(rect, Record().Put(24, uint32_t{0x123456}));
-  EXPECT_EQ(GobColours(rect)->fill, 0xFFFFFF);
+  EXPECT_EQ(+GobColours(rect)->fill, 0xFFFFFF);
 }
 
 TEST_F(PanelViewHandlers, RangeColourOnALogicalRecordTakesOnlyAnEqualLimit) {
@@ -175,13 +175,13 @@ TEST_F(PanelViewHandlers, RangeColourOnALogicalRecordTakesOnlyAnEqualLimit) {
   Applied logical(pvtest::kState, 100, 2);
   SetDynFieldValues(logical.field, table, 40, 2);
   EXPECT_EQ(logical.Apply(rect, Record().Put(12, uint8_t{1})), 1);
-  EXPECT_EQ(GobColours(rect)->fill, 0x00FF00);
+  EXPECT_EQ(+GobColours(rect)->fill, 0x00FF00);
   EXPECT_EQ(logical.Apply(rect, Record().Put(12, uint8_t{3})), 0);
   // On a numeric record the first limit at least the value.
   Applied numeric(pvtest::kValue, 100, 1);
   SetDynFieldValues(numeric.field, table, 40, 2);
   EXPECT_EQ(numeric.Apply(rect, Record().Put(12, 1.0)), 1);
-  EXPECT_EQ(GobColours(rect)->fill, 0x0000FF);
+  EXPECT_EQ(+GobColours(rect)->fill, 0x0000FF);
 }
 
 TEST_F(PanelViewHandlers, TextDynamicsOnOtherObjectsChangeNothing) {
@@ -194,6 +194,25 @@ TEST_F(PanelViewHandlers, TextDynamicsOnOtherObjectsChangeNothing) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(unknown.Apply(rect, Record().Put(12, 5.0)), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "77 unknown dynamic type\n");
+}
+
+TEST_F(PanelViewHandlers, TextFieldsReadOnlyWithinTheRecord) {
+  // A damaged dynamics file may place a text field before the record or past its end.
+  Gob* text = m.Text("old", 10, 10, 40);
+  Record r;
+  std::memcpy(r.bytes + 596, "abcd", 4);  // no NUL up to the end of the record
+  struct Case {
+    int offset, size;
+    const char* shown;
+  } cases[] = {{-4, 40, ""}, {-32768, 40, ""}, {596, 40, "abcd"}, {600, 40, ""},
+               {590, 40, ""}, {596, 2, "ab"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    Applied field({'S', c.offset, c.size}, 7, 3);
+    std::strcpy(text->text, "old");
+    field.Apply(text, r);
+    EXPECT_STREQ(text->text, c.shown);
+  }
 }
 
 // ---- with the server ----
@@ -240,7 +259,7 @@ TEST_F(PanelViewLive, RangeTextsByLimit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     const std::string before = text->text;
-    EXPECT_EQ(a.Apply(text, Record().Put(12, c.value)), c.message ? 1 : 0);
+    EXPECT_EQ(a.Apply(text, Record().Put(12, +c.value)), c.message ? 1 : 0);
     if (c.message) {
       std::string expected = GetMsg(c.message, nullptr);
       EXPECT_EQ(std::string(text->text), expected.substr(0, 40));
@@ -282,7 +301,7 @@ TEST_F(PanelViewLive, ValuesColoursAndVisibilityAtTheNextPeriod) {
   const uint32_t temp = Index("BOILER", 1, "TEMP_SP");
   const uint32_t burner = Index("BOILER", 2, "BURNER");
   ASSERT_NE(temp, 0u);
-  ASSERT_EQ(WriteRawNumeric(DemoServer::kName, static_cast<int>(temp), 90.5), 1);
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, temp, 90.5));
   ASSERT_EQ(WriteRawLogical(DemoServer::kName, static_cast<int>(burner), 0), 1);
   GnUpdateCounter = 0;
   // Half a period: nothing shown yet.
@@ -430,9 +449,72 @@ TEST_F(PanelViewLive, IndirectAddressShowsTheAddressedRecord) {
   ASSERT_TRUE(WaitFor([&] { return std::strcmp(number->text, "  61.8") == 0; })) << number->text;
   // And it follows the new record's values.
   const uint32_t in = Index("BOILER", 1, "TEMP_IN");
-  const int written = WriteRawNumeric(DemoServer::kName, static_cast<int>(in), 55.5);
-  ASSERT_TRUE(written == 1 || written == 28153) << written;  // not historised here
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, in, 55.5));
   ASSERT_TRUE(WaitFor([&] { return std::strcmp(number->text, "  55.5") == 0; })) << number->text;
+}
+
+TEST_F(PanelViewLive, TheDemoMimicShowsThePlantsRussianTextsWhole) {
+  // The demo's boiler house as its builder writes it, on the demo plant.
+  ts::Child tool(ts::BinPath("DemoPlant"),
+                 {"mimics", std::string(DOVREL_SOURCE_DIR) + "/demo/install/default"},
+                 {"CONFPATH=" + tree_.path() + "/conf"});
+  ASSERT_TRUE(tool.ok());
+  ASSERT_EQ(tool.Wait(60000), 0);
+  ASSERT_EQ(Start({"-f", "BoilerHouse"}), -1000);
+  auto Shown = [](const char* record) -> std::string {
+    for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next)
+      for (DynRec* link = node->first; link != nullptr; link = link->next)
+        if (DynDbLink* db = DynDbLinkOf(link);
+            db && std::strcmp(db->record, record) == 0 && node->spGob &&
+            node->spGob->type == GT_Text && link->fields && link->fields->e.dyn_type != 15)
+          return Utf8(node->spGob->text);
+    return "(no text)";
+  };
+  EXPECT_EQ(Shown("MODE_TEXT"), "Автомат, двухступенчатое горение");
+  EXPECT_EQ(Shown("PUMP1"), "Работает");
+  EXPECT_EQ(Shown("PUMP2"), "Остановлен");
+  EXPECT_EQ(Shown("BURNER"), "Вкл.");
+  EXPECT_EQ(Shown("UNITS_SYSTEM"), "Метрическая");
+  // A mode text longer than the 40 characters of the label's own text shows whole.
+  const std::string mode = "Прогрев котла: уставка 85 и насос 1 в работе, горелка на второй ступени";
+  char cp866[256];
+  unc_to_cp866(mode.c_str(), cp866, sizeof cp866);
+  ASSERT_EQ(WriteText(DemoServer::kName, static_cast<int>(Index("BOILER", 3, "MODE_TEXT")), cp866,
+                      nullptr),
+            1);
+  ASSERT_TRUE(WaitFor([&] { return Shown("MODE_TEXT") == mode; })) << Shown("MODE_TEXT");
+}
+
+TEST_F(PanelViewLive, AFailedIndirectLinkLeavesTheObjectsOtherLinks) {
+  // An indirect-address link whose record does not exist, followed by a link of its own: the
+  // second link stays in the chain and shows its record.
+  {
+    Mimic m(300, 200, 0xFFFFFF);
+    Gob* number = m.Text("f000.0", 10, 10, 0, 0x000000, 0xFFFFFF);
+    DynRec* missing = m.Link("LINKS", RecType::IndirectAddress, "NO_SUCH_RECORD");
+    DynDbLinkOf(missing)->indirect_type = RecType::Numeric;
+    m.Entry(missing, pvtest::kValue, 15);
+    m.Attach(number, missing);
+    DynRec* direct = m.Link("BOILER", RecType::Numeric, "TEMP_SP");
+    m.Entry(direct, pvtest::kValue, 15);
+    m.Attach(number, direct);
+    m.Save("Missing");
+  }
+  ASSERT_EQ(Start({"-f", "Missing"}), -1000);
+  DynLinkNode* node = FindGobInDynRecList(GstPV.links, 1);
+  ASSERT_NE(node, nullptr);
+  ASSERT_NE(node->first, nullptr);
+  DynRec* second = node->first->next;
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->next, nullptr);
+  EXPECT_STREQ(DynDbLinkOf(second)->record, "TEMP_SP");
+  EXPECT_NE(second->watched, nullptr);
+  EXPECT_STREQ(FindGobId(1, &GstPV.drawing)->text, "  82.0");
+  // Loading another mimic frees the chain once.
+  Mimic empty(300, 200, 0xFFFFFF);
+  empty.Save("Empty");
+  LoadNewMimic("Empty");
+  EXPECT_EQ(GstPV.links, nullptr);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 
 #include "client/RecordHeader.h"
 #include "client/access.h"
+#include "client/histread.h"
+#include "client/records.h"
 #include "mimic/objects/dynamix.h"
 #include "mimic/objects/extent.h"
 #include "mimic/objects/gobfile.h"
@@ -161,18 +163,33 @@ class Mimic {
   uint32_t last_id_ = 0;
 };
 
+// A user of the tests: name, level and the bars (disable bits) the user has.
+struct TestUser {
+  const char* name;
+  int level;
+  uint32_t bars = 0;
+};
+// Writes a numeric record's value as the field would; true when written. A record the plant
+// historises may answer that its history did not take the value (the historian not yet up):
+// the value is written all the same.
+inline bool WriteNumeric(const char* server, uint32_t index, double value) {
+  const int rc = WriteRawNumeric(server, static_cast<int>(index), value);
+  return rc == 1 || rc == HIST_ERR_NOT_HISTORISED;
+}
+
 // Adds users (password "pw") through the first login of a plant without users, the
 // super-user's, which is ended again.
-inline bool AddUsers(std::initializer_list<std::pair<const char*, int>> users) {
+inline bool AddUsers(std::initializer_list<TestUser> users) {
   int level = 0;
   if (LoginAM("first", "", 0, &level, nullptr) != 1) return false;
   bool added = true;
-  for (auto [name, user_level] : users) {
+  for (const TestUser& u : users) {
     UserRecord user{};
-    std::snprintf(user.name, sizeof user.name, "%s", name);
+    std::snprintf(user.name, sizeof user.name, "%s", u.name);
     std::snprintf(user.password, sizeof user.password, "pw");
     std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
-    added &= AddUserAM(&user, user_level, nullptr) == 1;
+    user.functions = u.bars;
+    added &= AddUserAM(&user, u.level, nullptr) == 1;
   }
   LogoutAM(&level, 0, nullptr);
   return added;

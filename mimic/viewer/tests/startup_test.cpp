@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -54,6 +56,23 @@ TEST(PanelViewExit, ExitStatusesOfTheEnvironment) {
     EXPECT_EQ(boxes, c.box ? std::string("box ERROR|") + c.box + "\n" : std::string());
   }
   unsetenv("PV_BOX_REPORT");
+}
+
+// Started without arguments it says what it takes and ends with -1.
+TEST(PanelViewExit, UsageWithoutArguments) {
+  FILE* out = popen((kProg + " 2>/dev/null").c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  std::string text;
+  char buffer[512];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
+  const int status = pclose(out);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_EQ(text.rfind("useage: PanelView <options>\n(Ver.2.04, 10.02.2009)\n\n-f Mimic Name\n", 0),
+            0u)
+      << text;
+  EXPECT_NE(text.find("-r Button/Key repeat speed."), std::string::npos);
+  EXPECT_NE(text.find("   is used)\n"), std::string::npos);
 }
 
 class PanelViewOneInstance : public Viewer {};

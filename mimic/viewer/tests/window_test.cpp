@@ -335,8 +335,8 @@ TEST_F(PanelViewWindow, BalloonsBesideTheirObjects) {
   // Equal text and background colours give light yellow.
   GsBalloonInfo.text_colour = GsBalloonInfo.fill_colour = 0x123456;
   UpdateBalloonList(&GsBalloonInfo, GstPV.links);
-  EXPECT_EQ(GobText(balloon)->fill, kBalloonSameColour);
-  EXPECT_EQ(GobText(balloon)->colour, 0x123456);
+  EXPECT_EQ(+GobText(balloon)->fill, kBalloonSameColour);
+  EXPECT_EQ(+GobText(balloon)->colour, 0x123456);
 
   // Shown balloons are drawn again on top when an area under them is redrawn.
   GsBalloonInfo.text_colour = 0x000000;

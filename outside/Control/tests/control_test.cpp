@@ -232,17 +232,18 @@ TEST_F(ControlOnThePlant, ALogicalStateReachesThePumpThroughTheIOServer) {
   EXPECT_EQ(Control({"-D", kServer, "-G", "PUMPS", "-R", "PUMP2", "-T", "2", "-S1"}),
             kControlDone);
   EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
-  EXPECT_NE(gHint.find("Состояния: 0 — Stopped, 1 — Running"), std::string::npos) << gHint;
+  EXPECT_NE(gHint.find("Состояния: 0 — Остановлен, 1 — Работает"), std::string::npos) << gHint;
   EXPECT_NE(gHint.find("PUMPS.PUMP2"), std::string::npos) << gHint;
   EXPECT_NE(gHint.find("| ОК | Отмена"), std::string::npos) << gHint;
   EXPECT_TRUE(ts::WaitUntil([&] { return Pump2() == 1; }, 20000));
-  EXPECT_EQ(Controls("PUMP2"), std::vector<std::string>{"oper=Running"});
+  EXPECT_EQ(Controls("PUMP2"), std::vector<std::string>{"oper=" + Cp866("Работает")});
   // A state the record does not take is refused in words; a state's name is taken too.
   EXPECT_EQ(Control({"-D", kServer, "-G", "PUMPS", "-R", "PUMP2", "-T", "2", "-V", "2"}),
             kControlRefused);
   ASSERT_EQ(gBoxes.size(), 1u) << gBoxes[0] << "/" << gBoxes[1];
   EXPECT_NE(gBoxes[0].find("от 0 до 1"), std::string::npos) << gBoxes[0];
-  EXPECT_EQ(Control({"-D", kServer, "-G", "PUMPS", "-R", "PUMP2", "-T", "2", "-V", "Stopped"}),
+  const std::string stopped = Cp866("Остановлен");
+  EXPECT_EQ(Control({"-D", kServer, "-G", "PUMPS", "-R", "PUMP2", "-T", "2", "-V", stopped}),
             kControlDone);
   EXPECT_TRUE(ts::WaitUntil([&] { return Pump2() == 0; }, 20000));
 }

@@ -1155,6 +1155,17 @@ int PgDrawPhImageRect(const PhPoint_t* pos, const PhImage_t* image, const PhRect
   return 0;
 }
 
+int PgPictureDraw(const PgPicture_t* picture) {
+  if (picture == nullptr) return -1;
+  Target t = Prepare();
+  if (!t.p) return t.clipped ? 0 : -1;
+  const QImage& image = gui_picture_image(picture);
+  if (image.isNull()) return 0;  // nothing was drawn into it
+  const PhRect_t area = PgPictureArea(picture);
+  t.p->drawImage(QPoint(area.ul.x, area.ul.y), image);
+  return 0;
+}
+
 int PgDrawPhImage(const PhPoint_t* pos, const PhImage_t* image, unsigned flags) {
   return PgDrawPhImageRect(pos, image, nullptr, flags);
 }

@@ -150,6 +150,9 @@ struct PhDrawContext_t {
 PhDrawContext_t* gui_current_dc();
 void gui_set_current_dc(PhDrawContext_t* dc);
 
+// The image a picture keeps (premultiplied ARGB) and its place, for PgPictureDraw.
+const QImage& gui_picture_image(const PgPicture_t* picture);
+
 // Converts raw pixel data of an image type into a Qt image (a deep copy); palette
 // entries for palette types (NULL: the current draw palette). A null image for an
 // unknown type.

@@ -1,4 +1,5 @@
 // Memory contexts: drawing off-screen into an image record.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -96,4 +97,104 @@ PhDrawContext_t* PmMemDrawContext(PmMemoryContext_t* mc) { return mc ? &mc->dc :
 QImage gui_mc_qimage(const PmMemoryContext_t* mc) {
   if (mc == nullptr) return QImage();
   return mc->surface.copy();
+}
+
+// ---- pictures ----
+
+struct PgPicture {
+  PhDrawContext_t dc;
+  PhRect_t area{};
+  QImage surface;
+  QPainter painter;
+  bool drawing = false;
+};
+
+PgPicture_t* PgPictureBegin(const PhRect_t* area) {
+  if (area == nullptr || area->lr.x < area->ul.x || area->lr.y < area->ul.y) return nullptr;
+  const int w = area->lr.x - area->ul.x + 1, h = area->lr.y - area->ul.y + 1;
+  if (w > 4096 || h > 4096) return nullptr;
+  gui_ensure_app();
+  auto* picture = new PgPicture;
+  picture->area = *area;
+  picture->surface = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+  if (picture->surface.isNull() || !(picture->surface.fill(Qt::transparent), true) ||
+      !picture->painter.begin(&picture->surface)) {
+    delete picture;
+    return nullptr;
+  }
+  PhDrawContext_t* previous = gui_current_dc();
+  picture->dc.kind = kGuiDcMemory;
+  picture->dc.gc = previous->gc;
+  picture->dc.gc.translation = PhPoint_t{0, 0};
+  picture->dc.gc.clips.clear();
+  picture->dc.painter = &picture->painter;
+  picture->dc.base = QTransform::fromTranslate(-area->ul.x, -area->ul.y);
+  picture->dc.previous = previous;
+  picture->drawing = true;
+  gui_draw_forget_state();
+  gui_set_current_dc(&picture->dc);
+  return picture;
+}
+
+namespace {
+
+// Keeps only the part of the picture that was drawn on, and keeps it without transparency when
+// nothing in it is transparent (drawn again as a plain copy).
+void Settle(PgPicture* picture) {
+  QImage& image = picture->surface;
+  const int w = image.width(), h = image.height();
+  int left = w, right = -1, top = h, bottom = -1;
+  bool opaque = true;
+  for (int y = 0; y < h; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < w; ++x) {
+      if (qAlpha(line[x]) == 0) continue;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) {  // nothing drawn
+    image = QImage();
+    picture->area.lr.x = static_cast<short>(picture->area.ul.x - 1);
+    return;
+  }
+  const QRect drawn(left, top, right - left + 1, bottom - top + 1);
+  for (int y = drawn.top(); y <= drawn.bottom() && opaque; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = drawn.left(); x <= drawn.right(); ++x)
+      if (qAlpha(line[x]) != 255) {
+        opaque = false;
+        break;
+      }
+  }
+  if (drawn != image.rect()) image = image.copy(drawn);
+  if (opaque) image = image.convertToFormat(QImage::Format_RGB32);
+  picture->area.ul.x = static_cast<short>(picture->area.ul.x + left);
+  picture->area.ul.y = static_cast<short>(picture->area.ul.y + top);
+  picture->area.lr.x = static_cast<short>(picture->area.ul.x + drawn.width() - 1);
+  picture->area.lr.y = static_cast<short>(picture->area.ul.y + drawn.height() - 1);
+}
+
+}  // namespace
+
+void PgPictureEnd(PgPicture_t* picture) {
+  if (picture == nullptr || !picture->drawing) return;
+  picture->painter.end();
+  picture->drawing = false;
+  picture->dc.painter = nullptr;
+  gui_draw_forget_state();
+  if (gui_current_dc() == &picture->dc) gui_set_current_dc(picture->dc.previous);
+  Settle(picture);
+}
+
+const QImage& gui_picture_image(const PgPicture_t* picture) { return picture->surface; }
+
+PhRect_t PgPictureArea(const PgPicture_t* picture) {
+  return picture != nullptr ? picture->area : PhRect_t{};
+}
+
+void PgPictureRelease(PgPicture_t* picture) {
+  if (picture == nullptr) return;
+  PgPictureEnd(picture);
+  delete picture;
 }

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "gui_internal.h"
 
@@ -795,7 +796,11 @@ void PtAppRemoveTimer(unsigned id) {
 int PhTimerArm(unsigned long rid, unsigned long msec) {
   PtWidget* w = PtWidgetByRid(rid);
   if (!gui_alive(w)) return -1;
-  static std::map<unsigned long, QTimer*> armed;
+  // One timer per widget, owned here: the timers of widgets gone are deleted as the next one
+  // is armed, the others at the end of the program.
+  static std::map<unsigned long, std::unique_ptr<QTimer>> armed;
+  for (auto gone = armed.begin(); gone != armed.end();)
+    gone = gui_alive(PtWidgetByRid(gone->first)) ? std::next(gone) : armed.erase(gone);
   auto it = armed.find(rid);
   if (it == armed.end()) {
     auto* t = new QTimer;
@@ -810,7 +815,7 @@ int PhTimerArm(unsigned long rid, unsigned long msec) {
       gui_deliver_raw(target, &ev);
       LeaveCallback();
     });
-    it = armed.emplace(rid, t).first;
+    it = armed.emplace(rid, std::unique_ptr<QTimer>(t)).first;
   }
   if (msec > 0) it->second->start((int)msec);
   else it->second->stop();

@@ -500,3 +500,54 @@ TEST(Draw, ImagesChangedInPlaceAreDrawnAsTheyAreNow) {
   PhReleaseImage(img);
   free(img);
 }
+
+TEST(Draw, PicturesKeepWhatWasDrawnAndDrawItAgainWithinTheClip) {
+  // A filled square with a line and a text, drawn straight and as a picture: the same pixels.
+  auto scene = [] {
+    PgSetFillColor(0x3080C0);
+    PgSetStrokeColor(Pg_RED);
+    PgDrawIRect(20, 30, 60, 70, Pg_DRAW_FILL_STROKE);
+    PgDrawILine(10, 90, 100, 90);
+    PgSetFont("helv12");
+    PgSetTextColor(Pg_BLACK);
+    const PhPoint_t at{25, 50};
+    PgDrawText("Pump", -1, &at, 0);
+  };
+  Canvas straight, pictured;
+  PmMemStop(pictured.mc());
+  PmMemStart(straight.mc());
+  scene();
+  PmMemStart(pictured.mc());
+  const PhRect_t area{{0, 0}, {119, 119}};
+  PgPicture_t* picture = PgPictureBegin(&area);
+  ASSERT_NE(picture, nullptr);
+  scene();
+  PgPictureEnd(picture);
+  // Only the part drawn on is kept.
+  const PhRect_t kept = PgPictureArea(picture);
+  EXPECT_EQ(kept.ul.x, 10);
+  EXPECT_EQ(kept.ul.y, 30);
+  EXPECT_EQ(kept.lr.x, 100);
+  EXPECT_EQ(kept.lr.y, 90);
+  // Nothing was drawn into the canvas meanwhile; the picture drawn is the scene, pixel for
+  // pixel, and the canvas stays white where the picture holds nothing.
+  EXPECT_EQ(pictured.At(40, 50), Pg_WHITE);
+  ASSERT_EQ(PgPictureDraw(picture), 0);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 120; ++x)
+      ASSERT_EQ(pictured.At(x, y), straight.At(x, y)) << x << "," << y;
+  // Drawn again within a clip: only the clipped part changes.
+  PgSetFillColor(Pg_WHITE);
+  PgDrawIRect(0, 0, 119, 119, Pg_DRAW_FILL);
+  const PhRect_t clip{{0, 0}, {40, 119}};
+  PgSetUserClip(&clip);
+  PgPictureDraw(picture);
+  PgSetUserClip(nullptr);
+  EXPECT_EQ(pictured.At(30, 60), 0x3080C0u);
+  EXPECT_EQ(pictured.At(50, 60), Pg_WHITE);
+  PgPictureRelease(picture);
+  // An empty area or one beyond 4096 pixels makes no picture.
+  const PhRect_t empty{{10, 10}, {9, 10}}, huge{{0, 0}, {5000, 10}};
+  EXPECT_EQ(PgPictureBegin(&empty), nullptr);
+  EXPECT_EQ(PgPictureBegin(&huge), nullptr);
+}
