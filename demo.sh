@@ -15,7 +15,15 @@ cd "$(dirname "$0")"
 root=$(pwd)
 
 source "$root/scripts/setup.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# A new build directory is made with Ninja for a release build; one that exists keeps its
+# generator and build type (a tree of test.sh, of sanitize.sh, or made with `cmake -B <dir>`).
+configure=(-G Ninja -DCMAKE_BUILD_TYPE=Release)
+if [ -f "$build/CMakeCache.txt" ]; then
+  generator=$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$build/CMakeCache.txt")
+  configure=()
+  [ -n "$generator" ] && configure=(-G "$generator")
+fi
+cmake -S "$root" -B "$build" "${configure[@]}" >/dev/null
 # The programs the demo runs; later ones join the list as they are built.
 programs=(Zarn DemoPlant Twinlink Ledgerline Ledgerscan Diarist EventPump Zarnd RIZIV IOSim
           Chimed QvUcServer NetGate Dovrel)
@@ -38,18 +46,21 @@ programs+=(AlarmGate Lockout Dizuvovaz HistoryView)
 programs+=(EventBoard AlarmSetup)
 programs+=(RightSmith MsgSmith)
 programs+=(IoSetup IoStatus DialogSmith)
-known=$(cmake --build "$build" --target help)
+# The targets the build offers: Ninja lists "<target>: <kind>", Make "... <target>".
+declare -A known
+while read -r t; do known[$t]=1; done < <(cmake --build "$build" --target help |
+  sed -n 's/^\.\.\. \([^ ]*\).*/\1/p; s/^\([^ :]*\):.*/\1/p')
 targets=()
 for p in "${programs[@]}"; do
-  grep -q "^$p:" <<<"$known" && targets+=("$p")
+  [ -n "${known[$p]:-}" ] && targets+=("$p")
 done
-# The alarm tones Chimed plays: <build>/sounds/<code + state>.wav with sound.cfg beside them.
+# The alarm tones Chimed plays: <build>/sounds/<code + state>.wav with sound.cfg beside them;
+# the demo symbol library the build draws: <build>/symbols/<group>/<symbol>.bmp|png; the
+# palette file of the palette colour selector: <build>/palette/QW.pal.
 extra=()
-grep -q "^alarm_sounds:" <<<"$known" && extra+=(alarm_sounds)
-# The demo symbol library the build draws: <build>/symbols/<group>/<symbol>.bmp|png.
-grep -q "^demo_symbols:" <<<"$known" && extra+=(demo_symbols)
-# The palette file of the palette colour selector: <build>/palette/QW.pal.
-grep -q "^demo_palette:" <<<"$known" && extra+=(demo_palette)
+for t in alarm_sounds demo_symbols demo_palette; do
+  [ -n "${known[$t]:-}" ] && extra+=("$t")
+done
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" "${extra[@]}"
 has() { [ -x "$run/install/bin/$1" ]; }
 

@@ -57,7 +57,7 @@
 #include "client/iosmgr.h"
 #include "client/records.h"
 #include "demo/DemoMimics.h"
-#include "outside/Ledgerline/histgen.h"
+#include "demo/testing/histgen.h"
 #include "server/Zarn/access.h"
 #include "server/Zarn/controls.h"
 #include "server/Zarn/dbfiles.h"

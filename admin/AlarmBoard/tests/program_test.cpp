@@ -24,7 +24,7 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/demo_server.h"
 
 namespace {
 
@@ -36,6 +36,10 @@ struct Box {
 };
 Box gBox;
 int AnswerBox(void*, unsigned) {
+  // Its clicks process events, this timer's next tick too: not again inside itself.
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
   PtWidget_t* message = PtTestFind(nullptr, "message");
   if (!message) return Pt_CONTINUE;
   PtWidget_t* window = PtGetWindow(message);

@@ -13,7 +13,7 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/demo_server.h"
 
 namespace {
 
@@ -23,6 +23,10 @@ int gBoxes = 0;
 std::string gLastBox;  // the text of the last box answered
 // Answers the next box with its second button (the only one when it has one).
 int AnswerNo(void*, unsigned) {
+  // Its clicks process events, this timer's next tick too: not again inside itself.
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
   PtWidget_t* message = PtTestFind(nullptr, "message");
   if (!message) return Pt_CONTINUE;
   // A box already answered may still be up while the click is carried out (this timer can

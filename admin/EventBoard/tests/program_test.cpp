@@ -20,7 +20,7 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/demo_server.h"
 
 namespace {
 
@@ -56,6 +56,10 @@ AlarmEventRecord Event(double time, const char* record, uint32_t flags = 0x2,
 int gBoxes = 0;
 std::string gLastBox;  // the text of the last box answered
 int AnswerBox(void*, unsigned) {
+  // Its clicks process events, this timer's next tick too: not again inside itself.
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
   PtWidget_t* message = PtTestFind(nullptr, "message");
   if (!message) return Pt_CONTINUE;
   // A box already answered may still be up while the click is carried out (this timer can

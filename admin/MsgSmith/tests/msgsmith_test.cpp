@@ -20,7 +20,7 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
-#include "suite/tools/answer_boxes.h"
+#include "demo/testing/answer_boxes.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
-#include "suite/tools/answer_boxes.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/answer_boxes.h"
+#include "demo/testing/demo_server.h"
 
 namespace {
 

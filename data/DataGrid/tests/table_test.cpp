@@ -17,7 +17,7 @@
 #include "data/DataGrid/datagrid.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/demo_server.h"
 
 // The update reads to fail (each one counted down), and the subscriptions sent.
 int gFailUpdateReads = 0;

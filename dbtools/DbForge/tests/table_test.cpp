@@ -133,6 +133,10 @@ int AnswerMenu(void*, unsigned) {
 // The next colour dialog answered with its apply button, the colour left as it was.
 bool gColourSeen = false;
 int AnswerColour(void*, unsigned) {
+  // Its clicks process events, this timer's next tick too: not again inside itself.
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
   for (const char* text : {"&Применить", "Применить"})
     if (PtWidget_t* apply = PtTestFind(nullptr, text)) {
       gColourSeen = true;

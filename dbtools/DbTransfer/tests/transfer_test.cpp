@@ -27,7 +27,7 @@
 #include "platform/gui/testing.h"
 #include "suite/dvlapp.h"
 #include "suite/dvlcolorsel.h"
-#include "suite/tools/answer_boxes.h"
+#include "demo/testing/answer_boxes.h"
 #include "toolkit/qvmsg.h"
 
 namespace ts = dovrel::test;

@@ -107,6 +107,20 @@ TEST_F(Loop, TimerEventsReachARawWidget) {
   PtDestroyWidget(win);
 }
 
+TEST_F(Loop, WaitingUntilAConditionRunsTheTimersMeanwhile) {
+  static int ticks = 0;
+  ticks = 0;
+  const unsigned timer = PtAppAddTimer(5, 5, [](void*, unsigned) -> int {
+    ++ticks;
+    return Pt_CONTINUE;
+  }, nullptr);
+  EXPECT_TRUE(PtTestWaitUntil([] { return ticks >= 3; }, 10000));
+  EXPECT_GE(ticks, 3);
+  // A condition that does not come: false at the limit.
+  EXPECT_FALSE(PtTestWaitUntil([] { return false; }, 30));
+  PtAppRemoveTimer(timer);
+}
+
 TEST_F(Loop, ButtonRepeatWhileTheButtonIsHeld) {
   PhDim_t dim{200, 100};
   PtArg_t arg;

@@ -45,6 +45,17 @@ int font_width(uint16_t font) {
   return QvFontList[font]->width;
 }
 
+bool light_colour(PgColor_t colour) {
+  // Relative luminance (sRGB): black text contrasts better than white above about 0.18.
+  auto channel = [](unsigned v) {
+    const double c = v / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  const double l = 0.2126 * channel((colour >> 16) & 0xFF) +
+                   0.7152 * channel((colour >> 8) & 0xFF) + 0.0722 * channel(colour & 0xFF);
+  return l > 0.179;
+}
+
 void solid_stroke(PgColor_t colour) {
   PgSetStrokeDash(nullptr, 0, Pg_DASH_SCALE_1);
   PgSetStrokeDither(colour, colour, nullptr);
@@ -619,8 +630,22 @@ void draw_trak_legend(TrakRec* t, QvField* field, const void* value, long fill, 
   const PhRect_t r = rect_of(t->mask.area);
   if (t->mask.area.size.w && t->mask.area.size.h) PgDrawRect(&r, Pg_DRAW_FILL);
   use_font(t->mask.font);
-  PgSetTextColor(colour >= 0 ? PgColor_t(colour) : t->colour);
   const PhPoint_t at{static_cast<short>(legend_end + 2 * font_width(t->mask.font)), B.pos.y};
+  if (colour >= 0) {
+    // A state's colour marks a box behind its text, which is black or white, whichever reads
+    // better on it: a light state colour, or one as grey as the graph, stays legible.
+    PhArea_t box{};
+    for (size_t n = strlen(text); n > 0 && text[n - 1] == ' '; --n) text[n - 1] = '\0';
+    set_text_area(text, t->mask.font, 0, at.x, at.y, &box);
+    const PhRect_t r{{static_cast<short>(at.x - 2), at.y},
+                     {static_cast<short>(at.x + box.size.w + 1),
+                      static_cast<short>(at.y + box.size.h)}};
+    PgSetFillColor(PgColor_t(colour));
+    PgDrawRect(&r, Pg_DRAW_FILL);
+    PgSetTextColor(light_colour(PgColor_t(colour)) ? Pg_BLACK : Pg_WHITE);
+  } else {
+    PgSetTextColor(t->colour);
+  }
   PgDrawText(text, -1, &at, Pg_TEXT_LEFT | Pg_TEXT_TOP);
 }
 

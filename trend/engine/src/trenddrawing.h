@@ -16,6 +16,8 @@ bool partial(const PhRect_t* clip);
 void use_font(uint16_t font);
 int font_height(uint16_t font);
 int font_width(uint16_t font);
+// True when black text reads better than white on colour (0x00RRGGBB).
+bool light_colour(PgColor_t colour);
 // Solid one-pixel stroke in colour.
 void solid_stroke(PgColor_t colour);
 // The field's value (NULL: its current value) as text into out of size bytes (cut to it), with

@@ -360,6 +360,35 @@ TEST_F(TrendDrawTest, AValueWiderThanItsTextIsCut) {
   }
 }
 
+// A state's text in the legend stands on a box of the state's colour, in black or white
+// whichever reads on it, so that a light green or a grey state is legible on the graph.
+TEST_F(TrendDrawTest, AStateValueReadsOnItsColour) {
+  TrakRec* t = Track(2, 10, 10, 101, 101);
+  t->colour = Pg_RED;
+  t->flags |= TRK_LEGEND;
+  t->legend_box = PhArea_t{{0, 110}, {300, 16}};
+  strcpy(t->legend.text, "PUMP1");
+  set_text_area(t->legend.text, t->legend.font, 0, 0, 0, &t->legend.area);
+  slots_.Set(2, 2, 1, [](int, int) { return 1.0; });
+  QvField* f = slots_.fields[1];
+  f->width = 20;
+  f->state_text = 1;
+  DbInfo* d = slots_.dbs[1];
+  strcpy(d->state_text[0], "Stopped");
+  strcpy(d->state_text[1], "Running");
+  struct Case {
+    PgColor_t state, text;
+  } cases[] = {{0x00FF00, Pg_BLACK}, {0x909090, Pg_BLACK}, {0x000080, Pg_WHITE}};
+  for (const Case& c : cases) {
+    d->state_colour[1] = static_cast<int32_t>(c.state);
+    const double v = 1;
+    Canvas canvas(320, 130);
+    draw_trak_legend(t, f, &v, 0x909090, 1);
+    EXPECT_GT(canvas.Count(c.text, 40, 110, 319, 129), 10) << std::hex << c.state;
+    EXPECT_GT(canvas.Count(c.state, 40, 110, 319, 129), 100) << std::hex << c.state;
+  }
+}
+
 TEST_F(TrendDrawTest, MinMaxBarsAndErasingOnce) {
   // Style 0 of 5 points 20 px apart: each interval's bar from its minimum to its maximum.
   TrakRec* t = Track(0, 10, 10, 81, 101);
