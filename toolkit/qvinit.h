@@ -68,3 +68,7 @@ typedef void (*QvOtherMsgProc)(void* msg, int rcvid, const struct _msg_info* inf
 // when it is NULL; pulses are passed over. 0, or -1 when there is no registration or the GUI
 // loop does not take the channel.
 int Qv_add_wakeup_input(struct PtWidget* window, QvOtherMsgProc other, void* data);
+
+// The same with every message on the channel, wake-up messages too, given to handler (which
+// answers a wake-up with Qv_process_wakeup_msg and raises its window itself).
+int Qv_add_channel_input(QvOtherMsgProc handler, void* data);

@@ -26,6 +26,9 @@ int recp_apply_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int recp_cancel_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int main_window_lost_focus_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int main_window_event_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+// A message on the program's registered channel: a wake-up from a second start brings the
+// window to the front; anything else is refused.
+void nonphoton_msg_cb(void* msg, int rcvid, const struct _msg_info* info, void* data);
 
 struct RecipeHeader;
 void update_hdr_display(const RecipeHeader* recipe);

@@ -27,6 +27,9 @@ int Recp_Setup(PtWidget_t* window, void* data, PtCallbackInfo_t* info);
 // ---- the frame and the header ----
 int main_window_event_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int main_window_lost_focus_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+// A message on the program's registered channel: a wake-up from a second start brings the
+// window to the front; anything else is refused.
+void nonphoton_msg_cb(void* msg, int rcvid, const struct _msg_info* info, void* data);
 int file_menu_button_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int desc_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int min_access_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);

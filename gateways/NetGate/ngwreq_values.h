@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <ctime>
 
+class RecordData;
+
 // ---- PointConstInfo: the answer to 12 (336 bytes; bytes not listed are 0) --------------------
 constexpr int PCI_SIZE = 336;
 constexpr std::size_t PCI_TYPE = 0;              // i16
@@ -94,6 +96,17 @@ struct WriteCtrlRequest {
 // the -4 answer: 1 lengths (also a name not ended within its field or the data), 2 point type,
 // 4 text length.
 int DecodeWriteCtrlRequest(const std::uint8_t* data, int data_len, WriteCtrlRequest* out);
+
+// The answer to request 13: ret_code and any1.
+struct NgwOutcome {
+  int rc = 0;
+  int any1 = 0;
+};
+// Sends the control of request r to the point (index; rec its record as read for the request,
+// who the requester's description for the logs): 1 accepted; -12 controls inhibited, whether
+// rec says so or the server refuses the control for it; -8 with the detail of another failure.
+NgwOutcome control_val(const WriteCtrlRequest& r, std::uint16_t index, const RecordData& rec,
+                       const char* who);
 
 // ---- Clock answers ---------------------------------------------------------------------------
 constexpr int UTC_TIME_SIZE = 16;                // i32 s, i32 ns, both again

@@ -321,8 +321,12 @@ int PtRemoveHotkeyHandler(PtWidget_t* widget, unsigned long key_sym, unsigned lo
 int PtContainerGiveFocus(PtWidget_t* widget, PhEvent_t* event);
 int PtGiveFocus(PtWidget_t* widget, PhEvent_t* event);
 PtWidget_t* PtContainerFindFocus(PtWidget_t* widget);
+// Brings the window to the front and gives it the focus.
 int PtWindowToFront(PtWidget_t* window);
 int PtWindowToBack(PtWidget_t* window);
+// Brings the window to the front of the others, leaving the focus where it is (a window that
+// keeps itself in view takes no typing from the window the user works in).
+int PtWindowRaise(PtWidget_t* window);
 int PtWindowFocus(PtWidget_t* window);
 // The id by which other processes know the window (its native window id on X11; elsewhere one
 // made of the process id, and the window then publishes its place in the run directory); 0 for

@@ -15,6 +15,7 @@ struct WakeupInput {
   QvOtherMsgProc other = nullptr;
   void* data = nullptr;
   int chid = -1;
+  bool all = false;  // every message to other, wake-ups too
 };
 WakeupInput g_input;
 PtInputId_t* g_input_id = nullptr;
@@ -31,6 +32,10 @@ int on_channel(void* data, int) {
     if (info.msglen < static_cast<int>(QV_WAKEUP_SIZE))
       memset(buf + (info.msglen > 0 ? info.msglen : 0), 0,
              QV_WAKEUP_SIZE - static_cast<size_t>(info.msglen > 0 ? info.msglen : 0));
+    if (in->all) {
+      in->other(buf, rcvid, &info, in->data);
+      continue;
+    }
     if (Qv_process_wakeup_msg(buf, rcvid) != -1) {
       if (in->window) PtWindowToFront(in->window);
       continue;
@@ -51,7 +56,14 @@ int Qv_add_wakeup_input(PtWidget_t* window, QvOtherMsgProc other, void* data) {
   int fd = ChannelFd(chid);
   if (fd < 0) return -1;
   if (g_input_id) PtAppRemoveInput(nullptr, g_input_id);
-  g_input = WakeupInput{window, other, data, chid};
+  g_input = WakeupInput{window, other, data, chid, false};
   g_input_id = PtAppAddInput(nullptr, fd, on_channel, &g_input);
   return g_input_id ? 0 : -1;
+}
+
+int Qv_add_channel_input(QvOtherMsgProc handler, void* data) {
+  if (!handler) return -1;
+  if (Qv_add_wakeup_input(nullptr, handler, data) != 0) return -1;
+  g_input.all = true;
+  return 0;
 }

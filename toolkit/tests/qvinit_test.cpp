@@ -87,9 +87,9 @@ TEST_F(QvInitTest, LookOnlyAndRegistration) {
 }
 
 // Starts the single-instance program; returns once it has registered.
-Child StartFirst(const std::string& name, const std::string& log, bool gui = false) {
+Child StartFirst(const std::string& name, const std::string& log, const char* mode = nullptr) {
   std::vector<std::string> args = {name, log};
-  if (gui) args.push_back("gui");
+  if (mode) args.push_back(mode);
   Child first(BinPath("qvtoolkit_single_instance"), args);
   EXPECT_TRUE(first.ok());
   EXPECT_TRUE(WaitUntil([&] { return ReadFile(log) == "ready\n"; }, 10000));
@@ -146,24 +146,34 @@ TEST_F(QvInitTest, WakeUpSenderGetsOkAndOtherMessagesAreLeftAlone) {
       << ReadFile(log);
 }
 
+// From the GUI loop, the toolkit answers wake-ups itself ("gui") or hands every message to
+// the program's own handler ("channel").
 TEST_F(QvInitTest, WindowedInstanceAnswersFromItsGuiLoop) {
-  const std::string log = tmp_ / "first.log";
-  Child first = StartFirst("qvas/window", log, true);
-  for (int k = 0; k < 2; ++k) {
-    Child second(BinPath("qvtoolkit_single_instance"), {"qvas/window", tmp_ / "second.log"});
-    ASSERT_TRUE(second.ok());
-    EXPECT_EQ(second.Wait(15000), 3);
+  struct Case {
+    const char* mode;
+    const char* log;
+  };
+  const Case cases[] = {{"gui", "ready\nother\n"}, {"channel", "ready\nwakeup\nwakeup\nother\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const std::string log = tmp_ / (std::string(c.mode) + ".log");
+    Child first = StartFirst("qvas/window", log, c.mode);
+    for (int k = 0; k < 2; ++k) {
+      Child second(BinPath("qvtoolkit_single_instance"), {"qvas/window", tmp_ / "second.log"});
+      ASSERT_TRUE(second.ok());
+      EXPECT_EQ(second.Wait(15000), 3);
+    }
+    int coid = name_open("qvas/window", 0);
+    ASSERT_GT(coid, 0);
+    char other[12] = "hello";
+    char reply[40];
+    errno = 0;
+    EXPECT_EQ(MsgSendTimeout(coid, other, sizeof other, reply, sizeof reply, 5000), -1);
+    EXPECT_EQ(errno, ENOSYS);
+    name_close(coid);
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(log) == c.log; }, 5000)) << ReadFile(log);
+    first.Kill();
   }
-  int coid = name_open("qvas/window", 0);
-  ASSERT_GT(coid, 0);
-  char other[12] = "hello";
-  char reply[40];
-  errno = 0;
-  EXPECT_EQ(MsgSendTimeout(coid, other, sizeof other, reply, sizeof reply, 5000), -1);
-  EXPECT_EQ(errno, ENOSYS);
-  name_close(coid);
-  EXPECT_TRUE(WaitUntil([&] { return ReadFile(log) == "ready\nother\n"; }, 5000))
-      << ReadFile(log);
 }
 
 }  // namespace

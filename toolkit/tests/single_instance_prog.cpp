@@ -1,8 +1,11 @@
-// A toolkit program that keeps one instance: qvtoolkit_single_instance <name> <log file> [gui].
+// A toolkit program that keeps one instance: qvtoolkit_single_instance <name> <log file>
+// [gui|channel].
 // The first start registers the name, writes "ready" to the log and answers messages for at
 // most 60 seconds. Without "gui" it receives itself and logs "wakeup <length> <bytes 16-23>"
 // for each wake-up and "other" for anything else; with "gui" it opens a window and lets the
-// toolkit answer wake-ups from the GUI loop, logging "other" for anything else. A second start
+// toolkit answer wake-ups from the GUI loop, logging "other" for anything else; with "channel"
+// it opens a window and takes every message of the channel in its own handler from the GUI
+// loop, logging "wakeup" for each wake-up it answered and "other" for anything else. A second start
 // wakes the first and exits with status 3; -1 from the start gives status 2.
 #include <cerrno>
 #include <cstdio>
@@ -31,11 +34,20 @@ void on_other(void*, int rcvid, const _msg_info*, void*) {
   MsgError(rcvid, ENOSYS);
 }
 
-int run_gui() {
+void on_channel(void* msg, int rcvid, const _msg_info* info, void* data) {
+  if (Qv_process_wakeup_msg(msg, rcvid) != -1)
+    log_line("wakeup");
+  else
+    on_other(msg, rcvid, info, data);
+}
+
+int run_gui(bool all) {
   PtInit(nullptr);
   PtWidget_t* window = PtCreateWidget(PtWindow, nullptr, 0, nullptr);
   PtRealizeWidget(window);
-  if (Qv_add_wakeup_input(window, on_other, nullptr) != 0) return 4;
+  int added = all ? Qv_add_channel_input(on_channel, nullptr)
+                  : Qv_add_wakeup_input(window, on_other, nullptr);
+  if (added != 0) return 4;
   PtAppAddTimer(60000, 0, [](void*, unsigned) -> int { PtExit(0); }, nullptr);
   log_line("ready");
   PtMainLoop();
@@ -72,7 +84,10 @@ int main(int argc, char** argv) {
     printf("%s: %s\n", PW_exec_name, PW_err_msg);
     return 2;
   }
-  rc = argc > 3 && strcmp(argv[3], "gui") == 0 ? run_gui() : run_plain(chid);
+  const char* mode = argc > 3 ? argv[3] : "";
+  rc = strcmp(mode, "gui") == 0       ? run_gui(false)
+       : strcmp(mode, "channel") == 0 ? run_gui(true)
+                                      : run_plain(chid);
   Qv_detach();
   return rc;
 }

@@ -400,7 +400,9 @@ void ForceWindowOpen(PtWidget_t* window) {
     if (!(PtWidgetFlags(window) & Pt_REALIZED)) PtRealizeWidget(window);
   } else if ((GstAlmFormat.displayFlags2 & AlEvFlagB::KeepToFront) && !hidden &&
              !(state & Ph_WM_STATE_ISFRONT)) {
-    PtWindowToFront(window);
+    // Kept in view, not given the focus: a value being typed elsewhere, or a dialog that ends
+    // when it loses the focus, must not lose it to a new alarm.
+    PtWindowRaise(window);
   }
 }
 

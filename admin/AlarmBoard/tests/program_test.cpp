@@ -174,6 +174,33 @@ TEST_F(Banner, LinesFromTheDatabaseAndTheQueue) {
   EXPECT_EQ(Lines().size(), 3u);  // M1 is unacknowledged but not active
 }
 
+int CountFocus(PtWidget_t*, void* data, PtCallbackInfo_t*) {
+  ++*static_cast<int*>(data);
+  return Pt_CONTINUE;
+}
+
+// Kept in front on a new alarm, the list leaves the focus in the window the operator works in
+// (a single-point dialog ends when it loses the focus).
+TEST_F(Banner, ANewAlarmKeepsTheListInFrontWithoutTakingTheFocus) {
+  Open();
+  ASSERT_TRUE(GstAlmFormat.displayFlags2 & AlEvFlagB::KeepToFront);
+  PtWidget_t* work = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
+  int got = 0, lost = 0;
+  PtAddCallback(work, Pt_CB_GOT_FOCUS, CountFocus, &got);
+  PtAddCallback(work, Pt_CB_LOST_FOCUS, CountFocus, &lost);
+  PtRealizeWidget(work);
+  PtWindowToFront(work);
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    PtTestWait(20);
+    return got > 0;
+  }, 5000));
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N1"), 150), 1);
+  EXPECT_TRUE(WaitLines([](auto& l) { return l.size() == 1; }));
+  PtTestWait(200);
+  EXPECT_EQ(lost, 0);
+  PtDestroyWidget(work);
+}
+
 TEST_F(Banner, AcknowledgeByRightsAndLinesInView) {
   for (const char* n : {"N1", "N2", "N3", "N4", "N5", "N6", "N7", "N8"})
     ASSERT_EQ(WriteNumeric(Index("AREA", n), 150), 1);

@@ -95,7 +95,6 @@ void OpenRecipe(const char* dir, const char* name) {
   delete h;
 }
 
-void OtherMessage(void*, int rcvid, const struct _msg_info*, void*);
 
 }  // namespace
 
@@ -223,14 +222,18 @@ PtWidget_t* RecpLOpenWindow() {
   PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, Ph_WM_CLOSE);
   RecpLSetup(window, nullptr, nullptr);
   PtRealizeWidget(window);
-  if (gSingle && Qv_add_wakeup_input(window, OtherMessage, nullptr) != 0)
+  if (gSingle && Qv_add_channel_input(nonphoton_msg_cb, nullptr) != 0)
     std::printf("%s: Unable to add input handler ?\n", gProgram);
   return window;
 }
 
-namespace {
-void OtherMessage(void*, int rcvid, const struct _msg_info*, void*) { MsgError(rcvid, ENOSYS); }
-}  // namespace
+void nonphoton_msg_cb(void* msg, int rcvid, const struct _msg_info*, void*) {
+  if (Qv_process_wakeup_msg(msg, rcvid) != -1) {
+    if (gWindow) PtWindowToFront(gWindow);
+  } else {
+    MsgError(rcvid, ENOSYS);  // nothing else is asked of this program
+  }
+}
 
 int recp_file_menu_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
   // The menu of the program's dialog file, from the working directory's ../Dial, else from

@@ -84,8 +84,6 @@ char* LoadProgramDialog(const char* name) {
   return DvlLoadDialog(path.c_str());
 }
 
-void OtherMessage(void*, int rcvid, const struct _msg_info*, void*) { MsgError(rcvid, ENOSYS); }
-
 // The menu button in the rows' area outside the rows: the edit menu.
 int item_area_press_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
   const auto* pe = info && info->event ? static_cast<const PhPointerEvent_t*>(PhGetData(info->event)) : nullptr;
@@ -279,7 +277,7 @@ PtWidget_t* RecpOpenWindow() {
   Recp_Setup(window, nullptr, nullptr);
   update_recipe_disp(&Recp);
   PtRealizeWidget(window);
-  if (Qv_registration_chid() >= 0 && Qv_add_wakeup_input(window, OtherMessage, nullptr) != 0)
+  if (Qv_registration_chid() >= 0 && Qv_add_channel_input(nonphoton_msg_cb, nullptr) != 0)
     std::printf("%s: Unable to add input handler ?\n", gProgram);
   return window;
 }
@@ -293,6 +291,14 @@ int main_window_event_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 }
 
 int main_window_lost_focus_cb(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
+
+void nonphoton_msg_cb(void* msg, int rcvid, const struct _msg_info*, void*) {
+  if (Qv_process_wakeup_msg(msg, rcvid) != -1) {
+    if (GRecpWindow) PtWindowToFront(GRecpWindow);
+  } else {
+    MsgError(rcvid, ENOSYS);  // nothing else is asked of this program
+  }
+}
 
 void update_recipe_hdr_display(const RecipeHeader* r) {
   if (!GRecpWindow || !r) return;

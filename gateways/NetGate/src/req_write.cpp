@@ -65,10 +65,7 @@ int BoundedString(const std::uint8_t* data, int at, int end) {
   return int(static_cast<const std::uint8_t*>(nul) - (data + at));
 }
 
-struct Outcome {
-  int rc = 0;
-  int any1 = 0;
-};
+using Outcome = NgwOutcome;
 
 // The kind a control of a point type travels as: accumulators send their f64 as numeric
 // controls, multi-state points their state byte as logical ones.
@@ -162,26 +159,6 @@ Outcome write_field(const WriteCtrlRequest& r, std::uint16_t index, int limit, c
   return {NGW_RC_DONE, 0};
 }
 
-Outcome control_val(const WriteCtrlRequest& r, std::uint16_t index, const RecordData& rec,
-                    const char* who) {
-  if (rec.Flags() & RecordFlag::ControlsInhibited) {
-    log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 0, "%s На точке 'Запрет УПРАВЛЕНИЯ'", who);
-    return {NGW_RC_CONTROL_INHIBITED, 0};
-  }
-  int kind = ControlKind(r.type);
-  std::uint8_t value[8] = {};
-  const void* arg = value;
-  if (kind == CTRL_KIND_NUMERIC) std::memcpy(value, &r.number, 8);
-  else if (kind == CTRL_KIND_LOGICAL) value[0] = r.state;
-  else arg = r.text;
-  int st = ExecControl(GszServerName, kind, index, 0, arg);
-  if (st == 1) return {NGW_RC_CONTROL_ACCEPTED, 0};
-  int any1 = st == -8 ? 1 : st == -10 ? 2 : st == 0 ? 3 : 4;
-  log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 0, "%s Ош.УПРАВЛЕНИЯ, rc(ExecControl)=%d(a1=%d)", who, st,
-           any1);
-  return {NGW_RC_CONTROL_REFUSED, any1};
-}
-
 // One address of the hosts database entry equals the peer's.
 bool EntryHasAddress(const hostent* e, const in_addr& peer) {
   if (e->h_addrtype != AF_INET || e->h_length != int(sizeof(in_addr))) return false;
@@ -198,6 +175,30 @@ bool EntryHasName(const hostent* e, const char* name) {
 }
 
 }  // namespace
+
+// A point whose controls are inhibited is refused alike whether its record said so when it
+// was read or the server finds the flag set when the control arrives (set in between).
+NgwOutcome control_val(const WriteCtrlRequest& r, std::uint16_t index, const RecordData& rec,
+                       const char* who) {
+  auto inhibited = [who] {
+    log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 0, "%s На точке 'Запрет УПРАВЛЕНИЯ'", who);
+    return NgwOutcome{NGW_RC_CONTROL_INHIBITED, 0};
+  };
+  if (rec.Flags() & RecordFlag::ControlsInhibited) return inhibited();
+  int kind = ControlKind(r.type);
+  std::uint8_t value[8] = {};
+  const void* arg = value;
+  if (kind == CTRL_KIND_NUMERIC) std::memcpy(value, &r.number, 8);
+  else if (kind == CTRL_KIND_LOGICAL) value[0] = r.state;
+  else arg = r.text;
+  int st = ExecControl(GszServerName, kind, index, 0, arg);
+  if (st == 1) return {NGW_RC_CONTROL_ACCEPTED, 0};
+  if (st == CTRL_STATUS_INHIBITED) return inhibited();
+  int any1 = st == -8 ? 1 : st == -10 ? 2 : st == 0 ? 3 : 4;
+  log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 0, "%s Ош.УПРАВЛЕНИЯ, rc(ExecControl)=%d(a1=%d)", who, st,
+           any1);
+  return {NGW_RC_CONTROL_REFUSED, any1};
+}
 
 int DecodeWriteCtrlRequest(const std::uint8_t* data, int data_len, WriteCtrlRequest* out) {
   if (data_len <= WCR_MIN_LEN) return 1;

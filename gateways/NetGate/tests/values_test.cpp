@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "client/access.h"
+#include "gateways/NetGate/netgate.h"
 #include "gateways/NetGate/tests/values_fixture.h"
 
 using namespace ngw_values_test;
@@ -597,6 +599,30 @@ TEST_F(Values, TheNamedComputerMustBeThePeer) {
   }
   EXPECT_TRUE(run_.LogHas("Err", "    Компьютер '10.9.9.9' не имеет адреса 127.0.0.1"));
   EXPECT_EQ(ValueOf(IndexOf("PLANT", 1, "N_PLAIN")), 66);
+}
+
+// Controls inhibited on the point after NetGate read its record: the server refuses the
+// control, and the client is answered as when NetGate saw the flag itself.
+TEST_F(Values, AControlRefusedByTheServerAsInhibitedIsAnsweredAsInhibited) {
+  make_log_files(1);
+  std::snprintf(GszServerName, sizeof GszServerName, "%s", zarn_test::kServer);
+  GuAccessLevel = 240;
+  const int index = IndexOf("PLANT", 1, "N_INHIB");
+  ASSERT_GT(index, 0);
+  std::vector<std::uint8_t> image = ReadRecord(index, 1, 472);
+  ASSERT_EQ(image.size(), 472u);
+  RecordData rec(image.data(), image.size());
+  ASSERT_TRUE(rec.Flags() & RecordFlag::ControlsInhibited);
+  // The record as read before the flag was set.
+  rec.Put<std::uint32_t>(RecHead::Flags, rec.Flags() & ~RecordFlag::ControlsInhibited);
+  WriteCtrlRequest r;
+  r.type = RecType::Numeric;
+  r.number = 5;
+  NgwOutcome o = control_val(r, std::uint16_t(index), rec, "Упр.от 127.0.0.1('pc';'ctrl')");
+  EXPECT_EQ(o.rc, -12);
+  EXPECT_EQ(o.any1, 0);
+  EXPECT_TRUE(run_.LogHas("Err", "Упр.от 127.0.0.1('pc';'ctrl') На точке 'Запрет УПРАВЛЕНИЯ'"));
+  EXPECT_EQ(ValueOf(index), 100);
 }
 
 }  // namespace

@@ -1038,6 +1038,11 @@ int PtWindowToBack(PtWidget_t* w) {
   w->qw->lower();
   return 0;
 }
+int PtWindowRaise(PtWidget_t* w) {
+  if (!gui_alive(w) || !w->qw || w->cls->kind != GuiKind::Window) return -1;
+  w->qw->raise();
+  return 0;
+}
 int PtWindowFocus(PtWidget_t* w) { return PtWindowToFront(w); }
 unsigned long PtWindowNativeId(PtWidget_t* w) {
   if (!gui_alive(w) || !w->qw || w->cls->kind != GuiKind::Window) return 0;

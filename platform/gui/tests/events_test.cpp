@@ -511,3 +511,33 @@ TEST_F(Loop, ADialogOverARawWidgetKeepsItsPointer) {
   EXPECT_EQ(raw_events, 2) << "the widget's own press and release";
   PtDestroyWidget(win);
 }
+
+namespace {
+
+int CountFocus(PtWidget_t*, void* data, PtCallbackInfo_t*) {
+  ++*static_cast<int*>(data);
+  return Pt_CONTINUE;
+}
+
+// A window raised to keep itself in view leaves the focus with the window the user works in;
+// brought to the front, it takes the focus.
+TEST_F(Loop, ARaisedWindowLeavesTheFocusWhereItIs) {
+  PtWidget_t* work = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
+  PtWidget_t* list = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
+  int got = 0, lost = 0;
+  PtAddCallback(work, Pt_CB_GOT_FOCUS, CountFocus, &got);
+  PtAddCallback(work, Pt_CB_LOST_FOCUS, CountFocus, &lost);
+  PtRealizeWidget(list);
+  PtRealizeWidget(work);
+  PtWindowToFront(work);
+  ASSERT_TRUE(PtTestWaitUntil([&] { return got > 0; }, 5000));
+  EXPECT_EQ(PtWindowRaise(list), 0);
+  for (int i = 0; i < 5; ++i) PtProcessPending();
+  EXPECT_EQ(lost, 0);
+  PtWindowToFront(list);
+  EXPECT_TRUE(PtTestWaitUntil([&] { return lost == 1; }, 5000));
+  PtDestroyWidget(work);
+  PtDestroyWidget(list);
+}
+
+}  // namespace
