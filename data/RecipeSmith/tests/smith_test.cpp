@@ -361,14 +361,19 @@ TEST_F(Smith, HeaderSaveAndOpen) {
   EXPECT_EQ(back->count, 1);
   delete_recipe(&back, 0, 1);
 
-  // A name that leads out of the recipe directory is refused: nothing is written outside it.
+  // A name that leads out of the recipe directory is refused: the selector does not take it,
+  // nothing is written outside, and the recipe keeps its name.
+  static bool applied;
+  applied = true;
   gOp.files = [](PtWidget_t* w) {
     PtTestType(PtTestFind(w, "file_select_name"), "../OUTSIDE");
     PtTestClick(PtTestFind(w, "file_select_apply"));
+    applied = !PtTestIsVisible(w);
+    if (!applied) PtTestClick(PtTestFind(w, "file_select_cancel"));
   };
   FileMenu("Сохранить как...");
-  ASSERT_EQ(gOp.boxes.size(), 1u);
-  EXPECT_NE(gOp.boxes[0].find("не в каталоге рецептов"), std::string::npos) << gOp.boxes[0];
+  EXPECT_FALSE(applied);
+  EXPECT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
   EXPECT_NE(access((recipes_ + "/../OUTSIDE").c_str(), F_OK), 0);
   EXPECT_EQ(std::string(PtTestText(Find("Recp_selected_file"))), recipes_ + "/WARM");
   gOp.boxes.clear();
