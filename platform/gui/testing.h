@@ -82,3 +82,7 @@ struct PtTestNotWithin {
   bool& busy_;
   bool first_;
 };
+
+// A timer callback that closes every message box it finds shown (fuzz tests, where damaged input
+// may be told in a box nobody answers).
+int PtTestCloseBoxes(void*, unsigned);

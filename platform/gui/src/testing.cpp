@@ -472,3 +472,12 @@ void gui_screenshot_after_paint(PtWidget* w) {
               program_invocation_short_name, file.c_str());
   });
 }
+
+int PtTestCloseBoxes(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (message && PtTestIsVisible(message)) PtTestWindowClose(PtGetWindow(message));
+  return Pt_CONTINUE;
+}

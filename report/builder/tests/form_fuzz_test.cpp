@@ -27,15 +27,6 @@ using dovrel::test::FuzzRuns;
 using dovrel::test::TempDir;
 using dovrel::test::WriteFile;
 
-// Closes any box the program puts up (a tail past the largest form is told, for one).
-int CloseBoxes(void*, unsigned) {
-  static bool busy = false;
-  PtTestNotWithin guard(busy);
-  if (!guard) return Pt_CONTINUE;
-  PtWidget_t* message = PtTestFind(nullptr, "message");
-  if (message && PtTestIsVisible(message)) PtTestWindowClose(PtGetWindow(message));
-  return Pt_CONTINUE;
-}
 
 TEST(ReportSmithFormFuzz, DamagedFormsOpenAsFarAsTheyRead) {
   TempDir tmp;
@@ -45,7 +36,7 @@ TEST(ReportSmithFormFuzz, DamagedFormsOpenAsFarAsTheyRead) {
   for (const std::string& d : {tmp / "Reports_1", tmp / "Reports_1/reports", tmp / "Reports_1/reports/FZ"})
     mkdir(d.c_str(), 0755);
   PtInit("ReportSmith");
-  unsigned boxes = PtAppAddTimer(50, 50, CloseBoxes, nullptr);
+  unsigned boxes = PtAppAddTimer(50, 50, PtTestCloseBoxes, nullptr);
   const ReportForm form = dovrel::test::FuzzSeedForm();
   ASSERT_EQ(form.items.size(), 21u);
   const auto seeds = dovrel::test::FormFuzzSeeds(form);

@@ -27,15 +27,6 @@ using dovrel::test::FuzzLoader;
 using dovrel::test::FuzzRuns;
 using dovrel::test::WriteFile;
 
-// Closes any box the engine puts up (a history line that would reach the title lines).
-int CloseBoxes(void*, unsigned) {
-  static bool busy = false;
-  PtTestNotWithin guard(busy);
-  if (!guard) return Pt_CONTINUE;
-  PtWidget_t* message = PtTestFind(nullptr, "message");
-  if (message && PtTestIsVisible(message)) PtTestWindowClose(PtGetWindow(message));
-  return Pt_CONTINUE;
-}
 
 int g_exit = 1000;
 void RecordExit(int status) { g_exit = status; }
@@ -73,7 +64,7 @@ TEST(ReportViewFormFuzz, DamagedFormsComputeAsFarAsTheyRead) {
     clear_reports();
     return rc;
   };
-  unsigned boxes = PtAppAddTimer(50, 50, CloseBoxes, nullptr);
+  unsigned boxes = PtAppAddTimer(50, 50, PtTestCloseBoxes, nullptr);
   // The seed form computes whole: every item has its label.
   ASSERT_EQ(compute(seeds[0].bytes, seeds[1].bytes), 0);
   int labels = 0;
