@@ -256,10 +256,6 @@ PtWidgetClassRef_t ClassOf(const std::string& name) {
 struct ApDBase {
   std::string name;
   std::vector<Record> records;
-  // A picture the program carries is parsed once and shared by its openers, each of whom
-  // closes it once; a file or a text is its opener's alone.
-  bool embedded = false;
-  int openers = 1;
 };
 
 namespace {
@@ -356,21 +352,13 @@ ApDBase_t* ApOpenEmbeddedDBase(const char* name) {
     g_error = base + ": no such picture in the program";
     return nullptr;
   }
-  // A window opened again and again does not parse its picture again each time.
-  for (auto& open : OpenBases())
-    if (open->embedded && open->name == base) {
-      ++open->openers;
-      return open.get();
-    }
-  ApDBase* db = AddOpen(OpenText(base, it->second));
-  if (db) db->embedded = true;
-  return db;
+  return AddOpen(OpenText(base, it->second));
 }
 int ApCloseDBase(ApDBase_t* db) {
   auto& open = OpenBases();
   auto it = std::find_if(open.begin(), open.end(), [db](const auto& o) { return o.get() == db; });
   if (it == open.end()) return -1;
-  if (--db->openers == 0) open.erase(it);
+  open.erase(it);
   return 0;
 }
 const char* ApError(void) { return g_error.c_str(); }
@@ -448,9 +436,6 @@ int ApRegisterEmbeddedPicture(const char* name, const char* text, long size) {
   if (!name || !text) return -1;
   Embedded()[name] = size >= 0 ? std::string(text, size) : std::string(text);
   EmbeddedBases().erase(name);
-  // Those who opened the former text keep it; the next opener gets the new one.
-  for (auto& open : OpenBases())
-    if (open->embedded && open->name == name) open->embedded = false;
   return 0;
 }
 

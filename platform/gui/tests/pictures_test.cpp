@@ -190,13 +190,12 @@ TEST_F(Pictures, EmbeddedPicturesAndBadFiles) {
   ASSERT_NE(w, nullptr);
   EXPECT_NE(ApGetWidgetPtr(w, "only"), nullptr);
   PtDestroyWidget(w);
-  // Opened again, as a window opened again does, the picture is the one already open; each
-  // opener closes it once. The last opening is left open, as programs leave theirs: it goes
-  // with the program, not leaked.
+  // Opened twice, as a window opened again does, each opening is closed on its own. The last
+  // opening is left open, as programs leave theirs: it goes with the program, not leaked.
   ApDBase_t* first = ApOpenEmbeddedDBase("inline.wgtw");
   ApDBase_t* again = ApOpenEmbeddedDBase("inline.wgtw");
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(again, first);
+  ASSERT_NE(again, nullptr);
   EXPECT_EQ(ApCloseDBase(first), 0);
   EXPECT_GT(ApDBaseCount(again), 0);
   w = ApCreateWidget(again, "second", -1, -1, 0, nullptr);
