@@ -692,6 +692,7 @@ static void BuryPending() {
   dead.swap(g_graveyard);
   for (PtWidget* w : dead) FreeWidget(w);
 }
+void gui_bury_pending() { BuryPending(); }
 
 int gui_invoke(PtWidget* w, long type, unsigned long subtype, PhEvent_t* ev, void* cbdata) {
   if (!gui_alive(w)) return Pt_CONTINUE;
