@@ -43,6 +43,12 @@ struct Program {
     };
     memcpy(table, t, sizeof t);
   }
+  ~Program() {  // the list's nodes are the program's to free
+    while (ClArgNode* n = list) {
+      list = n->next;
+      free(n);
+    }
+  }
   int count() const { return static_cast<int>(sizeof table / sizeof table[0]); }
 
   // Runs procargs on "prog" followed by args; the output goes to *out when given.

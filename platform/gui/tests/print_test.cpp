@@ -214,11 +214,13 @@ namespace {
 // Answers the dialog once it shows: picks the PDF printer, a file and two copies, then
 // presses the named button.
 void AnswerSelection(const char* button, const std::string& file) {
+  // The pending shots hold the attempt; it holds itself weakly, so it goes after the last.
   auto attempt = std::make_shared<std::function<void(int)>>();
-  *attempt = [button, file, attempt](int left) {
+  *attempt = [button, file, self = std::weak_ptr(attempt)](int left) {
     QWidget* dialog = QApplication::activeModalWidget();
     if (dialog == nullptr) {
-      if (left > 0) QTimer::singleShot(20, [attempt, left] { (*attempt)(left - 1); });
+      if (auto again = self.lock(); again && left > 0)
+        QTimer::singleShot(20, [again, left] { (*again)(left - 1); });
       return;
     }
     auto* printer = dialog->findChild<QComboBox*>("printer");
