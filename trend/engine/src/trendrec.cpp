@@ -417,6 +417,7 @@ void free_track(TrakRec** pp, AxisRec** axes) {
   free_track_buffers(t);
   free_own_line_fit(t);
   free(t->averaging);  // the viewer's averaging block, one plain allocation
+  free(t->alarm_lines[0]);  // the viewer's four alarm lines, one block from the first
   free(t);
   *pp = nullptr;
 }
