@@ -205,6 +205,8 @@ class Smith : public ::testing::Test {
     if (window_) PtDestroyWidget(window_);
     gRoot = nullptr;
     Qv_detach();
+    RecipeHeader* recipe = &Recp;  // the entries built by the test go with it
+    delete_recipe(&recipe, 0, 0);
   }
   void AddUser(const char* name, int level) { recipe_test::AddUser(name, level); }
   void LogIn(const char* name) { recipe_test::LogIn(name); }
