@@ -202,10 +202,11 @@ class Smith : public ::testing::Test {
   }
   void TearDown() override {
     if (timer_) PtAppRemoveTimer(timer_);
+    if (window_) clear_recipe(&Recp);  // the entries built by the test go with their rows
     if (window_) PtDestroyWidget(window_);
     gRoot = nullptr;
     Qv_detach();
-    RecipeHeader* recipe = &Recp;  // the entries built by the test go with it
+    RecipeHeader* recipe = &Recp;
     delete_recipe(&recipe, 0, 0);
   }
   void AddUser(const char* name, int level) { recipe_test::AddUser(name, level); }
