@@ -138,6 +138,12 @@ class Messenger {
   Messenger(int own, std::string server) : own_(own), server_(std::move(server)) {
     if (const char* l = std::getenv("TWINLINK_LOG")) log_ = l;
   }
+  ~Messenger() {
+    delete partner_;
+    delete relay_;
+  }
+  Messenger(const Messenger&) = delete;
+  Messenger& operator=(const Messenger&) = delete;
 
   // Finds the partner slot of the server's entry; false when there is none.
   bool FindPartner() {

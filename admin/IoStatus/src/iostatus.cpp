@@ -255,8 +255,11 @@ int ItemSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   if (!r || !InsideName(r->program)) return Pt_CONTINUE;
   std::string path = std::string(RootPath()) + "/IOServers/" + r->program + ".dial";
   if (access(path.c_str(), R_OK) != 0) return Pt_CONTINUE;
+  // The rows may be built again while the menu is up (a refresh, another server chosen):
+  // the field bus is kept by value.
+  const int iosId = r->iosId, fieldBusId = r->stats.fieldBusId;
   const char* tag = DvlDialogMenu(gWindow, nullptr, gFont, ("@" + path).c_str());
-  if (tag) IOSControl(r->iosId, r->stats.fieldBusId, atoi(tag));
+  if (tag) IOSControl(iosId, fieldBusId, atoi(tag));
   return Pt_CONTINUE;
 }
 

@@ -88,6 +88,7 @@ struct AlarmTap {
 struct Operator {
   const char* item = nullptr;
   bool menu_seen = false;
+  void (*while_up)() = nullptr;  // done while the menu is up, before the item is chosen
 };
 Operator gOperator;
 std::vector<std::string> gBoxes;
@@ -106,6 +107,7 @@ int Answer(void*, unsigned) {
   for (PtWidget_t* top = PtWidgetFamily(base, nullptr); top; top = PtWidgetFamily(base, top)) {
     if (PtWidgetClass(top) != PtMenu || !PtMenuIsUp(top)) continue;
     gOperator.menu_seen = true;
+    if (gOperator.while_up) gOperator.while_up();
     for (PtWidget_t* i = PtWidgetFamily(top, nullptr); i; i = PtWidgetFamily(top, i))
       if (PtWidgetClass(i) == PtLabel && gOperator.item &&
           std::string(PtTestText(i)).find(gOperator.item) != std::string::npos) {
@@ -275,6 +277,13 @@ TEST_F(IoStat, ControlMenuOfTheIOServerProgram) {
   ASSERT_TRUE(ts::WriteFile(dir + "/IOSim.dial", "Restart|2;"));
   Open();
   gOperator = {"Restart", false};
+  ClickRow(0);
+  EXPECT_TRUE(gOperator.menu_seen);
+  // The rows built again while the menu is up: the choice still goes to the bus clicked.
+  gOperator = {"Restart", false, [] {
+                 BuildIOSDataList();
+                 DisplayIOSData(0);
+               }};
   ClickRow(0);
   EXPECT_TRUE(gOperator.menu_seen);
   // A program name leaving the directory: no menu.

@@ -131,7 +131,10 @@ int create_data_display() {
     PhImage_t* images[2] = {IconOf(normal), IconOf(speed)};
     const PhImage_t* list[2] = {images[0], images[1]};
     PtTreeAddImages(HvTree, list, 2);
-    for (PhImage_t* i : images) PhReleaseImage(i);
+    for (PhImage_t* i : images) {  // the tree keeps copies; the records are ours
+      PhReleaseImage(i);
+      std::free(i);
+    }
     PtSetResource(HvTree, Pt_ARG_TREE_FLAGS, 128L, 128L);
     for (PtWidget_t* icon : {normal, speed})
       if (icon) PtDestroyWidget(icon);

@@ -84,8 +84,18 @@ int Act(void*, unsigned) {
   if (gOp.dirs)  // the directory selector, by its button
     if (PtWidget_t* b = PtTestFind(nullptr, Shown(26501).c_str()); b && PtTestIsVisible(b))
       return once(gOp.dirs, PtGetWindow(b)), Pt_CONTINUE;
-  if (PtWidget_t* w = ApGetWidgetPtr(nullptr, "Qvfile_select_window"); w && PtTestIsVisible(w) && gOp.files)
-    return once(gOp.files, w), Pt_CONTINUE;
+  // A file selector that no operator answers (the test misjudged it) is cancelled after a
+  // score of ticks and told as a box, so that the test fails rather than hangs.
+  static int unanswered = 0;
+  if (PtWidget_t* w = ApGetWidgetPtr(nullptr, "Qvfile_select_window"); w && PtTestIsVisible(w)) {
+    if (gOp.files) return unanswered = 0, once(gOp.files, w), Pt_CONTINUE;
+    if (++unanswered < 20) return Pt_CONTINUE;
+    unanswered = 0;
+    gOp.boxes.push_back("a file selector left up");
+    PtTestClick(PtTestFind(w, "file_select_cancel"));
+    return Pt_CONTINUE;
+  }
+  unanswered = 0;
   // The node and colour dialogs, by their apply buttons (texts 27724 and 30241).
   if (PtWidget_t* apply = PtTestFind(nullptr, Shown(27724).c_str()); apply && (gOp.nodes || gOp.colour)) {
     if (gOp.nodes) return once(gOp.nodes, PtGetWindow(apply)), Pt_CONTINUE;
@@ -192,9 +202,12 @@ class Smith : public ::testing::Test {
   }
   void TearDown() override {
     if (timer_) PtAppRemoveTimer(timer_);
+    if (window_) clear_recipe(&Recp);  // the entries built by the test go with their rows
     if (window_) PtDestroyWidget(window_);
     gRoot = nullptr;
     Qv_detach();
+    RecipeHeader* recipe = &Recp;
+    delete_recipe(&recipe, 0, 0);
   }
   void AddUser(const char* name, int level) { recipe_test::AddUser(name, level); }
   void LogIn(const char* name) { recipe_test::LogIn(name); }
@@ -361,18 +374,18 @@ TEST_F(Smith, HeaderSaveAndOpen) {
   EXPECT_EQ(back->count, 1);
   delete_recipe(&back, 0, 1);
 
-  // A name that leads out of the recipe directory is refused: the selector does not take it,
-  // nothing is written outside, and the recipe keeps its name.
-  static bool applied;
-  applied = true;
-  gOp.files = [](PtWidget_t* w) {
+  // A name that leads out of the recipe directory cannot be applied (the selector bars its
+  // Apply); the operator cancels: nothing is written outside and the recipe keeps its file.
+  bool barred = false;
+  gOp.files = [&](PtWidget_t* w) {
     PtTestType(PtTestFind(w, "file_select_name"), "../OUTSIDE");
-    PtTestClick(PtTestFind(w, "file_select_apply"));
-    applied = !PtTestIsVisible(w);
-    if (!applied) PtTestClick(PtTestFind(w, "file_select_cancel"));
+    PtWidget_t* apply = PtTestFind(w, "file_select_apply");
+    barred = PtWidgetFlags(apply) & Pt_BLOCKED;
+    PtTestClick(apply);
+    if (PtTestIsVisible(w)) PtTestClick(PtTestFind(w, "file_select_cancel"));
   };
   FileMenu("Сохранить как...");
-  EXPECT_FALSE(applied);
+  EXPECT_TRUE(barred);
   EXPECT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
   EXPECT_NE(access((recipes_ + "/../OUTSIDE").c_str(), F_OK), 0);
   EXPECT_EQ(std::string(PtTestText(Find("Recp_selected_file"))), recipes_ + "/WARM");
@@ -479,10 +492,10 @@ TEST_F(Smith, RowsEditing) {
   // The state menu of a logical point.
   AssignPoint(1, "PUMPS", 2, "PUMP1");
   EXPECT_EQ(e->field, 1);
-  gOp.item = "Работает";
+  gOp.item = "Running";
   PtTestClickAt(Cell(1, ROW_DATA), 5, 5, Ph_BUTTON_MENU, 1);
   PtTestWait(100);
-  EXPECT_EQ(gOp.menu, (std::vector<std::string>{"Остановлен", "Работает"}));
+  EXPECT_EQ(gOp.menu, (std::vector<std::string>{"Stopped", "Running"}));
   EXPECT_STREQ(e->value, "1");
   // The active toggle.
   PtTestClick(Cell(1, ROW_ACTIVE));

@@ -224,10 +224,11 @@ void delete_recipe(RecipeHeader** place, int number, int freeHeader) {
     for (RecipeEntry* e = h->head; e;) {
       RecipeEntry* next = e->next;
       delete e;
-      if (h->count) --h->count;
       e = next;
     }
+    // All the entries are gone, also those a header read alone counts but never loaded.
     h->head = h->tail = nullptr;
+    h->count = 0;
   } else if (RecipeEntry* e = find_recipe_entry(h, number)) {
     if (e->prev) e->prev->next = e->next;
     else h->head = e->next;

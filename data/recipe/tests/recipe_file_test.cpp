@@ -141,6 +141,7 @@ TEST_F(RecipeFile, BytesAtTheirOffsetsAndReadBack) {
   EXPECT_EQ(header->head, nullptr);
   EXPECT_STREQ(header->description, "Warm-up");
   delete_recipe(&header, 0, 1);
+  EXPECT_EQ(header, nullptr) << "a header read alone is freed with the rest";
   delete_recipe(&back, 0, 1);
   delete_recipe(&h, 0, 1);
   EXPECT_EQ(h, nullptr);

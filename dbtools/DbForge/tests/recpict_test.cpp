@@ -15,6 +15,12 @@
 
 namespace {
 
+// A layout read by a test, freed with its items at the end of the scope.
+struct Layout {
+  RecPict* pict = new RecPict;
+  ~Layout() { FreePict(pict); }
+};
+
 struct Desc {
   std::uint8_t b[FIELD_DESC_SIZE] = {};
   Desc(int id, char type, std::uint32_t offset = 0, std::uint32_t value = 0, const char* name = "") {
@@ -79,7 +85,8 @@ TEST(RecPictReader, SectionsCommentsAndFieldLines) {
       "12,1,1,T,5,After fourth\n"
       "END\n";
   std::vector<std::string> menus;
-  RecPict layout;
+  Layout held;
+  RecPict& layout = *held.pict;
   ASSERT_TRUE(ReadPictFile(WriteFile("five_end.dat", text).c_str(), false, TestSource(&menus), layout));
   // Section 0: two entries of the same field, the list in reverse file order.
   auto s0 = Items(layout, 0);
@@ -103,7 +110,6 @@ TEST(RecPictReader, SectionsCommentsAndFieldLines) {
   EXPECT_EQ(s2[1]->fieldId, 0);
   EXPECT_EQ(s2[1]->label, "Caption");
   EXPECT_EQ(menus, (std::vector<std::string>{"values.dial", "bits"}));
-  for (PictItem*& head : layout.list) head = nullptr;  // the items leak in this test only
 }
 
 TEST(RecPictReader, EmptyTokensAndLimits) {
@@ -124,7 +130,8 @@ TEST(RecPictReader, EmptyTokensAndLimits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    RecPict layout;
+    Layout held;
+    RecPict& layout = *held.pict;
     ReadPictLine(c.line, false, 0, TestSource(), layout);
     ASSERT_NE(layout.list[0], nullptr);
     const PictItem& it = *layout.list[0];
@@ -139,7 +146,6 @@ TEST(RecPictReader, EmptyTokensAndLimits) {
     if (c.label) {
       EXPECT_EQ(it.label, c.label);
     }
-    delete layout.list[0];
   }
 }
 
@@ -149,7 +155,8 @@ TEST(RecPictReader, IOServerVariantAndLongLines) {
   longLine.replace(253, 10, "12,7,7,T,5");
   std::string text = "12,1,1,C,7,Kind,kinds.dial\nEND\n20,2,2,b,6,9,4,Bits,bits\n" + longLine;
   std::vector<std::string> menus;
-  RecPict layout;
+  Layout held;
+  RecPict& layout = *held.pict;
   ASSERT_TRUE(ReadPictFile(WriteFile("ios.dat", text).c_str(), true, TestSource(&menus), layout));
   auto s0 = Items(layout, 0);
   ASSERT_EQ(s0.size(), 3u);
@@ -163,7 +170,6 @@ TEST(RecPictReader, IOServerVariantAndLongLines) {
   EXPECT_EQ(s0[2]->menuName, "kinds.dial");
   EXPECT_EQ(layout.list[1], nullptr);
   EXPECT_EQ(menus, (std::vector<std::string>{"kinds.dial", "bits"}));
-  for (PictItem*& head : layout.list) head = nullptr;
   EXPECT_FALSE(ReadPictFile("/nonexistent/file.dat", false, TestSource(), layout));
 }
 

@@ -692,6 +692,19 @@ static void BuryPending() {
   dead.swap(g_graveyard);
   for (PtWidget* w : dead) FreeWidget(w);
 }
+void gui_bury_pending() { BuryPending(); }
+
+// Counts a program callback while it runs, also when it leaves by an exception (a test's exit
+// hook throws): the count never stays up, so destroyed widgets are still freed afterwards.
+struct CallbackDepth {
+  CallbackDepth() { ++g_callback_depth; }
+  ~CallbackDepth() {
+    --g_callback_depth;
+    BuryPending();
+  }
+  CallbackDepth(const CallbackDepth&) = delete;
+  CallbackDepth& operator=(const CallbackDepth&) = delete;
+};
 
 int gui_invoke(PtWidget* w, long type, unsigned long subtype, PhEvent_t* ev, void* cbdata) {
   if (!gui_alive(w)) return Pt_CONTINUE;
@@ -700,14 +713,12 @@ int gui_invoke(PtWidget* w, long type, unsigned long subtype, PhEvent_t* ev, voi
   std::vector<PtCallback_t> list = v->callbacks;  // callbacks may change the list
   PtCallbackInfo_t info{(unsigned long)type, subtype, ev, cbdata};
   int result = Pt_CONTINUE;
-  ++g_callback_depth;
+  CallbackDepth depth;
   for (const PtCallback_t& cb : list) {
     if (!gui_alive(w)) break;
     int r = cb.event_f(w, cb.data, &info);
     if (r == Pt_END) { result = Pt_END; break; }
   }
-  --g_callback_depth;
-  BuryPending();
   return result;
 }
 int PtInvokeCallbackList(PtWidget_t* w, long type, PtCallbackInfo_t* info) {
@@ -741,15 +752,13 @@ int gui_deliver_raw(PtWidget* w, PhEvent_t* ev) {
   std::vector<PtRawCallback_t> list = w->raw;
   PtCallbackInfo_t info{(unsigned long)Pt_CB_RAW, ev->subtype, ev, nullptr};
   int result = Pt_CONTINUE;
-  ++g_callback_depth;
+  CallbackDepth depth;
   for (const PtRawCallback_t& r : list) {
     if (!(r.event_mask & ev->type)) continue;
     if (!gui_alive(w)) break;
     int rc = r.event_f(w, r.data, &info);
     if (rc == Pt_END || rc == Pt_HALT) { result = rc; break; }
   }
-  --g_callback_depth;
-  BuryPending();
   return result;
 }
 

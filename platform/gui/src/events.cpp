@@ -28,6 +28,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "gui_internal.h"
 
@@ -49,7 +50,10 @@ int g_modal_depth = 0;
 std::vector<bool*> g_quit_flags;
 
 void EnterCallback() { ++gui_callback_depth(); }
-void LeaveCallback() { --gui_callback_depth(); }
+void LeaveCallback() {
+  --gui_callback_depth();
+  gui_bury_pending();  // a timer or an input handler may have destroyed widgets
+}
 
 unsigned short PhButton(Qt::MouseButton b) {
   switch (b) {
@@ -803,7 +807,7 @@ int PhTimerArm(unsigned long rid, unsigned long msec) {
     gone = gui_alive(PtWidgetByRid(gone->first)) ? std::next(gone) : armed.erase(gone);
   auto it = armed.find(rid);
   if (it == armed.end()) {
-    auto* t = new QTimer;
+    auto* t = new QTimer(QCoreApplication::instance());  // lives with the application
     t->setSingleShot(true);
     QObject::connect(t, &QTimer::timeout, [rid]() {
       PtWidget* target = PtWidgetByRid(rid);
@@ -868,9 +872,25 @@ struct PtInputId {
   void* data;
 };
 namespace {
+// The inputs added and not yet removed; a removed one may still be on the stack of its own
+// callback, so it is freed once no callback runs (or with the program).
+std::map<PtInputId*, std::unique_ptr<PtInputId>>& LiveInputs() {
+  static std::map<PtInputId*, std::unique_ptr<PtInputId>> live;
+  return live;
+}
+void RetireInput(PtInputId* id) {
+  static std::vector<std::unique_ptr<PtInputId>> removed;
+  auto it = LiveInputs().find(id);
+  if (it == LiveInputs().end()) return;
+  removed.push_back(std::move(it->second));
+  LiveInputs().erase(it);
+  if (gui_callback_depth() == 0) removed.clear();
+}
 int InputTrampoline(int fd, void* data, unsigned) {
   PtInputId* id = (PtInputId*)data;
-  return id->proc(id->data, fd);
+  int rc = id->proc(id->data, fd);
+  if (rc == Pt_END) RetireInput(id);  // the layer removes its descriptor
+  return rc;
 }
 }  // namespace
 PtInputId_t* PtAppAddInput(PtAppContext_t app, int fd, PtInputCallbackProc_t proc, void* data) {
@@ -880,13 +900,14 @@ PtInputId_t* PtAppAddInput(PtAppContext_t app, int fd, PtInputCallbackProc_t pro
     delete id;
     return nullptr;
   }
+  LiveInputs()[id].reset(id);
   return id;
 }
 void PtAppRemoveInput(PtAppContext_t app, PtInputId_t* id) {
-  if (!id) return;
+  if (!id || !LiveInputs().count(id)) return;
   auto it = Fds().find(id->fd);
   if (it != Fds().end() && it->second.data == id) PtAppRemoveFd(app, id->fd);
-  // The id may still be on the stack of its own callback: freed at exit.
+  RetireInput(id);
 }
 
 // ---- signals ----

@@ -128,6 +128,7 @@ PtWidgetClassRec* gui_class_lookup(const char* name);
 void gui_ensure_init();
 bool gui_is_a(const PtWidget* w, GuiKind kind);
 int& gui_callback_depth();  // >0 while program callbacks run
+void gui_bury_pending();     // frees the widgets destroyed meanwhile, once no callback runs
 
 // Classes (classes.cpp)
 void gui_create_qt(PtWidget* w);                 // builds the Qt side

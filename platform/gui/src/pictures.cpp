@@ -259,9 +259,14 @@ struct ApDBase {
 };
 
 namespace {
-std::vector<ApDBase*>& OpenBases() {
-  static std::vector<ApDBase*> bases;
+// The pictures open, in the order they were opened; those not closed go with the program.
+std::vector<std::unique_ptr<ApDBase>>& OpenBases() {
+  static std::vector<std::unique_ptr<ApDBase>> bases;
   return bases;
+}
+ApDBase* AddOpen(ApDBase* db) {
+  if (db) OpenBases().emplace_back(db);
+  return db;
 }
 std::map<std::string, std::unique_ptr<ApDBase>>& EmbeddedBases() {
   static std::map<std::string, std::unique_ptr<ApDBase>> bases;
@@ -330,16 +335,12 @@ ApDBase_t* ApOpenDBaseFile(const char* path) {
   }
   std::stringstream ss;
   ss << in.rdbuf();
-  ApDBase* db = OpenText(path, ss.str());
-  if (db) OpenBases().push_back(db);
-  return db;
+  return AddOpen(OpenText(path, ss.str()));
 }
 ApDBase_t* ApOpenDBaseText(const char* name, const char* text, long size) {
   g_error.clear();
   if (!text) return nullptr;
-  ApDBase* db = OpenText(name ? name : "picture", size >= 0 ? std::string(text, size) : std::string(text));
-  if (db) OpenBases().push_back(db);
-  return db;
+  return AddOpen(OpenText(name ? name : "picture", size >= 0 ? std::string(text, size) : std::string(text)));
 }
 ApDBase_t* ApOpenEmbeddedDBase(const char* name) {
   g_error.clear();
@@ -351,16 +352,13 @@ ApDBase_t* ApOpenEmbeddedDBase(const char* name) {
     g_error = base + ": no such picture in the program";
     return nullptr;
   }
-  ApDBase* db = OpenText(base, it->second);
-  if (db) OpenBases().push_back(db);
-  return db;
+  return AddOpen(OpenText(base, it->second));
 }
 int ApCloseDBase(ApDBase_t* db) {
   auto& open = OpenBases();
-  auto it = std::find(open.begin(), open.end(), db);
+  auto it = std::find_if(open.begin(), open.end(), [db](const auto& o) { return o.get() == db; });
   if (it == open.end()) return -1;
   open.erase(it);
-  delete db;
   return 0;
 }
 const char* ApError(void) { return g_error.c_str(); }
@@ -396,9 +394,9 @@ PtWidget_t* ApCreateModule(const char* module, PtWidget_t* parent, PtCallbackInf
   if (!module) return nullptr;
   ApDBase* db = nullptr;
   int index = -1;
-  for (ApDBase* d : OpenBases())
-    if ((index = FindRecord(d, module)) >= 0) {
-      db = d;
+  for (auto& d : OpenBases())
+    if ((index = FindRecord(d.get(), module)) >= 0) {
+      db = d.get();
       break;
     }
   if (!db) {

@@ -190,6 +190,20 @@ TEST_F(Pictures, EmbeddedPicturesAndBadFiles) {
   ASSERT_NE(w, nullptr);
   EXPECT_NE(ApGetWidgetPtr(w, "only"), nullptr);
   PtDestroyWidget(w);
+  // Opened twice, as a window opened again does, each opening is closed on its own. The last
+  // opening is left open, as programs leave theirs: it goes with the program, not leaked.
+  ApDBase_t* first = ApOpenEmbeddedDBase("inline.wgtw");
+  ApDBase_t* again = ApOpenEmbeddedDBase("inline.wgtw");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(ApCloseDBase(first), 0);
+  EXPECT_GT(ApDBaseCount(again), 0);
+  w = ApCreateWidget(again, "second", -1, -1, 0, nullptr);
+  ASSERT_NE(w, nullptr);
+  PtDestroyWidget(w);
+  EXPECT_EQ(ApCloseDBase(again), 0);
+  EXPECT_EQ(ApCloseDBase(again), -1);
+  ASSERT_NE(ApOpenEmbeddedDBase("inline.wgtw"), nullptr);
   EXPECT_EQ(ApOpenEmbeddedDBase("none.wgtw"), nullptr);
   EXPECT_EQ(ApOpenDBaseFile((dir + "/missing.wgtw").c_str()), nullptr);
   EXPECT_NE(std::string(ApError()).find("missing.wgtw"), std::string::npos);

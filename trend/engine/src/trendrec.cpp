@@ -416,6 +416,8 @@ void free_track(TrakRec** pp, AxisRec** axes) {
   free_text_image(t->mask);
   free_track_buffers(t);
   free_own_line_fit(t);
+  free(t->averaging);  // the viewer's averaging block, one plain allocation
+  free(t->alarm_lines[0]);  // the viewer's four alarm lines, one block from the first
   free(t);
   *pp = nullptr;
 }
