@@ -18,8 +18,9 @@
 
 namespace still {
 
-// The most pixels a still picture covers (a 2048 x 2048 screen's worth).
-constexpr long long kMaxStillPixels = 2048LL * 2048;
+// The most pixels a still picture covers (1024 x 1024): larger objects cost more to keep than
+// to draw.
+constexpr long long kMaxStillPixels = 1024LL * 1024;
 
 // The bytes a still picture depends on.
 class Key {
