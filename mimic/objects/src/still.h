@@ -18,6 +18,10 @@
 
 namespace still {
 
+// The most pixels a still picture covers (1024 x 1024): larger objects cost more to keep than
+// to draw.
+constexpr long long kMaxStillPixels = 1024LL * 1024;
+
 // The bytes a still picture depends on.
 class Key {
  public:
@@ -62,7 +66,10 @@ void Draw(Gob* gob, const Key& key, Area area, DrawStill draw) {
   }
   FreeGobStill(gob);
   const PhRect_t where = area();
-  PgPicture_t* picture = PgPictureBegin(&where);
+  // No picture of an object larger than a screen (a damaged file's): it is drawn as it stands.
+  const long long pixels =
+      (static_cast<long long>(where.lr.x) - where.ul.x + 1) * (static_cast<long long>(where.lr.y) - where.ul.y + 1);
+  PgPicture_t* picture = pixels <= kMaxStillPixels ? PgPictureBegin(&where) : nullptr;
   draw();
   if (picture == nullptr) return;
   PgPictureEnd(picture);

@@ -502,6 +502,22 @@ TEST(GobDraw, FontData) {
   EXPECT_GT(height, 8);
 }
 
+// An object larger than any screen (from a damaged file) keeps no still picture: it is drawn
+// as it stands each time.
+TEST(GobDraw, NoStillPictureOfAnObjectLargerThanAScreen) {
+  Drawing d;
+  for (Gob* gob : fuzzseeds::EveryType()) d.Add(gob);
+  Gob* bevel = FindGobId(fuzzseeds::kBevelId, &d);
+  GobBoxData* box = GobBox(bevel);
+  box->x1 = -1000, box->y1 = -1000, box->x2 = 2500, box->y2 = 2500;
+  SetGobExtent(bevel);
+  Canvas c(580, 260);
+  DrawAll(d);
+  EXPECT_EQ(bevel->still, nullptr);
+  EXPECT_NE(FindGobId(fuzzseeds::kPipeId, &d)->still, nullptr);
+  EXPECT_GT(c.Count(0xC0C0C0, Rect(0, 0, 20, 20)), 0);  // the box's face, drawn all the same
+}
+
 TEST(GobDraw, StillPicturesRedrawTheSamePixelsAndFollowChanges) {
   // Every object type and look: the first draw makes the still pictures, the second draws from
   // them, pixel for pixel the same.
