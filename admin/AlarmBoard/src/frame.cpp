@@ -252,7 +252,11 @@ int PlaceAlarmBoardWindow(PtWidget_t* window, const AlEvFormat* format) {
   g.listHeight = listArea.size.h;
   PhArea_t area = AlarmBoardArea(g, *format);
   OldWinArea = area;
-  PtSetResource(window, Pt_ARG_AREA, &area, 0);
+  // The area is the frame's; the window's position is its canvas's, inside the frame.
+  PhArea_t canvas = area;
+  canvas.pos.x = static_cast<short>(area.pos.x + g.frameLeft);
+  canvas.pos.y = static_cast<short>(area.pos.y + g.frameTop);
+  PtSetResource(window, Pt_ARG_AREA, &canvas, 0);
   // The list takes what the window gained or lost; the choice pane spans the window.
   PhDim_t listDim{area.size.w, static_cast<unsigned short>(
                                    area.size.h - (g.windowHeight - g.listHeight) > 1

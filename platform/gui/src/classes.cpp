@@ -1154,6 +1154,7 @@ void gui_create_qt(PtWidget* w) {
   if (window) {
     q->setWindowFlag(Qt::Window, true);
     q->setAttribute(Qt::WA_DeleteOnClose, false);
+    gui_window_created(q);
   }
   // Print and font selectors: a few plain controls of their own.
   if (k == GuiKind::FontSel) {
@@ -1241,7 +1242,8 @@ void gui_apply(PtWidget* w, long type) {
     case Pt_ARG_POS: {
       PhPoint_t p = GetPos(w);
       if (k == GuiKind::Menu || gui_embed_place(w)) break;
-      q->move(p.x, p.y);
+      if (k == GuiKind::Window) gui_window_place(w);
+      else q->move(p.x, p.y);
       break;
     }
     case Pt_ARG_DIM: {
@@ -1519,7 +1521,7 @@ void gui_apply(PtWidget* w, long type) {
         Qt::WindowStates ws = Qt::WindowNoState;
         if (st & Ph_WM_STATE_ISHIDDEN) ws |= Qt::WindowMinimized;
         if (st & Ph_WM_STATE_ISMAX) ws |= Qt::WindowMaximized;
-        q->setWindowState(ws);
+        gui_window_set_state(w, ws);
         if (had) q->show();
       }
       break;
@@ -1701,9 +1703,8 @@ void gui_realize_qt(PtWidget* w) {
   if (!w->qw) return;
   ShowFamily(w);
   if (k == GuiKind::Window) {
-    PhPoint_t p = GetPos(w);
     w->updating = true;
-    w->qw->move(p.x, p.y);
+    gui_window_place(w);
     w->qw->show();
     w->updating = false;
     gui_embed_moved(w);
@@ -1733,7 +1734,10 @@ void gui_unrealize_qt(PtWidget* w) {
 }
 
 void gui_destroy_qt(PtWidget* w) {
-  for (PtWidget* f = PtWidgetFamily(w, nullptr); f; f = PtWidgetFamily(w, f)) gui_embed_forget(f);
+  for (PtWidget* f = PtWidgetFamily(w, nullptr); f; f = PtWidgetFamily(w, f)) {
+    gui_embed_forget(f);
+    if (f->cls->kind == GuiKind::Window) gui_dialog_forget(f);
+  }
   // Forget the Qt objects of the family, then delete the top ones (children go along).
   for (PtWidget* f = PtWidgetFamily(w, nullptr); f; f = PtWidgetFamily(w, f)) {
     f->updating = true;  // what hiding causes (a lost focus) calls nothing any more
@@ -2246,14 +2250,13 @@ int PtScrollAreaSize(PtWidget_t* w, const PhDim_t* size) {
   return 0;
 }
 int PtFrameSize(unsigned long render, int border, int* left, int* top, int* right, int* bottom) {
-  // The frame a window manager draws: a border of 4 when bordered or resizable, a
-  // title bar of 20 when titled; the widget's own border width comes inside it.
-  int side = (render & (Ph_WM_RENDER_BORDER | Ph_WM_RENDER_RESIZE)) ? 4 : 0;
-  int title = (render & Ph_WM_RENDER_TITLE) ? 20 : 0;
-  if (left) *left = side + border;
-  if (right) *right = side + border;
-  if (top) *top = side + title + border;
-  if (bottom) *bottom = side + border;
+  // The frame the window manager draws; the widget's own border width comes inside it.
+  int l = 0, t = 0, r = 0, b = 0;
+  gui_frame_extents(render, &l, &t, &r, &b);
+  if (left) *left = l + border;
+  if (right) *right = r + border;
+  if (top) *top = t + border;
+  if (bottom) *bottom = b + border;
   return 0;
 }
 PhRect_t* PtWidgetCanvas(PtWidget_t* w, PhRect_t* canvas) {

@@ -394,9 +394,10 @@ class EventFilter : public QObject {
       case QEvent::ToolTip:
         return Balloon(o);
       case QEvent::ContextMenu: {
-        // A widget with menu callbacks has the right button to itself: no built-in menu.
+        // A widget with menu callbacks has the right button to itself; a text field has no
+        // menu of its own (the platform's would be in another language, over the program's).
         PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
-        return w && gui_has_callbacks(w, Pt_CB_MENU);
+        return (w && gui_has_callbacks(w, Pt_CB_MENU)) || IsTextInput(o);
       }
       case QEvent::Enter:
         UpdateHover(static_cast<QEnterEvent*>(e)->globalPosition().toPoint());
@@ -431,6 +432,7 @@ class EventFilter : public QObject {
         if (!w || w->qw != o || w->cls->kind != GuiKind::Window) return false;
         bool allow = true;
         bool gained = e->type() == QEvent::WindowActivate;
+        if (gained) gui_window_activated(w);
         gui_window_event(w, Ph_WM_FOCUS, gained ? Ph_WM_EVSTATE_FOCUS : Ph_WM_EVSTATE_FOCUSLOST, &allow);
         if (gui_alive(w)) {
           EnterCallback();
@@ -439,13 +441,19 @@ class EventFilter : public QObject {
         }
         return false;
       }
+      case QEvent::WindowStateChange: {
+        PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
+        if (w && w->qw == o && w->cls->kind == GuiKind::Window) gui_window_state_changed(w);
+        return false;
+      }
       case QEvent::Move: {
         PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
         if (!w || w->qw != o || w->cls->kind != GuiKind::Window) return false;
         gui_embed_moved(w);  // moved by the program too
         if (w->updating) return false;
+        // Where the canvas now stands (the frame around it is the window manager's).
         QWidget* q = w->qw;
-        PhPoint_t p{(short)q->x(), (short)q->y()};
+        PhPoint_t p{(short)q->geometry().x(), (short)q->geometry().y()};
         GuiValue& v = w->res[Pt_ARG_POS];
         v.kind = Pt_KIND_STRUCT;
         v.bytes.assign((const char*)&p, (const char*)&p + sizeof p);
@@ -567,6 +575,11 @@ class EventFilter : public QObject {
     }
     if (ke->type() == QEvent::KeyPress && gui_alive(w) &&
         RunHotkey(w, kev.key_sym, kev.key_mods, IsTextInput(o), &ev))
+      return true;
+    // Enter and Escape of a dialog window, once, as the key reaches the widget with the focus.
+    QWidget* focus = QApplication::focusWidget();
+    if (ke->type() == QEvent::KeyPress && gui_alive(w) && (o == focus || (!focus && o == w->qw)) &&
+        gui_dialog_key(w, ke, &ev))
       return true;
     return false;
   }
@@ -1024,8 +1037,7 @@ void gui_window_event(PtWidget* win, unsigned long event_f, unsigned short state
 // ---- windows ----
 int PtWindowToFront(PtWidget_t* w) {
   if (!gui_alive(w) || !w->qw) return -1;
-  w->qw->raise();
-  w->qw->activateWindow();
+  gui_window_to_front(w, false);
   return 0;
 }
 int PtWindowToBack(PtWidget_t* w) {
@@ -1033,7 +1045,11 @@ int PtWindowToBack(PtWidget_t* w) {
   w->qw->lower();
   return 0;
 }
-int PtWindowFocus(PtWidget_t* w) { return PtWindowToFront(w); }
+int PtWindowFocus(PtWidget_t* w) {
+  if (!gui_alive(w) || !w->qw) return -1;
+  gui_window_to_front(w, true);
+  return 0;
+}
 unsigned long PtWindowNativeId(PtWidget_t* w) {
   if (!gui_alive(w) || !w->qw || w->cls->kind != GuiKind::Window) return 0;
   return gui_public_window_id(w);
