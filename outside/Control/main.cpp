@@ -71,6 +71,7 @@ bool AskValue(const Options& o, std::string* value) {
     result = -1;
     return Pt_CONTINUE;
   }, nullptr);
+  PtDialogButtons(window, ok, cancel);
   PtRealizeWidget(window);
   while (result == 0 && PtWidgetIsAlive(window)) PtProcessEvent();
   if (result != 1) return false;

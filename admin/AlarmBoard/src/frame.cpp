@@ -111,6 +111,9 @@ int AlarmBoardInit(int argc, char** argv) {
     }
   }
   if (Monitor_g && MessageLevel_g < 2) MessageLevel_g = 2;
+  // Started bare (the launcher's alarm button starts it so) it is the node's one list: a list
+  // already running under the name is brought forward instead of a second one opening.
+  if (argc == 1) OneOnly = 1;
   if (OneOnly) {
     int r = Qv_init_process(ALProcName, 0, nullptr, 'W', argv[0]);
     if (r == 1) {

@@ -630,6 +630,7 @@ class TextLine : public QLineEdit {
     else QLineEdit::mousePressEvent(e);
     if (gui_alive(w_) && w_->focus_by_press) {
       w_->focus_by_press = false;
+      w_->focus_told = true;
       gui_store_long(w_, Pt_ARG_CURSOR_POSITION, cursorPosition());
       gui_invoke(w_, Pt_CB_GOT_FOCUS, 0, nullptr, nullptr);
     }

@@ -414,6 +414,18 @@ class EventFilter : public QObject {
       case QEvent::FocusOut: {
         PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
         if (!w || w->qw != o || w->updating) return false;
+        // A pop-up menu over the widget borrows the keyboard while it is up: the widget keeps
+        // its focus (its focus callbacks would otherwise run as the menu opens and closes).
+        // Likewise the window losing and getting back the keyboard leaves the focus of the
+        // widgets in it as it was (the window's own focus callbacks tell of it): the program
+        // hears of a widget's focus once, when it comes and when it goes.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+        const bool in = e->type() == QEvent::FocusIn;
+        if (reason == Qt::PopupFocusReason) return false;
+        if (in ? w->focus_told : (reason == Qt::ActiveWindowFocusReason || !w->focus_told)) {
+          if (!in) w->focus_by_press = false;
+          return false;
+        }
         if (e->type() == QEvent::FocusOut) w->focus_by_press = false;  // no press came
         // A text field clicked into tells of its focus once the press placed the caret.
         if (e->type() == QEvent::FocusIn && w->cls->kind == GuiKind::Text &&
@@ -421,8 +433,9 @@ class EventFilter : public QObject {
           w->focus_by_press = true;
           return false;
         }
+        w->focus_told = in;
         EnterCallback();
-        gui_invoke(w, e->type() == QEvent::FocusIn ? Pt_CB_GOT_FOCUS : Pt_CB_LOST_FOCUS, 0, nullptr, nullptr);
+        gui_invoke(w, in ? Pt_CB_GOT_FOCUS : Pt_CB_LOST_FOCUS, 0, nullptr, nullptr);
         LeaveCallback();
         return false;
       }
