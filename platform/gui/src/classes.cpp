@@ -963,6 +963,14 @@ void gui_create_qt(PtWidget* w) {
       QObject::connect(t, &QTreeWidget::itemClicked, [w](QTreeWidgetItem* it, int) { FileSelClicked(w, it, 1); });
       QObject::connect(t, &QTreeWidget::itemDoubleClicked, [w](QTreeWidgetItem* it, int) { FileSelClicked(w, it, 2); });
       QObject::connect(t, &QTreeWidget::itemExpanded, [w](QTreeWidgetItem* it) { FileSelExpanded(w, it); });
+      // The column titles in the operator's language until the program sets its own.
+      static const struct {
+        long label;
+        const char* text;
+      } kTitles[] = {{Pt_ARG_FS_LBL_NAME, "Имя"},     {Pt_ARG_FS_LBL_SIZE, "Размер"},
+                     {Pt_ARG_FS_LBL_DATE, "Дата"},    {Pt_ARG_FS_LBL_PERMISSIONS, "Права"},
+                     {Pt_ARG_FS_LBL_OWNER, "Владелец"}, {Pt_ARG_FS_LBL_GROUP, "Группа"}};
+      for (const auto& title : kTitles) gui_store_string(w, title.label, title.text);
       q = t;
       break;
     }

@@ -422,6 +422,7 @@ class EventFilter : public QObject {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
         const bool in = e->type() == QEvent::FocusIn;
         if (reason == Qt::PopupFocusReason) return false;
+        if (in) w->focus_reason = reason;
         if (in ? w->focus_told : (reason == Qt::ActiveWindowFocusReason || !w->focus_told)) {
           if (!in) w->focus_by_press = false;
           return false;

@@ -249,13 +249,15 @@ bool gui_dialog_key(PtWidget* w, QKeyEvent* ke, PhEvent_t* ev) {
     Press(cancel, ev);
     return true;
   }
-  // Enter keeps its meaning in a multi-line text, in a field that acts on it itself and on a
-  // button that has the focus (which it presses).
+  // Enter keeps its meaning in a multi-line text and in a field that acts on it itself; it
+  // presses a button the operator or the program moved the focus to (not the one the window
+  // gave it to as it came up), else the default button.
   const GuiKind k = w->cls->kind;
   if (k == GuiKind::MultiText) return false;
   if (k == GuiKind::Text && gui_has_callbacks(w, Pt_CB_ACTIVATE)) return false;
   PtWidget* target = nullptr;
-  if ((k == GuiKind::Button || k == GuiKind::ToggleButton) && qobject_cast<QAbstractButton*>(w->qw))
+  if ((k == GuiKind::Button || k == GuiKind::ToggleButton) && qobject_cast<QAbstractButton*>(w->qw) &&
+      w->focus_reason != Qt::ActiveWindowFocusReason)
     target = w;
   else
     target = PtWidgetByRid(found->second.default_button);

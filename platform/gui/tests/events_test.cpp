@@ -273,6 +273,23 @@ TEST_F(Loop, AskQuestionReturnsTheButtonAndCloseCancels) {
     return Pt_CONTINUE;
   }, nullptr);
   EXPECT_EQ(PtAskQuestion(win, "Вопрос", "Ещё?", nullptr, nullptr, "&Нет", nullptr, 1), 2);
+  // Enter answers with the default button, Escape cancels (0).
+  const struct {
+    unsigned long key;
+    int def_btn, answer;
+  } keys[] = {{Pk_Return, 2, 2}, {Pk_Return, 3, 3}, {Pk_KP_Enter, 1, 1}, {Pk_Escape, 2, 0}};
+  for (const auto& k : keys) {
+    static unsigned long key;
+    key = k.key;
+    PtAppAddTimer(20, 0, [](void*, unsigned) -> int {
+      // The key reaches the box where the keyboard is (the first button as the box came up).
+      PtWidget_t* focus = PtContainerFindFocus(nullptr);
+      PtTestKey(focus ? focus : PtTestFind(nullptr, "btn1"), key, 0);
+      return Pt_CONTINUE;
+    }, nullptr);
+    EXPECT_EQ(PtAskQuestion(win, "Вопрос", "Ещё?", nullptr, "&Да", "&Нет", "&Отмена", k.def_btn),
+              k.answer) << k.key << " " << k.def_btn;
+  }
   PtDestroyWidget(win);
 }
 

@@ -960,7 +960,8 @@ TEST_F(Widgets, FileSelectorBrowsesWithinItsRootAndFilters) {
   PtTestSelectClicks(sel, 2, 1);
   EXPECT_EQ(PtTestSelectClicks(sel, 3, 1), -1);
   EXPECT_EQ(got.paths, std::vector<std::string>{tree / "a.dat"});
-  // The columns of the format, as rendered: the name, the size and the permissions.
+  // The columns of the format, titled in Russian: the name, the size and the permissions.
+  EXPECT_STREQ(PtTestText(sel), "Имя / Размер / Права");
   std::string png = tree / "sel.png";
   EXPECT_EQ(PtTestRender(sel, png.c_str()), 0);
 }
