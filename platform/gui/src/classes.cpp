@@ -1569,6 +1569,21 @@ void gui_apply(PtWidget* w, long type) {
     case Pt_ARG_MIN_HEIGHT: q->setMinimumHeight((int)gui_long(w, type, 0)); break;
     case Pt_ARG_MAX_WIDTH: q->setMaximumWidth(std::max(1L, gui_long(w, type, 16777215))); break;
     case Pt_ARG_MAX_HEIGHT: q->setMaximumHeight(std::max(1L, gui_long(w, type, 16777215))); break;
+    case Pt_ARG_MENU_FONT:
+      // The menu's items all take its font, whatever font they were made with: the rows keep
+      // one height each time the menu comes up.
+      if (w->menu) {
+        const QFont font = gui_qfont(gui_str(w, type, "helv12"));
+        w->menu->setFont(font);
+        for (PtWidget* c : w->children)
+          if (c->action) {
+            gui_store_string(c, Pt_ARG_TEXT_FONT, gui_str(w, type, "helv12"));
+            c->action->setFont(font);
+            if (auto* item = qobject_cast<QWidgetAction*>(c->action))
+              if (auto* line = dynamic_cast<LineItem*>(item->defaultWidget())) line->Resize();
+          }
+      }
+      break;
     case Pt_ARG_MENU_TITLE:
       if (w->menu) {
         // The title heads the menu, above its items.

@@ -239,6 +239,9 @@ bool gui_dialog_key(PtWidget* w, QKeyEvent* ke, PhEvent_t* ev) {
   const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
   if (!enter && key != Qt::Key_Escape) return false;
   if (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+  // A pop-up menu up over the dialog has the keys to itself (Escape closes it).
+  for (PtWidget* p = w; p && p->cls->kind != GuiKind::Window; p = p->parent)
+    if (p->cls->kind == GuiKind::Menu) return false;
   PtWidget* win = WindowOf(w);
   if (!win) return false;
   auto found = Dialogs().find(win->rid);

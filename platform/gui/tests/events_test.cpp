@@ -573,6 +573,17 @@ TEST_F(Loop, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
   PtGiveFocus(plain, nullptr);
   PtTestKey(plain, Pk_Return, 0);
   EXPECT_TRUE(pressed.empty());
+  // A pop-up menu over the dialog takes Escape itself: it closes, the dialog stays.
+  PtWidget_t* menu = PtCreateWidget(PtMenu, win, 0, nullptr);
+  PtSetArg(&a[0], Pt_ARG_TEXT_STRING, "Пункт", 0);
+  PtCreateWidget(PtMenuButton, menu, 1, a);
+  PtRealizeWidget(menu);
+  PtTestWait(30);
+  ASSERT_TRUE(PtMenuIsUp(menu));
+  PtTestKey(menu, Pk_Escape, 0);
+  PtTestWait(30);
+  EXPECT_TRUE(pressed.empty());
+  EXPECT_FALSE(PtWidgetIsAlive(menu) && PtMenuIsUp(menu));
   PtDestroyWidget(win);
 }
 
