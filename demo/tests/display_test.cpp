@@ -109,11 +109,17 @@ Window Info(unsigned long id) {
   return w;
 }
 
-std::vector<unsigned long> Ids(const std::string& text) {
+// The window ids in a text: decimal words (xdotool) or hexadecimal ones with "0x" (xprop,
+// xwininfo, whose geometries and counts are passed over).
+std::vector<unsigned long> Ids(const std::string& text, bool hex = false) {
   std::vector<unsigned long> ids;
   std::stringstream in(text);
-  for (std::string word; in >> word;)
-    if (unsigned long id = std::strtoul(word.c_str(), nullptr, 0)) ids.push_back(id);
+  for (std::string word; in >> word;) {
+    if (hex && word.rfind("0x", 0) != 0) continue;
+    char* end = nullptr;
+    const unsigned long id = std::strtoul(word.c_str(), &end, 0);
+    if (id && (*end == 0 || *end == ',')) ids.push_back(id);
+  }
   return ids;
 }
 
@@ -149,7 +155,7 @@ std::vector<unsigned long> Stacking() {
   const size_t hash = s.find('#');
   if (hash == std::string::npos) return {};
   std::replace(s.begin(), s.end(), ',', ' ');
-  return Ids(s.substr(hash + 1));
+  return Ids(s.substr(hash + 1), true);
 }
 
 bool Above(unsigned long upper, unsigned long lower) {
@@ -171,7 +177,7 @@ struct Popup {
 std::vector<Popup> Popups() {
   std::vector<Popup> out;
   const std::string tree = Out("xwininfo -root -children");
-  for (unsigned long id : Ids(tree)) {
+  for (unsigned long id : Ids(tree, true)) {
     const std::string stats = Out("xwininfo -stats -id " + std::to_string(id));
     if (stats.find("IsViewable") == std::string::npos ||
         stats.find("Override Redirect State: yes") == std::string::npos)

@@ -1729,6 +1729,7 @@ void gui_realize_qt(PtWidget* w) {
   if (k == GuiKind::Window) {
     w->updating = true;
     gui_window_place(w);
+    gui_window_transient(w);
     w->qw->show();
     w->updating = false;
     gui_embed_moved(w);

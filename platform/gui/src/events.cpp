@@ -1018,8 +1018,8 @@ void gui_window_event(PtWidget* win, unsigned long event_f, unsigned short state
     we.event_f = event_f;
     we.window = win;
     we.event_state = state;
-    if (win->qw) {
-      we.pos = PhPoint_t{(short)win->qw->x(), (short)win->qw->y()};
+    if (win->qw) {  // the canvas's place, as the window's position is
+      we.pos = PhPoint_t{(short)win->qw->geometry().x(), (short)win->qw->geometry().y()};
       we.size = PhDim_t{(unsigned short)win->qw->width(), (unsigned short)win->qw->height()};
     }
     PhEvent_t ev{};

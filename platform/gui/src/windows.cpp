@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "gui_internal.h"
 
@@ -183,6 +184,16 @@ void gui_window_place(PtWidget* w) {
   QWidget* q = w->qw;
   const QRect at(QPoint(p->x, p->y), q->size());
   if (q->geometry() != at || !q->testAttribute(Qt::WA_Moved)) q->setGeometry(at);
+}
+
+void gui_window_transient(PtWidget* w) {
+  // A window of another window (a dialog) belongs to it for the window manager: kept over it,
+  // and placed over it when the program gives no position.
+  PtWidget* owner = w->parent ? PtGetWindow(w->parent) : nullptr;
+  if (!owner || !owner->qw || !w->qw || !OnX11()) return;
+  w->qw->winId();
+  owner->qw->winId();
+  if (QWindow* window = w->qw->windowHandle()) window->setTransientParent(owner->qw->windowHandle());
 }
 
 void gui_window_state_changed(PtWidget* w) {
