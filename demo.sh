@@ -15,7 +15,15 @@ cd "$(dirname "$0")"
 root=$(pwd)
 
 source "$root/scripts/setup.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# A new build directory is made with Ninja for a release build; one that exists keeps its
+# generator and build type (a tree of test.sh, of sanitize.sh, or made with `cmake -B <dir>`).
+configure=(-G Ninja -DCMAKE_BUILD_TYPE=Release)
+if [ -f "$build/CMakeCache.txt" ]; then
+  generator=$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$build/CMakeCache.txt")
+  configure=()
+  [ -n "$generator" ] && configure=(-G "$generator")
+fi
+cmake -S "$root" -B "$build" "${configure[@]}" >/dev/null
 # The programs the demo runs; later ones join the list as they are built.
 programs=(Zarn DemoPlant Twinlink Ledgerline Ledgerscan Diarist EventPump Zarnd RIZIV IOSim
           Chimed QvUcServer NetGate Dovrel)
@@ -38,18 +46,21 @@ programs+=(AlarmGate Lockout Dizuvovaz HistoryView)
 programs+=(EventBoard AlarmSetup)
 programs+=(RightSmith MsgSmith)
 programs+=(IoSetup IoStatus DialogSmith)
-known=$(cmake --build "$build" --target help)
+# The targets the build offers: Ninja lists "<target>: <kind>", Make "... <target>".
+declare -A known
+while read -r t; do known[$t]=1; done < <(cmake --build "$build" --target help |
+  sed -n 's/^\.\.\. \([^ ]*\).*/\1/p; s/^\([^ :]*\):.*/\1/p')
 targets=()
 for p in "${programs[@]}"; do
-  grep -q "^$p:" <<<"$known" && targets+=("$p")
+  [ -n "${known[$p]:-}" ] && targets+=("$p")
 done
-# The alarm tones Chimed plays: <build>/sounds/<code + state>.wav with sound.cfg beside them.
+# The alarm tones Chimed plays: <build>/sounds/<code + state>.wav with sound.cfg beside them;
+# the demo symbol library the build draws: <build>/symbols/<group>/<symbol>.bmp|png; the
+# palette file of the palette colour selector: <build>/palette/QW.pal.
 extra=()
-grep -q "^alarm_sounds:" <<<"$known" && extra+=(alarm_sounds)
-# The demo symbol library the build draws: <build>/symbols/<group>/<symbol>.bmp|png.
-grep -q "^demo_symbols:" <<<"$known" && extra+=(demo_symbols)
-# The palette file of the palette colour selector: <build>/palette/QW.pal.
-grep -q "^demo_palette:" <<<"$known" && extra+=(demo_palette)
+for t in alarm_sounds demo_symbols demo_palette; do
+  [ -n "${known[$t]:-}" ] && extra+=("$t")
+done
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" "${extra[@]}"
 has() { [ -x "$run/install/bin/$1" ]; }
 
@@ -74,9 +85,11 @@ fi
 # The server starts its I/O servers from the installation's IOServers directory only.
 mkdir -p "$run/install/IOServers"
 if [ -x "$run/install/bin/IOSim" ]; then mv "$run/install/bin/IOSim" "$run/install/IOServers/"; fi
-# The window pictures of the toolkit's dialogs.
+# The window pictures of the toolkit's dialogs, and the trend controls' picture where every
+# program that draws a trend finds it (<MVRPATH>/Pict, beside CurveWatch's own copy).
 mkdir -p "$run/install/Pict"
 cp "$root"/toolkit/pict/*.wgtd "$run/install/Pict/"
+cp "$root/demo/install/Pict/CurveWatch/trend_disp.wgtw" "$run/install/Pict/"
 chmod 700 "$run/ipc"
 # ReportSmith's dialog pictures: <MVRPATH>/data/<name>/wgt/<name>.wgtw.
 cp -r "$root/report/builder/data" "$run/install/"
@@ -121,6 +134,12 @@ fi
 if has ReportFormWrite; then
   "$run/install/bin/ReportFormWrite" "$root/demo/reports/SHIFT.txt" "$CONFPATH" SHIFT
 fi
+# The demo's users, stored in access.data as the server stores them: the operator and the
+# engineer (the administrator, who may change users in RightSmith).
+operator_password=${DOVREL_DEMO_OPERATOR_PASSWORD:-oper2026}
+engineer_password=${DOVREL_DEMO_ENGINEER_PASSWORD:-eng2026}
+"$run/install/bin/DemoPlant" users "$CONFPATH/Database" "$operator_password" "$engineer_password"
+echo "Users: operator (password $operator_password), engineer (password $engineer_password)."
 # The plant's mimics (drawings, dynamics, Mimic.idx and their dialog files).
 "$run/install/bin/DemoPlant" mimics "$MVRPATH/default"
 # The boiler house's recipes, written from their descriptions into the recipe directory.
@@ -145,9 +164,8 @@ ngw_port=7000
 
 # The demo's start file, which the launcher copies into the configuration and runs once the
 # server is up: the programs beside the server in the background, the trends written (waited
-# for), an operator logged in (the plant has no users: the first login is the super-user, so
-# that the mimic's controls are allowed and the engineering menu is offered), then the alarm
-# list and the live mimic.
+# for), a user logged in (with a display the operator; off screen, where every window is
+# opened, the engineer, whose rights reach them all), then the alarm list and the live mimic.
 {
   echo "# The demo's programs, started by the launcher."
   if has QvUcServer; then echo "QvUcServer $CONFPATH/System/QvUnits.cfg &"; fi
@@ -156,7 +174,11 @@ ngw_port=7000
     echo "NetGate -h $ngw_host -p $ngw_port -D $run/netgate -f Ngw.cfg &"
   fi
   if has DemoTrends; then echo "DemoTrends $CONFPATH/Trends $MVRPATH $SRVRNAME"; fi
-  echo "DemoPlant login $SRVRNAME operator"
+  if [ "$display" = 1 ]; then
+    echo "DemoPlant login $SRVRNAME operator $operator_password"
+  else
+    echo "DemoPlant login $SRVRNAME engineer $engineer_password"
+  fi
   # The burner's flame failure trips once at start: the alarm list opens on an alarm line.
   echo "DemoPlant trip $SRVRNAME"
   if has AlarmBoard; then echo "AlarmBoard -1 &"; fi
@@ -312,6 +334,8 @@ if [ "$stop_requested" = 0 ]; then
   fi
   echo
   echo "The demo plant is live (server $SRVRNAME started by the launcher Dovrel; Ctrl-C stops it)."
+  echo "Users: operator (password $operator_password), logged in with a display; engineer"
+  echo "(password $engineer_password), the administrator. Log in from the bar's user button."
   echo "Started by the launcher and the server:"
   ps -o pid=,args= -s "$dovrel" | sed 's/^/  /'
   if [ -n "$chimed" ]; then
@@ -324,6 +348,16 @@ fi
 
 # What the programs beside the server are doing, for the live display.
 show_beside() {
+  # The server's network daemon, which TCP clients reach the server through: when it could not
+  # listen (its port taken), its own line from the log says why.
+  if has Zarnd; then
+    if [ -n "$(pid_of Zarnd || true)" ]; then
+      echo "  network daemon Zarnd running"
+    else
+      why=$(grep -a "^Zarnd: " "$run/Dovrel.log" 2>/dev/null | tail -n 1 || true)
+      echo "  network daemon Zarnd is not running${why:+ ($why)}: TCP clients cannot reach $SRVRNAME"
+    fi
+  fi
   if [ -n "$netgate" ]; then
     if ! kill -0 "$netgate" 2>/dev/null; then
       echo "  NetGate has stopped; see $run/netgate"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "outside/Ledgerline/histgen.h"
+#include "demo/testing/histgen.h"
 #include "platform/testsupport/testsupport.h"
-#include "report/form/testing/report_plant.h"
+#include "demo/testing/report_plant.h"
 #include "toolkit/qvmsg.h"
 #include "trend/common/avg.h"
 #include "trend/engine/dbdrivers.h"

@@ -15,7 +15,7 @@
 #include "platform/gui/draw.h"
 #include "platform/gui/image.h"
 #include "platform/testsupport/testsupport.h"
-#include "report/form/testing/report_plant.h"
+#include "demo/testing/report_plant.h"
 #include "toolkit/qvfont.h"
 #include "toolkit/qvlstyle.h"
 #include "toolkit/qvmsg.h"

@@ -17,7 +17,7 @@
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/demo_server.h"
 
 int main(int argc, char** argv) {
   int batches = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;

@@ -19,10 +19,10 @@
 #include "client/histnav.h"
 #include "client/histread.h"
 #include "client/serverlist.h"
-#include "outside/Ledgerline/histgen.h"
+#include "demo/testing/histgen.h"
 #include "platform/testsupport/testsupport.h"
 #include "report/form/form.h"
-#include "report/form/testing/report_plant.h"
+#include "demo/testing/report_plant.h"
 
 namespace {
 

@@ -4,8 +4,11 @@
 // reader with every sample read (window maximum 0), drawn off-screen into a memory context.
 // Measured: the full draw (trend_draw with retrieval, then the tracks), split into the history
 // read, the statistics, the pixel arrays and the drawing; beside it, in the same run, a bare
-// loop over the same history blocks through the client library. Target: the full draw under
-// 100 ms. The page is written as trend_draw_bench.png in the current directory.
+// loop over the same history blocks through the client library, and the round trips alone
+// (as many history reads of an empty interval, and record reads, as the window has blocks),
+// with the blocks that were answered busy first (the historian reader had not yet announced
+// itself ready again: the client waits 100 ms). Target: the full draw under 100 ms. The page
+// is written as trend_draw_bench.png in the current directory.
 //   trend_draw_bench [runs]
 #include <algorithm>
 #include <chrono>
@@ -18,11 +21,12 @@
 #include <vector>
 
 #include "client/histread.h"
-#include "outside/Ledgerline/histgen.h"
+#include "client/records.h"
+#include "demo/testing/histgen.h"
 #include "platform/gui/draw.h"
 #include "platform/gui/image.h"
 #include "platform/testsupport/testsupport.h"
-#include "report/form/testing/report_plant.h"
+#include "demo/testing/report_plant.h"
 #include "toolkit/qvfont.h"
 #include "toolkit/qvlstyle.h"
 #include "toolkit/qvmsg.h"
@@ -46,22 +50,48 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// Every sample of the window through the client library, block after block.
-long BareLoop(int index, double start, double end, double* sum) {
+// A block that comes back after more than this was answered busy at least once: the client
+// library waits 100 ms before it asks again.
+constexpr double kBusyMs = 50;
+
+// Every sample of the window through the client library, block after block; *busy counts the
+// blocks that were answered busy first.
+long BareLoop(int index, double start, double end, double* sum, int* busy) {
   long n = 0;
+  auto t0 = Clock::now();
   HistExportBuffer* b = dHistExportByIndex(kServer, index, 1, start, end, 0, 0, 0, HIST_FLAG_NORMAL);
+  *busy = Ms(t0) > kBusyMs;
   while (b) {
     const int k = std::min(int(b->returned), HistSampleCapacity(b));
     for (int i = 0; i < k; ++i) *sum += HistExpSample(b, i)->value;
     n += k;
     if (HistExpStatus(b) != HIST_STATUS_MORE) break;
+    t0 = Clock::now();
     HistExportBuffer* next =
         dHistExportByIndex(kServer, index, 1, b->start, end, 0, 0, b->continuation, HIST_FLAG_NORMAL);
+    *busy += Ms(t0) > kBusyMs;
     std::free(b);
     b = next;
   }
   std::free(b);
   return n;
+}
+
+// As many history reads as the window takes blocks, each of an empty interval: the round trip
+// through the server and its historian reader alone.
+void EmptyReads(int index, double start, int blocks) {
+  for (int i = 0; i < blocks; ++i)
+    std::free(dHistExportByIndex(kServer, index, 1, start + 0.25, start + 0.75, 0, 0, 0,
+                                 HIST_FLAG_NORMAL));
+}
+
+// As many record reads by index (request 7): the round trip through the server alone.
+void RecordReads(uint16_t index, int blocks) {
+  uint8_t rec[68];
+  for (int i = 0; i < blocks; ++i) {
+    uint16_t at = index;
+    CSQuery(7, kServer, nullptr, 1, nullptr, &at, nullptr, sizeof rec, rec);
+  }
 }
 
 // Every sample of the window through the drivers' sample stepper, without statistics.
@@ -163,13 +193,22 @@ int main(int argc, char** argv) {
     return Ms(t0);
   };
   ReadInfo* read = t->readinfos[track->slots[0] - 1];
-  std::vector<double> full, bare, stepper, retrieve, arrays, drawing;
+  std::vector<double> full, bare, stepper, retrieve, arrays, drawing, empty, records, busies;
   long samples = 0;
+  const int blocks = (kSamples + HIST_MAX_SAMPLES - 1) / HIST_MAX_SAMPLES;
   for (int r = 0; r < runs; ++r) {
     auto t0 = Clock::now();
     double sum = 0;
-    samples = BareLoop(index, start, end, &sum);
+    int busy = 0;
+    samples = BareLoop(index, start, end, &sum, &busy);
     bare.push_back(Ms(t0));
+    busies.push_back(busy);
+    t0 = Clock::now();
+    EmptyReads(index, start, blocks);
+    empty.push_back(Ms(t0));
+    t0 = Clock::now();
+    RecordReads(uint16_t(index), blocks);
+    records.push_back(Ms(t0));
     full.push_back(draw(1));
     // The parts: the drivers' sample stepper alone, reading with the statistics, the pixel
     // arrays alone, the drawing alone.
@@ -201,6 +240,10 @@ int main(int argc, char** argv) {
               "blocks %.1f ms (%.1f ns a sample)\n",
               st, st * 1e6 / std::max(samples, 1L), b, b * 1e6 / std::max(samples, 1L));
   std::printf("  statistics %.1f ms, pixel arrays %.2f ms, drawing %.1f ms\n", statistics, a, d);
+  std::printf("  %d round trips (the blocks of the window): history reads of an empty interval "
+              "%.1f ms, record reads %.1f ms; blocks of the bare loop answered busy first: %.0f "
+              "(100 ms each)\n",
+              blocks, Median(empty), Median(records), Median(busies));
   std::printf("  median of %d runs\n", runs);
   free_trend(&Trend);
   Trnd_ptr = nullptr;

@@ -73,6 +73,8 @@ constexpr std::size_t kAccessHeaderSize = kAccessRecordOffset + kUserRecordSize;
 constexpr std::uint8_t kAccessOk = 110;
 constexpr std::uint8_t kAccessFailed = 111;
 constexpr std::uint8_t kAccessElsewhere = 108;  // logged in at another node (header bytes 8-11)
+// The password was right but the user may not log in from the requesting node.
+constexpr std::uint8_t kAccessNodeRefused = 109;
 
 // The record as bytes and back (the one encoder of the layout).
 void EncodeUserRecord(const UserRecord& record, std::uint8_t out[kUserRecordSize]);
@@ -95,6 +97,9 @@ extern char GszUserName[kUserNameSize];
 int AccessAM(const UserRecord* record, int type, int* level, const char* server);
 // Request 100: logs user in at this node; 1 and *level, else 0 (GuAccessLevel 0).
 int LoginAM(const char* user, const char* password, int ignored, int* level, const char* server);
+// The server's result (byte 0: kAccessOk, kAccessFailed, kAccessElsewhere, kAccessNodeRefused)
+// of the last request 100-106 answered; 0 when none was.
+int LastAccessResultAM();
 // Request 102: adds or replaces a user with that level. An empty password keeps the stored one.
 int AddUserAM(const UserRecord* record, int level, const char* server);
 // Request 103: deletes a user (the server takes it from an administrator's node only).

@@ -18,6 +18,7 @@ static_assert(std::endian::native == std::endian::little, "AlmMsgCfg.dat is litt
 constexpr const char* kAlmMsgCfgFile = "AlmMsgCfg.dat";
 constexpr const char* kDefaultDateFormat = "0/1/2 3:4:5";
 constexpr size_t kAlEvFormatSize = 300;
+constexpr int kAlEvColumns = 160;  // the columns of a layout; a loaded field off them is not shown
 
 // Sort bits of the columns (the editor's letters in brackets).
 namespace AlEvColumn {
@@ -109,11 +110,13 @@ extern AlEvFormat GstAlEvFormat;
 AlEvFormat* DefaultAlmEvCfg(AlEvFormat* format);
 // Loads <system data>/<file> (AlmMsgCfg.dat for null or "") into the library copy and copies it
 // to buffer (300 bytes; null: nothing happens). A missing file gives the defaults; a short one
-// leaves buffer as it was.
+// leaves buffer as it was. Fields off the line's columns are read as not shown.
 void LoadAlmEvCfg(int ignored, void* buffer, const char* file);
-// Saves a format (null: nothing happens) there, and on a server pair's prime or backup node once
-// more to the same path on the partner node. Failures are silent.
-void SaveAlmEvCfg(int ignored, const AlEvFormat* format, const char* file);
+// Saves a format there (the file replaced whole), and on a server pair's prime or backup node
+// once more to the same path on the partner node. 1 when this node's file was written; 0 when it
+// was not (null format, a directory that cannot be written): the old file is then as it was, and
+// the caller tells the user. The partner's copy follows as it can and is not reported.
+int SaveAlmEvCfg(int ignored, const AlEvFormat* format, const char* file);
 // The local date text of a time by the codes ("0" day, "1" month, "2" two-digit year, "3" hour,
 // "4" minute, "5" second, "8" four-digit year, blanks and punctuation as they are, others ".");
 // stops before a piece that would make the text limit characters or longer. Returns output.

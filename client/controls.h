@@ -51,10 +51,15 @@ inline std::size_t ControlDataLength(int kind) {
 std::size_t EncodeControlRequest(std::uint8_t* msg, int type, int kind, int index, int flag,
                                  const void* value);
 
+// Status of a control (205) refused because the point's controls are inhibited (record flag
+// 0x400); the reason is the text record "<type>-<name>" of the point's group.
+constexpr int CTRL_STATUS_INHIBITED = -12;
+
 // ---- Operator side -------------------------------------------------------------------------
 // Each locates the server (NULL: the default server), sends and returns the reply's status
-// (1 queued or done; 0 refused; -1 timed out or feedback missed; -2 queue deleted), or -8 when
-// the server cannot be located, -10 when the send fails.
+// (1 queued or done; 0 refused; CTRL_STATUS_INHIBITED refused, controls inhibited; -1 timed
+// out or feedback missed; -2 queue deleted), or -8 when the server cannot be located, -10 when
+// the send fails.
 
 // Request 205. A wait flag not 0 holds the reply until the control is done or failed.
 int ExecControl(const char* server, int kind, int index, int waitFlag, const void* value);
@@ -64,6 +69,12 @@ int ExecInfoIOS(const char* server, int kind, int index, int requestType, const 
 int SpecControl(const char* server, int actionCode, int fieldBus, int iosId);
 // Always 1.
 int ControlPending();
+
+// The reason kept for a point whose controls are inhibited: the text of the text record
+// "<type>-<record>" in the point's group, cut to size - 1 bytes and without the blanks around
+// it (CP866). 1 when the record was read, else 0 with an empty reason.
+int ControlInhibitReason(const char* server, const char* group, int recordType,
+                         const char* record, char* reason, std::size_t size);
 
 // Installs ExecControl as the control path of DoNumericControl and DoLogicalControl
 // (client/records.h). Programs that control points call it once at start.

@@ -70,6 +70,12 @@ char* ReadNextMsg(const char* server, int* number, int* attribute);
 // 1-23999, -8 not located, 0 send failed, else the server's status.
 int PutMsg(const char* server, int number, int attribute, char* text);
 // Request 243: deletes a text; results as PutMsg.
+// The message manager keeps the texts every program reads (GetMsg): requests 242 and 243 sent
+// to it change a text there as in a server's store, so that texts saved at a server are read at
+// once. 1 done, 0 refused, -1 number outside 1-23999, -8 no message manager runs or the
+// exchange failed.
+int MsgMgrPutMsg(int number, int attribute, const char* text);
+int MsgMgrDeleteMsg(int number);
 int DeleteMsg(const char* server, int number);
 // Request 244: the server reloads its message files. -8, 0 or the status.
 int LoadMsgFile(const char* server);

@@ -42,6 +42,9 @@ constexpr size_t UC_NAME_MAX = 30;
 constexpr size_t UC_REPLY_STATUS = 18;     // u16: 0 failure (data is an error text)
 constexpr size_t UC_REPLY_LENGTH = 20;     // u32 length of a text
 constexpr size_t UC_REPLY_DATA = 24;
+// The longest text a reply can carry; a buffer for any text reply holds it and a terminator.
+constexpr size_t UC_REPLY_TEXT_MAX = UC_BUFFER_SIZE - UC_REPLY_DATA;
+constexpr size_t UC_TEXT_BUFFER_SIZE = UC_REPLY_TEXT_MAX + 1;
 
 // Request types.
 enum UcRequestType : unsigned {

@@ -26,7 +26,7 @@ function(dovrel_tests library)
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 30
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}" TIMEOUT 120 RUN_SERIAL ${serial})
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}" TIMEOUT ${DOVREL_TEST_TIMEOUT} RUN_SERIAL ${serial})
   endforeach()
 endfunction()
 

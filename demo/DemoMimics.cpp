@@ -534,6 +534,13 @@ bool BuildBoilerHouse(const Fields& f) {
     m.Attach(button, rec);
   }
 
+  // Shown while the set point's controls are inhibited (Lockout): controls are refused then.
+  Gob* locked = m.Text("Запрет управления", 700, 500, 0xFFFFFF, "helv12b",
+                       TEXT_LEFT | TEXT_TOP | TEXT_BUTTON, 0xD02020);
+  DynRec* lock = m.Link("BOILER", 1, "TEMP_SP", kInverse);
+  m.Entry(lock, "ControlsInhibited", kHide);
+  m.Attach(locked, lock);
+
   // The units system, chosen from a dialog list and written directly.
   m.Text("Единицы:", 20, 560, kInk);
   Gob* units = m.Text("DB_UNITS            ", 100, 560, kInk, "helv12", TEXT_LEFT | TEXT_TOP,

@@ -12,14 +12,19 @@
 //     asks the server to save everything and stop (request 15).
 //   DemoPlant mimics <default dir>
 //     writes the plant's mimics, their index records and dialog files below CONFPATH.
-//   DemoPlant login <server> <user>
+//   DemoPlant users <database dir> <operator's password> <engineer's password>
+//     writes the demo's users into access.data: "operator" (group FirstOp) and "engineer"
+//     (group SuperUser, the administrator), allowed at every node, logins logged as events.
+//   DemoPlant login <server> <user> [<password>]
 //     logs the user in at this node (the first login of a plant without users: super-user).
 //
 // Plant file: "group <NAME>" starts a group; a record line is "<letter> <NAME> key=value ...",
 // the letter one of N (numeric), L (logical), S (text), A (accumulator), T (status), R (indirect
 // address, with a record type 7 in RecTypes.dat: addr=<server>,<group>,<type>,<record>); values
 // with blanks are quoted. Keys: desc, value, units, eu=<low>,<high>,
-// limits=<hh>,<h>,<l>,<ll>, prec, level, code, hist (1: historised), states=<s0>,<s1>,...,
+// limits=<hh>,<h>,<l>,<ll>, prec, level, code, hist (1: historised), swing (the daily swing of
+// a historised record's made-up history in percent of its range, 5 when not given; 0 a flat
+// history at its value, as for a set point), states=<s0>,<s1>,...,
 // state, text, colour (hex), ios (id of the I/O server that serves it), ctl=<link>,<time-out>
 // (control link, 3 with feedback check, and control time-out in seconds), alarm=<s>,<s>,...
 // (the states of a logical record that are alarms), periods=<p1>,...,<p10> (an accumulator's
@@ -52,7 +57,8 @@
 #include "client/iosmgr.h"
 #include "client/records.h"
 #include "demo/DemoMimics.h"
-#include "outside/Ledgerline/histgen.h"
+#include "demo/testing/histgen.h"
+#include "server/Zarn/access.h"
 #include "server/Zarn/controls.h"
 #include "server/Zarn/dbfiles.h"
 #include "server/Zarn/model.h"
@@ -140,13 +146,15 @@ void FillRecord(RecordData d, int type, const std::map<std::string, std::string>
       int state = std::atoi(get("state").c_str());
       d.Put<uint8_t>(RecHead::State, uint8_t(state));
       d.Put<int16_t>(LogicalRec::StateBits, int16_t(states.size() > 4 ? 3 : states.size() > 2 ? 2 : 1));
-      for (size_t n = 0; n < states.size() && n <= LogicalRec::MaxState; ++n) {
-        d.PutText(LogicalRec::StateText(n), LogicalRec::StateTextSize, states[n].c_str());
-        d.Put<uint32_t>(LogicalRec::StateColour(n), n == 0 ? 0x808080 : 0x00FF00);
-      }
       uint16_t alarmMask = 0;
       for (double s : Numbers(get("alarm")))
         if (s >= 0 && s <= LogicalRec::MaxState) alarmMask = uint16_t(alarmMask | (1u << unsigned(s)));
+      // An alarm state is red, so that a failure stands out in the alarm lists and on mimics.
+      for (size_t n = 0; n < states.size() && n <= LogicalRec::MaxState; ++n) {
+        d.PutText(LogicalRec::StateText(n), LogicalRec::StateTextSize, states[n].c_str());
+        uint32_t colour = (alarmMask & (1u << n)) ? 0xFF0000 : n == 0 ? 0x808080 : 0x00FF00;
+        d.Put<uint32_t>(LogicalRec::StateColour(n), colour);
+      }
       d.Put<uint16_t>(LogicalRec::AlarmStateMask, alarmMask);
       if (size_t(state) < states.size())
         d.PutText(LogicalRec::CurrentStateText, LogicalRec::StateTextSize, states[size_t(state)].c_str());
@@ -184,10 +192,10 @@ void FillRecord(RecordData d, int type, const std::map<std::string, std::string>
 }
 
 // A historised numeric record of the plant: its history is made up around its value, with a
-// daily swing of 5 % of its range.
+// daily swing (5 % of its range unless the plant says otherwise) and noise of a fifth of it.
 struct Historised {
   std::string group, name;
-  double value, span;
+  double value, span, swing;
 };
 
 constexpr int kLauncherBarHeight = 30;  // the launcher Dovrel's bar across the screen
@@ -261,7 +269,8 @@ int Build(const char* defaultDir, const char* databaseDir, const char* server, c
     if (type == RecType::Numeric && kv["hist"] == "1") {
       double low = 0, high = 100;
       if (kv.count("eu")) std::sscanf(kv["eu"].c_str(), "%lf,%lf", &low, &high);
-      historised.push_back({group->name, w[1], std::atof(kv["value"].c_str()), high - low});
+      const double swing = kv.count("swing") ? std::atof(kv["swing"].c_str()) / 100 : 0.05;
+      historised.push_back({group->name, w[1], std::atof(kv["value"].c_str()), high - low, swing});
     }
   }
   SaveDatabase(nullptr, false);
@@ -311,8 +320,8 @@ int Build(const char* defaultDir, const char* databaseDir, const char* server, c
         for (DbRecord* r = it->firstRecord; r; r = r->next) {
           if (r->type != RecType::Numeric || h.group != g->name || h.name != r->name) continue;
           std::string error;
-          auto samples = histgen::DailyCycle(now - days * 86400.0, now, 60, h.value, h.span * 0.05,
-                                             h.span * 0.01, seed++);
+          auto samples = histgen::DailyCycle(now - days * 86400.0, now, 60, h.value,
+                                             h.span * h.swing, h.span * h.swing / 5, seed++);
           if (!histgen::WriteHistory(historyDir, uint16_t(r->index), RecType::Numeric, samples,
                                      &error)) {
             std::fprintf(stderr, "DemoPlant: history: %s\n", error.c_str());
@@ -371,23 +380,14 @@ int Show(const char* server) {
 
   Header(REQ_RECORD_COUNT, 20, 0);
   if (Send(20) >= 0) std::printf("  records: %u\n", unsigned(DbGetU16(g_buf.data(), 18)));
-  // The field moves: the outlet temperature gets a new value, written by index as an I/O
-  // server would write it (a whole head, so the server runs its alarm processing).
-  Header(REQ_READ_RECORD_BY_INDEX, 32, 0);
-  DbPutU16(g_buf.data(), 18, 1);
-  DbPutU32(g_buf.data(), 24, 68);
-  if (Send(32) >= 0 && DbMsgStatus(g_buf.data()) == 1 && DbGetU16(g_buf.data(), 32 + 2) == RecType::Numeric) {
-    uint8_t head[68];
-    std::memcpy(head, g_buf.data() + 32, sizeof head);
-    double now = double(std::time(nullptr));
-    DbPutF64(head, RecHead::TimeStamp, now);
-    DbPutF64(head, RecHead::Value, 82.0 + 6.0 * std::sin(now / 60.0));
-    Header(REQ_WRITE_RECORD_BY_INDEX, 32, 68);
-    DbPutU8(g_buf.data(), 16, RecType::Numeric);
-    DbPutU16(g_buf.data(), 18, 1);
-    DbPutU32(g_buf.data(), 24, 68);
-    std::memcpy(g_buf.data() + 32, head, sizeof head);
-    Send(32 + 68);
+  // The field moves: the outlet temperature gets a new value through the value processing,
+  // as an I/O server writes it (the server then runs its alarm processing and historian feed).
+  // A value the operator substituted (Dizuvovaz) holds: the processing leaves it as it is.
+  if (ClientServerAttach(64000, server)) {
+    const uint32_t found = CSGetIndex(server, "BOILER", RecType::Numeric, "TEMP_OUT");
+    const double now = double(std::time(nullptr));
+    const double value = 82.0 + 6.0 * std::sin(now / 60.0);
+    if (found != 0) ProcessData(int(found & 0xFFFF), RecType::Numeric, 0, 0, &value, 0);
   }
 
   // Every record: its names (request 152), then its data by index (request 7).
@@ -537,11 +537,45 @@ int Trip(const char* server, uint8_t failure = 1) {
   return 0;
 }
 
+// Writes access.data as the server stores it: the magic, then each user's record with its
+// password hashed and the name and password fields scrambled.
+int Users(const char* databaseDir, const char* operatorPassword, const char* engineerPassword) {
+  const struct {
+    const char* name;
+    const char* password;
+    uint8_t level;
+  } kDemoUsers[] = {{"operator", operatorPassword, 0x20}, {"engineer", engineerPassword, 0xF0}};
+  const std::string path = std::string(databaseDir) + "/" + kAccessFile;
+  AtomicFile file(path.c_str(), 0600);
+  bool ok = file.IsOpen() && file.Write(kAccessMagic, sizeof kAccessMagic) == 0;
+  for (const auto& u : kDemoUsers) {
+    UserRecord r{};
+    std::snprintf(r.name, sizeof r.name, "%s", u.name);
+    ok = ok && SetUserPassword(r.password, u.password);
+    r.level = u.level;
+    std::memset(r.nodeBits, 0xFF, sizeof r.nodeBits);
+    r.logEvents = 1;
+    if (const char* title = GroupTitle(u.level)) std::snprintf(r.title, sizeof r.title, "%s", title);
+    uint8_t image[kUserRecordSize];
+    EncodeUserRecord(r, image);
+    ScrambleUserRecord(image);
+    ok = ok && file.Write(image, sizeof image) == 0;
+  }
+  if (!ok || file.Commit() != 0) {
+    std::fprintf(stderr, "DemoPlant: %s could not be written\n", path.c_str());
+    return 1;
+  }
+  std::printf("Users written to %s:", path.c_str());
+  for (const auto& u : kDemoUsers) std::printf(" %s", u.name);
+  std::printf("\n");
+  return 0;
+}
+
 // Logs the user in at this node (a plant without users takes the first login as super-user).
-int Login(const char* server, const char* user) {
+int Login(const char* server, const char* user, const char* password = "") {
   if (!ClientServerAttach(64000, server)) return 1;
   int level = 0;
-  if (LoginAM(user, "", 0, &level, server) != 1) {
+  if (LoginAM(user, password, 0, &level, server) != 1) {
     std::fprintf(stderr, "DemoPlant: %s could not log in\n", user);
     return 1;
   }
@@ -558,7 +592,9 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "show") == 0) return Show(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "stop") == 0) return Stop(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "mimics") == 0) return BuildDemoMimics(argv[2]);
+  if (argc == 5 && std::strcmp(argv[1], "users") == 0) return Users(argv[2], argv[3], argv[4]);
   if (argc == 4 && std::strcmp(argv[1], "login") == 0) return Login(argv[2], argv[3]);
+  if (argc == 5 && std::strcmp(argv[1], "login") == 0) return Login(argv[2], argv[3], argv[4]);
   if (argc == 3 && std::strcmp(argv[1], "trip") == 0) return Trip(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "reset") == 0) return Trip(argv[2], 0);
   std::fprintf(stderr,
@@ -566,7 +602,8 @@ int main(int argc, char** argv) {
                "       DemoPlant show <server>\n"
                "       DemoPlant stop <server>\n"
                "       DemoPlant mimics <default dir>\n"
-               "       DemoPlant login <server> <user>\n"
+               "       DemoPlant users <database dir> <operator's password> <engineer's password>\n"
+               "       DemoPlant login <server> <user> [<password>]\n"
                "       DemoPlant trip <server>\n"
                "       DemoPlant reset <server>\n");
   return 2;

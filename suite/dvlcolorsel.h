@@ -43,7 +43,8 @@ int DvlRGBIndexColorSel(PtWidget_t* parent, const char* title, const char* trans
                         const char* model, const char* font, const char* cancel,
                         const char* apply, int index, int flags, const PhPoint_t* position);
 // Runs DvlRGBColorSel on *colour (texts 30432, 29935, 29987, 30392, 30241, font "helv10b"),
-// stores the result in *colour and paints the button's fill with it.
+// stores the result in *colour and paints the button's fill with it. The colour may lie
+// unaligned (a field of a packed record).
 void DvlGetSetColor(PtWidget_t* parent, PtWidget_t* button, int* colour);
 // The palette colour of an index 0..64, else 0; the first index holding a colour, else -1.
 int RGB_Index2RGB(int index);

@@ -22,5 +22,11 @@ int disp_file_select_dial(PtWidget_t* parent, const char* picture, const char* t
                           const PhPoint_t* position, char* dir, char* name, const char* root,
                           const char* columns, int mode, int name_fixed);
 
-// 1 when name is not empty; blocks and greys Apply for an empty name and frees it otherwise.
+// 1 when name is a plain file name (not empty, no '/', neither "." nor ".."); blocks and greys
+// Apply for any other name and frees it otherwise. A name chosen here never leaves the
+// directory the dialog shows.
 int check_for_valid_fname(const char* name);
+
+// True when name names a file inside its directory: not empty, without '/', neither "." nor
+// "..". Callers that write a file under a name given to them check it with this.
+bool qv_plain_file_name(const char* name);

@@ -24,6 +24,7 @@ extern UcTabEntry dummy_uc_tab[2]; // the neutral table
 extern int uc_max_tab_ndx;         // highest table index
 extern int uc_max_grps;            // number of unit groups
 extern char* el_buf;               // process-wide buffer for base-unit lists (callers allocate)
+constexpr size_t EL_BUF_SIZE = 65535;  // el_buf's size, as the programs allocate it
 
 // Connects to the units server and maps its table. The connection id, or -1: no server (the
 // neutral table is used; text 25023 in PW_err_msg) or the table could not be opened or mapped.
@@ -31,10 +32,12 @@ int link_uc_tab();
 
 // Asks the units server: request type, unit names a and b (NULL sent empty, cut to 30
 // characters), two values, and result (an int, a 64-byte entry or a text buffer, by type).
-// Returns the reply status (non-zero success), or 0 with the reason in PW_err_msg. Without a
-// server every answer is neutral and the result is 1.
+// A text (types 2 to 4, and 7 without a unit name) is written only into a buffer whose size is
+// given as result_size, cut to fit and terminated; UC_TEXT_BUFFER_SIZE bytes hold the longest
+// reply whole. Returns the reply status (non-zero success), or 0 with the reason in PW_err_msg.
+// Without a server every answer is neutral and the result is 1.
 int get_uc_info(unsigned type, const char* unit_a, const char* unit_b, int value1, int value2,
-                void* result);
+                void* result, size_t result_size = 0);
 
 // Conversion entry i of the table in use, NULL when i is outside it.
 const UcTabEntry* uc_entry(int index);

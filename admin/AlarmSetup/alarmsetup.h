@@ -27,8 +27,9 @@ char* make_date_format(const char* codes, char* pattern);
 // The codes of a typed pattern (CP866), in the fixed order day, month, year, hour, minute,
 // second with each field's separators. 0, or -1 when the pattern breaks the rules.
 int ParseDatePattern(const char* pattern, char codes[28]);
-// Takes a new date pattern and its codes when it fits the line (see the .cpp).
-void DisplayDate(const char* pattern, const char* codes);
+// Takes a new date pattern and its codes when its columns and the one after are free or the
+// date's; false when it would run over a field (the old pattern stays).
+bool DisplayDate(const char* pattern, const char* codes);
 // Places a field at a new start (0: the field is removed).
 void NewStart(int* start, int* width, char letter, int newStart);
 // Gives a placed field a new width (0: the field is removed).
@@ -55,6 +56,7 @@ PtWidget_t* AlarmSetupOpenWindow();
 // 1 when the operator confirms leaving with changes (or there are none).
 int DoWeExit();
 // The file menu's actions by tag (O, S, A, D, E); the file selector's choice given for O and A.
+// 1 done; 0 refused, or a save that failed (told in a box, the layout and its mark kept).
 int FileAction(char tag, const char* chosen);
 // Shows the sample line and the pattern in the window; the record into the controls. Nothing
 // while the window is not up.

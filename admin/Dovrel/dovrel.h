@@ -107,8 +107,8 @@ PtWidget_t* DovrelShowBar();
 constexpr int kStartLineMax = 253;         // characters of a start-file line
 // Parses one start-file line into the entry: the word count, or 0 no word, -1 unterminated
 // quote, -2 backslash before a quote, a backslash or the line end, -3 a quote inside an
-// unquoted word, -4 the line does not fit the entry (over 253 characters, 255 UTF-8 bytes or
-// 79 words).
+// unquoted word, -4 the line does not fit the entry (over 253 characters or 79 words). The
+// words keep the file's CP866 bytes: names on command lines are CP866 across the suite.
 int CmdPart(const char* line, int* wait, char* text, char* name, char** args);
 // The pause of a parsed line in seconds (1..10), or 0 when it is no pause.
 int TaskPause(const TaskEntry* entry);
@@ -182,8 +182,11 @@ PtWidget_t* UCM_my_inflate(PtWidget_t* window, PtWidget_t* widget, int position,
                            PgColor_t color);
 
 // ---- per-user menus and commands ----
-// The element's menu for the menu set (command elements have none).
+// The element's menu for the menu set (command elements have none); an element left without a
+// menu is greyed.
 void LoadDialogMenu(const char* set, UCMElem* element);
+// The menu itself: the user's file of the set read and attached, or none.
+void LoadUserMenu(const char* set, UCMElem* element);
 // Builds the element's menu from the text (cut in place), items activating HandleMenu.
 void AttachMenuDialog(char* text, UCMElem* element);
 void DetachMenuDialog(UCMElem* element);
@@ -200,11 +203,18 @@ void ShowStateOf(PtWidget_t* label, const ServerListEntry* entry);
 void ShowServer(PtWidget_t* label);
 int DateTimeSelected(PtWidget_t* widget = nullptr, void* data = nullptr,
                      PtCallbackInfo_t* info = nullptr);
+// Opens the help page with the desktop's opener; a missing page is told in a box, and so is
+// an opener that cannot start or ends with a failure (collected by the update timer).
 int Help(PtWidget_t* widget = nullptr, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
+extern int nHelpPid;                       // the help page's opener while it runs
+// Tells the operator that the help page could not be shown.
+void DovrelHelpFailed();
 int exec_vkbd(PtWidget_t* widget, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
 // Starts the login program Access (-S<ServerActive>) in the background, its pid in nAccessPid.
 int DovrelStartAccess(PtWidget_t* widget = nullptr, void* data = nullptr,
                       PtCallbackInfo_t* info = nullptr);
+// The login button's text: the name of the user in force, "Вход" while nobody is logged in.
+void UCM_ShowAccess(PtWidget_t* widget);
 
 // Forgets all state (tests).
 void DovrelReset();

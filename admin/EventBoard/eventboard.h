@@ -62,6 +62,8 @@ struct EventReadRequest;
 // One read (at most count events) of the day shown under the filters in force, with the alarm
 // type given; the block to free, or null.
 EventReadRequest* ReadDay(int hour, int direction, int position, int count, int alarmType);
+// The events a reply holds: its count, never more than a reply block has room for.
+int EventCount(const EventReadRequest* batch);
 // The hour of a time stamp, local time.
 int EventHour(double seconds);
 
@@ -103,18 +105,28 @@ struct PrintLabel {
   int x, y, width, height;
   std::string text;
 };
-// The header line (start of printing in ctime form, total, pages, page) or, all 0, the blank
-// line; in a buffer the next call overwrites.
+// The header line (start of printing as DD.MM.YYYY hh:mm:ss, total, pages, page) or, all 0,
+// the blank line; in a buffer the next call overwrites. Segments that would not fit the line's
+// text are left out.
 AlmMsgPieces* ConstructD(time_t start, int total, int pages, int page);
-// The labels of a page of lines in a font: each segment at its column, one line a row.
+// The fixed-pitch font a printout is drawn in for a chosen font of the print window: the same
+// size and style ("helv24b" -> "cour24b"), since the lines are laid out by character position.
+std::string PrintFont(const char* chosen);
+// The labels of a page of lines in a font (taken in its fixed-pitch form): each segment at its
+// column, one line a row.
 std::vector<PrintLabel> PageLayout(const AlmMsgPieces* lines, int count, const char* font);
-// Prints one page on the default printer.
+// The source size of a page: wide enough for its widest label and tall enough for its lines,
+// so that the print scales the whole page onto the paper and no line is cut.
+PhDim_t PageSource(const std::vector<PrintLabel>& labels, int lines, const char* font);
+// Prints one page: into the job of print_to_printer while it runs, else as a job of its own on
+// the default printer.
 void Print_alm(const AlmMsgPieces* buffer, int lines, const char* font);
 // The printout's pages handed to printPage; the number of pages.
 using PagePrinter = void (*)(const AlmMsgPieces* buffer, int lines, const char* font);
 int PrintEvents(PagePrinter printPage);
+// Prints the day's events on the default printer as one job; the number of pages.
 int print_to_printer();
-// The print window (lines per page, font, the print control).
+// The print window (lines per page, font, the print and close controls); one at a time.
 PtWidget_t* OpenPrintWindow();
 
 // The export to a file: the events of the day shown under the filters in force (name null: the

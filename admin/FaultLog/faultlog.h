@@ -14,8 +14,12 @@ PtWidget_t* FaultLogOpenWindow();
 int InitDisp(PtWidget_t* window, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
 // Fills the list from the two files.
 void BuildList();
+// Empties both files and the list; refused with a box below the level of the administration
+// actions (128) or without a server to ask.
 int ClearLog(PtWidget_t* widget = nullptr, void* data = nullptr,
              PtCallbackInfo_t* info = nullptr);
+// Whether the user logged in at this node may clear the log.
+int FaultLogMayClear();
 int WindowOp(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 // Whether the log held lines when it was last read or cleared.
 int FaultLogHoldsLines();

@@ -35,6 +35,9 @@ void EditSlot(int slot);
 int IOSFileSel(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
 int IOSHelp(PtWidget_t* w = nullptr, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
 int IOSParams(PtWidget_t* w = nullptr, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
+// The parameter tools started that still run; those that ended are collected first (a timer
+// collects them too while any runs).
+int IoSetupToolsRunning();
 // Leaving: the settings saved, the question whether the server shall save its table.
 [[noreturn]] void IoSetupLeave();
 // Creates the window, runs the start-up and realizes it; null when it cannot be created.

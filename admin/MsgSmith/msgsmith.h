@@ -33,6 +33,8 @@ PtWidget_t* MsgSmithOpenWindow();
 void BuildMsgList();
 void DisplayMsgData();
 void AddMsg(MsgNode* msg);
+// The message shown at a 1-based position of the list, or null.
+MsgNode* FindMessageIndex(int position);
 MsgNode* GetLastMessage();
 void RemoveMsgFromList(MsgNode* msg);
 void FreeMsgList();
@@ -45,9 +47,16 @@ int DoMsgDialog();
 void ChangeMsg();
 void CreateNewMsg();
 void DeleteMessage();
-// When the list holds changes, the save question; yes saves.
-void DoWeSave();
-void SaveMessagesToDisk();
+// When the list holds changes, the save question; yes saves. False when the save failed (the
+// caller keeps the list and stays).
+bool DoWeSave();
+// Writes every message to the server in list order until a write fails, then has the server
+// save its store. 1 saved (and the message manager told); 0 not, told in a box, the changes
+// and their mark kept.
+int SaveMessagesToDisk();
+// Gives the running message manager the saved texts and the deletions since the last save, so
+// that every program reads them at once; the number of texts it took.
+int SendMsgsToMsgMgr();
 // The server change: the chosen server (UTF-8 name) becomes the current one.
 void MsgSmithServer(const char* server);
 // The process end (replaceable: tests; must not return).

@@ -25,6 +25,8 @@ char GszUserName[kUserNameSize];
 
 namespace {
 
+int g_lastResult = 0;
+
 // Text 28012 (the server cannot be located) under the program's name, when it has one.
 void LogNotLocated(const char* fallback) {
   if (!GszAppName || !*GszAppName) return;
@@ -46,7 +48,10 @@ void CopyText(char* field, std::size_t size, const char* text) {
 bool SendAccess(ServerListEntry* entry, int type, const UserRecord& record, int node = 0) {
   _SetHeader(type, node, int(kAccessHeaderSize), 0);
   EncodeUserRecord(record, GvpMessageBuffer + kAccessRecordOffset);
-  return MenuSend(entry) == 0;
+  g_lastResult = 0;
+  if (MenuSend(entry) != 0) return false;
+  g_lastResult = DbGetU8(GvpMessageBuffer, DBMSG_OFF_TYPE);
+  return true;
 }
 
 // The returned record, into the record buffer (and out when given).
@@ -74,6 +79,8 @@ void EncodeUserRecord(const UserRecord& record, std::uint8_t out[kUserRecordSize
 void DecodeUserRecord(const std::uint8_t in[kUserRecordSize], UserRecord& out) {
   std::memcpy(&out, in, kUserRecordSize);
 }
+
+int LastAccessResultAM() { return g_lastResult; }
 
 int AccessAM(const UserRecord* record, int type, int* level, const char* server) {
   bool login = type == REQ_AM_LOGIN;

@@ -177,9 +177,10 @@ std::string SystemFile(const char* file) {
   return std::string(SystemDataPath()) + "/" + (file && *file ? file : kAlmMsgCfgFile);
 }
 
-// Replaces a file whole: a temporary file beside it, then a rename. Silent on failure.
-void WriteWhole(const std::string& path, const AlEvFormat& format) {
-  WriteFileAtomic(path.c_str(), &format, sizeof format, 0644);
+// Replaces a file whole: a temporary file beside it, then a rename. False on failure, the old
+// file then untouched.
+bool WriteWhole(const std::string& path, const AlEvFormat& format) {
+  return WriteFileAtomic(path.c_str(), &format, sizeof format, 0644) == 0;
 }
 
 // "%.*f" of a value; "%.3e" when the fixed form would be longer than limit (limit < 0: never).
@@ -597,6 +598,30 @@ AlEvFormat* DefaultAlmEvCfg(AlEvFormat* f) {
   return f;
 }
 
+namespace {
+
+// What a damaged file may not bring into the line functions: a field whose columns are not on
+// the line is not shown, the date codes end inside their field, the window numbers stay in
+// reach of the display's arithmetic.
+void CheckLayout(AlEvFormat* f) {
+  int32_t* fields[][2] = {
+      {&f->serverWidth, &f->serverPos},       {&f->groupWidth, &f->groupPos},
+      {&f->recordWidth, &f->recordPos},       {&f->valueWidth, &f->valuePos},
+      {&f->unitsWidth, &f->unitsPos},         {&f->descriptionWidth, &f->descriptionPos},
+      {&f->commentWidth, &f->commentPos},     {&f->markerWidth, &f->markerPos},
+      {&f->millisWidth, &f->millisPos}};
+  for (auto& field : fields) {
+    int32_t width = *field[0], pos = *field[1];
+    if (width < 0 || width > kAlEvColumns || pos < 0 || pos >= kAlEvColumns)
+      *field[0] = *field[1] = 0;
+  }
+  f->dateFormat[sizeof f->dateFormat - 1] = '\0';
+  f->alarmLines = std::clamp<int32_t>(f->alarmLines, 0, 1000);
+  f->verticalOffset = std::clamp<int32_t>(f->verticalOffset, -32768, 32767);
+}
+
+}  // namespace
+
 void LoadAlmEvCfg(int, void* buffer, const char* file) {
   if (!buffer) return;
   std::string path = SystemFile(file);
@@ -606,6 +631,7 @@ void LoadAlmEvCfg(int, void* buffer, const char* file) {
     size_t got = std::fread(&read, 1, sizeof read, in);
     std::fclose(in);
     if (got == sizeof read) {
+      CheckLayout(&read);
       GstAlEvFormat = read;
       std::memcpy(buffer, &GstAlEvFormat, sizeof GstAlEvFormat);
     }
@@ -615,26 +641,27 @@ void LoadAlmEvCfg(int, void* buffer, const char* file) {
   std::memcpy(buffer, &GstAlEvFormat, sizeof GstAlEvFormat);
 }
 
-void SaveAlmEvCfg(int, const AlEvFormat* format, const char* file) {
-  if (!format) return;
+int SaveAlmEvCfg(int, const AlEvFormat* format, const char* file) {
+  if (!format) return 0;
   AlEvFormat copy;
   std::memcpy(&copy, format, sizeof copy);
   std::string path = SystemFile(file);
-  WriteWhole(path, copy);
+  if (!WriteWhole(path, copy)) return 0;
   // The partner node of a server pair keeps the same layout.
   const char* list = std::getenv("SRVRLIST");
   const char* server = _GszDefServer[0] ? _GszDefServer : std::getenv("SRVRNAME");
-  if (!list || !*list || !server || !*server || !ServerNodesPlease(server)) return;
+  if (!list || !*list || !server || !*server || !ServerNodesPlease(server)) return 1;
   int me = getnid(), partner = -1;
   if (me == GnPrime && GnPrime > 0) partner = GnBackup;
   else if (me == GnBackup && GnBackup > 0) partner = GnPrime;
-  else return;
-  if (partner <= 0 || partner == me) return;  // no partner known: the local file is written
+  else return 1;
+  if (partner <= 0 || partner == me) return 1;  // no partner known: the local file is written
   char node[256];
-  if (netmgr_ndtostr(0, partner, node, sizeof node) < 0) return;
+  if (netmgr_ndtostr(0, partner, node, sizeof node) < 0) return 1;
   char real[4096];
-  if (ipc_real_path((std::string(node) + path).c_str(), real, sizeof real) < 0) return;
+  if (ipc_real_path((std::string(node) + path).c_str(), real, sizeof real) < 0) return 1;
   WriteWhole(real, copy);
+  return 1;
 }
 
 char* fmt_date(char* output, int limit, const char* codes, time_t time) {

@@ -1,10 +1,12 @@
 // Control-manager requests of the client library: operator side and I/O-server side.
 #include "client/controls.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "client/DatabaseMsgHeader.h"
+#include "client/RecordHeader.h"
 #include "client/RequestType.h"
 #include "client/codepage.h"
 #include "client/paths.h"
@@ -95,6 +97,26 @@ std::size_t EncodeControlRequest(std::uint8_t* msg, int type, int kind, int inde
     std::memcpy(data + CTRL_DATA_TEXT, text, bytes);
   }
   return CTRL_HEADER_SIZE + dataLength;
+}
+
+int ControlInhibitReason(const char* server, const char* group, int recordType,
+                         const char* record, char* reason, std::size_t size) {
+  if (!reason || size == 0) return 0;
+  reason[0] = 0;
+  if (!group || !record) return 0;
+  char name[96];
+  std::snprintf(name, sizeof name, "%d-%.80s", recordType, record);
+  std::uint8_t text[TextRec::Value + TextRec::ValueSize] = {};
+  if (CSReadRecord(server, group, RecType::Text, name, int(sizeof text), nullptr, text) <= 0)
+    return 0;
+  const char* t = reinterpret_cast<const char*>(text + TextRec::Value);
+  std::size_t n = strnlen(t, TextRec::ValueSize - 1);
+  while (n > 0 && (*t == ' ' || *t == '\t')) ++t, --n;
+  while (n > 0 && (t[n - 1] == ' ' || t[n - 1] == '\t' || t[n - 1] == '\n')) --n;
+  if (n > size - 1) n = size - 1;
+  std::memcpy(reason, t, n);
+  reason[n] = 0;
+  return 1;
 }
 
 int ExecControl(const char* server, int kind, int index, int waitFlag, const void* value) {

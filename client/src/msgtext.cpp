@@ -178,6 +178,60 @@ int LoadMsgFile(const char* server) { return SimpleRequest(server, REQ_MSG_LOAD,
 
 int SaveMsgFile(const char* server) { return SimpleRequest(server, REQ_MSG_SAVE_GUI, false, 0); }
 
+namespace {
+
+// Sends a request of the given data part to the message manager: 1 or 0 as it answered, -8
+// when none runs or the exchange failed.
+int AskManagerToStore(int type, const unsigned char* data, int length) {
+  if (g_manager <= 0) {
+    // Looked up afresh: a manager started after this process's first text counts too. Texts
+    // are then read from it as well, through the exchange buffer.
+    int connection = qnx6_name_locate("", kMsgManagerName);
+    if (connection <= 0) return DB_RESULT_NOT_LOCATED;
+    if (!g_exchange && !(g_exchange = static_cast<unsigned char*>(calloc(kMsgManagerReplyMax, 1)))) {
+      qnx6_vc_detach(connection);
+      return DB_RESULT_NOT_LOCATED;
+    }
+    g_manager = connection;
+  }
+  unsigned char request[DBMSG_HEADER_SIZE + MsgTextDataLength(kMsgTextMaxChars)] = {};
+  unsigned char reply[DBMSG_HEADER_SIZE + 8] = {};
+  DbPutU8(request, DBMSG_OFF_TYPE, uint8_t(type));
+  DbPutU16(request, DBMSG_OFF_HEADER_SIZE, DBMSG_HEADER_SIZE);
+  DbPutU16(request, DBMSG_OFF_DATA_LENGTH, uint16_t(length));
+  std::memcpy(request + DBMSG_HEADER_SIZE, data, size_t(length));
+  if (MsgSend(g_manager, request, DBMSG_HEADER_SIZE + size_t(length), reply, sizeof reply) == -1) {
+    qnx6_vc_detach(g_manager);
+    g_manager = -1;
+    return DB_RESULT_NOT_LOCATED;
+  }
+  if (MsgSendReplyLength() < size_t(kMsgManagerStatusOffset + 2)) return 0;
+  return DbGetI16(reply, kMsgManagerStatusOffset) == DB_STATUS_DONE ? 1 : 0;
+}
+
+}  // namespace
+
+int MsgMgrPutMsg(int number, int attribute, const char* text) {
+  if (number < 1 || number > kMsgLastStorable) return -1;
+  MsgTextRecord record;
+  record.number = number;
+  record.attribute = attribute;
+  if (text) {
+    record.length = static_cast<int32_t>(strnlen(text, kMsgTextMaxChars));
+    std::memcpy(record.text, text, size_t(record.length));
+  }
+  unsigned char data[MsgTextDataLength(kMsgTextMaxChars)] = {};
+  int length = EncodeMsgTextRecord(record, data);
+  return AskManagerToStore(REQ_MSG_PUT, data, length);
+}
+
+int MsgMgrDeleteMsg(int number) {
+  if (number < 1 || number > kMsgLastStorable) return -1;
+  unsigned char data[4];
+  DbPutI32(data, 0, number);
+  return AskManagerToStore(REQ_MSG_DELETE, data, 4);
+}
+
 void GetMsgReset() {
   if (g_manager > 0) qnx6_vc_detach(g_manager);
   g_manager = -1;

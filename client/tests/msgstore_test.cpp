@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -54,7 +55,7 @@ class MsgStoreTest : public testing::Test {
     DbPutU16(msg.data(), DBMSG_OFF_TYPE, static_cast<uint16_t>(type));
     DbMsgSetHeaderSize(msg.data(), DBMSG_HEADER_SIZE);
     DbMsgSetDataLength(msg.data(), data.size());
-    std::memcpy(msg.data() + DBMSG_HEADER_SIZE, data.data(), data.size());
+    std::copy(data.begin(), data.end(), msg.begin() + DBMSG_HEADER_SIZE);
     return msg;
   }
   std::vector<uint8_t> Number(int32_t n) {

@@ -84,7 +84,8 @@ int get_config_file();
 int SaveDataGridSettings(const int widths[DG_COLUMNS], int width, int height);
 int SetupDataGrid(PtWidget_t* window, void* data, PtCallbackInfo_t* info);
 // The argument vector of a row action: <RunPath>/<first word of tag>, the tag's other words,
-// -D server -G group -R record -T type. false for a tag without a bare program name.
+// -D server -G group -R record -T type. false for a tag without a bare program name or of more
+// than eight words (the vector holds sixteen).
 bool DgActionArgv(const char* tag, const char* server, const char* group, const char* record,
                   int type, char out_path[512], char args[16][128], int* nargs);
 // Inserts "^~" after each "|" whose tag names a program whose disable bit the user holds.

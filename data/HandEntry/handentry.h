@@ -7,6 +7,8 @@
 // (src/handentry.cpp): options, start-up, modes, the window, its file menu and the end.
 #pragma once
 
+#include <cstddef>
+
 #include <cstdint>
 
 #include "platform/gui/pictures.h"
@@ -85,6 +87,9 @@ extern void (*HndEndProgram)(int status);
 int hnd_init(int argc, char** argv);
 int hnd_setup();
 int hnd_draw_window(int mode);
+// The input handler of the messages on the registered channel: a wake-up from a second start
+// is answered and raises the window; other messages are refused.
+int hnd_msg_cb(void* data, int rcvid, void* message, size_t size);
 // The SEND of the file menu: checks the time stamp field and writes.
 void hnd_send();
 // The group and type patterns of the point chooser from -g and -t (the rules of the options).

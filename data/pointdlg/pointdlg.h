@@ -21,8 +21,10 @@ extern int GnPointIndex;
 extern char GszPointTypeName[81];
 extern char GszPointUser[25];
 extern char GszPointFont[21];
-// The point's record as read at start (ZarnSizeof of its type, at most 600 bytes).
-extern uint8_t GstPointRec[600];
+// The point's record as read at start (ZarnSizeof of its type): as large as the largest record
+// the server keeps.
+constexpr int PD_RECORD_MAX = 64000;
+extern uint8_t GstPointRec[PD_RECORD_MAX];
 
 // How the program ends (status): by default the process exits. Tests replace it.
 extern void (*PdEndProgram)(int status);

@@ -135,7 +135,8 @@ RecipeHeader* read_recipe_file(const char* dir, const char* name, int headerOnly
 // Writes the recipe safely: the old file copied to the backup name first, the new one put in
 // place whole (a failed write keeps the old file); a header-only write replaces the header and
 // keeps the file's entries. On a server node the file is copied to the partner node and the
-// backup removed. 1, or 0 with the reason in PW_err_msg.
+// backup removed. 1; 2 when the recipe was written but its copy to the partner node failed
+// (the reason in PW_err_msg and in the fault log); or 0 with the reason in PW_err_msg.
 int write_recipe_file(const char* dir, const char* name, RecipeHeader* recipe, int headerOnly);
 // The backup name of a recipe: the name up to its first '.', and ".bak" when that part has at
 // most 44 characters (else the part alone, which may equal the name).
@@ -184,6 +185,10 @@ void recipe_second_root();
 // The recipe directory (DovrelRecpPath) into RecpFSpec, the name cleared. false with message
 // 25005 ("RECPPATH") or 25013 (not searchable) in PW_err_msg.
 bool recipe_directory_ready();
+// A recipe chosen in a file selector: a name the loaders run (recipe_name_allowed), in the
+// recipe directory itself, as -f names one. false with message 25040 (the name and the recipe
+// directory) in PW_err_msg.
+bool recipe_choice_allowed(const char* dir, const char* name);
 // Texts for the widgets: CP866 to UTF-8 and back, a numbered message in UTF-8 (at most max
 // characters), and a time as "%d/%m/%y %H:%M:%S" ("" for 0).
 std::string recipe_utf8(const char* cp866);

@@ -53,6 +53,7 @@ void ClearPane();
 
 // Saving.
 int DoSaveIt();
+inline int SaveRecord() { return DoSaveIt(); }  // the save of the current record, by its other name
 void CheckSaveRecord();
 // The exit sequence: asks to save the server's groups when records were written; the
 // process ends unless exitAtEnd is false (tests).

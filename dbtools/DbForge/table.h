@@ -55,6 +55,9 @@ extern PtWidget_t* current_widget;
 extern PtWidget_t* wgt;
 extern CellInfo InfoCurWidget;
 
+// The headers, then the rows of the current group's records of the type, then the pane drawn
+// anew (the pane emptied before, by DisplayPictureTable).
+void DrawPictureTable(RecPict* layout, int recordType);
 // Empties the record pane and builds the table of the current server, group and the type.
 void DisplayPictureTable(int recordType);
 // Empties the record pane and forgets the table.

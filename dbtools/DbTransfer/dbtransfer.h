@@ -54,5 +54,13 @@ PtWidget_t* IEProgressWindow();
 // 30262), ended early at a write answered -14 (also a line in the system error log) or at a
 // server not reached (a box with 30255 naming the file and the line's name), or records were
 // refused (a box with 30258 and their number, the rest of the file read).
+// The replace mode writes each record of the file over the server's record of that name, which
+// keeps its index and every field the file does not carry; once the whole file was read, the
+// records of the file's groups and record types that the file does not hold are deleted.
 int DoExport(const char* group);
-int DoImport(const char* path);
+struct ImportResult {
+  int replaced = 0;  // existing records written over (the replace mode)
+  int added = 0;     // records created
+  int deleted = 0;   // records the file does not hold, deleted (the replace mode)
+};
+int DoImport(const char* path, ImportResult* result = nullptr);

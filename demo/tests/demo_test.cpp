@@ -1,8 +1,9 @@
-// ./demo.sh without a display and with a time limit: the whole suite comes up on the demo plant
-// through the launcher, every main window is drawn into the screenshot folder, and the
-// launcher's shutdown stops everything, the server saving its groups.
+// ./demo.sh without a display, in the background: the whole suite comes up on the demo plant
+// through the launcher, every main window is drawn into the screenshot folder, and SIGTERM
+// ends it through the launcher's shutdown, which stops everything, the server saving its groups.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,8 +37,9 @@ const char* const kWindows[] = {
     "Dizuvovaz-Dizuvovaz",      "DbTransfer-dbTransfer",    "CurveMenu-menu",
 };
 
-// The fill of the flame failure's unacknowledged alarm line: the colour of its failure state.
-constexpr uint32_t kAlarmLineColour = 0x00FF00;
+// The fill of the flame failure's unacknowledged alarm line: the colour of its failure state,
+// red as every alarm state of the demo, so that the failure stands out.
+constexpr uint32_t kAlarmLineColour = 0xFF0000;
 
 struct Picture {
   int width = 0, height = 0;
@@ -110,11 +112,26 @@ TEST(Demo, HeadlessRunDrawsEveryMainWindowAndStopsTheSuite) {
   unsetenv("WAYLAND_DISPLAY");
   unsetenv("DOVREL_SCREENSHOT_DIR");
   unsetenv("QT_QPA_PLATFORM");
-  ts::Child demo(std::string(DOVREL_SOURCE_DIR) + "/demo.sh", {},
-                 {"DOVREL_DEMO_DIR=" + run, "DOVREL_DEMO_SECONDS=10",
-                  "DOVREL_BUILD_DIR=" DOVREL_BUILD_DIR, "DOVREL_SOUND_FILE=" + dir / "sounds.log"});
+  // Started as a script starts it in the background: SIGINT ignored, its output in a file. Once
+  // the plant is live, SIGTERM stops it as Ctrl-C does.
+  const std::string out = dir / "demo.out";
+  struct sigaction ignore = {}, saved = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &ignore, &saved);
+  ts::Child demo("/bin/sh", {"-c", "exec \"$0\" >\"$1\" 2>&1", std::string(DOVREL_SOURCE_DIR) + "/demo.sh", out},
+                 {"DOVREL_DEMO_DIR=" + run, "DOVREL_BUILD_DIR=" DOVREL_BUILD_DIR,
+                  "DOVREL_SOUND_FILE=" + dir / "sounds.log"});
+  sigaction(SIGINT, &saved, nullptr);
   ASSERT_TRUE(demo.ok());
-  ASSERT_EQ(demo.Wait(540000), 0) << ts::ReadFile(run + "/Dovrel.log");
+  // (The limits grow with the build's factor: a sanitizer build runs the suite slower.)
+  const bool live = ts::WaitUntil(
+      [&] { return ts::ReadFile(out).find("The demo plant is live") != std::string::npos; },
+      480000 * DOVREL_TEST_TIME_FACTOR);
+  EXPECT_TRUE(live) << ts::ReadFile(out);
+  EXPECT_TRUE(demo.Signal(SIGTERM));
+  ASSERT_EQ(demo.Wait(110000 * DOVREL_TEST_TIME_FACTOR), 0)
+      << ts::ReadFile(out) << ts::ReadFile(run + "/Dovrel.log");
+  EXPECT_NE(ts::ReadFile(out).find("Stopped."), std::string::npos) << ts::ReadFile(out);
 
   const std::string shots = run + "/screenshots";
   for (const char* window : kWindows) {
@@ -134,6 +151,7 @@ TEST(Demo, HeadlessRunDrawsEveryMainWindowAndStopsTheSuite) {
                                       "HistoryView", "DbForge", "Dizuvovaz", "TallyPanel",
                                       "DialogSmith", "ReportView"};
   for (const char* dial : {"Dovrel/Tools.SuperUser.dial", "Dovrel/Tools.Viewer.dial",
+                           "Dovrel/Tools.FirstOp.dial",
                            "DataGrid/Numeric.dial", "DataGrid/Logical.dial", "DataGrid/Text.dial",
                            "DataGrid/Accumulator.dial", "DataGrid/Status.dial"}) {
     const std::vector<std::string> programs = Programs(ts::ReadFile(run + "/install/Dial/" + dial));
@@ -153,6 +171,11 @@ TEST(Demo, HeadlessRunDrawsEveryMainWindowAndStopsTheSuite) {
   EXPECT_EQ(faults.find("\x8d\xa5 \xe3\xa4\xa0\xab\xae\xe1\xec \xa7\xa0\xaf\xe3\xe1\xe2\xa8\xe2\xec"),
             std::string::npos)
       << faults;
+  // The programs' output, kept in the launcher's log, tells of no fault (in a sanitizer build
+  // a program's report goes there).
+  const std::string log = ts::ReadFile(run + "/Dovrel.log");
+  for (const char* fault : {"runtime error:", "Sanitizer"})
+    EXPECT_EQ(log.find(fault), std::string::npos) << fault << " in the launcher's log:\n" << log;
 }
 
 }  // namespace

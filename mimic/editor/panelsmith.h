@@ -77,7 +77,7 @@ struct PanelSmithState {
   int32_t line_width;
   int16_t no_fill;                // new objects get GOB_NO_FILL
   uint16_t enter_groups;
-  uint16_t last_id;               // the highest object id handed out
+  uint32_t last_id;               // the highest object id handed out (ids are never reused)
   PhPoint_t press, pointer, release;
   Gob* building;                  // the object under construction
   GobImageData image_template;
@@ -139,12 +139,37 @@ void FreeDrawing();
 
 int DrawEventHandler(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 void SetMode(const char* key);
+// The menus of the Tools window ("Mode.dial", "Edit.dial", "Tools.dial"): the chosen item's
+// tag to SetMode, DoEditMenu or SelectTool.
+int ModeMenu(PtWidget_t* button, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
+int EditMenu(PtWidget_t* button, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
+int ToolsMenu(PtWidget_t* button, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
 void DrawMode();
 void EditMode();
 void DynamicMode();
 void SelectTool(const char* tag);
-// The tool buttons by widget name ("Line", "Box" ...) choose their tools.
+// The tool buttons by widget name ("Line", "Box" ...) choose their tools; the buttons'
+// callbacks.
 void ToolButton(const char* name);
+int GobTypeLine(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int GobTypePoly(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int GobTypePipe(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int GobTypeBox(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int GobTypeBevel(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int GobTypeElipse(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int GobTypeChord(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int GobTypeArcPie(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int GobTypeArc(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int GobTypeBezier(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int GobTypeText(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int GobTypeSymbol(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int GobTypeDial(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int GobTypeBar(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int GobTypeGroupImp(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+// The Stroke and Fill patches (the colour chooser) and the no-fill switch of the Tools window.
+int SelectStrokeColour(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int SelectFillColour(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+int FillOnOff(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
 void ArcPatch();
 // The symbol chooser for the image tool (from the button or a menu); the chosen symbol becomes the
 // image template's.
@@ -173,10 +198,14 @@ void AnchorGob(Gob* gob);
 void AnchorEditArea();
 void DrawAnchor();
 int IsClickOnAnchor(int x, int y);
+// The 7 x 7 rectangle of a handle at (x, y).
+void SetAnchorExtent(PhRect_t* rect, int x, int y);
 void FreeAnchor();
 void AdjustForAnchor(PhRect_t* rect);
 void MarkGobSelectedInEditArea();
 void NewEditAreaExtent(Gob* gob, int first);
+// Moves the edit area and every selected object by (dx, dy).
+void AdjustEditAreaPosition(int dx, int dy);
 void MarkAllDialGobForUpdate();
 void SetToolToSelected(Gob* gob);
 void DoEditMenu(const char* tag);
@@ -196,12 +225,17 @@ void Vflip();
 void FormatSelectedObject();
 Gob* DupGob(Gob* gob);
 void CopySelectedToCopyBuffer();
+// Moves every object of the copy buffer by (dx, dy).
+void AdjustPosOfGobsInCopyBuffer(int dx, int dy);
 // Entries of the Tools window, as typed.
 void XPos(const char* text);
 void YPos(const char* text);
 void Width(const char* text);
 void Height(const char* text);
 void SelectedGobID(int id);
+// The object's reference point to x and y (either may be NULL: kept); the edit area becomes
+// its extent and the union is redrawn.
+void MoveSelectedGob(Gob* gob, const int* x, const int* y);
 void SelectObjectBehind();
 void SelectObjectInFront();
 Gob* NextGobBehind(Gob* gob);
@@ -280,14 +314,29 @@ char* BuildDynDialForGob(int object_type);
 // Adds a copy of the record to the object's links at its table size; 0 when the type has none.
 int PSAddDynRec(DynLinkNode** list, uint32_t id, Gob* gob, int type, DynRec* record);
 int CountDynInList(const DynLinkNode* list);
-// Writes the mimic: drawing, index record, then the dynamics file whole (a failed write keeps
-// the old file). Links of objects no longer in the drawing are left out and counted in the
-// system error log. 1 when the drawing and the dynamics were written.
+// Writes the mimic: the drawing, the dynamics file whole (a failed write keeps the old file,
+// the progress shown over the widget's window meanwhile), then its index record when the
+// dynamics were written. Links of objects no longer in the drawing are left out and counted
+// in the system error log. 1 when the drawing and the dynamics were written.
 int SaveDynamix(PtWidget_t* widget, PtCallbackInfo_t* info);
 
 // ---- The File menu and the mimic details -------------------------------------------------------
 
 extern int GbInDialog;
+// The progress of a save: percentage, the mimic's name (CP866) and what is being done (UTF-8).
+struct ProgressInfo {
+  int32_t percent;
+  char name[61];
+  char text[256];
+};
+extern ProgressInfo GstProgress;
+// The Progress dialog over the widget's window (the Tools window when none), shown until
+// CloseProgress; InitProgress shows GstProgress in it, ProgressUpdate (its timer) the
+// percentage.
+PtWidget_t* OpenProgress(PtWidget_t* over);
+void CloseProgress();
+int InitProgress(PtWidget_t* window, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
+int ProgressUpdate(PtWidget_t* timer, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
 // A mimic name is one file name: not empty, no "/", not "." or "..".
 bool IsMimicFileName(const char* name);
 // The directory ("." without "/") and the name of a drawing file's path; only a final ".dvp"
@@ -298,13 +347,22 @@ void SplitPath(const char* path, char* directory, size_t dsize, char* name, size
 int OpenMimic(const char* name);
 int LoadDrawingFile(const char* path);
 int SaveDrawingFile(const char* path);
-void DeleteMimicNamed(const char* name, bool index, bool dynamics, bool drawing);
+// "O": a mimic chosen from the index and opened (the current one stays when it cannot be);
+// 0 when its drawing did not load. "P": the drawing alone written to a file chosen (a failure
+// told in a box).
+int LoadDynamix();
+void SaveIt();
+// "D": a mimic chosen from the index, asked about, then its index record and, each asked
+// about, its dynamics and drawing files removed. The mimic being edited is not touched.
+void DeleteMimic();
 void NewMimic();
 // The details dialog: opened on the working copy of the mimic record (not modal), closed; and
 // run modally.
 PtWidget_t* OpenMimicDet();
 void CloseMimicDet();
 void MimicMenuDialog();
+// A toggle of the details dialog: the bit follows its set state; the mimic counts as changed.
+void DvlGetAndSetFlag(PtWidget_t* toggle, uint32_t* flags, uint32_t bit);
 
 // ---- Dynamic mode --------------------------------------------------------------------------------
 
@@ -316,7 +374,7 @@ extern DynLinkNode* GspEditDynRec;
 const char* KeyConv(uint16_t modifier, uint16_t key);
 // One key of the shortcut capture armed by ArmShortcutCapture: 0 a modifier taken (waiting for
 // the key), -1 the shortcut is used by another link (text 30451; still waiting), 1 stored in
-// GstDynRec.
+// GstDynRec (the capture ends), -2 no capture asked for (the key is left alone).
 void ArmShortcutCapture();
 int CaptureShortcut(uint16_t sym, uint16_t cap, unsigned long mods);
 // The SystemLink window on GstDynRec with the pane of GuDynType; SystemLinks runs it modally
@@ -329,8 +387,11 @@ int SystemLinks(int reset);
 void DynTreeCommand(DynRec* record, char command);
 // Edits a link in its dialog: the database link dialog, or the action link's window.
 void EditLink(DynRec* record);
-// The link tree's text of a record.
+// The link tree's text of a record (CP866): an action link's label and data; a database link's
+// server, group, record type name and record. And a database link's field entries: the
+// dynamic's label and the field's name.
 std::string DynTreeText(const DynRec* record);
+std::vector<std::string> DynTreeFieldTexts(const DynRec* record);
 // Replaces the server and group of the mimic's database links as the search and replace pane
 // asks ("*" matches every server or group); the number of changes.
 int DoSearchAndReplace(const char* srch_server, const char* srch_group, const char* repl_server,
@@ -353,8 +414,8 @@ int DbSelChooseDynType(int type);
 int DbSelChooseField(int field);
 void AddToFieldList();
 void DbSelDeleteField(int position);
-void DbSelApply();
-void DbSelCancel();
+void DBSelApply();
+void DBSelCancel();
 // The entry whose value array the open extra-data pane edits: the working entry, or the list
 // entry chosen.
 extern DynField* p_GstField;
@@ -386,6 +447,11 @@ void FrameLinkedGobs();
 void DelGobsDynamics(Gob* head);
 // The File menu by tag.
 void FileMenu(const char* tag);
+// The Tools window is being closed: as Exit, and the canvas window goes first. A mimic that
+// was to be saved and could not be keeps the editor open.
+void CloseAll();
+// The end of the program (replaceable: tests).
+extern void (*GPanelSmithExit)(int status);
 // The group search and replace of dynamic mode.
 void SearchReplace();
 // The property dialog of the dialog object by its type; 1 applied.

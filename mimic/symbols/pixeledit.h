@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/gui/geometry.h"
 #include "platform/gui/image.h"
@@ -15,7 +16,7 @@ extern PgColor_t DrawColor_g;    // the draw colour, black at start
 extern int DrawMode_g;           // 0 draw, 4 flood fill, 5 erase
 extern int PixelsPerCell_g;      // screen pixels per image pixel, at least 1
 extern char SymbPath_g[1025];    // the symbol library's root
-extern char SymGroup_g[49];      // the current symbol's group and name
+extern char SymGroup_g[49];      // the current symbol's group and name (CP866, as on disk)
 extern char SymName_g[93];
 extern char LoadFile_g[1025];    // the file given with -f
 extern int ImageChanged_g;       // the image was edited since it was saved or created
@@ -79,11 +80,24 @@ void Pxei_DamagePixels(const PhArea_t* rect);
 void Pxei_GetBitmapPixel(const PhRect_t* rect, PhPoint_t* cell);
 void Pxei_SetActiveColor(PgColor_t colour);
 void PixelEdit_RotOrFlip(int kind);
+// A flood fill with the draw colour from the cell; the changed cells are redrawn.
+void PixelEdit_FloodFill(PhPoint_t cell);
+// The symbol to open chosen in the library (group and name, CP866, at least 49 bytes each):
+// 1 when one was chosen.
+int Pxei_SelectLoadImageFileName(char* group, char* name);
 void PixelEdit_SymbLibChanged(const char* item);
 // The File menu's commands by tag (N O S A E).
 void PixelEdit_File(char tag);
 // The process end (replaceable: tests; must not return).
 extern void (*GPixelEditExit)(int status);
+
+// The program's font (font.cfg) and a window arranged for it, as every suite program's
+// windows are: larger fonts scale positions, sizes and texts.
+extern char PixelEdit_Font[20];
+void PixelEdit_ArrangeWindow(PtWidget_t* window);
+// A numbered text in UTF-8: from the message service, else from the installation's message
+// files (the texts are Russian there too).
+std::string PixelEdit_Text(int number);
 
 // ---- dialogs and symbol files ----
 int PixelEdit_CreateImage(PhDim_t size, int format, int type);
@@ -93,6 +107,8 @@ int SaveImage();
 int SaveImageAs();
 int OpenImage();
 void NewDialog();
+// The new-image dialog's set-up: both combo boxes on their first item, 16 by 16.
+void NewDlg_Setup(PtWidget_t* dialog);
 // The save dialog: 1 applied (group and name updated, *changed set), 0 cancelled.
 int RunDialog(const char* apply_text, const char* root, char* group, char* name, int* changed);
 // A group or symbol name the user may type: a single file name.

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,26 +30,83 @@ namespace {
 
 namespace R = histfile::read;
 
+// A day file's mapping: unmapped when the last one holding it lets go.
+struct Mapping {
+  const uint8_t* map = nullptr;
+  size_t bytes = 0;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  ~Mapping() {
+    if (map) munmap(const_cast<uint8_t*>(map), bytes);
+  }
+};
+
+// Day files stay mapped from one answer to the next: a client reads a long interval block
+// after block, and mapping and unmapping the same file for every block of 1600 samples cost
+// more than reading the samples. A file is mapped again when it is another file or its size
+// has changed (the writer appends to the day's file); at most kKept files are kept.
+class Mappings {
+ public:
+  std::shared_ptr<const Mapping> Get(const std::string& path) {
+    struct stat st{};
+    auto it = kept_.find(path);
+    if (stat(path.c_str(), &st) != 0 || st.st_size <= 0) {
+      if (it != kept_.end()) kept_.erase(it);
+      return nullptr;
+    }
+    const size_t bytes = size_t(st.st_size);
+    if (it != kept_.end() && it->second.mapping->bytes == bytes &&
+        it->second.mapping->ino == st.st_ino && it->second.mapping->dev == st.st_dev) {
+      it->second.used = ++clock_;
+      return it->second.mapping;
+    }
+    auto m = std::make_shared<Mapping>();
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat now{};
+    if (fstat(fd, &now) == 0 && now.st_size > 0) {
+      void* p = mmap(nullptr, size_t(now.st_size), PROT_READ, MAP_SHARED, fd, 0);
+      if (p != MAP_FAILED) {
+        m->map = static_cast<const uint8_t*>(p);
+        m->bytes = size_t(now.st_size);
+        m->dev = now.st_dev;
+        m->ino = now.st_ino;
+      }
+    }
+    close(fd);
+    if (!m->map) return nullptr;
+    if (kept_.size() >= kKept && kept_.find(path) == kept_.end()) {
+      auto oldest = kept_.begin();
+      for (auto k = kept_.begin(); k != kept_.end(); ++k)
+        if (k->second.used < oldest->second.used) oldest = k;
+      kept_.erase(oldest);
+    }
+    kept_[path] = Kept{m, ++clock_};
+    return m;
+  }
+
+ private:
+  static constexpr size_t kKept = 8;
+  struct Kept {
+    std::shared_ptr<const Mapping> mapping;
+    uint64_t used;
+  };
+  std::map<std::string, Kept> kept_;
+  uint64_t clock_ = 0;
+};
+
+Mappings g_mappings;
+
 // A day file mapped for reading; empty when missing. Samples beyond the last whole one (a
 // write in progress) are not seen.
 class DayFile {
  public:
   DayFile(const std::string& path, size_t sampleSize) : size_(sampleSize) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat st{};
-    if (fstat(fd, &st) == 0 && st.st_size >= off_t(size_)) {
-      void* p = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
-      if (p != MAP_FAILED) {
-        map_ = static_cast<const uint8_t*>(p);
-        bytes_ = size_t(st.st_size);
-        count_ = bytes_ / size_;
-      }
+    mapping_ = g_mappings.Get(path);
+    if (mapping_ && mapping_->bytes >= size_) {
+      map_ = mapping_->map;
+      count_ = mapping_->bytes / size_;
     }
-    close(fd);
-  }
-  ~DayFile() {
-    if (map_) munmap(const_cast<uint8_t*>(map_), bytes_);
   }
   DayFile(const DayFile&) = delete;
   DayFile& operator=(const DayFile&) = delete;
@@ -67,8 +126,8 @@ class DayFile {
 
  private:
   size_t size_;
+  std::shared_ptr<const Mapping> mapping_;
   const uint8_t* map_ = nullptr;
-  size_t bytes_ = 0;
   size_t count_ = 0;
 };
 

@@ -1,6 +1,7 @@
 // RIZIV: the message manager. Registers "RIZIV" on this node, loads the numbered texts from
 // the message files the server reads (the installation's default directory, then the custom
-// file of the configuration), and answers each 20-byte request 240 with the text's record.
+// file of the configuration), answers each 20-byte request 240 with the text's record, and
+// stores or deletes a text on requests 242 and 243 as the server does.
 // SIGHUP reloads the files; SIGTERM ends it.
 #include <cerrno>
 #include <csignal>
@@ -60,13 +61,19 @@ int main() {
       fprintf(stderr, "RIZIV: receive failed: %s\n", strerror(errno));
       break;
     }
-    // Only the text request is served; its header must cover what was really sent.
-    if (info.msglen < kMsgManagerRequestSize || DbMsgCode(buffer.data()) != REQ_MSG_GET ||
+    // The text request, and the storing and deleting of a text (an editor's saved texts reach
+    // every program at once); the header must cover what was really sent.
+    const int code = DbMsgCode(buffer.data());
+    if (info.msglen < static_cast<long>(DBMSG_HEADER_SIZE) ||
+        (code != REQ_MSG_GET && code != REQ_MSG_PUT && code != REQ_MSG_DELETE) ||
+        (code == REQ_MSG_GET && info.msglen < kMsgManagerRequestSize) ||
         DbMsgLength(buffer.data()) > static_cast<size_t>(info.msglen)) {
       MsgError(rcvid, ENOSYS);
       continue;
     }
-    MMGetMsg(buffer.data());
+    if (code == REQ_MSG_PUT) MMPutMsg(buffer.data());
+    else if (code == REQ_MSG_DELETE) MMDeleteMsg(buffer.data());
+    else MMGetMsg(buffer.data());
     size_t length = DbMsgLength(buffer.data());
     if (length > static_cast<size_t>(kMsgManagerReplyMax)) length = kMsgManagerReplyMax;
     MsgReply(rcvid, 0, buffer.data(), length);

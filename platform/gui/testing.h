@@ -3,6 +3,8 @@
 // it causes before returning.
 #pragma once
 
+#include <functional>
+
 #include "platform/gui/widgets.h"
 
 // A widget by picture name (ApName) in root's family, or by its text when no name
@@ -59,6 +61,9 @@ void PtTestAnswerPrintSelection(const char* button);
 void PtTestWait(int msec);
 // Processes events until *flag becomes non-zero or msec passes; returns *flag.
 int PtTestWaitFor(const volatile int* flag, int msec);
+// Processes events until done() holds or msec passes; returns done() at the end. Tests wait
+// so on what they need (a box shown, a callback run), with room for a loaded machine.
+bool PtTestWaitUntil(const std::function<bool()>& done, int msec);
 
 // Keeps a timer callback that clicks or waits (and so processes events, its own timer's too)
 // from running again inside itself:

@@ -121,7 +121,8 @@ enum : unsigned long { Pt_FS_NEW_ITEM = 1, Pt_FS_OPEN_DIR = 2 };
 // reason_subtype Pt_FS_STATE_START before the branch is read and Pt_FS_STATE_END after it
 // (cbdata: a PtFileSelCallback_t with the branch's path). A click makes an item current:
 // Pt_ARG_FS_SELECTED is its full path and Pt_CB_FS_SELECTION is called (type Pt_FS_DIR).
-enum : long { Pt_FS_DIR_TREE = 0x1 };
+// Pt_FS_NO_FILES lists no files: the rows are ".." and the directories (a directory chooser).
+enum : long { Pt_FS_DIR_TREE = 0x1, Pt_FS_NO_FILES = 0x2 };
 enum : unsigned long { Pt_FS_STATE_START = 1, Pt_FS_STATE_END = 2 };
 // Several rows of a file selector (directories too) can be selected when its
 // Pt_ARG_SELECTION_MODE is Pt_MULTIPLE_MODE (a click toggles a row) or Pt_EXTENDED_MODE; a
@@ -289,6 +290,11 @@ int PtExtentWidget(PtWidget_t* widget);
 int PtExtentWidgetFamily(PtWidget_t* widget);
 // A scroll container's scrolled area: this size, or larger where its children reach further.
 int PtScrollAreaSize(PtWidget_t* container, const PhDim_t* size);
+// Labels created from now on in the container (on: 1) get their Qt side only at their first
+// realize, so a table of many thousand cells, realized as they come into view, costs only what
+// is seen. Until then a label keeps its resources and callbacks as every widget does; it takes
+// no focus and shows nothing. 0 turns it off for labels created later.
+int PtLazyChildren(PtWidget_t* container, int on);
 long PtWidgetFlags(PtWidget_t* widget);
 // Frame sizes the window manager adds around a window with these render flags and border.
 int PtFrameSize(unsigned long render_flags, int border_width, int* left, int* top, int* right, int* bottom);

@@ -166,6 +166,11 @@ int ipc_node_number();
 const char* ipc_node_name();
 // The directory that stands for "/net": <run dir>/net, one link per node name.
 const char* ipc_qnet_dir();
+// Whether process pid runs on the own node: its environment names the same run directory and
+// node number as this process's. False when its environment cannot be read (another user's
+// process, or gone). Several suites run on one machine as several nodes, so whatever acts on
+// "the programs of this node" asks this.
+bool ipc_pid_on_own_node(pid_t pid);
 // Maps a path of the emulated file system to the real one: "/net/<name>/..." to <qnet dir>/
 // <name>/..., "/dev/name/..." to <node root>/dev/name/...; other paths are copied. Returns the
 // length or -1 (ENAMETOOLONG, or errno of the run directory).

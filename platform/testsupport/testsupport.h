@@ -98,4 +98,24 @@ std::vector<int> ReadNumberLines(const std::string& path);
 // test binds it next).
 int FreePort();
 
+// For its lifetime this process cannot create, replace or remove files in a directory: mode
+// 0555 and, when the test runs as root (which writes anywhere), the effective user "nobody",
+// so that saves into it fail as they do for an operator. Files already open stay usable; the
+// mode and the user come back at destruction. Only for this process, not for its children.
+class UnwritableDir {
+ public:
+  explicit UnwritableDir(const std::string& path);
+  ~UnwritableDir();
+  UnwritableDir(const UnwritableDir&) = delete;
+  UnwritableDir& operator=(const UnwritableDir&) = delete;
+  // Whether writes into the directory now fail.
+  bool ok() const { return ok_; }
+
+ private:
+  std::string path_;
+  unsigned mode_ = 0755;
+  bool dropped_ = false;
+  bool ok_ = false;
+};
+
 }  // namespace dovrel::test

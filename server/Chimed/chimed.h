@@ -46,5 +46,8 @@ std::vector<SoundConfigEntry> ReadSoundConfig(const std::string& soundDir, bool*
 // code + state); -1 when the record has none.
 int AlarmSoundState(int recordType, const uint8_t* record, size_t size);
 
-// The program: runs until killed. Returns an exit status when it cannot start.
-int ChimedMain();
+// The program: runs until killed. Returns an exit status when it cannot start. Its one option,
+// -m, prints how each sound's channel was set up (monitor mode; off by default, since the
+// output goes to the suite's log).
+int ChimedMain(int argc, char** argv);
+extern int GChimedMonitor;

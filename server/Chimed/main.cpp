@@ -1,4 +1,4 @@
-// Chimed, the alarm sound manager: a stand-alone program without options.
+// Chimed, the alarm sound manager: a stand-alone program; -m prints the sound channel's set-up.
 #include "server/Chimed/chimed.h"
 
-int main() { return ChimedMain(); }
+int main(int argc, char** argv) { return ChimedMain(argc, argv); }

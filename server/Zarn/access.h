@@ -35,6 +35,9 @@ const char* GroupTitle(uint8_t level);
 struct UserNode {
   UserRecord record;
   UserNode* next;
+  // Order of this user's last login among all logins since the server started (in memory
+  // only): of several users logged in at one node, the one logged in last is in force there.
+  uint64_t loginOrder = 0;
 };
 
 // One user group of UserTypes.dat.
@@ -87,6 +90,12 @@ int Access(int rcvid, int requester);
 // The same without a reply (for the loop's tests and the standby): works on msg (at least
 // ZARN_MAX_MESSAGE bytes) and returns the reply's length.
 size_t AccessRequest(uint8_t* msg, int requester);
+
+// The user in force at a node: of the users logged in there, the one who logged in last;
+// null when nobody is logged in there.
+UserNode* UserInForceAt(int node);
+// Its name, for the alarm events of the node's writes; null when nobody is logged in there.
+const char* UserOfNode(int node);
 
 // A kind 2 event into the alarm list: login when login is non-zero, else logout.
 void GenerateLogEvent(const char* userName, int login, int node);

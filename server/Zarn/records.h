@@ -79,7 +79,8 @@ int SizeOfRecType(uint8_t* request);           // 153
 void ProcessAlarm(DbRecord* record, const AlarmWriterInfo& writer);
 
 // The logged-in user of a node, for the alarm events of writes (none: null). The users
-// module sets it; until then every writer is unknown ("????").
+// server sets it at start to the access manager's user in force; unset, every writer is
+// unknown ("????").
 using UserOfNodeFn = const char* (*)(int node);
 void SetUserOfNode(UserOfNodeFn fn);
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/gui/draw.h"
 #include "platform/gui/events.h"
@@ -236,6 +238,46 @@ void DrawStacked(DvlListState* s, const DvlListItem& it, const char* font, const
   }
 }
 
+int TextWidth(const char* font, const char* text, int len) {
+  // A row redrawn for a changed value measures its other cells again: their widths are kept
+  // (the cache starts afresh when it grows large).
+  static std::unordered_map<std::string, int> known;
+  std::string key = std::string(font) + '\0' + std::string(text, size_t(len));
+  if (auto it = known.find(key); it != known.end()) return it->second;
+  if (known.size() > 8192) known.clear();
+  PhRect_t e;
+  PhPoint_t at{0, 0};
+  int width = PgExtentText(&e, &at, font, text, len) ? e.lr.x - e.ul.x + 1 : 0;
+  known.emplace(std::move(key), width);
+  return width;
+}
+
+// A text wider than its cell is cut at a character and ends in an ellipsis, so that the reader
+// sees that it goes on; empty when the text fits as it is.
+std::string FittedText(const char* font, const char* text, int width) {
+  int len = (int)std::strlen(text);
+  while (len > 0 && text[len - 1] == ' ') --len;  // blanks that pad a value do not count
+  if (width <= 0 || TextWidth(font, text, len) <= width) return std::string();
+  static const char kEllipsis[] = "\u2026";
+  // The character starts, then the longest start whose text before it fits with the ellipsis.
+  std::vector<int> starts;
+  for (int i = 0; i < len; ++i)
+    if ((text[i] & 0xC0) != 0x80) starts.push_back(i);
+  auto withEllipsis = [&](int end) {
+    std::string cut(text, (size_t)end);
+    while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+    return cut + kEllipsis;
+  };
+  int lo = 0, hi = (int)starts.size() - 1;  // starts[lo] fits (the ellipsis alone at worst)
+  while (lo < hi) {
+    int mid = (lo + hi + 1) / 2;
+    std::string cut = withEllipsis(starts[mid]);
+    if (TextWidth(font, cut.c_str(), (int)cut.size()) <= width) lo = mid;
+    else hi = mid - 1;
+  }
+  return withEllipsis(starts.empty() ? 0 : starts[lo]);
+}
+
 void DrawColumns(PtWidget_t* w, DvlListState* s, const DvlListItem& it, const char* font,
                  const PhRect_t& row) {
   const PtListColumn_t* cols = nullptr;
@@ -273,7 +315,8 @@ void DrawColumns(PtWidget_t* w, DvlListState* s, const DvlListItem& it, const ch
       align = Pg_TEXT_CENTER;
     }
     PgPushClip(&box);  // a long text stays in its cell
-    PgDrawText(cell.text, -1, &at, align | Pg_TEXT_TOP);
+    std::string fitted = FittedText(font, cell.text, box.lr.x - box.ul.x + 1 - 2 * inset);
+    PgDrawText(fitted.empty() ? cell.text : fitted.c_str(), -1, &at, align | Pg_TEXT_TOP);
     PgPopClip();
   }
 }

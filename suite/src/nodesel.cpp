@@ -47,6 +47,30 @@ int NodeToggled(PtWidget_t* button, void* data, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+// "All" and "none": every node button shown, and its bit, set or cleared.
+void SetAllNodes(PtWidget_t* sel, bool on) {
+  auto* bitmap = static_cast<uint32_t*>(const_cast<void*>(PtGetData(sel, Pt_ARG_DVLNODE_BITMAP, nullptr)));
+  PtWidget_t* window = StateOf(sel)->window;
+  for (int node = 1; bitmap && window && node <= kNodeBitmapWords * 32; ++node) {
+    PtWidget_t* button = ApGetWidgetPtr(window, ("Node" + std::to_string(node)).c_str());
+    if (!button) continue;
+    PtSetResource(button, Pt_ARG_FLAGS, on ? Pt_SET : 0, Pt_SET);
+    uint32_t bit = 1u << ((node - 1) % 32);
+    if (on)
+      bitmap[(node - 1) / 32] |= bit;
+    else
+      bitmap[(node - 1) / 32] &= ~bit;
+  }
+}
+int AllPressed(PtWidget_t*, void* data, PtCallbackInfo_t*) {
+  SetAllNodes(static_cast<PtWidget_t*>(data), true);
+  return Pt_CONTINUE;
+}
+int NonePressed(PtWidget_t*, void* data, PtCallbackInfo_t*) {
+  SetAllNodes(static_cast<PtWidget_t*>(data), false);
+  return Pt_CONTINUE;
+}
+
 void Initialize(PtWidget_t* sel) {
   dvl::SelectorState* st = StateOf(sel);
   int flags = static_cast<int>(PtGetLong(sel, Pt_ARG_DVLNODE_FLAGS));
@@ -79,12 +103,32 @@ void Initialize(PtWidget_t* sel) {
       long toggle = Pt_TOGGLE | Pt_SELECTABLE | Pt_HIGHLIGHTED;
       PtSetArg(&args[n++], Pt_ARG_FLAGS, toggle | (set ? long(Pt_SET) : 0L), toggle | Pt_SET);
       PtWidget_t* button = PtCreateWidget(PtButton, window, n, args);
+      ApSetName(button, ("Node" + std::to_string(node)).c_str());
       PtAddCallback(button, Pt_CB_ACTIVATE, NodeToggled, sel);
     }
 
-  // Apply and Cancel centred under the grid.
+  // "All" and "none" under the grid, then Apply and Cancel centred under them.
   const short gridWidth = 4 + 44 * kColumns;
   short y = rows ? static_cast<short>(4 + 26 * (rows - 1) + 30) : 8;
+  if (rows) {
+    const struct {
+      const char* name;
+      const char* text;
+      short x;
+      PtCallbackF_t f;
+    } sets[] = {{"AllNodes", "Все узлы", 4, AllPressed}, {"NoNodes", "Ни одного", 128, NonePressed}};
+    for (const auto& b : sets) {
+      PhArea_t area{{b.x, y}, {120, 24}};
+      PtArg_t args[3];
+      PtSetArg(&args[0], Pt_ARG_AREA, &area, 0);
+      PtSetArg(&args[1], Pt_ARG_TEXT_STRING, b.text, 0);
+      PtSetArg(&args[2], Pt_ARG_TEXT_FONT, font.c_str(), 0);
+      PtWidget_t* button = PtCreateWidget(PtButton, window, 3, args);
+      ApSetName(button, b.name);
+      PtAddCallback(button, Pt_CB_ACTIVATE, b.f, sel);
+    }
+    y = static_cast<short>(y + 30);
+  }
   short bottom = y;
   PtWidget_t* cancel = dvl::SelectorButtonGroup(
       sel, window, gridWidth, y, dvl::SelectorText(sel, Pt_ARG_DVLNODE_APPLY).c_str(),

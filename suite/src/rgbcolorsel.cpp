@@ -339,9 +339,13 @@ void DvlGetSetColor(PtWidget_t* parent, PtWidget_t* button, int* colour) {
     }
     fetched = true;
   }
-  *colour = DvlRGBColorSel(parent, texts[0], texts[1], texts[2], "helv10b", texts[3], texts[4],
-                           *colour, 0, nullptr);
-  if (button) PtSetResource(button, Pt_ARG_FILL_COLOR, static_cast<PgColor_t>(*colour), 0);
+  // The colour is often a field of a packed record: read and written as bytes.
+  int value;
+  memcpy(&value, colour, sizeof value);
+  value = DvlRGBColorSel(parent, texts[0], texts[1], texts[2], "helv10b", texts[3], texts[4], value,
+                         0, nullptr);
+  memcpy(colour, &value, sizeof value);
+  if (button) PtSetResource(button, Pt_ARG_FILL_COLOR, static_cast<PgColor_t>(value), 0);
 }
 
 // Every program that links the suite library gets this selector in the toolkit's dialogs (the

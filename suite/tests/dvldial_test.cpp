@@ -348,17 +348,21 @@ TEST_F(DialogMenus, MenuButtonsBuildTheirMenusFromUserData) {
   EXPECT_TRUE(PtMenuIsUp(menu));
   OpenCascades(menu);
   PtTestClick(PtTestFind(menu, "Monthly"));
-  PtTestWait(50);
+  PtTestWaitUntil([] { return !gActivated.empty(); }, 30000);
   EXPECT_EQ(gActivated, std::vector<std::string>{"m"});
 
-  // The next call replaces the menu; the button's font is the items' font.
+  // The next call replaces the menu (the old one goes once the events are processed); the
+  // button's font is the items' font.
   PtSetResource(tools, Pt_ARG_TEXT_FONT, "helv10", 0);
   ASSERT_EQ(DvlInitDialogMenu(tools), 0);
-  PtTestWait(20);
-  int menus = 0;
-  for (PtWidget_t* c = PtWidgetChildFront(tools); c; c = PtWidgetBrotherInFront(c))
-    menus += PtWidgetClass(c) == PtMenu;
-  EXPECT_EQ(menus, 1);
+  auto menus = [tools] {
+    int n = 0;
+    for (PtWidget_t* c = PtWidgetChildFront(tools); c; c = PtWidgetBrotherInFront(c))
+      n += PtWidgetClass(c) == PtMenu;
+    return n;
+  };
+  PtTestWaitUntil([&] { return menus() == 1; }, 30000);
+  EXPECT_EQ(menus(), 1);
   EXPECT_NE(ChildMenu(tools), menu);
   menu = ChildMenu(tools);
   ASSERT_NE(menu, nullptr);
@@ -371,7 +375,7 @@ TEST_F(DialogMenus, MenuButtonsBuildTheirMenusFromUserData) {
   // A button of the default font gives its items that font.
   EXPECT_EQ(Describe(ChildMenu(inline_list)), "Один|1;Два|2");
   PtTestClick(PtTestFind(ChildMenu(inline_list), "Два"));
-  PtTestWait(50);
+  PtTestWaitUntil([] { return gActivated.size() >= 2; }, 30000);
   EXPECT_EQ(gActivated, (std::vector<std::string>{"m", "2"}));
 
   EXPECT_EQ(DvlInitDialogMenu(button("#28032")), 2);

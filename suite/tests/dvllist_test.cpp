@@ -2,6 +2,7 @@
 // as drawn in the rendered window, the selection callback and the redraw of one row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -251,6 +252,44 @@ TEST_F(DvlList, CellsAsDrawn) {
   Shot kept;
   Snap(&kept);
   EXPECT_EQ(kept.At(30, 4 * h - 2), 0x0000FFu);
+}
+
+// A text wider than its cell ends in an ellipsis inside the cell's margin rather than being cut
+// at the cell's edge; a value padded with blanks that fits is drawn as it is.
+TEST_F(DvlList, TextWiderThanItsCellEndsInAnEllipsis) {
+  Table t(2);
+  t.texts[0][1] = "WWWWWWWWWWWWWWWW";
+  t.texts[1][1] = "82.4                    ";
+  for (int r = 0; r < 2; ++r) t.cells[r][1].text = t.texts[r][1].c_str();
+  Replace(t.items);
+  Show();
+  int h = ItemHeight();
+  Shot shot;
+  Snap(&shot);
+  // Ink: any pixel not near white (the dots are drawn grey).
+  auto inked = [&](int x, int y) { return (shot.At(x, y) & 0xFF) < 200; };
+  auto rightmost = [&](int y0, int y1) {
+    int right = 0;
+    for (int x = 60; x < 140; ++x)
+      for (int y = y0; y < y1; ++y)
+        if (inked(x, y)) right = x;
+    return right;
+  };
+  int right = rightmost(0, h);
+  EXPECT_LT(right, 137);
+  ASSERT_GT(right, 110);
+  // The last glyph is the ellipsis: dots on the base line, nothing above them.
+  int top = h, bottom = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = right - 2; x <= right; ++x)
+      if (inked(x, y)) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  EXPECT_LE(bottom - top, 3) << top << ".." << bottom;
+  EXPECT_GT(top, h / 2);
+  // "82.4" alone: no ellipsis after it.
+  EXPECT_LT(rightmost(h, 2 * h), 100);
 }
 
 TEST_F(DvlList, SelectionCallbackGivesThePosition) {

@@ -24,7 +24,7 @@
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvldial.h"
 #include "suite/dvlsrvlist.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/demo_server.h"
 
 namespace {
 

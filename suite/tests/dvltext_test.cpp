@@ -265,6 +265,10 @@ struct Answer {
 Answer gAnswer;
 
 int AnswerBox(void*, unsigned) {
+  // Its clicks process events, this timer's next tick too: not again inside itself.
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
   PtWidget_t* message = PtTestFind(nullptr, "message");
 
   if (!message) return Pt_CONTINUE;

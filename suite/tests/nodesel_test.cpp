@@ -67,6 +67,29 @@ TEST_F(NodeSelector, TwoRowsKeepTheHigherNodes) {
   EXPECT_EQ(bits[5], 0x12345678u);
 }
 
+TEST_F(NodeSelector, AllAndNoneSetOrClearEveryNodeShown) {
+  Bitmap bits{};
+  bits[0] = 0x4u;
+  bits[1] = 0x1u;  // node 33, not shown with two rows
+  EXPECT_EQ(Open(&bits, 2, [] {
+              PtTestClick(PtTestFind(Dialog(), "AllNodes"));
+              EXPECT_TRUE(PtWidgetFlags(Node(32)) & Pt_SET);
+              PtTestClick(PtTestFind(Dialog(), "Apply"));
+            }),
+            1);
+  EXPECT_EQ(bits[0], 0xFFFFFFFFu);
+  EXPECT_EQ(bits[1], 0x1u);
+  EXPECT_EQ(Open(&bits, 2, [] {
+              PtTestClick(PtTestFind(Dialog(), "NoNodes"));
+              EXPECT_FALSE(PtWidgetFlags(Node(1)) & Pt_SET);
+              PtTestClick(Node(5));
+              PtTestClick(PtTestFind(Dialog(), "Apply"));
+            }),
+            1);
+  EXPECT_EQ(bits[0], 0x10u);
+  EXPECT_EQ(bits[1], 0x1u);
+}
+
 TEST_F(NodeSelector, CancelEscapeAndCloseLeaveTheBitmap) {
   Bitmap bits{};
   bits[2] = 0x5u;

@@ -45,8 +45,14 @@ int fsel_name_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
 
 int file_select_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* item = info ? static_cast<PtFileSelCallback_t*>(info->cbdata) : nullptr;
-  if (!item || item->type != Pt_FS_FILE || !item->path) return Pt_CONTINUE;
+  if (!item || !item->path) return Pt_CONTINUE;
   std::string path = qv_data_text(item->path);
+  // A directory opened is the one shown: a name typed afterwards belongs there.
+  if (item->type == Pt_FS_DIR) {
+    if (item->reason == static_cast<int>(Pt_FS_OPEN_DIR)) CopyCut(FileSelPath, path.c_str(), kPathMax);
+    return Pt_CONTINUE;
+  }
+  if (item->type != Pt_FS_FILE) return Pt_CONTINUE;
   char dir[kPathMax + 1], name[kNameMax + 1], ext[kNameMax + 1];
   split_filename(path.c_str(), nullptr, dir, name, ext, kNameMax);
   CopyCut(FileSelPath, dir, kPathMax);
@@ -63,6 +69,7 @@ int file_select_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 }
 
 int fsel_apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (!qv_plain_file_name(FileSelName)) return Pt_CONTINUE;
   Dialog().Close(1);
   return Pt_CONTINUE;
 }
@@ -78,10 +85,14 @@ bool IsPattern(const char* s) { return s && strpbrk(s, "*?["); }
 
 }  // namespace
 
+bool qv_plain_file_name(const char* name) {
+  return name && *name && !strchr(name, '/') && strcmp(name, ".") != 0 && strcmp(name, "..") != 0;
+}
+
 int check_for_valid_fname(const char* name) {
   PtWidget_t* apply = g_building ? nullptr : Dialog().widget(kApply);
   if (!apply || !PtWidgetIsAlive(apply)) return 1;
-  bool valid = name && *name;
+  bool valid = qv_plain_file_name(name);
   PtSetResource(apply, Pt_ARG_FLAGS, valid ? 0 : Pt_BLOCKED | Pt_GHOST, Pt_BLOCKED | Pt_GHOST);
   return valid ? 1 : 0;
 }

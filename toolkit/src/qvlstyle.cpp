@@ -12,6 +12,7 @@
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
 #include "toolkit/qvnames.h"
+#include "client/paths.h"
 #include "toolkit/src/qvwtext.h"
 
 LineStyle* QvLineStyle[QV_MAX_LINE_STYLES];
@@ -86,7 +87,8 @@ void EnsureLoaded() {
   char path[256];
   if (!QvGetAppPath(path, nullptr, "Dial", kStyleFile, 1)) {
     if (Monitor) printf("%s\n", PW_err_msg);
-    snprintf(path, sizeof path, "../Dial/%s", kStyleFile);
+    // The installation's Dial directory, whatever the working directory.
+    snprintf(path, sizeof path, "%s/Dial/%s", RootPath(), kStyleFile);
   }
   if (QvCreateLineStyleList(path) == 0) printf("%s\n", PW_err_msg);
 }

@@ -35,6 +35,7 @@ PtWidgetClassRef_t PtQvSymbolSelect = nullptr;
 namespace {
 
 constexpr int kName = 48;
+constexpr int kExt = 4;  // the longest image extension ("jpeg")
 constexpr int kNamesMax = 5000;
 constexpr int kGap = 15;
 const char kPicture[] = "symbol_select_dial.wgtd";
@@ -63,8 +64,9 @@ const PartDef kPartDefs[kParts] = {
 struct SymbolState {
   PtWidget_t* w[kParts];
   PtWidget_t* selected;          // the selected label
-  char group[kName + 1];         // CP866
-  char file[kName + 1];          // the selected symbol's file name
+  char group[kName + 1];         // CP866, as on disk
+  char file[kName + 1];          // the selected symbol's name (CP866, without its extension)
+  char ext[kExt + 1];            // and its extension
   double scale_x, scale_y;
   int result;                    // 2 open, 1 applied, 0 cancelled
   bool failed;                   // the window could not be built
@@ -87,7 +89,6 @@ void CopyCut(char* dst, const char* src, size_t max) {
   dst[n] = '\0';
 }
 
-std::string Utf8(const char* cp866) { return qv_widget_text(cp866); }
 std::string Cp866(const char* utf8) {
   std::vector<char> out(strlen(utf8) + 1);
   unc_to_cp866(utf8, out.data(), static_cast<int>(out.size()));
@@ -101,6 +102,10 @@ void FreeImages(SymbolState& st) {
   for (PhImage_t* image : *st.images) QvFreeImage(&image, 1);
   st.images->clear();
 }
+
+// Makes the gallery file (CP866) the selection: its name and extension apart. False for a file
+// whose name is longer than a symbol name can be (a record could not name it).
+bool SelectFile(SymbolState& st, const std::string& file, const char* filter);
 
 // The extension of a gallery file (lower case, with its '.'), "" when it is not an image kind.
 const char* ImageExtension(const char* file, const char* filter) {
@@ -122,6 +127,15 @@ const char* ImageExtension(const char* file, const char* filter) {
       return dot;
     }
   return "";
+}
+
+bool SelectFile(SymbolState& st, const std::string& file, const char* filter) {
+  const char* dot = ImageExtension(file.c_str(), filter);
+  const size_t stem = file.size() - strlen(dot);
+  if (!*dot || stem == 0 || stem > static_cast<size_t>(kName)) return false;
+  CopyCut(st.file, file.substr(0, stem).c_str(), kName);
+  CopyCut(st.ext, dot + 1, kExt);
+  return true;
 }
 
 void SetSwatch(SymbolState& st, int colour) {
@@ -171,7 +185,8 @@ void update_selection(PtWidget_t* chooser) {
   const PhImage_t* image =
       st.selected ? static_cast<const PhImage_t*>(PtGetData(st.selected, Pt_ARG_LABEL_IMAGE, nullptr)) : nullptr;
   if (image && *st.group && *st.file)
-    snprintf(text, sizeof text, "%s | %s (%d x %d)", st.group, st.file, image->size.w, image->size.h);
+    snprintf(text, sizeof text, "%s | %s.%s (%d x %d)", st.group, st.file, st.ext, image->size.w,
+             image->size.h);
   qv_set_widget_text(st.w[kSelectedDescr], Pt_ARG_TEXT_STRING, text);
 }
 
@@ -191,8 +206,9 @@ int draw_symbols(PtWidget_t* chooser, int per_row) {
   if (!chooser) return 0;
   SymbolState& st = State(chooser);
   if (per_row < 1 || per_row > 50) per_row = 5;
+  // Names on disk are CP866, as the mimics name the symbols; the widgets show UTF-8.
   const std::string root = PtGetString(chooser, Qv_ARG_SYMSEL_ROOT);
-  const std::string dir = root + "/" + Utf8(st.group);
+  const std::string dir = root + "/" + st.group;
   int count = 0;
   char* names = make_file_list(dir.c_str(), nullptr, kNamesMax, &count, ';', QV_LIST_FILES, nullptr, 0, 1);
   if (!names || count == 0) {
@@ -218,9 +234,12 @@ int draw_symbols(PtWidget_t* chooser, int per_row) {
     char* end = strchr(p, ';');
     std::string file(p, end ? static_cast<size_t>(end - p) : strlen(p));
     p = end ? end + 1 : p + strlen(p);
-    if (file.empty() || !*ImageExtension(file.c_str(), filter.c_str())) continue;
-    const std::string path = dir + "/" + file;
-    CopyCut(g_loading, Cp866(file.c_str()).c_str(), kName);
+    const std::string on_disk = Cp866(file.c_str());
+    // Only image files whose names a record can hold are offered.
+    SymbolState probe{};
+    if (file.empty() || !SelectFile(probe, on_disk, filter.c_str())) continue;
+    const std::string path = dir + "/" + on_disk;
+    CopyCut(g_loading, on_disk.c_str(), kName);
     PxMethods_t methods{};
     methods.px_progress = SymDrawProgress;
     bool bmp = strcmp(ImageExtension(file.c_str(), filter.c_str()), ".bmp") == 0;
@@ -243,7 +262,7 @@ int draw_symbols(PtWidget_t* chooser, int per_row) {
     PtSetArg(&a[5], Pt_ARG_FLAGS, Pt_TRUE, Pt_SELECTABLE);
     PtWidget_t* label = PtCreateWidget(PtLabel, display, 6, a);
     if (!label) continue;
-    std::string udata = "@" + Cp866(file.c_str());
+    std::string udata = "@" + on_disk;
     PtSetResource(label, Pt_ARG_USER_DATA, udata.c_str(), 0);
     PtAddCallback(label, Pt_CB_ACTIVATE, SymbolSelectSelection, chooser);
     PtRealizeWidget(label);
@@ -255,7 +274,7 @@ int draw_symbols(PtWidget_t* chooser, int per_row) {
     ++in_row;
     if (!st.selected) {
       st.selected = label;
-      CopyCut(st.file, Cp866(file.c_str()).c_str(), kName);
+      SelectFile(st, on_disk, filter.c_str());
       update_selection(chooser);
     }
   }
@@ -330,8 +349,8 @@ int SymbolSelectSelection(PtWidget_t* widget, void* data, PtCallbackInfo_t* info
     PtSetResource(st.w[kWindow], Pt_ARG_FLAGS, Pt_FALSE, Pt_BLOCKED);
   } else if (PtWidgetClass(widget) == PtLabel && QvDecodeUserData(widget, nullptr, '@')) {
     const char* file = static_cast<const char*>(QvDecodeUserData(widget, nullptr, '@'));
-    if (file && strcmp(file, st.file) != 0) {
-      CopyCut(st.file, file, kName);
+    const std::string filter = PtGetString(chooser, Qv_ARG_SYMSEL_EXT);
+    if (file && widget != st.selected && SelectFile(st, file, filter.c_str())) {
       st.selected = widget;
       update_selection(chooser);
     }
@@ -586,12 +605,8 @@ int QvSymbolSelectDialog(PtWidget_t* parent, unsigned flags, const PhPoint_t* po
   int result = st.result;
   if (result == 1) {
     if (group) CopyCut(group, st.group, kName);
-    char file[kName + 1];
-    CopyCut(file, st.file, kName);
-    char* dot = strrchr(file, '.');
-    if (ext) strcpy(ext, dot ? dot + 1 : "");
-    if (dot) *dot = '\0';
-    if (name_out) CopyCut(name_out, file, kName);
+    if (ext) CopyCut(ext, st.ext, kExt);
+    if (name_out) CopyCut(name_out, st.file, kName);
     if (colour_out) *colour_out = static_cast<int>(PtGetLong(chooser, Qv_ARG_SYMSEL_COLOR));
   }
   unblock();

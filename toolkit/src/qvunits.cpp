@@ -51,16 +51,18 @@ void put_name(uint8_t* at, const char* name) {
   if (name) memcpy(at, name, strnlen(name, UC_NAME_MAX));
 }
 
-// Copies a reply text of length n (bounded by the reply) into dst, terminated.
+// Copies a reply text of length n into dst (dst_size bytes, nothing without room), bounded by
+// the reply received and by dst, terminated.
 void copy_text(char* dst, size_t dst_size, size_t reply_len, uint32_t n) {
+  if (!dst || dst_size == 0) return;
   size_t avail = reply_len > UC_REPLY_DATA ? reply_len - UC_REPLY_DATA : 0;
   size_t len = n < avail ? n : avail;
-  if (dst_size && len >= dst_size) len = dst_size - 1;
+  if (len >= dst_size) len = dst_size - 1;
   memcpy(dst, uc_msg + UC_REPLY_DATA, len);
   dst[len] = '\0';
 }
 
-int neutral_answer(unsigned type, const char* unit_a, void* result) {
+int neutral_answer(unsigned type, const char* unit_a, void* result, size_t result_size) {
   switch (type) {
     case UC_CONV_INDEX:
       if (result) *static_cast<int*>(result) = 0;
@@ -72,8 +74,9 @@ int neutral_answer(unsigned type, const char* unit_a, void* result) {
     case UC_UNIT_GROUP:
     case UC_BASE_UNITS:
       // The unit is its own only base unit.
-      if (result) sprintf(static_cast<char*>(result), "%.*s;", static_cast<int>(UC_NAME_MAX),
-                          unit_a ? unit_a : "");
+      if (result && result_size)
+        snprintf(static_cast<char*>(result), result_size, "%.*s;", static_cast<int>(UC_NAME_MAX),
+                 unit_a ? unit_a : "");
       break;
     case UC_TAB_SIZE:
       uc_max_tab_ndx = 1;
@@ -147,14 +150,14 @@ int link_uc_tab() {
 }
 
 int get_uc_info(unsigned type, const char* unit_a, const char* unit_b, int value1, int value2,
-                void* result) {
+                void* result, size_t result_size) {
   PW_err_msg[0] = '\0';
   if (type > UC_UNIT_INDEX) {
     snprintf(PW_err_msg, sizeof PW_err_msg,
              "from get_uc_info(): Unrecognised request type (%d)", static_cast<int>(type));
     return 0;
   }
-  if (no_uc_srvr || uc_id < 0 || !uc_msg) return neutral_answer(type, unit_a, result);
+  if (no_uc_srvr || uc_id < 0 || !uc_msg) return neutral_answer(type, unit_a, result, result_size);
 
   LePutU16(uc_msg, UC_REQ_TYPE, static_cast<uint16_t>(type));
   put_name(uc_msg + UC_REQ_NAME_A, unit_a);
@@ -184,7 +187,7 @@ int get_uc_info(unsigned type, const char* unit_a, const char* unit_b, int value
     case UC_UNIT_TEXT:
     case UC_UNIT_GROUP:
     case UC_BASE_UNITS:
-      if (result) copy_text(static_cast<char*>(result), 0, reply_len, length);
+      copy_text(static_cast<char*>(result), result_size, reply_len, length);
       break;
     case UC_TAB_SIZE: {
       int32_t v[2];
@@ -198,7 +201,7 @@ int get_uc_info(unsigned type, const char* unit_a, const char* unit_b, int value
       if (named)
         memcpy(result, uc_msg + UC_REPLY_DATA, 4);
       else
-        copy_text(static_cast<char*>(result), 0, reply_len, length);
+        copy_text(static_cast<char*>(result), result_size, reply_len, length);
       break;
     default:
       break;

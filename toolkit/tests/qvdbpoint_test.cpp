@@ -12,7 +12,7 @@
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
 #include "platform/testsupport/testsupport.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/demo_server.h"
 #include "toolkit/dial.h"
 #include "toolkit/qvdbpoint.h"
 #include "toolkit/qvinit.h"

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
@@ -160,6 +161,66 @@ TEST_F(QvFileSelTest, PatternAndRoot) {
   EXPECT_EQ(back, root);
   EXPECT_EQ(std::string(dir_), root);
   EXPECT_STREQ(name_, "c.dat");
+}
+
+TEST_F(QvFileSelTest, ANameTypedAfterOpeningADirectoryGoesThere) {
+  // Save As: a file clicked first, then a directory opened (and one opened and left again by
+  // ".."): the name typed and applied belongs to the directory shown.
+  struct Case {
+    const char* what;
+    std::vector<int> opened;  // rows double-clicked, in turn
+    const char* dir;          // below the tree
+  } cases[] = {
+      {"into sub", {kRowSub}, "/sub"},
+      {"into sub, then deeper", {kRowSub, 2}, "/sub/deeper"},
+      {"into sub and back up", {kRowSub, 1}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    name_[0] = '\0';
+    int r = Run([&](PtWidget_t* w) {
+      PtTestSelectClicks(Sel(w), kRowA, 1);
+      for (int row : c.opened) PtTestSelectClicks(Sel(w), row, 2);
+      PtWidget_t* field = PtTestFind(w, "file_select_name");
+      PtTestKey(field, Pk_End, 0);
+      for (size_t i = strlen("a.dat"); i > 0; --i) PtTestKey(field, Pk_BackSpace, 0);
+      PtTestType(field, "new.dat");
+      PtTestClick(PtTestFind(w, "file_select_apply"));
+    }, tree_, nullptr, 's', 1);
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(std::string(dir_), tree_ + c.dir);
+    EXPECT_STREQ(name_, "new.dat");
+  }
+}
+
+TEST_F(QvFileSelTest, ANameThatLeavesItsDirectoryIsNotApplied) {
+  EXPECT_TRUE(qv_plain_file_name("a..b"));
+  EXPECT_TRUE(qv_plain_file_name(".hidden"));
+  for (const char* bad : {"../../System/DovrelStart", "sub/c.dat", "/etc/passwd", "..", ".", ""}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(qv_plain_file_name(bad));
+    // Typed into an empty field: Apply stays blocked and a click on it applies nothing.
+    name_[0] = '\0';
+    bool blocked = false;
+    int r = Run([&](PtWidget_t* w) {
+      PtTestType(PtTestFind(w, "file_select_name"), bad);
+      blocked = ApplyBlocked(w);
+      PtTestClick(PtTestFind(w, "file_select_apply"));
+      PtTestClick(PtTestFind(w, "file_select_cancel"));
+    }, tree_, nullptr, 's', 1);
+    EXPECT_EQ(r, 0);
+    EXPECT_TRUE(blocked);
+    // Proposed by the caller: the same.
+    snprintf(name_, sizeof name_, "%s", bad);
+    r = Run([&](PtWidget_t* w) {
+      blocked = ApplyBlocked(w);
+      PtTestClick(PtTestFind(w, "file_select_apply"));
+      PtTestClick(PtTestFind(w, "file_select_cancel"));
+    }, tree_, nullptr, 's', 1);
+    EXPECT_EQ(r, 0);
+    EXPECT_TRUE(blocked);
+    EXPECT_STREQ(name_, bad);
+  }
 }
 
 }  // namespace

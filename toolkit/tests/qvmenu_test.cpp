@@ -74,6 +74,10 @@ struct Operator {
 };
 
 int Act(void* data, unsigned) {
+  // Its clicks process events, this timer's next tick too: not again inside itself.
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
   auto* op = static_cast<Operator*>(data);
   PtWidget_t* menu = UpMenu(op->root);
   if (!menu) return Pt_CONTINUE;

@@ -193,6 +193,56 @@ TEST_F(QvSymSelTest, GroupRotationAndColour) {
   EXPECT_EQ(g_chooser_texts, expected);
 }
 
+// Names on disk are CP866 as the mimics keep them; the chooser shows them in UTF-8 and gives
+// them back as they are on disk.
+TEST_F(QvSymSelTest, CyrillicGroupAndSymbol) {
+  const std::string group = Utf8ToCp866("Насосы"), name = Utf8ToCp866("Насос");
+  mkdir((lib_.path() + "/" + group).c_str(), 0775);
+  WriteSymbol(lib_.path() + "/" + group + "/" + name + ".bmp", 10, 10, Pi_FORMAT_BMP);
+  int result = Run(
+      [&](PtWidget_t* window) {
+        PtWidget_t* groups = ApGetWidgetPtr(window, "symbol_group");
+        PtTestSelect(groups, PtListItemPos(groups, "Насосы"));
+        EXPECT_EQ(Names(window), std::vector<std::string>{"Насос.bmp"});
+        PtTestClick(ApGetWidgetPtr(window, "symbol_select_apply"));
+      },
+      0, "bmp");
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(std::string(group_), group);
+  EXPECT_EQ(std::string(name_), name);
+}
+
+// A file whose name no record can hold is not offered, and what is given back fits the
+// buffers: a name of at most 48 characters, an extension of at most 4.
+TEST_F(QvSymSelTest, OverlongNamesAreNotOffered) {
+  mkdir((lib_.path() + "/long").c_str(), 0775);
+  WriteSymbol(lib_.path() + "/long/a." + std::string(50, 'x') + ".bmp", 10, 10, Pi_FORMAT_BMP);
+  WriteSymbol(lib_.path() + "/long/" + std::string(48, 'y') + ".bmp", 10, 10, Pi_FORMAT_BMP);
+  snprintf(group_, sizeof group_, "long");
+  struct {
+    char ext[6];
+    char guard[16];
+  } out{};
+  snprintf(out.ext, sizeof out.ext, "bmp");
+  int result = Run(
+      [&](PtWidget_t* window) {
+        EXPECT_EQ(Names(window), std::vector<std::string>{std::string(48, 'y') + ".bmp"});
+        PtTestClick(ApGetWidgetPtr(window, "symbol_select_apply"));
+      },
+      0, nullptr);
+  // Run passes its own extension buffer when asked; this one is the caller's small one.
+  (void)result;
+  Operator op{[&](PtWidget_t* window) { PtTestClick(ApGetWidgetPtr(window, "symbol_select_apply")); }};
+  unsigned timer = PtAppAddTimer(20, 20, Act, &op);
+  result = QvSymbolSelectDialog(parent_, 0, nullptr, nullptr, lib_.path().c_str(), group_, name_,
+                                &colour_, out.ext);
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(std::string(name_), std::string(48, 'y'));
+  EXPECT_STREQ(out.ext, "bmp");
+  EXPECT_EQ(std::string(out.guard, sizeof out.guard), std::string(sizeof out.guard, '\0'));
+}
+
 TEST_F(QvSymSelTest, Failures) {
   group_[0] = '\0';
   EXPECT_EQ(QvSymbolSelectDialog(parent_, SYMSEL_FIXED_GROUP, nullptr, nullptr, lib_.path().c_str(),

@@ -13,7 +13,7 @@
 #include "platform/gui/widgets.h"
 #include "toolkit/qvmsg.h"
 #include "toolkit/qvudata.h"
-#include "toolkit/tools/udata_fixture.h"
+#include "demo/testing/udata_fixture.h"
 
 namespace {
 

@@ -53,7 +53,7 @@ TEST_F(QvUnitsTest, NeutralAnswersWithoutServer) {
   EXPECT_EQ(uc_max_tab_ndx, 1);
   EXPECT_EQ(uc_max_grps, 1);
   char text[100];
-  EXPECT_EQ(get_uc_info(UC_BASE_UNITS, "degC", nullptr, 0, 0, text), 1);
+  EXPECT_EQ(get_uc_info(UC_BASE_UNITS, "degC", nullptr, 0, 0, text, sizeof text), 1);
   EXPECT_STREQ(text, "degC;");
   UcTabEntry e;
   EXPECT_EQ(get_uc_info(UC_TAB_ENTRY, nullptr, nullptr, 0, 0, &e), 1);
@@ -91,11 +91,11 @@ TEST_F(QvUnitsTest, RequestsAndTableThroughTheServer) {
   EXPECT_EQ(memcmp(&copy, e, sizeof copy), 0);
 
   char text[200];
-  ASSERT_NE(get_uc_info(UC_BASE_UNITS, "km", nullptr, 0, 0, text), 0);
+  ASSERT_NE(get_uc_info(UC_BASE_UNITS, "km", nullptr, 0, 0, text, sizeof text), 0);
   EXPECT_STREQ(text, "m;km;");
-  ASSERT_NE(get_uc_info(UC_UNIT_GROUP, "K", nullptr, 0, 0, text), 0);
+  ASSERT_NE(get_uc_info(UC_UNIT_GROUP, "K", nullptr, 0, 0, text, sizeof text), 0);
   EXPECT_STREQ(text, "temperature");
-  ASSERT_NE(get_uc_info(UC_UNIT_INDEX, nullptr, nullptr, 0, 0, text), 0);
+  ASSERT_NE(get_uc_info(UC_UNIT_INDEX, nullptr, nullptr, 0, 0, text, sizeof text), 0);
   EXPECT_STREQ(text, "degC;degF;K;m;km;");
   ASSERT_NE(get_uc_info(UC_UNIT_INDEX, "m", nullptr, 0, 0, &index), 0);
   EXPECT_EQ(index, 4);
@@ -120,6 +120,45 @@ TEST_F(QvUnitsTest, RequestsAndTableThroughTheServer) {
   char path[512];
   ASSERT_GT(uc_table_path(path, sizeof path), 0);
   EXPECT_NE(access(path, F_OK), 0);
+}
+
+// A group of unit names of 20 characters (the longest the server takes) whose list fills a
+// whole reply: 15,532 bytes.
+std::string LongGroup(std::string* list) {
+  std::string units = "group many\nm 1 0\n";
+  *list = "m;";
+  for (int i = 1; list->size() < UC_REPLY_TEXT_MAX; ++i) {
+    char name[64];
+    snprintf(name, sizeof name, "unit_%04d_uuuuuuuuuu", i);
+    units += std::string(name) + " " + std::to_string(i) + " 0\n";
+    *list += std::string(name) + ";";
+  }
+  list->resize(UC_REPLY_TEXT_MAX);
+  return units;
+}
+
+TEST_F(QvUnitsTest, AListFillingTheReplyIsReadWholeAndNeverPastItsBuffer) {
+  std::string list;
+  if (!Start(LongGroup(&list))) GTEST_SKIP() << "QvUcServer not built";
+  ASSERT_GT(link_uc_tab(), 0) << PW_err_msg;
+  // A buffer of the reply's size takes the longest list whole.
+  std::string whole(UC_TEXT_BUFFER_SIZE + 16, '#');
+  ASSERT_NE(get_uc_info(UC_BASE_UNITS, "m", nullptr, 0, 0, whole.data(), UC_TEXT_BUFFER_SIZE), 0)
+      << PW_err_msg;
+  EXPECT_EQ(strlen(whole.c_str()), UC_REPLY_TEXT_MAX);
+  EXPECT_TRUE(whole.compare(0, UC_REPLY_TEXT_MAX, list) == 0);
+  EXPECT_EQ(whole.substr(UC_TEXT_BUFFER_SIZE), std::string(16, '#'));
+  // Smaller buffers get what fits, terminated, and nothing beyond them; without a size, nothing.
+  for (size_t size : {size_t(1), size_t(100), size_t(4096), size_t(8192)}) {
+    std::string small(size + 16, '#');
+    ASSERT_NE(get_uc_info(UC_BASE_UNITS, "m", nullptr, 0, 0, small.data(), size), 0);
+    EXPECT_EQ(strlen(small.c_str()), size - 1) << size;
+    EXPECT_TRUE(small.compare(0, size - 1, list, 0, size - 1) == 0) << size;
+    EXPECT_EQ(small.substr(size), std::string(16, '#')) << size;
+  }
+  std::string none(16, '#');
+  EXPECT_NE(get_uc_info(UC_BASE_UNITS, "m", nullptr, 0, 0, none.data()), 0);
+  EXPECT_EQ(none, std::string(16, '#'));
 }
 
 TEST_F(QvUnitsTest, ServerWithoutUnitsFile) {

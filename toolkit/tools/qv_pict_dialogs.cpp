@@ -23,7 +23,7 @@
 #include "toolkit/qvsymsel.h"
 #include "toolkit/qvmenu.h"
 #include "toolkit/qvpict.h"
-#include "toolkit/tools/udata_fixture.h"
+#include "demo/testing/udata_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
 #include "toolkit/qvudata.h"
-#include "toolkit/tools/udata_fixture.h"
+#include "demo/testing/udata_fixture.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

@@ -105,6 +105,10 @@ extern PtWidget* TrakInfoWindow;
 
 void set_tedit_data(int track, int mode);
 void get_tedit_data(int track);
+// The track's legend from its edit record once the record is written: with the legend shown,
+// the record's legend when it is generated or the track has a point, else text 26011 with the
+// track's number.
+void generate_trak_legend(TrakRec* track, QvField* field, const TrakEditRec* record);
 void update_tedit_data_from_attached_data(TrakEditRec* record, int mode);
 int assign_trak_attached_data(int slot, int mode, PtWidget* button, TrakEditRec* record);
 PtWidget* find_trak_info_widget(int track, int item);

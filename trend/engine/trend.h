@@ -135,7 +135,11 @@ struct AxisRec {
 
 struct LineFitStruct;
 
-// Run-time pixel arrays of one statistic of a track.
+// Run-time pixel arrays of one statistic of a track. A point whose sample holds no data keeps
+// its place in the arrays with y = TRAK_GAP: no line is drawn to, from or through it.
+constexpr short TRAK_GAP = -32768;
+inline bool trak_gap(const PhPoint_t& p) { return p.y == TRAK_GAP; }
+
 struct TrakPixels {
   uint8_t flags;             // bit 0 swapped
   uint8_t reserved11;

@@ -27,6 +27,10 @@ void draw_axis_scale_values(AxisRec* axis, const PhArea_t* outer, QvField* field
                             long text_colour, long fill_colour);
 // The value of major tick k of count major ticks at (x, y).
 void draw_axis_scale_value(AxisRec* axis, QvField* field, int x, int y, int k, int count);
+// Decimals of the scale values of a numeric scaling over `intervals` equal steps of its user
+// range: its own decimals, more where the first value or the step needs them (at most 6), so
+// that the values read distinct and evenly stepped. Time and state scalings keep their own.
+int axis_value_decimals(const ScalingInfo* scaling, int intervals);
 // One scale value into buf; which 0 the left-justified, 1 the right-justified conversion;
 // state_texts entries of 21 bytes. Returns buf.
 char* make_axis_value_string(char* buf, int size, const ScalingInfo* scaling, int which,
@@ -65,7 +69,9 @@ void draw_traks_fitted_lines_results_win(TrakRec* track, int erase_only, long ba
 void draw_graphs_fitted_lines_results_win(GraphRec* graph, int erase_only);
 void recalc_alm2pix();
 
-// An alarm-limit line of a track (the four at track->alarm_lines).
+// An alarm-limit line of a track (the four at track->alarm_lines). recalc_alm2pix places it
+// on the scale the track is drawn against; a limit outside that scale gets pixel -1 and end
+// points (-32768, -32768), off the drawing: no line.
 struct TrakAlarmLine {
   double limit;
   int16_t pixel;

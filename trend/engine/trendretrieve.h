@@ -57,7 +57,8 @@ void create_trak_point_arrays(TrakRec* track, int xy, DbndxInfo* index, int inde
 // The pixel points of n values dv of a track against the independent values iv (an X-Y half)
 // or the point numbers (points_per_pixel), by the track's scalings and data area, into out; on a
 // time scale up to the first point later than now. The fields' value transforms apply when
-// given. Returns the number of points.
+// given. A value without data (valid bit clear; in an X-Y half its independent value too) gives
+// a gap point (TRAK_GAP). Returns the number of points.
 int trak_pixel_points(const TrakRec* track, int xy, const ReadElement* iv, const QvField* fi,
                       const ReadElement* dv, const QvField* f0, int n, double points_per_pixel,
                       PhPoint_t* out);

@@ -25,6 +25,8 @@ extern double PlotSpan[2];
 extern int RoundConst;
 extern char PointServer[81];
 extern unsigned short PointIndexOption;  // -i, handed to the engine's PointIndex
+// The console the viewer runs on: its size and number (800, 600 and 0 when it cannot be asked).
+extern short ScrnWidth, ScrnHeight, VConsole;
 // Puts every option back to its default (tests run start-up more than once).
 void reset_curvewatch_options();
 
@@ -55,6 +57,12 @@ void set_rtrv_from_stop_val(RtrvParams* rtrv, double stop);
 extern PtWidget* TrendWindow;
 extern PtWidget* PlotParentWidget;
 PtWidget* create_trend_window(const PhArea_t* area);
+// The trend window's area from the options and the plot record, which takes it: the position
+// of -X and -Y (else the stored one), with -z the outer size of -W and -H less the window frame
+// (else the stored canvas size); the position is taken on the visible console unless -a.
+PhArea_t trend_window_area(PlotRec* plot);
+// Moves the trend's window and every graph half's window to end at now (the online windows).
+void end_rtrv_windows_at(double now);
 PtWidget* create_trend_draw_region(PtWidget* window);
 PtWidget* create_online_offline_button(PtWidget* parent, int x, int y);
 PtWidget* create_right_button(PtWidget* parent, int x, int y);
@@ -83,6 +91,8 @@ int restore_original_scales();
 int right_button_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 // The whole trend laid out again and drawn into a new off-screen picture.
 void redraw_whole_trend();
+// Takes away the cursor line a cursor drag left (the graph's data drawn again).
+void erase_cursor_line();
 
 // ---- The retrieval window dialog ---------------------------------------------------------------------
 struct RtrvDialEntry {

@@ -425,9 +425,11 @@ void AckAlarms(int first, int count) {
 }
 
 int UserAckAlarm(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  if (CurrentAccessLevelAM() < kLevelAcknowledge) return Pt_CONTINUE;
-  uint32_t bits = UserDisableBits();
-  if (GuAccessLevel < kLevelSuper && (bits & kDisableAck)) {
+  // Nobody logged in, a level below the acknowledging one or the user's bar: told, nothing
+  // acknowledged.
+  bool low = CurrentAccessLevelAM() < kLevelAcknowledge;
+  uint32_t bits = low ? 0 : UserDisableBits();
+  if (low || (GuAccessLevel < kLevelSuper && (bits & kDisableAck))) {
     const char* text = GetMsg(kTextNoAccess, nullptr);
     FaultLog(GszAppName, text ? text : "");
     DvlDispMsgByNum(kTextNoAccess, "AlarmBoard", kTextClose, 0, 0, GszFont);

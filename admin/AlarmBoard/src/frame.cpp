@@ -172,14 +172,21 @@ int ConnectToZarn(const char* server) {
 }
 
 void SetFonts(PtWidget_t* window) {
-  if (FontGetCoeff(GszFont) <= 1) return;
+  PtWidget_t* list = Find("AlmList");
+  if (FontGetCoeff(GszFont) <= 1) {
+    // The lines are laid out by character position: the list draws them in the layout's
+    // fixed-pitch font, never in a proportional one.
+    const char* layout = list ? PtGetString(list, Pt_ARG_TEXT_FONT) : nullptr;
+    if (list) PtSetResource(list, Pt_ARG_LIST_FONT, layout && *layout ? layout : "cour10", 0);
+    return;
+  }
   FontArrangeWindowF(window, GszFont, nullptr);
   const char* digits = GszFont;
   while (*digits && (*digits < '0' || *digits > '9')) ++digits;
   char font[32];
   if (std::atoi(digits) <= 9) std::snprintf(font, sizeof font, "cour14");
   else std::snprintf(font, sizeof font, "cour%s", digits);
-  if (PtWidget_t* list = Find("AlmList")) PtSetResource(list, Pt_ARG_LIST_FONT, font, 0);
+  if (list) PtSetResource(list, Pt_ARG_LIST_FONT, font, 0);
 }
 
 int GetDisplayResolution(int inputGroup, int* width, int* height, int* workWidth,

@@ -19,11 +19,12 @@
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/transport.h"
+#include "platform/gui/draw.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/demo_server.h"
 
 namespace {
 
@@ -35,6 +36,10 @@ struct Box {
 };
 Box gBox;
 int AnswerBox(void*, unsigned) {
+  // Its clicks process events, this timer's next tick too: not again inside itself.
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
   PtWidget_t* message = PtTestFind(nullptr, "message");
   if (!message) return Pt_CONTINUE;
   PtWidget_t* window = PtGetWindow(message);
@@ -142,6 +147,14 @@ TEST_F(Banner, LinesFromTheDatabaseAndTheQueue) {
   ASSERT_EQ(WriteNumeric(Index("AREA", "N2"), 95), 1);
   EXPECT_TRUE(WaitLines([](auto& l) { return !l.empty() && l[0] == "N2"; }, 1500));
   EXPECT_NE(LineText(0).find("N2"), std::string::npos);
+  // The lines, laid out by character position, are drawn in a fixed-pitch font.
+  const char* font = PtGetString(AlmListWidget_g, Pt_ARG_LIST_FONT);
+  ASSERT_NE(font, nullptr);
+  PhRect_t narrow{}, wide{};
+  PhPoint_t at{0, 0};
+  ASSERT_TRUE(PgExtentText(&narrow, &at, font, "iiiiiiii", 8));
+  ASSERT_TRUE(PgExtentText(&wide, &at, font, "WWWWWWWW", 8));
+  EXPECT_EQ(narrow.lr.x - narrow.ul.x, wide.lr.x - wide.ul.x) << font;
   // The group selector filters; a new batch brings it back to every group.
   PtWidget_t* group = PtTestFind(window_, "CbxGroup");
   int other = PtListItemPos(group, "OTHER");
@@ -168,10 +181,19 @@ TEST_F(Banner, AcknowledgeByRightsAndLinesInView) {
   ASSERT_TRUE(WaitLines([](auto& l) { return l.size() == 8; }));
   PtWidget_t* ack = PtTestFind(window_, "BtnAcknowledge");
   AddUsers();
-  LogIn("guest");  // below 16: nothing
-  PtTestClick(ack);
-  PtTestWait(600);
-  EXPECT_NE(Flags("AREA", "N8") & 0x4, 0u);
+  // Nobody logged in, and a level below 16: told, nothing acknowledged.
+  for (const char* user : {"", "guest"}) {
+    int level = 0;
+    if (*user) LogIn(user);
+    else LogoutAM(&level, 0, DemoServer::kName);
+    gBox = {};
+    unsigned told = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+    PtTestClick(ack);
+    PtTestWait(100);
+    PtAppRemoveTimer(told);
+    EXPECT_EQ(gBox.shown, 1) << user;
+    EXPECT_NE(Flags("AREA", "N8") & 0x4, 0u) << user;
+  }
 
   LogIn("op");  // may not acknowledge: the log line and the box
   gBox = {};

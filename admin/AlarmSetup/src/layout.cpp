@@ -146,13 +146,16 @@ int ParseDatePattern(const char* pattern, char codes[28]) {
   return 0;
 }
 
-void DisplayDate(const char* pattern, const char* codes) {
+bool DisplayDate(const char* pattern, const char* codes) {
   AlEvFormat& f = GstAlmFormat;
   int oldLength = DateLength();
   if (f.millisWidth > 0) Fill(f.millisPos, f.millisWidth, ' ');
   int length = int(std::strlen(pattern));
-  if (length < kSampleColumns && length < int(sizeof GszDate) &&
-      (GszDispMsg[length] == ' ' || GszDispMsg[length] == 'T')) {
+  // Every column the new date takes, and the free one after it, must be the date's or blank:
+  // a longer pattern must not run over the next field.
+  bool fits = length < kSampleColumns && length < int(sizeof GszDate);
+  for (int c = 0; fits && c <= length; ++c) fits = GszDispMsg[c] == ' ' || GszDispMsg[c] == 'T';
+  if (fits) {
     std::snprintf(GszDate, sizeof GszDate, "%s", pattern);
     std::snprintf(f.dateFormat, sizeof f.dateFormat, "%s", codes);
     Fill(0, length, 'T');
@@ -169,6 +172,7 @@ void DisplayDate(const char* pattern, const char* codes) {
       f.millisWidth = f.millisPos = 0;
     }
   }
+  return fits;
 }
 
 void NewStart(int* start, int* width, char letter, int newStart) {
@@ -304,6 +308,15 @@ void DefaultCfg() {
 
 void DisplayCfg() {
   AlEvFormat& f = GstAlmFormat;
+  // A field whose columns do not lie on the line (a damaged file) is shown as not shown; the
+  // milliseconds are 4 wide or off.
+  for (char letter : {'S', 'G', 'R', 'V', 'U', 'D', 'C', 'P', 'M'}) {
+    int *start, *width;
+    FieldOf(letter, &start, &width);
+    bool on = *width > 0 && *start >= 0 && *start < kSampleColumns &&
+              *width <= kSampleColumns - *start && (letter != 'M' || *width == 4);
+    if (!on) *start = *width = 0;
+  }
   for (char letter : {'S', 'G', 'R', 'V', 'U', 'D', 'C', 'P'}) {
     int *start, *width;
     FieldOf(letter, &start, &width);

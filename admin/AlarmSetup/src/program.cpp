@@ -32,6 +32,7 @@ constexpr int kLevelEngineer = 128;
 constexpr int kTextNoRights = 30125, kTextLeave = 30126, kTextYes = 29682, kTextNo = 29683;
 constexpr int kTextPatternTitle = 30130, kTextPatternError = 30131;
 constexpr int kTextPositions = 30127;  // top, centre and bottom follow
+constexpr int kTextNotSaved = 30132;   // a format of the file's path
 char GszFont[20] = "TextFont09";
 PtWidget_t* gWindow = nullptr;
 char GPosition[3][64] = {"Top", "Center", "Bottom"};
@@ -95,8 +96,7 @@ int DateFmtAct(PtWidget_t* w, void*, PtCallbackInfo_t*) {
     ChgMsg();
     return Pt_CONTINUE;
   }
-  DisplayDate(pattern.c_str(), codes);
-  bDataChanged = 1;
+  if (DisplayDate(pattern.c_str(), codes)) bDataChanged = 1;
   ShowField('M');
   ChgMsg();
   return Pt_CONTINUE;
@@ -161,7 +161,10 @@ bool ChooseFile(int mode, char* name) {
   std::snprintf(name, 49, "%s", Fname[0] ? Fname : kAlmMsgCfgFile);
   int r = disp_file_select_dial(gWindow, nullptr, nullptr, nullptr, dir, name, "*.dat", "nd",
                                 mode, mode == 's');
-  if (r < 0) DvlDisplayMsg(0, gProgram, "&OK", nullptr, nullptr, nullptr), std::puts(PW_err_msg);
+  // The selector's reason, a numbered text in CP866, is what the engineer needs to read.
+  if (r < 0)
+    PtAskQuestion(gWindow, gProgram, Cp866ToUtf8(PW_err_msg).c_str(), nullptr, "&OK", nullptr,
+                  nullptr, 1);
   return r == 1 && std::strcmp(dir, Fpath) == 0;
 }
 
@@ -252,6 +255,19 @@ int DoWeExit() {
   return DvlDisplayMsg(kTextLeave, gProgram, yes.c_str(), no.c_str(), nullptr, GszFont) == 1;
 }
 
+// Saves the layout being edited to a file of the system data directory (null: the default
+// file). A save that fails is told in a box; the layout and its changed mark stay, and so does
+// the old file.
+bool Save(const char* file) {
+  if (SaveAlmEvCfg(0, &GstAlmFormat, file)) return true;
+  std::string path = std::string(Fpath) + "/" + (file && *file ? file : kAlmMsgCfgFile);
+  char text[600];
+  QvFormatMsg(text, sizeof text, kTextNotSaved, path.c_str());
+  PtAskQuestion(gWindow, gProgram, Cp866ToUtf8(text).c_str(), GszFont, "&OK", nullptr, nullptr,
+                1);
+  return false;
+}
+
 int FileAction(char tag, const char* chosen) {
   switch (tag) {
     case 'O':
@@ -265,18 +281,17 @@ int FileAction(char tag, const char* chosen) {
       bDataChanged = 1;
       return 1;
     case 'S':
-      SaveAlmEvCfg(0, &GstAlmFormat, Fname[0] ? Fname : nullptr);
+      if (!Save(Fname[0] ? Fname : nullptr)) return 0;
       bDataChanged = 0;
       return 1;
     case 'A':
       if (!chosen || !*chosen || std::strchr(chosen, '/')) return 0;
+      if (!Save(chosen)) return 0;  // the name in use stays the one last saved or loaded
       std::snprintf(Fname, sizeof Fname, "%s", chosen);
-      SaveAlmEvCfg(0, &GstAlmFormat, Fname);
       bDataChanged = 0;
       return 1;
     case 'D':
-      SaveAlmEvCfg(0, &GstAlmFormat, nullptr);
-      return 1;
+      return Save(nullptr) ? 1 : 0;
     case 'E':
       if (DoWeExit()) PtExit(0);
       return 0;

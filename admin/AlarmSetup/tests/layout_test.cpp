@@ -116,13 +116,18 @@ TEST(SampleLine, PlacingAndWidening) {
   // A longer date pattern that would run into the priority keeps the old one.
   const std::string date = GszDate;
   char pattern[64];
-  make_date_format("0/1/8 3:4:5", pattern);
-  DisplayDate(pattern, "0/1/8 3:4:5");
-  EXPECT_EQ(std::string(GszDate), date);
-  EXPECT_STREQ(GstAlmFormat.dateFormat, kDefaultDateFormat);
+  const std::string line = GszDispMsg;
+  for (const char* longer : {"0/1/8 3:4:5", "0/1/8   3:4:5"}) {  // its end on the priority, past it
+    SCOPED_TRACE(longer);
+    make_date_format(longer, pattern);
+    EXPECT_FALSE(DisplayDate(pattern, longer));
+    EXPECT_EQ(std::string(GszDate), date);
+    EXPECT_STREQ(GstAlmFormat.dateFormat, kDefaultDateFormat);
+    EXPECT_EQ(std::string(GszDispMsg), line);
+  }
   // A shorter one is taken and frees its columns.
   make_date_format("3:4", pattern);
-  DisplayDate(pattern, "3:4");
+  EXPECT_TRUE(DisplayDate(pattern, "3:4"));
   EXPECT_STREQ(GstAlmFormat.dateFormat, "3:4");
   EXPECT_EQ(Columns(0, 17), "TTTTT" + std::string(13, ' '));
   // Removing a width redraws the layout without the field.

@@ -13,18 +13,28 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/demo_server.h"
 
 namespace {
 
 namespace ts = dovrel::test;
 
 int gBoxes = 0;
+std::string gLastBox;  // the text of the last box answered
 // Answers the next box with its second button (the only one when it has one).
 int AnswerNo(void*, unsigned) {
+  // Its clicks process events, this timer's next tick too: not again inside itself.
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
   PtWidget_t* message = PtTestFind(nullptr, "message");
   if (!message) return Pt_CONTINUE;
+  // A box already answered may still be up while the click is carried out (this timer can
+  // come again meanwhile): its title marks it.
+  if (std::string(PtGetString(PtGetWindow(message), Pt_ARG_WINDOW_TITLE)) == "\1") return Pt_CONTINUE;
+  PtSetResource(PtGetWindow(message), Pt_ARG_WINDOW_TITLE, "\1", 0);
   ++gBoxes;
+  gLastBox += std::string(PtTestText(message) ? PtTestText(message) : "") + "|";
   PtWidget_t* window = PtGetWindow(message);
   PtWidget_t* no = ApGetWidgetPtr(window, "btn2");
   PtTestClick(no ? no : PtTestFind(window, "btn1"));
@@ -134,6 +144,41 @@ TEST_F(LayoutEditor, ControlsWriteTheLayoutAndTheFileMenuSavesIt) {
   ASSERT_EQ(FileAction('O', "Other.dat"), 1);
   EXPECT_STREQ(GstAlmFormat.dateFormat, "0 1-8-3:4");
   EXPECT_EQ(PtGetLong(W("NumAlmLines"), Pt_ARG_NUMERIC_VALUE), 7);
+}
+
+TEST_F(LayoutEditor, ASaveThatFailsIsToldAndKeepsTheWork) {
+  Open();
+  ASSERT_EQ(FileAction('S', nullptr), 1);
+  const std::string old = ts::ReadFile(SystemFile("AlmMsgCfg.dat"));
+  ASSERT_EQ(old.size(), kAlEvFormatSize);
+  SetNumber("NumAlmLines", 9);
+  ASSERT_EQ(bDataChanged, 1);
+  {
+    ts::UnwritableDir readOnly(SystemDataPath());
+    ASSERT_TRUE(readOnly.ok());
+    // Save, save as and save as default: each told, none done.
+    for (char tag : {'S', 'A', 'D'}) {
+      gBoxes = 0;
+      gLastBox.clear();
+      unsigned timer = PtAppAddTimer(20, 20, AnswerNo, nullptr);
+      EXPECT_EQ(FileAction(tag, "New.dat"), 0) << tag;
+      PtAppRemoveTimer(timer);
+      EXPECT_EQ(gBoxes, 1) << tag << " " << gLastBox;
+      EXPECT_NE(gLastBox.find("Не удалось сохранить файл"), std::string::npos) << gLastBox;
+    }
+  }
+  // The changes and their mark stay, the old file is whole, the name in use unchanged.
+  EXPECT_EQ(bDataChanged, 1);
+  EXPECT_EQ(GstAlmFormat.alarmLines, 9);
+  EXPECT_STREQ(Fname, "");
+  EXPECT_EQ(ts::ReadFile(SystemFile("AlmMsgCfg.dat")), old);
+  EXPECT_NE(access(SystemFile("New.dat").c_str(), F_OK), 0);
+  // Leaving still asks.
+  gBoxes = 0;
+  unsigned timer = PtAppAddTimer(20, 20, AnswerNo, nullptr);
+  EXPECT_EQ(DoWeExit(), 0);
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(gBoxes, 1);
 }
 
 TEST_F(LayoutEditor, FormatFileOption) {

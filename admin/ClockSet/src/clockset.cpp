@@ -50,6 +50,10 @@ PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, na
 
 std::string Text(int number) { return DvlMsgUtf8(number); }
 
+constexpr int kTextSetThisNode = 27525, kTextSetAllNodes = 27526;  // formats of the time
+
+// A box over the window (an error, or what was done); the focus it takes does not end the
+// program.
 void ErrorBox(const char* utf8) {
   DialogActive = 1;
   PtAskQuestion(gWindow, nullptr, utf8, "helv12", "OK", nullptr, nullptr, 1);
@@ -202,6 +206,12 @@ int apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     ErrorBox(error);
     End(1);
   }
+  // The operator is told what was done, and where, before the window goes.
+  char cp866[32], message[512], utf8[1024];
+  unc_to_cp866(text, cp866, sizeof cp866);
+  QvFormatMsg(message, sizeof message, AllNodes ? kTextSetAllNodes : kTextSetThisNode, cp866);
+  cp866_to_unc(message, utf8, sizeof utf8);
+  ErrorBox(utf8);
   End(0);
 }
 

@@ -17,8 +17,8 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
-#include "suite/tools/answer_boxes.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/answer_boxes.h"
+#include "demo/testing/demo_server.h"
 
 namespace {
 
@@ -109,13 +109,16 @@ TEST_F(Clock, FarChangesAreAskedFirst) {
   time_t now = time(nullptr);
   ASSERT_EQ(Start({"-c", script_}), -1000);
   EXPECT_TRUE(PtTestIsSet(ApGetWidgetPtr(window_, "all_nodes")));
-  // 14 minutes away: at once.
+  // 14 minutes away: at once, and the operator is told what was done.
   EXPECT_EQ(Apply(TimeText(now + 14 * 60)), 0);
-  EXPECT_TRUE(gBoxes.empty());
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], "Дата и время " + TimeText(now + 14 * 60) +
+                           " установлены на всех активных узлах");
   EXPECT_EQ(Log(), Arguments(now + 14 * 60, 1) + "\n");
   // 16 minutes back: the question; "no" keeps the window and runs nothing.
   ASSERT_EQ(Start({"-c", script_}), -1000);
   gAnswer = 2;
+  gBoxes.clear();
   EXPECT_EQ(Apply(TimeText(now - 16 * 60)), -1000);
   EXPECT_EQ(gBoxes.size(), 1u);
   EXPECT_EQ(Log(), Arguments(now + 14 * 60, 1) + "\n");
@@ -140,6 +143,8 @@ TEST_F(Clock, ScopeFocusAndScriptPath) {
   PtTestWindowEvent(window_, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
   EXPECT_EQ(Apply(TimeText(now)), 0);
   EXPECT_EQ(Log(), Arguments(now, 0) + "\n");
+  ASSERT_FALSE(gBoxes.empty());
+  EXPECT_NE(gBoxes.back().find("установлены на этом узле"), std::string::npos) << gBoxes.back();
   // Without -q the focus loss ends the program.
   ASSERT_EQ(Start({"-c", script_}), -1000);
   int status = -1000;

@@ -17,6 +17,7 @@
 #include "client/records.h"
 #include "client/serverlist.h"
 #include "platform/gui/events.h"
+#include "platform/ipc/ipc.h"
 #include "platform/proc/proc.h"
 
 namespace {
@@ -28,6 +29,15 @@ const char* QuestionTitle(char* out, int size) {
 }
 
 bool ThisHostHoldsASlot() { return DovrelSlotIsThisHost(0) || DovrelSlotIsThisHost(1); }
+
+// Stops every instance of the program on this node, and only there: another suite's programs
+// on the same machine run on another node.
+void SlayOnNode(const char* program) {
+  pid_t pids[256];
+  int found = proc_find_by_name(program, pids, 256);
+  for (int i = 0; i < found && i < 256; ++i)
+    if (ipc_pid_on_own_node(pids[i])) proc_signal(pids[i], SIGTERM);
+}
 
 }  // namespace
 
@@ -72,8 +82,7 @@ void Shutdown(int signal) {
     if (strcmp(entry->name, "Zarn") != 0 && entry->pid > 0) proc_signal(entry->pid, SIGTERM);
     DovrelSleep(50);
   }
-  for (const char* viewer : {"PanelView", "CurveWatch", "DbForge"})
-    proc_kill_by_name(viewer, SIGTERM);
+  for (const char* viewer : {"PanelView", "CurveWatch", "DbForge"}) SlayOnNode(viewer);
   UCM_DeleteList();
   if (!GnWorkstation || signal != 0) {
     // A server that ran before the launcher is left running.

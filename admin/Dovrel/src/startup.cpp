@@ -363,7 +363,7 @@ void DovrelReset() {
   ServerActive = 0;
   GszFont[0] = GszDialogMenu[0] = '\0';
   GnSplashOpen = GnSplashCount = GnMenuAssigned = 0;
-  nAccessPid = 0;
+  nAccessPid = nHelpPid = 0;
   g_server_found = g_shutting = false;
   if (g_attach) name_detach(g_attach, 0);
   g_attach = nullptr;

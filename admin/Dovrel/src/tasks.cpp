@@ -66,13 +66,13 @@ int CmdPart(const char* line, int* wait, char* text, char* name, char** args) {
     *wait = 0;
     --end;
   }
+  // The words stay CP866, as stored: every program of the suite takes names on its command
+  // line that way and looks them up as they stand.
   std::string rest(line, end);
-  char utf8[kTaskTextSize];
-  if (cp866_to_unc(rest.c_str(), utf8, sizeof utf8) < 0) return -4;
 
   int count = 0;
   char* out = text;
-  const char* p = utf8;
+  const char* p = rest.c_str();
   for (;;) {
     while (*p && Blank(*p)) ++p;
     if (!*p) break;
@@ -160,7 +160,8 @@ std::string ProgramPath(const char* program) {
 }  // namespace
 
 void DovrelLogAndShow(int number, const char* text) {
-  FaultLog(GszAppName, text);
+  // The system error log is CP866 like every text file of the suite; the box shows UTF-8.
+  FaultLog(GszAppName, Utf8ToCp866(text).c_str());
   PutErrorMsg(number, text);
 }
 
@@ -224,7 +225,7 @@ void TaskLoader() {
       DovrelSleep(seconds * 1000);
     } else {
       std::string program = ProgramPath(entry->args[0]);
-      DovrelSetOperation(program.c_str());
+      DovrelSetOperation(Cp866ToUtf8(program.c_str()).c_str());
       entry->pid = GDovrelHooks.spawn(entry->wait ? P_WAIT : P_NOWAIT, program.c_str(),
                                       entry->args);
       DovrelCheckSignals();
@@ -232,7 +233,8 @@ void TaskLoader() {
       if (!entry->wait) {
         if (entry->pid == -1) {
           char text[512];
-          DovrelFormatMsg(text, sizeof text, 25, "Error start %s", entry->name);
+          DovrelFormatMsg(text, sizeof text, 25, "Error start %s",
+                          Cp866ToUtf8(entry->name).c_str());
           DovrelLogAndShow(25, text);
           failed = true;
         }
@@ -264,9 +266,16 @@ int Update(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (UCM_ReservedButtons.access && !GnMenuAssigned) {
     GnMenuAssigned = 1;
     DovrelLoadMenus();
-    DvlShowUserName(UCM_ReservedButtons.access);
+    UCM_ShowAccess(UCM_ReservedButtons.access);
   }
-  int pid = proc_reap(-1, nullptr, false);
+  int code = 0;
+  int pid = proc_reap(-1, &code, false);
+  if (pid > 0 && pid == nHelpPid) {
+    // The help page's opener: no program could show the page.
+    nHelpPid = 0;
+    if (code != 0) DovrelHelpFailed();
+    pid = 0;
+  }
   if (pid > 0 && pid == nAccessPid) {
     // The login program ended: the user, the menus and the name may have changed.
     nAccessPid = 0;
@@ -274,7 +283,7 @@ int Update(PtWidget_t*, void*, PtCallbackInfo_t*) {
     DovrelLoadMenus();
     if (UCM_ReservedButtons.access) {
       GnMenuAssigned = 1;
-      DvlShowUserName(UCM_ReservedButtons.access);
+      UCM_ShowAccess(UCM_ReservedButtons.access);
     }
     return Pt_CONTINUE;
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "admin/Dovrel/dovrel.h"
+#include "admin/Dovrel/dovrelmsgs.h"
 #include "admin/Dovrel/src/internal.h"
 #include "client/faultlog.h"
 #include "client/paths.h"
@@ -207,6 +208,12 @@ void UCM_AddBalloon(UCMElem* element) {
   PtSetResources(element->widget, 3, args);
 }
 
+void UCM_ShowAccess(PtWidget_t* widget) {
+  if (!widget) return;
+  DvlShowUserName(widget);
+  if (!GszUserName[0]) PtSetResource(widget, Pt_ARG_TEXT_STRING, "Вход", 0);
+}
+
 int DovrelStartAccess(PtWidget_t*, void*, PtCallbackInfo_t*) {
   char name[] = "Access";
   char server[16];
@@ -220,7 +227,7 @@ int DovrelStartAccess(PtWidget_t*, void*, PtCallbackInfo_t*) {
 namespace {
 
 int AccessRealized(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
-  DvlShowUserName(widget);
+  UCM_ShowAccess(widget);
   return Pt_CONTINUE;
 }
 
@@ -276,7 +283,8 @@ int UCM_ShowMenuElem(UCMElem* element) {
     if (GszFont[0]) PtSetArg(&args[n++], Pt_ARG_TEXT_FONT, GszFont, 0);
   }
   const char* name = element->name;
-  if (Reserved(name)) element->widgetClass = PtLabel;
+  // The login button is a button (framed, its text whole); the other reserved places are labels.
+  if (Reserved(name)) element->widgetClass = strcmp(name, "_ACCESS_") == 0 ? PtButton : PtLabel;
   if (element->widgetClass == PtLabel) PtSetArg(&args[n++], Pt_ARG_FLAGS, kLabelFlags, Pt_TRUE);
   PhPoint_t pos = {element->x, element->y};
   PtSetArg(&args[n++], Pt_ARG_POS, &pos, 0);
@@ -420,8 +428,25 @@ void AttachMenuDialog(char* text, UCMElem* element) {
   element->menu = DvlCreateMenu(element->widget, text, &activate, 0);
 }
 
+namespace {
+
+// A menu element with no menu for the user's set would be a button that does nothing: it is
+// shown greyed and takes no presses until a user with a menu logs in.
+void ShowMenuState(const UCMElem* element) {
+  if (!element->widget || !PtWidgetIsAlive(element->widget)) return;
+  const long off = Pt_GHOST | Pt_BLOCKED;
+  PtSetResource(element->widget, Pt_ARG_FLAGS, element->menu ? 0L : off, off);
+}
+
+}  // namespace
+
 void LoadDialogMenu(const char* set, UCMElem* element) {
   if (element->plain) return;
+  LoadUserMenu(set, element);
+  ShowMenuState(element);
+}
+
+void LoadUserMenu(const char* set, UCMElem* element) {
   DetachMenuDialog(element);
   std::string menu_set = strcmp(set, "            ") == 0 ? "SuperUser" : set;
   std::string base = element->command;
@@ -501,8 +526,46 @@ int DateTimeSelected(PtWidget_t*, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+int nHelpPid = 0;
+
+namespace {
+
+std::string gHelpPage;  // the page the running opener was given
+
+// Opens a help page with the desktop's opener, through the launcher's spawner; the opener's
+// end is collected by the update timer, which tells the operator when it failed.
+int OpenHelpPage(const char* page) {
+  gHelpPage = page;
+  char program[] = "xdg-open";
+  char* argv[] = {program, const_cast<char*>(page), nullptr};
+  int pid = GDovrelHooks.spawn(P_NOWAIT, program, argv);
+  nHelpPid = pid > 0 ? pid : 0;
+  if (pid <= 0) DovrelHelpFailed();
+  return pid;
+}
+
+}  // namespace
+
+void DovrelHelpFailed() {
+  char text[600];
+  DovrelFormatMsg(text, sizeof text, 67, "Cannot open the help page %s", gHelpPage.c_str());
+  PutErrorMsg(67, text);
+}
+
 int Help(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  // A page that is not there, or no program that can show it, is told: the operator asked.
+  char path[1024], root[1024];
+  DovrelHelpLocation(path, root, sizeof path);
+  std::string page = std::string(root) + "/dovrel.html";
+  if (access(page.c_str(), R_OK) != 0) {
+    char text[1200];
+    DovrelFormatMsg(text, sizeof text, 66, "No help page %s", page.c_str());
+    PutErrorMsg(66, text);
+    return Pt_CONTINUE;
+  }
+  DovrelSetHelpOpener(OpenHelpPage);
   DovrelHelp("dovrel.html");
+  DovrelSetHelpOpener(nullptr);
   return Pt_CONTINUE;
 }
 

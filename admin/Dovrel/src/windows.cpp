@@ -37,7 +37,14 @@ void Show(PtWidget_t* window) {
   PtFlush();
 }
 
-int SplashEvent(PtWidget_t*, void*, PtCallbackInfo_t*) { return CloseAbout(); }
+// The operator's doing closes the About window; the window system's own move and focus
+// events, which come as the window is shown, do not (else it would vanish as it appears).
+int SplashEvent(PtWidget_t* widget, void* data, PtCallbackInfo_t* info) {
+  auto* event = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
+  if (event && (event->event_f == Ph_WM_MOVE || event->event_f == Ph_WM_FOCUS))
+    return Pt_CONTINUE;
+  return CloseAbout(widget, data, info);
+}
 
 // The splash window, created once with its texts.
 PtWidget_t* Splash() {

@@ -265,6 +265,73 @@ TEST_F(Bar, CommandsStartPrograms) {
   EXPECT_EQ(gSpawned[1].args, std::vector<std::string>{"USPD_STOP_S"});
 }
 
+// "?" opens the help page, and says so when it cannot; "About" shows the splash window until
+// the operator closes it.
+TEST_F(Bar, HelpAndAboutShow) {
+  unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  char path[1024], root[1024];
+  DovrelHelpLocation(path, root, sizeof path);
+  const std::string page = std::string(root) + "/dovrel.html";
+  // No page: told.
+  gBoxes.clear();
+  Help();
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find(page), std::string::npos) << gBoxes[0];
+  EXPECT_TRUE(gSpawned.empty());
+  // The page given to the desktop's opener; an opener that cannot start is told.
+  mkdir(path, 0755);
+  mkdir(root, 0755);
+  ASSERT_TRUE(ts::WriteFile(page, "<html></html>"));
+  gBoxes.clear();
+  gNextPid = 900;
+  Help();
+  ASSERT_EQ(gSpawned.size(), 1u);
+  EXPECT_EQ(gSpawned[0].args, (std::vector<std::string>{"xdg-open", page}));
+  EXPECT_EQ(nHelpPid, 900);
+  EXPECT_TRUE(gBoxes.empty());
+  gNextPid = 0;
+  Help();
+  EXPECT_EQ(gBoxes.size(), 1u);
+  // An opener that finds no program for the page ends with a failure: told when it is
+  // collected.
+  const std::string bin = tmp_ / "openers";
+  mkdir(bin.c_str(), 0755);
+  ASSERT_TRUE(ts::WriteFile(bin + "/xdg-open", "#!/bin/sh\nexit 3\n"));
+  chmod((bin + "/xdg-open").c_str(), 0755);
+  const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+  GDovrelHooks.spawn = DovrelSpawnDefault;
+  gBoxes.clear();
+  Help();
+  setenv("PATH", oldPath.c_str(), 1);
+  ASSERT_GT(nHelpPid, 0);
+  EXPECT_TRUE(ts::WaitUntil([] {
+    Update(nullptr, nullptr, nullptr);
+    PtTestWait(20);
+    return !gBoxes.empty();
+  }, 10000));
+  EXPECT_EQ(nHelpPid, 0);
+
+  // About: shown, not closed by the window system's move as it appears, closed by the
+  // operator.
+  PtWidget_t* item = PtCreateWidget(PtLabel, Pt_NO_PARENT, 0, nullptr);
+  PtSetResource(item, Pt_ARG_USER_DATA, "_ABOUT_", 8);
+  HandleMenu(item);
+  ASSERT_NE(GwSplash, nullptr);
+  EXPECT_EQ(GnSplashOpen, 1);
+  EXPECT_TRUE(PtWidgetIsRealized(GwSplash));
+  PtTestWindowEvent(GwSplash, Ph_WM_MOVE, 0);
+  EXPECT_EQ(GnSplashOpen, 1);
+  EXPECT_TRUE(PtWidgetIsRealized(GwSplash));
+  PtTestWindowEvent(GwSplash, Ph_WM_CLOSE, 0);
+  EXPECT_EQ(GnSplashOpen, 0);
+  EXPECT_FALSE(PtWidgetIsRealized(GwSplash));
+  PtDestroyWidget(item);
+  PtDestroyWidget(GwSplash);
+  GwSplash = nullptr;
+  PtAppRemoveTimer(answer);
+}
+
 TEST_F(Bar, MimicMenuStartsTheViewer) {
   WriteBar("BUTTON NAME=Mimics; FILE_DIALOG=_MIMIC_MENU_; END_BUT\n");
   MimicRec boiler{};
@@ -327,6 +394,8 @@ TEST_F(Bar, MenusFollowTheUser) {
     for (UCMElem* e : {tools, same}) {
       LoadDialogMenu(c.set, e);
       EXPECT_EQ(e->menu ? Items(e->menu) : "", c.items);
+      // Without a menu the element is greyed, not a button that does nothing.
+      EXPECT_EQ((PtWidgetFlags(e->widget) & Pt_GHOST) != 0, *c.items == '\0');
     }
   }
   LoadDialogMenu("Plain", Element("Plain"));
@@ -362,6 +431,7 @@ TEST_F(Bar, LoginProgramsEndChangesUserAndMenus) {
   ASSERT_NE(tools->menu, nullptr);
   EXPECT_EQ(Items(tools->menu), "Engineer item;");
   EXPECT_STREQ(PtTestText(UCM_ReservedButtons.access), "chief");
+  EXPECT_TRUE(PtWidgetIsClass(UCM_ReservedButtons.access, PtButton));  // framed, not a label
   // The login program: a real child that ends at once.
   char name[] = "Access", done[] = "--exit";
   char* argv[] = {name, done, nullptr};
@@ -372,7 +442,7 @@ TEST_F(Bar, LoginProgramsEndChangesUserAndMenus) {
     return nAccessPid == 0;
   }, 10000));
   EXPECT_STREQ(GszDialogMenu, "Viewer");
-  EXPECT_STREQ(PtTestText(UCM_ReservedButtons.access), "");
+  EXPECT_STREQ(PtTestText(UCM_ReservedButtons.access), "Вход");  // nobody logged in
   ASSERT_NE(tools->menu, nullptr);
   EXPECT_EQ(Items(tools->menu), "Viewer item;");
 }

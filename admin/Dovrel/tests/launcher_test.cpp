@@ -13,6 +13,7 @@
 
 #include "admin/Dovrel/dovrel.h"
 #include "admin/Dovrel/dovrelmsgs.h"
+#include "client/codepage.h"
 #include "client/faultlog.h"
 #include "client/paths.h"
 #include "client/serverlist.h"
@@ -119,7 +120,7 @@ TEST(CmdPart, Lines) {
     EXPECT_EQ(words, c.words);
     EXPECT_EQ(std::string(entry.name), c.words[0]);
   }
-  // What does not fit the entry: 254 characters, 80 words, a UTF-8 form over 255 bytes.
+  // What does not fit the entry: 254 characters, 80 words.
   TaskEntry entry{};
   EXPECT_EQ(CmdPart(std::string(254, 'a').c_str(), &entry.wait, entry.text, entry.name, entry.args), -4);
   EXPECT_EQ(CmdPart(std::string(253, 'a').c_str(), &entry.wait, entry.text, entry.name, entry.args), 1);
@@ -128,8 +129,11 @@ TEST(CmdPart, Lines) {
   EXPECT_EQ(CmdPart(words.c_str(), &entry.wait, entry.text, entry.name, entry.args), -4);
   words.resize(79 * 2);
   EXPECT_EQ(CmdPart(words.c_str(), &entry.wait, entry.text, entry.name, entry.args), 79);
-  std::string cyrillic(200, '\xA0');  // CP866 "а": two bytes each in UTF-8
-  EXPECT_EQ(CmdPart(cyrillic.c_str(), &entry.wait, entry.text, entry.name, entry.args), -4);
+  // Cyrillic words keep their CP866 bytes, one a character, as the programs look names up.
+  std::string cyrillic(200, '\xA0');  // CP866 "а"
+  ASSERT_EQ(CmdPart(("PanelView -f " + cyrillic).c_str(), &entry.wait, entry.text, entry.name,
+                    entry.args), 3);
+  EXPECT_EQ(std::string(entry.args[2]), cyrillic);
 }
 
 TEST(CmdPart, Pauses) {
@@ -254,12 +258,12 @@ TEST_F(Launcher, StartFile) {
                 " Indented &\n"
                 "Wait --exit\n"
                 "sleep 30\n"
-                "/opt/x/PanelView -f \"Boiler House\" &\n"
-                "Missing &\n");
+                "/opt/x/PanelView -f \"Boiler House\" &\n" +
+                    Utf8ToCp866("Насос") + " &\n");
   gNextPid = 5000;
   GDovrelHooks.spawn = [](int mode, const char* path, char* const argv[]) {
     int pid = FakeSpawn(mode, path, argv);
-    return std::string(argv[0]) == "Missing" ? -1 : pid;
+    return std::string(argv[0]) == Utf8ToCp866("Насос") ? -1 : pid;
   };
   EXPECT_EQ(ExitStatus([] { TaskLoader(); }), -1000);
   EXPECT_EQ(ts::ReadFile(conf_ + "/System/DovrelStart"), ts::ReadFile(mvr_ + "/default/DovrelStart"));
@@ -269,18 +273,21 @@ TEST_F(Launcher, StartFile) {
   EXPECT_EQ(gSpawned[1].mode, P_NOWAIT);
   EXPECT_EQ(gSpawned[1].path, "/opt/x/PanelView");
   EXPECT_EQ(gSpawned[1].args, (std::vector<std::string>{"/opt/x/PanelView", "-f", "Boiler House"}));
-  EXPECT_EQ(gSpawned[2].path, mvr_ + "/bin/Missing");
+  EXPECT_EQ(gSpawned[2].path, mvr_ + "/bin/" + Utf8ToCp866("Насос"));
   EXPECT_EQ(gSpawned[3].path, mvr_ + "/bin/FaultLog");
   // The pause of 10 s between the waited program and the next.
   EXPECT_NE(std::find(gSleeps.begin(), gSleeps.end(), 10000), gSleeps.end());
   ASSERT_EQ(gBoxes.size(), 1u);
-  EXPECT_EQ(gBoxes[0], "Failure|cannot start Missing");
+  // The box shows the name in UTF-8; the system error log keeps CP866.
+  EXPECT_EQ(gBoxes[0], "Failure|cannot start Насос");
+  EXPECT_NE(ts::ReadFile(conf_ + "/System/FaultLog.dat").find(Utf8ToCp866("cannot start Насос")),
+            std::string::npos);
   // Only the background programs stay, the failed one with pid -1.
   ASSERT_NE(GTaskList, nullptr);
   EXPECT_STREQ(GTaskList->name, "/opt/x/PanelView");
   EXPECT_EQ(GTaskList->pid, 5000);
   ASSERT_NE(GTaskList->next, nullptr);
-  EXPECT_STREQ(GEndList->name, "Missing");
+  EXPECT_EQ(std::string(GEndList->name), Utf8ToCp866("Насос"));
   EXPECT_EQ(GEndList->pid, -1);
 
   // The node's own file comes first.

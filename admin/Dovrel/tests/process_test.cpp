@@ -62,8 +62,10 @@ class LauncherProcess : public ::testing::Test {
     ts::Child build(ts::BinPath("DemoPlant"),
                     {"build", mvr_ + "/default", conf_ + "/Database", "S1", tmp_ / "plant.txt"});
     ASSERT_EQ(build.Wait(20000), 0);
+    // A mimic with a Cyrillic name, written in CP866 as the start file stores it.
     ts::WriteFile(conf_ + "/System/DovrelStart",
-                  "# the node's programs\nAlpha one &\nWaited --exit\nsleep 1\nBeta \"two words\" &\n");
+                  "# the node's programs\nAlpha one &\nWaited --exit\nsleep 1\nBeta \"two words\" &\n"
+                  "PanelView -f \"" + Utf8ToCp866("Котельная") + "\" &\n");
     env_ = {"SRVRNAME=S1", "SRVRLIST=S1,[1]/net/node1", "CONFPATH=" + conf_, "MVRPATH=" + mvr_,
             "MVRNODE=1", "DOVREL_NODENAME=node1", "DOVREL_STUB_LOG=" + log_};
     for (const std::string& e : env_) putenv(strdup(e.c_str()));
@@ -115,6 +117,14 @@ class LauncherProcess : public ::testing::Test {
 
 TEST_F(LauncherProcess, StartsTheServerAndStopsAllOnSigterm) {
   ts::Child viewer(mvr_ + "/bin/PanelView", {"-f", "Other"}, env_);
+  // A viewer of a second suite on the same machine (its own run directory) runs on.
+  ts::TempDir second;
+  mkdir((second / "bin").c_str(), 0755);
+  symlink(ts::BinPath("dovrel_stub").c_str(), (second / "bin/PanelView").c_str());
+  std::vector<std::string> second_env = env_;
+  second_env.push_back("DOVREL_RUNDIR=" + second.path());
+  ts::Child foreign(second / "bin/PanelView", {"-f", "Theirs"}, second_env);
+  ASSERT_TRUE(foreign.ok());
   ts::Child launcher(ts::BinPath("Dovrel"), {}, env_);
   ASSERT_TRUE(launcher.ok());
   ASSERT_TRUE(ts::WaitForName("MRTDBS/S1", 60000));
@@ -125,6 +135,9 @@ TEST_F(LauncherProcess, StartsTheServerAndStopsAllOnSigterm) {
   EXPECT_NE(log.find("start Waited --exit" + cwd), std::string::npos) << log;
   EXPECT_NE(log.find("start Beta two words" + cwd), std::string::npos) << log;
   EXPECT_LT(log.find("start Waited"), log.find("start Beta"));
+  // The name reaches the viewer as stored, in CP866, as every program of the suite takes it.
+  EXPECT_NE(log.find("start PanelView -f " + Utf8ToCp866("Котельная") + cwd), std::string::npos)
+      << log;
 
   ASSERT_TRUE(launcher.Signal(SIGTERM));
   EXPECT_EQ(launcher.Wait(90000), 1);
@@ -136,6 +149,8 @@ TEST_F(LauncherProcess, StartsTheServerAndStopsAllOnSigterm) {
   EXPECT_NE(log.find("term " + mvr_ + "/bin/PanelView"), std::string::npos) << log;
   EXPECT_EQ(viewer.Wait(5000), 0);
   EXPECT_FALSE(ts::WaitForName("MRTDBS/S1", 10));
+  EXPECT_EQ(ts::ReadFile(log_).find("term " + second.path()), std::string::npos) << log;
+  EXPECT_EQ(foreign.Wait(200), -1);
 }
 
 TEST_F(LauncherProcess, SighupOnlyLogsOut) {

@@ -1,6 +1,7 @@
 // EventBoard's list engine: batches of events read from the server's event reader under the
 // filters, their coloured lines handed to the list, reading on at the list's end and the
 // refresh of today's list.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +69,11 @@ EventReadRequest* ReadDay(int hour, int direction, int position, int count, int 
                      position, count);
 }
 
+int EventCount(const EventReadRequest* batch) {
+  if (!batch) return 0;
+  return std::clamp(int(batch->returned), 0, EVREAD_MAX_EVENTS);
+}
+
 void TodayName(char out[9]) {
   char day[8];
   HistDataFileName(nullptr, day, sizeof day);  // YYMMDD
@@ -117,7 +123,7 @@ int BuildEventList(int refresh) {
   if (refresh && GspEvList) {
     Block newest = Read(GnHour, 0, 0, 1);
     if (!newest || EventReadStatus(newest.get()) != 1) return -1;  // the list stays
-    if (newest->returned > 0) {
+    if (EventCount(newest.get()) > 0) {
       const char* line = ConstructAlmMsg(EventReadRecord(newest.get(), 0), GszEvServer);
       if (line && GspEvList->text && std::strcmp(line, GspEvList->text) == 0) return -1;
     }
@@ -132,7 +138,7 @@ int BuildEventList(int refresh) {
   if (!batch || EventReadStatus(batch.get()) != 1) {
     EndEv = 1;
   } else {
-    int n = batch->returned;
+    int n = EventCount(batch.get());
     for (int i = 0; i < n; ++i) {
       AlarmEventRecord* e = EventReadRecord(batch.get(), i);
       if (EventHour(e->timeStamp) < GnHourS || nTotalEventCount + added >= kEventListMax) {

@@ -15,16 +15,17 @@
 #include "client/histread.h"
 #include "client/msgtext.h"
 #include "platform/files/files.h"
+#include "toolkit/qvmsg.h"
 
 namespace {
 
 constexpr int kTextTooMany = 29358, kTextNoDirectory = 29359, kTextNoFile = 29360;
+constexpr int kTextWritten = 29361, kTextInterrupted = 29363;
 
-// A message box of a numbered text that is a format of up to two texts.
-void Box(int number, const char* a, const char* b = "") {
+// A message box of a numbered text filled with up to two texts; texts are never formats.
+void Box(int number, const char* a, const char* b = nullptr) {
   char text[1400];
-  const char* format = GetMsg(number, nullptr);
-  std::snprintf(text, sizeof text, format ? format : "%s %s", a, b);
+  QvFormatMsg(text, sizeof text, number, a, b);
   PtAskQuestion(nullptr, "EventBoard", Cp866ToUtf8(text).c_str(), nullptr, "&OK", nullptr,
                 nullptr, 1);
 }
@@ -47,11 +48,20 @@ int print_to_file(const char* name) {
     return 0;
   }
   int position = 0, total = 0;
-  for (bool done = false; !done;) {
+  bool failed = false;
+  for (bool done = false, first = true; !done; first = false) {
     std::unique_ptr<EventReadRequest, void (*)(void*)> batch(
         ReadDay(GnHour, 0, position, kEventBatch, GnAlarmType), std::free);
-    if (!batch || EventReadStatus(batch.get()) != 1 || batch->returned <= 0) break;
-    for (int i = 0; i < batch->returned && !done; ++i) {
+    // A day without an event file has no events; any other failed read leaves the export
+    // incomplete, and an incomplete export must not pass for the day's events.
+    int status = batch ? EventReadStatus(batch.get()) : 0;
+    if (status != 1) {
+      failed = !(first && status == -1);
+      break;
+    }
+    int count = EventCount(batch.get());
+    if (count <= 0) break;
+    for (int i = 0; i < count && !done; ++i) {
       AlarmEventRecord* e = EventReadRecord(batch.get(), i);
       if (EventHour(e->timeStamp) < GnHourS) {
         done = true;
@@ -61,8 +71,11 @@ int print_to_file(const char* name) {
       } else {
         ++total;
         const char* line = ConstructAlmMsg(e, GszEvServer);
-        if (line && *line) {
-          file.Write(line, std::strlen(line));
+        // The line's room is padded with blanks; the file gets the text only.
+        size_t length = line ? std::strlen(line) : 0;
+        while (length > 0 && line[length - 1] == ' ') --length;
+        if (length > 0) {
+          file.Write(line, length);
           file.Write("\n", 1);
         }
       }
@@ -70,9 +83,15 @@ int print_to_file(const char* name) {
     position = batch->position;
     if (position <= 0) break;  // a position of 0 would read from the end again
   }
+  if (failed) {
+    file.Abort();
+    Box(kTextInterrupted, path.c_str());
+    return 0;
+  }
   if (file.Commit() != 0) {
     Box(kTextNoFile, OutputPath, OutputFile);
     return 0;
   }
+  Box(kTextWritten, path.c_str());
   return 1;
 }

@@ -40,8 +40,12 @@ int Chars(const std::string& s) {
 }
 
 // Adds a segment at a column of a line being made (its text padded with blanks up to there).
+// A segment that would not fit the line's text, with its terminator, is left out, so that the
+// offsets stay inside the text.
 void AddSegment(AlmMsgPieces* line, std::string* text, int* columns, int* count, int column,
                 const std::string& segment) {
+  const size_t pad = column > *columns ? size_t(column - *columns) : 0;
+  if (*count >= 10 || text->size() + pad + segment.size() >= sizeof line->text) return;
   while (*columns < column) {
     *text += ' ';
     ++*columns;
@@ -55,6 +59,15 @@ void AddSegment(AlmMsgPieces* line, std::string* text, int* columns, int* count,
   *text += segment;
   *columns += Chars(segment);
   ++*count;
+}
+
+// The text of segment s of a line: its offsets kept inside the line's text.
+std::string SegmentText(const AlmMsgPieces& line, int s) {
+  const size_t length = strnlen(line.text, sizeof line.text);
+  if (line.startByte[s] < 0 || size_t(line.startByte[s]) >= length || line.bytes[s] <= 0)
+    return std::string();
+  return std::string(line.text + line.startByte[s],
+                     std::min(size_t(line.bytes[s]), length - size_t(line.startByte[s])));
 }
 
 // The font's size and the width of one of its characters.
@@ -79,9 +92,11 @@ AlmMsgPieces* ConstructD(time_t start, int total, int pages, int page) {
     AddSegment(&line, &text, &columns, &count, 0, " ");
     text.append(kLineColumns - 1, ' ');
   } else {
+    // The date the way the suite writes dates, not the English weekday and month of ctime.
     char when[32];
-    ctime_r(&start, when);
-    when[std::strcspn(when, "\n")] = 0;
+    struct tm local;
+    localtime_r(&start, &local);
+    std::strftime(when, sizeof when, "%d.%m.%Y %H:%M:%S", &local);
     AddSegment(&line, &text, &columns, &count, 0, when);
     const int numbers[3] = {total, pages, page};
     const int texts[3] = {kTextTotal, kTextPages, kTextPage};
@@ -96,33 +111,42 @@ AlmMsgPieces* ConstructD(time_t start, int total, int pages, int page) {
   return &line;
 }
 
+std::string PrintFont(const char* chosen) {
+  const char* digits = chosen ? std::strpbrk(chosen, "0123456789") : nullptr;
+  return std::string("cour") + (digits ? digits : "12");
+}
+
 std::vector<PrintLabel> PageLayout(const AlmMsgPieces* lines, int count, const char* font) {
+  // Columns are character cells of a fixed-pitch font: the lines keep their columns.
+  const std::string fixed = PrintFont(font);
   int size = 0, w = 0;
-  FontMetrics(font, &size, &w);
+  FontMetrics(fixed.c_str(), &size, &w);
   int lineHeight = size * 13 / 10;
   std::vector<PrintLabel> labels;
   for (int l = 0; l < count; ++l) {
     int start[10];
-    for (int s = 0; s < 10; ++s) start[s] = lines[l].startColumn[s];
+    for (int s = 0; s < 10; ++s) start[s] = std::clamp(lines[l].startColumn[s], 0, kLineColumns);
     for (int s = 0; s < 10; ++s) {
       const AlmMsgPieces& line = lines[l];
-      if (!line.inUse[s] || line.bytes[s] <= 0) continue;
-      std::string text(line.text + line.startByte[s], size_t(line.bytes[s]));
-      PrintLabel label{start[s] * w / 2, l * lineHeight, 0, lineHeight, text};
+      if (!line.inUse[s]) continue;
+      std::string text = SegmentText(line, s);
+      if (text.empty()) continue;
+      PrintLabel label{start[s] * w, l * lineHeight, 0, lineHeight, text};
+      PhRect_t e{};
+      PhPoint_t at{0, 0};
+      int extent = PgExtentText(&e, &at, fixed.c_str(), text.c_str(), int(text.size()))
+                       ? e.lr.x - e.ul.x + 1
+                       : Chars(text) * w;
       bool next = s + 1 < 10 && line.inUse[s + 1];
       if (next) {
-        label.width = start[s + 1] * w / 2 - label.x;
-        PhRect_t e{};
-        PhPoint_t at{0, 0};
-        int extent = PgExtentText(&e, &at, font, text.c_str(), int(text.size()))
-                         ? e.lr.x - e.ul.x + 1
-                         : 0;
+        // A segment wider than the room to the next one pushes the next one on.
+        label.width = start[s + 1] * w - label.x;
         if (extent > label.width - w) {
           label.width = extent;
-          start[s + 1] = start[s] + extent * 2 / w + 2;
+          start[s + 1] = start[s] + (extent + w - 1) / w + 1;
         }
       } else {
-        label.width = line.chars[s] * w / 2;
+        label.width = std::max(extent, Chars(text) * w);
       }
       labels.push_back(label);
     }
@@ -130,29 +154,79 @@ std::vector<PrintLabel> PageLayout(const AlmMsgPieces* lines, int count, const c
   return labels;
 }
 
-void Print_alm(const AlmMsgPieces* buffer, int lines, const char* font) {
+PhDim_t PageSource(const std::vector<PrintLabel>& labels, int lines, const char* font) {
+  int size = 0, w = 0;
+  FontMetrics(PrintFont(font).c_str(), &size, &w);
+  int lineHeight = size * 13 / 10;
+  int width = w * 640 / 12, height = std::max(w * 480 / 12, lines * lineHeight);
+  for (const PrintLabel& label : labels) width = std::max(width, label.x + label.width + w);
+  return PhDim_t{static_cast<unsigned short>(std::min(width, 65535)),
+                 static_cast<unsigned short>(std::min(height, 65535))};
+}
+
+namespace {
+
+// The job of print_to_printer while it runs: the pages of one printout go into it.
+PpPrintContext_t* gJob = nullptr;
+bool gJobStarted = false;
+
+// Draws one page into a started job.
+void DrawPage(const std::vector<PrintLabel>& labels, const char* font) {
+  const std::string fixed = PrintFont(font);
+  PgSetFont(fixed.c_str());
+  PgSetTextColor(0x000000);
+  for (const PrintLabel& label : labels) {
+    PhPoint_t at{short(label.x), short(label.y)};
+    PgDrawText(label.text.c_str(), int(label.text.size()), &at, Pg_TEXT_LEFT | Pg_TEXT_TOP);
+  }
+}
+
+// A print context of the default printer; null, with the reason on standard output, when it
+// cannot be had.
+PpPrintContext_t* DefaultPrinter() {
   PpPrintContext_t* pc = PpCreatePC();
-  if (!pc) return;
+  if (!pc) return nullptr;
   if (PpLoadPrinter(pc, nullptr) != 0) {
     std::printf("Error PpLoadPrinter()\n");
     PpReleasePC(pc);
+    return nullptr;
+  }
+  PpSetPC(pc, Pp_PC_PAGE_RANGE, "all", 0);
+  return pc;
+}
+
+// Starts the job with its first page, or begins the next page; the page's source size first.
+// Wide pages print across the paper.
+bool BeginPage(PpPrintContext_t* pc, bool* started, PhDim_t source) {
+  PpSetPC(pc, Pp_PC_SOURCE_SIZE, &source, 0);
+  if (!*started) {
+    int orientation = source.w > source.h ? Pp_LANDSCAPE : Pp_PORTRAIT;
+    PpSetPC(pc, Pp_PC_ORIENTATION, &orientation, 0);
+    if (PpStartJob(pc) != 0) return false;
+    *started = true;
+    return true;
+  }
+  return PpPrintNewPage(pc) == 0;
+}
+
+}  // namespace
+
+void Print_alm(const AlmMsgPieces* buffer, int lines, const char* font) {
+  std::vector<PrintLabel> labels = PageLayout(buffer, lines, font);
+  PhDim_t source = PageSource(labels, lines, font);
+  if (gJob) {
+    if (!BeginPage(gJob, &gJobStarted, source)) return;
+    PpContinueJob(gJob);
+    DrawPage(labels, font);
+    PpSuspendJob(gJob);
     return;
   }
-  int size = 0, w = 0;
-  FontMetrics(font, &size, &w);
-  int lineHeight = size * 13 / 10;
-  PhDim_t source{static_cast<unsigned short>(w * 640 / 12),
-                 static_cast<unsigned short>(std::max(w * 480 / 12, lines * lineHeight))};
-  PpSetPC(pc, Pp_PC_SOURCE_SIZE, &source, 0);
-  PpSetPC(pc, Pp_PC_PAGE_RANGE, "all", 0);
-  if (PpStartJob(pc) == 0) {
+  PpPrintContext_t* pc = DefaultPrinter();
+  if (!pc) return;
+  bool started = false;
+  if (BeginPage(pc, &started, source)) {
     PpContinueJob(pc);
-    PgSetFont(font);
-    PgSetTextColor(0x000000);
-    for (const PrintLabel& label : PageLayout(buffer, lines, font)) {
-      PhPoint_t at{short(label.x), short(label.y)};
-      PgDrawText(label.text.c_str(), int(label.text.size()), &at, Pg_TEXT_LEFT | Pg_TEXT_TOP);
-    }
+    DrawPage(labels, font);
     PpSuspendJob(pc);
     PpEndJob(pc);
   }
@@ -181,8 +255,9 @@ int PrintEvents(PagePrinter printPage) {
     while (!done) {
       std::unique_ptr<EventReadRequest, void (*)(void*)> batch(
           ReadDay(GnHourS, 1, position, kEventBatch, 0), std::free);
-      if (!batch || EventReadStatus(batch.get()) != 1 || batch->returned <= 0) break;
-      for (int i = 0; i < batch->returned && !done; ++i) {
+      const int count = EventCount(batch.get());
+      if (!batch || EventReadStatus(batch.get()) != 1 || count <= 0) break;
+      for (int i = 0; i < count && !done; ++i) {
         AlarmEventRecord* e = EventReadRecord(batch.get(), i);
         if (EventHour(e->timeStamp) >= GnHour) {
           done = true;
@@ -210,7 +285,17 @@ int PrintEvents(PagePrinter printPage) {
   return printed;
 }
 
-int print_to_printer() { return PrintEvents(Print_alm); }
+int print_to_printer() {
+  // One job for the whole printout: the pages come out together, as one document.
+  gJob = DefaultPrinter();
+  if (!gJob) return 0;
+  gJobStarted = false;
+  int pages = PrintEvents(Print_alm);
+  if (gJobStarted) PpEndJob(gJob);
+  PpReleasePC(gJob);
+  gJob = nullptr;
+  return pages;
+}
 
 // ---- the print window ----
 
@@ -226,16 +311,41 @@ int FontSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
     std::snprintf(GszFontPattern, sizeof GszFontPattern, "%s", cb->item);
   return Pt_CONTINUE;
 }
+PtWidget_t* gPrintWindow = nullptr;
+
+int PrintWindowGone(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  gPrintWindow = nullptr;
+  return Pt_CONTINUE;
+}
+void ClosePrintWindow() {
+  if (gPrintWindow && PtWidgetIsAlive(gPrintWindow)) PtDestroyWidget(gPrintWindow);
+  gPrintWindow = nullptr;
+}
+// The window has done its work once the printout is out.
 int PrinterBtn(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  PtWidget_t* window = gPrintWindow;
+  if (window) DvlSetWaitCursor(window);
   print_to_printer();
+  if (window && PtWidgetIsAlive(window)) DvlResetCursor(window);
+  ClosePrintWindow();
+  return Pt_CONTINUE;
+}
+int CloseBtn(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  ClosePrintWindow();
   return Pt_CONTINUE;
 }
 
 }  // namespace
 
 PtWidget_t* OpenPrintWindow() {
+  if (gPrintWindow && PtWidgetIsAlive(gPrintWindow)) {
+    PtWindowToFront(gPrintWindow);
+    return gPrintWindow;
+  }
   PtWidget_t* window = ApCreateModule("PrintAlm", nullptr, nullptr);
   if (!window) return nullptr;
+  gPrintWindow = window;
+  PtAddCallback(window, Pt_CB_DESTROYED, PrintWindowGone, nullptr);
   DvlInitContainerText(window);
   if (PtWidget_t* lines = ApGetWidgetPtr(window, "NumberLines")) {
     DvlSetIntNumber(lines, NumberofLines);
@@ -249,6 +359,8 @@ PtWidget_t* OpenPrintWindow() {
   }
   if (PtWidget_t* printer = ApGetWidgetPtr(window, "Printer"))
     PtAddCallback(printer, Pt_CB_ACTIVATE, PrinterBtn, nullptr);
+  if (PtWidget_t* close = ApGetWidgetPtr(window, "Cancel"))
+    PtAddCallback(close, Pt_CB_ACTIVATE, CloseBtn, nullptr);
   PtRealizeWidget(window);
   return window;
 }

@@ -2,6 +2,7 @@
 // controls, and leaving.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -335,6 +336,12 @@ int get_config_file() {
   PxConfigReadIntCx(cx, "Window", "Y", -1000, &s.y);
   PxConfigReadIntCx(cx, "Misc", "PRINT", 1, &s.print);
   PxConfigCloseCx(cx);
+  // A size or place is a screen coordinate: whatever the file holds, the window's arithmetic
+  // stays within it.
+  s.width = std::clamp(s.width, 0, 32767);
+  s.height = std::clamp(s.height, 0, 32767);
+  s.x = std::clamp(s.x, -32768, 32767);
+  s.y = std::clamp(s.y, -32768, 32767);
   return 1;
 }
 

@@ -5,6 +5,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -13,11 +15,12 @@
 #include "admin/EventBoard/eventboard.h"
 #include "client/events.h"
 #include "client/paths.h"
+#include "platform/gui/draw.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/demo_server.h"
 
 namespace {
 
@@ -51,10 +54,20 @@ AlarmEventRecord Event(double time, const char* record, uint32_t flags = 0x2,
 }
 
 int gBoxes = 0;
+std::string gLastBox;  // the text of the last box answered
 int AnswerBox(void*, unsigned) {
+  // Its clicks process events, this timer's next tick too: not again inside itself.
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
   PtWidget_t* message = PtTestFind(nullptr, "message");
   if (!message) return Pt_CONTINUE;
+  // A box already answered may still be up while the click is carried out (this timer can
+  // come again meanwhile): its title marks it.
+  if (std::string(PtGetString(PtGetWindow(message), Pt_ARG_WINDOW_TITLE)) == "\1") return Pt_CONTINUE;
+  PtSetResource(PtGetWindow(message), Pt_ARG_WINDOW_TITLE, "\1", 0);
   ++gBoxes;
+  gLastBox = PtTestText(message) ? PtTestText(message) : "";
   PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
   return Pt_END;
 }
@@ -126,20 +139,43 @@ TEST_F(EventDay, HoursScrollingAndExport) {
   EXPECT_EQ(EndEv, 1);
   EXPECT_STREQ(PtTestText(PtTestFind(window_, "e_cnt_rec")), "8");
 
-  // The export applies the alarm type (1: active and unacknowledged) and the hours.
+  // The export applies the alarm type (1: active and unacknowledged) and the hours, and says
+  // where it wrote.
   GnAlarmType = 1;
+  gBoxes = 0;
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
   ASSERT_EQ(print_to_file(nullptr), 1);
-  std::string exported = ts::ReadFile(events_ + "/02.03.09EV.dat");
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(gBoxes, 1);
+  const std::string file = events_ + "/02.03.09EV.dat";
+  EXPECT_NE(gLastBox.find(file), std::string::npos) << gLastBox;
+  std::string exported = ts::ReadFile(file);
   ASSERT_EQ(std::count(exported.begin(), exported.end(), '\n'), 2) << exported;
   EXPECT_EQ(exported.rfind("02/03/09 10:00:00", 0), 0u) << exported;
   EXPECT_NE(exported.find("\n02/03/09 08:00:00"), std::string::npos);
+  // The lines as long as their text, not padded to their room.
+  EXPECT_EQ(exported.find(" \n"), std::string::npos) << exported;
   // A missing export directory: text 29359 in a box, nothing written.
+  const std::string events = OutputPath;
   std::snprintf(OutputPath, sizeof OutputPath, "%s/none", events_.c_str());
   gBoxes = 0;
-  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
   EXPECT_EQ(print_to_file(nullptr), 0);
   PtAppRemoveTimer(timer);
   EXPECT_EQ(gBoxes, 1);
+  // An export the event reader does not finish is told and leaves the old file whole.
+  std::snprintf(OutputPath, sizeof OutputPath, "%s", events.c_str());
+  std::snprintf(GszFileName, sizeof GszFileName, "02.03.09");
+  server_.Halt();
+  gBoxes = 0;
+  gLastBox.clear();
+  timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  EXPECT_EQ(print_to_file(nullptr), 0);
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(gBoxes, 1);
+  EXPECT_NE(gLastBox.find(file), std::string::npos) << gLastBox;
+  EXPECT_EQ(ts::ReadFile(file), exported);
+  ASSERT_EQ(server_.Resume(true), "");
 
   // Reading on as the list is scrolled to its end.
   ResetFilter();
@@ -248,6 +284,12 @@ TEST_F(EventDay, PrintedPages) {
     EXPECT_NE(head.find("Всего событий  70"), std::string::npos) << head;
     EXPECT_NE(head.find("Страниц  2"), std::string::npos) << head;
     EXPECT_NE(head.find("Страница  " + std::to_string(p + 1)), std::string::npos) << head;
+    // The start of printing as the suite writes dates: DD.MM.YYYY hh:mm:ss.
+    ASSERT_GE(head.size(), 19u);
+    for (int c = 0; c < 19; ++c)
+      EXPECT_TRUE(c == 2 || c == 5 ? head[c] == '.' : c == 10 ? head[c] == ' '
+                  : c == 13 || c == 16 ? head[c] == ':' : std::isdigit(head[c]) != 0)
+          << head;
     EXPECT_EQ(gPages[p][1], std::string(322, ' '));
   }
   EXPECT_EQ(gPages[0][2].rfind("04/03/09 01:00:00", 0), 0u) << gPages[0][2];
@@ -274,19 +316,45 @@ TEST_F(EventDay, PrintedPages) {
   EXPECT_EQ(labels[4].y, labels[4].height);  // the blank line's one segment, on the second row
   EXPECT_EQ(labels[4].text, " ");
 
-  // On the default printer: one spooled page each.
+  // A page of event lines in the print window's font: every text inside the page printed, in
+  // character cells of a fixed-pitch font.
+  std::vector<AlmMsgPieces> page(3);
+  page[0] = *ConstructD(std::time(nullptr), 36, 2, 1);
+  page[1] = *ConstructD(0, 0, 0, 0);
+  AlarmEventRecord wide = Event(At(4, 3, 1, 0), "A_RECORD_NAME_THAT_FILLS_ITS_FIELD");
+  page[2] = *ConstructMP(&wide, GszEvServer);
+  for (const char* font : {"helv24", "helv18b"}) {
+    SCOPED_TRACE(font);
+    std::vector<PrintLabel> placed = PageLayout(page.data(), 3, font);
+    PhDim_t source = PageSource(placed, 3, font);
+    for (const PrintLabel& label : placed)
+      EXPECT_LE(label.x + label.width, int(source.w)) << label.text;
+    PhRect_t e{};
+    PhPoint_t at{0, 0};
+    ASSERT_TRUE(PgExtentText(&e, &at, PrintFont(font).c_str(), "M", 1));
+    const int cell = e.lr.x - e.ul.x + 1;
+    EXPECT_EQ(placed.back().x % cell, 0);
+    EXPECT_EQ(PrintFont(font).rfind("cour", 0), 0u);
+  }
+
+  // On the default printer: the pages of one job, together.
   ts::TempDir spool;
   setenv("DOVREL_PRINT_SPOOL", spool.path().c_str(), 1);
   setenv("DOVREL_PRINTER", "bmp", 1);
   EXPECT_EQ(print_to_printer(), 2);
   unsetenv("DOVREL_PRINT_SPOOL");
   unsetenv("DOVREL_PRINTER");
-  int bmp = 0;
+  std::vector<std::string> bmp;  // "<job>-<pid>-<seq>-<page>.bmp"
   if (DIR* d = opendir(spool.path().c_str())) {
-    while (dirent* e = readdir(d)) bmp += std::string(e->d_name).find(".bmp") != std::string::npos;
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name).find(".bmp") != std::string::npos) bmp.push_back(e->d_name);
     closedir(d);
   }
-  EXPECT_EQ(bmp, 2);
+  ASSERT_EQ(bmp.size(), 2u);
+  std::sort(bmp.begin(), bmp.end());
+  EXPECT_EQ(bmp[0].substr(0, bmp[0].rfind('-')), bmp[1].substr(0, bmp[1].rfind('-')));
+  EXPECT_EQ(bmp[0].substr(bmp[0].rfind('-')), "-001.bmp");
+  EXPECT_EQ(bmp[1].substr(bmp[1].rfind('-')), "-002.bmp");
 }
 
 TEST(EventLines, Colours) {

@@ -1,4 +1,6 @@
 // FaultLog's window: the list of the log's records, the Clear button and the window events.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +9,10 @@
 #include "admin/Dovrel/dovrelmsgs.h"
 #include "admin/FaultLog/faultlog.h"
 #include "client/codepage.h"
+#include "client/access.h"
 #include "client/faultlog.h"
+#include "client/msgstore.h"
+#include "client/serverlist.h"
 #include "client/paths.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
@@ -19,9 +24,18 @@ void (*GFaultLogExit)(int status) = std::exit;
 
 namespace {
 
+// Texts of the launcher's own file: FaultLog runs when the server did not start, and its texts
+// must not depend on it.
+constexpr int kTextTitle = 24091, kTextClear = 24092, kTextNoRights = 24093;
+// Clearing the log is an administration action: the level the other ones need.
+constexpr int kClearLevel = 128;
+
 PtWidget_t* gWindow = nullptr;
 std::string gClearText;  // the Clear text of the launcher's file, kept at the set-up
+std::string gTitleText;  // the title, likewise
+std::string gNoRightsText;
 bool gHoldsLines = false;
+bool gStoreLoaded = false;  // the message files read for the texts of numbered lines
 
 PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
 
@@ -32,15 +46,39 @@ void SetClearFill() {
     PtSetResource(clear, Pt_ARG_FILL_COLOR, gHoldsLines ? kFaultLogFilled : kFaultLogEmpty, 0);
 }
 
+// A line whose text is a message number alone (written so by a program that could not read
+// the text then) shows the number's text from the message files.
+std::string WithText(const char* record) {
+  std::string line = record;
+  size_t close = line.find(']');
+  size_t start = close == std::string::npos ? 0 : line.find_first_not_of(' ', close + 1);
+  if (start == std::string::npos) return line;
+  size_t end = line.find_last_not_of(' ');
+  std::string text = line.substr(start, end - start + 1);
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+    return line;
+  if (!gStoreLoaded) {
+    LoadAllMsgFiles();
+    gStoreLoaded = true;
+  }
+  const char* found = OGetMsg(std::atoi(text.c_str()), nullptr);
+  if (!found || !*found) return line;
+  return line.substr(0, start) + text + " " + found;
+}
+
 // The whole records of one file as list items.
 void AddRecords(PtWidget_t* list, const char* file) {
-  FILE* in = DelayOpen(LogPath(file).c_str(), "rb", 0);
+  // A file that is not there is not waited for (the open's retries are for a file in rotation).
+  const std::string path = LogPath(file);
+  if (access(path.c_str(), F_OK) != 0) return;
+  FILE* in = DelayOpen(path.c_str(), "rb", 0);
   if (!in) return;
   char record[kFaultLogLineSize + 1];
   while (fread(record, 1, kFaultLogLineSize, in) == static_cast<size_t>(kFaultLogLineSize)) {
     record[kFaultLogLineSize] = '\0';
-    char utf8[3 * kFaultLogLineSize + 1];
-    cp866_to_unc(record, utf8, sizeof utf8);
+    std::string line = WithText(record);
+    char utf8[3 * 2 * kFaultLogLineSize + 1];
+    cp866_to_unc(line.c_str(), utf8, sizeof utf8);
     const char* item = utf8;
     if (list) PtListAddItems(list, &item, 1, 0);
     gHoldsLines = true;
@@ -62,7 +100,20 @@ void BuildList() {
   SetClearFill();
 }
 
+int FaultLogMayClear() {
+  // The server vouches for the user; without one (the log is often read because it did not
+  // start) nobody may clear it.
+  const char* server = getenv("SRVRNAME");
+  if (!server || !*server || !ClientServerAttach(64000, server)) return 0;
+  return CurrentAccessLevelAM() >= kClearLevel ? 1 : 0;
+}
+
 int ClearLog(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (!FaultLogMayClear()) {
+    PtAskQuestion(gWindow, "FaultLog", gNoRightsText.c_str(), nullptr, "&OK", nullptr, nullptr,
+                  1);
+    return Pt_CONTINUE;
+  }
   for (const char* file : {kFaultLogOldFile, kFaultLogFile})
     if (FILE* out = DelayOpen(LogPath(file).c_str(), "wb", 0)) fclose(out);
   if (PtWidget_t* list = Find("ErrList")) PtListDeleteAllItems(list);
@@ -73,18 +124,21 @@ int ClearLog(PtWidget_t*, void*, PtCallbackInfo_t*) {
 
 int InitDisp(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   gWindow = window;
-  // The Clear text from the launcher's own file, before the program name is ours.
+  // The texts from the launcher's own file, before the program name is ours.
+  char text[257];
   if (PtWidget_t* clear = Find("Clear")) {
     intptr_t length = 0;
     const char* data = static_cast<const char*>(PtGetData(clear, Pt_ARG_USER_DATA, &length));
     std::string user = data && length > 0 ? std::string(data, strnlen(data, length)) : "";
     size_t mark = user.find('#');
     if (mark != std::string::npos) {
-      char text[257];
       GetDovrelStartMsg(atoi(user.c_str() + mark + 1), text, sizeof text);
       gClearText = text;
     }
   }
+  gTitleText = GetDovrelStartMsg(kTextTitle, text, sizeof text) == 0 ? text : "";
+  GetDovrelStartMsg(kTextNoRights, text, sizeof text);
+  gNoRightsText = text;
   GszAppName = "FaultLog";
   char font[20];
   if (GetSavedFont(font, sizeof font) == 0 && FontGetCoeff(font) > 1)
@@ -108,14 +162,37 @@ int WindowOp(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
+namespace {
+
+// After the numbered text: a text that could not be had (no server, no message manager) is the
+// launcher file's, never the layout's.
+bool Missing(const char* text) {
+  return !text || !*text || strncmp(text, "M.E. ", 5) == 0 || strncmp(text, "MNI:", 4) == 0 ||
+         strncmp(text, "Msg#", 4) == 0;
+}
+int TitleFallback(PtWidget_t* window, void*, PtCallbackInfo_t*) {
+  if (Missing(PtGetString(window, Pt_ARG_WINDOW_TITLE)) && !gTitleText.empty())
+    PtSetResource(window, Pt_ARG_WINDOW_TITLE, gTitleText.c_str(), 0);
+  return Pt_CONTINUE;
+}
+int ClearFallback(PtWidget_t* clear, void*, PtCallbackInfo_t*) {
+  if (Missing(PtGetString(clear, Pt_ARG_TEXT_STRING)) && !gClearText.empty())
+    PtSetResource(clear, Pt_ARG_TEXT_STRING, gClearText.c_str(), 0);
+  return Pt_CONTINUE;
+}
+
+}  // namespace
+
 PtWidget_t* FaultLogOpenWindow() {
   ApOpenEmbeddedDBase("FaultLog.wgtw");
   PtWidget_t* window = ApCreateModule("base", nullptr, nullptr);
   if (!window) return nullptr;
   InitDisp(window);
   PtAddCallback(window, Pt_CB_REALIZED, DvlInitText, nullptr);
+  PtAddCallback(window, Pt_CB_REALIZED, TitleFallback, nullptr);
   if (PtWidget_t* clear = Find("Clear")) {
     PtAddCallback(clear, Pt_CB_REALIZED, DvlInitText, nullptr);
+    PtAddCallback(clear, Pt_CB_REALIZED, ClearFallback, nullptr);
     PtAddCallback(clear, Pt_CB_ACTIVATE, ClearLog, nullptr);
   }
   PtAddCallback(window, Pt_CB_WINDOW, WindowOp, nullptr);

@@ -16,6 +16,8 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
+#include "demo/testing/answer_boxes.h"
+#include "demo/testing/demo_server.h"
 
 namespace {
 
@@ -41,7 +43,8 @@ class FaultLogWindow : public ::testing::Test {
     for (const std::string& d : {conf_, conf_ + "/System", mvr_, mvr_ + "/Dial",
                                  mvr_ + "/Dial/Dovrel"})
       mkdir(d.c_str(), 0755);
-    ts::WriteFile(mvr_ + "/Dial/Dovrel/Dovrel.msgs", "3,Error\n24092,Clear it\n");
+    ts::WriteFile(mvr_ + "/Dial/Dovrel/Dovrel.msgs",
+                  "3,Error\n24091,Error log\n24092,Clear it\n24093,No rights to clear\n");
     setenv("CONFPATH", conf_.c_str(), 1);
     setenv("MVRPATH", mvr_.c_str(), 1);
     ZarnPathsReset();
@@ -64,6 +67,7 @@ class FaultLogWindow : public ::testing::Test {
   long ClearFill() { return PtGetLong(ApGetWidgetPtr(window_, "Clear"), Pt_ARG_FILL_COLOR); }
   std::string Log(const char* file) { return ts::ReadFile(conf_ + "/System/" + file); }
 
+  ts::RunDir run_;
   ts::TempDir tmp_;
   std::string conf_, mvr_;
   PtWidget_t* window_ = nullptr;
@@ -79,7 +83,35 @@ TEST_F(FaultLogWindow, ShowsBothFilesAndClears) {
   EXPECT_EQ(Items(), (std::vector<std::string>{"old 1", "old 2", "old 3", "new 1", "new 2"}));
   EXPECT_EQ(ClearFill(), kFaultLogFilled);
   EXPECT_STREQ(GszAppName, "FaultLog");
+  // With no server to give the numbered texts, the title and the button speak the launcher
+  // file's language, not the layout's.
+  EXPECT_STREQ(PtGetString(window_, Pt_ARG_WINDOW_TITLE), "Error log");
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(window_, "Clear")), "Clear it");
 
+  // Clearing is an administration action: without a server to vouch for the user, refused.
+  const std::string before = Log("FaultLog.dat");
+  gBoxes.clear();
+  unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  PtTestClick(ApGetWidgetPtr(window_, "Clear"));
+  PtAppRemoveTimer(answer);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], "No rights to clear");
+  EXPECT_EQ(Items().size(), 5u);
+  EXPECT_EQ(Log("FaultLog_old.dat"), Records({"old 1", "old 2", "old 3"}));
+
+  // A server and a user of the administration level: cleared. A line that holds a message
+  // number alone shows the number's text.
+  PtDestroyWidget(window_);
+  DemoServer server;
+  const std::string problem = server.Start(DOVREL_SOURCE_DIR, tmp_.path());
+  if (!problem.empty()) GTEST_SKIP() << problem;
+  ts::WriteFile(conf_ + "/System/FaultLog.dat",
+                Records({"01/01/09 00:00:00 [DialogSmith  000]  28005"}));
+  window_ = FaultLogOpenWindow();
+  ASSERT_EQ(Items().size(), 4u);
+  EXPECT_EQ(Items()[3],
+            "01/01/09 00:00:00 [DialogSmith  000]  28005 Не задана переменная окружения SRVRNAME");
+  EXPECT_EQ(FaultLogMayClear(), 1);
   PtTestClick(ApGetWidgetPtr(window_, "Clear"));
   EXPECT_TRUE(Items().empty());
   EXPECT_EQ(ClearFill(), kFaultLogEmpty);

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -241,6 +242,12 @@ int get_config_file() {
   PxConfigReadIntCx(cx, "Window", "X", -1000, &s.x);
   PxConfigReadIntCx(cx, "Window", "Y", -1000, &s.y);
   PxConfigCloseCx(cx);
+  // Sizes and places are screen coordinates: whatever the file holds, the layout's arithmetic
+  // stays within them.
+  for (int* size : {&s.idServer, &s.nameServer, &s.description, &s.state, &s.width, &s.height})
+    *size = std::clamp(*size, 0, 32767);
+  s.x = std::clamp(s.x, -32768, 32767);
+  s.y = std::clamp(s.y, -32768, 32767);
   return 1;
 }
 
@@ -414,6 +421,27 @@ int IOSHelp(PtWidget_t*, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+namespace {
+
+// The parameter tools started and not yet reaped: each is collected when it ends, so that no
+// ended tool stays behind as a zombie while IoSetup runs.
+std::vector<pid_t> gTools;
+unsigned gReaper = 0;
+
+int ReapTools(void*, unsigned) {
+  std::erase_if(gTools, [](pid_t pid) { return proc_reap(pid, nullptr, false) != 0; });
+  if (!gTools.empty()) return Pt_CONTINUE;
+  gReaper = 0;
+  return Pt_END;
+}
+
+}  // namespace
+
+int IoSetupToolsRunning() {
+  ReapTools(nullptr, 0);
+  return int(gTools.size());
+}
+
 int IOSParams(PtWidget_t*, void*, PtCallbackInfo_t*) {
   std::string tool = ProgramPath("%s_cfg");
   if (!GstTempRec.program[0] || !InsideName(GstTempRec.program) ||
@@ -427,7 +455,11 @@ int IOSParams(PtWidget_t*, void*, PtCallbackInfo_t*) {
   char option[32];
   snprintf(option, sizeof option, "-i %d", GstTempRec.id);
   char* argv[] = {arg0.data(), option, nullptr};
-  spawnvp(P_NOWAIT, tool.c_str(), argv);
+  pid_t pid = spawnvp(P_NOWAIT, tool.c_str(), argv);
+  if (pid > 0) {
+    gTools.push_back(pid);
+    if (!gReaper) gReaper = PtAppAddTimer(1000, 1000, ReapTools, nullptr);
+  }
   return Pt_CONTINUE;
 }
 

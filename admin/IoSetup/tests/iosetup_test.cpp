@@ -1,10 +1,12 @@
 // IoSetup on the demo plant's server: the slot list, the edit dialog of a free slot, the
 // program chosen from the I/O server directory, the question on leaving and the settings.
 #include <gtest/gtest.h>
+#include <dirent.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -18,11 +20,28 @@
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvllist.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/demo_server.h"
 
 namespace {
 
 namespace ts = dovrel::test;
+
+// Children of this process that ended and were not collected.
+int ZombieChildren() {
+  int zombies = 0;
+  if (DIR* d = opendir("/proc")) {
+    while (dirent* e = readdir(d)) {
+      std::string stat = ts::ReadFile(std::string("/proc/") + e->d_name + "/stat");
+      size_t close = stat.rfind(')');
+      if (close == std::string::npos || close + 4 > stat.size()) continue;
+      char state = stat[close + 2];
+      int ppid = std::atoi(stat.c_str() + close + 4);
+      zombies += state == 'Z' && ppid == getpid();
+    }
+    closedir(d);
+  }
+  return zombies;
+}
 
 struct Exited {
   int status;
@@ -227,6 +246,22 @@ TEST_F(Setup, SlotMenusAndLeavingAfterViewing) {
   ASSERT_EQ(gOp.boxes.size(), 2u);
   EXPECT_NE(gOp.boxes[0].find("IOSim.html"), std::string::npos);
   EXPECT_NE(gOp.boxes[1].find("IOSim_cfg"), std::string::npos);
+  // The parameter tool is started for the slot and collected when it ends: no zombie stays.
+  ASSERT_TRUE(ts::WriteFile(mvr_ + "/IOServers/IOSim_cfg",
+                            "#!/bin/sh\necho \"$@\" > " + tree_.path() + "/tool.ran\n"));
+  chmod((mvr_ + "/IOServers/IOSim_cfg").c_str(), 0755);
+  std::strcpy(GstTempRec.program, "IOSim");
+  GstTempRec.id = 4;
+  gOp = Operator{};
+  IOSParams();
+  EXPECT_TRUE(gOp.boxes.empty());
+  EXPECT_TRUE(ts::WaitUntil([&] { return ts::ReadFile(tree_.path() + "/tool.ran") == "-i 4\n"; },
+                            10000));
+  EXPECT_TRUE(ts::WaitUntil([&] {
+    PtTestWait(100);
+    return ZombieChildren() == 0;
+  }, 10000));
+  EXPECT_EQ(IoSetupToolsRunning(), 0);
   // Viewing only: no question (GbDataChanged was set by the delete, so a fresh window).
   PtDestroyWidget(window_);
   window_ = nullptr;

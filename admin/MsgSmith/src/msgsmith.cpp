@@ -20,6 +20,7 @@
 #include "suite/dvlfont.h"
 #include "suite/dvlpaths.h"
 #include "suite/dvlsrvlist.h"
+#include "toolkit/qvmsg.h"
 
 MsgNode* GspMsgList = nullptr;
 MsgNode* GspSelected = nullptr;
@@ -30,6 +31,7 @@ void (*GMsgExit)(int status) = std::exit;
 namespace {
 
 constexpr int kEditLevel = 128;
+constexpr int kTextNotSaved = 30312;  // a format of the server's name
 char gFont[20] = "";
 PtWidget_t* gWindow = nullptr;
 PtWidget_t* gEdit = nullptr;
@@ -71,11 +73,9 @@ MsgNode* NewNode(int number, int attribute, const char* text) {
   return m;
 }
 
-MsgNode* AtPosition(int position) {
-  for (MsgNode* m = GspMsgList; m; m = m->next)
-    if (m->position == position) return m;
-  return nullptr;
-}
+// Numbers deleted at the server since the last save: the message manager loses them with the
+// next save, as the server's disk file does.
+std::vector<int> gDeleted;
 
 void Reload() {
   FreeMsgList();
@@ -83,6 +83,7 @@ void Reload() {
   BuildMsgList();
   DisplayMsgData();
   bDataChanged = 0;
+  gDeleted.clear();
 }
 
 // ---- the edit dialog ----
@@ -129,7 +130,7 @@ void FillInEditDialog(PtWidget_t* edit) {
 int MsgSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<DvlListCallback_t*>(info->cbdata) : nullptr;
   if (!cb) return Pt_CONTINUE;
-  GspSelected = AtPosition(cb->item_pos);
+  GspSelected = FindMessageIndex(cb->item_pos);
   if (GspSelected && info->reason_subtype == Pt_LIST_SELECTION_FINAL) MsgOp("E");
   return Pt_CONTINUE;
 }
@@ -156,7 +157,7 @@ int WindowEvent(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   if (!event) return Pt_CONTINUE;
   if (event->event_f == Ph_WM_HELP) DovrelHelp("Developers Guide/msgsmith.html");
   if (event->event_f == Ph_WM_CLOSE) {
-    DoWeSave();
+    if (!DoWeSave()) return Pt_CONTINUE;  // the changes stay when their save failed
     End(0);
   }
   return Pt_CONTINUE;
@@ -222,6 +223,12 @@ void DisplayMsgData() {
   }
   if (PtWidget_t* list = Find("MsgList"))
     PtSetResource(list, Dvl_ARG_LIST_ITEMS, gItems.data(), static_cast<long>(gItems.size()));
+}
+
+MsgNode* FindMessageIndex(int position) {
+  for (MsgNode* m = GspMsgList; m; m = m->next)
+    if (m->position == position) return m;
+  return nullptr;
 }
 
 MsgNode* GetLastMessage() {
@@ -293,6 +300,7 @@ void CreateNewMsg() {
 void DeleteMessage() {
   if (!GspSelected || !Ask(30330)) return;
   DeleteMsg(GszServer, GspSelected->number);
+  gDeleted.push_back(GspSelected->number);
   RemoveMsgFromList(GspSelected);
   GspSelected = nullptr;
   bDataChanged = 1;
@@ -318,23 +326,47 @@ void MsgOp(const char* tag) {
   }
 }
 
-void SaveMessagesToDisk() {
-  for (MsgNode* m = GspMsgList; m; m = m->next) {
+int SaveMessagesToDisk() {
+  bool written = true;
+  for (MsgNode* m = GspMsgList; m && written; m = m->next) {
     char text[kMsgTextMax + 1];
     snprintf(text, sizeof text, "%s", m->text);
-    if (PutMsg(GszServer, m->number, m->attribute, text) != 1) break;
+    written = PutMsg(GszServer, m->number, m->attribute, text) == 1;
   }
-  SaveMsgFile(GszServer);
+  // A put that failed leaves the disk file as it was: half the changes would pass for all of
+  // them. The changes count as saved only when every text was written and the store is on disk.
+  bool saved = written && SaveMsgFile(GszServer) == 1;
+  if (!saved) {
+    char text[300];
+    QvFormatMsg(text, sizeof text, kTextNotSaved, GszServer);
+    PtAskQuestion(gWindow, "MsgSmith", Utf8(text).c_str(), gFont[0] ? gFont : nullptr, "&OK",
+                  nullptr, nullptr, 1);
+    return 0;
+  }
+  SendMsgsToMsgMgr();
   bDataChanged = 0;
+  return 1;
 }
 
-void DoWeSave() {
-  if (bDataChanged && Ask(30327)) SaveMessagesToDisk();
+int SendMsgsToMsgMgr() {
+  // The programs read their texts from the running message manager: it gets the saved texts
+  // and loses the deleted ones now, not at its next start.
+  int sent = 0;
+  for (int number : gDeleted) MsgMgrDeleteMsg(number);
+  gDeleted.clear();
+  for (MsgNode* m = GspMsgList; m; m = m->next)
+    if (MsgMgrPutMsg(m->number, m->attribute, m->text) == 1) ++sent;
+  return sent;
+}
+
+bool DoWeSave() {
+  if (bDataChanged && Ask(30327)) return SaveMessagesToDisk() == 1;
+  return true;
 }
 
 void FileMenu(const char* tag) {
   if (strcmp(tag, "L") == 0) {
-    DoWeSave();
+    if (!DoWeSave()) return;  // the changes stay when their save failed
     Reload();
   } else if (strcmp(tag, "S") == 0) {
     if (Ask(30327)) SaveMessagesToDisk();
@@ -344,7 +376,7 @@ void FileMenu(const char* tag) {
 }
 
 void MsgSmithServer(const char* server) {
-  DoWeSave();
+  if (!DoWeSave()) return;
   char name[64];
   unc_to_cp866(server, name, sizeof name);
   if (SetPrimeServer(name) > 0) {

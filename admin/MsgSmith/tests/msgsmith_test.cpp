@@ -20,7 +20,7 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
-#include "suite/tools/answer_boxes.h"
+#include "demo/testing/answer_boxes.h"
 
 namespace {
 
@@ -89,6 +89,10 @@ class Messages : public ::testing::Test {
     ZarnPathsReset();
     ZarnServerListReset();
     ZarnTransportReset();
+    // The message manager the programs read their texts from.
+    if (access(ts::BinPath("RIZIV").c_str(), X_OK) != 0) GTEST_SKIP() << "RIZIV not built";
+    manager_ = ts::Child(ts::BinPath("RIZIV"));
+    ASSERT_TRUE(ts::WaitForName(kMsgManagerName, 10000));
     GetMsgReset();
     ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
     ASSERT_EQ(chdir((mvr_ + "/bin").c_str()), 0);
@@ -143,6 +147,7 @@ class Messages : public ::testing::Test {
   ts::RunDir run_;
   ts::TempDir tmp_;
   std::string conf_, mvr_;
+  ts::Child manager_;
   ts::Child zarn_;
   char cwd_[4096] = "";
   unsigned timer_ = 0;
@@ -170,11 +175,15 @@ TEST_F(Messages, OrderNewAndSave) {
   EXPECT_EQ(gDialogSeen, "3000|three thousand");
   EXPECT_EQ(Numbers(), "5 12 3000 12 ");
   EXPECT_EQ(bDataChanged, 1);
-  // Saved in list order: the later 12 is written last.
+  // Saved in list order: the later 12 is written last. The running message manager has the
+  // saved texts at once: every program reads them.
+  EXPECT_EQ(std::string(GetMsg(12, nullptr)), "M.E. 12");
   FileMenu("S");
   EXPECT_EQ(bDataChanged, 0);
   EXPECT_EQ(Stored(12), "again");
   EXPECT_EQ(Stored(3000), "three thousand");
+  EXPECT_EQ(std::string(GetMsg(12, nullptr)), "again");
+  EXPECT_EQ(std::string(GetMsg(3000, nullptr)), "three thousand");
   // Closing after a save asks nothing.
   gBoxes.clear();
   EXPECT_EQ(Close(), 0);
@@ -223,6 +232,45 @@ TEST_F(Messages, EditDeleteAndLoad) {
   gBoxes.clear();
   EXPECT_EQ(Close(), 0);
   EXPECT_EQ(gBoxes.size(), 1u);
+}
+
+// A save the server refuses is told; the changes, their mark and the disk file stay, and the
+// close does not drop them. A deletion reaches the message manager with the next save.
+TEST_F(Messages, ASaveThatFailsIsToldAndKeepsTheWork) {
+  char five[] = "five", twelve[] = "twelve";
+  ASSERT_EQ(PutMsg("S1", 5, 0, five), 1);
+  ASSERT_EQ(PutMsg("S1", 12, 0, twelve), 1);
+  ASSERT_EQ(SaveMsgFile("S1"), 1);
+  const std::string disk = ts::ReadFile(conf_ + "/System/Messages");
+  ASSERT_NE(disk.find("twelve"), std::string::npos);
+  Open();
+  // A comma ends a text in the store's file: the server refuses the text.
+  GspSelected = Node(5);
+  gInDialog = Enter(-1, "five, six");
+  MsgOp("E");
+  gBoxes.clear();
+  FileMenu("S");
+  ASSERT_EQ(gBoxes.size(), 2u);  // the question, then the failure
+  EXPECT_NE(gBoxes[1].find("S1"), std::string::npos) << gBoxes[1];
+  EXPECT_EQ(bDataChanged, 1);
+  EXPECT_STREQ(Node(5)->text, "five, six");
+  EXPECT_EQ(ts::ReadFile(conf_ + "/System/Messages"), disk);
+  gBoxes.clear();
+  EXPECT_EQ(Close(), -1000);  // saved again at the close, failed again: the window stays
+  EXPECT_EQ(gBoxes.size(), 2u);
+  // Mended and saved, with a deletion: the manager follows.
+  GspSelected = Node(5);
+  gInDialog = Enter(-1, "five and six");
+  MsgOp("E");
+  ASSERT_EQ(MsgMgrPutMsg(12, 0, "twelve"), 1);  // as the manager read it from the disk file
+  GspSelected = Node(12);
+  MsgOp("D");
+  gBoxes.clear();
+  FileMenu("S");
+  EXPECT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(bDataChanged, 0);
+  EXPECT_EQ(std::string(GetMsg(5, nullptr)), "five and six");
+  EXPECT_EQ(std::string(GetMsg(12, nullptr)), "M.E. 12");
 }
 
 // A server change asks first when the list holds changes, then reads that server's store

@@ -12,6 +12,7 @@
 #include "client/codepage.h"
 #include "client/DatabaseMsgHeader.h"
 #include "client/faultlog.h"
+#include "client/paths.h"
 #include "client/menus.h"
 #include "client/msgtext.h"
 #include "client/records.h"
@@ -72,12 +73,39 @@ void Box(const std::string& utf8) {
                 nullptr, 1);
 }
 
-// The server's refusal of the last access request, in a box.
+// The server's refusal of the last access request, in words, in a box.
 void Refused() {
-  char status[16], text[512];
-  snprintf(status, sizeof status, "%d", GvpMessageBuffer ? GvpMessageBuffer[0] : 0);
-  QvFormatMsg(text, sizeof text, 29623, status);
+  char text[768];
+  std::string reason = GetMsg(LastAccessResultAM() == 0 ? 29625 : 29624, nullptr);
+  QvFormatMsg(text, sizeof text, 29623, reason.c_str());
   Box(Utf8(text));
+}
+
+std::string NameOf(const UserRecord& r) {
+  return std::string(r.name, strnlen(r.name, kUserNameSize - 1));
+}
+
+// Whether the server's user list, with the edited record saved (changed) or the named user
+// deleted, still holds an administrator, who may log in from every node, this one too. A list
+// that cannot be had is not judged here: the request itself then fails and says so.
+bool AdministratorRemains(const UserRecord* changed, const std::string& deleted) {
+  char* users = UserListAM(1, GszRsServer);
+  if (!users) return true;
+  std::string names = users;
+  free(users);
+  bool found = changed && changed->level >= kSuperUserLevel;
+  size_t start = 0;
+  while (!found && start < names.size()) {
+    size_t end = names.find(';', start);
+    if (end == std::string::npos) end = names.size();
+    std::string name = names.substr(start, end - start);
+    start = end + 1;
+    if (name.empty() || name == deleted || (changed && name == NameOf(*changed))) continue;
+    if (UserDataAM(name.c_str(), GszRsServer) == 1 && GstDbRec &&
+        GstDbRec[offsetof(UserRecord, level)] >= kSuperUserLevel)
+      found = true;
+  }
+  return found;
 }
 
 // The record the server holds for the user, into GstUser; false when unknown.
@@ -100,17 +128,29 @@ void FetchCurrentUser() {
   }
 }
 
+// Saves the edited record and confirms it; a refusal is told and the record stays changed.
 bool Save() {
-  int ok = AddUserAM(&GstUser, GstUser.level, GszRsServer);
-  if (!ok) Refused();
+  if (!AdministratorRemains(&GstUser, std::string())) {
+    Box(Text(29626));
+    return false;
+  }
+  if (AddUserAM(&GstUser, GstUser.level, GszRsServer) != 1) {
+    Refused();
+    return false;
+  }
   bNewUser = bDataChanged = 0;
-  return ok == 1;
+  char text[512];
+  QvFormatMsg(text, sizeof text, 29622, NameOf(GstUser).c_str());
+  Box(Utf8(text));
+  return true;
 }
 
-// The unsaved-changes question; yes saves.
-void AskToSave() {
-  if (!bNewUser && !bDataChanged) return;
-  if (DvlDisplayMsg(29620, GszAppName, gYes.c_str(), gNo.c_str(), nullptr, gFont) == 1) Save();
+// The unsaved-changes question; yes saves. False when the save was asked for and failed.
+bool AskToSave() {
+  if (!bNewUser && !bDataChanged) return true;
+  if (DvlDisplayMsg(29620, GszAppName, gYes.c_str(), gNo.c_str(), nullptr, gFont) == 1)
+    return Save();
+  return true;
 }
 
 int UserNameChanged(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
@@ -121,6 +161,9 @@ int UserNameChanged(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   if (strlen(name) <= kUserNameSize - 1) {
     memcpy(GstUser.name, name, strlen(name));
     GstUser.level = 0;
+    // A new user may log in at the node it is made on.
+    int node = getnid();
+    if (node >= 1 && node <= 256) GstUser.nodeBits[(node - 1) / 8] |= uint8_t(1u << ((node - 1) % 8));
     bDataChanged = 0;
     bNewUser = 1;
   }
@@ -236,7 +279,7 @@ void DisplayUser(const UserRecord* r) {
 }
 
 int UserSelect(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
-  AskToSave();
+  if (!AskToSave()) return Pt_CONTINUE;
   if (char* users = UserListAM(1, GszRsServer)) {
     const char* chosen = *users ? DvlDialogMenu(widget ? widget : gWindow, nullptr, gFont, users)
                                 : nullptr;
@@ -266,6 +309,10 @@ int DeleteUser(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (PtAskQuestion(gWindow, GszAppName, question.c_str(), gFont[0] ? gFont : nullptr,
                     gYes.c_str(), gNo.c_str(), nullptr, 2) != 1)
     return Pt_CONTINUE;
+  if (!AdministratorRemains(nullptr, name)) {
+    Box(Text(29626));
+    return Pt_CONTINUE;
+  }
   if (!DelUserAM(GstUser.name, GstUser.password, GszRsServer)) {
     Refused();
     return Pt_CONTINUE;
@@ -341,7 +388,7 @@ int NodeSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 }
 
 int SaveOnExit(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  AskToSave();
+  if (!AskToSave()) return Pt_CONTINUE;  // the changes stay for another try
   End(0);
 }
 

@@ -9,13 +9,14 @@
 
 #include "admin/RightSmith/rightsmith.h"
 #include "client/access.h"
+#include "client/paths.h"
 #include "client/transport.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
-#include "suite/tools/answer_boxes.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/answer_boxes.h"
+#include "demo/testing/demo_server.h"
 
 namespace {
 
@@ -107,7 +108,9 @@ TEST_F(Rights, NewUserSavedAndDeleted) {
   memset(GstUser.nodeBits, 0xFF, sizeof GstUser.nodeBits);  // as the node dialog gives them
   EXPECT_EQ(GstUser.functions, 0x2u);
   SaveUserData();
-  EXPECT_TRUE(gBoxes.empty());
+  ASSERT_EQ(gBoxes.size(), 1u);  // the save is confirmed
+  EXPECT_NE(gBoxes[0].find("Пользователь newbie сохранён"), std::string::npos) << gBoxes[0];
+  EXPECT_EQ(bNewUser + bDataChanged, 0);
   ASSERT_EQ(UserDataAM("newbie", nullptr), 1);
   UserRecord stored;
   DecodeUserRecord(GstDbRec, stored);
@@ -138,7 +141,8 @@ TEST_F(Rights, NewUserSavedAndDeleted) {
   gBoxes.clear();
   SaveUserData();
   ASSERT_EQ(gBoxes.size(), 1u);
-  EXPECT_NE(gBoxes[0].find("статус"), std::string::npos) << gBoxes[0];
+  EXPECT_NE(gBoxes[0].find("только администратор"), std::string::npos) << gBoxes[0];
+  EXPECT_EQ(bNewUser, 1);  // the work stays for another try
   EXPECT_EQ(UserDataAM("late", nullptr), 0);
   As("chief");
   PtSetResource(W("UserName"), Pt_ARG_TEXT_STRING, "", 0);
@@ -147,7 +151,7 @@ TEST_F(Rights, NewUserSavedAndDeleted) {
   gBoxes.clear();
   DeleteUser();
   ASSERT_EQ(gBoxes.size(), 2u);
-  EXPECT_NE(gBoxes[1].find("статус"), std::string::npos) << gBoxes[1];
+  EXPECT_NE(gBoxes[1].find("только администратор"), std::string::npos) << gBoxes[1];
   // Clearing the logged-in toggle of a logged-in user logs that user out at once, unsaved.
   ASSERT_NE(UserDataAM("chief", nullptr), 0);
   DecodeUserRecord(GstDbRec, GstUser);
@@ -156,6 +160,45 @@ TEST_F(Rights, NewUserSavedAndDeleted) {
   PtTestClick(W("State"));
   EXPECT_EQ(CurrentAccessLevelAM(), 0);
   EXPECT_EQ(bDataChanged, 0);
+}
+
+TEST_F(Rights, NoUserListWithoutAnAdministrator) {
+  As("chief");
+  ASSERT_EQ(Start({}), -1000);
+  // A new user may log in at the node it is made on.
+  PtSetResource(W("UserName"), Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(W("UserName"), "ivanov");
+  EXPECT_EQ(CheckNodeBits(GstUser.nodeBits, getnid()), 1);
+  EXPECT_EQ(CheckNodeBits(GstUser.nodeBits, getnid() + 1), 0);
+  // The only administrator made an operator, or deleted: refused in words, nothing saved.
+  ASSERT_EQ(UserDataAM("chief", nullptr), 1);
+  DecodeUserRecord(GstDbRec, GstUser);
+  GstUser.level = 16;
+  bDataChanged = 1;
+  gBoxes.clear();
+  SaveUserData();
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("не останется администратора"), std::string::npos) << gBoxes[0];
+  EXPECT_EQ(bDataChanged, 1);
+  ASSERT_EQ(UserDataAM("chief", nullptr), 1);
+  EXPECT_EQ(GstDbRec[offsetof(UserRecord, level)], 240);
+  gBoxes.clear();
+  DeleteUser();  // "yes" to the question
+  ASSERT_EQ(gBoxes.size(), 2u);
+  EXPECT_NE(gBoxes[1].find("не останется администратора"), std::string::npos) << gBoxes[1];
+  EXPECT_EQ(UserDataAM("chief", nullptr), 1);
+  // With a second administrator the first may go.
+  UserRecord deputy{};
+  snprintf(deputy.name, sizeof deputy.name, "deputy");
+  ASSERT_EQ(AddUserAM(&deputy, 240, nullptr), 1);
+  ASSERT_EQ(UserDataAM("chief", nullptr), 1);
+  DecodeUserRecord(GstDbRec, GstUser);
+  GstUser.level = 16;
+  bDataChanged = 1;
+  gBoxes.clear();
+  SaveUserData();
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("сохранён"), std::string::npos) << gBoxes[0];
 }
 
 }  // namespace

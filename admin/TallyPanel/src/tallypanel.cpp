@@ -44,7 +44,15 @@ void ShowText(const char* field, const char* cp866) {
 void ShowValue(int i) {
   char name[16], text[64];
   snprintf(name, sizeof name, "AccVal%d", i);
-  snprintf(text, sizeof text, "%.0f", GdTallyValues[i]);
+  // Totals keep their fraction (a period's 0.4 m3 is not 0): up to three places, the trailing
+  // zeros dropped.
+  snprintf(text, sizeof text, "%.3f", GdTallyValues[i]);
+  if (strchr(text, '.')) {
+    size_t n = strlen(text);
+    while (text[n - 1] == '0') text[--n] = '\0';
+    if (text[n - 1] == '.') text[--n] = '\0';
+  }
+  if (strcmp(text, "-0") == 0) snprintf(text, sizeof text, "0");
   if (PtWidget_t* widget = Find(name)) PtSetResource(widget, Pt_ARG_TEXT_STRING, text, 0);
 }
 

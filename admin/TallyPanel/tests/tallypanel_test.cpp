@@ -13,8 +13,8 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
-#include "suite/tools/answer_boxes.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/answer_boxes.h"
+#include "demo/testing/demo_server.h"
 
 namespace {
 
@@ -77,7 +77,9 @@ TEST_F(Tally, ShowsTheTotalsAndRefreshesChangedFields) {
   ASSERT_NE(window_, nullptr);
   EXPECT_STREQ(Field("Server"), "DEMO");
   EXPECT_STREQ(Field("Record"), "GAS_TOTAL");
-  const char* shown[kTallyValues] = {"152340", "0", "12", "14", "-2", "0",
+  EXPECT_STREQ(PtGetString(window_, Pt_ARG_WINDOW_TITLE), "Отображение регистра интегратора");
+  // The totals with their fractions, not rounded to whole numbers.
+  const char* shown[kTallyValues] = {"152340.5", "0.4", "12", "13.6", "-2.5", "0",
                                      "1", "2", "3", "4", "5", "6"};
   for (int i = 0; i < kTallyValues; ++i) {
     SCOPED_TRACE(i);
@@ -88,7 +90,7 @@ TEST_F(Tally, ShowsTheTotalsAndRefreshesChangedFields) {
   const double changed[kTallyValues] = {152341.5, 0.4, 12, 13.6, -2.5, 0, 1, 2, 3, 4, 5, 7};
   WriteTotals(changed);
   TallyPanelTimer();
-  EXPECT_STREQ(Field("AccVal0"), "152342");
+  EXPECT_STREQ(Field("AccVal0"), "152341.5");
   EXPECT_STREQ(Field("AccVal11"), "7");
   EXPECT_STREQ(Field("AccVal5"), "kept");
   EXPECT_TRUE(gBoxes.empty());

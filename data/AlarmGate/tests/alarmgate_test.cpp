@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "data/AlarmGate/alarmgate.h"
 #include "data/pointdlg/tests/pointdlg_fixture.h"
@@ -105,6 +106,25 @@ TEST_F(Gate, RefusalsAtStart) {
   EXPECT_EQ(window_, nullptr);
   EXPECT_NE(FaultLines().find("(DEMO->PLANT->1->NOWHERE)"), std::string::npos);
   ExpectRefusals(0x02, {"-G", "PLANT", "-R", "LEVEL"});
+}
+
+// A point of a record type larger than the demo's largest (2,000 bytes): read whole into the
+// point's record, its description shown.
+TEST_F(Gate, PointOfALargeRecordType) {
+  server_.Halt();
+  const std::string types = tree_.path() + "/mvr/default/RecTypes.dat";
+  ASSERT_TRUE(ts::WriteFile(types, ts::ReadFile(types) + "Big,7,2000,6\n"));
+  ASSERT_TRUE(ts::WriteFile(tree_.path() + "/mvr/default/Big.rfd",
+                            "1,D,12,8,Value,23\n20,S,68,161,Description,21\n30,U,1996,4,Last,01\n"));
+  ASSERT_EQ(server_.Resume(true), "");
+  ASSERT_EQ(ZarnSizeof(7), 2000);
+  std::vector<uint8_t> big(2000, 0);
+  std::snprintf(reinterpret_cast<char*>(&big[68]), 161, "Large record");
+  LePutU32(big.data(), 1996, 0xA5C3F00Du);
+  ASSERT_EQ(CSQuery(8, DemoServer::kName, "PLANT", 7, "BIG1", nullptr, nullptr, 2000, big.data()), 1);
+  ASSERT_EQ(Start({"-G", "PLANT", "-R", "BIG1", "-T", "7"}), 1);
+  EXPECT_STREQ(PtTestText(Find("Description")), "Large record");
+  EXPECT_EQ(LeGetU32(GstPointRec, 1996), 0xA5C3F00Du);
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ constexpr int kNoAccess = 28030;
 constexpr int kLevelSuper = 240;
 constexpr uint32_t kDisableAck = 0x4;
 constexpr uint32_t kDisableMenu = 0x8000;
+constexpr const char* kTableFont = "TextFont12";  // the rows, at the standard font
 char gProgram[] = "DataGrid";
 PtWidget_t* gWindow = nullptr;
 bool gBuiltBeforeRealize = false;  // a filter change rebuilds before it realizes the list
@@ -172,7 +173,8 @@ int ApplyFilter(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 int Acknowledge(PtWidget_t*, void*, PtCallbackInfo_t*) {
   int level = 0;
   uint32_t bits = UserBits(&level);
-  if (level < kLevelSuper && (bits & kDisableAck)) {
+  // Nobody logged in (any more) acknowledges nothing, as a user barred from it.
+  if (level <= 0 || (level < kLevelSuper && (bits & kDisableAck))) {
     Refuse();
     return Pt_CONTINUE;
   }
@@ -185,7 +187,10 @@ int Acknowledge(PtWidget_t*, void*, PtCallbackInfo_t*) {
 void StartAction(const char* tag, const char* group, const char* record, int type) {
   char path[512], args[16][128];
   int nargs = 0;
-  if (!DgActionArgv(tag, GszServer, group, record, type, path, args, &nargs)) return;
+  if (!DgActionArgv(tag, GszServer, group, record, type, path, args, &nargs)) {
+    FaultLog(GszAppName, (std::string("cannot start ") + tag).c_str());
+    return;
+  }
   char* argv[17];
   for (int i = 0; i < nargs; ++i) argv[i] = args[i];
   argv[nargs] = nullptr;
@@ -391,6 +396,9 @@ int SetupDataGrid(PtWidget_t* window, void*, PtCallbackInfo_t*) {
     char bold[40];
     FontMakeStrE(bold, GszFont, "b");
     PtSetResource(Find("DvlList"), Pt_ARG_LIST_FONT, bold, 0);
+  } else {
+    // The table is the window's main data: read at a glance, from a step away.
+    PtSetResource(Find("DvlList"), Pt_ARG_LIST_FONT, kTableFont, 0);
   }
   DataGridSettings& s = GstSettings;
   if (GnConfigOpened) {
@@ -462,11 +470,15 @@ bool DgActionArgv(const char* tag, const char* server, const char* group, const 
                   int type, char path[512], char args[16][128], int* nargs) {
   *nargs = 0;
   if (!tag) return false;
-  std::string words[12];
+  // The tag's words and the eight of the record's options must fit the argument vector: a
+  // longer command is refused whole rather than run cut short.
+  constexpr int kWordsMax = 16 - 8;
+  std::string words[kWordsMax];
   int n = 0;
-  for (const char* p = tag; *p && n < 12;) {
+  for (const char* p = tag; *p;) {
     while (*p == ' ' || *p == '\t') ++p;
     if (!*p) break;
+    if (n == kWordsMax) return false;
     const char* e = p;
     while (*e && *e != ' ' && *e != '\t') ++e;
     words[n++].assign(p, e);

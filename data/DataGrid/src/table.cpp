@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <unordered_map>
 
 #include "client/RecordHeader.h"
 #include "client/codepage.h"
@@ -54,7 +55,8 @@ struct Marker {
   int message;
 };
 Marker gMarkers[] = {
-    {"", "I;", 30360},   {"", "O;", 30361},    {"", "SB;", 30375},    {"", "-A;", 30362},
+    {"", "I;", 30360},   {"", "O;", 30361},    {"", "CI;", 30376},    {"", "SB;", 30375},
+    {"", "-A;", 30362},
     {"", "UAk;", 30363}, {"", "Ack;", 30364},  {"", "UAk Clr;", 30365}, {"", "HH;", 30366},
     {"", "HI;", 30367},  {"", "LL;", 30368},   {"", "LO;", 30369},    {"", "RU;", 30371},
     {"", "RD;", 30372},  {"", "Instr;", 30370},
@@ -132,6 +134,40 @@ void SetCell(DvlListCell& c, const char* text, int32_t colour, int32_t fill) {
   c.fill = fill;
 }
 
+// The record's copy of its head says invalid (its update read failed).
+void MarkInvalid(UpdmRecNode* n) {
+  uint32_t flags = LeGetU32(n->head, RecHead::Flags) | RecordFlag::ValueInvalid;
+  std::memcpy(n->head + RecHead::Flags, &flags, 4);
+}
+
+// The value's text colour as the record gives it, made legible on the list's white: a colour
+// of less than 4.5:1 contrast (pure green is 1.4:1) is darkened, keeping its hue, until it
+// reaches that. An unset colour (all 32 bits, as a record made without one holds) is black.
+int32_t LegibleOnWhite(uint32_t colour) {
+  if (colour == 0xFFFFFFFFu) return 0;
+  // A plant has a handful of colours and a refresh may redraw hundreds of rows: each colour is
+  // worked out once.
+  static std::unordered_map<uint32_t, int32_t> known;
+  colour &= 0xFFFFFF;
+  if (auto it = known.find(colour); it != known.end()) return it->second;
+  int32_t& legible = known[colour];
+  auto linear = [](double c) {
+    c /= 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  double rgb[3] = {double((colour >> 16) & 0xFF), double((colour >> 8) & 0xFF), double(colour & 0xFF)};
+  auto luminance = [&](double k) {
+    return 0.2126 * linear(rgb[0] * k) + 0.7152 * linear(rgb[1] * k) + 0.0722 * linear(rgb[2] * k);
+  };
+  constexpr double kMaxLuminance = 1.05 / 4.5 - 0.05;  // 4.5:1 against white
+  if (luminance(1.0) <= kMaxLuminance) return legible = int32_t(colour);
+  double k = 1.0;
+  while (k > 0 && luminance(k) > kMaxLuminance) k -= 1.0 / 256;
+  if (k < 0) k = 0;
+  auto part = [&](double c) { return uint32_t(c * k); };
+  return legible = int32_t(part(rgb[0]) << 16 | part(rgb[1]) << 8 | part(rgb[2]));
+}
+
 int32_t TimeColour(const RecordHeader& h) {
   switch (h.qualityWord & 0xC0) {
     case 0x40: return BitColor_01;
@@ -190,6 +226,8 @@ int CreateList(PtWidget_t* list, bool mayRebuild) {
       ++used;
     }
     prev = n;
+    // A record whose update read failed is shown invalid, as a refresh shows it.
+    if (n->updateFlag == UPDM_INVALID) MarkInvalid(n);
     n->updateFlag = UPDM_SEEN;
     row->row = used;
     std::free(row->cells);
@@ -213,7 +251,7 @@ int CreateList(PtWidget_t* list, bool mayRebuild) {
   }
   GspItemList = items;
   GnItems = used;
-  if (got == 254 && mayRebuild) {
+  if (got == -2 && mayRebuild) {
     // The update read failed to send: build the record list again, then its rows.
     BuildPointList();
     return CreateList(list, false);
@@ -390,13 +428,14 @@ void DgMakeValue(UpdmRecNode* n, bool refresh) {
   if (set) ToUtf8(text, row->value, kValueSize);
   if (!row->cells) return;
   DvlListCell& c = row->cells[2];
-  int32_t colour = static_cast<int32_t>(h.colour & 0xFFFFFF);
+  // A record made without a colour holds all 32 bits: shown as black.
+  int32_t colour = h.colour == 0xFFFFFFFFu ? 0 : static_cast<int32_t>(h.colour & 0xFFFFFF);
   if (h.flags & RecordFlag::AlarmUnacknowledged) {
     c.fill = colour;
     c.color = colour == 0 ? 0xFFFFFF : 0;
   } else {
     c.fill = -1;
-    c.color = colour;
+    c.color = LegibleOnWhite(h.colour);
   }
   if (refresh && (h.flags & RecordFlag::ValueInvalid) && c.fill != 0xFFFFFF) c.color = 0xFFFFFF;
 }
@@ -405,6 +444,12 @@ void DgMakeTime(UpdmRecNode* n) {
   auto* row = static_cast<PointRow*>(n->userData);
   if (!row) return;
   RecordHeader h = Head(n);
+  if (row->cells) row->cells[4].color = TimeColour(h);
+  // A record never written has no time yet.
+  if (h.timeStamp == 0) {
+    row->time[0] = 0;
+    return;
+  }
   double whole = std::floor(h.timeStamp);
   int ms = static_cast<int>((h.timeStamp - whole) * 1000.0);
   if (ms > 999) ms = 999;
@@ -419,7 +464,6 @@ void DgMakeTime(UpdmRecNode* n) {
                   t->tm_mday, t->tm_mon + 1, t->tm_year + 1900, t->tm_hour, t->tm_min,
                   t->tm_sec, ms);
   }
-  if (row->cells) row->cells[4].color = TimeColour(h);
 }
 
 char* MakeStatusString(UpdmRecNode* n) {
@@ -427,26 +471,28 @@ char* MakeStatusString(UpdmRecNode* n) {
   if (!gMarkersRead) ReadMarkers();
   RecordHeader h = Head(n);
   uint32_t f = h.flags;
-  bool shown[14] = {};
+  constexpr int kMarkers = int(sizeof gMarkers / sizeof gMarkers[0]);
+  bool shown[kMarkers] = {};
   shown[0] = f & RecordFlag::ValueInvalid;
   shown[1] = f & RecordFlag::Overwritten;
-  shown[2] = h.qualityWord & 0x2000;
-  shown[3] = f & RecordFlag::AlarmsDisabled;
-  shown[4] = (f & 0x2) && (f & 0x4);
-  shown[5] = (f & 0x2) && !(f & 0x4);
-  shown[6] = (f & 0x4) && !(f & 0x2);
+  shown[2] = f & RecordFlag::ControlsInhibited;  // the operator sees a locked point
+  shown[3] = h.qualityWord & 0x2000;
+  shown[4] = f & RecordFlag::AlarmsDisabled;
+  shown[5] = (f & 0x2) && (f & 0x4);
+  shown[6] = (f & 0x2) && !(f & 0x4);
+  shown[7] = (f & 0x4) && !(f & 0x2);
   if (n->recordType == RecType::Numeric && (f & 0x2)) {
     const uint32_t limits[7] = {0x01000000, 0x02000000, 0x08000000, 0x04000000,
                                 0x10000000, 0x20000000, 0x40000000};
     for (int i = 0; i < 7; ++i)
       if (f & limits[i]) {
-        shown[7 + i] = true;
+        shown[8 + i] = true;
         break;
       }
   }
   size_t len = 0;
   GszStatus[0] = 0;
-  for (int i = 0; i < 14; ++i) {
+  for (int i = 0; i < kMarkers; ++i) {
     if (!shown[i]) continue;
     size_t m = std::strlen(gMarkers[i].text);
     if (len + m > DG_STATUS_MAX) continue;  // a marker that does not fit whole is left out
@@ -461,10 +507,7 @@ int UpdateList(PtWidget_t* list) {
   UpdmGetData(GszServer);
   for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next) {
     if (n->updateFlag == UPDM_SEEN) continue;
-    if (n->updateFlag == UPDM_INVALID) {
-      uint32_t flags = LeGetU32(n->head, RecHead::Flags) | RecordFlag::ValueInvalid;
-      std::memcpy(n->head + RecHead::Flags, &flags, 4);
-    }
+    if (n->updateFlag == UPDM_INVALID) MarkInvalid(n);
     n->updateFlag = UPDM_SEEN;
     auto* row = static_cast<PointRow*>(n->userData);
     if (!row) continue;

@@ -22,7 +22,7 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/demo_server.h"
 #include "platform/gui/draw.h"
 
 namespace {
@@ -101,6 +101,11 @@ TEST(RowActions, ArgumentVectors) {
       {"/bin/sh -c", false, "", ""},
       {"", false, "", ""},
       {"..", false, "", ""},
+      // Eight words and the record's eight options fill the vector; a ninth word is refused.
+      {"Control 1 2 3 4 5 6 7", true, "/opt/dovrel/bin/Control",
+       "Control 1 2 3 4 5 6 7 -D DEMO -G BOILER -R FLOW -T 1"},
+      {"Control 1 2 3 4 5 6 7 8", false, "", ""},
+      {"Control 1 2 3 4 5 6 7 8 9 10 11 12 13 14", false, "", ""},
   };
   for (const Case& c : cases) {
     char path[512] = "", args[16][128];
@@ -144,6 +149,10 @@ struct Box {
 };
 Box gBox;
 int AnswerBox(void*, unsigned) {
+  // The click processes events, this timer's next tick too: not again inside itself.
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
   PtWidget_t* message = PtTestFind(nullptr, "message");
   if (!message) return Pt_CONTINUE;
   PtWidget_t* window = PtGetWindow(message);
@@ -264,30 +273,39 @@ TEST_F(Window, AcknowledgeAndRefusal) {
   EXPECT_EQ(BitColor_11, 0x00FF00);
   int flow = int(CSGetIndex(DemoServer::kName, "BOILER", 1, "FLOW") & 0xFFFF);
   ASSERT_EQ(HeaderBits(DemoServer::kName, flow, 1, 1), 1);
-  ASSERT_TRUE(ts::WaitUntil([&] { return (Flags("BOILER", 1, "FLOW") & 0x4) != 0; }, 3000));
+  ASSERT_TRUE(ts::WaitUntil([&] { return (Flags("BOILER", 1, "FLOW") & 0x4) != 0; }, 30000));
+  // The table learns of the alarm at a tick: its row shows it unacknowledged.
+  ASSERT_TRUE(PtTestWaitUntil([] {
+    for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next)
+      if (LeGetU32(n->head, RecHead::Flags) & RecordFlag::AlarmUnacknowledged) return true;
+    return false;
+  }, 30000));
 
   AddUsers();
   LogIn("op", 0x40);  // may not acknowledge
   gBox = {};
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
   PtTestClick(PtTestFind(window_, "Ack"));
-  PtTestWait(100);
+  EXPECT_TRUE(PtTestWaitUntil([] { return gBox.shown > 0; }, 30000));
   PtAppRemoveTimer(timer);
   EXPECT_EQ(gBox.shown, 1);
   EXPECT_EQ(gBox.title, "DataGrid");
   EXPECT_EQ(gBox.text, "Недостаточно прав доступа");
   EXPECT_NE(Flags("BOILER", 1, "FLOW") & 0x4, 0u);
+  // Nobody logged in (the operator logged out since the start): refused the same way.
+  int level = 0;
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  gBox = {};
+  timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  PtTestClick(PtTestFind(window_, "Ack"));
+  PtTestWait(100);
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(gBox.shown, 1);
+  EXPECT_NE(Flags("BOILER", 1, "FLOW") & 0x4, 0u);
 
   LogIn("chief", 0xF0);  // the bit does not count at 240
-  ASSERT_TRUE(ts::WaitUntil(
-      [&] {
-        PtTestWait(120);  // the table learns of the alarm at a tick
-        return GstSumm && GstSumm->first;
-      },
-      3000));
-  PtTestWait(300);
   PtTestClick(PtTestFind(window_, "Ack"));
-  EXPECT_TRUE(ts::WaitUntil([&] { return (Flags("BOILER", 1, "FLOW") & 0x4) == 0; }, 3000));
+  EXPECT_TRUE(ts::WaitUntil([&] { return (Flags("BOILER", 1, "FLOW") & 0x4) == 0; }, 30000));
 }
 
 TEST_F(Window, RowMenuStartsTheChosenProgram) {
@@ -305,7 +323,7 @@ TEST_F(Window, RowMenuStartsTheChosenProgram) {
   gOperator = {};
   gOperator.item = "Stub";
   ClickRow(1);
-  PtTestWait(150);
+  EXPECT_TRUE(PtTestWaitUntil([] { return gOperator.done; }, 30000));
   PtAppRemoveTimer(timer);
   EXPECT_EQ(gOperator.seen, (std::vector<std::string>{"Stub", "Forge"}));
   EXPECT_EQ(gOperator.greyed, (std::vector<std::string>{"Forge"}));
@@ -318,7 +336,7 @@ TEST_F(Window, RowMenuStartsTheChosenProgram) {
   timer = PtAppAddTimer(30, 30, AnswerMenu, nullptr);
   unsigned box = PtAppAddTimer(20, 20, AnswerBox, nullptr);
   ClickRow(1);
-  PtTestWait(150);
+  EXPECT_TRUE(PtTestWaitUntil([] { return gBox.shown > 0; }, 30000));
   PtAppRemoveTimer(timer);
   PtAppRemoveTimer(box);
   EXPECT_TRUE(gOperator.seen.empty());

@@ -9,13 +9,29 @@
 
 #include "client/RecordHeader.h"
 #include "client/codepage.h"
+#include "client/RequestType.h"
 #include "client/records.h"
+#include "client/transport.h"
 #include "client/serverlist.h"
 #include "client/timestamp.h"
 #include "data/DataGrid/datagrid.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/demo_server.h"
+
+// The update reads to fail (each one counted down), and the subscriptions sent.
+int gFailUpdateReads = 0;
+int gSubscriptions = 0;
+extern "C" int __real__Z6DoSendP15ServerListEntry(ServerListEntry* entry);
+extern "C" int __wrap__Z6DoSendP15ServerListEntry(ServerListEntry* entry) {
+  int type = GvpMessageBuffer ? GvpMessageBuffer[0] : 0;
+  if (type == REQ_UPD_SUBSCRIBE) ++gSubscriptions;
+  if (type == REQ_UPD_READ && gFailUpdateReads > 0) {
+    --gFailUpdateReads;
+    return -1;
+  }
+  return __real__Z6DoSendP15ServerListEntry(entry);
+}
 
 namespace {
 
@@ -172,6 +188,7 @@ TEST_F(Table, StatusMarkers) {
       {flow, 0x2 | 0x08000000 | 0x40000000, 0, "Квит;НН"},  // only the first limit marker
       {flow, 0x4, 0, "НеКв.Норм"},
       {flow, 0x20 | 0x40 | 0x10, 0x2000, "Недост;Ручн;Резерв;АвОткл"},
+      {flow, 0x400 | 0x4, 0, "ЗапрУпр;НеКв.Норм"},  // controls inhibited
       {valve, 0x2 | 0x01000000, 0, "Квит"},                 // limit markers: numeric only
       {flow, 0, 0, ""},
   };
@@ -216,15 +233,21 @@ TEST_F(Table, TimeTextsAndColours) {
     DgMakeTime(flow);
     EXPECT_EQ(row->cells[4].color, c.colour) << c.bits;
   }
+  // A record never written shows no time.
+  EXPECT_EQ(stamp(0.0), "");
   // Value cell: unacknowledged records are filled with their colour; black gets white text.
+  // Text in the record's colour is made legible on the white list (4.5:1): pure green and
+  // white are darkened, blue stays; a record made without a colour (all bits) is black.
   struct Fill {
     uint32_t flags, colour;
     bool refresh;
     int32_t text, fill;
   } fills[] = {
       {0x4, 0xFF0000, false, 0, 0xFF0000},   {0x4, 0x000000, false, 0xFFFFFF, 0},
-      {0, 0x00FF00, false, 0x00FF00, -1},    {0x20, 0x00FF00, true, 0xFFFFFF, -1},
-      {0x24, 0xFFFFFF, true, 0, 0xFFFFFF},   {0x20, 0x00FF00, false, 0x00FF00, -1},
+      {0, 0x00FF00, false, 0x008A00, -1},    {0x20, 0x00FF00, true, 0xFFFFFF, -1},
+      {0x24, 0xFFFFFF, true, 0, 0xFFFFFF},   {0x20, 0x00FF00, false, 0x008A00, -1},
+      {0, 0x0000FF, false, 0x0000FF, -1},    {0, 0xFFFFFF, false, 0x767676, -1},
+      {0, 0xFFFFFFFF, false, 0, -1},         {0x4, 0xFFFFFFFF, false, 0xFFFFFF, 0},
   };
   for (const Fill& f : fills) {
     SetHead(flow, f.flags, f.colour);
@@ -279,6 +302,27 @@ TEST_F(Table, RefreshRedrawsChangedRowsAndMarksAStoppedServer) {
                 << LeGetU32(Node("FLOW")->head, RecHead::Flags);
   ZarnSetRescanClock(nullptr);
   EXPECT_EQ(std::string(debt->value), "-1.2e+11    ");
+}
+
+// The update read that starts a build fails to send: the record list is built (and subscribed)
+// again, and rows whose read failed come out marked invalid, as a refresh marks them.
+TEST_F(Table, FailedSendAtTheBuildRebuildsAndMarksTheRows) {
+  Build(0);
+  int subscriptions = gSubscriptions;
+  gFailUpdateReads = 2;
+  NCreateList(list_);
+  EXPECT_EQ(gFailUpdateReads, 0);
+  EXPECT_GT(gSubscriptions, subscriptions);
+  ASSERT_GT(GnItems, 0);
+  for (const Row& r : Rows())
+    if (!r.heading) EXPECT_EQ(r.status.rfind("Недост", 0), 0u) << r.name << ": " << r.status;
+  // The next refresh reads every record again: the marks go.
+  EXPECT_TRUE(ts::WaitUntil(
+      [&] {
+        UpdateList(list_);
+        return std::string(RowOf("FLOW")->status).empty();
+      },
+      5000));
 }
 
 TEST_F(Table, EmptySelectionGivesNoRows) {

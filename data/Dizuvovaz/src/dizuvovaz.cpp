@@ -306,6 +306,12 @@ int Init(int argc, char** argv) {
   if (GnPointType == 1) {
     gMinimum = LeGetF64(GstPointRec, kMinimum);
     gMaximum = LeGetF64(GstPointRec, kMaximum);
+    // The value offered is the point's own, shown alike in the keypad and as the new value (a
+    // zero offered would be written by a press of the button); the first key replaces it.
+    GdEnteredValue = LeGetF64(GstPointRec, RecHead::Value);
+    const std::string offered = Number(GdEnteredValue);
+    if (offered.size() < sizeof GszEntry) std::snprintf(GszEntry, sizeof GszEntry, "%s", offered.c_str());
+    else GdEnteredValue = 0;
   } else if (GnPointType == 2) {
     gStateBits = LeGetU16(GstPointRec, kStateBits);
     GnChosenState = GstPointRec[RecHead::State];

@@ -63,6 +63,10 @@ TEST_F(Overwrite, NumericOverwriteAndRemove) {
   ASSERT_NE(IOServerAttachCtrlMgr(DemoServer::kName, 5, 10), nullptr);
   EXPECT_EQ(Start("LEVEL", 1), 1);
   EXPECT_STREQ(PtTestText(Find("CurrValue")), "42.5");
+  // The point's own value is offered, alike in the keypad and as the new value.
+  EXPECT_STREQ(PtTestText(Find("NewValue")), "42.5");
+  EXPECT_STREQ(PtTestText(Find("NUMBER")), "42.5");
+  EXPECT_DOUBLE_EQ(GdEnteredValue, 42.5);
   for (const char* k = "123"; *k; ++k) KeypadKey(*k);  // beyond the limits: written as typed
   PtTestClick(Find("DoDizuvovaz"));
   EXPECT_EQ(gEnded, 0);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "client/transport.h"
 #include "data/HandEntry/handentry.h"
 #include "platform/gui/events.h"
+#include "platform/ipc/ipc.h"
 #include "suite/dvlapp.h"
 #include "suite/dvlpaths.h"
 #include "toolkit/dial.h"
@@ -118,6 +120,21 @@ const char* const kFrameNames[F_COUNT] = {
 PtWidget_t* gFrame[F_COUNT] = {};
 
 // Ends hnd_init with status 1 after the reason on the console.
+// Every message waiting on the registered channel, one by one to hnd_msg_cb.
+int ChannelInput(void*, int) {
+  static char message[IPC_MAX_MESSAGE];
+  for (;;) {
+    _msg_info info{};
+    int rcvid = MsgReceiveTimeout(gChannel, message, sizeof message, &info, 0);
+    if (rcvid < 0) break;
+    if (rcvid == 0) continue;  // pulses (a client that went away) need nothing
+    const size_t size = info.msglen > 0 ? size_t(info.msglen) : 0;
+    if (size < QV_WAKEUP_SIZE) std::memset(message + size, 0, QV_WAKEUP_SIZE - size);
+    hnd_msg_cb(nullptr, rcvid, message, size);
+  }
+  return Pt_CONTINUE;
+}
+
 int Fail() {
   std::printf("%s: %s\n", PW_exec_name, PW_err_msg);
   std::fflush(stdout);
@@ -541,10 +558,25 @@ int hnd_draw_window(int mode) {
     SizeWindow(mode, width, height);
     QvSetWindowPos(HndWindow, 1, 0);
     PtWindowFocus(HndWindow);
-    if (gChannel > 0) Qv_add_wakeup_input(HndWindow, nullptr, nullptr);
+    if (gChannel > 0) {
+      const int fd = ChannelFd(gChannel);
+      if (fd < 0 || !PtAppAddInput(nullptr, fd, ChannelInput, nullptr)) {
+        std::printf("%s: Unable to add input handler ?\n", GszAppName);
+        HndEndProgram(1);
+      }
+    }
   }
   PW_err_msg[0] = 0;
   return 1;
+}
+
+int hnd_msg_cb(void*, int rcvid, void* message, size_t) {
+  if (Qv_process_wakeup_msg(message, rcvid) != -1) {
+    if (HndWindow) PtWindowToFront(HndWindow);
+  } else {
+    MsgError(rcvid, ENOSYS);
+  }
+  return Pt_CONTINUE;
 }
 
 void hnd_send() {

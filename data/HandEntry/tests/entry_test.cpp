@@ -22,7 +22,7 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/demo_server.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
 #include "toolkit/qvunits.h"
@@ -394,6 +394,10 @@ TEST_F(Send, AnUncheckedRowInPictureModeGetsOnlyItsStatusAndTime) {
 // Picks the item of the pop-up menu that is up.
 const char* gPick = nullptr;
 int PickItem(void*, unsigned) {
+  // Its clicks process events, this timer's next tick too: not again inside itself.
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
   PtWidget_t* item = gPick ? PtTestFind(nullptr, gPick) : nullptr;
   PtWidget_t* menu = item ? PtWidgetParent(item) : nullptr;
   if (menu && PtWidgetClass(menu) == PtMenu && PtMenuIsUp(menu)) {

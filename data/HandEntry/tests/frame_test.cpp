@@ -23,7 +23,7 @@
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvlpaths.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/demo_server.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
 
@@ -52,6 +52,10 @@ struct Operator {
 };
 Operator gOp;
 int Answer(void*, unsigned) {
+  // Its clicks process events, this timer's next tick too: not again inside itself.
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
   if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
     gOp.box = PtTestText(message);
     if (gOp.loseFocus && HndWindow) PtTestWindowEvent(HndWindow, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);

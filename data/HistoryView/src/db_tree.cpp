@@ -82,6 +82,8 @@ std::string TypeText(const std::string& name) {
   return name;
 }
 
+void ChooseRecordItem(PtTreeItem_t* item, const DbListData* data);
+
 }  // namespace
 
 void free_dblist_data_list() {
@@ -100,7 +102,7 @@ void BuildDynTree(const char* server) {
   const bool opened = CurrRecord[0] != 0;
   char* groups = GroupMenu(server, kAll);
   PtTreeItem_t* lastGroup = nullptr;
-  std::vector<PtTreeItem_t*> toOpen;
+  std::vector<PtTreeItem_t*> toOpen, chosen;
   for (const auto& [group, gtag] : Items(groups)) {
     if (CurrGroup[0] && group != CurrGroup) continue;
     PtTreeItem_t* g = MakeDynTreeItem(group, nullptr, lastGroup, opened, -1);
@@ -126,6 +128,7 @@ void BuildDynTree(const char* server) {
         PtTreeItem_t* r = lastRecord ? MakeDynTreeItem(record, nullptr, lastRecord, opened, highSpeed)
                                      : MakeDynTreeItem(record, t, nullptr, opened, highSpeed);
         PtTreeItemSetData(r, create_dblist_data(g, t, number, highSpeed));
+        chosen.push_back(r);
         lastRecord = r;
         ++typeRecords;
       }
@@ -148,18 +151,18 @@ void BuildDynTree(const char* server) {
   }
   std::free(groups);
   for (PtTreeItem_t* item : toOpen) PtTreeExpand(HvTree, item, nullptr);
+  // Started for one record (-R, as the row menus start it): that record is chosen at once, so
+  // that "get data" reads it.
+  if (CurrRecord[0] && chosen.size() == 1) {
+    PtTreeSelect(HvTree, chosen[0]);
+    ChooseRecordItem(chosen[0], static_cast<DbListData*>(PtTreeItemData(chosen[0])));
+  }
 }
 
-int dbrec_selection_cb(PtWidget_t* tree, void*, PtCallbackInfo_t* info) {
-  auto* cb = info ? static_cast<PtTreeCallback_t*>(info->cbdata) : nullptr;
-  auto* item = cb ? static_cast<PtTreeItem_t*>(cb->item) : nullptr;
-  if (!item) return Pt_CONTINUE;
-  auto* data = static_cast<DbListData*>(PtTreeItemData(item));
-  if (!data || data->tag != 'R') {
-    if (PtTreeItemIsOpen(item)) PtTreeCollapse(tree, item, nullptr);
-    else PtTreeExpand(tree, item, nullptr);
-    return Pt_CONTINUE;
-  }
+namespace {
+
+// A record item chosen: its field set up and shown in the selection line (no page read yet).
+void ChooseRecordItem(PtTreeItem_t* item, const DbListData* data) {
   FlagHiSp = data->highSpeed;
   DbSelectInfo s{};
   std::snprintf(s.server, sizeof s.server, "%s", CurrSrvr);
@@ -169,7 +172,7 @@ int dbrec_selection_cb(PtWidget_t* tree, void*, PtCallbackInfo_t* info) {
                 Cp866(PtTreeItemText(static_cast<PtTreeItem_t*>(data->typeItem))).c_str());
   std::snprintf(s.record, sizeof s.record, "%.80s", Cp866(PtTreeItemText(item)).c_str());
   s.type_index = data->type;
-  if (Fld && !changed_db_selection(&s, &CurrDBRec)) return Pt_CONTINUE;
+  if (Fld && !changed_db_selection(&s, &CurrDBRec)) return;
   NewRequest = 1;
   CurrDBRec = s;
   const int ok = assign_fld_data_structs();
@@ -183,5 +186,20 @@ int dbrec_selection_cb(PtWidget_t* tree, void*, PtCallbackInfo_t* info) {
   if (HvWindow)
     if (PtWidget_t* sel = ApGetWidgetPtr(HvWindow, "hist_view_selection"))
       PtSetResource(sel, Pt_ARG_TEXT_STRING, Utf8(line).c_str(), 0);
+}
+
+}  // namespace
+
+int dbrec_selection_cb(PtWidget_t* tree, void*, PtCallbackInfo_t* info) {
+  auto* cb = info ? static_cast<PtTreeCallback_t*>(info->cbdata) : nullptr;
+  auto* item = cb ? static_cast<PtTreeItem_t*>(cb->item) : nullptr;
+  if (!item) return Pt_CONTINUE;
+  auto* data = static_cast<DbListData*>(PtTreeItemData(item));
+  if (!data || data->tag != 'R') {
+    if (PtTreeItemIsOpen(item)) PtTreeCollapse(tree, item, nullptr);
+    else PtTreeExpand(tree, item, nullptr);
+    return Pt_CONTINUE;
+  }
+  ChooseRecordItem(item, data);
   return Pt_CONTINUE;
 }

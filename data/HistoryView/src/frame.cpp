@@ -127,9 +127,24 @@ void SetFonts(PtWidget_t* window) {
   FontArrangeWindowF(window, GszFont, skip);
 }
 
+// The server list as a dialog list: each name followed by ';' (the list holds the servers
+// found last first).
+std::string make_server_dial(const ServerListEntry* list) {
+  std::string servers;
+  for (const ServerListEntry* e = list; e; e = e->next) servers = std::string(e->name) + ";" + servers;
+  return servers;
+}
+
 // ---- callbacks ----
 
 int hist_view_get_data(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  // Without a record chosen there is nothing to read: said, and the table kept.
+  if (!Fld || !Fld->readinfo) {
+    char text[400];
+    if (cp866_to_unc(GetMsg(25012, nullptr), text, sizeof text) < 0) text[0] = 0;
+    PtAskQuestion(HvWindow, GszAppName, text, nullptr, "&OK", nullptr, nullptr, 1);
+    return Pt_CONTINUE;
+  }
   NewRequest = 1;
   std::memset(PrevPageArr, 0, sizeof PrevPageArr);
   PrevPageNum = 0;
@@ -404,8 +419,7 @@ int hist_view_setup(PtWidget_t* window, void*, PtCallbackInfo_t* info) {
   PtScrollAreaSize(Find("hist_view_scrollarea"), &scrolled);
   PtSetResource(Find("hist_view_selection"), Pt_ARG_TEXT_STRING, "", 0);
   PtSetResource(Find("hist_view_msecs"), Pt_ARG_FLAGS, ShowMSECS ? long(Pt_SET) : 0L, Pt_SET);
-  std::string servers;
-  for (ServerListEntry* e = _GstServerList; e; e = e->next) servers = std::string(e->name) + ";" + servers;
+  std::string servers = make_server_dial(_GstServerList);
   if (servers.empty()) servers = std::string(CurrSrvr) + ";";
   char selected[256];
   std::snprintf(selected, sizeof selected, "%s", CurrSrvr);

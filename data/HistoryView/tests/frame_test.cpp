@@ -16,12 +16,13 @@
 #include "client/records.h"
 #include "client/timestamp.h"
 #include "data/HistoryView/historyview.h"
-#include "outside/Ledgerline/histgen.h"
+#include "demo/testing/histgen.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/answer_boxes.h"
+#include "demo/testing/demo_server.h"
 #include "toolkit/qvmsg.h"
 #include "trend/engine/dbdrivers.h"
 
@@ -93,7 +94,20 @@ class Frame : public ::testing::Test {
 };
 
 TEST_F(Frame, OneRecordsTreeAndTheHighSpeedMark) {
+  // Nothing chosen: "get data" says so and keeps the table.
+  Open({"-D", "DEMO", "-G", "PLANT"});
+  ASSERT_EQ(CurrDBRec.record[0], 0);
+  gBoxes.clear();
+  const unsigned timer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  Invoke("hist_view_get_data", Pt_CB_ACTIVATE);
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(gBoxes, std::vector<std::string>{Utf8(GetMsg(25012, nullptr))});
+  PtDestroyWidget(HvWindow);
+  hv_reset();
+  // Started for one record (as the row menus start it): the record is chosen at once.
   Open({"-D", "DEMO", "-G", "PLANT", "-T", "1", "-R", "FAST"});
+  EXPECT_STREQ(CurrDBRec.record, "FAST");
+  EXPECT_NE(std::string(PtTestText(Find("hist_view_selection"))).find("FAST"), std::string::npos);
   PtTestSelect(HvTree, 3);  // the group, its type and the record, all opened
   EXPECT_STREQ(CurrDBRec.record, "FAST");
   EXPECT_EQ(FlagHiSp, 1);

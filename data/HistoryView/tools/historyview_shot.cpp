@@ -7,12 +7,12 @@
 
 #include "client/records.h"
 #include "data/HistoryView/historyview.h"
-#include "outside/Ledgerline/histgen.h"
+#include "demo/testing/histgen.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/demo_server.h"
 
 namespace {
 void KeepRunning(int) {}

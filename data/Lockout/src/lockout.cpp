@@ -47,6 +47,17 @@ void Pause(long ms) {
   nanosleep(&t, nullptr);
 }
 
+// The point's control inhibit as it stands on the server (not the pending choice), in the
+// colour of its text.
+void ShowState(bool inhibited) {
+  int colour = 0;
+  const char* text = GetMsg(inhibited ? 29314 : 29313, &colour);
+  char shown[200];
+  if (cp866_to_unc(text ? text : "", shown, sizeof shown) < 0) shown[0] = 0;
+  PtSetResource(Find("State"), Pt_ARG_TEXT_STRING, shown, 0);
+  PtSetResource(Find("State"), Pt_ARG_COLOR, colour, 0);
+}
+
 int ContInhibit(PtWidget_t* toggle, void*, PtCallbackInfo_t*) {
   GnPendingInhibit = (PtWidgetFlags(toggle) & Pt_SET) ? 1 : 0;
   return Pt_CONTINUE;
@@ -114,7 +125,12 @@ int WriteLockoutText(const char* reason) {
   const std::string name = ReasonName();
   CSQuery(10, GszPointServer, GszPointGroup, 3, name.c_str(), nullptr, nullptr, kReasonRecordSize, rec);
   std::memset(rec, 0, sizeof rec);
-  std::snprintf(reinterpret_cast<char*>(rec + kReasonText), 201, "%s", reason ? reason : "");
+  // The field shows a blank while there is no reason: what is typed after it is the reason,
+  // kept without the blanks around it.
+  std::string text = reason ? reason : "";
+  size_t first = text.find_first_not_of(" \t\r\n"), last = text.find_last_not_of(" \t\r\n");
+  text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+  std::snprintf(reinterpret_cast<char*>(rec + kReasonText), 201, "%s", text.c_str());
   std::snprintf(reinterpret_cast<char*>(rec + kReasonDescription), 161, "%s", GetMsg(29312, nullptr));
   LePutF64(rec, RecHead::TimeStamp, TimeStamp(std::time(nullptr), 0));
   return CSQuery(8, GszPointServer, GszPointGroup, 3, name.c_str(), nullptr, nullptr, kReasonRecordSize, rec);
@@ -140,6 +156,7 @@ int Setup(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   gWindow = window;
   if (FontGetCoeff(GszPointFont) > 1) FontArrangeWindowF(window, GszPointFont, nullptr);
   PdShowPoint(window);
+  ShowState(LeGetU32(GstPointRec, RecHead::Flags) & kInhibited);
   PtSetResource(Find("Inhibit"), Pt_ARG_FLAGS, GnPendingInhibit ? long(Pt_SET) : 0L, Pt_SET);
   GszReason[0] = 0;
   char shown[800] = " ";

@@ -8,6 +8,7 @@
 #include "client/codepage.h"
 #include "data/Lockout/lockout.h"
 #include "data/pointdlg/tests/pointdlg_fixture.h"
+#include "suite/dvlapp.h"
 
 namespace {
 
@@ -34,7 +35,11 @@ TEST_F(Lock, InhibitWritesTheReasonAndReleaseDeletesIt) {
   ASSERT_EQ(Start(pump), 1);
   EXPECT_STREQ(PtTestText(Find("Reason")), " ");  // no reason yet
   EXPECT_FALSE(PtTestIsSet(Find("Inhibit")));
+  // The point's state as it stands, not the choice being made; the reason box has a caption.
+  EXPECT_EQ(PtTestText(Find("State")), DvlMsgUtf8(29313));
+  EXPECT_EQ(PtTestText(Find("labReason")), DvlMsgUtf8(29312));
   PtTestClick(Find("Inhibit"));
+  EXPECT_EQ(PtTestText(Find("State")), DvlMsgUtf8(29313));
   PtSetResource(Find("Reason"), Pt_ARG_TEXT_STRING, "", 0);
   PtTestType(Find("Reason"), "Ремонт насоса");
   PtTestClick(Find("Apply"));
@@ -45,6 +50,7 @@ TEST_F(Lock, InhibitWritesTheReasonAndReleaseDeletesIt) {
 
   ASSERT_EQ(Start(pump), 1);  // the reason is shown again
   EXPECT_TRUE(PtTestIsSet(Find("Inhibit")));
+  EXPECT_EQ(PtTestText(Find("State")), DvlMsgUtf8(29314));
   EXPECT_STREQ(PtTestText(Find("Reason")), "Ремонт насоса");
   PtTestClick(Find("Inhibit"));
   PtTestClick(Find("Apply"));
@@ -63,6 +69,15 @@ TEST_F(Lock, InhibitWritesTheReasonAndReleaseDeletesIt) {
   EXPECT_FALSE(PtTestIsSet(Find("Inhibit")));
   PtTestClick(Find("Apply"));
   EXPECT_EQ(ReasonRecord("1-LEVEL"), "-");
+}
+
+TEST_F(Lock, AReasonTypedAfterTheBlankIsKeptWithoutIt) {
+  ASSERT_EQ(Start({"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2"}), 1);
+  ASSERT_STREQ(PtTestText(Find("Reason")), " ");
+  PtTestClick(Find("Inhibit"));
+  PtTestType(Find("Reason"), "Ремонт клапана ");  // as typed into the field shown
+  PtTestClick(Find("Apply"));
+  EXPECT_EQ(ReasonRecord("2-PUMP"), Cp866("Ремонт клапана") + "|" + GetMsg(29312, nullptr));
 }
 
 TEST_F(Lock, DisplayOnlyAndCancelAndStarts) {

@@ -17,7 +17,7 @@
 #include "data/recipe/recipe.h"
 #include "data/recipe/tests/recipe_fixture.h"
 #include "platform/testsupport/testsupport.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/demo_server.h"
 
 namespace {
 

@@ -256,8 +256,12 @@ int recp_file_menu_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
     char dir[256], name[49];
     std::snprintf(dir, sizeof dir, "%s", RecpFSpec);
     std::snprintf(name, sizeof name, "%s", RecipeName());
-    int r = disp_file_select_dial(gWindow, nullptr, nullptr, nullptr, dir, name, "*", nullptr, 'R', 0);
-    if (r == 1) {
+    // Within the recipe directory only: Apply runs the recipe's commands.
+    int r = disp_file_select_dial(gWindow, nullptr, nullptr, nullptr, dir, name, DovrelRecpPath(),
+                                  nullptr, 'R', 0);
+    if (r == 1 && !recipe_choice_allowed(dir, name)) {
+      ShowError(kMsgClose);
+    } else if (r == 1) {
       std::snprintf(RecpFSpec, kRecipeDirMax + 1, "%s", dir);
       std::snprintf(RecpFSpec + kRecpFSpecName, kRecipeNameMax + 1, "%s", name);
       if (!is_file_version_okay(dir, name, kRecipeMagic)) {
@@ -288,7 +292,8 @@ int recp_apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   bool failed = recipe == nullptr;
   if (recipe) {
     if (process_recipe(recipe)) {
-      if (!write_recipe_file(RecpFSpec, RecipeName(), recipe, 1)) failed = true;
+      // A failed write, or a copy to the partner node that failed (2), is told.
+      if (write_recipe_file(RecpFSpec, RecipeName(), recipe, 1) != 1) failed = true;
       std::memcpy(Recp.loadUser, recipe->loadUser, sizeof Recp.loadUser);
       Recp.loadTime = recipe->loadTime;
     } else {

@@ -1,4 +1,5 @@
 // RecipeSmith: the entry rows, their editing and the edit menu.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -318,20 +319,23 @@ int data_verify_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
   RecipeEntry* e = EntryOf(data);
   auto* cb = info ? static_cast<PtTextCallback_t*>(info->cbdata) : nullptr;
   if (!e || !cb || !cb->text) return Pt_CONTINUE;
-  // The inserted part: what the new text has beyond the common head and tail of the old.
+  // The inserted part: what the new text has between the common head and tail of the old; a
+  // text typed over a selection replaces the selected part (the new text may be shorter).
   const std::string before = PtGetString(w, Pt_ARG_TEXT_STRING), after = cb->text;
-  if (after.size() <= before.size()) return Pt_CONTINUE;  // deletions always pass
   std::size_t head = 0;
-  while (head < before.size() && before[head] == after[head]) ++head;
+  while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
   std::size_t tail = 0;
-  while (tail < before.size() - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+  while (tail < before.size() - head && tail < after.size() - head &&
+         before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
     ++tail;
   const std::string inserted = after.substr(head, after.size() - head - tail);
+  if (inserted.empty()) return Pt_CONTINUE;  // deletions always pass
   int keep = ZarnDataVerify(inserted.c_str(), int(inserted.size()), e->kind);
   if (keep == int(inserted.size())) return Pt_CONTINUE;
   cb->doit = 0;
   if (keep > 0) {
-    std::string kept = before.substr(0, head) + inserted.substr(0, std::size_t(keep)) + before.substr(head);
+    std::string kept = before.substr(0, head) + inserted.substr(0, std::size_t(keep)) +
+                       before.substr(before.size() - tail);
     PtSetResource(w, Pt_ARG_TEXT_STRING, kept.c_str(), 0);
   }
   return Pt_CONTINUE;
@@ -553,6 +557,12 @@ void update_recipe_disp(RecipeHeader* recipe) {
     update_entry_widgets(e, &pos, i);
     pos.y = short(pos.y + kRowStep);
   }
+  // The scrolled area: a row's height for every entry and one more, at least the visible height,
+  // so that rows added after the window opened can be reached.
+  PhArea_t shown{};
+  PtWidgetArea(items, &shown);
+  PhDim_t area{1, static_cast<unsigned short>(std::max<int>((recipe->count + 1) * kRowStep, shown.size.h))};
+  PtScrollAreaSize(items, &area);
 }
 
 void destroy_entry_widgets(RecipeHeader* recipe, RecipeEntry* e, int number) {

@@ -99,10 +99,16 @@ bool ChooseFile(int mode) {
   char dir[256], name[49];
   std::snprintf(dir, sizeof dir, "%s", RecpFSpec);
   std::snprintf(name, sizeof name, "%s", RecipeName());
-  int r = disp_file_select_dial(GRecpWindow, nullptr, nullptr, nullptr, dir, name, "*", nullptr,
-                                mode, mode == 'S');
+  // The selector stays within the recipe directory, and a name typed with a path in it is
+  // refused: a recipe outside would be run by the loaders from wherever it was put.
+  int r = disp_file_select_dial(GRecpWindow, nullptr, nullptr, nullptr, dir, name,
+                                DovrelRecpPath(), nullptr, mode, mode == 'S');
   if (r < 0) RecpShowError(kMsgError);
   if (r != 1 || !name[0]) return false;
+  if (!recipe_choice_allowed(dir, name)) {
+    RecpShowError(kMsgError);
+    return false;
+  }
   std::snprintf(RecpFSpec, kRecipeDirMax + 1, "%s", dir);
   std::snprintf(RecpFSpec + kRecpFSpecName, kRecipeNameMax + 1, "%s", name);
   return true;
@@ -146,12 +152,19 @@ void SaveRecipe(bool as) {
       std::memcpy(RecpFSpec, saved, sizeof saved);
       return;
     }
+    // A recipe saved under another name is a new file nobody has loaded yet.
+    if (std::strcmp(saved, RecpFSpec) != 0 ||
+        std::strcmp(saved + kRecpFSpecName, RecpFSpec + kRecpFSpecName) != 0) {
+      Recp.loadTime = 0;
+      Recp.loadUser[0] = 0;
+    }
   }
   SetText("Recp_selected_file", RecpUtf8((std::string(RecpFSpec) + "/" + RecipeName()).c_str()));
   UpdateUserInfo();
   Recp.saveTime = double(std::time(nullptr));
   std::snprintf(Recp.saveUser, sizeof Recp.saveUser, "%.30s", GszUserName);
-  if (!write_recipe_file(RecpFSpec, RecipeName(), &Recp, 0)) RecpShowError(kMsgError);
+  // A failed write, or a copy to the partner node that failed (2), is told.
+  if (write_recipe_file(RecpFSpec, RecipeName(), &Recp, 0) != 1) RecpShowError(kMsgError);
   update_recipe_hdr_display(&Recp);
 }
 

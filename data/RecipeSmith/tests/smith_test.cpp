@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "client/ByteOrder.h"
 #include "client/access.h"
 #include "client/codepage.h"
 #include "client/paths.h"
 #include "client/records.h"
+#include "data/RecipePanel/recipepanel.h"
 #include "data/RecipeSmith/recipesmith.h"
 #include "data/recipe/recipe.h"
 #include "data/recipe/tests/recipe_fixture.h"
@@ -25,7 +27,7 @@
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvlpaths.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/demo_server.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
 
@@ -125,9 +127,10 @@ void Pick(PtWidget_t* box, const std::string& utf8) {
   PtTestSelect(box, pos);
 }
 
-// The file selector's row of a name in dir: "..", the directories, then the files, each
-// sorted; 0 when absent.
-int FileRow(const std::string& dir, const std::string& name) {
+// The file selector's row of a name in dir: ".." when the selector may go up (not in the
+// recipe directory, where it stays), the directories, then the files, each sorted; 0 when
+// absent.
+int FileRow(const std::string& dir, const std::string& name, bool up) {
   std::vector<std::string> dirs, files;
   if (DIR* d = opendir(dir.c_str())) {
     while (dirent* e = readdir(d)) {
@@ -141,7 +144,8 @@ int FileRow(const std::string& dir, const std::string& name) {
   }
   std::sort(dirs.begin(), dirs.end());
   std::sort(files.begin(), files.end());
-  std::vector<std::string> rows{".."};
+  std::vector<std::string> rows;
+  if (up) rows.push_back("..");
   for (const std::string& n : dirs) rows.push_back(n);
   for (const std::string& n : files) rows.push_back(n);
   for (std::size_t i = 0; i < rows.size(); ++i)
@@ -149,9 +153,10 @@ int FileRow(const std::string& dir, const std::string& name) {
   return 0;
 }
 // An operator of the file selector who picks a file of dir and applies.
-std::function<void(PtWidget_t*)> PickFile(const std::string& dir, const std::string& name) {
+std::function<void(PtWidget_t*)> PickFile(const std::string& dir, const std::string& name,
+                                          bool up = false) {
   return [=](PtWidget_t* w) {
-    PtTestSelectClicks(PtTestFind(w, "file_select"), FileRow(dir, name), 1);
+    PtTestSelectClicks(PtTestFind(w, "file_select"), FileRow(dir, name, up), 1);
     PtTestClick(PtTestFind(w, "file_select_apply"));
   };
 }
@@ -356,6 +361,18 @@ TEST_F(Smith, HeaderSaveAndOpen) {
   EXPECT_EQ(back->count, 1);
   delete_recipe(&back, 0, 1);
 
+  // A name that leads out of the recipe directory is refused: nothing is written outside it.
+  gOp.files = [](PtWidget_t* w) {
+    PtTestType(PtTestFind(w, "file_select_name"), "../OUTSIDE");
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+  };
+  FileMenu("Сохранить как...");
+  ASSERT_EQ(gOp.boxes.size(), 1u);
+  EXPECT_NE(gOp.boxes[0].find("не в каталоге рецептов"), std::string::npos) << gOp.boxes[0];
+  EXPECT_NE(access((recipes_ + "/../OUTSIDE").c_str(), F_OK), 0);
+  EXPECT_EQ(std::string(PtTestText(Find("Recp_selected_file"))), recipes_ + "/WARM");
+  gOp.boxes.clear();
+
   // Below the recipe's level saving fails.
   Pick(Find("Recp_access"), "SuperUser");
   FileMenu("Сохранить");
@@ -385,8 +402,13 @@ TEST_F(Smith, HeaderSaveAndOpen) {
 
 TEST_F(Smith, RowsEditing) {
   ASSERT_TRUE(Start());
+  // Rows added while the window is up are shown: the rows' area grows with them.
+  const std::string empty = tree_.path() + "/empty.png", one = tree_.path() + "/one.png";
+  ASSERT_EQ(PtTestRender(Find("Recp_items"), empty.c_str()), 0);
   EditMenu("Вставить после");
   ASSERT_EQ(Recp.count, 1);
+  ASSERT_EQ(PtTestRender(Find("Recp_items"), one.c_str()), 0);
+  EXPECT_TRUE(ts::ReadFile(empty) != ts::ReadFile(one)) << "the new row is not shown";
   EXPECT_EQ(gOp.menu.size(), 5u);
   RecipeEntry* e = Entry(1);
   // A point and a field; the value typed by its kind.
@@ -397,6 +419,19 @@ TEST_F(Smith, RowsEditing) {
   PtWidget_t* data = Cell(1, ROW_DATA);
   PtTestType(data, "12a");
   EXPECT_EQ(std::string(PtTestText(data)), "12");
+  PtTestKey(data, Pk_Return, 0);
+  EXPECT_STREQ(e->value, "12");
+  // Typing over a selection is checked as well: "a" over "12" is refused, "7" replaces it.
+  PtTestKey(data, Pk_Home, Pk_KM_Shift);
+  PtTestType(data, "a");
+  EXPECT_EQ(std::string(PtTestText(data)), "12");
+  PtTestKey(data, Pk_End, 0);
+  PtTestKey(data, Pk_Home, Pk_KM_Shift);
+  PtTestType(data, "7");
+  EXPECT_EQ(std::string(PtTestText(data)), "7");
+  PtTestKey(data, Pk_End, 0);
+  PtTestKey(data, Pk_Home, Pk_KM_Shift);
+  PtTestType(data, "12");
   PtTestKey(data, Pk_Return, 0);
   EXPECT_STREQ(e->value, "12");
   // Another point keeps the value; another field clears it.
@@ -545,7 +580,7 @@ TEST_F(Smith, TargetsOfProgramStarts) {
   } cases[] = {{11, conf + "/Trends/Formats", "boiler.fmt"}, {13, conf + "/Krel", "warmup.krl"}};
   for (const Case& c : cases) {
     Choose(1, ROW_ACTION, Action(c.action));
-    gOp.files = PickFile(c.dir, c.file);
+    gOp.files = PickFile(c.dir, c.file, true);
     PtTestClick(Cell(1, ROW_ASSIGN));
     PtTestWait(100);
     EXPECT_STREQ(RecipeTarget(e), c.file) << c.action;
@@ -611,6 +646,87 @@ TEST_F(Smith, BuiltRecipeRunsInRecipeFeed) {
   ASSERT_NE(h, nullptr);
   EXPECT_STREQ(h->loadUser, "eng");
   EXPECT_STREQ(h->description, "Set point 90");
+  delete h;
+}
+
+double Value(const char* group, const char* record) {
+  uint8_t head[68] = {};
+  CSQuery(6, DemoServer::kName, group, 1, record, nullptr, nullptr, 68, head);
+  return LeGetF64(head, 12);
+}
+
+// A recipe of two steps built here on an empty recipe, saved, then loaded by the operators'
+// RecipePanel: its Apply runs both steps and records the load.
+TEST_F(Smith, RecipeOfTwoStepsLoadsInRecipePanel) {
+  ASSERT_TRUE(Start());
+  PtTestType(Find("Recp_desc"), "Two steps");
+  PtTestKey(Find("Recp_desc"), Pk_Return, 0);
+  Pick(Find("Recp_access"), "FirstOp");
+  gOp.nodes = [](PtWidget_t* w) {
+    for (PtWidget_t* b = PtWidgetFamily(w, nullptr); b; b = PtWidgetFamily(w, b))
+      if (PtWidgetClass(b) == PtButton && std::string(PtTestText(b)) == "1") PtTestClick(b);
+    PtTestClick(PtTestFind(w, Shown(27724).c_str()));
+  };
+  PtTestClick(Find("Recp_nodes"));
+  PtTestWait(100);
+  struct Step {
+    const char* group;
+    const char* record;
+    const char* value;
+  } steps[] = {{"BOILER", "TEMP_SP", "91"}, {"PUMPS", "FLOW", "55"}};
+  for (int n = 1; n <= 2; ++n) {
+    EditMenu("Вставить после");
+    ASSERT_EQ(Recp.count, n);
+    ASSERT_NE(Cell(n, ROW_ACTION), nullptr) << "the new row is shown";
+    Choose(n, ROW_ACTION, Action(3));
+    AssignPoint(n, steps[n - 1].group, 1, steps[n - 1].record);
+    PtTestType(Cell(n, ROW_DATA), steps[n - 1].value);
+    PtTestKey(Cell(n, ROW_DATA), Pk_Return, 0);
+  }
+  gOp.files = [](PtWidget_t* w) {
+    PtTestType(PtTestFind(w, "file_select_name"), "TWO_STEPS");
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+  };
+  FileMenu("Сохранить как...");
+  ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+
+  std::vector<std::string> args = {"RecipePanel", "-f", "TWO_STEPS", "-1"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int status = 0;
+  ASSERT_TRUE(RecpLInit(int(args.size()), argv.data(), &status)) << PW_err_msg;
+  RecpLExit = RecordExit;
+  PtWidget_t* panel = RecpLOpenWindow();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(std::string(PtTestText(PtTestFind(panel, "Recp_desc"))), "Two steps");
+  PtTestClick(PtTestFind(panel, "Recp_apply"));
+  EXPECT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+  EXPECT_EQ(Value("BOILER", "TEMP_SP"), 91);
+  EXPECT_EQ(Value("PUMPS", "FLOW"), 55);
+  RecipeHeader* h = read_recipe_file(recipes_.c_str(), "TWO_STEPS", 1);
+  ASSERT_NE(h, nullptr);
+  EXPECT_STREQ(h->loadUser, "eng");
+  EXPECT_EQ(h->count, 2);
+  delete h;
+  PtDestroyWidget(panel);
+
+  // Opened again in RecipeSmith, it shows the load; a copy under another name has none yet.
+  gOp.files = PickFile(recipes_, "TWO_STEPS");
+  FileMenu("Открыть...");
+  EXPECT_EQ(std::string(PtTestText(Find("Recp_load_user"))), "eng");
+  gOp.files = [](PtWidget_t* w) {
+    PtSetResource(PtTestFind(w, "file_select_name"), Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(PtTestFind(w, "file_select_name"), "TWO_COPY");
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+  };
+  FileMenu("Сохранить как...");
+  EXPECT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+  EXPECT_EQ(std::string(PtTestText(Find("Recp_load_user"))), "");
+  h = read_recipe_file(recipes_.c_str(), "TWO_COPY", 1);
+  ASSERT_NE(h, nullptr);
+  EXPECT_STREQ(h->loadUser, "");
+  EXPECT_EQ(h->loadTime, 0);
   delete h;
 }
 

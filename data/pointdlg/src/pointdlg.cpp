@@ -30,7 +30,7 @@ int GnPointIndex = 0;
 char GszPointTypeName[81] = "";
 char GszPointUser[25] = "";
 char GszPointFont[21] = "TextFont09";
-uint8_t GstPointRec[600] = {};
+uint8_t GstPointRec[PD_RECORD_MAX] = {};
 
 namespace {
 
@@ -84,10 +84,12 @@ void PdNotChanged(const char* program, int* dialogOpen) {
 int GetPoint() {
   // No server or no type names no point (the default server is not taken for a missing -D).
   if (!GszPointServer[0] || GnPointType <= 0) return 0;
+  int size = ZarnSizeof(GnPointType);
+  if (size <= 0 || size > int(sizeof GstPointRec)) return 0;
   for (int i = 0; i < 5; ++i) {
     uint16_t index = 0;
     if (CSQuery(6, GszPointServer, GszPointGroup, GnPointType, GszPointRecord, &index, nullptr,
-                ZarnSizeof(GnPointType), GstPointRec) == 1)
+                size, GstPointRec) == 1)
       return index;
     Pause(20);
   }

@@ -34,7 +34,8 @@ char DefServer[13] = {};
 namespace {
 
 constexpr int kMsgOpen = 25000, kMsgRead = 25001, kMsgWrite = 25002, kMsgVersion = 25011,
-              kMsgNoPoint = 25012, kMsgNoName = 25026, kMsgLevel = 27721, kMsgTypes = 28220;
+              kMsgNoPoint = 25012, kMsgNoName = 25026, kMsgPartner = 25039, kMsgLevel = 27721,
+              kMsgTypes = 28220;
 constexpr std::size_t kMagicCompared = 15;  // the magic and its terminating zero
 
 // Copies a text into a field of size bytes, zero-filled, the last byte always zero.
@@ -455,14 +456,21 @@ int write_recipe_file(const char* dir, const char* name, RecipeHeader* recipe, i
   int partner = 0;
   if (node == GnPrime && GnBackup > 0) partner = GnBackup;
   else if (node == GnBackup && GnPrime > 0) partner = GnPrime;
+  // A copy that fails is told (the caller shows PW_err_msg) and logged: the pair's recipe
+  // directories would drift apart unseen.
+  bool copied = true;
   if (partner > 0 && partner != node) {
     std::string partnerDir = NodeDir(partner, path);
-    if (!partnerDir.empty())
-      WriteFileAtomic((partnerDir + "/" + name).c_str(), bytes.data(), bytes.size(),
-                      0644 | kKeepFileMode);
+    copied = !partnerDir.empty() &&
+             WriteFileAtomic((partnerDir + "/" + name).c_str(), bytes.data(), bytes.size(),
+                             0644 | kKeepFileMode) == 0;
+    if (!copied) {
+      QvSetErrMsg(kMsgPartner, name, std::to_string(partner).c_str());
+      FaultLog(GszAppName ? GszAppName : "recipe", PW_err_msg);
+    }
   }
   if (!backup.empty()) ::unlink(backup.c_str());
-  return 1;
+  return copied ? 1 : 2;
 }
 
 // ---- helpers ----

@@ -30,7 +30,7 @@ extern char** environ;
 namespace {
 
 constexpr int kMsgRecord = 25450, kMsgRecordWrite = 25453, kMsgLevel = 27732, kMsgNode = 27733,
-              kMsgInhibited = 27734;
+              kMsgInhibited = 27734, kMsgControlInhibited = 27736;
 constexpr int kHeadSize = 68;
 constexpr int kTextRecordType = 3, kDescriptionOffset = 288, kDescriptionSize = 300;
 
@@ -309,8 +309,16 @@ int process_recipe(RecipeHeader* recipe) {
       case RECP_CONTROL:
       case RECP_CONTROL_WAIT:
       case RECP_WRITE:
-        if (put_zarn_data(e) != 1) {
-          RecordMsg(e->point);
+        if (int result = put_zarn_data(e); result != 1) {
+          if (result == CTRL_STATUS_INHIBITED) {
+            // The server refused the control of an inhibited point: why, with the reason kept.
+            char reason[204];
+            ControlInhibitReason(ServerOf(e->point), e->point.group, e->point.type_index,
+                                 e->point.record, reason, sizeof reason);
+            QvSetErrMsg(kMsgControlInhibited, e->point.group, e->point.record, reason);
+          } else {
+            RecordMsg(e->point);
+          }
           Report();
         }
         break;

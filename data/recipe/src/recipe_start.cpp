@@ -1,7 +1,9 @@
 // What the three recipe programs share at their start and in their texts.
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -32,6 +34,16 @@ bool recipe_directory_ready() {
   std::snprintf(RecpFSpec, kRecipeDirMax + 1, "%s", dir);
   RecpFSpec[kRecpFSpecName] = 0;
   return true;
+}
+
+bool recipe_choice_allowed(const char* dir, const char* name) {
+  const char* recipes = DovrelRecpPath();
+  char chosen[PATH_MAX], own[PATH_MAX];
+  bool inside = dir && recipes && realpath(dir, chosen) && realpath(recipes, own) &&
+                std::strcmp(chosen, own) == 0;
+  if (inside && recipe_name_allowed(name)) return true;
+  QvSetErrMsg(25040, name ? name : "", recipes ? recipes : "");
+  return false;
 }
 
 std::string recipe_utf8(const char* cp866) {

@@ -12,6 +12,7 @@
 #include "client/ByteOrder.h"
 #include "client/tests/zarn_fixture.h"
 #include "data/recipe/recipe.h"
+#include "client/paths.h"
 #include "platform/testsupport/testsupport.h"
 #include "toolkit/qvmsg.h"
 
@@ -334,6 +335,14 @@ TEST_F(RecipePair, ServerNodeCopiesToThePartnerAndDropsTheBackup) {
   ASSERT_EQ(write_recipe_file(dir.c_str(), longName.c_str(), h, 0), 1);
   EXPECT_EQ(ts::ReadFile(dir + "/" + longName), local);
   EXPECT_EQ(ts::ReadFile(partner + "/" + longName), local);
+  // The partner's directory gone: the recipe is written here, the failed copy told and logged.
+  ASSERT_EQ(std::system(("rm -rf '" + partner + "'").c_str()), 0);
+  EXPECT_EQ(write_recipe_file(dir.c_str(), "R", h, 0), 2);
+  char told[512];
+  QvFormatMsg(told, sizeof told, 25039, "R", "2");
+  EXPECT_STREQ(PW_err_msg, told);
+  EXPECT_EQ(ts::ReadFile(dir + "/R"), local);
+  EXPECT_NE(ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat").find(told), std::string::npos);
 
   // The workstation: no partner copy, the backup stays.
   setenv("MVRNODE", "3", 1);

@@ -14,7 +14,7 @@
 
 #include "client/access.h"
 #include "platform/testsupport/testsupport.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/demo_server.h"
 
 namespace recipe_test {
 

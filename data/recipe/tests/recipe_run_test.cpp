@@ -23,7 +23,7 @@
 #include "data/recipe/recipe.h"
 #include "data/recipe/tests/recipe_fixture.h"
 #include "platform/testsupport/testsupport.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/demo_server.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
 #include "toolkit/qvtime.h"
@@ -164,6 +164,29 @@ TEST_F(RecipeRun, RefusalsBeforeAnyEntry) {
   }
   EXPECT_EQ(process_recipe(nullptr), 0);
   EXPECT_STREQ(PW_err_msg, "process_recipe(): NULL pointer\n");
+}
+
+TEST_F(RecipeRun, AControlOfAnInhibitedPointIsRefusedWithItsReason) {
+  const DbSelectInfo sp = Point("BOILER", 1, "TEMP_SP");
+  const int index = Index("BOILER", 1, "TEMP_SP");
+  ASSERT_EQ(HeaderBits(DemoServer::kName, index, 4, 1), 1);  // Lockout's inhibit and reason
+  std::string reason(592, '\0');
+  char text[64];
+  unc_to_cp866("Ремонт клапана", text, sizeof text);
+  std::memcpy(reason.data() + 288, text, std::strlen(text));
+  ASSERT_EQ(CSQuery(8, DemoServer::kName, "BOILER", 3, "1-TEMP_SP", nullptr, nullptr, 592,
+                    reason.data()),
+            1);
+  RecipeHeader* h = NewRecipe();
+  Add(h, RECP_CONTROL, &sp, 1, "97");
+  update_recipe_field_data(h);
+  const double before = Value("TEMP_SP");
+  PW_err_msg[0] = 0;
+  process_recipe(h);
+  EXPECT_EQ(Utf8(PW_err_msg),
+            "Управление точкой BOILER.TEMP_SP запрещено (запрет управления): Ремонт клапана");
+  EXPECT_EQ(Value("TEMP_SP"), before);
+  delete_recipe(&h, 0, 1);
 }
 
 TEST_F(RecipeRun, EntriesInOrder) {

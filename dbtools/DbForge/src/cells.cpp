@@ -2,6 +2,7 @@
 // kind over the cell, every change goes at once into the cell and marks it, its row and the
 // table changed; the arrows move along the row, Escape leaves the editor, and the editor's
 // menu copies its value into the whole column.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,10 +67,8 @@ std::int32_t ComboValue(const PictItem* e, const char* text) {
 }
 
 std::string NumberText(PtWidget_t* editor, long value) {
-  char text[32];
-  bool hex = PtGetLong(editor, Pt_ARG_NUMERIC_FLAGS) & Pt_NUMERIC_HEXADECIMAL;
-  std::snprintf(text, sizeof text, hex ? "%lx" : "%ld", hex ? value & 0xFFFFFFFFL : value);
-  return text;
+  if (PtGetLong(editor, Pt_ARG_NUMERIC_FLAGS) & Pt_NUMERIC_HEXADECIMAL) return HexText(value);
+  return std::to_string(value);
 }
 
 std::string FloatText(double value) {
@@ -279,6 +278,9 @@ void create_edit_wgt(PtWidget_t* cell, PhEvent_t*, bool byKey) {
       w = Editor(PtText, area);
       PtSetResource(w, Pt_ARG_BORDER_WIDTH, 0, 0);
       int limit = e->width > 0 ? e->width : FieldSize(e->description);
+      // A text takes at most its field's length less the terminating zero.
+      if (e->kind == 'T' && FieldSize(e->description) > 0)
+        limit = std::min(limit, FieldSize(e->description) - 1);
       if (limit > 0) PtSetResource(w, Pt_ARG_MAX_LENGTH, limit, 0);
       PtSetResource(w, Pt_ARG_TEXT_STRING, text, 0);
       PtSetResource(w, Pt_ARG_CURSOR_POSITION, static_cast<long>(std::strlen(text)), 0);
@@ -321,7 +323,10 @@ void create_edit_wgt(PtWidget_t* cell, PhEvent_t*, bool byKey) {
       PtSetResource(w, Pt_ARG_NUMERIC_MIN, static_cast<long>(low), 0);
       PtSetResource(w, Pt_ARG_NUMERIC_MAX, static_cast<long>(high), 0);
       PtSetResource(w, Pt_ARG_HORIZONTAL_ALIGNMENT, Pt_RIGHT, 0);
-      if (e->kind == 'H') PtSetResource(w, Pt_ARG_NUMERIC_FLAGS, Pt_NUMERIC_HEXADECIMAL, Pt_NUMERIC_HEXADECIMAL);
+      if (e->kind == 'H') {
+        PtSetResource(w, Pt_ARG_NUMERIC_FLAGS, Pt_NUMERIC_HEXADECIMAL, Pt_NUMERIC_HEXADECIMAL);
+        PtSetResource(w, Pt_ARG_NUMERIC_PREFIX, "0x", 0);
+      }
       PtSetResource(w, Pt_ARG_NUMERIC_VALUE, std::strtol(text, nullptr, e->kind == 'H' ? 16 : 10), 0);
       PtAddCallback(w, Pt_CB_NUMERIC_CHANGED, NumberChangeCB_T, nullptr);
       break;

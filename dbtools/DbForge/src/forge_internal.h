@@ -26,6 +26,10 @@ std::uint8_t* FieldPtr(const PictItem* e);
 void SetSaveAllowed(bool allowed);
 // The limits of a number entry: its own, else its data type's range.
 void Limits(const PictItem* e, double* low, double* high);
+// A hexadecimal field's text, marked as such ("0x44c"), and its width in characters: the mark
+// and the digits of its upper limit.
+std::string HexText(long value);
+int HexChars(const PictItem* e);
 // Asks in a question box with the two buttons (font "helv12"): 1 the first, 2 the second,
 // 0 closed; def is the default button.
 int AskTwo(const std::string& question, const std::string& yes, const std::string& no, int def);

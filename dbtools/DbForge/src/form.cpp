@@ -1,5 +1,6 @@
 // The record form pane: one section of the record type's layout drawn into RecordData, every
 // edit written at once into the record image.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,18 @@ void forge::Limits(const PictItem* e, double* low, double* high) {
     if (*high > 2147483647.0) *high = 2147483647.0;
     if (e->kind == 'H' && *low < 0) *low = 0;
   }
+}
+
+std::string forge::HexText(long value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%lx", static_cast<unsigned long>(value) & 0xFFFFFFFFUL);
+  return text;
+}
+
+int forge::HexChars(const PictItem* e) {
+  double low, high;
+  Limits(e, &low, &high);
+  return static_cast<int>(HexText(static_cast<long>(high)).size());
 }
 
 namespace {
@@ -126,14 +139,28 @@ int NumberBChangeCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+// The tag of the menu item chosen in a combo box of the entry; false without one.
+bool ChosenTag(PictItem* e, PtCallbackInfo_t* info, long* tag) {
+  auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
+  return cb && cb->item_pos && FieldPtr(e) && MenuTagAt(e->menu, cb->item_pos - 1, tag);
+}
+
+// 'C': the chosen item's tag into the field.
 int ComboSelCB(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
   auto* e = static_cast<PictItem*>(data);
-  auto* cb = static_cast<PtListCallback_t*>(info->cbdata);
   long tag = 0;
-  std::uint8_t* f = FieldPtr(e);
-  if (!cb || !cb->item_pos || !f || !MenuTagAt(e->menu, cb->item_pos - 1, &tag)) return Pt_CONTINUE;
-  if (e->kind == 'b') SetBitGroupValue(e->description, f, e->first, e->second, tag);
-  else SetIntValue(e->description, f, tag);
+  if (!ChosenTag(e, info, &tag)) return Pt_CONTINUE;
+  SetIntValue(e->description, FieldPtr(e), tag);
+  Modified();
+  return Pt_CONTINUE;
+}
+
+// 'b': the chosen item's tag into the entry's bit group of the field.
+int ComboBSelCB(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
+  auto* e = static_cast<PictItem*>(data);
+  long tag = 0;
+  if (!ChosenTag(e, info, &tag)) return Pt_CONTINUE;
+  SetBitGroupValue(e->description, FieldPtr(e), e->first, e->second, tag);
   Modified();
   return Pt_CONTINUE;
 }
@@ -253,9 +280,12 @@ void DoLabel(PtWidget_t* pane, const PictItem* e) {
   if (PtWidget_t* label = PtCreateWidget(PtLabel, pane, 4, a)) PtRealizeWidget(label);
 }
 
-void DrawList(PtWidget_t* pane, PictItem* list);
+void DrawPicture(RecPict* layout, PictItem* list, bool ioServerForm = false);
 
-int DrawItem(PtWidget_t* pane, PictItem* e) {
+// One entry's caption and widget; 1 when it drew an I/O server's form. Within an I/O server's
+// form an 'I' entry is a choice like any other: it draws no form again (its own would draw
+// itself without end).
+int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
   DoLabel(pane, e);
   std::uint8_t* f = e->fieldId ? FieldPtr(e) : nullptr;
   if (e->fieldId && !f && e->kind != 'L') return 0;
@@ -286,7 +316,7 @@ int DrawItem(PtWidget_t* pane, PictItem* e) {
         int pos = PtListItemPos(w, Utf8(cur).c_str());
         if (pos > 0) PtSetResource(w, Pt_ARG_CBOX_SEL_ITEM, pos, 0);
       }
-      PtAddCallback(w, Pt_CB_SELECTION, ComboSelCB, e);
+      PtAddCallback(w, Pt_CB_SELECTION, e->kind == 'C' ? ComboSelCB : ComboBSelCB, e);
       break;
     }
     case 'D': case 'T': {
@@ -294,7 +324,11 @@ int DrawItem(PtWidget_t* pane, PictItem* e) {
       int width = chars * unit;
       if (e->x + width > paneWidth - 10) width = paneWidth - 10 - e->x;
       w = Create(PtText, pane, e, width > 1 ? width : 1, kHeight);
-      PtSetResource(w, Pt_ARG_MAX_LENGTH, chars, 0);
+      // A text takes at most its field's length less the terminating zero.
+      int most = chars;
+      if (e->kind == 'T' && FieldSize(e->description) > 0)
+        most = std::min(most, FieldSize(e->description) - 1);
+      PtSetResource(w, Pt_ARG_MAX_LENGTH, most, 0);
       if (e->kind == 'D') {
         std::snprintf(text, sizeof text, "%ld", GetIntValue(e->description, f));
         PtSetResource(w, Pt_ARG_TEXT_STRING, text, 0);
@@ -312,11 +346,15 @@ int DrawItem(PtWidget_t* pane, PictItem* e) {
       double low, high;
       Limits(e, &low, &high);
       int chars = e->kind == 'N' ? MaxIntLen(static_cast<long>(low), static_cast<long>(high))
-                                 : MaxUnsLen(static_cast<unsigned long>(low), static_cast<unsigned long>(high));
+                                 : HexChars(e) + 1;
       w = Create(PtNumericInteger, pane, e, unit * chars + 19, kHeight);
       PtSetResource(w, Pt_ARG_NUMERIC_MIN, static_cast<long>(low), 0);
       PtSetResource(w, Pt_ARG_NUMERIC_MAX, static_cast<long>(high), 0);
-      if (e->kind == 'H') PtSetResource(w, Pt_ARG_NUMERIC_FLAGS, Pt_NUMERIC_HEXADECIMAL, Pt_NUMERIC_HEXADECIMAL);
+      if (e->kind == 'H') {
+        // Marked as hexadecimal: "44c" alone reads as a mistyped decimal.
+        PtSetResource(w, Pt_ARG_NUMERIC_FLAGS, Pt_NUMERIC_HEXADECIMAL, Pt_NUMERIC_HEXADECIMAL);
+        PtSetResource(w, Pt_ARG_NUMERIC_PREFIX, "0x", 0);
+      }
       PtSetResource(w, Pt_ARG_NUMERIC_VALUE, GetIntValue(e->description, f), 0);
       PtAddCallback(w, Pt_CB_NUMERIC_CHANGED, NumberChangeCB, e);
       break;
@@ -367,19 +405,24 @@ int DrawItem(PtWidget_t* pane, PictItem* e) {
   }
   e->widget = w;
   if (w) PtRealizeWidget(w);
-  if (e->kind == 'I' && GuIOServerId >= 1 && GuIOServerId <= 255) {
+  if (e->kind == 'I' && !ioServerForm && GuIOServerId >= 1 && GuIOServerId <= 255) {
     if (RecPict* ios = LoadIOServerPictData(GuIOServerId, GuRecType)) {
-      DrawList(pane, ios->list[0]);
+      DrawPicture(ios, ios->list[0], true);
       return 1;
     }
   }
   return 0;
 }
 
-void DrawList(PtWidget_t* pane, PictItem* list) {
+// The entries of one list of a layout, in list order, until one draws an I/O server's form;
+// then the pane is drawn anew.
+void DrawPicture(RecPict*, PictItem* list, bool ioServerForm) {
+  PtWidget_t* pane = DbForgeWidget("RecordData");
+  if (!pane) return;
   spItem_norm_hist = spItem_speed_hist = nullptr;
   for (PictItem* e = list; e; e = e->next)
-    if (DrawItem(pane, e)) break;
+    if (DrawItem(pane, e, ioServerForm)) break;
+  PtDamageWidget(pane);
 }
 
 }  // namespace
@@ -395,6 +438,5 @@ void DisplayPicture(int recordType, int section) {
   if (!pane || section < 0 || section >= PICT_SECTIONS) return;
   RecPict* layout = LoadRecPictData(recordType);
   if (!layout) return;
-  DrawList(pane, layout->list[section]);
-  PtDamageWidget(pane);
+  DrawPicture(layout, layout->list[section]);
 }

@@ -3,6 +3,7 @@
 // table and moving a row's cells into the record image.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,10 +78,11 @@ void form_buf_for_save(TableRow* row) {
     const char* text = PtGetString(cell, Pt_ARG_TEXT_STRING);
     switch (e->kind) {
       case 'T': {
+        // The field keeps its terminating zero, as the form keeps it.
         int len = FieldSize(e->description);
         std::string cp = Cp866(text);
         std::memset(f, 0, len);
-        std::memcpy(f, cp.data(), cp.size() < static_cast<size_t>(len) ? cp.size() : len);
+        if (len > 0) std::memcpy(f, cp.data(), std::min(cp.size(), static_cast<size_t>(len - 1)));
         break;
       }
       case 'D': case 'N': SetIntValue(e->description, f, std::strtol(text, nullptr, 10)); break;

@@ -43,7 +43,8 @@ namespace {
 constexpr const char* table_font = "helv12";
 constexpr int kRow = 24;
 constexpr PgColor_t kBorder = 0x606060;
-constexpr int kMargin = 2;  // the cells' text from their left and right edges
+constexpr int kMargin = 4;        // a cell's text from its left and right edges: neighbours read apart
+constexpr int kHeaderMargin = 2;  // a header's text, in a column just as wide as it
 
 int TextWidth(const std::string& utf8) {
   PhRect_t r{};
@@ -60,7 +61,7 @@ void PaneSize(int* width, int* height) {
 }
 
 PtWidget_t* Label(PtWidget_t* parent, int x, int y, int w, int h, const std::string& text,
-                  long align, PgColor_t fill) {
+                  long align, PgColor_t fill, int margin = kMargin) {
   PtArg_t args[10];
   PhPoint_t pos{static_cast<short>(x), static_cast<short>(y)};
   PhDim_t dim{static_cast<unsigned short>(w), static_cast<unsigned short>(h)};
@@ -74,7 +75,7 @@ PtWidget_t* Label(PtWidget_t* parent, int x, int y, int w, int h, const std::str
   PtSetArg(&args[7], Pt_ARG_FILL_COLOR, fill, 0);
   // The texts of neighbouring cells (a right-aligned one beside a left-aligned one) kept
   // apart.
-  PtSetArg(&args[8], Pt_ARG_MARGIN_WIDTH, kMargin, 0);
+  PtSetArg(&args[8], Pt_ARG_MARGIN_WIDTH, margin, 0);
   PtSetArg(&args[9], Pt_ARG_TEXT_STRING, text.c_str(), 0);
   return PtCreateWidget(PtLabel, parent, 10, args);
 }
@@ -97,7 +98,7 @@ std::string HeaderText(const PictItem* e) {
 }
 
 // The width of an entry's column before the header rule.
-int KindWidth(const PictItem* e) {
+int CalculateColumn(const PictItem* e) {
   int u = Unit();
   switch (e->kind) {
     case 'B': case 'R': case 'c': return 100;
@@ -105,7 +106,8 @@ int KindWidth(const PictItem* e) {
     case 'D': case 'T':
       return u * ((e->width > 0 ? e->width : FieldSize(e->description)) + 1);
     case 'F': return u * MaxFloatLen(e->minimum, e->maximum);
-    case 'H': case 'N': return u * MaxIntLen(e->first, e->second);
+    case 'N': return u * MaxIntLen(e->first, e->second);
+    case 'H': return u * (HexChars(e) + 1);
     case 'U': return u * MaxUnsLen(0, 4294967295UL);
     case 'I': return 41 * u;
     case 'L': return u * ((e->hasLabel ? static_cast<int>(e->label.size()) : 0) + 1);
@@ -127,7 +129,7 @@ PgColor_t SectionColour(int section) {
   return colours[section];
 }
 
-void ColumnGeometry(RecPict* layout) {
+void CalculateColumnPosition(RecPict* layout) {
   ColumnPosition.clear();
   int x = 0;
   for (int s = 0; s < PICT_SECTIONS; ++s) {
@@ -135,7 +137,7 @@ void ColumnGeometry(RecPict* layout) {
       if (!e->fieldId) continue;
       TableColumn c;
       c.x = x;
-      c.width = KindWidth(e);
+      c.width = CalculateColumn(e);
       int header = TextWidth(HeaderText(e));
       if (c.width < header) c.width = header;
       c.width += 6;
@@ -147,7 +149,7 @@ void ColumnGeometry(RecPict* layout) {
   }
 }
 
-PtWidget_t* BalloonInflate(PtWidget_t* window, PtWidget_t* widget, int position, const char*,
+PtWidget_t* my_inflate(PtWidget_t* window, PtWidget_t* widget, int position, const char*,
                            const char* font, PgColor_t fill, PgColor_t text_color) {
   auto* row = static_cast<TableRow* const*>(PtGetData(widget, Pt_ARG_USER_DATA, nullptr));
   char text[32];
@@ -295,25 +297,41 @@ int cb_got_focus_t(PtWidget_t* label, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+// The name header: a double click sorts the rows by name.
+void DrawTag(PtWidget_t* pane) {
+  PtWidget_t* name = Label(pane, 10, 25, w_first_field, kRow, Msg(30243), Pt_CENTER, 0xC0C0C0,
+                           kHeaderMargin);
+  PtAddEventHandler(name, Ph_EV_BUT_PRESS, cb_sort, nullptr);
+}
+
+// The header of column i in the header area: pressed it starts a column drag, a double click
+// sorts by it.
+void DoLabelColumn(size_t i) {
+  TableColumn& c = ColumnPosition[i];
+  c.header = Label(sa_h, c.x, 0, c.width, kRow, HeaderText(c.item), Pt_CENTER, 0xC0C0C0,
+                   kHeaderMargin);
+  PtSetResource(c.header, Pt_ARG_COLOR, SectionColour(c.section), 0);
+  int index = static_cast<int>(i);
+  PtSetResource(c.header, Pt_ARG_USER_DATA, &index, sizeof index);
+  PtSetResource(c.header, Pt_ARG_FLAGS, Pt_SELECTABLE, Pt_SELECTABLE);
+  PtAddEventHandler(c.header, Ph_EV_BUT_PRESS, cb_sort, c.header);
+  PtAddCallback(c.header, Pt_CB_ARM, initiateDraggingCB, nullptr);
+}
+
+// Every column's header.
+void DrawNameColumn() {
+  for (size_t i = 0; i < ColumnPosition.size(); ++i) DoLabelColumn(i);
+}
+
 void DrawNameCol(RecPict* layout) {
   PtWidget_t* pane = DbForgeWidget("RecordData");
   int width, height;
   PaneSize(&width, &height);
   if (!w_first_field) w_first_field = 41 * Unit();
-  PtWidget_t* name = Label(pane, 10, 25, w_first_field, kRow, Msg(30243), Pt_CENTER, 0xC0C0C0);
-  PtAddEventHandler(name, Ph_EV_BUT_PRESS, cb_sort, nullptr);
+  DrawTag(pane);
   sa_h = Scroller(pane, w_first_field + 20, 25, width - w_first_field - 55, kRow, false);
-  ColumnGeometry(layout);
-  for (size_t i = 0; i < ColumnPosition.size(); ++i) {
-    TableColumn& c = ColumnPosition[i];
-    c.header = Label(sa_h, c.x, 0, c.width, kRow, HeaderText(c.item), Pt_CENTER, 0xC0C0C0);
-    PtSetResource(c.header, Pt_ARG_COLOR, SectionColour(c.section), 0);
-    int index = static_cast<int>(i);
-    PtSetResource(c.header, Pt_ARG_USER_DATA, &index, sizeof index);
-    PtSetResource(c.header, Pt_ARG_FLAGS, Pt_SELECTABLE, Pt_SELECTABLE);
-    PtAddEventHandler(c.header, Ph_EV_BUT_PRESS, cb_sort, c.header);
-    PtAddCallback(c.header, Pt_CB_ARM, initiateDraggingCB, nullptr);
-  }
+  CalculateColumnPosition(layout);
+  DrawNameColumn();
 }
 
 }  // namespace
@@ -355,8 +373,7 @@ CellContent ContentOf(const PictItem* e) {
         shown = std::to_string(GetIntValue(e->description, f));
         break;
       case 'H':
-        std::snprintf(text, sizeof text, "%lx", static_cast<unsigned long>(GetIntValue(e->description, f)) & 0xFFFFFFFFUL);
-        shown = text;
+        shown = HexText(GetIntValue(e->description, f));
         break;
       case 'U': {
         std::uint32_t u;
@@ -418,7 +435,7 @@ long AlignOf(int kind) {
   }
 }
 
-PtWidget_t* MakeCell(TableColumn& c, TableRow* row) {
+PtWidget_t* DoElement(TableColumn& c, TableRow* row) {
   // Made with its content at once: every later change of a label costs.
   CellContent content = ContentOf(c.item);
   PtWidget_t* cell = Label(c.group, 0, row->position * kRow, c.width, kRow, content.shown,
@@ -436,13 +453,18 @@ PtWidget_t* MakeCell(TableColumn& c, TableRow* row) {
   return cell;
 }
 
+// The cells of a new row, one per column, appended to the columns.
+void DrawStrArea(TableRow* row) {
+  for (TableColumn& c : ColumnPosition) c.cells.push_back(DoElement(c, row));
+}
+
 void DrawRowName(TableRow* row, const char* name) {
   row->label = Label(GroupNamePoints, 0, row->position * kRow, w_first_field, kRow,
                      Utf8(name), Pt_LEFT, 0xFFFFFF);
   PtSetResource(row->label, Pt_ARG_USER_DATA, &row, sizeof row);
   PtAddCallback(row->label, Pt_CB_GOT_FOCUS, cb_got_focus_t, nullptr);
   PtSetResource(row->label, Pt_ARG_LABEL_FLAGS, Pt_SHOW_BALLOON, Pt_SHOW_BALLOON);
-  PtSetResource(row->label, Pt_ARG_LABEL_BALLOON, BalloonInflate, 0);
+  PtSetResource(row->label, Pt_ARG_LABEL_BALLOON, my_inflate, 0);
   char balloon[32];
   std::snprintf(balloon, sizeof balloon, "INDEX : %u\n", static_cast<unsigned>(row->index));
   PtSetResource(row->label, Pt_ARG_BALLOON_TEXT, balloon, 0);
@@ -496,6 +518,8 @@ bool DrawAreas(int recordType, std::vector<std::string>* names, int* expected) {
   PhPoint_t origin{0, 0};
   PtSetArg(&args[0], Pt_ARG_POS, &origin, 0);
   GroupNamePoints = PtCreateWidget(PtContainer, sa_t, 1, args);
+  // The names and cells get their widgets as they come into view (ShowRowsInView).
+  PtLazyChildren(GroupNamePoints, 1);
   sa_p = Scroller(pane, w_first_field + 20, 59, 1, 1, true);
   PtSetResource(sa_p, Pt_ARG_FILL_COLOR, 0xFFFFFF, 0);
   AreaGeometry();
@@ -503,6 +527,7 @@ bool DrawAreas(int recordType, std::vector<std::string>* names, int* expected) {
     PhPoint_t pos{static_cast<short>(c.x), 0};
     PtSetArg(&args[0], Pt_ARG_POS, &pos, 0);
     c.group = PtCreateWidget(PtContainer, sa_p, 1, args);
+    PtLazyChildren(c.group, 1);
     PtSetResource(c.group, Pt_ARG_USER_DATA, &c.header, sizeof c.header);
     c.cells.clear();
   }
@@ -526,7 +551,7 @@ void DrawStringPoints(int recordType, const std::vector<std::string>& names, int
     row->position = CntPoint;
     AreaPoint.push_back(row);
     DrawRowName(row, name.c_str());
-    for (TableColumn& c : ColumnPosition) c.cells.push_back(MakeCell(c, row));
+    DrawStrArea(row);
     ++CntPoint;
   }
   StackSizes();
@@ -600,6 +625,23 @@ void clear_RecordData() {
   PtFlush();
 }
 
+void DrawPictureTable(RecPict* layout, int recordType) {
+  PtWidget_t* pane = DbForgeWidget("RecordData");
+  if (!pane || !layout) return;
+  gLayout = layout;
+  DrawNameCol(layout);
+  std::vector<std::string> names;
+  int expected = 0;
+  bool rows = DrawAreas(recordType, &names, &expected);
+  for (PtWidget_t* w = PtWidgetChildFront(pane); w; w = PtWidgetBrotherInFront(w))
+    PtRealizeWidget(w);
+  if (rows) {
+    DrawStringPoints(recordType, names, expected);
+    RefitAreas();
+  }
+  PtDamageWidget(pane);
+}
+
 void DisplayPictureTable(int recordType) {
   ClearPane();
   PtWidget_t* pane = DbForgeWidget("RecordData");
@@ -617,20 +659,7 @@ void DisplayPictureTable(int recordType) {
   cnt_v_points = (height - 69) / kRow;
   int savedType = GuRecType;
   GuRecType = recordType;  // the field bounds of the rows' type
-  if (RecPict* layout = LoadRecPictData(recordType)) {
-    gLayout = layout;
-    DrawNameCol(layout);
-    std::vector<std::string> names;
-    int expected = 0;
-    bool rows = DrawAreas(recordType, &names, &expected);
-    for (PtWidget_t* w = PtWidgetChildFront(pane); w; w = PtWidgetBrotherInFront(w))
-      PtRealizeWidget(w);
-    if (rows) {
-      DrawStringPoints(recordType, names, expected);
-      RefitAreas();
-    }
-    PtDamageWidget(pane);
-  }
+  if (RecPict* layout = LoadRecPictData(recordType)) DrawPictureTable(layout, recordType);
   GuRecType = savedType;
   PtSetResource(pane, Pt_ARG_CURSOR_TYPE, cursor, 0);
   std::memset(GstTempRec, 0, sizeof GstTempRec);
@@ -646,7 +675,16 @@ void TableResize() {
 
 void add_record_in_table(RecPict* layout, int position, std::uint16_t index, const char* name) {
   if (!layout || layout != gLayout || position < 0 || position > CntPoint) return;
-  if (!sa_p) return;  // a table of headers only gets its rows with the next build
+  if (!sa_p) {
+    // A table of headers only has no areas for rows yet: built anew, it shows the record the
+    // server now holds. The record image stays the new record's.
+    std::vector<std::uint8_t> image(GstTempRec, GstTempRec + sizeof GstTempRec);
+    bool read = gRecordRead;
+    DisplayPictureTable(curRecType);
+    std::memcpy(GstTempRec, image.data(), image.size());
+    gRecordRead = read;
+    return;
+  }
   int savedType = GuRecType;
   GuRecType = curRecType;
   auto* row = new TableRow;
@@ -656,7 +694,7 @@ void add_record_in_table(RecPict* layout, int position, std::uint16_t index, con
     if (r->position >= position) ++r->position;
   AreaPoint.insert(AreaPoint.begin() + position, row);
   DrawRowName(row, name);
-  for (TableColumn& c : ColumnPosition) c.cells.insert(c.cells.begin() + position, MakeCell(c, row));
+  for (TableColumn& c : ColumnPosition) c.cells.insert(c.cells.begin() + position, DoElement(c, row));
   ++CntPoint;
   GuRecType = savedType;
   PlaceRows();

@@ -36,7 +36,9 @@ TEST(DbForge, TreeFormEditsAndSave) {
   // The tree: groups, record types labelled by message with their count, records.
   std::string count = PtTestText(DbForgeWidget("Count"));
   EXPECT_EQ(count.size(), 5u);
-  EXPECT_NE(count, "00000");
+  int records = 0;
+  for (DbTreeNode* n = forge::gNodes; n; n = n->next) records += n->level == DBF_LEVEL_RECORD;
+  EXPECT_EQ(std::atoi(count.c_str()), records);
   PtTreeItem_t* type = FindListItem("BOILER", 1, nullptr);
   ASSERT_NE(type, nullptr);
   EXPECT_STREQ(PtTreeItemText(type), "Аналоговые [ 4 ]");
@@ -57,6 +59,11 @@ TEST(DbForge, TreeFormEditsAndSave) {
   ASSERT_NE(description, nullptr);
   EXPECT_STREQ(PtTestText(description), "Boiler outlet water temperature");
   EXPECT_NE(PtTestFind(DbForgeWidget("RecordData"), "Описание"), nullptr);
+  // The alarm code, a hexadecimal field, is marked as one.
+  PtWidget_t* code = ForgeFixture::At(PtNumericInteger, 170, 140);
+  ASSERT_NE(code, nullptr);
+  EXPECT_STREQ(PtGetString(code, Pt_ARG_NUMERIC_PREFIX), "0x");
+  EXPECT_EQ(PtGetLong(code, Pt_ARG_NUMERIC_VALUE), 1100);
 
   // Edits go into the record image.
   PtSetResource(description, Pt_ARG_TEXT_STRING, "Outlet temperature", 0);
@@ -128,6 +135,30 @@ TEST(DbForge, TreeFormEditsAndSave) {
   ASSERT_NE(renamed, nullptr);
   PtTreeItem_t* current = PtTreeGetCurrent(DbForgeWidget("DbList"));
   EXPECT_EQ(current, renamed) << PtTreeItemText(current) << " " << GszGroup << " " << GszRecord;
+  forge.Close();
+}
+
+// An I/O server's form that holds an I/O server choice of its own: drawn once below the
+// record's section, its choice a combo box like any other (it draws no form again).
+TEST(DbForge, IOServerFormWithItsOwnServerChoice) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  std::string form = dovrel::test::ReadFile(forge.root() + "/mvr/IOServers/IOSimNumeric.dat");
+  ASSERT_FALSE(form.empty());
+  ASSERT_TRUE(dovrel::test::WriteFile(forge.root() + "/mvr/IOServers/IOSimNumeric.dat",
+                                      form + "21,170,160,I,IOS\n"));
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(DbForgeWidget("TAB3"), Pt_CB_ACTIVATE, &info);
+  PtTestSelect(ForgeFixture::At(PtComboBox, 170, 40), 1);  // IOSim
+  EXPECT_EQ(GuIOServerId, 1);
+  EXPECT_NE(PtTestFind(DbForgeWidget("RecordData"), "Имитатор IOSim"), nullptr);
+  PtWidget_t* own = ForgeFixture::At(PtComboBox, 170, 160);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(PtGetLong(own, Pt_ARG_CBOX_SEL_ITEM), 1);
   forge.Close();
 }
 
@@ -409,7 +440,10 @@ TEST(DbForge, NewGroupAndRecord) {
     if (n->level == DBF_LEVEL_GROUP && std::strcmp(n->name, "NEWGRP") == 0) group = n->item;
   ASSERT_NE(group, nullptr);
   ForgeFixture::Select(group);
+  int counted = std::atoi(PtTestText(DbForgeWidget("Count")));
   NewRecord("Числовая", "N1");
+  // The record count follows.
+  EXPECT_EQ(std::atoi(PtTestText(DbForgeWidget("Count"))), counted + 1);
   static std::uint8_t back[DBF_RECORD_MAX];
   ASSERT_EQ(CSQuery(6, GszServer, "NEWGRP", 1, "N1", nullptr, nullptr, ZarnSizeof(1), back), 1);
   for (int offset : {260, 404, 408, 412, 416, 440, 444}) EXPECT_EQ(Word(back, offset), -1) << offset;

@@ -133,6 +133,10 @@ int AnswerMenu(void*, unsigned) {
 // The next colour dialog answered with its apply button, the colour left as it was.
 bool gColourSeen = false;
 int AnswerColour(void*, unsigned) {
+  // Its clicks process events, this timer's next tick too: not again inside itself.
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
   for (const char* text : {"&Применить", "Применить"})
     if (PtWidget_t* apply = PtTestFind(nullptr, text)) {
       gColourSeen = true;
@@ -201,7 +205,8 @@ int TextExtentWidth(const char* text) {
 }
 
 // Every kind's cell and width; 'U' shows "%u" right-aligned, C without a tag is empty, I of 0
-// or above 255 "*NONE*", R only with every mask bit.
+// or above 255 "*NONE*", R only with every mask bit, H marked "0x" and wide enough for its
+// field's largest value.
 TEST_F(Table, CellsAndWidthsByKind) {
   ShowTable("TABLE", 5);
   ASSERT_EQ(static_cast<int>(ColumnPosition.size()), kColumns);
@@ -211,7 +216,7 @@ TEST_F(Table, CellsAndWidthsByKind) {
   struct WidthCase {
     int col;
     int before;  // the width before the header rule
-  } widths[] = {{kT, 41 * u}, {kColour, 100}, {kC, 13 * u}, {kHist, 100},
+  } widths[] = {{kT, 41 * u}, {kColour, 100}, {kC, 13 * u}, {kHist, 100}, {kH, 7 * u},
                 {kU, u * MaxUnsLen(0, 4294967295UL)}, {kL, 6 * u}, {kI, 41 * u}};
   for (const WidthCase& w : widths) {
     SCOPED_TRACE(w.col);
@@ -222,7 +227,7 @@ TEST_F(Table, CellsAndWidthsByKind) {
     int col, row;
     const char* text;
   } cells[] = {
-      {kT, 0, "10"},     {kN, 3, "255"},    {kH, 2, "1a"},     {kH, 3, "ff"},
+      {kT, 0, "10"},     {kN, 3, "255"},    {kH, 2, "0x1a"},   {kH, 3, "0xff"},
       {kC, 0, "Средний"}, {kC, 1, ""},       {kC, 2, "Нет"},    {kHist, 0, "1"},
       {kHist, 2, "0"},   {kFast, 2, "1"},   {kR, 0, "1"},      {kR, 1, "0"},
       {kU, 0, "2096"},   {kL, 1, "Метка"},  {kI, 0, "*NONE*"}, {kI, 1, "*NONE*"},
@@ -452,7 +457,8 @@ TEST_F(Table, ApplyToAllAndSave) {
 }
 
 // Leaving the table after edits asks 30237: no writes nothing, yes writes; a record added in the
-// table comes on top, and the only row deleted leaves the headers.
+// table comes on top, the only row deleted leaves the headers, and a record made then gets its
+// row at once.
 TEST_F(Table, SaveQuestionOnTabChangeInsertAndRemove) {
   ShowTable("TABLE", 5);
   for (int answer : {2, 1}) {
@@ -462,7 +468,7 @@ TEST_F(Table, SaveQuestionOnTabChangeInsertAndRemove) {
     DoubleClick(Cell(kH, 3));
     ASSERT_NE(wgt, nullptr);
     PtTestKey(wgt, Pk_Down, 0);
-    EXPECT_EQ(Text(kH, 3), "fe");
+    EXPECT_EQ(Text(kH, 3), "0xfe");
     EXPECT_EQ(Text(kN, 3), "255");
     gAnswer.button = answer;
     size_t asked = gAnswer.seen.size();
@@ -503,6 +509,13 @@ TEST_F(Table, SaveQuestionOnTabChangeInsertAndRemove) {
   EXPECT_TRUE(AreaPoint.empty());
   EXPECT_NE(sa_h, nullptr);
   for (const TableColumn& c : ColumnPosition) EXPECT_TRUE(c.cells.empty());
+  // A record made while the table shows its headers only gets its row at once.
+  ASSERT_EQ(CSQuery(8, GszServer, "ONE", 5, "FIRST", nullptr, nullptr, ZarnSizeof(5), gRec), 1);
+  std::memcpy(GstTempRec, gRec, sizeof gRec);
+  add_record_in_table(TableLayout(), 0, 78, "FIRST");
+  EXPECT_EQ(Names(), std::vector<std::string>{"FIRST"});
+  EXPECT_EQ(Text(kT, 0), "only");
+  EXPECT_EQ(std::memcmp(GstTempRec, gRec, 300), 0);
 }
 
 // The highlighted row saved alone (its cells over the record's other fields), copied and pasted
@@ -553,6 +566,13 @@ TEST_F(Table, RowSaveCopyPasteAndRename) {
   EXPECT_EQ(Text(kT, 2), "9");
   ASSERT_TRUE(ReadRecord("TABLE", 5, "B9COPY"));
   EXPECT_EQ(Get<std::uint8_t>(gRec, 29), 7);
+
+  // A text as long as its whole field: saved with the field's terminating zero.
+  PtTestClick(AreaPoint[0]->label);
+  PtSetResource(Cell(kT, 0), Pt_ARG_TEXT_STRING, std::string(161, 'a').c_str(), 0);
+  EXPECT_EQ(DoSaveIt(), 1);
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "A10"));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(gRec + 68)), std::string(160, 'a'));
 }
 
 // The table shown over a selected record, no row highlighted: a copy takes the record as the
@@ -689,7 +709,7 @@ TEST_F(Table, ColumnDrag) {
   EXPECT_EQ(Focused(), Cell(kN, 0));
   EXPECT_EQ(CellColumn(Cell(kN, 0)), int(kN));
   EXPECT_EQ(PtWidgetParent(Cell(kN, 0)), ColumnPosition[kN].group);
-  EXPECT_EQ(Text(kN, 3), "ff");
+  EXPECT_EQ(Text(kN, 3), "0xff");
   // A new drag moves it back left.
   PtTestPress(nHeader, 5, 10, Ph_BUTTON_SELECT);
   PtTestMove(pane, paneX(nX + hW + 5 - half - 2), y, Ph_BUTTON_SELECT);

@@ -97,11 +97,21 @@ int StartImport(PtWidget_t*, void*, PtCallbackInfo_t*) {
     for (int i = 0; items[i]; ++i) paths.push_back(items[i]->fullpath);
     std::free(items);
   }
+  // What was done, file by file (a file that failed told its own box).
+  std::string done;
   for (const std::string& path : paths) {
-    DoImport(Openable(path.c_str()).c_str());
+    std::string file = Openable(path.c_str());
+    ImportResult result;
+    if (DoImport(file.c_str(), &result)) {
+      char line[2400];
+      QvFormatMsg(line, sizeof line, 30273, file.c_str(), std::to_string(result.replaced).c_str(),
+                  std::to_string(result.added).c_str(), std::to_string(result.deleted).c_str());
+      done += (done.empty() ? "" : "\n") + DvlUtf8(line);
+    }
     PtFSUnselect(chooser, path.c_str());
   }
   CSQuery(14, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr);
+  if (!done.empty()) transfer::Tell(done);
   return Pt_CONTINUE;
 }
 
@@ -150,10 +160,13 @@ int ExportList(PtWidget_t* list, void*, PtCallbackInfo_t* info) {
 int StartExport(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (!GbSomethingToExport) return Pt_CONTINUE;
   std::vector<ExportGroup> groups = ExportGroupList;
+  int written = 0;
   for (const ExportGroup& g : groups) {
-    DoExport(g.text.c_str());
+    written += DoExport(g.text.c_str());
     if (PtWidget_t* list = DbTransferWidget("ExpList")) PtListUnselectPos(list, g.pos);
   }
+  // What was written, and where (a group that failed told its own box).
+  if (written) transfer::TellMsg(30274, std::to_string(written).c_str(), Export_Path);
   ExportGroupList.clear();
   GbSomethingToExport = 0;
   GnSomethingSelected = 0;
@@ -192,7 +205,16 @@ void SetupExport(PtWidget_t* module) {
 
 // ---- the directory chooser ----
 
-int ExpDirSel(PtWidget_t*, void*, PtCallbackInfo_t*) {
+// The directory the chooser shows, above the rows (UTF-8 as the chooser keeps it).
+void ShowChooserDirectory() {
+  PtWidget_t* chooser = DbTransferWidget("ExpFileDir");
+  PtWidget_t* label = DbTransferWidget("ExpDirShown");
+  if (chooser && label)
+    PtSetResource(label, Pt_ARG_TEXT_STRING, PtGetString(chooser, Pt_ARG_FS_ROOT_DIR), 0);
+}
+
+int ExpDirSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  if (info && info->reason_subtype == Pt_FS_OPEN_DIR) ShowChooserDirectory();
   if (!GnSomethingSelected) {
     Enable(DbTransferWidget("SelectPath"), true);
     GnSomethingSelected = 1;
@@ -200,18 +222,22 @@ int ExpDirSel(PtWidget_t*, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+// The directory chosen: the first selected row (a file stands for its directory); with no row
+// selected (a directory opened by a double click), the directory shown.
 int SelectPath(PtWidget_t*, void*, PtCallbackInfo_t*) {
   Enable(DbTransferWidget("SelectPath"), false);
   GnSomethingSelected = 0;
+  PtWidget_t* chooser = DbTransferWidget("ExpFileDir");
   std::string path;
   bool file = false;
-  if (PtFileSelItem_t** items = PtFSGetSelectedItems(DbTransferWidget("ExpFileDir"))) {
+  if (PtFileSelItem_t** items = PtFSGetSelectedItems(chooser)) {
     if (items[0]) {
       path = Openable(items[0]->fullpath);
       file = items[0]->type == Pt_FS_FILE;
     }
     std::free(items);
   }
+  if (path.empty() && chooser) path = Openable(PtGetString(chooser, Pt_ARG_FS_ROOT_DIR));
   if (file && path.find('/') != std::string::npos) path.erase(path.rfind('/'));
   if (!path.empty()) std::snprintf(Export_Path, sizeof Export_Path, "%s", path.c_str());
   ShowModule("Export");
@@ -226,6 +252,14 @@ int Cansel(PtWidget_t*, void*, PtCallbackInfo_t*) {
 void SetupPathSelect(PtWidget_t* module) {
   PtWidget_t* chooser = DbTransferWidget("ExpFileDir");
   SetupChooser(chooser);
+  if (chooser) {
+    // A directory chooser: the directories alone, from the export directory shown, with the
+    // way up (an export may go to another disk).
+    PtSetResource(chooser, Pt_ARG_FS_FLAGS, Pt_FS_NO_FILES, Pt_FS_NO_FILES);
+    PtSetResource(chooser, Pt_ARG_FS_TREE_ROOT, "/", 0);
+    PtSetResource(chooser, Pt_ARG_FS_ROOT_DIR, DvlUtf8(Export_Path).c_str(), 0);
+  }
+  ShowChooserDirectory();
   ArrangeForFont(module, false);
   if (chooser) PtAddCallback(chooser, Pt_CB_FS_SELECTION, ExpDirSel, nullptr);
   if (PtWidget_t* select = DbTransferWidget("SelectPath")) {
@@ -234,6 +268,14 @@ void SetupPathSelect(PtWidget_t* module) {
   }
   if (PtWidget_t* cancel = DbTransferWidget("SelectPath0"))
     PtAddCallback(cancel, Pt_CB_ACTIVATE, Cansel, nullptr);
+}
+
+// ---- the progress window ----
+
+// Its texts, and its widgets arranged and scaled for the saved font.
+void SetupIEProgress(PtWidget_t* window) {
+  DvlInitContainerText(window);
+  ArrangeForFont(window, true);
 }
 
 // ---- the pane and the modes ----
@@ -301,8 +343,7 @@ void ProgressOpen(const char* file) {
   if (gWindow) PtSetResource(gWindow, Pt_ARG_FLAGS, Pt_BLOCKED, Pt_BLOCKED);
   gModalCount = PtModalStart();
   if (!gProgress) return;
-  DvlInitContainerText(gProgress);
-  ArrangeForFont(gProgress, true);
+  SetupIEProgress(gProgress);
   if (PtWidget_t* name = ApGetWidgetPtr(gProgress, "FileName"))
     PtSetResource(name, Pt_ARG_TEXT_STRING, DvlUtf8(file).c_str(), 0);
   PtRealizeWidget(gProgress);

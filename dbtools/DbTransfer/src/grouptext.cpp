@@ -2,7 +2,7 @@
 // and the group; then for every record type of the group a header line naming the exported
 // fields and a line per record: type, name, index and "(id)value" per field, tab-separated.
 // Export writes one file a group (whole, through a temporary file); import reads one file into
-// the default server, adding records or deleting and replacing the group.
+// the default server, adding records or replacing the group's records by the file's.
 #include <sys/stat.h>
 
 #include <cstdarg>
@@ -11,7 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/ByteOrder.h"
@@ -279,20 +282,22 @@ bool ReadLine(FILE* file, std::string& line) {
   return !line.empty();
 }
 
-// A group line: the group becomes the current one, deleted and created anew in the replace
-// mode, created in the add mode when the server does not have it. False when the server was not
-// reached.
+// A group line: the group becomes the current one, created when the server does not have it.
+// The replace mode does not delete the group here: its records keep their indexes (the I/O
+// servers and the open windows know them by those) and the fields the file does not carry;
+// the records the file does not hold go once the whole file was read. False when the server
+// was not reached.
 bool StartNewGroup(const std::string& group) {
-  if (GnImpMode) {
-    int status = CSQuery(3, nullptr, group.c_str(), 0, nullptr, nullptr, nullptr, 0, nullptr);
-    if (status != 1) std::printf("1 QU_PurgeGroup: nRetVal=%d\n", status);
-    if (Unreached(status)) return false;
-    status = CSQuery(1, nullptr, group.c_str(), 0, nullptr, nullptr, nullptr, 0, nullptr);
-    return !Unreached(status);
-  }
   if (GroupExists(nullptr, group.c_str())) return true;
   return !Unreached(CSQuery(1, nullptr, group.c_str(), 0, nullptr, nullptr, nullptr, 0, nullptr));
 }
+
+// What the file holds of one group: the record types it speaks of (a type header line or a
+// record line) and the records of its lines, as (type, name).
+struct GroupHeld {
+  std::set<int> types;
+  std::set<std::pair<int, std::string>> records;
+};
 
 struct ImportState {
   bool version1 = false;
@@ -300,13 +305,41 @@ struct ImportState {
   int lastType = -1;
   std::vector<Field> fields;
   int unwritten = 0;  // record lines not taken: of a type the server lacks, or refused
+  std::map<std::string, GroupHeld> held;
+  std::map<std::string, int> typeNumbers;  // the server's type names, asked once a file
+  ImportResult result;
 };
+
+// A type header line ("#\"<type name>\"\t\"Tag\"..."): the number of the type it names, or 0.
+int HeaderType(ImportState& st, const std::string& line) {
+  if (line.compare(0, 2, "#\"") != 0) return 0;
+  size_t end = line.find('"', 2);
+  if (end == std::string::npos || line.compare(end, 7, "\"\t\"Tag\"") != 0) return 0;
+  std::string name = line.substr(2, end - 2);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (st.typeNumbers.empty()) {
+    for (int type = 1; type <= kTypeLast; ++type) {
+      char* typeName = RecordTypeName(nullptr, type);
+      std::string known = typeName ? typeName : "";
+      std::free(typeName);
+      while (!known.empty() && (known.back() == ';' || known.back() == ' ')) known.pop_back();
+      if (!known.empty()) st.typeNumbers.emplace(known, type);
+    }
+  }
+  auto it = st.typeNumbers.find(name);
+  return it == st.typeNumbers.end() ? 0 : it->second;
+}
 
 // One record line. False when the import of the file must end: a write answered -14, or the
 // server not reached.
 bool ImportRecord(ImportState& st, int recordType, const std::string& name,
                   const std::vector<std::string>& columns) {
   static std::uint8_t image[DBT_RECORD_MAX];
+  if (GnImpMode && !st.group.empty()) {
+    GroupHeld& held = st.held[st.group];
+    held.types.insert(recordType);
+    held.records.emplace(recordType, name);
+  }
   if (recordType != st.lastType) {
     st.fields = TypeFields(recordType, kAllFields);
     st.lastType = st.fields.empty() ? -1 : recordType;
@@ -320,8 +353,10 @@ bool ImportRecord(ImportState& st, int recordType, const std::string& name,
   }
   const char* group = st.group.c_str();
   int status = CSQuery(6, nullptr, group, recordType, name.c_str(), nullptr, nullptr, size, image);
-  if (status == 1) {
+  bool exists = status == 1;
+  if (exists) {
     if (!GnImpMode) return true;  // an existing record is passed over in the add mode
+    // Its current values are the base: the fields the file does not carry stay as they are.
     int locked = CSQuery(10, nullptr, group, recordType, name.c_str(), nullptr, nullptr, size, image);
     if (locked != 1) std::printf("3 QU_Lock: nRetVal=%d\n", locked);
     if (Unreached(locked)) return false;
@@ -345,8 +380,35 @@ bool ImportRecord(ImportState& st, int recordType, const std::string& name,
     std::printf("4 QU_WriteRecord: nRetVal=%d\n", status);
     if (Unreached(status)) return false;
     ++st.unwritten;
+  } else {
+    ++(exists ? st.result.replaced : st.result.added);
   }
   Progress(-1, group, Format("%d", recordType).c_str(), name.c_str());
+  return true;
+}
+
+// The replace mode, after the whole file was read: the records of the groups and types the file
+// speaks of that it does not hold are deleted (request 5). False when the server was not
+// reached.
+bool DeleteRecordsNotHeld(ImportState& st) {
+  for (const auto& [group, held] : st.held) {
+    for (int type : held.types) {
+      char* menu = RecordMenu(nullptr, group.c_str(), type, MENU_SELECT_ALL);
+      std::vector<std::string> names;
+      for (int i = 0, n = MenuItemCount(menu); i < n; ++i) names.push_back(GetMenuItem(menu, i));
+      std::free(menu);
+      for (const std::string& name : names) {
+        if (held.records.count({type, name})) continue;
+        int status = CSQuery(5, nullptr, group.c_str(), type, name.c_str(), nullptr, nullptr, 0, nullptr);
+        if (status == 1) {
+          ++st.result.deleted;
+        } else {
+          std::printf("5 QU_DeleteRecord: nRetVal=%d\n", status);
+          if (Unreached(status)) return false;
+        }
+      }
+    }
+  }
   return true;
 }
 
@@ -402,7 +464,8 @@ int DoExport(const char* group) {
   return written;
 }
 
-int DoImport(const char* path) {
+int DoImport(const char* path, ImportResult* result) {
+  if (result) *result = ImportResult{};
   FILE* file = std::fopen(path, "r");
   struct stat st {};
   if (!file || fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -424,7 +487,11 @@ int DoImport(const char* path) {
   bool whole = true;
   std::string stoppedAt;  // the line's record or group name where the import of the file ended
   for (int read = 1; ReadLine(file, line); ++read) {
-    if (line[0] == '#') continue;
+    if (line[0] == '#') {
+      if (GnImpMode && !state.group.empty())
+        if (int type = HeaderType(state, line)) state.held[state.group].types.insert(type);
+      continue;
+    }
     Progress(lines ? read * 100 / lines : 0, nullptr, nullptr, nullptr);
     StripSpeechTabsEndLine(line);
     RemoveDelimFromInsideQuotes(line);
@@ -447,7 +514,13 @@ int DoImport(const char* path) {
   }
   bool readError = std::ferror(file) != 0;
   std::fclose(file);
+  // Records go only after the whole file was read: a file cut short deletes nothing.
+  if (whole && !readError && GnImpMode && !DeleteRecordsNotHeld(state)) {
+    whole = false;
+    stoppedAt = state.group;
+  }
   ProgressClose();
+  if (result) *result = state.result;
   // The work on a file that ended early, or whose records were not all taken, is told: the
   // server then holds only part of the file (in the replace mode, part of the group).
   if (!whole) {

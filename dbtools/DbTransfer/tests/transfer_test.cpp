@@ -27,7 +27,8 @@
 #include "platform/gui/testing.h"
 #include "suite/dvlapp.h"
 #include "suite/dvlcolorsel.h"
-#include "suite/tools/answer_boxes.h"
+#include "demo/testing/answer_boxes.h"
+#include "toolkit/qvmsg.h"
 
 namespace ts = dovrel::test;
 
@@ -73,7 +74,8 @@ namespace {
 std::vector<std::string> Requests() {
   std::vector<std::string> out;
   for (const Sent& s : gLog)
-    if (s.type == 1 || s.type == 3 || s.type == 6 || s.type == 8 || s.type == 10 || s.type == 14)
+    if (s.type == 1 || s.type == 3 || s.type == 5 || s.type == 6 || s.type == 8 || s.type == 10 ||
+        s.type == 14)
       out.push_back(std::to_string(s.type) + (s.name.empty() ? "" : " " + s.name));
   return out;
 }
@@ -220,17 +222,20 @@ TEST_F(Transfer, ExportWritesTheGroupFile) {
 
 // Add mode: the group created only when missing, 6 then 8 per new record, an existing record
 // passed over with the rest of the file read; lines without a digit or a name skipped; a comma
-// inside a quoted text kept. Replace mode: 3 then 1, records not in the file gone, a record met
-// again read with lock (6, 10, 8). Then the values read back.
+// inside a quoted text kept. Replace mode: the group kept, a record met again read with lock
+// (6, 10, 8); once the whole file was read, the records of the types the file speaks of (by a
+// record line or a type header line) that it does not hold are deleted (5); a type it does not
+// speak of keeps its records; a file ended early deletes nothing. Then the values read back.
 TEST_F(Transfer, ImportAddAndReplaceModes) {
   Start();
   std::string add = File("add.txt",
                          "#(V2.0)\n#\n0\t\"NEWG\"\n"
                          "1\t\"N1\"\t0\t(1)12.500000\t(20)\"Desc, with comma\tand tab\"\n"
                          "junk\t\"X\"\n1\t\"   \"\t0\t(1)3\n1\n"
-                         "2\t\t\"L1\"\t0\t(1)1\t(14)1\n");
+                         "2\t\t\"L1\"\t0\t(1)1\t(14)1\n3\t\"T1\"\t0\n");
   EXPECT_EQ(Import(add, 0), 1);
-  EXPECT_EQ(Requests(), (std::vector<std::string>{"1 NEWG", "6 N1", "8 N1", "6 L1", "8 L1"}));
+  EXPECT_EQ(Requests(), (std::vector<std::string>{"1 NEWG", "6 N1", "8 N1", "6 L1", "8 L1", "6 T1",
+                                                 "8 T1"}));
   std::vector<std::uint8_t> n1 = Read("NEWG", 1, "N1");
   ASSERT_FALSE(n1.empty());
   EXPECT_EQ(LeGetF64(n1.data(), 12), 12.5);
@@ -245,15 +250,39 @@ TEST_F(Transfer, ImportAddAndReplaceModes) {
   EXPECT_EQ(Import(again, 0), 1);
   EXPECT_EQ(Requests(), (std::vector<std::string>{"6 N1", "6 N2", "8 N2"}));
   EXPECT_EQ(LeGetF64(Read("NEWG", 1, "N1").data(), 12), 12.5);
+  std::uint32_t n1Index = CSGetIndex(nullptr, "NEWG", 1, "N1");
+
+  // Ended early at a refused write: nothing deleted.
+  std::string cut = File("cut.txt", "#(V2.0)\n0\t\"NEWG\"\n1\t\"N1\"\t0\t(1)7\n");
+  gFailWrite = "N1";
+  gFailStatus = -14;
+  EXPECT_EQ(Import(cut, 1), 0);
+  gFailWrite.clear();
+  EXPECT_EQ(Requests(), (std::vector<std::string>{"6 N1", "10 N1", "8 N1"}));
+  EXPECT_NE(CSGetIndex(nullptr, "NEWG", 1, "N2"), 0u);
+  gBoxes.clear();
 
   std::string replace = File("replace.txt", "#(V2.0)\n0\t\"NEWG\"\n1\t\"N1\"\t0\t(1)7\n"
-                                            "1\t\"N1\"\t0\t(1)8\n");
-  EXPECT_EQ(Import(replace, 1), 1);
-  EXPECT_EQ(Requests(), (std::vector<std::string>{"3 NEWG", "1 NEWG", "6 N1", "8 N1", "6 N1",
-                                                 "10 N1", "8 N1"}));
+                                            "1\t\"N1\"\t0\t(1)8\n"
+                                            "#\"Logical     \"\t\"Tag\"\t\"Index\"\t\"State       \"\n");
+  ImportResult result;
+  GnImpMode = 1;
+  gLog.clear();
+  gLogging = true;
+  EXPECT_EQ(DoImport(replace.c_str(), &result), 1);
+  gLogging = false;
+  EXPECT_EQ(Requests(), (std::vector<std::string>{"6 N1", "10 N1", "8 N1", "6 N1", "10 N1", "8 N1",
+                                                 "5 N2", "5 L1"}));
+  EXPECT_EQ(result.replaced, 2);
+  EXPECT_EQ(result.added, 0);
+  EXPECT_EQ(result.deleted, 2);
   EXPECT_EQ(LeGetF64(Read("NEWG", 1, "N1").data(), 12), 8.0);
+  EXPECT_EQ(Text(Read("NEWG", 1, "N1"), 68), "Desc, with comma and tab");
+  EXPECT_EQ(CSGetIndex(nullptr, "NEWG", 1, "N1"), n1Index);
   EXPECT_EQ(CSGetIndex(nullptr, "NEWG", 1, "N2"), 0u);
   EXPECT_EQ(CSGetIndex(nullptr, "NEWG", 2, "L1"), 0u);
+  EXPECT_NE(CSGetIndex(nullptr, "NEWG", 3, "T1"), 0u);
+  EXPECT_EQ(gBoxes, std::vector<std::string>{});
 }
 
 // Values by kind: a version 1.0 colour from 0 to 256 is a palette entry, 300 stays, a version
@@ -354,8 +383,8 @@ TEST_F(Transfer, HalfWayFaultsAreToldAndLeaveNoHalfFile) {
   gFailType = 8;
   gFailStatus = -4;
   EXPECT_EQ(Import(file, 1), 0);
-  EXPECT_EQ(Requests(), (std::vector<std::string>{"3 HALF", "1 HALF", "6 H1", "8 H1", "6 TEMP_IN",
-                                                 "8 TEMP_IN", "6 H3", "8 H3"}));
+  EXPECT_EQ(Requests(), (std::vector<std::string>{"6 H1", "10 H1", "8 H1", "6 TEMP_IN", "8 TEMP_IN",
+                                                 "6 H3", "8 H3"}));
   ASSERT_EQ(gBoxes.size(), 3u);
   EXPECT_NE(gBoxes[2].find(MsgStart(30258) + file), std::string::npos) << gBoxes[2];
   EXPECT_EQ(gBoxes[2].substr(gBoxes[2].size() - 2), " 2") << gBoxes[2];  // TEMP_IN, NO_TYPE
@@ -414,6 +443,62 @@ TEST_F(Transfer, RoundTripOfTheDemoGroups) {
   EXPECT_EQ(LeGetF64(Read("BOILER", 1, "TEMP_OUT").data(), 12), -1.5e300);
 }
 
+// The engineer's round trip: BOILER exported (descriptions, units, limits and state texts in
+// the file), one limit edited, the file imported in the replace mode. Every record keeps its
+// index and every other byte; a value written by index (as the I/O server writes) lands in the
+// record of its name; the result counts what was done.
+TEST_F(Transfer, ReplaceKeepsIndexesAndFieldsTheFileDoesNotChange) {
+  Start();
+  struct Record {
+    int type;
+    std::string name;
+    std::uint32_t index;
+    std::vector<std::uint8_t> image;
+  };
+  std::vector<Record> before;
+  for (int type = 1; type <= 5; ++type) {
+    char* menu = RecordMenu(nullptr, "BOILER", type, MENU_SELECT_ALL);
+    for (int i = 0; i < MenuItemCount(menu); ++i) {
+      std::string name = GetMenuItem(menu, i);
+      before.push_back({type, name, CSGetIndex(nullptr, "BOILER", type, name.c_str()),
+                        Read("BOILER", type, name.c_str())});
+    }
+    std::free(menu);
+  }
+  ASSERT_GE(before.size(), 6u);
+  ASSERT_EQ(DoExport("BOILER"), 1);
+  std::string text = ts::ReadFile(out_ + "/BOILER.txt");
+  for (const char* carried : {"Boiler outlet water temperature", "(32)\"degC\"", "(39)105.000000",
+                              "(34)\"On\"", "(43)1"})
+    EXPECT_NE(text.find(carried), std::string::npos) << carried << "\n" << text;
+  size_t line = text.find("\"TEMP_OUT\"");
+  size_t at = text.find("(39)105.000000", line);
+  ASSERT_LT(at, text.find('\n', line));
+  text.replace(at, 14, "(39)97.500000");
+  ASSERT_TRUE(ts::WriteFile(out_ + "/BOILER.txt", text));
+
+  GnImpMode = 1;
+  ImportResult result;
+  EXPECT_EQ(DoImport((out_ + "/BOILER.txt").c_str(), &result), 1);
+  EXPECT_EQ(result.replaced, int(before.size()));
+  EXPECT_EQ(result.added, 0);
+  EXPECT_EQ(result.deleted, 0);
+  EXPECT_EQ(gBoxes, std::vector<std::string>{});
+  for (Record& r : before) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(CSGetIndex(nullptr, "BOILER", r.type, r.name.c_str()), r.index);
+    if (r.name == "TEMP_OUT") LePutF64(r.image.data(), 360, 97.5);
+    EXPECT_EQ(Read("BOILER", r.type, r.name.c_str()), r.image);
+  }
+  // Live values still reach their records.
+  std::uint32_t pressure = CSGetIndex(nullptr, "BOILER", 1, "PRESSURE") & 0xFFFF;
+  ASSERT_EQ(WriteRawNumeric(nullptr, int(pressure), 6.5), 1);
+  EXPECT_EQ(LeGetF64(Read("BOILER", 1, "PRESSURE").data(), 12), 6.5);
+  for (const Record& r : before) {
+    if (r.name == "TEMP_IN") EXPECT_EQ(Read("BOILER", 1, "TEMP_IN"), r.image);
+  }
+}
+
 bool Blocked(const char* name) { return PtWidgetIsBlocked(DbTransferWidget(name)) != 0; }
 
 // The window: the File menu's I and E change the mode only when it differs; export mode shows
@@ -452,24 +537,34 @@ TEST_F(Transfer, WindowModesChoosersAndStarts) {
   PtTestClick(DbTransferWidget("StartExport"));
   for (const char* g : {"BOILER", "METERING"}) EXPECT_NE(ts::ReadFile(db + "/" + g + ".txt"), "") << g;
   EXPECT_EQ(ts::ReadFile(db + "/PUMPS.txt"), "");
+  // What was done is told.
+  char told[400];
+  QvFormatMsg(told, sizeof told, 30274, "2", db.c_str());
+  EXPECT_EQ(gBoxes, std::vector<std::string>{DvlUtf8(told)});
+  gBoxes.clear();
   EXPECT_TRUE(Blocked("StartExport"));
   intptr_t selected = -1;
   PtGetData(list, Pt_ARG_SELECTION_INDEXES, &selected);
   EXPECT_EQ(selected, 0);
 
-  // The directory chooser: "sub/", "BOILER.txt", "METERING.txt".
+  // The directory chooser lists the directories of the export directory and the way up, and
+  // shows where it is: a row chosen, ".." chosen, Cansel, a directory opened and the one shown
+  // taken.
   struct {
-    int row;
+    int row, clicks;
     const char* button;
-    std::string path;
-  } choices[] = {{1, "SelectPath", db + "/sub"}, {2, "SelectPath", db}, {1, "SelectPath0", db},
-                 {1, "SelectPath", db + "/sub"}};
+    std::string shown, path;
+  } choices[] = {{2, 1, "SelectPath", db, db + "/sub"}, {1, 1, "SelectPath", db + "/sub", db},
+                 {2, 1, "SelectPath0", db, db}, {2, 2, "SelectPath", db + "/sub", db + "/sub"}};
   for (const auto& c : choices) {
-    SCOPED_TRACE(c.row);
+    SCOPED_TRACE(c.path);
     PtTestClick(DbTransferWidget("SelExpPath"));
-    ASSERT_NE(DbTransferWidget("ExpFileDir"), nullptr);
+    PtWidget_t* dirs = DbTransferWidget("ExpFileDir");
+    ASSERT_NE(dirs, nullptr);
     EXPECT_TRUE(Blocked("SelectPath"));
-    PtTestSelect(DbTransferWidget("ExpFileDir"), c.row);
+    EXPECT_EQ(PtTestSelectClicks(dirs, 3, 1), -1);  // "..", "sub/" and no file
+    PtTestSelectClicks(dirs, c.row, c.clicks);
+    EXPECT_EQ(std::string(PtTestText(DbTransferWidget("ExpDirShown"))), c.shown);
     EXPECT_FALSE(Blocked("SelectPath"));
     PtTestClick(DbTransferWidget(c.button));
     EXPECT_EQ(std::string(Export_Path), c.path);
@@ -481,9 +576,11 @@ TEST_F(Transfer, WindowModesChoosersAndStarts) {
   PtTestSelect(DbTransferWidget("ExpList"), 2);
   PtTestSelect(DbTransferWidget("ExpList"), 4);
   PtTestClick(DbTransferWidget("StartExport"));
-  ASSERT_EQ(gBoxes.size(), 1u);
+  ASSERT_EQ(gBoxes.size(), 2u);
   EXPECT_NE(gBoxes[0].find(Msg25000Start() + db + "/sub/GLOBALS.txt"), std::string::npos) << gBoxes[0];
+  EXPECT_NE(gBoxes[1].find(MsgStart(30274) + "1"), std::string::npos) << gBoxes[1];
   EXPECT_NE(ts::ReadFile(db + "/sub/PUMPS.txt"), "");
+  gBoxes.clear();
 
   // Import: a file named in Cyrillic, shown by the chooser, is stored under its CP866 name
   // by the time the work starts.
@@ -511,6 +608,13 @@ TEST_F(Transfer, WindowModesChoosersAndStarts) {
   EXPECT_EQ(requests.back(), "14");
   EXPECT_NE(std::find(requests.begin(), requests.end(), "6 TEMP_OUT"), requests.end());
   EXPECT_EQ(LeGetF64(Read("KOTLY", 1, "K1").data(), 12), 5.0);
+  // One box tells what each file did: BOILER's records all there already (the add mode passes
+  // them over), KOTLY's one added.
+  ASSERT_EQ(gBoxes.size(), 1u);
+  char boiler[400], kotly[400];
+  QvFormatMsg(boiler, sizeof boiler, 30273, (db + "/BOILER.txt").c_str(), "0", "0", "0");
+  QvFormatMsg(kotly, sizeof kotly, 30273, cpName.c_str(), "0", "1", "0");
+  EXPECT_EQ(gBoxes[0], DvlUtf8(boiler) + "\n" + DvlUtf8(kotly));
   EXPECT_TRUE(Blocked("StartImport"));
   PtFileSelItem_t** items = PtFSGetSelectedItems(chooser);
   ASSERT_NE(items, nullptr);

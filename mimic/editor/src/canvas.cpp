@@ -15,6 +15,7 @@
 #include "platform/gui/events.h"
 #include "suite/dvldial.h"
 #include "suite/dvlpaths.h"
+#include "toolkit/qvmsg.h"
 #include "toolkit/qvsymbol.h"
 #include "toolkit/qvsymsel.h"
 
@@ -272,6 +273,17 @@ void CanvasContext() {
 
 void ReadoutPoint(PhPoint_t p) { ChangeToolBar(p.x, p.y, PS_NO_VALUE, PS_NO_VALUE); }
 
+bool SymbolFits(const char* group, const char* name, const char* ext) {
+  const GobImageData* t = nullptr;
+  if (strlen(group) < sizeof t->group && strlen(name) < sizeof t->name && strlen(ext) < sizeof t->ext)
+    return true;
+  char text[256], limit[8];
+  snprintf(limit, sizeof limit, "%zu", sizeof t->name - 1);
+  QvFormatMsg(text, sizeof text, 29418, name, limit);
+  PtMessageBox(ToolsWindow(), "PanelSmith", Utf8(text).c_str(), GszFont, Msg(30241).c_str());
+  return false;
+}
+
 }  // namespace ps
 
 // ---- Events ------------------------------------------------------------------------------------
@@ -519,10 +531,25 @@ void SymbolSelection(bool from_button) {
   GstPS.tool = GT_Image;
   GobImageData& t = GstPS.image_template;
   int colour = t.key_colour;
+  // From the button the chooser opens below it.
   const unsigned flags = from_button ? 30u : 28u;
-  if (QvSymbolSelectDialog(ToolsWindow(), flags, nullptr, GszFont, nullptr, t.group, t.name,
-                           &colour, t.ext) != 1)
+  PhPoint_t at{};
+  if (PtWidget_t* button = ToolsWidget("Symbol")) {
+    PhArea_t area{};
+    PtWidgetArea(button, &area);
+    at = PhPoint_t{area.pos.x, static_cast<short>(area.pos.y + area.size.h)};
+  }
+  // The chooser's names may be longer than the object's fields: taken only when they fit.
+  char group[QV_SYMBOL_NAME_MAX + 1], name[QV_SYMBOL_NAME_MAX + 1] = "", ext[8];
+  snprintf(group, sizeof group, "%s", t.group);
+  snprintf(ext, sizeof ext, "%s", t.ext);
+  if (QvSymbolSelectDialog(ToolsWindow(), flags, from_button ? &at : nullptr, GszFont, nullptr,
+                           group, name, &colour, ext) != 1 ||
+      !ps::SymbolFits(group, name, ext))
     return;
+  snprintf(t.group, sizeof t.group, "%s", group);
+  snprintf(t.name, sizeof t.name, "%s", name);
+  snprintf(t.ext, sizeof t.ext, "%s", ext);
   t.key_colour = colour;
   if (colour == -1) t.image_flags &= ~IMAGE_TRANSPARENT;
   else t.image_flags |= IMAGE_TRANSPARENT;
@@ -672,7 +699,20 @@ void ChangeToolBar(int x, int y, int w, int h) {
   }
 }
 
-void TmpSetDrawingSize(PtWidget_t* canvas, MimicDrawing* drawing) { SetDrawingSize(canvas, drawing); }
+void TmpSetDrawingSize(PtWidget_t* canvas, MimicDrawing* drawing) {
+  if (drawing == nullptr) return;
+  // The header is packed: its fields are read and written by value.
+  int16_t w = drawing->header.width, h = drawing->header.height;
+  if (w < kGobFileMinimumSize) w = kGobFileMinimumSize;
+  if (h < kGobFileMinimumSize) h = kGobFileMinimumSize;
+  drawing->header.width = w, drawing->header.height = h;
+  if (canvas == nullptr) return;
+  const PhDim_t dim{static_cast<unsigned short>(w), static_cast<unsigned short>(h)};
+  const int32_t background = drawing->header.background;
+  PtSetResource(canvas, Pt_ARG_DIM, &dim, 0);
+  PtSetResource(canvas, Pt_ARG_FILL_COLOR, background, 0);
+  PtRealizeWidget(canvas);
+}
 
 // ---- Settings ----------------------------------------------------------------------------------
 
@@ -683,8 +723,9 @@ void ApplyColour(uint32_t colour, bool stroke) {
   for (Gob* gob = GstPS.drawing.head; gob != nullptr; gob = gob->next) {
     if (!(gob->flags & GOB_SELECTED) || gob->data == nullptr) continue;
     GobCommon* c = GobColours(gob);
-    int32_t& value = stroke ? c->colour : c->fill;
-    int32_t& grey = stroke ? c->tint_colour : c->tint_fill;
+    // The packed record's fields by value.
+    int32_t value = stroke ? c->colour : c->fill;
+    int32_t grey;
     if (gob->level == 0) {
       value = static_cast<int32_t>(colour);
       grey = GreyScale(value);
@@ -692,6 +733,8 @@ void ApplyColour(uint32_t colour, bool stroke) {
       grey = GreyScale(value);
       value = Colorise(grey, static_cast<int32_t>(colour));
     }
+    if (stroke) c->colour = value, c->tint_colour = grey;
+    else c->fill = value, c->tint_fill = grey;
     changed = true;
   }
   if (changed) DrawGobsForExtent(nullptr);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/RecordHeader.h"
+#include "client/codepage.h"
 #include "client/menus.h"
 #include "client/msgtext.h"
 #include "client/paths.h"
@@ -59,7 +60,7 @@ std::string TypeName(int type) {
 }
 
 // The list text of an entry: the dynamic's label and the field's name.
-std::string ListText(const DynField* f) {
+std::string AddListData(const DynField* f) {
   const DynToGobEntry* row = FindGobToDynData(f->e.dyn_type);
   int n = 0;
   auto* d = static_cast<const uint8_t*>(GetFieldData(Link()->server, GuEffRecType, f->e.field, 1, &n));
@@ -74,7 +75,7 @@ void RefillList() {
   if (list == nullptr) return;
   PtListDeleteAllItems(list);
   for (const DynField* f = GstFieldList; f != nullptr; f = f->next) {
-    const std::string text = ListText(f);
+    const std::string text = AddListData(f);
     const char* item = text.c_str();
     PtListAddItems(list, &item, 1, 0);
   }
@@ -120,29 +121,35 @@ void ClearRecord() {
   Link()->indirect_type = 0;
 }
 
-int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+// The item chosen in a list, as names are kept: CP866 ("" when none).
+std::string ChosenItem(PtCallbackInfo_t* info) {
   auto* cb = info != nullptr ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
-  if (cb == nullptr || cb->item == nullptr) return Pt_CONTINUE;
-  snprintf(Link()->server, sizeof Link()->server, "%s", cb->item);
+  return cb != nullptr && cb->item != nullptr ? Utf8ToCp866(cb->item) : std::string();
+}
+
+int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  const std::string server = ChosenItem(info);
+  if (server.empty()) return Pt_CONTINUE;
+  snprintf(Link()->server, sizeof Link()->server, "%s", server.c_str());
   Link()->group[0] = '\0';
   DvlInitGroupList(Db("SelGroup"), Link()->server);
   ClearRecord();
   return Pt_CONTINUE;
 }
 int GroupSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
-  auto* cb = info != nullptr ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
-  if (cb == nullptr || cb->item == nullptr) return Pt_CONTINUE;
-  DbSelChooseGroup(cb->item);
+  const std::string group = ChosenItem(info);
+  if (!group.empty()) DbSelChooseGroup(group.c_str());
   return Pt_CONTINUE;
 }
 int RecordSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
-  auto* cb = info != nullptr ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
-  if (cb != nullptr && cb->item != nullptr) DbSelChooseRecord(cb->item);
+  const std::string record = ChosenItem(info);
+  if (!record.empty()) DbSelChooseRecord(record.c_str());
   return Pt_CONTINUE;
 }
 int TypeSelect(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (Link()->group[0] == '\0') return Pt_CONTINUE;
-  const int type = DvlTypeMenu(gDb, nullptr, GszFont, Link()->server, Link()->group, 1);
+  static const std::string title = ps::Msg(30449);
+  const int type = DvlTypeMenu(gDb, title.c_str(), GszFont, Link()->server, Link()->group, 1);
   if (type != 255) DbSelChooseType(type);
   return Pt_CONTINUE;
 }
@@ -170,6 +177,17 @@ int FieldTypeSelect(PtWidget_t*, void*, PtCallbackInfo_t*) {
 int FieldAddCb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   AddToFieldList();
   ps::Enable(Db("FieldAdd"), false);
+  return Pt_CONTINUE;
+}
+// The list taking the focus drops a choice not yet added; leaving it keeps the entry chosen in
+// it (its pane edits the stored entry), but not a choice made since.
+int FieldListGotFocus(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  ResetDynamicFieldSelection();
+  GbAddingFields = 4;
+  return Pt_CONTINUE;
+}
+int FieldListLostFocus(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (GbAddingFields != 4) ResetDynamicFieldSelection();
   return Pt_CONTINUE;
 }
 int FieldListItemSelected(PtWidget_t*, void*, PtCallbackInfo_t* info) {
@@ -215,11 +233,17 @@ int ApplyCb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     if (PtAskQuestion(gDb, "PanelSmith", q.c_str(), GszFont, Yes, No, nullptr, 2) == 1)
       AddToFieldList();
   }
-  DbSelApply();
+  DBSelApply();
   return Pt_CONTINUE;
 }
 int CancelCb(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  DbSelCancel();
+  DBSelCancel();
+  return Pt_CONTINUE;
+}
+// The window closed by its frame is a cancel: the working list goes and the canvas is free.
+int WindowCb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* wm = info != nullptr ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
+  if (wm != nullptr && wm->event_f == Ph_WM_CLOSE) DBSelCancel();
   return Pt_CONTINUE;
 }
 int KeySelCb(PtWidget_t*, void*, PtCallbackInfo_t*) {
@@ -239,7 +263,7 @@ int KeyEv(PtWidget_t*, void*, PtCallbackInfo_t* info) {
                                 static_cast<uint16_t>(key->key_cap), key->key_mods);
   if (r == 1) SetText("KeyCode", KeyConv(GstDynRec.h.modifiers, GstDynRec.h.key));
   if (r == -1) SetText("KeyCode", ps::Msg(30451));
-  return Pt_CONTINUE;
+  return r == 1 ? Pt_END : Pt_CONTINUE;
 }
 
 }  // namespace
@@ -258,6 +282,9 @@ void DbSelChooseType(int type) {
   SetText("SelType", TypeName(type));
   ClearRecord();
   GuEffRecType = type;
+  // The list goes: first the pane that may be editing one of its entries.
+  ResetDynamicFieldSelection();
+  GnSelectedItem = -1;
   FreeWorkingList();
   if (PtWidget_t* list = Db("FieldList")) PtListDeleteAllItems(list);
   DvlInitRecordList(Db("SelRecord"), Link()->server, Link()->group, type);
@@ -355,7 +382,7 @@ void DbSelDeleteField(int position) {
   ResetDynamicFieldSelection();
 }
 
-void DbSelApply() {
+void DBSelApply() {
   GbAddingFields = 0;
   DropWorkingValues();
   ps::BlockCanvas(false);
@@ -367,7 +394,7 @@ void DbSelApply() {
   ps::EndDialog(gDb, 1);
 }
 
-void DbSelCancel() {
+void DBSelCancel() {
   GbAddingFields = 0;
   DropWorkingValues();
   FreeWorkingList();
@@ -434,7 +461,7 @@ PtWidget_t* OpenDBSelect(int object_type) {
   p_GstField = nullptr;
   ps::BlockCanvas(true);
   if (Link()->server[0] == '\0') snprintf(Link()->server, sizeof Link()->server, "%s", GszServer);
-  SetText("SelServer", Link()->server);
+  SetText("SelServer", ps::Utf8(Link()->server));
   DvlInitGroupList(Db("SelGroup"), Link()->server);
   SetText("SelGroup", ps::Utf8(Link()->group));
   SetText("SelRecord", ps::Utf8(Link()->record));
@@ -461,6 +488,8 @@ PtWidget_t* OpenDBSelect(int object_type) {
       {"SelRecord", Pt_CB_SELECTION, RecordSel},      {"SelType", Pt_CB_ACTIVATE, TypeSelect},
       {"TypeSelect", Pt_CB_ACTIVATE, DynTypeSelect},  {"FldType", Pt_CB_ACTIVATE, FieldTypeSelect},
       {"FieldAdd", Pt_CB_ACTIVATE, FieldAddCb},       {"FieldList", Pt_CB_SELECTION, FieldListItemSelected},
+      {"FieldList", Pt_CB_GOT_FOCUS, FieldListGotFocus},
+      {"FieldList", Pt_CB_LOST_FOCUS, FieldListLostFocus},
       {"DeleteField", Pt_CB_ACTIVATE, DeleteFieldCb}, {"DBSApply", Pt_CB_ACTIVATE, ApplyCb},
       {"DBSCancel", Pt_CB_ACTIVATE, CancelCb},        {"KeySel", Pt_CB_ACTIVATE, KeySelCb},
       {"KeyClear", Pt_CB_ACTIVATE, KeyClearCb},       {"UseIndAdr", Pt_CB_ACTIVATE, SetIndirectAddressing},
@@ -470,6 +499,8 @@ PtWidget_t* OpenDBSelect(int object_type) {
     if (PtWidget_t* w = Db(f.name)) PtAddCallback(w, Pt_CB_ACTIVATE, FlagCb, nullptr);
   static const PtRawCallback_t kRaw[] = {{Ph_EV_KEY, KeyEv, nullptr}};
   PtAddEventHandlers(gDb, kRaw, 1);
+  PtSetResource(gDb, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE, Ph_WM_CLOSE);
+  PtAddCallback(gDb, Pt_CB_WINDOW, WindowCb, nullptr);
   PtRealizeWidget(gDb);
   return gDb;
 }

@@ -43,7 +43,8 @@ void AddHandle(int number, int x, int y) {
       realloc(GstPS.handles, (GstPS.handle_count + 1) * sizeof(PsHandle)));
   if (h == nullptr) MemoryProblem();
   GstPS.handles = h;
-  h[GstPS.handle_count++] = PsHandle{number, PhRect_t{{S16(x - 3), S16(y - 3)}, {S16(x + 3), S16(y + 3)}}};
+  h[GstPS.handle_count] = PsHandle{number, PhRect_t{}};
+  SetAnchorExtent(&h[GstPS.handle_count++].rect, x, y);
 }
 
 const char* TypeName(const Gob* gob) {
@@ -154,16 +155,12 @@ void Drag() {
       break;
     case ES_MULTIPLE:
     case ES_MOVING_MULTIPLE:
-      AdjustSelectedGobPos(GstPS.drawing.head, dx, dy);
-      GstPS.area.ul.x = S16(GstPS.area.ul.x + dx), GstPS.area.lr.x = S16(GstPS.area.lr.x + dx);
-      GstPS.area.ul.y = S16(GstPS.area.ul.y + dy), GstPS.area.lr.y = S16(GstPS.area.lr.y + dy);
+      AdjustEditAreaPosition(dx, dy);
       RedrawWithFrame();
       break;
     case ES_MOVING:
       GstPS.previous_area = Widened(GstPS.previous_area, 3);
-      AdjustSelectedGobPos(GstPS.drawing.head, dx, dy);
-      GstPS.area.ul.x = S16(GstPS.area.ul.x + dx), GstPS.area.lr.x = S16(GstPS.area.lr.x + dx);
-      GstPS.area.ul.y = S16(GstPS.area.ul.y + dy), GstPS.area.lr.y = S16(GstPS.area.lr.y + dy);
+      AdjustEditAreaPosition(dx, dy);
       RedrawUnion(GstPS.previous_area, GstPS.area);
       if (GstPS.selected != nullptr) SetToolToSelected(GstPS.selected);
       break;
@@ -311,6 +308,12 @@ void MarkGobSelectedInEditArea() {
   }
 }
 
+void AdjustEditAreaPosition(int dx, int dy) {
+  AdjustSelectedGobPos(GstPS.drawing.head, dx, dy);
+  GstPS.area.ul.x = S16(GstPS.area.ul.x + dx), GstPS.area.lr.x = S16(GstPS.area.lr.x + dx);
+  GstPS.area.ul.y = S16(GstPS.area.ul.y + dy), GstPS.area.lr.y = S16(GstPS.area.lr.y + dy);
+}
+
 void NewEditAreaExtent(Gob* gob, int first) {
   if (first)
     GstPS.area = gob->extent;
@@ -327,6 +330,10 @@ void FreeAnchor() {
 }
 
 void AdjustForAnchor(PhRect_t* rect) { *rect = Widened(*rect, 3); }
+
+void SetAnchorExtent(PhRect_t* rect, int x, int y) {
+  *rect = PhRect_t{{S16(x - 3), S16(y - 3)}, {S16(x + 3), S16(y + 3)}};
+}
 
 void DrawAnchor() {
   if (GstPS.edit_state != ES_ONE && GstPS.edit_state != ES_MULTIPLE &&
@@ -437,24 +444,22 @@ void SetToolToSelected(Gob* gob) {
   ps::ShowState("FillOnOff", (gob->flags & GOB_NO_FILL) != 0);
 }
 
-void XPos(const char* text) {
-  X = atoi(text);
-  Gob* gob = GstPS.selected;
-  if (GstPS.mode != PS_MODE_EDIT || gob == nullptr) return;
+void MoveSelectedGob(Gob* gob, const int* x, const int* y) {
+  if (gob == nullptr) return;
   GstPS.previous_area = Widened(GstPS.area, 3);
-  SetGobPosition2(gob, &X, nullptr);
+  SetGobPosition2(gob, x, y);
   GstPS.area = gob->extent;
   RedrawUnion(GstPS.previous_area, GstPS.area);
 }
 
+void XPos(const char* text) {
+  X = atoi(text);
+  if (GstPS.mode == PS_MODE_EDIT) MoveSelectedGob(GstPS.selected, &X, nullptr);
+}
+
 void YPos(const char* text) {
   Y = atoi(text);
-  Gob* gob = GstPS.selected;
-  if (GstPS.mode != PS_MODE_EDIT || gob == nullptr) return;
-  GstPS.previous_area = Widened(GstPS.area, 3);
-  SetGobPosition2(gob, nullptr, &Y);
-  GstPS.area = gob->extent;
-  RedrawUnion(GstPS.previous_area, GstPS.area);
+  if (GstPS.mode == PS_MODE_EDIT) MoveSelectedGob(GstPS.selected, nullptr, &Y);
 }
 
 namespace {
@@ -561,15 +566,22 @@ void ToFront() {
   DrawGobsForExtent(nullptr);
 }
 
-Gob* DupGob(Gob* gob) {
-  if (gob == nullptr) return nullptr;
+namespace {
+// A copy of the object with the id given.
+Gob* CopyGob(Gob* gob, uint32_t id);
+}  // namespace
+
+Gob* DupGob(Gob* gob) { return gob != nullptr ? CopyGob(gob, ++GstPS.last_id) : nullptr; }
+
+namespace {
+Gob* CopyGob(Gob* gob, uint32_t id) {
   Gob* dup = AllocGob(gob->type);
   if (gob->data != nullptr && dup->data != nullptr)
     memcpy(dup->data, gob->data, static_cast<size_t>(GetGobDataSize(gob->type)));
   dup->flags = gob->flags;
   dup->level = gob->level;
   dup->extent = gob->extent;
-  dup->id = ++GstPS.last_id;
+  dup->id = id;
   if (GobPoly(gob) != nullptr && gob->points != nullptr) {
     const size_t n = GobPoly(gob)->count + 1u;
     dup->points = static_cast<PhPoint_t*>(malloc(n * sizeof(PhPoint_t)));
@@ -609,8 +621,13 @@ Gob* DupGob(Gob* gob) {
   }
   return dup;
 }
+}  // namespace
 
 void ClearCopyBuffer() { ClearList(&GstPS.copy.head, &GstPS.copy.tail); }
+
+void AdjustPosOfGobsInCopyBuffer(int dx, int dy) {
+  for (Gob* g = GstPS.copy.head; g != nullptr; g = g->next) AdjustGobPosition(g, dx, dy);
+}
 
 void CopySelectedToCopyBuffer() {
   ClearCopyBuffer();
@@ -630,8 +647,9 @@ void Paste() {
   if (GstPS.mode != PS_MODE_EDIT || GstPS.copy.head == nullptr) return;
   ps::ClearSelection();
   bool first = true;
+  // Each paste lands 10 pixels further right and down.
+  AdjustPosOfGobsInCopyBuffer(10, 10);
   for (Gob* g = GstPS.copy.head; g != nullptr; g = g->next) {
-    AdjustGobPosition(g, 10, 10);
     Gob* dup = DupGob(g);
     dup->flags |= GOB_SELECTED;
     AddGobToDrawing(dup, &GstPS.drawing);
@@ -831,8 +849,7 @@ void FormatSelectedObject() {
     case GT_Line: case GT_Pipe: case GT_GroupStart: case GT_GroupEnd: return;
     default: break;
   }
-  Gob* dup = DupGob(gob);
-  --GstPS.last_id;  // the dialog's copy takes no id of its own
+  Gob* dup = CopyGob(gob, gob->id);  // the dialog's copy takes no id of its own
   GstPS.dialog_object = dup;
   const PhRect_t old = gob->extent;
   if (OpenPropertyDialog(dup) == 1) {

@@ -39,6 +39,9 @@ void CanvasContext();
 void DashedFrame(const PhRect_t& r);
 // The readout of a point without size.
 void ReadoutPoint(PhPoint_t p);
+// Whether a symbol chosen (names CP866) fits an image object's fields; a name too long is
+// told in a box.
+bool SymbolFits(const char* group, const char* name, const char* ext);
 
 // ---- Dialog helpers ----
 PtWidget_t* DialogWidget(PtWidget_t* window, const char* name);
@@ -47,6 +50,10 @@ void SetSet(PtWidget_t* w, bool on);
 bool IsSet(PtWidget_t* w);
 void Enable(PtWidget_t* w, bool on);
 void SetColour(PtWidget_t* w, int32_t colour);
+// A colour field of a record (packed records too: read and written through its bytes), and
+// the colour chooser on it in place.
+int32_t GetColour(const void* field);
+void EditColour(PtWidget_t* window, PtWidget_t* button, void* field);
 // Blocks or unblocks the canvas while a dialog is open.
 void BlockCanvas(bool on);
 struct Cb {

@@ -18,19 +18,24 @@
 #include "platform/gui/pictures.h"
 #include "suite/dvlapp.h"
 #include "suite/dvldial.h"
+#include "suite/dvlfont.h"
+#include "suite/dvlnodesel.h"
 #include "suite/dvlpaths.h"
+#include "toolkit/qvmsg.h"
 
 int GbInDialog;
+void (*GPanelSmithExit)(int status) = [](int status) { PtExit(status); };
 
 namespace {
 
 PtWidget_t* gDet = nullptr;
 
+// The canvas title: text 30445 with the mimic's name and title.
 void CanvasTitle() {
   PtWidget_t* canvas = DrawFrameWindow();
   if (canvas == nullptr) return;
   char text[256];
-  snprintf(text, sizeof text, GetMsg(30445, nullptr), GstPS.mimic.name, GstPS.mimic.title);
+  QvFormatMsg(text, sizeof text, 30445, GstPS.mimic.name, GstPS.mimic.title);
   PtSetResource(canvas, Pt_ARG_WINDOW_TITLE, ps::Utf8(text).c_str(), 0);
 }
 
@@ -42,12 +47,35 @@ void Fresh() {
   GstPS.modified = 0;
 }
 
-// The save prompt of new, open, load and exit.
-void SavePrompt() {
-  if (!GstPS.modified) return;
-  if (DvlDispMsgByNum(29750, "PanelSmith", 29682, 29683, 0, GszFont) != 1) return;
+// A box of a numbered text (CP866, formatted with the argument) over the Tools window.
+void Tell(int number, const char* argument = nullptr) {
+  char text[512];
+  QvFormatMsg(text, sizeof text, number, argument);
+  PtMessageBox(ToolsWindow(), "PanelSmith", ps::Utf8(text).c_str(), GszFont, ps::Msg(30241).c_str());
+}
+
+// Saves the mimic. A failed save is told in a box and the drawing stays as it is, changed.
+bool SaveNow() {
+  if (SaveDynamix(ToolsWindow(), nullptr) == 1) {
+    GstPS.modified = 0;
+    return true;
+  }
+  GstPS.modified = 1;
+  Tell(29415, GstPS.mimic.name);
+  return false;
+}
+
+// The save prompt of new, open, load and exit: whether the command may go on. It stops when
+// the question is not answered, or the answer was to save and the mimic was not saved.
+bool SavePrompt(bool clear_undo_when_saving = false) {
+  if (!GstPS.modified) return true;
+  const int answer = DvlDispMsgByNum(29750, "PanelSmith", 29682, 29683, 0, GszFont);
+  if (answer == 2) return true;
+  if (answer != 1) return false;
   if (GstPS.mimic.name[0] == '\0') MimicMenuDialog();
-  if (GstPS.mimic.name[0] != '\0') SaveDynamix(nullptr, nullptr);
+  if (GstPS.mimic.name[0] == '\0') return false;
+  if (clear_undo_when_saving) ClearUndoBuf();
+  return SaveNow();
 }
 
 // A choice from the mimic menu of every mimic of the index; "" when none was chosen.
@@ -78,8 +106,7 @@ void Save() {
   if (GstPS.mimic.name[0] == '\0') MimicMenuDialog();
   if (GstPS.mimic.name[0] == '\0') return;
   ClearUndoBuf();
-  SaveDynamix(nullptr, nullptr);
-  GstPS.modified = 0;
+  SaveNow();
 }
 
 }  // namespace
@@ -116,7 +143,7 @@ int OpenMimic(const char* name) {
   FreeDrawing();
   GstPS.drawing = drawing;
   GstPS.mimic = record;
-  GstPS.last_id = static_cast<uint16_t>(last);
+  GstPS.last_id = last;
   LoadDynRecs(&GstPS.links, name, &GstPS.drawing);
   MimicBackgroundColor = GstPS.drawing.header.background;
   Fresh();
@@ -136,7 +163,7 @@ int LoadDrawingFile(const char* path) {
   FreeDynamix(&GstPS.links);
   FreeDrawing();
   GstPS.drawing = drawing;
-  GstPS.last_id = static_cast<uint16_t>(last);
+  GstPS.last_id = last;
   MimicBackgroundColor = GstPS.drawing.header.background;
   TmpSetDrawingSize(DrawFrameWindow(), &GstPS.drawing);
   DrawGobsForExtent(nullptr);
@@ -149,12 +176,21 @@ int SaveDrawingFile(const char* path) {
   return SaveDrawing(&GstPS.drawing, directory, name);
 }
 
-void DeleteMimicNamed(const char* name, bool index, bool dynamics, bool drawing) {
-  if (!IsMimicFileName(name)) return;
-  if (index) DelMimicEntry(name);
+void DeleteMimic() {
+  const std::string name = ChooseMimic();
+  MimicRec record{};
+  if (name.empty() || GetMimicData(&record, name.c_str()) != 1) return;
+  char text[512];
+  QvFormatMsg(text, sizeof text, 30442, record.title, record.name);
+  auto ask = [](const char* question) {
+    return PtAskQuestion(ToolsWindow(), "PanelSmith", ps::Utf8(question).c_str(), GszFont, Yes, No,
+                         nullptr, 2) == 1;
+  };
+  if (!ask(text) || !IsMimicFileName(name.c_str())) return;
+  DelMimicEntry(name.c_str());
   const std::string base = std::string(DovrelPictPath()) + "/" + name;
-  if (dynamics) unlink((base + ".dyn").c_str());
-  if (drawing) unlink((base + ".dvp").c_str());
+  if (ask(GetMsg(30443, nullptr))) unlink((base + ".dyn").c_str());
+  if (ask(GetMsg(30444, nullptr))) unlink((base + ".dvp").c_str());
 }
 
 void NewMimic() {
@@ -173,16 +209,12 @@ void FileMenu(const char* tag) {
   switch (tag[0]) {
     case 'N':
       ClearUndoBuf();
-      SavePrompt();
-      NewMimic();
+      if (SavePrompt()) NewMimic();
       break;
-    case 'O': {
+    case 'O':
       ClearUndoBuf();
-      SavePrompt();
-      const std::string name = ChooseMimic();
-      if (!name.empty()) OpenMimic(name.c_str());
+      if (SavePrompt()) LoadDynamix();
       break;
-    }
     case 'S':
       Save();
       break;
@@ -193,49 +225,43 @@ void FileMenu(const char* tag) {
     case 'C':
       MimicMenuDialog();
       break;
-    case 'D': {
-      const std::string name = ChooseMimic();
-      MimicRec record{};
-      if (name.empty() || GetMimicData(&record, name.c_str()) != 1) break;
-      char text[512];
-      snprintf(text, sizeof text, GetMsg(30442, nullptr), record.title, record.name);
-      auto ask = [&](const char* question) {
-        return PtAskQuestion(ToolsWindow(), "PanelSmith", ps::Utf8(question).c_str(), GszFont, Yes,
-                             No, nullptr, 2) == 1;
-      };
-      if (!ask(text)) break;
-      const bool dyn = ask(GetMsg(30443, nullptr));
-      const bool dvp = ask(GetMsg(30444, nullptr));
-      DeleteMimicNamed(name.c_str(), true, dyn, dvp);
+    case 'D':
+      DeleteMimic();
       break;
-    }
     case 'L': {
       ClearUndoBuf();
-      SavePrompt();
+      if (!SavePrompt()) break;
       const std::string path = ChooseFile(30446, 30447, 30448);
-      if (!path.empty() && !LoadDrawingFile(path.c_str())) {
-        const std::string text = ps::Utf8(GetMsg(30449, nullptr)) + " " + path;
-        PtMessageBox(ToolsWindow(), "PanelSmith", text.c_str(), GszFont, ps::Msg(30241).c_str());
-      }
+      if (!path.empty() && !LoadDrawingFile(path.c_str())) Tell(29416, path.c_str());
       break;
     }
-    case 'P': {
-      const std::string path = ChooseFile(30439, 30440, 30441);
-      if (!path.empty()) SaveDrawingFile(path.c_str());
+    case 'P':
+      SaveIt();
       break;
-    }
     case 'E':
-      if (GstPS.modified &&
-          DvlDispMsgByNum(29750, "PanelSmith", 29682, 29683, 0, GszFont) == 1) {
-        if (GstPS.mimic.name[0] == '\0') MimicMenuDialog();
-        ClearUndoBuf();
-        if (GstPS.mimic.name[0] != '\0') SaveDynamix(nullptr, nullptr);
-      }
-      PtExit(0);
+      // A mimic that was to be saved and was not keeps the editor open.
+      if (SavePrompt(true)) GPanelSmithExit(0);
       break;
     default:
       break;
   }
+}
+
+int LoadDynamix() {
+  const std::string name = ChooseMimic();
+  return name.empty() || OpenMimic(name.c_str()) == 1 ? 1 : 0;
+}
+
+void SaveIt() {
+  const std::string path = ChooseFile(30439, 30440, 30441);
+  if (!path.empty() && SaveDrawingFile(path.c_str()) != 1) Tell(29417, path.c_str());
+}
+
+void CloseAll() {
+  GstPS.mimic_edit = GstPS.mimic;
+  if (!SavePrompt(true)) return;
+  if (PtWidget_t* canvas = DrawFrameWindow()) PtDestroyWidget(canvas);
+  GPanelSmithExit(0);
 }
 
 // ---- The details dialog ------------------------------------------------------------------------
@@ -255,13 +281,10 @@ constexpr Toggle kToggles[] = {
 
 PtWidget_t* Det(const char* name) { return ps::DialogWidget(gDet, name); }
 
+// Every toggle of the dialog: its bit of the window flags.
 int ToggleCb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   for (const Toggle& t : kToggles)
-    if (strcmp(ApName(w), t.name) == 0) {
-      GstPS.modified = 1;
-      if (ps::IsSet(w)) GstPS.mimic_edit.windowFlags |= t.bit;
-      else GstPS.mimic_edit.windowFlags &= ~t.bit;
-    }
+    if (strcmp(ApName(w), t.name) == 0) DvlGetAndSetFlag(w, &GstPS.mimic_edit.windowFlags, t.bit);
   return Pt_CONTINUE;
 }
 
@@ -322,6 +345,42 @@ int InitAccessMenu(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   }
   return Pt_CONTINUE;
 }
+// The nodes button shows the nodes the mimic is offered on ("1-4, 7"), "-" for none.
+void ShowNodes() {
+  PtWidget_t* button = Det("Nodes");
+  if (button == nullptr) return;
+  std::string text;
+  const uint8_t* bits = GstPS.mimic_edit.nodeBits;
+  auto on = [&](int node) { return (bits[(node - 1) / 8] >> ((node - 1) % 8)) & 1; };
+  for (int node = 1; node <= 256; ++node) {
+    if (!on(node)) continue;
+    int last = node;
+    while (last < 256 && on(last + 1)) ++last;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(node);
+    if (last > node) text += (last > node + 1 ? "-" : ", ") + std::to_string(last);
+    node = last;
+  }
+  if (text.size() > 40) text = text.substr(0, text.rfind(',', 40)) + ", ...";
+  PtSetResource(button, Pt_ARG_TEXT_STRING, text.empty() ? "-" : text.c_str(), 0);
+}
+int SetNodeAccess(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  const std::string title = ps::Msg(29657), cancel = ps::Msg(29658), apply = ps::Msg(29659);
+  uint32_t bits[kNodeBitmapWords];
+  memcpy(bits, GstPS.mimic_edit.nodeBits, sizeof bits);
+  PhArea_t area{};
+  PtWidgetArea(w, &area);
+  const PhPoint_t at{area.pos.x, static_cast<short>(area.pos.y + area.size.h)};
+  // The node selector takes CP866 texts.
+  if (DvlNodeSel(gDet, Utf8ToCp866(title.c_str()).c_str(), GszFontB,
+                 Utf8ToCp866(cancel.c_str()).c_str(), Utf8ToCp866(apply.c_str()).c_str(), bits, 0,
+                 0xFF0000, 0xC0C0C0, 2, &at) == 1) {
+    memcpy(GstPS.mimic_edit.nodeBits, bits, sizeof bits);
+    GstPS.modified = 1;
+    ShowNodes();
+  }
+  return Pt_CONTINUE;
+}
 int ApplyMimicDetails(PtWidget_t*, void*, PtCallbackInfo_t*) {
   // A mimic name is one file name: anything else stays in the dialog, refused.
   if (GstPS.mimic_edit.name[0] != '\0' && !IsMimicFileName(GstPS.mimic_edit.name)) {
@@ -330,16 +389,17 @@ int ApplyMimicDetails(PtWidget_t*, void*, PtCallbackInfo_t*) {
     return Pt_CONTINUE;
   }
   if (GstPS.mimic_edit.name[0] != '\0') GstPS.mimic = GstPS.mimic_edit;
-  if (PtWidget_t* canvas = DrawFrameWindow()) {
-    char text[200];
-    snprintf(text, sizeof text, "Mimic Name: %s - %s", GstPS.mimic.name, GstPS.mimic.title);
-    PtSetResource(canvas, Pt_ARG_WINDOW_TITLE, ps::Utf8(text).c_str(), 0);
-  }
+  CanvasTitle();
   GbInDialog = 0;
   return Pt_CONTINUE;
 }
 int CancelMimicDialog(PtWidget_t*, void*, PtCallbackInfo_t*) {
   GbInDialog = 0;
+  return Pt_CONTINUE;
+}
+int CloseCb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
+  auto* wm = info != nullptr ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
+  if (wm != nullptr && wm->event_f == Ph_WM_CLOSE) CancelMimicDialog(w, data, info);
   return Pt_CONTINUE;
 }
 
@@ -353,6 +413,12 @@ PtWidget_t* OpenMimicDet() {
     return nullptr;
   }
   DvlInitContainerText(gDet);
+  // The bold variant of the program's font, and the dialog arranged for the font.
+  if (GszFontB[0] == '\0') FontMakeStrE(GszFontB, GszFont, "b");
+  if (FontGetCoeff(GszFont) > 1) {
+    FontChangePropDim(gDet, FontGetCoeff(GszFont));
+    FontArrangeWindow(gDet, GszFont, nullptr);
+  }
   MimicRec& m = GstPS.mimic_edit;
   if (m.name[0] != '\0') {
     if (m.updatePeriod == 0) m.updatePeriod = 1000;
@@ -366,6 +432,7 @@ PtWidget_t* OpenMimicDet() {
     for (const Toggle& t : kToggles) ps::SetSet(Det(t.name), m.windowFlags & t.bit);
   }
   ShowAccess();
+  ShowNodes();
   static const ps::Cb kCbs[] = {
       {"MimicName", Pt_CB_TEXT_CHANGED, ChgMimicName},
       {"MenuNameAndTitle", Pt_CB_TEXT_CHANGED, ChgMenuName},
@@ -375,12 +442,15 @@ PtWidget_t* OpenMimicDet() {
       {"YOffset", Pt_CB_NUMERIC_CHANGED, SetYOffset},
       {"PicWidth", Pt_CB_NUMERIC_CHANGED, SetPicWidth},
       {"PicHeight", Pt_CB_NUMERIC_CHANGED, SetPicHeight},
+      {"Nodes", Pt_CB_ACTIVATE, SetNodeAccess},
       {"Apply", Pt_CB_ACTIVATE, ApplyMimicDetails},
       {"Cancel", Pt_CB_ACTIVATE, CancelMimicDialog},
   };
   ps::Attach(gDet, kCbs, sizeof kCbs / sizeof kCbs[0]);
   for (const Toggle& t : kToggles)
     if (PtWidget_t* w = Det(t.name)) PtAddCallback(w, Pt_CB_ACTIVATE, ToggleCb, nullptr);
+  PtSetResource(gDet, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE, Ph_WM_CLOSE);
+  PtAddCallback(gDet, Pt_CB_WINDOW, CloseCb, nullptr);
   PtRealizeWidget(gDet);
   return gDet;
 }
@@ -397,4 +467,68 @@ void MimicMenuDialog() {
   PtModalEnd(modal);
   GbInDialog = 0;
   CloseMimicDet();
+}
+
+void DvlGetAndSetFlag(PtWidget_t* toggle, uint32_t* flags, uint32_t bit) {
+  GstPS.modified = 1;
+  // The flags may be a packed record's: read and written through their bytes.
+  uint32_t value;
+  memcpy(&value, flags, sizeof value);
+  value = ps::IsSet(toggle) ? value | bit : value & ~bit;
+  memcpy(flags, &value, sizeof value);
+}
+
+// ---- The Progress dialog of a save --------------------------------------------------------------
+
+ProgressInfo GstProgress;
+
+namespace {
+PtWidget_t* gProgress = nullptr;
+PtBlockedList_t* gProgressBlocked = nullptr;
+}  // namespace
+
+int InitProgress(PtWidget_t* window, void*, PtCallbackInfo_t*) {
+  DvlInitContainerText(window);
+  if (FontGetCoeff(GszFont) > 1) FontArrangeWindowF(window, GszFont, nullptr);
+  if (PtWidget_t* w = ApGetWidgetPtr(window, "ProgressFile"))
+    PtSetResource(w, Pt_ARG_TEXT_STRING, ps::Utf8(GstProgress.name).c_str(), 0);
+  if (PtWidget_t* w = ApGetWidgetPtr(window, "ProgressDoing"))
+    PtSetResource(w, Pt_ARG_TEXT_STRING, GstProgress.text, 0);
+  if (PtWidget_t* timer = ApGetWidgetPtr(window, "ProgressTimer"))
+    PtAddCallback(timer, Pt_CB_TIMER_ACTIVATE, ProgressUpdate, nullptr);
+  ProgressUpdate(nullptr);
+  return Pt_CONTINUE;
+}
+
+int ProgressUpdate(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (gProgress != nullptr)
+    if (PtWidget_t* gauge = ApGetWidgetPtr(gProgress, "DispProgress"))
+      PtSetResource(gauge, Pt_ARG_GAUGE_VALUE, GstProgress.percent, 0);
+  return Pt_CONTINUE;
+}
+
+PtWidget_t* OpenProgress(PtWidget_t* over) {
+  CloseProgress();
+  gProgress = ApCreateModule("Progress", nullptr, nullptr);
+  if (gProgress == nullptr) return nullptr;
+  // Over the window of the calling widget.
+  PtWidget_t* window = over != nullptr ? PtGetWindow(over) : ToolsWindow();
+  if (window == nullptr) window = over;
+  if (window != nullptr) {
+    PhArea_t area{};
+    PtWidgetArea(window, &area);
+    PhPoint_t at{static_cast<short>(area.pos.x + 20), static_cast<short>(area.pos.y + 40)};
+    PtSetResource(gProgress, Pt_ARG_POS, &at, 0);
+  }
+  InitProgress(gProgress);
+  PtRealizeWidget(gProgress);
+  gProgressBlocked = PtBlockAllWindows(gProgress, Ph_CURSOR_WAIT, 0);
+  return gProgress;
+}
+
+void CloseProgress() {
+  if (gProgressBlocked != nullptr) PtUnblockWindows(gProgressBlocked);
+  gProgressBlocked = nullptr;
+  if (gProgress != nullptr && PtWidgetIsAlive(gProgress)) PtDestroyWidget(gProgress);
+  gProgress = nullptr;
 }

@@ -145,16 +145,16 @@ int GFGradient(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 int GFStroke(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  if (gGob != nullptr) DvlGetSetColor(gGF, w, &GobColours(gGob)->colour);
+  if (gGob != nullptr) ps::EditColour(gGF, w, &GobColours(gGob)->colour);
   return Pt_CONTINUE;
 }
 int GFFill(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  if (gGob != nullptr) DvlGetSetColor(gGF, w, &GobColours(gGob)->fill);
+  if (gGob != nullptr) ps::EditColour(gGF, w, &GobColours(gGob)->fill);
   return Pt_CONTINUE;
 }
 int GFBottomStroke(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   if (gGob != nullptr && gGob->type == GT_Bevel)
-    DvlGetSetColor(gGF, w, &reinterpret_cast<GobBevelData*>(gGob->data)->bevel_colour);
+    ps::EditColour(gGF, w, &reinterpret_cast<GobBevelData*>(gGob->data)->bevel_colour);
   return Pt_CONTINUE;
 }
 int GradientParams(PtWidget_t*, void*, PtCallbackInfo_t*) {
@@ -272,19 +272,19 @@ TEXT_NUM(TWidth, { TempWidth = static_cast<int>(value); })
 TEXT_NUM(THeight, { TempHeight = static_cast<int>(value); })
 #undef TEXT_NUM
 int TextColour(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  if (gGob != nullptr) DvlGetSetColor(gText, w, &GobText(gGob)->colour);
+  if (gGob != nullptr) ps::EditColour(gText, w, &GobText(gGob)->colour);
   return Pt_CONTINUE;
 }
 int TextFill(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  if (gGob != nullptr) DvlGetSetColor(gText, w, &GobText(gGob)->fill);
+  if (gGob != nullptr) ps::EditColour(gText, w, &GobText(gGob)->fill);
   return Pt_CONTINUE;
 }
 int ButtonTop(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  if (gGob != nullptr) DvlGetSetColor(gText, w, &GobText(gGob)->outline_colour);
+  if (gGob != nullptr) ps::EditColour(gText, w, &GobText(gGob)->outline_colour);
   return Pt_CONTINUE;
 }
 int ButtonBot(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  if (gGob != nullptr) DvlGetSetColor(gText, w, &GobText(gGob)->bevel_colour);
+  if (gGob != nullptr) ps::EditColour(gText, w, &GobText(gGob)->bevel_colour);
   return Pt_CONTINUE;
 }
 int TextGradient(PtWidget_t* w, void*, PtCallbackInfo_t*) {
@@ -327,42 +327,39 @@ int TextCancel(PtWidget_t*, void*, PtCallbackInfo_t*) { return End(gText, -1); }
 
 // ---- Opening -----------------------------------------------------------------------------------
 
-PtWidget_t* OpenGenFormat(Gob* gob) {
-  gGob = gob;
-  GstPS.dialog_result = 0;
-  gGF = ApCreateModule("GenFormat", nullptr, nullptr);
-  if (gGF == nullptr) return nullptr;
+// The general format dialog shows the copy it edits (its set-up).
+static void SetGF(PtWidget_t*) {
   DvlInitContainerText(gGF);
   BlockCanvas(true);
-  GobShape* shape = static_cast<GobShape*>(gob->data);
+  GobShape* shape = static_cast<GobShape*>(gGob->data);
   SetColour(Wd(gGF, "GFStroke"), shape->colour);
   SetColour(Wd(gGF, "GFFill"), shape->fill);
-  SetSet(Wd(gGF, "GFNoFill"), gob->flags & GOB_NO_FILL);
+  SetSet(Wd(gGF, "GFNoFill"), gGob->flags & GOB_NO_FILL);
   SetNumber(Wd(gGF, "GFLineWidth"), shape->width);
-  SetSet(Wd(gGF, "GFGradient"), gob->flags & GOB_GRADIENT);
-  Enable(Wd(gGF, "GFParamsGradient"), gob->flags & GOB_GRADIENT);
-  Enable(Wd(gGF, "GFBottomStroke"), gob->type == GT_Bevel);
-  const int t = gob->type;
+  SetSet(Wd(gGF, "GFGradient"), gGob->flags & GOB_GRADIENT);
+  Enable(Wd(gGF, "GFParamsGradient"), gGob->flags & GOB_GRADIENT);
+  Enable(Wd(gGF, "GFBottomStroke"), gGob->type == GT_Bevel);
+  const int t = gGob->type;
   if (IsBoxType(t)) {
-    GobBoxData* b = GobBox(gob);
+    GobBoxData* b = GobBox(gGob);
     SetText(Wd(gGF, "GFX"), b->x1);
     SetText(Wd(gGF, "GFY"), b->y1);
     SetText(Wd(gGF, "GFW"), b->x2 - b->x1);
     SetText(Wd(gGF, "GFH"), b->y2 - b->y1);
     if (t == GT_Bevel) SetColour(Wd(gGF, "GFBottomStroke"), reinterpret_cast<GobBevelData*>(b)->bevel_colour);
   } else {
-    SetText(Wd(gGF, "GFX"), gob->extent.ul.x);
-    SetText(Wd(gGF, "GFY"), gob->extent.ul.y);
-    SetText(Wd(gGF, "GFW"), gob->extent.lr.x - gob->extent.ul.x);
-    SetText(Wd(gGF, "GFH"), gob->extent.lr.y - gob->extent.ul.y);
+    SetText(Wd(gGF, "GFX"), gGob->extent.ul.x);
+    SetText(Wd(gGF, "GFY"), gGob->extent.ul.y);
+    SetText(Wd(gGF, "GFW"), gGob->extent.lr.x - gGob->extent.ul.x);
+    SetText(Wd(gGF, "GFH"), gGob->extent.lr.y - gGob->extent.ul.y);
     Enable(Wd(gGF, "GFW"), false);
     Enable(Wd(gGF, "GFH"), false);
-    if (IsPointType(t)) SetNumber(Wd(gGF, "CntPointer"), GobPoly(gob)->count);
+    if (IsPointType(t)) SetNumber(Wd(gGF, "CntPointer"), GobPoly(gGob)->count);
   }
   const bool arc = IsArcType(t);
   for (const char* name : {"GFX_C", "GFY_C", "GFR", "GFAS", "GFAE"}) Enable(Wd(gGF, name), arc);
   if (arc) {
-    GobArcData* a = GobArc(gob);
+    GobArcData* a = GobArc(gGob);
     SetText(Wd(gGF, "GFX_C"), a->centre.x);
     SetText(Wd(gGF, "GFY_C"), a->centre.y);
     SetText(Wd(gGF, "GFR"), a->radius.x);
@@ -386,26 +383,31 @@ PtWidget_t* OpenGenFormat(Gob* gob) {
       {"GFParamsGradient", Pt_CB_ACTIVATE, GradientParams},
   };
   Attach(gGF, kCbs, sizeof kCbs / sizeof kCbs[0]);
+}
+
+PtWidget_t* OpenGenFormat(Gob* gob) {
+  gGob = gob;
+  GstPS.dialog_result = 0;
+  gGF = ApCreateModule("GenFormat", nullptr, nullptr);
+  if (gGF == nullptr) return nullptr;
+  SetGF(gGF);
   PtRealizeWidget(gGF);
   return gGF;
 }
 
-PtWidget_t* OpenTextData(Gob* gob) {
-  gGob = gob;
-  GstPS.dialog_result = 0;
-  gText = ApCreateModule("TextData", nullptr, nullptr);
-  if (gText == nullptr) return nullptr;
+// The text dialog shows the copy it edits (its set-up).
+static void SetupTextInfo(PtWidget_t*) {
   DvlInitContainerText(gText);
   if (FontGetCoeff(GszFont) > 1) FontArrangeWindow(gText, GszFont, nullptr);
   PtRealizeWidget(gText);
   snprintf(cpTempText, sizeof cpTempText, " ");
   BlockCanvas(true);
-  GobTextData* t = GobText(gob);
+  GobTextData* t = GobText(gGob);
   if (PtWidget_t* f = Wd(gText, "TFONTSEL"))
-    PtSetResource(f, Pt_ARG_FONT_NAME, gob->font != nullptr ? gob->font : "helv12", 0);
-  if (gob->text != nullptr) {
-    snprintf(cpTempText, sizeof cpTempText, "%s", gob->text);
-    PtSetResource(Wd(gText, "TTEXT"), Pt_ARG_TEXT_STRING, ps::Utf8(gob->text).c_str(), 0);
+    PtSetResource(f, Pt_ARG_FONT_NAME, gGob->font != nullptr ? gGob->font : "helv12", 0);
+  if (gGob->text != nullptr) {
+    snprintf(cpTempText, sizeof cpTempText, "%s", gGob->text);
+    PtSetResource(Wd(gText, "TTEXT"), Pt_ARG_TEXT_STRING, ps::Utf8(gGob->text).c_str(), 0);
   }
   SetNumber(Wd(gText, "TBRAD"), t->rounding.x);
   SetNumber(Wd(gText, "TBLW"), t->border);
@@ -433,8 +435,8 @@ PtWidget_t* OpenTextData(Gob* gob) {
   SetNumber(Wd(gText, "TH"), TempHeight);
   Enable(Wd(gText, "TW"), fixed);
   Enable(Wd(gText, "TH"), fixed);
-  SetSet(Wd(gText, "btn_gradient"), gob->flags & GOB_GRADIENT);
-  Enable(Wd(gText, "btn_params_gradient"), gob->flags & GOB_GRADIENT);
+  SetSet(Wd(gText, "btn_gradient"), gGob->flags & GOB_GRADIENT);
+  Enable(Wd(gText, "btn_params_gradient"), gGob->flags & GOB_GRADIENT);
   static const ps::Cb kCbs[] = {
       {"TTEXT", Pt_CB_TEXT_CHANGED, TextChange},      {"TFONTSEL", Pt_CB_FONT_MODIFY, TextFontSel},
       {"TEXTAPPLY", Pt_CB_ACTIVATE, TextApply},       {"TEXTCANCEL", Pt_CB_ACTIVATE, TextCancel},
@@ -450,6 +452,14 @@ PtWidget_t* OpenTextData(Gob* gob) {
       {"btn_params_gradient", Pt_CB_ACTIVATE, GradientParams},
   };
   Attach(gText, kCbs, sizeof kCbs / sizeof kCbs[0]);
+}
+
+PtWidget_t* OpenTextData(Gob* gob) {
+  gGob = gob;
+  GstPS.dialog_result = 0;
+  gText = ApCreateModule("TextData", nullptr, nullptr);
+  if (gText == nullptr) return nullptr;
+  SetupTextInfo(gText);
   return gText;
 }
 
@@ -486,25 +496,22 @@ int Transitions(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 int SelectColour(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   const std::string data = ps::UserDataOf(w);
   if (data.empty() || data[0] < '1' || data[0] > '4') return Pt_CONTINUE;
-  DvlGetSetColor(gGrad, w, &tmp_grad.g.colours[data[0] - '1']);
+  ps::EditColour(gGrad, w, &tmp_grad.g.colours[data[0] - '1']);
   return Pt_CONTINUE;
 }
-int GradApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
+int cb_grad_apply(PtWidget_t*, void*, PtCallbackInfo_t*) {
   tmp_grad.state = 2;
   return Pt_CONTINUE;
 }
-int GradCancel(PtWidget_t*, void*, PtCallbackInfo_t*) {
+int cb_grad_cancel(PtWidget_t*, void*, PtCallbackInfo_t*) {
   tmp_grad.state = 1;
   return Pt_CONTINUE;
 }
 
 }  // namespace
 
-PtWidget_t* OpenGradient(GobGradient* g) {
-  tmp_grad.g = *g;
-  tmp_grad.state = 0;
-  gGrad = ApCreateModule("DialGradient", nullptr, nullptr);
-  if (gGrad == nullptr) return nullptr;
+// The gradient window shows the block being edited (its opening).
+static void cb_open_gradient(PtWidget_t*) {
   DvlInitContainerText(gGrad);
   GobGradient& t = tmp_grad.g;
   int kind = 0;
@@ -523,9 +530,17 @@ PtWidget_t* OpenGradient(GobGradient* g) {
       {"btn_revers_grad", Pt_CB_ACTIVATE, Reverse},  {"TransNumber", Pt_CB_NUMERIC_CHANGED, Transitions},
       {"bclr1", Pt_CB_ACTIVATE, SelectColour},       {"bclr2", Pt_CB_ACTIVATE, SelectColour},
       {"bclr3", Pt_CB_ACTIVATE, SelectColour},       {"bclr4", Pt_CB_ACTIVATE, SelectColour},
-      {"btn_grad_apply", Pt_CB_ACTIVATE, GradApply}, {"btn_grad_cancel", Pt_CB_ACTIVATE, GradCancel},
+      {"btn_grad_apply", Pt_CB_ACTIVATE, cb_grad_apply}, {"btn_grad_cancel", Pt_CB_ACTIVATE, cb_grad_cancel},
   };
   Attach(gGrad, kCbs, sizeof kCbs / sizeof kCbs[0]);
+}
+
+PtWidget_t* OpenGradient(GobGradient* g) {
+  tmp_grad.g = *g;
+  tmp_grad.state = 0;
+  gGrad = ApCreateModule("DialGradient", nullptr, nullptr);
+  if (gGrad == nullptr) return nullptr;
+  cb_open_gradient(gGrad);
   PtRealizeWidget(gGrad);
   return gGrad;
 }
@@ -605,6 +620,16 @@ void Enable(PtWidget_t* w, bool on) {
 }
 void SetColour(PtWidget_t* w, int32_t colour) {
   if (w != nullptr) PtSetResource(w, Pt_ARG_FILL_COLOR, static_cast<PgColor_t>(colour), 0);
+}
+int32_t GetColour(const void* field) {
+  int32_t colour;
+  memcpy(&colour, field, sizeof colour);
+  return colour;
+}
+void EditColour(PtWidget_t* window, PtWidget_t* button, void* field) {
+  int colour = GetColour(field);
+  DvlGetSetColor(window, button, &colour);
+  memcpy(field, &colour, sizeof colour);
 }
 void BlockCanvas(bool on) {
   if (PtWidget_t* canvas = DrawFrameWindow())

@@ -141,7 +141,8 @@ int change_image_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   snprintf(ext, sizeof ext, "%s", NewImageGob.ext);
   name[0] = '\0';
   int colour = NewImageGob.key_colour;
-  if (QvSymbolSelectDialog(gImage, 28, nullptr, GszFont, nullptr, group, name, &colour, ext) != 1)
+  if (QvSymbolSelectDialog(gImage, 28, nullptr, GszFont, nullptr, group, name, &colour, ext) != 1 ||
+      !ps::SymbolFits(group, name, ext))
     return Pt_CONTINUE;
   ChooseImageSymbol(group, name, ext, colour);
   return Pt_CONTINUE;
@@ -315,7 +316,7 @@ int BalloonFont_cb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
 int BalloonColor_cb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   if (GspBalloonInfo == nullptr) return Pt_CONTINUE;
   const bool fill = strcmp(ApName(w), "BalloonFill") == 0;
-  DvlGetSetColor(ps::Pane(), w, fill ? &GspBalloonInfo->fill_colour : &GspBalloonInfo->text_colour);
+  ps::EditColour(ps::Pane(), w, fill ? &GspBalloonInfo->fill_colour : &GspBalloonInfo->text_colour);
   return Pt_CONTINUE;
 }
 int BalloonBorder_cb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
@@ -350,13 +351,9 @@ const char* make_image_name(const char* group, const char* name, const char* ext
   return buffer;
 }
 
-PtWidget_t* OpenImageInfo(Gob* gob) {
-  GobImageData* image = GobImage(gob);
-  if (image == nullptr) return nullptr;
-  gGob = gob;
-  GstPS.dialog_result = 0;
-  gImage = ApCreateModule("ImageInfo", nullptr, nullptr);
-  if (gImage == nullptr) return nullptr;
+// The image dialog shows the copy it edits (its set-up).
+static void image_info_setup(PtWidget_t*) {
+  const GobImageData* image = GobImage(gGob);
   DvlInitContainerText(gImage);
   NewImage = 0;
   NewImageGob = *image;
@@ -384,6 +381,16 @@ PtWidget_t* OpenImageInfo(Gob* gob) {
       {"ImageRot4", Pt_CB_ACTIVATE, image_rotate_cb},    {"ImageRot5", Pt_CB_ACTIVATE, image_rotate_cb},
   };
   ps::Attach(gImage, kCbs, sizeof kCbs / sizeof kCbs[0]);
+}
+
+PtWidget_t* OpenImageInfo(Gob* gob) {
+  GobImageData* image = GobImage(gob);
+  if (image == nullptr) return nullptr;
+  gGob = gob;
+  GstPS.dialog_result = 0;
+  gImage = ApCreateModule("ImageInfo", nullptr, nullptr);
+  if (gImage == nullptr) return nullptr;
+  image_info_setup(gImage);
   PtRealizeWidget(gImage);
   return gImage;
 }

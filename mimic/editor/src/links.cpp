@@ -11,6 +11,7 @@
 #include "mimic/editor/panelsmith.h"
 #include "mimic/editor/src/editor_internal.h"
 #include "mimic/objects/gobfile.h"
+#include "platform/files/files.h"
 #include "platform/gui/events.h"
 #include "suite/dvlapp.h"
 #include "suite/dvlpaths.h"
@@ -79,7 +80,8 @@ void LoadDynToGobFile(const char* path) {
   std::string line;
   while (fgets(piece, sizeof piece, f) != nullptr) {
     line += piece;
-    if (line.back() != '\n' && !feof(f)) continue;
+    // A line longer than a piece is read on; a piece cut short by a NUL byte counts as read.
+    if (!line.empty() && line.back() != '\n' && !feof(f)) continue;
     DynToGobEntry row;
     if (ParseDynToGobLine(line.c_str(), &row)) {
       *tail = new DynToGobEntry(row);
@@ -147,15 +149,11 @@ void DelGobsDynamics(Gob* head) {
   }
 }
 
-int SaveDynamix(PtWidget_t*, PtCallbackInfo_t*) {
+int SaveDynamix(PtWidget_t* widget, PtCallbackInfo_t*) {
   const char* pictures = DovrelPictPath();
   const char* name = GstPS.mimic.name;
   snprintf(GstPS.drawing.name, sizeof GstPS.drawing.name, "%s", name);
-  int result = SaveDrawing(&GstPS.drawing, pictures, name);
-  if (UpdateMimicIndexFile(&GstPS.mimic) != 1) {
-    const std::string text = ps::Msg(30435);
-    PtAskQuestion(ToolsWindow(), "PanelSmith", text.c_str(), nullptr, nullptr, nullptr, nullptr, 0);
-  }
+  const bool drawn = SaveDrawing(&GstPS.drawing, pictures, name) == 1;
   // The nodes of objects still in the drawing, in list order; every record at its table size.
   std::vector<DynLinkNode> kept;
   int lost = 0;
@@ -171,15 +169,46 @@ int SaveDynamix(PtWidget_t*, PtCallbackInfo_t*) {
     }
     kept.push_back(*node);
   }
+  const int total = CountDynInList(GstPS.links);
+  GstProgress = ProgressInfo{};
+  snprintf(GstProgress.name, sizeof GstProgress.name, "%s", name);
+  snprintf(GstProgress.text, sizeof GstProgress.text, "%s", ps::Msg(30436).c_str());
+  // The file is made node by node, with the progress shown, and written whole at the end.
+  std::string out;
+  EncodeDynamix(nullptr, &out);
+  if (!kept.empty()) OpenProgress(widget);
+  int written = 0;
   for (size_t i = 0; i < kept.size(); ++i) {
-    kept[i].next = i + 1 < kept.size() ? &kept[i + 1] : nullptr;
-    kept[i].prev = i > 0 ? &kept[i - 1] : nullptr;
+    DynLinkNode one = kept[i];
+    one.next = one.prev = nullptr;
+    std::string piece;
+    EncodeDynamix(&one, &piece);
+    // The node's neighbour words as in the whole list.
+    DynLinkNodeImage image;
+    memcpy(&image, piece.data() + kDynFileHeaderSize, sizeof image);
+    image.next_word = i + 1 < kept.size() ? 1 : 0;
+    image.prev_word = i > 0 ? 1 : 0;
+    memcpy(piece.data() + kDynFileHeaderSize, &image, sizeof image);
+    out.append(piece, kDynFileHeaderSize, std::string::npos);
+    for (const DynRec* r = one.first; r != nullptr; r = r->next) {
+      ++written;
+      GstProgress.percent = total > 0 ? written * 100 / total : 100;
+    }
+    PtProcessPending();
   }
-  if (WriteDynamixFile(kept.empty() ? nullptr : kept.data(), pictures, name) != 1) {
+  CloseProgress();
+  const std::string path = std::string(pictures) + "/" + name + ".dyn";
+  const bool linked = WriteFileAtomic(path.c_str(), out.data(), out.size()) == 0;
+  if (linked) {
+    // The index names the mimic once its files are there.
+    if (UpdateMimicIndexFile(&GstPS.mimic) != 1) {
+      const std::string text = ps::Msg(30435);
+      PtAskQuestion(ToolsWindow(), "PanelSmith", text.c_str(), nullptr, nullptr, nullptr, nullptr, 0);
+    }
+  } else {
     char text[512];
-    snprintf(text, sizeof text, "Unable to open dynamic file: %s/%s.dyn", pictures, name);
+    snprintf(text, sizeof text, "Unable to open dynamic file: %s", path.c_str());
     FaultLog("PanelSmith", text);
-    result = 0;
   }
   if (lost > 0) {
     char text[128];
@@ -187,7 +216,7 @@ int SaveDynamix(PtWidget_t*, PtCallbackInfo_t*) {
              lost);
     FaultLog("PanelSmith", text);
   }
-  return result;
+  return drawn && linked ? 1 : 0;
 }
 
 void FrameLinkedGobs() {

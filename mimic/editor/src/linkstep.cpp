@@ -6,8 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "client/RecordHeader.h"
 #include "client/codepage.h"
+#include "client/menus.h"
+#include "client/records.h"
 #include "client/msgtext.h"
 #include "client/serverlist.h"
 #include "mimic/editor/panelsmith.h"
@@ -136,11 +141,11 @@ int ClearKeyCode(PtWidget_t*, void*, PtCallbackInfo_t*) {
 int GetKeyEv(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   PhEvent_t* event = info != nullptr ? info->event : nullptr;
   auto* key = event != nullptr ? static_cast<PhKeyEvent_t*>(PhGetData(event)) : nullptr;
-  if (key == nullptr || !(key->key_flags & Pk_KF_Key_Down) || !gKeyOneShot) return Pt_CONTINUE;
-  CaptureShortcut(static_cast<uint16_t>(key->key_sym), static_cast<uint16_t>(key->key_cap),
-                  key->key_mods);
-  ShowKey();
-  return Pt_CONTINUE;
+  if (key == nullptr || !(key->key_flags & Pk_KF_Key_Down)) return Pt_CONTINUE;
+  const int r = CaptureShortcut(static_cast<uint16_t>(key->key_sym),
+                                static_cast<uint16_t>(key->key_cap), key->key_mods);
+  if (r == 1) ShowKey();
+  return r == 1 ? Pt_END : Pt_CONTINUE;
 }
 int SysLinkApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
   GstPS.dialog_result = 1;
@@ -160,11 +165,14 @@ int SrchCb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
                    : nullptr;
   if (list != nullptr) text = list->item;
   if (text == nullptr) text = TextOf(w, info);
+  // Names are kept as the links hold them: CP866.
+  const std::string name_text = Utf8ToCp866(text);
   const char* name = ApName(w);
-  if (strcmp(name, "SrchServer") == 0) snprintf(GszSrchServer, sizeof GszSrchServer, "%s", text);
-  else if (strcmp(name, "SrchGroup") == 0) snprintf(GszSrchGroup, sizeof GszSrchGroup, "%s", text);
-  else if (strcmp(name, "ReplServer") == 0) snprintf(GszReplServer, sizeof GszReplServer, "%s", text);
-  else if (strcmp(name, "ReplGroup") == 0) snprintf(GszReplGroup, sizeof GszReplGroup, "%s", text);
+  auto keep = [&](char* field, size_t size) { snprintf(field, size, "%s", name_text.c_str()); };
+  if (strcmp(name, "SrchServer") == 0) keep(GszSrchServer, sizeof GszSrchServer);
+  else if (strcmp(name, "SrchGroup") == 0) keep(GszSrchGroup, sizeof GszSrchGroup);
+  else if (strcmp(name, "ReplServer") == 0) keep(GszReplServer, sizeof GszReplServer);
+  else if (strcmp(name, "ReplGroup") == 0) keep(GszReplGroup, sizeof GszReplGroup);
   return Pt_CONTINUE;
 }
 
@@ -176,7 +184,7 @@ void CreateSearchPane(PtWidget_t* box) {
   GszSrchGroup[0] = GszReplGroup[0] = '\0';
   for (const char* name : {"SrchServer", "ReplServer"}) {
     DvlInitServerList(Sys(name));
-    if (PtWidget_t* w = Sys(name)) PtSetResource(w, Pt_ARG_TEXT_STRING, GszServer, 0);
+    if (PtWidget_t* w = Sys(name)) PtSetResource(w, Pt_ARG_TEXT_STRING, ps::Utf8(GszServer).c_str(), 0);
   }
   for (const char* name : {"SrchGroup", "ReplGroup"}) {
     DvlInitGroupList(Sys(name), GszServer);
@@ -193,8 +201,87 @@ void CreateSearchPane(PtWidget_t* box) {
 static_assert(offsetof(DynRec, data) == offsetof(DynRec, h) + sizeof(DynRecHeader));
 BalloonSettings* BalloonRecord() { return reinterpret_cast<BalloonSettings*>(&GstDynRec.h); }
 
+// The trend formats' directory the trend panes choose from.
+std::string TrendFormats() { return std::string(DovrelTrendPath()) + "/Formats"; }
+
+int TrendSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = info != nullptr ? static_cast<PtFileSelCallback_t*>(info->cbdata) : nullptr;
+  if (cb == nullptr || cb->path == nullptr || cb->type != Pt_FS_FILE) return Pt_CONTINUE;
+  // The name is relative to the formats' directory: a file outside it cannot be named.
+  const std::string root = TrendFormats(), path = cb->path;
+  if (path.compare(0, root.size(), root) != 0 || path.size() <= root.size() + 1 || path[root.size()] != '/')
+    return Pt_CONTINUE;
+  snprintf(reinterpret_cast<char*>(GstDynRec.data), 81, "%s", path.c_str() + root.size() + 1);
+  if (PtWidget_t* w = Sys("TrendName")) PtSetResource(w, Pt_ARG_TEXT_STRING, GetText(20).c_str(), 0);
+  return Pt_CONTINUE;
+}
+
+void ShowText(const char* name, const std::string& value) {
+  if (PtWidget_t* w = Sys(name)) PtSetResource(w, Pt_ARG_TEXT_STRING, value.c_str(), 0);
+}
+
+void AttachKeyPane() {
+  static const ps::Cb kCbs[] = {{"KeySel", Pt_CB_ACTIVATE, SelectKeyCode},
+                                {"KeyClear", Pt_CB_ACTIVATE, ClearKeyCode}};
+  ps::Attach(gSys, kCbs, 2);
+  ShowKey();
+}
+
+// Open a mimic (201): its name, arguments, replace and Ctrl interlock switches, the key.
+void SetupMimicSel() {
+  ShowText("MimicName", GetText(20));
+  ShowText("Args", GetText(102));
+  ps::SetSet(Sys("Replace"), Byte(101) != 0);
+  ps::SetSet(Sys("CtrlLock"), GstDynRec.h.flags & 0x1000);
+  static const ps::Cb kCbs[] = {
+      {"MimicName", Pt_CB_TEXT_CHANGED, MimicNameCb}, {"SelMimic", Pt_CB_ACTIVATE, SelectMimic},
+      {"Replace", Pt_CB_ACTIVATE, MimicReplace},      {"CtrlLock", Pt_CB_ACTIVATE, MimicCtrlKeyInterlock},
+      {"Args", Pt_CB_TEXT_CHANGED, CommandArgs},
+  };
+  ps::Attach(gSys, kCbs, sizeof kCbs / sizeof kCbs[0]);
+  AttachKeyPane();
+}
+
+// Run a command (202): command, arguments, wait and close switches, the key.
+void SetupExecComd() {
+  ShowText("Command", GetText(20));
+  ShowText("Args", GetText(101));
+  ps::SetSet(Sys("Wait"), Byte(222) != 0);
+  ps::SetSet(Sys("CloseAfter"), Byte(223) != 0);
+  static const ps::Cb kCbs[] = {
+      {"Command", Pt_CB_TEXT_CHANGED, ExecCommand}, {"Args", Pt_CB_TEXT_CHANGED, CommandArgs},
+      {"Wait", Pt_CB_ACTIVATE, ExecWait},           {"CloseAfter", Pt_CB_ACTIVATE, ExecClose},
+  };
+  ps::Attach(gSys, kCbs, sizeof kCbs / sizeof kCbs[0]);
+  AttachKeyPane();
+}
+
+// A trend (204, 210): the trend chosen in the formats' directory (or typed), its arguments;
+// the key for the trend viewer only.
+void SetTrendFileSel() {
+  ShowText("TrendName", GetText(20));
+  ShowText("Args", GetText(102));
+  if (PtWidget_t* sel = Sys("TrendSel")) {
+    PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, TrendFormats().c_str(), 0);
+    PtSetResource(sel, Pt_ARG_FS_LBL_NAME, ps::Msg(30266).c_str(), 0);
+  }
+  static const ps::Cb kCbs[] = {{"TrendSel", Pt_CB_FS_SELECTION, TrendSel},
+                                {"TrendName", Pt_CB_TEXT_CHANGED, TrendName},
+                                {"Args", Pt_CB_TEXT_CHANGED, CommandArgs}};
+  ps::Attach(gSys, kCbs, sizeof kCbs / sizeof kCbs[0]);
+  if (GuDynType == 204) {
+    AttachKeyPane();
+  } else {
+    for (const char* name : {"LKey", "KeySel", "KeyCode", "KeyClear"})
+      if (PtWidget_t* w = Sys(name)) PtDestroyWidget(w);
+  }
+}
+
+// Close the viewer (203), acknowledge alarms (205, 214): the key alone.
+void SetupClose() { AttachKeyPane(); }
+
 // The pane of the link type in the SysInfo container, filled from GstDynRec.
-void CreatePane() {
+void SetupSysLink() {
   PtWidget_t* box = Sys("SysInfo");
   if (GuDynType == 999) {
     if (box != nullptr) CreateSearchPane(box);
@@ -203,44 +290,22 @@ void CreatePane() {
   if (GuDynType == 213) {
     GspBalloonInfo = BalloonRecord();
     ps::SetupBalloonInfo(box, true);
-    ShowKey();
-    static const ps::Cb kKeyCbs[] = {{"KeySel", Pt_CB_ACTIVATE, SelectKeyCode},
-                                     {"KeyClear", Pt_CB_ACTIVATE, ClearKeyCode}};
-    ps::Attach(gSys, kKeyCbs, 2);
+    AttachKeyPane();
     return;
   }
   const char* pane = nullptr;
+  void (*setup)() = nullptr;
   switch (GuDynType) {
-    case 201: pane = "MimicSelect"; break;
-    case 202: pane = "ExecuteCommand"; break;
-    case 203: pane = "PxClose"; break;
-    case 204: case 210: pane = "PxTrendSel"; break;
-    case 205: case 214: pane = "PxAck"; break;
+    case 201: pane = "MimicSelect", setup = SetupMimicSel; break;
+    case 202: pane = "ExecuteCommand", setup = SetupExecComd; break;
+    case 203: pane = "PxClose", setup = SetupClose; break;
+    case 204: case 210: pane = "PxTrendSel", setup = SetTrendFileSel; break;
+    case 205: case 214: pane = "PxAck", setup = SetupClose; break;
     default: return;
   }
   if (box == nullptr || ApCreateModule(pane, box, nullptr) == nullptr) return;
   DvlInitContainerText(box);
-  auto text = [](const char* name, const std::string& value) {
-    if (PtWidget_t* w = Sys(name)) PtSetResource(w, Pt_ARG_TEXT_STRING, value.c_str(), 0);
-  };
-  text("MimicName", GetText(20));
-  text("Command", GetText(20));
-  text("TrendName", GetText(20));
-  text("Args", GetText(GuDynType == 202 ? 101 : 102));
-  ps::SetSet(Sys("Replace"), Byte(101) != 0 && GuDynType == 201);
-  ps::SetSet(Sys("CtrlLock"), GstDynRec.h.flags & 0x1000);
-  ps::SetSet(Sys("Wait"), Byte(222) != 0);
-  ps::SetSet(Sys("CloseAfter"), Byte(223) != 0);
-  ShowKey();
-  static const ps::Cb kCbs[] = {
-      {"MimicName", Pt_CB_TEXT_CHANGED, MimicNameCb}, {"SelMimic", Pt_CB_ACTIVATE, SelectMimic},
-      {"Replace", Pt_CB_ACTIVATE, MimicReplace},      {"CtrlLock", Pt_CB_ACTIVATE, MimicCtrlKeyInterlock},
-      {"Command", Pt_CB_TEXT_CHANGED, ExecCommand},   {"Args", Pt_CB_TEXT_CHANGED, CommandArgs},
-      {"Wait", Pt_CB_ACTIVATE, ExecWait},             {"CloseAfter", Pt_CB_ACTIVATE, ExecClose},
-      {"TrendName", Pt_CB_TEXT_CHANGED, TrendName},   {"KeySel", Pt_CB_ACTIVATE, SelectKeyCode},
-      {"KeyClear", Pt_CB_ACTIVATE, ClearKeyCode},
-  };
-  ps::Attach(gSys, kCbs, sizeof kCbs / sizeof kCbs[0]);
+  setup();
 }
 
 }  // namespace
@@ -262,6 +327,8 @@ const char* KeyConv(uint16_t modifier, uint16_t key) {
 }
 
 int CaptureShortcut(uint16_t sym, uint16_t cap, unsigned long mods) {
+  // Keys typed into the fields are no shortcut: only a capture asked for takes one.
+  if (!gKeyOneShot) return -2;
   if (gKeyMod == 0 && (mods & (Pk_KM_Shift | Pk_KM_Ctrl)) && (sym & 0xFF00) == 0xF000 &&
       (sym == 0xF0E1 || sym == 0xF0E2 || sym == 0xF0E3 || sym == 0xF0E4)) {
     gKeyMod = sym;
@@ -290,7 +357,7 @@ PtWidget_t* OpenSystemLink() {
   gSys = ApCreateModule("SystemLink", nullptr, nullptr);
   if (gSys == nullptr) return nullptr;
   DvlInitContainerText(gSys);
-  CreatePane();
+  SetupSysLink();
   static const ps::Cb kCbs[] = {{"SysApply", Pt_CB_ACTIVATE, SysLinkApply},
                                 {"SysCancel", Pt_CB_ACTIVATE, SysLinkCancel}};
   ps::Attach(gSys, kCbs, 2);
@@ -378,35 +445,63 @@ namespace {
 
 PtWidget_t* gInfo = nullptr;
 
-// The records of the node, the last one first, as the tree lists them.
-DynRec* RecordAt(DynLinkNode* node, int position) {
-  int count = 0;
-  for (DynRec* r = node->first; r != nullptr; r = r->next) ++count;
-  int i = count;
-  for (DynRec* r = node->first; r != nullptr; r = r->next, --i)
-    if (i == position) return r;
-  return nullptr;
-}
+// The tree's items, in the order shown, each with the record it belongs to: the records last
+// first, a database link followed by its field entries.
+std::vector<std::pair<std::string, DynRec*>> gTreeItems;
 
 void FillTree() {
   PtWidget_t* tree = ps::DialogWidget(gInfo, "DynTree");
+  gTreeItems.clear();
   if (tree == nullptr || GspEditDynRec == nullptr) return;
+  std::vector<DynRec*> records;
+  for (DynRec* r = GspEditDynRec->first; r != nullptr; r = r->next) records.insert(records.begin(), r);
+  for (DynRec* r : records) {
+    gTreeItems.emplace_back(DynTreeText(r), r);
+    for (const std::string& field : DynTreeFieldTexts(r)) gTreeItems.emplace_back("    " + field, r);
+  }
   PtListDeleteAllItems(tree);
-  for (DynRec* r = GspEditDynRec->first; r != nullptr; r = r->next) {
-    const std::string text = ps::Utf8(DynTreeText(r).c_str());
-    const char* item = text.c_str();
-    PtListAddItems(tree, &item, 1, 1);
+  for (const auto& item : gTreeItems) {
+    const std::string text = ps::Utf8(item.first.c_str());
+    const char* shown = text.c_str();
+    PtListAddItems(tree, &shown, 1, 0);
   }
 }
 
+DynRec* RecordAt(int position) {
+  return position >= 1 && position <= static_cast<int>(gTreeItems.size())
+             ? gTreeItems[static_cast<size_t>(position - 1)].second
+             : nullptr;
+}
+
+// The entry chosen in the tree. The list selects on the press; its menu comes with the release
+// (or Enter), so that the release does not close the menu the press would open.
+int gTreePos = 0;
 int DynTreeSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info != nullptr ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
-  if (cb == nullptr || GspEditDynRec == nullptr) return Pt_CONTINUE;
-  DynRec* record = RecordAt(GspEditDynRec, cb->item_pos);
+  if (cb != nullptr) gTreePos = cb->item_pos;
+  return Pt_CONTINUE;
+}
+int DynTreeChosen(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  PhEvent_t* event = info != nullptr ? info->event : nullptr;
+  if (event == nullptr || gTreePos < 1 || GspEditDynRec == nullptr) return Pt_CONTINUE;
+  if (event->type == Ph_EV_BUT_RELEASE) {
+    auto* ptr = static_cast<PhPointerEvent_t*>(PhGetData(event));
+    if (event->subtype != Ph_EV_RELEASE_REAL || ptr == nullptr || ptr->buttons != Ph_BUTTON_SELECT)
+      return Pt_CONTINUE;
+  } else if (event->type == Ph_EV_KEY) {
+    auto* key = static_cast<PhKeyEvent_t*>(PhGetData(event));
+    if (key == nullptr || !(key->key_flags & Pk_KF_Key_Down) ||
+        (key->key_sym != Pk_Return && key->key_sym != Pk_KP_Enter))
+      return Pt_CONTINUE;
+  } else {
+    return Pt_CONTINUE;
+  }
+  DynRec* record = RecordAt(gTreePos);
+  gTreePos = 0;
   const char* tag = DvlDialogMenu(gInfo, nullptr, GszFont, "@EmdDynEdit");
   if (record != nullptr && tag != nullptr) DynTreeCommand(record, tag[0]);
   GstPS.dialog_result = 1;
-  return Pt_CONTINUE;
+  return Pt_END;
 }
 int DynTreeClose(PtWidget_t*, void*, PtCallbackInfo_t*) {
   GstPS.dialog_result = 1;
@@ -440,8 +535,8 @@ void DynTreeCommand(DynRec* record, char command) {
         else GstPS.links = node->next;
         if (node->next != nullptr) node->next->prev = node->prev;
         node->next = node->prev = nullptr;
+        if (GspEditDynRec == node) GspEditDynRec = nullptr;
         FreeDynamix(&node);
-        if (GspEditDynRec != nullptr && GspEditDynRec->first == nullptr) GspEditDynRec = nullptr;
       }
       break;
     }
@@ -506,6 +601,11 @@ int ShowDynData(int x, int y) {
   static const ps::Cb kCbs[] = {{"DynTree", Pt_CB_SELECTION, DynTreeSel},
                                 {"DynClose", Pt_CB_ACTIVATE, DynTreeClose}};
   ps::Attach(gInfo, kCbs, 2);
+  gTreePos = 0;
+  if (PtWidget_t* tree = ps::DialogWidget(gInfo, "DynTree")) {
+    static const PtRawCallback_t kRaw[] = {{Ph_EV_BUT_RELEASE | Ph_EV_KEY, DynTreeChosen, nullptr}};
+    PtAddEventHandlers(tree, kRaw, 1);
+  }
   PtRealizeWidget(gInfo);
   ps::ModalWait(gInfo);
   gInfo = nullptr;
@@ -533,9 +633,40 @@ std::string DynTreeText(const DynRec* r) {
     return text;
   }
   const auto* link = reinterpret_cast<const DynDbLink*>(r->data);
-  snprintf(text, sizeof text, "%.12s -> %.80s -> %d -> %.80s", link->server, link->group,
-           link->record_type, link->record);
+  if (link->record_type == 0 || link->record_type == 255) {
+    snprintf(text, sizeof text, "%.12s -> %.80s -> -> %.80s", link->server, link->group, link->record);
+    return text;
+  }
+  // The record type by the server's name for it (the standard ones in the user's language),
+  // its number when the server does not answer.
+  char* name = RecordTypeName(link->server, link->record_type);
+  std::string type = name != nullptr ? name : std::to_string(link->record_type);
+  free(name);
+  static const char* const kStandard[] = {"Numeric", "Logical", "Text", "Accumulator", "Status"};
+  for (int i = 0; i < 5; ++i)
+    if (type == kStandard[i]) type = Utf8ToCp866(ps::Msg(30161 + i).c_str());
+  snprintf(text, sizeof text, "%.12s -> %.80s -> %s -> %.80s", link->server, link->group,
+           type.c_str(), link->record);
   return text;
+}
+
+std::vector<std::string> DynTreeFieldTexts(const DynRec* r) {
+  std::vector<std::string> texts;
+  if (r->h.type != DYN_DB_LINK) return texts;
+  const auto* link = reinterpret_cast<const DynDbLink*>(r->data);
+  const int type = link->indirect_type != 0 ? link->indirect_type : link->record_type;
+  for (const DynField* f = r->fields; f != nullptr; f = f->next) {
+    const DynToGobEntry* row = FindGobToDynData(f->e.dyn_type);
+    int n = 0;
+    auto* d = row != nullptr
+                  ? static_cast<const uint8_t*>(GetFieldData(link->server, type, f->e.field, 1, &n))
+                  : nullptr;
+    if (d == nullptr || n < 1) continue;
+    char name[FieldDefImage::NameSize + 1] = {};
+    memcpy(name, d + FieldDefImage::Name, FieldDefImage::NameSize);
+    texts.push_back(row->label + " -> " + name);
+  }
+  return texts;
 }
 
 int DoSearchAndReplace(const char* srch_server, const char* srch_group, const char* repl_server,

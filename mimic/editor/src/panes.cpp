@@ -38,13 +38,13 @@ struct Bit {
   uint32_t bit;
 };
 
-// Sets or clears the button's tag bits with its state.
+// The flags with the button's tag bits set or cleared by its state (the records are packed:
+// their flags are read and written by value).
 template <class Word>
-void FollowButton(Word* flags, PtWidget_t* w) {
+Word FollowButton(Word flags, PtWidget_t* w) {
   const long tag = ps::TagOf(w);
-  if (tag <= 0) return;
-  if (IsSet(w)) *flags = static_cast<Word>(*flags | tag);
-  else *flags = static_cast<Word>(*flags & ~tag);
+  if (tag <= 0) return flags;
+  return IsSet(w) ? static_cast<Word>(flags | tag) : static_cast<Word>(flags & ~tag);
 }
 
 // ---- Movement ----
@@ -108,7 +108,7 @@ void UpdateMoveXY() {
 int XYFlag_cb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   MoveXYInfo* m = Move();
   if (m == nullptr) return Pt_CONTINUE;
-  FollowButton(&m->flags, w);
+  m->flags = FollowButton(m->flags, w);
   const long bit = ps::TagOf(w);
   const bool on = IsSet(w);
   if (bit == MOVE_SCALED && on) {
@@ -149,7 +149,7 @@ HideOnValueInfo* Hide() { return ps::PaneRecord<HideOnValueInfo>(); }
 int HideOnAllFlags_cb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   HideOnValueInfo* h = Hide();
   if (h == nullptr) return Pt_CONTINUE;
-  FollowButton(&h->compare, w);
+  h->compare = FollowButton(h->compare, w);
   const bool any = (h->compare & (HIDE_EQUAL | HIDE_GREATER | HIDE_LESS)) != 0;
   if (!any) {
     h->value = 0;
@@ -177,11 +177,31 @@ int DialSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   if (path.compare(0, root.size(), root) != 0 || path.size() <= root.size() + 1 || path[root.size()] != '/')
     return Pt_CONTINUE;
   snprintf(d->file, sizeof d->file, "%s", path.c_str() + root.size() + 1);
-  ps::SetLabel(Pw("DialFile"), d->file);
+  ps::SetLabel(Pw("DialFile"), ps::Utf8(d->file));
   return Pt_CONTINUE;
 }
+// A dialog-list name stays inside the dialog directory: relative, no ".." or "." in it.
+bool InsideDialogDirectory(const std::string& name) {
+  if (name.empty() || name[0] == '/') return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    const std::string part = name.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
 int DialFile_cb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
-  if (DialogListInfo* d = DialList()) snprintf(d->file, sizeof d->file, "%s", ps::TextOf(w, info).c_str());
+  DialogListInfo* d = DialList();
+  if (d == nullptr) return Pt_CONTINUE;
+  char typed[sizeof d->file];
+  ps::PutCp866(typed, sizeof typed, ps::TextOf(w, info));
+  // A name leading out of the dialog directory is refused as the chooser's is: the field
+  // shows the name kept.
+  if (InsideDialogDirectory(typed)) memcpy(d->file, typed, sizeof d->file);
+  ps::SetLabel(w, ps::Utf8(d->file));
   return Pt_CONTINUE;
 }
 // DialogSmith ended: its new files are listed. Editors started are reaped only by their pids.
@@ -269,7 +289,7 @@ int KPData_cb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 int KPSize_cb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  if (KeypadInfo* k = Keypad()) FollowButton(&k->flags, w);
+  if (KeypadInfo* k = Keypad()) k->flags = FollowButton(k->flags, w);
   return Pt_CONTINUE;
 }
 
@@ -282,8 +302,15 @@ constexpr Bit kCannedFlags[] = {{"CVIsFactor", CANNED_FACTOR},
                                 {"CVFlagBit", CANNED_FLAG_BIT},
                                 {"CVMsgNdx", CANNED_MESSAGE}};
 
-// The number the value text stands for: the factor or the canned value.
-double& CannedNumber(CannedValueInfo* c) { return (c->flags & CANNED_FACTOR) ? c->factor : c->value; }
+// The number the value text stands for: the factor or the canned value (a packed record's
+// fields, read and written by value).
+double CannedNumber(const CannedValueInfo* c) {
+  return (c->flags & CANNED_FACTOR) ? c->factor : c->value;
+}
+void SetCannedNumber(CannedValueInfo* c, double number) {
+  if (c->flags & CANNED_FACTOR) c->factor = number;
+  else c->value = number;
+}
 void RewriteCannedText(CannedValueInfo* c) { snprintf(c->text, sizeof c->text, "%.9f", CannedNumber(c)); }
 
 void ShowCannedLimits(const CannedValueInfo* c) {
@@ -297,7 +324,7 @@ void ShowCannedLimits(const CannedValueInfo* c) {
 int CVFlag_cb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   CannedValueInfo* c = Canned();
   if (c == nullptr) return Pt_CONTINUE;
-  FollowButton(&c->flags, w);
+  c->flags = FollowButton(c->flags, w);
   if (ps::TagOf(w) == CANNED_FACTOR && !IsSet(w)) c->minimum = c->maximum = 0;
   ShowCannedLimits(c);
   return Pt_CONTINUE;
@@ -310,7 +337,7 @@ int CVText_cb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
     ps::PutCp866(c->text, sizeof c->text, typed);
     return Pt_CONTINUE;
   }
-  CannedNumber(c) = strtod(typed.c_str(), nullptr);
+  SetCannedNumber(c, strtod(typed.c_str(), nullptr));
   RewriteCannedText(c);
   if (typed != c->text) ps::SetLabel(w, c->text);
   return Pt_CONTINUE;
@@ -422,7 +449,7 @@ void SetDialFileSel(PtWidget_t* pane) {
     PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, DovrelDialPath(), 0);
     PtSetResource(sel, Pt_ARG_FS_LBL_NAME, Msg(30266).c_str(), 0);
   }
-  ps::SetLabel(Pw("DialFile"), d->file);
+  ps::SetLabel(Pw("DialFile"), Utf8(d->file));
   if (d->font[0] == '\0') snprintf(d->font, sizeof d->font, "%s", GszFont);
   ps::SetLabel(Pw("DialTextFont"), d->font);
   static const Cb kCbs[] = {{"DialSel", Pt_CB_FS_SELECTION, DialSel},

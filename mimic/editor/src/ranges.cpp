@@ -41,6 +41,12 @@ int PutSorted(DynField* f, const T& entry) {
   return static_cast<int>(pos);
 }
 
+// The sorted insertion of each table.
+int PutRangeDataInList(DynField* f, const RangeColourEntry& entry) { return PutSorted(f, entry); }
+int PutRangeTextInList(DynField* f, const RangeTextEntry& entry) { return PutSorted(f, entry); }
+int PutInList(DynField* f, const RangeColourEntry& entry) { return PutRangeDataInList(f, entry); }
+int PutInList(DynField* f, const RangeTextEntry& entry) { return PutRangeTextInList(f, entry); }
+
 template <class T>
 void RemoveAt(DynField* f, int index) {
   std::vector<T> all = Entries<T>(f);
@@ -83,7 +89,7 @@ struct RangePane {
     selected(tmp);
   }
   void Add() {
-    const int index = PutSorted(p_GstField, tmp);
+    const int index = PutInList(p_GstField, tmp);
     if (index >= 0) InsertItem(index);
   }
   void Select(int position) {
@@ -110,7 +116,7 @@ struct RangePane {
       if (e.limit == tmp.limit) return;
     RemoveAt<T>(p_GstField, pos - 1);
     PtListDeleteItemPos(Pw(list), 1, pos);
-    InsertItem(PutSorted(p_GstField, tmp));
+    InsertItem(PutInList(p_GstField, tmp));
   }
   void Remove() {
     if (pos < 1 || DynValue<T>(p_GstField, pos - 1) == nullptr) return;
@@ -201,7 +207,7 @@ int EnableGradientRange_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 int SelectColorRange_cb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  DvlGetSetColor(ps::Pane(), w, &gFill.tmp.colour);
+  ps::EditColour(ps::Pane(), w, &gFill.tmp.colour);
   return Pt_CONTINUE;
 }
 int SelectGradientRange_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {

@@ -113,7 +113,7 @@ int LabelFont(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   if (Dial() != nullptr) CopyFont(Dial()->font, sizeof Dial()->font, w);
   return Pt_CONTINUE;
 }
-int32_t* DialColourField(int index) {
+void* DialColourField(int index) {
   GobDialData* d = Dial();
   switch (index) {
     case 0: return &d->major_tick_colour;
@@ -129,7 +129,7 @@ int32_t* DialColourField(int index) {
 }
 int DialColor(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   if (Dial() == nullptr) return Pt_CONTINUE;
-  if (int32_t* field = DialColourField(ColourIndex(w))) DvlGetSetColor(gDial, w, field);
+  if (void* field = DialColourField(ColourIndex(w))) ps::EditColour(gDial, w, field);
   return Pt_CONTINUE;
 }
 int DialApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
@@ -250,7 +250,7 @@ int BarLabelFont(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   if (Bar() != nullptr) CopyFont(Bar()->font, sizeof Bar()->font, w);
   return Pt_CONTINUE;
 }
-int32_t* BarColourField(int index) {
+void* BarColourField(int index) {
   GobBarData* b = Bar();
   switch (index) {
     case 0: return &b->major_tick_colour;
@@ -266,7 +266,7 @@ int32_t* BarColourField(int index) {
 }
 int BarColorSel(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   if (Bar() == nullptr) return Pt_CONTINUE;
-  if (int32_t* field = BarColourField(ColourIndex(w))) DvlGetSetColor(gBar, w, field);
+  if (void* field = BarColourField(ColourIndex(w))) ps::EditColour(gBar, w, field);
   return Pt_CONTINUE;
 }
 int BarApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
@@ -281,15 +281,12 @@ int BarCancel(PtWidget_t*, void*, PtCallbackInfo_t*) { return End(gBar, -1); }
 
 }  // namespace
 
-PtWidget_t* OpenDialSetup(Gob* gob) {
-  gGob = gob;
-  GstPS.dialog_result = 0;
-  gDial = ApCreateModule("DialSetup", nullptr, nullptr);
-  if (gDial == nullptr) return nullptr;
+// The dial dialog shows the copy it edits (its set-up).
+static void SetupDialInfo(PtWidget_t*) {
   DvlInitContainerText(gDial);
   BlockCanvas(true);
-  GobDialData* d = GobDial(gob);
-  SetInt(Wd(gDial, "GobID"), static_cast<long>(gob->id));
+  GobDialData* d = GobDial(gGob);
+  SetInt(Wd(gDial, "GobID"), static_cast<long>(gGob->id));
   SetFont(Wd(gDial, "LabelFont"), d->font);
   SetInt(Wd(gDial, "TickLen"), d->tick_length);
   SetInt(Wd(gDial, "Needle"), d->needle_width);
@@ -309,7 +306,7 @@ PtWidget_t* OpenDialSetup(Gob* gob) {
   SetSet(Wd(gDial, "dial_style8"), d->flags & DIAL_NO_BANDS);
   static const char* const kColours[] = {"Col1", "Col2", "Col3", "Col4", "Col5", "Col6",
                                          "Col7", "Col8", "Col9", "ColA", "ColB", "ColC"};
-  for (int i = 0; i < 12; ++i) SetColour(Wd(gDial, kColours[i]), *DialColourField(i));
+  for (int i = 0; i < 12; ++i) SetColour(Wd(gDial, kColours[i]), ps::GetColour(DialColourField(i)));
   SetSet(Wd(gDial, "TypePointer"), d->flags & DIAL_WEDGE_NEEDLE);
   SetSet(Wd(gDial, "TypeNeedle"), !(d->flags & DIAL_WEDGE_NEEDLE));
   static const ps::Cb kCbs[] = {
@@ -332,19 +329,24 @@ PtWidget_t* OpenDialSetup(Gob* gob) {
       {"ColB", Pt_CB_ACTIVATE, DialColor}, {"ColC", Pt_CB_ACTIVATE, DialColor},
   };
   Attach(gDial, kCbs, sizeof kCbs / sizeof kCbs[0]);
+}
+
+PtWidget_t* OpenDialSetup(Gob* gob) {
+  gGob = gob;
+  GstPS.dialog_result = 0;
+  gDial = ApCreateModule("DialSetup", nullptr, nullptr);
+  if (gDial == nullptr) return nullptr;
+  SetupDialInfo(gDial);
   PtRealizeWidget(gDial);
   return gDial;
 }
 
-PtWidget_t* OpenBarSetup(Gob* gob) {
-  gGob = gob;
-  GstPS.dialog_result = 0;
-  gBar = ApCreateModule("BarSetup", nullptr, nullptr);
-  if (gBar == nullptr) return nullptr;
+// The bar dialog shows the copy it edits (its set-up).
+static void SetupBarInfo(PtWidget_t*) {
   DvlInitContainerText(gBar);
   BlockCanvas(true);
-  GobBarData* b = GobBar(gob);
-  SetInt(Wd(gBar, "BarGobID"), static_cast<long>(gob->id));
+  GobBarData* b = GobBar(gGob);
+  SetInt(Wd(gBar, "BarGobID"), static_cast<long>(gGob->id));
   SetFont(Wd(gBar, "BarLabFont"), b->font);
   SetInt(Wd(gBar, "BarMajTickLen"), b->tick_length);
   SetInt(Wd(gBar, "BarValuePrec"), b->decimals);
@@ -369,7 +371,7 @@ PtWidget_t* OpenBarSetup(Gob* gob) {
   ShowMid();
   static const char* const kColours[] = {"BC1", "BC2", "BC3", "BC4", "BC5", "BC6",
                                          "BC7", "BC8", "BC9", "BCA", "BCB", "BCC"};
-  for (int i = 0; i < 12; ++i) SetColour(Wd(gBar, kColours[i]), *BarColourField(i));
+  for (int i = 0; i < 12; ++i) SetColour(Wd(gBar, kColours[i]), ps::GetColour(BarColourField(i)));
   const bool line = b->flags & BAR_VALUE_LINE;
   SetSet(Wd(gBar, "onOffLine"), line);
   Enable(Wd(gBar, "LineWidth"), line);
@@ -400,6 +402,14 @@ PtWidget_t* OpenBarSetup(Gob* gob) {
       {"BCB", Pt_CB_ACTIVATE, BarColorSel}, {"BCC", Pt_CB_ACTIVATE, BarColorSel},
   };
   Attach(gBar, kCbs, sizeof kCbs / sizeof kCbs[0]);
+}
+
+PtWidget_t* OpenBarSetup(Gob* gob) {
+  gGob = gob;
+  GstPS.dialog_result = 0;
+  gBar = ApCreateModule("BarSetup", nullptr, nullptr);
+  if (gBar == nullptr) return nullptr;
+  SetupBarInfo(gBar);
   PtRealizeWidget(gBar);
   return gBar;
 }

@@ -27,8 +27,16 @@
 #include "suite/dvldial.h"
 #include "suite/dvlfont.h"
 #include "suite/dvlpaths.h"
+#include "toolkit/qvmsg.h"
 
-PanelSmithState GstPS;
+// The image template starts without a transparent colour: a symbol chosen without picking one
+// is drawn as it is, not with its black taken out.
+PanelSmithState GstPS = [] {
+  PanelSmithState state{};
+  state.image_template.key_colour = -1;
+  state.image_template.tint = state.image_template.last_tint = -1;
+  return state;
+}();
 char GszFont[20];
 char GszFontB[20];
 char Yes[64], No[64];
@@ -112,7 +120,7 @@ int InitDrawing() {
   const char* pictures = DovrelPictPath();
   if (access(pictures, R_OK | W_OK) != 0 && mkdir(pictures, 0777) != 0) {
     char text[512];
-    snprintf(text, sizeof text, GetMsg(28138, nullptr), pictures);
+    QvFormatMsg(text, sizeof text, 28138, pictures);
     FaultLog(GszAppName, text);
     exit(-1);
   }
@@ -201,7 +209,8 @@ PtWidget_t* PrefWidget(const char* name) {
   return gPref != nullptr ? ApGetWidgetPtr(gPref, name) : nullptr;
 }
 
-void ShowPref() {
+// The dialog shows the grid in force (made the one edited) and the drawing's background.
+void SetPrefDial() {
   GstPS.grid_edit = GstPS.grid;
   GnNewBackgroundColour = GstPS.drawing.header.background;
   if (PtWidget_t* w = PrefWidget("BGColor"))
@@ -262,7 +271,7 @@ int PrefApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
 int PrefCancel(PtWidget_t*, void*, PtCallbackInfo_t*) { return PrefEnd(-1); }
 int UserLoadPref(PtWidget_t*, void*, PtCallbackInfo_t*) {
   LoadPreferences();
-  ShowPref();
+  SetPrefDial();
   return Pt_CONTINUE;
 }
 int UserSavePref(PtWidget_t*, void*, PtCallbackInfo_t*) {
@@ -278,7 +287,7 @@ int OpenPrefDialog(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (gPref == nullptr) return Pt_CONTINUE;
   DvlInitContainerText(gPref);
   if (FontGetCoeff(GszFont) > 1) FontArrangeWindowF(gPref, GszFont, nullptr);
-  ShowPref();
+  SetPrefDial();
   static const struct {
     const char* name;
     long type;

@@ -58,15 +58,12 @@ int ToolCb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
-int MenuItem(PtWidget_t* button, void* data, PtCallbackInfo_t*) {
-  const char* menu = static_cast<const char*>(data);
-  const std::string file = std::string("@") + menu + ".dial";
-  const char* tag = DvlDialogMenu(button, nullptr, GszFont, file.c_str());
-  if (tag == nullptr) return Pt_CONTINUE;
-  if (strcmp(menu, "File") == 0) FileMenu(tag);
-  else if (strcmp(menu, "Mode") == 0) SetMode(tag);
-  else if (strcmp(menu, "Edit") == 0) DoEditMenu(tag);
-  else SelectTool(tag);
+// The menu of the dialog file of a menu button; its chosen tag, or NULL.
+const char* MenuTag(PtWidget_t* button, const char* dial) {
+  return DvlDialogMenu(button, nullptr, GszFont, dial);
+}
+int FileMenuCb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
+  FileMenu(MenuTag(button, "@File.dial"));
   return Pt_CONTINUE;
 }
 
@@ -93,26 +90,15 @@ ACTION(HflipCb, Hflip())
 ACTION(VflipCb, Vflip())
 #undef ACTION
 
-int StrokeCb(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  int c = ps::ChooseColour(30432, static_cast<int>(GstPS.stroke));
-  if (c != -2) ApplyStrokeColour(static_cast<uint32_t>(c));
-  return Pt_CONTINUE;
-}
-int FillCb(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  int c = ps::ChooseColour(30432, static_cast<int>(GstPS.fill));
-  if (c != -2) ApplyFillColour(static_cast<uint32_t>(c));
-  return Pt_CONTINUE;
-}
+
 int WidthCb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info != nullptr ? static_cast<PtNumericIntegerCallback_t*>(info->cbdata) : nullptr;
   if (cb != nullptr) SetLineWidth(static_cast<int>(cb->numeric_value));
   return Pt_CONTINUE;
 }
-int OnOffCb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
+int EnterGrpCb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info != nullptr ? static_cast<PtOnOffCallback_t*>(info->cbdata) : nullptr;
-  const int on = cb != nullptr && cb->state ? 1 : 0;
-  if (strcmp(ApName(w), "FillOnOff") == 0) SetFillOnOff(on);
-  else EnterSelectedGroups(on);
+  EnterSelectedGroups(cb != nullptr && cb->state ? 1 : 0);
   return Pt_CONTINUE;
 }
 int EntryCb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
@@ -133,12 +119,60 @@ int SelIdCb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
 int HelpCb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* wm = info != nullptr ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
   if (wm != nullptr && wm->event_f == Ph_WM_HELP) DovrelHelp("Developers Guide/panelsmith.html");
-  // Closing the Tools window ends the program as Exit does.
-  if (wm != nullptr && wm->event_f == Ph_WM_CLOSE) FileMenu("E");
+  if (wm != nullptr && wm->event_f == Ph_WM_CLOSE) CloseAll();
   return Pt_CONTINUE;
 }
 
 }  // namespace
+
+// The tool buttons, each choosing its tool (ToolCb: the text and bevel tools' extras).
+#define TOOL_BUTTON(name)                                                  \
+  int name(PtWidget_t* w, void* data, PtCallbackInfo_t* info) { return ToolCb(w, data, info); }
+TOOL_BUTTON(GobTypeLine)
+TOOL_BUTTON(GobTypePoly)
+TOOL_BUTTON(GobTypePipe)
+TOOL_BUTTON(GobTypeBox)
+TOOL_BUTTON(GobTypeBevel)
+TOOL_BUTTON(GobTypeElipse)
+TOOL_BUTTON(GobTypeChord)
+TOOL_BUTTON(GobTypeArcPie)
+TOOL_BUTTON(GobTypeArc)
+TOOL_BUTTON(GobTypeBezier)
+TOOL_BUTTON(GobTypeText)
+TOOL_BUTTON(GobTypeSymbol)
+TOOL_BUTTON(GobTypeDial)
+TOOL_BUTTON(GobTypeBar)
+TOOL_BUTTON(GobTypeGroupImp)
+#undef TOOL_BUTTON
+
+int SelectStrokeColour(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  int c = ps::ChooseColour(30432, static_cast<int>(GstPS.stroke));
+  if (c != -2) ApplyStrokeColour(static_cast<uint32_t>(c));
+  return Pt_CONTINUE;
+}
+int SelectFillColour(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  int c = ps::ChooseColour(30432, static_cast<int>(GstPS.fill));
+  if (c != -2) ApplyFillColour(static_cast<uint32_t>(c));
+  return Pt_CONTINUE;
+}
+int FillOnOff(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = info != nullptr ? static_cast<PtOnOffCallback_t*>(info->cbdata) : nullptr;
+  SetFillOnOff(cb != nullptr && cb->state ? 1 : 0);
+  return Pt_CONTINUE;
+}
+
+int ModeMenu(PtWidget_t* button, void*, PtCallbackInfo_t*) {
+  SetMode(MenuTag(button, "@Mode.dial"));
+  return Pt_CONTINUE;
+}
+int EditMenu(PtWidget_t* button, void*, PtCallbackInfo_t*) {
+  if (const char* tag = MenuTag(button, "@Edit.dial")) DoEditMenu(tag);
+  return Pt_CONTINUE;
+}
+int ToolsMenu(PtWidget_t* button, void*, PtCallbackInfo_t*) {
+  SelectTool(MenuTag(button, "@Tools.dial"));
+  return Pt_CONTINUE;
+}
 
 namespace ps {
 
@@ -152,9 +186,9 @@ void AttachToolsCallbacks(PtWidget_t* tools) {
       {"Pref", Pt_CB_ACTIVATE, OpenPrefDialog}, {"ToBack", Pt_CB_ARM, ToBackCb},
       {"ToFront", Pt_CB_ARM, ToFrontCb},        {"Undo", Pt_CB_ARM, UndoCb},
       {"Paste", Pt_CB_ARM, PasteCb},            {"Copy", Pt_CB_ARM, CopyCb},
-      {"Cut", Pt_CB_ARM, CutCb},                {"Stroke", Pt_CB_ACTIVATE, StrokeCb},
-      {"Fill", Pt_CB_ACTIVATE, FillCb},         {"LineThickness", Pt_CB_NUMERIC_CHANGED, WidthCb},
-      {"FillOnOff", Pt_CB_ONOFF_NEW_VALUE, OnOffCb}, {"EnterGrp", Pt_CB_ONOFF_NEW_VALUE, OnOffCb},
+      {"Cut", Pt_CB_ARM, CutCb},                {"Stroke", Pt_CB_ACTIVATE, SelectStrokeColour},
+      {"Fill", Pt_CB_ACTIVATE, SelectFillColour}, {"LineThickness", Pt_CB_NUMERIC_CHANGED, WidthCb},
+      {"FillOnOff", Pt_CB_ONOFF_NEW_VALUE, FillOnOff}, {"EnterGrp", Pt_CB_ONOFF_NEW_VALUE, EnterGrpCb},
       {"DoGroup", Pt_CB_ACTIVATE, GroupCb},     {"UnGroup", Pt_CB_ACTIVATE, UnGroupCb},
       {"Draw", Pt_CB_ACTIVATE, DrawCb},         {"Edit", Pt_CB_ACTIVATE, EditCb},
       {"Dynamic", Pt_CB_ACTIVATE, DynamicCb},   {"X", Pt_CB_ACTIVATE, EntryCb},
@@ -166,15 +200,27 @@ void AttachToolsCallbacks(PtWidget_t* tools) {
   };
   for (const Entry& e : kEntries)
     if (PtWidget_t* w = ApGetWidgetPtr(tools, e.name)) PtAddCallback(w, e.type, e.fn, nullptr);
-  for (const char* tool : {"Line", "Poly", "Box", "Bevel", "Circle", "ArcChord", "ArcPie", "Arc",
-                           "Bezier", "Text", "Gog", "Symbol", "Dial", "Bar", "Pipe"})
-    if (PtWidget_t* w = ApGetWidgetPtr(tools, tool)) PtAddCallback(w, Pt_CB_ACTIVATE, ToolCb, nullptr);
-  static const char* const kMenus[][2] = {
-      {"MFile", "File"}, {"DMode", "Mode"}, {"MEdit", "Edit"}, {"MTool", "Tools"}};
-  for (const auto& m : kMenus)
-    if (PtWidget_t* w = ApGetWidgetPtr(tools, m[0]))
-      PtAddCallback(w, Pt_CB_ACTIVATE, MenuItem, const_cast<char*>(m[1]));
+  static const Entry kTools[] = {
+      {"Line", Pt_CB_ACTIVATE, GobTypeLine},       {"Poly", Pt_CB_ACTIVATE, GobTypePoly},
+      {"Box", Pt_CB_ACTIVATE, GobTypeBox},         {"Bevel", Pt_CB_ACTIVATE, GobTypeBevel},
+      {"Circle", Pt_CB_ACTIVATE, GobTypeElipse},   {"ArcChord", Pt_CB_ACTIVATE, GobTypeChord},
+      {"ArcPie", Pt_CB_ACTIVATE, GobTypeArcPie},   {"Arc", Pt_CB_ACTIVATE, GobTypeArc},
+      {"Bezier", Pt_CB_ACTIVATE, GobTypeBezier},   {"Text", Pt_CB_ACTIVATE, GobTypeText},
+      {"Gog", Pt_CB_ACTIVATE, GobTypeGroupImp},    {"Symbol", Pt_CB_ACTIVATE, GobTypeSymbol},
+      {"Dial", Pt_CB_ACTIVATE, GobTypeDial},       {"Bar", Pt_CB_ACTIVATE, GobTypeBar},
+      {"Pipe", Pt_CB_ACTIVATE, GobTypePipe},
+  };
+  for (const Entry& t : kTools)
+    if (PtWidget_t* w = ApGetWidgetPtr(tools, t.name)) PtAddCallback(w, t.type, t.fn, nullptr);
+  static const Entry kMenus[] = {{"MFile", Pt_CB_ACTIVATE, FileMenuCb},
+                                 {"DMode", Pt_CB_ACTIVATE, ModeMenu},
+                                 {"MEdit", Pt_CB_ACTIVATE, EditMenu},
+                                 {"MTool", Pt_CB_ACTIVATE, ToolsMenu}};
+  for (const Entry& m : kMenus)
+    if (PtWidget_t* w = ApGetWidgetPtr(tools, m.name)) PtAddCallback(w, m.type, m.fn, nullptr);
   PtSetResource(tools, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_HELP | Ph_WM_CLOSE, Ph_WM_HELP | Ph_WM_CLOSE);
+  // The program decides on the close: it stays when a mimic to be saved could not be.
+  PtSetResource(tools, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, Ph_WM_CLOSE);
   PtAddCallback(tools, Pt_CB_WINDOW, HelpCb, nullptr);
 }
 
@@ -184,6 +230,8 @@ void ModalWait(PtWidget_t* window) {
   PtModalEnd(modal);
   if (PtWidgetIsAlive(window)) PtDestroyWidget(window);
   if (GstPS.dialog_result == 0) GstPS.dialog_result = -1;
+  // However the dialog went (its frame's close too), the drawing is free again.
+  BlockCanvas(false);
 }
 
 void LoadDynTypes() { LoadDynToGobData(); }
@@ -324,11 +372,9 @@ int SaveGog(Gob* marker) {
   CopySelectedToCopyBuffer();
   Gob* first = GstPS.copy.head;
   if (first == nullptr) return 0;
-  const int dx = -first->extent.ul.x, dy = -first->extent.ul.y;
-  for (Gob* g = GstPS.copy.head; g != nullptr; g = g->next) {
-    AdjustGobPosition(g, dx, dy);
-    g->flags |= GOB_SELECTED;
-  }
+  // The group's top-left corner at (0, 0); its objects stay selected, as placing expects.
+  AdjustPosOfGobsInCopyBuffer(-first->extent.ul.x, -first->extent.ul.y);
+  for (Gob* g = GstPS.copy.head; g != nullptr; g = g->next) g->flags |= GOB_SELECTED;
   const int rc = SaveGroup(GstPS.copy.head, GstPS.gog_path);
   ClearCopyBuffer();
   return rc;

@@ -124,31 +124,31 @@ class Canvas : public testing::Test {
 TEST_F(Canvas, DefaultsAndPreferences) {
   // No Pref.cfg: the defaults stay.
   LoadPreferences();
-  EXPECT_EQ(GstPS.drawing.header.background, 0xC0C0C0);
-  EXPECT_EQ(GstPS.stroke, 0u);
-  EXPECT_EQ(GstPS.fill, 0xFFFFFFFFu);
-  EXPECT_EQ(GstPS.line_width, 1);
+  EXPECT_EQ(static_cast<int32_t>(GstPS.drawing.header.background), 0xC0C0C0);
+  EXPECT_EQ(+GstPS.stroke, 0u);
+  EXPECT_EQ(+GstPS.fill, 0xFFFFFFFFu);
+  EXPECT_EQ(+GstPS.line_width, 1);
   EXPECT_FALSE(GstPS.grid.on);
-  EXPECT_EQ(GstPS.mode, PS_MODE_EDIT);  // Tools switched to edit mode when it came up
+  EXPECT_EQ(+GstPS.mode, PS_MODE_EDIT);  // Tools switched to edit mode when it came up
 }
 
 TEST_F(Canvas, PreferencesSavedUnapplied) {
   GstPS.grid_edit = PsGridSettings{10, 12, 1, 0, 0x0000FF};
   GnNewBackgroundColour = 0x102030;
   SavePreferences();
-  EXPECT_EQ(GstPS.grid.x, 0);
+  EXPECT_EQ(+GstPS.grid.x, 0);
   const std::string bytes = dovrel::test::ReadFile(*gConf / "System/Pref.cfg");
   ASSERT_EQ(bytes.size(), 36u);
   LoadPreferences();
-  EXPECT_EQ(GstPS.grid.x, 10);
-  EXPECT_EQ(GstPS.grid.y, 12);
-  EXPECT_EQ(GstPS.drawing.header.background, 0x102030);
+  EXPECT_EQ(+GstPS.grid.x, 10);
+  EXPECT_EQ(+GstPS.grid.y, 12);
+  EXPECT_EQ(static_cast<int32_t>(GstPS.drawing.header.background), 0x102030);
   EXPECT_EQ(MimicBackgroundColor, 0x102030);
   // A short file leaves the later fields alone.
   dovrel::test::WriteFile(*gConf / "System/Pref.cfg", bytes.substr(0, 20));
   GstPS.drawing.header.background = 0xC0C0C0;
   LoadPreferences();
-  EXPECT_EQ(GstPS.drawing.header.background, 0xC0C0C0);
+  EXPECT_EQ(static_cast<int32_t>(GstPS.drawing.header.background), 0xC0C0C0);
 }
 
 TEST_F(Canvas, GridPointsReachTheEdges) {
@@ -198,21 +198,21 @@ TEST_F(Canvas, PolylinesLinesAndArcs) {
   Click(50, 10);
   Click(50, 50);
   MenuPress(50, 50);
-  ASSERT_NE(GstPS.drawing.tail, nullptr);
-  EXPECT_EQ(GstPS.drawing.tail->type, GT_Poly);
+  ASSERT_NE(+GstPS.drawing.tail, nullptr);
+  EXPECT_EQ(+GstPS.drawing.tail->type, GT_Poly);
   EXPECT_EQ(GobPoly(GstPS.drawing.tail)->count, 3);
 
   SelectTool("p");
   Stroke(100, 100, 200, 100);
   Send(Ph_EV_BOUNDARY, 0, 0, 0, 0, Ph_EV_PTR_LEAVE);  // leaving the canvas ends it
-  EXPECT_EQ(GstPS.drawing.tail->type, GT_Pipe);
+  EXPECT_EQ(+GstPS.drawing.tail->type, GT_Pipe);
   EXPECT_EQ(GobPoly(GstPS.drawing.tail)->count, 2);
-  EXPECT_EQ(GstPS.drawing.tail->points[1].x, 200);
+  EXPECT_EQ(+GstPS.drawing.tail->points[1].x, 200);
 
   SelectTool("L");
   Click(30, 40);
   Gob* line = GstPS.drawing.tail;
-  ASSERT_EQ(line->type, GT_Line);
+  ASSERT_EQ(+line->type, GT_Line);
   EXPECT_EQ(GobBox(line)->x1, GobBox(line)->x2);
   EXPECT_GE(line->extent.lr.x - line->extent.ul.x, 1);  // widened, not empty
 
@@ -228,17 +228,17 @@ TEST_F(Canvas, PolylinesLinesAndArcs) {
   const size_t before = Ids().size();
   ToolButton("ArcChord");
   Stroke(300, 300, 340, 300);
-  ASSERT_NE(GstPS.building, nullptr);
+  ASSERT_NE(+GstPS.building, nullptr);
   ToolButton("Line");
-  EXPECT_EQ(GstPS.building, nullptr);
+  EXPECT_EQ(+GstPS.building, nullptr);
   EXPECT_EQ(Ids().size(), before);
 
   // An arc takes two strokes.
   ToolButton("Arc");
   Stroke(300, 300, 340, 300);
   Stroke(340, 300, 300, 260);
-  EXPECT_EQ(GstPS.drawing.tail->type, GT_Arc);
-  EXPECT_EQ(GstPS.building, nullptr);
+  EXPECT_EQ(+GstPS.drawing.tail->type, GT_Arc);
+  EXPECT_EQ(+GstPS.building, nullptr);
 }
 
 TEST_F(Canvas, AnotherToolLeavesTheObjectUnderConstructionWhole) {
@@ -246,12 +246,12 @@ TEST_F(Canvas, AnotherToolLeavesTheObjectUnderConstructionWhole) {
   Click(10, 10);
   Click(60, 10);
   SelectTool("D");  // the Bezier stands with two points: finished, not built by dial steps
-  EXPECT_EQ(GstPS.drawing.tail->type, GT_Bezier);
-  EXPECT_EQ(GstPS.building, nullptr);
+  EXPECT_EQ(+GstPS.drawing.tail->type, GT_Bezier);
+  EXPECT_EQ(+GstPS.building, nullptr);
   Stroke(200, 200, 240, 200);
   Stroke(240, 200, 160, 200);
-  ASSERT_EQ(GstPS.drawing.tail->type, GT_Dial);
-  EXPECT_NE(GstPS.drawing.tail->scale, nullptr);
+  ASSERT_EQ(+GstPS.drawing.tail->type, GT_Dial);
+  EXPECT_NE(+GstPS.drawing.tail->scale, nullptr);
 }
 
 TEST_F(Canvas, GridSnapsCornersAndResizeChangesTheSize) {
@@ -273,8 +273,8 @@ TEST_F(Canvas, GridSnapsCornersAndResizeChangesTheSize) {
   PtCallbackInfo_t info{};
   info.event = &event;
   DrawEventHandler(frame_, nullptr, &info);
-  EXPECT_EQ(GstPS.drawing.header.width, 640);
-  EXPECT_EQ(GstPS.drawing.header.height, 480);
+  EXPECT_EQ(static_cast<int16_t>(GstPS.drawing.header.width), 640);
+  EXPECT_EQ(static_cast<int16_t>(GstPS.drawing.header.height), 480);
 }
 
 TEST_F(Canvas, RealPointerOnTheCanvas) {
@@ -282,7 +282,7 @@ TEST_F(Canvas, RealPointerOnTheCanvas) {
   PtTestPress(frame_, 20, 20, Ph_BUTTON_SELECT);
   PtTestMove(frame_, 60, 50, Ph_BUTTON_SELECT);
   PtTestRelease(frame_, 60, 50, Ph_BUTTON_SELECT);
-  ASSERT_NE(GstPS.drawing.tail, nullptr);
+  ASSERT_NE(+GstPS.drawing.tail, nullptr);
   EXPECT_EQ(GobBox(GstPS.drawing.tail)->x2, 60);
 }
 
@@ -315,7 +315,7 @@ TEST_F(Canvas, EditSteps) {
     Click(400, 400);  // nothing selected
     k.steps();
     EXPECT_EQ(Selected(), k.selected);
-    EXPECT_EQ(GstPS.edit_state, k.state);
+    EXPECT_EQ(+GstPS.edit_state, k.state);
   }
   // Releasing Shift ends the collection.
   Click(400, 400);
@@ -323,7 +323,7 @@ TEST_F(Canvas, EditSteps) {
   Click(120, 20, Pk_KM_Shift);
   Key(Pk_Shift_L, Pk_KM_Shift);
   Key(Pk_Shift_L, 0, false);
-  EXPECT_EQ(GstPS.edit_state, ES_MULTIPLE);
+  EXPECT_EQ(+GstPS.edit_state, ES_MULTIPLE);
 
   // Moving one object; nudges move by single pixels whatever the grid.
   Click(400, 400);
@@ -340,7 +340,7 @@ TEST_F(Canvas, EditSteps) {
   // A corner handle of a selected rectangle.
   GstPS.grid = PsGridSettings{};
   Click(120, 20);
-  ASSERT_EQ(GstPS.selected, b);
+  ASSERT_EQ(+GstPS.selected, b);
   Stroke(140, 40, 160, 70);
   EXPECT_EQ(GobBox(b)->x2, 160);
   EXPECT_EQ(GobBox(b)->y2, 70);
@@ -348,8 +348,8 @@ TEST_F(Canvas, EditSteps) {
   // The multiple selection's corner handle rescales on release; with the grid x and y apart.
   Click(400, 400);
   Stroke(0, 90, 60, 150);
-  ASSERT_EQ(GstPS.edit_state, ES_MULTIPLE);
-  ASSERT_GT(GstPS.handle_count, 0);
+  ASSERT_EQ(+GstPS.edit_state, ES_MULTIPLE);
+  ASSERT_GT(+GstPS.handle_count, 0);
   const PhPoint_t corner = GstPS.area.lr;
   Stroke(corner.x, corner.y, corner.x + 40, corner.y);
   EXPECT_GT(GobBox(c)->x2 - GobBox(c)->x1, 40);
@@ -400,26 +400,26 @@ TEST_F(Canvas, GroupingOrderAndStepping) {
   std::vector<uint32_t> ids = Ids();
   ASSERT_EQ(ids.size(), 5u);
   EXPECT_EQ(ids[0], b->id);
-  EXPECT_EQ(GstPS.drawing.head->next->type, GT_GroupStart);
+  EXPECT_EQ(+GstPS.drawing.head->next->type, GT_GroupStart);
   EXPECT_EQ(ids[2], a->id);
   EXPECT_EQ(ids[3], c->id);
-  EXPECT_EQ(GstPS.drawing.tail->type, GT_GroupEnd);
-  EXPECT_EQ(GstPS.drawing.tail->extent.lr.x, c->extent.lr.x);
-  EXPECT_EQ(a->level, 1);
+  EXPECT_EQ(+GstPS.drawing.tail->type, GT_GroupEnd);
+  EXPECT_EQ(+GstPS.drawing.tail->extent.lr.x, c->extent.lr.x);
+  EXPECT_EQ(+a->level, 1);
 
   // Back and Forward: with groups passed over, Forward stops on the end marker.
   Click(120, 20);
   GstPS.area = PhRect_t{{0, 0}, {300, 100}};
   SelectObjectInFront();
-  EXPECT_EQ(GstPS.selected, GstPS.drawing.tail);
+  EXPECT_EQ(+GstPS.selected, GstPS.drawing.tail);
   SelectObjectBehind();
-  EXPECT_EQ(GstPS.selected, b);
+  EXPECT_EQ(+GstPS.selected, b);
   EnterSelectedGroups(1);
   GstPS.area = PhRect_t{{0, 0}, {300, 100}};
   SelectObjectInFront();
-  EXPECT_EQ(GstPS.selected->type, GT_GroupStart);
+  EXPECT_EQ(+GstPS.selected->type, GT_GroupStart);
   SelectObjectInFront();
-  EXPECT_EQ(GstPS.selected, a);
+  EXPECT_EQ(+GstPS.selected, a);
   EnterSelectedGroups(0);
 
   // Ungroup: the markers go, the members return to level 0.
@@ -428,7 +428,7 @@ TEST_F(Canvas, GroupingOrderAndStepping) {
   for (Gob* g = GstPS.drawing.head; g != nullptr; g = g->next) g->flags |= GOB_SELECTED;
   UnGroup();
   EXPECT_EQ(Ids().size(), 3u);
-  EXPECT_EQ(a->level, 0);
+  EXPECT_EQ(+a->level, 0);
 
   // To back and to front keep the selected objects' order among themselves.
   for (Gob* g = GstPS.drawing.head; g != nullptr; g = g->next) g->flags &= ~GOB_SELECTED;
@@ -453,7 +453,7 @@ TEST_F(Canvas, SizeEntries) {
   const PhRect_t before = a->extent;
   Width("0");
   Width("70000");
-  EXPECT_EQ(a->extent.lr.x, before.lr.x);
+  EXPECT_EQ(+a->extent.lr.x, before.lr.x);
   Width("100");
   EXPECT_EQ(GobBox(a)->x2 - GobBox(a)->x1 + 1, 100);
   XPos("200");
@@ -469,7 +469,7 @@ TEST_F(Canvas, GroupLibrary) {
   Stroke(30, 30, 150, 140);
   DoGroup();
   Gob* end = GstPS.drawing.tail;
-  ASSERT_EQ(end->type, GT_GroupEnd);
+  ASSERT_EQ(+end->type, GT_GroupEnd);
   // Saved as the library does: copied, moved to the origin, written with the selected flags.
   MarkGOBSelected(end);
   CopySelectedToCopyBuffer();
@@ -488,8 +488,8 @@ TEST_F(Canvas, GroupLibrary) {
   EXPECT_NEAR(GogDrawing.tail->extent.lr.x - GogDrawing.tail->extent.ul.x, width / 4, 2);
   Gscale(1);
   TakeGog();
-  EXPECT_EQ(GstPS.dialog_result, 1);
-  ASSERT_NE(GstPS.copy.head, nullptr);
+  EXPECT_EQ(+GstPS.dialog_result, 1);
+  ASSERT_NE(+GstPS.copy.head, nullptr);
   // Placed at the next press of the canvas, its top-left corner on the point.
   SetMode("1");
   GstPS.tool = PS_TOOL_GOG;
@@ -501,8 +501,8 @@ TEST_F(Canvas, GroupLibrary) {
   for (Gob* g = GstPS.drawing.head; g != nullptr; g = g->next)
     if (g->type == GT_GroupStart) placed = g;
   ASSERT_NE(placed, nullptr);
-  EXPECT_NEAR(placed->extent.ul.x, 300, 2);
-  EXPECT_NEAR(placed->extent.ul.y, 200, 2);
+  EXPECT_NEAR(+placed->extent.ul.x, 300, 2);
+  EXPECT_NEAR(+placed->extent.ul.y, 200, 2);
   ClearCopyBuffer();
 }
 

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "client/codepage.h"
 #include "client/serverlist.h"
 #include "mimic/editor/panelsmith.h"
+#include "mimic/editor/src/editor_internal.h"
 #include "mimic/objects/dynvalues.h"
 #include "mimic/objects/gobfile.h"
 #include "platform/gui/events.h"
@@ -18,7 +20,7 @@
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvlpaths.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/demo_server.h"
 
 namespace ts = dovrel::test;
 
@@ -94,25 +96,25 @@ TEST_F(DbSelect, LinkAFieldSaveAndReadBack) {
   ASSERT_EQ(DbSelChooseField(11), 1);  // AlarmActive, a bit of the flags
   AddToFieldList();
   EXPECT_EQ(GuNumOfFields, 2);
-  EXPECT_EQ(GstFieldList->e.dyn_type, 9);  // newest first
+  EXPECT_EQ(+GstFieldList->e.dyn_type, 9);  // newest first
   DbSelDeleteField(1);
   EXPECT_EQ(GuNumOfFields, 1);
-  DbSelApply();
-  EXPECT_EQ(GstPS.dialog_result, 1);
-  ASSERT_NE(GstDynRec.fields, nullptr);
+  DBSelApply();
+  EXPECT_EQ(+GstPS.dialog_result, 1);
+  ASSERT_NE(+GstDynRec.fields, nullptr);
   EXPECT_EQ(Link()->field_count, 1);
-  EXPECT_EQ(GstDynRec.fields->e.field, 16);
-  EXPECT_EQ(GstDynRec.fields->e.dyn_type, 1);
-  EXPECT_EQ(GstDynRec.fields->e.kind, 'U');
-  EXPECT_EQ(GstDynRec.fields->e.offset, 24);
+  EXPECT_EQ(+GstDynRec.fields->e.field, 16);
+  EXPECT_EQ(+GstDynRec.fields->e.dyn_type, 1);
+  EXPECT_EQ(+GstDynRec.fields->e.kind, 'U');
+  EXPECT_EQ(+GstDynRec.fields->e.offset, 24);
 
   // Cancel after deleting keeps the stored list.
   ASSERT_NE(OpenDBSelect(GT_Rect), nullptr);
   DbSelDeleteField(1);
-  DbSelCancel();
-  EXPECT_EQ(GstPS.dialog_result, -1);
+  DBSelCancel();
+  EXPECT_EQ(+GstPS.dialog_result, -1);
   EXPECT_EQ(Link()->field_count, 1);
-  EXPECT_NE(GstDynRec.fields, nullptr);
+  EXPECT_NE(+GstDynRec.fields, nullptr);
 
   // The link on a rectangle of a new mimic, saved and read back.
   DynLinkNode* read = SaveAndRead("Linked");
@@ -120,8 +122,8 @@ TEST_F(DbSelect, LinkAFieldSaveAndReadBack) {
   DynDbLink* link = DynDbLinkOf(read->first);
   ASSERT_NE(link, nullptr);
   EXPECT_STREQ(link->record, "TEMP_OUT");
-  ASSERT_NE(read->first->fields, nullptr);
-  EXPECT_EQ(read->first->fields->e.field, 16);
+  ASSERT_NE(+read->first->fields, nullptr);
+  EXPECT_EQ(+read->first->fields->e.field, 16);
   FreeDynamix(&read);
 }
 
@@ -189,30 +191,216 @@ TEST_F(DbSelect, PaneRecordsSavedAndReadBack) {
   Invoke(w, "RangeValue", Pt_CB_NUMERIC_CHANGED, &low);
   Invoke(w, "AddRangeToList", Pt_CB_ACTIVATE, nullptr);
   DbSelSelectField(2);
-  DbSelApply();
-  ASSERT_EQ(GstPS.dialog_result, 1);
+  DBSelApply();
+  ASSERT_EQ(+GstPS.dialog_result, 1);
 
   DynLinkNode* read = SaveAndRead("Panes");
   ASSERT_NE(read, nullptr);
   const DynField* f = read->first->fields;  // newest first: fill, canned, move
   ASSERT_NE(f, nullptr);
-  ASSERT_EQ(f->e.dyn_type, 100);
-  ASSERT_EQ(f->e.elem_count, 3);
-  EXPECT_EQ(DynValue<RangeColourEntry>(f, 0)->limit, 30);
-  EXPECT_EQ(DynValue<RangeColourEntry>(f, 2)->limit, 90);
+  ASSERT_EQ(+f->e.dyn_type, 100);
+  ASSERT_EQ(+f->e.elem_count, 3);
+  EXPECT_EQ(static_cast<double>(DynValue<RangeColourEntry>(f, 0)->limit), 30);
+  EXPECT_EQ(static_cast<double>(DynValue<RangeColourEntry>(f, 2)->limit), 90);
   EXPECT_EQ(DynValue<RangeColourEntry>(f, 1)->mode, RANGE_SOLID);
   f = f->next;
   ASSERT_NE(DynValue<CannedValueInfo>(f), nullptr);
-  EXPECT_EQ(DynValue<CannedValueInfo>(f)->flags, CANNED_TEXT);
+  EXPECT_EQ(static_cast<int32_t>(DynValue<CannedValueInfo>(f)->flags), CANNED_TEXT);
   EXPECT_EQ(std::string(DynValue<CannedValueInfo>(f)->text), "\x8a\xae\xe2\xf1\xab 1");  // CP866
   f = f->next;
-  const MoveXYInfo* move = DynValue<MoveXYInfo>(f);
-  ASSERT_NE(move, nullptr);
-  EXPECT_EQ(move->flags, MOVE_SCALED);
-  EXPECT_EQ(move->end, 120);
-  EXPECT_EQ(move->value_end, 200);
-  EXPECT_EQ(move->adjust_x, -4);
+  ASSERT_NE(DynValue<MoveXYInfo>(f), nullptr);
+  const MoveXYInfo move = *DynValue<MoveXYInfo>(f);  // a packed record, read by value
+  EXPECT_EQ(static_cast<uint32_t>(move.flags), static_cast<uint32_t>(MOVE_SCALED));
+  EXPECT_EQ(static_cast<int16_t>(move.end), 120);
+  EXPECT_EQ(static_cast<double>(move.value_end), 200);
+  EXPECT_EQ(static_cast<int16_t>(move.adjust_x), -4);
   FreeDynamix(&read);
+}
+
+}  // namespace
+
+namespace {
+
+// A record type chosen while a list entry's pane is open: the list and the pane go together,
+// nothing is left pointing into the freed list.
+TEST_F(DbSelect, ChoosingATypeClosesThePaneOfTheEntriesItFrees) {
+  DynToGobEntry** tail = &GstGobToDynList;
+  while (*tail != nullptr) tail = &(*tail)->next;
+  DynToGobEntry row;
+  ASSERT_TRUE(ParseDynToGobLine("100,216,BCDILUiu,Fill,FFFF", &row));
+  *tail = new DynToGobEntry(row);
+  PtWidget_t* w = OpenDBSelect(GT_Rect);
+  ASSERT_NE(w, nullptr);
+  DbSelChooseGroup("BOILER");
+  DbSelChooseType(1);
+  DbSelChooseRecord("TEMP_OUT");
+  ASSERT_EQ(DbSelChooseDynType(100), 1);
+  ASSERT_EQ(DbSelChooseField(1), 1);
+  AddToFieldList();
+  // The entry chosen again: its ranges added, updated and removed in its own value array.
+  DbSelSelectField(1);
+  ASSERT_NE(p_GstField, nullptr);
+  ASSERT_NE(ps::PaneWidget("AddRangeToList"), nullptr);
+  for (double limit : {10.0, 20.0}) {
+    PtNumericFloatCallback_t value{limit};
+    Invoke(w, "RangeValue", Pt_CB_NUMERIC_CHANGED, &value);
+    Invoke(w, "AddRangeToList", Pt_CB_ACTIVATE, nullptr);
+  }
+  PtTestSelect(ps::PaneWidget("RangeList"), 1);
+  PtNumericFloatCallback_t moved{30.0};
+  Invoke(w, "RangeValue", Pt_CB_NUMERIC_CHANGED, &moved);
+  Invoke(w, "UpdateRangeToList", Pt_CB_ACTIVATE, nullptr);
+  PtTestSelect(ps::PaneWidget("RangeList"), 1);
+  Invoke(w, "RemoveRangeFromList", Pt_CB_ACTIVATE, nullptr);
+  ASSERT_EQ(+GstFieldList->e.elem_count, 1);
+  EXPECT_EQ(static_cast<double>(DynValue<RangeColourEntry>(GstFieldList, 0)->limit), 30);
+  DbSelChooseType(2);
+  EXPECT_EQ(GstFieldList, nullptr);
+  EXPECT_EQ(p_GstField, nullptr);
+  EXPECT_EQ(ps::PaneWidget("AddRangeToList"), nullptr);
+  // The pane's buttons are gone: nothing can write into the freed entry.
+  DBSelCancel();
+}
+
+// Keys typed into the dialog's fields are text; only the key button arms the shortcut.
+TEST_F(DbSelect, OnlyTheKeyButtonTakesAShortcut) {
+  PtWidget_t* w = OpenDBSelect(GT_Rect);
+  ASSERT_NE(w, nullptr);
+  PtWidget_t* record = ApGetWidgetPtr(w, "SelRecord");
+  ASSERT_NE(record, nullptr);
+  PtTestType(record, "12.5");
+  EXPECT_EQ(+GstDynRec.h.key, 0);
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "KeyCode")), "");
+  PtTestClick(ApGetWidgetPtr(w, "KeySel"));
+  PtTestKey(record, 'q', 0);
+  EXPECT_EQ(+GstDynRec.h.key, 'q');
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "KeyCode")), "Q");
+  PtTestType(record, "5");  // the capture ended with the key
+  EXPECT_EQ(+GstDynRec.h.key, 'q');
+  DBSelCancel();
+}
+
+// Closed by its frame, the dialog is cancelled: the drawing is usable again and the working
+// list is gone.
+TEST_F(DbSelect, ClosedByItsFrameTheDialogLeavesTheDrawingFree) {
+  PtWidget_t* frame = ApLinkWindow(nullptr, "DrawFrame", InitDrawFrame, nullptr);
+  ASSERT_NE(frame, nullptr);
+  GstDynRec = DynRec{};
+  PtWidget_t* w = OpenDBSelect(GT_Rect);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(PtGetLong(frame, Pt_ARG_FLAGS) & Pt_BLOCKED);
+  DbSelChooseGroup("BOILER");
+  DbSelChooseType(1);
+  DbSelChooseRecord("TEMP_OUT");
+  ASSERT_EQ(DbSelChooseDynType(1), 1);
+  ASSERT_EQ(DbSelChooseField(16), 1);
+  AddToFieldList();
+  PtTestWindowClose(w);
+  EXPECT_FALSE(PtWidgetIsAlive(w));
+  EXPECT_EQ(+GstPS.dialog_result, -1);
+  EXPECT_FALSE(PtGetLong(frame, Pt_ARG_FLAGS) & Pt_BLOCKED);
+  EXPECT_EQ(GstFieldList, nullptr);
+  EXPECT_EQ(+GstDynRec.fields, nullptr);
+  PtDestroyWidget(frame);
+  ps::ForgetWindows();
+}
+
+}  // namespace
+
+namespace {
+
+// The engineer's part in the search and replace pane, once it is up.
+int FillSearchPane(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
+  PtWidget_t* search = PtTestFind(nullptr, "SrchGroup");
+  if (search == nullptr || !PtTestIsVisible(search)) return Pt_CONTINUE;
+  PtWidget_t* window = PtGetWindow(search);
+  for (const char* field : {"SrchGroup", "ReplGroup"}) {
+    PtWidget_t* w = ApGetWidgetPtr(window, field);
+    PtSetResource(w, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(w, strcmp(field, "SrchGroup") == 0 ? "КОТЁЛ" : "ПЕЧЬ");
+  }
+  PtTestClick(ApGetWidgetPtr(window, "SysApply"));
+  return Pt_END;
+}
+
+// Group names typed in the search and replace pane are matched and stored as the links keep
+// them (CP866).
+TEST_F(DbSelect, SearchAndReplaceOfCyrillicGroups) {
+  Gob* box = AllocGob(GT_Rect);
+  box->id = ++GstPS.last_id;
+  AddGobToDrawing(box, &GstPS.drawing);
+  DynRec r{};
+  snprintf(Link()->server, sizeof Link()->server, "%s", DemoServer::kName);
+  Link()->record_type = 1;
+  snprintf(Link()->group, sizeof Link()->group, "%s", Utf8ToCp866("КОТЁЛ").c_str());
+  r = GstDynRec;
+  PSAddDynRec(&GstPS.links, box->id, box, DYN_DB_LINK, &r);
+  GstDynRec = DynRec{};
+  const unsigned timer = PtAppAddTimer(30, 30, FillSearchPane, nullptr);
+  SearchReplace();
+  PtAppRemoveTimer(timer);
+  DynDbLink* link = DynDbLinkOf(FindGobInDynRecList(GstPS.links, box->id)->first);
+  EXPECT_EQ(std::string(link->group), Utf8ToCp866("ПЕЧЬ"));
+}
+
+}  // namespace
+
+namespace {
+
+// The field list taking the focus drops the pair chosen but not added; an entry chosen in the
+// list keeps its pane when the focus goes on to that pane.
+TEST_F(DbSelect, FieldListFocus) {
+  DynToGobEntry** tail = &GstGobToDynList;
+  while (*tail != nullptr) tail = &(*tail)->next;
+  DynToGobEntry row;
+  ASSERT_TRUE(ParseDynToGobLine("100,216,BCDILUiu,Fill,FFFF", &row));
+  *tail = new DynToGobEntry(row);
+  PtWidget_t* w = OpenDBSelect(GT_Rect);
+  ASSERT_NE(w, nullptr);
+  DbSelChooseGroup("BOILER");
+  DbSelChooseType(1);
+  DbSelChooseRecord("TEMP_OUT");
+  ASSERT_EQ(DbSelChooseDynType(100), 1);
+  ASSERT_EQ(DbSelChooseField(1), 1);
+  AddToFieldList();
+  ASSERT_EQ(DbSelChooseDynType(100), 1);
+  ASSERT_EQ(DbSelChooseField(2), 1);
+  ASSERT_EQ(GbAddingFields, 3);
+  ASSERT_NE(ps::PaneWidget("RangeValue"), nullptr);
+  PtWidget_t* list = ApGetWidgetPtr(w, "FieldList");
+  PtTestSelect(list, 1);
+  EXPECT_EQ(GbAddingFields, 4);  // the pair not added is gone
+  EXPECT_EQ(p_GstField, GstFieldList);
+  ASSERT_NE(ps::PaneWidget("RangeValue"), nullptr);
+  PtTestClick(ps::PaneWidget("RangeValue"));
+  EXPECT_EQ(p_GstField, GstFieldList);  // the entry's pane stays for editing
+  EXPECT_NE(ps::PaneWidget("RangeValue"), nullptr);
+  DBSelCancel();
+}
+
+}  // namespace
+
+namespace {
+
+// The link tree names a database link's record type as the server does (a standard type in the
+// user's language) and lists its field entries by dynamic and field.
+TEST_F(DbSelect, LinkTreeTexts) {
+  DynRec r{};
+  auto* link = reinterpret_cast<DynDbLink*>(r.data);
+  snprintf(link->server, sizeof link->server, "%s", DemoServer::kName);
+  snprintf(link->group, sizeof link->group, "BOILER");
+  snprintf(link->record, sizeof link->record, "TEMP_OUT");
+  link->record_type = 1;
+  DynField* f = AllocDynField();
+  f->e.dyn_type = 1, f->e.field = 16;
+  AddDynField(&r, f);
+  ASSERT_FALSE(ps::Msg(30161).empty());
+  EXPECT_EQ(DynTreeText(&r), "DEMO -> BOILER -> " + Utf8ToCp866(ps::Msg(30161).c_str()) + " -> TEMP_OUT");
+  EXPECT_EQ(DynTreeFieldTexts(&r), std::vector<std::string>{"Fill -> Colour"});
+  FreeFieldList(r.fields);
 }
 
 }  // namespace

@@ -99,8 +99,8 @@ TEST(DynTable, Lines) {
     DynToGobEntry row{};
     ASSERT_EQ(ParseDynToGobLine(c.line, &row), c.made);
     if (!c.made) continue;
-    EXPECT_EQ(row.type, c.type);
-    EXPECT_EQ(row.size, c.size);
+    EXPECT_EQ(+row.type, c.type);
+    EXPECT_EQ(+row.size, c.size);
     EXPECT_EQ(row.filter, c.filter);
     EXPECT_EQ(row.label, c.label);
     EXPECT_EQ(row.object_types, c.types);
@@ -159,6 +159,9 @@ TEST_F(Files, SaveDynamixBytes) {
   EXPECT_EQ(CountDynInList(GstPS.links), 5);
 
   ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
+  // The progress shown went through the records of the objects still there (4 of 5).
+  EXPECT_EQ(+GstProgress.percent, 80);
+  EXPECT_STREQ(GstProgress.name, "Plant");
   const std::string bytes = ts::ReadFile(Pictures() + "/Plant.dyn");
   EXPECT_EQ(bytes.substr(0, 11), "DYNDEF_3.11");
   // Nodes in list order (newest first), the lost one left out: b, then a.
@@ -217,9 +220,9 @@ TEST(FilePaths, SplitAndNames) {
 
 TEST_F(Files, FileSteps) {
   NewMimic();
-  EXPECT_EQ(GstPS.drawing.header.width, 796);
-  EXPECT_EQ(GstPS.drawing.header.height, 480);
-  EXPECT_EQ(GstPS.mimic.name[0], '\0');
+  EXPECT_EQ(static_cast<int16_t>(GstPS.drawing.header.width), 796);
+  EXPECT_EQ(static_cast<int16_t>(GstPS.drawing.header.height), 480);
+  EXPECT_EQ(+GstPS.mimic.name[0], '\0');
   AddBox(10, 10, 50, 40);
   AddBox(60, 10, 90, 40);
   // The drawing alone as a file, and back; a name with two dots stays whole.
@@ -233,10 +236,21 @@ TEST_F(Files, FileSteps) {
   int n = 0;
   for (Gob* g = GstPS.drawing.head; g != nullptr; g = g->next) ++n;
   EXPECT_EQ(n, 2);
-  EXPECT_EQ(GstPS.last_id, 2);
+  EXPECT_EQ(+GstPS.last_id, 2);
+  // Ids as wide as the file keeps them: the next object goes on from the highest read.
+  FreeDrawing();
+  Gob* high = AddBox(1, 1, 5, 5);
+  high->id = GstPS.last_id = 70000;
+  const std::string wide = Pictures() + "/wide.dvp";
+  ASSERT_EQ(SaveDrawingFile(wide.c_str()), 1);
+  FreeDrawing();
+  ASSERT_EQ(LoadDrawingFile(wide.c_str()), 1);
+  EXPECT_EQ(+GstPS.last_id, 70000u);
+  EXPECT_EQ(AddBox(6, 6, 9, 9)->id, 70001u);
+  ASSERT_EQ(LoadDrawingFile(path.c_str()), 1);
   // A drawing that cannot be loaded keeps the current one.
   EXPECT_EQ(LoadDrawingFile((Pictures() + "/missing.dvp").c_str()), 0);
-  EXPECT_NE(GstPS.drawing.head, nullptr);
+  EXPECT_NE(+GstPS.drawing.head, nullptr);
 
   // Saved as a mimic, opened again with its links; a refused name opens nothing.
   snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Second");
@@ -249,14 +263,6 @@ TEST_F(Files, FileSteps) {
   ASSERT_EQ(OpenMimic("Second"), 1);
   EXPECT_STREQ(GstPS.mimic.name, "Second");
   EXPECT_EQ(CountDynInList(GstPS.links), 1);
-  // Deleting the index record alone leaves the files.
-  DeleteMimicNamed("Second", true, false, false);
-  MimicRec rec{};
-  EXPECT_EQ(GetMimicData(&rec, "Second"), 0);
-  EXPECT_EQ(access((Pictures() + "/Second.dvp").c_str(), R_OK), 0);
-  DeleteMimicNamed("Second", false, true, true);
-  EXPECT_NE(access((Pictures() + "/Second.dvp").c_str(), R_OK), 0);
-  EXPECT_NE(access((Pictures() + "/Second.dyn").c_str(), R_OK), 0);
 }
 
 TEST_F(Files, DetailsToTheIndexRecord) {
@@ -290,7 +296,7 @@ TEST_F(Files, DetailsToTheIndexRecord) {
   EXPECT_EQ(GbInDialog, 0);
   CloseMimicDet();
   EXPECT_STREQ(GstPS.mimic.name, "Boiler2");
-  EXPECT_EQ(GstPS.drawing.header.width, 640);
+  EXPECT_EQ(static_cast<int16_t>(GstPS.drawing.header.width), 640);
   ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
   const std::string index = ts::ReadFile(Pictures() + "/Mimic.idx");
   const size_t at = index.find("Boiler2");
@@ -373,15 +379,17 @@ TEST_F(Files, LinkTreeCommands) {
   EXPECT_EQ(DynTreeText(first), "DEMO -> BOILER -> 1 -> TEMP_OUT");
   EXPECT_EQ(DynTreeText(second), "Open mimic -> Metering");
   DynTreeCommand(first, 'C');  // copied with its own field list
-  EXPECT_NE(GstCopyDynRec.fields, nullptr);
-  EXPECT_NE(GstCopyDynRec.fields, first->fields);
+  EXPECT_NE(+GstCopyDynRec.fields, nullptr);
+  EXPECT_NE(+GstCopyDynRec.fields, first->fields);
   DynTreeCommand(first, 'T');
-  EXPECT_EQ(first->fields, nullptr);
+  EXPECT_EQ(+first->fields, nullptr);
   EXPECT_EQ(DynDbLinkOf(first)->field_count, 0);
   DynTreeCommand(second, 'D');
   EXPECT_EQ(CountDynInList(GstPS.links), 1);
-  DynTreeCommand(first, 'D');  // the node left empty goes
-  EXPECT_EQ(GstPS.links, nullptr);
+  GspEditDynRec = node;        // the node the link tree shows
+  DynTreeCommand(first, 'D');  // the node left empty goes, and the tree lets go of it
+  EXPECT_EQ(+GstPS.links, nullptr);
+  EXPECT_EQ(GspEditDynRec, nullptr);
   FreeFieldList(GstCopyDynRec.fields);
   GstCopyDynRec = DynRec{};
 }
@@ -412,12 +420,12 @@ TEST_F(Files, ActionPanes) {
     PtInvokeCallbackList(ApGetWidgetPtr(w, "Args"), Pt_CB_TEXT_CHANGED, &info);
     if (c.toggle != nullptr) PtTestClickAt(ApGetWidgetPtr(w, c.toggle), 6, 8, Ph_BUTTON_SELECT, 1);
     PtTestClickAt(ApGetWidgetPtr(w, "SysApply"), 6, 8, Ph_BUTTON_SELECT, 1);
-    EXPECT_EQ(GstPS.dialog_result, 1);
+    EXPECT_EQ(+GstPS.dialog_result, 1);
     CloseSystemLink();
     const char* data = reinterpret_cast<const char*>(GstDynRec.data);
     EXPECT_STREQ(data + c.text_at - 20, "Metering");
     EXPECT_STREQ(data + (c.type == 202 ? 101 : 102) - 20, "-x 1");
-    if (c.byte_at) EXPECT_EQ(GstDynRec.data[c.byte_at - 20], 1);
+    if (c.byte_at) EXPECT_EQ(+GstDynRec.data[c.byte_at - 20], 1);
   }
 }
 

@@ -89,7 +89,7 @@ TEST(Format, Geometry) {
     ASSERT_NE(w, nullptr);
     Type(w, "GFX", "120");
     Press(w, "GFApply");
-    EXPECT_EQ(GstPS.dialog_result, 1);
+    EXPECT_EQ(+GstPS.dialog_result, 1);
     GobBoxData* b = GobBox(gob);
     EXPECT_EQ(P({b->x1, b->y1}) + " " + P({b->x2, b->y2}), "120,50 220,80");
     FreeGob(gob);
@@ -102,7 +102,7 @@ TEST(Format, Geometry) {
     Press(w, "GFApply");
     GobBoxData* b = GobBox(gob);
     EXPECT_EQ(P({b->x1, b->y1}) + " " + P({b->x2, b->y2}), "10,25 60,45");
-    EXPECT_EQ(reinterpret_cast<GobBevelData*>(gob->data)->bevel_colour, 0x123456);
+    EXPECT_EQ(+reinterpret_cast<GobBevelData*>(gob->data)->bevel_colour, 0x123456);
     FreeGob(gob);
   }
   struct ArcCase {
@@ -139,7 +139,7 @@ TEST(Format, CancelKeepsTheObject) {
   Number(w, "GFLineWidth", 7);
   Press(w, "GFNoFill");
   Press(w, "GFCancel");
-  EXPECT_EQ(GstPS.dialog_result, -1);
+  EXPECT_EQ(+GstPS.dialog_result, -1);
   EXPECT_EQ(GobBox(gob)->x1, 100);
   EXPECT_EQ(GobBox(gob)->shape.width, 1);
   EXPECT_FALSE(gob->flags & GOB_NO_FILL);
@@ -171,7 +171,7 @@ TEST(Format, TextDialog) {
     EXPECT_FALSE(IsSet(w, "TLEFT"));
     // Enter at the end applies.
     Type(w, "TTEXT", "Pump 2\n");
-    EXPECT_EQ(GstPS.dialog_result, 1);
+    EXPECT_EQ(+GstPS.dialog_result, 1);
     EXPECT_STREQ(gob->text, "Pump 2");
     EXPECT_STREQ(gob->text + GobText(gob)->text_length + 1, "Pump 2");
     FreeGob(gob);
@@ -233,7 +233,7 @@ TEST(Format, BarFillStart) {
     PtWidget_t* w = OpenBarSetup(gob);
     ASSERT_NE(w, nullptr);
     Press(w, "BarApply");
-    EXPECT_EQ(GstPS.dialog_result, 1);
+    EXPECT_EQ(+GstPS.dialog_result, 1);
     EXPECT_DOUBLE_EQ(GobBar(gob)->mid, c.expected);
     EXPECT_EQ(GobBar(gob)->direction, c.direction);
     EXPECT_TRUE(GobBar(gob)->flags & BAR_NEW_TICKS);
@@ -245,7 +245,7 @@ TEST(Format, BarFillStart) {
   EXPECT_TRUE(GobBar(gob)->flags & BAR_AUTO_MID);
   EXPECT_TRUE(IsSet(w, "BarMVAuto"));
   Press(w, "BarCancel");
-  EXPECT_EQ(GstPS.dialog_result, -1);
+  EXPECT_EQ(+GstPS.dialog_result, -1);
   FreeGob(gob);
   // Line mode on and off again restores centring.
   gob = BarGob(0, 100, BAR_CENTRED | BAR_AUTO_MID);
@@ -278,20 +278,20 @@ TEST(Format, DialSetup) {
   Press(w, "TypePointer");
   Number(w, "MajorInt", 4);
   Press(w, "DialsApply");
-  EXPECT_EQ(GstPS.dialog_result, 1);
-  EXPECT_EQ(d->power, 7);
+  EXPECT_EQ(+GstPS.dialog_result, 1);
+  EXPECT_EQ(+d->power, 7);
   EXPECT_EQ(d->flags & (DIAL_TICKS_OUTSIDE | DIAL_NO_BANDS | DIAL_WEDGE_NEEDLE),
             DIAL_TICKS_OUTSIDE | DIAL_NO_BANDS | DIAL_WEDGE_NEEDLE);
   EXPECT_TRUE(d->flags & DIAL_NEW_TICKS);
-  EXPECT_EQ(d->major, 4);
+  EXPECT_EQ(+d->major, 4);
   // The default limits from the scale: an empty one becomes 100 wide.
-  EXPECT_DOUBLE_EQ(d->maximum, 120);
-  EXPECT_DOUBLE_EQ(d->limits[LIMIT_HH], 110);
+  EXPECT_DOUBLE_EQ(+d->maximum, 120);
+  EXPECT_DOUBLE_EQ(+d->limits[LIMIT_HH], 110);
   // A multiplier button sets the exponent.
   w = OpenDialSetup(gob);
   Press(w, "div2");
   Press(w, "DialsApply");
-  EXPECT_EQ(d->power, 2);
+  EXPECT_EQ(+d->power, 2);
   FreeGob(gob);
 }
 

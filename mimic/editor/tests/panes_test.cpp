@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "client/codepage.h"
 #include "client/paths.h"
 #include "editor_env.h"
 #include "mimic/editor/panelsmith.h"
@@ -119,27 +120,27 @@ TEST_F(Panes, MoveRecordsAndTheirRules) {
   Press("XYUseFactor");
   Float("XYScaleFactor", 2.5);
   r = Record<MoveXYInfo>();
-  EXPECT_EQ(r.flags, MOVE_SCALED | MOVE_USE_FACTOR);
-  EXPECT_EQ(r.end, 90);
-  EXPECT_EQ(r.factor, 2.5);
+  EXPECT_EQ(+r.flags, MOVE_SCALED | MOVE_USE_FACTOR);
+  EXPECT_EQ(+r.end, 90);
+  EXPECT_EQ(+r.factor, 2.5);
   Press("XYScaled");
   Press("XYScaled");
   r = Record<MoveXYInfo>();
-  EXPECT_EQ(r.flags, MOVE_SCALED);
-  EXPECT_EQ(r.buddy_id, 0);
-  EXPECT_EQ(r.start, 0);
-  EXPECT_EQ(r.end, 0);
-  EXPECT_EQ(r.factor, 0);
-  EXPECT_EQ(r.value_start, 0);
-  EXPECT_EQ(r.value_end, 0);
+  EXPECT_EQ(+r.flags, MOVE_SCALED);
+  EXPECT_EQ(+r.buddy_id, 0);
+  EXPECT_EQ(+r.start, 0);
+  EXPECT_EQ(+r.end, 0);
+  EXPECT_EQ(+r.factor, 0);
+  EXPECT_EQ(+r.value_start, 0);
+  EXPECT_EQ(+r.value_end, 0);
 
   // A template object: its limits and scale; the scale from it takes the factor away.
   Press("XYUseFactor");
   Press("XYUseBuddy");
   Number("XYBuddyGobID", 7);
   r = Record<MoveXYInfo>();
-  EXPECT_EQ(r.flags, MOVE_SCALED | MOVE_USE_BUDDY | MOVE_BUDDY_PIXELS | MOVE_BUDDY_SCALE);
-  EXPECT_EQ(r.buddy_id, 7);
+  EXPECT_EQ(+r.flags, MOVE_SCALED | MOVE_USE_BUDDY | MOVE_BUDDY_PIXELS | MOVE_BUDDY_SCALE);
+  EXPECT_EQ(+r.buddy_id, 7);
   EXPECT_FALSE(ps::IsSet(Find("XYUseFactor")));
   for (const char* name : {"XYUseFactor", "XYScaleFactor", "XYScaleMin", "XYScaleMax", "XYPixMin"})
     EXPECT_FALSE(Enabled(name)) << name;
@@ -147,8 +148,8 @@ TEST_F(Panes, MoveRecordsAndTheirRules) {
   // Without the template the template's id goes.
   Press("XYUseBuddy");
   r = Record<MoveXYInfo>();
-  EXPECT_EQ(r.flags, MOVE_SCALED);
-  EXPECT_EQ(r.buddy_id, 0);
+  EXPECT_EQ(+r.flags, MOVE_SCALED);
+  EXPECT_EQ(+r.buddy_id, 0);
   EXPECT_TRUE(Enabled("XYScaleMin"));
 }
 
@@ -158,28 +159,28 @@ TEST_F(Panes, HideOnValue) {
   Press("b_le");
   Press("b_eq");
   Number("HideOnValue", 42);
-  EXPECT_EQ(Record<HideOnValueInfo>().compare, HIDE_LESS | HIDE_EQUAL);
-  EXPECT_EQ(Record<HideOnValueInfo>().value, 42);
+  EXPECT_EQ(+Record<HideOnValueInfo>().compare, HIDE_LESS | HIDE_EQUAL);
+  EXPECT_EQ(+Record<HideOnValueInfo>().value, 42);
   Press("b_le");
   Press("b_eq");
-  EXPECT_EQ(Record<HideOnValueInfo>().compare, 0);
-  EXPECT_EQ(Record<HideOnValueInfo>().value, 0);
+  EXPECT_EQ(+Record<HideOnValueInfo>().compare, 0);
+  EXPECT_EQ(+Record<HideOnValueInfo>().value, 0);
   EXPECT_FALSE(Enabled("HideOnValue"));
 }
 
 TEST_F(Panes, CannedValues) {
   // A numeric field: the typed number stored and shown as the record keeps it.
   ps::SetupCannedValue(pane_);
-  EXPECT_EQ(Record<CannedValueInfo>().flags, CANNED_WRAP);
+  EXPECT_EQ(+Record<CannedValueInfo>().flags, CANNED_WRAP);
   Enter("CVText", "12.5");
-  EXPECT_EQ(Record<CannedValueInfo>().value, 12.5);
+  EXPECT_EQ(+Record<CannedValueInfo>().value, 12.5);
   EXPECT_STREQ(PtTestText(Find("CVText")), "12.500000000");
   EXPECT_FALSE(Enabled("CVMsgNdx"));
   Press("CVIsFactor");
   Float("CVMin", -3);
-  EXPECT_EQ(Record<CannedValueInfo>().minimum, -3);
+  EXPECT_EQ(+Record<CannedValueInfo>().minimum, -3);
   Press("CVIsFactor");
-  EXPECT_EQ(Record<CannedValueInfo>().minimum, 0);  // no factor: no limits
+  EXPECT_EQ(+Record<CannedValueInfo>().minimum, 0);  // no factor: no limits
 
   // A text field keeps the text as typed (cut to its field) and no number.
   SetDynFieldValues(&entry_, nullptr, 0, 0);
@@ -190,8 +191,8 @@ TEST_F(Panes, CannedValues) {
   Enter("CVText", "ON 12");
   CannedValueInfo r = Record<CannedValueInfo>();
   EXPECT_STREQ(r.text, "ON 12");
-  EXPECT_EQ(r.value, 0);
-  EXPECT_EQ(r.flags, CANNED_TEXT);
+  EXPECT_EQ(+r.value, 0);
+  EXPECT_EQ(+r.flags, CANNED_TEXT);
   EXPECT_TRUE(Enabled("CVMsgNdx"));
   EXPECT_FALSE(Enabled("CVMin"));
   const std::string long_text(200, 'x');
@@ -202,27 +203,27 @@ TEST_F(Panes, CannedValues) {
 TEST_F(Panes, NewRecordsTakeTheirDefaults) {
   ps::SetupKeypad(pane_);
   const KeypadInfo k = Record<KeypadInfo>();
-  EXPECT_EQ(k.flags, 0);
-  EXPECT_EQ(k.minimum, -100000.0);
-  EXPECT_EQ(k.maximum, 100000.0);
-  EXPECT_EQ(k.major, 5);
-  EXPECT_EQ(k.minor, 5);
-  EXPECT_EQ(k.increment, 1);
-  EXPECT_EQ(k.big_increment, 10);
-  EXPECT_EQ(k.precision, 1);
+  EXPECT_EQ(+k.flags, 0);
+  EXPECT_EQ(+k.minimum, -100000.0);
+  EXPECT_EQ(+k.maximum, 100000.0);
+  EXPECT_EQ(+k.major, 5);
+  EXPECT_EQ(+k.minor, 5);
+  EXPECT_EQ(+k.increment, 1);
+  EXPECT_EQ(+k.big_increment, 10);
+  EXPECT_EQ(+k.precision, 1);
   Press("KPSize");
   Number("KPPrec", 3);
-  EXPECT_EQ(Record<KeypadInfo>().flags, KEYPAD_BIG);
-  EXPECT_EQ(Record<KeypadInfo>().precision, 3);
+  EXPECT_EQ(+Record<KeypadInfo>().flags, KEYPAD_BIG);
+  EXPECT_EQ(+Record<KeypadInfo>().precision, 3);
 
   SetDynFieldValues(&entry_, nullptr, 0, 0);
   ps::SetupBalloon(pane_);
-  EXPECT_EQ(Record<BalloonData>().position, 0x42);
+  EXPECT_EQ(+Record<BalloonData>().position, 0x42);
   EXPECT_TRUE(ps::IsSet(Find("BRight")));
   EXPECT_TRUE(ps::IsSet(Find("BMiddle")));
   Press("BCenter");
   Press("BTop");
-  EXPECT_EQ(Record<BalloonData>().position, 0x14);
+  EXPECT_EQ(+Record<BalloonData>().position, 0x14);
   EXPECT_FALSE(ps::IsSet(Find("BRight")));
   const std::string long_text(100, 'b');
   Enter("BText", long_text.c_str());
@@ -232,14 +233,14 @@ TEST_F(Panes, NewRecordsTakeTheirDefaults) {
   ps::SetupIncDec(pane_);
   Float("IncDecStep", 0.5);
   Float("IncDecLimit", 80);
-  EXPECT_EQ(Record<IncDecInfo>().step, 0.5);
-  EXPECT_EQ(Record<IncDecInfo>().limit, 80);
+  EXPECT_EQ(+Record<IncDecInfo>().step, 0.5);
+  EXPECT_EQ(+Record<IncDecInfo>().limit, 80);
 
   SetDynFieldValues(&entry_, nullptr, 0, 0);
   ps::TextIndexInfo(pane_);
-  EXPECT_EQ(Record<TextIndexInfo>().base, 0);  // never edited: base 0
+  EXPECT_EQ(+Record<TextIndexInfo>().base, 0);  // never edited: base 0
   Number("TextIndexBase", 3000);
-  EXPECT_EQ(Record<TextIndexInfo>().base, 3000);
+  EXPECT_EQ(+Record<TextIndexInfo>().base, 3000);
 }
 
 TEST_F(Panes, DialogListFileAndEditor) {
@@ -256,6 +257,15 @@ TEST_F(Panes, DialogListFileAndEditor) {
   cb.path = outside.c_str();
   PtInvokeCallbackList(Find("DialSel"), Pt_CB_FS_SELECTION, &info);
   EXPECT_STREQ(Record<DialogListInfo>().file, "Plant/Pumps.dial");
+  // Typed, a name is taken only inside the dialog directory; a refused one shows the kept name.
+  for (const char* bad : {"/etc/passwd", "../Other.dial", "Plant/../../x.dial", "a//b", ""}) {
+    Enter("DialFile", bad);
+    EXPECT_STREQ(Record<DialogListInfo>().file, "Plant/Pumps.dial") << bad;
+    EXPECT_STREQ(PtTestText(Find("DialFile")), "Plant/Pumps.dial") << bad;
+  }
+  Enter("DialFile", "Котлы/Насосы.dial");
+  EXPECT_STREQ(Record<DialogListInfo>().file, Utf8ToCp866("Котлы/Насосы.dial").c_str());
+  Enter("DialFile", "Plant/Pumps.dial");
 
   // DialogSmith of the run directory, started with the file and not waited for; a stub logs
   // its arguments.
@@ -301,8 +311,8 @@ TEST_F(Panes, DialogListFileAndEditor) {
 TEST_F(Panes, RangeFillKeepsItsTableSorted) {
   ps::SetRangeDynType(100);
   ps::ShowRangeInfo(pane_);
-  EXPECT_EQ(entry_.e.elem_size, 40);
-  EXPECT_EQ(entry_.e.elem_count, 0);
+  EXPECT_EQ(+entry_.e.elem_size, 40);
+  EXPECT_EQ(+entry_.e.elem_count, 0);
   const auto add = [](double value) {
     Float("RangeValue", value);
     Activate(Find("AddRangeToList"));
@@ -311,13 +321,13 @@ TEST_F(Panes, RangeFillKeepsItsTableSorted) {
   for (double v : {5.0, 1.0, 3.0}) add(v);
   const auto limits = [&] {
     std::vector<double> out;
-    for (int i = 0; i < entry_.e.elem_count; ++i) out.push_back(DynValue<RangeColourEntry>(&entry_, i)->limit);
+    for (int i = 0; i < entry_.e.elem_count; ++i) out.push_back(static_cast<double>(DynValue<RangeColourEntry>(&entry_, i)->limit));
     return out;
   };
   EXPECT_EQ(limits(), (std::vector<double>{1, 3, 5}));
   EXPECT_EQ(Items("RangeList"), (std::vector<std::string>{"1.000000\tЦвет", "3.000000\tЦвет", "5.000000\tЦвет"}));
   add(3);  // taken: nothing changes
-  EXPECT_EQ(entry_.e.elem_count, 3);
+  EXPECT_EQ(+entry_.e.elem_count, 3);
 
   // The first entry updated to another entry's value: nothing; to a new value: moved, selected.
   PtTestSelect(Find("RangeList"), 1);
@@ -337,7 +347,7 @@ TEST_F(Panes, RangeFillKeepsItsTableSorted) {
     PtTestSelect(Find("RangeList"), 1);
     Activate(Find("RemoveRangeFromList"));
   }
-  EXPECT_EQ(entry_.e.elem_count, 0);
+  EXPECT_EQ(+entry_.e.elem_count, 0);
   EXPECT_TRUE(Items("RangeList").empty());
   EXPECT_FALSE(Enabled("RemoveRangeFromList"));
 }
@@ -357,7 +367,7 @@ TEST_F(Panes, RangeTexts) {
   Activate(Find("RemoveRangeFromListT"));
   PtTestSelect(Find("RangeListText"), 1);
   Activate(Find("RemoveRangeFromListT"));
-  EXPECT_EQ(entry_.e.elem_count, 0);
+  EXPECT_EQ(+entry_.e.elem_count, 0);
 }
 
 TEST_F(Panes, AnimationList) {
@@ -369,7 +379,7 @@ TEST_F(Panes, AnimationList) {
     Float("AnimateValue", value);
     Activate(Find("AddSymbolToList"));
   }
-  ASSERT_EQ(entry_.e.elem_count, 3);
+  ASSERT_EQ(+entry_.e.elem_count, 3);
   const auto names = [&] {
     std::vector<std::string> out;
     for (int i = 0; i < entry_.e.elem_count; ++i) out.emplace_back(DynValue<AnimationEntry>(&entry_, i)->symbol);
@@ -410,7 +420,7 @@ TEST_F(Panes, AnimationSymbolGroupGoesToTheLinkedImage) {
   EXPECT_STREQ(GobImage(images[0])->group, "Tanks");
   EXPECT_STREQ(GobImage(images[1])->group, "Valves");
   Activate(Find("AddSymbolToList"));  // a symbol that cannot be found is not taken
-  EXPECT_EQ(entry_.e.elem_count, 0);
+  EXPECT_EQ(+entry_.e.elem_count, 0);
   GstPS.selected = nullptr;
   GstPS.link_id = 0;
   FreeDrawing();
@@ -425,10 +435,10 @@ TEST_F(Panes, BalloonSettingsWithAndWithoutTheirKey) {
   EXPECT_EQ(ps::PaneWidget("KeySel"), nullptr);
   Press("UseRecName");
   Press("BalloonBorder");
-  EXPECT_EQ(settings.text_source, 1);
-  EXPECT_EQ(settings.flags, 0x1042);
+  EXPECT_EQ(+settings.text_source, 1);
+  EXPECT_EQ(+settings.flags, 0x1042);
   EXPECT_STREQ(settings.font, "helv10");
-  EXPECT_EQ(settings.fill_colour, 0xFEFFB1);
+  EXPECT_EQ(+settings.fill_colour, 0xFEFFB1);
   GspBalloonInfo = nullptr;
 
   // The balloons action link: the window with the settings and the key part.
@@ -518,7 +528,7 @@ TEST_F(ImageDialog, AlignmentAloneKeepsTheSymbol) {
   Click("ImageMiddle");
   EXPECT_EQ(Apply(), 1);
   EXPECT_EQ(GobImage(gob_)->image_flags, IMAGE_RIGHT | IMAGE_MIDDLE);
-  EXPECT_EQ(gob_->symbol, &symbol_);
+  EXPECT_EQ(+gob_->symbol, &symbol_);
 }
 
 TEST_F(ImageDialog, NoTransparentColourClearsTheBit) {
@@ -528,7 +538,7 @@ TEST_F(ImageDialog, NoTransparentColourClearsTheBit) {
   EXPECT_FALSE(PtTestIsSet(ApGetWidgetPtr(window_, "ImageTransparent")));
   EXPECT_EQ(Apply(), 1);
   EXPECT_EQ(GobImage(gob_)->image_flags, IMAGE_RIGHT | IMAGE_TOP);
-  EXPECT_EQ(gob_->symbol, nullptr);  // the symbol could not be found again
+  EXPECT_EQ(+gob_->symbol, nullptr);  // the symbol could not be found again
 }
 
 TEST_F(ImageDialog, StoredOneOpensAsDynamicLeftTop) {
@@ -540,7 +550,7 @@ TEST_F(ImageDialog, StoredOneOpensAsDynamicLeftTop) {
   EXPECT_TRUE(PtTestIsSet(ApGetWidgetPtr(window_, "ImageTop")));
   PtCallbackInfo_t info{};
   PtInvokeCallbackList(ApGetWidgetPtr(window_, "ImageCancel"), Pt_CB_ACTIVATE, &info);
-  EXPECT_EQ(GstPS.dialog_result, -1);
+  EXPECT_EQ(+GstPS.dialog_result, -1);
 }
 
 TEST_F(ImageDialog, DynamicImageThatCannotLoadIsNotDynamic) {
@@ -552,7 +562,7 @@ TEST_F(ImageDialog, DynamicImageThatCannotLoadIsNotDynamic) {
   EXPECT_EQ(Apply(), 1);
   EXPECT_EQ(GobImage(gob_)->image_flags & IMAGE_DYNAMIC, 0);
   EXPECT_EQ(GobImage(gob_)->rotation, 2);
-  EXPECT_EQ(gob_->symbol, nullptr);
+  EXPECT_EQ(+gob_->symbol, nullptr);
 }
 
 }  // namespace

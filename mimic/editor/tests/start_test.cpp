@@ -13,7 +13,7 @@
 #include "client/access.h"
 #include "client/codepage.h"
 #include "platform/testsupport/testsupport.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/demo_server.h"
 
 namespace ts = dovrel::test;
 

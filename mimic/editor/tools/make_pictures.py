@@ -310,6 +310,7 @@ def mimicdet():
     rows = [('PtText', 'MimicName', 29800, 'Name', {}),
             ('PtText', 'MenuNameAndTitle', 29798, 'Title', {}),
             ('PtButton', 'Access', 29802, 'Access', {}),
+            ('PtButton', 'Nodes', 29807, 'Nodes', {}),
             ('PtNumericInteger', 'UpdateRate', 29808, 'Update', {}),
             ('PtNumericInteger', 'XOffset', 29819, 'X', {}),
             ('PtNumericInteger', 'YOffset', 29826, 'Y', {}),
@@ -366,11 +367,12 @@ def panes():
     key_pane(r, 130)
     write('ExecuteCommand', r, 'wgtp')
     r = [record('PtWindow', 1, 'PxTrendSel', pos='0,0', dim='500,210')]
-    r.append(record('PtLabel', 2, 'LTrendName', pos='8,8', dim='150,22', data='#29767', text='Trend'))
-    r.append(record('PtText', 2, 'TrendName', pos='160,8', dim='320,22'))
-    r.append(record('PtLabel', 2, 'LArgs', pos='8,36', dim='150,22', data='#29413', text='Arguments'))
-    r.append(record('PtText', 2, 'Args', pos='160,36', dim='320,22'))
-    key_pane(r, 130)
+    r.append(record('PtFileSel', 2, 'TrendSel', pos='8,4', dim='484,96'))
+    r.append(record('PtLabel', 2, 'LTrendName', pos='8,104', dim='150,22', data='#29767', text='Trend'))
+    r.append(record('PtText', 2, 'TrendName', pos='160,104', dim='320,22'))
+    r.append(record('PtLabel', 2, 'LArgs', pos='8,130', dim='150,22', data='#29413', text='Arguments'))
+    r.append(record('PtText', 2, 'Args', pos='160,130', dim='320,22'))
+    key_pane(r, 160)
     write('PxTrendSel', r, 'wgtp')
     r = [record('PtWindow', 1, 'SrchRepl', pos='0,0', dim='500,210')]
     for i, (name, text) in enumerate([('SrchServer', 'Искать сервер'), ('SrchGroup', 'Искать группу'),
@@ -651,6 +653,21 @@ def image_info():
     write('ImageInfo', r, 'wgtd')
 
 
+def progress():
+    r = [record('PtWindow', 1, 'Progress', pos='200,200', dim='380,124', data='#29777',
+                wtitle='Progress')]
+    r.append(record('PtLabel', 2, 'LProgressFile', pos='8,8', dim='120,22', data='#29778',
+                    text='Mimic'))
+    r.append(record('PtLabel', 2, 'ProgressFile', pos='130,8', dim='242,22', text=' '))
+    r.append(record('PtLabel', 2, 'LProgressDoing', pos='8,34', dim='120,22', data='#29779',
+                    text='Doing'))
+    r.append(record('PtLabel', 2, 'ProgressDoing', pos='130,34', dim='242,22', text=' '))
+    r.append(record('RtProgress', 2, 'DispProgress', pos='8,70', dim='364,30', **{'21007': '%'}))
+    r.append(record('PtTimer', 2, 'ProgressTimer', pos='0,0', dim='1,1',
+                    **{'41000': '200', '41001': '200'}))
+    write('Progress', r)
+
+
 def dispdyninfo():
     r = [record('PtWindow', 1, 'DispDynInfo', pos='120,120', dim='520,260', data='#29760',
                 wtitle='Links')]
@@ -664,6 +681,7 @@ if __name__ == '__main__':
                  balloon_info, animate_list, range_fill, text_index, range_text, image_info]:
         make()
     dispdyninfo()
+    progress()
     dbselect()
     panes()
     mimicdet()

@@ -1,7 +1,7 @@
 // panelsmith_shot <source dir> <window> <png>: PanelSmith's canvas with the demo's BoilerHouse
 // loaded ("frame"), its Tools window ("tools"), or a property dialog on one of the mimic's
 // objects ("genformat", "textdata", "dialsetup", "barsetup", "imageinfo"), the mimic's details
-// ("mimicdet") or the database link dialog on a link of the demo ("dbselect"; with a move pane
+// ("mimicdet"), the save's progress ("progress") or the database link dialog on a link of the demo ("dbselect"; with a move pane
 // "dbselect_move", with a range fill pane "dbselect_rangefill", with the pane of another dynamic
 // type "dbselect_<type>") or the action link window of a type ("syslink_<type>"), rendered for
 // the screenshots.
@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "client/codepage.h"
+#include "client/msgtext.h"
 #include "mimic/editor/panelsmith.h"
 #include "mimic/objects/gobfile.h"
 #include "platform/gui/events.h"
@@ -19,7 +21,7 @@
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvlpaths.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/demo_server.h"
 #include "toolkit/qvsymbol.h"
 
 namespace ts = dovrel::test;
@@ -139,6 +141,17 @@ int main(int argc, char** argv) {
     GstDynRec = DynRec{};
     GstDynRec.h.type = static_cast<int32_t>(GuDynType);
     window = OpenSystemLink();
+  } else if (strcmp(argv[2], "progress") == 0) {
+    // The save's progress over the Tools window, part way through the links.
+    ApLinkWindow(nullptr, "DrawFrame", InitDrawFrame, nullptr);
+    PtWidget_t* tools = ApLinkWindow(nullptr, "Tools", InitTools, nullptr);
+    GstPS.drawing.header = header;
+    GetMimicData(&GstPS.mimic, "BoilerHouse");
+    snprintf(GstProgress.name, sizeof GstProgress.name, "%s", GstPS.mimic.name);
+    snprintf(GstProgress.text, sizeof GstProgress.text, "%s",
+             Cp866ToUtf8(GetMsg(30436, nullptr)).c_str());
+    GstProgress.percent = 60;
+    window = OpenProgress(tools);
   } else if (strcmp(argv[2], "mimicdet") == 0) {
     ApLinkWindow(nullptr, "DrawFrame", InitDrawFrame, nullptr);
     GstPS.drawing.header = header;

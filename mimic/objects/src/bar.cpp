@@ -347,7 +347,8 @@ void DvlDrawBarSegments(Gob* gob) {
     if (!scale->band_present[b] || scale->band_rects[b] == nullptr) continue;
     const int32_t colour = scale->band_colours[b];
     PgSetFillColor(Colour(colour));
-    PgSetStrokeColor(Colour((bar->flags & BAR_BANDS_NO_BORDER) ? colour : bar->band_border_colour));
+    const int32_t border = bar->band_border_colour;  // a packed record's field, by value
+    PgSetStrokeColor(Colour((bar->flags & BAR_BANDS_NO_BORDER) ? colour : border));
     PgDrawRect(scale->band_rects[b], Pg_DRAW_FILL_STROKE);
   }
 }
@@ -362,8 +363,10 @@ void DvlCreateBarTickMarks(Gob* gob) {
   bar->label_align = static_cast<int32_t>(
       horizontal ? (Pg_TEXT_CENTER | (after ? Pg_TEXT_TOP : Pg_TEXT_BOTTOM))
                  : ((after ? Pg_TEXT_LEFT : Pg_TEXT_RIGHT) | Pg_TEXT_MIDDLE));
-  bar->label_width = std::clamp<int16_t>(bar->label_width, 0, 15);
-  bar->decimals = std::clamp<int16_t>(bar->decimals, 0, 9);
+  // The record is packed: its fields are read as values, never bound to a reference.
+  const int16_t label_width = bar->label_width, decimals = bar->decimals;
+  bar->label_width = std::clamp<int16_t>(label_width, 0, 15);
+  bar->decimals = std::clamp<int16_t>(decimals, 0, 9);
   if (bar->major < 1) bar->major = 1;
   if (bar->minor < 1) bar->minor = 1;
   const int ticks = scale->tick_count = bar->major * bar->minor;
@@ -442,7 +445,7 @@ void DvlDrawBar(Gob* gob) {
   if (fresh || (bar->flags & BAR_NEW_TICKS)) {
     bar->direction = bar->minimum > bar->maximum ? -1 : 1;
     if (bar->flags & BAR_AUTO_MID)
-      bar->mid = std::min(bar->minimum, bar->maximum) + std::fabs(bar->maximum - bar->minimum) / 2;
+      bar->mid = std::fmin(bar->minimum, bar->maximum) + std::fabs(bar->maximum - bar->minimum) / 2;
   }
   DvlScaleBarEUVals(gob);
   DvlDrawBarSegments(gob);

@@ -43,7 +43,8 @@ int16_t LimitInt(int16_t* value, int low, int high) {
 namespace gauge {
 
 void CopyBandColours(const int32_t stored[5], int32_t out[5]) {
-  for (int i = 0; i < 5; ++i) out[i] = stored[i];
+  // The stored colours lie in a packed record: copied by their bytes.
+  memcpy(out, stored, 5 * sizeof(int32_t));
   if (out[BAND_NORMAL] == 0 || out[BAND_NORMAL] == 1) out[BAND_NORMAL] = kGreen;
 }
 
@@ -102,10 +103,22 @@ void* ZeroedArray(size_t count, size_t size) {
 
 }  // namespace gauge
 
+namespace {
+// The packed record's scale ends and limits worked on as copies.
+template <class Data>
+void SetDefLimitsOf(Data* data) {
+  double minimum = data->minimum, maximum = data->maximum, limits[4];
+  memcpy(limits, data->limits, sizeof limits);
+  gauge::SetDefAlarmLimits(&minimum, &maximum, limits);
+  data->minimum = minimum, data->maximum = maximum;
+  memcpy(data->limits, limits, sizeof limits);
+}
+}  // namespace
+
 void DvlSetDefDialAlarmLimits(GobDialData* dial) {
-  if (dial != nullptr) gauge::SetDefAlarmLimits(&dial->minimum, &dial->maximum, dial->limits);
+  if (dial != nullptr) SetDefLimitsOf(dial);
 }
 
 void DvlSetDefBarAlarmLimits(GobBarData* bar) {
-  if (bar != nullptr) gauge::SetDefAlarmLimits(&bar->minimum, &bar->maximum, bar->limits);
+  if (bar != nullptr) SetDefLimitsOf(bar);
 }

@@ -45,8 +45,10 @@ void PaintGradient(const GobGradient& g, const PhPoint_t& ul, const PhPoint_t& l
 }
 
 PhRect_t OrderedBox(const GobBoxData* box) {
-  return PhRect_t{{S16(std::min(box->x1, box->x2)), S16(std::min(box->y1, box->y2))},
-                  {S16(std::max(box->x1, box->x2)), S16(std::max(box->y1, box->y2))}};
+  // The record is packed: its fields are copied before they are compared.
+  const int x1 = box->x1, x2 = box->x2, y1 = box->y1, y2 = box->y2;
+  return PhRect_t{{S16(std::min(x1, x2)), S16(std::min(y1, y2))},
+                  {S16(std::max(x1, x2)), S16(std::max(y1, y2))}};
 }
 
 bool GradientOn(const Gob* gob) { return (gob->flags & (GOB_GRADIENT | GOB_NO_FILL)) == GOB_GRADIENT; }

@@ -334,8 +334,9 @@ int LoadGroup(const char* path, Gob** head, Gob** tail) {
 void SetDrawingSize(PtWidget_t* canvas, MimicDrawing* drawing) {
   if (drawing == nullptr) return;
   DrawingHeader& h = drawing->header;
-  h.width = std::max<int16_t>(h.width, kGobFileMinimumSize);
-  h.height = std::max<int16_t>(h.height, kGobFileMinimumSize);
+  // The header is packed: its fields by value.
+  h.width = std::max<int16_t>(static_cast<int16_t>(h.width), kGobFileMinimumSize);
+  h.height = std::max<int16_t>(static_cast<int16_t>(h.height), kGobFileMinimumSize);
   if (canvas == nullptr) return;
   PhDim_t dim{static_cast<unsigned short>(h.width), static_cast<unsigned short>(h.height)};
   PtArg_t args[2];

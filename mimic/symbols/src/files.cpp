@@ -13,6 +13,7 @@
 #include "mimic/symbols/pixeledit.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
+#include "suite/dvlapp.h"
 #include "toolkit/qvfiles.h"
 #include "toolkit/qvlist.h"
 #include "toolkit/qvsymsel.h"
@@ -29,14 +30,7 @@ int Pressed_g = 0;
 PtWidget_t* gSaveDlg = nullptr;
 PtWidget_t* gNewDlg = nullptr;
 
-// A numbered text in UTF-8; the fallback when the text cannot be had.
-std::string Text(int number, const char* fallback = "") {
-  const char* text = GetMsg(number, nullptr);
-  if (!text || !text[0]) return fallback;
-  char utf8[512];
-  cp866_to_unc(text, utf8, sizeof utf8);
-  return utf8;
-}
+std::string Text(int number) { return PixelEdit_Text(number); }
 
 PtWidget_t* D(const char* name) { return gSaveDlg ? ApGetWidgetPtr(gSaveDlg, name) : nullptr; }
 
@@ -44,11 +38,16 @@ void Message(PtWidget_t* parent, int text) {
   PtMessageBox(parent, Text(30395).c_str(), Text(text).c_str(), nullptr, Text(30398).c_str());
 }
 
+// The names are CP866, the label UTF-8.
 void ShowSymbolName() {
   char text[160];
   std::snprintf(text, sizeof text, "/%s/%s", SymGroup_g, SymName_g);
-  PtSetResource(ApGetWidgetPtr(PixelEdit_base, "Sym_name"), Pt_ARG_TEXT_STRING, text, 0);
+  PtSetResource(ApGetWidgetPtr(PixelEdit_base, "Sym_name"), Pt_ARG_TEXT_STRING,
+                Cp866ToUtf8(text).c_str(), 0);
 }
+
+// A name from a widget (UTF-8) as it is kept and on disk (CP866).
+std::string Kept(const std::string& utf8) { return Utf8ToCp866(utf8.c_str()); }
 
 const char* Selected(PtWidget_t* list) {
   intptr_t n = 0;
@@ -64,8 +63,19 @@ void Fill(PtWidget_t* list, const char* text, PtWidget_t* field, char* chosen, i
   short index = 1;
   if (UpdateListWidgetList(list, text, 1, 0, nullptr, &index, 0) < 0) return;
   PtListSelectPos(list, 1);
-  if (const char* first = Selected(list)) std::snprintf(chosen, size, "%s", first);
-  PtSetResource(field, Pt_ARG_TEXT_STRING, chosen, 0);
+  if (const char* first = Selected(list)) std::snprintf(chosen, size, "%s", Kept(first).c_str());
+  PtSetResource(field, Pt_ARG_TEXT_STRING, Cp866ToUtf8(chosen).c_str(), 0);
+}
+
+// The apply button's text; a text that cannot be had leaves the picture's own.
+void LabelApply(const std::string& text) {
+  if (!text.empty()) PtSetResource(D("BtnApply"), Pt_ARG_TEXT_STRING, text.c_str(), 0);
+}
+
+// The apply button says so when saving replaces a symbol of the list.
+void ShowReplacing() {
+  const std::string shown = Cp866ToUtf8(Symbol_g);
+  if (Symbol_g[0] && PtListItemPos(D("LstSymbols"), shown.c_str()) > 0) LabelApply(Text(30424));
 }
 
 void SetSymbolList() {
@@ -76,6 +86,7 @@ void SetSymbolList() {
   if (!make_file_list(dir, list, sizeof list, nullptr, ';', QV_LIST_FILES, nullptr, 1, 1))
     list[0] = '\0';
   Fill(D("LstSymbols"), list, D("EbSymbName"), Symbol_g, sizeof Symbol_g);
+  ShowReplacing();
 }
 
 void SetGroupList() {
@@ -89,7 +100,7 @@ int GroupSelected(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   if (!l || !l->item || info->reason_subtype != Pt_LIST_SELECTION_FINAL) return Pt_CONTINUE;
   std::string item = l->item;
   PtSetResource(D("EbGroupName"), Pt_ARG_TEXT_STRING, item.c_str(), 0);
-  std::snprintf(Group_g, sizeof Group_g, "%s", item.c_str());
+  std::snprintf(Group_g, sizeof Group_g, "%s", Kept(item).c_str());
   SetSymbolList();
   return Pt_CONTINUE;
 }
@@ -99,7 +110,8 @@ int SymbSelected(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   if (!l || !l->item || info->reason_subtype != Pt_LIST_SELECTION_FINAL) return Pt_CONTINUE;
   std::string item = l->item;
   PtSetResource(D("EbSymbName"), Pt_ARG_TEXT_STRING, item.c_str(), 0);
-  std::snprintf(Symbol_g, sizeof Symbol_g, "%s", item.c_str());
+  std::snprintf(Symbol_g, sizeof Symbol_g, "%s", Kept(item).c_str());
+  ShowReplacing();
   return Pt_CONTINUE;
 }
 
@@ -108,7 +120,7 @@ int GroupNameChanged(PtWidget_t* field, void*, PtCallbackInfo_t*) {
   int pos = PtListItemPos(D("LstGroups"), text.c_str());
   if (pos > 0) {
     PtListSelectPos(D("LstGroups"), pos);
-    std::snprintf(Group_g, sizeof Group_g, "%s", text.c_str());
+    std::snprintf(Group_g, sizeof Group_g, "%s", Kept(text).c_str());
     SetSymbolList();
   } else {
     NewGroupFlag_g = 1;
@@ -122,9 +134,10 @@ int SymbNameChanged(PtWidget_t* field, void*, PtCallbackInfo_t*) {
   if (pos > 0) {
     PtListSelectPos(D("LstSymbols"), pos);
   } else {
-    PtSetResource(D("BtnApply"), Pt_ARG_TEXT_STRING, Text(30409, "Save new").c_str(), 0);
+    LabelApply(Text(30409));
   }
-  std::snprintf(Symbol_g, sizeof Symbol_g, "%s", text.c_str());
+  std::snprintf(Symbol_g, sizeof Symbol_g, "%s", Kept(text).c_str());
+  ShowReplacing();
   return Pt_CONTINUE;
 }
 
@@ -141,7 +154,7 @@ void RestoreGroupField() {
 }
 
 void AddNewGroup() {
-  std::string typed = PtGetString(D("EbGroupName"), Pt_ARG_TEXT_STRING);
+  const std::string typed = Kept(PtGetString(D("EbGroupName"), Pt_ARG_TEXT_STRING));
   int answer = PtAskQuestion(gSaveDlg, Text(30404).c_str(), Text(30405).c_str(), nullptr,
                              Text(30406).c_str(), Text(30407).c_str(), nullptr, 1);
   if (answer == 1) {
@@ -152,12 +165,13 @@ void AddNewGroup() {
       if (mkdir(dir.c_str(), 0777) != 0) {
         Message(gSaveDlg, 30408);
       } else {
-        const char* item = typed.c_str();
+        const std::string shown = Cp866ToUtf8(typed.c_str());
+        const char* item = shown.c_str();
         PtListAddItems(D("LstGroups"), &item, 1, 0);
         int pos = PtListItemPos(D("LstGroups"), item);
         if (pos > 0) {
           PtListSelectPos(D("LstGroups"), pos);
-          std::snprintf(Group_g, sizeof Group_g, "%s", item);
+          std::snprintf(Group_g, sizeof Group_g, "%s", typed.c_str());
           SetSymbolList();
           return;
         }
@@ -167,7 +181,7 @@ void AddNewGroup() {
   RestoreGroupField();
 }
 
-int NewDlgApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
+int NewDlg_Apply(PtWidget_t*, void*, PtCallbackInfo_t*) {
   static const int kFormats[] = {Pi_FORMAT_BMP, Pi_FORMAT_PNG, Pi_FORMAT_GIF};
   static const int kTypes[] = {Pg_IMAGE_DIRECT_888, Pg_IMAGE_DIRECT_8888, Pg_IMAGE_PALETTE_BYTE};
   long format = PtGetLong(ApGetWidgetPtr(gNewDlg, "CbImageFormat"), Pt_ARG_CBOX_SEL_ITEM);
@@ -257,19 +271,25 @@ void NewDialog() {
   if (gNewDlg) return;
   gNewDlg = ApCreateModule("NewDlg", nullptr, nullptr);
   if (!gNewDlg) return;
+  NewDlg_Setup(gNewDlg);
+  PtRealizeWidget(gNewDlg);
+}
+
+void NewDlg_Setup(PtWidget_t* dialog) {
+  DvlInitContainerText(dialog);
+  PixelEdit_ArrangeWindow(dialog);
   for (const char* name : {"CbImageType", "CbImageFormat"}) {
-    PtWidget_t* box = ApGetWidgetPtr(gNewDlg, name);
+    PtWidget_t* box = ApGetWidgetPtr(dialog, name);
     PtSetResource(box, Pt_ARG_CBOX_SEL_ITEM, 1, 0);
   }
   for (const char* name : {"NiImageWidth", "NiImageHeight"}) {
-    PtWidget_t* field = ApGetWidgetPtr(gNewDlg, name);
+    PtWidget_t* field = ApGetWidgetPtr(dialog, name);
     PtSetResource(field, Pt_ARG_NUMERIC_MIN, 0, 0);
     PtSetResource(field, Pt_ARG_NUMERIC_MAX, 20000, 0);
     PtSetResource(field, Pt_ARG_NUMERIC_VALUE, 16, 0);
   }
-  PtAddCallback(ApGetWidgetPtr(gNewDlg, "BtnApply_NewDlg"), Pt_CB_ACTIVATE, NewDlgApply, nullptr);
-  PtAddCallback(ApGetWidgetPtr(gNewDlg, "BtnCancel_NewDlg"), Pt_CB_ACTIVATE, NewDlgCancel, nullptr);
-  PtRealizeWidget(gNewDlg);
+  PtAddCallback(ApGetWidgetPtr(dialog, "BtnApply_NewDlg"), Pt_CB_ACTIVATE, NewDlg_Apply, nullptr);
+  PtAddCallback(ApGetWidgetPtr(dialog, "BtnCancel_NewDlg"), Pt_CB_ACTIVATE, NewDlgCancel, nullptr);
 }
 
 int RunDialog(const char* apply_text, const char* root, char* group, char* name, int* changed) {
@@ -280,7 +300,9 @@ int RunDialog(const char* apply_text, const char* root, char* group, char* name,
   NewGroupFlag_g = Button_g = Pressed_g = 0;
   gSaveDlg = ApCreateModule("SaveDlg", nullptr, nullptr);
   if (!gSaveDlg) return 0;
-  PtSetResource(D("BtnApply"), Pt_ARG_TEXT_STRING, apply_text, 0);
+  DvlInitContainerText(gSaveDlg);
+  PixelEdit_ArrangeWindow(gSaveDlg);
+  LabelApply(apply_text);
   PtAddCallback(D("BtnApply"), Pt_CB_ACTIVATE, ButtonPress, reinterpret_cast<void*>(0));
   PtAddCallback(D("BtnCancel"), Pt_CB_ACTIVATE, ButtonPress, reinterpret_cast<void*>(1));
   PtAddCallback(D("LstGroups"), Pt_CB_SELECTION, GroupSelected, nullptr);
@@ -326,7 +348,7 @@ int RunDialog(const char* apply_text, const char* root, char* group, char* name,
 
 int SaveImageAs() {
   int changed = 0;
-  if (RunDialog(Text(30410, "Save").c_str(), SymbPath_g, SymGroup_g, SymName_g, &changed) != 1) return -1;
+  if (RunDialog(Text(30410).c_str(), SymbPath_g, SymGroup_g, SymName_g, &changed) != 1) return -1;
   return PixelEdit_SaveImage();
 }
 
@@ -335,15 +357,18 @@ int SaveImage() {
   return PixelEdit_SaveImage();
 }
 
-int OpenImage() {
-  char group[49], name[49];
-  std::snprintf(group, sizeof group, "%s", SymGroup_g);
-  std::snprintf(name, sizeof name, "%s", SymName_g);
+int Pxei_SelectLoadImageFileName(char* group, char* name) {
+  std::snprintf(group, 49, "%s", SymGroup_g);
+  std::snprintf(name, 49, "%s", SymName_g);
   int colour = -1;
   char ext[16] = "bmp";
-  if (QvSymbolSelectDialog(PixelEdit_base, SYMSEL_BLOCK_PARENT, nullptr, nullptr, SymbPath_g,
-                           group, name, &colour, ext) != 1 || !name[0])
-    return 0;
+  return QvSymbolSelectDialog(PixelEdit_base, SYMSEL_BLOCK_PARENT, nullptr, nullptr, SymbPath_g,
+                              group, name, &colour, ext) == 1 && name[0];
+}
+
+int OpenImage() {
+  char group[49], name[49];
+  if (!Pxei_SelectLoadImageFileName(group, name)) return 0;
   char path[1300];
   std::snprintf(path, sizeof path, "%s/%s/%s.bmp", SymbPath_g, group, name);
   PhImage_t* image = Pxe_LoadImage(path);

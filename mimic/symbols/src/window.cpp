@@ -8,7 +8,9 @@
 
 #include "client/codepage.h"
 #include "client/faultlog.h"
+#include "client/msgstore.h"
 #include "client/msgtext.h"
+#include "client/paths.h"
 #include "mimic/symbols/pixeledit.h"
 #include "platform/gui/draw.h"
 #include "platform/gui/events.h"
@@ -16,6 +18,7 @@
 #include "suite/dvlapp.h"
 #include "suite/dvlcolorsel.h"
 #include "suite/dvldial.h"
+#include "suite/dvlfont.h"
 #include "suite/dvlpaths.h"
 #include "toolkit/qvsymsel.h"
 
@@ -113,15 +116,23 @@ void MouseHandlerFFillMode(PhEvent_t* event, PhPoint_t cell) {
   } else if (event->type == Ph_EV_BUT_RELEASE) {
     if (event->subtype == Ph_EV_RELEASE_REAL && InImage(cell) && cell.x == pressed.x &&
         cell.y == pressed.y) {
-      PhArea_t area;
-      if (Pxe_FillColor(&Image_g, cell, DrawColor_g, &area) == 0) {
-        Edited();
-        Pxei_DamagePixels(&area);
-      }
+      PixelEdit_FloodFill(cell);
     }
     pressed = {-1, -1};
   }
 }
+
+}  // namespace
+
+void PixelEdit_FloodFill(PhPoint_t cell) {
+  PhArea_t area;
+  if (Pxe_FillColor(&Image_g, cell, DrawColor_g, &area) == 0) {
+    Edited();
+    Pxei_DamagePixels(&area);
+  }
+}
+
+namespace {
 
 int GridMouseHandler(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   PhEvent_t* event = info->event;
@@ -187,21 +198,12 @@ int LibrarySelected(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 }
 
 void SelectColor() {
-  auto text = [](int number) {
-    static char store[5][200];
-    static int next = 0;
-    char* out = store[next++ % 5];
-    const char* msg = GetMsg(number, nullptr);
-    std::snprintf(out, 200, "%s", msg ? msg : "");
-    return out;
-  };
-  const char* title = text(30390);
-  const char* transparent = text(29935);
-  const char* model = text(29987);
-  const char* cancel = text(30392);
-  const char* apply = text(30241);
-  int colour = DvlRGBColorSel(PixelEdit_base, title, transparent, model, "helv10b", cancel,
-                              apply, static_cast<int>(DrawColor_g), 2, nullptr);
+  const std::string title = PixelEdit_Text(30390), transparent = PixelEdit_Text(29935),
+                    model = PixelEdit_Text(29987), cancel = PixelEdit_Text(30392),
+                    apply = PixelEdit_Text(30241);
+  int colour = DvlRGBColorSel(PixelEdit_base, title.c_str(), transparent.c_str(), model.c_str(),
+                              "helv10b", cancel.c_str(), apply.c_str(),
+                              static_cast<int>(DrawColor_g), 2, nullptr);
   Pxe_SetDrawColor(static_cast<PgColor_t>(colour));
   Pxei_SetActiveColor(static_cast<PgColor_t>(colour));
 }
@@ -237,6 +239,7 @@ int Clicked(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
 int MainWinSetup(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   PixelEdit_base = window;
   DvlInitContainerText(window);
+  PixelEdit_ArrangeWindow(window);
   for (const char* name : {"btn_zoomin", "btn_zoomout", "Btn_Color", "BtnVerflip", "BtnHorflip",
                            "BtnAclcRot", "BtnClcRot", "BtnFill", "BtnDraw", "BtnErase",
                            "Set_new_size"})
@@ -286,6 +289,10 @@ void Pxei_Zoom(int step) {
     if (delta == 0) delta = step > 0 ? 1 : -1;
     PixelsPerCell_g += delta;
   }
+  // The drawing area's coordinates are 16-bit: the whole image must fit in them.
+  const int longest = std::max(w, h);
+  const int most = longest > 0 ? std::max(1, 32767 / longest) : 1;
+  if (PixelsPerCell_g > most) PixelsPerCell_g = most;
   if (PixelsPerCell_g < 1) PixelsPerCell_g = 1;
   PhDim_t dim = {static_cast<unsigned short>(w * PixelsPerCell_g),
                  static_cast<unsigned short>(h * PixelsPerCell_g)};
@@ -369,6 +376,30 @@ void PixelEdit_SymbLibChanged(const char* item) {
     under("HOME");
   }
   if (root[0]) std::snprintf(SymbPath_g, sizeof SymbPath_g, "%s", root);
+}
+
+char PixelEdit_Font[20] = "";
+
+void PixelEdit_ArrangeWindow(PtWidget_t* window) {
+  if (PixelEdit_Font[0] == '\0' && GetSavedFont(PixelEdit_Font, sizeof PixelEdit_Font) != 0)
+    std::snprintf(PixelEdit_Font, sizeof PixelEdit_Font, "%s", kDvlDefaultFont);
+  if (window != nullptr && FontGetCoeff(PixelEdit_Font) > 1)
+    FontArrangeWindowF(window, PixelEdit_Font, nullptr);
+}
+
+std::string PixelEdit_Text(int number) {
+  const char* text = GetMsg(number, nullptr);
+  if (text == nullptr || text[0] == '\0') {
+    // The service does not answer: the installation's files, read once.
+    static const bool loaded = [] {
+      for (const char* file : {"SrvrMessages", "GUIMessages"})
+        LoadMsgs((std::string(DefaultPath()) + "/" + file).c_str());
+      return true;
+    }();
+    (void)loaded;
+    text = OGetMsg(number, nullptr);
+  }
+  return Cp866ToUtf8(text != nullptr ? text : "");
 }
 
 PtWidget_t* PixelEdit_OpenWindow() {

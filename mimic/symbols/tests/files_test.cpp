@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 
+#include "client/codepage.h"
 #include "mimic/symbols/tests/pixeledit_env.h"
 #include "toolkit/qvinit.h"
 
@@ -92,6 +93,20 @@ TEST_F(Files, SaveWithoutAGroupOpensTheDialogOnTheFirstGroup) {
   auto click = [](const char* button) {
     return [button](PtWidget_t* dialog) { PtTestClick(ApGetWidgetPtr(dialog, button)); };
   };
+  // The group field read once the boxes the step brings (the question, maybe a refusal) have
+  // been answered and are gone (no box's loop runs): the step comes again on the next tick
+  // until then.
+  std::string field;
+  std::function<void(PtWidget_t*)> read_field_after;
+  size_t boxes_expected = 0;
+  const int dialog_depth = PtModalDepth();  // the save dialog's loop is no modal section
+  read_field_after = [&](PtWidget_t* dialog) {
+    if (gBoxes.size() < boxes_expected || PtModalDepth() > dialog_depth) {
+      gSteps.push_front(read_field_after);
+      return;
+    }
+    field = PtTestText(ApGetWidgetPtr(dialog, "EbGroupName"));
+  };
   gSteps = {[&](PtWidget_t* dialog) {
               group = PtTestText(ApGetWidgetPtr(dialog, "EbGroupName"));
               symbol = PtTestText(ApGetWidgetPtr(dialog, "EbSymbName"));
@@ -104,6 +119,7 @@ TEST_F(Files, SaveWithoutAGroupOpensTheDialogOnTheFirstGroup) {
   EXPECT_FALSE(Exists(library_ / "Alpha/pump.bmp"));
   // Apply after choosing the second group and typing a new symbol name: it is saved there.
   snprintf(SymGroup_g, sizeof SymGroup_g, "Beta");
+  std::string replacing;
   gSteps = {[&](PtWidget_t* dialog) {
               group = PtTestText(ApGetWidgetPtr(dialog, "EbGroupName"));
               apply = PtTestText(ApGetWidgetPtr(dialog, "BtnApply"));
@@ -111,6 +127,8 @@ TEST_F(Files, SaveWithoutAGroupOpensTheDialogOnTheFirstGroup) {
             },
             [&](PtWidget_t* dialog) {
               symbol = PtTestText(ApGetWidgetPtr(dialog, "EbSymbName"));
+              // An existing symbol chosen: the button says that it is replaced.
+              replacing = PtTestText(ApGetWidgetPtr(dialog, "BtnApply"));
               Type(dialog, "EbSymbName", "tank");
             },
             [&](PtWidget_t* dialog) {
@@ -118,11 +136,32 @@ TEST_F(Files, SaveWithoutAGroupOpensTheDialogOnTheFirstGroup) {
               PtTestClick(ApGetWidgetPtr(dialog, "BtnApply"));
             }};
   EXPECT_EQ(File('A'), -1000);
+  // Without the message service the buttons read the installation's own (Russian) texts.
+  EXPECT_NE(apply.find("Сохранить"), std::string::npos) << apply;
+  EXPECT_NE(replacing.find("Заменить"), std::string::npos) << replacing;
   EXPECT_EQ(group, "Alpha");   // whatever group was current
   EXPECT_EQ(symbol, "valve");  // the first symbol of the chosen group
   EXPECT_STREQ(SymGroup_g, "Beta");
   EXPECT_STREQ(SymName_g, "tank");
   EXPECT_TRUE(Exists(library_ / "Beta/tank.bmp"));
+}
+
+// Group and symbol names are CP866 on disk and in the program, UTF-8 in the widgets.
+TEST_F(Files, CyrillicGroupAndSymbolOnDisk) {
+  const std::string group = Utf8ToCp866("Насосы");
+  mkdir((library_ / group).c_str(), 0755);
+  Pxe_InitializeImage(&Image_g, {3, 3}, 0, 33);
+  gSteps = {[&](PtWidget_t* dialog) {
+              PtWidget_t* groups = ApGetWidgetPtr(dialog, "LstGroups");
+              PtTestSelect(groups, PtListItemPos(groups, "Насосы"));
+            },
+            [&](PtWidget_t* dialog) { Type(dialog, "EbSymbName", "Насос"); },
+            [&](PtWidget_t* dialog) { PtTestClick(ApGetWidgetPtr(dialog, "BtnApply")); }};
+  EXPECT_EQ(File('A'), -1000);
+  EXPECT_EQ(std::string(SymGroup_g), group);
+  EXPECT_EQ(std::string(SymName_g), Utf8ToCp866("Насос"));
+  EXPECT_TRUE(Exists(library_ / (group + "/" + Utf8ToCp866("Насос") + ".bmp")));
+  EXPECT_STREQ(PtTestText(W("Sym_name")), "/Насосы/Насос");
 }
 
 TEST_F(Files, NewGroupsAndRefusedNames) {
@@ -133,21 +172,32 @@ TEST_F(Files, NewGroupsAndRefusedNames) {
   auto click = [](const char* button) {
     return [button](PtWidget_t* dialog) { PtTestClick(ApGetWidgetPtr(dialog, button)); };
   };
-  // A new group answered no: the field shows the selected group again, nothing is made.
+  // The group field read once the boxes the step brings (the question, maybe a refusal) have
+  // been answered and are gone (no box's loop runs): the step comes again on the next tick
+  // until then.
   std::string field;
+  std::function<void(PtWidget_t*)> read_field_after;
+  size_t boxes_expected = 0;
+  const int dialog_depth = PtModalDepth();  // the save dialog's loop is no modal section
+  read_field_after = [&](PtWidget_t* dialog) {
+    if (gBoxes.size() < boxes_expected || PtModalDepth() > dialog_depth) {
+      gSteps.push_front(read_field_after);
+      return;
+    }
+    field = PtTestText(ApGetWidgetPtr(dialog, "EbGroupName"));
+  };
+  // A new group answered no: the field shows the selected group again, nothing is made.
   gAnswer = 2;
-  gSteps = {type_group("Gamma"), [](PtWidget_t*) {},  // a tick for the boxes to settle
-            [&](PtWidget_t* dialog) { field = PtTestText(ApGetWidgetPtr(dialog, "EbGroupName")); },
-            click("BtnCancel")};
+  boxes_expected = gBoxes.size() + 1;
+  gSteps = {type_group("Gamma"), read_field_after, click("BtnCancel")};
   EXPECT_EQ(File('A'), -1000);
   EXPECT_EQ(field, "Alpha");
   EXPECT_EQ(gBoxes.size(), 1u);
   EXPECT_FALSE(Exists(library_ / "Gamma"));
   // Yes: the directory is made (mode 0777 less the umask) and the image saved into it.
   gAnswer = 1;
-  gSteps = {type_group("Gamma"), [](PtWidget_t*) {},  // a tick for the boxes to settle
-            [&](PtWidget_t* dialog) { field = PtTestText(ApGetWidgetPtr(dialog, "EbGroupName")); },
-            click("BtnApply")};
+  boxes_expected = gBoxes.size() + 1;
+  gSteps = {type_group("Gamma"), read_field_after, click("BtnApply")};
   mode_t mask = umask(022);
   EXPECT_EQ(File('A'), -1000);
   umask(mask);
@@ -159,9 +209,8 @@ TEST_F(Files, NewGroupsAndRefusedNames) {
   // Names that are not single file names are refused; nothing is made or written.
   for (const char* bad : {"../out", ".."}) {
     size_t boxes = gBoxes.size();
-    gSteps = {type_group(bad), [](PtWidget_t*) {},  // a tick for the boxes to settle
-              [&](PtWidget_t* dialog) { field = PtTestText(ApGetWidgetPtr(dialog, "EbGroupName")); },
-              click("BtnCancel")};
+    boxes_expected = boxes + 2;
+    gSteps = {type_group(bad), read_field_after, click("BtnCancel")};
     EXPECT_EQ(File('A'), -1000);
     EXPECT_EQ(gBoxes.size(), boxes + 2) << bad;  // the question, then the refusal
     EXPECT_EQ(field, "Alpha") << bad;

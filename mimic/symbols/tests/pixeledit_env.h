@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "client/paths.h"
 
 #include "mimic/symbols/pixeledit.h"
 #include "platform/gui/events.h"
@@ -36,6 +41,14 @@ class PixelEditWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(PtInit("pixeledit_test"), 0);
+    // The installation's message files, without a message service running.
+    mkdir((install_ / "default").c_str(), 0755);
+    for (const char* file : {"SrvrMessages", "GUIMessages"})
+      dovrel::test::WriteFile(install_ / (std::string("default/") + file),
+                              dovrel::test::ReadFile(std::string(DOVREL_SOURCE_DIR) +
+                                                     "/demo/install/default/" + file));
+    setenv("MVRPATH", install_.path().c_str(), 1);
+    ZarnPathsReset();
     snprintf(SymbPath_g, sizeof SymbPath_g, "%s", library_.path().c_str());
     SymGroup_g[0] = SymName_g[0] = LoadFile_g[0] = '\0';
     GPixelEditExit = [](int status) { throw PixelEditExited{status}; };
@@ -64,7 +77,7 @@ class PixelEditWindow : public ::testing::Test {
   }
 
   dovrel::test::RunDir run_;
-  dovrel::test::TempDir library_;
+  dovrel::test::TempDir install_, library_;
   unsigned timer_ = 0;
   PtWidget_t* window_ = nullptr;
 };

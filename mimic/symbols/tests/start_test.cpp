@@ -7,7 +7,7 @@
 
 #include "mimic/symbols/tests/pixeledit_env.h"
 #include "suite/dvlpaths.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/demo_server.h"
 
 namespace {
 

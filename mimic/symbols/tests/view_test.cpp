@@ -3,6 +3,10 @@
 #include "mimic/symbols/tests/pixeledit_env.h"
 #include "suite/dvlpaths.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+
 namespace {
 
 using View = PixelEditWindow;
@@ -25,6 +29,46 @@ TEST_F(View, ZoomStepsAndTheDrawingAreaFollows) {
   PtCalcCanvas(W("GridArea"), &canvas);
   EXPECT_GT(PixelsPerCell_g, 10);
   EXPECT_LE(PixelsPerCell_g * 16, canvas.lr.y - canvas.ul.y + 1);
+}
+
+// However far it is zoomed, a wide image is drawn whole: its last column too.
+TEST_F(View, ZoomStopsWhereTheWholeImageStillFits) {
+  Pxe_InitializeImage(&Image_g, {2400, 10}, 0, 33);
+  Pxe_SetPixelColor(&Image_g, Cell(2399, 0), 0xFF0000);
+  Pxei_InitializeImage(0);
+  PixelsPerCell_g = 13;
+  for (int i = 0; i < 3; ++i) Pxei_Zoom(10);
+  EXPECT_LE(PixelsPerCell_g * 2400, 32767);
+  EXPECT_EQ(PixelsPerCell_g, 13);
+  PhArea_t area;
+  PtWidgetArea(W("DrawArea"), &area);
+  EXPECT_EQ(area.size.w, 2400 * PixelsPerCell_g);
+  PtTestWait(30);
+  EXPECT_EQ(PtTestPixel(W("DrawArea"), 2399 * PixelsPerCell_g + 2, 2), 0xFF0000u);
+}
+
+// A larger font in font.cfg scales the window and its texts, as in every suite program.
+TEST_F(View, TheWindowScalesWithTheProgramsFont) {
+  PhArea_t designed;
+  PtWidgetArea(window_, &designed);
+  dovrel::test::TempDir conf;
+  mkdir((conf / "System").c_str(), 0755);
+  dovrel::test::WriteFile(conf / "System/font.cfg", "FONT=TextFont18\n");
+  const char* old = getenv("CONFPATH");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("CONFPATH", conf.path().c_str(), 1);
+  PixelEdit_Font[0] = '\0';
+  PtDestroyWidget(window_);
+  window_ = PixelEdit_OpenWindow();
+  ASSERT_NE(window_, nullptr);
+  PhArea_t scaled;
+  PtWidgetArea(window_, &scaled);
+  EXPECT_EQ(std::string(PixelEdit_Font), "TextFont18");
+  EXPECT_GE(scaled.size.w, designed.size.w * 19 / 10);
+  EXPECT_NE(std::string(PtGetString(W("LColor"), Pt_ARG_TEXT_FONT)).find("18"), std::string::npos);
+  if (old != nullptr) setenv("CONFPATH", saved.c_str(), 1);
+  else unsetenv("CONFPATH");
+  PixelEdit_Font[0] = '\0';
 }
 
 TEST_F(View, CellOfAPointerPositionWithTheScrollOffset) {

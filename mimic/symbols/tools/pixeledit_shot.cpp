@@ -1,6 +1,10 @@
 // Renders PixelEdit's main window with the demo's boiler symbol (or the save or new-image
-// dialog) to the PNG named last: pixeledit_shot <symbols dir> [base|save|new] <png>.
+// dialog, or the main window under a larger program font) to the PNG named last:
+// pixeledit_shot <symbols dir> [base|save|new|large] <png>.
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -39,11 +43,19 @@ int main(int argc, char** argv) {
   std::snprintf(LoadFile_g, sizeof LoadFile_g, "%s/boilers/boiler.bmp", argv[1]);
   std::snprintf(SymGroup_g, sizeof SymGroup_g, "boilers");
   std::snprintf(SymName_g, sizeof SymName_g, "boiler");
+  // A larger font given in font.cfg: the window scales with it.
+  dovrel::test::TempDir conf;
+  if (!std::strcmp(gWhat, "large")) {
+    mkdir((conf / "System").c_str(), 0755);
+    dovrel::test::WriteFile(conf / "System/font.cfg", "FONT=TextFont12\n");
+    setenv("CONFPATH", conf.path().c_str(), 1);
+  }
   PtWidget_t* window = PixelEdit_OpenWindow();
   if (!window) return 1;
   PtSetResource(ApGetWidgetPtr(window, "Sym_name"), Pt_ARG_TEXT_STRING, "/boilers/boiler", 0);
   PtTestWait(200);
-  if (!std::strcmp(gWhat, "base")) return PtTestRender(window, gPng) == 0 ? 0 : 1;
+  if (!std::strcmp(gWhat, "base") || !std::strcmp(gWhat, "large"))
+    return PtTestRender(window, gPng) == 0 ? 0 : 1;
   PtAppAddTimer(50, 50, RenderDialog, nullptr);
   if (!std::strcmp(gWhat, "save")) SaveImageAs();
   else NewDialog();

@@ -121,6 +121,10 @@ class PanelViewActions : public Viewer {
 std::vector<std::string> gPicks;
 std::vector<std::string> gTitles;
 int PickItems(void*, unsigned) {
+  // Its clicks process events, this timer's next tick too: not again inside itself.
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
   if (gPicks.empty()) return Pt_CONTINUE;
   PtWidget_t* item = PtTestFind(nullptr, gPicks.front().c_str());
   if (item == nullptr || !PtTestIsVisible(item)) return Pt_CONTINUE;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/testsupport/testsupport.h"
-#include "suite/tools/demo_server.h"
+#include "demo/testing/demo_server.h"
 
 namespace ts = dovrel::test;
 

@@ -3,9 +3,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "client/access.h"
 #include "client/codepage.h"
+#include "client/DatabaseMsgHeader.h"
+#include "client/paths.h"
+#include "client/transport.h"
 #include "platform/gui/events.h"
 
 void (*GAccessExit)(int status) = std::exit;
@@ -43,8 +47,16 @@ int Login(PtWidget_t*, void*, PtCallbackInfo_t*) {
     return Pt_CONTINUE;
   }
   PtSetResource(ApGetWidgetPtr(gWindow, "Password"), Pt_ARG_TEXT_STRING, "", 0);
-  PtAskQuestion(nullptr, "Access", "Вход не выполнен: неверное имя или пароль.", nullptr,
-                "OK", nullptr, nullptr, 1);
+  // The server tells a node the user may not log in from (after the right password) and a
+  // user logged in elsewhere from a wrong name or password.
+  std::string text = "Вход не выполнен: неверное имя или пароль.";
+  if (user[0] && LastAccessResultAM() == kAccessNodeRefused)
+    text = "Вход не выполнен: пользователю не разрешён вход с этого узла (узел " +
+           std::to_string(getnid()) + ").";
+  else if (user[0] && LastAccessResultAM() == kAccessElsewhere)
+    text = "Вход не выполнен: пользователь уже вошёл в систему на узле " +
+           std::to_string(DbMsgNode(GvpMessageBuffer)) + ".";
+  PtAskQuestion(nullptr, "Вход в систему", text.c_str(), nullptr, "OK", nullptr, nullptr, 1);
   return Pt_CONTINUE;
 }
 

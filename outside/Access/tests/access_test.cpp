@@ -135,14 +135,19 @@ class AccessAndSweep : public ::testing::Test {
 };
 
 TEST_F(AccessAndSweep, LoginAndLogoutFromTheWindow) {
-  // A wrong password: the box, no end, nobody logged in.
+  // A wrong password: the box (titled as the login window), no end, nobody logged in.
+  static std::string title;
+  title.clear();
   unsigned answer = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
-    if (PtWidget_t* message = PtTestFind(nullptr, "message"))
+    if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
+      title = PtGetString(PtGetWindow(message), Pt_ARG_WINDOW_TITLE);
       PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
+    }
     return Pt_CONTINUE;
   }, nullptr);
   LogInThroughWindow("oper", "wrong");
   PtAppRemoveTimer(answer);
+  EXPECT_EQ(title, "Вход в систему");
   EXPECT_EQ(gExit, -1);
   EXPECT_EQ(CurrentAccessLevelAM(), 0);
   EXPECT_STREQ(PtGetString(ApGetWidgetPtr(window_, "Password"), Pt_ARG_TEXT_STRING), "");
@@ -162,6 +167,37 @@ TEST_F(AccessAndSweep, LoginAndLogoutFromTheWindow) {
   gExit = -1;
   PtTestClick(ApGetWidgetPtr(window_, "Logout"));
   EXPECT_EQ(gExit, 0);
+  EXPECT_EQ(CurrentAccessLevelAM(), 0);
+}
+
+std::vector<std::string> gTold;
+
+TEST_F(AccessAndSweep, ARefusedLoginSaysWhy) {
+  int level = 0;
+  ASSERT_TRUE(As("chief", "c1"));
+  UserRecord far = User("far", "f1", 0);
+  memset(far.nodeBits, 0, sizeof far.nodeBits);
+  far.nodeBits[0] = 0x2;  // node 2 only
+  ASSERT_EQ(AddUserAM(&far, 16, nullptr), 1);
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  gTold.clear();
+  unsigned answer = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
+    PtWidget_t* message = PtTestFind(nullptr, "message");
+    if (message && PtTestIsVisible(message)) {
+      gTold.push_back(PtTestText(message));
+      PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
+    }
+    return Pt_CONTINUE;
+  }, nullptr);
+  // The right password from a node the user may not use; then a wrong one.
+  LogInThroughWindow("far", "f1");
+  PtTestType(ApGetWidgetPtr(window_, "Password"), "wrong");
+  PtTestClick(ApGetWidgetPtr(window_, "Login"));
+  PtAppRemoveTimer(answer);
+  ASSERT_EQ(gTold.size(), 2u);
+  EXPECT_NE(gTold[0].find("не разрешён вход с этого узла (узел 1)"), std::string::npos) << gTold[0];
+  EXPECT_NE(gTold[1].find("неверное имя или пароль"), std::string::npos) << gTold[1];
+  EXPECT_EQ(gExit, -1);
   EXPECT_EQ(CurrentAccessLevelAM(), 0);
 }
 

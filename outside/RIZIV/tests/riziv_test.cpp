@@ -109,11 +109,27 @@ TEST_F(MsgManagerTest, GetMsgFromTheManager) {
   }
   EXPECT_EQ(GetMsg(12, nullptr), GetMsg(13, nullptr)) << "one process-wide result buffer";
 
+  // An editor's saved texts reach the manager: stored, replaced and deleted as in a server's
+  // store, and read that way at once.
+  EXPECT_EQ(MsgMgrPutMsg(300, 0x12, "new text"), 1);
+  EXPECT_EQ(MsgMgrPutMsg(12, 0x34, "Pump 2"), 1);
+  EXPECT_EQ(MsgMgrPutMsg(301, 0, "a, b"), 0);  // a comma would end the text in the file
+  EXPECT_EQ(MsgMgrDeleteMsg(200), 1);
+  EXPECT_EQ(MsgMgrDeleteMsg(200), 0);
+  EXPECT_EQ(MsgMgrPutMsg(24000, 0, "x"), -1);
+  int attribute = 0;
+  EXPECT_STREQ(GetMsg(300, &attribute), "new text");
+  EXPECT_EQ(attribute, 0x12);
+  EXPECT_STREQ(GetMsg(12, &attribute), "Pump 2");
+  EXPECT_EQ(attribute, 0x34);
+  EXPECT_STREQ(GetMsg(200, nullptr), "M.E. 200");
+
   // The manager goes: the text in flight reads as missing, then the server's store is asked
   // (none here, so the text is empty).
   EXPECT_EQ(manager_.Kill(), 128 + SIGKILL);
   EXPECT_STREQ(GetMsg(12, nullptr), "M.E. 12");
   EXPECT_STREQ(GetMsg(12, nullptr), "");
+  EXPECT_EQ(MsgMgrPutMsg(300, 0, "gone"), -8);
 }
 
 TEST_F(MsgManagerTest, ExchangeLayout) {
@@ -137,10 +153,15 @@ TEST_F(MsgManagerTest, ExchangeLayout) {
   ASSERT_EQ(MsgSend(coid, request, sizeof request, reply, sizeof reply), 0);
   EXPECT_EQ(DbGetI16(reply, 6), 0) << "not found";
 
-  // Anything but the text request is refused; the manager goes on serving.
-  request[0] = REQ_MSG_PUT;
+  // Anything but reading, storing and deleting a text is refused, and so is a message shorter
+  // than its header; the manager goes on serving.
+  request[0] = REQ_MSG_LOAD;
   EXPECT_EQ(MsgSend(coid, request, sizeof request, reply, sizeof reply), -1);
+  request[0] = REQ_MSG_PUT;
   EXPECT_EQ(MsgSend(coid, request, 8, reply, sizeof reply), -1);
+  // A put whose record does not fit its data is refused with status 0.
+  ASSERT_EQ(MsgSend(coid, request, sizeof request, reply, sizeof reply), 0);
+  EXPECT_EQ(DbGetI16(reply, 6), 0);
   request[0] = REQ_MSG_GET;
   DbPutI32(request, 16, 12);
   ASSERT_EQ(MsgSend(coid, request, sizeof request, reply, sizeof reply), 0);

@@ -246,7 +246,7 @@ void FileSelExpanded(PtWidget* w, QTreeWidgetItem* it) {
 }
 
 // Rows: ".." while above lies within the tree, the directories, then the files the pattern
-// lets through; columns by the format. With Pt_FS_DIR_TREE: the tree of the directories.
+// lets through (none with Pt_FS_NO_FILES); columns by the format. With Pt_FS_DIR_TREE: the tree of the directories.
 void FillFileSel(PtWidget* w) {
   auto* t = qobject_cast<QTreeWidget*>(w->qw.data());
   if (!t) return;
@@ -285,7 +285,8 @@ void FillFileSel(PtWidget* w) {
   for (const QFileInfo& fi : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
     add(fi, false);
   QStringList filters = FromUtf8(gui_str(w, Pt_ARG_FS_FILE_SPEC, "")).split(' ', Qt::SkipEmptyParts);
-  for (const QFileInfo& fi : dir.entryInfoList(filters, QDir::Files, QDir::Name)) add(fi, false);
+  if (!(gui_long(w, Pt_ARG_FS_FLAGS, 0) & Pt_FS_NO_FILES))
+    for (const QFileInfo& fi : dir.entryInfoList(filters, QDir::Files, QDir::Name)) add(fi, false);
   for (int i = 0; i < t->columnCount(); ++i) t->resizeColumnToContents(i);
 }
 

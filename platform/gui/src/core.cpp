@@ -387,7 +387,8 @@ PtWidget_t* PtCreateWidget(PtWidgetClassRef_t cls, PtWidget_t* parent, int nargs
   Rids()[w->rid] = w;
   if (parent) parent->children.push_back(w);
   else gui_top_widgets().push_back(w);
-  gui_create_qt(w);
+  if (gui_lazy_wait(parent, cls)) w->qt_pending = true;
+  else gui_create_qt(w);
   // Defaults of the custom classes, base first.
   std::vector<PtWidgetClassRec*> chain;
   for (PtWidgetClassRec* c = cls; c; c = c->base) chain.push_back(c);
@@ -856,6 +857,7 @@ int PtRealizeWidget(PtWidget_t* w) {
     // Realized with its parent later.
     return 0;
   }
+  gui_lazy_create_family(w);
   RealizeFamily(w, true);
   gui_layout(w);
   gui_realize_qt(w);

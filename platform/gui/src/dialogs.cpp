@@ -10,6 +10,7 @@
 #include <QApplication>
 
 #include "gui_internal.h"
+#include "platform/gui/draw.h"
 
 namespace {
 
@@ -157,6 +158,14 @@ int PtAlert(PtWidget_t* parent, const PhPoint_t* location, const char* title, co
   PtWidget_t* win = MakeWindow(parent, title, &st);
   int width = btn_count * 100 + 20, height = 0;
   AddMessage(win, message, msg_font, &width, &height);
+  // The frame shows the whole title: the box is as wide as the title in a frame's bold font
+  // and the frame's own buttons beside it.
+  if (title && *title) {
+    PhRect_t extent;
+    PhPoint_t at{0, 0};
+    if (PgExtentText(&extent, &at, "helv12b", title, (int)strlen(title)))
+      width = std::max(width, extent.lr.x - extent.ul.x + 1 + 120);
+  }
   PtWidget_t* first = AddButtons(win, height, width, buttons, btn_fonts, btn_count, &st);
   PhDim_t dim{(unsigned short)width, (unsigned short)(height + 40)};
   PtSetResource(win, Pt_ARG_DIM, &dim, 0);

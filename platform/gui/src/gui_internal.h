@@ -85,6 +85,8 @@ struct PtWidget {
   QAction* title_action = nullptr;  // a menu's title line
   bool realized = false;
   bool destroyed = false;
+  bool lazy_children = false;  // labels made in it wait for their realize (lazy.cpp)
+  bool qt_pending = false;     // a label without its Qt side yet (lazy.cpp)
   bool dim_set = false;      // the program gave a size
   PhDim_t scroll_area{};     // a scroll container's scrolled area, at least (PtScrollAreaSize)
   bool updating = false;     // the layer is changing the Qt side: no callbacks
@@ -149,6 +151,11 @@ QImage gui_grab(PtWidget* w);
 // then shows, as <program>-<window>.png (a menu without a name: <program>-menu.png).
 void gui_screenshot_after_paint(PtWidget* w);
 Qt::CursorShape gui_cursor_shape(long code);
+
+// Labels that get their Qt side at their first realize (lazy.cpp): whether one made in parent
+// waits, and the Qt side made (its stored resources shown) for a family about to be realized.
+bool gui_lazy_wait(PtWidget* parent, PtWidgetClassRec* cls);
+void gui_lazy_create_family(PtWidget* w);
 
 // The print selector (print_select.cpp): its parts, a label or context set, the choices read.
 void gui_print_sel_build(PtWidget* sel);

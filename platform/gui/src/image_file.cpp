@@ -290,7 +290,21 @@ PhImage_t* PxLoadImage(const char* path, const PxMethods_t* methods) {
   if (path == nullptr || *path == '\0') return fail("no image file named");
   progress(0);
   gui_ensure_app();
-  QImageReader reader(QString::fromLocal8Bit(path));
+  // The file is read by its bytes: names on disk are CP866, which no locale decodes.
+  QByteArray data;
+  {
+    FILE* f = fopen(path, "rb");
+    if (f == nullptr) return fail(std::string(path) + ": " + strerror(errno));
+    char chunk[65536];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) data.append(chunk, static_cast<qsizetype>(n));
+    const bool failed = ferror(f) != 0;
+    fclose(f);
+    if (failed) return fail(std::string(path) + ": read error");
+  }
+  QBuffer source(&data);
+  source.open(QIODevice::ReadOnly);
+  QImageReader reader(&source);
   reader.setDecideFormatFromContent(true);
   reader.setAutoTransform(false);
   QByteArray file_format = reader.format();

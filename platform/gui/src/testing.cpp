@@ -433,6 +433,18 @@ int PtTestWaitFor(const volatile int* flag, int msec) {
   while (!*flag && t.elapsed() < msec) PtProcessEvent();
   return *flag;
 }
+bool PtTestWaitUntil(const std::function<bool()>& done, int msec) {
+  gui_ensure_init();
+  QElapsedTimer t;
+  t.start();
+  QTimer tick;
+  tick.start(5);
+  while (!done()) {
+    if (t.elapsed() >= msec) return done();
+    PtProcessEvent();
+  }
+  return true;
+}
 
 // ---- the screenshot switch ----
 constexpr int kScreenshotDelayMs = 2000;

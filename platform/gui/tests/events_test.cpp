@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gui/draw.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
@@ -105,6 +106,20 @@ TEST_F(Loop, TimerEventsReachARawWidget) {
   PtTestWait(40);
   EXPECT_EQ(timer_events, 1);
   PtDestroyWidget(win);
+}
+
+TEST_F(Loop, WaitingUntilAConditionRunsTheTimersMeanwhile) {
+  static int ticks = 0;
+  ticks = 0;
+  const unsigned timer = PtAppAddTimer(5, 5, [](void*, unsigned) -> int {
+    ++ticks;
+    return Pt_CONTINUE;
+  }, nullptr);
+  EXPECT_TRUE(PtTestWaitUntil([] { return ticks >= 3; }, 10000));
+  EXPECT_GE(ticks, 3);
+  // A condition that does not come: false at the limit.
+  EXPECT_FALSE(PtTestWaitUntil([] { return false; }, 30));
+  PtAppRemoveTimer(timer);
 }
 
 TEST_F(Loop, ButtonRepeatWhileTheButtonIsHeld) {
@@ -290,6 +305,20 @@ TEST_F(Loop, AskQuestionReturnsTheButtonAndCloseCancels) {
     EXPECT_EQ(PtAskQuestion(win, "Вопрос", "Ещё?", nullptr, "&Да", "&Нет", "&Отмена", k.def_btn),
               k.answer) << k.key << " " << k.def_btn;
   }
+  // A title longer than the question and its buttons: the box is wide enough to show it.
+  static const char* kTitle = "Завершение работы сервера базы данных на этом узле";
+  PtAppAddTimer(20, 0, [](void*, unsigned) -> int {
+    PtWidget_t* box = PtGetWindow(PtTestFind(nullptr, "btn1"));
+    PhArea_t area;
+    PtWidgetArea(box, &area);
+    PhRect_t title;
+    PhPoint_t at{0, 0};
+    EXPECT_TRUE(PgExtentText(&title, &at, "helv12b", kTitle, (int)strlen(kTitle)));
+    EXPECT_GT(area.size.w, title.lr.x - title.ul.x + 1);
+    PtTestClick(PtTestFind(nullptr, "btn1"));
+    return Pt_CONTINUE;
+  }, nullptr);
+  EXPECT_EQ(PtAskQuestion(win, kTitle, "?", nullptr, "&Да", nullptr, nullptr, 1), 1);
   PtDestroyWidget(win);
 }
 

@@ -258,6 +258,18 @@ TEST(Image, BadFilesAndPathsFailCleanly) {
   EXPECT_EQ(PiGetPixelRGB(back.get(), 1, 0), Pg_RED);
 }
 
+// Names on disk are CP866 (the system's code page), which no locale decodes: a file is found
+// by the bytes of its name.
+TEST(Image, FileNamedInCp866LoadsBack) {
+  dovrel::test::TempDir dir;
+  const std::string path = dir / "\x8d\xa0\xe1\xae\xe1.bmp";  // "Насос"
+  ImagePtr img = MakePicture(Pg_IMAGE_DIRECT_888, false);
+  ASSERT_EQ(PxWriteImage(path.c_str(), img.get(), nullptr, Pi_FORMAT_BMP, 0), 0);
+  ImagePtr back(PxLoadImage(path.c_str(), 0));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(PiGetPixelRGB(back.get(), 1, 0), Pg_RED);
+}
+
 namespace {
 struct LoaderLog {
   std::vector<int> progress;

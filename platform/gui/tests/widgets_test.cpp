@@ -960,6 +960,13 @@ TEST_F(Widgets, FileSelectorBrowsesWithinItsRootAndFilters) {
   PtTestSelectClicks(sel, 2, 1);
   EXPECT_EQ(PtTestSelectClicks(sel, 3, 1), -1);
   EXPECT_EQ(got.paths, std::vector<std::string>{tree / "a.dat"});
+  // A directory chooser: the directories alone.
+  PtSetResource(sel, Pt_ARG_FS_FLAGS, Pt_FS_NO_FILES, Pt_FS_NO_FILES);
+  got = Selected{};
+  PtTestSelectClicks(sel, 1, 1);
+  EXPECT_EQ(PtTestSelectClicks(sel, 2, 1), -1);
+  EXPECT_EQ(got.paths, std::vector<std::string>{tree / "in"});
+  PtSetResource(sel, Pt_ARG_FS_FLAGS, 0, Pt_FS_NO_FILES);
   // The columns of the format, titled in Russian: the name, the size and the permissions.
   EXPECT_STREQ(PtTestText(sel), "Имя / Размер / Права");
   std::string png = tree / "sel.png";
@@ -1356,3 +1363,65 @@ TEST_F(Widgets, AMenusFontIsTheFontOfAllItsItems) {
   EXPECT_GT(heights[0], 0);
   EXPECT_EQ(heights[0], heights[1]);
 }
+
+namespace {
+
+// Labels of a container set with PtLazyChildren, made after the container was realized: no Qt
+// side until their own realize (they take no focus), then they show what was set on them in
+// between (text, font, colours, place) exactly as a label made the plain way; a label moved to
+// another container or destroyed before it was ever shown costs nothing more.
+TEST_F(Widgets, LazyLabelsGetTheirQtSideAtTheirRealize) {
+  PtWidget_t* plain = Make(PtContainer, 0, 0, 200, 100);
+  PtWidget_t* lazy = Make(PtContainer, 200, 0, 200, 100);
+  ASSERT_EQ(PtLazyChildren(lazy, 1), 0);
+  PtRealizeWidget(win);
+  auto label = [](PtWidget_t* parent) {
+    PhPoint_t pos{5, 5};
+    PhDim_t dim{150, 24};
+    PtArg_t a[5];
+    PtSetArg(&a[0], Pt_ARG_TEXT_FONT, "helv12", 0);
+    PtSetArg(&a[1], Pt_ARG_POS, &pos, 0);
+    PtSetArg(&a[2], Pt_ARG_DIM, &dim, 0);
+    PtSetArg(&a[3], Pt_ARG_TEXT_STRING, "Значение 42", 0);
+    PtSetArg(&a[4], Pt_ARG_FLAGS, Pt_GETS_FOCUS, Pt_GETS_FOCUS);
+    PtWidget_t* l = PtCreateWidget(PtLabel, parent, 5, a);
+    PtSetResource(l, Pt_ARG_FILL_COLOR, 0x00FFFF, 0);
+    PtSetResource(l, Pt_ARG_COLOR, 0xA00000, 0);
+    PtSetResource(l, Pt_ARG_HORIZONTAL_ALIGNMENT, Pt_RIGHT, 0);
+    return l;
+  };
+  PtWidget_t* a = label(plain);
+  PtWidget_t* b = label(lazy);
+  PtWidget_t* moved = label(lazy);
+  PtWidget_t* dropped = label(lazy);
+  Calls focus;
+  PtAddCallback(b, Pt_CB_GOT_FOCUS, Record, &focus);
+  EXPECT_EQ(PtGiveFocus(b, nullptr), -1);
+  EXPECT_STREQ(PtGetString(b, Pt_ARG_TEXT_STRING), "Значение 42");
+  PtDestroyWidget(dropped);
+  PtReParentWidget(moved, plain);
+  PhPoint_t low{5, 40};
+  PtSetResource(moved, Pt_ARG_POS, &low, 0);
+  PtRealizeWidget(a);
+  PtRealizeWidget(b);
+  PtRealizeWidget(moved);
+  PtTestWait(30);
+  dovrel::test::TempDir dir;
+  const std::string png = dir / "lazy.png";
+  ASSERT_EQ(PtTestRender(win, png.c_str()), 0);
+  PhImage_t* shot = PxLoadImage(png.c_str(), nullptr);
+  ASSERT_NE(shot, nullptr);
+  auto at = [&](int x, int y) { return PiGetPixelRGB(shot, x, y) & 0xFFFFFF; };
+  for (int y = 0; y < 34; ++y)
+    for (int x = 0; x < 160; ++x) {
+      ASSERT_EQ(at(200 + x, y), at(x, y)) << x << "," << y;
+      ASSERT_EQ(at(x, 35 + y), at(x, y)) << x << "," << y;
+    }
+  PhReleaseImage(shot);
+  free(shot);
+  EXPECT_EQ(PtGiveFocus(b, nullptr), 0);
+  PtTestWait(10);
+  EXPECT_EQ(focus.count, 1);
+}
+
+}  // namespace

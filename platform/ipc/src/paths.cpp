@@ -227,20 +227,45 @@ int BindPath(int fd, const std::string& path) {
 
 }  // namespace ipc_internal
 
+namespace {
+
+// The run directory named by an environment (get returns a variable's value, null or empty
+// when unset), and a key that changes whenever the directory does.
+template <typename Get>
+std::string RunDirOf(Get get, std::string* key) {
+  auto set = [](const char* v) { return v && *v; };
+  if (const char* v = get("DOVREL_RUNDIR"); set(v)) {
+    *key = std::string("R") + v;
+    return v;
+  }
+  if (const char* x = get("XDG_RUNTIME_DIR"); set(x)) {
+    *key = std::string("X") + x;
+    return std::string(x) + "/dovrel";
+  }
+  std::string dir = "/tmp/dovrel-" + std::to_string(getuid());
+  *key = "T" + dir;
+  return dir;
+}
+
+int NodeNumberOf(const char* v) {
+  if (!v || !*v) return 0;
+  char* end;
+  long n = strtol(v, &end, 10);
+  if (*end != '\0' || n < 0 || n > 65535) return 0;
+  return static_cast<int>(n);
+}
+
+std::string Canonical(const std::string& path) {
+  char real[PATH_MAX];
+  return realpath(path.c_str(), real) ? std::string(real) : path;
+}
+
+}  // namespace
+
 const char* ipc_run_dir() {
   PathState& s = State();
   std::string key;
-  std::string dir;
-  if (const char* v = Env("DOVREL_RUNDIR")) {
-    key = std::string("R") + v;
-    dir = v;
-  } else if (const char* x = Env("XDG_RUNTIME_DIR")) {
-    key = std::string("X") + x;
-    dir = std::string(x) + "/dovrel";
-  } else {
-    dir = "/tmp/dovrel-" + std::to_string(getuid());
-    key = "T" + dir;
-  }
+  std::string dir = RunDirOf([](const char* name) { return getenv(name); }, &key);
   if (key == s.run_key && s.run_ok) return s.run_dir.c_str();
   s.run_key = key;
   s.run_dir = dir;
@@ -255,13 +280,34 @@ const char* ipc_run_dir() {
   return s.run_dir.c_str();
 }
 
-int ipc_node_number() {
-  const char* v = Env("MVRNODE");
-  if (!v) return 0;
-  char* end;
-  long n = strtol(v, &end, 10);
-  if (*end != '\0' || n < 0 || n > 65535) return 0;
-  return static_cast<int>(n);
+int ipc_node_number() { return NodeNumberOf(Env("MVRNODE")); }
+
+bool ipc_pid_on_own_node(pid_t pid) {
+  if (pid <= 0) return false;
+  if (pid == getpid()) return true;  // its environment may have changed since it started
+  const char* own = ipc_run_dir();
+  if (!own) return false;
+  // The process's environment as it was started: NUL-separated "NAME=value" entries.
+  std::string path = "/proc/" + std::to_string(pid) + "/environ";
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string env;
+  char block[4096];
+  for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;) env.append(block, n);
+  close(fd);
+  auto get = [&env](const char* name) -> const char* {
+    size_t length = strlen(name);
+    for (size_t at = 0; at < env.size(); at = env.find('\0', at) + 1) {
+      if (env.compare(at, length, name) == 0 && at + length < env.size() &&
+          env[at + length] == '=')
+        return env.c_str() + at + length + 1;
+      if (env.find('\0', at) == std::string::npos) break;
+    }
+    return nullptr;
+  };
+  std::string key;
+  std::string dir = RunDirOf(get, &key);
+  return NodeNumberOf(get("MVRNODE")) == ipc_node_number() && Canonical(dir) == Canonical(own);
 }
 
 const char* ipc_node_name() {

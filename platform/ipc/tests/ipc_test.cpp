@@ -498,4 +498,27 @@ TEST_F(IpcTest, RunDirectoryIsPrivate) {
   EXPECT_STREQ(real, "/etc/passwd");
 }
 
+TEST_F(IpcTest, ProcessesOfTheOwnNode) {
+  // The own node is the run directory and the node number a process was started with.
+  dovrel::test::TempDir other;
+  struct Case {
+    std::vector<std::string> env;
+    bool own;
+  } cases[] = {
+      {{}, true},
+      {{"DOVREL_RUNDIR=" + std::string(ipc_run_dir()) + "/."}, true},  // written otherwise
+      {{"DOVREL_RUNDIR=" + other.path()}, false},       // a second suite on the machine
+      {{"MVRNODE=3"}, false},                           // another node of the same suite
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    Child peer = StartServer("own" + std::to_string(n++), {}, c.env);
+    ASSERT_TRUE(peer.ok());
+    EXPECT_EQ(ipc_pid_on_own_node(peer.pid()), c.own) << testing::PrintToString(c.env);
+  }
+  EXPECT_TRUE(ipc_pid_on_own_node(getpid()));
+  EXPECT_FALSE(ipc_pid_on_own_node(1));  // a process outside the suite
+  EXPECT_FALSE(ipc_pid_on_own_node(0));
+}
+
 }  // namespace

@@ -259,4 +259,30 @@ int FreePort() {
   return ntohs(a.sin_port);
 }
 
+UnwritableDir::UnwritableDir(const std::string& path) : path_(path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return;
+  mode_ = st.st_mode & 07777;
+  if (chmod(path.c_str(), 0555) != 0) return;
+  if (geteuid() == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (seteuid(kNobody) != 0) return;
+    dropped_ = true;
+  }
+  // Check the way a save would fail.
+  std::string probe = path + "/.unwritable-probe";
+  int fd = open(probe.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    close(fd);
+    unlink(probe.c_str());
+    return;
+  }
+  ok_ = true;
+}
+
+UnwritableDir::~UnwritableDir() {
+  if (dropped_ && seteuid(0) != 0) std::abort();  // the rest of the run needs its rights back
+  chmod(path_.c_str(), mode_);
+}
+
 }  // namespace dovrel::test

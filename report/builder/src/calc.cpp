@@ -136,7 +136,8 @@ void DrawStackLine(int i) {
   PtSetArg(&a[0], Pt_ARG_BORDER_WIDTH, 0, 0);
   PtSetArg(&a[1], Pt_ARG_TEXT_FLAGS, 0, Pt_EDITABLE);
   PtSetArg(&a[2], Pt_ARG_TEXT_FONT, DynFont, 0);
-  PtSetArg(&a[3], Pt_ARG_TEXT_STRING, std::string(kLineChars, ' ').c_str(), 0);
+  const std::string blank(kLineChars, ' ');
+  PtSetArg(&a[3], Pt_ARG_TEXT_STRING, blank.c_str(), 0);
   PtSetArg(&a[4], Pt_ARG_DIM, &d, 0);
   PtWidget_t* w = PtCreateWidget(PtText, parent_wdg[i], 5, a);
   if (parent_wdg[i] && PtWidgetIsRealized(parent_wdg[i])) PtRealizeWidget(w);

@@ -27,8 +27,13 @@ const int txt_disp[15] = {value_dyn, hvalue_dyn, stvalue_dyn, desc_dyn,   units_
 
 const PhDim_t dim_marker{10, 10};
 
-// The item-kind menu last popped up (a new click replaces it).
+// The item-kind menu last popped up (a new click replaces it). Forgotten when it goes, with
+// its window too: a later widget may be made at the same address and must not be taken for it.
 PtWidget_t* Kind_menu = nullptr;
+int ForgetKindMenu(PtWidget_t* menu, void*, PtCallbackInfo_t*) {
+  if (Kind_menu == menu) Kind_menu = nullptr;
+  return Pt_CONTINUE;
+}
 
 
 
@@ -135,6 +140,7 @@ int ClickPoint_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   }
   if (Kind_menu && PtWidgetIsAlive(Kind_menu)) PtDestroyWidget(Kind_menu);
   Kind_menu = PopupMenu(window, texts, kinds, count, SetDispTxt_cb);
+  if (Kind_menu) PtAddCallback(Kind_menu, Pt_CB_DESTROYED, ForgetKindMenu, nullptr);
   return Pt_CONTINUE;
 }
 

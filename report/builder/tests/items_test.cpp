@@ -22,7 +22,7 @@
 #include "report/builder/reportsmith.h"
 #include "report/builder/src/builder_internal.h"
 #include "report/builder/tests/answers.h"
-#include "report/form/testing/report_plant.h"
+#include "demo/testing/report_plant.h"
 
 namespace {
 
@@ -377,6 +377,23 @@ TEST_F(ReportItems, DeleteAndCancel) {
   EXPECT_EQ(Items(6).size(), 0u);
   EXPECT_NE(PtGetLong(String_wdg[7], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
   EXPECT_EQ(Report_changed, 0);
+}
+
+TEST_F(ReportItems, TheKindMenuOfAnEarlierWindowIsNotTakenForANewWidget) {
+  // A click's kind menu goes with its window, and a widget of the next window may be made where
+  // it was. A click into that window replaces only its own menu: every other widget stays. (The
+  // memory is taken again now and then, so the window is made afresh a number of times.)
+  for (int round = 0; round < 40; ++round) {
+    std::vector<PtWidget_t*> widgets;
+    for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w))
+      widgets.push_back(w);
+    ClickInto(round % 3, 3);
+    ASSERT_NE(UpMenu(), nullptr);
+    int gone = 0;
+    for (PtWidget_t* w : widgets) gone += !PtWidgetIsAlive(w);
+    ASSERT_EQ(gone, 0) << "round " << round;
+    Open();
+  }
 }
 
 TEST_F(ReportItems, TheClickedColumnAndTheKindsOffered) {

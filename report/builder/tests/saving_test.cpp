@@ -20,7 +20,7 @@
 #include "platform/testsupport/testsupport.h"
 #include "report/builder/reportsmith.h"
 #include "report/builder/tests/answers.h"
-#include "report/form/testing/report_plant.h"
+#include "demo/testing/report_plant.h"
 
 namespace {
 

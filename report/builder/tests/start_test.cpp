@@ -14,7 +14,7 @@
 
 #include "client/access.h"
 #include "platform/testsupport/testsupport.h"
-#include "report/form/testing/report_plant.h"
+#include "demo/testing/report_plant.h"
 #include "report/form/form.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/gui/testing.h"
 #include "report/builder/reportsmith.h"
 #include "report/builder/src/builder_internal.h"
-#include "report/form/testing/report_plant.h"
+#include "demo/testing/report_plant.h"
 
 using dovrel::test::ReadFile;
 

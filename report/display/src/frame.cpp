@@ -154,6 +154,8 @@ namespace {
 void BuildWindow() {
   PtArg_t a[8];
   int n = 0;
+  // The arguments point at it until the window is created.
+  const PhDim_t tiny{2, 2};
   if (DISPL) {
     PtSetArg(&a[n++], Pt_ARG_WINDOW_TITLE, crt_name, 0);
     PtSetArg(&a[n++], Pt_ARG_MIN_WIDTH, 650, 0);
@@ -162,7 +164,6 @@ void BuildWindow() {
     PtSetArg(&a[n++], Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE | Ph_WM_RESIZE,
              Ph_WM_CLOSE | Ph_WM_RESIZE);
   } else {
-    PhDim_t tiny{2, 2};
     PtSetArg(&a[n++], Pt_ARG_DIM, &tiny, 0);
     PtSetArg(&a[n++], Pt_ARG_WINDOW_RENDER_FLAGS, 0, ~0UL);
   }

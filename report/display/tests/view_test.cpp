@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "client/codepage.h"
-#include "outside/Ledgerline/histgen.h"
+#include "demo/testing/histgen.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
-#include "report/form/testing/report_plant.h"
+#include "demo/testing/report_plant.h"
 #include "report/display/reportview.h"
 
 extern char** environ;
@@ -60,6 +60,10 @@ std::string Cp866(const std::string& utf) {
 // closes the question through the window manager); the question's texts are kept.
 std::string g_answer, g_question;
 int AnswerProc(void*, unsigned) {
+  // Its clicks process events, this timer's next tick too: not again inside itself.
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
   PtWidget_t* message = PtTestFind(nullptr, "message");
   if (!message || !PtTestIsVisible(message)) return Pt_CONTINUE;
   PtWidget_t* win = PtGetWindow(message);

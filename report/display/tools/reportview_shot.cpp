@@ -6,7 +6,7 @@
 
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
-#include "report/form/testing/report_plant.h"
+#include "demo/testing/report_plant.h"
 #include "report/display/reportview.h"
 
 using dovrel::test::ReadFile;

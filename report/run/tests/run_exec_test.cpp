@@ -14,7 +14,7 @@
 
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
-#include "report/form/testing/report_plant.h"
+#include "demo/testing/report_plant.h"
 #include "report/run/reportrun.h"
 
 namespace {

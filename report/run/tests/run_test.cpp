@@ -16,7 +16,7 @@
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "report/form/form.h"
-#include "report/form/testing/report_plant.h"
+#include "demo/testing/report_plant.h"
 #include "report/run/reportrun.h"
 #include "suite/dvlpaths.h"
 

@@ -10,7 +10,7 @@
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "report/form/form.h"
-#include "report/form/testing/report_plant.h"
+#include "demo/testing/report_plant.h"
 #include "report/run/reportrun.h"
 
 using dovrel::test::ReadFile;

@@ -112,7 +112,7 @@ class SoundQueue {
 bool PlayFile(SoundSink& sink, const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
-  std::printf("file1 = %p\n", static_cast<void*>(f));
+  if (GChimedMonitor) std::printf("file1 = %p\n", static_cast<void*>(f));
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
   size_t n;
@@ -137,9 +137,12 @@ bool PlayFile(SoundSink& sink, const std::string& path) {
       std::printf("%s\n", sink.Error());
       return false;
     }
+    // What the channel was set up with: for whoever watches the program (-m), not for the log
+    // every sound.
     const SoundSetup& s = sink.Setup();
-    std::printf("Format %s\nFrag Size %d\nTotal Frags %d\nRate %d\nVoices %d\n", s.formatName,
-                s.fragmentSize, s.fragments, s.rate, s.voices);
+    if (GChimedMonitor)
+      std::printf("Format %s\nFrag Size %d\nTotal Frags %d\nRate %d\nVoices %d\n", s.formatName,
+                  s.fragmentSize, s.fragments, s.rate, s.voices);
     return true;
   };
   bool played = false;
@@ -389,8 +392,12 @@ int AlarmSoundState(int recordType, const uint8_t* record, size_t size) {
   return -1;
 }
 
-int ChimedMain() {
+int GChimedMonitor = 0;
+
+int ChimedMain(int argc, char** argv) {
   GszAppName = kChimedName;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "-m") == 0) GChimedMonitor = 1;
   const char* server = std::getenv("SRVRNAME");
   if (!server || !*server) return -2;
   if (!DefaultServerAttach(64000)) {

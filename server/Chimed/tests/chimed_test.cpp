@@ -127,7 +127,10 @@ class ChimedTask : public records_test::RecordsEnv {
     env.push_back("DOVREL_SOUND_DIR=" + sounds_);
     env.push_back("DOVREL_SOUND_QUEUE=" + queueName_);
     env.push_back("DOVREL_SOUND_FILE=" + played_);
-    chimed_ = ts::Child(ts::BinPath("Chimed"), {}, env);
+    // Its standard output, as the demo collects it into the suite's log.
+    output_ = sounds_ + "/chimed.out";
+    chimed_ = ts::Child("/bin/sh",
+                        {"-c", "exec \"$0\" > \"$1\" 2>&1", ts::BinPath("Chimed"), output_}, env);
     ASSERT_TRUE(chimed_.ok());
   }
 
@@ -176,7 +179,7 @@ class ChimedTask : public records_test::RecordsEnv {
     return n;
   }
 
-  std::string queueName_, sounds_, played_;
+  std::string queueName_, sounds_, played_, output_;
   mqd_t queue_ = mqd_t(-1);
   ts::Child chimed_;
 };
@@ -208,6 +211,10 @@ TEST_F(ChimedTask, SoundChosenForEachKindOfAlarm) {
   for (const std::string& f : played) EXPECT_TRUE(f == "1103.wav" || f == "1304.wav") << f;
   EXPECT_EQ(played[0], "1103.wav");
   EXPECT_EQ(played[1], "1304.wav");
+  // Nothing of the channel's set-up in the log for every sound: that is monitor output.
+  const std::string out = ts::ReadFile(output_);
+  EXPECT_EQ(out.find("Frag Size"), std::string::npos) << out;
+  EXPECT_EQ(out.find("file1"), std::string::npos) << out;
 
   // Acknowledged, the sounds stop.
   SetFlags(1, high, RecordFlag::High | RecordFlag::AlarmActive);

@@ -101,7 +101,7 @@ class FastQueueTask : public records_test::RecordsEnv {
     std::memcpy(head, reply.data(), sizeof head);
     if (count) *count = head[0];
     std::vector<double> times(static_cast<size_t>(head[2]));
-    std::memcpy(times.data(), reply.data() + 12, times.size() * 8);
+    if (!times.empty()) std::memcpy(times.data(), reply.data() + 12, times.size() * 8);
     return times;
   }
   int FastQueueLogLines() {

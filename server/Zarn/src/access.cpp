@@ -42,8 +42,24 @@ namespace {
 
 UserGroupDef* g_groups = nullptr;  // in file order
 
-// Any value serves; it only keeps names from being read straight off the disk.
-constexpr uint8_t kScrambleKey = 0xA7;
+// Any value serves; it only keeps names from being read straight off the disk. A site sets
+// its own with DOVREL_ACCESS_SCRAMBLE_KEY (a byte, decimal or 0x hexadecimal); every server of
+// a pair and every tool that writes the file must have the same.
+constexpr uint8_t kDefaultScrambleKey = 0xA7;
+
+uint8_t ScrambleKey() {
+  const char* text = std::getenv("DOVREL_ACCESS_SCRAMBLE_KEY");
+  if (!text || !*text) return kDefaultScrambleKey;
+  char* end = nullptr;
+  unsigned long key = std::strtoul(text, &end, 0);
+  if (*end || key > 0xFF) {
+    static bool told = false;  // once; the value itself is not written anywhere
+    if (!told) FaultLog("Zarn", "DOVREL_ACCESS_SCRAMBLE_KEY is not a byte: the built-in key is used");
+    told = true;
+    return kDefaultScrambleKey;
+  }
+  return uint8_t(key);
+}
 
 // Argon2id cost: fixed, since the file keeps only salt and hash. About 20 MB and a few tens
 // of milliseconds per login in the single receive loop.
@@ -55,10 +71,11 @@ constexpr size_t kNameOff = 0;
 constexpr size_t kPasswordOff = offsetof(UserRecord, password);
 
 void ScrambleField(uint8_t* field, size_t bytes) {
+  const uint8_t key = ScrambleKey();
   for (size_t i = 0; i + 1 < bytes; i += 2) {
     uint8_t a = field[i], b = field[i + 1];
-    field[i] = uint8_t(b ^ kScrambleKey);
-    field[i + 1] = uint8_t(a ^ kScrambleKey);
+    field[i] = uint8_t(b ^ key);
+    field[i + 1] = uint8_t(a ^ key);
   }
 }
 
@@ -77,11 +94,9 @@ UserNode* FindUser(const std::string& name) {
   return nullptr;
 }
 
-UserNode* FirstLoggedInAt(int node) {
-  for (UserNode* u = GstAccessList; u; u = u->next)
-    if (u->record.loggedIn && u->record.node == node) return u;
-  return nullptr;
-}
+// Counts the logins since the server started: the user in force at a node is the one whose
+// login came last.
+uint64_t g_loginOrder = 0;
 
 bool EmptyPassword(const char* field) {
   for (size_t i = 0; i < kPasswordStoredSize; ++i)
@@ -234,7 +249,7 @@ void PutTitle(uint8_t* msg, const char* title) {
 
 bool IsAdministrator(int node) {
   if (node >= 1 && GbSpecialUser == node) return true;
-  UserNode* u = FirstLoggedInAt(node);
+  UserNode* u = UserInForceAt(node);
   return u && u->record.level >= kSuperUserLevel;
 }
 
@@ -275,7 +290,7 @@ void Login(uint8_t* msg, int n) {
   }
   GbSpecialUser = -1;
   if (name.empty()) {
-    if (UserNode* u = FirstLoggedInAt(n)) {
+    if (UserNode* u = UserInForceAt(n)) {
       PutRecord(msg, u->record);
       Succeed(msg);
       return;
@@ -291,30 +306,37 @@ void Login(uint8_t* msg, int n) {
   UserNode* u = FindUser(name);
   // One hash for every named login, whoever it names and whether it may come from n.
   bool opens = PasswordOpens(u ? u->record.password : kNoUserField, clear);
-  if (!u || !opens || (u->record.level < kSuperUserLevel && !NodeAllowed(u->record, n))) {
+  if (!u || !opens) {
     LoginFailed(name, n, now);
     Fail(msg);
     return;
   }
-  LoginSucceeded(name, n);
   UserRecord& r = u->record;
-  if (!r.loggedIn) {
-    ++r.loginCount;
-    r.loggedIn = 1;
-    r.node = n;
-    r.lastLogin = int32_t(std::time(nullptr));
-    PutRecord(msg, r);
-    Succeed(msg);
-    if (r.logEvents) GenerateLogEvent(name.c_str(), 1, n);
+  if (r.level < kSuperUserLevel && !NodeAllowed(r, n)) {
+    // The password was right: the operator is told that this node is not allowed, not that
+    // the password was wrong. Still counted, so that the answer cannot be used to try
+    // passwords from a node the user may not use.
+    LoginFailed(name, n, now);
+    Fail(msg);
+    SetResult(msg, kAccessNodeRefused);
     return;
   }
-  if (r.node != n) {
+  if (r.loggedIn && r.node != n) {
     SetResult(msg, kAccessElsewhere);
     DbPutI32(msg, DBMSG_OFF_NODE, r.node);
     SetLevel(msg, 0);
     return;
   }
-  Fail(msg);  // logged in here already
+  LoginSucceeded(name, n);
+  // A login of a user logged in here already makes it the user in force again.
+  ++r.loginCount;
+  r.loggedIn = 1;
+  r.node = n;
+  r.lastLogin = int32_t(std::time(nullptr));
+  u->loginOrder = ++g_loginOrder;
+  PutRecord(msg, r);
+  Succeed(msg);
+  if (r.logEvents) GenerateLogEvent(name.c_str(), 1, n);
 }
 
 void Logout(uint8_t* msg, int n) {
@@ -324,7 +346,7 @@ void Logout(uint8_t* msg, int n) {
     SetLevel(msg, 0);
     return;
   }
-  UserNode* u = FirstLoggedInAt(n);
+  UserNode* u = UserInForceAt(n);
   if (!u) {
     Fail(msg);
     return;
@@ -432,7 +454,7 @@ void CurrentLevel(uint8_t* msg, int n) {
     Succeed(msg);
     return;
   }
-  if (UserNode* u = FirstLoggedInAt(n)) {
+  if (UserNode* u = UserInForceAt(n)) {
     UserRecord& r = u->record;
     if (!r.title[0] && (r.level & 0xF0) != 0)
       if (const char* t = GroupTitle(r.level)) std::strncpy(r.title, t, kUserTitleSize - 1);
@@ -478,6 +500,22 @@ void FreeGroups() {
 }
 
 }  // namespace
+
+UserNode* UserInForceAt(int node) {
+  UserNode* found = nullptr;
+  for (UserNode* u = GstAccessList; u; u = u->next)
+    if (u->record.loggedIn && u->record.node == node &&
+        (!found || u->loginOrder > found->loginOrder))
+      found = u;
+  return found;
+}
+
+const char* UserOfNode(int node) {
+  UserNode* u = UserInForceAt(node);
+  if (!u) return nullptr;
+  u->record.name[kUserNameSize - 1] = 0;
+  return u->record.name;
+}
 
 // ---- Layout -----------------------------------------------------------------------------------
 

@@ -213,6 +213,12 @@ size_t WriteCtrlQueue(uint8_t* request, int rcvid, size_t received) {
       rec = RecordAt(index);
       if (!rec) return refuse(true);
       RecordData d = rec->view();
+      // Controls of an inhibited point are refused whichever program sends them (writes
+      // are not controls and stay allowed); the point is not marked failed.
+      if (d.Flags() & RecordFlag::ControlsInhibited) {
+        DbMsgSetStatus(request, CTRL_STATUS_INHIBITED);
+        return kCtrlRefuseReply;
+      }
       queueId = d.Get<uint16_t>(CommonRec::IoServerId);
       uint32_t timeOut = d.Get<uint16_t>(ControlRec::TimeOut);
       deadline = now + (timeOut ? timeOut : kCtrlDefaultTimeOut);

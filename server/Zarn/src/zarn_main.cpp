@@ -22,6 +22,7 @@
 #include "server/Zarn/dbfiles.h"
 #include "server/Zarn/iosmgr.h"
 #include "server/Zarn/model.h"
+#include "server/Zarn/records.h"
 #include "client/msgstore.h"
 #include "server/Zarn/src/zarn_internal.h"
 #include "server/Zarn/zarn.h"
@@ -117,7 +118,11 @@ namespace {
 void OnSigterm(int) { GnTermRequested = 1; }
 
 // The I/O-server table comes with its own module.
-void LoadUsers() { LoadUserData(); }
+void LoadUsers() {
+  LoadUserData();
+  // The alarm events of a node's writes name the user in force there.
+  SetUserOfNode(UserOfNode);
+}
 void LoadAndStartIOServers() {
   LoadIOSData();
   StartAllIOServers();

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include <string>
 
@@ -143,7 +145,12 @@ TEST_F(AccessHere, LoginRules) {
 
   EXPECT_EQ(Login("op", "wrong", 2).result, kAccessFailed);
   EXPECT_EQ(Login("op", "", 2).result, kAccessFailed);
-  EXPECT_EQ(Login("op", "secret", 3).result, kAccessFailed);  // node 3 not permitted
+  // Node 3 not permitted: after the right password the answer says so (a wrong one does not).
+  Reply refused = Login("op", "secret", 3);
+  EXPECT_EQ(refused.result, kAccessNodeRefused);
+  EXPECT_EQ(refused.status, 0);
+  EXPECT_EQ(refused.level, 0);
+  EXPECT_EQ(Login("op", "wrong", 3).result, kAccessFailed);
   Reply in = Login("op", "secret", 2);
   EXPECT_EQ(in.result, kAccessOk);
   EXPECT_EQ(in.status, 1);
@@ -171,6 +178,37 @@ TEST_F(AccessHere, LoginRules) {
   EXPECT_EQ(Ask(REQ_AM_LOGOUT, 2).result, kAccessOk);  // the second user at node 2
   EXPECT_EQ(Ask(REQ_AM_LOGOUT, 2).result, kAccessFailed);
   EXPECT_EQ(Ask(REQ_AM_CURRENT_USER, 2).level, 0);
+}
+
+TEST_F(AccessHere, TheLastLoginAtANodeRules) {
+  LoadUserData();
+  AddAsBootstrap({User("ivanov", "i1", 0x10, {2}), User("admin", "a1", 240),
+                  User("petrov", "p1", 0x20, {2})});
+  auto Current = [&](int node) { return std::string(Ask(REQ_AM_CURRENT_USER, node).record.name); };
+  ASSERT_EQ(Login("ivanov", "i1", 2).result, kAccessOk);
+  EXPECT_EQ(Current(2), "ivanov");
+  EXPECT_STREQ(UserOfNode(2), "ivanov");
+  // A second login at the node takes over: level, name and the writes' user follow it,
+  // whatever the order of the list.
+  for (const char* name : {"admin", "petrov"}) {
+    ASSERT_EQ(Login(name, name[0] == 'a' ? "a1" : "p1", 2).result, kAccessOk) << name;
+    EXPECT_EQ(Current(2), name);
+    EXPECT_STREQ(UserOfNode(2), name);
+    EXPECT_STREQ(Login("", "", 2).record.name, name);
+  }
+  EXPECT_EQ(Ask(REQ_AM_CURRENT_USER, 2).level, 0x20);
+  // Logging in again as a user still logged in here makes it the one in force again.
+  Reply again = Login("ivanov", "i1", 2);
+  EXPECT_EQ(again.result, kAccessOk);
+  EXPECT_EQ(again.record.loginCount, 2);
+  EXPECT_EQ(Current(2), "ivanov");
+  EXPECT_EQ(Ask(REQ_AM_CURRENT_USER, 2).level, 0x10);
+  // Only an administrator in force may change users.
+  EXPECT_EQ(Ask(REQ_AM_DELETE_USER, 2, User("petrov", "", 0)).result, kAccessFailed);
+  // A logout ends the user in force; the one logged in before it is in force again.
+  ASSERT_EQ(Ask(REQ_AM_LOGOUT, 2).result, kAccessOk);
+  EXPECT_EQ(Current(2), "petrov");
+  EXPECT_EQ(UserOfNode(3), nullptr);
 }
 
 int64_t g_now = 0;
@@ -368,6 +406,34 @@ TEST_F(AccessHere, FileLayoutOrderAndUnreadablePasswords) {
   EXPECT_STREQ(GstAccessList->record.name, "alpha");
   EXPECT_EQ(Login("alpha", "Sup3rSecret", 9).result, kAccessOk);
   EXPECT_EQ(Login("alpha", "Sup3rSecret", 1).result, kAccessElsewhere);
+}
+
+TEST_F(AccessHere, TheScrambleKeyIsASettingWithTheBuiltInDefault) {
+  // The built-in key: "al" of "alpha" swapped and combined with 0xA7.
+  LoadUserData();
+  AddAsBootstrap({User("alpha", "", 0x20, {1})});
+  std::string file = ts::ReadFile(tree_.db("access.data"));
+  ASSERT_GE(file.size(), 10u);
+  EXPECT_EQ(uint8_t(file[8]), uint8_t('l' ^ 0xA7));
+  EXPECT_EQ(uint8_t(file[9]), uint8_t('a' ^ 0xA7));
+  // A site's own key scrambles the file with it; the server reads its file back.
+  setenv("DOVREL_ACCESS_SCRAMBLE_KEY", "0x3C", 1);
+  ResetAccess();
+  std::remove(tree_.db("access.data").c_str());
+  LoadUserData();
+  AddAsBootstrap({User("alpha", "", 0x20, {1})});
+  file = ts::ReadFile(tree_.db("access.data"));
+  EXPECT_EQ(uint8_t(file[8]), uint8_t('l' ^ 0x3C));
+  LoadUserData();
+  EXPECT_EQ(Login("alpha", "", 1).result, kAccessOk);
+  // A value that is no byte: the built-in key, said once in the log without the value.
+  setenv("DOVREL_ACCESS_SCRAMBLE_KEY", "secret-word", 1);
+  uint8_t image[kUserRecordSize] = {'a', 'l'};
+  ScrambleUserRecord(image);
+  EXPECT_EQ(image[0], uint8_t('l' ^ 0xA7));
+  EXPECT_EQ(tree_.FaultLogText().find("secret-word"), std::string::npos);
+  EXPECT_NE(tree_.FaultLogText().find("DOVREL_ACCESS_SCRAMBLE_KEY"), std::string::npos);
+  unsetenv("DOVREL_ACCESS_SCRAMBLE_KEY");
 }
 
 TEST_F(AccessHere, LoginsOfMarkedUsersBecomeEvents) {

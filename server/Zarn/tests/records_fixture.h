@@ -95,7 +95,7 @@ class RecordsEnv : public ::testing::Test {
     DbPutU16(m, 18, uint16_t(index));
     DbPutI32(m, 24, int32_t(bytes.size()));
     DbPutI32(m, 28, offset);
-    std::memcpy(m + 32, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(m + 32, bytes.data(), bytes.size());
     if (c.Send(32 + bytes.size()) < 16) return -1000;
     return c.status();
   }

@@ -91,8 +91,8 @@ void set_dialog_title(PtWidget* window, const char* more) {
 }
 
 void graph_title_text(const GraphRec* graph, char* utf8, int size) {
-  char format[41], text[64];
-  Qvmsgtxt(26009, format, nullptr, 40);
-  snprintf(text, sizeof text, format, graph ? graph->number + 1 : 1);
+  char number[12], text[64];
+  snprintf(number, sizeof number, "%d", graph ? graph->number + 1 : 1);
+  QvFormatMsg(text, sizeof text, 26009, number);
   cp866_to_unc(text, utf8, static_cast<size_t>(size));
 }

@@ -159,7 +159,7 @@ int init_trends(int argc, char** argv) {
     if (access(QvSymbolRootPath, F_OK) != 0) printf("%s\n", QvSetErrMsg(25000, QvSymbolRootPath));
   }
   // 8-10: the scratch buffer, the server, the user.
-  if (!el_buf) el_buf = static_cast<char*>(calloc(1, 65535));
+  if (!el_buf) el_buf = static_cast<char*>(calloc(1, EL_BUF_SIZE));
   if (!el_buf) Qvmemfail("init_trends()");
   if (!get_ZarnDBInfo(nullptr, nullptr, nullptr, 0, 0, 0, nullptr)) return fail();
   const int level = CurrentAccessLevelAM();

@@ -86,7 +86,7 @@ void select_from_slot(int slot, DbSelectInfo* s, int16_t* state) {
 
 void redraw_line(int n) {
   PtWidget* line = find_trak_info_widget(n, 2);
-  if (line) QvChangeWidgetsLineStyle(line, Tedit[n].line_style, 1, static_cast<long>(Tedit[n].colour));
+  if (line) QvChangeWidgetsLineStyle(line, Tedit[n].line_style, 0x10000, static_cast<long>(Tedit[n].colour));
 }
 
 // A slot's selection written into the track's slot: assigned, or freed.
@@ -139,7 +139,7 @@ int trak_line_style(PtWidget* widget, void*, PtCallbackInfo_t*) {
   const int n = tag_of(widget);
   if (n < 0) return Pt_CONTINUE;
   Tedit_menu_track = n;
-  PtWidget* menu = QvCreateLineStyleMenu(widget, line_style_menu_cb, nullptr, "TextFont09b", 0,
+  PtWidget* menu = QvCreateLineStyleMenu(widget, line_style_menu_cb, "", "TextFont09b", 0x10000,
                                          static_cast<long>(Tedit[n].colour), 0, 0, 1);
   if (menu) {
     PtPositionMenu(menu, nullptr);
@@ -431,6 +431,20 @@ void get_tedit_data(int n) {
     set_axis_title(a, t, field);
     set_axis_scaling_info(a, t, g);
   }
+  generate_trak_legend(t, field, r);
+}
+
+void generate_trak_legend(TrakRec* t, QvField* field, const TrakEditRec* r) {
+  if (!t || !r || !(t->flags & TRK_LEGEND)) return;
+  if ((r->flags & 0x01) || field) {
+    snprintf(t->legend.text, sizeof t->legend.text, "%s", r->legend);
+  } else {
+    char number[12], cp866[129];
+    snprintf(number, sizeof number, "%d", t->number + 1);
+    QvFormatMsg(cp866, sizeof cp866, 26011, number);
+    cp866_to_unc(cp866, t->legend.text, sizeof t->legend.text);
+  }
+  set_text_area(t->legend.text, t->legend.font, 0, 0, 0, &t->legend.area);
 }
 
 PtWidget* find_trak_info_widget(int n, int item) {
@@ -517,7 +531,7 @@ void update_trak_info_widgets(int n, int item) {
       PtSetResource(w, Pt_ARG_FLAGS, 0L, Pt_BLOCKED | Pt_GHOST);
       el_buf[0] = '\0';
       std::vector<std::string> units;
-      if (get_uc_info(UC_BASE_UNITS, r->fields[0].units, nullptr, 0, 0, el_buf)) {
+      if (get_uc_info(UC_BASE_UNITS, r->fields[0].units, nullptr, 0, 0, el_buf, EL_BUF_SIZE)) {
         for (const char* p = el_buf; *p;) {
           const char* e = strchr(p, ';');
           std::string u = e ? std::string(p, e) : std::string(p);
@@ -609,6 +623,11 @@ int trak_dial_apply(PtWidget*, void*, PtCallbackInfo_t*) {
     }
     for (int n = 0; n < GRAPH_TRACKS; ++n) get_tedit_data(n);
     update_graph_axis_array(g, Trend->fields);
+    // Titling the axes regenerates each one's current track legend from its point: the legend
+    // the records give stays the last word.
+    for (int n = 0; n < GRAPH_TRACKS; ++n)
+      if (TrakRec* t = g->tracks[n])
+        generate_trak_legend(t, trend_slot_field(Trend->fields, t->slots[0]), &Tedit[n]);
   }
   close_dialog();
   if (Plt_ptr) {

@@ -78,7 +78,7 @@ void show_symbol(PtWidget* label) {
   if (symbol->image) {
     PtSetResource(label, Pt_ARG_LABEL_IMAGE, symbol->image, 0);
     PtSetResource(label, Pt_ARG_LABEL_TYPE, long(Pt_TEXT_IMAGE), 0);
-    PtSetResource(label, Pt_ARG_TEXT_STRING, symbol->name, 0);
+    PtSetResource(label, Pt_ARG_TEXT_STRING, Cp866ToUtf8(symbol->name).c_str(), 0);  // a file name, CP866
   }
   // The label keeps the image it is given: the last one shown goes once it is replaced.
   QvFreeSymbol(&ShownSymbol, 1);

@@ -23,6 +23,7 @@
 #include "toolkit/qvwindow.h"
 #include "trend/builder/formats.h"
 #include "trend/common/trenddefaults.h"
+#include "trend/common/trendsave.h"
 #include "trend/engine/dbdrivers.h"
 #include "trend/engine/trendcontrols.h"
 #include "trend/engine/trenddraw.h"
@@ -149,11 +150,7 @@ void save_trend(bool ask) {
     if (r == -1) printf("%s\n", PW_err_msg);
     if (r != 1 || !name[0]) return;
   }
-  const std::string path = std::string(dir) + "/" + name;
-  if (!write_trend_file(path.c_str())) {
-    printf("%s\n", PW_err_msg);
-    return;
-  }
+  if (!save_trend_file(TrendWindow, dir, name)) return;
   snprintf(TrendName, sizeof TrendName, "%s", name);
   set_title(TrendName);
 }
@@ -245,7 +242,7 @@ int setup_trend_pict(PtWidget* window, void*, PtCallbackInfo_t*) {
                 long(Ph_WM_CLOSE | Ph_WM_RESIZE | Ph_WM_MOVE | Ph_WM_HELP | Ph_WM_MAX),
                 long(Ph_WM_RESIZE | Ph_WM_MOVE | Ph_WM_HELP | Ph_WM_MAX));
   current_trend_pointers();
-  if (Plt_ptr) update_plot_window(window, Plt_ptr->flags, TrendName);
+  if (Plt_ptr) update_plot_window(window, Plt_ptr->flags, Cp866ToUtf8(TrendName).c_str());
   read_console();
   PhArea_t area{};
   PtWidgetArea(window, &area);
@@ -314,7 +311,8 @@ int trend_menu_button_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info) {
   const auto* pe = static_cast<const PhPointerEvent_t*>(PhGetData(ev));
   if (!pe || pe->buttons != Ph_BUTTON_MENU) return Pt_CONTINUE;
   if (PtWidgetFlags(widget) & Pt_BLOCKED) return Pt_CONTINUE;
-  PtPositionMenu(menu, nullptr);
+  // At the pointer of this release (the menu keeps no place from an earlier opening).
+  PtPositionMenu(menu, const_cast<PhEvent_t*>(ev));
   PtRealizeWidget(menu);
   return Pt_CONTINUE;
 }

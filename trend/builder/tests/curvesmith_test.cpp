@@ -156,6 +156,76 @@ TEST_F(CurveSmithTest, MenuNewSaveAndOpen) {
   EXPECT_EQ(Trend->plot->ngraphs, 3);
 }
 
+TEST_F(CurveSmithTest, SaveAsGoesToTheDirectoryShownAndNeverLeavesIt) {
+  ASSERT_EQ(Init({"-n"}), 0) << PW_err_msg;
+  ASSERT_TRUE(open_trend_window());
+  ASSERT_EQ(mkdir((root_ / "Formats/Plant").c_str(), 0775), 0);
+  ASSERT_TRUE(ts::WriteFile(root_ / "Formats/Old", "x"));
+  // A file clicked, then the directory Plant opened (rows: "..", "Plant/", "Old"), a name typed:
+  // the trend goes into Plant, the directory shown.
+  WithOperators({{"Qvfile_select_window", [](PtWidget_t* w) {
+                    PtWidget_t* files = PtTestFind(w, "file_select");
+                    PtTestSelectClicks(files, 3, 1);
+                    PtTestSelectClicks(files, 2, 2);
+                    PtWidget_t* name = PtTestFind(w, "file_select_name");
+                    PtTestKey(name, Pk_End, 0);
+                    for (int i = 0; i < 8; ++i) PtTestKey(name, Pk_BackSpace, 0);
+                    PtTestType(name, "Котёл");
+                    PtTestClick(PtTestFind(w, "file_select_apply"));
+                  }}},
+                [] { trend_menu_action("SAVEAS"); });
+  EXPECT_TRUE(Exists(root_ / ("Formats/Plant/" + Utf8ToCp866("Котёл"))));
+  EXPECT_FALSE(Exists(root_ / ("Formats/" + Utf8ToCp866("Котёл"))));
+  EXPECT_EQ(std::string(TrendName), Utf8ToCp866("Котёл"));
+  EXPECT_EQ(PtTestText(TrendWindow), std::string("Котёл"));
+  // A name that climbs out of the directory is not applied; nothing is written.
+  ASSERT_EQ(mkdir((root_ / "System").c_str(), 0775), 0);
+  bool blocked = false;
+  WithOperators({{"Qvfile_select_window", [&](PtWidget_t* w) {
+                    PtWidget_t* name = PtTestFind(w, "file_select_name");
+                    PtTestKey(name, Pk_End, 0);
+                    for (int i = 0; i < 8; ++i) PtTestKey(name, Pk_BackSpace, 0);
+                    PtTestType(name, "../../System/DovrelStart");
+                    blocked = PtGetLong(PtTestFind(w, "file_select_apply"), Pt_ARG_FLAGS) & Pt_BLOCKED;
+                    PtTestClick(PtTestFind(w, "file_select_apply"));
+                    PtTestClick(PtTestFind(w, "file_select_cancel"));
+                  }}},
+                [] { trend_menu_action("SAVEAS"); });
+  EXPECT_TRUE(blocked);
+  EXPECT_FALSE(Exists(root_ / "System/DovrelStart"));
+  EXPECT_EQ(std::string(TrendName), Utf8ToCp866("Котёл"));
+}
+
+// The legend a track gets on Apply: the record's own while the legend is shown (the generated
+// one as the track more dialog made it, or one typed), the field's when it is hidden.
+TEST_F(CurveSmithTest, TheLegendOfAnAppliedTrack) {
+  ASSERT_NO_FATAL_FAILURE(WriteBoiler(root_ / "Formats/Boiler"));
+  ASSERT_EQ(Init({"-f", "Boiler"}), 0) << PW_err_msg;
+  ASSERT_TRUE(open_trend_window());
+  GraphRec* g = Gr_ptr;
+  ASSERT_TRUE(g && g->tracks[0]);
+  struct Case {
+    const char* what;
+    uint8_t flags;  // bit 0 generated, bit 1 shown
+    const char* legend;
+    const char* shown;  // "" the field's own legend
+  } cases[] = {
+      {"generated from the description, shown", 0x03, "Расход пара, m3/h", "Расход пара, m3/h"},
+      {"typed, shown", 0x02, "Расход", "Расход"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(open_trak_info_dialog(TrendWindow));
+    Tedit[0].flags = static_cast<uint8_t>((Tedit[0].flags & ~0x03) | c.flags);
+    snprintf(Tedit[0].legend, sizeof Tedit[0].legend, "%s", c.legend);
+    snprintf(Tedit[0].generated_legend, sizeof Tedit[0].generated_legend, "%s", c.legend);
+    PtTestClick(PtTestFind(TrakInfoWindow, "trak_apply"));
+    ASSERT_TRUE(g->tracks[0]);
+    EXPECT_STREQ(g->tracks[0]->legend.text, c.shown);
+    EXPECT_GT(g->tracks[0]->legend.area.size.w, 0);
+  }
+}
+
 TEST_F(CurveSmithTest, PlotPageDialog) {
   ASSERT_EQ(Init({"-n"}), 0) << PW_err_msg;
   ASSERT_TRUE(open_trend_window());
@@ -224,6 +294,17 @@ TEST_F(CurveSmithTest, TrackInfo) {
   EXPECT_EQ(PtTestText(find_trak_info_widget(1, 1)), Shown(26013));
   EXPECT_TRUE(PtWidgetFlags(find_trak_info_widget(1, 3)) & Pt_BLOCKED);
   EXPECT_EQ(PtTestText(find_trak_info_widget(0, 3)), std::string("Y1"));
+  // The line samples are drawn at dash scale 1.0 (dashes as long as the style says); the
+  // style menu's samples too, under the toolkit's title.
+  for (int n = 0; n < 8; ++n)
+    EXPECT_EQ(PtGetLong(find_trak_info_widget(n, 2), Pt_ARG_DASH_SCALE), 0x10000) << "row " << n + 1;
+  PtTestClick(find_trak_info_widget(0, 2));
+  PtWidget_t* menu = PtWidgetChildBack(find_trak_info_widget(0, 2));
+  ASSERT_TRUE(menu && PtWidgetClass(menu) == PtMenu);
+  ASSERT_TRUE(PtWidgetChildFront(menu));
+  EXPECT_EQ(PtGetLong(PtWidgetChildFront(menu), Pt_ARG_DASH_SCALE), 0x10000);
+  EXPECT_EQ(PtGetString(menu, Pt_ARG_MENU_TITLE), Shown(25525));
+  PtDestroyWidget(menu);
   // The units offered: the point's own without a units server.
   PtWidget_t* units = find_trak_info_widget(0, 5);
   EXPECT_FALSE(PtWidgetFlags(units) & Pt_BLOCKED);

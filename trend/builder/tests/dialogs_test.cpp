@@ -1,5 +1,7 @@
 // CurveSmith's smaller editors against the real server: the scaling pictures, the track more
 // dialog and the fitted lines and line parameters dialogs, driven offscreen as the engineer would.
+#include "platform/gui/image.h"
+#include "toolkit/qvsymbol.h"
 #include "trend/builder/formats.h"
 #include "trend/builder/tests/curvesmith_fixture.h"
 
@@ -143,6 +145,28 @@ class TrackDialogs : public CurveSmithDialogs {
   }
   PtWidget_t* W(PtWidget_t* window, const char* name) { return PtTestFind(window, name); }
 };
+
+// Symbol names are file names, CP866 as stored: the symbol button shows them in their letters.
+TEST_F(TrackDialogs, ACyrillicPointSymbolNamed) {
+  const std::string name = Utf8ToCp866("ромб");
+  ts::TempDir symbols;
+  ASSERT_EQ(mkdir((symbols / "points").c_str(), 0775), 0);
+  PhImage_t* image = PhCreateImage(nullptr, 4, 4, Pg_IMAGE_DIRECT_888, nullptr, 0, 0);
+  ASSERT_TRUE(image);
+  ASSERT_EQ(PxWriteImage((symbols / ("points/" + name + ".bmp")).c_str(), image, nullptr,
+                         Pi_FORMAT_BMP, 0),
+            0);
+  PhReleaseImage(image);
+  free(image);
+  char root[sizeof QvSymbolRootPath];
+  snprintf(root, sizeof root, "%s", QvSymbolRootPath);
+  snprintf(QvSymbolRootPath, sizeof QvSymbolRootPath, "%s", symbols.path().c_str());
+  snprintf(Tedit[0].symbol, sizeof Tedit[0].symbol, "%s", name.c_str());
+  ASSERT_NO_FATAL_FAILURE(More(0));
+  EXPECT_STREQ(PtTestText(W(TrakMoreWindow, "trak_point_symbol")), "ромб");
+  close_trak_more_dialog();
+  snprintf(QvSymbolRootPath, sizeof QvSymbolRootPath, "%s", root);
+}
 
 TEST_F(TrackDialogs, TrackMore) {
   ASSERT_NO_FATAL_FAILURE(More(0));

@@ -3,6 +3,8 @@
 // format at once, the axis format through its copy on Apply), and the window is redrawn.
 #include "trend/builder/tests/curvesmith_fixture.h"
 
+#include "client/msgtext.h"
+#include "toolkit/qvmenu.h"
 #include "suite/dvlcolorsel.h"
 #include "trend/builder/formats.h"
 #include "trend/engine/trenddraw.h"
@@ -117,6 +119,35 @@ class FormatsTest : public CurveSmithTest {
 
   GraphRec* g_ = nullptr;
 };
+
+// The graph's name in the dialogs' titles comes from text 26009 with the graph's number; a
+// text with other conversions than the one number is never a printf format.
+TEST_F(FormatsTest, AGraphsNameFromAnyText) {
+  const std::string messages = mvr_ + "/default/GUIMessages";
+  const std::string kept = ts::ReadFile(messages);
+  struct Case {
+    const char* text;  // CP866
+    const char* shown;
+  } cases[] = {
+      {"graph %d", "graph 2"},
+      {"graph %s%s%s%s%s%s%s%s", "graph 2"},
+      {"%n%n graph %x %d", "graph"},
+  };
+  GraphRec graph{};
+  graph.number = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ts::WriteFile(messages, "26009,00000000," + std::string(c.text) + "\n");
+    ASSERT_GT(LoadMsgFile(nullptr), 0);
+    GetMsgReset();
+    char utf8[128];
+    graph_title_text(&graph, utf8, sizeof utf8);
+    EXPECT_NE(std::string(utf8).find(c.shown), std::string::npos) << utf8;
+  }
+  ts::WriteFile(messages, kept);
+  LoadMsgFile(nullptr);
+  GetMsgReset();
+}
 
 TEST_F(FormatsTest, TrendFormatSplitScrollAndWindow) {
   ASSERT_NO_FATAL_FAILURE(OpenTrendFormat());
@@ -283,6 +314,32 @@ TEST_F(FormatsTest, AxisFormatFromTheTrendFormat) {
   EXPECT_FALSE(Blocked(TrendFormatWindow));
   EXPECT_FALSE(x1->flags & AX_TRACK_COLOURS);
   EXPECT_FALSE(x1->flags & AX_COMMON);
+}
+
+// The pop-up menu opens where the menu button is released, each time.
+TEST_F(FormatsTest, ThePopupMenuOpensAtThePointer) {
+  char list[] = "New|NEW;Open|OPEN";
+  PtWidget_t* menu = QvCreateMenu(TrendWindow, list, nullptr, 0, nullptr, nullptr, 1, TrendWindow);
+  ASSERT_TRUE(menu);
+  for (const PhPoint_t at : {PhPoint_t{300, 200}, PhPoint_t{120, 60}}) {
+    PhPointerEvent_t pe{};
+    pe.buttons = Ph_BUTTON_MENU;
+    pe.abs = at;
+    PhEvent_t ev{};
+    ev.type = Ph_EV_BUT_RELEASE;
+    ev.subtype = Ph_EV_RELEASE_REAL;
+    ev.data = &pe;
+    PtCallbackInfo_t info{};
+    info.event = &ev;
+    trend_menu_button_cb(TrendWidget, menu, &info);
+    PtTestWait(10);
+    PhPoint_t pos{};
+    ASSERT_EQ(PtWidgetOffset(menu, &pos), 0);
+    EXPECT_EQ(pos.x, at.x);
+    EXPECT_EQ(pos.y, at.y);
+    PtUnrealizeWidget(menu);
+  }
+  PtDestroyWidget(menu);
 }
 
 TEST_F(FormatsTest, AxisClickGridAndGeneratedTitle) {

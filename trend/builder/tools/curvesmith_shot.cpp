@@ -12,7 +12,7 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
-#include "report/form/testing/report_plant.h"
+#include "demo/testing/report_plant.h"
 #include "trend/builder/formats.h"
 
 using dovrel::test::ReadFile;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "trend/engine/tests/trend_fixture.h"
@@ -232,25 +233,41 @@ TEST(Average, PointsInRangeOrTheOneBefore) {
 }
 
 // A historised point: samples every five minutes, 10 up to the end of the first hour, 20 in the
-// first half of the second and 40 in its second half.
-class AvgHistory : public TrendEnv {};
+// first half of the second and 40 in its second half. The hours are yesterday's at ten (on a
+// whole hour), whatever the time of day the test runs at, and the trend's clock stands two
+// hours after them.
+class AvgHistory : public TrendEnv {
+ protected:
+  static double YesterdayAtTen() {
+    const time_t now = std::time(nullptr);
+    struct tm day;
+    localtime_r(&now, &day);
+    day.tm_mday -= 1;
+    day.tm_hour = 10;
+    day.tm_min = day.tm_sec = 0;
+    day.tm_isdst = -1;
+    return std::floor(double(mktime(&day)) / kHour) * kHour;
+  }
+};
 
 TEST_F(AvgHistory, PeriodsOutsideAnOfflineWindowComeFromHistory) {
   ASSERT_NO_FATAL_FAILURE(StartTrend(PhArea_t{{0, 0}, {400, 200}}));
-  const double h = std::floor(Clock() / kHour) * kHour - 3 * kHour;
+  const double h = YesterdayAtTen();
+  Clock() = h + 4 * kHour;
   const int flow = Make("FLOW", Image(1, kHist).f64(336, 100));
   ASSERT_GT(flow, 0);
   auto value = [](double off) { return off < kHour ? 10.0 : off < 1.5 * kHour ? 20.0 : 40.0; };
   for (int j = -12; j < 36; ++j) ASSERT_EQ(Feed(flow, h + 300 * j, value(300 * j)), 1);
+  // Every sample stored before the history is read.
+  ASSERT_TRUE(WaitStored("FLOW", h - kHour, h + 300 * 35, 48));
   TrakRec* t = Track(0, "FLOW", 3);
   ASSERT_TRUE(Trend->dbinfos[t->slots[0] - 1]->status & 0x02) << "historised";
   // The window from the middle of the first hour to the middle of the second.
   Window(h + 1800, h + 5340, 60, 0x01);
-  ts::WaitUntil([&] {
-    Retrieve();
-    const ReadArray& v = Trend->readinfos[t->slots[0] - 1]->values[1];
-    return v.filled > 0 && v.array[v.filled - 1].value == 20;
-  }, 10000);
+  Retrieve();
+  const ReadArray& read = Trend->readinfos[t->slots[0] - 1]->values[1];
+  ASSERT_GT(read.filled, 0u);
+  EXPECT_EQ(read.array[read.filled - 1].value, 20);
   AvgInfo* a = new_avg_info();
   t->averaging = a;
   a->flags = (1 << 1) | AVG_SET_PERIOD;

@@ -101,9 +101,77 @@ struct Reader {
 
   bool Used(int k) const { return ri->statistics_mask & type_flag_array[k]; }
 
+  // A sample taken ahead of its turn (the value holding at the read start) puts the one
+  // fetched before it back: the next fetch hands that one out again.
+  bool queued = false;
+  int queuedResult = 0;
+  double queuedTime = 0;
+  ReadSample queuedSample{};
+
   int Fetch(double start) {
+    if (queued) {
+      queued = false;
+      t = queuedTime;
+      s = queuedSample;
+      return queuedResult;
+    }
     return get_ZRhist_data(ri, start, w->list_stop, int(w->max_points), &block, &t, &s, 0,
                            class_mask);
+  }
+
+  // The last sample stored before time `before`: back from it in windows that widen eightfold
+  // from one index step; after three empty ones, one read of all the history before it says
+  // whether there is any (and holds the sample when it fits one answer). False when history
+  // holds none or a read fails.
+  bool LastBefore(double before, double* time, ReadSample* sample) {
+    double span = 60;
+    if (x && x->points && x->count > 1 && x->allocated > 1) {
+      const double step = x->points[1].value - x->points[0].value;
+      if (step > 0 && step < span) span = step;
+    }
+    double hi = before;
+    const double now = Qvdtime();
+    if (hi > now) hi = now;
+    // The samples of [lo, hi] scanned for the last valid one before `before`: 1 when the
+    // window was read whole, 0 when it did not fit one answer (only with whole_only), -1 on a
+    // failed read.
+    bool found = false;
+    auto scan = [&](double lo, double to, bool whole_only) {
+      HistExportBuffer* b = nullptr;
+      double bt = 0;
+      ReadSample bs{};
+      int result = 1;
+      for (;;) {
+        const int r = get_ZRhist_data(ri, lo, to, 0, &b, &bt, &bs, 0, class_mask);
+        if (r == -1) break;
+        if (r < 0) {
+          result = -1;
+          break;
+        }
+        if (whole_only && HistExpStatus(b) == HIST_STATUS_MORE) {
+          result = 0;
+          break;
+        }
+        if (bt >= before) break;
+        if (!(bs.flags & kValid)) continue;
+        *time = bt;
+        *sample = bs;
+        found = true;
+      }
+      free(b);
+      return result;
+    };
+    for (int round = 0; !found && hi > 1; ++round) {
+      if (round == 3) {
+        const int whole = scan(1, hi, true);
+        if (whole != 0) return found && whole > 0;
+      }
+      const double lo = hi - span > 1 ? hi - span : 1;
+      if (scan(lo, hi, false) < 0) return false;
+      hi = lo;
+      span *= 8;
+    }
+    return found;
   }
 
   void Accumulate(double value) { qv_value_statistics(ri->statistics_mask, ri, value, t, 0); }
@@ -248,6 +316,24 @@ int Reader::History() {
   }
   const double readStart = w->next_index_time;
   int r = Fetch(readStart);
+  // A new series of a sampled point opens with the value that holds at its start: the last
+  // sample stored before it, when the history's first sample of the window comes later.
+  if (!raw && !text && newSeries && (r == -1 || (r >= 0 && t > readStart))) {
+    char message[sizeof PW_err_msg];
+    memcpy(message, PW_err_msg, sizeof message);
+    double before = 0;
+    ReadSample held{};
+    if (LastBefore(readStart, &before, &held)) {
+      queued = true;
+      queuedResult = r;
+      queuedTime = t;
+      queuedSample = s;
+      t = before;
+      s = held;
+      r = 0;
+    }
+    memcpy(PW_err_msg, message, sizeof message);
+  }
   if (r < 0) {
     NoHistory();
     return 0;

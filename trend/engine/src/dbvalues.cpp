@@ -323,7 +323,9 @@ void init_fld_from_db_info(DbInfo* info, QvField* field) {
   if (type == 3) {
     field->width = 40;
   } else {
-    field->width = uint16_t(info->width);
+    // A display field is at most 132 characters wide, whatever the record's ranges print to.
+    field->width = uint16_t(info->width < 1 ? 1 : info->width > QV_MAX_MASK ? QV_MAX_MASK
+                                                                               : info->width);
     field->precision = info->precision;
   }
   field->default_value = info->default_value;
@@ -359,7 +361,8 @@ void update_fld_from_db_info(DbInfo* info, QvField* field) {
     int n = snprintf(text, sizeof text, "%.*f", p,
                      transform_val(field->transform_type, info->range_high,
                                    field->transform_power, field->default_value));
-    field->width = uint16_t(field->precision > n ? field->precision + 1 : n);
+    const int width = field->precision > n ? field->precision + 1 : n;
+    field->width = uint16_t(width > QV_MAX_MASK ? QV_MAX_MASK : width);
   }
   if (!(field->flags & QVF_OWN_VALUE))
     field->value = type == 3 ? static_cast<void*>(info->cur_text) : &info->cur_value;

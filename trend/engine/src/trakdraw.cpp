@@ -20,6 +20,7 @@ using namespace trend_detail;
 namespace {
 
 constexpr int kRun = 1022;           // points of a line run
+constexpr int kNoLine = -32768;      // end points of an alarm-limit line that is not shown
 constexpr PgColor_t kSymbolKey = 0xFFFFFF;
 
 const PhPoint_t* pixel_array(const TrakPixels& b, int previous, int* count) {
@@ -63,7 +64,8 @@ void draw_symbols(TrakRec* t, const PhPoint_t* pts, int n, const PhPoint_t& orig
   if (!sym || !sym->bitmap || !pts) return;
   const bool changes_only = t->options & 0x02;
   for (int j = 0; j < n; ++j) {
-    if (changes_only && j > 0 && j < n - 1) {
+    if (trak_gap(pts[j])) continue;
+    if (changes_only && j > 0 && j < n - 1 && !trak_gap(pts[j - 1])) {
       const bool moved = t->orientation == 0 ? pts[j].y != pts[j - 1].y : pts[j].x != pts[j - 1].x;
       if (!moved) continue;
     }
@@ -133,8 +135,9 @@ int DrawTrakLine(TrakRec* t, int, int first, int count, const PhPoint_t* origin,
     if (!lo || !hi || n1 != n2 || first + count > n1) return -1;
     const int ox = origin->x, oy = origin->y;
     for (int i = first; i < first + count; ++i) {
+      if (trak_gap(lo[i]) || trak_gap(hi[i])) continue;
       PgDrawILine(hi[i].x + ox, hi[i].y + oy, lo[i].x + ox, lo[i].y + oy);
-      if (i == first) continue;
+      if (i == first || trak_gap(lo[i - 1]) || trak_gap(hi[i - 1])) continue;
       if (lo[i - 1].y < hi[i].y)
         PgDrawILine(lo[i - 1].x + ox, lo[i - 1].y + oy, hi[i].x + ox, hi[i].y + oy);
       else if (lo[i].y < hi[i - 1].y)
@@ -147,7 +150,21 @@ int DrawTrakLine(TrakRec* t, int, int first, int count, const PhPoint_t* origin,
   int n;
   const PhPoint_t* pts = pixel_array(t->pixels[b], previous, &n);
   if (!pts || first + count > n) return -1;
-  if (count > 1) PgDrawPolyline(pts + first, count, origin);
+  // The line is broken where its points hold no data; a point alone between two such
+  // stretches is drawn as a dot.
+  const int end = first + count;
+  for (int i = first; i < end;) {
+    while (i < end && trak_gap(pts[i])) ++i;
+    int j = i;
+    while (j < end && !trak_gap(pts[j])) ++j;
+    if (j - i > 1) {
+      PgDrawPolyline(pts + i, j - i, origin);
+    } else if (j - i == 1 && count > 1) {
+      const int x = pts[i].x + origin->x, y = pts[i].y + origin->y;
+      PgDrawILine(x, y, x, y);
+    }
+    i = j;
+  }
   return 0;
 }
 
@@ -325,6 +342,7 @@ void draw_trak_anotations(TrakRec* t, int previous, long colour, const PhArea_t*
       char shown[2 * 301];
       cp866_to_unc(text, shown, sizeof shown);
       const PhPoint_t& p = pts[std::min(j * step, TRAK_PIXELS - 1)];
+      if (trak_gap(p)) continue;
       const PhPoint_t at{static_cast<short>(p.x + A->pos.x), static_cast<short>(p.y + A->pos.y)};
       PgDrawText(shown, -1, &at,
                  Pg_TEXT_LEFT | Pg_TEXT_BOTTOM | (colour < 0 ? 0u : unsigned(Pg_BACK_FILL)));
@@ -457,14 +475,14 @@ void recalc_alm2pix() {
       for (void* p : t->alarm_lines) {
         TrakAlarmLine* line = static_cast<TrakAlarmLine*>(p);
         if (!line) continue;
-        const int length = t->orientation == 0 ? D.size.h : D.size.w;
-        int pixel;
-        if (line->limit < s.eff_min)
-          pixel = 0;
-        else if (line->limit > s.eff_max)
-          pixel = length;
-        else
-          pixel = static_cast<int>((line->limit - s.eff_min) * s.ppu);
+        // A limit outside the scale has no line: put on the plot's edge it would show a limit
+        // where there is none. Its end points lie off the drawing.
+        if (!(line->limit >= s.eff_min && line->limit <= s.eff_max)) {
+          line->pixel = -1;
+          line->x1 = line->y1 = line->x2 = line->y2 = kNoLine;
+          continue;
+        }
+        int pixel = static_cast<int>((line->limit - s.eff_min) * s.ppu);
         if (t->orientation == 1) {
           pixel = D.size.w - 1 - pixel;
         } else {

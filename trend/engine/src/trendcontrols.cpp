@@ -55,6 +55,7 @@ TrakRec* nearest(GraphRec* g, int h, const PhPoint_t& pos, int index, Qualifies 
   for (TrakRec* t : g->tracks) {
     if (!t || t->half != h || !t->pixels[0].current || !qualifies(t)) continue;
     const PhPoint_t& p = t->pixels[0].current[index];
+    if (trak_gap(p)) continue;
     const int dist = g->orientation == 0 ? std::abs(p.y - (pos.y - d.pos.y))
                                          : std::abs(p.x - (pos.x - d.pos.x));
     if (!best || dist < distance) {
@@ -359,9 +360,12 @@ int scroll_control_cb(PtWidget* button, void* data, PtCallbackInfo_t*) {
     stop -= step;
     if (time && start < 0) return Pt_CONTINUE;
   } else if (g == 1) {
-    // Forward never past the present: at the newest window nothing moves.
+    // Forward never past the present: a step that would pass it ends the window now, and at
+    // the newest window nothing moves.
     if (time && stop + step > now) {
       if (stop >= now) return Pt_CONTINUE;
+      start += now - stop;
+      stop = now;
     } else {
       start += step;
       stop += step;

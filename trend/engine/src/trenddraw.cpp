@@ -45,6 +45,17 @@ int font_width(uint16_t font) {
   return QvFontList[font]->width;
 }
 
+bool light_colour(PgColor_t colour) {
+  // Relative luminance (sRGB): black text contrasts better than white above about 0.18.
+  auto channel = [](unsigned v) {
+    const double c = v / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  const double l = 0.2126 * channel((colour >> 16) & 0xFF) +
+                   0.7152 * channel((colour >> 8) & 0xFF) + 0.0722 * channel(colour & 0xFF);
+  return l > 0.179;
+}
+
 void solid_stroke(PgColor_t colour) {
   PgSetStrokeDash(nullptr, 0, Pg_DASH_SCALE_1);
   PgSetStrokeDither(colour, colour, nullptr);
@@ -52,12 +63,23 @@ void solid_stroke(PgColor_t colour) {
   PgSetStrokeWidth(1);
 }
 
-char* field_value_text(char* out, QvField* field, const void* value, int32_t* colour) {
+char* field_value_text(char* out, size_t size, QvField* field, const void* value,
+                       int32_t* colour) {
   const DbInfo* db = field->dbinfo;
   *colour = -1;
-  return create_fld_data_str(out, field, value, db ? db->state_count : 0,
-                             db ? db->state_colour : nullptr, db ? db->state_text[0] : nullptr,
-                             colour, 1);
+  if (size == 0) return nullptr;
+  // The text takes the field's width and a terminator: a wider field is shown cut to the
+  // buffer, and no more state texts are read than the record holds.
+  QvField cut;
+  const QvField* f = field;
+  if (size_t(field->width) + 1 > size) {
+    cut = *field;
+    cut.width = static_cast<uint16_t>(size - 1);
+    f = &cut;
+  }
+  const int16_t states = db ? std::clamp<int16_t>(db->state_count, 0, 8) : 0;
+  return create_fld_data_str(out, f, value, states, db ? db->state_colour : nullptr,
+                             db ? db->state_text[0] : nullptr, colour, 1);
 }
 
 }  // namespace trend_detail
@@ -334,14 +356,32 @@ void draw_axis_scale_values(AxisRec* a, const PhArea_t* outer, QvField* field, l
   PgPopClip();
 }
 
+int axis_value_decimals(const ScalingInfo* s, int intervals) {
+  if (!s) return 0;
+  int d = s->decimals;
+  if (s->flags & (SCL_TIME | SCL_DISCRETE)) return d;
+  const double step = std::fabs(s->user_max - s->user_min) / (intervals > 0 ? intervals : 1);
+  if (!(step > 0) || !std::isfinite(step) || !std::isfinite(s->user_min)) return d;
+  // A number is shown exactly with d decimals when it is a whole number of 10^-d, within a
+  // small part of that last digit.
+  auto exact = [](double v, int decimals) {
+    const double x = v * std::pow(10.0, decimals);
+    return std::fabs(x - std::round(x)) < 1e-3;
+  };
+  constexpr int kMostDecimals = 6;
+  while (d < kMostDecimals && !(exact(s->user_min, d) && exact(step, d))) ++d;
+  return d;
+}
+
 void draw_axis_scale_value(AxisRec* a, QvField* field, int x, int y, int k, int count) {
   if (!a) return;
   const ScalingInfo* s = scaling_in_use(a);
   const int n = count > 1 ? count - 1 : 1;
   const double value = s->user_min + k * std::fabs(s->user_max - s->user_min) / n;
+  const int decimals = axis_value_decimals(s, n);
   int width = field ? field->width : 9;
-  if (s->digits) width = s->digits + s->decimals;
-  if (s->decimals) width += 1;
+  if (s->digits) width = s->digits + decimals;
+  if (decimals) width += 1;
   const DbInfo* db = field ? field->dbinfo : nullptr;
   const bool discrete = field && (field->rec_type == 2 || field->rec_type == 6) &&
                         field->state_text;
@@ -378,7 +418,7 @@ void draw_axis_scale_value(AxisRec* a, QvField* field, int x, int y, int k, int 
   if (a->vertical)
     flags |= k == bottom_k ? Pg_TEXT_BOTTOM : k == top_k ? Pg_TEXT_TOP : Pg_TEXT_MIDDLE;
   char buf[80];
-  make_axis_value_string(buf, sizeof buf, s, which, discrete, width, s->decimals, value,
+  make_axis_value_string(buf, sizeof buf, s, which, discrete, width, decimals, value,
                          db ? db->state_text[0] : nullptr, db ? db->state_count : 0);
   use_font(a->value_font);
   flags |= Pg_BACK_FILL;
@@ -586,12 +626,26 @@ void draw_trak_legend(TrakRec* t, QvField* field, const void* value, long fill, 
   if (!field) return;
   char text[160];
   int32_t colour = -1;
-  if (!field_value_text(text, field, value, &colour)) return;
+  if (!field_value_text(text, sizeof text, field, value, &colour)) return;
   const PhRect_t r = rect_of(t->mask.area);
   if (t->mask.area.size.w && t->mask.area.size.h) PgDrawRect(&r, Pg_DRAW_FILL);
   use_font(t->mask.font);
-  PgSetTextColor(colour >= 0 ? PgColor_t(colour) : t->colour);
   const PhPoint_t at{static_cast<short>(legend_end + 2 * font_width(t->mask.font)), B.pos.y};
+  if (colour >= 0) {
+    // A state's colour marks a box behind its text, which is black or white, whichever reads
+    // better on it: a light state colour, or one as grey as the graph, stays legible.
+    PhArea_t box{};
+    for (size_t n = strlen(text); n > 0 && text[n - 1] == ' '; --n) text[n - 1] = '\0';
+    set_text_area(text, t->mask.font, 0, at.x, at.y, &box);
+    const PhRect_t r{{static_cast<short>(at.x - 2), at.y},
+                     {static_cast<short>(at.x + box.size.w + 1),
+                      static_cast<short>(at.y + box.size.h)}};
+    PgSetFillColor(PgColor_t(colour));
+    PgDrawRect(&r, Pg_DRAW_FILL);
+    PgSetTextColor(light_colour(PgColor_t(colour)) ? Pg_BLACK : Pg_WHITE);
+  } else {
+    PgSetTextColor(t->colour);
+  }
   PgDrawText(text, -1, &at, Pg_TEXT_LEFT | Pg_TEXT_TOP);
 }
 
@@ -622,7 +676,7 @@ void draw_independant_legends(GraphRec* g, int half, QvField** fields, const voi
       if (QvField* f = trend_slot_field(fields, g->slots[h][1])) {
         char text[160];
         int32_t colour = -1;
-        if (field_value_text(text, f, h == 0 ? value_a : value_b, &colour)) {
+        if (field_value_text(text, sizeof text, f, h == 0 ? value_a : value_b, &colour)) {
           use_font(legend.font);
           PgSetTextColor(a->text_colour);
           PgSetFillColor(fill < 0 ? g->background : PgColor_t(fill));

@@ -9,6 +9,7 @@
 
 #include "platform/files/files.h"
 #include "toolkit/qvdbsel.h"
+#include "toolkit/qvmask.h"
 #include "toolkit/qvmsg.h"
 #include "trend/engine/dbdrivers.h"
 #include "trend/engine/trendfile.h"
@@ -153,6 +154,8 @@ void check(bool ok) {
   if (!ok) throw BadFile{};
 }
 
+constexpr int kMaxRecType = 7;  // the record types of the drivers, 0-7
+
 template <class R>
 R* alloc() {
   return static_cast<R*>(alloc_record(sizeof(R), "read_trend_file()"));
@@ -189,9 +192,11 @@ void set_time_window(RtrvParams* r, const DbndxInfo* d) {
 }
 
 LineFitStruct* read_line_fit(In& in, int count) {
+  // The bytes first: a short file then leaves nothing allocated behind.
+  const uint8_t* bytes = in.take(LINE_FIT_STRUCT_SIZE);
   LineFitStruct* f = alloc<LineFitStruct>();
   uint32_t words[3];
-  line_fit_decode(in.take(LINE_FIT_STRUCT_SIZE), *f, words);
+  line_fit_decode(bytes, *f, words);
   for (int k = 0; k < 3; ++k) {
     FittedLine& l = f->lines[k];
     if ((l.flags1 & FL_OWN_SAVED) && l.saved_len && words[k]) {
@@ -223,9 +228,10 @@ LineFitStruct* read_line_fit(In& in, int count) {
 }
 
 TrakRec* read_track(In& in, int count) {
+  const uint8_t* bytes = in.take(TRAK_REC_SIZE);
   TrakRec* t = alloc<TrakRec>();
   uint32_t words[1];
-  trak_rec_decode(in.take(TRAK_REC_SIZE), *t, words);
+  trak_rec_decode(bytes, *t, words);
   // Nothing of the track is owned yet: a refusal frees only the record.
   const uint8_t flags = t->flags;
   t->flags &= static_cast<uint8_t>(~TRK_OWN_LINE_FIT);
@@ -260,8 +266,9 @@ TrakRec* read_track(In& in, int count) {
 }
 
 AxisRec* read_axis(In& in, const GraphRec& g) {
+  const uint8_t* bytes = in.take(AXIS_REC_SIZE);
   AxisRec* a = alloc<AxisRec>();
-  axis_rec_decode(in.take(AXIS_REC_SIZE), *a);
+  axis_rec_decode(bytes, *a);
   try {
     check(a->number >= 0 && a->number < GRAPH_AXES);
     check(a->ntracks >= 0 && a->ntracks <= AXIS_TRACKS);
@@ -302,9 +309,10 @@ void read_half_block(In& in, R*& block, uint8_t& owned, bool own, uint32_t word,
 }
 
 GraphRec* read_graph(In& in, PlotRec& p, int count) {
+  const uint8_t* bytes = in.take(GRAPH_REC_SIZE);
   GraphRec* g = alloc<GraphRec>();
   uint32_t words[22];
-  graph_rec_decode(in.take(GRAPH_REC_SIZE), *g, words);
+  graph_rec_decode(bytes, *g, words);
   // Until its blocks are in place the graph owns nothing.
   uint8_t own_dbndx[2] = {g->own_dbndx[0], g->own_dbndx[1]};
   uint8_t own_rtrv[2] = {g->own_rtrv[0], g->own_rtrv[1]};
@@ -356,9 +364,10 @@ GraphRec* read_graph(In& in, PlotRec& p, int count) {
 }
 
 PlotRec* read_plot(In& in, TrendRec& t) {
+  const uint8_t* bytes = in.take(PLOT_REC_SIZE);
   PlotRec* p = alloc<PlotRec>();
   uint32_t words[6];
-  plot_rec_decode(in.take(PLOT_REC_SIZE), *p, words);
+  plot_rec_decode(bytes, *p, words);
   static const uint16_t kGraphs[5] = {1, 2, 2, 3, 4};
   const uint8_t flags = p->flags;
   p->flags &= static_cast<uint8_t>(~(PL_OWN_DBNDX | PL_OWN_RTRV));
@@ -398,6 +407,9 @@ void read_slots(In& in, TrendRec& t, const uint32_t* words) {
       QvField* f = alloc<QvField>();
       t.fields[s] = f;
       qv_field_decode(in.take(QV_FIELD_SIZE), *f);
+      // Widths, record types and state counts size texts and index tables: out of their
+      // ranges the file is not a trend's.
+      check(f->rec_type <= kMaxRecType && f->width <= QV_MAX_MASK);
       terminate(f->mask);
       terminate(f->units);
       terminate(f->rec_name);
@@ -410,6 +422,7 @@ void read_slots(In& in, TrendRec& t, const uint32_t* words) {
       DbInfo* d = alloc<DbInfo>();
       t.dbinfos[s] = d;
       db_info_decode(in.take(DB_INFO_SIZE), *d);
+      check(d->rec_type <= kMaxRecType && d->state_count >= 0 && d->state_count <= 8);
       d->cur_value = 0;
       d->cur_text = nullptr;
       d->cur_valid = 0;
@@ -423,6 +436,7 @@ void read_slots(In& in, TrendRec& t, const uint32_t* words) {
       ReadInfo* r = alloc<ReadInfo>();
       t.readinfos[s] = r;
       read_info_decode(in.take(READ_INFO_SIZE), *r);
+      check(r->rec_type <= kMaxRecType && r->state_count <= 8);
       r->flags2 &= static_cast<uint8_t>(~RDI_OWN_RTRV);
       r->flags1 &= static_cast<uint8_t>(~RDI_OWN_DBNDX);
       memset(r->reserved580, 0, sizeof r->reserved580);

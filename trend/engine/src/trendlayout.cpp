@@ -52,6 +52,11 @@ int font_height(uint16_t font) {
   return QvFontList[font]->height;
 }
 
+int char_width(uint16_t font) {
+  if (font >= QvFontCount || font >= QV_FONT_SLOTS || !QvFontList[font]) return 0;
+  return QvFontList[font]->width;
+}
+
 // Width and height of text in font by its extent; false when it cannot be measured.
 bool text_size(const char* text, uint16_t font, int* w, int* h) {
   PhArea_t area{};
@@ -184,19 +189,23 @@ int calc_axis_width(GraphRec* g, int a, int tick) {
   if (!g || a < 0 || a > 9) return 0;
   AxisRec* axis = g->axes[a];
   if (!axis || (axis->flags & 3) != 1) return 0;
+  // The values as they are drawn: with the decimals their step needs.
+  auto value_width = [axis](const ScalingInfo* s) {
+    ScalingInfo shown = *s;
+    shown.decimals = static_cast<uint8_t>(axis_value_decimals(s, axis->major));
+    return axis_value_width(&shown, axis->value_font, axis->side);
+  };
   int width = 0;
   if (axis->kind == 1 || axis->kind == 2) {
     if (axis->half < 0 || axis->half > 1) return 0;
-    width = axis_value_width(&g->scaling[axis->half][axis->kind], axis->value_font, axis->side);
+    width = value_width(&g->scaling[axis->half][axis->kind]);
   } else if (axis->ntracks <= 0) {
-    width = axis_value_width(axis->in_use ? axis->in_use : &axis->scaling, axis->value_font,
-                             axis->side);
+    width = value_width(axis->in_use ? axis->in_use : &axis->scaling);
   } else {
     for (int i = 0; i < axis->ntracks && i < AXIS_TRACKS; ++i) {
       const int id = axis->tracks[i];
       if (id <= 0 || id > GRAPH_TRACKS || !g->tracks[id - 1]) continue;
-      width = std::max(width, axis_value_width(&g->tracks[id - 1]->dependent, axis->value_font,
-                                               axis->side));
+      width = std::max(width, value_width(&g->tracks[id - 1]->dependent));
     }
   }
   width += tick;
@@ -339,26 +348,49 @@ int set_graph_trak_and_axis_areas(GraphRec* g) {
   }
   // 2. The data area inside the outer area.
   Box d{g->outer.pos.x + 1, g->outer.pos.y + 1, g->outer.size.w - 2, g->outer.size.h - 2};
-  // 3. Title or a strip at the top.
+  // 3. Title or a strip at the top. The viewer's on/off switch (at 5,5 of the page, 16 high)
+  // lies over the top left corner of a graph at the top of the page: the strip is then deep
+  // enough that the first value label of a left axis, half above the data, stays below it.
+  int switch_clear = 0;
+  if (!OnlineOnly) {
+    int label_h = 0;
+    for (AxisRec* a : g->axes)
+      if (a && (a->flags & AX_ACTIVE) && a->vertical && a->side == 1)
+        label_h = std::max(label_h, font_height(a->value_font));
+    switch_clear = std::max(0, 5 + 16 + 1 + label_h / 2 - d.y);
+  }
   bool top_taken = false;
   const int title_h = g->title.area.size.h;
   if (!(g->title.flags & MVT_HIDDEN) && g->title.text[0] && title_h + 1 < d.h) {
-    d.take(2, title_h + 4 + (title_h & 1));
+    d.take(2, std::max(title_h + 4 + (title_h & 1), switch_clear));
     top_taken = true;
   } else if (!OnlineOnly) {
-    d.take(2, 16);
+    d.take(2, std::max(16, switch_clear));
     top_taken = true;
   }
-  // 4. Legends below the data.
-  int n = 0, row_h = 0;
+  // 4. Legends below the data, two to a row when a legend with its value fits in half the
+  // width the data will have, else one to a row (a narrow embedded trend), so that a value is
+  // never drawn over the legend beside it.
+  int n = 0, row_h = 0, legend_w = 0;
   for (TrakRec* t : g->tracks)
     if (t && (t->flags & (TRK_IN_USE | TRK_LEGEND)) == (TRK_IN_USE | TRK_LEGEND)) {
       ++n;
       row_h = std::max<int>(row_h, t->legend.area.size.h);
+      // The line sample and its gap, the text, two characters, the value and the right margin
+      // as draw_trak_legend places them.
+      legend_w = std::max(legend_w, 35 + t->legend.area.size.w + 2 * char_width(t->mask.font) +
+                                        t->mask.area.size.w + 11);
     }
-  const int rows = (n + 1) / 2;
   const int indep_h = g->legend[0].area.size.h;
-  const int legend_h = even_up(rows * row_h + indep_h);
+  int side_widths[4];
+  calc_graph_max_axis_widths(g, side_widths);
+  int data_w = d.w;
+  for (int side : {1, 3}) data_w -= side_widths[side] ? even_up(side_widths[side]) : 25;
+  // The last row keeps clear of the graph's frame below it.
+  auto legends_height = [&](int rows) { return even_up(rows * row_h + indep_h + 2); };
+  bool one_column = n > 1 && legend_w > data_w / 2 && legends_height(n) < d.h;
+  const int rows = one_column ? n : (n + 1) / 2;
+  const int legend_h = legends_height(rows);
   bool legends = false;
   if (legend_h < d.h) {
     d.take(0, legend_h);
@@ -410,9 +442,10 @@ int set_graph_trak_and_axis_areas(GraphRec* g) {
     for (TrakRec* t : g->tracks) {
       if (!t || (t->flags & (TRK_IN_USE | TRK_LEGEND)) != (TRK_IN_USE | TRK_LEGEND)) continue;
       ++m;
-      t->legend_box.pos.x = static_cast<short>(m % 2 ? d.x : d.x + d.w / 2);
-      t->legend_box.pos.y = static_cast<short>(bottom + indep_h + ((m + 1) / 2 - 1) * row_h);
-      t->legend_box.size.w = static_cast<unsigned short>(half_w);
+      const int row = one_column ? m - 1 : (m + 1) / 2 - 1;
+      t->legend_box.pos.x = static_cast<short>(one_column || m % 2 ? d.x : d.x + d.w / 2);
+      t->legend_box.pos.y = static_cast<short>(bottom + indep_h + row * row_h);
+      t->legend_box.size.w = static_cast<unsigned short>(one_column ? std::max(d.w, 0) : half_w);
       t->legend_box.size.h = t->legend.area.size.h;
     }
   }

@@ -227,6 +227,7 @@ void rescale(GraphRec* g, TrakRec* t, int point, QvField** fields, ReadInfo** re
   AxisRec* a = track_axis(g, t);
   set_scale_min_max(s, f, r->data_min, r->data_max, 0, f->precision,
                     static_cast<int16_t>(a ? a->major : 1), value_length(g, t));
+  recalc_alm2pix();
   if (a) {
     const long colour = (a->flags & AX_TRACK_COLOURS) ? long(t->colour) : -1;
     draw_axis_scale_values(a, &g->outer, f, colour, long(g->background));

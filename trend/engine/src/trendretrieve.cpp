@@ -18,6 +18,7 @@
 #include "trend/engine/dbhistory.h"
 #include "trend/engine/trendavg.h"
 #include "trend/engine/trendfit.h"
+#include "trend/engine/trenddraw.h"
 
 namespace {
 
@@ -89,8 +90,12 @@ void make_index(GraphRec* g, int h, DbndxInfo* index, QvField** fields, ReadInfo
     const PhArea_t& d = g->data[h];
     const int len = g->orientation == 0 ? d.size.w : d.size.h;
     const int npoints = len < 2 ? 2 : len;
-    if (generate_xy_db_index_data(index, w, r, f, npoints, &g->sample_step[h], TREND_POINTS))
+    double deadband = 0;
+    if (generate_xy_db_index_data(index, w, r, f, npoints, &deadband, TREND_POINTS)) {
+      g->sample_step[h] = deadband;
       return;
+    }
+    // An abandoned X-Y index falls back to times at the window's own step, not the deadband.
   }
   w->flags |= 0x02;
   generate_db_index_data(index, w, g->sample_step[h], TREND_POINTS);
@@ -318,6 +323,8 @@ int retrieve_graph_data(GraphRec* g, DbndxInfo* index, QvField** fields, ReadInf
     for (ScalingInfo& s : half) clear_computed(s);
   independent_fields(g, fields, reads, skip, true);
   tracks(g, fields, reads, dbs, skip, true);
+  // The alarm-limit lines follow the scales just fitted.
+  recalc_alm2pix();
   return result;
 }
 
@@ -327,6 +334,7 @@ void rescale_graph_data(GraphRec* g, QvField** fields, ReadInfo** reads, DbInfo*
   const bool skip[2] = {!g->rtrv[0], !g->rtrv[1]};
   independent_fields(g, fields, reads, skip, false);
   tracks(g, fields, reads, dbs, skip, false);
+  recalc_alm2pix();
 }
 
 void set_scale_min_max(ScalingInfo* s, QvField* f, double min, double max, int16_t independent,
@@ -459,6 +467,11 @@ int trak_pixel_points(const TrakRec* t, int xy, const ReadElement* iv, const QvF
     const int y0 = dval < ds.eff_min ? 0 : dval > ds.eff_max ? dlen - 1
                                                               : clamp((dval - ds.eff_min) * ds.ppu, dlen);
     PhPoint_t& p = out[built++];
+    if (!(dv[j].flags & 0x01) || (xy && !(iv[j].flags & 0x01))) {
+      p.x = static_cast<short>(t->orientation == 0 ? (indep_inverted ? ilen - 1 - x0 : x0) : 0);
+      p.y = TRAK_GAP;
+      continue;
+    }
     if (t->orientation == 0) {
       p.x = static_cast<short>(indep_inverted ? ilen - 1 - x0 : x0);
       p.y = static_cast<short>(dep_inverted ? y0 : dlen - 1 - y0);

@@ -200,6 +200,43 @@ void create_mv_text_bm(MvText* t, const uint16_t* font, int rotation) {
     printf("PfRenderText(): %s\n", strerror(errno));
 }
 
+namespace {
+
+// The title of a value axis that carries two or more tracks of the current trend: their record
+// names, and their units when all share them ("TEMP_OUT / TEMP_IN, degC"); empty when the axis
+// carries one track or its tracks are not found.
+std::string shared_axis_title(const AxisRec* a, const TrakRec* track) {
+  if (a->ntracks < 2 || !Trnd_ptr || !Trnd_ptr->plot || a->graph < 0 ||
+      a->graph >= TREND_MAX_GRAPHS)
+    return {};
+  const GraphRec* g = Trnd_ptr->plot->graphs[a->graph];
+  if (!g) return {};
+  bool ours = false;
+  for (const TrakRec* t : g->tracks) ours = ours || t == track;
+  if (!ours) return {};
+  std::string names, units;
+  bool same_units = true;
+  int named = 0;
+  for (int i = 0; i < a->ntracks && i < AXIS_TRACKS; ++i) {
+    const int id = a->tracks[i];
+    const TrakRec* t = id > 0 && id <= GRAPH_TRACKS ? g->tracks[id - 1] : nullptr;
+    const QvField* f = t ? trend_slot_field(Trnd_ptr->fields, t->slots[0]) : nullptr;
+    if (!f) continue;
+    if (named++) names += " / ";
+    names += field_text(f->rec_name, 30);
+    const std::string u = field_text(f->units, 80);
+    if (named == 1)
+      units = u;
+    else if (u != units)
+      same_units = false;
+  }
+  if (named < 2) return {};
+  if (same_units && !units.empty()) names += ", " + units;
+  return names;
+}
+
+}  // namespace
+
 void set_axis_title(AxisRec* a, TrakRec* track, QvField* field) {
   if (!a || !(a->flags & AX_AUTO_TITLE)) return;
   if (a->kind == 0) {
@@ -207,7 +244,12 @@ void set_axis_title(AxisRec* a, TrakRec* track, QvField* field) {
       message_text(a->title.text, sizeof a->title.text, 26070 + a->number, nullptr);
     } else {
       generate_trak_legend_and_label(track, field);
-      copy_text(a->title.text, sizeof a->title.text, track->legend.text);
+      // A shared axis is titled after all its tracks, not after the current one alone.
+      const std::string shared = shared_axis_title(a, track);
+      if (!shared.empty())
+        copy_utf8(a->title.text, sizeof a->title.text, shared);
+      else
+        copy_text(a->title.text, sizeof a->title.text, track->legend.text);
     }
   } else {
     char fallback[81];

@@ -85,6 +85,11 @@ void draw_cursor_data(GraphRec* g, int h, int pos, int, int, QvField** fields, R
     if (!f || b < 0 || index < 0 || index >= t->pixels[b].count) continue;
     const ReadElement* values = static_cast<const ReadElement*>(t->slot_values[0]);
     if (!values) continue;
+    if (t->pixels[b].current && trak_gap(t->pixels[b].current[index])) {
+      // No data at that point: the legend shows no value rather than a false one.
+      draw_trak_legend(t, nullptr, nullptr, fill, 0);
+      continue;
+    }
     const void* value = f->rec_type == 3 ? static_cast<const void*>(values[index].text)
                                          : static_cast<const void*>(&values[index].value);
     if (value) draw_trak_legend(t, f, value, fill, 1);
@@ -167,6 +172,7 @@ int zoom_graph_scales(GraphRec* g, int h, const PhArea_t* rect, QvField** fields
         a && (a->flags & AX_COMMON))
       a->scaling = t->dependent;
   }
+  recalc_alm2pix();
   return result;
 }
 
@@ -196,6 +202,7 @@ int reset_graph_scales(GraphRec* g, int h, QvField** fields, int16_t restore) {
       if (a && (a->flags & AX_COMMON)) a->scaling = t->dependent;
     }
   }
+  recalc_alm2pix();
   return result;
 }
 

@@ -497,6 +497,32 @@ TEST(CopyDbInfo, OwnTextAndExtraBlockAndTheCallersFields) {
   EXPECT_EQ(num.cur_valid, 0);
 }
 
+TEST(FieldFromDbInfo, WidthIsAtMostAMaskWide) {
+  // A record whose ranges print wider than a display field, or whose transform does.
+  struct Case {
+    const char* name;
+    int16_t width;
+    uint8_t transform;
+    int16_t precision;
+    uint16_t want;
+  } cases[] = {
+      {"printed ranges", 300, 0, 2, 132},
+      {"ordinary", 9, 0, 2, 9},
+      {"transform with a long precision", 9, 1, 200, 132},
+  };
+  for (const Case& c : cases) {
+    DbInfo d{};
+    d.rec_type = 1;
+    d.width = c.width;
+    d.precision = c.precision;
+    d.range_high = 100;
+    QvField f{};
+    f.transform_type = c.transform;
+    init_fld_from_db_info(&d, &f);
+    EXPECT_EQ(f.width, c.want) << c.name;
+  }
+}
+
 // A server whose historian queue never takes a write: the write is tried five times.
 TEST(DbDriversScript, RefusedWriteIsTriedFiveTimes) {
   ts::RunDir run;

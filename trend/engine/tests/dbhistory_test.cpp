@@ -249,6 +249,32 @@ TEST_F(DbHistoryTest, StatisticsPerInterval) {
   EXPECT_EQ(r->values[0].filled, 5u);
   EXPECT_EQ(r->flags0 & 0x04, 0) << "the series goes on";
 
+  // A window that starts between samples opens with the value held before it; a window
+  // without samples of its own holds that value throughout.
+  struct Window {
+    const char* name;
+    double start, stop, step;
+    std::vector<double> sampled;
+  } windows[] = {
+      {"starting between samples", 12, 20, 4, {10, 20, 30}},
+      {"no sample inside", 20, 30, 5, {30, 30, 30}},
+  };
+  for (const Window& c : windows) {
+    DbndxInfo wx{};
+    RtrvParams ww{};
+    ww.flags = 0x02;
+    ww.list_start = t0_ + c.start;
+    ww.list_stop = t0_ + c.stop;
+    ASSERT_EQ(generate_db_index_data(&wx, &ww, c.step, 1281), int(c.sampled.size())) << c.name;
+    ww.flags = 0x02;
+    ASSERT_EQ(read_ZRdata(r, &wx, &ww, 1281, 0), int(c.sampled.size())) << c.name;
+    for (size_t j = 0; j < c.sampled.size(); ++j) {
+      EXPECT_DOUBLE_EQ(r->values[0].array[j].value, c.sampled[j]) << c.name << " " << j;
+      EXPECT_EQ(r->values[0].array[j].flags & 1, 1) << c.name << " " << j;
+    }
+    free_dbndx_info_data(&wx);
+  }
+
   // A point that is not historised gives n default values and says so.
   ReadInfo* plain = Slot(1, "PLAIN");
   plain->statistics_mask = READ_SAMPLED;

@@ -43,11 +43,13 @@ class TrendEnv : public DriversEnv {
   }
   static double Now() { return Clock(); }
 
-  // The plant, attached, and the trend with half 0's data area; t0_ an hour back on a minute.
+  // The plant, attached, and the trend with half 0's data area; t0_ the start of the last whole
+  // hour, so that what a test derives from it (nice zoom limits, day files) is the same at
+  // every time of day.
   void StartTrend(const PhArea_t& data) {
     ASSERT_NO_FATAL_FAILURE(StartPlant(true));
     ASSERT_TRUE(get_ZarnDBInfo(nullptr, nullptr, nullptr, 0, 0, 0, nullptr)) << PW_err_msg;
-    t0_ = std::floor(double(std::time(nullptr)) / 60) * 60 - 3600;
+    t0_ = std::floor(double(std::time(nullptr)) / 3600) * 3600 - 3600;
     Clock() = t0_ + 3600;
     Trend = Trnd_ptr = static_cast<TrendRec*>(calloc(1, sizeof(TrendRec)));
     Trend->count = TREND_SLOTS;
@@ -81,23 +83,30 @@ class TrendEnv : public DriversEnv {
     LePutU32(head.data(), 20, kHist | kHistOnly);
     return WriteByIndex(index, head, 0, 1);
   }
-  // Samples every 60 s of the hour from t0_, value(j); waits until the last one reads back.
-  void FeedHour(int index, const char* name, double (*value)(int)) {
-    for (int j = 0; j <= 60; ++j) ASSERT_EQ(Feed(index, t0_ + 60 * j, value(j)), 1);
+  // Samples every 60 s of the hour from t0_ (from minute `from` on), value(j); waits until the
+  // last one reads back.
+  void FeedHour(int index, const char* name, double (*value)(int), int from = 0) {
+    for (int j = from; j <= 60; ++j) ASSERT_EQ(Feed(index, t0_ + 60 * j, value(j)), 1);
+    EXPECT_TRUE(WaitStored(name, t0_, t0_ + 3600, 61 - from))
+        << name << ": the hour's samples not all read back from the history";
+  }
+  // Waits until the history of the numeric record name holds at least count samples from start
+  // to stop (the historian stores them a while after they are sent, later on a loaded machine).
+  bool WaitStored(const char* name, double start, double stop, int count) {
     const int slot = Assign(Selection(1, name));
     ReadInfo* r = Trend->readinfos[slot - 1];
     r->statistics_mask = READ_RAW;
     const bool stored = ts::WaitUntil([&] {
       RtrvParams w{};
       w.flags = 0x02;
-      w.list_start = t0_;
-      w.list_stop = t0_ + 3600;
-      return read_ZRdata(r, nullptr, &w, 100, 0) >= 61;
-    }, 30000);
-    EXPECT_TRUE(stored) << name << ": the hour's samples not all read back from the history";
+      w.list_start = start;
+      w.list_stop = stop;
+      return read_ZRdata(r, nullptr, &w, count + 40, 0) >= count;
+    }, 60000);
     free_read_data(r, 4, 0);
     delete_data_structs(slot, &Trend->used, Trend->fields, Trend->dbinfos, Trend->readinfos,
                         Trend->count, TREND_POINTS);
+    return stored;
   }
 
   // Track k of half 0 on axis (1-based) showing the record of type.

@@ -438,6 +438,50 @@ TEST_F(TrendModelTest, TitlesAndLegendsOfFields) {
   EXPECT_EQ(std::string(g->axes[2]->title.text), Msg(26072));
 }
 
+TEST_F(TrendModelTest, ASharedAxisIsTitledAfterAllItsTracks) {
+  TrendRec trend{};
+  trend.count = TREND_SLOTS;
+  ASSERT_EQ(set_plot_defaults(&trend.plot, 0, 0, 0), 1);
+  Trnd_ptr = &trend;
+  GraphRec* g = trend.plot->graphs[0];
+  QvField out{}, in{}, pressure{};
+  strcpy(out.rec_name, "TEMP_OUT");
+  strcpy(in.rec_name, "TEMP_IN");
+  strcpy(pressure.rec_name, "PRESSURE");
+  strcpy(out.units, "degC");
+  strcpy(in.units, "degC");
+  strcpy(pressure.units, "bar");
+  trend.fields[0] = &out;
+  trend.fields[1] = &in;
+  trend.fields[2] = &pressure;
+  update_graph_axis_array(g, trend.fields);
+  struct Case {
+    const char* name;
+    std::vector<int> slots;  // of tracks 0, 1, ... all on axis 3
+    const char* want;
+  } cases[] = {
+      {"one track: its legend", {1}, "TEMP_OUT, degC"},
+      {"two of one unit", {1, 2}, "TEMP_OUT / TEMP_IN, degC"},
+      {"units differing", {1, 2, 3}, "TEMP_OUT / TEMP_IN / PRESSURE"},
+  };
+  for (const Case& c : cases) {
+    for (int k = 0; k < static_cast<int>(c.slots.size()); ++k) {
+      ASSERT_EQ(set_track_defaults(&g->tracks[k], 0, 0, k, 3, 0), 1);
+      g->tracks[k]->slots[0] = static_cast<int16_t>(c.slots[k]);
+      update_axis_trak_num_array(g->axes[2], k + 1, 'a');
+    }
+    update_graph_axis_array(g, trend.fields);
+    EXPECT_STREQ(g->axes[2]->title.text, c.want) << c.name;
+  }
+  for (TrakRec*& t : g->tracks) {
+    if (t) memset(t->slots, 0, sizeof t->slots);
+    free_track(&t, nullptr);
+  }
+  memset(trend.fields, 0, sizeof trend.fields);
+  free_plot(&trend.plot);
+  Trnd_ptr = nullptr;
+}
+
 // ---- Layout -----------------------------------------------------------------------------------
 
 TEST_F(TrendModelTest, FiveLegendsTakeThreeRows) {

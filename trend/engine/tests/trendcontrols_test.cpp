@@ -217,7 +217,8 @@ TEST_F(TrendControlsTest, NearestAnnotatedTrack) {
 
 TEST_F(TrendControlsTest, WindowFlagsFromThePlot) {
   PtArg_t a[1];
-  PtSetArg(&a[0], Pt_ARG_DIM, &(const PhDim_t&)PhDim_t{200, 100}, 0);
+  const PhDim_t dim{200, 100};
+  PtSetArg(&a[0], Pt_ARG_DIM, &dim, 0);
   PtWidget_t* window = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
   struct Case {
     uint8_t flags;
@@ -240,9 +241,10 @@ TEST_F(TrendControlsTest, ScrollingControlsStepTheWindow) {
   snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s/demo/install", DOVREL_SOURCE_DIR);
   snprintf(PW_exec_name, sizeof PW_exec_name, "CurveWatch");
   PtArg_t a[1];
-  PtSetArg(&a[0], Pt_ARG_DIM, &(const PhDim_t&)PhDim_t{800, 600}, 0);
+  const PhDim_t dim{800, 600};
+  PtSetArg(&a[0], Pt_ARG_DIM, &dim, 0);
   PtWidget_t* window = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
-  PtSetArg(&a[0], Pt_ARG_DIM, &(const PhDim_t&)PhDim_t{800, 600}, 0);
+  PtSetArg(&a[0], Pt_ARG_DIM, &dim, 0);
   TrendWidget = PtCreateWidget(PtRaw, window, 1, a);
   PtRealizeWidget(window);
 
@@ -297,6 +299,10 @@ TEST_F(TrendControlsTest, ScrollingControlsStepTheWindow) {
   EXPECT_EQ(g->dbndx[0]->points[0].value, now - 7200 - 2700) << "the graph read again";
   press("RB2");
   EXPECT_DOUBLE_EQ(w.window_stop, now - 900);
+  // A step past the present ends the window now.
+  press("RB2");
+  EXPECT_DOUBLE_EQ(w.window_stop, now);
+  EXPECT_DOUBLE_EQ(w.window_start, now - 7200);
   // Back before time 0 does nothing.
   w.window_start = w.list_start = 600;
   w.window_stop = w.list_stop = 7800;

@@ -230,6 +230,46 @@ TEST_F(TrendDrawTest, ValueStrings) {
   unsetenv("TZ");
 }
 
+TEST_F(TrendDrawTest, ScaleValuesDistinctAndEvenlyStepped) {
+  // A scale's values as the axis draws them: min + k x step with the decimals the step needs.
+  struct Case {
+    const char* name;
+    double min, max;
+    int majors, decimals;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"a pressure fitted at 0.01", 5.55, 6.05, 5, 1,
+       {"5.55", "5.65", "5.75", "5.85", "5.95", "6.05"}},
+      {"a step of 0.125", 5.5, 6.0, 4, 1, {"5.500", "5.625", "5.750", "5.875", "6.000"}},
+      {"a step the decimals carry", 40, 100, 5, 1, {"40.0", "52.0", "64.0", "76.0", "88.0", "100.0"}},
+      {"no decimals asked, none needed", 0, 100, 4, 0, {"0", "25", "50", "75", "100"}},
+      {"no decimals asked, a half step", 0, 10, 4, 0, {"0.0", "2.5", "5.0", "7.5", "10.0"}},
+  };
+  for (const Case& c : cases) {
+    ScalingInfo s{};
+    set_scaling_info_defaults(&s, 0);
+    s.user_min = c.min;
+    s.user_max = c.max;
+    s.decimals = static_cast<uint8_t>(c.decimals);
+    s.digits = 3;
+    const int decimals = axis_value_decimals(&s, c.majors);
+    std::vector<std::string> got;
+    for (int k = 0; k <= c.majors; ++k) {
+      char buf[80];
+      const double v = c.min + k * (c.max - c.min) / c.majors;
+      make_axis_value_string(buf, sizeof buf, &s, 0, 0, 0, decimals, v, nullptr, 0);
+      got.emplace_back(buf);
+    }
+    EXPECT_EQ(got, c.want) << c.name;
+  }
+  // Time scales keep their own.
+  ScalingInfo time{};
+  set_scaling_info_defaults(&time, 1);
+  time.user_min = 1.8e9 + 0.5;
+  time.user_max = 1.8e9 + 3600;
+  EXPECT_EQ(axis_value_decimals(&time, 4), 0);
+}
+
 // ---- Track lines ------------------------------------------------------------------------------
 
 TEST_F(TrendDrawTest, LineRunsAndBounds) {
@@ -265,6 +305,88 @@ TEST_F(TrendDrawTest, LineRunsAndBounds) {
   // Min-max bars need both series of one length.
   t->pixels[2].count = 9;
   EXPECT_EQ(DrawTrakLine(t, 0, 0, 5, &origin, 0), -1);
+}
+
+TEST_F(TrendDrawTest, NoLineWhereTheSamplesHoldNoData) {
+  // 11 points 10 px apart at value 50; points 0-3 and 7 hold no data (valid bit clear, the
+  // reader's default 0 in them).
+  TrakRec* t = Track(2, 10, 10, 101, 101);
+  t->colour = Pg_RED;
+  slots_.Set(1, 5, 11, [](int, int j) { return j; });
+  slots_.Set(2, 1, 11, [](int, int) { return 50.0; });
+  for (int k = 0; k < 4; ++k)
+    for (int j : {0, 1, 2, 3, 7}) {
+      slots_.reads[1]->values[k].array[j].value = 0;
+      slots_.reads[1]->values[k].array[j].flags = 0;
+    }
+  Build(10.0 / 100);
+  ASSERT_EQ(t->pixels[0].count, 11);
+  for (int j = 0; j < 11; ++j) EXPECT_EQ(trak_gap(t->pixels[0].current[j]), j < 4 || j == 7) << j;
+  Canvas c(130, 130);
+  draw_trak(t, 1, 0, kPaper, nullptr, 0);
+  const int y = 10 + 100 - 50;
+  // Nothing on the bottom edge, nothing in the spans without data, the line elsewhere.
+  EXPECT_EQ(c.Count(Pg_RED, 0, 10 + 100, 129, 129), 0) << "no stroke at the scale's bottom";
+  EXPECT_EQ(c.Count(Pg_RED, 0, 0, 10 + 39, 129), 0) << "no line before the first data";
+  EXPECT_EQ(c.Count(Pg_RED, 10 + 61, 0, 10 + 79, 129), 0) << "no line through point 7";
+  EXPECT_EQ(c.At(10 + 45, y), Pg_RED);
+  EXPECT_EQ(c.At(10 + 90, y), Pg_RED);
+  // Erasing the built line leaves nothing either.
+  Build(10.0 / 100);
+  erase_trak(t, 1, kPaper, nullptr, 0);
+  EXPECT_EQ(c.Count(Pg_RED, 0, 0, 129, 129), 0);
+}
+
+TEST_F(TrendDrawTest, AValueWiderThanItsTextIsCut) {
+  // A field as wide as a field can be and wider: its value drawn after the legend, cut to the
+  // text it is formatted into.
+  TrakRec* t = Track(2, 10, 10, 101, 101);
+  t->colour = Pg_RED;
+  t->flags |= TRK_LEGEND;
+  t->legend_box = PhArea_t{{0, 110}, {300, 16}};
+  t->mask.area = PhArea_t{{60, 110}, {200, 16}};
+  strcpy(t->legend.text, "FLOW");
+  slots_.Set(2, 1, 1, [](int, int) { return 12.5; });
+  QvField* f = slots_.fields[1];
+  for (uint16_t width : {132, 200, 1000, 65535}) {
+    f->width = width;
+    f->precision = 1;
+    f->format_kind = 1;
+    strcpy(f->conv_spec, "%-*.*f");
+    const double v = 12.5;
+    Canvas c(320, 130);
+    draw_trak_legend(t, f, &v, kPaper, 1);
+    EXPECT_GT(c.Count(Pg_RED, 60, 110, 319, 129), 0) << width;
+  }
+}
+
+// A state's text in the legend stands on a box of the state's colour, in black or white
+// whichever reads on it, so that a light green or a grey state is legible on the graph.
+TEST_F(TrendDrawTest, AStateValueReadsOnItsColour) {
+  TrakRec* t = Track(2, 10, 10, 101, 101);
+  t->colour = Pg_RED;
+  t->flags |= TRK_LEGEND;
+  t->legend_box = PhArea_t{{0, 110}, {300, 16}};
+  strcpy(t->legend.text, "PUMP1");
+  set_text_area(t->legend.text, t->legend.font, 0, 0, 0, &t->legend.area);
+  slots_.Set(2, 2, 1, [](int, int) { return 1.0; });
+  QvField* f = slots_.fields[1];
+  f->width = 20;
+  f->state_text = 1;
+  DbInfo* d = slots_.dbs[1];
+  strcpy(d->state_text[0], "Stopped");
+  strcpy(d->state_text[1], "Running");
+  struct Case {
+    PgColor_t state, text;
+  } cases[] = {{0x00FF00, Pg_BLACK}, {0x909090, Pg_BLACK}, {0x000080, Pg_WHITE}};
+  for (const Case& c : cases) {
+    d->state_colour[1] = static_cast<int32_t>(c.state);
+    const double v = 1;
+    Canvas canvas(320, 130);
+    draw_trak_legend(t, f, &v, 0x909090, 1);
+    EXPECT_GT(canvas.Count(c.text, 40, 110, 319, 129), 10) << std::hex << c.state;
+    EXPECT_GT(canvas.Count(c.state, 40, 110, 319, 129), 100) << std::hex << c.state;
+  }
 }
 
 TEST_F(TrendDrawTest, MinMaxBarsAndErasingOnce) {
@@ -368,13 +490,20 @@ TEST_F(TrendDrawTest, AlarmLinePixels) {
   for (int i = 0; i < 4; ++i) lines[i].limit = limits[i];
   for (int i = 0; i < 4; ++i) t->alarm_lines[i] = &lines[i];
   recalc_alm2pix();
-  const int want[4] = {130, 80, 30, 30};
+  // Limits outside the 0 .. 50 scale have no line, neither on the bottom nor on the top edge.
+  const int want[4] = {-1, 80, 30, -1};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(lines[i].pixel, want[i]) << i;
-    EXPECT_EQ(lines[i].y1, want[i]);
-    EXPECT_EQ(lines[i].x1, 20);
-    EXPECT_EQ(lines[i].x2, 220);
+    const bool shown = want[i] >= 0;
+    EXPECT_EQ(lines[i].y1, shown ? want[i] : -32768) << i;
+    EXPECT_EQ(lines[i].x1, shown ? 20 : -32768) << i;
+    EXPECT_EQ(lines[i].x2, shown ? 220 : -32768) << i;
   }
+  // After a re-scale the lines follow: 80 now inside 0 .. 100.
+  set_scale_min_max(&t->dependent, nullptr, 0, 100, 0, 0, 5, 100);
+  recalc_alm2pix();
+  EXPECT_EQ(lines[3].pixel, 130 - 80);
+  EXPECT_EQ(lines[0].pixel, -1);
   for (void*& p : t->alarm_lines) p = nullptr;
   t->slots[0] = 0;
   trend.fields[0] = nullptr;

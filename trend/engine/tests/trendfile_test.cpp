@@ -288,6 +288,9 @@ TEST_F(TrendFileTest, RefusedFilesLeaveTheCurrentTrend) {
   const size_t trend = TREND_FILE_HEADER_SIZE, plot_at = trend + TREND_REC_SIZE;
   const size_t graph = plot_at + PLOT_REC_SIZE;
   const size_t track = graph + GRAPH_REC_SIZE + DBNDX_INFO_SIZE + RTRV_PARAMS_SIZE;
+  // The three slot groups end the file; the first is PRESSURE's.
+  const size_t field = good.size() - 3 * (QV_FIELD_SIZE + DB_INFO_SIZE + READ_INFO_SIZE);
+  const size_t db = field + QV_FIELD_SIZE, read = db + DB_INFO_SIZE;
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -297,6 +300,9 @@ TEST_F(TrendFileTest, RefusedFilesLeaveTheCurrentTrend) {
       {"bad header", patched(0, {'T', 'R', 'E', 'N', 'D', '_', '2', '.', '0', '0', '9'}), 25011},
       {"short header", std::vector<uint8_t>(good.begin(), good.begin() + 15), 25011},
       {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2), 25001},
+      // Cut inside a record: nothing read of it stays allocated (the sanitizer build sees it).
+      {"cut in a graph", std::vector<uint8_t>(good.begin(), good.begin() + graph + 100), 25001},
+      {"cut in a track", std::vector<uint8_t>(good.begin(), good.begin() + track + 100), 25001},
       {"slot count 300", patched(trend + 276, {0x2C, 0x01}), 25001},
       {"plot type 7", patched(plot_at + 193, {7}), 25001},
       {"three graphs for type 1", patched(plot_at + 194, {3, 0}), 25001},
@@ -304,6 +310,12 @@ TEST_F(TrendFileTest, RefusedFilesLeaveTheCurrentTrend) {
       {"slot 201 of a half", patched(graph + 742 + 2, {201, 0}), 25001},
       {"track number 9", patched(track + 4, {9, 0}), 25001},
       {"track slot 250", patched(track + 1286, {250, 0}), 25001},
+      {"field width 160", patched(field + 170, {160, 0}), 25001},
+      {"field record type 9", patched(field + 26, {9, 0}), 25001},
+      {"point record type 8", patched(db + 4, {8, 0}), 25001},
+      {"9 states", patched(db + 564, {9, 0}), 25001},
+      {"read record type 200", patched(read + 86, {200, 0}), 25001},
+      {"read 40 states", patched(read + 100, {40, 0}), 25001},
       {"foreign driver", patched(trend, {5, 0}), 25448},
   };
   for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "trend/engine/tests/trend_fixture.h"
+#include "trend/engine/trenddraw.h"
 #include "trend/engine/trendzoom.h"
 
 namespace drivers_test {
@@ -69,10 +70,19 @@ TEST_F(TrendRetrieveTest, HistoryToPixelsUpToNowAndClamped) {
   t->dependent.method = 0;  // fixed 10 .. 50: the first and last values lie outside
   t->dependent.user_min = 10;
   t->dependent.user_max = 50;
+  // Alarm limits at 30 and 70: placed on the scale by the retrieval, 70 off it.
+  TrakAlarmLine lines[2] = {};
+  lines[0].limit = 30;
+  lines[1].limit = 70;
+  t->alarm_lines[0] = &lines[0];
+  t->alarm_lines[1] = &lines[1];
   // The window reaches half an hour past now.
   Clock() = t0_ + 1800;
   Window(t0_, t0_ + 3600, 60);
   Retrieve();
+  EXPECT_EQ(lines[0].y1, 10 + 51 - static_cast<int>((30 - 10) * 51 / 40.0));
+  EXPECT_EQ(lines[1].pixel, -1) << "a limit above the scale has no line";
+  t->alarm_lines[0] = t->alarm_lines[1] = nullptr;
   ASSERT_TRUE(t->data_area);
   const TrakPixels& b = t->pixels[0];
   ASSERT_TRUE(b.current);
@@ -146,6 +156,32 @@ TEST_F(TrendRetrieveTest, XYIndexAndItsFallback) {
   EXPECT_DOUBLE_EQ(g_->sample_step[0], 60.0 / 101);
 }
 
+TEST_F(TrendRetrieveTest, AnAbandonedXYIndexTakesTheWindowsOwnStep) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // FLOW jumps between 0 and 100 every 2 s over the hour: more changes than an index holds.
+  constexpr int kSamples = 1800;
+  for (int j = 0; j < kSamples; ++j) ASSERT_EQ(Feed(flow_, t0_ + 2 * j, 100.0 * (j % 2)), 1);
+  const int slot = Assign(Selection(1, "FLOW"));
+  ReadInfo* r = Trend->readinfos[slot - 1];
+  r->statistics_mask = READ_RAW;
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    RtrvParams w{};
+    w.flags = 0x02;
+    w.list_start = t0_ + 2 * (kSamples - 1);
+    w.list_stop = t0_ + 3600;
+    return read_ZRdata(r, nullptr, &w, 100, 0) >= 1;
+  }, 30000));
+  free_read_data(r, 4, 0);
+  g_->xy[0] = 1;
+  g_->slots[0][1] = static_cast<int16_t>(slot);
+  Window(t0_ - 1, t0_ + 3599, 60);
+  Retrieve();
+  // The time index over the whole window at its interval, not at the deadband's 100 / 101.
+  EXPECT_DOUBLE_EQ(g_->sample_step[0], 60);
+  ASSERT_EQ(g_->dbndx[0]->count, 61u);
+  EXPECT_DOUBLE_EQ(g_->dbndx[0]->points[60].value, t0_ + 3599);
+}
+
 TEST_F(TrendRetrieveTest, AZoomedTimeHalfReadsOnlyItsPeriod) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(FeedHour(flow_, "FLOW", [](int j) { return double(j); }));
@@ -157,19 +193,69 @@ TEST_F(TrendRetrieveTest, AZoomedTimeHalfReadsOnlyItsPeriod) {
   const PhArea_t& d = g_->data[0];
   const PhArea_t rect{{static_cast<short>(d.pos.x + 40), d.pos.y}, {20, d.size.h}};
   ASSERT_EQ(zoom_graph_scales(g_, 0, &rect, Trend->fields), 1);
+  // The widening depends on where the hour falls on the clock: the period is checked against
+  // the window the zoom chose.
   const double start = g_->rtrv[0]->list_start, stop = g_->rtrv[0]->list_stop;
-  EXPECT_GE(start, t0_ + 1200);
-  EXPECT_LE(stop, t0_ + 2400);
+  EXPECT_GT(start, t0_);
+  EXPECT_LT(stop, t0_ + 3600);
+  EXPECT_LE(stop - start, 1800) << "narrowed to about a fifth, widened to round limits";
   Retrieve();
   const DbndxInfo* x = g_->dbndx[0];
   EXPECT_DOUBLE_EQ(x->points[0].value, start);
   EXPECT_LE(x->points[x->count - 1].value, stop);
   // The values read are those of the period only.
   const ReadInfo* r = Trend->readinfos[t->slots[0] - 1];
-  EXPECT_GE(r->values[0].array[1].value, 19);
-  EXPECT_LE(r->data_max, 41);
+  EXPECT_GE(r->values[0].array[1].value, std::floor((start - t0_) / 60));
+  EXPECT_LE(r->data_max, std::ceil((stop - t0_) / 60));
   EXPECT_TRUE(g_->scaling[0][1].flags & SCL_ZOOMED) << "the retrieval keeps the zoom";
   EXPECT_DOUBLE_EQ(g_->scaling[0][1].eff_min, start);
+}
+
+TEST_F(TrendRetrieveTest, AWindowStartingBetweenSamplesHoldsTheValueBeforeIt) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // FLOW 40, 41, ... 100 a minute apart; LEVEL only from the half hour on.
+  ASSERT_NO_FATAL_FAILURE(FeedHour(flow_, "FLOW", [](int j) { return 40.0 + j; }));
+  ASSERT_NO_FATAL_FAILURE(FeedHour(level_, "LEVEL", [](int j) { return 70.0 + j; }, 30));
+  TrakRec* flow = Track(0, "FLOW", 3);
+  TrakRec* level = Track(1, "LEVEL", 3);
+  Window(t0_, t0_ + 3600, 60);
+  Retrieve();
+  // LEVEL has no history before t0_ + 1800: no line there, a line from there on.
+  const TrakPixels& lb = level->pixels[0];
+  ASSERT_EQ(lb.count, 61);
+  for (int j = 0; j < lb.count; ++j)
+    EXPECT_EQ(trak_gap(lb.current[j]), j < 30) << "LEVEL point " << j;
+
+  // Zoom to a window that starts between two samples of FLOW: the zoom widens its limits to
+  // round times, so the rectangle is the first whose zoomed start falls between two minutes.
+  const PhArea_t& d = g_->data[0];
+  const QvField* clock = Trend->fields[g_->slots[0][1] - 1];
+  const int16_t majors = static_cast<int16_t>(g_->axes[0]->major);
+  int x = 30;
+  for (; x < 70; ++x) {
+    ScalingInfo s = g_->scaling[0][1];
+    zoom_scale(&s, static_cast<int16_t>(d.size.w), 20, static_cast<int16_t>(x), majors, clock);
+    if (std::fmod(s.eff_min - t0_, 60) > 1) break;
+  }
+  const PhArea_t rect{{static_cast<short>(d.pos.x + x), d.pos.y}, {20, d.size.h}};
+  ASSERT_EQ(zoom_graph_scales(g_, 0, &rect, Trend->fields), 1);
+  const double start = g_->rtrv[0]->list_start;
+  const double before = t0_ + 60 * std::floor((start - t0_) / 60);
+  ASSERT_LT(before, start) << "the zoomed window must start between two samples";
+  Retrieve();
+  const ReadInfo* r = Trend->readinfos[flow->slots[0] - 1];
+  const TrakPixels& fb = flow->pixels[0];
+  ASSERT_GT(fb.count, 2);
+  const double held = 40 + (before - t0_) / 60;
+  for (int j = 0; j < fb.count; ++j) {
+    const ReadElement& e = r->values[0].array[j];
+    EXPECT_TRUE(e.flags & 1) << "FLOW point " << j << " holds data";
+    EXPECT_GE(e.value, held) << "FLOW point " << j << " never below the value before the window";
+    EXPECT_FALSE(trak_gap(fb.current[j])) << j;
+  }
+  EXPECT_DOUBLE_EQ(r->values[0].array[0].value, held) << "the first point holds the last sample";
+  EXPECT_GE(r->data_min, held) << "the scale fitted without a false zero";
+  EXPECT_GT(flow->dependent.eff_min, 40) << "the scale does not reach down to a false zero";
 }
 
 TEST_F(TrendRetrieveTest, AHalfWithoutAWindow) {

@@ -10,7 +10,7 @@
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
 #include "toolkit/qvinit.h"
-#include "toolkit/tools/udata_fixture.h"
+#include "demo/testing/udata_fixture.h"
 #include "trend/engine/trendannotate.h"
 
 namespace {

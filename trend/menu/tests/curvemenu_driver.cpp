@@ -17,6 +17,10 @@ namespace {
 std::string g_action, g_report;
 
 int Drive(void*, unsigned) {
+  // Its clicks process events, this timer's next tick too: not again inside itself.
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
   if (!TrendMenu || !PtTestIsVisible(TrendMenu)) return Pt_CONTINUE;
   PhArea_t area{};
   PtWidgetArea(TrendMenu, &area);

@@ -17,6 +17,7 @@
 
 char TrendName[49];
 int AbsPositioning, ResizeTrend, MenuBar, NoPopupMenu, TrackDataChangeAllowed;
+short ScrnWidth = 800, ScrnHeight = 600, VConsole = 0;
 long TrendParentRid = -1;
 short TrendPosX = -1, TrendPosY = -1, TrendSizeW, TrendSizeH;
 int AllowOnlineOperation = 1, RemoteControlled, ParentPID, OneOnly, FlagRightButton;
@@ -231,16 +232,17 @@ int update_rtrv_params_from_args(RtrvParams* rtrv, int half) {
     } else {
       rtrv->window_start = strtod(s, nullptr);
     }
-    if (p > 0 && !e[0]) rtrv->window_stop = rtrv->window_start + span;
   }
+  // A span alone keeps the window's start and ends it a span later.
+  if (p > 0 && !e[0]) rtrv->window_stop = rtrv->window_start + span;
   if (e[0]) {
     if (time_window) {
       if (!option_time(e, true, &rtrv->window_stop)) return 0;
     } else {
       rtrv->window_stop = strtod(e, nullptr);
     }
-    if (p > 0 && !s[0]) rtrv->window_start = rtrv->window_stop - span;
   }
+  if (p > 0 && !s[0]) rtrv->window_start = rtrv->window_stop - span;
   const double now = trend_now();
   const double upper = now + std::max(rtrv->window_stop - rtrv->window_start, 0.0) + 1;
   return check_rtrv_params(rtrv, 15, 0, 0.0, upper) == -1 ? 0 : 1;

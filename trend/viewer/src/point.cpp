@@ -1,6 +1,7 @@
 // The trend of one point named by its index, the run-time blocks of every track (alarm-limit
 // lines, averaging block), drawing the alarm-limit lines, keeping averaging out of saved trend
 // files, and the replacement rules for the names of the points a trend shows.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "client/ByteOrder.h"
+#include "client/codepage.h"
 #include "client/RecordHeader.h"
 #include "client/records.h"
 #include "client/serverlist.h"
@@ -17,10 +19,12 @@
 #include "platform/gui/draw.h"
 #include "toolkit/qvargs.h"
 #include "toolkit/qvconv.h"
+#include "toolkit/qvfont.h"
 #include "toolkit/qvnames.h"
 #include "trend/common/avg.h"
 #include "trend/engine/trenddraw.h"
 #include "trend/engine/trendavg.h"
+#include "trend/engine/trendlayout.h"
 #include "trend/viewer/curvewatch.h"
 
 namespace {
@@ -47,6 +51,15 @@ void set_text(char* out, size_t size, const char* text) {
   out[n] = '\0';
 }
 
+// A CP866 text of the database (a description, a record name, units) into a trend text,
+// which is held in UTF-8: converted, and cut to size - 1 bytes between characters.
+void set_shown_text(char* out, size_t size, const std::string& cp866) {
+  const std::string utf8 = Cp866ToUtf8(cp866.c_str());
+  const size_t n = Utf8CutLength(utf8, size - 1);
+  memcpy(out, utf8.data(), n);
+  out[n] = '\0';
+}
+
 // The legend-source bits: the track's word after its two flag bytes, without its lowest bit.
 uint16_t source_word(const TrakRec* t) { return LeGetU16(t->program_flags); }
 void set_source_bits(TrakRec* t, uint16_t bits) {
@@ -66,7 +79,35 @@ void axis_title(AxisRec* axis, const char* record, const QvField* field) {
   if (!axis) return;
   std::string title = record;
   if (field && field->units[0]) title = title + ", " + field->units;
-  set_text(axis->title.text, sizeof axis->title.text, title.c_str());  // at most 80 characters
+  set_shown_text(axis->title.text, sizeof axis->title.text, title);
+}
+
+// An alarm line's colour tells how severe its limit is, not whose it is: each line carries the
+// track's point and the limit, in the track's colour, above its right end (below it when the
+// line is at the top of the data area). Erasing fills the label's place with the data colour.
+void alarm_line_label(const TrakRec* t, const QvField* field, const TrakAlarmLine& line,
+                      const PhArea_t& data, bool erase, PgColor_t background) {
+  const char* name = t->label.text[0] ? t->label.text : t->legend.text;
+  char value[64];
+  snprintf(value, sizeof value, "%.*f", field ? std::clamp<int>(field->precision, 0, 9) : 1,
+           line.limit);
+  const std::string text = std::string(name).substr(0, 40) + " " + value;
+  const uint16_t font = t->legend.font;
+  if (font >= QvFontCount || !QvFontList[font]) return;
+  PhArea_t area{};
+  set_text_area(text.c_str(), font, 0, 0, 0, &area);
+  const int x = std::max<int>(data.pos.x + 2, line.x2 - 3 - area.size.w);
+  int y = line.y1 - 1 - area.size.h;
+  if (y < data.pos.y) y = line.y1 + 2;
+  if (erase) {
+    PgSetFillColor(background);
+    PgDrawIRect(x, y, x + area.size.w, y + area.size.h, Pg_DRAW_FILL);
+    return;
+  }
+  PgSetFont(QvFontList[font]->font_name);
+  PgSetTextColor(t->colour);
+  const PhPoint_t at{static_cast<short>(x), static_cast<short>(y)};
+  PgDrawText(text.c_str(), -1, &at, Pg_TEXT_LEFT | Pg_TEXT_TOP);
 }
 
 // The remembered state of the track being written.
@@ -175,7 +216,7 @@ void set_point_params(int db_index, int dummy) {
   } else {
     F->units[0] = '\0';
   }
-  set_text(t->legend.text, sizeof t->legend.text, D->record);
+  set_shown_text(t->legend.text, sizeof t->legend.text, D->record);
   axis_title(axis, D->record, F);
   set_text(F->rec_name, sizeof F->rec_name, D->record);
 }
@@ -225,14 +266,17 @@ void patch_new_pars() {
 
 void draw_alms(GraphRec* graph, int half) {
   if (!graph) return;
+  const PhArea_t& D = graph->data[half == 1 ? 1 : 0];
   for (TrakRec* t : graph->tracks) {
     if (!t || t->half != half) continue;
+    const QvField* field = Trnd_ptr ? trend_slot_field(Trnd_ptr->fields, t->slots[0]) : nullptr;
     auto draw = [&](bool erase) {
       for (void* p : t->alarm_lines) {
         const auto* line = static_cast<const TrakAlarmLine*>(p);
         if (!line || !line->colour) continue;
         if (!erase) PgSetStrokeColor(static_cast<PgColor_t>(line->colour));
         PgDrawILine(line->x1, line->y1, line->x2, line->y2);
+        if (line->pixel >= 0) alarm_line_label(t, field, *line, D, erase, graph->data_background);
       }
     };
     if (t->state & TRS_ERASE_ALARM_LINES) {
@@ -310,10 +354,12 @@ void modify_legend(TrakRec* track, DbInfo* dbinfo, ReadInfo*, QvField* field) {
       memcpy(field->units, _GstDbRec + kUnits, 80);
       field->units[80] = '\0';
     }
-    memcpy(track->legend.text, _GstDbRec + CommonRec::Description, 80);
-    track->legend.text[80] = '\0';
+    // The description the trend programs show is the record's short one (its tag).
+    const char* description = reinterpret_cast<const char*>(_GstDbRec + CommonRec::Tag);
+    set_shown_text(track->legend.text, sizeof track->legend.text,
+                   std::string(description, strnlen(description, CommonRec::TagSize - 1)));
   } else if (source_word(track) >> 1) {
-    set_text(track->legend.text, sizeof track->legend.text, dbinfo ? dbinfo->record : "");
+    set_shown_text(track->legend.text, sizeof track->legend.text, dbinfo ? dbinfo->record : "");
   }
 }
 

@@ -54,6 +54,9 @@ TrakRec* fit_track = nullptr;
 // The track the track menu acts on.
 GraphRec* menu_graph = nullptr;
 TrakRec* menu_track = nullptr;
+// The cursor line left where the last cursor drag ended: its graph (none) and half.
+GraphRec* cursor_graph = nullptr;
+int cursor_half = 0;
 
 PlotRec* plot() { return Trnd_ptr ? Trnd_ptr->plot : nullptr; }
 
@@ -75,6 +78,25 @@ void update_graph(GraphRec* g) {
   update_graph_display(g, 1, 0, nullptr, Trnd_ptr->fields, Trnd_ptr->readinfos, Trnd_ptr->dbinfos,
                        nullptr);
   McStop();
+}
+
+// The cursor line across the half's data area at pos (x, or y for a graph lying on its side),
+// black or white, whichever shows on the data area's colour.
+void draw_cursor_line(GraphRec* g, int h, int pos) {
+  const PhArea_t& d = g->data[h];
+  const PgColor_t back = g->data_background;
+  const int luma = 299 * ((back >> 16) & 0xFF) + 587 * ((back >> 8) & 0xFF) + 114 * (back & 0xFF);
+  McStart();
+  PgSetStrokeColor(luma > 128000 ? Pg_BLACK : Pg_WHITE);
+  PgSetStrokeDash(nullptr, 0, 0x10000);
+  PgSetStrokeWidth(1);
+  if (g->orientation)
+    PgDrawILine(d.pos.x, pos, d.pos.x + d.size.w - 1, pos);
+  else
+    PgDrawILine(pos, d.pos.y, pos, d.pos.y + d.size.h - 1);
+  McStop();
+  cursor_graph = g;
+  cursor_half = h;
 }
 
 // The whole trend drawn again as a draw event after the track menu does it.
@@ -191,6 +213,7 @@ void on_press(PtWidget* widget, PhEvent_t* ev) {
     if (g->zoom_mode[h] && !g->cursor_mode[h]) {
       rubber_band(TrendRid, &area, &pe->pos, 0);
     } else if (g->cursor_mode[h] || g->annotation_mode[h]) {
+      erase_cursor_line();
       line_drag(TrendRid, &area, &pe->pos, 0, g->orientation);
     } else if (g->line_fit_state[h] && fit_graph == g && fit_track && fit_track->half == h &&
                fit_track->line_fit) {
@@ -359,6 +382,15 @@ void on_drag(PhEvent_t* ev) {
       trend_draw(TrendWidget, nullptr, 0, retrieve);
       draw_traks();
       McStop();
+    } else if (cursor) {
+      // The cursor stays where the drag ended: its line is drawn there, with the read-out.
+      const PhArea_t& d = g->data[h];
+      const int pos = g->orientation ? std::clamp<int>(area.pos.y, d.pos.y, d.pos.y + d.size.h - 1)
+                                     : std::clamp<int>(area.pos.x, d.pos.x, d.pos.x + d.size.w - 1);
+      McStart();
+      draw_cursor_data(g, h, pos, 0, 0, Trnd_ptr->fields, Trnd_ptr->readinfos);
+      McStop();
+      draw_cursor_line(g, h, pos);
     } else if (annotate) {
       const PhPoint_t at = de->pointer;
       int index = 0;
@@ -402,6 +434,14 @@ void on_drag(PhEvent_t* ev) {
 }
 
 }  // namespace
+
+void erase_cursor_line() {
+  GraphRec* g = cursor_graph;
+  cursor_graph = nullptr;
+  if (!g || !plot()) return;
+  for (GraphRec* shown : plot()->graphs)
+    if (shown == g) redraw_graph(g);  // drawn again, without the line
+}
 
 int trend_raw_event_cb(PtWidget* widget, void*, PtCallbackInfo_t* info) {
   PhEvent_t* ev = info ? info->event : nullptr;

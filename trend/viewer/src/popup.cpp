@@ -15,6 +15,7 @@
 #include "toolkit/qvmsg.h"
 #include "toolkit/qvnames.h"
 #include "trend/common/mcontext.h"
+#include "trend/common/trendsave.h"
 #include "trend/engine/trendcontrols.h"
 #include "trend/engine/trenddraw.h"
 #include "trend/engine/trendfile.h"
@@ -88,27 +89,32 @@ void open_trend(PtCallbackInfo_t*) {
   p->page = page;
   if (loaded) patch_new_pars();
   OnlineUpdateRate = Trnd_ptr->rtrv.update_rate > 0.01 ? Trnd_ptr->rtrv.update_rate : 250;
-  if (TrendWindow) update_plot_window(TrendWindow, p->flags, TrendName);
+  if (TrendWindow) update_plot_window(TrendWindow, p->flags, Cp866ToUtf8(TrendName).c_str());
   redraw_whole_trend();
 }
 
 void save_trend(const char* tag) {
   char name[49];
   snprintf(name, sizeof name, "%s", TrendName);
+  PtWidget* parent = TrendWindow ? TrendWindow : TrendWidget;
   if (!name[0] || tag[4] == 'A') {
     char dir[300];
     snprintf(dir, sizeof dir, "%s/Formats", PW_Root_Dir);
-    const int r = disp_file_select_dial(TrendWindow ? TrendWindow : TrendWidget, nullptr, nullptr,
-                                        nullptr, dir, name, "*", nullptr, 'S', 1);
+    const int r = disp_file_select_dial(parent, nullptr, nullptr, nullptr, dir, name, "*",
+                                        nullptr, 'S', 1);
     if (r == -1) printf("%s\n", PW_err_msg);
     if (r != 1) return;
-    snprintf(TrendName, sizeof TrendName, "%s", name);
   }
-  char path[600];
-  if (PointIndex) snprintf(path, sizeof path, "%s/Formats/%d", PW_Root_Dir, PointIndex);
-  else snprintf(path, sizeof path, "%s/Formats/%s", PW_Root_Dir, TrendName);
-  if (!write_trend_file(path)) printf("%s\n", PW_err_msg);
-  if (TrendWindow) update_plot_window(TrendWindow, Trnd_ptr->plot->flags, TrendName);
+  // A single-point trend is kept under its record's index; either name stays in Formats.
+  char file[49];
+  if (PointIndex) snprintf(file, sizeof file, "%d", PointIndex);
+  else snprintf(file, sizeof file, "%s", name);
+  char dir[300];
+  snprintf(dir, sizeof dir, "%s/Formats", PW_Root_Dir);
+  // A save that failed leaves the trend's name (and the title) as they were.
+  if (!save_trend_file(parent, dir, file)) return;
+  snprintf(TrendName, sizeof TrendName, "%s", name);
+  if (TrendWindow) update_plot_window(TrendWindow, Trnd_ptr->plot->flags, Cp866ToUtf8(TrendName).c_str());
 }
 
 void edit_window(GraphRec* g, PtCallbackInfo_t* info) {
@@ -185,6 +191,7 @@ void switch_mode(GraphRec* g, const char* tag) {
     }
   } else if (strncmp(tag, "CURSOR", 6) == 0) {
     cu = !cu;
+    if (!cu) erase_cursor_line();
   } else if (strncmp(tag, "ANOTATE", 7) == 0) {
     a = !a;
   } else {

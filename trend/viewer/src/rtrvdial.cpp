@@ -370,9 +370,10 @@ void fill_picture(RtrvParams* r, const char* in_units, char* out_units, int onli
       PtSetResource(u, Pt_ARG_TEXT_STRING, "", 0);
       ghost(u, true);
     } else {
-      static char list[4096];
+      static char list[UC_TEXT_BUFFER_SIZE];  // the longest list a reply carries
       list[0] = '\0';
-      if (out_units && get_uc_info(UC_BASE_UNITS, in_units, nullptr, 0, 0, list) && list[0]) {
+      if (out_units && get_uc_info(UC_BASE_UNITS, in_units, nullptr, 0, 0, list, sizeof list) &&
+          list[0]) {
         char sel[QV_LIST_SEL_TEXT_MAX + 1];
         snprintf(sel, sizeof sel, "%s", out_units);
         short pos = 0;

@@ -11,6 +11,7 @@
 #include "client/access.h"
 #include "client/faultlog.h"
 #include "client/paths.h"
+#include "platform/gui/draw.h"
 #include "platform/gui/events.h"
 #include "platform/gui/widgets.h"
 #include "suite/dvlpaths.h"
@@ -25,6 +26,7 @@
 #include "trend/engine/trenddraw.h"
 #include "trend/engine/trendfile.h"
 #include "trend/engine/trendlayout.h"
+#include "trend/engine/trendretrieve.h"
 #include "trend/engine/trendzoom.h"
 #include "trend/viewer/curvewatch.h"
 #include "trend/viewer/remotecontrol.h"
@@ -85,6 +87,8 @@ int curvewatch_main(int argc, char** argv) {
   if (root[0] && strcmp(root, "///") != 0) snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", root);
   const char* trends = DovrelTrendPath();
   if (strcmp(trends, "///") != 0) snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", trends);
+  const char* help = DovrelHelpPath();
+  if (strcmp(help, "///") != 0) snprintf(PW_Help_Dir, sizeof PW_Help_Dir, "%s", help);
   Qv_PhApp = 0;
   if (procargs(argc, argv, cl_args, CURVEWATCH_OPTIONS) != 0) return fail();
   PointIndex = PointIndexOption;
@@ -133,11 +137,26 @@ int curvewatch_main(int argc, char** argv) {
     QvSetErrMsg(25000, PW_Root_Dir);
     return fail();
   }
-  char symbols[256];
-  snprintf(symbols, sizeof symbols, "%s/%s", ConfPath(), "Symbols");
-  if (strcmp(ConfPath(), "///") == 0 || !is_dir(symbols)) snprintf(symbols, sizeof symbols, "../%s", "Symbols");
+  // 8: the symbol library: <CONFPATH>/Symbols, else ../Symbols; a missing one is said.
+  char symbols[256] = "";
+  const bool conf = ConfPath()[0] && strcmp(ConfPath(), "///") != 0;
+  if (conf) {
+    snprintf(symbols, sizeof symbols, "%s/%s", ConfPath(), "Symbols");
+    if (!is_dir(symbols)) {
+      QvSetErrMsg(25000, symbols);
+      if (Monitor) printf("%s\n", PW_err_msg);
+      symbols[0] = '\0';
+    }
+  }
+  if (!symbols[0]) {
+    snprintf(symbols, sizeof symbols, "../%s", "Symbols");
+    if (!is_dir(symbols)) {
+      QvSetErrMsg(25000, symbols);
+      printf("%s\n", PW_err_msg);
+    }
+  }
   snprintf(QvSymbolRootPath, sizeof QvSymbolRootPath, "%s", symbols);
-  if (!el_buf) el_buf = static_cast<char*>(calloc(1, 65535));
+  if (!el_buf) el_buf = static_cast<char*>(calloc(1, EL_BUF_SIZE));
   if (!el_buf) Qvmemfail("init_trends()");
   if (!get_ZarnDBInfo(nullptr, nullptr, nullptr, 0, 0, 0, nullptr)) return fail();
   // A user below the super-user barred from trends may not start the viewer.
@@ -170,6 +189,7 @@ int curvewatch_main(int argc, char** argv) {
   // 11-13: configuration, Photon, fonts.
   def_add_trend_options();
   PtInit(nullptr);
+  PgSetDrawBufferSizeCx(PhDCGetCurrent(), 16384);
   if (Qvbuild_font_list(nullptr) == 0) return fail();
   // 15-17: the trend, its default window and the update period.
   install_curvewatch_hooks();
@@ -192,22 +212,22 @@ int curvewatch_main(int argc, char** argv) {
     OnlineUpdateRate = Trend->rtrv.update_rate > 0.01 ? Trend->rtrv.update_rate : 250;
   // 18: the graphs' windows.
   if (!graph_windows()) return fail();
+  // 19: the console.
+  const int console =
+      QvGetDisplayResolution(1, &ScrnWidth, &ScrnHeight, nullptr, nullptr, nullptr, nullptr);
+  VConsole = static_cast<short>(console);
+  if (console == -1) {
+    ScrnWidth = 800;
+    ScrnHeight = 600;
+    VConsole = 0;
+  }
   // 20-21: the page, the window or region, the drawing widget and its picture.
   PlotRec* p = Trend->plot;
   p->page.pos = PhPoint_t{0, 0};
-  PhArea_t area{};
   if (EmbeddedPlot) {
     p->page.size = PhDim_t{static_cast<unsigned short>(TrendSizeW), static_cast<unsigned short>(TrendSizeH)};
   } else {
-    area.pos.x = TrendPosX >= 0 ? TrendPosX : p->x;
-    area.pos.y = TrendPosY >= 0 ? TrendPosY : p->y;
-    area.size.w = ResizeTrend && TrendSizeW > 0 ? static_cast<unsigned short>(TrendSizeW) : p->width;
-    area.size.h = ResizeTrend && TrendSizeH > 0 ? static_cast<unsigned short>(TrendSizeH) : p->height;
-    p->x = area.pos.x;
-    p->y = area.pos.y;
-    p->width = area.size.w;
-    p->height = area.size.h;
-    p->page.size = area.size;
+    const PhArea_t area = trend_window_area(p);
     TrendWindow = create_trend_window(&area);
     if (!TrendWindow) return fail();
     // 12: a wake-up from a second start of the same trend raises this window.
@@ -231,6 +251,8 @@ int curvewatch_main(int argc, char** argv) {
     OnlineOperation = 0;
     switch_online_offline(1);
   } else {
+    // A hardcopy of an online trend shows the windows ending now, as the screen would.
+    if (OnlineOperation) end_rtrv_windows_at(trend_now());
     trend_draw(TrendWidget, nullptr, 0, 1);
     draw_plot_traks(p, 1, 0, nullptr, Trend->fields, Trend->readinfos, Trend->dbinfos, nullptr);
   }

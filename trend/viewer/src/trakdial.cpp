@@ -110,7 +110,7 @@ void show_symbol(const char* name) {
 }
 
 // The units list: the units convertible with the point's, the chosen one selected, or the
-// point's units alone; emptied and ghosted without units.
+// chosen units alone (the track's, which Apply then keeps); emptied and ghosted without units.
 void fill_units(const char* point_units, const char* chosen) {
   PtWidget* u = W(kUnit);
   if (!u) return;
@@ -121,15 +121,15 @@ void fill_units(const char* point_units, const char* chosen) {
     return;
   }
   param_ghost(u, false);
-  static char list[8192];
+  static char list[UC_TEXT_BUFFER_SIZE];  // the longest list a reply carries
   list[0] = '\0';
   char sel[QV_LIST_SEL_TEXT_MAX + 1];
   snprintf(sel, sizeof sel, "%s", chosen && *chosen ? chosen : point_units);
   short pos = 0;
-  if (get_uc_info(UC_BASE_UNITS, point_units, nullptr, 0, 0, list) && list[0]) {
+  if (get_uc_info(UC_BASE_UNITS, point_units, nullptr, 0, 0, list, sizeof list) && list[0]) {
     UpdateListWidgetList(u, list, 1, 0, sel, &pos, 20);
   } else {
-    snprintf(list, sizeof list, "%s", point_units);
+    snprintf(list, sizeof list, "%s", sel);
     UpdateListWidgetList(u, list, 1, 0, nullptr, nullptr, 20);
   }
 }

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "client/codepage.h"
 #include "platform/gui/draw.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
@@ -18,6 +20,7 @@
 #include "toolkit/qvnames.h"
 #include "toolkit/qvtime.h"
 #include "toolkit/qvudata.h"
+#include "toolkit/qvwindow.h"
 #include "trend/common/mcontext.h"
 #include "trend/engine/trendcontrols.h"
 #include "trend/engine/trenddraw.h"
@@ -135,7 +138,8 @@ PtWidget* create_trend_window(const PhArea_t* area) {
   PtSetArg(&a[n++], Pt_ARG_WINDOW_NOTIFY_FLAGS, notify, notify);
   PtSetArg(&a[n++], Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, long(Ph_WM_CLOSE));
   if (area) PtSetArg(&a[n++], Pt_ARG_AREA, area, 0);
-  PtSetArg(&a[n++], Pt_ARG_WINDOW_TITLE, TrendName, 0);
+  const std::string title = Cp866ToUtf8(TrendName);  // trend names are CP866, as stored
+  PtSetArg(&a[n++], Pt_ARG_WINDOW_TITLE, title.c_str(), 0);
   PtCallback_t cb{trend_window_events_cb, nullptr};
   PtSetArg(&a[n++], Pt_CB_WINDOW, &cb, 1);
   PtWidget* w = PtCreateWidget(PtWindow, Pt_NO_PARENT, n, a);
@@ -143,7 +147,8 @@ PtWidget* create_trend_window(const PhArea_t* area) {
     QvSetErrMsg(25014, TrendName);
     return nullptr;
   }
-  if (Trnd_ptr && Trnd_ptr->plot) update_plot_window(w, Trnd_ptr->plot->flags, TrendName);
+  PtExtentWidgetFamily(w);
+  if (Trnd_ptr && Trnd_ptr->plot) update_plot_window(w, Trnd_ptr->plot->flags, title.c_str());
   return w;
 }
 
@@ -184,6 +189,7 @@ PtWidget* create_trend_draw_region(PtWidget* window) {
                     trend_raw_event_cb, TrendWidget);
   if (!HardcopyOnly) PtRealizeWidget(TrendWidget);
   TrendRid = PtWidgetRid(TrendWidget);
+  PtExtentWidget(TrendWidget);
   if (EmbeddedPlot) PtSetResource(TrendWidget, Pt_ARG_REGION_HANDLE, TrendWidget, 0);
   const bool realtime_only = Trnd_ptr && Trnd_ptr->plot && (Trnd_ptr->plot->flags & PL_REAL_TIME_ONLY);
   if (!OnlineOnly && !realtime_only && AllowOnlineOperation) {
@@ -207,22 +213,47 @@ PtWidget* create_right_button(PtWidget* parent, int x, int y) {
   return picture_button(parent, "rightButton", x, y, 0, right_button_cb);
 }
 
+void end_rtrv_windows_at(double now) {
+  if (!Trnd_ptr) return;
+  set_rtrv_from_stop_val(&Trnd_ptr->rtrv, now);
+  if (PlotRec* p = Trnd_ptr->plot)
+    for (GraphRec* g : p->graphs) {
+      if (!g) continue;
+      for (int h = 0; h < 2; ++h)
+        if (g->rtrv[h] && g->rtrv[h] != &Trnd_ptr->rtrv) set_rtrv_from_stop_val(g->rtrv[h], now);
+    }
+}
+
+PhArea_t trend_window_area(PlotRec* p) {
+  PhArea_t area{};
+  if (!p) return area;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  PtFrameSize(0x73F0, 0, &left, &top, &right, &bottom);
+  area.pos.x = TrendPosX >= 0 ? TrendPosX : p->x;
+  area.pos.y = TrendPosY >= 0 ? TrendPosY : p->y;
+  // -W and -H with -z are the window's outer size: the canvas is what the frame leaves.
+  auto inner = [](int outer, int frame) {
+    return static_cast<unsigned short>(outer - frame > 1 ? outer - frame : 1);
+  };
+  area.size.w = ResizeTrend && TrendSizeW > 0 ? inner(TrendSizeW, left + right) : p->width;
+  area.size.h = ResizeTrend && TrendSizeH > 0 ? inner(TrendSizeH, top + bottom) : p->height;
+  p->x = area.pos.x;
+  p->y = area.pos.y;
+  p->width = area.size.w;
+  p->height = area.size.h;
+  p->page.size = area.size;
+  if (!AbsPositioning) Qvset_pos_relative(&area.pos, 0);
+  return area;
+}
+
 void switch_online_offline(int on) {
   if (on) {
     if (!OnlineOperation) InitOnlineOperation = 1;
     OnlineOperation = 1;
-    const double now = Qvdtime();
-    if (Trnd_ptr) {
-      set_rtrv_from_stop_val(&Trnd_ptr->rtrv, now);
-      if (PlotRec* p = Trnd_ptr->plot)
-        for (GraphRec* g : p->graphs) {
-          if (!g) continue;
-          for (int h = 0; h < 2; ++h) {
-            if (g->rtrv[h] && g->rtrv[h] != &Trnd_ptr->rtrv) set_rtrv_from_stop_val(g->rtrv[h], now);
-            g->annotation_mode[h] = 0;
-          }
-        }
-    }
+    end_rtrv_windows_at(trend_now());
+    if (PlotRec* p = Trnd_ptr ? Trnd_ptr->plot : nullptr)
+      for (GraphRec* g : p->graphs)
+        if (g) g->annotation_mode[0] = g->annotation_mode[1] = 0;
     McStart();
     draw_all(1);
     McStop();

@@ -387,6 +387,73 @@ TEST_F(ParamDialog, ANewPointFromTheListsAppliedOrCancelled) {
   EXPECT_STREQ(Trend->fields[track_->slots[0] - 1]->units, "");
 }
 
+TEST_F(ParamDialog, AUnitsServerThatCannotListThePointsUnitsLeavesTheTracksUnits) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  // The server runs but knows no unit of the point's (m): its list request fails.
+  if (access(dovrel::test::BinPath("QvUcServer").c_str(), X_OK) != 0) GTEST_SKIP() << "no units server";
+  dovrel::test::WriteFile(tmp_ / "QvUnits.cfg", "group mass\nkg 1 0\ng 1000 0\n");
+  units_ = std::make_unique<dovrel::test::Child>(dovrel::test::BinPath("QvUcServer"),
+                                                 std::vector<std::string>{tmp_ / "QvUnits.cfg"});
+  ASSERT_TRUE(dovrel::test::WaitForName(UC_SERVER_NAME, 10000));
+  ASSERT_GT(link_uc_tab(), 0) << PW_err_msg;
+  // The trend shows the track in units of its own.
+  snprintf(Trend->fields[track_->slots[0] - 1]->units, 81, "ft");
+  std::string unit_text;
+  bool m_listed = true, ft_listed = false;
+  EXPECT_EQ(Axis([&](PtWidget_t* w) {
+              TrackDialog(w, [&](PtWidget_t* t) {
+                PtWidget_t* unit = PtTestFind(t, "trak_unit");
+                unit_text = PtTestText(unit);
+                m_listed = PtListItemPos(unit, "m") > 0;
+                ft_listed = PtListItemPos(unit, "ft") > 0;
+                PtTestClick(PtTestFind(t, "trak_apply"));
+              });
+              PtTestClick(PtTestFind(w, "axis_apply"));
+            }),
+            1);
+  EXPECT_TRUE(ft_listed);
+  EXPECT_FALSE(m_listed);
+  EXPECT_STREQ(Trend->fields[track_->slots[0] - 1]->units, "ft");
+}
+
+// The list is read whole into the dialog's buffer (the sanitizer build shows a copy past it);
+// the list widget shows its first 500 units.
+TEST_F(ParamDialog, AUnitsListFillingAWholeReplyIsReadWhole) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  if (access(dovrel::test::BinPath("QvUcServer").c_str(), X_OK) != 0) GTEST_SKIP() << "no units server";
+  // m and unit names of 20 characters, until the list fills the reply's 15,532 bytes.
+  std::string units = "group length\nm 1 0\n", list = "m;", last;
+  for (int i = 1; list.size() + 21 <= UC_REPLY_TEXT_MAX; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "unit_%04d_uuuuuuuuuu", i);
+    units += std::string(name) + " " + std::to_string(i) + " 0\n";
+    list += std::string(name) + ";";
+    last = name;
+  }
+  dovrel::test::WriteFile(tmp_ / "QvUnits.cfg", units);
+  units_ = std::make_unique<dovrel::test::Child>(dovrel::test::BinPath("QvUcServer"),
+                                                 std::vector<std::string>{tmp_ / "QvUnits.cfg"});
+  ASSERT_TRUE(dovrel::test::WaitForName(UC_SERVER_NAME, 10000));
+  ASSERT_GT(link_uc_tab(), 0) << PW_err_msg;
+  ASSERT_GT(list.size(), 15000u);
+  int last_pos = -1, five_hundredth = 0;
+  std::string unit_text;
+  EXPECT_EQ(Axis([&](PtWidget_t* w) {
+              TrackDialog(w, [&](PtWidget_t* t) {
+                PtWidget_t* unit = PtTestFind(t, "trak_unit");
+                unit_text = PtTestText(unit);
+                last_pos = PtListItemPos(unit, last.c_str());
+                five_hundredth = PtListItemPos(unit, "unit_0499_uuuuuuuuuu");
+                PtTestClick(PtTestFind(t, "trak_cancel"));
+              });
+              PtTestClick(PtTestFind(w, "axis_cancel"));
+            }),
+            1);
+  EXPECT_EQ(unit_text, "m");
+  EXPECT_EQ(five_hundredth, 500);
+  EXPECT_EQ(last_pos, 0) << "beyond the list widget's 500 items";
+}
+
 TEST_F(ParamDialog, ThePointChooserAskedForFromTheModeMenu) {
   ASSERT_NO_FATAL_FAILURE(Open());
   TrackDataChangeAllowed = 3;

@@ -13,10 +13,12 @@
 
 #include "client/ByteOrder.h"
 #include "client/codepage.h"
+#include "platform/gui/image.h"
 #include "client/records.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "toolkit/qvargs.h"
+#include "toolkit/qvfont.h"
 #include "toolkit/qvmenu.h"
 #include "trend/common/mcontext.h"
 #include "trend/engine/trendavg.h"
@@ -27,6 +29,28 @@
 namespace drivers_test {
 namespace {
 
+// The drawing widget rendered once and its pixels read from the picture (a pixel at a time
+// renders the widget for each).
+class Shot {
+ public:
+  explicit Shot(PtWidget_t* widget) {
+    const std::string png = dir_ / "shot.png";
+    if (PtTestRender(widget, png.c_str()) == 0) image_ = PxLoadImage(png.c_str(), nullptr);
+  }
+  ~Shot() {
+    if (!image_) return;
+    PhReleaseImage(image_);
+    free(image_);
+  }
+  unsigned long At(int x, int y) const {
+    return image_ ? PiGetPixelRGB(image_, x, y) & 0xFFFFFF : 0xFF000000ul;
+  }
+
+ private:
+  ts::TempDir dir_;
+  PhImage_t* image_ = nullptr;
+};
+
 class CurveWatchPointer : public CurveWatchGui {
  protected:
   void SetUp() override {
@@ -34,7 +58,7 @@ class CurveWatchPointer : public CurveWatchGui {
     install_trend_program_hooks();
     install_curvewatch_hooks();
     memset(Zoom, 0, sizeof Zoom);
-    if (!el_buf) el_buf = static_cast<char*>(calloc(1, 65535));  // as start-up makes it
+    if (!el_buf) el_buf = static_cast<char*>(calloc(1, EL_BUF_SIZE));  // as start-up makes it
   }
   void TearDown() override {
     PointIndex = 0;
@@ -110,7 +134,26 @@ TEST_F(CurveWatchPointer, ZoomBandsAndTheCursorLine) {
   PtTestWait(20);
   EXPECT_DOUBLE_EQ(g_->rtrv[0]->window_start, zoomed.window_start);
   EXPECT_EQ(Zoom[0], 'a');
+  // The cursor line stays where the drag ended; the next drag takes it along; switching the
+  // cursor off takes it away.
+  const PgColor_t line = (g_->data_background & 0xFFFFFF) > 0x808080 ? Pg_BLACK : Pg_WHITE;
+  auto on_line = [&](int x) {
+    const Shot shot(TrendWidget);
+    int n = 0;
+    for (int y = d.pos.y; y < d.pos.y + d.size.h; ++y) n += shot.At(x, y) == line;
+    return n;
+  };
+  EXPECT_GE(on_line(b.x), d.size.h * 9 / 10);
+  const short c = static_cast<short>(b.x + 25);
+  PtTestPress(TrendWidget, c, a.y, Ph_BUTTON_SELECT);
+  PtTestMove(TrendWidget, c, b.y, Ph_BUTTON_SELECT);
+  PtTestRelease(TrendWidget, c, b.y, Ph_BUTTON_SELECT);
+  PtTestWait(20);
+  EXPECT_GE(on_line(c), d.size.h * 9 / 10);
+  EXPECT_LT(on_line(b.x), d.size.h / 2) << "the earlier line gone";
   Choose("CURSOR");
+  PtTestWait(20);
+  EXPECT_LT(on_line(c), d.size.h / 2);
 }
 
 TEST_F(CurveWatchPointer, AnAnnotationOnATextTrack) {
@@ -182,6 +225,7 @@ TEST_F(CurveWatchPointer, TrackMenuShowsTracksAlarmLinesAndSnapshots) {
   }));
   ASSERT_TRUE(TrakAddMenu) << "the track menu from the installation's list";
   EXPECT_EQ(Cp866ToUtf8(CancelStr), "-;Закрыть|CANCEL");
+  ASSERT_GT(Qvbuild_font_list(nullptr), 0) << "the texts' fonts, as the program has them";
   patch_new_pars();
   redraw_whole_trend();
   recalc_alm2pix();
@@ -198,12 +242,25 @@ TEST_F(CurveWatchPointer, TrackMenuShowsTracksAlarmLinesAndSnapshots) {
     for (int x = d.pos.x; x < d.pos.x + d.size.w; ++x) n += PtTestPixel(TrendWidget, x, line->y1) == 0xFF0000u;
     return n;
   };
+  // The line says whose limit it is: the track's point and the limit above its right end, in
+  // the track's colour.
+  hot->colour = 0x00A0F0;
+  auto label = [&] {
+    const Shot shot(TrendWidget);
+    int n = 0;
+    for (int y = line->y1 - 20; y < line->y1; ++y)
+      for (int x = d.pos.x + d.size.w / 2; x < d.pos.x + d.size.w; ++x)
+        n += shot.At(x, y) == 0x00A0F0u;
+    return n;
+  };
   TrackMenu(hot, "1");
   EXPECT_TRUE(hot->state & TRS_ALARM_LINES);
   EXPECT_GT(red(), d.size.w / 2) << "the line at the limit";
+  EXPECT_GT(label(), 20) << "HOT 55.0 beside it";
   TrackMenu(hot, "1");
   EXPECT_FALSE(hot->state & (TRS_ALARM_LINES | TRS_ERASE_ALARM_LINES));
   EXPECT_EQ(red(), 0) << "erased";
+  EXPECT_EQ(label(), 0) << "erased with its label";
   // Hidden and shown again.
   const uint8_t shown = hot->state & TRS_VISIBLE;
   TrackMenu(hot, "0");
@@ -245,6 +302,10 @@ TEST_F(CurveWatchPointer, GraphMenuNumbersTheTracksWithAField) {
 
 // Notes in *seen that the graph menu listed FLOW, chooses it and closes its track menu.
 int FlowMenu(void* seen, unsigned) {
+  // Its clicks process events, this timer's next tick too: not again inside itself.
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
   if (TrakAddMenu && PtMenuIsUp(TrakAddMenu)) {
     PtTestClick(QvFindTaggedItem(TrakAddMenu, "CANCEL", 0));
   } else if (PtWidget_t* item = PtTestFind(nullptr, " 1: Flow")) {
@@ -577,6 +638,35 @@ TEST_F(CurveWatchPointer, NameRules) {
     EXPECT_EQ(ts::ReadFile(dir / "Named").empty(), rules) << c.name;
     SrvrPtrn = GrpPtrn = RecPtrn = nullptr;
   }
+}
+
+// Descriptions, record names and units come from the database in CP866; the trend's legends
+// and titles hold UTF-8, which the drawing shows.
+TEST_F(CurveWatchPointer, DatabaseTextsInTheirOwnLetters) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_GT(MakeRecord("UNIT1", 1, "FLOW",
+                       Image(1, kHist)
+                           .f64(336, 100)
+                           .text(229, Utf8ToCp866("Расход пара").c_str())
+                           .text(288, Utf8ToCp866("м3/ч").c_str())
+                           .d),
+            0);
+  TrakRec* t = g_->tracks[0];
+  t->flags |= TRK_LEGEND | TRK_AUTO_LEGEND;
+  t->state |= 0x01;  // the legend follows the point's description
+  DbInfo* D = Trend->dbinfos[t->slots[0] - 1];
+  ClArgNode group{const_cast<char*>("PLANT,UNIT1"), nullptr};
+  GrpPtrn = &group;
+  subst_name();
+  GrpPtrn = nullptr;
+  EXPECT_STREQ(D->group, "UNIT1");
+  EXPECT_STREQ(t->legend.text, "Расход пара");
+  EXPECT_EQ(std::string(Trend->fields[t->slots[0] - 1]->units), Utf8ToCp866("м3/ч")) << "data";
+  ClArgNode record{const_cast<char*>("FLOW,FLOW2"), nullptr};
+  RecPtrn = &record;
+  subst_name();
+  RecPtrn = nullptr;
+  EXPECT_STREQ(g_->axes[2]->title.text, "FLOW2, м3/ч");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "client/codepage.h"
 #include "client/ucformat.h"
 #include "platform/gui/events.h"
+#include "platform/gui/image.h"
 #include "platform/gui/resources.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
@@ -130,7 +131,7 @@ TEST_F(CurveWatchGui, WindowOfAHalfOrOfTheWholeTrend) {
   OnlineUpdateRate = 100000;
   Clock() = t0_ + 4000;
   Choose("RTRV", "rtrv_window", [](PtWidget_t* w) { PtTestClick(PtTestFind(w, "rtrv_apply")); });
-  EXPECT_NEAR(g->rtrv[0]->window_stop, Qvdtime(), 30);
+  EXPECT_DOUBLE_EQ(g->rtrv[0]->window_stop, t0_ + 4000) << "the trend's clock";
   EXPECT_DOUBLE_EQ(g->rtrv[0]->span, trend_before.span);
   switch_online_offline(0);
 }
@@ -275,6 +276,75 @@ TEST_F(CurveWatchGui, SaveAndOpen) {
   EXPECT_TRUE(Trend->plot->graphs[0]->tracks[0]->state & TRS_AVERAGING);
 }
 
+// The box that tells a failed save, answered; its text, "" when none came up.
+struct SaveBox {
+  std::string text;
+  static int Answer(void* data, unsigned) {
+    auto* box = static_cast<SaveBox*>(data);
+    PtWidget_t* message = PtTestFind(nullptr, "message");
+    if (!message || !box->text.empty()) return Pt_CONTINUE;
+    box->text = PtTestText(message);
+    PtTestClick(PtTestFind(nullptr, "btn1"));
+    return Pt_CONTINUE;
+  }
+};
+
+TEST_F(CurveWatchGui, ASaveNameStaysInFormatsAndAFailedSaveIsTold) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ts::TempDir root;
+  ASSERT_EQ(system(("mkdir -p " + (root / "Formats") + " " + (root / "System")).c_str()), 0);
+  ts::WriteFile(root / "System/DovrelStart", "the launcher's start file");
+  snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", root.path().c_str());
+  ts::TempDir run;
+  ASSERT_EQ(system(("mkdir -p " + (run / "Pict")).c_str()), 0);
+  ts::WriteFile(run / "Pict/Qvfile_select_window.wgtd",
+                ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/toolkit/pict/Qvfile_select_window.wgtd"));
+  std::string run_dir = PW_Run_Dir;
+  // A name from the command line that climbs out of Formats: refused in a box, nothing
+  // written anywhere, the title as it was.
+  snprintf(TrendName, sizeof TrendName, "../System/DovrelStart");
+  update_plot_window(TrendWindow, Trend->plot->flags, "Flow");
+  SaveBox box;
+  unsigned timer = PtAppAddTimer(20, 20, SaveBox::Answer, &box);
+  Choose("SAVE");
+  PtAppRemoveTimer(timer);
+  EXPECT_NE(box.text.find("../System/DovrelStart"), std::string::npos) << box.text;
+  EXPECT_TRUE(ts::ReadFile(root / "System/DovrelStart") == "the launcher's start file") << "replaced";
+  EXPECT_EQ(system(("test -z \"$(ls -A " + (root / "Formats") + ")\"").c_str()), 0);
+  EXPECT_STREQ(PtTestText(TrendWindow), "Flow");
+  // Typed in the save dialog: not applied, nothing written.
+  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run.path().c_str());
+  bool blocked = false;
+  Choose("SAVEAS", "Qvfile_select_window", [&](PtWidget_t* w) {
+    PtWidget_t* name = PtTestFind(w, "file_select_name");
+    PtTestKey(name, Pk_End, 0);
+    for (int i = 0; i < 48; ++i) PtTestKey(name, Pk_BackSpace, 0);
+    PtTestType(name, "../../System/DovrelStart");
+    blocked = PtGetLong(PtTestFind(w, "file_select_apply"), Pt_ARG_FLAGS) & Pt_BLOCKED;
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+    PtTestClick(PtTestFind(w, "file_select_cancel"));
+  });
+  EXPECT_TRUE(blocked);
+  EXPECT_TRUE(ts::ReadFile(root / "System/DovrelStart") == "the launcher's start file") << "replaced";
+  EXPECT_EQ(system(("test -z \"$(ls -A " + (root / "Formats") + ")\"").c_str()), 0);
+  // A write that fails (no Formats directory) is told in a box; the trend keeps its name.
+  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run_dir.c_str());
+  ASSERT_EQ(system(("rmdir " + (root / "Formats")).c_str()), 0);
+  snprintf(TrendName, sizeof TrendName, "Flow");
+  box.text.clear();
+  timer = PtAppAddTimer(20, 20, SaveBox::Answer, &box);
+  Choose("SAVE");
+  PtAppRemoveTimer(timer);
+  EXPECT_FALSE(box.text.empty());
+  EXPECT_STREQ(TrendName, "Flow");
+  // A Cyrillic name (CP866, as names are stored) is the window's title in its own letters.
+  ASSERT_EQ(system(("mkdir " + (root / "Formats")).c_str()), 0);
+  snprintf(TrendName, sizeof TrendName, "%s", Utf8ToCp866("Котёл").c_str());
+  Choose("SAVE");
+  EXPECT_FALSE(ts::ReadFile(root / ("Formats/" + Utf8ToCp866("Котёл"))).empty());
+  EXPECT_STREQ(PtTestText(TrendWindow), "Котёл");
+}
+
 TEST_F(CurveWatchGui, QuitEndsWithStatusOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ASSERT_NO_FATAL_FAILURE(Open());
@@ -324,11 +394,20 @@ TEST_F(CurveWatchGui, ARemoteTitleAloneIsDrawn) {
   ASSERT_NO_FATAL_FAILURE(Open());
   PtTestWait(50);
   const PhArea_t outer = Trend->plot->graphs[0]->outer;
+  // The window rendered once, its pixels read from the picture (a pixel at a time renders the
+  // window for each).
+  ts::TempDir shots;
   auto band = [&] {
+    const std::string png = shots / "window.png";
     std::string pixels;
+    if (PtTestRender(TrendWindow, png.c_str()) != 0) return pixels;
+    PhImage_t* image = PxLoadImage(png.c_str(), nullptr);
+    if (!image) return pixels;
     for (int y = outer.pos.y; y < outer.pos.y + 16; ++y)
       for (int x = outer.pos.x; x < outer.pos.x + outer.size.w; ++x)
-        pixels += std::to_string(PtTestPixel(TrendWindow, x, y)) + ",";
+        pixels += std::to_string(PiGetPixelRGB(image, x, y) & 0xFFFFFF) + ",";
+    PhReleaseImage(image);
+    free(image);
     return pixels;
   };
   const std::string before = band();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/ByteOrder.h"
 #include "client/access.h"
 #include "client/records.h"
 #include "platform/gui/events.h"
@@ -104,6 +105,7 @@ TEST_F(CurveWatchWindows, FromTheOptions) {
       {"-e now -c 15", "", "now", 0, 15, At(10, 7, 30), 1, At(9, 0, 0), At(10, 15, 0)},
       {"-e now -c 15 on the quarter", "", "now", 0, 15, At(10, 15, 0), 1, At(9, 0, 0), At(10, 30, 0)},
       {"-l 2 -e a time", "", "13/12/26 12:00:00", 2, 0, At(13, 0, 0), 1, At(10, 0, 0), At(12, 0, 0)},
+      {"-l 2 alone: the stored start, two hours", "", "", 2, 0, At(13, 0, 0), 1, At(9, 0, 0), At(11, 0, 0)},
       {"-l 9000 refused", "", "", 9000, 0, At(13, 0, 0), 0, At(9, 0, 0), At(9, 30, 0)},
       {"-l -1 refused", "", "", -1, 0, At(13, 0, 0), 0, At(9, 0, 0), At(9, 30, 0)},
       {"a time that does not parse", "soon", "", 0, 0, At(13, 0, 0), 0, At(9, 0, 0), At(9, 30, 0)},
@@ -121,6 +123,50 @@ TEST_F(CurveWatchWindows, FromTheOptions) {
     if (c.result) {
       EXPECT_DOUBLE_EQ(w.window_stop, c.want_stop) << c.name;
     }
+  }
+}
+
+TEST_F(CurveWatchWindows, TheWindowsAreaFromTheOptions) {
+  ASSERT_EQ(PtInit("startup_test"), 0);
+  int left = 0, top = 0, right = 0, bottom = 0;
+  PtFrameSize(0x73F0, 0, &left, &top, &right, &bottom);
+  ASSERT_GT(left + right, 0);
+  ASSERT_GT(top + bottom, 0);
+  struct Case {
+    const char* name;
+    short x, y, w, h;
+    int fit, absolute;
+    PhArea_t want;
+  } cases[] = {
+      {"the stored window", -1, -1, 0, 0, 0, 0, {{30, 40}, {500, 300}}},
+      {"-W -H without -z", -1, -1, 800, 600, 0, 0, {{30, 40}, {500, 300}}},
+      {"-z -W 800 -H 520: the frame taken off", -1, -1, 800, 520, 1, 0,
+       {{30, 40}, {static_cast<unsigned short>(800 - left - right),
+                  static_cast<unsigned short>(520 - top - bottom)}}},
+      {"-z with -W alone", 0, 5, 640, 0, 1, 1,
+       {{0, 5}, {static_cast<unsigned short>(640 - left - right), 300}}},
+  };
+  for (const Case& c : cases) {
+    reset_curvewatch_options();
+    TrendPosX = c.x;
+    TrendPosY = c.y;
+    TrendSizeW = c.w;
+    TrendSizeH = c.h;
+    ResizeTrend = c.fit;
+    AbsPositioning = c.absolute;
+    PlotRec plot{};
+    plot.x = 30;
+    plot.y = 40;
+    plot.width = 500;
+    plot.height = 300;
+    const PhArea_t area = trend_window_area(&plot);
+    EXPECT_EQ(area.size.w, c.want.size.w) << c.name;
+    EXPECT_EQ(area.size.h, c.want.size.h) << c.name;
+    EXPECT_EQ(plot.width, c.want.size.w) << c.name;
+    EXPECT_EQ(plot.height, c.want.size.h) << c.name;
+    EXPECT_EQ(plot.page.size.w, c.want.size.w) << c.name;
+    EXPECT_EQ(plot.x, c.want.pos.x) << c.name << ": the plot keeps the position given";
+    EXPECT_EQ(plot.y, c.want.pos.y) << c.name;
   }
 }
 
@@ -238,6 +284,46 @@ TEST_F(CurveWatchProgram, StartUpFailuresAndAHardcopy) {
   const std::string first = root_ / "first.bmp";
   EXPECT_EQ(Run({"-C", "-F", first, "-O"}), 0);
   EXPECT_EQ(ts::ReadFile(first).substr(0, 2), "BM");
+}
+
+// -C on an online trend prints the windows ending now, as the screen would show them; -O
+// prints the stored ones.
+TEST_F(CurveWatchProgram, AHardcopyOfAnOnlineTrendEndsNow) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // FLOW held at 100 from a sample an hour back; the trend stored on a day long past, red.
+  const int flow = static_cast<int>(CSGetIndex(kServer, "PLANT", 1, "FLOW") & 0xFFFF);
+  std::vector<uint8_t> head(68, 0);
+  LePutU16(head.data(), 2, 1);
+  LePutF64(head.data(), 4, std::floor(double(std::time(nullptr))) - 3600);
+  LePutF64(head.data(), 12, 100);
+  LePutU32(head.data(), 20, 0x800 | 0x4000);
+  ASSERT_EQ(WriteByIndex(flow, head, 0, 1), 1);
+  GraphRec* g = Trend->plot->graphs[0];
+  g->tracks[0]->colour = 0xFF0000;
+  for (RtrvParams* w : {&Trend->rtrv, g->rtrv[0]}) {
+    if (!w) continue;
+    w->window_start = w->list_start = 978307200;  // 2001-01-01
+    w->window_stop = w->list_stop = 978307200 + 3600;
+    w->span = 3600;
+  }
+  ASSERT_EQ(write_trend_file((root_ / "Formats/Old").c_str()), 1) << PW_err_msg;
+  auto red = [&](const std::vector<std::string>& mode) {
+    const std::string out = root_ / "old.bmp";
+    std::vector<std::string> args = {"-f", "Old", "-C", "-F", out};
+    args.insert(args.end(), mode.begin(), mode.end());
+    EXPECT_EQ(Run(args), 0);
+    PhImage_t* page = PxLoadImage(out.c_str(), nullptr);
+    if (!page) return -1;
+    int n = 0;
+    for (int y = 0; y < page->size.h; ++y)
+      for (int x = 0; x < page->size.w; ++x) n += (PiGetPixelRGB(page, x, y) & 0xFFFFFF) == 0xFF0000;
+    PhReleaseImage(page);
+    free(page);
+    return n;
+  };
+  // The legend and the axis take the track's colour in both; the line only where there is data.
+  const int online = red({}), offline = red({"-O"});
+  EXPECT_GT(online, offline + 100) << "online: the last hour, FLOW's line across it";
 }
 
 TEST_F(CurveWatchProgram, AUserBarredFromTrends) {

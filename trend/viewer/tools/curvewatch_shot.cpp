@@ -17,7 +17,7 @@
 #include "platform/gui/widgets.h"
 #include "toolkit/qvmsg.h"
 #include "toolkit/qvmenu.h"
-#include "report/form/testing/report_plant.h"
+#include "demo/testing/report_plant.h"
 #include "trend/common/avg.h"
 #include "trend/viewer/curvewatch.h"
 #include "trend/viewer/paramdial.h"

@@ -1,5 +1,5 @@
-// For the report programs' tests and screenshot tools: a server of their own on a small plant
-// in a temporary tree. The installation root (mvr) gets the installation's default files and
+// For the tests, screenshot tools and benchmarks of the report and trend programs: a server of
+// their own on a small plant in a temporary tree. The installation root (mvr) gets the installation's default files and
 // the built programs, the configuration root (conf) the database DemoPlant builds from the
 // plant text and the report tree (Reports_1/reports and Reports_1/rg); the process environment
 // names both, the server and this node, and HOME is the report root.

@@ -1,4 +1,4 @@
-#include "report/form/testing/report_plant.h"
+#include "demo/testing/report_plant.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "outside/Ledgerline/histgen.h"
+#include "demo/testing/histgen.h"
 
 #include <sys/stat.h>
 

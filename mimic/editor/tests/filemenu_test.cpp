@@ -1,0 +1,342 @@
+// PanelSmith's File menu as the engineer uses it: the Tools and canvas windows up, the message
+// manager serving the installation's texts (with a few made hostile: conversions the code does
+// not pass), and the menus and boxes answered by a timer.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "client/faultlog.h"
+#include "client/msgtext.h"
+#include "editor_env.h"
+#include "mimic/editor/panelsmith.h"
+#include "mimic/editor/src/editor_internal.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/dvldial.h"
+#include "suite/dvlpaths.h"
+
+namespace ts = dovrel::test;
+
+namespace {
+
+using editortest::gConf;
+
+// What the engineer answers, in order: a menu item by its text, or a box's button (1-3).
+struct Answer {
+  std::string item;
+  int button;
+};
+std::deque<Answer> gAnswers;
+std::vector<std::string> gBoxes;  // the texts of the boxes shown
+PtWidget_t* gTools = nullptr;
+
+std::string Trimmed(const char* text) {
+  std::string t = text != nullptr ? text : "";
+  t.erase(0, t.find_first_not_of(' '));
+  t.erase(t.find_last_not_of(' ') + 1);
+  return t;
+}
+
+PtWidget_t* ShownMenu() {
+  for (PtWidget_t* root : {gTools, PtTestFind(nullptr, "DispDynInfo")})
+    for (PtWidget_t* w = PtWidgetFamily(root, nullptr); root && w; w = PtWidgetFamily(root, w))
+      if (PtWidgetClass(w) == PtMenu && PtMenuIsUp(w)) return w;
+  return nullptr;
+}
+
+// The first button of the window whose text holds the part.
+PtWidget_t* ButtonWith(PtWidget_t* window, const std::string& part) {
+  for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w))
+    if (PtWidgetClass(w) == PtButton && std::string(PtTestText(w)).find(part) != std::string::npos)
+      return w;
+  return nullptr;
+}
+
+// The link tree's first entry clicked, once the tree is up (a timer of its own: the menu the
+// click opens is answered by the operator meanwhile).
+int ClickTree(void*, unsigned) {
+  PtWidget_t* tree = PtTestFind(nullptr, "DynTree");
+  if (tree == nullptr || !PtTestIsVisible(tree)) return Pt_CONTINUE;
+  PtTestClickAt(tree, 20, 8, Ph_BUTTON_SELECT, 1);
+  return Pt_END;
+}
+
+int Operate(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
+  // The node selector: nodes 3 and 4 switched on, applied.
+  if (!gAnswers.empty() && gAnswers.front().item == "#nodes") {
+    PtWidget_t* node = PtTestFind(nullptr, "256");
+    if (node == nullptr) return Pt_CONTINUE;
+    PtWidget_t* window = PtGetWindow(node);
+    gAnswers.pop_front();
+    PtTestClick(ButtonWith(window, "3"));
+    PtTestClick(ButtonWith(window, "4"));
+    PtTestClick(ButtonWith(window, "Применить"));
+    return Pt_CONTINUE;
+  }
+  if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
+    PtWidget_t* window = PtGetWindow(message);
+    ApSetName(message, "");
+    gBoxes.push_back(PtTestText(message));
+    int button = 1;
+    if (!gAnswers.empty() && gAnswers.front().item.empty()) {
+      button = gAnswers.front().button;
+      gAnswers.pop_front();
+    }
+    PtWidget_t* b = PtTestFind(window, ("btn" + std::to_string(button)).c_str());
+    PtTestClick(b != nullptr ? b : PtTestFind(window, "btn1"));
+    return Pt_CONTINUE;
+  }
+  if (PtWidget_t* menu = ShownMenu()) {
+    const std::string want = !gAnswers.empty() ? gAnswers.front().item : "";
+    if (!gAnswers.empty()) gAnswers.pop_front();
+    for (PtWidget_t* w = PtWidgetFamily(menu, nullptr); w; w = PtWidgetFamily(menu, w))
+      if (PtWidgetClass(w) == PtLabel && want == Trimmed(PtGetString(w, Pt_ARG_TEXT_STRING))) {
+        PtTestClick(w);
+        return Pt_CONTINUE;
+      }
+    PtTestKey(menu, Pk_Escape, 0);
+  }
+  return Pt_CONTINUE;
+}
+
+struct Exited {
+  int status;
+};
+
+class FileMenuSteps : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    run_ = new ts::RunDir;
+    tree_ = new ts::TempDir;
+    mkdir((*tree_ / "default").c_str(), 0755);
+    // Texts with conversions nobody passes come first (the first definition of a number wins).
+    const std::string hostile =
+        "30445,00000000,%s - %s %n%n%d%s%s%s%s%s\n29415,00000000,%n%s%s%d%s%s%s%s not saved\n";
+    const std::string install = std::string(DOVREL_SOURCE_DIR) + "/demo/install/default/";
+    ts::WriteFile(*tree_ / "default/SrvrMessages", hostile + ts::ReadFile(install + "SrvrMessages"));
+    ts::WriteFile(*tree_ / "default/GUIMessages", ts::ReadFile(install + "GUIMessages"));
+    manager_ = new ts::Child(ts::BinPath("RIZIV"), {},
+                             {"MVRPATH=" + tree_->path(), "CONFPATH=" + gConf->path()});
+    ts::WaitForName("RIZIV", 10000);
+    GetMsgReset();
+  }
+  static void TearDownTestSuite() {
+    delete manager_;
+    delete tree_;
+    delete run_;
+    GetMsgReset();
+  }
+  void SetUp() override {
+    if (access(ts::BinPath("RIZIV").c_str(), X_OK) != 0) GTEST_SKIP() << "RIZIV not built";
+    FreeDrawing();
+    FreeDynamix(&GstPS.links);
+    GstPS.mimic = MimicRec{};
+    GstPS.modified = 0;
+    frame_ = ApLinkWindow(nullptr, "DrawFrame", InitDrawFrame, nullptr);
+    tools_ = gTools = ApLinkWindow(nullptr, "Tools", InitTools, nullptr);
+    ASSERT_NE(frame_, nullptr);
+    ASSERT_NE(tools_, nullptr);
+    gAnswers.clear();
+    gBoxes.clear();
+    timer_ = PtAppAddTimer(30, 30, Operate, nullptr);
+    GPanelSmithExit = [](int status) { throw Exited{status}; };
+  }
+  void TearDown() override {
+    PtAppRemoveTimer(timer_);
+    FreeDynamix(&GstPS.links);
+    FreeDrawing();
+    if (tools_ != nullptr) PtDestroyWidget(tools_);
+    if (frame_ != nullptr && PtWidgetIsAlive(frame_)) PtDestroyWidget(frame_);
+    gTools = nullptr;
+    ps::ForgetWindows();
+  }
+  // A File menu command: the exit status, or -1 when the editor goes on.
+  int File(const char* tag) {
+    try {
+      FileMenu(tag);
+    } catch (const Exited& e) {
+      return e.status;
+    }
+    return -1;
+  }
+  Gob* AddBox() {
+    Gob* gob = AllocGob(GT_Rect);
+    GobBox(gob)->x1 = 10, GobBox(gob)->y1 = 10, GobBox(gob)->x2 = 50, GobBox(gob)->y2 = 40;
+    gob->id = ++GstPS.last_id;
+    SetGobExtent(gob);
+    AddGobToDrawing(gob, &GstPS.drawing);
+    GstPS.modified = 1;
+    return gob;
+  }
+  static std::string Pictures() { return *gConf / "Pictures"; }
+  std::string Title() const { return PtGetString(frame_, Pt_ARG_WINDOW_TITLE); }
+
+  static ts::RunDir* run_;
+  static ts::TempDir* tree_;
+  static ts::Child* manager_;
+  PtWidget_t* frame_ = nullptr;
+  PtWidget_t* tools_ = nullptr;
+  unsigned timer_ = 0;
+};
+ts::RunDir* FileMenuSteps::run_ = nullptr;
+ts::TempDir* FileMenuSteps::tree_ = nullptr;
+ts::Child* FileMenuSteps::manager_ = nullptr;
+
+// A save that fails is told in a box, and the drawing stays open and changed: neither a new
+// mimic nor the end of the program drops it. Once the save can be made, Exit saves and ends.
+TEST_F(FileMenuSteps, AFailedSaveKeepsTheDrawing) {
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Blocked");
+  AddBox();
+  const std::string in_the_way = Pictures() + "/Blocked.dyn";
+  ASSERT_EQ(mkdir(in_the_way.c_str(), 0755), 0);  // the dynamics file cannot replace it
+
+  EXPECT_EQ(File("S"), -1);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("not saved"), std::string::npos) << gBoxes[0];
+  EXPECT_EQ(+GstPS.modified, 1);
+
+  gAnswers = {{"", 1}};  // New: save first, yes
+  EXPECT_EQ(File("N"), -1);
+  EXPECT_EQ(gBoxes.size(), 3u);  // the question, then the failure
+  EXPECT_NE(+GstPS.drawing.head, nullptr);
+  EXPECT_STREQ(GstPS.mimic.name, "Blocked");
+  EXPECT_EQ(+GstPS.modified, 1);
+
+  gAnswers = {{"", 1}};
+  EXPECT_EQ(File("E"), -1);  // still open
+  EXPECT_NE(+GstPS.drawing.head, nullptr);
+  EXPECT_EQ(+GstPS.modified, 1);
+
+  ASSERT_EQ(rmdir(in_the_way.c_str()), 0);
+  gAnswers = {{"", 1}};
+  EXPECT_EQ(File("E"), 0);
+  struct stat st;
+  EXPECT_EQ(stat(in_the_way.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
+// Message texts are formats of their own: conversions the code does not pass change nothing
+// but the text. The title after the details dialog is the system's own text.
+TEST_F(FileMenuSteps, TextsWithOtherConversionsAndTheTitle) {
+  NewMimic();  // the title of text 30445
+  GstPS.mimic_edit = GstPS.mimic;
+  PtWidget_t* det = OpenMimicDet();
+  ASSERT_NE(det, nullptr);
+  PtWidget_t* name = ApGetWidgetPtr(det, "MimicName");
+  PtSetResource(name, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(name, "Plant2");
+  PtTestClick(ApGetWidgetPtr(det, "Apply"));
+  CloseMimicDet();
+  EXPECT_STREQ(GstPS.mimic.name, "Plant2");
+  EXPECT_EQ(Title().rfind("Plant2 - ", 0), 0u) << Title();
+  EXPECT_EQ(Title().find("Mimic Name"), std::string::npos);
+}
+
+// The details dialog's nodes: chosen in the node selector, shown on the button, in the record.
+TEST_F(FileMenuSteps, NodesOfTheDetails) {
+  GstPS.mimic_edit = MimicRec{};
+  PtWidget_t* det = OpenMimicDet();
+  ASSERT_NE(det, nullptr);
+  PtWidget_t* nodes = ApGetWidgetPtr(det, "Nodes");
+  ASSERT_NE(nodes, nullptr);
+  EXPECT_STREQ(PtTestText(nodes), "-");
+  gAnswers = {{"#nodes", 0}};
+  PtTestClick(nodes);
+  EXPECT_TRUE(gAnswers.empty());
+  EXPECT_EQ(+GstPS.mimic_edit.nodeBits[0], 0x0C);
+  EXPECT_STREQ(PtTestText(nodes), "3, 4");
+  CloseMimicDet();
+}
+
+// The link tree of an object: a click on an entry opens the menu of what to do with it (here
+// Copy), and the list closes once it is done.
+TEST_F(FileMenuSteps, LinkTreeEntryOpensItsMenu) {
+  ts::TempDir run;
+  for (const char* d : {"bin", "Dial", "Dial/PanelSmith"}) mkdir((run / d).c_str(), 0755);
+  // The menu's dialog file as installed, found as the program finds it.
+  const std::string file = "Dial/PanelSmith/EmdDynEdit.dial";
+  ASSERT_TRUE(ts::WriteFile(run / file, ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/demo/install/" + file)));
+  const char* program = GszAppName;
+  GszAppName = "PanelSmith";
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir((run / "bin").c_str()), 0);
+  DynToGobEntry row;
+  ASSERT_TRUE(ParseDynToGobLine("203,20, ,Close,FFFF", &row));
+  GstGobToDynList = new DynToGobEntry(row);
+  Gob* box = AddBox();
+  DynRec close{};
+  close.h.key = 'q';
+  ASSERT_EQ(PSAddDynRec(&GstPS.links, box->id, box, 203, &close), 1);
+  GstCopyDynRec = DynRec{};
+  gAnswers = {{"Копировать", 0}};
+  const unsigned click = PtAppAddTimer(30, 30, ClickTree, nullptr);
+  EXPECT_EQ(ShowDynData(20, 20), 1);
+  PtAppRemoveTimer(click);
+  EXPECT_TRUE(gAnswers.empty());
+  EXPECT_EQ(+GstCopyDynRec.h.type, 203);
+  EXPECT_EQ(+GstCopyDynRec.h.key, 'q');
+  EXPECT_EQ(PtTestFind(nullptr, "DispDynInfo"), nullptr);
+  GszAppName = program;
+  ASSERT_EQ(chdir(cwd), 0);
+  delete GstGobToDynList;
+  GstGobToDynList = nullptr;
+  GstCopyDynRec = DynRec{};
+}
+
+// Every menu the editor pops up is found in the installation as the program looks it up.
+TEST_F(FileMenuSteps, EveryMenuOfTheEditorIsInstalled) {
+  ts::TempDir run;
+  mkdir((run / "bin").c_str(), 0755);
+  ASSERT_EQ(symlink((std::string(DOVREL_SOURCE_DIR) + "/demo/install/Dial").c_str(), (run / "Dial").c_str()), 0);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir((run / "bin").c_str()), 0);
+  const char* program = GszAppName;
+  GszAppName = "PanelSmith";
+  for (const char* menu : {"File.dial", "Mode.dial", "Edit.dial", "Tools.dial", "EmdDyn", "EmdEdit",
+                           "EmdTools", "BaseDynType", "EmdDynEdit"}) {
+    char* text = DvlLoadDialog(menu);
+    EXPECT_NE(text, nullptr) << menu;
+    free(text);
+  }
+  GszAppName = program;
+  ASSERT_EQ(chdir(cwd), 0);
+}
+
+// Delete: the mimic chosen from the index, then a question for each of its parts.
+TEST_F(FileMenuSteps, DeleteAsksForEachPart) {
+  for (const char* mimic : {"Second", "Third"}) {
+    NewMimic();
+    snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "%s", mimic);
+    AddBox();
+    ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
+  }
+  NewMimic();
+  gAnswers = {{"Second", 0}, {"", 1}, {"", 2}, {"", 2}};
+  File("D");
+  MimicRec rec{};
+  EXPECT_EQ(GetMimicData(&rec, "Second"), 0);
+  EXPECT_EQ(access((Pictures() + "/Second.dvp").c_str(), R_OK), 0);
+  EXPECT_EQ(access((Pictures() + "/Second.dyn").c_str(), R_OK), 0);
+  gAnswers = {{"Third", 0}, {"", 1}, {"", 1}, {"", 1}};
+  File("D");
+  EXPECT_EQ(GetMimicData(&rec, "Third"), 0);
+  EXPECT_NE(access((Pictures() + "/Third.dvp").c_str(), R_OK), 0);
+  EXPECT_NE(access((Pictures() + "/Third.dyn").c_str(), R_OK), 0);
+  EXPECT_EQ(gBoxes.size(), 6u);
+}
+
+}  // namespace

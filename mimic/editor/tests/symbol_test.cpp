@@ -1,0 +1,207 @@
+// A symbol drawn in PixelEdit, chosen with the Symbol tool and placed on PanelSmith's canvas,
+// draws as it was drawn: the black X opaque, the white around it showing the mimic's background
+// when the white was picked as the transparent colour in the chooser, else white. As PixelEdit
+// saves it, and as a 1-bit file of two colours.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+#include "editor_env.h"
+#include "mimic/editor/panelsmith.h"
+#include "mimic/editor/src/editor_internal.h"
+#include "mimic/symbols/pixeledit.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/dvlpaths.h"
+#include "toolkit/qvinit.h"
+
+namespace {
+
+using editortest::gConf;
+namespace ts = dovrel::test;
+
+short S(int v) { return static_cast<short>(v); }
+
+bool IsX(int x, int y) { return x == y || x == 15 - y; }
+
+// A 16 x 16 BMP of one bit per pixel: palette white, black; the X black.
+std::string OneBitX() {
+  const int row = 4;  // 16 bits padded to 4 bytes
+  std::string pixels;
+  for (int y = 15; y >= 0; --y) {
+    unsigned char bytes[row] = {};
+    for (int x = 0; x < 16; ++x)
+      if (IsX(x, y)) bytes[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+    pixels.append(reinterpret_cast<const char*>(bytes), row);
+  }
+  std::string out;
+  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i)); };
+  auto u16 = [&](uint16_t v) { out += static_cast<char>(v), out += static_cast<char>(v >> 8); };
+  const uint32_t offset = 14 + 40 + 8;
+  out += "BM";
+  u32(offset + static_cast<uint32_t>(pixels.size())), u16(0), u16(0), u32(offset);
+  u32(40), u32(16), u32(16), u16(1), u16(1), u32(0), u32(static_cast<uint32_t>(pixels.size()));
+  u32(2835), u32(2835), u32(2), u32(0);
+  out += std::string("\xFF\xFF\xFF\x00\x00\x00\x00\x00", 8);  // white, black
+  return out + pixels;
+}
+
+// The chooser's operator: the symbol named, a click on its white (the transparent colour),
+// or on its name (no colour picked), then Apply.
+std::string gWanted;
+bool gPickWhite = true;
+int ChooseWhite(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
+  PtWidget_t* window = ApGetWidgetPtr(nullptr, "symbol_select_dial");
+  if (window == nullptr || !PtTestIsVisible(window)) return Pt_CONTINUE;
+  PtWidget_t* display = ApGetWidgetPtr(window, "symbol_display");
+  for (PtWidget_t* w = PtWidgetChildFront(display); w; w = PtWidgetBrotherInFront(w)) {
+    if (PtWidgetClass(w) != PtLabel || gWanted != PtGetString(w, Pt_ARG_TEXT_STRING)) continue;
+    PhArea_t area{};
+    PtWidgetArea(w, &area);
+    if (gPickWhite)
+      PtTestClickAt(w, area.size.w / 2, 2, Ph_BUTTON_SELECT, 1);  // image pixel (8, 2): white
+    else
+      PtTestClickAt(w, area.size.w / 2, area.size.h - 3, Ph_BUTTON_SELECT, 1);  // its name
+    PtTestClick(ApGetWidgetPtr(window, "symbol_select_apply"));
+    return Pt_END;
+  }
+  return Pt_CONTINUE;
+}
+
+class PlacedSymbol : public testing::Test {
+ protected:
+  void SetUp() override {
+    // The chooser's window picture, as installed.
+    mkdir((install_ / "Pict").c_str(), 0755);
+    ASSERT_TRUE(ts::WriteFile(install_ / "Pict/symbol_select_dial.wgtd",
+                              ts::ReadFile(std::string(DOVREL_SOURCE_DIR) +
+                                           "/toolkit/pict/symbol_select_dial.wgtd")));
+    snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", install_.path().c_str());
+    library_ = *gConf / "Symbols";
+    mkdir(library_.c_str(), 0755);
+    mkdir((library_ + "/marks").c_str(), 0755);
+    DovrelPathsReset();
+    FreeDrawing();
+    GstPS.drawing.header.background = 0xC0C0C0;
+    GstPS.grid = PsGridSettings{};
+    frame_ = ApLinkWindow(nullptr, "DrawFrame", InitDrawFrame, nullptr);
+    tools_ = ApLinkWindow(nullptr, "Tools", InitTools, nullptr);
+    ASSERT_NE(frame_, nullptr);
+    ASSERT_NE(tools_, nullptr);
+  }
+  void TearDown() override {
+    FreeDrawing();
+    PtDestroyWidget(tools_);
+    PtDestroyWidget(frame_);
+    ps::ForgetWindows();
+  }
+  // The symbol chosen with the Symbol tool and placed at (x, y); then each of its pixels as the
+  // canvas shows it.
+  void PlaceAndCheck(const char* file, int x, int y, bool pick_white = true) {
+    gWanted = file;
+    gPickWhite = pick_white;
+    GstPS.image_template.ext[0] = '\0';  // every kind of image offered, as from the menu
+    const unsigned timer = PtAppAddTimer(30, 30, ChooseWhite, nullptr);
+    // An operator who does not find the symbol closes the chooser, so that the test ends.
+    const unsigned give_up = PtAppAddTimer(10000, 0, [](void*, unsigned) -> int {
+      if (PtWidget_t* w = ApGetWidgetPtr(nullptr, "symbol_select_dial")) PtTestWindowClose(w);
+      return Pt_END;
+    }, nullptr);
+    ToolButton("Symbol");
+    PtAppRemoveTimer(timer);
+    PtAppRemoveTimer(give_up);
+    ASSERT_EQ(+GstPS.tool, GT_Image);
+    const std::string stem = std::string(file).substr(0, std::string(file).rfind('.'));
+    ASSERT_EQ(std::string(GstPS.image_template.name), stem);
+    EXPECT_EQ((GstPS.image_template.image_flags & IMAGE_TRANSPARENT) != 0, pick_white);
+    white_ = pick_white ? 0xC0C0C0u : 0xFFFFFFu;
+    for (unsigned long type : {Ph_EV_BUT_PRESS, Ph_EV_BUT_RELEASE}) {
+      PhPointerEvent_t ptr{};
+      ptr.pos = PhPoint_t{S(x), S(y)};
+      ptr.buttons = Ph_BUTTON_SELECT;
+      ptr.click_count = 1;
+      PhEvent_t event{};
+      event.type = type;
+      event.data = &ptr;
+      PtCallbackInfo_t info{};
+      info.event = &event;
+      DrawEventHandler(frame_, nullptr, &info);
+    }
+    ASSERT_NE(+GstPS.drawing.tail, nullptr);
+    ASSERT_EQ(+GstPS.drawing.tail->type, GT_Image);
+    Check(file);
+    // Saved and opened again, as PanelView reads it too.
+    snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Marks");
+    ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
+    ASSERT_EQ(OpenMimic("Marks"), 1);
+    Check(file);
+  }
+  void Check(const char* file) {
+    DrawGobsForExtent(nullptr);
+    PtTestWait(50);
+    const PhPoint_t at = GstPS.drawing.tail->extent.ul;
+    int wrong = 0;
+    for (int py = 0; py < 16; ++py)
+      for (int px = 0; px < 16; ++px) {
+        const unsigned long want = IsX(px, py) ? 0x000000u : white_;
+        const unsigned long got = PtTestPixel(frame_, at.x + px, at.y + py);
+        if (got != want && ++wrong <= 3)
+          ADD_FAILURE() << file << " pixel " << px << "," << py << ": " << std::hex << got;
+      }
+    EXPECT_EQ(wrong, 0) << file;
+  }
+  ts::TempDir install_;
+  std::string library_;
+  unsigned long white_ = 0xC0C0C0u;  // what the symbol's white shows as
+  PtWidget_t* frame_ = nullptr;
+  PtWidget_t* tools_ = nullptr;
+};
+
+// Chosen by its name, no transparent colour picked: drawn as it is, the white opaque. (The
+// first choice of the editor: the template starts without a transparent colour.)
+TEST_F(PlacedSymbol, ChosenWithoutAColourDrawsOpaque) {
+  ASSERT_TRUE(ts::WriteFile(library_ + "/marks/plain.bmp", OneBitX()));
+  PlaceAndCheck("plain.bmp", 300, 80, false);
+}
+
+TEST_F(PlacedSymbol, DrawsAsDrawnInPixelEdit) {
+  // Drawn and saved in PixelEdit, in each of its file formats and image types.
+  struct Case {
+    int format, type;
+    const char* name;
+    const char* file;
+  } cases[] = {{Pi_FORMAT_BMP, Pg_IMAGE_DIRECT_888, "cross", "cross.bmp"},
+               {Pi_FORMAT_GIF, Pg_IMAGE_DIRECT_888, "cross_gif", "cross_gif.gif"},
+               {Pi_FORMAT_PNG, Pg_IMAGE_DIRECT_8888, "cross_png", "cross_png.png"},
+               {Pi_FORMAT_BMP, Pg_IMAGE_PALETTE_BYTE, "cross_pal", "cross_pal.bmp"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    snprintf(SymbPath_g, sizeof SymbPath_g, "%s", library_.c_str());
+    snprintf(SymGroup_g, sizeof SymGroup_g, "marks");
+    snprintf(SymName_g, sizeof SymName_g, "%s", c.name);
+    Pxe_InitializeImage(&Image_g, {16, 16}, c.format, c.type);
+    Pxe_SetDrawColor(0x000000);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x)
+        if (IsX(x, y)) Pxe_DrawPixel(&Image_g, PhPoint_t{S(x), S(y)});
+    ASSERT_EQ(PixelEdit_SaveImage(), 0);
+    Pxe_ClearImage(&Image_g);
+    FreeDrawing();
+    PlaceAndCheck(c.file, 100, 80);
+  }
+}
+
+TEST_F(PlacedSymbol, OneBitSymbolDrawsAsDrawn) {
+  ASSERT_TRUE(ts::WriteFile(library_ + "/marks/x1.bmp", OneBitX()));
+  PlaceAndCheck("x1.bmp", 200, 80);
+}
+
+}  // namespace

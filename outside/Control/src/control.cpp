@@ -1,0 +1,336 @@
+// Control: the user's check, the record, the value box and the control itself.
+#include "outside/Control/control.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/ByteOrder.h"
+#include "client/RecordHeader.h"
+#include "client/RequestType.h"
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/controls.h"
+#include "client/events.h"
+#include "client/faultlog.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "client/serverlist.h"
+#include "platform/gui/events.h"
+#include "platform/gui/resources.h"
+
+namespace {
+
+constexpr const char* kTitle = "Управление";
+
+struct Options {
+  std::string server, group, record, value, units;
+  int type = 0;
+  bool hasValue = false;
+};
+
+// The record as read at start.
+struct Point {
+  uint16_t index = 0;
+  int type = 0;
+  std::vector<uint8_t> data;
+
+  uint32_t Flags() const { return LeGetU32(data.data(), RecHead::Flags); }
+  std::string Text(size_t offset, size_t size) const {
+    if (offset + size > data.size()) return std::string();
+    const char* t = reinterpret_cast<const char*>(data.data() + offset);
+    return std::string(t, strnlen(t, size - 1));
+  }
+  // States the record takes: 2 to the power of its state bits.
+  int States() const {
+    int bits = data.size() > 292 ? LeGetI16(data.data(), LogicalRec::StateBits) : 1;
+    if (type == RecType::Logical) bits = bits >= 1 && bits <= 3 ? bits : 1;
+    if (type == RecType::MultiState) bits = bits >= 1 && bits <= 8 ? bits : 1;
+    return 1 << bits;
+  }
+  std::string StateText(int state) const {
+    if (type != RecType::Logical || state < 0 || state > int(LogicalRec::MaxState)) return "";
+    return Text(LogicalRec::StateText(size_t(state)), LogicalRec::StateTextSize);
+  }
+  int Precision() const {
+    int p = LeGetU16(data.data(), NumericRec::Precision);
+    return p > 9 ? 9 : p;
+  }
+};
+
+std::string Utf8(const std::string& cp866) {
+  std::vector<char> out(cp866.size() * 3 + 1);
+  if (cp866_to_unc(cp866.c_str(), out.data(), int(out.size())) < 0) return cp866;
+  return out.data();
+}
+
+std::string Cp866(const std::string& utf8) {
+  std::vector<char> out(utf8.size() + 1);
+  if (unc_to_cp866(utf8.c_str(), out.data(), int(out.size())) < 0) return utf8;
+  return out.data();
+}
+
+bool g_gui = false;
+
+// The refusal or failure, in a box and in the system error log.
+void Tell(const std::string& utf8) {
+  FaultLog(GszAppName, Cp866(utf8).c_str());
+  std::fprintf(stderr, "Control: %s\n", utf8.c_str());
+  if (!g_gui) g_gui = PtInit("Control") == 0;
+  if (g_gui) PtAskQuestion(nullptr, kTitle, utf8.c_str(), nullptr, "OK", nullptr, nullptr, 1);
+}
+
+std::string PointName(const Options& o) { return Utf8(o.group + "." + o.record); }
+
+// The value typed or given, as the record stores it; false when it is not one the record
+// takes (why, in words).
+struct Value {
+  double number = 0;
+  int state = 0;
+  std::string text;  // CP866
+  std::string shown; // for the event (CP866)
+};
+
+std::string Trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
+  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+bool ParseValue(const Point& p, const std::string& given, Value* v, std::string* why) {
+  std::string t = Trim(given);
+  if (p.type == RecType::Text) {
+    v->text = given;
+    v->shown = given.substr(0, 20);
+    return true;
+  }
+  if (p.type == RecType::Logical || p.type == RecType::MultiState) {
+    int states = p.States();
+    for (int s = 0; s < states && !t.empty(); ++s)
+      if (Trim(p.StateText(s)) == t) {
+        v->state = s;
+        v->shown = p.StateText(s);
+        return true;
+      }
+    char* end = nullptr;
+    long n = t.empty() ? -1 : std::strtol(t.c_str(), &end, 10);
+    if (t.empty() || *end || n < 0 || n >= states) {
+      *why = "Точка принимает состояния от 0 до " + std::to_string(states - 1) + ".";
+      return false;
+    }
+    v->state = int(n);
+    std::string text = Trim(p.StateText(v->state));
+    v->shown = text.empty() ? std::to_string(n) : text;
+    return true;
+  }
+  for (char& c : t)
+    if (c == ',') c = '.';
+  char* end = nullptr;
+  double d = t.empty() ? 0 : std::strtod(t.c_str(), &end);
+  if (t.empty() || *end || !std::isfinite(d)) {
+    *why = "Значение должно быть числом.";
+    return false;
+  }
+  v->number = d;
+  char shown[64];
+  if (p.type == RecType::Numeric)
+    std::snprintf(shown, sizeof shown, "%.*f", p.Precision(), d);
+  else
+    std::snprintf(shown, sizeof shown, "%g", d);
+  v->shown = shown;
+  return true;
+}
+
+PtWidget_t* Make(PtWidget_t* window, PtWidgetClassRef_t cls, const char* name, short x, short y,
+                 unsigned short w, unsigned short h, const char* text) {
+  PhPoint_t pos{x, y};
+  PhDim_t size{w, h};
+  PtArg_t a[3];
+  PtSetArg(&a[0], Pt_ARG_POS, &pos, 0);
+  PtSetArg(&a[1], Pt_ARG_DIM, &size, 0);
+  PtSetArg(&a[2], Pt_ARG_TEXT_STRING, text, 0);
+  PtWidget_t* widget = PtCreateWidget(cls, window, 3, a);
+  ApSetName(widget, name);
+  return widget;
+}
+
+// What the value box says of the values the point takes (UTF-8).
+std::string Hint(const Options& o, const Point& p) {
+  if (p.type == RecType::Logical || p.type == RecType::MultiState) {
+    std::string hint = "Состояния:";
+    int states = p.States();
+    for (int s = 0; s < states && s < 8; ++s) {
+      std::string text = Trim(p.StateText(s));
+      hint += (s ? ", " : " ") + std::to_string(s) + (text.empty() ? "" : " — " + Utf8(text));
+    }
+    if (states > 8) hint += " … " + std::to_string(states - 1);
+    return hint;
+  }
+  if (p.type == RecType::Text) return "Текст";
+  std::string units = o.units;
+  if (units.empty() && p.type == RecType::Numeric)
+    units = Trim(p.Text(NumericRec::Units, NumericRec::UnitsSize));
+  return units.empty() ? "Число" : "Число, " + Utf8(units);
+}
+
+// Asks for the value: the point's name and description, what it takes, a text field, OK and
+// Cancel. False when cancelled.
+bool AskValue(const Options& o, const Point& p, std::string* value) {
+  if (!g_gui) g_gui = PtInit("Control") == 0;
+  if (!g_gui) return false;
+  PhDim_t dim{380, 150};
+  PtArg_t args[2];
+  PtSetArg(&args[0], Pt_ARG_DIM, &dim, 0);
+  PtSetArg(&args[1], Pt_ARG_WINDOW_TITLE, kTitle, 0);
+  PtWidget_t* window = PtCreateWidget(PtWindow, Pt_NO_PARENT, 2, args);
+  ApSetName(window, "Control");
+  std::string description = Trim(p.Text(CommonRec::Description, CommonRec::DescriptionSize));
+  Make(window, PtLabel, "point", 10, 8, 360, 22, ("Точка " + PointName(o)).c_str());
+  Make(window, PtLabel, "description", 10, 30, 360, 22, Utf8(description).c_str());
+  Make(window, PtLabel, "hint", 10, 52, 360, 22, Hint(o, p).c_str());
+  PtWidget_t* text = Make(window, PtText, "value", 10, 78, 240, 26, "");
+  if (!o.units.empty()) Make(window, PtLabel, "units", 260, 78, 110, 26, Utf8(o.units).c_str());
+  PtWidget_t* ok = Make(window, PtButton, "ok", 90, 114, 90, 26, "ОК");
+  PtWidget_t* cancel = Make(window, PtButton, "cancel", 200, 114, 90, 26, "Отмена");
+  static int result = 0;
+  result = 0;
+  PtAddCallback(ok, Pt_CB_ACTIVATE, [](PtWidget_t*, void*, PtCallbackInfo_t*) -> int {
+    result = 1;
+    return Pt_CONTINUE;
+  }, nullptr);
+  PtAddCallback(text, Pt_CB_ACTIVATE, [](PtWidget_t*, void*, PtCallbackInfo_t*) -> int {
+    result = 1;
+    return Pt_CONTINUE;
+  }, nullptr);
+  PtAddCallback(cancel, Pt_CB_ACTIVATE, [](PtWidget_t*, void*, PtCallbackInfo_t*) -> int {
+    result = -1;
+    return Pt_CONTINUE;
+  }, nullptr);
+  PtDialogButtons(window, ok, cancel);
+  PtRealizeWidget(window);
+  // The operator asked for this window: it comes to the front with the typing in its field.
+  PtWindowToFront(window);
+  PtWindowFocus(window);
+  PtGiveFocus(text, nullptr);
+  while (result == 0 && PtWidgetIsAlive(window)) PtProcessEvent();
+  bool ok_ = result == 1 && PtWidgetIsAlive(window);
+  if (ok_) *value = Cp866(PtGetString(text, Pt_ARG_TEXT_STRING));
+  if (PtWidgetIsAlive(window)) PtDestroyWidget(window);
+  return ok_;
+}
+
+// The refusal of an inhibited point, with its reason.
+std::string InhibitedText(const Options& o) {
+  char reason[304];
+  ControlInhibitReason(o.server.empty() ? nullptr : o.server.c_str(), o.group.c_str(), o.type,
+                       o.record.c_str(), reason, sizeof reason);
+  std::string text = "Управление точкой " + PointName(o) + " запрещено (запрет управления)";
+  return text + (reason[0] ? ": " + Utf8(reason) + "." : ".");
+}
+
+}  // namespace
+
+int ControlRun(int argc, char** argv) {
+  GszAppName = "Control";
+  Options o;
+  int c;
+  opterr = 0;
+  optind = 1;
+  while ((c = getopt(argc, argv, "D:G:R:T:V:U:S:")) != -1) {
+    switch (c) {
+      case 'D': o.server = optarg; break;
+      case 'G': o.group = optarg; break;
+      case 'R': o.record = optarg; break;
+      case 'T': o.type = std::atoi(optarg); break;
+      case 'V': o.value = optarg, o.hasValue = true; break;
+      case 'U': o.units = optarg; break;
+      default: break;
+    }
+  }
+  if (o.group.empty() || o.record.empty() || o.type <= 0 || o.type > 255) {
+    std::fprintf(stderr,
+                 "usage: Control -D server -G group -R record -T type [-V value] [-U units]\n");
+    return kControlBadArgs;
+  }
+  const char* server = o.server.empty() ? nullptr : o.server.c_str();
+  if (!ClientServerAttach(64000, server)) {
+    Tell("Нет связи с сервером базы данных: управление не выполнено.");
+    return kControlBadArgs;
+  }
+  // Who asks: nobody logged in, or a user barred from controls, sends nothing.
+  UserRecord user{};
+  int level = CurrentAccessDataAM(&user, nullptr);
+  std::string userName(user.name, strnlen(user.name, sizeof user.name - 1));
+  if (level <= 0) {
+    Tell("Управление точкой " + PointName(o) +
+         " не выполнено: в системе нет пользователя. Войдите в систему.");
+    return kControlRefused;
+  }
+  if (level < kSuperUserLevel && (user.functions & kUserBarControls)) {
+    Tell("Управление запрещено пользователю " + Utf8(userName) + ".");
+    return kControlRefused;
+  }
+
+  Point p;
+  p.type = o.type;
+  int size = ZarnSizeof(o.type);
+  p.data.assign(size_t(size > 0 ? size : 0) + 8, 0);
+  if (size <= 0 || CSQuery(REQ_READ_RECORD, server, o.group.c_str(), o.type, o.record.c_str(),
+                           &p.index, nullptr, size, p.data.data()) != 1 ||
+      p.index == 0) {
+    Tell("Точка " + PointName(o) + " не найдена: управление не выполнено.");
+    return kControlBadArgs;
+  }
+  if (p.Flags() & RecordFlag::ControlsInhibited) {
+    Tell(InhibitedText(o));
+    return kControlRefused;
+  }
+
+  Value v;
+  std::string given = o.value;
+  for (;;) {
+    if (!o.hasValue && !AskValue(o, p, &given)) return kControlRefused;
+    std::string why;
+    if (ParseValue(p, given, &v, &why)) break;
+    Tell("Неверное значение для точки " + PointName(o) + ". " + why);
+    if (o.hasValue) return kControlRefused;
+  }
+
+  int status;
+  if (p.type == RecType::Text) {
+    status = ExecControl(server, CTRL_KIND_TEXT, p.index, 0, Utf8(v.text).c_str());
+  } else {
+    // The 8-byte value item as the record stores its value: a state in its first byte, a
+    // number as a double.
+    uint8_t item[8] = {};
+    int kind = CTRL_KIND_NUMERIC;
+    if (p.type == RecType::Logical || p.type == RecType::MultiState) {
+      kind = CTRL_KIND_LOGICAL;
+      item[0] = uint8_t(v.state);
+    } else {
+      std::memcpy(item, &v.number, sizeof v.number);
+    }
+    status = ExecControl(server, kind, p.index, 0, item);
+  }
+  if (status == 1) {
+    GenOpLogEvent(o.group.c_str(), o.record.c_str(), userName.c_str(), getnid(),
+                  v.shown.c_str(), "Control");
+    return kControlDone;
+  }
+  if (status == CTRL_STATUS_INHIBITED)
+    Tell(InhibitedText(o));
+  else if (status == 0)
+    Tell("Сервер не принял управление точкой " + PointName(o) +
+         ": у точки нет работающего сервера ввода-вывода или его очередь полна.");
+  else if (status == -8 || status == -10)
+    Tell("Нет связи с сервером базы данных: управление точкой " + PointName(o) +
+         " не выполнено.");
+  else
+    Tell("Управление точкой " + PointName(o) + " не выполнено (ответ сервера " +
+         std::to_string(status) + ").");
+  return kControlRefused;
+}

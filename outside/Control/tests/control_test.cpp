@@ -1,0 +1,379 @@
+// Control on the demo plant's server, with its simulating I/O server: who may control, what
+// reaches the record (a logical state through the I/O server), what the event list records, and
+// the refusals (nobody logged in, a barred user, an inhibited point on every control path).
+#include "outside/Control/control.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/AlarmEventRecord.h"
+#include "client/DatabaseMsgHeader.h"
+#include "client/RecordHeader.h"
+#include "client/RequestType.h"
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/controls.h"
+#include "client/faultlog.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "client/serverlist.h"
+#include "client/transport.h"
+#include "client/valproc.h"
+#include "platform/gui/events.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+
+namespace {
+
+namespace ts = dovrel::test;
+
+constexpr const char* kServer = "DEMO";
+
+UserRecord User(const char* name, const char* password, uint32_t functions) {
+  UserRecord user{};
+  snprintf(user.name, sizeof user.name, "%s", name);
+  snprintf(user.password, sizeof user.password, "%s", password);
+  memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+  user.functions = functions;
+  return user;
+}
+
+std::string Cp866(const char* utf8) {
+  char out[256];
+  unc_to_cp866(utf8, out, sizeof out);
+  return out;
+}
+
+// What the boxes said, and the value the value box gets.
+std::vector<std::string> gBoxes;
+std::string gTyped;
+std::string gHint;
+
+int AnswerWindows(void*, unsigned) {
+  // A click processes events, this timer's too: a box still up inside it is not answered twice.
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (message && PtTestIsVisible(message)) {  // a box closed is findable until it is gone
+    gBoxes.push_back(PtTestText(message));
+    PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
+    return Pt_CONTINUE;
+  }
+  PtWidget_t* value = PtTestFind(nullptr, "value");
+  if (value && PtTestIsVisible(value)) {
+    PtWidget_t* window = PtGetWindow(value);
+    gHint = PtTestText(PtTestFind(window, "hint"));
+    gHint += " | " + std::string(PtTestText(PtTestFind(window, "point")));
+    for (const char* button : {"ОК", "Отмена"})
+      if (PtTestFind(window, button)) gHint += std::string(" | ") + button;
+    PtTestType(value, gTyped.c_str());
+    PtTestClick(PtTestFind(window, "ok"));
+  }
+  return Pt_CONTINUE;
+}
+
+class ControlOnThePlant : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* p : {"Zarn", "DemoPlant", "IOSim"})
+      if (access(ts::BinPath(p).c_str(), X_OK) != 0) GTEST_SKIP() << p << " not built";
+    conf_ = tmp_ / "conf";
+    mvr_ = tmp_ / "mvr";
+    for (const std::string& d : {conf_, conf_ + "/System", conf_ + "/Database", conf_ + "/Events",
+                                 conf_ + "/History", mvr_, mvr_ + "/default"})
+      mkdir(d.c_str(), 0755);
+    ASSERT_EQ(symlink(DOVREL_BIN_DIR, (mvr_ + "/bin").c_str()), 0);
+    // The server starts its I/O servers from the installation's IOServers directory.
+    mkdir((mvr_ + "/IOServers").c_str(), 0755);
+    ASSERT_EQ(symlink(ts::BinPath("IOSim").c_str(), (mvr_ + "/IOServers/IOSim").c_str()), 0);
+    const std::string demo = std::string(DOVREL_SOURCE_DIR) + "/demo/";
+    for (const char* f : {"RecTypes.dat", "Numeric.rfd", "Logical.rfd", "Text.rfd",
+                          "Accumulator.rfd", "Status.rfd", "SrvrMessages", "GUIMessages",
+                          "UserTypes.dat"})
+      ts::WriteFile(mvr_ + "/default/" + f, ts::ReadFile(demo + "install/default/" + f));
+    ts::Child build(ts::BinPath("DemoPlant"), {"build", mvr_ + "/default", conf_ + "/Database",
+                                               kServer, demo + "plant.txt"});
+    ASSERT_EQ(build.Wait(20000), 0);
+    env_ = {std::string("SRVRNAME=") + kServer, std::string("SRVRLIST=") + kServer + ",[1]/net/node1",
+            "CONFPATH=" + conf_, "MVRPATH=" + mvr_, "MVRNODE=1", "DOVREL_NODENAME=node1"};
+    for (const std::string& e : env_) putenv(strdup(e.c_str()));
+    ZarnPathsReset();
+    ZarnServerListReset();
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir((mvr_ + "/bin").c_str()), 0);
+    zarn_ = ts::Child(ts::BinPath("Zarn"), {"-d"}, env_);
+    ASSERT_EQ(chdir(cwd), 0);
+    ASSERT_TRUE(ts::WaitForName(std::string("MRTDBS/") + kServer, 30000));
+    ASSERT_TRUE(ts::WaitUntil([] { return DefaultServerAttach(64000) != nullptr; }, 20000));
+    int level = 0;
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);  // no users yet: everyone is 240
+    UserRecord chief = User("chief", "c1", 0);
+    UserRecord oper = User("oper", "o1", 0);
+    UserRecord barred = User("barred", "b1", kUserBarControls);
+    ASSERT_EQ(AddUserAM(&chief, 240, nullptr), 1);
+    ASSERT_EQ(AddUserAM(&oper, 16, nullptr), 1);
+    ASSERT_EQ(AddUserAM(&barred, 16, nullptr), 1);
+    ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+    ASSERT_EQ(PtInit("control_test"), 0);
+    ASSERT_EQ(AlarmsRegister(kServer, 0, 0), 0);
+    // The I/O server the server starts has its queue once a control is taken.
+    ASSERT_TRUE(ts::WaitUntil([] {
+      return ExecInfoIOS(kServer, CTRL_KIND_LOGICAL, Index("PUMPS", 2, "PUMP2"), 206, nullptr) == 1;
+    }, 30000));
+    gBoxes.clear();
+    gTyped.clear();
+    gHint.clear();
+    timer_ = PtAppAddTimer(30, 30, AnswerWindows, nullptr);
+  }
+  void TearDown() override {
+    if (timer_) PtAppRemoveTimer(timer_);
+  }
+
+  static int Index(const char* group, int type, const char* record) {
+    return int(CSGetIndex(kServer, group, type, record) & 0xFFFF);
+  }
+  // Control as PanelView starts it (arguments after the program name).
+  int Control(std::vector<std::string> args) {
+    args.insert(args.begin(), "Control");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int status = ControlRun(int(args.size()), argv.data());
+    GszAppName = "control_test";
+    return status;
+  }
+  bool As(const char* user, const char* password) {
+    int level = 0;
+    return LoginAM(user, password, 0, &level, nullptr) == 1;
+  }
+  // The events the server listed since the last call.
+  std::vector<AlarmEventRecord> NewEvents() {
+    std::vector<AlarmEventRecord> out;
+    std::vector<uint8_t> reply(62000);
+    ServerListEntry* entry = ZarnServerLoc(kServer);
+    if (!entry) return out;
+    _SetHeader(REQ_ALARM_READ, getnid(), 20, 0);
+    if (ZARN_MsgSend(entry, GvpMessageBuffer, reply.data(), 20, int(reply.size())) != 0)
+      return out;
+    int header = DbGetU16(reply.data(), DBMSG_OFF_HEADER_SIZE);
+    int count = DbGetI16(reply.data(), 18);
+    for (int i = 0; i < count && header + (i + 1) * int(kAlarmEventRecordSize) <= 62000; ++i) {
+      AlarmEventRecord r;
+      DecodeAlarmEvent(reply.data() + header + size_t(i) * kAlarmEventRecordSize, r);
+      out.push_back(r);
+    }
+    return out;
+  }
+  // The operator events for a record among the new events: "user=value" each.
+  std::vector<std::string> Controls(const char* record) {
+    std::vector<std::string> found;
+    for (const AlarmEventRecord& e : NewEvents())
+      if (e.kind == AlarmKind::OperatorEvent && std::string(e.body.op.record) == record)
+        found.push_back(std::string(e.body.op.user) + "=" + e.body.op.value);
+    return found;
+  }
+  double SetPoint() { return ReadNumeric(kServer, Index("BOILER", 1, "TEMP_SP")); }
+  int Pump2() { return ReadLogical(kServer, Index("PUMPS", 2, "PUMP2")); }
+  // Lockout's inhibit of TEMP_SP with its reason record.
+  void Inhibit(const char* reason) {
+    ASSERT_EQ(HeaderBits(kServer, Index("BOILER", 1, "TEMP_SP"), 4, 1), 1);
+    std::vector<uint8_t> text(592, 0);
+    std::snprintf(reinterpret_cast<char*>(text.data() + TextRec::Value), 201, "%s",
+                  Cp866(reason).c_str());
+    ASSERT_EQ(CSQuery(REQ_WRITE_RECORD, kServer, "BOILER", RecType::Text, "1-TEMP_SP", nullptr,
+                      nullptr, int(text.size()), text.data()),
+              1);
+  }
+
+  ts::RunDir run_;
+  ts::TempDir tmp_;
+  std::string conf_, mvr_;
+  std::vector<std::string> env_;
+  ts::Child zarn_;
+  unsigned timer_ = 0;
+};
+
+TEST_F(ControlOnThePlant, NobodyLoggedInOrABarredUserSendsNothing) {
+  const double before = SetPoint();
+  NewEvents();
+  for (const char* user : {"", "barred"}) {
+    SCOPED_TRACE(user);
+    if (*user) ASSERT_TRUE(As(user, "b1"));
+    gBoxes.clear();
+    EXPECT_EQ(Control({"-D", kServer, "-G", "BOILER", "-R", "TEMP_SP", "-T", "1", "-V", "90",
+                       "-S1"}),
+              kControlRefused);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_NE(gBoxes[0].find(*user ? "запрещено пользователю barred" : "нет пользователя"),
+              std::string::npos)
+        << gBoxes[0];
+    EXPECT_NEAR(SetPoint(), before, 1);
+    EXPECT_TRUE(Controls("TEMP_SP").empty());
+  }
+  EXPECT_NE(ts::ReadFile(conf_ + "/System/FaultLog.dat").find("Control"), std::string::npos);
+}
+
+TEST_F(ControlOnThePlant, ALogicalStateReachesThePumpThroughTheIOServer) {
+  ASSERT_TRUE(As("oper", "o1"));
+  ASSERT_EQ(Pump2(), 0);
+  NewEvents();
+  // As the mimic's "Насос 2" starts it: no value, the box asks.
+  gTyped = "1";
+  EXPECT_EQ(Control({"-D", kServer, "-G", "PUMPS", "-R", "PUMP2", "-T", "2", "-S1"}),
+            kControlDone);
+  EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
+  EXPECT_NE(gHint.find("Состояния: 0 — Stopped, 1 — Running"), std::string::npos) << gHint;
+  EXPECT_NE(gHint.find("PUMPS.PUMP2"), std::string::npos) << gHint;
+  EXPECT_NE(gHint.find("| ОК | Отмена"), std::string::npos) << gHint;
+  EXPECT_TRUE(ts::WaitUntil([&] { return Pump2() == 1; }, 20000));
+  EXPECT_EQ(Controls("PUMP2"), std::vector<std::string>{"oper=Running"});
+  // A state the record does not take is refused in words; a state's name is taken too.
+  EXPECT_EQ(Control({"-D", kServer, "-G", "PUMPS", "-R", "PUMP2", "-T", "2", "-V", "2"}),
+            kControlRefused);
+  ASSERT_EQ(gBoxes.size(), 1u) << gBoxes[0] << "/" << gBoxes[1];
+  EXPECT_NE(gBoxes[0].find("от 0 до 1"), std::string::npos) << gBoxes[0];
+  EXPECT_EQ(Control({"-D", kServer, "-G", "PUMPS", "-R", "PUMP2", "-T", "2", "-V", "Stopped"}),
+            kControlDone);
+  EXPECT_TRUE(ts::WaitUntil([&] { return Pump2() == 0; }, 20000));
+}
+
+TEST_F(ControlOnThePlant, EventsNameTheUserInForceWithTheRecordsPrecision) {
+  ASSERT_TRUE(As("oper", "o1"));
+  NewEvents();
+  EXPECT_EQ(Control({"-D", kServer, "-G", "BOILER", "-R", "TEMP_SP", "-T", "1", "-V",
+                     "86.054951", "-S1"}),
+            kControlDone);
+  EXPECT_EQ(Controls("TEMP_SP"), std::vector<std::string>{"oper=86.1"});
+  EXPECT_TRUE(ts::WaitUntil([&] { return std::abs(SetPoint() - 86.054951) < 0.5; }, 20000));
+  // A second login at the node takes over: the next control and acknowledgement name it.
+  ASSERT_TRUE(As("chief", "c1"));
+  EXPECT_EQ(Control({"-D", kServer, "-G", "BOILER", "-R", "TEMP_SP", "-T", "1", "-V", "84"}),
+            kControlDone);
+  EXPECT_EQ(Controls("TEMP_SP"), std::vector<std::string>{"chief=84.0"});
+  // The outlet temperature (no I/O server moves it) beyond its high-high limit, acknowledged.
+  const int out = Index("BOILER", 1, "TEMP_OUT");
+  const double hot = 130;
+  // (The historian of the tree is not running: the head is stored, the feed's answer is not 1.)
+  ProcessData(out, RecType::Numeric, 0, 0, &hot, 0);
+  ASSERT_EQ(ReadNumeric(kServer, out), 130);
+  NewEvents();
+  ASSERT_EQ(HeaderBits(kServer, out, 1, 0), 1);
+  std::vector<std::string> users;
+  for (const AlarmEventRecord& e : NewEvents())
+    if (e.kind == AlarmKind::RecordAlarm && std::string(e.body.alarm.record) == "TEMP_OUT")
+      users.push_back(e.body.alarm.user);
+  EXPECT_EQ(users, std::vector<std::string>{"chief"});
+}
+
+TEST_F(ControlOnThePlant, AnInhibitedPointRefusesControlsOnEveryPathButTakesWrites) {
+  ASSERT_TRUE(As("oper", "o1"));
+  Inhibit(" Ремонт клапана ");
+  const double before = SetPoint();
+  NewEvents();
+  EXPECT_EQ(Control({"-D", kServer, "-G", "BOILER", "-R", "TEMP_SP", "-T", "1", "-V", "90"}),
+            kControlRefused);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("запрещено (запрет управления): Ремонт клапана."), std::string::npos)
+      << gBoxes[0];
+  // Every program's control goes through the server, which refuses it whoever sends it.
+  const int sp = Index("BOILER", 1, "TEMP_SP");
+  const double ninety = 90;
+  EXPECT_EQ(ExecControl(kServer, CTRL_KIND_NUMERIC, sp, 0, &ninety), CTRL_STATUS_INHIBITED);
+  EXPECT_EQ(ExecControl(kServer, CTRL_KIND_NUMERIC, sp, 1, &ninety), CTRL_STATUS_INHIBITED);
+  EXPECT_NEAR(SetPoint(), before, 1);
+  EXPECT_TRUE(Controls("TEMP_SP").empty());
+  char reason[64];
+  EXPECT_EQ(ControlInhibitReason(kServer, "BOILER", 1, "TEMP_SP", reason, sizeof reason), 1);
+  EXPECT_EQ(std::string(reason), Cp866("Ремонт клапана"));
+  // A write is not a control (on the outlet temperature, which no I/O server moves).
+  const int out = Index("BOILER", 1, "TEMP_OUT");
+  ASSERT_EQ(HeaderBits(kServer, out, 4, 1), 1);
+  const double seventy = 70;
+  ProcessData(out, RecType::Numeric, 0, 0, &seventy, 0);
+  EXPECT_EQ(ReadNumeric(kServer, out), 70);
+  // Released, the control goes through.
+  ASSERT_EQ(HeaderBits(kServer, sp, 4, 0), 1);
+  EXPECT_EQ(Control({"-D", kServer, "-G", "BOILER", "-R", "TEMP_SP", "-T", "1", "-V", "90"}),
+            kControlDone);
+  EXPECT_TRUE(ts::WaitUntil([&] { return std::abs(SetPoint() - 90) < 0.5; }, 20000));
+}
+
+TEST_F(ControlOnThePlant, ASubstitutedValueHoldsWhileTheIOServerWrites) {
+  // Dizuvovaz's substitute on the return temperature, which the I/O server moves every second.
+  const int in = Index("BOILER", 1, "TEMP_IN");
+  uint16_t at = uint16_t(in);
+  std::vector<uint8_t> head(kRecordHeaderSize + 8, 0);
+  ASSERT_EQ(CSQuery(REQ_READ_RECORD_BY_INDEX_LOCK, kServer, nullptr, 1, nullptr, &at, nullptr,
+                    int(kRecordHeaderSize), head.data()),
+            1);
+  uint32_t flags;
+  std::memcpy(&flags, head.data() + RecHead::Flags, 4);
+  flags |= RecordFlag::Overwritten;
+  std::memcpy(head.data() + RecHead::Flags, &flags, 4);
+  const double substitute = 55;
+  std::memcpy(head.data() + RecHead::Value, &substitute, 8);
+  CSQuery(REQ_WRITE_RECORD_BY_INDEX, kServer, nullptr, 1, nullptr, &at, nullptr,
+          int(kRecordHeaderSize), head.data());
+  ASSERT_EQ(ReadNumeric(kServer, in), 55);
+  // Three writes of the I/O server to the drum pressure later, the substitute still stands.
+  const int pressure = Index("BOILER", 1, "PRESSURE");
+  for (int i = 0; i < 3; ++i) {
+    const double was = ReadNumeric(kServer, pressure);
+    ASSERT_TRUE(ts::WaitUntil([&] { return ReadNumeric(kServer, pressure) != was; }, 20000));
+  }
+  EXPECT_EQ(ReadNumeric(kServer, in), 55);
+}
+
+TEST_F(ControlOnThePlant, ASubstitutedValueHoldsWhileTheDemoFieldMoves) {
+  // The demo moves the outlet temperature at every look at the plant ("DemoPlant show").
+  const int out = Index("BOILER", 1, "TEMP_OUT");
+  auto show = [&] {
+    ts::Child look(ts::BinPath("DemoPlant"), {"show", kServer}, env_);
+    return look.Wait(30000);
+  };
+  const double twelve = 12;
+  ProcessData(out, RecType::Numeric, 0, 0, &twelve, 0);
+  ASSERT_EQ(ReadNumeric(kServer, out), 12);
+  ASSERT_EQ(show(), 0);
+  EXPECT_NE(ReadNumeric(kServer, out), 12);  // moved
+  // Substituted with 55 (Dizuvovaz's write: the overwritten flag and the value).
+  uint16_t at = uint16_t(out);
+  std::vector<uint8_t> head(kRecordHeaderSize + 8, 0);
+  ASSERT_EQ(CSQuery(REQ_READ_RECORD_BY_INDEX_LOCK, kServer, nullptr, 1, nullptr, &at, nullptr,
+                    int(kRecordHeaderSize), head.data()),
+            1);
+  uint32_t flags;
+  std::memcpy(&flags, head.data() + RecHead::Flags, 4);
+  flags |= RecordFlag::Overwritten;
+  std::memcpy(head.data() + RecHead::Flags, &flags, 4);
+  const double substitute = 55;
+  std::memcpy(head.data() + RecHead::Value, &substitute, 8);
+  CSQuery(REQ_WRITE_RECORD_BY_INDEX, kServer, nullptr, 1, nullptr, &at, nullptr,
+          int(kRecordHeaderSize), head.data());
+  const double stamp = [&] {
+    std::vector<uint8_t> h(kRecordHeaderSize, 0);
+    CSReadRecord(kServer, "BOILER", 1, "TEMP_OUT", int(h.size()), &at, h.data());
+    double t;
+    std::memcpy(&t, h.data() + RecHead::TimeStamp, 8);
+    return t;
+  }();
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(show(), 0);
+  EXPECT_EQ(ReadNumeric(kServer, out), 55);
+  std::vector<uint8_t> h(kRecordHeaderSize, 0);
+  CSReadRecord(kServer, "BOILER", 1, "TEMP_OUT", int(h.size()), &at, h.data());
+  double t;
+  std::memcpy(&t, h.data() + RecHead::TimeStamp, 8);
+  EXPECT_EQ(t, stamp);  // no new time stamp either
+}
+
+}  // namespace

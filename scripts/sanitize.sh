@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Builds the whole tree a second time with AddressSanitizer and UndefinedBehaviorSanitizer and
+# runs every test on it, once (no second try: a test that needs one is a fault). Any sanitizer
+# report fails the run, from a test or from a program a test started. The same command runs in
+# CI after ./test.sh and by hand; the build directory is build-asan/ (or DOVREL_ASAN_BUILD_DIR).
+# Arguments are passed to ctest (e.g. -R <regex> for some tests only).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+# The packages and the ccache environment of test.sh.
+source "$root/scripts/setup.sh"
+build=${DOVREL_ASAN_BUILD_DIR:-$root/build-asan}
+jobs=${DOVREL_JOBS:-$(nproc)}
+
+# -O1 and line tables only (-g1): stacks name files and lines, the build stays light. The
+# benchmarks are not built here. The programs run a few times slower: the tests' time limits
+# are three times theirs. UBSan's checks are built recoverable so that a suppression can
+# name one check narrowly; UBSAN_OPTIONS below makes every report stop the process all the same.
+sanitize="-fsanitize=address,undefined -fno-omit-frame-pointer"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
+  -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DDOVREL_BENCH=OFF -DDOVREL_TEST_TIME_FACTOR=3
+cmake --build "$build" -j "$jobs"
+
+# Tests run headless, each with a private runtime directory, as in test.sh.
+export QT_QPA_PLATFORM=offscreen
+tmp=$(mktemp -d /tmp/dovrel-asan.XXXXXX)
+trap 'rm -rf "$tmp"' EXIT
+chmod 700 "$tmp"
+export XDG_RUNTIME_DIR="$tmp"
+export DOVREL_TEST_TMP="$tmp"
+
+# Every sanitized process (the tests and every program they start, which inherit these) stops
+# at its first report, by abort, so that a test waiting on a program sees it die. ASan and LSan
+# write their reports into files of $logs (kept after the run); UBSan writes to the standard
+# error, which ctest keeps in Testing/Temporary/LastTest.log for every test. The run fails on
+# any report in either place, whether or not the test that started the program noticed it.
+logs="$build/sanitizer-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:log_path=$logs/asan"
+export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:suppressions=$root/scripts/ubsan.supp"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
+
+cd "$build"
+status=0
+ctest --output-on-failure -j "$jobs" --timeout 600 "$@" || status=$?
+
+# The reports, each under the test whose output holds it, or the program that wrote it.
+found=0
+ubsan=$(awk '/^[0-9]+\/[0-9]+ Test: /{test=$3} /runtime error:/{print test ": " $0}' \
+          Testing/Temporary/LastTest.log)
+if [ -n "$ubsan" ]; then
+  echo
+  echo "UndefinedBehaviorSanitizer reports:"
+  echo "$ubsan"
+  found=1
+fi
+for f in "$logs"/*; do
+  [ -f "$f" ] || continue
+  [ "$found" = 1 ] || echo
+  echo "==== $(basename "$f")"
+  cat "$f"
+  found=1
+done
+if [ "$found" = 1 ]; then
+  echo "Sanitizer reports found (see above; ASan and LSan files in $logs)."
+  status=1
+fi
+exit "$status"
