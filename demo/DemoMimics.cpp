@@ -320,7 +320,7 @@ class Mimic {
 
   // Writes the drawing, the dynamics file and the index record. The plant's mimics open in one
   // window each, below the launcher's bar and the alarm list (x, y: the window's canvas).
-  bool Save(const char* name, const char* title, int16_t x = 0, int16_t y = 210,
+  bool Save(const char* name, const char* title, int16_t x = 0, int16_t y = 240,
             uint32_t flags = kMimicOneInstance) {
     const char* pictures = DovrelPictPath();
     if (!SaveDrawing(&drawing_, pictures, name)) return false;

@@ -104,7 +104,7 @@ const Point kOut{"BOILER", "TEMP_OUT", 1}, kIn{"BOILER", "TEMP_IN", 1},
 bool Boiler(const std::string& formats) {
   set_trend_defaults(&Trend, 0);
   Trend->plot->x = 904;  // beside the mimic, below the bar and the alarm list
-  Trend->plot->y = 210;
+  Trend->plot->y = 240;
   Trend->plot->width = 690;
   Trend->plot->height = 520;
   Text(Trend->plot->description, "Котельная");

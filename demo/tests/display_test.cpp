@@ -304,11 +304,29 @@ class OnDisplay : public ::testing::Test {
     run_ = *dir_ / "run";
     demo_ = new ts::Child(std::string(DOVREL_SOURCE_DIR) + "/demo.sh", {},
                           {"DOVREL_DEMO_DIR=" + run_, "DOVREL_BUILD_DIR=" DOVREL_BUILD_DIR,
-                           "DOVREL_SOUND_FILE=" + *dir_ / "sounds.log"});
+                           "DOVREL_SOUND_FILE=" + *dir_ / "sounds.log",
+                           std::string("DOVREL_DEMO_ENGINEER_PASSWORD=") + kEngineerPassword});
     // The bar, the alarm list, the mimic and the trend the start file opens.
     started_ = demo_->ok() && Waited([] {
       return Bar().id && One("Текущие тревоги").id && One("Котельная").id && One("Boiler").id;
     });
+    // The engineer logs in from the bar's user button, whose rights reach every program of
+    // the bar (the demo logs the operator in): the button shows the new name once the
+    // launcher has seen the login.
+    if (started_) {
+      const Window bar = Bar();
+      const Rect user{bar.client.x, bar.client.y, 110, bar.client.h};
+      const std::string before = Pixels(user);
+      ClickBar(kLoginButton);
+      started_ = Waited([] { return One("Вход в систему").id != 0 && Focus() == One("Вход в систему").id; });
+      if (started_) {
+        Ok("xdotool type --delay 40 engineer");
+        Key("Tab");
+        Ok(std::string("xdotool type --delay 40 ") + kEngineerPassword);
+        Key("Return");
+        started_ = Waited([&] { return One("Вход в систему").id == 0 && Pixels(user) != before; });
+      }
+    }
   }
   static void TearDownTestSuite() {
     if (demo_) {
@@ -350,6 +368,8 @@ class OnDisplay : public ::testing::Test {
     const Window bar = Bar();
     Click(bar.client.x + x_centre, bar.client.y + bar.client.h / 2);
   }
+  // The engineer's password, given to demo.sh.
+  static constexpr const char* kEngineerPassword = "eng2026";
   static constexpr int kLoginButton = 55, kMimicButton = 135, kAlarmButton = 175,
                        kToolsButton = 345, kClockFromRight = 30 + 10 + 65;
 
@@ -387,9 +407,9 @@ TEST_F(OnDisplay, WindowsOpenClearOfTheBarAndOfEachOther) {
   // Positions given are the canvas's: the mimic at its offsets, the trend at its file's place;
   // the alarm list's frame at the y offset of its line format, across the screen.
   EXPECT_EQ(mimic.client.x, 0);
-  EXPECT_EQ(mimic.client.y, 210);
+  EXPECT_EQ(mimic.client.y, 240);
   EXPECT_EQ(trend.client.x, 904);
-  EXPECT_EQ(trend.client.y, 210);
+  EXPECT_EQ(trend.client.y, 240);
   EXPECT_EQ(alarms.frame.y, 30);
   EXPECT_EQ(alarms.frame.x, 0);
   EXPECT_EQ(alarms.frame.w, kScreenWidth);

@@ -191,6 +191,13 @@ void gui_window_transient(PtWidget* w) {
   // and placed over it when the program gives no position.
   PtWidget* owner = w->parent ? PtGetWindow(w->parent) : nullptr;
   if (!owner || !owner->qw || !w->qw || !OnX11()) return;
+  // The window manager keeps a window over its owner, and gives it the keyboard as it comes
+  // up, only when it is a dialog (a plain window stays under the window the operator last
+  // used); its frame keeps the buttons of the others.
+  if ((w->qw->windowFlags() & Qt::WindowType_Mask) == Qt::Window)
+    w->qw->setWindowFlags(w->qw->windowFlags() | Qt::Dialog | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                          Qt::WindowCloseButtonHint);
   w->qw->winId();
   owner->qw->winId();
   if (QWindow* window = w->qw->windowHandle()) window->setTransientParent(owner->qw->windowHandle());
