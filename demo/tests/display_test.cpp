@@ -326,6 +326,14 @@ class OnDisplay : public ::testing::Test {
         Key("Return");
         started_ = Waited([&] { return One("Вход в систему").id == 0 && Pixels(user) != before; });
       }
+      // The launcher builds its menus again for the engineer: the tools menu comes up once
+      // they are there (a press meanwhile may find none).
+      started_ = started_ && Waited([] {
+        ClickBar(kToolsButton);
+        return ts::WaitUntil([] { return MenuUp(nullptr); }, 3000);
+      });
+      Key("Escape");
+      started_ = started_ && Waited([] { return !MenuUp(nullptr); });
     }
   }
   static void TearDownTestSuite() {
@@ -587,6 +595,31 @@ TEST_F(OnDisplay, MenusTakeAChoiceAndAReportItemIsAdded) {
   EXPECT_TRUE(Waited([] { return One("БЛАНК ТОЧЕК БД").id == 0; }));
   EXPECT_FALSE(MenuUp(nullptr));
   EXPECT_TRUE(Waited([&] { return Pixels(item_place) != empty_line; })) << "no item on the line";
+}
+
+// A dialog opens over its owner with the keyboard, whatever window the operator used last:
+// RecipeSmith's file menu, its "Открыть..." chosen with the mouse, brings the file selector up
+// over the recipe editor; Escape closes it.
+TEST_F(OnDisplay, ADialogChosenByMouseOpensOverItsOwner) {
+  // The recipe editor: the fourteenth entry of the tools menu.
+  ClickBar(kToolsButton);
+  ASSERT_TRUE(Waited([] { return MenuUp(nullptr); }));
+  Key("Down Down Down Down Down Down Down Down Down Down Down Down Down Down Return");
+  ASSERT_TRUE(Waited([] { return One("Составление рецептов").id != 0; }));
+  const Window editor = One("Составление рецептов");
+  ASSERT_TRUE(Waited([&] { return Focus() == editor.id; }));
+  // Its "Файл" button drops the file menu at the pointer; the second row opens a recipe.
+  Click(editor.client.x + 40, editor.client.y + 15);
+  Window menu;
+  ASSERT_TRUE(Waited([&] { return MenuUp(&menu); }));
+  Click(menu.client.x + menu.client.w / 2, menu.client.y + 27);
+  ASSERT_TRUE(Waited([] { return One("Открыть файл").id != 0; })) << "the choice was not taken";
+  const Window selector = One("Открыть файл");
+  EXPECT_TRUE(Waited([&] { return Above(selector.id, editor.id) && Focus() == selector.id; }));
+  Key("Escape");
+  EXPECT_TRUE(Waited([] { return One("Открыть файл").id == 0; }));
+  for (pid_t pid : DemoProcesses(run_, "RecipeSmith")) kill(pid, SIGTERM);
+  EXPECT_TRUE(Waited([] { return One("Составление рецептов").id == 0; }));
 }
 
 // A trend started for a mimic's window (CurveWatch -A with the window's id) is a child window
