@@ -321,8 +321,10 @@ class Mimic {
     Action(gob, kRunCommand, data, sizeof data);
   }
 
-  // Writes the drawing, the dynamics file and the index record.
-  bool Save(const char* name, const char* title) {
+  // Writes the drawing, the dynamics file and the index record. The plant's mimics open in one
+  // window each, below the launcher's bar and the alarm list (x, y: the window's canvas).
+  bool Save(const char* name, const char* title, int16_t x = 0, int16_t y = 240,
+            uint32_t flags = kMimicOneInstance) {
     const char* pictures = DovrelPictPath();
     if (!SaveDrawing(&drawing_, pictures, name)) return false;
     MimicRec rec{};
@@ -331,6 +333,9 @@ class Mimic {
     memset(rec.nodeBits, 0xFF, sizeof rec.nodeBits);
     rec.accessLevel = 0;
     rec.updatePeriod = 1000;
+    rec.xOffset = x;
+    rec.yOffset = y;
+    rec.windowFlags = flags;
     if (!UpdateMimicIndexFile(&rec)) return false;
     return WriteDynamixFile(links_, pictures, name) == 1;
   }

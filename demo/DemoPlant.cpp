@@ -533,20 +533,21 @@ int Stop(const char* server) {
 }
 
 // The burner's flame failure trips once: BOILER.FLAME_FAIL goes to its alarm state, stored as
-// the I/O server stores its values, so that the alarm list opens on an alarm line.
-int Trip(const char* server) {
+// the I/O server stores its values, so that the alarm list opens on an alarm line. Reset (0)
+// returns it to normal: each change is a new line of the alarm list.
+int Trip(const char* server, uint8_t failure = 1) {
   if (!ClientServerAttach(64000, server)) {
     std::fprintf(stderr, "DemoPlant: server %s is not running\n", server);
     return 1;
   }
   const uint32_t found = CSGetIndex(server, "BOILER", RecType::Logical, "FLAME_FAIL");
-  const uint8_t failure = 1;
   const int r = found != 0 ? ProcessData(int(found & 0xFFFF), RecType::Logical, 0, 0, &failure, 0) : 0;
   if (r != 1 && r != -6) {
-    std::fprintf(stderr, "DemoPlant: BOILER.FLAME_FAIL could not be tripped on %s\n", server);
+    std::fprintf(stderr, "DemoPlant: BOILER.FLAME_FAIL could not be %s on %s\n",
+                 failure ? "tripped" : "reset", server);
     return 1;
   }
-  std::printf("BOILER.FLAME_FAIL tripped\n");
+  std::printf("BOILER.FLAME_FAIL %s\n", failure ? "tripped" : "reset");
   return 0;
 }
 
@@ -609,6 +610,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "login") == 0) return Login(argv[2], argv[3]);
   if (argc == 5 && std::strcmp(argv[1], "login") == 0) return Login(argv[2], argv[3], argv[4]);
   if (argc == 3 && std::strcmp(argv[1], "trip") == 0) return Trip(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "reset") == 0) return Trip(argv[2], 0);
   std::fprintf(stderr,
                "usage: DemoPlant build <default dir> <database dir> <server> <plant file>\n"
                "       DemoPlant show <server>\n"
@@ -616,6 +618,7 @@ int main(int argc, char** argv) {
                "       DemoPlant mimics <default dir>\n"
                "       DemoPlant users <database dir> <operator's password> <engineer's password>\n"
                "       DemoPlant login <server> <user> [<password>]\n"
-               "       DemoPlant trip <server>\n");
+               "       DemoPlant trip <server>\n"
+               "       DemoPlant reset <server>\n");
   return 2;
 }

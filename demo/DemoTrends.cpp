@@ -103,7 +103,9 @@ const Point kOut{"BOILER", "TEMP_OUT", 1}, kIn{"BOILER", "TEMP_IN", 1},
 
 bool Boiler(const std::string& formats) {
   set_trend_defaults(&Trend, 0);
-  Trend->plot->width = 800;
+  Trend->plot->x = 904;  // beside the mimic, below the bar and the alarm list
+  Trend->plot->y = 240;
+  Trend->plot->width = 690;
   Trend->plot->height = 520;
   Text(Trend->plot->description, "Котельная");
   GraphRec* g = Trend->plot->graphs[0];
@@ -120,6 +122,8 @@ bool Boiler(const std::string& formats) {
 
 bool Pumps(const std::string& formats) {
   set_trend_defaults(&Trend, 0);
+  Trend->plot->x = 800;  // beside the mimic, below the bar and the alarm list
+  Trend->plot->y = 260;
   Trend->plot->width = 800;
   Trend->plot->height = 520;
   Text(Trend->plot->description, "Насосы и горелка");
@@ -139,6 +143,8 @@ bool Pumps(const std::string& formats) {
 
 bool BoilerDay(const std::string& formats) {
   set_trend_defaults(&Trend, 1);
+  Trend->plot->x = 700;  // beside the mimic, below the bar and the alarm list
+  Trend->plot->y = 280;
   Trend->plot->width = 900;
   Trend->plot->height = 640;
   Text(Trend->plot->description, "Котельная за сутки");

@@ -11,6 +11,10 @@ PACKAGES=(
   libasound2-dev
   libargon2-dev
   iproute2  # network namespaces of the standby pair test over TCP
+  libxcb1-dev  # the GUI layer asks the X11 window manager about its frames
+  # The test on a real display: an X server without a screen, a light window manager, and the
+  # tools that drive it, read its window tree and its pixels.
+  xvfb openbox xdotool x11-utils imagemagick
 )
 
 # One query for all of them: the names of those installed.

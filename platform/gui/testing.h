@@ -25,7 +25,8 @@ int PtTestKey(PtWidget_t* widget, unsigned long key_sym, unsigned long key_mods)
 int PtTestSelect(PtWidget_t* widget, int pos);  // lists, combo boxes, the rows shown of trees
 // The same with clicks presses (2: a double click) on a list's or file selector's row.
 int PtTestSelectClicks(PtWidget_t* widget, int pos, int clicks);
-// The text the widget shows (its text, title, selected item) in UTF-8; "" when none.
+// The text the widget shows (its text, title, selected item; a file selector's column titles
+// joined by " / ") in UTF-8; "" when none.
 const char* PtTestText(PtWidget_t* widget);
 // The balloon the widget shows while the pointer rests on it (UTF-8); "" when none.
 const char* PtTestBalloon(PtWidget_t* widget);

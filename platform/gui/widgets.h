@@ -321,13 +321,17 @@ int PtRemoveHotkeyHandler(PtWidget_t* widget, unsigned long key_sym, unsigned lo
 int PtContainerGiveFocus(PtWidget_t* widget, PhEvent_t* event);
 int PtGiveFocus(PtWidget_t* widget, PhEvent_t* event);
 PtWidget_t* PtContainerFindFocus(PtWidget_t* widget);
-// Brings the window to the front and gives it the focus.
+// A window's position (Pt_ARG_POS) is that of its canvas; the window manager's frame goes
+// around it (PtFrameSize tells its sizes). A window given no position is placed by the window
+// manager. To front raises the window (and brings it back when iconified) but leaves the
+// keyboard where it is; PtWindowFocus also gives it the keyboard.
 int PtWindowToFront(PtWidget_t* window);
 int PtWindowToBack(PtWidget_t* window);
-// Brings the window to the front of the others, leaving the focus where it is (a window that
-// keeps itself in view takes no typing from the window the user works in).
-int PtWindowRaise(PtWidget_t* window);
 int PtWindowFocus(PtWidget_t* window);
+// The keys of a dialog window: Enter presses default_button (or the button that has the
+// focus; a text field with activate callbacks keeps its Enter), Escape presses cancel_button.
+// Either may be NULL; both NULL forget the window's keys.
+int PtDialogButtons(PtWidget_t* window, PtWidget_t* default_button, PtWidget_t* cancel_button);
 // The id by which other processes know the window (its native window id on X11; elsewhere one
 // made of the process id, and the window then publishes its place in the run directory); 0 for
 // a widget that is not a window. A top-level PtRegion whose Pt_ARG_REGION_PARENT is such an id

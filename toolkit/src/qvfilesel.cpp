@@ -153,6 +153,8 @@ int disp_file_select_dial(PtWidget_t* parent, const char* picture, const char* t
   if (name_fixed) qv_set_widget_text(d.widget(kMessage), Pt_ARG_TEXT_STRING, Qvmsgtxt(25259, nullptr, nullptr, 0));
   else PtDestroyWidget(d.widget(kMessage));
   check_for_valid_fname(FileSelName);
+  // Enter applies the name, Escape cancels.
+  PtDialogButtons(d.widget(kWindow), d.widget(kApply), d.widget(kCancel));
   int result = d.Run();
   if (result == 1) {
     CopyCut(dir, FileSelPath, kPathMax);

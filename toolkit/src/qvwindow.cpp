@@ -79,6 +79,8 @@ int QvSetWindowPos(PtWidget_t* window, short to_press_point, int) {
   if (!window || !VisibleConsole(&console)) return 0;
   PhArea_t area;
   if (PtWidgetArea(window, &area) != 0) return 0;
+  // A window given no position is placed, on the screen, by the window manager.
+  if (!to_press_point && !PtWidgetHasResource(window, Pt_ARG_POS)) return 1;
   Frame f = WindowFrame(window);
   PhPoint_t pos = area.pos;
   if (to_press_point) {

@@ -80,6 +80,20 @@ TEST_F(QvFileSelTest, TypedNameEnablesApply) {
   EXPECT_TRUE(ParentFree());
 }
 
+// Enter in the name field applies the name typed.
+TEST_F(QvFileSelTest, EnterAppliesTheName) {
+  name_[0] = '\0';
+  int r = Run([&](PtWidget_t* w) {
+    PtWidget_t* field = PtTestFind(w, "file_select_name");
+    PtTestType(field, "new.dat");
+    PtTestKey(field, Pk_Return, 0);
+  }, tree_ + "/", nullptr, 's', 1);
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(std::string(dir_), tree_);
+  EXPECT_STREQ(name_, "new.dat");
+  EXPECT_TRUE(ParentFree());
+}
+
 TEST_F(QvFileSelTest, ClicksOnFilesAndDirectories) {
   strcpy(name_, "old");
   std::string after_single, title;
@@ -106,8 +120,11 @@ TEST_F(QvFileSelTest, ClicksOnFilesAndDirectories) {
   EXPECT_TRUE(ParentFree());
 }
 
+// Cancelled by its button, by the window manager's close or by Escape.
 TEST_F(QvFileSelTest, CancelAndCloseLeaveTheBuffers) {
-  for (bool close : {false, true}) {
+  enum { kButton, kClose, kEscape };
+  for (int way : {kButton, kClose, kEscape}) {
+    SCOPED_TRACE(way);
     strcpy(name_, "keep.dat");
     std::string typed;
     int r = Run([&](PtWidget_t* w) {
@@ -116,7 +133,8 @@ TEST_F(QvFileSelTest, CancelAndCloseLeaveTheBuffers) {
       PtTestType(PtTestFind(w, "file_select_name"), "zz");
       typed = PtTestText(PtTestFind(w, "file_select_name"));
       EXPECT_EQ(PtTestFind(w, "file_select_message"), nullptr);
-      if (close) PtTestWindowClose(w);
+      if (way == kClose) PtTestWindowClose(w);
+      else if (way == kEscape) PtTestKey(PtTestFind(w, "file_select_name"), Pk_Escape, 0);
       else PtTestClick(PtTestFind(w, "file_select_cancel"));
     }, tree_, nullptr, 'r', 0, "Title");
     EXPECT_EQ(r, 0);

@@ -137,6 +137,15 @@ TEST_F(QvWindowTest, WindowsStayOnTheVisibleConsole) {
   EXPECT_EQ(Pos(off).x, console_.ul.x - 50);
   EXPECT_EQ(Pos(off).y, console_.ul.y - 30);
 
+  // Given no position: left to the window manager, which keeps it on the screen.
+  PhDim_t dim{200, 100};
+  PtArg_t a;
+  PtSetArg(&a, Pt_ARG_DIM, &dim, 0);
+  PtWidget_t* unplaced = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, &a);
+  windows_.push_back(unplaced);
+  EXPECT_EQ(QvKeepInView(unplaced), 0);
+  EXPECT_FALSE(PtWidgetHasResource(unplaced, Pt_ARG_POS));
+
   // Inside: not moved.
   PtWidget_t* in = Window(console_.ul.x + 20, console_.ul.y + 20);
   EXPECT_EQ(QvSetWindowPos(in, 0, 0), 1);

@@ -402,7 +402,7 @@ void ForceWindowOpen(PtWidget_t* window) {
              !(state & Ph_WM_STATE_ISFRONT)) {
     // Kept in view, not given the focus: a value being typed elsewhere, or a dialog that ends
     // when it loses the focus, must not lose it to a new alarm.
-    PtWindowRaise(window);
+    PtWindowToFront(window);
   }
 }
 

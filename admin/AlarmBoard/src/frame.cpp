@@ -111,6 +111,9 @@ int AlarmBoardInit(int argc, char** argv) {
     }
   }
   if (Monitor_g && MessageLevel_g < 2) MessageLevel_g = 2;
+  // Started bare (the launcher's alarm button starts it so) it is the node's one list: a list
+  // already running under the name is brought forward instead of a second one opening.
+  if (argc == 1) OneOnly = 1;
   if (OneOnly) {
     int r = Qv_init_process(ALProcName, 0, nullptr, 'W', argv[0]);
     if (r == 1) {
@@ -259,7 +262,11 @@ int PlaceAlarmBoardWindow(PtWidget_t* window, const AlEvFormat* format) {
   g.listHeight = listArea.size.h;
   PhArea_t area = AlarmBoardArea(g, *format);
   OldWinArea = area;
-  PtSetResource(window, Pt_ARG_AREA, &area, 0);
+  // The area is the frame's; the window's position is its canvas's, inside the frame.
+  PhArea_t canvas = area;
+  canvas.pos.x = static_cast<short>(area.pos.x + g.frameLeft);
+  canvas.pos.y = static_cast<short>(area.pos.y + g.frameTop);
+  PtSetResource(window, Pt_ARG_AREA, &canvas, 0);
   // The list takes what the window gained or lost; the choice pane spans the window.
   PhDim_t listDim{area.size.w, static_cast<unsigned short>(
                                    area.size.h - (g.windowHeight - g.listHeight) > 1

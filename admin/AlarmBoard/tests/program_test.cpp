@@ -189,7 +189,7 @@ TEST_F(Banner, ANewAlarmKeepsTheListInFrontWithoutTakingTheFocus) {
   PtAddCallback(work, Pt_CB_GOT_FOCUS, CountFocus, &got);
   PtAddCallback(work, Pt_CB_LOST_FOCUS, CountFocus, &lost);
   PtRealizeWidget(work);
-  PtWindowToFront(work);
+  PtWindowFocus(work);
   ASSERT_TRUE(ts::WaitUntil([&] {
     PtTestWait(20);
     return got > 0;
@@ -352,14 +352,23 @@ TEST_F(Banner, StartRefusesAFormatFileWithAPath) {
 }
 
 TEST_F(Banner, SecondStartRaisesTheFirstAndEnds) {
-  ts::Child first(ts::BinPath("AlarmBoard"), {"-1", "-n", "qvas/TESTBOARD"});
-  ASSERT_TRUE(first.ok());
-  ASSERT_TRUE(ts::WaitForName("qvas/TESTBOARD", 10000));
-  ts::Child second(ts::BinPath("AlarmBoard"), {"-1", "-n", "qvas/TESTBOARD"});
-  EXPECT_EQ(second.Wait(10000), 1);
-  EXPECT_EQ(first.Wait(200), -1);  // still running
-  first.Signal(SIGTERM);
-  EXPECT_EQ(first.Wait(5000), 0);
+  // The second start as -1 asks, and bare, as the launcher's alarm button starts it.
+  const struct {
+    std::vector<std::string> first, second;
+    const char* name;
+  } cases[] = {{{"-1", "-n", "qvas/TESTBOARD"}, {"-1", "-n", "qvas/TESTBOARD"}, "qvas/TESTBOARD"},
+               {{"-1"}, {}, "QVASALMBOARD"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ts::Child first(ts::BinPath("AlarmBoard"), c.first);
+    ASSERT_TRUE(first.ok());
+    ASSERT_TRUE(ts::WaitForName(c.name, 10000));
+    ts::Child second(ts::BinPath("AlarmBoard"), c.second);
+    EXPECT_EQ(second.Wait(10000), 1);
+    EXPECT_EQ(first.Wait(200), -1);  // still running
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.Wait(5000), 0);
+  }
 }
 
 }  // namespace

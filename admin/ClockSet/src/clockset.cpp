@@ -238,6 +238,7 @@ PtWidget_t* ClockSetOpenWindow() {
     if (PtWidget_t* w = Find(toggle)) PtAddCallback(w, Pt_CB_ACTIVATE, scope_cb, nullptr);
   if (PtWidget_t* w = Find("apply")) PtAddCallback(w, Pt_CB_ACTIVATE, apply_cb, nullptr);
   if (PtWidget_t* w = Find("cancel")) PtAddCallback(w, Pt_CB_ACTIVATE, Cancel, nullptr);
+  PtDialogButtons(window, Find("apply"), Find("cancel"));
   PtAddCallback(window, Pt_CB_WINDOW, lost_focus_cb, nullptr);
   PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_FOCUS, Ph_WM_FOCUS);
   QvKeepInView(window);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <string>
 
 #include "client/codepage.h"
@@ -635,9 +636,20 @@ void BlockCanvas(bool on) {
     PtSetResource(canvas, Pt_ARG_FLAGS, on ? static_cast<long>(Pt_BLOCKED) : 0L, Pt_BLOCKED);
 }
 void Attach(PtWidget_t* window, const Cb* cbs, size_t n) {
+  auto ends_with = [](const char* name, const char* tail) {
+    const size_t a = strlen(name), b = strlen(tail);
+    return a >= b && strcasecmp(name + a - b, tail) == 0;
+  };
+  PtWidget_t *apply = nullptr, *cancel = nullptr;
   for (size_t i = 0; i < n; ++i)
-    if (PtWidget_t* w = DialogWidget(window, cbs[i].name))
+    if (PtWidget_t* w = DialogWidget(window, cbs[i].name)) {
       PtAddCallback(w, cbs[i].reason, cbs[i].fn, nullptr);
+      if (cbs[i].reason != Pt_CB_ACTIVATE) continue;
+      if (ends_with(cbs[i].name, "apply")) apply = w;
+      else if (ends_with(cbs[i].name, "cancel")) cancel = w;
+    }
+  // The dialog's Apply takes Enter and its Cancel Escape.
+  if (apply || cancel) PtDialogButtons(PtGetWindow(window), apply, cancel);
 }
 std::string UserDataOf(PtWidget_t* w) {
   intptr_t len = 0;

@@ -301,6 +301,7 @@ int OpenPrefDialog(PtWidget_t*, void*, PtCallbackInfo_t*) {
   };
   for (const auto& c : kCallbacks)
     if (PtWidget_t* w = PrefWidget(c.name)) PtAddCallback(w, c.type, c.fn, nullptr);
+  PtDialogButtons(gPref, PrefWidget("GApply"), PrefWidget("GCancel"));
   PtRealizeWidget(gPref);
   ps::ModalWait(gPref);
   gPref = nullptr;

@@ -100,6 +100,7 @@ PtWidget_t* AccessOpenWindow() {
   for (const auto& b : buttons)
     if (PtWidget_t* button = Make(PtButton, gWindow, b.name, b.x, 88, 90, 28, b.text))
       PtAddCallback(button, Pt_CB_ACTIVATE, b.activate, nullptr);
+  PtDialogButtons(gWindow, ApGetWidgetPtr(gWindow, "Login"), ApGetWidgetPtr(gWindow, "Cancel"));
   PtRealizeWidget(gWindow);
   return gWindow;
 }

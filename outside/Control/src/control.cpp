@@ -210,6 +210,7 @@ bool AskValue(const Options& o, const Point& p, std::string* value) {
     result = -1;
     return Pt_CONTINUE;
   }, nullptr);
+  PtDialogButtons(window, ok, cancel);
   PtRealizeWidget(window);
   // The operator asked for this window: it comes to the front with the typing in its field.
   PtWindowToFront(window);

@@ -671,6 +671,7 @@ class TextLine : public QLineEdit {
     else QLineEdit::mousePressEvent(e);
     if (gui_alive(w_) && w_->focus_by_press) {
       w_->focus_by_press = false;
+      w_->focus_told = true;
       gui_store_long(w_, Pt_ARG_CURSOR_POSITION, cursorPosition());
       gui_invoke(w_, Pt_CB_GOT_FOCUS, 0, nullptr, nullptr);
     }
@@ -1016,6 +1017,14 @@ void gui_create_qt(PtWidget* w) {
       QObject::connect(t, &QTreeWidget::itemClicked, [w](QTreeWidgetItem* it, int) { FileSelClicked(w, it, 1); });
       QObject::connect(t, &QTreeWidget::itemDoubleClicked, [w](QTreeWidgetItem* it, int) { FileSelClicked(w, it, 2); });
       QObject::connect(t, &QTreeWidget::itemExpanded, [w](QTreeWidgetItem* it) { FileSelExpanded(w, it); });
+      // The column titles in the operator's language until the program sets its own.
+      static const struct {
+        long label;
+        const char* text;
+      } kTitles[] = {{Pt_ARG_FS_LBL_NAME, "Имя"},     {Pt_ARG_FS_LBL_SIZE, "Размер"},
+                     {Pt_ARG_FS_LBL_DATE, "Дата"},    {Pt_ARG_FS_LBL_PERMISSIONS, "Права"},
+                     {Pt_ARG_FS_LBL_OWNER, "Владелец"}, {Pt_ARG_FS_LBL_GROUP, "Группа"}};
+      for (const auto& title : kTitles) gui_store_string(w, title.label, title.text);
       q = t;
       break;
     }
@@ -1208,6 +1217,7 @@ void gui_create_qt(PtWidget* w) {
   if (window) {
     q->setWindowFlag(Qt::Window, true);
     q->setAttribute(Qt::WA_DeleteOnClose, false);
+    gui_window_created(q);
   }
   // Print and font selectors: a few plain controls of their own.
   if (k == GuiKind::FontSel) {
@@ -1296,7 +1306,8 @@ void gui_apply(PtWidget* w, long type) {
     case Pt_ARG_POS: {
       PhPoint_t p = GetPos(w);
       if (k == GuiKind::Menu || gui_embed_place(w)) break;
-      q->move(p.x, p.y);
+      if (k == GuiKind::Window) gui_window_place(w);
+      else q->move(p.x, p.y);
       break;
     }
     case Pt_ARG_DIM: {
@@ -1578,7 +1589,7 @@ void gui_apply(PtWidget* w, long type) {
         Qt::WindowStates ws = Qt::WindowNoState;
         if (st & Ph_WM_STATE_ISHIDDEN) ws |= Qt::WindowMinimized;
         if (st & Ph_WM_STATE_ISMAX) ws |= Qt::WindowMaximized;
-        q->setWindowState(ws);
+        gui_window_set_state(w, ws);
         if (had) q->show();
       }
       break;
@@ -1622,6 +1633,21 @@ void gui_apply(PtWidget* w, long type) {
     }
     case Pt_ARG_MAX_WIDTH: q->setMaximumWidth((int)std::clamp(gui_long(w, type, QWIDGETSIZE_MAX), 1L, long{QWIDGETSIZE_MAX})); break;
     case Pt_ARG_MAX_HEIGHT: q->setMaximumHeight((int)std::clamp(gui_long(w, type, QWIDGETSIZE_MAX), 1L, long{QWIDGETSIZE_MAX})); break;
+    case Pt_ARG_MENU_FONT:
+      // The menu's items all take its font, whatever font they were made with: the rows keep
+      // one height each time the menu comes up.
+      if (w->menu) {
+        const QFont font = gui_qfont(gui_str(w, type, "helv12"));
+        w->menu->setFont(font);
+        for (PtWidget* c : w->children)
+          if (c->action) {
+            gui_store_string(c, Pt_ARG_TEXT_FONT, gui_str(w, type, "helv12"));
+            c->action->setFont(font);
+            if (auto* item = qobject_cast<QWidgetAction*>(c->action))
+              if (auto* line = dynamic_cast<LineItem*>(item->defaultWidget())) line->Resize();
+          }
+      }
+      break;
     case Pt_ARG_MENU_TITLE:
       if (w->menu) {
         // The title heads the menu, above its items.
@@ -1768,9 +1794,9 @@ void gui_realize_qt(PtWidget* w) {
   if (!w->qw) return;
   ShowFamily(w);
   if (k == GuiKind::Window) {
-    PhPoint_t p = GetPos(w);
     w->updating = true;
-    w->qw->move(p.x, p.y);
+    gui_window_place(w);
+    gui_window_transient(w);
     w->qw->show();
     w->updating = false;
     gui_embed_moved(w);
@@ -1801,7 +1827,10 @@ void gui_unrealize_qt(PtWidget* w) {
 
 void gui_destroy_qt(PtWidget* w) {
   const std::vector<PtWidget*> family = gui_family(w);
-  for (PtWidget* f : family) gui_embed_forget(f);
+  for (PtWidget* f : family) {
+    gui_embed_forget(f);
+    if (f->cls->kind == GuiKind::Window) gui_dialog_forget(f);
+  }
   // A menu going away is hidden first: a shown menu measures itself again at every change.
   for (PtWidget* f : family)
     if (f->menu) f->menu->hide();
@@ -2323,14 +2352,13 @@ int PtScrollAreaSize(PtWidget_t* w, const PhDim_t* size) {
   return 0;
 }
 int PtFrameSize(unsigned long render, int border, int* left, int* top, int* right, int* bottom) {
-  // The frame a window manager draws: a border of 4 when bordered or resizable, a
-  // title bar of 20 when titled; the widget's own border width comes inside it.
-  int side = (render & (Ph_WM_RENDER_BORDER | Ph_WM_RENDER_RESIZE)) ? 4 : 0;
-  int title = (render & Ph_WM_RENDER_TITLE) ? 20 : 0;
-  if (left) *left = side + border;
-  if (right) *right = side + border;
-  if (top) *top = side + title + border;
-  if (bottom) *bottom = side + border;
+  // The frame the window manager draws; the widget's own border width comes inside it.
+  int l = 0, t = 0, r = 0, b = 0;
+  gui_frame_extents(render, &l, &t, &r, &b);
+  if (left) *left = l + border;
+  if (right) *right = r + border;
+  if (top) *top = t + border;
+  if (bottom) *bottom = b + border;
   return 0;
 }
 PhRect_t* PtWidgetCanvas(PtWidget_t* w, PhRect_t* canvas) {

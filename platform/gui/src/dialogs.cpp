@@ -174,7 +174,10 @@ int PtAlert(PtWidget_t* parent, const PhPoint_t* location, const char* title, co
   else PtCalcAbsPosition(nullptr, nullptr, &dim, &pos);
   PtSetResource(win, Pt_ARG_POS, &pos, 0);
   (void)first;
-  (void)def_btn;
+  // Enter presses the default button (Escape, a hotkey of the window, cancels).
+  char name[16];
+  std::snprintf(name, sizeof name, "btn%d", std::clamp(def_btn, 1, btn_count));
+  PtDialogButtons(win, ApGetWidgetPtr(win, name), nullptr);
   int r = RunDialog(parent, &st);
   if (r == 0 && escape_btn > 0) r = escape_btn;
   return r;
@@ -194,7 +197,11 @@ int PtAskQuestion(PtWidget_t* parent, const char* title, const char* question, c
     }
   }
   if (!n) buttons[n++] = "OK";
-  int pressed = PtAlert(parent, nullptr, title, nullptr, question, font, n, buttons, nullptr, def_btn, 0, 0);
+  int shown_default = 1;  // the default button among those shown
+  for (int i = 1; i <= n; ++i)
+    if (place[i] == def_btn) shown_default = i;
+  int pressed = PtAlert(parent, nullptr, title, nullptr, question, font, n, buttons, nullptr,
+                        shown_default, 0, 0);
   return pressed >= 1 && pressed <= 3 ? place[pressed] : pressed;
 }
 int PtNotice(PtWidget_t* parent, const PhPoint_t* location, const char* title, const void*,

@@ -399,9 +399,10 @@ class EventFilter : public QObject {
       case QEvent::ToolTip:
         return Balloon(o);
       case QEvent::ContextMenu: {
-        // A widget with menu callbacks has the right button to itself: no built-in menu.
+        // A widget with menu callbacks has the right button to itself; a text field has no
+        // menu of its own (the platform's would be in another language, over the program's).
         PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
-        return w && gui_has_callbacks(w, Pt_CB_MENU);
+        return (w && gui_has_callbacks(w, Pt_CB_MENU)) || IsTextInput(o);
       }
       case QEvent::Enter:
         UpdateHover(static_cast<QEnterEvent*>(e)->globalPosition().toPoint());
@@ -418,6 +419,19 @@ class EventFilter : public QObject {
       case QEvent::FocusOut: {
         PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
         if (!w || w->qw != o || w->updating) return false;
+        // A pop-up menu over the widget borrows the keyboard while it is up: the widget keeps
+        // its focus (its focus callbacks would otherwise run as the menu opens and closes).
+        // Likewise the window losing and getting back the keyboard leaves the focus of the
+        // widgets in it as it was (the window's own focus callbacks tell of it): the program
+        // hears of a widget's focus once, when it comes and when it goes.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+        const bool in = e->type() == QEvent::FocusIn;
+        if (reason == Qt::PopupFocusReason) return false;
+        if (in) w->focus_reason = reason;
+        if (in ? w->focus_told : (reason == Qt::ActiveWindowFocusReason || !w->focus_told)) {
+          if (!in) w->focus_by_press = false;
+          return false;
+        }
         if (e->type() == QEvent::FocusOut) w->focus_by_press = false;  // no press came
         // A text field clicked into tells of its focus once the press placed the caret.
         if (e->type() == QEvent::FocusIn && w->cls->kind == GuiKind::Text &&
@@ -425,8 +439,9 @@ class EventFilter : public QObject {
           w->focus_by_press = true;
           return false;
         }
+        w->focus_told = in;
         EnterCallback();
-        gui_invoke(w, e->type() == QEvent::FocusIn ? Pt_CB_GOT_FOCUS : Pt_CB_LOST_FOCUS, 0, nullptr, nullptr);
+        gui_invoke(w, in ? Pt_CB_GOT_FOCUS : Pt_CB_LOST_FOCUS, 0, nullptr, nullptr);
         LeaveCallback();
         return false;
       }
@@ -436,6 +451,7 @@ class EventFilter : public QObject {
         if (!w || w->qw != o || w->cls->kind != GuiKind::Window) return false;
         bool allow = true;
         bool gained = e->type() == QEvent::WindowActivate;
+        if (gained) gui_window_activated(w);
         gui_window_event(w, Ph_WM_FOCUS, gained ? Ph_WM_EVSTATE_FOCUS : Ph_WM_EVSTATE_FOCUSLOST, &allow);
         if (gui_alive(w)) {
           EnterCallback();
@@ -444,13 +460,19 @@ class EventFilter : public QObject {
         }
         return false;
       }
+      case QEvent::WindowStateChange: {
+        PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
+        if (w && w->qw == o && w->cls->kind == GuiKind::Window) gui_window_state_changed(w);
+        return false;
+      }
       case QEvent::Move: {
         PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
         if (!w || w->qw != o || w->cls->kind != GuiKind::Window) return false;
         gui_embed_moved(w);  // moved by the program too
         if (w->updating) return false;
+        // Where the canvas now stands (the frame around it is the window manager's).
         QWidget* q = w->qw;
-        PhPoint_t p{(short)q->x(), (short)q->y()};
+        PhPoint_t p{(short)q->geometry().x(), (short)q->geometry().y()};
         GuiValue& v = w->res[Pt_ARG_POS];
         v.kind = Pt_KIND_STRUCT;
         v.bytes.assign((const char*)&p, (const char*)&p + sizeof p);
@@ -572,6 +594,11 @@ class EventFilter : public QObject {
     }
     if (ke->type() == QEvent::KeyPress && gui_alive(w) &&
         RunHotkey(w, kev.key_sym, kev.key_mods, IsTextInput(o), &ev))
+      return true;
+    // Enter and Escape of a dialog window, once, as the key reaches the widget with the focus.
+    QWidget* focus = QApplication::focusWidget();
+    if (ke->type() == QEvent::KeyPress && gui_alive(w) && (o == focus || (!focus && o == w->qw)) &&
+        gui_dialog_key(w, ke, &ev))
       return true;
     return false;
   }
@@ -1017,8 +1044,8 @@ void gui_window_event(PtWidget* win, unsigned long event_f, unsigned short state
     we.event_f = event_f;
     we.window = win;
     we.event_state = state;
-    if (win->qw) {
-      we.pos = PhPoint_t{(short)win->qw->x(), (short)win->qw->y()};
+    if (win->qw) {  // the canvas's place, as the window's position is
+      we.pos = PhPoint_t{(short)win->qw->geometry().x(), (short)win->qw->geometry().y()};
       we.size = PhDim_t{(unsigned short)win->qw->width(), (unsigned short)win->qw->height()};
     }
     PhEvent_t ev{};
@@ -1050,8 +1077,7 @@ void gui_window_event(PtWidget* win, unsigned long event_f, unsigned short state
 // ---- windows ----
 int PtWindowToFront(PtWidget_t* w) {
   if (!gui_alive(w) || !w->qw) return -1;
-  w->qw->raise();
-  w->qw->activateWindow();
+  gui_window_to_front(w, false);
   return 0;
 }
 int PtWindowToBack(PtWidget_t* w) {
@@ -1059,12 +1085,11 @@ int PtWindowToBack(PtWidget_t* w) {
   w->qw->lower();
   return 0;
 }
-int PtWindowRaise(PtWidget_t* w) {
-  if (!gui_alive(w) || !w->qw || w->cls->kind != GuiKind::Window) return -1;
-  w->qw->raise();
+int PtWindowFocus(PtWidget_t* w) {
+  if (!gui_alive(w) || !w->qw) return -1;
+  gui_window_to_front(w, true);
   return 0;
 }
-int PtWindowFocus(PtWidget_t* w) { return PtWindowToFront(w); }
 unsigned long PtWindowNativeId(PtWidget_t* w) {
   if (!gui_alive(w) || !w->qw || w->cls->kind != GuiKind::Window) return 0;
   return gui_public_window_id(w);

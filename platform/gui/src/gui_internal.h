@@ -18,6 +18,7 @@
 class QTimer;
 class QMenu;
 class QAction;
+class QKeyEvent;
 
 
 // What a class is underneath: custom classes inherit the kind of their base.
@@ -90,6 +91,8 @@ struct PtWidget {
   PhDim_t scroll_area{};     // a scroll container's scrolled area, at least (PtScrollAreaSize)
   bool updating = false;     // the layer is changing the Qt side: no callbacks
   bool focus_by_press = false;  // a text field got the focus from a press not yet handled
+  bool focus_told = false;      // the program was told the widget has the focus
+  int focus_reason = 0;         // why it got the focus last (Qt::FocusReason)
   unsigned long rid = 0;
   std::vector<char> class_state;
   std::unique_ptr<QImage> surface;  // backing image for drawing outside a repaint
@@ -180,6 +183,22 @@ unsigned long gui_key_mods(Qt::KeyboardModifiers mods);
 int gui_deliver_raw(PtWidget* w, PhEvent_t* ev);
 void gui_window_event(PtWidget* win, unsigned long event_f, unsigned short state, bool* allow_close);
 void gui_note_press(const QPoint& global);
+
+// Top-level windows under a window manager (windows.cpp): a window placed at its position
+// when it was given one (its canvas there); its iconified and maximised state as the window
+// manager reports it, into Pt_ARG_WINDOW_STATE; raised (brought back when iconified), with
+// the keyboard or without; the frame drawn around a window of these render flags; set-up of
+// a new window's Qt side; Enter and Escape in a dialog window (true when they pressed a button).
+void gui_window_place(PtWidget* w);
+void gui_window_transient(PtWidget* w);  // a window of another window: its dialog
+void gui_window_state_changed(PtWidget* w);
+void gui_window_set_state(PtWidget* w, Qt::WindowStates state);  // brought back: keyboard kept
+void gui_window_activated(PtWidget* w);
+void gui_window_to_front(PtWidget* w, bool focus);
+void gui_frame_extents(unsigned long render, int* left, int* top, int* right, int* bottom);
+void gui_window_created(QWidget* q);
+bool gui_dialog_key(PtWidget* w, QKeyEvent* ke, PhEvent_t* ev);
+void gui_dialog_forget(PtWidget* w);
 
 // Windows of other processes (embed.cpp). The id a window goes by outside the process (handing it
 // out makes the window publish its place where the platform cannot embed); a public window

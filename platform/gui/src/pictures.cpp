@@ -168,6 +168,8 @@ void BuildArgs(PtWidgetClassRef_t cls, const Record& r, ArgBuilder* b) {
     if (code == Pt_ARG_POS) {
       std::vector<long> v = ParseList(value);
       v.resize(2, 0);
+      // A picture's window at 0,0 has no place of its own: the window manager places it.
+      if (cls && cls->kind == GuiKind::Window && v[0] == 0 && v[1] == 0) continue;
       b->Add(code, (intptr_t)b->Blob(PhPoint_t{(short)v[0], (short)v[1]}), 0);
       continue;
     }

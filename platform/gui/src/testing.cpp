@@ -335,7 +335,11 @@ const char* PtTestText(PtWidget_t* w) {
   else if (auto* s = qobject_cast<QAbstractSpinBox*>(q)) t = s->text();
   else if (auto* p = qobject_cast<QProgressBar*>(q)) t = p->text();
   else if (auto* m = qobject_cast<QMenu*>(q)) t = m->title();
-  else {
+  else if (auto* f = qobject_cast<QTreeWidget*>(q); f && w->cls->kind == GuiKind::FileSel) {
+    QStringList titles;  // a file selector: its column titles as shown
+    for (int i = 0; i < f->columnCount(); ++i) titles << f->headerItem()->text(i);
+    t = titles.join(QStringLiteral(" / "));
+  } else {
     const char* s = gui_str(w, Pt_ARG_TEXT_STRING, nullptr);
     if (!s || !*s) s = gui_str(w, Pt_ARG_TITLE, "");
     t = QString::fromUtf8(s);

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -287,6 +288,23 @@ TEST_F(Loop, AskQuestionReturnsTheButtonAndCloseCancels) {
     return Pt_CONTINUE;
   }, nullptr);
   EXPECT_EQ(PtAskQuestion(win, "Вопрос", "Ещё?", nullptr, nullptr, "&Нет", nullptr, 1), 2);
+  // Enter answers with the default button, Escape cancels (0).
+  const struct {
+    unsigned long key;
+    int def_btn, answer;
+  } keys[] = {{Pk_Return, 2, 2}, {Pk_Return, 3, 3}, {Pk_KP_Enter, 1, 1}, {Pk_Escape, 2, 0}};
+  for (const auto& k : keys) {
+    static unsigned long key;
+    key = k.key;
+    PtAppAddTimer(20, 0, [](void*, unsigned) -> int {
+      // The key reaches the box where the keyboard is (the first button as the box came up).
+      PtWidget_t* focus = PtContainerFindFocus(nullptr);
+      PtTestKey(focus ? focus : PtTestFind(nullptr, "btn1"), key, 0);
+      return Pt_CONTINUE;
+    }, nullptr);
+    EXPECT_EQ(PtAskQuestion(win, "Вопрос", "Ещё?", nullptr, "&Да", "&Нет", "&Отмена", k.def_btn),
+              k.answer) << k.key << " " << k.def_btn;
+  }
   // A title longer than the question and its buttons: the box is wide enough to show it.
   static const char* kTitle = "Завершение работы сервера базы данных на этом узле";
   PtAppAddTimer(20, 0, [](void*, unsigned) -> int {
@@ -514,10 +532,98 @@ TEST_F(Loop, ADialogOverARawWidgetKeepsItsPointer) {
 
 namespace {
 
-int CountFocus(PtWidget_t*, void* data, PtCallbackInfo_t*) {
+int NoteActivated(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
+  static_cast<std::vector<std::string>*>(data)->push_back(ApName(w));
+  return Pt_CONTINUE;
+}
+
+}  // namespace
+
+// Enter presses a dialog window's default button and Escape its cancel button; a field that
+// acts on Enter itself keeps it, a multi-line text takes it as a line, and a button with the
+// focus is the one Enter presses.
+TEST_F(Loop, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
+  PhArea_t area{{100, 100}, {300, 120}};
+  PtArg_t a[1];
+  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+  std::vector<std::string> pressed;
+  auto make = [&](PtWidgetClassRef_t cls, const char* name, short x, short y) {
+    PhArea_t r{{x, y}, {80, 24}};
+    PtSetArg(&a[0], Pt_ARG_AREA, &r, 0);
+    PtWidget_t* w = PtCreateWidget(cls, win, 1, a);
+    ApSetName(w, name);
+    PtAddCallback(w, Pt_CB_ACTIVATE, NoteActivated, &pressed);
+    return w;
+  };
+  PtWidget_t* plain = PtCreateWidget(PtText, win, 0, nullptr);
+  PtWidget_t* field = make(PtText, "field", 100, 10);
+  PtWidget_t* lines = PtCreateWidget(PtMultiText, win, 0, nullptr);
+  PtWidget_t* apply = make(PtButton, "apply", 10, 80);
+  PtWidget_t* other = make(PtButton, "other", 100, 80);
+  PtWidget_t* cancel = make(PtButton, "cancel", 190, 80);
+  PtRealizeWidget(win);
+  PtTestWait(30);
+  const struct {
+    PtWidget_t* focus;
+    unsigned long key;
+    std::vector<std::string> pressed;
+  } cases[] = {
+      {plain, Pk_Return, {}},  // no dialog keys yet
+      {plain, Pk_Escape, {}},
+  };
+  for (const auto& c : cases) {
+    pressed.clear();
+    PtGiveFocus(c.focus, nullptr);
+    PtTestKey(c.focus, c.key, 0);
+    EXPECT_EQ(pressed, c.pressed);
+  }
+  ASSERT_EQ(PtDialogButtons(win, apply, cancel), 0);
+  const struct {
+    PtWidget_t* focus;
+    unsigned long key;
+    std::vector<std::string> pressed;
+  } dialog[] = {
+      {plain, Pk_Return, {"apply"}},   {plain, Pk_KP_Enter, {"apply"}},
+      {plain, Pk_Escape, {"cancel"}},  {field, Pk_Return, {"field"}},
+      {field, Pk_Escape, {"cancel"}},  {lines, Pk_Return, {}},
+      {other, Pk_Return, {"other"}},   {cancel, Pk_Return, {"cancel"}},
+  };
+  for (const auto& c : dialog) {
+    SCOPED_TRACE(ApName(c.focus));
+    pressed.clear();
+    PtGiveFocus(c.focus, nullptr);
+    PtTestKey(c.focus, c.key, 0);
+    EXPECT_EQ(pressed, c.pressed) << c.key;
+  }
+  // A ghosted default button is not pressed.
+  PtSetResource(apply, Pt_ARG_FLAGS, Pt_GHOST | Pt_BLOCKED, Pt_GHOST | Pt_BLOCKED);
+  pressed.clear();
+  PtGiveFocus(plain, nullptr);
+  PtTestKey(plain, Pk_Return, 0);
+  EXPECT_TRUE(pressed.empty());
+  // A pop-up menu over the dialog takes Escape itself: it closes, the dialog stays.
+  PtWidget_t* menu = PtCreateWidget(PtMenu, win, 0, nullptr);
+  PtSetArg(&a[0], Pt_ARG_TEXT_STRING, "Пункт", 0);
+  PtCreateWidget(PtMenuButton, menu, 1, a);
+  PtRealizeWidget(menu);
+  PtTestWait(30);
+  ASSERT_TRUE(PtMenuIsUp(menu));
+  PtTestKey(menu, Pk_Escape, 0);
+  PtTestWait(30);
+  EXPECT_TRUE(pressed.empty());
+  EXPECT_FALSE(PtWidgetIsAlive(menu) && PtMenuIsUp(menu));
+  PtDestroyWidget(win);
+}
+
+namespace {
+
+int CountCall(PtWidget_t*, void* data, PtCallbackInfo_t*) {
   ++*static_cast<int*>(data);
   return Pt_CONTINUE;
 }
+
+}  // namespace
 
 // A window raised to keep itself in view leaves the focus with the window the user works in;
 // brought to the front, it takes the focus.
@@ -525,19 +631,77 @@ TEST_F(Loop, ARaisedWindowLeavesTheFocusWhereItIs) {
   PtWidget_t* work = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
   PtWidget_t* list = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
   int got = 0, lost = 0;
-  PtAddCallback(work, Pt_CB_GOT_FOCUS, CountFocus, &got);
-  PtAddCallback(work, Pt_CB_LOST_FOCUS, CountFocus, &lost);
+  PtAddCallback(work, Pt_CB_GOT_FOCUS, CountCall, &got);
+  PtAddCallback(work, Pt_CB_LOST_FOCUS, CountCall, &lost);
   PtRealizeWidget(list);
   PtRealizeWidget(work);
-  PtWindowToFront(work);
+  PtWindowFocus(work);
   ASSERT_TRUE(PtTestWaitUntil([&] { return got > 0; }, 5000));
-  EXPECT_EQ(PtWindowRaise(list), 0);
+  EXPECT_EQ(PtWindowToFront(list), 0);
   for (int i = 0; i < 5; ++i) PtProcessPending();
   EXPECT_EQ(lost, 0);
-  PtWindowToFront(list);
+  PtWindowFocus(list);
   EXPECT_TRUE(PtTestWaitUntil([&] { return lost == 1; }, 5000));
   PtDestroyWidget(work);
   PtDestroyWidget(list);
 }
 
-}  // namespace
+
+// A pop-up menu opened from a text field's focus callback borrows the keyboard while it is up:
+// the field's focus callbacks do not run as the menu opens and closes (else the menu would open
+// again at once, and no choice could ever be taken), and the chosen item is activated. Another
+// window taking the keyboard and giving it back leaves the field's focus as it was too.
+TEST_F(Loop, APopUpMenuOrAnotherWindowLeavesTheFocusOfTheFieldUnderIt) {
+  PhArea_t area{{100, 100}, {300, 120}};
+  PtArg_t a[1];
+  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+  PhArea_t r{{10, 10}, {200, 24}};
+  PtSetArg(&a[0], Pt_ARG_AREA, &r, 0);
+  PtWidget_t* field = PtCreateWidget(PtText, win, 1, a);
+  int got = 0, lost = 0, chosen = 0;
+  PtAddCallback(field, Pt_CB_GOT_FOCUS, CountCall, &got);
+  PtAddCallback(field, Pt_CB_LOST_FOCUS, CountCall, &lost);
+  PtRealizeWidget(win);
+  PtTestWait(30);
+  PtTestClickAt(field, 20, 10, Ph_BUTTON_SELECT, 1);
+  ASSERT_EQ(got, 1);
+  for (bool choose : {false, true}) {
+    SCOPED_TRACE(choose ? "an item chosen" : "closed with Escape");
+    PtWidget_t* menu = PtCreateWidget(PtMenu, win, 0, nullptr);
+    PtSetArg(&a[0], Pt_ARG_TEXT_STRING, "Пункт", 0);
+    PtWidget_t* item = PtCreateWidget(PtMenuButton, menu, 1, a);
+    PtAddCallback(item, Pt_CB_ACTIVATE, CountCall, &chosen);
+    PtPositionMenu(menu, nullptr);
+    PtRealizeWidget(menu);
+    PtTestWait(30);
+    ASSERT_TRUE(PtMenuIsUp(menu));
+    if (choose) PtTestClick(item);
+    else PtTestKey(menu, Pk_Escape, 0);
+    PtTestWait(30);
+    EXPECT_FALSE(PtWidgetIsAlive(menu) && PtMenuIsUp(menu));
+    EXPECT_EQ(got, 1);
+    EXPECT_EQ(lost, 0);
+    if (PtWidgetIsAlive(menu)) PtDestroyWidget(menu);
+  }
+  EXPECT_EQ(chosen, 1);
+
+  PhArea_t elsewhere{{500, 100}, {200, 100}};
+  PtSetArg(&a[0], Pt_ARG_AREA, &elsewhere, 0);
+  PtWidget_t* other = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+  PtWidget_t* other_field = PtCreateWidget(PtText, other, 0, nullptr);
+  int other_got = 0;
+  PtAddCallback(other_field, Pt_CB_GOT_FOCUS, CountCall, &other_got);
+  PtRealizeWidget(other);
+  PtTestWait(30);
+  PtGiveFocus(other_field, nullptr);  // told once, when its window has the keyboard
+  for (PtWidget_t* front : {other, win, other, win}) {
+    PtWindowFocus(front);
+    PtTestWait(30);
+  }
+  EXPECT_EQ(got, 1);
+  EXPECT_EQ(lost, 0);
+  EXPECT_EQ(other_got, 1);
+  PtDestroyWidget(other);
+  PtDestroyWidget(win);
+}

@@ -46,8 +46,11 @@ const char kDialog[] =
     "data\n[Отмена\n+\n]|0x1F\n"
     "color\n0xFF0000\n"
     "PtWindow\n1\nsecond\n"
+    "pos\n0,0\n"  // no place of its own: the window manager's to choose
     "PtLabel\n2\nonly\n"
-    "pos\n5,5\n";
+    "pos\n5,5\n"
+    "PtLabel\n2\ncorner\n"
+    "pos\n0,0\n";
 
 class Pictures : public ::testing::Test {
  protected:
@@ -76,7 +79,7 @@ TEST_F(Pictures, EveryLineFitsInNineteenCharacterPieces) {
 TEST_F(Pictures, ModuleIsCreatedWithThePicturesResources) {
   ApDBase_t* db = ApOpenDBaseFile(path.c_str());
   ASSERT_NE(db, nullptr) << ApError();
-  ASSERT_EQ(ApDBaseCount(db), 7);
+  ASSERT_EQ(ApDBaseCount(db), 8);
   const char* cls = nullptr;
   int level = 0;
   EXPECT_STREQ(ApDBaseName(db, 3, &cls, &level), "apply");
@@ -125,6 +128,9 @@ TEST_F(Pictures, ModuleIsCreatedWithThePicturesResources) {
   ASSERT_NE(linked, nullptr);
   EXPECT_EQ(set_up, linked);
   EXPECT_TRUE(PtWidgetIsRealized(linked));
+  // A window of the picture at 0,0 is given no position; a widget in it at 0,0 is.
+  EXPECT_FALSE(PtWidgetHasResource(linked, Pt_ARG_POS));
+  EXPECT_TRUE(PtWidgetHasResource(ApGetWidgetPtr(linked, "corner"), Pt_ARG_POS));
   PtDestroyWidget(linked);
   EXPECT_EQ(ApCloseDBase(db), 0);
 }

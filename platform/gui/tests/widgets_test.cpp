@@ -967,7 +967,8 @@ TEST_F(Widgets, FileSelectorBrowsesWithinItsRootAndFilters) {
   EXPECT_EQ(PtTestSelectClicks(sel, 2, 1), -1);
   EXPECT_EQ(got.paths, std::vector<std::string>{tree / "in"});
   PtSetResource(sel, Pt_ARG_FS_FLAGS, 0, Pt_FS_NO_FILES);
-  // The columns of the format, as rendered: the name, the size and the permissions.
+  // The columns of the format, titled in Russian: the name, the size and the permissions.
+  EXPECT_STREQ(PtTestText(sel), "Имя / Размер / Права");
   std::string png = tree / "sel.png";
   EXPECT_EQ(PtTestRender(sel, png.c_str()), 0);
 }
@@ -1450,6 +1451,37 @@ TEST_F(Widgets, UpDownTreeImagesAndBalloons) {
 }
 
 }  // namespace
+
+// A menu's font is its items': menus whose items were made in other fonts come up with rows
+// of one height once the menu's font is set (the launcher sets its font at each press).
+TEST_F(Widgets, AMenusFontIsTheFontOfAllItsItems) {
+  dovrel::test::TempDir dir;
+  PtRealizeWidget(win);
+  int heights[2] = {0, 0};
+  const char* item_fonts[2] = {"helv8", "helv18"};
+  for (int i = 0; i < 2; ++i) {
+    PtWidget_t* menu = PtCreateWidget(PtMenu, win, 0, nullptr);
+    for (const char* text : {"Первый", "Второй", "Третий"}) {
+      PtArg_t a[2];
+      PtSetArg(&a[0], Pt_ARG_TEXT_STRING, text, 0);
+      PtSetArg(&a[1], Pt_ARG_TEXT_FONT, item_fonts[i], 0);
+      PtCreateWidget(PtMenuButton, menu, 2, a);
+    }
+    PtSetResource(menu, Pt_ARG_MENU_FONT, "helv12", 0);
+    PtRealizeWidget(menu);
+    PtTestWait(30);
+    const std::string png = dir / ("menu" + std::to_string(i) + ".png");
+    ASSERT_EQ(PtTestRender(menu, png.c_str()), 0);
+    PhImage_t* image = PxLoadImage(png.c_str(), nullptr);
+    ASSERT_NE(image, nullptr);
+    heights[i] = image->size.h;
+    PhReleaseImage(image);
+    free(image);
+    PtDestroyWidget(menu);
+  }
+  EXPECT_GT(heights[0], 0);
+  EXPECT_EQ(heights[0], heights[1]);
+}
 
 namespace {
 

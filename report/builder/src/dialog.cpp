@@ -14,6 +14,7 @@
 #include "report/builder/reportsmith.h"
 #include "report/builder/src/builder_internal.h"
 #include "toolkit/qvudata.h"
+#include "toolkit/qvwindow.h"
 
 int Disp_typ = 0;
 int Dyn_typ = -1;
@@ -115,6 +116,9 @@ PtWidget_t* DialogWindow(const DialogSpec& spec, const PhDim_t& dim) {
   PtSetArg(&a[n++], Pt_ARG_BORDER_WIDTH, 1, 0);
   PtSetArg(&a[n++], Pt_ARG_WINDOW_RENDER_FLAGS, 0, spec.no_render);
   DynWnd = PtCreateWidget(PtWindow, window, n, a);
+  // The dialog opens where the click that asked for it was (the record-type pane of a new
+  // item is placed over it, at its field), kept on the screen.
+  QvSetWindowPos(DynWnd, 1, 0);
   // The window manager's close is the cancel.
   PtAddCallback(DynWnd, Pt_CB_WINDOW, DialogClosed, reinterpret_cast<void*>(spec.cancel));
   PtSetResource(DynWnd, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE, Ph_WM_CLOSE);

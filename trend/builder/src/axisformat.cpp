@@ -369,6 +369,7 @@ int axis_format_dial_setup(PtWidget* window, void* data, PtCallbackInfo_t*) {
     PtAddCallback(w, Pt_CB_ACTIVATE, axis_format_apply, nullptr);
   if (PtWidget* w = ApGetWidgetPtr(window, "axis_cancel"))
     PtAddCallback(w, Pt_CB_ACTIVATE, axis_format_cancel, nullptr);
+  PtDialogButtons(window, ApGetWidgetPtr(window, "axis_apply"), ApGetWidgetPtr(window, "axis_cancel"));
   close_on_wm_close(window, close_dialog);
   update_axis_format_widgets(-1);
   QvKeepInView(window);

@@ -165,6 +165,7 @@ int fitted_lines_dialog_setup(PtWidget* window, void* data, PtCallbackInfo_t*) {
   for (const char* name : {"fl_line1", "fl_line2", "fl_line3"}) bind(window, name, line_params_button_cb);
   bind(window, "fl_apply", fl_apply_cb);
   bind(window, "fl_cancel", fl_cancel_cb);
+  PtDialogButtons(window, ApGetWidgetPtr(window, "fl_apply"), ApGetWidgetPtr(window, "fl_cancel"));
   close_on_wm_close(window, close_fitted_lines_dialog);
   QvKeepInView(window);
   return Pt_CONTINUE;
@@ -176,6 +177,7 @@ int line_params_dialog_setup(PtWidget* window, void* data, PtCallbackInfo_t*) {
   for (const char* name : kLineButtons) bind(window, name, lp_assign_cb);
   bind(window, "l_apply", line_params_apply_cb);
   bind(window, "l_cancel", line_params_cancel_cb);
+  PtDialogButtons(window, ApGetWidgetPtr(window, "l_apply"), ApGetWidgetPtr(window, "l_cancel"));
   close_on_wm_close(window, close_line_params_dialog);
   QvKeepInView(window);
   return Pt_CONTINUE;

@@ -198,6 +198,8 @@ int disp_plot_page_format_dial(PtWidget* parent, const char* picture, const char
     }
   }
   ApCloseDBase(db);
+  if (DialW[kWindow].widget)
+    PtDialogButtons(DialW[kWindow].widget, DialW[kApply].widget, DialW[kCancel].widget);
   if (!complete) {
     if (Monitor) printf("%s\n", PW_err_msg);
     if (DialW[kWindow].widget) PtDestroyWidget(DialW[kWindow].widget);

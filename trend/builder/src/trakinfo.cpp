@@ -602,6 +602,7 @@ int trak_dial_setup(PtWidget* window, void* data, PtCallbackInfo_t*) {
   if (PtWidget* w = ApGetWidgetPtr(window, "trak_text_font")) PtAddCallback(w, Pt_CB_ARM, trak_text_font, nullptr);
   if (PtWidget* w = ApGetWidgetPtr(window, "trak_apply")) PtAddCallback(w, Pt_CB_ACTIVATE, trak_dial_apply, nullptr);
   if (PtWidget* w = ApGetWidgetPtr(window, "trak_cancel")) PtAddCallback(w, Pt_CB_ACTIVATE, trak_dial_cancel, nullptr);
+  PtDialogButtons(window, ApGetWidgetPtr(window, "trak_apply"), ApGetWidgetPtr(window, "trak_cancel"));
   close_on_wm_close(window, close_dialog);
   QvKeepInView(window);
   return Pt_CONTINUE;

@@ -482,6 +482,7 @@ int trend_dial_setup(PtWidget* window, void* data, PtCallbackInfo_t*) {
     PtAddCallback(w, Pt_CB_ACTIVATE, trend_format_apply, nullptr);
   if (PtWidget* w = ApGetWidgetPtr(window, "format_cancel"))
     PtAddCallback(w, Pt_CB_ACTIVATE, trend_format_cancel, nullptr);
+  PtDialogButtons(window, ApGetWidgetPtr(window, "format_apply"), ApGetWidgetPtr(window, "format_cancel"));
   close_on_wm_close(window, close_dialog);
   update_trend_format_widgets(-1, Trend, Gr_ptr);
   QvKeepInView(window);
