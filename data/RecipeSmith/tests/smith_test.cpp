@@ -492,10 +492,10 @@ TEST_F(Smith, RowsEditing) {
   // The state menu of a logical point.
   AssignPoint(1, "PUMPS", 2, "PUMP1");
   EXPECT_EQ(e->field, 1);
-  gOp.item = "Running";
+  gOp.item = "Работает";
   PtTestClickAt(Cell(1, ROW_DATA), 5, 5, Ph_BUTTON_MENU, 1);
   PtTestWait(100);
-  EXPECT_EQ(gOp.menu, (std::vector<std::string>{"Stopped", "Running"}));
+  EXPECT_EQ(gOp.menu, (std::vector<std::string>{"Остановлен", "Работает"}));
   EXPECT_STREQ(e->value, "1");
   // The active toggle.
   PtTestClick(Cell(1, ROW_ACTIVE));
