@@ -576,11 +576,12 @@ TEST_F(OnDisplay, MenusTakeAChoiceAndAReportItemIsAdded) {
   EXPECT_TRUE(pane.client.Overlaps(dialog.client));
   Click(pane.client.x + 75, pane.client.y + 12);
   ASSERT_TRUE(Waited([&] { return !Info(pane.id).viewable; }));
-  // The group from its menu (BOILER, the first), the point from the picker (TEMP_OUT).
+  // The group from its menu (BOILER, the first cell of its grid), the point from the picker
+  // (TEMP_OUT).
   Click(dialog.client.x + 288, dialog.client.y + 75);
   Window groups;
   ASSERT_TRUE(Waited([&] { return MenuUp(&groups); }));
-  Click(groups.client.x + groups.client.w / 2, groups.client.y + 9);
+  Click(groups.client.x + groups.client.w / 8, groups.client.y + 9);  // first of four columns
   ASSERT_TRUE(Waited([] { return !MenuUp(nullptr); }));
   // The point picker is a pane over the dialog's fields: seen as they change.
   const Rect fields{dialog.client.x + 4, dialog.client.y + 28, 200, 20};
