@@ -107,6 +107,9 @@ void FreeList(ServerListEntry* head) {
   while (head) {
     ServerListEntry* next = head->next;
     for (int i = 0; i < head->slotCount; ++i) ZarnCloseSlot(head->slot[i]);
+    // The update list's nodes belong to the programs that registered them; its index buffer
+    // is the entry's own.
+    std::free(head->updmIndexBuf);
     std::free(head);
     head = next;
   }

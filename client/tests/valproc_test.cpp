@@ -205,7 +205,7 @@ TEST_F(ValueProcessing, LimitsWithHysteresisRangeAndTheAlarmsRaised) {
   ASSERT_EQ(Put(idx, 150), 1);
   std::vector<AlarmEventRecord> raised = NewAlarms(idx);
   ASSERT_EQ(raised.size(), 2u);
-  EXPECT_EQ(raised[1].body.alarm.detail.numeric.limit, 100);
+  EXPECT_EQ(double{raised[1].body.alarm.detail.numeric.limit}, 100);  // packed: by value
   EXPECT_EQ(raised[1].colour, kWhite);
 }
 
@@ -284,7 +284,7 @@ TEST_F(ValueProcessing, RateOfChangePerSecondMinuteAndHour) {
   ASSERT_EQ(Put(idx, 11, t + 2), 1);
   std::vector<AlarmEventRecord> raised = NewAlarms(idx);
   ASSERT_EQ(raised.size(), 2u);
-  EXPECT_EQ(raised[1].body.alarm.detail.numeric.limit, 5);
+  EXPECT_EQ(double{raised[1].body.alarm.detail.numeric.limit}, 5);  // packed: by value
   EXPECT_EQ(raised[1].flags & 0x30000002u, 0u);
   EXPECT_EQ(Back(idx).Get<uint32_t>(NumericRec::RateAlarmTime), uint32_t(t + 1));
 }

@@ -25,6 +25,15 @@
 
 std::vector<TableColumn> ColumnPosition;
 std::vector<TableRow*> AreaPoint;
+namespace {
+// The rows of the table shown when the program ends go with it (the list only points at them).
+struct RowsFreedAtExit {
+  ~RowsFreedAtExit() {
+    for (TableRow* row : AreaPoint) delete row;
+    AreaPoint.clear();
+  }
+} gRowsFreedAtExit;
+}  // namespace
 int CntPoint = 0;
 int w_first_field = 0;
 int cnt_v_points = 0;

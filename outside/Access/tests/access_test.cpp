@@ -63,7 +63,10 @@ class AccessAndSweep : public ::testing::Test {
     ASSERT_EQ(build.Wait(20000), 0);
     env_ = {"SRVRNAME=S1", "SRVRLIST=S1,[1]/net/node1", "CONFPATH=" + conf_, "MVRPATH=" + mvr_,
             "MVRNODE=1", "DOVREL_NODENAME=node1"};
-    for (const std::string& e : env_) putenv(strdup(e.c_str()));
+    for (const std::string& e : env_) {  // copied by the environment: nothing to keep
+      const std::size_t eq = e.find('=');
+      setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
+    }
     ZarnPathsReset();
     ZarnServerListReset();
     char cwd[4096];
@@ -191,8 +194,11 @@ TEST_F(AccessAndSweep, ARefusedLoginSaysWhy) {
     if (!guard) return Pt_CONTINUE;
     PtWidget_t* message = PtTestFind(nullptr, "message");
     if (message && PtTestIsVisible(message)) {
+      PtWidget_t* box = PtGetWindow(message);
+      if (std::string(PtGetString(box, Pt_ARG_WINDOW_TITLE)) == "\1") return Pt_CONTINUE;
+      PtSetResource(box, Pt_ARG_WINDOW_TITLE, "\1", 0);
       gTold.push_back(PtTestText(message));
-      PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
+      PtTestClick(PtTestFind(box, "btn1"));
     }
     return Pt_CONTINUE;
   }, nullptr);

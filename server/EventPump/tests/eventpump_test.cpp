@@ -128,7 +128,7 @@ TEST_F(EventPumpRead, DirectionsAndPositions) {
   EXPECT_EQ(second.events.front().value, 140);
   Result third = Read("240308", [&](EventReadRequest& q) { q.position = second.position; });
   ASSERT_EQ(third.events.size(), 20u);
-  EXPECT_EQ(third.events.back().value, 299);
+  EXPECT_EQ(double{third.events.back().value}, 299);  // packed: by value
   EXPECT_EQ(third.position, 300 * 436);
   // Backward from a given position goes on before it.
   Result before = Read("240308", [&](EventReadRequest& q) {
