@@ -118,4 +118,16 @@ class UnwritableDir {
   bool ok_ = false;
 };
 
+// While it lives, what this thread allocates is left out of the sanitizer run's leak check
+// (nothing elsewhere). For the tests of programs that end by exit(), which those tests turn into
+// an exception thrown through the GUI toolkit's event dispatch: the unwinding, not the program,
+// leaves the toolkit's pending events and texts and the program's window unfreed.
+class LeaksNotChecked {
+ public:
+  LeaksNotChecked();
+  ~LeaksNotChecked();
+  LeaksNotChecked(const LeaksNotChecked&) = delete;
+  LeaksNotChecked& operator=(const LeaksNotChecked&) = delete;
+};
+
 }  // namespace dovrel::test

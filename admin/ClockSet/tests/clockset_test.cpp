@@ -44,6 +44,8 @@ std::string Arguments(time_t t, int scope) {
 
 class Clock : public ::testing::Test {
  protected:
+  // The program ends by exit(), thrown through the toolkit here: see LeaksNotChecked.
+  ts::LeaksNotChecked leaks_;
   void SetUp() override {
     std::string problem = server_.Start(DOVREL_SOURCE_DIR, tree_.path());
     if (problem.find("not built") != std::string::npos) GTEST_SKIP() << problem;

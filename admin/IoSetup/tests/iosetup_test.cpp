@@ -97,6 +97,8 @@ std::string Utf8Msg(int number) {
 
 class Setup : public ::testing::Test {
  protected:
+  // The program ends by exit(), thrown through the toolkit here: see LeaksNotChecked.
+  ts::LeaksNotChecked leaks_;
   void SetUp() override {
     std::string problem = server_.Start(DOVREL_SOURCE_DIR, tree_.path());
     if (problem.find("not built") != std::string::npos) GTEST_SKIP() << problem;

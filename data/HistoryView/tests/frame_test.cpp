@@ -183,7 +183,7 @@ TEST_F(Frame, TextSamplesShowTheirBalloon) {
   ASSERT_TRUE(ts::WaitUntil([&] {
     PtTestClick(Find("hist_view_get_data"));
     return PrevPageNum > 0 || (Fld && Fld->readinfo->times[4].filled > 0);
-  }, 5000));
+  }, 30000));  // the historian stores the sample a while after it is written
   PtWidget_t* value = HDataArr[0].value;
   EXPECT_EQ(std::string(PtTestText(value)), text);
   PtWidget_t* balloon = PtTestRest(value);

@@ -664,7 +664,7 @@ TEST_F(Smith, BuiltRecipeRunsInRecipeFeed) {
   ASSERT_NE(h, nullptr);
   EXPECT_STREQ(h->loadUser, "eng");
   EXPECT_STREQ(h->description, "Set point 90");
-  delete h;
+  delete_recipe(&h, 0, 1);
 }
 
 double Value(const char* group, const char* record) {
@@ -713,6 +713,9 @@ TEST_F(Smith, RecipeOfTwoStepsLoadsInRecipePanel) {
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   int status = 0;
+  // Both programs keep their recipe in the library's one open recipe; here they share a process,
+  // so RecipeSmith's is kept aside while the panel has it.
+  const RecipeHeader smith = Recp;
   ASSERT_TRUE(RecpLInit(int(args.size()), argv.data(), &status)) << PW_err_msg;
   RecpLExit = RecordExit;
   PtWidget_t* panel = RecpLOpenWindow();
@@ -726,8 +729,9 @@ TEST_F(Smith, RecipeOfTwoStepsLoadsInRecipePanel) {
   ASSERT_NE(h, nullptr);
   EXPECT_STREQ(h->loadUser, "eng");
   EXPECT_EQ(h->count, 2);
-  delete h;
+  delete_recipe(&h, 0, 1);
   PtDestroyWidget(panel);
+  Recp = smith;
 
   // Opened again in RecipeSmith, it shows the load; a copy under another name has none yet.
   gOp.files = PickFile(recipes_, "TWO_STEPS");
@@ -745,7 +749,7 @@ TEST_F(Smith, RecipeOfTwoStepsLoadsInRecipePanel) {
   ASSERT_NE(h, nullptr);
   EXPECT_STREQ(h->loadUser, "");
   EXPECT_EQ(h->loadTime, 0);
-  delete h;
+  delete_recipe(&h, 0, 1);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "platform/testsupport/testsupport.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <sched.h>
 
 #include <cerrno>
@@ -284,5 +288,13 @@ UnwritableDir::~UnwritableDir() {
   if (dropped_ && seteuid(0) != 0) std::abort();  // the rest of the run needs its rights back
   chmod(path_.c_str(), mode_);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+LeaksNotChecked::LeaksNotChecked() { __lsan_disable(); }
+LeaksNotChecked::~LeaksNotChecked() { __lsan_enable(); }
+#else
+LeaksNotChecked::LeaksNotChecked() = default;
+LeaksNotChecked::~LeaksNotChecked() = default;
+#endif
 
 }  // namespace dovrel::test
