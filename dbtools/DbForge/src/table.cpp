@@ -26,12 +26,13 @@
 std::vector<TableColumn> ColumnPosition;
 std::vector<TableRow*> AreaPoint;
 namespace {
-// The rows of the table shown when the program ends go with it (the list only points at them).
+// The rows are the list's to free: when the table is cleared, and when the program ends.
+void FreeRows() {
+  for (TableRow* row : AreaPoint) delete row;
+  AreaPoint.clear();
+}
 struct RowsFreedAtExit {
-  ~RowsFreedAtExit() {
-    for (TableRow* row : AreaPoint) delete row;
-    AreaPoint.clear();
-  }
+  ~RowsFreedAtExit() { FreeRows(); }
 } gRowsFreedAtExit;
 }  // namespace
 int CntPoint = 0;
@@ -620,8 +621,7 @@ void clear_RecordData() {
   DestroyEditor();
   gFocusCell = nullptr;
   if (PtWidget_t* pane = DbForgeWidget("RecordData")) PtClearWidget(pane);
-  for (TableRow* row : AreaPoint) delete row;
-  AreaPoint.clear();
+  FreeRows();
   gPastedRow = nullptr;
   ColumnPosition.clear();
   CntPoint = 0;
