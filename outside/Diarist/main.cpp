@@ -31,6 +31,7 @@
 #include "client/timestamp.h"
 #include "platform/files/files.h"
 #include "platform/ipc/ipc.h"
+#include "platform/proc/proc.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ bool WriteEntries(const std::string& dir, const uint8_t* data, size_t count, Wri
 
 int main(int, char**) {
   // The server that started us; we end with it, also while it has not taken our subscription.
-  const pid_t parent = getppid();
+  const pid_t parent = proc_starter();
   GszAppName = "Diarist";
   const char* server = std::getenv("SRVRNAME");
   if (!server || !*server) {

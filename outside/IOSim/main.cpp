@@ -30,6 +30,7 @@
 #include "client/serverlist.h"
 #include "client/transport.h"
 #include "client/valproc.h"
+#include "platform/proc/proc.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ void Move(long second) {
         target = p.base + swing + Uniform(-0.005, 0.005) * span;
         if (p.excursion > 0) {
           --p.excursion;
-          target = p.limitHigh + 0.02 * span;
+          target = p.limitHigh + 0.02 * span + Uniform(-0.005, 0.005) * span;
         }
       }
       if (target < p.low) target = p.low;
@@ -234,7 +235,7 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
-  pid_t starter = getppid();
+  pid_t starter = proc_starter();
 
   double lostSince = -1;
   bool attached = false;

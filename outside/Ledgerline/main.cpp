@@ -29,6 +29,7 @@
 #include "outside/Ledgerline/histfile.h"
 #include "platform/files/files.h"
 #include "platform/ipc/ipc.h"
+#include "platform/proc/proc.h"
 
 namespace {
 
@@ -252,7 +253,7 @@ void Serve(int chid, bool isQueue, State& st) {
 int main(int argc, char** argv) {
   // The server that started us; we end with it. Taken first thing: a server that ends while
   // we are still starting must not leave us running for good.
-  const pid_t parent = getppid();
+  const pid_t parent = proc_starter();
   long capacity = 5000;
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "-l") == 0) capacity = std::atol(argv[i + 1]);

@@ -13,6 +13,14 @@ constexpr int P_NOWAIT = 1;  // spawn and return the pid
 int proc_spawn(int mode, const char* file, char* const argv[], char* const envp[]);
 // proc_spawn with the inherited environment.
 int spawnvp(int mode, const char* file, char* const argv[]);
+// Tasks that end with the process that started them. proc_spawn_task spawns as proc_spawn
+// (P_NOWAIT) and tells the child its starter's pid through the environment; proc_starter, called
+// first thing in the child, takes that pid (and drops it from the environment, so that the
+// task's own children do not inherit it), else getppid(). A task compares getppid() with its
+// starter: a starter that ended before the task looked leaves it adopted, and a task that took
+// getppid() then would wait for an adopter that never ends.
+int proc_spawn_task(const char* file, char* const argv[]);
+pid_t proc_starter();
 // Replaces the process by file (a path) with argv and envp (NULL: the environment), no shell.
 // The new program gets none of this one's descriptors above 2 and an empty signal mask.
 // Returns only when it cannot be started: -1 with errno, the process as it was.

@@ -329,11 +329,21 @@ TEST_F(ControlOnThePlant, ASubstitutedValueHoldsWhileTheIOServerWrites) {
   CSQuery(REQ_WRITE_RECORD_BY_INDEX, kServer, nullptr, 1, nullptr, &at, nullptr,
           int(kRecordHeaderSize), head.data());
   ASSERT_EQ(ReadNumeric(kServer, in), 55);
-  // Three writes of the I/O server to the drum pressure later, the substitute still stands.
+  // Three writes of the I/O server to the drum pressure later (each a new time stamp, whatever
+  // the value), the substitute still stands.
   const int pressure = Index("BOILER", 1, "PRESSURE");
+  auto written = [&] {
+    std::vector<uint8_t> h(kRecordHeaderSize, 0);
+    uint16_t index = uint16_t(pressure);
+    EXPECT_EQ(CSReadRecord(kServer, "BOILER", 1, "PRESSURE", int(h.size()), &index, h.data()),
+              pressure);
+    double t;
+    std::memcpy(&t, h.data() + RecHead::TimeStamp, 8);
+    return t;
+  };
   for (int i = 0; i < 3; ++i) {
-    const double was = ReadNumeric(kServer, pressure);
-    ASSERT_TRUE(ts::WaitUntil([&] { return ReadNumeric(kServer, pressure) != was; }, 20000));
+    const double was = written();
+    ASSERT_TRUE(ts::WaitUntil([&] { return written() != was; }, 20000));
   }
   EXPECT_EQ(ReadNumeric(kServer, in), 55);
 }

@@ -13,6 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 extern char** environ;
 
 namespace {
@@ -100,6 +103,31 @@ int proc_spawn(int mode, const char* file, char* const argv[], char* const envp[
 
 int spawnvp(int mode, const char* file, char* const argv[]) {
   return proc_spawn(mode, file, argv, nullptr);
+}
+
+namespace {
+constexpr char kStarterVar[] = "DOVREL_STARTER_PID";
+}
+
+int proc_spawn_task(const char* file, char* const argv[]) {
+  const size_t nameLength = sizeof kStarterVar - 1;
+  std::vector<std::string> own;
+  std::vector<char*> envp;
+  for (char** e = environ; e && *e; ++e)
+    if (!(strncmp(*e, kStarterVar, nameLength) == 0 && (*e)[nameLength] == '=')) envp.push_back(*e);
+  std::string starter = std::string(kStarterVar) + "=" + std::to_string(getpid());
+  envp.push_back(starter.data());
+  envp.push_back(nullptr);
+  return proc_spawn(P_NOWAIT, file, argv, envp.data());
+}
+
+pid_t proc_starter() {
+  const char* value = getenv(kStarterVar);
+  char* end = nullptr;
+  long pid = value ? strtol(value, &end, 10) : 0;
+  const bool given = value && end != value && *end == '\0' && pid > 1 && pid <= 0x3FFFFFFF;
+  unsetenv(kStarterVar);
+  return given ? pid_t(pid) : getppid();
 }
 
 int proc_exec(const char* file, char* const argv[], char* const envp[]) {

@@ -65,6 +65,31 @@ TEST(ProcSpawn, ArgumentsReachTheProgramWithoutAShell) {
   EXPECT_EQ(access(target.c_str(), F_OK), 0);
 }
 
+// A task learns who started it from the starter itself, not from whoever is its parent by
+// the time it looks; the starter's own starter does not pass on.
+TEST(ProcSpawn, ATaskKnowsItsStarter) {
+  TempDir dir;
+  std::string out = dir / "starter";
+  std::string script = "echo \"$DOVREL_STARTER_PID\" > '" + out + "'";
+  setenv("DOVREL_STARTER_PID", "1", 1);  // what a starter's starter gave it
+  char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), script.data(), nullptr};
+  int pid = proc_spawn_task("/bin/sh", argv);
+  ASSERT_GT(pid, 0);
+  int code = -1;
+  ASSERT_EQ(proc_reap(pid, &code, true), pid);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(dovrel::test::ReadFile(out), std::to_string(getpid()) + "\n");
+
+  for (const char* bad : {"1", "x", "12x", ""}) {
+    setenv("DOVREL_STARTER_PID", bad, 1);
+    EXPECT_EQ(proc_starter(), getppid()) << bad;
+  }
+  setenv("DOVREL_STARTER_PID", "4242", 1);
+  EXPECT_EQ(proc_starter(), 4242);
+  EXPECT_EQ(getenv("DOVREL_STARTER_PID"), nullptr);  // taken once
+  EXPECT_EQ(proc_starter(), getppid());
+}
+
 TEST(ProcSpawn, MissingProgramFails) {
   char* argv[] = {const_cast<char*>("no-such-program-dovrel"), nullptr};
   errno = 0;

@@ -145,7 +145,7 @@ int FastQueueMain(int argc, char** argv) {
                  std::strerror(errno));
     return 1;
   }
-  const pid_t ownParent = getppid();
+  const pid_t ownParent = parent.pid;  // who started us, as it told us
   timer_settime_ms(timer, kFastQueueTimerMs, 0);
 
   // A pulse (16 bytes) fits the 40-byte buffer.

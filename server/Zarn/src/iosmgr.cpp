@@ -36,7 +36,7 @@ uint16_t GuUpdateCount = 0;
 namespace {
 
 pid_t RealSpawn(const char* path, char* const argv[]) {
-  int pid = spawnvp(P_NOWAIT, path, argv);
+  int pid = proc_spawn_task(path, argv);
   return pid > 0 ? pid_t(pid) : -1;
 }
 IOSSpawnFn g_spawn = RealSpawn;

@@ -105,7 +105,7 @@ pid_t StartTask(const char* program, const char* const* args, int msgNo) {
   argv.push_back(const_cast<char*>(program));
   for (const char* const* a = args; a && *a; ++a) argv.push_back(const_cast<char*>(*a));
   argv.push_back(nullptr);
-  pid_t pid = spawnvp(P_NOWAIT, path.c_str(), argv.data());
+  pid_t pid = proc_spawn_task(path.c_str(), argv.data());
   if (pid <= 0) {
     ZarnFaultLog(msgNo);
     return -1;

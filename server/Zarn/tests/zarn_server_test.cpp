@@ -399,5 +399,30 @@ TEST(ZarnServer, SigtermStopsWithoutSaving) {
   EXPECT_TRUE(WaitUntil([] { return !NameAnswers("MVRHDQ"); }, 10000));
 }
 
+TEST(ZarnServer, ItsTasksEndWithItEvenWhenItEndedBeforeTheyLooked) {
+  ZarnTree tree;
+  tree.WritePlant({{"G1", 1, "A", 0, 1.5}});
+  // Killed outright, the server leaves no task running.
+  {
+    Child zarn = tree.StartServing();
+    ASSERT_TRUE(WaitForName("MVRHDQ", 10000));
+    zarn.Kill();
+    EXPECT_TRUE(WaitUntil([] { return !NameAnswers("MVRHDQ"); }, 10000));
+  }
+  // A server that ended while its task was still starting: the task, adopted by then, knows
+  // its starter all the same and does not wait for its adopter to end.
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  std::vector<std::string> env = tree.Env();
+  env.push_back("DOVREL_STARTER_PID=" + std::to_string(gone));
+  for (const char* task : {"Ledgerline", "IOSim", "Diarist"}) {
+    Child orphan(dovrel::test::BinPath(task), {}, env);
+    ASSERT_TRUE(orphan.ok()) << task;
+    EXPECT_NE(orphan.Wait(10000), -1) << task << " still runs";
+  }
+}
+
 }  // namespace
 }  // namespace zarn_test
