@@ -167,6 +167,8 @@ bool BoilerDay(const std::string& formats) {
 // fills in.
 bool Dummy(const std::string& install) {
   set_trend_defaults(&Trend, 0);
+  Trend->plot->x = 60;  // over the mimic, below the bar and the alarm list
+  Trend->plot->y = 250;
   Trend->plot->width = 800;
   Trend->plot->height = 520;
   GraphRec* g = Trend->plot->graphs[0];

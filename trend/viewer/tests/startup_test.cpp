@@ -353,6 +353,13 @@ TEST_F(CurveWatchProgram, TheDemoTrends) {
   EXPECT_EQ(ts::ReadFile(trends / "LastTrendFile"), "Boiler\n");
   EXPECT_EQ(ts::ReadFile(trends / "SnapshotDir"), trends / "Snapshots" + "\n");
   EXPECT_EQ(ts::ReadFile(MvrPath() + "/default/Dummy").substr(0, 11), TREND_FILE_HEADER);
+  // Every demo trend opens below the launcher's bar and the alarm list (which end at y 190 on
+  // the demo's screen), the single-point template too: none at the defaults' 20,20.
+  for (const std::string& file : {trends / "Formats/Boiler", trends / "Formats/Pumps",
+                                  trends / "Formats/BoilerDay", MvrPath() + "/default/Dummy"}) {
+    ASSERT_EQ(read_trend_file(file.c_str()), 1) << file << ": " << PW_err_msg;
+    EXPECT_GE(Trend->plot->y, 200) << file;
+  }
   // The track dialog's point list: the numeric points as designations.
   const std::string points = ts::ReadFile(trends / "Dial/trend_trak.dial");
   EXPECT_EQ(points.substr(0, points.find(';')), std::string(kServer) + ".BOILER.N.TEMP_OUT.0.0");
