@@ -23,10 +23,16 @@ function(dovrel_tests library)
     if(name IN_LIST T_SERIAL)
       set(serial TRUE)
     endif()
+    # A fuzz test runs hundreds of inputs, each under a hang alarm of its own: its whole run
+    # gets the long limit (in the sanitizer build one of them takes minutes).
+    set(timeout ${DOVREL_TEST_TIMEOUT})
+    if(name MATCHES "_fuzz_test$")
+      set(timeout ${DOVREL_LONG_TEST_TIMEOUT})
+    endif()
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 30
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}" TIMEOUT ${DOVREL_TEST_TIMEOUT} RUN_SERIAL ${serial})
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}" TIMEOUT ${timeout} RUN_SERIAL ${serial})
   endforeach()
 endfunction()
 
