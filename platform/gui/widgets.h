@@ -353,7 +353,8 @@ int PtContainerRelease(PtWidget_t* widget);
 // Damage: the widget (or a rectangle of it) is painted again.
 int PtDamageWidget(PtWidget_t* widget);
 int PtDamageExtent(PtWidget_t* widget, const PhRect_t* rect);
-// Places a position on the console (kept on screen); pos NULL: at the pointer.
+// Places a window's canvas of size at pos (relative to reference; pos NULL: at the pointer),
+// moved as needed to keep the whole window, the window manager's frame too, on the console.
 int PtCalcAbsPosition(PtWidget_t* reference, const PhPoint_t* pos, const PhDim_t* size, PhPoint_t* result);
 
 // ---- PtTimer and PtRaw ----

@@ -1283,11 +1283,15 @@ int PtCalcAbsPosition(PtWidget_t* reference, const PhPoint_t* pos, const PhDim_t
     p.x += off.x;
     p.y += off.y;
   }
+  // The window's canvas goes at the result and the window manager's frame around it: the
+  // whole window, frame too, is kept on the console.
+  int left = 0, top = 0, right = 0, bottom = 0;
+  gui_frame_extents(Ph_WM_RENDER_TITLE | Ph_WM_RENDER_BORDER, &left, &top, &right, &bottom);
   int w = size ? size->w : 0, h = size ? size->h : 0;
-  int x = std::min<int>(p.x, vis.lr.x + 1 - w);
-  int y = std::min<int>(p.y, vis.lr.y + 1 - h);
-  result->x = (short)std::max<int>(x, vis.ul.x);
-  result->y = (short)std::max<int>(y, vis.ul.y);
+  int x = std::min<int>(p.x, vis.lr.x + 1 - w - right);
+  int y = std::min<int>(p.y, vis.lr.y + 1 - h - bottom);
+  result->x = (short)std::max<int>(x, vis.ul.x + left);
+  result->y = (short)std::max<int>(y, vis.ul.y + top);
   return 0;
 }
 

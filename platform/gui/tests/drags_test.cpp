@@ -131,4 +131,34 @@ TEST(Console, WholeConsoleAndWorkArea) {
   EXPECT_EQ(PhWindowQueryVisible(Ph_QUERY_CONSOLE, 0, 1, nullptr), -1);
 }
 
+// A window placed at a point keeps all of itself on the work area, its frame too: a box asked
+// for at the bottom right corner (or beyond the top left) moves in by its size and its frame.
+TEST(Console, APlacedWindowKeepsItsFrameOnTheScreen) {
+  ASSERT_EQ(PtInit("drags_test"), 0);
+  PhRect_t work{};
+  ASSERT_EQ(PhWindowQueryVisible(Ph_QUERY_WORKSPACE, 0, PhInputGroup(nullptr), &work), 0);
+  int left = 0, top = 0, right = 0, bottom = 0;
+  PtFrameSize(Ph_WM_RENDER_TITLE | Ph_WM_RENDER_BORDER, 0, &left, &top, &right, &bottom);
+  ASSERT_GT(top, 0);
+  const PhDim_t size{300, 120};
+  struct Case {
+    PhPoint_t at;
+    PhPoint_t expect;
+  };
+  const Case cases[] = {
+      {{work.lr.x, work.lr.y},
+       {short(work.lr.x + 1 - 300 - right), short(work.lr.y + 1 - 120 - bottom)}},
+      {{short(work.ul.x - 50), short(work.ul.y - 50)},
+       {short(work.ul.x + left), short(work.ul.y + top)}},
+      {{short(work.ul.x + 200), short(work.ul.y + 200)},
+       {short(work.ul.x + 200), short(work.ul.y + 200)}},
+  };
+  for (const Case& c : cases) {
+    PhPoint_t got{};
+    ASSERT_EQ(PtCalcAbsPosition(nullptr, &c.at, &size, &got), 0);
+    EXPECT_EQ(got.x, c.expect.x) << c.at.x << "," << c.at.y;
+    EXPECT_EQ(got.y, c.expect.y) << c.at.x << "," << c.at.y;
+  }
+}
+
 }  // namespace
