@@ -268,11 +268,12 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
 
-  name_attach_t* hdq = name_attach(nullptr, "MVRHDQ", 0);
+  // The direct name first: whoever sees the queue's name finds the writer ready for both.
   std::string direct = std::string("MVRHST/") + server;
   name_attach_t* hst = name_attach(nullptr, direct.c_str(), 0);
+  name_attach_t* hdq = hst ? name_attach(nullptr, "MVRHDQ", 0) : nullptr;
   if (!hdq || !hst) {
-    std::fprintf(stderr, "Ledgerline: unable to attach name %s\n", hdq ? direct.c_str() : "MVRHDQ");
+    std::fprintf(stderr, "Ledgerline: unable to attach name %s\n", hst ? "MVRHDQ" : direct.c_str());
     return 1;
   }
   // LEDGERLINE_HOLD stands for a stalled disk: nothing leaves the queue until the end.

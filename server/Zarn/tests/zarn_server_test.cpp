@@ -41,8 +41,9 @@ TEST(ZarnServer, StartsWithItsTasksAndAnswersTheLoopRequests) {
     closedir(d);
   }
   EXPECT_TRUE(pidEntry);
+  // The queue's name is the writer's last: once it answers, so does the direct name.
   EXPECT_TRUE(WaitForName("MVRHDQ", 10000));
-  EXPECT_TRUE(WaitForName(std::string("MVRHST/") + kServer, 10000));
+  EXPECT_TRUE(NameAnswers(std::string("MVRHST/") + kServer));
 
   Client c;
   ASSERT_TRUE(c.ok());
