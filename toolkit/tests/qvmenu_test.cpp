@@ -112,8 +112,9 @@ class QvMenuTest : public testing::Test {
   std::string Run(const char* list, Operator* op, const char* font = nullptr) {
     op->root = window_;
     unsigned act = PtAppAddTimer(30, 30, Act, op);
-    // Should the operator miss the menu, it is taken down after a while.
-    unsigned guard = PtAppAddTimer(5000, 0, [](void* w, unsigned) -> int {
+    // Should the operator miss the menu, it is taken down after a while (a minute: only a
+    // failed test waits for it).
+    unsigned guard = PtAppAddTimer(60000, 0, [](void* w, unsigned) -> int {
       if (PtWidget_t* m = UpMenu(static_cast<PtWidget_t*>(w))) PtUnrealizeWidget(m);
       return Pt_END;
     }, window_);

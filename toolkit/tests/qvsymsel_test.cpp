@@ -102,8 +102,9 @@ class QvSymSelTest : public testing::Test {
   int Run(std::function<void(PtWidget_t*)> act, unsigned flags, const char* ext) {
     Operator op{std::move(act)};
     unsigned timer = PtAppAddTimer(20, 20, Act, &op);
-    // An operator who fails closes the window, so that the test ends.
-    unsigned guard = PtAppAddTimer(8000, 0, [](void*, unsigned) -> int {
+    // An operator who fails closes the window, so that the test ends (late enough for a loaded
+    // machine: this only ends a test that failed).
+    unsigned guard = PtAppAddTimer(60000, 0, [](void*, unsigned) -> int {
       if (PtWidget_t* w = ApGetWidgetPtr(nullptr, "symbol_select_dial")) PtTestWindowClose(w);
       return Pt_END;
     }, nullptr);

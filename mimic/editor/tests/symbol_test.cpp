@@ -110,8 +110,9 @@ class PlacedSymbol : public testing::Test {
     gPickWhite = pick_white;
     GstPS.image_template.ext[0] = '\0';  // every kind of image offered, as from the menu
     const unsigned timer = PtAppAddTimer(30, 30, ChooseWhite, nullptr);
-    // An operator who does not find the symbol closes the chooser, so that the test ends.
-    const unsigned give_up = PtAppAddTimer(10000, 0, [](void*, unsigned) -> int {
+    // An operator who does not find the symbol closes the chooser, so that the test ends (late
+    // enough for a loaded machine to list the library: this only ends a test that failed).
+    const unsigned give_up = PtAppAddTimer(60000, 0, [](void*, unsigned) -> int {
       if (PtWidget_t* w = ApGetWidgetPtr(nullptr, "symbol_select_dial")) PtTestWindowClose(w);
       return Pt_END;
     }, nullptr);

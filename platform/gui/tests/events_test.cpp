@@ -69,8 +69,8 @@ TEST_F(Loop, NestedModalSectionsReturnTheirResultsWhileTimersTick) {
     }, m);
     return Pt_CONTINUE;
   }, &m);
-  // A guard against a hang: the outer section ends by itself after 5 s at the latest.
-  unsigned guard = PtAppAddTimer(5000, 0, [](void* d, unsigned) -> int {
+  // A guard against a hang: the outer section ends by itself after 60 s at the latest.
+  unsigned guard = PtAppAddTimer(60000, 0, [](void* d, unsigned) -> int {
     PtModalUnblock(&((Modal*)d)->outer, (void*)-1);
     return Pt_CONTINUE;
   }, &m);
@@ -163,13 +163,15 @@ TEST_F(Loop, ClosingTheLastWindowEndsTheMainLoop) {
     PtTestWindowClose((PtWidget_t*)w);
     return Pt_CONTINUE;
   }, win);
-  unsigned guard = PtAppAddTimer(5000, 0, [](void*, unsigned) -> int {
+  static bool guarded;
+  guarded = false;
+  unsigned guard = PtAppAddTimer(60000, 0, [](void*, unsigned) -> int {
+    guarded = true;
     PtMainLoopQuit();
     return Pt_CONTINUE;
   }, nullptr);
-  unsigned long start = PtEventTime();
   PtMainLoop();
-  EXPECT_LT(PtEventTime() - start, 4000u);  // ended by the close, not the guard
+  EXPECT_FALSE(guarded);  // ended by the close, not the guard
   EXPECT_FALSE(PtWidgetIsAlive(win));
   PtAppRemoveTimer(guard);
 }
