@@ -20,10 +20,19 @@ namespace ts = dovrel::test;
 // loop runs between the steps).
 std::deque<std::function<void(PtWidget_t*)>> gSteps;
 
+// The modal depth of the test itself: the save dialog's loop is no modal section, a box's is.
+int gBaseDepth = 0;
+
 int DriveSaveDialog(void*, unsigned) {
+  // A step's click can run a box's loop, where this timer ticks too: the next step waits until
+  // the step is done, and until every box has ended its loop, answered or not (a Cancel
+  // clicked while Apply's refusal was still going was lost, and the dialog stayed).
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
   PtWidget_t* dialog = PtTestFind(nullptr, "SaveDlg");
   if (!dialog || gSteps.empty()) return Pt_CONTINUE;
-  if (PtTestFind(nullptr, "message")) return Pt_CONTINUE;  // a box is up
+  if (PtTestFind(nullptr, "message") || PtModalDepth() > gBaseDepth) return Pt_CONTINUE;
   auto step = std::move(gSteps.front());
   gSteps.pop_front();
   step(dialog);
@@ -35,6 +44,7 @@ class Files : public PixelEditWindow {
   void SetUp() override {
     PixelEditWindow::SetUp();
     gSteps.clear();
+    gBaseDepth = PtModalDepth();
     drive_ = PtAppAddTimer(30, 30, DriveSaveDialog, nullptr);
     for (const char* group : {"Alpha", "Beta"}) mkdir((library_ / group).c_str(), 0755);
     ts::WriteFile(library_ / "Beta/valve.bmp", "");
