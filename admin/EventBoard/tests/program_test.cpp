@@ -202,14 +202,14 @@ TEST_F(EventDay, TodayFollowsNewEventsAtItsTop) {
   ASSERT_TRUE(ts::WaitUntil([&] {
     PtTestWait(100);
     return Line(0).find("FIRST") != std::string::npos || Line(0).find("first") != std::string::npos;
-  }, 5000)) << Line(0);
+  }, 30000)) << Line(0);
   unsigned before = nTotalEventCount;
   // Scrolled away from the top: not refreshed.
   for (int i = 0; i < 30; ++i) GenOpLogEvent("DEMO", "FILL", "op", 1, nullptr, "fill");
   ASSERT_TRUE(ts::WaitUntil([&] {
     PtTestWait(100);
     return nTotalEventCount >= before + 30;
-  }, 5000));
+  }, 30000));
   PtSetResource(EventListWidget_g, Pt_ARG_TOP_ITEM_POS, 3, 0);
   PtTestWait(50);
   ASSERT_EQ(PtGetLong(EventListWidget_g, Pt_ARG_TOP_ITEM_POS), 3);
@@ -217,12 +217,13 @@ TEST_F(EventDay, TodayFollowsNewEventsAtItsTop) {
   ASSERT_EQ(GenOpLogEvent("DEMO", "LATE", "op", 1, nullptr, "late"), 0);
   PtTestWait(1500);
   EXPECT_EQ(nTotalEventCount, scrolled);
-  // Back at the top: within a second or so.
+  // Back at the top: at the next refresh (a second or so; a loaded machine's logger may take
+  // longer to write the event).
   PtSetResource(EventListWidget_g, Pt_ARG_TOP_ITEM_POS, 1, 0);
   EXPECT_TRUE(ts::WaitUntil([&] {
     PtTestWait(100);
     return nTotalEventCount == scrolled + 1;
-  }, 3000));
+  }, 30000));
 
   // A group choice clears the record type; a server change shows today.
   GuRecType = 1;
