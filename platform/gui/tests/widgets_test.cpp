@@ -633,8 +633,12 @@ TEST_F(Widgets, GenListRowDamageRepaintsThatRowAlone) {
   PtSetResource(list, Pt_ARG_FILL_COLOR, 0x00FF00, 0);
   PtSetResource(win, Pt_ARG_FILL_COLOR, 0x0000FF, 0);
   std::vector<Row> rows = Rows(20);
+  drawn.clear();
   PtGenListAddItems(list, &rows[0].gen, nullptr);
   PtRealizeWidget(win);
+  // The first paint, of every row shown, is over before the damage (a loaded machine paints
+  // late).
+  ASSERT_TRUE(PtTestWaitUntil([] { return drawn.size() >= 6; }, 30000));
   PtTestWait(30);
   drawn.clear();
   PtGenListDamageItem(list, &rows[2].gen);
