@@ -57,10 +57,7 @@ ReportPlant::ReportPlant(const std::string& dir, const std::string& plant,
   env_ = {"HOME=" + conf_, "CONFPATH=" + conf_, "MVRPATH=" + mvr_, "SRVRNAME=" + server,
           "SRVRLIST=" + server + ",[1]/net/node1", "MVRNODE=1", "DOVREL_NODENAME=node1",
           "QT_QPA_PLATFORM=offscreen"};
-  for (const std::string& e : env_) {
-    size_t eq = e.find('=');
-    setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-  }
+  dovrel::test::SetEnvironment(env_);
   ResetClient();
   ok_ = true;
 }

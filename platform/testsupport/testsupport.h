@@ -118,6 +118,10 @@ class UnwritableDir {
   bool ok_ = false;
 };
 
+// Sets each "NAME=value" entry in this process's environment (copied: nothing to keep alive),
+// for the client code the test runs in process.
+void SetEnvironment(const std::vector<std::string>& entries);
+
 // While it lives, what this thread allocates is left out of the sanitizer run's leak check
 // (nothing elsewhere). For the tests of programs that end by exit(), which those tests turn into
 // an exception thrown through the GUI toolkit's event dispatch: the unwinding, not the program,

@@ -68,10 +68,7 @@ class LauncherProcess : public ::testing::Test {
                   "PanelView -f \"" + Utf8ToCp866("Котельная") + "\" &\n");
     env_ = {"SRVRNAME=S1", "SRVRLIST=S1,[1]/net/node1", "CONFPATH=" + conf_, "MVRPATH=" + mvr_,
             "MVRNODE=1", "DOVREL_NODENAME=node1", "DOVREL_STUB_LOG=" + log_};
-    for (const std::string& e : env_) {  // copied by the environment: nothing to keep
-      const std::size_t eq = e.find('=');
-      setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
-    }
+    ts::SetEnvironment(env_);
     ZarnPathsReset();
     ZarnServerListReset();
   }

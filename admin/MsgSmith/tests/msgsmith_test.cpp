@@ -81,11 +81,8 @@ class Messages : public ::testing::Test {
     ts::Child build(ts::BinPath("DemoPlant"),
                     {"build", mvr_ + "/default", conf_ + "/Database", "S1", tmp_ / "plant.txt"});
     ASSERT_EQ(build.Wait(20000), 0);
-    for (const std::string& e : {"SRVRNAME=S1", "SRVRLIST=S1,[1]/net/node1", "MVRNODE=1",
-                                 "DOVREL_NODENAME=node1"}) {
-      const std::size_t eq = e.find('=');
-      setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
-    }
+    ts::SetEnvironment({"SRVRNAME=S1", "SRVRLIST=S1,[1]/net/node1", "MVRNODE=1",
+                                 "DOVREL_NODENAME=node1"});
     setenv("CONFPATH", conf_.c_str(), 1);
     setenv("MVRPATH", mvr_.c_str(), 1);
     ZarnPathsReset();

@@ -16,10 +16,7 @@ namespace {
 
 TEST(NetGatePoints, LookupTellsWhyAPointCannotBeRead) {
   NetGateRun run;
-  for (const std::string& e : run.Env()) {
-    size_t eq = e.find('=');
-    setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-  }
+  dovrel::test::SetEnvironment(run.Env());
   make_log_files(1);
   Child zarn = run.StartServer();
   std::snprintf(GszServerName, sizeof GszServerName, "T1");

@@ -97,10 +97,7 @@ inline void WriteValuesPlant(zarn_test::ZarnTree& tree, const std::vector<PlantP
 
 // Makes the test process a client of the tree's server (reads back records).
 inline void BecomeClient(const NetGateRun& run) {
-  for (const std::string& e : run.Env()) {
-    std::size_t eq = e.find('=');
-    setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-  }
+  dovrel::test::SetEnvironment(run.Env());
   ASSERT_NE(ClientServerAttach(64000, zarn_test::kServer), nullptr);
 }
 

@@ -63,10 +63,7 @@ class AccessAndSweep : public ::testing::Test {
     ASSERT_EQ(build.Wait(20000), 0);
     env_ = {"SRVRNAME=S1", "SRVRLIST=S1,[1]/net/node1", "CONFPATH=" + conf_, "MVRPATH=" + mvr_,
             "MVRNODE=1", "DOVREL_NODENAME=node1"};
-    for (const std::string& e : env_) {  // copied by the environment: nothing to keep
-      const std::size_t eq = e.find('=');
-      setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
-    }
+    ts::SetEnvironment(env_);
     ZarnPathsReset();
     ZarnServerListReset();
     char cwd[4096];

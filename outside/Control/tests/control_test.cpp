@@ -57,6 +57,16 @@ std::vector<std::string> gBoxes;
 std::string gTyped;
 std::string gHint;
 
+// The time stamp of a numeric record's last write.
+double Stamp(int index) {
+  std::vector<uint8_t> head(kRecordHeaderSize, 0);
+  uint16_t at = uint16_t(index);
+  EXPECT_EQ(CSReadRecord(kServer, nullptr, 1, nullptr, int(head.size()), &at, head.data()), index);
+  double t;
+  std::memcpy(&t, head.data() + RecHead::TimeStamp, 8);
+  return t;
+}
+
 int AnswerWindows(void*, unsigned) {
   // A click processes events, this timer's too: a box still up inside it is not answered twice.
   static bool busy = false;
@@ -105,10 +115,7 @@ class ControlOnThePlant : public ::testing::Test {
     ASSERT_EQ(build.Wait(20000), 0);
     env_ = {std::string("SRVRNAME=") + kServer, std::string("SRVRLIST=") + kServer + ",[1]/net/node1",
             "CONFPATH=" + conf_, "MVRPATH=" + mvr_, "MVRNODE=1", "DOVREL_NODENAME=node1"};
-    for (const std::string& e : env_) {  // copied by the environment: nothing to keep
-      const std::size_t eq = e.find('=');
-      setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
-    }
+    ts::SetEnvironment(env_);
     ZarnPathsReset();
     ZarnServerListReset();
     char cwd[4096];
@@ -332,18 +339,9 @@ TEST_F(ControlOnThePlant, ASubstitutedValueHoldsWhileTheIOServerWrites) {
   // Three writes of the I/O server to the drum pressure later (each a new time stamp, whatever
   // the value), the substitute still stands.
   const int pressure = Index("BOILER", 1, "PRESSURE");
-  auto written = [&] {
-    std::vector<uint8_t> h(kRecordHeaderSize, 0);
-    uint16_t index = uint16_t(pressure);
-    EXPECT_EQ(CSReadRecord(kServer, "BOILER", 1, "PRESSURE", int(h.size()), &index, h.data()),
-              pressure);
-    double t;
-    std::memcpy(&t, h.data() + RecHead::TimeStamp, 8);
-    return t;
-  };
   for (int i = 0; i < 3; ++i) {
-    const double was = written();
-    ASSERT_TRUE(ts::WaitUntil([&] { return written() != was; }, 20000));
+    const double was = Stamp(pressure);
+    ASSERT_TRUE(ts::WaitUntil([&] { return Stamp(pressure) != was; }, 20000));
   }
   EXPECT_EQ(ReadNumeric(kServer, in), 55);
 }
@@ -374,20 +372,10 @@ TEST_F(ControlOnThePlant, ASubstitutedValueHoldsWhileTheDemoFieldMoves) {
   std::memcpy(head.data() + RecHead::Value, &substitute, 8);
   CSQuery(REQ_WRITE_RECORD_BY_INDEX, kServer, nullptr, 1, nullptr, &at, nullptr,
           int(kRecordHeaderSize), head.data());
-  const double stamp = [&] {
-    std::vector<uint8_t> h(kRecordHeaderSize, 0);
-    CSReadRecord(kServer, "BOILER", 1, "TEMP_OUT", int(h.size()), &at, h.data());
-    double t;
-    std::memcpy(&t, h.data() + RecHead::TimeStamp, 8);
-    return t;
-  }();
+  const double stamp = Stamp(out);
   for (int i = 0; i < 2; ++i) ASSERT_EQ(show(), 0);
   EXPECT_EQ(ReadNumeric(kServer, out), 55);
-  std::vector<uint8_t> h(kRecordHeaderSize, 0);
-  CSReadRecord(kServer, "BOILER", 1, "TEMP_OUT", int(h.size()), &at, h.data());
-  double t;
-  std::memcpy(&t, h.data() + RecHead::TimeStamp, 8);
-  EXPECT_EQ(t, stamp);  // no new time stamp either
+  EXPECT_EQ(Stamp(out), stamp);  // no new time stamp either
 }
 
 }  // namespace

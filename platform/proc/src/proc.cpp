@@ -111,7 +111,6 @@ constexpr char kStarterVar[] = "DOVREL_STARTER_PID";
 
 int proc_spawn_task(const char* file, char* const argv[]) {
   const size_t nameLength = sizeof kStarterVar - 1;
-  std::vector<std::string> own;
   std::vector<char*> envp;
   for (char** e = environ; e && *e; ++e)
     if (!(strncmp(*e, kStarterVar, nameLength) == 0 && (*e)[nameLength] == '=')) envp.push_back(*e);

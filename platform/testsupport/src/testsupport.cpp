@@ -289,6 +289,14 @@ UnwritableDir::~UnwritableDir() {
   chmod(path_.c_str(), mode_);
 }
 
+void SetEnvironment(const std::vector<std::string>& entries) {
+  for (const std::string& e : entries) {
+    const std::size_t eq = e.find('=');
+    if (eq == std::string::npos) continue;
+    setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
+  }
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 LeaksNotChecked::LeaksNotChecked() { __lsan_disable(); }
 LeaksNotChecked::~LeaksNotChecked() { __lsan_enable(); }
