@@ -65,6 +65,15 @@ class AtomicFile {
 // given the target's file name). Nothing else is touched. Returns the number removed.
 int RemoveAtomicTemps(const char* dir, bool (*isTarget)(const std::string& name));
 
+// Tests make writes fail as a full or broken disk would: with DOVREL_TEST_FAIL_WRITES set to a
+// path prefix (absolute), every replacement of a file under it fails at the stage named by
+// DOVREL_TEST_FAIL_WRITES_AT: "open" (the temporary file cannot be made, ENOSPC), "write" (the
+// default: the content runs out of space halfway, ENOSPC) or "commit" (the sync reports a disk
+// error, EIO). Nothing is replaced and no temporary file stays. Unset, it costs a getenv.
+// The errno the given stage of a write to path fails with under that setting, or 0.
+enum class WriteStage { kOpen, kWrite, kCommit };
+int TestWriteFault(const char* path, WriteStage stage);
+
 // Writes all size bytes at offset at (pwrite), going on after short writes and interrupts.
 // True when all went out; false with errno set otherwise.
 bool PWriteAll(int fd, const void* data, size_t size, off_t at);

@@ -118,6 +118,18 @@ class UnwritableDir {
   bool ok_ = false;
 };
 
+// For its lifetime every file replaced under prefix (an absolute path: a directory, or a file's
+// full name) fails as on a full disk ("write", ENOSPC halfway), a disk that cannot make the file
+// ("open") or a broken disk ("commit", EIO at the sync): in this process and in the programs it
+// starts, which inherit the setting. Only replacements made through platform/files fail.
+class FailingWrites {
+ public:
+  explicit FailingWrites(const std::string& prefix, const char* at = "write");
+  ~FailingWrites();
+  FailingWrites(const FailingWrites&) = delete;
+  FailingWrites& operator=(const FailingWrites&) = delete;
+};
+
 // Sets each "NAME=value" entry in this process's environment (copied: nothing to keep alive),
 // for the client code the test runs in process.
 void SetEnvironment(const std::vector<std::string>& entries);

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,12 +17,36 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string Absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[4096];
+  if (!::getcwd(cwd, sizeof cwd)) return path;
+  return std::string(cwd) + "/" + path;
+}
+
 }  // namespace
+
+int TestWriteFault(const char* path, WriteStage stage) {
+  const char* prefix = std::getenv("DOVREL_TEST_FAIL_WRITES");
+  if (!prefix || !*prefix || !path) return 0;
+  const char* at = std::getenv("DOVREL_TEST_FAIL_WRITES_AT");
+  WriteStage failing = WriteStage::kWrite;
+  if (at && std::strcmp(at, "open") == 0) failing = WriteStage::kOpen;
+  if (at && std::strcmp(at, "commit") == 0) failing = WriteStage::kCommit;
+  if (stage != failing) return 0;
+  std::string full = Absolute(path);
+  if (full.compare(0, std::strlen(prefix), prefix) != 0) return 0;
+  return stage == WriteStage::kCommit ? EIO : ENOSPC;
+}
 
 AtomicFile::AtomicFile(const char* path, int mode, const char* tempPath)
     : path_(path ? path : ""), mode_(mode) {
   if (path_.empty()) {
     error_ = ENOENT;
+    return;
+  }
+  if (int fault = TestWriteFault(path_.c_str(), WriteStage::kOpen)) {
+    error_ = fault;
     return;
   }
   if (tempPath && *tempPath) {
@@ -50,6 +76,11 @@ int AtomicFile::Fail(int error) {
 int AtomicFile::Write(const void* data, size_t size) {
   if (fd_ < 0 || error_ != 0) return Fail(error_ ? error_ : EBADF);
   const char* p = static_cast<const char*>(data);
+  if (int fault = TestWriteFault(path_.c_str(), WriteStage::kWrite)) {
+    // Half of it reaches the disk before the space runs out.
+    if (size > 1 && ::write(fd_, p, size / 2) < 0) return Fail(errno);
+    return Fail(fault);
+  }
   while (size > 0) {
     ssize_t n = ::write(fd_, p, size);
     if (n < 0 && errno == EINTR) continue;
@@ -71,6 +102,7 @@ int AtomicFile::Commit() {
     if (::futimens(fd_, times) != 0) return Fail(errno);
   }
   if (::fsync(fd_) != 0) return Fail(errno);
+  if (int fault = TestWriteFault(path_.c_str(), WriteStage::kCommit)) return Fail(fault);
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) {

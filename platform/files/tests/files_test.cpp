@@ -235,3 +235,43 @@ TEST(RemoveAtomicTemps, RemovesOnlyTheTemporaryFilesOfTheTargetsAsked) {
   EXPECT_EQ(Names(dir.path()), left);
   EXPECT_EQ(RemoveAtomicTemps((dir / "missing").c_str(), targets), 0);
 }
+
+TEST(WriteFileAtomic, TestsCanMakeWritesUnderAPathFailAtEachStage) {
+  ts::TempDir dir;
+  std::string path = dir / "data";
+  std::string other = dir / "other";
+  ASSERT_EQ(WriteFileAtomic(path.c_str(), "old", 3), 0);
+  struct Case {
+    const char* at;
+    int error;
+  } cases[] = {{"open", ENOSPC}, {"write", ENOSPC}, {"commit", EIO}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    {
+      ts::FailingWrites failing(path, c.at);
+      errno = 0;
+      EXPECT_EQ(WriteFileAtomic(path.c_str(), "new content", 11), -1);
+      EXPECT_EQ(errno, c.error);
+      AtomicFile f(path.c_str());
+      f.Write("a", 1);
+      f.Write("b", 1);
+      EXPECT_EQ(f.Commit(), -1);
+      EXPECT_EQ(f.Error(), c.error);
+      // Only the path named fails.
+      EXPECT_EQ(WriteFileAtomic(other.c_str(), "x", 1), 0);
+    }
+    EXPECT_EQ(ts::ReadFile(path), "old");
+    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"data", "other"}));
+  }
+  // A relative name is taken from the working directory; the setting gone, writes go through.
+  {
+    ts::FailingWrites failing(dir.path());
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    EXPECT_EQ(WriteFileAtomic("data", "new", 3), -1);
+    ASSERT_EQ(chdir(cwd), 0);
+  }
+  EXPECT_EQ(WriteFileAtomic(path.c_str(), "new", 3), 0);
+  EXPECT_EQ(ts::ReadFile(path), "new");
+}

@@ -289,6 +289,16 @@ UnwritableDir::~UnwritableDir() {
   chmod(path_.c_str(), mode_);
 }
 
+FailingWrites::FailingWrites(const std::string& prefix, const char* at) {
+  setenv("DOVREL_TEST_FAIL_WRITES", prefix.c_str(), 1);
+  setenv("DOVREL_TEST_FAIL_WRITES_AT", at, 1);
+}
+
+FailingWrites::~FailingWrites() {
+  unsetenv("DOVREL_TEST_FAIL_WRITES");
+  unsetenv("DOVREL_TEST_FAIL_WRITES_AT");
+}
+
 void SetEnvironment(const std::vector<std::string>& entries) {
   for (const std::string& e : entries) {
     const std::size_t eq = e.find('=');

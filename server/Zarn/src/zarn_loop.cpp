@@ -300,9 +300,40 @@ void SaveAfterReply(int code) {
   Shutdown();
 }
 
+// Tests make the server refuse requests: DOVREL_TEST_REFUSE_REQUESTS lists request codes
+// ("8,102"), optionally followed by ":" and the status the refusal carries (0 by default). Read
+// once at start; unset, nothing is refused.
+struct TestRefusals {
+  std::vector<int> codes;
+  int status = 0;
+  TestRefusals() {
+    const char* text = std::getenv("DOVREL_TEST_REFUSE_REQUESTS");
+    if (!text || !*text) return;
+    std::string list = text;
+    size_t colon = list.find(':');
+    if (colon != std::string::npos) {
+      status = std::atoi(list.c_str() + colon + 1);
+      list.resize(colon);
+    }
+    for (const char* p = list.c_str(); *p;) {
+      char* end = nullptr;
+      long code = std::strtol(p, &end, 10);
+      if (end == p) break;
+      codes.push_back(int(code));
+      p = *end == ',' ? end + 1 : end;
+    }
+  }
+  bool Refuses(int code) const {
+    for (int c : codes)
+      if (c == code) return true;
+    return false;
+  }
+};
+
 void Dispatch(int rcvid, const _msg_info& info) {
   int code = DbMsgCode(Buf);
   bool flagged = DbMsgFlags(Buf) & DBMSG_FLAG_CLIENT;
+  static const TestRefusals refusals;
 
   if (code == REQ_PING) {
     if (DbMsgSubtype(Buf) != 0) DbPutU32(Buf, 8, GuLastDBUpdate);
@@ -320,6 +351,10 @@ void Dispatch(int rcvid, const _msg_info& info) {
     if (DbGetU8(Buf, 16) && GbBackupAvail) StartStandbyTimer();
     SetStatus(DB_STATUS_DONE);
     ReplyBuffer(rcvid, 20);
+    return;
+  }
+  if (refusals.Refuses(code)) {
+    ReplyBare(rcvid, refusals.status);
     return;
   }
   if (code >= REQ_ACCESS_FIRST && code <= REQ_ACCESS_LAST) {

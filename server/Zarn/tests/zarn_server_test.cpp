@@ -265,6 +265,27 @@ TEST(ZarnServer, CreatedRecordsKeepIndexesAndValuesAcrossARestart) {
   EXPECT_EQ(zarn.Wait(10000), 0);
 }
 
+TEST(ZarnServer, TestsCanMakeItRefuseChosenRequests) {
+  ZarnTree tree;
+  Child zarn = tree.StartServing({"-d"}, {"DOVREL_TEST_REFUSE_REQUESTS=12,8:10"});
+  Client c;
+  ASSERT_TRUE(c.ok());
+  // The refused requests get the status named and nothing is done; the others are served.
+  c.Request(REQ_RECORD_COUNT, 20);
+  EXPECT_EQ(c.Send(20), 16);
+  EXPECT_EQ(c.status(), 10);
+  NamedRequest(c, REQ_CREATE_GROUP, "NEW", "", 0);
+  c.Send(196);
+  EXPECT_EQ(c.status(), 1);
+  NamedRequest(c, REQ_CREATE_ITEM, "NEW", "", 1);
+  c.Send(196);
+  EXPECT_EQ(c.status(), 1);
+  EXPECT_EQ(CreateNumeric(c, "B", 2.0), 0);
+  EXPECT_EQ(ReadNumericByNames(c, "B").first, 0);
+  EXPECT_TRUE(zarn.Signal(SIGTERM));
+  EXPECT_EQ(zarn.Wait(10000), 0);
+}
+
 // The messages the messenger stand-in was given, from its log.
 std::vector<std::vector<uint8_t>> Mirrored(const std::string& log) {
   std::string all = dovrel::test::ReadFile(log);
