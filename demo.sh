@@ -361,8 +361,12 @@ show_beside() {
   if [ -n "$netgate" ]; then
     if ! kill -0 "$netgate" 2>/dev/null; then
       echo "  NetGate has stopped; see $run/netgate"
-    elif ss -Hltn "sport = :$ngw_port" 2>/dev/null | grep -q "$ngw_host:$ngw_port"; then
+    elif ss -Hltnp "sport = :$ngw_port" 2>/dev/null | grep "$ngw_host:$ngw_port" |
+         grep -q "pid=$netgate,"; then
+      # The socket is the demo's own NetGate's, not another program's on the same port.
       echo "  NetGate listening on $ngw_host:$ngw_port"
+    elif ss -Hltn "sport = :$ngw_port" 2>/dev/null | grep -q "$ngw_host:$ngw_port"; then
+      echo "  NetGate is not listening: another program holds $ngw_host:$ngw_port"
     else
       echo "  NetGate is not listening on $ngw_host:$ngw_port (yet)"
     fi
@@ -392,8 +396,24 @@ while [ "$stop_requested" = 0 ]; do
   # The launcher ends by itself when the suite is shut down from its menu (or it fails): what
   # is left of its session is ended too.
   if ! kill -0 "$dovrel" 2>/dev/null; then
+    # Shut down from its menu, the launcher has stopped the server before it ends; a launcher
+    # that failed leaves the server running, or ended on a signal.
+    status=0
+    wait "$dovrel" 2>/dev/null || status=$?
+    server_left=$(pid_of Zarn || true)
     echo
-    echo "The launcher has ended (shut down from its menu, or failed); see $run/Dovrel.log and"
+    if [ "$status" -lt 128 ] && [ -z "$server_left" ]; then
+      echo "The suite was shut down from the launcher's menu; the server saved the database."
+      sweep_session
+      echo "Stopped. The demo's files stay in $run."
+      exit 0
+    fi
+    if [ "$status" -gt 128 ]; then
+      echo "The launcher ended on signal $((status - 128)); see $run/Dovrel.log and"
+    else
+      echo "The launcher failed (exit status $status) and left the server running; see"
+      echo "$run/Dovrel.log and"
+    fi
     echo "$CONFPATH/System/FaultLog.dat"
     sweep_session
     exit 1

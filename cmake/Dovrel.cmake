@@ -3,6 +3,19 @@
 # library under test and GoogleTest; every TEST of it becomes a CTest entry, found when the
 # tests run rather than at build time. Each test gets a private run directory through
 # DOVREL_TEST_TMP (the fixtures make their own directories below it).
+# Test code is built at -O1 whatever the build type: it checks the programs, which keep their
+# own optimisation, and at -O3 it took half the build. GoogleTest and the standard headers every
+# test file uses are parsed once, into a header precompiled for all of them.
+set(DOVREL_TEST_OPTIONS -O1 -fPIC)
+# The header is built by a program of its own, with the position-independent code that the GUI
+# layer's Qt asks of its users given to every test alike, so that all of them can use it.
+add_executable(dovrel_test_pch ${PROJECT_SOURCE_DIR}/platform/testsupport/pch/test_pch.cpp)
+set_target_properties(dovrel_test_pch PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_link_libraries(dovrel_test_pch PRIVATE GTest::gtest)
+target_compile_options(dovrel_test_pch PRIVATE ${DOVREL_TEST_OPTIONS})
+target_precompile_headers(dovrel_test_pch PRIVATE
+  <gtest/gtest.h> <cstdint> <cstring> <functional> <map> <memory> <set> <string> <vector>)
+
 function(dovrel_tests library)
   # SERIAL: test files whose tests run with no other test beside them (they signal programs
   # by name, as the launcher does at shutdown).
@@ -16,6 +29,9 @@ function(dovrel_tests library)
     add_executable(${exe} ${src})
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
     target_link_libraries(${exe} PRIVATE ${library} ${T_LIBS} GTest::gtest GTest::gtest_main)
+    set_target_properties(${exe} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_compile_options(${exe} PRIVATE ${DOVREL_TEST_OPTIONS})
+    target_precompile_headers(${exe} REUSE_FROM dovrel_test_pch)
     target_compile_definitions(${exe} PRIVATE
       DOVREL_BIN_DIR="${DOVREL_BIN_DIR}"
       DOVREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -418,9 +418,10 @@ int Show(const char* server) {
     }
     ++shown;
     int type = DbGetU8(g_buf.data(), 16);
-    std::string name = std::string(reinterpret_cast<char*>(g_buf.data() + 32)) + "." +
+    // Names, units, states and texts are CP866 in the server; the console shows UTF-8.
+    std::string name = Cp866ToUtf8(reinterpret_cast<char*>(g_buf.data() + 32)) + "." +
                        RecType::Letters[type < 8 ? type : 0] + "." +
-                       reinterpret_cast<char*>(g_buf.data() + 113);
+                       Cp866ToUtf8(reinterpret_cast<char*>(g_buf.data() + 113));
     uint32_t length = type == RecType::Numeric ? 310 : type == RecType::Text ? 592 : 68;
     Header(REQ_READ_RECORD_BY_INDEX, 32, 0);
     DbPutU8(g_buf.data(), 16, uint8_t(type));
@@ -431,12 +432,22 @@ int Show(const char* server) {
     char value[700];
     switch (type) {
       case RecType::Numeric:
-        std::snprintf(value, sizeof value, "%.2f %.20s", DbGetF64(d, RecHead::Value),
-                      reinterpret_cast<const char*>(d + NumericRec::Units));
+        std::snprintf(value, sizeof value, "%.2f %s", DbGetF64(d, RecHead::Value),
+                      Cp866ToUtf8(std::string(reinterpret_cast<const char*>(d + NumericRec::Units),
+                                              strnlen(reinterpret_cast<const char*>(
+                                                          d + NumericRec::Units), 20))
+                                      .c_str())
+                          .c_str());
         break;
       case RecType::Logical:
-        std::snprintf(value, sizeof value, "%.20s (state %d)",
-                      reinterpret_cast<const char*>(d + LogicalRec::CurrentStateText), d[RecHead::State]);
+        std::snprintf(value, sizeof value, "%s (state %d)",
+                      Cp866ToUtf8(std::string(reinterpret_cast<const char*>(
+                                                  d + LogicalRec::CurrentStateText),
+                                              strnlen(reinterpret_cast<const char*>(
+                                                          d + LogicalRec::CurrentStateText), 20))
+                                      .c_str())
+                          .c_str(),
+                      d[RecHead::State]);
         break;
       case RecType::Text: {
         // The record's text is CP866; the console shows UTF-8.
@@ -462,7 +473,7 @@ int Show(const char* server) {
     size_t length = std::min(size_t(DbGetU16(g_buf.data(), DBMSG_OFF_DATA_LENGTH)), g_buf.size() - 16);
     std::string menu(reinterpret_cast<const char*>(g_buf.data() + 16), length);
     menu = menu.substr(0, menu.find('\0'));
-    std::printf("  user groups: %s\n", menu.empty() ? "none" : menu.c_str());
+    std::printf("  user groups: %s\n", menu.empty() ? "none" : Cp866ToUtf8(menu.c_str()).c_str());
   }
 
   // The alarm and event list: put an operator event, then read the list as a subscriber.
@@ -505,7 +516,7 @@ int Show(const char* server) {
       for (AlarmEventRecord& r : last) {
         const char* line = lines ? ConstructAlmMsg(&r, server) : nullptr;
         if (line) {
-          std::string text(line);
+          std::string text = Cp866ToUtf8(line);
           text.erase(text.find_last_not_of(' ') + 1);
           std::printf("    %s\n", text.c_str());
         } else {

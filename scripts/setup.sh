@@ -38,4 +38,6 @@ fi
 # ccache keyed on paths relative to the source root, so a fresh clone elsewhere reuses it.
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
+# The tests share a precompiled header; ccache caches what is built with it only when told to.
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 build=${DOVREL_BUILD_DIR:-$root/build}
