@@ -40,6 +40,7 @@ PtWidget_t* gWindow = nullptr;
 bool gRecordRead = false;
 std::string gYes = "Yes", gNo = "No";
 DbTreeNode* gNodes = nullptr;
+unsigned gTreeBuilds = 0;  // counts the tree's rebuilds (its nodes freed and made anew)
 PtTreeItem_t* server = nullptr;  // the first group's item
 
 std::string Utf8(const char* cp866) {
@@ -161,15 +162,43 @@ int TreeSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* item = static_cast<PtTreeItem_t*>(cb->item);
   auto* node = item ? static_cast<DbTreeNode*>(PtTreeItemData(item)) : nullptr;
   if (!node) return Pt_CONTINUE;
+  // What was clicked, copied before the saves below: saving a renamed record rebuilds the
+  // tree, which frees every node and item.
+  const int level = node->level;
+  const int recordType = node->recordType;
+  char group[84] = "", record[84] = "";
+  if (level == DBF_LEVEL_RECORD) {
+    std::snprintf(group, sizeof group, "%s", node->parent->parent->name);
+    std::snprintf(record, sizeof record, "%s", node->name);
+  } else if (level == DBF_LEVEL_TYPE) {
+    std::snprintf(group, sizeof group, "%s", node->parent->name);
+  } else {
+    std::snprintf(group, sizeof group, "%s", node->name);
+  }
+  const unsigned builds = gTreeBuilds;
   if (GbRecordModified) CheckSaveRecord();
   if (FlagChange) chk_saveDB();
+  if (gTreeBuilds != builds) {
+    // The tree was rebuilt: the clicked item is found again by its names and selected.
+    PtTreeItem_t* again = nullptr;
+    if (level == DBF_LEVEL_RECORD || level == DBF_LEVEL_TYPE) {
+      again = FindListItem(group, recordType, level == DBF_LEVEL_RECORD ? record : nullptr);
+    } else {
+      for (DbTreeNode* n = gNodes; n && !again; n = n->next)
+        if (n->level == level && std::strcmp(n->name, group) == 0) again = n->item;
+    }
+    if (!again) return Pt_CONTINUE;  // gone meanwhile: the saved record stays selected
+    PtWidget_t* tree = DbForgeWidget("DbList");
+    PtTreeShow(tree, again);
+    PtTreeSelect(tree, again);
+  }
   GszGroup[0] = GszRecord[0] = '\0';
   GuRecType = DBF_NO_TYPE;
-  nItemSelLevel = node->level;
-  if (node->level == DBF_LEVEL_RECORD) {
-    std::snprintf(GszGroup, sizeof GszGroup, "%.80s", node->parent->parent->name);
-    GuRecType = node->recordType;
-    std::snprintf(GszRecord, sizeof GszRecord, "%.80s", node->name);
+  nItemSelLevel = level;
+  if (level == DBF_LEVEL_RECORD) {
+    std::snprintf(GszGroup, sizeof GszGroup, "%.80s", group);
+    GuRecType = recordType;
+    std::snprintf(GszRecord, sizeof GszRecord, "%.80s", record);
     bool read = ReadCurrentRecord();
     SetTag(Utf8(GszRecord).c_str());
     GbNameModified = 0;
@@ -182,16 +211,12 @@ int TreeSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
       ClearPane();
     }
   } else {
-    if (node->level == DBF_LEVEL_TYPE) {
-      std::snprintf(GszGroup, sizeof GszGroup, "%.80s", node->parent->name);
-      GuRecType = node->recordType;
-    } else {
-      std::snprintf(GszGroup, sizeof GszGroup, "%.80s", node->name);
-    }
+    std::snprintf(GszGroup, sizeof GszGroup, "%.80s", group);
+    if (level == DBF_LEVEL_TYPE) GuRecType = recordType;
     ClearPane();
     SetTag(" ");
     GbNameModified = 0;
-    if (node->level == DBF_LEVEL_TYPE && nEditPane == DBF_PANE_TABLE) DisplayPictureTable(GuRecType);
+    if (level == DBF_LEVEL_TYPE && nEditPane == DBF_PANE_TABLE) DisplayPictureTable(GuRecType);
   }
   return Pt_CONTINUE;
 }
@@ -355,6 +380,7 @@ void BuildDynTree() {
   if (!tree) return;
   PtTreeRemoveAll(tree);
   FreeNodes();
+  ++gTreeBuilds;
   gTail = &gNodes;
   if (GbSingleRecordMode) {
     DbTreeNode* g = AddNode(tree, DBF_LEVEL_GROUP, nullptr, GszGroup, 0, Utf8(GszGroup), nullptr);

@@ -31,6 +31,14 @@ namespace {
 
 PtWidget_t* gNewGroup = nullptr;
 PtWidget_t* gNewRecord = nullptr;
+// The selection before the new-record dialog, put back when no record is made.
+int gSavedType = DBF_NO_TYPE, gSavedLevel = DBF_LEVEL_NONE;
+
+void RestoreSelection() {
+  std::snprintf(GszRecord, sizeof GszRecord, "%s", GszSaveRecordName);
+  GuRecType = gSavedType;
+  nItemSelLevel = gSavedLevel;
+}
 
 // The numbered text with each "%s" replaced in turn by the next value (the text is never used
 // as a format).
@@ -129,32 +137,88 @@ int RecNameCB(PtWidget_t* field, void*, PtCallbackInfo_t*) {
 
 int RecCancelCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
   CloseDialog(&gNewRecord);
-  std::snprintf(GszRecord, sizeof GszRecord, "%s", GszSaveRecordName);
+  RestoreSelection();
   return Pt_CONTINUE;
 }
+
+// The colour words of a record type: the normal colour, a numeric record's limit and rate
+// colours, a logical record's state colours.
+std::vector<int> ColourOffsets(int recordType) {
+  std::vector<int> offsets;
+  if (recordType >= 1 && recordType <= 4) offsets.push_back(260);
+  if (recordType == 1) offsets.insert(offsets.end(), {404, 408, 412, 416, 440, 444});
+  if (recordType == 2)
+    for (int offset = 464; offset <= 492; offset += 4) offsets.push_back(offset);
+  return offsets;
+}
+
+// The record's colour now (head byte 24) starts as its normal colour (a logical record's: the
+// colour of state 0).
+void StartColour(std::uint8_t* image, int recordType) {
+  if (recordType >= 1 && recordType <= 4) std::memcpy(image + 24, image + (recordType == 2 ? 464 : 260), 4);
+}
+
+// A new record's colours: those of the first readable record of its type in the group, else
+// on the server; else the usual ones (normal green, limits HH and LL red, H, L and the rates
+// yellow, logical states green).
+void NewRecordColours(std::uint8_t* image, int recordType, int size) {
+  static std::uint8_t other[DBF_RECORD_MAX];
+  std::vector<int> offsets = ColourOffsets(recordType);
+  if (offsets.empty()) return;
+  std::vector<std::string> groups{GszGroup};
+  char* all = GroupMenu(GszServer, MENU_SELECT_ALL);
+  for (int i = 0, n = MenuItemCount(all); i < n; ++i) groups.push_back(GetMenuItem(all, i));
+  std::free(all);
+  for (const std::string& group : groups) {
+    char* records = RecordMenu(GszServer, group.c_str(), recordType, MENU_SELECT_ALL);
+    std::vector<std::string> names;
+    for (int i = 0, n = MenuItemCount(records); i < n; ++i) names.push_back(GetMenuItem(records, i));
+    std::free(records);
+    for (const std::string& name : names) {
+      if (CSQuery(6, GszServer, group.c_str(), recordType, name.c_str(), nullptr, nullptr, size,
+                  other) != 1)
+        continue;
+      for (int offset : offsets) std::memcpy(image + offset, other + offset, 4);
+      StartColour(image, recordType);
+      return;
+    }
+  }
+  for (int offset : offsets) {
+    std::uint32_t colour = 0x00FF00;
+    if (recordType == 1 && (offset == 404 || offset == 416)) colour = 0xFF0000;
+    if (recordType == 1 && (offset == 408 || offset == 412 || offset >= 440)) colour = 0xFFFF00;
+    std::memcpy(image + offset, &colour, 4);
+  }
+  StartColour(image, recordType);
+}
+
 
 int RecCreateCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
   CloseDialog(&gNewRecord);
   if (GbSingleRecordMode) return Pt_CONTINUE;
   int size = RecordSize(GuRecType);
   if (size < 4) return Pt_CONTINUE;
-  std::memset(GstTempRec, 0, sizeof GstTempRec);
-  auto minusOne = [](int offset) { std::memset(GstTempRec + offset, 0xFF, 4); };
-  if (GuRecType >= 1 && GuRecType <= 4) minusOne(260);
-  if (GuRecType == 1)
-    for (int offset : {404, 408, 412, 416, 440, 444}) minusOne(offset);
-  if (GuRecType == 2)
-    for (int offset = 464; offset <= 492; offset += 4) minusOne(offset);
+  std::string names = Msg(28081) + " (" + Utf8(GszServer) + "->" + Utf8(GszGroup) + "->" +
+                      Utf8(TypeName(GszServer, GuRecType).c_str()) + "->" + Utf8(GszRecord) + ")";
+  // The server writes over a record of that name: a name in use is refused.
+  if (CSGetIndex(GszServer, GszGroup, GuRecType, GszRecord) != 0) {
+    RestoreSelection();
+    CreateFailed(0, names);
+    return Pt_CONTINUE;
+  }
+  // The new image is made apart: the record shown keeps its own until the create is done.
+  static std::uint8_t image[DBF_RECORD_MAX];
+  std::memset(image, 0, sizeof image);
+  NewRecordColours(image, GuRecType, size);
   std::uint16_t index = 0;
   int status = CSQuery(8, GszServer, GszGroup, GuRecType, GszRecord, &index, nullptr, size,
-                       GstTempRec);
+                       image);
   if (status != 1) {
-    std::string names = Msg(28081) + " (" + Utf8(GszServer) + "->" + Utf8(GszGroup) + "->" +
-                        Utf8(TypeName(GszServer, GuRecType).c_str()) + "->" + Utf8(GszRecord) +
-                        ")";
+    RestoreSelection();
     CreateFailed(status, names);
     return Pt_CONTINUE;
   }
+  std::memcpy(GstTempRec, image, sizeof GstTempRec);
   std::uint16_t type = static_cast<std::uint16_t>(GuRecType);
   std::memcpy(GstTempRec, &index, 2);
   std::memcpy(GstTempRec + 2, &type, 2);
@@ -263,6 +327,8 @@ void DoNewRecord() {
   if (nItemSelLevel == DBF_LEVEL_NONE || GbSingleRecordMode) return;
   int type = DvlTypeMenu(gWindow, nullptr, nullptr, GszServer, nullptr, MENU_SELECT_ALL);
   if (type == DBF_NO_TYPE) return;
+  gSavedType = GuRecType;
+  gSavedLevel = nItemSelLevel;
   GuRecType = type;
   std::snprintf(GszSaveRecordName, sizeof GszSaveRecordName, "%s", GszRecord);
   nItemSelLevel = DBF_LEVEL_RECORD;

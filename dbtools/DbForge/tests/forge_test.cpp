@@ -459,7 +459,13 @@ TEST(DbForge, NewGroupAndRecord) {
   EXPECT_EQ(std::atoi(PtTestText(DbForgeWidget("Count"))), counted + 1);
   static std::uint8_t back[DBF_RECORD_MAX];
   ASSERT_EQ(CSQuery(6, GszServer, "NEWGRP", 1, "N1", nullptr, nullptr, ZarnSizeof(1), back), 1);
-  for (int offset : {260, 404, 408, 412, 416, 440, 444}) EXPECT_EQ(Word(back, offset), -1) << offset;
+  // The colours of the server's numeric records (the group has none yet), not -1.
+  static std::uint8_t model[DBF_RECORD_MAX];
+  ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), model), 1);
+  for (int offset : {260, 404, 408, 412, 416, 440, 444})
+    EXPECT_EQ(Word(back, offset), Word(model, offset)) << offset;
+  EXPECT_EQ(Word(back, 260), 0x00FF00);
+  EXPECT_EQ(Word(back, 24), 0x00FF00) << "its colour now: the normal one";
   for (int offset : {264, 400, 420, 436, 448}) EXPECT_EQ(Word(back, offset), 0) << offset;
   EXPECT_EQ(nItemSelLevel, DBF_LEVEL_RECORD);
   EXPECT_STREQ(PtTestText(DbForgeWidget("Tag")), "N1");
@@ -467,8 +473,11 @@ TEST(DbForge, NewGroupAndRecord) {
   EXPECT_NE(ForgeFixture::At(PtText, 170, 40), nullptr);
   NewRecord("Логическая", "L1");
   ASSERT_EQ(CSQuery(6, GszServer, "NEWGRP", 2, "L1", nullptr, nullptr, ZarnSizeof(2), back), 1);
-  for (int offset = 464; offset <= 492; offset += 4) EXPECT_EQ(Word(back, offset), -1) << offset;
-  EXPECT_EQ(Word(back, 260), -1);
+  ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 2, "BURNER", nullptr, nullptr, ZarnSizeof(2), model), 1);
+  for (int offset = 464; offset <= 492; offset += 4)
+    EXPECT_EQ(Word(back, offset), Word(model, offset)) << offset;
+  EXPECT_EQ(Word(back, 260), Word(model, 260));
+  EXPECT_EQ(Word(back, 24), Word(model, 464));
   EXPECT_EQ(Word(back, 496), 0);
   // Cancel keeps the name the record had.
   gMenuItem = "Числовая";
@@ -479,6 +488,84 @@ TEST(DbForge, NewGroupAndRecord) {
   Dialog("RecName", "N2", "RecCancel");
   EXPECT_STREQ(GszRecord, "L1");
   EXPECT_EQ(CSGetIndex(GszServer, "NEWGRP", 1, "N2"), 0u);
+  forge.Close();
+}
+
+// "New record" with the name of a record of that group and type: refused with 28081, the record
+// untouched, the record shown stays current (its type too); a new record in a group that
+// has records of its type takes their colours. Cancel after choosing another type keeps the
+// type of the record shown.
+TEST(DbForge, NewRecordWithANameInUse) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  static std::uint8_t before[DBF_RECORD_MAX], after[DBF_RECORD_MAX];
+  ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), before), 1);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  gAnswer = Answer{1};
+  NewRecord("Числовая", "TEMP_OUT");
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_NE(gAnswer.text.find("Запись не создана"), std::string::npos) << gAnswer.text;
+  ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), after), 1);
+  EXPECT_EQ(std::memcmp(before + 68, after + 68, ZarnSizeof(1) - 68), 0) << "the record kept whole";
+  EXPECT_STREQ(GszRecord, "PRESSURE");
+  EXPECT_EQ(FieldText(GstTempRec, 68), Cp866("Давление в барабане котла"));
+
+  gMenuItem = "Логическая";
+  gMenuDone = false;
+  unsigned menu = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
+  DoNewRecord();
+  PtAppRemoveTimer(menu);
+  Dialog("RecName", "L_NOT_MADE", "RecCancel");
+  EXPECT_EQ(GuRecType, 1);
+  EXPECT_STREQ(GszRecord, "PRESSURE");
+
+  NewRecord("Числовая", "TEMP_NEW");
+  EXPECT_EQ(gAnswer.shown, 1);
+  ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, "TEMP_NEW", nullptr, nullptr, ZarnSizeof(1), after), 1);
+  for (int offset : {260, 404, 408, 412, 416}) EXPECT_EQ(Word(after, offset), Word(before, offset)) << offset;
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// A record renamed in the Tag field, then another record clicked in the tree and the save
+// answered yes: the save rebuilds the tree; the record clicked is shown and selected (the
+// clicked item is not used after the rebuild freed it).
+TEST(DbForge, RenameSavedOnLeavingSelectsTheRecordClicked) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  PtWidget_t* tag = DbForgeWidget("Tag");
+  PtSetResource(tag, Pt_ARG_TEXT_STRING, "TEMP_OUT2", 0);
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(tag, Pt_CB_TEXT_CHANGED, &info);
+  gAnswer = Answer{1};
+  ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_NE(CSGetIndex(GszServer, "BOILER", 1, "TEMP_OUT2"), 0u);
+  EXPECT_STREQ(GszRecord, "PRESSURE");
+  EXPECT_EQ(nItemSelLevel, DBF_LEVEL_RECORD);
+  EXPECT_STREQ(PtTestText(DbForgeWidget("Tag")), "PRESSURE");
+  EXPECT_EQ(FieldText(GstTempRec, 68), Cp866("Давление в барабане котла"));
+  EXPECT_EQ(PtTreeGetCurrent(DbForgeWidget("DbList")), FindListItem("BOILER", 1, "PRESSURE"));
+  // A type clicked the same way.
+  PtSetResource(tag, Pt_ARG_TEXT_STRING, "PRESSURE2", 0);
+  PtInvokeCallbackList(tag, Pt_CB_TEXT_CHANGED, &info);
+  ForgeFixture::Select(FindListItem("PUMPS", 2, nullptr));
+  EXPECT_EQ(gAnswer.shown, 2);
+  EXPECT_NE(CSGetIndex(GszServer, "BOILER", 1, "PRESSURE2"), 0u);
+  EXPECT_EQ(nItemSelLevel, DBF_LEVEL_TYPE);
+  EXPECT_STREQ(GszGroup, "PUMPS");
+  EXPECT_EQ(GuRecType, 2);
+  EXPECT_EQ(PtTreeGetCurrent(DbForgeWidget("DbList")), FindListItem("PUMPS", 2, nullptr));
+  PtAppRemoveTimer(timer);
   forge.Close();
 }
 
