@@ -354,6 +354,63 @@ TEST(DbForge, EmptiedIntegerFieldAndSaveUnderLock) {
   forge.Close();
 }
 
+// A real field of a numeric record shows the record's own precision (PRESSURE 2, TEMP_OUT 1);
+// a paste of "12a" into an integer field keeps "12", a paste without a digit or sign changes
+// nothing.
+TEST(DbForge, RealFieldsShowTheRecordsPrecisionAndIntegerPasteKeepsItsDigits) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  struct Case {
+    const char* record;
+    long decimals;
+  } cases[] = {{"PRESSURE", 2}, {"TEMP_OUT", 1}};
+  for (const Case& c : cases) {
+    ForgeFixture::Select(FindListItem("BOILER", 1, c.record));
+    static std::uint8_t back[DBF_RECORD_MAX];
+    ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, c.record, nullptr, nullptr, ZarnSizeof(1), back), 1);
+    double stored;
+    std::memcpy(&stored, back + 12, 8);
+    PtWidget_t* value = ForgeFixture::At(PtNumericFloat, 170, 90);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(PtGetLong(value, Pt_ARG_NUMERIC_PRECISION), c.decimals) << c.record;
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "%.*f", static_cast<int>(c.decimals), stored);
+    EXPECT_EQ(std::string(PtTestText(value)).find(shown), 0u) << PtTestText(value) << " " << shown;
+  }
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(DbForgeWidget("TAB2"), Pt_CB_ACTIVATE, &info);
+  PtWidget_t* precision = ForgeFixture::At(PtText, 170, 240);
+  ASSERT_NE(precision, nullptr);
+  EXPECT_STREQ(PtTestText(precision), "1");
+  // A paste after the "1": the text the field would get is offered to the check.
+  auto paste = [&](const char* whole) {
+    PtTextCallback_t cb{};
+    cb.text = whole;
+    cb.length = static_cast<int>(std::strlen(whole));
+    cb.doit = 1;
+    PtCallbackInfo_t verify{};
+    verify.cbdata = &cb;
+    PtInvokeCallbackList(precision, Pt_CB_MODIFY_VERIFY, &verify);
+    return cb.doit;
+  };
+  EXPECT_EQ(paste("112a"), 0);
+  EXPECT_STREQ(PtTestText(precision), "112");
+  EXPECT_EQ(paste("112x"), 0);
+  EXPECT_STREQ(PtTestText(precision), "112");
+  EXPECT_EQ(paste("1125"), 1);
+  PtSetResource(precision, Pt_ARG_TEXT_STRING, "3", 0);
+  EXPECT_EQ(paste("4b3"), 0);  // inserted before the 3
+  EXPECT_STREQ(PtTestText(precision), "43");
+  PtInvokeCallbackList(precision, Pt_CB_ACTIVATE, &info);
+  std::uint16_t kept = 0;
+  std::memcpy(&kept, GstTempRec + 400, 2);
+  EXPECT_EQ(kept, 43);
+  forge.Close();
+}
+
 // Started for one record (-G -R -T): the tree holds that record alone and its form is drawn;
 // a record that does not exist leaves the whole tree with nothing selected.
 TEST(DbForge, SingleRecordModeAndMissingRecord) {
