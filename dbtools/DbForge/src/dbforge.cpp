@@ -38,6 +38,12 @@ namespace forge {
 
 PtWidget_t* gWindow = nullptr;
 bool gRecordRead = false;
+std::uint8_t gReadImage[DBF_RECORD_MAX];
+bool gReadImageValid = false;
+void KeepReadImage(bool valid) {
+  gReadImageValid = valid;
+  if (valid) std::memcpy(gReadImage, GstTempRec, sizeof gReadImage);
+}
 std::string gYes = "Yes", gNo = "No";
 DbTreeNode* gNodes = nullptr;
 unsigned gTreeBuilds = 0;  // counts the tree's rebuilds (its nodes freed and made anew)
@@ -142,6 +148,7 @@ bool ReadCurrentRecord() {
                     GstTempRec) == 1;
   if (!ok) std::memset(GstTempRec, 0, sizeof GstTempRec);
   gRecordRead = ok;
+  KeepReadImage(ok);
   SetSaveAllowed(ok);
   return ok;
 }
@@ -254,6 +261,7 @@ int SetPic(PtWidget_t* tab, void*, PtCallbackInfo_t*) {
     int position = isNewPoint(GszRecord);
     if (position >= 0 && PastedImage(AreaPoint[position])) {
       gRecordRead = true;
+      KeepReadImage(false);
       SetSaveAllowed(true);
     } else {
       ReadCurrentRecord();

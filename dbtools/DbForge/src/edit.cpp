@@ -223,6 +223,7 @@ int RecCreateCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
   std::memcpy(GstTempRec, &index, 2);
   std::memcpy(GstTempRec + 2, &type, 2);
   gRecordRead = true;
+  KeepReadImage(true);
   SetSaveAllowed(true);
   SetTag(Utf8(GszRecord).c_str());
   BuildDynTree();

@@ -14,6 +14,11 @@ extern PtWidget_t* gWindow;
 extern ::DbTreeNode* gNodes;  // the tree's nodes in the order built
 extern std::string gYes, gNo;  // the question boxes' button texts
 extern bool gRecordRead;  // the record image holds the current record as read (or saved)
+// The record as the server held it when the form read it (or last saved it); valid false when
+// the image came from elsewhere (a paste onto a table row).
+extern std::uint8_t gReadImage[];
+extern bool gReadImageValid;
+void KeepReadImage(bool valid);  // the record image becomes the one read
 std::string Utf8(const char* cp866);
 std::string Cp866(const char* utf8);
 std::string Msg(int number);  // a numbered text in UTF-8

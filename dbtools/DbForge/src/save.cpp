@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "client/faultlog.h"
 #include "client/records.h"
@@ -52,6 +53,59 @@ void TableLine(const char* what) {
   char line[300];
   std::snprintf(line, sizeof line, "%s: %s->%s->%s", what, GszServer, GszGroup, GszRecord);
   FaultLog("DbForge", line);
+}
+
+// The bits of the record image one form entry edits: (offset, mask of that byte).
+std::vector<std::pair<int, std::uint8_t>> EntryBits(const PictItem* e, int size) {
+  std::vector<std::pair<int, std::uint8_t>> bits;
+  if (!e->fieldId || e->kind == 'L') return bits;
+  int offset = static_cast<int>(FieldOffset(e->description));
+  int length = FieldSize(e->description);
+  if (length <= 0 || offset < 0 || offset + length > size) return bits;
+  std::uint32_t mask = 0xFFFFFFFFu;
+  bool some = false;
+  if (e->kind == 'R') {
+    mask = e->mask, some = true;
+  } else if (e->kind == 'b') {
+    mask = e->second >= 32 ? 0xFFFFFFFFu : ((1u << e->second) - 1) << e->first, some = true;
+  } else if (FieldType(e->description) == 'F') {
+    mask = FieldValue(e->description), some = true;
+  }
+  for (int i = 0; i < length; ++i) {
+    std::uint8_t m = some ? (i < 4 ? static_cast<std::uint8_t>(mask >> (8 * i)) : 0) : 0xFF;
+    if (m) bits.emplace_back(offset + i, m);
+  }
+  return bits;
+}
+
+// The save of a record the server may have changed since the form read it (another program,
+// a DbTransfer import): now holds the server's record. What the engineer changed in the form
+// goes onto the server's record, entry by entry of the record's form; everything else is
+// the server's. Returns false when an entry was changed on both sides to different values.
+bool MergeOntoServer(std::uint8_t* now, int size) {
+  std::vector<const PictItem*> entries;
+  for (RecPict* layout : {LoadRecPictData(GuRecType), GuIOServerId > 0 && GuIOServerId < 256
+                                                          ? LoadIOServerPictData(GuIOServerId, GuRecType)
+                                                          : nullptr})
+    if (layout)
+      for (PictItem* list : layout->list)
+        for (PictItem* e = list; e; e = e->next) entries.push_back(e);
+  bool clash = false;
+  std::vector<std::pair<int, std::uint8_t>> edited;
+  for (const PictItem* e : entries) {
+    auto bits = EntryBits(e, size);
+    bool mine = false, theirs = false, differ = false;
+    for (auto [at, m] : bits) {
+      mine = mine || ((GstTempRec[at] ^ gReadImage[at]) & m);
+      theirs = theirs || ((now[at] ^ gReadImage[at]) & m);
+      differ = differ || ((GstTempRec[at] ^ now[at]) & m);
+    }
+    if (!mine) continue;
+    clash = clash || (theirs && differ);
+    edited.insert(edited.end(), bits.begin(), bits.end());
+  }
+  for (auto [at, m] : edited) now[at] = static_cast<std::uint8_t>((now[at] & ~m) | (GstTempRec[at] & m));
+  return !clash;
 }
 
 }  // namespace
@@ -155,7 +209,28 @@ int DoSaveIt() {
   GbDataChanged = 1;
   // The lock is tried five times; the write goes out also without it.
   std::uint16_t index = 0;
-  Lock(GszRecord, GuRecType, size, nullptr, &index);
+  static std::uint8_t now[DBF_RECORD_MAX];
+  bool locked = Lock(GszRecord, GuRecType, size, now, &index);
+  if (!tableRow && !GbNameModified && gReadImageValid) {
+    // The record as the server holds it now gets the form's edits.
+    if (!locked && CSQuery(6, GszServer, GszGroup, GuRecType, GszRecord, &index, nullptr, size,
+                           now) != 1)
+      std::memcpy(now, gReadImage, size);
+    bool clean = MergeOntoServer(now, size);
+    if (!clean) {
+      std::string question = Msg(30245);
+      size_t at = question.find("%s");
+      if (at != std::string::npos) question.replace(at, 2, Utf8(GszRecord));
+      if (Ask(question) != 1) {
+        // Not written: the lock taken for the save is given back, the edits stay.
+        if (locked)  // a write of nothing by index ends the lock
+          CSQuery(9, GszServer, GszGroup, GuRecType, GszRecord, &index, nullptr, 0, nullptr);
+        GbRecordModified = 1;
+        return 0;
+      }
+    }
+    std::memcpy(GstTempRec, now, size);
+  }
   PutHeader(index, GuRecType);
   std::uint16_t written = index;
   int status = CSQuery(8, GszServer, GszGroup, GuRecType, GszRecord, &written, nullptr, size,
@@ -163,6 +238,10 @@ int DoSaveIt() {
   if (status != 1) {
     FaultLog("DbForge", "Error writing to record");
     return status;
+  }
+  if (!tableRow) {
+    KeepReadImage(true);  // what the server holds now
+    if (nEditPane < DBF_PANE_TABLE && !GbNameModified) DisplayPicture(GuRecType, nEditPane);
   }
   if (tableRow) PasteOntoRow(nullptr);  // the server holds the pasted record now
   if (GbNameModified) {

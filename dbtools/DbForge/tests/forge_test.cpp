@@ -249,6 +249,58 @@ TEST(DbForge, SaveQuestionsAndExit) {
   forge.Close();
 }
 
+// The record changed at the server after the form read it (as a DbTransfer import writes it):
+// the save puts the form's edits onto the server's record and keeps the rest of the change;
+// an entry changed on both sides asks 30245 first (no: nothing written, the edit kept).
+TEST(DbForge, SaveOfARecordChangedAtTheServer) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  static std::uint8_t other[DBF_RECORD_MAX];
+  auto import = [&](const char* description) {
+    ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), other), 1);
+    std::memset(other + 68, 0, 80);
+    std::memcpy(other + 68, description, std::strlen(description));
+    ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), other), 1);
+  };
+  auto units = [&]() {
+    CSQuery(6, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), other);
+    return FieldText(other, 288);
+  };
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  PtWidget_t* unit = ForgeFixture::At(PtText, 170, 65);
+  ASSERT_NE(unit, nullptr);
+  PtSetResource(unit, Pt_ARG_TEXT_STRING, "K", 0);
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(unit, Pt_CB_ACTIVATE, &info);
+  import("Imported outlet");
+  gAnswer = Answer{2};
+  EXPECT_EQ(DoSaveIt(), 1);
+  EXPECT_EQ(gAnswer.shown, 0);
+  EXPECT_EQ(Description("TEMP_OUT"), "Imported outlet") << "the import is not written over";
+  EXPECT_EQ(units(), "K");
+  EXPECT_STREQ(PtTestText(ForgeFixture::At(PtText, 170, 40)), "Imported outlet");
+
+  // Both changed the description: asked; no writes nothing.
+  EditDescription("Mine");
+  import("Imported again");
+  gAnswer = Answer{2};
+  EXPECT_EQ(DoSaveIt(), 0);
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_NE(gAnswer.text.find("TEMP_OUT"), std::string::npos) << gAnswer.text;
+  EXPECT_EQ(Description("TEMP_OUT"), "Imported again");
+  EXPECT_EQ(GbRecordModified, 1);
+  gAnswer = Answer{1};
+  EXPECT_EQ(DoSaveIt(), 1);
+  EXPECT_EQ(Description("TEMP_OUT"), "Mine");
+  EXPECT_EQ(units(), "K");
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
 // The operator's choice in the next pop-up menu, by the item's text.
 std::string gMenuItem;
 bool gMenuDone = false;
