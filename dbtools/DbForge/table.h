@@ -110,5 +110,5 @@ void PasteOntoRow(TableRow* row);
 // The image pasted onto the row into the record image; false when none was.
 bool PastedImage(TableRow* row);
 void ChangeValueColumn(TableRow* row);    // the row's cells from the record image
-void save_DB();                           // writes every changed row
+bool save_DB();                           // writes every changed row; false: one failed
 void chk_saveDB();                        // asks, then saves the changed rows

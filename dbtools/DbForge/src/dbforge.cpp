@@ -94,6 +94,33 @@ void SetSaveAllowed(bool allowed) {
   }
 }
 
+bool MayBuild() {
+  int level = CurrentAccessLevelAM();
+  bool refused = level < 128;
+  if (!refused && level < 240) {
+    // The disable bits of whoever is logged in now (none known: nobody, refused).
+    refused = !GszUserName[0] || (UserDisableBitsAM(GszUserName, nullptr) & 0x8) != 0;
+  }
+  if (refused) {
+    FaultLog("DbForge", GetMsg(28030, nullptr));
+    PtAskQuestion(gWindow, "DbForge", Msg(28030).c_str(), nullptr, "OK", nullptr, nullptr, 1);
+  }
+  return !refused;
+}
+
+void TellFailure(int number, std::initializer_list<std::string> values) {
+  std::string text = Msg(number);
+  size_t from = 0;
+  for (const std::string& v : values) {
+    size_t at = text.find("%s", from);
+    if (at == std::string::npos) break;
+    text.replace(at, 2, v);
+    from = at + v.size();
+  }
+  FaultLog("DbForge", Cp866(text.c_str()).c_str());
+  PtAskQuestion(gWindow, "DbForge", text.c_str(), nullptr, "OK", nullptr, nullptr, 1);
+}
+
 }  // namespace forge
 
 using namespace forge;
@@ -276,15 +303,17 @@ int FileMenu(PtWidget_t* button, void*, PtCallbackInfo_t*) {
   if (!tag) return Pt_CONTINUE;
   switch (tag[0]) {
     case 'B': case 'R':
-      CSQuery(13, GszServer, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr);
+      if (!MayBuild()) break;
+      if (CSQuery(13, GszServer, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr) != 1)
+        TellFailure(28104, {Utf8(GszServer)});
       break;
     case 'S':
-      if (nEditPane == DBF_PANE_TABLE && FlagChange) {
-        save_DB();
-        FlagChange = 0;
-      }
-      CSQuery(14, GszServer, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr);
-      GbDataChanged = 0;
+      if (!MayBuild()) break;
+      if (nEditPane == DBF_PANE_TABLE && FlagChange && save_DB()) FlagChange = 0;
+      if (CSQuery(14, GszServer, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr) == 1)
+        GbDataChanged = 0;
+      else
+        TellFailure(28104, {Utf8(GszServer)});
       break;
     case 'E': ExitSequence(); break;
     default: break;
@@ -502,9 +531,11 @@ int SetupDbBuild(PtWidget_t* window, void*, PtCallbackInfo_t*) {
 }
 
 void ExitSequence(bool exitAtEnd) {
-  if (GbDataChanged && Ask(Msg(30230)) == 1) {
-    CSQuery(14, GszServer, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr);
-    GbDataChanged = 0;
+  if (GbDataChanged && Ask(Msg(30230)) == 1 && MayBuild()) {
+    if (CSQuery(14, GszServer, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr) == 1)
+      GbDataChanged = 0;
+    else
+      TellFailure(28104, {Utf8(GszServer)});
   }
   if (exitAtEnd) PtExit(0);
 }

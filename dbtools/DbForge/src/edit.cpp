@@ -121,7 +121,7 @@ int GrpCancelCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
 
 int GrpCreateCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
   CloseDialog(&gNewGroup);
-  if (!GszNewGroup[0]) return Pt_CONTINUE;
+  if (!GszNewGroup[0] || !MayBuild()) return Pt_CONTINUE;
   int status = CSQuery(1, GszServer, GszNewGroup, 0, nullptr, nullptr, nullptr, 0, nullptr);
   if (status == 1) BuildDynTree();
   else CreateFailed(status, Fill(30229, {Utf8(GszNewGroup)}));
@@ -200,6 +200,10 @@ int RecCreateCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (size < 4) return Pt_CONTINUE;
   std::string names = Msg(28081) + " (" + Utf8(GszServer) + "->" + Utf8(GszGroup) + "->" +
                       Utf8(TypeName(GszServer, GuRecType).c_str()) + "->" + Utf8(GszRecord) + ")";
+  if (!MayBuild()) {
+    RestoreSelection();
+    return Pt_CONTINUE;
+  }
   // The server writes over a record of that name: a name in use is refused.
   if (CSGetIndex(GszServer, GszGroup, GuRecType, GszRecord) != 0) {
     RestoreSelection();
@@ -362,7 +366,7 @@ void delete_record_t() {
 void Delete() {
   if (GbSingleRecordMode) return;
   if (nItemSelLevel == DBF_LEVEL_GROUP) {
-    if (AskTitled(30218, Fill(30217, {Utf8(GszGroup)})) != 1) return;
+    if (AskTitled(30218, Fill(30217, {Utf8(GszGroup)})) != 1 || !MayBuild()) return;
     CheckDeleted(CSQuery(3, GszServer, GszGroup, 0, nullptr, nullptr, nullptr, 0, nullptr),
                  GszGroup);
     GszGroup[0] = '\0';
@@ -370,7 +374,8 @@ void Delete() {
     BuildDynTree();
   } else if (nItemSelLevel == DBF_LEVEL_TYPE) {
     std::string type = TypeName(GszServer, GuRecType);
-    if (AskTitled(30218, Fill(30221, {Utf8(type.c_str()), Utf8(GszGroup)})) != 1) return;
+    if (AskTitled(30218, Fill(30221, {Utf8(type.c_str()), Utf8(GszGroup)})) != 1 || !MayBuild())
+      return;
     std::string what = std::string(GszGroup) + "->" + type;
     CheckDeleted(CSQuery(4, GszServer, GszGroup, GuRecType, nullptr, nullptr, nullptr, 0, nullptr),
                  what.c_str());
@@ -379,7 +384,8 @@ void Delete() {
     BuildDynTree();
   } else if (nItemSelLevel == DBF_LEVEL_RECORD) {
     std::string following = FollowingRecord();
-    if (AskTitled(30218, Fill(30222, {Utf8(GszRecord), Utf8(GszGroup)})) != 1) return;
+    if (AskTitled(30218, Fill(30222, {Utf8(GszRecord), Utf8(GszGroup)})) != 1 || !MayBuild())
+      return;
     std::string what = std::string(GszGroup) + "->" + GszRecord;
     CheckDeleted(CSQuery(5, GszServer, GszGroup, GuRecType, GszRecord, nullptr, nullptr, 0, nullptr),
                  what.c_str());
@@ -436,7 +442,8 @@ void DoTypePaste() {
   std::string type = TypeName(GstTypePB.srcServer, GstTypePB.recordType);
   if (AskTitled(30226, Fill(30225, {Utf8(type.c_str()), Utf8(GstTypePB.srcServer),
                                     Utf8(GstTypePB.srcGroup), Utf8(GstTypePB.dstServer),
-                                    Utf8(GstTypePB.dstGroup)})) != 1)
+                                    Utf8(GstTypePB.dstGroup)})) != 1 ||
+      !MayBuild())
     return;
   Busy busy;
   if (GstTypePB.recordType == DBF_NO_TYPE) return;
@@ -447,7 +454,8 @@ void DoTypePaste() {
 
 void DoGrpPaste() {
   if (AskTitled(30224, Fill(30223, {Utf8(GstGrpPB.srcServer), Utf8(GstGrpPB.srcGroup),
-                                    Utf8(GstGrpPB.dstServer), Utf8(GstGrpPB.dstGroup)})) != 1)
+                                    Utf8(GstGrpPB.dstServer), Utf8(GstGrpPB.dstGroup)})) != 1 ||
+      !MayBuild())
     return;
   Busy busy;
   if (!GroupExists(GstGrpPB.dstServer, GstGrpPB.dstGroup))

@@ -158,9 +158,11 @@ void form_buf_for_save(TableRow* row) {
   });
 }
 
-void save_DB() {
+bool save_DB() {
   int size = RecordSize(curRecType);
-  if (size < 4) return;
+  if (size < 4) return true;
+  if (!MayBuild()) return false;
+  std::string failed;
   char saved[sizeof GszRecord];
   std::memcpy(saved, GszRecord, sizeof saved);
   for (TableRow* row : AreaPoint) {
@@ -169,23 +171,29 @@ void save_DB() {
     std::uint16_t index = 0;
     if (!Lock(GszRecord, curRecType, size, GstTempRec, &index)) {
       TableLine("Error locking to record");
+      if (failed.empty()) failed = GszRecord;
       continue;
     }
     form_buf_for_save(row);
     PutHeader(index, curRecType);
-    if (CSQuery(8, GszServer, GszGroup, curRecType, GszRecord, &index, nullptr, size, GstTempRec) != 1)
+    if (CSQuery(8, GszServer, GszGroup, curRecType, GszRecord, &index, nullptr, size, GstTempRec) != 1) {
       TableLine("Error writing to record");
-    else
+      if (failed.empty()) failed = GszRecord;
+    } else {
       GbDataChanged = 1;
+      row->state = 0;
+    }
   }
   std::memcpy(GszRecord, saved, sizeof saved);
   gRecordRead = false;
+  if (!failed.empty()) TellFailure(25453, {Utf8(GszServer), Utf8(failed.c_str())});
+  return failed.empty();
 }
 
 void chk_saveDB() {
   static std::string yes = Msg(30235), no = Msg(30236);
-  if (AskTwo(Msg(30237), yes, no, 1) == 1) save_DB();
-  FlagChange = 0;
+  // Rows that could not be written stay changed: the question comes again.
+  FlagChange = AskTwo(Msg(30237), yes, no, 1) == 1 && !save_DB() ? 1 : 0;
 }
 
 int DoSaveIt() {
@@ -205,8 +213,8 @@ int DoSaveIt() {
     return 0;  // a record whose read failed has no image to save
   }
   if (size < 4 || !GszRecord[0]) return 0;
+  if (!MayBuild()) return 0;  // the edits stay
   GbRecordModified = 0;
-  GbDataChanged = 1;
   // The lock is tried five times; the write goes out also without it.
   std::uint16_t index = 0;
   static std::uint8_t now[DBF_RECORD_MAX];
@@ -237,8 +245,11 @@ int DoSaveIt() {
                        GstTempRec);
   if (status != 1) {
     FaultLog("DbForge", "Error writing to record");
+    GbRecordModified = 1;  // the edits stay to be saved again
+    TellFailure(25453, {Utf8(GszServer), Utf8(GszRecord)});
     return status;
   }
+  GbDataChanged = 1;
   if (!tableRow) {
     KeepReadImage(true);  // what the server holds now
     if (nEditPane < DBF_PANE_TABLE && !GbNameModified) DisplayPicture(GuRecType, nEditPane);

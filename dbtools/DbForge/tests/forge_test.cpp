@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/access.h"
 #include "client/codepage.h"
 #include "client/menus.h"
 #include "client/records.h"
@@ -1113,6 +1114,105 @@ TEST(DbForge, PasteAcrossServers) {
   EXPECT_EQ(records(OtherServer::kName, "KEPT", 2), records("DEMO", "PUMPS", 2));
   EXPECT_EQ(records(OtherServer::kName, "KEPT", 1), std::vector<std::string>{"K1"});
   EXPECT_NE(FindListItem("KEPT", 2, "PUMP1"), nullptr);
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// Every change DbForge makes checks the user in force at the node when it is made: the window
+// was opened by an entitled user; then nobody, a viewer (level 127) and a user barred from the
+// database builder (level 200, disable bit 0x8) are in force. Each action is refused in a box
+// (28030) and nothing changes; the form's edit is kept.
+TEST(RightsAtTheAction, DbForge) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  for (auto [name, lvl, bits] : {std::tuple{"viewer", 127, 0u}, std::tuple{"barred", 200, 0x8u}}) {
+    UserRecord user{};
+    std::snprintf(user.name, sizeof user.name, "%s", name);
+    std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+    user.functions = bits;
+    ASSERT_EQ(AddUserAM(&user, lvl, nullptr), 1);
+  }
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  EditDescription("Not allowed");
+  int counted = std::atoi(PtTestText(DbForgeWidget("Count")));
+  const std::string refused = "Недостаточно прав доступа";
+  // The new-record dialog opened by the entitled user, its Create clicked after the logout.
+  gMenuItem = "Числовая";
+  gMenuDone = false;
+  unsigned menu = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
+  DoNewRecord();
+  PtAppRemoveTimer(menu);
+  ASSERT_TRUE(gMenuDone);
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  gAnswer = Answer{1};
+  Dialog("RecName", "NOT_MADE", "RecCreate");
+  EXPECT_EQ(gAnswer.text, refused);
+  EXPECT_EQ(CSGetIndex(GszServer, "BOILER", 1, "NOT_MADE"), 0u);
+  EXPECT_STREQ(GszRecord, "TEMP_OUT");
+  EXPECT_EQ(GuRecType, 1);
+  for (const char* who : {"", "viewer", "barred"}) {
+    SCOPED_TRACE(*who ? who : "nobody");
+    LogoutAM(&level, 0, nullptr);
+    if (*who) ASSERT_EQ(LoginAM(who, "", 0, &level, nullptr), 1) << LastAccessResultAM();
+    gAnswer = Answer{1};
+    EXPECT_EQ(DoSaveIt(), 0);
+    EXPECT_EQ(gAnswer.shown, 1);
+    EXPECT_EQ(gAnswer.text, refused);
+    EXPECT_EQ(GbRecordModified, 1) << "the edit is kept";
+    EXPECT_EQ(Description("TEMP_OUT"), Cp866("Температура воды на выходе котла"));
+    gAnswer = Answer{1};
+    DoNewGroup();
+    Dialog("GrpName", "NOT_MADE", "GrpCreate");
+    EXPECT_EQ(gAnswer.text, refused);
+    EXPECT_FALSE(GroupExists(GszServer, "NOT_MADE"));
+    gAnswer = Answer{1};  // yes to the question, then refused
+    Delete();
+    EXPECT_EQ(gAnswer.text, refused);
+    EXPECT_NE(CSGetIndex(GszServer, "BOILER", 1, "TEMP_OUT"), 0u);
+    gAnswer = Answer{1};
+    ChooseFile("Сохранить базу данных");
+    EXPECT_EQ(gAnswer.text, refused);
+    EXPECT_EQ(std::atoi(PtTestText(DbForgeWidget("Count"))), counted);
+  }
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// A write the server refuses is told in words and the edit stays to be saved again; a save of
+// the groups the server refuses is told and the groups stay marked as changed.
+TEST(DbForge, RefusedWritesAreTold) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  EditDescription("Refused");
+  gLogging = false;
+  gFailWrite = "TEMP_OUT";
+  gAnswer = Answer{1};
+  EXPECT_NE(DoSaveIt(), 1);
+  gFailWrite.clear();
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_NE(gAnswer.text.find("Не удалось записать запись"), std::string::npos) << gAnswer.text;
+  EXPECT_EQ(GbRecordModified, 1);
+  EXPECT_EQ(Description("TEMP_OUT"), Cp866("Температура воды на выходе котла"));
+  EXPECT_EQ(DoSaveIt(), 1);
+  EXPECT_EQ(Description("TEMP_OUT"), "Refused");
+  GbDataChanged = 1;
+  gFailGroupSave = true;
+  ChooseFile("Сохранить базу данных");
+  gFailGroupSave = false;
+  EXPECT_EQ(gAnswer.shown, 2);
+  EXPECT_NE(gAnswer.text.find("Не удалось записать файл группы"), std::string::npos) << gAnswer.text;
+  EXPECT_EQ(GbDataChanged, 1);
   PtAppRemoveTimer(timer);
   forge.Close();
 }
