@@ -210,7 +210,16 @@ int TreeSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
     std::snprintf(group, sizeof group, "%s", node->name);
   }
   const unsigned builds = gTreeBuilds;
-  if (GbRecordModified) CheckSaveRecord();
+  if (GbRecordModified) {
+    CheckSaveRecord();
+    if (GbRecordModified) {
+      // The save was asked for and did not go through (told already): the record and its
+      // edits stay current.
+      if (PtTreeItem_t* own = FindListItem(GszGroup, GuRecType, GszRecord))
+        PtTreeSelect(DbForgeWidget("DbList"), own);
+      return Pt_CONTINUE;
+    }
+  }
   if (FlagChange) chk_saveDB();
   if (gTreeBuilds != builds) {
     // The tree was rebuilt: the clicked item is found again by its names and selected.

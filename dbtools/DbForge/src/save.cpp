@@ -214,6 +214,15 @@ int DoSaveIt() {
   }
   if (size < 4 || !GszRecord[0]) return 0;
   if (!MayBuild()) return 0;  // the edits stay
+  // A rename onto a name in use would write over that record: refused, the edits stay.
+  if (GbNameModified && !tableRow && CSGetIndex(GszServer, GszGroup, GuRecType, GszRecord) != 0) {
+    std::string text = Msg(28081) + " (" + Utf8(GszServer) + "->" + Utf8(GszGroup) + "->" +
+                       Utf8(GszRecord) + ")";
+    FaultLog("DbForge", Cp866(text.c_str()).c_str());
+    PtAskQuestion(gWindow, "DbForge", text.c_str(), nullptr, "OK", nullptr, nullptr, 1);
+    GbRecordModified = 1;
+    return 0;
+  }
   GbRecordModified = 0;
   // The lock is tried five times; the write goes out also without it.
   std::uint16_t index = 0;

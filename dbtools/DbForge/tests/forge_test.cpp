@@ -679,6 +679,38 @@ TEST(DbForge, RenameSavedOnLeavingSelectsTheRecordClicked) {
   forge.Close();
 }
 
+// A rename in the Tag field onto the name of another record of the group: refused with 28081,
+// nothing written over, the renamed edits stay current (also when the save comes from leaving
+// the record).
+TEST(DbForge, RenameOntoANameInUseIsRefused) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  PtWidget_t* tag = DbForgeWidget("Tag");
+  PtSetResource(tag, Pt_ARG_TEXT_STRING, "PRESSURE", 0);
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(tag, Pt_CB_TEXT_CHANGED, &info);
+  gAnswer = Answer{1};
+  EXPECT_EQ(DoSaveIt(), 0);
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_NE(gAnswer.text.find("Запись не создана"), std::string::npos) << gAnswer.text;
+  EXPECT_EQ(Description("PRESSURE"), Cp866("Давление в барабане котла"));
+  EXPECT_EQ(GbRecordModified, 1);
+  gAnswer = Answer{1};
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_IN"));
+  EXPECT_GE(gAnswer.shown, 2);  // the save question, then the refusal
+  EXPECT_NE(gAnswer.text.find("Запись не создана"), std::string::npos) << gAnswer.text;
+  EXPECT_STREQ(GszRecord, "PRESSURE");
+  EXPECT_EQ(FieldText(GstTempRec, 68), Cp866("Температура воды на выходе котла"));
+  EXPECT_EQ(Description("PRESSURE"), Cp866("Давление в барабане котла"));
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
 // A new record of the table's type made while the table is shown: its row comes on top, the
 // table stays.
 TEST(DbForge, NewRecordInTheTable) {
