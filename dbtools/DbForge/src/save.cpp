@@ -115,20 +115,21 @@ bool RowImage(TableRow* row) {
   if (!row || size < 4) return false;
   // The fields the table does not show keep the record's own values, or those of a record
   // pasted onto the row.
-  if (!PastedImage(row) &&
-      CSQuery(6, GszServer, GszGroup, curRecType, RowName(row).c_str(), nullptr, nullptr, size,
-              GstTempRec) != 1)
-    std::memset(GstTempRec, 0, sizeof GstTempRec);
-  form_buf_for_save(row);
+  bool base = PastedImage(row) ||
+              CSQuery(6, GszServer, GszGroup, curRecType, RowName(row).c_str(), nullptr, nullptr,
+                      size, GstTempRec) == 1;
+  if (!base) std::memset(GstTempRec, 0, sizeof GstTempRec);
+  // On the record (or the pasted one) only the edited cells; without one, every cell.
+  form_buf_for_save(row, base);
   return true;
 }
 
-void form_buf_for_save(TableRow* row) {
-  ForEachRowCell(row, [](TableColumn& c, PtWidget_t* cell) {
+void form_buf_for_save(TableRow* row, bool changedOnly) {
+  ForEachRowCell(row, [changedOnly](TableColumn& c, PtWidget_t* cell) {
     const PictItem* e = c.item;
     std::uint8_t* f = FieldPtr(e);
     CellInfo* info = CellInfoOf(cell);
-    if (!f || !info) return;
+    if (!f || !info || (changedOnly && !info->changed)) return;
     const char* text = PtGetString(cell, Pt_ARG_TEXT_STRING);
     switch (e->kind) {
       case 'T': {
@@ -174,7 +175,7 @@ bool save_DB() {
       if (failed.empty()) failed = GszRecord;
       continue;
     }
-    form_buf_for_save(row);
+    form_buf_for_save(row, true);  // onto the record as locked now
     PutHeader(index, curRecType);
     if (CSQuery(8, GszServer, GszGroup, curRecType, GszRecord, &index, nullptr, size, GstTempRec) != 1) {
       TableLine("Error writing to record");
