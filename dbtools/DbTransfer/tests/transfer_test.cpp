@@ -212,6 +212,20 @@ TEST_F(Transfer, ExportWritesTheGroupFile) {
   EXPECT_EQ(reads, 1);
   EXPECT_EQ(IEProgressWindow(), nullptr);
 
+  // A disk that fails on opening, halfway or at the end: told, the file written before whole.
+  for (const char* stage : {"open", "write", "commit"}) {
+    SCOPED_TRACE(stage);
+    gBoxes.clear();
+    {
+      ts::FailingWrites full(out_, stage);
+      EXPECT_EQ(DoExport("FIXTURE"), 0);
+    }
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_NE(gBoxes[0].find(out_ + "/FIXTURE.txt"), std::string::npos) << gBoxes[0];
+    EXPECT_EQ(ts::ReadFile(out_ + "/FIXTURE.txt"), golden);
+  }
+  gBoxes.clear();
+
   // A directory that cannot take the file: the box with 25000 and the path, nothing written.
   std::snprintf(Export_Path, sizeof Export_Path, "%s/none", out_.c_str());
   EXPECT_EQ(DoExport("FIXTURE"), 0);
