@@ -1245,6 +1245,11 @@ TEST(DbForge, RefusedWritesAreTold) {
   EXPECT_EQ(gAnswer.shown, 2);
   EXPECT_NE(gAnswer.text.find("Не удалось записать файл группы"), std::string::npos) << gAnswer.text;
   EXPECT_EQ(GbDataChanged, 1);
+  gFailBackup = true;
+  ChooseFile("Сохранить резервную копию");
+  gFailBackup = false;
+  EXPECT_EQ(gAnswer.shown, 3);
+  EXPECT_NE(gAnswer.text.find("Не удалось записать файл группы"), std::string::npos) << gAnswer.text;
   PtAppRemoveTimer(timer);
   forge.Close();
 }

@@ -20,7 +20,7 @@ inline bool gLogging = false;
 inline std::string gFailRead;
 // A record whose writes (request 8) the server refuses; saves of the groups (14) refused.
 inline std::string gFailWrite;
-inline bool gFailGroupSave = false;
+inline bool gFailGroupSave = false, gFailBackup = false;
 
 extern "C" int __real__Z6DoSendP15ServerListEntry(ServerListEntry* entry);
 extern "C" int __wrap__Z6DoSendP15ServerListEntry(ServerListEntry* entry) {
@@ -34,7 +34,7 @@ extern "C" int __wrap__Z6DoSendP15ServerListEntry(ServerListEntry* entry) {
                         (named ? record : group));
   }
   if ((type == 6 && !gFailRead.empty() && record == gFailRead) ||
-      (type == 8 && !gFailWrite.empty() && record == gFailWrite) || (type == 14 && gFailGroupSave)) {
+      (type == 8 && !gFailWrite.empty() && record == gFailWrite) || (type == 14 && gFailGroupSave) || (type == 13 && gFailBackup)) {
     LePutI16(GvpMessageBuffer, DBMSG_OFF_STATUS, 0);
     return 0;
   }
