@@ -46,6 +46,7 @@ constexpr const char* kProgram = "DialogSmith";
 constexpr int kFontRow = 24;
 constexpr int kTextNoAccess = 28030;
 constexpr int kTextNoFile = 25016;
+constexpr int kTextDelimiter = 27427;
 constexpr int kCaptionNoTags = 27423, kCaptionTextTags = 27424, kCaptionNumTags = 27425;
 char gFont[20] = "";
 PtWidget_t* gWindow = nullptr;
@@ -513,15 +514,27 @@ const char* FieldText(PtWidget_t* w, PtCallbackInfo_t* info) {
   return PtGetString(w, Pt_ARG_TEXT_STRING);
 }
 
+// A text or tag holding a delimiter of the list syntax would split or change the item in the
+// file: refused in a box, the field shows the item as it was.
+bool Acceptable(PtWidget_t* w, const std::string& cp866, const char* was) {
+  if (cp866.find_first_of("!#()<>@^|;") == std::string::npos) return true;
+  const char* text = GetMsg(kTextDelimiter, nullptr);
+  Box(text ? text : "");
+  SetText(w, was);
+  return false;
+}
+
 int vis_text_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
   DItem& item = DItems[reinterpret_cast<intptr_t>(data)];
-  Keep(item.text, Cp866(FieldText(w, info)).c_str());
+  std::string text = Cp866(FieldText(w, info));
+  if (Acceptable(w, text, item.text)) Keep(item.text, text.c_str());
   return Pt_CONTINUE;
 }
 
 int text_tag_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
   DItem& item = DItems[reinterpret_cast<intptr_t>(data)];
-  Keep(item.tag, Cp866(FieldText(w, info)).c_str());
+  std::string text = Cp866(FieldText(w, info));
+  if (Acceptable(w, text, item.tag)) Keep(item.tag, text.c_str());
   return Pt_CONTINUE;
 }
 
@@ -549,7 +562,7 @@ int tag_menu_button_cb(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
     item.num = atoi(chosen);
     snprintf(item.tag, sizeof item.tag, "%d", item.num);
     PtSetResource(w, Pt_ARG_NUMERIC_VALUE, static_cast<long>(item.num), 0);
-  } else {
+  } else if (Acceptable(w, chosen, item.tag)) {
     Keep(item.tag, chosen);
     SetText(w, item.tag);
   }

@@ -283,6 +283,29 @@ TEST_F(Dial, FileMenuActionsAndAccess) {
   EXPECT_EQ(gBoxes.size(), 1u);
 }
 
+// A text or tag typed with a delimiter of the list syntax would split the item in the file:
+// refused in a box, the item and the file as they were.
+TEST_F(Dial, DelimitersInTextsAreRefused) {
+  Write("delim.dial", "One|a;\nTwo|b;\n");
+  ASSERT_EQ(Init({"-f", "delim.dial", "-d", "1", "-i", "1"}), -1000);
+  Open();
+  for (const char* typed : {"Stop;Start", "A|b", "Sub@x", "Odd!"}) {
+    SCOPED_TRACE(typed);
+    gBoxes.clear();
+    PtSetResource(DItems[0].textw, Pt_ARG_TEXT_STRING, typed, 0);
+    PtTestKey(DItems[0].textw, Pk_Return, 0);
+    EXPECT_EQ(gBoxes.size(), 1u);
+    EXPECT_STREQ(DItems[0].text, "One");
+    EXPECT_STREQ(PtGetString(DItems[0].textw, Pt_ARG_TEXT_STRING), "One");
+    PtSetResource(DItems[1].tagw, Pt_ARG_TEXT_STRING, typed, 0);
+    PtTestKey(DItems[1].tagw, Pk_Return, 0);
+    EXPECT_EQ(gBoxes.size(), 2u);
+    EXPECT_STREQ(DItems[1].tag, "b");
+  }
+  EXPECT_EQ(Action("SAVE"), -1000);
+  EXPECT_EQ(Read("delim.dial"), "One|a;\nTwo|b;\n");
+}
+
 // A save that fails (a full disk) is told in a box; the file stays whole and the edit stays in
 // memory, so that the next save writes it.
 TEST_F(Dial, FailedSaveIsToldAndKeepsTheWork) {
