@@ -268,8 +268,29 @@ int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
   if (!cb || !cb->item || !cb->item_len) return Pt_CONTINUE;
   std::string name(cb->item, cb->item_len);
-  std::snprintf(GszServer, sizeof GszServer, "%s", Cp866(name.c_str()).c_str());
+  std::string chosen = Cp866(name.c_str());
+  if (chosen == GszServer) return Pt_CONTINUE;
+  // Edits belong to the server they were read from: offered for saving there first; a save
+  // that does not go through keeps the server (and the edits).
+  if (GbRecordModified && !GbSingleRecordMode) {
+    CheckSaveRecord();
+    if (GbRecordModified) {
+      if (PtWidget_t* box = DbForgeWidget("ServerSel"))
+        PtSetResource(box, Pt_ARG_TEXT_STRING, Utf8(GszServer).c_str(), 0);
+      return Pt_CONTINUE;
+    }
+  }
+  if (FlagChange) chk_saveDB();
+  std::snprintf(GszServer, sizeof GszServer, "%s", chosen.c_str());
   SetPictServer(GszServer);
+  if (!GbSingleRecordMode) {
+    // The names stay (a copied group or type is pasted under them here), but the record image
+    // and the pane are the other server's: no save writes them here.
+    gRecordRead = false;
+    KeepReadImage(false);
+    SetSaveAllowed(false);
+    ClearPane();
+  }
   BuildDynTree();
   return Pt_CONTINUE;
 }

@@ -1124,6 +1124,32 @@ TEST(DbForge, PasteAcrossServers) {
   }
   EXPECT_NE(FindListItem("BOILER", 3, "MODE_TEXT"), nullptr);
 
+  // A record being edited when another server is chosen: offered for saving on its own server
+  // first; the other server never gets the image.
+  UseServer("DEMO");
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  EditDescription("Edited on DEMO");
+  gAnswer = Answer{1};
+  PtWidget_t* servers = DbForgeWidget("ServerSel");
+  ASSERT_NE(servers, nullptr);
+  std::string otherName = OtherServer::kName;
+  PtListCallback_t pick{};
+  pick.item = otherName.c_str();
+  pick.item_len = static_cast<unsigned short>(otherName.size());
+  PtCallbackInfo_t picked{};
+  picked.cbdata = &pick;
+  PtInvokeCallbackList(servers, Pt_CB_SELECTION, &picked);
+  EXPECT_STREQ(GszServer, OtherServer::kName);
+  static std::uint8_t onDemo[DBF_RECORD_MAX], onOther[DBF_RECORD_MAX];
+  ASSERT_EQ(CSQuery(6, "DEMO", "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), onDemo), 1);
+  EXPECT_EQ(FieldText(onDemo, 68), "Edited on DEMO") << "saved on DEMO";
+  ASSERT_EQ(CSQuery(6, OtherServer::kName, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), onOther), 1);
+  EXPECT_NE(FieldText(onOther, 68), "Edited on DEMO");
+  EXPECT_EQ(PtWidgetChildFront(DbForgeWidget("RecordData")), nullptr) << "the pane emptied";
+  GbRecordModified = 1;
+  EXPECT_EQ(DoSaveIt(), 0) << "the image of DEMO's record is not written on OTHER";
+  GbRecordModified = 0;
+
   // A record type of DEMO's PUMPS into OTHER's KEPT.
   UseServer("DEMO");
   ForgeFixture::Select(FindListItem("PUMPS", 2, nullptr));
