@@ -561,6 +561,14 @@ int SetupDbBuild(PtWidget_t* window, void*, PtCallbackInfo_t*) {
 }
 
 void ExitSequence(bool exitAtEnd) {
+  // Edits not yet written are offered for saving first; one that does not go through keeps
+  // the program open with them.
+  if (GbRecordModified) {
+    CheckSaveRecord();
+    if (GbRecordModified) return;
+  }
+  if (FlagChange) chk_saveDB();
+  if (FlagChange) return;
   if (GbDataChanged && Ask(Msg(30230)) == 1 && MayBuild()) {
     if (CSQuery(14, GszServer, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr) == 1)
       GbDataChanged = 0;

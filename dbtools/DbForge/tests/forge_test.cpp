@@ -238,7 +238,16 @@ TEST(DbForge, SaveQuestionsAndExit) {
   EXPECT_EQ(Description("PRESSURE"), "Drum pressure");
   EXPECT_EQ(GbDataChanged, 1);
 
+  // Closing with an edit not yet written: offered for saving first.
+  EditDescription("Saved at the close");
+  gAnswer = Answer{1};
+  GbDataChanged = 0;
+  ExitSequence(false);
+  EXPECT_EQ(Description("TEMP_IN"), "Saved at the close");
+  EXPECT_EQ(gAnswer.shown, 2);  // the record's question, then the groups' one (answered yes)
+
   gAnswer = Answer{2};
+  GbDataChanged = 1;
   ExitSequence(false);
   EXPECT_EQ(gAnswer.shown, 1);
   EXPECT_EQ(gAnswer.text, "Записи изменены. Сохранить базу данных на диске?");
