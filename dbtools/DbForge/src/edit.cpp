@@ -330,6 +330,12 @@ void DoNewGroup() {
 
 void DoNewRecord() {
   if (nItemSelLevel == DBF_LEVEL_NONE || GbSingleRecordMode) return;
+  // The new record takes the image: the edits of the record shown are offered for saving
+  // first (one that does not go through keeps them, and no new record is begun).
+  if (GbRecordModified) {
+    CheckSaveRecord();
+    if (GbRecordModified) return;
+  }
   int type = DvlTypeMenu(gWindow, nullptr, nullptr, GszServer, nullptr, MENU_SELECT_ALL);
   if (type == DBF_NO_TYPE) return;
   gSavedType = GuRecType;

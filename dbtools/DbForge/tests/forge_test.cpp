@@ -642,8 +642,11 @@ TEST(DbForge, NewRecordWithANameInUse) {
   EXPECT_EQ(GuRecType, 1);
   EXPECT_STREQ(GszRecord, "PRESSURE");
 
+  // An edit of the record shown is offered for saving before the new record takes the image.
+  EditDescription("Saved before the new one");
+  gAnswer = Answer{1};
   NewRecord("Числовая", "TEMP_NEW");
-  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_EQ(Description("PRESSURE"), "Saved before the new one");
   ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, "TEMP_NEW", nullptr, nullptr, ZarnSizeof(1), after), 1);
   for (int offset : {260, 404, 408, 412, 416}) EXPECT_EQ(Word(after, offset), Word(before, offset)) << offset;
   PtAppRemoveTimer(timer);
@@ -1197,7 +1200,8 @@ TEST(RightsAtTheAction, DbForge) {
   ASSERT_EQ(error, "");
   int level = 0;
   ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
-  for (auto [name, lvl, bits] : {std::tuple{"viewer", 127, 0u}, std::tuple{"barred", 200, 0x8u}}) {
+  for (auto [name, lvl, bits] : {std::tuple{"viewer", 127, 0u}, std::tuple{"barred", 200, 0x8u},
+                                 std::tuple{"eng", 200, 0u}}) {
     UserRecord user{};
     std::snprintf(user.name, sizeof user.name, "%s", name);
     std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
@@ -1206,8 +1210,6 @@ TEST(RightsAtTheAction, DbForge) {
   }
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
   ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
-  EditDescription("Not allowed");
-  int counted = std::atoi(PtTestText(DbForgeWidget("Count")));
   const std::string refused = "Недостаточно прав доступа";
   // The new-record dialog opened by the entitled user, its Create clicked after the logout.
   gMenuItem = "Числовая";
@@ -1223,6 +1225,10 @@ TEST(RightsAtTheAction, DbForge) {
   EXPECT_EQ(CSGetIndex(GszServer, "BOILER", 1, "NOT_MADE"), 0u);
   EXPECT_STREQ(GszRecord, "TEMP_OUT");
   EXPECT_EQ(GuRecType, 1);
+  ASSERT_EQ(LoginAM("eng", "", 0, &level, nullptr), 1);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  EditDescription("Not allowed");
+  int counted = std::atoi(PtTestText(DbForgeWidget("Count")));
   for (const char* who : {"", "viewer", "barred"}) {
     SCOPED_TRACE(*who ? who : "nobody");
     LogoutAM(&level, 0, nullptr);
