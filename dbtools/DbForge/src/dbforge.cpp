@@ -281,16 +281,15 @@ int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
     }
   }
   if (FlagChange) chk_saveDB();
+  // The names stay (a copied group or type is pasted under them here), but the record image
+  // and the pane are the other server's: no save writes them here, and the pane goes before
+  // the layouts it was drawn from.
+  ClearPane();
+  gRecordRead = false;
+  KeepReadImage(false);
+  SetSaveAllowed(false);
   std::snprintf(GszServer, sizeof GszServer, "%s", chosen.c_str());
   SetPictServer(GszServer);
-  if (!GbSingleRecordMode) {
-    // The names stay (a copied group or type is pasted under them here), but the record image
-    // and the pane are the other server's: no save writes them here.
-    gRecordRead = false;
-    KeepReadImage(false);
-    SetSaveAllowed(false);
-    ClearPane();
-  }
   BuildDynTree();
   return Pt_CONTINUE;
 }

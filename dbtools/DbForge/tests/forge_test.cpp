@@ -1075,6 +1075,7 @@ class OtherServer {
 };
 
 void UseServer(const char* server) {
+  ClearPane();
   std::snprintf(GszServer, sizeof GszServer, "%s", server);
   SetPictServer(GszServer);
   BuildDynTree();
@@ -1158,6 +1159,7 @@ TEST(DbForge, PasteAcrossServers) {
   ASSERT_EQ(CSQuery(6, OtherServer::kName, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), onOther), 1);
   EXPECT_NE(FieldText(onOther, 68), "Edited on DEMO");
   EXPECT_EQ(PtWidgetChildFront(DbForgeWidget("RecordData")), nullptr) << "the pane emptied";
+  EXPECT_EQ(FindPicture(1), nullptr) << "the layouts of DEMO's types are read anew from OTHER";
   GbRecordModified = 1;
   EXPECT_EQ(DoSaveIt(), 0) << "the image of DEMO's record is not written on OTHER";
   GbRecordModified = 0;
