@@ -329,7 +329,9 @@ bool DialItemKept(int index, bool tag) {
 }
 
 int put_dial_contents(const char* path, int count) {
-  std::string out;
+  // A file without an item: what it held (a title, empty items) comes before the new items.
+  bool none = !gLayout[0].read;
+  std::string out = none ? gEnd : "";
   int written = 0;
   bool needSep = false;
   // The file's last item had no ';': one goes before the line breaks that ended it.
@@ -382,7 +384,7 @@ int put_dial_contents(const char* path, int count) {
     out += "Empty File;\n";
   } else {
     if (!gBeyond.empty()) add(gBeyond);
-    out += gEnd;
+    if (!none) out += gEnd;
   }
   if (WriteFileAtomic(path, out.data(), out.size()) != 0) {
     QvSetErrMsg(25002, path);

@@ -134,6 +134,12 @@ TEST_F(Dial, AutoNumbersAndEmptyFiles) {
   for (DItem& item : DItems) item.text[0] = 0;
   ASSERT_EQ(put_dial_contents((dial_ + "/out.dial").c_str(), ItemCount), 0);
   EXPECT_EQ(Read("out.dial"), "Empty File;\n");
+  // A file of a title only, opened with -c: the title stays first.
+  Write("titled.dial", "<Only>\n");
+  ASSERT_EQ(Init({"-f", "titled.dial", "-c", "-D", "2", "-d", "1"}), -1000);
+  snprintf(DItems[0].text, sizeof DItems[0].text, "A");
+  ASSERT_EQ(put_dial_contents((dial_ + "/titled.dial").c_str(), ItemCount), 1);
+  EXPECT_EQ(Read("titled.dial"), "<Only>\nA;\n");
   // A file that cannot be written: -1, 25002.
   EXPECT_EQ(put_dial_contents((dial_ + "/no/such/dir.dial").c_str(), ItemCount), -1);
 }
