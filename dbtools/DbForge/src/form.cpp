@@ -205,7 +205,15 @@ int TextChangeCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
       PtSetResource(w, Pt_ARG_TEXT_STRING, "0", 0);
       SetIntValue(e->description, f, 0);
     } else {
-      SetIntValue(e->description, f, std::strtol(text, nullptr, 10));
+      // A number beyond the field's type is held at its nearest end (not wrapped round), and
+      // the field shows what is stored.
+      long value = std::strtol(text, nullptr, 10);
+      double low, high;
+      FieldTypeRange(e->description, &low, &high);
+      if (low < high) value = static_cast<long>(std::clamp(static_cast<double>(value), low, high));
+      SetIntValue(e->description, f, value);
+      std::string shown = std::to_string(GetIntValue(e->description, f));
+      if (shown != text) PtSetResource(w, Pt_ARG_TEXT_STRING, shown.c_str(), 0);
     }
   }
   Modified();

@@ -470,6 +470,17 @@ TEST(DbForge, RealFieldsShowTheRecordsPrecisionAndIntegerPasteKeepsItsDigits) {
   std::uint16_t kept = 0;
   std::memcpy(&kept, GstTempRec + 400, 2);
   EXPECT_EQ(kept, 43);
+  // A number beyond the field's unsigned 16 bits is held at the end, not wrapped round.
+  PtSetResource(precision, Pt_ARG_TEXT_STRING, "70000", 0);
+  PtInvokeCallbackList(precision, Pt_CB_ACTIVATE, &info);
+  std::uint16_t held = 0;
+  std::memcpy(&held, GstTempRec + 400, 2);
+  EXPECT_EQ(held, 65535);
+  PtSetResource(precision, Pt_ARG_TEXT_STRING, "-5", 0);
+  PtInvokeCallbackList(precision, Pt_CB_ACTIVATE, &info);
+  std::memcpy(&held, GstTempRec + 400, 2);
+  EXPECT_EQ(held, 0);
+  EXPECT_STREQ(PtTestText(precision), "0");
   forge.Close();
 }
 
