@@ -509,7 +509,11 @@ void Paste() {
       PasteOntoRow(row);
       ChangeValueColumn(row);
     }
-    else if (nEditPane != DBF_PANE_TABLE) DisplayPicture(GuRecType, nEditPane);
+    else if (nEditPane != DBF_PANE_TABLE) {
+      // The whole pasted record is saved, the fields the form does not show too.
+      KeepReadImage(false);
+      DisplayPicture(GuRecType, nEditPane);
+    }
   } else if (nItemSelLevel == DBF_LEVEL_TYPE) {
     if (GstTypePB.filled && AimAtCurrent(GstTypePB)) DoTypePaste();
   } else if (nItemSelLevel == DBF_LEVEL_GROUP) {

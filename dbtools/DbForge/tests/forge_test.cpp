@@ -850,6 +850,12 @@ TEST(DbForge, CopyAndPaste) {
   if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
   ASSERT_EQ(error, "");
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  // A field the form does not show (the dead band at 344) travels with the copy.
+  static std::uint8_t source[DBF_RECORD_MAX];
+  ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), source), 1);
+  const double band = 1.5;
+  std::memcpy(source + 344, &band, 8);
+  ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), source), 1);
   ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
   EditDescription("Copied, not saved");
   Copy();
@@ -874,6 +880,9 @@ TEST(DbForge, CopyAndPaste) {
   static std::uint8_t back[DBF_RECORD_MAX];
   ASSERT_EQ(CSQuery(6, GszServer, "PUMPS", 1, "FLOW", nullptr, nullptr, ZarnSizeof(1), back), 1);
   EXPECT_EQ(FieldText(back, 68), "Copied, not saved");
+  double copied = 0;
+  std::memcpy(&copied, back + 344, 8);
+  EXPECT_EQ(copied, band);
   std::uint16_t index;
   std::memcpy(&index, back, 2);
   EXPECT_EQ(0xFFFF0000u + index, CSGetIndex(GszServer, "PUMPS", 1, "FLOW"));
