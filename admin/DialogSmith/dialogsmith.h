@@ -34,15 +34,19 @@ extern char DialDir[256];        // the dialog directory
 // Options.
 extern int NamedFileOnly, CreateFile, NoTagDisplay, QuitOnLostFocus;
 extern short DispItemCount, TagType, TagFlags, nTagSeed;
-// The lines of a file after its 200th item, written back after the items.
-extern std::vector<std::string> DialTail;
 
 // Reads at most max items of path: their number; 0 when none, -1 when the file cannot be
-// opened (error text 25001 in PW_err_msg for both).
+// opened (error text 25001 in PW_err_msg for both). The file's layout is kept with the items:
+// the line breaks, the title, the markers the editor does not show and the items after the
+// 200th are written back by put_dial_contents as they were read.
 int get_dial_contents(const char* path, int max);
-// Writes the first count items whole (temporary file, rename): the number of lines written,
-// -1 with error text 25002 when the file cannot be written.
+// Writes the first count items (temporary file, rename), an unchanged item as it was read,
+// the items read beyond count as they were: the number of shown items written, -1 with error
+// text 25002 when the file cannot be written.
 int put_dial_contents(const char* path, int count);
+// Whether an item's text (tag false) or tag (tag true) as read does not fit its field (over
+// 40 characters, or split by a line break): the field is shown cut and cannot be edited.
+bool DialItemKept(int index, bool tag);
 // A new unnamed file of count items (0: 200).
 void init_new_dialog_file(int count);
 

@@ -70,7 +70,8 @@ RecPict* FindPicture(int recordType);
 void FreePict(RecPict* layout);
 // A server-given name that may become part of a file name: no '/', not "." nor "..".
 bool SafeFileNamePart(const char* name);
-// The server the layouts ask (the current server of the program).
+// The server the layouts ask (the current server of the program); another server than the
+// one before drops the layouts read (their widgets must be gone: the pane cleared first).
 void SetPictServer(const char* server);
 
 // ---- Value rules (the field's bytes at its offset in the record image) ----

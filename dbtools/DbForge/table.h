@@ -100,7 +100,10 @@ int draggingCB(PtWidget_t* pane, void* data, PtCallbackInfo_t* info);
 
 // Saving from the table.
 int isNewPoint(const char* name);         // the row position showing the name, or -1
-void form_buf_for_save(TableRow* row);    // the row's cells into the record image
+// The row's cells into the record image: with changedOnly the cells an edit changed (the
+// others keep the record's own values, as the image holds them: a live value or a real's
+// digits beyond those shown are not written back from the display).
+void form_buf_for_save(TableRow* row, bool changedOnly = false);
 // The row's record read anew into the record image with the row's cells over it; for the
 // row a record was pasted onto (and not saved since), the pasted image with the cells over it.
 bool RowImage(TableRow* row);
@@ -110,5 +113,5 @@ void PasteOntoRow(TableRow* row);
 // The image pasted onto the row into the record image; false when none was.
 bool PastedImage(TableRow* row);
 void ChangeValueColumn(TableRow* row);    // the row's cells from the record image
-void save_DB();                           // writes every changed row
+bool save_DB();                           // writes every changed row; false: one failed
 void chk_saveDB();                        // asks, then saves the changed rows

@@ -259,6 +259,12 @@ int DoWeExit() {
 // file). A save that fails is told in a box; the layout and its changed mark stay, and so does
 // the old file.
 bool Save(const char* file) {
+  // The layout is every node's alarm line: the user in force at the node now must be an
+  // engineer.
+  if (CurrentAccessLevelAM() < kLevelEngineer) {
+    DvlDisplayMsg(kTextNoRights, gProgram, "OK", nullptr, nullptr, GszFont);
+    return false;
+  }
   if (SaveAlmEvCfg(0, &GstAlmFormat, file)) return true;
   std::string path = std::string(Fpath) + "/" + (file && *file ? file : kAlmMsgCfgFile);
   char text[600];

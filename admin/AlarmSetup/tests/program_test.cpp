@@ -8,6 +8,9 @@
 #include <string>
 
 #include "admin/AlarmSetup/alarmsetup.h"
+#include "client/access.h"
+#include "client/codepage.h"
+#include "client/msgtext.h"
 #include "client/paths.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
@@ -167,6 +170,16 @@ TEST_F(LayoutEditor, ASaveThatFailsIsToldAndKeepsTheWork) {
       EXPECT_NE(gLastBox.find("Не удалось сохранить файл"), std::string::npos) << gLastBox;
     }
   }
+  // A disk that fails on opening, halfway or at the end: the same.
+  for (const char* stage : {"open", "write", "commit"}) {
+    ts::FailingWrites full(SystemDataPath(), stage);
+    gBoxes = 0;
+    gLastBox.clear();
+    unsigned timer = PtAppAddTimer(20, 20, AnswerNo, nullptr);
+    EXPECT_EQ(FileAction('S', nullptr), 0) << stage;
+    PtAppRemoveTimer(timer);
+    EXPECT_NE(gLastBox.find("Не удалось сохранить файл"), std::string::npos) << stage << gLastBox;
+  }
   // The changes and their mark stay, the old file is whole, the name in use unchanged.
   EXPECT_EQ(bDataChanged, 1);
   EXPECT_EQ(GstAlmFormat.alarmLines, 9);
@@ -189,6 +202,40 @@ TEST_F(LayoutEditor, FormatFileOption) {
   window_ = nullptr;
   Open("Mine.dat");
   EXPECT_STREQ(Fname, "Mine.dat");
+}
+
+// The save checks the user in force at the node when it is chosen: the window was opened by an
+// engineer; then nobody, then a viewer (level 127). Refused in a box (30125), the file as it
+// was, the changes kept.
+class RightsAtTheAction : public LayoutEditor {};
+TEST_F(RightsAtTheAction, AlarmSetupSave) {
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  UserRecord user{};
+  std::snprintf(user.name, sizeof user.name, "viewer");
+  std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+  ASSERT_EQ(AddUserAM(&user, 127, nullptr), 1);
+  Open();
+  ASSERT_EQ(FileAction('S', nullptr), 1);
+  const std::string old = ts::ReadFile(SystemFile("AlmMsgCfg.dat"));
+  SetNumber("NumAlmLines", 9);
+  for (const char* who : {"", "viewer"}) {
+    SCOPED_TRACE(*who ? who : "nobody");
+    LogoutAM(&level, 0, nullptr);
+    if (*who) ASSERT_EQ(LoginAM(who, "", 0, &level, nullptr), 1);
+    for (char tag : {'S', 'A', 'D'}) {
+      gBoxes = 0;
+      gLastBox.clear();
+      unsigned timer = PtAppAddTimer(20, 20, AnswerNo, nullptr);
+      EXPECT_EQ(FileAction(tag, "New.dat"), 0) << tag;
+      PtAppRemoveTimer(timer);
+      EXPECT_EQ(gBoxes, 1) << tag;
+      EXPECT_NE(gLastBox.find(Cp866ToUtf8(GetMsg(30125, nullptr))), std::string::npos) << gLastBox;
+    }
+    EXPECT_EQ(ts::ReadFile(SystemFile("AlmMsgCfg.dat")), old);
+    EXPECT_NE(access(SystemFile("New.dat").c_str(), F_OK), 0);
+    EXPECT_EQ(bDataChanged, 1);
+  }
 }
 
 }  // namespace

@@ -38,7 +38,6 @@ char TagDialFile[kDialFileMax + 1] = "";
 char DialDir[256] = "";
 int NamedFileOnly = 1, CreateFile = 0, NoTagDisplay = 0, QuitOnLostFocus = 0;
 short DispItemCount = 0, TagType = 0, TagFlags = 0, nTagSeed = 0;
-std::vector<std::string> DialTail;
 void (*GDialExit)(int status) = std::exit;
 
 namespace {
@@ -47,6 +46,7 @@ constexpr const char* kProgram = "DialogSmith";
 constexpr int kFontRow = 24;
 constexpr int kTextNoAccess = 28030;
 constexpr int kTextNoFile = 25016;
+constexpr int kTextDelimiter = 27427;
 constexpr int kCaptionNoTags = 27423, kCaptionTextTags = 27424, kCaptionNumTags = 27425;
 char gFont[20] = "";
 PtWidget_t* gWindow = nullptr;
@@ -116,88 +116,276 @@ void ClearItems(int from) {
 
 }  // namespace
 
-int get_dial_contents(const char* path, int max) {
-  std::ifstream in(path, std::ios::binary);
-  DialTail.clear();
-  if (!in) {
-    QvSetErrMsg(25001, path);
-    return -1;
+namespace {
+
+// How each item stood in the file, so that a save writes back what the editor does not show:
+// the line breaks, the title and empty items before it, the markers after its text ("^"
+// attributes, "#" font, "@" sub-menu or include, "!") and its separator. An item whose text or
+// tag does not fit its field (over 40 characters, or split by a line break) is shown cut and
+// cannot be edited: it is written back as it was.
+struct ItemLayout {
+  bool read = false;     // the item comes from the file
+  std::string lead;      // everything before the item's text
+  std::string text;      // the text as read (whole)
+  std::string mid;       // between the text and the tag's "|" (or to the end: no tag)
+  bool hasTag = false;
+  std::string tag;       // the tag as read (whole)
+  std::string after;     // after the tag
+  std::string sep;       // ";" or nothing (the file's last item)
+  bool keptText = false, keptTag = false;
+  std::string Raw() const { return lead + text + mid + (hasTag ? "|" + tag : "") + after + sep; }
+};
+
+ItemLayout gLayout[kDialItems];
+std::string gBeyond;  // the items after the 200th, as read
+std::string gEnd;     // what follows the last item (line breaks, empty items)
+constexpr size_t kDialFileBytes = 1 << 20;
+
+bool IsBreak(char c) { return c == '\r' || c == '\n'; }
+bool IsDelim(char c) { return strchr("!#()<>@^|;", c) != nullptr; }
+
+// The items of a list text at the top level: split at ';' outside parentheses, '!' passing
+// over the character after it. Each piece keeps its separator (";" or nothing at the end).
+std::vector<std::pair<std::string, std::string>> SplitItems(const std::string& all) {
+  std::vector<std::pair<std::string, std::string>> items;
+  int depth = 0;
+  size_t from = 0;
+  for (size_t i = 0; i < all.size(); ++i) {
+    char c = all[i];
+    if (c == '!') {
+      ++i;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (depth > 0) --depth;
+    } else if (c == ';' && depth == 0) {
+      items.emplace_back(all.substr(from, i - from), ";");
+      from = i + 1;
+    }
   }
+  items.emplace_back(all.substr(from), "");
+  return items;
+}
+
+void ClearLayout() {
+  for (ItemLayout& l : gLayout) l = ItemLayout{};
+  gBeyond.clear();
+  gEnd.clear();
+}
+
+// Splits one item into its parts; false when it has no text to show (kept in the lead).
+bool ParseItem(const std::string& piece, ItemLayout& l) {
+  size_t at = 0;
+  for (;;) {
+    while (at < piece.size() && IsBreak(piece[at])) ++at;
+    if (at < piece.size() && piece[at] == '<') {
+      size_t close = piece.find('>', at);
+      size_t stop = close == std::string::npos ? piece.size() : close + 1;
+      if (!Title[0]) {
+        std::string title = piece.substr(at + 1, (close == std::string::npos ? piece.size() : close) - at - 1);
+        if (title.size() > static_cast<size_t>(kDialText)) title.resize(kDialText);
+        snprintf(Title, sizeof Title, "%s", title.c_str());
+      }
+      at = stop;
+      continue;
+    }
+    if (at < piece.size() && piece[at] == '>') {
+      ++at;
+      continue;
+    }
+    break;
+  }
+  l.lead = piece.substr(0, at);
+  size_t textEnd = at;
+  while (textEnd < piece.size() && !IsDelim(piece[textEnd])) ++textEnd;
+  l.text = piece.substr(at, textEnd - at);
+  std::string breaks;
+  while (!l.text.empty() && IsBreak(l.text.back())) {
+    breaks.insert(breaks.begin(), l.text.back());
+    l.text.pop_back();
+  }
+  if (l.text.empty()) return false;
+  // The tag: the first '|' at this level, up to the next marker.
+  size_t bar = std::string::npos;
+  int depth = 0;
+  for (size_t i = textEnd; i < piece.size(); ++i) {
+    char c = piece[i];
+    if (c == '!') ++i;
+    else if (c == '(') ++depth;
+    else if (c == ')') depth = depth > 0 ? depth - 1 : 0;
+    else if (c == '|' && depth == 0) {
+      bar = i;
+      break;
+    }
+  }
+  if (bar == std::string::npos) {
+    l.mid = breaks + piece.substr(textEnd);
+  } else {
+    l.mid = breaks + piece.substr(textEnd, bar - textEnd);
+    size_t tagEnd = bar + 1;
+    while (tagEnd < piece.size() && !IsDelim(piece[tagEnd])) ++tagEnd;
+    l.hasTag = true;
+    l.tag = piece.substr(bar + 1, tagEnd - bar - 1);
+    std::string tagBreaks;
+    while (!l.tag.empty() && IsBreak(l.tag.back())) {
+      tagBreaks.insert(tagBreaks.begin(), l.tag.back());
+      l.tag.pop_back();
+    }
+    l.after = tagBreaks + piece.substr(tagEnd);
+  }
+  auto broken = [](const std::string& t) {
+    return t.find_first_of("\r\n") != std::string::npos;
+  };
+  l.keptText = l.text.size() > static_cast<size_t>(kDialText) || broken(l.text);
+  l.keptTag = l.tag.size() > static_cast<size_t>(kDialText) || broken(l.tag);
+  return true;
+}
+
+// The tag an item is written with now: the one read when the item still holds its value.
+std::string TagToWrite(int i, int written) {
+  const ItemLayout& l = gLayout[i];
+  const DItem& item = DItems[i];
+  if (TagType == 2 || TagType == 3) {
+    int value = TagType == 2 ? item.num : nTagSeed + written;
+    if (l.read && l.hasTag && atoi(l.tag.c_str()) == value) return l.tag;
+    if (TagType == 2 && l.read && !l.hasTag && value == 0) return "";
+    return std::to_string(value);
+  }
+  if (l.read && (l.keptTag || l.tag.substr(0, kDialText) == item.tag)) return l.tag;
+  return item.tag;
+}
+
+}  // namespace
+
+int get_dial_contents(const char* path, int max) {
+  ClearLayout();
   Title[0] = 0;
+  std::string all;
+  {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      QvSetErrMsg(25001, path);
+      return -1;
+    }
+    char chunk[4096];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+      all.append(chunk, static_cast<size_t>(in.gcount()));
+      if (all.size() > kDialFileBytes) {
+        QvSetErrMsg(25001, path);
+        return -1;
+      }
+    }
+  }
+  if (max > kDialItems) max = kDialItems;
   int count = 0;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > 512) line.resize(512);
+  std::string pending;  // empty items and line breaks before the next item
+  for (auto& [piece, sep] : SplitItems(all)) {
     if (count >= max) {
-      DialTail.push_back(line);
+      gBeyond += pending + piece + sep;
+      pending.clear();
       continue;
     }
-    size_t open = line.find('<');
-    if (open != std::string::npos && open + 1 < line.size()) {
-      std::string title = line.substr(open + 1, kDialText);
-      title = title.substr(0, title.find('>'));
-      snprintf(Title, sizeof Title, "%s", title.c_str());
+    ItemLayout l;
+    if (!ParseItem(piece, l)) {
+      pending += piece + sep;
       continue;
     }
-    if (line == ">") continue;
-    // The visible text up to '|' or ';' (at most 40 characters), then the tag up to ';'.
-    size_t end = line.find_first_of("|;");
-    size_t textEnd = end == std::string::npos ? line.size() : end;
-    if (textEnd == 0) continue;
-    bool cut = textEnd > static_cast<size_t>(kDialText);
-    std::string text = line.substr(0, cut ? kDialText : textEnd);
-    std::string tag;
-    bool hasTag = false;
-    if (!cut && end != std::string::npos && line[end] == '|') {
-      size_t stop = line.find(';', end + 1);
-      tag = line.substr(end + 1, stop == std::string::npos ? std::string::npos : stop - end - 1);
-      hasTag = !tag.empty();
-      if (tag.size() > static_cast<size_t>(kDialText)) tag.resize(kDialText);
-    }
+    l.read = true;
+    l.lead = pending + l.lead;
+    l.sep = sep;
+    pending.clear();
     if (count == 0) {
-      if (!hasTag) TagType = 0;
+      if (!l.hasTag) TagType = 0;
       else if (TagType == 0) NoTagDisplay = 1;
     }
     DItem& item = DItems[count];
-    snprintf(item.text, sizeof item.text, "%s", text.c_str());
+    snprintf(item.text, sizeof item.text, "%s", l.text.c_str());
     item.tag[0] = 0;
     item.num = TagType == 3 ? nTagSeed + count : 0;
-    if (hasTag) {
+    if (l.hasTag) {
       // Tags are kept whatever the tag type, so that saving writes them back.
       if (TagType == 2 || TagType == 3) {
-        item.num = atoi(tag.c_str());
+        item.num = atoi(l.tag.c_str());
         snprintf(item.tag, sizeof item.tag, "%d", item.num);
       } else {
-        snprintf(item.tag, sizeof item.tag, "%s", tag.c_str());
+        snprintf(item.tag, sizeof item.tag, "%s", l.tag.c_str());
       }
     }
+    gLayout[count] = l;
     ++count;
   }
-  ClearItems(count);
+  gEnd = pending;
+  for (int i = count; i < kDialItems; ++i) {
+    DItems[i].text[0] = DItems[i].tag[0] = 0;
+    DItems[i].num = TagType == 3 ? nTagSeed + i : 0;
+  }
   if (count == 0) QvSetErrMsg(25001, path);
   return count;
 }
 
+bool DialItemKept(int index, bool tag) {
+  if (index < 0 || index >= kDialItems) return false;
+  return tag ? gLayout[index].keptTag : gLayout[index].keptText;
+}
+
 int put_dial_contents(const char* path, int count) {
-  std::string out;
-  if (Title[0]) out += "<" + std::string(Title) + ">\n";
+  // A file without an item: what it held (a title, empty items) comes before the new items.
+  bool none = !gLayout[0].read;
+  std::string out = none ? gEnd : "";
   int written = 0;
-  for (int i = 0; i < count && i < kDialItems; ++i) {
+  bool needSep = false;
+  // The file's last item had no ';': one goes before the line breaks that ended it.
+  auto separate = [&]() {
+    if (!needSep) return;
+    size_t end = out.find_last_not_of("\r\n");
+    out.insert(end == std::string::npos ? 0 : end + 1, ";");
+    needSep = false;
+  };
+  auto add = [&](const std::string& text) {
+    separate();
+    out += text;
+  };
+  for (int i = 0; i < kDialItems; ++i) {
+    const ItemLayout& l = gLayout[i];
     const DItem& item = DItems[i];
-    if (!item.text[0]) continue;
-    std::string line = item.text;
-    if (TagType == 2)
-      line += "|" + std::to_string(item.num);
-    else if (TagType == 3)
-      line += "|" + std::to_string(nTagSeed + written);
-    else if (item.tag[0])
-      line += "|" + std::string(item.tag);
-    out += line + ";\n";
+    if (i >= count) {
+      if (l.read) {  // read but not shown (-D): kept as it was
+        add(l.Raw());
+        needSep = l.sep.empty();
+      }
+      continue;
+    }
+    bool textKept = l.read && (l.keptText || l.text.substr(0, kDialText) == item.text);
+    if (!item.text[0] && !(l.read && l.keptText)) {
+      // An emptied item goes; a title or empty items before it stay.
+      if (l.read && l.lead.find_first_not_of("\r\n") != std::string::npos) out += l.lead;
+      continue;
+    }
+    std::string tag = TagToWrite(i, written);
+    if (TagType != 2 && TagType != 3 && !item.tag[0] && !(l.read && l.keptTag)) tag.clear();
+    if (l.read) {
+      std::string text = textKept ? l.text : std::string(item.text);
+      bool withTag = !tag.empty() || (l.hasTag && l.tag.empty());
+      add(l.lead + text + l.mid + (withTag ? "|" + tag : "") + l.after + l.sep);
+      needSep = l.sep.empty();
+    } else {
+      separate();
+      if (!out.empty() && out.back() != '\n') out += "\n";
+      std::string line = item.text;
+      if (!tag.empty()) line += "|" + tag;
+      out += line + ";\n";
+    }
     ++written;
   }
-  if (written == 0) out += "Empty File;\n";
-  for (const std::string& tail : DialTail) out += tail + "\n";
+  bool hidden = false;
+  for (int i = count; i < kDialItems; ++i) hidden = hidden || gLayout[i].read;
+  if (written == 0 && !hidden) {
+    out = Title[0] ? "<" + std::string(Title) + ">\n" : "";
+    out += "Empty File;\n";
+  } else {
+    if (!gBeyond.empty()) add(gBeyond);
+    if (!none) out += gEnd;
+  }
   if (WriteFileAtomic(path, out.data(), out.size()) != 0) {
     QvSetErrMsg(25002, path);
     return -1;
@@ -209,7 +397,7 @@ void init_new_dialog_file(int count) {
   ItemCount = count > 0 ? count : kDialItems;
   DialFile[0] = 0;
   Title[0] = 0;
-  DialTail.clear();
+  ClearLayout();
   ClearItems(0);
 }
 
@@ -221,7 +409,7 @@ int eddial_init(int argc, char** argv) {
   DispItemCount = TagType = TagFlags = nTagSeed = 0;
   DialFile[0] = TagDialFile[0] = Title[0] = 0;
   PW_Run_Dir[0] = PW_Root_Dir[0] = 0;
-  DialTail.clear();
+  ClearLayout();
   Qv_init_process("", 0, nullptr, 'l', argv[0]);
   GszAppName = kProgram;
   ClArg table[] = {
@@ -328,15 +516,27 @@ const char* FieldText(PtWidget_t* w, PtCallbackInfo_t* info) {
   return PtGetString(w, Pt_ARG_TEXT_STRING);
 }
 
+// A text or tag holding a delimiter of the list syntax would split or change the item in the
+// file: refused in a box, the field shows the item as it was.
+bool Acceptable(PtWidget_t* w, const std::string& cp866, const char* was) {
+  if (cp866.find_first_of("!#()<>@^|;") == std::string::npos) return true;
+  const char* text = GetMsg(kTextDelimiter, nullptr);
+  Box(text ? text : "");
+  SetText(w, was);
+  return false;
+}
+
 int vis_text_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
   DItem& item = DItems[reinterpret_cast<intptr_t>(data)];
-  Keep(item.text, Cp866(FieldText(w, info)).c_str());
+  std::string text = Cp866(FieldText(w, info));
+  if (Acceptable(w, text, item.text)) Keep(item.text, text.c_str());
   return Pt_CONTINUE;
 }
 
 int text_tag_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
   DItem& item = DItems[reinterpret_cast<intptr_t>(data)];
-  Keep(item.tag, Cp866(FieldText(w, info)).c_str());
+  std::string text = Cp866(FieldText(w, info));
+  if (Acceptable(w, text, item.tag)) Keep(item.tag, text.c_str());
   return Pt_CONTINUE;
 }
 
@@ -364,7 +564,7 @@ int tag_menu_button_cb(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
     item.num = atoi(chosen);
     snprintf(item.tag, sizeof item.tag, "%d", item.num);
     PtSetResource(w, Pt_ARG_NUMERIC_VALUE, static_cast<long>(item.num), 0);
-  } else {
+  } else if (Acceptable(w, chosen, item.tag)) {
     Keep(item.tag, chosen);
     SetText(w, item.tag);
   }
@@ -390,6 +590,8 @@ void ItemRow(ApDBase_t* db, int i, int numX, int textX, int y, bool withTag) {
   SetText(item.numw, number);
   item.textw = Row(db, "vis_text", textX, y, vis_text_cb, i);
   SetText(item.textw, item.text);
+  if (DialItemKept(i, false))  // shown cut: written back as it was
+    PtSetResource(item.textw, Pt_ARG_FLAGS, Pt_GHOST | Pt_BLOCKED, Pt_GHOST | Pt_BLOCKED);
   item.tagw = nullptr;
   if (!withTag) return;
   bool numeric = TagType == 2 || TagType == 3;
@@ -399,7 +601,7 @@ void ItemRow(ApDBase_t* db, int i, int numX, int textX, int y, bool withTag) {
     PtSetResource(item.tagw, Pt_ARG_NUMERIC_VALUE, static_cast<long>(item.num), 0);
   else
     SetText(item.tagw, item.tag);
-  if (TagFlags == 0)
+  if (TagFlags == 0 || DialItemKept(i, true))
     PtSetResource(item.tagw, Pt_ARG_FLAGS, Pt_GHOST | Pt_BLOCKED, Pt_GHOST | Pt_BLOCKED);
   else if (TagFlags == 2 && TagDialFile[0])
     PtAddCallback(item.tagw, Pt_CB_MENU, tag_menu_button_cb, reinterpret_cast<void*>(intptr_t{i}));
@@ -449,6 +651,13 @@ void DialFileAction(const char* tag) {
     init_new_dialog_file(DispItemCount);
     disp_dialog_file(1);
   } else if (choice == "SAVE") {
+    // The file names the programs others start: the user in force now must be an editor.
+    if (CurrentAccessLevelAM() < kDialLevel) {
+      const char* text = GetMsg(kTextNoAccess, nullptr);
+      FaultLog(kProgram, text ? text : "");
+      Box(text ? text : "");
+      return;
+    }
     std::string path = std::string(DialDir) + "/" + DialFile;
     if (!DialFile[0] || put_dial_contents(path.c_str(), ItemCount) < 0) {
       if (!DialFile[0]) QvSetErrMsg(25002, path.c_str());

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -118,8 +119,8 @@ TEST_F(Dial, ReadsTagModesAndWritesBack) {
   PtTestKey(DItems[2].textw, Pk_Return, 0);
   EXPECT_STREQ(DItems[2].text, "Changed");
   EXPECT_EQ(Action("SAVE"), -1000);
-  EXPECT_EQ(Read("plain.dial"), "<Pumps>\nFirst;\nSecond|7;\nChanged;\n")
-      << "the title first, the tag kept";
+  EXPECT_EQ(Read("plain.dial"), "<Pumps>\nFirst;\nSecond|7;\n>\nChanged;\n")
+      << "the title first, the tag and the file's layout kept";
   EXPECT_TRUE(gBoxes.empty());
 }
 
@@ -129,10 +130,16 @@ TEST_F(Dial, AutoNumbersAndEmptyFiles) {
   EXPECT_EQ(ItemCount, 5);
   DItems[1].text[0] = 0;  // an item emptied: skipped, the numbers run on
   ASSERT_EQ(put_dial_contents((dial_ + "/out.dial").c_str(), ItemCount), 2);
-  EXPECT_EQ(Read("out.dial"), "A|100;\nC|101;\n");
+  EXPECT_EQ(Read("out.dial"), "A|100;\n;\nC|101;\n") << "the empty item kept";
   for (DItem& item : DItems) item.text[0] = 0;
   ASSERT_EQ(put_dial_contents((dial_ + "/out.dial").c_str(), ItemCount), 0);
   EXPECT_EQ(Read("out.dial"), "Empty File;\n");
+  // A file of a title only, opened with -c: the title stays first.
+  Write("titled.dial", "<Only>\n");
+  ASSERT_EQ(Init({"-f", "titled.dial", "-c", "-D", "2", "-d", "1"}), -1000);
+  snprintf(DItems[0].text, sizeof DItems[0].text, "A");
+  ASSERT_EQ(put_dial_contents((dial_ + "/titled.dial").c_str(), ItemCount), 1);
+  EXPECT_EQ(Read("titled.dial"), "<Only>\nA;\n");
   // A file that cannot be written: -1, 25002.
   EXPECT_EQ(put_dial_contents((dial_ + "/no/such/dir.dial").c_str(), ItemCount), -1);
 }
@@ -173,8 +180,82 @@ TEST_F(Dial, LongFilesKeepTheirTailAndLongTags) {
   Open();
   EXPECT_EQ(Action("SAVE"), -1000);
   std::string saved = Read("long.dial");
-  EXPECT_EQ(saved.substr(saved.size() - tail.size()), tail);
-  EXPECT_EQ(saved.find(std::string(41, 'x')), std::string::npos);
+  EXPECT_EQ(saved, text + tail) << "the long tag is written back whole";
+}
+
+// Every dialog file of the demo, opened and saved without an edit under each tag type that
+// keeps the file's tags, stays as it was, byte for byte.
+TEST_F(Dial, DemoDialogFilesRoundTrip) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(
+           std::string(DOVREL_SOURCE_DIR) + "/demo"))
+    if (entry.path().extension() == ".dial") files.push_back(entry.path().string());
+  ASSERT_GT(files.size(), 40u);
+  for (const std::string& file : files) {
+    std::string original = ts::ReadFile(file);
+    for (const char* type : {"0", "1", "2"}) {
+      Write("rt.dial", original);
+      int init = Init({"-f", "rt.dial", "-d", type, "-i", "1"});
+      if (init != -1000) {  // a file without an item is not opened: nothing to save
+        EXPECT_EQ(original.find_first_not_of("\r\n;<>"), std::string::npos) << file;
+        continue;
+      }
+      Open();
+      EXPECT_EQ(Action("SAVE"), -1000);
+      EXPECT_EQ(Read("rt.dial"), original) << file << " -d " << type;
+      PtDestroyWidget(window_);
+      window_ = nullptr;
+    }
+  }
+  EXPECT_TRUE(gBoxes.empty());
+}
+
+// An item's edit keeps the other items of its line, its tag, its markers ('^' attributes, '#'
+// font, '@' sub-menu) and the file's layout; what the editor cannot show (a text over 40
+// characters) is shown cut, cannot be edited and is written back whole.
+TEST_F(Dial, EditsKeepWhatTheEditorDoesNotShow) {
+  std::string longText(45, 'L');
+  std::string numeric = ts::ReadFile(std::string(DOVREL_SOURCE_DIR) +
+                                     "/demo/install/Dial/DataGrid/Numeric.dial");
+  Write("row.dial", numeric);
+  ASSERT_EQ(Init({"-f", "row.dial", "-d", "1", "-i", "1"}), -1000);
+  EXPECT_EQ(ItemCount, 7) << "all the items of the one line";
+  Open();
+  std::string first = DItems[0].text;
+  PtSetResource(DItems[1].textw, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(DItems[1].textw, "Forge");
+  PtTestKey(DItems[1].textw, Pk_Return, 0);
+  EXPECT_EQ(Action("SAVE"), -1000);
+  std::string saved = Read("row.dial");
+  size_t from = numeric.find(';') + 1, to = numeric.find('|', from);
+  EXPECT_EQ(saved, numeric.substr(0, from) + "Forge" + numeric.substr(to));
+  PtDestroyWidget(window_);
+  window_ = nullptr;
+
+  Write("marks.dial", "<Menu>\nOpen^~|1;\nSub@(a|7;b)|2;\nBold#Helvetica14|3;\n-;\n" +
+                          longText + "|9;\nLast|" + std::string(44, 'T') + "\n");
+  ASSERT_EQ(Init({"-f", "marks.dial", "-d", "1", "-i", "1", "-D", "7"}), -1000);
+  EXPECT_EQ(ItemCount, 7);
+  EXPECT_STREQ(DItems[1].text, "Sub");
+  EXPECT_STREQ(DItems[1].tag, "2");
+  Open();
+  EXPECT_TRUE(PtWidgetFlags(DItems[4].textw) & Pt_BLOCKED) << "the long text cannot be edited";
+  EXPECT_TRUE(PtWidgetFlags(DItems[5].tagw) & Pt_BLOCKED) << "the long tag cannot be edited";
+  EXPECT_FALSE(PtWidgetFlags(DItems[5].textw) & Pt_BLOCKED);
+  for (int i : {0, 1, 2, 5}) {
+    std::string text = std::string(DItems[i].text) + "X";
+    PtSetResource(DItems[i].textw, Pt_ARG_TEXT_STRING, text.c_str(), 0);
+    PtTestKey(DItems[i].textw, Pk_Return, 0);
+  }
+  PtSetResource(DItems[3].textw, Pt_ARG_TEXT_STRING, "", 0);  // the separator goes
+  PtTestKey(DItems[3].textw, Pk_Return, 0);
+  PtSetResource(DItems[6].textw, Pt_ARG_TEXT_STRING, "New", 0);  // a new item after the last
+  PtTestKey(DItems[6].textw, Pk_Return, 0);
+  EXPECT_EQ(Action("SAVE"), -1000);
+  EXPECT_EQ(Read("marks.dial"), "<Menu>\nOpenX^~|1;\nSubX@(a|7;b)|2;\nBoldX#Helvetica14|3;\n" +
+                                    longText + "|9;\nLastX|" + std::string(44, 'T') +
+                                    ";\nNew;\n");
+  EXPECT_TRUE(gBoxes.empty());
 }
 
 TEST_F(Dial, FileMenuActionsAndAccess) {
@@ -206,6 +287,79 @@ TEST_F(Dial, FileMenuActionsAndAccess) {
   gBoxes.clear();
   EXPECT_EQ(Init({"-f", "menu.dial"}), -1);
   EXPECT_EQ(gBoxes.size(), 1u);
+}
+
+// A text or tag typed with a delimiter of the list syntax would split the item in the file:
+// refused in a box, the item and the file as they were.
+TEST_F(Dial, DelimitersInTextsAreRefused) {
+  Write("delim.dial", "One|a;\nTwo|b;\n");
+  ASSERT_EQ(Init({"-f", "delim.dial", "-d", "1", "-i", "1"}), -1000);
+  Open();
+  for (const char* typed : {"Stop;Start", "A|b", "Sub@x", "Odd!"}) {
+    SCOPED_TRACE(typed);
+    gBoxes.clear();
+    PtSetResource(DItems[0].textw, Pt_ARG_TEXT_STRING, typed, 0);
+    PtTestKey(DItems[0].textw, Pk_Return, 0);
+    EXPECT_EQ(gBoxes.size(), 1u);
+    EXPECT_STREQ(DItems[0].text, "One");
+    EXPECT_STREQ(PtGetString(DItems[0].textw, Pt_ARG_TEXT_STRING), "One");
+    PtSetResource(DItems[1].tagw, Pt_ARG_TEXT_STRING, typed, 0);
+    PtTestKey(DItems[1].tagw, Pk_Return, 0);
+    EXPECT_EQ(gBoxes.size(), 2u);
+    EXPECT_STREQ(DItems[1].tag, "b");
+  }
+  EXPECT_EQ(Action("SAVE"), -1000);
+  EXPECT_EQ(Read("delim.dial"), "One|a;\nTwo|b;\n");
+}
+
+// A save that fails (a full disk) is told in a box; the file stays whole and the edit stays in
+// memory, so that the next save writes it.
+TEST_F(Dial, FailedSaveIsToldAndKeepsTheWork) {
+  Write("keep.dial", "One|a;\nTwo|b;\n");
+  ASSERT_EQ(Init({"-f", "keep.dial", "-d", "1"}), -1000);
+  Open();
+  PtSetResource(DItems[1].textw, Pt_ARG_TEXT_STRING, "Three", 0);
+  PtTestKey(DItems[1].textw, Pk_Return, 0);
+  for (const char* stage : {"open", "write", "commit"}) {
+    gBoxes.clear();
+    {
+      ts::FailingWrites full(dial_, stage);
+      EXPECT_EQ(Action("SAVE"), -1000);
+    }
+    ASSERT_EQ(gBoxes.size(), 1u) << stage;
+    EXPECT_NE(gBoxes[0].find("keep.dial"), std::string::npos) << gBoxes[0];
+    EXPECT_EQ(Read("keep.dial"), "One|a;\nTwo|b;\n") << stage;
+    EXPECT_STREQ(DItems[1].text, "Three");
+  }
+  gBoxes.clear();
+  EXPECT_EQ(Action("SAVE"), -1000);
+  EXPECT_TRUE(gBoxes.empty());
+  EXPECT_EQ(Read("keep.dial"), "One|a;\nThree|b;\n");
+}
+
+// The save checks the user in force at the node when it is clicked: the window was opened by
+// an editor, who logged out; then a viewer logged in. Both times: refused in a box, the file
+// unchanged.
+class RightsAtTheAction : public Dial {};
+TEST_F(RightsAtTheAction, DialogSmithSave) {
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  UserRecord user{};
+  snprintf(user.name, sizeof user.name, "viewer");
+  memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+  ASSERT_EQ(AddUserAM(&user, 127, nullptr), 1);
+  Write("rights.dial", "One|a;\n");
+  ASSERT_EQ(Init({"-f", "rights.dial", "-d", "1"}), -1000);
+  Open();
+  PtSetResource(DItems[0].textw, Pt_ARG_TEXT_STRING, "Changed", 0);
+  PtTestKey(DItems[0].textw, Pk_Return, 0);
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  EXPECT_EQ(Action("SAVE"), -1000);
+  ASSERT_EQ(gBoxes.size(), 1u) << "nobody logged in";
+  ASSERT_EQ(LoginAM("viewer", "", 0, &level, nullptr), 1);
+  EXPECT_EQ(Action("SAVE"), -1000);
+  ASSERT_EQ(gBoxes.size(), 2u) << "a viewer";
+  EXPECT_EQ(Read("rights.dial"), "One|a;\n");
 }
 
 }  // namespace

@@ -141,15 +141,16 @@ void EnsureDirectory(const char* dir, int number) {
   if (mkdir(dir, 0755) != 0) FatalMsg(number, dir);
 }
 
-// Copies the default start file to path with plain file I/O (atomically).
-void CopyStartFile(const std::string& from, const std::string& to) {
+// Copies the default start file to path with plain file I/O (atomically); false when the
+// copy could not be written.
+bool CopyStartFile(const std::string& from, const std::string& to) {
   FILE* in = fopen(from.c_str(), "rb");
-  if (!in) return;
+  if (!in) return true;  // nothing to copy: told as a missing file below
   std::string data;
   char block[4096];
   for (size_t n; (n = fread(block, 1, sizeof block, in)) > 0;) data.append(block, n);
   fclose(in);
-  WriteFileAtomic(to.c_str(), data.data(), data.size(), 0644);
+  return WriteFileAtomic(to.c_str(), data.data(), data.size(), 0644) == 0;
 }
 
 std::string ProgramPath(const char* program) {
@@ -177,7 +178,16 @@ void TaskLoader() {
     std::string own = path + "." + std::to_string(getnid());
     if (Readable(own)) path = own;
   }
-  if (!Readable(path)) CopyStartFile(std::string(DefaultPath()) + "/" + base, path);
+  if (!Readable(path)) {
+    std::string model = std::string(DefaultPath()) + "/" + base;
+    if (!CopyStartFile(model, path)) {
+      // A full or broken disk: told, and the node starts from the default file itself.
+      char text[512];
+      DovrelFormatMsg(text, sizeof text, 26, nullptr, path.c_str(), model.c_str());
+      DovrelLogAndShow(26, text);
+      path = model;
+    }
+  }
   if (!Readable(path)) FatalMsg(22, base.c_str(), system.c_str(), DefaultPath());
   FILE* file = fopen(path.c_str(), "r");
   if (!file) FatalMsg(23, path.c_str());

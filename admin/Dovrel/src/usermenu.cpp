@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <map>
 #include <string>
 
 #include "admin/Dovrel/dovrel.h"
 #include "admin/Dovrel/dovrelmsgs.h"
 #include "admin/Dovrel/src/internal.h"
 #include "client/faultlog.h"
+#include "client/msgtext.h"
 #include "client/paths.h"
 #include "client/serverlist.h"
 #include "client/access.h"
@@ -446,8 +449,30 @@ void LoadDialogMenu(const char* set, UCMElem* element) {
   ShowMenuState(element);
 }
 
+namespace {
+// The user's menu set each element's menu was built for.
+std::map<const UCMElem*, std::string> gMenuSet;
+
+// The menu set of the user in force at the node now, as DoUserStuff reads it.
+std::string MenuSetNow() {
+  UserRecord record;
+  CurrentAccessDataAM(&record, nullptr);
+  if (record.title[0] == '\0') return "Viewer";
+  return std::string(record.title, strnlen(record.title, std::min<size_t>(sizeof record.title, 30)));
+}
+
+// The element whose menu holds the item, null for anything else (a command element's button).
+const UCMElem* MenuOf(PtWidget_t* item) {
+  for (PtWidget_t* w = PtWidgetParent(item); w; w = PtWidgetParent(w))
+    for (UCMElem* e = GUCMList; e; e = e->next)
+      if (e->menu && e->menu == w) return e;
+  return nullptr;
+}
+}  // namespace
+
 void LoadUserMenu(const char* set, UCMElem* element) {
   DetachMenuDialog(element);
+  gMenuSet[element] = set;
   std::string menu_set = strcmp(set, "            ") == 0 ? "SuperUser" : set;
   std::string base = element->command;
   // Only plain names: the set comes from the server's user record.
@@ -480,6 +505,26 @@ int HandleMenu(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   const char* data = static_cast<const char*>(PtGetData(widget, Pt_ARG_USER_DATA, &length));
   std::string tag = data && length > 0 ? std::string(data, strnlen(data, length)) : "";
   if (tag.empty()) return Pt_CONTINUE;
+  // A menu item runs with the rights of whoever is logged in at the node now: a menu built for
+  // another user (one who logged out since) runs nothing; the menus follow the user now.
+  if (const UCMElem* owner = MenuOf(widget)) {
+    auto built = gMenuSet.find(owner);
+    if (built == gMenuSet.end() || built->second != MenuSetNow()) {
+      const char* text = GetMsg(28030, nullptr);
+      FaultLog("Dovrel", text ? text : "");
+      std::string utf8 = DvlUtf8(text ? text : "");
+      PtAskQuestion(GwBar, "Dovrel", utf8.c_str(), GszFont[0] ? GszFont : nullptr, "OK", nullptr,
+                    nullptr, 1);
+      // The menus are made anew once this one is done with.
+      PtAppAddTimer(1, 0, [](void*, unsigned) -> int {
+        DoUserStuff();
+        DovrelLoadMenus();
+        if (UCM_ReservedButtons.access) UCM_ShowAccess(UCM_ReservedButtons.access);
+        return Pt_END;
+      }, nullptr);
+      return Pt_CONTINUE;
+    }
+  }
   if (tag == "_EXIT_") {
     DoWeShutdown();
   } else if (tag == "_ABOUT_") {
@@ -499,7 +544,7 @@ int HandleMenu(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
     }
     free(list);
   } else if (tag == "_ACK_ALL_ALARMS_") {
-    if (GuAccessLevel != 0) {
+    if (CurrentAccessLevelAM() != 0) {  // someone logged in at the node now
       char program[] = "AlarmSweep", option[] = "-S";
       std::string server = GszServer;
       char* argv[] = {program, option, server.data(), nullptr};

@@ -24,6 +24,7 @@
 #include "platform/proc/proc.h"
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvlpaths.h"
+#include "demo/testing/demo_server.h"
 
 namespace {
 
@@ -250,19 +251,18 @@ TEST_F(Bar, CommandsStartPrograms) {
     PtSetResource(item, Pt_ARG_USER_DATA, tag, strlen(tag) + 1);
     HandleMenu(item);
   };
+  // Nobody is logged in at the node (no server here), whatever level the launcher last read.
   gSpawned.clear();
   run("_ACK_ALL_ALARMS_");
   EXPECT_TRUE(gSpawned.empty());
   GuAccessLevel = 16;
   run("_ACK_ALL_ALARMS_");
-  ASSERT_EQ(gSpawned.size(), 1u);
-  EXPECT_EQ(gSpawned[0].path, mvr_ + "/bin/AlarmSweep");
-  EXPECT_EQ(gSpawned[0].args, (std::vector<std::string>{"AlarmSweep", "-S", "S1"}));
+  EXPECT_TRUE(gSpawned.empty());
   run("_USPD_STOP_S_");
-  ASSERT_EQ(gSpawned.size(), 2u);
-  EXPECT_EQ(gSpawned[1].mode, P_WAIT);
-  EXPECT_EQ(gSpawned[1].path, mvr_ + "/bin/USPD_STOP_S");
-  EXPECT_EQ(gSpawned[1].args, std::vector<std::string>{"USPD_STOP_S"});
+  ASSERT_EQ(gSpawned.size(), 1u);
+  EXPECT_EQ(gSpawned[0].mode, P_WAIT);
+  EXPECT_EQ(gSpawned[0].path, mvr_ + "/bin/USPD_STOP_S");
+  EXPECT_EQ(gSpawned[0].args, std::vector<std::string>{"USPD_STOP_S"});
 }
 
 // "?" opens the help page, and says so when it cannot; "About" shows the splash window until
@@ -401,14 +401,33 @@ TEST_F(Bar, MenusFollowTheUser) {
   LoadDialogMenu("Plain", Element("Plain"));
   EXPECT_EQ(Element("Plain")->menu, nullptr);
 
-  // Pressing the element pops its menu up; an item runs its tag.
-  LoadDialogMenu("SuperUser", tools);
+  // Pressing the element pops its menu up; an item runs its tag, when the menu is the one of
+  // the user in force now (no server here: nobody, the "Viewer" menus).
+  ts::WriteFile(mvr_ + "/Dial/Dovrel/Tools.Viewer.dial", "Viewer item|FaultLog");
+  LoadDialogMenu("Viewer", tools);
   ASSERT_NE(tools->menu, nullptr);
   PtTestClick(tools->widget);
   EXPECT_TRUE(PtMenuIsUp(tools->menu));
   PtTestClick(PtWidgetChildFront(tools->menu));
   ASSERT_EQ(gSpawned.size(), 1u);
-  EXPECT_EQ(gSpawned[0].path, mvr_ + "/bin/RightSmith");
+  EXPECT_EQ(gSpawned[0].path, mvr_ + "/bin/FaultLog");
+  // The super-user's menu left from a user gone: nothing runs, the menus become nobody's.
+  LoadDialogMenu("SuperUser", tools);
+  ASSERT_NE(tools->menu, nullptr);
+  gBoxes.clear();
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  PtTestClick(tools->widget);
+  PtTestClick(PtWidgetChildFront(tools->menu));
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(gSpawned.size(), 1u);
+  EXPECT_EQ(gBoxes.size(), 1u) << "the refusal told";
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    PtProcessPending();
+    return tools->menu && Items(tools->menu) == "Viewer item;";
+  }, 10000));
+  EXPECT_STREQ(GszDialogMenu, "Viewer");
+  ASSERT_NE(tools->menu, nullptr);
+  EXPECT_EQ(Items(tools->menu), "Viewer item;");
   // A menu element without a menu does nothing.
   LoadDialogMenu("Nobody", same);
   PtTestClick(same->widget);
@@ -506,6 +525,79 @@ TEST_F(Bar, StateLabel) {
     EXPECT_EQ(ServerActive, c.active);
   }
   PtDestroyWidget(window);
+}
+
+// A menu item runs with the rights of whoever is logged in at the node at the click: the
+// engineer's menu, built while he was logged in, runs nothing after his logout (refused in a
+// box, the menus made anew for nobody); acknowledging all alarms needs someone logged in now.
+TEST(RightsAtTheAction, LauncherMenuCommands) {
+  ts::RunDir runDir;
+  ts::TempDir tree;
+  DemoServer server;
+  std::string problem = server.Start(DOVREL_SOURCE_DIR, tree.path());
+  if (problem.find("not built") != std::string::npos) GTEST_SKIP() << problem;
+  ASSERT_EQ(problem, "");
+  const std::string mvr = tree.path() + "/mvr", conf = tree.path() + "/conf";
+  for (const std::string& d : {mvr + "/Dial", mvr + "/Dial/Dovrel", mvr + "/work"})
+    mkdir(d.c_str(), 0755);
+  // The launcher finds its dialog files beside its working directory.
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir((mvr + "/work").c_str()), 0);
+  ts::WriteFile(mvr + "/Dial/Dovrel/UserMenu.dial",
+                "BUTTON NAME=Tools; FILE_DIALOG=DIALOG@Tools; X=RIGHT; END_BUT\n");
+  ts::WriteFile(conf + "/System/Tools.Engineer.dial", "Rights|RightSmith;");
+  ts::WriteFile(conf + "/System/Tools.Viewer.dial", "Faults|FaultLog;");
+  DovrelPathsReset();
+  GszAppName = "Dovrel";
+  snprintf(GszServer, sizeof GszServer, "%s", DemoServer::kName);
+  ASSERT_EQ(PtInit("bar_test"), 0);
+  GDovrelHooks = {FakeSpawn, [](int) {}, FakeExit};
+  gSpawned.clear();
+  gNextPid = 500;
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  UserRecord user{};
+  snprintf(user.name, sizeof user.name, "eng");
+  memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+  snprintf(user.title, sizeof user.title, "Engineer");
+  ASSERT_EQ(AddUserAM(&user, 200, nullptr), 1);
+  ASSERT_EQ(LoginAM("eng", "", 0, &level, nullptr), 1);
+  DoUserStuff();
+  EXPECT_STREQ(GszDialogMenu, "Engineer");
+  ASSERT_NE(DovrelShowBar(), nullptr);
+  DovrelLoadMenus();
+  UCMElem* tools = GUCMList;
+  ASSERT_NE(tools, nullptr);
+  ASSERT_NE(tools->menu, nullptr);
+  PtWidget_t* item = PtCreateWidget(PtLabel, GwBar, 0, nullptr);
+  auto run = [&](const char* tag) {
+    PtSetResource(item, Pt_ARG_USER_DATA, tag, strlen(tag) + 1);
+    HandleMenu(item);
+  };
+  run("_ACK_ALL_ALARMS_");
+  ASSERT_EQ(gSpawned.size(), 1u);
+  EXPECT_EQ(gSpawned[0].args[0], "AlarmSweep");
+  // The engineer logs out (from another program): the menu still shows his items.
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  gBoxes.clear();
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  PtTestClick(tools->widget);
+  PtTestClick(PtWidgetChildFront(tools->menu));
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(gSpawned.size(), 1u) << "RightSmith not started";
+  EXPECT_EQ(gBoxes.size(), 1u);
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    PtProcessPending();
+    return std::string(GszDialogMenu) == "Viewer" && tools->menu;
+  }, 10000));
+  run("_ACK_ALL_ALARMS_");
+  EXPECT_EQ(gSpawned.size(), 1u) << "nobody logged in: no acknowledgement";
+  PtDestroyWidget(GwBar);
+  GwBar = nullptr;
+  UCM_DeleteList();
+  DovrelReset();
+  EXPECT_EQ(chdir(cwd), 0);
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ const char kTexts[] =
     "# launcher texts\n"
     "1,Yes\n2,No\n3,Failure\n10,no SRVRNAME\n11,no SRVRLIST\n12,no CONFPATH\n13,no MVRPATH\n"
     "22,no %s in %s or %s\n24,bad line in %s: line %s code %s\n25,cannot start %s\n"
+    "26,start file %s not written: started from %s\n"
     "42,  server did not come\n43,server failed\n44,\n 45,blank\n#46,comment\n"
     "46,first\n46,second\n50,file %s error %s\n62,done\n";
 
@@ -167,7 +168,7 @@ TEST_F(Launcher, TextFile) {
   char out[128];
   DovrelFormatMsg(out, sizeof out, 24, nullptr, "F", "3");
   EXPECT_STREQ(out, "bad line in F: line 3 code ");
-  DovrelFormatMsg(out, sizeof out, 26, "Error start %s", "Prog");
+  DovrelFormatMsg(out, sizeof out, 27, "Error start %s", "Prog");
   EXPECT_STREQ(out, "Error start Prog");
   unlink((mvr_ + "/Dial/Dovrel/Dovrel.msgs").c_str());
   char buffer[64];
@@ -289,6 +290,28 @@ TEST_F(Launcher, StartFile) {
   ASSERT_NE(GTaskList->next, nullptr);
   EXPECT_EQ(std::string(GEndList->name), Utf8ToCp866("Насос"));
   EXPECT_EQ(GEndList->pid, -1);
+
+  // The copy cannot be written (a full disk): told, the node starts from the default file,
+  // nothing half-written is left.
+  for (const char* stage : {"open", "write", "commit"}) {
+    SCOPED_TRACE(stage);
+    DovrelReset();
+    gSpawned.clear();
+    gBoxes.clear();
+    GDovrelHooks.spawn = FakeSpawn;
+    unlink((conf_ + "/System/DovrelStart").c_str());
+    {
+      ts::FailingWrites full(conf_ + "/System", stage);
+      EXPECT_EQ(ExitStatus([] { TaskLoader(); }), -1000);
+    }
+    EXPECT_NE(access((conf_ + "/System/DovrelStart").c_str(), F_OK), 0);
+    ASSERT_GE(gBoxes.size(), 1u);
+    EXPECT_NE(gBoxes[0].find(conf_ + "/System/DovrelStart"), std::string::npos) << gBoxes[0];
+    EXPECT_NE(gBoxes[0].find("not written: started from " + mvr_ + "/default/DovrelStart"),
+              std::string::npos) << gBoxes[0];
+    ASSERT_GE(gSpawned.size(), 1u);
+    EXPECT_EQ(gSpawned[0].path, mvr_ + "/bin/Wait");
+  }
 
   // The node's own file comes first.
   DovrelReset();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -182,10 +183,16 @@ int InitiMsgEdit() {
   return 0;
 }
 
+// The numbers the server's store holds as far as the editor knows (read or saved).
+static std::set<int> gOnServer;
+
 void BuildMsgList() {
   int number = 0, attribute = 0;
-  while (const char* text = ReadNextMsg(GszServer, &number, &attribute))
+  gOnServer.clear();
+  while (const char* text = ReadNextMsg(GszServer, &number, &attribute)) {
+    gOnServer.insert(number);
     if (MsgNode* m = NewNode(number, attribute, text)) AddMsg(m);
+  }
 }
 
 void AddMsg(MsgNode* msg) {
@@ -297,9 +304,26 @@ void CreateNewMsg() {
   DisplayMsgData();
 }
 
+// The user in force at the node now may change the message store; refused: told, nothing sent.
+static bool MayEdit() {
+  if (CurrentAccessLevelAM() >= kEditLevel) return true;
+  const char* text = GetMsg(28030, nullptr);
+  FaultLog("MsgSmith", text ? text : "");
+  PtAskQuestion(gWindow, "MsgSmith", Utf8(text ? text : "").c_str(), gFont[0] ? gFont : nullptr,
+                "&OK", nullptr, nullptr, 1);
+  return false;
+}
+
 void DeleteMessage() {
-  if (!GspSelected || !Ask(30330)) return;
-  DeleteMsg(GszServer, GspSelected->number);
+  if (!GspSelected || !Ask(30330) || !MayEdit()) return;
+  if (DeleteMsg(GszServer, GspSelected->number) != 1 && gOnServer.count(GspSelected->number)) {
+    // The server kept it: the message stays in the list.
+    char text[300];
+    QvFormatMsg(text, sizeof text, kTextNotSaved, GszServer);
+    PtAskQuestion(gWindow, "MsgSmith", Utf8(text).c_str(), gFont[0] ? gFont : nullptr, "&OK",
+                  nullptr, nullptr, 1);
+    return;
+  }
   gDeleted.push_back(GspSelected->number);
   RemoveMsgFromList(GspSelected);
   GspSelected = nullptr;
@@ -327,6 +351,7 @@ void MsgOp(const char* tag) {
 }
 
 int SaveMessagesToDisk() {
+  if (!MayEdit()) return 0;  // the changes stay
   bool written = true;
   for (MsgNode* m = GspMsgList; m && written; m = m->next) {
     char text[kMsgTextMax + 1];
@@ -343,6 +368,7 @@ int SaveMessagesToDisk() {
                   nullptr, nullptr, 1);
     return 0;
   }
+  for (MsgNode* m = GspMsgList; m; m = m->next) gOnServer.insert(m->number);
   SendMsgsToMsgMgr();
   bDataChanged = 0;
   return 1;

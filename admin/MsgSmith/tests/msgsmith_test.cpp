@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "admin/MsgSmith/msgsmith.h"
+#include "client/access.h"
+#include "client/codepage.h"
 #include "client/msgtext.h"
 #include "client/paths.h"
 #include "client/serverlist.h"
@@ -291,6 +293,78 @@ TEST_F(Messages, ServerChange) {
   EXPECT_EQ(Numbers(), "5 ");
   EXPECT_STREQ(Node(5)->text, "five");
   EXPECT_STREQ(PtTestText(ApGetWidgetPtr(window_, "ServerSel")), "S1");
+}
+
+// The save and the deletion check the user in force at the node when chosen: the window was
+// opened by an editor; then nobody, then a viewer (level 127). Refused in a box, the store
+// unchanged, the changes kept.
+class RightsAtTheAction : public Messages {};
+TEST_F(RightsAtTheAction, MsgSmithSaveAndDelete) {
+  char five[] = "five";
+  ASSERT_EQ(PutMsg("S1", 5, 0, five), 1);
+  ASSERT_EQ(SaveMsgFile("S1"), 1);
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  UserRecord user{};
+  std::snprintf(user.name, sizeof user.name, "viewer");
+  std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+  ASSERT_EQ(AddUserAM(&user, 127, nullptr), 1);
+  Open();
+  const std::string disk = ts::ReadFile(conf_ + "/System/Messages");
+  GspSelected = Node(5);
+  gInDialog = Enter(-1, "five changed");
+  MsgOp("E");
+  const std::string refused = Cp866ToUtf8(GetMsg(28030, nullptr));
+  for (const char* who : {"", "viewer"}) {
+    SCOPED_TRACE(*who ? who : "nobody");
+    LogoutAM(&level, 0, nullptr);
+    if (*who) ASSERT_EQ(LoginAM(who, "", 0, &level, nullptr), 1);
+    gBoxes.clear();
+    FileMenu("S");
+    ASSERT_EQ(gBoxes.size(), 2u);  // the question, then the refusal
+    EXPECT_EQ(gBoxes[1], refused);
+    EXPECT_EQ(bDataChanged, 1);
+    gBoxes.clear();
+    GspSelected = Node(5);
+    MsgOp("D");
+    ASSERT_EQ(gBoxes.size(), 2u);
+    EXPECT_EQ(gBoxes[1], refused);
+    EXPECT_NE(Node(5), nullptr);
+    EXPECT_EQ(ts::ReadFile(conf_ + "/System/Messages"), disk);
+    EXPECT_STREQ(ReadMsg("S1", 5, nullptr), "five");
+  }
+}
+
+// A deletion the server refuses is told; the message stays in the list and in the store. A
+// message only the editor holds yet goes without a question to the server's answer.
+class RefusedDelete : public Messages {
+ protected:
+  void SetUp() override {
+    setenv("DOVREL_TEST_REFUSE_REQUESTS", "243", 1);  // the server started now refuses deletes
+    Messages::SetUp();
+    unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  }
+};
+TEST_F(RefusedDelete, IsToldAndTheMessageStays) {
+  char five[] = "five";
+  ASSERT_EQ(PutMsg("S1", 5, 0, five), 1);
+  Open();
+  gBoxes.clear();
+  GspSelected = Node(5);
+  MsgOp("D");
+  ASSERT_EQ(gBoxes.size(), 2u);  // the question, then the failure
+  EXPECT_NE(gBoxes[1].find("S1"), std::string::npos) << gBoxes[1];
+  EXPECT_NE(Node(5), nullptr);
+  EXPECT_STREQ(ReadMsg("S1", 5, nullptr), "five");
+  GspSelected = Node(5);
+  gInDialog = Enter(6, "six");
+  MsgOp("N");
+  ASSERT_NE(Node(6), nullptr);
+  gBoxes.clear();
+  GspSelected = Node(6);
+  MsgOp("D");
+  EXPECT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(Node(6), nullptr);
 }
 
 }  // namespace

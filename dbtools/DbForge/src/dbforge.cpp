@@ -38,8 +38,15 @@ namespace forge {
 
 PtWidget_t* gWindow = nullptr;
 bool gRecordRead = false;
+std::uint8_t gReadImage[DBF_RECORD_MAX];
+bool gReadImageValid = false;
+void KeepReadImage(bool valid) {
+  gReadImageValid = valid;
+  if (valid) std::memcpy(gReadImage, GstTempRec, sizeof gReadImage);
+}
 std::string gYes = "Yes", gNo = "No";
 DbTreeNode* gNodes = nullptr;
+unsigned gTreeBuilds = 0;  // counts the tree's rebuilds (its nodes freed and made anew)
 PtTreeItem_t* server = nullptr;  // the first group's item
 
 std::string Utf8(const char* cp866) {
@@ -85,6 +92,33 @@ void SetSaveAllowed(bool allowed) {
   if (PtWidget_t* save = DbForgeWidget("SaveIt")) {
     PtSetResource(save, Pt_ARG_FLAGS, allowed ? 0 : Pt_BLOCKED | Pt_GHOST, Pt_BLOCKED | Pt_GHOST);
   }
+}
+
+bool MayBuild() {
+  int level = CurrentAccessLevelAM();
+  bool refused = level < 128;
+  if (!refused && level < 240) {
+    // The disable bits of whoever is logged in now (none known: nobody, refused).
+    refused = !GszUserName[0] || (UserDisableBitsAM(GszUserName, nullptr) & 0x8) != 0;
+  }
+  if (refused) {
+    FaultLog("DbForge", GetMsg(28030, nullptr));
+    PtAskQuestion(gWindow, "DbForge", Msg(28030).c_str(), nullptr, "OK", nullptr, nullptr, 1);
+  }
+  return !refused;
+}
+
+void TellFailure(int number, std::initializer_list<std::string> values) {
+  std::string text = Msg(number);
+  size_t from = 0;
+  for (const std::string& v : values) {
+    size_t at = text.find("%s", from);
+    if (at == std::string::npos) break;
+    text.replace(at, 2, v);
+    from = at + v.size();
+  }
+  FaultLog("DbForge", Cp866(text.c_str()).c_str());
+  PtAskQuestion(gWindow, "DbForge", text.c_str(), nullptr, "OK", nullptr, nullptr, 1);
 }
 
 }  // namespace forge
@@ -141,6 +175,7 @@ bool ReadCurrentRecord() {
                     GstTempRec) == 1;
   if (!ok) std::memset(GstTempRec, 0, sizeof GstTempRec);
   gRecordRead = ok;
+  KeepReadImage(ok);
   SetSaveAllowed(ok);
   return ok;
 }
@@ -161,15 +196,52 @@ int TreeSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* item = static_cast<PtTreeItem_t*>(cb->item);
   auto* node = item ? static_cast<DbTreeNode*>(PtTreeItemData(item)) : nullptr;
   if (!node) return Pt_CONTINUE;
-  if (GbRecordModified) CheckSaveRecord();
+  // What was clicked, copied before the saves below: saving a renamed record rebuilds the
+  // tree, which frees every node and item.
+  const int level = node->level;
+  const int recordType = node->recordType;
+  char group[84] = "", record[84] = "";
+  if (level == DBF_LEVEL_RECORD) {
+    std::snprintf(group, sizeof group, "%s", node->parent->parent->name);
+    std::snprintf(record, sizeof record, "%s", node->name);
+  } else if (level == DBF_LEVEL_TYPE) {
+    std::snprintf(group, sizeof group, "%s", node->parent->name);
+  } else {
+    std::snprintf(group, sizeof group, "%s", node->name);
+  }
+  const unsigned builds = gTreeBuilds;
+  if (GbRecordModified) {
+    CheckSaveRecord();
+    if (GbRecordModified) {
+      // The save was asked for and did not go through (told already): the record and its
+      // edits stay current.
+      if (PtTreeItem_t* own = FindListItem(GszGroup, GuRecType, GszRecord))
+        PtTreeSelect(DbForgeWidget("DbList"), own);
+      return Pt_CONTINUE;
+    }
+  }
   if (FlagChange) chk_saveDB();
+  if (gTreeBuilds != builds) {
+    // The tree was rebuilt: the clicked item is found again by its names and selected.
+    PtTreeItem_t* again = nullptr;
+    if (level == DBF_LEVEL_RECORD || level == DBF_LEVEL_TYPE) {
+      again = FindListItem(group, recordType, level == DBF_LEVEL_RECORD ? record : nullptr);
+    } else {
+      for (DbTreeNode* n = gNodes; n && !again; n = n->next)
+        if (n->level == level && std::strcmp(n->name, group) == 0) again = n->item;
+    }
+    if (!again) return Pt_CONTINUE;  // gone meanwhile: the saved record stays selected
+    PtWidget_t* tree = DbForgeWidget("DbList");
+    PtTreeShow(tree, again);
+    PtTreeSelect(tree, again);
+  }
   GszGroup[0] = GszRecord[0] = '\0';
   GuRecType = DBF_NO_TYPE;
-  nItemSelLevel = node->level;
-  if (node->level == DBF_LEVEL_RECORD) {
-    std::snprintf(GszGroup, sizeof GszGroup, "%.80s", node->parent->parent->name);
-    GuRecType = node->recordType;
-    std::snprintf(GszRecord, sizeof GszRecord, "%.80s", node->name);
+  nItemSelLevel = level;
+  if (level == DBF_LEVEL_RECORD) {
+    std::snprintf(GszGroup, sizeof GszGroup, "%.80s", group);
+    GuRecType = recordType;
+    std::snprintf(GszRecord, sizeof GszRecord, "%.80s", record);
     bool read = ReadCurrentRecord();
     SetTag(Utf8(GszRecord).c_str());
     GbNameModified = 0;
@@ -182,16 +254,12 @@ int TreeSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
       ClearPane();
     }
   } else {
-    if (node->level == DBF_LEVEL_TYPE) {
-      std::snprintf(GszGroup, sizeof GszGroup, "%.80s", node->parent->name);
-      GuRecType = node->recordType;
-    } else {
-      std::snprintf(GszGroup, sizeof GszGroup, "%.80s", node->name);
-    }
+    std::snprintf(GszGroup, sizeof GszGroup, "%.80s", group);
+    if (level == DBF_LEVEL_TYPE) GuRecType = recordType;
     ClearPane();
     SetTag(" ");
     GbNameModified = 0;
-    if (node->level == DBF_LEVEL_TYPE && nEditPane == DBF_PANE_TABLE) DisplayPictureTable(GuRecType);
+    if (level == DBF_LEVEL_TYPE && nEditPane == DBF_PANE_TABLE) DisplayPictureTable(GuRecType);
   }
   return Pt_CONTINUE;
 }
@@ -200,7 +268,27 @@ int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
   if (!cb || !cb->item || !cb->item_len) return Pt_CONTINUE;
   std::string name(cb->item, cb->item_len);
-  std::snprintf(GszServer, sizeof GszServer, "%s", Cp866(name.c_str()).c_str());
+  std::string chosen = Cp866(name.c_str());
+  if (chosen == GszServer) return Pt_CONTINUE;
+  // Edits belong to the server they were read from: offered for saving there first; a save
+  // that does not go through keeps the server (and the edits).
+  if (GbRecordModified && !GbSingleRecordMode) {
+    CheckSaveRecord();
+    if (GbRecordModified) {
+      if (PtWidget_t* box = DbForgeWidget("ServerSel"))
+        PtSetResource(box, Pt_ARG_TEXT_STRING, Utf8(GszServer).c_str(), 0);
+      return Pt_CONTINUE;
+    }
+  }
+  if (FlagChange) chk_saveDB();
+  // The names stay (a copied group or type is pasted under them here), but the record image
+  // and the pane are the other server's: no save writes them here, and the pane goes before
+  // the layouts it was drawn from.
+  ClearPane();
+  gRecordRead = false;
+  KeepReadImage(false);
+  SetSaveAllowed(false);
+  std::snprintf(GszServer, sizeof GszServer, "%s", chosen.c_str());
   SetPictServer(GszServer);
   BuildDynTree();
   return Pt_CONTINUE;
@@ -229,6 +317,7 @@ int SetPic(PtWidget_t* tab, void*, PtCallbackInfo_t*) {
     int position = isNewPoint(GszRecord);
     if (position >= 0 && PastedImage(AreaPoint[position])) {
       gRecordRead = true;
+      KeepReadImage(false);
       SetSaveAllowed(true);
     } else {
       ReadCurrentRecord();
@@ -243,15 +332,17 @@ int FileMenu(PtWidget_t* button, void*, PtCallbackInfo_t*) {
   if (!tag) return Pt_CONTINUE;
   switch (tag[0]) {
     case 'B': case 'R':
-      CSQuery(13, GszServer, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr);
+      if (!MayBuild()) break;
+      if (CSQuery(13, GszServer, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr) != 1)
+        TellFailure(28104, {Utf8(GszServer)});
       break;
     case 'S':
-      if (nEditPane == DBF_PANE_TABLE && FlagChange) {
-        save_DB();
-        FlagChange = 0;
-      }
-      CSQuery(14, GszServer, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr);
-      GbDataChanged = 0;
+      if (!MayBuild()) break;
+      if (nEditPane == DBF_PANE_TABLE && FlagChange && save_DB()) FlagChange = 0;
+      if (CSQuery(14, GszServer, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr) == 1)
+        GbDataChanged = 0;
+      else
+        TellFailure(28104, {Utf8(GszServer)});
       break;
     case 'E': ExitSequence(); break;
     default: break;
@@ -355,6 +446,7 @@ void BuildDynTree() {
   if (!tree) return;
   PtTreeRemoveAll(tree);
   FreeNodes();
+  ++gTreeBuilds;
   gTail = &gNodes;
   if (GbSingleRecordMode) {
     DbTreeNode* g = AddNode(tree, DBF_LEVEL_GROUP, nullptr, GszGroup, 0, Utf8(GszGroup), nullptr);
@@ -468,9 +560,19 @@ int SetupDbBuild(PtWidget_t* window, void*, PtCallbackInfo_t*) {
 }
 
 void ExitSequence(bool exitAtEnd) {
-  if (GbDataChanged && Ask(Msg(30230)) == 1) {
-    CSQuery(14, GszServer, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr);
-    GbDataChanged = 0;
+  // Edits not yet written are offered for saving first; one that does not go through keeps
+  // the program open with them.
+  if (GbRecordModified) {
+    CheckSaveRecord();
+    if (GbRecordModified) return;
+  }
+  if (FlagChange) chk_saveDB();
+  if (FlagChange) return;
+  if (GbDataChanged && Ask(Msg(30230)) == 1 && MayBuild()) {
+    if (CSQuery(14, GszServer, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr) == 1)
+      GbDataChanged = 0;
+    else
+      TellFailure(28104, {Utf8(GszServer)});
   }
   if (exitAtEnd) PtExit(0);
 }

@@ -31,6 +31,14 @@ namespace {
 
 PtWidget_t* gNewGroup = nullptr;
 PtWidget_t* gNewRecord = nullptr;
+// The selection before the new-record dialog, put back when no record is made.
+int gSavedType = DBF_NO_TYPE, gSavedLevel = DBF_LEVEL_NONE;
+
+void RestoreSelection() {
+  std::snprintf(GszRecord, sizeof GszRecord, "%s", GszSaveRecordName);
+  GuRecType = gSavedType;
+  nItemSelLevel = gSavedLevel;
+}
 
 // The numbered text with each "%s" replaced in turn by the next value (the text is never used
 // as a format).
@@ -113,7 +121,7 @@ int GrpCancelCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
 
 int GrpCreateCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
   CloseDialog(&gNewGroup);
-  if (!GszNewGroup[0]) return Pt_CONTINUE;
+  if (!GszNewGroup[0] || !MayBuild()) return Pt_CONTINUE;
   int status = CSQuery(1, GszServer, GszNewGroup, 0, nullptr, nullptr, nullptr, 0, nullptr);
   if (status == 1) BuildDynTree();
   else CreateFailed(status, Fill(30229, {Utf8(GszNewGroup)}));
@@ -129,36 +137,97 @@ int RecNameCB(PtWidget_t* field, void*, PtCallbackInfo_t*) {
 
 int RecCancelCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
   CloseDialog(&gNewRecord);
-  std::snprintf(GszRecord, sizeof GszRecord, "%s", GszSaveRecordName);
+  RestoreSelection();
   return Pt_CONTINUE;
 }
+
+// The colour words of a record type: the normal colour, a numeric record's limit and rate
+// colours, a logical record's state colours.
+std::vector<int> ColourOffsets(int recordType) {
+  std::vector<int> offsets;
+  if (recordType >= 1 && recordType <= 4) offsets.push_back(260);
+  if (recordType == 1) offsets.insert(offsets.end(), {404, 408, 412, 416, 440, 444});
+  if (recordType == 2)
+    for (int offset = 464; offset <= 492; offset += 4) offsets.push_back(offset);
+  return offsets;
+}
+
+// The record's colour now (head byte 24) starts as its normal colour (a logical record's: the
+// colour of state 0).
+void StartColour(std::uint8_t* image, int recordType) {
+  if (recordType >= 1 && recordType <= 4) std::memcpy(image + 24, image + (recordType == 2 ? 464 : 260), 4);
+}
+
+// A new record's colours: those of the first readable record of its type in the group, else
+// on the server; else the usual ones (normal green, limits HH and LL red, H, L and the rates
+// yellow, logical states green).
+void NewRecordColours(std::uint8_t* image, int recordType, int size) {
+  static std::uint8_t other[DBF_RECORD_MAX];
+  std::vector<int> offsets = ColourOffsets(recordType);
+  if (offsets.empty()) return;
+  std::vector<std::string> groups{GszGroup};
+  char* all = GroupMenu(GszServer, MENU_SELECT_ALL);
+  for (int i = 0, n = MenuItemCount(all); i < n; ++i) groups.push_back(GetMenuItem(all, i));
+  std::free(all);
+  for (const std::string& group : groups) {
+    char* records = RecordMenu(GszServer, group.c_str(), recordType, MENU_SELECT_ALL);
+    std::vector<std::string> names;
+    for (int i = 0, n = MenuItemCount(records); i < n; ++i) names.push_back(GetMenuItem(records, i));
+    std::free(records);
+    for (const std::string& name : names) {
+      if (CSQuery(6, GszServer, group.c_str(), recordType, name.c_str(), nullptr, nullptr, size,
+                  other) != 1)
+        continue;
+      for (int offset : offsets) std::memcpy(image + offset, other + offset, 4);
+      StartColour(image, recordType);
+      return;
+    }
+  }
+  for (int offset : offsets) {
+    std::uint32_t colour = 0x00FF00;
+    if (recordType == 1 && (offset == 404 || offset == 416)) colour = 0xFF0000;
+    if (recordType == 1 && (offset == 408 || offset == 412 || offset >= 440)) colour = 0xFFFF00;
+    std::memcpy(image + offset, &colour, 4);
+  }
+  StartColour(image, recordType);
+}
+
 
 int RecCreateCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
   CloseDialog(&gNewRecord);
   if (GbSingleRecordMode) return Pt_CONTINUE;
   int size = RecordSize(GuRecType);
   if (size < 4) return Pt_CONTINUE;
-  std::memset(GstTempRec, 0, sizeof GstTempRec);
-  auto minusOne = [](int offset) { std::memset(GstTempRec + offset, 0xFF, 4); };
-  if (GuRecType >= 1 && GuRecType <= 4) minusOne(260);
-  if (GuRecType == 1)
-    for (int offset : {404, 408, 412, 416, 440, 444}) minusOne(offset);
-  if (GuRecType == 2)
-    for (int offset = 464; offset <= 492; offset += 4) minusOne(offset);
+  std::string names = Msg(28081) + " (" + Utf8(GszServer) + "->" + Utf8(GszGroup) + "->" +
+                      Utf8(TypeName(GszServer, GuRecType).c_str()) + "->" + Utf8(GszRecord) + ")";
+  if (!MayBuild()) {
+    RestoreSelection();
+    return Pt_CONTINUE;
+  }
+  // The server writes over a record of that name: a name in use is refused.
+  if (CSGetIndex(GszServer, GszGroup, GuRecType, GszRecord) != 0) {
+    RestoreSelection();
+    CreateFailed(0, names);
+    return Pt_CONTINUE;
+  }
+  // The new image is made apart: the record shown keeps its own until the create is done.
+  static std::uint8_t image[DBF_RECORD_MAX];
+  std::memset(image, 0, sizeof image);
+  NewRecordColours(image, GuRecType, size);
   std::uint16_t index = 0;
   int status = CSQuery(8, GszServer, GszGroup, GuRecType, GszRecord, &index, nullptr, size,
-                       GstTempRec);
+                       image);
   if (status != 1) {
-    std::string names = Msg(28081) + " (" + Utf8(GszServer) + "->" + Utf8(GszGroup) + "->" +
-                        Utf8(TypeName(GszServer, GuRecType).c_str()) + "->" + Utf8(GszRecord) +
-                        ")";
+    RestoreSelection();
     CreateFailed(status, names);
     return Pt_CONTINUE;
   }
+  std::memcpy(GstTempRec, image, sizeof GstTempRec);
   std::uint16_t type = static_cast<std::uint16_t>(GuRecType);
   std::memcpy(GstTempRec, &index, 2);
   std::memcpy(GstTempRec + 2, &type, 2);
   gRecordRead = true;
+  KeepReadImage(true);
   SetSaveAllowed(true);
   SetTag(Utf8(GszRecord).c_str());
   BuildDynTree();
@@ -261,8 +330,16 @@ void DoNewGroup() {
 
 void DoNewRecord() {
   if (nItemSelLevel == DBF_LEVEL_NONE || GbSingleRecordMode) return;
+  // The new record takes the image: the edits of the record shown are offered for saving
+  // first (one that does not go through keeps them, and no new record is begun).
+  if (GbRecordModified) {
+    CheckSaveRecord();
+    if (GbRecordModified) return;
+  }
   int type = DvlTypeMenu(gWindow, nullptr, nullptr, GszServer, nullptr, MENU_SELECT_ALL);
   if (type == DBF_NO_TYPE) return;
+  gSavedType = GuRecType;
+  gSavedLevel = nItemSelLevel;
   GuRecType = type;
   std::snprintf(GszSaveRecordName, sizeof GszSaveRecordName, "%s", GszRecord);
   nItemSelLevel = DBF_LEVEL_RECORD;
@@ -295,7 +372,7 @@ void delete_record_t() {
 void Delete() {
   if (GbSingleRecordMode) return;
   if (nItemSelLevel == DBF_LEVEL_GROUP) {
-    if (AskTitled(30218, Fill(30217, {Utf8(GszGroup)})) != 1) return;
+    if (AskTitled(30218, Fill(30217, {Utf8(GszGroup)})) != 1 || !MayBuild()) return;
     CheckDeleted(CSQuery(3, GszServer, GszGroup, 0, nullptr, nullptr, nullptr, 0, nullptr),
                  GszGroup);
     GszGroup[0] = '\0';
@@ -303,7 +380,8 @@ void Delete() {
     BuildDynTree();
   } else if (nItemSelLevel == DBF_LEVEL_TYPE) {
     std::string type = TypeName(GszServer, GuRecType);
-    if (AskTitled(30218, Fill(30221, {Utf8(type.c_str()), Utf8(GszGroup)})) != 1) return;
+    if (AskTitled(30218, Fill(30221, {Utf8(type.c_str()), Utf8(GszGroup)})) != 1 || !MayBuild())
+      return;
     std::string what = std::string(GszGroup) + "->" + type;
     CheckDeleted(CSQuery(4, GszServer, GszGroup, GuRecType, nullptr, nullptr, nullptr, 0, nullptr),
                  what.c_str());
@@ -312,7 +390,8 @@ void Delete() {
     BuildDynTree();
   } else if (nItemSelLevel == DBF_LEVEL_RECORD) {
     std::string following = FollowingRecord();
-    if (AskTitled(30218, Fill(30222, {Utf8(GszRecord), Utf8(GszGroup)})) != 1) return;
+    if (AskTitled(30218, Fill(30222, {Utf8(GszRecord), Utf8(GszGroup)})) != 1 || !MayBuild())
+      return;
     std::string what = std::string(GszGroup) + "->" + GszRecord;
     CheckDeleted(CSQuery(5, GszServer, GszGroup, GuRecType, GszRecord, nullptr, nullptr, 0, nullptr),
                  what.c_str());
@@ -369,7 +448,8 @@ void DoTypePaste() {
   std::string type = TypeName(GstTypePB.srcServer, GstTypePB.recordType);
   if (AskTitled(30226, Fill(30225, {Utf8(type.c_str()), Utf8(GstTypePB.srcServer),
                                     Utf8(GstTypePB.srcGroup), Utf8(GstTypePB.dstServer),
-                                    Utf8(GstTypePB.dstGroup)})) != 1)
+                                    Utf8(GstTypePB.dstGroup)})) != 1 ||
+      !MayBuild())
     return;
   Busy busy;
   if (GstTypePB.recordType == DBF_NO_TYPE) return;
@@ -380,7 +460,8 @@ void DoTypePaste() {
 
 void DoGrpPaste() {
   if (AskTitled(30224, Fill(30223, {Utf8(GstGrpPB.srcServer), Utf8(GstGrpPB.srcGroup),
-                                    Utf8(GstGrpPB.dstServer), Utf8(GstGrpPB.dstGroup)})) != 1)
+                                    Utf8(GstGrpPB.dstServer), Utf8(GstGrpPB.dstGroup)})) != 1 ||
+      !MayBuild())
     return;
   Busy busy;
   if (!GroupExists(GstGrpPB.dstServer, GstGrpPB.dstGroup))
@@ -428,7 +509,11 @@ void Paste() {
       PasteOntoRow(row);
       ChangeValueColumn(row);
     }
-    else if (nEditPane != DBF_PANE_TABLE) DisplayPicture(GuRecType, nEditPane);
+    else if (nEditPane != DBF_PANE_TABLE) {
+      // The whole pasted record is saved, the fields the form does not show too.
+      KeepReadImage(false);
+      DisplayPicture(GuRecType, nEditPane);
+    }
   } else if (nItemSelLevel == DBF_LEVEL_TYPE) {
     if (GstTypePB.filled && AimAtCurrent(GstTypePB)) DoTypePaste();
   } else if (nItemSelLevel == DBF_LEVEL_GROUP) {

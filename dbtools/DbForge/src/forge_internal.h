@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "platform/gui/widgets.h"
@@ -14,6 +15,16 @@ extern PtWidget_t* gWindow;
 extern ::DbTreeNode* gNodes;  // the tree's nodes in the order built
 extern std::string gYes, gNo;  // the question boxes' button texts
 extern bool gRecordRead;  // the record image holds the current record as read (or saved)
+// The record as the server held it when the form read it (or last saved it); valid false when
+// the image came from elsewhere (a paste onto a table row).
+extern std::uint8_t gReadImage[];
+extern bool gReadImageValid;
+void KeepReadImage(bool valid);  // the record image becomes the one read
+// Whether the user in force at the node now may change the database (level 128 and up, no
+// disable bit 0x8 below level 240); refused: text 28030 in a box and the fault log.
+bool MayBuild();
+// A box telling a failed request: the numbered text with each "%s" filled in turn.
+void TellFailure(int number, std::initializer_list<std::string> values);
 std::string Utf8(const char* cp866);
 std::string Cp866(const char* utf8);
 std::string Msg(int number);  // a numbered text in UTF-8

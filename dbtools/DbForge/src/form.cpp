@@ -181,6 +181,15 @@ int IOSSelCB(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
+// The decimals a real field shows: a numeric record's own display precision (i16 at 400),
+// else 7.
+long ShownDecimals() {
+  if (GuRecType != 1) return 7;
+  std::int16_t precision = 0;
+  std::memcpy(&precision, GstTempRec + 400, 2);
+  return precision >= 0 && precision <= 7 ? precision : 7;
+}
+
 int TextChangeCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   auto* e = static_cast<PictItem*>(data);
   std::uint8_t* f = FieldPtr(e);
@@ -196,23 +205,46 @@ int TextChangeCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
       PtSetResource(w, Pt_ARG_TEXT_STRING, "0", 0);
       SetIntValue(e->description, f, 0);
     } else {
-      SetIntValue(e->description, f, std::strtol(text, nullptr, 10));
+      // A number beyond the field's type is held at its nearest end (not wrapped round), and
+      // the field shows what is stored.
+      long value = std::strtol(text, nullptr, 10);
+      double low, high;
+      FieldTypeRange(e->description, &low, &high);
+      if (low < high) value = static_cast<long>(std::clamp(static_cast<double>(value), low, high));
+      SetIntValue(e->description, f, value);
+      std::string shown = std::to_string(GetIntValue(e->description, f));
+      if (shown != text) PtSetResource(w, Pt_ARG_TEXT_STRING, shown.c_str(), 0);
     }
   }
   Modified();
   return Pt_CONTINUE;
 }
 
-int TextVerifyCB(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+int TextVerifyCB(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   auto* cb = static_cast<PtTextCallback_t*>(info->cbdata);
   if (!cb || !cb->text) return Pt_CONTINUE;
-  // Only digits and signs are typed into an integer field.
-  for (const char* p = cb->text; *p; ++p) {
-    if (!((*p >= '0' && *p <= '9') || *p == '+' || *p == '-')) {
-      cb->doit = 0;
-      break;
-    }
-  }
+  // Only digits and signs go into an integer field: what is inserted (typed or pasted) keeps
+  // its leading part of them; nothing of them refuses the change.
+  std::string before = PtGetString(w, Pt_ARG_TEXT_STRING) ? PtGetString(w, Pt_ARG_TEXT_STRING) : "";
+  std::string after = cb->text;
+  size_t head = 0;
+  while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
+  size_t tail = 0;
+  while (tail < before.size() - head && tail < after.size() - head &&
+         before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+    ++tail;
+  std::string inserted = after.substr(head, after.size() - head - tail);
+  size_t kept = 0;
+  while (kept < inserted.size() && ((inserted[kept] >= '0' && inserted[kept] <= '9') ||
+                                    inserted[kept] == '+' || inserted[kept] == '-'))
+    ++kept;
+  if (kept == inserted.size()) return Pt_CONTINUE;
+  cb->doit = 0;
+  if (kept == 0) return Pt_CONTINUE;
+  // The field gets the text with the accepted part in place of the insert.
+  std::string text = before.substr(0, head) + inserted.substr(0, kept) +
+                     before.substr(before.size() - tail);
+  PtSetResource(w, Pt_ARG_TEXT_STRING, text.c_str(), 0);
   return Pt_CONTINUE;
 }
 
@@ -364,7 +396,7 @@ int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
       Limits(e, &low, &high);
       int chars = e->kind == 'F' ? MaxFloatLen(e->minimum, e->maximum) : 2;
       w = Create(PtNumericFloat, pane, e, unit * chars + 19, kHeight);
-      PtSetResource(w, Pt_ARG_NUMERIC_PRECISION, e->kind == 'F' ? 7L : 0L, 0);
+      PtSetResource(w, Pt_ARG_NUMERIC_PRECISION, e->kind == 'F' ? ShownDecimals() : 0L, 0);
       PtSetResource(w, Pt_ARG_NUMERIC_MIN, &low, 0);
       PtSetResource(w, Pt_ARG_NUMERIC_MAX, &high, 0);
       double v = GetDoubleValue(e->description, f);

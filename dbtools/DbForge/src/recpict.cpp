@@ -175,7 +175,21 @@ void SetTypeName(RecPict& layout, const std::string& name) {
 
 }  // namespace
 
-void SetPictServer(const char* server) { gServer = server ? server : ""; }
+void SetPictServer(const char* server) {
+  std::string name = server ? server : "";
+  if (name == gServer) return;
+  gServer = name;
+  // The layouts hold the fields as one server describes them (offsets, types): another
+  // server's record type of the same number may differ, so they are read anew.
+  while (gCache) {
+    RecPict* next = gCache->next;
+    FreePict(gCache);
+    gCache = next;
+  }
+  FreePict(gIOServerForm);
+  gIOServerForm = nullptr;
+  gLastType = -1;
+}
 
 RecPict* FindPicture(int recordType) {
   for (RecPict* p = gCache; p; p = p->next) {

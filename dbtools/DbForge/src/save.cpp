@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "client/faultlog.h"
 #include "client/records.h"
@@ -54,6 +55,59 @@ void TableLine(const char* what) {
   FaultLog("DbForge", line);
 }
 
+// The bits of the record image one form entry edits: (offset, mask of that byte).
+std::vector<std::pair<int, std::uint8_t>> EntryBits(const PictItem* e, int size) {
+  std::vector<std::pair<int, std::uint8_t>> bits;
+  if (!e->fieldId || e->kind == 'L') return bits;
+  int offset = static_cast<int>(FieldOffset(e->description));
+  int length = FieldSize(e->description);
+  if (length <= 0 || offset < 0 || offset + length > size) return bits;
+  std::uint32_t mask = 0xFFFFFFFFu;
+  bool some = false;
+  if (e->kind == 'R') {
+    mask = e->mask, some = true;
+  } else if (e->kind == 'b') {
+    mask = e->second >= 32 ? 0xFFFFFFFFu : ((1u << e->second) - 1) << e->first, some = true;
+  } else if (FieldType(e->description) == 'F') {
+    mask = FieldValue(e->description), some = true;
+  }
+  for (int i = 0; i < length; ++i) {
+    std::uint8_t m = some ? (i < 4 ? static_cast<std::uint8_t>(mask >> (8 * i)) : 0) : 0xFF;
+    if (m) bits.emplace_back(offset + i, m);
+  }
+  return bits;
+}
+
+// The save of a record the server may have changed since the form read it (another program,
+// a DbTransfer import): now holds the server's record. What the engineer changed in the form
+// goes onto the server's record, entry by entry of the record's form; everything else is
+// the server's. Returns false when an entry was changed on both sides to different values.
+bool MergeOntoServer(std::uint8_t* now, int size) {
+  std::vector<const PictItem*> entries;
+  for (RecPict* layout : {LoadRecPictData(GuRecType), GuIOServerId > 0 && GuIOServerId < 256
+                                                          ? LoadIOServerPictData(GuIOServerId, GuRecType)
+                                                          : nullptr})
+    if (layout)
+      for (PictItem* list : layout->list)
+        for (PictItem* e = list; e; e = e->next) entries.push_back(e);
+  bool clash = false;
+  std::vector<std::pair<int, std::uint8_t>> edited;
+  for (const PictItem* e : entries) {
+    auto bits = EntryBits(e, size);
+    bool mine = false, theirs = false, differ = false;
+    for (auto [at, m] : bits) {
+      mine = mine || ((GstTempRec[at] ^ gReadImage[at]) & m);
+      theirs = theirs || ((now[at] ^ gReadImage[at]) & m);
+      differ = differ || ((GstTempRec[at] ^ now[at]) & m);
+    }
+    if (!mine) continue;
+    clash = clash || (theirs && differ);
+    edited.insert(edited.end(), bits.begin(), bits.end());
+  }
+  for (auto [at, m] : edited) now[at] = static_cast<std::uint8_t>((now[at] & ~m) | (GstTempRec[at] & m));
+  return !clash;
+}
+
 }  // namespace
 
 bool RowImage(TableRow* row) {
@@ -61,20 +115,21 @@ bool RowImage(TableRow* row) {
   if (!row || size < 4) return false;
   // The fields the table does not show keep the record's own values, or those of a record
   // pasted onto the row.
-  if (!PastedImage(row) &&
-      CSQuery(6, GszServer, GszGroup, curRecType, RowName(row).c_str(), nullptr, nullptr, size,
-              GstTempRec) != 1)
-    std::memset(GstTempRec, 0, sizeof GstTempRec);
-  form_buf_for_save(row);
+  bool base = PastedImage(row) ||
+              CSQuery(6, GszServer, GszGroup, curRecType, RowName(row).c_str(), nullptr, nullptr,
+                      size, GstTempRec) == 1;
+  if (!base) std::memset(GstTempRec, 0, sizeof GstTempRec);
+  // On the record (or the pasted one) only the edited cells; without one, every cell.
+  form_buf_for_save(row, base);
   return true;
 }
 
-void form_buf_for_save(TableRow* row) {
-  ForEachRowCell(row, [](TableColumn& c, PtWidget_t* cell) {
+void form_buf_for_save(TableRow* row, bool changedOnly) {
+  ForEachRowCell(row, [changedOnly](TableColumn& c, PtWidget_t* cell) {
     const PictItem* e = c.item;
     std::uint8_t* f = FieldPtr(e);
     CellInfo* info = CellInfoOf(cell);
-    if (!f || !info) return;
+    if (!f || !info || (changedOnly && !info->changed)) return;
     const char* text = PtGetString(cell, Pt_ARG_TEXT_STRING);
     switch (e->kind) {
       case 'T': {
@@ -104,9 +159,11 @@ void form_buf_for_save(TableRow* row) {
   });
 }
 
-void save_DB() {
+bool save_DB() {
   int size = RecordSize(curRecType);
-  if (size < 4) return;
+  if (size < 4) return true;
+  if (!MayBuild()) return false;
+  std::string failed;
   char saved[sizeof GszRecord];
   std::memcpy(saved, GszRecord, sizeof saved);
   for (TableRow* row : AreaPoint) {
@@ -115,23 +172,29 @@ void save_DB() {
     std::uint16_t index = 0;
     if (!Lock(GszRecord, curRecType, size, GstTempRec, &index)) {
       TableLine("Error locking to record");
+      if (failed.empty()) failed = GszRecord;
       continue;
     }
-    form_buf_for_save(row);
+    form_buf_for_save(row, true);  // onto the record as locked now
     PutHeader(index, curRecType);
-    if (CSQuery(8, GszServer, GszGroup, curRecType, GszRecord, &index, nullptr, size, GstTempRec) != 1)
+    if (CSQuery(8, GszServer, GszGroup, curRecType, GszRecord, &index, nullptr, size, GstTempRec) != 1) {
       TableLine("Error writing to record");
-    else
+      if (failed.empty()) failed = GszRecord;
+    } else {
       GbDataChanged = 1;
+      row->state = 0;
+    }
   }
   std::memcpy(GszRecord, saved, sizeof saved);
   gRecordRead = false;
+  if (!failed.empty()) TellFailure(25453, {Utf8(GszServer), Utf8(failed.c_str())});
+  return failed.empty();
 }
 
 void chk_saveDB() {
   static std::string yes = Msg(30235), no = Msg(30236);
-  if (AskTwo(Msg(30237), yes, no, 1) == 1) save_DB();
-  FlagChange = 0;
+  // Rows that could not be written stay changed: the question comes again.
+  FlagChange = AskTwo(Msg(30237), yes, no, 1) == 1 && !save_DB() ? 1 : 0;
 }
 
 int DoSaveIt() {
@@ -151,18 +214,55 @@ int DoSaveIt() {
     return 0;  // a record whose read failed has no image to save
   }
   if (size < 4 || !GszRecord[0]) return 0;
+  if (!MayBuild()) return 0;  // the edits stay
+  // A rename onto a name in use would write over that record: refused, the edits stay.
+  if (GbNameModified && !tableRow && CSGetIndex(GszServer, GszGroup, GuRecType, GszRecord) != 0) {
+    std::string text = Msg(28081) + " (" + Utf8(GszServer) + "->" + Utf8(GszGroup) + "->" +
+                       Utf8(GszRecord) + ")";
+    FaultLog("DbForge", Cp866(text.c_str()).c_str());
+    PtAskQuestion(gWindow, "DbForge", text.c_str(), nullptr, "OK", nullptr, nullptr, 1);
+    GbRecordModified = 1;
+    return 0;
+  }
   GbRecordModified = 0;
-  GbDataChanged = 1;
   // The lock is tried five times; the write goes out also without it.
   std::uint16_t index = 0;
-  Lock(GszRecord, GuRecType, size, nullptr, &index);
+  static std::uint8_t now[DBF_RECORD_MAX];
+  bool locked = Lock(GszRecord, GuRecType, size, now, &index);
+  if (!tableRow && !GbNameModified && gReadImageValid) {
+    // The record as the server holds it now gets the form's edits.
+    if (!locked && CSQuery(6, GszServer, GszGroup, GuRecType, GszRecord, &index, nullptr, size,
+                           now) != 1)
+      std::memcpy(now, gReadImage, size);
+    bool clean = MergeOntoServer(now, size);
+    if (!clean) {
+      std::string question = Msg(30245);
+      size_t at = question.find("%s");
+      if (at != std::string::npos) question.replace(at, 2, Utf8(GszRecord));
+      if (Ask(question) != 1) {
+        // Not written: the lock taken for the save is given back, the edits stay.
+        if (locked)  // a write of nothing by index ends the lock
+          CSQuery(9, GszServer, GszGroup, GuRecType, GszRecord, &index, nullptr, 0, nullptr);
+        GbRecordModified = 1;
+        return 0;
+      }
+    }
+    std::memcpy(GstTempRec, now, size);
+  }
   PutHeader(index, GuRecType);
   std::uint16_t written = index;
   int status = CSQuery(8, GszServer, GszGroup, GuRecType, GszRecord, &written, nullptr, size,
                        GstTempRec);
   if (status != 1) {
     FaultLog("DbForge", "Error writing to record");
+    GbRecordModified = 1;  // the edits stay to be saved again
+    TellFailure(25453, {Utf8(GszServer), Utf8(GszRecord)});
     return status;
+  }
+  GbDataChanged = 1;
+  if (!tableRow) {
+    KeepReadImage(true);  // what the server holds now
+    if (nEditPane < DBF_PANE_TABLE && !GbNameModified) DisplayPicture(GuRecType, nEditPane);
   }
   if (tableRow) PasteOntoRow(nullptr);  // the server holds the pasted record now
   if (GbNameModified) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/access.h"
 #include "client/codepage.h"
 #include "client/menus.h"
 #include "client/records.h"
@@ -237,7 +238,16 @@ TEST(DbForge, SaveQuestionsAndExit) {
   EXPECT_EQ(Description("PRESSURE"), "Drum pressure");
   EXPECT_EQ(GbDataChanged, 1);
 
+  // Closing with an edit not yet written: offered for saving first.
+  EditDescription("Saved at the close");
+  gAnswer = Answer{1};
+  GbDataChanged = 0;
+  ExitSequence(false);
+  EXPECT_EQ(Description("TEMP_IN"), "Saved at the close");
+  EXPECT_EQ(gAnswer.shown, 2);  // the record's question, then the groups' one (answered yes)
+
   gAnswer = Answer{2};
+  GbDataChanged = 1;
   ExitSequence(false);
   EXPECT_EQ(gAnswer.shown, 1);
   EXPECT_EQ(gAnswer.text, "Записи изменены. Сохранить базу данных на диске?");
@@ -245,6 +255,58 @@ TEST(DbForge, SaveQuestionsAndExit) {
   gAnswer = Answer{2};
   ExitSequence(false);
   EXPECT_EQ(gAnswer.shown, 0);
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// The record changed at the server after the form read it (as a DbTransfer import writes it):
+// the save puts the form's edits onto the server's record and keeps the rest of the change;
+// an entry changed on both sides asks 30245 first (no: nothing written, the edit kept).
+TEST(DbForge, SaveOfARecordChangedAtTheServer) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  static std::uint8_t other[DBF_RECORD_MAX];
+  auto import = [&](const char* description) {
+    ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), other), 1);
+    std::memset(other + 68, 0, 80);
+    std::memcpy(other + 68, description, std::strlen(description));
+    ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), other), 1);
+  };
+  auto units = [&]() {
+    CSQuery(6, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), other);
+    return FieldText(other, 288);
+  };
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  PtWidget_t* unit = ForgeFixture::At(PtText, 170, 65);
+  ASSERT_NE(unit, nullptr);
+  PtSetResource(unit, Pt_ARG_TEXT_STRING, "K", 0);
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(unit, Pt_CB_ACTIVATE, &info);
+  import("Imported outlet");
+  gAnswer = Answer{2};
+  EXPECT_EQ(DoSaveIt(), 1);
+  EXPECT_EQ(gAnswer.shown, 0);
+  EXPECT_EQ(Description("TEMP_OUT"), "Imported outlet") << "the import is not written over";
+  EXPECT_EQ(units(), "K");
+  EXPECT_STREQ(PtTestText(ForgeFixture::At(PtText, 170, 40)), "Imported outlet");
+
+  // Both changed the description: asked; no writes nothing.
+  EditDescription("Mine");
+  import("Imported again");
+  gAnswer = Answer{2};
+  EXPECT_EQ(DoSaveIt(), 0);
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_NE(gAnswer.text.find("TEMP_OUT"), std::string::npos) << gAnswer.text;
+  EXPECT_EQ(Description("TEMP_OUT"), "Imported again");
+  EXPECT_EQ(GbRecordModified, 1);
+  gAnswer = Answer{1};
+  EXPECT_EQ(DoSaveIt(), 1);
+  EXPECT_EQ(Description("TEMP_OUT"), "Mine");
+  EXPECT_EQ(units(), "K");
   PtAppRemoveTimer(timer);
   forge.Close();
 }
@@ -354,6 +416,74 @@ TEST(DbForge, EmptiedIntegerFieldAndSaveUnderLock) {
   forge.Close();
 }
 
+// A real field of a numeric record shows the record's own precision (PRESSURE 2, TEMP_OUT 1);
+// a paste of "12a" into an integer field keeps "12", a paste without a digit or sign changes
+// nothing.
+TEST(DbForge, RealFieldsShowTheRecordsPrecisionAndIntegerPasteKeepsItsDigits) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  struct Case {
+    const char* record;
+    long decimals;
+  } cases[] = {{"PRESSURE", 2}, {"TEMP_OUT", 1}};
+  for (const Case& c : cases) {
+    ForgeFixture::Select(FindListItem("BOILER", 1, c.record));
+    static std::uint8_t back[DBF_RECORD_MAX];
+    ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, c.record, nullptr, nullptr, ZarnSizeof(1), back), 1);
+    double stored;
+    std::memcpy(&stored, back + 12, 8);
+    PtWidget_t* value = ForgeFixture::At(PtNumericFloat, 170, 90);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(PtGetLong(value, Pt_ARG_NUMERIC_PRECISION), c.decimals) << c.record;
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "%.*f", static_cast<int>(c.decimals), stored);
+    EXPECT_EQ(std::string(PtTestText(value)).find(shown), 0u) << PtTestText(value) << " " << shown;
+  }
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(DbForgeWidget("TAB2"), Pt_CB_ACTIVATE, &info);
+  PtWidget_t* precision = ForgeFixture::At(PtText, 170, 240);
+  ASSERT_NE(precision, nullptr);
+  EXPECT_STREQ(PtTestText(precision), "1");
+  // A paste after the "1": the text the field would get is offered to the check.
+  auto paste = [&](const char* whole) {
+    PtTextCallback_t cb{};
+    cb.text = whole;
+    cb.length = static_cast<int>(std::strlen(whole));
+    cb.doit = 1;
+    PtCallbackInfo_t verify{};
+    verify.cbdata = &cb;
+    PtInvokeCallbackList(precision, Pt_CB_MODIFY_VERIFY, &verify);
+    return cb.doit;
+  };
+  EXPECT_EQ(paste("112a"), 0);
+  EXPECT_STREQ(PtTestText(precision), "112");
+  EXPECT_EQ(paste("112x"), 0);
+  EXPECT_STREQ(PtTestText(precision), "112");
+  EXPECT_EQ(paste("1125"), 1);
+  PtSetResource(precision, Pt_ARG_TEXT_STRING, "3", 0);
+  EXPECT_EQ(paste("4b3"), 0);  // inserted before the 3
+  EXPECT_STREQ(PtTestText(precision), "43");
+  PtInvokeCallbackList(precision, Pt_CB_ACTIVATE, &info);
+  std::uint16_t kept = 0;
+  std::memcpy(&kept, GstTempRec + 400, 2);
+  EXPECT_EQ(kept, 43);
+  // A number beyond the field's unsigned 16 bits is held at the end, not wrapped round.
+  PtSetResource(precision, Pt_ARG_TEXT_STRING, "70000", 0);
+  PtInvokeCallbackList(precision, Pt_CB_ACTIVATE, &info);
+  std::uint16_t held = 0;
+  std::memcpy(&held, GstTempRec + 400, 2);
+  EXPECT_EQ(held, 65535);
+  PtSetResource(precision, Pt_ARG_TEXT_STRING, "-5", 0);
+  PtInvokeCallbackList(precision, Pt_CB_ACTIVATE, &info);
+  std::memcpy(&held, GstTempRec + 400, 2);
+  EXPECT_EQ(held, 0);
+  EXPECT_STREQ(PtTestText(precision), "0");
+  forge.Close();
+}
+
 // Started for one record (-G -R -T): the tree holds that record alone and its form is drawn;
 // a record that does not exist leaves the whole tree with nothing selected.
 TEST(DbForge, SingleRecordModeAndMissingRecord) {
@@ -459,7 +589,13 @@ TEST(DbForge, NewGroupAndRecord) {
   EXPECT_EQ(std::atoi(PtTestText(DbForgeWidget("Count"))), counted + 1);
   static std::uint8_t back[DBF_RECORD_MAX];
   ASSERT_EQ(CSQuery(6, GszServer, "NEWGRP", 1, "N1", nullptr, nullptr, ZarnSizeof(1), back), 1);
-  for (int offset : {260, 404, 408, 412, 416, 440, 444}) EXPECT_EQ(Word(back, offset), -1) << offset;
+  // The colours of the server's numeric records (the group has none yet), not -1.
+  static std::uint8_t model[DBF_RECORD_MAX];
+  ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), model), 1);
+  for (int offset : {260, 404, 408, 412, 416, 440, 444})
+    EXPECT_EQ(Word(back, offset), Word(model, offset)) << offset;
+  EXPECT_EQ(Word(back, 260), 0x00FF00);
+  EXPECT_EQ(Word(back, 24), 0x00FF00) << "its colour now: the normal one";
   for (int offset : {264, 400, 420, 436, 448}) EXPECT_EQ(Word(back, offset), 0) << offset;
   EXPECT_EQ(nItemSelLevel, DBF_LEVEL_RECORD);
   EXPECT_STREQ(PtTestText(DbForgeWidget("Tag")), "N1");
@@ -467,8 +603,11 @@ TEST(DbForge, NewGroupAndRecord) {
   EXPECT_NE(ForgeFixture::At(PtText, 170, 40), nullptr);
   NewRecord("Логическая", "L1");
   ASSERT_EQ(CSQuery(6, GszServer, "NEWGRP", 2, "L1", nullptr, nullptr, ZarnSizeof(2), back), 1);
-  for (int offset = 464; offset <= 492; offset += 4) EXPECT_EQ(Word(back, offset), -1) << offset;
-  EXPECT_EQ(Word(back, 260), -1);
+  ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 2, "BURNER", nullptr, nullptr, ZarnSizeof(2), model), 1);
+  for (int offset = 464; offset <= 492; offset += 4)
+    EXPECT_EQ(Word(back, offset), Word(model, offset)) << offset;
+  EXPECT_EQ(Word(back, 260), Word(model, 260));
+  EXPECT_EQ(Word(back, 24), Word(model, 464));
   EXPECT_EQ(Word(back, 496), 0);
   // Cancel keeps the name the record had.
   gMenuItem = "Числовая";
@@ -479,6 +618,119 @@ TEST(DbForge, NewGroupAndRecord) {
   Dialog("RecName", "N2", "RecCancel");
   EXPECT_STREQ(GszRecord, "L1");
   EXPECT_EQ(CSGetIndex(GszServer, "NEWGRP", 1, "N2"), 0u);
+  forge.Close();
+}
+
+// "New record" with the name of a record of that group and type: refused with 28081, the record
+// untouched, the record shown stays current (its type too); a new record in a group that
+// has records of its type takes their colours. Cancel after choosing another type keeps the
+// type of the record shown.
+TEST(DbForge, NewRecordWithANameInUse) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  static std::uint8_t before[DBF_RECORD_MAX], after[DBF_RECORD_MAX];
+  ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), before), 1);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  gAnswer = Answer{1};
+  NewRecord("Числовая", "TEMP_OUT");
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_NE(gAnswer.text.find("Запись не создана"), std::string::npos) << gAnswer.text;
+  ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), after), 1);
+  EXPECT_EQ(std::memcmp(before + 68, after + 68, ZarnSizeof(1) - 68), 0) << "the record kept whole";
+  EXPECT_STREQ(GszRecord, "PRESSURE");
+  EXPECT_EQ(FieldText(GstTempRec, 68), Cp866("Давление в барабане котла"));
+
+  gMenuItem = "Логическая";
+  gMenuDone = false;
+  unsigned menu = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
+  DoNewRecord();
+  PtAppRemoveTimer(menu);
+  Dialog("RecName", "L_NOT_MADE", "RecCancel");
+  EXPECT_EQ(GuRecType, 1);
+  EXPECT_STREQ(GszRecord, "PRESSURE");
+
+  // An edit of the record shown is offered for saving before the new record takes the image.
+  EditDescription("Saved before the new one");
+  gAnswer = Answer{1};
+  NewRecord("Числовая", "TEMP_NEW");
+  EXPECT_EQ(Description("PRESSURE"), "Saved before the new one");
+  ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, "TEMP_NEW", nullptr, nullptr, ZarnSizeof(1), after), 1);
+  for (int offset : {260, 404, 408, 412, 416}) EXPECT_EQ(Word(after, offset), Word(before, offset)) << offset;
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// A record renamed in the Tag field, then another record clicked in the tree and the save
+// answered yes: the save rebuilds the tree; the record clicked is shown and selected (the
+// clicked item is not used after the rebuild freed it).
+TEST(DbForge, RenameSavedOnLeavingSelectsTheRecordClicked) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  PtWidget_t* tag = DbForgeWidget("Tag");
+  PtSetResource(tag, Pt_ARG_TEXT_STRING, "TEMP_OUT2", 0);
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(tag, Pt_CB_TEXT_CHANGED, &info);
+  gAnswer = Answer{1};
+  ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_NE(CSGetIndex(GszServer, "BOILER", 1, "TEMP_OUT2"), 0u);
+  EXPECT_STREQ(GszRecord, "PRESSURE");
+  EXPECT_EQ(nItemSelLevel, DBF_LEVEL_RECORD);
+  EXPECT_STREQ(PtTestText(DbForgeWidget("Tag")), "PRESSURE");
+  EXPECT_EQ(FieldText(GstTempRec, 68), Cp866("Давление в барабане котла"));
+  EXPECT_EQ(PtTreeGetCurrent(DbForgeWidget("DbList")), FindListItem("BOILER", 1, "PRESSURE"));
+  // A type clicked the same way.
+  PtSetResource(tag, Pt_ARG_TEXT_STRING, "PRESSURE2", 0);
+  PtInvokeCallbackList(tag, Pt_CB_TEXT_CHANGED, &info);
+  ForgeFixture::Select(FindListItem("PUMPS", 2, nullptr));
+  EXPECT_EQ(gAnswer.shown, 2);
+  EXPECT_NE(CSGetIndex(GszServer, "BOILER", 1, "PRESSURE2"), 0u);
+  EXPECT_EQ(nItemSelLevel, DBF_LEVEL_TYPE);
+  EXPECT_STREQ(GszGroup, "PUMPS");
+  EXPECT_EQ(GuRecType, 2);
+  EXPECT_EQ(PtTreeGetCurrent(DbForgeWidget("DbList")), FindListItem("PUMPS", 2, nullptr));
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// A rename in the Tag field onto the name of another record of the group: refused with 28081,
+// nothing written over, the renamed edits stay current (also when the save comes from leaving
+// the record).
+TEST(DbForge, RenameOntoANameInUseIsRefused) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  PtWidget_t* tag = DbForgeWidget("Tag");
+  PtSetResource(tag, Pt_ARG_TEXT_STRING, "PRESSURE", 0);
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(tag, Pt_CB_TEXT_CHANGED, &info);
+  gAnswer = Answer{1};
+  EXPECT_EQ(DoSaveIt(), 0);
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_NE(gAnswer.text.find("Запись не создана"), std::string::npos) << gAnswer.text;
+  EXPECT_EQ(Description("PRESSURE"), Cp866("Давление в барабане котла"));
+  EXPECT_EQ(GbRecordModified, 1);
+  gAnswer = Answer{1};
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_IN"));
+  EXPECT_GE(gAnswer.shown, 2);  // the save question, then the refusal
+  EXPECT_NE(gAnswer.text.find("Запись не создана"), std::string::npos) << gAnswer.text;
+  EXPECT_STREQ(GszRecord, "PRESSURE");
+  EXPECT_EQ(FieldText(GstTempRec, 68), Cp866("Температура воды на выходе котла"));
+  EXPECT_EQ(Description("PRESSURE"), Cp866("Давление в барабане котла"));
+  PtAppRemoveTimer(timer);
   forge.Close();
 }
 
@@ -598,6 +850,12 @@ TEST(DbForge, CopyAndPaste) {
   if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
   ASSERT_EQ(error, "");
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  // A field the form does not show (the dead band at 344) travels with the copy.
+  static std::uint8_t source[DBF_RECORD_MAX];
+  ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), source), 1);
+  const double band = 1.5;
+  std::memcpy(source + 344, &band, 8);
+  ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), source), 1);
   ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
   EditDescription("Copied, not saved");
   Copy();
@@ -622,6 +880,9 @@ TEST(DbForge, CopyAndPaste) {
   static std::uint8_t back[DBF_RECORD_MAX];
   ASSERT_EQ(CSQuery(6, GszServer, "PUMPS", 1, "FLOW", nullptr, nullptr, ZarnSizeof(1), back), 1);
   EXPECT_EQ(FieldText(back, 68), "Copied, not saved");
+  double copied = 0;
+  std::memcpy(&copied, back + 344, 8);
+  EXPECT_EQ(copied, band);
   std::uint16_t index;
   std::memcpy(&index, back, 2);
   EXPECT_EQ(0xFFFF0000u + index, CSGetIndex(GszServer, "PUMPS", 1, "FLOW"));
@@ -834,6 +1095,7 @@ class OtherServer {
 };
 
 void UseServer(const char* server) {
+  ClearPane();
   std::snprintf(GszServer, sizeof GszServer, "%s", server);
   SetPictServer(GszServer);
   BuildDynTree();
@@ -895,6 +1157,33 @@ TEST(DbForge, PasteAcrossServers) {
   }
   EXPECT_NE(FindListItem("BOILER", 3, "MODE_TEXT"), nullptr);
 
+  // A record being edited when another server is chosen: offered for saving on its own server
+  // first; the other server never gets the image.
+  UseServer("DEMO");
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  EditDescription("Edited on DEMO");
+  gAnswer = Answer{1};
+  PtWidget_t* servers = DbForgeWidget("ServerSel");
+  ASSERT_NE(servers, nullptr);
+  std::string otherName = OtherServer::kName;
+  PtListCallback_t pick{};
+  pick.item = otherName.c_str();
+  pick.item_len = static_cast<unsigned short>(otherName.size());
+  PtCallbackInfo_t picked{};
+  picked.cbdata = &pick;
+  PtInvokeCallbackList(servers, Pt_CB_SELECTION, &picked);
+  EXPECT_STREQ(GszServer, OtherServer::kName);
+  static std::uint8_t onDemo[DBF_RECORD_MAX], onOther[DBF_RECORD_MAX];
+  ASSERT_EQ(CSQuery(6, "DEMO", "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), onDemo), 1);
+  EXPECT_EQ(FieldText(onDemo, 68), "Edited on DEMO") << "saved on DEMO";
+  ASSERT_EQ(CSQuery(6, OtherServer::kName, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), onOther), 1);
+  EXPECT_NE(FieldText(onOther, 68), "Edited on DEMO");
+  EXPECT_EQ(PtWidgetChildFront(DbForgeWidget("RecordData")), nullptr) << "the pane emptied";
+  EXPECT_EQ(FindPicture(1), nullptr) << "the layouts of DEMO's types are read anew from OTHER";
+  GbRecordModified = 1;
+  EXPECT_EQ(DoSaveIt(), 0) << "the image of DEMO's record is not written on OTHER";
+  GbRecordModified = 0;
+
   // A record type of DEMO's PUMPS into OTHER's KEPT.
   UseServer("DEMO");
   ForgeFixture::Select(FindListItem("PUMPS", 2, nullptr));
@@ -917,6 +1206,113 @@ TEST(DbForge, PasteAcrossServers) {
   EXPECT_EQ(records(OtherServer::kName, "KEPT", 2), records("DEMO", "PUMPS", 2));
   EXPECT_EQ(records(OtherServer::kName, "KEPT", 1), std::vector<std::string>{"K1"});
   EXPECT_NE(FindListItem("KEPT", 2, "PUMP1"), nullptr);
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// Every change DbForge makes checks the user in force at the node when it is made: the window
+// was opened by an entitled user; then nobody, a viewer (level 127) and a user barred from the
+// database builder (level 200, disable bit 0x8) are in force. Each action is refused in a box
+// (28030) and nothing changes; the form's edit is kept.
+TEST(RightsAtTheAction, DbForge) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  for (auto [name, lvl, bits] : {std::tuple{"viewer", 127, 0u}, std::tuple{"barred", 200, 0x8u},
+                                 std::tuple{"eng", 200, 0u}}) {
+    UserRecord user{};
+    std::snprintf(user.name, sizeof user.name, "%s", name);
+    std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+    user.functions = bits;
+    ASSERT_EQ(AddUserAM(&user, lvl, nullptr), 1);
+  }
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  const std::string refused = "Недостаточно прав доступа";
+  // The new-record dialog opened by the entitled user, its Create clicked after the logout.
+  gMenuItem = "Числовая";
+  gMenuDone = false;
+  unsigned menu = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
+  DoNewRecord();
+  PtAppRemoveTimer(menu);
+  ASSERT_TRUE(gMenuDone);
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  gAnswer = Answer{1};
+  Dialog("RecName", "NOT_MADE", "RecCreate");
+  EXPECT_EQ(gAnswer.text, refused);
+  EXPECT_EQ(CSGetIndex(GszServer, "BOILER", 1, "NOT_MADE"), 0u);
+  EXPECT_STREQ(GszRecord, "TEMP_OUT");
+  EXPECT_EQ(GuRecType, 1);
+  ASSERT_EQ(LoginAM("eng", "", 0, &level, nullptr), 1);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  EditDescription("Not allowed");
+  int counted = std::atoi(PtTestText(DbForgeWidget("Count")));
+  for (const char* who : {"", "viewer", "barred"}) {
+    SCOPED_TRACE(*who ? who : "nobody");
+    LogoutAM(&level, 0, nullptr);
+    if (*who) ASSERT_EQ(LoginAM(who, "", 0, &level, nullptr), 1) << LastAccessResultAM();
+    gAnswer = Answer{1};
+    EXPECT_EQ(DoSaveIt(), 0);
+    EXPECT_EQ(gAnswer.shown, 1);
+    EXPECT_EQ(gAnswer.text, refused);
+    EXPECT_EQ(GbRecordModified, 1) << "the edit is kept";
+    EXPECT_EQ(Description("TEMP_OUT"), Cp866("Температура воды на выходе котла"));
+    gAnswer = Answer{1};
+    DoNewGroup();
+    Dialog("GrpName", "NOT_MADE", "GrpCreate");
+    EXPECT_EQ(gAnswer.text, refused);
+    EXPECT_FALSE(GroupExists(GszServer, "NOT_MADE"));
+    gAnswer = Answer{1};  // yes to the question, then refused
+    Delete();
+    EXPECT_EQ(gAnswer.text, refused);
+    EXPECT_NE(CSGetIndex(GszServer, "BOILER", 1, "TEMP_OUT"), 0u);
+    gAnswer = Answer{1};
+    ChooseFile("Сохранить базу данных");
+    EXPECT_EQ(gAnswer.text, refused);
+    EXPECT_EQ(std::atoi(PtTestText(DbForgeWidget("Count"))), counted);
+  }
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// A write the server refuses is told in words and the edit stays to be saved again; a save of
+// the groups the server refuses is told and the groups stay marked as changed.
+TEST(DbForge, RefusedWritesAreTold) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  EditDescription("Refused");
+  gLogging = false;
+  gFailWrite = "TEMP_OUT";
+  gAnswer = Answer{1};
+  EXPECT_NE(DoSaveIt(), 1);
+  gFailWrite.clear();
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_NE(gAnswer.text.find("Не удалось записать запись"), std::string::npos) << gAnswer.text;
+  EXPECT_EQ(GbRecordModified, 1);
+  EXPECT_EQ(Description("TEMP_OUT"), Cp866("Температура воды на выходе котла"));
+  EXPECT_EQ(DoSaveIt(), 1);
+  EXPECT_EQ(Description("TEMP_OUT"), "Refused");
+  GbDataChanged = 1;
+  gFailGroupSave = true;
+  ChooseFile("Сохранить базу данных");
+  gFailGroupSave = false;
+  EXPECT_EQ(gAnswer.shown, 2);
+  EXPECT_NE(gAnswer.text.find("Не удалось записать файл группы"), std::string::npos) << gAnswer.text;
+  EXPECT_EQ(GbDataChanged, 1);
+  gFailBackup = true;
+  ChooseFile("Сохранить резервную копию");
+  gFailBackup = false;
+  EXPECT_EQ(gAnswer.shown, 3);
+  EXPECT_NE(gAnswer.text.find("Не удалось записать файл группы"), std::string::npos) << gAnswer.text;
   PtAppRemoveTimer(timer);
   forge.Close();
 }

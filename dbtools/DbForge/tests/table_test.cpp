@@ -456,6 +456,37 @@ TEST_F(Table, ApplyToAllAndSave) {
   CSQuery(8, GszServer, "TABLE", 5, "B9", nullptr, nullptr, ZarnSizeof(5), other);
 }
 
+// A row's save writes the cells an edit changed onto the record as the server holds it: the
+// value changed at the server since the table read it stays, and so do a real's digits beyond
+// those the cell shows.
+TEST_F(Table, RowSaveWritesTheEditedCellsOnly) {
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "A10"));
+  Put(gRec, 12, 1.234567891);
+  ASSERT_EQ(CSQuery(8, GszServer, "TABLE", 5, "A10", nullptr, nullptr, ZarnSizeof(5), gRec), 1);
+  ShowTable("TABLE", 5);
+  ASSERT_EQ(Names()[0], "A10");
+  DoubleClick(Cell(kT, 0));
+  ASSERT_NE(wgt, nullptr);
+  PtTestType(wgt, "X");
+  EXPECT_EQ(FlagChange, 1);
+  // Meanwhile another program changes the value.
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "A10"));
+  Put(gRec, 12, 2.718281828459);
+  ASSERT_EQ(CSQuery(8, GszServer, "TABLE", 5, "A10", nullptr, nullptr, ZarnSizeof(5), gRec), 1);
+  EXPECT_TRUE(save_DB());
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "A10"));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(gRec + 68)), "10X");
+  EXPECT_EQ(Get<double>(gRec, 12), 2.718281828459);
+  // B9, not edited: its real keeps every digit.
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "B9"));
+  Put(gRec, 12, 1.234567891);
+  ASSERT_EQ(CSQuery(8, GszServer, "TABLE", 5, "B9", nullptr, nullptr, ZarnSizeof(5), gRec), 1);
+  for (TableRow* row : AreaPoint) row->state = 1;
+  EXPECT_TRUE(save_DB());
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "B9"));
+  EXPECT_EQ(Get<double>(gRec, 12), 1.234567891);
+}
+
 // Leaving the table after edits asks 30237: no writes nothing, yes writes; a record added in the
 // table comes on top, the only row deleted leaves the headers, and a record made then gets its
 // row at once.

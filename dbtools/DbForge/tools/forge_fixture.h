@@ -50,6 +50,7 @@ class ForgeFixture {
     // As the suite start-up leaves it: the program's name finds its dialog directory.
     GszAppName = "DbForge";
     std::snprintf(GszServer, sizeof GszServer, "%s", DemoServer::kName);
+    SetPictServer("");  // the layouts of an earlier test's server are not this one's
     SetPictServer(GszServer);
     std::snprintf(GszGroup, sizeof GszGroup, "%s", group ? group : "");
     nEditPane = 0;

@@ -18,6 +18,9 @@ inline std::vector<std::string> gRequests;
 inline bool gLogging = false;
 // A record whose reads (request 6) fail as if another client had deleted it.
 inline std::string gFailRead;
+// A record whose writes (request 8) the server refuses; saves of the groups (14) refused.
+inline std::string gFailWrite;
+inline bool gFailGroupSave = false, gFailBackup = false;
 
 extern "C" int __real__Z6DoSendP15ServerListEntry(ServerListEntry* entry);
 extern "C" int __wrap__Z6DoSendP15ServerListEntry(ServerListEntry* entry) {
@@ -30,7 +33,8 @@ extern "C" int __wrap__Z6DoSendP15ServerListEntry(ServerListEntry* entry) {
     gRequests.push_back(std::string(entry ? entry->name : "?") + " " + std::to_string(type) + " " +
                         (named ? record : group));
   }
-  if (type == 6 && !gFailRead.empty() && record == gFailRead) {
+  if ((type == 6 && !gFailRead.empty() && record == gFailRead) ||
+      (type == 8 && !gFailWrite.empty() && record == gFailWrite) || (type == 14 && gFailGroupSave) || (type == 13 && gFailBackup)) {
     LePutI16(GvpMessageBuffer, DBMSG_OFF_STATUS, 0);
     return 0;
   }

@@ -88,7 +88,22 @@ int ImpMode(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
+// The user in force at the node now may replace groups: the database builder's level, and
+// below the super-user's no disable bit. Refused: told, nothing sent.
+bool MayImport() {
+  int level = CurrentAccessLevelAM();
+  bool refused = level < kLevelNeeded ||
+                 (level < kLevelSuper && (!GszUserName[0] || (UserDisableBitsAM(GszUserName, nullptr) &
+                                                               kDisableDbBuilder) != 0));
+  if (refused) {
+    FaultLog(kProgram, GetMsg(28030, nullptr));
+    transfer::Tell(Msg(28030));
+  }
+  return !refused;
+}
+
 int StartImport(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (!MayImport()) return Pt_CONTINUE;  // the files stay chosen
   PtWidget_t* chooser = DbTransferWidget("ImpFile");
   Enable(DbTransferWidget("StartImport"), false);
   GnSomethingSelected = 0;
@@ -110,7 +125,12 @@ int StartImport(PtWidget_t*, void*, PtCallbackInfo_t*) {
     }
     PtFSUnselect(chooser, path.c_str());
   }
-  CSQuery(14, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr);
+  // The groups saved on the server's disk; a refusal is told with the rest.
+  if (CSQuery(14, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr) != 1) {
+    char line[400];
+    QvFormatMsg(line, sizeof line, 28104, DatabasePath());
+    done += (done.empty() ? "" : "\n") + DvlUtf8(line);
+  }
   if (!done.empty()) transfer::Tell(done);
   return Pt_CONTINUE;
 }

@@ -60,7 +60,7 @@ extern "C" int __wrap__Z6DoSendP15ServerListEntry(ServerListEntry* entry) {
     gLog.push_back({type, named ? (record.empty() ? group : record) : "",
                     bar ? int(PtGetLong(bar, Pt_ARG_GAUGE_VALUE)) : -1});
   }
-  if (type == gFailType && !gFailWrite.empty() && record == gFailWrite) {
+  if (type == gFailType && !gFailWrite.empty() && (record == gFailWrite || gFailWrite == "*")) {
     if (gFailStatus == kUnreached) return -1;
     LePutI16(GvpMessageBuffer, DBMSG_OFF_STATUS, static_cast<std::int16_t>(gFailStatus));
     return 0;
@@ -211,6 +211,20 @@ TEST_F(Transfer, ExportWritesTheGroupFile) {
     }
   EXPECT_EQ(reads, 1);
   EXPECT_EQ(IEProgressWindow(), nullptr);
+
+  // A disk that fails on opening, halfway or at the end: told, the file written before whole.
+  for (const char* stage : {"open", "write", "commit"}) {
+    SCOPED_TRACE(stage);
+    gBoxes.clear();
+    {
+      ts::FailingWrites full(out_, stage);
+      EXPECT_EQ(DoExport("FIXTURE"), 0);
+    }
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_NE(gBoxes[0].find(out_ + "/FIXTURE.txt"), std::string::npos) << gBoxes[0];
+    EXPECT_EQ(ts::ReadFile(out_ + "/FIXTURE.txt"), golden);
+  }
+  gBoxes.clear();
 
   // A directory that cannot take the file: the box with 25000 and the path, nothing written.
   std::snprintf(Export_Path, sizeof Export_Path, "%s/none", out_.c_str());
@@ -681,6 +695,63 @@ TEST_F(Transfer, SavedFontScalesTheWindowAndItsModules) {
   EXPECT_STREQ(PtGetString(DbTransferWidget("File"), Pt_ARG_TEXT_FONT), "TextFont18");
   EXPECT_EQ(area(DbTransferWidget("Mode")), (std::vector<int>{560, 12, 228, 52}));
   EXPECT_EQ(area(DbTransferWidget("StartImport")), (std::vector<int>{180, 712, 440, 60}));
+}
+
+// The import checks the user in force at the node when Start is clicked: the window was opened
+// by an entitled user; then nobody, a user below the level and a barred user are in force.
+// Refused in a box (28030), the server unchanged, the file still chosen.
+class RightsAtTheAction : public Transfer {};
+TEST_F(RightsAtTheAction, DbTransferImport) {
+  Start();
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);  // the first login: no users yet
+  struct {
+    const char* name;
+    int level;
+    std::uint32_t bits;
+  } users[] = {{"chief", 200, 0}, {"low", 100, 0}, {"barred", 200, 0x8}};
+  for (const auto& u : users) {
+    UserRecord record{};
+    std::snprintf(record.name, sizeof record.name, "%s", u.name);
+    std::snprintf(record.password, sizeof record.password, "pw");
+    std::memset(record.nodeBits, 0xFF, sizeof record.nodeBits);
+    record.functions = u.bits;
+    ASSERT_EQ(AddUserAM(&record, u.level, nullptr), 1) << u.name;
+  }
+  ASSERT_EQ(LoginAM("chief", "pw", 0, &level, nullptr), 1);
+  const std::string db = fixture_.database();
+  ASSERT_TRUE(ts::WriteFile(db + "/A.txt", "#(V2.0)\n0\t\"RIGHTS\"\n1\t\"R1\"\t0\t(1)5\n"));
+  ASSERT_EQ(fixture_.Open(), "");
+  PtWidget_t* chooser = DbTransferWidget("ImpFile");
+  ASSERT_NE(chooser, nullptr);
+  PtTestSelect(chooser, 1);
+  PtFileSelItem_t** items = PtFSGetSelectedItems(chooser);
+  ASSERT_NE(items, nullptr);
+  ASSERT_NE(items[0], nullptr);
+  EXPECT_EQ(std::string(items[0]->fullpath), db + "/A.txt");
+  std::free(items);
+  for (const char* who : {"", "low", "barred"}) {
+    SCOPED_TRACE(*who ? who : "nobody");
+    LogoutAM(&level, 0, nullptr);
+    if (*who) ASSERT_EQ(LoginAM(who, "pw", 0, &level, nullptr), 1);
+    gBoxes.clear();
+    PtTestClick(DbTransferWidget("StartImport"));
+    EXPECT_EQ(gBoxes, std::vector<std::string>{DvlMsgUtf8(28030)});
+    EXPECT_FALSE(GroupExists(nullptr, "RIGHTS"));
+    EXPECT_FALSE(Blocked("StartImport")) << "the file stays chosen";
+  }
+  LogoutAM(&level, 0, nullptr);
+  ASSERT_EQ(LoginAM("chief", "pw", 0, &level, nullptr), 1);
+  gBoxes.clear();
+  // The server refuses to save its groups on disk after the import: told with what was done.
+  gFailType = 14;
+  gFailWrite = "*";
+  PtTestClick(DbTransferWidget("StartImport"));
+  EXPECT_TRUE(GroupExists(nullptr, "RIGHTS"));
+  ASSERT_EQ(gBoxes.size(), 1u);
+  char told[600];
+  QvFormatMsg(told, sizeof told, 28104, DatabasePath());
+  EXPECT_NE(gBoxes[0].find(DvlUtf8(told)), std::string::npos) << gBoxes[0];
 }
 
 }  // namespace
