@@ -2,6 +2,7 @@
 #include "report/form/form.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -315,15 +316,33 @@ int WriteForm(const char* conf, const char* name, const ReportForm& form, std::s
     *error = "cannot write " + dir + ": " + strerror(e ? e : EIO);
     return -1;
   }
-  // Both are complete: now they replace the old ones.
+  // Both are complete: now they replace the old ones, both or neither. The old items are kept
+  // under a second name until the texts are in place, and put back when the texts cannot be:
+  // new items never meet old texts.
+  std::string keep;
+  struct stat st;
+  if (lstat(dpath.c_str(), &st) == 0) {
+    keep = dir + "/.dyna." + std::to_string(getpid()) + ".kept";
+    unlink(keep.c_str());
+    if (link(dpath.c_str(), keep.c_str()) != 0) {
+      *error = "cannot write " + dpath + ": " + strerror(errno);
+      return -1;
+    }
+  }
   if (dfile.Commit() != 0) {
     *error = "cannot write " + dpath + ": " + strerror(errno);
+    if (!keep.empty()) unlink(keep.c_str());
     return -1;
   }
   if (sfile.Commit() != 0) {
     *error = "cannot write " + spath + ": " + strerror(errno);
+    const int back = keep.empty() ? unlink(dpath.c_str()) : rename(keep.c_str(), dpath.c_str());
+    if (back != 0)
+      *error += std::string("; the items of ") + dpath + " could not be put back: " +
+                strerror(errno);
     return -1;
   }
+  if (!keep.empty()) unlink(keep.c_str());
   return 0;
 }
 
