@@ -9,3 +9,7 @@ struct PtWidget;
 // name (text 26109, nothing written) or the write failed (the reason of write_trend_file). On
 // 0 the reason is in PW_err_msg, printed on standard output and shown in a box over parent.
 int save_trend_file(PtWidget* parent, const char* dir, const char* name);
+
+// The reason in PW_err_msg printed on standard output and shown in a box over parent, for a
+// save, a snapshot or an export that failed; the trend goes on as it is.
+void tell_trend_error(PtWidget* parent);

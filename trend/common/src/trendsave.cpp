@@ -23,6 +23,8 @@ void tell_failed_save(PtWidget* parent) {
 
 }  // namespace
 
+void tell_trend_error(PtWidget* parent) { tell_failed_save(parent); }
+
 int save_trend_file(PtWidget* parent, const char* dir, const char* name) {
   // A name such as "../../System/DovrelStart" would put the trend over another program's file.
   if (!qv_plain_file_name(name)) {

@@ -23,6 +23,7 @@
 #include "toolkit/qvunits.h"
 #include "toolkit/qvwindow.h"
 #include "trend/common/mcontext.h"
+#include "trend/common/trendsave.h"
 #include "trend/engine/trendannotate.h"
 #include "trend/engine/trendavg.h"
 #include "trend/engine/trendcontrols.h"
@@ -577,7 +578,9 @@ int gr_type_sel(PtWidget* item, void*, PtCallbackInfo_t*) {
       case '4': start_averaging(3); break;
       case '5': start_averaging(4); break;
       case '7':
-        if (menu_graph) NSaveTrend(menu_graph->number);
+        // A snapshot that cannot be written is told; the trend goes on.
+        if (menu_graph && NSaveTrend(menu_graph->number) != 0)
+          tell_trend_error(TrendWindow ? TrendWindow : TrendWidget);
         break;
       default: break;
     }

@@ -15,6 +15,7 @@
 #include "client/codepage.h"
 #include "platform/gui/image.h"
 #include "client/records.h"
+#include "demo/testing/answer_boxes.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "toolkit/qvargs.h"
@@ -277,6 +278,36 @@ TEST_F(CurveWatchPointer, TrackMenuShowsTracksAlarmLinesAndSnapshots) {
     closedir(dir);
   }
   EXPECT_EQ(bitmaps, 1);
+  // A snapshot that cannot be written, at each stage: told in a box naming the file, nothing
+  // of it on disk, and the trend goes on (the next snapshot is written).
+  for (const char* at : {"open", "write", "commit"}) {
+    SCOPED_TRACE(at);
+    gBoxes.clear();
+    const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+    {
+      ts::FailingWrites failing(snaps.path(), at);
+      ++_HTimeStamp;
+      TrackMenu(hot, "7");
+    }
+    PtAppRemoveTimer(answer);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_NE(gBoxes[0].find(snaps.path() + "/Tr[0]"), std::string::npos) << gBoxes[0];
+    EXPECT_NE(gBoxes[0].find(Text(25002).substr(0, 10)), std::string::npos) << gBoxes[0];
+    int files = 0;
+    if (DIR* dir = opendir(snaps.path().c_str())) {
+      while (dirent* e = readdir(dir)) files += e->d_name[0] != '.' || strlen(e->d_name) > 2;
+      closedir(dir);
+    }
+    EXPECT_EQ(files, 1) << "only the snapshot written before";
+  }
+  ++_HTimeStamp;
+  TrackMenu(hot, "7");
+  int after = 0;
+  if (DIR* dir = opendir(snaps.path().c_str())) {
+    while (dirent* e = readdir(dir)) after += strstr(e->d_name, ".bmp") != nullptr;
+    closedir(dir);
+  }
+  EXPECT_EQ(after, 2);
   // Dismissed without a choice: the menu's loop ends.
   const unsigned dismiss = PtAppAddTimer(30, 0, [](void*, unsigned) -> int {
     PtUnrealizeWidget(TrakAddMenu);
