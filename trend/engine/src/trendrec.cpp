@@ -124,9 +124,12 @@ void set_scaling_info_defaults(ScalingInfo* s, int independent) {
   s->digits = independent ? 8 : 5;
   s->decimals = independent ? 0 : 1;
   const int kind = independent ? 5 : 1;
-  char spec[QV_CONV_SPEC_SIZE];
+  // The conversions fill parts of the buffer; the rest is stored in trend files too, so it
+  // holds zeros, not what the stack held before.
+  char spec[QV_CONV_SPEC_SIZE] = {};
   Qvmake_conv_spec(spec, "DD/MM/YY hh:mm:ss.tt", kind, 0, 0, 0, 0);
   memcpy(s->conv, spec, sizeof s->conv);
+  memset(spec, 0, sizeof spec);
   Qvmake_conv_spec(spec, "DD/MM/YY hh:mm:ss.tt", kind, 0, 2, 0, 0);
   memcpy(s->conv_right, spec, sizeof s->conv_right);
 }
