@@ -445,6 +445,31 @@ TEST_F(ReportViewTest, WindowPagerAndFormatQuestion) {
   EXPECT_EQ(g_exit, 1000);
   PtTestClick(PtTestFind(window, "ВЫХОД"));
   EXPECT_EQ(g_exit, 0);
+  // A file that cannot be written at any stage, the window shown: told in a box naming the
+  // file, nothing on disk, and the report stays in its window.
+  for (const char* at : {"open", "write", "commit"}) {
+    SCOPED_TRACE(at);
+    ReportViewReset();
+    {
+      dovrel::test::FailingWrites failing(conf_ + "/Reports_1/rg", at);
+      AnswerNext("btn1");
+      ViewExit = RecordExit;
+      g_exit = 1000;
+      const char* args[] = {"ReportView", "-F", "WIN", "-f", "-n", "1"};
+      ASSERT_EQ(ReportViewInit(6, const_cast<char**>(args)), kViewRunning);
+    }
+    EXPECT_EQ(g_exit, 1000) << "the window goes on";
+    EXPECT_EQ(g_question.rfind("НЕ УДАЛОСЬ ЗАПИСАТЬ ОТЧЕТ В ФАЙЛ\n" + conf_ + "/Reports_1/rg/WIN_866_", 0),
+              0u)
+        << g_question;
+    int entries = 0;
+    if (DIR* d = opendir((conf_ + "/Reports_1/rg").c_str())) {
+      while (dirent* e = readdir(d)) entries += strcmp(e->d_name, ".") && strcmp(e->d_name, "..");
+      closedir(d);
+    }
+    EXPECT_EQ(entries, 0) << "no file, no temporary file";
+    EXPECT_TRUE(PtTestFind(window, "FIRST"));
+  }
   // The question closed: no file, the window still comes up.
   AnswerNext("");
   ASSERT_EQ(start({"-F", "WIN", "-f"}), kViewRunning);
