@@ -1,6 +1,7 @@
 // CurveSmith against the real server on a temporary tree with a small plant and a user logged
 // in at the node: the start-up, the menu's actions, the plot page dialog and the track info
 // dialog, driven offscreen as the engineer would.
+#include "demo/testing/answer_boxes.h"
 #include "trend/builder/formats.h"
 #include "trend/builder/tests/curvesmith_fixture.h"
 
@@ -134,6 +135,26 @@ TEST_F(CurveSmithTest, MenuNewSaveAndOpen) {
   EXPECT_STREQ(TrendName, "Three");
   EXPECT_EQ(PtTestText(TrendWindow), std::string("Three"));
   const std::string saved = ts::ReadFile(root_ / "Formats/Three");
+  // A disk that fails at any stage of the write: told in a box naming the file, the file on
+  // disk as it was and nothing beside it, the trend and its name kept.
+  strcpy(Plt_ptr->description.text, "changed");
+  for (const char* at : {"open", "write", "commit"}) {
+    SCOPED_TRACE(at);
+    gBoxes.clear();
+    {
+      ts::FailingWrites failing(root_ / "Formats", at);
+      const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+      trend_menu_action("SAVE");
+      PtAppRemoveTimer(answer);
+    }
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_NE(gBoxes[0].find("Formats/Three"), std::string::npos) << gBoxes[0];
+    EXPECT_TRUE(ts::ReadFile(root_ / "Formats/Three") == saved);
+    EXPECT_EQ(system(("test \"$(ls -A " + (root_ / "Formats") + " | wc -l)\" = 1").c_str()), 0);
+    EXPECT_STREQ(TrendName, "Three");
+    EXPECT_STREQ(Plt_ptr->description.text, "changed");
+  }
+  strcpy(Plt_ptr->description.text, "Котёл");
   WithOperators({{"Qvfile_select_window", [](PtWidget_t* w) {
                     PtTestClick(PtTestFind(w, "file_select_cancel"));
                   }}},

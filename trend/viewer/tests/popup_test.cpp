@@ -343,6 +343,25 @@ TEST_F(CurveWatchGui, ASaveNameStaysInFormatsAndAFailedSaveIsTold) {
   Choose("SAVE");
   EXPECT_FALSE(ts::ReadFile(root / ("Formats/" + Utf8ToCp866("Котёл"))).empty());
   EXPECT_STREQ(PtTestText(TrendWindow), "Котёл");
+  // A disk that fails at any stage of the write: told in a box, the saved trend on disk as it
+  // was and nothing else beside it, the trend in the window as it is.
+  const std::string kept = ts::ReadFile(root / ("Formats/" + Utf8ToCp866("Котёл")));
+  strcpy(Trend->plot->description.text, "changed");
+  for (const char* at : {"open", "write", "commit"}) {
+    SCOPED_TRACE(at);
+    box.text.clear();
+    {
+      ts::FailingWrites failing(root / "Formats", at);
+      timer = PtAppAddTimer(20, 20, SaveBox::Answer, &box);
+      Choose("SAVE");
+      PtAppRemoveTimer(timer);
+    }
+    EXPECT_NE(box.text.find("Formats/"), std::string::npos) << box.text;
+    EXPECT_TRUE(ts::ReadFile(root / ("Formats/" + Utf8ToCp866("Котёл"))) == kept);
+    EXPECT_EQ(system(("test \"$(ls -A " + (root / "Formats") + " | wc -l)\" = 1").c_str()), 0);
+    EXPECT_STREQ(Trend->plot->description.text, "changed");
+    EXPECT_STREQ(PtTestText(TrendWindow), "Котёл");
+  }
 }
 
 TEST_F(CurveWatchGui, QuitEndsWithStatusOne) {
