@@ -194,6 +194,34 @@ TEST_F(ReportSaving, TheSaveButtonShowsTheChangedState) {
   EXPECT_NE(StringOf("BUTTON").find(std::to_string(dim_area.w)), std::string::npos);
 }
 
+// A save the disk refuses at any stage is told; the form's files stay as they were (nothing
+// beside them) and the work stays unsaved in the window, to be saved again.
+TEST_F(ReportSaving, ASaveTheDiskRefusesIsToldAndTheWorkKept) {
+  Open("DISK");
+  const std::string dir = Reports() + "/DISK";
+  const std::string s = StringOf("DISK"), d = ReadFile(FormDynaPath(Conf().c_str(), "DISK"));
+  Change();
+  for (const char* at : {"open", "write", "commit"}) {
+    SCOPED_TRACE(at);
+    {
+      dovrel::test::FailingWrites failing(dir, at);
+      AnswerNext({"ДА", "ПРОДОЛЖИТЬ"});
+      PtTestClick(Save_wgt);
+      PtTestWait(50);
+    }
+    EXPECT_NE(g_question.find("Не могу записать отчет"), std::string::npos) << g_question;
+    EXPECT_EQ(StringOf("DISK"), s);
+    EXPECT_EQ(ReadFile(FormDynaPath(Conf().c_str(), "DISK")), d);
+    EXPECT_EQ(system(("test \"$(ls -A " + dir + " | wc -l)\" = 2").c_str()), 0);
+    EXPECT_EQ(Report_changed, 1);
+    EXPECT_FALSE(PtWidgetFlags(Save_wgt) & (Pt_BLOCKED | Pt_GHOST));
+  }
+  AnswerNext("ДА");
+  PtTestClick(Save_wgt);
+  EXPECT_EQ(Report_changed, 0);
+  EXPECT_NE(StringOf("DISK").find(std::to_string(dim_area.w)), std::string::npos);
+}
+
 TEST_F(ReportSaving, TheLockTakesTheCurrentPagesBodyLinesOnly) {
   ReportForm form;
   form.header.NUM_PAGE = 1;
