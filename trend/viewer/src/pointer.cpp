@@ -361,7 +361,16 @@ void end_line_definition(GraphRec* g, const PhArea_t& area) {
   }
   l.flags0 |= 0x01;
   calc_fitted_line_plot_coords(t, slot - 1, lf->current % 3, Trnd_ptr->fields);
-  send_fitted_line_params(t, slot - 1, g->rtrv[h] ? g->rtrv[h] : &Trnd_ptr->rtrv, Trnd_ptr->fields);
+  // The results go into the plant's records (when the line names any): only for a user logged
+  // in now who may.
+  bool sends = false;
+  for (int16_t link : lf->links) sends |= link != 0;
+  for (const FittedLine& line : lf->lines)
+    for (int16_t link : line.links) sends |= link != 0;
+  if (!sends || trend_user_may_change())
+    send_fitted_line_params(t, slot - 1, g->rtrv[h] ? g->rtrv[h] : &Trnd_ptr->rtrv, Trnd_ptr->fields);
+  else
+    tell_trend_error(TrendWindow ? TrendWindow : TrendWidget);
   redraw_graph(g);
   fit_track = nullptr;
   fit_graph = nullptr;

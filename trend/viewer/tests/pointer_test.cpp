@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/ByteOrder.h"
+#include "client/access.h"
 #include "client/codepage.h"
 #include "platform/gui/image.h"
 #include "client/records.h"
@@ -22,6 +23,7 @@
 #include "toolkit/qvfont.h"
 #include "toolkit/qvmenu.h"
 #include "trend/common/mcontext.h"
+#include "trend/common/trendsave.h"
 #include "trend/engine/trendavg.h"
 #include "trend/engine/trenddraw.h"
 #include "trend/engine/trendfile.h"
@@ -484,6 +486,70 @@ TEST_F(CurveWatchPointer, FittedLinesFromTheAxisMenu) {
   EXPECT_EQ(lf->results.size.w, 20);
   EXPECT_EQ(lf->results.size.h, 20);
   EXPECT_EQ(lf->results.pos.x, d.pos.x + 20) << "a resize keeps the corner";
+}
+
+// A fitted line's results go into the plant's records only for the user logged in at the node
+// when the line is made, who may: a barred user or nobody writes nothing, and is told.
+class RightsAtTheAction : public CurveWatchPointer {
+ protected:
+  void TearDown() override {
+    set_trend_change_right(-1, 0);
+    CurveWatchPointer::TearDown();
+  }
+};
+
+TEST_F(RightsAtTheAction, FittedLineResultsAreWrittenForTheUserLoggedInNow) {
+  int slope = 0, slope_slot = 0, level = 0;
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_GT(slope = Make("SLOPE", Image(1)), 0);
+    slope_slot = Assign(Selection(1, "SLOPE"));
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+    for (uint32_t functions : {kUserBarTrends, 0u}) {
+      UserRecord u{};
+      strcpy(u.name, functions ? "op" : "eng");
+      strcpy(u.password, "pw");
+      memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+      u.functions = functions;
+      ASSERT_EQ(AddUserAM(&u, 0x25, nullptr), 1);
+    }
+  }));
+  set_trend_change_right(1, kUserBarTrends);  // as the start-up sets it
+  TrakRec* t = g_->tracks[0];
+  t->flags |= TRK_LINE_FIT | TRK_OWN_LINE_FIT;
+  t->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
+  for (FittedLine& l : t->line_fit->lines) l.links[0] = static_cast<int16_t>(slope_slot);
+  redraw_whole_trend();
+  AxisRec* axis = g_->axes[2];
+  const PhPoint_t on_axis{static_cast<short>(axis->area.pos.x + axis->area.size.w / 2),
+                          static_cast<short>(axis->area.pos.y + axis->area.size.h / 2)};
+  const PhArea_t& d = g_->data[0];
+  // Line n defined by a drag; its slope.
+  auto fit = [&](int n) {
+    const std::string item = "Задать линию " + std::to_string(n);
+    Answer({{item.c_str(), nullptr, false}},
+           [&] { PtTestClickAt(TrendWidget, on_axis.x, on_axis.y, Ph_BUTTON_SELECT, 1); });
+    Drag(PhPoint_t{static_cast<short>(d.pos.x + 10), static_cast<short>(d.pos.y + d.size.h - 10)},
+         PhPoint_t{static_cast<short>(d.pos.x + d.size.w - 10), static_cast<short>(d.pos.y + 10)});
+    return t->line_fit->lines[n - 1].slope;
+  };
+  // The barred user logged in at the node since the window opened: the line is drawn, its
+  // result not written, and the user is told.
+  ASSERT_EQ(LoginAM("op", "pw", 0, &level, nullptr), 1);
+  gBoxes.clear();
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  EXPECT_GT(fit(1), 0) << "the line is drawn";
+  PtAppRemoveTimer(answer);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("Недостаточно прав"), std::string::npos) << gBoxes[0];
+  EXPECT_EQ(ReadNumeric(kServer, slope), 0) << "nothing written";
+  // Nobody logged in: no change either.
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  EXPECT_EQ(trend_user_may_change(), 0);
+  // A user who may: written.
+  ASSERT_EQ(LoginAM("eng", "pw", 0, &level, nullptr), 1);
+  const double written = fit(2);
+  EXPECT_GT(written, 0);
+  EXPECT_DOUBLE_EQ(ReadNumeric(kServer, slope), written);
 }
 
 TEST_F(CurveWatchPointer, TheTrendOfOnePoint) {
