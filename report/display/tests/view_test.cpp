@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -662,6 +663,11 @@ TEST_F(ReportViewTest, HistoryExtremesAndMeanOfTheWholeWindow) {
   for (int k = 0; k < 10; ++k) states.push_back({double(base + 1 + 60 * k), double(k % 3 == 1)});
   ASSERT_NO_FATAL_FAILURE(History(4, 1, samples));
   ASSERT_NO_FATAL_FAILURE(History(6, 2, states));
+  // HB: a sample that holds no number first, then values near the largest a double holds.
+  ASSERT_NO_FATAL_FAILURE(History(5, 1, {{double(base + 1), std::nan("")},
+                                         {double(base + 3), 1e308},
+                                         {double(base + 5), 1.5e308},
+                                         {double(base + 7), -7}}));
   ASSERT_NO_FATAL_FAILURE(StartServer());
   const std::string h = "item history b0:";
   const std::string w = " width=8 prec=2 interval=4000 period=300 time=1 ";
@@ -672,7 +678,10 @@ TEST_F(ReportViewTest, HistoryExtremesAndMeanOfTheWholeWindow) {
        h + "3 col=1 group=HIST point=HL type=2" + w + "sampling=2\n" +
        h + "4 col=1 group=HIST point=HE" + w + "sampling=4\n" +
        h + "5 col=1 group=HIST point=NH" + w + "sampling=2\n" +
-       h + "6 col=1 group=HIST point=HN width=8 prec=2 interval=4000 period=0 sampling=4\n");
+       h + "6 col=1 group=HIST point=HN width=8 prec=2 interval=4000 period=0 sampling=4\n" +
+       h + "7 col=1 group=HIST point=HB width=8 prec=2 interval=4000 period=300 sampling=2\n" +
+       h + "8 col=1 group=HIST point=HB" + w + "sampling=3\n" +
+       h + "9 col=1 group=HIST point=HB" + w + "sampling=4\n");
   const std::string T = std::to_string(base);
   ASSERT_EQ(View({"-F", "AGG", "-U", "-f", "-n", "1", "-T", T, "-b"}).code, 0);
   auto lines = Lines(OnlyReport());
@@ -685,6 +694,11 @@ TEST_F(ReportViewTest, HistoryExtremesAndMeanOfTheWholeWindow) {
   // A logical point's extreme is its first sample.
   EXPECT_EQ(lines[5].substr(1, 16), Local(base + 1, "%T ") + " Closed");
   for (size_t l : {6, 7, 8}) EXPECT_EQ(lines[l].substr(1, 10), Cp866("нет данных")) << l;
+  // The sample without a number is left out of the extremes and the mean; the mean of values
+  // whose sum a double cannot hold is still theirs.
+  EXPECT_EQ(lines[9].substr(1, 7), "1500000") << lines[9];
+  EXPECT_EQ(lines[10].substr(1, 17), Local(base + 7, "%T ") + "   -7.00");
+  EXPECT_EQ(lines[11].substr(1, 16), Local(base + 3, "%T ") + "8333333") << lines[11];
   // The texts without data in their colour (in this process).
   ReportViewReset();
   ViewExit = RecordExit;
