@@ -406,6 +406,27 @@ TEST_F(ReportSaving, SavingUnderANameAndOpening) {
   EXPECT_STREQ(crt_name, "NEU");  // kept while the restart has not happened
 }
 
+// Saving under a new name that the disk refuses: told, the form keeps its name and title, and
+// no empty form directory is left in the list.
+TEST_F(ReportSaving, ASaveAsTheDiskRefusesKeepsTheName) {
+  Open("KEEP");
+  Change();
+  {
+    dovrel::test::FailingWrites failing(Reports() + "/OTHER", "write");
+    Menu("СОХРАНИТЬ КАК..");
+    ASSERT_NE(Crt_name_wdg, nullptr);
+    PtTestType(Crt_name_wdg, "OTHER");
+    AnswerNext("ПРОДОЛЖИТЬ");
+    PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
+    PtTestWait(50);
+  }
+  EXPECT_NE(g_question.find("Не могу записать отчет"), std::string::npos) << g_question;
+  EXPECT_STREQ(crt_name, "KEEP");
+  EXPECT_EQ(PtTestText(window), std::string("KEEP"));
+  EXPECT_NE(access((Reports() + "/OTHER").c_str(), F_OK), 0) << "an empty form left";
+  EXPECT_EQ(Report_changed, 1);
+}
+
 TEST_F(ReportSaving, OpeningAChangedFormAsksFirst) {
   Open("ASK");
   Change();
