@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -271,11 +272,14 @@ std::string StoredItemText(const std::string& text) {
 
 std::string EncodeFormString(const ReportForm& form) {
   const FormHeader& h = form.header;
+  // Every header number is read back as at most four digits: one written longer (a page area
+  // or a scroll height past 9999 pixels) would make the whole form unreadable.
+  auto four = [](long v) { return static_cast<int>(std::clamp(v, 0L, 9999L)); };
   char head[200];
   snprintf(head, sizeof head, "%04d\n%s\n%04d\n%04d\n%04d\n%04d\n%04d\n%04d\n%04d\n%d%d%d%d\n",
-           h.NUM_PAGE, h.Font, h.Title_lines, h.REPORT_PAGE, h.Subtitle_lines,
-           static_cast<int>(h.MaxScrollY), static_cast<int>(h.LEN_STRING), h.dim_w, h.dim_h,
-           h.Osf[0], h.Osf[1], h.Osf[2], 0);
+           four(h.NUM_PAGE), h.Font, four(h.Title_lines), four(h.REPORT_PAGE),
+           four(h.Subtitle_lines), four(h.MaxScrollY), four(h.LEN_STRING), four(h.dim_w),
+           four(h.dim_h), h.Osf[0] % 10, h.Osf[1] % 10, h.Osf[2] % 10, 0);
   std::string out = head;
   for (const FormItem& item : form.items) out += StoredItemText(item.text) + "\n";
   return out;

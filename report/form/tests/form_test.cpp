@@ -326,6 +326,24 @@ TEST_F(FormFiles, AFailedSaveReplacesBothFilesOrNeither) {
   EXPECT_FALSE(std::filesystem::exists(FormStringPath(conf().c_str(), "NEW")));
 }
 
+// A form whose page area or scroll height has grown past four digits is still written so
+// that it reads back (the numbers held at 9999), not made unreadable.
+TEST_F(FormFiles, HeaderNumbersPastFourDigitsStillReadBack) {
+  ReportForm form;
+  form.header.MaxScrollY = 12000;
+  form.header.dim_w = 10240;
+  form.header.dim_h = 600;
+  form.items = {Item(string_dyn, 0, "текст")};
+  std::string error;
+  ASSERT_EQ(WriteForm(conf().c_str(), "F", form, &error), 0) << error;
+  ReportForm read;
+  ASSERT_EQ(Read(&read), 0);
+  EXPECT_EQ(read.header.MaxScrollY, 9999);
+  EXPECT_EQ(read.header.dim_w, 9999);
+  EXPECT_EQ(read.header.dim_h, 600);
+  ASSERT_EQ(read.items.size(), 1u);
+}
+
 TEST(FormLines, IndexesAndShownNumbers) {
   FormHeader h;  // 5 title, 66 body, 2 subtitle lines
   h.NUM_PAGE = 2;
