@@ -12,6 +12,7 @@
 #include "toolkit/qvmsg.h"
 #include "trend/common/avg.h"
 #include "trend/common/trenddefaults.h"
+#include "trend/common/trendsave.h"
 #include "trend/engine/trend.h"
 #include "trend/engine/trendretrieve.h"
 
@@ -168,4 +169,5 @@ void install_trend_program_hooks() {
   trend_hooks.McStop = McStop;
   trend_hooks.set_zoom = set_zoom;
   trend_hooks.send_fld_data_to_db_server = send_fld_data_to_db_server;
+  trend_hooks.user_may_change = trend_user_may_change;
 }

@@ -50,10 +50,11 @@ int no_avg(ReadInfo*, DbndxInfo*, void**, TrakRec*) { return -1; }
 void no_alms(GraphRec*, int) {}
 int no_zoom(int graph, int) { return graph; }
 int no_send(QvField*, QvField*, void*, double, double) { return 1; }
+int may_change() { return 1; }
 
 constexpr TrendHooks kDefaultHooks = {no_graph, no_point_params, no_call, same_track,
                                       same_track, no_avg,          no_alms, no_call,
-                                      no_call,  no_zoom,         no_send};
+                                      no_call,  no_zoom,         no_send, may_change};
 
 }  // namespace
 

@@ -405,8 +405,12 @@ void on_drag(PhEvent_t* ev) {
       const PhPoint_t at = de->pointer;
       int index = 0;
       TrakRec* t = locate_nearest_track_for_anotation(&at, g, h, &index);
-      if (t && anotate_track(g, t, &at, TrendWidget, index, Trnd_ptr->readinfos, Trnd_ptr->count) > 0)
-        update_graph(g);
+      const int done = t ? anotate_track(g, t, &at, TrendWidget, index, Trnd_ptr->readinfos,
+                                         Trnd_ptr->count)
+                         : 0;
+      if (done > 0) update_graph(g);
+      // A text that could not be written (refused, or the server failed) is told.
+      if (done < 0) tell_trend_error(TrendWindow ? TrendWindow : TrendWidget);
     } else if (fit_track && fit_track->line_fit) {
       if (fit_graph == g && g->line_fit_state[fit_track->half == 1 ? 1 : 0]) {
         end_line_definition(g, area);

@@ -552,6 +552,71 @@ TEST_F(RightsAtTheAction, FittedLineResultsAreWrittenForTheUserLoggedInNow) {
   EXPECT_DOUBLE_EQ(ReadNumeric(kServer, slope), written);
 }
 
+// An annotation's text goes into the plant's text record only for the user logged in at the
+// node when it is applied: a barred user writes nothing and is told.
+TEST_F(RightsAtTheAction, AnAnnotationIsWrittenForTheUserLoggedInNow) {
+  int level = 0;
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_GT(Make("NOTE", Image(3, kHist)), 0);
+    const int flow = static_cast<int>(DbGetIndex("PLANT", 1, "FLOW") & 0xFFFF);
+    ASSERT_NO_FATAL_FAILURE(FeedHour(flow, "FLOW", [](int) { return 50.0; }));
+    TrakRec* t = g_->tracks[0];
+    t->slots[1] = static_cast<int16_t>(Assign(Selection(3, "NOTE")));
+    t->slot_kind[0] = 1;
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+    for (uint32_t functions : {kUserBarTrends, 0u}) {
+      UserRecord u{};
+      strcpy(u.name, functions ? "op" : "eng");
+      strcpy(u.password, "pw");
+      memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+      u.functions = functions;
+      ASSERT_EQ(AddUserAM(&u, 0x25, nullptr), 1);
+    }
+  }));
+  set_trend_change_right(1, kUserBarTrends);  // as the start-up sets it
+  install_trend_program_hooks();
+  redraw_whole_trend();
+  Choose("ANOTATE");
+  const PhArea_t& d = g_->data[0];
+  const PhPoint_t at{static_cast<short>(d.pos.x + d.size.w / 2), static_cast<short>(d.pos.y + d.size.h / 2)};
+  ReadInfo* note = Trend->readinfos[g_->tracks[0]->slots[1] - 1];
+  char want[16];
+  unc_to_cp866("Пуск", want, sizeof want);
+  auto shown = [&] {
+    for (uint32_t j = 0; j < note->values[0].filled; ++j) {
+      const ReadElement& e = note->values[0].array[j];
+      if (e.text && (e.flags & 1) && strcmp(e.text, want) == 0) return true;
+    }
+    return false;
+  };
+  auto annotate = [&] {
+    qvtest::Operator op{"anotate_dialog", [](PtWidget_t* w) {
+                          PtTestType(PtTestFind(w, "anot_text"), "Пуск");
+                          PtTestClick(PtTestFind(w, "anot_apply"));
+                        }};
+    const unsigned timer = PtAppAddTimer(20, 20, qvtest::Act, &op);
+    Drag(at, at);
+    PtAppRemoveTimer(timer);
+    EXPECT_TRUE(op.done);
+  };
+  ASSERT_EQ(LoginAM("op", "pw", 0, &level, nullptr), 1);
+  gBoxes.clear();
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  annotate();
+  PtAppRemoveTimer(answer);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("Недостаточно прав"), std::string::npos) << gBoxes[0];
+  redraw_whole_trend();
+  EXPECT_FALSE(shown()) << "written";
+  ASSERT_EQ(LoginAM("eng", "pw", 0, &level, nullptr), 1);
+  annotate();
+  EXPECT_TRUE(ts::WaitUntil([&] {
+    redraw_whole_trend();
+    return shown();
+  }, 10000));
+  Choose("ANOTATE");
+}
+
 TEST_F(CurveWatchPointer, TheTrendOfOnePoint) {
   int temp = 0, pump = 0, note = 0;
   ASSERT_NO_FATAL_FAILURE(Open([&] {
