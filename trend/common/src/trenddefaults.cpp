@@ -156,6 +156,12 @@ int send_fld_data_to_db_server(QvField* target, QvField* source, void* value, do
   } else {
     number = *static_cast<const double*>(value);
   }
+  // A result that is no number (a vertical fitted line's slope, say) is not written into the
+  // plant's record and its history.
+  if (type != 3 && !std::isfinite(number)) {
+    QvSetErrMsg(26243, target->dbinfo ? target->dbinfo->record : "");
+    return 0;
+  }
   const bool historised = r->flags1 & 0x01;
   if (historised) {
     ReadInfo copy = *r;

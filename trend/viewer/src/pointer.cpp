@@ -367,9 +367,9 @@ void end_line_definition(GraphRec* g, const PhArea_t& area) {
   for (int16_t link : lf->links) sends |= link != 0;
   for (const FittedLine& line : lf->lines)
     for (int16_t link : line.links) sends |= link != 0;
-  if (!sends || trend_user_may_change())
-    send_fitted_line_params(t, slot - 1, g->rtrv[h] ? g->rtrv[h] : &Trnd_ptr->rtrv, Trnd_ptr->fields);
-  else
+  if (sends && (!trend_user_may_change() ||
+                !send_fitted_line_params(t, slot - 1, g->rtrv[h] ? g->rtrv[h] : &Trnd_ptr->rtrv,
+                                         Trnd_ptr->fields)))
     tell_trend_error(TrendWindow ? TrendWindow : TrendWidget);
   redraw_graph(g);
   fit_track = nullptr;
