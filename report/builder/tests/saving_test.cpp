@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -347,6 +348,17 @@ TEST_F(ReportSaving, TheReportRequestStartsTheExecutorOnTheFormAsSaved) {
   EXPECT_NE(std::find(env.begin(), env.end(), "SRVRNAME=RPS"), env.end());
   EXPECT_EQ(std::count_if(env.begin(), env.end(), [](const std::string& e) { return e.rfind("HOME=", 0) == 0; }), 1);
   EXPECT_EQ(StringOf("ASKED"), saved);
+  EXPECT_EQ(Report_changed, 1);
+  // An executor that cannot be started is told; the window goes on as it was.
+  ReportStart = [](int, const char*, char* const[], char* const[]) {
+    errno = ENOENT;
+    return -1;
+  };
+  AnswerNext("ПРОДОЛЖИТЬ");
+  PtTestClick(RenderButton);
+  PtTestWait(50);
+  EXPECT_NE(g_question.find("НЕ МОГУ ЗАПУСТИТЬ ОТЧЕТ"), std::string::npos) << g_question;
+  EXPECT_NE(g_question.find(plant_->mvr() + "/bin/ReportRun"), std::string::npos) << g_question;
   EXPECT_EQ(Report_changed, 1);
 }
 
