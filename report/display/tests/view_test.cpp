@@ -240,6 +240,7 @@ TEST_F(ReportViewTest, ItemsComputedIntoTheReport) {
                     "item multitext b0:5 col=1 samples=3 text=\"ЛИНИЯ\"\n"
                     "item value b0:8 col=1 group=BOILER point=MISSING width=8 prec=2\n"
                     "item text b0:8 col=20 text=\"ЕСТЬ\"\n"
+                    "item value b0:8 col=40 group=METERING point=GAS_TOTAL type=4 subtyp=40 width=10 prec=1\n"
                     "item text s0:0 col=1 text=\"ПОДПИСЬ\"\n");
   ViewRun r = View({"-F", "ITEMS", "-U", "-f", "-n", "1", "-T", "86400"});
   EXPECT_EQ(r.code, 0) << r.out;
@@ -266,6 +267,7 @@ TEST_F(ReportViewTest, ItemsComputedIntoTheReport) {
   for (size_t l : {7, 8, 9}) EXPECT_EQ(at(l, 1, 5), Cp866("ЛИНИЯ")) << l;
   EXPECT_EQ(at(10, 0, 20), std::string(20, ' '));  // the missing point leaves a gap
   EXPECT_EQ(at(10, 20, 4), Cp866("ЕСТЬ"));
+  EXPECT_EQ(at(10, 40, 10), std::string(10, ' ')) << "an accumulator has no value 40";
   EXPECT_EQ(at(12, 1, 7), Cp866("ПОДПИСЬ"));
   // Time stamp: date and time parts each followed by a blank, then the value.
   EXPECT_EQ(at(6, 3, 1) + at(6, 6, 1) + at(6, 9, 1) + at(6, 12, 1) + at(6, 15, 1) + at(6, 18, 1),
