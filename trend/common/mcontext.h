@@ -33,7 +33,8 @@ void McDrawGob(const PhRect_t* rect);
 // it. Returns graph.
 int set_zoom(int graph, int zoom);
 // Writes the picture as <stem>[graph]<yymmdd>_<hhmmss>[Z<letter>].bmp at the time of the
-// window shown (online: now). 0, or -1 with the reason printed (no picture, a path too long).
+// window shown (online: now). 0, or -1 with the reason printed and in PW_err_msg (no picture,
+// a path too long, the file could not be written: nothing of it is left).
 int NSaveTrend(int graph);
 
 // Points the engine's calls (trend_hooks) at these and at the write-back.

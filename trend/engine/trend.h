@@ -396,6 +396,9 @@ struct TrendHooks {
   int (*set_zoom)(int graph, int zoom);
   int (*send_fld_data_to_db_server)(QvField* target, QvField* source, void* value,
                                     double start, double stop);
+  // Whether the user logged in at the node now may write into the plant (1), asked when a
+  // value is written; 0 with the reason in PW_err_msg. By default every write may go.
+  int (*user_may_change)();
 };
 extern TrendHooks trend_hooks;
 // Puts every hook back to its default.

@@ -27,6 +27,7 @@ void calc_line_parameters(FittedLine* line, int orientation, const QvField* inde
                           const QvField* dep, int transform_only, double lower, double upper,
                           double eval);
 // Writes the linked results (trend_hooks.send_fld_data_to_db_server) over the window's period.
-// 1 (also for a track without line fitting), 0 when a field is missing.
+// 1 (also for a track without line fitting), 0 when a field is missing or a value was not
+// written (the reason in PW_err_msg; the other values still go).
 int send_fitted_line_params(TrakRec* track, int indep_index, const RtrvParams* window,
                             QvField** fields);

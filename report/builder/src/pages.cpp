@@ -16,6 +16,7 @@ PtWidget_t *Parent_wdg[kMaxLines], *String_wdg[kMaxLines];
 namespace {
 
 constexpr long kBodyFill = 0xC0C0C0, kBandFill = 0xFFFFFF;
+constexpr int kLineTextMargin = 3;  // from a line text's left edge to its first character
 
 // Every line of page p in drawing order: title band, body band, subtitle band.
 template <typename F>
@@ -24,6 +25,24 @@ void ForPageLines(int p, F f) {
   for (int j = 0; j < REPORT_PAGE; ++j) f(p * REPORT_PAGE + j, false);
   for (int j = 0; j < Subtitle_lines; ++j)
     f(Page_border + p * report_page + Title_lines + j, true);
+}
+
+// A press of another button than select into a line text places the caret at the column
+// pressed, as the select button does, before the field tells of its focus: the item that the
+// click adds goes there, not where the caret last was (the end of the line).
+int PlaceCaretAtPress(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
+  if (!info || !info->event) return Pt_CONTINUE;
+  const auto* pe = static_cast<const PhPointerEvent_t*>(PhGetData(info->event));
+  if (!pe || (pe->buttons & Ph_BUTTON_SELECT)) return Pt_CONTINUE;
+  const int x = pe->pos.x - kLineTextMargin;
+  int column = 0;
+  for (int c = 1; c <= LEN_STRING; ++c) {
+    const int mid = (ColumnOffset(Font, c - 1) + ColumnOffset(Font, c)) / 2;
+    if (x < mid) break;
+    column = c;
+  }
+  PtSetResource(w, Pt_ARG_CURSOR_POSITION, column, 0);
+  return Pt_CONTINUE;
 }
 
 // A line text: the dots of MASK, an editable field on the page in front, else a label.
@@ -40,7 +59,10 @@ PtWidget_t* MakeLineText(int line, bool band, bool editable) {
   PtSetArg(&args[n++], Pt_ARG_BORDER_WIDTH, 0, 0);
   if (editable) PtSetArg(&args[n++], Pt_ARG_FLAGS, Pt_GETS_FOCUS, Pt_GETS_FOCUS);
   PtWidget_t* w = PtCreateWidget(editable ? PtText : PtLabel, Parent_wdg[line], n, args);
-  if (editable) PtAddCallback(w, Pt_CB_GOT_FOCUS, ClickPoint_cb, nullptr);
+  if (editable) {
+    PtAddEventHandler(w, Ph_EV_BUT_PRESS, PlaceCaretAtPress, nullptr);
+    PtAddCallback(w, Pt_CB_GOT_FOCUS, ClickPoint_cb, nullptr);
+  }
   return w;
 }
 

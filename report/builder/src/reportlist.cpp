@@ -2,6 +2,7 @@
 // on it) or for saving the form under a name, picked or typed; the name field's filter.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -197,7 +198,8 @@ int ApplyAs_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   std::string name = PtGetString(Crt_name_wdg, Pt_ARG_TEXT_STRING);
   if (!NameTaken(name.c_str())) return Pt_CONTINUE;
   std::string dir = ReportsDir() + "/" + name;
-  if (mkdir(dir.c_str(), 0755) != 0) {
+  const bool made = mkdir(dir.c_str(), 0755) == 0;
+  if (!made) {
     if (errno != EEXIST) {
       ReportNotice(("Не могу создать директорию\n" + dir).c_str());
       return Pt_CONTINUE;
@@ -208,11 +210,22 @@ int ApplyAs_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
       return Pt_CONTINUE;
     }
   }
+  // The form keeps its name when it cannot be saved under the new one (the failure is told),
+  // and a directory made for it goes again: no empty form is left in the list.
+  std::string old_name = crt_name, old_dyna = DynFileName, old_string = StringFileName;
+  const char* shown = window ? PtGetString(window, Pt_ARG_WINDOW_TITLE) : nullptr;
+  const std::string old_title = shown ? shown : "";
   snprintf(crt_name, sizeof crt_name, "%s", name.c_str());
   PtSetResource(window, Pt_ARG_WINDOW_TITLE, crt_name, 0);
   CloseList();
   snprintf(DynFileName, sizeof DynFileName, "%s/dyna", dir.c_str());
   snprintf(StringFileName, sizeof StringFileName, "%s/string", dir.c_str());
-  SaveReport();
+  if (SaveReport() != 0) {
+    if (made) rmdir(dir.c_str());
+    snprintf(crt_name, sizeof crt_name, "%s", old_name.c_str());
+    snprintf(DynFileName, sizeof DynFileName, "%s", old_dyna.c_str());
+    snprintf(StringFileName, sizeof StringFileName, "%s", old_string.c_str());
+    PtSetResource(window, Pt_ARG_WINDOW_TITLE, old_title.c_str(), 0);
+  }
   return Pt_CONTINUE;
 }

@@ -4,6 +4,7 @@
 // and the report executor for the form.
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -230,6 +231,13 @@ int ShowDyn_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   envp.push_back(nullptr);
   char* argv[] = {const_cast<char*>("ReportRun"), const_cast<char*>("-F"), crt_name,
                   const_cast<char*>("-d"), nullptr};
-  ReportStart(kStartBeside, ProgramPath("ReportRun"), argv, envp.data());
+  // An executor that cannot be started is told (the request did nothing visible).
+  errno = 0;
+  if (ReportStart(kStartBeside, ProgramPath("ReportRun"), argv, envp.data()) < 0) {
+    const int e = errno;
+    const std::string text = std::string("НЕ МОГУ ЗАПУСТИТЬ ОТЧЕТ\n") + ProgramPath("ReportRun") +
+                             "\n" + strerror(e ? e : ENOEXEC);
+    ReportNotice(text.c_str());
+  }
   return Pt_CONTINUE;
 }

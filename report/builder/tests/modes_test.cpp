@@ -100,6 +100,28 @@ TEST_F(ReportModes, AClickIntoALinePlacesTheMarkerAtItsColumn) {
   EXPECT_EQ(PtWidgetParent(Marker_wdg), Parent_wdg[5]);
 }
 
+// The right button places an item at the column clicked as the left one does, not at the end
+// of the line where the caret was.
+TEST_F(ReportModes, ARightClickIntoALinePlacesTheMarkerAtItsColumn) {
+  ReportForm form;
+  Open(form);
+  for (int line : {5, 7}) {
+    SCOPED_TRACE(line);
+    PtTestClickAt(String_wdg[line], 3 + ColumnOffset(Font, 10) + 2, 5, Ph_BUTTON_MENU, 1);
+    PtTestWait(5);
+    EXPECT_EQ(NumLine, line);
+    EXPECT_GE(startPos, 9);
+    EXPECT_LE(startPos, 11);
+    ASSERT_NE(Marker_wdg, nullptr);
+    EXPECT_EQ(PtWidgetParent(Marker_wdg), Parent_wdg[line]);
+    PhArea_t area{};
+    PtWidgetArea(Marker_wdg, &area);
+    EXPECT_LT(area.pos.x, ColumnOffset(Font, 12)) << "not at the line's end";
+    if (window) PtGiveFocus(window, nullptr);
+    PtTestWait(5);
+  }
+}
+
 TEST_F(ReportModes, LineModeCopiesAndClearsLines) {
   ReportForm form;
   form.items = {Item(value_dyn, 2, 4, "XXX.X"), Item(string_dyn, 2, 20, "ИТОГ"), History(10, 5)};

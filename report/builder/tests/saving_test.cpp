@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -194,6 +195,34 @@ TEST_F(ReportSaving, TheSaveButtonShowsTheChangedState) {
   EXPECT_NE(StringOf("BUTTON").find(std::to_string(dim_area.w)), std::string::npos);
 }
 
+// A save the disk refuses at any stage is told; the form's files stay as they were (nothing
+// beside them) and the work stays unsaved in the window, to be saved again.
+TEST_F(ReportSaving, ASaveTheDiskRefusesIsToldAndTheWorkKept) {
+  Open("DISK");
+  const std::string dir = Reports() + "/DISK";
+  const std::string s = StringOf("DISK"), d = ReadFile(FormDynaPath(Conf().c_str(), "DISK"));
+  Change();
+  for (const char* at : {"open", "write", "commit"}) {
+    SCOPED_TRACE(at);
+    {
+      dovrel::test::FailingWrites failing(dir, at);
+      AnswerNext({"ДА", "ПРОДОЛЖИТЬ"});
+      PtTestClick(Save_wgt);
+      PtTestWait(50);
+    }
+    EXPECT_NE(g_question.find("Не могу записать отчет"), std::string::npos) << g_question;
+    EXPECT_EQ(StringOf("DISK"), s);
+    EXPECT_EQ(ReadFile(FormDynaPath(Conf().c_str(), "DISK")), d);
+    EXPECT_EQ(system(("test \"$(ls -A " + dir + " | wc -l)\" = 2").c_str()), 0);
+    EXPECT_EQ(Report_changed, 1);
+    EXPECT_FALSE(PtWidgetFlags(Save_wgt) & (Pt_BLOCKED | Pt_GHOST));
+  }
+  AnswerNext("ДА");
+  PtTestClick(Save_wgt);
+  EXPECT_EQ(Report_changed, 0);
+  EXPECT_NE(StringOf("DISK").find(std::to_string(dim_area.w)), std::string::npos);
+}
+
 TEST_F(ReportSaving, TheLockTakesTheCurrentPagesBodyLinesOnly) {
   ReportForm form;
   form.header.NUM_PAGE = 1;
@@ -320,6 +349,17 @@ TEST_F(ReportSaving, TheReportRequestStartsTheExecutorOnTheFormAsSaved) {
   EXPECT_EQ(std::count_if(env.begin(), env.end(), [](const std::string& e) { return e.rfind("HOME=", 0) == 0; }), 1);
   EXPECT_EQ(StringOf("ASKED"), saved);
   EXPECT_EQ(Report_changed, 1);
+  // An executor that cannot be started is told; the window goes on as it was.
+  ReportStart = [](int, const char*, char* const[], char* const[]) {
+    errno = ENOENT;
+    return -1;
+  };
+  AnswerNext("ПРОДОЛЖИТЬ");
+  PtTestClick(RenderButton);
+  PtTestWait(50);
+  EXPECT_NE(g_question.find("НЕ МОГУ ЗАПУСТИТЬ ОТЧЕТ"), std::string::npos) << g_question;
+  EXPECT_NE(g_question.find(plant_->mvr() + "/bin/ReportRun"), std::string::npos) << g_question;
+  EXPECT_EQ(Report_changed, 1);
 }
 
 TEST_F(ReportSaving, SavingUnderANameAndOpening) {
@@ -376,6 +416,27 @@ TEST_F(ReportSaving, SavingUnderANameAndOpening) {
   PtTestClick(Entry("OLD"));
   ExpectStarted({Restart({"ReportSmith", "-F", "OLD", "-d"})});
   EXPECT_STREQ(crt_name, "NEU");  // kept while the restart has not happened
+}
+
+// Saving under a new name that the disk refuses: told, the form keeps its name and title, and
+// no empty form directory is left in the list.
+TEST_F(ReportSaving, ASaveAsTheDiskRefusesKeepsTheName) {
+  Open("KEEP");
+  Change();
+  {
+    dovrel::test::FailingWrites failing(Reports() + "/OTHER", "write");
+    Menu("СОХРАНИТЬ КАК..");
+    ASSERT_NE(Crt_name_wdg, nullptr);
+    PtTestType(Crt_name_wdg, "OTHER");
+    AnswerNext("ПРОДОЛЖИТЬ");
+    PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
+    PtTestWait(50);
+  }
+  EXPECT_NE(g_question.find("Не могу записать отчет"), std::string::npos) << g_question;
+  EXPECT_STREQ(crt_name, "KEEP");
+  EXPECT_EQ(PtTestText(window), std::string("KEEP"));
+  EXPECT_NE(access((Reports() + "/OTHER").c_str(), F_OK), 0) << "an empty form left";
+  EXPECT_EQ(Report_changed, 1);
 }
 
 TEST_F(ReportSaving, OpeningAChangedFormAsksFirst) {

@@ -1,6 +1,7 @@
 // Text report files: the finished pages read back row by row, each row's item labels placed
 // at their columns, written as CP866 text, UTF-8 text or semicolon-separated cells.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -45,8 +46,17 @@ void WriteReport(const char* suffix_format, F line) {
   for (int p = 0; p <= NUM_PAGE; ++p)
     ForPageRows(p, [&](int row) { content += line(RowLabels(row)); });
   if (WriteFileAtomic(path, content.data(), content.size()) != 0) {
+    const int e = errno;
     printf("CreateReportFile:Error fopen %s\n", path);
     fflush(stdout);
+    // Shown, the report stays in its window and the operator is told why there is no file;
+    // without a window the run ends with the failure.
+    if (DISPL && window) {
+      const std::string text = "НЕ УДАЛОСЬ ЗАПИСАТЬ ОТЧЕТ В ФАЙЛ\n" + Cp866ToUtf8(path) + "\n" +
+                               strerror(e ? e : EIO);
+      PtNotice(window, nullptr, crt_name, nullptr, text.c_str(), "dutchs10b", "&Ok!", nullptr, 0);
+      return;
+    }
     ViewExit(-1);
   }
 }

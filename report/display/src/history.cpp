@@ -150,13 +150,16 @@ void NoDataLine(const dyn_header& d, bool counted) {
 void Aggregate(const dyn_header& d, WindowRead& read, time_t start) {
   const int mode = d.typSampl;
   long count = 0;
-  double sum = 0;
+  double mean = 0;
   HistSample best{};
   double best_value = 0, first_time = 0;
   bool ok = read.First(start, 0, 0);
   while (ok) {
     for (const HistSample* s : read.samples()) {
       double v = ValueOf(d, s);
+      // A sample that holds no number has no place in an extreme or a mean: taken, it made
+      // the extreme depend on where it lay and the mean no number at all.
+      if (std::isnan(v)) continue;
       if (count == 0) first_time = s->time;
       // A logical point's extremes stay on its first sample.
       bool better = count == 0 || (d.db_type != kLogical &&
@@ -165,8 +168,10 @@ void Aggregate(const dyn_header& d, WindowRead& read, time_t start) {
         best = *s;
         best_value = v;
       }
-      sum += v;
+      // The mean kept as it goes, not as a sum: values near the largest ones a double holds
+      // would overflow a sum where their mean does not.
       ++count;
+      mean += (v - mean) / double(count);
     }
     if (!read.Next(0, 0)) break;
   }
@@ -176,7 +181,7 @@ void Aggregate(const dyn_header& d, WindowRead& read, time_t start) {
   }
   rpt_point point{d.column, d.x, 0.0f, 1, 0, 0};
   std::string text;
-  if (mode == 4) text = SampleLine(d, first_time, nullptr, sum / double(count), &point);
+  if (mode == 4) text = SampleLine(d, first_time, nullptr, mean, &point);
   else text = SampleLine(d, best.time, &best, best_value, &point);
   ItemLabel(d.y, d, text, false, Pg_TRANSPARENT, point);
 }

@@ -25,6 +25,7 @@ constexpr const char* week_day[7] = {"Вс", "Пн", "Вт", "Ср", "Чт", "П
 constexpr const char* mon[12] = {"Янв ", "Фев ", "Март", "Апр ", "Май ", "Июнь",
                                  "Июль", "Авг ", "Сент", "Окт ", "Нояб", "Дек "};
 constexpr long kCopyFill = 0x0000FF;
+constexpr int kAccumulatorValues = 12;  // the totals of an accumulator record, from Slot0
 
 template <class T>
 T RecordField(size_t offset) {
@@ -89,7 +90,14 @@ bool PointValue(const dyn_header& d, int dt, uint32_t index, std::string* text, 
       return true;
     }
     case RecType::Accumulator: {
+      // The record holds twelve values; an index past them names none (read, it gave the bytes
+      // of whatever record the buffer held before).
       int period = d.subtyp & 0xFF;
+      if (period >= kAccumulatorValues) {
+        *value = 0;
+        *text = "";
+        return true;
+      }
       *value = RecordField<double>(AccumulatorRec::Slot0 + 8 * static_cast<size_t>(period));
       *text = Number(d, *value);
       return true;

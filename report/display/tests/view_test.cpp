@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -239,6 +240,7 @@ TEST_F(ReportViewTest, ItemsComputedIntoTheReport) {
                     "item multitext b0:5 col=1 samples=3 text=\"ЛИНИЯ\"\n"
                     "item value b0:8 col=1 group=BOILER point=MISSING width=8 prec=2\n"
                     "item text b0:8 col=20 text=\"ЕСТЬ\"\n"
+                    "item value b0:8 col=40 group=METERING point=GAS_TOTAL type=4 subtyp=40 width=10 prec=1\n"
                     "item text s0:0 col=1 text=\"ПОДПИСЬ\"\n");
   ViewRun r = View({"-F", "ITEMS", "-U", "-f", "-n", "1", "-T", "86400"});
   EXPECT_EQ(r.code, 0) << r.out;
@@ -265,6 +267,7 @@ TEST_F(ReportViewTest, ItemsComputedIntoTheReport) {
   for (size_t l : {7, 8, 9}) EXPECT_EQ(at(l, 1, 5), Cp866("ЛИНИЯ")) << l;
   EXPECT_EQ(at(10, 0, 20), std::string(20, ' '));  // the missing point leaves a gap
   EXPECT_EQ(at(10, 20, 4), Cp866("ЕСТЬ"));
+  EXPECT_EQ(at(10, 40, 10), std::string(10, ' ')) << "an accumulator has no value 40";
   EXPECT_EQ(at(12, 1, 7), Cp866("ПОДПИСЬ"));
   // Time stamp: date and time parts each followed by a blank, then the value.
   EXPECT_EQ(at(6, 3, 1) + at(6, 6, 1) + at(6, 9, 1) + at(6, 12, 1) + at(6, 15, 1) + at(6, 18, 1),
@@ -445,6 +448,31 @@ TEST_F(ReportViewTest, WindowPagerAndFormatQuestion) {
   EXPECT_EQ(g_exit, 1000);
   PtTestClick(PtTestFind(window, "ВЫХОД"));
   EXPECT_EQ(g_exit, 0);
+  // A file that cannot be written at any stage, the window shown: told in a box naming the
+  // file, nothing on disk, and the report stays in its window.
+  for (const char* at : {"open", "write", "commit"}) {
+    SCOPED_TRACE(at);
+    ReportViewReset();
+    {
+      dovrel::test::FailingWrites failing(conf_ + "/Reports_1/rg", at);
+      AnswerNext("btn1");
+      ViewExit = RecordExit;
+      g_exit = 1000;
+      const char* args[] = {"ReportView", "-F", "WIN", "-f", "-n", "1"};
+      ASSERT_EQ(ReportViewInit(6, const_cast<char**>(args)), kViewRunning);
+    }
+    EXPECT_EQ(g_exit, 1000) << "the window goes on";
+    EXPECT_EQ(g_question.rfind("НЕ УДАЛОСЬ ЗАПИСАТЬ ОТЧЕТ В ФАЙЛ\n" + conf_ + "/Reports_1/rg/WIN_866_", 0),
+              0u)
+        << g_question;
+    int entries = 0;
+    if (DIR* d = opendir((conf_ + "/Reports_1/rg").c_str())) {
+      while (dirent* e = readdir(d)) entries += strcmp(e->d_name, ".") && strcmp(e->d_name, "..");
+      closedir(d);
+    }
+    EXPECT_EQ(entries, 0) << "no file, no temporary file";
+    EXPECT_TRUE(PtTestFind(window, "FIRST"));
+  }
   // The question closed: no file, the window still comes up.
   AnswerNext("");
   ASSERT_EQ(start({"-F", "WIN", "-f"}), kViewRunning);
@@ -637,6 +665,11 @@ TEST_F(ReportViewTest, HistoryExtremesAndMeanOfTheWholeWindow) {
   for (int k = 0; k < 10; ++k) states.push_back({double(base + 1 + 60 * k), double(k % 3 == 1)});
   ASSERT_NO_FATAL_FAILURE(History(4, 1, samples));
   ASSERT_NO_FATAL_FAILURE(History(6, 2, states));
+  // HB: a sample that holds no number first, then values near the largest a double holds.
+  ASSERT_NO_FATAL_FAILURE(History(5, 1, {{double(base + 1), std::nan("")},
+                                         {double(base + 3), 1e308},
+                                         {double(base + 5), 1.5e308},
+                                         {double(base + 7), -7}}));
   ASSERT_NO_FATAL_FAILURE(StartServer());
   const std::string h = "item history b0:";
   const std::string w = " width=8 prec=2 interval=4000 period=300 time=1 ";
@@ -647,7 +680,10 @@ TEST_F(ReportViewTest, HistoryExtremesAndMeanOfTheWholeWindow) {
        h + "3 col=1 group=HIST point=HL type=2" + w + "sampling=2\n" +
        h + "4 col=1 group=HIST point=HE" + w + "sampling=4\n" +
        h + "5 col=1 group=HIST point=NH" + w + "sampling=2\n" +
-       h + "6 col=1 group=HIST point=HN width=8 prec=2 interval=4000 period=0 sampling=4\n");
+       h + "6 col=1 group=HIST point=HN width=8 prec=2 interval=4000 period=0 sampling=4\n" +
+       h + "7 col=1 group=HIST point=HB width=8 prec=2 interval=4000 period=300 sampling=2\n" +
+       h + "8 col=1 group=HIST point=HB" + w + "sampling=3\n" +
+       h + "9 col=1 group=HIST point=HB" + w + "sampling=4\n");
   const std::string T = std::to_string(base);
   ASSERT_EQ(View({"-F", "AGG", "-U", "-f", "-n", "1", "-T", T, "-b"}).code, 0);
   auto lines = Lines(OnlyReport());
@@ -660,6 +696,11 @@ TEST_F(ReportViewTest, HistoryExtremesAndMeanOfTheWholeWindow) {
   // A logical point's extreme is its first sample.
   EXPECT_EQ(lines[5].substr(1, 16), Local(base + 1, "%T ") + " Closed");
   for (size_t l : {6, 7, 8}) EXPECT_EQ(lines[l].substr(1, 10), Cp866("нет данных")) << l;
+  // The sample without a number is left out of the extremes and the mean; the mean of values
+  // whose sum a double cannot hold is still theirs.
+  EXPECT_EQ(lines[9].substr(1, 7), "1500000") << lines[9];
+  EXPECT_EQ(lines[10].substr(1, 17), Local(base + 7, "%T ") + "   -7.00");
+  EXPECT_EQ(lines[11].substr(1, 16), Local(base + 3, "%T ") + "8333333") << lines[11];
   // The texts without data in their colour (in this process).
   ReportViewReset();
   ViewExit = RecordExit;

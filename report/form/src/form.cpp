@@ -2,7 +2,9 @@
 #include "report/form/form.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -270,11 +272,14 @@ std::string StoredItemText(const std::string& text) {
 
 std::string EncodeFormString(const ReportForm& form) {
   const FormHeader& h = form.header;
+  // Every header number is read back as at most four digits: one written longer (a page area
+  // or a scroll height past 9999 pixels) would make the whole form unreadable.
+  auto four = [](long v) { return static_cast<int>(std::clamp(v, 0L, 9999L)); };
   char head[200];
   snprintf(head, sizeof head, "%04d\n%s\n%04d\n%04d\n%04d\n%04d\n%04d\n%04d\n%04d\n%d%d%d%d\n",
-           h.NUM_PAGE, h.Font, h.Title_lines, h.REPORT_PAGE, h.Subtitle_lines,
-           static_cast<int>(h.MaxScrollY), static_cast<int>(h.LEN_STRING), h.dim_w, h.dim_h,
-           h.Osf[0], h.Osf[1], h.Osf[2], 0);
+           four(h.NUM_PAGE), h.Font, four(h.Title_lines), four(h.REPORT_PAGE),
+           four(h.Subtitle_lines), four(h.MaxScrollY), four(h.LEN_STRING), four(h.dim_w),
+           four(h.dim_h), h.Osf[0] % 10, h.Osf[1] % 10, h.Osf[2] % 10, 0);
   std::string out = head;
   for (const FormItem& item : form.items) out += StoredItemText(item.text) + "\n";
   return out;
@@ -315,15 +320,33 @@ int WriteForm(const char* conf, const char* name, const ReportForm& form, std::s
     *error = "cannot write " + dir + ": " + strerror(e ? e : EIO);
     return -1;
   }
-  // Both are complete: now they replace the old ones.
+  // Both are complete: now they replace the old ones, both or neither. The old items are kept
+  // under a second name until the texts are in place, and put back when the texts cannot be:
+  // new items never meet old texts.
+  std::string keep;
+  struct stat st;
+  if (lstat(dpath.c_str(), &st) == 0) {
+    keep = dir + "/.dyna." + std::to_string(getpid()) + ".kept";
+    unlink(keep.c_str());
+    if (link(dpath.c_str(), keep.c_str()) != 0) {
+      *error = "cannot write " + dpath + ": " + strerror(errno);
+      return -1;
+    }
+  }
   if (dfile.Commit() != 0) {
     *error = "cannot write " + dpath + ": " + strerror(errno);
+    if (!keep.empty()) unlink(keep.c_str());
     return -1;
   }
   if (sfile.Commit() != 0) {
     *error = "cannot write " + spath + ": " + strerror(errno);
+    const int back = keep.empty() ? unlink(dpath.c_str()) : rename(keep.c_str(), dpath.c_str());
+    if (back != 0)
+      *error += std::string("; the items of ") + dpath + " could not be put back: " +
+                strerror(errno);
     return -1;
   }
+  if (!keep.empty()) unlink(keep.c_str());
   return 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/testsupport/testsupport.h"
@@ -283,6 +284,64 @@ TEST_F(FormFiles, AFailedWriteKeepsTheOldForm) {
   }
   // No report tree at all.
   EXPECT_EQ(WriteForm((tmp_ / "none").c_str(), "F", form, &error), -1);
+}
+
+// The items and the texts are one form: a save that fails at any stage of either file leaves
+// both old files, and leaves nothing else in the form's directory; the form read back is the
+// old one whole (a new form that could not be saved is not there at all).
+TEST_F(FormFiles, AFailedSaveReplacesBothFilesOrNeither) {
+  ReportForm old;
+  old.items = {Item(string_dyn, 0, "старый"), Item(value_dyn, 1)};
+  std::string error;
+  ASSERT_EQ(WriteForm(conf().c_str(), "F", old, &error), 0) << error;
+  const std::string s = ReadFile(spath()), d = ReadFile(dpath());
+  ReportForm changed = old;
+  changed.items[0].text = "новый";
+  changed.items.push_back(Item(time_dyn, 2));
+  for (const std::string& which : {spath(), dpath()})
+    for (const char* at : {"open", "write", "commit"}) {
+      SCOPED_TRACE(which + " " + at);
+      {
+        dovrel::test::FailingWrites failing(which, at);
+        EXPECT_EQ(WriteForm(conf().c_str(), "F", changed, &error), -1);
+        EXPECT_NE(error, "");
+      }
+      EXPECT_EQ(ReadFile(spath()), s);
+      EXPECT_EQ(ReadFile(dpath()), d);
+      size_t files = 0;
+      for (const auto& e : std::filesystem::directory_iterator(FormDirectory(conf().c_str(), "F")))
+        files += e.path().filename() != "" ? 1 : 0;
+      EXPECT_EQ(files, 2u) << "nothing but the two files";
+      ReportForm read;
+      EXPECT_EQ(Read(&read), 0);
+      ASSERT_EQ(read.items.size(), 2u);
+      EXPECT_EQ(read.items[0].text, "старый");
+    }
+  // A new form whose texts cannot be written leaves no items of its own either.
+  {
+    dovrel::test::FailingWrites failing(FormStringPath(conf().c_str(), "NEW"), "commit");
+    EXPECT_EQ(WriteForm(conf().c_str(), "NEW", changed, &error), -1);
+  }
+  EXPECT_FALSE(std::filesystem::exists(FormDynaPath(conf().c_str(), "NEW")));
+  EXPECT_FALSE(std::filesystem::exists(FormStringPath(conf().c_str(), "NEW")));
+}
+
+// A form whose page area or scroll height has grown past four digits is still written so
+// that it reads back (the numbers held at 9999), not made unreadable.
+TEST_F(FormFiles, HeaderNumbersPastFourDigitsStillReadBack) {
+  ReportForm form;
+  form.header.MaxScrollY = 12000;
+  form.header.dim_w = 10240;
+  form.header.dim_h = 600;
+  form.items = {Item(string_dyn, 0, "текст")};
+  std::string error;
+  ASSERT_EQ(WriteForm(conf().c_str(), "F", form, &error), 0) << error;
+  ReportForm read;
+  ASSERT_EQ(Read(&read), 0);
+  EXPECT_EQ(read.header.MaxScrollY, 9999);
+  EXPECT_EQ(read.header.dim_w, 9999);
+  EXPECT_EQ(read.header.dim_h, 600);
+  ASSERT_EQ(read.items.size(), 1u);
 }
 
 TEST(FormLines, IndexesAndShownNumbers) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -327,8 +328,13 @@ int DateButton_cb(PtWidget_t*, void* data, PtCallbackInfo_t*) {
   char* argv[7] = {};
   for (int i = 0; i < 6; ++i) argv[i] = args[i].data();
   fflush(stdout);
+  errno = 0;
   ReportExec(path.c_str(), argv);
-  return Pt_CONTINUE;  // ReportView could not be started: the dialog stays
+  // ReportView could not be started: the operator is told why, and the dialog stays.
+  const int e = errno;
+  const std::string text = "НЕ МОГУ ЗАПУСТИТЬ ОТЧЕТ\n" + path + "\n" + strerror(e ? e : ENOEXEC);
+  PtNotice(Run_window, nullptr, nullptr, nullptr, text.c_str(), mFont, "&Ok!", mFont, 0);
+  return Pt_CONTINUE;
 }
 
 int ReportRunInit(int argc, char** argv) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -31,6 +32,7 @@ std::vector<std::string> g_args;
 int g_execs = 0;
 int RecordExec(const char* path, char* const argv[]) {
   ++g_execs;
+  errno = ENOENT;  // as a missing program
   g_path = path;
   g_args.clear();
   for (int i = 0; argv[i]; ++i) g_args.push_back(argv[i]);
@@ -118,8 +120,14 @@ TEST_F(ReportRunTest, FlagsWordAndTimeGivenToReportView) {
     EXPECT_STREQ(PtGetString(Run_window, Pt_ARG_WINDOW_TITLE), "day");
     time_t opened = set_time;
     Set("f", c.f), Set("d", c.d), Set("p", c.p), Set("end", c.end), Set("begin", c.begin);
+    // The recorded start fails as a missing ReportView would: told, the dialog stays.
+    g_message.clear();
+    PtAppAddTimer(20, 20, CloseMessage, nullptr);
     PtTestClick(DateWidget("a"));
     ASSERT_EQ(g_execs, 1) << c.word;
+    EXPECT_EQ(g_message.rfind("НЕ МОГУ ЗАПУСТИТЬ ОТЧЕТ\n" + plant_->mvr() + "/bin/ReportView", 0), 0u)
+        << g_message;
+    EXPECT_TRUE(DateWidget("a")) << "the dialog stays";
     EXPECT_EQ(g_path, plant_->mvr() + "/bin/ReportView");
     // The current time is the report time ("curr" chosen).
     ASSERT_EQ(g_args.size(), 6u);
@@ -159,6 +167,7 @@ TEST_F(ReportRunTest, TimeDialogChoicesAndFields) {
   // "set" with the fields untouched: the moment the dialog opened.
   time_t opened = set_time;
   PtTestClick(DateWidget("set"));
+  PtAppAddTimer(20, 20, CloseMessage, nullptr);  // the recorded start fails and is told
   PtTestClick(DateWidget("a"));
   ASSERT_EQ(g_execs, 1);
   EXPECT_EQ(g_args[4], std::to_string(static_cast<long long>(opened)));

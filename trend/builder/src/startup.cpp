@@ -26,6 +26,7 @@
 #include "toolkit/qvunits.h"
 #include "trend/builder/formats.h"
 #include "trend/common/trenddefaults.h"
+#include "trend/common/trendsave.h"
 #include "trend/engine/dbdrivers.h"
 #include "trend/engine/trendfile.h"
 
@@ -171,6 +172,8 @@ int init_trends(int argc, char** argv) {
     FaultLog(PW_exec_name, text ? text : "");
     return -2;
   }
+  // A trend saved later asks the user logged in at that moment the same.
+  set_trend_change_right(16, kUserBarTrendBuilder);
   // 11: fonts.
   if (Qvbuild_font_list(nullptr) == 0) return fail();
   // 12-13: the trend.

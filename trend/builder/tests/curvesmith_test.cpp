@@ -1,7 +1,9 @@
 // CurveSmith against the real server on a temporary tree with a small plant and a user logged
 // in at the node: the start-up, the menu's actions, the plot page dialog and the track info
 // dialog, driven offscreen as the engineer would.
+#include "demo/testing/answer_boxes.h"
 #include "trend/builder/formats.h"
+#include "trend/common/trendsave.h"
 #include "trend/builder/tests/curvesmith_fixture.h"
 
 namespace drivers_test {
@@ -134,6 +136,26 @@ TEST_F(CurveSmithTest, MenuNewSaveAndOpen) {
   EXPECT_STREQ(TrendName, "Three");
   EXPECT_EQ(PtTestText(TrendWindow), std::string("Three"));
   const std::string saved = ts::ReadFile(root_ / "Formats/Three");
+  // A disk that fails at any stage of the write: told in a box naming the file, the file on
+  // disk as it was and nothing beside it, the trend and its name kept.
+  strcpy(Plt_ptr->description.text, "changed");
+  for (const char* at : {"open", "write", "commit"}) {
+    SCOPED_TRACE(at);
+    gBoxes.clear();
+    {
+      ts::FailingWrites failing(root_ / "Formats", at);
+      const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+      trend_menu_action("SAVE");
+      PtAppRemoveTimer(answer);
+    }
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_NE(gBoxes[0].find("Formats/Three"), std::string::npos) << gBoxes[0];
+    EXPECT_TRUE(ts::ReadFile(root_ / "Formats/Three") == saved);
+    EXPECT_EQ(system(("test \"$(ls -A " + (root_ / "Formats") + " | wc -l)\" = 1").c_str()), 0);
+    EXPECT_STREQ(TrendName, "Three");
+    EXPECT_STREQ(Plt_ptr->description.text, "changed");
+  }
+  strcpy(Plt_ptr->description.text, "Котёл");
   WithOperators({{"Qvfile_select_window", [](PtWidget_t* w) {
                     PtTestClick(PtTestFind(w, "file_select_cancel"));
                   }}},
@@ -154,6 +176,52 @@ TEST_F(CurveSmithTest, MenuNewSaveAndOpen) {
   EXPECT_EQ(ts::ReadFile(root_ / "Formats/Three").size(), saved.size());
   ASSERT_EQ(read_trend_file((root_ / "Formats/Three").c_str()), 1) << PW_err_msg;
   EXPECT_EQ(Trend->plot->ngraphs, 3);
+}
+
+// A trend is saved for the user logged in at the node when saving, not for the one who started
+// the builder: one barred from building trends, one below its level, or nobody saves nothing.
+class RightsAtTheAction : public CurveSmithTest {
+ protected:
+  void TearDown() override {
+    set_trend_change_right(-1, 0);
+    CurveSmithTest::TearDown();
+  }
+};
+
+TEST_F(RightsAtTheAction, ATrendIsSavedForTheUserLoggedInWhenSaving) {
+  ASSERT_EQ(Init({"-n"}), 0) << PW_err_msg;
+  ASSERT_TRUE(open_trend_window());
+  struct User {
+    const char* name;
+    uint8_t level;
+    uint32_t functions;
+  } users[] = {{"op", 0x25, kUserBarTrendBuilder}, {"low", 10, 0}, {"eng", 0x25, 0}};
+  for (const User& u : users) {
+    UserRecord r{};
+    snprintf(r.name, sizeof r.name, "%s", u.name);
+    snprintf(r.password, sizeof r.password, "pw");
+    memset(r.nodeBits, 0xFF, sizeof r.nodeBits);
+    r.functions = u.functions;
+    ASSERT_EQ(AddUserAM(&r, u.level, nullptr), 1);
+  }
+  snprintf(TrendName, sizeof TrendName, "Rights");
+  const std::string path = root_ / "Formats/Rights";
+  int level = 0;
+  for (const char* who : {"op", "low", ""}) {
+    SCOPED_TRACE(who);
+    if (who[0]) ASSERT_EQ(LoginAM(who, "pw", 0, &level, nullptr), 1);
+    else ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+    gBoxes.clear();
+    const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+    trend_menu_action("SAVE");
+    PtAppRemoveTimer(answer);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_NE(gBoxes[0].find("Недостаточно прав"), std::string::npos) << gBoxes[0];
+    EXPECT_FALSE(Exists(path)) << "written";
+  }
+  ASSERT_EQ(LoginAM("eng", "pw", 0, &level, nullptr), 1);
+  trend_menu_action("SAVE");
+  EXPECT_TRUE(Exists(path));
 }
 
 TEST_F(CurveSmithTest, SaveAsGoesToTheDirectoryShownAndNeverLeavesIt) {

@@ -2,13 +2,17 @@
 #include "trend/common/mcontext.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "platform/gui/widgets.h"
+#include "toolkit/qvmsg.h"
 #include "trend/common/avg.h"
 #include "trend/common/trenddefaults.h"
+#include "trend/common/trendsave.h"
 #include "trend/engine/trend.h"
 #include "trend/engine/trendretrieve.h"
 
@@ -127,6 +131,7 @@ int NSaveTrend(int graph) {
   }
   if (!mc || !mc_image.image) {
     printf("NSaveTrend(): no picture to save\n");
+    QvSetErrMsg(25002, SnapFullName);
     return -1;
   }
   const time_t t = static_cast<time_t>(when);
@@ -143,12 +148,17 @@ int NSaveTrend(int graph) {
   const size_t stem = strlen(SnapFullName);
   if (!bracket || bracket == SnapFullName || stem + strlen(name) > 255) {
     printf("NSaveTrend(): %s%s: no room for the snapshot's name\n", SnapFullName, name);
+    QvSetErrMsg(25002, (std::string(SnapFullName) + name).c_str());
     return -1;
   }
   bracket[-1] = static_cast<char>('0' + graph);
   strcat(SnapFullName, name);
   const int rc = PxWriteImage(SnapFullName, &mc_image, nullptr, Pi_FORMAT_BMP, 0);
-  if (rc != 0) printf("NSaveTrend(): %s: cannot be written\n", SnapFullName);
+  if (rc != 0) {
+    const int e = errno;
+    printf("NSaveTrend(): %s: cannot be written\n", SnapFullName);
+    QvSetErrMsg(25002, (std::string(SnapFullName) + ": " + strerror(e ? e : EIO)).c_str());
+  }
   SnapFullName[stem] = '\0';
   return rc == 0 ? 0 : -1;
 }
@@ -159,4 +169,5 @@ void install_trend_program_hooks() {
   trend_hooks.McStop = McStop;
   trend_hooks.set_zoom = set_zoom;
   trend_hooks.send_fld_data_to_db_server = send_fld_data_to_db_server;
+  trend_hooks.user_may_change = trend_user_may_change;
 }

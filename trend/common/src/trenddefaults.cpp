@@ -105,9 +105,11 @@ void set_scaling_info_from_db(ScalingInfo* s, const DbInfo* info, int flags_only
     s->user_min = info->range_low;
     s->user_max = info->range_high;
   }
-  char spec[QV_CONV_SPEC_SIZE];
+  // Stored in trend files whole: what the conversions leave unwritten holds zeros.
+  char spec[QV_CONV_SPEC_SIZE] = {};
   Qvmake_conv_spec(spec, "DD/MM/YY hh:mm:ss.tt", info->rec_type, info->subindex, 0, 0, 0);
   memcpy(s->conv, spec, sizeof s->conv);
+  memset(spec, 0, sizeof spec);
   Qvmake_conv_spec(spec, "DD/MM/YY hh:mm:ss.tt", info->rec_type, info->subindex, 2, 0, 0);
   memcpy(s->conv_right, spec, sizeof s->conv_right);
   const uint8_t width = static_cast<uint8_t>(static_cast<uint8_t>(info->width) -
@@ -153,6 +155,12 @@ int send_fld_data_to_db_server(QvField* target, QvField* source, void* value, do
     text = static_cast<const char*>(value);
   } else {
     number = *static_cast<const double*>(value);
+  }
+  // A result that is no number (a vertical fitted line's slope, say) is not written into the
+  // plant's record and its history.
+  if (type != 3 && !std::isfinite(number)) {
+    QvSetErrMsg(26243, target->dbinfo ? target->dbinfo->record : "");
+    return 0;
   }
   const bool historised = r->flags1 & 0x01;
   if (historised) {

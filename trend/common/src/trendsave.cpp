@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "client/access.h"
 #include "client/codepage.h"
+#include "client/msgtext.h"
 #include "platform/gui/widgets.h"
 #include "toolkit/qvfilesel.h"
 #include "toolkit/qvmsg.h"
@@ -21,12 +23,41 @@ void tell_failed_save(PtWidget* parent) {
            Cp866ToUtf8(button).c_str(), nullptr, 0);
 }
 
+bool g_right_set = false;
+int g_right_level = 0;
+uint32_t g_right_bar = 0;
+
 }  // namespace
+
+void tell_trend_error(PtWidget* parent) { tell_failed_save(parent); }
+
+void set_trend_change_right(int min_level, uint32_t bar) {
+  g_right_set = min_level >= 0;
+  g_right_level = min_level;
+  g_right_bar = bar;
+}
+
+int trend_user_may_change() {
+  if (!g_right_set) return 1;
+  UserRecord user{};
+  const int level = CurrentAccessDataAM(&user, nullptr);
+  if (level >= kSuperUserLevel) return 1;
+  if (level > 0 && user.name[0] && level >= g_right_level && !(user.functions & g_right_bar))
+    return 1;
+  const char* text = GetMsg(28030, nullptr);
+  snprintf(PW_err_msg, sizeof PW_err_msg, "%s", text && text[0] ? text : "access");
+  return 0;
+}
 
 int save_trend_file(PtWidget* parent, const char* dir, const char* name) {
   // A name such as "../../System/DovrelStart" would put the trend over another program's file.
   if (!qv_plain_file_name(name)) {
     QvSetErrMsg(26109, name ? name : "");
+    tell_failed_save(parent);
+    return 0;
+  }
+  // The user logged in now, not the one when the window opened, saves.
+  if (!trend_user_may_change()) {
     tell_failed_save(parent);
     return 0;
   }

@@ -147,6 +147,15 @@ TEST_F(TrendDefaultsTest, WriteBackIntoHistoryAndCurrentValue) {
   EXPECT_NE(error.find("bar"), std::string::npos) << error;
   EXPECT_NE(error.find("kPa"), std::string::npos) << error;
   EXPECT_DOUBLE_EQ(Current(flow), 43);
+  // A value that is no number is not written, into the history nor as the current value.
+  strcpy(source.units, "bar");
+  for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    PW_err_msg[0] = '\0';
+    EXPECT_EQ(send_fld_data_to_db_server(flow, &source, &bad, now - 100, now - 50), 0) << bad;
+    EXPECT_NE(std::string(PW_err_msg).find("FLOW"), std::string::npos) << PW_err_msg;
+  }
+  EXPECT_DOUBLE_EQ(Current(flow), 43);
+  EXPECT_EQ(History(flow, now - 1000, now, 4).size(), 4u);
   // A text record takes the given text as its current value.
   char text[] = "Shift two";
   EXPECT_EQ(send_fld_data_to_db_server(note, nullptr, text, now - 60, now - 30), 1);

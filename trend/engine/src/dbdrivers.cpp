@@ -1,6 +1,7 @@
 // The drivers' state, text tables, the driver entry get_ZarnDBInfo and the field slots.
 #include "trend/engine/dbdrivers.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "toolkit/qvmsg.h"
 #include "toolkit/qvnames.h"
 #include "trend/engine/src/dbcommon.h"
+#include "trend/engine/trendretrieve.h"
 
 char def_srvr[13];
 uint8_t*& ZRDBmsgPtr = _GstDbRec;
@@ -80,7 +82,7 @@ void SetBit(uint8_t& byte, uint8_t bit, bool on) { byte = on ? (byte | bit) : (b
 
 char* ClockSettings(DbInfo* d) {
   EnsureTexts();
-  const double now = double(std::time(nullptr));
+  const double now = std::floor(trend_now());
   update_dbinfo_cur_val(d, &now);
   d->status = uint8_t((d->status & 0x80) | DBI_FOUND | 0x02 | 0x08);
   d->db_index = 0;
@@ -300,7 +302,7 @@ char* ClockDefaults(DbndxInfo* x, DbSelectInfo* s) {
     Qvmsgtxt(25511, x->units, nullptr, 20);
     if (!x->display_units[0]) snprintf(x->display_units, sizeof x->display_units, "%s", x->units);
     x->value164 = 0;
-    x->set_time = double(std::time(nullptr));
+    x->set_time = std::floor(trend_now());
     x->value172 = 1;
     x->value180 = 0.01;
   }

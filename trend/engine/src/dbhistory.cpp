@@ -17,6 +17,7 @@
 #include "toolkit/qvtime.h"
 #include "trend/engine/dbdrivers.h"
 #include "trend/engine/src/dbcommon.h"
+#include "trend/engine/trendretrieve.h"
 
 using dbdrv::Num;
 
@@ -130,7 +131,7 @@ struct Reader {
       if (step > 0 && step < span) span = step;
     }
     double hi = before;
-    const double now = Qvdtime();
+    const double now = trend_now();
     if (hi > now) hi = now;
     // The samples of [lo, hi] scanned for the last valid one before `before`: 1 when the
     // window was read whole, 0 when it did not fit one answer (only with whole_only), -1 on a

@@ -23,8 +23,11 @@ constexpr int kRun = 1022;           // points of a line run
 constexpr int kNoLine = -32768;      // end points of an alarm-limit line that is not shown
 constexpr PgColor_t kSymbolKey = 0xFFFFFF;
 
+// An array of a block and its point count; a count past the array's room (a block whose
+// counts were never built here) counts as none, so nothing is read past the end.
 const PhPoint_t* pixel_array(const TrakPixels& b, int previous, int* count) {
   *count = previous ? b.prev_count : b.count;
+  if (*count > b.capacity) *count = 0;
   return previous ? b.previous : b.current;
 }
 
@@ -89,6 +92,7 @@ class AveragedBlock {
     block_->previous = a->previous;
     block_->count = static_cast<int16_t>(a->count);
     block_->prev_count = static_cast<int16_t>(a->prev_count);
+    block_->capacity = AVG_POINTS;
     block_->flags = a->previous && a->prev_count > 0 ? 0x01 : 0;
   }
   ~AveragedBlock() {

@@ -232,6 +232,8 @@ int anotate_track(GraphRec* g, TrakRec* t, const PhPoint_t* click, PtWidget* par
     stamp.tv_nsec = static_cast<long>(std::llround((when - std::floor(when)) * 1000)) * 1000000L;
     at = &stamp;
   }
+  // The text goes into the plant's record: for the user logged in at the node now, who may.
+  if (!trend_hooks.user_may_change()) return -1;
   if (put_ZarnDBVal(r->server, 3, r->db_index, 14, text, nullptr, at, 0) <= 0) return -1;
   if (uint32_t(point) >= values.allocated) return result;
   ReadElement& e = values.array[point];

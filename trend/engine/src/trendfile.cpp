@@ -258,6 +258,14 @@ TrakRec* read_track(In& in, int count) {
   terminate(t->symbol);
   for (ScalingInfo* s : {&t->dependent, &t->independent, &t->third})
     s->flags &= static_cast<uint8_t>(~SCL_ZOOMED);
+  // The pixel arrays are built after reading: the counts and flags their writer had are not
+  // those of arrays that exist here.
+  for (TrakPixels& b : t->pixels) {
+    b.flags = 0;
+    b.capacity = 0;
+    b.count = 0;
+    b.prev_count = 0;
+  }
   t->ncolour_runs = 0;
   t->colour_slot = 0;
   t->nannotations = 0;

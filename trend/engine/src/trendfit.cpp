@@ -287,9 +287,11 @@ int send_fitted_line_params(TrakRec* t, int indep_index, const RtrvParams* w,
   QvField* fd = trend_slot_field(fields, t->slots[0]);
   if (!fi || !fd) return 0;
   const double start = w ? w->window_start : 0, stop = w ? w->window_stop : 0;
+  // A value not written (its reason in PW_err_msg) makes the result 0; the others still go.
+  int result = 1;
   auto send = [&](int slot, QvField* source, double* value) {
     if (QvField* target = trend_slot_field(fields, slot))
-      trend_hooks.send_fld_data_to_db_server(target, source, value, start, stop);
+      if (!trend_hooks.send_fld_data_to_db_server(target, source, value, start, stop)) result = 0;
   };
   for (int k = 1; k <= 4; ++k)
     if (lf->links[k]) send(lf->links[k], fi, &lf->result[k - 1]);
@@ -305,5 +307,5 @@ int send_fitted_line_params(TrakRec* t, int indep_index, const RtrvParams* w,
     for (int k = 0; k < 5; ++k)
       if (l.links[k]) send(l.links[k], fd, values[k]);
   }
-  return 1;
+  return result;
 }

@@ -50,10 +50,11 @@ int no_avg(ReadInfo*, DbndxInfo*, void**, TrakRec*) { return -1; }
 void no_alms(GraphRec*, int) {}
 int no_zoom(int graph, int) { return graph; }
 int no_send(QvField*, QvField*, void*, double, double) { return 1; }
+int may_change() { return 1; }
 
 constexpr TrendHooks kDefaultHooks = {no_graph, no_point_params, no_call, same_track,
                                       same_track, no_avg,          no_alms, no_call,
-                                      no_call,  no_zoom,         no_send};
+                                      no_call,  no_zoom,         no_send, may_change};
 
 }  // namespace
 
@@ -124,9 +125,12 @@ void set_scaling_info_defaults(ScalingInfo* s, int independent) {
   s->digits = independent ? 8 : 5;
   s->decimals = independent ? 0 : 1;
   const int kind = independent ? 5 : 1;
-  char spec[QV_CONV_SPEC_SIZE];
+  // The conversions fill parts of the buffer; the rest is stored in trend files too, so it
+  // holds zeros, not what the stack held before.
+  char spec[QV_CONV_SPEC_SIZE] = {};
   Qvmake_conv_spec(spec, "DD/MM/YY hh:mm:ss.tt", kind, 0, 0, 0, 0);
   memcpy(s->conv, spec, sizeof s->conv);
+  memset(spec, 0, sizeof spec);
   Qvmake_conv_spec(spec, "DD/MM/YY hh:mm:ss.tt", kind, 0, 2, 0, 0);
   memcpy(s->conv_right, spec, sizeof s->conv_right);
 }

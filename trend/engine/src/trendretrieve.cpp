@@ -118,6 +118,10 @@ void start_block(TrakPixels& b) {
     b.previous = static_cast<PhPoint_t*>(calloc(TRAK_PIXELS, sizeof(PhPoint_t)));
     if (!b.current || !b.previous) Qvmemfail("create_trak_point_arrays()");
     b.capacity = TRAK_PIXELS;
+    // New arrays hold no line drawn before: whatever counts and flags the block had (a
+    // track read from a file brings its writer's) describe arrays that are not these.
+    b.prev_count = 0;
+    b.flags &= static_cast<uint8_t>(~0x01);
   }
 }
 

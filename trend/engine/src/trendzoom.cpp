@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/gui/draw.h"
 #include "platform/gui/print.h"
@@ -269,9 +270,18 @@ int print_plot(PlotRec* plot, QvField** fields, int16_t ask, PtWidget* parent,
     print_plot_page(plot, fields, &info);
     PpSuspendJob(info.pc);
   }
-  PpEndJob(info.pc);
+  // The page is written out (to the file or the spool) when the job ends: a failure there is
+  // the print's failure, not a success.
+  const int ended = PpEndJob(info.pc);
+  const int reason = errno;
+  std::string output = pc_text(info.pc, Pp_PC_FILENAME);
   PpReleasePC(info.pc);
   info.pc = nullptr;
+  if (ended != 0) {
+    if (output.empty()) output = g_last_printer;
+    QvSetErrMsg(25002, (output + ": " + strerror(reason ? reason : EIO)).c_str());
+    return -1;
+  }
   return 1;
 }
 

@@ -236,6 +236,31 @@ TEST_F(TrendModelTest, ScalingAndAxisDefaults) {
   }
 }
 
+// What the conversions leave unwritten in a scaling's conversion texts is stored in trend files:
+// zeros, never what the stack held (a file differed from run to run and carried addresses).
+void __attribute__((noinline)) DirtyTheStack() {
+  volatile char junk[8192];
+  for (size_t i = 0; i < sizeof junk; ++i) junk[i] = static_cast<char>(0x5A);
+}
+bool ZeroPastTexts(const char (&conv)[74]) {
+  for (size_t part : {size_t(0), size_t(37)}) {
+    const size_t end = part == 0 ? 37 : sizeof conv;
+    for (size_t i = part + strnlen(conv + part, end - part); i < end; ++i)
+      if (conv[i] != 0) return false;
+  }
+  return true;
+}
+
+TEST_F(TrendModelTest, ScalingConversionsHoldNothingOfTheStack) {
+  for (int independent : {1, 0}) {
+    ScalingInfo s;
+    DirtyTheStack();
+    set_scaling_info_defaults(&s, independent);
+    EXPECT_TRUE(ZeroPastTexts(s.conv)) << independent;
+    EXPECT_TRUE(ZeroPastTexts(s.conv_right)) << independent;
+  }
+}
+
 TEST_F(TrendModelTest, PlotTypesAndResettingAPlot) {
   struct Case {
     int type;

@@ -307,6 +307,48 @@ TEST_F(TrendDrawTest, LineRunsAndBounds) {
   EXPECT_EQ(DrawTrakLine(t, 0, 0, 5, &origin, 0), -1);
 }
 
+// A track read from a file brings the pixel counts and the swapped flag its writer had, with no
+// arrays: the first build makes arrays that hold no earlier line, and erasing reads the previous
+// array up to its last point and never past it.
+TEST_F(TrendDrawTest, ErasingReadsThePreviousArrayToItsEndAndNoFurther) {
+  TrakRec* t = Track(2, 0, 0, 100, 100);
+  t->colour = Pg_RED;
+  for (TrakPixels& b : t->pixels) {
+    b.flags = 0x01;
+    b.count = 3000;
+    b.prev_count = 3000;
+  }
+  slots_.Set(1, 5, 10, [](int, int j) { return j; });
+  slots_.Set(2, 1, 10, [](int, int j) { return 10.0 * j; });
+  Build(1.0 / 9);
+  ASSERT_EQ(t->pixels[0].count, 10);
+  EXPECT_EQ(t->pixels[0].capacity, TRAK_PIXELS);
+  EXPECT_EQ(t->pixels[0].prev_count, 0) << "new arrays hold no earlier line";
+  EXPECT_EQ(t->pixels[0].flags & 0x01, 0);
+  Canvas c(120, 120);
+  erase_trak(t, 1, Pg_RED, nullptr, 0);
+  EXPECT_EQ(c.Count(Pg_RED, 0, 0, 119, 119), 0) << "nothing to erase after the first build";
+
+  // A previous line that fills the whole array is erased to its last point.
+  Build(1.0 / 9);
+  TrakPixels& b = t->pixels[0];
+  for (int j = 0; j < TRAK_PIXELS; ++j) b.previous[j] = PhPoint_t{static_cast<short>(j % 100), 50};
+  b.prev_count = TRAK_PIXELS;
+  b.flags |= 0x01;
+  const PhPoint_t origin{0, 0};
+  EXPECT_EQ(DrawTrakLine(t, 0, TRAK_PIXELS - 10, 10, &origin, 1), 0);
+  erase_trak(t, 1, Pg_RED, nullptr, 0);
+  EXPECT_GT(c.Count(Pg_RED, 0, 50, 99, 50), 90);
+  EXPECT_EQ(b.flags & 0x01, 0);
+  // A count past the array's room draws nothing.
+  b.prev_count = TRAK_PIXELS + 1;
+  b.flags |= 0x01;
+  EXPECT_EQ(DrawTrakLine(t, 0, 0, TRAK_PIXELS + 1, &origin, 1), -1);
+  EXPECT_EQ(DrawTrakLine(t, 0, TRAK_PIXELS - 1, 2, &origin, 1), -1);
+  erase_trak(t, 1, Pg_WHITE, nullptr, 0);
+  EXPECT_EQ(c.Count(Pg_WHITE, 0, 0, 119, 119), 0);
+}
+
 TEST_F(TrendDrawTest, NoLineWhereTheSamplesHoldNoData) {
   // 11 points 10 px apart at value 50; points 0-3 and 7 hold no data (valid bit clear, the
   // reader's default 0 in them).

@@ -4,12 +4,13 @@
 // (page, graphs, tracks, legends with values, the cursor) into a memory context.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "drivers_fixture.h"
+#include "trend_fixture.h"
 #include "platform/gui/draw.h"
 #include "platform/testsupport/fuzz.h"
 #include "platform/testsupport/testsupport.h"
@@ -29,10 +30,16 @@ namespace ts = dovrel::test;
 
 constexpr size_t kSlotGroup = QV_FIELD_SIZE + DB_INFO_SIZE + READ_INFO_SIZE;
 
-class TrendFileFuzzTest : public drivers_test::DriversEnv {
+// The engine's clock in these tests: what an input draws depends on the time (the window's
+// end, the points not yet come, the clock field's value), so that every run draws input n the
+// same and a failing input replays. The start of 2026, the history fed in the hour before it.
+constexpr double kClock = 1767225600;
+
+class TrendFileFuzzTest : public drivers_test::TrendEnv {
  protected:
   void SetUp() override {
-    DriversEnv::SetUp();
+    TrendEnv::SetUp();
+    Clock() = kClock;
     Qvbuild_font_list(nullptr);
     QvCreateLineStyleList(nullptr);
     snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", root_.path().c_str());
@@ -40,13 +47,8 @@ class TrendFileFuzzTest : public drivers_test::DriversEnv {
     OnlineOperation = 0;
   }
   void TearDown() override {
-    free_trend(&Trend);
-    Trnd_ptr = nullptr;
-    Plt_ptr = nullptr;
-    reset_trend_hooks();
-    OnlineOperation = 0;
     PW_Root_Dir[0] = '\0';
-    DriversEnv::TearDown();
+    TrendEnv::TearDown();
   }
 
   int Assign(TrendRec* t, DbSelectInfo s) {
@@ -76,7 +78,7 @@ class TrendFileFuzzTest : public drivers_test::DriversEnv {
     t->count = TREND_SLOTS;
     get_ZarnDBInfo(nullptr, &t->dbndx, nullptr, 11, 0, 0, nullptr);
     t->rtrv.flags = 0x05;
-    t->rtrv.window_stop = double(time(nullptr));
+    t->rtrv.window_stop = kClock;
     t->rtrv.window_start = t->rtrv.window_stop - 1800;
     t->rtrv.list_start = t->rtrv.window_start;
     t->rtrv.list_stop = t->rtrv.window_stop;
@@ -193,13 +195,22 @@ class TrendFileFuzzTest : public drivers_test::DriversEnv {
 
 TEST_F(TrendFileFuzzTest, DamagedFilesAreRefusedOrDrawn) {
   ASSERT_NO_FATAL_FAILURE(StartPlant(true));
-  ASSERT_GT(Make("PRESSURE", Image(1, 0x800).f64(12, 6.35).text(288, "bar").f64(328, 0)
-                                 .f64(336, 16).u16(400, 2)), 0);
+  const int pressure = Make("PRESSURE", Image(1, 0x800).f64(12, 6.35).text(288, "bar")
+                                             .f64(328, 0).f64(336, 16).u16(400, 2));
+  ASSERT_GT(pressure, 0);
   ASSERT_GT(Make("PUMP", Image(2, 0x800).u8(12, 1).u16(290, 1).text(294, "Off").text(315, "On")),
             0);
   ASSERT_GT(Make("MODE", Image(6).u8(12, 2)), 0);
   ASSERT_GT(Make("NOTE", Image(3, 0x800).text(288, "Second shift")), 0);
   ASSERT_TRUE(get_ZarnDBInfo(nullptr, nullptr, nullptr, 0, 0, 0, nullptr)) << PW_err_msg;
+  // PRESSURE's history over the hour before the clock, every minute.
+  Trend = Trnd_ptr = static_cast<TrendRec*>(calloc(1, sizeof(TrendRec)));
+  Trend->count = TREND_SLOTS;
+  Trend->driver_id = 4;
+  t0_ = kClock - 3600;
+  FeedHour(pressure, "PRESSURE", [](int j) { return 4 + 6 * std::sin(j / 7.0); });
+  free_trend(&Trend);
+  Trnd_ptr = nullptr;
   const std::vector<ts::FuzzSeed> seeds = {Seed("one graph", 0), Seed("two graphs", 1)};
   ASSERT_FALSE(seeds[0].bytes.empty());
 

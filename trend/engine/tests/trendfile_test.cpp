@@ -271,6 +271,28 @@ TEST_F(TrendFileTest, WrittenAndReadBackEqual) {
   EXPECT_EQ(Bytes(Path("LastTrendFile")), (std::vector<uint8_t>{'T', 'h', 'i', 'r', 'd', 0}));
 }
 
+// The pixel counts and flags in a stored track were its writer's: read back, a track has no
+// arrays and no counts, so that nothing erases a line that is not there.
+TEST_F(TrendFileTest, ReadTracksHoldNoPixelCounts) {
+  ASSERT_NO_FATAL_FAILURE(StartWithPoints());
+  TrendRec* built = Build();
+  for (TrakPixels& b : built->plot->graphs[0]->tracks[0]->pixels) {
+    b.flags = 0x01;
+    b.capacity = 9999;
+    b.count = 3000;
+    b.prev_count = 32767;
+  }
+  ASSERT_EQ(write_trend_file(Path("Counts").c_str()), 1) << PW_err_msg;
+  ASSERT_EQ(read_trend_file(Path("Counts").c_str()), 1) << PW_err_msg;
+  for (const TrakPixels& b : Trend->plot->graphs[0]->tracks[0]->pixels) {
+    EXPECT_EQ(b.flags, 0);
+    EXPECT_EQ(b.capacity, 0);
+    EXPECT_EQ(b.count, 0);
+    EXPECT_EQ(b.prev_count, 0);
+    EXPECT_EQ(b.current, nullptr);
+  }
+}
+
 TEST_F(TrendFileTest, RefusedFilesLeaveTheCurrentTrend) {
   ASSERT_NO_FATAL_FAILURE(StartWithPoints());
   Build();

@@ -101,7 +101,12 @@ int process_item(const char* tag, const PhPoint_t* pointer) {
     const char* body = tag + 2;
     const char* end = strchr(body, ']');
     std::string command(body, end ? static_cast<size_t>(end - body) : strlen(body));
-    if (command.size() > 256) command.resize(256);
+    // A command longer than a command may be is not run: cut short, it would be another one.
+    if (command.size() > 256) {
+      printf("%s: the command of %s is longer than 256 characters: not run\n", PW_exec_name,
+             plain_text(text).c_str());
+      return 1;
+    }
     char title[4 * sizeof text];
     cp866_to_unc(plain_text(text).c_str(), title, sizeof title);
     const PhPoint_t at = pointer ? *pointer : PhPoint_t{10, 10};

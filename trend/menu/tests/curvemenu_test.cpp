@@ -36,7 +36,8 @@ class CurveMenuProgram : public testing::Test {
     // and an item without a tag.
     ts::WriteFile(dir_ / "Trends/Dial/CurveMenu.dial",
                   "Boiler|Boiler;Evil|$(touch " + (dir_ / "pwned") + ");-;&List|w[ls -l];"
-                  "Fails|w[exit 255];Three|w[exit 3];NoTag\n");
+                  "Fails|w[exit 255];Three|w[exit 3];NoTag;"
+                  "Long|w[touch " + (dir_ / "cut") + std::string(300, 'x') + "];\n");
   }
   // Runs the driver; the exit status. report gets what the driver saw of the menu.
   int Run(const std::string& action, const std::vector<std::string>& options) {
@@ -91,6 +92,7 @@ TEST_F(CurveMenuProgram, WhatAChoiceStarts) {
       {"a terminal ending with 255", "Fails", {}, 1, {}, {}},
       {"a terminal ending with 3", "Three", {}, 0, {}, {}},
       {"an item without a tag", "NoTag", {}, 0, {}, {}},
+      {"a command too long to run whole", "Long", {}, 1, {}, {}},
       {"dismissed", "dismiss", {}, 0, {}, {}},
   };
   for (const Case& c : cases) {
@@ -103,6 +105,8 @@ TEST_F(CurveMenuProgram, WhatAChoiceStarts) {
   }
   struct stat st;
   EXPECT_NE(stat((dir_ / "pwned").c_str(), &st), 0) << "nothing ran the tag";
+  EXPECT_NE(system(("ls " + dir_.path() + " | grep -q ^cut").c_str()), 0)
+      << "the long command was run cut short";
 }
 
 TEST_F(CurveMenuProgram, FailuresEndWithOne) {

@@ -23,6 +23,7 @@
 #include "toolkit/qvunits.h"
 #include "toolkit/qvwindow.h"
 #include "trend/common/mcontext.h"
+#include "trend/common/trendsave.h"
 #include "trend/engine/trendannotate.h"
 #include "trend/engine/trendavg.h"
 #include "trend/engine/trendcontrols.h"
@@ -360,7 +361,16 @@ void end_line_definition(GraphRec* g, const PhArea_t& area) {
   }
   l.flags0 |= 0x01;
   calc_fitted_line_plot_coords(t, slot - 1, lf->current % 3, Trnd_ptr->fields);
-  send_fitted_line_params(t, slot - 1, g->rtrv[h] ? g->rtrv[h] : &Trnd_ptr->rtrv, Trnd_ptr->fields);
+  // The results go into the plant's records (when the line names any): only for a user logged
+  // in now who may.
+  bool sends = false;
+  for (int16_t link : lf->links) sends |= link != 0;
+  for (const FittedLine& line : lf->lines)
+    for (int16_t link : line.links) sends |= link != 0;
+  if (sends && (!trend_user_may_change() ||
+                !send_fitted_line_params(t, slot - 1, g->rtrv[h] ? g->rtrv[h] : &Trnd_ptr->rtrv,
+                                         Trnd_ptr->fields)))
+    tell_trend_error(TrendWindow ? TrendWindow : TrendWidget);
   redraw_graph(g);
   fit_track = nullptr;
   fit_graph = nullptr;
@@ -395,8 +405,12 @@ void on_drag(PhEvent_t* ev) {
       const PhPoint_t at = de->pointer;
       int index = 0;
       TrakRec* t = locate_nearest_track_for_anotation(&at, g, h, &index);
-      if (t && anotate_track(g, t, &at, TrendWidget, index, Trnd_ptr->readinfos, Trnd_ptr->count) > 0)
-        update_graph(g);
+      const int done = t ? anotate_track(g, t, &at, TrendWidget, index, Trnd_ptr->readinfos,
+                                         Trnd_ptr->count)
+                         : 0;
+      if (done > 0) update_graph(g);
+      // A text that could not be written (refused, or the server failed) is told.
+      if (done < 0) tell_trend_error(TrendWindow ? TrendWindow : TrendWidget);
     } else if (fit_track && fit_track->line_fit) {
       if (fit_graph == g && g->line_fit_state[fit_track->half == 1 ? 1 : 0]) {
         end_line_definition(g, area);
@@ -577,7 +591,9 @@ int gr_type_sel(PtWidget* item, void*, PtCallbackInfo_t*) {
       case '4': start_averaging(3); break;
       case '5': start_averaging(4); break;
       case '7':
-        if (menu_graph) NSaveTrend(menu_graph->number);
+        // A snapshot that cannot be written is told; the trend goes on.
+        if (menu_graph && NSaveTrend(menu_graph->number) != 0)
+          tell_trend_error(TrendWindow ? TrendWindow : TrendWidget);
         break;
       default: break;
     }

@@ -328,8 +328,9 @@ int file_popup_menu_cb(PtWidget* item, void*, PtCallbackInfo_t* info) {
     save_trend(tag);
   } else if (strncmp(tag, "PRINT", 5) == 0) {
     const PhPoint_t at = event_pos(info);
+    // A print that fails (the printer, or the file printed to) is told; the trend goes on.
     if (print_plot(Trnd_ptr->plot, Trnd_ptr->fields, 1, TrendWidget, &at) == -1)
-      printf("%s\n", PW_err_msg);
+      tell_trend_error(TrendWindow ? TrendWindow : TrendWidget);
   } else if (strncmp(tag, "QUIT", 4) == 0) {
     PtExit(1);
   } else if (GraphRec* g = current_graph()) {

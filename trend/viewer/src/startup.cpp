@@ -22,6 +22,7 @@
 #include "toolkit/qvsymbol.h"
 #include "toolkit/qvunits.h"
 #include "trend/common/mcontext.h"
+#include "trend/common/trendsave.h"
 #include "trend/engine/dbdrivers.h"
 #include "trend/engine/trenddraw.h"
 #include "trend/engine/trendfile.h"
@@ -168,6 +169,8 @@ int curvewatch_main(int argc, char** argv) {
     FaultLog(PW_exec_name, PW_err_msg);
     return fail();
   }
+  // A trend saved or values written later ask the user logged in at that moment the same.
+  set_trend_change_right(1, kUserBarTrends);
   // 10: the trend file.
   char formats[512];
   snprintf(formats, sizeof formats, "%s/Formats", PW_Root_Dir);

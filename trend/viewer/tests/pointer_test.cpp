@@ -12,15 +12,18 @@
 #include <vector>
 
 #include "client/ByteOrder.h"
+#include "client/access.h"
 #include "client/codepage.h"
 #include "platform/gui/image.h"
 #include "client/records.h"
+#include "demo/testing/answer_boxes.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "toolkit/qvargs.h"
 #include "toolkit/qvfont.h"
 #include "toolkit/qvmenu.h"
 #include "trend/common/mcontext.h"
+#include "trend/common/trendsave.h"
 #include "trend/engine/trendavg.h"
 #include "trend/engine/trenddraw.h"
 #include "trend/engine/trendfile.h"
@@ -277,6 +280,36 @@ TEST_F(CurveWatchPointer, TrackMenuShowsTracksAlarmLinesAndSnapshots) {
     closedir(dir);
   }
   EXPECT_EQ(bitmaps, 1);
+  // A snapshot that cannot be written, at each stage: told in a box naming the file, nothing
+  // of it on disk, and the trend goes on (the next snapshot is written).
+  for (const char* at : {"open", "write", "commit"}) {
+    SCOPED_TRACE(at);
+    gBoxes.clear();
+    const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+    {
+      ts::FailingWrites failing(snaps.path(), at);
+      ++_HTimeStamp;
+      TrackMenu(hot, "7");
+    }
+    PtAppRemoveTimer(answer);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_NE(gBoxes[0].find(snaps.path() + "/Tr[0]"), std::string::npos) << gBoxes[0];
+    EXPECT_NE(gBoxes[0].find(Text(25002).substr(0, 10)), std::string::npos) << gBoxes[0];
+    int files = 0;
+    if (DIR* dir = opendir(snaps.path().c_str())) {
+      while (dirent* e = readdir(dir)) files += e->d_name[0] != '.' || strlen(e->d_name) > 2;
+      closedir(dir);
+    }
+    EXPECT_EQ(files, 1) << "only the snapshot written before";
+  }
+  ++_HTimeStamp;
+  TrackMenu(hot, "7");
+  int after = 0;
+  if (DIR* dir = opendir(snaps.path().c_str())) {
+    while (dirent* e = readdir(dir)) after += strstr(e->d_name, ".bmp") != nullptr;
+    closedir(dir);
+  }
+  EXPECT_EQ(after, 2);
   // Dismissed without a choice: the menu's loop ends.
   const unsigned dismiss = PtAppAddTimer(30, 0, [](void*, unsigned) -> int {
     PtUnrealizeWidget(TrakAddMenu);
@@ -453,6 +486,135 @@ TEST_F(CurveWatchPointer, FittedLinesFromTheAxisMenu) {
   EXPECT_EQ(lf->results.size.w, 20);
   EXPECT_EQ(lf->results.size.h, 20);
   EXPECT_EQ(lf->results.pos.x, d.pos.x + 20) << "a resize keeps the corner";
+}
+
+// A fitted line's results go into the plant's records only for the user logged in at the node
+// when the line is made, who may: a barred user or nobody writes nothing, and is told.
+class RightsAtTheAction : public CurveWatchPointer {
+ protected:
+  void TearDown() override {
+    set_trend_change_right(-1, 0);
+    CurveWatchPointer::TearDown();
+  }
+};
+
+TEST_F(RightsAtTheAction, FittedLineResultsAreWrittenForTheUserLoggedInNow) {
+  int slope = 0, slope_slot = 0, level = 0;
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_GT(slope = Make("SLOPE", Image(1)), 0);
+    slope_slot = Assign(Selection(1, "SLOPE"));
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+    for (uint32_t functions : {kUserBarTrends, 0u}) {
+      UserRecord u{};
+      strcpy(u.name, functions ? "op" : "eng");
+      strcpy(u.password, "pw");
+      memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+      u.functions = functions;
+      ASSERT_EQ(AddUserAM(&u, 0x25, nullptr), 1);
+    }
+  }));
+  set_trend_change_right(1, kUserBarTrends);  // as the start-up sets it
+  TrakRec* t = g_->tracks[0];
+  t->flags |= TRK_LINE_FIT | TRK_OWN_LINE_FIT;
+  t->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
+  for (FittedLine& l : t->line_fit->lines) l.links[0] = static_cast<int16_t>(slope_slot);
+  redraw_whole_trend();
+  AxisRec* axis = g_->axes[2];
+  const PhPoint_t on_axis{static_cast<short>(axis->area.pos.x + axis->area.size.w / 2),
+                          static_cast<short>(axis->area.pos.y + axis->area.size.h / 2)};
+  const PhArea_t& d = g_->data[0];
+  // Line n defined by a drag; its slope.
+  auto fit = [&](int n) {
+    const std::string item = "Задать линию " + std::to_string(n);
+    Answer({{item.c_str(), nullptr, false}},
+           [&] { PtTestClickAt(TrendWidget, on_axis.x, on_axis.y, Ph_BUTTON_SELECT, 1); });
+    Drag(PhPoint_t{static_cast<short>(d.pos.x + 10), static_cast<short>(d.pos.y + d.size.h - 10)},
+         PhPoint_t{static_cast<short>(d.pos.x + d.size.w - 10), static_cast<short>(d.pos.y + 10)});
+    return t->line_fit->lines[n - 1].slope;
+  };
+  // The barred user logged in at the node since the window opened: the line is drawn, its
+  // result not written, and the user is told.
+  ASSERT_EQ(LoginAM("op", "pw", 0, &level, nullptr), 1);
+  gBoxes.clear();
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  EXPECT_GT(fit(1), 0) << "the line is drawn";
+  PtAppRemoveTimer(answer);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("Недостаточно прав"), std::string::npos) << gBoxes[0];
+  EXPECT_EQ(ReadNumeric(kServer, slope), 0) << "nothing written";
+  // Nobody logged in: no change either.
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  EXPECT_EQ(trend_user_may_change(), 0);
+  // A user who may: written.
+  ASSERT_EQ(LoginAM("eng", "pw", 0, &level, nullptr), 1);
+  const double written = fit(2);
+  EXPECT_GT(written, 0);
+  EXPECT_DOUBLE_EQ(ReadNumeric(kServer, slope), written);
+}
+
+// An annotation's text goes into the plant's text record only for the user logged in at the
+// node when it is applied: a barred user writes nothing and is told.
+TEST_F(RightsAtTheAction, AnAnnotationIsWrittenForTheUserLoggedInNow) {
+  int level = 0;
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_GT(Make("NOTE", Image(3, kHist)), 0);
+    const int flow = static_cast<int>(DbGetIndex("PLANT", 1, "FLOW") & 0xFFFF);
+    ASSERT_NO_FATAL_FAILURE(FeedHour(flow, "FLOW", [](int) { return 50.0; }));
+    TrakRec* t = g_->tracks[0];
+    t->slots[1] = static_cast<int16_t>(Assign(Selection(3, "NOTE")));
+    t->slot_kind[0] = 1;
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+    for (uint32_t functions : {kUserBarTrends, 0u}) {
+      UserRecord u{};
+      strcpy(u.name, functions ? "op" : "eng");
+      strcpy(u.password, "pw");
+      memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+      u.functions = functions;
+      ASSERT_EQ(AddUserAM(&u, 0x25, nullptr), 1);
+    }
+  }));
+  set_trend_change_right(1, kUserBarTrends);  // as the start-up sets it
+  install_trend_program_hooks();
+  redraw_whole_trend();
+  Choose("ANOTATE");
+  const PhArea_t& d = g_->data[0];
+  const PhPoint_t at{static_cast<short>(d.pos.x + d.size.w / 2), static_cast<short>(d.pos.y + d.size.h / 2)};
+  ReadInfo* note = Trend->readinfos[g_->tracks[0]->slots[1] - 1];
+  char want[16];
+  unc_to_cp866("Пуск", want, sizeof want);
+  auto shown = [&] {
+    for (uint32_t j = 0; j < note->values[0].filled; ++j) {
+      const ReadElement& e = note->values[0].array[j];
+      if (e.text && (e.flags & 1) && strcmp(e.text, want) == 0) return true;
+    }
+    return false;
+  };
+  auto annotate = [&] {
+    qvtest::Operator op{"anotate_dialog", [](PtWidget_t* w) {
+                          PtTestType(PtTestFind(w, "anot_text"), "Пуск");
+                          PtTestClick(PtTestFind(w, "anot_apply"));
+                        }};
+    const unsigned timer = PtAppAddTimer(20, 20, qvtest::Act, &op);
+    Drag(at, at);
+    PtAppRemoveTimer(timer);
+    EXPECT_TRUE(op.done);
+  };
+  ASSERT_EQ(LoginAM("op", "pw", 0, &level, nullptr), 1);
+  gBoxes.clear();
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  annotate();
+  PtAppRemoveTimer(answer);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("Недостаточно прав"), std::string::npos) << gBoxes[0];
+  redraw_whole_trend();
+  EXPECT_FALSE(shown()) << "written";
+  ASSERT_EQ(LoginAM("eng", "pw", 0, &level, nullptr), 1);
+  annotate();
+  EXPECT_TRUE(ts::WaitUntil([&] {
+    redraw_whole_trend();
+    return shown();
+  }, 10000));
+  Choose("ANOTATE");
 }
 
 TEST_F(CurveWatchPointer, TheTrendOfOnePoint) {

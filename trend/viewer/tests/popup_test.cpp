@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/access.h"
 #include "client/codepage.h"
 #include "client/ucformat.h"
 #include "platform/gui/events.h"
@@ -24,6 +25,7 @@
 #include "toolkit/qvunits.h"
 #include "toolkit/tests/qvdialog_fixture.h"
 #include "trend/common/mcontext.h"
+#include "trend/common/trendsave.h"
 #include "trend/engine/tests/trend_fixture.h"
 #include "trend/engine/trendcontrols.h"
 #include "trend/engine/trendfile.h"
@@ -343,6 +345,80 @@ TEST_F(CurveWatchGui, ASaveNameStaysInFormatsAndAFailedSaveIsTold) {
   Choose("SAVE");
   EXPECT_FALSE(ts::ReadFile(root / ("Formats/" + Utf8ToCp866("Котёл"))).empty());
   EXPECT_STREQ(PtTestText(TrendWindow), "Котёл");
+  // A disk that fails at any stage of the write: told in a box, the saved trend on disk as it
+  // was and nothing else beside it, the trend in the window as it is.
+  const std::string kept = ts::ReadFile(root / ("Formats/" + Utf8ToCp866("Котёл")));
+  strcpy(Trend->plot->description.text, "changed");
+  for (const char* at : {"open", "write", "commit"}) {
+    SCOPED_TRACE(at);
+    box.text.clear();
+    {
+      ts::FailingWrites failing(root / "Formats", at);
+      timer = PtAppAddTimer(20, 20, SaveBox::Answer, &box);
+      Choose("SAVE");
+      PtAppRemoveTimer(timer);
+    }
+    EXPECT_NE(box.text.find("Formats/"), std::string::npos) << box.text;
+    EXPECT_TRUE(ts::ReadFile(root / ("Formats/" + Utf8ToCp866("Котёл"))) == kept);
+    EXPECT_EQ(system(("test \"$(ls -A " + (root / "Formats") + " | wc -l)\" = 1").c_str()), 0);
+    EXPECT_STREQ(Trend->plot->description.text, "changed");
+    EXPECT_STREQ(PtTestText(TrendWindow), "Котёл");
+  }
+}
+
+// The rights of a change are those of the user logged in at the node when it is made: a user
+// who logged in after the window opened and is barred from trends, or nobody, saves nothing.
+class RightsAtTheAction : public CurveWatchGui {
+ protected:
+  void TearDown() override {
+    set_trend_change_right(-1, 0);
+    CurveWatchGui::TearDown();
+  }
+  static void AddUser(const char* name, uint8_t level, uint32_t functions) {
+    UserRecord u{};
+    snprintf(u.name, sizeof u.name, "%s", name);
+    snprintf(u.password, sizeof u.password, "pw");
+    memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+    u.functions = functions;
+    ASSERT_EQ(AddUserAM(&u, level, nullptr), 1);
+  }
+};
+
+TEST_F(RightsAtTheAction, ATrendIsSavedForTheUserLoggedInWhenSaving) {
+  int level = 0;
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+    ASSERT_NO_FATAL_FAILURE(AddUser("op", 0x25, kUserBarTrends));
+    ASSERT_NO_FATAL_FAILURE(AddUser("eng", 0x25, 0));
+  }));
+  set_trend_change_right(1, kUserBarTrends);  // as the start-up sets it
+  ts::TempDir root;
+  ASSERT_EQ(system(("mkdir -p " + (root / "Formats")).c_str()), 0);
+  snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", root.path().c_str());
+  snprintf(TrendName, sizeof TrendName, "Flow");
+  Choose("SAVE");
+  const std::string saved = ts::ReadFile(root / "Formats/Flow");
+  ASSERT_FALSE(saved.empty());
+  strcpy(Trend->plot->description.text, "changed");
+  auto refused = [&](const char* who) {
+    SCOPED_TRACE(who);
+    SaveBox box;
+    const unsigned timer = PtAppAddTimer(20, 20, SaveBox::Answer, &box);
+    Choose("SAVE");
+    PtAppRemoveTimer(timer);
+    EXPECT_NE(box.text.find("Недостаточно прав"), std::string::npos) << box.text;
+    EXPECT_TRUE(ts::ReadFile(root / "Formats/Flow") == saved) << "written";
+  };
+  // The barred user logged in at the node since the window opened.
+  ASSERT_EQ(LoginAM("op", "pw", 0, &level, nullptr), 1);
+  refused("op");
+  // Nobody logged in.
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  refused("nobody");
+  // A user who may.
+  ASSERT_EQ(LoginAM("eng", "pw", 0, &level, nullptr), 1);
+  Choose("SAVE");
+  EXPECT_FALSE(ts::ReadFile(root / "Formats/Flow") == saved) << "not written";
 }
 
 TEST_F(CurveWatchGui, QuitEndsWithStatusOne) {

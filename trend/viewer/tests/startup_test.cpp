@@ -280,6 +280,15 @@ TEST_F(CurveWatchProgram, StartUpFailuresAndAHardcopy) {
   PxWriteImage(kept.c_str(), page, nullptr, Pi_FORMAT_PNG, 0);
   PhReleaseImage(page);
   free(page);
+  // A hardcopy file the disk refuses at any stage: the run fails, and the file printed before
+  // stays as it was.
+  const std::string printed = ts::ReadFile(out);
+  for (const char* at : {"open", "write", "commit"}) {
+    SCOPED_TRACE(at);
+    ts::FailingWrites failing(out, at);
+    EXPECT_EQ(Run({"-f", "Boiler", "-C", "-F", out, "-O"}), 255);
+    EXPECT_TRUE(ts::ReadFile(out) == printed);
+  }
   // Without -f: the first trend of Formats.
   const std::string first = root_ / "first.bmp";
   EXPECT_EQ(Run({"-C", "-F", first, "-O"}), 0);
