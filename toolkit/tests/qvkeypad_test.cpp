@@ -10,6 +10,7 @@
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
 #include "toolkit/qvkeypad.h"
+#include "toolkit/qvwindow.h"
 #include "toolkit/tests/qvdialog_fixture.h"
 
 namespace {
@@ -316,6 +317,27 @@ TEST_F(QvKeypadTest, NoValueThatIsNotAFiniteNumberIsApplied) {
     EXPECT_EQ(r, 1);
     EXPECT_DOUBLE_EQ(value, c.value);
   }
+}
+
+// A parent blocked before the dialog (by a dialog or a wait of its own that still runs) stays
+// blocked when the dialog closes, with its own cursor back.
+TEST_F(QvKeypadTest, AParentBlockedBeforeStaysBlocked) {
+  const unsigned short own = QvBlockWidget(parent_, Ph_CURSOR_LONG_WAIT);
+  for (const char* button : {"kp_apply", "kp_cancel", ""}) {
+    SCOPED_TRACE(button);
+    double value = 1;
+    bool blocked_meanwhile = false;
+    Answered("Qvnum_keyp_window", [&](PtWidget_t* w) {
+      blocked_meanwhile = ParentBlocked();
+      if (*button) PtTestClick(Find(w, button));
+      else PtTestWindowClose(w);
+    }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, nullptr, nullptr); });
+    EXPECT_TRUE(blocked_meanwhile);
+    EXPECT_TRUE(PtGetLong(parent_, Pt_ARG_FLAGS) & Pt_BLOCKED);
+    EXPECT_EQ(PtGetLong(parent_, Pt_ARG_CURSOR_TYPE), Ph_CURSOR_LONG_WAIT);
+  }
+  QvUnblockWidget(parent_, own);
+  EXPECT_TRUE(ParentFree());
 }
 
 TEST_F(QvKeypadTest, BigKeypadDefaultsAndMissingPicture) {
