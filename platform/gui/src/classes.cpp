@@ -1714,9 +1714,18 @@ static QSize NaturalSize(PtWidget* w) {
 // itself: a family may nest deep).
 static void LayoutOne(PtWidget* w);
 void gui_layout(PtWidget* root) {
-  const std::vector<PtWidget*> family = gui_family(root);
-  for (auto w = family.rbegin(); w != family.rend(); ++w)
-    if (gui_alive(*w)) LayoutOne(*w);
+  std::vector<std::pair<PtWidget*, size_t>> open{{root, 0}};
+  while (!open.empty()) {
+    auto& [w, next] = open.back();
+    if (next < w->children.size()) {
+      PtWidget* c = w->children[next++];
+      open.emplace_back(c, 0);
+      continue;
+    }
+    PtWidget* done = w;
+    open.pop_back();
+    LayoutOne(done);
+  }
 }
 static void LayoutOne(PtWidget* w) {
   if (!w->qw) return;
