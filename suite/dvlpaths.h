@@ -90,6 +90,10 @@ void DelMimicEntry(const char* name);
 // listed: not hidden, the node's bit set, and the level high enough (or, exclusive, equal).
 // server is not used.
 char* BuildMimicMenu(const char* server, int level);
+// Whether a mimic's name can stand as the tag of its item in that list: not empty and without
+// the list's syntax characters (! # ( ) ; < > @ ^ |) and control characters, any of which would
+// split the item or start a sub-menu. A mimic is saved under such a name only.
+bool MimicNameFitsMenu(const char* name);
 
 // ---- help ----
 // Opens the help page topic (a path below the help tree's URL root, such as

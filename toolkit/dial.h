@@ -15,6 +15,9 @@ typedef char DialList;
 // Includes nest at most this deep and expand to at most this many characters.
 constexpr int QV_DIAL_MAX_INCLUDE_DEPTH = 16;
 constexpr int QV_DIAL_MAX_TEXT = 65534;
+// Sub-menus nest at most this deep: a list read from a file nested deeper (includes expanded)
+// is refused with message 25021, and the menu builder builds no sub-menu deeper.
+constexpr int QV_DIAL_MAX_MENU_DEPTH = 32;
 
 // 1 for the delimiters ! # ( ) ; < > @ ^ | and the terminator, else 0.
 int QvDialIsDelim(int c);
@@ -32,8 +35,9 @@ char* expand_embedded_dialog_files(const char* dir, char* text);
 
 // Reads a dialog file and expands its includes. Returns dst (the text copied, at most dst_size
 // characters; dst needs dst_size + 1 bytes), or the allocated text when dst is NULL or the text
-// is empty (the caller frees it); NULL when the file cannot be read. count (may be NULL)
-// receives the number of items.
+// is empty (the caller frees it); NULL when the file cannot be read, or (message 25021) when
+// its sub-menus nest deeper than QV_DIAL_MAX_MENU_DEPTH. count (may be NULL) receives the
+// number of items.
 char* make_dial_list_from_file(char* dst, int dst_size, const char* name, short* count);
 
 // ---- Counting and looking up (list: inline, or "@" and a file name) -------------------------

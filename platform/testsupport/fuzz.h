@@ -4,7 +4,8 @@
 // with AddressSanitizer and UndefinedBehaviorSanitizer, which turn a bad read into a failure.
 //
 // The mutations are deterministic: input number n of a seed is the same on every machine, so a
-// failure names the seed and the input number, and DOVREL_FUZZ_ONLY=<n> replays that input alone.
+// failure names the seed and the input number, and DOVREL_FUZZ_ONLY=<n> replays that input: each
+// seed itself, then its input n, whatever the count of inputs (-1: the seed alone).
 // DOVREL_FUZZ_RUNS=<count> sets how many inputs each seed gets (more on demand, a few thousand
 // in CI).
 #pragma once
@@ -41,7 +42,8 @@ std::string FuzzMutate(const FuzzSeed& seed, uint64_t n);
 // Runs load on every input of every seed (the seed itself first, then runs mutations each). A
 // load that takes longer than seconds_per_input ends the test process with a message naming the
 // seed and input (a hang is a fault); a crash or a sanitizer report does the same. Returns the
-// number of inputs run. load returns normally for good and bad input alike; what it returns of
+// number of inputs run (in a replay, the seeds and input n of each; with runs 0, the seeds
+// alone, a replay or not). load returns normally for good and bad input alike; what it returns of
 // its own (an error code) is its business.
 int FuzzLoader(const std::vector<FuzzSeed>& seeds, int runs,
                const std::function<void(const std::string& bytes)>& load,

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -172,6 +173,22 @@ char* DvlLoadDialog(const char* name) {
   for (char c : text)
     if (c != '\r' && c != '\n') out[length++] = c;
   if (length && out[length - 1] == ';') out[--length] = '\0';
+  // Sub-menus nested deeper than any menu: a damaged file, refused (each level would be one
+  // more level of menus and of the calls that build them).
+  int depth = 0, deepest = 0;
+  for (const char* p = out; *p; ++p) {
+    if (*p == '(') deepest = std::max(deepest, ++depth);
+    else if (*p == ')' && depth > 0) --depth;
+  }
+  if (deepest > QV_DIAL_MAX_MENU_DEPTH) {
+    char message[400];
+    std::snprintf(message, sizeof message,
+                  "The dialog file %.300s nests its sub-menus deeper than %d: not read",
+                  path.c_str(), QV_DIAL_MAX_MENU_DEPTH);
+    FaultLog(GszAppName, message);
+    std::free(out);
+    return nullptr;
+  }
   return out;
 }
 
@@ -251,7 +268,15 @@ PtWidget_t* DvlCreateMenu(PtWidget_t* parent, char* text, const PtCallback_t* ca
           if (*close == ')' && --depth == 0) break;
         }
         bool closed = *close == ')';
-        if (cascade) DvlCreateMenu(cascade, p + 2, callback, 1);
+        if (cascade) {
+          // Sub-menus nested deeper than any menu (a text not read from a file, which is
+          // refused when read) stay empty.
+          static int nested = 0;
+          const bool deeper = nested >= QV_DIAL_MAX_MENU_DEPTH;
+          ++nested;
+          DvlCreateMenu(cascade, deeper ? nullptr : p + 2, callback, 1);
+          --nested;
+        }
         if (!closed) {  // no closing ')': the sub-menu took the rest
           p = close - 1;
           label = close;

@@ -16,6 +16,7 @@
 #include "client/paths.h"
 #include "platform/files/files.h"
 #include "suite/dvlpaths.h"
+#include "toolkit/dial.h"
 
 namespace {
 
@@ -159,6 +160,13 @@ void DelMimicEntry(const char* name) {
   close(fd);
 }
 
+bool MimicNameFitsMenu(const char* name) {
+  if (!name || !*name) return false;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
+    if (QvDialIsDelim(*p) || *p < 0x20 || *p == 0x7F) return false;
+  return true;
+}
+
 char* BuildMimicMenu(const char*, int level) {
   int node = getnid();
   unsigned userLevel = unsigned(CurrentAccessLevelAM());
@@ -168,6 +176,9 @@ char* BuildMimicMenu(const char*, int level) {
     bool read = ForEachRecord([&](const MimicRec& record) {
       if (!record.name[0]) return true;
       if (!everything && !UserMayOpen(record, userLevel, node)) return true;
+      // A name the list cannot hold (written before such names were refused) would split
+      // the item and corrupt the items around it: it is left out.
+      if (!MimicNameFitsMenu(NameOf(record).c_str())) return true;
       std::string title(record.title, strnlen(record.title, sizeof record.title));
       if (title.empty()) title = NameOf(record);
       // Characters of the dialog-list syntax would split the item or make it a sub-menu.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -13,9 +14,11 @@
 
 #include "client/codepage.h"
 #include "client/faultlog.h"
+#include "client/paths.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvldial.h"
+#include "toolkit/dial.h"
 
 namespace {
 
@@ -184,6 +187,41 @@ TEST_F(DialogMenus, DialogFilesAndTheirPaths) {
   for (int c = 0; c < 128; ++c)
     if (DvlDialIsDelim(c)) delims += c ? char(c) : '0';
   EXPECT_EQ(delims, "0!#();<>@^|");
+}
+
+// A dialog file whose sub-menus nest deeper than any menu is refused when read (and said in
+// the fault log); a text nested deeper builds no sub-menus past the bound.
+TEST_F(DialogMenus, NestingBeyondTheBoundIsRefused) {
+  auto nested = [](int depth) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += "S@(";
+    return s + "Last|x" + std::string(static_cast<size_t>(depth), ')');
+  };
+  // The fault log of a configuration tree of the test's own.
+  ts::SetEnvironment({"CONFPATH=" + tree_.path()});
+  ZarnPathsReset();
+  mkdir((tree_ / "System").c_str(), 0775);
+  Dial("deep.dial", nested(QV_DIAL_MAX_MENU_DEPTH + 1));
+  Dial("deepest.dial", nested(20000));
+  Dial("bound.dial", nested(QV_DIAL_MAX_MENU_DEPTH));
+  EXPECT_EQ(Loaded("deep"), "(null)");
+  EXPECT_EQ(Loaded("deepest"), "(null)");
+  EXPECT_EQ(Loaded("bound"), nested(QV_DIAL_MAX_MENU_DEPTH));
+  const std::string log = ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat");
+  EXPECT_NE(log.find("deep.dial nests its sub-menus deeper than 32: not read"), std::string::npos)
+      << log;
+  auto depth_of = [](const std::string& described) {
+    int depth = 0, deepest = 0;
+    for (size_t at = 0; at < described.size(); ++at) {
+      if (described.compare(at, 2, "@(") == 0) deepest = std::max(deepest, ++depth);
+      else if (described[at] == ')') --depth;
+    }
+    return deepest;
+  };
+  EXPECT_EQ(depth_of(Built(nested(QV_DIAL_MAX_MENU_DEPTH))), QV_DIAL_MAX_MENU_DEPTH);
+  EXPECT_EQ(depth_of(Built(nested(20000))), QV_DIAL_MAX_MENU_DEPTH + 1);
+  unsetenv("CONFPATH");
+  ZarnPathsReset();
 }
 
 TEST_F(DialogMenus, IncludesAreSplicedBounded) {

@@ -349,4 +349,24 @@ TEST_F(MimicIndex, MenuTitlesLoseTheirSyntaxCharacters) {
   std::free(menu);
 }
 
+// A name is the item's tag: one with the list's syntax characters would split the item or
+// start a sub-menu, so no such name is saved, and one already in the index is left out of the
+// menu while the other mimics stay listed whole.
+TEST_F(MimicIndex, NamesTheMenuCannotHold) {
+  for (const char* bad : {"", "Boiler;2", "A|B", "Pump(1)", "x)", "@more", "a^~", "a#font",
+                          "<t>", "!x", "line\nbreak", "tab\there", "del\x7F"})
+    EXPECT_FALSE(MimicNameFitsMenu(bad)) << bad;
+  EXPECT_FALSE(MimicNameFitsMenu(nullptr));
+  for (const char* good : {"Boiler", "Boiler 2", "Boiler.House", "Tank & pump - 1", "a_b+c=d",
+                           "\x8A\xAE\xE2\xA5\xAB"})  // CP866 letters
+    EXPECT_TRUE(MimicNameFitsMenu(good)) << good;
+  ts::WriteFile(IndexPath(), Header() + Bytes(Rec("Boiler;2", "Boiler two")) +
+                                 Bytes(Rec("Tank", "Tank")) + Bytes(Rec("A|B")));
+  ASSERT_NO_FATAL_FAILURE(StartServer("0 guest"));
+  char* menu = BuildMimicMenu(nullptr, 255);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_STREQ(menu, " Tank |Tank;");
+  std::free(menu);
+}
+
 }  // namespace

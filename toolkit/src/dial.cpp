@@ -421,6 +421,21 @@ char* expand_embedded_dialog_files(const char* dir, char* text) {
   return expand_text(dir, text, std::string());
 }
 
+namespace {
+
+// How deep the parentheses of a list nest (every '(' counted, as the menu builder finds the
+// end of a sub-menu).
+int nesting_depth(const char* text) {
+  int depth = 0, deepest = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '(') deepest = std::max(deepest, ++depth);
+    else if (*p == ')' && depth > 0) --depth;
+  }
+  return deepest;
+}
+
+}  // namespace
+
 char* make_dial_list_from_file(char* dst, int dst_size, const char* name, short* count) {
   if (count) *count = 0;
   char* text = load_dial_file_into_memory(nullptr, 0, name);
@@ -434,6 +449,15 @@ char* make_dial_list_from_file(char* dst, int dst_size, const char* name, short*
   std::string own;
   qv_resolve_dial_name(name, own);
   text = expand_text(dir.empty() ? nullptr : dir.c_str(), text, own);
+  // A list nested deeper than any menu is a damaged file: every level of it would be one more
+  // level of sub-menu, of widgets and of the calls that build and take them down.
+  if (nesting_depth(text) > QV_DIAL_MAX_MENU_DEPTH) {
+    free(text);
+    const std::string deepest = std::to_string(QV_DIAL_MAX_MENU_DEPTH);
+    QvSetErrMsg(25021, own.empty() ? name : own.c_str(), deepest.c_str());
+    if (Monitor) printf("%s\n", PW_err_msg);
+    return nullptr;
+  }
   char* result = text;
   if (dst && *text) {
     copy_cut(dst, text, dst_size > 0 ? static_cast<size_t>(dst_size) : 0);

@@ -252,7 +252,14 @@ char* create_fld_data_str(char* out, const QvField* f, const void* value, int16_
     char conv[QV_TEXT_CONV_OFFSET + 1];
     field_conversion(f, false, conv, true);
     double shown = (is_default || state_type) ? v : convert_value(&v, f, 0, 0);
-    snprintf(out, cap, conv, width, static_cast<int>(f->precision), shown);
+    const int needed = snprintf(out, cap, conv, width, static_cast<int>(f->precision), shown);
+    if (needed > width) {
+      // A number wider than the field would show cut as another number (123456 as 1234):
+      // the field is filled with '*' instead.
+      memset(out, '*', static_cast<size_t>(width));
+      out[width] = '\0';
+      return out;
+    }
     if (f->justify == 1) {
       centre_justify(out, width, f->pad);
     } else if (f->justify == 0 && f->pad == 1) {

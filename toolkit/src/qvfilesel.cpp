@@ -38,7 +38,9 @@ void CopyCut(char* dst, const char* src, size_t max) {
 
 int fsel_name_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   std::string text = qv_data_text(PtGetString(widget, Pt_ARG_TEXT_STRING));
-  CopyCut(FileSelName, text.c_str(), kNameMax);
+  // A name longer than the name buffer would be applied cut, as another file's name: it is
+  // no name until it is shortened (Apply stays blocked).
+  CopyCut(FileSelName, text.size() <= kNameMax ? text.c_str() : "", kNameMax);
   check_for_valid_fname(FileSelName);
   return Pt_CONTINUE;
 }
@@ -53,6 +55,16 @@ int file_select_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
     return Pt_CONTINUE;
   }
   if (item->type != Pt_FS_FILE) return Pt_CONTINUE;
+  // A file whose directory or name the buffers cannot hold whole is not taken: cut, they
+  // would name another directory or file.
+  const size_t slash = path.rfind('/');
+  const size_t dir_length = slash == std::string::npos ? 0 : slash + 1;
+  if (dir_length > kPathMax || path.size() - dir_length > kNameMax) {
+    FileSelName[0] = '\0';
+    if (PtWidget_t* field = Dialog().widget(kName)) qv_set_widget_text(field, Pt_ARG_TEXT_STRING, "");
+    check_for_valid_fname(FileSelName);
+    return Pt_CONTINUE;
+  }
   char dir[kPathMax + 1], name[kNameMax + 1], ext[kNameMax + 1];
   split_filename(path.c_str(), nullptr, dir, name, ext, kNameMax);
   CopyCut(FileSelPath, dir, kPathMax);

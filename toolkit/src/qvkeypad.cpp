@@ -1,6 +1,7 @@
 // The numeric keypad dialog and the key editing of its number text.
 #include "toolkit/qvkeypad.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -186,7 +187,14 @@ double Scale() {
   int d = KPInfo.decimals;
   return d >= 1 && d <= 9 ? std::pow(10.0, d) : 1.0;
 }
-long SliderUnits(double v) { return static_cast<long>(std::trunc(v * Scale())); }
+// The slider's position for v: a value the slider cannot hold (not a number, beyond its
+// range) stands at the nearest end.
+long SliderUnits(double v) {
+  constexpr double kEnd = 2147483647.0;
+  double units = std::trunc(v * Scale());
+  if (std::isnan(units)) return 0;
+  return static_cast<long>(std::fmax(-kEnd, std::fmin(units, kEnd)));
+}
 
 // The value text printed anew from NewVal with the keypad's decimals.
 void PrintFresh() {
@@ -204,27 +212,41 @@ void set_slider_val() {
 
 bool Limited() { return KPInfo.maximum > KPInfo.minimum; }
 
-// The value box's text taken as the value (Enter: applied).
-void TakeBoxText(unsigned long subtype) {
+// The box's text without the blanks around it.
+std::string BoxText() {
   std::string t = PtGetString(W(kVal), Pt_ARG_TEXT_STRING);
-  if (!t.empty() && t.size() <= 14) {
-    snprintf(TBuf, 41, "%s", t.c_str());
-    char* end = nullptr;
-    double v = strtod(TBuf, &end);
-    bool again = false;
-    if (*end) {
-      char* at = strchr(TBuf, *end);
-      *at = '\0';
-      again = true;
-    }
+  size_t first = t.find_first_not_of(" \t"), last = t.find_last_not_of(" \t");
+  return first == std::string::npos ? std::string() : t.substr(first, last - first + 1);
+}
+
+// The number a box text holds: the whole text must be one finite number of at most 14
+// characters. A text cut at a character the number does not take ("3,5"), too long to be
+// kept whole, or naming no finite number ("nan", "inf", "1e999") is refused: applying any
+// part of it would set a value the operator never typed.
+bool BoxNumber(const std::string& t, double* v) {
+  if (t.size() > 14) return false;
+  char* end = nullptr;
+  errno = 0;
+  double n = strtod(t.c_str(), &end);
+  if (end == t.c_str() || *end || errno == ERANGE || !std::isfinite(n)) return false;
+  *v = n;
+  return true;
+}
+
+// The value box's text taken as the value (Enter: applied). A text that is refused leaves
+// the value as it was and stays in the box for the operator to correct; the dialog stays open.
+void TakeBoxText(unsigned long subtype) {
+  std::string t = BoxText();
+  if (!t.empty()) {
+    double v = 0;
+    if (!BoxNumber(t, &v)) return;
+    snprintf(TBuf, sizeof TBuf, "%s", t.c_str());
     if (Limited() && (v < KPInfo.minimum || v > KPInfo.maximum)) {
-      v = v < KPInfo.minimum ? KPInfo.minimum : KPInfo.maximum;
-      again = true;
-    }
-    NewVal = v;
-    if (again) {
+      NewVal = v < KPInfo.minimum ? KPInfo.minimum : KPInfo.maximum;
       PrintFresh();
       set_text_val();
+    } else {
+      NewVal = v;
     }
     CPos = static_cast<short>(strlen(TBuf));
   } else {
@@ -232,8 +254,19 @@ void TakeBoxText(unsigned long subtype) {
     TBuf[0] = '\0';
     CPos = 0;
   }
-  if (subtype == Pt_EDIT_ACTIVATE) Open_->Close(1);
-  else set_slider_val();
+  if (subtype == Pt_EDIT_ACTIVATE) {
+    if (std::isfinite(NewVal)) Open_->Close(1);
+  } else {
+    set_slider_val();
+  }
+}
+
+// Closes the dialog as applied: a text typed into the box and not yet taken is taken first
+// (and a refused one keeps the dialog open); a value that is not a finite number (a limit
+// or a starting value that is not) is never applied.
+void Apply() {
+  if (BoxText() != TBuf) TakeBoxText(Pt_EDIT_ACTIVATE);
+  else if (std::isfinite(NewVal)) Open_->Close(1);
 }
 
 int kp_val_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
@@ -253,7 +286,7 @@ int kp_button_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   if (key == 'E') {
     // Enter while the value is being typed in the box takes the typed value.
     if (PtContainerFindFocus(W(kWindow)) == W(kVal)) TakeBoxText(Pt_EDIT_ACTIVATE);
-    else Open_->Close(1);
+    else Apply();
     return Pt_CONTINUE;
   }
   NewVal = QvNumericKeypadResponse2(&key, TBuf, kMaxWidth, 9, NewVal, &CPos, &InitVal);
@@ -274,7 +307,8 @@ int kp_slider_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 int kp_min_max_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   if (!Open_) return Pt_CONTINUE;
   double limit = widget == W(kMin) ? KPInfo.minimum : KPInfo.maximum;
-  if (NewVal != limit) {
+  // A limit that is not a finite number is no value to jump to.
+  if (std::isfinite(limit) && NewVal != limit) {
     NewVal = limit;
     PrintFresh();
     set_text_val();
@@ -284,7 +318,7 @@ int kp_min_max_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
 }
 
 int apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  if (Open_) Open_->Close(1);
+  if (Open_) Apply();
   return Pt_CONTINUE;
 }
 int cancel_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {

@@ -294,7 +294,15 @@ PtWidget_t* QvCreateMenu(PtWidget_t* parent, char* list, PtCallbackF_t callback,
           after = close[1] ? close + 2 : close + 1;
         }
         if (close > p + 2 && close[-1] == ';') close[-1] = '\0';
-        if (button) QvCreateMenu(button, p + 2, callback, 1, nullptr, font, item_flag, data);
+        if (button) {
+          // Sub-menus nested deeper than any menu (a list not read from a file, which is
+          // refused when read) stay empty.
+          static int nested = 0;
+          const bool deeper = nested >= QV_DIAL_MAX_MENU_DEPTH;
+          ++nested;
+          QvCreateMenu(button, deeper ? nullptr : p + 2, callback, 1, nullptr, font, item_flag, data);
+          --nested;
+        }
         next_item(after);
         p = text;
         break;

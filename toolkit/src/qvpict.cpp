@@ -103,6 +103,7 @@ int QvPictDialog::Open(PtWidget_t* parent, const char* picture, const char* titl
   QvInitContainerWidgets(window);
   if (title && *title) qv_set_widget_text(window, Pt_ARG_WINDOW_TITLE, title);
   parent_ = parent;
+  parent_was_blocked_ = parent && (PtGetLong(parent, Pt_ARG_FLAGS) & Pt_BLOCKED);
   cursor_ = QvBlockWidget(parent, Ph_CURSOR_WAIT);
   if (place) QvSetWindowPos(window, position == nullptr, 0);
   result_ = 0;
@@ -118,10 +119,16 @@ int QvPictDialog::Run() {
   return result_;
 }
 
+void QvPictDialog::Unblock() {
+  if (!parent_ || !PtWidgetIsAlive(parent_)) return;
+  if (parent_was_blocked_) PtSetResource(parent_, Pt_ARG_CURSOR_TYPE, cursor_, 0);
+  else QvUnblockWidget(parent_, cursor_);
+}
+
 void QvPictDialog::Close(int result) {
   if (!active_) return;
   PtUnrealizeWidget(widgets_[0]);
-  QvUnblockWidget(parent_, cursor_);
+  Unblock();
   PtDestroyWidget(widgets_[0]);
   result_ = result;
   active_ = false;
@@ -129,7 +136,7 @@ void QvPictDialog::Close(int result) {
 
 void QvPictDialog::Closed() {
   if (!active_) return;
-  QvUnblockWidget(parent_, cursor_);
+  Unblock();
   result_ = 0;
   active_ = false;
 }

@@ -27,7 +27,8 @@ class QvPictDialog {
            PtCallbackF_t window_cb, const ArgsF& args, bool place = true);
   // Realizes the window and processes events until the dialog closes; returns the result.
   int Run();
-  // Apply or Cancel: the window goes, the parent is unblocked.
+  // Apply or Cancel: the window goes, the parent is unblocked (a parent blocked before the
+  // dialog stays blocked).
   void Close(int result);
   // The window manager's close: the parent is unblocked (the window goes by itself).
   void Closed();
@@ -42,7 +43,12 @@ class QvPictDialog {
   std::vector<const char*> names_;
   std::vector<const char*> classes_;
   std::vector<PtWidget_t*> widgets_;
+  // The parent's cursor back; its blocked flag cleared unless it was blocked before the
+  // dialog (by a dialog or a wait of its own, which still runs).
+  void Unblock();
+
   PtWidget_t* parent_ = nullptr;
+  bool parent_was_blocked_ = false;
   unsigned short cursor_ = 0;
   bool active_ = false;
   int result_ = 0;

@@ -79,7 +79,11 @@ int Qvstrftime(char* buf, uint16_t size, const char* format, char fill, time_t s
   if (!format || !*format) format = kDefaultFormat;
   if (!fill) fill = 't';
   struct tm tm;
-  localtime_r(&seconds, &tm);
+  if (!localtime_r(&seconds, &tm)) {
+    // A time no calendar date stands for: no text rather than one made of nothing.
+    buf[0] = '\0';
+    return 0;
+  }
   // Format into room enough, then cut to the caller's size, so a long text is cut rather than
   // left undefined.
   char text[1024];
@@ -104,6 +108,12 @@ int Qvstrftime(char* buf, uint16_t size, const char* format, char fill, time_t s
 }
 
 int Qvdstrftime(char* buf, uint16_t size, const char* format, char fill, double time) {
+  // A time that is not a number, or beyond any date, has no text (and no conversion of it to
+  // whole seconds is defined).
+  if (!std::isfinite(time) || std::fabs(time) >= 9.0e15) {
+    if (buf && size > 0) buf[0] = '\0';
+    return 0;
+  }
   double whole = std::trunc(time);
   int ms = static_cast<int>(std::trunc(time * 1000.0 - whole * 1000.0));
   return Qvstrftime(buf, size, format, fill, static_cast<time_t>(whole), ms);
@@ -117,7 +127,9 @@ int get_double_time(const char* text, double* time) {
   int n = (text && *text)
               ? sscanf(text, "%d%*c%d%*c%d%*c%d%*c%d%*c%lf", &d, &m, &y, &hh, &mm, &sec)
               : 0;
-  if (n < 3 || n > 6) {
+  // Seconds beyond any clock (1e300, inf, nan) fail like a text that is no time: their whole
+  // part has no value as a number of seconds.
+  if (n < 3 || n > 6 || (n == 6 && !(std::fabs(sec) < 2.0e9))) {
     QvSetErrMsg(25035, text ? text : "");
     return 0;
   }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,12 +20,14 @@
 #include "toolkit/qvinit.h"
 #include "toolkit/qvlist.h"
 #include "toolkit/qvmenu.h"
+#include "toolkit/qvmsg.h"
 
 namespace {
 
 using dovrel::test::FuzzLoader;
 using dovrel::test::FuzzRuns;
 using dovrel::test::FuzzSeed;
+using dovrel::test::ReadFile;
 using dovrel::test::TempDir;
 using dovrel::test::WriteFile;
 
@@ -146,6 +149,54 @@ TEST_F(DialFuzz, DamagedListFilesGiveAListOrAnError) {
 TEST_F(DialFuzz, AListOfThirtySevenThousandEmptyItems) {
   std::vector<FuzzSeed> seeds = {{"empty items", std::string(37000, ';'), {}}};
   EXPECT_EQ(FuzzLoader(seeds, 0, [&](const std::string& b) { Load(b, 37000); }, 30), 1);
+}
+
+// A list nested deeper than any menu (a damaged or hostile file) is refused when it is read,
+// with an error that says so; one nested to the bound is read and built into a menu whole.
+TEST_F(DialFuzz, NestingBeyondTheBoundIsRefusedWhenRead) {
+  auto nested = [](int depth) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += "Sub" + std::to_string(i) + "@(Item|" + std::to_string(i) + ";";
+    return s + "Last|x" + std::string(static_cast<size_t>(depth), ')') + ";\n";
+  };
+  const std::string path = tmp_ / "Dial/prog/deep.dial";
+  // The deepest a file can nest: "a@(" over and over, as far as a list is read.
+  std::string deepest;
+  while (deepest.size() + 3 <= static_cast<size_t>(QV_DIAL_MAX_TEXT)) deepest += "a@(";
+  for (int depth : {QV_DIAL_MAX_MENU_DEPTH + 1, 3218, 0}) {
+    SCOPED_TRACE(depth);
+    WriteFile(path, depth ? nested(depth) : deepest);
+    PW_err_msg[0] = '\0';
+    short count = -1;
+    EXPECT_EQ(make_dial_list_from_file(nullptr, 0, path.c_str(), &count), nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_NE(std::string(PW_err_msg).find(path), std::string::npos) << PW_err_msg;
+    EXPECT_NE(std::string(PW_err_msg).find(std::to_string(QV_DIAL_MAX_MENU_DEPTH)), std::string::npos)
+        << PW_err_msg;
+    // The whole of the fuzz test's handling, on the Release build too.
+    Load(ReadFile(path));
+  }
+  // An include nested past the bound is refused as well.
+  WriteFile(tmp_ / "Dial/prog/inner.dial", nested(QV_DIAL_MAX_MENU_DEPTH));
+  WriteFile(path, "Top@(Outer@inner.dial);");
+  EXPECT_EQ(make_dial_list_from_file(nullptr, 0, path.c_str(), nullptr), nullptr);
+  // At the bound: read, built, shown and torn down.
+  WriteFile(path, nested(QV_DIAL_MAX_MENU_DEPTH));
+  char* text = make_dial_list_from_file(nullptr, 0, path.c_str(), nullptr);
+  ASSERT_NE(text, nullptr) << PW_err_msg;
+  PtWidget_t* menu = QvCreateMenu(window_, text, nullptr, 0, "T", nullptr, 1);
+  ASSERT_NE(menu, nullptr);
+  int depth = 0;  // the menus on the longest way down: the menu and its sub-menus
+  for (PtWidget_t* w = PtWidgetFamily(menu, nullptr); w; w = PtWidgetFamily(menu, w)) {
+    int menus = 0;
+    for (PtWidget_t* up = w; up; up = up == menu ? nullptr : PtWidgetParent(up))
+      menus += PtWidgetClass(up) == PtMenu;
+    depth = std::max(depth, menus);
+  }
+  EXPECT_EQ(depth, QV_DIAL_MAX_MENU_DEPTH + 1);  // the menu and its sub-menus
+  PtRealizeWidget(menu);
+  PtDestroyWidget(menu);
+  free(text);
 }
 
 }  // namespace

@@ -213,6 +213,16 @@ TEST_F(QvConvTest, FieldTexts) {
   f.precision = 1;
   EXPECT_STREQ(create_fld_data_str(out, &f, &big, 0, nullptr, nullptr, nullptr, 1), "1.2E+04 ");
 
+  // A number wider than the field is not shown cut (123456.00 as 12345.6, another number).
+  Qvmake_conv_spec(f.conv_spec, f.mask, f.format_kind, f.subindex, 0, 0, 0);
+  f.precision = 2;
+  for (double wide : {123456.0, -1234567.0, 1e300}) {
+    EXPECT_STREQ(create_fld_data_str(out, &f, &wide, 0, nullptr, nullptr, nullptr, 1), "********")
+        << wide;
+  }
+  double fits = -1234.5;
+  EXPECT_STREQ(create_fld_data_str(out, &f, &fits, 0, nullptr, nullptr, nullptr, 1), "-1234.50");
+
   // The default value: as it is, or the no-value text.
   f.precision = 2;
   Qvmake_conv_spec(f.conv_spec, f.mask, f.format_kind, f.subindex, 0, 0, 0);

@@ -241,4 +241,32 @@ TEST_F(QvFileSelTest, ANameThatLeavesItsDirectoryIsNotApplied) {
   }
 }
 
+// A name longer than the name buffer (48 characters) is not applied cut, as another file's
+// name: typed, it keeps Apply blocked; clicked in the list, it is not taken.
+TEST_F(QvFileSelTest, ANameTooLongIsNotAppliedCut) {
+  const std::string long_name(60, 'n');
+  ASSERT_TRUE(WriteFile(files_ / (long_name + ".dat"), "x"));
+  name_[0] = '\0';
+  bool blocked_typed = false, blocked_clicked = false;
+  std::string field_after_click;
+  int r = Run([&](PtWidget_t* w) {
+    PtWidget_t* field = PtTestFind(w, "file_select_name");
+    PtTestType(field, long_name.c_str());
+    blocked_typed = ApplyBlocked(w);
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+    PtSetResource(field, Pt_ARG_TEXT_STRING, "", 0);
+    // Rows: "..", "sub/", then the files by name: a.dat, b.txt, the long name, notes.
+    PtTestSelectClicks(Sel(w), 5, 1);
+    field_after_click = PtTestText(field);
+    blocked_clicked = ApplyBlocked(w);
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+    PtTestClick(PtTestFind(w, "file_select_cancel"));
+  }, tree_ + "/", nullptr, 's', 1);
+  EXPECT_EQ(r, 0);
+  EXPECT_TRUE(blocked_typed);
+  EXPECT_TRUE(blocked_clicked);
+  EXPECT_EQ(field_after_click, "");
+  EXPECT_STREQ(name_, "");
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // answered by its keys, the keyboard, the slider and the value box.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
 #include "toolkit/qvkeypad.h"
+#include "toolkit/qvwindow.h"
 #include "toolkit/tests/qvdialog_fixture.h"
 
 namespace {
@@ -162,8 +164,8 @@ TEST_F(QvKeypadTest, ValueBoxSliderAndLimits) {
     int result;
     double value;
   } cases[] = {
-      {"3,5x and Enter", Info(-10000, 10000, 0), 1,
-       Typed("3,5x\n"), 1, 3},
+      {"3.5 with blanks and Enter", Info(-10000, 10000, 1), 1,
+       Typed(" 3.5 \n"), 1, 3.5},
       {"slider at 505 with one decimal", [] { KeypadInfo k = Info(0, 100, 1); k.slider3 = 505; return k; }(), 0,
        [](PtWidget_t* w) {
          PtTestKey(Find(w, "kp_slide"), Pk_Right, 0);
@@ -229,6 +231,113 @@ TEST_F(QvKeypadTest, ValueBoxSliderAndLimits) {
     EXPECT_DOUBLE_EQ(value, c.value);
     EXPECT_TRUE(ParentFree());
   }
+}
+
+// A text the box cannot take whole as one finite number is refused: the dialog stays open
+// with the operator's text and the value as it was, whether the text is taken by Enter, by
+// leaving the box or by Apply; a number typed then is applied.
+TEST_F(QvKeypadTest, ValueBoxRefusesWhatItCannotTakeWhole) {
+  struct Case {
+    const char* text;
+    KeypadInfo info;
+    const char* how;  // "\n" Enter in the box, "apply" the Apply button, "ent" the Enter key
+  } cases[] = {
+      {"nan", Info(-100, 100, 1), "\n"},
+      {"NaN", Info(0, 0, 0), "apply"},
+      {"inf", Info(0, 0, 0), "\n"},
+      {"-infinity", Info(5, 5, 0), "ent"},
+      {"1e999", Info(0, 0, 0), "\n"},
+      {"-1234.567890123", Info(-1e6, 1e6, 3), "\n"},
+      {"-1234.567890123", Info(-1e6, 1e6, 3), "apply"},
+      {"3,5", Info(-100, 100, 1), "\n"},
+      {"3,5x", Info(-100, 100, 1), "apply"},
+      {"12abc", Info(0, 0, 0), "ent"},
+      {"-", Info(-100, 100, 0), "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " " + c.how);
+    double value = 8;
+    bool open = false;
+    std::string kept, slider_after;
+    long slider = -1, slider_before = -2;
+    int r = Answered("Qvnum_keyp_window", [&](PtWidget_t* w) {
+      PtWidget_t* box = Find(w, "kp_val");
+      slider_before = PtGetLong(Find(w, "kp_slide"), Pt_ARG_GAUGE_VALUE);
+      PtSetResource(box, Pt_ARG_TEXT_STRING, "", 0);
+      if (!strcmp(c.how, "\n")) {
+        PtTestType(box, (std::string(c.text) + "\n").c_str());
+      } else {
+        PtTestType(box, c.text);
+        PtTestClick(Find(w, !strcmp(c.how, "apply") ? "kp_apply" : "kp_ent"));
+      }
+      open = PtTestIsVisible(w);
+      kept = PtTestText(box);
+      slider = PtGetLong(Find(w, "kp_slide"), Pt_ARG_GAUGE_VALUE);
+      if (!open) return;
+      PtSetResource(box, Pt_ARG_TEXT_STRING, "", 0);
+      PtTestType(box, "4\n");
+    }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, nullptr, &c.info); });
+    EXPECT_TRUE(open);
+    EXPECT_EQ(kept, c.text);
+    EXPECT_EQ(slider, slider_before);
+    EXPECT_EQ(r, 1);
+    EXPECT_DOUBLE_EQ(value, 4);
+  }
+}
+
+// A value that is not a finite number is never applied: a starting value that is not keeps
+// the dialog open until the operator enters one, and a limit that is not is never jumped to.
+TEST_F(QvKeypadTest, NoValueThatIsNotAFiniteNumberIsApplied) {
+  struct Case {
+    const char* name;
+    double start;
+    KeypadInfo info;
+    const char* jump;  // a limit button pressed first, or nullptr
+    bool open;         // the dialog still open after Apply
+    double value;
+  } cases[] = {
+      {"not a number to start", std::nan(""), Info(-100, 100, 0), nullptr, true, 3},
+      {"infinite to start, no limits", HUGE_VAL, Info(0, 0, 0), nullptr, true, 3},
+      {"an infinite maximum", 1, Info(-100, HUGE_VAL, 0), "kp_max", false, 1},
+      {"a minimum not a number", 1, Info(std::nan(""), 100, 0), "kp_min", false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    double value = c.start;
+    bool open = false;
+    int r = Answered("Qvnum_keyp_window", [&](PtWidget_t* w) {
+      if (c.jump) PtTestClick(Find(w, c.jump));
+      PtTestClick(Find(w, "kp_apply"));
+      open = PtTestIsVisible(w);
+      if (!open) return;
+      PtTestClick(Find(w, "kp_3"));
+      PtTestClick(Find(w, "kp_apply"));
+    }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, nullptr, &c.info); });
+    EXPECT_EQ(open, c.open);
+    EXPECT_EQ(r, 1);
+    EXPECT_DOUBLE_EQ(value, c.value);
+  }
+}
+
+// A parent blocked before the dialog (by a dialog or a wait of its own that still runs) stays
+// blocked when the dialog closes, with its own cursor back.
+TEST_F(QvKeypadTest, AParentBlockedBeforeStaysBlocked) {
+  const unsigned short own = QvBlockWidget(parent_, Ph_CURSOR_LONG_WAIT);
+  for (const char* button : {"kp_apply", "kp_cancel", ""}) {
+    SCOPED_TRACE(button);
+    double value = 1;
+    bool blocked_meanwhile = false;
+    Answered("Qvnum_keyp_window", [&](PtWidget_t* w) {
+      blocked_meanwhile = ParentBlocked();
+      if (*button) PtTestClick(Find(w, button));
+      else PtTestWindowClose(w);
+    }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, nullptr, nullptr); });
+    EXPECT_TRUE(blocked_meanwhile);
+    EXPECT_TRUE(PtGetLong(parent_, Pt_ARG_FLAGS) & Pt_BLOCKED);
+    EXPECT_EQ(PtGetLong(parent_, Pt_ARG_CURSOR_TYPE), Ph_CURSOR_LONG_WAIT);
+  }
+  QvUnblockWidget(parent_, own);
+  EXPECT_TRUE(ParentFree());
 }
 
 TEST_F(QvKeypadTest, BigKeypadDefaultsAndMissingPicture) {

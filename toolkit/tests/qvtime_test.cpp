@@ -1,6 +1,7 @@
 // Time texts with milliseconds, typed times read back and checked, components and month names.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -69,6 +70,27 @@ TEST_F(QvTimeTest, MillisecondsAreWrittenOverTheFillRun) {
   // A buffer too small keeps the text cut and terminated.
   Qvdstrftime(buf, 9, nullptr, 0, t);
   EXPECT_STREQ(buf, "01/02/09");
+}
+
+// A time value that is not a number, or beyond any date (a damaged value, a field read from
+// a damaged record), has no text; it is never made up from an undefined conversion.
+TEST_F(QvTimeTest, TimesNoDateStandsForHaveNoText) {
+  for (double t : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -1e300, 1e17}) {
+    char buf[64];
+    memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(Qvdstrftime(buf, sizeof buf, nullptr, 0, t), 0) << t;
+    EXPECT_STREQ(buf, "") << t;
+  }
+  char buf[64];
+  memset(buf, 'x', sizeof buf);
+  EXPECT_EQ(Qvstrftime(buf, sizeof buf, nullptr, 0, static_cast<time_t>(1) << 62, 0), 0);
+  EXPECT_STREQ(buf, "");
+  // Typed seconds beyond any clock fail like any text that is no time.
+  double t = 5;
+  for (const char* text : {"01/02/2009 10:11:1e300", "01/02/2009 10:11:inf", "01/02/2009 10:11:nan"}) {
+    EXPECT_EQ(get_double_time(text, &t), 0) << text;
+    EXPECT_DOUBLE_EQ(t, 5) << text;
+  }
 }
 
 TEST_F(QvTimeTest, FillLettersInsideMonthNamesAreNotMilliseconds) {

@@ -56,6 +56,11 @@ void Tell(int number, const char* argument = nullptr) {
 
 // Saves the mimic. A failed save is told in a box and the drawing stays as it is, changed.
 bool SaveNow() {
+  // A name the mimic menus cannot hold is not saved: the mimic could not be chosen again.
+  if (!MimicNameFitsMenu(GstPS.mimic.name)) {
+    Tell(29419, GstPS.mimic.name);
+    return false;
+  }
   if (SaveDynamix(ToolsWindow(), nullptr) == 1) {
     GstPS.modified = 0;
     return true;

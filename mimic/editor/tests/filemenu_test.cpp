@@ -227,6 +227,29 @@ TEST_F(FileMenuSteps, AFailedSaveKeepsTheDrawing) {
   EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
+// A name the mimic menus cannot hold is not saved (the mimic could not be chosen from them
+// again): the box says why, and nothing is written until the name is changed.
+TEST_F(FileMenuSteps, ANameTheMenuCannotHoldIsNotSaved) {
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Boiler;2");
+  AddBox();
+  EXPECT_EQ(File("S"), -1);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("Boiler;2"), std::string::npos) << gBoxes[0];
+  EXPECT_NE(gBoxes[0].find("; < > @ ^ |"), std::string::npos) << gBoxes[0];
+  EXPECT_EQ(+GstPS.modified, 1);
+  struct stat st;
+  EXPECT_NE(stat((Pictures() + "/Boiler;2.dvp").c_str(), &st), 0);
+  EXPECT_NE(stat((Pictures() + "/Boiler;2.dyn").c_str(), &st), 0);
+  MimicRec record{};
+  EXPECT_EQ(GetMimicData(&record, "Boiler;2"), 0);
+
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Boiler 2");
+  EXPECT_EQ(File("S"), -1);
+  EXPECT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(+GstPS.modified, 0);
+  EXPECT_EQ(GetMimicData(&record, "Boiler 2"), 1);
+}
+
 // Message texts are formats of their own: conversions the code does not pass change nothing
 // but the text. The title after the details dialog is the system's own text.
 TEST_F(FileMenuSteps, TextsWithOtherConversionsAndTheTitle) {

@@ -1,11 +1,13 @@
 // The numeric keypad control (type 81): the field's value, shown in the alternative unit when
 // the entry uses one, entered on the toolkit's keypad and written back in the record's unit.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "client/RecordHeader.h"
 #include "client/RequestType.h"
 #include "client/access.h"
+#include "client/faultlog.h"
 #include "client/records.h"
 #include "mimic/viewer/panelview.h"
 #include "mimic/viewer/pvactions.h"
@@ -71,6 +73,14 @@ void DoNumKeypad(DynRec* link, DynField* entry) {
   if (conversion != nullptr)
     if (const UcTabEntry* back = uc_entry(conversion->reverse))
       value = value * back->factor + back->offset;
+  // The keypad applies finite numbers only; the conversion back may still leave none.
+  if (!std::isfinite(value)) {
+    char text[256];
+    std::snprintf(text, sizeof text, "The value %g is no number for %.80s %.80s: nothing written",
+                  value, db->group, db->record);
+    FaultLog(GszAppName, text);
+    return;
+  }
   if (link->h.flags & DYN_OPERATOR_CONTROL) {
     char text[64];
     std::snprintf(text, sizeof text, "%f", value);

@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +59,24 @@ DynField AtZero(const DynField* f) {
 double Number(const DynField* f, const Current& c, const char* accepted) {
   const DynField z = AtZero(f);
   return PvFieldNumber(&z, PvData{c.bytes, static_cast<int>(sizeof c.bytes)}, accepted);
+}
+
+// Whether v can be stored in a field of the kind without changing it: a finite number (a
+// field never gets "not a number" or an infinity from an operator) whose whole part lies in
+// an integer kind's range. wide: a 16-bit C.
+bool Storable(char kind, double v, bool wide) {
+  if (!std::isfinite(v)) return false;
+  const double whole = std::trunc(v);
+  auto within = [whole](double lo, double hi) { return whole >= lo && whole <= hi; };
+  switch (kind) {
+    case 'B': return within(0, UINT8_MAX);
+    case 'C': return within(0, wide ? UINT16_MAX : UINT8_MAX);
+    case 'I': case 'L': return within(INT32_MIN, INT32_MAX);
+    case 'T': case 'U': return within(0, UINT32_MAX);
+    case 'i': return within(INT16_MIN, INT16_MAX);
+    case 'u': return within(0, UINT16_MAX);
+    default: return true;
+  }
 }
 
 // The value in the field's type for the bytes to write; false for letters not written.
@@ -130,9 +149,28 @@ bool FieldFits(DynRec* link, DynField* entry, int size) {
   return false;
 }
 
+// A value refused for a field (f) or for Control (f NULL): said in the fault log.
+void Refused(DynRec* link, const DynField* f, double v) {
+  const DynDbLink* db = DynDbLinkOf(link);
+  char text[256];
+  if (f)
+    std::snprintf(text, sizeof text, "The value %g cannot be stored in the '%c' field at %d of "
+                  "%.80s %.80s: nothing written", v, static_cast<char>(f->e.kind), f->e.offset,
+                  db->group, db->record);
+  else
+    std::snprintf(text, sizeof text, "The value %g is no number to control %.80s %.80s with: "
+                  "nothing sent", v, db->group, db->record);
+  FaultLog(GszAppName, text);
+}
+
 }  // namespace
 
 void PvWriteNumber(DynRec* link, DynField* f, double v, const char* kinds) {
+  const char kind = static_cast<char>(f->e.kind);
+  if (kind != 0 && std::strchr(kinds, kind) && !Storable(kind, v, std::strchr(kinds, 'W'))) {
+    Refused(link, f, v);
+    return;
+  }
   uint32_t word = 0;
   if (f->e.kind == 'F') {
     Current c = ReadCurrent(link, f);
@@ -170,6 +208,15 @@ std::string Printed(const char* format, double v) {
   char text[64];
   std::snprintf(text, sizeof text, format, v);
   return text;
+}
+
+// A number handed to Control as its value text; one that is not a finite number is refused.
+void ControlNumber(DynRec* link, double v) {
+  if (!std::isfinite(v)) {
+    Refused(link, nullptr, v);
+    return;
+  }
+  DoControl(link, Printed("%f", v).c_str(), nullptr);
 }
 
 const char* AltUnitsName(const DynRec* link, const DynField* f) {
@@ -359,7 +406,7 @@ void DoIncDec(DynRec* link, DynField* entry) {
   if (AltUnitsName(link, entry) != nullptr) step = PvAltReverse(step, entry->e.units_index);
   const double next = PvIncDecValue(entry->e.dyn_type, value, step, info->limit);
   if (IsOperatorControl(link)) {
-    DoControl(link, Printed("%f", next).c_str(), nullptr);
+    ControlNumber(link, next);
     return;
   }
   PvWriteNumber(link, entry, next, "BCITiD");
@@ -391,7 +438,7 @@ void DoCannedValue(DynRec* link, DynField* entry) {
       v = std::fmax(info->minimum, std::fmin(v, info->maximum));
   }
   if (IsOperatorControl(link)) {
-    DoControl(link, Printed("%f", v).c_str(), nullptr);
+    ControlNumber(link, v);
     return;
   }
   PvWriteNumber(link, entry, v, "BCWDFILTUiu");

@@ -509,4 +509,96 @@ TEST_F(PanelViewOperate, KeypadInAlternativeUnits) {
   WriteRawLogical(DemoServer::kName, Index("GLOBALS", 2, "UNITS_SYSTEM"), 0);
 }
 
+// What the operator types into the keypad's box, then Enter; when the keypad stays open the
+// text is left there and the keypad cancelled.
+struct Typist {
+  static inline const char* text = nullptr;
+  static inline bool stayed = false, done = false;
+  static int Type(void*, unsigned) {
+    PtWidget_t* w = ApGetWidgetPtr(nullptr, "Qvnum_keyp_window");
+    if (w == nullptr || !PtTestIsVisible(w) || done) return Pt_CONTINUE;
+    done = true;
+    PtWidget_t* box = PtTestFind(w, "kp_val");
+    PtSetResource(box, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(box, (std::string(text) + "\n").c_str());
+    stayed = PtTestIsVisible(w);
+    if (stayed) PtTestClick(PtTestFind(w, "kp_cancel"));
+    return Pt_CONTINUE;
+  }
+};
+
+// Neither the keypad nor any other control writes a value that is not a finite number, or
+// one beyond an integer field's range: the field keeps its value and the fault log says why.
+TEST_F(PanelViewOperate, NoValueThatIsNoNumberOrOutOfRangeIsWritten) {
+  const std::string mvr = tree_.path() + "/mvr";
+  mkdir((mvr + "/Pict").c_str(), 0777);
+  ASSERT_TRUE(ts::WriteFile(mvr + "/Pict/Qvnum_keyp_window.wgtd",
+                            ts::ReadFile(DOVREL_SOURCE_DIR "/toolkit/pict/Qvnum_keyp_window.wgtd")));
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* pad = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  DynRec* sp = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(sp, pvtest::kValue, 81);
+  m.Attach(pad, sp);
+  // A keypad without limits over a 32-bit integer.
+  KeypadInfo unlimited{};
+  unlimited.increment = 1;
+  Gob* seconds = m.Rect(70, 10, 110, 50, 0xC0C0C0);
+  DynRec* alarm = m.Link("BOILER", 2, "BURNER");
+  m.Entry(alarm, {'I', LogicalRec::AlarmSeconds, 4}, 81, &unlimited, sizeof unlimited, 1);
+  m.Attach(seconds, alarm);
+  m.Save("Refused");
+  ASSERT_EQ(Start({"-f", "Refused"}), -1000);
+  const uint16_t burner = Index("BOILER", 2, "BURNER");
+  auto AlarmSeconds = [burner] {
+    uint16_t index = burner;
+    std::string bytes(static_cast<size_t>(ZarnSizeof(2)), '\0');
+    EXPECT_EQ(CSQuery(REQ_READ_RECORD_BY_INDEX, DemoServer::kName, nullptr, 2, nullptr, &index,
+                      nullptr, ZarnSizeof(2), bytes.data()), 1);
+    int32_t v;
+    std::memcpy(&v, bytes.data() + LogicalRec::AlarmSeconds, 4);
+    return v;
+  };
+  auto Refusals = [] {
+    const std::string log = ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat");
+    size_t n = 0;
+    for (size_t at = log.find("nothing written"); at != std::string::npos;
+         at = log.find("nothing written", at + 1))
+      ++n;
+    return n;
+  };
+  const int32_t seconds_before = AlarmSeconds();
+  unsigned typist = PtAppAddTimer(30, 30, Typist::Type, nullptr);
+  // Typed into the keypad: refused by the keypad itself, which stays open.
+  for (const char* text : {"nan", "inf", "1e999", "-1234.567890123"}) {
+    SCOPED_TRACE(text);
+    Typist::text = text, Typist::done = false, Typist::stayed = false;
+    Click(FindGobId(pad->id, &GstPV.drawing));
+    EXPECT_TRUE(Typist::done);
+    EXPECT_TRUE(Typist::stayed);
+    EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), 82);
+  }
+  // A number beyond the integer field: applied by the keypad, refused by the write.
+  size_t refusals = Refusals();
+  Typist::text = "1e12", Typist::done = false, Typist::stayed = false;
+  Click(FindGobId(seconds->id, &GstPV.drawing));
+  EXPECT_TRUE(Typist::done);
+  EXPECT_FALSE(Typist::stayed);
+  EXPECT_EQ(AlarmSeconds(), seconds_before);
+  EXPECT_EQ(Refusals(), refusals + 1);
+  PtAppRemoveTimer(typist);
+  // Whatever calls the write.
+  DynRec* sp_link = FindGobInDynRecList(GstPV.links, pad->id)->first;
+  DynRec* alarm_link = FindGobInDynRecList(GstPV.links, seconds->id)->first;
+  for (double v : {std::nan(""), HUGE_VAL, -HUGE_VAL}) PvWriteNumber(sp_link, sp_link->fields, v, "D");
+  EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), 82);
+  for (double v : {2147483648.0, -2147483649.0, std::nan("")})
+    PvWriteNumber(alarm_link, alarm_link->fields, v, "I");
+  EXPECT_EQ(AlarmSeconds(), seconds_before);
+  EXPECT_EQ(Refusals(), refusals + 7);
+  // In range: written.
+  PvWriteNumber(alarm_link, alarm_link->fields, -2147483648.0, "I");
+  EXPECT_EQ(AlarmSeconds(), INT32_MIN);
+  PvWriteNumber(alarm_link, alarm_link->fields, seconds_before, "I");
+}
+
 }  // namespace

@@ -1710,8 +1710,24 @@ static QSize NaturalSize(PtWidget* w) {
   return QSize(std::max(right + bw, 10), std::max(bottom + bw, 10));
 }
 
-void gui_layout(PtWidget* w) {
-  for (PtWidget* c : w->children) gui_layout(c);
+// Every widget of the family after the widgets below it (a list of its own, not calls of
+// itself: a family may nest deep).
+static void LayoutOne(PtWidget* w);
+void gui_layout(PtWidget* root) {
+  std::vector<std::pair<PtWidget*, size_t>> open{{root, 0}};
+  while (!open.empty()) {
+    auto& [w, next] = open.back();
+    if (next < w->children.size()) {
+      PtWidget* c = w->children[next++];
+      open.emplace_back(c, 0);
+      continue;
+    }
+    PtWidget* done = w;
+    open.pop_back();
+    LayoutOne(done);
+  }
+}
+static void LayoutOne(PtWidget* w) {
   if (!w->qw) return;
   GuiKind k = w->cls->kind;
   // Groups arrange their children in a row or column.
@@ -1760,14 +1776,19 @@ void gui_layout(PtWidget* w) {
   gui_apply(w, Pt_ARG_DIM);
 }
 
-static void ShowFamily(PtWidget* w) {
-  for (PtWidget* c : w->children) {
+// The family below w shown, parents before their children; a window or a menu of the family
+// shows its own (the walk keeps a list of its own: a family may nest deep).
+static void ShowFamily(PtWidget* root) {
+  std::vector<PtWidget*> open(root->children.rbegin(), root->children.rend());
+  while (!open.empty()) {
+    PtWidget* c = open.back();
+    open.pop_back();
     if (!c->realized) continue;
     if (c->qw && c->cls->kind != GuiKind::Window && c->cls->kind != GuiKind::Menu) c->qw->show();
     if (c->action) c->action->setVisible(true);
     if (c->cls->kind == GuiKind::Timer) gui_apply(c, Pt_ARG_TIMER_INITIAL);
     if (c->cls->kind == GuiKind::Window || c->cls->kind == GuiKind::Menu) gui_realize_qt(c);
-    else ShowFamily(c);
+    else open.insert(open.end(), c->children.rbegin(), c->children.rend());
   }
 }
 
@@ -1805,13 +1826,18 @@ void gui_realize_qt(PtWidget* w) {
   }
 }
 
-static void HideFamily(PtWidget* w) {
-  if (w->timer) w->timer->stop();
-  if (w->action) w->action->setVisible(false);
-  for (PtWidget* c : w->children) {
-    if (c->cls->kind == GuiKind::Window && c->qw) c->qw->hide();
-    if (c->cls->kind == GuiKind::Menu && c->menu) c->menu->hide();
-    HideFamily(c);
+static void HideFamily(PtWidget* root) {
+  std::vector<PtWidget*> open{root};
+  while (!open.empty()) {
+    PtWidget* w = open.back();
+    open.pop_back();
+    if (w->timer) w->timer->stop();
+    if (w->action) w->action->setVisible(false);
+    for (PtWidget* c : w->children) {
+      if (c->cls->kind == GuiKind::Window && c->qw) c->qw->hide();
+      if (c->cls->kind == GuiKind::Menu && c->menu) c->menu->hide();
+    }
+    open.insert(open.end(), w->children.rbegin(), w->children.rend());
   }
 }
 

@@ -863,20 +863,33 @@ PtWidget_t* ApGetWidgetPtr(PtWidget_t* root, const char* name) {
 }
 
 // ---- realizing ----
-static void RealizeFamily(PtWidget* w, bool top) {
-  if (!gui_alive(w) || w->realized) return;
-  // Menus come up on their own realize, not with the widget that holds them.
-  // A sub-menu of a menu's item comes up with that menu.
-  if (!top && w->cls->kind == GuiKind::Menu && !(w->parent && w->parent->action)) return;
-  w->realized = true;
-  for (PtWidget* c : std::vector<PtWidget*>(w->children)) RealizeFamily(c, false);
+// The walks of a family go down with a list of their own, not by calling themselves: a family
+// nested many thousands deep (a damaged list built into sub-menus) must not exhaust the stack.
+static void RealizeFamily(PtWidget* root) {
+  std::vector<std::pair<PtWidget*, bool>> open{{root, true}};
+  while (!open.empty()) {
+    auto [w, top] = open.back();
+    open.pop_back();
+    if (!gui_alive(w) || w->realized) continue;
+    // Menus come up on their own realize, not with the widget that holds them.
+    // A sub-menu of a menu's item comes up with that menu.
+    if (!top && w->cls->kind == GuiKind::Menu && !(w->parent && w->parent->action)) continue;
+    w->realized = true;
+    for (auto c = w->children.rbegin(); c != w->children.rend(); ++c) open.emplace_back(*c, false);
+  }
 }
-static void NotifyRealized(PtWidget* w) {
-  if (!gui_alive(w) || !w->realized) return;
-  for (PtWidgetClassRec* c = w->cls; c; c = c->base)
-    if (c->methods.realized_f) { c->methods.realized_f(w); break; }
-  gui_invoke(w, Pt_CB_REALIZED, 0, nullptr, nullptr);
-  for (PtWidget* c : std::vector<PtWidget*>(w->children)) NotifyRealized(c);
+static void NotifyRealized(PtWidget* root) {
+  std::vector<PtWidget*> open{root};
+  while (!open.empty()) {
+    PtWidget* w = open.back();
+    open.pop_back();
+    if (!gui_alive(w) || !w->realized) continue;
+    for (PtWidgetClassRec* c = w->cls; c; c = c->base)
+      if (c->methods.realized_f) { c->methods.realized_f(w); break; }
+    gui_invoke(w, Pt_CB_REALIZED, 0, nullptr, nullptr);
+    // The children as the callbacks left them.
+    if (gui_alive(w)) open.insert(open.end(), w->children.rbegin(), w->children.rend());
+  }
 }
 int PtRealizeWidget(PtWidget_t* w) {
   gui_ensure_init();
@@ -888,20 +901,38 @@ int PtRealizeWidget(PtWidget_t* w) {
     return 0;
   }
   gui_lazy_create_family(w);
-  RealizeFamily(w, true);
+  RealizeFamily(w);
   gui_layout(w);
   gui_realize_qt(w);
   NotifyRealized(w);
   return 0;
 }
-static void UnrealizeFamily(PtWidget* w, bool notify) {
-  if (!gui_alive(w) || !w->realized) return;
-  for (PtWidget* c : std::vector<PtWidget*>(w->children)) UnrealizeFamily(c, notify);
-  w->realized = false;
-  if (notify) {
-    for (PtWidgetClassRec* c = w->cls; c; c = c->base)
-      if (c->methods.unrealize_f) { c->methods.unrealize_f(w); break; }
-    gui_invoke(w, Pt_CB_UNREALIZED, 0, nullptr, nullptr);
+// Children before their parent.
+static void UnrealizeFamily(PtWidget* root, bool notify) {
+  struct Open {
+    PtWidget* w;
+    std::vector<PtWidget*> children;  // as they were when the walk came down
+    size_t next;
+  };
+  if (!gui_alive(root) || !root->realized) return;
+  std::vector<Open> open;
+  open.push_back({root, root->children, 0});
+  while (!open.empty()) {
+    Open& at = open.back();
+    if (at.next < at.children.size()) {
+      PtWidget* c = at.children[at.next++];
+      if (gui_alive(c) && c->realized) open.push_back({c, c->children, 0});
+      continue;
+    }
+    PtWidget* w = at.w;
+    open.pop_back();
+    if (!gui_alive(w) || !w->realized) continue;
+    w->realized = false;
+    if (notify) {
+      for (PtWidgetClassRec* c = w->cls; c; c = c->base)
+        if (c->methods.unrealize_f) { c->methods.unrealize_f(w); break; }
+      gui_invoke(w, Pt_CB_UNREALIZED, 0, nullptr, nullptr);
+    }
   }
 }
 int PtUnrealizeWidget(PtWidget_t* w) {
@@ -923,28 +954,45 @@ int PtWidgetIsRealized(const PtWidget_t* w) { return gui_alive(w) && w->realized
 
 // ---- destroying ----
 namespace {
-// top: the widget PtDestroyWidget was given, which leaves its parent's children; the others
-// go with their parent, whose list is emptied once (one by one would take the square of the
-// number of children).
-void DestroyFamily(PtWidget* w, bool top) {
-  for (PtWidget* c : std::vector<PtWidget*>(w->children))
-    if (gui_alive(c)) DestroyFamily(c, false);
-  // What the children's callbacks did not destroy stays (a child moved here meanwhile).
-  w->children.erase(std::remove_if(w->children.begin(), w->children.end(),
-                                   [](PtWidget* c) { return c->destroyed; }),
-                    w->children.end());
-  if (w->realized) UnrealizeFamily(w, true);
-  gui_invoke(w, Pt_CB_DESTROYED, 0, nullptr, nullptr);
-  for (PtWidgetClassRec* c = w->cls; c; c = c->base)
-    if (c->methods.destroy_f) { c->methods.destroy_f(w); break; }
-  w->destroyed = true;
-  if (g_current_parent == w) g_current_parent = w->parent && !w->parent->destroyed ? w->parent : nullptr;
-  Rids().erase(w->rid);
-  if (top) {
-    auto& s = w->parent ? w->parent->children : gui_top_widgets();
-    s.erase(std::remove(s.begin(), s.end(), w), s.end());
+// The widget and its family, children before their parent. top: the widget PtDestroyWidget was
+// given, which leaves its parent's children; the others go with their parent, whose list is
+// emptied once (one by one would take the square of the number of children).
+void DestroyFamily(PtWidget* root, bool root_top) {
+  struct Open {
+    PtWidget* w;
+    bool top;
+    std::vector<PtWidget*> children;  // as they were when the walk came down
+    size_t next;
+  };
+  std::vector<Open> open;
+  open.push_back({root, root_top, root->children, 0});
+  while (!open.empty()) {
+    Open& at = open.back();
+    if (at.next < at.children.size()) {
+      PtWidget* c = at.children[at.next++];
+      if (gui_alive(c)) open.push_back({c, false, c->children, 0});
+      continue;
+    }
+    PtWidget* w = at.w;
+    const bool top = at.top;
+    open.pop_back();
+    // What the children's callbacks did not destroy stays (a child moved here meanwhile).
+    w->children.erase(std::remove_if(w->children.begin(), w->children.end(),
+                                     [](PtWidget* c) { return c->destroyed; }),
+                      w->children.end());
+    if (w->realized) UnrealizeFamily(w, true);
+    gui_invoke(w, Pt_CB_DESTROYED, 0, nullptr, nullptr);
+    for (PtWidgetClassRec* c = w->cls; c; c = c->base)
+      if (c->methods.destroy_f) { c->methods.destroy_f(w); break; }
+    w->destroyed = true;
+    if (g_current_parent == w) g_current_parent = w->parent && !w->parent->destroyed ? w->parent : nullptr;
+    Rids().erase(w->rid);
+    if (top) {
+      auto& s = w->parent ? w->parent->children : gui_top_widgets();
+      s.erase(std::remove(s.begin(), s.end(), w), s.end());
+    }
+    w->children.clear();
   }
-  w->children.clear();
 }
 }  // namespace
 

@@ -233,16 +233,21 @@ void DragEnd(unsigned short subtype, const QPoint& global) {
 // The widget of the window's family (its own child windows left out) that holds the point
 // (on the console) and has a raw handler for boundary events; the last in creation order
 // when several do, so a child or a later sibling wins.
-void BoundaryWidgetIn(PtWidget* w, const QPoint& global, PtWidget** found) {
-  if (!w->qw || !w->qw->isVisible()) return;
-  for (const PtRawCallback_t& r : w->raw)
-    if ((r.event_mask & Ph_EV_BOUNDARY) && w->qw->rect().contains(w->qw->mapFromGlobal(global))) {
-      *found = w;
-      break;
-    }
-  for (PtWidget* c : w->children)
-    if (gui_alive(c) && c->cls->kind != GuiKind::Window && c->cls->kind != GuiKind::Menu)
-      BoundaryWidgetIn(c, global, found);
+void BoundaryWidgetIn(PtWidget* root, const QPoint& global, PtWidget** found) {
+  std::vector<PtWidget*> open{root};  // a list of its own: a family may nest deep
+  while (!open.empty()) {
+    PtWidget* w = open.back();
+    open.pop_back();
+    if (!w->qw || !w->qw->isVisible()) continue;
+    for (const PtRawCallback_t& r : w->raw)
+      if ((r.event_mask & Ph_EV_BOUNDARY) && w->qw->rect().contains(w->qw->mapFromGlobal(global))) {
+        *found = w;
+        break;
+      }
+    for (auto c = w->children.rbegin(); c != w->children.rend(); ++c)
+      if (gui_alive(*c) && (*c)->cls->kind != GuiKind::Window && (*c)->cls->kind != GuiKind::Menu)
+        open.push_back(*c);
+  }
 }
 
 void DeliverBoundary(PtWidget* w, unsigned short subtype, const QPoint& global) {

@@ -29,11 +29,16 @@ void Create(PtWidget* w) {
 
 }  // namespace
 
-void gui_lazy_create_family(PtWidget* w) {
-  if (!gui_alive(w)) return;
-  if (w->qt_pending) Create(w);
-  for (PtWidget* c : std::vector<PtWidget*>(w->children))
-    if (!c->realized) gui_lazy_create_family(c);
+void gui_lazy_create_family(PtWidget* root) {
+  std::vector<PtWidget*> open{root};
+  while (!open.empty()) {
+    PtWidget* w = open.back();
+    open.pop_back();
+    if (!gui_alive(w)) continue;
+    if (w->qt_pending) Create(w);
+    for (auto c = w->children.rbegin(); c != w->children.rend(); ++c)
+      if (!(*c)->realized) open.push_back(*c);
+  }
 }
 
 int PtLazyChildren(PtWidget_t* container, int on) {

@@ -230,6 +230,39 @@ TEST_F(Widgets, RealizeAndUnrealizeCallbacksInFamily) {
   EXPECT_EQ(destroyed.count, 1);
 }
 
+// A family nested far deeper than any window holds (a damaged list built into sub-menus)
+// is realized, unrealized and destroyed whole, children first, with its callbacks; no walk
+// of the family calls itself once per level, which would exhaust the stack. (Timers: they
+// have no Qt widget of their own, whose toolkit would nest as deep.)
+TEST_F(Widgets, AFamilyNestedDeepIsRealizedAndDestroyed) {
+  constexpr int kDepth = 300000;
+  std::vector<PtWidget_t*> chain;
+  chain.reserve(kDepth);
+  PtWidget_t* parent = Pt_NO_PARENT;
+  for (int i = 0; i < kDepth; ++i) chain.push_back(parent = PtCreateWidget(PtTimer, parent, 0, nullptr));
+  ASSERT_EQ(PtWidgetParent(chain.back()), chain[kDepth - 2]);
+  Calls realized, unrealized;
+  std::vector<PtWidget_t*> destroyed;
+  PtAddCallback(chain.back(), Pt_CB_REALIZED, Record, &realized);
+  PtAddCallback(chain.back(), Pt_CB_UNREALIZED, Record, &unrealized);
+  for (PtWidget_t* w : {chain.front(), chain[kDepth / 2], chain.back()})
+    PtAddCallback(w, Pt_CB_DESTROYED, [](PtWidget_t* w, void* data, PtCallbackInfo_t*) -> int {
+      static_cast<std::vector<PtWidget_t*>*>(data)->push_back(w);
+      return Pt_CONTINUE;
+    }, &destroyed);
+  PtRealizeWidget(chain.front());
+  EXPECT_TRUE(PtWidgetIsRealized(chain.back()));
+  EXPECT_EQ(realized.count, 1);
+  PtUnrealizeWidget(chain.front());
+  EXPECT_FALSE(PtWidgetIsRealized(chain.back()));
+  EXPECT_EQ(unrealized.count, 1);
+  PtRealizeWidget(chain.front());
+  PtDestroyWidget(chain.front());
+  EXPECT_EQ(destroyed, (std::vector<PtWidget_t*>{chain.back(), chain[kDepth / 2], chain.front()}));
+  EXPECT_FALSE(PtWidgetIsAlive(chain[kDepth / 3]));
+  PtProcessPending();
+}
+
 TEST_F(Widgets, CallbacksFireOnOperatorInput) {
   PtWidget_t* button = Make(PtButton, 10, 10, 80, 24);
   PtSetResource(button, Pt_ARG_TEXT_STRING, "OK", 0);

@@ -242,8 +242,13 @@ std::string FuzzMutate(const FuzzSeed& seed, uint64_t n) {
 
 int FuzzLoader(const std::vector<FuzzSeed>& seeds, int runs,
                const std::function<void(const std::string& bytes)>& load, int seconds_per_input) {
+  // A replay (DOVREL_FUZZ_ONLY=n) runs each seed itself and then input n, wherever n lies
+  // against the count of inputs: a whole run has run the seed first as well, and the test's
+  // checks on its seeds and counts hold. n = -1 replays the seed alone. A load of the seeds
+  // alone (runs 0) stays so.
   const char* only_env = getenv("DOVREL_FUZZ_ONLY");
-  long only = (only_env && *only_env) ? atol(only_env) : -1;
+  const bool replay = only_env && *only_env && runs > 0;
+  const long only = replay ? atol(only_env) : -1;
 #if defined(DOVREL_FUZZ_SANITIZED)
   __sanitizer_set_death_callback(TellCurrent);
   seconds_per_input *= 3;  // the sanitizer build runs a few times slower
@@ -263,8 +268,9 @@ int FuzzLoader(const std::vector<FuzzSeed>& seeds, int runs,
 
   int done = 0;
   for (const FuzzSeed& seed : seeds) {
-    for (long n = -1; n < runs; ++n) {
-      if (only >= 0 && n != only) continue;
+    const long last = replay ? only : runs - 1L;
+    for (long n = -1; n <= last; ++n) {
+      if (replay && n >= 0 && n != only) continue;
       snprintf(g_current, sizeof g_current,
                "seed \"%s\", input %ld (replay: DOVREL_FUZZ_ONLY=%ld; -1 is the seed itself)\n",
                seed.name.c_str(), n, n);

@@ -1,6 +1,10 @@
 #include "platform/testsupport/fuzz.h"
+#include "platform/testsupport/testsupport.h"
 
+#include <cstdlib>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +36,31 @@ TEST(Fuzz, EverySeedAndItsMutationsReachTheLoader) {
   EXPECT_EQ(run, 102);
   EXPECT_EQ(calls, 102);
   EXPECT_GT(empty, 0);  // a cut to nothing is among the inputs
+}
+
+// A replay runs the input it names, wherever it lies against the count of inputs: each seed
+// itself first (as in a whole run), then that input. A load of the seeds alone stays so.
+TEST(Fuzz, AReplayRunsTheInputItNames) {
+  std::vector<FuzzSeed> seeds = {{"a", "abc", {}}, {"b", std::string(100, '\0'), {{4, 4}}}};
+  struct Case {
+    const char* only;
+    int runs;
+    std::vector<std::string> loaded;
+  } cases[] = {
+      {"7", 50, {"abc", FuzzMutate(seeds[0], 7), seeds[1].bytes, FuzzMutate(seeds[1], 7)}},
+      {"2184", 1000, {"abc", FuzzMutate(seeds[0], 2184), seeds[1].bytes, FuzzMutate(seeds[1], 2184)}},
+      {"-1", 50, {"abc", seeds[1].bytes}},
+      {"2184", 0, {"abc", seeds[1].bytes}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.only) + " of " + std::to_string(c.runs));
+    SetEnvironment({std::string("DOVREL_FUZZ_ONLY=") + c.only});
+    std::vector<std::string> loaded;
+    int run = FuzzLoader(seeds, c.runs, [&](const std::string& bytes) { loaded.push_back(bytes); });
+    EXPECT_EQ(run, static_cast<int>(c.loaded.size()));
+    EXPECT_EQ(loaded, c.loaded);
+  }
+  unsetenv("DOVREL_FUZZ_ONLY");
 }
 
 }  // namespace
