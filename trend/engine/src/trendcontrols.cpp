@@ -375,6 +375,9 @@ int scroll_control_cb(PtWidget* button, void* data, PtCallbackInfo_t*) {
   } else {
     return Pt_CONTINUE;
   }
+  // A step over a range too large for a number (an endless scale) would leave a window no
+  // retrieval can read, nor any step bring back.
+  if (!std::isfinite(start) || !std::isfinite(stop)) return Pt_CONTINUE;
   w->window_start = w->list_start = start;
   w->window_stop = w->list_stop = stop;
   _HTimeStamp = std::trunc(start);

@@ -315,6 +315,15 @@ TEST_F(TrendControlsTest, ScrollingControlsStepTheWindow) {
   w.window_stop = w.list_stop = 7800;
   press("LB2");
   EXPECT_DOUBLE_EQ(w.window_start, 600);
+  // A window of values on a scale with no end in numbers does not step into infinity.
+  w.flags = 0;
+  axis->in_use->user_min = -1e308;
+  axis->in_use->user_max = 1e308;
+  press("LB3");
+  press("RB3");
+  EXPECT_DOUBLE_EQ(w.window_start, 600);
+  EXPECT_DOUBLE_EQ(w.list_stop, 7800);
+  w.flags = 0x01;
 
   // An inverted scale exchanges the ends: back still points towards older times.
   axis->in_use->flags |= SCL_INVERTED;
