@@ -54,6 +54,8 @@ TrakRec* nearest(GraphRec* g, int h, const PhPoint_t& pos, int index, Qualifies 
   int distance = 0;
   for (TrakRec* t : g->tracks) {
     if (!t || t->half != h || !t->pixels[0].current || !qualifies(t)) continue;
+    // Past the end of the line last built the array holds an older line's pixels.
+    if (index >= t->pixels[0].count) continue;
     const PhPoint_t& p = t->pixels[0].current[index];
     if (trak_gap(p)) continue;
     const int dist = g->orientation == 0 ? std::abs(p.y - (pos.y - d.pos.y))
@@ -373,6 +375,9 @@ int scroll_control_cb(PtWidget* button, void* data, PtCallbackInfo_t*) {
   } else {
     return Pt_CONTINUE;
   }
+  // A step over a range too large for a number (an endless scale) would leave a window no
+  // retrieval can read, nor any step bring back.
+  if (!std::isfinite(start) || !std::isfinite(stop)) return Pt_CONTINUE;
   w->window_start = w->list_start = start;
   w->window_stop = w->list_stop = stop;
   _HTimeStamp = std::trunc(start);

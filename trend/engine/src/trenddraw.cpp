@@ -442,6 +442,35 @@ void draw_axis_scale_value(AxisRec* a, QvField* field, int x, int y, int k, int 
   PgDrawText(blank + 1, -1, &at2, flags);
 }
 
+namespace {
+
+// The fraction of the seconds is the run of 't' that a time conversion holds as literal text
+// (Qvdstrftime writes the milliseconds over it): it keeps as many digits as the precision asks,
+// at most 3, and with none the point before it goes too. The run is cut in the conversion, so
+// that a point elsewhere in the text (a date written 13.12.26) is kept whole.
+void fraction_to_precision(char* conv, int precision) {
+  char* p = conv;
+  while (*p && *p != 't') {
+    if (*p == '%') {
+      ++p;
+      while (*p && strchr("_-0^#123456789EO", *p)) ++p;
+      if (!*p) return;
+    }
+    ++p;
+  }
+  if (!*p) return;
+  size_t run = 0;
+  while (p[run] == 't') ++run;
+  const size_t keep = static_cast<size_t>(std::clamp(precision, 0, 3));
+  if (run <= keep) return;
+  char* from = p + keep;
+  char* to = p + run;
+  if (keep == 0 && p > conv && p[-1] == '.' && !(p - 1 > conv && p[-2] == '%')) --from;
+  memmove(from, to, strlen(to) + 1);
+}
+
+}  // namespace
+
 char* make_axis_value_string(char* buf, int size, const ScalingInfo* s, int which,
                              int discrete, int width, int precision, double value,
                              const char* texts, int count) {
@@ -451,14 +480,8 @@ char* make_axis_value_string(char* buf, int size, const ScalingInfo* s, int whic
   char conv[80];
   if (s->flags & SCL_TIME) {
     scaling_conversion(s, which, false, conv, sizeof conv);
+    fraction_to_precision(conv, precision);
     Qvdstrftime(buf, static_cast<uint16_t>(size), conv, 't', value);
-    if (char* point = strchr(buf, '.')) {
-      const int keep = std::min(precision, 3);
-      if (keep <= 0)
-        *point = '\0';
-      else if (static_cast<int>(strlen(point + 1)) > keep)
-        point[1 + keep] = '\0';
-    }
   } else if (discrete && (s->flags & SCL_DISCRETE)) {
     scaling_conversion(s, which, true, conv, sizeof conv);
     if (!valid_conversion(conv, true)) strcpy(conv, which ? "%*.*s" : "%-*.*s");

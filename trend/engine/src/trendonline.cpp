@@ -87,10 +87,13 @@ bool shift_index(Half& s, double now) {
   const double step = s.g->sample_step[s.h];
   const int P = s.count;
   const double t0 = x->points[0].value, t1 = x->points[P - 1].value;
+  // The steps passed are counted in doubles first: a long pause over a small step (or a time
+  // that is no number) counts more steps than an int holds, and the index is then read again.
   if (t0 > now) {
-    s.n = static_cast<int>((t0 - now) / step);
+    const double steps = (t0 - now) / step;
     s.point = 0;
-    if (s.n > P) return false;
+    if (!(steps < P + 1.0)) return false;
+    s.n = static_cast<int>(steps);
     if (s.n > 0) {
       const int k = std::min<int>(s.n, static_cast<int>(x->allocated));
       shift(x->points, P, k, ONLINE_INSERTED);
@@ -102,11 +105,12 @@ bool shift_index(Half& s, double now) {
     }
   } else if (now <= t1) {
     s.n = 0;
-    s.point = static_cast<int>((now - t0) / step);
+    s.point = static_cast<int>(std::min((now - t0) / step, P - 1.0));
   } else {
-    s.n = static_cast<int>((now - t1) / step);
+    const double steps = (now - t1) / step;
     s.point = P - 1;
-    if (s.n > P) return false;
+    if (!(steps < P + 1.0)) return false;
+    s.n = static_cast<int>(steps);
     if (s.n > 0) {
       shift(x->points, P, s.n, ONLINE_APPENDED);
       for (int i = 0; i < s.n; ++i) {

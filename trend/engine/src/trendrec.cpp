@@ -1,6 +1,7 @@
 // The trend records: their defaults, freeing them, and the small accessors.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "client/codepage.h"
 #include "platform/gui/widgets.h"
@@ -90,7 +91,12 @@ void message_text(char* dst, size_t size, int number, const char* arg) {
   QvFormatMsg(text, sizeof text, number, arg);
   // Message files speak CP866; the trend's texts are shown as they are held, in UTF-8.
   cp866_to_unc(text, shown, sizeof shown);
-  copy_text(dst, size, shown);
+  // Cut between characters: a text cut inside one shows a broken letter.
+  if (!size) return;
+  const std::string utf8 = shown;
+  const size_t n = Utf8CutLength(utf8, size - 1);
+  memcpy(dst, utf8.data(), n);
+  dst[n] = '\0';
 }
 
 void free_slot(int slot) {

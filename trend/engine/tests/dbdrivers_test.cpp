@@ -11,9 +11,11 @@
 #include <string>
 
 #include "client/access.h"
+#include "client/codepage.h"
 #include "client/serverlist.h"
 #include "client/transport.h"
 #include "trend/engine/tests/drivers_fixture.h"
+#include "trend/engine/trendlayout.h"
 
 namespace drivers_test {
 namespace {
@@ -173,6 +175,25 @@ TEST_F(DbDriversTest, SettingsOfEveryRecordType) {
   level = 99;
   EXPECT_STREQ(get_ZarnDBInfo(nullptr, nullptr, &level, 2, 0, 0, nullptr), kServer);
   EXPECT_EQ(level, uint8_t(GuAccessLevel));
+}
+
+// A field's legend names its statistic in at most 20 bytes of UTF-8: a longer text of the
+// installation is cut between characters, never inside one.
+TEST_F(DbDriversTest, StatisticNameCutBetweenCharacters) {
+  char name[64];
+  unc_to_cp866("Ср.значение", name, sizeof name);  // 5 + 16 bytes in UTF-8
+  const std::string def = MvrPath() + "/default/";
+  ts::WriteFile(def + "RecTypes.dat", kPlantRecTypes);
+  ts::WriteFile(def + "GUIMessages", std::string("25413,00000000,") + name + "\n");
+  StartZarn({"-d", "-E", "-H"});
+  def_srvr[0] = '\0';
+  ASSERT_EQ(Msg(25413), name);
+  QvField f{};
+  strcpy(f.rec_name, "LEVEL");
+  f.statistic = 1;
+  char legend[81];
+  generate_legend_or_title(legend, &f, nullptr);
+  EXPECT_STREQ(legend, "LEVEL (Ср.значени)");
 }
 
 TEST_F(DbDriversTest, ClockDetachedAndNoServerName) {

@@ -197,6 +197,7 @@ TEST_F(TrendControlsTest, NearestAnnotatedTrack) {
     TrakPixels& b = g->tracks[k]->pixels[0];
     b.current = static_cast<PhPoint_t*>(calloc(TRAK_PIXELS, sizeof(PhPoint_t)));
     b.capacity = TRAK_PIXELS;
+    b.count = 200;
     for (int j = 0; j < 200; ++j) b.current[j] = PhPoint_t{static_cast<short>(2 * j),
                                                            static_cast<short>(20 + 40 * k)};
   }
@@ -213,6 +214,12 @@ TEST_F(TrendControlsTest, NearestAnnotatedTrack) {
   TrakRec* track = nullptr;
   EXPECT_EQ(user_selected(&click, p, nullptr, nullptr, nullptr, &track, nullptr, 0), HIT_DATA);
   EXPECT_EQ(track, g->tracks[0]);
+  // A line built anew shorter than before: its old pixels past the new end are no points.
+  g->tracks[1]->pixels[0].count = 10;
+  g->tracks[0]->pixels[0].count = 10;
+  EXPECT_EQ(locate_nearest_track_for_anotation(&click, g, 0, &index), g->tracks[2]);
+  EXPECT_EQ(user_selected(&click, p, nullptr, nullptr, nullptr, &track, nullptr, 0), HIT_DATA);
+  EXPECT_EQ(track, g->tracks[2]);
 }
 
 TEST_F(TrendControlsTest, WindowFlagsFromThePlot) {
@@ -308,6 +315,15 @@ TEST_F(TrendControlsTest, ScrollingControlsStepTheWindow) {
   w.window_stop = w.list_stop = 7800;
   press("LB2");
   EXPECT_DOUBLE_EQ(w.window_start, 600);
+  // A window of values on a scale with no end in numbers does not step into infinity.
+  w.flags = 0;
+  axis->in_use->user_min = -1e308;
+  axis->in_use->user_max = 1e308;
+  press("LB3");
+  press("RB3");
+  EXPECT_DOUBLE_EQ(w.window_start, 600);
+  EXPECT_DOUBLE_EQ(w.list_stop, 7800);
+  w.flags = 0x01;
 
   // An inverted scale exchanges the ends: back still points towards older times.
   axis->in_use->flags |= SCL_INVERTED;

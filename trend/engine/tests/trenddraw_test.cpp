@@ -210,6 +210,21 @@ TEST_F(TrendDrawTest, ValueStrings) {
   EXPECT_STREQ(buf, "13/12/26 10:30:15");
   make_axis_value_string(buf, sizeof buf, &time, 0, 0, 9, 2, t, nullptr, 0);
   EXPECT_STREQ(buf, "13/12/26 10:30:15.25");
+  // A date written with points keeps them: only the seconds' fraction is cut.
+  ScalingInfo dotted = time;
+  snprintf(dotted.conv, 37, "%s", "%d.%m.%y %H:%M:%S.ttt");
+  struct {
+    int precision;
+    const char* want;
+  } const fractions[] = {{0, "13.12.26 10:30:15"}, {1, "13.12.26 10:30:15.2"},
+                         {3, "13.12.26 10:30:15.250"}, {5, "13.12.26 10:30:15.250"}};
+  for (const auto& c : fractions) {
+    make_axis_value_string(buf, sizeof buf, &dotted, 0, 0, 9, c.precision, t, nullptr, 0);
+    EXPECT_STREQ(buf, c.want) << c.precision;
+  }
+  snprintf(dotted.conv, 37, "%s", "%H:%M:%S.tt %d.%m.%y");
+  make_axis_value_string(buf, sizeof buf, &dotted, 0, 0, 9, 0, t, nullptr, 0);
+  EXPECT_STREQ(buf, "10:30:15 13.12.26");
   // Numbers left- and right-justified in the width.
   make_axis_value_string(buf, sizeof buf, &number, 0, 0, 7, 1, 12.5, nullptr, 0);
   EXPECT_STREQ(buf, "12.5   ");

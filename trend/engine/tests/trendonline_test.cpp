@@ -155,6 +155,27 @@ TEST_F(TrendOnlineTest, TwoTracksOnACommonAxis) {
   EXPECT_GE(a->dependent.eff_max, 20);
 }
 
+// More steps than an int counts, forward after a long pause or back with the clock set back,
+// over a step of a tiny window: the graph is read again (the count wrapped round to a negative
+// number moved nothing, and the trend stood still).
+TEST_F(TrendOnlineTest, MoreStepsThanAnIntCountsReadsAgain) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  Track(0, "FLOW", 3);
+  ASSERT_NO_FATAL_FAILURE(GoOnline());
+  DbndxInfo* x = g_->dbndx[0];
+  struct Case {
+    double at;
+    double first;  // the index's first time after the tick
+  } const cases[] = {{t_ + 60, t_ + 60 - 600}, {t_ - 1200, t_ - 1800}};
+  for (const Case& c : cases) {
+    g_->sample_step[0] = 1e-8;
+    EXPECT_EQ(Tick(c.at), ONLINE_REREAD) << c.at - t_;
+    EXPECT_DOUBLE_EQ(g_->rtrv[0]->list_stop, c.at);
+    EXPECT_DOUBLE_EQ(x->points[0].value, c.first) << c.at - t_;
+    EXPECT_DOUBLE_EQ(g_->sample_step[0], 60) << "the step of the window read again";
+  }
+}
+
 TEST_F(TrendOnlineTest, AHalfWithoutAnIndexIsPassedOver) {
   ASSERT_NO_FATAL_FAILURE(Start());
   TrakRec* t = Track(0, "FLOW", 3);
