@@ -273,6 +273,32 @@ TEST_F(Banner, AcknowledgeByRightsAndLinesInView) {
   EXPECT_EQ(PtGetLong(AckButton_g, Pt_ARG_FILL_COLOR), 0xC0C0C0);
 }
 
+// A blocked list shows, and acknowledges, the alarms on screen: an alarm that came since is
+// neither drawn by a repaint nor acknowledged at the server.
+TEST_F(Banner, ABlockedListAcknowledgesWhatItShows) {
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N1"), 150), 1);
+  Open();
+  ASSERT_TRUE(WaitLines([](auto& l) { return l.size() == 1; }));
+  const std::string shown = LineText(0);
+  ASSERT_NE(shown.find("N1"), std::string::npos);
+  PtTestClick(PtTestFind(window_, "BlockDispl"));
+  ASSERT_EQ(NoDisplayAlarmMessages, 1);
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N2"), 150), 1);  // newer: it would sort first
+  ASSERT_TRUE(ts::WaitUntil(
+      [] {
+        PtTestWait(50);
+        return GstAlmList.count == 2;
+      },
+      4000));
+  PtDamageWidget(AlmListWidget_g);
+  PtTestWait(100);
+  EXPECT_EQ(PtGenListItemCount(AlmListWidget_g), 1);
+  EXPECT_EQ(LineText(0), shown);
+  PtTestClick(PtTestFind(window_, "BtnAcknowledge"));
+  EXPECT_TRUE(ts::WaitUntil([&] { return (Flags("AREA", "N1") & 0x4) == 0; }, 2000));
+  EXPECT_NE(Flags("AREA", "N2") & 0x4, 0u);
+}
+
 TEST_F(Banner, ServerLossAndReturnAndFormatReload) {
   ASSERT_EQ(WriteNumeric(Index("AREA", "N1"), 150), 1);
   Open();
