@@ -102,10 +102,20 @@ bool InsideName(const char* name) {
   return *name && name[0] != '/' && name[0] != '.' && !strchr(name, '/');
 }
 
-// The current user's disable word from the user's stored record.
-std::uint32_t UserDisableBits() {
-  if (CurrentAccessLevelAM() <= 0 || !GszUserName[0]) return 0;
-  return UserDisableBitsAM(GszUserName, nullptr);
+// The user in force at the node when an action is taken: at least the level, and for an
+// acknowledgement not barred from acknowledging (a super-user excepted). Nobody logged in, a
+// lower user or a bar: told (28030), nothing sent.
+bool MayAct(int level, bool acknowledging) {
+  int now = CurrentAccessLevelAM();
+  bool ok = now >= level;
+  if (ok && acknowledging && now < kLevelSuper && GszUserName[0] &&
+      (UserDisableBitsAM(GszUserName, nullptr) & kDisableAck))
+    ok = false;
+  if (ok) return true;
+  const char* text = GetMsg(kTextNoAccess, nullptr);
+  FaultLog(GszAppName, text ? text : "");
+  DvlDispMsgByNum(kTextNoAccess, "IoStatus", kTextClose, 0, 0, gFont);
+  return false;
 }
 
 void ShowAll() {
@@ -259,24 +269,19 @@ int ItemSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   // the field bus is kept by value.
   const int iosId = r->iosId, fieldBusId = r->stats.fieldBusId;
   const char* tag = DvlDialogMenu(gWindow, nullptr, gFont, ("@" + path).c_str());
-  if (tag) IOSControl(iosId, fieldBusId, atoi(tag));
+  if (tag && MayAct(kLevelControl, false)) IOSControl(iosId, fieldBusId, atoi(tag));
   return Pt_CONTINUE;
 }
 
 int Reset(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (!MayAct(kLevelView, false)) return Pt_CONTINUE;
   for (FieldBusRow* r = GspRows; r; r = r->next) FBSReset(GszServer, r->iosId, r->stats.fieldBusId);
   return Pt_CONTINUE;
 }
 
 int AckAlm(PtWidget_t*, void*, PtCallbackInfo_t*) {
   // Acknowledging is barred for users with the acknowledge disable bit, as in the alarm list.
-  std::uint32_t bits = UserDisableBits();
-  if (GuAccessLevel < kLevelSuper && (bits & kDisableAck)) {
-    const char* text = GetMsg(kTextNoAccess, nullptr);
-    FaultLog(GszAppName, text ? text : "");
-    DvlDispMsgByNum(kTextNoAccess, "IoStatus", kTextClose, 0, 0, gFont);
-    return Pt_CONTINUE;
-  }
+  if (!MayAct(kLevelView, true)) return Pt_CONTINUE;
   for (FieldBusRow* r = GspRows; r; r = r->next)
     if (r->stats.lastStatus != 0) FBSAckError(GszServer, r->iosId, r->stats.fieldBusId);
   return Pt_CONTINUE;

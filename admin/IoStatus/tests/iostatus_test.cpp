@@ -296,3 +296,51 @@ TEST_F(IoStat, ControlMenuOfTheIOServerProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reset, acknowledge and a special control go out only for the user in force at the node when
+// they are taken: after the opener's logout, and with a user below the control level or barred
+// from acknowledging, each is refused with 28030 and nothing reaches the server.
+class RightsAtTheAction : public IoStat {};
+TEST_F(RightsAtTheAction, IoStatusResetAcknowledgeAndControl) {
+  const std::string dir = tree_.path() + "/mvr/IOServers";
+  mkdir(dir.c_str(), 0777);
+  ASSERT_TRUE(ts::WriteFile(dir + "/IOSim.dial", "Restart|2;"));
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  struct {
+    const char* name;
+    int level;
+    std::uint32_t bits;
+  } users[] = {{"eng", 200, 0}, {"viewer", 20, 0x4}};
+  for (const auto& x : users) {
+    UserRecord user{};
+    std::snprintf(user.name, sizeof user.name, "%s", x.name);
+    std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+    LePutU32(&user, offsetof(UserRecord, functions), x.bits);
+    ASSERT_EQ(AddUserAM(&user, x.level, nullptr), 1) << x.name;
+  }
+  ASSERT_EQ(LoginAM("eng", "", 0, &level, nullptr), 1);
+  Open();
+  AlarmTap tap;
+  tap.Read();
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  for (const char* then : {"", "viewer"}) {
+    if (*then) ASSERT_EQ(LoginAM(then, "", 0, &level, nullptr), 1);
+    gBoxes.clear();
+    GuAccessLevel = 200;  // the level this program had at its start
+    PtTestClick(W("Ack"));
+    if (!*then) PtTestClick(W("Reset"));  // the viewer may reset
+    gOperator = {"Restart", false};
+    GuAccessLevel = 200;
+    ClickRow(0);
+    EXPECT_TRUE(gOperator.menu_seen) << then;
+    PtTestWait(200);
+    EXPECT_EQ(gBoxes, std::vector<std::string>(*then ? 2 : 3, Utf8Msg(28030))) << then;
+    for (const AlarmEventRecord& e : tap.Read()) EXPECT_NE(e.level, 5) << then;
+    EXPECT_EQ(GetIOSFBData(nullptr, FakeIOServer::kId, 0)->updates, 1000) << then;
+  }
+}
+
+}  // namespace
