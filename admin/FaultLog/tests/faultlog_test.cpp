@@ -44,7 +44,8 @@ class FaultLogWindow : public ::testing::Test {
                                  mvr_ + "/Dial/Dovrel"})
       mkdir(d.c_str(), 0755);
     ts::WriteFile(mvr_ + "/Dial/Dovrel/Dovrel.msgs",
-                  "3,Error\n24091,Error log\n24092,Clear it\n24093,No rights to clear\n");
+                  "3,Error\n24091,Error log\n24092,Clear it\n24093,No rights to clear\n"
+                  "24094,Not cleared: %s\n");
     setenv("CONFPATH", conf_.c_str(), 1);
     setenv("MVRPATH", mvr_.c_str(), 1);
     ZarnPathsReset();
@@ -107,11 +108,32 @@ TEST_F(FaultLogWindow, ShowsBothFilesAndClears) {
   if (!problem.empty()) GTEST_SKIP() << problem;
   ts::WriteFile(conf_ + "/System/FaultLog.dat",
                 Records({"01/01/09 00:00:00 [DialogSmith  000]  28005"}));
+  GszAppName = nullptr;  // a new start: the launcher's texts read again
   window_ = FaultLogOpenWindow();
   ASSERT_EQ(Items().size(), 4u);
   EXPECT_EQ(Items()[3],
             "01/01/09 00:00:00 [DialogSmith  000]  28005 Не задана переменная окружения SRVRNAME");
   EXPECT_EQ(FaultLogMayClear(), 1);
+  // A log that cannot be emptied is told and stays listed whole, at the first file or the last.
+  for (const char* failing : {"/System/FaultLog_old.dat", "/System/FaultLog.dat"}) {
+    ts::FailingWrites broken(conf_ + failing, "commit");
+    gBoxes.clear();
+    unsigned told = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+    PtTestClick(ApGetWidgetPtr(window_, "Clear"));
+    PtAppRemoveTimer(told);
+    ASSERT_EQ(gBoxes.size(), 1u) << failing;
+    EXPECT_EQ(gBoxes[0], "Not cleared: " + conf_ + failing);
+    std::vector<std::string> items = Items();
+    bool kept = false, old = false;
+    for (const std::string& item : items) {
+      kept |= item.find("28005") != std::string::npos;
+      old |= item == "old 1";
+    }
+    EXPECT_TRUE(kept) << failing;
+    EXPECT_EQ(old, std::string(failing).find("_old") != std::string::npos) << failing;
+    EXPECT_EQ(ClearFill(), kFaultLogFilled) << failing;
+    EXPECT_NE(Log("FaultLog.dat").find("28005"), std::string::npos);
+  }
   PtTestClick(ApGetWidgetPtr(window_, "Clear"));
   EXPECT_TRUE(Items().empty());
   EXPECT_EQ(ClearFill(), kFaultLogEmpty);
