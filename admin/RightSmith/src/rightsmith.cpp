@@ -73,10 +73,16 @@ void Box(const std::string& utf8) {
                 nullptr, 1);
 }
 
-// The server's refusal of the last access request, in words, in a box.
-void Refused() {
+// The server's refusal of the last access request, in words, in a box: the one reason that
+// applies (no answer; the user in force at the node is no administrator; for a deletion, no
+// such user; else the list could not be written). deleted: the user a deletion named.
+void Refused(const char* deleted = nullptr) {
   char text[768];
-  std::string reason = GetMsg(LastAccessResultAM() == 0 ? 29625 : 29624, nullptr);
+  int number = 29627;
+  if (LastAccessResultAM() == 0) number = 29625;
+  else if (CurrentAccessLevelAM() < kSuperUserLevel) number = 29624;
+  else if (deleted && UserDataAM(deleted, GszRsServer) != 1) number = 29628;
+  std::string reason = GetMsg(number, nullptr);
   QvFormatMsg(text, sizeof text, 29623, reason.c_str());
   Box(Utf8(text));
 }
@@ -130,6 +136,12 @@ void FetchCurrentUser() {
 
 // Saves the edited record and confirms it; a refusal is told and the record stays changed.
 bool Save() {
+  // The user in force at the node when the list changes must be an administrator: after a
+  // logout or another login the change is refused before it is sent.
+  if (CurrentAccessLevelAM() < kSuperUserLevel) {
+    Refused();
+    return false;
+  }
   if (!AdministratorRemains(&GstUser, std::string())) {
     Box(Text(29626));
     return false;
@@ -161,6 +173,8 @@ int UserNameChanged(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   if (strlen(name) <= kUserNameSize - 1) {
     memcpy(GstUser.name, name, strlen(name));
     GstUser.level = 0;
+    // A new user's logins reach the event list unless the engineer turns it off.
+    GstUser.logEvents = 1;
     // A new user may log in at the node it is made on.
     int node = getnid();
     if (node >= 1 && node <= 256) GstUser.nodeBits[(node - 1) / 8] |= uint8_t(1u << ((node - 1) % 8));
@@ -309,12 +323,16 @@ int DeleteUser(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (PtAskQuestion(gWindow, GszAppName, question.c_str(), gFont[0] ? gFont : nullptr,
                     gYes.c_str(), gNo.c_str(), nullptr, 2) != 1)
     return Pt_CONTINUE;
+  if (CurrentAccessLevelAM() < kSuperUserLevel) {
+    Refused();
+    return Pt_CONTINUE;
+  }
   if (!AdministratorRemains(nullptr, name)) {
     Box(Text(29626));
     return Pt_CONTINUE;
   }
   if (!DelUserAM(GstUser.name, GstUser.password, GszRsServer)) {
-    Refused();
+    Refused(name);
     return Pt_CONTINUE;
   }
   GstUser = UserRecord{};
