@@ -111,6 +111,25 @@ AlmMsgPieces* ConstructD(time_t start, int total, int pages, int page) {
   return &line;
 }
 
+AlmMsgPieces* EventPrintLine(AlarmEventRecord* event, const char* server) {
+  static AlmMsgPieces line;
+  std::memset(&line, 0, sizeof line);
+  const char* text = event ? ConstructAlmMsg(event, server) : nullptr;
+  size_t length = text ? strnlen(text, sizeof line.text - 1) : 0;
+  while (length > 0 && text[length - 1] == ' ') --length;
+  // Whole characters only (the line's room holds every line the builder makes).
+  while (length > 0 && length < std::strlen(text) && (uint8_t(text[length]) & 0xC0) == 0x80)
+    --length;
+  if (length == 0) return &line;
+  std::memcpy(line.text, text, length);
+  line.startColumn[0] = 0;
+  line.startByte[0] = 0;
+  line.chars[0] = Chars(std::string(text, length));
+  line.bytes[0] = int(length);
+  line.inUse[0] = 1;
+  return &line;
+}
+
 std::string PrintFont(const char* chosen) {
   const char* digits = chosen ? std::strpbrk(chosen, "0123456789") : nullptr;
   return std::string("cour") + (digits ? digits : "12");
@@ -159,7 +178,8 @@ PhDim_t PageSource(const std::vector<PrintLabel>& labels, int lines, const char*
   FontMetrics(PrintFont(font).c_str(), &size, &w);
   int lineHeight = size * 13 / 10;
   int width = w * 640 / 12, height = std::max(w * 480 / 12, lines * lineHeight);
-  for (const PrintLabel& label : labels) width = std::max(width, label.x + label.width + w);
+  for (const PrintLabel& label : labels)
+    width = std::max(width, label.x + label.width + 2 * kPrintMarginCells * w);
   return PhDim_t{static_cast<unsigned short>(std::min(width, 65535)),
                  static_cast<unsigned short>(std::min(height, 65535))};
 }
@@ -173,10 +193,12 @@ bool gJobStarted = false;
 // Draws one page into a started job.
 void DrawPage(const std::vector<PrintLabel>& labels, const char* font) {
   const std::string fixed = PrintFont(font);
+  int size = 0, w = 0;
+  FontMetrics(fixed.c_str(), &size, &w);
   PgSetFont(fixed.c_str());
   PgSetTextColor(0x000000);
   for (const PrintLabel& label : labels) {
-    PhPoint_t at{short(label.x), short(label.y)};
+    PhPoint_t at{short(label.x + kPrintMarginCells * w), short(label.y)};
     PgDrawText(label.text.c_str(), int(label.text.size()), &at, Pg_TEXT_LEFT | Pg_TEXT_TOP);
   }
 }
@@ -267,7 +289,7 @@ int PrintEvents(PagePrinter printPage) {
         } else {
           ++read;
           if (pass == 1) {
-            page[size_t(n) + 2] = *ConstructMP(e, GszEvServer);
+            page[size_t(n) + 2] = *EventPrintLine(e, GszEvServer);
             if (++n == NumberofLines) flush();
           }
         }

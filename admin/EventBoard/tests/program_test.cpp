@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "admin/EventBoard/eventboard.h"
+#include "client/codepage.h"
 #include "client/events.h"
 #include "client/paths.h"
 #include "platform/gui/draw.h"
@@ -356,6 +357,104 @@ TEST_F(EventDay, PrintedPages) {
   EXPECT_EQ(bmp[0].substr(0, bmp[0].rfind('-')), bmp[1].substr(0, bmp[1].rfind('-')));
   EXPECT_EQ(bmp[0].substr(bmp[0].rfind('-')), "-001.bmp");
   EXPECT_EQ(bmp[1].substr(bmp[1].rfind('-')), "-002.bmp");
+}
+
+// Acknowledgement lines name who acknowledged at their end: the list widened with the window
+// shows each whole, the export writes it whole, and the printout prints the same line whole,
+// inside the page's margins.
+TEST_F(EventDay, AnAcknowledgementLineIsWholeOnScreenInTheFileAndInPrint) {
+  auto cp866 = [](const char* utf8) {
+    char out[128];
+    unc_to_cp866(utf8, out, sizeof out);
+    return std::string(out);
+  };
+  AlarmEventRecord numeric = Event(At(5, 3, 10, 0), "", 0x2 | 0x1000000);
+  SetAlarmText(numeric.body.alarm.group, cp866("КОТЕЛЬНАЯ").c_str());
+  SetAlarmText(numeric.body.alarm.record, cp866("ТЕМПЕРАТУРА_ДЫМОВЫХ_ГАЗОВ_КОТЛА_2").c_str());
+  SetAlarmText(numeric.body.alarm.units, cp866("°C").c_str());
+  numeric.userNode = 1;
+  SetAlarmText(numeric.body.alarm.user, "engineer");
+  numeric.body.alarm.detail.numeric.precision = 1;
+  numeric.body.alarm.detail.numeric.limit = 450;
+  AlarmEventRecord logical = Event(At(5, 3, 11, 0), "", 0x2);
+  logical.recordType = 2;
+  SetAlarmText(logical.body.alarm.group, cp866("КОТЕЛЬНАЯ").c_str());
+  SetAlarmText(logical.body.alarm.record, cp866("ПЛАМЯ_ГОРЕЛКИ_КОТЛА_2").c_str());
+  SetAlarmText(logical.body.alarm.units, cp866("Погасло").c_str());
+  logical.userNode = 1;
+  SetAlarmText(logical.body.alarm.user, "operator");
+  WriteDay("090305", {numeric, logical});
+  const std::vector<std::string> ends = {"Тревога квитирована (operator,1)",
+                                         "Верхний аварийный предел (квит.) (engineer,1)"};
+  Open();
+  // The operator widens the window: the list follows it.
+  PhDim_t wide{1598, 600};
+  PtSetResource(window_, Pt_ARG_DIM, &wide, 0);
+  PtCallbackInfo_t resized{};
+  resized.reason = Pt_CB_RESIZE;
+  PtInvokeCallbackList(window_, Pt_CB_RESIZE, &resized);
+  PtTestWait(200);  // what the start left pending is done before the day is chosen
+  PhArea_t list{};
+  PtWidgetArea(EventListWidget_g, &list);
+  EXPECT_EQ(list.size.w, 1598 - 6);
+  GnHourS = 0;
+  GnHour = 24;
+  ShowDay("05.03.09");
+  ASSERT_EQ(nTotalEventCount, 2u);
+  // On screen: each line's text, its padding aside, within the list's row.
+  const char* font = PtGetString(EventListWidget_g, Pt_ARG_LIST_FONT);
+  for (int i = 0; i < 2; ++i) {
+    std::string line = Line(i);
+    line.erase(line.find_last_not_of(' ') + 1);
+    EXPECT_TRUE(line.size() >= ends[i].size() &&
+                line.compare(line.size() - ends[i].size(), ends[i].size(), ends[i]) == 0)
+        << line;
+    const DvlListItem* items = static_cast<const DvlListItem*>(
+        PtGetData(EventListWidget_g, Dvl_ARG_LIST_ITEMS, nullptr));
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(std::string(items[i].cells[0].text).substr(0, line.size()), line);
+    PhRect_t e{};
+    PhPoint_t at{0, 0};
+    ASSERT_TRUE(PgExtentText(&e, &at, items[i].font ? items[i].font : font, line.c_str(),
+                             int(line.size())));
+    // The row: the list less its frame, the scroll bar and the cell's margins.
+    EXPECT_LE(e.lr.x - e.ul.x + 1, list.size.w - 2 * 2 - 16 - 2 * 3) << line;
+  }
+  // In the file.
+  ts::TempDir out;
+  std::snprintf(OutputPath, sizeof OutputPath, "%s", out.path().c_str());
+  unsigned answer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  EXPECT_EQ(print_to_file("ack.dat"), 1);
+  EXPECT_STREQ(GszFileName, "05.03.09");  // the box took the focus: the day shown stays
+  PtAppRemoveTimer(answer);
+  std::string file = ts::ReadFile(out.path() + "/ack.dat");
+  for (const std::string& end : ends) EXPECT_NE(file.find(end + "\n"), std::string::npos) << file;
+  // On paper: the same lines, whole, inside the margins.
+  gPages.clear();
+  NumberofLines = 35;
+  EXPECT_EQ(PrintEvents(KeepPage), 1);
+  ASSERT_EQ(gPages.size(), 1u);
+  ASSERT_EQ(gPages[0].size(), 4u);
+  for (int i = 0; i < 2; ++i) {
+    const std::string& printed = gPages[0][2 + i];
+    EXPECT_NE(file.find(printed + "\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(ends[1 - i]), std::string::npos) << printed;  // oldest first
+  }
+  std::vector<AlmMsgPieces> page(4);
+  page[0] = *ConstructD(std::time(nullptr), 2, 1, 1);
+  page[1] = *ConstructD(0, 0, 0, 0);
+  page[2] = *EventPrintLine(&numeric, GszEvServer);
+  page[3] = *EventPrintLine(&logical, GszEvServer);
+  for (const char* f : {"helv24", "helv18"}) {
+    std::vector<PrintLabel> labels = PageLayout(page.data(), 4, f);
+    PhDim_t source = PageSource(labels, 4, f);
+    PhRect_t e{};
+    PhPoint_t at{0, 0};
+    ASSERT_TRUE(PgExtentText(&e, &at, PrintFont(f).c_str(), "M", 1));
+    const int margin = kPrintMarginCells * (e.lr.x - e.ul.x + 1);
+    for (const PrintLabel& label : labels)
+      EXPECT_LE(margin + label.x + label.width + margin, int(source.w)) << f << label.text;
+  }
 }
 
 TEST(EventLines, Colours) {
