@@ -2,6 +2,9 @@
 // the list's menu on the demo plant's server.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,6 +176,80 @@ TEST_F(Board, SwitchesTheHistoriansFromTheMenu) {
   Choose("Приостановить архив");
   EXPECT_FALSE(gOperator.menu_seen);
   EXPECT_EQ(GetHistState("DEMO", kHistorian), 0);
+}
+
+// A switch the server does not carry out is told; one taken after the opener logged out, or
+// by a lower user, is refused before it is sent.
+std::vector<std::string> gBoxes;
+int AnswerBoxes(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (!message) return Pt_CONTINUE;
+  PtWidget_t* window = PtGetWindow(message);
+  if (std::string(PtGetString(window, Pt_ARG_WINDOW_TITLE)) == "\1") return Pt_CONTINUE;
+  PtSetResource(window, Pt_ARG_WINDOW_TITLE, "\1", 0);
+  gBoxes.push_back(PtTestText(message));
+  PtTestClick(PtTestFind(window, "btn1"));
+  return Pt_CONTINUE;
+}
+
+TEST_F(Board, ASwitchTheServerRefusesIsTold) {
+  ASSERT_EQ(server_.Halt(), 0);
+  dovrel::test::SetEnvironment({"DOVREL_TEST_REFUSE_REQUESTS=50"});
+  std::string resumed = server_.Resume(true);
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  ASSERT_EQ(resumed, "");
+  unsigned boxes = PtAppAddTimer(30, 30, AnswerBoxes, nullptr);
+  gBoxes.clear();
+  Choose("Приостановить архив");
+  EXPECT_TRUE(gOperator.menu_seen);
+  PtTestWait(200);
+  PtAppRemoveTimer(boxes);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], "Сервер DEMO не переключил архив");
+}
+
+class RightsAtTheAction : public Board {};
+TEST_F(RightsAtTheAction, ServerBoardHistorianSwitch) {
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  UserRecord admin{}, low{};
+  snprintf(admin.name, sizeof admin.name, "admin");
+  snprintf(low.name, sizeof low.name, "low");
+  memset(admin.nodeBits, 0xFF, sizeof admin.nodeBits);
+  memset(low.nodeBits, 0xFF, sizeof low.nodeBits);
+  ASSERT_EQ(AddUserAM(&admin, 240, nullptr), 1);
+  ASSERT_EQ(AddUserAM(&low, 127, nullptr), 1);
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  unsigned boxes = PtAppAddTimer(30, 30, AnswerBoxes, nullptr);
+  // The menu opened by the administrator; before the choice the administrator logs out, then
+  // a lower user logs in: the choice is refused.
+  for (const char* then : {"", "low"}) {
+    gBoxes.clear();
+    gOperator = {"Приостановить архив", false};
+    static const char* next;
+    next = then;
+    // The logout (and login) happen while the menu is up, as from another program.
+    struct Swap {
+      static int Now(void*, unsigned) {
+        int l = 0;
+        LogoutAM(&l, 0, nullptr);
+        if (*next) LoginAM(next, "", 0, &l, nullptr);
+        return Pt_END;
+      }
+    };
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+    PtAppAddTimer(5, 0, Swap::Now, nullptr);
+    PtTestSelect(ApGetWidgetPtr(window_, "ServerList"), 1);
+    PtTestWait(300);
+    EXPECT_TRUE(gOperator.menu_seen) << then;
+    ASSERT_EQ(gBoxes.size(), 1u) << then;
+    EXPECT_EQ(gBoxes[0], "Недостаточно прав доступа") << then;
+    EXPECT_EQ(GetHistState("DEMO", kHistorian), 0) << then;
+  }
+  PtAppRemoveTimer(boxes);
 }
 
 }  // namespace
