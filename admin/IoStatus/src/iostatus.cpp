@@ -38,7 +38,7 @@ namespace {
 constexpr int kLevelView = 16, kLevelControl = 32, kLevelSuper = 240;
 constexpr std::uint32_t kDisableAck = 0x4;
 constexpr int kTextNoAccess = 28030, kTextNoServer = 28004, kTextClose = 29010;
-constexpr int kTextBusStatus = 28050, kTextAll = 29409;
+constexpr int kTextBusStatus = 28050, kTextAll = 29409, kTextNotDone = 30385;
 
 PtWidget_t* gWindow = nullptr;
 char gFont[20] = "";
@@ -116,6 +116,20 @@ bool MayAct(int level, bool acknowledging) {
   FaultLog(GszAppName, text ? text : "");
   DvlDispMsgByNum(kTextNoAccess, "IoStatus", kTextClose, 0, 0, gFont);
   return false;
+}
+
+// A request the server did not carry out for an I/O server, told (30385: server, number).
+void TellNotDone(int iosId) {
+  const char* format = GetMsg(kTextNotDone, nullptr);
+  std::string text = format ? format : "";
+  char number[16];
+  snprintf(number, sizeof number, "%d", iosId);
+  for (const char* value : {static_cast<const char*>(GszServer), static_cast<const char*>(number)}) {
+    size_t at = text.find("%s");  // a message text is never a format
+    if (at != std::string::npos) text.replace(at, 2, value);
+  }
+  PtAskQuestion(gWindow, "IoStatus", Utf8(text.c_str()).c_str(), gFont[0] ? gFont : nullptr, "&OK",
+                nullptr, nullptr, 1);
 }
 
 void ShowAll() {
@@ -269,21 +283,29 @@ int ItemSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   // the field bus is kept by value.
   const int iosId = r->iosId, fieldBusId = r->stats.fieldBusId;
   const char* tag = DvlDialogMenu(gWindow, nullptr, gFont, ("@" + path).c_str());
-  if (tag && MayAct(kLevelControl, false)) IOSControl(iosId, fieldBusId, atoi(tag));
+  if (tag && MayAct(kLevelControl, false) && IOSControl(iosId, fieldBusId, atoi(tag)) != 1)
+    TellNotDone(iosId);
   return Pt_CONTINUE;
 }
 
 int Reset(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (!MayAct(kLevelView, false)) return Pt_CONTINUE;
-  for (FieldBusRow* r = GspRows; r; r = r->next) FBSReset(GszServer, r->iosId, r->stats.fieldBusId);
+  int failed = 0;
+  for (FieldBusRow* r = GspRows; r; r = r->next)
+    if (FBSReset(GszServer, r->iosId, r->stats.fieldBusId) != 1 && !failed) failed = r->iosId;
+  if (failed) TellNotDone(failed);
   return Pt_CONTINUE;
 }
 
 int AckAlm(PtWidget_t*, void*, PtCallbackInfo_t*) {
   // Acknowledging is barred for users with the acknowledge disable bit, as in the alarm list.
   if (!MayAct(kLevelView, true)) return Pt_CONTINUE;
+  int failed = 0;
   for (FieldBusRow* r = GspRows; r; r = r->next)
-    if (r->stats.lastStatus != 0) FBSAckError(GszServer, r->iosId, r->stats.fieldBusId);
+    if (r->stats.lastStatus != 0 && FBSAckError(GszServer, r->iosId, r->stats.fieldBusId) != 1 &&
+        !failed)
+      failed = r->iosId;
+  if (failed) TellNotDone(failed);
   return Pt_CONTINUE;
 }
 

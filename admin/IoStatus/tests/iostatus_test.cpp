@@ -17,6 +17,7 @@
 #include "client/RequestType.h"
 #include "client/access.h"
 #include "client/codepage.h"
+#include "client/controls.h"
 #include "client/msgtext.h"
 #include "client/serverlist.h"
 #include "client/transport.h"
@@ -275,10 +276,14 @@ TEST_F(IoStat, ControlMenuOfTheIOServerProgram) {
   const std::string dir = tree_.path() + "/mvr/IOServers";
   mkdir(dir.c_str(), 0777);
   ASSERT_TRUE(ts::WriteFile(dir + "/IOSim.dial", "Restart|2;"));
+  // The I/O server's control queue, which the special controls go to.
+  ASSERT_NE(IOServerAttachCtrlMgr(DemoServer::kName, FakeIOServer::kId, 10), nullptr);
   Open();
   gOperator = {"Restart", false};
+  gBoxes.clear();
   ClickRow(0);
   EXPECT_TRUE(gOperator.menu_seen);
+  EXPECT_TRUE(gBoxes.empty());  // the server took the control
   // The rows built again while the menu is up: the choice still goes to the bus clicked.
   gOperator = {"Restart", false, [] {
                  BuildIOSDataList();
@@ -341,6 +346,34 @@ TEST_F(RightsAtTheAction, IoStatusResetAcknowledgeAndControl) {
     for (const AlarmEventRecord& e : tap.Read()) EXPECT_NE(e.level, 5) << then;
     EXPECT_EQ(GetIOSFBData(nullptr, FakeIOServer::kId, 0)->updates, 1000) << then;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Reset, acknowledge and a special control the server does not carry out are told.
+TEST_F(IoStat, RequestsTheServerRefusesAreTold) {
+  const std::string dir = tree_.path() + "/mvr/IOServers";
+  mkdir(dir.c_str(), 0777);
+  ASSERT_TRUE(ts::WriteFile(dir + "/IOSim.dial", "Restart|2;"));
+  ASSERT_EQ(server_.Halt(), 0);
+  ts::SetEnvironment({"DOVREL_TEST_REFUSE_REQUESTS=126,133,210"});
+  std::string resumed = server_.Resume(true);
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  ASSERT_EQ(resumed, "");
+  ASSERT_TRUE(fake_.Announce());
+  Open();
+  const std::string told = "Сервер DEMO не выполнил команду для сервера ввода-вывода 5";
+  gBoxes.clear();
+  PtTestClick(W("Ack"));
+  PtTestClick(W("Reset"));
+  gOperator = {"Restart", false};
+  ClickRow(0);
+  EXPECT_TRUE(gOperator.menu_seen);
+  PtTestWait(200);
+  EXPECT_EQ(gBoxes, std::vector<std::string>(3, told));
+  EXPECT_EQ(GetIOSFBData(nullptr, FakeIOServer::kId, 0)->updates, 1000);
 }
 
 }  // namespace
