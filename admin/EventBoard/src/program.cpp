@@ -46,6 +46,7 @@ constexpr int kLevelView = 16;
 constexpr int kTextNoAccess = 28030;
 constexpr int kTextEventTypes = 28880, kTextAlarmTypes = 28886;
 constexpr int kTextTypeNames = 30151;
+constexpr int kTextSizeNotSaved = 29365;  // the settings file
 
 PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
 
@@ -381,16 +382,24 @@ int SaveEventBoardSize(int width, int height) {
   }
   PxConfigWriteIntCx(cx, "Window", "Width", PXCONFIG_FMT_INT_DECIMAL, width);
   PxConfigWriteIntCx(cx, "Window", "Height", PXCONFIG_FMT_INT_DECIMAL, height);
+  if (PxConfigCloseCx(cx) != 0) return -1;  // the size held stays the one the file has
   s.width = width;
   s.height = height;
-  return PxConfigCloseCx(cx) == 0 ? 1 : -1;
+  return 1;
 }
 
 int close_win() {
   if (!gWindow) return 0;
   PhArea_t area;
   PtWidgetArea(gWindow, &area);
-  return SaveEventBoardSize(area.size.w, area.size.h);
+  int saved = SaveEventBoardSize(area.size.w, area.size.h);
+  if (saved < 0) {
+    std::string text = Cp866ToUtf8(GetMsg(kTextSizeNotSaved, nullptr));
+    size_t at = text.find("%s");  // a message text is never a format
+    if (at != std::string::npos) text.replace(at, 2, ConfigFile());
+    PtAskQuestion(gWindow, "EventBoard", text.c_str(), nullptr, "&OK", nullptr, nullptr, 1);
+  }
+  return saved;
 }
 
 PtWidget_t* EventBoardOpenWindow() {

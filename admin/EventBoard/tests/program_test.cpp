@@ -177,6 +177,18 @@ TEST_F(EventDay, HoursScrollingAndExport) {
   EXPECT_NE(gLastBox.find(file), std::string::npos) << gLastBox;
   EXPECT_EQ(ts::ReadFile(file), exported);
   ASSERT_EQ(server_.Resume(true), "");
+  // A disk that fails halfway or at the end: told (29360), the old file whole.
+  for (const char* at : {"write", "commit"}) {
+    ts::FailingWrites broken(file, at);
+    gBoxes = 0;
+    gLastBox.clear();
+    timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+    EXPECT_EQ(print_to_file(nullptr), 0) << at;
+    PtAppRemoveTimer(timer);
+    EXPECT_EQ(gBoxes, 1) << at;
+    EXPECT_NE(gLastBox.find("02.03.09EV.dat"), std::string::npos) << gLastBox;
+    EXPECT_EQ(ts::ReadFile(file), exported) << at;
+  }
 
   // Reading on as the list is scrolled to its end.
   ResetFilter();
@@ -257,6 +269,25 @@ TEST_F(EventDay, SettingsFile) {
   EXPECT_EQ(area.size.w, 700);
   EXPECT_EQ(area.size.h, 400);
   EXPECT_EQ(close_win(), 0);
+  // A size the file cannot take is told, the file stays as it was, and the next close tries
+  // again.
+  const std::string before = ts::ReadFile(ini);
+  {
+    ts::FailingWrites broken(ini, "commit");
+    gBoxes = 0;
+    gLastBox.clear();
+    unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+    EXPECT_EQ(SaveEventBoardSize(720, 420), -1);
+    PhDim_t dim{720, 420};
+    PtSetResource(window_, Pt_ARG_DIM, &dim, 0);
+    EXPECT_EQ(close_win(), -1);
+    PtAppRemoveTimer(timer);
+    EXPECT_EQ(gBoxes, 1);
+    EXPECT_EQ(gLastBox, "Размер окна не сохранён в файле " + ini);
+    EXPECT_EQ(ts::ReadFile(ini), before);
+  }
+  EXPECT_EQ(close_win(), 1);
+  EXPECT_NE(ts::ReadFile(ini).find("Width=720\nHeight=420"), std::string::npos);
 }
 
 // The pages a printout hands over, as the texts of their lines.
