@@ -44,7 +44,7 @@ constexpr int kTextNoServer = 28004, kTextYes = 29682, kTextNo = 29683;
 constexpr int kTextMissing = 30264, kTextTooLong = 30265, kTextSave = 30380;
 constexpr int kTextRunning = 30381, kTextStopped = 30382;
 constexpr int kTextNoAccess = 28030, kTextRefused = 30383, kTextOutside = 30384;
-constexpr int kTextNotDone = 30385, kTextNotSaved = 30386;
+constexpr int kTextNotDone = 30385, kTextNotSaved = 30386, kTextNoSettings = 30387;
 constexpr int kCells = 4;
 constexpr const char* kHeaders[kCells] = {"LL1", "LL2", "LL3", "LL7"};
 const IoSetupSettings kBuiltIn = {100, 100, 100, 70, 1, 1, 1, 750, 460, -1000, -1000};
@@ -310,7 +310,7 @@ int close_win() {
   bool readable = access(file.c_str(), R_OK) == 0;
   PxCONFIG_CONTEXT* cx =
       PxConfigOpenCx(file.c_str(), readable ? PxCONFIG_WRITE : PxCONFIG_CREATE, 0);
-  if (!cx) return 0;
+  if (!cx) return -1;
   if (!readable) {
     PxConfigWriteIntCx(cx, "Window", "MIN", PXCONFIG_FMT_INT_DECIMAL, 1);
     PxConfigWriteIntCx(cx, "Window", "RESIZE", PXCONFIG_FMT_INT_DECIMAL, 1);
@@ -323,7 +323,7 @@ int close_win() {
     PxConfigWriteIntCx(cx, "Columns", keys[c], PXCONFIG_FMT_INT_DECIMAL, widths[c]);
   PxConfigWriteIntCx(cx, "Window", "Width", PXCONFIG_FMT_INT_DECIMAL, area.size.w);
   PxConfigWriteIntCx(cx, "Window", "Height", PXCONFIG_FMT_INT_DECIMAL, area.size.h);
-  return PxConfigCloseCx(cx) == 0 ? 1 : 0;
+  return PxConfigCloseCx(cx) == 0 ? 1 : -1;
 }
 
 void DisplayData() {
@@ -509,7 +509,12 @@ int IOSParams(PtWidget_t*, void*, PtCallbackInfo_t*) {
 
 void IoSetupLeave() {
   if (gWindow) PtUnrealizeWidget(gWindow);
-  close_win();
+  if (close_win() < 0) {
+    char message[1024];
+    std::string file = std::string(SystemDataPath()) + "/IoSetup.ini";
+    QvFormatText(message, sizeof message, Msg(kTextNoSettings).c_str(), file.c_str());
+    Box(message);
+  }
   if (GbDataChanged) {
     int answer = PtAskQuestion(nullptr, kProgram, Utf8(Msg(kTextSave).c_str()).c_str(), nullptr,
                                gYes.c_str(), gNo.c_str(), nullptr, 1);

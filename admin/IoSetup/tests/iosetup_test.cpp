@@ -408,8 +408,15 @@ TEST_F(Setup, SettingsWithoutState) {
   EXPECT_EQ(width("LL3"), 200);
   EXPECT_EQ(width("LL7"), 698 - 370 - 10);
   EXPECT_EQ(GstSettings.state, 100);
-  // Leaving writes the widths as they stand.
-  EXPECT_EQ(Leave(), 0);
+  // Leaving writes the widths as they stand; a file that cannot take them is told and stays.
+  {
+    ts::FailingWrites broken(ini, "commit");
+    EXPECT_EQ(Leave(), 0);
+    ASSERT_EQ(gOp.boxes.size(), 1u);
+    EXPECT_EQ(gOp.boxes[0], "Размеры окна не сохранены в файле " + ini);
+    EXPECT_EQ(ts::ReadFile(ini).find("State="), std::string::npos);
+  }
+  EXPECT_EQ(close_win(), 1);  // the next try writes them
   std::string saved = ts::ReadFile(ini);
   EXPECT_NE(saved.find("State=318"), std::string::npos) << saved;
 }
