@@ -199,9 +199,15 @@ int PasswordChanged(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
 
 int LogState(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   if (gShowing || Toggled(widget)) return Pt_CONTINUE;
-  GstUser.loggedIn = 0;
+  // A logout is sent only while the user in force at the node is an administrator; one
+  // refused or not carried out is told, and the toggle shows the user logged in again.
   int level = 0;
-  AccessAM(&GstUser, 101, &level, GszRsServer);
+  if (CurrentAccessLevelAM() < kSuperUserLevel || !AccessAM(&GstUser, 101, &level, GszRsServer)) {
+    Refused();
+    SetToggle("State", true);
+    return Pt_CONTINUE;
+  }
+  GstUser.loggedIn = 0;
   return Pt_CONTINUE;
 }
 

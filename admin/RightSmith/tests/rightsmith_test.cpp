@@ -219,6 +219,20 @@ TEST_F(RightsAtTheAction, RightSmithSaveAndDelete) {
     EXPECT_EQ(UserDataAM("newbie", nullptr), 0) << then;
     EXPECT_EQ(UserDataAM("almost", nullptr), 1) << then;
   }
+  // The administrator's record still shows logged in: clearing its toggle now would log out
+  // the user in force; refused, that user stays.
+  ASSERT_NE(UserDataAM("chief", nullptr), 0);
+  DecodeUserRecord(GstDbRec, GstUser);
+  GstUser.loggedIn = 1;
+  DisplayUser(&GstUser);
+  ASSERT_TRUE(PtTestIsSet(W("State")));
+  gBoxes.clear();
+  PtTestClick(W("State"));
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], "Сервер не выполнил запрос: изменять пользователей может только "
+                       "администратор этого узла");
+  EXPECT_EQ(CurrentAccessLevelAM(), 239);
+  EXPECT_TRUE(PtTestIsSet(W("State")));
 }
 
 TEST_F(Rights, NoUserListWithoutAnAdministrator) {
