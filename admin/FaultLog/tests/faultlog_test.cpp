@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "admin/FaultLog/faultlog.h"
+#include "client/access.h"
 #include "client/faultlog.h"
 #include "client/paths.h"
 #include "platform/gui/events.h"
@@ -164,6 +165,40 @@ TEST_F(FaultLogWindow, MissingFilesAndWindowEvents) {
   EXPECT_EQ(gExitStatus, -1);
   PtTestWindowClose(window_);
   EXPECT_EQ(gExitStatus, 0);
+}
+
+// The window opened while an administrator was logged in; a logout, then a lower user: Clear
+// is refused with its reason each time and the log stays whole.
+class RightsAtTheAction : public FaultLogWindow {};
+TEST_F(RightsAtTheAction, FaultLogClear) {
+  DemoServer server;
+  const std::string problem = server.Start(DOVREL_SOURCE_DIR, tmp_.path());
+  if (!problem.empty()) GTEST_SKIP() << problem;
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);  // no users yet: 240
+  for (auto [name, group] : {std::pair{"admin", 240}, std::pair{"low", 127}}) {
+    UserRecord user{};
+    snprintf(user.name, sizeof user.name, "%s", name);
+    memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+    ASSERT_EQ(AddUserAM(&user, group, nullptr), 1);
+  }
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  const std::string log = Records({"first", "second"});
+  ts::WriteFile(conf_ + "/System/FaultLog.dat", log);
+  window_ = FaultLogOpenWindow();
+  ASSERT_EQ(Items().size(), 2u);
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  for (const char* then : {"", "low"}) {
+    if (*then) ASSERT_EQ(LoginAM(then, "", 0, &level, nullptr), 1);
+    gBoxes.clear();
+    unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+    PtTestClick(ApGetWidgetPtr(window_, "Clear"));
+    PtAppRemoveTimer(answer);
+    ASSERT_EQ(gBoxes.size(), 1u) << then;
+    EXPECT_EQ(gBoxes[0], "No rights to clear") << then;
+    EXPECT_EQ(Items().size(), 2u) << then;
+    EXPECT_EQ(Log("FaultLog.dat"), log) << then;
+  }
 }
 
 }  // namespace
