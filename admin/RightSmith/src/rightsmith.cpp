@@ -73,6 +73,13 @@ void Box(const std::string& utf8) {
                 nullptr, 1);
 }
 
+// The level of the user in force at this node at the server being edited (the record of that
+// user into *here when given).
+int LevelAtServer(UserRecord* here = nullptr) {
+  UserRecord current{};
+  return CurrentAccessDataAM(here ? here : &current, GszRsServer);
+}
+
 // The server's refusal of the last access request, in words, in a box: the one reason that
 // applies (no answer; the user in force at the node is no administrator; for a deletion, no
 // such user; else the list could not be written). deleted: the user a deletion named.
@@ -80,7 +87,7 @@ void Refused(const char* deleted = nullptr) {
   char text[768];
   int number = 29627;
   if (LastAccessResultAM() == 0) number = 29625;
-  else if (CurrentAccessLevelAM() < kSuperUserLevel) number = 29624;
+  else if (LevelAtServer() < kSuperUserLevel) number = 29624;
   else if (deleted && UserDataAM(deleted, GszRsServer) != 1) number = 29628;
   std::string reason = GetMsg(number, nullptr);
   QvFormatMsg(text, sizeof text, 29623, reason.c_str());
@@ -138,7 +145,7 @@ void FetchCurrentUser() {
 bool Save() {
   // The user in force at the node when the list changes must be an administrator: after a
   // logout or another login the change is refused before it is sent.
-  if (CurrentAccessLevelAM() < kSuperUserLevel) {
+  if (LevelAtServer() < kSuperUserLevel) {
     Refused();
     return false;
   }
@@ -199,15 +206,23 @@ int PasswordChanged(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
 
 int LogState(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   if (gShowing || Toggled(widget)) return Pt_CONTINUE;
-  // A logout is sent only while the user in force at the node is an administrator; one
-  // refused or not carried out is told, and the toggle shows the user logged in again.
-  int level = 0;
-  if (CurrentAccessLevelAM() < kSuperUserLevel || !AccessAM(&GstUser, 101, &level, GszRsServer)) {
+  // The server logs out the user in force at this node, whoever the record names: the logout
+  // is sent only when that is the user shown, and only while that user is an administrator.
+  // One refused or not carried out is told, and the toggle shows the user logged in again.
+  UserRecord here{};
+  int level = LevelAtServer(&here);
+  bool shown = level >= kSuperUserLevel && NameOf(here) == NameOf(GstUser);
+  if (level >= kSuperUserLevel && !shown) {
+    char text[512];
+    QvFormatMsg(text, sizeof text, 29629, NameOf(GstUser).c_str());
+    Box(Utf8(text));
+  } else if (!shown || !AccessAM(&GstUser, 101, &level, GszRsServer)) {
     Refused();
-    SetToggle("State", true);
+  } else {
+    GstUser.loggedIn = 0;
     return Pt_CONTINUE;
   }
-  GstUser.loggedIn = 0;
+  SetToggle("State", true);
   return Pt_CONTINUE;
 }
 
@@ -329,7 +344,7 @@ int DeleteUser(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (PtAskQuestion(gWindow, GszAppName, question.c_str(), gFont[0] ? gFont : nullptr,
                     gYes.c_str(), gNo.c_str(), nullptr, 2) != 1)
     return Pt_CONTINUE;
-  if (CurrentAccessLevelAM() < kSuperUserLevel) {
+  if (LevelAtServer() < kSuperUserLevel) {
     Refused();
     return Pt_CONTINUE;
   }

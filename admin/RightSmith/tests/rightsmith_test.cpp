@@ -195,6 +195,26 @@ TEST_F(Rights, AListTheServerCannotWriteIsTold) {
   EXPECT_EQ(UserDataAM("almost", nullptr), 1);
 }
 
+// The server logs out whoever is in force at this node: clearing the toggle of a user logged
+// in elsewhere is refused and told, and the administrator here stays logged in.
+TEST_F(Rights, TheLogoutOfAUserElsewhereIsNotTheAdministratorsOwn) {
+  As("chief");
+  ASSERT_EQ(Start({}), -1000);
+  ASSERT_NE(UserDataAM("almost", nullptr), 0);
+  DecodeUserRecord(GstDbRec, GstUser);
+  GstUser.loggedIn = 1;  // as the record of a user logged in on node 2 shows
+  GstUser.node = 2;
+  DisplayUser(&GstUser);
+  ASSERT_TRUE(PtTestIsSet(W("State")));
+  gBoxes.clear();
+  PtTestClick(W("State"));
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], "Пользователь almost не работает на этом узле: выйти из системы он может "
+                       "только там");
+  EXPECT_EQ(CurrentAccessLevelAM(), 240);
+  EXPECT_TRUE(PtTestIsSet(W("State")));
+}
+
 // The opener logged out, then a user below the administrators logged in: a save and a
 // deletion are refused before they are sent, with that reason.
 class RightsAtTheAction : public Rights {};
