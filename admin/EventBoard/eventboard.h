@@ -131,7 +131,8 @@ void Print_alm(const AlmMsgPieces* buffer, int lines, const char* font);
 // The printout's pages handed to printPage; the number of pages.
 using PagePrinter = void (*)(const AlmMsgPieces* buffer, int lines, const char* font);
 int PrintEvents(PagePrinter printPage);
-// Prints the day's events on the default printer as one job; the number of pages.
+// Prints the day's events on the default printer as one job; the number of pages, -1 when the
+// printer cannot be had or the job fails.
 int print_to_printer();
 // The print window (lines per page, font, the print and close controls); one at a time.
 PtWidget_t* OpenPrintWindow();

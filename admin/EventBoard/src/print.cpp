@@ -28,6 +28,7 @@ char GszFontPattern[13] = "helv24";
 namespace {
 
 constexpr int kTextTotal = 29370, kTextPages = 29371, kTextPage = 29372, kTextTooMany = 29358;
+constexpr int kTextNotPrinted = 29366;
 constexpr int kLineColumns = 322;
 const char* kFonts[] = {"helv24",  "helv24i", "helv24b", "helv24bi",
                                   "helv18",  "helv18i", "helv18b", "helv18bi"};
@@ -189,6 +190,7 @@ namespace {
 // The job of print_to_printer while it runs: the pages of one printout go into it.
 PpPrintContext_t* gJob = nullptr;
 bool gJobStarted = false;
+bool gJobFailed = false;  // a page of the job could not be begun
 
 // Draws one page into a started job.
 void DrawPage(const std::vector<PrintLabel>& labels, const char* font) {
@@ -237,7 +239,10 @@ void Print_alm(const AlmMsgPieces* buffer, int lines, const char* font) {
   std::vector<PrintLabel> labels = PageLayout(buffer, lines, font);
   PhDim_t source = PageSource(labels, lines, font);
   if (gJob) {
-    if (!BeginPage(gJob, &gJobStarted, source)) return;
+    if (!BeginPage(gJob, &gJobStarted, source)) {
+      gJobFailed = true;
+      return;
+    }
     PpContinueJob(gJob);
     DrawPage(labels, font);
     PpSuspendJob(gJob);
@@ -310,13 +315,13 @@ int PrintEvents(PagePrinter printPage) {
 int print_to_printer() {
   // One job for the whole printout: the pages come out together, as one document.
   gJob = DefaultPrinter();
-  if (!gJob) return 0;
-  gJobStarted = false;
+  if (!gJob) return -1;
+  gJobStarted = gJobFailed = false;
   int pages = PrintEvents(Print_alm);
-  if (gJobStarted) PpEndJob(gJob);
+  if (gJobStarted && PpEndJob(gJob) != 0) gJobFailed = true;
   PpReleasePC(gJob);
   gJob = nullptr;
-  return pages;
+  return gJobFailed ? -1 : pages;
 }
 
 // ---- the print window ----
@@ -347,8 +352,14 @@ void ClosePrintWindow() {
 int PrinterBtn(PtWidget_t*, void*, PtCallbackInfo_t*) {
   PtWidget_t* window = gPrintWindow;
   if (window) DvlSetWaitCursor(window);
-  print_to_printer();
+  int pages = print_to_printer();
   if (window && PtWidgetIsAlive(window)) DvlResetCursor(window);
+  if (pages < 0) {
+    // Told; the window stays for another try.
+    PtAskQuestion(window, "EventBoard", Cp866ToUtf8(GetMsg(kTextNotPrinted, nullptr)).c_str(),
+                  nullptr, "&OK", nullptr, nullptr, 1);
+    return Pt_CONTINUE;
+  }
   ClosePrintWindow();
   return Pt_CONTINUE;
 }

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -388,6 +389,28 @@ TEST_F(EventDay, PrintedPages) {
   EXPECT_EQ(bmp[0].substr(0, bmp[0].rfind('-')), bmp[1].substr(0, bmp[1].rfind('-')));
   EXPECT_EQ(bmp[0].substr(bmp[0].rfind('-')), "-001.bmp");
   EXPECT_EQ(bmp[1].substr(bmp[1].rfind('-')), "-002.bmp");
+
+  // No such printer, and a spool that fails at a page: told, the print window stays.
+  for (int failing = 0; failing < 2; ++failing) {
+    ts::TempDir broken;
+    setenv("DOVREL_PRINT_SPOOL", broken.path().c_str(), 1);
+    setenv("DOVREL_PRINTER", failing ? "bmp" : "no-such-printer", 1);
+    std::unique_ptr<ts::FailingWrites> disk;
+    if (failing) disk = std::make_unique<ts::FailingWrites>(broken.path(), "commit");
+    PtWidget_t* print = OpenPrintWindow();
+    ASSERT_NE(print, nullptr);
+    gBoxes = 0;
+    gLastBox.clear();
+    unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+    PtTestClick(ApGetWidgetPtr(print, "Printer"));
+    PtAppRemoveTimer(timer);
+    unsetenv("DOVREL_PRINT_SPOOL");
+    unsetenv("DOVREL_PRINTER");
+    EXPECT_EQ(gBoxes, 1) << failing;
+    EXPECT_EQ(gLastBox, "Журнал событий не напечатан: принтер недоступен или печать не удалась");
+    EXPECT_TRUE(PtWidgetIsAlive(print)) << failing;
+    PtDestroyWidget(print);
+  }
 }
 
 // Acknowledgement lines name who acknowledged at their end: the list widened with the window
