@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -509,6 +510,22 @@ TEST_F(EventDay, AnAcknowledgementLineIsWholeOnScreenInTheFileAndInPrint) {
     for (const PrintLabel& label : labels)
       EXPECT_LE(margin + label.x + label.width + margin, int(source.w)) << f << label.text;
   }
+}
+
+// An event whose time stamp is no time (a damaged day file) is listed where it was read; the
+// older events after it are listed too.
+TEST_F(EventDay, AnEventWithoutATimeEndsNothing) {
+  WriteDay("090306", {Event(At(6, 3, 9, 0), "OLDER"),
+                      Event(std::numeric_limits<double>::quiet_NaN(), "NOTIME"),
+                      Event(1e300, "FARAWAY"), Event(At(6, 3, 10, 0), "NEWER")});
+  Open();
+  GnHourS = 8;
+  GnHour = 24;
+  ShowDay("06.03.09");
+  ASSERT_EQ(nTotalEventCount, 4u);
+  EXPECT_NE(Line(3).find("OLDER"), std::string::npos) << Line(3);
+  EXPECT_EQ(EventHour(std::numeric_limits<double>::quiet_NaN()), 8);
+  EXPECT_EQ(EventHour(-1e300), 8);
 }
 
 TEST(EventLines, Colours) {
