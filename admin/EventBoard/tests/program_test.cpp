@@ -519,13 +519,16 @@ TEST_F(EventDay, AnEventWithoutATimeEndsNothing) {
                       Event(std::numeric_limits<double>::quiet_NaN(), "NOTIME"),
                       Event(1e300, "FARAWAY"), Event(At(6, 3, 10, 0), "NEWER")});
   Open();
-  GnHourS = 8;
+  GnHourS = 5;
   GnHour = 24;
   ShowDay("06.03.09");
   ASSERT_EQ(nTotalEventCount, 4u);
   EXPECT_NE(Line(3).find("OLDER"), std::string::npos) << Line(3);
-  EXPECT_EQ(EventHour(std::numeric_limits<double>::quiet_NaN()), 8);
-  EXPECT_EQ(EventHour(-1e300), 8);
+  // Not the hour of whatever time was read before.
+  ASSERT_EQ(EventHour(At(6, 3, 23, 0)), 23);
+  EXPECT_EQ(EventHour(std::numeric_limits<double>::quiet_NaN()), 5);
+  ASSERT_EQ(EventHour(At(6, 3, 23, 0)), 23);
+  EXPECT_EQ(EventHour(-1e300), 5);
 }
 
 TEST(EventLines, Colours) {
