@@ -124,7 +124,8 @@ int ClearLog(PtWidget_t*, void*, PtCallbackInfo_t*) {
   for (const char* file : {kFaultLogOldFile, kFaultLogFile}) {
     const std::string path = LogPath(file);
     if (access(path.c_str(), F_OK) != 0 && errno == ENOENT) continue;
-    if (WriteFileAtomic(path.c_str(), "", 0) == 0) continue;
+    // The emptied file keeps its mode: every program of the node writes into it.
+    if (WriteFileAtomic(path.c_str(), "", 0, 0644 | kKeepFileMode) == 0) continue;
     const char* format = gNotClearedText.c_str();
     char text[1024];
     snprintf(text, sizeof text, "%s", format);

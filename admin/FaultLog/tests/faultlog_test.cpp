@@ -135,9 +135,14 @@ TEST_F(FaultLogWindow, ShowsBothFilesAndClears) {
     EXPECT_EQ(ClearFill(), kFaultLogFilled) << failing;
     EXPECT_NE(Log("FaultLog.dat").find("28005"), std::string::npos);
   }
+  // Every program of the node writes the log: the emptied files keep their modes.
+  chmod((conf_ + "/System/FaultLog.dat").c_str(), 0666);
   PtTestClick(ApGetWidgetPtr(window_, "Clear"));
   EXPECT_TRUE(Items().empty());
   EXPECT_EQ(ClearFill(), kFaultLogEmpty);
+  struct stat st {};
+  ASSERT_EQ(stat((conf_ + "/System/FaultLog.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666u);
   EXPECT_EQ(Log("FaultLog_old.dat"), "");
   EXPECT_EQ(Log("FaultLog.dat"), "");
   // A new start shows an empty log.
