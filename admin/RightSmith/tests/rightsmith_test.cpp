@@ -174,8 +174,15 @@ TEST_F(Rights, AListTheServerCannotWriteIsTold) {
   ts::FailingWrites broken(tree_.path() + "/conf/Database/access.data", "commit");
   ASSERT_EQ(server_.Resume(), "");
   int level = 0;
-  ASSERT_TRUE(ts::WaitUntil([&] { return LoginAM("chief", "pw", 0, &level, nullptr) == 1; },
-                            20000));
+  // Attached afresh once the server serves (its users kept: nobody is logged in yet).
+  ASSERT_TRUE(ts::WaitUntil(
+      [&] {
+        ZarnServerListReset();
+        ZarnTransportReset();
+        return ClientServerAttach(64000, DemoServer::kName) &&
+               LoginAM("chief", "pw", 0, &level, nullptr) == 1;
+      },
+      20000));
   ASSERT_EQ(Start({}), -1000);
   PtSetResource(W("UserName"), Pt_ARG_TEXT_STRING, "", 0);
   PtTestType(W("UserName"), "newbie");
