@@ -163,6 +163,9 @@ void ArrangeColumns() {
 int CheckIOSId(unsigned number) { return GuCompareId == 0 || GuCompareId == number; }
 
 void BuildIOSDataList() {
+  // The list reads the rows' cells in place: it lets them go before they are freed, and shows
+  // the new rows when they are displayed.
+  if (PtWidget_t* list = Find("IOSList")) PtSetResource(list, Dvl_ARG_LIST_ITEMS, nullptr, 0);
   FreeRows();
   gItems.clear();
   FieldBusRow** tail = &GspRows;

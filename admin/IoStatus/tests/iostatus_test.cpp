@@ -352,6 +352,20 @@ TEST_F(RightsAtTheAction, IoStatusResetAcknowledgeAndControl) {
 
 namespace {
 
+// Rows built again are never drawn from the rows they replace (the list reads cells in place):
+// a repaint between the build and the display draws no freed row.
+TEST_F(IoStat, ARepaintBetweenBuildAndDisplayDrawsNoFreedRow) {
+  Open();
+  ASSERT_EQ(Rows().size(), 3u);
+  PtWidget_t* list = W("IOSList");
+  BuildIOSDataList();
+  PtDamageWidget(list);
+  PtTestWait(100);
+  EXPECT_EQ(PtGenListItemCount(list), 0);
+  DisplayIOSData(0);
+  EXPECT_EQ(PtGenListItemCount(list), 3);
+}
+
 // Reset, acknowledge and a special control the server does not carry out are told.
 TEST_F(IoStat, RequestsTheServerRefusesAreTold) {
   const std::string dir = tree_.path() + "/mvr/IOServers";
