@@ -79,6 +79,7 @@ TEST(ServerBoardLines, Formats) {
 struct Operator {
   const char* item = nullptr;
   bool menu_seen = false;
+  void (*while_up)() = nullptr;  // done once while the menu is up, before the item is chosen
 };
 Operator gOperator;
 
@@ -92,6 +93,10 @@ int AnswerMenu(void*, unsigned) {
   for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w)) {
     if (PtWidgetClass(w) != PtMenu || !PtMenuIsUp(w)) continue;
     gOperator.menu_seen = true;
+    if (gOperator.while_up) {
+      gOperator.while_up();
+      gOperator.while_up = nullptr;
+    }
     for (PtWidget_t* i = PtWidgetFamily(w, nullptr); i; i = PtWidgetFamily(w, i))
       if (PtWidgetClass(i) == PtLabel && gOperator.item && strcmp(PtTestText(i), gOperator.item) == 0) {
         PtTestClick(i);
@@ -205,7 +210,12 @@ TEST_F(Board, ASwitchTheServerRefusesIsTold) {
   gBoxes.clear();
   Choose("Приостановить архив");
   EXPECT_TRUE(gOperator.menu_seen);
-  PtTestWait(200);
+  EXPECT_TRUE(dovrel::test::WaitUntil(
+      [] {
+        PtTestWait(20);
+        return !gBoxes.empty();
+      },
+      10000));
   PtAppRemoveTimer(boxes);
   ASSERT_EQ(gBoxes.size(), 1u);
   EXPECT_EQ(gBoxes[0], "Сервер DEMO не переключил архив");
@@ -225,25 +235,25 @@ TEST_F(RightsAtTheAction, ServerBoardHistorianSwitch) {
   ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
   unsigned boxes = PtAppAddTimer(30, 30, AnswerBoxes, nullptr);
   // The menu opened by the administrator; before the choice the administrator logs out, then
-  // a lower user logs in: the choice is refused.
+  // a lower user logs in (as from another program): the choice is refused.
+  static const char* next;
   for (const char* then : {"", "low"}) {
     gBoxes.clear();
-    gOperator = {"Приостановить архив", false};
-    static const char* next;
     next = then;
-    // The logout (and login) happen while the menu is up, as from another program.
-    struct Swap {
-      static int Now(void*, unsigned) {
-        int l = 0;
-        LogoutAM(&l, 0, nullptr);
-        if (*next) LoginAM(next, "", 0, &l, nullptr);
-        return Pt_END;
-      }
-    };
+    gOperator = {"Приостановить архив", false, [] {
+                   int l = 0;
+                   LogoutAM(&l, 0, nullptr);
+                   if (*next) LoginAM(next, "", 0, &l, nullptr);
+                 }};
     ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
-    PtAppAddTimer(5, 0, Swap::Now, nullptr);
     PtTestSelect(ApGetWidgetPtr(window_, "ServerList"), 1);
-    PtTestWait(300);
+    ASSERT_TRUE(dovrel::test::WaitUntil(
+        [] {
+          PtTestWait(20);
+          return !gBoxes.empty();
+        },
+        10000))
+        << then;
     EXPECT_TRUE(gOperator.menu_seen) << then;
     ASSERT_EQ(gBoxes.size(), 1u) << then;
     EXPECT_EQ(gBoxes[0], "Недостаточно прав доступа") << then;
