@@ -109,14 +109,21 @@ struct PrintLabel {
 // the blank line; in a buffer the next call overwrites. Segments that would not fit the line's
 // text are left out.
 AlmMsgPieces* ConstructD(time_t start, int total, int pages, int page);
+// The printed line of an event: the line the list and the export show (ConstructAlmMsg), its
+// columns kept, whole, with the user of an acknowledgement; in a buffer the next call
+// overwrites.
+AlmMsgPieces* EventPrintLine(AlarmEventRecord* event, const char* server);
+// The blank margin, in character cells, left on each side of a printed page.
+constexpr int kPrintMarginCells = 4;
 // The fixed-pitch font a printout is drawn in for a chosen font of the print window: the same
 // size and style ("helv24b" -> "cour24b"), since the lines are laid out by character position.
 std::string PrintFont(const char* chosen);
 // The labels of a page of lines in a font (taken in its fixed-pitch form): each segment at its
 // column, one line a row.
 std::vector<PrintLabel> PageLayout(const AlmMsgPieces* lines, int count, const char* font);
-// The source size of a page: wide enough for its widest label and tall enough for its lines,
-// so that the print scales the whole page onto the paper and no line is cut.
+// The source size of a page: wide enough for its widest label and the margins on both sides
+// and tall enough for its lines, so that the print scales the whole page onto the paper and no
+// line is cut or runs to the paper's edge.
 PhDim_t PageSource(const std::vector<PrintLabel>& labels, int lines, const char* font);
 // Prints one page: into the job of print_to_printer while it runs, else as a job of its own on
 // the default printer.
@@ -124,7 +131,8 @@ void Print_alm(const AlmMsgPieces* buffer, int lines, const char* font);
 // The printout's pages handed to printPage; the number of pages.
 using PagePrinter = void (*)(const AlmMsgPieces* buffer, int lines, const char* font);
 int PrintEvents(PagePrinter printPage);
-// Prints the day's events on the default printer as one job; the number of pages.
+// Prints the day's events on the default printer as one job; the number of pages, -1 when the
+// printer cannot be had or the job fails.
 int print_to_printer();
 // The print window (lines per page, font, the print and close controls); one at a time.
 PtWidget_t* OpenPrintWindow();

@@ -24,7 +24,8 @@ extern int GnConfigOpened;            // the settings file was read
 // The settings file System/IoSetup.ini: 1 when it was read, 0 when the built-ins hold.
 int get_config_file();
 void set_parameters(PtWidget_t* window);
-// Writes the header widths and window size when they changed: 1 written, 0 unchanged.
+// Writes the header widths and window size when they changed: 1 written, 0 unchanged, -1
+// the file could not be written (it stays as it was).
 int close_win();
 // Fetches the table and shows it.
 void DisplayData();

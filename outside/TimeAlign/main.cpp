@@ -1,9 +1,12 @@
 // A stand-in for the clock script: appends its arguments (day month year hour minute second
-// scope, as ClockSet passes them) as one line to <CONFPATH>/System/TimeAlign.log and ends with
-// 0. It sets no clock: that needs privileges the suite does not take.
+// scope, as ClockSet passes them) as one line to <CONFPATH>/System/TimeAlign.log. It sets no
+// clock (that needs privileges the suite does not take), and says so by its exit status 3, so
+// that ClockSet does not report the time as set; 1 when it cannot write its line.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+constexpr int kNothingSet = 3;
 
 int main(int argc, char** argv) {
   const char* conf = getenv("CONFPATH");
@@ -13,5 +16,5 @@ int main(int argc, char** argv) {
   FILE* log = fopen((std::string(conf) + "/System/TimeAlign.log").c_str(), "a");
   if (!log) return 1;
   fprintf(log, "%s\n", line.c_str());
-  return fclose(log) == 0 ? 0 : 1;
+  return fclose(log) == 0 ? kNothingSet : 1;
 }

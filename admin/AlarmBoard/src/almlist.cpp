@@ -46,6 +46,7 @@ constexpr int kLevelAcknowledge = 16;
 constexpr uint32_t kDisableAck = 0x4;
 constexpr int kTextNoAccess = 28030;
 constexpr int kTextClose = 29010;
+constexpr int kTextAckRefused = 29259;  // the server, the alarms left
 constexpr int kSelectAlarmFlags = 134;  // records with any of the flags 0x1, 0x2, 0x4
 constexpr PgColor_t kAckRed = 0xFF0000, kAckGrey = 0xC0C0C0;
 
@@ -107,6 +108,10 @@ void DeleteAlarmFromList(AlarmListNode** node, AlarmList* list) {
   (n->next ? n->next->prev : list->last) = n->prev;
   if (list->count) --list->count;
   if (Unacked(n->record)) --AlarmsToAck_g;
+  // A line still on screen (the display blocked) no longer stands for an alarm in the list:
+  // it acknowledges nothing.
+  for (int i = 0; i < DisplayedAlarmsCount_g; ++i)
+    if (DisplayedAlarms_g[i] == n) DisplayedAlarms_g[i] = nullptr;
   std::free(n);
   *node = nullptr;
 }
@@ -357,6 +362,10 @@ void DisplayAlarmMessages(DvlListItem* items, int count) {
 }
 
 void DisplayQueue() {
+  // While the operator blocks the display the list widget keeps the lines it shows, and with
+  // them their texts and the map to their nodes: the list reads the cells in place, and the
+  // acknowledgement goes to the alarms on screen, not to ones that came since.
+  if (NoDisplayAlarmMessages && AlmListWidget_g) return;
   if (GstAlmList.count == 0) {
     DisplayedAlarmsCount_g = 0;
     DisplayAlarmMessages(ListItems_g, 0);
@@ -411,19 +420,37 @@ void ForceWindowOpen(PtWidget_t* window) {
 void AckAlarms(int first, int count) {
   if (first < 0) first = 0;
   int end = first + count < DisplayedAlarmsCount_g ? first + count : DisplayedAlarmsCount_g;
+  int refused = 0;
+  std::string server;
   for (int i = first; i < end; ++i) {
     AlarmListNode* node = DisplayedAlarms_g[i];
+    if (!node) continue;  // gone from the list since it was shown
     AlarmEventRecord& r = node->record;
     if (!Unacked(r)) continue;
     if (r.kind == AlarmKind::RecordAlarm && r.index != 0) {
-      HeaderBits(node->server, r.index, 1, 0);  // the list follows the server's next record
+      // The list follows the server's next record.
+      if (HeaderBits(node->server, r.index, 1, 0) != 1) ++refused, server = node->server;
     } else if (r.kind == AlarmKind::IoServerEvent) {
-      FBSAckError(node->server, r.body.ioServer.ioServerId, r.index);
+      if (FBSAckError(node->server, r.body.ioServer.ioServerId, r.index) != 1)
+        ++refused, server = node->server;
     } else {
       r.flags &= ~AlarmBit::Unacknowledged;
       --AlarmsToAck_g;
     }
   }
+  if (refused == 0) return;
+  // Alarms the server did not take stay unacknowledged, in red; the operator is told.
+  char number[16];
+  std::snprintf(number, sizeof number, "%d", refused);
+  const char* format = GetMsg(kTextAckRefused, nullptr);
+  std::string text = format ? format : "";
+  for (const char* value : {static_cast<const char*>(server.c_str()), static_cast<const char*>(number)}) {
+    size_t at = text.find("%s");  // a message text is never a format
+    if (at != std::string::npos) text.replace(at, 2, value);
+  }
+  FaultLog(GszAppName, text.c_str());
+  PtAskQuestion(MainWindow_g, "AlarmBoard", Cp866ToUtf8(text.c_str()).c_str(),
+                GszFont[0] ? GszFont : nullptr, "&OK", nullptr, nullptr, 1);
 }
 
 int UserAckAlarm(PtWidget_t*, void*, PtCallbackInfo_t*) {

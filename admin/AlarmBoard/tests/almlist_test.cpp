@@ -190,13 +190,17 @@ TEST_F(BannerList, BlockedDisplayKeepsItsLinesButNotTheButtonColour) {
   SetAlarmIndication();
   EXPECT_EQ(PtGenListItemCount(AlmListWidget_g), 1);
   EXPECT_EQ(PtGetLong(AckButton_g, Pt_ARG_FILL_COLOR), 0xC0C0C0);
+  const std::string shown = ListItems_g[0].cells[0].text;
   NoDisplayAlarmMessages = 1;
   r = Alarm(2, 2, kActive | kUnack);
   UpdateAlarmList("S1", &r, &GstAlmList, 1000);
   DisplayQueue();
   SetAlarmIndication();
   EXPECT_EQ(PtGenListItemCount(AlmListWidget_g), 1);
-  EXPECT_EQ(DisplayedAlarmsCount_g, 2);
+  // The line on screen, its text and its alarm stay what the operator sees.
+  EXPECT_EQ(DisplayedAlarmsCount_g, 1);
+  EXPECT_EQ(DisplayedAlarms_g[0]->record.index, 1u);
+  EXPECT_EQ(ListItems_g[0].cells[0].text, shown);
   EXPECT_EQ(PtGetLong(AckButton_g, Pt_ARG_FILL_COLOR), 0xFF0000);
   NoDisplayAlarmMessages = 0;
   DisplayQueue();

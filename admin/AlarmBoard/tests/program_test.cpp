@@ -16,6 +16,7 @@
 #include "client/RecordHeader.h"
 #include "client/access.h"
 #include "client/codepage.h"
+#include "client/iosmgr.h"
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/transport.h"
@@ -271,6 +272,90 @@ TEST_F(Banner, AcknowledgeByRightsAndLinesInView) {
       },
       3000));
   EXPECT_EQ(PtGetLong(AckButton_g, Pt_ARG_FILL_COLOR), 0xC0C0C0);
+}
+
+// A blocked list shows, and acknowledges, the alarms on screen: an alarm that came since is
+// neither drawn by a repaint nor acknowledged at the server.
+TEST_F(Banner, ABlockedListAcknowledgesWhatItShows) {
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N1"), 150), 1);
+  Open();
+  ASSERT_TRUE(WaitLines([](auto& l) { return l.size() == 1; }));
+  const std::string shown = LineText(0);
+  ASSERT_NE(shown.find("N1"), std::string::npos);
+  PtTestClick(PtTestFind(window_, "BlockDispl"));
+  ASSERT_EQ(NoDisplayAlarmMessages, 1);
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N2"), 150), 1);  // newer: it would sort first
+  ASSERT_TRUE(ts::WaitUntil(
+      [] {
+        PtTestWait(50);
+        return GstAlmList.count == 2;
+      },
+      4000));
+  PtDamageWidget(AlmListWidget_g);
+  PtTestWait(100);
+  EXPECT_EQ(PtGenListItemCount(AlmListWidget_g), 1);
+  EXPECT_EQ(LineText(0), shown);
+  PtTestClick(PtTestFind(window_, "BtnAcknowledge"));
+  EXPECT_TRUE(ts::WaitUntil([&] { return (Flags("AREA", "N1") & 0x4) == 0; }, 2000));
+  EXPECT_NE(Flags("AREA", "N2") & 0x4, 0u);
+}
+
+// An acknowledgement the server does not take is told; the alarm stays unacknowledged.
+TEST_F(Banner, AnAcknowledgementTheServerRefusesIsTold) {
+  ASSERT_EQ(server_.Halt(), 0);
+  ts::SetEnvironment({"DOVREL_TEST_REFUSE_REQUESTS=126"});  // a field bus's acknowledgement
+  std::string resumed = server_.Resume(true);
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  ASSERT_EQ(resumed, "");
+  // An I/O server whose field bus fails: its alarm comes through the queue.
+  IOSConfigRecord ios{};
+  ios.id = 5;
+  std::strcpy(ios.program, "IOSim");
+  ASSERT_EQ(WriteIOServerInfo(5, &ios, nullptr), 1);
+  ASSERT_EQ(AddFBToStats(5, 1, "BUS-A"), 1);
+  Open();
+  UpdateFBStats(5, 1, 0x8000 | 3);
+  ASSERT_TRUE(ts::WaitUntil(
+      [] {
+        PtTestWait(50);
+        return DisplayedAlarmsCount_g == 1 && AlarmsToAck_g == 1;
+      },
+      4000));
+  gBox = {};
+  unsigned told = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  PtTestClick(PtTestFind(window_, "BtnAcknowledge"));
+  PtTestWait(100);
+  PtAppRemoveTimer(told);
+  EXPECT_EQ(gBox.shown, 1);
+  EXPECT_EQ(gBox.text, "Сервер DEMO не принял квитирование: 1 тревог(и) остались неквитированными");
+  EXPECT_EQ(AlarmsToAck_g, 1);
+  EXPECT_EQ(PtGetLong(AckButton_g, Pt_ARG_FILL_COLOR), 0xFF0000);
+}
+
+// The list opened by a user who may acknowledge; a logout, then a user below the acknowledging
+// level, then one barred from acknowledging: each press is refused with 28030 and nothing is
+// acknowledged at the server.
+class RightsAtTheAction : public Banner {};
+TEST_F(RightsAtTheAction, AlarmBoardAcknowledge) {
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N1"), 150), 1);
+  AddUsers();
+  LogIn("chief");
+  Open();
+  ASSERT_TRUE(WaitLines([](auto& l) { return l.size() == 1; }));
+  int level = 0;
+  ASSERT_EQ(LogoutAM(&level, 0, DemoServer::kName), 1);
+  for (const char* then : {"", "guest", "op"}) {
+    if (*then) LogIn(then);
+    GuAccessLevel = 0xF0;  // the level this program had when it opened
+    gBox = {};
+    unsigned told = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+    PtTestClick(PtTestFind(window_, "BtnAcknowledge"));
+    PtTestWait(100);
+    PtAppRemoveTimer(told);
+    EXPECT_EQ(gBox.shown, 1) << then;
+    EXPECT_EQ(gBox.text, "Недостаточно прав доступа") << then;
+    EXPECT_NE(Flags("AREA", "N1") & 0x4, 0u) << then;
+  }
 }
 
 TEST_F(Banner, ServerLossAndReturnAndFormatReload) {

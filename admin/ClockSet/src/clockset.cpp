@@ -51,6 +51,8 @@ PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, na
 std::string Text(int number) { return DvlMsgUtf8(number); }
 
 constexpr int kTextSetThisNode = 27525, kTextSetAllNodes = 27526;  // formats of the time
+constexpr int kTextNotSet = 27527;  // the time, the script and its exit status
+constexpr int kTextNoAccess = 28030;
 
 // A box over the window (an error, or what was done); the focus it takes does not end the
 // program.
@@ -159,6 +161,20 @@ void ClockSetScriptPath(const char* name, char* path, int size) {
   snprintf(path, static_cast<size_t>(size), "%s/%s", RunPath(), name);
 }
 
+namespace {
+
+bool MaySetClock() {
+  if (CurrentAccessLevelAM() >= kSuperUserLevel) return true;
+  char message[512], utf8[1024];
+  QvFormatMsg(message, sizeof message, kTextNoAccess);
+  FaultLog(GszAppName, message);
+  cp866_to_unc(message, utf8, sizeof utf8);
+  ErrorBox(utf8);
+  return false;
+}
+
+}  // namespace
+
 int apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   char text[31];
   snprintf(text, sizeof text, "%s", PtGetString(Find("tstamp"), Pt_ARG_TEXT_STRING));
@@ -172,6 +188,8 @@ int apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     ErrorBox(utf8);
     return Pt_CONTINUE;
   }
+  // The user in force at the node when the clock is set must be a super-user still.
+  if (!MaySetClock()) return Pt_CONTINUE;
   time_t now = time(nullptr);
   if (wanted - now > kConfirmSeconds || now - wanted > kConfirmSeconds) {
     std::string question = Text(27524), yes = Text(25200), no = Text(25198);
@@ -182,6 +200,7 @@ int apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     if (answer != 1) return Pt_CONTINUE;
     usleep(250000);
     PtBkgdHandlerProcess();
+    if (!MaySetClock()) return Pt_CONTINUE;
   }
   struct tm local;
   localtime_r(&wanted, &local);
@@ -206,10 +225,18 @@ int apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     ErrorBox(error);
     End(1);
   }
-  // The operator is told what was done, and where, before the window goes.
+  // The operator is told what the script did, and where, before the window goes: only its
+  // status 0 says that the clock was set.
   char cp866[32], message[512], utf8[1024];
   unc_to_cp866(text, cp866, sizeof cp866);
-  QvFormatMsg(message, sizeof message, AllNodes ? kTextSetAllNodes : kTextSetThisNode, cp866);
+  if (code == 0) {
+    QvFormatMsg(message, sizeof message, AllNodes ? kTextSetAllNodes : kTextSetThisNode, cp866);
+  } else {
+    char status[16];
+    snprintf(status, sizeof status, "%d", code);
+    QvFormatMsg(message, sizeof message, kTextNotSet, cp866, ScriptName, status);
+    if (Monitor) printf("%s: %s\n", PW_exec_name, message);
+  }
   cp866_to_unc(message, utf8, sizeof utf8);
   ErrorBox(utf8);
   End(0);

@@ -178,6 +178,15 @@ TEST_F(Clock, FailuresAreShown) {
   EXPECT_EQ(Apply(TimeText(now)), 1);
   ASSERT_EQ(gBoxes.size(), 2u);
   EXPECT_NE(gBoxes[1].find("returned error"), std::string::npos) << gBoxes[1];
+  // Another status: the clock was not set, and the box says so with the status.
+  setenv("CLOCK_EXIT", "3", 1);
+  ASSERT_EQ(Start({"-c", script_}), -1000);
+  EXPECT_EQ(Apply(TimeText(now)), 0);
+  ASSERT_EQ(gBoxes.size(), 3u);
+  EXPECT_EQ(gBoxes[2], "Дата и время " + TimeText(now) + " не установлены: сценарий часов " +
+                           script_ + " закончил работу с кодом 3");
+  unsetenv("CLOCK_EXIT");
+  gBoxes.erase(gBoxes.begin() + 2);
   // A script that cannot be started.
   ASSERT_EQ(Start({"-c", tree_ / "missing"}), -1000);
   EXPECT_EQ(Apply(TimeText(now)), 1);
@@ -195,6 +204,32 @@ TEST_F(Clock, FailuresAreShown) {
   ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
   ASSERT_EQ(LoginAM("almost", "", 0, &level, nullptr), 1);
   EXPECT_EQ(Start({"-c", script_}), -1);
+}
+
+// The clock is set only while the user in force at the node is a super-user: after the
+// opener's logout, or with a lower user logged in, Apply is refused, told, and runs nothing.
+class RightsAtTheAction : public Clock {};
+TEST_F(RightsAtTheAction, ClockSetApply) {
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);  // no users yet: 240
+  for (auto [name, group] : {std::pair{"admin", 240}, std::pair{"almost", 239}}) {
+    UserRecord user{};
+    snprintf(user.name, sizeof user.name, "%s", name);
+    memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+    ASSERT_EQ(AddUserAM(&user, group, nullptr), 1);
+  }
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  time_t now = time(nullptr);
+  ASSERT_EQ(Start({"-q", "-c", script_}), -1000);
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  for (const char* then : {"", "almost"}) {
+    if (*then) ASSERT_EQ(LoginAM(then, "", 0, &level, nullptr), 1);
+    gBoxes.clear();
+    EXPECT_EQ(Apply(TimeText(now)), -1000) << then;
+    ASSERT_EQ(gBoxes.size(), 1u) << then;
+    EXPECT_EQ(gBoxes[0], "Недостаточно прав доступа") << then;
+    EXPECT_EQ(Log(), "") << then;
+  }
 }
 
 TEST(ClockSetScript, PathAndArguments) {

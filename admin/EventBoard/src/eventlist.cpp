@@ -2,6 +2,7 @@
 // filters, their coloured lines handed to the list, reading on at the list's end and the
 // refresh of today's list.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,9 +58,13 @@ void ShowCount(const char* text) {
 }  // namespace
 
 int EventHour(double seconds) {
+  // A time stamp that is no time (not a number, or beyond what the clock holds) counts as the
+  // first hour shown: the event is listed where it was read and ends neither the list nor the
+  // printout.
+  if (!std::isfinite(seconds) || std::fabs(seconds) > 1e12) return GnHourS;
   std::time_t t = std::time_t(seconds);
-  struct tm local;
-  localtime_r(&t, &local);
+  struct tm local{};
+  if (!localtime_r(&t, &local)) return GnHourS;
   return local.tm_hour;
 }
 

@@ -28,6 +28,7 @@ char GszFontPattern[13] = "helv24";
 namespace {
 
 constexpr int kTextTotal = 29370, kTextPages = 29371, kTextPage = 29372, kTextTooMany = 29358;
+constexpr int kTextNotPrinted = 29366;
 constexpr int kLineColumns = 322;
 const char* kFonts[] = {"helv24",  "helv24i", "helv24b", "helv24bi",
                                   "helv18",  "helv18i", "helv18b", "helv18bi"};
@@ -111,6 +112,25 @@ AlmMsgPieces* ConstructD(time_t start, int total, int pages, int page) {
   return &line;
 }
 
+AlmMsgPieces* EventPrintLine(AlarmEventRecord* event, const char* server) {
+  static AlmMsgPieces line;
+  std::memset(&line, 0, sizeof line);
+  const char* text = event ? ConstructAlmMsg(event, server) : nullptr;
+  size_t length = text ? strnlen(text, sizeof line.text - 1) : 0;
+  while (length > 0 && text[length - 1] == ' ') --length;
+  // Whole characters only (the line's room holds every line the builder makes).
+  while (length > 0 && length < std::strlen(text) && (uint8_t(text[length]) & 0xC0) == 0x80)
+    --length;
+  if (length == 0) return &line;
+  std::memcpy(line.text, text, length);
+  line.startColumn[0] = 0;
+  line.startByte[0] = 0;
+  line.chars[0] = Chars(std::string(text, length));
+  line.bytes[0] = int(length);
+  line.inUse[0] = 1;
+  return &line;
+}
+
 std::string PrintFont(const char* chosen) {
   const char* digits = chosen ? std::strpbrk(chosen, "0123456789") : nullptr;
   return std::string("cour") + (digits ? digits : "12");
@@ -159,7 +179,8 @@ PhDim_t PageSource(const std::vector<PrintLabel>& labels, int lines, const char*
   FontMetrics(PrintFont(font).c_str(), &size, &w);
   int lineHeight = size * 13 / 10;
   int width = w * 640 / 12, height = std::max(w * 480 / 12, lines * lineHeight);
-  for (const PrintLabel& label : labels) width = std::max(width, label.x + label.width + w);
+  for (const PrintLabel& label : labels)
+    width = std::max(width, label.x + label.width + 2 * kPrintMarginCells * w);
   return PhDim_t{static_cast<unsigned short>(std::min(width, 65535)),
                  static_cast<unsigned short>(std::min(height, 65535))};
 }
@@ -169,14 +190,17 @@ namespace {
 // The job of print_to_printer while it runs: the pages of one printout go into it.
 PpPrintContext_t* gJob = nullptr;
 bool gJobStarted = false;
+bool gJobFailed = false;  // a page of the job could not be begun
 
 // Draws one page into a started job.
 void DrawPage(const std::vector<PrintLabel>& labels, const char* font) {
   const std::string fixed = PrintFont(font);
+  int size = 0, w = 0;
+  FontMetrics(fixed.c_str(), &size, &w);
   PgSetFont(fixed.c_str());
   PgSetTextColor(0x000000);
   for (const PrintLabel& label : labels) {
-    PhPoint_t at{short(label.x), short(label.y)};
+    PhPoint_t at{short(label.x + kPrintMarginCells * w), short(label.y)};
     PgDrawText(label.text.c_str(), int(label.text.size()), &at, Pg_TEXT_LEFT | Pg_TEXT_TOP);
   }
 }
@@ -215,7 +239,10 @@ void Print_alm(const AlmMsgPieces* buffer, int lines, const char* font) {
   std::vector<PrintLabel> labels = PageLayout(buffer, lines, font);
   PhDim_t source = PageSource(labels, lines, font);
   if (gJob) {
-    if (!BeginPage(gJob, &gJobStarted, source)) return;
+    if (!BeginPage(gJob, &gJobStarted, source)) {
+      gJobFailed = true;
+      return;
+    }
     PpContinueJob(gJob);
     DrawPage(labels, font);
     PpSuspendJob(gJob);
@@ -267,7 +294,7 @@ int PrintEvents(PagePrinter printPage) {
         } else {
           ++read;
           if (pass == 1) {
-            page[size_t(n) + 2] = *ConstructMP(e, GszEvServer);
+            page[size_t(n) + 2] = *EventPrintLine(e, GszEvServer);
             if (++n == NumberofLines) flush();
           }
         }
@@ -288,13 +315,13 @@ int PrintEvents(PagePrinter printPage) {
 int print_to_printer() {
   // One job for the whole printout: the pages come out together, as one document.
   gJob = DefaultPrinter();
-  if (!gJob) return 0;
-  gJobStarted = false;
+  if (!gJob) return -1;
+  gJobStarted = gJobFailed = false;
   int pages = PrintEvents(Print_alm);
-  if (gJobStarted) PpEndJob(gJob);
+  if (gJobStarted && PpEndJob(gJob) != 0) gJobFailed = true;
   PpReleasePC(gJob);
   gJob = nullptr;
-  return pages;
+  return gJobFailed ? -1 : pages;
 }
 
 // ---- the print window ----
@@ -325,8 +352,14 @@ void ClosePrintWindow() {
 int PrinterBtn(PtWidget_t*, void*, PtCallbackInfo_t*) {
   PtWidget_t* window = gPrintWindow;
   if (window) DvlSetWaitCursor(window);
-  print_to_printer();
+  int pages = print_to_printer();
   if (window && PtWidgetIsAlive(window)) DvlResetCursor(window);
+  if (pages < 0) {
+    // Told; the window stays for another try.
+    PtAskQuestion(window, "EventBoard", Cp866ToUtf8(GetMsg(kTextNotPrinted, nullptr)).c_str(),
+                  nullptr, "&OK", nullptr, nullptr, 1);
+    return Pt_CONTINUE;
+  }
   ClosePrintWindow();
   return Pt_CONTINUE;
 }

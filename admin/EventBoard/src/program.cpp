@@ -46,6 +46,7 @@ constexpr int kLevelView = 16;
 constexpr int kTextNoAccess = 28030;
 constexpr int kTextEventTypes = 28880, kTextAlarmTypes = 28886;
 constexpr int kTextTypeNames = 30151;
+constexpr int kTextSizeNotSaved = 29365;  // the settings file
 
 PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
 
@@ -105,7 +106,11 @@ int FinalItem(PtCallbackInfo_t* info, std::string* item) {
 // ---- callbacks ----
 int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   std::string item;
-  if (FinalItem(info, &item)) SelectServer(item.c_str());
+  // The combo box also reports its text as chosen when it loses the focus (a message box of
+  // the export coming up): the server in force chosen again changes nothing, so that the day
+  // and the filters the operator set stay.
+  if (FinalItem(info, &item) && Utf8ToCp866(item.c_str()) != GszEvServer)
+    SelectServer(item.c_str());
   return Pt_CONTINUE;
 }
 int GroupSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
@@ -210,6 +215,24 @@ void SetFonts(PtWidget_t* window) {
   FontArrangeWindowF(window, GszFont, nullptr);
 }
 
+// The control pane and the list take the window's width, the list the height below the pane.
+void FitToWindow(int width, int height) {
+  if (width < 8) width = 8;
+  if (PtWidget_t* pane = Find("ControlPane")) {
+    PhArea_t a;
+    PtWidgetArea(pane, &a);
+    PhDim_t d{static_cast<unsigned short>(width - 6), a.size.h};
+    PtSetResource(pane, Pt_ARG_DIM, &d, 0);
+  }
+  if (PtWidget_t* list = Find("EventList")) {
+    PhArea_t a;
+    PtWidgetArea(list, &a);
+    int h = height - a.pos.y - 6;
+    PhDim_t d{static_cast<unsigned short>(width - 6), static_cast<unsigned short>(h > 1 ? h : 1)};
+    PtSetResource(list, Pt_ARG_DIM, &d, 0);
+  }
+}
+
 void set_parameters(PtWidget_t* window) {
   const EventBoardSettings& s = GstSettings;
   if (!s.print)
@@ -226,19 +249,16 @@ void set_parameters(PtWidget_t* window) {
                 Ph_WM_RENDER_HELP);
   PhDim_t dim{static_cast<unsigned short>(s.width), static_cast<unsigned short>(s.height)};
   PtSetResource(window, Pt_ARG_DIM, &dim, 0);
-  if (PtWidget_t* pane = Find("ControlPane")) {
-    PhArea_t a;
-    PtWidgetArea(pane, &a);
-    PhDim_t d{static_cast<unsigned short>(s.width - 6), a.size.h};
-    PtSetResource(pane, Pt_ARG_DIM, &d, 0);
-  }
-  if (PtWidget_t* list = Find("EventList")) {
-    PhArea_t a;
-    PtWidgetArea(list, &a);
-    int h = s.height - a.pos.y - 6;
-    PhDim_t d{static_cast<unsigned short>(s.width - 6), static_cast<unsigned short>(h > 1 ? h : 1)};
-    PtSetResource(list, Pt_ARG_DIM, &d, 0);
-  }
+  FitToWindow(s.width, s.height);
+}
+
+// The window resized by the operator: the pane and the list follow it, so that a wider window
+// shows more of each line.
+int WinResize(PtWidget_t* window, void*, PtCallbackInfo_t*) {
+  PhArea_t area;
+  PtWidgetArea(window, &area);
+  FitToWindow(area.size.w, area.size.h);
+  return Pt_CONTINUE;
 }
 
 }  // namespace
@@ -362,16 +382,24 @@ int SaveEventBoardSize(int width, int height) {
   }
   PxConfigWriteIntCx(cx, "Window", "Width", PXCONFIG_FMT_INT_DECIMAL, width);
   PxConfigWriteIntCx(cx, "Window", "Height", PXCONFIG_FMT_INT_DECIMAL, height);
+  if (PxConfigCloseCx(cx) != 0) return -1;  // the size held stays the one the file has
   s.width = width;
   s.height = height;
-  return PxConfigCloseCx(cx) == 0 ? 1 : -1;
+  return 1;
 }
 
 int close_win() {
   if (!gWindow) return 0;
   PhArea_t area;
   PtWidgetArea(gWindow, &area);
-  return SaveEventBoardSize(area.size.w, area.size.h);
+  int saved = SaveEventBoardSize(area.size.w, area.size.h);
+  if (saved < 0) {
+    std::string text = Cp866ToUtf8(GetMsg(kTextSizeNotSaved, nullptr));
+    size_t at = text.find("%s");  // a message text is never a format
+    if (at != std::string::npos) text.replace(at, 2, ConfigFile());
+    PtAskQuestion(gWindow, "EventBoard", text.c_str(), nullptr, "&OK", nullptr, nullptr, 1);
+  }
+  return saved;
 }
 
 PtWidget_t* EventBoardOpenWindow() {
@@ -402,6 +430,7 @@ PtWidget_t* EventBoardOpenWindow() {
   add("EventList", Pt_CB_SCROLLED, cb_scrolled);
   add("EvTimer", Pt_CB_TIMER_ACTIVATE, timer_events);
   PtAddCallback(window, Pt_CB_WINDOW, WindowEvent, nullptr);
+  PtAddCallback(window, Pt_CB_RESIZE, WinResize, nullptr);
   PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_HELP, Ph_WM_HELP);
   // First phase: fonts and the settings.
   SetFonts(window);

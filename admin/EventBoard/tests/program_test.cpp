@@ -9,10 +9,13 @@
 #include <cctype>
 #include <cstring>
 #include <ctime>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "admin/EventBoard/eventboard.h"
+#include "client/codepage.h"
 #include "client/events.h"
 #include "client/paths.h"
 #include "platform/gui/draw.h"
@@ -176,6 +179,18 @@ TEST_F(EventDay, HoursScrollingAndExport) {
   EXPECT_NE(gLastBox.find(file), std::string::npos) << gLastBox;
   EXPECT_EQ(ts::ReadFile(file), exported);
   ASSERT_EQ(server_.Resume(true), "");
+  // A disk that fails halfway or at the end: told (29360), the old file whole.
+  for (const char* at : {"write", "commit"}) {
+    ts::FailingWrites broken(file, at);
+    gBoxes = 0;
+    gLastBox.clear();
+    timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+    EXPECT_EQ(print_to_file(nullptr), 0) << at;
+    PtAppRemoveTimer(timer);
+    EXPECT_EQ(gBoxes, 1) << at;
+    EXPECT_NE(gLastBox.find("02.03.09EV.dat"), std::string::npos) << gLastBox;
+    EXPECT_EQ(ts::ReadFile(file), exported) << at;
+  }
 
   // Reading on as the list is scrolled to its end.
   ResetFilter();
@@ -256,6 +271,25 @@ TEST_F(EventDay, SettingsFile) {
   EXPECT_EQ(area.size.w, 700);
   EXPECT_EQ(area.size.h, 400);
   EXPECT_EQ(close_win(), 0);
+  // A size the file cannot take is told, the file stays as it was, and the next close tries
+  // again.
+  const std::string before = ts::ReadFile(ini);
+  {
+    ts::FailingWrites broken(ini, "commit");
+    gBoxes = 0;
+    gLastBox.clear();
+    unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+    EXPECT_EQ(SaveEventBoardSize(720, 420), -1);
+    PhDim_t dim{720, 420};
+    PtSetResource(window_, Pt_ARG_DIM, &dim, 0);
+    EXPECT_EQ(close_win(), -1);
+    PtAppRemoveTimer(timer);
+    EXPECT_EQ(gBoxes, 1);
+    EXPECT_EQ(gLastBox, "Размер окна не сохранён в файле " + ini);
+    EXPECT_EQ(ts::ReadFile(ini), before);
+  }
+  EXPECT_EQ(close_win(), 1);
+  EXPECT_NE(ts::ReadFile(ini).find("Width=720\nHeight=420"), std::string::npos);
 }
 
 // The pages a printout hands over, as the texts of their lines.
@@ -356,6 +390,145 @@ TEST_F(EventDay, PrintedPages) {
   EXPECT_EQ(bmp[0].substr(0, bmp[0].rfind('-')), bmp[1].substr(0, bmp[1].rfind('-')));
   EXPECT_EQ(bmp[0].substr(bmp[0].rfind('-')), "-001.bmp");
   EXPECT_EQ(bmp[1].substr(bmp[1].rfind('-')), "-002.bmp");
+
+  // No such printer, and a spool that fails at a page: told, the print window stays.
+  for (int failing = 0; failing < 2; ++failing) {
+    ts::TempDir broken;
+    setenv("DOVREL_PRINT_SPOOL", broken.path().c_str(), 1);
+    setenv("DOVREL_PRINTER", failing ? "bmp" : "no-such-printer", 1);
+    std::unique_ptr<ts::FailingWrites> disk;
+    if (failing) disk = std::make_unique<ts::FailingWrites>(broken.path(), "commit");
+    PtWidget_t* print = OpenPrintWindow();
+    ASSERT_NE(print, nullptr);
+    gBoxes = 0;
+    gLastBox.clear();
+    unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+    PtTestClick(ApGetWidgetPtr(print, "Printer"));
+    PtAppRemoveTimer(timer);
+    unsetenv("DOVREL_PRINT_SPOOL");
+    unsetenv("DOVREL_PRINTER");
+    EXPECT_EQ(gBoxes, 1) << failing;
+    EXPECT_EQ(gLastBox, "Журнал событий не напечатан: принтер недоступен или печать не удалась");
+    EXPECT_TRUE(PtWidgetIsAlive(print)) << failing;
+    PtDestroyWidget(print);
+  }
+}
+
+// Acknowledgement lines name who acknowledged at their end: the list widened with the window
+// shows each whole, the export writes it whole, and the printout prints the same line whole,
+// inside the page's margins.
+TEST_F(EventDay, AnAcknowledgementLineIsWholeOnScreenInTheFileAndInPrint) {
+  auto cp866 = [](const char* utf8) {
+    char out[128];
+    unc_to_cp866(utf8, out, sizeof out);
+    return std::string(out);
+  };
+  AlarmEventRecord numeric = Event(At(5, 3, 10, 0), "", 0x2 | 0x1000000);
+  SetAlarmText(numeric.body.alarm.group, cp866("КОТЕЛЬНАЯ").c_str());
+  SetAlarmText(numeric.body.alarm.record, cp866("ТЕМПЕРАТУРА_ДЫМОВЫХ_ГАЗОВ_КОТЛА_2").c_str());
+  SetAlarmText(numeric.body.alarm.units, cp866("°C").c_str());
+  numeric.userNode = 1;
+  SetAlarmText(numeric.body.alarm.user, "engineer");
+  numeric.body.alarm.detail.numeric.precision = 1;
+  numeric.body.alarm.detail.numeric.limit = 450;
+  AlarmEventRecord logical = Event(At(5, 3, 11, 0), "", 0x2);
+  logical.recordType = 2;
+  SetAlarmText(logical.body.alarm.group, cp866("КОТЕЛЬНАЯ").c_str());
+  SetAlarmText(logical.body.alarm.record, cp866("ПЛАМЯ_ГОРЕЛКИ_КОТЛА_2").c_str());
+  SetAlarmText(logical.body.alarm.units, cp866("Погасло").c_str());
+  logical.userNode = 1;
+  SetAlarmText(logical.body.alarm.user, "operator");
+  WriteDay("090305", {numeric, logical});
+  const std::vector<std::string> ends = {"Тревога квитирована (operator,1)",
+                                         "Верхний аварийный предел (квит.) (engineer,1)"};
+  Open();
+  // The operator widens the window: the list follows it.
+  PhDim_t wide{1598, 600};
+  PtSetResource(window_, Pt_ARG_DIM, &wide, 0);
+  PtCallbackInfo_t resized{};
+  resized.reason = Pt_CB_RESIZE;
+  PtInvokeCallbackList(window_, Pt_CB_RESIZE, &resized);
+  PtTestWait(200);  // what the start left pending is done before the day is chosen
+  PhArea_t list{};
+  PtWidgetArea(EventListWidget_g, &list);
+  EXPECT_EQ(list.size.w, 1598 - 6);
+  GnHourS = 0;
+  GnHour = 24;
+  ShowDay("05.03.09");
+  ASSERT_EQ(nTotalEventCount, 2u);
+  // On screen: each line's text, its padding aside, within the list's row.
+  const char* font = PtGetString(EventListWidget_g, Pt_ARG_LIST_FONT);
+  for (int i = 0; i < 2; ++i) {
+    std::string line = Line(i);
+    line.erase(line.find_last_not_of(' ') + 1);
+    EXPECT_TRUE(line.size() >= ends[i].size() &&
+                line.compare(line.size() - ends[i].size(), ends[i].size(), ends[i]) == 0)
+        << line;
+    const DvlListItem* items = static_cast<const DvlListItem*>(
+        PtGetData(EventListWidget_g, Dvl_ARG_LIST_ITEMS, nullptr));
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(std::string(items[i].cells[0].text).substr(0, line.size()), line);
+    PhRect_t e{};
+    PhPoint_t at{0, 0};
+    ASSERT_TRUE(PgExtentText(&e, &at, items[i].font ? items[i].font : font, line.c_str(),
+                             int(line.size())));
+    // The row: the list less its frame, the scroll bar and the cell's margins.
+    EXPECT_LE(e.lr.x - e.ul.x + 1, list.size.w - 2 * 2 - 16 - 2 * 3) << line;
+  }
+  // In the file.
+  ts::TempDir out;
+  std::snprintf(OutputPath, sizeof OutputPath, "%s", out.path().c_str());
+  unsigned answer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  EXPECT_EQ(print_to_file("ack.dat"), 1);
+  EXPECT_STREQ(GszFileName, "05.03.09");  // the box took the focus: the day shown stays
+  PtAppRemoveTimer(answer);
+  std::string file = ts::ReadFile(out.path() + "/ack.dat");
+  for (const std::string& end : ends) EXPECT_NE(file.find(end + "\n"), std::string::npos) << file;
+  // On paper: the same lines, whole, inside the margins.
+  gPages.clear();
+  NumberofLines = 35;
+  EXPECT_EQ(PrintEvents(KeepPage), 1);
+  ASSERT_EQ(gPages.size(), 1u);
+  ASSERT_EQ(gPages[0].size(), 4u);
+  for (int i = 0; i < 2; ++i) {
+    const std::string& printed = gPages[0][2 + i];
+    EXPECT_NE(file.find(printed + "\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(ends[1 - i]), std::string::npos) << printed;  // oldest first
+  }
+  std::vector<AlmMsgPieces> page(4);
+  page[0] = *ConstructD(std::time(nullptr), 2, 1, 1);
+  page[1] = *ConstructD(0, 0, 0, 0);
+  page[2] = *EventPrintLine(&numeric, GszEvServer);
+  page[3] = *EventPrintLine(&logical, GszEvServer);
+  for (const char* f : {"helv24", "helv18"}) {
+    std::vector<PrintLabel> labels = PageLayout(page.data(), 4, f);
+    PhDim_t source = PageSource(labels, 4, f);
+    PhRect_t e{};
+    PhPoint_t at{0, 0};
+    ASSERT_TRUE(PgExtentText(&e, &at, PrintFont(f).c_str(), "M", 1));
+    const int margin = kPrintMarginCells * (e.lr.x - e.ul.x + 1);
+    for (const PrintLabel& label : labels)
+      EXPECT_LE(margin + label.x + label.width + margin, int(source.w)) << f << label.text;
+  }
+}
+
+// An event whose time stamp is no time (a damaged day file) is listed where it was read; the
+// older events after it are listed too.
+TEST_F(EventDay, AnEventWithoutATimeEndsNothing) {
+  WriteDay("090306", {Event(At(6, 3, 9, 0), "OLDER"),
+                      Event(std::numeric_limits<double>::quiet_NaN(), "NOTIME"),
+                      Event(1e300, "FARAWAY"), Event(At(6, 3, 10, 0), "NEWER")});
+  Open();
+  GnHourS = 5;
+  GnHour = 24;
+  ShowDay("06.03.09");
+  ASSERT_EQ(nTotalEventCount, 4u);
+  EXPECT_NE(Line(3).find("OLDER"), std::string::npos) << Line(3);
+  // Not the hour of whatever time was read before.
+  ASSERT_EQ(EventHour(At(6, 3, 23, 0)), 23);
+  EXPECT_EQ(EventHour(std::numeric_limits<double>::quiet_NaN()), 5);
+  ASSERT_EQ(EventHour(At(6, 3, 23, 0)), 23);
+  EXPECT_EQ(EventHour(-1e300), 5);
 }
 
 TEST(EventLines, Colours) {

@@ -1,6 +1,8 @@
 // FaultLog's window: the list of the log's records, the Clear button and the window events.
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include "client/msgstore.h"
 #include "client/serverlist.h"
 #include "client/paths.h"
+#include "platform/files/files.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "suite/dvlapp.h"
@@ -27,6 +30,7 @@ namespace {
 // Texts of the launcher's own file: FaultLog runs when the server did not start, and its texts
 // must not depend on it.
 constexpr int kTextTitle = 24091, kTextClear = 24092, kTextNoRights = 24093;
+constexpr int kTextNotCleared = 24094;
 // Clearing the log is an administration action: the level the other ones need.
 constexpr int kClearLevel = 128;
 
@@ -34,6 +38,7 @@ PtWidget_t* gWindow = nullptr;
 std::string gClearText;  // the Clear text of the launcher's file, kept at the set-up
 std::string gTitleText;  // the title, likewise
 std::string gNoRightsText;
+std::string gNotClearedText;  // the format of a log that could not be emptied
 bool gHoldsLines = false;
 bool gStoreLoaded = false;  // the message files read for the texts of numbered lines
 
@@ -114,8 +119,25 @@ int ClearLog(PtWidget_t*, void*, PtCallbackInfo_t*) {
                   1);
     return Pt_CONTINUE;
   }
-  for (const char* file : {kFaultLogOldFile, kFaultLogFile})
-    if (FILE* out = DelayOpen(LogPath(file).c_str(), "wb", 0)) fclose(out);
+  // Each file is replaced by an empty one; a file that cannot be is told, and the list shows
+  // what the log still holds.
+  for (const char* file : {kFaultLogOldFile, kFaultLogFile}) {
+    const std::string path = LogPath(file);
+    if (access(path.c_str(), F_OK) != 0 && errno == ENOENT) continue;
+    // The emptied file keeps its mode: every program of the node writes into it.
+    if (WriteFileAtomic(path.c_str(), "", 0, 0644 | kKeepFileMode) == 0) continue;
+    const char* format = gNotClearedText.c_str();
+    char text[1024];
+    snprintf(text, sizeof text, "%s", format);
+    if (const char* at = strstr(format, "%s"))
+      snprintf(text, sizeof text, "%.*s%s%s", int(at - format), format, path.c_str(), at + 2);
+    char cp866[1024];
+    unc_to_cp866(text, cp866, sizeof cp866);  // the launcher's texts come as UTF-8
+    FaultLog("FaultLog", cp866);
+    BuildList();
+    PtAskQuestion(gWindow, "FaultLog", text, nullptr, "&OK", nullptr, nullptr, 1);
+    return Pt_CONTINUE;
+  }
   if (PtWidget_t* list = Find("ErrList")) PtListDeleteAllItems(list);
   gHoldsLines = false;
   SetClearFill();
@@ -139,6 +161,8 @@ int InitDisp(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   gTitleText = GetDovrelStartMsg(kTextTitle, text, sizeof text) == 0 ? text : "";
   GetDovrelStartMsg(kTextNoRights, text, sizeof text);
   gNoRightsText = text;
+  GetDovrelStartMsg(kTextNotCleared, text, sizeof text);
+  gNotClearedText = text;
   GszAppName = "FaultLog";
   char font[20];
   if (GetSavedFont(font, sizeof font) == 0 && FontGetCoeff(font) > 1)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "admin/FaultLog/faultlog.h"
+#include "client/access.h"
 #include "client/faultlog.h"
 #include "client/paths.h"
 #include "platform/gui/events.h"
@@ -44,7 +45,8 @@ class FaultLogWindow : public ::testing::Test {
                                  mvr_ + "/Dial/Dovrel"})
       mkdir(d.c_str(), 0755);
     ts::WriteFile(mvr_ + "/Dial/Dovrel/Dovrel.msgs",
-                  "3,Error\n24091,Error log\n24092,Clear it\n24093,No rights to clear\n");
+                  "3,Error\n24091,Error log\n24092,Clear it\n24093,No rights to clear\n"
+                  "24094,Not cleared: %s\n");
     setenv("CONFPATH", conf_.c_str(), 1);
     setenv("MVRPATH", mvr_.c_str(), 1);
     ZarnPathsReset();
@@ -107,14 +109,40 @@ TEST_F(FaultLogWindow, ShowsBothFilesAndClears) {
   if (!problem.empty()) GTEST_SKIP() << problem;
   ts::WriteFile(conf_ + "/System/FaultLog.dat",
                 Records({"01/01/09 00:00:00 [DialogSmith  000]  28005"}));
+  GszAppName = nullptr;  // a new start: the launcher's texts read again
   window_ = FaultLogOpenWindow();
   ASSERT_EQ(Items().size(), 4u);
   EXPECT_EQ(Items()[3],
             "01/01/09 00:00:00 [DialogSmith  000]  28005 Не задана переменная окружения SRVRNAME");
   EXPECT_EQ(FaultLogMayClear(), 1);
+  // A log that cannot be emptied is told and stays listed whole, at the first file or the last.
+  for (const char* failing : {"/System/FaultLog_old.dat", "/System/FaultLog.dat"}) {
+    ts::FailingWrites broken(conf_ + failing, "commit");
+    gBoxes.clear();
+    unsigned told = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+    PtTestClick(ApGetWidgetPtr(window_, "Clear"));
+    PtAppRemoveTimer(told);
+    ASSERT_EQ(gBoxes.size(), 1u) << failing;
+    EXPECT_EQ(gBoxes[0], "Not cleared: " + conf_ + failing);
+    std::vector<std::string> items = Items();
+    bool kept = false, old = false;
+    for (const std::string& item : items) {
+      kept |= item.find("28005") != std::string::npos;
+      old |= item == "old 1";
+    }
+    EXPECT_TRUE(kept) << failing;
+    EXPECT_EQ(old, std::string(failing).find("_old") != std::string::npos) << failing;
+    EXPECT_EQ(ClearFill(), kFaultLogFilled) << failing;
+    EXPECT_NE(Log("FaultLog.dat").find("28005"), std::string::npos);
+  }
+  // Every program of the node writes the log: the emptied files keep their modes.
+  chmod((conf_ + "/System/FaultLog.dat").c_str(), 0666);
   PtTestClick(ApGetWidgetPtr(window_, "Clear"));
   EXPECT_TRUE(Items().empty());
   EXPECT_EQ(ClearFill(), kFaultLogEmpty);
+  struct stat st {};
+  ASSERT_EQ(stat((conf_ + "/System/FaultLog.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666u);
   EXPECT_EQ(Log("FaultLog_old.dat"), "");
   EXPECT_EQ(Log("FaultLog.dat"), "");
   // A new start shows an empty log.
@@ -142,6 +170,40 @@ TEST_F(FaultLogWindow, MissingFilesAndWindowEvents) {
   EXPECT_EQ(gExitStatus, -1);
   PtTestWindowClose(window_);
   EXPECT_EQ(gExitStatus, 0);
+}
+
+// The window opened while an administrator was logged in; a logout, then a lower user: Clear
+// is refused with its reason each time and the log stays whole.
+class RightsAtTheAction : public FaultLogWindow {};
+TEST_F(RightsAtTheAction, FaultLogClear) {
+  DemoServer server;
+  const std::string problem = server.Start(DOVREL_SOURCE_DIR, tmp_.path());
+  if (!problem.empty()) GTEST_SKIP() << problem;
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);  // no users yet: 240
+  for (auto [name, group] : {std::pair{"admin", 240}, std::pair{"low", 127}}) {
+    UserRecord user{};
+    snprintf(user.name, sizeof user.name, "%s", name);
+    memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+    ASSERT_EQ(AddUserAM(&user, group, nullptr), 1);
+  }
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  const std::string log = Records({"first", "second"});
+  ts::WriteFile(conf_ + "/System/FaultLog.dat", log);
+  window_ = FaultLogOpenWindow();
+  ASSERT_EQ(Items().size(), 2u);
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  for (const char* then : {"", "low"}) {
+    if (*then) ASSERT_EQ(LoginAM(then, "", 0, &level, nullptr), 1);
+    gBoxes.clear();
+    unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+    PtTestClick(ApGetWidgetPtr(window_, "Clear"));
+    PtAppRemoveTimer(answer);
+    ASSERT_EQ(gBoxes.size(), 1u) << then;
+    EXPECT_EQ(gBoxes[0], "No rights to clear") << then;
+    EXPECT_EQ(Items().size(), 2u) << then;
+    EXPECT_EQ(Log("FaultLog.dat"), log) << then;
+  }
 }
 
 }  // namespace

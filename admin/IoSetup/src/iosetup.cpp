@@ -43,6 +43,8 @@ constexpr int kLevelSetup = 128, kLevelChoose = 32;
 constexpr int kTextNoServer = 28004, kTextYes = 29682, kTextNo = 29683;
 constexpr int kTextMissing = 30264, kTextTooLong = 30265, kTextSave = 30380;
 constexpr int kTextRunning = 30381, kTextStopped = 30382;
+constexpr int kTextNoAccess = 28030, kTextRefused = 30383, kTextOutside = 30384;
+constexpr int kTextNotDone = 30385, kTextNotSaved = 30386, kTextNoSettings = 30387;
 constexpr int kCells = 4;
 constexpr const char* kHeaders[kCells] = {"LL1", "LL2", "LL3", "LL7"};
 const IoSetupSettings kBuiltIn = {100, 100, 100, 70, 1, 1, 1, 750, 460, -1000, -1000};
@@ -103,6 +105,25 @@ std::string ProgramPath(const char* format) {
   char file[64];
   snprintf(file, sizeof file, format, GstTempRec.program);
   return std::string(GszIOSDir) + "/" + file;
+}
+
+// The user in force at the node when a change is sent must hold the level the program asks at
+// its start: a logout or another user's login since then refuses the change, told.
+bool Entitled() {
+  if (CurrentAccessLevelAM() >= kLevelSetup) return true;
+  std::string text = Msg(kTextNoAccess);
+  FaultLog(kProgram, text.c_str());
+  Box(text);
+  return false;
+}
+
+// A request the server did not carry out, told with the slot.
+void TellNotDone(int slot) {
+  char number[16];
+  snprintf(number, sizeof number, "%d", slot);
+  char message[1024];
+  QvFormatText(message, sizeof message, Msg(kTextNotDone).c_str(), GszServer, number);
+  Box(message);
 }
 
 void Fetch() {
@@ -289,7 +310,7 @@ int close_win() {
   bool readable = access(file.c_str(), R_OK) == 0;
   PxCONFIG_CONTEXT* cx =
       PxConfigOpenCx(file.c_str(), readable ? PxCONFIG_WRITE : PxCONFIG_CREATE, 0);
-  if (!cx) return 0;
+  if (!cx) return -1;
   if (!readable) {
     PxConfigWriteIntCx(cx, "Window", "MIN", PXCONFIG_FMT_INT_DECIMAL, 1);
     PxConfigWriteIntCx(cx, "Window", "RESIZE", PXCONFIG_FMT_INT_DECIMAL, 1);
@@ -302,7 +323,7 @@ int close_win() {
     PxConfigWriteIntCx(cx, "Columns", keys[c], PXCONFIG_FMT_INT_DECIMAL, widths[c]);
   PxConfigWriteIntCx(cx, "Window", "Width", PXCONFIG_FMT_INT_DECIMAL, area.size.w);
   PxConfigWriteIntCx(cx, "Window", "Height", PXCONFIG_FMT_INT_DECIMAL, area.size.h);
-  return PxConfigCloseCx(cx) == 0 ? 1 : 0;
+  return PxConfigCloseCx(cx) == 0 ? 1 : -1;
 }
 
 void DisplayData() {
@@ -327,32 +348,49 @@ void DisplayData() {
 void EditSlot(int slot) {
   GstTempRec = gTable ? gTable[slot] : IOSConfigRecord{};
   GstTempRec.id = slot;
-  GbDialog = 0;
-  gDialog = ApCreateModule("ServerDetails", nullptr, nullptr);
-  if (!gDialog) return;
-  SetupIOSInfo(gDialog);
-  auto add = [](const char* name, long reason, PtCallbackF_t f) {
-    if (PtWidget_t* w = FindD(name)) PtAddCallback(w, reason, f, nullptr);
-  };
-  add("IOSCMD", Pt_CB_TEXT_CHANGED, IOSCmdLineArg);
-  add("IOSDESC", Pt_CB_TEXT_CHANGED, IOSDesc);
-  add("IOSSEL", Pt_CB_FS_SELECTION, IOSFileSel);
-  add("IOSHELP", Pt_CB_ACTIVATE, IOSHelp);
-  add("IOSPARAM", Pt_CB_ACTIVATE, IOSParams);
-  add("Apply", Pt_CB_ACTIVATE, IOSApply);
-  add("Cancel", Pt_CB_ACTIVATE, IOSCancel);
-  PtAddCallback(gDialog, Pt_CB_WINDOW, DialogEvent, nullptr);
-  PtSetResource(gDialog, Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
-  PtSetResource(gDialog, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE, Ph_WM_CLOSE);
-  PtRealizeWidget(gDialog);
-  gModal = PtModalCtrl_t{};
-  if (GbDialog == 0) PtModalBlock(&gModal, 0);
-  PtDestroyWidget(gDialog);
-  gDialog = nullptr;
-  if (GbDialog != 1) return;
-  GstTempRec.run = 0;
+  // A record the server refuses is told, and the dialog comes back with the entry as it was
+  // typed, for correction or Cancel; the list shows only what the server holds.
+  for (;;) {
+    GbDialog = 0;
+    gDialog = ApCreateModule("ServerDetails", nullptr, nullptr);
+    if (!gDialog) return;
+    SetupIOSInfo(gDialog);
+    auto add = [](const char* name, long reason, PtCallbackF_t f) {
+      if (PtWidget_t* w = FindD(name)) PtAddCallback(w, reason, f, nullptr);
+    };
+    add("IOSCMD", Pt_CB_TEXT_CHANGED, IOSCmdLineArg);
+    add("IOSDESC", Pt_CB_TEXT_CHANGED, IOSDesc);
+    add("IOSSEL", Pt_CB_FS_SELECTION, IOSFileSel);
+    add("IOSHELP", Pt_CB_ACTIVATE, IOSHelp);
+    add("IOSPARAM", Pt_CB_ACTIVATE, IOSParams);
+    add("Apply", Pt_CB_ACTIVATE, IOSApply);
+    add("Cancel", Pt_CB_ACTIVATE, IOSCancel);
+    PtAddCallback(gDialog, Pt_CB_WINDOW, DialogEvent, nullptr);
+    PtSetResource(gDialog, Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
+    PtSetResource(gDialog, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE, Ph_WM_CLOSE);
+    PtRealizeWidget(gDialog);
+    gModal = PtModalCtrl_t{};
+    if (GbDialog == 0) PtModalBlock(&gModal, 0);
+    PtDestroyWidget(gDialog);
+    gDialog = nullptr;
+    if (GbDialog != 1) return;
+    if (!Entitled()) return;
+    GstTempRec.run = 0;
+    if (WriteIOServerInfo(slot, &GstTempRec, GszServer) == 1) break;
+    char message[1024];
+    if (!InsideName(GstTempRec.program)) {
+      QvFormatText(message, sizeof message, Msg(kTextOutside).c_str(), GstTempRec.program,
+                   GszIOSDir);
+    } else {
+      char number[16];
+      snprintf(number, sizeof number, "%d", slot);
+      QvFormatText(message, sizeof message, Msg(kTextRefused).c_str(), GszServer, number,
+                   GstTempRec.program);
+    }
+    Box(message);
+    DisplayData();
+  }
   if (gTable) gTable[slot] = GstTempRec;
-  WriteIOServerInfo(slot, &GstTempRec, GszServer);
   usleep(100000);
   if (gTable) gTable[slot] = IOSConfigRecord{};
   DisplayData();
@@ -369,16 +407,22 @@ void SlotChosen(int slot) {
   if (!tag) return;
   switch (tag[0]) {
     case 'S':
-      if (running) StopIOServer(slot, GszServer);
-      else StartIOServer(slot, GszServer);
+      if (!Entitled()) break;
+      if ((running ? StopIOServer(slot, GszServer) : StartIOServer(slot, GszServer)) != 1)
+        TellNotDone(slot);
       GbDataChanged = 1;
       DisplayData();
       break;
     case 'Y':
-      DeleteIOServer(slot, GszServer);
+      if (!Entitled()) break;
+      if (DeleteIOServer(slot, GszServer) != 1) {
+        TellNotDone(slot);
+        DisplayData();
+        break;
+      }
       GbDataChanged = 1;
       usleep(100000);
-      gTable[slot] = IOSConfigRecord{};
+      if (gTable) gTable[slot] = IOSConfigRecord{};
       DisplayData();
       break;
     case 'E':
@@ -465,11 +509,20 @@ int IOSParams(PtWidget_t*, void*, PtCallbackInfo_t*) {
 
 void IoSetupLeave() {
   if (gWindow) PtUnrealizeWidget(gWindow);
-  close_win();
+  if (close_win() < 0) {
+    char message[1024];
+    std::string file = std::string(SystemDataPath()) + "/IoSetup.ini";
+    QvFormatText(message, sizeof message, Msg(kTextNoSettings).c_str(), file.c_str());
+    Box(message);
+  }
   if (GbDataChanged) {
     int answer = PtAskQuestion(nullptr, kProgram, Utf8(Msg(kTextSave).c_str()).c_str(), nullptr,
                                gYes.c_str(), gNo.c_str(), nullptr, 1);
-    if (answer == 1) SaveIoSetupToDisk(GszServer);
+    if (answer == 1 && SaveIoSetupToDisk(GszServer) != 1) {
+      char message[1024];
+      QvFormatText(message, sizeof message, Msg(kTextNotSaved).c_str(), GszServer);
+      Box(message);
+    }
   }
   End(0);
 }

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "admin/IoSetup/iosetup.h"
+#include "client/access.h"
 #include "client/codepage.h"
+#include "client/iosmgr.h"
 #include "client/msgtext.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
@@ -54,6 +56,7 @@ struct Operator {
   int button = 1;
   std::function<void(PtWidget_t*)> dialog;
   bool dialog_seen = false;
+  int dialogs = 0;
   const char* item = nullptr;
 };
 Operator gOp;
@@ -69,8 +72,12 @@ int Act(void*, unsigned) {
     }
   }
   if (PtWidget_t* dialog = PtTestFind(nullptr, "ServerDetails")) {
-    if (!gOp.dialog_seen && PtTestIsVisible(dialog)) {
+    // Each dialog that comes up once (one that comes back is a new one).
+    if (std::string(PtGetString(dialog, Pt_ARG_WINDOW_TITLE)) != "\2" &&
+        PtTestIsVisible(dialog)) {
+      PtSetResource(dialog, Pt_ARG_WINDOW_TITLE, "\2", 0);
       gOp.dialog_seen = true;
+      ++gOp.dialogs;
       if (gOp.dialog) gOp.dialog(dialog);
       return Pt_CONTINUE;
     }
@@ -273,6 +280,118 @@ TEST_F(Setup, SlotMenusAndLeavingAfterViewing) {
   EXPECT_TRUE(gOp.boxes.empty());
 }
 
+// A record the server refuses (a program outside the I/O server directory) is told; the dialog
+// comes back with the entry for correction, and the list never shows it as saved.
+TEST_F(Setup, ARefusedEntryIsToldAndKeptForCorrection) {
+  Open();
+  std::string kept, listed;
+  gOp.dialog = [&](PtWidget_t* d) {
+    if (gOp.dialogs == 1) {
+      std::strcpy(GstTempRec.program, "/bin/sh");
+      PtTestType(ApGetWidgetPtr(d, "IOSDESC"), "Насосная");
+      PtTestClick(ApGetWidgetPtr(d, "Apply"));
+    } else {
+      kept = PtTestText(ApGetWidgetPtr(d, "IOSNAME"));
+      listed = Cell(7, 1);
+      PtTestClick(ApGetWidgetPtr(d, "Cancel"));
+    }
+  };
+  SlotChosen(7);
+  EXPECT_EQ(gOp.dialogs, 2);
+  ASSERT_EQ(gOp.boxes.size(), 1u);
+  EXPECT_NE(gOp.boxes[0].find("/bin/sh"), std::string::npos) << gOp.boxes[0];
+  EXPECT_EQ(kept, "/bin/sh");
+  EXPECT_EQ(listed, "");
+  EXPECT_EQ(Cell(7, 1), "");
+  EXPECT_EQ(GetIOSData(nullptr, 7), nullptr);
+
+}
+
+// A start, a delete and a save the server does not carry out are told.
+TEST_F(Setup, ControlsTheServerRefusesAreTold) {
+  ASSERT_EQ(server_.Halt(), 0);
+  ts::SetEnvironment({"DOVREL_TEST_REFUSE_REQUESTS=121,123,124"});
+  std::string resumed = server_.Resume(true);
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  ASSERT_EQ(resumed, "");
+  Open();
+  IOSConfigRecord r{};
+  r.id = 4;
+  std::strcpy(r.program, "IOSim");
+  ASSERT_EQ(WriteIOServerInfo(4, &r, nullptr), 1);
+  DisplayData();
+  for (const char* item : {"Запустить", "Удалить"}) {
+    gOp = Operator{};
+    gOp.item = item;
+    SlotChosen(4);
+    ASSERT_EQ(gOp.boxes.size(), 1u) << item;
+    EXPECT_NE(gOp.boxes[0].find("4"), std::string::npos) << gOp.boxes[0];
+    EXPECT_EQ(Cell(4, 1), "IOSim       ") << item;
+    EXPECT_EQ(Cell(4, 3), Utf8Msg(30382)) << item;
+  }
+  gOp = Operator{};
+  EXPECT_EQ(Leave(), 0);
+  ASSERT_EQ(gOp.boxes.size(), 2u);  // the question, then the refusal
+  EXPECT_EQ(gOp.boxes[1], Utf8Msg(30386).replace(Utf8Msg(30386).find("%s"), 2, "DEMO"));
+}
+
+// Start, delete and an applied edit are sent only while the user in force at the node may set
+// up I/O servers: after a logout, or another user's login, they are refused and told.
+class RightsAtTheAction : public Setup {};
+TEST_F(RightsAtTheAction, IoSetupStartDeleteAndApply) {
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, DemoServer::kName), 1);
+  struct {
+    const char* name;
+    int level;
+  } users[] = {{"eng", 0xF0}, {"op", 0x40}};
+  for (const auto& x : users) {
+    UserRecord u{};
+    std::snprintf(u.name, sizeof u.name, "%s", x.name);
+    std::snprintf(u.password, sizeof u.password, "pw");
+    u.level = uint8_t(x.level);
+    std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+    ASSERT_EQ(AddUserAM(&u, x.level, DemoServer::kName), 1) << x.name;
+  }
+  ASSERT_EQ(LoginAM("eng", "pw", 0, &level, DemoServer::kName), 1);
+  Open();
+  IOSConfigRecord r{};
+  r.id = 4;
+  std::strcpy(r.program, "IOSim");
+  ASSERT_EQ(WriteIOServerInfo(4, &r, nullptr), 1);
+  DisplayData();
+  AddProgram("TestIOS");
+  const std::string refused = Utf8Msg(28030);
+  ASSERT_EQ(LogoutAM(&level, 0, DemoServer::kName), 1);
+  for (const char* then : {"", "op"}) {
+    if (*then) ASSERT_EQ(LoginAM(then, "pw", 0, &level, DemoServer::kName), 1);
+    // The logout and the login came from another program: this one still holds the level it
+    // had at its start.
+    for (const char* item : {"Запустить", "Удалить"}) {
+      gOp = Operator{};
+      gOp.item = item;
+      GuAccessLevel = 0xF0;
+      SlotChosen(4);
+      ASSERT_EQ(gOp.boxes.size(), 1u) << then << item;
+      EXPECT_EQ(gOp.boxes[0], refused);
+      IOSConfigRecord* now = GetIOSData(nullptr, 4);
+      ASSERT_NE(now, nullptr) << then << item;
+      EXPECT_EQ(now->run, 0) << then << item;
+    }
+    gOp = Operator{};
+    gOp.dialog = [&](PtWidget_t* d) {
+      PtTestSelectClicks(ApGetWidgetPtr(d, "IOSSEL"), 1, 1);
+      PtTestClick(ApGetWidgetPtr(d, "Apply"));
+    };
+    GuAccessLevel = 0xF0;
+    SlotChosen(8);
+    ASSERT_EQ(gOp.boxes.size(), 1u) << then;
+    EXPECT_EQ(gOp.boxes[0], refused);
+    EXPECT_EQ(GetIOSData(nullptr, 8), nullptr) << then;
+    EXPECT_EQ(Cell(8, 1), "") << then;
+  }
+}
+
 TEST_F(Setup, SettingsWithoutState) {
   const std::string ini = tree_.path() + "/conf/System/IoSetup.ini";
   ASSERT_TRUE(ts::WriteFile(ini,
@@ -289,8 +408,15 @@ TEST_F(Setup, SettingsWithoutState) {
   EXPECT_EQ(width("LL3"), 200);
   EXPECT_EQ(width("LL7"), 698 - 370 - 10);
   EXPECT_EQ(GstSettings.state, 100);
-  // Leaving writes the widths as they stand.
-  EXPECT_EQ(Leave(), 0);
+  // Leaving writes the widths as they stand; a file that cannot take them is told and stays.
+  {
+    ts::FailingWrites broken(ini, "commit");
+    EXPECT_EQ(Leave(), 0);
+    ASSERT_EQ(gOp.boxes.size(), 1u);
+    EXPECT_EQ(gOp.boxes[0], "Размеры окна не сохранены в файле " + ini);
+    EXPECT_EQ(ts::ReadFile(ini).find("State="), std::string::npos);
+  }
+  EXPECT_EQ(close_win(), 1);  // the next try writes them
   std::string saved = ts::ReadFile(ini);
   EXPECT_NE(saved.find("State=318"), std::string::npos) << saved;
 }

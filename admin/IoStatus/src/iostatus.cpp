@@ -38,7 +38,7 @@ namespace {
 constexpr int kLevelView = 16, kLevelControl = 32, kLevelSuper = 240;
 constexpr std::uint32_t kDisableAck = 0x4;
 constexpr int kTextNoAccess = 28030, kTextNoServer = 28004, kTextClose = 29010;
-constexpr int kTextBusStatus = 28050, kTextAll = 29409;
+constexpr int kTextBusStatus = 28050, kTextAll = 29409, kTextNotDone = 30385;
 
 PtWidget_t* gWindow = nullptr;
 char gFont[20] = "";
@@ -102,10 +102,34 @@ bool InsideName(const char* name) {
   return *name && name[0] != '/' && name[0] != '.' && !strchr(name, '/');
 }
 
-// The current user's disable word from the user's stored record.
-std::uint32_t UserDisableBits() {
-  if (CurrentAccessLevelAM() <= 0 || !GszUserName[0]) return 0;
-  return UserDisableBitsAM(GszUserName, nullptr);
+// The user in force at the node when an action is taken: at least the level, and for an
+// acknowledgement not barred from acknowledging (a super-user excepted). Nobody logged in, a
+// lower user or a bar: told (28030), nothing sent.
+bool MayAct(int level, bool acknowledging) {
+  int now = CurrentAccessLevelAM();
+  bool ok = now >= level;
+  if (ok && acknowledging && now < kLevelSuper && GszUserName[0] &&
+      (UserDisableBitsAM(GszUserName, nullptr) & kDisableAck))
+    ok = false;
+  if (ok) return true;
+  const char* text = GetMsg(kTextNoAccess, nullptr);
+  FaultLog(GszAppName, text ? text : "");
+  DvlDispMsgByNum(kTextNoAccess, "IoStatus", kTextClose, 0, 0, gFont);
+  return false;
+}
+
+// A request the server did not carry out for an I/O server, told (30385: server, number).
+void TellNotDone(int iosId) {
+  const char* format = GetMsg(kTextNotDone, nullptr);
+  std::string text = format ? format : "";
+  char number[16];
+  snprintf(number, sizeof number, "%d", iosId);
+  for (const char* value : {static_cast<const char*>(GszServer), static_cast<const char*>(number)}) {
+    size_t at = text.find("%s");  // a message text is never a format
+    if (at != std::string::npos) text.replace(at, 2, value);
+  }
+  PtAskQuestion(gWindow, "IoStatus", Utf8(text.c_str()).c_str(), gFont[0] ? gFont : nullptr, "&OK",
+                nullptr, nullptr, 1);
 }
 
 void ShowAll() {
@@ -139,6 +163,9 @@ void ArrangeColumns() {
 int CheckIOSId(unsigned number) { return GuCompareId == 0 || GuCompareId == number; }
 
 void BuildIOSDataList() {
+  // The list reads the rows' cells in place: it lets them go before they are freed, and shows
+  // the new rows when they are displayed.
+  if (PtWidget_t* list = Find("IOSList")) PtSetResource(list, Dvl_ARG_LIST_ITEMS, nullptr, 0);
   FreeRows();
   gItems.clear();
   FieldBusRow** tail = &GspRows;
@@ -259,26 +286,29 @@ int ItemSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   // the field bus is kept by value.
   const int iosId = r->iosId, fieldBusId = r->stats.fieldBusId;
   const char* tag = DvlDialogMenu(gWindow, nullptr, gFont, ("@" + path).c_str());
-  if (tag) IOSControl(iosId, fieldBusId, atoi(tag));
+  if (tag && MayAct(kLevelControl, false) && IOSControl(iosId, fieldBusId, atoi(tag)) != 1)
+    TellNotDone(iosId);
   return Pt_CONTINUE;
 }
 
 int Reset(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  for (FieldBusRow* r = GspRows; r; r = r->next) FBSReset(GszServer, r->iosId, r->stats.fieldBusId);
+  if (!MayAct(kLevelView, false)) return Pt_CONTINUE;
+  int failed = 0;
+  for (FieldBusRow* r = GspRows; r; r = r->next)
+    if (FBSReset(GszServer, r->iosId, r->stats.fieldBusId) != 1 && !failed) failed = r->iosId;
+  if (failed) TellNotDone(failed);
   return Pt_CONTINUE;
 }
 
 int AckAlm(PtWidget_t*, void*, PtCallbackInfo_t*) {
   // Acknowledging is barred for users with the acknowledge disable bit, as in the alarm list.
-  std::uint32_t bits = UserDisableBits();
-  if (GuAccessLevel < kLevelSuper && (bits & kDisableAck)) {
-    const char* text = GetMsg(kTextNoAccess, nullptr);
-    FaultLog(GszAppName, text ? text : "");
-    DvlDispMsgByNum(kTextNoAccess, "IoStatus", kTextClose, 0, 0, gFont);
-    return Pt_CONTINUE;
-  }
+  if (!MayAct(kLevelView, true)) return Pt_CONTINUE;
+  int failed = 0;
   for (FieldBusRow* r = GspRows; r; r = r->next)
-    if (r->stats.lastStatus != 0) FBSAckError(GszServer, r->iosId, r->stats.fieldBusId);
+    if (r->stats.lastStatus != 0 && FBSAckError(GszServer, r->iosId, r->stats.fieldBusId) != 1 &&
+        !failed)
+      failed = r->iosId;
+  if (failed) TellNotDone(failed);
   return Pt_CONTINUE;
 }
 

@@ -17,6 +17,7 @@
 #include "client/RequestType.h"
 #include "client/access.h"
 #include "client/codepage.h"
+#include "client/controls.h"
 #include "client/msgtext.h"
 #include "client/serverlist.h"
 #include "client/transport.h"
@@ -275,10 +276,14 @@ TEST_F(IoStat, ControlMenuOfTheIOServerProgram) {
   const std::string dir = tree_.path() + "/mvr/IOServers";
   mkdir(dir.c_str(), 0777);
   ASSERT_TRUE(ts::WriteFile(dir + "/IOSim.dial", "Restart|2;"));
+  // The I/O server's control queue, which the special controls go to.
+  ASSERT_NE(IOServerAttachCtrlMgr(DemoServer::kName, FakeIOServer::kId, 10), nullptr);
   Open();
   gOperator = {"Restart", false};
+  gBoxes.clear();
   ClickRow(0);
   EXPECT_TRUE(gOperator.menu_seen);
+  EXPECT_TRUE(gBoxes.empty());  // the server took the control
   // The rows built again while the menu is up: the choice still goes to the bus clicked.
   gOperator = {"Restart", false, [] {
                  BuildIOSDataList();
@@ -293,6 +298,96 @@ TEST_F(IoStat, ControlMenuOfTheIOServerProgram) {
   gOperator = {"Restart", false};
   ClickRow(0);
   EXPECT_FALSE(gOperator.menu_seen);
+}
+
+}  // namespace
+
+namespace {
+
+// Reset, acknowledge and a special control go out only for the user in force at the node when
+// they are taken: after the opener's logout, and with a user below the control level or barred
+// from acknowledging, each is refused with 28030 and nothing reaches the server.
+class RightsAtTheAction : public IoStat {};
+TEST_F(RightsAtTheAction, IoStatusResetAcknowledgeAndControl) {
+  const std::string dir = tree_.path() + "/mvr/IOServers";
+  mkdir(dir.c_str(), 0777);
+  ASSERT_TRUE(ts::WriteFile(dir + "/IOSim.dial", "Restart|2;"));
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  struct {
+    const char* name;
+    int level;
+    std::uint32_t bits;
+  } users[] = {{"eng", 200, 0}, {"viewer", 20, 0x4}};
+  for (const auto& x : users) {
+    UserRecord user{};
+    std::snprintf(user.name, sizeof user.name, "%s", x.name);
+    std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+    LePutU32(&user, offsetof(UserRecord, functions), x.bits);
+    ASSERT_EQ(AddUserAM(&user, x.level, nullptr), 1) << x.name;
+  }
+  ASSERT_EQ(LoginAM("eng", "", 0, &level, nullptr), 1);
+  Open();
+  AlarmTap tap;
+  tap.Read();
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  for (const char* then : {"", "viewer"}) {
+    if (*then) ASSERT_EQ(LoginAM(then, "", 0, &level, nullptr), 1);
+    gBoxes.clear();
+    GuAccessLevel = 200;  // the level this program had at its start
+    PtTestClick(W("Ack"));
+    if (!*then) PtTestClick(W("Reset"));  // the viewer may reset
+    gOperator = {"Restart", false};
+    GuAccessLevel = 200;
+    ClickRow(0);
+    EXPECT_TRUE(gOperator.menu_seen) << then;
+    PtTestWait(200);
+    EXPECT_EQ(gBoxes, std::vector<std::string>(*then ? 2 : 3, Utf8Msg(28030))) << then;
+    for (const AlarmEventRecord& e : tap.Read()) EXPECT_NE(e.level, 5) << then;
+    EXPECT_EQ(GetIOSFBData(nullptr, FakeIOServer::kId, 0)->updates, 1000) << then;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Rows built again are never drawn from the rows they replace (the list reads cells in place):
+// a repaint between the build and the display draws no freed row.
+TEST_F(IoStat, ARepaintBetweenBuildAndDisplayDrawsNoFreedRow) {
+  Open();
+  ASSERT_EQ(Rows().size(), 3u);
+  PtWidget_t* list = W("IOSList");
+  BuildIOSDataList();
+  PtDamageWidget(list);
+  PtTestWait(100);
+  EXPECT_EQ(PtGenListItemCount(list), 0);
+  DisplayIOSData(0);
+  EXPECT_EQ(PtGenListItemCount(list), 3);
+}
+
+// Reset, acknowledge and a special control the server does not carry out are told.
+TEST_F(IoStat, RequestsTheServerRefusesAreTold) {
+  const std::string dir = tree_.path() + "/mvr/IOServers";
+  mkdir(dir.c_str(), 0777);
+  ASSERT_TRUE(ts::WriteFile(dir + "/IOSim.dial", "Restart|2;"));
+  ASSERT_EQ(server_.Halt(), 0);
+  ts::SetEnvironment({"DOVREL_TEST_REFUSE_REQUESTS=126,133,210"});
+  std::string resumed = server_.Resume(true);
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  ASSERT_EQ(resumed, "");
+  ASSERT_TRUE(fake_.Announce());
+  Open();
+  const std::string told = "Сервер DEMO не выполнил команду для сервера ввода-вывода 5";
+  gBoxes.clear();
+  PtTestClick(W("Ack"));
+  PtTestClick(W("Reset"));
+  gOperator = {"Restart", false};
+  ClickRow(0);
+  EXPECT_TRUE(gOperator.menu_seen);
+  PtTestWait(200);
+  EXPECT_EQ(gBoxes, std::vector<std::string>(3, told));
+  EXPECT_EQ(GetIOSFBData(nullptr, FakeIOServer::kId, 0)->updates, 1000);
 }
 
 }  // namespace

@@ -73,10 +73,23 @@ void Box(const std::string& utf8) {
                 nullptr, 1);
 }
 
-// The server's refusal of the last access request, in words, in a box.
-void Refused() {
+// The level of the user in force at this node at the server being edited (the record of that
+// user into *here when given).
+int LevelAtServer(UserRecord* here = nullptr) {
+  UserRecord current{};
+  return CurrentAccessDataAM(here ? here : &current, GszRsServer);
+}
+
+// The server's refusal of the last access request, in words, in a box: the one reason that
+// applies (no answer; the user in force at the node is no administrator; for a deletion, no
+// such user; else the list could not be written). deleted: the user a deletion named.
+void Refused(const char* deleted = nullptr) {
   char text[768];
-  std::string reason = GetMsg(LastAccessResultAM() == 0 ? 29625 : 29624, nullptr);
+  int number = 29627;
+  if (LastAccessResultAM() == 0) number = 29625;
+  else if (LevelAtServer() < kSuperUserLevel) number = 29624;
+  else if (deleted && UserDataAM(deleted, GszRsServer) != 1) number = 29628;
+  std::string reason = GetMsg(number, nullptr);
   QvFormatMsg(text, sizeof text, 29623, reason.c_str());
   Box(Utf8(text));
 }
@@ -130,6 +143,12 @@ void FetchCurrentUser() {
 
 // Saves the edited record and confirms it; a refusal is told and the record stays changed.
 bool Save() {
+  // The user in force at the node when the list changes must be an administrator: after a
+  // logout or another login the change is refused before it is sent.
+  if (LevelAtServer() < kSuperUserLevel) {
+    Refused();
+    return false;
+  }
   if (!AdministratorRemains(&GstUser, std::string())) {
     Box(Text(29626));
     return false;
@@ -161,6 +180,8 @@ int UserNameChanged(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   if (strlen(name) <= kUserNameSize - 1) {
     memcpy(GstUser.name, name, strlen(name));
     GstUser.level = 0;
+    // A new user's logins reach the event list unless the engineer turns it off.
+    GstUser.logEvents = 1;
     // A new user may log in at the node it is made on.
     int node = getnid();
     if (node >= 1 && node <= 256) GstUser.nodeBits[(node - 1) / 8] |= uint8_t(1u << ((node - 1) % 8));
@@ -185,9 +206,23 @@ int PasswordChanged(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
 
 int LogState(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   if (gShowing || Toggled(widget)) return Pt_CONTINUE;
-  GstUser.loggedIn = 0;
-  int level = 0;
-  AccessAM(&GstUser, 101, &level, GszRsServer);
+  // The server logs out the user in force at this node, whoever the record names: the logout
+  // is sent only when that is the user shown, and only while that user is an administrator.
+  // One refused or not carried out is told, and the toggle shows the user logged in again.
+  UserRecord here{};
+  int level = LevelAtServer(&here);
+  bool shown = level >= kSuperUserLevel && NameOf(here) == NameOf(GstUser);
+  if (level >= kSuperUserLevel && !shown) {
+    char text[512];
+    QvFormatMsg(text, sizeof text, 29629, NameOf(GstUser).c_str());
+    Box(Utf8(text));
+  } else if (!shown || !AccessAM(&GstUser, 101, &level, GszRsServer)) {
+    Refused();
+  } else {
+    GstUser.loggedIn = 0;
+    return Pt_CONTINUE;
+  }
+  SetToggle("State", true);
   return Pt_CONTINUE;
 }
 
@@ -309,12 +344,16 @@ int DeleteUser(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (PtAskQuestion(gWindow, GszAppName, question.c_str(), gFont[0] ? gFont : nullptr,
                     gYes.c_str(), gNo.c_str(), nullptr, 2) != 1)
     return Pt_CONTINUE;
+  if (LevelAtServer() < kSuperUserLevel) {
+    Refused();
+    return Pt_CONTINUE;
+  }
   if (!AdministratorRemains(nullptr, name)) {
     Box(Text(29626));
     return Pt_CONTINUE;
   }
   if (!DelUserAM(GstUser.name, GstUser.password, GszRsServer)) {
-    Refused();
+    Refused(name);
     return Pt_CONTINUE;
   }
   GstUser = UserRecord{};

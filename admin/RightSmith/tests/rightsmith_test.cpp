@@ -102,6 +102,9 @@ TEST_F(Rights, NewUserSavedAndDeleted) {
   EXPECT_EQ(GstUser.level, 0);
   EXPECT_EQ(GstUser.functions, 0u);
   EXPECT_FALSE(PtTestIsSet(W("Dis4")));
+  // Its logins are recorded unless the engineer turns it off.
+  EXPECT_EQ(GstUser.logEvents, 1);
+  EXPECT_TRUE(PtTestIsSet(W("EvLog")));
   EXPECT_EQ(bNewUser, 1);
   PtTestType(W("Password"), "s3cret");
   PtTestClick(W("Dis2"));
@@ -116,6 +119,7 @@ TEST_F(Rights, NewUserSavedAndDeleted) {
   DecodeUserRecord(GstDbRec, stored);
   EXPECT_EQ(stored.level, 0);
   EXPECT_EQ(stored.functions, 0x2u);
+  EXPECT_EQ(stored.logEvents, 1);
   // Saving again without a typed password keeps the stored one.
   PtSetResource(W("UserName"), Pt_ARG_TEXT_STRING, "", 0);
   PtTestType(W("UserName"), "newbie");
@@ -141,7 +145,8 @@ TEST_F(Rights, NewUserSavedAndDeleted) {
   gBoxes.clear();
   SaveUserData();
   ASSERT_EQ(gBoxes.size(), 1u);
-  EXPECT_NE(gBoxes[0].find("только администратор"), std::string::npos) << gBoxes[0];
+  EXPECT_EQ(gBoxes[0], "Сервер не выполнил запрос: изменять пользователей может только "
+                       "администратор этого узла");
   EXPECT_EQ(bNewUser, 1);  // the work stays for another try
   EXPECT_EQ(UserDataAM("late", nullptr), 0);
   As("chief");
@@ -151,7 +156,7 @@ TEST_F(Rights, NewUserSavedAndDeleted) {
   gBoxes.clear();
   DeleteUser();
   ASSERT_EQ(gBoxes.size(), 2u);
-  EXPECT_NE(gBoxes[1].find("только администратор"), std::string::npos) << gBoxes[1];
+  EXPECT_EQ(gBoxes[1], "Сервер не выполнил запрос: такого пользователя нет");
   // Clearing the logged-in toggle of a logged-in user logs that user out at once, unsaved.
   ASSERT_NE(UserDataAM("chief", nullptr), 0);
   DecodeUserRecord(GstDbRec, GstUser);
@@ -160,6 +165,101 @@ TEST_F(Rights, NewUserSavedAndDeleted) {
   PtTestClick(W("State"));
   EXPECT_EQ(CurrentAccessLevelAM(), 0);
   EXPECT_EQ(bDataChanged, 0);
+}
+
+// A list the server cannot write: the save and the deletion are refused with that reason
+// alone, the work stays, nothing changes at the server.
+TEST_F(Rights, AListTheServerCannotWriteIsTold) {
+  ASSERT_EQ(server_.Halt(), 0);
+  ts::FailingWrites broken(tree_.path() + "/conf/Database/access.data", "commit");
+  ASSERT_EQ(server_.Resume(), "");
+  int level = 0;
+  // Attached afresh once the server serves (its users kept: nobody is logged in yet).
+  ASSERT_TRUE(ts::WaitUntil(
+      [&] {
+        ZarnServerListReset();
+        ZarnTransportReset();
+        return ClientServerAttach(64000, DemoServer::kName) &&
+               LoginAM("chief", "pw", 0, &level, nullptr) == 1;
+      },
+      20000));
+  ASSERT_EQ(Start({}), -1000);
+  PtSetResource(W("UserName"), Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(W("UserName"), "newbie");
+  PtTestType(W("Password"), "s3cret");
+  gBoxes.clear();
+  SaveUserData();
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], "Сервер не выполнил запрос: сервер не смог записать список пользователей");
+  EXPECT_EQ(bNewUser, 1);
+  EXPECT_EQ(UserDataAM("newbie", nullptr), 0);
+  PtSetResource(W("UserName"), Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(W("UserName"), "almost");
+  gBoxes.clear();
+  DeleteUser();
+  ASSERT_EQ(gBoxes.size(), 2u);
+  EXPECT_EQ(gBoxes[1], "Сервер не выполнил запрос: сервер не смог записать список пользователей");
+  EXPECT_EQ(UserDataAM("almost", nullptr), 1);
+}
+
+// The server logs out whoever is in force at this node: clearing the toggle of a user logged
+// in elsewhere is refused and told, and the administrator here stays logged in.
+TEST_F(Rights, TheLogoutOfAUserElsewhereIsNotTheAdministratorsOwn) {
+  As("chief");
+  ASSERT_EQ(Start({}), -1000);
+  ASSERT_NE(UserDataAM("almost", nullptr), 0);
+  DecodeUserRecord(GstDbRec, GstUser);
+  GstUser.loggedIn = 1;  // as the record of a user logged in on node 2 shows
+  GstUser.node = 2;
+  DisplayUser(&GstUser);
+  ASSERT_TRUE(PtTestIsSet(W("State")));
+  gBoxes.clear();
+  PtTestClick(W("State"));
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], "Пользователь almost не работает на этом узле: выйти из системы он может "
+                       "только там");
+  EXPECT_EQ(CurrentAccessLevelAM(), 240);
+  EXPECT_TRUE(PtTestIsSet(W("State")));
+}
+
+// The opener logged out, then a user below the administrators logged in: a save and a
+// deletion are refused before they are sent, with that reason.
+class RightsAtTheAction : public Rights {};
+TEST_F(RightsAtTheAction, RightSmithSaveAndDelete) {
+  As("chief");
+  ASSERT_EQ(Start({}), -1000);
+  int level = 0;
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  for (const char* then : {"", "almost"}) {
+    if (*then) ASSERT_EQ(LoginAM(then, "pw", 0, &level, nullptr), 1);
+    PtSetResource(W("UserName"), Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(W("UserName"), "newbie");
+    gBoxes.clear();
+    SaveUserData();
+    PtSetResource(W("UserName"), Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(W("UserName"), "almost");
+    DeleteUser();
+    ASSERT_EQ(gBoxes.size(), 3u) << then;  // the save's refusal, the question, the refusal
+    for (int i : {0, 2})
+      EXPECT_EQ(gBoxes[i], "Сервер не выполнил запрос: изменять пользователей может только "
+                           "администратор этого узла") << then;
+    EXPECT_EQ(UserDataAM("newbie", nullptr), 0) << then;
+    EXPECT_EQ(UserDataAM("almost", nullptr), 1) << then;
+  }
+  // The administrator's record still shows logged in: clearing its toggle now would log out
+  // the user in force; refused, that user stays.
+  ASSERT_NE(UserDataAM("chief", nullptr), 0);
+  DecodeUserRecord(GstDbRec, GstUser);
+  GstUser.loggedIn = 1;
+  DisplayUser(&GstUser);
+  ASSERT_TRUE(PtTestIsSet(W("State")));
+  gBoxes.clear();
+  PtTestClick(W("State"));
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], "Сервер не выполнил запрос: изменять пользователей может только "
+                       "администратор этого узла");
+  EXPECT_EQ(CurrentAccessLevelAM(), 239);
+  EXPECT_TRUE(PtTestIsSet(W("State")));
 }
 
 TEST_F(Rights, NoUserListWithoutAnAdministrator) {

@@ -19,6 +19,11 @@
 namespace {
 
 PtWidget_t* gWindow = nullptr;
+constexpr int kTextNoAccess = 28030, kTextNotSwitched = 29456;
+
+void Box(const std::string& utf8) {
+  PtAskQuestion(gWindow, "ServerBoard", utf8.c_str(), nullptr, "&OK", nullptr, nullptr, 1);
+}
 
 PtWidget_t* List() { return gWindow ? ApGetWidgetPtr(gWindow, "ServerList") : nullptr; }
 
@@ -118,14 +123,29 @@ int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   ServerListEntry* entry = Entries();
   for (int n = 1; entry && n < position; ++n) entry = entry->next;
   if (!entry) return Pt_CONTINUE;
+  // The list is refreshed while the menu is up: the server is kept by its name.
+  const std::string server = entry->name;
   const char* tag = DvlDialogMenu(gWindow, nullptr, nullptr, "@HistEnDis");
   if (!tag) return Pt_CONTINUE;
+  int which = 0, suspend = 0;
   switch (atoi(tag)) {
-    case 1: SetHistState(entry->name, kHistorian, 0); break;
-    case 2: SetHistState(entry->name, kHistorian, 1); break;
-    case 3: SetHistState(entry->name, kHighSpeedHistorian, 0); break;
-    case 4: SetHistState(entry->name, kHighSpeedHistorian, 1); break;
-    default: break;
+    case 1: which = kHistorian, suspend = 0; break;
+    case 2: which = kHistorian, suspend = 1; break;
+    case 3: which = kHighSpeedHistorian, suspend = 0; break;
+    case 4: which = kHighSpeedHistorian, suspend = 1; break;
+    default: return Pt_CONTINUE;
+  }
+  // The user in force at the node when the historian is switched, not the one who opened the
+  // menu; a switch the server does not carry out is told.
+  if (CurrentAccessLevelAM() < kHistSwitchLevel) {
+    Box(DvlMsgUtf8(kTextNoAccess));
+    return Pt_CONTINUE;
+  }
+  if (SetHistState(server.c_str(), which, suspend) != suspend) {
+    std::string text = DvlMsgUtf8(kTextNotSwitched);
+    size_t at = text.find("%s");  // a message text is never a format
+    if (at != std::string::npos) text.replace(at, 2, DvlUtf8(server.c_str()));
+    Box(text);
   }
   return Pt_CONTINUE;
 }

@@ -2,6 +2,9 @@
 // the list's menu on the demo plant's server.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +79,7 @@ TEST(ServerBoardLines, Formats) {
 struct Operator {
   const char* item = nullptr;
   bool menu_seen = false;
+  void (*while_up)() = nullptr;  // done once while the menu is up, before the item is chosen
 };
 Operator gOperator;
 
@@ -89,6 +93,10 @@ int AnswerMenu(void*, unsigned) {
   for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w)) {
     if (PtWidgetClass(w) != PtMenu || !PtMenuIsUp(w)) continue;
     gOperator.menu_seen = true;
+    if (gOperator.while_up) {
+      gOperator.while_up();
+      gOperator.while_up = nullptr;
+    }
     for (PtWidget_t* i = PtWidgetFamily(w, nullptr); i; i = PtWidgetFamily(w, i))
       if (PtWidgetClass(i) == PtLabel && gOperator.item && strcmp(PtTestText(i), gOperator.item) == 0) {
         PtTestClick(i);
@@ -173,6 +181,85 @@ TEST_F(Board, SwitchesTheHistoriansFromTheMenu) {
   Choose("Приостановить архив");
   EXPECT_FALSE(gOperator.menu_seen);
   EXPECT_EQ(GetHistState("DEMO", kHistorian), 0);
+}
+
+// A switch the server does not carry out is told; one taken after the opener logged out, or
+// by a lower user, is refused before it is sent.
+std::vector<std::string> gBoxes;
+int AnswerBoxes(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (!message) return Pt_CONTINUE;
+  PtWidget_t* window = PtGetWindow(message);
+  if (std::string(PtGetString(window, Pt_ARG_WINDOW_TITLE)) == "\1") return Pt_CONTINUE;
+  PtSetResource(window, Pt_ARG_WINDOW_TITLE, "\1", 0);
+  gBoxes.push_back(PtTestText(message));
+  PtTestClick(PtTestFind(window, "btn1"));
+  return Pt_CONTINUE;
+}
+
+TEST_F(Board, ASwitchTheServerRefusesIsTold) {
+  ASSERT_EQ(server_.Halt(), 0);
+  dovrel::test::SetEnvironment({"DOVREL_TEST_REFUSE_REQUESTS=50"});
+  std::string resumed = server_.Resume(true);
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  ASSERT_EQ(resumed, "");
+  unsigned boxes = PtAppAddTimer(30, 30, AnswerBoxes, nullptr);
+  gBoxes.clear();
+  Choose("Приостановить архив");
+  EXPECT_TRUE(gOperator.menu_seen);
+  EXPECT_TRUE(dovrel::test::WaitUntil(
+      [] {
+        PtTestWait(20);
+        return !gBoxes.empty();
+      },
+      10000));
+  PtAppRemoveTimer(boxes);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], "Сервер DEMO не переключил архив");
+}
+
+class RightsAtTheAction : public Board {};
+TEST_F(RightsAtTheAction, ServerBoardHistorianSwitch) {
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  UserRecord admin{}, low{};
+  snprintf(admin.name, sizeof admin.name, "admin");
+  snprintf(low.name, sizeof low.name, "low");
+  memset(admin.nodeBits, 0xFF, sizeof admin.nodeBits);
+  memset(low.nodeBits, 0xFF, sizeof low.nodeBits);
+  ASSERT_EQ(AddUserAM(&admin, 240, nullptr), 1);
+  ASSERT_EQ(AddUserAM(&low, 127, nullptr), 1);
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  unsigned boxes = PtAppAddTimer(30, 30, AnswerBoxes, nullptr);
+  // The menu opened by the administrator; before the choice the administrator logs out, then
+  // a lower user logs in (as from another program): the choice is refused.
+  static const char* next;
+  for (const char* then : {"", "low"}) {
+    gBoxes.clear();
+    next = then;
+    gOperator = {"Приостановить архив", false, [] {
+                   int l = 0;
+                   LogoutAM(&l, 0, nullptr);
+                   if (*next) LoginAM(next, "", 0, &l, nullptr);
+                 }};
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+    PtTestSelect(ApGetWidgetPtr(window_, "ServerList"), 1);
+    ASSERT_TRUE(dovrel::test::WaitUntil(
+        [] {
+          PtTestWait(20);
+          return !gBoxes.empty();
+        },
+        10000))
+        << then;
+    EXPECT_TRUE(gOperator.menu_seen) << then;
+    ASSERT_EQ(gBoxes.size(), 1u) << then;
+    EXPECT_EQ(gBoxes[0], "Недостаточно прав доступа") << then;
+    EXPECT_EQ(GetHistState("DEMO", kHistorian), 0) << then;
+  }
+  PtAppRemoveTimer(boxes);
 }
 
 }  // namespace

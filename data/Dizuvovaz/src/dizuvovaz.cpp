@@ -121,7 +121,7 @@ int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
     case 1:
       value = GdEnteredValue;
       status = WriteVal(1, &value, GnPointIndex, 1);
-      valueText = [&] { char t[64]; std::snprintf(t, sizeof t, "%f", value); return std::string(t); }();
+      valueText = Number(value);  // as the record keeps its value: its own decimal places
       ios = &value;
       break;
     case 2:

@@ -74,7 +74,7 @@ TEST_F(Overwrite, NumericOverwriteAndRemove) {
   EXPECT_NE(LeGetU32(r.data(), RecHead::Flags) & 0x40, 0u);
   EXPECT_EQ(LeGetU32(r.data(), RecHead::Colour), 255u);
   EXPECT_DOUBLE_EQ(LeGetF64(r.data(), RecHead::Value), 123);
-  EXPECT_TRUE(EventSeen("LEVEL", 28926, "123.000000"));
+  EXPECT_TRUE(EventSeen("LEVEL", 28926, "123.0"));  // its one decimal place, as it keeps it
   uint8_t data[400] = {};
   auto* told = static_cast<uint8_t*>(GetControl(data, sizeof data));
   ASSERT_NE(told, nullptr);
