@@ -227,6 +227,8 @@ int PlaceAlarmBoardWindow(PtWidget_t* window, const AlEvFormat* format) {
   PtWidget_t* list = AlmListWidget_g;
   if (!window || !list || !format) return -1;
   PtContainerHold(window);
+  // The band across the screen is the alarm list's: the suite's other windows open clear of it.
+  PtWindowReserveBand(window, 1);
   constexpr long kButtons = Ph_WM_RENDER_CLOSE | Ph_WM_RENDER_MIN | Ph_WM_RENDER_MAX |
                             Ph_WM_RENDER_MENU | Ph_WM_RENDER_HELP | Ph_WM_RENDER_COLLAPSE;
   if (NoTitleBar) {
