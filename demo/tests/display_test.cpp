@@ -139,6 +139,18 @@ std::vector<Window> OfClass(const std::string& cls) {
   return out;
 }
 
+// The shown windows (of some size: no pop-up) that are not among the ids given.
+std::vector<Window> ShownBut(const std::vector<unsigned long>& before) {
+  std::vector<Window> out;
+  for (unsigned long id : Ids(Out("xdotool search --onlyvisible --name ."))) {
+    if (std::find(before.begin(), before.end(), id) != before.end()) continue;
+    Window w = Info(id);
+    if (w.viewable && w.client.w > 40 && w.client.h > 40 && w.frame.h > w.client.h) out.push_back(w);
+  }
+  return out;
+}
+std::vector<unsigned long> ShownIds() { return Ids(Out("xdotool search --onlyvisible --name .")); }
+
 // The one shown window titled exactly so (id 0 while there is none).
 Window One(const std::string& title) {
   std::vector<Window> found = Titled("^" + title + "$");
@@ -460,13 +472,15 @@ TEST_F(OnDisplay, AlarmsComeToTheFrontWithoutTakingTheKeyboard) {
     clicked = ts::WaitUntil([&] { return Focus() == mimic.id && Above(mimic.id, alarms.id); }, 5000);
   }
   ASSERT_TRUE(clicked);
-  // A new alarm: the burner's flame failure reset (and tripped again below).
+  // A new alarm: the burner's flame failure reset, then tripped again (and so again below).
   ASSERT_TRUE(Ok(DemoShell("./DemoPlant reset DEMO")));
+  ASSERT_TRUE(Ok(DemoShell("./DemoPlant trip DEMO")));
   EXPECT_TRUE(Waited([&] { return Above(alarms.id, mimic.id); })) << "no new alarm raised the list";
   EXPECT_EQ(Focus(), mimic.id);
 
   ASSERT_TRUE(Ok("xdotool windowminimize --sync " + std::to_string(alarms.id)));
   ASSERT_EQ(WmState(alarms.id), "Iconic");
+  ASSERT_TRUE(Ok(DemoShell("./DemoPlant reset DEMO")));
   ASSERT_TRUE(Ok(DemoShell("./DemoPlant trip DEMO")));
   EXPECT_TRUE(Waited([&] { return WmState(alarms.id) == "Normal"; })) << "the list stayed an icon";
   // The keyboard goes back to the mimic once the window manager has shown the list.
@@ -481,6 +495,76 @@ TEST_F(OnDisplay, AlarmsComeToTheFrontWithoutTakingTheKeyboard) {
   EXPECT_TRUE(Waited([&] { return WmState(alarms.id) == "Normal"; }));
   EXPECT_EQ(Titled("^Текущие тревоги$").size(), 1u);
   EXPECT_EQ(DemoProcesses(run_, "AlarmBoard").size(), 1u);
+}
+
+// A dialog the operator answers stays over the alarm list when a new alarm brings the list
+// forward: the value dialog of a control (Control, as DataGrid starts it) opens clear of the
+// list, and dragged over it, keeps the lines that name the point in view.
+TEST_F(OnDisplay, AnAnsweredDialogStaysOverTheAlarmList) {
+  const Window alarms = One("Текущие тревоги"), mimic = One("Котельная");
+  ts::Child control("/bin/sh", {"-c", DemoShell("./Control -G BOILER -R TEMP_SP -T 1")});
+  ASSERT_TRUE(Waited([] { return !OfClass("Control").empty(); }));
+  Window dialog = OfClass("Control")[0];
+  ASSERT_TRUE(Waited([&] { return (dialog = Info(dialog.id)).frame.h > dialog.client.h; }));
+  EXPECT_GE(dialog.frame.y, alarms.frame.y + alarms.frame.h);
+  EXPECT_LE(dialog.frame.y + dialog.frame.h, kScreenHeight);
+  // Dragged over the list; the operator then goes back to the mimic.
+  ASSERT_TRUE(Ok("xdotool windowmove --sync " + std::to_string(dialog.id) + " 300 60"));
+  ASSERT_TRUE(Waited([&] { return (dialog = Info(dialog.id)).frame.Overlaps(alarms.frame); }));
+  bool clicked = false;
+  for (int i = 0; i < 5 && !clicked; ++i) {
+    Click(mimic.frame.x + mimic.frame.w / 2, mimic.frame.y + 5);
+    clicked = ts::WaitUntil([&] { return Above(mimic.id, alarms.id) && Above(dialog.id, alarms.id); }, 5000);
+  }
+  ASSERT_TRUE(clicked);
+  ASSERT_TRUE(Ok(DemoShell("./DemoPlant reset DEMO")));
+  ASSERT_TRUE(Ok(DemoShell("./DemoPlant trip DEMO")));
+  EXPECT_TRUE(Waited([&] { return Above(alarms.id, mimic.id); })) << "no new alarm raised the list";
+  EXPECT_TRUE(Waited([&] { return Above(dialog.id, alarms.id); })) << "the list covers the dialog";
+  control.Kill();
+  EXPECT_TRUE(Waited([] { return OfClass("Control").empty(); }));
+}
+
+// Windows of the suite open clear of the bar and of the alarm list's band, with their frames
+// on the screen, and two point trends do not cover each other.
+TEST_F(OnDisplay, WindowsOpenOnTheScreenClearOfTheBands) {
+  const Window alarms = One("Текущие тревоги");
+  const int band_end = alarms.frame.y + alarms.frame.h;
+  struct Started {
+    std::string command;
+    ts::Child* child;
+    Window window;
+  };
+  std::vector<Started> started;
+  for (const char* command : {"./CurveWatch -i 1 -J DEMO", "./CurveWatch -i 1 -J DEMO", "./CurveSmith",
+                              "./RightSmith", "./EventBoard", "./DbForge", "./PanelSmith"}) {
+    SCOPED_TRACE(command);
+    const std::vector<unsigned long> before = ShownIds();
+    auto* child = new ts::Child("/bin/sh", {"-c", DemoShell(command)});
+    Window w;
+    EXPECT_TRUE(Waited([&] {
+      const std::vector<Window> shown = ShownBut(before);
+      if (shown.empty()) return false;
+      w = shown[0];
+      return true;
+    })) << "no window came up";
+    started.push_back({command, child, w});
+    if (!w.id) continue;
+    EXPECT_GE(w.frame.y, band_end);
+    EXPECT_GE(w.frame.x, 0);
+    EXPECT_LE(w.frame.x + w.frame.w, kScreenWidth);
+    if (w.frame.h <= kScreenHeight - band_end) EXPECT_LE(w.frame.y + w.frame.h, kScreenHeight);
+  }
+  ASSERT_GE(started.size(), 2u);
+  EXPECT_FALSE(started[0].window.frame.x == started[1].window.frame.x &&
+               started[0].window.frame.y == started[1].window.frame.y)
+      << "the second trend covers the first";
+  for (Started& s : started) {
+    s.child->Kill();
+    delete s.child;
+  }
+  for (const Started& s : started)
+    if (s.window.id) EXPECT_TRUE(Waited([&] { return !Info(s.window.id).viewable; })) << s.command;
 }
 
 // The bar's icon buttons show their balloons while the pointer rests on them.
@@ -502,6 +586,29 @@ TEST_F(OnDisplay, TheBarsButtonsShowTheirBalloons) {
   // Beside the button, just under the bar.
   EXPECT_LT(std::abs(balloon.w.client.x - (bar.client.x + kAlarmButton)), 60);
   EXPECT_LT(balloon.w.client.y - (bar.client.y + bar.client.h), 40);
+  Ok("xdotool mousemove --sync 800 900");
+}
+
+// Resting the pointer on a dial of the demo mimic shows the balloon of its measured value
+// (after the mimic's "Подсказки" switch, should the balloons be off).
+TEST_F(OnDisplay, AMimicsDialShowsItsBalloon) {
+  const Window mimic = One("Котельная");
+  Click(mimic.frame.x + mimic.frame.w / 2, mimic.frame.y + 5);
+  auto balloon_near = [&](int x, int y) {
+    for (const Popup& p : Popups())
+      if (std::abs(p.w.client.x - x) < 250 && std::abs(p.w.client.y - y) < 250)
+        return true;
+    return false;
+  };
+  const int x = mimic.client.x + 120, y = mimic.client.y + 160;  // the pressure dial
+  bool shown = false;
+  for (int attempt = 0; attempt < 2 && !shown; ++attempt) {
+    if (attempt == 1) Click(mimic.client.x + 470, mimic.client.y + 572);  // "Подсказки"
+    for (int dx : {-60, -20, 0})
+      Ok("xdotool mousemove --sync " + std::to_string(x + dx) + " " + std::to_string(y));
+    shown = ts::WaitUntil([&] { return balloon_near(x, y); }, 15000);
+  }
+  EXPECT_TRUE(shown) << "no balloon over the dial";
   Ok("xdotool mousemove --sync 800 900");
 }
 

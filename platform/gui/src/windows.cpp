@@ -381,12 +381,16 @@ QRect PlaceFrame(QRect want, const QRect* owner, const std::vector<QRect>& same_
       if (std::abs(o.left() - f.left()) < step && std::abs(o.top() - f.top()) < step) return true;
     return false;
   };
-  // Down and right a title bar at a time; back up and left where the area ends.
-  for (int k = 0; k < 64; ++k)
-    for (int dir : {1, -1}) {
+  // Down and right a title bar at a time; up and left where the area ends.
+  for (int dir : {1, -1}) {
+    QRect last;
+    for (int k = dir > 0 ? 0 : 1; k < 64; ++k) {
       const QRect f = KeptIn(want.translated(dir * k * step, dir * k * step), work);
       if (!covers(f)) return f;
+      if (k > 0 && f == last) break;  // held at the area's edge
+      last = f;
     }
+  }
   return KeptIn(want, work);
 }
 }  // namespace
@@ -546,7 +550,8 @@ bool gui_dialog_key(PtWidget* w, QKeyEvent* ke, PhEvent_t* ev) {
   if (k == GuiKind::MultiText) return false;
   if (k == GuiKind::Text && gui_has_callbacks(w, Pt_CB_ACTIVATE)) return false;
   PtWidget* target = nullptr;
-  if ((k == GuiKind::Button || k == GuiKind::ToggleButton) && qobject_cast<QAbstractButton*>(w->qw) &&
+  // A ticked box keeps Space for itself: Enter there presses the default button.
+  if (k == GuiKind::Button && qobject_cast<QAbstractButton*>(w->qw) &&
       w->focus_reason != Qt::ActiveWindowFocusReason)
     target = w;
   else
