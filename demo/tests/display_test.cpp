@@ -426,7 +426,7 @@ TEST_F(OnDisplay, WindowsOpenClearOfTheBarAndOfEachOther) {
   EXPECT_EQ(bar.client.y, 0);
   // Positions given are the canvas's: the mimic at its offsets, the trend at its file's place;
   // the alarm list's frame at the y offset of its line format, across the screen.
-  EXPECT_EQ(mimic.client.x, 0);
+  EXPECT_EQ(mimic.frame.x, 0);  // its canvas at 0: the frame kept on the screen
   EXPECT_EQ(mimic.client.y, 240);
   EXPECT_EQ(trend.client.x, 904);
   EXPECT_EQ(trend.client.y, 240);
@@ -510,7 +510,9 @@ TEST_F(OnDisplay, AnAnsweredDialogStaysOverTheAlarmList) {
   EXPECT_LE(dialog.frame.y + dialog.frame.h, kScreenHeight);
   // Dragged over the list; the operator then goes back to the mimic.
   ASSERT_TRUE(Ok("xdotool windowmove --sync " + std::to_string(dialog.id) + " 300 60"));
-  ASSERT_TRUE(Waited([&] { return (dialog = Info(dialog.id)).frame.Overlaps(alarms.frame); }));
+  ASSERT_TRUE(Waited([&] { return (dialog = Info(dialog.id)).frame.Overlaps(alarms.frame); }))
+      << dialog.frame.x << "," << dialog.frame.y << " " << alarms.id << " " << alarms.frame.y << "+"
+      << alarms.frame.h;
   bool clicked = false;
   for (int i = 0; i < 5 && !clicked; ++i) {
     Click(mimic.frame.x + mimic.frame.w / 2, mimic.frame.y + 5);
@@ -550,6 +552,7 @@ TEST_F(OnDisplay, WindowsOpenOnTheScreenClearOfTheBands) {
     })) << "no window came up";
     started.push_back({command, child, w});
     if (!w.id) continue;
+    SCOPED_TRACE(Out("xdotool getwindowname " + std::to_string(w.id)));
     EXPECT_GE(w.frame.y, band_end);
     EXPECT_GE(w.frame.x, 0);
     EXPECT_LE(w.frame.x + w.frame.w, kScreenWidth);
@@ -589,26 +592,20 @@ TEST_F(OnDisplay, TheBarsButtonsShowTheirBalloons) {
   Ok("xdotool mousemove --sync 800 900");
 }
 
-// Resting the pointer on a dial of the demo mimic shows the balloon of its measured value
-// (after the mimic's "Подсказки" switch, should the balloons be off).
-TEST_F(OnDisplay, AMimicsDialShowsItsBalloon) {
+// The mimic's "Подсказки" switch shows the balloons of the demo mimic's dials (the measured
+// values' descriptions beside them) and hides them again.
+TEST_F(OnDisplay, AMimicsDialsShowTheirBalloons) {
   const Window mimic = One("Котельная");
-  Click(mimic.frame.x + mimic.frame.w / 2, mimic.frame.y + 5);
-  auto balloon_near = [&](int x, int y) {
-    for (const Popup& p : Popups())
-      if (std::abs(p.w.client.x - x) < 250 && std::abs(p.w.client.y - y) < 250)
-        return true;
-    return false;
-  };
-  const int x = mimic.client.x + 120, y = mimic.client.y + 160;  // the pressure dial
-  bool shown = false;
-  for (int attempt = 0; attempt < 2 && !shown; ++attempt) {
-    if (attempt == 1) Click(mimic.client.x + 470, mimic.client.y + 572);  // "Подсказки"
-    for (int dx : {-60, -20, 0})
-      Ok("xdotool mousemove --sync " + std::to_string(x + dx) + " " + std::to_string(y));
-    shown = ts::WaitUntil([&] { return balloon_near(x, y); }, 15000);
-  }
-  EXPECT_TRUE(shown) << "no balloon over the dial";
+  Click(mimic.frame.x + mimic.frame.w / 2, mimic.frame.y + 5);  // the mimic on top
+  ASSERT_TRUE(Waited([&] { return Focus() == mimic.id; }));
+  Ok("xdotool mousemove --sync 800 900");
+  // Beside the pressure dial, where its balloon shows.
+  const Rect beside{mimic.client.x + 195, mimic.client.y + 152, 100, 14};
+  const std::string plain = Pixels(beside);
+  Click(mimic.client.x + 463, mimic.client.y + 566);  // "Подсказки"
+  EXPECT_TRUE(Waited([&] { return Pixels(beside) != plain; })) << "no balloon beside the dial";
+  Click(mimic.client.x + 463, mimic.client.y + 566);
+  EXPECT_TRUE(Waited([&] { return Pixels(beside) == plain; })) << "the balloon stayed";
   Ok("xdotool mousemove --sync 800 900");
 }
 

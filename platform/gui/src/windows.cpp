@@ -418,14 +418,17 @@ void gui_window_set_state(PtWidget* w, Qt::WindowStates state) {
 }
 
 void gui_window_place(PtWidget* w) {
-  if (!w->qw || !gui_find(w, Pt_ARG_POS)) return;  // the window manager places it
-  const PhPoint_t* p = nullptr;
-  PtGetResource(w, Pt_ARG_POS, &p, 0);
-  if (!p) return;
+  if (!w->qw) return;
   QWidget* q = w->qw;
-  QRect at(QPoint(p->x, p->y), q->size());
+  const PhPoint_t* p = nullptr;
+  if (gui_find(w, Pt_ARG_POS)) PtGetResource(w, Pt_ARG_POS, &p, 0);
   QRect work;
-  if (!Bands().count(w->rid) && WorkArea(&work)) {
+  const bool ruled = !Bands().count(w->rid) && WorkArea(&work);
+  // A window given no position is the window manager's to place, but where the suite's rule
+  // holds (X11): it opens over its owner, or in the middle of the work area.
+  if (!p && (!ruled || q->isVisible())) return;
+  QRect at(p ? QPoint(p->x, p->y) : QPoint(0, 0), q->size());
+  if (ruled) {
     // Opening: over its owner, clear of its program's other windows; always in the work area.
     QRect owner_frame;
     const QRect* owner = nullptr;
@@ -438,7 +441,13 @@ void gui_window_place(PtWidget* w) {
       }
       same_kind = SameKind(w);
     }
-    const QRect frame = FrameAround(w, at);
+    QRect frame = FrameAround(w, at);
+    if (!p) {
+      const QPoint centre = owner ? owner->center() : work.center();
+      const QPoint shift = centre - frame.center();
+      at.translate(shift);
+      frame.translate(shift);
+    }
     const int step = std::max(at.top() - frame.top(), 16);
     const QRect placed = PlaceFrame(frame, owner, same_kind, work, step);
     at.translate(placed.topLeft() - frame.topLeft());
