@@ -629,6 +629,8 @@ TEST_F(OnDisplay, EnterAndEscapeInDialogs) {
   // Enter logs in with no name: refused, in a box whose default button Enter presses.
   Key("Return");
   ASSERT_TRUE(Waited([] { return OfClass("Access").size() == 2; }));
+  for (const Window& box : OfClass("Access"))  // over the login window, wherever that is
+    if (box.id != login.id) EXPECT_TRUE(box.frame.Overlaps(login.frame));
   Key("Return");
   EXPECT_TRUE(Waited([] { return OfClass("Access").size() == 1; }));
   ASSERT_TRUE(Waited([&] { return Focus() == login.id; }));
