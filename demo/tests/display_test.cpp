@@ -640,6 +640,63 @@ TEST_F(OnDisplay, EnterAndEscapeInDialogs) {
   EXPECT_TRUE(Waited([&] { return !Exists("/proc/" + std::to_string(access[0])); }));
 }
 
+// Enter and Escape in more dialogs, each opened over its owner or in the work area: EventBoard's
+// print window (Escape closes it, Enter prints the day) and ReportRun's report dialog (Escape
+// cancels; Enter, with "Печать" just ticked, makes the report, which ReportView shows clear of
+// the bar and of the alarm list).
+TEST_F(OnDisplay, EnterAndEscapeInThePrintAndReportDialogs) {
+  const Window alarms = One("Текущие тревоги");
+  const int band_end = alarms.frame.y + alarms.frame.h;
+  ts::Child events("/bin/sh", {"-c", DemoShell("./EventBoard")});
+  ASSERT_TRUE(Waited([] { return One("Журнал событий").id != 0; }));
+  const Window board = One("Журнал событий");
+  EXPECT_GE(board.frame.y, band_end);
+  EXPECT_LE(board.frame.y + board.frame.h, kScreenHeight);
+  // "Печать" drops its menu; the second row opens the print window.
+  auto open_print = [&] {
+    Click(board.client.x + 647, board.client.y + 31);
+    if (!Waited([] { return MenuUp(nullptr); })) return Window{};
+    Key("Down Down Return");
+    Window print;
+    Waited([&] { return (print = One("Печать журнала событий")).id != 0 && Focus() == print.id; });
+    return print;
+  };
+  Window print = open_print();
+  ASSERT_NE(print.id, 0u);
+  EXPECT_TRUE(print.frame.Overlaps(board.frame));
+  Key("Escape");
+  EXPECT_TRUE(Waited([] { return One("Печать журнала событий").id == 0; }));
+  print = open_print();
+  ASSERT_NE(print.id, 0u);
+  const std::string spool = run_ + "/config/.dovrel/spool";
+  auto jobs = [&] { return Out("ls " + Quote(spool) + " | grep -c bmp"); };
+  const std::string before = jobs();
+  Key("Return");
+  EXPECT_TRUE(Waited([] { return One("Печать журнала событий").id == 0; }));
+  EXPECT_TRUE(Waited([&] { return jobs() != before; })) << "nothing printed";
+  events.Kill();
+
+  ts::Child report("/bin/sh", {"-c", DemoShell("./ReportRun -F SHIFT")});
+  ASSERT_TRUE(Waited([] { return One("SHIFT").id != 0; }));
+  Window dialog = One("SHIFT");
+  ASSERT_TRUE(Waited([&] { return Focus() == dialog.id; }));
+  Key("Escape");
+  EXPECT_TRUE(Waited([&] { return report.Wait(0) != -1; })) << "Escape did not cancel";
+  ts::Child again("/bin/sh", {"-c", DemoShell("./ReportRun -F SHIFT")});
+  ASSERT_TRUE(Waited([] { return One("SHIFT").id != 0; }));
+  dialog = One("SHIFT");
+  ASSERT_TRUE(Waited([&] { return Focus() == dialog.id; }));
+  Click(dialog.client.x + 297, dialog.client.y + 146);  // "Печать"
+  Key("Return");
+  // ReportView in the same window, the report at its size.
+  Window shown;
+  EXPECT_TRUE(Waited([&] { return (shown = One("SHIFT")).id != 0 && shown.client.w > 600; }))
+      << "Enter did not make the report";
+  EXPECT_GE(shown.frame.y, band_end);
+  EXPECT_LE(shown.frame.y + shown.frame.h, kScreenHeight);
+  again.Kill();
+}
+
 // Pop-up menus take a choice and close on Escape, their rows keeping their height: the bar's
 // tools menu starts ReportSmith, whose item menu on an empty line adds a value item there.
 TEST_F(OnDisplay, MenusTakeAChoiceAndAReportItemIsAdded) {
