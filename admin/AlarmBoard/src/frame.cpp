@@ -177,7 +177,7 @@ void SetFonts(PtWidget_t* window) {
     // The lines are laid out by character position: the list draws them in the layout's
     // fixed-pitch font, never in a proportional one.
     const char* layout = list ? PtGetString(list, Pt_ARG_TEXT_FONT) : nullptr;
-    if (list) PtSetResource(list, Pt_ARG_LIST_FONT, layout && *layout ? layout : "cour10", 0);
+    if (list) PtSetResource(list, Pt_ARG_LIST_FONT, layout && *layout ? layout : "cour13", 0);
     return;
   }
   FontArrangeWindowF(window, GszFont, nullptr);
