@@ -315,10 +315,17 @@ void RaiseAgain(const std::vector<uint32_t>& windows) {
 
 // The dialogs go back over a window raised or brought back (again a moment later: the window
 // manager shows a window brought back from the icon when it comes to it).
+// A window the operator asks for or takes (brought forward with the keyboard, activated)
+// ends the dialogs' claim: the later passes are dropped.
+int g_keep_under = 0;
 void KeepUnder(const std::vector<uint32_t>& over) {
   if (over.empty()) return;
   RaiseAgain(over);
-  for (int ms : {200, 1000}) QTimer::singleShot(ms, qApp, [over] { RaiseAgain(over); });
+  const int pass = ++g_keep_under;
+  for (int ms : {200, 1000})
+    QTimer::singleShot(ms, qApp, [over, pass] {
+      if (pass == g_keep_under) RaiseAgain(over);
+    });
 }
 
 // A window holding a band of the screen is marked so for the other programs of the suite,
@@ -396,7 +403,10 @@ QRect PlaceFrame(QRect want, const QRect* owner, const std::vector<QRect>& same_
 }  // namespace
 
 void gui_window_activated(PtWidget* w) {
-  if (g_focus_return.rid != w->rid) return;
+  if (g_focus_return.rid != w->rid) {
+    ++g_keep_under;  // the operator's doing, not the window manager's as it brings one back
+    return;
+  }
   const bool recent = g_focus_return.since.isValid() && g_focus_return.since.elapsed() < kFocusReturnMs;
   const uint32_t focus = g_focus_return.focus;
   g_focus_return = FocusReturn{};
@@ -502,6 +512,7 @@ void gui_window_to_front(PtWidget* w, bool focus) {
   }
   if (w->realized && !q->isVisible()) q->show();
   // Raised without the keyboard, it stays under the dialogs over it.
+  if (focus) ++g_keep_under;
   const std::vector<uint32_t> over = focus ? std::vector<uint32_t>{} : AnsweredOver(w);
   q->raise();
   if (focus) q->activateWindow();
