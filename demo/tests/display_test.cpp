@@ -501,7 +501,16 @@ TEST_F(OnDisplay, AlarmsComeToTheFrontWithoutTakingTheKeyboard) {
 // forward: the value dialog of a control (Control, as DataGrid starts it) opens clear of the
 // list, and dragged over it, keeps the lines that name the point in view.
 TEST_F(OnDisplay, AnAnsweredDialogStaysOverTheAlarmList) {
-  const Window alarms = One("Текущие тревоги"), mimic = One("Котельная");
+  const Window mimic = One("Котельная");
+  // The list where it rests (not while the window manager still brings it back from its icon).
+  Window alarms;
+  ASSERT_TRUE(Waited([&] {
+    const Window first = One("Текущие тревоги");
+    usleep(300000);
+    alarms = One("Текущие тревоги");
+    return alarms.id && alarms.viewable && alarms.frame.y == first.frame.y &&
+           alarms.frame.h == first.frame.h;
+  }));
   ts::Child control("/bin/sh", {"-c", DemoShell("./Control -G BOILER -R TEMP_SP -T 1")});
   ASSERT_TRUE(Waited([] { return !OfClass("Control").empty(); }));
   Window dialog = OfClass("Control")[0];
