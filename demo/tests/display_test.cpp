@@ -547,8 +547,10 @@ TEST_F(OnDisplay, WindowsOpenOnTheScreenClearOfTheBands) {
     Window window;
   };
   std::vector<Started> started;
-  for (const char* command : {"./CurveWatch -i 1 -J DEMO", "./CurveWatch -i 1 -J DEMO", "./CurveSmith",
-                              "./RightSmith", "./EventBoard", "./DbForge", "./PanelSmith"}) {
+  for (const char* command :
+       {"./CurveWatch -i 1 -J DEMO", "./CurveWatch -i 1 -J DEMO", "./CurveSmith", "./RightSmith",
+        "./EventBoard", "./DbForge", "./PanelSmith", "./AlarmGate -D DEMO -G BOILER -R TEMP_OUT -T 1",
+        "./Lockout -D DEMO -G BOILER -R TEMP_SP -T 1", "./HistoryView -D DEMO -G BOILER -R TEMP_OUT -T 1"}) {
     SCOPED_TRACE(command);
     const std::vector<unsigned long> before = ShownIds();
     auto* child = new ts::Child("/bin/sh", {"-c", DemoShell(command)});
