@@ -46,6 +46,7 @@ enum : int32_t { kOpenMimic = 201, kRunCommand = 202, kAcknowledge = 205, kBallo
 constexpr int32_t kOpenMimicSize = 184;  // name at 20, same window at 101, options at 102
 constexpr int32_t kRunCommandSize = 224;  // program at 20, options at 101, wait 222, close 223
 constexpr int32_t kInverse = 0x2000;
+constexpr int32_t kBalloonLink = 0x8000;  // the link shows its balloon
 constexpr int32_t kAnimate0Off1Rotate = 0x08000000;
 // Band colours of the scales: alarm, warning, normal, warning, alarm.
 constexpr int32_t kBands[5] = {0xE02020, 0xF0C000, 0x20A040, 0xF0C000, 0xE02020};
@@ -442,7 +443,8 @@ bool BuildBoilerHouse(const Fields& f) {
   } dials[] = {{pressure, "BOILER", "PRESSURE", "Давление в барабане котла"},
                {flow, "PUMPS", "FLOW", "Расход в контуре"}};
   for (const DialLink& d : dials) {
-    DynRec* rec = m.Link(d.group, 1, d.record);
+    // The link shows its balloon while the pointer rests on the dial.
+    DynRec* rec = m.Link(d.group, 1, d.record, kBalloonLink);
     m.Entry(rec, "Value", kScaleValue);
     DynField* balloon = m.Entry(rec, "Description", kBalloon);
     BalloonData b{};

@@ -58,6 +58,7 @@ extern DvlListItem ListItems_g[kAlarmListCapacity];
 extern AlarmListNode* DisplayedAlarms_g[kAlarmListCapacity];
 extern int DisplayedAlarmsCount_g;
 extern int FlBuild, UpdateAlarmList_g, NeedWakeUp_g, NoDisplayAlarmMessages;
+extern int NewAlarm_g;  // set by UpdateAlarmList when a record brings a new alarm
 extern AlEvFormat GstAlmFormat;
 // The list widget the lines go to and the acknowledge button (null when removed).
 extern PtWidget_t* AlmListWidget_g;

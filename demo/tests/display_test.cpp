@@ -139,6 +139,18 @@ std::vector<Window> OfClass(const std::string& cls) {
   return out;
 }
 
+// The shown windows (of some size: no pop-up) that are not among the ids given.
+std::vector<Window> ShownBut(const std::vector<unsigned long>& before) {
+  std::vector<Window> out;
+  for (unsigned long id : Ids(Out("xdotool search --onlyvisible --name ."))) {
+    if (std::find(before.begin(), before.end(), id) != before.end()) continue;
+    Window w = Info(id);
+    if (w.viewable && w.client.w > 40 && w.client.h > 40 && w.frame.h > w.client.h) out.push_back(w);
+  }
+  return out;
+}
+std::vector<unsigned long> ShownIds() { return Ids(Out("xdotool search --onlyvisible --name .")); }
+
 // The one shown window titled exactly so (id 0 while there is none).
 Window One(const std::string& title) {
   std::vector<Window> found = Titled("^" + title + "$");
@@ -414,7 +426,7 @@ TEST_F(OnDisplay, WindowsOpenClearOfTheBarAndOfEachOther) {
   EXPECT_EQ(bar.client.y, 0);
   // Positions given are the canvas's: the mimic at its offsets, the trend at its file's place;
   // the alarm list's frame at the y offset of its line format, across the screen.
-  EXPECT_EQ(mimic.client.x, 0);
+  EXPECT_EQ(mimic.frame.x, 0);  // its canvas at 0: the frame kept on the screen
   EXPECT_EQ(mimic.client.y, 240);
   EXPECT_EQ(trend.client.x, 904);
   EXPECT_EQ(trend.client.y, 240);
@@ -460,13 +472,15 @@ TEST_F(OnDisplay, AlarmsComeToTheFrontWithoutTakingTheKeyboard) {
     clicked = ts::WaitUntil([&] { return Focus() == mimic.id && Above(mimic.id, alarms.id); }, 5000);
   }
   ASSERT_TRUE(clicked);
-  // A new alarm: the burner's flame failure reset (and tripped again below).
+  // A new alarm: the burner's flame failure reset, then tripped again (and so again below).
   ASSERT_TRUE(Ok(DemoShell("./DemoPlant reset DEMO")));
+  ASSERT_TRUE(Ok(DemoShell("./DemoPlant trip DEMO")));
   EXPECT_TRUE(Waited([&] { return Above(alarms.id, mimic.id); })) << "no new alarm raised the list";
   EXPECT_EQ(Focus(), mimic.id);
 
   ASSERT_TRUE(Ok("xdotool windowminimize --sync " + std::to_string(alarms.id)));
   ASSERT_EQ(WmState(alarms.id), "Iconic");
+  ASSERT_TRUE(Ok(DemoShell("./DemoPlant reset DEMO")));
   ASSERT_TRUE(Ok(DemoShell("./DemoPlant trip DEMO")));
   EXPECT_TRUE(Waited([&] { return WmState(alarms.id) == "Normal"; })) << "the list stayed an icon";
   // The keyboard goes back to the mimic once the window manager has shown the list.
@@ -481,6 +495,90 @@ TEST_F(OnDisplay, AlarmsComeToTheFrontWithoutTakingTheKeyboard) {
   EXPECT_TRUE(Waited([&] { return WmState(alarms.id) == "Normal"; }));
   EXPECT_EQ(Titled("^Текущие тревоги$").size(), 1u);
   EXPECT_EQ(DemoProcesses(run_, "AlarmBoard").size(), 1u);
+}
+
+// A dialog the operator answers stays over the alarm list when a new alarm brings the list
+// forward: the value dialog of a control (Control, as DataGrid starts it) opens clear of the
+// list, and dragged over it, keeps the lines that name the point in view.
+TEST_F(OnDisplay, AnAnsweredDialogStaysOverTheAlarmList) {
+  const Window mimic = One("Котельная");
+  // The list where it rests (not while the window manager still brings it back from its icon).
+  Window alarms;
+  ASSERT_TRUE(Waited([&] {
+    const Window first = One("Текущие тревоги");
+    usleep(300000);
+    alarms = One("Текущие тревоги");
+    return alarms.id && alarms.viewable && alarms.frame.y == first.frame.y &&
+           alarms.frame.h == first.frame.h;
+  }));
+  ts::Child control("/bin/sh", {"-c", DemoShell("./Control -G BOILER -R TEMP_SP -T 1")});
+  ASSERT_TRUE(Waited([] { return !OfClass("Control").empty(); }));
+  Window dialog = OfClass("Control")[0];
+  ASSERT_TRUE(Waited([&] { return (dialog = Info(dialog.id)).frame.h > dialog.client.h; }));
+  EXPECT_GE(dialog.frame.y, alarms.frame.y + alarms.frame.h);
+  EXPECT_LE(dialog.frame.y + dialog.frame.h, kScreenHeight);
+  // Dragged over the list; the operator then goes back to the mimic.
+  ASSERT_TRUE(Ok("xdotool windowmove --sync " + std::to_string(dialog.id) + " 300 60"));
+  ASSERT_TRUE(Waited([&] { return (dialog = Info(dialog.id)).frame.Overlaps(alarms.frame); }))
+      << dialog.frame.x << "," << dialog.frame.y << " " << alarms.id << " " << alarms.frame.y << "+"
+      << alarms.frame.h;
+  bool clicked = false;
+  for (int i = 0; i < 5 && !clicked; ++i) {
+    Click(mimic.frame.x + mimic.frame.w / 2, mimic.frame.y + 5);
+    clicked = ts::WaitUntil([&] { return Above(mimic.id, alarms.id) && Above(dialog.id, alarms.id); }, 5000);
+  }
+  ASSERT_TRUE(clicked);
+  ASSERT_TRUE(Ok(DemoShell("./DemoPlant reset DEMO")));
+  ASSERT_TRUE(Ok(DemoShell("./DemoPlant trip DEMO")));
+  EXPECT_TRUE(Waited([&] { return Above(alarms.id, mimic.id); })) << "no new alarm raised the list";
+  EXPECT_TRUE(Waited([&] { return Above(dialog.id, alarms.id); })) << "the list covers the dialog";
+  control.Kill();
+  EXPECT_TRUE(Waited([] { return OfClass("Control").empty(); }));
+}
+
+// Windows of the suite open clear of the bar and of the alarm list's band, with their frames
+// on the screen, and two point trends do not cover each other.
+TEST_F(OnDisplay, WindowsOpenOnTheScreenClearOfTheBands) {
+  const Window alarms = One("Текущие тревоги");
+  const int band_end = alarms.frame.y + alarms.frame.h;
+  struct Started {
+    std::string command;
+    ts::Child* child;
+    Window window;
+  };
+  std::vector<Started> started;
+  for (const char* command :
+       {"./CurveWatch -i 1 -J DEMO", "./CurveWatch -i 1 -J DEMO", "./CurveSmith", "./RightSmith",
+        "./EventBoard", "./DbForge", "./PanelSmith", "./AlarmGate -D DEMO -G BOILER -R TEMP_OUT -T 1",
+        "./Lockout -D DEMO -G BOILER -R TEMP_SP -T 1", "./HistoryView -D DEMO -G BOILER -R TEMP_OUT -T 1"}) {
+    SCOPED_TRACE(command);
+    const std::vector<unsigned long> before = ShownIds();
+    auto* child = new ts::Child("/bin/sh", {"-c", DemoShell(command)});
+    Window w;
+    EXPECT_TRUE(Waited([&] {
+      const std::vector<Window> shown = ShownBut(before);
+      if (shown.empty()) return false;
+      w = shown[0];
+      return true;
+    })) << "no window came up";
+    started.push_back({command, child, w});
+    if (!w.id) continue;
+    SCOPED_TRACE(Out("xdotool getwindowname " + std::to_string(w.id)));
+    EXPECT_GE(w.frame.y, band_end);
+    EXPECT_GE(w.frame.x, 0);
+    EXPECT_LE(w.frame.x + w.frame.w, kScreenWidth);
+    if (w.frame.h <= kScreenHeight - band_end) EXPECT_LE(w.frame.y + w.frame.h, kScreenHeight);
+  }
+  ASSERT_GE(started.size(), 2u);
+  EXPECT_FALSE(started[0].window.frame.x == started[1].window.frame.x &&
+               started[0].window.frame.y == started[1].window.frame.y)
+      << "the second trend covers the first";
+  for (Started& s : started) {
+    s.child->Kill();
+    delete s.child;
+  }
+  for (const Started& s : started)
+    if (s.window.id) EXPECT_TRUE(Waited([&] { return !Info(s.window.id).viewable; })) << s.command;
 }
 
 // The bar's icon buttons show their balloons while the pointer rests on them.
@@ -505,6 +603,23 @@ TEST_F(OnDisplay, TheBarsButtonsShowTheirBalloons) {
   Ok("xdotool mousemove --sync 800 900");
 }
 
+// The mimic's "Подсказки" switch shows the balloons of the demo mimic's dials (the measured
+// values' descriptions beside them) and hides them again.
+TEST_F(OnDisplay, AMimicsDialsShowTheirBalloons) {
+  const Window mimic = One("Котельная");
+  Click(mimic.frame.x + mimic.frame.w / 2, mimic.frame.y + 5);  // the mimic on top
+  ASSERT_TRUE(Waited([&] { return Focus() == mimic.id; }));
+  Ok("xdotool mousemove --sync 800 900");
+  // Beside the pressure dial, where its balloon shows.
+  const Rect beside{mimic.client.x + 195, mimic.client.y + 152, 100, 14};
+  const std::string plain = Pixels(beside);
+  Click(mimic.client.x + 463, mimic.client.y + 566);  // "Подсказки"
+  EXPECT_TRUE(Waited([&] { return Pixels(beside) != plain; })) << "no balloon beside the dial";
+  Click(mimic.client.x + 463, mimic.client.y + 566);
+  EXPECT_TRUE(Waited([&] { return Pixels(beside) == plain; })) << "the balloon stayed";
+  Ok("xdotool mousemove --sync 800 900");
+}
+
 // Escape cancels a dialog and Enter presses its default button: the clock setter and the login
 // window with its error box.
 TEST_F(OnDisplay, EnterAndEscapeInDialogs) {
@@ -525,6 +640,8 @@ TEST_F(OnDisplay, EnterAndEscapeInDialogs) {
   // Enter logs in with no name: refused, in a box whose default button Enter presses.
   Key("Return");
   ASSERT_TRUE(Waited([] { return OfClass("Access").size() == 2; }));
+  for (const Window& box : OfClass("Access"))  // over the login window, wherever that is
+    if (box.id != login.id) EXPECT_TRUE(box.frame.Overlaps(login.frame));
   Key("Return");
   EXPECT_TRUE(Waited([] { return OfClass("Access").size() == 1; }));
   ASSERT_TRUE(Waited([&] { return Focus() == login.id; }));
@@ -532,6 +649,63 @@ TEST_F(OnDisplay, EnterAndEscapeInDialogs) {
   EXPECT_TRUE(Waited([&] { return OfClass("Access").empty() && DemoProcesses(run_, "Access").empty(); }));
   // Gone for the launcher too (it reads the user and builds the menus again as it sees that).
   EXPECT_TRUE(Waited([&] { return !Exists("/proc/" + std::to_string(access[0])); }));
+}
+
+// Enter and Escape in more dialogs, each opened over its owner or in the work area: EventBoard's
+// print window (Escape closes it, Enter prints the day) and ReportRun's report dialog (Escape
+// cancels; Enter, with "Печать" just ticked, makes the report, which ReportView shows clear of
+// the bar and of the alarm list).
+TEST_F(OnDisplay, EnterAndEscapeInThePrintAndReportDialogs) {
+  const Window alarms = One("Текущие тревоги");
+  const int band_end = alarms.frame.y + alarms.frame.h;
+  ts::Child events("/bin/sh", {"-c", DemoShell("./EventBoard")});
+  ASSERT_TRUE(Waited([] { return One("Журнал событий").id != 0; }));
+  const Window board = One("Журнал событий");
+  EXPECT_GE(board.frame.y, band_end);
+  EXPECT_LE(board.frame.y + board.frame.h, kScreenHeight);
+  // "Печать" drops its menu; the second row opens the print window.
+  auto open_print = [&] {
+    Click(board.client.x + 647, board.client.y + 31);
+    if (!Waited([] { return MenuUp(nullptr); })) return Window{};
+    Key("Down Down Return");
+    Window print;
+    Waited([&] { return (print = One("Печать журнала событий")).id != 0 && Focus() == print.id; });
+    return print;
+  };
+  Window print = open_print();
+  ASSERT_NE(print.id, 0u);
+  EXPECT_TRUE(print.frame.Overlaps(board.frame));
+  Key("Escape");
+  EXPECT_TRUE(Waited([] { return One("Печать журнала событий").id == 0; }));
+  print = open_print();
+  ASSERT_NE(print.id, 0u);
+  const std::string spool = run_ + "/config/.dovrel/spool";
+  auto jobs = [&] { return Out("ls " + Quote(spool) + " | grep -c bmp"); };
+  const std::string before = jobs();
+  Key("Return");
+  EXPECT_TRUE(Waited([] { return One("Печать журнала событий").id == 0; }));
+  EXPECT_TRUE(Waited([&] { return jobs() != before; })) << "nothing printed";
+  events.Kill();
+
+  ts::Child report("/bin/sh", {"-c", DemoShell("./ReportRun -F SHIFT")});
+  ASSERT_TRUE(Waited([] { return One("SHIFT").id != 0; }));
+  Window dialog = One("SHIFT");
+  ASSERT_TRUE(Waited([&] { return Focus() == dialog.id; }));
+  Key("Escape");
+  EXPECT_TRUE(Waited([&] { return report.Wait(0) != -1; })) << "Escape did not cancel";
+  ts::Child again("/bin/sh", {"-c", DemoShell("./ReportRun -F SHIFT")});
+  ASSERT_TRUE(Waited([] { return One("SHIFT").id != 0; }));
+  dialog = One("SHIFT");
+  ASSERT_TRUE(Waited([&] { return Focus() == dialog.id; }));
+  Click(dialog.client.x + 297, dialog.client.y + 146);  // "Печать"
+  Key("Return");
+  // ReportView in the same window, the report at its size.
+  Window shown;
+  EXPECT_TRUE(Waited([&] { return (shown = One("SHIFT")).id != 0 && shown.client.w > 600; }))
+      << "Enter did not make the report";
+  EXPECT_GE(shown.frame.y, band_end);
+  EXPECT_LE(shown.frame.y + shown.frame.h, kScreenHeight);
+  again.Kill();
 }
 
 // Pop-up menus take a choice and close on Escape, their rows keeping their height: the bar's

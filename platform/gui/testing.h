@@ -54,6 +54,11 @@ unsigned long PtTestPixel(PtWidget_t* widget, int x, int y);
 int PtTestEmbeddedArea(unsigned long parent, PhArea_t* area);
 // How often the bell rang (PtBeep) since the process started.
 int PtTestBellCount(void);
+// Where a window's frame opens (the rule of PtWindowReserveBand): want the frame asked for,
+// owner the frame of the window it belongs to (or NULL), others the frames of its program's
+// shown windows, work the work area, step the title bar's height.
+PhRect_t PtTestPlaceWindow(PhRect_t want, const PhRect_t* owner, const PhRect_t* others, int count,
+                           PhRect_t work, int step);
 // Presses a button ("print" or "cancel") of the next print selection dialog
 // (PtPrintSelection) as soon as it is up; the dialog's own choices are left as they are.
 void PtTestAnswerPrintSelection(const char* button);

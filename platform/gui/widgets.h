@@ -332,6 +332,13 @@ int PtWindowFocus(PtWidget_t* window);
 // focus; a text field with activate callbacks keeps its Enter), Escape presses cancel_button.
 // Either may be NULL; both NULL forget the window's keys.
 int PtDialogButtons(PtWidget_t* window, PtWidget_t* default_button, PtWidget_t* cancel_button);
+// The window holds its band of the screen (the launcher's bar, the alarm list): the other
+// windows of the suite open clear of it. On X11, a window
+// given a position opens with its whole frame on the screen and clear of the bands held, a
+// dialog over its owner, a second window of a program clear of the first; raised without the
+// keyboard (PtWindowToFront, brought back from the icon), a window stays under the dialogs
+// and message boxes over it. 0, or -1 for a widget that is not a window.
+int PtWindowReserveBand(PtWidget_t* window, int reserve);
 // The id by which other processes know the window (its native window id on X11; elsewhere one
 // made of the process id, and the window then publishes its place in the run directory); 0 for
 // a widget that is not a window. A top-level PtRegion whose Pt_ARG_REGION_PARENT is such an id

@@ -34,6 +34,7 @@ DvlListItem ListItems_g[kAlarmListCapacity];
 AlarmListNode* DisplayedAlarms_g[kAlarmListCapacity];
 int DisplayedAlarmsCount_g = 0;
 int FlBuild = 0, UpdateAlarmList_g = 0, NeedWakeUp_g = 0, NoDisplayAlarmMessages = 0;
+int NewAlarm_g = 0;
 AlEvFormat GstAlmFormat;
 PtWidget_t* AlmListWidget_g = nullptr;
 PtWidget_t* AckButton_g = nullptr;
@@ -155,11 +156,14 @@ int UpdateAlarmList(const char* server, const AlarmEventRecord* record, AlarmLis
   if (!record || (record->kind == AlarmKind::RecordAlarm && record->index == 0)) return 0;
   bool active = Active(*record), unacked = Unacked(*record);
   bool settled = false;  // a node was updated or removed for good
+  bool repeated = false;  // the alarm listed already, in the same state, sent again
   for (AlarmListNode* n = list->first; n; n = n->next) {
     if (std::strcmp(n->server, server ? server : "") != 0 || n->record.index != record->index ||
         n->record.recordType != record->recordType)
       continue;
     if (active && unacked) {
+      repeated = Active(n->record) && Unacked(n->record) && n->record.flags == record->flags &&
+                 n->record.alarmCode == record->alarmCode && n->record.level == record->level;
       DeleteAlarmFromList(&n, list);  // inserted anew below, at its place as a new alarm
     } else if (active || unacked) {
       if (Unacked(n->record) && !unacked) --AlarmsToAck_g;
@@ -176,6 +180,9 @@ int UpdateAlarmList(const char* server, const AlarmEventRecord* record, AlarmLis
   if (settled || !(active || unacked)) return 0;
   int added = AddToAlarmList(server, record, list, capacity);
   if (added && unacked) ++AlarmsToAck_g;
+  // Only a new alarm brings the window forward: a repeat, a change of an alarm's state or its
+  // acknowledgement leave it where the operator put it.
+  if (added && unacked && !repeated) NewAlarm_g = 1;
   return added;
 }
 
@@ -205,11 +212,12 @@ int GetNewAlarms() {
     return ConnectToZarn(GszServerName);
   int length = DbGetU16(reply.data(), DBMSG_OFF_DATA_LENGTH);
   if (length != 0) {
+    NewAlarm_g = 0;
     ProcessList(GszServerName, reply.data());
     UpdateAlarmList_g = 1;
     ChangeGroupFilter("*");
-    if ((GstAlmFormat.displayFlags & AlEvFlagA::AutoOpen) ||
-        (GstAlmFormat.displayFlags2 & AlEvFlagB::KeepToFront))
+    if (NewAlarm_g && ((GstAlmFormat.displayFlags & AlEvFlagA::AutoOpen) ||
+                       (GstAlmFormat.displayFlags2 & AlEvFlagB::KeepToFront)))
       NeedWakeUp_g = 1;
   }
   return length;
@@ -586,7 +594,7 @@ void AlarmListReset() {
   AlarmsToAck_g = 0;
   AlarmFilter_g = AlarmFilter{"*", 0, 0, 0, 0, 0, 0};
   DisplayedAlarmsCount_g = 0;
-  FlBuild = UpdateAlarmList_g = NeedWakeUp_g = NoDisplayAlarmMessages = 0;
+  FlBuild = UpdateAlarmList_g = NeedWakeUp_g = NoDisplayAlarmMessages = NewAlarm_g = 0;
   LastIndication_g = -1;
   AlmListWidget_g = AckButton_g = nullptr;
 }

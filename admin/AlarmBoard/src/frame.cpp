@@ -177,7 +177,7 @@ void SetFonts(PtWidget_t* window) {
     // The lines are laid out by character position: the list draws them in the layout's
     // fixed-pitch font, never in a proportional one.
     const char* layout = list ? PtGetString(list, Pt_ARG_TEXT_FONT) : nullptr;
-    if (list) PtSetResource(list, Pt_ARG_LIST_FONT, layout && *layout ? layout : "cour10", 0);
+    if (list) PtSetResource(list, Pt_ARG_LIST_FONT, layout && *layout ? layout : "cour13", 0);
     return;
   }
   FontArrangeWindowF(window, GszFont, nullptr);
@@ -227,6 +227,8 @@ int PlaceAlarmBoardWindow(PtWidget_t* window, const AlEvFormat* format) {
   PtWidget_t* list = AlmListWidget_g;
   if (!window || !list || !format) return -1;
   PtContainerHold(window);
+  // The band across the screen is the alarm list's: the suite's other windows open clear of it.
+  PtWindowReserveBand(window, 1);
   constexpr long kButtons = Ph_WM_RENDER_CLOSE | Ph_WM_RENDER_MIN | Ph_WM_RENDER_MAX |
                             Ph_WM_RENDER_MENU | Ph_WM_RENDER_HELP | Ph_WM_RENDER_COLLAPSE;
   if (NoTitleBar) {

@@ -123,6 +123,34 @@ TEST_F(BannerList, NodesAreKeptPerServer) {
   EXPECT_EQ(AlarmsToAck_g, 0);
 }
 
+// Only a record that brings a new alarm marks the poll for raising the window: the same alarm
+// sent again while unacknowledged, its acknowledgement or its end leave the window be.
+TEST_F(BannerList, OnlyANewAlarmRaisesTheWindow) {
+  constexpr uint32_t kHigh = 0x10;  // another alarm bit of the record's flags
+  struct Step {
+    uint16_t index;
+    uint32_t flags;
+    int fresh;
+  } steps[] = {
+      {7, kActive | kUnack, 1},          // new
+      {7, kActive | kUnack, 0},          // sent again, the same
+      {7, kActive | kUnack, 0},          // and again
+      {7, kActive | kUnack | kHigh, 1},  // its state changed: a new alarm of the record
+      {7, kActive, 0},                   // acknowledged
+      {7, kActive | kUnack, 1},          // awaiting acknowledgement again
+      {8, kUnack, 1},                    // came and went before it was seen
+      {8, 0, 0},                         // over
+      {9, kActive, 0},                   // listed already acknowledged
+  };
+  double time = 1;
+  for (const Step& s : steps) {
+    NewAlarm_g = 0;
+    AlarmEventRecord r = Alarm(s.index, time++, s.flags);
+    UpdateAlarmList("S1", &r, &GstAlmList, 1000);
+    EXPECT_EQ(NewAlarm_g, s.fresh) << "step at time " << time - 1;
+  }
+}
+
 TEST_F(BannerList, FiltersAndColours) {
   struct Case {
     const char* name;

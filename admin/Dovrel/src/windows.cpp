@@ -175,6 +175,7 @@ int SetPosSize(PtWidget_t* window, int realized) {
     area.pos.y = static_cast<short>(work_height * row);
     area.size.w = static_cast<unsigned short>(graphics > 0 ? graphics : 800);
     area.size.h = static_cast<unsigned short>(bar_height);
+    PtWindowReserveBand(window, 1);  // the other windows open clear of the bar
     PtSetResource(window, Pt_ARG_AREA, &area, 0);
     if (PtWidget_t* menu = ApGetWidgetPtr(window, "DVLMENU")) {
       PhDim_t dim = {area.size.w, area.size.h};

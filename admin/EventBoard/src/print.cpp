@@ -394,6 +394,8 @@ PtWidget_t* OpenPrintWindow() {
     PtAddCallback(printer, Pt_CB_ACTIVATE, PrinterBtn, nullptr);
   if (PtWidget_t* close = ApGetWidgetPtr(window, "Cancel"))
     PtAddCallback(close, Pt_CB_ACTIVATE, CloseBtn, nullptr);
+  // Enter prints, Escape closes the window.
+  PtDialogButtons(window, ApGetWidgetPtr(window, "Printer"), ApGetWidgetPtr(window, "Cancel"));
   PtRealizeWidget(window);
   return window;
 }

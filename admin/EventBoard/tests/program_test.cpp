@@ -391,6 +391,32 @@ TEST_F(EventDay, PrintedPages) {
   EXPECT_EQ(bmp[0].substr(bmp[0].rfind('-')), "-001.bmp");
   EXPECT_EQ(bmp[1].substr(bmp[1].rfind('-')), "-002.bmp");
 
+  // The print window: Escape presses its "Cancel", Enter its "Printer"; either closes it.
+  static std::string pressed;
+  auto key = [](unsigned long sym) {
+    PtWidget_t* print = OpenPrintWindow();
+    ASSERT_NE(print, nullptr);
+    pressed.clear();
+    for (const char* name : {"Printer", "Cancel"})
+      PtAddCallback(ApGetWidgetPtr(print, name), Pt_CB_ARM, [](PtWidget_t* w, void*, PtCallbackInfo_t*) -> int {
+        pressed = ApName(w);
+        return Pt_CONTINUE;
+      }, nullptr);
+    PtWidget_t* lines = ApGetWidgetPtr(print, "NumberLines");
+    ASSERT_NE(lines, nullptr);
+    PtGiveFocus(lines, nullptr);
+    PtTestKey(lines, sym, 0);
+    EXPECT_FALSE(PtWidgetIsAlive(print));
+  };
+  setenv("DOVREL_PRINT_SPOOL", spool.path().c_str(), 1);
+  setenv("DOVREL_PRINTER", "bmp", 1);
+  key(Pk_Escape);
+  EXPECT_EQ(pressed, "Cancel");
+  key(Pk_Return);
+  EXPECT_EQ(pressed, "Printer");
+  unsetenv("DOVREL_PRINT_SPOOL");
+  unsetenv("DOVREL_PRINTER");
+
   // No such printer, and a spool that fails at a page: told, the print window stays.
   for (int failing = 0; failing < 2; ++failing) {
     ts::TempDir broken;

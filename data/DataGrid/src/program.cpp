@@ -233,7 +233,8 @@ int ItemSelected(PtWidget_t* list, void*, PtCallbackInfo_t* info) {
   // The record's names are kept: the table may be rebuilt while the menu is up.
   std::string group = n->group, record = n->record;
   int recordType = n->recordType;
-  const char* tag = DvlDialogMenu(list, gProgram, GszFont, buf.data());
+  // The menu in the menus' own font (the table's small font made its rows hard to read).
+  const char* tag = DvlDialogMenu(list, gProgram, nullptr, buf.data());
   if (tag && *tag) StartAction(tag, group.c_str(), record.c_str(), recordType);
   return Pt_CONTINUE;
 }

@@ -95,11 +95,16 @@ PtWidget_t* OpenDialog(PtWidget_t** dialog, const char* module,
                        std::initializer_list<std::pair<const char*, PtCallbackF_t>> buttons,
                        const char* field, PtCallbackF_t changed, const char* text) {
   CloseDialog(dialog);
-  *dialog = ApCreateModule(module, nullptr, nullptr);
+  // A dialog of the main window: it opens over it.
+  *dialog = ApCreateModule(module, gWindow, nullptr);
   if (!*dialog) return nullptr;
   DvlInitContainerText(*dialog);
   for (const auto& b : buttons)
     if (PtWidget_t* w = ApGetWidgetPtr(*dialog, b.first)) PtAddCallback(w, Pt_CB_ACTIVATE, b.second, nullptr);
+  // Enter presses the first button (create), Escape the last (cancel).
+  if (buttons.size() >= 2)
+    PtDialogButtons(*dialog, ApGetWidgetPtr(*dialog, buttons.begin()->first),
+                    ApGetWidgetPtr(*dialog, (buttons.end() - 1)->first));
   if (PtWidget_t* w = ApGetWidgetPtr(*dialog, field)) {
     PtSetResource(w, Pt_ARG_TEXT_STRING, Utf8(text).c_str(), 0);
     PtAddCallback(w, Pt_CB_TEXT_CHANGED, changed, nullptr);

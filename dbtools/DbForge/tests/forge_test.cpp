@@ -520,7 +520,8 @@ TEST(DbForge, SingleRecordModeAndMissingRecord) {
   GbSingleRecordMode = 0;
 }
 
-// A dialog's text field typed into as the operator does, then one of its buttons pressed.
+// A dialog's text field typed into as the operator does, then one of its buttons pressed, or
+// a key ("Enter", "Escape") pressed in the field.
 void Dialog(const char* field, const char* text, const char* button) {
   PtWidget_t* dialog = NewDialog();
   ASSERT_NE(dialog, nullptr);
@@ -528,7 +529,9 @@ void Dialog(const char* field, const char* text, const char* button) {
   PtSetResource(f, Pt_ARG_TEXT_STRING, text, 0);
   PtCallbackInfo_t info{};
   PtInvokeCallbackList(f, Pt_CB_TEXT_CHANGED, &info);
-  PtTestClick(ApGetWidgetPtr(dialog, button));
+  if (std::strcmp(button, "Enter") == 0) PtTestKey(f, Pk_Return, 0);
+  else if (std::strcmp(button, "Escape") == 0) PtTestKey(f, Pk_Escape, 0);
+  else PtTestClick(ApGetWidgetPtr(dialog, button));
   EXPECT_EQ(NewDialog(), nullptr);
 }
 
@@ -538,14 +541,14 @@ std::int32_t Word(const std::uint8_t* image, int offset) {
   return v;
 }
 
-void NewRecord(const char* typeLabel, const char* name) {
+void NewRecord(const char* typeLabel, const char* name, const char* button = "RecCreate") {
   gMenuItem = typeLabel;
   gMenuDone = false;
   unsigned timer = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
   DoNewRecord();
   PtAppRemoveTimer(timer);
   EXPECT_TRUE(gMenuDone);
-  Dialog("RecName", name, "RecCreate");
+  Dialog("RecName", name, button);
 }
 
 // New groups and records: request 1, an existing group answered with 30229, a bad name with
@@ -575,6 +578,9 @@ TEST(DbForge, NewGroupAndRecord) {
   DoNewGroup();
   Dialog("GrpName", "NOT_MADE", "GrpCancel");
   EXPECT_FALSE(GroupExists(GszServer, "NOT_MADE"));
+  DoNewGroup();  // Escape cancels too
+  Dialog("GrpName", "NOT_MADE", "Escape");
+  EXPECT_FALSE(GroupExists(GszServer, "NOT_MADE"));
   PtAppRemoveTimer(timer);
 
   // A group selected: a numeric record, then a logical one.
@@ -601,7 +607,7 @@ TEST(DbForge, NewGroupAndRecord) {
   EXPECT_STREQ(PtTestText(DbForgeWidget("Tag")), "N1");
   EXPECT_EQ(PtTreeGetCurrent(DbForgeWidget("DbList")), FindListItem("NEWGRP", 1, "N1"));
   EXPECT_NE(ForgeFixture::At(PtText, 170, 40), nullptr);
-  NewRecord("Логическая", "L1");
+  NewRecord("Логическая", "L1", "Enter");  // Enter in the name presses "Создать"
   ASSERT_EQ(CSQuery(6, GszServer, "NEWGRP", 2, "L1", nullptr, nullptr, ZarnSizeof(2), back), 1);
   ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 2, "BURNER", nullptr, nullptr, ZarnSizeof(2), model), 1);
   for (int offset = 464; offset <= 492; offset += 4)

@@ -56,7 +56,8 @@ int Login(PtWidget_t*, void*, PtCallbackInfo_t*) {
   else if (user[0] && LastAccessResultAM() == kAccessElsewhere)
     text = "Вход не выполнен: пользователь уже вошёл в систему на узле " +
            std::to_string(DbMsgNode(GvpMessageBuffer)) + ".";
-  PtAskQuestion(nullptr, "Вход в систему", text.c_str(), nullptr, "OK", nullptr, nullptr, 1);
+  // The box opens over the login window.
+  PtAskQuestion(gWindow, "Вход в систему", text.c_str(), nullptr, "OK", nullptr, nullptr, 1);
   return Pt_CONTINUE;
 }
 

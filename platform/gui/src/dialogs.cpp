@@ -62,10 +62,13 @@ std::string StripAccel(const char* text, unsigned long* accel, std::string* acce
 PtWidget_t* MakeWindow(PtWidget_t* parent, const char* title, DialogState* st) {
   PtArg_t a[4];
   int n = 0;
-  PtSetArg(&a[n++], Pt_ARG_WINDOW_TITLE, title ? title : "", 0);
+  PtWidget_t* owner = parent ? PtGetWindow(parent) : nullptr;
+  // A box given no title bears its owner's (the window manager would show the toolkit's name).
+  std::string named = title ? title : "";
+  if (named.empty() && owner) named = PtGetString(owner, Pt_ARG_WINDOW_TITLE);
+  PtSetArg(&a[n++], Pt_ARG_WINDOW_TITLE, named.c_str(), 0);
   PtSetArg(&a[n++], Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
   PtSetArg(&a[n++], Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE, Ph_WM_CLOSE);
-  PtWidget_t* owner = parent ? PtGetWindow(parent) : nullptr;
   PtWidget_t* win = PtCreateWidget(PtWindow, owner ? owner : Pt_NO_PARENT, n, a);
   PtAddCallback(win, Pt_CB_WINDOW, WindowCb, st);
   PtAddHotkeyHandler(win, Pk_Escape, 0, 0, st, EscapeCb);

@@ -11,14 +11,20 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "gui_internal.h"
@@ -37,9 +43,10 @@ xcb_connection_t* X11Connection() {
   return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* r =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, (uint16_t)std::strlen(name), name), nullptr);
+// An atom by name (XCB_ATOM_NONE while no one has made it, unless made here).
+xcb_atom_t Atom(xcb_connection_t* c, const char* name, bool make = false) {
+  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, make ? 0 : 1, (uint16_t)std::strlen(name), name), nullptr);
   xcb_atom_t atom = r ? r->atom : (xcb_atom_t)XCB_ATOM_NONE;
   free(r);
   return atom;
@@ -156,10 +163,250 @@ void NoteFocus(PtWidget* w) {
   g_focus_return.since.start();
 }
 
+
+// ---- the suite's windows on the screen ----
+//
+// Where a window given a position opens (on X11, where the window manager tells the work
+// area): a dialog whose place does not touch its owner opens centred over it; a window opening
+// where another window of its program already stands is moved down and right by a title bar's
+// height until it covers none; and the whole frame is kept in the work area, which leaves out
+// the bands that the launcher's bar and the alarm list hold (PtWindowReserveBand), and the
+// title bar stays on the screen when the window is taller than the area.
+//
+// Raised without the keyboard (an alarm list on a new alarm), a window never covers a dialog or
+// message box of the suite or of another program that was over it: those go back over it.
+
+std::set<unsigned long>& Bands() {  // windows (region ids) holding their band of the screen
+  static std::set<unsigned long> bands;
+  return bands;
+}
+
+// The frame of a window whose canvas is at rect, with its render flags.
+QRect FrameAround(PtWidget* w, const QRect& canvas) {
+  int l = 0, t = 0, r = 0, b = 0;
+  gui_frame_extents((unsigned long)gui_long(w, Pt_ARG_WINDOW_RENDER_FLAGS,
+                                             Ph_WM_RENDER_TITLE | Ph_WM_RENDER_BORDER),
+                    &l, &t, &r, &b);
+  return canvas.adjusted(-l, -t, r, b);
+}
+
+// A managed window's frame on the screen (its canvas and the window manager's extents).
+bool FrameOf(xcb_connection_t* c, xcb_window_t window, QRect* frame) {
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+  if (!g || !screen) {
+    free(g);
+    return false;
+  }
+  xcb_translate_coordinates_reply_t* t = xcb_translate_coordinates_reply(
+      c, xcb_translate_coordinates(c, window, screen->root, 0, 0), nullptr);
+  if (!t) {
+    free(g);
+    return false;
+  }
+  QRect r(t->dst_x, t->dst_y, g->width, g->height);
+  free(g);
+  free(t);
+  const std::vector<uint32_t> e =
+      Property(c, window, Atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
+  if (e.size() == 4) r.adjust(-(int)e[0], -(int)e[2], (int)e[1], (int)e[3]);
+  *frame = r;
+  return true;
+}
+
+bool Viewable(xcb_connection_t* c, xcb_window_t window) {
+  xcb_get_window_attributes_reply_t* a =
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+  const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+  free(a);
+  return viewable;
+}
+
+std::string WindowClass(xcb_connection_t* c, xcb_window_t window) {
+  std::string out;
+  xcb_get_property_reply_t* r = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
+  if (r && r->format == 8)
+    out.assign((const char*)xcb_get_property_value(r), (size_t)xcb_get_property_value_length(r));
+  free(r);
+  return out;
+}
+
+// The managed windows, from the bottom of the stack to its top.
+std::vector<uint32_t> Stacking(xcb_connection_t* c) {
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (!screen) return {};
+  return Property(c, screen->root, Atom(c, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 4096);
+}
+
+// The area where the suite's windows open: the screen (less what the window manager keeps for
+// its own panels) less the bands held by the bar and the alarm list, each taken off the
+// screen's edge it is nearer to. Shown or iconified, a band stays held.
+bool WorkArea(QRect* area) {
+  xcb_connection_t* c = X11Connection();
+  if (!c) return false;
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (!screen) return false;
+  const QRect whole(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+  QRect a = whole;
+  const std::vector<uint32_t> desk =
+      Property(c, screen->root, Atom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 1);
+  const uint32_t d = desk.empty() ? 0 : desk[0];
+  const std::vector<uint32_t> v =
+      Property(c, screen->root, Atom(c, "_NET_WORKAREA"), XCB_ATOM_CARDINAL, 4 * (d + 1));
+  if (v.size() >= 4 * (d + 1)) {
+    const QRect wm((int)v[4 * d], (int)v[4 * d + 1], (int)v[4 * d + 2], (int)v[4 * d + 3]);
+    if (wm.width() > 0 && wm.height() > 0) a = wm.intersected(whole);
+  }
+  const xcb_atom_t band = Atom(c, "_DOVREL_BAND");
+  for (uint32_t window : Stacking(c)) {
+    QRect f;
+    if (Property(c, window, band, XCB_ATOM_CARDINAL, 1).empty() || !FrameOf(c, window, &f)) continue;
+    f = f.intersected(whole);
+    if (f.isEmpty()) continue;
+    if (f.center().y() <= whole.center().y()) a.setTop(std::max(a.top(), f.bottom() + 1));
+    else a.setBottom(std::min(a.bottom(), f.top() - 1));
+  }
+  if (a.width() <= 0 || a.height() <= 0) return false;
+  *area = a;
+  return true;
+}
+
+// A window the user answers: a dialog or message box (one of another window, a dialog by its
+// type, a modal one, or a window of the suite with dialog keys).
+bool Answered(xcb_connection_t* c, xcb_window_t window) {
+  if (!Property(c, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1).empty()) return true;
+  if (!Property(c, window, Atom(c, "_DOVREL_DIALOG"), XCB_ATOM_CARDINAL, 1).empty()) return true;
+  const xcb_atom_t dialog = Atom(c, "_NET_WM_WINDOW_TYPE_DIALOG"), modal = Atom(c, "_NET_WM_STATE_MODAL");
+  for (uint32_t t : Property(c, window, Atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 16))
+    if (t == dialog) return true;
+  for (uint32_t s : Property(c, window, Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 16))
+    if (s == modal) return true;
+  return false;
+}
+
+// The dialogs and message boxes shown over the window and overlapping it, bottom first.
+std::vector<uint32_t> AnsweredOver(PtWidget* w) {
+  std::vector<uint32_t> out;
+  xcb_connection_t* c = X11Connection();
+  if (!c || !w->qw || !w->qw->testAttribute(Qt::WA_WState_Created)) return out;
+  const xcb_window_t own = (xcb_window_t)w->qw->winId();
+  QRect mine;
+  if (!FrameOf(c, own, &mine)) return out;
+  const std::vector<uint32_t> stack = Stacking(c);
+  auto at = std::find(stack.begin(), stack.end(), own);
+  for (auto it = at == stack.end() ? stack.begin() : at + 1; it != stack.end(); ++it) {
+    QRect frame;
+    if (*it == own || !Viewable(c, *it) || !Answered(c, *it) || !FrameOf(c, *it, &frame)) continue;
+    if (frame.intersects(mine)) out.push_back(*it);
+  }
+  return out;
+}
+
+// Puts the windows back on top, in their order.
+void RaiseAgain(const std::vector<uint32_t>& windows) {
+  xcb_connection_t* c = X11Connection();
+  if (!c || windows.empty()) return;
+  const uint32_t above = XCB_STACK_MODE_ABOVE;
+  for (uint32_t window : windows)
+    xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  xcb_flush(c);
+}
+
+// The dialogs go back over a window raised or brought back (again a moment later: the window
+// manager shows a window brought back from the icon when it comes to it).
+// A window the operator asks for or takes (brought forward with the keyboard, activated)
+// ends the dialogs' claim: the later passes are dropped.
+int g_keep_under = 0;
+void KeepUnder(const std::vector<uint32_t>& over) {
+  if (over.empty()) return;
+  RaiseAgain(over);
+  const int pass = ++g_keep_under;
+  for (int ms : {200, 1000})
+    QTimer::singleShot(ms, qApp, [over, pass] {
+      if (pass == g_keep_under) RaiseAgain(over);
+    });
+}
+
+// A window holding a band of the screen is marked so for the other programs of the suite,
+// which read where it stands when they place a window.
+void SetBand(PtWidget* w) {
+  xcb_connection_t* c = X11Connection();
+  if (!c || !w->qw || !Bands().count(w->rid)) return;
+  const uint32_t one = 1;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, (xcb_window_t)w->qw->winId(),
+                      Atom(c, "_DOVREL_BAND", true), XCB_ATOM_CARDINAL, 32, 1, &one);
+  xcb_flush(c);
+}
+
+// Marks a window with dialog keys as a dialog for the other programs (their alarm list stays
+// under it).
+void MarkDialog(PtWidget* w) {
+  xcb_connection_t* c = X11Connection();
+  if (!c || !w->qw || !Dialogs().count(w->rid)) return;
+  const uint32_t one = 1;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, (xcb_window_t)w->qw->winId(),
+                      Atom(c, "_DOVREL_DIALOG", true), XCB_ATOM_CARDINAL, 32, 1, &one);
+  xcb_flush(c);
+}
+
+// The frames of the other shown windows of this program (its window class) on the screen.
+std::vector<QRect> SameKind(PtWidget* w) {
+  std::vector<QRect> out;
+  xcb_connection_t* c = X11Connection();
+  if (!c) return out;
+  const xcb_window_t own = (xcb_window_t)w->qw->winId();
+  const std::string cls = WindowClass(c, own);
+  if (cls.empty()) return out;
+  for (uint32_t window : Stacking(c)) {
+    QRect frame;
+    if (window == own || !Viewable(c, window) || WindowClass(c, window) != cls) continue;
+    if (FrameOf(c, window, &frame)) out.push_back(frame);
+  }
+  return out;
+}
+
+QRect ToQ(const PhRect_t& r) { return QRect(QPoint(r.ul.x, r.ul.y), QPoint(r.lr.x, r.lr.y)); }
+PhRect_t ToPh(const QRect& r) {
+  return PhRect_t{{(short)r.left(), (short)r.top()}, {(short)r.right(), (short)r.bottom()}};
+}
+
+QRect KeptIn(QRect f, const QRect& work) {
+  if (f.right() > work.right()) f.moveRight(work.right());
+  if (f.bottom() > work.bottom()) f.moveBottom(work.bottom());
+  if (f.left() < work.left()) f.moveLeft(work.left());
+  if (f.top() < work.top()) f.moveTop(work.top());
+  return f;
+}
+
+QRect PlaceFrame(QRect want, const QRect* owner, const std::vector<QRect>& same_kind, const QRect& work,
+                 int step) {
+  if (owner && !owner->isEmpty() && !want.intersects(*owner)) want.moveCenter(owner->center());
+  if (step < 1) step = 1;
+  auto covers = [&](const QRect& f) {
+    for (const QRect& o : same_kind)
+      if (std::abs(o.left() - f.left()) < step && std::abs(o.top() - f.top()) < step) return true;
+    return false;
+  };
+  // Down and right a title bar at a time; up and left where the area ends.
+  for (int dir : {1, -1}) {
+    QRect last;
+    for (int k = dir > 0 ? 0 : 1; k < 64; ++k) {
+      const QRect f = KeptIn(want.translated(dir * k * step, dir * k * step), work);
+      if (!covers(f)) return f;
+      if (k > 0 && f == last) break;  // held at the area's edge
+      last = f;
+    }
+  }
+  return KeptIn(want, work);
+}
 }  // namespace
 
 void gui_window_activated(PtWidget* w) {
-  if (g_focus_return.rid != w->rid) return;
+  if (g_focus_return.rid != w->rid) {
+    ++g_keep_under;  // the operator's doing, not the window manager's as it brings one back
+    return;
+  }
   const bool recent = g_focus_return.since.isValid() && g_focus_return.since.elapsed() < kFocusReturnMs;
   const uint32_t focus = g_focus_return.focus;
   g_focus_return = FocusReturn{};
@@ -171,22 +418,64 @@ void gui_window_activated(PtWidget* w) {
 
 void gui_window_set_state(PtWidget* w, Qt::WindowStates state) {
   QWidget* q = w->qw;
-  if ((q->windowState() & Qt::WindowMinimized) && !(state & Qt::WindowMinimized) && q->isVisible())
+  std::vector<uint32_t> over;
+  if ((q->windowState() & Qt::WindowMinimized) && !(state & Qt::WindowMinimized) && q->isVisible()) {
     NoteFocus(w);
+    over = AnsweredOver(w);
+  }
   q->setWindowState(state);
+  KeepUnder(over);
 }
 
 void gui_window_place(PtWidget* w) {
-  if (!w->qw || !gui_find(w, Pt_ARG_POS)) return;  // the window manager places it
-  const PhPoint_t* p = nullptr;
-  PtGetResource(w, Pt_ARG_POS, &p, 0);
-  if (!p) return;
+  if (!w->qw) return;
   QWidget* q = w->qw;
-  const QRect at(QPoint(p->x, p->y), q->size());
+  const PhPoint_t* p = nullptr;
+  if (gui_find(w, Pt_ARG_POS)) PtGetResource(w, Pt_ARG_POS, &p, 0);
+  QRect work;
+  const bool ruled = !Bands().count(w->rid) && WorkArea(&work);
+  // A window given no position is the window manager's to place, but where the suite's rule
+  // holds (X11): it opens over its owner, or in the middle of the work area.
+  if (!p && (!ruled || q->isVisible())) return;
+  QRect at(p ? QPoint(p->x, p->y) : QPoint(0, 0), q->size());
+  if (ruled) {
+    // Opening: over its owner, clear of its program's other windows; always in the work area.
+    QRect owner_frame;
+    const QRect* owner = nullptr;
+    std::vector<QRect> same_kind;
+    if (!q->isVisible()) {
+      PtWidget* o = w->parent ? PtGetWindow(w->parent) : nullptr;
+      if (o && o->qw && o->qw->isVisible()) {
+        owner_frame = o->qw->frameGeometry();
+        owner = &owner_frame;
+      }
+      same_kind = SameKind(w);
+    }
+    QRect frame = FrameAround(w, at);
+    if (!p) {
+      const QPoint centre = owner ? owner->center() : work.center();
+      const QPoint shift = centre - frame.center();
+      at.translate(shift);
+      frame.translate(shift);
+    }
+    const int step = std::max(at.top() - frame.top(), 16);
+    const QRect placed = PlaceFrame(frame, owner, same_kind, work, step);
+    at.translate(placed.topLeft() - frame.topLeft());
+  }
   if (q->geometry() != at || !q->testAttribute(Qt::WA_Moved)) q->setGeometry(at);
+  SetBand(w);
 }
 
+static void Transient(PtWidget* w);
+
 void gui_window_transient(PtWidget* w) {
+  Transient(w);
+  // Just before the window shows: its native window as the window manager will see it.
+  MarkDialog(w);
+  SetBand(w);
+}
+
+static void Transient(PtWidget* w) {
   // A window of another window (a dialog) belongs to it for the window manager: kept over it,
   // and placed over it when the program gives no position.
   PtWidget* owner = w->parent ? PtGetWindow(w->parent) : nullptr;
@@ -222,8 +511,12 @@ void gui_window_to_front(PtWidget* w, bool focus) {
     gui_window_state_changed(w);
   }
   if (w->realized && !q->isVisible()) q->show();
+  // Raised without the keyboard, it stays under the dialogs over it.
+  if (focus) ++g_keep_under;
+  const std::vector<uint32_t> over = focus ? std::vector<uint32_t>{} : AnsweredOver(w);
   q->raise();
   if (focus) q->activateWindow();
+  KeepUnder(over);
 }
 
 void gui_frame_extents(unsigned long render, int* left, int* top, int* right, int* bottom) {
@@ -277,7 +570,8 @@ bool gui_dialog_key(PtWidget* w, QKeyEvent* ke, PhEvent_t* ev) {
   if (k == GuiKind::MultiText) return false;
   if (k == GuiKind::Text && gui_has_callbacks(w, Pt_CB_ACTIVATE)) return false;
   PtWidget* target = nullptr;
-  if ((k == GuiKind::Button || k == GuiKind::ToggleButton) && qobject_cast<QAbstractButton*>(w->qw) &&
+  // A ticked box keeps Space for itself: Enter there presses the default button.
+  if (k == GuiKind::Button && qobject_cast<QAbstractButton*>(w->qw) &&
       w->focus_reason != Qt::ActiveWindowFocusReason)
     target = w;
   else
@@ -299,7 +593,31 @@ int PtDialogButtons(PtWidget_t* window, PtWidget_t* default_button, PtWidget_t* 
     return 0;
   }
   Dialogs()[window->rid] = keys;
+  if (window->qw && window->qw->testAttribute(Qt::WA_WState_Created)) MarkDialog(window);
   if (default_button && default_button->qw)
     if (auto* b = qobject_cast<QPushButton*>(default_button->qw.data())) b->setDefault(true);
   return 0;
+}
+
+int PtWindowReserveBand(PtWidget_t* window, int reserve) {
+  if (!gui_alive(window) || window->cls->kind != GuiKind::Window) return -1;
+  if (reserve) {
+    Bands().insert(window->rid);
+    if (window->qw && window->qw->testAttribute(Qt::WA_WState_Created)) SetBand(window);
+  } else if (Bands().erase(window->rid) && window->qw && X11Connection() &&
+             window->qw->testAttribute(Qt::WA_WState_Created)) {
+    xcb_connection_t* c = X11Connection();
+    const xcb_window_t id = (xcb_window_t)window->qw->winId();
+    xcb_delete_property(c, id, Atom(c, "_DOVREL_BAND"));
+    xcb_flush(c);
+  }
+  return 0;
+}
+
+PhRect_t PtTestPlaceWindow(PhRect_t want, const PhRect_t* owner, const PhRect_t* others, int count,
+                           PhRect_t work, int step) {
+  std::vector<QRect> same;
+  for (int i = 0; i < count && others; ++i) same.push_back(ToQ(others[i]));
+  QRect o = owner ? ToQ(*owner) : QRect();
+  return ToPh(PlaceFrame(ToQ(want), owner ? &o : nullptr, same, ToQ(work), step));
 }

@@ -281,6 +281,15 @@ TEST_F(Loop, AskQuestionReturnsTheButtonAndCloseCancels) {
     return Pt_CONTINUE;
   }, nullptr);
   EXPECT_EQ(PtAskQuestion(win, "Вопрос", "Ещё?", nullptr, "&Да", "&Нет", nullptr, 1), 2);
+  // A box given no title bears its owner's (the window manager showed the toolkit's name).
+  PtSetResource(win, Pt_ARG_WINDOW_TITLE, "Новый Отчет", 0);
+  PtAppAddTimer(20, 0, [](void*, unsigned) -> int {
+    PtWidget_t* box = PtGetWindow(PtTestFind(nullptr, "message"));
+    EXPECT_STREQ(PtGetString(box, Pt_ARG_WINDOW_TITLE), "Новый Отчет");
+    PtTestClick(PtTestFind(box, "btn1"));
+    return Pt_CONTINUE;
+  }, nullptr);
+  EXPECT_EQ(PtAskQuestion(win, nullptr, "СОХРАНИТЬ ОТЧЕТ?", nullptr, "ДА", "НЕТ", nullptr, 2), 1);
   // Only the second button given: it is the one shown, and it answers 2.
   PtAppAddTimer(20, 0, [](void*, unsigned) -> int {
     PtWidget_t* only = PtTestFind(nullptr, "btn1");

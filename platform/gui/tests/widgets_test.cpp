@@ -1581,3 +1581,44 @@ TEST_F(Widgets, LazyLabelsGetTheirQtSideAtTheirRealize) {
 }
 
 }  // namespace
+
+// Where a window's frame opens on a screen of 1600x1000 whose bar and alarm list hold the top
+// 200 pixels: clear of them and on the screen, a dialog over its owner, a second window of a
+// program a title bar down and right of the first (back up and left at the area's end).
+TEST(WindowPlacement, ClearOfTheBandsOnTheScreenOverTheOwnerAndOffTheFirst) {
+  auto R = [](int x, int y, int w, int h) {
+    return PhRect_t{{(short)x, (short)y}, {(short)(x + w - 1), (short)(y + h - 1)}};
+  };
+  const PhRect_t work = R(0, 200, 1600, 800);
+  const PhRect_t owner = R(100, 600, 400, 300), trend = R(60, 250, 800, 520);
+  const PhRect_t two_trends[] = {trend, R(80, 270, 800, 520)};
+  const PhRect_t low = R(1000, 480, 600, 520);
+  struct Case {
+    const char* what;
+    PhRect_t want;
+    const PhRect_t* owner;
+    const PhRect_t* others;
+    int count;
+    PhRect_t placed;
+  } cases[] = {
+      {"given a place", R(300, 400, 200, 100), nullptr, nullptr, 0, R(300, 400, 200, 100)},
+      {"over the bar", R(1, 0, 801, 545), nullptr, nullptr, 0, R(1, 200, 801, 545)},
+      {"under the alarm list", R(100, 100, 300, 200), nullptr, nullptr, 0, R(100, 200, 300, 200)},
+      {"past the bottom", R(0, 595, 500, 445), nullptr, nullptr, 0, R(0, 555, 500, 445)},
+      {"past the right", R(1135, 300, 500, 120), nullptr, nullptr, 0, R(1100, 300, 500, 120)},
+      {"taller than the area", R(0, 300, 400, 900), nullptr, nullptr, 0, R(0, 200, 400, 900)},
+      {"dialog away from its owner", R(56, 40, 200, 100), &owner, nullptr, 0, R(200, 700, 200, 100)},
+      {"dialog over its owner", R(150, 650, 200, 100), &owner, nullptr, 0, R(150, 650, 200, 100)},
+      {"second trend", trend, nullptr, &trend, 1, R(80, 270, 800, 520)},
+      {"third trend", trend, nullptr, two_trends, 2, R(100, 290, 800, 520)},
+      {"second at the corner", low, nullptr, &low, 1, R(980, 460, 600, 520)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PhRect_t p = PtTestPlaceWindow(c.want, c.owner, c.others, c.count, work, 20);
+    EXPECT_EQ(p.ul.x, c.placed.ul.x);
+    EXPECT_EQ(p.ul.y, c.placed.ul.y);
+    EXPECT_EQ(p.lr.x, c.placed.lr.x);
+    EXPECT_EQ(p.lr.y, c.placed.lr.y);
+  }
+}

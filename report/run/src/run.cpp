@@ -243,6 +243,8 @@ int DateBlank(const char* picture) {
   fclose(text);
   ApCloseDBase(db);
   InitDateBlank();
+  // Enter runs the report ("a"), Escape cancels ("c"), whichever field or box has the focus.
+  PtDialogButtons(Run_window, DateWidget("a"), DateWidget("c"));
   if (stack[1]) {
     FitToChildren(stack[1]);
     PtRealizeWidget(stack[1]);

@@ -140,6 +140,24 @@ TEST_F(ReportRunTest, FlagsWordAndTimeGivenToReportView) {
   }
 }
 
+// Enter makes the report whatever box was ticked last ("Печать" too), Escape cancels.
+TEST_F(ReportRunTest, EnterMakesTheReportAndEscapeCancels) {
+  ASSERT_TRUE(plant_->Start());
+  Form("day");
+  ASSERT_EQ(Run({"-F", "day"}), kRunRunning);
+  PtTestClick(DateWidget("p"));
+  ASSERT_TRUE(PtTestIsSet(DateWidget("p")));
+  PtTestKey(DateWidget("p"), Pk_Return, 0);
+  EXPECT_EQ(g_execs, 1);
+  EXPECT_TRUE(PtTestIsSet(DateWidget("p")));  // not ticked off again
+  ASSERT_EQ(Run({"-F", "day"}), kRunRunning);
+  g_exit = 1000;
+  PtGiveFocus(DateWidget("p"), nullptr);
+  PtTestKey(DateWidget("p"), Pk_Escape, 0);
+  EXPECT_EQ(g_exit, 0);
+  EXPECT_EQ(g_execs, 0);
+}
+
 TEST_F(ReportRunTest, TimeDialogChoicesAndFields) {
   ASSERT_TRUE(plant_->Start());
   Form("day");

@@ -82,13 +82,14 @@ void update_graph(GraphRec* g) {
 }
 
 // The cursor line across the half's data area at pos (x, or y for a graph lying on its side),
-// black or white, whichever shows on the data area's colour.
+// orange on a light data area and yellow on a dark one: never the grid's black or white, so
+// that it is found at a glance.
 void draw_cursor_line(GraphRec* g, int h, int pos) {
   const PhArea_t& d = g->data[h];
   const PgColor_t back = g->data_background;
   const int luma = 299 * ((back >> 16) & 0xFF) + 587 * ((back >> 8) & 0xFF) + 114 * (back & 0xFF);
   McStart();
-  PgSetStrokeColor(luma > 128000 ? Pg_BLACK : Pg_WHITE);
+  PgSetStrokeColor(luma > 128000 ? PgColor_t{0xFF8000} : PgColor_t{0xFFFF00});
   PgSetStrokeDash(nullptr, 0, 0x10000);
   PgSetStrokeWidth(1);
   if (g->orientation)

@@ -139,7 +139,8 @@ TEST_F(CurveWatchPointer, ZoomBandsAndTheCursorLine) {
   EXPECT_EQ(Zoom[0], 'a');
   // The cursor line stays where the drag ended; the next drag takes it along; switching the
   // cursor off takes it away.
-  const PgColor_t line = (g_->data_background & 0xFFFFFF) > 0x808080 ? Pg_BLACK : Pg_WHITE;
+  // Orange on a light data area, yellow on a dark one: not the grid's colour.
+  const PgColor_t line = (g_->data_background & 0xFFFFFF) > 0x808080 ? 0xFF8000 : 0xFFFF00;
   auto on_line = [&](int x) {
     const Shot shot(TrendWidget);
     int n = 0;
