@@ -78,7 +78,11 @@ void ShowState(const char* name, int state) {
 
 std::string Number(double value) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.*f", int(LeGetI16(GstPointRec, kPrecision)), value);
+  // As the record keeps it: its precision (a broken one shows no more than 15 places).
+  int precision = LeGetI16(GstPointRec, kPrecision);
+  if (precision < 0) precision = 0;
+  if (precision > 15) precision = 15;
+  std::snprintf(text, sizeof text, "%.*f", precision, value);
   return text;
 }
 
@@ -121,7 +125,7 @@ int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
     case 1:
       value = GdEnteredValue;
       status = WriteVal(1, &value, GnPointIndex, 1);
-      valueText = [&] { char t[64]; std::snprintf(t, sizeof t, "%f", value); return std::string(t); }();
+      valueText = Number(value);
       ios = &value;
       break;
     case 2:
@@ -227,9 +231,7 @@ void KeypadKey(char key) {
   } else if (key == 'E') {
     if (GdEnteredValue < gMinimum) GdEnteredValue = gMinimum;
     if (GdEnteredValue > gMaximum) GdEnteredValue = gMaximum;
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", GdEnteredValue);
-    SetText("NewValue", text);
+    SetText("NewValue", Number(GdEnteredValue));
     GszEntry[0] = 0;
     GnEntered = 0;
   }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ TEST_F(Overwrite, KeypadSequences) {
   for (const char* k = "99999E"; *k; ++k) KeypadKey(*k);
   EXPECT_DOUBLE_EQ(GdEnteredValue, high > low ? high : low);
   EXPECT_STREQ(PtTestText(Find("NUMBER")), "");
+  // Shown as the record keeps its values: precision 1.
+  char shown[64];
+  std::snprintf(shown, sizeof shown, "%.1f", high > low ? high : low);
+  EXPECT_STREQ(PtTestText(Find("NewValue")), shown);
   // The keys of the keypad reach it.
   KeypadKey('C');
   PtTestClick(Find("B7"));
@@ -74,7 +79,7 @@ TEST_F(Overwrite, NumericOverwriteAndRemove) {
   EXPECT_NE(LeGetU32(r.data(), RecHead::Flags) & 0x40, 0u);
   EXPECT_EQ(LeGetU32(r.data(), RecHead::Colour), 255u);
   EXPECT_DOUBLE_EQ(LeGetF64(r.data(), RecHead::Value), 123);
-  EXPECT_TRUE(EventSeen("LEVEL", 28926, "123.000000"));
+  EXPECT_TRUE(EventSeen("LEVEL", 28926, "123.0"));  // as the record keeps it: precision 1
   uint8_t data[400] = {};
   auto* told = static_cast<uint8_t*>(GetControl(data, sizeof data));
   ASSERT_NE(told, nullptr);

@@ -375,11 +375,9 @@ RecipeHeader* read_recipe_file(const char* dir, const char* name, int headerOnly
 }
 
 std::string recipe_backup_name(const char* name) {
-  std::string base = name ? name : "";
-  std::size_t dot = base.find('.');
-  if (dot != std::string::npos) base.resize(dot);
-  if (base.size() <= 44) base += ".bak";
-  return base;
+  // A hidden name no recipe can bear (recipe_name_allowed refuses a leading '.'), one for each
+  // recipe: the backup never overwrites a recipe, and the choosers never list it.
+  return "." + std::string(name ? name : "") + ".bak";
 }
 
 int write_recipe_file(const char* dir, const char* name, RecipeHeader* recipe, int headerOnly) {
@@ -393,6 +391,10 @@ int write_recipe_file(const char* dir, const char* name, RecipeHeader* recipe, i
   }
   if (!name || !*name) {
     QvSetErrMsg(kMsgNoName);
+    return 0;
+  }
+  if (!recipe_name_allowed(name)) {
+    QvSetErrMsg(kMsgWrite, name);
     return 0;
   }
   GnPrime = GnBackup = -1;
@@ -420,6 +422,19 @@ int write_recipe_file(const char* dir, const char* name, RecipeHeader* recipe, i
   std::string old;
   const bool exists = !realDir.empty() && ::access(file.c_str(), R_OK | W_OK) == 0;
   if (exists && !ReadAll(file, &old)) old.clear();
+  // The minimum level that rules is that of the recipe on disk, whatever the copy being
+  // written says (lowered, or a new recipe saved over the name).
+  RecipeHeader onDisk{};
+  const bool headerOnDisk = old.size() >= kRecipeEntriesOffset &&
+                            std::memcmp(old.data(), kRecipeMagic, kMagicCompared) == 0;
+  if (headerOnDisk) {
+    DecodeRecipeHeader(reinterpret_cast<const uint8_t*>(old.data()) + kRecipeMagicSize, onDisk);
+    onDisk.head = onDisk.tail = nullptr;
+    if (onDisk.minLevel > AccessLevel) {
+      QvFormatMsg(PW_err_msg, 81, kMsgLevel);
+      return 0;
+    }
+  }
 
   // The backup: a real copy of the old file (none when its name would be the recipe's).
   const std::string backupName = recipe_backup_name(name);
@@ -437,7 +452,17 @@ int write_recipe_file(const char* dir, const char* name, RecipeHeader* recipe, i
   if (realDir.empty() || (headerOnly && (!exists || old.size() < kRecipeEntriesOffset))) return 0;
   std::string bytes(kRecipeEntriesOffset, '\0');
   std::memcpy(bytes.data(), kRecipeMagic, sizeof kRecipeMagic);
-  EncodeRecipeHeader(*recipe, reinterpret_cast<uint8_t*>(bytes.data()) + kRecipeMagicSize);
+  if (headerOnly) {
+    // A header-only write records a load: only the time and user of the load change, on the
+    // header as the file holds it now (a save made meanwhile stays as it was saved).
+    if (!headerOnDisk) return 0;
+    RecipeHeader merged = onDisk;
+    merged.loadTime = recipe->loadTime;
+    std::memcpy(merged.loadUser, recipe->loadUser, sizeof merged.loadUser);
+    EncodeRecipeHeader(merged, reinterpret_cast<uint8_t*>(bytes.data()) + kRecipeMagicSize);
+  } else {
+    EncodeRecipeHeader(*recipe, reinterpret_cast<uint8_t*>(bytes.data()) + kRecipeMagicSize);
+  }
   if (headerOnly) {
     bytes.append(old, kRecipeEntriesOffset, std::string::npos);
   } else if (recipe->count != 0) {
@@ -568,6 +593,8 @@ const char* make_dbname_str(const DbSelectInfo* point) {
 
 bool recipe_name_allowed(const char* name) {
   if (!name || !*name || std::strlen(name) > std::size_t(kRecipeNameMax)) return false;
+  // A leading '.' is a backup's (recipe_backup_name), never a recipe's.
+  if (name[0] == '.') return false;
   return !std::strchr(name, '/') && !std::strstr(name, "..");
 }
 

@@ -16,6 +16,8 @@
 #include "client/ByteOrder.h"
 #include "client/access.h"
 #include "client/controls.h"
+#include "client/events.h"
+#include "client/faultlog.h"
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/timestamp.h"
@@ -30,7 +32,9 @@ extern char** environ;
 namespace {
 
 constexpr int kMsgRecord = 25450, kMsgRecordWrite = 25453, kMsgLevel = 27732, kMsgNode = 27733,
-              kMsgInhibited = 27734, kMsgControlInhibited = 27736;
+              kMsgInhibited = 27734, kMsgControlInhibited = 27736, kMsgLoadRefused = 27737,
+              kMsgRefused = 28030;
+constexpr int kLoaderLevel = 32;  // the loaders' own minimum
 constexpr int kHeadSize = 68;
 constexpr int kTextRecordType = 3, kDescriptionOffset = 288, kDescriptionSize = 300;
 
@@ -126,6 +130,35 @@ void WriteDescription(RecipeHeader* recipe) {
     QvSetErrMsg(kMsgRecordWrite, p.record, std::to_string(index).c_str());
     Report();
   }
+}
+
+// The operator event of an entry the server took: the point, the value as the entry gives it
+// (a state by its text where the record has one), the user in force and the recipe.
+void LogEntryEvent(const RecipeEntry* e) {
+  std::string value(e->value, strnlen(e->value, kRecipeValueMax));
+  if (e->field == 1 && (e->point.type_index == 2 || e->point.type_index == 6) &&
+      (e->action == RECP_CONTROL || e->action == RECP_CONTROL_WAIT || e->kind == 'B')) {
+    char list[24 * 8 + 1];
+    if (get_status_dial_list(list, sizeof list, &e->point)) {
+      const std::string items = list, want = "|" + std::to_string(std::strtol(e->value, nullptr, 10));
+      std::size_t start = 0;
+      while (start < items.size()) {
+        std::size_t end = items.find(';', start);
+        const std::string item = items.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::size_t bar = item.rfind('|');
+        if (bar != std::string::npos && item.compare(bar, std::string::npos, want) == 0) {
+          value = item.substr(0, bar);
+          break;
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+      }
+    }
+  }
+  const std::string action = std::string(GszAppName && *GszAppName ? GszAppName : "Recipe") + " " +
+                             RecipeName();
+  GenOpLogEvent(e->point.group, e->point.record, GszUserName, getnid(), value.c_str(),
+                action.c_str());
 }
 
 }  // namespace
@@ -278,7 +311,15 @@ int process_recipe(RecipeHeader* recipe) {
     return 0;
   }
   recipe_reap_children();
+  // The user in force at the node now, not the one who opened the window: nobody logged in,
+  // a level below the loaders', or the bar of recipe loading runs nothing.
   UpdateUserInfo();
+  if (AccessLevel < kLoaderLevel || recipe_load_barred()) {
+    char reason[129];
+    Qvmsgtxt(kMsgRefused, reason, nullptr, 80);
+    QvSetErrMsg(kMsgLoadRefused, RecipeName(), reason);
+    return 0;
+  }
   if (AccessLevel < recipe->minLevel) {
     QvSetErrMsg(kMsgLevel, RecipeName());
     return 0;
@@ -309,7 +350,10 @@ int process_recipe(RecipeHeader* recipe) {
       case RECP_CONTROL:
       case RECP_CONTROL_WAIT:
       case RECP_WRITE:
-        if (int result = put_zarn_data(e); result != 1) {
+        if (int result = put_zarn_data(e); result == 1) {
+          // Every change of the plant names the user who loaded the recipe.
+          LogEntryEvent(e);
+        } else {
           if (result == CTRL_STATUS_INHIBITED) {
             // The server refused the control of an inhibited point: why, with the reason kept.
             char reason[204];
