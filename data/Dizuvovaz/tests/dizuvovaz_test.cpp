@@ -197,4 +197,14 @@ TEST_F(Overwrite, Refusals) {
   ExpectRefusals(0x100, {"-D", "DEMO", "-G", "PLANT", "-R", "LEVEL", "-T", "1"});
 }
 
+// The rights are those of the user in force at the overwrite, not of the one who opened the
+// window.
+class RightsAtTheAction : public Overwrite {};
+
+TEST_F(RightsAtTheAction, DizuvovazOverwrite) {
+  ExpectRefusedAtTheAction(0x100, {"-D", "DEMO", "-G", "PLANT", "-R", "LEVEL", "-T", "1"}, 1,
+                           "LEVEL", [] { for (const char* k = "77"; *k; ++k) KeypadKey(*k); },
+                           "DoDizuvovaz");
+}
+
 }  // namespace

@@ -70,6 +70,7 @@ int ChangeReasonData(PtWidget_t* text, void*, PtCallbackInfo_t*) {
 }
 
 int Apply(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (!PdUserMayAct(&gDialogOpen)) return Pt_CONTINUE;
   if (HeaderBits(GszPointServer, GnPointIndex, 4, GnPendingInhibit) != 1) {
     // The point was not changed: nothing is logged as done; the operator is told.
     PdNotChanged(kProgram, &gDialogOpen);

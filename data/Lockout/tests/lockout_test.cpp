@@ -107,4 +107,12 @@ TEST_F(Lock, RefusalsByLevelAndDisableBit) {
   ExpectRefusals(0x80, {"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2"});
 }
 
+// The rights are those of the user in force at Apply, not of the one who opened the window.
+class RightsAtTheAction : public Lock {};
+
+TEST_F(RightsAtTheAction, LockoutApply) {
+  ExpectRefusedAtTheAction(0x80, {"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2"}, 2, "PUMP",
+                           [this] { Click("Inhibit"); }, "Apply");
+}
+
 }  // namespace
