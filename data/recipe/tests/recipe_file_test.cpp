@@ -236,6 +236,27 @@ TEST_F(RecipeFile, HeaderOnlyWriteKeepsTheEntriesAndFailuresKeepTheOldFile) {
   delete_recipe(&h, 0, 1);
 }
 
+// A disk that fails at the start, halfway or at the end of a write: every write is refused in
+// words (25002), and the recipe on disk stays whole, for a save as for the record of a load.
+TEST_F(RecipeFile, AFailingDiskKeepsTheRecipeWhole) {
+  RecipeHeader* h = Fixture();
+  ASSERT_EQ(write_recipe_file(dir_.path().c_str(), "R", h, 0), 1);
+  const std::string before = ts::ReadFile(Path("R"));
+  std::strcpy(h->description, "changed");
+  std::strcpy(h->loadUser, "op");
+  for (const char* at : {"open", "write", "commit"}) {
+    ts::FailingWrites failing(dir_.path(), at);
+    for (int headerOnly : {0, 1}) {
+      PW_err_msg[0] = 0;
+      EXPECT_EQ(write_recipe_file(dir_.path().c_str(), "R", h, headerOnly), 0) << at << headerOnly;
+      EXPECT_STREQ(PW_err_msg, "Msg#25002 R") << at << headerOnly;  // no server texts here
+      EXPECT_EQ(ts::ReadFile(Path("R")), before) << at << headerOnly;
+    }
+  }
+  delete_recipe(&h, 0, 1);
+}
+
+
 TEST(RecipeBackupName, HiddenAndNeverARecipesName) {
   const std::string n48(48, 'b');
   EXPECT_EQ(recipe_backup_name("WARMUP"), ".WARMUP.bak");
