@@ -743,8 +743,9 @@ TEST_F(Smith, RecipeOfTwoStepsLoadsInRecipePanel) {
 // File → New leaves no widget of the rows before: the rows' area holds nothing.
 TEST_F(Smith, NewLeavesNoRowOfThePreviousRecipe) {
   ASSERT_TRUE(Start());
-  for (int i = 0; i < 3; ++i) EditMenu("Вставить после");
-  ASSERT_EQ(Recp.count, 3);
+  // More rows than the list shows, the list scrolled to its end.
+  for (int i = 0; i < 16; ++i) EditMenu("Вставить после");
+  ASSERT_EQ(Recp.count, 16);
   PtWidget_t* items = Find("Recp_items");
   auto toggles = [&] {
     int n = 0;
@@ -752,7 +753,8 @@ TEST_F(Smith, NewLeavesNoRowOfThePreviousRecipe) {
       if (PtWidgetClass(w) == PtToggleButton) ++n;
     return n;
   };
-  EXPECT_EQ(toggles(), 3);
+  EXPECT_EQ(toggles(), 16);
+  PtTestKey(items, Pk_End, 0);
   const std::string blank = tree_.path() + "/blank.png", after = tree_.path() + "/after.png";
   FileMenu("Новый");
   EXPECT_EQ(Recp.count, 0);
