@@ -135,8 +135,8 @@ RecipeHeader* read_recipe_file(const char* dir, const char* name, int headerOnly
 // Writes the recipe safely: the old file copied to the backup name first, the new one put in
 // place whole (a failed write keeps the old file); a header-only write records a load: the
 // file's header as it is then gets the recipe's load time and user, the entries stay. The
-// user's level (AccessLevel) must reach the minimum of the recipe written and of the one on
-// disk (27721); a file that is no recipe of this version is not overwritten. On a server node the file is copied to the partner node and the
+// user's level (AccessLevel) must reach the minimum of the recipe written and, for a full
+// write, of the one on disk (27721). On a server node the file is copied to the partner node and the
 // backup removed. 1; 2 when the recipe was written but its copy to the partner node failed
 // (the reason in PW_err_msg and in the fault log); or 0 with the reason in PW_err_msg.
 int write_recipe_file(const char* dir, const char* name, RecipeHeader* recipe, int headerOnly);

@@ -422,15 +422,17 @@ int write_recipe_file(const char* dir, const char* name, RecipeHeader* recipe, i
   std::string old;
   const bool exists = !realDir.empty() && ::access(file.c_str(), R_OK | W_OK) == 0;
   if (exists && !ReadAll(file, &old)) old.clear();
-  // The minimum level that rules is that of the recipe on disk, whatever the copy being
-  // written says (lowered, or a new recipe saved over the name).
+  // The minimum level that rules a save is that of the recipe on disk, whatever the copy
+  // being written says (lowered, or a new recipe saved over the name). The record of a load
+  // changes nothing but the load's time and user: the run was checked against the recipe it
+  // ran, and a minimum raised meanwhile stays as saved.
   RecipeHeader onDisk{};
   const bool headerOnDisk = old.size() >= kRecipeEntriesOffset &&
                             std::memcmp(old.data(), kRecipeMagic, kMagicCompared) == 0;
   if (headerOnDisk) {
     DecodeRecipeHeader(reinterpret_cast<const uint8_t*>(old.data()) + kRecipeMagicSize, onDisk);
     onDisk.head = onDisk.tail = nullptr;
-    if (onDisk.minLevel > AccessLevel) {
+    if (!headerOnly && onDisk.minLevel > AccessLevel) {
       QvFormatMsg(PW_err_msg, 81, kMsgLevel);
       return 0;
     }

@@ -303,7 +303,6 @@ TEST_F(RecipeFile, TheMinimumOnDiskRulesTheSave) {
   RecipeHeader* fresh = new_recipe_header();
   create_recipe_entry(fresh, nullptr, 0);
   EXPECT_EQ(write_recipe_file(dir_.path().c_str(), "GUARDED", fresh, 0), 0);
-  EXPECT_EQ(write_recipe_file(dir_.path().c_str(), "GUARDED", fresh, 1), 0);
   EXPECT_EQ(ts::ReadFile(Path("GUARDED")), before);
   // At the recipe's level it saves.
   AccessLevel = 240;
