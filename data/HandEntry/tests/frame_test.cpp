@@ -405,4 +405,22 @@ TEST_F(RightsAtTheAction, HandEntrySend) {
   EXPECT_EQ(OperatorEvents(DemoServer::kName, "PRESSURE"), std::vector<std::string>{"chief=8.25"});
 }
 
+// A number no record can hold is refused in words; the value typed before stays.
+TEST_F(Frame, AnInfiniteNumberIsRefused) {
+  ASSERT_EQ(Init({"-G", "BOILER", "-R", "PRESSURE", "-T", "1"}), 1) << out_;
+  ASSERT_EQ(hnd_setup(), 1);
+  PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
+  PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(value, "7.5");
+  PtTestKey(value, Pk_Return, 0);
+  ASSERT_DOUBLE_EQ(HndList->cur_value, 7.5);
+  PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(value, "1e999");
+  gOp.box.clear();
+  PtTestKey(value, Pk_Return, 0);
+  PtTestWait(50);
+  EXPECT_EQ(gOp.box, "Неверное значение: 1e999");
+  EXPECT_DOUBLE_EQ(HndList->cur_value, 7.5);
+}
+
 }  // namespace
