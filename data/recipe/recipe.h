@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,9 @@ void* get_value(RecipeEntry* entry);
 // quotes group (a backslash outside single quotes takes the next character); nothing is
 // expanded or redirected. A trailing "&" is dropped.
 std::vector<std::string> recipe_split_words(const char* text);
+// The pause of a delay entry's text (milliseconds; nothing for 0, a negative number or no
+// number), as whole seconds and nanoseconds.
+timespec recipe_delay(const char* text);
 // The program of actions 10 to 13 ("PanelView", "CurveWatch", "ReportRun", "krel").
 const char* recipe_program(int action);
 // The arguments text of actions 10 to 13, as the recipe gives it to the program.

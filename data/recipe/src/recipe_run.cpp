@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -163,6 +166,13 @@ void LogEntryEvent(const RecipeEntry* e) {
 
 }  // namespace
 
+timespec recipe_delay(const char* text) {
+  errno = 0;
+  long long ms = std::strtoll(text ? text : "", nullptr, 10);
+  if (ms <= 0) return timespec{0, 0};
+  return timespec{time_t(ms / 1000), long(ms % 1000) * 1000000L};
+}
+
 const char* recipe_program(int action) {
   switch (action) {
     case RECP_PANELVIEW: return "PanelView";
@@ -238,16 +248,48 @@ void* get_value(RecipeEntry* e) {
     e->index = found ? int16_t(found & 0xFFFF) : 0;
   }
   const char* text = e->value;
+  // A number the field cannot hold (infinite, not a number, beyond the integer's range) gives
+  // no value: nothing is written rather than a wrapped or infinite one.
+  auto whole = [&](long long low, long long high, long long* out) {
+    errno = 0;
+    const long long v = std::strtoll(text, nullptr, 10);
+    if (errno == ERANGE || v < low || v > high) return false;
+    *out = v;
+    return true;
+  };
+  long long n = 0;
   switch (e->kind) {
     case 'B': gValue[0] = uint8_t(std::strtol(text, nullptr, 10)); break;
     case 'C':
-    case 'U': LePutU32(gValue, 0, uint32_t(std::strtoul(text, nullptr, 10))); break;
-    case 'D': LePutF64(gValue, 0, std::strtod(text, nullptr)); break;
-    case 'f': LePutF32(gValue, 0, std::strtof(text, nullptr)); break;
+    case 'U':
+      if (!whole(0, UINT32_MAX, &n)) return nullptr;
+      LePutU32(gValue, 0, uint32_t(n));
+      break;
+    case 'D': {
+      const double v = std::strtod(text, nullptr);
+      if (!std::isfinite(v)) return nullptr;
+      LePutF64(gValue, 0, v);
+      break;
+    }
+    case 'f': {
+      const float v = std::strtof(text, nullptr);
+      if (!std::isfinite(v)) return nullptr;
+      LePutF32(gValue, 0, v);
+      break;
+    }
     case 'I':
-    case 'L': LePutI32(gValue, 0, int32_t(std::strtol(text, nullptr, 10))); break;
+    case 'L':
+      if (!whole(INT32_MIN, INT32_MAX, &n)) return nullptr;
+      LePutI32(gValue, 0, int32_t(n));
+      break;
     case 'i':
-    case 'u': LePutI16(gValue, 0, int16_t(std::strtol(text, nullptr, 10))); break;
+      if (!whole(INT16_MIN, INT16_MAX, &n)) return nullptr;
+      LePutI16(gValue, 0, int16_t(n));
+      break;
+    case 'u':
+      if (!whole(INT16_MIN, UINT16_MAX, &n)) return nullptr;
+      LePutI16(gValue, 0, int16_t(uint16_t(n)));
+      break;
     case 'S': return e->value;
     case 'T': {
       double t = 0;
@@ -367,8 +409,13 @@ int process_recipe(RecipeHeader* recipe) {
         }
         break;
       case RECP_DELAY: {
-        long ms = std::strtol(e->value, nullptr, 10);
-        if (ms > 0) usleep(useconds_t(ms) * 1000);
+        // Whole seconds and the rest: a delay of hours does not wrap around.
+        const timespec pause = recipe_delay(e->value);
+        if (pause.tv_sec > 0 || pause.tv_nsec > 0) {
+          timespec left = pause;
+          while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+          }
+        }
         break;
       }
       case RECP_SHELL:
