@@ -133,6 +133,9 @@ int update_recipe_field_data(RecipeHeader* recipe);
 // ---- files ----
 int is_file_version_okay(const char* dir, const char* name, const char* magic);
 RecipeHeader* read_recipe_file(const char* dir, const char* name, int headerOnly);
+// Whether the last read_recipe_file read the whole recipe: the header and, for a full read,
+// every entry the header counts without a broken one. A loader runs only a whole recipe.
+extern bool RecpLastReadWhole;
 // Writes the recipe safely: the old file copied to the backup name first, the new one put in
 // place whole (a failed write keeps the old file); a header-only write records a load: the
 // file's header as it is then gets the recipe's load time and user, the entries stay. The

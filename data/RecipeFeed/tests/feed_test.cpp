@@ -162,4 +162,18 @@ TEST_F(Feed, TheRecordOfALoadKeepsAHeaderSavedWhileItRan) {
   delete_recipe(&h, 0, 1);
 }
 
+// A recipe file that lost entries (cut at a record's end, or within one) is not run in part.
+TEST_F(Feed, ADamagedRecipeIsNotRunInPart) {
+  const std::string whole = ts::ReadFile(recipes_ + "/BOILER_WARMUP");
+  ASSERT_EQ(whole.size(), 1657u + 4 * 892u);
+  const double before = Value("BOILER", "TEMP_SP");
+  for (std::size_t cut : {std::size_t(892), std::size_t(100)}) {
+    ASSERT_TRUE(ts::WriteFile(recipes_ + "/BOILER_WARMUP", whole.substr(0, whole.size() - cut)));
+    std::string out;
+    EXPECT_EQ(Run({"-m", "-f", "BOILER_WARMUP"}, &out), 255) << cut;
+    EXPECT_NE(out.find("BOILER_WARMUP"), std::string::npos) << out;
+    EXPECT_EQ(Value("BOILER", "TEMP_SP"), before) << cut;
+  }
+}
+
 }  // namespace

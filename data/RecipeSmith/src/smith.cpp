@@ -32,6 +32,7 @@
 #include "toolkit/qvinit.h"
 #include "toolkit/qvlist.h"
 #include "toolkit/qvmsg.h"
+#include "toolkit/qvnames.h"
 #include "toolkit/qvtime.h"
 #include "toolkit/qvunits.h"
 
@@ -132,6 +133,11 @@ void OpenRecipe() {
     update_recipe_hdr_display(&Recp);
     return;
   }
+  // A damaged file opens with what could be read, and the engineer is told so before a save
+  // replaces it.
+  const bool whole = RecpLastReadWhole;
+  char path[sizeof PW_FullPath];
+  std::snprintf(path, sizeof path, "%s", PW_FullPath);
   char name[sizeof RecpFSpec];
   std::memcpy(name, RecpFSpec, sizeof name);
   clear_recipe(&Recp);
@@ -141,6 +147,10 @@ void OpenRecipe() {
   CurrEntry = Recp.count ? 1 : 0;
   update_recipe_disp(&Recp);
   update_recipe_hdr_display(&Recp);
+  if (!whole) {
+    QvSetErrMsg(25001, path);
+    RecpShowError(kMsgError);
+  }
 }
 
 void SaveRecipe(bool as) {

@@ -862,4 +862,22 @@ TEST_F(RightsAtTheAction, RecipeSmithSave) {
   EXPECT_NE(ts::ReadFile(recipes_ + "/MINE"), file);
 }
 
+// A recipe file that lost entries opens with what could be read, and says it is damaged.
+TEST_F(Smith, ADamagedRecipeOpensWithWordsOfItsDamage) {
+  RecipeHeader* h = new_recipe_header();
+  h->nodes[0] = 1;
+  for (int i = 0; i < 3; ++i) create_recipe_entry(h, nullptr, i);
+  AccessLevel = 255;
+  ASSERT_EQ(write_recipe_file(recipes_.c_str(), "CUT", h, 0), 1);
+  delete_recipe(&h, 0, 1);
+  const std::string whole = ts::ReadFile(recipes_ + "/CUT");
+  ASSERT_TRUE(ts::WriteFile(recipes_ + "/CUT", whole.substr(0, whole.size() - 892)));
+  ASSERT_TRUE(Start());
+  gOp.files = PickFile(recipes_, "CUT");
+  FileMenu("Открыть...");
+  EXPECT_EQ(Recp.count, 2);
+  ASSERT_EQ(gOp.boxes.size(), 1u);
+  EXPECT_NE(gOp.boxes[0].find(recipes_ + "/CUT"), std::string::npos) << gOp.boxes[0];
+}
+
 }  // namespace

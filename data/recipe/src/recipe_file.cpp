@@ -28,6 +28,7 @@
 RecipeHeader Recp{};
 char RecpFSpec[305] = {};
 int CurrEntry = 0;
+bool RecpLastReadWhole = false;
 int AccessLevel = 0;
 char DefServer[13] = {};
 
@@ -309,6 +310,7 @@ int is_file_version_okay(const char* dir, const char* name, const char* magic) {
 }
 
 RecipeHeader* read_recipe_file(const char* dir, const char* name, int headerOnly) {
+  RecpLastReadWhole = false;
   std::snprintf(PW_FullPath, sizeof PW_FullPath, "%s/%s", dir ? dir : "", name ? name : "");
   QvSetErrMsg(kMsgOpen, PW_FullPath);
   FILE* f = std::fopen(PW_FullPath, "rb");
@@ -339,6 +341,7 @@ RecipeHeader* read_recipe_file(const char* dir, const char* name, int headerOnly
     h->count = 0;
   } else if (headerOnly) {
     std::fclose(f);
+    RecpLastReadWhole = true;
     return h;
   } else {
     h->count = 0;
@@ -365,6 +368,8 @@ RecipeHeader* read_recipe_file(const char* dir, const char* name, int headerOnly
     std::fclose(f);
   }
   if (refresh) update_recipe_field_data(h);
+  // Every entry the header counts, and no broken one: the recipe may be run.
+  RecpLastReadWhole = refresh && read >= stored;
   if (read != stored) {
     std::printf("WARNING: %s -\nstored entries = %d, read entries = %d ?\n", PW_FullPath, stored,
                 read);
