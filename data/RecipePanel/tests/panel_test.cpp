@@ -13,6 +13,7 @@
 
 #include "client/ByteOrder.h"
 #include "client/access.h"
+#include "client/codepage.h"
 #include "client/paths.h"
 #include "client/records.h"
 #include "data/RecipePanel/recipepanel.h"
@@ -285,7 +286,10 @@ TEST_F(RightsAtTheAction, RecipePanelApply) {
   std::vector<std::string> events = OperatorEvents(DemoServer::kName);
   EXPECT_NE(std::find(events.begin(), events.end(), "op=85"), events.end());
   EXPECT_NE(std::find(events.begin(), events.end(), "op=0"), events.end());  // TEMP_OUT's field
-  EXPECT_EQ(events.size(), 3u);
+  char running[40];
+  unc_to_cp866("Работает", running, sizeof running);  // the state by its text, as kept (CP866)
+  EXPECT_NE(std::find(events.begin(), events.end(), std::string("op=") + running), events.end());
+  EXPECT_EQ(events.size(), 4u);  // with the description written into MODE_TEXT
   for (const std::string& e : events) EXPECT_EQ(e.compare(0, 3, "op="), 0) << e;
 }
 

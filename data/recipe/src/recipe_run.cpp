@@ -106,6 +106,11 @@ void RunShell(const char* command) {
   else std::printf("'%s' returned %d\n", command, status);
 }
 
+// The action text of a load's events: the loading program and the recipe.
+std::string LoadAction() {
+  return std::string(GszAppName && *GszAppName ? GszAppName : "Recipe") + " " + RecipeName();
+}
+
 void WriteDescription(RecipeHeader* recipe) {
   const DbSelectInfo& p = recipe->descRecord;
   if (!p.record[0] || p.type_index != kTextRecordType) return;
@@ -132,7 +137,10 @@ void WriteDescription(RecipeHeader* recipe) {
               record.data()) != 1) {
     QvSetErrMsg(kMsgRecordWrite, p.record, std::to_string(index).c_str());
     Report();
+    return;
   }
+  // The description written is a change of the plant too: its event names the user.
+  GenOpLogEvent(p.group, p.record, GszUserName, getnid(), recipe->description, LoadAction().c_str());
 }
 
 // The operator event of an entry the server took: the point, the value as the entry gives it
@@ -158,10 +166,8 @@ void LogEntryEvent(const RecipeEntry* e) {
       }
     }
   }
-  const std::string action = std::string(GszAppName && *GszAppName ? GszAppName : "Recipe") + " " +
-                             RecipeName();
   GenOpLogEvent(e->point.group, e->point.record, GszUserName, getnid(), value.c_str(),
-                action.c_str());
+                LoadAction().c_str());
 }
 
 }  // namespace
