@@ -138,6 +138,25 @@ TEST_F(Overwrite, LogicalButtonsAndTheSameState) {
   EXPECT_EQ(r[RecHead::PreviousState], 1);
 }
 
+// A text longer than the record holds (300 CP866 bytes) is neither cut nor emptied: it is
+// refused in words, the record stays and the window stays open.
+TEST_F(Overwrite, ATextTooLongForTheRecordIsRefused) {
+  ASSERT_EQ(Start("NOTE", 3), 1);
+  const auto before = Record(3, "NOTE");
+  PtWidget_t* text = Find("TextEntry");
+  std::string typed;
+  for (int i = 0; i < 160; ++i) typed += "é";  // 160 characters, 320 bytes copied as they are
+  PtSetResource(text, Pt_ARG_TEXT_STRING, typed.c_str(), 0);
+  PtTestType(text, "x");
+  gBox.clear();
+  PtTestClick(Find("DoDizuvovaz"));
+  char want[200];
+  cp866_to_unc(GetMsg(29434, nullptr), want, sizeof want);
+  EXPECT_EQ(gBox, want);
+  EXPECT_EQ(gEnded, -2);
+  EXPECT_EQ(Record(3, "NOTE"), before);
+}
+
 TEST_F(Overwrite, TextPoint) {
   ASSERT_EQ(Start("NOTE", 3), 1);
   EXPECT_EQ(ApGetWidgetPtr(window_, "CurrValue"), nullptr);
