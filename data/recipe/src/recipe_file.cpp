@@ -443,7 +443,7 @@ int write_recipe_file(const char* dir, const char* name, RecipeHeader* recipe, i
     }
   }
 
-  // The backup: a real copy of the old file (none when its name would be the recipe's).
+  // The backup: a real copy of the old file, under a name no recipe bears.
   const std::string backupName = recipe_backup_name(name);
   std::string backup;
   if (exists && backupName != name) {
@@ -456,13 +456,16 @@ int write_recipe_file(const char* dir, const char* name, RecipeHeader* recipe, i
   std::snprintf(PW_FullPath + std::strlen(PW_FullPath), sizeof PW_FullPath - std::strlen(PW_FullPath),
                 "/%s", name);
   // A header-only write needs the file's entries.
-  if (realDir.empty() || (headerOnly && (!exists || old.size() < kRecipeEntriesOffset))) return 0;
+  if (realDir.empty() || (headerOnly && !headerOnDisk)) {
+    // No directory, or no recipe on disk whose load could be recorded: told, nothing written.
+    QvSetErrMsg(kMsgWrite, name);
+    return 0;
+  }
   std::string bytes(kRecipeEntriesOffset, '\0');
   std::memcpy(bytes.data(), kRecipeMagic, sizeof kRecipeMagic);
   if (headerOnly) {
     // A header-only write records a load: only the time and user of the load change, on the
     // header as the file holds it now (a save made meanwhile stays as it was saved).
-    if (!headerOnDisk) return 0;
     RecipeHeader merged = onDisk;
     merged.loadTime = recipe->loadTime;
     std::memcpy(merged.loadUser, recipe->loadUser, sizeof merged.loadUser);
