@@ -226,4 +226,15 @@ TEST_F(RightsAtTheAction, DizuvovazOverwrite) {
                            "DoDizuvovaz");
 }
 
+TEST_F(RightsAtTheAction, DizuvovazRemove) {
+  // The point is overwritten before the window opens.
+  uint16_t index = uint16_t(Index(1, "LEVEL"));
+  uint8_t head[68];
+  ASSERT_EQ(CSQuery(11, DemoServer::kName, nullptr, 1, nullptr, &index, nullptr, 68, head), 1);
+  LePutU32(head, RecHead::Flags, LeGetU32(head, RecHead::Flags) | 0x40);
+  ASSERT_EQ(CSQuery(9, DemoServer::kName, nullptr, 1, nullptr, &index, nullptr, 68, head), 1);
+  ExpectRefusedAtTheAction(0x100, {"-D", "DEMO", "-G", "PLANT", "-R", "LEVEL", "-T", "1"}, 1,
+                           "LEVEL", [] {}, "Remove");
+}
+
 }  // namespace
