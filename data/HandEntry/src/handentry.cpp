@@ -582,6 +582,17 @@ int hnd_msg_cb(void*, int rcvid, void* message, size_t) {
 bool hnd_user_may_enter() {
   UserRecord user{};
   const int level = CurrentAccessDataAM(&user, HndDefServer[0] ? HndDefServer : nullptr);
+  if (level <= 0 && LastAccessResultAM() == 0) {
+    // No answer: the server is lost, which the operator is told as such. Its numbered texts
+    // come from the server too: without it, the words are the program's own.
+    QvSetErrMsg(25452, HndDefServer);
+    if (std::strncmp(PW_err_msg, "Msg#", 4) == 0) {
+      char text[200];
+      if (unc_to_cp866("Нет связи с сервером базы данных", text, sizeof text) < 0) text[0] = 0;
+      std::snprintf(PW_err_msg, sizeof PW_err_msg, "%s %.80s", text, HndDefServer);
+    }
+    return false;
+  }
   if (level < kLevelEntry) {
     QvSetErrMsg(28901);
     return false;

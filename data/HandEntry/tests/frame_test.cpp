@@ -343,6 +343,7 @@ TEST_F(Frame, AFailedSendKeepsTheWindowAndSaysWhy) {
     EXPECT_EQ(gEnded, -1) << label;
     ASSERT_NE(HndWindow, nullptr) << label;
     EXPECT_FALSE(gOp.box.empty()) << label;
+    if (!c.refuse) EXPECT_EQ(gOp.box, "Нет связи с сервером базы данных DEMO");
     if (c.refuse) {
       EXPECT_NE(gOp.box.find("Значения не записаны: Drum pressure"), std::string::npos)
           << label << ": " << gOp.box;
