@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <string>
 
 #include "client/ByteOrder.h"
@@ -620,9 +621,22 @@ void MarkUnwritten() {
     PtWidget_t* desc = HndRowWidgets[pos][HND_DESC];
     if (!desc || !PtWidgetIsAlive(desc)) continue;
     const bool unwritten = d->alarm_flags & HND_ROW_UNWRITTEN;
-    std::string label = Utf8(static_cast<const char*>(d->extra));
-    PtSetResource(desc, Pt_ARG_TEXT_STRING, (unwritten ? label + suffix : label).c_str(), 0);
-    PtSetResource(desc, Pt_ARG_COLOR, unwritten ? 0xFF0000L : 0x000000L, 0);
+    const std::string label = Utf8(static_cast<const char*>(d->extra));
+    const bool marked = PtGetString(desc, Pt_ARG_TEXT_STRING) != label;
+    if (unwritten == marked) continue;
+    // The label's own colour is kept while the row is marked.
+    static std::map<PtWidget_t*, long> own;
+    if (unwritten) {
+      own[desc] = PtGetLong(desc, Pt_ARG_COLOR);
+      PtSetResource(desc, Pt_ARG_COLOR, 0xFF0000L, 0);
+      PtSetResource(desc, Pt_ARG_TEXT_STRING, (label + suffix).c_str(), 0);
+    } else {
+      if (auto at = own.find(desc); at != own.end()) {
+        PtSetResource(desc, Pt_ARG_COLOR, at->second, 0);
+        own.erase(at);
+      }
+      PtSetResource(desc, Pt_ARG_TEXT_STRING, label.c_str(), 0);
+    }
   }
 }
 

@@ -350,6 +350,7 @@ TEST_F(Frame, AFailedSendKeepsTheWindowAndSaysWhy) {
       EXPECT_NE(HndList->alarm_flags & HND_ROW_UNWRITTEN, 0) << label;
       EXPECT_NE(std::string(PtTestText(HndRowWidgets[0][HND_DESC])).find("не записано"),
                 std::string::npos) << label;
+      EXPECT_EQ(PtGetLong(HndRowWidgets[0][HND_DESC], Pt_ARG_COLOR), 0xFF0000L) << label;
     }
     EXPECT_DOUBLE_EQ(HndList->cur_value, typed) << label;  // the value is kept for another SEND
     // The server takes writes again (its values as it keeps them on disk): the same window
@@ -422,6 +423,34 @@ TEST_F(Frame, AnInfiniteNumberIsRefused) {
   PtTestWait(50);
   EXPECT_EQ(gOp.box, "Неверное значение: 1e999");
   EXPECT_DOUBLE_EQ(HndList->cur_value, 7.5);
+}
+
+// In picture mode the window stays after a send: a row marked as not written gets its own
+// label and colour back once a send writes it.
+TEST_F(Frame, AMarkedRowIsClearedByTheSendThatWritesIt) {
+  server_.Halt();
+  setenv("DOVREL_TEST_REFUSE_REQUESTS", "9", 1);
+  const std::string problem = server_.Resume(true);
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  ASSERT_EQ(problem, "");
+  ASSERT_EQ(Init({"-d", "boiler.pict"}), 1) << out_;
+  ASSERT_EQ(hnd_setup(), 1);
+  PtWidget_t* desc = HndRowWidgets[0][HND_DESC];
+  const std::string label = PtTestText(desc);
+  const long colour = PtGetLong(desc, Pt_ARG_COLOR);
+  testing::internal::CaptureStdout();
+  FileMenu("Записать");
+  testing::internal::GetCapturedStdout();
+  EXPECT_NE(gOp.box.find("Значения не записаны"), std::string::npos) << gOp.box;
+  EXPECT_EQ(std::string(PtTestText(desc)), label + " (не записано)");
+  server_.Halt();
+  ASSERT_EQ(server_.Resume(true), "");
+  gOp.box.clear();
+  FileMenu("Записать");
+  EXPECT_EQ(gOp.box, "");
+  EXPECT_NE(HndWindow, nullptr);
+  EXPECT_EQ(std::string(PtTestText(desc)), label);
+  EXPECT_EQ(PtGetLong(desc, Pt_ARG_COLOR), colour);
 }
 
 }  // namespace
