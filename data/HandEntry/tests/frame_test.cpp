@@ -343,8 +343,9 @@ TEST_F(Frame, AFailedSendKeepsTheWindowAndSaysWhy) {
     EXPECT_EQ(gEnded, -1) << label;
     ASSERT_NE(HndWindow, nullptr) << label;
     EXPECT_FALSE(gOp.box.empty()) << label;
-    if (!c.refuse) EXPECT_EQ(gOp.box, "Нет связи с сервером базы данных DEMO");
-    if (c.refuse) {
+    if (!c.refuse) {
+      EXPECT_EQ(gOp.box, "Нет связи с сервером базы данных DEMO");
+    } else {
       EXPECT_NE(gOp.box.find("Значения не записаны: Drum pressure"), std::string::npos)
           << label << ": " << gOp.box;
       EXPECT_NE(HndList->alarm_flags & HND_ROW_UNWRITTEN, 0) << label;
