@@ -92,4 +92,7 @@ bool DgActionArgv(const char* tag, const char* server, const char* group, const 
 void DgBarEntries(char* text, int size, uint32_t disableBits);
 // The window from the program's picture, set up and realized (null when it cannot be made).
 PtWidget_t* DgOpenWindow();
+// Writes the column widths and the window size into DataGrid.ini when they changed: 0 nothing
+// to write, 1 written, -1 not written (the file stays as it was; told on the console and in
+// the system error log).
 int close_win();

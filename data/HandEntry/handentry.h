@@ -25,6 +25,8 @@ enum : uint8_t { HND_GDT_NONE = 0, HND_GDT_NUMBER = 1, HND_GDT_STATES = 2, HND_G
 // column break after the row, or a toggle the operator clicked).
 constexpr uint8_t HND_ROW_INACTIVE = 0x10;
 constexpr uint8_t HND_ROW_MARK = 0x40;
+// A row the last send could not write.
+constexpr uint8_t HND_ROW_UNWRITTEN = 0x20;
 constexpr int HND_MAX_ROWS = 50;
 constexpr int HND_LABEL_SIZE = 81;
 constexpr uint32_t HND_STATUS_INACTIVE = 0x800000;
@@ -42,6 +44,10 @@ DbInfo* hnd_decode_dbspec_string(DbInfo* unused, const char* spec);
 int hnd_make_dbinfo_list(const char* spec, const char* path, char* title, DbInfo** list);
 void hnd_free_dbinfo_list(DbInfo** list);
 // Writes every row with the time (seconds; 0 or below: now) in write mode 13, 14 or 0 (nothing).
+// Each row written is an operator event naming the user in force (GszUserName). 1 when every
+// row was written; 0 when one or more were not: those rows carry HND_ROW_UNWRITTEN and
+// PW_err_msg names them with the first reason (text 27567). The rows after a failing one are
+// still written.
 int send_hnddata(DbInfo* list, double time, int, int, int mode);
 
 // ---- the rows ----
@@ -90,8 +96,13 @@ int hnd_draw_window(int mode);
 // The input handler of the messages on the registered channel: a wake-up from a second start
 // is answered and raises the window; other messages are refused.
 int hnd_msg_cb(void* data, int rcvid, void* message, size_t size);
-// The SEND of the file menu: checks the time stamp field and writes.
-void hnd_send();
+// The SEND of the file menu: checks the user in force at the node (level 16, no bar 0x200),
+// the time stamp field, and writes. A refused or failed send keeps the window and its values,
+// marks the rows not written and says why; 1 when everything was written.
+int hnd_send();
+// Whether the user in force at the node may enter values now; else false with the reason in
+// PW_err_msg.
+bool hnd_user_may_enter();
 // The group and type patterns of the point chooser from -g and -t (the rules of the options).
 void hnd_make_patterns(const char* group, const char* type, char* group_out, char* type_out);
 // Resets the process state to the option defaults (tests start the program more than once).

@@ -78,6 +78,8 @@ extern void (*HvEndProgram)(int status);
 
 int hist_view_init(int argc, char** argv);
 void get_config_file();
+// Writes the window's sizes into HistoryView.ini when they changed: 0; -1 when the file could
+// not be written (it stays as it was; told on the console and in the system error log).
 int close_win();
 PtWidget_t* HvOpenWindow();
 void change_server(const char* name);

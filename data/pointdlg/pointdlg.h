@@ -43,6 +43,11 @@ void PdShowPoint(PtWidget_t* window);
 void PdNotChanged(const char* program, int* dialogOpen);
 // The fault-log line of text number with the point: "<text> (server->group->type->record)".
 void PdPointLine(const char* program, int text);
+// At the action: whether the user in force at the node now may take it (level 32, not
+// holding the program's disable bit below 240); GszPointUser then names that user. Else the
+// refusal's fault-log line and box 28030 (dialogOpen, may be NULL, set while it is up); the
+// program goes on and nothing is changed.
+bool PdUserMayAct(int* dialogOpen);
 // The refusal at start: the fault-log line and box 28030 (button text 29010 when asked).
 void PdRefuse(const char* program, bool closeButton);
 // Reads a record with lock by index (request 11), up to 10 times 5 ms apart, into buffer; the

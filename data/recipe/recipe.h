@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -132,21 +133,25 @@ int update_recipe_field_data(RecipeHeader* recipe);
 // ---- files ----
 int is_file_version_okay(const char* dir, const char* name, const char* magic);
 RecipeHeader* read_recipe_file(const char* dir, const char* name, int headerOnly);
+// Whether the last read_recipe_file read the whole recipe: the header and, for a full read,
+// every entry the header counts without a broken one. A loader runs only a whole recipe.
+extern bool RecpLastReadWhole;
 // Writes the recipe safely: the old file copied to the backup name first, the new one put in
-// place whole (a failed write keeps the old file); a header-only write replaces the header and
-// keeps the file's entries. On a server node the file is copied to the partner node and the
+// place whole (a failed write keeps the old file); a header-only write records a load: the
+// file's header as it is then gets the recipe's load time and user, the entries stay. The
+// user's level (AccessLevel) must reach the minimum of the recipe written and, for a full
+// write, of the one on disk (27721). On a server node the file is copied to the partner node and the
 // backup removed. 1; 2 when the recipe was written but its copy to the partner node failed
 // (the reason in PW_err_msg and in the fault log); or 0 with the reason in PW_err_msg.
 int write_recipe_file(const char* dir, const char* name, RecipeHeader* recipe, int headerOnly);
-// The backup name of a recipe: the name up to its first '.', and ".bak" when that part has at
-// most 44 characters (else the part alone, which may equal the name).
+// The backup name of a recipe: ".<name>.bak", hidden, and a name no recipe can bear.
 std::string recipe_backup_name(const char* name);
 
 // ---- helpers of the three programs ----
 char* get_status_dial_list(char* buffer, int size, const DbSelectInfo* point);
 int UpdateUserInfo();
 const char* make_dbname_str(const DbSelectInfo* point);
-// A name the loaders run: not empty, at most 48 characters, no '/' and no "..".
+// A name the loaders run: not empty, at most 48 characters, no '/', no "..", no leading '.'.
 bool recipe_name_allowed(const char* name);
 
 // ---- running a recipe ----
@@ -157,6 +162,9 @@ void* get_value(RecipeEntry* entry);
 // quotes group (a backslash outside single quotes takes the next character); nothing is
 // expanded or redirected. A trailing "&" is dropped.
 std::vector<std::string> recipe_split_words(const char* text);
+// The pause of a delay entry's text (milliseconds; nothing for 0, a negative number or no
+// number), as whole seconds and nanoseconds.
+timespec recipe_delay(const char* text);
 // The program of actions 10 to 13 ("PanelView", "CurveWatch", "ReportRun", "krel").
 const char* recipe_program(int action);
 // The arguments text of actions 10 to 13, as the recipe gives it to the program.

@@ -120,6 +120,7 @@ int Apply(PtWidget_t*, void*, PtCallbackInfo_t*) {
     BadPassword();
     return Pt_CONTINUE;
   }
+  if (!PdUserMayAct(&DialogActive)) return Pt_CONTINUE;
   if (SetFlags(GszPointServer, GnPointType, GnPointIndex, GnPendingDisable) != 1) {
     // Not changed: not logged as a change; the operator is told.
     PdNotChanged(kProgram, &DialogActive);
@@ -177,6 +178,9 @@ int SetFlags(const char* server, int type, int index, int disable) {
 
 int Init(int argc, char** argv) {
   const PointDialog dlg{kProgram, 0x02, true, 1};
+  // A start without -P asks no password (tests start the program more than once).
+  gHasPassword = false;
+  gPassword[0] = 0;
   if (!PdInit(dlg, argc, argv, "P:X", Option)) return 0;
   GnPendingDisable = (LeGetU32(GstPointRec, RecHead::Flags) & kAlarmsDisabled) ? 1 : 0;
   return 1;

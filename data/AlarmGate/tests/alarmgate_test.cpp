@@ -127,4 +127,12 @@ TEST_F(Gate, PointOfALargeRecordType) {
   EXPECT_EQ(LeGetU32(GstPointRec, 1996), 0xA5C3F00Du);
 }
 
+// The rights are those of the user in force at Apply, not of the one who opened the window.
+class RightsAtTheAction : public Gate {};
+
+TEST_F(RightsAtTheAction, AlarmGateApply) {
+  ExpectRefusedAtTheAction(0x02, {"-G", "PLANT", "-R", "LEVEL"}, 1, "LEVEL",
+                           [this] { Click("DISABLE"); }, "Apply");
+}
+
 }  // namespace

@@ -29,6 +29,8 @@
 #include "suite/dvlfont.h"
 #include "suite/dvlpaths.h"
 #include "suite/dvlsrvlist.h"
+#include "toolkit/qvinit.h"
+#include "toolkit/qvmsg.h"
 
 // Built-in values: the file could not be opened.
 constexpr DataGridSettings kBuiltInSettings = {100, 200, 50, 70, 80, 100, 1,    1,
@@ -353,7 +355,12 @@ int SaveDataGridSettings(const int widths[DG_COLUMNS], int width, int height) {
   bool readable = access(file.c_str(), R_OK) == 0;
   PxCONFIG_CONTEXT* cx =
       PxConfigOpenCx(file.c_str(), readable ? PxCONFIG_WRITE : PxCONFIG_CREATE, 0);
-  if (!cx) return -1;
+  if (!cx) {
+    QvSetErrMsg(25002, file.c_str());
+    std::printf("%s: %s\n", gProgram, PW_err_msg);
+    FaultLog(GszAppName ? GszAppName : gProgram, PW_err_msg);
+    return -1;
+  }
   if (!readable) {
     PxConfigWriteIntCx(cx, "Window", "MIN", PXCONFIG_FMT_INT_DECIMAL, 1);
     PxConfigWriteIntCx(cx, "Window", "RESIZE", PXCONFIG_FMT_INT_DECIMAL, 1);
@@ -367,13 +374,20 @@ int SaveDataGridSettings(const int widths[DG_COLUMNS], int width, int height) {
   for (int i = 0; i < DG_COLUMNS; ++i) {
     int c = order[i];
     PxConfigWriteIntCx(cx, "Columns", ColumnKeys[c], PXCONFIG_FMT_INT_DECIMAL, widths[c]);
-    *ColumnValue(s, c) = widths[c];
   }
   PxConfigWriteIntCx(cx, "Window", "Width", PXCONFIG_FMT_INT_DECIMAL, width);
   PxConfigWriteIntCx(cx, "Window", "Height", PXCONFIG_FMT_INT_DECIMAL, height);
+  if (PxConfigCloseCx(cx) != 0) {
+    // The file stays as it was; the sizes are not taken as saved, and the failure is told.
+    QvSetErrMsg(25002, file.c_str());
+    std::printf("%s: %s\n", gProgram, PW_err_msg);
+    FaultLog(GszAppName ? GszAppName : gProgram, PW_err_msg);
+    return -1;
+  }
+  for (int c = 0; c < DG_COLUMNS; ++c) *ColumnValue(s, c) = widths[c];
   s.width = width;
   s.height = height;
-  return PxConfigCloseCx(cx) == 0 ? 1 : -1;
+  return 1;
 }
 
 int close_win() {

@@ -416,4 +416,23 @@ TEST_F(Window, SettingsFileSwitchesMenuAndExitOffAndSizesTheWindow) {
   EXPECT_EQ(ts::ReadFile(std::string(SystemDataPath()) + "/DataGrid.ini"), before);
 }
 
+// A settings file that cannot be written at the end stays as it was, and the failure is told.
+TEST_F(Window, ASettingsFileThatCannotBeWrittenIsTold) {
+  const std::string file = std::string(SystemDataPath()) + "/DataGrid.ini";
+  ts::WriteFile(file, "[Columns]\nName=90\n");
+  ASSERT_EQ(get_config_file(), 1);
+  for (const char* at : {"open", "write", "commit"}) {
+    ts::FailingWrites failing(file, at);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(close_win(), -1) << at;
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("DataGrid.ini"), std::string::npos) << at << ": " << out;
+    EXPECT_EQ(ts::ReadFile(file), "[Columns]\nName=90\n") << at;
+    EXPECT_NE(ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat").find("DataGrid.ini"),
+              std::string::npos) << at;
+  }
+  EXPECT_EQ(close_win(), 1);  // not taken as saved: written at the next end
+  EXPECT_NE(ts::ReadFile(file), "[Columns]\nName=90\n");
+}
+
 }  // namespace

@@ -42,12 +42,14 @@ constexpr int kMinimum = 328;        // numeric: f64
 constexpr int kMaximum = 336;
 constexpr int kPrecision = 400;      // numeric: i16
 constexpr int kTextSize = 300;
+constexpr int kMsgTextTooLong = 29434;
 PtWidget_t* gWindow = nullptr;
 double gMinimum = 0, gMaximum = 0;
 int gStateBits = 0;
 bool gOverwritten = false;
 int gHelpOpen = 0;
 int gDialogOpen = 0;
+bool gTextTooLong = false;  // the text typed does not fit the record
 
 PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
 
@@ -78,7 +80,11 @@ void ShowState(const char* name, int state) {
 
 std::string Number(double value) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.*f", int(LeGetI16(GstPointRec, kPrecision)), value);
+  // As the record keeps it: its precision (a broken one shows no more than 15 places).
+  int precision = LeGetI16(GstPointRec, kPrecision);
+  if (precision < 0) precision = 0;
+  if (precision > 15) precision = 15;
+  std::snprintf(text, sizeof text, "%.*f", precision, value);
   return text;
 }
 
@@ -106,12 +112,15 @@ int Button(PtWidget_t* button, void*, PtCallbackInfo_t*) {
 }
 
 int TextData(PtWidget_t* text, void*, PtCallbackInfo_t*) {
-  if (unc_to_cp866(PtGetString(text, Pt_ARG_TEXT_STRING), GszEnteredText, sizeof GszEnteredText) < 0)
-    GszEnteredText[0] = 0;
+  // A text longer than the record holds is not written cut (nor emptied): DoDizuvovaz refuses it.
+  gTextTooLong =
+      unc_to_cp866(PtGetString(text, Pt_ARG_TEXT_STRING), GszEnteredText, sizeof GszEnteredText) < 0;
+  if (gTextTooLong) GszEnteredText[0] = 0;
   return Pt_CONTINUE;
 }
 
 int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (!PdUserMayAct(&gDialogOpen)) return Pt_CONTINUE;
   std::string valueText;
   int status = 1;
   double value = 0;
@@ -131,6 +140,13 @@ int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
       ios = &value;
       break;
     case 3:
+      if (gTextTooLong) {
+        // Told, and the window stays with the text for the operator to shorten.
+        gDialogOpen = 1;
+        DvlDispMsgByNum(kMsgTextTooLong, kProgram, 29010, 0, 0, nullptr);
+        gDialogOpen = 0;
+        return Pt_CONTINUE;
+      }
       status = DizuvovazText(GszEnteredText, GnPointIndex, 1);
       valueText = std::string(GszEnteredText).substr(0, 20);
       // Control texts travel as UTF-8; the record keeps CP866.
@@ -153,6 +169,7 @@ int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
 
 int RemoveDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (gOverwritten) {
+    if (!PdUserMayAct(&gDialogOpen)) return Pt_CONTINUE;
     int status = GnPointType == 3 ? DizuvovazText(nullptr, GnPointIndex, 0)
                                   : WriteVal(GnPointType, nullptr, GnPointIndex, 0);
     if (status != 1) {
@@ -227,9 +244,7 @@ void KeypadKey(char key) {
   } else if (key == 'E') {
     if (GdEnteredValue < gMinimum) GdEnteredValue = gMinimum;
     if (GdEnteredValue > gMaximum) GdEnteredValue = gMaximum;
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", GdEnteredValue);
-    SetText("NewValue", text);
+    SetText("NewValue", Number(GdEnteredValue));
     GszEntry[0] = 0;
     GnEntered = 0;
   }
@@ -297,6 +312,7 @@ int DizuvovazText(const char* text, int index, int set) {
 }
 
 int Init(int argc, char** argv) {
+  gTextTooLong = false;
   const PointDialog dlg{kProgram, 0x100, false, 0};
   if (!PdInit(dlg, argc, argv, "", nullptr)) return 0;
   GdEnteredValue = 0;
@@ -359,6 +375,7 @@ int Setup(PtWidget_t* window, void*, PtCallbackInfo_t*) {
     for (const char* name : {"labCurrValue", "CurrValue", "labNewValue", "NewValue"}) RemoveWidget(name);
     if (PtWidget_t* text = Find("TextEntry")) {
       PtSetResource(text, Pt_ARG_TEXT_STRING, Utf8(GszEnteredText).c_str(), 0);
+      PtSetResource(text, Pt_ARG_MAX_LENGTH, long(kTextSize), 0);
       PtAddCallback(text, Pt_CB_TEXT_CHANGED, TextData, nullptr);
     }
   }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ TEST_F(Overwrite, KeypadSequences) {
   for (const char* k = "99999E"; *k; ++k) KeypadKey(*k);
   EXPECT_DOUBLE_EQ(GdEnteredValue, high > low ? high : low);
   EXPECT_STREQ(PtTestText(Find("NUMBER")), "");
+  // Shown as the record keeps its values: precision 1.
+  char shown[64];
+  std::snprintf(shown, sizeof shown, "%.1f", high > low ? high : low);
+  EXPECT_STREQ(PtTestText(Find("NewValue")), shown);
   // The keys of the keypad reach it.
   KeypadKey('C');
   PtTestClick(Find("B7"));
@@ -133,6 +138,25 @@ TEST_F(Overwrite, LogicalButtonsAndTheSameState) {
   EXPECT_EQ(r[RecHead::PreviousState], 1);
 }
 
+// A text longer than the record holds (300 CP866 bytes) is neither cut nor emptied: it is
+// refused in words, the record stays and the window stays open.
+TEST_F(Overwrite, ATextTooLongForTheRecordIsRefused) {
+  ASSERT_EQ(Start("NOTE", 3), 1);
+  const auto before = Record(3, "NOTE");
+  PtWidget_t* text = Find("TextEntry");
+  std::string typed;
+  for (int i = 0; i < 160; ++i) typed += "é";  // 160 characters, 320 bytes copied as they are
+  PtSetResource(text, Pt_ARG_TEXT_STRING, typed.c_str(), 0);
+  PtTestType(text, "x");
+  gBox.clear();
+  PtTestClick(Find("DoDizuvovaz"));
+  char want[200];
+  cp866_to_unc(GetMsg(29434, nullptr), want, sizeof want);
+  EXPECT_EQ(gBox, want);
+  EXPECT_EQ(gEnded, -2);
+  EXPECT_EQ(Record(3, "NOTE"), before);
+}
+
 TEST_F(Overwrite, TextPoint) {
   ASSERT_EQ(Start("NOTE", 3), 1);
   EXPECT_EQ(ApGetWidgetPtr(window_, "CurrValue"), nullptr);
@@ -190,6 +214,27 @@ TEST_F(Overwrite, ARecordLockedElsewhereIsNotChanged) {
 
 TEST_F(Overwrite, Refusals) {
   ExpectRefusals(0x100, {"-D", "DEMO", "-G", "PLANT", "-R", "LEVEL", "-T", "1"});
+}
+
+// The rights are those of the user in force at the overwrite, not of the one who opened the
+// window.
+class RightsAtTheAction : public Overwrite {};
+
+TEST_F(RightsAtTheAction, DizuvovazOverwrite) {
+  ExpectRefusedAtTheAction(0x100, {"-D", "DEMO", "-G", "PLANT", "-R", "LEVEL", "-T", "1"}, 1,
+                           "LEVEL", [] { for (const char* k = "77"; *k; ++k) KeypadKey(*k); },
+                           "DoDizuvovaz");
+}
+
+TEST_F(RightsAtTheAction, DizuvovazRemove) {
+  // The point is overwritten before the window opens.
+  uint16_t index = uint16_t(Index(1, "LEVEL"));
+  uint8_t head[68];
+  ASSERT_EQ(CSQuery(11, DemoServer::kName, nullptr, 1, nullptr, &index, nullptr, 68, head), 1);
+  LePutU32(head, RecHead::Flags, LeGetU32(head, RecHead::Flags) | 0x40);
+  ASSERT_EQ(CSQuery(9, DemoServer::kName, nullptr, 1, nullptr, &index, nullptr, 68, head), 1);
+  ExpectRefusedAtTheAction(0x100, {"-D", "DEMO", "-G", "PLANT", "-R", "LEVEL", "-T", "1"}, 1,
+                           "LEVEL", [] {}, "Remove");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // typed value, the value menu with units conversion, the state list and the active toggle.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -276,9 +277,14 @@ int hnd_value_activate_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
       std::string taken = text.substr(0, 30);
       if (Accepted(d, taken.c_str(), 1) < 1) taken.clear();
       if (Accepted(d, text.c_str(), int(text.size())) < int(text.size())) SetText(widget, "");
-      const double value = taken.empty() ? 0
-                           : d->precision != 0 ? std::strtod(taken.c_str(), nullptr)
-                                               : double(std::atoi(taken.c_str()));
+      const double number = taken.empty() ? 0 : std::strtod(taken.c_str(), nullptr);
+      // A number no record can hold (1e999 is infinite) is refused; the value stays.
+      if (!std::isfinite(number)) {
+        QvSetErrMsg(27569, Cp866(text.c_str()).c_str());
+        hnd_error_box();
+        break;
+      }
+      const double value = d->precision != 0 ? number : std::trunc(number);
       update_dbinfo_cur_val(d, &value);
       break;
     }
@@ -303,6 +309,11 @@ int hnd_value_menu_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
     char units[21] = "";
     const int n = std::sscanf(item.c_str(), "%lf %20s", &value, units);
     if (n < 1) return Pt_CONTINUE;
+    if (!std::isfinite(value)) {
+      QvSetErrMsg(27569, item.c_str());
+      hnd_error_box();
+      return Pt_CONTINUE;
+    }
     if (n == 2) {
       int index = 0;
       if (!get_uc_info(0, units, d->units, 0, 0, &index)) {
@@ -315,7 +326,7 @@ int hnd_value_menu_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
     if (value == d->cur_value) return Pt_CONTINUE;
     update_dbinfo_cur_val(d, &value);
     char text[64];
-    if (d->precision == 0) std::snprintf(text, sizeof text, "%d", int(value));
+    if (d->precision == 0) std::snprintf(text, sizeof text, "%.0f", std::trunc(value));
     else std::snprintf(text, sizeof text, "%12.9f", value);
     SetText(widget, text);
   } else if (d->gen_data_type == HND_GDT_TEXT) {

@@ -6,6 +6,9 @@
 #include <ctime>
 #include <string>
 
+#include "client/access.h"
+#include "client/events.h"
+#include "client/paths.h"
 #include "data/HandEntry/handentry.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
@@ -185,7 +188,28 @@ int hnd_make_dbinfo_list(const char* spec, const char* path, char* title, DbInfo
   return count;
 }
 
+namespace {
+
+// The value of a row as the record keeps it, for the event of the write.
+std::string ShownValue(const DbInfo* d) {
+  char text[160];
+  if (d->rec_type == 3) return d->cur_text ? d->cur_text : "";
+  if (d->gen_data_type == HND_GDT_STATES) {
+    const int state = int(d->cur_value);
+    if (state >= 0 && state < 8 && d->state_text[state][0])
+      return std::string(d->state_text[state], strnlen(d->state_text[state], 21));
+    std::snprintf(text, sizeof text, "%d", state);
+    return text;
+  }
+  const int precision = d->precision >= 0 && d->precision <= 15 ? d->precision : 0;
+  std::snprintf(text, sizeof text, "%.*f", precision, d->cur_value);
+  return text;
+}
+
+}  // namespace
+
 int send_hnddata(DbInfo* list, double time, int, int, int mode) {
+  for (DbInfo* d = list; d; d = d->next) d->alarm_flags &= uint8_t(~HND_ROW_UNWRITTEN);
   if (mode == 0) return 1;
   struct timespec stamp{};
   if (time > 0) {
@@ -193,21 +217,41 @@ int send_hnddata(DbInfo* list, double time, int, int, int mode) {
     stamp.tv_nsec = long((time - std::floor(time)) * 1e9);
   }
   const int full = mode == 14 ? 0 : 1;
+  // The user in force now names each change.
+  char user[kUserNameSize];
+  std::snprintf(user, sizeof user, "%s", GszUserName);
+  std::string failed, reason;
   for (DbInfo* d = list; d; d = d->next) {
     if (d->rec_type == 0) continue;
     uint32_t status = (d->alarm_flags & HND_ROW_INACTIVE) ? HND_STATUS_INACTIVE : 0;
     const void* value =
         d->rec_type == 3 ? static_cast<const void*>(d->cur_text) : &d->cur_value;
     int rc;
+    bool valueWritten = true;
     if ((d->alarm_flags & HND_ROW_INACTIVE) && HndMode == 0) {
       rc = put_ZarnDBVal(d->server, d->rec_type, d->db_index, 8, value, &status, &stamp, 0);
+      valueWritten = false;
     } else {
       rc = put_ZarnDBVal(d->server, d->rec_type, d->db_index, mode, value, &status, &stamp, full);
-      if (mode == 14 && (d->alarm_flags & HND_ROW_MARK))
+      if (rc > 0 && mode == 14 && (d->alarm_flags & HND_ROW_MARK))
         rc = put_ZarnDBVal(d->server, d->rec_type, d->db_index, 8, value, &status, &stamp, 0);
     }
-    if (rc <= 0) std::printf("%s: %s\n", PW_exec_name, PW_err_msg);
+    if (rc <= 0) {
+      // The row stays marked and the reason is kept for the window; the rows after it are
+      // still written.
+      std::printf("%s: %s\n", PW_exec_name, PW_err_msg);
+      d->alarm_flags |= HND_ROW_UNWRITTEN;
+      const char* label = static_cast<const char*>(d->extra);
+      if (!failed.empty()) failed += ", ";
+      failed += label && *label ? label : d->record;
+      if (reason.empty()) reason = PW_err_msg;
+      continue;
+    }
+    GenOpLogEvent(d->group, d->record, user, getnid(),
+                  valueWritten ? ShownValue(d).c_str() : "", PW_exec_name);
   }
   std::fflush(stdout);
-  return 1;
+  if (failed.empty()) return 1;
+  QvSetErrMsg(27567, failed.c_str(), reason.c_str());
+  return 0;
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <string>
 
 #include "client/ByteOrder.h"
@@ -579,21 +580,98 @@ int hnd_msg_cb(void*, int rcvid, void* message, size_t) {
   return Pt_CONTINUE;
 }
 
-void hnd_send() {
+bool hnd_user_may_enter() {
+  UserRecord user{};
+  const int level = CurrentAccessDataAM(&user, HndDefServer[0] ? HndDefServer : nullptr);
+  if (level <= 0 && LastAccessResultAM() == 0) {
+    // No answer: the server is lost, which the operator is told as such. Its numbered texts
+    // come from the server too: without it, the words are the program's own.
+    QvSetErrMsg(25452, HndDefServer);
+    if (std::strncmp(PW_err_msg, "Msg#", 4) == 0) {
+      char text[200];
+      if (unc_to_cp866("Нет связи с сервером базы данных", text, sizeof text) < 0) text[0] = 0;
+      std::snprintf(PW_err_msg, sizeof PW_err_msg, "%s %.80s", text, HndDefServer);
+    }
+    return false;
+  }
+  if (level < kLevelEntry) {
+    QvSetErrMsg(28901);
+    return false;
+  }
+  if (level < kLevelSuper) {
+    char name[kUserNameSize];
+    std::snprintf(name, sizeof name, "%.*s", int(kUserNameSize - 1), user.name);
+    if ((user.functions | UserDisableBitsAM(name, HndDefServer)) & kDisableEntry) {
+      QvSetErrMsg(28030);
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// Marks the rows the last send did not write (their label with text 27568, in red) and
+// gives the others back their own label.
+void MarkUnwritten() {
+  static std::string suffix;
+  if (suffix.empty()) suffix = " (" + Utf8(GetMsg(27568, nullptr)) + ")";
+  int pos = 0;
+  for (DbInfo* d = HndList; d && pos < HND_MAX_ROWS; d = d->next, ++pos) {
+    PtWidget_t* desc = HndRowWidgets[pos][HND_DESC];
+    if (!desc || !PtWidgetIsAlive(desc)) continue;
+    const bool unwritten = d->alarm_flags & HND_ROW_UNWRITTEN;
+    const std::string label = Utf8(static_cast<const char*>(d->extra));
+    const bool marked = PtGetString(desc, Pt_ARG_TEXT_STRING) != label;
+    if (unwritten == marked) continue;
+    // The label's own colour is kept while the row is marked.
+    static std::map<PtWidget_t*, long> own;
+    if (unwritten) {
+      own[desc] = PtGetLong(desc, Pt_ARG_COLOR);
+      PtSetResource(desc, Pt_ARG_COLOR, 0xFF0000L, 0);
+      PtSetResource(desc, Pt_ARG_TEXT_STRING, (label + suffix).c_str(), 0);
+    } else {
+      if (auto at = own.find(desc); at != own.end()) {
+        PtSetResource(desc, Pt_ARG_COLOR, at->second, 0);
+        own.erase(at);
+      }
+      PtSetResource(desc, Pt_ARG_TEXT_STRING, label.c_str(), 0);
+    }
+  }
+}
+
+}  // namespace
+
+int hnd_send() {
   const char* field = gFrame[F_TSTAMP] ? PtGetString(gFrame[F_TSTAMP], Pt_ARG_TEXT_STRING) : "";
   const std::string text = field;
   int order[TIME_COMPONENTS];
   if (!check_date_time_string(text.c_str(), HND_DATE_MASK, order)) {
     QvSetErrMsg(25035, text.empty() ? " " : text.c_str());
     hnd_error_box();
-    return;
+    return 0;
   }
   DBIndexVal = get_double_time2(text.c_str(), order);
   if (DBIndexVal > double(std::time(nullptr))) {
     QvSetErrMsg(25035, text.c_str());
     hnd_error_box();
-    return;
+    return 0;
   }
-  send_hnddata(HndList, DBIndexVal, 0, 0, UpdateCV ? 13 : 14);
+  // The user in force now, not the one who opened the window: nothing is sent otherwise.
+  if (!hnd_user_may_enter()) {
+    char reason[sizeof PW_err_msg];
+    std::snprintf(reason, sizeof reason, "%s", PW_err_msg);
+    FaultLog("HandEntry", reason);
+    hnd_error_box(reason);
+    return 0;
+  }
+  const int written = send_hnddata(HndList, DBIndexVal, 0, 0, UpdateCV ? 13 : 14);
+  MarkUnwritten();
+  if (!written) {
+    // The window stays with its values: the operator sees what was not written and why.
+    hnd_error_box();
+    return 0;
+  }
   if ((SingleShot || HndMode == 3) && HndWindow) PtDestroyWidget(HndWindow);
+  return 1;
 }

@@ -345,9 +345,12 @@ TEST_F(Send, WriteModesAndTheMarkedRowInHistoryOnly) {
   const double stamp = double(std::time(nullptr) - 3600) + 0.25;
   // Current values: written with the time stamp; the missing row gets one console line.
   testing::internal::CaptureStdout();
-  EXPECT_EQ(send_hnddata(HndList, stamp, 0, 0, 13), 1);
+  EXPECT_EQ(send_hnddata(HndList, stamp, 0, 0, 13), 0);  // the missing row was not written
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  EXPECT_NE(Find("NONE")->alarm_flags & HND_ROW_UNWRITTEN, 0);
+  EXPECT_EQ(p->alarm_flags & HND_ROW_UNWRITTEN, 0);
+  EXPECT_NE(Utf8(PW_err_msg).find("Missing"), std::string::npos) << Utf8(PW_err_msg);
   EXPECT_DOUBLE_EQ(Value("PRESSURE"), 7.5);
   EXPECT_DOUBLE_EQ(Stamp("PRESSURE"), stamp);
   EXPECT_DOUBLE_EQ(Stamp("STARTS"), stamp);  // the rows after the failing one are written

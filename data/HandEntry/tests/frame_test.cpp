@@ -23,6 +23,7 @@
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvlpaths.h"
+#include "data/testing/op_events.h"
 #include "demo/testing/demo_server.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
@@ -306,6 +307,151 @@ TEST_F(Frame, SecondStartWakesTheFirstAndOpensItsOwn) {
   EXPECT_EQ(first.Wait(300), -1);  // the first one still runs
   first.Signal(SIGTERM);
   first.Wait(5000);
+}
+
+// A send the server does not take (refused, busy past its retries, the server gone): the
+// window stays with its value, the row is marked and the box says why; once the server takes
+// the write, SEND ends the window as after any entry.
+TEST_F(Frame, AFailedSendKeepsTheWindowAndSaysWhy) {
+  struct Case {
+    const char* refuse;  // DOVREL_TEST_REFUSE_REQUESTS of the server; null: the server stops
+  } cases[] = {{"9"}, {"9:-6"}, {nullptr}};
+  for (const Case& c : cases) {
+    const std::string label = c.refuse ? c.refuse : "server stopped";
+    if (c.refuse) {
+      server_.Halt();
+      setenv("DOVREL_TEST_REFUSE_REQUESTS", c.refuse, 1);
+      const std::string problem = server_.Resume(true);
+      unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+      ASSERT_EQ(problem, "") << label;
+    }
+    hnd_reset();
+    HndEndProgram = RecordEnd;
+    gEnded = -1;
+    gOp.box.clear();
+    ASSERT_EQ(Init({"-G", "BOILER", "-R", "PRESSURE", "-T", "1"}), 1) << out_;
+    ASSERT_EQ(hnd_setup(), 1);
+    PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
+    PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(value, "8.25");
+    PtTestKey(value, Pk_Return, 0);
+    const double typed = HndList->cur_value;
+    if (!c.refuse) server_.Halt();
+    testing::internal::CaptureStdout();
+    FileMenu("Записать");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(gEnded, -1) << label;
+    ASSERT_NE(HndWindow, nullptr) << label;
+    EXPECT_FALSE(gOp.box.empty()) << label;
+    if (!c.refuse) {
+      EXPECT_EQ(gOp.box, "Нет связи с сервером базы данных DEMO");
+    } else {
+      EXPECT_NE(gOp.box.find("Значения не записаны: Drum pressure"), std::string::npos)
+          << label << ": " << gOp.box;
+      EXPECT_NE(HndList->alarm_flags & HND_ROW_UNWRITTEN, 0) << label;
+      EXPECT_NE(std::string(PtTestText(HndRowWidgets[0][HND_DESC])).find("не записано"),
+                std::string::npos) << label;
+      EXPECT_EQ(PtGetLong(HndRowWidgets[0][HND_DESC], Pt_ARG_COLOR), 0xFF0000L) << label;
+    }
+    EXPECT_DOUBLE_EQ(HndList->cur_value, typed) << label;  // the value is kept for another SEND
+    // The server takes writes again (its values as it keeps them on disk): the same window
+    // writes and ends.
+    server_.Halt();
+    ASSERT_EQ(server_.Resume(true), "") << label;
+    EXPECT_NE(Pressure(), typed) << label;
+    gOp.box.clear();
+    FileMenu("Записать");
+    EXPECT_EQ(gOp.box, "") << label;
+    EXPECT_EQ(gEnded, 0) << label;
+    EXPECT_EQ(HndWindow, nullptr) << label;
+    EXPECT_DOUBLE_EQ(Pressure(), typed) << label;
+    Qv_detach();
+  }
+}
+
+// The rights are those of the user in force at SEND, not of the one who opened the window;
+// a write that is taken is an event naming that user.
+class RightsAtTheAction : public Frame {};
+
+TEST_F(RightsAtTheAction, HandEntrySend) {
+  AddUsers();
+  LogIn("chief");  // 240: the bar 0x200 does not count
+  ASSERT_TRUE(OperatorEventsStart(DemoServer::kName));
+  ASSERT_EQ(Init({"-G", "BOILER", "-R", "PRESSURE", "-T", "1"}), 1) << out_;
+  ASSERT_EQ(hnd_setup(), 1);
+  PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
+  PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(value, "8.25");
+  PtTestKey(value, Pk_Return, 0);
+  struct Case {
+    const char* user;  // null: nobody logged in
+    int text;
+  } cases[] = {{nullptr, 28901}, {"guest", 28901}, {"op", 28030}};
+  for (const Case& c : cases) {
+    const std::string label = c.user ? c.user : "logged out";
+    int level = 0;
+    if (c.user) LogIn(c.user);
+    else ASSERT_EQ(LogoutAM(&level, 0, DemoServer::kName), 1);
+    gOp.box.clear();
+    FileMenu("Записать");
+    EXPECT_EQ(gOp.box, Utf8(GetMsg(c.text, nullptr))) << label;
+    EXPECT_EQ(gEnded, -1) << label;
+    EXPECT_NE(HndWindow, nullptr) << label;
+    EXPECT_DOUBLE_EQ(Pressure(), 6.35) << label;
+  }
+  EXPECT_EQ(OperatorEvents(DemoServer::kName), std::vector<std::string>{});
+  LogIn("chief");
+  FileMenu("Записать");
+  EXPECT_EQ(gEnded, 0);
+  EXPECT_DOUBLE_EQ(Pressure(), 8.25);
+  // The value as the record keeps it (precision 2).
+  EXPECT_EQ(OperatorEvents(DemoServer::kName, "PRESSURE"), std::vector<std::string>{"chief=8.25"});
+}
+
+// A number no record can hold is refused in words; the value typed before stays.
+TEST_F(Frame, AnInfiniteNumberIsRefused) {
+  ASSERT_EQ(Init({"-G", "BOILER", "-R", "PRESSURE", "-T", "1"}), 1) << out_;
+  ASSERT_EQ(hnd_setup(), 1);
+  PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
+  PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(value, "7.5");
+  PtTestKey(value, Pk_Return, 0);
+  ASSERT_DOUBLE_EQ(HndList->cur_value, 7.5);
+  PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(value, "1e999");
+  gOp.box.clear();
+  PtTestKey(value, Pk_Return, 0);
+  PtTestWait(50);
+  EXPECT_EQ(gOp.box, "Неверное значение: 1e999");
+  EXPECT_DOUBLE_EQ(HndList->cur_value, 7.5);
+}
+
+// In picture mode the window stays after a send: a row marked as not written gets its own
+// label and colour back once a send writes it.
+TEST_F(Frame, AMarkedRowIsClearedByTheSendThatWritesIt) {
+  server_.Halt();
+  setenv("DOVREL_TEST_REFUSE_REQUESTS", "9", 1);
+  const std::string problem = server_.Resume(true);
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  ASSERT_EQ(problem, "");
+  ASSERT_EQ(Init({"-d", "boiler.pict"}), 1) << out_;
+  ASSERT_EQ(hnd_setup(), 1);
+  PtWidget_t* desc = HndRowWidgets[0][HND_DESC];
+  const std::string label = PtTestText(desc);
+  const long colour = PtGetLong(desc, Pt_ARG_COLOR);
+  testing::internal::CaptureStdout();
+  FileMenu("Записать");
+  testing::internal::GetCapturedStdout();
+  EXPECT_NE(gOp.box.find("Значения не записаны"), std::string::npos) << gOp.box;
+  EXPECT_EQ(std::string(PtTestText(desc)), label + " (не записано)");
+  server_.Halt();
+  ASSERT_EQ(server_.Resume(true), "");
+  gOp.box.clear();
+  FileMenu("Записать");
+  EXPECT_EQ(gOp.box, "");
+  EXPECT_NE(HndWindow, nullptr);
+  EXPECT_EQ(std::string(PtTestText(desc)), label);
+  EXPECT_EQ(PtGetLong(desc, Pt_ARG_COLOR), colour);
 }
 
 }  // namespace

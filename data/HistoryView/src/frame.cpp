@@ -293,6 +293,20 @@ void get_config_file() {
   GnConfigRead = 1;
 }
 
+namespace {
+
+// The settings file could not be written (it stays as it was): told on the console and in the
+// system error log, the program's last word as it ends. -1.
+int SettingsNotWritten(const std::string& file) {
+  QvSetErrMsg(25002, file.c_str());
+  std::printf("%s: %s\n", GszAppName ? GszAppName : "HistoryView", PW_err_msg);
+  std::fflush(stdout);
+  FaultLog(GszAppName ? GszAppName : "HistoryView", PW_err_msg);
+  return -1;
+}
+
+}  // namespace
+
 int close_win() {
   if (!HvWindow) return 0;
   const PhDim_t* tree = Dim(HvTree);
@@ -305,7 +319,7 @@ int close_win() {
   const std::string file = ConfigFile();
   const bool readable = access(file.c_str(), R_OK) == 0;
   PxCONFIG_CONTEXT* cx = PxConfigOpenCx(file.c_str(), readable ? PxCONFIG_WRITE : PxCONFIG_CREATE, 0);
-  if (!cx) return 0;
+  if (!cx) return SettingsNotWritten(file);
   if (!readable) {
     for (const char* key : {"MIN", "MAX", "RESIZE", "HELP"})
       PxConfigWriteIntCx(cx, "Window", key, PXCONFIG_FMT_INT_DECIMAL, 1);
@@ -316,7 +330,7 @@ int close_win() {
   PxConfigWriteIntCx(cx, "Columns", "Values", PXCONFIG_FMT_INT_DECIMAL, v);
   PxConfigWriteIntCx(cx, "Window", "Width", PXCONFIG_FMT_INT_DECIMAL, w);
   PxConfigWriteIntCx(cx, "Window", "Height", PXCONFIG_FMT_INT_DECIMAL, h);
-  PxConfigCloseCx(cx);
+  if (PxConfigCloseCx(cx) != 0) return SettingsNotWritten(file);
   s.tree = t;
   s.values = v;
   s.width = w;

@@ -226,4 +226,24 @@ TEST_F(Frame, NoFileIsCreatedAtTheEnd) {
   EXPECT_EQ(ts::ReadFile(file).substr(0, 9), "[Window]\n");  // made with MIN .. Y, then the sizes
 }
 
+// A settings file that cannot be written at the end stays as it was, and the failure is told.
+TEST_F(Frame, ASettingsFileThatCannotBeWrittenIsTold) {
+  const std::string file = tree_.path() + "/conf/System/HistoryView.ini";
+  ASSERT_TRUE(ts::WriteFile(file, "[Columns]\nTree=250\n"));
+  Open({"-G", "PLANT"});
+  for (const char* at : {"open", "write", "commit"}) {
+    ts::FailingWrites failing(file, at);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(close_win(), -1) << at;
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("HistoryView.ini"), std::string::npos) << at << ": " << out;
+    EXPECT_EQ(ts::ReadFile(file), "[Columns]\nTree=250\n") << at;
+    EXPECT_NE(ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat").find("HistoryView.ini"),
+              std::string::npos) << at;
+  }
+  // The sizes were not taken as saved: the next end writes them.
+  EXPECT_EQ(close_win(), 0);
+  EXPECT_NE(ts::ReadFile(file), "[Columns]\nTree=250\n");
+}
+
 }  // namespace

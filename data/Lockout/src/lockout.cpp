@@ -47,6 +47,24 @@ void Pause(long ms) {
   nanosleep(&t, nullptr);
 }
 
+// Whether a record read under the reason's name is a reason record (its description is text
+// 29312): a text record of that name made for something else is never shown, overwritten or
+// deleted as a reason.
+bool IsReasonRecord(const uint8_t* rec) {
+  const char* mark = GetMsg(29312, nullptr);
+  return std::strncmp(reinterpret_cast<const char*>(rec + kReasonDescription), mark ? mark : "",
+                      160) == 0;
+}
+
+// Whether a record of the reason's name exists and is not a reason record.
+bool NameTakenByAnother() {
+  uint8_t rec[kReasonRecordSize];
+  const std::string name = ReasonName();
+  return CSQuery(6, GszPointServer, GszPointGroup, 3, name.c_str(), nullptr, nullptr,
+                 kReasonRecordSize, rec) == 1 &&
+         !IsReasonRecord(rec);
+}
+
 // The point's control inhibit as it stands on the server (not the pending choice), in the
 // colour of its text.
 void ShowState(bool inhibited) {
@@ -70,6 +88,7 @@ int ChangeReasonData(PtWidget_t* text, void*, PtCallbackInfo_t*) {
 }
 
 int Apply(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (!PdUserMayAct(&gDialogOpen)) return Pt_CONTINUE;
   if (HeaderBits(GszPointServer, GnPointIndex, 4, GnPendingInhibit) != 1) {
     // The point was not changed: nothing is logged as done; the operator is told.
     PdNotChanged(kProgram, &gDialogOpen);
@@ -112,6 +131,7 @@ int ReadLockoutText(char* reason) {
   for (int i = 0; i < 5; ++i) {
     if (CSQuery(6, GszPointServer, GszPointGroup, 3, name.c_str(), nullptr, nullptr,
                 kReasonRecordSize, rec) == 1) {
+      if (!IsReasonRecord(rec)) return 0;
       std::snprintf(reason, 201, "%.200s", reinterpret_cast<const char*>(rec + kReasonText));
       return GnPointIndex;
     }
@@ -121,6 +141,7 @@ int ReadLockoutText(char* reason) {
 }
 
 int WriteLockoutText(const char* reason) {
+  if (NameTakenByAnother()) return 0;
   uint8_t rec[kReasonRecordSize];
   const std::string name = ReasonName();
   CSQuery(10, GszPointServer, GszPointGroup, 3, name.c_str(), nullptr, nullptr, kReasonRecordSize, rec);
@@ -137,6 +158,7 @@ int WriteLockoutText(const char* reason) {
 }
 
 int DeleteLockoutText() {
+  if (NameTakenByAnother()) return 0;
   uint8_t rec[4] = {};
   const std::string name = ReasonName();
   return CSQuery(5, GszPointServer, GszPointGroup, 3, name.c_str(), nullptr, nullptr, 4, rec) == 1

@@ -103,8 +103,40 @@ TEST_F(Lock, DisplayOnlyAndCancelAndStarts) {
   EXPECT_EQ(gEnded, -1);
 }
 
+// A text record that bears the reason's name but was made for something else is never shown,
+// overwritten or deleted as a reason; the failure to keep the reason is logged.
+TEST_F(Lock, ARecordOfTheReasonsNameMadeForSomethingElseStays) {
+  uint8_t rec[592] = {};
+  std::snprintf(reinterpret_cast<char*>(rec + 288), 300, "pump schedule");
+  std::snprintf(reinterpret_cast<char*>(rec + 68), 160, "Shift notes");
+  ASSERT_EQ(CSQuery(8, DemoServer::kName, "PLANT", 3, "2-PUMP", nullptr, nullptr, 592, rec), 1);
+  ASSERT_EQ(ReasonRecord("2-PUMP"), "pump schedule|Shift notes");
+  const std::vector<std::string> pump = {"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2"};
+  ASSERT_EQ(Start(pump), 1);
+  EXPECT_STREQ(PtTestText(Find("Reason")), " ");
+  PtTestClick(Find("Inhibit"));
+  PtTestType(Find("Reason"), "Ремонт");
+  PtTestClick(Find("Apply"));
+  EXPECT_EQ(gEnded, 0);
+  EXPECT_NE(Flags(2, "PUMP") & 0x400, 0u);
+  EXPECT_EQ(ReasonRecord("2-PUMP"), "pump schedule|Shift notes");
+  ASSERT_EQ(Start(pump), 1);
+  PtTestClick(Find("Inhibit"));
+  PtTestClick(Find("Apply"));
+  EXPECT_EQ(Flags(2, "PUMP") & 0x400, 0u);
+  EXPECT_EQ(ReasonRecord("2-PUMP"), "pump schedule|Shift notes");
+}
+
 TEST_F(Lock, RefusalsByLevelAndDisableBit) {
   ExpectRefusals(0x80, {"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2"});
+}
+
+// The rights are those of the user in force at Apply, not of the one who opened the window.
+class RightsAtTheAction : public Lock {};
+
+TEST_F(RightsAtTheAction, LockoutApply) {
+  ExpectRefusedAtTheAction(0x80, {"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2"}, 2, "PUMP",
+                           [this] { Click("Inhibit"); }, "Apply");
 }
 
 }  // namespace

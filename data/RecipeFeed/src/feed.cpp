@@ -15,6 +15,7 @@
 #include "suite/dvlpaths.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
+#include "toolkit/qvnames.h"
 #include "toolkit/qvunits.h"
 
 namespace {
@@ -79,6 +80,13 @@ int RecipeFeedMain(int argc, char** argv) {
   if (!is_file_version_okay(RecpFSpec, recipeName, kRecipeMagic)) return Fail();
   RecipeHeader* recipe = read_recipe_file(RecpFSpec, recipeName, 0);
   if (!recipe) return Fail();
+  if (!RecpLastReadWhole) {
+    // A damaged recipe is not run in part.
+    std::snprintf(PW_FullPath, sizeof PW_FullPath, "%s/%s", RecpFSpec, recipeName);
+    QvSetErrMsg(25001, PW_FullPath);
+    delete_recipe(&recipe, 0, 1);
+    return Fail();
+  }
   int ok = process_recipe(recipe) && write_recipe_file(RecpFSpec, recipeName, recipe, 1);
   delete_recipe(&recipe, 0, 1);
   if (!ok) return Fail();

@@ -140,4 +140,40 @@ TEST_F(Feed, FailuresEndWithMinusOneAndSpeakOnlyWithMonitor) {
   EXPECT_EQ(invalid, "RecipeFeed: Invalid arg '-x'\n");
 }
 
+// While a recipe with a delay step runs, an engineer saves it with a higher minimum level: the
+// record of the load at the run's end keeps what was saved and adds only the load.
+TEST_F(Feed, TheRecordOfALoadKeepsAHeaderSavedWhileItRan) {
+  ts::Child feed(ts::BinPath("RecipeFeed"), {"-f", "BOILER_WARMUP"});
+  // The set point is written before the recipe's pause of a second.
+  ASSERT_TRUE(ts::WaitUntil([&] { return Value("BOILER", "TEMP_SP") == 85; }, 30000));
+  RecipeHeader* h = read_recipe_file(recipes_.c_str(), "BOILER_WARMUP", 0);
+  ASSERT_NE(h, nullptr);
+  h->minLevel = 200;
+  std::strcpy(h->description, "tightened");
+  AccessLevel = 255;
+  ASSERT_EQ(write_recipe_file(recipes_.c_str(), "BOILER_WARMUP", h, 0), 1);
+  delete_recipe(&h, 0, 1);
+  ASSERT_EQ(feed.Wait(60000), 0);
+  h = read_recipe_file(recipes_.c_str(), "BOILER_WARMUP", 1);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->minLevel, 200);
+  EXPECT_STREQ(h->description, "tightened");
+  EXPECT_STREQ(h->loadUser, "op");
+  delete_recipe(&h, 0, 1);
+}
+
+// A recipe file that lost entries (cut at a record's end, or within one) is not run in part.
+TEST_F(Feed, ADamagedRecipeIsNotRunInPart) {
+  const std::string whole = ts::ReadFile(recipes_ + "/BOILER_WARMUP");
+  ASSERT_EQ(whole.size(), 1657u + 4 * 892u);
+  const double before = Value("BOILER", "TEMP_SP");
+  for (std::size_t cut : {std::size_t(892), std::size_t(100)}) {
+    ASSERT_TRUE(ts::WriteFile(recipes_ + "/BOILER_WARMUP", whole.substr(0, whole.size() - cut)));
+    std::string out;
+    EXPECT_EQ(Run({"-m", "-f", "BOILER_WARMUP"}, &out), 255) << cut;
+    EXPECT_NE(out.find("BOILER_WARMUP"), std::string::npos) << out;
+    EXPECT_EQ(Value("BOILER", "TEMP_SP"), before) << cut;
+  }
+}
+
 }  // namespace

@@ -27,6 +27,7 @@
 #include "toolkit/qvfilesel.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
+#include "toolkit/qvnames.h"
 #include "toolkit/qvtime.h"
 #include "toolkit/qvunits.h"
 
@@ -292,6 +293,12 @@ int recp_file_menu_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
 int recp_apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (!RecipeName()[0]) return Pt_CONTINUE;
   RecipeHeader* recipe = read_recipe_file(RecpFSpec, RecipeName(), 0);
+  if (recipe && !RecpLastReadWhole) {
+    // A damaged recipe is not run in part.
+    std::snprintf(PW_FullPath, sizeof PW_FullPath, "%s/%s", RecpFSpec, RecipeName());
+    QvSetErrMsg(25001, PW_FullPath);
+    delete_recipe(&recipe, 0, 1);
+  }
   bool failed = recipe == nullptr;
   if (recipe) {
     if (process_recipe(recipe)) {

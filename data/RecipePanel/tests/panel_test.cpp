@@ -6,17 +6,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "client/ByteOrder.h"
 #include "client/access.h"
+#include "client/codepage.h"
 #include "client/paths.h"
 #include "client/records.h"
 #include "data/RecipePanel/recipepanel.h"
 #include "data/recipe/recipe.h"
 #include "data/recipe/tests/recipe_fixture.h"
+#include "data/testing/op_events.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
@@ -90,6 +93,8 @@ class Panel : public ::testing::Test {
     ASSERT_EQ(write.Wait(20000), 0);
     recipe_test::BeAdministrator();
     recipe_test::AddUser("op", 0x40);
+    recipe_test::AddUser("guest", 16);
+    recipe_test::AddUser("barred", 0x40, kUserBarRecipeLoad);
     recipe_test::LogIn("op");
     RecpLExit = RecordExit;
     gExits.clear();
@@ -236,6 +241,56 @@ TEST_F(Panel, AFileOfAnotherKindEndsTheStart) {
   EXPECT_FALSE(Start({"-f", "../Recipes/BOILER_WARMUP"}, &status));
   EXPECT_EQ(status, -1);
   EXPECT_EQ(gOp.boxes.size(), 1u);
+}
+
+// RecipePanel left open by an entitled user: after a logout, with a user below the loaders'
+// level, or with one barred from loading recipes, Apply runs nothing of a recipe open to all
+// (minimum 0, as a new recipe has) and says why; the user in force then names every change.
+class RightsAtTheAction : public Panel {};
+
+TEST_F(RightsAtTheAction, RecipePanelApply) {
+  RecipeHeader* h = read_recipe_file(recipes_.c_str(), "BOILER_WARMUP", 0);
+  ASSERT_NE(h, nullptr);
+  h->minLevel = 0;
+  AccessLevel = 255;
+  ASSERT_EQ(write_recipe_file(recipes_.c_str(), "OPEN", h, 0), 1);
+  delete_recipe(&h, 0, 1);
+  ASSERT_TRUE(Start({"-f", "OPEN"}));
+  ASSERT_TRUE(OperatorEventsStart(DemoServer::kName));
+  const std::string file = ts::ReadFile(recipes_ + "/OPEN");
+  for (const char* user : {static_cast<const char*>(nullptr), "guest", "barred"}) {
+    const std::string label = user ? user : "logged out";
+    if (user) {
+      recipe_test::LogIn(user);
+    } else {
+      int level = 0;
+      ASSERT_EQ(LogoutAM(&level, 0, DemoServer::kName), 1);
+    }
+    gOp.boxes.clear();
+    PtTestClick(PtTestFind(window_, "Recp_apply"));
+    PtTestWait(100);
+    EXPECT_EQ(SetPoint(), 82) << label;
+    ASSERT_EQ(gOp.boxes.size(), 1u) << label;
+    EXPECT_EQ(gOp.boxes[0], "Рецепт OPEN: недостаточно прав для загрузки: Недостаточно прав доступа")
+        << label;
+    EXPECT_EQ(ts::ReadFile(recipes_ + "/OPEN"), file) << label;
+    EXPECT_EQ(OperatorEvents(DemoServer::kName), std::vector<std::string>{}) << label;
+  }
+  recipe_test::LogIn("op");
+  gOp.boxes.clear();
+  PtTestClick(PtTestFind(window_, "Recp_apply"));
+  PtTestWait(100);
+  EXPECT_TRUE(gOp.boxes.empty());
+  EXPECT_EQ(SetPoint(), 85);
+  // Every entry the server took is an event naming the user, the state by its text.
+  std::vector<std::string> events = OperatorEvents(DemoServer::kName);
+  EXPECT_NE(std::find(events.begin(), events.end(), "op=85"), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), "op=0"), events.end());  // TEMP_OUT's field
+  char running[40];
+  unc_to_cp866("Работает", running, sizeof running);  // the state by its text, as kept (CP866)
+  EXPECT_NE(std::find(events.begin(), events.end(), std::string("op=") + running), events.end());
+  EXPECT_EQ(events.size(), 4u);  // with the description written into MODE_TEXT
+  for (const std::string& e : events) EXPECT_EQ(e.compare(0, 3, "op="), 0) << e;
 }
 
 }  // namespace

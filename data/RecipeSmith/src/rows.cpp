@@ -585,6 +585,9 @@ void clear_recipe(RecipeHeader* recipe) {
   RecipeHeader* h = recipe;
   delete_recipe(&h, 0, 0);
   *recipe = RecipeHeader{};
+  // A new recipe may be loaded on the node it is made on.
+  if (const int node = getnid(); node >= 1 && node <= 256)
+    recipe->nodes[(node - 1) / 8] = uint8_t(1u << ((node - 1) % 8));
   CurrEntry = 0;
   update_recipe_disp(recipe);
   update_recipe_hdr_display(recipe);

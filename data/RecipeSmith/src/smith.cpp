@@ -32,6 +32,7 @@
 #include "toolkit/qvinit.h"
 #include "toolkit/qvlist.h"
 #include "toolkit/qvmsg.h"
+#include "toolkit/qvnames.h"
 #include "toolkit/qvtime.h"
 #include "toolkit/qvunits.h"
 
@@ -48,7 +49,8 @@ constexpr int kMsgUnits = 25032,
               kMsgNoRecipe = 25038, kMsgError = 25209, kMsgYes = 25210, kMsgNo = 25211,
               kMsgClose = 25227, kMsgQuit = 24995, kMsgNodes = 27722, kMsgNodesCancel = 27723,
               kMsgNodesApply = 27724, kMsgRefused = 28030, kMsgTypeLetters = 28456,
-              kMsgTypeNames = 28200;
+              kMsgTypeNames = 28200, kMsgNoNodes = 27738, kMsgSaveRefused = 27739;
+constexpr int kBuilderLevel = 128;  // the builders' own minimum
 char gProgram[] = "RecipeSmith";
 std::string gWork;           // the work text (the units server's failure)
 DbSelectInfo gSelection{};   // the point dialog's working selection, kept for the process
@@ -131,6 +133,11 @@ void OpenRecipe() {
     update_recipe_hdr_display(&Recp);
     return;
   }
+  // A damaged file opens with what could be read, and the engineer is told so before a save
+  // replaces it.
+  const bool whole = RecpLastReadWhole;
+  char path[sizeof PW_FullPath];
+  std::snprintf(path, sizeof path, "%s", PW_FullPath);
   char name[sizeof RecpFSpec];
   std::memcpy(name, RecpFSpec, sizeof name);
   clear_recipe(&Recp);
@@ -140,6 +147,10 @@ void OpenRecipe() {
   CurrEntry = Recp.count ? 1 : 0;
   update_recipe_disp(&Recp);
   update_recipe_hdr_display(&Recp);
+  if (!whole) {
+    QvSetErrMsg(25001, path);
+    RecpShowError(kMsgError);
+  }
 }
 
 void SaveRecipe(bool as) {
@@ -158,11 +169,38 @@ void SaveRecipe(bool as) {
     }
   }
   SetText("Recp_selected_file", RecpUtf8((std::string(RecpFSpec) + "/" + RecipeName()).c_str()));
-  UpdateUserInfo();
+  // The user in force at the node now: nobody, or a level below the builders', saves nothing.
+  if (UpdateUserInfo() < kBuilderLevel) {
+    char reason[129];
+    Qvmsgtxt(kMsgRefused, reason, nullptr, 80);
+    QvSetErrMsg(kMsgSaveRefused, reason);
+    RecpShowError(kMsgError);
+    return;
+  }
+  // What the file held is kept in memory until the write is done: a failed write leaves the
+  // recipe being edited as it was.
+  const double savedAt = Recp.saveTime;
+  char savedBy[sizeof Recp.saveUser];
+  std::memcpy(savedBy, Recp.saveUser, sizeof savedBy);
   Recp.saveTime = double(std::time(nullptr));
   std::snprintf(Recp.saveUser, sizeof Recp.saveUser, "%.30s", GszUserName);
   // A failed write, or a copy to the partner node that failed (2), is told.
-  if (write_recipe_file(RecpFSpec, RecipeName(), &Recp, 0) != 1) RecpShowError(kMsgError);
+  const int written = write_recipe_file(RecpFSpec, RecipeName(), &Recp, 0);
+  if (written == 0) {
+    Recp.saveTime = savedAt;
+    std::memcpy(Recp.saveUser, savedBy, sizeof savedBy);
+  }
+  if (written != 1) {
+    RecpShowError(kMsgError);
+  } else {
+    // A recipe allowed on no node cannot be loaded anywhere: the save says so.
+    bool anyNode = false;
+    for (uint8_t b : Recp.nodes) anyNode = anyNode || b != 0;
+    if (!anyNode) {
+      QvSetErrMsg(kMsgNoNodes);
+      RecpShowError(kMsgError);
+    }
+  }
   update_recipe_hdr_display(&Recp);
 }
 
@@ -208,7 +246,7 @@ bool RecpInit(int argc, char** argv, int* status) {
     return false;
   }
   if (!recipe_directory_ready()) return FailureEnd(status);
-  if (UpdateUserInfo() <= 127) {
+  if (UpdateUserInfo() < kBuilderLevel) {
     const char* text = GetMsg(kMsgRefused, nullptr);
     FaultLog(gProgram, text ? text : "");
     DvlDisplayMsg(kMsgRefused, nullptr, gProgram, nullptr, nullptr, nullptr);

@@ -318,7 +318,7 @@ TEST_F(Smith, HeaderSaveAndOpen) {
   };
   PtTestClick(Find("Recp_nodes"));
   PtTestWait(100);
-  EXPECT_EQ(Recp.nodes[0], 0x04);
+  EXPECT_EQ(Recp.nodes[0], 0x05);  // node 1, where the recipe is made, and node 3
   // The inhibit record through the chooser: types "+NLMR", no field.
   std::vector<std::string> types;
   gOp.chooser = [&](PtWidget_t* w) {
@@ -634,13 +634,7 @@ TEST_F(Smith, BuiltRecipeRunsInRecipeFeed) {
   PtTestType(Find("Recp_desc"), "Set point 90");
   PtTestKey(Find("Recp_desc"), Pk_Return, 0);
   Pick(Find("Recp_access"), "FirstOp");
-  gOp.nodes = [](PtWidget_t* w) {
-    for (PtWidget_t* b = PtWidgetFamily(w, nullptr); b; b = PtWidgetFamily(w, b))
-      if (PtWidgetClass(b) == PtButton && std::string(PtTestText(b)) == "1") PtTestClick(b);
-    PtTestClick(PtTestFind(w, Shown(27724).c_str()));
-  };
-  PtTestClick(Find("Recp_nodes"));
-  PtTestWait(100);
+  EXPECT_TRUE(CheckNodeBits(Recp.nodes, 1));  // node 1, where it is made
   EditMenu("Вставить после");
   Choose(1, ROW_ACTION, Action(3));
   AssignPoint(1, "BOILER", 1, "TEMP_SP");
@@ -680,13 +674,7 @@ TEST_F(Smith, RecipeOfTwoStepsLoadsInRecipePanel) {
   PtTestType(Find("Recp_desc"), "Two steps");
   PtTestKey(Find("Recp_desc"), Pk_Return, 0);
   Pick(Find("Recp_access"), "FirstOp");
-  gOp.nodes = [](PtWidget_t* w) {
-    for (PtWidget_t* b = PtWidgetFamily(w, nullptr); b; b = PtWidgetFamily(w, b))
-      if (PtWidgetClass(b) == PtButton && std::string(PtTestText(b)) == "1") PtTestClick(b);
-    PtTestClick(PtTestFind(w, Shown(27724).c_str()));
-  };
-  PtTestClick(Find("Recp_nodes"));
-  PtTestWait(100);
+  EXPECT_TRUE(CheckNodeBits(Recp.nodes, 1));  // node 1, where it is made
   struct Step {
     const char* group;
     const char* record;
@@ -750,6 +738,146 @@ TEST_F(Smith, RecipeOfTwoStepsLoadsInRecipePanel) {
   EXPECT_STREQ(h->loadUser, "");
   EXPECT_EQ(h->loadTime, 0);
   delete_recipe(&h, 0, 1);
+}
+
+// File → New leaves no widget of the rows before: the rows' area holds nothing.
+TEST_F(Smith, NewLeavesNoRowOfThePreviousRecipe) {
+  ASSERT_TRUE(Start());
+  // More rows than the list shows, the list scrolled to its end.
+  for (int i = 0; i < 16; ++i) EditMenu("Вставить после");
+  ASSERT_EQ(Recp.count, 16);
+  PtWidget_t* items = Find("Recp_items");
+  auto toggles = [&] {
+    int n = 0;
+    for (PtWidget_t* w = PtWidgetFamily(items, nullptr); w; w = PtWidgetFamily(items, w))
+      if (PtWidgetClass(w) == PtToggleButton) ++n;
+    return n;
+  };
+  EXPECT_EQ(toggles(), 16);
+  PtTestKey(items, Pk_End, 0);
+  const std::string blank = tree_.path() + "/blank.png", after = tree_.path() + "/after.png";
+  FileMenu("Новый");
+  EXPECT_EQ(Recp.count, 0);
+  EXPECT_EQ(toggles(), 0);
+  ASSERT_EQ(PtTestRender(items, after.c_str()), 0);
+  PtDestroyWidget(window_);
+  window_ = nullptr;
+  Qv_detach();
+  ASSERT_TRUE(Start());
+  ASSERT_EQ(PtTestRender(Find("Recp_items"), blank.c_str()), 0);
+  EXPECT_TRUE(ts::ReadFile(blank) == ts::ReadFile(after)) << "rows of the previous recipe are shown";
+}
+
+// A new recipe may be loaded on the node it was made on; one allowed on no node saves with a
+// warning that says so.
+TEST_F(Smith, ANewRecipeIsAllowedOnItsNodeOrTheSaveWarns) {
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(CheckNodeBits(Recp.nodes, getnid()));
+  EditMenu("Вставить после");
+  gOp.files = [](PtWidget_t* w) {
+    PtTestType(PtTestFind(w, "file_select_name"), "TEST_SP");
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+  };
+  FileMenu("Сохранить");
+  EXPECT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+  std::memset(Recp.nodes, 0, sizeof Recp.nodes);
+  FileMenu("Сохранить");
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{Msg(27738)});
+  RecipeHeader* back = read_recipe_file(recipes_.c_str(), "TEST_SP", 1);
+  ASSERT_NE(back, nullptr);  // saved all the same
+  EXPECT_FALSE(CheckNodeBits(back->nodes, getnid()));
+  delete_recipe(&back, 0, 1);
+}
+
+// An engineer below a recipe's minimum opens it, lowers the minimum and saves, or saves a new
+// recipe over its name: refused, the file stays.
+TEST_F(Smith, TheRecipesMinimumOnDiskGuardsItsName) {
+  RecipeHeader* h = new_recipe_header();
+  h->minLevel = 240;
+  h->nodes[0] = 1;
+  create_recipe_entry(h, nullptr, 0);
+  AccessLevel = 255;
+  ASSERT_EQ(write_recipe_file(recipes_.c_str(), "GUARDED", h, 0), 1);
+  delete_recipe(&h, 0, 1);
+  const std::string file = ts::ReadFile(recipes_ + "/GUARDED");
+  ASSERT_TRUE(Start());
+  gOp.files = PickFile(recipes_, "GUARDED");
+  FileMenu("Открыть...");
+  ASSERT_EQ(Recp.count, 1);
+  Pick(Find("Recp_access"), "Manager");
+  EXPECT_EQ(Recp.minLevel, 64);
+  FileMenu("Сохранить");
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{Msg(27721)});
+  EXPECT_EQ(ts::ReadFile(recipes_ + "/GUARDED"), file);
+  gOp.boxes.clear();
+  FileMenu("Новый");
+  EditMenu("Вставить после");
+  gOp.files = [](PtWidget_t* w) {
+    PtTestType(PtTestFind(w, "file_select_name"), "GUARDED");
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+  };
+  gOp.button = 1;
+  FileMenu("Сохранить как...");
+  ASSERT_FALSE(gOp.boxes.empty());
+  EXPECT_EQ(gOp.boxes.back(), Msg(27721));
+  EXPECT_EQ(ts::ReadFile(recipes_ + "/GUARDED"), file);
+}
+
+// RecipeSmith left open by an engineer: after a logout, or with a user below the builders'
+// level, a save writes nothing and says why.
+class RightsAtTheAction : public Smith {};
+
+TEST_F(RightsAtTheAction, RecipeSmithSave) {
+  ASSERT_TRUE(Start());
+  EditMenu("Вставить после");
+  gOp.files = [](PtWidget_t* w) {
+    PtTestType(PtTestFind(w, "file_select_name"), "MINE");
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+  };
+  FileMenu("Сохранить");
+  ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+  const std::string file = ts::ReadFile(recipes_ + "/MINE");
+  std::strcpy(Recp.description, "changed");
+  for (const char* user : {static_cast<const char*>(nullptr), "op"}) {
+    const std::string label = user ? user : "logged out";
+    if (user) {
+      LogIn(user);
+    } else {
+      int level = 0;
+      ASSERT_EQ(LogoutAM(&level, 0, DemoServer::kName), 1);
+    }
+    gOp.boxes.clear();
+    FileMenu("Сохранить");
+    ASSERT_EQ(gOp.boxes.size(), 1u) << label;
+    EXPECT_EQ(gOp.boxes[0], "Недостаточно прав для сохранения рецепта: Недостаточно прав доступа") << label;
+    EXPECT_EQ(ts::ReadFile(recipes_ + "/MINE"), file) << label;
+    EXPECT_EQ(access((recipes_ + "/.MINE.bak").c_str(), F_OK) == 0 &&
+                  ts::ReadFile(recipes_ + "/.MINE.bak") != file,
+              false) << label;
+  }
+  LogIn("eng");
+  gOp.boxes.clear();
+  FileMenu("Сохранить");
+  EXPECT_TRUE(gOp.boxes.empty());
+  EXPECT_NE(ts::ReadFile(recipes_ + "/MINE"), file);
+}
+
+// A recipe file that lost entries opens with what could be read, and says it is damaged.
+TEST_F(Smith, ADamagedRecipeOpensWithWordsOfItsDamage) {
+  RecipeHeader* h = new_recipe_header();
+  h->nodes[0] = 1;
+  for (int i = 0; i < 3; ++i) create_recipe_entry(h, nullptr, i);
+  AccessLevel = 255;
+  ASSERT_EQ(write_recipe_file(recipes_.c_str(), "CUT", h, 0), 1);
+  delete_recipe(&h, 0, 1);
+  const std::string whole = ts::ReadFile(recipes_ + "/CUT");
+  ASSERT_TRUE(ts::WriteFile(recipes_ + "/CUT", whole.substr(0, whole.size() - 892)));
+  ASSERT_TRUE(Start());
+  gOp.files = PickFile(recipes_, "CUT");
+  FileMenu("Открыть...");
+  EXPECT_EQ(Recp.count, 2);
+  ASSERT_EQ(gOp.boxes.size(), 1u);
+  EXPECT_NE(gOp.boxes[0].find(recipes_ + "/CUT"), std::string::npos) << gOp.boxes[0];
 }
 
 }  // namespace

@@ -59,6 +59,27 @@ void Pause(long ms) {
 
 void (*PdEndProgram)(int status) = ExitProgram;
 
+namespace {
+PointDialog gDialog{};  // the program's, from PdInit
+}  // namespace
+
+bool PdUserMayAct(int* dialogOpen) {
+  const int level = CurrentAccessLevelAM();
+  bool allowed = level >= kLevelDialog;
+  if (allowed && level < kLevelSuper && gDialog.disableBit)
+    allowed = !(UserDisableBitsAM(GszUserName, GszPointServer) & gDialog.disableBit);
+  if (allowed) {
+    // The event of the action names the user in force now.
+    std::snprintf(GszPointUser, sizeof GszPointUser, "%s", GszUserName);
+    return true;
+  }
+  const char* program = gDialog.program ? gDialog.program : "";
+  if (dialogOpen) *dialogOpen = 1;
+  PdRefuse(program, true);
+  if (dialogOpen) *dialogOpen = 0;
+  return false;
+}
+
 void PdRefuse(const char* program, bool closeButton) {
   const char* text = GetMsg(kNoAccess, nullptr);
   FaultLog(program, text ? text : "");
@@ -109,6 +130,7 @@ int PdReadLocked(const char* server, int type, int index, int length, uint8_t* b
 
 int PdInit(const PointDialog& dlg, int argc, char** argv, const char* extra,
            void (*onOption)(int, const char*)) {
+  gDialog = dlg;
   std::string letters = std::string("D:G:R:T:I:") + (extra ? extra : "");
   long session = long(getpid());
   bool server = false, type = false;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,55 @@ class PointDialogTest : public ::testing::Test {
     LogIn("chief");
     EXPECT_EQ(Start(args), 1);
     EXPECT_EQ(gEnded, -2);
+  }
+
+  // The window opened by a user entitled to the action (240); then a logout, a user below 32,
+  // or a user holding the program's bit: the action (prepare, then a click on button) is
+  // refused with box 28030, the program goes on and the point's record is unchanged. Last, a
+  // user entitled now takes the action, and the event names that user.
+  void ExpectRefusedAtTheAction(uint32_t bit, const std::vector<std::string>& args, int type,
+                                const char* record, const std::function<void()>& prepare,
+                                const char* button) {
+    AddUsers({{"viewer", 16, 0}, {"op", 0x40, bit}, {"chief", 0xF0, bit}, {"other", 0x40, 0}});
+    const std::vector<uint8_t> before = Record(type, record);
+    for (const char* who : {static_cast<const char*>(nullptr), "viewer", "op"}) {
+      const std::string label = who ? who : "logged out";
+      LogIn("chief");
+      ASSERT_EQ(Start(args), 1) << label;
+      prepare();
+      int level = 0;
+      if (who) LogIn(who);
+      else ASSERT_EQ(LogoutAM(&level, 0, DemoServer::kName), 1);
+      gBox.clear();
+      Click(button);
+      EXPECT_EQ(gBox, "Недостаточно прав доступа") << label;
+      EXPECT_EQ(gEnded, -2) << label;
+      EXPECT_EQ(Record(type, record), before) << label;
+    }
+    LogIn("other");
+    gBox.clear();
+    Click(button);
+    EXPECT_EQ(gBox, "") << gBox;
+    EXPECT_EQ(gEnded, 0);
+    EXPECT_NE(Record(type, record), before);
+    bool named = false;
+    const std::time_t now = std::time(nullptr);
+    char day[16];
+    std::strftime(day, sizeof day, "%y%m%d", std::localtime(&now));
+    ts::WaitUntil(
+        [&] {
+          const std::string file = ts::ReadFile(std::string(EventDataPath()) + "/" + day);
+          for (std::size_t at = 0; at + sizeof(AlarmEventRecord) <= file.size(); at += sizeof(AlarmEventRecord)) {
+            AlarmEventRecord e;
+            std::memcpy(&e, file.data() + at, sizeof e);
+            if (e.kind == AlarmKind::OperatorEvent && std::string(e.body.op.record) == record &&
+                std::string(e.body.op.user) == "other")
+              named = true;
+          }
+          return named;
+        },
+        10000);
+    EXPECT_TRUE(named) << "no event of " << record << " names the user in force";
   }
 
   ts::RunDir run_;

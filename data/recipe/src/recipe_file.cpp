@@ -28,6 +28,7 @@
 RecipeHeader Recp{};
 char RecpFSpec[305] = {};
 int CurrEntry = 0;
+bool RecpLastReadWhole = false;
 int AccessLevel = 0;
 char DefServer[13] = {};
 
@@ -309,6 +310,7 @@ int is_file_version_okay(const char* dir, const char* name, const char* magic) {
 }
 
 RecipeHeader* read_recipe_file(const char* dir, const char* name, int headerOnly) {
+  RecpLastReadWhole = false;
   std::snprintf(PW_FullPath, sizeof PW_FullPath, "%s/%s", dir ? dir : "", name ? name : "");
   QvSetErrMsg(kMsgOpen, PW_FullPath);
   FILE* f = std::fopen(PW_FullPath, "rb");
@@ -339,6 +341,7 @@ RecipeHeader* read_recipe_file(const char* dir, const char* name, int headerOnly
     h->count = 0;
   } else if (headerOnly) {
     std::fclose(f);
+    RecpLastReadWhole = true;
     return h;
   } else {
     h->count = 0;
@@ -365,6 +368,8 @@ RecipeHeader* read_recipe_file(const char* dir, const char* name, int headerOnly
     std::fclose(f);
   }
   if (refresh) update_recipe_field_data(h);
+  // Every entry the header counts, and no broken one: the recipe may be run.
+  RecpLastReadWhole = refresh && read >= stored;
   if (read != stored) {
     std::printf("WARNING: %s -\nstored entries = %d, read entries = %d ?\n", PW_FullPath, stored,
                 read);
@@ -375,11 +380,9 @@ RecipeHeader* read_recipe_file(const char* dir, const char* name, int headerOnly
 }
 
 std::string recipe_backup_name(const char* name) {
-  std::string base = name ? name : "";
-  std::size_t dot = base.find('.');
-  if (dot != std::string::npos) base.resize(dot);
-  if (base.size() <= 44) base += ".bak";
-  return base;
+  // A hidden name no recipe can bear (recipe_name_allowed refuses a leading '.'), one for each
+  // recipe: the backup never overwrites a recipe, and the choosers never list it.
+  return "." + std::string(name ? name : "") + ".bak";
 }
 
 int write_recipe_file(const char* dir, const char* name, RecipeHeader* recipe, int headerOnly) {
@@ -393,6 +396,10 @@ int write_recipe_file(const char* dir, const char* name, RecipeHeader* recipe, i
   }
   if (!name || !*name) {
     QvSetErrMsg(kMsgNoName);
+    return 0;
+  }
+  if (!recipe_name_allowed(name)) {
+    QvSetErrMsg(kMsgWrite, name);
     return 0;
   }
   GnPrime = GnBackup = -1;
@@ -420,8 +427,23 @@ int write_recipe_file(const char* dir, const char* name, RecipeHeader* recipe, i
   std::string old;
   const bool exists = !realDir.empty() && ::access(file.c_str(), R_OK | W_OK) == 0;
   if (exists && !ReadAll(file, &old)) old.clear();
+  // The minimum level that rules a save is that of the recipe on disk, whatever the copy
+  // being written says (lowered, or a new recipe saved over the name). The record of a load
+  // changes nothing but the load's time and user: the run was checked against the recipe it
+  // ran, and a minimum raised meanwhile stays as saved.
+  RecipeHeader onDisk{};
+  const bool headerOnDisk = old.size() >= kRecipeEntriesOffset &&
+                            std::memcmp(old.data(), kRecipeMagic, kMagicCompared) == 0;
+  if (headerOnDisk) {
+    DecodeRecipeHeader(reinterpret_cast<const uint8_t*>(old.data()) + kRecipeMagicSize, onDisk);
+    onDisk.head = onDisk.tail = nullptr;
+    if (!headerOnly && onDisk.minLevel > AccessLevel) {
+      QvFormatMsg(PW_err_msg, 81, kMsgLevel);
+      return 0;
+    }
+  }
 
-  // The backup: a real copy of the old file (none when its name would be the recipe's).
+  // The backup: a real copy of the old file, under a name no recipe bears.
   const std::string backupName = recipe_backup_name(name);
   std::string backup;
   if (exists && backupName != name) {
@@ -434,10 +456,23 @@ int write_recipe_file(const char* dir, const char* name, RecipeHeader* recipe, i
   std::snprintf(PW_FullPath + std::strlen(PW_FullPath), sizeof PW_FullPath - std::strlen(PW_FullPath),
                 "/%s", name);
   // A header-only write needs the file's entries.
-  if (realDir.empty() || (headerOnly && (!exists || old.size() < kRecipeEntriesOffset))) return 0;
+  if (realDir.empty() || (headerOnly && !headerOnDisk)) {
+    // No directory, or no recipe on disk whose load could be recorded: told, nothing written.
+    QvSetErrMsg(kMsgWrite, name);
+    return 0;
+  }
   std::string bytes(kRecipeEntriesOffset, '\0');
   std::memcpy(bytes.data(), kRecipeMagic, sizeof kRecipeMagic);
-  EncodeRecipeHeader(*recipe, reinterpret_cast<uint8_t*>(bytes.data()) + kRecipeMagicSize);
+  if (headerOnly) {
+    // A header-only write records a load: only the time and user of the load change, on the
+    // header as the file holds it now (a save made meanwhile stays as it was saved).
+    RecipeHeader merged = onDisk;
+    merged.loadTime = recipe->loadTime;
+    std::memcpy(merged.loadUser, recipe->loadUser, sizeof merged.loadUser);
+    EncodeRecipeHeader(merged, reinterpret_cast<uint8_t*>(bytes.data()) + kRecipeMagicSize);
+  } else {
+    EncodeRecipeHeader(*recipe, reinterpret_cast<uint8_t*>(bytes.data()) + kRecipeMagicSize);
+  }
   if (headerOnly) {
     bytes.append(old, kRecipeEntriesOffset, std::string::npos);
   } else if (recipe->count != 0) {
@@ -568,6 +603,8 @@ const char* make_dbname_str(const DbSelectInfo* point) {
 
 bool recipe_name_allowed(const char* name) {
   if (!name || !*name || std::strlen(name) > std::size_t(kRecipeNameMax)) return false;
+  // A leading '.' is a backup's (recipe_backup_name), never a recipe's.
+  if (name[0] == '.') return false;
   return !std::strchr(name, '/') && !std::strstr(name, "..");
 }
 

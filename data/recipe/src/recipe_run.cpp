@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,8 @@
 #include "client/ByteOrder.h"
 #include "client/access.h"
 #include "client/controls.h"
+#include "client/events.h"
+#include "client/faultlog.h"
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/timestamp.h"
@@ -30,7 +35,9 @@ extern char** environ;
 namespace {
 
 constexpr int kMsgRecord = 25450, kMsgRecordWrite = 25453, kMsgLevel = 27732, kMsgNode = 27733,
-              kMsgInhibited = 27734, kMsgControlInhibited = 27736;
+              kMsgInhibited = 27734, kMsgControlInhibited = 27736, kMsgLoadRefused = 27737,
+              kMsgRefused = 28030;
+constexpr int kLoaderLevel = 32;  // the loaders' own minimum
 constexpr int kHeadSize = 68;
 constexpr int kTextRecordType = 3, kDescriptionOffset = 288, kDescriptionSize = 300;
 
@@ -99,6 +106,11 @@ void RunShell(const char* command) {
   else std::printf("'%s' returned %d\n", command, status);
 }
 
+// The action text of a load's events: the loading program and the recipe.
+std::string LoadAction() {
+  return std::string(GszAppName && *GszAppName ? GszAppName : "Recipe") + " " + RecipeName();
+}
+
 void WriteDescription(RecipeHeader* recipe) {
   const DbSelectInfo& p = recipe->descRecord;
   if (!p.record[0] || p.type_index != kTextRecordType) return;
@@ -125,10 +137,47 @@ void WriteDescription(RecipeHeader* recipe) {
               record.data()) != 1) {
     QvSetErrMsg(kMsgRecordWrite, p.record, std::to_string(index).c_str());
     Report();
+    return;
   }
+  // The description written is a change of the plant too: its event names the user.
+  GenOpLogEvent(p.group, p.record, GszUserName, getnid(), recipe->description, LoadAction().c_str());
+}
+
+// The operator event of an entry the server took: the point, the value as the entry gives it
+// (a state by its text where the record has one), the user in force and the recipe.
+void LogEntryEvent(const RecipeEntry* e) {
+  std::string value(e->value, strnlen(e->value, kRecipeValueMax));
+  if (e->field == 1 && (e->point.type_index == 2 || e->point.type_index == 6) &&
+      (e->action == RECP_CONTROL || e->action == RECP_CONTROL_WAIT || e->kind == 'B')) {
+    char list[24 * 8 + 1];
+    if (get_status_dial_list(list, sizeof list, &e->point)) {
+      const std::string items = list, want = "|" + std::to_string(std::strtol(e->value, nullptr, 10));
+      std::size_t start = 0;
+      while (start < items.size()) {
+        std::size_t end = items.find(';', start);
+        const std::string item = items.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::size_t bar = item.rfind('|');
+        if (bar != std::string::npos && item.compare(bar, std::string::npos, want) == 0) {
+          value = item.substr(0, bar);
+          break;
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+      }
+    }
+  }
+  GenOpLogEvent(e->point.group, e->point.record, GszUserName, getnid(), value.c_str(),
+                LoadAction().c_str());
 }
 
 }  // namespace
+
+timespec recipe_delay(const char* text) {
+  errno = 0;
+  long long ms = std::strtoll(text ? text : "", nullptr, 10);
+  if (ms <= 0) return timespec{0, 0};
+  return timespec{time_t(ms / 1000), long(ms % 1000) * 1000000L};
+}
 
 const char* recipe_program(int action) {
   switch (action) {
@@ -205,16 +254,48 @@ void* get_value(RecipeEntry* e) {
     e->index = found ? int16_t(found & 0xFFFF) : 0;
   }
   const char* text = e->value;
+  // A number the field cannot hold (infinite, not a number, beyond the integer's range) gives
+  // no value: nothing is written rather than a wrapped or infinite one.
+  auto whole = [&](long long low, long long high, long long* out) {
+    errno = 0;
+    const long long v = std::strtoll(text, nullptr, 10);
+    if (errno == ERANGE || v < low || v > high) return false;
+    *out = v;
+    return true;
+  };
+  long long n = 0;
   switch (e->kind) {
     case 'B': gValue[0] = uint8_t(std::strtol(text, nullptr, 10)); break;
     case 'C':
-    case 'U': LePutU32(gValue, 0, uint32_t(std::strtoul(text, nullptr, 10))); break;
-    case 'D': LePutF64(gValue, 0, std::strtod(text, nullptr)); break;
-    case 'f': LePutF32(gValue, 0, std::strtof(text, nullptr)); break;
+    case 'U':
+      if (!whole(0, UINT32_MAX, &n)) return nullptr;
+      LePutU32(gValue, 0, uint32_t(n));
+      break;
+    case 'D': {
+      const double v = std::strtod(text, nullptr);
+      if (!std::isfinite(v)) return nullptr;
+      LePutF64(gValue, 0, v);
+      break;
+    }
+    case 'f': {
+      const float v = std::strtof(text, nullptr);
+      if (!std::isfinite(v)) return nullptr;
+      LePutF32(gValue, 0, v);
+      break;
+    }
     case 'I':
-    case 'L': LePutI32(gValue, 0, int32_t(std::strtol(text, nullptr, 10))); break;
+    case 'L':
+      if (!whole(INT32_MIN, INT32_MAX, &n)) return nullptr;
+      LePutI32(gValue, 0, int32_t(n));
+      break;
     case 'i':
-    case 'u': LePutI16(gValue, 0, int16_t(std::strtol(text, nullptr, 10))); break;
+      if (!whole(INT16_MIN, INT16_MAX, &n)) return nullptr;
+      LePutI16(gValue, 0, int16_t(n));
+      break;
+    case 'u':
+      if (!whole(INT16_MIN, UINT16_MAX, &n)) return nullptr;
+      LePutI16(gValue, 0, int16_t(uint16_t(n)));
+      break;
     case 'S': return e->value;
     case 'T': {
       double t = 0;
@@ -278,7 +359,15 @@ int process_recipe(RecipeHeader* recipe) {
     return 0;
   }
   recipe_reap_children();
+  // The user in force at the node now, not the one who opened the window: nobody logged in,
+  // a level below the loaders', or the bar of recipe loading runs nothing.
   UpdateUserInfo();
+  if (AccessLevel < kLoaderLevel || recipe_load_barred()) {
+    char reason[129];
+    Qvmsgtxt(kMsgRefused, reason, nullptr, 80);
+    QvSetErrMsg(kMsgLoadRefused, RecipeName(), reason);
+    return 0;
+  }
   if (AccessLevel < recipe->minLevel) {
     QvSetErrMsg(kMsgLevel, RecipeName());
     return 0;
@@ -309,7 +398,10 @@ int process_recipe(RecipeHeader* recipe) {
       case RECP_CONTROL:
       case RECP_CONTROL_WAIT:
       case RECP_WRITE:
-        if (int result = put_zarn_data(e); result != 1) {
+        if (int result = put_zarn_data(e); result == 1) {
+          // Every change of the plant names the user who loaded the recipe.
+          LogEntryEvent(e);
+        } else {
           if (result == CTRL_STATUS_INHIBITED) {
             // The server refused the control of an inhibited point: why, with the reason kept.
             char reason[204];
@@ -323,8 +415,13 @@ int process_recipe(RecipeHeader* recipe) {
         }
         break;
       case RECP_DELAY: {
-        long ms = std::strtol(e->value, nullptr, 10);
-        if (ms > 0) usleep(useconds_t(ms) * 1000);
+        // Whole seconds and the rest: a delay of hours does not wrap around.
+        const timespec pause = recipe_delay(e->value);
+        if (pause.tv_sec > 0 || pause.tv_nsec > 0) {
+          timespec left = pause;
+          while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+          }
+        }
         break;
       }
       case RECP_SHELL:

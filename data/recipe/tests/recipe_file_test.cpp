@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -211,7 +212,7 @@ TEST_F(RecipeFile, HeaderOnlyWriteKeepsTheEntriesAndFailuresKeepTheOldFile) {
   EXPECT_EQ(after.substr(1657), before.substr(1657));
   EXPECT_EQ(after.substr(21 + 1521, 6), std::string("night\0", 6));
   // This node serves T1: the backup made during the write is gone.
-  EXPECT_NE(access(Path("R.bak").c_str(), F_OK), 0);
+  EXPECT_NE(access(Path(".R.bak").c_str(), F_OK), 0);
   // A header-only write needs a file to keep the entries of.
   EXPECT_EQ(write_recipe_file(dir_.path().c_str(), "NEW", h, 1), 0);
   EXPECT_NE(access(Path("NEW").c_str(), F_OK), 0);
@@ -235,13 +236,105 @@ TEST_F(RecipeFile, HeaderOnlyWriteKeepsTheEntriesAndFailuresKeepTheOldFile) {
   delete_recipe(&h, 0, 1);
 }
 
-TEST(RecipeBackupName, NameUpToTheDotAndBak) {
-  const std::string n45(45, 'a'), n48(48, 'b'), n44(44, 'c');
-  EXPECT_EQ(recipe_backup_name("WARMUP"), "WARMUP.bak");
-  EXPECT_EQ(recipe_backup_name("WARMUP.v2.rcp"), "WARMUP.bak");
-  EXPECT_EQ(recipe_backup_name(n44.c_str()), n44 + ".bak");
-  EXPECT_EQ(recipe_backup_name(n45.c_str()), n45);
-  EXPECT_EQ(recipe_backup_name(n48.c_str()), n48);
+// A disk that fails at the start, halfway or at the end of a write: every write is refused in
+// words (25002), and the recipe on disk stays whole, for a save as for the record of a load.
+TEST_F(RecipeFile, AFailingDiskKeepsTheRecipeWhole) {
+  RecipeHeader* h = Fixture();
+  ASSERT_EQ(write_recipe_file(dir_.path().c_str(), "R", h, 0), 1);
+  const std::string before = ts::ReadFile(Path("R"));
+  std::strcpy(h->description, "changed");
+  std::strcpy(h->loadUser, "op");
+  for (const char* at : {"open", "write", "commit"}) {
+    ts::FailingWrites failing(dir_.path(), at);
+    for (int headerOnly : {0, 1}) {
+      PW_err_msg[0] = 0;
+      EXPECT_EQ(write_recipe_file(dir_.path().c_str(), "R", h, headerOnly), 0) << at << headerOnly;
+      EXPECT_STREQ(PW_err_msg, "Msg#25002 R") << at << headerOnly;  // no server texts here
+      EXPECT_EQ(ts::ReadFile(Path("R")), before) << at << headerOnly;
+    }
+  }
+  delete_recipe(&h, 0, 1);
+}
+
+
+TEST(RecipeBackupName, HiddenAndNeverARecipesName) {
+  const std::string n48(48, 'b');
+  EXPECT_EQ(recipe_backup_name("WARMUP"), ".WARMUP.bak");
+  EXPECT_EQ(recipe_backup_name("WARMUP.v2.rcp"), ".WARMUP.v2.rcp.bak");
+  EXPECT_EQ(recipe_backup_name("WARMUP.bak"), ".WARMUP.bak.bak");
+  EXPECT_EQ(recipe_backup_name(n48.c_str()), "." + n48 + ".bak");
+  for (const char* name : {"WARMUP", "WARMUP.bak", "WARMUP.1"}) {
+    EXPECT_TRUE(recipe_name_allowed(name)) << name;
+    EXPECT_FALSE(recipe_name_allowed(recipe_backup_name(name).c_str())) << name;
+  }
+}
+
+// Recipes "pump", "pump.bak" and "pump.1": saving and recording loads of "pump" leave the
+// others as they were; the backup is a file no chooser lists and no loader runs.
+TEST_F(RecipeFile, ABackupNeverTakesARecipesName) {
+  RecipeHeader* h = Fixture();
+  std::map<std::string, std::string> others;
+  for (const char* name : {"pump.bak", "pump.1"}) {
+    std::snprintf(h->description, sizeof h->description, "%s", name);
+    ASSERT_EQ(write_recipe_file(dir_.path().c_str(), name, h, 0), 1) << name;
+    others[name] = ts::ReadFile(Path(name));
+  }
+  std::strcpy(h->description, "pump");
+  ASSERT_EQ(write_recipe_file(dir_.path().c_str(), "pump", h, 0), 1);
+  ASSERT_EQ(write_recipe_file(dir_.path().c_str(), "pump", h, 0), 1);
+  std::strcpy(h->loadUser, "op");
+  ASSERT_EQ(write_recipe_file(dir_.path().c_str(), "pump", h, 1), 1);
+  for (const auto& [name, bytes] : others) EXPECT_EQ(ts::ReadFile(Path(name)), bytes) << name;
+  EXPECT_EQ(write_recipe_file(dir_.path().c_str(), ".pump.bak", h, 0), 0);  // not a recipe's name
+  delete_recipe(&h, 0, 1);
+}
+
+// The minimum level that rules a save is the recipe's on disk: a lowered copy, or a new recipe
+// saved over the name, is refused below it and the file stays.
+TEST_F(RecipeFile, TheMinimumOnDiskRulesTheSave) {
+  RecipeHeader* h = Fixture();
+  h->minLevel = 240;
+  ASSERT_EQ(write_recipe_file(dir_.path().c_str(), "GUARDED", h, 0), 1);
+  const std::string before = ts::ReadFile(Path("GUARDED"));
+  AccessLevel = 128;
+  h->minLevel = 0;
+  EXPECT_EQ(write_recipe_file(dir_.path().c_str(), "GUARDED", h, 0), 0);
+  EXPECT_STREQ(PW_err_msg, "Msg#27721");
+  RecipeHeader* fresh = new_recipe_header();
+  create_recipe_entry(fresh, nullptr, 0);
+  EXPECT_EQ(write_recipe_file(dir_.path().c_str(), "GUARDED", fresh, 0), 0);
+  EXPECT_EQ(ts::ReadFile(Path("GUARDED")), before);
+  // At the recipe's level it saves.
+  AccessLevel = 240;
+  EXPECT_EQ(write_recipe_file(dir_.path().c_str(), "GUARDED", fresh, 0), 1);
+  delete_recipe(&fresh, 0, 1);
+  delete_recipe(&h, 0, 1);
+}
+
+// The record of a load changes only the load's time and user, on the header as the file holds
+// it then: a save made while the recipe ran stays.
+TEST_F(RecipeFile, TheRecordOfALoadKeepsAHeaderSavedMeanwhile) {
+  RecipeHeader* h = Fixture();
+  h->minLevel = 32;
+  ASSERT_EQ(write_recipe_file(dir_.path().c_str(), "R", h, 0), 1);
+  RecipeHeader* run = read_recipe_file(dir_.path().c_str(), "R", 0);
+  ASSERT_NE(run, nullptr);
+  // Meanwhile the engineer tightens the access and changes the description.
+  h->minLevel = 200;
+  std::strcpy(h->description, "tightened");
+  ASSERT_EQ(write_recipe_file(dir_.path().c_str(), "R", h, 0), 1);
+  std::strcpy(run->loadUser, "op");
+  run->loadTime = 1.7e9;
+  ASSERT_EQ(write_recipe_file(dir_.path().c_str(), "R", run, 1), 1);
+  RecipeHeader* back = read_recipe_file(dir_.path().c_str(), "R", 1);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->minLevel, 200);
+  EXPECT_STREQ(back->description, "tightened");
+  EXPECT_STREQ(back->loadUser, "op");
+  EXPECT_DOUBLE_EQ(back->loadTime, 1.7e9);
+  delete_recipe(&back, 0, 1);
+  delete_recipe(&run, 0, 1);
+  delete_recipe(&h, 0, 1);
 }
 
 TEST(RecipeList, InsertDeleteAndCurrentEntry) {
@@ -329,9 +422,9 @@ TEST_F(RecipePair, ServerNodeCopiesToThePartnerAndDropsTheBackup) {
   const std::string local = ts::ReadFile(dir + "/R");
   EXPECT_EQ(local.size(), 1657u + 2 * 892u);
   EXPECT_EQ(ts::ReadFile(partner + "/R"), local);
-  EXPECT_NE(access((dir + "/R.bak").c_str(), F_OK), 0);  // removed on a server node
-  // A name whose backup name would be its own: no backup, the recipe stays.
-  const std::string longName(46, 'L');
+  EXPECT_NE(access((dir + "/.R.bak").c_str(), F_OK), 0);  // removed on a server node
+  // A long name: its backup is still another name, the recipe stays.
+  const std::string longName(48, 'L');
   ASSERT_EQ(write_recipe_file(dir.c_str(), longName.c_str(), h, 0), 1);
   ASSERT_EQ(write_recipe_file(dir.c_str(), longName.c_str(), h, 0), 1);
   EXPECT_EQ(ts::ReadFile(dir + "/" + longName), local);
@@ -354,7 +447,7 @@ TEST_F(RecipePair, ServerNodeCopiesToThePartnerAndDropsTheBackup) {
   ASSERT_EQ(write_recipe_file(ws.c_str(), "W", h, 0), 1) << PW_err_msg;
   std::strcpy(h->description, "changed");
   ASSERT_EQ(write_recipe_file(ws.c_str(), "W", h, 0), 1) << PW_err_msg;
-  EXPECT_EQ(ts::ReadFile(ws + "/W.bak"), local);
+  EXPECT_EQ(ts::ReadFile(ws + "/.W.bak"), local);
   EXPECT_NE(ts::ReadFile(ws + "/W"), local);
   EXPECT_NE(access((partner + "/W").c_str(), F_OK), 0);
   delete_recipe(&h, 0, 1);

@@ -304,4 +304,42 @@ TEST(RecipeWords, SplitAsTheShellSplitsPlainWords) {
   for (const Case& c : cases) EXPECT_EQ(recipe_split_words(c.text), c.words) << c.text;
 }
 
+// A number the field cannot hold gives no value (the entry fails in words, nothing is
+// written); numbers within the field's range give their bytes.
+TEST(RecipeValues, NumbersTheFieldCannotHoldGiveNoValue) {
+  struct Case {
+    int kind;
+    const char* text;
+    bool value;
+  } cases[] = {
+      {'D', "85.5", true},        {'D', "1e999", false},      {'D', "nan", false},
+      {'D', "-inf", false},       {'f', "1e39", false},       {'f', "2.5", true},
+      {'I', "2147483647", true},  {'I', "2147483648", false}, {'L', "-2147483649", false},
+      {'i', "32767", true},       {'i', "40000", false},      {'u', "65535", true},
+      {'u', "70000", false},      {'U', "4294967295", true},  {'U', "4294967296", false},
+      {'C', "-1", false},
+  };
+  for (const Case& c : cases) {
+    RecipeEntry e{};
+    e.flags = RECP_ENTRY_ACTIVE | RECP_ENTRY_NO_POINT;
+    e.kind = c.kind;
+    std::snprintf(e.value, sizeof e.value, "%s", c.text);
+    EXPECT_EQ(get_value(&e) != nullptr, c.value) << char(c.kind) << " " << c.text;
+  }
+}
+
+// A delay of hours is kept whole (a microsecond count would wrap after 71 minutes).
+TEST(RecipeDelay, WholeSecondsAndTheRest) {
+  struct Case {
+    const char* text;
+    long long seconds;
+    long nanoseconds;
+  } cases[] = {{"1500", 1, 500000000}, {"7200000", 7200, 0}, {"0", 0, 0}, {"-5", 0, 0}, {"x", 0, 0}};
+  for (const Case& c : cases) {
+    const timespec t = recipe_delay(c.text);
+    EXPECT_EQ(t.tv_sec, c.seconds) << c.text;
+    EXPECT_EQ(t.tv_nsec, c.nanoseconds) << c.text;
+  }
+}
+
 }  // namespace
