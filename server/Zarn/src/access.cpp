@@ -720,8 +720,9 @@ int AccessRequesterNode(const _msg_info& info) {
 // 102/103: a change the file does not take is refused and undone, so that what clients are
 // told, the list in memory and what the next start loads stay the same.
 static void ChangeUsers(uint8_t* msg, int code) {
-  std::vector<UserRecord> before;
-  for (UserNode* u = GstAccessList; u; u = u->next) before.push_back(u->record);
+  // Everything a user node holds, the order of its last login too: it says who is in force.
+  std::vector<UserNode> before;
+  for (UserNode* u = GstAccessList; u; u = u->next) before.push_back(*u);
   if (code == REQ_AM_ADD_USER)
     AddUser(msg);
   else
@@ -734,7 +735,7 @@ static void ChangeUsers(uint8_t* msg, int code) {
       ZarnFaultLog(28009);
       std::exit(-1);
     }
-    u->record = *r;
+    *u = *r;
     u->next = GstAccessList;
     GstAccessList = u;
     ++GnAccessCount;

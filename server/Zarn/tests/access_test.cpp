@@ -342,6 +342,22 @@ TEST_F(AccessHere, ChangesThatCannotBeSavedAreRefusedAndUndone) {
   EXPECT_EQ(GnAccessCount, 3);
 }
 
+TEST_F(AccessHere, AnUndoneChangeKeepsWhoLoggedInLast) {
+  LoadUserData();
+  // op is added last, so it stands before boss in the list.
+  AddAsBootstrap({User("boss", "b", 240, {1}), User("op", "o", 0x25, {1})});
+  ASSERT_EQ(Login("op", "o", 1).result, kAccessOk);
+  ASSERT_EQ(Login("boss", "b", 1).result, kAccessOk);
+  ASSERT_EQ(Ask(REQ_AM_CURRENT_USER, 1).level, 240);
+  for (const char* at : {"open", "write", "commit"}) {
+    ts::FailingWrites failing(tree_.db("access.data"), at);
+    EXPECT_EQ(Ask(REQ_AM_ADD_USER, 1, User("new", "x", 0x10)).result, kAccessFailed) << at;
+    Reply cur = Ask(REQ_AM_CURRENT_USER, 1);
+    EXPECT_EQ(cur.level, 240) << at;
+    EXPECT_STREQ(cur.record.name, "boss") << at;
+  }
+}
+
 TEST_F(AccessHere, RequestsFromANodeTheyDidNotComeFromAreRefused) {
   LoadUserData();
   Reply r = Ask(REQ_AM_LOGIN, 3, User("a", "", 0), /*requester=*/2);
