@@ -92,6 +92,25 @@ TEST_F(ServerControls, ControlsWithWaitGoThroughTheSimulatorAndBack) {
   EXPECT_EQ(Flags(sp) & 0x200u, 0u);
 }
 
+// The simulator moves its measured values each second; a set point stays exactly where its
+// control set it.
+TEST_F(ServerControls, TheSimulatorHoldsASetPointWhereItsControlSetIt) {
+  StartServer();
+  int sp = ServedRecord("SETPOINT", 1, 20.0, 1, 3, 5);
+  int measured = ServedRecord("MEASURED", 1, 500.0, 1);
+  ASSERT_GT(sp, 0);
+  ASSERT_GT(measured, 0);
+  ts::Child sim = StartSimulator({"-i", "1", "-p", "20"});
+  ASSERT_TRUE(WaitForBuses(1));
+  double v = 90.0;
+  ASSERT_EQ(ExecControl(nullptr, CTRL_KIND_NUMERIC, sp, 1, &v), 1);
+  for (int second = 0; second < 4; ++second) {
+    double before = Value(measured);
+    ASSERT_TRUE(ts::WaitUntil([&] { return Value(measured) != before; }, 5000)) << second;
+    EXPECT_EQ(Value(sp), 90.0) << second;
+  }
+}
+
 TEST_F(ServerControls, ControlNeverCompletedTimesOutWithAlarm) {
   StartServer();
   int idx = ServedRecord("VALVE", 1, 10.0, 2, 0, 2);  // time-out 2 seconds
