@@ -38,8 +38,9 @@ AlarmSubscription* FindSubscription(uint32_t node, int rcvid) {
 bool SoundDue(const AlarmEventRecord& r) {
   if (r.kind != AlarmKind::RecordAlarm) return false;
   if (r.alarmCode < kSoundCodeFirst || r.alarmCode > kSoundCodeLast) return false;
+  // A value the operator holds is reported, but it is his own doing, not an alarm to sound.
   if (r.recordType == RecType::Numeric || r.recordType == RecType::Logical)
-    return (r.flags & kSoundFlagMask) == kSoundFlagWant;
+    return (r.flags & kSoundFlagMask) == kSoundFlagWant && !(r.flags & RecordFlag::Overwritten);
   return true;
 }
 

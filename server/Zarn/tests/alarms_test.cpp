@@ -291,6 +291,8 @@ TEST_F(AlarmListTest, SoundsForAlarmCodes) {
       {1500, RecType::Numeric, active | RecordFlag::AlarmsDisabled, false},
       {1500, RecType::Numeric, RecordFlag::AlarmActive, false},
       {1500, RecType::Numeric, active | 0x1 | 0x800, true},
+      {1500, RecType::Numeric, active | RecordFlag::Overwritten, false},  // the operator's value
+      {1500, RecType::Logical, active | RecordFlag::Overwritten, false},
       {1500, RecType::Status, 0, true},  // other types need no flag condition
   };
   int index = 1;
