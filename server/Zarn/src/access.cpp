@@ -386,6 +386,13 @@ void AddUser(uint8_t* msg) {
     std::memcpy(stored, u->record.password, sizeof stored);
   }
   std::memcpy(req.password, stored, sizeof stored);
+  // Who is logged in where is the server's own state, not the administrator's: a change made
+  // from a record read before the user logged out must not log him in again, and a new user
+  // is logged in nowhere.
+  req.lastLogin = u ? u->record.lastLogin : 0;
+  req.node = u ? u->record.node : 0;
+  req.loginCount = u ? u->record.loginCount : 0;
+  req.loggedIn = u ? u->record.loggedIn : 0;
   if (!u) {
     u = new (std::nothrow) UserNode{};
     if (!u) {
