@@ -99,7 +99,10 @@ bool FeedbackReached(const ControlEntry& e, DbRecord* rec) {
   if (type == RecType::Numeric) {
     double v = d.Get<double>(RecHead::Value);
     double c = DbGetF64(e.image, RecHead::Value);
-    double deviation = std::fabs(v) > kFeedbackNearZero ? std::fabs(1.0 - c / v) : 0.0;
+    // A field value of about zero has reached only a command of about zero: a control to 100
+    // whose value stays at 0 has failed, not succeeded.
+    if (std::fabs(v) <= kFeedbackNearZero) return std::fabs(c) <= kFeedbackNearZero;
+    double deviation = std::fabs(1.0 - c / v);
     return deviation <= GdFeedbackCheck;
   }
   if (type == RecType::Logical)

@@ -326,10 +326,13 @@ class Feedback : public ::testing::Test {
 
 TEST_F(Feedback, NumericWithinTheRelativeBandIsReached) {
   struct Case { double field; bool reached; } cases[] = {
-      {97.62, true}, {102.5, true}, {100.0, true}, {0.0, true},
+      {97.62, true}, {102.5, true}, {100.0, true}, {0.0, false}, {1e-9, false},
       {97.6, false}, {102.51, false}, {50.0, false}};
   for (const Case& k : cases)
     EXPECT_EQ(StillQueued(num_, 100.0, k.field), !k.reached) << k.field;
+  // A command of zero is reached by a field value of about zero only.
+  EXPECT_FALSE(StillQueued(num_, 0.0, 1e-9));
+  EXPECT_TRUE(StillQueued(num_, 0.0, 0.5));
   // Pending is cleared when it finishes either way.
   EXPECT_EQ(num_->view().Flags() & 0x100u, 0u);
 }
