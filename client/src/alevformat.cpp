@@ -367,8 +367,9 @@ class Builder {
     bool colour = false, user = false;
     int m = type == 1 ? NumericMessage(colour, user) : type == 2 ? LogicalMessage(colour, user) : 0;
     // The value shown is the operator's, not the field's: no alarm text may stand beside it as
-    // if the field had brought it.
-    if ((type == 1 || type == 2) && (e_->flags & kOverwritten)) {
+    // if the field had brought it. A failed control still says so.
+    if ((type == 1 || type == 2) && (e_->flags & kOverwritten) &&
+        !(e_->flags & kControlFailed)) {
       m = kOperatorValueSet;
       colour = false;
       user = !mp_ && e_->userNode != 0;

@@ -169,6 +169,9 @@ TEST_F(AlarmLines, AnOperatorsValueIsSaidToBeHis) {
   logical.level = 4;
   SetAlarmText(logical.body.alarm.units, "OPEN");
   EXPECT_NE(Line(logical).find("Operator value"), std::string::npos) << Line(logical);
+  // A control of the held point that failed is told as such.
+  logical.flags = 0x6 | 0x40 | 0x200;
+  EXPECT_NE(Line(logical).find("Control failed"), std::string::npos) << Line(logical);
 }
 
 TEST_F(AlarmLines, EventsOfTheOtherKinds) {
