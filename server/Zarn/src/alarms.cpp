@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <mqueue.h>
@@ -129,7 +130,9 @@ int PutInList(const AlarmEventRecord& record) {
   }
   e->record = record;
   double now = Now();
-  if (e->record.timeStamp > now) e->record.timeStamp = now;
+  // Never later than now; a stamp that is no time at all (NaN, infinite) is taken as now too.
+  if (!(e->record.timeStamp <= now) || !std::isfinite(e->record.timeStamp))
+    e->record.timeStamp = now;
   e->next = nullptr;
   if (GstAlmList.tail)
     GstAlmList.tail->next = e;

@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -239,6 +240,12 @@ TEST_F(AlarmListTest, RefusalsAndFutureStamps) {
   EXPECT_EQ(PutInList(future), 1);
   EXPECT_EQ(GstAlmList.tail->record.timeStamp, gNow);
   EXPECT_EQ(GstAlmList.count, 3);
+  // A stamp that is no time at all is taken as now.
+  for (double stamp : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    AlarmEventRecord odd = Event(AlarmKind::SystemEvent, stamp);
+    EXPECT_EQ(PutInList(odd), 1);
+    EXPECT_EQ(GstAlmList.tail->record.timeStamp, gNow) << stamp;
+  }
 }
 
 TEST_F(AlarmListTest, Request43TakesTheDataPart) {
