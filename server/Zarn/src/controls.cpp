@@ -245,6 +245,10 @@ size_t WriteCtrlQueue(uint8_t* request, int rcvid, size_t received) {
   if (type != REQ_CTRL_SPECIAL &&
       received < CTRL_HEADER_SIZE + ControlDataLength(DbGetI16(request, CTRL_OFF_KIND)))
     return refuse(false);
+  // Nor a number that is none, whichever program sends it.
+  if (type == REQ_CTRL_EXEC && DbGetI16(request, CTRL_OFF_KIND) == CTRL_KIND_NUMERIC &&
+      !std::isfinite(DbGetF64(request, CTRL_HEADER_SIZE + CTRL_DATA_VALUE)))
+    return refuse(false);
   ControlQueue* q = queueId ? FindQueue(queueId) : nullptr;
   if (!q) return refuse(failMarks);
   if (q->count >= q->capacity) return refuse(false);

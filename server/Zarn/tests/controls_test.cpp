@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -157,6 +158,11 @@ TEST_F(ServerControls, FullQueueRefusesWithoutMarkingAndIdsCountUp) {
   EXPECT_EQ(raw.Send(24 + 20), 248);
   EXPECT_EQ(raw.status(), 0);
   EXPECT_EQ(Flags(idx) & 0x300u, 0u);
+  // Nor is a number that is none.
+  for (double none : {std::nan(""), HUGE_VAL}) {
+    EXPECT_EQ(ExecControl(nullptr, CTRL_KIND_NUMERIC, idx, 0, &none), 0);
+    EXPECT_EQ(Flags(idx) & 0x300u, 0u);
+  }
   double v = 5;
   EXPECT_EQ(ExecControl(nullptr, CTRL_KIND_NUMERIC, idx, 0, &v), 1);
   EXPECT_EQ(ExecControl(nullptr, CTRL_KIND_NUMERIC, idx, 0, &v), 1);
