@@ -32,6 +32,9 @@ constexpr std::uint8_t DBMSG_FLAG_CLIENT = 0x01;   // set by every client; mirro
 constexpr int DB_STATUS_DONE = 1;
 constexpr int DB_STATUS_UNCHANGED = 2;             // a read whose update counter is current
 constexpr int DB_STATUS_BUSY = 10;                 // history and event reads
+// An update read (33) whose subscription was full and missed changes: the rows come as usual,
+// and the subscriber reads every record it watches again.
+constexpr int DB_STATUS_UPD_MISSED = 3;
 // A client's change sent to a server that is not the active one of its pair: not applied.
 // The client library then locates the active server and sends the request there once.
 constexpr int DB_STATUS_NOT_ACTIVE = 11;

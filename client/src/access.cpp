@@ -164,14 +164,14 @@ char* UserListAM(int selector, const char* server) {
     return nullptr;
   char* names = ReplyDataString(kAccessHeaderSize, false);
   if (!names) return nullptr;
-  // The sort writes one ";" more than an input without a closing one holds.
+  // The server ends every name with ";": a list that does not end so came damaged.
   std::size_t len = std::strlen(names);
-  char* room = static_cast<char*>(std::realloc(names, len + 2));
-  if (!room) {
+  char* sorted = len && names[len - 1] != ';' ? nullptr : SortDialList(names);
+  if (!sorted) {
     std::free(names);
-    return nullptr;
+    if (GszAppName && *GszAppName) FaultLog(GszAppName, "Damaged user list from the server");
   }
-  return SortDialList(room);
+  return sorted;
 }
 
 int CurrentAccessLevelAM() {

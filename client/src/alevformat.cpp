@@ -32,6 +32,9 @@ constexpr uint32_t kRising = 0x10000000, kFalling = 0x20000000, kOutOfRange = 0x
 
 constexpr int kMarkerBase = 28500, kAlarmBase = 28600, kAcknowledged = 28610;
 constexpr int kLogicalBase = 28701, kOtherEvent = 28013, kNodeWord = 29376;
+// A value held by the operator (record flag 0x40): the line says so in place of the alarm text.
+constexpr uint32_t kOverwritten = 0x40;
+constexpr int kOperatorValueSet = 28926;
 constexpr int kLineBytes = 320, kPiecesBytes = 322, kMaxPieces = 10;
 
 bool Continuation(char c) { return (uint8_t(c) & 0xC0) == 0x80; }
@@ -363,6 +366,14 @@ class Builder {
     int precision = std::clamp(int(a.detail.numeric.precision), 0, 30);
     bool colour = false, user = false;
     int m = type == 1 ? NumericMessage(colour, user) : type == 2 ? LogicalMessage(colour, user) : 0;
+    // The value shown is the operator's, not the field's: no alarm text may stand beside it as
+    // if the field had brought it. A failed control still says so.
+    if ((type == 1 || type == 2) && (e_->flags & kOverwritten) &&
+        !(e_->flags & kControlFailed)) {
+      m = kOperatorValueSet;
+      colour = false;
+      user = !mp_ && e_->userNode != 0;
+    }
     for (int i = 0; i < n_; ++i) {
       int w = Width(cols_[i].bit), at = cols_[i].pos;
       switch (cols_[i].bit) {
@@ -430,7 +441,8 @@ class Builder {
       return;
     }
     std::string prefix;
-    bool excepted = m == kAlarmBase || m == e_->alarmCode || (!mp_ && m == kAcknowledged);
+    bool excepted = m == kAlarmBase || m == e_->alarmCode || (!mp_ && m == kAcknowledged) ||
+                    m == kOperatorValueSet;
     if (e_->recordType == 1 && !excepted && !(e_->flags & kControlFailed))
       prefix = Number(a.detail.numeric.limit, precision, 1, false, -1) + (mp_ ? "    " : " ");
     std::string body = prefix.empty() ? std::string(text.text)

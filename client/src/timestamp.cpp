@@ -76,7 +76,15 @@ double TimeStamp(time_t seconds, int milliseconds) {
   return (static_cast<double>(seconds) * 1000.0 + milliseconds) * 0.001;
 }
 
-time_t TimeStamp2Sec(double stamp) { return static_cast<time_t>(stamp); }
+time_t TimeStamp2Sec(double stamp) {
+  // A stamp that is no time (NaN) is 0; one beyond any calendar is held at its end, where the
+  // plain conversion would be undefined.
+  constexpr double kLimit = 9.0e15;
+  if (std::isnan(stamp)) return 0;
+  if (stamp > kLimit) return static_cast<time_t>(kLimit);
+  if (stamp < -kLimit) return static_cast<time_t>(-kLimit);
+  return static_cast<time_t>(stamp);
+}
 
 int TimeStamp2MSec(double stamp) {
   // Rounded: the f64 of 1000.123 holds 1000.12299..., which truncation would read as 122.

@@ -215,10 +215,14 @@ int UpdmDoGet(ServerListEntry* entry) {
     return 1;
   }
   int status = DbMsgStatus(GvpMessageBuffer);
-  if (status != DB_STATUS_DONE) {
+  if (status != DB_STATUS_DONE && status != DB_STATUS_UPD_MISSED) {
+    // The server no longer knew the subscription: what changed meanwhile was not noted.
     UpdmRegisterList(entry->name);
+    entry->reread = 1;
     return status;
   }
+  // Changes the server could not note: every head is read again at the next fetch.
+  if (status == DB_STATUS_UPD_MISSED) entry->reread = 1;
   std::size_t hs = DbMsgHeaderSize(GvpMessageBuffer), dl = DbMsgDataLength(GvpMessageBuffer);
   std::size_t cap = std::size_t(_GuMaxSize) + DBMSG_MAX_HEADER;
   if (hs > cap || dl < kRowsOffset) return 0;

@@ -2,10 +2,13 @@
 // sets, and the user list sorted.
 #include "client/access.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <string>
 
 #include "client/RequestType.h"
+#include "client/faultlog.h"
 #include "client/tests/am_script_server.h"
 
 namespace {
@@ -72,6 +75,18 @@ TEST_F(AccessRequests, UserListSorted) {
   EXPECT_STREQ(names, "p;q;");
   std::free(names);
   EXPECT_EQ(UserListAM(0, "NOSUCH"), nullptr);
+}
+
+// A list without its closing ";" came damaged: NULL, said in the system error log, nothing
+// kept (the sanitizer run checks the leak).
+TEST_F(AccessRequests, DamagedUserListIsAnError) {
+  ASSERT_EQ(::mkdir((tmp_ / "System").c_str(), 0777), 0);
+  const char* name = GszAppName;
+  GszAppName = "AmTest";
+  EXPECT_EQ(UserListAM(1, nullptr), nullptr);
+  GszAppName = name;
+  std::string log = am_script::ts::ReadFile(tmp_ / "System/FaultLog.dat");
+  EXPECT_NE(log.find("Damaged user list"), std::string::npos) << log;
 }
 
 TEST(AccessClientHelpers, NodeBits) {

@@ -31,7 +31,7 @@ const char* kMessages =
     "28600,0,Value change\n28601,00FF0000,HH limit\n28602,0,H limit\n"
     "28605,00FF00FF,Out of range\n28610,0,Acknowledged\n28611,0,HH limit (ack)\n"
     "28701,00FF0000,\x92\xe0\xa5\xa2\xae\xa3\xa0\n28702,0,Alarm ack\n28705,00FF0000,Control failed\n"
-    "30001,0,Pump started\n";
+    "28926,0,Operator value\n30001,0,Pump started\n";
 
 // Texts placed at character columns over blanks (texts before the last one are ASCII).
 std::string Cols(const std::vector<std::pair<int, std::string>>& pieces) {
@@ -150,6 +150,28 @@ TEST_F(AlarmLines, RecordAlarmsWithTheDefaults) {
   AlarmEventRecord none = Numeric(0x6, 1, 1);
   none.index = 0;
   EXPECT_EQ(Line(none), kDate);
+}
+
+// A value the operator holds on the point (flag 0x40) is said to be his, not set beside an
+// alarm text and its limit as if the field had brought it.
+TEST_F(AlarmLines, AnOperatorsValueIsSaidToBeHis) {
+  AlarmEventRecord held = Numeric(0x6 | 0x2000000 | 0x40, 50, 95);
+  held.userNode = 2;
+  SetAlarmText(held.body.alarm.user, "petrov");
+  EXPECT_EQ(Line(held), Cols({{0, kDate}, {18, "!!"}, {22, "BOILER"}, {41, "TEMP"}, {78, "50.00"},
+                              {91, "degC"}, {98, "Operator value (petrov,2)"}}));
+  AlarmEventRecord logical{};
+  logical.kind = AlarmKind::RecordAlarm;
+  logical.index = 9;
+  logical.recordType = 2;
+  logical.timeStamp = kTime;
+  logical.flags = 0x6 | 0x40;
+  logical.level = 4;
+  SetAlarmText(logical.body.alarm.units, "OPEN");
+  EXPECT_NE(Line(logical).find("Operator value"), std::string::npos) << Line(logical);
+  // A control of the held point that failed is told as such.
+  logical.flags = 0x6 | 0x40 | 0x200;
+  EXPECT_NE(Line(logical).find("Control failed"), std::string::npos) << Line(logical);
 }
 
 TEST_F(AlarmLines, EventsOfTheOtherKinds) {

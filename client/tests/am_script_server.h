@@ -5,7 +5,7 @@
 //     "short"  a header claiming 5000 bytes of data behind which only "A;B;" comes;
 //     "long"   5000 bytes of "x", more than the client's exchange takes;
 //     other    status 1, data "t=<type> s=<selector> l=<level> n=<name>;" (no terminator)
-//   104  status 1, the names "q;p;" and a NUL at 192
+//   104  status 1, the names "q;p;" and a NUL at 192; for selector 1 the damaged "q;p"
 //   100-103, 105, 106  status 1 when the record's name is "ok" or empty (the record back with
 //        level 0x33, or the level sent for 102), else status 0 with byte 66 = 0x44
 //   23, 0  active, status 1
@@ -55,9 +55,11 @@ namespace ts = dovrel::test;
     } else if (code == 104) {
       DbMsgSetStatus(buf, 1);
       DbMsgSetHeaderSize(buf, 192);
-      std::memcpy(buf + 192, "q;p;", 5);
-      DbMsgSetDataLength(buf, 5);
-      MsgReply(rcvid, 0, buf, 197);
+      const char* names = buf[66] == 1 ? "q;p" : "q;p;";
+      size_t n = std::strlen(names) + 1;
+      std::memcpy(buf + 192, names, n);
+      DbMsgSetDataLength(buf, uint16_t(n));
+      MsgReply(rcvid, 0, buf, 192 + n);
     } else if (code >= 100 && code <= 106) {
       std::string name(reinterpret_cast<char*>(buf + 16));
       bool ok = name.empty() || name == "ok";

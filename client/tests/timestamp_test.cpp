@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -76,6 +77,9 @@ time_t Utc(int year, int month, int day, int hour = 0, int minute = 0, int secon
 TEST(TimeStamps, SecondsAndMilliseconds) {
   EXPECT_DOUBLE_EQ(TimeStamp(1000, 250), 1000.25);
   EXPECT_EQ(TimeStamp2Sec(1000.25), 1000);
+  EXPECT_EQ(TimeStamp2Sec(std::nan("")), 0);
+  EXPECT_EQ(TimeStamp2Sec(HUGE_VAL), time_t(9.0e15));
+  EXPECT_EQ(TimeStamp2Sec(-1e300), time_t(-9.0e15));
   EXPECT_EQ(TimeStamp2MSec(1000.25), 250);
   struct {
     double stamp;

@@ -97,6 +97,22 @@ TEST_F(Updm, MoreThan910RecordsSubscribeEveryRecord) {
   ASSERT_EQ(WriteRawNumeric(nullptr, idx.back(), -1), 1);
   EXPECT_EQ(UpdmGetData(kServer), 1);
   EXPECT_EQ(UpdmGetLast(kServer)->updateFlag, UPDM_CHANGED);
+
+  // Every watched record changes before a fetch: the server's rows hold 911 of the changes and
+  // it says that one was lost; the next fetch reads every head again.
+  for (size_t i = 0; i < idx.size(); ++i)
+    ASSERT_EQ(WriteRawNumeric(nullptr, idx[i], 1000.0 + double(i)), 1);
+  EXPECT_EQ(UpdmGetData(kServer), 911);
+  UpdmClearUpdateFlag(kServer);
+  EXPECT_EQ(UpdmGetData(kServer), 1);
+  size_t i = 0;
+  for (UpdmRecNode* n = UpdmGetFirst(kServer); n; n = n->next, ++i) {
+    double v;
+    std::memcpy(&v, n->head + 12, 8);
+    EXPECT_EQ(v, 1000.0 + double(i)) << i;
+    EXPECT_EQ(n->updateFlag, UPDM_CHANGED) << i;
+  }
+  EXPECT_EQ(i, idx.size());
   EXPECT_EQ(UpdmFreeRecList(nullptr), 1);
   EXPECT_EQ(entry()->updmFirst, nullptr);
 }

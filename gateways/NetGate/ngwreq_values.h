@@ -94,7 +94,7 @@ struct WriteCtrlRequest {
 };
 // Reads the data of request 13 (data_len bytes) without reading past it. 0, or the detail of
 // the -4 answer: 1 lengths (also a name not ended within its field or the data), 2 point type,
-// 4 text length.
+// 4 text length, 5 a number that is not finite.
 int DecodeWriteCtrlRequest(const std::uint8_t* data, int data_len, WriteCtrlRequest* out);
 
 // The answer to request 13: ret_code and any1.

@@ -2,7 +2,8 @@
 // it, carries each control out by writing the commanded value into the record (through the
 // value processing, so that feedback checks see it), reports the control's end, announces one
 // field bus with an update each second, and moves the values of the records that carry its id:
-// ramps and noise, now and then a limit crossing, a few logical changes.
+// ramps and noise, now and then a limit crossing, a few logical changes; a controlled record
+// holds what its last control set.
 //
 //   IOSim [-i id] [-q capacity] [-S server] [-p poll ms] [-b field-bus name] [-s seed] [-v]
 //
@@ -158,29 +159,26 @@ int Carry(const std::uint8_t* reply) {
   return status == 1 ? 1 : 0;
 }
 
-// One second of the field: every point not held by a control moves.
+// One second of the field: every point not held by a control moves. A controlled point (a set
+// point, a commanded output) stays where its control set it.
 void Move(long second) {
   for (Point& p : g_points) {
+    if (p.controlled) continue;
     if (p.type == 1) {
       double span = p.high - p.low;
-      double target;
-      if (p.controlled) {
-        target = p.base + Uniform(-0.002, 0.002) * std::fabs(p.base);  // within the feedback band
-      } else {
-        if (p.excursion == 0 && p.limitHigh > p.low && Uniform(0, 1) < 1.0 / 600)
-          p.excursion = 20;  // now and then a crossing of the high limit
-        double swing = 0.04 * span * std::sin(p.phase + double(second) / 90.0);
-        target = p.base + swing + Uniform(-0.005, 0.005) * span;
-        if (p.excursion > 0) {
-          --p.excursion;
-          target = p.limitHigh + 0.02 * span + Uniform(-0.005, 0.005) * span;
-        }
+      if (p.excursion == 0 && p.limitHigh > p.low && Uniform(0, 1) < 1.0 / 600)
+        p.excursion = 20;  // now and then a crossing of the high limit
+      double swing = 0.04 * span * std::sin(p.phase + double(second) / 90.0);
+      double target = p.base + swing + Uniform(-0.005, 0.005) * span;
+      if (p.excursion > 0) {
+        --p.excursion;
+        target = p.limitHigh + 0.02 * span + Uniform(-0.005, 0.005) * span;
       }
       if (target < p.low) target = p.low;
       if (target > p.high) target = p.high;
       p.value = target;
       WriteValue(p.index, 1, target);
-    } else if (!p.controlled && Uniform(0, 1) < 1.0 / 120) {
+    } else if (Uniform(0, 1) < 1.0 / 120) {
       p.value = p.value ? 0 : 1;
       WriteValue(p.index, 2, p.value);
     }

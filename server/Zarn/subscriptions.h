@@ -28,6 +28,7 @@ struct UpdateSubscription {
   int32_t pendingCount;   // rows in use, 0..911
   uint8_t* rows;          // kUpdMaxRows x 68 bytes, in order of first change
   double lastRead;        // seconds: registration or last request 33
+  bool missed = false;    // a change found the rows full since the last request 33
 };
 
 extern UpdateSubscription* GstUpdList;  // newest first

@@ -123,7 +123,8 @@ int Control(std::uint8_t* m) {
   int res = 0;
   if (kind == CTRL_KIND_NUMERIC) {
     double v = GetF64(m, 22);
-    res = ExecControl(_GszServerName, kind, index, flag, &v);
+    // A number that is none never goes to the field.
+    res = std::isfinite(v) ? ExecControl(_GszServerName, kind, index, flag, &v) : 0;
     CtrlPrint("Srvr: '%s', id: %d, type: Numeric, value: %f, res: %d\n", _GszServerName, index, v,
               res);
   } else if (kind == CTRL_KIND_LOGICAL) {

@@ -896,6 +896,13 @@ TEST_F(FieldLinkTest, ControlsThroughTheControlManager) {
   m[4] = std::uint8_t(I16(r, 8));
   m[6] = 0;
   EXPECT_EQ(Result(peer_.Ask(m)), 0);
+  // A number that is none is refused and queues nothing.
+  m = M(6);
+  PutI16(m.data(), 16, 1);
+  PutI16(m.data(), 18, valve);
+  PutF64(m.data(), 22, std::nan(""));
+  EXPECT_EQ(Result(peer_.Ask(m)), 0);
+  EXPECT_EQ(I16(peer_.Ask(M(4)), 4), 0);
   // Field-bus statistics.
   m = M(7);
   PutI16(m.data(), 4, 7);

@@ -136,6 +136,16 @@ int get_conf_comp_user(const char* path) {
   char buf[256];
   while (std::fgets(buf, sizeof buf, f)) {
     ++line_no;
+    // A line longer than the buffer is skipped whole: its rest is never judged as a line of
+    // its own (the tail of a long comment would otherwise grant rights).
+    size_t got = std::strlen(buf);
+    if (got == sizeof buf - 1 && buf[got - 1] != '\n' && !std::feof(f)) {
+      int ch;
+      while ((ch = std::fgetc(f)) != EOF && ch != '\n') {
+      }
+      print_about_error(path, line_no, buf, " Строка длиннее 255 символов");
+      continue;
+    }
     if (buf[0] == '#') continue;
     std::string line = buf;
     size_t b = 0;

@@ -96,6 +96,8 @@ int EncodeDynValueElem(int type, const std::uint8_t* record, std::size_t size, i
   RecordData rec(const_cast<std::uint8_t*>(record), size);
   int v = valueSize(type);
   double stamp = rec.Get<double>(RecHead::TimeStamp);
+  // A stamp the i32 seconds cannot hold (or no number at all) is sent as 0.
+  if (!(std::fabs(stamp) < 2147483647.0)) stamp = 0;
   double whole = std::trunc(stamp);
   NgwPutI16(out + DYN_ELEM_RESULT, 0);
   NgwPutI16(out + DYN_ELEM_VSIZE, std::int16_t(v));

@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -226,6 +227,9 @@ int DecodeWriteCtrlRequest(const std::uint8_t* data, int data_len, WriteCtrlRequ
     case RecType::Numeric:
     case RecType::Accumulator:
       out->number = NgwGetF64(value);
+      // No value processing, limit or control is made of a number that is none: a NaN limit
+      // would silently switch its alarm off.
+      if (!std::isfinite(out->number)) return 5;
       break;
     default:
       out->text_len = vsize - 2;

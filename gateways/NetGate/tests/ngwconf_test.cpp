@@ -103,10 +103,17 @@ TEST_F(RightsFile, MalformedLinesAreSkipped) {
   EXPECT_NE(log.find(expect), std::string::npos);
   utf8_to_cp866("Ngw.cfg'.Строка=8:", expect, sizeof expect);
   EXPECT_NE(log.find(expect), std::string::npos);
-  // A line longer than 255 characters is read as two lines.
+  // A line longer than 255 characters is skipped whole.
   std::string longline = "\"" + std::string(300, 'n') + "\" \"u\" 1\n";
   EXPECT_EQ(Load(longline), 0);
   EXPECT_EQ(HeadCompUser, nullptr);
+  // The tail of a long comment is no rights line, even with a checksum that counts it.
+  std::string tail = "#" + std::string(254, 'c') + "\"pc\" \"op\" 3\n\"a\" \"b\" 1\n";
+  EXPECT_NE(Load(tail + "CRC=" + Crc({{"pc", "op", 3}, {"a", "b", 1}}) + "\n"), 0);
+  EXPECT_EQ(Rights("pc", "op"), NGW_NO_RIGHTS);
+  EXPECT_EQ(Load(tail + "CRC=" + Crc({{"a", "b", 1}}) + "\n"), 0);
+  EXPECT_EQ(Rights("pc", "op"), NGW_NO_RIGHTS);
+  EXPECT_EQ(Rights("a", "b"), 1);
 }
 
 TEST(CodePage, ConvertsAsTheLogsNeed) {

@@ -1,13 +1,16 @@
 // The point lookup and its diagnosis, in process against the real server.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "client/access.h"
 #include "gateways/NetGate/netgate.h"
 #include "gateways/NetGate/ngwlog.h"
 #include "gateways/NetGate/ngwreq.h"
+#include "gateways/NetGate/ngwreq_values.h"
 #include "gateways/NetGate/tests/ngw_fixture.h"
 
 using namespace ngw_test;
@@ -45,6 +48,23 @@ TEST(NetGatePoints, SizesByType) {
   for (auto& s : sizes) {
     EXPECT_EQ(getPointTypeSize(s[0]), s[1]) << s[0];
     EXPECT_EQ(valueSize(s[0]), s[2]) << s[0];
+  }
+}
+
+// The seconds and milliseconds of a record's time stamp; a stamp the i32 cannot hold is 0.
+TEST(NetGatePoints, DynamicValueTimes) {
+  struct Case {
+    double stamp;
+    int seconds, millis;
+  } cases[] = {{1700000000.25, 1700000000, 250}, {std::nan(""), 0, 0}, {1e300, 0, 0},
+               {-HUGE_VAL, 0, 0}, {3e9, 0, 0}};
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> record(472, 0);
+    std::memcpy(record.data() + 4, &c.stamp, 8);
+    std::uint8_t out[64] = {};
+    EncodeDynValueElem(1, record.data(), record.size(), 0, out);
+    EXPECT_EQ(NgwGetI32(out + DYN_ELEM_SECONDS), c.seconds) << c.stamp;
+    EXPECT_EQ(NgwGetI16(out + DYN_ELEM_MILLIS), c.millis) << c.stamp;
   }
 }
 

@@ -448,6 +448,9 @@ TEST_F(Values, WritesAndControlsFollowRightsAndThePoint) {
       {"point of another type", 0, 2, "N_PLAIN", StateValue(1), "writer", -3, 0},
       {"text length 301", 0, 3, "S1", TextValue(std::string(301, 'x')), "writer", -4, 4},
       {"text length negative", 0, 3, "S1", TextValue("", -5), "writer", -4, 4},
+      {"not a number", 0, 1, "N_PLAIN", NumberValue(std::nan("")), "writer", -4, 5},
+      {"infinite limit", 3, 1, "N_LIMITS", NumberValue(HUGE_VAL), "writer", -4, 5},
+      {"infinite control", 0, 1, "N_CTRL", NumberValue(-HUGE_VAL), "both", -4, 5},
   };
   for (const Case& k : cases) {
     std::string group = std::string(k.what) == "missing group" ? "NOGROUP" : "PLANT";

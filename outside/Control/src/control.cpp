@@ -261,19 +261,25 @@ int ControlRun(int argc, char** argv) {
     Tell("Нет связи с сервером базы данных: управление не выполнено.");
     return kControlBadArgs;
   }
-  // Who asks: nobody logged in, or a user barred from controls, sends nothing.
-  UserRecord user{};
-  int level = CurrentAccessDataAM(&user, nullptr);
-  std::string userName(user.name, strnlen(user.name, sizeof user.name - 1));
-  if (level <= 0) {
-    Tell("Управление точкой " + PointName(o) +
-         " не выполнено: в системе нет пользователя. Войдите в систему.");
-    return kControlRefused;
-  }
-  if (level < kSuperUserLevel && (user.functions & kUserBarControls)) {
-    Tell("Управление запрещено пользователю " + Utf8(userName) + ".");
-    return kControlRefused;
-  }
+  // Who asks: nobody logged in, or a user barred from controls, sends nothing. Asked again
+  // when the control is sent: the user in force then is the one who sends it.
+  std::string userName;
+  auto mayControl = [&] {
+    UserRecord user{};
+    int level = CurrentAccessDataAM(&user, nullptr);
+    userName.assign(user.name, strnlen(user.name, sizeof user.name - 1));
+    if (level <= 0) {
+      Tell("Управление точкой " + PointName(o) +
+           " не выполнено: в системе нет пользователя. Войдите в систему.");
+      return false;
+    }
+    if (level < kSuperUserLevel && (user.functions & kUserBarControls)) {
+      Tell("Управление запрещено пользователю " + Utf8(userName) + ".");
+      return false;
+    }
+    return true;
+  };
+  if (!mayControl()) return kControlRefused;
 
   Point p;
   p.type = o.type;
@@ -299,6 +305,8 @@ int ControlRun(int argc, char** argv) {
     Tell("Неверное значение для точки " + PointName(o) + ". " + why);
     if (o.hasValue) return kControlRefused;
   }
+
+  if (!o.hasValue && !mayControl()) return kControlRefused;  // the box may have stood a while
 
   int status;
   if (p.type == RecType::Text) {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,8 @@ std::string Cp866(const char* utf8) {
 std::vector<std::string> gBoxes;
 std::string gTyped;
 std::string gHint;
+// Done once while the value box stands, before it is answered.
+std::function<void()> gWhileAsking;
 
 // The time stamp of a numeric record's last write.
 double Stamp(int index) {
@@ -85,6 +88,11 @@ int AnswerWindows(void*, unsigned) {
     gHint += " | " + std::string(PtTestText(PtTestFind(window, "point")));
     for (const char* button : {"ОК", "Отмена"})
       if (PtTestFind(window, button)) gHint += std::string(" | ") + button;
+    if (gWhileAsking) {
+      std::function<void()> once = std::move(gWhileAsking);
+      gWhileAsking = nullptr;
+      once();
+    }
     PtTestType(value, gTyped.c_str());
     PtTestClick(PtTestFind(window, "ok"));
   }
@@ -143,6 +151,7 @@ class ControlOnThePlant : public ::testing::Test {
     gBoxes.clear();
     gTyped.clear();
     gHint.clear();
+    gWhileAsking = nullptr;
     timer_ = PtAppAddTimer(30, 30, AnswerWindows, nullptr);
   }
   void TearDown() override {
@@ -231,6 +240,37 @@ TEST_F(ControlOnThePlant, NobodyLoggedInOrABarredUserSendsNothing) {
     EXPECT_TRUE(Controls("TEMP_SP").empty());
   }
   EXPECT_NE(ts::ReadFile(conf_ + "/System/FaultLog.dat").find("Control"), std::string::npos);
+}
+
+// The rights are those of the user in force when the value is sent, not when the box opened.
+TEST_F(ControlOnThePlant, TheUserInForceWhenTheValueIsSentDecides) {
+  ASSERT_TRUE(As("oper", "o1"));
+  const double before = SetPoint();
+  NewEvents();
+  gTyped = "91";
+  gWhileAsking = [] {
+    int level = 0;
+    LogoutAM(&level, 0, nullptr);
+  };
+  EXPECT_EQ(Control({"-D", kServer, "-G", "BOILER", "-R", "TEMP_SP", "-T", "1"}),
+            kControlRefused);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("нет пользователя"), std::string::npos) << gBoxes[0];
+  EXPECT_TRUE(Controls("TEMP_SP").empty());
+  EXPECT_NEAR(SetPoint(), before, 1);
+
+  ASSERT_TRUE(As("oper", "o1"));
+  gBoxes.clear();
+  gWhileAsking = [this] { ASSERT_TRUE(As("barred", "b1")); };
+  EXPECT_EQ(Control({"-D", kServer, "-G", "BOILER", "-R", "TEMP_SP", "-T", "1"}),
+            kControlRefused);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("запрещено пользователю barred"), std::string::npos) << gBoxes[0];
+
+  ASSERT_TRUE(As("oper", "o1"));
+  gWhileAsking = [this] { ASSERT_TRUE(As("chief", "c1")); };
+  EXPECT_EQ(Control({"-D", kServer, "-G", "BOILER", "-R", "TEMP_SP", "-T", "1"}), kControlDone);
+  EXPECT_EQ(Controls("TEMP_SP"), std::vector<std::string>{"chief=91.0"});
 }
 
 TEST_F(ControlOnThePlant, ALogicalStateReachesThePumpThroughTheIOServer) {

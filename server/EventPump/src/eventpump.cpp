@@ -145,7 +145,7 @@ struct Filter {
 // Position of the last record before the hour, found from an estimate; -1 when none.
 long HourSearch(EventFile& f, int hour, int lastHour) {
   long n = f.count();
-  long pos = (n / (lastHour == 0 ? 1 : lastHour)) * hour * kRec;
+  long pos = (n / (lastHour == 0 ? 1 : lastHour)) * std::min(hour, 24) * kRec;
   pos = std::clamp(pos, 0L, f.length());
   const AlarmEventRecord* r;
   while ((r = f.At(pos)) && LocalHour(*r) < hour) pos += kRec;
@@ -204,6 +204,8 @@ size_t EventRead(uint8_t* buf, const char* dir) {
     else pos = filter.forward ? 0 : f.length() - kRec;
   } else if (pos < 0) {
     wanted = 0;  // a position before the start reads nothing
+  } else {
+    pos -= pos % kRec;  // within a record: that record, never bytes of two records as one
   }
   int n = 0;
   while (n < wanted) {

@@ -138,6 +138,17 @@ TEST_F(EventPumpRead, DirectionsAndPositions) {
   });
   EXPECT_EQ(Values(before), (std::vector<int>{10, 9, 8}));
   EXPECT_EQ(before.position, 7 * 436);
+  // A position within a record reads from that record's start, in both directions.
+  for (int direction : {EVREAD_FORWARD, EVREAD_BACKWARD}) {
+    Result inside = Read("240308", [&](EventReadRequest& q) {
+      q.direction = direction;
+      q.position = 10 * 436 + 100;
+      q.wanted = 2;
+    });
+    EXPECT_EQ(Values(inside), direction == EVREAD_FORWARD ? (std::vector<int>{10, 11})
+                                                          : (std::vector<int>{10, 9}));
+    EXPECT_EQ(inside.position % 436, 0);
+  }
 }
 
 TEST_F(EventPumpRead, OnlyDayNamesAreOpened) {

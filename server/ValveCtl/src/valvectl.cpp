@@ -145,18 +145,21 @@ void ControlValve(Valve& v) {
   v.deadBand = F64(buf, NumericRec::DeadBand);
   v.position = p;
 
-  // Each output is remembered once its change was carried out; a failed one is tried again
-  // next period.
+  // What is sent is remembered, carried out or not: a refused control has raised its own
+  // failed-control alarm, and sending it again every period would raise another each time
+  // and, with an I/O server that does not answer, hold every other valve behind its time-out.
+  // The outputs are sent again when the valve is next asked to move otherwise.
   auto drive = [&](int open, int close) {
     if (v.openState == open && v.closeState == close) return;
-    // The output being switched off goes first, so both are never on together.
+    v.openState = open;
+    v.closeState = close;
+    // The output being switched off goes first; one that could not be switched off keeps the
+    // other from being switched on, so both are never on together.
     if (open) {
-      if (SetOutput(v, v.closeIndex, 0)) v.closeState = 0;
-      if (SetOutput(v, v.openIndex, 1)) v.openState = 1;
+      if (SetOutput(v, v.closeIndex, 0)) SetOutput(v, v.openIndex, 1);
     } else {
-      if (SetOutput(v, v.openIndex, 0)) v.openState = 0;
-      if (close && SetOutput(v, v.closeIndex, 1)) v.closeState = 1;
-      if (!close && SetOutput(v, v.closeIndex, 0)) v.closeState = 0;
+      bool off = SetOutput(v, v.openIndex, 0);
+      if (!close || off) SetOutput(v, v.closeIndex, close);
     }
   };
   switch (ValveDirection(v.setpoint, v.deadBand, v.position)) {

@@ -175,6 +175,39 @@ TEST_F(ValveTask, HoldsWhenAReadFails) {
   EXPECT_TRUE(Outputs(1, 0));
 }
 
+// Outputs whose I/O server has no control queue: every control is refused and marked failed.
+// The refused controls are sent once, not every period, and the other valves go on.
+TEST_F(ValveTask, ARefusedControlIsNotSentAgainEveryPeriod) {
+  StartPlant();
+  int sp2 = Setpoint("SP2", 10, 1);
+  int pos2 = MakeRecord("PLANT", 1, "POS2", Image(1, 10));
+  int open2 = ServedRecord("OPEN2", 2, 0, 2, 1, 5);
+  int close2 = ServedRecord("CLOSE2", 2, 0, 2, 1, 5);
+  ASSERT_TRUE(sp2 > 0 && pos2 > 0 && open2 > 0 && close2 > 0);
+  ios_test::AlarmReader alarms;
+  ASSERT_TRUE(alarms.ok());
+  StartValveCtl("T1,PLANT,SP2,POS2,OPEN2,CLOSE2\n"
+                "T1,PLANT,SP,POS,OPEN,CLOSE\n");
+  auto failures = [&] {
+    int n = 0;
+    for (const AlarmEventRecord& e : alarms.Read())
+      if (e.kind == AlarmKind::RecordAlarm && (e.index == open2 || e.index == close2)) ++n;
+    return n;
+  };
+  ASSERT_EQ(WriteRawNumeric(nullptr, pos2, 8.5), 1);  // the failing valve wants to open
+  int seen = 0;
+  ASSERT_TRUE(ts::WaitUntil([&] { return (seen += failures()) > 0; }, 6000));
+  // The working valve is driven back and forth: each move is some periods of ValveCtl.
+  for (double p : {52.1, 47.9, 52.1, 47.9}) {
+    ASSERT_EQ(WriteRawNumeric(nullptr, pos_, p), 1);
+    EXPECT_TRUE(Outputs(p > 50 ? 0 : 1, p > 50 ? 1 : 0)) << p;
+    seen += failures();
+  }
+  // Switching the close output off failed, so the open output was not switched on.
+  EXPECT_EQ(seen, 1);
+  EXPECT_EQ(ReadLogical(nullptr, open2), 0);
+}
+
 }  // namespace
 
 namespace {

@@ -386,6 +386,13 @@ void AddUser(uint8_t* msg) {
     std::memcpy(stored, u->record.password, sizeof stored);
   }
   std::memcpy(req.password, stored, sizeof stored);
+  // Who is logged in where is the server's own state, not the administrator's: a change made
+  // from a record read before the user logged out must not log him in again, and a new user
+  // is logged in nowhere.
+  req.lastLogin = u ? u->record.lastLogin : 0;
+  req.node = u ? u->record.node : 0;
+  req.loginCount = u ? u->record.loginCount : 0;
+  req.loggedIn = u ? u->record.loggedIn : 0;
   if (!u) {
     u = new (std::nothrow) UserNode{};
     if (!u) {
@@ -720,8 +727,9 @@ int AccessRequesterNode(const _msg_info& info) {
 // 102/103: a change the file does not take is refused and undone, so that what clients are
 // told, the list in memory and what the next start loads stay the same.
 static void ChangeUsers(uint8_t* msg, int code) {
-  std::vector<UserRecord> before;
-  for (UserNode* u = GstAccessList; u; u = u->next) before.push_back(u->record);
+  // Everything a user node holds, the order of its last login too: it says who is in force.
+  std::vector<UserNode> before;
+  for (UserNode* u = GstAccessList; u; u = u->next) before.push_back(*u);
   if (code == REQ_AM_ADD_USER)
     AddUser(msg);
   else
@@ -734,7 +742,7 @@ static void ChangeUsers(uint8_t* msg, int code) {
       ZarnFaultLog(28009);
       std::exit(-1);
     }
-    u->record = *r;
+    *u = *r;
     u->next = GstAccessList;
     GstAccessList = u;
     ++GnAccessCount;

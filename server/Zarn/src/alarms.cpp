@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <mqueue.h>
@@ -38,8 +39,9 @@ AlarmSubscription* FindSubscription(uint32_t node, int rcvid) {
 bool SoundDue(const AlarmEventRecord& r) {
   if (r.kind != AlarmKind::RecordAlarm) return false;
   if (r.alarmCode < kSoundCodeFirst || r.alarmCode > kSoundCodeLast) return false;
+  // A value the operator holds is reported, but it is his own doing, not an alarm to sound.
   if (r.recordType == RecType::Numeric || r.recordType == RecType::Logical)
-    return (r.flags & kSoundFlagMask) == kSoundFlagWant;
+    return (r.flags & kSoundFlagMask) == kSoundFlagWant && !(r.flags & RecordFlag::Overwritten);
   return true;
 }
 
@@ -128,7 +130,9 @@ int PutInList(const AlarmEventRecord& record) {
   }
   e->record = record;
   double now = Now();
-  if (e->record.timeStamp > now) e->record.timeStamp = now;
+  // Never later than now; a stamp that is no time at all (NaN, infinite) is taken as now too.
+  if (!(e->record.timeStamp <= now) || !std::isfinite(e->record.timeStamp))
+    e->record.timeStamp = now;
   e->next = nullptr;
   if (GstAlmList.tail)
     GstAlmList.tail->next = e;

@@ -99,7 +99,10 @@ bool FeedbackReached(const ControlEntry& e, DbRecord* rec) {
   if (type == RecType::Numeric) {
     double v = d.Get<double>(RecHead::Value);
     double c = DbGetF64(e.image, RecHead::Value);
-    double deviation = std::fabs(v) > kFeedbackNearZero ? std::fabs(1.0 - c / v) : 0.0;
+    // A field value of about zero has reached only a command of about zero: a control to 100
+    // whose value stays at 0 has failed, not succeeded.
+    if (std::fabs(v) <= kFeedbackNearZero) return std::fabs(c) <= kFeedbackNearZero;
+    double deviation = std::fabs(1.0 - c / v);
     return deviation <= GdFeedbackCheck;
   }
   if (type == RecType::Logical)
@@ -241,6 +244,10 @@ size_t WriteCtrlQueue(uint8_t* request, int rcvid, size_t received) {
   // A value that did not come whole is never sent to the field.
   if (type != REQ_CTRL_SPECIAL &&
       received < CTRL_HEADER_SIZE + ControlDataLength(DbGetI16(request, CTRL_OFF_KIND)))
+    return refuse(false);
+  // Nor a number that is none, whichever program sends it.
+  if (type == REQ_CTRL_EXEC && DbGetI16(request, CTRL_OFF_KIND) == CTRL_KIND_NUMERIC &&
+      !std::isfinite(DbGetF64(request, CTRL_HEADER_SIZE + CTRL_DATA_VALUE)))
     return refuse(false);
   ControlQueue* q = queueId ? FindQueue(queueId) : nullptr;
   if (!q) return refuse(failMarks);

@@ -388,7 +388,7 @@ size_t IOServer(uint8_t* request) {
     case REQ_IOS_DELETE: RemoveIOServer(id); break;
     case REQ_IOS_STOP: StopIt(id); break;
     case REQ_IOS_START: StartIt(id); break;
-    case REQ_IOS_SAVE_SETUP: SaveIOSData(); break;
+    case REQ_IOS_SAVE_SETUP: DbMsgSetStatus(request, SaveIOSData()); break;  // 0: not saved
     case REQ_IOS_GET_DATA:
       if (valid && GstIOSRec[id].id == id) {
         EncodeIOSConfig(GstIOSRec[id], data);

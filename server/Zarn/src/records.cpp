@@ -237,11 +237,21 @@ int WriteRecordByIndex(uint8_t* request) {
     writer.flags = image.Get<uint32_t>(NumericRec::WriterFlags);
   uint32_t f = image.Flags();
   if (!(f & RecordFlag::HistorianOnlyWrite)) {
+    // An operator's value set on the point or taken off it is reported, so that the alarm
+    // list never shows the point otherwise than it stands: the entry carries the held value and
+    // the overwritten bit. While the value is held the field's values change nothing; once it
+    // is taken off, the first value written after is reported again.
+    uint32_t before = r->view().HasFullHead() ? r->view().Flags() : 0;
+    bool held = (before ^ f) & RecordFlag::Overwritten;
+    bool released = held && !(f & RecordFlag::Overwritten);
     std::memcpy(r->data(), data, length);
     KeepHead(r);
+    RecordData now = r->view();
+    if (held) now.SetFlags(now.Flags() | RecordFlag::EventToReport);
     uint8_t byte16 = DbGetU8(request, RecReq::RecordType);
     if (!(f & RecordFlag::AlarmUnacknowledged) && (byte16 & 0x80)) writer.node = byte16 & 0x7F;
     ProcessAlarm(r, writer);
+    if (released) now.SetFlags(now.Flags() | RecordFlag::EventToReport);
     PutInUpdList(r->data(), body);
   }
   if (f & RecordFlag::SkipHistorianOnce) {

@@ -83,6 +83,7 @@ int AddUpdSubs(uint8_t* request, int rcvid) {
   uint32_t node = DbGetU32(request, DBMSG_OFF_NODE);
   int status;
   if (UpdateSubscription* s = Find(node, rcvid)) {
+    if (s->pendingCount > 0) s->missed = true;  // the changes dropped here are told at the read
     s->pendingCount = 0;
     s->lastRead = Now();
     TakeFilter(s, request);
@@ -135,7 +136,9 @@ int SubReadList(uint8_t* request, int rcvid) {
   DbMsgSetDataLength(request, 4 + size_t(s->pendingCount) * kUpdRowSize);
   s->pendingCount = 0;
   s->lastRead = Now();
-  return DB_STATUS_DONE;
+  bool missed = s->missed;
+  s->missed = false;
+  return missed ? DB_STATUS_UPD_MISSED : DB_STATUS_DONE;
 }
 
 int PutInUpdList(const uint8_t* record, int body) {
@@ -178,17 +181,20 @@ int PutInUpdList(const uint8_t* record, int body) {
         f &= ~kUpdBodyChanged;
       DbPutU32(row, RecHead::Flags, f);
     } else if (s->pendingCount > kUpdMaxRows - 1 && Wants(s, index)) {
-      // Full: rows already pending keep being refreshed.
-      for (int32_t i = 0; i < s->pendingCount; ++i) {
+      // Full: rows already pending keep being refreshed; a change of another record is lost
+      // here, and the subscriber is told so at its next read.
+      bool pending = false;
+      for (int32_t i = 0; i < s->pendingCount && !pending; ++i) {
         uint8_t* r = s->rows + size_t(i) * kUpdRowSize;
         if (DbGetU16(r, RecHead::Index) != index) continue;
+        pending = true;
         bool hadBody = DbGetU32(r, RecHead::Flags) & kUpdBodyChanged;
         std::memcpy(r, record, rowLength);
         uint32_t f = DbGetU32(r, RecHead::Flags);
         f = (body || hadBody) ? (f | kUpdBodyChanged) : (f & ~kUpdBodyChanged);
         DbPutU32(r, RecHead::Flags, f);
-        break;
       }
+      if (!pending) s->missed = true;
     }
     UpdateSubscription* next = s->next;
     if (now - s->lastRead > kUpdExpirySeconds)

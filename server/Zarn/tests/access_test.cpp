@@ -342,6 +342,47 @@ TEST_F(AccessHere, ChangesThatCannotBeSavedAreRefusedAndUndone) {
   EXPECT_EQ(GnAccessCount, 3);
 }
 
+TEST_F(AccessHere, AnUndoneChangeKeepsWhoLoggedInLast) {
+  LoadUserData();
+  // op is added last, so it stands before boss in the list.
+  AddAsBootstrap({User("boss", "b", 240, {1}), User("op", "o", 0x25, {1})});
+  ASSERT_EQ(Login("op", "o", 1).result, kAccessOk);
+  ASSERT_EQ(Login("boss", "b", 1).result, kAccessOk);
+  ASSERT_EQ(Ask(REQ_AM_CURRENT_USER, 1).level, 240);
+  for (const char* at : {"open", "write", "commit"}) {
+    ts::FailingWrites failing(tree_.db("access.data"), at);
+    EXPECT_EQ(Ask(REQ_AM_ADD_USER, 1, User("new", "x", 0x10)).result, kAccessFailed) << at;
+    Reply cur = Ask(REQ_AM_CURRENT_USER, 1);
+    EXPECT_EQ(cur.level, 240) << at;
+    EXPECT_STREQ(cur.record.name, "boss") << at;
+  }
+}
+
+// The login state belongs to the server: a change sent with a record read while the user was
+// logged in does not log him in again, and a user added as logged in somewhere is not.
+TEST_F(AccessHere, AChangeKeepsWhoIsLoggedInWhere) {
+  LoadUserData();
+  AddAsBootstrap({User("boss", "b", 240, {1}), User("op", "o", 0x25, {1, 2})});
+  ASSERT_EQ(Login("op", "o", 2).result, kAccessOk);
+  ASSERT_EQ(Login("boss", "b", 1).result, kAccessOk);
+  UserRecord read = Ask(REQ_AM_USER_DATA, 1, User("op", "", 0)).record;
+  ASSERT_EQ(read.loggedIn, 1);
+  ASSERT_EQ(Ask(REQ_AM_LOGOUT, 2).result, kAccessOk);
+  read.level = 0x40;
+  ASSERT_EQ(Ask(REQ_AM_ADD_USER, 1, read).result, kAccessOk);
+  EXPECT_EQ(Ask(REQ_AM_CURRENT_USER, 2).result, kAccessFailed);  // nobody in force at node 2
+  UserRecord back = Ask(REQ_AM_USER_DATA, 1, User("op", "", 0)).record;
+  EXPECT_EQ(back.level, 0x40);
+  EXPECT_EQ(back.loggedIn, 0);
+  EXPECT_EQ(back.node, 0);
+
+  UserRecord sneaky = User("sneaky", "s", 240, {3});
+  sneaky.loggedIn = 1;
+  sneaky.node = 3;
+  ASSERT_EQ(Ask(REQ_AM_ADD_USER, 1, sneaky).result, kAccessOk);
+  EXPECT_EQ(Ask(REQ_AM_CURRENT_USER, 3).result, kAccessFailed);
+}
+
 TEST_F(AccessHere, RequestsFromANodeTheyDidNotComeFromAreRefused) {
   LoadUserData();
   Reply r = Ask(REQ_AM_LOGIN, 3, User("a", "", 0), /*requester=*/2);

@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -239,6 +240,12 @@ TEST_F(AlarmListTest, RefusalsAndFutureStamps) {
   EXPECT_EQ(PutInList(future), 1);
   EXPECT_EQ(GstAlmList.tail->record.timeStamp, gNow);
   EXPECT_EQ(GstAlmList.count, 3);
+  // A stamp that is no time at all is taken as now.
+  for (double stamp : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    AlarmEventRecord odd = Event(AlarmKind::SystemEvent, stamp);
+    EXPECT_EQ(PutInList(odd), 1);
+    EXPECT_EQ(GstAlmList.tail->record.timeStamp, gNow) << stamp;
+  }
 }
 
 TEST_F(AlarmListTest, Request43TakesTheDataPart) {
@@ -291,6 +298,8 @@ TEST_F(AlarmListTest, SoundsForAlarmCodes) {
       {1500, RecType::Numeric, active | RecordFlag::AlarmsDisabled, false},
       {1500, RecType::Numeric, RecordFlag::AlarmActive, false},
       {1500, RecType::Numeric, active | 0x1 | 0x800, true},
+      {1500, RecType::Numeric, active | RecordFlag::Overwritten, false},  // the operator's value
+      {1500, RecType::Logical, active | RecordFlag::Overwritten, false},
       {1500, RecType::Status, 0, true},  // other types need no flag condition
   };
   int index = 1;

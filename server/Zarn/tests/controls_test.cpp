@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -92,6 +93,25 @@ TEST_F(ServerControls, ControlsWithWaitGoThroughTheSimulatorAndBack) {
   EXPECT_EQ(Flags(sp) & 0x200u, 0u);
 }
 
+// The simulator moves its measured values each second; a set point stays exactly where its
+// control set it.
+TEST_F(ServerControls, TheSimulatorHoldsASetPointWhereItsControlSetIt) {
+  StartServer();
+  int sp = ServedRecord("SETPOINT", 1, 20.0, 1, 3, 5);
+  int measured = ServedRecord("MEASURED", 1, 500.0, 1);
+  ASSERT_GT(sp, 0);
+  ASSERT_GT(measured, 0);
+  ts::Child sim = StartSimulator({"-i", "1", "-p", "20"});
+  ASSERT_TRUE(WaitForBuses(1));
+  double v = 90.0;
+  ASSERT_EQ(ExecControl(nullptr, CTRL_KIND_NUMERIC, sp, 1, &v), 1);
+  for (int second = 0; second < 4; ++second) {
+    double before = Value(measured);
+    ASSERT_TRUE(ts::WaitUntil([&] { return Value(measured) != before; }, 5000)) << second;
+    EXPECT_EQ(Value(sp), 90.0) << second;
+  }
+}
+
 TEST_F(ServerControls, ControlNeverCompletedTimesOutWithAlarm) {
   StartServer();
   int idx = ServedRecord("VALVE", 1, 10.0, 2, 0, 2);  // time-out 2 seconds
@@ -138,6 +158,11 @@ TEST_F(ServerControls, FullQueueRefusesWithoutMarkingAndIdsCountUp) {
   EXPECT_EQ(raw.Send(24 + 20), 248);
   EXPECT_EQ(raw.status(), 0);
   EXPECT_EQ(Flags(idx) & 0x300u, 0u);
+  // Nor is a number that is none.
+  for (double none : {std::nan(""), HUGE_VAL}) {
+    EXPECT_EQ(ExecControl(nullptr, CTRL_KIND_NUMERIC, idx, 0, &none), 0);
+    EXPECT_EQ(Flags(idx) & 0x300u, 0u);
+  }
   double v = 5;
   EXPECT_EQ(ExecControl(nullptr, CTRL_KIND_NUMERIC, idx, 0, &v), 1);
   EXPECT_EQ(ExecControl(nullptr, CTRL_KIND_NUMERIC, idx, 0, &v), 1);
@@ -307,10 +332,13 @@ class Feedback : public ::testing::Test {
 
 TEST_F(Feedback, NumericWithinTheRelativeBandIsReached) {
   struct Case { double field; bool reached; } cases[] = {
-      {97.62, true}, {102.5, true}, {100.0, true}, {0.0, true},
+      {97.62, true}, {102.5, true}, {100.0, true}, {0.0, false}, {1e-9, false},
       {97.6, false}, {102.51, false}, {50.0, false}};
   for (const Case& k : cases)
     EXPECT_EQ(StillQueued(num_, 100.0, k.field), !k.reached) << k.field;
+  // A command of zero is reached by a field value of about zero only.
+  EXPECT_FALSE(StillQueued(num_, 0.0, 1e-9));
+  EXPECT_TRUE(StillQueued(num_, 0.0, 0.5));
   // Pending is cleared when it finishes either way.
   EXPECT_EQ(num_->view().Flags() & 0x100u, 0u);
 }

@@ -177,6 +177,17 @@ TEST_F(ServerIosMgr, SavedTableStartsItsRunningServersAtTheNextStart) {
   EXPECT_EQ(DbGetI16(c.buf(), 18), 1);  // one start attempt since this start
 }
 
+// A table that cannot be written is told to the requester; the file saved before stays whole.
+TEST_F(ServerIosMgr, ASaveThatFailsIsToldAndKeepsTheOldFile) {
+  ASSERT_TRUE(ts::WriteFile(tree_.db("IOSMgr.dat"), ""));
+  ts::FailingWrites failing(tree_.db("IOSMgr.dat"), "write");
+  StartServer();
+  IOSConfigRecord spare = Config(8, "IOSim", "-i 8", 0, "Spare");
+  ASSERT_EQ(WriteIOServerInfo(8, &spare, nullptr), 1);
+  EXPECT_EQ(SaveIoSetupToDisk(nullptr), 0);
+  EXPECT_EQ(ts::ReadFile(tree_.db("IOSMgr.dat")), "");
+}
+
 TEST_F(ServerIosMgr, FieldBusStatisticsAndTheirEvents) {
   StartServer();
   AlarmReader alarms;

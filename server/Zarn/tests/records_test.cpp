@@ -160,6 +160,65 @@ TEST_F(ServerRecords, WrittenHeadRaisesAlarmForSubscriber) {
   EXPECT_EQ(DbGetU32(back.data(), 20) & 0x9u, 0u);
 }
 
+// An operator's value set on a point in alarm (and taken off again) is reported with the held
+// value and the overwritten bit, so that the alarm list never shows the field's value in alarm
+// beside the operator's; the first field value after the operator's is reported again.
+TEST_F(ServerRecords, AnOperatorsValueOnAPointIsReported) {
+  StartZarn({"-d", "-E", "-H"});
+  int idx = MakeRecord("BOILER", 1, "TEMP_IN", Image(1, 20.0));
+  ASSERT_GT(idx, 0);
+  zarn_test::Client alarms;
+  alarms.Request(40, 20);
+  ASSERT_GE(alarms.Send(20), 16);
+  ASSERT_EQ(alarms.status(), 255);
+  auto entries = [&] {
+    std::vector<AlarmEventRecord> out;
+    alarms.Request(42, 20);
+    if (alarms.Send(20) < 20 || alarms.status() != 1) return out;
+    for (int i = 0; i < DbGetI16(alarms.buf(), 18); ++i) {
+      AlarmEventRecord e;
+      std::memcpy(&e, alarms.buf() + 20 + size_t(i) * sizeof e, sizeof e);
+      if (e.kind == 0 && e.index == idx) out.push_back(e);
+    }
+    return out;
+  };
+  auto write = [&](double value, uint32_t flags) {
+    std::vector<uint8_t> head = Image(1, value, flags);
+    head.resize(68);
+    DbPutF64(head.data(), 4, 1.7e9);
+    DbPutU8(head.data(), 29, 3);
+    return WriteByIndex(idx, head);
+  };
+  constexpr uint32_t kHigh = 0x2 | 0x4 | 0x2000000;
+  ASSERT_EQ(write(97.3, 0x1 | kHigh), 1);  // the field's value crosses the high limit
+  ASSERT_EQ(entries().size(), 1u);
+
+  // The field's value processing reads the record and writes its flags back with the bits
+  // it sets; the operator's dialog sets or clears 0x40.
+  struct Step {
+    bool field;
+    double value;
+    uint32_t flags;
+    size_t reported;
+  } steps[] = {
+      {false, 50.0, kHigh | 0x40, 1},  // the operator holds 50.0
+      {true, 50.0, kHigh | 0x40, 0},   // the field's values change nothing while it is held
+      {false, 50.0, kHigh, 1},         // taken off
+      {true, 97.6, kHigh, 1},  // the field's next value, though the limit was crossed already
+      {true, 97.7, kHigh, 0},
+  };
+  for (const Step& s : steps) {
+    uint32_t flags = s.flags;
+    if (s.field) flags |= DbGetU32(Read(idx, 68).data(), 20);
+    ASSERT_EQ(write(s.value, flags), 1) << s.value;
+    std::vector<AlarmEventRecord> got = entries();
+    ASSERT_EQ(got.size(), s.reported) << s.value << " " << s.flags;
+    if (got.empty()) continue;
+    EXPECT_EQ(got[0].value, s.value);
+    EXPECT_EQ(got[0].flags & 0x40, s.flags & 0x40);
+  }
+}
+
 TEST_F(ServerRecords, LogicalStateGivesColourAndTextUpToState7) {
   StartZarn({"-d", "-E", "-H"});
   std::vector<uint8_t> img = Image(2, 0);

@@ -112,7 +112,7 @@ class SubscriptionModel : public ::testing::Test {
     int s = SubReadList(buf_.data(), rcvid);
     if (status) *status = s;
     std::vector<int> idx;
-    if (s != 1) return idx;
+    if (s != DB_STATUS_DONE && s != DB_STATUS_UPD_MISSED) return idx;
     for (int i = 0; i < DbGetI32(buf_.data(), 16); ++i)
       idx.push_back(DbGetU16(buf_.data(), 20 + 68 * size_t(i)));
     return idx;
@@ -154,6 +154,20 @@ TEST_F(SubscriptionModel, At911RowsFurtherRecordsWaitButPendingRowsRefresh) {
   ASSERT_EQ(rows.size(), 911u);
   EXPECT_EQ(rows.back(), 911);
   EXPECT_TRUE(DbGetU32(buf_.data(), 20 + 68 * 2 + 20) & kUpdBodyChanged);
+  // The change of record 912 was lost: the read says so, once.
+  EXPECT_EQ(status, DB_STATUS_UPD_MISSED);
+  Read(2, 1, &status);
+  EXPECT_EQ(status, DB_STATUS_DONE);
+  // Full with pending records only changing again: nothing is lost.
+  for (int i = 1; i <= 911; ++i) Change(uint16_t(i));
+  Change(5);
+  EXPECT_EQ(Read(2, 1, &status).size(), 911u);
+  EXPECT_EQ(status, DB_STATUS_DONE);
+  // A second request 30 drops pending rows: the next read says changes were lost.
+  Change(7);
+  ASSERT_EQ(Subscribe(2, 1), 255);
+  EXPECT_TRUE(Read(2, 1, &status).empty());
+  EXPECT_EQ(status, DB_STATUS_UPD_MISSED);
 }
 
 TEST_F(SubscriptionModel, UnreadFor30SecondsExpires) {
