@@ -22,6 +22,9 @@ void ShowText(const char* name, const char* utf8);
 void AttachToolsCallbacks(PtWidget_t* tools);
 // Runs events until the dialog result is set, then destroys the window.
 void ModalWait(PtWidget_t* window);
+// Clears *window when the window goes, however it goes (Apply, Cancel or its frame's close),
+// so that nothing blocks, unblocks or reads a window that is gone or a widget at its address.
+void ForgetWhenGone(PtWidget_t** window);
 // Loads the dynamic-type table.
 void LoadDynTypes();
 // The windows are gone (tests).

@@ -236,6 +236,18 @@ void ModalWait(PtWidget_t* window) {
 
 void LoadDynTypes() { LoadDynToGobData(); }
 
+namespace {
+int Forget(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
+  auto* window = static_cast<PtWidget_t**>(data);
+  if (*window == widget) *window = nullptr;
+  return Pt_CONTINUE;
+}
+}  // namespace
+
+void ForgetWhenGone(PtWidget_t** window) {
+  if (*window != nullptr) PtAddCallback(*window, Pt_CB_DESTROYED, Forget, window);
+}
+
 }  // namespace ps
 
 // ---- The group library -----------------------------------------------------------------------
