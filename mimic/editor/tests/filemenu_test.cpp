@@ -3,6 +3,7 @@
 // not pass), and the menus and boxes answered by a timer.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -225,6 +226,87 @@ TEST_F(FileMenuSteps, AFailedSaveKeepsTheDrawing) {
   struct stat st;
   EXPECT_EQ(stat(in_the_way.c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
+// A save writes the drawing, its dynamics and its index record together or leaves all three as
+// they were: a failure of any one of them (made, written or committed) is told in a box, the
+// drawing stays changed in the editor, and no file, temporary file or index record is left of
+// it; a new mimic leaves no drawing, no dynamics and no name in the index.
+TEST_F(FileMenuSteps, ASaveWritesDrawingLinksAndIndexTogether) {
+  auto Link = [](Gob* gob, const char* record) {
+    DynRec db{};
+    auto* link = DynDbLinkOf(&db);
+    snprintf(link->server, sizeof link->server, "DEMO");
+    snprintf(link->group, sizeof link->group, "BOILER");
+    snprintf(link->record, sizeof link->record, "%s", record);
+    link->record_type = 1;
+    ASSERT_EQ(PSAddDynRec(&GstPS.links, gob->id, gob, DYN_DB_LINK, &db), 1);
+  };
+  auto Files = [](const char* name) {
+    std::string all;
+    for (std::string path : {Pictures() + "/" + name + ".dvp", Pictures() + "/" + name + ".dyn",
+                             Pictures() + "/Mimic.idx"}) {
+      struct stat st;
+      all += path + (stat(path.c_str(), &st) == 0 ? "=" + ts::ReadFile(path) : " missing") + "\n";
+    }
+    return all;
+  };
+  auto Temporaries = [] {
+    std::string left;
+    if (DIR* d = opendir(Pictures().c_str())) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] == '.' && std::strlen(e->d_name) > 2) left += std::string(e->d_name) + " ";
+      closedir(d);
+    }
+    return left;
+  };
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Pair");
+  Link(AddBox(), "TEMP_OUT");
+  EXPECT_EQ(File("S"), -1);
+  ASSERT_TRUE(gBoxes.empty()) << gBoxes[0];
+  ASSERT_EQ(+GstPS.modified, 0);
+  const std::string saved = Files("Pair");
+  Gob* second = AddBox();
+  GobBox(second)->x1 = 60, GobBox(second)->x2 = 90;
+  Link(second, "TEMP_SP");
+
+  for (const char* target : {"Pair.dvp", "Pair.dyn", "Mimic.idx"})
+    for (const char* at : {"open", "write", "commit"}) {
+      SCOPED_TRACE(std::string(target) + " " + at);
+      gBoxes.clear();
+      {
+        ts::FailingWrites failing(Pictures() + "/" + target, at);
+        EXPECT_EQ(File("S"), -1);
+      }
+      ASSERT_EQ(gBoxes.size(), 1u);
+      EXPECT_NE(gBoxes[0].find("not saved"), std::string::npos) << gBoxes[0];
+      EXPECT_EQ(+GstPS.modified, 1);
+      EXPECT_EQ(Files("Pair"), saved);
+      EXPECT_EQ(Temporaries(), "");
+    }
+
+  // A new mimic whose index record cannot be written leaves nothing of itself.
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Fresh");
+  const std::string none = Files("Fresh");
+  for (const char* at : {"open", "write", "commit"}) {
+    SCOPED_TRACE(at);
+    gBoxes.clear();
+    {
+      ts::FailingWrites failing(Pictures() + "/Mimic.idx", at);
+      EXPECT_EQ(File("S"), -1);
+    }
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_EQ(Files("Fresh"), none);
+    MimicRec out{};
+    EXPECT_EQ(GetMimicData(&out, "Fresh"), 0);
+    EXPECT_EQ(Temporaries(), "");
+  }
+  gBoxes.clear();
+  EXPECT_EQ(File("S"), -1);
+  EXPECT_TRUE(gBoxes.empty());
+  EXPECT_EQ(+GstPS.modified, 0);
+  MimicRec out{};
+  EXPECT_EQ(GetMimicData(&out, "Fresh"), 1);
 }
 
 // Message texts are formats of their own: conversions the code does not pass change nothing
