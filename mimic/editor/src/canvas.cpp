@@ -378,7 +378,7 @@ int DrawEventHandler(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
           if (ShowDynData(GstPS.pointer.x, GstPS.pointer.y)) break;
           tag = DvlDialogMenu(widget, nullptr, GszFont, "@EmdDyn");
           if (tag != nullptr && tag[0] >= '1' && tag[0] <= '3') SetMode(tag);
-          else if (tag != nullptr && tag[0] == 'S') SearchReplace();
+          else if (tag != nullptr && tag[0] == 'S') GroupSearchAndReplace();
         } else if (GstPS.mode == PS_MODE_EDIT) {
           tag = DvlDialogMenu(widget, nullptr, GszFont, "@EmdEdit");
           if (tag != nullptr && tag[0] >= '1' && tag[0] <= '3') SetMode(tag);
@@ -651,7 +651,7 @@ void DrawGobsForExtent(const PhRect_t* rect) {
   PgFlush();
   DrawGrid();
   RedrawDamaged(&GstPS.drawing);
-  if (GstPS.mode == PS_MODE_DYNAMIC) FrameLinkedGobs();
+  if (GstPS.mode == PS_MODE_DYNAMIC) ShowDynamicRecords(GstPS.links);
   if (GstPS.selected != nullptr) AnchorGob(GstPS.selected);
   DvlSetClip(nullptr);
   PgFlush();
