@@ -20,6 +20,8 @@ enum : int32_t { PS_MODE_DRAW = 0, PS_MODE_EDIT = 1, PS_MODE_DYNAMIC = 2 };
 constexpr uint8_t PS_TOOL_GOG = 240;
 // The position readout's "no value".
 constexpr int PS_NO_VALUE = -65535;
+// The access level a user needs to start the editor and to change mimics, groups and settings.
+constexpr int kPanelSmithLevel = 128;
 
 // Event states of the canvas.
 enum : int32_t {
@@ -123,7 +125,8 @@ int InitDrawFrame(PtWidget_t* window, void* data = nullptr, PtCallbackInfo_t* in
 int InitTools(PtWidget_t* window, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
 void SetDefaults();
 void LoadPreferences();
-void SavePreferences();
+// Writes Pref.cfg whole; false when it could not be written (the old file stays).
+bool SavePreferences();
 // Opens the preferences dialog (the Pref button).
 int OpenPrefDialog(PtWidget_t* widget = nullptr, void* data = nullptr,
                    PtCallbackInfo_t* info = nullptr);
@@ -465,6 +468,8 @@ void FileMenu(const char* tag);
 void CloseAll();
 // The end of the program (replaceable: tests).
 extern void (*GPanelSmithExit)(int status);
+// The access level of the user logged in at this node now (replaceable: tests without a server).
+extern int (*GPanelSmithAccessLevel)();
 // The group search and replace of dynamic mode.
 void GroupSearchAndReplace();
 // The property dialog of the dialog object by its type; 1 applied.

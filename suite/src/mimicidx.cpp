@@ -149,13 +149,16 @@ int GetMimicData(MimicRec* out, const char* name) {
   return found ? 1 : 0;
 }
 
-void DelMimicEntry(const char* name) {
+int DelMimicEntry(const char* name) {
   const std::string path = IndexPath();
-  if (access(path.c_str(), R_OK) != 0) return;
+  if (access(path.c_str(), R_OK) != 0) return 1;  // no index names it
   // The lock is held from the reading of the old index to its replacement, so that no save
   // made meanwhile is lost with the old index.
   int fd = OpenForChange(path, O_RDONLY);
-  if (fd < 0) return;
+  if (fd < 0) {
+    LogIndexFailure(errno);
+    return 0;
+  }
   std::string data(kMimicIndexHeaderSize, '\0');
   std::memcpy(data.data(), kMimicIndexHeader, sizeof kMimicIndexHeader);
   try {
@@ -169,9 +172,11 @@ void DelMimicEntry(const char* name) {
   }
   // The new index, written under a name of its own, replaces the old one whole: a failure
   // leaves the old index as it was.
-  if (WriteFileAtomic(path.c_str(), data.data(), data.size(), kIndexMode | kKeepFileMode) != 0)
-    LogIndexFailure(errno);
+  const bool written =
+      WriteFileAtomic(path.c_str(), data.data(), data.size(), kIndexMode | kKeepFileMode) == 0;
+  if (!written) LogIndexFailure(errno);
   close(fd);
+  return written ? 1 : 0;
 }
 
 char* BuildMimicMenu(const char*, int level) {

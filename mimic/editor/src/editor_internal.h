@@ -12,6 +12,11 @@ namespace ps {
 
 std::string Utf8(const char* cp866);
 std::string Msg(int number);
+// A box over the Tools window with a numbered text formatted with the argument.
+void Tell(int number, const char* argument = nullptr);
+// Whether the user logged in at this node now may change mimics, groups and settings (level 128,
+// as to start the editor); when not, said in the fault log and in a box, and false.
+bool MayChange();
 void SetCursor(long cursor);
 // The RGB colour selector on a colour with the title text; -2 when cancelled.
 int ChooseColour(int title, int colour);

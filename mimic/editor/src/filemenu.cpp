@@ -56,6 +56,10 @@ void Tell(int number, const char* argument = nullptr) {
 
 // Saves the mimic. A failed save is told in a box and the drawing stays as it is, changed.
 bool SaveNow() {
+  if (!ps::MayChange()) {
+    GstPS.modified = 1;
+    return false;
+  }
   if (SaveDynamix(ToolsWindow(), nullptr) == 1) {
     GstPS.modified = 0;
     return true;
@@ -186,11 +190,15 @@ void DeleteMimic() {
     return PtAskQuestion(ToolsWindow(), "PanelSmith", ps::Utf8(question).c_str(), GszFont, Yes, No,
                          nullptr, 2) == 1;
   };
-  if (!ask(text) || !IsMimicFileName(name.c_str())) return;
-  DelMimicEntry(name.c_str());
+  if (!ask(text) || !IsMimicFileName(name.c_str()) || !ps::MayChange()) return;
+  // The files go only once the index no longer names the mimic.
+  if (DelMimicEntry(name.c_str()) != 1) {
+    Tell(29429, name.c_str());
+    return;
+  }
   const std::string base = std::string(DovrelPictPath()) + "/" + name;
-  if (ask(GetMsg(30443, nullptr))) unlink((base + ".dyn").c_str());
-  if (ask(GetMsg(30444, nullptr))) unlink((base + ".dvp").c_str());
+  if (ask(GetMsg(30443, nullptr)) && ps::MayChange()) unlink((base + ".dyn").c_str());
+  if (ask(GetMsg(30444, nullptr)) && ps::MayChange()) unlink((base + ".dvp").c_str());
 }
 
 void NewMimic() {
@@ -254,7 +262,8 @@ int LoadDynamix() {
 
 void SaveIt() {
   const std::string path = ChooseFile(30439, 30440, 30441);
-  if (!path.empty() && SaveDrawingFile(path.c_str()) != 1) Tell(29417, path.c_str());
+  if (!path.empty() && ps::MayChange() && SaveDrawingFile(path.c_str()) != 1)
+    Tell(29417, path.c_str());
 }
 
 void CloseAll() {

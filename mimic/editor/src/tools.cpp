@@ -387,7 +387,11 @@ int SaveGog(Gob* marker) {
   // The group's top-left corner at (0, 0); its objects stay selected, as placing expects.
   AdjustPosOfGobsInCopyBuffer(-first->extent.ul.x, -first->extent.ul.y);
   for (Gob* g = GstPS.copy.head; g != nullptr; g = g->next) g->flags |= GOB_SELECTED;
-  const int rc = SaveGroup(GstPS.copy.head, GstPS.gog_path);
+  int rc = 0;
+  if (ps::MayChange()) {
+    rc = SaveGroup(GstPS.copy.head, GstPS.gog_path);
+    if (rc != 1) ps::Tell(29427, GstPS.gog_path);
+  }
   ClearCopyBuffer();
   return rc;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "client/access.h"
 #include "client/faultlog.h"
 #include "client/msgtext.h"
 #include "editor_env.h"
@@ -86,6 +87,17 @@ int Operate(void*, unsigned) {
     PtTestClick(ButtonWith(window, "Применить"));
     return Pt_CONTINUE;
   }
+  // A file selector: the name answered (after "#file:"), then its first button.
+  if (!gAnswers.empty() && gAnswers.front().item.rfind("#file:", 0) == 0) {
+    PtWidget_t* selector = PtTestFind(nullptr, "selector");
+    if (selector == nullptr || !PtTestIsVisible(selector)) return Pt_CONTINUE;
+    PtWidget_t* window = PtGetWindow(selector);
+    const std::string name = gAnswers.front().item.substr(6);
+    gAnswers.pop_front();
+    PtSetResource(PtTestFind(window, "name"), Pt_ARG_TEXT_STRING, name.c_str(), 0);
+    PtTestClick(PtTestFind(window, "btn1"));
+    return Pt_CONTINUE;
+  }
   if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
     PtWidget_t* window = PtGetWindow(message);
     ApSetName(message, "");
@@ -153,8 +165,11 @@ class FileMenuSteps : public testing::Test {
     gBoxes.clear();
     timer_ = PtAppAddTimer(30, 30, Operate, nullptr);
     GPanelSmithExit = [](int status) { throw Exited{status}; };
+    // No server here: the user in force is an engineer (the rights are tested on a server).
+    GPanelSmithAccessLevel = [] { return 200; };
   }
   void TearDown() override {
+    GPanelSmithAccessLevel = CurrentAccessLevelAM;
     PtAppRemoveTimer(timer_);
     FreeDynamix(&GstPS.links);
     FreeDrawing();
@@ -309,6 +324,70 @@ TEST_F(FileMenuSteps, ASaveWritesDrawingLinksAndIndexTogether) {
   EXPECT_EQ(GetMimicData(&out, "Fresh"), 1);
 }
 
+// The drawing file, a group of the library and the preferences, each made, written or committed
+// on a failing disk: the failure is told in a box, and nothing is left of the file.
+TEST_F(FileMenuSteps, DrawingFileGroupAndPreferencesTellAFailedSave) {
+  Gob* box = AddBox();
+  const std::string drawing = Pictures() + "/Export.dvp";
+  const std::string group = *gConf / "Gogs/pair.gog";
+  const std::string pref = *gConf / "System/Pref.cfg";
+  ASSERT_TRUE(ts::WriteFile(pref, "old settings"));
+  // The preferences dialog: Save, then (its box answered) Cancel.
+  static int sPrefStep;
+  auto pref_steps = [](void*, unsigned) -> int {
+    static bool busy = false;
+    PtTestNotWithin guard(busy);
+    if (!guard || PtTestFind(nullptr, "message")) return Pt_CONTINUE;
+    PtWidget_t* save = PtTestFind(nullptr, "SavePref");
+    if (save == nullptr || !PtTestIsVisible(save)) return Pt_CONTINUE;
+    if (sPrefStep++ == 0)
+      PtTestClick(save);
+    else
+      PtTestClick(PtTestFind(PtGetWindow(save), "GCancel"));
+    return Pt_CONTINUE;
+  };
+  for (const char* at : {"open", "write", "commit"}) {
+    SCOPED_TRACE(at);
+    {
+      ts::FailingWrites failing(drawing, at);
+      gBoxes.clear();
+      gAnswers = {{"#file:" + drawing, 0}};
+      EXPECT_EQ(File("P"), -1);
+      ASSERT_EQ(gBoxes.size(), 1u);
+      EXPECT_NE(gBoxes[0].find("Не удалось записать рисунок"), std::string::npos) << gBoxes[0];
+      EXPECT_NE(access(drawing.c_str(), F_OK), 0);
+    }
+    {
+      ts::FailingWrites failing(group, at);
+      ps::ClearSelection();
+      box->flags |= GOB_SELECTED;
+      DoGroup();
+      Gob* end = GstPS.drawing.tail;
+      ASSERT_EQ(+end->type, GT_GroupEnd);
+      gBoxes.clear();
+      gAnswers = {{"#file:" + group, 0}};
+      EXPECT_EQ(SaveGog(end), 0);
+      ASSERT_EQ(gBoxes.size(), 1u);
+      EXPECT_NE(gBoxes[0].find("не записана"), std::string::npos) << gBoxes[0];
+      EXPECT_NE(access(group.c_str(), F_OK), 0);
+      box = GstPS.drawing.head;  // the grouped box, for the next round
+      while (box != nullptr && box->type != GT_Rect) box = box->next;
+      ASSERT_NE(box, nullptr);
+    }
+    {
+      ts::FailingWrites failing(pref, at);
+      gBoxes.clear();
+      sPrefStep = 0;
+      const unsigned steps = PtAppAddTimer(30, 30, pref_steps, nullptr);
+      OpenPrefDialog();
+      PtAppRemoveTimer(steps);
+      ASSERT_EQ(gBoxes.size(), 1u);
+      EXPECT_NE(gBoxes[0].find("Настройки не записаны"), std::string::npos) << gBoxes[0];
+      EXPECT_EQ(ts::ReadFile(pref), "old settings");
+    }
+  }
+}
+
 // Message texts are formats of their own: conversions the code does not pass change nothing
 // but the text. The title after the details dialog is the system's own text.
 TEST_F(FileMenuSteps, TextsWithOtherConversionsAndTheTitle) {
@@ -407,6 +486,18 @@ TEST_F(FileMenuSteps, DeleteAsksForEachPart) {
     ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
   }
   NewMimic();
+  // An index that cannot be rewritten: told in a box; the mimic stays named and whole.
+  {
+    ts::FailingWrites failing(Pictures() + "/Mimic.idx", "commit");
+    gAnswers = {{"Second", 0}, {"", 1}};
+    File("D");
+    ASSERT_EQ(gBoxes.size(), 2u);
+    EXPECT_NE(gBoxes[1].find("не удалена"), std::string::npos) << gBoxes[1];
+    MimicRec kept{};
+    EXPECT_EQ(GetMimicData(&kept, "Second"), 1);
+    EXPECT_EQ(access((Pictures() + "/Second.dvp").c_str(), R_OK), 0);
+    gBoxes.clear();
+  }
   gAnswers = {{"Second", 0}, {"", 1}, {"", 2}, {"", 2}};
   File("D");
   MimicRec rec{};
