@@ -1,10 +1,12 @@
 // Symbol files and the dialogs: saving in each format, the save dialog's groups, names and new
 // groups, refused names and the new-image dialog.
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <string>
@@ -97,6 +99,34 @@ TEST_F(Files, SavedSymbolsDecodeBackEqual) {
     EXPECT_STREQ(PtTestText(W("Sym_name")), ("/Alpha/sym" + std::to_string(c.format)).c_str());
   }
   EXPECT_TRUE(gBoxes.empty());
+}
+
+// A symbol file that cannot be made, written or committed, in each format: told in a box, the
+// image stays changed in the window, and no file (nor a temporary one) is left.
+TEST_F(Files, AFailedWriteIsToldAndKeepsTheImage) {
+  snprintf(SymGroup_g, sizeof SymGroup_g, "Alpha");
+  snprintf(SymName_g, sizeof SymName_g, "kept");
+  for (int format : {0, 1, 5})
+    for (const char* at : {"open", "write", "commit"}) {
+      SCOPED_TRACE(std::to_string(format) + " " + at);
+      Pxe_InitializeImage(&Image_g, {5, 4}, format, 33);
+      ImageChanged_g = 1;
+      gBoxes.clear();
+      {
+        ts::FailingWrites failing(library_ / "Alpha", at);
+        EXPECT_EQ(File('S'), -1000);
+      }
+      ASSERT_EQ(gBoxes.size(), 1u);
+      EXPECT_NE(gBoxes[0].find("Не удалось записать файл символа"), std::string::npos) << gBoxes[0];
+      EXPECT_EQ(ImageChanged_g, 1);
+      std::string left;
+      if (DIR* d = opendir((library_ / "Alpha").c_str())) {
+        while (dirent* e = readdir(d))
+          if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) left += e->d_name;
+        closedir(d);
+      }
+      EXPECT_EQ(left, "");
+    }
 }
 
 TEST_F(Files, SaveWithoutAGroupOpensTheDialogOnTheFirstGroup) {
