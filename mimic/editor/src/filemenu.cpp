@@ -54,6 +54,13 @@ void Tell(int number, const char* argument = nullptr) {
   PtMessageBox(ToolsWindow(), "PanelSmith", ps::Utf8(text).c_str(), GszFont, ps::Msg(30241).c_str());
 }
 
+// Whether the user says to replace the mimic or drawing file of a name already there; No is
+// the default.
+bool AskReplace(PtWidget_t* over) {
+  return PtAskQuestion(over, "PanelSmith", ps::Msg(29414).c_str(), GszFont, Yes, No, nullptr, 2) ==
+         1;
+}
+
 // Saves the mimic. A failed save is told in a box and the drawing stays as it is, changed.
 bool SaveNow() {
   if (!ps::MayChange()) {
@@ -261,9 +268,14 @@ int LoadDynamix() {
 }
 
 void SaveIt() {
-  const std::string path = ChooseFile(30439, 30440, 30441);
-  if (!path.empty() && ps::MayChange() && SaveDrawingFile(path.c_str()) != 1)
-    Tell(29417, path.c_str());
+  std::string path = ChooseFile(30439, 30440, 30441);
+  if (path.empty()) return;
+  // The file written is the one the drawing is loaded from (the name cut at its first dot).
+  char directory[256], name[128];
+  SplitPath(path.c_str(), directory, sizeof directory, name, sizeof name);
+  const std::string target = std::string(directory) + "/" + name + ".dvp";
+  if (access(target.c_str(), F_OK) == 0 && !AskReplace(ToolsWindow())) return;
+  if (ps::MayChange() && SaveDrawingFile(path.c_str()) != 1) Tell(29417, path.c_str());
 }
 
 void CloseAll() {
@@ -289,6 +301,14 @@ constexpr Toggle kToggles[] = {
 };
 
 PtWidget_t* Det(const char* name) { return ps::DialogWidget(gDet, name); }
+
+// Whether a mimic of the name is there: named in the index, or its drawing or links on disk.
+bool MimicExists(const char* name) {
+  MimicRec record{};
+  const std::string base = std::string(DovrelPictPath()) + "/" + name;
+  return GetMimicData(&record, name) == 1 || access((base + ".dvp").c_str(), F_OK) == 0 ||
+         access((base + ".dyn").c_str(), F_OK) == 0;
+}
 
 // Every toggle of the dialog: its bit of the window flags.
 int ToggleCb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
@@ -397,6 +417,12 @@ int ApplyMimicDetails(PtWidget_t*, void*, PtCallbackInfo_t*) {
     PtMessageBox(gDet, "PanelSmith", text.c_str(), GszFont, ps::Msg(30241).c_str());
     return Pt_CONTINUE;
   }
+  // The name of another mimic: its drawing, links and index record would be replaced by the
+  // next save; that is asked, and the default answer keeps the dialog open.
+  if (GstPS.mimic_edit.name[0] != '\0' &&
+      strcmp(GstPS.mimic_edit.name, GstPS.mimic.name) != 0 &&
+      MimicExists(GstPS.mimic_edit.name) && !AskReplace(gDet))
+    return Pt_CONTINUE;
   if (GstPS.mimic_edit.name[0] != '\0') GstPS.mimic = GstPS.mimic_edit;
   CanvasTitle();
   GbInDialog = 0;

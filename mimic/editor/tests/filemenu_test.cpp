@@ -388,6 +388,40 @@ TEST_F(FileMenuSteps, DrawingFileGroupAndPreferencesTellAFailedSave) {
   }
 }
 
+// The name of a mimic already there, given in the details (save as) or as the drawing file:
+// replaced only when the engineer says so; the default answer changes nothing.
+TEST_F(FileMenuSteps, ANameAlreadyThereIsReplacedOnlyWhenSaid) {
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Taken");
+  AddBox();
+  ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
+  const std::string drawing = Pictures() + "/Taken.dvp";
+  const std::string saved = ts::ReadFile(drawing);
+  NewMimic();
+  AddBox();
+  AddBox();
+  PtWidget_t* det = OpenMimicDet();
+  ASSERT_NE(det, nullptr);
+  PtTestType(ApGetWidgetPtr(det, "MimicName"), "Taken");
+  gAnswers = {{"", 2}};
+  PtTestClick(ApGetWidgetPtr(det, "Apply"));
+  EXPECT_EQ(gBoxes.size(), 1u);
+  EXPECT_STREQ(GstPS.mimic.name, "");
+  gAnswers = {{"", 1}};
+  PtTestClick(ApGetWidgetPtr(det, "Apply"));
+  EXPECT_EQ(gBoxes.size(), 2u);
+  EXPECT_STREQ(GstPS.mimic.name, "Taken");
+  CloseMimicDet();
+  // The drawing file over the mimic's drawing.
+  gAnswers = {{"#file:" + drawing, 0}, {"", 2}};
+  EXPECT_EQ(File("P"), -1);
+  EXPECT_EQ(gBoxes.size(), 3u);
+  EXPECT_EQ(ts::ReadFile(drawing), saved);
+  gAnswers = {{"#file:" + drawing, 0}, {"", 1}};
+  EXPECT_EQ(File("P"), -1);
+  EXPECT_EQ(gBoxes.size(), 4u);
+  EXPECT_NE(ts::ReadFile(drawing), saved);
+}
+
 // Message texts are formats of their own: conversions the code does not pass change nothing
 // but the text. The title after the details dialog is the system's own text.
 TEST_F(FileMenuSteps, TextsWithOtherConversionsAndTheTitle) {
