@@ -61,14 +61,16 @@ bool AskReplace(PtWidget_t* over) {
          1;
 }
 
-// Saves the mimic. A failed save is told in a box and the drawing stays as it is, changed.
-bool SaveNow() {
+// Saves the mimic. A failed save is told in a box and the drawing stays as it is, changed,
+// with what can be undone; a save made empties the undo buffer when asked.
+bool SaveNow(bool clear_undo) {
   if (!ps::MayChange()) {
     GstPS.modified = 1;
     return false;
   }
   if (SaveDynamix(ToolsWindow(), nullptr) == 1) {
     GstPS.modified = 0;
+    if (clear_undo) ClearUndoBuf();
     return true;
   }
   GstPS.modified = 1;
@@ -85,8 +87,7 @@ bool SavePrompt(bool clear_undo_when_saving = false) {
   if (answer != 1) return false;
   if (GstPS.mimic.name[0] == '\0') MimicMenuDialog();
   if (GstPS.mimic.name[0] == '\0') return false;
-  if (clear_undo_when_saving) ClearUndoBuf();
-  return SaveNow();
+  return SaveNow(clear_undo_when_saving);
 }
 
 // A choice from the mimic menu of every mimic of the index; "" when none was chosen.
@@ -116,8 +117,7 @@ std::string ChooseFile(int title, int b1, int b2) {
 void Save() {
   if (GstPS.mimic.name[0] == '\0') MimicMenuDialog();
   if (GstPS.mimic.name[0] == '\0') return;
-  ClearUndoBuf();
-  SaveNow();
+  SaveNow(true);
 }
 
 }  // namespace
@@ -222,13 +222,16 @@ void FileMenu(const char* tag) {
   if (tag == nullptr) return;
   GstPS.mimic_edit = GstPS.mimic;
   switch (tag[0]) {
+    // The undo buffer goes once the drawing may go: a save that failed keeps it.
     case 'N':
+      if (!SavePrompt()) break;
       ClearUndoBuf();
-      if (SavePrompt()) NewMimic();
+      NewMimic();
       break;
     case 'O':
+      if (!SavePrompt()) break;
       ClearUndoBuf();
-      if (SavePrompt()) LoadDynamix();
+      LoadDynamix();
       break;
     case 'S':
       Save();
@@ -244,8 +247,8 @@ void FileMenu(const char* tag) {
       DeleteMimic();
       break;
     case 'L': {
-      ClearUndoBuf();
       if (!SavePrompt()) break;
+      ClearUndoBuf();
       const std::string path = ChooseFile(30446, 30447, 30448);
       if (!path.empty() && !LoadDrawingFile(path.c_str())) Tell(29416, path.c_str());
       break;

@@ -212,7 +212,10 @@ int SaveDynamix(PtWidget_t* widget, PtCallbackInfo_t*) {
   int lost = 0;
   for (DynLinkNode* node = GstPS.links; node != nullptr; node = node->next) {
     if (FindGobId(node->uGobId, &GstPS.drawing) == nullptr) {
-      ++lost;
+      // The links of an object cut (in the undo buffer) are not saved, but not lost either.
+      bool cut = false;
+      for (const Gob* g = GstPS.undo.head; g != nullptr && !cut; g = g->next) cut = g->id == node->uGobId;
+      if (!cut) ++lost;
       continue;
     }
     for (DynRec* r = node->first; r != nullptr; r = r->next) {

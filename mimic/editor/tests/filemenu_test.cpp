@@ -243,6 +243,41 @@ TEST_F(FileMenuSteps, AFailedSaveKeepsTheDrawing) {
   EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
+// A cut object can still be undone after a save that failed (by Save, or by the save of New):
+// the undo buffer goes only with a save made.
+TEST_F(FileMenuSteps, AFailedSaveKeepsWhatCanBeUndone) {
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Undoable");
+  GstPS.mode = PS_MODE_EDIT;
+  Gob* cut = AddBox();
+  AddBox();
+  const uint32_t id = cut->id;
+  for (const char* command : {"S", "N"}) {
+    SCOPED_TRACE(command);
+    ps::ClearSelection();
+    FindGobId(id, &GstPS.drawing)->flags |= GOB_SELECTED;
+    Cut();
+    ASSERT_EQ(FindGobId(id, &GstPS.drawing), nullptr);
+    gBoxes.clear();
+    {
+      ts::FailingWrites failing(Pictures() + "/Undoable.dvp", "write");
+      gAnswers = {{"", 1}};  // New: save first, yes
+      EXPECT_EQ(File(command), -1);
+    }
+    EXPECT_FALSE(gBoxes.empty());
+    EXPECT_STREQ(GstPS.mimic.name, "Undoable");
+    Undo();
+    EXPECT_NE(FindGobId(id, &GstPS.drawing), nullptr);
+  }
+  // Saved: the undo buffer is emptied, the cut object's links are dropped and not reported.
+  ps::ClearSelection();
+  FindGobId(id, &GstPS.drawing)->flags |= GOB_SELECTED;
+  Cut();
+  gBoxes.clear();
+  EXPECT_EQ(File("S"), -1);
+  EXPECT_TRUE(gBoxes.empty());
+  EXPECT_EQ(+GstPS.undo.head, nullptr);
+}
+
 // A save writes the drawing, its dynamics and its index record together or leaves all three as
 // they were: a failure of any one of them (made, written or committed) is told in a box, the
 // drawing stays changed in the editor, and no file, temporary file or index record is left of
