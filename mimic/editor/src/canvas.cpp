@@ -45,8 +45,14 @@ PhRect_t Whole() {
                   {S16(GstPS.drawing.header.width - 1), S16(GstPS.drawing.header.height - 1)}};
 }
 
+// A point more for the polygon; one that has as many as its count can hold moves its last
+// point instead (the count would start again at 0).
 void AppendPoint(Gob* gob, PhPoint_t p) {
   GobPolyData* poly = GobPoly(gob);
+  if (poly->count == UINT16_MAX) {
+    gob->points[poly->count - 1] = gob->points[poly->count] = p;
+    return;
+  }
   const int count = poly->count + 1;
   auto* points = static_cast<PhPoint_t*>(realloc(gob->points, (count + 1) * sizeof(PhPoint_t)));
   if (points == nullptr) MemoryProblem();
