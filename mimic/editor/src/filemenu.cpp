@@ -61,6 +61,10 @@ bool AskReplace(PtWidget_t* over) {
          1;
 }
 
+// The mimic whose links file could not be read whole when it was opened: saving it under its
+// name replaces that file by the links read, which is asked first. Empty when none.
+std::string gLinksReadInPart;
+
 // Saves the mimic. A failed save is told in a box and the drawing stays as it is, changed,
 // with what can be undone; a save made empties the undo buffer when asked.
 bool SaveNow(bool clear_undo) {
@@ -68,8 +72,18 @@ bool SaveNow(bool clear_undo) {
     GstPS.modified = 1;
     return false;
   }
+  if (!gLinksReadInPart.empty() && gLinksReadInPart == GstPS.mimic.name) {
+    char text[512];
+    QvFormatMsg(text, sizeof text, 29435, GstPS.mimic.name);
+    if (PtAskQuestion(ToolsWindow(), "PanelSmith", ps::Utf8(text).c_str(), GszFont, Yes, No,
+                      nullptr, 2) != 1) {
+      GstPS.modified = 1;
+      return false;
+    }
+  }
   if (SaveDynamix(ToolsWindow(), nullptr) == 1) {
     GstPS.modified = 0;
+    if (gLinksReadInPart == GstPS.mimic.name) gLinksReadInPart.clear();
     if (clear_undo) ClearUndoBuf();
     return true;
   }
@@ -155,9 +169,14 @@ int OpenMimic(const char* name) {
   GstPS.drawing = drawing;
   GstPS.mimic = record;
   GstPS.last_id = last;
-  LoadDynRecs(&GstPS.links, name, &GstPS.drawing);
+  gLinksReadInPart.clear();
+  const bool whole = LoadDynRecs(&GstPS.links, name, &GstPS.drawing) == 1;
   MimicBackgroundColor = GstPS.drawing.header.background;
   Fresh();
+  if (!whole) {
+    gLinksReadInPart = name;
+    Tell(29434, name);
+  }
   return 1;
 }
 
@@ -209,6 +228,7 @@ void DeleteMimic() {
 }
 
 void NewMimic() {
+  gLinksReadInPart.clear();
   FreeDynamix(&GstPS.links);
   FreeDrawing();
   GstPS.mimic = MimicRec{};

@@ -278,6 +278,53 @@ TEST_F(FileMenuSteps, AFailedSaveKeepsWhatCanBeUndone) {
   EXPECT_EQ(+GstPS.undo.head, nullptr);
 }
 
+// A links file that could not be read whole (another version, or cut short) is said when the
+// mimic opens, and saving the mimic over it (with the links read only) is asked first; the
+// default answer leaves the file as it was.
+TEST_F(FileMenuSteps, LinksReadInPartAreNotSavedOverUnasked) {
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Partial");
+  Gob* box = AddBox();
+  for (const char* record : {"TEMP_OUT", "TEMP_SP"}) {
+    DynRec db{};
+    auto* link = DynDbLinkOf(&db);
+    snprintf(link->server, sizeof link->server, "DEMO");
+    snprintf(link->group, sizeof link->group, "BOILER");
+    snprintf(link->record, sizeof link->record, "%s", record);
+    link->record_type = 1;
+    ASSERT_EQ(PSAddDynRec(&GstPS.links, box->id, box, DYN_DB_LINK, &db), 1);
+  }
+  ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
+  const std::string path = Pictures() + "/Partial.dyn";
+  const std::string whole = ts::ReadFile(path);
+  struct Case {
+    const char* name;
+    std::string damaged;
+  } cases[] = {{"another version", "DYNDEF_9.99" + whole.substr(11)},
+               {"cut short", whole.substr(0, whole.size() - 30)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ts::WriteFile(path, c.damaged));
+    gBoxes.clear();
+    ASSERT_EQ(OpenMimic("Partial"), 1);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_NE(gBoxes[0].find("не полностью"), std::string::npos) << gBoxes[0];
+    gAnswers = {{"", 2}};
+    EXPECT_EQ(File("S"), -1);
+    EXPECT_EQ(gBoxes.size(), 2u);
+    EXPECT_EQ(ts::ReadFile(path), c.damaged);
+    EXPECT_EQ(+GstPS.modified, 1);
+    gAnswers = {{"", 1}};
+    EXPECT_EQ(File("S"), -1);
+    EXPECT_EQ(gBoxes.size(), 3u);
+    EXPECT_NE(ts::ReadFile(path), c.damaged);
+    EXPECT_EQ(+GstPS.modified, 0);
+    // Read whole now: saved without a question.
+    ASSERT_EQ(OpenMimic("Partial"), 1);
+    EXPECT_EQ(File("S"), -1);
+    EXPECT_EQ(gBoxes.size(), 3u);
+  }
+}
+
 // A save writes the drawing, its dynamics and its index record together or leaves all three as
 // they were: a failure of any one of them (made, written or committed) is told in a box, the
 // drawing stays changed in the editor, and no file, temporary file or index record is left of
