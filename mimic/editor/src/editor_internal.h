@@ -25,7 +25,8 @@ void ShowNumber(const char* name, long value);
 void ShowState(const char* name, int on);
 void ShowText(const char* name, const char* utf8);
 void AttachToolsCallbacks(PtWidget_t* tools);
-// Runs events until the dialog result is set, then destroys the window.
+// Runs events until the dialog result is set, then destroys the window; the other windows are
+// blocked meanwhile.
 void ModalWait(PtWidget_t* window);
 // Clears *window when the window goes, however it goes (Apply, Cancel or its frame's close),
 // so that nothing blocks, unblocks or reads a window that is gone or a widget at its address.

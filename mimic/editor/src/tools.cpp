@@ -225,9 +225,13 @@ void AttachToolsCallbacks(PtWidget_t* tools) {
 }
 
 void ModalWait(PtWidget_t* window) {
+  // The editor's other windows take no input meanwhile: a command of the Tools window (a new
+  // mimic, an open) would free the object or the links the dialog edits.
+  PtBlockedList_t* blocked = PtBlockAllWindows(window, 0, 0);
   const int modal = PtModalStart();
   while (GstPS.dialog_result == 0 && PtWidgetIsAlive(window)) PtProcessEvent();
   PtModalEnd(modal);
+  PtUnblockWindows(blocked);
   if (PtWidgetIsAlive(window)) PtDestroyWidget(window);
   if (GstPS.dialog_result == 0) GstPS.dialog_result = -1;
   // However the dialog went (its frame's close too), the drawing is free again.

@@ -325,6 +325,27 @@ TEST_F(FileMenuSteps, LinksReadInPartAreNotSavedOverUnasked) {
   }
 }
 
+// While a property dialog edits an object, the Tools window takes no command (a new mimic would
+// free the object under the dialog); afterwards it does again.
+TEST_F(FileMenuSteps, TheToolsWindowWaitsForAPropertyDialog) {
+  GstPS.selected = AddBox();
+  static PtWidget_t* sTools;
+  static int sBlocked;
+  sTools = tools_, sBlocked = -1;
+  const unsigned look = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
+    PtWidget_t* cancel = PtTestFind(nullptr, "GFCancel");
+    if (cancel == nullptr || !PtTestIsVisible(cancel) || sBlocked != -1) return Pt_CONTINUE;
+    sBlocked = (PtGetLong(sTools, Pt_ARG_FLAGS) & Pt_BLOCKED) != 0;
+    PtTestClick(cancel);
+    return Pt_CONTINUE;
+  }, nullptr);
+  FormatSelectedObject();
+  PtAppRemoveTimer(look);
+  EXPECT_EQ(sBlocked, 1);
+  EXPECT_FALSE(PtGetLong(tools_, Pt_ARG_FLAGS) & Pt_BLOCKED);
+  GstPS.selected = nullptr;
+}
+
 // A save writes the drawing, its dynamics and its index record together or leaves all three as
 // they were: a failure of any one of them (made, written or committed) is told in a box, the
 // drawing stays changed in the editor, and no file, temporary file or index record is left of
