@@ -1,6 +1,7 @@
 // The Tools window's callbacks, the modal wait of the editor's dialogs, the group library and
 // the entry points the link, file and property parts fill in.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "suite/dvlapp.h"
 #include "suite/dvldial.h"
 #include "suite/dvlpaths.h"
+#include "toolkit/qvmsg.h"
 
 MimicDrawing GogDrawing;
 int GnScale = 1;
@@ -380,6 +382,14 @@ int SaveGog(Gob* marker) {
     const std::string text = ps::Msg(29411);
     PtMessageBox(ToolsWindow(), title.c_str(), text.c_str(), GszFont, ps::Msg(30241).c_str());
     return 0;
+  }
+  // A group of the library under that name is replaced only when the engineer says so.
+  if (access(chosen.c_str(), F_OK) == 0) {
+    char text[512];
+    QvFormatMsg(text, sizeof text, 29436, chosen.c_str() + root.size() + 1);
+    if (PtAskQuestion(ToolsWindow(), title.c_str(), ps::Utf8(text).c_str(), GszFont, Yes, No, nullptr,
+                      2) != 1)
+      return 0;
   }
   snprintf(GstPS.gog_name, sizeof GstPS.gog_name, "%s", chosen.c_str() + root.size() + 1);
   snprintf(GstPS.gog_path, sizeof GstPS.gog_path, "%s/%s", root.c_str(), GstPS.gog_name);

@@ -325,6 +325,28 @@ TEST_F(FileMenuSteps, LinksReadInPartAreNotSavedOverUnasked) {
   }
 }
 
+// A group of the library saved under the name of one already there: replaced only when the
+// engineer says so.
+TEST_F(FileMenuSteps, AGroupOfTheLibraryIsReplacedOnlyWhenSaid) {
+  const std::string group = *gConf / "Gogs/taken.gog";
+  ASSERT_TRUE(ts::WriteFile(group, "the library's group"));
+  Gob* box = AddBox();
+  box->flags |= GOB_SELECTED;
+  DoGroup();
+  Gob* end = GstPS.drawing.tail;
+  ASSERT_EQ(+end->type, GT_GroupEnd);
+  gBoxes.clear();
+  gAnswers = {{"#file:" + group, 0}, {"", 2}};
+  EXPECT_EQ(SaveGog(end), 0);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("Заменить"), std::string::npos) << gBoxes[0];
+  EXPECT_EQ(ts::ReadFile(group), "the library's group");
+  gAnswers = {{"#file:" + group, 0}, {"", 1}};
+  EXPECT_EQ(SaveGog(end), 1);
+  EXPECT_NE(ts::ReadFile(group), "the library's group");
+  unlink(group.c_str());
+}
+
 // While a property dialog edits an object, the Tools window takes no command (a new mimic would
 // free the object under the dialog); afterwards it does again.
 TEST_F(FileMenuSteps, TheToolsWindowWaitsForAPropertyDialog) {
