@@ -81,8 +81,9 @@ int UpdateMimicIndexFile(const MimicRec* record);
 // or a missing index).
 int GetMimicData(MimicRec* out, const char* name);
 // Rewrites the index without every record of that name and without empty records. When the new
-// index cannot be written the old one stays and the failure is logged.
-void DelMimicEntry(const char* name);
+// index cannot be written the old one stays and the failure is logged: 0; else 1 (no index at
+// all: 1, nothing names the mimic).
+int DelMimicEntry(const char* name);
 // A dialog list of the mimics, one item " <title> |<name>;" each (blanks in place of the menu
 // syntax characters of the title; the name when the title is empty), sorted; a new string the
 // caller frees, "" when no mimic passes, null when the index cannot be read. Unless level is 255

@@ -20,6 +20,8 @@ enum : int32_t { PS_MODE_DRAW = 0, PS_MODE_EDIT = 1, PS_MODE_DYNAMIC = 2 };
 constexpr uint8_t PS_TOOL_GOG = 240;
 // The position readout's "no value".
 constexpr int PS_NO_VALUE = -65535;
+// The access level a user needs to start the editor and to change mimics, groups and settings.
+constexpr int kPanelSmithLevel = 128;
 
 // Event states of the canvas.
 enum : int32_t {
@@ -123,7 +125,8 @@ int InitDrawFrame(PtWidget_t* window, void* data = nullptr, PtCallbackInfo_t* in
 int InitTools(PtWidget_t* window, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
 void SetDefaults();
 void LoadPreferences();
-void SavePreferences();
+// Writes Pref.cfg whole; false when it could not be written (the old file stays).
+bool SavePreferences();
 // Opens the preferences dialog (the Pref button).
 int OpenPrefDialog(PtWidget_t* widget = nullptr, void* data = nullptr,
                    PtCallbackInfo_t* info = nullptr);
@@ -385,8 +388,21 @@ int SystemLinks(int reset);
 // A command of the link tree on a record: "C" copy, "D" delete (a node left empty goes), "E" edit,
 // "T" remove every field entry of a database link.
 void DynTreeCommand(DynRec* record, char command);
-// Edits a link in its dialog: the database link dialog, or the action link's window.
+// Edits a link in its dialog: the database link dialog, or the action link's window, for the
+// object owning the record; a record no object owns is not edited.
 void EditLink(DynRec* record);
+// The object whose links hold the record (in the mimic's link list); NULL when none.
+Gob* FindGobPtrForDynRec(const DynRec* record);
+// Unlinks the record from the records of a node and frees it with its field list; 1 when it was
+// there.
+int DelDynRecInList(DynRec** records, DynRec* record);
+// Deletes the record from the mimic's links; a node left without records is removed and freed.
+void DelRecFromList(DynRec* record);
+// Empties a working record (224 zero bytes). Its field list is not its own and is not freed.
+void ClearDynRecord(DynRec* record);
+// Makes to a copy of from, with a copy of its field list (to's own list freed first); to is
+// not linked to any list.
+void CopyDynRecord(DynRec* to, const DynRec* from);
 // The link tree's text of a record (CP866): an action link's label and data; a database link's
 // server, group, record type name and record. And a database link's field entries: the
 // dynamic's label and the field's name.
@@ -441,8 +457,8 @@ DynField* CopyFieldList(const DynField* first);
 void AddLink(int x, int y);
 // The link tree of the object at (x, y); 1 when it has links.
 int ShowDynData(int x, int y);
-// Frames every object that has links.
-void FrameLinkedGobs();
+// Frames every object of the drawing that has links in the list.
+void ShowDynamicRecords(DynLinkNode* list);
 // Deletes the links of the objects of a list.
 void DelGobsDynamics(Gob* head);
 // The File menu by tag.
@@ -452,8 +468,10 @@ void FileMenu(const char* tag);
 void CloseAll();
 // The end of the program (replaceable: tests).
 extern void (*GPanelSmithExit)(int status);
+// The access level of the user logged in at this node now (replaceable: tests without a server).
+extern int (*GPanelSmithAccessLevel)();
 // The group search and replace of dynamic mode.
-void SearchReplace();
+void GroupSearchAndReplace();
 // The property dialog of the dialog object by its type; 1 applied.
 int OpenPropertyDialog(Gob* gob);
 // The text dialog on a new text object; 1 applied.

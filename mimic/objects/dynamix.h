@@ -143,7 +143,10 @@ DynDbLink* DynDbLinkOf(DynRec* rec);
 // drawing's object of its id (none when absent). A missing file leaves the list empty; a file
 // of another version loads nothing (printed). The nodes come out in the reverse order of the
 // file. Flag masks of the field entries are refreshed from the link's server when it answers.
-void LoadDynRecs(DynLinkNode** list, const char* name, const MimicDrawing* drawing);
+// Returns 1 when the file was read whole (or there is none), 0 when some of it could not be
+// taken (another version, a damaged or cut record): saving the list then keeps less than the
+// file holds.
+int LoadDynRecs(DynLinkNode** list, const char* name, const MimicDrawing* drawing);
 // Appends a copy of the record (216 bytes for a database link, else its length + 20) to the
 // object's node, made at the head of the list when missing; the record's type is set first.
 // A database link's field chain passes to the copy (the caller's record no longer owns it).

@@ -42,6 +42,10 @@ Gob* ReadGob(FILE* file);
 // keeps path and name in the drawing. 1 written; 0 when the file cannot be written (logged
 // "Failed to open file <path>").
 int SaveDrawing(MimicDrawing* drawing, const char* directory, const char* name);
+// The bytes SaveDrawing writes, with the same changes to the drawing, into out; the path of the
+// file they belong in is returned. For a save that writes the drawing together with other files.
+std::string EncodeDrawing(MimicDrawing* drawing, const char* directory, const char* name,
+                          std::string* out);
 // Reads <directory>/<name>.dvp, appending its objects to the drawing (callers clear it first),
 // with the symbols of the suite's symbol directory. Empty groups, end markers that do not
 // match their start marker, and images without a symbol name are dropped; groups left open at

@@ -91,32 +91,47 @@ bool UserMayOpen(const MimicRec& record, unsigned level, int node) {
 int UpdateMimicIndexFile(const MimicRec* record) {
   if (!record) return 0;
   std::string path = IndexPath();
-  int fd = OpenForChange(path, O_RDWR);
-  if (fd < 0 && errno == ENOENT) fd = OpenForChange(path, O_RDWR | O_CREAT);
+  bool made = false;
+  int fd = OpenForChange(path, O_RDONLY);
+  if (fd < 0 && errno == ENOENT) {
+    fd = OpenForChange(path, O_RDONLY | O_CREAT);
+    made = fd >= 0;
+  }
   if (fd < 0) {
     LogIndexFailure(errno);
     return 0;
   }
-  struct stat st;
-  bool ok = fstat(fd, &st) == 0;
-  if (ok && st.st_size == 0) {
-    char header[kMimicIndexHeaderSize] = {};
-    std::memcpy(header, kMimicIndexHeader, sizeof kMimicIndexHeader);
-    ok = PWriteAll(fd, header, sizeof header, 0);
-  }
-  // Replace the record of the same name in place; else add the record behind the last whole
-  // record (over a short tail, which no reader could pass).
+  // The new index is made whole and replaces the old one (platform/files) under the lock: a
+  // failure leaves the index as it was. The record of the same name is replaced where it
+  // stands; else the record is added behind the last whole record (over a short tail, which no
+  // reader could pass).
   std::string name = NameOf(*record);
-  off_t at = kMimicIndexHeaderSize;
-  MimicRec held;
-  for (; ok && PReadAll(fd, &held, kRecordSize, at); at += off_t(kRecordSize))
-    if (held.name[0] && NameOf(held) == name) break;
-  if (ok) ok = PWriteAll(fd, record, kRecordSize, at);
-  int error = errno;
-  if (close(fd) != 0 && ok) {
+  std::string data(kMimicIndexHeaderSize, '\0');
+  bool ok = true, replaced = false;
+  try {
+    struct stat st;
+    ok = fstat(fd, &st) == 0;
+    if (ok && st.st_size >= off_t(kMimicIndexHeaderSize))
+      ok = PReadAll(fd, data.data(), kMimicIndexHeaderSize, 0);
+    else
+      std::memcpy(data.data(), kMimicIndexHeader, sizeof kMimicIndexHeader);
+    MimicRec held;
+    for (off_t at = kMimicIndexHeaderSize; ok && PReadAll(fd, &held, kRecordSize, at);
+         at += off_t(kRecordSize)) {
+      const bool same = !replaced && held.name[0] && NameOf(held) == name;
+      data.append(reinterpret_cast<const char*>(same ? record : &held), kRecordSize);
+      replaced = replaced || same;
+    }
+    if (!replaced) data.append(reinterpret_cast<const char*>(record), kRecordSize);
+  } catch (const std::bad_alloc&) {
     ok = false;
-    error = errno;
+    errno = ENOMEM;
   }
+  if (ok) ok = WriteFileAtomic(path.c_str(), data.data(), data.size(), kIndexMode | kKeepFileMode) == 0;
+  int error = errno;
+  // An index this save made and could not fill is not left behind empty.
+  if (!ok && made) unlink(path.c_str());
+  close(fd);
   if (!ok) {
     LogIndexFailure(error);
     return 0;
@@ -135,13 +150,16 @@ int GetMimicData(MimicRec* out, const char* name) {
   return found ? 1 : 0;
 }
 
-void DelMimicEntry(const char* name) {
+int DelMimicEntry(const char* name) {
   const std::string path = IndexPath();
-  if (access(path.c_str(), R_OK) != 0) return;
+  if (access(path.c_str(), R_OK) != 0) return 1;  // no index names it
   // The lock is held from the reading of the old index to its replacement, so that no save
   // made meanwhile is lost with the old index.
   int fd = OpenForChange(path, O_RDONLY);
-  if (fd < 0) return;
+  if (fd < 0) {
+    LogIndexFailure(errno);
+    return 0;
+  }
   std::string data(kMimicIndexHeaderSize, '\0');
   std::memcpy(data.data(), kMimicIndexHeader, sizeof kMimicIndexHeader);
   try {
@@ -155,9 +173,11 @@ void DelMimicEntry(const char* name) {
   }
   // The new index, written under a name of its own, replaces the old one whole: a failure
   // leaves the old index as it was.
-  if (WriteFileAtomic(path.c_str(), data.data(), data.size(), kIndexMode | kKeepFileMode) != 0)
-    LogIndexFailure(errno);
+  const bool written =
+      WriteFileAtomic(path.c_str(), data.data(), data.size(), kIndexMode | kKeepFileMode) == 0;
+  if (!written) LogIndexFailure(errno);
   close(fd);
+  return written ? 1 : 0;
 }
 
 bool MimicNameFitsMenu(const char* name) {

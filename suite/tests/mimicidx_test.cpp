@@ -226,6 +226,24 @@ TEST_F(MimicIndex, FailuresLeaveTheIndexWhole) {
   }
   EXPECT_EQ(left, "Mimic.idx ");
 
+  // A save whose new index cannot be made, written or committed: the old index stays whole;
+  // where there was none, none is left.
+  for (const char* at : {"open", "write", "commit"}) {
+    MimicRec c = Rec("C");
+    {
+      ts::FailingWrites failing(IndexPath(), at);
+      EXPECT_EQ(UpdateMimicIndexFile(&c), 0) << at;
+    }
+    EXPECT_EQ(Index(), before) << at;
+    ASSERT_EQ(rename(IndexPath().c_str(), (IndexPath() + ".kept").c_str()), 0);
+    {
+      ts::FailingWrites failing(IndexPath(), at);
+      EXPECT_EQ(UpdateMimicIndexFile(&c), 0) << at;
+    }
+    EXPECT_EQ(access(IndexPath().c_str(), F_OK), -1) << at;
+    ASSERT_EQ(rename((IndexPath() + ".kept").c_str(), IndexPath().c_str()), 0);
+  }
+
   // A picture directory that is missing: the save fails and says so.
   setenv("PICTURES", (tmp_ / "missing").c_str(), 1);
   DovrelPathsReset();

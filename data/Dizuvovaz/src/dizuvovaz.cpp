@@ -42,7 +42,7 @@ constexpr int kMinimum = 328;        // numeric: f64
 constexpr int kMaximum = 336;
 constexpr int kPrecision = 400;      // numeric: i16
 constexpr int kTextSize = 300;
-constexpr int kMsgTextTooLong = 29434;
+constexpr int kMsgTextTooLong = 29437;
 PtWidget_t* gWindow = nullptr;
 double gMinimum = 0, gMaximum = 0;
 int gStateBits = 0;

@@ -151,7 +151,7 @@ TEST_F(Overwrite, ATextTooLongForTheRecordIsRefused) {
   gBox.clear();
   PtTestClick(Find("DoDizuvovaz"));
   char want[200];
-  cp866_to_unc(GetMsg(29434, nullptr), want, sizeof want);
+  cp866_to_unc(GetMsg(29437, nullptr), want, sizeof want);
   EXPECT_EQ(gBox, want);
   EXPECT_EQ(gEnded, -2);
   EXPECT_EQ(Record(3, "NOTE"), before);

@@ -45,8 +45,14 @@ PhRect_t Whole() {
                   {S16(GstPS.drawing.header.width - 1), S16(GstPS.drawing.header.height - 1)}};
 }
 
+// A point more for the polygon; one that has as many as its count can hold moves its last
+// point instead (the count would start again at 0).
 void AppendPoint(Gob* gob, PhPoint_t p) {
   GobPolyData* poly = GobPoly(gob);
+  if (poly->count == UINT16_MAX) {
+    gob->points[poly->count - 1] = gob->points[poly->count] = p;
+    return;
+  }
   const int count = poly->count + 1;
   auto* points = static_cast<PhPoint_t*>(realloc(gob->points, (count + 1) * sizeof(PhPoint_t)));
   if (points == nullptr) MemoryProblem();
@@ -378,7 +384,7 @@ int DrawEventHandler(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
           if (ShowDynData(GstPS.pointer.x, GstPS.pointer.y)) break;
           tag = DvlDialogMenu(widget, nullptr, GszFont, "@EmdDyn");
           if (tag != nullptr && tag[0] >= '1' && tag[0] <= '3') SetMode(tag);
-          else if (tag != nullptr && tag[0] == 'S') SearchReplace();
+          else if (tag != nullptr && tag[0] == 'S') GroupSearchAndReplace();
         } else if (GstPS.mode == PS_MODE_EDIT) {
           tag = DvlDialogMenu(widget, nullptr, GszFont, "@EmdEdit");
           if (tag != nullptr && tag[0] >= '1' && tag[0] <= '3') SetMode(tag);
@@ -651,7 +657,7 @@ void DrawGobsForExtent(const PhRect_t* rect) {
   PgFlush();
   DrawGrid();
   RedrawDamaged(&GstPS.drawing);
-  if (GstPS.mode == PS_MODE_DYNAMIC) FrameLinkedGobs();
+  if (GstPS.mode == PS_MODE_DYNAMIC) ShowDynamicRecords(GstPS.links);
   if (GstPS.selected != nullptr) AnchorGob(GstPS.selected);
   DvlSetClip(nullptr);
   PgFlush();

@@ -12,6 +12,11 @@ namespace ps {
 
 std::string Utf8(const char* cp866);
 std::string Msg(int number);
+// A box over the Tools window with a numbered text formatted with the argument.
+void Tell(int number, const char* argument = nullptr);
+// Whether the user logged in at this node now may change mimics, groups and settings (level 128,
+// as to start the editor); when not, said in the fault log and in a box, and false.
+bool MayChange();
 void SetCursor(long cursor);
 // The RGB colour selector on a colour with the title text; -2 when cancelled.
 int ChooseColour(int title, int colour);
@@ -20,8 +25,12 @@ void ShowNumber(const char* name, long value);
 void ShowState(const char* name, int on);
 void ShowText(const char* name, const char* utf8);
 void AttachToolsCallbacks(PtWidget_t* tools);
-// Runs events until the dialog result is set, then destroys the window.
+// Runs events until the dialog result is set, then destroys the window; the other windows are
+// blocked meanwhile.
 void ModalWait(PtWidget_t* window);
+// Clears *window when the window goes, however it goes (Apply, Cancel or its frame's close),
+// so that nothing blocks, unblocks or reads a window that is gone or a widget at its address.
+void ForgetWhenGone(PtWidget_t** window);
 // Loads the dynamic-type table.
 void LoadDynTypes();
 // The windows are gone (tests).

@@ -54,15 +54,43 @@ void Tell(int number, const char* argument = nullptr) {
   PtMessageBox(ToolsWindow(), "PanelSmith", ps::Utf8(text).c_str(), GszFont, ps::Msg(30241).c_str());
 }
 
-// Saves the mimic. A failed save is told in a box and the drawing stays as it is, changed.
-bool SaveNow() {
+// Whether the user says to replace the mimic or drawing file of a name already there; No is
+// the default.
+bool AskReplace(PtWidget_t* over) {
+  return PtAskQuestion(over, "PanelSmith", ps::Msg(29414).c_str(), GszFont, Yes, No, nullptr, 2) ==
+         1;
+}
+
+// The mimic whose links file could not be read whole when it was opened: saving it under its
+// name replaces that file by the links read, which is asked first. Empty when none.
+std::string gLinksReadInPart;
+
+// Saves the mimic. A failed save is told in a box and the drawing stays as it is, changed,
+// with what can be undone; a save made empties the undo buffer when asked.
+bool SaveNow(bool clear_undo) {
+  if (!ps::MayChange()) {
+    GstPS.modified = 1;
+    return false;
+  }
   // A name the mimic menus cannot hold is not saved: the mimic could not be chosen again.
   if (!MimicNameFitsMenu(GstPS.mimic.name)) {
     Tell(29419, GstPS.mimic.name);
+    GstPS.modified = 1;
     return false;
+  }
+  if (!gLinksReadInPart.empty() && gLinksReadInPart == GstPS.mimic.name) {
+    char text[512];
+    QvFormatMsg(text, sizeof text, 29435, GstPS.mimic.name);
+    if (PtAskQuestion(ToolsWindow(), "PanelSmith", ps::Utf8(text).c_str(), GszFont, Yes, No,
+                      nullptr, 2) != 1) {
+      GstPS.modified = 1;
+      return false;
+    }
   }
   if (SaveDynamix(ToolsWindow(), nullptr) == 1) {
     GstPS.modified = 0;
+    if (gLinksReadInPart == GstPS.mimic.name) gLinksReadInPart.clear();
+    if (clear_undo) ClearUndoBuf();
     return true;
   }
   GstPS.modified = 1;
@@ -79,8 +107,7 @@ bool SavePrompt(bool clear_undo_when_saving = false) {
   if (answer != 1) return false;
   if (GstPS.mimic.name[0] == '\0') MimicMenuDialog();
   if (GstPS.mimic.name[0] == '\0') return false;
-  if (clear_undo_when_saving) ClearUndoBuf();
-  return SaveNow();
+  return SaveNow(clear_undo_when_saving);
 }
 
 // A choice from the mimic menu of every mimic of the index; "" when none was chosen.
@@ -110,8 +137,7 @@ std::string ChooseFile(int title, int b1, int b2) {
 void Save() {
   if (GstPS.mimic.name[0] == '\0') MimicMenuDialog();
   if (GstPS.mimic.name[0] == '\0') return;
-  ClearUndoBuf();
-  SaveNow();
+  SaveNow(true);
 }
 
 }  // namespace
@@ -149,9 +175,14 @@ int OpenMimic(const char* name) {
   GstPS.drawing = drawing;
   GstPS.mimic = record;
   GstPS.last_id = last;
-  LoadDynRecs(&GstPS.links, name, &GstPS.drawing);
+  gLinksReadInPart.clear();
+  const bool whole = LoadDynRecs(&GstPS.links, name, &GstPS.drawing) == 1;
   MimicBackgroundColor = GstPS.drawing.header.background;
   Fresh();
+  if (!whole) {
+    gLinksReadInPart = name;
+    Tell(29434, name);
+  }
   return 1;
 }
 
@@ -191,14 +222,19 @@ void DeleteMimic() {
     return PtAskQuestion(ToolsWindow(), "PanelSmith", ps::Utf8(question).c_str(), GszFont, Yes, No,
                          nullptr, 2) == 1;
   };
-  if (!ask(text) || !IsMimicFileName(name.c_str())) return;
-  DelMimicEntry(name.c_str());
+  if (!ask(text) || !IsMimicFileName(name.c_str()) || !ps::MayChange()) return;
+  // The files go only once the index no longer names the mimic.
+  if (DelMimicEntry(name.c_str()) != 1) {
+    Tell(29429, name.c_str());
+    return;
+  }
   const std::string base = std::string(DovrelPictPath()) + "/" + name;
-  if (ask(GetMsg(30443, nullptr))) unlink((base + ".dyn").c_str());
-  if (ask(GetMsg(30444, nullptr))) unlink((base + ".dvp").c_str());
+  if (ask(GetMsg(30443, nullptr)) && ps::MayChange()) unlink((base + ".dyn").c_str());
+  if (ask(GetMsg(30444, nullptr)) && ps::MayChange()) unlink((base + ".dvp").c_str());
 }
 
 void NewMimic() {
+  gLinksReadInPart.clear();
   FreeDynamix(&GstPS.links);
   FreeDrawing();
   GstPS.mimic = MimicRec{};
@@ -212,13 +248,16 @@ void FileMenu(const char* tag) {
   if (tag == nullptr) return;
   GstPS.mimic_edit = GstPS.mimic;
   switch (tag[0]) {
+    // The undo buffer goes once the drawing may go: a save that failed keeps it.
     case 'N':
+      if (!SavePrompt()) break;
       ClearUndoBuf();
-      if (SavePrompt()) NewMimic();
+      NewMimic();
       break;
     case 'O':
+      if (!SavePrompt()) break;
       ClearUndoBuf();
-      if (SavePrompt()) LoadDynamix();
+      LoadDynamix();
       break;
     case 'S':
       Save();
@@ -234,8 +273,8 @@ void FileMenu(const char* tag) {
       DeleteMimic();
       break;
     case 'L': {
-      ClearUndoBuf();
       if (!SavePrompt()) break;
+      ClearUndoBuf();
       const std::string path = ChooseFile(30446, 30447, 30448);
       if (!path.empty() && !LoadDrawingFile(path.c_str())) Tell(29416, path.c_str());
       break;
@@ -258,8 +297,14 @@ int LoadDynamix() {
 }
 
 void SaveIt() {
-  const std::string path = ChooseFile(30439, 30440, 30441);
-  if (!path.empty() && SaveDrawingFile(path.c_str()) != 1) Tell(29417, path.c_str());
+  std::string path = ChooseFile(30439, 30440, 30441);
+  if (path.empty()) return;
+  // The file written is the one the drawing is loaded from (the name cut at its first dot).
+  char directory[256], name[128];
+  SplitPath(path.c_str(), directory, sizeof directory, name, sizeof name);
+  const std::string target = std::string(directory) + "/" + name + ".dvp";
+  if (access(target.c_str(), F_OK) == 0 && !AskReplace(ToolsWindow())) return;
+  if (ps::MayChange() && SaveDrawingFile(path.c_str()) != 1) Tell(29417, path.c_str());
 }
 
 void CloseAll() {
@@ -285,6 +330,14 @@ constexpr Toggle kToggles[] = {
 };
 
 PtWidget_t* Det(const char* name) { return ps::DialogWidget(gDet, name); }
+
+// Whether a mimic of the name is there: named in the index, or its drawing or links on disk.
+bool MimicExists(const char* name) {
+  MimicRec record{};
+  const std::string base = std::string(DovrelPictPath()) + "/" + name;
+  return GetMimicData(&record, name) == 1 || access((base + ".dvp").c_str(), F_OK) == 0 ||
+         access((base + ".dyn").c_str(), F_OK) == 0;
+}
 
 // Every toggle of the dialog: its bit of the window flags.
 int ToggleCb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
@@ -393,6 +446,12 @@ int ApplyMimicDetails(PtWidget_t*, void*, PtCallbackInfo_t*) {
     PtMessageBox(gDet, "PanelSmith", text.c_str(), GszFont, ps::Msg(30241).c_str());
     return Pt_CONTINUE;
   }
+  // The name of another mimic: its drawing, links and index record would be replaced by the
+  // next save; that is asked, and the default answer keeps the dialog open.
+  if (GstPS.mimic_edit.name[0] != '\0' &&
+      strcmp(GstPS.mimic_edit.name, GstPS.mimic.name) != 0 &&
+      MimicExists(GstPS.mimic_edit.name) && !AskReplace(gDet))
+    return Pt_CONTINUE;
   if (GstPS.mimic_edit.name[0] != '\0') GstPS.mimic = GstPS.mimic_edit;
   CanvasTitle();
   GbInDialog = 0;

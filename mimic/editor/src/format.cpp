@@ -390,6 +390,7 @@ PtWidget_t* OpenGenFormat(Gob* gob) {
   GstPS.dialog_result = 0;
   gGF = ApCreateModule("GenFormat", nullptr, nullptr);
   if (gGF == nullptr) return nullptr;
+  ps::ForgetWhenGone(&gGF);
   SetGF(gGF);
   PtRealizeWidget(gGF);
   return gGF;
@@ -459,6 +460,7 @@ PtWidget_t* OpenTextData(Gob* gob) {
   GstPS.dialog_result = 0;
   gText = ApCreateModule("TextData", nullptr, nullptr);
   if (gText == nullptr) return nullptr;
+  ps::ForgetWhenGone(&gText);
   SetupTextInfo(gText);
   return gText;
 }
@@ -540,6 +542,7 @@ PtWidget_t* OpenGradient(GobGradient* g) {
   tmp_grad.state = 0;
   gGrad = ApCreateModule("DialGradient", nullptr, nullptr);
   if (gGrad == nullptr) return nullptr;
+  ps::ForgetWhenGone(&gGrad);
   cb_open_gradient(gGrad);
   PtRealizeWidget(gGrad);
   return gGrad;

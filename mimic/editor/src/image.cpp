@@ -390,6 +390,7 @@ PtWidget_t* OpenImageInfo(Gob* gob) {
   GstPS.dialog_result = 0;
   gImage = ApCreateModule("ImageInfo", nullptr, nullptr);
   if (gImage == nullptr) return nullptr;
+  ps::ForgetWhenGone(&gImage);
   image_info_setup(gImage);
   PtRealizeWidget(gImage);
   return gImage;

@@ -1,10 +1,13 @@
 // The dynamic-type table DynToGOB.dat, the type menus, adding and deleting link records, and the
 // writer of the mimic (drawing, index record, dynamics file).
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "client/faultlog.h"
 #include "client/msgtext.h"
@@ -149,17 +152,70 @@ void DelGobsDynamics(Gob* head) {
   }
 }
 
+namespace {
+
+// A file as it stood before a save, put back when a later step of the save fails.
+struct Previous {
+  std::string path;
+  bool existed = false;
+  std::string bytes;
+};
+
+// False when the file is there and cannot be read (it could not be put back).
+bool KeepPrevious(const std::string& path, Previous* previous) {
+  previous->path = path;
+  previous->existed = false;
+  previous->bytes.clear();
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return errno == ENOENT;
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) previous->bytes.append(buffer, n);
+  const bool read = ferror(f) == 0;
+  fclose(f);
+  previous->existed = read;
+  return read;
+}
+
+void PutBack(const Previous& previous) {
+  const bool back = previous.existed
+                        ? WriteFileAtomic(previous.path.c_str(), previous.bytes.data(),
+                                          previous.bytes.size(), 0644 | kKeepFileMode) == 0
+                        : unlink(previous.path.c_str()) == 0 || errno == ENOENT;
+  if (back) return;
+  char text[600];
+  snprintf(text, sizeof text, "Unable to put back %s (errno=%d)", previous.path.c_str(), errno);
+  FaultLog("PanelSmith", text);
+}
+
+void LogFileFailure(const char* format, const std::string& path, int error) {
+  char text[600];
+  snprintf(text, sizeof text, format, path.c_str());
+  const size_t used = strlen(text);
+  snprintf(text + used, sizeof text - used, " (errno=%d)", error);
+  FaultLog("PanelSmith", text);
+}
+
+}  // namespace
+
+// The drawing, its dynamics and its index record are written together or not at all: both
+// files are made in full under temporary names before either replaces its old file, and when a
+// later step fails the files already replaced are put back as they were.
 int SaveDynamix(PtWidget_t* widget, PtCallbackInfo_t*) {
   const char* pictures = DovrelPictPath();
   const char* name = GstPS.mimic.name;
   snprintf(GstPS.drawing.name, sizeof GstPS.drawing.name, "%s", name);
-  const bool drawn = SaveDrawing(&GstPS.drawing, pictures, name) == 1;
+  std::string drawing;
+  const std::string drawing_path = EncodeDrawing(&GstPS.drawing, pictures, name, &drawing);
   // The nodes of objects still in the drawing, in list order; every record at its table size.
   std::vector<DynLinkNode> kept;
   int lost = 0;
   for (DynLinkNode* node = GstPS.links; node != nullptr; node = node->next) {
     if (FindGobId(node->uGobId, &GstPS.drawing) == nullptr) {
-      ++lost;
+      // The links of an object cut (in the undo buffer) are not saved, but not lost either.
+      bool cut = false;
+      for (const Gob* g = GstPS.undo.head; g != nullptr && !cut; g = g->next) cut = g->id == node->uGobId;
+      if (!cut) ++lost;
       continue;
     }
     for (DynRec* r = node->first; r != nullptr; r = r->next) {
@@ -197,30 +253,50 @@ int SaveDynamix(PtWidget_t* widget, PtCallbackInfo_t*) {
     PtProcessPending();
   }
   CloseProgress();
-  const std::string path = std::string(pictures) + "/" + name + ".dyn";
-  const bool linked = WriteFileAtomic(path.c_str(), out.data(), out.size()) == 0;
-  if (linked) {
-    // The index names the mimic once its files are there.
-    if (UpdateMimicIndexFile(&GstPS.mimic) != 1) {
-      const std::string text = ps::Msg(30435);
-      PtAskQuestion(ToolsWindow(), "PanelSmith", text.c_str(), nullptr, nullptr, nullptr, nullptr, 0);
-    }
-  } else {
-    char text[512];
-    snprintf(text, sizeof text, "Unable to open dynamic file: %s", path.c_str());
-    FaultLog("PanelSmith", text);
-  }
   if (lost > 0) {
     char text[128];
     snprintf(text, sizeof text, "%d Dynamic Links were NOT assigned to valid GOBs and were NOT saved",
              lost);
     FaultLog("PanelSmith", text);
   }
-  return drawn && linked ? 1 : 0;
+  const std::string links_path = std::string(pictures) + "/" + name + ".dyn";
+  Previous old_drawing, old_links;
+  if (!KeepPrevious(drawing_path, &old_drawing) || !KeepPrevious(links_path, &old_links)) {
+    LogFileFailure("Unable to read the files of %s before replacing them", drawing_path, errno);
+    return 0;
+  }
+  AtomicFile drawing_file(drawing_path.c_str()), links_file(links_path.c_str());
+  drawing_file.Write(drawing.data(), drawing.size());
+  if (drawing_file.Error() != 0) {
+    LogFileFailure("Failed to open file %s", drawing_path, drawing_file.Error());
+    return 0;
+  }
+  links_file.Write(out.data(), out.size());
+  if (links_file.Error() != 0) {
+    LogFileFailure("Unable to open dynamic file: %s", links_path, links_file.Error());
+    return 0;
+  }
+  if (drawing_file.Commit() != 0) {
+    LogFileFailure("Failed to open file %s", drawing_path, drawing_file.Error());
+    return 0;
+  }
+  if (links_file.Commit() != 0) {
+    LogFileFailure("Unable to open dynamic file: %s", links_path, links_file.Error());
+    PutBack(old_drawing);
+    return 0;
+  }
+  // The index names the mimic once its files are there.
+  if (UpdateMimicIndexFile(&GstPS.mimic) != 1) {
+    FaultLog("PanelSmith", GetMsg(30435, nullptr));
+    PutBack(old_links);
+    PutBack(old_drawing);
+    return 0;
+  }
+  return 1;
 }
 
-void FrameLinkedGobs() {
-  for (DynLinkNode* node = GstPS.links; node != nullptr; node = node->next) {
+void ShowDynamicRecords(DynLinkNode* list) {
+  for (DynLinkNode* node = list; node != nullptr; node = node->next) {
     Gob* gob = FindGobId(node->uGobId, &GstPS.drawing);
     if (gob == nullptr) continue;
     GstPS.area = gob->extent;

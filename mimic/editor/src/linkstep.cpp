@@ -374,7 +374,7 @@ void CloseSystemLink() {
 
 int SystemLinks(int reset) {
   if (reset && GstDynRec.h.type != static_cast<int32_t>(GuDynType)) {
-    GstDynRec = DynRec{};
+    ClearDynRecord(&GstDynRec);
     if (GuDynType == 213) ps::BalloonInfoDefaults(BalloonRecord());
   }
   if (GuDynType == 206 || GuDynType == 207 || GuDynType == 209) return 1;
@@ -403,9 +403,7 @@ void AddLink(int x, int y) {
   if (tag == nullptr) return;
   char choice = tag[0];
   if (choice == 'P') {
-    FreeFieldList(GstLastDynRec.fields);
-    GstLastDynRec = GstCopyDynRec;
-    GstLastDynRec.fields = CopyFieldList(GstCopyDynRec.fields);
+    CopyDynRecord(&GstLastDynRec, &GstCopyDynRec);
     choice = GstCopyDynRec.h.type > 200 ? 'S' : 'D';
     if (choice == 'S') GstDynRec = GstCopyDynRec, GstDynRec.fields = nullptr;
   }
@@ -426,7 +424,7 @@ void AddLink(int x, int y) {
   if (choice == 'D') {
     GuDynType = 0;
     GstDynRec = GstLastDynRec;  // the template's field list passes to the working record
-    GstLastDynRec = DynRec{};
+    ClearDynRecord(&GstLastDynRec);
     if (RunDBSelect(gob->type) == 1) {
       GstDynRec.h.type = DYN_DB_LINK;
       PSAddDynRec(&GstPS.links, gob->id, gob, DYN_DB_LINK, &GstDynRec);
@@ -513,33 +511,11 @@ int DynTreeClose(PtWidget_t*, void*, PtCallbackInfo_t*) {
 void DynTreeCommand(DynRec* record, char command) {
   switch (command) {
     case 'C':
-      FreeFieldList(GstCopyDynRec.fields);
-      GstCopyDynRec = *record;
-      GstCopyDynRec.next = nullptr;
-      GstCopyDynRec.fields = CopyFieldList(record->fields);
+      CopyDynRecord(&GstCopyDynRec, record);
       break;
-    case 'D': {
-      DynLinkNode* node = nullptr;
-      for (DynLinkNode* n = GstPS.links; n != nullptr && node == nullptr; n = n->next)
-        for (DynRec* r = n->first; r != nullptr; r = r->next)
-          if (r == record) node = n;
-      if (node == nullptr) break;
-      DynRec** at = &node->first;
-      while (*at != record) at = &(*at)->next;
-      *at = record->next;
-      record->next = nullptr;
-      FreeDynRecList(record);
-      if (node->uNumDynLinks > 0) --node->uNumDynLinks;
-      if (node->first == nullptr) {
-        if (node->prev != nullptr) node->prev->next = node->next;
-        else GstPS.links = node->next;
-        if (node->next != nullptr) node->next->prev = node->prev;
-        node->next = node->prev = nullptr;
-        if (GspEditDynRec == node) GspEditDynRec = nullptr;
-        FreeDynamix(&node);
-      }
+    case 'D':
+      DelRecFromList(record);
       break;
-    }
     case 'E':
       EditLink(record);
       break;
@@ -555,15 +531,66 @@ void DynTreeCommand(DynRec* record, char command) {
   }
 }
 
+namespace {
+
+// The node whose records hold the record; NULL when none.
+DynLinkNode* NodeOfDynRec(const DynRec* record) {
+  for (DynLinkNode* n = GstPS.links; n != nullptr; n = n->next)
+    for (const DynRec* r = n->first; r != nullptr; r = r->next)
+      if (r == record) return n;
+  return nullptr;
+}
+
+}  // namespace
+
+Gob* FindGobPtrForDynRec(const DynRec* record) {
+  const DynLinkNode* node = NodeOfDynRec(record);
+  return node != nullptr ? FindGobId(node->uGobId, &GstPS.drawing) : nullptr;
+}
+
+int DelDynRecInList(DynRec** records, DynRec* record) {
+  DynRec** at = records;
+  while (*at != nullptr && *at != record) at = &(*at)->next;
+  if (*at == nullptr) return 0;
+  *at = record->next;
+  record->next = nullptr;
+  FreeDynRecList(record);
+  return 1;
+}
+
+void DelRecFromList(DynRec* record) {
+  DynLinkNode* node = NodeOfDynRec(record);
+  if (node == nullptr || !DelDynRecInList(&node->first, record)) return;
+  if (node->uNumDynLinks > 0) --node->uNumDynLinks;
+  if (node->first != nullptr) return;
+  if (node->prev != nullptr) node->prev->next = node->next;
+  else GstPS.links = node->next;
+  if (node->next != nullptr) node->next->prev = node->prev;
+  node->next = node->prev = nullptr;
+  if (GspEditDynRec == node) GspEditDynRec = nullptr;
+  FreeDynamix(&node);
+}
+
+void ClearDynRecord(DynRec* record) { *record = DynRec{}; }
+
+void CopyDynRecord(DynRec* to, const DynRec* from) {
+  if (to == from) return;
+  FreeFieldList(to->fields);
+  *to = *from;
+  to->next = nullptr;
+  to->fields = CopyFieldList(from->fields);
+}
+
 void EditLink(DynRec* record) {
+  // The object owning the record is the one whose link the dialog edits.
+  Gob* gob = FindGobPtrForDynRec(record);
+  if (gob == nullptr) return;
+  GstPS.link_id = gob->id;
   const int t = record->h.type;
   if (t == DYN_DB_LINK) {
     GstDynRec = *record;
     GstDynRec.fields = CopyFieldList(record->fields);
-    Gob* gob = GstPS.info;
-    // The object of the link tree is the one whose link the dialog edits.
-    if (gob != nullptr) GstPS.link_id = gob->id;
-    if (RunDBSelect(gob != nullptr ? gob->type : 0) == 1) {
+    if (RunDBSelect(gob->type) == 1) {
       FreeFieldList(record->fields);
       memcpy(record->data, GstDynRec.data, sizeof record->data);
       record->h = GstDynRec.h;
@@ -693,7 +720,7 @@ int DoSearchAndReplace(const char* srch_server, const char* srch_group, const ch
   return changed;
 }
 
-void SearchReplace() {
+void GroupSearchAndReplace() {
   GuDynType = 999;
   if (OpenSystemLink() != nullptr) {
     ps::ModalWait(gSys);

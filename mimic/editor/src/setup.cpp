@@ -336,6 +336,7 @@ PtWidget_t* OpenDialSetup(Gob* gob) {
   GstPS.dialog_result = 0;
   gDial = ApCreateModule("DialSetup", nullptr, nullptr);
   if (gDial == nullptr) return nullptr;
+  ps::ForgetWhenGone(&gDial);
   SetupDialInfo(gDial);
   PtRealizeWidget(gDial);
   return gDial;
@@ -409,6 +410,7 @@ PtWidget_t* OpenBarSetup(Gob* gob) {
   GstPS.dialog_result = 0;
   gBar = ApCreateModule("BarSetup", nullptr, nullptr);
   if (gBar == nullptr) return nullptr;
+  ps::ForgetWhenGone(&gBar);
   SetupBarInfo(gBar);
   PtRealizeWidget(gBar);
   return gBar;

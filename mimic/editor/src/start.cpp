@@ -68,6 +68,19 @@ std::string Utf8(const char* cp866) {
 
 std::string Msg(int number) { return Utf8(GetMsg(number, nullptr)); }
 
+void Tell(int number, const char* argument) {
+  char text[512];
+  QvFormatMsg(text, sizeof text, number, argument);
+  PtMessageBox(ToolsWindow(), "PanelSmith", Utf8(text).c_str(), GszFont, Msg(30241).c_str());
+}
+
+bool MayChange() {
+  if (GPanelSmithAccessLevel() >= kPanelSmithLevel) return true;
+  FaultLog("PanelSmith", GetMsg(28030, nullptr));
+  Tell(28030);
+  return false;
+}
+
 void SetCursor(long cursor) {
   if (gDrawFrame != nullptr) PtSetResource(gDrawFrame, Pt_ARG_CURSOR_TYPE, cursor, 0);
 }
@@ -126,7 +139,7 @@ int InitDrawing() {
   }
   if (GszServer[0] == '\0' && getenv("SRVRNAME") != nullptr)
     snprintf(GszServer, sizeof GszServer, "%s", getenv("SRVRNAME"));
-  if (CurrentAccessLevelAM() < 128) exit(-1);
+  if (CurrentAccessLevelAM() < kPanelSmithLevel) exit(-1);
   ps::LoadDynTypes();
   GstPS.stroke = 0;
   GstPS.fill = 0xFFFFFFFFu;
@@ -192,15 +205,17 @@ void LoadPreferences() {
   MimicBackgroundColor = GstPS.drawing.header.background;
 }
 
-void SavePreferences() {
+int (*GPanelSmithAccessLevel)() = CurrentAccessLevelAM;
+
+bool SavePreferences() {
   uint8_t bytes[kPrefSize];
   memcpy(bytes, &GstPS.grid_edit, 20);
   memcpy(bytes + 20, &GnNewBackgroundColour, 4);
   memcpy(bytes + 24, &GstPS.stroke, 4);
   memcpy(bytes + 28, &GstPS.fill, 4);
   memcpy(bytes + 32, &GstPS.line_width, 4);
-  // Written whole or not at all; a file that cannot be written is not reported.
-  WriteFileAtomic(PrefPath().c_str(), bytes, sizeof bytes);
+  // Written whole or not at all.
+  return WriteFileAtomic(PrefPath().c_str(), bytes, sizeof bytes) == 0;
 }
 
 namespace {
@@ -275,7 +290,7 @@ int UserLoadPref(PtWidget_t*, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 int UserSavePref(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  SavePreferences();
+  if (ps::MayChange() && !SavePreferences()) ps::Tell(29428, PrefPath().c_str());
   return Pt_CONTINUE;
 }
 

@@ -1,6 +1,7 @@
 // The Tools window's callbacks, the modal wait of the editor's dialogs, the group library and
 // the entry points the link, file and property parts fill in.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "suite/dvlapp.h"
 #include "suite/dvldial.h"
 #include "suite/dvlpaths.h"
+#include "toolkit/qvmsg.h"
 
 MimicDrawing GogDrawing;
 int GnScale = 1;
@@ -225,9 +227,13 @@ void AttachToolsCallbacks(PtWidget_t* tools) {
 }
 
 void ModalWait(PtWidget_t* window) {
+  // The editor's other windows take no input meanwhile: a command of the Tools window (a new
+  // mimic, an open) would free the object or the links the dialog edits.
+  PtBlockedList_t* blocked = PtBlockAllWindows(window, 0, 0);
   const int modal = PtModalStart();
   while (GstPS.dialog_result == 0 && PtWidgetIsAlive(window)) PtProcessEvent();
   PtModalEnd(modal);
+  PtUnblockWindows(blocked);
   if (PtWidgetIsAlive(window)) PtDestroyWidget(window);
   if (GstPS.dialog_result == 0) GstPS.dialog_result = -1;
   // However the dialog went (its frame's close too), the drawing is free again.
@@ -235,6 +241,18 @@ void ModalWait(PtWidget_t* window) {
 }
 
 void LoadDynTypes() { LoadDynToGobData(); }
+
+namespace {
+int Forget(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
+  auto* window = static_cast<PtWidget_t**>(data);
+  if (*window == widget) *window = nullptr;
+  return Pt_CONTINUE;
+}
+}  // namespace
+
+void ForgetWhenGone(PtWidget_t** window) {
+  if (*window != nullptr) PtAddCallback(*window, Pt_CB_DESTROYED, Forget, window);
+}
 
 }  // namespace ps
 
@@ -365,6 +383,14 @@ int SaveGog(Gob* marker) {
     PtMessageBox(ToolsWindow(), title.c_str(), text.c_str(), GszFont, ps::Msg(30241).c_str());
     return 0;
   }
+  // A group of the library under that name is replaced only when the engineer says so.
+  if (access(chosen.c_str(), F_OK) == 0) {
+    char text[512];
+    QvFormatMsg(text, sizeof text, 29436, chosen.c_str() + root.size() + 1);
+    if (PtAskQuestion(ToolsWindow(), title.c_str(), ps::Utf8(text).c_str(), GszFont, Yes, No, nullptr,
+                      2) != 1)
+      return 0;
+  }
   snprintf(GstPS.gog_name, sizeof GstPS.gog_name, "%s", chosen.c_str() + root.size() + 1);
   snprintf(GstPS.gog_path, sizeof GstPS.gog_path, "%s/%s", root.c_str(), GstPS.gog_name);
   ps::ClearSelection();
@@ -375,7 +401,11 @@ int SaveGog(Gob* marker) {
   // The group's top-left corner at (0, 0); its objects stay selected, as placing expects.
   AdjustPosOfGobsInCopyBuffer(-first->extent.ul.x, -first->extent.ul.y);
   for (Gob* g = GstPS.copy.head; g != nullptr; g = g->next) g->flags |= GOB_SELECTED;
-  const int rc = SaveGroup(GstPS.copy.head, GstPS.gog_path);
+  int rc = 0;
+  if (ps::MayChange()) {
+    rc = SaveGroup(GstPS.copy.head, GstPS.gog_path);
+    if (rc != 1) ps::Tell(29427, GstPS.gog_path);
+  }
   ClearCopyBuffer();
   return rc;
 }

@@ -241,6 +241,27 @@ TEST_F(Canvas, PolylinesLinesAndArcs) {
   EXPECT_EQ(+GstPS.building, nullptr);
 }
 
+// A polygon as long as its 16-bit count can hold takes no more points: a further click moves its
+// last point, and the count never starts again at 0.
+TEST_F(Canvas, APolygonStopsGrowingAtItsCountsEnd) {
+  SelectTool("P");
+  Click(10, 10);
+  Click(50, 10);
+  Gob* gob = GstPS.building;
+  ASSERT_NE(gob, nullptr);
+  // Grown to 65534 points, as that many clicks would make it.
+  constexpr int kNearly = UINT16_MAX - 1;
+  gob->points = static_cast<PhPoint_t*>(realloc(gob->points, (kNearly + 1) * sizeof(PhPoint_t)));
+  for (int i = 0; i <= kNearly; ++i) gob->points[i] = PhPoint_t{S(10 + i % 100), S(10 + i / 1000)};
+  GobPoly(gob)->count = kNearly;
+  for (int x : {60, 70, 80}) Click(x, 90);
+  EXPECT_EQ(GobPoly(gob)->count, UINT16_MAX);
+  EXPECT_EQ(+gob->points[UINT16_MAX - 1].x, 80);
+  MenuPress(80, 90);
+  ASSERT_EQ(+GstPS.drawing.tail, gob);
+  EXPECT_EQ(GobPoly(gob)->count, UINT16_MAX);
+}
+
 TEST_F(Canvas, AnotherToolLeavesTheObjectUnderConstructionWhole) {
   SelectTool("Z");
   Click(10, 10);

@@ -340,7 +340,7 @@ TEST_F(DbSelect, SearchAndReplaceOfCyrillicGroups) {
   PSAddDynRec(&GstPS.links, box->id, box, DYN_DB_LINK, &r);
   GstDynRec = DynRec{};
   const unsigned timer = PtAppAddTimer(30, 30, FillSearchPane, nullptr);
-  SearchReplace();
+  GroupSearchAndReplace();
   PtAppRemoveTimer(timer);
   DynDbLink* link = DynDbLinkOf(FindGobInDynRecList(GstPS.links, box->id)->first);
   EXPECT_EQ(std::string(link->group), Utf8ToCp866("ПЕЧЬ"));

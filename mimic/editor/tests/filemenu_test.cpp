@@ -3,6 +3,7 @@
 // not pass), and the menus and boxes answered by a timer.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "client/access.h"
 #include "client/faultlog.h"
 #include "client/msgtext.h"
 #include "editor_env.h"
@@ -85,6 +87,17 @@ int Operate(void*, unsigned) {
     PtTestClick(ButtonWith(window, "Применить"));
     return Pt_CONTINUE;
   }
+  // A file selector: the name answered (after "#file:"), then its first button.
+  if (!gAnswers.empty() && gAnswers.front().item.rfind("#file:", 0) == 0) {
+    PtWidget_t* selector = PtTestFind(nullptr, "selector");
+    if (selector == nullptr || !PtTestIsVisible(selector)) return Pt_CONTINUE;
+    PtWidget_t* window = PtGetWindow(selector);
+    const std::string name = gAnswers.front().item.substr(6);
+    gAnswers.pop_front();
+    PtSetResource(PtTestFind(window, "name"), Pt_ARG_TEXT_STRING, name.c_str(), 0);
+    PtTestClick(PtTestFind(window, "btn1"));
+    return Pt_CONTINUE;
+  }
   if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
     PtWidget_t* window = PtGetWindow(message);
     ApSetName(message, "");
@@ -152,8 +165,11 @@ class FileMenuSteps : public testing::Test {
     gBoxes.clear();
     timer_ = PtAppAddTimer(30, 30, Operate, nullptr);
     GPanelSmithExit = [](int status) { throw Exited{status}; };
+    // No server here: the user in force is an engineer (the rights are tested on a server).
+    GPanelSmithAccessLevel = [] { return 200; };
   }
   void TearDown() override {
+    GPanelSmithAccessLevel = CurrentAccessLevelAM;
     PtAppRemoveTimer(timer_);
     FreeDynamix(&GstPS.links);
     FreeDrawing();
@@ -248,6 +264,310 @@ TEST_F(FileMenuSteps, ANameTheMenuCannotHoldIsNotSaved) {
   EXPECT_EQ(gBoxes.size(), 1u);
   EXPECT_EQ(+GstPS.modified, 0);
   EXPECT_EQ(GetMimicData(&record, "Boiler 2"), 1);
+}
+
+// A cut object can still be undone after a save that failed (by Save, or by the save of New):
+// the undo buffer goes only with a save made.
+TEST_F(FileMenuSteps, AFailedSaveKeepsWhatCanBeUndone) {
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Undoable");
+  GstPS.mode = PS_MODE_EDIT;
+  Gob* cut = AddBox();
+  AddBox();
+  const uint32_t id = cut->id;
+  for (const char* command : {"S", "N"}) {
+    SCOPED_TRACE(command);
+    ps::ClearSelection();
+    FindGobId(id, &GstPS.drawing)->flags |= GOB_SELECTED;
+    Cut();
+    ASSERT_EQ(FindGobId(id, &GstPS.drawing), nullptr);
+    gBoxes.clear();
+    {
+      ts::FailingWrites failing(Pictures() + "/Undoable.dvp", "write");
+      gAnswers = {{"", 1}};  // New: save first, yes
+      EXPECT_EQ(File(command), -1);
+    }
+    EXPECT_FALSE(gBoxes.empty());
+    EXPECT_STREQ(GstPS.mimic.name, "Undoable");
+    Undo();
+    EXPECT_NE(FindGobId(id, &GstPS.drawing), nullptr);
+  }
+  // Saved: the undo buffer is emptied, the cut object's links are dropped and not reported.
+  ps::ClearSelection();
+  FindGobId(id, &GstPS.drawing)->flags |= GOB_SELECTED;
+  Cut();
+  gBoxes.clear();
+  EXPECT_EQ(File("S"), -1);
+  EXPECT_TRUE(gBoxes.empty());
+  EXPECT_EQ(+GstPS.undo.head, nullptr);
+}
+
+// A links file that could not be read whole (another version, or cut short) is said when the
+// mimic opens, and saving the mimic over it (with the links read only) is asked first; the
+// default answer leaves the file as it was.
+TEST_F(FileMenuSteps, LinksReadInPartAreNotSavedOverUnasked) {
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Partial");
+  Gob* box = AddBox();
+  for (const char* record : {"TEMP_OUT", "TEMP_SP"}) {
+    DynRec db{};
+    auto* link = DynDbLinkOf(&db);
+    snprintf(link->server, sizeof link->server, "DEMO");
+    snprintf(link->group, sizeof link->group, "BOILER");
+    snprintf(link->record, sizeof link->record, "%s", record);
+    link->record_type = 1;
+    ASSERT_EQ(PSAddDynRec(&GstPS.links, box->id, box, DYN_DB_LINK, &db), 1);
+  }
+  ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
+  const std::string path = Pictures() + "/Partial.dyn";
+  const std::string whole = ts::ReadFile(path);
+  struct Case {
+    const char* name;
+    std::string damaged;
+  } cases[] = {{"another version", "DYNDEF_9.99" + whole.substr(11)},
+               {"cut short", whole.substr(0, whole.size() - 30)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ts::WriteFile(path, c.damaged));
+    gBoxes.clear();
+    ASSERT_EQ(OpenMimic("Partial"), 1);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_NE(gBoxes[0].find("не полностью"), std::string::npos) << gBoxes[0];
+    gAnswers = {{"", 2}};
+    EXPECT_EQ(File("S"), -1);
+    EXPECT_EQ(gBoxes.size(), 2u);
+    EXPECT_EQ(ts::ReadFile(path), c.damaged);
+    EXPECT_EQ(+GstPS.modified, 1);
+    gAnswers = {{"", 1}};
+    EXPECT_EQ(File("S"), -1);
+    EXPECT_EQ(gBoxes.size(), 3u);
+    EXPECT_NE(ts::ReadFile(path), c.damaged);
+    EXPECT_EQ(+GstPS.modified, 0);
+    // Read whole now: saved without a question.
+    ASSERT_EQ(OpenMimic("Partial"), 1);
+    EXPECT_EQ(File("S"), -1);
+    EXPECT_EQ(gBoxes.size(), 3u);
+  }
+}
+
+// A group of the library saved under the name of one already there: replaced only when the
+// engineer says so.
+TEST_F(FileMenuSteps, AGroupOfTheLibraryIsReplacedOnlyWhenSaid) {
+  const std::string group = *gConf / "Gogs/taken.gog";
+  ASSERT_TRUE(ts::WriteFile(group, "the library's group"));
+  Gob* box = AddBox();
+  box->flags |= GOB_SELECTED;
+  DoGroup();
+  Gob* end = GstPS.drawing.tail;
+  ASSERT_EQ(+end->type, GT_GroupEnd);
+  gBoxes.clear();
+  gAnswers = {{"#file:" + group, 0}, {"", 2}};
+  EXPECT_EQ(SaveGog(end), 0);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("Заменить"), std::string::npos) << gBoxes[0];
+  EXPECT_EQ(ts::ReadFile(group), "the library's group");
+  gAnswers = {{"#file:" + group, 0}, {"", 1}};
+  EXPECT_EQ(SaveGog(end), 1);
+  EXPECT_NE(ts::ReadFile(group), "the library's group");
+  unlink(group.c_str());
+}
+
+// While a property dialog edits an object, the Tools window takes no command (a new mimic would
+// free the object under the dialog); afterwards it does again.
+TEST_F(FileMenuSteps, TheToolsWindowWaitsForAPropertyDialog) {
+  GstPS.selected = AddBox();
+  static PtWidget_t* sTools;
+  static int sBlocked;
+  sTools = tools_, sBlocked = -1;
+  const unsigned look = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
+    PtWidget_t* cancel = PtTestFind(nullptr, "GFCancel");
+    if (cancel == nullptr || !PtTestIsVisible(cancel) || sBlocked != -1) return Pt_CONTINUE;
+    sBlocked = (PtGetLong(sTools, Pt_ARG_FLAGS) & Pt_BLOCKED) != 0;
+    PtTestClick(cancel);
+    return Pt_CONTINUE;
+  }, nullptr);
+  FormatSelectedObject();
+  PtAppRemoveTimer(look);
+  EXPECT_EQ(sBlocked, 1);
+  EXPECT_FALSE(PtGetLong(tools_, Pt_ARG_FLAGS) & Pt_BLOCKED);
+  GstPS.selected = nullptr;
+}
+
+// A save writes the drawing, its dynamics and its index record together or leaves all three as
+// they were: a failure of any one of them (made, written or committed) is told in a box, the
+// drawing stays changed in the editor, and no file, temporary file or index record is left of
+// it; a new mimic leaves no drawing, no dynamics and no name in the index.
+TEST_F(FileMenuSteps, ASaveWritesDrawingLinksAndIndexTogether) {
+  auto Link = [](Gob* gob, const char* record) {
+    DynRec db{};
+    auto* link = DynDbLinkOf(&db);
+    snprintf(link->server, sizeof link->server, "DEMO");
+    snprintf(link->group, sizeof link->group, "BOILER");
+    snprintf(link->record, sizeof link->record, "%s", record);
+    link->record_type = 1;
+    ASSERT_EQ(PSAddDynRec(&GstPS.links, gob->id, gob, DYN_DB_LINK, &db), 1);
+  };
+  auto Files = [](const char* name) {
+    std::string all;
+    for (std::string path : {Pictures() + "/" + name + ".dvp", Pictures() + "/" + name + ".dyn",
+                             Pictures() + "/Mimic.idx"}) {
+      struct stat st;
+      all += path + (stat(path.c_str(), &st) == 0 ? "=" + ts::ReadFile(path) : " missing") + "\n";
+    }
+    return all;
+  };
+  auto Temporaries = [] {
+    std::string left;
+    if (DIR* d = opendir(Pictures().c_str())) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] == '.' && std::strlen(e->d_name) > 2) left += std::string(e->d_name) + " ";
+      closedir(d);
+    }
+    return left;
+  };
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Pair");
+  Link(AddBox(), "TEMP_OUT");
+  EXPECT_EQ(File("S"), -1);
+  ASSERT_TRUE(gBoxes.empty()) << gBoxes[0];
+  ASSERT_EQ(+GstPS.modified, 0);
+  const std::string saved = Files("Pair");
+  Gob* second = AddBox();
+  GobBox(second)->x1 = 60, GobBox(second)->x2 = 90;
+  Link(second, "TEMP_SP");
+
+  for (const char* target : {"Pair.dvp", "Pair.dyn", "Mimic.idx"})
+    for (const char* at : {"open", "write", "commit"}) {
+      SCOPED_TRACE(std::string(target) + " " + at);
+      gBoxes.clear();
+      {
+        ts::FailingWrites failing(Pictures() + "/" + target, at);
+        EXPECT_EQ(File("S"), -1);
+      }
+      ASSERT_EQ(gBoxes.size(), 1u);
+      EXPECT_NE(gBoxes[0].find("not saved"), std::string::npos) << gBoxes[0];
+      EXPECT_EQ(+GstPS.modified, 1);
+      EXPECT_EQ(Files("Pair"), saved);
+      EXPECT_EQ(Temporaries(), "");
+    }
+
+  // A new mimic whose index record cannot be written leaves nothing of itself.
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Fresh");
+  const std::string none = Files("Fresh");
+  for (const char* at : {"open", "write", "commit"}) {
+    SCOPED_TRACE(at);
+    gBoxes.clear();
+    {
+      ts::FailingWrites failing(Pictures() + "/Mimic.idx", at);
+      EXPECT_EQ(File("S"), -1);
+    }
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_EQ(Files("Fresh"), none);
+    MimicRec out{};
+    EXPECT_EQ(GetMimicData(&out, "Fresh"), 0);
+    EXPECT_EQ(Temporaries(), "");
+  }
+  gBoxes.clear();
+  EXPECT_EQ(File("S"), -1);
+  EXPECT_TRUE(gBoxes.empty());
+  EXPECT_EQ(+GstPS.modified, 0);
+  MimicRec out{};
+  EXPECT_EQ(GetMimicData(&out, "Fresh"), 1);
+}
+
+// The drawing file, a group of the library and the preferences, each made, written or committed
+// on a failing disk: the failure is told in a box, and nothing is left of the file.
+TEST_F(FileMenuSteps, DrawingFileGroupAndPreferencesTellAFailedSave) {
+  Gob* box = AddBox();
+  const std::string drawing = Pictures() + "/Export.dvp";
+  const std::string group = *gConf / "Gogs/pair.gog";
+  const std::string pref = *gConf / "System/Pref.cfg";
+  ASSERT_TRUE(ts::WriteFile(pref, "old settings"));
+  // The preferences dialog: Save, then (its box answered) Cancel.
+  static int sPrefStep;
+  auto pref_steps = [](void*, unsigned) -> int {
+    static bool busy = false;
+    PtTestNotWithin guard(busy);
+    if (!guard || PtTestFind(nullptr, "message")) return Pt_CONTINUE;
+    PtWidget_t* save = PtTestFind(nullptr, "SavePref");
+    if (save == nullptr || !PtTestIsVisible(save)) return Pt_CONTINUE;
+    if (sPrefStep++ == 0)
+      PtTestClick(save);
+    else
+      PtTestClick(PtTestFind(PtGetWindow(save), "GCancel"));
+    return Pt_CONTINUE;
+  };
+  for (const char* at : {"open", "write", "commit"}) {
+    SCOPED_TRACE(at);
+    {
+      ts::FailingWrites failing(drawing, at);
+      gBoxes.clear();
+      gAnswers = {{"#file:" + drawing, 0}};
+      EXPECT_EQ(File("P"), -1);
+      ASSERT_EQ(gBoxes.size(), 1u);
+      EXPECT_NE(gBoxes[0].find("Не удалось записать рисунок"), std::string::npos) << gBoxes[0];
+      EXPECT_NE(access(drawing.c_str(), F_OK), 0);
+    }
+    {
+      ts::FailingWrites failing(group, at);
+      ps::ClearSelection();
+      box->flags |= GOB_SELECTED;
+      DoGroup();
+      Gob* end = GstPS.drawing.tail;
+      ASSERT_EQ(+end->type, GT_GroupEnd);
+      gBoxes.clear();
+      gAnswers = {{"#file:" + group, 0}};
+      EXPECT_EQ(SaveGog(end), 0);
+      ASSERT_EQ(gBoxes.size(), 1u);
+      EXPECT_NE(gBoxes[0].find("не записана"), std::string::npos) << gBoxes[0];
+      EXPECT_NE(access(group.c_str(), F_OK), 0);
+      box = GstPS.drawing.head;  // the grouped box, for the next round
+      while (box != nullptr && box->type != GT_Rect) box = box->next;
+      ASSERT_NE(box, nullptr);
+    }
+    {
+      ts::FailingWrites failing(pref, at);
+      gBoxes.clear();
+      sPrefStep = 0;
+      const unsigned steps = PtAppAddTimer(30, 30, pref_steps, nullptr);
+      OpenPrefDialog();
+      PtAppRemoveTimer(steps);
+      ASSERT_EQ(gBoxes.size(), 1u);
+      EXPECT_NE(gBoxes[0].find("Настройки не записаны"), std::string::npos) << gBoxes[0];
+      EXPECT_EQ(ts::ReadFile(pref), "old settings");
+    }
+  }
+}
+
+// The name of a mimic already there, given in the details (save as) or as the drawing file:
+// replaced only when the engineer says so; the default answer changes nothing.
+TEST_F(FileMenuSteps, ANameAlreadyThereIsReplacedOnlyWhenSaid) {
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Taken");
+  AddBox();
+  ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
+  const std::string drawing = Pictures() + "/Taken.dvp";
+  const std::string saved = ts::ReadFile(drawing);
+  NewMimic();
+  AddBox();
+  AddBox();
+  PtWidget_t* det = OpenMimicDet();
+  ASSERT_NE(det, nullptr);
+  PtTestType(ApGetWidgetPtr(det, "MimicName"), "Taken");
+  gAnswers = {{"", 2}};
+  PtTestClick(ApGetWidgetPtr(det, "Apply"));
+  EXPECT_EQ(gBoxes.size(), 1u);
+  EXPECT_STREQ(GstPS.mimic.name, "");
+  gAnswers = {{"", 1}};
+  PtTestClick(ApGetWidgetPtr(det, "Apply"));
+  EXPECT_EQ(gBoxes.size(), 2u);
+  EXPECT_STREQ(GstPS.mimic.name, "Taken");
+  CloseMimicDet();
+  // The drawing file over the mimic's drawing.
+  gAnswers = {{"#file:" + drawing, 0}, {"", 2}};
+  EXPECT_EQ(File("P"), -1);
+  EXPECT_EQ(gBoxes.size(), 3u);
+  EXPECT_EQ(ts::ReadFile(drawing), saved);
+  gAnswers = {{"#file:" + drawing, 0}, {"", 1}};
+  EXPECT_EQ(File("P"), -1);
+  EXPECT_EQ(gBoxes.size(), 4u);
+  EXPECT_NE(ts::ReadFile(drawing), saved);
 }
 
 // Message texts are formats of their own: conversions the code does not pass change nothing
@@ -348,6 +668,18 @@ TEST_F(FileMenuSteps, DeleteAsksForEachPart) {
     ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
   }
   NewMimic();
+  // An index that cannot be rewritten: told in a box; the mimic stays named and whole.
+  {
+    ts::FailingWrites failing(Pictures() + "/Mimic.idx", "commit");
+    gAnswers = {{"Second", 0}, {"", 1}};
+    File("D");
+    ASSERT_EQ(gBoxes.size(), 2u);
+    EXPECT_NE(gBoxes[1].find("не удалена"), std::string::npos) << gBoxes[1];
+    MimicRec kept{};
+    EXPECT_EQ(GetMimicData(&kept, "Second"), 1);
+    EXPECT_EQ(access((Pictures() + "/Second.dvp").c_str(), R_OK), 0);
+    gBoxes.clear();
+  }
   gAnswers = {{"Second", 0}, {"", 1}, {"", 2}, {"", 2}};
   File("D");
   MimicRec rec{};

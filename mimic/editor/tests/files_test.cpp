@@ -378,6 +378,22 @@ TEST_F(Files, LinkTreeCommands) {
   DynRec* second = first->next;
   EXPECT_EQ(DynTreeText(first), "DEMO -> BOILER -> 1 -> TEMP_OUT");
   EXPECT_EQ(DynTreeText(second), "Open mimic -> Metering");
+  // The owner of a record; a record of no node has none.
+  EXPECT_EQ(FindGobPtrForDynRec(second), a);
+  EXPECT_EQ(FindGobPtrForDynRec(&open), nullptr);
+  // A copy has a field list of its own; a cleared record is empty.
+  DynRec copy{};
+  CopyDynRecord(&copy, first);
+  EXPECT_NE(+copy.fields, nullptr);
+  EXPECT_NE(+copy.fields, first->fields);
+  EXPECT_EQ(std::memcmp(copy.data, first->data, sizeof copy.data), 0);
+  // Deleted from a list of records it is not in: nothing.
+  DynRec* loose = nullptr;
+  EXPECT_EQ(DelDynRecInList(&loose, first), 0);
+  FreeFieldList(copy.fields);
+  ClearDynRecord(&copy);
+  EXPECT_EQ(+copy.fields, nullptr);
+  EXPECT_EQ(copy.h.type, 0);
   DynTreeCommand(first, 'C');  // copied with its own field list
   EXPECT_NE(+GstCopyDynRec.fields, nullptr);
   EXPECT_NE(+GstCopyDynRec.fields, first->fields);
@@ -386,8 +402,8 @@ TEST_F(Files, LinkTreeCommands) {
   EXPECT_EQ(DynDbLinkOf(first)->field_count, 0);
   DynTreeCommand(second, 'D');
   EXPECT_EQ(CountDynInList(GstPS.links), 1);
-  GspEditDynRec = node;        // the node the link tree shows
-  DynTreeCommand(first, 'D');  // the node left empty goes, and the tree lets go of it
+  GspEditDynRec = node;  // the node the link tree shows
+  DelRecFromList(first);  // the node left empty goes, and the tree lets go of it
   EXPECT_EQ(+GstPS.links, nullptr);
   EXPECT_EQ(GspEditDynRec, nullptr);
   FreeFieldList(GstCopyDynRec.fields);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "editor_env.h"
 #include "mimic/editor/panelsmith.h"
@@ -203,6 +204,56 @@ TEST(Format, TextDialog) {
   EXPECT_EQ(GradientBeingEdited()->kind, 3);
   EXPECT_EQ(GradientBeingEdited()->transition, 0);
   PtDestroyWidget(w);
+}
+
+// A text dialog closed by its frame is gone for good: the gradient dialog opened later from the
+// shape format dialog blocks that dialog, and no other widget that took the text dialog's
+// address.
+TEST(Format, GradientBlocksItsCallerAfterATextDialogClosedByItsFrame) {
+  Gob* text = TextGob("Pump", 0);
+  PtWidget_t* t = OpenTextData(text);
+  ASSERT_NE(t, nullptr);
+  PtTestWindowClose(t);
+  ASSERT_TRUE(PtTestWaitUntil([&] { return !PtWidgetIsAlive(t); }, 30000));
+  // A window at the gone dialog's address, where the allocator gives it back.
+  std::vector<PtWidget_t*> windows;
+  PtWidget_t* other = nullptr;
+  while (other == nullptr && windows.size() < 10000) {
+    PtWidget_t* w = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
+    windows.push_back(w);
+    if (w == t) other = w;
+  }
+  Gob* gob = Box(GT_Rect, 10, 10, 60, 40);
+  gob->flags |= GOB_GRADIENT;
+  PtWidget_t* w = OpenGenFormat(gob);
+  ASSERT_NE(w, nullptr);
+  static PtWidget_t *sFormat, *sOther;
+  static int sSeen, sFormatBlocked, sOtherBlocked;
+  sFormat = w, sOther = other, sSeen = 0, sFormatBlocked = sOtherBlocked = -1;
+  unsigned timer = PtAppAddTimer(20, 20, [](void*, unsigned) -> int {
+    static bool busy = false;
+    PtTestNotWithin guard(busy);
+    if (!guard || sSeen) return Pt_CONTINUE;
+    PtWidget_t* cancel = PtTestFind(nullptr, "btn_grad_cancel");
+    if (cancel == nullptr || !PtTestIsVisible(cancel)) return Pt_CONTINUE;
+    sSeen = 1;
+    sFormatBlocked = (PtGetLong(sFormat, Pt_ARG_FLAGS) & Pt_BLOCKED) != 0;
+    if (sOther != nullptr) sOtherBlocked = (PtGetLong(sOther, Pt_ARG_FLAGS) & Pt_BLOCKED) != 0;
+    PtTestClick(cancel);
+    return Pt_CONTINUE;
+  }, nullptr);
+  Press(w, "GFParamsGradient");
+  PtAppRemoveTimer(timer);
+  ASSERT_EQ(sSeen, 1);
+  EXPECT_EQ(sFormatBlocked, 1);
+  if (other != nullptr) {
+    EXPECT_EQ(sOtherBlocked, 0);
+  }
+  EXPECT_FALSE(PtGetLong(w, Pt_ARG_FLAGS) & Pt_BLOCKED);
+  Press(w, "GFCancel");
+  for (PtWidget_t* x : windows) PtDestroyWidget(x);
+  FreeGob(gob);
+  FreeGob(text);
 }
 
 Gob* BarGob(double min, double max, uint32_t flags, double mid = 0) {

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <string>
 #include <utility>
@@ -12,7 +14,11 @@
 
 #include "client/access.h"
 #include "client/codepage.h"
+#include "mimic/editor/panelsmith.h"
+#include "platform/gui/events.h"
+#include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
+#include "suite/dvlpaths.h"
 #include "demo/testing/demo_server.h"
 
 namespace ts = dovrel::test;
@@ -72,6 +78,72 @@ TEST_F(Start, TheEditorsLevelIs128) {
   EXPECT_EQ(editor.Wait(3000), -1);  // up
   editor.Signal(SIGTERM);
   editor.Wait(10000);
+}
+
+// The editor's changes go to disk only for the user logged in at the node when the save is made:
+// the engineer who opened the mimic logged out, or a user below the editor's level logged in
+// since: refused in a box, nothing written, the drawing kept changed in the editor.
+class RightsAtTheAction : public Start {};
+
+std::vector<std::string> gBoxTexts;
+int AnswerBox(void*, unsigned) {
+  if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
+    ApSetName(message, "");
+    gBoxTexts.push_back(PtTestText(message));
+    PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
+  }
+  return Pt_CONTINUE;
+}
+
+TEST_F(RightsAtTheAction, SaveAfterALogoutOrForALowerUser) {
+  ASSERT_EQ(PtInit("PanelSmith"), 0);
+  mkdir((tree_ / "conf/Pictures").c_str(), 0777);
+  DovrelPathsReset();
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);  // no users yet: the super-user
+  for (const auto& [name, user_level] : {std::pair<const char*, int>{"viewer", 127}, {"engineer", 128}}) {
+    UserRecord user{};
+    snprintf(user.name, sizeof user.name, "%s", name);
+    snprintf(user.password, sizeof user.password, "secret1");
+    for (auto& b : user.nodeBits) b = 0xFF;
+    ASSERT_EQ(AddUserAM(&user, user_level, nullptr), 1) << name;
+  }
+  ASSERT_EQ(LoginAM("engineer", "secret1", 0, &level, nullptr), 1);
+  // The engineer's mimic, changed in the editor.
+  FreeDrawing();
+  FreeDynamix(&GstPS.links);
+  GstPS.mimic = MimicRec{};
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Rights");
+  Gob* gob = AllocGob(GT_Rect);
+  GobBox(gob)->x1 = 10, GobBox(gob)->y1 = 10, GobBox(gob)->x2 = 50, GobBox(gob)->y2 = 40;
+  gob->id = ++GstPS.last_id;
+  SetGobExtent(gob);
+  AddGobToDrawing(gob, &GstPS.drawing);
+  GstPS.modified = 1;
+  const std::string drawing = tree_ / "conf/Pictures/Rights.dvp";
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  for (int step = 0; step < 2; ++step) {
+    SCOPED_TRACE(step);
+    LogoutAM(&level, 0, nullptr);
+    if (step == 1) ASSERT_EQ(LoginAM("viewer", "secret1", 0, &level, nullptr), 1);
+    gBoxTexts.clear();
+    FileMenu("S");
+    EXPECT_EQ(gBoxTexts.size(), 1u);  // the refusal
+    EXPECT_NE(access(drawing.c_str(), F_OK), 0);
+    MimicRec out{};
+    EXPECT_EQ(GetMimicData(&out, "Rights"), 0);
+    EXPECT_EQ(+GstPS.modified, 1);
+    EXPECT_NE(+GstPS.drawing.head, nullptr);
+  }
+  ASSERT_EQ(LoginAM("engineer", "secret1", 0, &level, nullptr), 1);
+  gBoxTexts.clear();
+  FileMenu("S");
+  EXPECT_TRUE(gBoxTexts.empty());
+  EXPECT_EQ(access(drawing.c_str(), F_OK), 0);
+  EXPECT_EQ(+GstPS.modified, 0);
+  PtAppRemoveTimer(answer);
+  LogoutAM(&level, 0, nullptr);
+  FreeDrawing();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // saves it, and as a 1-bit file of two colours.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -51,10 +52,22 @@ std::string OneBitX() {
   return out + pixels;
 }
 
-// The chooser's operator: the symbol named, a click on its white (the transparent colour),
-// or on its name (no colour picked), then Apply.
+// The chooser's operator: once the chooser has listed the whole group (a label for each file
+// of the group's directory), the symbol named, a click on its white (the transparent colour),
+// or on its name (no colour picked), then Apply. A symbol not in the whole list: the operator
+// closes the chooser, and the test fails on what was chosen. No time is set for the listing.
 std::string gWanted;
+std::string gGroupDir;
 bool gPickWhite = true;
+int FilesIn(const std::string& dir) {
+  int n = 0;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    closedir(d);
+  }
+  return n;
+}
 int ChooseWhite(void*, unsigned) {
   static bool busy = false;
   PtTestNotWithin guard(busy);
@@ -62,18 +75,26 @@ int ChooseWhite(void*, unsigned) {
   PtWidget_t* window = ApGetWidgetPtr(nullptr, "symbol_select_dial");
   if (window == nullptr || !PtTestIsVisible(window)) return Pt_CONTINUE;
   PtWidget_t* display = ApGetWidgetPtr(window, "symbol_display");
+  PtWidget_t* wanted = nullptr;
+  int listed = 0;
   for (PtWidget_t* w = PtWidgetChildFront(display); w; w = PtWidgetBrotherInFront(w)) {
-    if (PtWidgetClass(w) != PtLabel || gWanted != PtGetString(w, Pt_ARG_TEXT_STRING)) continue;
-    PhArea_t area{};
-    PtWidgetArea(w, &area);
-    if (gPickWhite)
-      PtTestClickAt(w, area.size.w / 2, 2, Ph_BUTTON_SELECT, 1);  // image pixel (8, 2): white
-    else
-      PtTestClickAt(w, area.size.w / 2, area.size.h - 3, Ph_BUTTON_SELECT, 1);  // its name
-    PtTestClick(ApGetWidgetPtr(window, "symbol_select_apply"));
+    if (PtWidgetClass(w) != PtLabel) continue;
+    ++listed;
+    if (gWanted == PtGetString(w, Pt_ARG_TEXT_STRING)) wanted = w;
+  }
+  if (listed < FilesIn(gGroupDir)) return Pt_CONTINUE;  // still listing
+  if (wanted == nullptr) {
+    PtTestWindowClose(window);
     return Pt_END;
   }
-  return Pt_CONTINUE;
+  PhArea_t area{};
+  PtWidgetArea(wanted, &area);
+  if (gPickWhite)
+    PtTestClickAt(wanted, area.size.w / 2, 2, Ph_BUTTON_SELECT, 1);  // image pixel (8, 2): white
+  else
+    PtTestClickAt(wanted, area.size.w / 2, area.size.h - 3, Ph_BUTTON_SELECT, 1);  // its name
+  PtTestClick(ApGetWidgetPtr(window, "symbol_select_apply"));
+  return Pt_END;
 }
 
 class PlacedSymbol : public testing::Test {
@@ -109,16 +130,10 @@ class PlacedSymbol : public testing::Test {
     gWanted = file;
     gPickWhite = pick_white;
     GstPS.image_template.ext[0] = '\0';  // every kind of image offered, as from the menu
+    gGroupDir = library_ + "/marks";
     const unsigned timer = PtAppAddTimer(30, 30, ChooseWhite, nullptr);
-    // An operator who does not find the symbol closes the chooser, so that the test ends (late
-    // enough for a loaded machine to list the library: this only ends a test that failed).
-    const unsigned give_up = PtAppAddTimer(60000, 0, [](void*, unsigned) -> int {
-      if (PtWidget_t* w = ApGetWidgetPtr(nullptr, "symbol_select_dial")) PtTestWindowClose(w);
-      return Pt_END;
-    }, nullptr);
     ToolButton("Symbol");
     PtAppRemoveTimer(timer);
-    PtAppRemoveTimer(give_up);
     ASSERT_EQ(+GstPS.tool, GT_Image);
     const std::string stem = std::string(file).substr(0, std::string(file).rfind('.'));
     ASSERT_EQ(std::string(GstPS.image_template.name), stem);

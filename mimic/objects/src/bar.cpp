@@ -204,6 +204,8 @@ void DvlCalcBarExtent(Gob* gob) {
   if (bar == nullptr || scale == nullptr) return;
   const double smaller = std::min(scale->low, scale->high);
   const double larger = std::max(scale->low, scale->high);
+  // No number shows no value: the low end, or the middle of a centred bar.
+  if (std::isnan(scale->last_value)) scale->last_value = Centred(bar, scale) ? scale->mid : smaller;
   const double v = scale->last_value = std::clamp(scale->last_value, smaller, larger);
   const double ppu = bar->pixels_per_unit;
   const int direction = bar->direction < 0 ? -1 : 1;

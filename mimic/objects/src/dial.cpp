@@ -49,6 +49,7 @@ uint32_t NeedleAngle(const GobDialData* dial, const SegmentedScaleInfo* scale, d
   const uint32_t smaller_angle = up ? end : start;
   const uint32_t larger_angle = up ? start : end;
   if (!(scale->range > 0)) return dial->scale_end;  // an empty scale: the low end
+  if (std::isnan(v)) return smaller_angle;          // no number: the low end
   if (v > larger) return larger_angle;
   if (v < smaller) return smaller_angle;
   const double per_unit = dial->sweep / scale->range;

@@ -2,6 +2,7 @@
 #include "mimic/objects/dynamix.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -247,41 +248,52 @@ void FreeDynamix(DynLinkNode** list) {
   *list = nullptr;
 }
 
-void LoadDynRecs(DynLinkNode** list, const char* name, const MimicDrawing* drawing) {
-  if (list == nullptr) return;
+int LoadDynRecs(DynLinkNode** list, const char* name, const MimicDrawing* drawing) {
+  if (list == nullptr) return 1;
   FreeDynamix(list);
-  if (name == nullptr) return;
+  if (name == nullptr) return 1;
   std::string path = std::string(DovrelPictPath()) + "/" + name + ".dyn";
   FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr) return;
+  if (file == nullptr) return errno == ENOENT ? 1 : 0;
   char header[kDynFileHeaderSize];
-  if (ReadAll(file, header, sizeof header) &&
-      memcmp(header, kDynFileVersion, sizeof kDynFileVersion) != 0) {
+  const size_t got_header = fread(header, 1, sizeof header, file);
+  if (got_header != sizeof header) {
+    fclose(file);
+    return got_header == 0 ? 1 : 0;  // an empty file holds no links
+  }
+  if (memcmp(header, kDynFileVersion, sizeof kDynFileVersion) != 0) {
     printf("LoadDynRecs(): %s is NOT a %s version file\n", path.c_str(), kDynFileVersion);
     fflush(stdout);
     fclose(file);
-    return;
+    return 0;
   }
+  bool whole_file = true;
   DynLinkNodeImage node;
   bool going = true;
-  while (going && ReadAll(file, &node, sizeof node)) {
+  while (going) {
+    const size_t got_node = fread(&node, 1, sizeof node, file);
+    if (got_node != sizeof node) {
+      if (got_node != 0) whole_file = false;  // a node cut short by the end of the file
+      break;
+    }
     Gob* gob = FindGobId(node.gob_id, drawing);
     for (int i = 0; i < node.count && going; ++i) {
       DynRec rec{};
       if (!ReadAll(file, &rec.h, sizeof rec.h)) {
         printf("Failed to read dynamic record data \n");
         fflush(stdout);
-        going = false;  // the file has ended: nothing more follows
+        going = whole_file = false;  // the file has ended: nothing more follows
         break;
       }
       rec.h.next_word = 0;
       rec.h.flags &= ~DYN_RUNTIME_FLAGS;
       if (rec.h.length < 0) {  // no file holds this: the load ends here
-        going = false;
+        going = whole_file = false;
         break;
       }
       if (rec.h.length > kDynRecMaxData) {
         // Longer than any record: skipped by its length.
+        whole_file = false;
         if (fseek(file, rec.h.length, SEEK_CUR) != 0) going = false;
         continue;
       }
@@ -297,17 +309,18 @@ void LoadDynRecs(DynLinkNode** list, const char* name, const MimicDrawing* drawi
         link->group[sizeof link->group - 1] = '\0';
         link->record[sizeof link->record - 2] = '\0';
         if (whole && rec.h.length > 0) {
-          if (!ReadFields(file, &rec)) going = false;
+          if (!ReadFields(file, &rec)) going = whole_file = false;
         } else {
           link->field_count = 0;
         }
       }
-      if (!whole) going = false;
+      if (!whole) going = whole_file = false;
       AddDynRec(list, node.gob_id, gob, rec.h.type, &rec);
       FreeFieldList(rec.fields);  // left only when the record was refused
     }
   }
   fclose(file);
+  return whole_file ? 1 : 0;
 }
 
 void EncodeDynamix(const DynLinkNode* list, std::string* out) {

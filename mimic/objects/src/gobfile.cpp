@@ -268,18 +268,25 @@ Gob* ReadGob(FILE* file) {
   return gob;
 }
 
-int SaveDrawing(MimicDrawing* drawing, const char* directory, const char* name) {
-  if (drawing == nullptr || directory == nullptr || name == nullptr) return 0;
+std::string EncodeDrawing(MimicDrawing* drawing, const char* directory, const char* name,
+                          std::string* out) {
   ClearGobMNSFlag(drawing);
   char path[512];
   snprintf(path, sizeof path, "%s/%s.dvp", directory, name);
   KeepPathAndName(drawing, path, name);
+  out->clear();
+  AppendFileHeader(out);
+  Append(out, &drawing->header, sizeof drawing->header);
+  for (Gob* gob = drawing->head; gob != nullptr; gob = gob->next) WriteGob(out, gob);
+  return path;
+}
+
+int SaveDrawing(MimicDrawing* drawing, const char* directory, const char* name) {
+  if (drawing == nullptr || directory == nullptr || name == nullptr) return 0;
   std::string out;
-  AppendFileHeader(&out);
-  Append(&out, &drawing->header, sizeof drawing->header);
-  for (Gob* gob = drawing->head; gob != nullptr; gob = gob->next) WriteGob(&out, gob);
-  if (WriteFileAtomic(path, out.data(), out.size()) != 0) {
-    LogOpenFailure("Failed to open file %s", path);
+  const std::string path = EncodeDrawing(drawing, directory, name, &out);
+  if (WriteFileAtomic(path.c_str(), out.data(), out.size()) != 0) {
+    LogOpenFailure("Failed to open file %s", path.c_str());
     return 0;
   }
   return 1;

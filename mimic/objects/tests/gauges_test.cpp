@@ -71,6 +71,9 @@ TEST_F(Gauges, DialNeedleStopsAtTheScaleEnds) {
   const std::string high = tip(100), low = tip(0);
   EXPECT_EQ(tip(150), high);
   EXPECT_EQ(tip(-5), low);
+  // No number at all (a NaN in the record): the low end, as for an empty scale.
+  tip(50);
+  EXPECT_EQ(tip(std::nan("")), low);
   // The low end at the left, the high end at the right, 50 straight up.
   EXPECT_LT(gob->scale->needle.tip.x, 100);
   tip(50);
@@ -256,6 +259,17 @@ TEST_F(Gauges, BarValueArea) {
   EXPECT_DOUBLE_EQ(gob->scale->last_value, 100);
   DvlUpdateBarValue(gob, -20, nullptr);
   EXPECT_DOUBLE_EQ(gob->scale->last_value, 0);
+  // No number at all (a NaN in the record): no value shown, not a full bar; a centred bar
+  // shows no deflection.
+  DvlUpdateBarValue(gob, 100, nullptr);
+  DvlUpdateBarValue(gob, std::nan(""), nullptr);
+  EXPECT_EQ(Str(GobBar(gob)->value_rect), Str(Rect(10, 50, 9, 70)));
+  FreeGob(gob);
+  gob = Bar(10, 50, 109, 70, 0, 100, BAR_HORIZONTAL | BAR_CENTRED);
+  Show(gob, 80);
+  DvlUpdateBarValue(gob, std::nan(""), nullptr);
+  const PhRect_t r = GobBar(gob)->value_rect;
+  EXPECT_LE(r.lr.x - r.ul.x, 0) << Str(r);
   FreeGob(gob);
 }
 

@@ -29,6 +29,7 @@ int Button_g = 0;
 int Pressed_g = 0;
 PtWidget_t* gSaveDlg = nullptr;
 PtWidget_t* gNewDlg = nullptr;
+std::string gApplyText;  // the apply button's own text for the dialog
 
 std::string Text(int number) { return PixelEdit_Text(number); }
 
@@ -67,17 +68,28 @@ void Fill(PtWidget_t* list, const char* text, PtWidget_t* field, char* chosen, i
   PtSetResource(field, Pt_ARG_TEXT_STRING, Cp866ToUtf8(chosen).c_str(), 0);
 }
 
+// Whether the chosen symbol is one of the group's symbols (saving would replace it).
+bool Replacing() {
+  const std::string shown = Cp866ToUtf8(Symbol_g);
+  return Symbol_g[0] && PtListItemPos(D("LstSymbols"), shown.c_str()) > 0;
+}
+
 // The apply button's text; a text that cannot be had leaves the picture's own.
 void LabelApply(const std::string& text) {
   if (!text.empty()) PtSetResource(D("BtnApply"), Pt_ARG_TEXT_STRING, text.c_str(), 0);
 }
 
-// The apply button says so when saving replaces a symbol of the list.
+// The apply button says what saving does with the chosen name: replace a symbol of the list,
+// save a new one, or (no name yet) the dialog's own text.
 void ShowReplacing() {
-  const std::string shown = Cp866ToUtf8(Symbol_g);
-  if (Symbol_g[0] && PtListItemPos(D("LstSymbols"), shown.c_str()) > 0) LabelApply(Text(30424));
+  if (Replacing())
+    LabelApply(Text(30424));
+  else
+    LabelApply(Symbol_g[0] ? Text(30409) : gApplyText);
 }
 
+// The group's symbols are listed, none of them chosen: the name stays the one typed (or the
+// image's own), so that an existing symbol is never taken for a new one's name.
 void SetSymbolList() {
   char dir[1100];
   std::snprintf(dir, sizeof dir, "%s/%s", RootPath_g, Group_g);
@@ -85,7 +97,9 @@ void SetSymbolList() {
   PtListDeleteAllItems(D("LstSymbols"));
   if (!make_file_list(dir, list, sizeof list, nullptr, ';', QV_LIST_FILES, nullptr, 1, 1))
     list[0] = '\0';
-  Fill(D("LstSymbols"), list, D("EbSymbName"), Symbol_g, sizeof Symbol_g);
+  short index = 0;
+  UpdateListWidgetList(D("LstSymbols"), list, 1, 0, nullptr, &index, 0);
+  PtSetResource(D("EbSymbName"), Pt_ARG_TEXT_STRING, Cp866ToUtf8(Symbol_g).c_str(), 0);
   ShowReplacing();
 }
 
@@ -131,14 +145,25 @@ int GroupNameChanged(PtWidget_t* field, void*, PtCallbackInfo_t*) {
 int SymbNameChanged(PtWidget_t* field, void*, PtCallbackInfo_t*) {
   std::string text = PtGetString(field, Pt_ARG_TEXT_STRING);
   int pos = PtListItemPos(D("LstSymbols"), text.c_str());
-  if (pos > 0) {
-    PtListSelectPos(D("LstSymbols"), pos);
-  } else {
-    LabelApply(Text(30409));
-  }
+  if (pos > 0) PtListSelectPos(D("LstSymbols"), pos);
   std::snprintf(Symbol_g, sizeof Symbol_g, "%s", Kept(text).c_str());
   ShowReplacing();
   return Pt_CONTINUE;
+}
+
+// Every change of the typed name is the chosen name at once, and the apply button follows it.
+int SymbNameTyped(PtWidget_t* field, void*, PtCallbackInfo_t*) {
+  std::string text = PtGetString(field, Pt_ARG_TEXT_STRING);
+  std::snprintf(Symbol_g, sizeof Symbol_g, "%s", Kept(text).c_str());
+  ShowReplacing();
+  return Pt_CONTINUE;
+}
+
+// Saving over a symbol of the group is asked for; the default answer keeps the symbol.
+bool MayReplace() {
+  if (!Replacing()) return true;
+  return PtAskQuestion(gSaveDlg, Text(30395).c_str(), Text(30393).c_str(), nullptr,
+                       Text(30424).c_str(), Text(30392).c_str(), nullptr, 2) == 1;
 }
 
 int ButtonPress(PtWidget_t*, void* data, PtCallbackInfo_t*) {
@@ -298,6 +323,7 @@ int RunDialog(const char* apply_text, const char* root, char* group, char* name,
   std::snprintf(Group_g, sizeof Group_g, "%s", group);
   std::snprintf(Symbol_g, sizeof Symbol_g, "%s", name);
   NewGroupFlag_g = Button_g = Pressed_g = 0;
+  gApplyText = apply_text;
   gSaveDlg = ApCreateModule("SaveDlg", nullptr, nullptr);
   if (!gSaveDlg) return 0;
   DvlInitContainerText(gSaveDlg);
@@ -310,10 +336,17 @@ int RunDialog(const char* apply_text, const char* root, char* group, char* name,
   // A typed name counts once it is entered, or changed and left (the field's activation).
   PtAddCallback(D("EbGroupName"), Pt_CB_ACTIVATE, GroupNameChanged, nullptr);
   PtAddCallback(D("EbSymbName"), Pt_CB_ACTIVATE, SymbNameChanged, nullptr);
+  PtAddCallback(D("EbSymbName"), Pt_CB_TEXT_CHANGED, SymbNameTyped, nullptr);
   PtRealizeWidget(gSaveDlg);
   PtBlockedList_t* blocked = PtBlockAllWindows(gSaveDlg, Ph_CURSOR_NOINPUT, 0);
   SetGroupList();
+  // Save As starts from a new name: the image's own name only when the group has no symbol of
+  // that name.
   SetSymbolList();
+  if (Replacing()) {
+    Symbol_g[0] = '\0';
+    SetSymbolList();
+  }
   for (;;) {
     while (!Pressed_g && PtWidgetIsAlive(gSaveDlg)) {
       PtProcessEvent();
@@ -324,9 +357,12 @@ int RunDialog(const char* apply_text, const char* root, char* group, char* name,
     }
     if (!PtWidgetIsAlive(gSaveDlg)) Button_g = 1;
     if (Button_g != 0) break;
-    // Typed names are single file names; others are refused and the dialog stays.
-    if (PixelEdit_ValidName(Group_g) && PixelEdit_ValidName(Symbol_g)) break;
-    Message(gSaveDlg, 30412);
+    // Typed names are single file names; others are refused and the dialog stays. A symbol of
+    // the group is replaced only when the user says so.
+    if (!PixelEdit_ValidName(Group_g) || !PixelEdit_ValidName(Symbol_g))
+      Message(gSaveDlg, 30412);
+    else if (MayReplace())
+      break;
     Pressed_g = 0;
   }
   PtUnblockWindows(blocked);

@@ -1,12 +1,16 @@
 // Symbol files and the dialogs: saving in each format, the save dialog's groups, names and new
 // groups, refused names and the new-image dialog.
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "client/codepage.h"
 #include "mimic/symbols/tests/pixeledit_env.h"
@@ -97,6 +101,34 @@ TEST_F(Files, SavedSymbolsDecodeBackEqual) {
   EXPECT_TRUE(gBoxes.empty());
 }
 
+// A symbol file that cannot be made, written or committed, in each format: told in a box, the
+// image stays changed in the window, and no file (nor a temporary one) is left.
+TEST_F(Files, AFailedWriteIsToldAndKeepsTheImage) {
+  snprintf(SymGroup_g, sizeof SymGroup_g, "Alpha");
+  snprintf(SymName_g, sizeof SymName_g, "kept");
+  for (int format : {0, 1, 5})
+    for (const char* at : {"open", "write", "commit"}) {
+      SCOPED_TRACE(std::to_string(format) + " " + at);
+      Pxe_InitializeImage(&Image_g, {5, 4}, format, 33);
+      ImageChanged_g = 1;
+      gBoxes.clear();
+      {
+        ts::FailingWrites failing(library_ / "Alpha", at);
+        EXPECT_EQ(File('S'), -1000);
+      }
+      ASSERT_EQ(gBoxes.size(), 1u);
+      EXPECT_NE(gBoxes[0].find("Не удалось записать файл символа"), std::string::npos) << gBoxes[0];
+      EXPECT_EQ(ImageChanged_g, 1);
+      std::string left;
+      if (DIR* d = opendir((library_ / "Alpha").c_str())) {
+        while (dirent* e = readdir(d))
+          if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) left += e->d_name;
+        closedir(d);
+      }
+      EXPECT_EQ(left, "");
+    }
+}
+
 TEST_F(Files, SaveWithoutAGroupOpensTheDialogOnTheFirstGroup) {
   snprintf(SymName_g, sizeof SymName_g, "pump");
   std::string group, symbol, apply;
@@ -137,12 +169,15 @@ TEST_F(Files, SaveWithoutAGroupOpensTheDialogOnTheFirstGroup) {
             },
             [&](PtWidget_t* dialog) {
               symbol = PtTestText(ApGetWidgetPtr(dialog, "EbSymbName"));
-              // An existing symbol chosen: the button says that it is replaced.
+              Type(dialog, "EbSymbName", "valve");
+            },
+            [&](PtWidget_t* dialog) {
+              // An existing symbol named: the button says that it is replaced.
               replacing = PtTestText(ApGetWidgetPtr(dialog, "BtnApply"));
               Type(dialog, "EbSymbName", "tank");
             },
             [&](PtWidget_t* dialog) {
-              EXPECT_NE(apply, PtTestText(ApGetWidgetPtr(dialog, "BtnApply")));
+              EXPECT_NE(replacing, PtTestText(ApGetWidgetPtr(dialog, "BtnApply")));
               PtTestClick(ApGetWidgetPtr(dialog, "BtnApply"));
             }};
   EXPECT_EQ(File('A'), -1000);
@@ -150,10 +185,63 @@ TEST_F(Files, SaveWithoutAGroupOpensTheDialogOnTheFirstGroup) {
   EXPECT_NE(apply.find("Сохранить"), std::string::npos) << apply;
   EXPECT_NE(replacing.find("Заменить"), std::string::npos) << replacing;
   EXPECT_EQ(group, "Alpha");   // whatever group was current
-  EXPECT_EQ(symbol, "valve");  // the first symbol of the chosen group
+  EXPECT_EQ(symbol, "pump");   // the name stays: no symbol of the group is taken for it
   EXPECT_STREQ(SymGroup_g, "Beta");
   EXPECT_STREQ(SymName_g, "tank");
   EXPECT_TRUE(Exists(library_ / "Beta/tank.bmp"));
+}
+
+// Save As starts from a new name, never from an existing symbol of the group (which Enter or
+// Apply would overwrite); the apply button follows every change of the typed name; saving over
+// an existing symbol asks, and the default answer keeps it.
+TEST_F(Files, SaveAsStartsFromANewNameAndAsksBeforeReplacing) {
+  const std::string boiler = library_ / "Alpha/boiler.bmp";
+  ASSERT_TRUE(ts::WriteFile(boiler, "the plant's boiler"));
+  Pxe_InitializeImage(&Image_g, {3, 3}, 0, 33);
+  for (const char* own : {"", "boiler"}) {  // a new image; the boiler itself opened
+    SCOPED_TRACE(own);
+    snprintf(SymGroup_g, sizeof SymGroup_g, "%s", own[0] ? "Alpha" : "");
+    snprintf(SymName_g, sizeof SymName_g, "%s", own);
+    std::string symbol, apply;
+    gSteps = {[&](PtWidget_t* dialog) {
+                symbol = PtTestText(ApGetWidgetPtr(dialog, "EbSymbName"));
+                apply = PtTestText(ApGetWidgetPtr(dialog, "BtnApply"));
+              },
+              [](PtWidget_t* dialog) { PtTestClick(ApGetWidgetPtr(dialog, "BtnCancel")); }};
+    EXPECT_EQ(File('A'), -1000);
+    EXPECT_EQ(symbol, "");
+    EXPECT_EQ(apply.find("Заменить"), std::string::npos) << apply;
+  }
+  SymGroup_g[0] = SymName_g[0] = '\0';
+  std::vector<std::string> labels;
+  auto label = [&](PtWidget_t* dialog) { labels.push_back(PtTestText(ApGetWidgetPtr(dialog, "BtnApply"))); };
+  auto type = [](const char* text) {
+    return [text](PtWidget_t* dialog) {
+      PtWidget_t* f = ApGetWidgetPtr(dialog, "EbSymbName");
+      PtSetResource(f, Pt_ARG_TEXT_STRING, "", 0);
+      PtTestType(f, text);  // typed, not entered
+    };
+  };
+  auto apply = [](PtWidget_t* dialog) { PtTestClick(ApGetWidgetPtr(dialog, "BtnApply")); };
+  size_t boxes = gBoxes.size();
+  gAnswer = 2;  // the box's default: keep the symbol
+  gSteps = {type("boiler"), label, type("boiler2"), label, type("boiler"), apply,
+            [](PtWidget_t* dialog) { PtTestClick(ApGetWidgetPtr(dialog, "BtnCancel")); }};
+  EXPECT_EQ(File('A'), -1000);
+  ASSERT_EQ(labels.size(), 2u);
+  EXPECT_NE(labels[0].find("Заменить"), std::string::npos) << labels[0];
+  EXPECT_EQ(labels[1].find("Заменить"), std::string::npos) << labels[1];
+  ASSERT_EQ(gBoxes.size(), boxes + 1);
+  EXPECT_NE(gBoxes.back().find("Заменить его?"), std::string::npos) << gBoxes.back();
+  EXPECT_EQ(ts::ReadFile(boiler), "the plant's boiler");
+  EXPECT_STREQ(SymName_g, "");
+  // Answered yes: replaced.
+  gAnswer = 1;
+  gSteps = {type("boiler"), apply};
+  EXPECT_EQ(File('A'), -1000);
+  EXPECT_EQ(gBoxes.size(), boxes + 2);
+  EXPECT_NE(ts::ReadFile(boiler), "the plant's boiler");
+  EXPECT_STREQ(SymName_g, "boiler");
 }
 
 // Group and symbol names are CP866 on disk and in the program, UTF-8 in the widgets.

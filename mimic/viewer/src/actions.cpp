@@ -343,7 +343,11 @@ void SwitchBalloons(const DynRec* link) {
 int PvActionLink(DynRec* link, bool click) {
   switch (link->h.type) {
     case 201: OpenMimic(link, click); return 1;
-    case 202: RunCommand(link); return 1;
+    case 202:
+      // A command may act on the plant: it runs for an operator not barred from controls, as
+      // the user in force now is.
+      if (PvMayOperate(kUserBarControls)) RunCommand(link);
+      return 1;
     case 203:
       UpdmUnregisterList(nullptr);
       ShutDown();

@@ -23,8 +23,41 @@ struct ControlPlace {
 };
 std::vector<ControlPlace> GlDynList;
 bool gOnControl = false;
-// A push-button whose "1" was refused at the press sends no "0" at the release.
-bool gPushRefused = false;
+
+// A push-button whose "1" went out at the press (by a click or by its hot key): its "0" is owed
+// to the release, whatever became of the object or the mimic in between. The link is kept as a
+// copy (a reload frees the original) beside the original's address, used only to find it in
+// the release's walk.
+struct Pushed {
+  const DynRec* original;
+  DynRec copy;
+};
+std::vector<Pushed> gClickPushed, gKeyPushed;
+
+void NotePushed(std::vector<Pushed>& pushed, const DynRec* link) {
+  Pushed p{link, *link};
+  p.copy.next = nullptr;
+  p.copy.fields = nullptr;
+  p.copy.watched = nullptr;
+  p.copy.indirect = nullptr;
+  pushed.push_back(p);
+}
+
+// Sends the "0" owed to the link (all of them for NULL); true when one was owed.
+bool ReleasePushed(std::vector<Pushed>& pushed, const DynRec* link) {
+  bool owed = false;
+  for (size_t i = 0; i < pushed.size();) {
+    if (link != nullptr && pushed[i].original != link) {
+      ++i;
+      continue;
+    }
+    Pushed p = pushed[i];
+    pushed.erase(pushed.begin() + static_cast<std::ptrdiff_t>(i));
+    DoControl(&p.copy, "0", nullptr);
+    owed = true;
+  }
+  return owed;
+}
 
 bool IsAction(int32_t type) { return type >= 201 && type <= 214; }
 bool IsDbLink(const DynRec* link) {
@@ -78,8 +111,12 @@ void PressedLook(Gob* gob, bool on) {
   McStop(nullptr);
 }
 
+// Whether a link that requires Ctrl may act: no key held and Ctrl the noted modifier.
+bool CtrlHeld() { return KeyCode == 0 && (KeyMod == Pk_Control_L || KeyMod == Pk_Control_R); }
+
 void Press() {
-  gPushRefused = false;
+  // A release that never came owes its "0"s first.
+  ReleasePushed(gClickPushed, nullptr);
   Gob* gob = FindGobAt(GstPV.pos.x, GstPV.pos.y);
   GstPV.clicked = gob;
   GstPV.clickedId = gob ? gob->id : 0;
@@ -98,9 +135,11 @@ void Press() {
         entries |= IsControlEntry(f->e.dyn_type);
       if ((entries && !(link->h.flags & DYN_HAS_INVERT)) || (link->h.flags & DYN_OPERATOR_CONTROL))
         look = true;
+      // A Ctrl-only push-button sends its "1" only with Ctrl noted, as its release acts.
       if ((link->h.flags & DYN_OPERATOR_CONTROL) && Momentary(link) &&
-          DoControl(link, "1", nullptr) == 0)
-        gPushRefused = true;
+          (!(link->h.flags & DYN_CTRL_ONLY) || CtrlHeld()) &&
+          DoControl(link, "1", nullptr) != 0)
+        NotePushed(gClickPushed, link);
     } else {
       const int32_t t = link->h.type;
       if ((t >= 201 && t <= 207) || t == 209 || t == 214) look = true;
@@ -126,9 +165,10 @@ void Repeat() {
 void Release() {
   Gob* gob = GstPV.clicked;
   GstPV.clicked = nullptr;
-  const bool refused = gPushRefused;
-  gPushRefused = false;
-  if (gob == nullptr || HiddenOrDisabled(gob)) return;
+  if (gob == nullptr || HiddenOrDisabled(gob)) {
+    ReleasePushed(gClickPushed, nullptr);
+    return;
+  }
   DynLinkNode* node = FindGobInDynRecList(GstPV.links, gob->id);
   bool acted = false, restore = true, invert = false;
   for (DynRec* link = node ? node->first : nullptr; link != nullptr; link = link->next) {
@@ -140,23 +180,29 @@ void Release() {
           acted |= PvDoControlEntry(link, f);
       }
       if (link->h.flags & DYN_OPERATOR_CONTROL) {
+        // A push-button whose "1" went out sends its "0" even when Ctrl was let go meanwhile.
+        const bool owed = ReleasePushed(gClickPushed, link);
         if (link->h.flags & DYN_CTRL_ONLY) {
-          if (!(KeyCode == 0 && (KeyMod == Pk_Control_L || KeyMod == Pk_Control_R))) continue;
+          if (!CtrlHeld()) {
+            acted |= owed;
+            continue;
+          }
           KeyMod = 0;
         }
-        if (!(link->h.flags & DYN_CARRIES_VALUE))
-          DoControl(link, nullptr, AltUnits(link));
-        else if (Momentary(link) && !refused)
-          DoControl(link, "0", nullptr);
+        if (!(link->h.flags & DYN_CARRIES_VALUE)) DoControl(link, nullptr, AltUnits(link));
         acted = true;
       }
     } else if (IsAction(link->h.type)) {
       const int loads = GnMimicLoads;
       acted |= PvActionLink(link, true) != 0;
       // A link may have replaced the mimic: its objects are gone.
-      if (GnMimicLoads != loads) return;
+      if (GnMimicLoads != loads) {
+        ReleasePushed(gClickPushed, nullptr);
+        return;
+      }
     }
   }
+  ReleasePushed(gClickPushed, nullptr);
   if (acted && restore && (gob->flags & GOB_SET)) PressedLook(gob, false);
 }
 
@@ -228,6 +274,7 @@ void TestAndMarkControlPlace(int x, int y, int force) {
 
 // ---- clicks and keys ----
 
+
 int ProcessClick() {
   switch (GstPV.phase) {
     case PV_PHASE_SELECT: Press(); break;
@@ -238,7 +285,9 @@ int ProcessClick() {
   return 0;
 }
 
-int ProcessKey(int phase) {
+namespace {
+
+int KeyLinks(int phase) {
   bool matched = false;
   bool invert = false;
   for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next) {
@@ -249,6 +298,7 @@ int ProcessKey(int phase) {
       matched = true;
       if (HiddenOrDisabled(gob)) {
         KeyCode = KeyMod = 0;
+        ReleasePushed(gKeyPushed, nullptr);
         if (gob->flags & GOB_SET) PressedLook(gob, false);
         return 0;
       }
@@ -269,10 +319,10 @@ int ProcessKey(int phase) {
         if ((link->h.flags & DYN_OPERATOR_CONTROL) && Momentary(link)) {
           if (phase == 0) {
             PressedLook(gob, true);
-            gPushRefused = DoControl(link, "1", nullptr) == 0;
+            ReleasePushed(gKeyPushed, nullptr);
+            if (DoControl(link, "1", nullptr) != 0) NotePushed(gKeyPushed, link);
           } else if (phase == 2) {
-            if (!gPushRefused) DoControl(link, "0", nullptr);
-            gPushRefused = false;
+            ReleasePushed(gKeyPushed, nullptr);
             PressedLook(gob, false);
           }
           return 1;
@@ -300,4 +350,13 @@ int ProcessKey(int phase) {
   }
   if (!matched) KeyCode = KeyMod = 0;
   return 0;
+}
+
+}  // namespace
+
+int ProcessKey(int phase) {
+  const int handled = KeyLinks(phase);
+  // A released key owes the "0" of its push-button even when its link is no longer found.
+  if (phase == 2) ReleasePushed(gKeyPushed, nullptr);
+  return handled;
 }

@@ -276,6 +276,40 @@ TEST_F(PanelViewActions, AcknowledgementAndTheMimicMenu) {
   EXPECT_STREQ(GstPV.name, "Second");
 }
 
+// A run-command link runs for the user in force at the click: not once the operator who opened
+// the mimic logged out, nor for a user barred from controls; each refusal in a box.
+class RightsAtTheAction : public PanelViewActions {};
+
+TEST_F(RightsAtTheAction, RunCommandAfterALogoutOrForABarredUser) {
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* button = m.Rect(10, 10, 50, 40, 0xC0C0C0);
+  DynRec* rec = Action(202);
+  Put(rec, 20, "tools/report.sh");
+  m.Attach(button, rec);
+  m.Save("Commands");
+  ASSERT_TRUE(pvtest::AddUsers({{"oper", 16}, {"barred", 100, kUserBarControls}}));
+  ASSERT_EQ(pvtest::LogIn("oper"), 16);
+  ASSERT_EQ(Start({"-f", "Commands"}), -1000);
+  Gob* shown = FindGobId(button->id, &GstPV.drawing);
+  Click(shown);
+  ASSERT_EQ(gCommands.size(), 1u);
+  int level = 0;
+  LogoutAM(&level, 0, nullptr);
+  pvtest::gBoxes.clear();
+  Click(shown);
+  EXPECT_EQ(gCommands.size(), 1u);
+  ASSERT_TRUE(pvtest::LogIn("barred") == 100);
+  Click(shown);
+  EXPECT_EQ(gCommands.size(), 1u);
+  ASSERT_EQ(pvtest::gBoxes.size(), 2u);
+  for (const std::string& box : pvtest::gBoxes) EXPECT_EQ(box.rfind("PanelView|", 0), 0u);
+  LogoutAM(&level, 0, nullptr);
+  ASSERT_EQ(pvtest::LogIn("oper"), 16);
+  Click(shown);
+  EXPECT_EQ(gCommands.size(), 2u);
+  LogoutAM(&level, 0, nullptr);
+}
+
 TEST_F(PanelViewActions, LevelsAndBarsOnTheMimicMenuControlsAndAcknowledgement) {
   {
     Mimic high(200, 100, 0x000000);

@@ -343,6 +343,40 @@ TEST_F(PanelViewOperate, ControlPushButtonsCtrlOnlyAndHotKeys) {
   EXPECT_EQ(PvControlPlaceCount(), 3);
 }
 
+// A Ctrl-only push-button: nothing at all on a plain click; with Ctrl its "1" at the press and
+// its "0" at the release, even when Ctrl was let go or the object hidden meanwhile.
+TEST_F(PanelViewOperate, CtrlOnlyPushButtonSendsItsZero) {
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* push = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  m.Attach(push, m.Link("PUMPS", 2, "PUMP2",
+                        static_cast<int32_t>(DYN_OPERATOR_CONTROL) | DYN_CARRIES_VALUE |
+                            DYN_CTRL_ONLY));
+  m.Save("CtrlPush");
+  ASSERT_EQ(Start({"-f", "CtrlPush", "-S", "1"}), -1000);
+  const std::string pump2 = Control() + " -D DEMO -G PUMPS -R PUMP2 -T 2";
+  Gob* button = FindGobId(push->id, &GstPV.drawing);
+
+  Click(button);
+  EXPECT_TRUE(gStarted.empty());
+
+  enum Between { kNothing, kCtrlLetGo, kHidden };
+  for (Between between : {kNothing, kCtrlLetGo, kHidden}) {
+    SCOPED_TRACE(between);
+    gStarted.clear();
+    Key(Pk_Control_L, true);
+    Event(Ph_EV_BUT_PRESS, button);
+    ASSERT_EQ(gStarted.size(), 1u);
+    EXPECT_EQ(gStarted[0], pump2 + " -V 1 -S1");
+    if (between == kCtrlLetGo) Key(Pk_Control_L, false);
+    if (between == kHidden) button->flags |= GOB_HIDDEN;
+    Event(Ph_EV_BUT_RELEASE, button);
+    ASSERT_EQ(gStarted.size(), 2u);
+    EXPECT_EQ(gStarted[1], pump2 + " -V 0 -S1");
+    Key(Pk_Control_L, false);
+    button->flags &= ~GOB_HIDDEN;
+  }
+}
+
 TEST_F(PanelViewOperate, DialogChoiceIntoAU16FieldAndTheLevel) {
   ASSERT_TRUE(ts::WriteFile(std::string(DovrelDialPath()) + "/Precision.dial", "Two|2;Three|3"));
   Mimic m(400, 300, 0xFFFFFF);
