@@ -70,6 +70,8 @@ struct SymbolState {
   double scale_x, scale_y;
   int result;                    // 2 open, 1 applied, 0 cancelled
   bool failed;                   // the window could not be built
+  bool filling;                  // the gallery is being filled (events run while images load)
+  bool refill;                   // asked for again meanwhile: the fill starts over
   std::vector<PhImage_t*>* images;  // the gallery's images
 };
 
@@ -202,8 +204,36 @@ void SymDrawProgress(int progress) {
   PtProcessPending();
 }
 
+namespace {
+
+int FillGallery(PtWidget_t* chooser, int per_row);
+
+}  // namespace
+
 int draw_symbols(PtWidget_t* chooser, int per_row) {
   if (!chooser) return 0;
+  SymbolState& st = State(chooser);
+  // Loading an image lets pending events run (the progress dialog): a group or the image-only
+  // switch chosen meanwhile must not fill the gallery under the fill in progress, which would
+  // go on adding the labels of the group before. It is noted and the fill starts over.
+  if (st.filling) {
+    st.refill = true;
+    return 0;
+  }
+  st.filling = true;
+  int count = 0;
+  do {
+    st.refill = false;
+    count = FillGallery(chooser, per_row);
+  } while (st.refill && PtWidgetIsAlive(chooser));
+  st.filling = false;
+  st.refill = false;
+  return count;
+}
+
+namespace {
+
+int FillGallery(PtWidget_t* chooser, int per_row) {
   SymbolState& st = State(chooser);
   if (per_row < 1 || per_row > 50) per_row = 5;
   // Names on disk are CP866, as the mimics name the symbols; the widgets show UTF-8.
@@ -244,6 +274,10 @@ int draw_symbols(PtWidget_t* chooser, int per_row) {
     methods.px_progress = SymDrawProgress;
     bool bmp = strcmp(ImageExtension(file.c_str(), filter.c_str()), ".bmp") == 0;
     PhImage_t* image = QvLoadImage(path.c_str(), bmp ? nullptr : &methods);
+    if (st.refill) {
+      QvFreeImage(&image, 1);
+      break;
+    }
     if (!image) continue;
     st.images->push_back(image);
     if (in_row > 0 && (in_row >= per_row || x + image->size.w + kGap * rows >= g_max_width)) {
@@ -288,6 +322,8 @@ int draw_symbols(PtWidget_t* chooser, int per_row) {
   if (!st.selected) update_selection(chooser);
   return count;
 }
+
+}  // namespace
 
 int destroyed_label(PtWidget_t* label, void*, PtCallbackInfo_t*) {
   auto* image = static_cast<PhImage_t*>(const_cast<void*>(PtGetData(label, Pt_ARG_LABEL_IMAGE, nullptr)));
@@ -597,8 +633,9 @@ int QvSymbolSelectDialog(PtWidget_t* parent, unsigned flags, const PhPoint_t* po
     return -1;
   }
   g_open = st.w[kWindow];
-  draw_symbols(chooser, 6);
+  // Open before the gallery fills: Apply, Cancel or a close while the images load counts.
   st.result = 2;
+  draw_symbols(chooser, 6);
   int modal = PtModalStart();
   while (st.result == 2 && PtWidgetIsAlive(chooser)) PtProcessEvent();
   PtModalEnd(modal);

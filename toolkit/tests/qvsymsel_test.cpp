@@ -244,6 +244,86 @@ TEST_F(QvSymSelTest, OverlongNamesAreNotOffered) {
   EXPECT_EQ(std::string(out.guard, sizeof out.guard), std::string(sizeof out.guard, '\0'));
 }
 
+// Images other than bitmaps load with a progress dialog, which lets events run: what the
+// operator does while the gallery fills counts, and a group chosen meanwhile fills the gallery
+// with its own symbols only.
+class QvSymSelLoadingTest : public QvSymSelTest {
+ protected:
+  void SetUp() override {
+    QvSymSelTest::SetUp();
+    mkdir((lib_.path() + "/many").c_str(), 0775);
+    for (int i = 0; i < 40; ++i) {
+      char name[32];
+      snprintf(name, sizeof name, "/many/m%02d.gif", i);
+      WriteSymbol(lib_.path() + name, 96, 96, Pi_FORMAT_GIF);
+    }
+    snprintf(group_, sizeof group_, "many");
+  }
+  // The operator's steps, each taken on the first tick its condition holds (ticks come often
+  // enough to come while the images load).
+  struct Step {
+    std::function<bool(PtWidget_t*)> ready;
+    std::function<void(PtWidget_t*)> act;
+  };
+  int RunSteps(std::vector<Step> steps) {
+    struct Script {
+      std::vector<Step> steps;
+      size_t next = 0;
+    } script{std::move(steps)};
+    unsigned timer = PtAppAddTimer(1, 1, [](void* data, unsigned) -> int {
+      auto* sc = static_cast<Script*>(data);
+      PtWidget_t* w = ApGetWidgetPtr(nullptr, "symbol_select_dial");
+      if (sc->next >= sc->steps.size() || !w || !PtTestIsVisible(w)) return Pt_CONTINUE;
+      Step& step = sc->steps[sc->next];
+      if (!step.ready(w)) return Pt_CONTINUE;
+      ++sc->next;
+      step.act(w);
+      return Pt_CONTINUE;
+    }, &script);
+    unsigned guard = PtAppAddTimer(60000, 0, [](void*, unsigned) -> int {
+      if (PtWidget_t* w = ApGetWidgetPtr(nullptr, "symbol_select_dial")) PtTestWindowClose(w);
+      return Pt_END;
+    }, nullptr);
+    int result = QvSymbolSelectDialog(parent_, 0, nullptr, nullptr, lib_.path().c_str(), group_,
+                                      name_, &colour_, ext_);
+    PtAppRemoveTimer(timer);
+    PtAppRemoveTimer(guard);
+    EXPECT_EQ(script.next, script.steps.size());
+    return result;
+  }
+  static std::string Descr(PtWidget_t* window) {
+    return PtTestText(ApGetWidgetPtr(window, "symbol_selected_descr"));
+  }
+};
+
+TEST_F(QvSymSelLoadingTest, GroupChosenWhileTheGalleryLoads) {
+  SetExt("");
+  int result = RunSteps({
+      {[](PtWidget_t* w) { return !Descr(w).empty(); },
+       [](PtWidget_t* w) {
+         PtWidget_t* groups = ApGetWidgetPtr(w, "symbol_group");
+         PtTestSelect(groups, PtListItemPos(groups, "valves"));
+       }},
+      {[](PtWidget_t* w) { return Descr(w).rfind("valves |", 0) == 0; },
+       [](PtWidget_t* w) {
+         EXPECT_EQ(Names(w), std::vector<std::string>{"v1.bmp"});
+         PtTestClick(ApGetWidgetPtr(w, "symbol_select_apply"));
+       }},
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_STREQ(group_, "valves");
+  EXPECT_STREQ(name_, "v1");
+}
+
+TEST_F(QvSymSelLoadingTest, ApplyWhileTheGalleryLoads) {
+  SetExt("gif");
+  int result = RunSteps({{[](PtWidget_t* w) { return !Descr(w).empty(); },
+                          [](PtWidget_t* w) { PtTestClick(ApGetWidgetPtr(w, "symbol_select_apply")); }}});
+  EXPECT_EQ(result, 1);
+  EXPECT_STREQ(group_, "many");
+  EXPECT_STREQ(name_, "m00");
+}
+
 TEST_F(QvSymSelTest, Failures) {
   group_[0] = '\0';
   EXPECT_EQ(QvSymbolSelectDialog(parent_, SYMSEL_FIXED_GROUP, nullptr, nullptr, lib_.path().c_str(),
