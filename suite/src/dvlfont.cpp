@@ -115,6 +115,13 @@ int FontFindStringWithFont(const char* key, char* out, int size) {
   char line[kLineMax];
   int status = -4;
   while (std::fgets(line, sizeof line, f)) {
+    // The rest of a line longer than a line can be is passed over: read as a line of its own,
+    // a comment's tail would be taken for a setting.
+    if (!std::strchr(line, '\n')) {
+      int c;
+      while ((c = std::fgetc(f)) != EOF && c != '\n') {
+      }
+    }
     rm_sc(line);
     const char* at = std::strstr(line, key);
     if (!at) continue;

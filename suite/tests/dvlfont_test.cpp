@@ -91,6 +91,12 @@ TEST_F(Fonts, ProgramFontFromConfiguration) {
   char small[11];
   EXPECT_EQ(GetSavedFont(small, sizeof small), 0);
   EXPECT_STREQ(small, "helv9");
+  // The rest of a line longer than 1023 characters is no line of its own: a comment's tail
+  // is no setting.
+  const std::string long_comment = "#" + std::string(1100, 'x') + " FONT=TextFont20\n";
+  WriteConfig((long_comment + "FONT=TextFont12\n").c_str());
+  EXPECT_EQ(GetSavedFont(small, sizeof small), 0);
+  EXPECT_STREQ(small, "TextFont12");
   WriteConfig(nullptr);
   EXPECT_EQ(GetSavedFont(small, 10), -2);
   EXPECT_EQ(GetSavedFont(small, sizeof small), 0);
