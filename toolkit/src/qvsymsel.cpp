@@ -343,6 +343,14 @@ int unrealized_label(PtWidget_t* label, void*, PtCallbackInfo_t*) {
 
 namespace {
 
+// The file name of a gallery label: its user data after the '@', empty for another widget.
+std::string GalleryFile(PtWidget_t* label) {
+  intptr_t len = 0;
+  const char* data = static_cast<const char*>(PtGetData(label, Pt_ARG_USER_DATA, &len));
+  if (!data || len < 2 || data[0] != '@') return {};
+  return std::string(data + 1, strnlen(data + 1, static_cast<size_t>(len) - 1));
+}
+
 int SymbolSelectSelection(PtWidget_t* widget, void* data, PtCallbackInfo_t* info) {
   auto* chooser = static_cast<PtWidget_t*>(data);
   SymbolState& st = State(chooser);
@@ -383,10 +391,11 @@ int SymbolSelectSelection(PtWidget_t* widget, void* data, PtCallbackInfo_t* info
     PtSetResource(chooser, Qv_ARG_SYMSEL_COLOR, colour, 0);
     SetSwatch(st, colour);
     PtSetResource(st.w[kWindow], Pt_ARG_FLAGS, Pt_FALSE, Pt_BLOCKED);
-  } else if (PtWidgetClass(widget) == PtLabel && QvDecodeUserData(widget, nullptr, '@')) {
-    const char* file = static_cast<const char*>(QvDecodeUserData(widget, nullptr, '@'));
+  } else if (PtWidgetClass(widget) == PtLabel && !GalleryFile(widget).empty()) {
+    // The whole file name after the '@': a name may hold the other markers of user data.
+    const std::string file = GalleryFile(widget);
     const std::string filter = PtGetString(chooser, Qv_ARG_SYMSEL_EXT);
-    if (file && widget != st.selected && SelectFile(st, file, filter.c_str())) {
+    if (widget != st.selected && SelectFile(st, file, filter.c_str())) {
       st.selected = widget;
       update_selection(chooser);
     }

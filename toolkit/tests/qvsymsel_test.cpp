@@ -213,6 +213,27 @@ TEST_F(QvSymSelTest, CyrillicGroupAndSymbol) {
   EXPECT_EQ(std::string(name_), name);
 }
 
+// A symbol whose file name holds a character that marks a part of user data ('#', '|', '[')
+// is chosen by its whole name: a double click on it gives it, not the symbol selected before.
+TEST_F(QvSymSelTest, NameHoldingUserDataMarkers) {
+  mkdir((lib_.path() + "/marks").c_str(), 0775);
+  WriteSymbol(lib_.path() + "/marks/a.bmp", 10, 10, Pi_FORMAT_BMP);
+  WriteSymbol(lib_.path() + "/marks/p#1|x.bmp", 10, 10, Pi_FORMAT_BMP);
+  snprintf(group_, sizeof group_, "marks");
+  int result = Run(
+      [&](PtWidget_t* window) {
+        std::vector<PtWidget_t*> labels = Labels(window);
+        ASSERT_EQ(labels.size(), 2u);
+        EXPECT_STREQ(PtGetString(labels[1], Pt_ARG_TEXT_STRING), "p#1|x.bmp");
+        PhArea_t area{};
+        PtWidgetArea(labels[1], &area);
+        PtTestClickAt(labels[1], area.size.w / 2, 2, Ph_BUTTON_SELECT, 2);
+      },
+      0, "bmp");
+  EXPECT_EQ(result, 1);
+  EXPECT_STREQ(name_, "p#1|x");
+}
+
 // A file whose name no record can hold is not offered, and what is given back fits the
 // buffers: a name of at most 48 characters, an extension of at most 4.
 TEST_F(QvSymSelTest, OverlongNamesAreNotOffered) {
