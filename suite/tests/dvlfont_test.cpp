@@ -258,6 +258,18 @@ TEST_F(Fonts, WindowScaledWithSkipList) {
   EXPECT_EQ(PtGetLong(toggle, Pt_ARG_INDICATOR_WIDTH), info.size);
   EXPECT_EQ(PtGetLong(toggle, Pt_ARG_INDICATOR_HEIGHT), info.size);
 
+  // A factor so large that places and sizes pass the 16-bit range keeps them at its end
+  // instead of wrapping round to the other side.
+  PtWidget_t* far = Make(PtLabel, Pt_NO_PARENT, 400, 300, 700, 20, "helv10");
+  FontQueryInfo huge;
+  ASSERT_EQ(PfQueryFont("TextFont900", &huge), 0);
+  EXPECT_EQ(FontSetResOneElem(far, "TextFont900"), 0);
+  EXPECT_EQ(Area(far).pos.x, 32767);
+  EXPECT_EQ(Area(far).pos.y, 30000);
+  EXPECT_EQ(Area(far).size.w, 65535);
+  EXPECT_EQ(Area(far).size.h, 2000);
+  PtDestroyWidget(far);
+
   // The scaled window shows: realized, every widget where it was put.
   PtRealizeWidget(win);
   PtTestWait(20);
