@@ -74,6 +74,9 @@ PhDim_t Dim(PtWidget_t* w) {
   PtWidgetArea(w, &a);
   return a.size;
 }
+// Coordinates and sizes are 16-bit: a value scaled past its range stays at the end of it
+// (it wrapped round to a far place on the other side, or to a small size).
+constexpr double kCoordMax = 32767;
 void SetPos(PtWidget_t* w, int x, int y) {
   PhPoint_t p{(short)x, (short)y};
   PtSetResource(w, Pt_ARG_POS, &p, 0);
@@ -82,7 +85,14 @@ void SetDim(PtWidget_t* w, int width, int height) {
   PhDim_t d{(unsigned short)width, (unsigned short)height};
   PtSetResource(w, Pt_ARG_DIM, &d, 0);
 }
-int Scaled(int v, float k) { return (int)(v * k); }
+constexpr double kDimMax = 65535;
+int Clamped(double scaled, double low, double high) {
+  if (!(scaled < high)) return (int)high;  // also a factor that is no number
+  if (scaled < low) return (int)low;
+  return (int)scaled;
+}
+int Scaled(int v, float k) { return Clamped((double)v * k, -kCoordMax - 1, kCoordMax); }
+int ScaledDim(int v, float k) { return Clamped((double)v * k, 0, kDimMax); }
 
 }  // namespace
 
@@ -115,6 +125,13 @@ int FontFindStringWithFont(const char* key, char* out, int size) {
   char line[kLineMax];
   int status = -4;
   while (std::fgets(line, sizeof line, f)) {
+    // The rest of a line longer than a line can be is passed over: read as a line of its own,
+    // a comment's tail would be taken for a setting.
+    if (!std::strchr(line, '\n')) {
+      int c;
+      while ((c = std::fgetc(f)) != EOF && c != '\n') {
+      }
+    }
     rm_sc(line);
     const char* at = std::strstr(line, key);
     if (!at) continue;
@@ -296,11 +313,11 @@ void FontChangePropPosY(PtWidget_t* w, float k) {
 }
 void FontChangePropDim(PtWidget_t* w, float k) {
   PhDim_t d = Dim(w);
-  SetDim(w, Scaled(d.w, k), Scaled(d.h, k));
+  SetDim(w, ScaledDim(d.w, k), ScaledDim(d.h, k));
 }
 void FontChangePropDimY(PtWidget_t* w, float k) {
   PhDim_t d = Dim(w);
-  SetDim(w, d.w, Scaled(d.h, k));
+  SetDim(w, d.w, ScaledDim(d.h, k));
 }
 void FontChangePos(PtWidget_t* w, int x, int y) {
   PhPoint_t p = Pos(w);

@@ -91,6 +91,12 @@ TEST_F(Fonts, ProgramFontFromConfiguration) {
   char small[11];
   EXPECT_EQ(GetSavedFont(small, sizeof small), 0);
   EXPECT_STREQ(small, "helv9");
+  // The rest of a line longer than 1023 characters is no line of its own: a comment's tail
+  // is no setting.
+  const std::string long_comment = "#" + std::string(1100, 'x') + " FONT=TextFont20\n";
+  WriteConfig((long_comment + "FONT=TextFont12\n").c_str());
+  EXPECT_EQ(GetSavedFont(small, sizeof small), 0);
+  EXPECT_STREQ(small, "TextFont12");
   WriteConfig(nullptr);
   EXPECT_EQ(GetSavedFont(small, 10), -2);
   EXPECT_EQ(GetSavedFont(small, sizeof small), 0);
@@ -251,6 +257,18 @@ TEST_F(Fonts, WindowScaledWithSkipList) {
   ASSERT_EQ(PfQueryFont("TextFont12", &info), 0);
   EXPECT_EQ(PtGetLong(toggle, Pt_ARG_INDICATOR_WIDTH), info.size);
   EXPECT_EQ(PtGetLong(toggle, Pt_ARG_INDICATOR_HEIGHT), info.size);
+
+  // A factor so large that places and sizes pass the 16-bit range keeps them at its end
+  // instead of wrapping round to the other side.
+  PtWidget_t* far = Make(PtLabel, Pt_NO_PARENT, 400, 300, 700, 20, "helv10");
+  FontQueryInfo huge;
+  ASSERT_EQ(PfQueryFont("TextFont900", &huge), 0);
+  EXPECT_EQ(FontSetResOneElem(far, "TextFont900"), 0);
+  EXPECT_EQ(Area(far).pos.x, 32767);
+  EXPECT_EQ(Area(far).pos.y, 30000);
+  EXPECT_EQ(Area(far).size.w, 65535);
+  EXPECT_EQ(Area(far).size.h, 2000);
+  PtDestroyWidget(far);
 
   // The scaled window shows: realized, every widget where it was put.
   PtRealizeWidget(win);

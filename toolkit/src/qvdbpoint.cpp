@@ -750,7 +750,15 @@ int DvlDBSelectDialog(PtWidget_t* parent, unsigned flags, const PhPoint_t* posit
 
   int result = block->result;
   if (result == 1 && ReadBlock(chooser, &working)) {
+    const DbSelectInfo before = *info;
     *info = working.info;
+    // The units and text are those of the point they were fetched for: another point starts
+    // without them, so that a fetch that fails leaves none rather than the point's before.
+    if (strcmp(before.server, info->server) != 0 || strcmp(before.group, info->group) != 0 ||
+        before.type_index != info->type_index || strcmp(before.record, info->record) != 0) {
+      info->units[0] = '\0';
+      info->point_text[0] = '\0';
+    }
     GetZarnUnitsLabel(info);
   } else if (result == -2) {
     info->server[0] = info->group[0] = info->record[0] = '\0';

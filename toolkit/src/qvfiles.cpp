@@ -57,6 +57,8 @@ char* make_file_list(const char* dir, char* buffer, int size, int* count, int se
                            (kind == QV_LIST_FILES && S_ISREG(st.st_mode));
     if (!fits_kind) continue;
     if (pattern && *pattern && fnmatch(pattern, e->d_name, 0) != 0) continue;
+    // A name holding the separator would read back as two entries, each another file's name.
+    if (strchr(e->d_name, s)) continue;
     // Names are shown in UTF-8; CP866 names are converted, UTF-8 ones stay as they are.
     char shown[96];
     if (cp866_to_unc(e->d_name, shown, sizeof shown) < 0) continue;
@@ -99,6 +101,9 @@ char* find_first_file_in_dir(const char* dir, char* name) {
     std::string full = std::string(dir) + "/" + e->d_name;
     struct stat st;
     if (stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // A name longer than the buffer's 48 characters is passed over: cut, it would name
+    // another file, or none.
+    if (strlen(e->d_name) > 48) continue;
     if (name) {
       copy_cut(name, e->d_name, strlen(e->d_name), 48);
       result = name;

@@ -70,6 +70,8 @@ struct SymbolState {
   double scale_x, scale_y;
   int result;                    // 2 open, 1 applied, 0 cancelled
   bool failed;                   // the window could not be built
+  bool filling;                  // the gallery is being filled (events run while images load)
+  bool refill;                   // asked for again meanwhile: the fill starts over
   std::vector<PhImage_t*>* images;  // the gallery's images
 };
 
@@ -202,8 +204,36 @@ void SymDrawProgress(int progress) {
   PtProcessPending();
 }
 
+namespace {
+
+int FillGallery(PtWidget_t* chooser, int per_row);
+
+}  // namespace
+
 int draw_symbols(PtWidget_t* chooser, int per_row) {
   if (!chooser) return 0;
+  SymbolState& st = State(chooser);
+  // Loading an image lets pending events run (the progress dialog): a group or the image-only
+  // switch chosen meanwhile must not fill the gallery under the fill in progress, which would
+  // go on adding the labels of the group before. It is noted and the fill starts over.
+  if (st.filling) {
+    st.refill = true;
+    return 0;
+  }
+  st.filling = true;
+  int count = 0;
+  do {
+    st.refill = false;
+    count = FillGallery(chooser, per_row);
+  } while (st.refill && PtWidgetIsAlive(chooser));
+  st.filling = false;
+  st.refill = false;
+  return count;
+}
+
+namespace {
+
+int FillGallery(PtWidget_t* chooser, int per_row) {
   SymbolState& st = State(chooser);
   if (per_row < 1 || per_row > 50) per_row = 5;
   // Names on disk are CP866, as the mimics name the symbols; the widgets show UTF-8.
@@ -244,6 +274,10 @@ int draw_symbols(PtWidget_t* chooser, int per_row) {
     methods.px_progress = SymDrawProgress;
     bool bmp = strcmp(ImageExtension(file.c_str(), filter.c_str()), ".bmp") == 0;
     PhImage_t* image = QvLoadImage(path.c_str(), bmp ? nullptr : &methods);
+    if (st.refill) {
+      QvFreeImage(&image, 1);
+      break;
+    }
     if (!image) continue;
     st.images->push_back(image);
     if (in_row > 0 && (in_row >= per_row || x + image->size.w + kGap * rows >= g_max_width)) {
@@ -289,6 +323,8 @@ int draw_symbols(PtWidget_t* chooser, int per_row) {
   return count;
 }
 
+}  // namespace
+
 int destroyed_label(PtWidget_t* label, void*, PtCallbackInfo_t*) {
   auto* image = static_cast<PhImage_t*>(const_cast<void*>(PtGetData(label, Pt_ARG_LABEL_IMAGE, nullptr)));
   if (image) {
@@ -306,6 +342,14 @@ int unrealized_label(PtWidget_t* label, void*, PtCallbackInfo_t*) {
 }
 
 namespace {
+
+// The file name of a gallery label: its user data after the '@', empty for another widget.
+std::string GalleryFile(PtWidget_t* label) {
+  intptr_t len = 0;
+  const char* data = static_cast<const char*>(PtGetData(label, Pt_ARG_USER_DATA, &len));
+  if (!data || len < 2 || data[0] != '@') return {};
+  return std::string(data + 1, strnlen(data + 1, static_cast<size_t>(len) - 1));
+}
 
 int SymbolSelectSelection(PtWidget_t* widget, void* data, PtCallbackInfo_t* info) {
   auto* chooser = static_cast<PtWidget_t*>(data);
@@ -347,10 +391,11 @@ int SymbolSelectSelection(PtWidget_t* widget, void* data, PtCallbackInfo_t* info
     PtSetResource(chooser, Qv_ARG_SYMSEL_COLOR, colour, 0);
     SetSwatch(st, colour);
     PtSetResource(st.w[kWindow], Pt_ARG_FLAGS, Pt_FALSE, Pt_BLOCKED);
-  } else if (PtWidgetClass(widget) == PtLabel && QvDecodeUserData(widget, nullptr, '@')) {
-    const char* file = static_cast<const char*>(QvDecodeUserData(widget, nullptr, '@'));
+  } else if (PtWidgetClass(widget) == PtLabel && !GalleryFile(widget).empty()) {
+    // The whole file name after the '@': a name may hold the other markers of user data.
+    const std::string file = GalleryFile(widget);
     const std::string filter = PtGetString(chooser, Qv_ARG_SYMSEL_EXT);
-    if (file && widget != st.selected && SelectFile(st, file, filter.c_str())) {
+    if (widget != st.selected && SelectFile(st, file, filter.c_str())) {
       st.selected = widget;
       update_selection(chooser);
     }
@@ -597,8 +642,9 @@ int QvSymbolSelectDialog(PtWidget_t* parent, unsigned flags, const PhPoint_t* po
     return -1;
   }
   g_open = st.w[kWindow];
-  draw_symbols(chooser, 6);
+  // Open before the gallery fills: Apply, Cancel or a close while the images load counts.
   st.result = 2;
+  draw_symbols(chooser, 6);
   int modal = PtModalStart();
   while (st.result == 2 && PtWidgetIsAlive(chooser)) PtProcessEvent();
   PtModalEnd(modal);

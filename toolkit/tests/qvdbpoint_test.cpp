@@ -268,6 +268,29 @@ TEST_F(QvDbPointTest, ApplyPicksAPointWithItsUnits) {
   EXPECT_EQ(PtWidgetFlags(parent_) & Pt_BLOCKED, 0);
 }
 
+// Another point applied whose units cannot be fetched (a record the server does not hold,
+// offered by the caller's own list) is given no units, not those of the point before.
+TEST_F(QvDbPointTest, ApplyWithoutUnitsKeepsNoneOfThePointBefore) {
+  DbSelectInfo info = Point("DEMO", "BOILER", 1, "TEMP_OUT");
+  strcpy(info.units, "degC");
+  strcpy(info.point_text, "outlet");
+  int result = Run(
+      [&](PtWidget_t* window) {
+        std::vector<PtWidget_t*> boxes = Boxes(window);
+        ASSERT_EQ(boxes.size(), 6u);
+        Pick(boxes[3], "NO_SUCH");
+        PtTestClick(PtTestFind(window, Shown(25200).c_str()));
+      },
+      [&] {
+        return DvlDBSelectDialog(parent_, 0, nullptr, nullptr, nullptr, &info, nullptr, nullptr,
+                                 nullptr, "TEMP_OUT;NO_SUCH", nullptr);
+      });
+  EXPECT_EQ(result, 1);
+  EXPECT_STREQ(info.record, "NO_SUCH");
+  EXPECT_STREQ(info.units, "");
+  EXPECT_STREQ(info.point_text, "");
+}
+
 TEST_F(QvDbPointTest, PseudoGroupGivesTheTimePoints) {
   DbSelectInfo info = Point("DEMO", "BOILER", 1, "TEMP_OUT");
   int result = Run(

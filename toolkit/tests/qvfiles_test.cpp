@@ -86,6 +86,22 @@ TEST_F(QvFilesTest, NamesAreShownInUtf8) {
   EXPECT_STREQ(buf, "\xD0\x9D\xD0\xB0;\xD0\x9F\xD1\x83\xD0\xBC\xD0\xBF;");
 }
 
+// A name holding the list's separator is left out: read back, its parts would be taken for
+// the names of two other files.
+TEST_F(QvFilesTest, NameHoldingTheSeparatorIsLeftOut) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir / "a;b.dial", "x"));
+  ASSERT_TRUE(WriteFile(dir / "c.dial", "x"));
+  char buf[128];
+  int count = 0;
+  make_file_list(dir.path().c_str(), buf, sizeof buf, &count, 0, 'f', nullptr, 0, 1);
+  EXPECT_STREQ(buf, "c.dial;");
+  EXPECT_EQ(count, 1);
+  make_file_list(dir.path().c_str(), buf, sizeof buf, &count, ',', 'f', nullptr, 0, 1);
+  EXPECT_STREQ(buf, "a;b.dial,c.dial,");
+  EXPECT_EQ(count, 2);
+}
+
 TEST_F(QvFilesTest, FirstFileOfADirectory) {
   TempDir dir;
   char name[49];
@@ -93,10 +109,14 @@ TEST_F(QvFilesTest, FirstFileOfADirectory) {
   ASSERT_TRUE(WriteFile(dir / ".skip", "x"));
   ASSERT_EQ(mkdir((dir / "d").c_str(), 0775), 0);
   EXPECT_EQ(find_first_file_in_dir(dir.path().c_str(), name), nullptr);
+  // A name longer than 48 characters is not given cut (it would name another file).
   std::string long_name(60, 'n');
   ASSERT_TRUE(WriteFile(dir / long_name, "x"));
+  EXPECT_EQ(find_first_file_in_dir(dir.path().c_str(), name), nullptr);
+  const std::string fits(48, 'f');
+  ASSERT_TRUE(WriteFile(dir / fits, "x"));
   EXPECT_EQ(find_first_file_in_dir(dir.path().c_str(), name), name);
-  EXPECT_EQ(std::string(name), long_name.substr(0, 48));
+  EXPECT_EQ(std::string(name), fits);
   EXPECT_EQ(find_first_file_in_dir((dir / "missing").c_str(), name), nullptr);
   EXPECT_NE(strstr(PW_err_msg, "missing"), nullptr);
 }

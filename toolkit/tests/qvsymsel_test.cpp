@@ -213,6 +213,27 @@ TEST_F(QvSymSelTest, CyrillicGroupAndSymbol) {
   EXPECT_EQ(std::string(name_), name);
 }
 
+// A symbol whose file name holds a character that marks a part of user data ('#', '|', '[')
+// is chosen by its whole name: a double click on it gives it, not the symbol selected before.
+TEST_F(QvSymSelTest, NameHoldingUserDataMarkers) {
+  mkdir((lib_.path() + "/marks").c_str(), 0775);
+  WriteSymbol(lib_.path() + "/marks/a.bmp", 10, 10, Pi_FORMAT_BMP);
+  WriteSymbol(lib_.path() + "/marks/p#1|x.bmp", 10, 10, Pi_FORMAT_BMP);
+  snprintf(group_, sizeof group_, "marks");
+  int result = Run(
+      [&](PtWidget_t* window) {
+        std::vector<PtWidget_t*> labels = Labels(window);
+        ASSERT_EQ(labels.size(), 2u);
+        EXPECT_STREQ(PtGetString(labels[1], Pt_ARG_TEXT_STRING), "p#1|x.bmp");
+        PhArea_t area{};
+        PtWidgetArea(labels[1], &area);
+        PtTestClickAt(labels[1], area.size.w / 2, 2, Ph_BUTTON_SELECT, 2);
+      },
+      0, "bmp");
+  EXPECT_EQ(result, 1);
+  EXPECT_STREQ(name_, "p#1|x");
+}
+
 // A file whose name no record can hold is not offered, and what is given back fits the
 // buffers: a name of at most 48 characters, an extension of at most 4.
 TEST_F(QvSymSelTest, OverlongNamesAreNotOffered) {
@@ -242,6 +263,86 @@ TEST_F(QvSymSelTest, OverlongNamesAreNotOffered) {
   EXPECT_EQ(std::string(name_), std::string(48, 'y'));
   EXPECT_STREQ(out.ext, "bmp");
   EXPECT_EQ(std::string(out.guard, sizeof out.guard), std::string(sizeof out.guard, '\0'));
+}
+
+// Images other than bitmaps load with a progress dialog, which lets events run: what the
+// operator does while the gallery fills counts, and a group chosen meanwhile fills the gallery
+// with its own symbols only.
+class QvSymSelLoadingTest : public QvSymSelTest {
+ protected:
+  void SetUp() override {
+    QvSymSelTest::SetUp();
+    mkdir((lib_.path() + "/many").c_str(), 0775);
+    for (int i = 0; i < 40; ++i) {
+      char name[32];
+      snprintf(name, sizeof name, "/many/m%02d.gif", i);
+      WriteSymbol(lib_.path() + name, 96, 96, Pi_FORMAT_GIF);
+    }
+    snprintf(group_, sizeof group_, "many");
+  }
+  // The operator's steps, each taken on the first tick its condition holds (ticks come often
+  // enough to come while the images load).
+  struct Step {
+    std::function<bool(PtWidget_t*)> ready;
+    std::function<void(PtWidget_t*)> act;
+  };
+  int RunSteps(std::vector<Step> steps) {
+    struct Script {
+      std::vector<Step> steps;
+      size_t next = 0;
+    } script{std::move(steps)};
+    unsigned timer = PtAppAddTimer(1, 1, [](void* data, unsigned) -> int {
+      auto* sc = static_cast<Script*>(data);
+      PtWidget_t* w = ApGetWidgetPtr(nullptr, "symbol_select_dial");
+      if (sc->next >= sc->steps.size() || !w || !PtTestIsVisible(w)) return Pt_CONTINUE;
+      Step& step = sc->steps[sc->next];
+      if (!step.ready(w)) return Pt_CONTINUE;
+      ++sc->next;
+      step.act(w);
+      return Pt_CONTINUE;
+    }, &script);
+    unsigned guard = PtAppAddTimer(60000, 0, [](void*, unsigned) -> int {
+      if (PtWidget_t* w = ApGetWidgetPtr(nullptr, "symbol_select_dial")) PtTestWindowClose(w);
+      return Pt_END;
+    }, nullptr);
+    int result = QvSymbolSelectDialog(parent_, 0, nullptr, nullptr, lib_.path().c_str(), group_,
+                                      name_, &colour_, ext_);
+    PtAppRemoveTimer(timer);
+    PtAppRemoveTimer(guard);
+    EXPECT_EQ(script.next, script.steps.size());
+    return result;
+  }
+  static std::string Descr(PtWidget_t* window) {
+    return PtTestText(ApGetWidgetPtr(window, "symbol_selected_descr"));
+  }
+};
+
+TEST_F(QvSymSelLoadingTest, GroupChosenWhileTheGalleryLoads) {
+  SetExt("");
+  int result = RunSteps({
+      {[](PtWidget_t* w) { return !Descr(w).empty(); },
+       [](PtWidget_t* w) {
+         PtWidget_t* groups = ApGetWidgetPtr(w, "symbol_group");
+         PtTestSelect(groups, PtListItemPos(groups, "valves"));
+       }},
+      {[](PtWidget_t* w) { return Descr(w).rfind("valves |", 0) == 0; },
+       [](PtWidget_t* w) {
+         EXPECT_EQ(Names(w), std::vector<std::string>{"v1.bmp"});
+         PtTestClick(ApGetWidgetPtr(w, "symbol_select_apply"));
+       }},
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_STREQ(group_, "valves");
+  EXPECT_STREQ(name_, "v1");
+}
+
+TEST_F(QvSymSelLoadingTest, ApplyWhileTheGalleryLoads) {
+  SetExt("gif");
+  int result = RunSteps({{[](PtWidget_t* w) { return !Descr(w).empty(); },
+                          [](PtWidget_t* w) { PtTestClick(ApGetWidgetPtr(w, "symbol_select_apply")); }}});
+  EXPECT_EQ(result, 1);
+  EXPECT_STREQ(group_, "many");
+  EXPECT_STREQ(name_, "m00");
 }
 
 TEST_F(QvSymSelTest, Failures) {
