@@ -31,6 +31,7 @@
 
 char TrendName[49] = "";
 int New = 0;
+char TrendDir[256];
 short TrendPosX = -1, TrendPosY = -1, TrendSizeW = 0, TrendSizeH = 0;
 char SrvrPattern[256] = "", GrpPattern[256] = "", RTypePattern[256] = "", RecPattern[256] = "";
 
@@ -57,6 +58,7 @@ ClArg cl_args[CURVESMITH_OPTIONS] = {
 void reset_curvesmith_options() {
   Monitor = 0;
   TrendName[0] = '\0';
+  TrendDir[0] = '\0';
   New = 0;
   TrendPosX = TrendPosY = -1;
   TrendSizeW = TrendSizeH = 0;
