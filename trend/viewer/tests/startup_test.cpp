@@ -192,6 +192,18 @@ TEST_F(CurveWatchWindows, WindowUtilities) {
   t.interval = 0;
   EXPECT_EQ(check_rtrv_params(&t, 3, -1, 0, 0), 1);
   EXPECT_EQ(t.total, 0u) << "no sample count without an interval";
+  // A window of more samples than the count holds, or an endless one: refused.
+  RtrvParams n{};
+  n.interval = 1e-5;
+  n.window_start = 0;
+  n.window_stop = 1e12;
+  EXPECT_EQ(check_rtrv_params(&n, 15, 0, 0, 1e300), -1);
+  n.interval = 1;
+  n.window_stop = 1e6;
+  EXPECT_EQ(check_rtrv_params(&n, 15, 0, 0, 1e300), 1);
+  EXPECT_EQ(n.total, 1000001u);
+  n.window_stop = HUGE_VAL;
+  EXPECT_EQ(check_rtrv_params(&n, 15, 0, 0, HUGE_VAL), -1);
   // Equal bounds 0 and 0 on a time window: up to now.
   t = Time(1000, 6000);
   EXPECT_EQ(check_rtrv_params(&t, 3, 0, 0, 0), -1) << "a stop after now";
