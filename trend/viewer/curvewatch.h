@@ -67,6 +67,10 @@ PtWidget* create_trend_draw_region(PtWidget* window);
 PtWidget* create_online_offline_button(PtWidget* parent, int x, int y);
 PtWidget* create_right_button(PtWidget* parent, int x, int y);
 void switch_online_offline(int on);
+// The online update timer's period in milliseconds: OnlineUpdateRate held between 1 ms and the
+// longest period the timer takes (an option, a trend file or the retrieval dialog may give any
+// number: it never wraps round to a short one), 250 when it is not a number.
+unsigned long online_timer_period();
 int online_offline_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 // The drawing widget's events: the online timer, draw events, pointer presses and releases
 // (zoom, cursor, annotation and fitted-line drags, the axis, track and graph menus, the

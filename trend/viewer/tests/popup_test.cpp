@@ -199,6 +199,20 @@ TEST_F(CurveWatchGui, PointerModesAndTheOnOffButton) {
   const int stopped = ticks;
   PtTestWait(200);
   EXPECT_EQ(ticks, stopped);
+  // A period beyond what the timer takes (2^32 + 30 ms from an option or a trend file) is held
+  // at the longest one, not wrapped round to 30 ms.
+  EXPECT_EQ((OnlineUpdateRate = 4294967326.0, online_timer_period()), 2147483647UL);
+  EXPECT_EQ((OnlineUpdateRate = HUGE_VAL, online_timer_period()), 2147483647UL);
+  EXPECT_EQ((OnlineUpdateRate = std::nan(""), online_timer_period()), 250UL);
+  EXPECT_EQ((OnlineUpdateRate = 0.5, online_timer_period()), 1UL);
+  OnlineUpdateRate = 4294967326.0;
+  PtSetResource(OnlineOfflineButton, Pt_ARG_ONOFF_STATE, 1L, 0);
+  online_offline_cb(OnlineOfflineButton, nullptr, nullptr);
+  EXPECT_EQ(OnlineOperation, 1);
+  PtTestWait(300);
+  EXPECT_EQ(ticks, stopped) << "ticking every 30 ms";
+  PtSetResource(OnlineOfflineButton, Pt_ARG_ONOFF_STATE, 0L, 0);
+  online_offline_cb(OnlineOfflineButton, nullptr, nullptr);
 }
 
 TEST_F(CurveWatchGui, SaveAndOpen) {
