@@ -142,6 +142,9 @@ int rtrv_window_cb(PtWidget*, void*, PtCallbackInfo_t*);
 // point's range. A point not found leaves the trend as loaded; names that cannot be read end
 // the program with status -1.
 void set_point_params(int db_index, int dummy);
+// Whether the last set_point_params found the point of its index (0: the trend read shows no
+// point of that index; start-up then ends rather than show the template's own point).
+extern int PointFound;
 // Every track: shown, averaging off, a new averaging block and, for a numeric point, its four
 // alarm-limit lines from the record (colour 0, none drawn, when the point is not found).
 void patch_new_pars();

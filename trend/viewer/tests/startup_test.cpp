@@ -298,6 +298,22 @@ TEST_F(CurveWatchProgram, StartUpFailuresAndAHardcopy) {
   EXPECT_EQ(ts::ReadFile(first).substr(0, 2), "BM");
 }
 
+// The trend of one point by its index (-i) on the template: a point that is not there ends the
+// start-up rather than show the template's own point as if it were the one asked for.
+TEST_F(CurveWatchProgram, ThePointOfAnIndexThatIsNotThere) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_EQ(system(("mkdir -p " + MvrPath() + "/default").c_str()), 0);
+  ASSERT_EQ(write_trend_file((MvrPath() + "/default/Dummy").c_str()), 1) << PW_err_msg;
+  const int flow = static_cast<int>(CSGetIndex(kServer, "PLANT", 1, "FLOW") & 0xFFFF);
+  ASSERT_GT(flow, 0);
+  const std::string out = root_ / "point.bmp";
+  EXPECT_EQ(Run({"-i", std::to_string(flow), "-J", kServer, "-C", "-F", out, "-O"}), 0);
+  EXPECT_EQ(ts::ReadFile(out).substr(0, 2), "BM");
+  const std::string none = root_ / "none.bmp";
+  EXPECT_EQ(Run({"-i", "999", "-J", kServer, "-C", "-F", none, "-O"}), 255);
+  EXPECT_TRUE(ts::ReadFile(none).empty());
+}
+
 // -C on an online trend prints the windows ending now, as the screen would show them; -O
 // prints the stored ones.
 TEST_F(CurveWatchProgram, AHardcopyOfAnOnlineTrendEndsNow) {
