@@ -441,3 +441,19 @@ TEST_F(RightsAtTheAction, CurveSmithSave) {
 
 }  // namespace
 }  // namespace drivers_test
+
+namespace drivers_test {
+namespace {
+
+// DataGrid starts the builder on a record as it starts the viewer: "-D server -G group -R record
+// -T type" after the tag's own words. The builder starts, with them as its select patterns.
+TEST_F(CurveSmithTest, StartedOnARecordByDataGrid) {
+  ASSERT_EQ(Init({"-n", "-D", "Zarn1", "-G", "PLANT", "-R", "-FLOW", "-T", "1"}), 0) << PW_err_msg;
+  EXPECT_STREQ(SrvrPattern, "Zarn1");
+  EXPECT_STREQ(GrpPattern, "PLANT");
+  EXPECT_STREQ(RecPattern, "-FLOW");
+  EXPECT_STREQ(RTypePattern, "1");
+}
+
+}  // namespace
+}  // namespace drivers_test
