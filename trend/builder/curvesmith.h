@@ -17,6 +17,10 @@ struct PtCallbackInfo_t;
 constexpr int CURVESMITH_OPTIONS = 13;
 extern ClArg cl_args[CURVESMITH_OPTIONS];
 extern char TrendName[49];
+// The directory TrendName lies in: where the trend was opened from or last saved to (Formats
+// or a directory below it); empty for a trend that came from Formats at start-up or is new.
+// Save writes back there.
+extern char TrendDir[256];
 extern int New;
 extern short TrendPosX, TrendPosY, TrendSizeW, TrendSizeH;
 extern char SrvrPattern[256], GrpPattern[256], RTypePattern[256], RecPattern[256];

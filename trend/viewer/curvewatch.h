@@ -67,6 +67,10 @@ PtWidget* create_trend_draw_region(PtWidget* window);
 PtWidget* create_online_offline_button(PtWidget* parent, int x, int y);
 PtWidget* create_right_button(PtWidget* parent, int x, int y);
 void switch_online_offline(int on);
+// The online update timer's period in milliseconds: OnlineUpdateRate held between 1 ms and the
+// longest period the timer takes (an option, a trend file or the retrieval dialog may give any
+// number: it never wraps round to a short one), 250 when it is not a number.
+unsigned long online_timer_period();
 int online_offline_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 // The drawing widget's events: the online timer, draw events, pointer presses and releases
 // (zoom, cursor, annotation and fitted-line drags, the axis, track and graph menus, the
@@ -138,6 +142,9 @@ int rtrv_window_cb(PtWidget*, void*, PtCallbackInfo_t*);
 // point's range. A point not found leaves the trend as loaded; names that cannot be read end
 // the program with status -1.
 void set_point_params(int db_index, int dummy);
+// Whether the last set_point_params found the point of its index (0: the trend read shows no
+// point of that index; start-up then ends rather than show the template's own point).
+extern int PointFound;
 // Every track: shown, averaging off, a new averaging block and, for a numeric point, its four
 // alarm-limit lines from the record (colour 0, none drawn, when the point is not found).
 void patch_new_pars();

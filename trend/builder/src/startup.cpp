@@ -32,6 +32,7 @@
 
 char TrendName[49] = "";
 int New = 0;
+char TrendDir[256];
 short TrendPosX = -1, TrendPosY = -1, TrendSizeW = 0, TrendSizeH = 0;
 char SrvrPattern[256] = "", GrpPattern[256] = "", RTypePattern[256] = "", RecPattern[256] = "";
 
@@ -58,6 +59,7 @@ ClArg cl_args[CURVESMITH_OPTIONS] = {
 void reset_curvesmith_options() {
   Monitor = 0;
   TrendName[0] = '\0';
+  TrendDir[0] = '\0';
   New = 0;
   TrendPosX = TrendPosY = -1;
   TrendSizeW = TrendSizeH = 0;
@@ -124,7 +126,22 @@ int init_trends(int argc, char** argv) {
   const char* help = DovrelHelpPath();
   if (strcmp(help, "///") != 0) snprintf(PW_Help_Dir, sizeof PW_Help_Dir, "%s", help);
   Qv_PhApp = 1;
-  if (procargs(argc, argv, cl_args, CURVESMITH_OPTIONS) != 0) return fail();
+  // DataGrid starts the builder on a record with the trend viewer's "-D server -G group -R
+  // record -T type": they are taken as the builder's own select patterns -d, -g, -r and -t.
+  std::vector<std::string> words(argv, argv + argc);
+  for (size_t i = 1; i + 1 < words.size(); ++i) {
+    static const char* const kViewerLetters[][2] = {{"-D", "-d"}, {"-G", "-g"}, {"-R", "-r"}, {"-T", "-t"}};
+    for (const auto& l : kViewerLetters)
+      if (words[i] == l[0]) {
+        words[i] = l[1];
+        ++i;
+        break;
+      }
+  }
+  std::vector<char*> args;
+  for (std::string& w : words) args.push_back(w.data());
+  args.push_back(nullptr);
+  if (procargs(argc, args.data(), cl_args, CURVESMITH_OPTIONS) != 0) return fail();
   DB_id = ZARN_DRIVER_ID;
   // 3-6: units, directories, the trend root's layout.
   link_uc_tab();

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "client/access.h"
 #include "client/codepage.h"
+#include "client/faultlog.h"
 #include "client/msgtext.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
@@ -106,6 +108,7 @@ void new_trend(const Geometry& g) {
                                                 &font, text, 0);
   if (format < 0) return;
   TrendName[0] = '\0';
+  TrendDir[0] = '\0';
   free_trend(&Trend);
   if (!set_trend_defaults(&Trend, format)) {
     printf("%s\n", PW_err_msg);
@@ -130,19 +133,45 @@ void open_trend(const Geometry& g) {
   if (r == -1) printf("%s\n", PW_err_msg);
   if (r != 1) return;
   const std::string path = std::string(dir) + "/" + name;
-  if (!read_trend_file(path.c_str()))
+  if (!read_trend_file(path.c_str())) {
     printf("%s\n", PW_err_msg);
-  else
+  } else {
     snprintf(TrendName, sizeof TrendName, "%s", name);
+    snprintf(TrendDir, sizeof TrendDir, "%s", dir);
+  }
   current_trend_pointers();
   put_geometry(g);
   set_title(TrendName);
   redraw();
 }
 
+// The trend definitions are the configuration: the user in force at the node when Save is
+// chosen must be allowed to build trends (the one who started the program may have logged
+// out since). Otherwise text 28030 is logged and shown, and nothing is written.
+bool may_save_trend() {
+  const int level = CurrentAccessLevelAM();
+  UserRecord user{};
+  const bool barred = level < kSuperUserLevel && CurrentAccessDataAM(&user, nullptr) > 0 &&
+                      (user.functions & kUserBarTrendBuilder);
+  if (level > 15 && !barred) return true;
+  const char* text = GetMsg(28030, nullptr);
+  FaultLog(PW_exec_name, text ? text : "");
+  char button[129] = "";
+  Qvmsgtxt(25227, button, nullptr, 128);
+  PtNotice(TrendWindow, nullptr, nullptr, nullptr, Cp866ToUtf8(text ? text : "").c_str(), nullptr,
+           Cp866ToUtf8(button).c_str(), nullptr, 0);
+  return false;
+}
+
 void save_trend(bool ask) {
+  if (!may_save_trend()) return;
   char dir[256], name[49];
-  snprintf(dir, sizeof dir, "%.240s/Formats", PW_Root_Dir);
+  // Back where the trend came from: a trend opened from a directory below Formats is not
+  // written over a trend of the same name in Formats itself.
+  if (TrendDir[0])
+    snprintf(dir, sizeof dir, "%s", TrendDir);
+  else
+    snprintf(dir, sizeof dir, "%.240s/Formats", PW_Root_Dir);
   snprintf(name, sizeof name, "%s", TrendName);
   if (ask || !TrendName[0]) {
     const int r = disp_file_select_dial(TrendWindow, nullptr, nullptr, nullptr, dir, name, "*",
@@ -152,6 +181,7 @@ void save_trend(bool ask) {
   }
   if (!save_trend_file(TrendWindow, dir, name)) return;
   snprintf(TrendName, sizeof TrendName, "%s", name);
+  snprintf(TrendDir, sizeof TrendDir, "%s", dir);
   set_title(TrendName);
 }
 

@@ -417,3 +417,111 @@ TEST_F(CurveSmithTest, TrackInfo) {
 
 }  // namespace
 }  // namespace drivers_test
+
+namespace drivers_test {
+namespace {
+
+// The boxes the builder shows, answered as they come.
+std::vector<std::string> gBoxes;
+int AnswerBoxes(void*, unsigned) {
+  if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
+    PtWidget_t* window = PtGetWindow(message);
+    if (std::string(PtGetString(window, Pt_ARG_WINDOW_TITLE)) == "\1") return Pt_CONTINUE;
+    gBoxes.push_back(PtTestText(message));
+    PtSetResource(window, Pt_ARG_WINDOW_TITLE, "\1", 0);
+    PtTestClick(PtTestFind(window, "btn1"));
+  }
+  return Pt_CONTINUE;
+}
+
+// Save writes the trend back into the directory it was opened from: a trend of the same name
+// in Formats itself is left alone.
+TEST_F(CurveSmithTest, SaveWritesBackWhereTheTrendWasOpened) {
+  ASSERT_NO_FATAL_FAILURE(WriteBoiler(root_ / "Formats/Plant/Boiler"));
+  ASSERT_TRUE(ts::WriteFile(root_ / "Formats/Boiler", "another trend"));
+  ASSERT_EQ(Init({"-n"}), 0) << PW_err_msg;
+  ASSERT_TRUE(open_trend_window());
+  // Rows of Formats: "..", "Plant/", "Boiler"; of Plant: "..", "Boiler".
+  WithOperators({{"Qvfile_select_window", [](PtWidget_t* w) {
+                    PtWidget_t* files = PtTestFind(w, "file_select");
+                    PtTestSelectClicks(files, 2, 2);
+                    PtTestSelectClicks(files, 2, 1);
+                    PtTestClick(PtTestFind(w, "file_select_apply"));
+                  }}},
+                [] { trend_menu_action("OPEN"); });
+  ASSERT_STREQ(TrendName, "Boiler");
+  ASSERT_TRUE(Gr_ptr && Gr_ptr->tracks[0]) << "the trend of Plant opened";
+  ASSERT_EQ(remove((root_ / "Formats/Plant/Boiler").c_str()), 0);
+  trend_menu_action("SAVE");
+  EXPECT_EQ(ts::ReadFile(root_ / "Formats/Boiler"), "another trend");
+  EXPECT_TRUE(Exists(root_ / "Formats/Plant/Boiler"));
+  // A new trend is saved in Formats again.
+  WithOperators({{"plot_page_format", [](PtWidget_t* w) { PtTestClick(PtTestFind(w, "ppage_apply")); }}},
+                [] { trend_menu_action("NEW"); });
+  WithOperators({{"Qvfile_select_window", [](PtWidget_t* w) {
+                    PtTestType(PtTestFind(w, "file_select_name"), "Fresh");
+                    PtTestClick(PtTestFind(w, "file_select_apply"));
+                  }}},
+                [] { trend_menu_action("SAVE"); });
+  EXPECT_TRUE(Exists(root_ / "Formats/Fresh"));
+}
+
+// Save checks the user in force at the node when it is chosen: the builder was started by an
+// engineer, who logged out; then a user barred from building trends logged in. Both times:
+// refused in a box, nothing written. A save that fails on the disk is told and writes nothing.
+class RightsAtTheAction : public CurveSmithTest {};
+TEST_F(RightsAtTheAction, CurveSmithSave) {
+  ASSERT_EQ(Init({"-n", "-f", "Fresh"}), 0) << PW_err_msg;
+  ASSERT_TRUE(open_trend_window());
+  UserRecord u{};
+  strcpy(u.name, "barred");
+  strcpy(u.password, "pw");
+  memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+  u.functions = kUserBarTrendBuilder;
+  ASSERT_EQ(AddUserAM(&u, 0x25, nullptr), 1);
+  strcpy(u.name, "engineer");
+  u.functions = 0;
+  ASSERT_EQ(AddUserAM(&u, 0x25, nullptr), 1);
+  gBoxes.clear();
+  const unsigned timer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  int level = 0;
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  trend_menu_action("SAVE");
+  EXPECT_EQ(gBoxes.size(), 1u) << "nobody logged in";
+  ASSERT_EQ(LoginAM("barred", "pw", 0, &level, nullptr), 1);
+  trend_menu_action("SAVE");
+  EXPECT_EQ(gBoxes.size(), 2u) << "a user barred from building trends";
+  EXPECT_FALSE(Exists(root_ / "Formats/Fresh"));
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  ASSERT_EQ(LoginAM("engineer", "pw", 0, &level, nullptr), 1);
+  {
+    ts::FailingWrites failing(root_ / "Formats", "commit");
+    trend_menu_action("SAVE");
+  }
+  EXPECT_EQ(gBoxes.size(), 3u) << "a failed write";
+  EXPECT_FALSE(Exists(root_ / "Formats/Fresh"));
+  EXPECT_STREQ(TrendName, "Fresh");
+  trend_menu_action("SAVE");
+  EXPECT_EQ(gBoxes.size(), 3u);
+  EXPECT_TRUE(Exists(root_ / "Formats/Fresh"));
+  PtAppRemoveTimer(timer);
+}
+
+}  // namespace
+}  // namespace drivers_test
+
+namespace drivers_test {
+namespace {
+
+// DataGrid starts the builder on a record as it starts the viewer: "-D server -G group -R record
+// -T type" after the tag's own words. The builder starts, with them as its select patterns.
+TEST_F(CurveSmithTest, StartedOnARecordByDataGrid) {
+  ASSERT_EQ(Init({"-n", "-D", "Zarn1", "-G", "PLANT", "-R", "-FLOW", "-T", "1"}), 0) << PW_err_msg;
+  EXPECT_STREQ(SrvrPattern, "Zarn1");
+  EXPECT_STREQ(GrpPattern, "PLANT");
+  EXPECT_STREQ(RecPattern, "-FLOW");
+  EXPECT_STREQ(RTypePattern, "1");
+}
+
+}  // namespace
+}  // namespace drivers_test

@@ -11,6 +11,7 @@
 #include "platform/proc/proc.h"
 #include "suite/dvlpaths.h"
 #include "toolkit/dial.h"
+#include "toolkit/qvfilesel.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmenu.h"
 #include "toolkit/qvmsg.h"
@@ -101,10 +102,10 @@ int process_item(const char* tag, const PhPoint_t* pointer) {
     const char* body = tag + 2;
     const char* end = strchr(body, ']');
     std::string command(body, end ? static_cast<size_t>(end - body) : strlen(body));
-    // A command longer than a command may be is not run: cut short, it would be another one.
+    // A command longer than its 256 characters is not run cut short (as another command).
     if (command.size() > 256) {
-      printf("%s: the command of %s is longer than 256 characters: not run\n", PW_exec_name,
-             plain_text(text).c_str());
+      QvSetErrMsg(25007, tag);
+      printf("%s: %s\n", PW_exec_name, PW_err_msg);
       return 1;
     }
     char title[4 * sizeof text];
@@ -115,6 +116,14 @@ int process_item(const char* tag, const PhPoint_t* pointer) {
     args = {terminal_program(), "-T", title, "-geometry", geometry, "-e", "/bin/sh", "-c", command};
     mode = P_WAIT;
   } else {
+    // The tag is the viewer's -f: a plain name of Formats that the viewer takes whole. A name
+    // with a directory, one the viewer would cut to its 48 characters (and so open another
+    // trend), or one it would read as an option starts nothing.
+    if (!qv_plain_file_name(tag) || tag[0] == '-' || strlen(tag) > 48) {
+      QvSetErrMsg(26109, tag);
+      printf("%s: %s\n", PW_exec_name, PW_err_msg);
+      return 1;
+    }
     args = {std::string(PW_Run_Dir) + "/bin/CurveWatch", "-f", tag};
     if (!OneOnly) args.push_back("-1");
   }

@@ -35,9 +35,11 @@ class CurveMenuProgram : public testing::Test {
     // Items: three trends (one with a tag the shell would run), a separator, terminal items
     // and an item without a tag.
     ts::WriteFile(dir_ / "Trends/Dial/CurveMenu.dial",
-                  "Boiler|Boiler;Evil|$(touch " + (dir_ / "pwned") + ");-;&List|w[ls -l];"
+                  "Boiler|Boiler;Evil|$(touch pwned);Climb2|$(touch " + (dir_ / "pwned") + ");-;&List|w[ls -l];"
                   "Fails|w[exit 255];Three|w[exit 3];NoTag;"
-                  "Long|w[touch " + (dir_ / "cut") + std::string(300, 'x') + "];\n");
+                  "Climb|../Formats/Boiler;Dash|-C;Long|" + std::string(49, 'L') + ";Max|" +
+                  std::string(48, 'M') + ";LongCommand|w[: " + std::string(255, 'c') + "];"
+                  "MaxCommand|w[: " + std::string(254, 'c') + "]\n");
   }
   // Runs the driver; the exit status. report gets what the driver saw of the menu.
   int Run(const std::string& action, const std::vector<std::string>& options) {
@@ -75,7 +77,6 @@ class CurveMenuProgram : public testing::Test {
 
 TEST_F(CurveMenuProgram, WhatAChoiceStarts) {
   const std::string viewer = dir_ / "install/bin/CurveWatch";
-  const std::string evil = "$(touch " + (dir_ / "pwned") + ")";
   using Lines = std::vector<std::string>;
   struct Case {
     const char* name;
@@ -86,13 +87,21 @@ TEST_F(CurveMenuProgram, WhatAChoiceStarts) {
   } cases[] = {
       {"a trend", "Boiler", {}, 0, {viewer, "-f", "Boiler"}, {}},
       {"a trend, one viewer per trend", "Boiler", {"-1", "-m"}, 0, {viewer, "-f", "Boiler", "-1"}, {}},
-      {"a tag the shell would run", "Evil", {}, 0, {viewer, "-f", evil}, {}},
+      {"a tag the shell would run", "Evil", {}, 0, {viewer, "-f", "$(touch pwned)"}, {}},
+      {"a tag the shell would run, with a directory", "Climb2", {}, 1, {}, {}},
       {"a terminal at the pointer", "List", {}, 0, {},
        {dir_ / "term", "-T", "List", "-geometry", "80x20+250+160", "-e", "/bin/sh", "-c", "ls -l"}},
       {"a terminal ending with 255", "Fails", {}, 1, {}, {}},
       {"a terminal ending with 3", "Three", {}, 0, {}, {}},
       {"an item without a tag", "NoTag", {}, 0, {}, {}},
-      {"a command too long to run whole", "Long", {}, 1, {}, {}},
+      // The viewer would open another file than the tag names: not started.
+      {"a tag with a directory", "Climb", {}, 1, {}, {}},
+      {"a tag the viewer would take as an option", "Dash", {}, 1, {}, {}},
+      {"a tag longer than the viewer's name", "Long", {}, 1, {}, {}},
+      {"a tag as long as the viewer's name", "Max", {}, 0, {viewer, "-f", std::string(48, 'M')}, {}},
+      // A command is never run cut short.
+      {"a command longer than 256", "LongCommand", {}, 1, {}, {}},
+      {"a command of 256", "MaxCommand", {}, 0, {}, {}},
       {"dismissed", "dismiss", {}, 0, {}, {}},
   };
   for (const Case& c : cases) {

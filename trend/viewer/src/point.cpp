@@ -117,7 +117,10 @@ uint8_t g_written_bit = 0;
 
 }  // namespace
 
+int PointFound = 1;
+
 void set_point_params(int db_index, int dummy) {
+  PointFound = 0;
   TrendRec* T = Trend;
   GraphRec* g = T && T->plot ? T->plot->graphs[0] : nullptr;
   TrakRec* t = g ? g->tracks[0] : nullptr;
@@ -157,6 +160,7 @@ void set_point_params(int db_index, int dummy) {
   }
   const int type = LeGetU16(rec, kType);
   printf("idx=%d  type=%d\n", LeGetU16(rec, kIndex), type);
+  PointFound = 1;
   if (GetRecInfo(server, db_index, nullptr, D->group, D->record, nullptr) != 1) {
     printf("Unable to get rec info\n");
     exit(-1);

@@ -170,7 +170,7 @@ void on_timer() {
                               Trnd_ptr->dbinfos);
     McStop();
   }
-  if (OnlineOperation && TrendRid) PhTimerArm(TrendRid, static_cast<unsigned long>(OnlineUpdateRate));
+  if (OnlineOperation && TrendRid) PhTimerArm(TrendRid, online_timer_period());
 }
 
 void on_draw(PtWidget* widget, PhEvent_t* ev) {

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "client/access.h"
 #include "client/codepage.h"
+#include "client/faultlog.h"
+#include "client/msgtext.h"
 #include "platform/gui/events.h"
 #include "platform/gui/resources.h"
 #include "platform/gui/widgets.h"
@@ -60,6 +63,40 @@ PhPoint_t event_pos(PtCallbackInfo_t* info) {
   return at;
 }
 
+// The directory below Formats that the trend on screen was opened from or saved to ("" for
+// Formats itself): Save writes back there, never over a trend of the same name in Formats.
+std::string TrendSubDir;
+
+// dir with the trend root's Formats directory in front of it taken away; "" for Formats itself
+// or for a directory outside it.
+std::string sub_dir_of(const char* dir) {
+  const std::string formats = std::string(PW_Root_Dir) + "/Formats";
+  const std::string d = dir;
+  if (d.size() > formats.size() + 1 && d.compare(0, formats.size(), formats) == 0 &&
+      d[formats.size()] == '/')
+    return d.substr(formats.size() + 1);
+  return "";
+}
+
+// A saved trend changes the configuration the operators' trends are shown from: the user in
+// force at the node when Save is chosen must be logged in, and neither barred from trends nor
+// from building them (the one who started the viewer may have logged out since). Otherwise
+// text 28030 is logged and shown, and nothing is written.
+bool may_save_trend(PtWidget* parent) {
+  const int level = CurrentAccessLevelAM();
+  UserRecord user{};
+  const bool barred = level < kSuperUserLevel && CurrentAccessDataAM(&user, nullptr) > 0 &&
+                      (user.functions & (kUserBarTrends | kUserBarTrendBuilder));
+  if (level > 0 && !barred) return true;
+  const char* text = GetMsg(28030, nullptr);
+  FaultLog(PW_exec_name, text ? text : "");
+  char button[129] = "";
+  Qvmsgtxt(25227, button, nullptr, 128);
+  PtNotice(parent, nullptr, nullptr, nullptr, Cp866ToUtf8(text ? text : "").c_str(), nullptr,
+           Cp866ToUtf8(button).c_str(), nullptr, 0);
+  return false;
+}
+
 void open_trend(PtCallbackInfo_t*) {
   char dir[300], name[49];
   snprintf(dir, sizeof dir, "%s/Formats", PW_Root_Dir);
@@ -78,8 +115,12 @@ void open_trend(PtCallbackInfo_t*) {
   // A file that cannot be read leaves the trend on screen as it was, its averaging and
   // alarm-limit lines too.
   const bool loaded = read_trend_file(path);
-  if (!loaded) printf("%s\n", PW_err_msg);
-  else snprintf(TrendName, sizeof TrendName, "%s", name);
+  if (!loaded) {
+    printf("%s\n", PW_err_msg);
+  } else {
+    snprintf(TrendName, sizeof TrendName, "%s", name);
+    TrendSubDir = sub_dir_of(dir);
+  }
   Trnd_ptr = Trend;
   p = Trnd_ptr->plot;
   p->x = x;
@@ -97,6 +138,8 @@ void save_trend(const char* tag) {
   char name[49];
   snprintf(name, sizeof name, "%s", TrendName);
   PtWidget* parent = TrendWindow ? TrendWindow : TrendWidget;
+  if (!may_save_trend(parent)) return;
+  std::string sub = PointIndex ? "" : TrendSubDir;
   if (!name[0] || tag[4] == 'A') {
     char dir[300];
     snprintf(dir, sizeof dir, "%s/Formats", PW_Root_Dir);
@@ -104,16 +147,19 @@ void save_trend(const char* tag) {
                                         nullptr, 'S', 1);
     if (r == -1) printf("%s\n", PW_err_msg);
     if (r != 1) return;
+    sub = PointIndex ? "" : sub_dir_of(dir);
   }
-  // A single-point trend is kept under its record's index; either name stays in Formats.
+  // A single-point trend is kept under its record's index in Formats; another trend where it
+  // was opened from or the name was chosen, in Formats or below it.
   char file[49];
   if (PointIndex) snprintf(file, sizeof file, "%d", PointIndex);
   else snprintf(file, sizeof file, "%s", name);
-  char dir[300];
-  snprintf(dir, sizeof dir, "%s/Formats", PW_Root_Dir);
+  char dir[600];
+  snprintf(dir, sizeof dir, "%s/Formats%s%s", PW_Root_Dir, sub.empty() ? "" : "/", sub.c_str());
   // A save that failed leaves the trend's name (and the title) as they were.
   if (!save_trend_file(parent, dir, file)) return;
   snprintf(TrendName, sizeof TrendName, "%s", name);
+  if (!PointIndex) TrendSubDir = sub;
   if (TrendWindow) update_plot_window(TrendWindow, Trnd_ptr->plot->flags, Cp866ToUtf8(TrendName).c_str());
 }
 

@@ -69,7 +69,9 @@ int check_rtrv_params(RtrvParams* r, int checks, int list_mode, double lower, do
     list_mode = 0;
   }
   if (upper == lower) upper = lower + ((r->flags & 0x01) ? trend_now() : 10000000.0);
-  auto inside = [&](double v) { return v >= lower && v <= upper; };
+  // Not a number or endless is never inside (a bound made from the window itself may be
+  // endless too).
+  auto inside = [&](double v) { return std::isfinite(v) && v >= lower && v <= upper; };
   if (checks & 1) {
     if (!inside(r->window_start)) return refuse(26203);
     if (r->flags & 0x40) {
@@ -103,6 +105,9 @@ int check_rtrv_params(RtrvParams* r, int checks, int list_mode, double lower, do
       if (length < r->interval || length > upper - lower) return refuse(26210);
     }
   }
+  // A window of more samples than the count holds is none that can be retrieved.
+  if (r->interval > 0 && !(std::trunc((r->list_stop - r->list_start) / r->interval) < 4294967295.0))
+    return refuse(26210);
   r->next_index_time = r->list_start;
   r->flags |= 0x02;
   r->max_points = r->returned = 0;

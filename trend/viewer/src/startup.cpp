@@ -11,6 +11,7 @@
 #include "client/access.h"
 #include "client/faultlog.h"
 #include "client/paths.h"
+#include "client/serverlist.h"
 #include "platform/gui/draw.h"
 #include "platform/gui/events.h"
 #include "platform/gui/widgets.h"
@@ -205,6 +206,14 @@ int curvewatch_main(int argc, char** argv) {
     else
       snprintf(path, sizeof path, "%s/%s", formats, TrendName);
     if (!read_trend_file(path)) return fail();
+  }
+  // The point asked for is not there: the trend would show the template's own point (or
+  // none) as if it were that one.
+  if (PointIndex && !PointFound) {
+    char index[16];
+    snprintf(index, sizeof index, "%d", PointIndex);
+    QvSetErrMsg(25017, index, PointServer[0] ? PointServer : _GszServerName);
+    return fail();
   }
   Trnd_ptr = Trend;
   if (!update_rtrv_params_from_args(nullptr, 0)) return fail();

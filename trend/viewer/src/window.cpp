@@ -44,7 +44,7 @@ void draw_all(int retrieve) {
 }
 
 void arm_timer() {
-  if (TrendRid) PhTimerArm(TrendRid, static_cast<unsigned long>(OnlineUpdateRate));
+  if (TrendRid) PhTimerArm(TrendRid, online_timer_period());
 }
 
 // Window manager events: closing ends the viewer; help opens the viewer's page; a move keeps
@@ -287,4 +287,12 @@ int chk_trend_file(int index) {
   if (!f) return 0;
   fclose(f);
   return read_trend_file(path) ? 1 : 0;
+}
+
+unsigned long online_timer_period() {
+  const double rate = OnlineUpdateRate;
+  if (std::isnan(rate)) return 250;
+  if (rate < 1) return 1;
+  if (rate > 2147483647.0) return 2147483647UL;
+  return static_cast<unsigned long>(rate);
 }

@@ -2,6 +2,8 @@
 // window of its own with its pop-up menu, and the menu's items chosen as the operator does.
 #pragma once
 
+#include "client/access.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -58,6 +60,9 @@ class CurveWatchGui : public TrendEnv {
   // more: further records and tracks before the window opens.
   void Open(const std::function<void()>& more = nullptr) {
     ASSERT_NO_FATAL_FAILURE(StartTrend(PhArea_t{{10, 10}, {121, 101}}));
+    // An engineer logged in at the node, as where trends are saved.
+    int level = 0;
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
     ASSERT_GT(Make("FLOW", Image(1, kHist).f64(336, 100).text(68, "Flow")), 0);
     Window(t0_, t0_ + 3600, 60, 0x01);
     Track(0, "FLOW", 3);

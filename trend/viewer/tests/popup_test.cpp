@@ -201,6 +201,20 @@ TEST_F(CurveWatchGui, PointerModesAndTheOnOffButton) {
   const int stopped = ticks;
   PtTestWait(200);
   EXPECT_EQ(ticks, stopped);
+  // A period beyond what the timer takes (2^32 + 30 ms from an option or a trend file) is held
+  // at the longest one, not wrapped round to 30 ms.
+  EXPECT_EQ((OnlineUpdateRate = 4294967326.0, online_timer_period()), 2147483647UL);
+  EXPECT_EQ((OnlineUpdateRate = HUGE_VAL, online_timer_period()), 2147483647UL);
+  EXPECT_EQ((OnlineUpdateRate = std::nan(""), online_timer_period()), 250UL);
+  EXPECT_EQ((OnlineUpdateRate = 0.5, online_timer_period()), 1UL);
+  OnlineUpdateRate = 4294967326.0;
+  PtSetResource(OnlineOfflineButton, Pt_ARG_ONOFF_STATE, 1L, 0);
+  online_offline_cb(OnlineOfflineButton, nullptr, nullptr);
+  EXPECT_EQ(OnlineOperation, 1);
+  PtTestWait(300);
+  EXPECT_EQ(ticks, stopped) << "ticking every 30 ms";
+  PtSetResource(OnlineOfflineButton, Pt_ARG_ONOFF_STATE, 0L, 0);
+  online_offline_cb(OnlineOfflineButton, nullptr, nullptr);
 }
 
 TEST_F(CurveWatchGui, SaveAndOpen) {
@@ -419,6 +433,94 @@ TEST_F(RightsAtTheAction, ATrendIsSavedForTheUserLoggedInWhenSaving) {
   ASSERT_EQ(LoginAM("eng", "pw", 0, &level, nullptr), 1);
   Choose("SAVE");
   EXPECT_FALSE(ts::ReadFile(root / "Formats/Flow") == saved) << "not written";
+}
+
+// A trend opened from a directory below Formats is saved back there: a trend of the same name
+// in Formats itself is left alone. Save As into that directory keeps it too.
+TEST_F(CurveWatchGui, SaveWritesBackWhereTheTrendWasOpened) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ts::TempDir root;
+  ASSERT_EQ(system(("mkdir -p " + (root / "Formats/Plant")).c_str()), 0);
+  snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", root.path().c_str());
+  ASSERT_EQ(write_trend_file((root / "Formats/Plant/Flow").c_str()), 1) << PW_err_msg;
+  ts::WriteFile(root / "Formats/Flow", "another trend");
+  ts::TempDir run;
+  ASSERT_EQ(system(("mkdir -p " + (run / "Pict")).c_str()), 0);
+  ts::WriteFile(run / "Pict/Qvfile_select_window.wgtd",
+                ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/toolkit/pict/Qvfile_select_window.wgtd"));
+  const std::string run_dir = PW_Run_Dir;
+  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run.path().c_str());
+  // Rows of Formats: "..", "Plant/", "Flow"; of Plant: "..", "Flow".
+  Choose("OPEN", "Qvfile_select_window", [](PtWidget_t* w) {
+    PtWidget_t* files = PtTestFind(w, "file_select");
+    PtTestSelectClicks(files, 2, 2);
+    PtTestSelectClicks(files, 2, 1);
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+  });
+  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run_dir.c_str());
+  ASSERT_STREQ(TrendName, "Flow");
+  ASSERT_EQ(remove((root / "Formats/Plant/Flow").c_str()), 0);
+  Choose("SAVE");
+  EXPECT_EQ(ts::ReadFile(root / "Formats/Flow"), "another trend");
+  EXPECT_FALSE(ts::ReadFile(root / "Formats/Plant/Flow").empty());
+  // Single-point mode: the index names the file, in Formats.
+  PointIndex = 12;
+  Choose("SAVE");
+  EXPECT_FALSE(ts::ReadFile(root / "Formats/12").empty());
+  PointIndex = 0;
+  // Save As in Formats itself: Formats again from then on.
+  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run.path().c_str());
+  Choose("SAVEAS", "Qvfile_select_window", [](PtWidget_t* w) {
+    PtWidget_t* files = PtTestFind(w, "file_select");
+    PtTestSelectClicks(files, 1, 2);
+    PtWidget_t* name = PtTestFind(w, "file_select_name");
+    PtTestKey(name, Pk_End, 0);
+    for (int i = 0; i < 48; ++i) PtTestKey(name, Pk_BackSpace, 0);
+    PtTestType(name, "Other");
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+  });
+  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run_dir.c_str());
+  EXPECT_STREQ(TrendName, "Other");
+  EXPECT_FALSE(ts::ReadFile(root / "Formats/Other").empty());
+  ASSERT_EQ(remove((root / "Formats/Other").c_str()), 0);
+  Choose("SAVE");
+  EXPECT_FALSE(ts::ReadFile(root / "Formats/Other").empty());
+}
+
+// Save checks the user in force at the node when it is chosen: the one who opened the viewer
+// logged out; then a user barred from building trends logged in. Both times: refused in a box,
+// nothing written.
+class RightsAtTheAction : public CurveWatchGui {};
+TEST_F(RightsAtTheAction, CurveWatchSave) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ts::TempDir root;
+  ASSERT_EQ(system(("mkdir -p " + (root / "Formats")).c_str()), 0);
+  snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", root.path().c_str());
+  snprintf(TrendName, sizeof TrendName, "Flow");
+  UserRecord u{};
+  strcpy(u.name, "barred");
+  strcpy(u.password, "pw");
+  memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+  u.functions = kUserBarTrendBuilder;
+  ASSERT_EQ(AddUserAM(&u, 0x25, nullptr), 1);
+  strcpy(u.name, "engineer");
+  u.functions = 0;
+  ASSERT_EQ(AddUserAM(&u, 0x25, nullptr), 1);
+  int level = 0;
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  for (const char* who : {"nobody logged in", "a user barred from building trends"}) {
+    if (std::string(who) != "nobody logged in") ASSERT_EQ(LoginAM("barred", "pw", 0, &level, nullptr), 1);
+    SaveBox box;
+    const unsigned timer = PtAppAddTimer(20, 20, SaveBox::Answer, &box);
+    Choose("SAVE");
+    PtAppRemoveTimer(timer);
+    EXPECT_FALSE(box.text.empty()) << who;
+    EXPECT_TRUE(ts::ReadFile(root / "Formats/Flow").empty()) << who;
+  }
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  ASSERT_EQ(LoginAM("engineer", "pw", 0, &level, nullptr), 1);
+  Choose("SAVE");
+  EXPECT_FALSE(ts::ReadFile(root / "Formats/Flow").empty());
 }
 
 TEST_F(CurveWatchGui, QuitEndsWithStatusOne) {

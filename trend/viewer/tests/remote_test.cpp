@@ -154,6 +154,17 @@ TEST_F(CurveWatchRemote, TheControllingProcessSteersAViewer) {
   EXPECT_EQ(a.start, now - 7200);
   EXPECT_EQ(a.stop, now - 3600);
   EXPECT_EQ(a.title, std::string(80, 'T'));
+  // Windows no retrieval can cover (not a number, endless): the half keeps its window.
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  const double bad_windows[][2] = {{nan, now}, {now - 600, nan}, {now - 600, inf}, {-inf, now},
+                                   {-inf, inf}};
+  for (const auto& w : bad_windows) {
+    RemoteControlMsg endless = Message(0, RC_NEW_WINDOW0);
+    Window(&endless, 0, w[0], w[1]);
+    a = Apply(name, endless);
+    EXPECT_EQ(a.start, now - 7200) << w[0] << " " << w[1];
+    EXPECT_EQ(a.stop, now - 3600) << w[0] << " " << w[1];
+  }
   // Refused at once: another message type, a short message, another process's message.
   RemoteControlMsg other = Message(0, 0);
   other.type = 0x200;

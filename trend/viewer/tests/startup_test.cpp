@@ -192,6 +192,18 @@ TEST_F(CurveWatchWindows, WindowUtilities) {
   t.interval = 0;
   EXPECT_EQ(check_rtrv_params(&t, 3, -1, 0, 0), 1);
   EXPECT_EQ(t.total, 0u) << "no sample count without an interval";
+  // A window of more samples than the count holds, or an endless one: refused.
+  RtrvParams n{};
+  n.interval = 1e-5;
+  n.window_start = 0;
+  n.window_stop = 1e12;
+  EXPECT_EQ(check_rtrv_params(&n, 15, 0, 0, 1e300), -1);
+  n.interval = 1;
+  n.window_stop = 1e6;
+  EXPECT_EQ(check_rtrv_params(&n, 15, 0, 0, 1e300), 1);
+  EXPECT_EQ(n.total, 1000001u);
+  n.window_stop = HUGE_VAL;
+  EXPECT_EQ(check_rtrv_params(&n, 15, 0, 0, HUGE_VAL), -1);
   // Equal bounds 0 and 0 on a time window: up to now.
   t = Time(1000, 6000);
   EXPECT_EQ(check_rtrv_params(&t, 3, 0, 0, 0), -1) << "a stop after now";
@@ -293,6 +305,22 @@ TEST_F(CurveWatchProgram, StartUpFailuresAndAHardcopy) {
   const std::string first = root_ / "first.bmp";
   EXPECT_EQ(Run({"-C", "-F", first, "-O"}), 0);
   EXPECT_EQ(ts::ReadFile(first).substr(0, 2), "BM");
+}
+
+// The trend of one point by its index (-i) on the template: a point that is not there ends the
+// start-up rather than show the template's own point as if it were the one asked for.
+TEST_F(CurveWatchProgram, ThePointOfAnIndexThatIsNotThere) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_EQ(system(("mkdir -p " + MvrPath() + "/default").c_str()), 0);
+  ASSERT_EQ(write_trend_file((MvrPath() + "/default/Dummy").c_str()), 1) << PW_err_msg;
+  const int flow = static_cast<int>(CSGetIndex(kServer, "PLANT", 1, "FLOW") & 0xFFFF);
+  ASSERT_GT(flow, 0);
+  const std::string out = root_ / "point.bmp";
+  EXPECT_EQ(Run({"-i", std::to_string(flow), "-J", kServer, "-C", "-F", out, "-O"}), 0);
+  EXPECT_EQ(ts::ReadFile(out).substr(0, 2), "BM");
+  const std::string none = root_ / "none.bmp";
+  EXPECT_EQ(Run({"-i", "999", "-J", kServer, "-C", "-F", none, "-O"}), 255);
+  EXPECT_TRUE(ts::ReadFile(none).empty());
 }
 
 // -C on an online trend prints the windows ending now, as the screen would show them; -O
