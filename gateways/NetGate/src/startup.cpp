@@ -226,7 +226,11 @@ int ngw_parse_args(int argc, char** argv) {
         std::snprintf(HostName, sizeof HostName, "%s", value);
         break;
       case 'p':
-        User_port = std::uint16_t(std::atoi(value));
+        // A port the 16 bits cannot hold wrapped to another service's port, and one that is
+        // no number made the system choose any.
+        if (!ParseInt(value, &n) || n < 1 || n > 65535)
+          return ArgError("Порт(аргумент -p)='%s'. Допустимо от 1 до 65535", value);
+        User_port = std::uint16_t(n);
         break;
       case 'S':
       case 's': {
