@@ -168,8 +168,14 @@ int UpdateAlarmList(const char* server, const AlarmEventRecord* record, AlarmLis
     } else if (active || unacked) {
       if (Unacked(n->record) && !unacked) --AlarmsToAck_g;
       if (!Unacked(n->record) && unacked) ++AlarmsToAck_g;
-      n->record.flags = record->flags;
-      n->record.colour = record->colour;
+      // The line shows the entry as the server sends it now (an operator's value with its
+      // text, user and colour); it keeps its place in the list: the time and level it was
+      // sorted by stay.
+      double stamp = n->record.timeStamp;
+      uint8_t level = n->record.level;
+      n->record = *record;
+      n->record.timeStamp = stamp;
+      n->record.level = level;
       settled = true;
     } else {
       DeleteAlarmFromList(&n, list);  // the alarm is over

@@ -123,6 +123,37 @@ TEST_F(BannerList, NodesAreKeptPerServer) {
   EXPECT_EQ(AlarmsToAck_g, 0);
 }
 
+// An acknowledged alarm still active that the server sends again (an operator's value put in
+// its place) shows what the server sent: the value, the alarm code, the texts and user, not
+// only the flags; it stays where it was in the list.
+TEST_F(BannerList, AcknowledgedActiveAlarmTakesTheEntrySent) {
+  AlarmEventRecord a = Alarm(1, 10, kActive | kUnack), b = Alarm(2, 20, kActive | kUnack);
+  a.value = 1.5;
+  a.alarmCode = 3;
+  UpdateAlarmList("S1", &a, &GstAlmList, 1000);
+  UpdateAlarmList("S1", &b, &GstAlmList, 1000);
+  a.flags = kActive;
+  UpdateAlarmList("S1", &a, &GstAlmList, 1000);  // acknowledged
+  AlarmEventRecord hand = Alarm(1, 30, kActive | 0x40, 2, "G", 0x00FF00);
+  hand.value = 42.25;
+  hand.alarmCode = 9;
+  hand.userNode = 4;
+  SetAlarmText(hand.body.alarm.user, "oper");
+  SetAlarmText(hand.body.alarm.description, "hand");
+  EXPECT_EQ(UpdateAlarmList("S1", &hand, &GstAlmList, 1000), 0);
+  EXPECT_EQ(Order(), (std::vector<int>{2, 1}));
+  const AlarmEventRecord& shown = GstAlmList.last->record;
+  EXPECT_EQ(shown.value, 42.25);
+  EXPECT_EQ(shown.alarmCode, 9);
+  EXPECT_EQ(shown.flags, kActive | 0x40);
+  EXPECT_EQ(shown.colour, 0x00FF00u);
+  EXPECT_EQ(shown.userNode, 4);
+  EXPECT_STREQ(shown.body.alarm.user, "oper");
+  EXPECT_STREQ(shown.body.alarm.description, "hand");
+  EXPECT_EQ(shown.timeStamp, 10);
+  EXPECT_EQ(AlarmsToAck_g, 1);
+}
+
 // Only a record that brings a new alarm marks the poll for raising the window: the same alarm
 // sent again while unacknowledged, its acknowledgement or its end leave the window be.
 TEST_F(BannerList, OnlyANewAlarmRaisesTheWindow) {

@@ -2,6 +2,7 @@
 // event file names of days.
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -44,6 +45,10 @@ void ZARNtime_to_FILETIME(double seconds, std::uint64_t* filetime) {
   const double a = (seconds + 11644473600.0) * 1e7;
   if (!(a > 0)) {  // before 1601 or not a number: the earliest FILETIME
     *filetime = 0;
+    return;
+  }
+  if (!(a < 18446744073709551616.0)) {  // past the last FILETIME (or endless): held there
+    *filetime = UINT64_MAX;
     return;
   }
   const double high = double(std::uint64_t(a / 4294967296.0));

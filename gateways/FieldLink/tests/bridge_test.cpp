@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "gateways/FieldLink/fieldlink.h"
@@ -36,6 +38,11 @@ TEST(BridgeConversions, FiletimeBothWays) {
   EXPECT_DOUBLE_EQ(bridge::FILETIME_to_ZARNtime(ft), 1700000000.5);
   bridge::ZARNtime_to_FILETIME(-2e10, &ft);  // before 1601
   EXPECT_EQ(ft, 0u);
+  // Past the last FILETIME (about the year 60000) or endless: held at the last one.
+  for (double late : {2e12, 1e300, HUGE_VAL}) {
+    bridge::ZARNtime_to_FILETIME(late, &ft);
+    EXPECT_EQ(ft, UINT64_MAX) << late;
+  }
 }
 
 TEST(BridgeConversions, EventFileDays) {

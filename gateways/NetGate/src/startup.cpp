@@ -226,7 +226,11 @@ int ngw_parse_args(int argc, char** argv) {
         std::snprintf(HostName, sizeof HostName, "%s", value);
         break;
       case 'p':
-        User_port = std::uint16_t(std::atoi(value));
+        // A port the 16 bits cannot hold wrapped to another service's port, and one that is
+        // no number made the system choose any.
+        if (!ParseInt(value, &n) || n < 1 || n > 65535)
+          return ArgError("Порт(аргумент -p)='%s'. Допустимо от 1 до 65535", value);
+        User_port = std::uint16_t(n);
         break;
       case 'S':
       case 's': {
@@ -303,8 +307,12 @@ int check_ZARN() {
     void* buffer = other ? ClientServerAttach(64000, GszServerName) : DefaultServerAttach(64000);
     if (buffer && _GnServerPid > 0) {
       AlreadyLogNotConnect = 0;
-      log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 1, "Есть присоединение к серверу='%s', Pid=%d",
-               GszServerName, _GnServerPid);
+      // While a standby server is waited for (its state told once) the attachment made again
+      // on every pass and request is not written: those lines pushed the error log's real
+      // errors out into its older generation and beyond within hours.
+      if (AlreadyLogNotActive != 1)
+        log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 1, "Есть присоединение к серверу='%s', Pid=%d",
+                 GszServerName, _GnServerPid);
     } else if (!AlreadyLogNotConnect) {
       AlreadyLogNotConnect = 1;
       log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 1,

@@ -312,6 +312,8 @@ TEST(NetGate, StartUpChecks) {
       {{"-r10"}, {}, 1, "Суффикс имени(аргумент -r)=10. Допустимо от 1 до 9"},
       {{"-l", "15"}, {}, 1, "Приоритет(аргумент -l)=15. Допустимо от 8 до 14"},
       {{"-h", "1234567890123456"}, {}, 1, "Хост(аргумент -h) из 16 символов. Допустимо только 15"},
+      {{"-p", "70000"}, {}, 1, "Порт(аргумент -p)='70000'. Допустимо от 1 до 65535"},
+      {{"-p", "port"}, {}, 1, "Порт(аргумент -p)='port'. Допустимо от 1 до 65535"},
       {{"-x"}, {}, 1, "АРГУМЕНТ '-x' НЕ ПРЕДУСМОТРЕН"},
       {{"r"}, {}, 1, "Аргументы надо задавать с префиксом '-'"},
       {{"-D", "relative"}, {}, 1, "  !!Директория задана не ПОЛНЫМ именем"},
@@ -363,24 +365,28 @@ TEST(NetGate, WaitsForAnActiveServer) {
   Child ngw = run.Start();
   TcpClient c(run.port());
   Answer a;
-  // A standby answers 0; every pass attaches again and logs it, the state is logged once.
-  ASSERT_TRUE(c.Send(Pack(52, 1)));
-  ASSERT_TRUE(c.Read(a));
-  EXPECT_EQ(a.h.ret_code, 0);
-  ASSERT_TRUE(c.Send(Pack(63, 2)));
+  // A standby answers 0; every pass and request attaches again, but the attachment and the
+  // state are written once each, not on every pass (they flooded the error log).
+  for (int i = 1; i <= 6; ++i) {
+    ASSERT_TRUE(c.Send(Pack(52, i)));
+    ASSERT_TRUE(c.Read(a));
+    EXPECT_EQ(a.h.ret_code, 0);
+  }
+  ASSERT_TRUE(c.Send(Pack(63, 7)));
   ASSERT_TRUE(c.Read(a));
   EXPECT_EQ(a.h.any1, 0);
+  auto count = [](const std::string& log, const std::string& line) {
+    int n = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+    return n;
+  };
   std::string attached = Cp("Есть присоединение к серверу='T1'");
-  ASSERT_TRUE(WaitUntil([&] {
-    std::string log = run.Log("Log");
-    size_t first = log.find(attached);
-    return first != std::string::npos && log.find(attached, first + 1) != std::string::npos;
-  }, 15000));
-  std::string log = run.Log("Log");
   std::string state = Cp("Статус сервера 'T1'=0 (-1-Не запущен, 0-Неактивный)");
-  size_t first = log.find(state);
-  ASSERT_NE(first, std::string::npos);
-  EXPECT_EQ(log.find(state, first + 1), std::string::npos);
+  for (const char* which : {"Log", "Err"}) {
+    std::string log = run.Log(which);
+    EXPECT_EQ(count(log, attached), 1) << which;
+    EXPECT_EQ(count(log, state), 1) << which;
+  }
 }
 
 TEST(NetGate, AttachesToTheServerOfItsOption) {
