@@ -222,6 +222,15 @@ TEST_F(Launcher, ServerOptionsAndPolls) {
   EXPECT_STREQ(argv[2], "-d");
   EXPECT_STREQ(argv[3], "x");
   EXPECT_EQ(argv[4], nullptr);
+  // A line longer than a read piece keeps its words whole, and its rest is no comment.
+  const std::string longword = "-p" + std::string(248, 'a');
+  ts::WriteFile(conf_ + "/System/ZarnOptions.dat", "-H " + longword + " #x -d\n-v\n");
+  ASSERT_EQ(ZarnOptions(argv, store), 6);
+  EXPECT_STREQ(argv[1], "-H");
+  EXPECT_EQ(std::string(argv[2]), longword);
+  EXPECT_STREQ(argv[3], "#x");
+  EXPECT_STREQ(argv[4], "-d");
+  EXPECT_STREQ(argv[5], "-v");
   ts::WriteFile(conf_ + "/System/ZarnOptions.dat", "# comment\n-H -d\n");
 
   // Registered after 58 failed polls: accepted.
