@@ -281,6 +281,9 @@ int StartZarnServer() {
       DovrelSetLoadText("LoadTime", text);
       DovrelSleep(3000);
       DovrelShowZarnLoad(false);
+      // The server started here that has not come is stopped: left running it would come up later
+      // with no launcher to stop it, and the next launcher would take it for one it must leave.
+      if (pid > 0) proc_signal(pid, SIGTERM);
       PutErrorMsg(43, nullptr);
       std::string faultlog = std::string(RunPath()) + "/FaultLog";
       char name[] = "FaultLog";

@@ -247,12 +247,17 @@ TEST_F(Launcher, ServerOptionsAndPolls) {
   EXPECT_TRUE(gBoxes.empty());
   name_detach(server, 0);
 
-  // Never registered: the 59th failed poll ends the start.
+  // Never registered: the 59th failed poll ends the start, and the server started (still
+  // loading) is stopped.
   gSpawned.clear();
   gSleeps.clear();
   gSecondSleeps = 0;
   gOnSleep = nullptr;
+  ts::Child loading(ts::BinPath("dovrel_stub"));
+  ASSERT_TRUE(loading.ok());
+  gNextPid = loading.pid();
   EXPECT_EQ(ExitStatus([] { StartZarnServer(); }), 1);
+  EXPECT_EQ(loading.Wait(10000), 0);
   EXPECT_EQ(gSecondSleeps, 1 + 58);
   ASSERT_EQ(gBoxes.size(), 1u);
   EXPECT_EQ(gBoxes[0], "Failure|server failed");
