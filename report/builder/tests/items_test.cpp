@@ -233,6 +233,10 @@ TEST_F(ReportItems, ApplyTurnsTheMaskIntoWidthDecimalsAndPlaceholder) {
       {"ЗНАЧЕНИЕ ", "АККУМУЛЯТОР", "MIX", "ACC", "123.4", 5, 1, "AAA.A"},
       {"ЗНАЧЕНИЕ ", "ЛОГИЧЕСКИЙ", "MIX", "SW", "1234", 4, 0, "SSSS"},
       {"Порог ВП", "ЧИСЛОВОЙ", "G9", "P5", "12.5", 4, 1, "hh.h"},
+      // Letters of several bytes: one column each.
+      {"ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1", "ЖЖЖ.ЖЖ", 6, 2, "XXX.XX"},
+      {"ОПИСАНИЕ", "ЧИСЛОВОЙ", "G9", "P3", "ОПИСАНИЕ", 8, 0, std::string(8, 'O')},
+      {"ЕДИНИЦЫ", "ЧИСЛОВОЙ", "G9", "P4", "кПа", 3, 0, "UUU"},
   };
   int line = 0;
   for (const Case& c : cases) {
@@ -307,6 +311,14 @@ TEST_F(ReportItems, ReopenedItemsShowTheirMasksAndApplyUnchanged) {
   EXPECT_EQ(FieldText("mask"), "XXX.XX");
   EXPECT_EQ(Dyn_data.width, 6);
   EXPECT_EQ(Dyn_data.prec, 2);
+  // Letters of two bytes each: one column a letter.
+  PtSetResource(mask, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(mask, "ЖЖЖ.Ж");
+  PtTestKey(mask, Pk_Return, 0);
+  PtTestWait(10);
+  EXPECT_EQ(FieldText("mask"), "XXX.X");
+  EXPECT_EQ(Dyn_data.width, 5);
+  EXPECT_EQ(Dyn_data.prec, 1);
 
   // The period menu of an accumulator.
   Click(Field("dispsubtyp"));
