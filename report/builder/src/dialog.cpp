@@ -441,7 +441,8 @@ void LoadDynamic() {
     ShowField(Head.dispsubtyp, false);
     ShowField(Head.subLab, false);
   }
-  char tag[90], group[90];
+  // Up to three bytes a letter in UTF-8: a long Russian name shows whole.
+  char tag[sizeof h.tag * 3], group[sizeof h.group * 3];
   cp866_to_unc(h.tag, tag, sizeof tag);
   cp866_to_unc(h.group, group, sizeof group);
   SetText(Head.tag, tag);

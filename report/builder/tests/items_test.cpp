@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "client/codepage.h"
 #include "client/paths.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
@@ -327,6 +328,29 @@ TEST_F(ReportItems, ReopenedItemsShowTheirMasksAndApplyUnchanged) {
   EXPECT_EQ(FieldText("dispsubtyp"), "ЧАСОВОЕ");
   Apply();
   EXPECT_EQ(ItemHeader(item)->subtyp, 3);
+}
+
+TEST_F(ReportItems, LongRussianNamesShowWholeInTheDialog) {
+  Start(3, 10, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1");
+  SetMask("123.4");
+  Apply();
+  PtWidget_t* item = Items(3).at(0);
+  // Names of 80 Russian letters (the longest a name has), as a form written elsewhere holds.
+  std::string point, group;
+  for (int i = 0; i < 80; ++i) {
+    point += "Д";
+    group += "Ж";
+  }
+  dyn_header head = *ItemHeader(item);
+  snprintf(head.tag, sizeof head.tag, "%s", Utf8ToCp866(point.c_str()).c_str());
+  snprintf(head.group, sizeof head.group, "%s", Utf8ToCp866(group.c_str()).c_str());
+  PtSetResource(item, Pt_ARG_USER_DATA, &head, dyn_typ_sizes[head.dt]);
+  Click(item);
+  ASSERT_NE(DynWnd, nullptr);
+  EXPECT_EQ(FieldText("tag"), point);
+  EXPECT_EQ(FieldText("pcu"), group);
+  Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+  EXPECT_EQ(DynWnd, nullptr);
 }
 
 TEST_F(ReportItems, ANewRecordTypeAsksForThePointAgain) {
