@@ -335,6 +335,19 @@ TEST_F(Launcher, StartFile) {
   EXPECT_EQ(ExitStatus([] { TaskLoader(); }), -1000);
   ASSERT_EQ(gSpawned.size(), 1u);
   EXPECT_EQ(gSpawned[0].path, mvr_ + "/bin/Own");
+
+  // A file with CR LF line ends: its empty lines are skipped like any empty line.
+  DovrelReset();
+  gSpawned.clear();
+  gBoxes.clear();
+  ts::WriteFile(conf_ + "/System/DovrelStart.7", "# start\r\n\r\nOwn --exit\r\n\r\nMore &\r\n\r");
+  EXPECT_EQ(ExitStatus([] { TaskLoader(); }), -1000);
+  EXPECT_TRUE(gBoxes.empty());
+  ASSERT_EQ(gSpawned.size(), 2u);
+  EXPECT_EQ(gSpawned[0].path, mvr_ + "/bin/Own");
+  EXPECT_EQ(gSpawned[0].args, (std::vector<std::string>{"Own", "--exit"}));
+  EXPECT_EQ(gSpawned[1].path, mvr_ + "/bin/More");
+  EXPECT_EQ(gSpawned[1].mode, P_NOWAIT);
 }
 
 TEST_F(Launcher, BadStartFiles) {
