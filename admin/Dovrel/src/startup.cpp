@@ -244,8 +244,11 @@ int ZarnOptions(char* argv[32], char store[32][256]) {
   ++argc;
   std::string path = std::string(SystemDataPath()) + "/ZarnOptions.dat";
   if (FILE* file = fopen(path.c_str(), "r")) {
-    char line[255];
-    while (fgets(line, sizeof line, file)) {
+    // Whole lines: a long line read in pieces would cut an option in two, or make a comment
+    // of its rest.
+    char* line = nullptr;
+    size_t capacity = 0;
+    while (getline(&line, &capacity, file) >= 0) {
       if (line[0] == '#' || line[0] == '\n') continue;
       char* save = nullptr;
       for (char* word = strtok_r(line, " \n", &save); word; word = strtok_r(nullptr, " \n", &save)) {
@@ -256,6 +259,7 @@ int ZarnOptions(char* argv[32], char store[32][256]) {
         ++argc;
       }
     }
+    free(line);
     fclose(file);
   }
   argv[argc] = nullptr;
@@ -277,6 +281,9 @@ int StartZarnServer() {
       DovrelSetLoadText("LoadTime", text);
       DovrelSleep(3000);
       DovrelShowZarnLoad(false);
+      // The server started here that has not come is stopped: left running it would come up later
+      // with no launcher to stop it, and the next launcher would take it for one it must leave.
+      if (pid > 0) proc_signal(pid, SIGTERM);
       PutErrorMsg(43, nullptr);
       std::string faultlog = std::string(RunPath()) + "/FaultLog";
       char name[] = "FaultLog";

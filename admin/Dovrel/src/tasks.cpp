@@ -201,7 +201,9 @@ void TaskLoader() {
   size_t capacity = 0;
   while (getline(&line, &capacity, file) >= 0) {
     ++lines;
-    if (line[0] == '#' || line[0] == ' ' || line[0] == '\n') continue;
+    // An empty line is skipped whatever its line end (a file written with CR LF too).
+    const bool empty = line[0] == '\n' || (line[0] == '\r' && (line[1] == '\n' || !line[1]));
+    if (line[0] == '#' || line[0] == ' ' || empty) continue;
     auto* entry = static_cast<TaskEntry*>(calloc(1, sizeof(TaskEntry)));
     if (!entry) continue;
     result = CmdPart(line, &entry->wait, entry->text, entry->name, entry->args);

@@ -222,6 +222,15 @@ TEST_F(Launcher, ServerOptionsAndPolls) {
   EXPECT_STREQ(argv[2], "-d");
   EXPECT_STREQ(argv[3], "x");
   EXPECT_EQ(argv[4], nullptr);
+  // A line longer than a read piece keeps its words whole, and its rest is no comment.
+  const std::string longword = "-p" + std::string(248, 'a');
+  ts::WriteFile(conf_ + "/System/ZarnOptions.dat", "-H " + longword + " #x -d\n-v\n");
+  ASSERT_EQ(ZarnOptions(argv, store), 6);
+  EXPECT_STREQ(argv[1], "-H");
+  EXPECT_EQ(std::string(argv[2]), longword);
+  EXPECT_STREQ(argv[3], "#x");
+  EXPECT_STREQ(argv[4], "-d");
+  EXPECT_STREQ(argv[5], "-v");
   ts::WriteFile(conf_ + "/System/ZarnOptions.dat", "# comment\n-H -d\n");
 
   // Registered after 58 failed polls: accepted.
@@ -238,12 +247,17 @@ TEST_F(Launcher, ServerOptionsAndPolls) {
   EXPECT_TRUE(gBoxes.empty());
   name_detach(server, 0);
 
-  // Never registered: the 59th failed poll ends the start.
+  // Never registered: the 59th failed poll ends the start, and the server started (still
+  // loading) is stopped.
   gSpawned.clear();
   gSleeps.clear();
   gSecondSleeps = 0;
   gOnSleep = nullptr;
+  ts::Child loading(ts::BinPath("dovrel_stub"));
+  ASSERT_TRUE(loading.ok());
+  gNextPid = loading.pid();
   EXPECT_EQ(ExitStatus([] { StartZarnServer(); }), 1);
+  EXPECT_EQ(loading.Wait(10000), 0);
   EXPECT_EQ(gSecondSleeps, 1 + 58);
   ASSERT_EQ(gBoxes.size(), 1u);
   EXPECT_EQ(gBoxes[0], "Failure|server failed");
@@ -321,6 +335,19 @@ TEST_F(Launcher, StartFile) {
   EXPECT_EQ(ExitStatus([] { TaskLoader(); }), -1000);
   ASSERT_EQ(gSpawned.size(), 1u);
   EXPECT_EQ(gSpawned[0].path, mvr_ + "/bin/Own");
+
+  // A file with CR LF line ends: its empty lines are skipped like any empty line.
+  DovrelReset();
+  gSpawned.clear();
+  gBoxes.clear();
+  ts::WriteFile(conf_ + "/System/DovrelStart.7", "# start\r\n\r\nOwn --exit\r\n\r\nMore &\r\n\r");
+  EXPECT_EQ(ExitStatus([] { TaskLoader(); }), -1000);
+  EXPECT_TRUE(gBoxes.empty());
+  ASSERT_EQ(gSpawned.size(), 2u);
+  EXPECT_EQ(gSpawned[0].path, mvr_ + "/bin/Own");
+  EXPECT_EQ(gSpawned[0].args, (std::vector<std::string>{"Own", "--exit"}));
+  EXPECT_EQ(gSpawned[1].path, mvr_ + "/bin/More");
+  EXPECT_EQ(gSpawned[1].mode, P_NOWAIT);
 }
 
 TEST_F(Launcher, BadStartFiles) {

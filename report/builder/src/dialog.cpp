@@ -1,6 +1,7 @@
 // The item dialog: the fields of a database or calculation item built from the picture
 // "head", filled from the item's header, their menus, and the three buttons that apply,
 // delete or cancel the item.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -261,11 +262,24 @@ PtWidget_t* PopupMenu(PtWidget_t* parent, const char* const* texts, const int* d
   return menu;
 }
 
+namespace {
+
+// The characters of a UTF-8 text (the field's text): a letter typed is one column of the
+// item, whatever its bytes.
+int Characters(const char* text) {
+  int n = 0;
+  for (const char* c = text; *c; ++c)
+    if ((static_cast<unsigned char>(*c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+}  // namespace
+
 std::string MaskPlaceholder(const char* mask, char letter, dyn_header* head) {
-  int width = static_cast<int>(strlen(mask));
+  int width = Characters(mask);
   if (width > kMaskMax) width = kMaskMax;
   const char* point = strchr(mask, '.');
-  int prec = point ? static_cast<int>(strlen(point + 1)) : 0;
+  int prec = point ? Characters(point + 1) : 0;
   if (prec > width) prec = width;
   head->width = static_cast<int8_t>(width);
   head->prec = static_cast<int8_t>(prec);
@@ -427,7 +441,8 @@ void LoadDynamic() {
     ShowField(Head.dispsubtyp, false);
     ShowField(Head.subLab, false);
   }
-  char tag[90], group[90];
+  // Up to three bytes a letter in UTF-8: a long Russian name shows whole.
+  char tag[sizeof h.tag * 3], group[sizeof h.group * 3];
   cp866_to_unc(h.tag, tag, sizeof tag);
   cp866_to_unc(h.group, group, sizeof group);
   SetText(Head.tag, tag);
@@ -531,9 +546,12 @@ int SetMask_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
   }
   std::string mask = PtGetString(widget, Pt_ARG_TEXT_STRING);
   MaskPlaceholder(mask.c_str(), 'X', &Dyn_data);
-  for (char& c : mask)
-    if (c != '.') c = 'X';
-  PtSetResource(widget, Pt_ARG_TEXT_STRING, mask.c_str(), 0);
+  // One X for every character but the point (a letter of several bytes too).
+  std::string shown;
+  for (char c : mask)
+    if (c == '.') shown += '.';
+    else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) shown += 'X';
+  PtSetResource(widget, Pt_ARG_TEXT_STRING, shown.c_str(), 0);
   PtGiveFocus(Apply_wdg ? Apply_wdg : DynWnd, nullptr);
   return Pt_CONTINUE;
 }
@@ -576,11 +594,11 @@ int Apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     }
     text = MaskPlaceholder(mask.c_str(), ValueLetter(dt, h.db_type), &h);
   } else if (dt == desc_dyn) {
-    h.width = static_cast<int8_t>(mask.size() > kMaskMax ? kMaskMax : mask.size());
+    h.width = static_cast<int8_t>(std::min(Characters(mask.c_str()), kMaskMax));
     h.prec = 0;
     text = First(kO80, h.width);
   } else if (dt == units_dyn) {
-    h.width = static_cast<int8_t>(mask.size() > kMaskMax ? kMaskMax : mask.size());
+    h.width = static_cast<int8_t>(std::min(Characters(mask.c_str()), kMaskMax));
     h.prec = 0;
     text = First(kU10, h.width);
   } else if (!ApplyOtherKind(&text)) {

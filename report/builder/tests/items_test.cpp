@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "client/codepage.h"
 #include "client/paths.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
@@ -233,6 +234,10 @@ TEST_F(ReportItems, ApplyTurnsTheMaskIntoWidthDecimalsAndPlaceholder) {
       {"ЗНАЧЕНИЕ ", "АККУМУЛЯТОР", "MIX", "ACC", "123.4", 5, 1, "AAA.A"},
       {"ЗНАЧЕНИЕ ", "ЛОГИЧЕСКИЙ", "MIX", "SW", "1234", 4, 0, "SSSS"},
       {"Порог ВП", "ЧИСЛОВОЙ", "G9", "P5", "12.5", 4, 1, "hh.h"},
+      // Letters of several bytes: one column each.
+      {"ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1", "ЖЖЖ.ЖЖ", 6, 2, "XXX.XX"},
+      {"ОПИСАНИЕ", "ЧИСЛОВОЙ", "G9", "P3", "ОПИСАНИЕ", 8, 0, std::string(8, 'O')},
+      {"ЕДИНИЦЫ", "ЧИСЛОВОЙ", "G9", "P4", "кПа", 3, 0, "UUU"},
   };
   int line = 0;
   for (const Case& c : cases) {
@@ -307,6 +312,14 @@ TEST_F(ReportItems, ReopenedItemsShowTheirMasksAndApplyUnchanged) {
   EXPECT_EQ(FieldText("mask"), "XXX.XX");
   EXPECT_EQ(Dyn_data.width, 6);
   EXPECT_EQ(Dyn_data.prec, 2);
+  // Letters of two bytes each: one column a letter.
+  PtSetResource(mask, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(mask, "ЖЖЖ.Ж");
+  PtTestKey(mask, Pk_Return, 0);
+  PtTestWait(10);
+  EXPECT_EQ(FieldText("mask"), "XXX.X");
+  EXPECT_EQ(Dyn_data.width, 5);
+  EXPECT_EQ(Dyn_data.prec, 1);
 
   // The period menu of an accumulator.
   Click(Field("dispsubtyp"));
@@ -315,6 +328,29 @@ TEST_F(ReportItems, ReopenedItemsShowTheirMasksAndApplyUnchanged) {
   EXPECT_EQ(FieldText("dispsubtyp"), "ЧАСОВОЕ");
   Apply();
   EXPECT_EQ(ItemHeader(item)->subtyp, 3);
+}
+
+TEST_F(ReportItems, LongRussianNamesShowWholeInTheDialog) {
+  Start(3, 10, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1");
+  SetMask("123.4");
+  Apply();
+  PtWidget_t* item = Items(3).at(0);
+  // Names of 80 Russian letters (the longest a name has), as a form written elsewhere holds.
+  std::string point, group;
+  for (int i = 0; i < 80; ++i) {
+    point += "Д";
+    group += "Ж";
+  }
+  dyn_header head = *ItemHeader(item);
+  snprintf(head.tag, sizeof head.tag, "%s", Utf8ToCp866(point.c_str()).c_str());
+  snprintf(head.group, sizeof head.group, "%s", Utf8ToCp866(group.c_str()).c_str());
+  PtSetResource(item, Pt_ARG_USER_DATA, &head, dyn_typ_sizes[head.dt]);
+  Click(item);
+  ASSERT_NE(DynWnd, nullptr);
+  EXPECT_EQ(FieldText("tag"), point);
+  EXPECT_EQ(FieldText("pcu"), group);
+  Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+  EXPECT_EQ(DynWnd, nullptr);
 }
 
 TEST_F(ReportItems, ANewRecordTypeAsksForThePointAgain) {

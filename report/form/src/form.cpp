@@ -40,7 +40,9 @@ size_t DynRecordSize(const dyn_header& head) {
 int ItemLineCount(const dyn_header& head) {
   long k = 1;
   if (head.dt == hvalue_dyn && head.typSampl == 0)
-    k = head.dimSamp != 0 ? head.dimSamp : (head.period != 0 ? head.interval / head.period : 0);
+    // Divided in 64 bits: the lowest interval over a period of -1 does not fit 32 (a trap).
+    k = head.dimSamp != 0 ? head.dimSamp
+                          : (head.period != 0 ? static_cast<int64_t>(head.interval) / head.period : 0);
   else if (head.dt == text_dyn)
     k = head.dimSamp;
   // Period 0 or a count of 0 still leaves the item its own line.

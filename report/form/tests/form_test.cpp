@@ -375,6 +375,10 @@ TEST(FormItems, LineCountsOfMultiLineItems) {
   EXPECT_EQ(ItemLineCount(h), 12);
   h.period = 0;
   EXPECT_EQ(ItemLineCount(h), 1);  // no period: the item's own line
+  h.interval = INT32_MIN;  // a broken form: bounded, no trap
+  h.period = -1;
+  EXPECT_EQ(ItemLineCount(h), 10000);
+  h.interval = 3600;
   h.period = 300;
   h.typSampl = 2;
   EXPECT_EQ(ItemLineCount(h), 1);  // a maximum takes one line
