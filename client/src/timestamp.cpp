@@ -76,10 +76,17 @@ double TimeStamp(time_t seconds, int milliseconds) {
   return (static_cast<double>(seconds) * 1000.0 + milliseconds) * 0.001;
 }
 
-time_t TimeStamp2Sec(double stamp) { return static_cast<time_t>(stamp); }
+time_t TimeStamp2Sec(double stamp) {
+  // A stamp from a damaged record or reply (no number, or beyond any time the type holds)
+  // has no seconds: 0, rather than a conversion that is undefined.
+  constexpr double kLimit = 9.2e18;  // inside the range of a 64-bit time_t
+  if (!(std::fabs(stamp) < kLimit)) return 0;
+  return static_cast<time_t>(stamp);
+}
 
 int TimeStamp2MSec(double stamp) {
   // Rounded: the f64 of 1000.123 holds 1000.12299..., which truncation would read as 122.
+  if (!std::isfinite(stamp)) return 0;
   double fraction = stamp - std::trunc(stamp);
   long ms = std::lround(fraction * 1000.0);
   if (ms < 0) ms = 0;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -77,6 +78,12 @@ TEST(TimeStamps, SecondsAndMilliseconds) {
   EXPECT_DOUBLE_EQ(TimeStamp(1000, 250), 1000.25);
   EXPECT_EQ(TimeStamp2Sec(1000.25), 1000);
   EXPECT_EQ(TimeStamp2MSec(1000.25), 250);
+  // A stamp that is no time (a damaged record) has no seconds and no milliseconds.
+  for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -1e19}) {
+    EXPECT_EQ(TimeStamp2Sec(bad), 0) << bad;
+    EXPECT_EQ(TimeStamp2MSec(bad), 0) << bad;
+  }
+  EXPECT_EQ(TimeStamp2Sec(-1.5), -1);
   struct {
     double stamp;
     int ms;
