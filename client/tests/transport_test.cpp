@@ -147,6 +147,24 @@ TEST_F(TransportTest, AttachAndExchangeOnTheOwnNode) {
   EXPECT_EQ(&GstDbRec, &_GstDbRec);
 }
 
+// A read reply that carries more record data than was asked for fills only the caller's
+// buffer of the length it asked for.
+TEST_F(TransportTest, ReadReplyLongerThanAskedStaysInTheCallersBuffer) {
+  auto server = StartServer("S", 1, 1, {"-x", "64"});
+  setenv("SRVRLIST", "S,[1]/net/node1", 1);
+  setenv("SRVRNAME", "S", 1);
+  ASSERT_NE(DefaultServerAttach(1000), nullptr);
+  std::vector<std::uint8_t> buffer(68 + 64, 0);
+  std::uint16_t index = 3;
+  ASSERT_EQ(CSQuery(REQ_READ_RECORD_BY_INDEX, nullptr, nullptr, 1, nullptr, &index, nullptr, 68,
+                    buffer.data()),
+            1);
+  EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + 68),
+            std::vector<std::uint8_t>(68, 0xEE));
+  EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin() + 68, buffer.end()),
+            std::vector<std::uint8_t>(64, 0));
+}
+
 TEST_F(TransportTest, AttachAndExchangeOnAnotherNode) {
   auto server = StartServer("R", 2);
   setenv("SRVRLIST", "R,[2]/net/node2", 1);
