@@ -1,6 +1,7 @@
 // Control-manager requests of the client library: operator side and I/O-server side.
 #include "client/controls.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -181,10 +182,17 @@ void* IOServerAttachCtrlMgr(const char* server, int iosId, int capacity) {
 void* GetControl(void* buffer, int length) {
   if (!GvpMessageBuffer) return nullptr;
   IosHeader(REQ_CTRL_READ_QUEUE, 0);
+  // The data part too: a reply that falls short never hands on the previous control's bytes.
+  std::size_t clear = std::min(CTRL_REPLY_MAX, std::size_t(_GuMaxSize) + DBMSG_MAX_HEADER);
+  if (clear > CTRL_HEADER_SIZE)
+    std::memset(GvpMessageBuffer + CTRL_HEADER_SIZE, 0, clear - CTRL_HEADER_SIZE);
   if (CtrlExchange(CTRL_HEADER_SIZE, CTRL_REPLY_MAX) != 0) return nullptr;
   if (DbMsgStatus(GvpMessageBuffer) <= 0) return nullptr;
+  // A control whose data part did not come whole is damaged: it is not carried out.
+  std::size_t whole = ControlDataLength(DbGetI16(GvpMessageBuffer, CTRL_OFF_KIND));
+  if (DbMsgDataLength(GvpMessageBuffer) < whole) return nullptr;
   if (buffer && length > 0) {
-    std::size_t n = ControlDataLength(DbGetI16(GvpMessageBuffer, CTRL_OFF_KIND));
+    std::size_t n = whole;
     if (n > std::size_t(length)) n = std::size_t(length);
     std::memcpy(buffer, GvpMessageBuffer + CTRL_HEADER_SIZE, n);
   }

@@ -211,6 +211,12 @@ void HistExpHSBestFit(HistExportBuffer* b, int n) {
     return;
   }
   int perSecond = int(1000.0 / interval);
+  // A pace slower than a second has no slot in any second: nothing is made, and the seconds
+  // of the span (endless for a damaged end) are not walked for it.
+  if (perSecond < 1) {
+    b->returned = 0;
+    return;
+  }
   auto second = [](const SampleBytes& s) { return std::floor(TimeOf(s)); };
   auto millis = [](const SampleBytes& s) {
     double t = TimeOf(s);

@@ -116,7 +116,10 @@ char* GetMsg(int number, int* attribute) {
     }
   } else {
     const char* text = ReadMsg(nullptr, number, attribute);
-    if (text) SetResult(text, kMsgTextMaxChars);
+    if (text)
+      SetResult(text, kMsgTextMaxChars);
+    else
+      g_result[0] = '\0';  // the fault noted on the way may have looked up a text of its own
   }
   return StringTrim(g_result);
 }
@@ -125,8 +128,11 @@ char* ReadMsg(const char* server, int number, int* attribute) {
   ServerListEntry* entry = ZarnServerLoc(server);
   if (!entry || !GvpMessageBuffer) return nullptr;
   if (SendNumber(entry, REQ_MSG_GET, number) != 0) {
+    // The server went while a text was asked for: noted in the system error log, and the
+    // caller goes on without the text (the next request locates the server again). Ending
+    // the program here would take a data collector or an operator station down for a label.
     ZarnLogText(28003);
-    exit(-1);
+    return nullptr;
   }
   uint8_t* data = ReplyData();
   if (DbMsgStatus(GvpMessageBuffer) == DB_STATUS_DONE) {

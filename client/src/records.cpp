@@ -102,6 +102,9 @@ int RecordQuery(Route route, const char* server, bool checkOffset, int type, con
   if (dl > 0 && hs <= Capacity()) {
     if (dl > _GuMaxSize) dl = _GuMaxSize;
     if (hs + dl > Capacity()) dl = Capacity() - hs;
+    // The caller's buffer holds the length it asked for: a reply that carries more (a
+    // damaged reply, a server of another build) must not write past it.
+    if (length > 0 && dl > std::size_t(length)) dl = std::size_t(length);
     std::memcpy(out, msg + hs, dl);
   }
   return DB_STATUS_DONE;

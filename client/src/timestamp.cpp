@@ -77,17 +77,16 @@ double TimeStamp(time_t seconds, int milliseconds) {
 }
 
 time_t TimeStamp2Sec(double stamp) {
-  // A stamp that is no time (NaN) is 0; one beyond any calendar is held at its end, where the
-  // plain conversion would be undefined.
-  constexpr double kLimit = 9.0e15;
-  if (std::isnan(stamp)) return 0;
-  if (stamp > kLimit) return static_cast<time_t>(kLimit);
-  if (stamp < -kLimit) return static_cast<time_t>(-kLimit);
+  // A stamp from a damaged record or reply (no number, or beyond any time the type holds)
+  // has no seconds: 0, rather than a conversion that is undefined.
+  constexpr double kLimit = 9.2e18;  // inside the range of a 64-bit time_t
+  if (!(std::fabs(stamp) < kLimit)) return 0;
   return static_cast<time_t>(stamp);
 }
 
 int TimeStamp2MSec(double stamp) {
   // Rounded: the f64 of 1000.123 holds 1000.12299..., which truncation would read as 122.
+  if (!std::isfinite(stamp)) return 0;
   double fraction = stamp - std::trunc(stamp);
   long ms = std::lround(fraction * 1000.0);
   if (ms < 0) ms = 0;

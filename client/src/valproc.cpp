@@ -517,6 +517,25 @@ bool Begin(Work& w, int index, int recordType) {
   return true;
 }
 
+// A numeric or accumulator value that is no finite number (NaN from a failed conversion in
+// the field, an endless one) is no measurement: it would pass every range and limit test as
+// "in range" and stay in an accumulator's totals for good. It is kept out like an invalid
+// value.
+bool NoFiniteNumber(int recordType, const void* value) {
+  if (!value || (recordType != RecType::Numeric && recordType != RecType::Accumulator))
+    return false;
+  double v;
+  std::memcpy(&v, value, sizeof v);
+  return !std::isfinite(v);
+}
+
+// The invalid value: only the time stamp and the colour change, the value stays.
+int WriteInvalid(Work& w, double stamp) {
+  w.rec.Put<double>(RecHead::TimeStamp, stamp);
+  SetColour(w, kWhite);
+  return WriteBack(w);
+}
+
 // A record of another type than the caller named would be overwritten with a wrong layout.
 bool TypeMismatch(const Work& w) {
   std::uint16_t stored = w.rec.Get<std::uint16_t>(RecHead::Type);
@@ -535,13 +554,9 @@ int ProcessData(int index, int recordType, std::time_t seconds, int milliseconds
     return 0;
   }
   ApplyQuality(w, quality, seconds != 0);
-  SetInvalid(w, quality & ValueQuality::Invalid);
+  SetInvalid(w, (quality & ValueQuality::Invalid) || NoFiniteNumber(recordType, value));
   double stamp = TimeStamp(seconds, milliseconds);
-  if (w.flags & RecordFlag::ValueInvalid) {
-    w.rec.Put<double>(RecHead::TimeStamp, stamp);
-    SetColour(w, kWhite);
-    return WriteBack(w);
-  }
+  if (w.flags & RecordFlag::ValueInvalid) return WriteInvalid(w, stamp);
   switch (recordType) {
     case RecType::Numeric: {
       double raw;
@@ -576,8 +591,9 @@ int ProcessData2(int index, int recordType, std::time_t seconds, int millisecond
     Release(w);
     return 0;
   }
-  SetInvalid(w, invalid != 0);
+  SetInvalid(w, invalid != 0 || NoFiniteNumber(recordType, value));
   double stamp = TimeStamp(seconds, milliseconds);
+  if (NoFiniteNumber(recordType, value)) return WriteInvalid(w, stamp);
   switch (recordType) {
     case RecType::Numeric: {
       double raw = 0;

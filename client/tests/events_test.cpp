@@ -93,6 +93,11 @@ class EventsTest : public ::testing::Test {
           length = 20;
           break;
         case 240: {
+          if (dropTexts_) {  // the server goes while a text is asked for
+            name_detach(attach, 0);
+            attach = nullptr;
+            continue;
+          }
           int number = DbGetI32(msg, DbMsgHeaderSize(msg));
           auto it = texts_.find(number);
           DbMsgSetStatus(msg, it == texts_.end() ? 0 : 1);
@@ -152,6 +157,7 @@ class EventsTest : public ::testing::Test {
   dovrel::test::RunDir run_;
   dovrel::test::TempDir conf_;
   std::map<int, Text> texts_;
+  bool dropTexts_ = false;
   std::vector<std::vector<uint8_t>> events_;
 };
 
@@ -233,6 +239,22 @@ TEST_F(EventsTest, SystemEventTexts) {
   AlarmEventRecord white = Event(4);
   EXPECT_STREQ(white.body.system.description, "No colour");
   EXPECT_EQ(white.colour, 0xFFFFFFu);
+}
+
+// The server goes while the text of a system event is asked for: the program goes on (the
+// event is not sent, the result says so) and the lost server is in the error log.
+TEST_F(EventsTest, ServerGoneDuringTextLookUpEndsNoProgram) {
+  texts_[28500] = {0xFF0000, "Pump P1 tripped"};
+  dropTexts_ = true;
+  EXPECT_EQ(RunClient([] {
+              return GenSysLogEvent(nullptr, 28500, 0, nullptr, 2) == DB_RESULT_SEND_FAILED ? 0
+                                                                                             : 1;
+            }),
+            0);
+  EXPECT_TRUE(events_.empty());
+  std::string log = Log();
+  ASSERT_EQ(log.size(), 240u);
+  EXPECT_NE(std::string(log.c_str()).find("28003"), std::string::npos) << log.c_str();
 }
 
 TEST_F(EventsTest, UnsentOperatorEventsAreLogged) {

@@ -196,6 +196,7 @@ TEST(HistNav, HighSpeedBestFit) {
       {1000, 1003, 0, 0},      // n not positive
       {1000, 1003, 5000, 0},   // n at most 1600: a 1.875 ms pace over 3 s
       {1000, 1001, 1600, 0},   // a pace below 1 ms
+      {1000, 1e12, 10, 0},     // a pace above a second (a damaged end): none, and at once
   };
   for (const Case& c : cases) {
     Buffer x = Make(1, values);

@@ -77,10 +77,13 @@ time_t Utc(int year, int month, int day, int hour = 0, int minute = 0, int secon
 TEST(TimeStamps, SecondsAndMilliseconds) {
   EXPECT_DOUBLE_EQ(TimeStamp(1000, 250), 1000.25);
   EXPECT_EQ(TimeStamp2Sec(1000.25), 1000);
-  EXPECT_EQ(TimeStamp2Sec(std::nan("")), 0);
-  EXPECT_EQ(TimeStamp2Sec(HUGE_VAL), time_t(9.0e15));
-  EXPECT_EQ(TimeStamp2Sec(-1e300), time_t(-9.0e15));
   EXPECT_EQ(TimeStamp2MSec(1000.25), 250);
+  // A stamp that is no time (a damaged record) has no seconds and no milliseconds.
+  for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -1e19}) {
+    EXPECT_EQ(TimeStamp2Sec(bad), 0) << bad;
+    EXPECT_EQ(TimeStamp2MSec(bad), 0) << bad;
+  }
+  EXPECT_EQ(TimeStamp2Sec(-1.5), -1);
   struct {
     double stamp;
     int ms;

@@ -15,6 +15,7 @@
 
 #include "client/DatabaseMsgHeader.h"
 #include "client/RequestType.h"
+#include "client/controls.h"
 #include "client/records.h"
 #include "client/tests/zarn_fixture.h"
 
@@ -145,6 +146,41 @@ TEST_F(TransportTest, AttachAndExchangeOnTheOwnNode) {
   EXPECT_EQ(_GuMaxSize, 2000u);
   EXPECT_EQ(GstDbRec, _GstDbRec);
   EXPECT_EQ(&GstDbRec, &_GstDbRec);
+}
+
+// A read reply that carries more record data than was asked for fills only the caller's
+// buffer of the length it asked for.
+TEST_F(TransportTest, ReadReplyLongerThanAskedStaysInTheCallersBuffer) {
+  auto server = StartServer("S", 1, 1, {"-x", "64"});
+  setenv("SRVRLIST", "S,[1]/net/node1", 1);
+  setenv("SRVRNAME", "S", 1);
+  ASSERT_NE(DefaultServerAttach(1000), nullptr);
+  std::vector<std::uint8_t> buffer(68 + 64, 0);
+  std::uint16_t index = 3;
+  ASSERT_EQ(CSQuery(REQ_READ_RECORD_BY_INDEX, nullptr, nullptr, 1, nullptr, &index, nullptr, 68,
+                    buffer.data()),
+            1);
+  EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + 68),
+            std::vector<std::uint8_t>(68, 0xEE));
+  EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin() + 68, buffer.end()),
+            std::vector<std::uint8_t>(64, 0));
+}
+
+// A control that comes without its data part (the scripted server echoes the request) is not
+// handed on: the bytes of the control read before it must not go to the field again.
+TEST_F(TransportTest, ControlReplyWithoutItsDataIsNotCarriedOut) {
+  auto server = StartServer("S", 1);
+  setenv("SRVRLIST", "S,[1]/net/node1", 1);
+  setenv("SRVRNAME", "S", 1);
+  ASSERT_NE(DefaultServerAttach(1000), nullptr);
+  ASSERT_NE(IOServerAttachCtrlMgr(nullptr, 9, 5), nullptr);
+  std::memset(GvpMessageBuffer + CTRL_HEADER_SIZE, 0xAB, CTRL_DATA_SIZE);  // an earlier control
+  std::vector<std::uint8_t> data(CTRL_DATA_SIZE, 0);
+  EXPECT_EQ(GetControl(data.data(), int(data.size())), nullptr);
+  EXPECT_EQ(data, std::vector<std::uint8_t>(CTRL_DATA_SIZE, 0));
+  EXPECT_EQ(Count(Received("S", 1), REQ_CTRL_READ_QUEUE), 1);
+  IOServerDetachCtrlMgr();
+  ControlsReset();
 }
 
 TEST_F(TransportTest, AttachAndExchangeOnAnotherNode) {

@@ -421,6 +421,54 @@ TEST_F(ValueProcessing, LogicalAndMultiStateRecords) {
   EXPECT_EQ(b.Flags() & 0x2u, 0u);
 }
 
+// A value that is no finite number is kept out like an invalid one: the value, the alarm state
+// and an accumulator's totals stay as they were; a finite value is processed again after it.
+TEST_F(ValueProcessing, NoFiniteNumberIsKeptOutAsInvalid) {
+  StartZarn({"-d", "-E", "-H"});
+  const std::time_t t = 1700000000;
+  std::vector<uint8_t> acc(kAccumulatorSize, 0);
+  RecordData a(acc.data(), acc.size());
+  a.Put<uint16_t>(RecHead::Type, 4);
+  a.Put<uint16_t>(AccumulatorRec::Mode, 1);
+  a.Put<double>(AccumulatorRec::PreviousReading, 10);
+  a.Put<double>(AccumulatorRec::WrapValue, 1000);
+  a.Put<double>(AccumulatorRec::Slot1, 100);
+  a.Put<double>(RecHead::Value, 100);
+  int counter = Make(4, "NFCOUNTER", acc);
+  std::vector<uint8_t> high = NumericImage();
+  RecordData(high.data(), high.size()).SetFlags(RecordFlag::OutOfRange | RecordFlag::AlarmActive);
+  int numeric = Make(1, "NFNUMERIC", high);
+  const double kNan = std::nan(""), kInf = HUGE_VAL;
+  for (double v : {kNan, kInf, -kInf}) {
+    for (int data2 = 0; data2 < 2; ++data2) {
+      SCOPED_TRACE(std::to_string(v) + (data2 ? " ProcessData2" : " ProcessData"));
+      ASSERT_EQ(data2 ? ProcessData2(numeric, 1, t, 0, &v, 0, 0, 0) : Put(numeric, v, t), 1);
+      RecordData b = Back(numeric);
+      EXPECT_EQ(b.Get<double>(RecHead::Value), 50);
+      EXPECT_EQ(b.Get<uint32_t>(RecHead::Colour), kWhite);
+      EXPECT_EQ(b.Flags() & (RecordFlag::ValueInvalid | RecordFlag::OutOfRange),
+                RecordFlag::ValueInvalid | RecordFlag::OutOfRange);
+      ASSERT_EQ(data2 ? ProcessData2(counter, 4, t, 0, &v, 0, 0, 0)
+                      : ProcessData(counter, 4, t, 0, &v, 0),
+                1);
+      b = Back(counter, kAccumulatorSize);
+      EXPECT_EQ(b.Get<double>(AccumulatorRec::Slot1), 100);
+      EXPECT_EQ(b.Get<double>(AccumulatorRec::PreviousReading), 10);
+      for (size_t at : AccumulatorRec::PeriodTotals) EXPECT_EQ(b.Get<double>(at), 0);
+      EXPECT_TRUE(b.Flags() & RecordFlag::ValueInvalid);
+    }
+  }
+  double next = 15;
+  ASSERT_EQ(ProcessData(counter, 4, t + 1, 0, &next, 0), 1);
+  RecordData b = Back(counter, kAccumulatorSize);
+  EXPECT_EQ(b.Get<double>(RecHead::Value), 105);
+  EXPECT_FALSE(b.Flags() & RecordFlag::ValueInvalid);
+  ASSERT_EQ(Put(numeric, 60, t + 1), 1);
+  b = Back(numeric);
+  EXPECT_EQ(b.Get<double>(RecHead::Value), 60);
+  EXPECT_FALSE(b.Flags() & (RecordFlag::ValueInvalid | RecordFlag::OutOfRange));
+}
+
 TEST_F(ValueProcessing, AccumulatorModes) {
   StartZarn({"-d", "-E", "-H"});
   auto image = [](uint16_t mode) {

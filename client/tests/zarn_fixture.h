@@ -58,10 +58,13 @@ class ClientEnv : public ::testing::Test {
   }
 
   // The scripted server "name" on node (node name "node<n>"), logging request codes.
-  ts::Child StartServer(const std::string& name, int node, int state = 1) {
+  ts::Child StartServer(const std::string& name, int node, int state = 1,
+                        const std::vector<std::string>& extra = {}) {
     std::string nodeName = "node" + std::to_string(node);
-    ts::Child child(ts::BinPath("zarn_script_server"),
-                    {"-n", name, "-s", std::to_string(state), "-l", LogOf(name, node)},
+    std::vector<std::string> args = {"-n", name, "-s", std::to_string(state), "-l",
+                                     LogOf(name, node)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    ts::Child child(ts::BinPath("zarn_script_server"), args,
                     {"MVRNODE=" + std::to_string(node), "DOVREL_NODENAME=" + nodeName});
     EXPECT_TRUE(child.ok());
     EXPECT_TRUE(ts::WaitForName("MRTDBS/" + name, 5000, node == 1 ? "" : "/net/" + nodeName));

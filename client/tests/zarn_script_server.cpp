@@ -8,6 +8,7 @@
 //   15  16 bytes, status 1, then exits
 //   a client's change (flag bit 0) to a server started as not active: 16 bytes, status 11
 //   9   with -w status: 16 bytes with that status (a write the server refuses)
+//   7   with -x n: status 1 and n bytes 0xEE more record data than the request asked for
 //   any other: echoed with status 1
 // With -l file every request code received is appended to file, one a line.
 #include <unistd.h>
@@ -50,8 +51,10 @@ int main(int argc, char** argv) {
   const char* logFile = nullptr;
   int state = 1;
   int writeStatus = 0;
+  int extraData = 0;
   int opt;
-  while ((opt = getopt(argc, argv, "n:s:l:w:")) != -1) {
+  while ((opt = getopt(argc, argv, "n:s:l:w:x:")) != -1) {
+    if (opt == 'x') extraData = std::atoi(optarg);
     if (opt == 'n') name = optarg;
     if (opt == 's') state = std::atoi(optarg);
     if (opt == 'l') logFile = optarg;
@@ -81,6 +84,16 @@ int main(int argc, char** argv) {
     }
     if (code == 9 && writeStatus != 0) {
       ReplyShort(rcvid, writeStatus);
+      continue;
+    }
+    if (code == 7 && extraData > 0) {
+      std::size_t length = std::size_t(DbGetI32(buffer, 24)) + std::size_t(extraData);
+      if (length > sizeof buffer - 32) length = sizeof buffer - 32;
+      std::memset(buffer + 32, 0xEE, length);
+      DbMsgSetHeaderSize(buffer, 32);
+      DbMsgSetDataLength(buffer, length);
+      DbMsgSetStatus(buffer, 1);
+      MsgReply(rcvid, 0, buffer, 32 + length);
       continue;
     }
     switch (code) {
