@@ -469,7 +469,6 @@ TEST_F(CurveSmithTest, SaveWritesBackWhereTheTrendWasOpened) {
 // Save checks the user in force at the node when it is chosen: the builder was started by an
 // engineer, who logged out; then a user barred from building trends logged in. Both times:
 // refused in a box, nothing written. A save that fails on the disk is told and writes nothing.
-class RightsAtTheAction : public CurveSmithTest {};
 TEST_F(RightsAtTheAction, CurveSmithSave) {
   ASSERT_EQ(Init({"-n", "-f", "Fresh"}), 0) << PW_err_msg;
   ASSERT_TRUE(open_trend_window());

@@ -490,7 +490,6 @@ TEST_F(CurveWatchGui, SaveWritesBackWhereTheTrendWasOpened) {
 // Save checks the user in force at the node when it is chosen: the one who opened the viewer
 // logged out; then a user barred from building trends logged in. Both times: refused in a box,
 // nothing written.
-class RightsAtTheAction : public CurveWatchGui {};
 TEST_F(RightsAtTheAction, CurveWatchSave) {
   ASSERT_NO_FATAL_FAILURE(Open());
   ts::TempDir root;
