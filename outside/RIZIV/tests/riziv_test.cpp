@@ -306,9 +306,11 @@ TEST_F(ServerTextsTest, BrowseStoreDeleteSaveReload) {
   EXPECT_EQ(Received().back(), 240);
 }
 
-TEST_F(ServerTextsTest, LostServerEndsTheProgram) {
+// A server lost while a text is asked for ends no program: the text is missing, the program
+// goes on.
+TEST_F(ServerTextsTest, LostServerEndsNoProgram) {
   EXPECT_STREQ(GetMsg(12, nullptr), "Pump");
   server_.Kill();
-  EXPECT_EXIT(ReadMsg(nullptr, 12, nullptr), testing::ExitedWithCode(255), "");
-  EXPECT_EXIT(GetMsg(12, nullptr), testing::ExitedWithCode(255), "");
+  EXPECT_EQ(ReadMsg(nullptr, 12, nullptr), nullptr);
+  EXPECT_STREQ(GetMsg(12, nullptr), "");
 }

@@ -147,8 +147,13 @@ TEST_F(ReportRunTest, EnterMakesTheReportAndEscapeCancels) {
   ASSERT_EQ(Run({"-F", "day"}), kRunRunning);
   PtTestClick(DateWidget("p"));
   ASSERT_TRUE(PtTestIsSet(DateWidget("p")));
+  // The recorded start fails as a missing ReportView would: its box is closed.
+  g_message.clear();
+  const unsigned timer = PtAppAddTimer(20, 20, CloseMessage, nullptr);
   PtTestKey(DateWidget("p"), Pk_Return, 0);
+  PtAppRemoveTimer(timer);
   EXPECT_EQ(g_execs, 1);
+  EXPECT_FALSE(g_message.empty());
   EXPECT_TRUE(PtTestIsSet(DateWidget("p")));  // not ticked off again
   ASSERT_EQ(Run({"-F", "day"}), kRunRunning);
   g_exit = 1000;

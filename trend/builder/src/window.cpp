@@ -149,17 +149,9 @@ void open_trend(const Geometry& g) {
 // chosen must be allowed to build trends (the one who started the program may have logged
 // out since). Otherwise text 28030 is logged and shown, and nothing is written.
 bool may_save_trend() {
-  const int level = CurrentAccessLevelAM();
-  UserRecord user{};
-  const bool barred = level < kSuperUserLevel && CurrentAccessDataAM(&user, nullptr) > 0 &&
-                      (user.functions & kUserBarTrendBuilder);
-  if (level > 15 && !barred) return true;
-  const char* text = GetMsg(28030, nullptr);
-  FaultLog(PW_exec_name, text ? text : "");
-  char button[129] = "";
-  Qvmsgtxt(25227, button, nullptr, 128);
-  PtNotice(TrendWindow, nullptr, nullptr, nullptr, Cp866ToUtf8(text ? text : "").c_str(), nullptr,
-           Cp866ToUtf8(button).c_str(), nullptr, 0);
+  if (trend_user_may_change()) return true;
+  FaultLog(PW_exec_name, PW_err_msg);
+  tell_trend_error(TrendWindow);
   return false;
 }
 

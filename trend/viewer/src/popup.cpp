@@ -83,17 +83,16 @@ std::string sub_dir_of(const char* dir) {
 // from building them (the one who started the viewer may have logged out since). Otherwise
 // text 28030 is logged and shown, and nothing is written.
 bool may_save_trend(PtWidget* parent) {
-  const int level = CurrentAccessLevelAM();
-  UserRecord user{};
-  const bool barred = level < kSuperUserLevel && CurrentAccessDataAM(&user, nullptr) > 0 &&
-                      (user.functions & (kUserBarTrends | kUserBarTrendBuilder));
-  if (level > 0 && !barred) return true;
-  const char* text = GetMsg(28030, nullptr);
-  FaultLog(PW_exec_name, text ? text : "");
-  char button[129] = "";
-  Qvmsgtxt(25227, button, nullptr, 128);
-  PtNotice(parent, nullptr, nullptr, nullptr, Cp866ToUtf8(text ? text : "").c_str(), nullptr,
-           Cp866ToUtf8(button).c_str(), nullptr, 0);
+  if (trend_user_may_change()) {
+    // A saved trend is one built: a user barred from building trends saves none either.
+    UserRecord user{};
+    const int level = CurrentAccessDataAM(&user, nullptr);
+    if (level >= kSuperUserLevel || !(user.functions & kUserBarTrendBuilder)) return true;
+    const char* text = GetMsg(28030, nullptr);
+    snprintf(PW_err_msg, sizeof PW_err_msg, "%s", text && text[0] ? text : "access");
+  }
+  FaultLog(PW_exec_name, PW_err_msg);
+  tell_trend_error(parent);
   return false;
 }
 

@@ -505,6 +505,7 @@ TEST_F(RightsAtTheAction, CurveWatchSave) {
   strcpy(u.name, "engineer");
   u.functions = 0;
   ASSERT_EQ(AddUserAM(&u, 0x25, nullptr), 1);
+  set_trend_change_right(1, kUserBarTrends);  // as the viewer's start sets it
   int level = 0;
   ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
   for (const char* who : {"nobody logged in", "a user barred from building trends"}) {
