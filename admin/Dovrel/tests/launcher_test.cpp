@@ -253,8 +253,12 @@ TEST_F(Launcher, ServerOptionsAndPolls) {
   gSleeps.clear();
   gSecondSleeps = 0;
   gOnSleep = nullptr;
-  ts::Child loading(ts::BinPath("dovrel_stub"));
+  // The stand-in logs its start once it takes SIGTERM: the stop is sent to a server that
+  // has got that far, as a loading server has.
+  ts::TempDir stubLog;
+  ts::Child loading(ts::BinPath("dovrel_stub"), {}, {"DOVREL_STUB_LOG=" + (stubLog / "log")});
   ASSERT_TRUE(loading.ok());
+  ASSERT_TRUE(ts::WaitUntil([&] { return !ts::ReadFile(stubLog / "log").empty(); }, 30000));
   gNextPid = loading.pid();
   EXPECT_EQ(ExitStatus([] { StartZarnServer(); }), 1);
   EXPECT_EQ(loading.Wait(10000), 0);
