@@ -1544,7 +1544,11 @@ void gui_apply(PtWidget* w, long type) {
         s->setSingleStep((int)std::max(1L, PtGetLong(w, Pt_ARG_SLIDER_INCREMENT)));
         long ticks = PtGetLong(w, Pt_ARG_SLIDER_TICK_MAJOR_DIV);
         s->setTickPosition(ticks > 0 ? QSlider::TicksBelow : QSlider::NoTicks);
-        if (ticks > 0) s->setTickInterval(std::max(1, (s->maximum() - s->minimum()) / (int)ticks));
+        if (ticks > 0) {
+          // The span of a range over the whole int (a keypad's) does not fit an int itself.
+          long long span = (static_cast<long long>(s->maximum()) - s->minimum()) / ticks;
+          s->setTickInterval(static_cast<int>(std::clamp<long long>(span, 1, INT_MAX)));
+        }
         s->setOrientation(gui_long(w, Pt_ARG_SLIDER_ORIENTATION, 0) ? Qt::Vertical : Qt::Horizontal);
         long v = type == Pt_ARG_SLIDER_VALUE ? PtGetLong(w, Pt_ARG_SLIDER_VALUE) : PtGetLong(w, Pt_ARG_GAUGE_VALUE);
         s->setValue((int)v);
