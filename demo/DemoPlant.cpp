@@ -374,6 +374,12 @@ std::string Stamp(double t) {
   return out;
 }
 
+// A 20-byte CP866 text field of a record (units, a state's text), for the UTF-8 console.
+std::string Field20(const uint8_t* field) {
+  const char* text = reinterpret_cast<const char*>(field);
+  return Cp866ToUtf8(std::string(text, strnlen(text, 20)).c_str());
+}
+
 int Show(const char* server) {
   std::string name = std::string("MRTDBS/") + server;
   g_coid = name_open(name.c_str(), 0);
@@ -433,21 +439,11 @@ int Show(const char* server) {
     switch (type) {
       case RecType::Numeric:
         std::snprintf(value, sizeof value, "%.2f %s", DbGetF64(d, RecHead::Value),
-                      Cp866ToUtf8(std::string(reinterpret_cast<const char*>(d + NumericRec::Units),
-                                              strnlen(reinterpret_cast<const char*>(
-                                                          d + NumericRec::Units), 20))
-                                      .c_str())
-                          .c_str());
+                      Field20(d + NumericRec::Units).c_str());
         break;
       case RecType::Logical:
         std::snprintf(value, sizeof value, "%s (state %d)",
-                      Cp866ToUtf8(std::string(reinterpret_cast<const char*>(
-                                                  d + LogicalRec::CurrentStateText),
-                                              strnlen(reinterpret_cast<const char*>(
-                                                          d + LogicalRec::CurrentStateText), 20))
-                                      .c_str())
-                          .c_str(),
-                      d[RecHead::State]);
+                      Field20(d + LogicalRec::CurrentStateText).c_str(), d[RecHead::State]);
         break;
       case RecType::Text: {
         // The record's text is CP866; the console shows UTF-8.
