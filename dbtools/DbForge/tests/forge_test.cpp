@@ -40,12 +40,19 @@ std::string Utf8(const std::string& cp866) {
   return out;
 }
 
+// DbForge started on the demo plant's server for one test (PtInit, the fixture, the program
+// opened); the test is skipped when the plant's programs are not built.
+#define OPEN_FORGE_OR_SKIP(forge)                                            \
+  ASSERT_EQ(PtInit("dbforge_test"), 0);                                      \
+  ForgeFixture forge;                                                        \
+  {                                                                          \
+    std::string error = forge.Open(DOVREL_SOURCE_DIR);                       \
+    if (error.find("not built") != std::string::npos) GTEST_SKIP() << error; \
+    ASSERT_EQ(error, "");                                                    \
+  }
+
 TEST(DbForge, TreeFormEditsAndSave) {
-  ASSERT_EQ(PtInit("dbforge_test"), 0);
-  ForgeFixture forge;
-  std::string error = forge.Open(DOVREL_SOURCE_DIR);
-  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
-  ASSERT_EQ(error, "");
+  OPEN_FORGE_OR_SKIP(forge);
 
   // The tree: groups, record types labelled by message with their count, records.
   std::string count = PtTestText(DbForgeWidget("Count"));
@@ -155,11 +162,7 @@ TEST(DbForge, TreeFormEditsAndSave) {
 // An I/O server's form that holds an I/O server choice of its own: drawn once below the
 // record's section, its choice a combo box like any other (it draws no form again).
 TEST(DbForge, IOServerFormWithItsOwnServerChoice) {
-  ASSERT_EQ(PtInit("dbforge_test"), 0);
-  ForgeFixture forge;
-  std::string error = forge.Open(DOVREL_SOURCE_DIR);
-  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
-  ASSERT_EQ(error, "");
+  OPEN_FORGE_OR_SKIP(forge);
   std::string form = dovrel::test::ReadFile(forge.root() + "/mvr/IOServers/IOSimNumeric.dat");
   ASSERT_FALSE(form.empty());
   ASSERT_TRUE(dovrel::test::WriteFile(forge.root() + "/mvr/IOServers/IOSimNumeric.dat",
@@ -214,11 +217,7 @@ void EditDescription(const char* text) {
 // Leaving an edited record asks 30231 with its name: no writes nothing and the next record is
 // read with its own values, yes writes. Closing asks 30230 only after records were written.
 TEST(DbForge, SaveQuestionsAndExit) {
-  ASSERT_EQ(PtInit("dbforge_test"), 0);
-  ForgeFixture forge;
-  std::string error = forge.Open(DOVREL_SOURCE_DIR);
-  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
-  ASSERT_EQ(error, "");
+  OPEN_FORGE_OR_SKIP(forge);
   GbDataChanged = 0;
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
   ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
@@ -263,11 +262,7 @@ TEST(DbForge, SaveQuestionsAndExit) {
 // the save puts the form's edits onto the server's record and keeps the rest of the change;
 // an entry changed on both sides asks 30245 first (no: nothing written, the edit kept).
 TEST(DbForge, SaveOfARecordChangedAtTheServer) {
-  ASSERT_EQ(PtInit("dbforge_test"), 0);
-  ForgeFixture forge;
-  std::string error = forge.Open(DOVREL_SOURCE_DIR);
-  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
-  ASSERT_EQ(error, "");
+  OPEN_FORGE_OR_SKIP(forge);
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
   static std::uint8_t other[DBF_RECORD_MAX];
   auto import = [&](const char* description) {
@@ -369,11 +364,7 @@ TEST(DbForge, FileMenuBackupAndSave) {
 // An emptied integer field shows "0" and holds 0; a save while another client holds the
 // record's lock tries the lock five times, 10 ms apart, then writes (which ends the lock).
 TEST(DbForge, EmptiedIntegerFieldAndSaveUnderLock) {
-  ASSERT_EQ(PtInit("dbforge_test"), 0);
-  ForgeFixture forge;
-  std::string error = forge.Open(DOVREL_SOURCE_DIR);
-  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
-  ASSERT_EQ(error, "");
+  OPEN_FORGE_OR_SKIP(forge);
   ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
   PtCallbackInfo_t info{};
   PtInvokeCallbackList(DbForgeWidget("TAB2"), Pt_CB_ACTIVATE, &info);
@@ -420,11 +411,7 @@ TEST(DbForge, EmptiedIntegerFieldAndSaveUnderLock) {
 // a paste of "12a" into an integer field keeps "12", a paste without a digit or sign changes
 // nothing.
 TEST(DbForge, RealFieldsShowTheRecordsPrecisionAndIntegerPasteKeepsItsDigits) {
-  ASSERT_EQ(PtInit("dbforge_test"), 0);
-  ForgeFixture forge;
-  std::string error = forge.Open(DOVREL_SOURCE_DIR);
-  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
-  ASSERT_EQ(error, "");
+  OPEN_FORGE_OR_SKIP(forge);
   struct Case {
     const char* record;
     long decimals;
@@ -554,11 +541,7 @@ void NewRecord(const char* typeLabel, const char* name, const char* button = "Re
 // New groups and records: request 1, an existing group answered with 30229, a bad name with
 // the status's text; a new record's image (-1 words) written by 8, selected with its form.
 TEST(DbForge, NewGroupAndRecord) {
-  ASSERT_EQ(PtInit("dbforge_test"), 0);
-  ForgeFixture forge;
-  std::string error = forge.Open(DOVREL_SOURCE_DIR);
-  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
-  ASSERT_EQ(error, "");
+  OPEN_FORGE_OR_SKIP(forge);
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
   DoNewGroup();
   gAnswer = Answer{1};
@@ -632,11 +615,7 @@ TEST(DbForge, NewGroupAndRecord) {
 // has records of its type takes their colours. Cancel after choosing another type keeps the
 // type of the record shown.
 TEST(DbForge, NewRecordWithANameInUse) {
-  ASSERT_EQ(PtInit("dbforge_test"), 0);
-  ForgeFixture forge;
-  std::string error = forge.Open(DOVREL_SOURCE_DIR);
-  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
-  ASSERT_EQ(error, "");
+  OPEN_FORGE_OR_SKIP(forge);
   static std::uint8_t before[DBF_RECORD_MAX], after[DBF_RECORD_MAX];
   ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), before), 1);
   ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
@@ -674,11 +653,7 @@ TEST(DbForge, NewRecordWithANameInUse) {
 // answered yes: the save rebuilds the tree; the record clicked is shown and selected (the
 // clicked item is not used after the rebuild freed it).
 TEST(DbForge, RenameSavedOnLeavingSelectsTheRecordClicked) {
-  ASSERT_EQ(PtInit("dbforge_test"), 0);
-  ForgeFixture forge;
-  std::string error = forge.Open(DOVREL_SOURCE_DIR);
-  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
-  ASSERT_EQ(error, "");
+  OPEN_FORGE_OR_SKIP(forge);
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
   ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
   PtWidget_t* tag = DbForgeWidget("Tag");
@@ -712,11 +687,7 @@ TEST(DbForge, RenameSavedOnLeavingSelectsTheRecordClicked) {
 // nothing written over, the renamed edits stay current (also when the save comes from leaving
 // the record).
 TEST(DbForge, RenameOntoANameInUseIsRefused) {
-  ASSERT_EQ(PtInit("dbforge_test"), 0);
-  ForgeFixture forge;
-  std::string error = forge.Open(DOVREL_SOURCE_DIR);
-  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
-  ASSERT_EQ(error, "");
+  OPEN_FORGE_OR_SKIP(forge);
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
   ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
   PtWidget_t* tag = DbForgeWidget("Tag");
@@ -743,11 +714,7 @@ TEST(DbForge, RenameOntoANameInUseIsRefused) {
 // A new record of the table's type made while the table is shown: its row comes on top, the
 // table stays.
 TEST(DbForge, NewRecordInTheTable) {
-  ASSERT_EQ(PtInit("dbforge_test"), 0);
-  ForgeFixture forge;
-  std::string error = forge.Open(DOVREL_SOURCE_DIR);
-  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
-  ASSERT_EQ(error, "");
+  OPEN_FORGE_OR_SKIP(forge);
   ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
   PtCallbackInfo_t info{};
   PtInvokeCallbackList(DbForgeWidget("TAB4"), Pt_CB_ACTIVATE, &info);
@@ -773,11 +740,7 @@ std::vector<std::string> Records(const char* group, int type) {
 // Deleting records in the form pane (the following record becomes current with its own values;
 // after the last, everything is cleared), a type and a group; "no" deletes nothing.
 TEST(DbForge, DeleteRecordTypeAndGroup) {
-  ASSERT_EQ(PtInit("dbforge_test"), 0);
-  ForgeFixture forge;
-  std::string error = forge.Open(DOVREL_SOURCE_DIR);
-  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
-  ASSERT_EQ(error, "");
+  OPEN_FORGE_OR_SKIP(forge);
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
   std::vector<std::string> numeric = Records("BOILER", 1);
   ASSERT_GE(numeric.size(), 2u);
@@ -850,11 +813,7 @@ TEST(DbForge, DeleteRecordTypeAndGroup) {
 // type refused with 30227; a record type and a whole group into another group (6 then 8 per
 // record); a paste onto its own source asks nothing.
 TEST(DbForge, CopyAndPaste) {
-  ASSERT_EQ(PtInit("dbforge_test"), 0);
-  ForgeFixture forge;
-  std::string error = forge.Open(DOVREL_SOURCE_DIR);
-  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
-  ASSERT_EQ(error, "");
+  OPEN_FORGE_OR_SKIP(forge);
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
   // A field the form does not show (the dead band at 344) travels with the copy.
   static std::uint8_t source[DBF_RECORD_MAX];
@@ -952,11 +911,7 @@ int TextExtentWidth(const char* text) {
 // narrower than its header text + 6, a row per record with its cells drawn from the record,
 // the index balloon; a type without records shows the headers only.
 TEST(DbForge, RecordTable) {
-  ASSERT_EQ(PtInit("dbforge_test"), 0);
-  ForgeFixture forge;
-  std::string error = forge.Open(DOVREL_SOURCE_DIR);
-  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
-  ASSERT_EQ(error, "");
+  OPEN_FORGE_OR_SKIP(forge);
   ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
   PtCallbackInfo_t info{};
   PtInvokeCallbackList(DbForgeWidget("TAB4"), Pt_CB_ACTIVATE, &info);
@@ -1111,11 +1066,7 @@ void UseServer(const char* server) {
 // there first, then every record read from the source and written to the destination), and a
 // record type into a group of the other server.
 TEST(DbForge, PasteAcrossServers) {
-  ASSERT_EQ(PtInit("dbforge_test"), 0);
-  ForgeFixture forge;
-  std::string error = forge.Open(DOVREL_SOURCE_DIR);
-  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
-  ASSERT_EQ(error, "");
+  OPEN_FORGE_OR_SKIP(forge);
   OtherServer other;
   ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR), "");
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
@@ -1221,11 +1172,7 @@ TEST(DbForge, PasteAcrossServers) {
 // database builder (level 200, disable bit 0x8) are in force. Each action is refused in a box
 // (28030) and nothing changes; the form's edit is kept.
 TEST(RightsAtTheAction, DbForge) {
-  ASSERT_EQ(PtInit("dbforge_test"), 0);
-  ForgeFixture forge;
-  std::string error = forge.Open(DOVREL_SOURCE_DIR);
-  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
-  ASSERT_EQ(error, "");
+  OPEN_FORGE_OR_SKIP(forge);
   int level = 0;
   ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
   for (auto [name, lvl, bits] : {std::tuple{"viewer", 127, 0u}, std::tuple{"barred", 200, 0x8u},
@@ -1288,11 +1235,7 @@ TEST(RightsAtTheAction, DbForge) {
 // A write the server refuses is told in words and the edit stays to be saved again; a save of
 // the groups the server refuses is told and the groups stay marked as changed.
 TEST(DbForge, RefusedWritesAreTold) {
-  ASSERT_EQ(PtInit("dbforge_test"), 0);
-  ForgeFixture forge;
-  std::string error = forge.Open(DOVREL_SOURCE_DIR);
-  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
-  ASSERT_EQ(error, "");
+  OPEN_FORGE_OR_SKIP(forge);
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
   ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
   EditDescription("Refused");
