@@ -139,17 +139,15 @@ std::vector<Window> OfClass(const std::string& cls) {
   return out;
 }
 
-// The shown windows (of some size: no pop-up) that are not among the ids given.
-std::vector<Window> ShownBut(const std::vector<unsigned long>& before) {
+// The shown windows of a process (of some size, framed by the window manager: no pop-up).
+std::vector<Window> OfProcess(pid_t pid) {
   std::vector<Window> out;
-  for (unsigned long id : Ids(Out("xdotool search --onlyvisible --name ."))) {
-    if (std::find(before.begin(), before.end(), id) != before.end()) continue;
+  for (unsigned long id : Ids(Out("xdotool search --onlyvisible --pid " + std::to_string(pid)))) {
     Window w = Info(id);
     if (w.viewable && w.client.w > 40 && w.client.h > 40 && w.frame.h > w.client.h) out.push_back(w);
   }
   return out;
 }
-std::vector<unsigned long> ShownIds() { return Ids(Out("xdotool search --onlyvisible --name .")); }
 
 // The one shown window titled exactly so (id 0 while there is none).
 Window One(const std::string& title) {
@@ -552,11 +550,12 @@ TEST_F(OnDisplay, WindowsOpenOnTheScreenClearOfTheBands) {
         "./EventBoard", "./DbForge", "./PanelSmith", "./AlarmGate -D DEMO -G BOILER -R TEMP_OUT -T 1",
         "./Lockout -D DEMO -G BOILER -R TEMP_SP -T 1", "./HistoryView -D DEMO -G BOILER -R TEMP_OUT -T 1"}) {
     SCOPED_TRACE(command);
-    const std::vector<unsigned long> before = ShownIds();
+    // The program's own window (by its process: another program's window may come up meanwhile,
+    // and a window id is free for another program once its own has gone).
     auto* child = new ts::Child("/bin/sh", {"-c", DemoShell(command)});
     Window w;
     EXPECT_TRUE(Waited([&] {
-      const std::vector<Window> shown = ShownBut(before);
+      const std::vector<Window> shown = OfProcess(child->pid());
       if (shown.empty()) return false;
       w = shown[0];
       return true;
@@ -567,18 +566,22 @@ TEST_F(OnDisplay, WindowsOpenOnTheScreenClearOfTheBands) {
     EXPECT_GE(w.frame.y, band_end);
     EXPECT_GE(w.frame.x, 0);
     EXPECT_LE(w.frame.x + w.frame.w, kScreenWidth);
-    if (w.frame.h <= kScreenHeight - band_end) EXPECT_LE(w.frame.y + w.frame.h, kScreenHeight);
+    if (w.frame.h <= kScreenHeight - band_end) {
+      EXPECT_LE(w.frame.y + w.frame.h, kScreenHeight);
+    }
   }
   ASSERT_GE(started.size(), 2u);
   EXPECT_FALSE(started[0].window.frame.x == started[1].window.frame.x &&
                started[0].window.frame.y == started[1].window.frame.y)
       << "the second trend covers the first";
+  std::vector<pid_t> pids;
   for (Started& s : started) {
+    pids.push_back(s.child->pid());
     s.child->Kill();
     delete s.child;
   }
-  for (const Started& s : started)
-    if (s.window.id) EXPECT_TRUE(Waited([&] { return !Info(s.window.id).viewable; })) << s.command;
+  for (size_t i = 0; i < started.size(); ++i)
+    EXPECT_TRUE(Waited([&] { return OfProcess(pids[i]).empty(); })) << started[i].command;
 }
 
 // The bar's icon buttons show their balloons while the pointer rests on them.
@@ -641,7 +644,9 @@ TEST_F(OnDisplay, EnterAndEscapeInDialogs) {
   Key("Return");
   ASSERT_TRUE(Waited([] { return OfClass("Access").size() == 2; }));
   for (const Window& box : OfClass("Access"))  // over the login window, wherever that is
-    if (box.id != login.id) EXPECT_TRUE(box.frame.Overlaps(login.frame));
+    if (box.id != login.id) {
+      EXPECT_TRUE(box.frame.Overlaps(login.frame));
+    }
   Key("Return");
   EXPECT_TRUE(Waited([] { return OfClass("Access").size() == 1; }));
   ASSERT_TRUE(Waited([&] { return Focus() == login.id; }));
