@@ -817,4 +817,25 @@ TEST_F(OnDisplay, AnEmbeddedTrendIsAChildOfTheMimicsWindow) {
   trend.Kill();
 }
 
+// PanelSmith's tool window, which holds its menus, stays over the drawing while the engineer
+// draws in it.
+TEST_F(OnDisplay, TheEditorsToolsStayOverItsDrawing) {
+  ts::Child editor("/bin/sh", {"-c", DemoShell("./PanelSmith")});
+  ASSERT_TRUE(editor.ok());
+  Window tools, canvas;
+  ASSERT_TRUE(Waited([&] {
+    tools = One("Инструменты PanelSmith");
+    canvas = One("PanelSmith - новая мнемосхема");
+    return tools.id && canvas.id;
+  }));
+  // A click on the canvas beside the tool window brings the canvas forward, not over the tools.
+  const int x = canvas.client.x + 20, y = canvas.client.y + canvas.client.h - 20;
+  ASSERT_FALSE(tools.frame.Overlaps(Rect{x - 1, y - 1, 3, 3}));
+  Click(x, y);
+  EXPECT_TRUE(Waited([&] { return Focus() == canvas.id; }));
+  EXPECT_TRUE(Above(tools.id, canvas.id));
+  editor.Kill();
+  EXPECT_TRUE(Waited([&] { return OfProcess(editor.pid()).empty(); }));
+}
+
 }  // namespace

@@ -6,8 +6,10 @@
 int main(int argc, char** argv) {
   ApInitialize(argc, argv);
   InitDrawing();
-  ApLinkWindow(nullptr, "DrawFrame", InitDrawFrame, nullptr);
-  ApLinkWindow(nullptr, "Tools", InitTools, nullptr);
+  // The tool window belongs to the canvas window: it stays over the drawing the engineer
+  // clicks into (it holds the editor's only menus).
+  PtWidget_t* frame = ApLinkWindow(nullptr, "DrawFrame", InitDrawFrame, nullptr);
+  ApLinkWindow(frame, "Tools", InitTools, nullptr);
   PtMainLoop();
   PtExit(0);
   return 0;
