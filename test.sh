@@ -20,6 +20,5 @@ chmod 700 "$tmp"
 export XDG_RUNTIME_DIR="$tmp"
 export DOVREL_TEST_TMP="$tmp"
 cd "$build"
-# A test that fails is run once more: a few GUI tests drive windows with short waits and can
-# miss on a loaded two-core machine; a fault fails twice.
-ctest --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2
+# Each test runs once: a test that passes only on a second try is a fault to mend.
+ctest --output-on-failure -j "$jobs" --timeout 300
