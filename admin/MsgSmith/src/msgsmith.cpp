@@ -33,6 +33,7 @@ namespace {
 
 constexpr int kEditLevel = 128;
 constexpr int kTextNotSaved = 30312;  // a format of the server's name
+constexpr int kTextNoComma = 30313;
 char gFont[20] = "";
 PtWidget_t* gWindow = nullptr;
 PtWidget_t* gEdit = nullptr;
@@ -109,7 +110,16 @@ int EditColour(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
 }
 
 int EditDone(PtWidget_t*, void* data, PtCallbackInfo_t*) {
-  gEditResult = static_cast<int>(reinterpret_cast<intptr_t>(data));
+  const int result = static_cast<int>(reinterpret_cast<intptr_t>(data));
+  // The message files end a text at a comma, and the server refuses one: said here, while the
+  // engineer can still change the text, not as a failed save of every message later.
+  if (result == 1 && strchr(GstTemp.text, ',')) {
+    const char* text = GetMsg(kTextNoComma, nullptr);
+    PtAskQuestion(gEdit ? gEdit : gWindow, "MsgSmith", Utf8(text ? text : "").c_str(),
+                  gFont[0] ? gFont : nullptr, "&OK", nullptr, nullptr, 1);
+    return Pt_CONTINUE;
+  }
+  gEditResult = result;
   return Pt_CONTINUE;
 }
 

@@ -235,6 +235,31 @@ TEST_F(Messages, EditDeleteAndLoad) {
   EXPECT_EQ(gBoxes.size(), 1u);
 }
 
+// A text with a comma (which the message files cannot hold) is refused in the edit dialog,
+// which stays with the text for the engineer to change.
+TEST_F(Messages, ATextWithACommaIsRefusedWhileTheDialogIsOpen) {
+  char five[] = "five";
+  ASSERT_EQ(PutMsg("S1", 5, 0, five), 1);
+  Open();
+  GspSelected = Node(5);
+  gBoxes.clear();
+  gInDialog = [](PtWidget_t* edit) {
+    PtWidget_t* field = ApGetWidgetPtr(edit, "MsgEdit");
+    PtSetResource(field, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(field, "пять, шесть");
+    PtTestClick(ApGetWidgetPtr(edit, "Save"));
+    PtSetResource(field, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(field, "пять и шесть");
+    PtTestClick(ApGetWidgetPtr(edit, "Save"));
+  };
+  MsgOp("E");
+  ASSERT_EQ(gBoxes.size(), 1u);
+  char expected[64];
+  unc_to_cp866("пять и шесть", expected, sizeof expected);
+  EXPECT_STREQ(Node(5)->text, expected);
+  EXPECT_EQ(bDataChanged, 1);
+}
+
 // A save the server refuses is told; the changes, their mark and the disk file stay, and the
 // close does not drop them. A deletion reaches the message manager with the next save.
 TEST_F(Messages, ASaveThatFailsIsToldAndKeepsTheWork) {
@@ -245,10 +270,10 @@ TEST_F(Messages, ASaveThatFailsIsToldAndKeepsTheWork) {
   const std::string disk = ts::ReadFile(conf_ + "/System/Messages");
   ASSERT_NE(disk.find("twelve"), std::string::npos);
   Open();
-  // A comma ends a text in the store's file: the server refuses the text.
-  GspSelected = Node(5);
-  gInDialog = Enter(-1, "five, six");
-  MsgOp("E");
+  // A comma ends a text in the store's file: the server refuses the text (the edit dialog
+  // refuses one too; the list is given it here).
+  snprintf(Node(5)->text, sizeof Node(5)->text, "%s", "five, six");
+  bDataChanged = 1;
   gBoxes.clear();
   FileMenu("S");
   ASSERT_EQ(gBoxes.size(), 2u);  // the question, then the failure
