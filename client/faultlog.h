@@ -25,8 +25,9 @@ int FaultLog(const char* programName, const char* text);
 int FormatFaultLogLine(char record[kFaultLogLineSize], const struct tm& local,
                        const char* programName, int node, const char* text);
 
-// fopen with retries: at most 20 attempts, a pause of pauseMs (200 when 0) after each failed
-// one. The stream, or null.
+// fopen with retries while the failure may pass (a busy file, no descriptor or memory free):
+// at most 20 attempts, a pause of pauseMs (200 when 0) after each failed one. A file missing
+// for reading gets one more try; other failures end at once. The stream, or null.
 std::FILE* DelayOpen(const char* path, const char* mode, int pauseMs);
 
 // Reads lines into buffer (at most size - 1 characters each) lineNumber times (once for 0), so

@@ -25,11 +25,37 @@ int FormatFaultLogLine(char record[kFaultLogLineSize], const struct tm& local,
   return n < kFaultLogLineSize ? n : kFaultLogLineSize - 1;
 }
 
+namespace {
+
+// Whether a failed open may succeed a moment later: the file busy, the process or the system
+// out of descriptors or memory. A missing directory, a refused permission or a read-only disk
+// stay as they are, however long the caller waits.
+bool PassingOpenError(int error) {
+  switch (error) {
+    case EINTR: case EAGAIN: case EBUSY: case ETXTBSY: case EMFILE: case ENFILE: case ENOMEM:
+    case ENOSPC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 std::FILE* DelayOpen(const char* path, const char* mode, int pauseMs) {
   if (!path || !mode) return nullptr;
   if (pauseMs <= 0) pauseMs = 200;
+  // A file read while another process moves it aside and starts it again is missing for a
+  // moment: one more try after the pause. Other lasting failures end at once: a program that
+  // reports a fault into a log it cannot open does not stand still for 20 pauses each time.
+  const bool reading = mode[0] == 'r' && !std::strchr(mode, '+');
   for (int attempt = 0; attempt < 20; ++attempt) {
     if (std::FILE* f = std::fopen(path, mode)) return f;
+    const int error = errno;
+    if (!PassingOpenError(error) && !(error == ENOENT && reading && attempt == 0)) {
+      errno = error;
+      return nullptr;
+    }
     ::usleep(static_cast<useconds_t>(pauseMs) * 1000);
   }
   return nullptr;

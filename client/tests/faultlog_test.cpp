@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -108,12 +109,26 @@ TEST_F(FaultLogTest, RotatesAbove500000Bytes) {
   EXPECT_NE(std::string(old.c_str() + 500000).find("not yet"), std::string::npos);
 }
 
-TEST_F(FaultLogTest, DelayOpenRetries) {
+// A file missing for reading gets one more try after the pause: a log another process moves
+// aside and starts again is found. A failure that cannot pass (here a missing directory) ends
+// at once: a program logging a fault where no log can be opened does not stand still.
+TEST_F(FaultLogTest, DelayOpenRetriesOnlyWhatMayPass) {
+  const std::string late = system_ + "/late";
+  std::thread creator([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::FILE* f = std::fopen(late.c_str(), "w");
+    if (f) std::fclose(f);
+  });
+  std::FILE* found = DelayOpen(late.c_str(), "r", 1000);
+  creator.join();
+  ASSERT_NE(found, nullptr);
+  std::fclose(found);
+
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(DelayOpen((tmp_.path() + "/missing/x").c_str(), "r", 3), nullptr);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - start).count();
-  EXPECT_GE(ms, 60);  // 20 pauses of 3 ms
+  for (const char* mode : {"a", "w", "r+"})
+    EXPECT_EQ(DelayOpen((tmp_.path() + "/missing/x").c_str(), mode, 5000), nullptr) << mode;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "a pause was made";
+
   std::FILE* f = DelayOpen((system_ + "/new").c_str(), "w", 3);
   ASSERT_NE(f, nullptr);
   std::fclose(f);
