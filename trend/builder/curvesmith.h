@@ -34,8 +34,13 @@ void reset_curvesmith_options();
 
 // ---- Start-up -------------------------------------------------------------------------------------
 // Moves the regular files of an older flat trend root into <root>/Formats, all but LastTrendFile
-// and SnapshotDir; directories stay. 0, or -1 when Formats cannot be made (PW_err_msg).
+// and SnapshotDir; directories stay. A file that cannot move (one of its name already in
+// Formats among them) stays in the root, with "<program>: <text 26112>" on standard output.
+// 0, or -1 when Formats cannot be made (PW_err_msg).
 int migrate_flat_trend_root(const char* root);
+// Moves the file from to the path to, never over a file already there: 0, or -1 with text
+// 26112 (both paths and the reason) in PW_err_msg and the file left where it was.
+int move_without_replacing(const char* from, const char* to);
 // The start-up before the main window opens. 0; -1 after "<program>: <text>" on standard output;
 // -2 for a user without the right to build trends (logged in FaultLog, nothing printed).
 int init_trends(int argc, char** argv);

@@ -1,9 +1,11 @@
 // CurveSmith's start-up: options, directories (with the move of an older flat trend root),
 // the user's right to build trends, the fonts and the trend to edit.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,12 +107,33 @@ int migrate_flat_trend_root(const char* root) {
     }
     closedir(d);
   }
+  // A file that cannot move stays where it is, and the engineer is told which and why.
   for (const std::string& name : names) {
     const std::string from = std::string(root) + "/" + name;
-    if (rename(from.c_str(), (formats + "/" + name).c_str()) != 0 && Monitor)
-      printf("%s: %s not moved\n", PW_exec_name, from.c_str());
+    if (move_without_replacing(from.c_str(), (formats + "/" + name).c_str()) != 0)
+      printf("%s: %s\n", PW_exec_name, PW_err_msg);
   }
+  fflush(stdout);
   return 0;
+}
+
+int move_without_replacing(const char* from, const char* to) {
+  // Another copy of the builder may have saved a trend of that name into Formats meanwhile.
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  int error = errno;
+  if (error == EINVAL || error == ENOSYS) {
+    // A file system that cannot rename without replacing: a second name (refused when the
+    // target exists), then the first one dropped.
+    if (link(from, to) == 0) {
+      if (unlink(from) == 0) return 0;
+      error = errno;
+      unlink(to);
+    } else {
+      error = errno;
+    }
+  }
+  QvSetErrMsg(26112, from, to, strerror(error));
+  return -1;
 }
 
 int init_trends(int argc, char** argv) {

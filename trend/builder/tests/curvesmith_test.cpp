@@ -466,6 +466,27 @@ TEST_F(CurveSmithTest, SaveWritesBackWhereTheTrendWasOpened) {
   EXPECT_TRUE(Exists(root_ / "Formats/Fresh"));
 }
 
+// The move of an older flat root never puts a trend over one of its name already in Formats
+// (another copy of the builder may have saved it there meanwhile): the file stays in the root
+// and the failure is told with both names.
+TEST(CurveSmithMigration, AMoveNeverReplacesATrend) {
+  ts::TempDir root;
+  ASSERT_EQ(mkdir((root / "Formats").c_str(), 0775), 0);
+  ASSERT_TRUE(ts::WriteFile(root / "Boiler", "flat root's"));
+  ASSERT_TRUE(ts::WriteFile(root / "Formats/Boiler", "saved meanwhile"));
+  ASSERT_TRUE(ts::WriteFile(root / "Pumps", "pumps"));
+  EXPECT_EQ(move_without_replacing((root / "Boiler").c_str(), (root / "Formats/Boiler").c_str()),
+            -1);
+  EXPECT_EQ(ts::ReadFile(root / "Boiler"), "flat root's");
+  EXPECT_EQ(ts::ReadFile(root / "Formats/Boiler"), "saved meanwhile");
+  const std::string told = PW_err_msg;
+  EXPECT_NE(told.find(root / "Boiler"), std::string::npos) << told;
+  EXPECT_NE(told.find(root / "Formats/Boiler"), std::string::npos) << told;
+  EXPECT_EQ(move_without_replacing((root / "Pumps").c_str(), (root / "Formats/Pumps").c_str()), 0);
+  EXPECT_EQ(ts::ReadFile(root / "Formats/Pumps"), "pumps");
+  EXPECT_EQ(access((root / "Pumps").c_str(), F_OK), -1);
+}
+
 // Save checks the user in force at the node when it is chosen: the builder was started by an
 // engineer, who logged out; then a user barred from building trends logged in. Both times:
 // refused in a box, nothing written. A save that fails on the disk is told and writes nothing.
