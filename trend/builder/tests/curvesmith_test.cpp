@@ -466,6 +466,54 @@ TEST_F(CurveSmithTest, SaveWritesBackWhereTheTrendWasOpened) {
   EXPECT_TRUE(Exists(root_ / "Formats/Fresh"));
 }
 
+// The last trend opened from a directory below Formats is the one the next start opens (and
+// saves back into that directory), not another trend of its name in Formats; a name kept by an
+// older version (a base name) still opens from Formats, and a name leading out of Formats none.
+TEST_F(CurveSmithTest, TheLastTrendOfADirectoryBelowFormats) {
+  ASSERT_NO_FATAL_FAILURE(WriteBoiler(root_ / "Formats/Plant/Boiler"));
+  ASSERT_TRUE(ts::WriteFile(root_ / "Formats/Boiler", "another trend"));
+  ASSERT_EQ(Init({"-n"}), 0) << PW_err_msg;
+  ASSERT_TRUE(open_trend_window());
+  WithOperators({{"Qvfile_select_window", [](PtWidget_t* w) {
+                    PtWidget_t* files = PtTestFind(w, "file_select");
+                    PtTestSelectClicks(files, 2, 2);
+                    PtTestSelectClicks(files, 2, 1);
+                    PtTestClick(PtTestFind(w, "file_select_apply"));
+                  }}},
+                [] { trend_menu_action("OPEN"); });
+  ASSERT_TRUE(Gr_ptr && Gr_ptr->tracks[0]) << "the trend of Plant opened";
+  EXPECT_EQ(ts::ReadFile(root_ / "LastTrendFile"), std::string("Plant/Boiler", 13));
+  PtDestroyWidget(TrendWindow);
+  TrendWindow = PlotParentWidget = TrendWidget = TrendPopupMenu = nullptr;
+  free_trend(&Trend);
+  ASSERT_EQ(Init({}), 0) << PW_err_msg;
+  EXPECT_EQ(New, 0);
+  EXPECT_STREQ(TrendName, "Boiler");
+  EXPECT_EQ(std::string(TrendDir), root_ / "Formats/Plant");
+  ASSERT_TRUE(Gr_ptr && Gr_ptr->tracks[0]) << "the trend of Plant again";
+  ASSERT_TRUE(open_trend_window());
+  ASSERT_EQ(remove((root_ / "Formats/Plant/Boiler").c_str()), 0);
+  trend_menu_action("SAVE");
+  EXPECT_TRUE(Exists(root_ / "Formats/Plant/Boiler"));
+  EXPECT_EQ(ts::ReadFile(root_ / "Formats/Boiler"), "another trend");
+  PtDestroyWidget(TrendWindow);
+  TrendWindow = PlotParentWidget = TrendWidget = TrendPopupMenu = nullptr;
+  // The base name of an older version: from Formats itself.
+  ASSERT_NO_FATAL_FAILURE(WriteBoiler(root_ / "Formats/Boiler"));
+  ts::WriteFile(root_ / "LastTrendFile", "Boiler\n");
+  ASSERT_EQ(Init({}), 0) << PW_err_msg;
+  EXPECT_EQ(New, 0);
+  EXPECT_STREQ(TrendName, "Boiler");
+  EXPECT_STREQ(TrendDir, "");
+  // A name leading out of Formats, or one left empty: a new trend.
+  for (const char* last : {"../Formats/Boiler", "Plant/../Boiler", "/etc/passwd", " \n"}) {
+    ts::WriteFile(root_ / "LastTrendFile", last);
+    ASSERT_EQ(Init({}), 0) << last << ": " << PW_err_msg;
+    EXPECT_EQ(New, 1) << last;
+    EXPECT_STREQ(TrendDir, "") << last;
+  }
+}
+
 // The move of an older flat root never puts a trend over one of its name already in Formats
 // (another copy of the builder may have saved it there meanwhile): the file stays in the root
 // and the failure is told with both names.
