@@ -168,6 +168,23 @@ TEST_F(TrackDialogs, ACyrillicPointSymbolNamed) {
   snprintf(QvSymbolRootPath, sizeof QvSymbolRootPath, "%s", root);
 }
 
+// A point assigned to an empty row and confirmed again through the chooser (or the chooser
+// opened again and left as it was) is still the row's point on Apply: the track is made.
+TEST_F(TrackDialogs, APointChosenAgainIsStillApplied) {
+  GraphRec* g = Gr_ptr;
+  ASSERT_FALSE(g->tracks[1]);
+  PtWidget_t* assign = find_trak_info_widget(1, 1);
+  WithOperators({Chooser(Choose::Flow)}, [&] { assign_trak_attached_data(0, 1, assign, &Tedit[1]); });
+  ASSERT_EQ(Tedit[1].field_states[0], 1);
+  WithOperators({Chooser(Choose::Same)}, [&] { assign_trak_attached_data(0, 1, assign, &Tedit[1]); });
+  EXPECT_EQ(Tedit[1].field_states[0], 1);
+  EXPECT_EQ(Tedit[1].field_changed[0], 1);
+  PtTestClick(PtTestFind(TrakInfoWindow, "trak_apply"));
+  ASSERT_TRUE(g->tracks[1]) << "the point shown on row 2 applied";
+  ASSERT_GT(g->tracks[1]->slots[0], 0);
+  EXPECT_STREQ(Trend->dbinfos[g->tracks[1]->slots[0] - 1]->record, "FLOW");
+}
+
 TEST_F(TrackDialogs, TrackMore) {
   ASSERT_NO_FATAL_FAILURE(More(0));
   EXPECT_EQ(TED_ptr_original, &Tedit[0]);
