@@ -4,6 +4,7 @@
 // track info dialog.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "toolkit/qvargs.h"
@@ -153,6 +154,10 @@ int scale_min_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 int scale_max_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 int scale_range_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 int scale_precision_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
+
+// A text as the widgets hold it (UTF-8) into one of the trend's texts of size bytes: cut between
+// characters, never inside one (a Cyrillic letter takes two bytes).
+void copy_widget_text(char* dst, size_t size, const char* utf8);
 
 // The numeric fields of container show their texts before their values with a blank between.
 void space_numeric_prefixes(PtWidget* container);

@@ -330,6 +330,20 @@ TEST_F(CurveSmithTest, PlotPageDialog) {
   EXPECT_STREQ(text, "Boiler");
   EXPECT_EQ(font, 2);
   EXPECT_FALSE(PtWidgetFlags(TrendWindow) & Pt_BLOCKED) << "the parent unblocked";
+  // A description longer than its 80 bytes is cut between letters (a Cyrillic one takes two).
+  std::string typed = "a", kept = "a";
+  for (int i = 0; i < 45; ++i) typed += "ж";
+  for (int i = 0; i < 39; ++i) kept += "ж";
+  WithOperators({{"plot_page_format", [&typed](PtWidget_t* w) {
+                    PtSetResource(PtTestFind(w, "ppage_desc_text"), Pt_ARG_TEXT_STRING, "", 0);
+                    PtTestType(PtTestFind(w, "ppage_desc_text"), typed.c_str());
+                    PtTestClick(PtTestFind(w, "ppage_apply"));
+                  }}},
+                [&] {
+                  result = disp_plot_page_format_dial(TrendWindow, nullptr, nullptr, nullptr, 0,
+                                                      &rate, nullptr, &font, text, 0);
+                });
+  EXPECT_EQ(std::string(text), kept);
   // A picture without the description label.
   std::string pict = ts::ReadFile(mvr_ + "/Pict/CurveSmith/plot_page_format.wgtd");
   pict = pict.substr(0, pict.find("PtLabel\n3\nppage_desc_label"));

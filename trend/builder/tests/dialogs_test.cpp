@@ -185,6 +185,33 @@ TEST_F(TrackDialogs, APointChosenAgainIsStillApplied) {
   EXPECT_STREQ(Trend->dbinfos[g->tracks[1]->slots[0] - 1]->record, "FLOW");
 }
 
+// The legend and label typed in the track more dialog are cut between letters to the track's 80
+// bytes (a Cyrillic letter takes two), as is a legend generated from a long description.
+TEST_F(TrackDialogs, LongTextsAreCutBetweenLetters) {
+  std::string typed = "a", kept = "a";
+  for (int i = 0; i < 45; ++i) typed += "ж";
+  for (int i = 0; i < 39; ++i) kept += "ж";
+  ASSERT_NO_FATAL_FAILURE(More(0));
+  PtWidget_t* m = TrakMoreWindow;
+  if (Tmp_ted.flags & 0x01) PtTestClick(W(m, "trak_auto_legend"));
+  for (const char* name : {"trak_legend", "trak_label"}) {
+    PtSetResource(W(m, name), Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(W(m, name), typed.c_str());
+  }
+  EXPECT_EQ(std::string(Tmp_ted.legend), kept);
+  EXPECT_EQ(std::string(Tmp_ted.label), kept);
+  // "<description>, <units>" with Cyrillic units: 80 bytes would end inside a letter.
+  std::string units, generated = "a, ";
+  for (int i = 0; i < 45; ++i) units += "ж";
+  for (int i = 0; i < 38; ++i) generated += "ж";
+  snprintf(Tmp_ted.fields[0].point_text, sizeof Tmp_ted.fields[0].point_text, "a");
+  snprintf(Tmp_ted.units, sizeof Tmp_ted.units, "%s", Utf8ToCp866(units.c_str()).c_str());
+  PtTestClick(W(m, "trak_auto_legend"));
+  if (!(Tmp_ted.flags & 0x20)) PtTestClick(W(m, "trak_legend_desc"));
+  ASSERT_TRUE(Tmp_ted.flags & 0x20);
+  EXPECT_EQ(std::string(Tmp_ted.legend), generated);
+}
+
 TEST_F(TrackDialogs, TrackMore) {
   ASSERT_NO_FATAL_FAILURE(More(0));
   EXPECT_EQ(TED_ptr_original, &Tedit[0]);
