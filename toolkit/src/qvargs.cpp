@@ -2,6 +2,7 @@
 #include "toolkit/qvargs.h"
 
 #include <cerrno>
+#include <cmath>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -95,9 +96,13 @@ bool store_value(const ClArg& arg, const char* text) {
       dst[arg.length] = '\0';
       return true;
     }
-    case CLARG_DOUBLE:
-      *static_cast<double*>(arg.value) = strtod(text, nullptr);
+    case CLARG_DOUBLE: {
+      // Beyond a double's range, or "nan" and "inf": no number a program can use.
+      const double d = strtod(text, nullptr);
+      if (!std::isfinite(d)) return false;
+      *static_cast<double*>(arg.value) = d;
       return true;
+    }
     case CLARG_LONG:
       if (!whole_number(text, 10, LONG_MIN, LONG_MAX, &v)) return false;
       *static_cast<long*>(arg.value) = static_cast<long>(v);

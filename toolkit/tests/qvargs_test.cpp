@@ -117,6 +117,9 @@ TEST_F(QvArgsTest, NumberOutOfRangeIsRefusedNotWrapped) {
       {{"-l", "99999999999999999999"}, -1,
        "Value '99999999999999999999' out of range for option 'l'"},
       {{"-X", "1ffffffff"}, -1, "Value '1ffffffff' out of range for option 'X'"},
+      {{"-d", "1e999"}, -1, "Value '1e999' out of range for option 'd'"},
+      {{"-d", "nan"}, -1, "Value 'nan' out of range for option 'd'"},
+      {{"-d", "-inf"}, -1, "Value '-inf' out of range for option 'd'"},
       {{"-s", "65535"}, 0, ""},
       {{"-s", "-32768"}, 0, ""},
       {{"-n", "-2147483648"}, 0, ""},
@@ -134,6 +137,7 @@ TEST_F(QvArgsTest, NumberOutOfRangeIsRefusedNotWrapped) {
       EXPECT_EQ(p.number, 7);
       EXPECT_EQ(p.big, 100000L);
       EXPECT_EQ(p.mask, 0x1f);
+      EXPECT_DOUBLE_EQ(p.scale, 1.5);
     }
   }
   Program p;
