@@ -40,7 +40,10 @@ struct ClArgNode {
 extern int Qv_PhApp;
 
 // Parses argv[1..argc-1] against the table of count entries: 0 when all were accepted, -1
-// after an error (message in PW_err_msg and on standard output, with the usage text). An
+// after an error (message in PW_err_msg and on standard output, with the usage text). A number
+// that does not fit its variable ("Value '%s' out of range for option '%c'") is such an error:
+// a short takes -32768 to 65535 (its sixteen bits read signed or unsigned), a hexadecimal
+// value 32 bits, a double any finite value; nothing is wrapped into another number. An
 // argument beginning with '?' prints the usage text and ends the process with status -1.
 int procargs(int argc, char** argv, ClArg* table, int count);
 

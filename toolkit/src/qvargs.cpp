@@ -1,6 +1,9 @@
 // Command-line parsing from an option table.
 #include "toolkit/qvargs.h"
 
+#include <cerrno>
+#include <cmath>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,11 +61,29 @@ void print_value(const ClArg& arg) {
   }
 }
 
-// Stores a value option's text into the program's variable; false for an unknown type.
+// A whole number of an option's value within [low, high]: false for a number outside it (it
+// is never wrapped into the variable). Text that is no number reads as 0, as atoi would.
+bool whole_number(const char* text, int base, long long low, long long high, long long* out) {
+  errno = 0;
+  char* end = nullptr;
+  const long long v = strtoll(text, &end, base);
+  if (end == text) {
+    *out = 0;
+    return true;
+  }
+  if (errno == ERANGE || v < low || v > high) return false;
+  *out = v;
+  return true;
+}
+
+// Stores a value option's text into the program's variable; false for an unknown type or a
+// number that does not fit its variable (nothing stored).
 bool store_value(const ClArg& arg, const char* text) {
+  long long v = 0;
   switch (arg.type) {
     case CLARG_INT:
-      *static_cast<int*>(arg.value) = atoi(text);
+      if (!whole_number(text, 10, INT_MIN, INT_MAX, &v)) return false;
+      *static_cast<int*>(arg.value) = static_cast<int>(v);
       return true;
     case CLARG_CHAR:
       *static_cast<int*>(arg.value) = static_cast<signed char>(text[0]);
@@ -75,17 +96,27 @@ bool store_value(const ClArg& arg, const char* text) {
       dst[arg.length] = '\0';
       return true;
     }
-    case CLARG_DOUBLE:
-      *static_cast<double*>(arg.value) = strtod(text, nullptr);
+    case CLARG_DOUBLE: {
+      // Beyond a double's range, or "nan" and "inf": no number a program can use.
+      const double d = strtod(text, nullptr);
+      if (!std::isfinite(d)) return false;
+      *static_cast<double*>(arg.value) = d;
       return true;
+    }
     case CLARG_LONG:
-      *static_cast<long*>(arg.value) = atol(text);
+      if (!whole_number(text, 10, LONG_MIN, LONG_MAX, &v)) return false;
+      *static_cast<long*>(arg.value) = static_cast<long>(v);
       return true;
     case CLARG_HEX:
-      *static_cast<int*>(arg.value) = static_cast<int>(strtoul(text, nullptr, 16));
+      // The bits of an unsigned int, read back as the int variable.
+      if (!whole_number(text, 16, INT_MIN, UINT_MAX, &v)) return false;
+      *static_cast<int*>(arg.value) = static_cast<int>(static_cast<unsigned>(v & 0xFFFFFFFFLL));
       return true;
     case CLARG_SHORT:
-      *static_cast<short*>(arg.value) = static_cast<short>(atoi(text));
+      // Sixteen bits, read by the program as signed or unsigned (a database index of the
+      // viewer's -i runs to 65535); a number beyond them would name something else.
+      if (!whole_number(text, 10, SHRT_MIN, USHRT_MAX, &v)) return false;
+      *static_cast<short*>(arg.value) = static_cast<short>(static_cast<unsigned short>(v));
       return true;
     case CLARG_LIST: {
       size_t n = strnlen(text, arg.length);
@@ -222,7 +253,14 @@ int procargs(int argc, char** argv, ClArg* table, int count) {
         }
         value = argv[++i];
       }
-      store_value(entry, value);
+      if (!store_value(entry, value)) {
+        // Out of range for its variable: refused, not wrapped into another number.
+        char text[600];
+        snprintf(text, sizeof text, "Value '%.512s' out of range for option '%c'", value, *p);
+        report(text);
+        print_usage_msg(table, count, ndx, program);
+        return -1;
+      }
       break;
     }
   }

@@ -102,6 +102,51 @@ TEST_F(QvArgsTest, EveryValueTypeIsStored) {
   EXPECT_EQ(p.list->next->next, nullptr);
 }
 
+// A number that does not fit its variable is refused with a clear message, never wrapped into
+// another number (an index of 70000 in a short would name record 4464); the variable keeps
+// its value. A short takes its sixteen bits read signed or unsigned.
+TEST_F(QvArgsTest, NumberOutOfRangeIsRefusedNotWrapped) {
+  struct Case {
+    std::vector<std::string> args;
+    int rc;
+    const char* message;  // PW_err_msg after a refusal
+  } cases[] = {
+      {{"-s", "70000"}, -1, "Value '70000' out of range for option 's'"},
+      {{"-s", "-32769"}, -1, "Value '-32769' out of range for option 's'"},
+      {{"-n", "4294967296"}, -1, "Value '4294967296' out of range for option 'n'"},
+      {{"-l", "99999999999999999999"}, -1,
+       "Value '99999999999999999999' out of range for option 'l'"},
+      {{"-X", "1ffffffff"}, -1, "Value '1ffffffff' out of range for option 'X'"},
+      {{"-d", "1e999"}, -1, "Value '1e999' out of range for option 'd'"},
+      {{"-d", "nan"}, -1, "Value 'nan' out of range for option 'd'"},
+      {{"-d", "-inf"}, -1, "Value '-inf' out of range for option 'd'"},
+      {{"-s", "65535"}, 0, ""},
+      {{"-s", "-32768"}, 0, ""},
+      {{"-n", "-2147483648"}, 0, ""},
+      {{"-X", "ffffffff"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    Program p;
+    PW_err_msg[0] = '\0';
+    std::string out;
+    EXPECT_EQ(p.parse(c.args, &out), c.rc) << c.args[1];
+    EXPECT_STREQ(PW_err_msg, c.message) << c.args[1];
+    if (c.rc != 0) {
+      EXPECT_NE(out.find(c.message), std::string::npos) << out;
+      EXPECT_EQ(p.small, 3);
+      EXPECT_EQ(p.number, 7);
+      EXPECT_EQ(p.big, 100000L);
+      EXPECT_EQ(p.mask, 0x1f);
+      EXPECT_DOUBLE_EQ(p.scale, 1.5);
+    }
+  }
+  Program p;
+  ASSERT_EQ(p.parse({"-s", "40000", "-n", "-2147483648", "-X", "ffffffff"}), 0);
+  EXPECT_EQ(static_cast<unsigned short>(p.small), 40000);
+  EXPECT_EQ(p.number, INT32_MIN);
+  EXPECT_EQ(p.mask, -1);
+}
+
 TEST_F(QvArgsTest, CharacterValueIsSignExtended) {
   Program p;
   ASSERT_EQ(p.parse({"-k", "\xE0"}), 0);

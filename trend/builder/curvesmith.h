@@ -4,6 +4,7 @@
 // track info dialog.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "toolkit/qvargs.h"
@@ -34,8 +35,13 @@ void reset_curvesmith_options();
 
 // ---- Start-up -------------------------------------------------------------------------------------
 // Moves the regular files of an older flat trend root into <root>/Formats, all but LastTrendFile
-// and SnapshotDir; directories stay. 0, or -1 when Formats cannot be made (PW_err_msg).
+// and SnapshotDir; directories stay. A file that cannot move (one of its name already in
+// Formats among them) stays in the root, with "<program>: <text 26112>" on standard output.
+// 0, or -1 when Formats cannot be made (PW_err_msg).
 int migrate_flat_trend_root(const char* root);
+// Moves the file from to the path to, never over a file already there: 0, or -1 with text
+// 26112 (both paths and the reason) in PW_err_msg and the file left where it was.
+int move_without_replacing(const char* from, const char* to);
 // The start-up before the main window opens. 0; -1 after "<program>: <text>" on standard output;
 // -2 for a user without the right to build trends (logged in FaultLog, nothing printed).
 int init_trends(int argc, char** argv);
@@ -148,6 +154,10 @@ int scale_min_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 int scale_max_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 int scale_range_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 int scale_precision_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
+
+// A text as the widgets hold it (UTF-8) into one of the trend's texts of size bytes: cut between
+// characters, never inside one (a Cyrillic letter takes two bytes).
+void copy_widget_text(char* dst, size_t size, const char* utf8);
 
 // The numeric fields of container show their texts before their values with a blank between.
 void space_numeric_prefixes(PtWidget* container);

@@ -1,8 +1,8 @@
 // The trend definition file: the header "TREND_2.010" and ten zero bytes, then the records of
 // the trend one after the other in their stored forms (trend.h), an optional block following
 // where a flag and a stored pointer word before it say so; and the two small files of the
-// trend root (PW_Root_Dir): LastTrendFile, the base name of the trend file last read or
-// written, and SnapshotDir, the directory of the viewer's snapshots.
+// trend root (PW_Root_Dir): LastTrendFile, the name of the trend file last read or written
+// (below Formats), and SnapshotDir, the directory of the viewer's snapshots.
 #pragma once
 
 constexpr char TREND_FILE_HEADER[] = "TREND_2.010";
@@ -17,10 +17,13 @@ int write_trend_file(const char* path);
 // text 25455 left in PW_err_msg.
 int read_trend_file(const char* path);
 
-// mode 'r': the first line of LastTrendFile (at most 47 bytes, trailing white space removed)
-// into name when not empty; name, or NULL when the file cannot be read or holds nothing. Any
-// other mode writes name with its terminating zero byte; name, or NULL on failure.
-char* last_trend_filename(char* name, int mode);
+// mode 'r': the first line of LastTrendFile (trailing white space removed) into name (size
+// bytes) when not empty; name, or NULL when the file cannot be read, holds nothing, or holds a
+// name longer than size - 1 bytes or one leading out of Formats ("." or ".." in it, or "/" at
+// its start). Any other mode writes name with its terminating zero byte; name, or NULL on
+// failure. The name is the file's path relative to Formats when the file was read from or
+// written into Formats or a directory below it ("Plant/Boiler"), else its base name.
+char* last_trend_filename(char* name, int mode, int size = 48);
 // When dir (256 bytes) holds "/tmp" and SnapshotDir has a non-empty first line, that line
 // (trailing white space removed, at most 255 characters) replaces it. Returns dir.
 char* snapshot_dirname(char* dir);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "toolkit/qvargs.h"
 #include "trend/engine/trend.h"
@@ -25,6 +26,9 @@ extern double PlotSpan[2];
 extern int RoundConst;
 extern char PointServer[81];
 extern unsigned short PointIndexOption;  // -i, handed to the engine's PointIndex
+// The directory below Formats that the trend on screen was opened from or saved to ("" for
+// Formats itself): Save writes back there, never over a trend of the same name in Formats.
+extern std::string TrendSubDir;
 // The console the viewer runs on: its size and number (800, 600 and 0 when it cannot be asked).
 extern short ScrnWidth, ScrnHeight, VConsole;
 // Puts every option back to its default (tests run start-up more than once).

@@ -132,7 +132,7 @@ int axis_grid_type(PtWidget* widget, void*, PtCallbackInfo_t* info) {
 
 int axis_title(PtWidget*, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtTextCallback_t*>(info->cbdata) : nullptr;
-  if (cb && cb->text) snprintf(Aedit.title, sizeof Aedit.title, "%.80s", cb->text);
+  if (cb && cb->text) copy_widget_text(Aedit.title, sizeof Aedit.title, cb->text);
   return Pt_CONTINUE;
 }
 

@@ -17,6 +17,14 @@
 #include "trend/builder/formats.h"
 #include "trend/engine/dbdrivers.h"
 
+void copy_widget_text(char* dst, size_t size, const char* utf8) {
+  if (!dst || !size) return;
+  const std::string text = utf8 ? utf8 : "";
+  const size_t n = Utf8CutLength(text, size - 1);
+  memcpy(dst, text.data(), n);
+  dst[n] = '\0';
+}
+
 void current_trend_pointers() {
   Trnd_ptr = Trend;
   Plt_ptr = Trend ? Trend->plot : nullptr;

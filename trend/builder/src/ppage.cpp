@@ -93,7 +93,7 @@ int ppage_desc_font_cb(PtWidget* widget, void*, PtCallbackInfo_t*) {
 
 int ppage_apply_cb(PtWidget*, void*, PtCallbackInfo_t*) {
   if (PtWidget* t = DialW[kText].widget)
-    snprintf(DescText, sizeof DescText, "%.80s", PtGetString(t, Pt_ARG_TEXT_STRING));
+    copy_widget_text(DescText, sizeof DescText, PtGetString(t, Pt_ARG_TEXT_STRING));
   if (PtWidget* r = DialW[kRate].widget) UpdateRate = PtGetDouble(r, Pt_ARG_NUMERIC_VALUE);
   close_dialog(SelectedFormat);
   return Pt_CONTINUE;
@@ -131,7 +131,7 @@ int disp_plot_page_format_dial(PtWidget* parent, const char* picture, const char
   SelectedFormat = static_cast<int16_t>(format >= 0 && format <= 4 ? format : 0);
   UpdateRate = rate ? *rate : 0;
   FontNdx = font_index ? *font_index : 0;
-  snprintf(DescText, sizeof DescText, "%.80s", description ? description : "");
+  copy_widget_text(DescText, sizeof DescText, description);
   for (DialWidget& d : DialW) d.widget = nullptr;
   if (!picture || !picture[0]) picture = "plot_page_format.wgtd";
   const std::string path = picture_path(picture);
@@ -220,7 +220,7 @@ int disp_plot_page_format_dial(PtWidget* parent, const char* picture, const char
   while (DialActive) PtProcessEvent();
   if (DialRetVal >= 0) {
     if (font_index) *font_index = FontNdx;
-    if (description) snprintf(description, 81, "%.80s", DescText);
+    if (description) copy_widget_text(description, 81, DescText);
     if (rate) *rate = UpdateRate;
   }
   return DialRetVal;

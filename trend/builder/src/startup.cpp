@@ -1,9 +1,11 @@
 // CurveSmith's start-up: options, directories (with the move of an older flat trend root),
 // the user's right to build trends, the fonts and the trend to edit.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +85,24 @@ int need_dir(const std::string& path) {
   return QvFindOrCreateDir(path.c_str(), 1) == 0 ? 0 : -1;
 }
 
+// The last trend's name from LastTrendFile, relative to Formats, into TrendName and (for one
+// below Formats) TrendDir; false when it does not fit them.
+bool take_last_trend(const char* last) {
+  const char* slash = strrchr(last, '/');
+  const char* base = slash ? slash + 1 : last;
+  if (strlen(base) >= sizeof TrendName) return false;
+  if (slash) {
+    const int n = snprintf(TrendDir, sizeof TrendDir, "%s/Formats/%.*s", PW_Root_Dir,
+                           static_cast<int>(slash - last), last);
+    if (n < 0 || n >= static_cast<int>(sizeof TrendDir)) {
+      TrendDir[0] = '\0';
+      return false;
+    }
+  }
+  snprintf(TrendName, sizeof TrendName, "%s", base);
+  return true;
+}
+
 }  // namespace
 
 int migrate_flat_trend_root(const char* root) {
@@ -105,12 +125,33 @@ int migrate_flat_trend_root(const char* root) {
     }
     closedir(d);
   }
+  // A file that cannot move stays where it is, and the engineer is told which and why.
   for (const std::string& name : names) {
     const std::string from = std::string(root) + "/" + name;
-    if (rename(from.c_str(), (formats + "/" + name).c_str()) != 0 && Monitor)
-      printf("%s: %s not moved\n", PW_exec_name, from.c_str());
+    if (move_without_replacing(from.c_str(), (formats + "/" + name).c_str()) != 0)
+      printf("%s: %s\n", PW_exec_name, PW_err_msg);
   }
+  fflush(stdout);
   return 0;
+}
+
+int move_without_replacing(const char* from, const char* to) {
+  // Another copy of the builder may have saved a trend of that name into Formats meanwhile.
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  int error = errno;
+  if (error == EINVAL || error == ENOSYS) {
+    // A file system that cannot rename without replacing: a second name (refused when the
+    // target exists), then the first one dropped.
+    if (link(from, to) == 0) {
+      if (unlink(from) == 0) return 0;
+      error = errno;
+      unlink(to);
+    } else {
+      error = errno;
+    }
+  }
+  QvSetErrMsg(26112, from, to, strerror(error));
+  return -1;
 }
 
 int init_trends(int argc, char** argv) {
@@ -193,21 +234,26 @@ int init_trends(int argc, char** argv) {
   set_trend_change_right(16, kUserBarTrendBuilder);
   // 11: fonts.
   if (Qvbuild_font_list(nullptr) == 0) return fail();
-  // 12-13: the trend.
-  if (!New && !TrendName[0] && !last_trend_filename(TrendName, 'r')) New = 1;
-  if (!New) {
-    char path[600];
-    snprintf(path, sizeof path, "%s/Formats/%s", PW_Root_Dir, TrendName);
-    if (access(path, R_OK) != 0) {
+  // 12-13: the trend. The last one may lie in a directory below Formats ("Plant/Boiler"): it
+  // is opened from there, and Save writes it back there.
+  if (!New && !TrendName[0]) {
+    char last[256] = "";
+    if (!last_trend_filename(last, 'r', sizeof last) || !last[0] || !take_last_trend(last))
       New = 1;
-      if (Monitor) printf("%s\n", QvSetErrMsg(25000, path));
-    }
+  }
+  char path[600];
+  if (TrendDir[0])
+    snprintf(path, sizeof path, "%s/%s", TrendDir, TrendName);
+  else
+    snprintf(path, sizeof path, "%s/Formats/%s", PW_Root_Dir, TrendName);
+  if (!New && access(path, R_OK) != 0) {
+    New = 1;
+    TrendDir[0] = '\0';
+    if (Monitor) printf("%s\n", QvSetErrMsg(25000, path));
   }
   if (New) {
     if (!set_trend_defaults(&Trend, 0)) return fail();
   } else {
-    char path[600];
-    snprintf(path, sizeof path, "%s/Formats/%s", PW_Root_Dir, TrendName);
     if (!read_trend_file(path)) return fail();
   }
   current_trend_pointers();

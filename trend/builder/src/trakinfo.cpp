@@ -230,6 +230,11 @@ void close_dialog() {
 
 }  // namespace
 
+namespace {
+// The chooser's part of assign_trak_attached_data: marks the slot changed when it changed.
+int choose_trak_attached_data(int slot, int mode, PtWidget* button, TrakEditRec* r);
+}  // namespace
+
 void set_tedit_data(int n, int mode) {
   TrakEditRec* r = &Tedit[n];
   defaults(r, n);
@@ -291,7 +296,18 @@ void update_tedit_data_from_attached_data(TrakEditRec* r, int mode) {
 
 int assign_trak_attached_data(int slot, int mode, PtWidget* button, TrakEditRec* r) {
   if (!r) return 0;
+  // A change made earlier in this dialog stays marked: the chooser opened again and left as
+  // it was would otherwise drop the point shown on the row from the Apply.
+  const int16_t before = r->field_changed[slot];
   r->field_changed[slot] = 0;
+  const int result = choose_trak_attached_data(slot, mode, button, r);
+  if (before) r->field_changed[slot] = 1;
+  return result;
+}
+
+namespace {
+
+int choose_trak_attached_data(int slot, int mode, PtWidget* button, TrakEditRec* r) {
   int result = 1;
   if (mode == 1) {
     DbSelectInfo chosen = r->field_states[slot] == 1 ? r->fields[slot] : DbSelectInfo{};
@@ -315,6 +331,8 @@ int assign_trak_attached_data(int slot, int mode, PtWidget* button, TrakEditRec*
   r->field_states[slot] = -2;
   return result;
 }
+
+}  // namespace
 
 void get_tedit_data(int n) {
   TrakEditRec* r = &Tedit[n];

@@ -69,7 +69,7 @@ void set_disabled(PtWidget* w, bool disabled) {
 // A text of the copy (80 characters and a NUL) from a text field's change.
 void take_text(PtCallbackInfo_t* info, char* dst) {
   const auto* cb = info ? static_cast<PtTextCallback_t*>(info->cbdata) : nullptr;
-  if (info && info->reason == Pt_CB_TEXT_CHANGED && cb && cb->text) snprintf(dst, 81, "%s", cb->text);
+  if (info && info->reason == Pt_CB_TEXT_CHANGED && cb && cb->text) copy_widget_text(dst, 81, cb->text);
 }
 
 void show_symbol(PtWidget* label) {
@@ -288,7 +288,7 @@ void update_trak_legend() {
     snprintf(cp866, sizeof cp866, "%s", name);
   char utf8[400];
   cp866_to_unc(cp866, utf8, sizeof utf8);
-  snprintf(Tmp_ted.legend, sizeof Tmp_ted.legend, "%.80s", utf8);
+  copy_widget_text(Tmp_ted.legend, sizeof Tmp_ted.legend, utf8);
   snprintf(Tmp_ted.generated_legend, sizeof Tmp_ted.generated_legend, "%s", Tmp_ted.legend);
   update_trak_more_info_widgets(15);
 }

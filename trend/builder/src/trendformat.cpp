@@ -212,7 +212,7 @@ int trend_desc_text(PtWidget*, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtTextCallback_t*>(info->cbdata) : nullptr;
   GraphRec* g = Gr_ptr;
   if (!g || !cb || !cb->text) return Pt_CONTINUE;
-  snprintf(g->title.text, sizeof g->title.text, "%.80s", cb->text);
+  copy_widget_text(g->title.text, sizeof g->title.text, cb->text);
   set_text_area(g->title.text, g->title.font, 0, 0, 0, &g->title.area);
   return Pt_CONTINUE;
 }

@@ -94,7 +94,7 @@ void store_page(double rate, int16_t font, const char* text) {
   RtrvParams* r = Plt_ptr && Plt_ptr->rtrv ? Plt_ptr->rtrv : &Trend->rtrv;
   r->update_rate = rate > 0.01 ? rate : 250;
   OnlineUpdateRate = r->update_rate;
-  snprintf(Plt_ptr->description.text, sizeof Plt_ptr->description.text, "%.80s", text);
+  copy_widget_text(Plt_ptr->description.text, sizeof Plt_ptr->description.text, text);
   Plt_ptr->description.font = static_cast<uint16_t>(font);
 }
 

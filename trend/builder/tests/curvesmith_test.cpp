@@ -330,6 +330,20 @@ TEST_F(CurveSmithTest, PlotPageDialog) {
   EXPECT_STREQ(text, "Boiler");
   EXPECT_EQ(font, 2);
   EXPECT_FALSE(PtWidgetFlags(TrendWindow) & Pt_BLOCKED) << "the parent unblocked";
+  // A description longer than its 80 bytes is cut between letters (a Cyrillic one takes two).
+  std::string typed = "a", kept = "a";
+  for (int i = 0; i < 45; ++i) typed += "ж";
+  for (int i = 0; i < 39; ++i) kept += "ж";
+  WithOperators({{"plot_page_format", [&typed](PtWidget_t* w) {
+                    PtSetResource(PtTestFind(w, "ppage_desc_text"), Pt_ARG_TEXT_STRING, "", 0);
+                    PtTestType(PtTestFind(w, "ppage_desc_text"), typed.c_str());
+                    PtTestClick(PtTestFind(w, "ppage_apply"));
+                  }}},
+                [&] {
+                  result = disp_plot_page_format_dial(TrendWindow, nullptr, nullptr, nullptr, 0,
+                                                      &rate, nullptr, &font, text, 0);
+                });
+  EXPECT_EQ(std::string(text), kept);
   // A picture without the description label.
   std::string pict = ts::ReadFile(mvr_ + "/Pict/CurveSmith/plot_page_format.wgtd");
   pict = pict.substr(0, pict.find("PtLabel\n3\nppage_desc_label"));
@@ -464,6 +478,75 @@ TEST_F(CurveSmithTest, SaveWritesBackWhereTheTrendWasOpened) {
                   }}},
                 [] { trend_menu_action("SAVE"); });
   EXPECT_TRUE(Exists(root_ / "Formats/Fresh"));
+}
+
+// The last trend opened from a directory below Formats is the one the next start opens (and
+// saves back into that directory), not another trend of its name in Formats; a name kept by an
+// older version (a base name) still opens from Formats, and a name leading out of Formats none.
+TEST_F(CurveSmithTest, TheLastTrendOfADirectoryBelowFormats) {
+  ASSERT_NO_FATAL_FAILURE(WriteBoiler(root_ / "Formats/Plant/Boiler"));
+  ASSERT_TRUE(ts::WriteFile(root_ / "Formats/Boiler", "another trend"));
+  ASSERT_EQ(Init({"-n"}), 0) << PW_err_msg;
+  ASSERT_TRUE(open_trend_window());
+  WithOperators({{"Qvfile_select_window", [](PtWidget_t* w) {
+                    PtWidget_t* files = PtTestFind(w, "file_select");
+                    PtTestSelectClicks(files, 2, 2);
+                    PtTestSelectClicks(files, 2, 1);
+                    PtTestClick(PtTestFind(w, "file_select_apply"));
+                  }}},
+                [] { trend_menu_action("OPEN"); });
+  ASSERT_TRUE(Gr_ptr && Gr_ptr->tracks[0]) << "the trend of Plant opened";
+  EXPECT_EQ(ts::ReadFile(root_ / "LastTrendFile"), std::string("Plant/Boiler", 13));
+  PtDestroyWidget(TrendWindow);
+  TrendWindow = PlotParentWidget = TrendWidget = TrendPopupMenu = nullptr;
+  free_trend(&Trend);
+  ASSERT_EQ(Init({}), 0) << PW_err_msg;
+  EXPECT_EQ(New, 0);
+  EXPECT_STREQ(TrendName, "Boiler");
+  EXPECT_EQ(std::string(TrendDir), root_ / "Formats/Plant");
+  ASSERT_TRUE(Gr_ptr && Gr_ptr->tracks[0]) << "the trend of Plant again";
+  ASSERT_TRUE(open_trend_window());
+  ASSERT_EQ(remove((root_ / "Formats/Plant/Boiler").c_str()), 0);
+  trend_menu_action("SAVE");
+  EXPECT_TRUE(Exists(root_ / "Formats/Plant/Boiler"));
+  EXPECT_EQ(ts::ReadFile(root_ / "Formats/Boiler"), "another trend");
+  PtDestroyWidget(TrendWindow);
+  TrendWindow = PlotParentWidget = TrendWidget = TrendPopupMenu = nullptr;
+  // The base name of an older version: from Formats itself.
+  ASSERT_NO_FATAL_FAILURE(WriteBoiler(root_ / "Formats/Boiler"));
+  ts::WriteFile(root_ / "LastTrendFile", "Boiler\n");
+  ASSERT_EQ(Init({}), 0) << PW_err_msg;
+  EXPECT_EQ(New, 0);
+  EXPECT_STREQ(TrendName, "Boiler");
+  EXPECT_STREQ(TrendDir, "");
+  // A name leading out of Formats, or one left empty: a new trend.
+  for (const char* last : {"../Formats/Boiler", "Plant/../Boiler", "/etc/passwd", " \n"}) {
+    ts::WriteFile(root_ / "LastTrendFile", last);
+    ASSERT_EQ(Init({}), 0) << last << ": " << PW_err_msg;
+    EXPECT_EQ(New, 1) << last;
+    EXPECT_STREQ(TrendDir, "") << last;
+  }
+}
+
+// The move of an older flat root never puts a trend over one of its name already in Formats
+// (another copy of the builder may have saved it there meanwhile): the file stays in the root
+// and the failure is told with both names.
+TEST(CurveSmithMigration, AMoveNeverReplacesATrend) {
+  ts::TempDir root;
+  ASSERT_EQ(mkdir((root / "Formats").c_str(), 0775), 0);
+  ASSERT_TRUE(ts::WriteFile(root / "Boiler", "flat root's"));
+  ASSERT_TRUE(ts::WriteFile(root / "Formats/Boiler", "saved meanwhile"));
+  ASSERT_TRUE(ts::WriteFile(root / "Pumps", "pumps"));
+  EXPECT_EQ(move_without_replacing((root / "Boiler").c_str(), (root / "Formats/Boiler").c_str()),
+            -1);
+  EXPECT_EQ(ts::ReadFile(root / "Boiler"), "flat root's");
+  EXPECT_EQ(ts::ReadFile(root / "Formats/Boiler"), "saved meanwhile");
+  const std::string told = PW_err_msg;
+  EXPECT_NE(told.find(root / "Boiler"), std::string::npos) << told;
+  EXPECT_NE(told.find(root / "Formats/Boiler"), std::string::npos) << told;
+  EXPECT_EQ(move_without_replacing((root / "Pumps").c_str(), (root / "Formats/Pumps").c_str()), 0);
+  EXPECT_EQ(ts::ReadFile(root / "Formats/Pumps"), "pumps");
+  EXPECT_EQ(access((root / "Pumps").c_str(), F_OK), -1);
 }
 
 // Save checks the user in force at the node when it is chosen: the builder was started by an

@@ -168,6 +168,50 @@ TEST_F(TrackDialogs, ACyrillicPointSymbolNamed) {
   snprintf(QvSymbolRootPath, sizeof QvSymbolRootPath, "%s", root);
 }
 
+// A point assigned to an empty row and confirmed again through the chooser (or the chooser
+// opened again and left as it was) is still the row's point on Apply: the track is made.
+TEST_F(TrackDialogs, APointChosenAgainIsStillApplied) {
+  GraphRec* g = Gr_ptr;
+  ASSERT_FALSE(g->tracks[1]);
+  PtWidget_t* assign = find_trak_info_widget(1, 1);
+  WithOperators({Chooser(Choose::Flow)}, [&] { assign_trak_attached_data(0, 1, assign, &Tedit[1]); });
+  ASSERT_EQ(Tedit[1].field_states[0], 1);
+  WithOperators({Chooser(Choose::Same)}, [&] { assign_trak_attached_data(0, 1, assign, &Tedit[1]); });
+  EXPECT_EQ(Tedit[1].field_states[0], 1);
+  EXPECT_EQ(Tedit[1].field_changed[0], 1);
+  PtTestClick(PtTestFind(TrakInfoWindow, "trak_apply"));
+  ASSERT_TRUE(g->tracks[1]) << "the point shown on row 2 applied";
+  ASSERT_GT(g->tracks[1]->slots[0], 0);
+  EXPECT_STREQ(Trend->dbinfos[g->tracks[1]->slots[0] - 1]->record, "FLOW");
+}
+
+// The legend and label typed in the track more dialog are cut between letters to the track's 80
+// bytes (a Cyrillic letter takes two), as is a legend generated from a long description.
+TEST_F(TrackDialogs, LongTextsAreCutBetweenLetters) {
+  std::string typed = "a", kept = "a";
+  for (int i = 0; i < 45; ++i) typed += "ж";
+  for (int i = 0; i < 39; ++i) kept += "ж";
+  ASSERT_NO_FATAL_FAILURE(More(0));
+  PtWidget_t* m = TrakMoreWindow;
+  if (Tmp_ted.flags & 0x01) PtTestClick(W(m, "trak_auto_legend"));
+  for (const char* name : {"trak_legend", "trak_label"}) {
+    PtSetResource(W(m, name), Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(W(m, name), typed.c_str());
+  }
+  EXPECT_EQ(std::string(Tmp_ted.legend), kept);
+  EXPECT_EQ(std::string(Tmp_ted.label), kept);
+  // "<description>, <units>" with Cyrillic units: 80 bytes would end inside a letter.
+  std::string units, generated = "a, ";
+  for (int i = 0; i < 45; ++i) units += "ж";
+  for (int i = 0; i < 38; ++i) generated += "ж";
+  snprintf(Tmp_ted.fields[0].point_text, sizeof Tmp_ted.fields[0].point_text, "a");
+  snprintf(Tmp_ted.units, sizeof Tmp_ted.units, "%s", Utf8ToCp866(units.c_str()).c_str());
+  PtTestClick(W(m, "trak_auto_legend"));
+  if (!(Tmp_ted.flags & 0x20)) PtTestClick(W(m, "trak_legend_desc"));
+  ASSERT_TRUE(Tmp_ted.flags & 0x20);
+  EXPECT_EQ(std::string(Tmp_ted.legend), generated);
+}
+
 TEST_F(TrackDialogs, TrackMore) {
   ASSERT_NO_FATAL_FAILURE(More(0));
   EXPECT_EQ(TED_ptr_original, &Tedit[0]);

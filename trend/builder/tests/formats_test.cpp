@@ -231,6 +231,24 @@ TEST_F(FormatsTest, TrendFormatColoursAndDescription) {
   EXPECT_EQ(PtTestPixel(TrendWidget, x, y), chosen);
 }
 
+// A Cyrillic letter takes two bytes in a widget: a text longer than the trend's 80 bytes is cut
+// between letters, never inside one (half a letter shows as a broken character).
+TEST_F(FormatsTest, LongTextsAreCutBetweenLetters) {
+  std::string typed = "a", kept = "a";
+  for (int i = 0; i < 45; ++i) typed += "ж";
+  for (int i = 0; i < 39; ++i) kept += "ж";
+  ASSERT_NO_FATAL_FAILURE(OpenTrendFormat());
+  PtSetResource(T("graph_desc_text"), Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(T("graph_desc_text"), typed.c_str());
+  EXPECT_EQ(std::string(g_->title.text), kept);
+  PtTestClick(T("axis_y1"));
+  ASSERT_TRUE(AxisFormatWindow);
+  if (On(A("axis_auto_title"))) Toggle(A("axis_auto_title"));
+  PtSetResource(A("axis_title"), Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(A("axis_title"), typed.c_str());
+  EXPECT_EQ(std::string(Aedit.title), kept);
+}
+
 TEST_F(FormatsTest, IndependentPointOfAHalf) {
   ASSERT_NO_FATAL_FAILURE(OpenTrendFormat());
   PtWidget_t* xy = T("graph_xyplot1");

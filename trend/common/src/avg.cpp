@@ -196,7 +196,10 @@ int calc_avg(ReadInfo* read, DbndxInfo* x, void** out, TrakRec* t) {
   } else {
     if (!a->period) a->period = avg_period_of(code);
     if (!a->period) return -1;
-    full = !(T1 - a->t1 == T0 - a->t0 && T0 < a->t1 && T1 > a->t0 && (a->flags & AVG_COMPUTED));
+    // Only a window moved forward (or not at all) builds on the stored averages: moved back,
+    // they belong to later periods than the ones now in the window.
+    full = !(T1 - a->t1 == T0 - a->t0 && T1 >= a->t1 && T0 < a->t1 && T1 > a->t0 &&
+             (a->flags & AVG_COMPUTED));
     if (full) a->flags &= 0x0F;
   }
   const long P = a->period;

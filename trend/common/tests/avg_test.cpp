@@ -145,6 +145,32 @@ TEST_F(AvgMemory, ScrollingKeepsOrShiftsTheStoredAverages) {
   EXPECT_NEAR(a_->avgs[3], 5, 0.1);
 }
 
+// A window moved by the scroll buttons keeps its length: forward it is computed on from the
+// stored averages, backward (towards older values) the stored ones belong to later periods and
+// it is computed afresh. Either way the step curve is the one a full computation gives.
+TEST_F(AvgMemory, AWindowScrolledEitherWayAveragesAsAFreshOne) {
+  struct Shift {
+    const char* name;
+    double by;
+  } shifts[] = {{"forward 10 min", 600},  {"forward 2 h", 2 * kHour}, {"back 10 min", -600},
+                {"back 50 min", -3000},   {"back 2 h", -2 * kHour},   {"not moved", 0}};
+  const double start = kBase + 5 * kHour + 1800, stop = kBase + 15 * kHour + 1800;
+  for (const Shift& s : shifts) {
+    Window(start, stop, 300, HourOfDay);
+    Start(1);
+    ASSERT_EQ(calc_avg(nullptr, nullptr, nullptr, t_), 0) << s.name;
+    Window(start + s.by, stop + s.by, 300, HourOfDay);
+    ASSERT_EQ(calc_avg(nullptr, nullptr, nullptr, t_), 0) << s.name;
+    std::vector<float> scrolled;
+    for (uint32_t j = 0; j < a_->values.filled; ++j) scrolled.push_back(Value(int(j)));
+    Start(1);
+    ASSERT_EQ(calc_avg(nullptr, nullptr, nullptr, t_), 0) << s.name;
+    ASSERT_EQ(scrolled.size(), a_->values.filled) << s.name;
+    for (size_t j = 0; j < scrolled.size(); ++j)
+      ASSERT_NEAR(scrolled[j], Value(int(j)), 1e-3) << s.name << ", point " << j;
+  }
+}
+
 TEST_F(AvgMemory, LimitsAndSwitchingOff) {
   struct Case {
     const char* name;

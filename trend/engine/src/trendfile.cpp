@@ -29,6 +29,40 @@ const char* base_name(const char* path) {
   return slash ? slash + 1 : path;
 }
 
+// The name LastTrendFile keeps for the trend file at path: its path relative to the trend
+// root's Formats when it lies in Formats or below (so that a trend of a subdirectory is found
+// again, not another of its name), else its base name.
+std::string last_name_of(const char* path) {
+  const char* base = base_name(path);
+  const std::string dir(path, static_cast<size_t>(base - path));
+  char* real_dir = realpath(dir.empty() ? "." : dir.c_str(), nullptr);
+  char* real_formats = realpath(root_file("Formats").c_str(), nullptr);
+  std::string name = base;
+  if (real_dir && real_formats) {
+    const std::string d = real_dir, f = real_formats;
+    if (d.size() > f.size() && d.compare(0, f.size(), f) == 0 && d[f.size()] == '/')
+      name = d.substr(f.size() + 1) + "/" + base;
+  }
+  free(real_dir);
+  free(real_formats);
+  return name;
+}
+
+// A name LastTrendFile may give: a base name, or a path below Formats without "." or ".."
+// (the file is not to lead out of Formats).
+bool name_in_formats(const std::string& name) {
+  if (name.empty() || name[0] == '/') return false;
+  size_t at = 0;
+  while (at <= name.size()) {
+    size_t end = name.find('/', at);
+    if (end == std::string::npos) end = name.size();
+    const std::string part = name.substr(at, end - at);
+    if (part.empty() || part == "." || part == "..") return false;
+    at = end + 1;
+  }
+  return true;
+}
+
 // The first line of a file, trailing white space removed, at most max bytes read; false when
 // the file cannot be opened.
 bool first_line(const std::string& path, size_t max, std::string& line) {
@@ -127,9 +161,8 @@ int write_trend_file(const char* path) {
     if (!PW_err_msg[0]) QvSetErrMsg(25002, path);
     return 0;
   }
-  char name[256];
-  copy_text(name, sizeof name, base_name(path));
-  last_trend_filename(name, 'w');
+  std::string name = last_name_of(path);
+  last_trend_filename(name.data(), 'w');
   return 1;
 }
 
@@ -621,15 +654,14 @@ int read_trend_file(const char* path) {
     make_current(t);
   }
   set_plot_areas(t->plot);
-  char name[256];
-  copy_text(name, sizeof name, base_name(path));
-  last_trend_filename(name, 'w');
+  std::string name = last_name_of(path);
+  last_trend_filename(name.data(), 'w');
   PlotUserMode = 0;
   copy_text(PW_err_msg, sizeof PW_err_msg, driver_text.c_str());
   return 1;
 }
 
-char* last_trend_filename(char* name, int mode) {
+char* last_trend_filename(char* name, int mode, int size) {
   if (!name) return nullptr;
   const std::string path = root_file("LastTrendFile");
   if (mode == 'r') {
@@ -638,8 +670,13 @@ char* last_trend_filename(char* name, int mode) {
     if (!f) return nullptr;
     const int c = fgetc(f);
     fclose(f);
-    if (c == EOF || !first_line(path, 47, line)) return nullptr;
-    if (!line.empty()) copy_text(name, 48, line.c_str());
+    // One byte more than fits tells a name too long for the caller: cut, it would name
+    // another trend.
+    const size_t room = size > 1 ? static_cast<size_t>(size - 1) : 0;
+    if (c == EOF || !first_line(path, room + 1, line)) return nullptr;
+    if (line.empty()) return name;
+    if (line.size() > room || !name_in_formats(line)) return nullptr;
+    copy_text(name, room + 1, line.c_str());
     return name;
   }
   if (WriteFileAtomic(path.c_str(), name, strlen(name) + 1, 0644 | kKeepFileMode) != 0)

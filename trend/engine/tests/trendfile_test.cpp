@@ -427,6 +427,13 @@ TEST_F(TrendFileTest, TrendsWithoutPlotOrSlotsAndTheWriterRefusals) {
   Put(Path("LastTrendFile"), {'B', 'o', 'i', 'l', ' ', '\t', '\n', 'x'});
   EXPECT_EQ(last_trend_filename(name, 'r'), name);
   EXPECT_STREQ(name, "Boil");
+  // A name longer than the caller's room is not cut into another trend's name.
+  ts::WriteFile(Path("LastTrendFile"), std::string(47, 'a') + "bc\n");
+  EXPECT_EQ(last_trend_filename(name, 'r'), nullptr);
+  EXPECT_STREQ(name, "Boil");
+  char longer[256] = "";
+  EXPECT_EQ(last_trend_filename(longer, 'r', sizeof longer), longer);
+  EXPECT_EQ(std::string(longer), std::string(47, 'a') + "bc");
   char dir[256] = "/tmp";
   EXPECT_STREQ(snapshot_dirname(dir), "/tmp") << "no SnapshotDir";
   ts::WriteFile(Path("SnapshotDir"), "/var/snaps  \nother\n");

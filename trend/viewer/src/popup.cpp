@@ -30,6 +30,8 @@
 PtWidget* TrendPopupMenu = nullptr;
 int redraw_mc = 0;
 
+std::string TrendSubDir;
+
 namespace {
 
 // The item of tag: enabled or ghosted, with the text of message number (0: kept).
@@ -62,10 +64,6 @@ PhPoint_t event_pos(PtCallbackInfo_t* info) {
   if (const auto* pe = ev ? static_cast<const PhPointerEvent_t*>(ev->data) : nullptr) at = pe->abs;
   return at;
 }
-
-// The directory below Formats that the trend on screen was opened from or saved to ("" for
-// Formats itself): Save writes back there, never over a trend of the same name in Formats.
-std::string TrendSubDir;
 
 // dir with the trend root's Formats directory in front of it taken away; "" for Formats itself
 // or for a directory outside it.

@@ -175,12 +175,18 @@ int curvewatch_main(int argc, char** argv) {
   // 10: the trend file.
   char formats[512];
   snprintf(formats, sizeof formats, "%s/Formats", PW_Root_Dir);
+  TrendSubDir.clear();
   if (!PointIndex && !TrendName[0]) {
-    char last[48] = "";
+    // The last trend may lie in a directory below Formats ("Plant/Boiler"): it is shown from
+    // there, and Save writes it back there.
+    char last[256] = "";
     char path[600];
-    if (last_trend_filename(last, 'r')) snprintf(path, sizeof path, "%s/%s", formats, last);
-    if (last[0] && readable(path)) {
-      snprintf(TrendName, sizeof TrendName, "%s", last);
+    if (last_trend_filename(last, 'r', sizeof last)) snprintf(path, sizeof path, "%s/%s", formats, last);
+    const char* slash = strrchr(last, '/');
+    const char* base = slash ? slash + 1 : last;
+    if (last[0] && strlen(base) < sizeof TrendName && readable(path)) {
+      snprintf(TrendName, sizeof TrendName, "%s", base);
+      TrendSubDir.assign(last, slash ? static_cast<size_t>(slash - last) : 0);
     } else {
       char first[256] = "";
       if (!find_first_file_in_dir(formats, first) || !first[0]) {
@@ -204,7 +210,8 @@ int curvewatch_main(int argc, char** argv) {
     if (PointIndex)
       snprintf(path, sizeof path, "%s/%s/%s", PW_Run_Dir, "default", "Dummy");
     else
-      snprintf(path, sizeof path, "%s/%s", formats, TrendName);
+      snprintf(path, sizeof path, "%s/%s%s%s", formats, TrendSubDir.c_str(),
+               TrendSubDir.empty() ? "" : "/", TrendName);
     if (!read_trend_file(path)) return fail();
   }
   // The point asked for is not there: the trend would show the template's own point (or

@@ -321,6 +321,11 @@ TEST_F(CurveWatchProgram, ThePointOfAnIndexThatIsNotThere) {
   const std::string none = root_ / "none.bmp";
   EXPECT_EQ(Run({"-i", "999", "-J", kServer, "-C", "-F", none, "-O"}), 255);
   EXPECT_TRUE(ts::ReadFile(none).empty());
+  // An index beyond sixteen bits is refused, not wrapped onto another point (here FLOW's).
+  const std::string wrapped = root_ / "wrapped.bmp";
+  EXPECT_EQ(Run({"-i", std::to_string(flow + 65536), "-J", kServer, "-C", "-F", wrapped, "-O"}),
+            255);
+  EXPECT_TRUE(ts::ReadFile(wrapped).empty());
 }
 
 // -C on an online trend prints the windows ending now, as the screen would show them; -O
