@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <functional>
+#include <deque>
 #include <string>
 
 #include "client/codepage.h"
@@ -152,15 +153,27 @@ class ParamDialog : public TrendEnv {
     snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", root_.path().c_str());
   }
   // The menu item of the text chosen as soon as the menu shows.
+  // Clicks the item of that text once it shows, once: after the choice the dialog may show the
+  // chosen text elsewhere (a field, a button), which is not to be clicked in turn.
+  struct PickState {
+    std::string text;
+    bool done = false;
+  };
   static unsigned Pick(const char* text) {
-    return PtAppAddTimer(20, 20, [](void* t, unsigned) -> int {
+    static std::deque<PickState> picks;
+    picks.push_back({text});
+    return PtAppAddTimer(20, 20, [](void* data, unsigned) -> int {
       // The click processes events, this timer's too: an item is not clicked again from inside.
       static bool busy = false;
       PtTestNotWithin guard(busy);
-      if (!guard) return Pt_CONTINUE;
-      if (PtWidget_t* item = PtTestFind(nullptr, static_cast<const char*>(t))) PtTestClick(item);
+      auto* pick = static_cast<PickState*>(data);
+      if (!guard || pick->done) return Pt_CONTINUE;
+      if (PtWidget_t* item = PtTestFind(nullptr, pick->text.c_str())) {
+        pick->done = true;
+        PtTestClick(item);
+      }
       return Pt_CONTINUE;
-    }, const_cast<char*>(text));
+    }, &picks.back());
   }
   std::string Designation(const char* record) {
     return std::string(zarn_test::kServer) + ".PLANT.N." + record + ".0.0";
