@@ -545,10 +545,26 @@ TEST_F(OnDisplay, WindowsOpenOnTheScreenClearOfTheBands) {
     Window window;
   };
   std::vector<Started> started;
+  // A new mimic as the editor saves it with its default parameters: the boiler house's drawing
+  // under another name, its index record with no window position (the record's x and y
+  // offsets, 16-bit at bytes 160 and 162, zero) and no window flags (bytes 164-167).
+  const std::string pictures = run_ + "/config/Pictures/";
+  for (const char* ext : {".dvp", ".dyn"})
+    ASSERT_TRUE(ts::WriteFile(pictures + "NEWMIMIC" + ext, ts::ReadFile(pictures + "BoilerHouse" + ext)));
+  std::string index = ts::ReadFile(pictures + "Mimic.idx");
+  const size_t at = index.find(std::string("BoilerHouse") + '\0');
+  ASSERT_NE(at, std::string::npos);
+  std::string record = index.substr(at, 240);
+  ASSERT_EQ(record.size(), 240u);
+  record.replace(0, 61, std::string("NEWMIMIC") + std::string(53, '\0'));
+  record.replace(61, 61, std::string(61, '\0'));
+  record.replace(160, 8, std::string(8, '\0'));
+  ASSERT_TRUE(ts::WriteFile(pictures + "Mimic.idx", index + record));
   for (const char* command :
        {"./CurveWatch -i 1 -J DEMO", "./CurveWatch -i 1 -J DEMO", "./CurveSmith", "./RightSmith",
         "./EventBoard", "./DbForge", "./PanelSmith", "./AlarmGate -D DEMO -G BOILER -R TEMP_OUT -T 1",
-        "./Lockout -D DEMO -G BOILER -R TEMP_SP -T 1", "./HistoryView -D DEMO -G BOILER -R TEMP_OUT -T 1"}) {
+        "./Lockout -D DEMO -G BOILER -R TEMP_SP -T 1", "./HistoryView -D DEMO -G BOILER -R TEMP_OUT -T 1",
+        "./PanelView -f NEWMIMIC"}) {
     SCOPED_TRACE(command);
     // The program's own window (by its process: another program's window may come up meanwhile,
     // and a window id is free for another program once its own has gone).
@@ -562,7 +578,11 @@ TEST_F(OnDisplay, WindowsOpenOnTheScreenClearOfTheBands) {
     })) << "no window came up";
     started.push_back({command, child, w});
     if (!w.id) continue;
-    SCOPED_TRACE(Out("xdotool getwindowname " + std::to_string(w.id)));
+    const std::string title = Out("xdotool getwindowname " + std::to_string(w.id));
+    SCOPED_TRACE(title);
+    if (std::strstr(command, "NEWMIMIC")) {
+      EXPECT_EQ(title, "NEWMIMIC") << "the mimic itself, not a box";
+    }
     EXPECT_GE(w.frame.y, band_end);
     EXPECT_GE(w.frame.x, 0);
     EXPECT_LE(w.frame.x + w.frame.w, kScreenWidth);
