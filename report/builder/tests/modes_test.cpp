@@ -215,6 +215,33 @@ TEST_F(ReportModes, ObjectModeMovesWithinTheBands) {
   EXPECT_FALSE(PtTestIsVisible(X_POS_wdg));
 }
 
+// A date/time or page-number item selected with the right button and then deleted with the
+// left one ends the object mode: a click into a line starts a new item, copying nothing.
+TEST_F(ReportModes, ADeletedSelectedItemLeavesNothingToCopy) {
+  ReportForm form;
+  form.items = {Item(time_dyn, 2, 4, "ЧЧ:ММ"), Item(page_dyn, 3, 4, "CTPH 0001")};
+  Open(form);
+  for (int line : {2, 3}) {
+    SCOPED_TRACE(line);
+    PtWidget_t* item = Items(line).at(0);
+    Select(item);
+    ASSERT_EQ(Copy_wdg, item);
+    AnswerNext("УДАЛИТЬ");
+    ClickWith(item, Ph_BUTTON_SELECT);
+    EXPECT_TRUE(Items(line).empty());
+    ASSERT_EQ(Copy_wdg, nullptr);
+    EXPECT_FALSE(PtTestIsVisible(X_POS_wdg));
+    PtSetResource(String_wdg[8], Pt_ARG_CURSOR_POSITION, 3, 0);
+    PtInvokeCallbackList(String_wdg[8], Pt_CB_GOT_FOCUS, nullptr);
+    PtTestWait(5);
+    EXPECT_TRUE(Items(8).empty());
+    EXPECT_NE(Marker_wdg, nullptr);
+    if (window) PtGiveFocus(window, nullptr);
+    DestroyMarker();
+    PtTestWait(5);
+  }
+}
+
 TEST_F(ReportModes, CopiesArePlacedByClicksIntoLines) {
   ReportForm form;
   form.items = {History(5, 24), Item(string_dyn, 6600 + 1, 2, "ЗАГОЛОВОК")};
