@@ -242,6 +242,29 @@ TEST_F(ReportModes, ADeletedSelectedItemLeavesNothingToCopy) {
   }
 }
 
+// The same for an item deleted from its dialog, which a middle click opens while it is
+// selected.
+TEST_F(ReportModes, AnItemDeletedFromItsDialogLeavesNothingToCopy) {
+  ReportForm form;
+  form.items = {Item(value_dyn, 4, 4, "XXX.X")};
+  Open(form);
+  PtWidget_t* item = Items(4).at(0);
+  Select(item);
+  ASSERT_EQ(Copy_wdg, item);
+  ClickWith(item, Ph_BUTTON_ADJUST);
+  ASSERT_NE(DynWnd, nullptr);
+  PtWidget_t* remove = nullptr;
+  for (PtWidget_t* w = PtWidgetFamily(DynWnd, nullptr); w; w = PtWidgetFamily(DynWnd, w))
+    if (PtWidgetIsClass(w, PtButton) && std::string(PtGetString(w, Pt_ARG_TEXT_STRING)) == "УДАЛИТЬ")
+      remove = w;
+  ASSERT_NE(remove, nullptr);
+  PtTestClick(remove);
+  PtTestWait(5);
+  EXPECT_TRUE(Items(4).empty());
+  EXPECT_EQ(Copy_wdg, nullptr);
+  EXPECT_FALSE(PtTestIsVisible(X_POS_wdg));
+}
+
 TEST_F(ReportModes, CopiesArePlacedByClicksIntoLines) {
   ReportForm form;
   form.items = {History(5, 24), Item(string_dyn, 6600 + 1, 2, "ЗАГОЛОВОК")};
