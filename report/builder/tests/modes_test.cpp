@@ -265,6 +265,23 @@ TEST_F(ReportModes, AnItemDeletedFromItsDialogLeavesNothingToCopy) {
   EXPECT_FALSE(PtTestIsVisible(X_POS_wdg));
 }
 
+// And for an item selected on the last page when that page is deleted.
+TEST_F(ReportModes, DeletingThePageOfTheSelectedItemLeavesNothingSelected) {
+  ReportForm form;
+  form.header.NUM_PAGE = 1;
+  form.items = {Item(value_dyn, 66 + 3, 4, "XXX.X")};
+  Open(form);
+  PtWidget_t* item = Items(66 + 3).at(0);
+  Select(item);
+  ASSERT_EQ(Copy_wdg, item);
+  AnswerNext("УДАЛИТЬ");
+  StepCounter(Pager_wdg, NUM_PAGE + 2);
+  PtTestWait(20);
+  ASSERT_EQ(NUM_PAGE, 0);
+  EXPECT_EQ(Copy_wdg, nullptr);
+  EXPECT_FALSE(PtTestIsVisible(X_POS_wdg));
+}
+
 TEST_F(ReportModes, CopiesArePlacedByClicksIntoLines) {
   ReportForm form;
   form.items = {History(5, 24), Item(string_dyn, 6600 + 1, 2, "ЗАГОЛОВОК")};
