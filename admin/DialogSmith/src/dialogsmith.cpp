@@ -76,7 +76,19 @@ std::string Cp866(const char* utf8) {
   return cp866;
 }
 
+// The program's own boxes and menus take the focus from its window while they are up: that is
+// no loss of focus that ends a program started with -q (a box telling of a failed save would
+// go with the program, and the work with it).
+int gOwnWindows = 0;
+struct OwnWindow {
+  OwnWindow() { ++gOwnWindows; }
+  ~OwnWindow() { --gOwnWindows; }
+  OwnWindow(const OwnWindow&) = delete;
+  OwnWindow& operator=(const OwnWindow&) = delete;
+};
+
 void Box(const char* cp866) {
+  OwnWindow own;
   const char* button = GetMsg(25209, nullptr);
   std::string label = Utf8(button && *button ? button : "Ok").substr(0, 80);
   PtAskQuestion(gWindow, kProgram, Utf8(cp866).c_str(), nullptr, label.c_str(), nullptr, nullptr,
@@ -558,7 +570,11 @@ int tag_menu_button_cb(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
     Box(text);
     return Pt_CONTINUE;
   }
-  const char* chosen = QvDialogMenu(w, kProgram, gFont, ("@" + path).c_str());
+  const char* chosen = nullptr;
+  {
+    OwnWindow own;
+    chosen = QvDialogMenu(w, kProgram, gFont, ("@" + path).c_str());
+  }
   if (!chosen) return Pt_CONTINUE;
   if (TagType == 2) {
     item.num = atoi(chosen);
@@ -696,7 +712,12 @@ int file_menu_button_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
     printf("%s: %s\n", kProgram, PW_err_msg);
     return Pt_CONTINUE;
   }
-  DialFileAction(QvDoDialog(button, kProgram, gFont, list));
+  const char* choice = nullptr;
+  {
+    OwnWindow own;
+    choice = QvDoDialog(button, kProgram, gFont, list);
+  }
+  DialFileAction(choice);
   return Pt_CONTINUE;
 }
 
@@ -710,7 +731,7 @@ int WindowEvent(PtWidget_t*, void*, PtCallbackInfo_t* info) {
     for (char& c : page) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     DovrelHelp(("User Guide/" + page).c_str());
   } else if (event->event_f == Ph_WM_FOCUS && event->event_state == Ph_WM_EVSTATE_FOCUSLOST &&
-             QuitOnLostFocus) {
+             QuitOnLostFocus && !gOwnWindows) {
     End(0);
   }
   return Pt_CONTINUE;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -360,6 +362,55 @@ TEST_F(RightsAtTheAction, DialogSmithSave) {
   EXPECT_EQ(Action("SAVE"), -1000);
   ASSERT_EQ(gBoxes.size(), 2u) << "a viewer";
   EXPECT_EQ(Read("rights.dial"), "One|a;\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Started with -q, the editor's own box (here a failed save's) takes the focus from its window
+// without ending the program: the box is told and the work stays. A loss of focus to another
+// window then ends it with status 0. (The program's end is seen from a process of its own.)
+TEST_F(Dial, QuitOnLostFocusOutlivesItsOwnBoxes) {
+  Write("keep.dial", "One|a;\nTwo|b;\n");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    GDialExit = [](int status) { _exit(status != 0 ? 52 : gBoxes.size() == 1 ? 50 : 51); };
+    if (Init({"-f", "keep.dial", "-d", "1", "-q"}) != -1000) _exit(2);
+    window_ = DialogSmithOpenWindow();
+    if (!window_) _exit(2);
+    PtTestWait(100);
+    // The operator clicks into the window (which makes it the active one) and edits.
+    PtTestClick(DItems[1].textw);
+    PtTestWait(50);
+    PtSetResource(DItems[1].textw, Pt_ARG_TEXT_STRING, "Three", 0);
+    PtTestKey(DItems[1].textw, Pk_Return, 0);
+    {
+      ts::FailingWrites full(dial_, "open");
+      DialFileAction("SAVE");
+    }
+    PtTestWait(100);
+    if (gBoxes.size() != 1 || std::string(DItems[1].text) != "Three") _exit(3);
+    // The operator works in the window again; then another program's window takes the focus.
+    PtTestClick(DItems[0].textw);
+    PtTestWait(50);
+    PtArg_t a[1];
+    PtSetArg(&a[0], Pt_ARG_WINDOW_TITLE, "other", 0);
+    PtWidget_t* other = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+    PtWidget_t* button = PtCreateWidget(PtButton, other, 0, nullptr);
+    PtRealizeWidget(other);
+    PtTestWait(50);
+    PtTestClick(button);
+    PtTestWait(200);
+    _exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 50) << "51: ended while its own box was up; 3: the box or the "
+                                        "work was lost; 4: another window's focus did not end it";
+  EXPECT_EQ(Read("keep.dial"), "One|a;\nTwo|b;\n");
 }
 
 }  // namespace

@@ -198,6 +198,14 @@ void DisplayIOSData(int refresh) {
   const FieldBusRow* previous = nullptr;
   for (FieldBusRow* r = GspRows; r; previous = r, r = r->next) {
     FieldBusStats* fresh = GetIOSFBData(GszServer, r->iosId, r->position);
+    // The I/O server's list of field buses changed since the rows were built (a bus announced
+    // comes first and moves the others on): the position now names another bus, and a bus
+    // would be left out. The rows are built again and shown in full.
+    if (refresh && fresh && fresh->fieldBusId != r->stats.fieldBusId) {
+      BuildIOSDataList();
+      DisplayIOSData(0);
+      return;
+    }
     FieldBusStats now{};
     if (fresh) now = *fresh;
     else now.lastStatus = -1;
@@ -274,7 +282,9 @@ int ItemSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   // A selection by the pointer only (the list selects at the button press).
   if (!info || !info->event || !(info->event->type & (Ph_EV_BUT_PRESS | Ph_EV_BUT_RELEASE)))
     return Pt_CONTINUE;
-  if (GuAccessLevel < kLevelControl) return Pt_CONTINUE;
+  // The level last known is asked of the server again before a click is refused: a user of
+  // the control level may have logged in at the node since.
+  if (GuAccessLevel < kLevelControl && CurrentAccessLevelAM() < kLevelControl) return Pt_CONTINUE;
   auto* cb = static_cast<DvlListCallback_t*>(info->cbdata);
   if (!cb) return Pt_CONTINUE;
   FieldBusRow* r = GspRows;

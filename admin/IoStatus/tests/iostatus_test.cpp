@@ -211,6 +211,27 @@ TEST_F(IoStat, RefreshesOnlyWhenTheCounterMoves) {
   EXPECT_STREQ(rows[1]->text[2], "       2");
 }
 
+// A field bus the I/O server announces while the rows are shown comes first in its list and
+// moves the others on: the refresh shows every bus under its own name, none left out.
+TEST_F(IoStat, ABusAnnouncedLaterIsShownAndNoneIsLeftOut) {
+  Open();
+  ASSERT_EQ(Rows().size(), 3u);
+  ASSERT_EQ(AddFBToStats(FakeIOServer::kId, 4, "BUS-D"), 1);
+  fake_.Update(4, 0);
+  UpdateList();
+  std::vector<FieldBusRow*> rows = Rows();
+  ASSERT_EQ(rows.size(), 4u);
+  const char* names[] = {"BUS-D", "BUS-C", "BUS-B", "BUS-A"};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_STREQ(rows[i]->text[1], names[i]) << i;
+    EXPECT_EQ(rows[i]->row, static_cast<int>(i));
+  }
+  EXPECT_STREQ(rows[0]->text[0], " 05 IOSim       ");
+  EXPECT_STREQ(rows[1]->text[0], "");
+  EXPECT_STREQ(rows[1]->text[2], "     990");
+  EXPECT_EQ(PtGenListItemCount(W("IOSList")), 4);
+}
+
 TEST_F(IoStat, AcknowledgeSkipsGoodBusesAndHonoursTheDisableBit) {
   Open();
   AlarmTap tap;
@@ -351,6 +372,34 @@ TEST_F(RightsAtTheAction, IoStatusResetAcknowledgeAndControl) {
 }  // namespace
 
 namespace {
+
+// A row click of a user of the control level who logged in at the node after the program
+// started (with a lower user) brings the I/O server's control menu, and the control goes out.
+TEST_F(RightsAtTheAction, IoStatusControlOfAUserLoggedInSinceTheStart) {
+  const std::string dir = tree_.path() + "/mvr/IOServers";
+  mkdir(dir.c_str(), 0777);
+  ASSERT_TRUE(ts::WriteFile(dir + "/IOSim.dial", "Restart|2;"));
+  ASSERT_NE(IOServerAttachCtrlMgr(DemoServer::kName, FakeIOServer::kId, 10), nullptr);
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  for (const char* name : {"viewer", "eng"}) {
+    UserRecord user{};
+    std::snprintf(user.name, sizeof user.name, "%s", name);
+    std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+    ASSERT_EQ(AddUserAM(&user, name[0] == 'v' ? 20 : 200, nullptr), 1) << name;
+  }
+  ASSERT_EQ(LoginAM("viewer", "", 0, &level, nullptr), 1);
+  Open();
+  ASSERT_EQ(GuAccessLevel, 20);
+  ASSERT_EQ(LoginAM("eng", "", 0, &level, nullptr), 1);
+  GuAccessLevel = 20;  // the level this program knew: the login was another program's
+  gOperator = {"Restart", false};
+  gBoxes.clear();
+  ClickRow(0);
+  EXPECT_TRUE(gOperator.menu_seen);
+  PtTestWait(200);
+  EXPECT_TRUE(gBoxes.empty());
+}
 
 // Rows built again are never drawn from the rows they replace (the list reads cells in place):
 // a repaint between the build and the display draws no freed row.

@@ -645,6 +645,8 @@ int Apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
 int Delete_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   DeBlock();
   calc_mode = 0;
+  // The item selected for moving or copying goes with it (a middle click opens its dialog).
+  if (Symbol_wdg && Symbol_wdg == Copy_wdg) EndObjectMode();
   if (Symbol_wdg && PtWidgetIsAlive(Symbol_wdg)) {
     const dyn_header* h = ItemHeader(Symbol_wdg);
     if (h && (h->dt == hvalue_dyn || h->dt == text_dyn)) {

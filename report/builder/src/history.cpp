@@ -578,6 +578,10 @@ int ClickTime(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
                              mFont, "ПРЕРВАТЬ", "УДАЛИТЬ", nullptr, 1);
   if (answer == 1) return Pt_CONTINUE;
   if (answer == 2) {
+    // The item selected for moving or copying goes with it: nothing is left selected that a
+    // click into a line or the shift pad would take.
+    if (widget == Copy_wdg) EndObjectMode();
+    if (widget == Symbol_wdg) Symbol_wdg = nullptr;
     PtDestroyWidget(widget);
     ReportChanged();
     return Pt_CONTINUE;

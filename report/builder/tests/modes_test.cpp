@@ -215,6 +215,73 @@ TEST_F(ReportModes, ObjectModeMovesWithinTheBands) {
   EXPECT_FALSE(PtTestIsVisible(X_POS_wdg));
 }
 
+// A date/time or page-number item selected with the right button and then deleted with the
+// left one ends the object mode: a click into a line starts a new item, copying nothing.
+TEST_F(ReportModes, ADeletedSelectedItemLeavesNothingToCopy) {
+  ReportForm form;
+  form.items = {Item(time_dyn, 2, 4, "ЧЧ:ММ"), Item(page_dyn, 3, 4, "CTPH 0001")};
+  Open(form);
+  for (int line : {2, 3}) {
+    SCOPED_TRACE(line);
+    PtWidget_t* item = Items(line).at(0);
+    Select(item);
+    ASSERT_EQ(Copy_wdg, item);
+    AnswerNext("УДАЛИТЬ");
+    ClickWith(item, Ph_BUTTON_SELECT);
+    EXPECT_TRUE(Items(line).empty());
+    ASSERT_EQ(Copy_wdg, nullptr);
+    EXPECT_FALSE(PtTestIsVisible(X_POS_wdg));
+    PtSetResource(String_wdg[8], Pt_ARG_CURSOR_POSITION, 3, 0);
+    PtInvokeCallbackList(String_wdg[8], Pt_CB_GOT_FOCUS, nullptr);
+    PtTestWait(5);
+    EXPECT_TRUE(Items(8).empty());
+    EXPECT_NE(Marker_wdg, nullptr);
+    if (window) PtGiveFocus(window, nullptr);
+    DestroyMarker();
+    PtTestWait(5);
+  }
+}
+
+// The same for an item deleted from its dialog, which a middle click opens while it is
+// selected.
+TEST_F(ReportModes, AnItemDeletedFromItsDialogLeavesNothingToCopy) {
+  ReportForm form;
+  form.items = {Item(value_dyn, 4, 4, "XXX.X")};
+  Open(form);
+  PtWidget_t* item = Items(4).at(0);
+  Select(item);
+  ASSERT_EQ(Copy_wdg, item);
+  ClickWith(item, Ph_BUTTON_ADJUST);
+  ASSERT_NE(DynWnd, nullptr);
+  PtWidget_t* remove = nullptr;
+  for (PtWidget_t* w = PtWidgetFamily(DynWnd, nullptr); w; w = PtWidgetFamily(DynWnd, w))
+    if (PtWidgetIsClass(w, PtButton) && std::string(PtGetString(w, Pt_ARG_TEXT_STRING)) == "УДАЛИТЬ")
+      remove = w;
+  ASSERT_NE(remove, nullptr);
+  PtTestClick(remove);
+  PtTestWait(5);
+  EXPECT_TRUE(Items(4).empty());
+  EXPECT_EQ(Copy_wdg, nullptr);
+  EXPECT_FALSE(PtTestIsVisible(X_POS_wdg));
+}
+
+// And for an item selected on the last page when that page is deleted.
+TEST_F(ReportModes, DeletingThePageOfTheSelectedItemLeavesNothingSelected) {
+  ReportForm form;
+  form.header.NUM_PAGE = 1;
+  form.items = {Item(value_dyn, 66 + 3, 4, "XXX.X")};
+  Open(form);
+  PtWidget_t* item = Items(66 + 3).at(0);
+  Select(item);
+  ASSERT_EQ(Copy_wdg, item);
+  AnswerNext("УДАЛИТЬ");
+  StepCounter(Pager_wdg, NUM_PAGE + 2);
+  PtTestWait(20);
+  ASSERT_EQ(NUM_PAGE, 0);
+  EXPECT_EQ(Copy_wdg, nullptr);
+  EXPECT_FALSE(PtTestIsVisible(X_POS_wdg));
+}
+
 TEST_F(ReportModes, CopiesArePlacedByClicksIntoLines) {
   ReportForm form;
   form.items = {History(5, 24), Item(string_dyn, 6600 + 1, 2, "ЗАГОЛОВОК")};

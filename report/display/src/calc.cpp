@@ -1,5 +1,6 @@
 // Calculation items: a small program of operands (points, constants, other entries, column
 // ranges of the report) and operators, computed once all other items of the report exist.
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -234,7 +235,13 @@ void CalcItems(const ReportForm& form) {
     LoadStack();
     const float value = ResolveStack();
     std::string text = Number(d, value);
-    if (!text.empty()) text.pop_back();
+    // A result that is no number (a division by zero) keeps its word whole ("inf", "nan"),
+    // one character narrower as every result: the character dropped is a leading blank.
+    if (!std::isfinite(value)) {
+      if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+    } else if (!text.empty()) {
+      text.pop_back();
+    }
     rpt_point point{d.column, d.x, value, 0, 0, 0};
     ItemLabel(d.y, d, text, true, Pg_TRANSPARENT, point, kCalcColor, "Error create 6");
   }

@@ -747,6 +747,9 @@ TEST_F(ReportViewTest, CalculationsOverPointsConstantsAndColumns) {
   item("1:3", "40", w10, {"10", "2 text=60,10,19"});
   item("1:4", "60", w10, {"4 value=2"});
   item("1:5", "40", w10, {"10", "2 text=60,10,19"});
+  // A division by zero and the mean of no cells: no number, shown as a whole word.
+  item("1:6", "30", w10, {"13", "4 value=1", "4 value=0"});
+  item("1:7", "30", w10, {"16", "2 text=50,0,9"});
   ReportForm form;
   std::string error;
   ASSERT_EQ(ParseFormDescription(d, &form, &error), 0) << error;
@@ -778,6 +781,8 @@ TEST_F(ReportViewTest, CalculationsOverPointsConstantsAndColumns) {
   EXPECT_EQ(body(12, 30, 8), "   12.5 ");
   EXPECT_EQ(body(13, 40, 10), "      0.0 ");
   EXPECT_EQ(body(15, 40, 10), "      2.0 ");
+  EXPECT_EQ(body(16, 30, 10), "      inf ");
+  EXPECT_NE(body(17, 30, 10).find("nan "), std::string::npos) << body(17, 30, 10);
   // The cells a range used turn grey; results are red (in this process).
   ReportViewReset();
   ViewExit = RecordExit;
