@@ -34,6 +34,10 @@ char* get_path(const char* variable, const char* prefix, char* buffer);
 char* QvGetAppPath(char* dst, const char* root, const char* subdir, const char* file,
                    int must_exist);
 
+// 1 when name is a path relative to a directory that stays inside it: not empty, not starting
+// with '/', no empty, "." or ".." part. 0 otherwise (NULL too).
+int Qv_name_stays_inside(const char* name);
+
 // 0 when the directory exists and can be searched, or, with create, when it was made (mode
 // 0775); -1 with message 25000 otherwise.
 int QvFindOrCreateDir(const char* path, int create);

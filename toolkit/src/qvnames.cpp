@@ -164,3 +164,15 @@ int QvFindOrCreateDir(const char* path, int create) {
   if (Monitor) printf("%s\n", PW_err_msg);
   return -1;
 }
+
+int Qv_name_stays_inside(const char* name) {
+  if (!name || !*name || name[0] == '/') return 0;
+  for (const char* part = name;;) {
+    const char* end = std::strchr(part, '/');
+    const size_t length = end ? size_t(end - part) : std::strlen(part);
+    if (length == 0 || (length == 1 && part[0] == '.') || (length == 2 && part[0] == '.' && part[1] == '.'))
+      return 0;
+    if (!end) return 1;
+    part = end + 1;
+  }
+}

@@ -152,6 +152,14 @@ TEST_F(QvNamesTest, ApplicationPaths) {
                (tmp / "Dial/prog/x.dial").c_str());
 }
 
+// A name kept in a file (a last trend, a dialog list) never leads out of its directory.
+TEST_F(QvNamesTest, NamesThatStayInsideTheirDirectory) {
+  for (const char* inside : {"Boiler", "Plant/Boiler", "a.b/c..d", "..x"})
+    EXPECT_EQ(Qv_name_stays_inside(inside), 1) << inside;
+  for (const char* outside : {"", "/etc/passwd", "../x", "a/../b", "a/./b", ".", "a//b", "a/", nullptr})
+    EXPECT_EQ(Qv_name_stays_inside(outside), 0) << (outside ? outside : "(null)");
+}
+
 TEST_F(QvNamesTest, FindOrCreateDirectory) {
   dovrel::test::TempDir tmp;
   const std::string dir = tmp / "new";

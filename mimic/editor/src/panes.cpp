@@ -21,6 +21,7 @@
 #include "suite/dvlapp.h"
 #include "suite/dvlfont.h"
 #include "suite/dvlpaths.h"
+#include "toolkit/qvnames.h"
 
 DynField* p_GstField = nullptr;
 
@@ -180,19 +181,6 @@ int DialSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   ps::SetLabel(Pw("DialFile"), ps::Utf8(d->file));
   return Pt_CONTINUE;
 }
-// A dialog-list name stays inside the dialog directory: relative, no ".." or "." in it.
-bool InsideDialogDirectory(const std::string& name) {
-  if (name.empty() || name[0] == '/') return false;
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = name.find('/', start);
-    if (end == std::string::npos) end = name.size();
-    const std::string part = name.substr(start, end - start);
-    if (part.empty() || part == "." || part == "..") return false;
-    start = end + 1;
-  }
-  return true;
-}
 int DialFile_cb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   DialogListInfo* d = DialList();
   if (d == nullptr) return Pt_CONTINUE;
@@ -200,7 +188,7 @@ int DialFile_cb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   ps::PutCp866(typed, sizeof typed, ps::TextOf(w, info));
   // A name leading out of the dialog directory is refused as the chooser's is: the field
   // shows the name kept.
-  if (InsideDialogDirectory(typed)) memcpy(d->file, typed, sizeof d->file);
+  if (Qv_name_stays_inside(typed)) memcpy(d->file, typed, sizeof d->file);
   ps::SetLabel(w, ps::Utf8(d->file));
   return Pt_CONTINUE;
 }

@@ -10,6 +10,7 @@
 #include "platform/files/files.h"
 #include "toolkit/qvdbsel.h"
 #include "toolkit/qvmask.h"
+#include "toolkit/qvnames.h"
 #include "toolkit/qvmsg.h"
 #include "trend/engine/dbdrivers.h"
 #include "trend/engine/trendfile.h"
@@ -46,21 +47,6 @@ std::string last_name_of(const char* path) {
   free(real_dir);
   free(real_formats);
   return name;
-}
-
-// A name LastTrendFile may give: a base name, or a path below Formats without "." or ".."
-// (the file is not to lead out of Formats).
-bool name_in_formats(const std::string& name) {
-  if (name.empty() || name[0] == '/') return false;
-  size_t at = 0;
-  while (at <= name.size()) {
-    size_t end = name.find('/', at);
-    if (end == std::string::npos) end = name.size();
-    const std::string part = name.substr(at, end - at);
-    if (part.empty() || part == "." || part == "..") return false;
-    at = end + 1;
-  }
-  return true;
 }
 
 // The first line of a file, trailing white space removed, at most max bytes read; false when
@@ -675,7 +661,7 @@ char* last_trend_filename(char* name, int mode, int size) {
     const size_t room = size > 1 ? static_cast<size_t>(size - 1) : 0;
     if (c == EOF || !first_line(path, room + 1, line)) return nullptr;
     if (line.empty()) return name;
-    if (line.size() > room || !name_in_formats(line)) return nullptr;
+    if (line.size() > room || !Qv_name_stays_inside(line.c_str())) return nullptr;
     copy_text(name, room + 1, line.c_str());
     return name;
   }
