@@ -156,7 +156,7 @@ TEST_F(QvNamesTest, ApplicationPaths) {
 TEST_F(QvNamesTest, NamesThatStayInsideTheirDirectory) {
   for (const char* inside : {"Boiler", "Plant/Boiler", "a.b/c..d", "..x"})
     EXPECT_EQ(Qv_name_stays_inside(inside), 1) << inside;
-  for (const char* outside : {"", "/etc/passwd", "../x", "a/../b", "a/./b", ".", "a//b", "a/", nullptr})
+  for (const char* outside : std::initializer_list<const char*>{"", "/etc/passwd", "../x", "a/../b", "a/./b", ".", "a//b", "a/", nullptr})
     EXPECT_EQ(Qv_name_stays_inside(outside), 0) << (outside ? outside : "(null)");
 }
 
