@@ -468,7 +468,7 @@ void Canvas::paintEvent(QPaintEvent* e) {
   if (gui_alive(w) && w->surface) p.drawImage(0, 0, *w->surface);
   // The picture is grabbed whole afterwards, so the first paint counts even when the window
   // system asked for a part only (a window larger than the screen).
-  if (gui_alive(w) && k == GuiKind::Window && !w->parent) gui_screenshot_after_paint(w);
+  if (gui_alive(w) && k == GuiKind::Window && (!w->parent || w->base_window)) gui_screenshot_after_paint(w);
 }
 
 void Canvas::resizeEvent(QResizeEvent* e) {

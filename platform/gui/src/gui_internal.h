@@ -88,6 +88,7 @@ struct PtWidget {
   bool lazy_children = false;  // labels made in it wait for their realize (lazy.cpp)
   bool qt_pending = false;     // a label without its Qt side yet (lazy.cpp)
   bool dim_set = false;      // the program gave a size
+  bool base_window = false;  // a program's own window (ApLinkWindow), owned or not
   PhDim_t scroll_area{};     // a scroll container's scrolled area, at least (PtScrollAreaSize)
   bool updating = false;     // the layer is changing the Qt side: no callbacks
   bool focus_by_press = false;  // a text field got the focus from a press not yet handled

@@ -446,6 +446,7 @@ int ApInitialize(int argc, char** argv) { return PtInit(argc > 0 && argv ? argv[
 PtWidget_t* ApLinkWindow(PtWidget_t* parent, const char* module, ApSetupF_t setup, void* data) {
   PtWidget_t* w = ApCreateModule(module, parent, nullptr);
   if (!w) return nullptr;
+  w->base_window = true;
   if (setup) {
     PtCallbackInfo_t info{0, 0, nullptr, nullptr};
     if (setup(w, data, &info) == Pt_END) {
