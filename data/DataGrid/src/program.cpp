@@ -43,6 +43,10 @@ namespace {
 
 constexpr int kNoAccess = 28030;
 constexpr int kLevelSuper = 240;
+constexpr int kReasonServerLost = 28927;
+constexpr int kReasonRefused = 28928;   // the server's status
+constexpr int kAckRefused = 28932;      // server, reason, the records left unacknowledged
+constexpr size_t kLeftNamesMax = 300;   // the records named in the box, then "..."
 constexpr uint32_t kDisableAck = 0x4;
 constexpr uint32_t kDisableMenu = 0x8000;
 constexpr const char* kTableFont = "TextFont12";  // the rows, at the standard font
@@ -69,6 +73,24 @@ PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, na
 std::string Cp866(const char* utf8) {
   char out[256];
   if (unc_to_cp866(utf8 ? utf8 : "", out, sizeof out) < 0) out[0] = 0;
+  return out;
+}
+
+// Why a request to the server failed, in words (CP866): the server not reached, or its
+// refusal with the status it gave.
+std::string ServerReason(int status) {
+  if (status < 0) {
+    const char* lost = GetMsg(kReasonServerLost, nullptr);
+    return lost ? lost : "";
+  }
+  char text[200];
+  QvFormatMsg(text, sizeof text, kReasonRefused, std::to_string(status).c_str());
+  return text;
+}
+
+std::string Utf8(const char* cp866) {
+  char out[1600];
+  if (cp866_to_unc(cp866 ? cp866 : "", out, sizeof out) < 0) out[0] = 0;
   return out;
 }
 
@@ -180,9 +202,25 @@ int Acknowledge(PtWidget_t*, void*, PtCallbackInfo_t*) {
     Refuse();
     return Pt_CONTINUE;
   }
-  for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next)
-    if (LeGetU32(n->head, RecHead::Flags) & RecordFlag::AlarmUnacknowledged)
-      HeaderBits(GszServer, UpdmNodeIndex(n), 1, 0);
+  // Every alarm the server does not take stays unacknowledged (its row keeps showing it) and
+  // is named to the operator with the server's reason.
+  std::string left, reason;
+  int status = 1;
+  for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next) {
+    if (!(LeGetU32(n->head, RecHead::Flags) & RecordFlag::AlarmUnacknowledged)) continue;
+    // With the server gone the rest are not tried: each would wait out its own failed send.
+    if (status >= 0) status = HeaderBits(GszServer, UpdmNodeIndex(n), 1, 0);
+    if (status == 1) continue;
+    if (reason.empty()) reason = ServerReason(status);
+    if (left.size() < kLeftNamesMax) left += (left.empty() ? "" : ", ") + std::string(n->record);
+    else if (left.compare(left.size() - 3, 3, "...") != 0) left += ", ...";
+  }
+  if (!left.empty()) {
+    char text[sizeof PW_err_msg];
+    QvFormatMsg(text, sizeof text, kAckRefused, GszServer, reason.c_str(), left.c_str());
+    FaultLog(GszAppName, text);
+    PtAskQuestion(gWindow, gProgram, Utf8(text).c_str(), GszFont, "&OK", nullptr, nullptr, 1);
+  }
   return Pt_CONTINUE;
 }
 

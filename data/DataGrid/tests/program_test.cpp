@@ -308,6 +308,60 @@ TEST_F(Window, AcknowledgeAndRefusal) {
   EXPECT_TRUE(ts::WaitUntil([&] { return (Flags("BOILER", 1, "FLOW") & 0x4) == 0; }, 30000));
 }
 
+// An acknowledgement the server does not take (its read with lock or its write refused) is told in a box naming the server's reason and the record, and logged; the alarm stays
+// unacknowledged.
+struct AckRefusal {
+  const char* refuse;  // DOVREL_TEST_REFUSE_REQUESTS of the server
+  const char* reason;
+};
+class AckNotTaken : public Window, public ::testing::WithParamInterface<AckRefusal> {
+ protected:
+  void SetUp() override {
+    setenv("DOVREL_TEST_REFUSE_REQUESTS", GetParam().refuse, 1);
+    Window::SetUp();
+    unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  }
+};
+
+TEST_P(AckNotTaken, IsToldAndTheAlarmStays) {
+  const AckRefusal& c = GetParam();
+  // FLOW unacknowledged, written by name (taken by a server refusing the requests of an
+  // acknowledgement), and the table showing it so.
+  std::vector<uint8_t> rec(size_t(ZarnSizeof(1)));
+  ASSERT_EQ(CSQuery(6, DemoServer::kName, "BOILER", 1, "FLOW", nullptr, nullptr, int(rec.size()),
+                    rec.data()), 1);
+  LePutU32(rec.data(), RecHead::Flags, LeGetU32(rec.data(), RecHead::Flags) | 0x4 | 0x1);
+  ASSERT_EQ(CSQuery(8, DemoServer::kName, "BOILER", 1, "FLOW", nullptr, nullptr, int(rec.size()),
+                    rec.data()), 1);
+  ASSERT_TRUE(PtTestWaitUntil([] {
+    for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next)
+      if (std::strcmp(n->record, "FLOW") == 0 &&
+          (LeGetU32(n->head, RecHead::Flags) & RecordFlag::AlarmUnacknowledged))
+        return true;
+    return false;
+  }, 30000));
+  gBox = {};
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  PtTestClick(PtTestFind(window_, "Ack"));
+  EXPECT_TRUE(PtTestWaitUntil([] { return gBox.shown > 0; }, 30000));
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(gBox.shown, 1);
+  EXPECT_EQ(gBox.title, "DataGrid");
+  EXPECT_EQ(gBox.text, std::string("Сервер DEMO не принял квитирование: ") + c.reason +
+                           ". Остались неквитированными: FLOW");
+  EXPECT_NE(Flags("BOILER", 1, "FLOW") & 0x4, 0u);
+  char logged[200];
+  unc_to_cp866(c.reason, logged, sizeof logged);
+  EXPECT_NE(ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat").find(logged),
+            std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, AckNotTaken,
+    ::testing::Values(AckRefusal{"11", "сервер отказал в запросе (код 0)"},  // the read with lock
+                      AckRefusal{"11:10", "сервер отказал в запросе (код 10)"},
+                      AckRefusal{"9", "сервер отказал в запросе (код 0)"}));  // the write
+
 TEST_F(Window, RowMenuStartsTheChosenProgram) {
   AddUsers();
   LogIn("boss", 0xF0);
