@@ -44,6 +44,8 @@ namespace {
 constexpr int kNoAccess = 28030;
 constexpr int kLevelSuper = 240;
 constexpr int kReasonServerLost = 28927;
+constexpr int kReasonLocked = 28934;    // the record locked by another program
+constexpr int kRecordLocked = -12;      // the server's status for it
 constexpr int kReasonRefused = 28928;   // the server's status
 constexpr int kAckRefused = 28932;      // server, reason, the records left unacknowledged
 constexpr size_t kLeftNamesMax = 300;   // the records named in the box, then "..."
@@ -79,9 +81,14 @@ std::string Cp866(const char* utf8) {
 // Why a request to the server failed, in words (CP866): the server not reached, or its
 // refusal with the status it gave.
 std::string ServerReason(int status) {
-  if (status < 0) {
+  // The client library's own results: the server was not reached.
+  if (status == DB_RESULT_SEND_FAILED || status == DB_RESULT_NOT_LOCATED) {
     const char* lost = GetMsg(kReasonServerLost, nullptr);
     return lost ? lost : "";
+  }
+  if (status == kRecordLocked) {
+    const char* locked = GetMsg(kReasonLocked, nullptr);
+    return locked ? locked : "";
   }
   char text[200];
   QvFormatMsg(text, sizeof text, kReasonRefused, std::to_string(status).c_str());
@@ -209,7 +216,8 @@ int Acknowledge(PtWidget_t*, void*, PtCallbackInfo_t*) {
   for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next) {
     if (!(LeGetU32(n->head, RecHead::Flags) & RecordFlag::AlarmUnacknowledged)) continue;
     // With the server gone the rest are not tried: each would wait out its own failed send.
-    if (status >= 0) status = HeaderBits(GszServer, UpdmNodeIndex(n), 1, 0);
+    if (status != DB_RESULT_SEND_FAILED && status != DB_RESULT_NOT_LOCATED)
+      status = HeaderBits(GszServer, UpdmNodeIndex(n), 1, 0);
     if (status == 1) continue;
     if (reason.empty()) reason = ServerReason(status);
     if (left.size() < kLeftNamesMax) left += (left.empty() ? "" : ", ") + std::string(n->record);
