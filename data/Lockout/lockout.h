@@ -16,6 +16,7 @@ int Setup(PtWidget_t* window, void* data, PtCallbackInfo_t* info);
 int ReadLockoutText(char* reason);
 // Writes the reason record (created by the server when missing); the write's status.
 int WriteLockoutText(const char* reason);
-// Deletes the reason record; the point's index when the request succeeded, else 0.
-int DeleteLockoutText();
+// Deletes the reason record; the point's index when the request succeeded, else 0 (status, may
+// be NULL, receives the delete request's status).
+int DeleteLockoutText(int* status = nullptr);
 PtWidget_t* LoOpenWindow();

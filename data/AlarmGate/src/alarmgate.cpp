@@ -121,9 +121,10 @@ int Apply(PtWidget_t*, void*, PtCallbackInfo_t*) {
     return Pt_CONTINUE;
   }
   if (!PdUserMayAct(&DialogActive)) return Pt_CONTINUE;
-  if (SetFlags(GszPointServer, GnPointType, GnPointIndex, GnPendingDisable) != 1) {
-    // Not changed: not logged as a change; the operator is told.
-    PdNotChanged(kProgram, &DialogActive);
+  const int status = SetFlags(GszPointServer, GnPointType, GnPointIndex, GnPendingDisable);
+  if (status != 1) {
+    // Not changed: not logged as a change; the operator is told and the window stays.
+    PdNotChanged(kProgram, status, &DialogActive);
     return Pt_CONTINUE;
   }
   GenOpLogEvent(GszPointGroup, GszPointRecord, GszPointUser, getnid(), nullptr,
@@ -172,8 +173,7 @@ int SetFlags(const char* server, int type, int index, int disable) {
   }
   LePutU32(rec, RecHead::Flags, flags | 0x2000);
   uint16_t at = uint16_t(index);
-  if (CSQuery(9, server, nullptr, type, nullptr, &at, nullptr, length, rec) != 1) return 0;
-  return status;
+  return CSQuery(9, server, nullptr, type, nullptr, &at, nullptr, length, rec);
 }
 
 int Init(int argc, char** argv) {

@@ -157,7 +157,7 @@ int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
       break;
   }
   if (status != 1) {
-    PdNotChanged(kProgram, &gDialogOpen);
+    PdNotChanged(kProgram, status, &gDialogOpen);
     return Pt_CONTINUE;
   }
   GenOpLogEvent(GszPointGroup, GszPointRecord, GszPointUser, getnid(), valueText.c_str(),
@@ -173,7 +173,7 @@ int RemoveDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
     int status = GnPointType == 3 ? DizuvovazText(nullptr, GnPointIndex, 0)
                                   : WriteVal(GnPointType, nullptr, GnPointIndex, 0);
     if (status != 1) {
-      PdNotChanged(kProgram, &gDialogOpen);
+      PdNotChanged(kProgram, status, &gDialogOpen);
       return Pt_CONTINUE;
     }
     GenOpLogEvent(GszPointGroup, GszPointRecord, GszPointUser, getnid(), "", GetMsg(28925, nullptr));
@@ -283,8 +283,7 @@ int WriteVal(int type, const double* value, int index, int set) {
   LePutU32(rec, RecHead::Flags, flags);
   LePutF64(rec, RecHead::TimeStamp, TimeStamp(std::time(nullptr), 0));
   uint16_t at = uint16_t(index);
-  if (CSQuery(9, GszPointServer, nullptr, type, nullptr, &at, nullptr, 68, rec) != 1) return 0;
-  return 1;
+  return CSQuery(9, GszPointServer, nullptr, type, nullptr, &at, nullptr, 68, rec);
 }
 
 int DizuvovazText(const char* text, int index, int set) {
@@ -307,8 +306,7 @@ int DizuvovazText(const char* text, int index, int set) {
   LePutU32(rec, RecHead::Flags, flags);
   LePutF64(rec, RecHead::TimeStamp, TimeStamp(std::time(nullptr), 0));
   uint16_t at = uint16_t(index);
-  if (CSQuery(9, GszPointServer, nullptr, 3, nullptr, &at, nullptr, sizeof rec, rec) != 1) return 0;
-  return 1;
+  return CSQuery(9, GszPointServer, nullptr, 3, nullptr, &at, nullptr, sizeof rec, rec);
 }
 
 int Init(int argc, char** argv) {

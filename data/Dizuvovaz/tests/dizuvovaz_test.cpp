@@ -201,15 +201,25 @@ TEST_F(Overwrite, ARecordLockedElsewhereIsNotChanged) {
   const size_t events = Events().size();
   for (const char* k = "7"; *k; ++k) KeypadKey(*k);
   PtTestClick(Find("DoDizuvovaz"));
-  EXPECT_EQ(gEnded, -1);
-  EXPECT_EQ(gBox.empty(), false);
+  EXPECT_EQ(gEnded, -2);  // the window stays with the value typed
+  EXPECT_EQ(gBox, "Точка DEMO:PLANT.LEVEL не изменена: запись заблокирована другой программой");
   EXPECT_EQ(Flags(1, "LEVEL") & 0x40, 0u);
   PtTestWait(1500);
   EXPECT_EQ(Events().size(), events);
-  EXPECT_NE(ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat").find("(DEMO->PLANT->1->LEVEL)"),
+  EXPECT_NE(ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat").find("DEMO:PLANT.LEVEL"),
             std::string::npos);
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
+}
+
+// An overwrite the server does not take (its read with lock or its write refused) is told with
+// the point and the server's reason; the window stays with the value and nothing is logged.
+TEST_F(Overwrite, AnOverwriteTheServerDoesNotTakeIsTold) {
+  ExpectRefusedWritesTold({{"11", "сервер отказал в запросе (код 0)"},  // the read with lock
+                           {"9", "сервер отказал в запросе (код 0)"},   // the write
+                           {"9:10", "сервер отказал в запросе (код 10)"}},
+                          {"-D", "DEMO", "-G", "PLANT", "-R", "LEVEL", "-T", "1"}, 1, "LEVEL",
+                          [] { KeypadKey('7'); }, "DoDizuvovaz", 28926);
 }
 
 TEST_F(Overwrite, Refusals) {

@@ -19,6 +19,7 @@
 #include "platform/gui/pictures.h"
 #include "suite/dvlapp.h"
 #include "suite/dvlfont.h"
+#include "toolkit/qvmsg.h"
 
 int GnPendingInhibit = 0;
 char GszReason[201] = "";
@@ -31,6 +32,8 @@ constexpr uint32_t kInhibited = 0x400;
 constexpr int kReasonRecordSize = 592;
 constexpr int kReasonText = 288;
 constexpr int kReasonDescription = 68;
+constexpr int kReasonNotKept = 28930;  // the point, why
+constexpr int kNameTaken = 28933;      // the reason record's name
 PtWidget_t* gWindow = nullptr;
 int gDialogOpen = 0;
 
@@ -76,6 +79,13 @@ void ShowState(bool inhibited) {
   PtSetResource(Find("State"), Pt_ARG_COLOR, colour, 0);
 }
 
+// The reason record's name is held by a record made for something else.
+std::string TakenReason() {
+  char text[200];
+  QvFormatMsg(text, sizeof text, kNameTaken, ReasonName().c_str());
+  return text;
+}
+
 int ContInhibit(PtWidget_t* toggle, void*, PtCallbackInfo_t*) {
   GnPendingInhibit = (PtWidgetFlags(toggle) & Pt_SET) ? 1 : 0;
   return Pt_CONTINUE;
@@ -89,22 +99,35 @@ int ChangeReasonData(PtWidget_t* text, void*, PtCallbackInfo_t*) {
 
 int Apply(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (!PdUserMayAct(&gDialogOpen)) return Pt_CONTINUE;
-  if (HeaderBits(GszPointServer, GnPointIndex, 4, GnPendingInhibit) != 1) {
-    // The point was not changed: nothing is logged as done; the operator is told.
-    PdNotChanged(kProgram, &gDialogOpen);
+  const int status = HeaderBits(GszPointServer, GnPointIndex, 4, GnPendingInhibit);
+  if (status != 1) {
+    // The point was not changed: nothing is logged as done; the operator is told and the
+    // window stays with the choice and the reason.
+    PdNotChanged(kProgram, status, &gDialogOpen);
     return Pt_CONTINUE;
   }
   int text;
+  std::string failure;  // why the reason record was not kept or not removed
   if (GnPendingInhibit) {
-    if (WriteLockoutText(GszReason) != 1) PdPointLine(kProgram, 28924);
+    const int written = WriteLockoutText(GszReason);
+    if (written != 1) failure = NameTakenByAnother() ? TakenReason() : PdServerReason(written);
     text = 28922;
   } else {
-    // A point without a reason record has nothing to delete; one left behind is logged.
+    // A point without a reason record has nothing to delete; one left behind is told.
     char left[201];
-    if (DeleteLockoutText() == 0 && ReadLockoutText(left)) PdPointLine(kProgram, 28924);
+    int deleted = 1;
+    if (DeleteLockoutText(&deleted) == 0 && ReadLockoutText(left)) failure = PdServerReason(deleted);
     text = 28923;
   }
+  // The point changed: that is the event, whatever became of its reason.
   GenOpLogEvent(GszPointGroup, GszPointRecord, GszPointUser, getnid(), nullptr, GetMsg(text, nullptr));
+  if (!failure.empty()) {
+    // The window stays with the reason typed, showing the point's new state: the operator
+    // may apply again or cancel.
+    ShowState(GnPendingInhibit);
+    PdTell(kProgram, kReasonNotKept, failure, &gDialogOpen);
+    return Pt_CONTINUE;
+  }
   PdEndProgram(0);
   return Pt_CONTINUE;
 }
@@ -157,13 +180,13 @@ int WriteLockoutText(const char* reason) {
   return CSQuery(8, GszPointServer, GszPointGroup, 3, name.c_str(), nullptr, nullptr, kReasonRecordSize, rec);
 }
 
-int DeleteLockoutText() {
+int DeleteLockoutText(int* status) {
   if (NameTakenByAnother()) return 0;
   uint8_t rec[4] = {};
   const std::string name = ReasonName();
-  return CSQuery(5, GszPointServer, GszPointGroup, 3, name.c_str(), nullptr, nullptr, 4, rec) == 1
-             ? GnPointIndex
-             : 0;
+  const int deleted = CSQuery(5, GszPointServer, GszPointGroup, 3, name.c_str(), nullptr, nullptr, 4, rec);
+  if (status) *status = deleted;
+  return deleted == 1 ? GnPointIndex : 0;
 }
 
 int Init(int argc, char** argv) {

@@ -104,7 +104,7 @@ TEST_F(Lock, DisplayOnlyAndCancelAndStarts) {
 }
 
 // A text record that bears the reason's name but was made for something else is never shown,
-// overwritten or deleted as a reason; the failure to keep the reason is logged.
+// overwritten or deleted as a reason; the failure to keep the reason is told.
 TEST_F(Lock, ARecordOfTheReasonsNameMadeForSomethingElseStays) {
   uint8_t rec[592] = {};
   std::snprintf(reinterpret_cast<char*>(rec + 288), 300, "pump schedule");
@@ -117,14 +117,73 @@ TEST_F(Lock, ARecordOfTheReasonsNameMadeForSomethingElseStays) {
   PtTestClick(Find("Inhibit"));
   PtTestType(Find("Reason"), "Ремонт");
   PtTestClick(Find("Apply"));
-  EXPECT_EQ(gEnded, 0);
+  // The inhibit is taken and logged; its reason is not kept, and that is told.
+  EXPECT_EQ(gBox, "Точка DEMO:PLANT.PUMP: причина запрета управления не записана или не удалена: "
+                  "запись 2-PUMP занята другими данными");
+  EXPECT_EQ(gEnded, -2);
   EXPECT_NE(Flags(2, "PUMP") & 0x400, 0u);
   EXPECT_EQ(ReasonRecord("2-PUMP"), "pump schedule|Shift notes");
+  EXPECT_TRUE(EventSeen("PUMP", 28922));
   ASSERT_EQ(Start(pump), 1);
   PtTestClick(Find("Inhibit"));
   PtTestClick(Find("Apply"));
   EXPECT_EQ(Flags(2, "PUMP") & 0x400, 0u);
   EXPECT_EQ(ReasonRecord("2-PUMP"), "pump schedule|Shift notes");
+}
+
+// An inhibit the server does not take (its read with lock or its write refused) is told with
+// the point and the server's reason; the window stays with the reason typed, nothing logged.
+TEST_F(Lock, AnInhibitTheServerDoesNotTakeIsTold) {
+  ExpectRefusedWritesTold({{"11", "сервер отказал в запросе (код 0)"},  // the read with lock
+                           {"9", "сервер отказал в запросе (код 0)"},   // the write
+                           {"9:10", "сервер отказал в запросе (код 10)"}},
+                          {"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2"}, 2, "PUMP",
+                          [this] {
+                            Click("Inhibit");
+                            PtTestType(Find("Reason"), "Ремонт");
+                          },
+                          "Apply", 28922);
+  EXPECT_EQ(ReasonRecord("2-PUMP"), Cp866("Ремонт") + "|" + GetMsg(29312, nullptr));
+}
+
+// The inhibit taken but its reason record not written (or, at the release, not deleted): the
+// change is logged, the failure told with the point and the reason, and the window stays with
+// the reason typed for another try.
+TEST_F(Lock, AReasonTheServerDoesNotKeepIsTold) {
+  const std::vector<std::string> pump = {"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2"};
+  const std::string notKept = "Точка DEMO:PLANT.PUMP: причина запрета управления не записана или не удалена: ";
+  ServeRefusing("8");  // the write by name of the reason record
+  ASSERT_EQ(Start(pump), 1);
+  Click("Inhibit");
+  PtTestType(Find("Reason"), "Ремонт");
+  Click("Apply");
+  EXPECT_EQ(gBox, notKept + "сервер отказал в запросе (код 0)");
+  EXPECT_EQ(gEnded, -2);
+  EXPECT_NE(Flags(2, "PUMP") & 0x400, 0u);
+  EXPECT_EQ(ReasonRecord("2-PUMP"), "-");
+  EXPECT_TRUE(EventSeen("PUMP", 28922));
+  EXPECT_EQ(PtTestText(Find("State")), DvlMsgUtf8(29314));
+  ServeRefusing("");
+  gBox.clear();
+  Click("Apply");  // the same window, its reason kept
+  EXPECT_EQ(gBox, "");
+  EXPECT_EQ(gEnded, 0);
+  EXPECT_EQ(ReasonRecord("2-PUMP"), Cp866("Ремонт") + "|" + GetMsg(29312, nullptr));
+
+  ServeRefusing("5");  // the delete of the reason record
+  ASSERT_EQ(Start(pump), 1);
+  Click("Inhibit");
+  Click("Apply");
+  ASSERT_EQ(gEnded, 0);
+  ASSERT_NE(ReasonRecord("2-PUMP"), "-");
+  ASSERT_EQ(Start(pump), 1);
+  Click("Inhibit");  // released
+  Click("Apply");
+  EXPECT_EQ(gBox, notKept + "сервер отказал в запросе (код 0)");
+  EXPECT_EQ(gEnded, -2);
+  EXPECT_EQ(Flags(2, "PUMP") & 0x400, 0u);
+  EXPECT_NE(ReasonRecord("2-PUMP"), "-");
+  EXPECT_TRUE(EventSeen("PUMP", 28923));
 }
 
 TEST_F(Lock, RefusalsByLevelAndDisableBit) {

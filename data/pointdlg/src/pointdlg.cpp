@@ -8,6 +8,7 @@
 #include <string>
 
 #include "client/ByteOrder.h"
+#include "client/DatabaseMsgHeader.h"
 #include "client/access.h"
 #include "client/codepage.h"
 #include "client/faultlog.h"
@@ -21,6 +22,7 @@
 #include "platform/gui/pictures.h"
 #include "suite/dvlapp.h"
 #include "suite/dvlfont.h"
+#include "toolkit/qvmsg.h"
 
 char GszPointServer[13] = "";
 char GszPointGroup[81] = "";
@@ -39,6 +41,11 @@ namespace {
 constexpr int kLevelDialog = 32;
 constexpr int kLevelSuper = 240;
 constexpr int kNoAccess = 28030;
+constexpr int kReasonServerLost = 28927;
+constexpr int kReasonLocked = 28934;    // the record locked by another program
+constexpr int kRecordLocked = -12;      // the server's status for it
+constexpr int kReasonRefused = 28928;  // the server's status
+constexpr int kNotChanged = 28929;     // the point, the reason
 
 std::string Utf8(const char* cp866) {
   char out[1024];
@@ -94,12 +101,37 @@ void PdPointLine(const char* program, int text) {
   FaultLog(program, line);
 }
 
-void PdNotChanged(const char* program, int* dialogOpen) {
-  PdPointLine(program, 28026);
+std::string PdServerReason(int status) {
+  // The client library's own results: the server was not reached.
+  if (status == DB_RESULT_SEND_FAILED || status == DB_RESULT_NOT_LOCATED) {
+    const char* lost = GetMsg(kReasonServerLost, nullptr);
+    return lost ? lost : "";
+  }
+  if (status == kRecordLocked) {
+    const char* locked = GetMsg(kReasonLocked, nullptr);
+    return locked ? locked : "";
+  }
+  char text[200];
+  QvFormatMsg(text, sizeof text, kReasonRefused, std::to_string(status).c_str());
+  return text;
+}
+
+std::string PdPointName() {
+  return std::string(GszPointServer) + ":" + GszPointGroup + "." + GszPointRecord;
+}
+
+void PdTell(const char* program, int text, const std::string& reason, int* dialogOpen) {
+  char told[sizeof PW_err_msg];
+  QvFormatMsg(told, sizeof told, text, PdPointName().c_str(), reason.c_str());
+  FaultLog(program, told);
   if (dialogOpen) *dialogOpen = 1;
-  DvlDispMsgByNum(28026, program, 29010, 0, 0, nullptr);
+  PtAskQuestion(nullptr, program, Utf8(told).c_str(), GszPointFont, "&OK", nullptr, nullptr, 1);
   if (dialogOpen) *dialogOpen = 0;
-  PdEndProgram(-1);
+}
+
+void PdNotChanged(const char* program, int status, int* dialogOpen) {
+  // Nothing is logged as done and nothing is lost: the window stays with the operator's choice.
+  PdTell(program, kNotChanged, PdServerReason(status), dialogOpen);
 }
 
 int GetPoint() {
