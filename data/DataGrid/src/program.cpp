@@ -161,6 +161,21 @@ void SetDim(PtWidget_t* w, int width, int height) {
   PtSetResource(w, Pt_ARG_DIM, &d, 0);
 }
 
+// The Status widths the program itself gave or wrote without the operator: the built-in, the
+// window's designed width (written back at the end when there was no settings file) and the
+// width taken for a missing key. They cut the status texts; an operator's own width is kept.
+bool IsStatusDefault(int width) {
+  return width <= 0 || width == kBuiltInSettings.status || width == 90 || width == 100;
+}
+
+// The Status column's width showing the widest status text whole in the list's font.
+int StatusFitWidth() {
+  PtWidget_t* list = Find("DvlList");
+  const char* font = list ? PtGetString(list, Pt_ARG_LIST_FONT) : nullptr;
+  long inset = list ? PtGetLong(list, Dvl_ARG_ITEM_MARGIN) + PtGetLong(list, Dvl_ARG_TEXT_MARGIN) : 3;
+  return DgStatusTextWidth(font && *font ? font : kTableFont) + 2 * int(inset);
+}
+
 // ---- callbacks ----
 int ServerSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
@@ -462,6 +477,10 @@ int SetupDataGrid(PtWidget_t* window, void*, PtCallbackInfo_t*) {
     PtSetResource(Find("DvlList"), Pt_ARG_LIST_FONT, kTableFont, 0);
   }
   DataGridSettings& s = GstSettings;
+  // The Status column's width left at a default (never set by the operator) is the width of
+  // the widest status text in the list's font.
+  if (IsStatusDefault(s.status)) s.status = StatusFitWidth();
+  if (!GnConfigOpened) SetWidth(Find("Status"), s.status);
   if (GnConfigOpened) {
     if (!s.exit) {
       PtDestroyWidget(Find("bExit"));

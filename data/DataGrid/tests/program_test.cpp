@@ -490,3 +490,68 @@ TEST_F(Window, ASettingsFileThatCannotBeWrittenIsTold) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Status column shows the widest status text whole in the list's font when its width is a
+// default (no settings file, no Status key, or a width the program itself wrote: 70, 90, 100);
+// a width the operator chose is kept.
+TEST_F(Window, TheStatusColumnFitsItsWidestText) {
+  // The widest status text: every marker before the acknowledgement's, UAk and a limit marker.
+  UpdmRecNode* flow = nullptr;
+  for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next)
+    if (std::strcmp(n->record, "FLOW") == 0) flow = n;
+  ASSERT_NE(flow, nullptr);
+  const uint32_t flags = 0x20 | 0x40 | 0x400 | 0x10 | 0x2 | 0x4 | 0x40000000;
+  std::memcpy(flow->head + RecHead::Flags, &flags, 4);
+  const uint16_t standby = 0x2000;
+  std::memcpy(flow->head + RecHead::QualityWord, &standby, 2);
+  char widest[300];
+  ASSERT_GE(cp866_to_unc(MakeStatusString(flow), widest, sizeof widest), 0);
+  ASSERT_STREQ(widest, "Недост;Ручн;ЗапрУпр;Резерв;АвОткл;НеКвит;Датчик");
+  const std::string file = std::string(SystemDataPath()) + "/DataGrid.ini";
+  struct Case {
+    const char* settings;  // null: no file
+    int kept;              // the operator's width, 0: a default
+  } cases[] = {
+      {nullptr, 0},
+      {"[Columns]\nStatus=70\n", 0},
+      {"[Columns]\nStatus=90\n", 0},
+      {"[Columns]\nStatus=100\n", 0},
+      {"[Columns]\nName=90\n", 0},
+      {"[Columns]\nStatus=60\n", 60},
+      {"[Columns]\nStatus=420\n", 420},
+  };
+  for (const Case& c : cases) {
+    const std::string label = c.settings ? c.settings : "no file";
+    unlink(file.c_str());
+    if (c.settings) ASSERT_TRUE(ts::WriteFile(file, c.settings));
+    GstSettings = kBuiltIn;
+    get_config_file();
+    PtDestroyWidget(window_);
+    window_ = DgOpenWindow();
+    ASSERT_NE(window_, nullptr);
+    PtTestWait(50);
+    const auto* d = static_cast<const PhDim_t*>(
+        PtGetData(PtTestFind(window_, "Status"), Pt_ARG_DIM, nullptr));
+    ASSERT_NE(d, nullptr) << label;
+    if (c.kept) {
+      EXPECT_EQ(d->w, c.kept) << label;
+    } else {
+      // The cell's text room: the column less the list's margins at both sides.
+      PtWidget_t* list = PtTestFind(window_, "DvlList");
+      const int inset = int(PtGetLong(list, Dvl_ARG_ITEM_MARGIN) + PtGetLong(list, Dvl_ARG_TEXT_MARGIN));
+      PhRect_t e;
+      PhPoint_t at{0, 0};
+      ASSERT_NE(PgExtentText(&e, &at, PtGetString(list, Pt_ARG_LIST_FONT), widest, -1), nullptr);
+      EXPECT_GE(int(d->w) - 2 * inset, e.lr.x - e.ul.x + 1) << label;
+    }
+    // Closing unchanged writes nothing over the file read.
+    if (c.settings) {
+      EXPECT_EQ(close_win(), 0) << label;
+      EXPECT_EQ(ts::ReadFile(file), c.settings) << label;
+    }
+  }
+}
+
+}  // namespace
