@@ -157,7 +157,10 @@ void Option(int letter, const char* value) {
 
 int SetFlags(const char* server, int type, int index, int disable) {
   uint8_t rec[472] = {};
-  const int length = type == 2 ? 68 : 472;
+  // A type whose records are shorter (accumulator, status) is read and written whole: a read
+  // past its end is refused and would leave the point as it was.
+  const int size = ZarnSizeof(type);
+  const int length = type == 2 ? 68 : size > 0 && size < int(sizeof rec) ? size : int(sizeof rec);
   int status = PdReadLocked(server, type, index, length, rec);
   if (status != 1) return status;
   const std::time_t now = std::time(nullptr);

@@ -62,12 +62,18 @@ TEST_F(Gate, UntouchedAndTextPointsKeepTheirState) {
   EXPECT_NE(Flags(2, "PUMP") & 0x10, 0u);
   EXPECT_TRUE(EventSeen("PUMP", 28920));
 
-  const uint32_t before = Flags(3, "NOTE");
-  ASSERT_EQ(Start({"-G", "PLANT", "-R", "NOTE", "-T", "3"}), 1);
-  Click("DISABLE");
-  Click("Apply");
-  EXPECT_EQ(Flags(3, "NOTE"), before);
-  EXPECT_TRUE(EventSeen("NOTE", 28920));
+  // Text, accumulator and status points (the last two shorter than the 472 bytes read of the
+  // others): written, no flag changed, the event logged.
+  for (const auto& [type, record] : {std::pair{3, "NOTE"}, std::pair{4, "TOTAL"}, std::pair{5, "WORD"}}) {
+    const uint32_t before = Flags(type, record);
+    ASSERT_EQ(Start({"-G", "PLANT", "-R", record, "-T", std::to_string(type)}), 1) << record;
+    Click("DISABLE");
+    Click("Apply");
+    EXPECT_EQ(gBox, "") << record;
+    EXPECT_EQ(gEnded, 0) << record;
+    EXPECT_EQ(Flags(type, record), before) << record;
+    EXPECT_TRUE(EventSeen(record, 28920)) << record;
+  }
 }
 
 TEST_F(Gate, PasswordAndFocusLoss) {
