@@ -34,16 +34,24 @@ constexpr int kReasonText = 288;
 constexpr int kReasonDescription = 68;
 constexpr int kReasonNotKept = 28930;  // the point, why
 constexpr int kNameTaken = 28933;      // the reason record's name
+constexpr int kNameTooLong = 28935;    // the reason record's whole name
 PtWidget_t* gWindow = nullptr;
 int gDialogOpen = 0;
 
 PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
 
-std::string ReasonName() {
+std::string FullReasonName() {
   char name[96];
   std::snprintf(name, sizeof name, "%d-%s", GnPointType, GszPointRecord);
-  return std::string(name).substr(0, 80);
+  return name;
 }
+
+std::string ReasonName() { return FullReasonName().substr(0, 80); }
+
+// Whether the reason record's name holds the point's whole name: cut at 80 characters it
+// would be the name of every point whose name begins alike, and the reason of one would be
+// shown for, overwritten or deleted by another. Such a point keeps no reason record.
+bool ReasonNameWhole() { return FullReasonName().size() <= 80; }
 
 void Pause(long ms) {
   struct timespec t{0, ms * 1000000L};
@@ -86,6 +94,13 @@ std::string TakenReason() {
   return text;
 }
 
+// The point's name is too long for a reason record of its own.
+std::string LongNameReason() {
+  char text[300];
+  QvFormatMsg(text, sizeof text, kNameTooLong, FullReasonName().c_str());
+  return text;
+}
+
 int ContInhibit(PtWidget_t* toggle, void*, PtCallbackInfo_t*) {
   GnPendingInhibit = (PtWidgetFlags(toggle) & Pt_SET) ? 1 : 0;
   return Pt_CONTINUE;
@@ -110,7 +125,10 @@ int Apply(PtWidget_t*, void*, PtCallbackInfo_t*) {
   std::string failure;  // why the reason record was not kept or not removed
   if (GnPendingInhibit) {
     const int written = WriteLockoutText(GszReason);
-    if (written != 1) failure = NameTakenByAnother() ? TakenReason() : PdServerReason(written);
+    if (written != 1)
+      failure = !ReasonNameWhole()     ? LongNameReason()
+                : NameTakenByAnother() ? TakenReason()
+                                       : PdServerReason(written);
     text = 28922;
   } else {
     // A point without a reason record has nothing to delete; one left behind is told.
@@ -149,6 +167,7 @@ void Option(int letter, const char*) {
 }  // namespace
 
 int ReadLockoutText(char* reason) {
+  if (!ReasonNameWhole()) return 0;
   uint8_t rec[kReasonRecordSize];
   const std::string name = ReasonName();
   for (int i = 0; i < 5; ++i) {
@@ -164,7 +183,7 @@ int ReadLockoutText(char* reason) {
 }
 
 int WriteLockoutText(const char* reason) {
-  if (NameTakenByAnother()) return 0;
+  if (!ReasonNameWhole() || NameTakenByAnother()) return 0;
   uint8_t rec[kReasonRecordSize];
   const std::string name = ReasonName();
   CSQuery(10, GszPointServer, GszPointGroup, 3, name.c_str(), nullptr, nullptr, kReasonRecordSize, rec);
@@ -181,7 +200,7 @@ int WriteLockoutText(const char* reason) {
 }
 
 int DeleteLockoutText(int* status) {
-  if (NameTakenByAnother()) return 0;
+  if (!ReasonNameWhole() || NameTakenByAnother()) return 0;
   uint8_t rec[4] = {};
   const std::string name = ReasonName();
   const int deleted = CSQuery(5, GszPointServer, GszPointGroup, 3, name.c_str(), nullptr, nullptr, 4, rec);

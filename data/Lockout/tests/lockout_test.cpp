@@ -131,6 +131,25 @@ TEST_F(Lock, ARecordOfTheReasonsNameMadeForSomethingElseStays) {
   EXPECT_EQ(ReasonRecord("2-PUMP"), "pump schedule|Shift notes");
 }
 
+// Two points whose names differ only past the 78th character would share one reason record:
+// neither keeps one, and the operator is told so; the inhibit itself is taken.
+TEST_F(Lock, PointsOfLongNamesAlikeKeepNoReasonOfEachOther) {
+  const std::string a = std::string(79, 'P') + "A", b = std::string(79, 'P') + "B";
+  const std::string shared = ("2-" + a).substr(0, 80);
+  for (const std::string& point : {a, b}) {
+    ASSERT_EQ(Start({"-D", "DEMO", "-G", "PLANT", "-R", point, "-T", "2"}), 1) << point;
+    EXPECT_STREQ(PtTestText(Find("Reason")), " ");
+    Click("Inhibit");
+    PtTestType(Find("Reason"), ("Ремонт " + point.substr(79)).c_str());
+    Click("Apply");
+    EXPECT_EQ(gBox, "Точка DEMO:PLANT." + point +
+                        ": причина запрета управления не записана или не удалена: имя записи "
+                        "причины 2-" + point + " длиннее 80 знаков");
+    EXPECT_NE(Flags(2, point.c_str()) & 0x400, 0u);
+    EXPECT_EQ(ReasonRecord(shared.c_str()), "-");
+  }
+}
+
 // An inhibit the server does not take (its read with lock or its write refused) is told with
 // the point and the server's reason; the window stays with the reason typed, nothing logged.
 TEST_F(Lock, AnInhibitTheServerDoesNotTakeIsTold) {
