@@ -43,6 +43,8 @@ constexpr int kMaximum = 336;
 constexpr int kPrecision = 400;      // numeric: i16
 constexpr int kTextSize = 300;
 constexpr int kMsgTextTooLong = 29437;
+constexpr int kMsgNotChanged = 28929;       // the point, why
+constexpr int kMsgNoOperatorValue = 28936;  // a type other than numeric, logical and text
 PtWidget_t* gWindow = nullptr;
 double gMinimum = 0, gMaximum = 0;
 int gStateBits = 0;
@@ -154,7 +156,10 @@ int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
       ios = bytes;
       break;
     default:
-      break;
+      // No value can be entered for the point: nothing is written, and nothing is logged as
+      // if it had been.
+      PdTell(kProgram, kMsgNotChanged, GetMsg(kMsgNoOperatorValue, nullptr), &gDialogOpen);
+      return Pt_CONTINUE;
   }
   if (status != 1) {
     PdNotChanged(kProgram, status, &gDialogOpen);

@@ -175,6 +175,27 @@ TEST_F(Overwrite, TextPoint) {
   EXPECT_TRUE(EventSeen("NOTE", 28926, std::string(want).substr(0, 20)));
 }
 
+// A point of a type without an operator value (accumulator, status) is not changed, and that
+// is told; no event says it was.
+TEST_F(Overwrite, APointWithoutAnOperatorValueIsNotLoggedAsChanged) {
+  for (const auto& [type, record] : {std::pair{4, "TOTAL"}, std::pair{5, "WORD"}}) {
+    const std::vector<uint8_t> before = Record(type, record);
+    ASSERT_EQ(Start(record, type), 1) << record;
+    PtTestClick(Find("DoDizuvovaz"));
+    EXPECT_EQ(gBox, std::string("Точка DEMO:PLANT.") + record +
+                        " не изменена: у точек этого типа нет ручного значения");
+    EXPECT_EQ(gEnded, -2) << record;
+    EXPECT_EQ(Record(type, record), before) << record;
+  }
+  // An overwrite taken afterwards is logged; the refused ones before it were not.
+  ASSERT_EQ(Start("LEVEL", 1), 1);
+  KeypadKey('7');
+  PtTestClick(Find("DoDizuvovaz"));
+  ASSERT_TRUE(EventSeen("LEVEL", 28926, "7.0"));
+  for (const std::string& e : Events())
+    EXPECT_TRUE(e.rfind("TOTAL:", 0) != 0 && e.rfind("WORD:", 0) != 0) << e;
+}
+
 TEST_F(Overwrite, ARecordLockedElsewhereIsNotChanged) {
   // Another client holds the record locked.
   int pipefd[2];
