@@ -35,8 +35,10 @@ constexpr int kReasonDescription = 68;
 constexpr int kReasonNotKept = 28930;  // the point, why
 constexpr int kNameTaken = 28933;      // the reason record's name
 constexpr int kNameTooLong = 28935;    // the reason record's whole name
+constexpr int kReasonTooLong = 28937;
 PtWidget_t* gWindow = nullptr;
 int gDialogOpen = 0;
+bool gReasonTooLong = false;  // the reason typed does not fit the record
 
 PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
 
@@ -107,12 +109,23 @@ int ContInhibit(PtWidget_t* toggle, void*, PtCallbackInfo_t*) {
 }
 
 int ChangeReasonData(PtWidget_t* text, void*, PtCallbackInfo_t*) {
-  if (unc_to_cp866(PtGetString(text, Pt_ARG_TEXT_STRING), GszReason, sizeof GszReason) < 0)
-    GszReason[0] = 0;
+  // A reason whose characters take more than the record's 200 bytes (signs outside the code
+  // page take several) is neither cut nor emptied: Apply refuses it.
+  gReasonTooLong =
+      unc_to_cp866(PtGetString(text, Pt_ARG_TEXT_STRING), GszReason, sizeof GszReason) < 0;
+  if (gReasonTooLong) GszReason[0] = 0;
   return Pt_CONTINUE;
 }
 
 int Apply(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (GnPendingInhibit && gReasonTooLong) {
+    // Told before anything changes; the window stays with the reason for the operator to
+    // shorten.
+    gDialogOpen = 1;
+    DvlDispMsgByNum(kReasonTooLong, kProgram, 0, 0, 0, GszPointFont);
+    gDialogOpen = 0;
+    return Pt_CONTINUE;
+  }
   if (!PdUserMayAct(&gDialogOpen)) return Pt_CONTINUE;
   const int status = HeaderBits(GszPointServer, GnPointIndex, 4, GnPendingInhibit);
   if (status != 1) {
@@ -223,6 +236,7 @@ int Setup(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   ShowState(LeGetU32(GstPointRec, RecHead::Flags) & kInhibited);
   PtSetResource(Find("Inhibit"), Pt_ARG_FLAGS, GnPendingInhibit ? long(Pt_SET) : 0L, Pt_SET);
   GszReason[0] = 0;
+  gReasonTooLong = false;
   char shown[800] = " ";
   if (ReadLockoutText(GszReason) && cp866_to_unc(GszReason, shown, sizeof shown) < 0) shown[0] = 0;
   PtSetResource(Find("Reason"), Pt_ARG_TEXT_STRING, shown[0] ? shown : " ", 0);

@@ -80,6 +80,29 @@ TEST_F(Lock, AReasonTypedAfterTheBlankIsKeptWithoutIt) {
   EXPECT_EQ(ReasonRecord("2-PUMP"), Cp866("Ремонт клапана") + "|" + GetMsg(29312, nullptr));
 }
 
+// A reason whose signs take more than the record's 200 bytes is neither cut nor emptied: Apply
+// says so before anything changes and the window keeps it; shortened, it is kept whole.
+TEST_F(Lock, AReasonTooLongForTheRecordIsRefused) {
+  ASSERT_EQ(Start({"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2"}), 1);
+  Click("Inhibit");
+  std::string reason;
+  for (int i = 0; i < 197; ++i) reason += "я";
+  PtSetResource(Find("Reason"), Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(Find("Reason"), (reason + "«»").c_str());  // 199 signs, 201 bytes in the record
+  Click("Apply");
+  EXPECT_EQ(gBox, "Причина запрета управления не умещается в 200 знаков записи: управление не изменено");
+  EXPECT_EQ(gEnded, -2);
+  EXPECT_EQ(Flags(2, "PUMP") & 0x400, 0u);
+  EXPECT_EQ(ReasonRecord("2-PUMP"), "-");
+  PtSetResource(Find("Reason"), Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(Find("Reason"), reason.c_str());
+  gBox.clear();
+  Click("Apply");
+  EXPECT_EQ(gBox, "");
+  EXPECT_EQ(gEnded, 0);
+  EXPECT_EQ(ReasonRecord("2-PUMP"), Cp866(reason.c_str()) + "|" + GetMsg(29312, nullptr));
+}
+
 TEST_F(Lock, DisplayOnlyAndCancelAndStarts) {
   ASSERT_EQ(Start({"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2", "-V"}), 1);
   EXPECT_EQ(Find("Apply"), nullptr);
