@@ -49,15 +49,18 @@ void PdNotChanged(const char* program, int status, int* dialogOpen);
 std::string PdServerReason(int status);
 // The point as the operator names it: "server:group.record" (CP866).
 std::string PdPointName();
-// Text number formatted with the point's name and reason, in the fault log and in a box titled
-// with the program's name (dialogOpen, may be NULL, set while it is up).
-void PdTell(const char* program, int text, const std::string& reason, int* dialogOpen);
+// Text number (own: the program's own words, UTF-8, when the text cannot be had) formatted with
+// the point's name and reason, in the fault log and in a box titled with the program's name
+// (dialogOpen, may be NULL, set while it is up).
+void PdTell(const char* program, int text, const char* own, const std::string& reason,
+            int* dialogOpen);
 // The fault-log line of text number with the point: "<text> (server->group->type->record)".
 void PdPointLine(const char* program, int text);
 // At the action: whether the user in force at the node now may take it (level 32, not
 // holding the program's disable bit below 240); GszPointUser then names that user. Else the
-// refusal's fault-log line and box 28030 (dialogOpen, may be NULL, set while it is up); the
-// program goes on and nothing is changed.
+// refusal's fault-log line and box 28030, or, when the server does not answer, the point not
+// changed for the lost server (dialogOpen, may be NULL, set while a box is up); the program
+// goes on and nothing is changed.
 bool PdUserMayAct(int* dialogOpen);
 // The refusal at start: the fault-log line and box 28030 (button text 29010 when asked).
 void PdRefuse(const char* program, bool closeButton);

@@ -133,12 +133,13 @@ TEST_F(Gate, PointOfALargeRecordType) {
   EXPECT_EQ(LeGetU32(GstPointRec, 1996), 0xA5C3F00Du);
 }
 
-// A change the server does not take (its read with lock or its write refused) is told with the
+// A change the server does not take (its read with lock or its write refused, or the server gone) is told with the
 // point and the server's reason; the window stays for another try and nothing is logged as done.
 TEST_F(Gate, AChangeTheServerDoesNotTakeIsTold) {
   ExpectRefusedWritesTold({{"11", "сервер отказал в запросе (код 0)"},  // the read with lock
                            {"9", "сервер отказал в запросе (код 0)"},   // the write
-                           {"9:10", "сервер отказал в запросе (код 10)"}},
+                           {"9:10", "сервер отказал в запросе (код 10)"},
+                           {nullptr, "нет связи с сервером"}},
                           {"-G", "PLANT", "-R", "LEVEL"}, 1, "LEVEL", [this] { Click("DISABLE"); },
                           "Apply", 28920);
 }

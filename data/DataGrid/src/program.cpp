@@ -80,18 +80,22 @@ std::string Cp866(const char* utf8) {
 
 // Why a request to the server failed, in words (CP866): the server not reached, or its
 // refusal with the status it gave.
+// Text number (CP866), or the program's own words (UTF-8) when it cannot be had: the texts come
+// from the server, which may be the one lost.
+std::string Text(int number, const char* own) {
+  const char* text = GetMsg(number, nullptr);
+  if (text && *text && std::strncmp(text, "M.E. ", 5) != 0) return text;
+  return Cp866(own);
+}
+
 std::string ServerReason(int status) {
   // The client library's own results: the server was not reached.
-  if (status == DB_RESULT_SEND_FAILED || status == DB_RESULT_NOT_LOCATED) {
-    const char* lost = GetMsg(kReasonServerLost, nullptr);
-    return lost ? lost : "";
-  }
-  if (status == kRecordLocked) {
-    const char* locked = GetMsg(kReasonLocked, nullptr);
-    return locked ? locked : "";
-  }
+  if (status == DB_RESULT_SEND_FAILED || status == DB_RESULT_NOT_LOCATED)
+    return Text(kReasonServerLost, "нет связи с сервером");
+  if (status == kRecordLocked) return Text(kReasonLocked, "запись заблокирована другой программой");
   char text[200];
-  QvFormatMsg(text, sizeof text, kReasonRefused, std::to_string(status).c_str());
+  QvFormatText(text, sizeof text, Text(kReasonRefused, "сервер отказал в запросе (код %s)").c_str(),
+               std::to_string(status).c_str());
   return text;
 }
 
@@ -219,15 +223,16 @@ int ApplyFilter(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 int Acknowledge(PtWidget_t*, void*, PtCallbackInfo_t*) {
   int level = 0;
   uint32_t bits = UserBits(&level);
+  // No answer to the rights check: the server is lost, and nothing is sent (below).
+  int status = level <= 0 && LastAccessResultAM() == 0 ? DB_RESULT_SEND_FAILED : 1;
   // Nobody logged in (any more) acknowledges nothing, as a user barred from it.
-  if (level <= 0 || (level < kLevelSuper && (bits & kDisableAck))) {
+  if (status == 1 && (level <= 0 || (level < kLevelSuper && (bits & kDisableAck)))) {
     Refuse();
     return Pt_CONTINUE;
   }
   // Every alarm the server does not take stays unacknowledged (its row keeps showing it) and
   // is named to the operator with the server's reason.
   std::string left, reason;
-  int status = 1;
   for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next) {
     if (!(LeGetU32(n->head, RecHead::Flags) & RecordFlag::AlarmUnacknowledged)) continue;
     // With the server gone the rest are not tried: each would wait out its own failed send.
@@ -240,7 +245,9 @@ int Acknowledge(PtWidget_t*, void*, PtCallbackInfo_t*) {
   }
   if (!left.empty()) {
     char text[sizeof PW_err_msg];
-    QvFormatMsg(text, sizeof text, kAckRefused, GszServer, reason.c_str(), left.c_str());
+    QvFormatText(text, sizeof text,
+                 Text(kAckRefused, "Сервер %s не принял квитирование: %s. Остались неквитированными: %s").c_str(),
+                 GszServer, reason.c_str(), left.c_str());
     FaultLog(GszAppName, text);
     PtAskQuestion(gWindow, gProgram, Utf8(text).c_str(), GszFont, "&OK", nullptr, nullptr, 1);
   }

@@ -308,16 +308,17 @@ TEST_F(Window, AcknowledgeAndRefusal) {
   EXPECT_TRUE(ts::WaitUntil([&] { return (Flags("BOILER", 1, "FLOW") & 0x4) == 0; }, 30000));
 }
 
-// An acknowledgement the server does not take (its read with lock or its write refused) is told in a box naming the server's reason and the record, and logged; the alarm stays
+// An acknowledgement the server does not take (its read with lock or its write refused, or the
+// server gone before the click) is told in a box naming the server's reason and the record, and logged; the alarm stays
 // unacknowledged.
 struct AckRefusal {
-  const char* refuse;  // DOVREL_TEST_REFUSE_REQUESTS of the server
+  const char* refuse;  // DOVREL_TEST_REFUSE_REQUESTS of the server; null: the server stops
   const char* reason;
 };
 class AckNotTaken : public Window, public ::testing::WithParamInterface<AckRefusal> {
  protected:
   void SetUp() override {
-    setenv("DOVREL_TEST_REFUSE_REQUESTS", GetParam().refuse, 1);
+    if (GetParam().refuse) setenv("DOVREL_TEST_REFUSE_REQUESTS", GetParam().refuse, 1);
     Window::SetUp();
     unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
   }
@@ -325,6 +326,10 @@ class AckNotTaken : public Window, public ::testing::WithParamInterface<AckRefus
 
 TEST_P(AckNotTaken, IsToldAndTheAlarmStays) {
   const AckRefusal& c = GetParam();
+  // The focus leaves the server's box now, while the server serves (leaving it chooses the
+  // server again, which asks the server for its groups).
+  PtGiveFocus(PtTestFind(window_, "Ack"), nullptr);
+  PtTestWait(50);
   // FLOW unacknowledged, written by name (taken by a server refusing the requests of an
   // acknowledgement), and the table showing it so.
   std::vector<uint8_t> rec(size_t(ZarnSizeof(1)));
@@ -340,6 +345,7 @@ TEST_P(AckNotTaken, IsToldAndTheAlarmStays) {
         return true;
     return false;
   }, 30000));
+  if (!c.refuse) ASSERT_EQ(server_.Halt(), 0);
   gBox = {};
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
   PtTestClick(PtTestFind(window_, "Ack"));
@@ -349,7 +355,16 @@ TEST_P(AckNotTaken, IsToldAndTheAlarmStays) {
   EXPECT_EQ(gBox.title, "DataGrid");
   EXPECT_EQ(gBox.text, std::string("Сервер DEMO не принял квитирование: ") + c.reason +
                            ". Остались неквитированными: FLOW");
-  EXPECT_NE(Flags("BOILER", 1, "FLOW") & 0x4, 0u);
+  if (c.refuse) {
+    EXPECT_NE(Flags("BOILER", 1, "FLOW") & 0x4, 0u);
+  } else {
+    // Its row still shows it unacknowledged (the server started again keeps no alarm states).
+    bool shown = false;
+    for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next)
+      if (std::strcmp(n->record, "FLOW") == 0)
+        shown = LeGetU32(n->head, RecHead::Flags) & RecordFlag::AlarmUnacknowledged;
+    EXPECT_TRUE(shown);
+  }
   char logged[200];
   unc_to_cp866(c.reason, logged, sizeof logged);
   EXPECT_NE(ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat").find(logged),
@@ -360,7 +375,8 @@ INSTANTIATE_TEST_SUITE_P(
     Refusals, AckNotTaken,
     ::testing::Values(AckRefusal{"11", "сервер отказал в запросе (код 0)"},  // the read with lock
                       AckRefusal{"11:10", "сервер отказал в запросе (код 10)"},
-                      AckRefusal{"9", "сервер отказал в запросе (код 0)"}));  // the write
+                      AckRefusal{"9", "сервер отказал в запросе (код 0)"},  // the write
+                      AckRefusal{nullptr, "нет связи с сервером"}));
 
 TEST_F(Window, RowMenuStartsTheChosenProgram) {
   AddUsers();

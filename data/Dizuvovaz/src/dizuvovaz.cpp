@@ -158,7 +158,8 @@ int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
     default:
       // No value can be entered for the point: nothing is written, and nothing is logged as
       // if it had been.
-      PdTell(kProgram, kMsgNotChanged, GetMsg(kMsgNoOperatorValue, nullptr), &gDialogOpen);
+      PdTell(kProgram, kMsgNotChanged, "Точка %s не изменена: %s",
+             GetMsg(kMsgNoOperatorValue, nullptr), &gDialogOpen);
       return Pt_CONTINUE;
   }
   if (status != 1) {

@@ -233,12 +233,13 @@ TEST_F(Overwrite, ARecordLockedElsewhereIsNotChanged) {
   waitpid(child, nullptr, 0);
 }
 
-// An overwrite the server does not take (its read with lock or its write refused) is told with
+// An overwrite the server does not take (its read with lock or its write refused, or the server gone) is told with
 // the point and the server's reason; the window stays with the value and nothing is logged.
 TEST_F(Overwrite, AnOverwriteTheServerDoesNotTakeIsTold) {
   ExpectRefusedWritesTold({{"11", "сервер отказал в запросе (код 0)"},  // the read with lock
                            {"9", "сервер отказал в запросе (код 0)"},   // the write
-                           {"9:10", "сервер отказал в запросе (код 10)"}},
+                           {"9:10", "сервер отказал в запросе (код 10)"},
+                           {nullptr, "нет связи с сервером"}},
                           {"-D", "DEMO", "-G", "PLANT", "-R", "LEVEL", "-T", "1"}, 1, "LEVEL",
                           [] { KeypadKey('7'); }, "DoDizuvovaz", 28926);
 }

@@ -156,7 +156,9 @@ int Apply(PtWidget_t*, void*, PtCallbackInfo_t*) {
     // The window stays with the reason typed, showing the point's new state: the operator
     // may apply again or cancel.
     ShowState(GnPendingInhibit);
-    PdTell(kProgram, kReasonNotKept, failure, &gDialogOpen);
+    PdTell(kProgram, kReasonNotKept,
+           "Точка %s: причина запрета управления не записана или не удалена: %s", failure,
+           &gDialogOpen);
     return Pt_CONTINUE;
   }
   PdEndProgram(0);

@@ -173,12 +173,13 @@ TEST_F(Lock, PointsOfLongNamesAlikeKeepNoReasonOfEachOther) {
   }
 }
 
-// An inhibit the server does not take (its read with lock or its write refused) is told with
+// An inhibit the server does not take (its read with lock or its write refused, or the server gone) is told with
 // the point and the server's reason; the window stays with the reason typed, nothing logged.
 TEST_F(Lock, AnInhibitTheServerDoesNotTakeIsTold) {
   ExpectRefusedWritesTold({{"11", "сервер отказал в запросе (код 0)"},  // the read with lock
                            {"9", "сервер отказал в запросе (код 0)"},   // the write
-                           {"9:10", "сервер отказал в запросе (код 10)"}},
+                           {"9:10", "сервер отказал в запросе (код 10)"},
+                           {nullptr, "нет связи с сервером"}},
                           {"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2"}, 2, "PUMP",
                           [this] {
                             Click("Inhibit");

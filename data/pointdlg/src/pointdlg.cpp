@@ -72,6 +72,11 @@ PointDialog gDialog{};  // the program's, from PdInit
 
 bool PdUserMayAct(int* dialogOpen) {
   const int level = CurrentAccessLevelAM();
+  if (level <= 0 && LastAccessResultAM() == 0) {
+    // No answer to the rights check: the server is lost. Nothing is sent, and that is told.
+    PdNotChanged(gDialog.program ? gDialog.program : "", DB_RESULT_SEND_FAILED, dialogOpen);
+    return false;
+  }
   bool allowed = level >= kLevelDialog;
   if (allowed && level < kLevelSuper && gDialog.disableBit)
     allowed = !(UserDisableBitsAM(GszUserName, GszPointServer) & gDialog.disableBit);
@@ -101,18 +106,28 @@ void PdPointLine(const char* program, int text) {
   FaultLog(program, line);
 }
 
+namespace {
+
+// Text number (CP866), or the program's own words (UTF-8) when it cannot be had: the texts come
+// from the server, which may be the one lost.
+std::string Text(int number, const char* own) {
+  const char* text = GetMsg(number, nullptr);
+  if (text && *text && std::strncmp(text, "M.E. ", 5) != 0) return text;
+  char cp866[400];
+  if (unc_to_cp866(own, cp866, sizeof cp866) < 0) cp866[0] = 0;
+  return cp866;
+}
+
+}  // namespace
+
 std::string PdServerReason(int status) {
   // The client library's own results: the server was not reached.
-  if (status == DB_RESULT_SEND_FAILED || status == DB_RESULT_NOT_LOCATED) {
-    const char* lost = GetMsg(kReasonServerLost, nullptr);
-    return lost ? lost : "";
-  }
-  if (status == kRecordLocked) {
-    const char* locked = GetMsg(kReasonLocked, nullptr);
-    return locked ? locked : "";
-  }
+  if (status == DB_RESULT_SEND_FAILED || status == DB_RESULT_NOT_LOCATED)
+    return Text(kReasonServerLost, "нет связи с сервером");
+  if (status == kRecordLocked) return Text(kReasonLocked, "запись заблокирована другой программой");
   char text[200];
-  QvFormatMsg(text, sizeof text, kReasonRefused, std::to_string(status).c_str());
+  QvFormatText(text, sizeof text, Text(kReasonRefused, "сервер отказал в запросе (код %s)").c_str(),
+               std::to_string(status).c_str());
   return text;
 }
 
@@ -120,9 +135,10 @@ std::string PdPointName() {
   return std::string(GszPointServer) + ":" + GszPointGroup + "." + GszPointRecord;
 }
 
-void PdTell(const char* program, int text, const std::string& reason, int* dialogOpen) {
+void PdTell(const char* program, int text, const char* own, const std::string& reason,
+            int* dialogOpen) {
   char told[sizeof PW_err_msg];
-  QvFormatMsg(told, sizeof told, text, PdPointName().c_str(), reason.c_str());
+  QvFormatText(told, sizeof told, Text(text, own).c_str(), PdPointName().c_str(), reason.c_str());
   FaultLog(program, told);
   if (dialogOpen) *dialogOpen = 1;
   PtAskQuestion(nullptr, program, Utf8(told).c_str(), GszPointFont, "&OK", nullptr, nullptr, 1);
@@ -131,7 +147,7 @@ void PdTell(const char* program, int text, const std::string& reason, int* dialo
 
 void PdNotChanged(const char* program, int status, int* dialogOpen) {
   // Nothing is logged as done and nothing is lost: the window stays with the operator's choice.
-  PdTell(program, kNotChanged, PdServerReason(status), dialogOpen);
+  PdTell(program, kNotChanged, "Точка %s не изменена: %s", PdServerReason(status), dialogOpen);
 }
 
 int GetPoint() {

@@ -219,7 +219,7 @@ class PointDialogTest : public ::testing::Test {
   }
 
   struct Refusal {
-    const char* refuse;  // the requests the server refuses
+    const char* refuse;  // the requests the server refuses; null: the server stops at the click
     const char* reason;  // the reason told (UTF-8)
   };
   // For each refusal: the action (prepare, then a click on button) on a server refusing it is
@@ -237,20 +237,23 @@ class PointDialogTest : public ::testing::Test {
     };
     const int before = events();
     for (const Refusal& c : cases) {
-      ServeRefusing(c.refuse);
+      const std::string label = c.refuse ? c.refuse : "server stopped";
+      ServeRefusing(c.refuse ? c.refuse : "");
       const std::vector<uint8_t> unchanged = Record(type, record);
-      ASSERT_EQ(Start(args), 1) << c.refuse;
+      ASSERT_EQ(Start(args), 1) << label;
       prepare();
+      if (!c.refuse) ASSERT_EQ(server_.Halt(), 0);
       Click(button);
       EXPECT_EQ(gBox, std::string("Точка DEMO:PLANT.") + record + " не изменена: " + c.reason)
-          << c.refuse;
-      EXPECT_EQ(gEnded, -2) << c.refuse;
+          << label;
+      EXPECT_EQ(gEnded, -2) << label;
       EXPECT_NE(window_, nullptr);
-      EXPECT_EQ(Record(type, record), unchanged) << c.refuse;
+      if (!c.refuse) ASSERT_EQ(server_.Resume(true), "");
+      EXPECT_EQ(Record(type, record), unchanged) << label;
       char logged[300];
       unc_to_cp866(c.reason, logged, sizeof logged);
       EXPECT_NE(ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat").find(logged),
-                std::string::npos) << c.refuse;
+                std::string::npos) << label;
     }
     ServeRefusing("");
     const std::vector<uint8_t> unchanged = Record(type, record);
