@@ -64,7 +64,8 @@ TEST_F(Gate, UntouchedAndTextPointsKeepTheirState) {
 
   // Text, accumulator and status points (the last two shorter than the 472 bytes read of the
   // others): written, no flag changed, the event logged.
-  for (const auto& [type, record] : {std::pair{3, "NOTE"}, std::pair{4, "TOTAL"}, std::pair{5, "WORD"}}) {
+  for (const auto& [type, record] :
+       {std::pair{3, "NOTE"}, std::pair{4, "TOTAL"}, std::pair{5, "WORD"}}) {
     const uint32_t before = Flags(type, record);
     ASSERT_EQ(Start({"-G", "PLANT", "-R", record, "-T", std::to_string(type)}), 1) << record;
     Click("DISABLE");
@@ -133,8 +134,9 @@ TEST_F(Gate, PointOfALargeRecordType) {
   EXPECT_EQ(LeGetU32(GstPointRec, 1996), 0xA5C3F00Du);
 }
 
-// A change the server does not take (its read with lock or its write refused, or the server gone) is told with the
-// point and the server's reason; the window stays for another try and nothing is logged as done.
+// A change the server does not take (its read with lock or its write refused, or the server
+// gone) is told with the point and the server's reason; the window stays for another try and
+// nothing is logged as done.
 TEST_F(Gate, AChangeTheServerDoesNotTakeIsTold) {
   ExpectRefusedWritesTold({{"11", "сервер отказал в запросе (код 0)"},  // the read with lock
                            {"9", "сервер отказал в запросе (код 0)"},   // the write

@@ -78,8 +78,6 @@ std::string Cp866(const char* utf8) {
   return out;
 }
 
-// Why a request to the server failed, in words (CP866): the server not reached, or its
-// refusal with the status it gave.
 // Text number (CP866), or the program's own words (UTF-8) when it cannot be had: the texts come
 // from the server, which may be the one lost.
 std::string Text(int number, const char* own) {
@@ -88,6 +86,8 @@ std::string Text(int number, const char* own) {
   return Cp866(own);
 }
 
+// Why a request to the server failed, in words (CP866): the server not reached, the record
+// locked by another program, or the server's refusal with the status it gave.
 std::string ServerReason(int status) {
   // The client library's own results: the server was not reached.
   if (status == DB_RESULT_SEND_FAILED || status == DB_RESULT_NOT_LOCATED)
@@ -176,7 +176,8 @@ bool IsStatusDefault(int width) {
 int StatusFitWidth() {
   PtWidget_t* list = Find("DvlList");
   const char* font = list ? PtGetString(list, Pt_ARG_LIST_FONT) : nullptr;
-  long inset = list ? PtGetLong(list, Dvl_ARG_ITEM_MARGIN) + PtGetLong(list, Dvl_ARG_TEXT_MARGIN) : 3;
+  long inset =
+      list ? PtGetLong(list, Dvl_ARG_ITEM_MARGIN) + PtGetLong(list, Dvl_ARG_TEXT_MARGIN) : 3;
   return DgStatusTextWidth(font && *font ? font : kTableFont) + 2 * int(inset);
 }
 
@@ -245,9 +246,9 @@ int Acknowledge(PtWidget_t*, void*, PtCallbackInfo_t*) {
   }
   if (!left.empty()) {
     char text[sizeof PW_err_msg];
-    QvFormatText(text, sizeof text,
-                 Text(kAckRefused, "Сервер %s не принял квитирование: %s. Остались неквитированными: %s").c_str(),
-                 GszServer, reason.c_str(), left.c_str());
+    const std::string format = Text(
+        kAckRefused, "Сервер %s не принял квитирование: %s. Остались неквитированными: %s");
+    QvFormatText(text, sizeof text, format.c_str(), GszServer, reason.c_str(), left.c_str());
     FaultLog(GszAppName, text);
     PtAskQuestion(gWindow, gProgram, Utf8(text).c_str(), GszFont, "&OK", nullptr, nullptr, 1);
   }

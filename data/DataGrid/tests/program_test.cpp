@@ -309,8 +309,8 @@ TEST_F(Window, AcknowledgeAndRefusal) {
 }
 
 // An acknowledgement the server does not take (its read with lock or its write refused, or the
-// server gone before the click) is told in a box naming the server's reason and the record, and logged; the alarm stays
-// unacknowledged.
+// server gone before the click) is told in a box naming the server's reason and the record,
+// and logged; the alarm stays unacknowledged.
 struct AckRefusal {
   const char* refuse;  // DOVREL_TEST_REFUSE_REQUESTS of the server; null: the server stops
   const char* reason;
@@ -556,7 +556,8 @@ TEST_F(Window, TheStatusColumnFitsItsWidestText) {
     } else {
       // The cell's text room: the column less the list's margins at both sides.
       PtWidget_t* list = PtTestFind(window_, "DvlList");
-      const int inset = int(PtGetLong(list, Dvl_ARG_ITEM_MARGIN) + PtGetLong(list, Dvl_ARG_TEXT_MARGIN));
+      const int inset =
+          int(PtGetLong(list, Dvl_ARG_ITEM_MARGIN) + PtGetLong(list, Dvl_ARG_TEXT_MARGIN));
       PhRect_t e;
       PhPoint_t at{0, 0};
       ASSERT_NE(PgExtentText(&e, &at, PtGetString(list, Pt_ARG_LIST_FONT), widest, -1), nullptr);

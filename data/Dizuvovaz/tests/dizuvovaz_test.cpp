@@ -233,8 +233,9 @@ TEST_F(Overwrite, ARecordLockedElsewhereIsNotChanged) {
   waitpid(child, nullptr, 0);
 }
 
-// An overwrite the server does not take (its read with lock or its write refused, or the server gone) is told with
-// the point and the server's reason; the window stays with the value and nothing is logged.
+// An overwrite the server does not take (its read with lock or its write refused, or the
+// server gone) is told with the point and the server's reason; the window stays with the value
+// and nothing is logged.
 TEST_F(Overwrite, AnOverwriteTheServerDoesNotTakeIsTold) {
   ExpectRefusedWritesTold({{"11", "сервер отказал в запросе (код 0)"},  // the read with lock
                            {"9", "сервер отказал в запросе (код 0)"},   // the write

@@ -147,7 +147,8 @@ int Apply(PtWidget_t*, void*, PtCallbackInfo_t*) {
     // A point without a reason record has nothing to delete; one left behind is told.
     char left[201];
     int deleted = 1;
-    if (DeleteLockoutText(&deleted) == 0 && ReadLockoutText(left)) failure = PdServerReason(deleted);
+    if (DeleteLockoutText(&deleted) == 0 && ReadLockoutText(left))
+      failure = PdServerReason(deleted);
     text = 28923;
   }
   // The point changed: that is the event, whatever became of its reason.
@@ -218,7 +219,8 @@ int DeleteLockoutText(int* status) {
   if (!ReasonNameWhole() || NameTakenByAnother()) return 0;
   uint8_t rec[4] = {};
   const std::string name = ReasonName();
-  const int deleted = CSQuery(5, GszPointServer, GszPointGroup, 3, name.c_str(), nullptr, nullptr, 4, rec);
+  const int deleted =
+      CSQuery(5, GszPointServer, GszPointGroup, 3, name.c_str(), nullptr, nullptr, 4, rec);
   if (status) *status = deleted;
   return deleted == 1 ? GnPointIndex : 0;
 }

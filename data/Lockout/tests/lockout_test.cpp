@@ -90,7 +90,8 @@ TEST_F(Lock, AReasonTooLongForTheRecordIsRefused) {
   PtSetResource(Find("Reason"), Pt_ARG_TEXT_STRING, "", 0);
   PtTestType(Find("Reason"), (reason + "«»").c_str());  // 199 signs, 201 bytes in the record
   Click("Apply");
-  EXPECT_EQ(gBox, "Причина запрета управления не умещается в 200 знаков записи: управление не изменено");
+  EXPECT_EQ(gBox,
+            "Причина запрета управления не умещается в 200 знаков записи: управление не изменено");
   EXPECT_EQ(gEnded, -2);
   EXPECT_EQ(Flags(2, "PUMP") & 0x400, 0u);
   EXPECT_EQ(ReasonRecord("2-PUMP"), "-");
@@ -173,8 +174,9 @@ TEST_F(Lock, PointsOfLongNamesAlikeKeepNoReasonOfEachOther) {
   }
 }
 
-// An inhibit the server does not take (its read with lock or its write refused, or the server gone) is told with
-// the point and the server's reason; the window stays with the reason typed, nothing logged.
+// An inhibit the server does not take (its read with lock or its write refused, or the server
+// gone) is told with the point and the server's reason; the window stays with the reason typed,
+// nothing logged.
 TEST_F(Lock, AnInhibitTheServerDoesNotTakeIsTold) {
   ExpectRefusedWritesTold({{"11", "сервер отказал в запросе (код 0)"},  // the read with lock
                            {"9", "сервер отказал в запросе (код 0)"},   // the write
@@ -194,7 +196,8 @@ TEST_F(Lock, AnInhibitTheServerDoesNotTakeIsTold) {
 // the reason typed for another try.
 TEST_F(Lock, AReasonTheServerDoesNotKeepIsTold) {
   const std::vector<std::string> pump = {"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2"};
-  const std::string notKept = "Точка DEMO:PLANT.PUMP: причина запрета управления не записана или не удалена: ";
+  const std::string notKept =
+      "Точка DEMO:PLANT.PUMP: причина запрета управления не записана или не удалена: ";
   ServeRefusing("8");  // the write by name of the reason record
   ASSERT_EQ(Start(pump), 1);
   Click("Inhibit");

@@ -226,9 +226,10 @@ class PointDialogTest : public ::testing::Test {
   // told in a box naming the point and the reason, the window stays (the program does not
   // end) and the point's record is unchanged. Then, on a server taking it, the same window
   // takes the action and ends: one event of text is logged for it, none for the refused ones.
-  void ExpectRefusedWritesTold(const std::vector<Refusal>& cases, const std::vector<std::string>& args,
-                               int type, const char* record, const std::function<void()>& prepare,
-                               const char* button, int text) {
+  void ExpectRefusedWritesTold(const std::vector<Refusal>& cases,
+                               const std::vector<std::string>& args, int type, const char* record,
+                               const std::function<void()>& prepare, const char* button,
+                               int text) {
     const auto events = [&] {
       int n = 0;
       for (const std::string& e : Events())
