@@ -10,8 +10,8 @@ extern int GnPendingDisable;   // the pending choice: 1 disable, 0 enable
 
 int Init(int argc, char** argv);
 int Setup(PtWidget_t* window, void* data, PtCallbackInfo_t* info);
-// Reads with lock and writes back the point's record with the alarm state changed; the read's
-// status (1), the failing status otherwise.
+// Reads with lock and writes back the point's record with the alarm state changed; 1, or the
+// status of the read or the write that failed.
 int SetFlags(const char* server, int type, int index, int disable);
 // The window from the program's picture, set up and realized (null when it cannot be made).
 PtWidget_t* AgOpenWindow();

@@ -63,6 +63,9 @@ void DgMakeValue(UpdmRecNode* node, bool refresh);
 void DgMakeTime(UpdmRecNode* node);
 // The status markers are taken from the message texts once; this makes them be taken again.
 void DgResetMarkers();
+// The width in pixels of the widest status text the Status column can show, in font (UTF-8
+// measure of the list's cells).
+int DgStatusTextWidth(const char* font);
 
 // ---- the program ----
 

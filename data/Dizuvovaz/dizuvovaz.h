@@ -16,7 +16,7 @@ int Setup(PtWidget_t* window, void* data, PtCallbackInfo_t* info);
 // One keypad key by its first user-data character: a digit, '.', 'C', 'M' (+/-) or 'E'.
 void KeypadKey(char key);
 // Writes the point's record (type 1, 2 or 6) with or without a value, setting or clearing the
-// overwrite; 1, or the failing status.
+// overwrite; 1, or the status of the read or the write that failed.
 int WriteVal(int type, const double* value, int index, int set);
 int DizuvovazText(const char* text, int index, int set);
 PtWidget_t* DzOpenWindow();

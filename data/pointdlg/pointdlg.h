@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/gui/widgets.h"
 
@@ -38,15 +39,28 @@ int PdInit(const PointDialog& dlg, int argc, char** argv, const char* extra,
 int GetPoint();
 // Shows server, group, type name and record and the description in the window's displays.
 void PdShowPoint(PtWidget_t* window);
-// The point could not be changed: the line of 28026 with the point in the fault log and in a
-// box, then PdEndProgram(-1). dialogOpen (may be NULL) is set while the box is up.
-void PdNotChanged(const char* program, int* dialogOpen);
+// The point could not be changed (status: the failing request's): text 28929 naming the point
+// and the server's reason in the fault log and in a box; the program goes on with its window
+// as it was, for the operator to try again or cancel. dialogOpen (may be NULL) is set while the
+// box is up.
+void PdNotChanged(const char* program, int status, int* dialogOpen);
+// Why a request to the server failed, in words (CP866): the server not reached (a negative
+// status), or its refusal with the status it gave.
+std::string PdServerReason(int status);
+// The point as the operator names it: "server:group.record" (CP866).
+std::string PdPointName();
+// Text number (own: the program's own words, UTF-8, when the text cannot be had) formatted with
+// the point's name and reason, in the fault log and in a box titled with the program's name
+// (dialogOpen, may be NULL, set while it is up).
+void PdTell(const char* program, int text, const char* own, const std::string& reason,
+            int* dialogOpen);
 // The fault-log line of text number with the point: "<text> (server->group->type->record)".
 void PdPointLine(const char* program, int text);
 // At the action: whether the user in force at the node now may take it (level 32, not
 // holding the program's disable bit below 240); GszPointUser then names that user. Else the
-// refusal's fault-log line and box 28030 (dialogOpen, may be NULL, set while it is up); the
-// program goes on and nothing is changed.
+// refusal's fault-log line and box 28030, or, when the server does not answer, the point not
+// changed for the lost server (dialogOpen, may be NULL, set while a box is up); the program
+// goes on and nothing is changed.
 bool PdUserMayAct(int* dialogOpen);
 // The refusal at start: the fault-log line and box 28030 (button text 29010 when asked).
 void PdRefuse(const char* program, bool closeButton);

@@ -121,9 +121,10 @@ int Apply(PtWidget_t*, void*, PtCallbackInfo_t*) {
     return Pt_CONTINUE;
   }
   if (!PdUserMayAct(&DialogActive)) return Pt_CONTINUE;
-  if (SetFlags(GszPointServer, GnPointType, GnPointIndex, GnPendingDisable) != 1) {
-    // Not changed: not logged as a change; the operator is told.
-    PdNotChanged(kProgram, &DialogActive);
+  const int status = SetFlags(GszPointServer, GnPointType, GnPointIndex, GnPendingDisable);
+  if (status != 1) {
+    // Not changed: not logged as a change; the operator is told and the window stays.
+    PdNotChanged(kProgram, status, &DialogActive);
     return Pt_CONTINUE;
   }
   GenOpLogEvent(GszPointGroup, GszPointRecord, GszPointUser, getnid(), nullptr,
@@ -156,7 +157,10 @@ void Option(int letter, const char* value) {
 
 int SetFlags(const char* server, int type, int index, int disable) {
   uint8_t rec[472] = {};
-  const int length = type == 2 ? 68 : 472;
+  // A type whose records are shorter (accumulator, status) is read and written whole: a read
+  // past its end is refused and would leave the point as it was.
+  const int size = ZarnSizeof(type);
+  const int length = type == 2 ? 68 : size > 0 && size < int(sizeof rec) ? size : int(sizeof rec);
   int status = PdReadLocked(server, type, index, length, rec);
   if (status != 1) return status;
   const std::time_t now = std::time(nullptr);
@@ -172,8 +176,7 @@ int SetFlags(const char* server, int type, int index, int disable) {
   }
   LePutU32(rec, RecHead::Flags, flags | 0x2000);
   uint16_t at = uint16_t(index);
-  if (CSQuery(9, server, nullptr, type, nullptr, &at, nullptr, length, rec) != 1) return 0;
-  return status;
+  return CSQuery(9, server, nullptr, type, nullptr, &at, nullptr, length, rec);
 }
 
 int Init(int argc, char** argv) {

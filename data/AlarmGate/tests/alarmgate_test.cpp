@@ -62,12 +62,19 @@ TEST_F(Gate, UntouchedAndTextPointsKeepTheirState) {
   EXPECT_NE(Flags(2, "PUMP") & 0x10, 0u);
   EXPECT_TRUE(EventSeen("PUMP", 28920));
 
-  const uint32_t before = Flags(3, "NOTE");
-  ASSERT_EQ(Start({"-G", "PLANT", "-R", "NOTE", "-T", "3"}), 1);
-  Click("DISABLE");
-  Click("Apply");
-  EXPECT_EQ(Flags(3, "NOTE"), before);
-  EXPECT_TRUE(EventSeen("NOTE", 28920));
+  // Text, accumulator and status points (the last two shorter than the 472 bytes read of the
+  // others): written, no flag changed, the event logged.
+  for (const auto& [type, record] :
+       {std::pair{3, "NOTE"}, std::pair{4, "TOTAL"}, std::pair{5, "WORD"}}) {
+    const uint32_t before = Flags(type, record);
+    ASSERT_EQ(Start({"-G", "PLANT", "-R", record, "-T", std::to_string(type)}), 1) << record;
+    Click("DISABLE");
+    Click("Apply");
+    EXPECT_EQ(gBox, "") << record;
+    EXPECT_EQ(gEnded, 0) << record;
+    EXPECT_EQ(Flags(type, record), before) << record;
+    EXPECT_TRUE(EventSeen(record, 28920)) << record;
+  }
 }
 
 TEST_F(Gate, PasswordAndFocusLoss) {
@@ -125,6 +132,18 @@ TEST_F(Gate, PointOfALargeRecordType) {
   ASSERT_EQ(Start({"-G", "PLANT", "-R", "BIG1", "-T", "7"}), 1);
   EXPECT_STREQ(PtTestText(Find("Description")), "Large record");
   EXPECT_EQ(LeGetU32(GstPointRec, 1996), 0xA5C3F00Du);
+}
+
+// A change the server does not take (its read with lock or its write refused, or the server
+// gone) is told with the point and the server's reason; the window stays for another try and
+// nothing is logged as done.
+TEST_F(Gate, AChangeTheServerDoesNotTakeIsTold) {
+  ExpectRefusedWritesTold({{"11", "сервер отказал в запросе (код 0)"},  // the read with lock
+                           {"9", "сервер отказал в запросе (код 0)"},   // the write
+                           {"9:10", "сервер отказал в запросе (код 10)"},
+                           {nullptr, "нет связи с сервером"}},
+                          {"-G", "PLANT", "-R", "LEVEL"}, 1, "LEVEL", [this] { Click("DISABLE"); },
+                          "Apply", 28920);
 }
 
 // The rights are those of the user in force at Apply, not of the one who opened the window.

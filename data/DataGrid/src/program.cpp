@@ -43,6 +43,12 @@ namespace {
 
 constexpr int kNoAccess = 28030;
 constexpr int kLevelSuper = 240;
+constexpr int kReasonServerLost = 28927;
+constexpr int kReasonLocked = 28934;    // the record locked by another program
+constexpr int kRecordLocked = -12;      // the server's status for it
+constexpr int kReasonRefused = 28928;   // the server's status
+constexpr int kAckRefused = 28932;      // server, reason, the records left unacknowledged
+constexpr size_t kLeftNamesMax = 300;   // the records named in the box, then "..."
 constexpr uint32_t kDisableAck = 0x4;
 constexpr uint32_t kDisableMenu = 0x8000;
 constexpr const char* kTableFont = "TextFont12";  // the rows, at the standard font
@@ -69,6 +75,33 @@ PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, na
 std::string Cp866(const char* utf8) {
   char out[256];
   if (unc_to_cp866(utf8 ? utf8 : "", out, sizeof out) < 0) out[0] = 0;
+  return out;
+}
+
+// Text number (CP866), or the program's own words (UTF-8) when it cannot be had: the texts come
+// from the server, which may be the one lost.
+std::string Text(int number, const char* own) {
+  const char* text = GetMsg(number, nullptr);
+  if (text && *text && std::strncmp(text, "M.E. ", 5) != 0) return text;
+  return Cp866(own);
+}
+
+// Why a request to the server failed, in words (CP866): the server not reached, the record
+// locked by another program, or the server's refusal with the status it gave.
+std::string ServerReason(int status) {
+  // The client library's own results: the server was not reached.
+  if (status == DB_RESULT_SEND_FAILED || status == DB_RESULT_NOT_LOCATED)
+    return Text(kReasonServerLost, "нет связи с сервером");
+  if (status == kRecordLocked) return Text(kReasonLocked, "запись заблокирована другой программой");
+  char text[200];
+  QvFormatText(text, sizeof text, Text(kReasonRefused, "сервер отказал в запросе (код %s)").c_str(),
+               std::to_string(status).c_str());
+  return text;
+}
+
+std::string Utf8(const char* cp866) {
+  char out[1600];
+  if (cp866_to_unc(cp866 ? cp866 : "", out, sizeof out) < 0) out[0] = 0;
   return out;
 }
 
@@ -132,6 +165,22 @@ void SetDim(PtWidget_t* w, int width, int height) {
   PtSetResource(w, Pt_ARG_DIM, &d, 0);
 }
 
+// The Status widths the program itself gave or wrote without the operator: the built-in, the
+// window's designed width (written back at the end when there was no settings file) and the
+// width taken for a missing key. They cut the status texts; an operator's own width is kept.
+bool IsStatusDefault(int width) {
+  return width <= 0 || width == kBuiltInSettings.status || width == 90 || width == 100;
+}
+
+// The Status column's width showing the widest status text whole in the list's font.
+int StatusFitWidth() {
+  PtWidget_t* list = Find("DvlList");
+  const char* font = list ? PtGetString(list, Pt_ARG_LIST_FONT) : nullptr;
+  long inset =
+      list ? PtGetLong(list, Dvl_ARG_ITEM_MARGIN) + PtGetLong(list, Dvl_ARG_TEXT_MARGIN) : 3;
+  return DgStatusTextWidth(font && *font ? font : kTableFont) + 2 * int(inset);
+}
+
 // ---- callbacks ----
 int ServerSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
@@ -175,14 +224,34 @@ int ApplyFilter(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 int Acknowledge(PtWidget_t*, void*, PtCallbackInfo_t*) {
   int level = 0;
   uint32_t bits = UserBits(&level);
+  // No answer to the rights check: the server is lost, and nothing is sent (below).
+  int status = level <= 0 && LastAccessResultAM() == 0 ? DB_RESULT_SEND_FAILED : 1;
   // Nobody logged in (any more) acknowledges nothing, as a user barred from it.
-  if (level <= 0 || (level < kLevelSuper && (bits & kDisableAck))) {
+  if (status == 1 && (level <= 0 || (level < kLevelSuper && (bits & kDisableAck)))) {
     Refuse();
     return Pt_CONTINUE;
   }
-  for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next)
-    if (LeGetU32(n->head, RecHead::Flags) & RecordFlag::AlarmUnacknowledged)
-      HeaderBits(GszServer, UpdmNodeIndex(n), 1, 0);
+  // Every alarm the server does not take stays unacknowledged (its row keeps showing it) and
+  // is named to the operator with the server's reason.
+  std::string left, reason;
+  for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next) {
+    if (!(LeGetU32(n->head, RecHead::Flags) & RecordFlag::AlarmUnacknowledged)) continue;
+    // With the server gone the rest are not tried: each would wait out its own failed send.
+    if (status != DB_RESULT_SEND_FAILED && status != DB_RESULT_NOT_LOCATED)
+      status = HeaderBits(GszServer, UpdmNodeIndex(n), 1, 0);
+    if (status == 1) continue;
+    if (reason.empty()) reason = ServerReason(status);
+    if (left.size() < kLeftNamesMax) left += (left.empty() ? "" : ", ") + std::string(n->record);
+    else if (left.compare(left.size() - 3, 3, "...") != 0) left += ", ...";
+  }
+  if (!left.empty()) {
+    char text[sizeof PW_err_msg];
+    const std::string format = Text(
+        kAckRefused, "Сервер %s не принял квитирование: %s. Остались неквитированными: %s");
+    QvFormatText(text, sizeof text, format.c_str(), GszServer, reason.c_str(), left.c_str());
+    FaultLog(GszAppName, text);
+    PtAskQuestion(gWindow, gProgram, Utf8(text).c_str(), GszFont, "&OK", nullptr, nullptr, 1);
+  }
   return Pt_CONTINUE;
 }
 
@@ -416,6 +485,10 @@ int SetupDataGrid(PtWidget_t* window, void*, PtCallbackInfo_t*) {
     PtSetResource(Find("DvlList"), Pt_ARG_LIST_FONT, kTableFont, 0);
   }
   DataGridSettings& s = GstSettings;
+  // The Status column's width left at a default (never set by the operator) is the width of
+  // the widest status text in the list's font.
+  if (IsStatusDefault(s.status)) s.status = StatusFitWidth();
+  if (!GnConfigOpened) SetWidth(Find("Status"), s.status);
   if (GnConfigOpened) {
     if (!s.exit) {
       PtDestroyWidget(Find("bExit"));

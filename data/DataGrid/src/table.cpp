@@ -14,6 +14,7 @@
 #include "client/timestamp.h"
 #include "client/transport.h"
 #include "data/DataGrid/datagrid.h"
+#include "platform/gui/draw.h"
 #include "suite/dvlapp.h"
 
 int GnFilter = 0;
@@ -466,12 +467,55 @@ void DgMakeTime(UpdmRecNode* n) {
   }
 }
 
+namespace {
+
+constexpr int kMarkers = int(sizeof gMarkers / sizeof gMarkers[0]);
+constexpr int kFirstAckMarker = 5, kFirstLimitMarker = 8;
+
+// The shown markers joined into out (CP866, DG_STATUS_MAX characters), without the last ";".
+void JoinMarkers(const bool shown[kMarkers], char* out) {
+  size_t len = 0;
+  out[0] = 0;
+  for (int i = 0; i < kMarkers; ++i) {
+    if (!shown[i]) continue;
+    size_t m = std::strlen(gMarkers[i].text);
+    if (len + m > DG_STATUS_MAX) continue;  // a marker that does not fit whole is left out
+    std::memcpy(out + len, gMarkers[i].text, m + 1);
+    len += m;
+  }
+  if (len > 0 && out[len - 1] == ';') out[len - 1] = 0;
+}
+
+}  // namespace
+
+int DgStatusTextWidth(const char* font) {
+  if (!gMarkersRead) ReadMarkers();
+  // Every marker before the acknowledgement's may show at once; then one of UAk and Ack with
+  // one limit marker, or UAk Clr alone. The widest of these in the font is the widest text.
+  int widest = 0;
+  for (int ack = kFirstAckMarker; ack < kFirstLimitMarker; ++ack)
+    for (int limit = kFirstLimitMarker - 1; limit < kMarkers; ++limit) {
+      if (limit >= kFirstLimitMarker && ack == kFirstLimitMarker - 1) break;  // UAk Clr: no limit
+      bool shown[kMarkers] = {};
+      for (int i = 0; i < kFirstAckMarker; ++i) shown[i] = true;
+      shown[ack] = true;
+      if (limit >= kFirstLimitMarker) shown[limit] = true;
+      char text[DG_STATUS_MAX + 1], utf8[4 * DG_STATUS_MAX + 1];
+      JoinMarkers(shown, text);
+      ToUtf8(text, utf8, sizeof utf8);
+      PhRect_t e;
+      PhPoint_t at{0, 0};
+      if (PgExtentText(&e, &at, font, utf8, -1) && e.lr.x - e.ul.x + 1 > widest)
+        widest = e.lr.x - e.ul.x + 1;
+    }
+  return widest;
+}
+
 char* MakeStatusString(UpdmRecNode* n) {
   if (!n || !n->userData) return nullptr;
   if (!gMarkersRead) ReadMarkers();
   RecordHeader h = Head(n);
   uint32_t f = h.flags;
-  constexpr int kMarkers = int(sizeof gMarkers / sizeof gMarkers[0]);
   bool shown[kMarkers] = {};
   shown[0] = f & RecordFlag::ValueInvalid;
   shown[1] = f & RecordFlag::Overwritten;
@@ -490,16 +534,7 @@ char* MakeStatusString(UpdmRecNode* n) {
         break;
       }
   }
-  size_t len = 0;
-  GszStatus[0] = 0;
-  for (int i = 0; i < kMarkers; ++i) {
-    if (!shown[i]) continue;
-    size_t m = std::strlen(gMarkers[i].text);
-    if (len + m > DG_STATUS_MAX) continue;  // a marker that does not fit whole is left out
-    std::memcpy(GszStatus + len, gMarkers[i].text, m + 1);
-    len += m;
-  }
-  if (len > 0 && GszStatus[len - 1] == ';') GszStatus[len - 1] = 0;
+  JoinMarkers(shown, GszStatus);
   return GszStatus;
 }
 

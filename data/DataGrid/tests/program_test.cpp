@@ -308,6 +308,76 @@ TEST_F(Window, AcknowledgeAndRefusal) {
   EXPECT_TRUE(ts::WaitUntil([&] { return (Flags("BOILER", 1, "FLOW") & 0x4) == 0; }, 30000));
 }
 
+// An acknowledgement the server does not take (its read with lock or its write refused, or the
+// server gone before the click) is told in a box naming the server's reason and the record,
+// and logged; the alarm stays unacknowledged.
+struct AckRefusal {
+  const char* refuse;  // DOVREL_TEST_REFUSE_REQUESTS of the server; null: the server stops
+  const char* reason;
+};
+class AckNotTaken : public Window, public ::testing::WithParamInterface<AckRefusal> {
+ protected:
+  void SetUp() override {
+    if (GetParam().refuse) setenv("DOVREL_TEST_REFUSE_REQUESTS", GetParam().refuse, 1);
+    Window::SetUp();
+    unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  }
+};
+
+TEST_P(AckNotTaken, IsToldAndTheAlarmStays) {
+  const AckRefusal& c = GetParam();
+  // The focus leaves the server's box now, while the server serves (leaving it chooses the
+  // server again, which asks the server for its groups).
+  PtGiveFocus(PtTestFind(window_, "Ack"), nullptr);
+  PtTestWait(50);
+  // FLOW unacknowledged, written by name (taken by a server refusing the requests of an
+  // acknowledgement), and the table showing it so.
+  std::vector<uint8_t> rec(size_t(ZarnSizeof(1)));
+  ASSERT_EQ(CSQuery(6, DemoServer::kName, "BOILER", 1, "FLOW", nullptr, nullptr, int(rec.size()),
+                    rec.data()), 1);
+  LePutU32(rec.data(), RecHead::Flags, LeGetU32(rec.data(), RecHead::Flags) | 0x4 | 0x1);
+  ASSERT_EQ(CSQuery(8, DemoServer::kName, "BOILER", 1, "FLOW", nullptr, nullptr, int(rec.size()),
+                    rec.data()), 1);
+  ASSERT_TRUE(PtTestWaitUntil([] {
+    for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next)
+      if (std::strcmp(n->record, "FLOW") == 0 &&
+          (LeGetU32(n->head, RecHead::Flags) & RecordFlag::AlarmUnacknowledged))
+        return true;
+    return false;
+  }, 30000));
+  if (!c.refuse) ASSERT_EQ(server_.Halt(), 0);
+  gBox = {};
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  PtTestClick(PtTestFind(window_, "Ack"));
+  EXPECT_TRUE(PtTestWaitUntil([] { return gBox.shown > 0; }, 30000));
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(gBox.shown, 1);
+  EXPECT_EQ(gBox.title, "DataGrid");
+  EXPECT_EQ(gBox.text, std::string("Сервер DEMO не принял квитирование: ") + c.reason +
+                           ". Остались неквитированными: FLOW");
+  if (c.refuse) {
+    EXPECT_NE(Flags("BOILER", 1, "FLOW") & 0x4, 0u);
+  } else {
+    // Its row still shows it unacknowledged (the server started again keeps no alarm states).
+    bool shown = false;
+    for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next)
+      if (std::strcmp(n->record, "FLOW") == 0)
+        shown = LeGetU32(n->head, RecHead::Flags) & RecordFlag::AlarmUnacknowledged;
+    EXPECT_TRUE(shown);
+  }
+  char logged[200];
+  unc_to_cp866(c.reason, logged, sizeof logged);
+  EXPECT_NE(ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat").find(logged),
+            std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, AckNotTaken,
+    ::testing::Values(AckRefusal{"11", "сервер отказал в запросе (код 0)"},  // the read with lock
+                      AckRefusal{"11:10", "сервер отказал в запросе (код 10)"},
+                      AckRefusal{"9", "сервер отказал в запросе (код 0)"},  // the write
+                      AckRefusal{nullptr, "нет связи с сервером"}));
+
 TEST_F(Window, RowMenuStartsTheChosenProgram) {
   AddUsers();
   LogIn("boss", 0xF0);
@@ -433,6 +503,72 @@ TEST_F(Window, ASettingsFileThatCannotBeWrittenIsTold) {
   }
   EXPECT_EQ(close_win(), 1);  // not taken as saved: written at the next end
   EXPECT_NE(ts::ReadFile(file), "[Columns]\nName=90\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The Status column shows the widest status text whole in the list's font when its width is a
+// default (no settings file, no Status key, or a width the program itself wrote: 70, 90, 100);
+// a width the operator chose is kept.
+TEST_F(Window, TheStatusColumnFitsItsWidestText) {
+  // The widest status text: every marker before the acknowledgement's, UAk and a limit marker.
+  UpdmRecNode* flow = nullptr;
+  for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next)
+    if (std::strcmp(n->record, "FLOW") == 0) flow = n;
+  ASSERT_NE(flow, nullptr);
+  const uint32_t flags = 0x20 | 0x40 | 0x400 | 0x10 | 0x2 | 0x4 | 0x40000000;
+  std::memcpy(flow->head + RecHead::Flags, &flags, 4);
+  const uint16_t standby = 0x2000;
+  std::memcpy(flow->head + RecHead::QualityWord, &standby, 2);
+  char widest[300];
+  ASSERT_GE(cp866_to_unc(MakeStatusString(flow), widest, sizeof widest), 0);
+  ASSERT_STREQ(widest, "Недост;Ручн;ЗапрУпр;Резерв;АвОткл;НеКвит;Датчик");
+  const std::string file = std::string(SystemDataPath()) + "/DataGrid.ini";
+  struct Case {
+    const char* settings;  // null: no file
+    int kept;              // the operator's width, 0: a default
+  } cases[] = {
+      {nullptr, 0},
+      {"[Columns]\nStatus=70\n", 0},
+      {"[Columns]\nStatus=90\n", 0},
+      {"[Columns]\nStatus=100\n", 0},
+      {"[Columns]\nName=90\n", 0},
+      {"[Columns]\nStatus=60\n", 60},
+      {"[Columns]\nStatus=420\n", 420},
+  };
+  for (const Case& c : cases) {
+    const std::string label = c.settings ? c.settings : "no file";
+    unlink(file.c_str());
+    if (c.settings) ASSERT_TRUE(ts::WriteFile(file, c.settings));
+    GstSettings = kBuiltIn;
+    get_config_file();
+    PtDestroyWidget(window_);
+    window_ = DgOpenWindow();
+    ASSERT_NE(window_, nullptr);
+    PtTestWait(50);
+    const auto* d = static_cast<const PhDim_t*>(
+        PtGetData(PtTestFind(window_, "Status"), Pt_ARG_DIM, nullptr));
+    ASSERT_NE(d, nullptr) << label;
+    if (c.kept) {
+      EXPECT_EQ(d->w, c.kept) << label;
+    } else {
+      // The cell's text room: the column less the list's margins at both sides.
+      PtWidget_t* list = PtTestFind(window_, "DvlList");
+      const int inset =
+          int(PtGetLong(list, Dvl_ARG_ITEM_MARGIN) + PtGetLong(list, Dvl_ARG_TEXT_MARGIN));
+      PhRect_t e;
+      PhPoint_t at{0, 0};
+      ASSERT_NE(PgExtentText(&e, &at, PtGetString(list, Pt_ARG_LIST_FONT), widest, -1), nullptr);
+      EXPECT_GE(int(d->w) - 2 * inset, e.lr.x - e.ul.x + 1) << label;
+    }
+    // Closing unchanged writes nothing over the file read.
+    if (c.settings) {
+      EXPECT_EQ(close_win(), 0) << label;
+      EXPECT_EQ(ts::ReadFile(file), c.settings) << label;
+    }
+  }
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ constexpr int kMaximum = 336;
 constexpr int kPrecision = 400;      // numeric: i16
 constexpr int kTextSize = 300;
 constexpr int kMsgTextTooLong = 29437;
+constexpr int kMsgNotChanged = 28929;       // the point, why
+constexpr int kMsgNoOperatorValue = 28936;  // a type other than numeric, logical and text
 PtWidget_t* gWindow = nullptr;
 double gMinimum = 0, gMaximum = 0;
 int gStateBits = 0;
@@ -154,10 +156,14 @@ int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
       ios = bytes;
       break;
     default:
-      break;
+      // No value can be entered for the point: nothing is written, and nothing is logged as
+      // if it had been.
+      PdTell(kProgram, kMsgNotChanged, "Точка %s не изменена: %s",
+             GetMsg(kMsgNoOperatorValue, nullptr), &gDialogOpen);
+      return Pt_CONTINUE;
   }
   if (status != 1) {
-    PdNotChanged(kProgram, &gDialogOpen);
+    PdNotChanged(kProgram, status, &gDialogOpen);
     return Pt_CONTINUE;
   }
   GenOpLogEvent(GszPointGroup, GszPointRecord, GszPointUser, getnid(), valueText.c_str(),
@@ -173,7 +179,7 @@ int RemoveDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
     int status = GnPointType == 3 ? DizuvovazText(nullptr, GnPointIndex, 0)
                                   : WriteVal(GnPointType, nullptr, GnPointIndex, 0);
     if (status != 1) {
-      PdNotChanged(kProgram, &gDialogOpen);
+      PdNotChanged(kProgram, status, &gDialogOpen);
       return Pt_CONTINUE;
     }
     GenOpLogEvent(GszPointGroup, GszPointRecord, GszPointUser, getnid(), "", GetMsg(28925, nullptr));
@@ -283,8 +289,7 @@ int WriteVal(int type, const double* value, int index, int set) {
   LePutU32(rec, RecHead::Flags, flags);
   LePutF64(rec, RecHead::TimeStamp, TimeStamp(std::time(nullptr), 0));
   uint16_t at = uint16_t(index);
-  if (CSQuery(9, GszPointServer, nullptr, type, nullptr, &at, nullptr, 68, rec) != 1) return 0;
-  return 1;
+  return CSQuery(9, GszPointServer, nullptr, type, nullptr, &at, nullptr, 68, rec);
 }
 
 int DizuvovazText(const char* text, int index, int set) {
@@ -307,8 +312,7 @@ int DizuvovazText(const char* text, int index, int set) {
   LePutU32(rec, RecHead::Flags, flags);
   LePutF64(rec, RecHead::TimeStamp, TimeStamp(std::time(nullptr), 0));
   uint16_t at = uint16_t(index);
-  if (CSQuery(9, GszPointServer, nullptr, 3, nullptr, &at, nullptr, sizeof rec, rec) != 1) return 0;
-  return 1;
+  return CSQuery(9, GszPointServer, nullptr, 3, nullptr, &at, nullptr, sizeof rec, rec);
 }
 
 int Init(int argc, char** argv) {

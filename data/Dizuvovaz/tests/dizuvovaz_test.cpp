@@ -175,6 +175,27 @@ TEST_F(Overwrite, TextPoint) {
   EXPECT_TRUE(EventSeen("NOTE", 28926, std::string(want).substr(0, 20)));
 }
 
+// A point of a type without an operator value (accumulator, status) is not changed, and that
+// is told; no event says it was.
+TEST_F(Overwrite, APointWithoutAnOperatorValueIsNotLoggedAsChanged) {
+  for (const auto& [type, record] : {std::pair{4, "TOTAL"}, std::pair{5, "WORD"}}) {
+    const std::vector<uint8_t> before = Record(type, record);
+    ASSERT_EQ(Start(record, type), 1) << record;
+    PtTestClick(Find("DoDizuvovaz"));
+    EXPECT_EQ(gBox, std::string("Точка DEMO:PLANT.") + record +
+                        " не изменена: у точек этого типа нет ручного значения");
+    EXPECT_EQ(gEnded, -2) << record;
+    EXPECT_EQ(Record(type, record), before) << record;
+  }
+  // An overwrite taken afterwards is logged; the refused ones before it were not.
+  ASSERT_EQ(Start("LEVEL", 1), 1);
+  KeypadKey('7');
+  PtTestClick(Find("DoDizuvovaz"));
+  ASSERT_TRUE(EventSeen("LEVEL", 28926, "7.0"));
+  for (const std::string& e : Events())
+    EXPECT_TRUE(e.rfind("TOTAL:", 0) != 0 && e.rfind("WORD:", 0) != 0) << e;
+}
+
 TEST_F(Overwrite, ARecordLockedElsewhereIsNotChanged) {
   // Another client holds the record locked.
   int pipefd[2];
@@ -201,15 +222,27 @@ TEST_F(Overwrite, ARecordLockedElsewhereIsNotChanged) {
   const size_t events = Events().size();
   for (const char* k = "7"; *k; ++k) KeypadKey(*k);
   PtTestClick(Find("DoDizuvovaz"));
-  EXPECT_EQ(gEnded, -1);
-  EXPECT_EQ(gBox.empty(), false);
+  EXPECT_EQ(gEnded, -2);  // the window stays with the value typed
+  EXPECT_EQ(gBox, "Точка DEMO:PLANT.LEVEL не изменена: запись заблокирована другой программой");
   EXPECT_EQ(Flags(1, "LEVEL") & 0x40, 0u);
   PtTestWait(1500);
   EXPECT_EQ(Events().size(), events);
-  EXPECT_NE(ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat").find("(DEMO->PLANT->1->LEVEL)"),
+  EXPECT_NE(ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat").find("DEMO:PLANT.LEVEL"),
             std::string::npos);
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
+}
+
+// An overwrite the server does not take (its read with lock or its write refused, or the
+// server gone) is told with the point and the server's reason; the window stays with the value
+// and nothing is logged.
+TEST_F(Overwrite, AnOverwriteTheServerDoesNotTakeIsTold) {
+  ExpectRefusedWritesTold({{"11", "сервер отказал в запросе (код 0)"},  // the read with lock
+                           {"9", "сервер отказал в запросе (код 0)"},   // the write
+                           {"9:10", "сервер отказал в запросе (код 10)"},
+                           {nullptr, "нет связи с сервером"}},
+                          {"-D", "DEMO", "-G", "PLANT", "-R", "LEVEL", "-T", "1"}, 1, "LEVEL",
+                          [] { KeypadKey('7'); }, "DoDizuvovaz", 28926);
 }
 
 TEST_F(Overwrite, Refusals) {

@@ -19,6 +19,7 @@
 #include "platform/gui/pictures.h"
 #include "suite/dvlapp.h"
 #include "suite/dvlfont.h"
+#include "toolkit/qvmsg.h"
 
 int GnPendingInhibit = 0;
 char GszReason[201] = "";
@@ -31,16 +32,28 @@ constexpr uint32_t kInhibited = 0x400;
 constexpr int kReasonRecordSize = 592;
 constexpr int kReasonText = 288;
 constexpr int kReasonDescription = 68;
+constexpr int kReasonNotKept = 28930;  // the point, why
+constexpr int kNameTaken = 28933;      // the reason record's name
+constexpr int kNameTooLong = 28935;    // the reason record's whole name
+constexpr int kReasonTooLong = 28937;
 PtWidget_t* gWindow = nullptr;
 int gDialogOpen = 0;
+bool gReasonTooLong = false;  // the reason typed does not fit the record
 
 PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
 
-std::string ReasonName() {
+std::string FullReasonName() {
   char name[96];
   std::snprintf(name, sizeof name, "%d-%s", GnPointType, GszPointRecord);
-  return std::string(name).substr(0, 80);
+  return name;
 }
+
+std::string ReasonName() { return FullReasonName().substr(0, 80); }
+
+// Whether the reason record's name holds the point's whole name: cut at 80 characters it
+// would be the name of every point whose name begins alike, and the reason of one would be
+// shown for, overwritten or deleted by another. Such a point keeps no reason record.
+bool ReasonNameWhole() { return FullReasonName().size() <= 80; }
 
 void Pause(long ms) {
   struct timespec t{0, ms * 1000000L};
@@ -76,35 +89,79 @@ void ShowState(bool inhibited) {
   PtSetResource(Find("State"), Pt_ARG_COLOR, colour, 0);
 }
 
+// The reason record's name is held by a record made for something else.
+std::string TakenReason() {
+  char text[200];
+  QvFormatMsg(text, sizeof text, kNameTaken, ReasonName().c_str());
+  return text;
+}
+
+// The point's name is too long for a reason record of its own.
+std::string LongNameReason() {
+  char text[300];
+  QvFormatMsg(text, sizeof text, kNameTooLong, FullReasonName().c_str());
+  return text;
+}
+
 int ContInhibit(PtWidget_t* toggle, void*, PtCallbackInfo_t*) {
   GnPendingInhibit = (PtWidgetFlags(toggle) & Pt_SET) ? 1 : 0;
   return Pt_CONTINUE;
 }
 
 int ChangeReasonData(PtWidget_t* text, void*, PtCallbackInfo_t*) {
-  if (unc_to_cp866(PtGetString(text, Pt_ARG_TEXT_STRING), GszReason, sizeof GszReason) < 0)
-    GszReason[0] = 0;
+  // A reason whose characters take more than the record's 200 bytes (signs outside the code
+  // page take several) is neither cut nor emptied: Apply refuses it.
+  gReasonTooLong =
+      unc_to_cp866(PtGetString(text, Pt_ARG_TEXT_STRING), GszReason, sizeof GszReason) < 0;
+  if (gReasonTooLong) GszReason[0] = 0;
   return Pt_CONTINUE;
 }
 
 int Apply(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (GnPendingInhibit && gReasonTooLong) {
+    // Told before anything changes; the window stays with the reason for the operator to
+    // shorten.
+    gDialogOpen = 1;
+    DvlDispMsgByNum(kReasonTooLong, kProgram, 0, 0, 0, GszPointFont);
+    gDialogOpen = 0;
+    return Pt_CONTINUE;
+  }
   if (!PdUserMayAct(&gDialogOpen)) return Pt_CONTINUE;
-  if (HeaderBits(GszPointServer, GnPointIndex, 4, GnPendingInhibit) != 1) {
-    // The point was not changed: nothing is logged as done; the operator is told.
-    PdNotChanged(kProgram, &gDialogOpen);
+  const int status = HeaderBits(GszPointServer, GnPointIndex, 4, GnPendingInhibit);
+  if (status != 1) {
+    // The point was not changed: nothing is logged as done; the operator is told and the
+    // window stays with the choice and the reason.
+    PdNotChanged(kProgram, status, &gDialogOpen);
     return Pt_CONTINUE;
   }
   int text;
+  std::string failure;  // why the reason record was not kept or not removed
   if (GnPendingInhibit) {
-    if (WriteLockoutText(GszReason) != 1) PdPointLine(kProgram, 28924);
+    const int written = WriteLockoutText(GszReason);
+    if (written != 1)
+      failure = !ReasonNameWhole()     ? LongNameReason()
+                : NameTakenByAnother() ? TakenReason()
+                                       : PdServerReason(written);
     text = 28922;
   } else {
-    // A point without a reason record has nothing to delete; one left behind is logged.
+    // A point without a reason record has nothing to delete; one left behind is told.
     char left[201];
-    if (DeleteLockoutText() == 0 && ReadLockoutText(left)) PdPointLine(kProgram, 28924);
+    int deleted = 1;
+    if (DeleteLockoutText(&deleted) == 0 && ReadLockoutText(left))
+      failure = PdServerReason(deleted);
     text = 28923;
   }
+  // The point changed: that is the event, whatever became of its reason.
   GenOpLogEvent(GszPointGroup, GszPointRecord, GszPointUser, getnid(), nullptr, GetMsg(text, nullptr));
+  if (!failure.empty()) {
+    // The window stays with the reason typed, showing the point's new state: the operator
+    // may apply again or cancel.
+    ShowState(GnPendingInhibit);
+    PdTell(kProgram, kReasonNotKept,
+           "Точка %s: причина запрета управления не записана или не удалена: %s", failure,
+           &gDialogOpen);
+    return Pt_CONTINUE;
+  }
   PdEndProgram(0);
   return Pt_CONTINUE;
 }
@@ -126,6 +183,7 @@ void Option(int letter, const char*) {
 }  // namespace
 
 int ReadLockoutText(char* reason) {
+  if (!ReasonNameWhole()) return 0;
   uint8_t rec[kReasonRecordSize];
   const std::string name = ReasonName();
   for (int i = 0; i < 5; ++i) {
@@ -141,7 +199,7 @@ int ReadLockoutText(char* reason) {
 }
 
 int WriteLockoutText(const char* reason) {
-  if (NameTakenByAnother()) return 0;
+  if (!ReasonNameWhole() || NameTakenByAnother()) return 0;
   uint8_t rec[kReasonRecordSize];
   const std::string name = ReasonName();
   CSQuery(10, GszPointServer, GszPointGroup, 3, name.c_str(), nullptr, nullptr, kReasonRecordSize, rec);
@@ -157,13 +215,14 @@ int WriteLockoutText(const char* reason) {
   return CSQuery(8, GszPointServer, GszPointGroup, 3, name.c_str(), nullptr, nullptr, kReasonRecordSize, rec);
 }
 
-int DeleteLockoutText() {
-  if (NameTakenByAnother()) return 0;
+int DeleteLockoutText(int* status) {
+  if (!ReasonNameWhole() || NameTakenByAnother()) return 0;
   uint8_t rec[4] = {};
   const std::string name = ReasonName();
-  return CSQuery(5, GszPointServer, GszPointGroup, 3, name.c_str(), nullptr, nullptr, 4, rec) == 1
-             ? GnPointIndex
-             : 0;
+  const int deleted =
+      CSQuery(5, GszPointServer, GszPointGroup, 3, name.c_str(), nullptr, nullptr, 4, rec);
+  if (status) *status = deleted;
+  return deleted == 1 ? GnPointIndex : 0;
 }
 
 int Init(int argc, char** argv) {
@@ -181,6 +240,7 @@ int Setup(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   ShowState(LeGetU32(GstPointRec, RecHead::Flags) & kInhibited);
   PtSetResource(Find("Inhibit"), Pt_ARG_FLAGS, GnPendingInhibit ? long(Pt_SET) : 0L, Pt_SET);
   GszReason[0] = 0;
+  gReasonTooLong = false;
   char shown[800] = " ";
   if (ReadLockoutText(GszReason) && cp866_to_unc(GszReason, shown, sizeof shown) < 0) shown[0] = 0;
   PtSetResource(Find("Reason"), Pt_ARG_TEXT_STRING, shown[0] ? shown : " ", 0);

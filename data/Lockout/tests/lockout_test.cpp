@@ -80,6 +80,30 @@ TEST_F(Lock, AReasonTypedAfterTheBlankIsKeptWithoutIt) {
   EXPECT_EQ(ReasonRecord("2-PUMP"), Cp866("Ремонт клапана") + "|" + GetMsg(29312, nullptr));
 }
 
+// A reason whose signs take more than the record's 200 bytes is neither cut nor emptied: Apply
+// says so before anything changes and the window keeps it; shortened, it is kept whole.
+TEST_F(Lock, AReasonTooLongForTheRecordIsRefused) {
+  ASSERT_EQ(Start({"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2"}), 1);
+  Click("Inhibit");
+  std::string reason;
+  for (int i = 0; i < 197; ++i) reason += "я";
+  PtSetResource(Find("Reason"), Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(Find("Reason"), (reason + "«»").c_str());  // 199 signs, 201 bytes in the record
+  Click("Apply");
+  EXPECT_EQ(gBox,
+            "Причина запрета управления не умещается в 200 знаков записи: управление не изменено");
+  EXPECT_EQ(gEnded, -2);
+  EXPECT_EQ(Flags(2, "PUMP") & 0x400, 0u);
+  EXPECT_EQ(ReasonRecord("2-PUMP"), "-");
+  PtSetResource(Find("Reason"), Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(Find("Reason"), reason.c_str());
+  gBox.clear();
+  Click("Apply");
+  EXPECT_EQ(gBox, "");
+  EXPECT_EQ(gEnded, 0);
+  EXPECT_EQ(ReasonRecord("2-PUMP"), Cp866(reason.c_str()) + "|" + GetMsg(29312, nullptr));
+}
+
 TEST_F(Lock, DisplayOnlyAndCancelAndStarts) {
   ASSERT_EQ(Start({"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2", "-V"}), 1);
   EXPECT_EQ(Find("Apply"), nullptr);
@@ -104,7 +128,7 @@ TEST_F(Lock, DisplayOnlyAndCancelAndStarts) {
 }
 
 // A text record that bears the reason's name but was made for something else is never shown,
-// overwritten or deleted as a reason; the failure to keep the reason is logged.
+// overwritten or deleted as a reason; the failure to keep the reason is told.
 TEST_F(Lock, ARecordOfTheReasonsNameMadeForSomethingElseStays) {
   uint8_t rec[592] = {};
   std::snprintf(reinterpret_cast<char*>(rec + 288), 300, "pump schedule");
@@ -117,14 +141,95 @@ TEST_F(Lock, ARecordOfTheReasonsNameMadeForSomethingElseStays) {
   PtTestClick(Find("Inhibit"));
   PtTestType(Find("Reason"), "Ремонт");
   PtTestClick(Find("Apply"));
-  EXPECT_EQ(gEnded, 0);
+  // The inhibit is taken and logged; its reason is not kept, and that is told.
+  EXPECT_EQ(gBox, "Точка DEMO:PLANT.PUMP: причина запрета управления не записана или не удалена: "
+                  "запись 2-PUMP занята другими данными");
+  EXPECT_EQ(gEnded, -2);
   EXPECT_NE(Flags(2, "PUMP") & 0x400, 0u);
   EXPECT_EQ(ReasonRecord("2-PUMP"), "pump schedule|Shift notes");
+  EXPECT_TRUE(EventSeen("PUMP", 28922));
   ASSERT_EQ(Start(pump), 1);
   PtTestClick(Find("Inhibit"));
   PtTestClick(Find("Apply"));
   EXPECT_EQ(Flags(2, "PUMP") & 0x400, 0u);
   EXPECT_EQ(ReasonRecord("2-PUMP"), "pump schedule|Shift notes");
+}
+
+// Two points whose names differ only past the 78th character would share one reason record:
+// neither keeps one, and the operator is told so; the inhibit itself is taken.
+TEST_F(Lock, PointsOfLongNamesAlikeKeepNoReasonOfEachOther) {
+  const std::string a = std::string(79, 'P') + "A", b = std::string(79, 'P') + "B";
+  const std::string shared = ("2-" + a).substr(0, 80);
+  for (const std::string& point : {a, b}) {
+    ASSERT_EQ(Start({"-D", "DEMO", "-G", "PLANT", "-R", point, "-T", "2"}), 1) << point;
+    EXPECT_STREQ(PtTestText(Find("Reason")), " ");
+    Click("Inhibit");
+    PtTestType(Find("Reason"), ("Ремонт " + point.substr(79)).c_str());
+    Click("Apply");
+    EXPECT_EQ(gBox, "Точка DEMO:PLANT." + point +
+                        ": причина запрета управления не записана или не удалена: имя записи "
+                        "причины 2-" + point + " длиннее 80 знаков");
+    EXPECT_NE(Flags(2, point.c_str()) & 0x400, 0u);
+    EXPECT_EQ(ReasonRecord(shared.c_str()), "-");
+  }
+}
+
+// An inhibit the server does not take (its read with lock or its write refused, or the server
+// gone) is told with the point and the server's reason; the window stays with the reason typed,
+// nothing logged.
+TEST_F(Lock, AnInhibitTheServerDoesNotTakeIsTold) {
+  ExpectRefusedWritesTold({{"11", "сервер отказал в запросе (код 0)"},  // the read with lock
+                           {"9", "сервер отказал в запросе (код 0)"},   // the write
+                           {"9:10", "сервер отказал в запросе (код 10)"},
+                           {nullptr, "нет связи с сервером"}},
+                          {"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2"}, 2, "PUMP",
+                          [this] {
+                            Click("Inhibit");
+                            PtTestType(Find("Reason"), "Ремонт");
+                          },
+                          "Apply", 28922);
+  EXPECT_EQ(ReasonRecord("2-PUMP"), Cp866("Ремонт") + "|" + GetMsg(29312, nullptr));
+}
+
+// The inhibit taken but its reason record not written (or, at the release, not deleted): the
+// change is logged, the failure told with the point and the reason, and the window stays with
+// the reason typed for another try.
+TEST_F(Lock, AReasonTheServerDoesNotKeepIsTold) {
+  const std::vector<std::string> pump = {"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2"};
+  const std::string notKept =
+      "Точка DEMO:PLANT.PUMP: причина запрета управления не записана или не удалена: ";
+  ServeRefusing("8");  // the write by name of the reason record
+  ASSERT_EQ(Start(pump), 1);
+  Click("Inhibit");
+  PtTestType(Find("Reason"), "Ремонт");
+  Click("Apply");
+  EXPECT_EQ(gBox, notKept + "сервер отказал в запросе (код 0)");
+  EXPECT_EQ(gEnded, -2);
+  EXPECT_NE(Flags(2, "PUMP") & 0x400, 0u);
+  EXPECT_EQ(ReasonRecord("2-PUMP"), "-");
+  EXPECT_TRUE(EventSeen("PUMP", 28922));
+  EXPECT_EQ(PtTestText(Find("State")), DvlMsgUtf8(29314));
+  ServeRefusing("");
+  gBox.clear();
+  Click("Apply");  // the same window, its reason kept
+  EXPECT_EQ(gBox, "");
+  EXPECT_EQ(gEnded, 0);
+  EXPECT_EQ(ReasonRecord("2-PUMP"), Cp866("Ремонт") + "|" + GetMsg(29312, nullptr));
+
+  ServeRefusing("5");  // the delete of the reason record
+  ASSERT_EQ(Start(pump), 1);
+  Click("Inhibit");
+  Click("Apply");
+  ASSERT_EQ(gEnded, 0);
+  ASSERT_NE(ReasonRecord("2-PUMP"), "-");
+  ASSERT_EQ(Start(pump), 1);
+  Click("Inhibit");  // released
+  Click("Apply");
+  EXPECT_EQ(gBox, notKept + "сервер отказал в запросе (код 0)");
+  EXPECT_EQ(gEnded, -2);
+  EXPECT_EQ(Flags(2, "PUMP") & 0x400, 0u);
+  EXPECT_NE(ReasonRecord("2-PUMP"), "-");
+  EXPECT_TRUE(EventSeen("PUMP", 28923));
 }
 
 TEST_F(Lock, RefusalsByLevelAndDisableBit) {

@@ -16,6 +16,7 @@
 #include "client/ByteOrder.h"
 #include "client/RecordHeader.h"
 #include "client/access.h"
+#include "client/codepage.h"
 #include "client/msgtext.h"
 #include "client/paths.h"
 #include "client/records.h"
@@ -205,6 +206,65 @@ class PointDialogTest : public ::testing::Test {
         },
         10000);
     EXPECT_TRUE(named) << "no event of " << record << " names the user in force";
+  }
+
+  // The server started again, refusing the requests given (DOVREL_TEST_REFUSE_REQUESTS, ""
+  // none); the process attached to it afresh.
+  void ServeRefusing(const std::string& refuse) {
+    ASSERT_EQ(server_.Halt(), 0);
+    ts::SetEnvironment({"DOVREL_TEST_REFUSE_REQUESTS=" + refuse});
+    const std::string problem = server_.Resume(true);
+    unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+    ASSERT_EQ(problem, "");
+  }
+
+  struct Refusal {
+    const char* refuse;  // the requests the server refuses; null: the server stops at the click
+    const char* reason;  // the reason told (UTF-8)
+  };
+  // For each refusal: the action (prepare, then a click on button) on a server refusing it is
+  // told in a box naming the point and the reason, the window stays (the program does not
+  // end) and the point's record is unchanged. Then, on a server taking it, the same window
+  // takes the action and ends: one event of text is logged for it, none for the refused ones.
+  void ExpectRefusedWritesTold(const std::vector<Refusal>& cases,
+                               const std::vector<std::string>& args, int type, const char* record,
+                               const std::function<void()>& prepare, const char* button,
+                               int text) {
+    const auto events = [&] {
+      int n = 0;
+      for (const std::string& e : Events())
+        if (e.rfind(std::string(record) + ":" + GetMsg(text, nullptr) + ":", 0) == 0) ++n;
+      return n;
+    };
+    const int before = events();
+    for (const Refusal& c : cases) {
+      const std::string label = c.refuse ? c.refuse : "server stopped";
+      ServeRefusing(c.refuse ? c.refuse : "");
+      const std::vector<uint8_t> unchanged = Record(type, record);
+      ASSERT_EQ(Start(args), 1) << label;
+      prepare();
+      if (!c.refuse) ASSERT_EQ(server_.Halt(), 0);
+      Click(button);
+      EXPECT_EQ(gBox, std::string("Точка DEMO:PLANT.") + record + " не изменена: " + c.reason)
+          << label;
+      EXPECT_EQ(gEnded, -2) << label;
+      EXPECT_NE(window_, nullptr);
+      if (!c.refuse) ASSERT_EQ(server_.Resume(true), "");
+      EXPECT_EQ(Record(type, record), unchanged) << label;
+      char logged[300];
+      unc_to_cp866(c.reason, logged, sizeof logged);
+      EXPECT_NE(ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat").find(logged),
+                std::string::npos) << label;
+    }
+    ServeRefusing("");
+    const std::vector<uint8_t> unchanged = Record(type, record);
+    gBox.clear();
+    Click(button);  // the window of the last refusal, as the operator left it
+    EXPECT_EQ(gBox, "");
+    EXPECT_EQ(gEnded, 0);
+    EXPECT_NE(Record(type, record), unchanged);
+    EXPECT_TRUE(ts::WaitUntil([&] { return events() > before; }, 10000));
+    EXPECT_EQ(events(), before + 1);
   }
 
   ts::RunDir run_;
