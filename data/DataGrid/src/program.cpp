@@ -172,7 +172,7 @@ bool IsStatusDefault(int width) {
   return width <= 0 || width == kBuiltInSettings.status || width == 90 || width == 100;
 }
 
-// The Status column's width showing the widest status text whole in the list's font.
+// The Status column's width showing a point's usual status text whole in the list's font.
 int StatusFitWidth() {
   PtWidget_t* list = Find("DvlList");
   const char* font = list ? PtGetString(list, Pt_ARG_LIST_FONT) : nullptr;
@@ -485,10 +485,24 @@ int SetupDataGrid(PtWidget_t* window, void*, PtCallbackInfo_t*) {
     PtSetResource(Find("DvlList"), Pt_ARG_LIST_FONT, kTableFont, 0);
   }
   DataGridSettings& s = GstSettings;
-  // The Status column's width left at a default (never set by the operator) is the width of
-  // the widest status text in the list's font.
+  // The Status column's width left at a default (never set by the operator) fits a point's
+  // usual status text in the list's font.
   if (IsStatusDefault(s.status)) s.status = StatusFitWidth();
-  if (!GnConfigOpened) SetWidth(Find("Status"), s.status);
+  if (!GnConfigOpened) {
+    // The window as designed, wider by what the Status column grew: the columns after it stay
+    // in the window.
+    PhDim_t designed{};
+    GetDim(Find("Status"), &designed);
+    SetWidth(Find("Status"), s.status);
+    const int grow = s.status - int(designed.w);
+    if (designed.w > 0 && grow > 0)
+      for (const char* name : {"", "MainMenu", "os_container", "DvlList", "div"}) {
+        PtWidget_t* w = *name ? Find(name) : window;
+        PhDim_t d{};
+        GetDim(w, &d);
+        if (w && d.w > 0) SetWidth(w, d.w + grow);
+      }
+  }
   if (GnConfigOpened) {
     if (!s.exit) {
       PtDestroyWidget(Find("bExit"));

@@ -490,24 +490,28 @@ void JoinMarkers(const bool shown[kMarkers], char* out) {
 
 int DgStatusTextWidth(const char* font) {
   if (!gMarkersRead) ReadMarkers();
-  // Every marker before the acknowledgement's may show at once; then one of UAk and Ack with
-  // one limit marker, or UAk Clr alone. The widest of these in the font is the widest text.
+  // What a point shows in use: one marker before the acknowledgement's (a manual, inhibited,
+  // invalid... point) or none, then one of UAk and Ack with one limit marker, or UAk Clr alone.
+  // The widest of these in the font is the column's width: wide enough for those whole, and
+  // narrow enough that the columns after it stay in the window. A point with several markers
+  // before the acknowledgement's shows its text cut ("...") until the operator widens the column.
   int widest = 0;
-  for (int ack = kFirstAckMarker; ack < kFirstLimitMarker; ++ack)
-    for (int limit = kFirstLimitMarker - 1; limit < kMarkers; ++limit) {
-      if (limit >= kFirstLimitMarker && ack == kFirstLimitMarker - 1) break;  // UAk Clr: no limit
-      bool shown[kMarkers] = {};
-      for (int i = 0; i < kFirstAckMarker; ++i) shown[i] = true;
-      shown[ack] = true;
-      if (limit >= kFirstLimitMarker) shown[limit] = true;
-      char text[DG_STATUS_MAX + 1], utf8[4 * DG_STATUS_MAX + 1];
-      JoinMarkers(shown, text);
-      ToUtf8(text, utf8, sizeof utf8);
-      PhRect_t e;
-      PhPoint_t at{0, 0};
-      if (PgExtentText(&e, &at, font, utf8, -1) && e.lr.x - e.ul.x + 1 > widest)
-        widest = e.lr.x - e.ul.x + 1;
-    }
+  for (int before = -1; before < kFirstAckMarker; ++before)
+    for (int ack = kFirstAckMarker; ack < kFirstLimitMarker; ++ack)
+      for (int limit = kFirstLimitMarker - 1; limit < kMarkers; ++limit) {
+        if (limit >= kFirstLimitMarker && ack == kFirstLimitMarker - 1) break;  // UAk Clr: no limit
+        bool shown[kMarkers] = {};
+        if (before >= 0) shown[before] = true;
+        shown[ack] = true;
+        if (limit >= kFirstLimitMarker) shown[limit] = true;
+        char text[DG_STATUS_MAX + 1], utf8[4 * DG_STATUS_MAX + 1];
+        JoinMarkers(shown, text);
+        ToUtf8(text, utf8, sizeof utf8);
+        PhRect_t e;
+        PhPoint_t at{0, 0};
+        if (PgExtentText(&e, &at, font, utf8, -1) && e.lr.x - e.ul.x + 1 > widest)
+          widest = e.lr.x - e.ul.x + 1;
+      }
   return widest;
 }
 

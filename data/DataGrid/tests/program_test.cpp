@@ -513,18 +513,17 @@ namespace {
 // default (no settings file, no Status key, or a width the program itself wrote: 70, 90, 100);
 // a width the operator chose is kept.
 TEST_F(Window, TheStatusColumnFitsItsWidestText) {
-  // The widest status text: every marker before the acknowledgement's, UAk and a limit marker.
+  // A status text of a point in use: a marker before the acknowledgement's, UAk and a limit
+  // marker.
   UpdmRecNode* flow = nullptr;
   for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next)
     if (std::strcmp(n->record, "FLOW") == 0) flow = n;
   ASSERT_NE(flow, nullptr);
-  const uint32_t flags = 0x20 | 0x40 | 0x400 | 0x10 | 0x2 | 0x4 | 0x40000000;
+  const uint32_t flags = 0x40 | 0x2 | 0x4 | 0x40000000;
   std::memcpy(flow->head + RecHead::Flags, &flags, 4);
-  const uint16_t standby = 0x2000;
-  std::memcpy(flow->head + RecHead::QualityWord, &standby, 2);
   char widest[300];
   ASSERT_GE(cp866_to_unc(MakeStatusString(flow), widest, sizeof widest), 0);
-  ASSERT_STREQ(widest, "Недост;Ручн;ЗапрУпр;Резерв;АвОткл;НеКвит;Датчик");
+  ASSERT_STREQ(widest, "Ручн;НеКвит;Датчик");
   const std::string file = std::string(SystemDataPath()) + "/DataGrid.ini";
   struct Case {
     const char* settings;  // null: no file
@@ -562,6 +561,15 @@ TEST_F(Window, TheStatusColumnFitsItsWidestText) {
       PhPoint_t at{0, 0};
       ASSERT_NE(PgExtentText(&e, &at, PtGetString(list, Pt_ARG_LIST_FONT), widest, -1), nullptr);
       EXPECT_GE(int(d->w) - 2 * inset, e.lr.x - e.ul.x + 1) << label;
+    }
+    if (!c.settings) {
+      // The window as designed grows with the column: the last column stays in it.
+      PtWidget_t* units = PtTestFind(window_, "Units");
+      const auto* at = static_cast<const PhPoint_t*>(PtGetData(units, Pt_ARG_POS, nullptr));
+      const auto* size = static_cast<const PhDim_t*>(PtGetData(units, Pt_ARG_DIM, nullptr));
+      const auto* whole = static_cast<const PhDim_t*>(PtGetData(window_, Pt_ARG_DIM, nullptr));
+      ASSERT_TRUE(at && size && whole);
+      EXPECT_LE(at->x + size->w, whole->w) << "the units column past the window's edge";
     }
     // Closing unchanged writes nothing over the file read.
     if (c.settings) {
