@@ -13,6 +13,7 @@
 #include "client/RecordHeader.h"
 #include "client/RequestType.h"
 #include "client/access.h"
+#include "client/codepage.h"
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/transport.h"
@@ -375,6 +376,31 @@ TEST_F(PanelViewOperate, CtrlOnlyPushButtonSendsItsZero) {
     Key(Pk_Control_L, false);
     button->flags &= ~GOB_HIDDEN;
   }
+}
+
+// A control place whose object is missing is named in the fault log by the text of its link's
+// kind.
+TEST_F(PanelViewOperate, MissingControlObjectsAreNamed) {
+  Mimic m(400, 300, 0xFFFFFF);
+  m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  Gob* ghost = AllocGob(GT_Rect);
+  ghost->id = 4000;
+  m.Attach(ghost, m.Link("PUMPS", 2, "PUMP2", DYN_OPERATOR_CONTROL));
+  Gob* other = AllocGob(GT_Rect);
+  other->id = 4001;
+  DynRec* back = AllocDynRec();
+  back->h.type = 206;
+  back->h.length = kDynRecMaxData;
+  m.Attach(other, back);
+  m.Save("Ghosts");
+  FreeGob(ghost);
+  FreeGob(other);
+  ASSERT_EQ(Start({"-f", "Ghosts"}), -1000);
+  const std::string log = ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat");
+  EXPECT_NE(log.find(Utf8ToCp866(" Не найден объект связи управления  uGobId = 4000")),
+            std::string::npos);
+  EXPECT_NE(log.find(Utf8ToCp866(" Не найден объект связи перевода окна назад  uGobId = 4001")),
+            std::string::npos);
 }
 
 TEST_F(PanelViewOperate, DialogChoiceIntoAU16FieldAndTheLevel) {
