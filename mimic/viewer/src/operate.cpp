@@ -304,8 +304,11 @@ RecordAddress* GetZarnRecSpecFromString(RecordAddress* address, const char* text
 
 // ---- Control ----
 
-int DoControl(DynRec* link, const char* value, const char* units) {
-  if (!PvMayOperate(kUserBarControls)) return 0;
+namespace {
+
+// Starts Control for the link's record; checked: the user's level and bars first.
+int StartControl(DynRec* link, const char* value, const char* units, bool checked) {
+  if (checked && !PvMayOperate(kUserBarControls)) return 0;
   if ((link->h.flags & DYN_CARRIES_VALUE) && KeyCode == 0 &&
       (KeyMod == Pk_Shift_L || KeyMod == Pk_Shift_R)) {
     KeyMod = 0;
@@ -326,6 +329,16 @@ int DoControl(DynRec* link, const char* value, const char* units) {
   argv.push_back(nullptr);
   DefaultSpawnControl(P_NOWAIT, path, argv.data());
   return 1;
+}
+
+}  // namespace
+
+int DoControl(DynRec* link, const char* value, const char* units) {
+  return StartControl(link, value, units, true);
+}
+
+int PvControlReleased(DynRec* link, const char* value) {
+  return StartControl(link, value, nullptr, false);
 }
 
 // ---- the controls ----

@@ -378,6 +378,45 @@ TEST_F(PanelViewOperate, CtrlOnlyPushButtonSendsItsZero) {
   }
 }
 
+// A push-button's "0" is owed to the press that sent "1": it goes out at the release even when
+// another user, who may not act, logged in at the node while the button was held.
+TEST_F(PanelViewOperate, PushButtonSendsItsZeroAfterTheRightIsLost) {
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* push = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  DynRec* pump = m.Link("PUMPS", 2, "PUMP1", DYN_OPERATOR_CONTROL | DYN_CARRIES_VALUE);
+  pump->h.key = 'p';
+  m.Attach(push, pump);
+  m.Save("PushRight");
+  ASSERT_TRUE(pvtest::AddUsers({{"op", 100}, {"guest", 8}}));
+  ASSERT_EQ(Start({"-f", "PushRight", "-S", "1"}), -1000);
+  const std::string pump1 = Control() + " -D DEMO -G PUMPS -R PUMP1 -T 2";
+  Gob* button = FindGobId(push->id, &GstPV.drawing);
+  for (bool key : {false, true}) {
+    SCOPED_TRACE(key ? "hot key" : "click");
+    gStarted.clear();
+    pvtest::gBoxes.clear();
+    ASSERT_EQ(pvtest::LogIn("op"), 100);
+    if (key) Key('p', true);
+    else Event(Ph_EV_BUT_PRESS, button);
+    ASSERT_EQ(gStarted.size(), 1u);
+    EXPECT_EQ(gStarted[0], pump1 + " -V 1 -S1");
+    ASSERT_EQ(pvtest::LogIn("guest"), 8);
+    if (key) Key('p', false);
+    else Event(Ph_EV_BUT_RELEASE, button);
+    ASSERT_EQ(gStarted.size(), 2u);
+    EXPECT_EQ(gStarted[1], pump1 + " -V 0 -S1");
+    EXPECT_TRUE(pvtest::gBoxes.empty());
+  }
+  // The guest's own press sends nothing, and so owes nothing.
+  gStarted.clear();
+  Event(Ph_EV_BUT_PRESS, button);
+  Event(Ph_EV_BUT_RELEASE, button);
+  EXPECT_TRUE(gStarted.empty());
+  EXPECT_EQ(pvtest::gBoxes.size(), 1u);
+  int level = 0;
+  LogoutAM(&level, 0, nullptr);
+}
+
 // A control place whose object is missing is named in the fault log by the text of its link's
 // kind.
 TEST_F(PanelViewOperate, MissingControlObjectsAreNamed) {
