@@ -33,6 +33,9 @@ int ReadValueFromDatabase(DynRec* link, DynField* entry, uint16_t* index, void* 
 // Writes the entry's field (read with lock, write by index, save) from value of size bytes; 1
 // when written. A field longer than the value is not written (0, a line in the fault log).
 int WriteValueToDatabase(DynRec* link, DynField* entry, const void* value, int size);
+// A control whose value did not reach the record (read or write failed): said in the fault log
+// and to the operator in a box.
+void PvTellNotWritten(const DynRec* link);
 // Parses "record", "type.record", "group.type.record" or "server.group.type.record" into the
 // address (items up to the fields' widths); NULL when it does not parse or the type differs
 // from a required one.

@@ -37,7 +37,10 @@ void DoNumKeypad(DynRec* link, DynField* entry) {
   if (!PvMayOperate(kUserBarControls)) return;
   uint8_t bytes[512] = {};
   uint16_t index = 0;
-  if (ReadValueFromDatabase(link, entry, &index, bytes, sizeof bytes) != 1) return;
+  if (ReadValueFromDatabase(link, entry, &index, bytes, sizeof bytes) != 1) {
+    PvTellNotWritten(link);
+    return;
+  }
   DynField at = *entry;
   at.e.offset = 0;
   double value = PvFieldNumber(&at, PvData{bytes, static_cast<int>(sizeof bytes)}, "BCDFILTUiu");

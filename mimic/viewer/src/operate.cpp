@@ -15,6 +15,7 @@
 #include "client/RecordHeader.h"
 #include "client/RequestType.h"
 #include "client/access.h"
+#include "client/codepage.h"
 #include "client/events.h"
 #include "client/faultlog.h"
 #include "client/paths.h"
@@ -29,8 +30,14 @@
 #include "suite/dvldial.h"
 #include "suite/dvlpaths.h"
 #include "toolkit/qvaltu.h"
+#include "toolkit/qvmsg.h"
 
 namespace {
+
+// What the operator is told of a control that did not reach the record.
+constexpr int kMsgNotWritten = 29470;         // the value is not written to group record
+constexpr int kMsgControlNotStarted = 29471;  // Control is not started for group record
+constexpr int kMsgNotAcknowledged = 29472;    // the alarm of group record is not acknowledged
 
 bool IsOperatorControl(const DynRec* link) { return link->h.flags & DYN_OPERATOR_CONTROL; }
 
@@ -43,9 +50,14 @@ struct Current {
   bool ok = false;
 };
 
-Current ReadCurrent(DynRec* link, DynField* f) {
+void ControlFailed(const DynRec* link, int number);
+
+// The field's current value; when it cannot be read and the control rests on it, the control
+// fails and the operator is told by message failed (0: nothing said).
+Current ReadCurrent(DynRec* link, DynField* f, int failed = 0) {
   Current c;
   c.ok = ReadValueFromDatabase(link, f, &c.index, c.bytes, sizeof c.bytes) == 1;
+  if (!c.ok && failed != 0) ControlFailed(link, failed);
   return c;
 }
 
@@ -125,13 +137,29 @@ bool Encode(const DynField* f, double v, uint32_t current_word, uint8_t out[8], 
   }
 }
 
+// A control that did not go through: said in the fault log and to the operator in a box, so
+// that a click that changed nothing is not taken for one that did.
+void ControlFailed(const DynRec* link, int number) {
+  const DynDbLink* db = DynDbLinkOf(const_cast<DynRec*>(link));
+  char group[sizeof db->group + 1], record[sizeof db->record + 1];
+  std::snprintf(group, sizeof group, "%.*s", static_cast<int>(sizeof db->group), db->group);
+  std::snprintf(record, sizeof record, "%.*s", static_cast<int>(sizeof db->record), db->record);
+  char text[512];
+  QvFormatMsg(text, sizeof text, number, group, record);
+  FaultLog(GszAppName, text);
+  PtAskQuestion(GstPV.window, GszAppName, Cp866ToUtf8(text).c_str(), nullptr, "OK", nullptr,
+                nullptr, 1);
+}
+
 // A direct write of the operator: the level and the bars checked, the write logged as an
-// operator event. size: the bytes the value holds.
+// operator event; one that fails is told. size: the bytes the value holds.
 void Write(DynRec* link, DynField* f, const void* bytes, int size, const char* shown) {
   if (!PvMayOperate(kUserBarControls)) return;
   DynDbLink* db = DynDbLinkOf(link);
   if (WriteValueToDatabase(link, f, bytes, size) == 1)
     GenOpLogEvent(db->group, db->record, GszUserName, getnid(), shown, "PanelView");
+  else
+    ControlFailed(link, kMsgNotWritten);
 }
 
 // A field entry whose length does not fit what the control holds (a damaged dynamics file):
@@ -173,7 +201,7 @@ void PvWriteNumber(DynRec* link, DynField* f, double v, const char* kinds) {
   }
   uint32_t word = 0;
   if (f->e.kind == 'F') {
-    Current c = ReadCurrent(link, f);
+    Current c = ReadCurrent(link, f, kMsgNotWritten);
     if (!c.ok) return;
     std::memcpy(&word, c.bytes, 4);
   }
@@ -232,6 +260,8 @@ int DefaultSpawnControl(int mode, const char* path, char* const argv[]) {
 }
 
 }  // namespace
+
+void PvTellNotWritten(const DynRec* link) { ControlFailed(link, kMsgNotWritten); }
 
 // ---- reading and writing a field ----
 
@@ -327,7 +357,10 @@ int StartControl(DynRec* link, const char* value, const char* units, bool checke
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  DefaultSpawnControl(P_NOWAIT, path, argv.data());
+  if (DefaultSpawnControl(P_NOWAIT, path, argv.data()) < 0) {
+    ControlFailed(link, kMsgControlNotStarted);
+    return 0;
+  }
   return 1;
 }
 
@@ -381,7 +414,7 @@ int PvToggleState(const DynRec* link, int a, int states) {
 
 void DoToggle(DynRec* link, DynField* entry) {
   if (!PvMayOperate(kUserBarControls)) return;
-  Current c = ReadCurrent(link, entry);
+  Current c = ReadCurrent(link, entry, kMsgNotWritten);
   if (!c.ok) return;
   int a;
   switch (entry->e.kind) {
@@ -412,7 +445,7 @@ double PvIncDecValue(uint16_t type, double value, double step, double limit) {
 void DoIncDec(DynRec* link, DynField* entry) {
   IncDecInfo* info = DynValue<IncDecInfo>(entry);
   if (info == nullptr) return;
-  Current c = ReadCurrent(link, entry);
+  Current c = ReadCurrent(link, entry, kMsgNotWritten);
   if (!c.ok) return;
   const double value = Number(entry, c, "DBIi");
   double step = info->step;
@@ -442,7 +475,7 @@ void DoCannedValue(DynRec* link, DynField* entry) {
   }
   double v = info->value;
   if ((info->flags & CANNED_FACTOR) || entry->e.kind == 'F') {
-    Current c = ReadCurrent(link, entry);
+    Current c = ReadCurrent(link, entry, kMsgNotWritten);
     if (!c.ok) return;
     if ((info->flags & CANNED_FACTOR) && entry->e.kind != 'F')
       v = Number(entry, c, "BDILTUiu") * info->factor;
@@ -459,9 +492,12 @@ void DoCannedValue(DynRec* link, DynField* entry) {
 
 void DoSelAlarmNod(DynRec* link, DynField* entry) {
   if (!PvMayOperate(kUserBarAlarmAck)) return;
-  Current c = ReadCurrent(link, entry);
+  Current c = ReadCurrent(link, entry, kMsgNotAcknowledged);
   if (!c.ok) return;
-  HeaderBits(DynDbLinkOf(link)->server, c.index, 1, 0);
+  if (HeaderBits(DynDbLinkOf(link)->server, c.index, 1, 0) != 1) {
+    ControlFailed(link, kMsgNotAcknowledged);
+    return;
+  }
   McStart();
   UpdateList();
   McStop(nullptr);

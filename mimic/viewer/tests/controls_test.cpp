@@ -417,6 +417,67 @@ TEST_F(PanelViewOperate, PushButtonSendsItsZeroAfterTheRightIsLost) {
   LogoutAM(&level, 0, nullptr);
 }
 
+// A control that does not reach the record (the record locked by another writer, Control not
+// started) is told to the operator in a box and in the fault log; nothing is written.
+TEST_F(PanelViewOperate, AControlThatFailsIsTold) {
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* up = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  IncDecInfo step{0.5, 100, {}};
+  DynRec* sp = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(sp, pvtest::kValue, 83, &step, sizeof step, 1);
+  m.Attach(up, sp);
+  Gob* ack = m.Rect(70, 10, 110, 50, 0xC0C0C0);
+  DynRec* burner = m.Link("BOILER", 2, "BURNER");
+  m.Entry(burner, pvtest::kState, 88);
+  m.Attach(ack, burner);
+  Gob* control = m.Rect(130, 10, 170, 50, 0xC0C0C0);
+  m.Attach(control, m.Link("PUMPS", 2, "PUMP2", DYN_OPERATOR_CONTROL));
+  m.Save("Failing");
+  ASSERT_EQ(Start({"-f", "Failing", "-S", "1"}), -1000);
+  auto Lock = [](const char* group, int type, const char* record) {
+    uint16_t index = 0;
+    uint8_t bytes[8];
+    EXPECT_EQ(ZarnQuery(REQ_READ_RECORD_LOCK, DemoServer::kName, group, type, record, &index,
+                        nullptr, 1, RecHead::State, bytes), 1);
+    return index;
+  };
+  auto Unlock = [](int type, uint16_t index) {
+    EXPECT_EQ(ZarnQuery(REQ_WRITE_RECORD_BY_INDEX, DemoServer::kName, nullptr, type, nullptr,
+                        &index, nullptr, 0, 0, nullptr), 1);
+  };
+  auto Logged = [](const std::string& utf8) {
+    const std::string log = ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat");
+    return log.find(Utf8ToCp866(utf8.c_str())) != std::string::npos;
+  };
+
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, "TEMP_SP"), 20));
+  uint16_t locked = Lock("BOILER", 1, "TEMP_SP");
+  pvtest::gBoxes.clear();
+  Click(FindGobId(up->id, &GstPV.drawing));
+  EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), 20);
+  const std::string not_written = "Значение в BOILER TEMP_SP не записано: управление не выполнено";
+  ASSERT_EQ(pvtest::gBoxes.size(), 1u);
+  EXPECT_EQ(pvtest::gBoxes[0], "PanelView|" + not_written);
+  EXPECT_TRUE(Logged(not_written));
+  // The lock gone, the same click writes and says nothing.
+  Unlock(1, locked);
+  Click(FindGobId(up->id, &GstPV.drawing));
+  EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), 20.5);
+  EXPECT_EQ(pvtest::gBoxes.size(), 1u);
+
+  locked = Lock("BOILER", 2, "BURNER");
+  Click(FindGobId(ack->id, &GstPV.drawing));
+  ASSERT_EQ(pvtest::gBoxes.size(), 2u);
+  EXPECT_EQ(pvtest::gBoxes[1], "PanelView|Тревога BOILER BURNER не квитирована");
+  Unlock(2, locked);
+
+  PvSpawnProc = [](int, const char*, char* const[]) { return -1; };
+  Click(FindGobId(control->id, &GstPV.drawing));
+  ASSERT_EQ(pvtest::gBoxes.size(), 3u);
+  EXPECT_EQ(pvtest::gBoxes[2],
+            "PanelView|Программа Control не запущена для PUMPS PUMP2: управление не выполнено");
+}
+
 // A control place whose object is missing is named in the fault log by the text of its link's
 // kind.
 TEST_F(PanelViewOperate, MissingControlObjectsAreNamed) {
