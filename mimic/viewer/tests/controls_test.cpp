@@ -478,6 +478,26 @@ TEST_F(PanelViewOperate, AControlThatFailsIsTold) {
             "PanelView|Программа Control не запущена для PUMPS PUMP2: управление не выполнено");
 }
 
+// The user is asked of the server at the moment of the control: a server that does not answer
+// knows nobody, and the level an earlier answer gave lets nothing through.
+TEST_F(PanelViewOperate, NothingGoesOutWhenTheUserCannotBeAsked) {
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* control = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  m.Attach(control, m.Link("PUMPS", 2, "PUMP2", DYN_OPERATOR_CONTROL));
+  m.Save("Unasked");
+  ASSERT_EQ(Start({"-f", "Unasked", "-S", "1"}), -1000);
+  Gob* button = FindGobId(control->id, &GstPV.drawing);
+  Click(button);
+  ASSERT_EQ(gStarted.size(), 1u);
+  ASSERT_EQ(server_.Halt(), 0);
+  gStarted.clear();
+  pvtest::gBoxes.clear();
+  Click(button);
+  EXPECT_TRUE(gStarted.empty());
+  ASSERT_EQ(pvtest::gBoxes.size(), 1u);
+  EXPECT_EQ(pvtest::gBoxes[0], "PanelView|User access not valid");
+}
+
 // A control place whose object is missing is named in the fault log by the text of its link's
 // kind.
 TEST_F(PanelViewOperate, MissingControlObjectsAreNamed) {
