@@ -21,8 +21,9 @@ void DoSelAlarmNod(DynRec* link, DynField* entry);
 // for a user who may act (level and bars); 1 when started.
 int DoControl(DynRec* link, const char* value, const char* units);
 // The value a push-button owes at its release ("0" after the "1" of its press) handed to
-// Control without asking for the user again: the press was the user's action, and a user who
-// logged out or lost a right while holding the button must not leave the record at "1".
+// Control as it is, without asking for the user again: the press was the user's action, and
+// neither a user who logged out or lost a right while holding the button nor Shift pressed
+// meanwhile (which makes Control ask) may leave the record at "1".
 int PvControlReleased(DynRec* link, const char* value);
 
 // Reads the entry's field by the record's names into buffer of size bytes; the status, *index

@@ -82,6 +82,7 @@ void DoNumKeypad(DynRec* link, DynField* entry) {
     std::snprintf(text, sizeof text, "The value %g is no number for %.80s %.80s: nothing written",
                   value, db->group, db->record);
     FaultLog(GszAppName, text);
+    PvTellNotWritten(link);
     return;
   }
   if (link->h.flags & DYN_OPERATOR_CONTROL) {

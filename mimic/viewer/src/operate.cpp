@@ -50,14 +50,14 @@ struct Current {
   bool ok = false;
 };
 
-void ControlFailed(const DynRec* link, int number);
+void ControlFailed(const DynRec* link, int number, bool log);
 
 // The field's current value; when it cannot be read and the control rests on it, the control
 // fails and the operator is told by message failed (0: nothing said).
 Current ReadCurrent(DynRec* link, DynField* f, int failed = 0) {
   Current c;
   c.ok = ReadValueFromDatabase(link, f, &c.index, c.bytes, sizeof c.bytes) == 1;
-  if (!c.ok && failed != 0) ControlFailed(link, failed);
+  if (!c.ok && failed != 0) ControlFailed(link, failed, true);
   return c;
 }
 
@@ -139,14 +139,14 @@ bool Encode(const DynField* f, double v, uint32_t current_word, uint8_t out[8], 
 
 // A control that did not go through: said in the fault log and to the operator in a box, so
 // that a click that changed nothing is not taken for one that did.
-void ControlFailed(const DynRec* link, int number) {
+void ControlFailed(const DynRec* link, int number, bool log = true) {
   const DynDbLink* db = DynDbLinkOf(const_cast<DynRec*>(link));
   char group[sizeof db->group + 1], record[sizeof db->record + 1];
   std::snprintf(group, sizeof group, "%.*s", static_cast<int>(sizeof db->group), db->group);
   std::snprintf(record, sizeof record, "%.*s", static_cast<int>(sizeof db->record), db->record);
   char text[512];
   QvFormatMsg(text, sizeof text, number, group, record);
-  FaultLog(GszAppName, text);
+  if (log) FaultLog(GszAppName, text);
   PtAskQuestion(GstPV.window, GszAppName, Cp866ToUtf8(text).c_str(), nullptr, "OK", nullptr,
                 nullptr, 1);
 }
@@ -189,6 +189,8 @@ void Refused(DynRec* link, const DynField* f, double v) {
     std::snprintf(text, sizeof text, "The value %g is no number to control %.80s %.80s with: "
                   "nothing sent", v, db->group, db->record);
   FaultLog(GszAppName, text);
+  // The operator, whose choice went nowhere, is told too.
+  ControlFailed(link, f ? kMsgNotWritten : kMsgControlNotStarted, false);
 }
 
 }  // namespace
@@ -336,10 +338,11 @@ RecordAddress* GetZarnRecSpecFromString(RecordAddress* address, const char* text
 
 namespace {
 
-// Starts Control for the link's record; checked: the user's level and bars first.
+// Starts Control for the link's record; checked: the user's level and bars first, and Shift
+// noted makes Control ask for the value.
 int StartControl(DynRec* link, const char* value, const char* units, bool checked) {
   if (checked && !PvMayOperate(kUserBarControls)) return 0;
-  if ((link->h.flags & DYN_CARRIES_VALUE) && KeyCode == 0 &&
+  if (checked && (link->h.flags & DYN_CARRIES_VALUE) && KeyCode == 0 &&
       (KeyMod == Pk_Shift_L || KeyMod == Pk_Shift_R)) {
     KeyMod = 0;
     value = nullptr;

@@ -379,7 +379,8 @@ TEST_F(PanelViewOperate, CtrlOnlyPushButtonSendsItsZero) {
 }
 
 // A push-button's "0" is owed to the press that sent "1": it goes out at the release even when
-// another user, who may not act, logged in at the node while the button was held.
+// another user, who may not act, logged in at the node, or Shift was pressed, while the button
+// was held.
 TEST_F(PanelViewOperate, PushButtonSendsItsZeroAfterTheRightIsLost) {
   Mimic m(400, 300, 0xFFFFFF);
   Gob* push = m.Rect(10, 10, 50, 50, 0xC0C0C0);
@@ -413,6 +414,15 @@ TEST_F(PanelViewOperate, PushButtonSendsItsZeroAfterTheRightIsLost) {
   Event(Ph_EV_BUT_RELEASE, button);
   EXPECT_TRUE(gStarted.empty());
   EXPECT_EQ(pvtest::gBoxes.size(), 1u);
+  // Shift pressed while the button is held: the "0" goes out all the same (Control would ask).
+  ASSERT_EQ(pvtest::LogIn("op"), 100);
+  Event(Ph_EV_BUT_PRESS, button);
+  Key(Pk_Shift_L, true);
+  Event(Ph_EV_BUT_RELEASE, button);
+  Key(Pk_Shift_L, false);
+  ASSERT_EQ(gStarted.size(), 2u);
+  EXPECT_EQ(gStarted[0], pump1 + " -V 1 -S1");
+  EXPECT_EQ(gStarted[1], pump1 + " -V 0 -S1");
   int level = 0;
   LogoutAM(&level, 0, nullptr);
 }
@@ -759,12 +769,17 @@ TEST_F(PanelViewOperate, NoValueThatIsNoNumberOrOutOfRangeIsWritten) {
   }
   // A number beyond the integer field: applied by the keypad, refused by the write.
   size_t refusals = Refusals();
+  pvtest::gBoxes.clear();
   Typist::text = "1e12", Typist::done = false, Typist::stayed = false;
   Click(FindGobId(seconds->id, &GstPV.drawing));
   EXPECT_TRUE(Typist::done);
   EXPECT_FALSE(Typist::stayed);
   EXPECT_EQ(AlarmSeconds(), seconds_before);
   EXPECT_EQ(Refusals(), refusals + 1);
+  // The operator is told as well.
+  ASSERT_EQ(pvtest::gBoxes.size(), 1u);
+  EXPECT_EQ(pvtest::gBoxes[0],
+            "PanelView|Значение в BOILER BURNER не записано: управление не выполнено");
   PtAppRemoveTimer(typist);
   // Whatever calls the write.
   DynRec* sp_link = FindGobInDynRecList(GstPV.links, pad->id)->first;
