@@ -482,8 +482,10 @@ void DoCannedValue(DynRec* link, DynField* entry) {
     if (!c.ok) return;
     if ((info->flags & CANNED_FACTOR) && entry->e.kind != 'F')
       v = Number(entry, c, "BDILTUiu") * info->factor;
-    // A scaled value stays within the stored limits.
-    if ((info->flags & CANNED_FACTOR) && !(info->minimum == 0 && info->maximum == 0))
+    // A scaled value stays within the stored limits; one that is no number stays none (and is
+    // refused), rather than becoming a limit.
+    if ((info->flags & CANNED_FACTOR) && !(info->minimum == 0 && info->maximum == 0) &&
+        !std::isnan(v))
       v = std::fmax(info->minimum, std::fmin(v, info->maximum));
   }
   if (IsOperatorControl(link)) {

@@ -508,6 +508,37 @@ TEST_F(PanelViewOperate, NothingGoesOutWhenTheUserCannotBeAsked) {
   EXPECT_EQ(pvtest::gBoxes[0], "PanelView|User access not valid");
 }
 
+// A scaled canned value kept within limits: a current value that is no number gives none, which
+// is refused, and does not become the upper limit.
+TEST_F(PanelViewOperate, ScaledCannedValueOfNoNumberIsNotALimit) {
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* doubled = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  CannedValueInfo canned{};
+  canned.flags = CANNED_FACTOR;
+  canned.factor = 2;
+  canned.minimum = 0;
+  canned.maximum = 50;
+  DynRec* sp = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(sp, pvtest::kValue, 87, &canned, sizeof canned, 1);
+  m.Attach(doubled, sp);
+  m.Save("Canned");
+  ASSERT_EQ(Start({"-f", "Canned"}), -1000);
+  const uint16_t index = Index("BOILER", 1, "TEMP_SP");
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, index, 10));
+  Click(FindGobId(doubled->id, &GstPV.drawing));
+  EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), 20);
+  Click(FindGobId(doubled->id, &GstPV.drawing));
+  EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), 40);
+  Click(FindGobId(doubled->id, &GstPV.drawing));
+  EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), 50);
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, index, std::nan("")));
+  ASSERT_TRUE(std::isnan(Numeric("TEMP_SP")));
+  pvtest::gBoxes.clear();
+  Click(FindGobId(doubled->id, &GstPV.drawing));
+  EXPECT_TRUE(std::isnan(Numeric("TEMP_SP")));
+  EXPECT_EQ(pvtest::gBoxes.size(), 1u);
+}
+
 // A control place whose object is missing is named in the fault log by the text of its link's
 // kind.
 TEST_F(PanelViewOperate, MissingControlObjectsAreNamed) {
