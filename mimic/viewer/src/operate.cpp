@@ -422,7 +422,16 @@ void DoToggle(DynRec* link, DynField* entry) {
   int a;
   switch (entry->e.kind) {
     case 'B': case 'I': case 'U': case 'i': case 'u': a = c.bytes[0]; break;
-    case 'D': a = static_cast<int>(Number(entry, c, "D")); break;
+    case 'D': {
+      // A value that is no number, or beyond any state, has no state to toggle from.
+      const double d = Number(entry, c, "D");
+      if (!(d > INT32_MIN - 1.0 && d < INT32_MAX + 1.0)) {
+        Refused(link, entry, d);
+        return;
+      }
+      a = static_cast<int>(d);
+      break;
+    }
     case 'F': a = static_cast<int>(Number(entry, c, "F")); break;
     default: return;
   }

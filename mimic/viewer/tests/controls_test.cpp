@@ -509,8 +509,8 @@ TEST_F(PanelViewOperate, NothingGoesOutWhenTheUserCannotBeAsked) {
 }
 
 // A scaled canned value kept within limits: a current value that is no number gives none, which
-// is refused, and does not become the upper limit.
-TEST_F(PanelViewOperate, ScaledCannedValueOfNoNumberIsNotALimit) {
+// is refused, and does not become the upper limit; a toggle takes no state from it either.
+TEST_F(PanelViewOperate, ACurrentValueThatIsNoNumberIsNotScaledOrToggled) {
   Mimic m(400, 300, 0xFFFFFF);
   Gob* doubled = m.Rect(10, 10, 50, 50, 0xC0C0C0);
   CannedValueInfo canned{};
@@ -521,6 +521,10 @@ TEST_F(PanelViewOperate, ScaledCannedValueOfNoNumberIsNotALimit) {
   DynRec* sp = m.Link("BOILER", 1, "TEMP_SP");
   m.Entry(sp, pvtest::kValue, 87, &canned, sizeof canned, 1);
   m.Attach(doubled, sp);
+  Gob* toggle = m.Rect(70, 10, 110, 50, 0xC0C0C0);
+  DynRec* on_off = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(on_off, pvtest::kValue, 82);
+  m.Attach(toggle, on_off);
   m.Save("Canned");
   ASSERT_EQ(Start({"-f", "Canned"}), -1000);
   const uint16_t index = Index("BOILER", 1, "TEMP_SP");
@@ -537,6 +541,10 @@ TEST_F(PanelViewOperate, ScaledCannedValueOfNoNumberIsNotALimit) {
   Click(FindGobId(doubled->id, &GstPV.drawing));
   EXPECT_TRUE(std::isnan(Numeric("TEMP_SP")));
   EXPECT_EQ(pvtest::gBoxes.size(), 1u);
+  // Nor does a toggle take a state from it.
+  Click(FindGobId(toggle->id, &GstPV.drawing));
+  EXPECT_TRUE(std::isnan(Numeric("TEMP_SP")));
+  EXPECT_EQ(pvtest::gBoxes.size(), 2u);
 }
 
 // A control place whose object is missing is named in the fault log by the text of its link's
