@@ -20,6 +20,11 @@ void DoSelAlarmNod(DynRec* link, DynField* entry);
 // Starts Control for the link's record with the value and units text (either may be NULL),
 // for a user who may act (level and bars); 1 when started.
 int DoControl(DynRec* link, const char* value, const char* units);
+// The value a push-button owes at its release ("0" after the "1" of its press) handed to
+// Control as it is, without asking for the user again: the press was the user's action, and
+// neither a user who logged out or lost a right while holding the button nor Shift pressed
+// meanwhile (which makes Control ask) may leave the record at "1".
+int PvControlReleased(DynRec* link, const char* value);
 
 // Reads the entry's field by the record's names into buffer of size bytes; the status, *index
 // the record's. A field longer than the buffer (or of no length) is not read: 0, and a line in
@@ -29,6 +34,9 @@ int ReadValueFromDatabase(DynRec* link, DynField* entry, uint16_t* index, void* 
 // Writes the entry's field (read with lock, write by index, save) from value of size bytes; 1
 // when written. A field longer than the value is not written (0, a line in the fault log).
 int WriteValueToDatabase(DynRec* link, DynField* entry, const void* value, int size);
+// A control whose value did not reach the record (read or write failed): said in the fault log
+// and to the operator in a box.
+void PvTellNotWritten(const DynRec* link);
 // Parses "record", "type.record", "group.type.record" or "server.group.type.record" into the
 // address (items up to the fields' widths); NULL when it does not parse or the type differs
 // from a required one.

@@ -271,9 +271,9 @@ Gob* ReadGob(FILE* file) {
 std::string EncodeDrawing(MimicDrawing* drawing, const char* directory, const char* name,
                           std::string* out) {
   ClearGobMNSFlag(drawing);
-  char path[512];
-  snprintf(path, sizeof path, "%s/%s.dvp", directory, name);
-  KeepPathAndName(drawing, path, name);
+  // Formed whole: a path cut to a buffer would name another file.
+  const std::string path = std::string(directory) + "/" + name + ".dvp";
+  KeepPathAndName(drawing, path.c_str(), name);
   out->clear();
   AppendFileHeader(out);
   Append(out, &drawing->header, sizeof drawing->header);
@@ -297,8 +297,8 @@ int LoadDrawing(MimicDrawing* drawing, const char* directory, const char* name,
   if (highest_id != nullptr) *highest_id = 0;
   if (drawing == nullptr || directory == nullptr || name == nullptr) return 0;
   snprintf(QvSymbolRootPath, sizeof QvSymbolRootPath, "%s", DovrelSymbPath());
-  char path[512];
-  snprintf(path, sizeof path, "%s/%s.dvp", directory, name);
+  const std::string whole = std::string(directory) + "/" + name + ".dvp";
+  const char* path = whole.c_str();
   KeepPathAndName(drawing, path, name);
   FILE* file = fopen(path, "rb");
   if (file == nullptr) {

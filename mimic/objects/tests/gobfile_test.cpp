@@ -454,3 +454,25 @@ TEST_F(GobFile, ImagesTakeTheirSymbolsFromTheSuiteLibrary) {
   ClearList(&back.head, &back.tail);
   QvDeleteSymbolList();
 }
+
+// A picture directory deep enough that its path and a mimic name pass 512 bytes: the drawing is
+// written to and read from its own file, not from one whose name was cut short.
+TEST_F(GobFile, LongPathsAreNotCut) {
+  std::string deep = dir.path();
+  for (const char c : {'a', 'b', 'c'}) {
+    deep += "/" + std::string(180, c);
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+  }
+  const std::string name(50, 'M');
+  ASSERT_GT(deep.size() + name.size(), 512u);
+  Drawing d;
+  d.header.width = 300;
+  d.header.height = 200;
+  AddGobToDrawing(Ided(Box(GT_Rect, 10, 10, 40, 40), 7), &d);
+  ASSERT_EQ(SaveDrawing(&d, deep.c_str(), name.c_str()), 1);
+  EXPECT_FALSE(ReadFile(deep + "/" + name + ".dvp").empty());
+  Drawing back;
+  uint32_t highest = 0;
+  ASSERT_EQ(LoadDrawing(&back, deep.c_str(), name.c_str(), &highest), 1);
+  EXPECT_EQ(highest, 7u);
+}

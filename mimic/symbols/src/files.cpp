@@ -16,6 +16,7 @@
 #include "suite/dvlapp.h"
 #include "toolkit/qvfiles.h"
 #include "toolkit/qvlist.h"
+#include "toolkit/qvmsg.h"
 #include "toolkit/qvsymsel.h"
 
 namespace {
@@ -32,6 +33,8 @@ PtWidget_t* gNewDlg = nullptr;
 std::string gApplyText;  // the apply button's own text for the dialog
 
 std::string Text(int number) { return PixelEdit_Text(number); }
+
+constexpr int kMsgNotLoaded = 29416;  // the picture %s could not be loaded
 
 PtWidget_t* D(const char* name) { return gSaveDlg ? ApGetWidgetPtr(gSaveDlg, name) : nullptr; }
 
@@ -408,7 +411,13 @@ int OpenImage() {
   char path[1300];
   std::snprintf(path, sizeof path, "%s/%s/%s.bmp", SymbPath_g, group, name);
   PhImage_t* image = Pxe_LoadImage(path);
-  if (!image) return -1;  // the current image, group and name stay
+  if (!image) {
+    // The current image, group and name stay; the operator is told why nothing opened.
+    char text[1600];
+    QvFormatText(text, sizeof text, Text(kMsgNotLoaded).c_str(), Cp866ToUtf8(path).c_str());
+    PtMessageBox(PixelEdit_base, Text(30395).c_str(), text, nullptr, Text(30398).c_str());
+    return -1;
+  }
   std::snprintf(SymGroup_g, sizeof SymGroup_g, "%s", group);
   std::snprintf(SymName_g, sizeof SymName_g, "%s", name);
   ShowSymbolName();

@@ -20,6 +20,7 @@
 #include "suite/dvldial.h"
 #include "suite/dvlfont.h"
 #include "suite/dvlpaths.h"
+#include "toolkit/qvmsg.h"
 #include "toolkit/qvsymsel.h"
 
 PtWidget_t* PixelEdit_base = nullptr;
@@ -271,7 +272,18 @@ int MainWinSetup(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   PixelsPerCell_g = 1;
   Pxe_SetDrawColor(0);
   Pxei_SetActiveColor(0);
-  if (LoadFile_g[0]) PixelEdit_TakeImage(Pxe_LoadImage(LoadFile_g));
+  if (LoadFile_g[0]) {
+    if (PhImage_t* loaded = Pxe_LoadImage(LoadFile_g)) {
+      PixelEdit_TakeImage(loaded);
+    } else {
+      // The blank image stays; the operator is told that the file given did not load.
+      char text[1600];
+      QvFormatText(text, sizeof text, PixelEdit_Text(29416).c_str(),
+                   Cp866ToUtf8(LoadFile_g).c_str());
+      PtMessageBox(nullptr, PixelEdit_Text(30395).c_str(), text, nullptr,
+                   PixelEdit_Text(30398).c_str());
+    }
+  }
   return Pt_CONTINUE;
 }
 

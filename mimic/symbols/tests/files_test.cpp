@@ -382,7 +382,7 @@ TEST_F(Files, OpenTakesTheNameOnlyOnceTheSymbolIsLoaded) {
   EXPECT_STREQ(SymName_g, "good");
   EXPECT_STREQ(PtTestText(W("Sym_name")), "/Beta/good");
   EXPECT_EQ(ImageChanged_g, 0);
-  // A symbol that does not load leaves the image, the group and the name.
+  // A symbol that does not load leaves the image, the group and the name, and is told.
   gOpen = "gone";
   gRemove = library_ / "Beta/gone.bmp";
   EXPECT_EQ(File('O'), -1000);
@@ -390,6 +390,8 @@ TEST_F(Files, OpenTakesTheNameOnlyOnceTheSymbolIsLoaded) {
   EXPECT_TRUE(gOpen.empty());
   EXPECT_EQ(Image_g.size.w, 6);
   EXPECT_STREQ(SymName_g, "good");
+  ASSERT_FALSE(gBoxes.empty());
+  EXPECT_EQ(gBoxes.back(), "Не удалось загрузить рисунок " + (library_ / "Beta/gone.bmp"));
   PtAppRemoveTimer(timer);
 }
 

@@ -80,4 +80,19 @@ TEST_F(Start, OpensTheFileGivenWithTheFileMenuOfTheInstallation) {
   EXPECT_EQ(gBoxes[0], "Изображение изменено. Сохранить его?");
 }
 
+// A file given with -f that does not load leaves the blank image, and the operator is told.
+TEST_F(Start, AFileGivenThatDoesNotLoadIsTold) {
+  const std::string file = std::string(getenv("CONFPATH")) + "/Symbols/none.bmp";
+  std::vector<std::string> words = {"PixelEdit", "-f", file};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  optind = 1;
+  ASSERT_EQ(PixelEdit_init(3, argv.data()), 0);
+  EXPECT_EQ(Image_g.size.w, 16);
+  EXPECT_EQ(Image_g.size.h, 16);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], "Не удалось загрузить рисунок " + file);
+}
+
 }  // namespace

@@ -239,15 +239,26 @@ void AckAllAlarms() {
 }
 
 // The operator acts from level 16, unless the user is barred from that kind of action (a
-// super-user never is).
+// super-user never is). Level and bars are those of the user in force at the node now, from
+// one answer of the server; when it does not answer, nobody is known and nothing is allowed
+// (the level of an earlier answer no longer counts).
 bool PvMayOperate(uint32_t bar) {
-  CurrentAccessLevelAM();
-  bool allowed = GuAccessLevel >= kPvOperatorLevel;
-  if (allowed && bar != 0 && GuAccessLevel < kSuperUserLevel && GszUserName[0] != '\0')
-    allowed = (UserDisableBitsAM(GszUserName, nullptr) & bar) == 0;
+  UserRecord user{};
+  const int level = CurrentAccessDataAM(&user, nullptr);
+  const uint32_t bars = user.functions;
+  bool allowed = level >= kPvOperatorLevel;
+  if (allowed && bar != 0 && level < kSuperUserLevel) allowed = (bars & bar) == 0;
   if (allowed) return true;
-  FaultLog(GszAppName, GetMsg(28030, nullptr));
-  DvlDisplayMsg(28030, GszAppName, nullptr, nullptr, nullptr, nullptr);
+  // Without the server the numbered text cannot be had either: the refusal is said all the same.
+  const char* text = GetMsg(28030, nullptr);
+  if (text != nullptr && text[0] != '\0') {
+    FaultLog(GszAppName, text);
+    DvlDisplayMsg(28030, GszAppName, nullptr, nullptr, nullptr, nullptr);
+  } else {
+    FaultLog(GszAppName, "User access not valid");
+    PtAskQuestion(GstPV.window, GszAppName, "User access not valid", nullptr, "OK", nullptr,
+                  nullptr, 1);
+  }
   return false;
 }
 

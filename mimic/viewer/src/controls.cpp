@@ -53,7 +53,7 @@ bool ReleasePushed(std::vector<Pushed>& pushed, const DynRec* link) {
     }
     Pushed p = pushed[i];
     pushed.erase(pushed.begin() + static_cast<std::ptrdiff_t>(i));
-    DoControl(&p.copy, "0", nullptr);
+    PvControlReleased(&p.copy, "0");
     owed = true;
   }
   return owed;

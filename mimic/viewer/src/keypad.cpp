@@ -37,7 +37,10 @@ void DoNumKeypad(DynRec* link, DynField* entry) {
   if (!PvMayOperate(kUserBarControls)) return;
   uint8_t bytes[512] = {};
   uint16_t index = 0;
-  if (ReadValueFromDatabase(link, entry, &index, bytes, sizeof bytes) != 1) return;
+  if (ReadValueFromDatabase(link, entry, &index, bytes, sizeof bytes) != 1) {
+    PvTellNotWritten(link);
+    return;
+  }
   DynField at = *entry;
   at.e.offset = 0;
   double value = PvFieldNumber(&at, PvData{bytes, static_cast<int>(sizeof bytes)}, "BCDFILTUiu");
@@ -79,6 +82,7 @@ void DoNumKeypad(DynRec* link, DynField* entry) {
     std::snprintf(text, sizeof text, "The value %g is no number for %.80s %.80s: nothing written",
                   value, db->group, db->record);
     FaultLog(GszAppName, text);
+    PvTellNotWritten(link);
     return;
   }
   if (link->h.flags & DYN_OPERATOR_CONTROL) {

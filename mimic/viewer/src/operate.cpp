@@ -15,6 +15,7 @@
 #include "client/RecordHeader.h"
 #include "client/RequestType.h"
 #include "client/access.h"
+#include "client/codepage.h"
 #include "client/events.h"
 #include "client/faultlog.h"
 #include "client/paths.h"
@@ -29,8 +30,14 @@
 #include "suite/dvldial.h"
 #include "suite/dvlpaths.h"
 #include "toolkit/qvaltu.h"
+#include "toolkit/qvmsg.h"
 
 namespace {
+
+// What the operator is told of a control that did not reach the record.
+constexpr int kMsgNotWritten = 29470;         // the value is not written to group record
+constexpr int kMsgControlNotStarted = 29471;  // Control is not started for group record
+constexpr int kMsgNotAcknowledged = 29472;    // the alarm of group record is not acknowledged
 
 bool IsOperatorControl(const DynRec* link) { return link->h.flags & DYN_OPERATOR_CONTROL; }
 
@@ -43,9 +50,14 @@ struct Current {
   bool ok = false;
 };
 
-Current ReadCurrent(DynRec* link, DynField* f) {
+void ControlFailed(const DynRec* link, int number, bool log);
+
+// The field's current value; when it cannot be read and the control rests on it, the control
+// fails and the operator is told by message failed (0: nothing said).
+Current ReadCurrent(DynRec* link, DynField* f, int failed = 0) {
   Current c;
   c.ok = ReadValueFromDatabase(link, f, &c.index, c.bytes, sizeof c.bytes) == 1;
+  if (!c.ok && failed != 0) ControlFailed(link, failed, true);
   return c;
 }
 
@@ -125,13 +137,29 @@ bool Encode(const DynField* f, double v, uint32_t current_word, uint8_t out[8], 
   }
 }
 
+// A control that did not go through: said in the fault log and to the operator in a box, so
+// that a click that changed nothing is not taken for one that did.
+void ControlFailed(const DynRec* link, int number, bool log = true) {
+  const DynDbLink* db = DynDbLinkOf(const_cast<DynRec*>(link));
+  char group[sizeof db->group + 1], record[sizeof db->record + 1];
+  std::snprintf(group, sizeof group, "%.*s", static_cast<int>(sizeof db->group), db->group);
+  std::snprintf(record, sizeof record, "%.*s", static_cast<int>(sizeof db->record), db->record);
+  char text[512];
+  QvFormatMsg(text, sizeof text, number, group, record);
+  if (log) FaultLog(GszAppName, text);
+  PtAskQuestion(GstPV.window, GszAppName, Cp866ToUtf8(text).c_str(), nullptr, "OK", nullptr,
+                nullptr, 1);
+}
+
 // A direct write of the operator: the level and the bars checked, the write logged as an
-// operator event. size: the bytes the value holds.
+// operator event; one that fails is told. size: the bytes the value holds.
 void Write(DynRec* link, DynField* f, const void* bytes, int size, const char* shown) {
   if (!PvMayOperate(kUserBarControls)) return;
   DynDbLink* db = DynDbLinkOf(link);
   if (WriteValueToDatabase(link, f, bytes, size) == 1)
     GenOpLogEvent(db->group, db->record, GszUserName, getnid(), shown, "PanelView");
+  else
+    ControlFailed(link, kMsgNotWritten);
 }
 
 // A field entry whose length does not fit what the control holds (a damaged dynamics file):
@@ -161,6 +189,8 @@ void Refused(DynRec* link, const DynField* f, double v) {
     std::snprintf(text, sizeof text, "The value %g is no number to control %.80s %.80s with: "
                   "nothing sent", v, db->group, db->record);
   FaultLog(GszAppName, text);
+  // The operator, whose choice went nowhere, is told too.
+  ControlFailed(link, f ? kMsgNotWritten : kMsgControlNotStarted, false);
 }
 
 }  // namespace
@@ -173,7 +203,7 @@ void PvWriteNumber(DynRec* link, DynField* f, double v, const char* kinds) {
   }
   uint32_t word = 0;
   if (f->e.kind == 'F') {
-    Current c = ReadCurrent(link, f);
+    Current c = ReadCurrent(link, f, kMsgNotWritten);
     if (!c.ok) return;
     std::memcpy(&word, c.bytes, 4);
   }
@@ -232,6 +262,8 @@ int DefaultSpawnControl(int mode, const char* path, char* const argv[]) {
 }
 
 }  // namespace
+
+void PvTellNotWritten(const DynRec* link) { ControlFailed(link, kMsgNotWritten); }
 
 // ---- reading and writing a field ----
 
@@ -304,9 +336,13 @@ RecordAddress* GetZarnRecSpecFromString(RecordAddress* address, const char* text
 
 // ---- Control ----
 
-int DoControl(DynRec* link, const char* value, const char* units) {
-  if (!PvMayOperate(kUserBarControls)) return 0;
-  if ((link->h.flags & DYN_CARRIES_VALUE) && KeyCode == 0 &&
+namespace {
+
+// Starts Control for the link's record; checked: the user's level and bars first, and Shift
+// noted makes Control ask for the value.
+int StartControl(DynRec* link, const char* value, const char* units, bool checked) {
+  if (checked && !PvMayOperate(kUserBarControls)) return 0;
+  if (checked && (link->h.flags & DYN_CARRIES_VALUE) && KeyCode == 0 &&
       (KeyMod == Pk_Shift_L || KeyMod == Pk_Shift_R)) {
     KeyMod = 0;
     value = nullptr;
@@ -324,8 +360,21 @@ int DoControl(DynRec* link, const char* value, const char* units) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  DefaultSpawnControl(P_NOWAIT, path, argv.data());
+  if (DefaultSpawnControl(P_NOWAIT, path, argv.data()) < 0) {
+    ControlFailed(link, kMsgControlNotStarted);
+    return 0;
+  }
   return 1;
+}
+
+}  // namespace
+
+int DoControl(DynRec* link, const char* value, const char* units) {
+  return StartControl(link, value, units, true);
+}
+
+int PvControlReleased(DynRec* link, const char* value) {
+  return StartControl(link, value, nullptr, false);
 }
 
 // ---- the controls ----
@@ -368,12 +417,21 @@ int PvToggleState(const DynRec* link, int a, int states) {
 
 void DoToggle(DynRec* link, DynField* entry) {
   if (!PvMayOperate(kUserBarControls)) return;
-  Current c = ReadCurrent(link, entry);
+  Current c = ReadCurrent(link, entry, kMsgNotWritten);
   if (!c.ok) return;
   int a;
   switch (entry->e.kind) {
     case 'B': case 'I': case 'U': case 'i': case 'u': a = c.bytes[0]; break;
-    case 'D': a = static_cast<int>(Number(entry, c, "D")); break;
+    case 'D': {
+      // A value that is no number, or beyond any state, has no state to toggle from.
+      const double d = Number(entry, c, "D");
+      if (!(d > INT32_MIN - 1.0 && d < INT32_MAX + 1.0)) {
+        Refused(link, entry, d);
+        return;
+      }
+      a = static_cast<int>(d);
+      break;
+    }
     case 'F': a = static_cast<int>(Number(entry, c, "F")); break;
     default: return;
   }
@@ -399,7 +457,7 @@ double PvIncDecValue(uint16_t type, double value, double step, double limit) {
 void DoIncDec(DynRec* link, DynField* entry) {
   IncDecInfo* info = DynValue<IncDecInfo>(entry);
   if (info == nullptr) return;
-  Current c = ReadCurrent(link, entry);
+  Current c = ReadCurrent(link, entry, kMsgNotWritten);
   if (!c.ok) return;
   const double value = Number(entry, c, "DBIi");
   double step = info->step;
@@ -429,12 +487,14 @@ void DoCannedValue(DynRec* link, DynField* entry) {
   }
   double v = info->value;
   if ((info->flags & CANNED_FACTOR) || entry->e.kind == 'F') {
-    Current c = ReadCurrent(link, entry);
+    Current c = ReadCurrent(link, entry, kMsgNotWritten);
     if (!c.ok) return;
     if ((info->flags & CANNED_FACTOR) && entry->e.kind != 'F')
       v = Number(entry, c, "BDILTUiu") * info->factor;
-    // A scaled value stays within the stored limits.
-    if ((info->flags & CANNED_FACTOR) && !(info->minimum == 0 && info->maximum == 0))
+    // A scaled value stays within the stored limits; one that is no number stays none (and is
+    // refused), rather than becoming a limit.
+    if ((info->flags & CANNED_FACTOR) && !(info->minimum == 0 && info->maximum == 0) &&
+        !std::isnan(v))
       v = std::fmax(info->minimum, std::fmin(v, info->maximum));
   }
   if (IsOperatorControl(link)) {
@@ -446,9 +506,12 @@ void DoCannedValue(DynRec* link, DynField* entry) {
 
 void DoSelAlarmNod(DynRec* link, DynField* entry) {
   if (!PvMayOperate(kUserBarAlarmAck)) return;
-  Current c = ReadCurrent(link, entry);
+  Current c = ReadCurrent(link, entry, kMsgNotAcknowledged);
   if (!c.ok) return;
-  HeaderBits(DynDbLinkOf(link)->server, c.index, 1, 0);
+  if (HeaderBits(DynDbLinkOf(link)->server, c.index, 1, 0) != 1) {
+    ControlFailed(link, kMsgNotAcknowledged);
+    return;
+  }
   McStart();
   UpdateList();
   McStop(nullptr);

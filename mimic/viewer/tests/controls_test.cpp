@@ -13,6 +13,7 @@
 #include "client/RecordHeader.h"
 #include "client/RequestType.h"
 #include "client/access.h"
+#include "client/codepage.h"
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/transport.h"
@@ -377,6 +378,200 @@ TEST_F(PanelViewOperate, CtrlOnlyPushButtonSendsItsZero) {
   }
 }
 
+// A push-button's "0" is owed to the press that sent "1": it goes out at the release even when
+// another user, who may not act, logged in at the node, or Shift was pressed, while the button
+// was held.
+TEST_F(PanelViewOperate, PushButtonSendsItsZeroAfterTheRightIsLost) {
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* push = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  DynRec* pump = m.Link("PUMPS", 2, "PUMP1", DYN_OPERATOR_CONTROL | DYN_CARRIES_VALUE);
+  pump->h.key = 'p';
+  m.Attach(push, pump);
+  m.Save("PushRight");
+  ASSERT_TRUE(pvtest::AddUsers({{"op", 100}, {"guest", 8}}));
+  ASSERT_EQ(Start({"-f", "PushRight", "-S", "1"}), -1000);
+  const std::string pump1 = Control() + " -D DEMO -G PUMPS -R PUMP1 -T 2";
+  Gob* button = FindGobId(push->id, &GstPV.drawing);
+  for (bool key : {false, true}) {
+    SCOPED_TRACE(key ? "hot key" : "click");
+    gStarted.clear();
+    pvtest::gBoxes.clear();
+    ASSERT_EQ(pvtest::LogIn("op"), 100);
+    if (key) Key('p', true);
+    else Event(Ph_EV_BUT_PRESS, button);
+    ASSERT_EQ(gStarted.size(), 1u);
+    EXPECT_EQ(gStarted[0], pump1 + " -V 1 -S1");
+    ASSERT_EQ(pvtest::LogIn("guest"), 8);
+    if (key) Key('p', false);
+    else Event(Ph_EV_BUT_RELEASE, button);
+    ASSERT_EQ(gStarted.size(), 2u);
+    EXPECT_EQ(gStarted[1], pump1 + " -V 0 -S1");
+    EXPECT_TRUE(pvtest::gBoxes.empty());
+  }
+  // The guest's own press sends nothing, and so owes nothing.
+  gStarted.clear();
+  Event(Ph_EV_BUT_PRESS, button);
+  Event(Ph_EV_BUT_RELEASE, button);
+  EXPECT_TRUE(gStarted.empty());
+  EXPECT_EQ(pvtest::gBoxes.size(), 1u);
+  // Shift pressed while the button is held: the "0" goes out all the same (Control would ask).
+  ASSERT_EQ(pvtest::LogIn("op"), 100);
+  Event(Ph_EV_BUT_PRESS, button);
+  Key(Pk_Shift_L, true);
+  Event(Ph_EV_BUT_RELEASE, button);
+  Key(Pk_Shift_L, false);
+  ASSERT_EQ(gStarted.size(), 2u);
+  EXPECT_EQ(gStarted[0], pump1 + " -V 1 -S1");
+  EXPECT_EQ(gStarted[1], pump1 + " -V 0 -S1");
+  int level = 0;
+  LogoutAM(&level, 0, nullptr);
+}
+
+// A control that does not reach the record (the record locked by another writer, Control not
+// started) is told to the operator in a box and in the fault log; nothing is written.
+TEST_F(PanelViewOperate, AControlThatFailsIsTold) {
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* up = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  IncDecInfo step{0.5, 100, {}};
+  DynRec* sp = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(sp, pvtest::kValue, 83, &step, sizeof step, 1);
+  m.Attach(up, sp);
+  Gob* ack = m.Rect(70, 10, 110, 50, 0xC0C0C0);
+  DynRec* burner = m.Link("BOILER", 2, "BURNER");
+  m.Entry(burner, pvtest::kState, 88);
+  m.Attach(ack, burner);
+  Gob* control = m.Rect(130, 10, 170, 50, 0xC0C0C0);
+  m.Attach(control, m.Link("PUMPS", 2, "PUMP2", DYN_OPERATOR_CONTROL));
+  m.Save("Failing");
+  ASSERT_EQ(Start({"-f", "Failing", "-S", "1"}), -1000);
+  auto Lock = [](const char* group, int type, const char* record) {
+    uint16_t index = 0;
+    uint8_t bytes[8];
+    EXPECT_EQ(ZarnQuery(REQ_READ_RECORD_LOCK, DemoServer::kName, group, type, record, &index,
+                        nullptr, 1, RecHead::State, bytes), 1);
+    return index;
+  };
+  auto Unlock = [](int type, uint16_t index) {
+    EXPECT_EQ(ZarnQuery(REQ_WRITE_RECORD_BY_INDEX, DemoServer::kName, nullptr, type, nullptr,
+                        &index, nullptr, 0, 0, nullptr), 1);
+  };
+  auto Logged = [](const std::string& utf8) {
+    const std::string log = ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat");
+    return log.find(Utf8ToCp866(utf8.c_str())) != std::string::npos;
+  };
+
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, "TEMP_SP"), 20));
+  uint16_t locked = Lock("BOILER", 1, "TEMP_SP");
+  pvtest::gBoxes.clear();
+  Click(FindGobId(up->id, &GstPV.drawing));
+  EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), 20);
+  const std::string not_written = "Значение в BOILER TEMP_SP не записано: управление не выполнено";
+  ASSERT_EQ(pvtest::gBoxes.size(), 1u);
+  EXPECT_EQ(pvtest::gBoxes[0], "PanelView|" + not_written);
+  EXPECT_TRUE(Logged(not_written));
+  // The lock gone, the same click writes and says nothing.
+  Unlock(1, locked);
+  Click(FindGobId(up->id, &GstPV.drawing));
+  EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), 20.5);
+  EXPECT_EQ(pvtest::gBoxes.size(), 1u);
+
+  locked = Lock("BOILER", 2, "BURNER");
+  Click(FindGobId(ack->id, &GstPV.drawing));
+  ASSERT_EQ(pvtest::gBoxes.size(), 2u);
+  EXPECT_EQ(pvtest::gBoxes[1], "PanelView|Тревога BOILER BURNER не квитирована");
+  Unlock(2, locked);
+
+  PvSpawnProc = [](int, const char*, char* const[]) { return -1; };
+  Click(FindGobId(control->id, &GstPV.drawing));
+  ASSERT_EQ(pvtest::gBoxes.size(), 3u);
+  EXPECT_EQ(pvtest::gBoxes[2],
+            "PanelView|Программа Control не запущена для PUMPS PUMP2: управление не выполнено");
+}
+
+// The user is asked of the server at the moment of the control: a server that does not answer
+// knows nobody, and the level an earlier answer gave lets nothing through.
+TEST_F(PanelViewOperate, NothingGoesOutWhenTheUserCannotBeAsked) {
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* control = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  m.Attach(control, m.Link("PUMPS", 2, "PUMP2", DYN_OPERATOR_CONTROL));
+  m.Save("Unasked");
+  ASSERT_EQ(Start({"-f", "Unasked", "-S", "1"}), -1000);
+  Gob* button = FindGobId(control->id, &GstPV.drawing);
+  Click(button);
+  ASSERT_EQ(gStarted.size(), 1u);
+  ASSERT_EQ(server_.Halt(), 0);
+  gStarted.clear();
+  pvtest::gBoxes.clear();
+  Click(button);
+  EXPECT_TRUE(gStarted.empty());
+  ASSERT_EQ(pvtest::gBoxes.size(), 1u);
+  EXPECT_EQ(pvtest::gBoxes[0], "PanelView|User access not valid");
+}
+
+// A scaled canned value kept within limits: a current value that is no number gives none, which
+// is refused, and does not become the upper limit; a toggle takes no state from it either.
+TEST_F(PanelViewOperate, ACurrentValueThatIsNoNumberIsNotScaledOrToggled) {
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* doubled = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  CannedValueInfo canned{};
+  canned.flags = CANNED_FACTOR;
+  canned.factor = 2;
+  canned.minimum = 0;
+  canned.maximum = 50;
+  DynRec* sp = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(sp, pvtest::kValue, 87, &canned, sizeof canned, 1);
+  m.Attach(doubled, sp);
+  Gob* toggle = m.Rect(70, 10, 110, 50, 0xC0C0C0);
+  DynRec* on_off = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(on_off, pvtest::kValue, 82);
+  m.Attach(toggle, on_off);
+  m.Save("Canned");
+  ASSERT_EQ(Start({"-f", "Canned"}), -1000);
+  const uint16_t index = Index("BOILER", 1, "TEMP_SP");
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, index, 10));
+  Click(FindGobId(doubled->id, &GstPV.drawing));
+  EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), 20);
+  Click(FindGobId(doubled->id, &GstPV.drawing));
+  EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), 40);
+  Click(FindGobId(doubled->id, &GstPV.drawing));
+  EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), 50);
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, index, std::nan("")));
+  ASSERT_TRUE(std::isnan(Numeric("TEMP_SP")));
+  pvtest::gBoxes.clear();
+  Click(FindGobId(doubled->id, &GstPV.drawing));
+  EXPECT_TRUE(std::isnan(Numeric("TEMP_SP")));
+  EXPECT_EQ(pvtest::gBoxes.size(), 1u);
+  // Nor does a toggle take a state from it.
+  Click(FindGobId(toggle->id, &GstPV.drawing));
+  EXPECT_TRUE(std::isnan(Numeric("TEMP_SP")));
+  EXPECT_EQ(pvtest::gBoxes.size(), 2u);
+}
+
+// A control place whose object is missing is named in the fault log by the text of its link's
+// kind.
+TEST_F(PanelViewOperate, MissingControlObjectsAreNamed) {
+  Mimic m(400, 300, 0xFFFFFF);
+  m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  Gob* ghost = AllocGob(GT_Rect);
+  ghost->id = 4000;
+  m.Attach(ghost, m.Link("PUMPS", 2, "PUMP2", DYN_OPERATOR_CONTROL));
+  Gob* other = AllocGob(GT_Rect);
+  other->id = 4001;
+  DynRec* back = AllocDynRec();
+  back->h.type = 206;
+  back->h.length = kDynRecMaxData;
+  m.Attach(other, back);
+  m.Save("Ghosts");
+  FreeGob(ghost);
+  FreeGob(other);
+  ASSERT_EQ(Start({"-f", "Ghosts"}), -1000);
+  const std::string log = ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat");
+  EXPECT_NE(log.find(Utf8ToCp866(" Не найден объект связи управления  uGobId = 4000")),
+            std::string::npos);
+  EXPECT_NE(log.find(Utf8ToCp866(" Не найден объект связи перевода окна назад  uGobId = 4001")),
+            std::string::npos);
+}
+
 TEST_F(PanelViewOperate, DialogChoiceIntoAU16FieldAndTheLevel) {
   ASSERT_TRUE(ts::WriteFile(std::string(DovrelDialPath()) + "/Precision.dial", "Two|2;Three|3"));
   Mimic m(400, 300, 0xFFFFFF);
@@ -613,12 +808,17 @@ TEST_F(PanelViewOperate, NoValueThatIsNoNumberOrOutOfRangeIsWritten) {
   }
   // A number beyond the integer field: applied by the keypad, refused by the write.
   size_t refusals = Refusals();
+  pvtest::gBoxes.clear();
   Typist::text = "1e12", Typist::done = false, Typist::stayed = false;
   Click(FindGobId(seconds->id, &GstPV.drawing));
   EXPECT_TRUE(Typist::done);
   EXPECT_FALSE(Typist::stayed);
   EXPECT_EQ(AlarmSeconds(), seconds_before);
   EXPECT_EQ(Refusals(), refusals + 1);
+  // The operator is told as well.
+  ASSERT_EQ(pvtest::gBoxes.size(), 1u);
+  EXPECT_EQ(pvtest::gBoxes[0],
+            "PanelView|Значение в BOILER BURNER не записано: управление не выполнено");
   PtAppRemoveTimer(typist);
   // Whatever calls the write.
   DynRec* sp_link = FindGobInDynRecList(GstPV.links, pad->id)->first;
