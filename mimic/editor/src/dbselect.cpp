@@ -143,7 +143,9 @@ int GroupSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 }
 int RecordSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   const std::string record = ChosenItem(info);
-  if (!record.empty()) DbSelChooseRecord(record.c_str());
+  // "NO RECORDS" stands in the list when the server gave none: no record's name (a name holds
+  // no blank), and not to be linked.
+  if (!record.empty() && record.find(' ') == std::string::npos) DbSelChooseRecord(record.c_str());
   return Pt_CONTINUE;
 }
 int TypeSelect(PtWidget_t*, void*, PtCallbackInfo_t*) {

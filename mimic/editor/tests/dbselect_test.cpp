@@ -280,6 +280,22 @@ TEST_F(DbSelect, OnlyTheKeyButtonTakesAShortcut) {
   DBSelCancel();
 }
 
+// The list's stand-in for a server that gave no records is not taken for a record.
+TEST_F(DbSelect, TheNoRecordsItemIsNoRecord) {
+  PtWidget_t* w = OpenDBSelect(GT_Rect);
+  ASSERT_NE(w, nullptr);
+  DbSelChooseGroup("BOILER");
+  DbSelChooseType(1);
+  DbSelChooseRecord("TEMP_OUT");
+  for (const char* item : {"NO RECORDS", "TEMP_IN"}) {
+    PtListCallback_t cb{};
+    cb.item = item;
+    Invoke(w, "SelRecord", Pt_CB_SELECTION, &cb);
+    EXPECT_STREQ(Link()->record, std::strcmp(item, "TEMP_IN") == 0 ? "TEMP_IN" : "TEMP_OUT") << item;
+  }
+  DBSelCancel();
+}
+
 // Closed by its frame, the dialog is cancelled: the drawing is usable again and the working
 // list is gone.
 TEST_F(DbSelect, ClosedByItsFrameTheDialogLeavesTheDrawingFree) {
