@@ -83,16 +83,21 @@ int FaultLog(const char* programName, const char* text) {
     if (!f) return 0;
     std::fseek(f, 0, SEEK_END);
   }
-  // Unbuffered: the record goes out in one write to a file opened for appending, so records of
-  // concurrent writers stay whole.
-  std::setvbuf(f, nullptr, _IONBF, 0);
-  long start = std::ftell(f);
-  size_t written = std::fwrite(record, kFaultLogLineSize, 1, f);
-  if (written != 1 && start >= 0) {
-    // No partial record stays behind.
-    int rc = ::ftruncate(fileno(f), start);
-    (void)rc;
+  // The record goes out in one write to a file opened for appending, so records of concurrent
+  // writers stay whole.
+  int fd = fileno(f);
+  ssize_t written = ::write(fd, record, kFaultLogLineSize);
+  if (written > 0 && written < kFaultLogLineSize) {
+    // A full disk took part of the record: it is cut back, but only while it is still the end
+    // of the file. The position noted before the write may be stale (another process appends
+    // at any time), and cutting to it would take that process's records with it.
+    off_t end = ::lseek(fd, 0, SEEK_CUR);
+    struct stat st {};
+    if (end >= written && ::fstat(fd, &st) == 0 && st.st_size == end) {
+      int rc = ::ftruncate(fd, end - written);
+      (void)rc;
+    }
   }
   std::fclose(f);
-  return written == 1 ? 1 : 0;
+  return written == kFaultLogLineSize ? 1 : 0;
 }
