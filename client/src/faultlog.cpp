@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,12 +73,17 @@ int FaultLog(const char* programName, const char* text) {
   if (std::ftell(f) > kFaultLogRotateSize) {
     // Move the full file aside, unless another process has just done so (then the stream is
     // on the old file and the path names the new one): never move a fresh file over the old.
-    bool ours = SameFile(f, path.c_str());
-    std::fclose(f);
-    if (ours) {
+    // Writers that found the same full file decide one after the other, each under the lock
+    // of that file, so the second one sees the first one's move and does not move the fresh
+    // file over the previous generation.
+    int fd = fileno(f);
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    if (SameFile(f, path.c_str())) {
       std::string old = std::string(dir) + "/" + kFaultLogOldFile;
       std::rename(path.c_str(), old.c_str());
     }
+    std::fclose(f);  // releases the lock
     // Append rather than truncate: a record another process wrote since the move stays.
     f = DelayOpen(path.c_str(), "a", 500);
     if (!f) return 0;

@@ -159,6 +159,41 @@ TEST_F(FaultLogTest, FullDiskWriterLosesNoOtherRecord) {
         << at;
 }
 
+// Writers that find the full file at the same moment move it aside once: the previous
+// generation holds the full file, and no record is lost.
+TEST_F(FaultLogTest, ConcurrentRotationKeepsThePreviousGeneration) {
+  const std::string log = system_ + "/FaultLog.dat", old = system_ + "/FaultLog_old.dat";
+  const std::string go = tmp_.path() + "/go";
+  const std::string full(500240, 'a');
+  constexpr int kWriters = 8;
+  for (int trial = 0; trial < 150; ++trial) {
+    ASSERT_TRUE(WriteFile(log, full));
+    ::unlink(old.c_str());
+    ::unlink(go.c_str());
+    pid_t writers[kWriters];
+    for (pid_t& w : writers) {
+      w = fork();
+      if (w == 0) {
+        struct stat s {};
+        while (::stat(go.c_str(), &s) != 0) {
+        }
+        _exit(FaultLog("Writer", "rotating") == 1 ? 0 : 1);
+      }
+    }
+    ASSERT_TRUE(WriteFile(go, "x"));
+    for (pid_t w : writers) {
+      int st = 0;
+      ASSERT_EQ(waitpid(w, &st, 0), w);
+      ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    }
+    struct stat o {}, l {};
+    ASSERT_EQ(::stat(old.c_str(), &o), 0);
+    ASSERT_EQ(::stat(log.c_str(), &l), 0);
+    ASSERT_EQ(o.st_size, off_t(full.size())) << "trial " << trial;
+    ASSERT_EQ(l.st_size, off_t(240 * kWriters)) << "trial " << trial;
+  }
+}
+
 TEST_F(FaultLogTest, DelayOpenRetries) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(DelayOpen((tmp_.path() + "/missing/x").c_str(), "r", 3), nullptr);
