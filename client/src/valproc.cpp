@@ -91,6 +91,13 @@ int Result(int status) {
 // Ends the lock without changing the record (a write of length 0).
 int Release(const Work& w) { return Result(WriteByIndex(w, 0)); }
 
+// A record whose layout cannot take the value (a logical record without a valid number of
+// state bits): the lock ends, and the writer is told that nothing was stored.
+int NotStored(const Work& w) {
+  Release(w);
+  return 0;
+}
+
 // The head (460 bytes for accumulators) back to the server. While the historian's queue is
 // full the head was stored already: the repeats carry the historian-only bit so that they
 // reach the historian without replacing the record or raising its alarms again.
@@ -606,7 +613,7 @@ int ProcessData(int index, int recordType, std::time_t seconds, int milliseconds
     }
     case RecType::Logical:
       if (!LogicalData(w, stamp, *static_cast<const std::uint8_t*>(value), false))
-        return Release(w);
+        return NotStored(w);
       break;
     case RecType::MultiState:
       MultiStateData(w, stamp, *static_cast<const std::uint8_t*>(value), false);
@@ -648,7 +655,7 @@ int ProcessData2(int index, int recordType, std::time_t seconds, int millisecond
     case RecType::Logical: {
       std::uint8_t state = value ? *static_cast<const std::uint8_t*>(value)
                                  : w.rec.Get<std::uint8_t>(RecHead::State);
-      if (!LogicalData(w, stamp, state, true)) return Release(w);
+      if (!LogicalData(w, stamp, state, true)) return NotStored(w);
       break;
     }
     case RecType::MultiState: {

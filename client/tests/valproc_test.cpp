@@ -384,10 +384,14 @@ TEST_F(ValueProcessing, LogicalAndMultiStateRecords) {
   EXPECT_EQ(Back(idx, kLogicalSize).Get<uint8_t>(RecHead::State), 2);
   EXPECT_TRUE(Back(idx, kLogicalSize).Flags() & RecordFlag::AlarmActive);
 
-  // No valid bit count: released unchanged, and the lock does not stay.
+  // No valid bit count: released unchanged, the lock does not stay, and the writer learns
+  // that nothing was stored.
   std::vector<uint8_t> bad = Image(2, 1);
   int broken = Make(2, "BROKEN", bad);
-  ASSERT_EQ(PutState(broken, 2, 0), 1);
+  ASSERT_EQ(PutState(broken, 2, 0), 0);
+  ASSERT_EQ(WriteLogical(broken, 0), 0);
+  uint8_t zero = 0;
+  ASSERT_EQ(ProcessData2(broken, 2, 0, 0, &zero, 0, 0, 1), 0);
   EXPECT_EQ(Back(broken, kLogicalSize).Get<uint8_t>(RecHead::State), 1);
   uint16_t index = uint16_t(broken);
   std::vector<uint8_t> head(68);

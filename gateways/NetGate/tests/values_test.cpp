@@ -85,6 +85,7 @@ std::vector<PlantPoint> Plant() {
          d.Put<std::int16_t>(kControlLink, 1);
          d.Put<std::uint16_t>(CommonRec::IoServerId, kIos);
        }},
+      {"PLANT", 2, "L_NOBITS", [](RecordData& d) { d.Put<std::uint8_t>(RecHead::State, 1); }},
       {"PLANT", 3, "S1",
        [](RecordData& d) { d.PutText(TextRec::Value, TextRec::ValueSize, "старый текст"); }},
       {"PLANT", 4, "A1",
@@ -594,7 +595,7 @@ TEST_F(Values, WritesAndControlsFollowRightsAndThePoint) {
 }
 
 // Every change a remote client makes is an operator event naming its user and its computer;
-// a refused request changes nothing and leaves no event.
+// a refused or failed request changes nothing and leaves no event.
 TEST_F(Values, RemoteChangesAreOperatorEventsNamingTheUser) {
   Child ngw = run_.Start();
   Child sim(BinPath("IOSim"), {"-i", std::to_string(kIos), "-v", "-S", "T1"}, run_.Env());
@@ -612,6 +613,10 @@ TEST_F(Values, RemoteChangesAreOperatorEventsNamingTheUser) {
   ASSERT_EQ(a.h.ret_code, 0);
   ASSERT_TRUE(Ask(c, WriteReq(3, 0, 1, "PLANT", "N_PLAIN", NumberValue(7), pc, "none"), a));
   ASSERT_EQ(a.h.ret_code, -9);
+  // A logical point without state bits takes no value: the client is told so.
+  ASSERT_TRUE(Ask(c, WriteReq(3, 0, 2, "PLANT", "L_NOBITS", StateValue(0), pc, "writer"), a));
+  EXPECT_EQ(a.h.ret_code, -10);
+  EXPECT_EQ(ReadRecord(IndexOf("PLANT", 2, "L_NOBITS"), 2, 500).at(RecHead::State), 1);
   ASSERT_TRUE(WaitUntil(
       [&] {
         return Ask(c, WriteReq(4, 0, 1, "PLANT", "N_CTRL", NumberValue(300), pc, "ctrl"), a) &&
