@@ -556,7 +556,8 @@ bool Begin(Work& w, int index, int recordType) {
   w.index = index;
   w.type = recordType;
   w.counter = 0;
-  int size = ZarnSizeof(recordType);
+  // Asked of the server the value goes to: the default server may be another one, or none.
+  int size = ZarnSizeofAt(w.server, recordType);
   if (size <= 0 || !_GstDbRec || unsigned(size) > _GuMaxSize) return false;
   w.rec = RecordData(_GstDbRec, std::size_t(size));
   if (ReadForUpdate(w) != DB_STATUS_DONE) return false;

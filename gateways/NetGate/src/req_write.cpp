@@ -198,7 +198,8 @@ void LogOperatorAction(const WriteCtrlRequest& r, int limit, bool control) {
                   kLimitNames[limit >= 1 && limit <= 3 ? limit : 0], computer.c_str());
   else
     std::snprintf(action, sizeof action, "NetGate: %s", computer.c_str());
-  GenOpLogEvent(r.group, r.point, LogSafe(r.user).c_str(), getnid(), value, action);
+  GenOpLogEventOn(GszServerName, r.group, r.point, LogSafe(r.user).c_str(), getnid(), value,
+                  action);
 }
 
 }  // namespace

@@ -597,7 +597,8 @@ TEST_F(Values, WritesAndControlsFollowRightsAndThePoint) {
 // Every change a remote client makes is an operator event naming its user and its computer;
 // a refused or failed request changes nothing and leaves no event.
 TEST_F(Values, RemoteChangesAreOperatorEventsNamingTheUser) {
-  Child ngw = run_.Start();
+  // The events go to the server NetGate serves, also when it is not the default one.
+  Child ngw = run_.Start({"-S", "T1"}, {"SRVRNAME=OTHER"});
   Child sim(BinPath("IOSim"), {"-i", std::to_string(kIos), "-v", "-S", "T1"}, run_.Env());
   ASSERT_TRUE(sim.ok());
   TcpClient c(run_.port());
