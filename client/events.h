@@ -9,6 +9,10 @@
 // that could not be sent leaves a line in the system error log.
 int GenOpLogEvent(const char* group, const char* record, const char* user, int node,
                   const char* value, const char* action);
+// The same with the named server (the default one for null): a program that serves another
+// server than the default logs its users' actions where the points are.
+int GenOpLogEventOn(const char* server, const char* group, const char* record, const char* user,
+                    int node, const char* value, const char* action);
 
 // Logs a system event (program or server start and stop, control failures) with the named
 // server (the default one for null). Message numbers are numbered texts, 0 for none: the

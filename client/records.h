@@ -153,6 +153,9 @@ void* GetFieldData(const char* server, int recordType, int fieldId, int selector
 const char* GetUserGroupName(const char* server, int groupNumber);
 // Size of a record of the type, asked once per type and process; 0 for type 0.
 int ZarnSizeof(int recordType);
+// The same asked of the named server (the default one for null), for a program that serves
+// another server than the default.
+int ZarnSizeofAt(const char* server, int recordType);
 
 // ---- Other requests --------------------------------------------------------------------------
 

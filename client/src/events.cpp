@@ -37,7 +37,12 @@ const char* LookUp(int number, int* attribute) {
 
 int GenOpLogEvent(const char* group, const char* record, const char* user, int node,
                   const char* value, const char* action) {
-  ServerListEntry* entry = ZarnServerLoc(nullptr);
+  return GenOpLogEventOn(nullptr, group, record, user, node, value, action);
+}
+
+int GenOpLogEventOn(const char* server, const char* group, const char* record, const char* user,
+                    int node, const char* value, const char* action) {
+  ServerListEntry* entry = ZarnServerLoc(server);
   int result = 0;
   if (entry) {
     AlarmEventRecord r{};

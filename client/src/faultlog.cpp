@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,27 +99,37 @@ int FaultLog(const char* programName, const char* text) {
   if (std::ftell(f) > kFaultLogRotateSize) {
     // Move the full file aside, unless another process has just done so (then the stream is
     // on the old file and the path names the new one): never move a fresh file over the old.
-    bool ours = SameFile(f, path.c_str());
-    std::fclose(f);
-    if (ours) {
+    // Writers that found the same full file decide one after the other, each under the lock
+    // of that file, so the second one sees the first one's move and does not move the fresh
+    // file over the previous generation.
+    int fd = fileno(f);
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    if (SameFile(f, path.c_str())) {
       std::string old = std::string(dir) + "/" + kFaultLogOldFile;
       std::rename(path.c_str(), old.c_str());
     }
+    std::fclose(f);  // releases the lock
     // Append rather than truncate: a record another process wrote since the move stays.
     f = DelayOpen(path.c_str(), "a", 500);
     if (!f) return 0;
     std::fseek(f, 0, SEEK_END);
   }
-  // Unbuffered: the record goes out in one write to a file opened for appending, so records of
-  // concurrent writers stay whole.
-  std::setvbuf(f, nullptr, _IONBF, 0);
-  long start = std::ftell(f);
-  size_t written = std::fwrite(record, kFaultLogLineSize, 1, f);
-  if (written != 1 && start >= 0) {
-    // No partial record stays behind.
-    int rc = ::ftruncate(fileno(f), start);
-    (void)rc;
+  // The record goes out in one write to a file opened for appending, so records of concurrent
+  // writers stay whole.
+  int fd = fileno(f);
+  ssize_t written = ::write(fd, record, kFaultLogLineSize);
+  if (written > 0 && written < kFaultLogLineSize) {
+    // A full disk took part of the record: it is cut back, but only while it is still the end
+    // of the file. The position noted before the write may be stale (another process appends
+    // at any time), and cutting to it would take that process's records with it.
+    off_t end = ::lseek(fd, 0, SEEK_CUR);
+    struct stat st {};
+    if (end >= written && ::fstat(fd, &st) == 0 && st.st_size == end) {
+      int rc = ::ftruncate(fd, end - written);
+      (void)rc;
+    }
   }
   std::fclose(f);
-  return written == 1 ? 1 : 0;
+  return written == kFaultLogLineSize ? 1 : 0;
 }

@@ -443,10 +443,12 @@ const char* GetUserGroupName(const char* server, int groupNumber) {
   return reinterpret_cast<const char*>(GvpMessageBuffer + 17);
 }
 
-int ZarnSizeof(int recordType) {
+int ZarnSizeof(int recordType) { return ZarnSizeofAt(nullptr, recordType); }
+
+int ZarnSizeofAt(const char* server, int recordType) {
   if (recordType <= 0 || recordType >= kSizeCacheTypes) return 0;
   if (g_sizeCache[recordType]) return g_sizeCache[recordType];
-  ServerListEntry* e = ZarnServerLoc(nullptr);
+  ServerListEntry* e = ZarnServerLoc(server);
   if (!e || !GvpMessageBuffer) return DB_RESULT_NOT_LOCATED;
   _SetHeader(REQ_RECTYPE_SIZE, 0, DBMSG_MAX_HEADER, 0);
   DbMsgSetHeaderSize(GvpMessageBuffer, RECREQ_BY_INDEX_HEADER);

@@ -91,6 +91,13 @@ int Result(int status) {
 // Ends the lock without changing the record (a write of length 0).
 int Release(const Work& w) { return Result(WriteByIndex(w, 0)); }
 
+// A record whose layout cannot take the value (a logical record without a valid number of
+// state bits): the lock ends, and the writer is told that nothing was stored.
+int NotStored(const Work& w) {
+  Release(w);
+  return 0;
+}
+
 // The head (460 bytes for accumulators) back to the server. While the historian's queue is
 // full the head was stored already: the repeats carry the historian-only bit so that they
 // reach the historian without replacing the record or raising its alarms again.
@@ -434,6 +441,52 @@ void MultiStateData(Work& w, double stamp, std::uint8_t state, bool data2) {
 
 std::size_t Slot(std::size_t n) { return AccumulatorRec::Slot0 + 8 * n; }
 
+double FactorOrOne(const RecordData& r, std::size_t at) {
+  double f = r.Get<double>(at);
+  return f == 0 ? 1.0 : f;
+}
+
+// What an input adds to the totals in counter (1) and integration (2) mode: the counter's
+// advance (across its wrap value), or the input integrated over the time since the previous
+// one. 0 in the other modes, after an overwrite (restart) and for the first integrated input.
+double AccumulatorIncrement(const Work& w, double stamp, double input) {
+  using namespace AccumulatorRec;
+  const RecordData& r = w.rec;
+  switch (r.Get<std::uint16_t>(Mode)) {
+    case 1: {
+      if (w.flags & RecordFlag::Overwritten) return 0;
+      double previous = r.Get<double>(PreviousReading);
+      return input >= previous ? input - previous : r.Get<double>(WrapValue) - previous + input;
+    }
+    case 2: {
+      std::int64_t previous = r.Get<std::int32_t>(PreviousInputTime);
+      if (previous == 0) return 0;
+      std::int64_t now = std::int32_t(TimeStamp2Sec(stamp));
+      return double(now - previous) * FactorOrOne(r, FactorA) * input;
+    }
+    default:
+      return 0;
+  }
+}
+
+// Whether the input keeps every total a number. A reading so far off that a total would
+// become endless (a huge value scaled by the factors or by the time) would stay in the totals
+// for good: such an input is kept out like an invalid value.
+bool AccumulationStaysFinite(const Work& w, double stamp, double input) {
+  using namespace AccumulatorRec;
+  const RecordData& r = w.rec;
+  std::uint16_t mode = r.Get<std::uint16_t>(Mode);
+  if (mode != 1 && mode != 2) return true;
+  double increment = AccumulatorIncrement(w, stamp, input);
+  double total = mode == 1 ? increment * FactorOrOne(r, FactorB) * FactorOrOne(r, FactorA)
+                           : increment;
+  if (!std::isfinite(increment) || !std::isfinite(r.Get<double>(Slot1) + total)) return false;
+  if (mode == 1 && !std::isfinite(input + increment)) return false;
+  for (std::size_t at : PeriodTotals)
+    if (!std::isfinite(r.Get<double>(at) + increment)) return false;
+  return true;
+}
+
 void AccumulatorData(Work& w, double stamp, double input, bool data2, int element) {
   using namespace AccumulatorRec;
   RecordData& r = w.rec;
@@ -462,13 +515,8 @@ void AccumulatorData(Work& w, double stamp, double input, bool data2, int elemen
       }
       break;
     case 1: {
-      double previous = r.Get<double>(PreviousReading);
-      if (w.flags & RecordFlag::Overwritten) {
-        w.flags &= ~RecordFlag::Overwritten;  // accumulation restarts from this reading
-      } else {
-        increment = input >= previous ? input - previous
-                                      : r.Get<double>(WrapValue) - previous + input;
-      }
+      increment = AccumulatorIncrement(w, stamp, input);
+      w.flags &= ~RecordFlag::Overwritten;  // accumulation restarts from this reading
       r.Put<double>(PreviousReading, input);
       r.Put<double>(Slot0, input + increment);
       r.Put<double>(Slot1, r.Get<double>(Slot1) + increment * b * a);
@@ -479,9 +527,8 @@ void AccumulatorData(Work& w, double stamp, double input, bool data2, int elemen
     case 2: {
       w.flags &= ~RecordFlag::Overwritten;
       std::int32_t now = std::int32_t(TimeStamp2Sec(stamp));
-      std::int32_t previous = r.Get<std::int32_t>(PreviousInputTime);
-      if (previous != 0) {
-        increment = double(now - previous) * a * input;
+      if (r.Get<std::int32_t>(PreviousInputTime) != 0) {
+        increment = AccumulatorIncrement(w, stamp, input);
         r.Put<double>(Slot1, r.Get<double>(Slot1) + increment);
         shown = 1;
         addPeriods = true;
@@ -509,7 +556,8 @@ bool Begin(Work& w, int index, int recordType) {
   w.index = index;
   w.type = recordType;
   w.counter = 0;
-  int size = ZarnSizeof(recordType);
+  // Asked of the server the value goes to: the default server may be another one, or none.
+  int size = ZarnSizeofAt(w.server, recordType);
   if (size <= 0 || !_GstDbRec || unsigned(size) > _GuMaxSize) return false;
   w.rec = RecordData(_GstDbRec, std::size_t(size));
   if (ReadForUpdate(w) != DB_STATUS_DONE) return false;
@@ -566,7 +614,7 @@ int ProcessData(int index, int recordType, std::time_t seconds, int milliseconds
     }
     case RecType::Logical:
       if (!LogicalData(w, stamp, *static_cast<const std::uint8_t*>(value), false))
-        return Release(w);
+        return NotStored(w);
       break;
     case RecType::MultiState:
       MultiStateData(w, stamp, *static_cast<const std::uint8_t*>(value), false);
@@ -574,6 +622,10 @@ int ProcessData(int index, int recordType, std::time_t seconds, int milliseconds
     case RecType::Accumulator: {
       double input;
       std::memcpy(&input, value, sizeof input);
+      if (!AccumulationStaysFinite(w, stamp, input)) {
+        SetInvalid(w, true);
+        return WriteInvalid(w, stamp);
+      }
       AccumulatorData(w, stamp, input, false, 0);
       break;
     }
@@ -604,7 +656,7 @@ int ProcessData2(int index, int recordType, std::time_t seconds, int millisecond
     case RecType::Logical: {
       std::uint8_t state = value ? *static_cast<const std::uint8_t*>(value)
                                  : w.rec.Get<std::uint8_t>(RecHead::State);
-      if (!LogicalData(w, stamp, state, true)) return Release(w);
+      if (!LogicalData(w, stamp, state, true)) return NotStored(w);
       break;
     }
     case RecType::MultiState: {
@@ -618,6 +670,10 @@ int ProcessData2(int index, int recordType, std::time_t seconds, int millisecond
       if (value) {
         double input;
         std::memcpy(&input, value, sizeof input);
+        if (!AccumulationStaysFinite(w, stamp, input)) {
+          SetInvalid(w, true);
+          return WriteInvalid(w, stamp);
+        }
         AccumulatorData(w, stamp, input, true, element);
       }
       break;

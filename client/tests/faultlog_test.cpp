@@ -10,7 +10,11 @@
 #include <ctime>
 #include <regex>
 #include <string>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "client/paths.h"
 #include "platform/testsupport/testsupport.h"
@@ -107,6 +111,88 @@ TEST_F(FaultLogTest, RotatesAbove500000Bytes) {
   ASSERT_EQ(old.size(), 500240u);
   EXPECT_EQ(old.substr(0, 500000), full);
   EXPECT_NE(std::string(old.c_str() + 500000).find("not yet"), std::string::npos);
+}
+
+// A writer whose disk is full (here: its file size limit) fails, leaves no piece of its record
+// and takes no record of the writers that append meanwhile.
+TEST_F(FaultLogTest, FullDiskWriterLosesNoOtherRecord) {
+  ASSERT_EQ(FaultLog("Zarn", "one"), 1);
+  ASSERT_EQ(FaultLog("Zarn", "two"), 1);
+  const std::string stop = tmp_.path() + "/stop";
+  // Room for 100 more bytes: the record is written in part, then cut back.
+  auto limitTo = [](rlim_t bytes) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit l {bytes, bytes};
+    return ::setrlimit(RLIMIT_FSIZE, &l) == 0;
+  };
+  pid_t partial = fork();
+  if (partial == 0) _exit(limitTo(580) && FaultLog("Full", "partial") == 0 ? 0 : 1);
+  int st = 0;
+  ASSERT_EQ(waitpid(partial, &st, 0), partial);
+  ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  ASSERT_EQ(Log().size(), 480u);
+
+  constexpr int kKept = 1500;
+  pid_t full = fork();
+  if (full == 0) {
+    if (!limitTo(480)) _exit(2);
+    struct stat s {};
+    while (::stat(stop.c_str(), &s) != 0)
+      if (FaultLog("Full", "lost") != 0) _exit(1);
+    _exit(0);
+  }
+  pid_t writer = fork();
+  if (writer == 0) {
+    for (int i = 0; i < kKept; ++i)
+      if (FaultLog("Writer", "kept") != 1) _exit(1);
+    _exit(0);
+  }
+  ASSERT_EQ(waitpid(writer, &st, 0), writer);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  ASSERT_TRUE(WriteFile(stop, "x"));
+  ASSERT_EQ(waitpid(full, &st, 0), full);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+
+  std::string log = Log();
+  ASSERT_EQ(log.size(), 480u + 240u * kKept);
+  for (size_t at = 480; at < log.size(); at += 240)
+    ASSERT_NE(std::string(log.c_str() + at).find("[Writer       007]  kept"), std::string::npos)
+        << at;
+}
+
+// Writers that find the full file at the same moment move it aside once: the previous
+// generation holds the full file, and no record is lost.
+TEST_F(FaultLogTest, ConcurrentRotationKeepsThePreviousGeneration) {
+  const std::string log = system_ + "/FaultLog.dat", old = system_ + "/FaultLog_old.dat";
+  const std::string go = tmp_.path() + "/go";
+  const std::string full(500240, 'a');
+  constexpr int kWriters = 8;
+  for (int trial = 0; trial < 150; ++trial) {
+    ASSERT_TRUE(WriteFile(log, full));
+    ::unlink(old.c_str());
+    ::unlink(go.c_str());
+    pid_t writers[kWriters];
+    for (pid_t& w : writers) {
+      w = fork();
+      if (w == 0) {
+        struct stat s {};
+        while (::stat(go.c_str(), &s) != 0) {
+        }
+        _exit(FaultLog("Writer", "rotating") == 1 ? 0 : 1);
+      }
+    }
+    ASSERT_TRUE(WriteFile(go, "x"));
+    for (pid_t w : writers) {
+      int st = 0;
+      ASSERT_EQ(waitpid(w, &st, 0), w);
+      ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    }
+    struct stat o {}, l {};
+    ASSERT_EQ(::stat(old.c_str(), &o), 0);
+    ASSERT_EQ(::stat(log.c_str(), &l), 0);
+    ASSERT_EQ(o.st_size, off_t(full.size())) << "trial " << trial;
+    ASSERT_EQ(l.st_size, off_t(240 * kWriters)) << "trial " << trial;
+  }
 }
 
 // A file missing for reading gets one more try after the pause: a log another process moves

@@ -384,10 +384,14 @@ TEST_F(ValueProcessing, LogicalAndMultiStateRecords) {
   EXPECT_EQ(Back(idx, kLogicalSize).Get<uint8_t>(RecHead::State), 2);
   EXPECT_TRUE(Back(idx, kLogicalSize).Flags() & RecordFlag::AlarmActive);
 
-  // No valid bit count: released unchanged, and the lock does not stay.
+  // No valid bit count: released unchanged, the lock does not stay, and the writer learns
+  // that nothing was stored.
   std::vector<uint8_t> bad = Image(2, 1);
   int broken = Make(2, "BROKEN", bad);
-  ASSERT_EQ(PutState(broken, 2, 0), 1);
+  ASSERT_EQ(PutState(broken, 2, 0), 0);
+  ASSERT_EQ(WriteLogical(broken, 0), 0);
+  uint8_t zero = 0;
+  ASSERT_EQ(ProcessData2(broken, 2, 0, 0, &zero, 0, 0, 1), 0);
   EXPECT_EQ(Back(broken, kLogicalSize).Get<uint8_t>(RecHead::State), 1);
   uint16_t index = uint16_t(broken);
   std::vector<uint8_t> head(68);
@@ -467,6 +471,54 @@ TEST_F(ValueProcessing, NoFiniteNumberIsKeptOutAsInvalid) {
   b = Back(numeric);
   EXPECT_EQ(b.Get<double>(RecHead::Value), 60);
   EXPECT_FALSE(b.Flags() & (RecordFlag::ValueInvalid | RecordFlag::OutOfRange));
+}
+
+// A finite reading so large that a total would become endless (scaled by a factor, or
+// integrated over the time) is kept out like an invalid value: the totals stay as they were,
+// and the next sound reading goes on from them.
+TEST_F(ValueProcessing, AReadingThatWouldMakeATotalEndlessIsKeptOut) {
+  StartZarn({"-d", "-E", "-H"});
+  const std::time_t t = 1700000000;
+  auto image = [&](uint16_t mode) {
+    std::vector<uint8_t> img(kAccumulatorSize, 0);
+    RecordData r(img.data(), img.size());
+    r.Put<uint16_t>(RecHead::Type, 4);
+    r.Put<uint16_t>(AccumulatorRec::Mode, mode);
+    r.Put<double>(AccumulatorRec::FactorA, 2.0);
+    r.Put<double>(AccumulatorRec::PreviousReading, 10);
+    r.Put<double>(AccumulatorRec::WrapValue, 1000);
+    r.Put<int32_t>(AccumulatorRec::PreviousInputTime, int32_t(t));
+    r.Put<double>(AccumulatorRec::Slot1, 100);
+    return img;
+  };
+  int counter = Make(4, "BIGCOUNTER", image(1));
+  int integral = Make(4, "BIGINTEGRAL", image(2));
+  const double huge = 1e308;
+  for (int data2 = 0; data2 < 2; ++data2) {
+    for (int idx : {counter, integral}) {
+      SCOPED_TRACE(std::string(idx == counter ? "counter" : "integral") +
+                   (data2 ? " ProcessData2" : " ProcessData"));
+      ASSERT_EQ(data2 ? ProcessData2(idx, 4, t + 60, 0, &huge, 0, 0, 0)
+                      : ProcessData(idx, 4, t + 60, 0, &huge, 0),
+                1);
+      RecordData b = Back(idx, kAccumulatorSize);
+      EXPECT_EQ(b.Get<double>(AccumulatorRec::Slot1), 100);
+      EXPECT_EQ(b.Get<double>(AccumulatorRec::PreviousReading), 10);
+      EXPECT_EQ(b.Get<int32_t>(AccumulatorRec::PreviousInputTime), int32_t(t));
+      for (size_t at : AccumulatorRec::PeriodTotals) EXPECT_EQ(b.Get<double>(at), 0);
+      EXPECT_TRUE(b.Flags() & RecordFlag::ValueInvalid);
+      EXPECT_EQ(b.Get<uint32_t>(RecHead::Colour), kWhite);
+    }
+  }
+  double next = 15;
+  ASSERT_EQ(ProcessData(counter, 4, t + 70, 0, &next, 0), 1);
+  RecordData b = Back(counter, kAccumulatorSize);
+  EXPECT_EQ(b.Get<double>(AccumulatorRec::Slot1), 110);  // (15 - 10) x 2
+  EXPECT_FALSE(b.Flags() & RecordFlag::ValueInvalid);
+  ASSERT_EQ(ProcessData(integral, 4, t + 70, 0, &next, 0), 1);
+  b = Back(integral, kAccumulatorSize);
+  EXPECT_EQ(b.Get<double>(AccumulatorRec::Slot1), 100 + 70 * 2 * 15);
+  EXPECT_FALSE(b.Flags() & RecordFlag::ValueInvalid);
 }
 
 TEST_F(ValueProcessing, AccumulatorModes) {

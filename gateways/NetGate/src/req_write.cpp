@@ -13,6 +13,8 @@
 
 #include "client/RequestType.h"
 #include "client/controls.h"
+#include "client/events.h"
+#include "client/paths.h"
 #include "client/records.h"
 #include "client/valproc.h"
 #include "gateways/NetGate/netgate.h"
@@ -173,6 +175,31 @@ bool EntryHasName(const hostent* e, const char* name) {
   for (char** n = e->h_aliases; n && *n; ++n)
     if (strcasecmp(*n, name) == 0) return true;
   return false;
+}
+
+// The change a remote client made goes into the alarm and event list as an operator event
+// naming its user, as every program's writes and controls do; the computer it came from is in
+// the action text.
+void LogOperatorAction(const WriteCtrlRequest& r, int limit, bool control) {
+  char value[32] = "";
+  if (r.type == RecType::Numeric || r.type == RecType::Accumulator)
+    std::snprintf(value, sizeof value, "%.10g", r.number);
+  else if (r.type == RecType::Text)
+    std::snprintf(value, sizeof value, "%.20s", LogSafe(r.text).c_str());
+  else
+    std::snprintf(value, sizeof value, "%d", int(r.state));
+  static const char* const kLimitNames[] = {"HH", "LL", "L", "H"};
+  char action[64];
+  std::string computer = LogSafe(r.computer);
+  if (control)
+    std::snprintf(action, sizeof action, "NetGate control: %s", computer.c_str());
+  else if (limit != 0)
+    std::snprintf(action, sizeof action, "NetGate limit %s: %s",
+                  kLimitNames[limit >= 1 && limit <= 3 ? limit : 0], computer.c_str());
+  else
+    std::snprintf(action, sizeof action, "NetGate: %s", computer.c_str());
+  GenOpLogEventOn(GszServerName, r.group, r.point, LogSafe(r.user).c_str(), getnid(), value,
+                  action);
 }
 
 }  // namespace
@@ -372,6 +399,9 @@ void req_write_ctrl(int sock) {
     if (reason)
       log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 1, "%s %s(rc=%d a1=%d)", who, reason, o.rc, o.any1);
   }
+  if (o.rc == NGW_RC_DONE || o.rc == NGW_RC_CONTROL_ACCEPTED)
+    LogOperatorAction(r, r.type == RecType::Numeric ? h.any1 : 0,
+                      o.rc == NGW_RC_CONTROL_ACCEPTED);
   if (o.rc < 0 && check_ZARN() < 0) o = {NGW_RC_NO_SERVER, 0};
   MakeAnswHdrOnly(sock, msg_type, pack_ID, o.rc, o.any1, 0);
 }

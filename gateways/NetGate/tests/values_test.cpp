@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "client/AlarmEventRecord.h"
+#include "client/DatabaseMsgHeader.h"
 #include "client/access.h"
+#include "client/paths.h"
+#include "client/transport.h"
 #include "gateways/NetGate/netgate.h"
 #include "gateways/NetGate/tests/values_fixture.h"
 
@@ -81,6 +85,7 @@ std::vector<PlantPoint> Plant() {
          d.Put<std::int16_t>(kControlLink, 1);
          d.Put<std::uint16_t>(CommonRec::IoServerId, kIos);
        }},
+      {"PLANT", 2, "L_NOBITS", [](RecordData& d) { d.Put<std::uint8_t>(RecHead::State, 1); }},
       {"PLANT", 3, "S1",
        [](RecordData& d) { d.PutText(TextRec::Value, TextRec::ValueSize, "старый текст"); }},
       {"PLANT", 4, "A1",
@@ -102,6 +107,27 @@ std::vector<PlantPoint> Plant() {
          d.Put<std::uint16_t>(CommonRec::IoServerId, kIos);
        }},
   };
+}
+
+// The operator events the server listed since the last call: "record|user|value|action" each.
+std::vector<std::string> NewOperatorEvents() {
+  std::vector<std::string> found;
+  std::vector<std::uint8_t> reply(62000);
+  ServerListEntry* entry = ZarnServerLoc(zarn_test::kServer);
+  if (!entry) return found;
+  _SetHeader(REQ_ALARM_READ, getnid(), 20, 0);
+  if (ZARN_MsgSend(entry, GvpMessageBuffer, reply.data(), 20, int(reply.size())) != 0)
+    return found;
+  int header = DbGetU16(reply.data(), DBMSG_OFF_HEADER_SIZE);
+  int count = DbGetI16(reply.data(), 18);
+  for (int i = 0; i < count && header + (i + 1) * int(kAlarmEventRecordSize) <= 62000; ++i) {
+    AlarmEventRecord e;
+    DecodeAlarmEvent(reply.data() + header + std::size_t(i) * kAlarmEventRecordSize, e);
+    if (e.kind == AlarmKind::OperatorEvent)
+      found.push_back(std::string(e.body.op.record) + "|" + e.body.op.user + "|" +
+                      e.body.op.value + "|" + e.body.op.action);
+  }
+  return found;
 }
 
 class Values : public ::testing::Test {
@@ -566,6 +592,51 @@ TEST_F(Values, WritesAndControlsFollowRightsAndThePoint) {
                   30000));
   EXPECT_EQ(a.h.ret_code, -1);
   EXPECT_EQ(a.h.any1, 0);
+}
+
+// Every change a remote client makes is an operator event naming its user and its computer;
+// a refused or failed request changes nothing and leaves no event.
+TEST_F(Values, RemoteChangesAreOperatorEventsNamingTheUser) {
+  // The events go to the server NetGate serves, also when it is not the default one.
+  Child ngw = run_.Start({"-S", "T1"}, {"SRVRNAME=OTHER"});
+  Child sim(BinPath("IOSim"), {"-i", std::to_string(kIos), "-v", "-S", "T1"}, run_.Env());
+  ASSERT_TRUE(sim.ok());
+  TcpClient c(run_.port());
+  ASSERT_TRUE(c.ok());
+  WaitActive(c);
+  ASSERT_EQ(AlarmsRegister(zarn_test::kServer, 0, 0), 0);
+  NewOperatorEvents();
+  Answer a;
+  const std::string pc = "127.0.0.1";
+  ASSERT_TRUE(Ask(c, WriteReq(1, 0, 1, "PLANT", "N_PLAIN", NumberValue(42.5), pc, "writer"), a));
+  ASSERT_EQ(a.h.ret_code, 0);
+  ASSERT_TRUE(Ask(c, WriteReq(2, 3, 1, "PLANT", "N_LIMITS", NumberValue(901), pc, "both"), a));
+  ASSERT_EQ(a.h.ret_code, 0);
+  ASSERT_TRUE(Ask(c, WriteReq(3, 0, 1, "PLANT", "N_PLAIN", NumberValue(7), pc, "none"), a));
+  ASSERT_EQ(a.h.ret_code, -9);
+  // A logical point without state bits takes no value: the client is told so.
+  ASSERT_TRUE(Ask(c, WriteReq(3, 0, 2, "PLANT", "L_NOBITS", StateValue(0), pc, "writer"), a));
+  EXPECT_EQ(a.h.ret_code, -10);
+  EXPECT_EQ(ReadRecord(IndexOf("PLANT", 2, "L_NOBITS"), 2, 500).at(RecHead::State), 1);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return Ask(c, WriteReq(4, 0, 1, "PLANT", "N_CTRL", NumberValue(300), pc, "ctrl"), a) &&
+               a.h.ret_code == 1;
+      },
+      20000));
+  const std::vector<std::string> want = {
+      "N_PLAIN|writer|42.5|NetGate: 127.0.0.1",
+      "N_LIMITS|both|901|NetGate limit H: 127.0.0.1",
+      "N_CTRL|ctrl|300|NetGate control: 127.0.0.1",
+  };
+  std::vector<std::string> events;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        for (const std::string& e : NewOperatorEvents()) events.push_back(e);
+        return events.size() >= want.size();
+      },
+      10000));
+  EXPECT_EQ(events, want);
 }
 
 TEST_F(Values, TheNamedComputerMustBeThePeer) {
