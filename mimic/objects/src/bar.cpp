@@ -60,10 +60,29 @@ void DrawFrame(const GobBarData* bar) {
 void DrawLabels(const GobBarData* bar, const SegmentedScaleInfo* scale, PgColor_t colour) {
   if (scale->labels == nullptr || scale->label_positions == nullptr) return;
   PgSetTextColor(colour);
-  for (int j = 0; j <= scale->major_count; ++j)
-    if (scale->labels[j].text[0] != '\0')
-      PgDrawText(scale->labels[j].text, -1, &scale->label_positions[j],
-                 static_cast<unsigned>(bar->label_align));
+  // A label that would stand on the one drawn before it is left out: more labels than the
+  // scale has room for (up to thousands in a damaged drawing) would be drawn one over another,
+  // unreadable, and each draw of the bar would take seconds. The same labels are left out when
+  // they are painted over.
+  const bool horizontal = Horizontal(bar);
+  const int line = std::max<int>(bar->line_height, 1), letter = std::max<int>(bar->char_width, 1);
+  bool drawn = false;
+  PhPoint_t last{};
+  int last_room = 0;
+  for (int j = 0; j <= scale->major_count; ++j) {
+    const char* text = scale->labels[j].text;
+    if (text[0] == '\0') continue;
+    const PhPoint_t at = scale->label_positions[j];
+    const int room = horizontal ? letter * (int(strnlen(text, sizeof scale->labels[j].text)) + 1) : line;
+    if (drawn) {
+      const int apart = horizontal ? std::abs(at.x - last.x) : std::abs(at.y - last.y);
+      if (2 * apart < room + last_room) continue;
+    }
+    PgDrawText(text, -1, &at, static_cast<unsigned>(bar->label_align));
+    drawn = true;
+    last = at;
+    last_room = room;
+  }
 }
 
 // The part of the previous value rectangle beyond the moving end of the new one, which shares

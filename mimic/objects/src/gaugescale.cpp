@@ -83,6 +83,15 @@ void SetDefAlarmLimits(double* minimum, double* maximum, double limits[4]) {
 void FormatLabel(char* out, size_t size, int width, int decimals, double value, bool left) {
   width = std::clamp(width, 0, static_cast<int>(size) - 1);
   decimals = std::clamp(decimals, 0, kMaxGaugeDecimals);
+  // A value whose whole digits do not fit the label (a damaged or wild scale) is shown with an
+  // exponent: cut, its digits would read as another number (and writing out all 300 digits of
+  // a huge value for thousands of labels takes seconds).
+  const double magnitude = std::fabs(value);
+  const int room = static_cast<int>(size) - 1 - (value < 0 ? 1 : 0) - (decimals > 0 ? decimals + 1 : 0);
+  if (std::isfinite(value) && magnitude >= 1 && (room < 1 || std::log10(magnitude) >= room)) {
+    snprintf(out, size, left ? "%-*.*g" : "%*.*g", width, std::clamp(static_cast<int>(size) - 8, 1, 6), value);
+    return;
+  }
   snprintf(out, size, left ? "%-*.*f" : "%*.*f", width, decimals, value);
 }
 

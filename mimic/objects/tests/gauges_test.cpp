@@ -329,6 +329,19 @@ TEST_F(Gauges, BarPixels) {
   FreeGob(gob);
 }
 
+// A scale whose values have more whole digits than a label holds shows them with an exponent:
+// cut to the label's length, 1e300 would read as another number.
+TEST_F(Gauges, HugeScaleValuesKeepTheirMagnitude) {
+  Gob* gob = Bar(20, 20, 60, 200, 0, 1e300);
+  DvlDrawBar(gob);
+  const SegmentedScaleInfo* s = gob->scale;
+  ASSERT_NE(s->labels, nullptr);
+  std::string top = s->labels[0].text, bottom = s->labels[s->major_count].text;
+  EXPECT_NE(top.find("e+300"), std::string::npos) << top;
+  EXPECT_EQ(bottom.substr(0, 1), "0") << bottom;
+  FreeGob(gob);
+}
+
 TEST_F(Gauges, BarWithoutScale) {
   Gob* with = Bar(20, 40, 219, 60, 0, 100, BAR_HORIZONTAL | BAR_SCALE_AFTER);
   Gob* without = Bar(20, 140, 219, 160, 0, 100, BAR_HORIZONTAL | BAR_SCALE_AFTER | BAR_NO_SCALE);
