@@ -44,9 +44,6 @@ void PdShowPoint(PtWidget_t* window);
 // as it was, for the operator to try again or cancel. dialogOpen (may be NULL) is set while the
 // box is up.
 void PdNotChanged(const char* program, int status, int* dialogOpen);
-// Why a request to the server failed, in words (CP866): the server not reached (a negative
-// status), or its refusal with the status it gave.
-std::string PdServerReason(int status);
 // The point as the operator names it: "server:group.record" (CP866).
 std::string PdPointName();
 // Text number (own: the program's own words, UTF-8, when the text cannot be had) formatted with

@@ -6,9 +6,12 @@
 #include <ctime>
 #include <string>
 
+#include "client/DatabaseMsgHeader.h"
+#include "client/codepage.h"
 #include "client/msgtext.h"
 #include "suite/dvlapp.h"
 #include "suite/src/dvl_internal.h"
+#include "toolkit/qvmsg.h"
 
 namespace {
 
@@ -199,6 +202,27 @@ char* DvlMakeTimeFmtStr(const char* pattern, char* out, int size) {
 std::string DvlUtf8(const char* cp866) { return cp866 ? dvl::Utf8Of(cp866) : std::string(); }
 
 std::string DvlMsgUtf8(int number) { return dvl::MessageUtf8(number); }
+
+std::string DvlMsgOr(int number, const char* own) {
+  const char* text = GetMsg(number, nullptr);
+  if (text && *text && std::strncmp(text, "M.E. ", 5) != 0) return text;
+  char cp866[400];
+  if (unc_to_cp866(own ? own : "", cp866, sizeof cp866) < 0) cp866[0] = 0;
+  return cp866;
+}
+
+std::string DvlServerReason(int status) {
+  constexpr int kReasonServerLost = 28927, kReasonRefused = 28928, kReasonLocked = 28934;
+  constexpr int kRecordLocked = -12;  // the server's status for a record another program locked
+  // The client library's own results: the server was not reached.
+  if (status == DB_RESULT_SEND_FAILED || status == DB_RESULT_NOT_LOCATED)
+    return DvlMsgOr(kReasonServerLost, "нет связи с сервером");
+  if (status == kRecordLocked) return DvlMsgOr(kReasonLocked, "запись заблокирована другой программой");
+  char text[200];
+  QvFormatText(text, sizeof text, DvlMsgOr(kReasonRefused, "сервер отказал в запросе (код %s)").c_str(),
+               std::to_string(status).c_str());
+  return text;
+}
 
 int DvlDateTime(PtWidget_t* label) {
   if (!label) return 0;

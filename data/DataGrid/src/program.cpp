@@ -43,10 +43,6 @@ namespace {
 
 constexpr int kNoAccess = 28030;
 constexpr int kLevelSuper = 240;
-constexpr int kReasonServerLost = 28927;
-constexpr int kReasonLocked = 28934;    // the record locked by another program
-constexpr int kRecordLocked = -12;      // the server's status for it
-constexpr int kReasonRefused = 28928;   // the server's status
 constexpr int kAckRefused = 28932;      // server, reason, the records left unacknowledged
 constexpr size_t kLeftNamesMax = 300;   // the records named in the box, then "..."
 constexpr uint32_t kDisableAck = 0x4;
@@ -78,26 +74,6 @@ std::string Cp866(const char* utf8) {
   return out;
 }
 
-// Text number (CP866), or the program's own words (UTF-8) when it cannot be had: the texts come
-// from the server, which may be the one lost.
-std::string Text(int number, const char* own) {
-  const char* text = GetMsg(number, nullptr);
-  if (text && *text && std::strncmp(text, "M.E. ", 5) != 0) return text;
-  return Cp866(own);
-}
-
-// Why a request to the server failed, in words (CP866): the server not reached, the record
-// locked by another program, or the server's refusal with the status it gave.
-std::string ServerReason(int status) {
-  // The client library's own results: the server was not reached.
-  if (status == DB_RESULT_SEND_FAILED || status == DB_RESULT_NOT_LOCATED)
-    return Text(kReasonServerLost, "нет связи с сервером");
-  if (status == kRecordLocked) return Text(kReasonLocked, "запись заблокирована другой программой");
-  char text[200];
-  QvFormatText(text, sizeof text, Text(kReasonRefused, "сервер отказал в запросе (код %s)").c_str(),
-               std::to_string(status).c_str());
-  return text;
-}
 
 std::string Utf8(const char* cp866) {
   char out[1600];
@@ -240,13 +216,13 @@ int Acknowledge(PtWidget_t*, void*, PtCallbackInfo_t*) {
     if (status != DB_RESULT_SEND_FAILED && status != DB_RESULT_NOT_LOCATED)
       status = HeaderBits(GszServer, UpdmNodeIndex(n), 1, 0);
     if (status == 1) continue;
-    if (reason.empty()) reason = ServerReason(status);
+    if (reason.empty()) reason = DvlServerReason(status);
     if (left.size() < kLeftNamesMax) left += (left.empty() ? "" : ", ") + std::string(n->record);
     else if (left.compare(left.size() - 3, 3, "...") != 0) left += ", ...";
   }
   if (!left.empty()) {
     char text[sizeof PW_err_msg];
-    const std::string format = Text(
+    const std::string format = DvlMsgOr(
         kAckRefused, "Сервер %s не принял квитирование: %s. Остались неквитированными: %s");
     QvFormatText(text, sizeof text, format.c_str(), GszServer, reason.c_str(), left.c_str());
     FaultLog(GszAppName, text);

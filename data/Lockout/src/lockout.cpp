@@ -141,14 +141,14 @@ int Apply(PtWidget_t*, void*, PtCallbackInfo_t*) {
     if (written != 1)
       failure = !ReasonNameWhole()     ? LongNameReason()
                 : NameTakenByAnother() ? TakenReason()
-                                       : PdServerReason(written);
+                                       : DvlServerReason(written);
     text = 28922;
   } else {
     // A point without a reason record has nothing to delete; one left behind is told.
     char left[201];
     int deleted = 1;
     if (DeleteLockoutText(&deleted) == 0 && ReadLockoutText(left))
-      failure = PdServerReason(deleted);
+      failure = DvlServerReason(deleted);
     text = 28923;
   }
   // The point changed: that is the event, whatever became of its reason.

@@ -41,10 +41,6 @@ namespace {
 constexpr int kLevelDialog = 32;
 constexpr int kLevelSuper = 240;
 constexpr int kNoAccess = 28030;
-constexpr int kReasonServerLost = 28927;
-constexpr int kReasonLocked = 28934;    // the record locked by another program
-constexpr int kRecordLocked = -12;      // the server's status for it
-constexpr int kReasonRefused = 28928;  // the server's status
 constexpr int kNotChanged = 28929;     // the point, the reason
 
 std::string Utf8(const char* cp866) {
@@ -108,28 +104,8 @@ void PdPointLine(const char* program, int text) {
 
 namespace {
 
-// Text number (CP866), or the program's own words (UTF-8) when it cannot be had: the texts come
-// from the server, which may be the one lost.
-std::string Text(int number, const char* own) {
-  const char* text = GetMsg(number, nullptr);
-  if (text && *text && std::strncmp(text, "M.E. ", 5) != 0) return text;
-  char cp866[400];
-  if (unc_to_cp866(own, cp866, sizeof cp866) < 0) cp866[0] = 0;
-  return cp866;
-}
 
 }  // namespace
-
-std::string PdServerReason(int status) {
-  // The client library's own results: the server was not reached.
-  if (status == DB_RESULT_SEND_FAILED || status == DB_RESULT_NOT_LOCATED)
-    return Text(kReasonServerLost, "нет связи с сервером");
-  if (status == kRecordLocked) return Text(kReasonLocked, "запись заблокирована другой программой");
-  char text[200];
-  QvFormatText(text, sizeof text, Text(kReasonRefused, "сервер отказал в запросе (код %s)").c_str(),
-               std::to_string(status).c_str());
-  return text;
-}
 
 std::string PdPointName() {
   return std::string(GszPointServer) + ":" + GszPointGroup + "." + GszPointRecord;
@@ -138,7 +114,7 @@ std::string PdPointName() {
 void PdTell(const char* program, int text, const char* own, const std::string& reason,
             int* dialogOpen) {
   char told[sizeof PW_err_msg];
-  QvFormatText(told, sizeof told, Text(text, own).c_str(), PdPointName().c_str(), reason.c_str());
+  QvFormatText(told, sizeof told, DvlMsgOr(text, own).c_str(), PdPointName().c_str(), reason.c_str());
   FaultLog(program, told);
   if (dialogOpen) *dialogOpen = 1;
   PtAskQuestion(nullptr, program, Utf8(told).c_str(), GszPointFont, "&OK", nullptr, nullptr, 1);
@@ -147,7 +123,7 @@ void PdTell(const char* program, int text, const char* own, const std::string& r
 
 void PdNotChanged(const char* program, int status, int* dialogOpen) {
   // Nothing is logged as done and nothing is lost: the window stays with the operator's choice.
-  PdTell(program, kNotChanged, "Точка %s не изменена: %s", PdServerReason(status), dialogOpen);
+  PdTell(program, kNotChanged, "Точка %s не изменена: %s", DvlServerReason(status), dialogOpen);
 }
 
 int GetPoint() {
