@@ -51,8 +51,8 @@ const char* DvlFindAccelKey(const char* text);
 std::string DvlUtf8(const char* cp866);
 // The text of message number in UTF-8; "" when none can be had.
 std::string DvlMsgUtf8(int number);
-// The text of message number (CP866), or the program's own words (given in UTF-8, returned in CP866)
-// when it cannot be had: the texts come from the server, which may be the one lost.
+// The text of message number (CP866), or the program's own words (given in UTF-8, returned
+// in CP866) when it cannot be had: the texts come from the server, which may be the lost one.
 std::string DvlMsgOr(int number, const char* own);
 // Why a request to the server failed, in words (CP866), from the request's status: the server
 // not reached, the record locked by another program, or the server's refusal with its status.

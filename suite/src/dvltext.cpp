@@ -217,10 +217,11 @@ std::string DvlServerReason(int status) {
   // The client library's own results: the server was not reached.
   if (status == DB_RESULT_SEND_FAILED || status == DB_RESULT_NOT_LOCATED)
     return DvlMsgOr(kReasonServerLost, "нет связи с сервером");
-  if (status == kRecordLocked) return DvlMsgOr(kReasonLocked, "запись заблокирована другой программой");
+  if (status == kRecordLocked)
+    return DvlMsgOr(kReasonLocked, "запись заблокирована другой программой");
+  const std::string refused = DvlMsgOr(kReasonRefused, "сервер отказал в запросе (код %s)");
   char text[200];
-  QvFormatText(text, sizeof text, DvlMsgOr(kReasonRefused, "сервер отказал в запросе (код %s)").c_str(),
-               std::to_string(status).c_str());
+  QvFormatText(text, sizeof text, refused.c_str(), std::to_string(status).c_str());
   return text;
 }
 

@@ -114,7 +114,8 @@ std::string PdPointName() {
 void PdTell(const char* program, int text, const char* own, const std::string& reason,
             int* dialogOpen) {
   char told[sizeof PW_err_msg];
-  QvFormatText(told, sizeof told, DvlMsgOr(text, own).c_str(), PdPointName().c_str(), reason.c_str());
+  QvFormatText(told, sizeof told, DvlMsgOr(text, own).c_str(), PdPointName().c_str(),
+               reason.c_str());
   FaultLog(program, told);
   if (dialogOpen) *dialogOpen = 1;
   PtAskQuestion(nullptr, program, Utf8(told).c_str(), GszPointFont, "&OK", nullptr, nullptr, 1);
