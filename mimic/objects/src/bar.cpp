@@ -65,7 +65,9 @@ void DrawLabels(const GobBarData* bar, const SegmentedScaleInfo* scale, PgColor_
   // unreadable, and each draw of the bar would take seconds. The same labels are left out when
   // they are painted over.
   const bool horizontal = Horizontal(bar);
-  const int line = std::max<int>(bar->line_height, 1), letter = std::max<int>(bar->char_width, 1);
+  // The record is packed: its fields are read as values, never bound to a reference.
+  const int line_height = bar->line_height, char_width = bar->char_width;
+  const int line = std::max(line_height, 1), letter = std::max(char_width, 1);
   bool drawn = false;
   PhPoint_t last{};
   int last_room = 0;
