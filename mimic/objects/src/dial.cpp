@@ -119,9 +119,27 @@ bool MultiplierShown(const GobDialData* dial) {
 void DrawLabels(const GobDialData* dial, const SegmentedScaleInfo* scale, PgColor_t colour) {
   if (scale->labels == nullptr || scale->label_positions == nullptr || dial->minor < 1) return;
   PgSetTextColor(colour);
+  // A label whose box would overlap the one drawn before it is left out: more labels than the
+  // scale has room for (up to thousands in a damaged drawing) would be drawn one over another,
+  // unreadable, and each draw of the dial would take seconds. The same labels are left out when
+  // they are painted over. The record is packed: its measures are read as values.
+  const int line_height = dial->line_height, char_width = dial->char_width;
+  const int height = std::max(line_height, 1), letter = std::max(char_width, 1);
+  bool drawn = false;
+  PhPoint_t last{};
+  int last_width = 0;
   for (int j = 0; j <= scale->major_count; ++j) {
-    if (scale->labels[j].text[0] == '\0') continue;
-    PgDrawText(scale->labels[j].text, -1, &scale->label_positions[j], 0);
+    const char* text = scale->labels[j].text;
+    if (text[0] == '\0') continue;
+    const PhPoint_t at = scale->label_positions[j];
+    const int width = letter * int(strnlen(text, sizeof scale->labels[j].text));
+    const bool overlaps = std::abs(at.y - last.y) < height && at.x < last.x + last_width &&
+                          last.x < at.x + width;
+    if (drawn && overlaps) continue;
+    PgDrawText(text, -1, &at, 0);
+    drawn = true;
+    last = at;
+    last_width = width;
   }
 }
 

@@ -990,6 +990,16 @@ int PgDrawText(const char* text, int len, const PhPoint_t* pos, unsigned flags) 
     FillRect(t.p, QRect(QPoint(x, base - fm.ascent()), QPoint(x + w - 1, base + fm.descent())),
              t.gc->fill, t.gc->fill_dither);
   if (!t.gc->text_dither.on && Transparent(t.gc->text)) return 0;
+  // A text that cannot reach the surface is not laid out (a scale of thousands of labels mostly
+  // off the window would take seconds); the box is an upper bound of the text's.
+  const int widest = std::max(fm.maxWidth(), 1);
+  const int reach = w > 0 ? w : widest * static_cast<int>(std::min<size_t>(bytes, 4096));
+  const QRect box(QPoint(x - widest, base - fm.ascent() - 1),
+                  QPoint(x + reach + widest, base + fm.descent() + 1));
+  const QRect device(0, 0, t.p->device()->width(), t.p->device()->height());
+  const QRect surface = t.p->hasClipping() ? t.p->clipBoundingRect().toAlignedRect()
+                                           : t.p->transform().inverted().mapRect(device);
+  if (!box.intersects(surface)) return 0;
   SetFont(t.p, font, flags & Pg_TEXT_UNDERLINE);
   t.p->setPen(QPen(ColourBrush(t.gc->text, t.gc->text_dither), 1));
   t.p->setBrush(Qt::NoBrush);
