@@ -49,6 +49,19 @@ Block Read(int hour, int direction, int position, int count) {
   return Block(ReadDay(hour, direction, position, count, GnAlarmType));
 }
 
+// Where the reader goes on after the newest event of the list (the newest event's place in
+// the file): an event of the same text in the same second is a new event all the same, and
+// only its place tells it from the one listed.
+bool gNewestKnown = false;
+int32_t gNewestPlace = 0;
+
+// The newest event under the filters, read alone; null when the read fails.
+Block ReadNewest() {
+  Block newest = Read(GnHour, 0, 0, 1);
+  if (!newest || EventReadStatus(newest.get()) != 1) return nullptr;
+  return newest;
+}
+
 void ShowCount(const char* text) {
   if (!EventListWidget_g) return;
   if (PtWidget_t* field = ApGetWidgetPtr(PtGetWindow(EventListWidget_g), "e_cnt_rec"))
@@ -116,6 +129,7 @@ void init_event_var() {
   nTotalEventCount = 0;
   GlStartPos = 0;
   EndEv = 0;
+  gNewestKnown = false;
   // The list reads the cells in place: it lets them go before they are freed.
   if (EventListWidget_g) PtSetResource(EventListWidget_g, Dvl_ARG_LIST_ITEMS, nullptr, 0);
   FreeEvList();
@@ -125,14 +139,23 @@ void init_event_var() {
 }
 
 int BuildEventList(int refresh) {
+  Block newest;
   if (refresh && GspEvList) {
-    Block newest = Read(GnHour, 0, 0, 1);
-    if (!newest || EventReadStatus(newest.get()) != 1) return -1;  // the list stays
+    newest = ReadNewest();
+    if (!newest) return -1;  // the list stays
     if (EventCount(newest.get()) > 0) {
       const char* line = ConstructAlmMsg(EventReadRecord(newest.get(), 0), GszEvServer);
-      if (line && GspEvList->text && std::strcmp(line, GspEvList->text) == 0) return -1;
+      if (line && GspEvList->text && std::strcmp(line, GspEvList->text) == 0 &&
+          gNewestKnown && newest->position == gNewestPlace)
+        return -1;
     }
     init_event_var();
+  } else if (!GspEvList) {
+    newest = ReadNewest();  // a list read from its newest event: note where that lies
+  }
+  if (newest && EventCount(newest.get()) > 0) {
+    gNewestKnown = true;
+    gNewestPlace = newest->position;
   }
   PtWidget_t* window = EventListWidget_g ? PtGetWindow(EventListWidget_g) : nullptr;
   if (window) DvlSetWaitCursor(window);

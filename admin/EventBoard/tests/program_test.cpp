@@ -253,6 +253,23 @@ TEST_F(EventDay, TodayFollowsNewEventsAtItsTop) {
   EXPECT_STREQ(GszGroup, "");
 }
 
+// The same event twice in one second makes two lines of the same text: the second is a new
+// event all the same, and the refresh lists it.
+TEST_F(EventDay, TheSameEventAgainIsListed) {
+  const time_t now = std::time(nullptr);
+  char yymmdd[7];
+  std::strftime(yymmdd, sizeof yymmdd, "%y%m%d", std::localtime(&now));
+  const AlarmEventRecord e = Event(double(now), "TWICE");
+  WriteDay(yymmdd, {e});
+  Open();
+  ASSERT_EQ(nTotalEventCount, 1u);
+  EXPECT_EQ(BuildEventList(1), -1);  // nothing new
+  WriteDay(yymmdd, {e, e});
+  EXPECT_EQ(BuildEventList(1), 2);
+  EXPECT_EQ(Line(0), Line(1));
+  EXPECT_EQ(BuildEventList(1), -1);
+}
+
 TEST_F(EventDay, SettingsFile) {
   const std::string ini = std::string(SystemDataPath()) + "/EventBoard.ini";
   EXPECT_EQ(get_config_file(), 0);
