@@ -4,9 +4,12 @@
 # tests run rather than at build time. Each test gets a private run directory through
 # DOVREL_TEST_TMP (the fixtures make their own directories below it).
 # Test code is built at -O1 whatever the build type: it checks the programs, which keep their
-# own optimisation, and at -O3 it took half the build. GoogleTest and the standard headers every
-# test file uses are parsed once, into a header precompiled for all of them.
-set(DOVREL_TEST_OPTIONS -O1 -fPIC)
+# own optimisation, and at -O3 it took half the build. The sanitizer build takes -O0
+# (DOVREL_TEST_OPTIMIZE): there the instrumented test files took four times as long at -O1, and
+# unoptimised code keeps every check the sanitizers put in. GoogleTest and the standard headers
+# every test file uses are parsed once, into a header precompiled for all of them.
+set(DOVREL_TEST_OPTIMIZE -O1 CACHE STRING "Optimisation of the test files")
+set(DOVREL_TEST_OPTIONS ${DOVREL_TEST_OPTIMIZE} -fPIC)
 # The header is built by a program of its own, with the position-independent code that the GUI
 # layer's Qt asks of its users given to every test alike, so that all of them can use it.
 add_executable(dovrel_test_pch ${PROJECT_SOURCE_DIR}/platform/testsupport/pch/test_pch.cpp)

@@ -13,7 +13,8 @@ source "$root/scripts/setup.sh"
 build=${DOVREL_ASAN_BUILD_DIR:-$root/build-asan}
 jobs=${DOVREL_JOBS:-$(nproc)}
 
-# -O1 and line tables only (-g1): stacks name files and lines, the build stays light. The
+# -O1 and line tables only (-g1): stacks name files and lines, the build stays light. The test
+# files are built at -O0, which compiles them four times faster under the sanitizers. The
 # benchmarks are not built here. The programs run a few times slower: the tests' time limits
 # are three times theirs. UBSan's checks are built recoverable so that a suppression can
 # name one check narrowly; UBSAN_OPTIONS below makes every report stop the process all the same.
@@ -23,7 +24,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DDOVREL_BENCH=OFF -DDOVREL_TEST_TIME_FACTOR=3
+  -DDOVREL_BENCH=OFF -DDOVREL_TEST_TIME_FACTOR=3 -DDOVREL_TEST_OPTIMIZE=-O0
 cmake --build "$build" -j "$jobs"
 
 # Tests run headless, each with a private runtime directory, as in test.sh.
