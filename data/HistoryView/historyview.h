@@ -24,6 +24,11 @@ struct PrevPage {
   double first;       // time of the page's first sample
   double last;        // time of its last sample
   int16_t count;
+  // Samples stored at one time may run over a page's end. A page read from the time of the
+  // sample it starts with passes over the samples of that time the pages before showed; these
+  // count them, so that no sample is shown twice and a run longer than a page is read through.
+  int32_t skip;         // samples at `first` shown before this page
+  int32_t shownAtLast;  // samples at `last` shown on this page and before it
 };
 
 struct HDataEntry {

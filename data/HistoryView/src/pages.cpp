@@ -40,6 +40,7 @@ namespace {
 
 constexpr int kRawStatistic = 4;
 constexpr int kMinValueWidth = 140;
+constexpr int kReadPoints = 100;  // samples one read holds at least
 
 std::string Utf8(const char* cp866) {
   char out[1300];
@@ -68,6 +69,25 @@ ReadElement* Sample(int k, int i) {
 double SampleTime(int i) {
   ReadInfo* r = Fld->readinfo;
   return r->times[kRawStatistic].array[i].value;
+}
+
+// The first count of the n samples read are taken out (shown on an earlier page): the rest
+// move to the front.
+void PassOver(int count, int n) {
+  if (count <= 0 || n <= 0) return;
+  if (count > n) count = n;
+  ReadInfo* r = Fld->readinfo;
+  ReadArray& v = r->values[kRawStatistic];
+  ReadArray& t = r->times[kRawStatistic];
+  for (int i = 0; r->rec_type == 3 && i < count; ++i) {
+    std::free(v.array[i].text);
+    v.array[i].text = nullptr;
+  }
+  const size_t kept = size_t(n - count);
+  std::memmove(v.array, v.array + count, kept * sizeof(ReadElement));
+  std::memmove(t.array, t.array + count, kept * sizeof(ReadElement));
+  for (int i = n - count; i < n; ++i) v.array[i] = t.array[i] = ReadElement{};
+  v.filled = t.filled = uint32_t(kept);
 }
 
 }  // namespace
@@ -187,33 +207,64 @@ int get_data(int direction) {
   Rtrv = RtrvParams{};
   Rtrv.flags = 3;
   double start;
+  int skip = 0;  // samples at the start time that the pages before showed
+  bool back = false;
   if (direction == 0 || NewRequest || PrevPageNum == 0) {
     start = CurrDate + CurrTime;
   } else if (direction == 1) {
     if (PrevPageNum < 2) return 0;
     --PrevPageNum;
+    back = true;
     start = PrevPageArr[PrevPageNum - 1].first;
+    skip = PrevPageArr[PrevPageNum - 1].skip;
+  } else if (PrevPageNum < HV_MAX_PAGES && PrevPageArr[PrevPageNum].page) {
+    start = PrevPageArr[PrevPageNum].first;
+    skip = PrevPageArr[PrevPageNum].skip;
   } else {
-    const PrevPage* after = PrevPageNum < HV_MAX_PAGES ? &PrevPageArr[PrevPageNum] : nullptr;
-    start = after && after->page ? after->first : PrevPageArr[PrevPageNum - 1].last;
+    start = PrevPageArr[PrevPageNum - 1].last;
+    skip = PrevPageArr[PrevPageNum - 1].shownAtLast;
   }
+  if (skip < 0) skip = 0;
+  // The samples passed over are read too: the arrays take them and a page.
+  const int wanted = DispCount + skip;
+  const int points = wanted > kReadPoints ? wanted : kReadPoints;
   Rtrv.window_start = Rtrv.list_start = start;
   Rtrv.window_stop = Rtrv.list_stop = 0;
-  Rtrv.max_points = uint32_t(DispCount);
+  Rtrv.max_points = uint32_t(wanted);
   NewRequest = 0;
   ReadInfo* r = Fld->readinfo;
+  if (r->values[kRawStatistic].array && r->values[kRawStatistic].allocated < uint32_t(points + 2))
+    free_read_data(r, kRawStatistic, 0);
   r->flags0 = uint8_t((r->flags0 & ~0x10) | (FlagHiSp ? 0x10 : 0) | 0x02);
   r->statistics_mask = READ_RAW;
   if (r->rec_type == 4) r->subindex = 255;
-  const int n = read_ZRdata(r, nullptr, &Rtrv, 100, 0);
-  const int rows = n < DispCount ? n : DispCount;
-  if (rows > 0 && direction != 1 && PrevPageNum < HV_MAX_PAGES &&
-      (SampleTime(0) != SampleTime(rows - 1) || PrevPageNum == 1)) {
+  const int n = read_ZRdata(r, nullptr, &Rtrv, points, 0);
+  int passed = 0;
+  while (passed < skip && passed < n && SampleTime(passed) == start) ++passed;
+  PassOver(passed, n);
+  const int left = n - passed;
+  const int rows = left < DispCount ? left : DispCount;
+  if (n > 0 && rows <= 0) {
+    // Only samples shown already (the end of the history): the page shown stays.
+    if (back) ++PrevPageNum;
+    return 0;
+  }
+  if (rows > 0 && direction != 1) {
+    if (PrevPageNum == HV_MAX_PAGES) {
+      // The page history is full: its oldest page goes, so that paging on goes on.
+      std::memmove(PrevPageArr, PrevPageArr + 1, sizeof(PrevPage) * (HV_MAX_PAGES - 1));
+      --PrevPageNum;
+      for (int i = 0; i < PrevPageNum; ++i) PrevPageArr[i].page = int16_t(i + 1);
+    }
     PrevPage& p = PrevPageArr[PrevPageNum];
     p.page = int16_t(PrevPageNum + 1);
     p.first = SampleTime(0);
     p.last = SampleTime(rows - 1);
     p.count = int16_t(rows);
+    p.skip = p.first == start ? passed : 0;
+    int atLast = 0;
+    for (int i = rows - 1; i >= 0 && SampleTime(i) == p.last; --i) ++atLast;
+    p.shownAtLast = atLast + (p.first == p.last ? p.skip : 0);
     ++PrevPageNum;
   }
   if (Monitor) {

@@ -149,8 +149,8 @@ TEST_F(Paging, ForwardAndBackThroughThePageHistory) {
   EXPECT_DOUBLE_EQ(First(), day_);
   for (int i = 0; i < 3; ++i) ASSERT_EQ(get_data(2), 27);
   ASSERT_EQ(PrevPageNum, 4);
-  // Each page starts at the last sample of the one before.
-  for (int p = 1; p < 4; ++p) EXPECT_DOUBLE_EQ(PrevPageArr[p].first, PrevPageArr[p - 1].last) << p;
+  // Each page starts with the sample after the last one of the page before: none is shown twice.
+  for (int p = 1; p < 4; ++p) EXPECT_DOUBLE_EQ(PrevPageArr[p].first, PrevPageArr[p - 1].last + 60) << p;
   for (int page = 3; page >= 1; --page) {
     ASSERT_EQ(get_data(1), 27);
     EXPECT_EQ(PrevPageNum, page);
@@ -164,13 +164,50 @@ TEST_F(Paging, ForwardAndBackThroughThePageHistory) {
   EXPECT_EQ(PrevPageNum, 2);
 }
 
+// The values of the rows shown.
+std::vector<double> Shown(int rows) {
+  std::vector<double> values;
+  for (int i = 0; i < rows; ++i) values.push_back(Fld->readinfo->values[4].array[i].value);
+  return values;
+}
+
+TEST_F(Paging, SamplesOfOneTimeRunOverPagesEachShownOnce) {
+  // Ten samples a minute apart, forty stored at one time, ten more: every value differs.
+  std::vector<histgen::Sample> samples;
+  std::vector<double> stored;
+  for (int i = 0; i < 10; ++i) samples.push_back({day_ + 60.0 * i, double(i)});
+  for (int i = 0; i < 40; ++i) samples.push_back({day_ + 700, 100.0 + i});
+  for (int i = 0; i < 10; ++i) samples.push_back({day_ + 800 + 60.0 * i, 200.0 + i});
+  for (const histgen::Sample& s : samples) stored.push_back(s.value);
+  Write("SINGLE", samples);
+  Choose("SINGLE");
+  std::vector<double> read;
+  std::vector<std::vector<double>> pages;
+  int rows = get_data(0);
+  for (int page = 0; rows > 0 && page < 10; ++page, rows = get_data(2)) {
+    pages.push_back(Shown(rows));
+    read.insert(read.end(), pages.back().begin(), pages.back().end());
+  }
+  EXPECT_EQ(read, stored);  // each once, in order: none repeated at a page's end, none lost
+  ASSERT_EQ(PrevPageNum, 3);
+  EXPECT_EQ(get_data(2), 0);  // nothing after the last page: it stays
+  EXPECT_EQ(PrevPageNum, 3);
+  // Back through the pages: each is read again as it was shown.
+  for (int page = 2; page >= 1; --page) {
+    ASSERT_EQ(get_data(1), int(pages[size_t(page - 1)].size())) << page;
+    EXPECT_EQ(Shown(int(pages[size_t(page - 1)].size())), pages[size_t(page - 1)]) << page;
+  }
+  ASSERT_EQ(get_data(2), int(pages[1].size()));
+  EXPECT_EQ(Shown(int(pages[1].size())), pages[1]);
+}
+
 TEST_F(Paging, OneTimePagesAndTheHundredPageBound) {
   Choose("SINGLE");
   CurrTime = 300;
   ASSERT_EQ(get_data(0), 1);
-  EXPECT_EQ(PrevPageNum, 0);  // a page of one time stamp is not recorded
-  ASSERT_EQ(get_data(2), 1);
-  EXPECT_DOUBLE_EQ(First(), day_ + 600);  // read from the same place again
+  EXPECT_EQ(PrevPageNum, 1);
+  EXPECT_EQ(get_data(2), 0);  // the one sample is the history's last: the page stays
+  EXPECT_EQ(PrevPageNum, 1);
 
   Choose("LEVEL");
   for (int i = 0; i < HV_MAX_PAGES; ++i)
@@ -180,7 +217,15 @@ TEST_F(Paging, OneTimePagesAndTheHundredPageBound) {
   NewRequest = 0;
   ASSERT_EQ(get_data(2), 27);
   EXPECT_DOUBLE_EQ(First(), day_ + 60 * 50);
+  // A full page history lets its oldest page go: paging on goes on, and back too.
   EXPECT_EQ(PrevPageNum, HV_MAX_PAGES);
+  EXPECT_DOUBLE_EQ(PrevPageArr[0].first, day_ + 1);
+  EXPECT_EQ(PrevPageArr[0].page, 1);
+  EXPECT_DOUBLE_EQ(PrevPageArr[HV_MAX_PAGES - 1].first, day_ + 60 * 50);
+  ASSERT_EQ(get_data(2), 27);
+  EXPECT_DOUBLE_EQ(First(), day_ + 60 * 50 + 27 * 60);
+  ASSERT_EQ(get_data(1), 27);
+  EXPECT_DOUBLE_EQ(First(), day_ + 60 * 50);
 }
 
 TEST_F(Paging, TrendStartsCurveWatchOverTheSpan) {
