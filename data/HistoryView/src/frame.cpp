@@ -257,7 +257,10 @@ int convert_hfile_to_double_time(const char* name, double* time) {
   t.tm_year = (y < 70 ? 2000 + y : 1900 + y) - 1900;
   t.tm_isdst = -1;
   double at = double(std::mktime(&t));
-  const double today = std::floor(double(std::time(nullptr)) / 86400.0) * 86400.0;
+  // A day after today is taken as today, from its local midnight. (Midnight in UTC, a whole
+  // multiple of 86400 seconds, would put today's file at the evening before west of Greenwich,
+  // and east of it at the day before during the first hours after midnight.)
+  const double today = double(SecsAtMidnight(nullptr));
   if (at > today) at = today;
   *time = at;
   return 1;

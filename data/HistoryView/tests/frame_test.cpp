@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -92,6 +93,30 @@ class Frame : public ::testing::Test {
   std::vector<char*> argv_;
   double day_ = 0;
 };
+
+// Today's history file stands for today from its local midnight, in a zone west of Greenwich
+// too (where UTC's midnight comes first; to the east it does between midnight and the offset).
+TEST(Days, TodaysFileBeginsAtLocalMidnight) {
+  // A zone as far west as half the time since UTC's midnight: its date is still UTC's.
+  ASSERT_TRUE(ts::WaitUntil([] { return std::time(nullptr) % 86400 >= 120; }, 130000));
+  long west = long(std::time(nullptr) % 86400) / 2 / 60;  // minutes
+  if (west > 12 * 60) west = 12 * 60;
+  char zone[32];
+  std::snprintf(zone, sizeof zone, "WST+%ld:%02ld", west / 60, west % 60);
+  const char* was = std::getenv("TZ");
+  const std::string saved = was ? was : "";
+  setenv("TZ", zone, 1);
+  tzset();
+  const time_t now = std::time(nullptr);
+  char name[16];
+  std::strftime(name, sizeof name, "%d.%m.%y", std::localtime(&now));
+  double day = 0;
+  EXPECT_EQ(convert_hfile_to_double_time(name, &day), 1) << name;
+  EXPECT_DOUBLE_EQ(day, double(SecsAtMidnight(&now))) << zone << " " << name;
+  if (was) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+}
 
 TEST_F(Frame, OneRecordsTreeAndTheHighSpeedMark) {
   // Nothing chosen: "get data" says so and keeps the table.
