@@ -564,7 +564,10 @@ bool DgActionArgv(const char* tag, const char* server, const char* group, const 
   }
   if (n == 0 || words[0].find('/') != std::string::npos || words[0] == "." || words[0] == "..")
     return false;
-  std::snprintf(path, 512, "%s/%s", RunPath(), words[0].c_str());
+  // Nor is a word, or the program's path, cut to its slot: the program would get another word.
+  for (int i = 0; i < n; ++i)
+    if (words[i].size() >= 128) return false;
+  if (std::snprintf(path, 512, "%s/%s", RunPath(), words[0].c_str()) >= 512) return false;
   auto put = [&](const std::string& s) { std::snprintf(args[(*nargs)++], 128, "%s", s.c_str()); };
   put(words[0]);
   for (int i = 1; i < n; ++i) put(words[i]);

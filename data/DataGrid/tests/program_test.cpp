@@ -87,6 +87,9 @@ TEST_F(Settings, ReadsKeysWithDefaultsAndWritesOnlyChanges) {
 }
 
 TEST(RowActions, ArgumentVectors) {
+  const std::string kLongWord = "Control " + std::string(128, 'w');
+  const std::string kFitWord = "Control " + std::string(127, 'w');
+  const std::string kFitArgs = kFitWord + " -D DEMO -G BOILER -R FLOW -T 1";
   setenv("MVRPATH", "/opt/dovrel", 1);
   ZarnPathsReset();
   struct Case {
@@ -106,6 +109,10 @@ TEST(RowActions, ArgumentVectors) {
        "Control 1 2 3 4 5 6 7 -D DEMO -G BOILER -R FLOW -T 1"},
       {"Control 1 2 3 4 5 6 7 8", false, "", ""},
       {"Control 1 2 3 4 5 6 7 8 9 10 11 12 13 14", false, "", ""},
+      // A word longer than its slot is refused, not cut; one that fits is passed whole.
+      {kLongWord.c_str(), false, "", ""},
+      {kFitWord.c_str(), true, "/opt/dovrel/bin/Control",
+       kFitArgs.c_str()},
   };
   for (const Case& c : cases) {
     char path[512] = "", args[16][128];
