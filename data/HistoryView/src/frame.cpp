@@ -203,7 +203,12 @@ int time_changed_cb(PtWidget_t* field, void*, PtCallbackInfo_t* info) {
   double seconds = 0;
   const bool ok = convert_time_str_to_double_time(text.c_str(), &seconds);
   if (info && info->reason == Pt_CB_TEXT_CHANGED) {
-    if (ok) CurrTime = seconds;
+    // Taken as it is typed; the pages read from the time before go with it (Enter then finds
+    // the time taken already, and would leave them).
+    if (ok && seconds != CurrTime) {
+      CurrTime = seconds;
+      clear_page_history();
+    }
     return Pt_CONTINUE;
   }
   if (!ok) {

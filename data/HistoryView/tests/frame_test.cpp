@@ -193,6 +193,15 @@ TEST_F(Frame, DayTimeAndServerChoices) {
   CurrDate = day_;
   PtTestClick(Find("hist_view_get_data"));
   EXPECT_EQ(PrevPageNum, 1);
+  EXPECT_TRUE(PtWidgetIsRealized(HDataArr[0].time));
+
+  // A time typed in is taken as it is typed, then Enter: the pages of the time before go.
+  PtSetResource(Find("hist_view_time"), Pt_ARG_TEXT_STRING, "00:30:00", 0);
+  Invoke("hist_view_time", Pt_CB_TEXT_CHANGED);
+  Invoke("hist_view_time", Pt_CB_ACTIVATE);
+  EXPECT_DOUBLE_EQ(CurrTime, 1800);
+  EXPECT_EQ(PrevPageNum, 0);
+  EXPECT_FALSE(PtWidgetIsRealized(HDataArr[0].time));
 }
 
 TEST_F(Frame, TextSamplesShowTheirBalloon) {
