@@ -80,10 +80,11 @@ void SetDim(PtWidget_t* w, int width, int height) {
   PtSetResource(w, Pt_ARG_DIM, &d, 0);
 }
 
+// The start time of day as typed (the clock's time, also on the days it is put forward or back).
 void ShowTimeOfDay() {
-  const time_t at = time_t(CurrDate > 0 ? CurrDate : double(SecsAtMidnight(nullptr))) + time_t(CurrTime);
+  const long whole = CurrTime >= 0 && CurrTime < 86400 ? long(CurrTime) : 0;
   char text[16];
-  std::strftime(text, sizeof text, "%H:%M:%S", std::localtime(&at));
+  std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
   PtSetResource(Find("hist_view_time"), Pt_ARG_TEXT_STRING, text, 0);
 }
 

@@ -71,6 +71,24 @@ double SampleTime(int i) {
   return r->times[kRawStatistic].array[i].value;
 }
 
+// The chosen day at the chosen time of day as the clock shows it. On the days the clock is put
+// forward or back the time of day is not that many seconds after midnight: 10:00 is nine or
+// eleven hours after it.
+double StartOfReading() {
+  const double plain = CurrDate + CurrTime;
+  if (!(CurrDate > 0 && CurrDate < 9.0e15) || !(CurrTime >= 0 && CurrTime < 86400)) return plain;
+  const time_t day = time_t(CurrDate);
+  struct tm t {};
+  if (!localtime_r(&day, &t)) return plain;
+  const long whole = long(CurrTime);
+  t.tm_hour = int(whole / 3600);
+  t.tm_min = int(whole / 60 % 60);
+  t.tm_sec = int(whole % 60);
+  t.tm_isdst = -1;
+  const time_t at = std::mktime(&t);
+  return at == time_t(-1) ? plain : double(at) + (CurrTime - double(whole));
+}
+
 // The first count of the n samples read are taken out (shown on an earlier page): the rest
 // move to the front.
 void PassOver(int count, int n) {
@@ -210,7 +228,7 @@ int get_data(int direction) {
   int skip = 0;  // samples at the start time that the pages before showed
   bool back = false;
   if (direction == 0 || NewRequest || PrevPageNum == 0) {
-    start = CurrDate + CurrTime;
+    start = StartOfReading();
   } else if (direction == 1) {
     if (PrevPageNum < 2) return 0;
     --PrevPageNum;
@@ -377,7 +395,7 @@ PtWidget_t* inflate_value_balloon(PtWidget_t* window, PtWidget_t* widget, int, c
 
 std::vector<std::string> HvTrendArgs() {
   if (!Fld || !Fld->readinfo) return {};
-  const double start = CurrDate + CurrTime;
+  const double start = StartOfReading();
   const double end = start + GnHour * 3600.0 + GnMin * 60.0;
   char b[40], e[40];
   const time_t ts = time_t(start), te = time_t(end);

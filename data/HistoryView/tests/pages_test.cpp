@@ -97,6 +97,40 @@ TEST(Rows, ValueTexts) {
   free_qv_field(&Fld, 100);
 }
 
+// On the days the clock is put forward or back, the start time of day is the clock's: 10:00 is
+// not ten hours after midnight there.
+TEST(Rows, StartTimeOfDayIsTheClocksOnChangeDays) {
+  setenv("TZ", "CET-1CEST-2,M3.5.0/2,M10.5.0/3", 1);
+  tzset();
+  MakeField(1, 1);
+  struct Case {
+    int month, day;
+    const char* start;
+    const char* end;
+  } cases[] = {
+      {3, 31, "31/03/24 10:00:00", "01/04/24 10:00:00"},   // summer time from 02:00
+      {10, 27, "27/10/24 10:00:00", "28/10/24 10:00:00"},  // winter time from 03:00
+      {6, 3, "03/06/24 10:00:00", "04/06/24 10:00:00"},
+  };
+  for (const Case& c : cases) {
+    struct tm midnight {};
+    midnight.tm_year = 124;
+    midnight.tm_mon = c.month - 1;
+    midnight.tm_mday = c.day;
+    midnight.tm_isdst = -1;
+    CurrDate = double(std::mktime(&midnight));
+    CurrTime = 10 * 3600;
+    const std::vector<std::string> args = HvTrendArgs();
+    ASSERT_GE(args.size(), 6u);
+    EXPECT_EQ(args[3], c.start);
+    EXPECT_EQ(args[5], c.end);
+  }
+  free_qv_field(&Fld, 100);
+  CurrDate = CurrTime = 0;
+  unsetenv("TZ");
+  tzset();
+}
+
 class Paging : public ::testing::Test {
  protected:
   void SetUp() override {
