@@ -83,7 +83,7 @@ void SetDim(PtWidget_t* w, int width, int height) {
 // The start time of day as typed (the clock's time, also on the days it is put forward or back).
 void ShowTimeOfDay() {
   const long whole = CurrTime >= 0 && CurrTime < 86400 ? long(CurrTime) : 0;
-  char text[16];
+  char text[32];
   std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
   PtSetResource(Find("hist_view_time"), Pt_ARG_TEXT_STRING, text, 0);
 }

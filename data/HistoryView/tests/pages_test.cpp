@@ -245,7 +245,7 @@ TEST_F(Paging, OneTimePagesAndTheHundredPageBound) {
 
   Choose("LEVEL");
   for (int i = 0; i < HV_MAX_PAGES; ++i)
-    PrevPageArr[i] = PrevPage{int16_t(i + 1), day_ + i, day_ + 60 * 50 + i, 1};
+    PrevPageArr[i] = PrevPage{int16_t(i + 1), day_ + i, day_ + 60 * 50 + i, 1, 0, 0};
   PrevPageArr[HV_MAX_PAGES - 1].last = day_ + 60 * 50;
   PrevPageNum = HV_MAX_PAGES;
   NewRequest = 0;
