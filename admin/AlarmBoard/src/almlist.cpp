@@ -58,6 +58,17 @@ long LastIndication_g = -1;  // the acknowledge button's colour last set, -1 non
 bool Unacked(const AlarmEventRecord& r) { return (r.flags & AlarmBit::Unacknowledged) != 0; }
 bool Active(const AlarmEventRecord& r) { return (r.flags & AlarmBit::Active) != 0; }
 
+// Whether a listed alarm and an incoming record are the same alarm of the same server. A
+// field bus is known by its number only within its I/O server: the buses of two I/O servers
+// may bear the same number and are two alarms.
+bool SameAlarm(const AlarmListNode& n, const char* server, const AlarmEventRecord& r) {
+  if (std::strcmp(n.server, server ? server : "") != 0 || n.record.kind != r.kind ||
+      n.record.index != r.index || n.record.recordType != r.recordType)
+    return false;
+  return r.kind != AlarmKind::IoServerEvent ||
+         n.record.body.ioServer.ioServerId == r.body.ioServer.ioServerId;
+}
+
 // Whether a new node goes in front of an existing one.
 bool GoesBefore(const AlarmEventRecord& fresh, const AlarmEventRecord& there) {
   if (GstAlmFormat.displayFlags & AlEvFlagA::SortByLevel) {
@@ -158,9 +169,7 @@ int UpdateAlarmList(const char* server, const AlarmEventRecord* record, AlarmLis
   bool settled = false;  // a node was updated or removed for good
   bool repeated = false;  // the alarm listed already, in the same state, sent again
   for (AlarmListNode* n = list->first; n; n = n->next) {
-    if (std::strcmp(n->server, server ? server : "") != 0 || n->record.index != record->index ||
-        n->record.recordType != record->recordType)
-      continue;
+    if (!SameAlarm(*n, server, *record)) continue;
     if (active && unacked) {
       repeated = Active(n->record) && Unacked(n->record) && n->record.flags == record->flags &&
                  n->record.alarmCode == record->alarmCode && n->record.level == record->level;

@@ -123,6 +123,43 @@ TEST_F(BannerList, NodesAreKeptPerServer) {
   EXPECT_EQ(AlarmsToAck_g, 0);
 }
 
+// A field bus is known by its number within its I/O server: bus 1 of two I/O servers are two
+// alarms. The recovery of one, or its acknowledgement, leaves the other's line as it was.
+TEST_F(BannerList, FieldBusesOfTwoIoServersAreTwoAlarms) {
+  auto bus = [](uint16_t ios, uint32_t flags, double time) {
+    AlarmEventRecord r{};
+    r.kind = AlarmKind::IoServerEvent;
+    r.index = 1;  // the field bus
+    r.recordType = 99;
+    r.timeStamp = time;
+    r.flags = flags;
+    r.level = 99;
+    r.body.ioServer.ioServerId = ios;
+    return r;
+  };
+  auto ioServers = [] {
+    std::vector<int> out;
+    for (AlarmListNode* n = GstAlmList.first; n; n = n->next)
+      out.push_back(n->record.body.ioServer.ioServerId * 10 + int(n->record.flags & 7));
+    return out;
+  };
+  constexpr uint32_t kFailed = 7, kAcked = 3, kOver = 0;
+  AlarmEventRecord r = bus(5, kFailed, 1);
+  EXPECT_EQ(UpdateAlarmList("S1", &r, &GstAlmList, 1000), 1);
+  r = bus(6, kFailed, 2);
+  EXPECT_EQ(UpdateAlarmList("S1", &r, &GstAlmList, 1000), 1);
+  EXPECT_EQ(ioServers(), (std::vector<int>{67, 57}));
+  EXPECT_EQ(AlarmsToAck_g, 2);
+  r = bus(5, kAcked, 3);  // I/O server 5's bus acknowledged
+  UpdateAlarmList("S1", &r, &GstAlmList, 1000);
+  EXPECT_EQ(ioServers(), (std::vector<int>{67, 53}));
+  EXPECT_EQ(AlarmsToAck_g, 1);
+  r = bus(6, kOver, 4);  // I/O server 6's bus works again, unacknowledged no more
+  UpdateAlarmList("S1", &r, &GstAlmList, 1000);
+  EXPECT_EQ(ioServers(), (std::vector<int>{53}));
+  EXPECT_EQ(AlarmsToAck_g, 0);
+}
+
 // An acknowledged alarm still active that the server sends again (an operator's value put in
 // its place) shows what the server sent: the value, the alarm code, the texts and user, not
 // only the flags; it stays where it was in the list.

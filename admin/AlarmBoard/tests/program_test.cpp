@@ -332,6 +332,41 @@ TEST_F(Banner, AnAcknowledgementTheServerRefusesIsTold) {
   EXPECT_EQ(PtGetLong(AckButton_g, Pt_ARG_FILL_COLOR), 0xFF0000);
 }
 
+// Two I/O servers, each with its field bus 1: both failures are listed; one bus working again
+// takes its own line away, not the other's, and the acknowledgement reaches each.
+TEST_F(Banner, FieldBusesOfTwoIoServersAreListedApart) {
+  for (int id : {5, 6}) {
+    IOSConfigRecord ios{};
+    ios.id = uint16_t(id);
+    std::strcpy(ios.program, "IOSim");
+    ASSERT_EQ(WriteIOServerInfo(id, &ios, nullptr), 1);
+    ASSERT_EQ(AddFBToStats(id, 1, id == 5 ? "BUS-A" : "BUS-B"), 1);
+  }
+  Open();
+  auto buses = [] {
+    std::vector<std::string> out;
+    for (int i = 0; i < DisplayedAlarmsCount_g; ++i)
+      out.push_back(DisplayedAlarms_g[i]->record.body.ioServer.fieldBus);
+    return out;
+  };
+  auto waitBuses = [&](const std::vector<std::string>& want, int toAck) {
+    return ts::WaitUntil(
+        [&] {
+          PtTestWait(50);
+          return buses() == want && AlarmsToAck_g == toAck;
+        },
+        4000);
+  };
+  UpdateFBStats(5, 1, 0x8000 | 3);
+  ASSERT_TRUE(waitBuses({"BUS-A"}, 1));
+  UpdateFBStats(6, 1, 0x8000 | 3);
+  EXPECT_TRUE(waitBuses({"BUS-B", "BUS-A"}, 2)) << buses().size() << " " << AlarmsToAck_g;
+  UpdateFBStats(6, 1, 0);  // I/O server 6's bus works again
+  EXPECT_TRUE(waitBuses({"BUS-A"}, 1)) << buses().size() << " " << AlarmsToAck_g;
+  PtTestClick(PtTestFind(window_, "BtnAcknowledge"));
+  EXPECT_TRUE(waitBuses({"BUS-A"}, 0)) << buses().size() << " " << AlarmsToAck_g;
+}
+
 // The list opened by a user who may acknowledge; a logout, then a user below the acknowledging
 // level, then one barred from acknowledging: each press is refused with 28030 and nothing is
 // acknowledged at the server.
