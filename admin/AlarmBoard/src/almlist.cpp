@@ -109,6 +109,15 @@ uint32_t UserDisableBits() {
   return UserDisableBitsAM(name, nullptr);
 }
 
+// Whether the record an alarm names (group, type and name) is still the one at its index.
+bool StillAtIndex(const char* server, const AlarmEventRecord& r) {
+  char group[sizeof r.body.alarm.group], record[sizeof r.body.alarm.record];
+  std::snprintf(group, sizeof group, "%.*s", int(sizeof group - 1), r.body.alarm.group);
+  std::snprintf(record, sizeof record, "%.*s", int(sizeof record - 1), r.body.alarm.record);
+  uint32_t found = CSGetIndex(server, group, r.recordType, record);
+  return found != 0 && (found & 0xFFFF) == r.index;
+}
+
 }  // namespace
 
 // ---- the list ----
@@ -451,8 +460,11 @@ void AckAlarms(int first, int count) {
     AlarmEventRecord& r = node->record;
     if (!Unacked(r)) continue;
     if (r.kind == AlarmKind::RecordAlarm && r.index != 0) {
-      // The list follows the server's next record.
-      if (HeaderBits(node->server, r.index, 1, 0) != 1) ++refused, server = node->server;
+      // The acknowledgement goes by index: only while the index is still the named record's.
+      // A record deleted since gives its index to the next one made, whose alarm the operator
+      // has not seen. The list follows the server's next record.
+      if (!StillAtIndex(node->server, r) || HeaderBits(node->server, r.index, 1, 0) != 1)
+        ++refused, server = node->server;
     } else if (r.kind == AlarmKind::IoServerEvent) {
       if (FBSAckError(node->server, r.body.ioServer.ioServerId, r.index) != 1)
         ++refused, server = node->server;

@@ -332,6 +332,38 @@ TEST_F(Banner, AnAcknowledgementTheServerRefusesIsTold) {
   EXPECT_EQ(PtGetLong(AckButton_g, Pt_ARG_FILL_COLOR), 0xFF0000);
 }
 
+// An alarm's line whose record was deleted meanwhile, its index given to a record made since:
+// the acknowledgement does not reach the new record, whose alarm the operator never saw; the
+// operator is told that it was not taken.
+TEST_F(Banner, AnAcknowledgementGoesOnlyToTheRecordTheLineNames) {
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N1"), 150), 1);
+  const int index = Index("AREA", "N1");
+  Open();
+  ASSERT_TRUE(WaitLines([](auto& l) { return l == std::vector<std::string>{"N1"}; }));
+  ASSERT_EQ(CSQuery(5, DemoServer::kName, "AREA", 1, "N1", nullptr, nullptr, 0, nullptr), 1);
+  // Made awaiting acknowledgement, without an entry in the alarm list.
+  std::vector<uint8_t> image(size_t(ZarnSizeof(1)), 0);
+  LePutU32(image.data(), RecHead::Flags, AlarmBit::Active | AlarmBit::Unacknowledged);
+  uint16_t made = 0;
+  ASSERT_EQ(CSQuery(8, DemoServer::kName, "OTHER", 1, "N9", &made, nullptr, int(image.size()),
+                    image.data()),
+            1);
+  ASSERT_EQ(made, index);
+  ASSERT_NE(Flags("OTHER", "N9") & 0x4, 0u);
+  ASSERT_EQ(Lines(), std::vector<std::string>{"N1"});
+  gBox = {};
+  unsigned told = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  PtTestClick(PtTestFind(window_, "BtnAcknowledge"));
+  ts::WaitUntil([] {
+    PtTestWait(20);
+    return gBox.shown > 0;
+  }, 2000);
+  PtAppRemoveTimer(told);
+  EXPECT_EQ(gBox.shown, 1);
+  EXPECT_NE(Flags("OTHER", "N9") & 0x4, 0u);
+  EXPECT_EQ(AlarmsToAck_g, 1);
+}
+
 // Two I/O servers, each with its field bus 1: both failures are listed; one bus working again
 // takes its own line away, not the other's, and the acknowledgement reaches each.
 TEST_F(Banner, FieldBusesOfTwoIoServersAreListedApart) {
