@@ -609,7 +609,11 @@ int SeeEvLevelChanged(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 int BlockDisplayAlarm(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  int held = NoDisplayAlarmMessages;
   NoDisplayAlarmMessages = ToggleSet(w) ? 1 : 0;
+  // Released, the list shows the alarms as they stand: one that came while it was held would
+  // else stay off the screen, and one that ended stay on it, until the server next sends.
+  if (held && !NoDisplayAlarmMessages) DisplayQueue();
   return Pt_CONTINUE;
 }
 

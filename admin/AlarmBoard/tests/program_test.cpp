@@ -298,6 +298,12 @@ TEST_F(Banner, ABlockedListAcknowledgesWhatItShows) {
   PtTestClick(PtTestFind(window_, "BtnAcknowledge"));
   EXPECT_TRUE(ts::WaitUntil([&] { return (Flags("AREA", "N1") & 0x4) == 0; }, 2000));
   EXPECT_NE(Flags("AREA", "N2") & 0x4, 0u);
+  // Released, the list shows at once the alarm that came while it was held: nothing more need
+  // come from the server.
+  PtTestClick(PtTestFind(window_, "BlockDispl"));
+  ASSERT_EQ(NoDisplayAlarmMessages, 0);
+  EXPECT_EQ(PtGenListItemCount(AlmListWidget_g), 2);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"N2", "N1"}));
 }
 
 // An acknowledgement the server does not take is told; the alarm stays unacknowledged.
