@@ -79,6 +79,16 @@ bool GoesBefore(const AlarmEventRecord& fresh, const AlarmEventRecord& there) {
   return !(there.timeStamp > fresh.timeStamp);    // not newer
 }
 
+// Links a node in at its place in the list's order.
+void LinkInOrder(AlarmListNode* node, AlarmList* list) {
+  AlarmListNode* at = list->first;
+  while (at && !GoesBefore(node->record, at->record)) at = at->next;
+  node->next = at;
+  node->prev = at ? at->prev : list->last;
+  (node->prev ? node->prev->next : list->first) = node;
+  (at ? at->prev : list->last) = node;
+}
+
 // The group menu's items, with the access level raised so that the server hides none.
 std::vector<std::string> Groups(const char* server, bool* ok) {
   int saved = GuAccessLevel;
@@ -161,14 +171,17 @@ int AddToAlarmList(const char* server, const AlarmEventRecord* record, AlarmList
   node->record = *record;
   std::snprintf(node->server, sizeof node->server, "%s", server ? server : "");
   node->reserved = 0;
-  AlarmListNode* at = list->first;
-  while (at && !GoesBefore(node->record, at->record)) at = at->next;
-  node->next = at;
-  node->prev = at ? at->prev : list->last;
-  (node->prev ? node->prev->next : list->first) = node;
-  (at ? at->prev : list->last) = node;
+  LinkInOrder(node, list);
   ++list->count;
   return 1;
+}
+
+void SortAlarmList(AlarmList* list) {
+  std::vector<AlarmListNode*> nodes;
+  for (AlarmListNode* n = list->first; n; n = n->next) nodes.push_back(n);
+  list->first = list->last = nullptr;
+  // Put back from the last: of alarms that sort alike, the one above stays above.
+  for (auto n = nodes.rbegin(); n != nodes.rend(); ++n) LinkInOrder(*n, list);
 }
 
 int UpdateAlarmList(const char* server, const AlarmEventRecord* record, AlarmList* list,

@@ -461,6 +461,27 @@ TEST_F(Banner, ServerLossAndReturnAndFormatReload) {
   ZarnSetRescanClock(nullptr);
 }
 
+// A format saved with the other time order, taking effect at a focus loss, turns the list
+// round; the next alarm goes in at its place in the new order.
+TEST_F(Banner, AFormatWithAnotherOrderTurnsTheListRound) {
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N1"), 150), 1);
+  Open();
+  ASSERT_TRUE(WaitLines([](auto& l) { return l.size() == 1; }));
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N2"), 150), 1);
+  const bool oldest = GstAlmFormat.displayFlags2 & AlEvFlagB::OldestFirst;
+  using Names = std::vector<std::string>;
+  const Names before = oldest ? Names{"N1", "N2"} : Names{"N2", "N1"};
+  ASSERT_TRUE(WaitLines([&](auto& l) { return l == before; })) << Lines().size();
+  AlEvFormat format = GstAlmFormat;
+  format.displayFlags2 ^= AlEvFlagB::OldestFirst;
+  ASSERT_EQ(SaveAlmEvCfg(0, &format, nullptr), 1);
+  PtTestWindowEvent(window_, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
+  EXPECT_EQ(Lines(), (Names{before[1], before[0]}));
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N3"), 150), 1);
+  const Names after = oldest ? Names{"N3", "N2", "N1"} : Names{"N1", "N2", "N3"};
+  EXPECT_TRUE(WaitLines([&](auto& l) { return l == after; })) << Lines().size();
+}
+
 TEST_F(Banner, ChimedRepeatsUntilTheBannerAcknowledges) {
   const std::string sounds = std::string(DOVREL_BIN_DIR) + "/../sounds";
   if (access((sounds + "/1103.wav").c_str(), R_OK) != 0) GTEST_SKIP() << "no alarm sounds built";
