@@ -555,6 +555,9 @@ void ChangeGroupList(const char* server) {
   PtListDeleteAllItems(selector);
   PtListAddItems(selector, items.data(), count, 0);
   PtSetResource(selector, Pt_ARG_TEXT_STRING, "*", 0);
+  // The selector says every group: so does the filter, or a group chosen before (of another
+  // server) would keep hiding the other groups' alarms behind a "*".
+  std::snprintf(AlarmFilter_g.group, sizeof AlarmFilter_g.group, "*");
   PtSetResource(selector, Pt_ARG_VISIBLE_COUNT, count < DVL_LIST_MAX_VISIBLE ? count
                                                                              : DVL_LIST_MAX_VISIBLE, 0);
   for (int i = 0; i < count; ++i) std::free(groups[i]);

@@ -175,6 +175,23 @@ TEST_F(Banner, LinesFromTheDatabaseAndTheQueue) {
   EXPECT_EQ(Lines().size(), 3u);  // M1 is unacknowledged but not active
 }
 
+// The group selector filled again (as for another server) says every group, and every group
+// is shown: a group chosen before does not go on hiding the others' alarms behind the "*".
+TEST_F(Banner, TheGroupSelectorFilledAgainShowsEveryGroup) {
+  ASSERT_EQ(HeaderBits(DemoServer::kName, Index("OTHER", "M1"), 1, 1), 1);
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N1"), 150), 1);
+  Open();
+  ASSERT_TRUE(WaitLines([](auto& l) { return l.size() == 2; })) << Lines().size();
+  PtWidget_t* group = PtTestFind(window_, "CbxGroup");
+  PtTestSelect(group, PtListItemPos(group, "OTHER"));
+  ASSERT_EQ(Lines(), std::vector<std::string>{"M1"});
+  ChangeGroupList(GszServerName);
+  DisplayQueue();
+  EXPECT_STREQ(PtGetString(group, Pt_ARG_TEXT_STRING), "*");
+  EXPECT_STREQ(AlarmFilter_g.group, "*");
+  EXPECT_EQ(Lines().size(), 2u);
+}
+
 int CountFocus(PtWidget_t*, void* data, PtCallbackInfo_t*) {
   ++*static_cast<int*>(data);
   return Pt_CONTINUE;
