@@ -42,7 +42,8 @@ void ShowText(const char* field, const char* cp866) {
 }
 
 void ShowValue(int i) {
-  char name[16], text[64];
+  // Room for any total whole: a text cut short would show another, smaller number.
+  char name[16], text[320];
   snprintf(name, sizeof name, "AccVal%d", i);
   // Totals keep their fraction (a period's 0.4 m3 is not 0): up to three places, the trailing
   // zeros dropped.

@@ -96,6 +96,18 @@ TEST_F(Tally, ShowsTheTotalsAndRefreshesChangedFields) {
   EXPECT_TRUE(gBoxes.empty());
 }
 
+// Totals of any size are shown whole, never cut to another number.
+TEST_F(Tally, HugeTotalsAreShownWhole) {
+  const double totals[kTallyValues] = {1e70, -1e300, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  WriteTotals(totals);
+  ASSERT_EQ(Start({"-D", "DEMO", "-G", "METERING", "-R", "GAS_TOTAL", "-T", "4"}), -1000);
+  for (int i : {0, 1}) {
+    char whole[400];
+    snprintf(whole, sizeof whole, "%.0f", totals[i]);
+    EXPECT_STREQ(Field(("AccVal" + std::to_string(i)).c_str()), whole);
+  }
+}
+
 // The point deleted while shown and its index given to another accumulator made since: the
 // other's totals are not shown under this point's names; the point made again is followed.
 TEST_F(Tally, FollowsThePointNotItsFormerIndex) {
