@@ -364,14 +364,14 @@ TEST_F(Banner, AnAcknowledgementGoesOnlyToTheRecordTheLineNames) {
   Open();
   ASSERT_TRUE(WaitLines([](auto& l) { return l == std::vector<std::string>{"N1"}; }));
   ASSERT_EQ(CSQuery(5, DemoServer::kName, "AREA", 1, "N1", nullptr, nullptr, 0, nullptr), 1);
-  // Made awaiting acknowledgement, without an entry in the alarm list.
+  // Made and awaiting acknowledgement (of level 0: the list is not sent its alarm).
   std::vector<uint8_t> image(size_t(ZarnSizeof(1)), 0);
-  LePutU32(image.data(), RecHead::Flags, AlarmBit::Active | AlarmBit::Unacknowledged);
   uint16_t made = 0;
   ASSERT_EQ(CSQuery(8, DemoServer::kName, "OTHER", 1, "N9", &made, nullptr, int(image.size()),
                     image.data()),
             1);
   ASSERT_EQ(made, index);
+  ASSERT_EQ(HeaderBits(DemoServer::kName, made, 1, 1), 1);
   ASSERT_NE(Flags("OTHER", "N9") & 0x4, 0u);
   ASSERT_EQ(Lines(), std::vector<std::string>{"N1"});
   gBox = {};

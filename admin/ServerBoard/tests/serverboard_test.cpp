@@ -75,7 +75,7 @@ TEST(ServerBoardLines, Formats) {
   EXPECT_STREQ(BuildServerStatusMessage(&entry, line), "TWICE               \t*** ERROR ***");
   // A name in Russian (CP866, as the server list holds it) is shown in the list's UTF-8,
   // padded by characters.
-  char name[16];
+  char name[sizeof ServerListEntry{}.name];
   ASSERT_GT(unc_to_cp866("ЦЕХ-1", name, sizeof name), 0);
   entry = Entry(name, 2, 3, 1, 4, 0);
   EXPECT_STREQ(BuildServerStatusMessage(&entry, line),
