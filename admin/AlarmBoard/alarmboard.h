@@ -78,6 +78,8 @@ int UpdateAlarmList(const char* server, const AlarmEventRecord* record, AlarmLis
                     int capacity);
 int AddToAlarmList(const char* server, const AlarmEventRecord* record, AlarmList* list,
                    int capacity);
+// Puts the nodes in the order the line format now asks for (its order flags changed).
+void SortAlarmList(AlarmList* list);
 void DeleteAlarmFromList(AlarmListNode** node, AlarmList* list);
 int DeleteAllAlarmFromList(const char* server, AlarmList* list);
 int FilterAlarm(const AlarmListNode* node);
@@ -127,6 +129,8 @@ int PlaceAlarmBoardWindow(PtWidget_t* window, const AlEvFormat* format);
 int GetDisplayResolution(int inputGroup, int* width, int* height, int* workWidth,
                          int* workHeight, int* row, int* column);
 int WindowOp(PtWidget_t* window, void* data, PtCallbackInfo_t* info);
+// Reads the line format again; the list is put in its order when the order flags changed.
+void ReloadAlarmFormat();
 // The window from the program's picture, set up and realized (null when it cannot be made).
 PtWidget_t* AlarmBoardOpenWindow();
 

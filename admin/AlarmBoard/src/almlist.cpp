@@ -58,6 +58,17 @@ long LastIndication_g = -1;  // the acknowledge button's colour last set, -1 non
 bool Unacked(const AlarmEventRecord& r) { return (r.flags & AlarmBit::Unacknowledged) != 0; }
 bool Active(const AlarmEventRecord& r) { return (r.flags & AlarmBit::Active) != 0; }
 
+// Whether a listed alarm and an incoming record are the same alarm of the same server. A
+// field bus is known by its number only within its I/O server: the buses of two I/O servers
+// may bear the same number and are two alarms.
+bool SameAlarm(const AlarmListNode& n, const char* server, const AlarmEventRecord& r) {
+  if (std::strcmp(n.server, server ? server : "") != 0 || n.record.kind != r.kind ||
+      n.record.index != r.index || n.record.recordType != r.recordType)
+    return false;
+  return r.kind != AlarmKind::IoServerEvent ||
+         n.record.body.ioServer.ioServerId == r.body.ioServer.ioServerId;
+}
+
 // Whether a new node goes in front of an existing one.
 bool GoesBefore(const AlarmEventRecord& fresh, const AlarmEventRecord& there) {
   if (GstAlmFormat.displayFlags & AlEvFlagA::SortByLevel) {
@@ -66,6 +77,16 @@ bool GoesBefore(const AlarmEventRecord& fresh, const AlarmEventRecord& there) {
   if (GstAlmFormat.displayFlags2 & AlEvFlagB::OldestFirst)
     return !(there.timeStamp < fresh.timeStamp);  // not older
   return !(there.timeStamp > fresh.timeStamp);    // not newer
+}
+
+// Links a node in at its place in the list's order.
+void LinkInOrder(AlarmListNode* node, AlarmList* list) {
+  AlarmListNode* at = list->first;
+  while (at && !GoesBefore(node->record, at->record)) at = at->next;
+  node->next = at;
+  node->prev = at ? at->prev : list->last;
+  (node->prev ? node->prev->next : list->first) = node;
+  (at ? at->prev : list->last) = node;
 }
 
 // The group menu's items, with the access level raised so that the server hides none.
@@ -96,6 +117,15 @@ uint32_t UserDisableBits() {
   std::snprintf(name, sizeof name, "%.*s", int(kUserNameSize - 1),
                 reinterpret_cast<const char*>(GstDbRec));
   return UserDisableBitsAM(name, nullptr);
+}
+
+// Whether the record an alarm names (group, type and name) is still the one at its index.
+bool StillAtIndex(const char* server, const AlarmEventRecord& r) {
+  char group[sizeof r.body.alarm.group], record[sizeof r.body.alarm.record];
+  std::snprintf(group, sizeof group, "%.*s", int(sizeof group - 1), r.body.alarm.group);
+  std::snprintf(record, sizeof record, "%.*s", int(sizeof record - 1), r.body.alarm.record);
+  uint32_t found = CSGetIndex(server, group, r.recordType, record);
+  return found != 0 && (found & 0xFFFF) == r.index;
 }
 
 }  // namespace
@@ -141,14 +171,17 @@ int AddToAlarmList(const char* server, const AlarmEventRecord* record, AlarmList
   node->record = *record;
   std::snprintf(node->server, sizeof node->server, "%s", server ? server : "");
   node->reserved = 0;
-  AlarmListNode* at = list->first;
-  while (at && !GoesBefore(node->record, at->record)) at = at->next;
-  node->next = at;
-  node->prev = at ? at->prev : list->last;
-  (node->prev ? node->prev->next : list->first) = node;
-  (at ? at->prev : list->last) = node;
+  LinkInOrder(node, list);
   ++list->count;
   return 1;
+}
+
+void SortAlarmList(AlarmList* list) {
+  std::vector<AlarmListNode*> nodes;
+  for (AlarmListNode* n = list->first; n; n = n->next) nodes.push_back(n);
+  list->first = list->last = nullptr;
+  // Put back from the last: of alarms that sort alike, the one above stays above.
+  for (auto n = nodes.rbegin(); n != nodes.rend(); ++n) LinkInOrder(*n, list);
 }
 
 int UpdateAlarmList(const char* server, const AlarmEventRecord* record, AlarmList* list,
@@ -158,9 +191,7 @@ int UpdateAlarmList(const char* server, const AlarmEventRecord* record, AlarmLis
   bool settled = false;  // a node was updated or removed for good
   bool repeated = false;  // the alarm listed already, in the same state, sent again
   for (AlarmListNode* n = list->first; n; n = n->next) {
-    if (std::strcmp(n->server, server ? server : "") != 0 || n->record.index != record->index ||
-        n->record.recordType != record->recordType)
-      continue;
+    if (!SameAlarm(*n, server, *record)) continue;
     if (active && unacked) {
       repeated = Active(n->record) && Unacked(n->record) && n->record.flags == record->flags &&
                  n->record.alarmCode == record->alarmCode && n->record.level == record->level;
@@ -442,8 +473,11 @@ void AckAlarms(int first, int count) {
     AlarmEventRecord& r = node->record;
     if (!Unacked(r)) continue;
     if (r.kind == AlarmKind::RecordAlarm && r.index != 0) {
-      // The list follows the server's next record.
-      if (HeaderBits(node->server, r.index, 1, 0) != 1) ++refused, server = node->server;
+      // The acknowledgement goes by index: only while the index is still the named record's.
+      // A record deleted since gives its index to the next one made, whose alarm the operator
+      // has not seen. The list follows the server's next record.
+      if (!StillAtIndex(node->server, r) || HeaderBits(node->server, r.index, 1, 0) != 1)
+        ++refused, server = node->server;
     } else if (r.kind == AlarmKind::IoServerEvent) {
       if (FBSAckError(node->server, r.body.ioServer.ioServerId, r.index) != 1)
         ++refused, server = node->server;
@@ -521,6 +555,9 @@ void ChangeGroupList(const char* server) {
   PtListDeleteAllItems(selector);
   PtListAddItems(selector, items.data(), count, 0);
   PtSetResource(selector, Pt_ARG_TEXT_STRING, "*", 0);
+  // The selector says every group: so does the filter, or a group chosen before (of another
+  // server) would keep hiding the other groups' alarms behind a "*".
+  std::snprintf(AlarmFilter_g.group, sizeof AlarmFilter_g.group, "*");
   PtSetResource(selector, Pt_ARG_VISIBLE_COUNT, count < DVL_LIST_MAX_VISIBLE ? count
                                                                              : DVL_LIST_MAX_VISIBLE, 0);
   for (int i = 0; i < count; ++i) std::free(groups[i]);
@@ -588,7 +625,11 @@ int SeeEvLevelChanged(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 int BlockDisplayAlarm(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  int held = NoDisplayAlarmMessages;
   NoDisplayAlarmMessages = ToggleSet(w) ? 1 : 0;
+  // Released, the list shows the alarms as they stand: one that came while it was held would
+  // else stay off the screen, and one that ended stay on it, until the server next sends.
+  if (held && !NoDisplayAlarmMessages) DisplayQueue();
   return Pt_CONTINUE;
 }
 

@@ -163,12 +163,24 @@ int ConnectToZarn(const char* server) {
   AttachFailureReported = 0;
   LocateServer(GszServerName);
   ServerNodesPlease(GszServerName);
-  LoadAlmEvCfg(0, &GstAlmFormat, Fname);
+  ReloadAlarmFormat();
   if (AlarmsRegister(GszServerName, getnid_TCP(), kMinimumLevel) != 0) {
     FaultLog(GszAppName, TextOr(kTextRegisterFailed, "Alarm registration failed"));
     return -2;
   }
   return 0;
+}
+
+void ReloadAlarmFormat() {
+  auto order = [] {
+    return (GstAlmFormat.displayFlags & AlEvFlagA::SortByLevel) |
+           ((GstAlmFormat.displayFlags2 & AlEvFlagB::OldestFirst) << 8);
+  };
+  int before = order();
+  LoadAlmEvCfg(0, &GstAlmFormat, Fname);
+  // The alarms listed stand in the order they came in by; the new ones go in by the new order,
+  // which needs a list in that order.
+  if (order() != before) SortAlarmList(&GstAlmList);
 }
 
 void SetFonts(PtWidget_t* window) {
@@ -297,7 +309,7 @@ int WindowOp(PtWidget_t*, void*, PtCallbackInfo_t* info) {
     PtExit(0);
   } else if (wm->event_f == Ph_WM_FOCUS && wm->event_state == Ph_WM_EVSTATE_FOCUSLOST) {
     // A format saved meanwhile (AlarmSetup) takes effect.
-    LoadAlmEvCfg(0, &GstAlmFormat, Fname);
+    ReloadAlarmFormat();
     DisplayQueue();
   }
   return Pt_CONTINUE;

@@ -123,6 +123,82 @@ TEST_F(BannerList, NodesAreKeptPerServer) {
   EXPECT_EQ(AlarmsToAck_g, 0);
 }
 
+// A line format whose order changed puts the list in the new order, so that the alarms that
+// come next go in at their place; alarms that sort alike keep their order.
+TEST_F(BannerList, TheListTakesANewOrder) {
+  const struct {
+    uint16_t index;
+    double time;
+    uint8_t level;
+  } alarms[] = {{1, 1, 2}, {2, 2, 5}, {3, 2, 2}, {4, 3, 2}};
+  for (const auto& a : alarms) {
+    AlarmEventRecord r = Alarm(a.index, a.time, kActive, a.level);
+    UpdateAlarmList("S1", &r, &GstAlmList, 1000);
+  }
+  ASSERT_EQ(Order(), (std::vector<int>{4, 3, 2, 1}));
+  struct Step {
+    const char* name;
+    uint8_t flagsA, flagsB;
+    std::vector<int> order;
+  } steps[] = {
+      {"oldest first", 0, AlEvFlagB::OldestFirst, {1, 3, 2, 4}},
+      {"by level, oldest first", AlEvFlagA::SortByLevel, AlEvFlagB::OldestFirst, {2, 1, 3, 4}},
+      {"by level, newest first", AlEvFlagA::SortByLevel, 0, {2, 4, 3, 1}},
+      {"newest first: 2 and 3 as they stood", 0, 0, {4, 2, 3, 1}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    GstAlmFormat.displayFlags = s.flagsA;
+    GstAlmFormat.displayFlags2 = s.flagsB;
+    SortAlarmList(&GstAlmList);
+    EXPECT_EQ(Order(), s.order);
+    EXPECT_EQ(GstAlmList.count, 4u);
+    EXPECT_EQ(GstAlmList.last->record.index, uint16_t(s.order.back()));
+  }
+  GstAlmFormat.displayFlags2 = AlEvFlagB::OldestFirst;
+  SortAlarmList(&GstAlmList);
+  AlarmEventRecord r = Alarm(5, 4, kActive);
+  UpdateAlarmList("S1", &r, &GstAlmList, 1000);
+  EXPECT_EQ(Order(), (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+// A field bus is known by its number within its I/O server: bus 1 of two I/O servers are two
+// alarms. The recovery of one, or its acknowledgement, leaves the other's line as it was.
+TEST_F(BannerList, FieldBusesOfTwoIoServersAreTwoAlarms) {
+  auto bus = [](uint16_t ios, uint32_t flags, double time) {
+    AlarmEventRecord r{};
+    r.kind = AlarmKind::IoServerEvent;
+    r.index = 1;  // the field bus
+    r.recordType = 99;
+    r.timeStamp = time;
+    r.flags = flags;
+    r.level = 99;
+    r.body.ioServer.ioServerId = ios;
+    return r;
+  };
+  auto ioServers = [] {
+    std::vector<int> out;
+    for (AlarmListNode* n = GstAlmList.first; n; n = n->next)
+      out.push_back(n->record.body.ioServer.ioServerId * 10 + int(n->record.flags & 7));
+    return out;
+  };
+  constexpr uint32_t kFailed = 7, kAcked = 3, kOver = 0;
+  AlarmEventRecord r = bus(5, kFailed, 1);
+  EXPECT_EQ(UpdateAlarmList("S1", &r, &GstAlmList, 1000), 1);
+  r = bus(6, kFailed, 2);
+  EXPECT_EQ(UpdateAlarmList("S1", &r, &GstAlmList, 1000), 1);
+  EXPECT_EQ(ioServers(), (std::vector<int>{67, 57}));
+  EXPECT_EQ(AlarmsToAck_g, 2);
+  r = bus(5, kAcked, 3);  // I/O server 5's bus acknowledged
+  UpdateAlarmList("S1", &r, &GstAlmList, 1000);
+  EXPECT_EQ(ioServers(), (std::vector<int>{67, 53}));
+  EXPECT_EQ(AlarmsToAck_g, 1);
+  r = bus(6, kOver, 4);  // I/O server 6's bus works again, unacknowledged no more
+  UpdateAlarmList("S1", &r, &GstAlmList, 1000);
+  EXPECT_EQ(ioServers(), (std::vector<int>{53}));
+  EXPECT_EQ(AlarmsToAck_g, 0);
+}
+
 // An acknowledged alarm still active that the server sends again (an operator's value put in
 // its place) shows what the server sent: the value, the alarm code, the texts and user, not
 // only the flags; it stays where it was in the list.

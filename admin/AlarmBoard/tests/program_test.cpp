@@ -175,6 +175,23 @@ TEST_F(Banner, LinesFromTheDatabaseAndTheQueue) {
   EXPECT_EQ(Lines().size(), 3u);  // M1 is unacknowledged but not active
 }
 
+// The group selector filled again (as for another server) says every group, and every group
+// is shown: a group chosen before does not go on hiding the others' alarms behind the "*".
+TEST_F(Banner, TheGroupSelectorFilledAgainShowsEveryGroup) {
+  ASSERT_EQ(HeaderBits(DemoServer::kName, Index("OTHER", "M1"), 1, 1), 1);
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N1"), 150), 1);
+  Open();
+  ASSERT_TRUE(WaitLines([](auto& l) { return l.size() == 2; })) << Lines().size();
+  PtWidget_t* group = PtTestFind(window_, "CbxGroup");
+  PtTestSelect(group, PtListItemPos(group, "OTHER"));
+  ASSERT_EQ(Lines(), std::vector<std::string>{"M1"});
+  ChangeGroupList(GszServerName);
+  DisplayQueue();
+  EXPECT_STREQ(PtGetString(group, Pt_ARG_TEXT_STRING), "*");
+  EXPECT_STREQ(AlarmFilter_g.group, "*");
+  EXPECT_EQ(Lines().size(), 2u);
+}
+
 int CountFocus(PtWidget_t*, void* data, PtCallbackInfo_t*) {
   ++*static_cast<int*>(data);
   return Pt_CONTINUE;
@@ -298,6 +315,12 @@ TEST_F(Banner, ABlockedListAcknowledgesWhatItShows) {
   PtTestClick(PtTestFind(window_, "BtnAcknowledge"));
   EXPECT_TRUE(ts::WaitUntil([&] { return (Flags("AREA", "N1") & 0x4) == 0; }, 2000));
   EXPECT_NE(Flags("AREA", "N2") & 0x4, 0u);
+  // Released, the list shows at once the alarm that came while it was held: nothing more need
+  // come from the server.
+  PtTestClick(PtTestFind(window_, "BlockDispl"));
+  ASSERT_EQ(NoDisplayAlarmMessages, 0);
+  EXPECT_EQ(PtGenListItemCount(AlmListWidget_g), 2);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"N2", "N1"}));
 }
 
 // An acknowledgement the server does not take is told; the alarm stays unacknowledged.
@@ -330,6 +353,73 @@ TEST_F(Banner, AnAcknowledgementTheServerRefusesIsTold) {
   EXPECT_EQ(gBox.text, "Сервер DEMO не принял квитирование: 1 тревог(и) остались неквитированными");
   EXPECT_EQ(AlarmsToAck_g, 1);
   EXPECT_EQ(PtGetLong(AckButton_g, Pt_ARG_FILL_COLOR), 0xFF0000);
+}
+
+// An alarm's line whose record was deleted meanwhile, its index given to a record made since:
+// the acknowledgement does not reach the new record, whose alarm the operator never saw; the
+// operator is told that it was not taken.
+TEST_F(Banner, AnAcknowledgementGoesOnlyToTheRecordTheLineNames) {
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N1"), 150), 1);
+  const int index = Index("AREA", "N1");
+  Open();
+  ASSERT_TRUE(WaitLines([](auto& l) { return l == std::vector<std::string>{"N1"}; }));
+  ASSERT_EQ(CSQuery(5, DemoServer::kName, "AREA", 1, "N1", nullptr, nullptr, 0, nullptr), 1);
+  // Made and awaiting acknowledgement (of level 0: the list is not sent its alarm).
+  std::vector<uint8_t> image(size_t(ZarnSizeof(1)), 0);
+  uint16_t made = 0;
+  ASSERT_EQ(CSQuery(8, DemoServer::kName, "OTHER", 1, "N9", &made, nullptr, int(image.size()),
+                    image.data()),
+            1);
+  ASSERT_EQ(made, index);
+  ASSERT_EQ(HeaderBits(DemoServer::kName, made, 1, 1), 1);
+  ASSERT_NE(Flags("OTHER", "N9") & 0x4, 0u);
+  ASSERT_EQ(Lines(), std::vector<std::string>{"N1"});
+  gBox = {};
+  unsigned told = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  PtTestClick(PtTestFind(window_, "BtnAcknowledge"));
+  ts::WaitUntil([] {
+    PtTestWait(20);
+    return gBox.shown > 0;
+  }, 2000);
+  PtAppRemoveTimer(told);
+  EXPECT_EQ(gBox.shown, 1);
+  EXPECT_NE(Flags("OTHER", "N9") & 0x4, 0u);
+  EXPECT_EQ(AlarmsToAck_g, 1);
+}
+
+// Two I/O servers, each with its field bus 1: both failures are listed; one bus working again
+// takes its own line away, not the other's, and the acknowledgement reaches each.
+TEST_F(Banner, FieldBusesOfTwoIoServersAreListedApart) {
+  for (int id : {5, 6}) {
+    IOSConfigRecord ios{};
+    ios.id = uint16_t(id);
+    std::strcpy(ios.program, "IOSim");
+    ASSERT_EQ(WriteIOServerInfo(id, &ios, nullptr), 1);
+    ASSERT_EQ(AddFBToStats(id, 1, id == 5 ? "BUS-A" : "BUS-B"), 1);
+  }
+  Open();
+  auto buses = [] {
+    std::vector<std::string> out;
+    for (int i = 0; i < DisplayedAlarmsCount_g; ++i)
+      out.push_back(DisplayedAlarms_g[i]->record.body.ioServer.fieldBus);
+    return out;
+  };
+  auto waitBuses = [&](const std::vector<std::string>& want, int toAck) {
+    return ts::WaitUntil(
+        [&] {
+          PtTestWait(50);
+          return buses() == want && AlarmsToAck_g == toAck;
+        },
+        4000);
+  };
+  UpdateFBStats(5, 1, 0x8000 | 3);
+  ASSERT_TRUE(waitBuses({"BUS-A"}, 1));
+  UpdateFBStats(6, 1, 0x8000 | 3);
+  EXPECT_TRUE(waitBuses({"BUS-B", "BUS-A"}, 2)) << buses().size() << " " << AlarmsToAck_g;
+  UpdateFBStats(6, 1, 0);  // I/O server 6's bus works again
+  EXPECT_TRUE(waitBuses({"BUS-A"}, 1)) << buses().size() << " " << AlarmsToAck_g;
+  PtTestClick(PtTestFind(window_, "BtnAcknowledge"));
+  EXPECT_TRUE(waitBuses({"BUS-A"}, 0)) << buses().size() << " " << AlarmsToAck_g;
 }
 
 // The list opened by a user who may acknowledge; a logout, then a user below the acknowledging
@@ -386,6 +476,27 @@ TEST_F(Banner, ServerLossAndReturnAndFormatReload) {
   });
   EXPECT_TRUE(WaitLines([](auto& l) { return l.size() == 1; }, 10000));
   ZarnSetRescanClock(nullptr);
+}
+
+// A format saved with the other time order, taking effect at a focus loss, turns the list
+// round; the next alarm goes in at its place in the new order.
+TEST_F(Banner, AFormatWithAnotherOrderTurnsTheListRound) {
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N1"), 150), 1);
+  Open();
+  ASSERT_TRUE(WaitLines([](auto& l) { return l.size() == 1; }));
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N2"), 150), 1);
+  const bool oldest = GstAlmFormat.displayFlags2 & AlEvFlagB::OldestFirst;
+  using Names = std::vector<std::string>;
+  const Names before = oldest ? Names{"N1", "N2"} : Names{"N2", "N1"};
+  ASSERT_TRUE(WaitLines([&](auto& l) { return l == before; })) << Lines().size();
+  AlEvFormat format = GstAlmFormat;
+  format.displayFlags2 ^= AlEvFlagB::OldestFirst;
+  ASSERT_EQ(SaveAlmEvCfg(0, &format, nullptr), 1);
+  PtTestWindowEvent(window_, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
+  EXPECT_EQ(Lines(), (Names{before[1], before[0]}));
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N3"), 150), 1);
+  const Names after = oldest ? Names{"N3", "N2", "N1"} : Names{"N1", "N2", "N3"};
+  EXPECT_TRUE(WaitLines([&](auto& l) { return l == after; })) << Lines().size();
 }
 
 TEST_F(Banner, ChimedRepeatsUntilTheBannerAcknowledges) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/access.h"
+#include "client/codepage.h"
 #include "client/records.h"
 #include "client/serverlist.h"
 #include "platform/gui/events.h"
@@ -38,6 +39,13 @@ std::string HistText(const char* server, int which) {
   int state = GetHistState(server, which);
   if (state == -8 || state == -10) state = -16;
   return DvlMsgUtf8(28915 + state);
+}
+
+// A UTF-8 text followed by blanks up to width characters.
+std::string Padded(const std::string& text, int width) {
+  int chars = 0;
+  for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
+  return chars < width ? text + std::string(size_t(width - chars), ' ') : text;
 }
 
 // The entries of the server list, refreshed, keeping their connections.
@@ -92,15 +100,23 @@ void WorkoutServerState(const ServerListEntry* e, int pair[2]) {
 char* BuildServerStatusMessage(const ServerListEntry* entry, char* buffer) {
   int pair[2];
   WorkoutServerState(entry, pair);
+  // The line is the list's, in UTF-8: the server's name (CP866) converted, the columns padded
+  // by characters, and the whole cut to the buffer at a character's start.
+  const std::string name = Padded(DvlUtf8(entry->name), 20);
+  std::string line;
   if (pair[0] == pair[1] && pair[0] != 0) {
-    snprintf(buffer, kServerLineSize, "%-20s\t*** ERROR ***", entry->name);
-    return buffer;
+    line = name + "\t*** ERROR ***";
+  } else {
+    std::string hist = HistText(entry->name, kHistorian);
+    std::string fast = HistText(entry->name, kHighSpeedHistorian);
+    if (hist.empty() || fast.empty()) hist = fast = "* ERROR *";
+    char nodes[32];
+    snprintf(nodes, sizeof nodes, "\t%3.0d\t%3.0d\t", pair[0], pair[1]);
+    line = name + nodes + Padded(hist, 20) + "\t" + Padded(fast, 20);
   }
-  std::string hist = HistText(entry->name, kHistorian);
-  std::string fast = HistText(entry->name, kHighSpeedHistorian);
-  if (hist.empty() || fast.empty()) hist = fast = "* ERROR *";
-  snprintf(buffer, kServerLineSize, "%-20s\t%3.0d\t%3.0d\t%-20s\t%-20s", entry->name, pair[0],
-           pair[1], hist.c_str(), fast.c_str());
+  size_t n = Utf8CutLength(line, size_t(kServerLineSize) - 1);
+  memcpy(buffer, line.data(), n);
+  buffer[n] = '\0';
   return buffer;
 }
 

@@ -73,6 +73,15 @@ TEST(ServerBoardLines, Formats) {
   // Active and standby on one node.
   entry = Entry("TWICE", 2, 5, 1, 5, 0);
   EXPECT_STREQ(BuildServerStatusMessage(&entry, line), "TWICE               \t*** ERROR ***");
+  // A name in Russian (CP866, as the server list holds it) is shown in the list's UTF-8,
+  // padded by characters.
+  char name[sizeof ServerListEntry{}.name];
+  ASSERT_GT(unc_to_cp866("ЦЕХ-1", name, sizeof name), 0);
+  entry = Entry(name, 2, 3, 1, 4, 0);
+  EXPECT_STREQ(BuildServerStatusMessage(&entry, line),
+               "ЦЕХ-1               \t  3\t  4\t* ERROR *           \t* ERROR *           ");
+  entry = Entry(name, 2, 5, 1, 5, 0);
+  EXPECT_STREQ(BuildServerStatusMessage(&entry, line), "ЦЕХ-1               \t*** ERROR ***");
 }
 
 // The menu's item chosen by text when the menu comes up (null: close it); whether one came.

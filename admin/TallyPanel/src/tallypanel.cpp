@@ -42,7 +42,8 @@ void ShowText(const char* field, const char* cp866) {
 }
 
 void ShowValue(int i) {
-  char name[16], text[64];
+  // Room for any total whole: a text cut short would show another, smaller number.
+  char name[16], text[320];
   snprintf(name, sizeof name, "AccVal%d", i);
   // Totals keep their fraction (a period's 0.4 m3 is not 0): up to three places, the trailing
   // zeros dropped.
@@ -125,10 +126,13 @@ int TallyPanelVal(PtWidget_t* window, void*, PtCallbackInfo_t*) {
 
 int TallyPanelTimer(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (!GnTallyIndex || gRecord.empty()) return Pt_CONTINUE;
-  unsigned short index = GnTallyIndex;
-  if (CSQuery(7, GszTallyServer, nullptr, 4, nullptr, &index, nullptr,
+  // Read by the point's names, not by the index found at the start: a point deleted since
+  // gives its index to the next record made, whose totals would show under this point's names.
+  unsigned short index = 0;
+  if (CSQuery(6, GszTallyServer, GszTallyGroup, 4, GszTallyRecord, &index, nullptr,
               static_cast<int>(gRecord.size()), gRecord.data()) != 1)
     return Pt_CONTINUE;
+  GnTallyIndex = index;
   for (int i = 0; i < kTallyValues; ++i) {
     double value = Value(i);
     if (value == GdTallyValues[i] && !std::isnan(value)) continue;

@@ -96,6 +96,44 @@ TEST_F(Tally, ShowsTheTotalsAndRefreshesChangedFields) {
   EXPECT_TRUE(gBoxes.empty());
 }
 
+// Totals of any size are shown whole, never cut to another number.
+TEST_F(Tally, HugeTotalsAreShownWhole) {
+  const double totals[kTallyValues] = {1e70, -1e300, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  WriteTotals(totals);
+  ASSERT_EQ(Start({"-D", "DEMO", "-G", "METERING", "-R", "GAS_TOTAL", "-T", "4"}), -1000);
+  for (int i : {0, 1}) {
+    char whole[400];
+    snprintf(whole, sizeof whole, "%.0f", totals[i]);
+    EXPECT_STREQ(Field(("AccVal" + std::to_string(i)).c_str()), whole);
+  }
+}
+
+// The point deleted while shown and its index given to another accumulator made since: the
+// other's totals are not shown under this point's names; the point made again is followed.
+TEST_F(Tally, FollowsThePointNotItsFormerIndex) {
+  ASSERT_EQ(Start({"-D", "DEMO", "-G", "METERING", "-R", "GAS_TOTAL", "-T", "4"}), -1000);
+  const uint16_t former = GnTallyIndex;
+  ASSERT_NE(former, 0);
+  ASSERT_EQ(CSQuery(5, "DEMO", "METERING", 4, "GAS_TOTAL", nullptr, nullptr, 0, nullptr), 1);
+  auto make = [](const char* name, double first) {
+    std::vector<uint8_t> record(ZarnSizeof(4), 0);
+    const double totals[kTallyValues] = {first, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    memcpy(record.data() + kTallyValuesOffset, totals, sizeof totals);
+    std::uint16_t index = 0;
+    EXPECT_EQ(CSQuery(8, "DEMO", "METERING", 4, name, &index, nullptr, int(record.size()),
+                      record.data()),
+              1);
+    return index;
+  };
+  ASSERT_EQ(make("WATER_TOTAL", 777), former);
+  TallyPanelTimer();
+  EXPECT_STREQ(Field("AccVal0"), "152340.5");
+  EXPECT_STREQ(Field("Record"), "GAS_TOTAL");
+  ASSERT_NE(make("GAS_TOTAL", 999), former);
+  TallyPanelTimer();
+  EXPECT_STREQ(Field("AccVal0"), "999");
+}
+
 TEST_F(Tally, RefusedPoints) {
   // Another record type: the end at once, no window, no box.
   EXPECT_EQ(Start({"-D", "DEMO", "-G", "METERING", "-R", "GAS_TOTAL", "-T", "1"}), 0);
