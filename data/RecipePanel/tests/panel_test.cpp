@@ -14,6 +14,7 @@
 #include "client/ByteOrder.h"
 #include "client/access.h"
 #include "client/codepage.h"
+#include "client/msgtext.h"
 #include "client/paths.h"
 #include "client/records.h"
 #include "data/RecipePanel/recipepanel.h"
@@ -181,6 +182,36 @@ TEST_F(Panel, ApplyRunsTheRecipeAndShowsTheLoad) {
   EXPECT_EQ(gOp.boxes[0], "Рецепт BOILER_WARMUP: недостаточный уровень доступа");
 }
 
+// A recipe the server takes in part (it refuses controls): the load goes on and is recorded,
+// and the operator is told which entries were written and which not, and why; the entry
+// written is an event naming the user.
+TEST_F(Panel, ARecipeLoadedInPartSaysWhichEntriesWereWritten) {
+  server_.Halt();
+  setenv("DOVREL_TEST_REFUSE_REQUESTS", "205", 1);
+  const std::string problem = server_.Resume(true);
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  ASSERT_EQ(problem, "");
+  recipe_test::LogIn("op");
+  ASSERT_TRUE(Start({"-f", "BOILER_WARMUP"}));
+  ASSERT_TRUE(OperatorEventsStart(DemoServer::kName));
+  PtTestClick(PtTestFind(window_, "Recp_apply"));
+  PtTestWait(100);
+  EXPECT_EQ(SetPoint(), 82);  // its control refused
+  ASSERT_EQ(gOp.boxes.size(), 1u);
+  EXPECT_EQ(gOp.boxes[0],
+            "Рецепт BOILER_WARMUP загружен не полностью. Записаны строки: 1. Не записаны строки: "
+            "2, 3. Запись DEMO:PUMPS.PUMP1 не выполнена: сервер отказал или недоступен");
+  // What was written is an event naming the user (with the description written).
+  EXPECT_EQ(OperatorEvents(DemoServer::kName, "TEMP_OUT"), std::vector<std::string>{"op=0"});
+  EXPECT_EQ(OperatorEvents(DemoServer::kName, "TEMP_SP"), std::vector<std::string>{});
+  // The load is recorded all the same: entries of it have changed the plant.
+  EXPECT_EQ(Shown("Recp_load_user"), "op");
+  RecipeHeader* h = read_recipe_file(recipes_.c_str(), "BOILER_WARMUP", 1);
+  ASSERT_NE(h, nullptr);
+  EXPECT_STREQ(h->loadUser, "op");
+  delete h;
+}
+
 TEST_F(Panel, ApplyBlockedBelowTheRecipesLevel) {
   RecipeHeader* h = read_recipe_file(recipes_.c_str(), "BOILER_WARMUP", 0);
   ASSERT_NE(h, nullptr);
@@ -228,6 +259,33 @@ TEST_F(Panel, WithoutXTheFocusDoesNotMatterAndExitAsksOnlyWithARecipe) {
   EXPECT_TRUE(gExits.empty());
   Menu("Выход", 1);
   EXPECT_EQ(gExits, std::vector<int>{0});
+}
+
+// The question before EXIT takes at most 80 characters of its text, whole characters.
+TEST_F(Panel, ALongQuestionIsCutAtAWholeCharacter) {
+  const std::string file = tree_.path() + "/mvr/default/GUIMessages";
+  std::string messages = ts::ReadFile(file);
+  const std::size_t at = messages.find("\n27735,");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t end = messages.find('\n', at + 1);
+  char cp866[400];
+  ASSERT_GE(unc_to_cp866("Я Завершить загрузку рецептов? Завершить загрузку рецептов? "
+                         "Завершить загрузку рецептов? Завершить",
+                         cp866, sizeof cp866),
+            0);
+  ASSERT_GT(std::strlen(cp866), 80u);
+  messages.replace(at + 1, end - at - 1, std::string("27735,00000000,") + cp866);
+  ASSERT_TRUE(ts::WriteFile(file, messages));
+  server_.Halt();
+  ASSERT_EQ(server_.Resume(true), "");
+  GetMsgReset();
+  recipe_test::LogIn("op");
+  ASSERT_TRUE(Start({"-f", "BOILER_WARMUP"}));
+  Menu("Выход", 2);
+  char expected[400];
+  ASSERT_GE(cp866_to_unc(std::string(cp866, 80).c_str(), expected, sizeof expected), 0);
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{expected});
+  EXPECT_TRUE(gExits.empty());
 }
 
 TEST_F(Panel, AFileOfAnotherKindEndsTheStart) {
