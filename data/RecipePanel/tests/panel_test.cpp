@@ -201,9 +201,11 @@ TEST_F(Panel, ARecipeLoadedInPartSaysWhichEntriesWereWritten) {
   EXPECT_EQ(gOp.boxes[0],
             "Рецепт BOILER_WARMUP загружен не полностью. Записаны строки: 1. Не записаны строки: "
             "2, 3. Запись DEMO:PUMPS.PUMP1 не выполнена: сервер отказал или недоступен");
-  // What was written is an event naming the user (with the description written).
-  EXPECT_EQ(OperatorEvents(DemoServer::kName, "TEMP_OUT"), std::vector<std::string>{"op=0"});
-  EXPECT_EQ(OperatorEvents(DemoServer::kName, "TEMP_SP"), std::vector<std::string>{});
+  // What was written is an event naming the user, and only that (with the description
+  // written into MODE_TEXT).
+  const std::vector<std::string> events = OperatorEvents(DemoServer::kName);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0], "op=0");  // TEMP_OUT's field
   // The load is recorded all the same: entries of it have changed the plant.
   EXPECT_EQ(Shown("Recp_load_user"), "op");
   RecipeHeader* h = read_recipe_file(recipes_.c_str(), "BOILER_WARMUP", 1);

@@ -40,6 +40,7 @@ namespace {
 constexpr int kMsgRecord = 25450, kMsgRecordWrite = 25453, kMsgLevel = 27732, kMsgNode = 27733,
               kMsgInhibited = 27734, kMsgControlInhibited = 27736, kMsgLoadRefused = 27737,
               kMsgPartial = 27740, kMsgNoEntries = 27741, kMsgNotDone = 27742, kMsgFieldChanged = 27743,
+              kMsgUnconfirmed = 27744,
               kMsgBadValue = 27569,
               kMsgRefused = 28030;
 // Room for each list of entry numbers in the message of a recipe loaded in part.
@@ -500,7 +501,13 @@ int process_recipe(RecipeHeader* recipe) {
           LogEntryEvent(e);
           written.push_back(number);
         } else {
-          if (result == CTRL_STATUS_INHIBITED) {
+          if (result == -1 && e->action != RECP_WRITE) {
+            // The control went out but its completion was not confirmed (no feedback, or the
+            // time ran out): the command given is an event all the same, as an unwaited
+            // control's is, and the operator is told it is unconfirmed.
+            LogEntryEvent(e);
+            QvSetErrMsg(kMsgUnconfirmed, e->point.group, e->point.record);
+          } else if (result == CTRL_STATUS_INHIBITED) {
             // The server refused the control of an inhibited point: why, with the reason kept.
             char reason[204];
             ControlInhibitReason(ServerOf(e->point), e->point.group, e->point.type_index,

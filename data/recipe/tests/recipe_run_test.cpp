@@ -22,6 +22,7 @@
 #include "client/records.h"
 #include "data/recipe/recipe.h"
 #include "data/recipe/tests/recipe_fixture.h"
+#include "data/testing/op_events.h"
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/demo_server.h"
 #include "toolkit/qvinit.h"
@@ -287,6 +288,32 @@ TEST_F(RecipeRun, EntriesInOrder) {
   EXPECT_EQ(RecpRunFailures, 0);
   EXPECT_EQ(LeGetU32(Record("BOILER", 1, "TEMP_OUT").data(), RecHead::Flags), flagsBefore & ~0x10u);
   delete_recipe(&clear, 0, 1);
+}
+
+// A control whose completion the server does not confirm (no feedback, time out) is told as
+// unconfirmed, and is an event naming the user all the same: it went out to the plant.
+TEST_F(RecipeRun, AnUnconfirmedControlIsToldAndLogged) {
+  server_.Halt();
+  setenv("DOVREL_TEST_REFUSE_REQUESTS", "205:-1", 1);
+  const std::string problem = server_.Resume(true);
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  ASSERT_EQ(problem, "");
+  recipe_test::LogIn("chief");
+  ASSERT_TRUE(OperatorEventsStart(DemoServer::kName));
+  const DbSelectInfo sp = Point("BOILER", 1, "TEMP_SP"), pump = Point("PUMPS", 2, "PUMP1");
+  RecipeHeader* h = NewRecipe();
+  Add(h, RECP_WRITE, &sp, 1, "61");
+  Add(h, RECP_CONTROL_WAIT, &pump, 1, "0");
+  update_recipe_field_data(h);
+  EXPECT_EQ(process_recipe(h), 1);
+  EXPECT_EQ(RecpRunFailures, 1);
+  EXPECT_EQ(Utf8(PW_err_msg),
+            "Рецепт TEST загружен не полностью. Записаны строки: 1. Не записаны строки: 2. "
+            "Управление точкой PUMPS.PUMP1 отправлено, но не подтверждено: нет обратной связи "
+            "или истекло время");
+  EXPECT_EQ(OperatorEvents(DemoServer::kName),
+            (std::vector<std::string>{"chief=61", "chief=Stopped"}));
+  delete_recipe(&h, 0, 1);
 }
 
 // An entry whose field the server does not describe as the recipe holds it (a field gone, a
