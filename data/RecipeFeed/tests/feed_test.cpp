@@ -143,12 +143,7 @@ TEST_F(Feed, FailuresEndWithMinusOneAndSpeakOnlyWithMonitor) {
 // A recipe the server takes in part (it refuses controls) is a failure end that says which
 // entries were written and which not; its load is recorded, as entries of it ran.
 TEST_F(Feed, ARecipeLoadedInPartIsAFailure) {
-  server_.Halt();
-  setenv("DOVREL_TEST_REFUSE_REQUESTS", "205", 1);
-  const std::string problem = server_.Resume(true);
-  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
-  ASSERT_EQ(problem, "");
-  LogIn("op");
+  ASSERT_EQ(recipe_test::RestartRefusing(server_, "205", "op"), "");
   std::string out;
   EXPECT_EQ(Run({"-m", "-f", "BOILER_WARMUP"}, &out), 255) << Utf8(out);
   EXPECT_NE(Utf8(out).find("\nРецепт BOILER_WARMUP загружен не полностью. Записаны строки: 1. "

@@ -158,7 +158,7 @@ TEST_F(Panel, ApplyRunsTheRecipeAndShowsTheLoad) {
   PtTestClick(PtTestFind(window_, "Recp_apply"));
   PtTestWait(100);
   EXPECT_EQ(SetPoint(), 85);
-  EXPECT_TRUE(gOp.boxes.empty());
+  EXPECT_TRUE(gOp.boxes.empty()) << (gOp.boxes.empty() ? "" : gOp.boxes[0]);
   EXPECT_EQ(Shown("Recp_load_user"), "op");
   EXPECT_NE(Shown("Recp_load_date"), "");
   RecipeHeader* h = read_recipe_file(recipes_.c_str(), "BOILER_WARMUP", 1);
@@ -186,12 +186,7 @@ TEST_F(Panel, ApplyRunsTheRecipeAndShowsTheLoad) {
 // and the operator is told which entries were written and which not, and why; the entry
 // written is an event naming the user.
 TEST_F(Panel, ARecipeLoadedInPartSaysWhichEntriesWereWritten) {
-  server_.Halt();
-  setenv("DOVREL_TEST_REFUSE_REQUESTS", "205", 1);
-  const std::string problem = server_.Resume(true);
-  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
-  ASSERT_EQ(problem, "");
-  recipe_test::LogIn("op");
+  ASSERT_EQ(recipe_test::RestartRefusing(server_, "205", "op"), "");
   ASSERT_TRUE(Start({"-f", "BOILER_WARMUP"}));
   ASSERT_TRUE(OperatorEventsStart(DemoServer::kName));
   PtTestClick(PtTestFind(window_, "Recp_apply"));
@@ -278,10 +273,7 @@ TEST_F(Panel, ALongQuestionIsCutAtAWholeCharacter) {
   ASSERT_GT(std::strlen(cp866), 80u);
   messages.replace(at + 1, end - at - 1, std::string("27735,00000000,") + cp866);
   ASSERT_TRUE(ts::WriteFile(file, messages));
-  server_.Halt();
-  ASSERT_EQ(server_.Resume(true), "");
-  GetMsgReset();
-  recipe_test::LogIn("op");
+  ASSERT_EQ(recipe_test::RestartRefusing(server_, "", "op"), "");  // it reads its texts anew
   ASSERT_TRUE(Start({"-f", "BOILER_WARMUP"}));
   Menu("Выход", 2);
   char expected[400];

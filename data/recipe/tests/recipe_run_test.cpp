@@ -185,6 +185,7 @@ TEST_F(RecipeRun, AControlOfAnInhibitedPointIsRefusedWithItsReason) {
   PW_err_msg[0] = 0;
   process_recipe(h);
   EXPECT_EQ(Utf8(PW_err_msg),
+            "Рецепт TEST загружен не полностью. Записаны строки: нет. Не записаны строки: 1. "
             "Управление точкой BOILER.TEMP_SP запрещено (запрет управления): Ремонт клапана");
   EXPECT_EQ(Value("TEMP_SP"), before);
   delete_recipe(&h, 0, 1);
@@ -293,12 +294,14 @@ TEST_F(RecipeRun, EntriesInOrder) {
 // A control whose completion the server does not confirm (no feedback, time out) is told as
 // unconfirmed, and is an event naming the user all the same: it went out to the plant.
 TEST_F(RecipeRun, AnUnconfirmedControlIsToldAndLogged) {
-  server_.Halt();
-  setenv("DOVREL_TEST_REFUSE_REQUESTS", "205:-1", 1);
-  const std::string problem = server_.Resume(true);
-  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  // The server starts from the tree's own installation, not the stand-ins of this fixture.
+  const std::string stubs = std::getenv("MVRPATH");
+  setenv("MVRPATH", (tree_.path() + "/mvr").c_str(), 1);
+  ZarnPathsReset();
+  const std::string problem = recipe_test::RestartRefusing(server_, "205:-1", "chief");
+  setenv("MVRPATH", stubs.c_str(), 1);
+  ZarnPathsReset();
   ASSERT_EQ(problem, "");
-  recipe_test::LogIn("chief");
   ASSERT_TRUE(OperatorEventsStart(DemoServer::kName));
   const DbSelectInfo sp = Point("BOILER", 1, "TEMP_SP"), pump = Point("PUMPS", 2, "PUMP1");
   RecipeHeader* h = NewRecipe();
@@ -309,8 +312,8 @@ TEST_F(RecipeRun, AnUnconfirmedControlIsToldAndLogged) {
   EXPECT_EQ(RecpRunFailures, 1);
   EXPECT_EQ(Utf8(PW_err_msg),
             "Рецепт TEST загружен не полностью. Записаны строки: 1. Не записаны строки: 2. "
-            "Управление точкой PUMPS.PUMP1 отправлено, но не подтверждено: нет обратной связи "
-            "или истекло время");
+            "Управление точкой PUMPS.PUMP1 отправлено без подтверждения: нет обратной связи или "
+            "истекло время");
   EXPECT_EQ(OperatorEvents(DemoServer::kName),
             (std::vector<std::string>{"chief=61", "chief=Stopped"}));
   delete_recipe(&h, 0, 1);
@@ -344,8 +347,8 @@ TEST_F(RecipeRun, AFieldTheServerDescribesOtherwiseIsNotWritten) {
     EXPECT_EQ(Record("BOILER", 1, "TEMP_SP").substr(4, 16), before.substr(4, 16)) << c.what;  // time and value
     EXPECT_EQ(Utf8(PW_err_msg), "Рецепт TEST загружен не полностью. Записаны строки: нет. "
                                 "Не записаны строки: 1. Поле " + std::to_string(c.field) +
-                                    " записи DEMO:BOILER.TEMP_SP описано на сервере иначе, чем "
-                                    "в рецепте: запись не выполнена")
+                                    " записи DEMO:BOILER.TEMP_SP на сервере не совпадает с "
+                                    "описанием в рецепте: запись не выполнена")
         << c.what;
     delete_recipe(&h, 0, 1);
   }
