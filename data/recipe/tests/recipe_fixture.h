@@ -38,8 +38,9 @@ inline std::string StartWithIOSim(DemoServer& server, const std::string& root,
     const std::string args = "args=\"-i 1\"";
     if (text.find(args) == std::string::npos) return "the demo plant has no I/O server line";
     text.replace(text.find(args), args.size(), "args=\"-i 1 -v\"");
-    // No historian runs here: a controlled point kept in history would have its controls
-    // reported failed (its value not kept in history) though the value was set.
+    // The tests do without the historian (its program need not be built): a controlled point
+    // kept in history would have its controls reported failed, its value not kept in history,
+    // though the value was set.
     std::string kept;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
