@@ -128,11 +128,15 @@ PhDim_t PageSource(const std::vector<PrintLabel>& labels, int lines, const char*
 // Prints one page: into the job of print_to_printer while it runs, else as a job of its own on
 // the default printer.
 void Print_alm(const AlmMsgPieces* buffer, int lines, const char* font);
-// The printout's pages handed to printPage; the number of pages.
+// The printout's pages handed to printPage; the number of pages. The pages hold the events
+// counted for their headers at the start. A read of the events that fails leaves *complete
+// false (when given): a failure while counting prints nothing; one while printing ends the
+// printout after the page begun.
 using PagePrinter = void (*)(const AlmMsgPieces* buffer, int lines, const char* font);
-int PrintEvents(PagePrinter printPage);
+int PrintEvents(PagePrinter printPage, bool* complete = nullptr);
 // Prints the day's events on the default printer as one job; the number of pages, -1 when the
-// printer cannot be had or the job fails.
+// printer cannot be had or the job fails, -2 when the events could not all be read (the pages
+// printed hold those read).
 int print_to_printer();
 // The print window (lines per page, font, the print and close controls); one at a time.
 PtWidget_t* OpenPrintWindow();

@@ -155,7 +155,13 @@ const char* make_dbname_str(const DbSelectInfo* point);
 bool recipe_name_allowed(const char* name);
 
 // ---- running a recipe ----
+// 1 when the recipe was run, also when single entries failed; 0 when it was refused (the
+// reason in PW_err_msg). Entries that fail do not stop the recipe; they are counted in
+// RecpRunFailures, and when an entry failed PW_err_msg names the entries written and those
+// not written with the last failure's reason (27740), for the loader to tell.
 int process_recipe(RecipeHeader* recipe);
+// Entries, and the description record, that the last process_recipe could not carry out.
+extern int RecpRunFailures;
 int put_zarn_data(RecipeEntry* entry);
 void* get_value(RecipeEntry* entry);
 // The words of a text as the shell splits plain words: blanks separate, single and double

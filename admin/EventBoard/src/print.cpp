@@ -28,7 +28,7 @@ char GszFontPattern[13] = "helv24";
 namespace {
 
 constexpr int kTextTotal = 29370, kTextPages = 29371, kTextPage = 29372, kTextTooMany = 29358;
-constexpr int kTextNotPrinted = 29366;
+constexpr int kTextNotPrinted = 29366, kTextPrintCut = 29369;
 constexpr int kLineColumns = 322;
 const char* kFonts[] = {"helv24",  "helv24i", "helv24b", "helv24bi",
                                   "helv18",  "helv18i", "helv18b", "helv18bi"};
@@ -260,7 +260,8 @@ void Print_alm(const AlmMsgPieces* buffer, int lines, const char* font) {
   PpReleasePC(pc);
 }
 
-int PrintEvents(PagePrinter printPage) {
+int PrintEvents(PagePrinter printPage, bool* complete) {
+  if (complete) *complete = true;
   if (NumberofLines < 1) NumberofLines = 1;
   if (NumberofLines > kPageEventLines) NumberofLines = kPageEventLines;
   const time_t started = std::time(nullptr);
@@ -269,7 +270,7 @@ int PrintEvents(PagePrinter printPage) {
   int total = 0, pages = 0, printed = 0;
   for (int pass = 0; pass < 2; ++pass) {
     int position = 0, n = 0, number = 1, read = 0;
-    bool done = false, aborted = false;
+    bool done = false, aborted = false, cut = false;
     auto flush = [&] {
       if (n == 0) return;
       page[0] = *ConstructD(started, total, pages, number);
@@ -279,11 +280,18 @@ int PrintEvents(PagePrinter printPage) {
       ++number;
       n = 0;
     };
-    while (!done) {
+    for (bool first = true; !done; first = false) {
       std::unique_ptr<EventReadRequest, void (*)(void*)> batch(
           ReadDay(GnHourS, 1, position, kEventBatch, 0), std::free);
+      // A day without an event file has no events; any other failed read leaves the printout
+      // short of the day's events, and a short printout must not pass for the whole day.
+      const int status = batch ? EventReadStatus(batch.get()) : 0;
+      if (status != 1) {
+        cut = !(first && status == -1);
+        break;
+      }
       const int count = EventCount(batch.get());
-      if (!batch || EventReadStatus(batch.get()) != 1 || count <= 0) break;
+      if (count <= 0) break;
       for (int i = 0; i < count && !done; ++i) {
         AlarmEventRecord* e = EventReadRecord(batch.get(), i);
         if (EventHour(e->timeStamp) >= GnHour) {
@@ -291,6 +299,9 @@ int PrintEvents(PagePrinter printPage) {
         } else if (read + 1 > kEventListMax) {
           if (pass == 1) DvlDisplayMsg(kTextTooMany, "EventBoard", "&OK", nullptr, nullptr, nullptr);
           done = aborted = true;
+        } else if (pass == 1 && read >= total) {
+          // Logged since the count: the pages hold the events their headers count.
+          done = true;
         } else {
           ++read;
           if (pass == 1) {
@@ -302,7 +313,10 @@ int PrintEvents(PagePrinter printPage) {
       position = batch->position;
       if (position <= 0) break;
     }
+    if (cut && complete) *complete = false;
     if (pass == 0) {
+      // Without the count the headers would be wrong: nothing is printed.
+      if (cut) return 0;
       total = read;
       pages = total / NumberofLines + (total % NumberofLines ? 1 : 0);
     } else if (!aborted) {
@@ -317,11 +331,13 @@ int print_to_printer() {
   gJob = DefaultPrinter();
   if (!gJob) return -1;
   gJobStarted = gJobFailed = false;
-  int pages = PrintEvents(Print_alm);
+  bool complete = true;
+  int pages = PrintEvents(Print_alm, &complete);
   if (gJobStarted && PpEndJob(gJob) != 0) gJobFailed = true;
   PpReleasePC(gJob);
   gJob = nullptr;
-  return gJobFailed ? -1 : pages;
+  if (gJobFailed) return -1;
+  return complete ? pages : -2;
 }
 
 // ---- the print window ----
@@ -356,8 +372,9 @@ int PrinterBtn(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (window && PtWidgetIsAlive(window)) DvlResetCursor(window);
   if (pages < 0) {
     // Told; the window stays for another try.
-    PtAskQuestion(window, "EventBoard", Cp866ToUtf8(GetMsg(kTextNotPrinted, nullptr)).c_str(),
-                  nullptr, "&OK", nullptr, nullptr, 1);
+    const int text = pages == -2 ? kTextPrintCut : kTextNotPrinted;
+    PtAskQuestion(window, "EventBoard", Cp866ToUtf8(GetMsg(text, nullptr)).c_str(), nullptr,
+                  "&OK", nullptr, nullptr, 1);
     return Pt_CONTINUE;
   }
   ClosePrintWindow();

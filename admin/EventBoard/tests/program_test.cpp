@@ -457,6 +457,86 @@ TEST_F(EventDay, PrintedPages) {
   }
 }
 
+// What a page printer does at the printout's first page (null: nothing), and the event lines
+// (not the header and the blank line) of the pages printed.
+void (*gAtFirstPage)() = nullptr;
+int gEventLines = 0;
+void CountPage(const AlmMsgPieces* buffer, int lines, const char* font) {
+  KeepPage(buffer, lines, font);
+  gEventLines += lines - 2;
+  if (gPages.size() == 1 && gAtFirstPage) gAtFirstPage();
+}
+DemoServer* gServer = nullptr;
+std::string gDayFile;
+std::vector<AlarmEventRecord> gLater;
+
+// A printout whose reads of the events fail (the server lost, or refusing) is told, not passed
+// for the day's events; events logged while it prints do not run its pages past what their
+// headers count.
+TEST_F(EventDay, APrintoutShortOfTheDaysEventsIsTold) {
+  std::vector<AlarmEventRecord> day;
+  for (int i = 0; i < 150; ++i) day.push_back(Event(At(7, 3, 1 + i / 60, i % 60), "E"));
+  WriteDay("090307", day);
+  Open();
+  std::snprintf(GszFileName, sizeof GszFileName, "07.03.09");
+  GnHourS = 0;
+  GnHour = 24;
+  NumberofLines = 35;
+  gServer = &server_;
+  gDayFile = events_ + "/090307";
+
+  // 20 events logged while the first page prints: the pages hold the 150 counted.
+  gLater = day;
+  for (int i = 0; i < 20; ++i) gLater.push_back(Event(At(7, 3, 4, i), "LATER"));
+  gAtFirstPage = [] {
+    ASSERT_TRUE(ts::WriteFile(gDayFile, std::string(reinterpret_cast<const char*>(gLater.data()),
+                                                     gLater.size() * sizeof(AlarmEventRecord))));
+  };
+  gPages.clear();
+  gEventLines = 0;
+  bool complete = false;
+  EXPECT_EQ(PrintEvents(CountPage, &complete), 5);
+  EXPECT_TRUE(complete);
+  EXPECT_EQ(gEventLines, 150);
+  ASSERT_EQ(gPages.size(), 5u);
+  EXPECT_NE(gPages[4][0].find("Страниц  5"), std::string::npos) << gPages[4][0];
+  EXPECT_EQ(gPages[4].size(), 12u);
+  WriteDay("090307", day);
+
+  // The server lost while the first page prints: the pages of the events read, told short.
+  gAtFirstPage = [] { gServer->Halt(); };
+  gPages.clear();
+  gEventLines = 0;
+  complete = true;
+  EXPECT_EQ(PrintEvents(CountPage, &complete), 4);  // the first reply's 140 events
+  EXPECT_FALSE(complete);
+  EXPECT_EQ(gEventLines, 140);
+  gAtFirstPage = nullptr;
+
+  // A server that refuses the reads: nothing printed, told, and the print window stays.
+  setenv("DOVREL_TEST_REFUSE_REQUESTS", "80", 1);
+  const std::string problem = server_.Resume(true);
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  ASSERT_EQ(problem, "");
+  ts::TempDir spool;
+  setenv("DOVREL_PRINT_SPOOL", spool.path().c_str(), 1);
+  setenv("DOVREL_PRINTER", "bmp", 1);
+  PtWidget_t* print = OpenPrintWindow();
+  ASSERT_NE(print, nullptr);
+  gBoxes = 0;
+  gLastBox.clear();
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  PtTestClick(ApGetWidgetPtr(print, "Printer"));
+  PtAppRemoveTimer(timer);
+  unsetenv("DOVREL_PRINT_SPOOL");
+  unsetenv("DOVREL_PRINTER");
+  EXPECT_EQ(gBoxes, 1);
+  EXPECT_EQ(gLastBox, "Печать журнала событий прервана: не все события удалось прочитать");
+  EXPECT_TRUE(PtWidgetIsAlive(print));
+  if (PtWidgetIsAlive(print)) PtDestroyWidget(print);
+  gServer = nullptr;
+}
+
 // Acknowledgement lines name who acknowledged at their end: the list widened with the window
 // shows each whole, the export writes it whole, and the printout prints the same line whole,
 // inside the page's margins.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "client/access.h"
 #include "client/faultlog.h"
@@ -87,7 +88,20 @@ int RecipeFeedMain(int argc, char** argv) {
     delete_recipe(&recipe, 0, 1);
     return Fail();
   }
-  int ok = process_recipe(recipe) && write_recipe_file(RecpFSpec, recipeName, recipe, 1);
+  int ok = process_recipe(recipe);
+  if (ok) {
+    // The load is recorded also when entries failed: the ones written have changed the plant.
+    // A recipe loaded in part is a failure end, with which entries were written and which not.
+    std::string told = RecpRunFailures ? PW_err_msg : "";
+    if (write_recipe_file(RecpFSpec, recipeName, recipe, 1) != 1) {
+      ok = 0;
+      if (PW_err_msg[0]) told += (told.empty() ? "" : "\n") + std::string(PW_err_msg);
+    }
+    if (!told.empty()) {
+      std::snprintf(PW_err_msg, sizeof PW_err_msg, "%s", told.c_str());
+      ok = 0;
+    }
+  }
   delete_recipe(&recipe, 0, 1);
   if (!ok) return Fail();
   std::fflush(stdout);

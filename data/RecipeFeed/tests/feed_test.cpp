@@ -140,6 +140,24 @@ TEST_F(Feed, FailuresEndWithMinusOneAndSpeakOnlyWithMonitor) {
   EXPECT_EQ(invalid, "RecipeFeed: Invalid arg '-x'\n");
 }
 
+// A recipe the server takes in part (it refuses controls) is a failure end that says which
+// entries were written and which not; its load is recorded, as entries of it ran.
+TEST_F(Feed, ARecipeLoadedInPartIsAFailure) {
+  ASSERT_EQ(recipe_test::RestartRefusing(server_, "205", "op"), "");
+  std::string out;
+  EXPECT_EQ(Run({"-m", "-f", "BOILER_WARMUP"}, &out), 255) << Utf8(out);
+  EXPECT_NE(Utf8(out).find("\nРецепт BOILER_WARMUP загружен не полностью. Записаны строки: 1. "
+                           "Не записаны строки: 2, 3. Запись DEMO:PUMPS.PUMP1 не выполнена: "
+                           "сервер отказал или недоступен\n"),
+            std::string::npos)
+      << Utf8(out);
+  EXPECT_EQ(Value("BOILER", "TEMP_SP"), 82);
+  RecipeHeader* h = read_recipe_file(recipes_.c_str(), "BOILER_WARMUP", 1);
+  ASSERT_NE(h, nullptr);
+  EXPECT_STREQ(h->loadUser, "op");
+  delete_recipe(&h, 0, 1);
+}
+
 // While a recipe with a delay step runs, an engineer saves it with a higher minimum level: the
 // record of the load at the run's end keeps what was saved and adds only the load.
 TEST_F(Feed, TheRecordOfALoadKeepsAHeaderSavedWhileItRan) {

@@ -77,7 +77,8 @@ const char* RecipeName() { return RecpFSpec + kRecpFSpecName; }
 
 bool Ask(int number) {
   ++DialogActive;
-  std::string text = MsgUtf8(number).substr(0, 80 * 2);
+  // At most 80 characters, cut before the conversion: never within a character.
+  std::string text = recipe_msg_utf8(number, 80);
   int answer = PtAskQuestion(gWindow, gProgram, text.c_str(), GszFont, MsgUtf8(kMsgYes).c_str(),
                              MsgUtf8(kMsgNo).c_str(), nullptr, 1);
   --DialogActive;
@@ -302,8 +303,17 @@ int recp_apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   bool failed = recipe == nullptr;
   if (recipe) {
     if (process_recipe(recipe)) {
+      // A recipe loaded in part is told: which entries were written and which not.
+      std::string told = RecpRunFailures ? PW_err_msg : "";
       // A failed write, or a copy to the partner node that failed (2), is told.
-      if (write_recipe_file(RecpFSpec, RecipeName(), recipe, 1) != 1) failed = true;
+      if (write_recipe_file(RecpFSpec, RecipeName(), recipe, 1) != 1) {
+        failed = true;
+        if (PW_err_msg[0]) told += (told.empty() ? "" : "\n") + std::string(PW_err_msg);
+      }
+      if (!told.empty()) {
+        std::snprintf(PW_err_msg, sizeof PW_err_msg, "%s", told.c_str());
+        failed = true;
+      }
       std::memcpy(Recp.loadUser, recipe->loadUser, sizeof Recp.loadUser);
       Recp.loadTime = recipe->loadTime;
     } else {

@@ -14,6 +14,7 @@
 #include "client/ByteOrder.h"
 #include "client/access.h"
 #include "client/codepage.h"
+#include "client/msgtext.h"
 #include "client/paths.h"
 #include "client/records.h"
 #include "data/RecipePanel/recipepanel.h"
@@ -157,7 +158,7 @@ TEST_F(Panel, ApplyRunsTheRecipeAndShowsTheLoad) {
   PtTestClick(PtTestFind(window_, "Recp_apply"));
   PtTestWait(100);
   EXPECT_EQ(SetPoint(), 85);
-  EXPECT_TRUE(gOp.boxes.empty());
+  EXPECT_TRUE(gOp.boxes.empty()) << (gOp.boxes.empty() ? "" : gOp.boxes[0]);
   EXPECT_EQ(Shown("Recp_load_user"), "op");
   EXPECT_NE(Shown("Recp_load_date"), "");
   RecipeHeader* h = read_recipe_file(recipes_.c_str(), "BOILER_WARMUP", 1);
@@ -179,6 +180,33 @@ TEST_F(Panel, ApplyRunsTheRecipeAndShowsTheLoad) {
   EXPECT_EQ(SetPoint(), 85);
   ASSERT_EQ(gOp.boxes.size(), 1u);
   EXPECT_EQ(gOp.boxes[0], "Рецепт BOILER_WARMUP: недостаточный уровень доступа");
+}
+
+// A recipe the server takes in part (it refuses controls): the load goes on and is recorded,
+// and the operator is told which entries were written and which not, and why; the entry
+// written is an event naming the user.
+TEST_F(Panel, ARecipeLoadedInPartSaysWhichEntriesWereWritten) {
+  ASSERT_EQ(recipe_test::RestartRefusing(server_, "205", "op"), "");
+  ASSERT_TRUE(Start({"-f", "BOILER_WARMUP"}));
+  ASSERT_TRUE(OperatorEventsStart(DemoServer::kName));
+  PtTestClick(PtTestFind(window_, "Recp_apply"));
+  PtTestWait(100);
+  EXPECT_EQ(SetPoint(), 82);  // its control refused
+  ASSERT_EQ(gOp.boxes.size(), 1u);
+  EXPECT_EQ(gOp.boxes[0],
+            "Рецепт BOILER_WARMUP загружен не полностью. Записаны строки: 1. Не записаны строки: "
+            "2, 3. Запись DEMO:PUMPS.PUMP1 не выполнена: сервер отказал или недоступен");
+  // What was written is an event naming the user, and only that (with the description
+  // written into MODE_TEXT).
+  const std::vector<std::string> events = OperatorEvents(DemoServer::kName);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0], "op=0");  // TEMP_OUT's field
+  // The load is recorded all the same: entries of it have changed the plant.
+  EXPECT_EQ(Shown("Recp_load_user"), "op");
+  RecipeHeader* h = read_recipe_file(recipes_.c_str(), "BOILER_WARMUP", 1);
+  ASSERT_NE(h, nullptr);
+  EXPECT_STREQ(h->loadUser, "op");
+  delete h;
 }
 
 TEST_F(Panel, ApplyBlockedBelowTheRecipesLevel) {
@@ -228,6 +256,30 @@ TEST_F(Panel, WithoutXTheFocusDoesNotMatterAndExitAsksOnlyWithARecipe) {
   EXPECT_TRUE(gExits.empty());
   Menu("Выход", 1);
   EXPECT_EQ(gExits, std::vector<int>{0});
+}
+
+// The question before EXIT takes at most 80 characters of its text, whole characters.
+TEST_F(Panel, ALongQuestionIsCutAtAWholeCharacter) {
+  const std::string file = tree_.path() + "/mvr/default/GUIMessages";
+  std::string messages = ts::ReadFile(file);
+  const std::size_t at = messages.find("\n27735,");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t end = messages.find('\n', at + 1);
+  char cp866[400];
+  ASSERT_GE(unc_to_cp866("Я Завершить загрузку рецептов? Завершить загрузку рецептов? "
+                         "Завершить загрузку рецептов? Завершить",
+                         cp866, sizeof cp866),
+            0);
+  ASSERT_GT(std::strlen(cp866), 80u);
+  messages.replace(at + 1, end - at - 1, std::string("27735,00000000,") + cp866);
+  ASSERT_TRUE(ts::WriteFile(file, messages));
+  ASSERT_EQ(recipe_test::RestartRefusing(server_, "", "op"), "");  // it reads its texts anew
+  ASSERT_TRUE(Start({"-f", "BOILER_WARMUP"}));
+  Menu("Выход", 2);
+  char expected[400];
+  ASSERT_GE(cp866_to_unc(std::string(cp866, 80).c_str(), expected, sizeof expected), 0);
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{expected});
+  EXPECT_TRUE(gExits.empty());
 }
 
 TEST_F(Panel, AFileOfAnotherKindEndsTheStart) {

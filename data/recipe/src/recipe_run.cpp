@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -32,16 +33,25 @@
 
 extern char** environ;
 
+int RecpRunFailures = 0;
+
 namespace {
 
 constexpr int kMsgRecord = 25450, kMsgRecordWrite = 25453, kMsgLevel = 27732, kMsgNode = 27733,
               kMsgInhibited = 27734, kMsgControlInhibited = 27736, kMsgLoadRefused = 27737,
+              kMsgPartial = 27740, kMsgNoEntries = 27741, kMsgNotDone = 27742, kMsgFieldChanged = 27743,
+              kMsgUnconfirmed = 27744,
+              kMsgBadValue = 27569,
               kMsgRefused = 28030;
+// Room for each list of entry numbers in the message of a recipe loaded in part.
+constexpr std::size_t kEntryListMax = 120;
 constexpr int kLoaderLevel = 32;  // the loaders' own minimum
 constexpr int kHeadSize = 68;
 constexpr int kTextRecordType = 3, kDescriptionOffset = 288, kDescriptionSize = 300;
 
 uint8_t gValue[8];
+bool gValueBad = false;  // the last get_value found a text its field cannot take
+bool gFieldChanged = false;  // the last put_zarn_data found its field described otherwise
 std::vector<pid_t> gStarted;  // programs started by recipes, reaped when they end
 
 const char* RecipeName() { return RecpFSpec + kRecpFSpecName; }
@@ -64,6 +74,29 @@ void RecordMsg(const DbSelectInfo& p) {
 
 void Report() {
   if (Monitor) std::printf("%s\n", PW_err_msg);
+}
+
+// Entry numbers as the builder shows them, runs joined ("1-3, 5"); a list longer than its room
+// ends with "..." after a whole item.
+std::string EntryNumbers(const std::vector<int>& numbers) {
+  std::string text;
+  for (std::size_t i = 0; i < numbers.size();) {
+    std::size_t j = i;
+    while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
+    std::string item = std::to_string(numbers[i]);
+    if (j > i) item += (j == i + 1 ? ", " : "-") + std::to_string(numbers[j]);
+    if (!text.empty() && text.size() + 2 + item.size() > kEntryListMax) {
+      text += ", ...";
+      break;
+    }
+    text += (text.empty() ? "" : ", ") + item;
+    i = j + 1;
+  }
+  if (text.empty()) {
+    char none[40];
+    text = Qvmsgtxt(kMsgNoEntries, none, nullptr, 30);
+  }
+  return text;
 }
 
 // Starts a program of actions 10 to 13, without a shell and without waiting.
@@ -111,15 +144,16 @@ std::string LoadAction() {
   return std::string(GszAppName && *GszAppName ? GszAppName : "Recipe") + " " + RecipeName();
 }
 
-void WriteDescription(RecipeHeader* recipe) {
+// False when the description could not be written (the reason in PW_err_msg).
+bool WriteDescription(RecipeHeader* recipe) {
   const DbSelectInfo& p = recipe->descRecord;
-  if (!p.record[0] || p.type_index != kTextRecordType) return;
+  if (!p.record[0] || p.type_index != kTextRecordType) return true;
   const char* server = ServerOf(p);
   const int length = ZarnSizeof(kTextRecordType);
   if (length < kDescriptionOffset + kDescriptionSize + 1) {
     RecordMsg(p);
     Report();
-    return;
+    return false;
   }
   std::vector<uint8_t> record(std::size_t(length), 0);
   uint16_t index = 0;
@@ -127,7 +161,7 @@ void WriteDescription(RecipeHeader* recipe) {
               record.data()) != 1) {
     RecordMsg(p);
     Report();
-    return;
+    return false;
   }
   std::memset(record.data() + kDescriptionOffset, 0, kDescriptionSize + 1);
   std::memcpy(record.data() + kDescriptionOffset, recipe->description,
@@ -137,10 +171,11 @@ void WriteDescription(RecipeHeader* recipe) {
               record.data()) != 1) {
     QvSetErrMsg(kMsgRecordWrite, p.record, std::to_string(index).c_str());
     Report();
-    return;
+    return false;
   }
   // The description written is a change of the plant too: its event names the user.
   GenOpLogEvent(p.group, p.record, GszUserName, getnid(), recipe->description, LoadAction().c_str());
+  return true;
 }
 
 // The operator event of an entry the server took: the point, the value as the entry gives it
@@ -244,8 +279,31 @@ void recipe_reap_children() {
                  gStarted.end());
 }
 
+namespace {
+
+// The rest of a number's text: blanks only, else the text is no number.
+bool OnlyBlanks(const char* rest) {
+  while (*rest == ' ' || *rest == '\t') ++rest;
+  return *rest == 0;
+}
+
+// The number a text holds as a whole: blanks around it and a sign allowed, nothing more. Read
+// the same way in any locale of the process (in a comma locale strtod stops at the point).
+template <typename T>
+bool ParseNumber(const char* text, T* out) {
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p == '+' && p[1] != '-' && p[1] != '+') ++p;  // from_chars takes no '+'
+  const char* end = p + std::strlen(p);
+  const auto [rest, error] = std::from_chars(p, end, *out);
+  return rest != p && error == std::errc() && OnlyBlanks(rest);
+}
+
+}  // namespace
+
 void* get_value(RecipeEntry* e) {
   std::memset(gValue, 0, sizeof gValue);
+  gValueBad = false;
   if (!e) return nullptr;
   const bool point = !(e->flags & RECP_ENTRY_NO_POINT) && e->point.record[0];
   if (point) {
@@ -254,55 +312,74 @@ void* get_value(RecipeEntry* e) {
     e->index = found ? int16_t(found & 0xFFFF) : 0;
   }
   const char* text = e->value;
-  // A number the field cannot hold (infinite, not a number, beyond the integer's range) gives
-  // no value: nothing is written rather than a wrapped or infinite one.
+  // A text the field cannot take gives no value: nothing is written rather than a wrapped,
+  // infinite or made-up one. That is a number beyond the field's range, infinity, not a
+  // number, an empty text, or a number followed by more than blanks ("1,5" is not 1).
+  auto bad = [] {
+    gValueBad = true;
+    return nullptr;
+  };
   auto whole = [&](long long low, long long high, long long* out) {
-    errno = 0;
-    const long long v = std::strtoll(text, nullptr, 10);
-    if (errno == ERANGE || v < low || v > high) return false;
+    long long v = 0;
+    if (!ParseNumber(text, &v) || v < low || v > high) return false;
+    *out = v;
+    return true;
+  };
+  auto real = [&](double* out) {
+    double v = 0;
+    if (!ParseNumber(text, &v) || !std::isfinite(v)) return false;
     *out = v;
     return true;
   };
   long long n = 0;
   switch (e->kind) {
-    case 'B': gValue[0] = uint8_t(std::strtol(text, nullptr, 10)); break;
+    case 'B':
+      if (!whole(0, UINT8_MAX, &n)) return bad();
+      gValue[0] = uint8_t(n);
+      break;
     case 'C':
     case 'U':
-      if (!whole(0, UINT32_MAX, &n)) return nullptr;
+      if (!whole(0, UINT32_MAX, &n)) return bad();
       LePutU32(gValue, 0, uint32_t(n));
       break;
     case 'D': {
-      const double v = std::strtod(text, nullptr);
-      if (!std::isfinite(v)) return nullptr;
+      double v = 0;
+      if (!real(&v)) return bad();
       LePutF64(gValue, 0, v);
       break;
     }
     case 'f': {
-      const float v = std::strtof(text, nullptr);
-      if (!std::isfinite(v)) return nullptr;
-      LePutF32(gValue, 0, v);
+      double v = 0;
+      if (!real(&v) || std::fabs(v) > double(FLT_MAX)) return bad();
+      LePutF32(gValue, 0, float(v));
       break;
     }
     case 'I':
     case 'L':
-      if (!whole(INT32_MIN, INT32_MAX, &n)) return nullptr;
+      if (!whole(INT32_MIN, INT32_MAX, &n)) return bad();
       LePutI32(gValue, 0, int32_t(n));
       break;
     case 'i':
-      if (!whole(INT16_MIN, INT16_MAX, &n)) return nullptr;
+      if (!whole(INT16_MIN, INT16_MAX, &n)) return bad();
       LePutI16(gValue, 0, int16_t(n));
       break;
     case 'u':
-      if (!whole(INT16_MIN, UINT16_MAX, &n)) return nullptr;
+      if (!whole(INT16_MIN, UINT16_MAX, &n)) return bad();
       LePutI16(gValue, 0, int16_t(uint16_t(n)));
       break;
     case 'S': return e->value;
     case 'T': {
       double t = 0;
       // A text that is no time gives no value rather than the start of 1970.
-      if (!get_double_time(text, &t)) return nullptr;
-      if (FieldDefLength(e->fieldDef) == 8) LePutF64(gValue, 0, t);
-      else LePutI32(gValue, 0, int32_t(t));
+      if (!get_double_time(text, &t)) return bad();
+      if (FieldDefLength(e->fieldDef) == 8) {
+        LePutF64(gValue, 0, t);
+      } else {
+        // Whole seconds in 32 bits, as the fields keep them (unsigned: to 2106); a time
+        // before 1970 or after that has no such value.
+        if (!(t >= 0 && t <= double(UINT32_MAX))) return bad();
+        LePutU32(gValue, 0, uint32_t(t));
+      }
       break;
     }
     case 'F': {
@@ -322,6 +399,7 @@ void* get_value(RecipeEntry* e) {
 }
 
 int put_zarn_data(RecipeEntry* e) {
+  gFieldChanged = false;
   if (!e || (e->flags & RECP_ENTRY_NO_POINT)) return 0;
   void* value = get_value(e);
   if (!value) return 0;
@@ -335,6 +413,19 @@ int put_zarn_data(RecipeEntry* e) {
     case RECP_CONTROL_WAIT:
       return ExecControl(server, type, e->index, e->action == RECP_CONTROL_WAIT ? 1 : 0, value);
     case RECP_WRITE: {
+      // The field as the server describes it now. A description kept from the recipe file
+      // (the server has no such field any more, or a record type laid out otherwise) would put
+      // the value into other bytes of the record.
+      if (e->field != 0) {
+        uint8_t now[kFieldDefSize] = {};
+        if (!get_field_data_fom_server(&e->point, now, e->field) ||
+            FieldDefKind(now) != FieldDefKind(e->fieldDef) ||
+            FieldDefOffset(now) != FieldDefOffset(e->fieldDef) ||
+            FieldDefLength(now) != FieldDefLength(e->fieldDef)) {
+          gFieldChanged = true;
+          return 0;
+        }
+      }
       // The value goes into a zeroed buffer of the field's length, within the record.
       const int offset = FieldDefOffset(e->fieldDef);
       const int length = e->kind == 'F' ? 4 : FieldDefLength(e->fieldDef);
@@ -358,6 +449,7 @@ int process_recipe(RecipeHeader* recipe) {
     std::snprintf(PW_err_msg, sizeof PW_err_msg, "process_recipe(): NULL pointer\n");
     return 0;
   }
+  RecpRunFailures = 0;
   recipe_reap_children();
   // The user in force at the node now, not the one who opened the window: nobody logged in,
   // a level below the loaders', or the bar of recipe loading runs nothing.
@@ -392,7 +484,13 @@ int process_recipe(RecipeHeader* recipe) {
       return 0;
     }
   }
+  // Which entries reached the plant and which did not: a recipe loaded in part is told so
+  // (its entries go on as the recipe says; the operator must know where it stands).
+  std::vector<int> written, failed;
+  std::string lastReason;
+  int number = 0;
   for (RecipeEntry* e = recipe->head; e; e = e->next) {
+    ++number;  // the entry's number as the builder shows it
     if (!(e->flags & RECP_ENTRY_ACTIVE) || e->action < 0 || e->action > RECP_KREL) continue;
     switch (e->action) {
       case RECP_CONTROL:
@@ -401,17 +499,34 @@ int process_recipe(RecipeHeader* recipe) {
         if (int result = put_zarn_data(e); result == 1) {
           // Every change of the plant names the user who loaded the recipe.
           LogEntryEvent(e);
+          written.push_back(number);
         } else {
-          if (result == CTRL_STATUS_INHIBITED) {
+          if (result == -1 && e->action != RECP_WRITE) {
+            // The control went out but its completion was not confirmed (no feedback, or the
+            // time ran out): the command given is an event all the same, as an unwaited
+            // control's is, and the operator is told it is unconfirmed.
+            LogEntryEvent(e);
+            QvSetErrMsg(kMsgUnconfirmed, e->point.group, e->point.record);
+          } else if (result == CTRL_STATUS_INHIBITED) {
             // The server refused the control of an inhibited point: why, with the reason kept.
             char reason[204];
             ControlInhibitReason(ServerOf(e->point), e->point.group, e->point.type_index,
                                  e->point.record, reason, sizeof reason);
             QvSetErrMsg(kMsgControlInhibited, e->point.group, e->point.record, reason);
-          } else {
+          } else if (e->index == 0) {
             RecordMsg(e->point);
+          } else if (gValueBad) {
+            QvSetErrMsg(kMsgBadValue, e->value);
+          } else if (gFieldChanged) {
+            QvSetErrMsg(kMsgFieldChanged, std::to_string(e->field).c_str(), ServerOf(e->point),
+                        e->point.group, e->point.record);
+          } else {
+            // Found, but the server refused the request or could not be reached.
+            QvSetErrMsg(kMsgNotDone, ServerOf(e->point), e->point.group, e->point.record);
           }
           Report();
+          failed.push_back(number);
+          lastReason = PW_err_msg;
         }
         break;
       case RECP_DELAY: {
@@ -434,7 +549,12 @@ int process_recipe(RecipeHeader* recipe) {
       default: break;
     }
   }
-  WriteDescription(recipe);
+  const bool described = WriteDescription(recipe);
+  RecpRunFailures = int(failed.size()) + (described ? 0 : 1);
+  if (!failed.empty()) {
+    QvSetErrMsg(kMsgPartial, RecipeName(), EntryNumbers(written).c_str(),
+                EntryNumbers(failed).c_str(), lastReason.c_str());
+  }
   std::snprintf(recipe->loadUser, sizeof recipe->loadUser, "%.24s", GszUserName);
   recipe->loadTime = double(std::time(nullptr));
   return 1;

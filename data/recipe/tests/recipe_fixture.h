@@ -9,10 +9,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "client/access.h"
+#include "client/menus.h"
+#include "client/msgtext.h"
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/demo_server.h"
 
@@ -34,6 +38,17 @@ inline std::string StartWithIOSim(DemoServer& server, const std::string& root,
     const std::string args = "args=\"-i 1\"";
     if (text.find(args) == std::string::npos) return "the demo plant has no I/O server line";
     text.replace(text.find(args), args.size(), "args=\"-i 1 -v\"");
+    // The tests do without the historian (its program need not be built): a controlled point
+    // kept in history would have its controls reported failed, its value not kept in history,
+    // though the value was set.
+    std::string kept;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t hist = line.find(" hist=1");
+      if (line.find(" ctl=") != std::string::npos && hist != std::string::npos) line.erase(hist, 7);
+      kept += line + "\n";
+    }
+    text = kept;
     file = root + "/plant.txt";
     if (!ts::WriteFile(file, text)) return "cannot write the plant";
   }
@@ -59,6 +74,33 @@ inline void LogIn(const char* name) {
   int level = 0;
   LogoutAM(&level, 0, DemoServer::kName);
   ASSERT_EQ(LoginAM(name, "pw", 0, &level, DemoServer::kName), 1) << name;
+}
+
+// Starts the server again refusing the requests of codes (DOVREL_TEST_REFUSE_REQUESTS), and
+// logs user in once it serves (a restarted server has nobody logged in). An empty text when it
+// serves, else what went wrong.
+inline std::string RestartRefusing(DemoServer& server, const char* codes, const char* user) {
+  namespace ts = dovrel::test;
+  server.Halt();
+  setenv("DOVREL_TEST_REFUSE_REQUESTS", codes, 1);
+  std::string problem = server.Resume(false);
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  if (!problem.empty()) return problem;
+  const bool serves = ts::WaitUntil(
+      [&] {
+        ZarnServerListReset();
+        ZarnTransportReset();
+        int level = 0;
+        if (!ClientServerAttach(64000, DemoServer::kName) ||
+            LoginAM(user, "pw", 0, &level, DemoServer::kName) != 1)
+          return false;
+        char* groups = GroupMenu(DemoServer::kName, MENU_SELECT_ALL);
+        std::free(groups);
+        return groups != nullptr;
+      },
+      20000);
+  GetMsgReset();  // the texts of the server started now
+  return serves ? std::string() : "the server does not answer";
 }
 
 // The process as the administrator of a server without users.

@@ -22,6 +22,7 @@
 #include "client/records.h"
 #include "data/recipe/recipe.h"
 #include "data/recipe/tests/recipe_fixture.h"
+#include "data/testing/op_events.h"
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/demo_server.h"
 #include "toolkit/qvinit.h"
@@ -184,6 +185,7 @@ TEST_F(RecipeRun, AControlOfAnInhibitedPointIsRefusedWithItsReason) {
   PW_err_msg[0] = 0;
   process_recipe(h);
   EXPECT_EQ(Utf8(PW_err_msg),
+            "Рецепт TEST загружен не полностью. Записаны строки: нет. Не записаны строки: 1. "
             "Управление точкой BOILER.TEMP_SP запрещено (запрет управления): Ремонт клапана");
   EXPECT_EQ(Value("TEMP_SP"), before);
   delete_recipe(&h, 0, 1);
@@ -247,9 +249,12 @@ TEST_F(RecipeRun, EntriesInOrder) {
   EXPECT_STREQ(h->loadUser, "chief");
   EXPECT_GE(h->loadTime, double(start));
   EXPECT_EQ(h->loadTime, double(int64_t(h->loadTime)));
-  // The failed entry is reported, the run goes on.
+  // The failed entries are reported, the run goes on; at its end the message says which
+  // entries were written and which not, with the last reason.
   const std::string failed = "Запись Numeric DEMO:PUMPS.PUMP1 не найдена";
-  EXPECT_EQ(Utf8(PW_err_msg), failed);
+  EXPECT_EQ(Utf8(PW_err_msg), "Рецепт TEST загружен не полностью. Записаны строки: 1-6. "
+                              "Не записаны строки: 11, 19. " + failed);
+  EXPECT_EQ(RecpRunFailures, 2);
   EXPECT_NE(Utf8(printed.c_str()).find(failed + "\n"), std::string::npos) << printed;
   EXPECT_NE(printed.find("'exit 3' returned 3\n"), std::string::npos) << printed;
 
@@ -281,8 +286,72 @@ TEST_F(RecipeRun, EntriesInOrder) {
   Add(clear, RECP_WRITE, &out, 13, "0");
   update_recipe_field_data(clear);
   EXPECT_EQ(process_recipe(clear), 1);
+  EXPECT_EQ(RecpRunFailures, 0);
   EXPECT_EQ(LeGetU32(Record("BOILER", 1, "TEMP_OUT").data(), RecHead::Flags), flagsBefore & ~0x10u);
   delete_recipe(&clear, 0, 1);
+}
+
+// A control whose completion the server does not confirm (no feedback, time out) is told as
+// unconfirmed, and is an event naming the user all the same: it went out to the plant.
+TEST_F(RecipeRun, AnUnconfirmedControlIsToldAndLogged) {
+  // The server starts from the tree's own installation, not the stand-ins of this fixture.
+  const std::string stubs = std::getenv("MVRPATH");
+  setenv("MVRPATH", (tree_.path() + "/mvr").c_str(), 1);
+  ZarnPathsReset();
+  const std::string problem = recipe_test::RestartRefusing(server_, "205:-1", "chief");
+  setenv("MVRPATH", stubs.c_str(), 1);
+  ZarnPathsReset();
+  ASSERT_EQ(problem, "");
+  ASSERT_TRUE(OperatorEventsStart(DemoServer::kName));
+  const DbSelectInfo sp = Point("BOILER", 1, "TEMP_SP"), pump = Point("PUMPS", 2, "PUMP1");
+  RecipeHeader* h = NewRecipe();
+  Add(h, RECP_WRITE, &sp, 1, "61");
+  Add(h, RECP_CONTROL_WAIT, &pump, 1, "0");
+  update_recipe_field_data(h);
+  EXPECT_EQ(process_recipe(h), 1);
+  EXPECT_EQ(RecpRunFailures, 1);
+  EXPECT_EQ(Utf8(PW_err_msg),
+            "Рецепт TEST загружен не полностью. Записаны строки: 1. Не записаны строки: 2. "
+            "Управление точкой PUMPS.PUMP1 отправлено без подтверждения: нет обратной связи или "
+            "истекло время");
+  EXPECT_EQ(OperatorEvents(DemoServer::kName),
+            (std::vector<std::string>{"chief=61", "chief=Stopped"}));
+  delete_recipe(&h, 0, 1);
+}
+
+// An entry whose field the server does not describe as the recipe holds it (a field gone, a
+// record type laid out otherwise) writes nothing: the description kept in the recipe would put
+// the value into other bytes of the record. The entry fails in words.
+TEST_F(RecipeRun, AFieldTheServerDescribesOtherwiseIsNotWritten) {
+  const DbSelectInfo sp = Point("BOILER", 1, "TEMP_SP");
+  struct Case {
+    const char* what;
+    int field;
+    int offset;  // the offset the recipe's description gives the field
+  } cases[] = {
+      {"a field the server does not have", 999, 12},
+      {"the value's field at other bytes", 1, 4},
+  };
+  for (const Case& c : cases) {
+    RecipeHeader* h = NewRecipe();
+    RecipeEntry* e = Add(h, RECP_WRITE, &sp, 1, "55");
+    update_recipe_field_data(h);
+    ASSERT_EQ(FieldDefOffset(e->fieldDef), 12) << c.what;  // the value, as the server has it
+    // As a recipe file of an older layout holds it.
+    e->field = uint16_t(c.field);
+    LePutI32(e->fieldDef, 4, c.offset);
+    const std::string before = Record("BOILER", 1, "TEMP_SP");
+    PW_err_msg[0] = 0;
+    EXPECT_EQ(process_recipe(h), 1) << c.what;
+    EXPECT_EQ(RecpRunFailures, 1) << c.what;
+    EXPECT_EQ(Record("BOILER", 1, "TEMP_SP").substr(4, 16), before.substr(4, 16)) << c.what;  // time and value
+    EXPECT_EQ(Utf8(PW_err_msg), "Рецепт TEST загружен не полностью. Записаны строки: нет. "
+                                "Не записаны строки: 1. Поле " + std::to_string(c.field) +
+                                    " записи DEMO:BOILER.TEMP_SP на сервере не совпадает с "
+                                    "описанием в рецепте: запись не выполнена")
+        << c.what;
+    delete_recipe(&h, 0, 1);
+  }
 }
 
 TEST(RecipeWords, SplitAsTheShellSplitsPlainWords) {
@@ -318,6 +387,14 @@ TEST(RecipeValues, NumbersTheFieldCannotHoldGiveNoValue) {
       {'i', "32767", true},       {'i', "40000", false},      {'u', "65535", true},
       {'u', "70000", false},      {'U', "4294967295", true},  {'U', "4294967296", false},
       {'C', "-1", false},
+      // A byte holds 0 to 255: 300 is not 44, -1 not 255.
+      {'B', "255", true},         {'B', "256", false},        {'B', "-1", false},
+      {'f', "3.4e38", true},      {'f', "3.5e38", false},
+      // A text that is no number is not 0, and a number followed by more is not that number
+      // ("1,5" is not 1); blanks around a number are nothing.
+      {'D', "", false},           {'D', "abc", false},        {'D', "1,5", false},
+      {'D', " 85.5 ", true},      {'I', "12abc", false},      {'C', "", false},
+      {'B', "1x", false},
   };
   for (const Case& c : cases) {
     RecipeEntry e{};
@@ -326,6 +403,21 @@ TEST(RecipeValues, NumbersTheFieldCannotHoldGiveNoValue) {
     std::snprintf(e.value, sizeof e.value, "%s", c.text);
     EXPECT_EQ(get_value(&e) != nullptr, c.value) << char(c.kind) << " " << c.text;
   }
+  // A time into a 4-byte field: its whole seconds, unsigned as the fields keep them (2040 is
+  // past 2^31 seconds); none before 1970.
+  RecipeEntry t{};
+  t.flags = RECP_ENTRY_ACTIVE | RECP_ENTRY_NO_POINT;
+  t.kind = 'T';
+  LePutI32(t.fieldDef, 8, 4);
+  std::snprintf(t.value, sizeof t.value, "01/01/40 00:00:00.000");
+  double seconds = 0;
+  ASSERT_EQ(get_double_time(t.value, &seconds), 1);
+  ASSERT_GT(seconds, 2147483647.0);
+  const void* v = get_value(&t);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(LeGetU32(static_cast<const uint8_t*>(v), 0), uint32_t(seconds));
+  std::snprintf(t.value, sizeof t.value, "31/12/1969 00:00:00.000");
+  EXPECT_EQ(get_value(&t), nullptr);
 }
 
 // A delay of hours is kept whole (a microsecond count would wrap after 71 minutes).
