@@ -75,6 +75,24 @@ int AnswerBox(void*, unsigned) {
   return Pt_END;
 }
 
+// The print window's Printer button clicked with its output going to printer through spool, its
+// boxes answered (gBoxes, gLastBox); the print window, open or not, or null when it would not open.
+PtWidget_t* PrintAnswered(const std::string& spool, const char* printer) {
+  setenv("DOVREL_PRINT_SPOOL", spool.c_str(), 1);
+  setenv("DOVREL_PRINTER", printer, 1);
+  PtWidget_t* print = OpenPrintWindow();
+  gBoxes = 0;
+  gLastBox.clear();
+  if (print) {
+    unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+    PtTestClick(ApGetWidgetPtr(print, "Printer"));
+    PtAppRemoveTimer(timer);
+  }
+  unsetenv("DOVREL_PRINT_SPOOL");
+  unsetenv("DOVREL_PRINTER");
+  return print;
+}
+
 class EventDay : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -437,19 +455,10 @@ TEST_F(EventDay, PrintedPages) {
   // No such printer, and a spool that fails at a page: told, the print window stays.
   for (int failing = 0; failing < 2; ++failing) {
     ts::TempDir broken;
-    setenv("DOVREL_PRINT_SPOOL", broken.path().c_str(), 1);
-    setenv("DOVREL_PRINTER", failing ? "bmp" : "no-such-printer", 1);
     std::unique_ptr<ts::FailingWrites> disk;
     if (failing) disk = std::make_unique<ts::FailingWrites>(broken.path(), "commit");
-    PtWidget_t* print = OpenPrintWindow();
+    PtWidget_t* print = PrintAnswered(broken.path(), failing ? "bmp" : "no-such-printer");
     ASSERT_NE(print, nullptr);
-    gBoxes = 0;
-    gLastBox.clear();
-    unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
-    PtTestClick(ApGetWidgetPtr(print, "Printer"));
-    PtAppRemoveTimer(timer);
-    unsetenv("DOVREL_PRINT_SPOOL");
-    unsetenv("DOVREL_PRINTER");
     EXPECT_EQ(gBoxes, 1) << failing;
     EXPECT_EQ(gLastBox, "Журнал событий не напечатан: принтер недоступен или печать не удалась");
     EXPECT_TRUE(PtWidgetIsAlive(print)) << failing;
@@ -519,17 +528,8 @@ TEST_F(EventDay, APrintoutShortOfTheDaysEventsIsTold) {
   unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
   ASSERT_EQ(problem, "");
   ts::TempDir spool;
-  setenv("DOVREL_PRINT_SPOOL", spool.path().c_str(), 1);
-  setenv("DOVREL_PRINTER", "bmp", 1);
-  PtWidget_t* print = OpenPrintWindow();
+  PtWidget_t* print = PrintAnswered(spool.path(), "bmp");
   ASSERT_NE(print, nullptr);
-  gBoxes = 0;
-  gLastBox.clear();
-  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
-  PtTestClick(ApGetWidgetPtr(print, "Printer"));
-  PtAppRemoveTimer(timer);
-  unsetenv("DOVREL_PRINT_SPOOL");
-  unsetenv("DOVREL_PRINTER");
   EXPECT_EQ(gBoxes, 1);
   EXPECT_EQ(gLastBox, "Печать журнала событий прервана: не все события удалось прочитать");
   EXPECT_TRUE(PtWidgetIsAlive(print));
