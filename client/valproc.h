@@ -5,7 +5,8 @@
 // server raises the alarms and events from the flags set here.
 //
 // Results of ProcessData and ProcessData2: 1 when the write-back answered 1; -6 when the
-// head was stored but the historian's queue stayed full through the repeated writes; 0 for
+// head was stored but the history did not take it (the historian's queue stayed full through
+// the repeated writes, or no historian runs); 0 for
 // every other outcome (record not readable, send failed, server refusal, a logical record
 // without a valid number of state bits, which is released unchanged).
 // Single-threaded: the functions use the process-wide request and record buffers.

@@ -735,6 +735,17 @@ TEST_F(ValueProcessing, FullHistorianQueueGivesMinus6WithOneAlarm) {
   EXPECT_EQ(NewAlarms(idx).size(), 1u);
 }
 
+// With no historian running, the server stores the record and answers the write that finds it
+// missing with "history not fed": the value is in, as when the queue stays full.
+TEST_F(ValueProcessing, NoHistorianStoresTheValueAndGivesMinus6) {
+  StartZarn({"-d", "-E", "-H"});
+  std::vector<uint8_t> img = NumericImage();
+  RecordData(img.data(), img.size()).SetFlags(RecordFlag::Historian);
+  int idx = Make(1, "HIST", img);
+  EXPECT_EQ(Put(idx, 42), -6);
+  EXPECT_EQ(Back(idx).Get<double>(RecHead::Value), 42);
+}
+
 // ---- The pure functions ----------------------------------------------------------------------
 
 TEST(ValueFunctions, PresentColourByLimits) {

@@ -75,8 +75,8 @@ std::mt19937 g_rng;
 
 double Uniform(double a, double b) { return std::uniform_real_distribution<double>(a, b)(g_rng); }
 
-// A process value through the value processing: 1 stored (also when the historian's queue
-// stayed full), else 0.
+// A process value through the value processing: 1 stored (also when the history did not take
+// it), else 0.
 int WriteValue(int index, int type, double value) {
   std::uint8_t state = std::uint8_t(value);
   int r = type == 1 ? ProcessData(index, 1, 0, 0, &value, 0) : ProcessData(index, 2, 0, 0, &state, 0);
@@ -155,6 +155,8 @@ int Carry(const std::uint8_t* reply) {
     char text[CTRL_TEXT_SIZE + 1] = {};
     std::memcpy(text, data + CTRL_DATA_TEXT, CTRL_TEXT_SIZE);
     status = WriteText(nullptr, index, text, nullptr);
+    // Stored, though the history did not take it (no historian running): the text is set.
+    if (status == 28153) status = 1;
   }
   return status == 1 ? 1 : 0;
 }

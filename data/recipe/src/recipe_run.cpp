@@ -437,8 +437,11 @@ int put_zarn_data(RecipeEntry* e) {
       else
         std::memcpy(field.data(), value, std::min<std::size_t>(sizeof gValue, field.size()));
       uint16_t index = uint16_t(e->index);
-      return ZarnQuery(9, server, nullptr, type, nullptr, &index, nullptr, length, offset,
-                       field.data());
+      const int status = ZarnQuery(9, server, nullptr, type, nullptr, &index, nullptr, length,
+                                   offset, field.data());
+      // -6 and 28153: stored, though the history did not take it (its queue full, or no
+      // historian running). The value is in the record.
+      return status == -6 || status == 28153 ? 1 : status;
     }
     default: return 0;
   }

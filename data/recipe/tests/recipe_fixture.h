@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <string>
 
 #include "client/access.h"
@@ -38,17 +37,6 @@ inline std::string StartWithIOSim(DemoServer& server, const std::string& root,
     const std::string args = "args=\"-i 1\"";
     if (text.find(args) == std::string::npos) return "the demo plant has no I/O server line";
     text.replace(text.find(args), args.size(), "args=\"-i 1 -v\"");
-    // The tests do without the historian (its program need not be built): a controlled point
-    // kept in history would have its controls reported failed, its value not kept in history,
-    // though the value was set.
-    std::string kept;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-      const std::size_t hist = line.find(" hist=1");
-      if (line.find(" ctl=") != std::string::npos && hist != std::string::npos) line.erase(hist, 7);
-      kept += line + "\n";
-    }
-    text = kept;
     file = root + "/plant.txt";
     if (!ts::WriteFile(file, text)) return "cannot write the plant";
   }
