@@ -170,6 +170,17 @@ int AnswerBox(void*, unsigned) {
   return Pt_END;
 }
 
+// Clicks the window's Ack button with the boxes answered, until the first box has been shown
+// (gBox); false when none came.
+bool AckAnswered(PtWidget_t* window) {
+  gBox = {};
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  PtTestClick(PtTestFind(window, "Ack"));
+  const bool shown = PtTestWaitUntil([] { return gBox.shown > 0; }, 30000);
+  PtAppRemoveTimer(timer);
+  return shown;
+}
+
 struct Operator {
   const char* item = nullptr;
   std::vector<std::string> seen, greyed;
@@ -290,11 +301,7 @@ TEST_F(Window, AcknowledgeAndRefusal) {
 
   AddUsers();
   LogIn("op", 0x40);  // may not acknowledge
-  gBox = {};
-  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
-  PtTestClick(PtTestFind(window_, "Ack"));
-  EXPECT_TRUE(PtTestWaitUntil([] { return gBox.shown > 0; }, 30000));
-  PtAppRemoveTimer(timer);
+  EXPECT_TRUE(AckAnswered(window_));
   EXPECT_EQ(gBox.shown, 1);
   EXPECT_EQ(gBox.title, "DataGrid");
   EXPECT_EQ(gBox.text, "Недостаточно прав доступа");
@@ -302,11 +309,7 @@ TEST_F(Window, AcknowledgeAndRefusal) {
   // Nobody logged in (the operator logged out since the start): refused the same way.
   int level = 0;
   ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
-  gBox = {};
-  timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
-  PtTestClick(PtTestFind(window_, "Ack"));
-  PtTestWait(100);
-  PtAppRemoveTimer(timer);
+  EXPECT_TRUE(AckAnswered(window_));
   EXPECT_EQ(gBox.shown, 1);
   EXPECT_NE(Flags("BOILER", 1, "FLOW") & 0x4, 0u);
 
@@ -353,11 +356,7 @@ TEST_P(AckNotTaken, IsToldAndTheAlarmStays) {
     return false;
   }, 30000));
   if (!c.refuse) ASSERT_EQ(server_.Halt(), 0);
-  gBox = {};
-  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
-  PtTestClick(PtTestFind(window_, "Ack"));
-  EXPECT_TRUE(PtTestWaitUntil([] { return gBox.shown > 0; }, 30000));
-  PtAppRemoveTimer(timer);
+  EXPECT_TRUE(AckAnswered(window_));
   EXPECT_EQ(gBox.shown, 1);
   EXPECT_EQ(gBox.title, "DataGrid");
   EXPECT_EQ(gBox.text, std::string("Сервер DEMO не принял квитирование: ") + c.reason +

@@ -32,6 +32,15 @@ class Start : public ::testing::Test {
     Pxe_ClearImage(&Image_g);
     if (cwd_[0] && chdir(cwd_) != 0) ADD_FAILURE() << "cannot return";
   }
+  // PixelEdit started with "-f file".
+  static int InitWithFile(const std::string& file) {
+    std::vector<std::string> words = {"PixelEdit", "-f", file};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    optind = 1;
+    return PixelEdit_init(3, argv.data());
+  }
   ts::RunDir run_;
   ts::TempDir tree_;
   DemoServer server_;
@@ -57,12 +66,7 @@ TEST_F(Start, OpensTheFileGivenWithTheFileMenuOfTheInstallation) {
   // The program runs from a directory beside Dial (the installation's bin is a link here).
   mkdir((mvr + "/run").c_str(), 0755);
   ASSERT_EQ(chdir((mvr + "/run").c_str()), 0);
-  std::vector<std::string> words = {"PixelEdit", "-f", file};
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  optind = 1;
-  ASSERT_EQ(PixelEdit_init(3, argv.data()), 0);
+  ASSERT_EQ(InitWithFile(file), 0);
   EXPECT_STREQ(SymbPath_g, (conf + "/Symbols").c_str());
   EXPECT_EQ(Image_g.size.w, 7);
   EXPECT_EQ(Image_g.size.h, 5);
@@ -83,12 +87,7 @@ TEST_F(Start, OpensTheFileGivenWithTheFileMenuOfTheInstallation) {
 // A file given with -f that does not load leaves the blank image, and the operator is told.
 TEST_F(Start, AFileGivenThatDoesNotLoadIsTold) {
   const std::string file = std::string(getenv("CONFPATH")) + "/Symbols/none.bmp";
-  std::vector<std::string> words = {"PixelEdit", "-f", file};
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  optind = 1;
-  ASSERT_EQ(PixelEdit_init(3, argv.data()), 0);
+  ASSERT_EQ(InitWithFile(file), 0);
   EXPECT_EQ(Image_g.size.w, 16);
   EXPECT_EQ(Image_g.size.h, 16);
   ASSERT_EQ(gBoxes.size(), 1u);
