@@ -39,6 +39,15 @@ constexpr int DB_STATUS_UPD_MISSED = 3;
 // The client library then locates the active server and sends the request there once.
 constexpr int DB_STATUS_NOT_ACTIVE = 11;
 constexpr int DB_STATUS_ACCEPTED = 255;            // subscriptions
+// A write to a record kept in history that the server stored, but whose history was not taken:
+// the historian's queue was full, or no historian runs.
+constexpr int DB_STATUS_HIST_QUEUE_FULL = -6;
+constexpr int DB_STATUS_HIST_NOT_FED = 28153;
+// True when a write's status says the record now holds what was written.
+constexpr bool DbWriteStored(int status) {
+  return status == DB_STATUS_DONE || status == DB_STATUS_HIST_QUEUE_FULL ||
+         status == DB_STATUS_HIST_NOT_FED;
+}
 
 // Results the client library returns in place of a server status.
 constexpr int DB_RESULT_DATA_TOO_LONG = -7;

@@ -23,8 +23,7 @@ constexpr useconds_t kLockPauseUs = 5000;
 constexpr int kWriteTries = 5;
 constexpr useconds_t kWritePauseUs = 10000;
 constexpr int kAccumulatorWriteBack = 460;  // head and the accumulation fields
-constexpr int kHistorianQueueFull = -6;
-constexpr int kHistoryNotFed = 28153;  // the write's answer when no historian took the record
+constexpr int kHistorianQueueFull = DB_STATUS_HIST_QUEUE_FULL;
 
 constexpr std::uint32_t kEventActiveUnacked = RecordFlag::EventToReport |
                                               RecordFlag::AlarmActive |
@@ -86,9 +85,8 @@ int WriteByIndex(const Work& w, int length) {
 
 int Result(int status) {
   if (status == DB_STATUS_DONE) return 1;
-  // Stored, but the history did not take it: the queue stayed full, or no historian runs
-  // (28153). The value is in the record all the same.
-  return status == kHistorianQueueFull || status == kHistoryNotFed ? kHistorianQueueFull : 0;
+  // Stored, but the history did not take it: the value is in the record all the same.
+  return DbWriteStored(status) ? kHistorianQueueFull : 0;
 }
 
 // Ends the lock without changing the record (a write of length 0).

@@ -80,7 +80,7 @@ double Uniform(double a, double b) { return std::uniform_real_distribution<doubl
 int WriteValue(int index, int type, double value) {
   std::uint8_t state = std::uint8_t(value);
   int r = type == 1 ? ProcessData(index, 1, 0, 0, &value, 0) : ProcessData(index, 2, 0, 0, &state, 0);
-  return r == 1 || r == -6 ? 1 : 0;
+  return DbWriteStored(r) ? 1 : 0;
 }
 
 // Finds the records that carry the own id.
@@ -155,10 +155,8 @@ int Carry(const std::uint8_t* reply) {
     char text[CTRL_TEXT_SIZE + 1] = {};
     std::memcpy(text, data + CTRL_DATA_TEXT, CTRL_TEXT_SIZE);
     status = WriteText(nullptr, index, text, nullptr);
-    // Stored, though the history did not take it (no historian running): the text is set.
-    if (status == 28153) status = 1;
   }
-  return status == 1 ? 1 : 0;
+  return DbWriteStored(status) ? 1 : 0;
 }
 
 // One second of the field: every point not held by a control moves. A controlled point (a set

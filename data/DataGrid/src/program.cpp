@@ -74,13 +74,6 @@ std::string Cp866(const char* utf8) {
   return out;
 }
 
-
-std::string Utf8(const char* cp866) {
-  char out[1600];
-  if (cp866_to_unc(cp866 ? cp866 : "", out, sizeof out) < 0) out[0] = 0;
-  return out;
-}
-
 // The refusal of a user: the fault-log line and a box with the program's title.
 void Refuse() {
   const char* text = GetMsg(kNoAccess, nullptr);
@@ -226,7 +219,7 @@ int Acknowledge(PtWidget_t*, void*, PtCallbackInfo_t*) {
         kAckRefused, "Сервер %s не принял квитирование: %s. Остались неквитированными: %s");
     QvFormatText(text, sizeof text, format.c_str(), GszServer, reason.c_str(), left.c_str());
     FaultLog(GszAppName, text);
-    PtAskQuestion(gWindow, gProgram, Utf8(text).c_str(), GszFont, "&OK", nullptr, nullptr, 1);
+    PtAskQuestion(gWindow, gProgram, Cp866ToUtf8(text).c_str(), GszFont, "&OK", nullptr, nullptr, 1);
   }
   return Pt_CONTINUE;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "client/ByteOrder.h"
+#include "client/DatabaseMsgHeader.h"
 #include "client/access.h"
 #include "client/controls.h"
 #include "client/events.h"
@@ -439,9 +440,7 @@ int put_zarn_data(RecipeEntry* e) {
       uint16_t index = uint16_t(e->index);
       const int status = ZarnQuery(9, server, nullptr, type, nullptr, &index, nullptr, length,
                                    offset, field.data());
-      // -6 and 28153: stored, though the history did not take it (its queue full, or no
-      // historian running). The value is in the record.
-      return status == -6 || status == 28153 ? 1 : status;
+      return DbWriteStored(status) ? 1 : status;
     }
     default: return 0;
   }
