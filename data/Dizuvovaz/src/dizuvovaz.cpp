@@ -6,6 +6,7 @@
 #include <string>
 
 #include "client/ByteOrder.h"
+#include "client/DatabaseMsgHeader.h"
 #include "client/RecordHeader.h"
 #include "client/codepage.h"
 #include "client/controls.h"
@@ -162,7 +163,8 @@ int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
              GetMsg(kMsgNoOperatorValue, nullptr), &gDialogOpen);
       return Pt_CONTINUE;
   }
-  if (status != 1) {
+  // Stored also when the history did not take it: the point holds the value.
+  if (!DbWriteStored(status)) {
     PdNotChanged(kProgram, status, &gDialogOpen);
     return Pt_CONTINUE;
   }
@@ -178,7 +180,7 @@ int RemoveDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
     if (!PdUserMayAct(&gDialogOpen)) return Pt_CONTINUE;
     int status = GnPointType == 3 ? DizuvovazText(nullptr, GnPointIndex, 0)
                                   : WriteVal(GnPointType, nullptr, GnPointIndex, 0);
-    if (status != 1) {
+    if (!DbWriteStored(status)) {
       PdNotChanged(kProgram, status, &gDialogOpen);
       return Pt_CONTINUE;
     }
