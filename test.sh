@@ -12,6 +12,13 @@ jobs=$(nproc)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j "$jobs"
 
+# Tests run under the operators' locale (Russian, decimal comma), or the one DOVREL_TEST_LOCALE
+# names; the sanitizer run takes the C locale, so CI runs every test under both.
+test_locale=${DOVREL_TEST_LOCALE:-ru_RU.UTF-8}
+[ "$test_locale" = C ] || make_locale "$test_locale"
+unset LC_ALL LC_NUMERIC LC_CTYPE LC_TIME LC_COLLATE LC_MESSAGES LC_MONETARY LANGUAGE
+export LANG="$test_locale"
+
 # Tests run headless, each with a private runtime directory.
 export QT_QPA_PLATFORM=offscreen
 tmp=$(mktemp -d /tmp/dovrel-test.XXXXXX)

@@ -27,6 +27,10 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DDOVREL_BENCH=OFF -DDOVREL_TEST_TIME_FACTOR=3 -DDOVREL_TEST_OPTIMIZE=-O0
 cmake --build "$build" -j "$jobs"
 
+# Tests run in the C locale here (test.sh runs them under the operators' locale).
+export LC_ALL=C
+unset LANGUAGE
+
 # Tests run headless, each with a private runtime directory, as in test.sh.
 export QT_QPA_PLATFORM=offscreen
 tmp=$(mktemp -d /tmp/dovrel-asan.XXXXXX)

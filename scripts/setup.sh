@@ -11,6 +11,7 @@ PACKAGES=(
   libasound2-dev
   libargon2-dev
   iproute2  # network namespaces of the standby pair test over TCP
+  locales  # the Release tests run under the operators' locale, ru_RU.UTF-8
   libxcb1-dev  # the GUI layer asks the X11 window manager about its frames
   # The test on a real display: an X server without a screen, a light window manager, and the
   # tools that drive it, read its window tree and its pixels.
@@ -41,3 +42,13 @@ export CCACHE_NOHASHDIR=1
 # The tests share a precompiled header; ccache caches what is built with it only when told to.
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 build=${DOVREL_BUILD_DIR:-$root/build}
+
+# Makes the locale named by $1 (say ru_RU.UTF-8) where the machine lacks it.
+make_locale() {
+  local name=$1 lang=${1%%.*} charset=${1#*.}
+  local canon
+  canon=$(printf '%s' "$name" | tr 'A-Z' 'a-z' | sed 's/utf-8$/utf8/')
+  locale -a 2>/dev/null | tr 'A-Z' 'a-z' | grep -qx "$canon" && return 0
+  echo "Making the locale $name"
+  localedef -i "$lang" -f "$charset" "$name"
+}

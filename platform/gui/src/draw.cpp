@@ -1,6 +1,7 @@
 // The draw context: graphics state and primitives over a QPainter, the repaint and
 // region targets of the default context, and the application object for painting.
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -410,7 +411,12 @@ void gui_ensure_app() {
   static char arg0[] = "dovrel";
   static char* argv[] = {arg0, nullptr};
   // A full widget application, so that the widget half finds the one it needs.
+  gui_new_application(argc, argv);
+}
+
+void gui_new_application(int& argc, char** argv) {
   new QApplication(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
 }
 
 QColor gui_qcolor(PgColor_t colour) {

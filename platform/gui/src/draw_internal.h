@@ -62,6 +62,11 @@ void gui_draw_forget_state();
 // QApplication is created (so the widget half can use it; it checks for one first).
 // Without a display and without QT_QPA_PLATFORM the offscreen platform is chosen.
 void gui_ensure_app();
+// Creates the one Qt application. Qt takes the whole locale from the environment; numbers
+// through the C library (printf, strtod, sscanf) are then put back to the C locale's form, so
+// that files, requests and values to the plant read and write alike on any machine. Texts,
+// letters and the rest of the user's locale stay as the environment gives them.
+void gui_new_application(int& argc, char** argv);
 
 // The Qt font of a suite font name ("helv10b", "TextFont09", "courier", ...); an unknown
 // name gives the default font (DejaVu Sans, 10 pixels).

@@ -712,7 +712,7 @@ int PtInit(const char* name) {
   std::snprintf(program, sizeof program, "%s", name && *name ? name : "dovrel");
   static char* argv[] = {program, nullptr};
   static int argc = 1;
-  new QApplication(argc, argv);
+  gui_new_application(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   Clock();
   // A program started by a press elsewhere (a launcher's button) opens where the pointer is:

@@ -5,7 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -715,4 +718,30 @@ TEST_F(Loop, APopUpMenuOrAnotherWindowLeavesTheFocusOfTheFieldUnderIt) {
   EXPECT_EQ(other_got, 1);
   PtDestroyWidget(other);
   PtDestroyWidget(win);
+}
+
+// Started under a decimal-comma locale, a program with windows still writes and reads numbers
+// in the one form its files, requests and the plant use; the rest of the locale is the user's.
+static void StartUnderRussianLocale() {
+  setenv("LC_ALL", "ru_RU.UTF-8", 1);
+  if (PtInit("locale_test") != 0) _exit(2);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", 3.5);
+  if (std::strcmp(text, "3.5") != 0) _exit(3);
+  if (std::strtod("3.25", nullptr) != 3.25) _exit(4);
+  double read = 0;
+  if (std::sscanf("0.5", "%lf", &read) != 1 || read != 0.5) _exit(5);
+  // Letters are still the user's: the character type stays UTF-8.
+  const char* ctype = std::setlocale(LC_CTYPE, nullptr);
+  if (ctype == nullptr || std::strstr(ctype, "UTF-8") == nullptr) _exit(6);
+  _exit(0);
+}
+
+TEST(Locale, NumbersKeepTheirFormUnderADecimalCommaLocale) {
+  if (std::setlocale(LC_ALL, "ru_RU.UTF-8") == nullptr) {
+    GTEST_SKIP() << "the locale ru_RU.UTF-8 is not made on this machine (test.sh makes it)";
+  }
+  std::setlocale(LC_ALL, "C");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(StartUnderRussianLocale(), ::testing::ExitedWithCode(0), "");
 }
