@@ -355,6 +355,19 @@ TEST_F(TcpTransportTest, ExchangesThroughZarnd) {
   EXPECT_TRUE(EchoCameBack(900));
 }
 
+// A host given longer than twelve characters (here a dotted address of fifteen) is reached by
+// its whole name: cut, it would name another host or none.
+TEST_F(TcpTransportTest, ALongHostNameIsReachedWhole) {
+  setenv("SRVRLIST", "T,@[1]127.000.000.002", 1);
+  ServerListEntry* e = Attach();
+  ASSERT_NE(e, nullptr);
+  EXPECT_STREQ(e->slot[0].host, "127.000.000.002");
+  EXPECT_EQ(e->slot[0].kind, SLOT_KIND_TCP);
+  _SetHeader(REQ_PING | 0x100, 0, 16, 0);
+  ASSERT_EQ(DoSend(ZarnServerLoc(nullptr)), 0);
+  EXPECT_EQ(DbMsgStatus(GvpMessageBuffer), 1);
+}
+
 TEST_F(TcpTransportTest, TimeOutWithAnAnsweringHostClosesTheSocket) {
   ServerListEntry* e = Attach();
   ASSERT_NE(e, nullptr);
