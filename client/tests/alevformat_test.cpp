@@ -152,6 +152,32 @@ TEST_F(AlarmLines, RecordAlarmsWithTheDefaults) {
   EXPECT_EQ(Line(none), kDate);
 }
 
+// A value wider than its column is shown whole, on screen and on paper: in exponent form when
+// the fixed form does not fit, and the later columns move right by what still does not fit. A
+// value cut to the column would read as another number (1234567.0 as "123456", 1.235e+06 as
+// "1.235").
+TEST_F(AlarmLines, AValueWiderThanItsColumnIsShownWhole) {
+  GstAlEvFormat.valueWidth = 6;
+  AlarmEventRecord hh = Numeric(0x6 | 0x1000000, 1234567.0, 120);
+  hh.body.alarm.detail.numeric.precision = 1;
+  const std::string expected = Cols({{0, kDate}, {18, "!!!"}, {22, "BOILER"}, {41, "TEMP"},
+                                     {78, "1.235e+06"}, {94, "degC"}, {101, "120.0 HH limit"}});
+  EXPECT_EQ(Line(hh), expected);
+  EXPECT_EQ(Trimmed(ConstructMP(&hh, "T1")->text),
+            Cols({{0, kDate}, {18, "!!!"}, {22, "BOILER"}, {41, "TEMP"}, {78, "1.235e+06"},
+                  {94, "degC"}, {101, "120.0    HH limit"}}));
+  // A value that fits keeps its column and the layout.
+  hh.value = 1234.5;
+  EXPECT_EQ(Line(hh), Cols({{0, kDate}, {18, "!!!"}, {22, "BOILER"}, {41, "TEMP"},
+                            {78, "1234.5"}, {91, "degC"}, {98, "120.0 HH limit"}}));
+  // Out of range on paper: the value after the raw one is whole too.
+  AlarmEventRecord oor = Numeric(0x6 | 0x40000000, 1234567.0, 100, 149);
+  oor.body.alarm.detail.numeric.precision = 1;
+  EXPECT_EQ(Trimmed(ConstructMP(&oor, "T1")->text),
+            Cols({{0, kDate}, {18, "!"}, {22, "BOILER"}, {41, "TEMP"},
+                  {78, "f(149.0) = 1.235e+06"}, {105, "degC"}, {112, "100.0    Out of range"}}));
+}
+
 // A value the operator holds on the point (flag 0x40) is said to be his, not set beside an
 // alarm text and its limit as if the field had brought it.
 TEST_F(AlarmLines, AnOperatorsValueIsSaidToBeHis) {
