@@ -308,8 +308,10 @@ class Builder {
     // The description message: at byte 40 when given there, else the record's message number.
     int number = s.zero != 0 ? int(s.zero) : e_->alarmCode;
     if (!s.description[0] && number != 0) {
-      Msg m(number);
-      SetAlarmText(s.description, m.text);
+      // Kept as the record keeps its texts, in CP866: in UTF-8 a long Russian text would not
+      // fit the field and would be cut in the middle of a letter.
+      const char* text = GetMsg(number, nullptr);
+      SetAlarmText(s.description, text ? text : "");
     }
     line_.Put(p_, server_.c_str(), 12);
     std::string source = Field(s.source), description = Field(s.description);
