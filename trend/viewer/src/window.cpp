@@ -270,6 +270,11 @@ void switch_online_offline(int on) {
       if (p->current_graph < TREND_MAX_GRAPHS && p->graphs[p->current_graph])
         annotate = p->graphs[p->current_graph]->annotation_mode[p->current_half == 1 ? 1 : 0];
     update_popup_menu(TrendPopupMenu, 0, -1, -1, annotate, -1);
+    // Online the points hold the values sampled at each tick; offline the last window shows
+    // what the history holds, with the times that the annotations are edited at.
+    McStart();
+    draw_all(1);
+    McStop();
   }
 }
 
