@@ -211,7 +211,7 @@ TEST_F(RecipeRun, EntriesInOrder) {
   Add(h, RECP_WRITE, nullptr, 0, "1");                             // no point: nothing
   Add(h, RECP_SHELL, nullptr, 0, "exit 3");
   Add(h, RECP_SHELL, nullptr, 0, "");
-  std::strcpy(RecipeTarget(Add(h, RECP_PANELVIEW, nullptr, 0, "-S 1")), "BoilerHouse");
+  std::strcpy(RecipeTarget(Add(h, RECP_PANELVIEW, nullptr, 0, "-S 1")), "Boiler House");
   Add(h, RECP_CURVEWATCH, nullptr, 0, "-f 'two words' \"x y\"");
   Add(h, RECP_REPORTRUN, nullptr, 0, "-d");  // an empty target still passes -F
   std::strcpy(RecipeTarget(Add(h, RECP_KREL, nullptr, 0, "x &")), "warmup");
@@ -273,8 +273,8 @@ TEST_F(RecipeRun, EntriesInOrder) {
   const char* own = std::getenv("HOME");
   const std::string home = std::string(" HOME=") + (own ? own : "");
   EXPECT_EQ(lines, (std::vector<std::string>{
-                       "CurveWatch -f two words x y" + home,
-                       "PanelView -f BoilerHouse -S 1" + home,
+                       "CurveWatch -f 'two words' 'x y'" + home,
+                       "PanelView -f 'Boiler House' -S 1" + home,
                        "ReportRun -F -d HOME=" + std::string(ConfPath()),
                        "krel -f warmup x" + home,
                    }));
