@@ -209,8 +209,16 @@ void LogEntryEvent(const RecipeEntry* e) {
       }
     }
   }
+  // A field other than the value (a limit, a flag, a text) is named first, so that the event
+  // is not read as a process value of the point.
+  std::string action = LoadAction();
+  if (e->field != 1) {
+    std::string field = FieldDefName(e->fieldDef);
+    if (field.empty()) field = "field " + std::to_string(e->field);
+    action = field + ": " + action;
+  }
   GenOpLogEvent(e->point.group, e->point.record, GszUserName, getnid(), value.c_str(),
-                LoadAction().c_str());
+                action.c_str());
 }
 
 }  // namespace
