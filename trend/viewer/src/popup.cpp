@@ -103,7 +103,7 @@ void open_trend(PtCallbackInfo_t*) {
   if (r == -1) printf("%s\n", PW_err_msg);
   if (r != 1) return;
   PlotRec* p = Trnd_ptr->plot;
-  if (!OnlineOnly && !(p->flags & PL_REAL_TIME_ONLY) && OnlineOperation) switch_online_offline(0);
+  if (!OnlineOnly && !(p->flags & PL_REAL_TIME_ONLY) && OnlineOperation) stop_online_operation();
   const int16_t x = p->x, y = p->y;
   const uint16_t w = p->width, h = p->height;
   const PhArea_t page = p->page;
