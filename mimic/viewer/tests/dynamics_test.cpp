@@ -243,23 +243,28 @@ TEST_F(PanelViewLive, RangeTextsByLimit) {
   m.Save("Empty");
   ASSERT_EQ(Start({"-f", "Empty"}), -1000);
   Gob* text = m.Text("", 10, 10, 40);
-  uint8_t table[3][12] = {};
-  const double limits[3] = {10, 20, 30};
-  const int32_t messages[3] = {28030, 28031, 28032};
-  for (int i = 0; i < 3; ++i) {
+  // The last range names a message that does not exist.
+  constexpr int32_t kMissing = 28999;
+  ASSERT_EQ(std::string(GetMsg(kMissing, nullptr)).rfind("MNI:", 0), 0u);
+  uint8_t table[4][12] = {};
+  const double limits[4] = {10, 20, 30, 40};
+  const int32_t messages[4] = {28030, 28031, 28032, kMissing};
+  for (int i = 0; i < 4; ++i) {
     std::memcpy(table[i], &limits[i], 8);
     std::memcpy(table[i] + 8, &messages[i], 4);
   }
   Applied a(pvtest::kValue, 25);
-  SetDynFieldValues(a.field, table, 12, 3);
+  SetDynFieldValues(a.field, table, 12, 4);
   struct Case {
     double value;
     int message;  // 0: unchanged
-  } cases[] = {{15, 28031}, {10, 28030}, {-5, 28030}, {31, 0}};
+  } cases[] = {{15, 28031}, {10, 28030}, {-5, 28030}, {41, 0}, {35, kMissing}, {15, 28031}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     const std::string before = text->text;
-    EXPECT_EQ(a.Apply(text, Record().Put(12, +c.value)), c.message ? 1 : 0);
+    // The missing message's range shows its placeholder, not the text of the range before,
+    // and counts as no entry found.
+    EXPECT_EQ(a.Apply(text, Record().Put(12, +c.value)), c.message && c.message != kMissing ? 1 : 0);
     if (c.message) {
       std::string expected = GetMsg(c.message, nullptr);
       EXPECT_EQ(std::string(text->text), expected.substr(0, 40));
