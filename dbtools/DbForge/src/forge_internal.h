@@ -11,6 +11,7 @@ struct DbTreeNode;
 struct PictItem;
 
 namespace forge {
+constexpr int kNameInUse = 28961;  // a refused create or rename: the name is in use
 extern PtWidget_t* gWindow;
 extern ::DbTreeNode* gNodes;  // the tree's nodes in the order built
 extern std::string gYes, gNo;  // the question boxes' button texts

@@ -217,8 +217,8 @@ int DoSaveIt() {
   if (!MayBuild()) return 0;  // the edits stay
   // A rename onto a name in use would write over that record: refused, the edits stay.
   if (GbNameModified && !tableRow && CSGetIndex(GszServer, GszGroup, GuRecType, GszRecord) != 0) {
-    std::string text = Msg(28081) + " (" + Utf8(GszServer) + "->" + Utf8(GszGroup) + "->" +
-                       Utf8(GszRecord) + ")";
+    std::string text = Msg(28081) + ": " + Msg(kNameInUse) + " (" + Utf8(GszServer) + "->" +
+                       Utf8(GszGroup) + "->" + Utf8(GszRecord) + ")";
     FaultLog("DbForge", Cp866(text.c_str()).c_str());
     PtAskQuestion(gWindow, "DbForge", text.c_str(), nullptr, "OK", nullptr, nullptr, 1);
     GbRecordModified = 1;

@@ -610,10 +610,10 @@ TEST(DbForge, NewGroupAndRecord) {
   forge.Close();
 }
 
-// "New record" with the name of a record of that group and type: refused with 28081, the record
-// untouched, the record shown stays current (its type too); a new record in a group that
-// has records of its type takes their colours. Cancel after choosing another type keeps the
-// type of the record shown.
+// "New record" with the name of a record of that group and type: refused with 28081 saying
+// that the name is in use, the record untouched, the record shown stays current (its type
+// too); a new record in a group that has records of its type takes their colours. Cancel
+// after choosing another type keeps the type of the record shown.
 TEST(DbForge, NewRecordWithANameInUse) {
   OPEN_FORGE_OR_SKIP(forge);
   static std::uint8_t before[DBF_RECORD_MAX], after[DBF_RECORD_MAX];
@@ -624,6 +624,8 @@ TEST(DbForge, NewRecordWithANameInUse) {
   NewRecord("Числовая", "TEMP_OUT");
   EXPECT_EQ(gAnswer.shown, 1);
   EXPECT_NE(gAnswer.text.find("Запись не создана"), std::string::npos) << gAnswer.text;
+  EXPECT_NE(gAnswer.text.find("запись с таким именем уже есть"), std::string::npos) << gAnswer.text;
+  EXPECT_NE(gAnswer.text.find("TEMP_OUT)"), std::string::npos) << gAnswer.text;
   ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), after), 1);
   EXPECT_EQ(std::memcmp(before + 68, after + 68, ZarnSizeof(1) - 68), 0) << "the record kept whole";
   EXPECT_STREQ(GszRecord, "PRESSURE");
@@ -698,6 +700,7 @@ TEST(DbForge, RenameOntoANameInUseIsRefused) {
   EXPECT_EQ(DoSaveIt(), 0);
   EXPECT_EQ(gAnswer.shown, 1);
   EXPECT_NE(gAnswer.text.find("Запись не создана"), std::string::npos) << gAnswer.text;
+  EXPECT_NE(gAnswer.text.find("запись с таким именем уже есть"), std::string::npos) << gAnswer.text;
   EXPECT_EQ(Description("PRESSURE"), Cp866("Давление в барабане котла"));
   EXPECT_EQ(GbRecordModified, 1);
   gAnswer = Answer{1};
