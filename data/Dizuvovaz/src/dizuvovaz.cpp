@@ -126,7 +126,7 @@ int TextData(PtWidget_t* text, void*, PtCallbackInfo_t*) {
 }
 
 int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  if (!PdUserMayAct(&gDialogOpen)) return Pt_CONTINUE;
+  if (!PdUserMayAct(&gDialogOpen) || !PdPointStillThere(&gDialogOpen)) return Pt_CONTINUE;
   std::string valueText;
   int status = 1;
   double value = 0;
@@ -192,7 +192,7 @@ int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
 
 int RemoveDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (gOverwritten) {
-    if (!PdUserMayAct(&gDialogOpen)) return Pt_CONTINUE;
+    if (!PdUserMayAct(&gDialogOpen) || !PdPointStillThere(&gDialogOpen)) return Pt_CONTINUE;
     int status = GnPointType == 3 ? DizuvovazText(nullptr, GnPointIndex, 0)
                                   : WriteVal(GnPointType, nullptr, GnPointIndex, 0);
     if (!DbWriteStored(status)) {

@@ -124,6 +124,20 @@ TEST_F(Overwrite, NumericOverwriteAndRemove) {
   EXPECT_DOUBLE_EQ(LeGetF64(Record(1, "LEVEL").data(), RecHead::TimeStamp), stamp);
 }
 
+// The point deleted while the window is open and its index taken by a record made since:
+// the operator value does not reach that record, and the operator is told.
+TEST_F(Overwrite, TheValueGoesToThePointNotItsFormerIndex) {
+  ASSERT_EQ(Start("PUMP", 2), 1);
+  ASSERT_NO_FATAL_FAILURE(GiveIndexAway(2, "PUMP", "VALVE"));
+  PtTestClick(Find("L1"));
+  PtTestClick(Find("DoDizuvovaz"));
+  EXPECT_EQ(gBox, GoneBox("PUMP"));
+  EXPECT_EQ(gEnded, -2);
+  auto r = Record(2, "VALVE");
+  EXPECT_EQ(LeGetU32(r.data(), RecHead::Flags) & 0x40, 0u);
+  EXPECT_EQ(r[RecHead::State], 0);
+}
+
 TEST_F(Overwrite, LogicalButtonsAndTheSameState) {
   ASSERT_EQ(Start("PUMP", 2), 1);
   EXPECT_STREQ(PtTestText(Find("L0")), "Stopped");
