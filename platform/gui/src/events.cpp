@@ -470,10 +470,16 @@ class EventFilter : public QObject {
         if (w && w->qw == o && w->cls->kind == GuiKind::Window) gui_window_state_changed(w);
         return false;
       }
+      case QEvent::Resize: {
+        PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
+        if (w && w->qw == o && w->cls->kind == GuiKind::Window) gui_window_band_moved(w);
+        return false;
+      }
       case QEvent::Move: {
         PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
         if (!w || w->qw != o || w->cls->kind != GuiKind::Window) return false;
         gui_embed_moved(w);  // moved by the program too
+        gui_window_band_moved(w);
         if (w->updating) return false;
         // Where the canvas now stands (the frame around it is the window manager's).
         QWidget* q = w->qw;
