@@ -1207,6 +1207,7 @@ int PhWindowQueryVisible(unsigned flags, unsigned long, int, PhRect_t* rect) {
   QScreen* s = QGuiApplication::primaryScreen();
   bool whole = (flags & Ph_QUERY_CONSOLE) && !(flags & Ph_QUERY_WORKSPACE);
   QRect g = !s ? QRect(0, 0, 1280, 1024) : whole ? s->geometry() : s->availableGeometry();
+  if (s && !whole && gui_workspace(&g)) g = g.intersected(s->geometry());
   *rect = PhRect_t{{(short)g.left(), (short)g.top()}, {(short)g.right(), (short)g.bottom()}};
   return 0;
 }

@@ -433,6 +433,32 @@ QRect PlaceFrame(QRect want, const QRect* owner, const std::vector<QRect>& same_
 }
 }  // namespace
 
+bool gui_workspace(QRect* area) {
+  xcb_connection_t* c = X11Connection();
+  if (!c || !area) return false;
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (!screen) return false;
+  const xcb_atom_t band = Atom(c, "_DOVREL_BAND"), partial = Atom(c, "_NET_WM_STRUT_PARTIAL"),
+                   plain = Atom(c, "_NET_WM_STRUT");
+  uint32_t left = 0, right = 0, top = 0, bottom = 0;
+  for (uint32_t window :
+       Property(c, screen->root, Atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 1024)) {
+    if (!Property(c, window, band, XCB_ATOM_CARDINAL, 1).empty()) continue;
+    std::vector<uint32_t> s = Property(c, window, partial, XCB_ATOM_CARDINAL, 12);
+    if (s.size() < 4) s = Property(c, window, plain, XCB_ATOM_CARDINAL, 4);
+    if (s.size() < 4) continue;
+    left = std::max(left, s[0]);
+    right = std::max(right, s[1]);
+    top = std::max(top, s[2]);
+    bottom = std::max(bottom, s[3]);
+  }
+  const int w = (int)screen->width_in_pixels - (int)left - (int)right;
+  const int h = (int)screen->height_in_pixels - (int)top - (int)bottom;
+  if (w <= 0 || h <= 0) return false;
+  *area = QRect((int)left, (int)top, w, h);
+  return true;
+}
+
 void gui_window_band_moved(PtWidget* w) {
   if (!w->qw || !Bands().count(w->rid) || !w->qw->testAttribute(Qt::WA_WState_Created)) return;
   auto placed = BandPlaces().find(w->rid);
