@@ -522,7 +522,8 @@ TEST_F(OnDisplay, AnAnsweredDialogStaysOverTheAlarmList) {
       << alarms.frame.h;
   bool clicked = false;
   for (int i = 0; i < 5 && !clicked; ++i) {
-    Click(mimic.frame.x + mimic.frame.w / 2, mimic.frame.y + 5);
+    // The mimic's title bar left of the dialog (which reaches down to it over the list).
+    Click(mimic.frame.x + 40, mimic.frame.y + 5);
     clicked = ts::WaitUntil([&] { return Above(mimic.id, alarms.id) && Above(dialog.id, alarms.id); }, 5000);
   }
   ASSERT_TRUE(clicked);
