@@ -155,6 +155,12 @@ export DOVREL_SOUND_DIR="$build/sounds"
 if [ -z "${DOVREL_SOUND_FILE:-}" ] && ! compgen -G "/dev/snd/pcmC*p" >/dev/null; then
   export DOVREL_SOUND_FILE="$run/sounds.log"
 fi
+# The alarm-sound queue between the server and Chimed: one of this installation's own (named
+# after its directory), so that another installation on the same host (a second demo, a test)
+# neither takes this plant's sounds nor gives it its own. A queue given in the environment stays.
+if [ -z "${DOVREL_SOUND_QUEUE:-}" ]; then
+  export DOVREL_SOUND_QUEUE="/dovrel_sound_$(printf '%s' "$run" | cksum | cut -d' ' -f1)"
+fi
 # NetGate's rights file and logs.
 mkdir -p "$run/netgate"
 cp "$root/demo/Ngw.cfg" "$run/netgate/"

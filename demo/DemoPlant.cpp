@@ -492,18 +492,30 @@ int Show(const char* server) {
 
   Header(REQ_ALARM_SUBSCRIBE, 20, 0);
   if (Send(20) >= 0 && DbMsgStatus(g_buf.data()) == 255) {
-    Header(REQ_ALARM_READ, 20, 0);
-    if (Send(20) >= 0 && DbMsgStatus(g_buf.data()) == 1) {
-      int n = DbGetI16(g_buf.data(), 18);
-      std::printf("  alarm and event list: %d entries\n", n);
-      // The last entries as the alarm display shows them: the line format of AlmMsgCfg.dat
-      // (its defaults when the file is missing), with the texts the server holds.
-      std::vector<AlarmEventRecord> last;
-      for (int i = n > 5 ? n - 5 : 0; i < n; ++i) {
+    // The list comes a reply's worth at a time (about 140 entries): read on until a reply
+    // brings none, so that the count and the last entries are the list's, however long.
+    int n = 0;
+    bool read = false;
+    std::vector<AlarmEventRecord> last;
+    for (;;) {
+      Header(REQ_ALARM_READ, 20, 0);
+      if (Send(20) < 0 || DbMsgStatus(g_buf.data()) != 1) break;
+      read = true;
+      const int got = DbGetI16(g_buf.data(), 18);
+      const int room = int((g_buf.size() - 20) / sizeof(AlarmEventRecord));
+      if (got <= 0 || got > room) break;
+      n += got;
+      for (int i = got > 5 ? got - 5 : 0; i < got; ++i) {
         AlarmEventRecord r;
         std::memcpy(&r, g_buf.data() + 20 + size_t(i) * sizeof r, sizeof r);
         last.push_back(r);
       }
+      if (last.size() > 5) last.erase(last.begin(), last.end() - 5);
+    }
+    if (read) {
+      std::printf("  alarm and event list: %d entries\n", n);
+      // The last entries as the alarm display shows them: the line format of AlmMsgCfg.dat
+      // (its defaults when the file is missing), with the texts the server holds.
       bool lines = ClientServerAttach(64000, server) != nullptr;
       if (lines) {
         AlEvFormat format;

@@ -522,7 +522,8 @@ TEST_F(OnDisplay, AnAnsweredDialogStaysOverTheAlarmList) {
       << alarms.frame.h;
   bool clicked = false;
   for (int i = 0; i < 5 && !clicked; ++i) {
-    Click(mimic.frame.x + mimic.frame.w / 2, mimic.frame.y + 5);
+    // The mimic's title bar left of the dialog (which reaches down to it over the list).
+    Click(mimic.frame.x + 40, mimic.frame.y + 5);
     clicked = ts::WaitUntil([&] { return Above(mimic.id, alarms.id) && Above(dialog.id, alarms.id); }, 5000);
   }
   ASSERT_TRUE(clicked);
@@ -532,6 +533,122 @@ TEST_F(OnDisplay, AnAnsweredDialogStaysOverTheAlarmList) {
   EXPECT_TRUE(Waited([&] { return Above(dialog.id, alarms.id); })) << "the list covers the dialog";
   control.Kill();
   EXPECT_TRUE(Waited([] { return OfClass("Control").empty(); }));
+}
+
+// The point dialogs opened from DataGrid's row menu, dragged onto the alarm band, stay over the
+// list when a new alarm brings it forward, while the keyboard stays in them.
+TEST_F(OnDisplay, PointDialogsStayOverTheAlarmList) {
+  for (const char* command : {"./Lockout -D DEMO -G BOILER -R TEMP_SP -T 1",
+                              "./Dizuvovaz -D DEMO -G BOILER -R TEMP_OUT -T 1"}) {
+    SCOPED_TRACE(command);
+    Window alarms;
+    ASSERT_TRUE(Waited([&] {
+      const Window first = One("Текущие тревоги");
+      usleep(300000);
+      alarms = One("Текущие тревоги");
+      return alarms.id && alarms.viewable && alarms.frame.y == first.frame.y;
+    }));
+    ts::Child dialog_program("/bin/sh", {"-c", DemoShell(command)});
+    Window dialog;
+    ASSERT_TRUE(Waited([&] {
+      const std::vector<Window> shown = OfProcess(dialog_program.pid());
+      return !shown.empty() && (dialog = shown[0]).id && Focus() == dialog.id;
+    }));
+    ASSERT_TRUE(Ok("xdotool windowmove --sync " + std::to_string(dialog.id) + " 300 60"));
+    ASSERT_TRUE(Waited([&] { return (dialog = Info(dialog.id)).frame.Overlaps(alarms.frame); }));
+    // The mimic over the list and the dialog over both, the keyboard left in the dialog: the
+    // alarm then has to bring the list forward.
+    const Window mimic = One("Котельная");
+    bool under = false;
+    for (int i = 0; i < 5 && !under; ++i) {
+      Ok("xdotool windowraise " + std::to_string(mimic.id));
+      Ok("xdotool windowraise " + std::to_string(dialog.id));
+      under = ts::WaitUntil([&] {
+        return Above(mimic.id, alarms.id) && Above(dialog.id, mimic.id) && Focus() == dialog.id;
+      }, 5000);
+    }
+    ASSERT_TRUE(under);
+    ASSERT_TRUE(Ok(DemoShell("./DemoPlant reset DEMO")));
+    ASSERT_TRUE(Ok(DemoShell("./DemoPlant trip DEMO")));
+    EXPECT_TRUE(Waited([&] { return Above(alarms.id, mimic.id); })) << "no new alarm raised the list";
+    usleep(1500000);
+    EXPECT_TRUE(Waited([&] { return Above(dialog.id, alarms.id); })) << "the list covers the dialog";
+    EXPECT_EQ(Focus(), dialog.id);
+    dialog_program.Kill();
+    EXPECT_TRUE(Waited([&] { return OfProcess(dialog_program.pid()).empty(); }));
+  }
+}
+
+// Tab out of the control's value field goes to the buttons: nothing is sent, the dialog stays;
+// Escape then cancels.
+TEST_F(OnDisplay, TabInTheControlDialogSendsNothing) {
+  ts::Child control("/bin/sh", {"-c", DemoShell("./Control -G BOILER -R TEMP_SP -T 1")});
+  ASSERT_TRUE(Waited([] { return !OfClass("Control").empty(); }));
+  const Window dialog = OfClass("Control")[0];
+  ASSERT_TRUE(Waited([&] { return Focus() == dialog.id; }));
+  Ok("xdotool type --delay 40 64");
+  Key("Tab");
+  usleep(2000000);
+  EXPECT_EQ(control.Wait(0), -1) << "the control was sent as the field was left";
+  EXPECT_EQ(OfClass("Control").size(), 1u);
+  Key("Escape");
+  int status = -1;
+  EXPECT_TRUE(Waited([&] { return (status = control.Wait(0)) != -1; }));
+  EXPECT_EQ(status, 1) << "cancelled, nothing sent";
+}
+
+// Escape closes the single-point dialogs and the accumulator display.
+TEST_F(OnDisplay, EscapeClosesThePointDialogs) {
+  for (const char* command :
+       {"./AlarmGate -D DEMO -G BOILER -R TEMP_OUT -T 1", "./Lockout -D DEMO -G BOILER -R TEMP_SP -T 1",
+        "./Dizuvovaz -D DEMO -G BOILER -R TEMP_OUT -T 1",
+        "./TallyPanel -D DEMO -G METERING -R GAS_TOTAL -T 4"}) {
+    SCOPED_TRACE(command);
+    ts::Child program("/bin/sh", {"-c", DemoShell(command)});
+    Window w;
+    ASSERT_TRUE(Waited([&] {
+      const std::vector<Window> shown = OfProcess(program.pid());
+      return !shown.empty() && (w = shown[0]).id && Focus() == w.id;
+    }));
+    Key("Escape");
+    EXPECT_TRUE(Waited([&] { return program.Wait(0) != -1; })) << "Escape did not close it";
+    program.Kill();
+  }
+}
+
+// A maximized window leaves the bar and the alarm list free: their bands are the window
+// manager's struts. Restored, it goes back where it was.
+TEST_F(OnDisplay, AMaximizedWindowLeavesTheBandsFree) {
+  const Window alarms = One("Текущие тревоги");
+  const int band_end = alarms.frame.y + alarms.frame.h;
+  ts::Child events("/bin/sh", {"-c", DemoShell("./EventBoard")});
+  ASSERT_TRUE(Waited([] { return One("Журнал событий").id != 0; }));
+  const Window before = One("Журнал событий");
+  Window board = before;
+  auto maximized = [&] {
+    return Out("xprop -id " + std::to_string(board.id) + " _NET_WM_STATE").find("MAXIMIZED_VERT") !=
+           std::string::npos;
+  };
+  // A double click on the title bar maximizes and restores (openbox's own binding).
+  const std::string title_bar = std::to_string(before.frame.x + before.frame.w / 2) + " " +
+                                std::to_string(before.frame.y + 5);
+  Ok("xdotool mousemove --sync " + title_bar + " click --repeat 2 --delay 80 1");
+  EXPECT_TRUE(Waited([&] {
+    board = Info(board.id);
+    return maximized() && board.frame.w == kScreenWidth;
+  }));
+  EXPECT_GE(board.frame.y, band_end);
+  EXPECT_EQ(board.frame.y + board.frame.h, kScreenHeight);
+  EXPECT_EQ(Bar().client.y, 0);
+  EXPECT_EQ(One("Текущие тревоги").frame.y, alarms.frame.y);
+  Ok("xdotool mousemove --sync " + std::to_string(board.frame.x + board.frame.w / 2) + " " +
+     std::to_string(board.frame.y + 5) + " click --repeat 2 --delay 80 1");
+  EXPECT_TRUE(Waited([&] {
+    board = Info(board.id);
+    return !maximized() && board.frame.y == before.frame.y && board.frame.h == before.frame.h;
+  }));
+  events.Kill();
+  EXPECT_TRUE(Waited([] { return One("Журнал событий").id == 0; }));
 }
 
 // Windows of the suite open clear of the bar and of the alarm list's band, with their frames

@@ -53,6 +53,7 @@ std::string Text(int number) { return DvlMsgUtf8(number); }
 constexpr int kTextSetThisNode = 27525, kTextSetAllNodes = 27526;  // formats of the time
 constexpr int kTextNotSet = 27527;  // the time, the script and its exit status
 constexpr int kTextNoAccess = 28030;
+constexpr int kTextNobodyIn = 28035;  // nobody logged in at the node
 
 // A box over the window (an error, or what was done); the focus it takes does not end the
 // program.
@@ -60,6 +61,16 @@ void ErrorBox(const char* utf8) {
   DialogActive = 1;
   PtAskQuestion(gWindow, nullptr, utf8, "helv12", "OK", nullptr, nullptr, 1);
   DialogActive = 0;
+}
+
+bool MaySetClock() {
+  if (CurrentAccessLevelAM() >= kSuperUserLevel) return true;
+  char message[512], utf8[1024];
+  QvFormatMsg(message, sizeof message, GszUserName[0] ? kTextNoAccess : kTextNobodyIn);
+  FaultLog(GszAppName, message);
+  cp866_to_unc(message, utf8, sizeof utf8);
+  ErrorBox(utf8);
+  return false;
 }
 
 }  // namespace
@@ -86,7 +97,9 @@ int init_date_time(int argc, char** argv) {
     printf("%s: %s\n", PW_exec_name, PW_err_msg);
     End(-1);
   }
-  if (!DefaultServerAttach(64000) || CurrentAccessLevelAM() < kSuperUserLevel) End(-1);
+  if (!DefaultServerAttach(64000)) End(-1);
+  // Started from the bar's clock by a user who may not set it: told, not ended without a word.
+  if (!MaySetClock()) End(-1);
   return GetSavedFontByNum(gFont, sizeof gFont, kFontRow) == 0 ? 0 : 2;
 }
 
@@ -160,20 +173,6 @@ void ClockSetScriptPath(const char* name, char* path, int size) {
   }
   snprintf(path, static_cast<size_t>(size), "%s/%s", RunPath(), name);
 }
-
-namespace {
-
-bool MaySetClock() {
-  if (CurrentAccessLevelAM() >= kSuperUserLevel) return true;
-  char message[512], utf8[1024];
-  QvFormatMsg(message, sizeof message, kTextNoAccess);
-  FaultLog(GszAppName, message);
-  cp866_to_unc(message, utf8, sizeof utf8);
-  ErrorBox(utf8);
-  return false;
-}
-
-}  // namespace
 
 int apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   char text[31];

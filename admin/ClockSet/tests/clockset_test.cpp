@@ -202,8 +202,16 @@ TEST_F(Clock, FailuresAreShown) {
     ASSERT_EQ(AddUserAM(&user, group, nullptr), 1);
   }
   ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  // Told (the bar's clock starts it for whoever is at the node): a lower user is refused for
+  // his rights, nobody logged in is told so.
   ASSERT_EQ(LoginAM("almost", "", 0, &level, nullptr), 1);
+  gBoxes.clear();
   EXPECT_EQ(Start({"-c", script_}), -1);
+  EXPECT_EQ(gBoxes, std::vector<std::string>{"Недостаточно прав доступа"});
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  gBoxes.clear();
+  EXPECT_EQ(Start({"-c", script_}), -1);
+  EXPECT_EQ(gBoxes, std::vector<std::string>{"Никто не вошёл в систему"});
 }
 
 // The clock is set only while the user in force at the node is a super-user: after the
@@ -227,7 +235,7 @@ TEST_F(RightsAtTheAction, ClockSetApply) {
     gBoxes.clear();
     EXPECT_EQ(Apply(TimeText(now)), -1000) << then;
     ASSERT_EQ(gBoxes.size(), 1u) << then;
-    EXPECT_EQ(gBoxes[0], "Недостаточно прав доступа") << then;
+    EXPECT_EQ(gBoxes[0], *then ? "Недостаточно прав доступа" : "Никто не вошёл в систему") << then;
     EXPECT_EQ(Log(), "") << then;
   }
 }

@@ -19,6 +19,7 @@
 #include "client/records.h"
 #include "client/serverlist.h"
 #include "platform/gui/config.h"
+#include "platform/gui/draw.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "suite/dvlapp.h"
@@ -233,6 +234,32 @@ void FitToWindow(int width, int height) {
   }
 }
 
+// Whether the settings file gave the window's width: without one the window opens wide enough
+// for a whole line of the list (the last column of the line format and who acknowledged).
+bool gWidthGiven = false;
+
+// The width of a window whose list shows a whole line in the list's font, within the screen.
+int WholeLineWidth() {
+  const AlEvFormat& f = GstAlEvFormat;
+  int chars = 0;
+  const int32_t columns[][2] = {{f.millisPos, f.millisWidth},     {f.serverPos, f.serverWidth},
+                                {f.groupPos, f.groupWidth},       {f.recordPos, f.recordWidth},
+                                {f.valuePos, f.valueWidth},       {f.unitsPos, f.unitsWidth},
+                                {f.descriptionPos, f.descriptionWidth},
+                                {f.commentPos, f.commentWidth},   {f.markerPos, f.markerWidth}};
+  for (const auto& c : columns)
+    if (c[1] > 0 && c[0] >= 0 && c[0] < 1000 && c[1] < 1000) chars = std::max(chars, int(c[0] + c[1]));
+  // Who acknowledged, after the text: " (" user "," node ")".
+  chars += 2 + 24 + 1 + 3 + 1;
+  PhRect_t e{};
+  PhPoint_t at{0, 0};
+  if (!PgExtentText(&e, &at, GszFontList, "M", 1)) return 0;
+  // The list's frame, its scroll bar and a cell's margins, then the window's border round it.
+  const int width = chars * (e.lr.x - e.ul.x + 1) + 2 * 2 + 16 + 2 * 3 + 6;
+  const PhDim_t screen = PhotonScreenSize();
+  return std::min(width, int(screen.w));
+}
+
 void set_parameters(PtWidget_t* window) {
   const EventBoardSettings& s = GstSettings;
   if (!s.print)
@@ -343,6 +370,7 @@ int ConnectToZarn() {
 
 int get_config_file() {
   GstSettings = EventBoardSettings{1, 1, 1, 750, 460, -1000, -1000, 1};
+  gWidthGiven = false;
   PxCONFIG_CONTEXT* cx = PxConfigOpenCx(ConfigFile().c_str(), PxCONFIG_READ, 0);
   GnConfigOpened = cx != nullptr;
   if (!cx) return 0;
@@ -350,7 +378,9 @@ int get_config_file() {
   PxConfigReadIntCx(cx, "Window", "MIN", 1, &s.min);
   PxConfigReadIntCx(cx, "Window", "RESIZE", 1, &s.resize);
   PxConfigReadIntCx(cx, "Window", "HELP", 1, &s.help);
-  PxConfigReadIntCx(cx, "Window", "Width", 750, &s.width);
+  PxConfigReadIntCx(cx, "Window", "Width", -1, &s.width);
+  gWidthGiven = s.width != -1;
+  if (!gWidthGiven) s.width = 750;
   PxConfigReadIntCx(cx, "Window", "Height", 460, &s.height);
   PxConfigReadIntCx(cx, "Window", "X", -1000, &s.x);
   PxConfigReadIntCx(cx, "Window", "Y", -1000, &s.y);
@@ -435,6 +465,16 @@ PtWidget_t* EventBoardOpenWindow() {
   // First phase: fonts and the settings.
   SetFonts(window);
   if (GnConfigOpened) set_parameters(window);
+  if (!gWidthGiven) {
+    PhArea_t area;
+    PtWidgetArea(window, &area);
+    const int whole = WholeLineWidth();
+    if (whole > area.size.w) {
+      PhDim_t dim{static_cast<unsigned short>(whole), area.size.h};
+      PtSetResource(window, Pt_ARG_DIM, &dim, 0);
+      FitToWindow(whole, area.size.h);
+    }
+  }
   PtRealizeWidget(window);
   // Second phase: today, the filters, the selectors and the list.
   Today();

@@ -565,6 +565,29 @@ TEST_F(EventDay, AnAcknowledgementLineIsWholeOnScreenInTheFileAndInPrint) {
   const std::vector<std::string> ends = {"Тревога квитирована (operator,1)",
                                          "Верхний аварийный предел (квит.) (engineer,1)"};
   Open();
+  // No size saved: the window opens wide enough for each line whole, who acknowledged too.
+  PtTestWait(200);
+  GnHourS = 0;
+  GnHour = 24;
+  ShowDay("05.03.09");
+  ASSERT_EQ(nTotalEventCount, 2u);
+  {
+    PhArea_t opened{};
+    PtWidgetArea(EventListWidget_g, &opened);
+    const char* font = PtGetString(EventListWidget_g, Pt_ARG_LIST_FONT);
+    for (int i = 0; i < 2; ++i) {
+      std::string line = Line(i);
+      line.erase(line.find_last_not_of(' ') + 1);
+      const DvlListItem* items = static_cast<const DvlListItem*>(
+          PtGetData(EventListWidget_g, Dvl_ARG_LIST_ITEMS, nullptr));
+      ASSERT_NE(items, nullptr);
+      PhRect_t e{};
+      PhPoint_t at{0, 0};
+      ASSERT_TRUE(PgExtentText(&e, &at, items[i].font ? items[i].font : font, line.c_str(),
+                               int(line.size())));
+      EXPECT_LE(e.lr.x - e.ul.x + 1, opened.size.w - 2 * 2 - 16 - 2 * 3) << line;
+    }
+  }
   // The operator widens the window: the list follows it.
   PhDim_t wide{1598, 600};
   PtSetResource(window_, Pt_ARG_DIM, &wide, 0);

@@ -160,7 +160,11 @@ PtWidget_t* TallyPanelOpenWindow() {
     return nullptr;
   }
   PtSetResource(window, Pt_ARG_WINDOW_RENDER_FLAGS, 0, Ph_WM_RENDER_RESIZE | Ph_WM_RENDER_MAX);
-  if (PtWidget_t* ok = Find("ButtOK")) PtAddCallback(ok, Pt_CB_ACTIVATE, Close, nullptr);
+  if (PtWidget_t* ok = Find("ButtOK")) {
+    PtAddCallback(ok, Pt_CB_ACTIVATE, Close, nullptr);
+    // Its one button closes it: Enter and Escape too.
+    PtDialogButtons(window, ok, ok);
+  }
   if (PtWidget_t* timer = Find("Timer"))
     PtAddCallback(timer, Pt_CB_TIMER_ACTIVATE, TallyPanelTimer, nullptr);
   PtRealizeWidget(window);

@@ -220,6 +220,8 @@ PtWidget_t* AgOpenWindow() {
   add("password", Pt_CB_ACTIVATE, password_activate_cb);
   add("Apply", Pt_CB_ACTIVATE, Apply);
   add("Cancel", Pt_CB_ACTIVATE, Cancel);
+  // Escape cancels; Enter in the password field checks the password, elsewhere nothing.
+  PtDialogButtons(window, nullptr, Find("Cancel"));
   PtAddCallback(window, Pt_CB_LOST_FOCUS, LostFocus, nullptr);
   Setup(window, nullptr, nullptr);
   PtRealizeWidget(window);

@@ -56,6 +56,9 @@ bool gOverwritten = false;
 int gHelpOpen = 0;
 int gDialogOpen = 0;
 bool gTextTooLong = false;  // the text typed does not fit the record
+// The operator keyed a value, chose a state or typed a text and has not applied it: the window
+// stays when it loses the focus instead of ending with the entry lost.
+bool gEdited = false;
 
 PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
 
@@ -106,6 +109,7 @@ int ReadLocked(int type, int index, int length, uint8_t* rec) {
 int Keypad(PtWidget_t* key, void*, PtCallbackInfo_t*) {
   const char* data = static_cast<const char*>(PtGetData(key, Pt_ARG_USER_DATA, nullptr));
   if (data && *data) KeypadKey(data[0]);
+  gEdited = true;
   return Pt_CONTINUE;
 }
 
@@ -114,6 +118,7 @@ int Button(PtWidget_t* button, void*, PtCallbackInfo_t*) {
   if (!data || !std::isdigit(static_cast<unsigned char>(data[0]))) return Pt_CONTINUE;
   GnChosenState = data[0] - '0';
   ShowState("NewValue", GnChosenState);
+  gEdited = true;
   return Pt_CONTINUE;
 }
 
@@ -122,6 +127,7 @@ int TextData(PtWidget_t* text, void*, PtCallbackInfo_t*) {
   gTextTooLong =
       unc_to_cp866(PtGetString(text, Pt_ARG_TEXT_STRING), GszEnteredText, sizeof GszEnteredText) < 0;
   if (gTextTooLong) GszEnteredText[0] = 0;
+  gEdited = true;
   return Pt_CONTINUE;
 }
 
@@ -226,7 +232,7 @@ int GotFocus(PtWidget_t*, void*, PtCallbackInfo_t*) {
 }
 
 int LostFocus(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  if (!gHelpOpen && !gDialogOpen && PtModalDepth() == 0) PdEndProgram(0);
+  if (!gHelpOpen && !gDialogOpen && !gEdited && PtModalDepth() == 0) PdEndProgram(0);
   return Pt_CONTINUE;
 }
 
@@ -407,6 +413,7 @@ int Setup(PtWidget_t* window, void*, PtCallbackInfo_t*) {
 PtWidget_t* DzOpenWindow() {
   PtWidget_t* window = ApCreateModule("Dizuvovaz", nullptr, nullptr);
   if (!window) return nullptr;
+  gEdited = false;
   gWindow = window;
   DvlInitContainerText(window);
   Setup(window, nullptr, nullptr);
@@ -416,6 +423,8 @@ PtWidget_t* DzOpenWindow() {
   add("DoDizuvovaz", Pt_CB_ACTIVATE, DoDizuvovaz);
   add("Remove", Pt_CB_ACTIVATE, RemoveDizuvovaz);
   add("Cancel", Pt_CB_ACTIVATE, DoCancel);
+  // Escape cancels; Enter does not write the value.
+  PtDialogButtons(window, nullptr, Find("Cancel"));
   PtAddCallback(window, Pt_CB_LOST_FOCUS, LostFocus, nullptr);
   PtAddCallback(window, Pt_CB_GOT_FOCUS, GotFocus, nullptr);
   PtAddCallback(window, Pt_CB_WINDOW, Help, nullptr);

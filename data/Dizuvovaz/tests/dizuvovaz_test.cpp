@@ -154,8 +154,15 @@ TEST_F(Overwrite, LogicalButtonsAndTheSameState) {
   EXPECT_TRUE(EventSeen("PUMP", 28926, "Running"));
 
   ASSERT_EQ(Start("PUMP", 2), 1);
+  // Untouched, the window ends as it loses the focus; a state chosen and not yet written keeps
+  // it (another window opened over it loses nothing).
+  PtTestWindowEvent(window_, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
+  EXPECT_EQ(gEnded, 0);
+  ASSERT_EQ(Start("PUMP", 2), 1);
   PtTestClick(Find("L0"));
   EXPECT_STREQ(PtTestText(Find("NewValue")), "Stopped");
+  PtTestWindowEvent(window_, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
+  EXPECT_EQ(gEnded, -2);
   PtTestClick(Find("DoDizuvovaz"));
   r = Record(2, "PUMP");
   EXPECT_EQ(r[RecHead::State], 0);

@@ -39,6 +39,9 @@ constexpr int kReasonTooLong = 28937;
 PtWidget_t* gWindow = nullptr;
 int gDialogOpen = 0;
 bool gReasonTooLong = false;  // the reason typed does not fit the record
+// The operator changed the choice or the reason and has not applied it: the window stays when
+// it loses the focus (another window opened over it) instead of ending with the typing lost.
+bool gEdited = false;
 
 PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
 
@@ -105,6 +108,7 @@ std::string LongNameReason() {
 
 int ContInhibit(PtWidget_t* toggle, void*, PtCallbackInfo_t*) {
   GnPendingInhibit = (PtWidgetFlags(toggle) & Pt_SET) ? 1 : 0;
+  gEdited = true;
   return Pt_CONTINUE;
 }
 
@@ -114,6 +118,7 @@ int ChangeReasonData(PtWidget_t* text, void*, PtCallbackInfo_t*) {
   gReasonTooLong =
       unc_to_cp866(PtGetString(text, Pt_ARG_TEXT_STRING), GszReason, sizeof GszReason) < 0;
   if (gReasonTooLong) GszReason[0] = 0;
+  gEdited = true;
   return Pt_CONTINUE;
 }
 
@@ -172,7 +177,7 @@ int Cancel(PtWidget_t*, void*, PtCallbackInfo_t*) {
 }
 
 int LostFocus(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  if (!gDialogOpen && PtModalDepth() == 0) PdEndProgram(0);
+  if (!gDialogOpen && !gEdited && PtModalDepth() == 0) PdEndProgram(0);
   return Pt_CONTINUE;
 }
 
@@ -241,6 +246,7 @@ int Setup(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   PtSetResource(Find("Inhibit"), Pt_ARG_FLAGS, GnPendingInhibit ? long(Pt_SET) : 0L, Pt_SET);
   GszReason[0] = 0;
   gReasonTooLong = false;
+  gEdited = false;
   char shown[800] = " ";
   if (ReadLockoutText(GszReason) && cp866_to_unc(GszReason, shown, sizeof shown) < 0) shown[0] = 0;
   PtSetResource(Find("Reason"), Pt_ARG_TEXT_STRING, shown[0] ? shown : " ", 0);
@@ -266,6 +272,8 @@ PtWidget_t* LoOpenWindow() {
   add("Apply", Pt_CB_ACTIVATE, Apply);
   add("Cancel", Pt_CB_ACTIVATE, Cancel);
   PtAddCallback(window, Pt_CB_LOST_FOCUS, LostFocus, nullptr);
+  // Escape cancels; Enter does not apply (it may be meant for the reason's next line).
+  PtDialogButtons(window, nullptr, Find("Cancel"));
   PtRealizeWidget(window);
   return window;
 }

@@ -115,6 +115,10 @@ TEST_F(Lock, DisplayOnlyAndCancelAndStarts) {
   ASSERT_EQ(Start({"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2"}), 1);
   PtTestClick(Find("Inhibit"));
   PtTestType(Find("Reason"), "x");
+  // A choice and a reason not applied yet: losing the focus (another window opened over it)
+  // keeps the window with them.
+  PtTestWindowEvent(window_, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
+  EXPECT_EQ(gEnded, -2);
   PtTestClick(Find("Cancel"));
   EXPECT_EQ(gEnded, 0);
   EXPECT_EQ(Flags(2, "PUMP") & 0x400, 0u);

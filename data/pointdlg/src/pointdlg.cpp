@@ -41,6 +41,7 @@ namespace {
 constexpr int kLevelDialog = 32;
 constexpr int kLevelSuper = 240;
 constexpr int kNoAccess = 28030;
+constexpr int kNobodyIn = 28035;  // nobody logged in at the node
 constexpr int kNotChanged = 28929;     // the point, the reason
 constexpr int kReasonGone = 28960;     // the point is no longer at its index
 
@@ -90,10 +91,12 @@ bool PdUserMayAct(int* dialogOpen) {
 }
 
 void PdRefuse(const char* program, bool closeButton) {
-  const char* text = GetMsg(kNoAccess, nullptr);
+  // The user in force as the last rights check found it: nobody logged in is told as such.
+  const int number = GszUserName[0] ? kNoAccess : kNobodyIn;
+  const char* text = GetMsg(number, nullptr);
   FaultLog(program, text ? text : "");
-  if (closeButton) DvlDispMsgByNum(kNoAccess, program, 29010, 0, 0, nullptr);
-  else DvlDisplayMsg(kNoAccess, program, program, nullptr, nullptr, nullptr);
+  if (closeButton) DvlDispMsgByNum(number, program, 29010, 0, 0, nullptr);
+  else DvlDisplayMsg(number, program, program, nullptr, nullptr, nullptr);
 }
 
 void PdPointLine(const char* program, int text) {

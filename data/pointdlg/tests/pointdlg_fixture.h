@@ -181,7 +181,8 @@ class PointDialogTest : public ::testing::Test {
 
   // The window opened by a user entitled to the action (240); then a logout, a user below 32,
   // or a user holding the program's bit: the action (prepare, then a click on button) is
-  // refused with box 28030, the program goes on and the point's record is unchanged. Last, a
+  // refused with box 28030 (28035 while nobody is logged in), the program goes on and the
+  // point's record is unchanged. Last, a
   // user entitled now takes the action, and the event names that user.
   void ExpectRefusedAtTheAction(uint32_t bit, const std::vector<std::string>& args, int type,
                                 const char* record, const std::function<void()>& prepare,
@@ -198,7 +199,7 @@ class PointDialogTest : public ::testing::Test {
       else ASSERT_EQ(LogoutAM(&level, 0, DemoServer::kName), 1);
       gBox.clear();
       Click(button);
-      EXPECT_EQ(gBox, "Недостаточно прав доступа") << label;
+      EXPECT_EQ(gBox, who ? "Недостаточно прав доступа" : "Никто не вошёл в систему") << label;
       EXPECT_EQ(gEnded, -2) << label;
       EXPECT_EQ(Record(type, record), before) << label;
     }

@@ -336,7 +336,12 @@ void DoNewGroup() {
 }
 
 void DoNewRecord() {
-  if (nItemSelLevel == DBF_LEVEL_NONE || GbSingleRecordMode) return;
+  if (GbSingleRecordMode) return;
+  if (nItemSelLevel == DBF_LEVEL_NONE) {
+    // Nothing chosen in the tree: the new record would have no group. Told, not ignored.
+    Notice("DbForge", Msg(30246));
+    return;
+  }
   // The new record takes the image: the edits of the record shown are offered for saving
   // first (one that does not go through keeps them, and no new record is begun).
   if (GbRecordModified) {

@@ -622,6 +622,14 @@ TEST(DbForge, NewGroupAndRecord) {
   DoNewGroup();  // Escape cancels too
   Dialog("GrpName", "NOT_MADE", "Escape");
   EXPECT_FALSE(GroupExists(GszServer, "NOT_MADE"));
+  // "Новая запись" with nothing chosen in the tree says what is missing and opens nothing.
+  const int level = nItemSelLevel, shown = gAnswer.shown;
+  nItemSelLevel = DBF_LEVEL_NONE;
+  DoNewRecord();
+  EXPECT_EQ(gAnswer.shown, shown + 1);
+  EXPECT_EQ(gAnswer.text, "Новая запись: выберите в дереве группу или запись");
+  EXPECT_EQ(NewDialog(), nullptr);
+  nItemSelLevel = level;
   PtAppRemoveTimer(timer);
 
   // A group selected: a numeric record, then a logical one.

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "client/RecordHeader.h"
+#include "client/codepage.h"
+#include "client/faultlog.h"
+#include "client/msgtext.h"
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/RequestType.h"
@@ -96,6 +99,9 @@ bool ReadByNames(DynDbLink* db, uint16_t* index) {
 
 }  // namespace
 
+// The object has no numeric or logical point with a value: no trend, no history.
+constexpr int kMsgNoTrendPoint = 29473;
+
 void menu_item_sel(const char* tag) {
   if (tag == nullptr || *tag == '\0') return;
   Gob* gob = GstPV.clicked;
@@ -108,6 +114,7 @@ void menu_item_sel(const char* tag) {
   if (action != '0' && action != '2' && action != '3' && action != '7') return;
   if (HiddenOrDisabled(gob)) return;
   DynLinkNode* node = FindGobInDynRecList(GstPV.links, gob->id);
+  bool offered = false;  // a trend or history started for a point of the object
   for (DynRec* link = node ? node->first : nullptr; link != nullptr; link = link->next) {
     DynDbLink* db = DynDbLinkOf(link);
     if (db == nullptr || link->fields == nullptr) continue;
@@ -125,10 +132,17 @@ void menu_item_sel(const char* tag) {
     if (first == nullptr) continue;
     if (db->record_type != RecType::Numeric && db->record_type != RecType::Logical) continue;
     if (!ReadByNames(db, &index)) return;
+    offered = true;
     if (action == '2')
       Start({"CurveWatch", "-i", std::to_string(index), "-J", db->server});
     else
       Start({"HistoryView", "-D", db->server, "-G", db->group, "-T", type, "-R", db->record});
+  }
+  // No point of the object has a value a trend or the history can show: said, not ignored.
+  if ((action == '2' || action == '3') && !offered) {
+    const char* text = GetMsg(kMsgNoTrendPoint, nullptr);
+    PtAskQuestion(GstPV.window, GszAppName, Cp866ToUtf8(text ? text : "").c_str(), nullptr, "OK",
+                  nullptr, nullptr, 1);
   }
 }
 

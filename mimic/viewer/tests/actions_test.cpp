@@ -430,6 +430,9 @@ TEST_F(PanelViewActions, ContextMenuOfGroupsAndTexts) {
   m.Attach(single, pressure);
   Gob* end2 = m.Add(AllocGob(GT_GroupEnd));
   start2->extent = end2->extent = PhRect_t{{10, 100}, {40, 130}};
+  // An object whose point shows no value (no value or bar field).
+  Gob* valueless = m.Rect(300, 200, 330, 230, 0xC0C0C0);
+  m.Attach(valueless, m.Link("BOILER", 2, "BURNER"));
   // A text naming a mimic.
   m.Text("Second", 200, 100, 0, 0x000000, 0xFFFFFF);
   m.Save("Menu");
@@ -476,6 +479,16 @@ TEST_F(PanelViewActions, ContextMenuOfGroupsAndTexts) {
   MenuClick(FindGobId(m.last_id_, &GstPV.drawing));
   ASSERT_EQ(gStarted.size(), 5u);
   EXPECT_EQ(gStarted[4], Run() + "/PanelView -f Second");
+
+  // A point that shows no value: its trend and history say so and start nothing.
+  pvtest::gBoxes.clear();
+  GstPV.clicked = FindGobId(valueless->id, &GstPV.drawing);
+  menu_item_sel("2");
+  menu_item_sel("3");
+  EXPECT_EQ(gStarted.size(), 5u);
+  EXPECT_EQ(pvtest::gBoxes,
+            std::vector<std::string>(2, "PanelView|У объекта нет числовой или логической точки со "
+                                        "значением: тренд и история точки не открываются"));
   PtAppRemoveTimer(picker);
 }
 

@@ -202,7 +202,9 @@ bool AskValue(const Options& o, const Point& p, std::string* value) {
     result = 1;
     return Pt_CONTINUE;
   }, nullptr);
-  PtAddCallback(text, Pt_CB_ACTIVATE, [](PtWidget_t*, void*, PtCallbackInfo_t*) -> int {
+  // Enter in the field sends; leaving it (Tab to the buttons, a click elsewhere) sends nothing.
+  PtAddCallback(text, Pt_CB_ACTIVATE, [](PtWidget_t*, void*, PtCallbackInfo_t* info) -> int {
+    if (info && info->reason_subtype == Pt_CHANGE_ACTIVATE) return Pt_CONTINUE;
     result = 1;
     return Pt_CONTINUE;
   }, nullptr);

@@ -59,6 +59,10 @@ std::string gTyped;
 std::string gHint;
 // Done once while the value box stands, before it is answered.
 std::function<void()> gWhileAsking;
+// The value is typed and the field left with Tab; the box, seen again still standing, is
+// cancelled.
+bool gTabThenCancel = false;
+bool gTabbed = false, gStoodAfterTab = false;
 
 // The time stamp of a numeric record's last write.
 double Stamp(int index) {
@@ -92,6 +96,17 @@ int AnswerWindows(void*, unsigned) {
       std::function<void()> once = std::move(gWhileAsking);
       gWhileAsking = nullptr;
       once();
+    }
+    if (gTabThenCancel) {
+      if (!gTabbed) {
+        gTabbed = true;
+        PtTestType(value, gTyped.c_str());
+        PtTestKey(value, Pk_Tab, 0);
+        return Pt_CONTINUE;
+      }
+      gStoodAfterTab = true;
+      PtTestClick(PtTestFind(window, "cancel"));
+      return Pt_CONTINUE;
     }
     PtTestType(value, gTyped.c_str());
     PtTestClick(PtTestFind(window, "ok"));
@@ -152,6 +167,7 @@ class ControlOnThePlant : public ::testing::Test {
     gTyped.clear();
     gHint.clear();
     gWhileAsking = nullptr;
+    gTabThenCancel = gTabbed = gStoodAfterTab = false;
     timer_ = PtAppAddTimer(30, 30, AnswerWindows, nullptr);
   }
   void TearDown() override {
@@ -271,6 +287,23 @@ TEST_F(ControlOnThePlant, TheUserInForceWhenTheValueIsSentDecides) {
   gWhileAsking = [this] { ASSERT_TRUE(As("chief", "c1")); };
   EXPECT_EQ(Control({"-D", kServer, "-G", "BOILER", "-R", "TEMP_SP", "-T", "1"}), kControlDone);
   EXPECT_EQ(Controls("TEMP_SP"), std::vector<std::string>{"chief=91.0"});
+}
+
+// Leaving the value field (Tab towards the buttons) sends nothing and keeps the box: only
+// Enter in the field or "ОК" sends.
+TEST_F(ControlOnThePlant, TabOutOfTheValueSendsNothing) {
+  ASSERT_TRUE(As("oper", "o1"));
+  const double before = SetPoint();
+  NewEvents();
+  gTyped = "64";
+  gTabThenCancel = true;
+  EXPECT_EQ(Control({"-D", kServer, "-G", "BOILER", "-R", "TEMP_SP", "-T", "1"}),
+            kControlRefused);
+  EXPECT_TRUE(gTabbed);
+  EXPECT_TRUE(gStoodAfterTab) << "the box closed as the field was left";
+  EXPECT_TRUE(gBoxes.empty());
+  EXPECT_TRUE(Controls("TEMP_SP").empty());
+  EXPECT_NEAR(SetPoint(), before, 0.01);
 }
 
 TEST_F(ControlOnThePlant, ALogicalStateReachesThePumpThroughTheIOServer) {

@@ -470,10 +470,16 @@ class EventFilter : public QObject {
         if (w && w->qw == o && w->cls->kind == GuiKind::Window) gui_window_state_changed(w);
         return false;
       }
+      case QEvent::Resize: {
+        PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
+        if (w && w->qw == o && w->cls->kind == GuiKind::Window) gui_window_band_moved(w);
+        return false;
+      }
       case QEvent::Move: {
         PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
         if (!w || w->qw != o || w->cls->kind != GuiKind::Window) return false;
         gui_embed_moved(w);  // moved by the program too
+        gui_window_band_moved(w);
         if (w->updating) return false;
         // Where the canvas now stands (the frame around it is the window manager's).
         QWidget* q = w->qw;
@@ -1201,6 +1207,7 @@ int PhWindowQueryVisible(unsigned flags, unsigned long, int, PhRect_t* rect) {
   QScreen* s = QGuiApplication::primaryScreen();
   bool whole = (flags & Ph_QUERY_CONSOLE) && !(flags & Ph_QUERY_WORKSPACE);
   QRect g = !s ? QRect(0, 0, 1280, 1024) : whole ? s->geometry() : s->availableGeometry();
+  if (s && !whole && gui_workspace(&g)) g = g.intersected(s->geometry());
   *rect = PhRect_t{{(short)g.left(), (short)g.top()}, {(short)g.right(), (short)g.bottom()}};
   return 0;
 }

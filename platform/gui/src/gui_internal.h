@@ -195,6 +195,10 @@ void gui_window_transient(PtWidget* w);  // a window of another window: its dial
 void gui_window_state_changed(PtWidget* w);
 void gui_window_set_state(PtWidget* w, Qt::WindowStates state);  // brought back: keyboard kept
 void gui_window_activated(PtWidget* w);
+void gui_window_band_moved(PtWidget* w);  // a band moved or resized: its strut follows
+// The screen less the struts of other programs' panels (X11; false elsewhere): the suite's own
+// bands are not panels, and a position given relative to the console does not move with them.
+bool gui_workspace(QRect* area);
 void gui_window_to_front(PtWidget* w, bool focus);
 void gui_frame_extents(unsigned long render, int* left, int* top, int* right, int* bottom);
 void gui_window_created(QWidget* q);

@@ -181,6 +181,14 @@ std::set<unsigned long>& Bands() {  // windows (region ids) holding their band o
   return bands;
 }
 
+// Where a band's program put it as it opens: the window manager keeps a window it maps out of
+// the other bands' struts (the bar, mapped again, would go under the alarm list), so the first
+// place it gives a band is corrected once to the program's own.
+std::map<unsigned long, QPoint>& BandPlaces() {
+  static std::map<unsigned long, QPoint> places;
+  return places;
+}
+
 // The frame of a window whose canvas is at rect, with its render flags.
 QRect FrameAround(PtWidget* w, const QRect& canvas) {
   int l = 0, t = 0, r = 0, b = 0;
@@ -329,13 +337,36 @@ void KeepUnder(const std::vector<uint32_t>& over) {
 }
 
 // A window holding a band of the screen is marked so for the other programs of the suite,
-// which read where it stands when they place a window.
+// which read where it stands when they place a window, and tells the window manager the band
+// it holds (its strut: from the screen's edge it is nearer to, to the far side of its frame),
+// so that a maximized window, of the suite or not, leaves the band free.
 void SetBand(PtWidget* w) {
   xcb_connection_t* c = X11Connection();
   if (!c || !w->qw || !Bands().count(w->rid)) return;
+  const xcb_window_t id = (xcb_window_t)w->qw->winId();
   const uint32_t one = 1;
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, (xcb_window_t)w->qw->winId(),
-                      Atom(c, "_DOVREL_BAND", true), XCB_ATOM_CARDINAL, 32, 1, &one);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, Atom(c, "_DOVREL_BAND", true), XCB_ATOM_CARDINAL,
+                      32, 1, &one);
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const QRect whole = screen ? QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels) : QRect();
+  const QRect f = FrameAround(w, w->qw->geometry()).intersected(whole);
+  // left, right, top, bottom, then the start and end of each along its edge
+  uint32_t strut[12] = {};
+  if (!f.isEmpty()) {
+    if (f.center().y() <= whole.center().y()) {
+      strut[2] = (uint32_t)(f.bottom() + 1);
+      strut[8] = (uint32_t)f.left();
+      strut[9] = (uint32_t)f.right();
+    } else {
+      strut[3] = (uint32_t)(whole.bottom() - f.top() + 1);
+      strut[10] = (uint32_t)f.left();
+      strut[11] = (uint32_t)f.right();
+    }
+  }
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, Atom(c, "_NET_WM_STRUT_PARTIAL", true),
+                      XCB_ATOM_CARDINAL, 32, 12, strut);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, Atom(c, "_NET_WM_STRUT", true), XCB_ATOM_CARDINAL,
+                      32, 4, strut);
   xcb_flush(c);
 }
 
@@ -402,6 +433,46 @@ QRect PlaceFrame(QRect want, const QRect* owner, const std::vector<QRect>& same_
 }
 }  // namespace
 
+bool gui_workspace(QRect* area) {
+  xcb_connection_t* c = X11Connection();
+  if (!c || !area) return false;
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (!screen) return false;
+  const xcb_atom_t band = Atom(c, "_DOVREL_BAND"), partial = Atom(c, "_NET_WM_STRUT_PARTIAL"),
+                   plain = Atom(c, "_NET_WM_STRUT");
+  uint32_t left = 0, right = 0, top = 0, bottom = 0;
+  for (uint32_t window :
+       Property(c, screen->root, Atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 1024)) {
+    if (!Property(c, window, band, XCB_ATOM_CARDINAL, 1).empty()) continue;
+    std::vector<uint32_t> s = Property(c, window, partial, XCB_ATOM_CARDINAL, 12);
+    if (s.size() < 4) s = Property(c, window, plain, XCB_ATOM_CARDINAL, 4);
+    if (s.size() < 4) continue;
+    left = std::max(left, s[0]);
+    right = std::max(right, s[1]);
+    top = std::max(top, s[2]);
+    bottom = std::max(bottom, s[3]);
+  }
+  const int w = (int)screen->width_in_pixels - (int)left - (int)right;
+  const int h = (int)screen->height_in_pixels - (int)top - (int)bottom;
+  if (w <= 0 || h <= 0) return false;
+  *area = QRect((int)left, (int)top, w, h);
+  return true;
+}
+
+void gui_window_band_moved(PtWidget* w) {
+  if (!w->qw || !Bands().count(w->rid) || !w->qw->testAttribute(Qt::WA_WState_Created)) return;
+  auto placed = BandPlaces().find(w->rid);
+  if (placed != BandPlaces().end() && w->qw->isVisible()) {
+    const QPoint want = placed->second;
+    BandPlaces().erase(placed);
+    if (w->qw->geometry().topLeft() != want) {
+      w->qw->setGeometry(QRect(want, w->qw->size()));  // its strut follows as the move comes back
+      return;
+    }
+  }
+  SetBand(w);
+}
+
 void gui_window_activated(PtWidget* w) {
   if (g_focus_return.rid != w->rid) {
     ++g_keep_under;  // the operator's doing, not the window manager's as it brings one back
@@ -463,6 +534,7 @@ void gui_window_place(PtWidget* w) {
     at.translate(placed.topLeft() - frame.topLeft());
   }
   if (q->geometry() != at || !q->testAttribute(Qt::WA_Moved)) q->setGeometry(at);
+  if (Bands().count(w->rid) && !q->isVisible() && OnX11()) BandPlaces()[w->rid] = at.topLeft();
   SetBand(w);
 }
 
@@ -608,7 +680,8 @@ int PtWindowReserveBand(PtWidget_t* window, int reserve) {
              window->qw->testAttribute(Qt::WA_WState_Created)) {
     xcb_connection_t* c = X11Connection();
     const xcb_window_t id = (xcb_window_t)window->qw->winId();
-    xcb_delete_property(c, id, Atom(c, "_DOVREL_BAND"));
+    for (const char* name : {"_DOVREL_BAND", "_NET_WM_STRUT_PARTIAL", "_NET_WM_STRUT"})
+      xcb_delete_property(c, id, Atom(c, name));
     xcb_flush(c);
   }
   return 0;
