@@ -370,6 +370,40 @@ TEST_F(FileMenuSteps, AGroupOfTheLibraryIsReplacedOnlyWhenSaid) {
   unlink(group.c_str());
 }
 
+// A group name longer than the editor holds is refused with a box, nothing written; one that
+// fits is saved under its whole name.
+TEST_F(FileMenuSteps, ALongGroupNameIsRefusedNotCut) {
+  const std::string dir = *gConf / ("Gogs/" + std::string(200, 'a'));
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  Gob* box = AddBox();
+  box->flags |= GOB_SELECTED;
+  DoGroup();
+  Gob* end = GstPS.drawing.tail;
+  ASSERT_EQ(+end->type, GT_GroupEnd);
+  gBoxes.clear();
+  const std::string too_long = dir + "/" + std::string(60, 'b') + ".gog";
+  gAnswers = {{"#file:" + too_long, 0}};
+  EXPECT_EQ(SaveGog(end), 0);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("длиннее 258"), std::string::npos) << gBoxes[0];
+  auto entries = [&] {
+    std::vector<std::string> names;
+    if (DIR* listing = opendir(dir.c_str())) {
+      while (dirent* e = readdir(listing))
+        if (e->d_name[0] != '.') names.push_back(e->d_name);
+      closedir(listing);
+    }
+    return names;
+  };
+  EXPECT_TRUE(entries().empty());
+  const std::string fits = dir + "/" + std::string(50, 'b') + ".gog";
+  gAnswers = {{"#file:" + fits, 0}};
+  EXPECT_EQ(SaveGog(end), 1);
+  EXPECT_EQ(entries(), std::vector<std::string>{std::string(50, 'b') + ".gog"});
+  unlink(fits.c_str());
+  rmdir(dir.c_str());
+}
+
 // While a property dialog edits an object, the Tools window takes no command (a new mimic would
 // free the object under the dialog); afterwards it does again.
 TEST_F(FileMenuSteps, TheToolsWindowWaitsForAPropertyDialog) {

@@ -2,6 +2,7 @@
 // file), the File menu's steps and the mimic details dialog, on real files.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -216,6 +217,35 @@ TEST(FilePaths, SplitAndNames) {
   }
   for (const char* bad : {"", ".", "..", "a/b", "../x"}) EXPECT_FALSE(IsMimicFileName(bad)) << bad;
   EXPECT_TRUE(IsMimicFileName("Boiler.House"));
+}
+
+// A drawing file's directory longer than 255 bytes and its name longer than 127 are kept
+// whole: the file written and read is the one chosen. A name no file can have is refused,
+// nothing written.
+TEST_F(Files, LongDrawingPathsKeptWhole) {
+  const std::string dir = Pictures() + "/" + std::string(250, 'd');
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  const std::string name(200, 'n');
+  const std::string path = dir + "/" + name + ".dvp";
+  AddBox(10, 10, 50, 40);
+  ASSERT_EQ(SaveDrawingFile(path.c_str()), 1);
+  EXPECT_EQ(access(path.c_str(), R_OK), 0);
+  FreeDrawing();
+  ASSERT_EQ(LoadDrawingFile(path.c_str()), 1);
+  EXPECT_NE(GstPS.drawing.head, nullptr);
+  char d[8], n[8];
+  EXPECT_FALSE(SplitPath("/p/abcdefgh.dvp", d, sizeof d, n, sizeof n));
+  EXPECT_STREQ(d, "");
+  EXPECT_STREQ(n, "");
+  const std::string too_long = dir + "/" + std::string(300, 'x') + ".dvp";
+  EXPECT_EQ(SaveDrawingFile(too_long.c_str()), 0);
+  EXPECT_EQ(LoadDrawingFile(too_long.c_str()), 0);
+  int entries = 0;
+  if (DIR* listing = opendir(dir.c_str())) {
+    while (dirent* e = readdir(listing)) entries += e->d_name[0] != '.';
+    closedir(listing);
+  }
+  EXPECT_EQ(entries, 1);
 }
 
 TEST_F(Files, FileSteps) {
