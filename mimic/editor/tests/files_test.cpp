@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "editor_env.h"
 #include "mimic/editor/panelsmith.h"
@@ -438,6 +439,48 @@ TEST_F(Files, LinkTreeCommands) {
   EXPECT_EQ(GspEditDynRec, nullptr);
   FreeFieldList(GstCopyDynRec.fields);
   GstCopyDynRec = DynRec{};
+}
+
+// The texts of the boxes shown, each closed with its first button.
+std::vector<std::string> gBoxes;
+int CloseBox(void*, unsigned) {
+  if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
+    PtWidget_t* window = PtGetWindow(message);
+    ApSetName(message, "");
+    gBoxes.push_back(PtTestText(message));
+    PtTestClick(PtTestFind(window, "btn1"));
+  }
+  return Pt_CONTINUE;
+}
+
+// A trend format chosen for a trend link whose name is longer than the link's 80 bytes is
+// refused with a box, the name before kept; one that fits is taken whole.
+TEST_F(Files, ALongTrendFormatNameIsRefusedNotCut) {
+  GuDynType = 204;
+  GstDynRec = DynRec{};
+  PtWidget_t* w = OpenSystemLink();
+  ASSERT_NE(w, nullptr);
+  gBoxes.clear();
+  const unsigned timer = PtAppAddTimer(30, 30, CloseBox, nullptr);
+  auto choose = [&](const std::string& name) {
+    const std::string path = std::string(DovrelTrendPath()) + "/Formats/" + name;
+    PtFileSelCallback_t cb{path.c_str(), 0, Pt_FS_FILE};
+    PtCallbackInfo_t info{};
+    info.cbdata = &cb;
+    PtInvokeCallbackList(ApGetWidgetPtr(w, "TrendSel"), Pt_CB_FS_SELECTION, &info);
+  };
+  const std::string fits = std::string(70, 'f') + ".trd";
+  choose(fits);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(GstDynRec.data)), fits);
+  const std::string too_long = std::string(80, 't') + ".trd";
+  choose(too_long);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(GstDynRec.data)), fits);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  // The name and its limit (the installation's text, or the number and its arguments).
+  EXPECT_NE(gBoxes[0].find(too_long), std::string::npos) << gBoxes[0];
+  EXPECT_NE(gBoxes[0].find(" 80"), std::string::npos) << gBoxes[0];
+  PtAppRemoveTimer(timer);
+  CloseSystemLink();
 }
 
 TEST_F(Files, ActionPanes) {
