@@ -451,6 +451,12 @@ int SetNodeAccess(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 int ApplyMimicDetails(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  // A name typed longer than the index holds stays in the dialog, refused: cut, it would be the
+  // name of another mimic.
+  const char* typed = nullptr;
+  if (PtWidget_t* field = Det("MimicName")) PtGetResource(field, Pt_ARG_TEXT_STRING, &typed, 0);
+  if (typed != nullptr && !ps::NameFits(Utf8ToCp866(typed), sizeof GstPS.mimic_edit.name))
+    return Pt_CONTINUE;
   // A mimic name is one file name: anything else stays in the dialog, refused.
   if (GstPS.mimic_edit.name[0] != '\0' && !IsMimicFileName(GstPS.mimic_edit.name)) {
     const std::string text = ps::Msg(29412);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "client/access.h"
+#include "client/codepage.h"
 #include "client/faultlog.h"
 #include "client/msgtext.h"
 #include "editor_env.h"
@@ -602,6 +603,31 @@ TEST_F(FileMenuSteps, ANameAlreadyThereIsReplacedOnlyWhenSaid) {
   EXPECT_EQ(File("P"), -1);
   EXPECT_EQ(gBoxes.size(), 4u);
   EXPECT_NE(ts::ReadFile(drawing), saved);
+}
+
+// A mimic name typed longer than the index's 60 letters is refused in the details dialog, not
+// cut into the name of another mimic; sixty Cyrillic letters (120 bytes of UTF-8) are taken.
+TEST_F(FileMenuSteps, ALongMimicNameIsRefusedNotCut) {
+  NewMimic();
+  GstPS.mimic_edit = GstPS.mimic;
+  PtWidget_t* det = OpenMimicDet();
+  ASSERT_NE(det, nullptr);
+  PtWidget_t* name = ApGetWidgetPtr(det, "MimicName");
+  const std::string too_long(61, 'm');
+  PtSetResource(name, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(name, too_long.c_str());
+  PtTestClick(ApGetWidgetPtr(det, "Apply"));
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find(too_long + " длиннее 60"), std::string::npos) << gBoxes[0];
+  EXPECT_STREQ(GstPS.mimic.name, "");
+  std::string cyrillic;
+  for (int i = 0; i < 60; ++i) cyrillic += "ж";
+  PtSetResource(name, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(name, cyrillic.c_str());
+  PtTestClick(ApGetWidgetPtr(det, "Apply"));
+  CloseMimicDet();
+  EXPECT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(std::string(GstPS.mimic.name), Utf8ToCp866(cyrillic.c_str()));
 }
 
 // Message texts are formats of their own: conversions the code does not pass change nothing
