@@ -68,7 +68,6 @@ std::string Placed(const std::vector<RowLabel>& labels) {
   return buf;
 }
 
-
 }  // namespace
 
 std::string ReportFilePath(const char* suffix_format) {
@@ -98,11 +97,11 @@ std::string CsvLine(const CsvCell* cells, int count) {
   if (count <= 0) return {};
   // The cells at the positions the packing gives them, however far they reach to either side
   // of the row: a row is written whole, a cell placed later over an earlier one where they meet.
-  struct Placed {
+  struct Cell {
     long at;
     std::string cell;
   };
-  std::vector<Placed> placed;
+  std::vector<Cell> placed;
   long p = 0, k = 0;
   for (int i = 0; i < count; ++i) {
     std::string cell = cells[i].text ? cells[i].text : "";
@@ -124,14 +123,15 @@ std::string CsvLine(const CsvCell* cells, int count) {
     placed.push_back({p, std::move(cell)});
   }
   long from = placed[0].at, end = placed[0].at;
-  for (const Placed& c : placed) {
+  for (const Cell& c : placed) {
     from = std::min(from, c.at);
     end = std::max(end, c.at + static_cast<long>(c.cell.size()));
   }
   // The cell reaching furthest ends in its ';' (a later cell over it ends there too): the line
   // runs up to and including it.
   std::string line(static_cast<size_t>(end - from), ' ');
-  for (const Placed& c : placed) line.replace(static_cast<size_t>(c.at - from), c.cell.size(), c.cell);
+  for (const Cell& c : placed)
+    line.replace(static_cast<size_t>(c.at - from), c.cell.size(), c.cell);
   return line;
 }
 
