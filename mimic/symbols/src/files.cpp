@@ -53,8 +53,8 @@ constexpr int kSymbolMax = sizeof SymName_g - 1;
 bool NameFits(const std::string& name, int limit) {
   if (name.size() <= static_cast<size_t>(limit)) return true;
   char message[1024];
-  QvFormatText(message, sizeof message, Text(kMsgTooLong).c_str(), Cp866ToUtf8(name.c_str()).c_str(),
-               std::to_string(limit).c_str());
+  QvFormatText(message, sizeof message, Text(kMsgTooLong).c_str(),
+               Cp866ToUtf8(name.c_str()).c_str(), std::to_string(limit).c_str());
   PtMessageBox(gSaveDlg, Text(30395).c_str(), message, nullptr, Text(30398).c_str());
   return false;
 }
