@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/gui/widgets.h"
 
@@ -83,8 +85,8 @@ int DoWeStartup();
 void CheckHistorianFiles();
 void CheckFS(int error, const char* path);
 // Reads <CONFPATH>/System/ZarnOptions.dat into argv ("Zarn" first, at most 30 words, a null
-// after the last); the words live in store (32 x 256 bytes). Returns the argument count.
-int ZarnOptions(char* argv[32], char store[32][256]);
+// after the last); the words live in store, each whole, however long. Returns the argument count.
+int ZarnOptions(char* argv[32], std::vector<std::string>* store);
 int StartZarnServer();
 int IsLocalZarnServerRunning();
 int cnt_examples();

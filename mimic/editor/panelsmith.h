@@ -344,7 +344,8 @@ int ProgressUpdate(PtWidget_t* timer, void* data = nullptr, PtCallbackInfo_t* in
 bool IsMimicFileName(const char* name);
 // The directory ("." without "/") and the name of a drawing file's path; only a final ".dvp"
 // is taken off the name.
-void SplitPath(const char* path, char* directory, size_t dsize, char* name, size_t nsize);
+// false (both empty) when a part does not fit its buffer.
+bool SplitPath(const char* path, char* directory, size_t dsize, char* name, size_t nsize);
 // The steps of the File menu once chosen: each keeps the current mimic unless the chosen drawing
 // loads. 1 done.
 int OpenMimic(const char* name);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/gui/widgets.h"
 #include "report/form/form.h"
@@ -80,7 +81,11 @@ PtWidget_t* TailWidget(const dyn_header* head);
 PtWidget_t* NextTail(PtWidget_t* tail);
 
 // ---- the form's files ----
-extern char StringFileName[100], DynFileName[100];
+// The form's two files, as long as a path may be.
+constexpr int kFormPathSize = 4096;
+extern char StringFileName[kFormPathSize], DynFileName[kFormPathSize];
+// Both set to the files of the form in dir; false (both as they were) when a path does not fit.
+bool SetFormFileNames(const std::string& dir);
 extern int Max_line;
 // Writes the form on screen under name; 0, or -1 after telling the user (the old form stays).
 int CreateDynFile(int flag, const char* name);

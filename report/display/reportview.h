@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/gui/widgets.h"
 #include "report/form/form.h"
@@ -30,7 +31,9 @@ extern int32_t LEN_STRING;
 extern PhDim_t dim_area;
 extern int Page_border;
 extern int Max_Line;
-extern char StringFileName[256], DynFileName[256], ReportFileBase[256];
+// The form's files and the text reports' base path, as long as a path may be.
+constexpr int kPathSize = 4096;
+extern char StringFileName[kPathSize], DynFileName[kPathSize], ReportFileBase[kPathSize];
 
 // ---- widgets ----
 extern PtWidget_t* window;
@@ -82,14 +85,14 @@ void CreateReportFile866();
 void CreateReportFileUTF8();
 void CreateReportFileCSV();
 // The path of a report file written now with the suffix format.
-void ReportFilePath(const char* suffix_format, char* out, int size);
+std::string ReportFilePath(const char* suffix_format);
 // One CSV line of the cells (label texts in CP866 with their records, in walking order).
-// Returns the line without its line end, empty for a row without labels.
+// Returns the whole line without its line end, empty for a row without labels.
 struct CsvCell {
   const char* text;
   rpt_point point;
 };
-int CsvLine(const CsvCell* cells, int count, char* out, int size);
+std::string CsvLine(const CsvCell* cells, int count);
 
 // ---- printing ----
 // Prints every page on the print context of the process (the frame's print mode).

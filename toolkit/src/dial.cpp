@@ -310,15 +310,16 @@ char* expand_text(const char* dir, char* text, const std::string& own_file) {
 
 bool qv_resolve_dial_name(const char* name, std::string& path) {
   if (!name || !*name) return false;
+  // A path longer than a path may be does not resolve: cut, it would name another file.
   if (name[0] == '.' || name[0] == '/') {
-    path.assign(name, strnlen(name, kMaxPath));
+    if (strlen(name) > static_cast<size_t>(kMaxPath)) return false;
+    path = name;
     return true;
   }
   const char* roots[] = {PW_Root_Dir, PW_Run_Dir, nullptr};
   for (const char* root : roots) {
     char buf[256];
-    QvGetAppPath(buf, root, "Dial", name, 0);
-    if (readable(buf)) {
+    if (QvGetAppPath(buf, root, "Dial", name, 0) && readable(buf)) {
       path = buf;
       return true;
     }

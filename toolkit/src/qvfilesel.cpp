@@ -18,6 +18,9 @@ constexpr int kNameMax = 48;
 
 char FileSelPath[kPathMax + 1];
 char FileSelName[kNameMax + 1];
+// The directory opened last is longer than the directory buffer: no name is applied there
+// until a directory that fits is opened (cut, the path would name another directory).
+bool g_dir_too_long = false;
 
 // The widgets in the order they are made.
 enum Slot { kWindow, kSelect, kNameLabel, kName, kMessage, kButtons, kApply, kCancel };
@@ -51,7 +54,11 @@ int file_select_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   std::string path = qv_data_text(item->path);
   // A directory opened is the one shown: a name typed afterwards belongs there.
   if (item->type == Pt_FS_DIR) {
-    if (item->reason == static_cast<int>(Pt_FS_OPEN_DIR)) CopyCut(FileSelPath, path.c_str(), kPathMax);
+    if (item->reason == static_cast<int>(Pt_FS_OPEN_DIR)) {
+      g_dir_too_long = path.size() > kPathMax;
+      if (!g_dir_too_long) CopyCut(FileSelPath, path.c_str(), kPathMax);
+      check_for_valid_fname(FileSelName);
+    }
     return Pt_CONTINUE;
   }
   if (item->type != Pt_FS_FILE) return Pt_CONTINUE;
@@ -68,6 +75,7 @@ int file_select_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   char dir[kPathMax + 1], name[kNameMax + 1], ext[kNameMax + 1];
   split_filename(path.c_str(), nullptr, dir, name, ext, kNameMax);
   CopyCut(FileSelPath, dir, kPathMax);
+  g_dir_too_long = false;
   if (*ext) snprintf(FileSelName, sizeof FileSelName, "%s.%s", name, ext);
   else CopyCut(FileSelName, name, kNameMax);
   QvPictDialog& d = Dialog();
@@ -81,7 +89,7 @@ int file_select_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 }
 
 int fsel_apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  if (!qv_plain_file_name(FileSelName)) return Pt_CONTINUE;
+  if (!qv_plain_file_name(FileSelName) || g_dir_too_long) return Pt_CONTINUE;
   Dialog().Close(1);
   return Pt_CONTINUE;
 }
@@ -104,7 +112,7 @@ bool qv_plain_file_name(const char* name) {
 int check_for_valid_fname(const char* name) {
   PtWidget_t* apply = g_building ? nullptr : Dialog().widget(kApply);
   if (!apply || !PtWidgetIsAlive(apply)) return 1;
-  bool valid = qv_plain_file_name(name);
+  bool valid = qv_plain_file_name(name) && !g_dir_too_long;
   PtSetResource(apply, Pt_ARG_FLAGS, valid ? 0 : Pt_BLOCKED | Pt_GHOST, Pt_BLOCKED | Pt_GHOST);
   return valid ? 1 : 0;
 }
@@ -116,6 +124,7 @@ int disp_file_select_dial(PtWidget_t* parent, const char* picture, const char* t
   if (!dir || !*dir || !name || d.active()) return 0;
   CopyCut(FileSelPath, dir, kPathMax);
   CopyCut(FileSelName, name, kNameMax);
+  g_dir_too_long = false;
 
   std::string shown_title;
   if (title && *title) shown_title = title;

@@ -142,8 +142,13 @@ char* QvGetAppPath(char* dst, const char* root, const char* subdir, const char* 
     path += '/';
   }
   if (file && *file) path += file;
-  if (path.size() > static_cast<size_t>(kMaxPath)) path.resize(kMaxPath);
   char* out = dst ? dst : PW_FullPath;
+  // A longer path is refused: cut, it would name another file.
+  if (path.size() > static_cast<size_t>(kMaxPath)) {
+    out[0] = '\0';
+    QvSetErrMsg(25000, path.c_str());
+    return nullptr;
+  }
   memcpy(out, path.c_str(), path.size() + 1);
   if (must_exist && access(out, R_OK) != 0) {
     QvSetErrMsg(25000, out);

@@ -85,6 +85,22 @@ TEST_F(QvDialTest, ReadingDropsLineBreaksAndTheFinalSeparator) {
   EXPECT_NE(strstr(PW_err_msg, "missing.dial"), nullptr);
 }
 
+// A dialog file named past 255 characters does not resolve: cut, the name would be that of
+// another file (here one that exists).
+TEST_F(QvDialTest, ANameTooLongForAPathDoesNotResolve) {
+  const std::string dir = tmp_ / "Dial/prog/" + std::string(200, 'd');
+  ASSERT_EQ(mkdir(dir.c_str(), 0775), 0);
+  const std::string name = dir + "/" + std::string(300, 'n');
+  const std::string cut = name.substr(0, 255);
+  ASSERT_TRUE(WriteFile(cut, "another;"));
+  EXPECT_EQ(load_dial_file_into_memory(nullptr, 0, name.c_str()), nullptr);
+  const std::string relative = std::string(200, 'd') + "/" + std::string(300, 'n');
+  EXPECT_EQ(load_dial_file_into_memory(nullptr, 0, relative.c_str()), nullptr);
+  char* text = load_dial_file_into_memory(nullptr, 0, cut.c_str());
+  EXPECT_STREQ(text, "another");
+  free(text);
+}
+
 TEST_F(QvDialTest, DialSearchOrderIsRootThenRunThenParent) {
   TempDir run;
   mkdir((run / "Dial").c_str(), 0775);

@@ -269,4 +269,37 @@ TEST_F(QvFileSelTest, ANameTooLongIsNotAppliedCut) {
   EXPECT_STREQ(name_, "");
 }
 
+// A directory opened whose path is longer than the directory buffer (255 characters) takes no
+// name: Apply stays blocked there, and the directory is never applied cut, as another one.
+TEST_F(QvFileSelTest, ADirectoryTooLongTakesNoName) {
+  const std::string start = tree_ + "/" + std::string(200, 'L');
+  const std::string deep = start + "/" + std::string(60, 'M');
+  ASSERT_EQ(mkdir(start.c_str(), 0775), 0);
+  ASSERT_EQ(mkdir(deep.c_str(), 0775), 0);
+  ASSERT_GT(deep.size(), 255u);
+  name_[0] = '\0';
+  bool blocked = false;
+  int r = Run([&](PtWidget_t* w) {
+    PtTestSelectClicks(Sel(w), 2, 2);  // rows: "..", the deep directory
+    PtTestType(PtTestFind(w, "file_select_name"), "new.dat");
+    blocked = ApplyBlocked(w);
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+    PtTestClick(PtTestFind(w, "file_select_cancel"));
+  }, start, nullptr, 's', 1);
+  EXPECT_EQ(r, 0);
+  EXPECT_TRUE(blocked);
+  EXPECT_EQ(std::string(dir_), start);
+  EXPECT_STREQ(name_, "");
+  // Back up to a directory that fits: the name is taken there.
+  r = Run([&](PtWidget_t* w) {
+    PtTestSelectClicks(Sel(w), 2, 2);
+    PtTestSelectClicks(Sel(w), 1, 2);
+    PtTestType(PtTestFind(w, "file_select_name"), "new.dat");
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+  }, start, nullptr, 's', 1);
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(std::string(dir_), start);
+  EXPECT_STREQ(name_, "new.dat");
+}
+
 }  // namespace

@@ -138,8 +138,13 @@ TEST_F(QvNamesTest, ApplicationPaths) {
   EXPECT_STREQ(PW_FullPath, "../Dial/prog/");
   PW_exec_name[0] = '\0';
   EXPECT_STREQ(QvGetAppPath(buf, "/cfg", "", "f", 0), "/cfg/f");
+  // A path longer than 255 characters is refused, not cut into another file's path.
   std::string long_root(300, 'r');
-  EXPECT_EQ(strlen(QvGetAppPath(buf, long_root.c_str(), "Dial", "f", 0)), 255u);
+  EXPECT_EQ(QvGetAppPath(buf, long_root.c_str(), "Dial", "f", 0), nullptr);
+  EXPECT_STREQ(buf, "");
+  EXPECT_NE(strstr(PW_err_msg, "rrrr/Dial/f"), nullptr) << PW_err_msg;
+  const std::string just(255 - strlen("/Dial/f"), 'j');
+  EXPECT_EQ(strlen(QvGetAppPath(buf, just.c_str(), "Dial", "f", 0)), 255u);
 
   dovrel::test::TempDir tmp;
   strcpy(PW_exec_name, "prog");

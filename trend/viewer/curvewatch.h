@@ -155,6 +155,10 @@ extern int PointFound;
 // Every track: shown, averaging off, a new averaging block and, for a numeric point, its four
 // alarm-limit lines from the record (colour 0, none drawn, when the point is not found).
 void patch_new_pars();
+// The label of an alarm-limit line: the track's label (else its legend), at most 40 bytes cut
+// between letters, and the limit in the point's precision.
+struct QvField;
+std::string alarm_line_text(const TrakRec* track, const QvField* field, double limit);
 // The alarm-limit lines of the graph's tracks in half: erased first when asked, then drawn.
 void draw_alms(GraphRec* graph, int half);
 // Frees the tracks' averaging blocks and alarm-limit lines.

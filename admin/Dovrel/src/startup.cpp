@@ -237,15 +237,12 @@ void CheckHistorianFiles() {
   }
 }
 
-int ZarnOptions(char* argv[32], char store[32][256]) {
-  int argc = 0;
-  snprintf(store[argc], 256, "Zarn");
-  argv[argc] = store[argc];
-  ++argc;
+int ZarnOptions(char* argv[32], std::vector<std::string>* store) {
+  store->assign(1, "Zarn");
   std::string path = std::string(SystemDataPath()) + "/ZarnOptions.dat";
   if (FILE* file = fopen(path.c_str(), "r")) {
-    // Whole lines: a long line read in pieces would cut an option in two, or make a comment
-    // of its rest.
+    // Whole lines and whole words: a long line read in pieces would cut an option in two, or
+    // make a comment of its rest, and a word cut to a buffer would be another option.
     char* line = nullptr;
     size_t capacity = 0;
     while (getline(&line, &capacity, file) >= 0) {
@@ -253,15 +250,15 @@ int ZarnOptions(char* argv[32], char store[32][256]) {
       char* save = nullptr;
       for (char* word = strtok_r(line, " \n", &save); word; word = strtok_r(nullptr, " \n", &save)) {
         StringTrim(word);
-        if (!*word || argc > 30) continue;
-        snprintf(store[argc], 256, "%s", word);
-        argv[argc] = store[argc];
-        ++argc;
+        if (!*word || store->size() > 30) continue;
+        store->push_back(word);
       }
     }
     free(line);
     fclose(file);
   }
+  int argc = 0;
+  for (std::string& word : *store) argv[argc++] = word.data();
   argv[argc] = nullptr;
   return argc;
 }
@@ -270,8 +267,8 @@ int StartZarnServer() {
   DovrelShowZarnLoad(true);
   DovrelSleep(1000);
   char* argv[32];
-  char store[32][256];
-  ZarnOptions(argv, store);
+  std::vector<std::string> store;
+  ZarnOptions(argv, &store);
   std::string path = std::string(RunPath()) + "/Zarn";
   int pid = GDovrelHooks.spawn(P_NOWAIT, path.c_str(), argv);
   for (int failed = 0; !IsLocalZarnServerRunning();) {

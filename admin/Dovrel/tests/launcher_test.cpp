@@ -215,8 +215,8 @@ TEST_F(Launcher, MissingVariablesInOrder) {
 TEST_F(Launcher, ServerOptionsAndPolls) {
   ts::WriteFile(conf_ + "/System/ZarnOptions.dat", "# comment\n-H -d\n\n  x,\n");
   char* argv[32];
-  char store[32][256];
-  ASSERT_EQ(ZarnOptions(argv, store), 4);
+  std::vector<std::string> store;
+  ASSERT_EQ(ZarnOptions(argv, &store), 4);
   EXPECT_STREQ(argv[0], "Zarn");
   EXPECT_STREQ(argv[1], "-H");
   EXPECT_STREQ(argv[2], "-d");
@@ -225,12 +225,18 @@ TEST_F(Launcher, ServerOptionsAndPolls) {
   // A line longer than a read piece keeps its words whole, and its rest is no comment.
   const std::string longword = "-p" + std::string(248, 'a');
   ts::WriteFile(conf_ + "/System/ZarnOptions.dat", "-H " + longword + " #x -d\n-v\n");
-  ASSERT_EQ(ZarnOptions(argv, store), 6);
+  ASSERT_EQ(ZarnOptions(argv, &store), 6);
   EXPECT_STREQ(argv[1], "-H");
   EXPECT_EQ(std::string(argv[2]), longword);
   EXPECT_STREQ(argv[3], "#x");
   EXPECT_STREQ(argv[4], "-d");
   EXPECT_STREQ(argv[5], "-v");
+  // A word longer than 255 bytes is passed whole, not cut into another option.
+  const std::string path = "-p" + std::string(300, 'b') + "/db";
+  ts::WriteFile(conf_ + "/System/ZarnOptions.dat", "-H " + path + " -d\n");
+  ASSERT_EQ(ZarnOptions(argv, &store), 4);
+  EXPECT_EQ(std::string(argv[2]), path);
+  EXPECT_STREQ(argv[3], "-d");
   ts::WriteFile(conf_ + "/System/ZarnOptions.dat", "# comment\n-H -d\n");
 
   // Registered after 58 failed polls: accepted.

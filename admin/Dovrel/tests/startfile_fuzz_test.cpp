@@ -77,12 +77,13 @@ TEST(LauncherFiles, DamagedStartFilesAndServerOptions) {
       [&](const std::string& bytes) {
         ts::WriteFile(options, bytes);
         char* argv[32];
-        char store[32][256];
-        int argc = ZarnOptions(argv, store);
+        std::vector<std::string> store;
+        int argc = ZarnOptions(argv, &store);
         ASSERT_GE(argc, 1);
         ASSERT_LE(argc, 31);
         ASSERT_EQ(argv[argc], nullptr);
-        for (int i = 0; i < argc; ++i) ASSERT_LT(strnlen(argv[i], 256), 256u);
+        ASSERT_EQ(store.size(), static_cast<size_t>(argc));
+        for (int i = 0; i < argc; ++i) ASSERT_EQ(argv[i], store[static_cast<size_t>(i)].data());
       });
   EXPECT_GT(runs, 0);
   unsetenv("CONFPATH");

@@ -174,15 +174,28 @@ int hnd_make_dbinfo_list(const char* spec, const char* path, char* title, DbInfo
       if (last) last->alarm_flags |= HND_ROW_MARK;
       continue;
     }
-    char label[kPartMax + 1] = "", pspec[kPartMax + 1] = "";
-    if (std::sscanf(line, "%80[^|]|%80[^;@^]", label, pspec) != 2) continue;
-    DbInfo* d = hnd_decode_dbspec_string(nullptr, pspec);
+    // The label before the '|', the point's spec after it up to ';', '@' or '^'. A spec longer
+    // than a spec may be is refused: cut, it would name another point (or another class of
+    // it). A longer label is shown cut (CP866: between letters), its row kept.
+    const char* bar = std::strchr(line, '|');
+    if (!bar || bar == line) continue;
+    std::string label(line, static_cast<size_t>(bar - line));
+    std::string pspec(bar + 1, std::strcspn(bar + 1, ";@^"));
+    pspec.erase(pspec.find_last_not_of(" \t") + 1);  // blanks after the class say nothing
+    if (pspec.empty()) continue;
+    if (pspec.size() > static_cast<size_t>(kPartMax)) {
+      std::printf("%s: %s: the point %s is longer than %d characters\n", PW_exec_name, path,
+                  pspec.c_str(), kPartMax);
+      continue;
+    }
+    if (label.size() > static_cast<size_t>(kPartMax)) label.resize(kPartMax);
+    DbInfo* d = hnd_decode_dbspec_string(nullptr, pspec.c_str());
     if (!d) {
       std::printf("%s: %s\n", PW_exec_name, PW_err_msg);
       continue;
     }
     ReadSettings(d);
-    std::snprintf(Label(d), HND_LABEL_SIZE, "%s", label);
+    std::snprintf(Label(d), HND_LABEL_SIZE, "%s", label.c_str());
     append(d);
     last = d;
   }

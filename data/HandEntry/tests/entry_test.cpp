@@ -125,6 +125,10 @@ TEST(PictureFile, Lines) {
       {"!\nP|BOILER.N.P.0\n!\nQ|BOILER.N.Q.0\n", 2, "", {"P*", "Q"}},
       {"junk\nP|BOILER.X.P.0\n<not a title\nR|BOILER.N.R.0;tail\n", 1, "", {"R"}},
       {longLine + "\nC|BOILER.N.C.0\n", 2, "", {"X", "C"}},
+      // A spec longer than 80 characters is refused, not cut into a spec of another class;
+      // a label longer than 80 characters keeps its row.
+      {"P|BOILER.N." + std::string(68, 'R') + ".003\nC|BOILER.N.C.0\n", 1, "", {"C"}},
+      {std::string(90, 'L') + "|BOILER.N.P.0\n", 1, "", {"P"}},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(ts::WriteFile(dir / "pict", c.text));
@@ -138,6 +142,9 @@ TEST(PictureFile, Lines) {
       got.push_back(std::string(d->record) + ((d->alarm_flags & HND_ROW_MARK) ? "*" : ""));
     EXPECT_EQ(got, c.records) << c.text;
   }
+  ASSERT_TRUE(ts::WriteFile(dir / "pict", std::string(90, 'L') + "|BOILER.N.P.0\n"));
+  EXPECT_EQ(hnd_make_dbinfo_list(nullptr, (dir / "pict").c_str(), nullptr, &HndList), 1);
+  EXPECT_EQ(std::string(static_cast<const char*>(HndList->extra)), std::string(80, 'L'));
   // The label is the file's; a picture of more than 50 entries keeps the first 50.
   std::string many;
   for (int i = 0; i < 60; ++i) many += "L" + std::to_string(i) + "|BOILER.N.R" + std::to_string(i) + ".0\n";

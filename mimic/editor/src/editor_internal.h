@@ -16,6 +16,9 @@ std::string Msg(int number);
 void Tell(int number, const char* argument = nullptr);
 // Whether the user logged in at this node now may change mimics, groups and settings (level 128,
 // as to start the editor); when not, said in the fault log and in a box, and false.
+// Whether a name (CP866) fits a field of size bytes with its terminator; a longer one is told
+// and refused, never cut into another name.
+bool NameFits(const std::string& cp866, size_t size);
 bool MayChange();
 void SetCursor(long cursor);
 // The RGB colour selector on a colour with the title text; -2 when cancelled.

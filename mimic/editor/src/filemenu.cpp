@@ -2,6 +2,7 @@
 // drawing file, exit), the save prompt, and the mimic details dialog MimicDet.
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -147,7 +148,7 @@ bool IsMimicFileName(const char* name) {
          strcmp(name, ".") != 0 && strcmp(name, "..") != 0;
 }
 
-void SplitPath(const char* path, char* directory, size_t dsize, char* name, size_t nsize) {
+bool SplitPath(const char* path, char* directory, size_t dsize, char* name, size_t nsize) {
   std::string p = path != nullptr ? path : "";
   const size_t slash = p.rfind('/');
   std::string dir = slash == std::string::npos ? "." : p.substr(0, slash);
@@ -155,8 +156,15 @@ void SplitPath(const char* path, char* directory, size_t dsize, char* name, size
   if (dir.empty()) dir = "/";
   // Only a final ".dvp" goes: a.b.dvp is the drawing a.b, not a.
   if (base.size() > 4 && base.compare(base.size() - 4, 4, ".dvp") == 0) base.resize(base.size() - 4);
-  snprintf(directory, dsize, "%s", dir.c_str());
-  snprintf(name, nsize, "%s", base.c_str());
+  // A part that does not fit is refused, both parts left empty: cut, it would name another file.
+  if (dir.size() >= dsize || base.size() >= nsize) {
+    if (dsize > 0) directory[0] = '\0';
+    if (nsize > 0) name[0] = '\0';
+    return false;
+  }
+  memcpy(directory, dir.c_str(), dir.size() + 1);
+  memcpy(name, base.c_str(), base.size() + 1);
+  return true;
 }
 
 int OpenMimic(const char* name) {
@@ -187,8 +195,8 @@ int OpenMimic(const char* name) {
 }
 
 int LoadDrawingFile(const char* path) {
-  char directory[256], name[128];
-  SplitPath(path, directory, sizeof directory, name, sizeof name);
+  char directory[PATH_MAX], name[NAME_MAX + 1];
+  if (!SplitPath(path, directory, sizeof directory, name, sizeof name)) return 0;
   MimicDrawing drawing{};
   drawing.header.background = GstPS.drawing.header.background;
   uint32_t last = 0;
@@ -207,8 +215,8 @@ int LoadDrawingFile(const char* path) {
 }
 
 int SaveDrawingFile(const char* path) {
-  char directory[256], name[128];
-  SplitPath(path, directory, sizeof directory, name, sizeof name);
+  char directory[PATH_MAX], name[NAME_MAX + 1];
+  if (!SplitPath(path, directory, sizeof directory, name, sizeof name)) return 0;
   return SaveDrawing(&GstPS.drawing, directory, name);
 }
 
@@ -300,8 +308,11 @@ void SaveIt() {
   std::string path = ChooseFile(30439, 30440, 30441);
   if (path.empty()) return;
   // The file written is the one the drawing is loaded from (the name cut at its first dot).
-  char directory[256], name[128];
-  SplitPath(path.c_str(), directory, sizeof directory, name, sizeof name);
+  char directory[PATH_MAX], name[NAME_MAX + 1];
+  if (!SplitPath(path.c_str(), directory, sizeof directory, name, sizeof name)) {
+    Tell(29417, path.c_str());
+    return;
+  }
   const std::string target = std::string(directory) + "/" + name + ".dvp";
   if (access(target.c_str(), F_OK) == 0 && !AskReplace(ToolsWindow())) return;
   if (ps::MayChange() && SaveDrawingFile(path.c_str()) != 1) Tell(29417, path.c_str());
@@ -440,6 +451,12 @@ int SetNodeAccess(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 int ApplyMimicDetails(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  // A name typed longer than the index holds stays in the dialog, refused: cut, it would be the
+  // name of another mimic.
+  const char* typed = nullptr;
+  if (PtWidget_t* field = Det("MimicName")) PtGetResource(field, Pt_ARG_TEXT_STRING, &typed, 0);
+  if (typed != nullptr && !ps::NameFits(Utf8ToCp866(typed), sizeof GstPS.mimic_edit.name))
+    return Pt_CONTINUE;
   // A mimic name is one file name: anything else stays in the dialog, refused.
   if (GstPS.mimic_edit.name[0] != '\0' && !IsMimicFileName(GstPS.mimic_edit.name)) {
     const std::string text = ps::Msg(29412);

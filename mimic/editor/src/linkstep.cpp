@@ -211,7 +211,9 @@ int TrendSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   const std::string root = TrendFormats(), path = cb->path;
   if (path.compare(0, root.size(), root) != 0 || path.size() <= root.size() + 1 || path[root.size()] != '/')
     return Pt_CONTINUE;
-  snprintf(reinterpret_cast<char*>(GstDynRec.data), 81, "%s", path.c_str() + root.size() + 1);
+  const std::string name = path.substr(root.size() + 1);
+  if (!ps::NameFits(name, 81)) return Pt_CONTINUE;
+  snprintf(reinterpret_cast<char*>(GstDynRec.data), 81, "%s", name.c_str());
   if (PtWidget_t* w = Sys("TrendName")) PtSetResource(w, Pt_ARG_TEXT_STRING, GetText(20).c_str(), 0);
   return Pt_CONTINUE;
 }

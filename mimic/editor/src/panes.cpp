@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/codepage.h"
 #include "client/faultlog.h"
 #include "client/msgtext.h"
 #include "client/paths.h"
@@ -177,18 +178,20 @@ int DialSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   const std::string path = cb->path;
   if (path.compare(0, root.size(), root) != 0 || path.size() <= root.size() + 1 || path[root.size()] != '/')
     return Pt_CONTINUE;
-  snprintf(d->file, sizeof d->file, "%s", path.c_str() + root.size() + 1);
+  const std::string name = path.substr(root.size() + 1);
+  if (!ps::NameFits(name, sizeof d->file)) return Pt_CONTINUE;
+  snprintf(d->file, sizeof d->file, "%s", name.c_str());
   ps::SetLabel(Pw("DialFile"), ps::Utf8(d->file));
   return Pt_CONTINUE;
 }
 int DialFile_cb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   DialogListInfo* d = DialList();
   if (d == nullptr) return Pt_CONTINUE;
-  char typed[sizeof d->file];
-  ps::PutCp866(typed, sizeof typed, ps::TextOf(w, info));
-  // A name leading out of the dialog directory is refused as the chooser's is: the field
-  // shows the name kept.
-  if (Qv_name_stays_inside(typed)) memcpy(d->file, typed, sizeof d->file);
+  const std::string typed = Utf8ToCp866(ps::TextOf(w, info).c_str());
+  // A name leading out of the dialog directory is refused as the chooser's is, and so is one
+  // longer than the link holds: the field shows the name kept.
+  if (Qv_name_stays_inside(typed.c_str()) && ps::NameFits(typed, sizeof d->file))
+    snprintf(d->file, sizeof d->file, "%s", typed.c_str());
   ps::SetLabel(w, ps::Utf8(d->file));
   return Pt_CONTINUE;
 }

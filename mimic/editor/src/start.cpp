@@ -74,6 +74,15 @@ void Tell(int number, const char* argument) {
   PtMessageBox(ToolsWindow(), "PanelSmith", Utf8(text).c_str(), GszFont, Msg(30241).c_str());
 }
 
+bool NameFits(const std::string& cp866, size_t size) {
+  if (cp866.size() < size) return true;
+  std::string text(cp866.size() + 512, '\0');
+  QvFormatMsg(text.data(), static_cast<int>(text.size()), 30265, cp866.c_str(),
+              std::to_string(size - 1).c_str());
+  PtMessageBox(ToolsWindow(), "PanelSmith", Utf8(text.c_str()).c_str(), GszFont, Msg(30241).c_str());
+  return false;
+}
+
 bool MayChange() {
   if (GPanelSmithAccessLevel() >= kPanelSmithLevel) return true;
   FaultLog("PanelSmith", GetMsg(28030, nullptr));

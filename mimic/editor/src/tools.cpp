@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,8 @@ MimicDrawing GogDrawing;
 int GnScale = 1;
 
 namespace {
+
+constexpr int kNameTooLong = 30265;  // the name %s is longer than %d characters
 
 PtWidget_t* gGog = nullptr;
 
@@ -383,6 +386,19 @@ int SaveGog(Gob* marker) {
     PtMessageBox(ToolsWindow(), title.c_str(), text.c_str(), GszFont, ps::Msg(30241).c_str());
     return 0;
   }
+  // A name the editor cannot hold whole is refused: cut, it would name another group.
+  const std::string name = chosen.substr(root.size() + 1);
+  const size_t room =
+      root.size() + 2 < sizeof GstPS.gog_path ? sizeof GstPS.gog_path - 2 - root.size() : 0;
+  const size_t limit = std::min(sizeof GstPS.gog_name - 1, room);
+  if (name.size() > limit) {
+    std::string text(name.size() + 512, '\0');
+    QvFormatMsg(text.data(), static_cast<int>(text.size()), kNameTooLong, name.c_str(),
+                std::to_string(limit).c_str());
+    PtMessageBox(ToolsWindow(), title.c_str(), ps::Utf8(text.c_str()).c_str(), GszFont,
+                 ps::Msg(30241).c_str());
+    return 0;
+  }
   // A group of the library under that name is replaced only when the engineer says so.
   if (access(chosen.c_str(), F_OK) == 0) {
     char text[512];
@@ -391,8 +407,8 @@ int SaveGog(Gob* marker) {
                       2) != 1)
       return 0;
   }
-  snprintf(GstPS.gog_name, sizeof GstPS.gog_name, "%s", chosen.c_str() + root.size() + 1);
-  snprintf(GstPS.gog_path, sizeof GstPS.gog_path, "%s/%s", root.c_str(), GstPS.gog_name);
+  snprintf(GstPS.gog_name, sizeof GstPS.gog_name, "%s", name.c_str());
+  snprintf(GstPS.gog_path, sizeof GstPS.gog_path, "%s", chosen.c_str());
   ps::ClearSelection();
   MarkGOBSelected(marker);
   CopySelectedToCopyBuffer();

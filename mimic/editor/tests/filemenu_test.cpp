@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "client/access.h"
+#include "client/codepage.h"
 #include "client/faultlog.h"
 #include "client/msgtext.h"
 #include "editor_env.h"
@@ -370,6 +371,40 @@ TEST_F(FileMenuSteps, AGroupOfTheLibraryIsReplacedOnlyWhenSaid) {
   unlink(group.c_str());
 }
 
+// A group name longer than the editor holds is refused with a box, nothing written; one that
+// fits is saved under its whole name.
+TEST_F(FileMenuSteps, ALongGroupNameIsRefusedNotCut) {
+  const std::string dir = *gConf / ("Gogs/" + std::string(200, 'a'));
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  Gob* box = AddBox();
+  box->flags |= GOB_SELECTED;
+  DoGroup();
+  Gob* end = GstPS.drawing.tail;
+  ASSERT_EQ(+end->type, GT_GroupEnd);
+  gBoxes.clear();
+  const std::string too_long = dir + "/" + std::string(60, 'b') + ".gog";
+  gAnswers = {{"#file:" + too_long, 0}};
+  EXPECT_EQ(SaveGog(end), 0);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("длиннее 258"), std::string::npos) << gBoxes[0];
+  auto entries = [&] {
+    std::vector<std::string> names;
+    if (DIR* listing = opendir(dir.c_str())) {
+      while (dirent* e = readdir(listing))
+        if (e->d_name[0] != '.') names.push_back(e->d_name);
+      closedir(listing);
+    }
+    return names;
+  };
+  EXPECT_TRUE(entries().empty());
+  const std::string fits = dir + "/" + std::string(50, 'b') + ".gog";
+  gAnswers = {{"#file:" + fits, 0}};
+  EXPECT_EQ(SaveGog(end), 1);
+  EXPECT_EQ(entries(), std::vector<std::string>{std::string(50, 'b') + ".gog"});
+  unlink(fits.c_str());
+  rmdir(dir.c_str());
+}
+
 // While a property dialog edits an object, the Tools window takes no command (a new mimic would
 // free the object under the dialog); afterwards it does again.
 TEST_F(FileMenuSteps, TheToolsWindowWaitsForAPropertyDialog) {
@@ -568,6 +603,31 @@ TEST_F(FileMenuSteps, ANameAlreadyThereIsReplacedOnlyWhenSaid) {
   EXPECT_EQ(File("P"), -1);
   EXPECT_EQ(gBoxes.size(), 4u);
   EXPECT_NE(ts::ReadFile(drawing), saved);
+}
+
+// A mimic name typed longer than the index's 60 letters is refused in the details dialog, not
+// cut into the name of another mimic; sixty Cyrillic letters (120 bytes of UTF-8) are taken.
+TEST_F(FileMenuSteps, ALongMimicNameIsRefusedNotCut) {
+  NewMimic();
+  GstPS.mimic_edit = GstPS.mimic;
+  PtWidget_t* det = OpenMimicDet();
+  ASSERT_NE(det, nullptr);
+  PtWidget_t* name = ApGetWidgetPtr(det, "MimicName");
+  const std::string too_long(61, 'm');
+  PtSetResource(name, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(name, too_long.c_str());
+  PtTestClick(ApGetWidgetPtr(det, "Apply"));
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find(too_long + " длиннее 60"), std::string::npos) << gBoxes[0];
+  EXPECT_STREQ(GstPS.mimic.name, "");
+  std::string cyrillic;
+  for (int i = 0; i < 60; ++i) cyrillic += "ж";
+  PtSetResource(name, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(name, cyrillic.c_str());
+  PtTestClick(ApGetWidgetPtr(det, "Apply"));
+  CloseMimicDet();
+  EXPECT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(std::string(GstPS.mimic.name), Utf8ToCp866(cyrillic.c_str()));
 }
 
 // Message texts are formats of their own: conversions the code does not pass change nothing

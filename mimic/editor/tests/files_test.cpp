@@ -2,12 +2,14 @@
 // file), the File menu's steps and the mimic details dialog, on real files.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "editor_env.h"
 #include "mimic/editor/panelsmith.h"
@@ -218,6 +220,35 @@ TEST(FilePaths, SplitAndNames) {
   EXPECT_TRUE(IsMimicFileName("Boiler.House"));
 }
 
+// A drawing file's directory longer than 255 bytes and its name longer than 127 are kept
+// whole: the file written and read is the one chosen. A name no file can have is refused,
+// nothing written.
+TEST_F(Files, LongDrawingPathsKeptWhole) {
+  const std::string dir = Pictures() + "/" + std::string(250, 'd');
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  const std::string name(200, 'n');
+  const std::string path = dir + "/" + name + ".dvp";
+  AddBox(10, 10, 50, 40);
+  ASSERT_EQ(SaveDrawingFile(path.c_str()), 1);
+  EXPECT_EQ(access(path.c_str(), R_OK), 0);
+  FreeDrawing();
+  ASSERT_EQ(LoadDrawingFile(path.c_str()), 1);
+  EXPECT_NE(GstPS.drawing.head, nullptr);
+  char d[8], n[8];
+  EXPECT_FALSE(SplitPath("/p/abcdefgh.dvp", d, sizeof d, n, sizeof n));
+  EXPECT_STREQ(d, "");
+  EXPECT_STREQ(n, "");
+  const std::string too_long = dir + "/" + std::string(300, 'x') + ".dvp";
+  EXPECT_EQ(SaveDrawingFile(too_long.c_str()), 0);
+  EXPECT_EQ(LoadDrawingFile(too_long.c_str()), 0);
+  int entries = 0;
+  if (DIR* listing = opendir(dir.c_str())) {
+    while (dirent* e = readdir(listing)) entries += e->d_name[0] != '.';
+    closedir(listing);
+  }
+  EXPECT_EQ(entries, 1);
+}
+
 TEST_F(Files, FileSteps) {
   NewMimic();
   EXPECT_EQ(static_cast<int16_t>(GstPS.drawing.header.width), 796);
@@ -408,6 +439,48 @@ TEST_F(Files, LinkTreeCommands) {
   EXPECT_EQ(GspEditDynRec, nullptr);
   FreeFieldList(GstCopyDynRec.fields);
   GstCopyDynRec = DynRec{};
+}
+
+// The texts of the boxes shown, each closed with its first button.
+std::vector<std::string> gBoxes;
+int CloseBox(void*, unsigned) {
+  if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
+    PtWidget_t* window = PtGetWindow(message);
+    ApSetName(message, "");
+    gBoxes.push_back(PtTestText(message));
+    PtTestClick(PtTestFind(window, "btn1"));
+  }
+  return Pt_CONTINUE;
+}
+
+// A trend format chosen for a trend link whose name is longer than the link's 80 bytes is
+// refused with a box, the name before kept; one that fits is taken whole.
+TEST_F(Files, ALongTrendFormatNameIsRefusedNotCut) {
+  GuDynType = 204;
+  GstDynRec = DynRec{};
+  PtWidget_t* w = OpenSystemLink();
+  ASSERT_NE(w, nullptr);
+  gBoxes.clear();
+  const unsigned timer = PtAppAddTimer(30, 30, CloseBox, nullptr);
+  auto choose = [&](const std::string& name) {
+    const std::string path = std::string(DovrelTrendPath()) + "/Formats/" + name;
+    PtFileSelCallback_t cb{path.c_str(), 0, Pt_FS_FILE};
+    PtCallbackInfo_t info{};
+    info.cbdata = &cb;
+    PtInvokeCallbackList(ApGetWidgetPtr(w, "TrendSel"), Pt_CB_FS_SELECTION, &info);
+  };
+  const std::string fits = std::string(70, 'f') + ".trd";
+  choose(fits);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(GstDynRec.data)), fits);
+  const std::string too_long = std::string(80, 't') + ".trd";
+  choose(too_long);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(GstDynRec.data)), fits);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  // The name and its limit (the installation's text, or the number and its arguments).
+  EXPECT_NE(gBoxes[0].find(too_long), std::string::npos) << gBoxes[0];
+  EXPECT_NE(gBoxes[0].find(" 80"), std::string::npos) << gBoxes[0];
+  PtAppRemoveTimer(timer);
+  CloseSystemLink();
 }
 
 TEST_F(Files, ActionPanes) {

@@ -243,6 +243,50 @@ TEST_F(Panes, NewRecordsTakeTheirDefaults) {
   EXPECT_EQ(+Record<TextIndexInfo>().base, 3000);
 }
 
+// The texts of the boxes shown, each closed with its first button.
+std::vector<std::string> gBoxes;
+int CloseBox(void*, unsigned) {
+  if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
+    PtWidget_t* window = PtGetWindow(message);
+    ApSetName(message, "");
+    gBoxes.push_back(PtTestText(message));
+    PtTestClick(PtTestFind(window, "btn1"));
+  }
+  return Pt_CONTINUE;
+}
+
+// A dialog file's name longer than the link's 48 bytes, typed or chosen, is refused with a box
+// and the name kept; cut, it would name another file. The limit counts CP866 letters.
+TEST_F(Panes, ALongDialogFileNameIsRefusedNotCut) {
+  ps::SetDialFileSel(pane_);
+  Enter("DialFile", "Plant/Pumps.dial");
+  gBoxes.clear();
+  const unsigned timer = PtAppAddTimer(30, 30, CloseBox, nullptr);
+  const std::string too_long = "Plant/" + std::string(40, 'p') + ".dial";  // 51 bytes
+  Enter("DialFile", too_long.c_str());
+  EXPECT_STREQ(Record<DialogListInfo>().file, "Plant/Pumps.dial");
+  EXPECT_STREQ(PtTestText(Find("DialFile")), "Plant/Pumps.dial");
+  ASSERT_EQ(gBoxes.size(), 1u);
+  // The name and its limit (the installation's text, or the number and its arguments).
+  EXPECT_NE(gBoxes[0].find(too_long), std::string::npos) << gBoxes[0];
+  EXPECT_NE(gBoxes[0].find(" 48"), std::string::npos) << gBoxes[0];
+  const std::string path = std::string(DovrelDialPath()) + "/" + too_long;
+  PtFileSelCallback_t cb{path.c_str(), 0, Pt_FS_FILE};
+  PtCallbackInfo_t info{};
+  info.cbdata = &cb;
+  PtInvokeCallbackList(Find("DialSel"), Pt_CB_FS_SELECTION, &info);
+  EXPECT_STREQ(Record<DialogListInfo>().file, "Plant/Pumps.dial");
+  EXPECT_EQ(gBoxes.size(), 2u);
+  // Cyrillic names of 86 bytes of UTF-8 are 46 letters in CP866: taken whole.
+  std::string cyrillic = "Котлы/";
+  for (int i = 0; i < 35; ++i) cyrillic += "ж";
+  cyrillic += ".dial";
+  Enter("DialFile", cyrillic.c_str());
+  EXPECT_EQ(std::string(Record<DialogListInfo>().file), Utf8ToCp866(cyrillic.c_str()));
+  EXPECT_EQ(gBoxes.size(), 2u);
+  PtAppRemoveTimer(timer);
+}
+
 TEST_F(Panes, DialogListFileAndEditor) {
   ps::SetDialFileSel(pane_);
   EXPECT_STREQ(Record<DialogListInfo>().font, GszFont);

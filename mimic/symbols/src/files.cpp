@@ -23,8 +23,10 @@ namespace {
 
 // Save dialog state.
 char RootPath_g[1025] = "";
-char Group_g[49] = "";
-char Symbol_g[96] = "";
+// The chosen group and symbol (CP866) as typed or chosen, whole: a name longer than the
+// symbol's own group and name take is refused when applied, never cut into another name.
+std::string Group_g;
+std::string Symbol_g;
 int NewGroupFlag_g = 0;
 int Button_g = 0;
 int Pressed_g = 0;
@@ -35,11 +37,26 @@ std::string gApplyText;  // the apply button's own text for the dialog
 std::string Text(int number) { return PixelEdit_Text(number); }
 
 constexpr int kMsgNotLoaded = 29416;  // the picture %s could not be loaded
+constexpr int kMsgTooLong = 30265;    // the name %s is longer than %d characters
 
 PtWidget_t* D(const char* name) { return gSaveDlg ? ApGetWidgetPtr(gSaveDlg, name) : nullptr; }
 
 void Message(PtWidget_t* parent, int text) {
   PtMessageBox(parent, Text(30395).c_str(), Text(text).c_str(), nullptr, Text(30398).c_str());
+}
+
+// The longest group and symbol names the symbol keeps (CP866 bytes, a letter a byte).
+constexpr int kGroupMax = sizeof SymGroup_g - 1;
+constexpr int kSymbolMax = sizeof SymName_g - 1;
+
+// Whether the name (CP866) fits its limit; a longer one is told, named as typed.
+bool NameFits(const std::string& name, int limit) {
+  if (name.size() <= static_cast<size_t>(limit)) return true;
+  char message[1024];
+  QvFormatText(message, sizeof message, Text(kMsgTooLong).c_str(),
+               Cp866ToUtf8(name.c_str()).c_str(), std::to_string(limit).c_str());
+  PtMessageBox(gSaveDlg, Text(30395).c_str(), message, nullptr, Text(30398).c_str());
+  return false;
 }
 
 // The names are CP866, the label UTF-8.
@@ -63,18 +80,18 @@ const char* Selected(PtWidget_t* list) {
 }
 
 // Fills the list and chooses its first item; an empty list keeps the chosen name.
-void Fill(PtWidget_t* list, const char* text, PtWidget_t* field, char* chosen, int size) {
+void Fill(PtWidget_t* list, const char* text, PtWidget_t* field, std::string* chosen) {
   short index = 1;
   if (UpdateListWidgetList(list, text, 1, 0, nullptr, &index, 0) < 0) return;
   PtListSelectPos(list, 1);
-  if (const char* first = Selected(list)) std::snprintf(chosen, size, "%s", Kept(first).c_str());
-  PtSetResource(field, Pt_ARG_TEXT_STRING, Cp866ToUtf8(chosen).c_str(), 0);
+  if (const char* first = Selected(list)) *chosen = Kept(first);
+  PtSetResource(field, Pt_ARG_TEXT_STRING, Cp866ToUtf8(chosen->c_str()).c_str(), 0);
 }
 
 // Whether the chosen symbol is one of the group's symbols (saving would replace it).
 bool Replacing() {
-  const std::string shown = Cp866ToUtf8(Symbol_g);
-  return Symbol_g[0] && PtListItemPos(D("LstSymbols"), shown.c_str()) > 0;
+  const std::string shown = Cp866ToUtf8(Symbol_g.c_str());
+  return !Symbol_g.empty() && PtListItemPos(D("LstSymbols"), shown.c_str()) > 0;
 }
 
 // The apply button's text; a text that cannot be had leaves the picture's own.
@@ -88,28 +105,28 @@ void ShowReplacing() {
   if (Replacing())
     LabelApply(Text(30424));
   else
-    LabelApply(Symbol_g[0] ? Text(30409) : gApplyText);
+    LabelApply(!Symbol_g.empty() ? Text(30409) : gApplyText);
 }
 
 // The group's symbols are listed, none of them chosen: the name stays the one typed (or the
 // image's own), so that an existing symbol is never taken for a new one's name.
 void SetSymbolList() {
-  char dir[1100];
-  std::snprintf(dir, sizeof dir, "%s/%s", RootPath_g, Group_g);
+  const std::string whole = std::string(RootPath_g) + "/" + Group_g;
+  const char* dir = whole.c_str();
   char list[10001];
   PtListDeleteAllItems(D("LstSymbols"));
   if (!make_file_list(dir, list, sizeof list, nullptr, ';', QV_LIST_FILES, nullptr, 1, 1))
     list[0] = '\0';
   short index = 0;
   UpdateListWidgetList(D("LstSymbols"), list, 1, 0, nullptr, &index, 0);
-  PtSetResource(D("EbSymbName"), Pt_ARG_TEXT_STRING, Cp866ToUtf8(Symbol_g).c_str(), 0);
+  PtSetResource(D("EbSymbName"), Pt_ARG_TEXT_STRING, Cp866ToUtf8(Symbol_g.c_str()).c_str(), 0);
   ShowReplacing();
 }
 
 void SetGroupList() {
   char list[1001];
   if (make_file_list(RootPath_g, list, sizeof list, nullptr, ';', QV_LIST_DIRS, nullptr, 0, 1))
-    Fill(D("LstGroups"), list, D("EbGroupName"), Group_g, sizeof Group_g);
+    Fill(D("LstGroups"), list, D("EbGroupName"), &Group_g);
 }
 
 int GroupSelected(PtWidget_t*, void*, PtCallbackInfo_t* info) {
@@ -117,7 +134,7 @@ int GroupSelected(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   if (!l || !l->item || info->reason_subtype != Pt_LIST_SELECTION_FINAL) return Pt_CONTINUE;
   std::string item = l->item;
   PtSetResource(D("EbGroupName"), Pt_ARG_TEXT_STRING, item.c_str(), 0);
-  std::snprintf(Group_g, sizeof Group_g, "%s", Kept(item).c_str());
+  Group_g = Kept(item);
   SetSymbolList();
   return Pt_CONTINUE;
 }
@@ -127,7 +144,7 @@ int SymbSelected(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   if (!l || !l->item || info->reason_subtype != Pt_LIST_SELECTION_FINAL) return Pt_CONTINUE;
   std::string item = l->item;
   PtSetResource(D("EbSymbName"), Pt_ARG_TEXT_STRING, item.c_str(), 0);
-  std::snprintf(Symbol_g, sizeof Symbol_g, "%s", Kept(item).c_str());
+  Symbol_g = Kept(item);
   ShowReplacing();
   return Pt_CONTINUE;
 }
@@ -137,7 +154,7 @@ int GroupNameChanged(PtWidget_t* field, void*, PtCallbackInfo_t*) {
   int pos = PtListItemPos(D("LstGroups"), text.c_str());
   if (pos > 0) {
     PtListSelectPos(D("LstGroups"), pos);
-    std::snprintf(Group_g, sizeof Group_g, "%s", Kept(text).c_str());
+    Group_g = Kept(text);
     SetSymbolList();
   } else {
     NewGroupFlag_g = 1;
@@ -149,7 +166,7 @@ int SymbNameChanged(PtWidget_t* field, void*, PtCallbackInfo_t*) {
   std::string text = PtGetString(field, Pt_ARG_TEXT_STRING);
   int pos = PtListItemPos(D("LstSymbols"), text.c_str());
   if (pos > 0) PtListSelectPos(D("LstSymbols"), pos);
-  std::snprintf(Symbol_g, sizeof Symbol_g, "%s", Kept(text).c_str());
+  Symbol_g = Kept(text);
   ShowReplacing();
   return Pt_CONTINUE;
 }
@@ -157,7 +174,7 @@ int SymbNameChanged(PtWidget_t* field, void*, PtCallbackInfo_t*) {
 // Every change of the typed name is the chosen name at once, and the apply button follows it.
 int SymbNameTyped(PtWidget_t* field, void*, PtCallbackInfo_t*) {
   std::string text = PtGetString(field, Pt_ARG_TEXT_STRING);
-  std::snprintf(Symbol_g, sizeof Symbol_g, "%s", Kept(text).c_str());
+  Symbol_g = Kept(text);
   ShowReplacing();
   return Pt_CONTINUE;
 }
@@ -188,7 +205,7 @@ void AddNewGroup() {
   if (answer == 1) {
     if (!PixelEdit_ValidName(typed.c_str())) {
       Message(gSaveDlg, 30412);
-    } else {
+    } else if (NameFits(typed, kGroupMax)) {
       std::string dir = std::string(RootPath_g) + "/" + typed;
       if (mkdir(dir.c_str(), 0777) != 0) {
         Message(gSaveDlg, 30408);
@@ -199,7 +216,7 @@ void AddNewGroup() {
         int pos = PtListItemPos(D("LstGroups"), item);
         if (pos > 0) {
           PtListSelectPos(D("LstGroups"), pos);
-          std::snprintf(Group_g, sizeof Group_g, "%s", typed.c_str());
+          Group_g = typed;
           SetSymbolList();
           return;
         }
@@ -323,8 +340,8 @@ void NewDlg_Setup(PtWidget_t* dialog) {
 int RunDialog(const char* apply_text, const char* root, char* group, char* name, int* changed) {
   if (!apply_text || !root || !group || !name || !root[0]) return 0;
   std::snprintf(RootPath_g, sizeof RootPath_g, "%s", root);
-  std::snprintf(Group_g, sizeof Group_g, "%s", group);
-  std::snprintf(Symbol_g, sizeof Symbol_g, "%s", name);
+  Group_g = group;
+  Symbol_g = name;
   NewGroupFlag_g = Button_g = Pressed_g = 0;
   gApplyText = apply_text;
   gSaveDlg = ApCreateModule("SaveDlg", nullptr, nullptr);
@@ -347,7 +364,7 @@ int RunDialog(const char* apply_text, const char* root, char* group, char* name,
   // that name.
   SetSymbolList();
   if (Replacing()) {
-    Symbol_g[0] = '\0';
+    Symbol_g.clear();
     SetSymbolList();
   }
   for (;;) {
@@ -362,8 +379,10 @@ int RunDialog(const char* apply_text, const char* root, char* group, char* name,
     if (Button_g != 0) break;
     // Typed names are single file names; others are refused and the dialog stays. A symbol of
     // the group is replaced only when the user says so.
-    if (!PixelEdit_ValidName(Group_g) || !PixelEdit_ValidName(Symbol_g))
+    if (!PixelEdit_ValidName(Group_g.c_str()) || !PixelEdit_ValidName(Symbol_g.c_str()))
       Message(gSaveDlg, 30412);
+    else if (!NameFits(Group_g, kGroupMax) || !NameFits(Symbol_g, kSymbolMax))
+      ;  // told; the dialog stays with the names as typed
     else if (MayReplace())
       break;
     Pressed_g = 0;
@@ -373,12 +392,12 @@ int RunDialog(const char* apply_text, const char* root, char* group, char* name,
   gSaveDlg = nullptr;
   if (Button_g != 0) return 0;
   int differs = 0;
-  if (std::strcmp(group, Group_g) != 0) {
-    std::snprintf(group, 49, "%s", Group_g);
+  if (group != Group_g) {
+    std::snprintf(group, kGroupMax + 1, "%s", Group_g.c_str());
     differs = 1;
   }
-  if (std::strcmp(name, Symbol_g) != 0) {
-    std::snprintf(name, 93, "%s", Symbol_g);
+  if (name != Symbol_g) {
+    std::snprintf(name, kSymbolMax + 1, "%s", Symbol_g.c_str());
     differs = 1;
   }
   if (changed) *changed = differs;

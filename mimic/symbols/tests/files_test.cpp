@@ -328,6 +328,58 @@ TEST_F(Files, NewGroupsAndRefusedNames) {
   EXPECT_FALSE(Exists(library_ / "Alpha/a"));
 }
 
+// A typed name longer than the symbol keeps is refused with a message before anything is made
+// or written, never cut into the name of another group or symbol; the limits count the CP866
+// letters on disk, not the UTF-8 bytes of the field.
+TEST_F(Files, LongNamesRefusedNotCut) {
+  Pxe_InitializeImage(&Image_g, {3, 3}, 0, 33);
+  auto letters = [](size_t n) {
+    std::string utf;
+    for (size_t i = 0; i < n; ++i) utf += "ж";
+    return utf;
+  };
+  auto click = [](const char* button) {
+    return [button](PtWidget_t* dialog) { PtTestClick(ApGetWidgetPtr(dialog, button)); };
+  };
+  auto alpha = [](PtWidget_t* dialog) {
+    PtWidget_t* groups = ApGetWidgetPtr(dialog, "LstGroups");
+    PtTestSelect(groups, PtListItemPos(groups, "Alpha"));
+  };
+  auto symbol = [](const std::string& name) {
+    return [name](PtWidget_t* dialog) { Type(dialog, "EbSymbName", name.c_str()); };
+  };
+  // A new group one letter longer than an existing 48-letter one: asked, then refused.
+  const std::string g48 = Utf8ToCp866(letters(48).c_str());
+  ASSERT_EQ(mkdir((library_ / g48).c_str(), 0755), 0);
+  snprintf(SymName_g, sizeof SymName_g, "pump");
+  gAnswer = 1;
+  size_t boxes = gBoxes.size();
+  gSteps = {[&](PtWidget_t* dialog) { Type(dialog, "EbGroupName", letters(49).c_str()); },
+            click("BtnCancel")};
+  EXPECT_EQ(File('A'), -1000);
+  ASSERT_GE(gBoxes.size(), boxes + 2);
+  EXPECT_NE(gBoxes[boxes + 1].find(letters(49) + " длиннее 48"), std::string::npos)
+      << gBoxes[boxes + 1];
+  EXPECT_FALSE(Exists(library_ / (g48 + Utf8ToCp866("ж"))));
+  // A symbol one letter longer than a 92-letter symbol of the group: refused, the symbol
+  // stays as it was and the dialog stays until cancelled.
+  const std::string s92 = Utf8ToCp866(letters(92).c_str());
+  ASSERT_TRUE(ts::WriteFile(library_ / ("Alpha/" + s92 + ".bmp"), "the symbol"));
+  boxes = gBoxes.size();
+  gSteps = {alpha, symbol(letters(93)), click("BtnApply"), click("BtnCancel")};
+  EXPECT_EQ(File('A'), -1000);
+  ASSERT_EQ(gBoxes.size(), boxes + 1);
+  EXPECT_NE(gBoxes.back().find(" длиннее 92"), std::string::npos) << gBoxes.back();
+  EXPECT_EQ(ts::ReadFile(library_ / ("Alpha/" + s92 + ".bmp")), "the symbol");
+  EXPECT_STREQ(SymName_g, "pump");
+  // Sixty Cyrillic letters, 120 bytes of UTF-8, fit: saved under the whole name.
+  gSteps = {alpha, symbol(letters(60)), click("BtnApply")};
+  EXPECT_EQ(File('A'), -1000);
+  const std::string s60 = Utf8ToCp866(letters(60).c_str());
+  EXPECT_EQ(std::string(SymName_g), s60);
+  EXPECT_TRUE(Exists(library_ / ("Alpha/" + s60 + ".bmp")));
+}
+
 // The symbol chooser's gallery label of a symbol name, once the gallery is filled.
 PtWidget_t* GalleryLabel(PtWidget_t* chooser, const std::string& name) {
   PtWidget_t* display = ApGetWidgetPtr(chooser, "symbol_display");

@@ -410,7 +410,9 @@ int Gauge(DynField* f, Gob* gob, const PvData& d) {
 
 int TrendFile(DynField* f, Gob* gob, const PvData& d) {
   if (gob->type != GT_Rect && gob->type != GT_Bevel) return 0;
-  const std::string file = PvFieldText(f, d, sizeof PvFieldState::text - 1);
+  // Read whole: a name longer than the state keeps is no trend's (cut, it would start another).
+  const std::string file = PvFieldText(f, d, static_cast<size_t>(d.length));
+  if (file.size() > sizeof PvFieldState::text - 1) return 0;
   PvFieldState* s = PvStateOf(f);
   if (file == s->text) return 0;
   // A file from the database is taken only as a plain file name in the trend directory.

@@ -217,6 +217,36 @@ TEST_F(PanelViewHandlers, TextFieldsReadOnlyWithinTheRecord) {
   }
 }
 
+// An embedded trend's file named by a text value longer than the 81 characters the viewer
+// keeps starts no trend: cut, it would be another trend's file.
+std::vector<std::string> gTrends;
+int CatchTrend(int, const char*, char* const argv[]) {
+  gTrends.push_back(argv[2]);  // CurveWatch -f <file> ...
+  return 0;
+}
+TEST_F(PanelViewHandlers, ATrendFileNameTooLongStartsNoTrend) {
+  Gob* box = m.Rect(10, 10, 100, 80, 0xFFFFFF);
+  const auto spawn = PvSpawnProc;
+  PvSpawnProc = CatchTrend;
+  gTrends.clear();
+  struct Case {
+    std::string name;
+    bool started;
+  } cases[] = {{std::string(85, 'b') + ".trd", false}, {std::string(77, 'b') + ".trd", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.size());
+    Record r;
+    std::memcpy(r.bytes + 288, c.name.c_str(), c.name.size() + 1);
+    Applied field({'S', 288, 300}, 23, 3);
+    gTrends.clear();
+    field.Apply(box, r);
+    EXPECT_EQ(gTrends, c.started ? std::vector<std::string>{c.name} : std::vector<std::string>{});
+  }
+  PvSpawnProc = spawn;
+  GnETCount = 0;
+  std::memset(GnETPid, 0, sizeof GnETPid);
+}
+
 // ---- with the server ----
 
 class PanelViewLive : public Viewer {

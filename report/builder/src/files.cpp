@@ -11,7 +11,7 @@
 #include "report/builder/reportsmith.h"
 #include "report/builder/src/builder_internal.h"
 
-char StringFileName[100] = "", DynFileName[100] = "";
+char StringFileName[kFormPathSize] = "", DynFileName[kFormPathSize] = "";
 int Max_line = 0;
 
 int16_t NUM_PAGE = 0;
@@ -86,6 +86,14 @@ void ReportChanged() {
 
 // ---- the header reader ----
 
+bool SetFormFileNames(const std::string& dir) {
+  const std::string s = dir + "/string", d = dir + "/dyna";
+  if (s.size() >= sizeof StringFileName || d.size() >= sizeof DynFileName) return false;
+  memcpy(StringFileName, s.c_str(), s.size() + 1);
+  memcpy(DynFileName, d.c_str(), d.size() + 1);
+  return true;
+}
+
 int PictOpen(int argc, const char* name) {
   CutLineTexts();
   if (argc == 1) {
@@ -93,11 +101,16 @@ int PictOpen(int argc, const char* name) {
     DrawReportPage(0);
     return -1;
   }
-  std::string s = FormStringPath(ConfPath(), name), d = FormDynaPath(ConfPath(), name);
-  snprintf(StringFileName, sizeof StringFileName, "%s", s.c_str());
-  snprintf(DynFileName, sizeof DynFileName, "%s", d.c_str());
+  std::string s = FormStringPath(ConfPath(), name);
   FormHeader h;
   std::string error;
+  if (!SetFormFileNames(FormDirectory(ConfPath(), name))) {
+    printf("ReportSmith: the paths of the form %s are longer than %d bytes\n", name,
+           kFormPathSize - 1);
+    fflush(stdout);
+    ReportExit(-1);
+    return -1;
+  }
   if (ReadFormHeader(s, &h, &error) != 0) {
     ReportExit(-1);
     return -1;

@@ -198,6 +198,13 @@ int ApplyAs_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   std::string name = PtGetString(Crt_name_wdg, Pt_ARG_TEXT_STRING);
   if (!NameTaken(name.c_str())) return Pt_CONTINUE;
   std::string dir = ReportsDir() + "/" + name;
+  // A path the form's file names cannot hold is refused before anything is made: cut, the
+  // form would be saved and never opened again.
+  if (dir.size() + sizeof "/string" > sizeof StringFileName) {
+    ReportNotice(("Путь отчета длиннее " + std::to_string(kFormPathSize - 1) + " байт\n" + dir)
+                     .c_str());
+    return Pt_CONTINUE;
+  }
   const bool made = mkdir(dir.c_str(), 0755) == 0;
   if (!made) {
     if (errno != EEXIST) {
@@ -218,8 +225,7 @@ int ApplyAs_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   snprintf(crt_name, sizeof crt_name, "%s", name.c_str());
   PtSetResource(window, Pt_ARG_WINDOW_TITLE, crt_name, 0);
   CloseList();
-  snprintf(DynFileName, sizeof DynFileName, "%s/dyna", dir.c_str());
-  snprintf(StringFileName, sizeof StringFileName, "%s/string", dir.c_str());
+  SetFormFileNames(dir);
   if (SaveReport() != 0) {
     if (made) rmdir(dir.c_str());
     snprintf(crt_name, sizeof crt_name, "%s", old_name.c_str());

@@ -439,6 +439,36 @@ TEST_F(ReportSaving, ASaveAsTheDiskRefusesKeepsTheName) {
   EXPECT_EQ(Report_changed, 1);
 }
 
+// Under a configuration root longer than a hundred bytes a form with a Cyrillic name is saved
+// under a new name and opened again: its file names are held whole.
+TEST_F(ReportSaving, AFormUnderALongRootOpensAgain) {
+  const std::string root = tmp_->path() + "/" + std::string(100, 'c');
+  ASSERT_EQ(symlink(Conf().c_str(), root.c_str()), 0) << strerror(errno);
+  const std::string conf = getenv("CONFPATH");
+  setenv("CONFPATH", root.c_str(), 1);
+  ZarnPathsReset();
+  Open("КОТЕЛЬНАЯ");
+  EXPECT_EQ(g_exit_status, 1000);
+  EXPECT_EQ(std::string(StringFileName), root + "/Reports_1/reports/КОТЕЛЬНАЯ/string");
+  Change();
+  Menu("СОХРАНИТЬ КАК..");
+  ASSERT_NE(Crt_name_wdg, nullptr);
+  PtTestType(Crt_name_wdg, "СМЕНА");
+  PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
+  EXPECT_STREQ(crt_name, "СМЕНА");
+  EXPECT_EQ(std::string(DynFileName), root + "/Reports_1/reports/СМЕНА/dyna");
+  ReportSmithReset();
+  ReportExit = report_test::RecordExit;
+  snprintf(crt_name, sizeof crt_name, "%s", "СМЕНА");
+  Argc = 3;
+  EXPECT_EQ(BuildReportWindow(), 0);
+  EXPECT_EQ(g_exit_status, 1000);
+  EXPECT_EQ(std::string(StringFileName), root + "/Reports_1/reports/СМЕНА/string");
+  setenv("CONFPATH", conf.c_str(), 1);
+  ZarnPathsReset();
+  unlink(root.c_str());
+}
+
 TEST_F(ReportSaving, OpeningAChangedFormAsksFirst) {
   Open("ASK");
   Change();

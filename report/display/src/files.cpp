@@ -15,8 +15,7 @@
 
 namespace {
 
-constexpr int kLine = 128;      // characters of a text line buffer
-constexpr int kCsvLine = 256;   // characters of a CSV line buffer
+constexpr int kLine = 128;  // characters of a text line
 
 struct RowLabel {
   std::string text;  // CP866
@@ -30,9 +29,7 @@ std::vector<RowLabel> RowLabels(int line) {
   for (PtWidget_t* w = PtWidgetChildBack(Parent_wdg[line]); w; w = PtWidgetBrotherBehind(w)) {
     const rpt_point* point = LabelPoint(w);
     if (!point) break;
-    char cp[kLine + 1];
-    unc_to_cp866(PtGetString(w, Pt_ARG_TEXT_STRING), cp, sizeof cp);
-    labels.push_back({cp, *point});
+    labels.push_back({Utf8ToCp866(PtGetString(w, Pt_ARG_TEXT_STRING)), *point});
   }
   return labels;
 }
@@ -40,8 +37,8 @@ std::vector<RowLabel> RowLabels(int line) {
 // Writes the report's rows in line order, each row made by line(labels).
 template <typename F>
 void WriteReport(const char* suffix_format, F line) {
-  char path[256];
-  ReportFilePath(suffix_format, path, sizeof path);
+  const std::string whole = ReportFilePath(suffix_format);
+  const char* path = whole.c_str();
   std::string content;
   for (int p = 0; p <= NUM_PAGE; ++p)
     ForPageRows(p, [&](int row) { content += line(RowLabels(row)); });
@@ -71,26 +68,17 @@ std::string Placed(const std::vector<RowLabel>& labels) {
   return buf;
 }
 
-std::string ToUtf8(const std::string& cp, int size) {
-  std::vector<char> out(static_cast<size_t>(size) + 1);
-  cp866_to_unc(cp.c_str(), out.data(), static_cast<int>(out.size()));
-  return out.data();
-}
-
 }  // namespace
 
-void ReportFilePath(const char* suffix_format, char* out, int size) {
+std::string ReportFilePath(const char* suffix_format) {
   time_t now = time(nullptr);
   struct tm t;
   localtime_r(&now, &t);
   char suffix[96];
   snprintf(suffix, sizeof suffix, suffix_format, t.tm_year - 100, t.tm_mon + 1, t.tm_mday,
            t.tm_hour, t.tm_min, t.tm_sec);
-  // A longer path is cut to the buffer.
-  std::string path = std::string(ReportFileBase) + suffix;
-  size_t n = std::min(path.size(), static_cast<size_t>(size - 1));
-  memcpy(out, path.data(), n);
-  out[n] = 0;
+  // Whole: a path cut to a buffer would name another file.
+  return std::string(ReportFileBase) + suffix;
 }
 
 void CreateReportFile866() {
@@ -101,24 +89,30 @@ void CreateReportFile866() {
 
 void CreateReportFileUTF8() {
   WriteReport("_UTF8_%d%02d%02d_%02d%02d%02d.txt", [](const std::vector<RowLabel>& labels) {
-    return ToUtf8(Placed(labels), 2 * kLine) + "\n";
+    return Cp866ToUtf8(Placed(labels).c_str()) + "\n";
   });
 }
 
-int CsvLine(const CsvCell* cells, int count, char* out, int size) {
-  char buf[kCsvLine];
-  memset(buf, ' ', sizeof buf);
-  int p = 0, f = 0, k = 0, last = -1;
+std::string CsvLine(const CsvCell* cells, int count) {
+  if (count <= 0) return {};
+  // The cells at the positions the packing gives them, however far they reach to either side
+  // of the row: a row is written whole, a cell placed later over an earlier one where they meet.
+  struct Cell {
+    long at;
+    std::string cell;
+  };
+  std::vector<Cell> placed;
+  long p = 0, k = 0;
   for (int i = 0; i < count; ++i) {
-    std::string cell = cells[i].text;
-    const int L = static_cast<int>(cell.size());
-    const int d = cells[i].point.date_len, t = cells[i].point.time_len;
+    std::string cell = cells[i].text ? cells[i].text : "";
+    const long L = static_cast<long>(cell.size());
+    const long d = cells[i].point.date_len, t = cells[i].point.time_len;
     if (d > 0 && L >= d) cell[static_cast<size_t>(d - 1)] = ';';
     if (d > 0 && t > 0 && d + t <= L) cell[static_cast<size_t>(d + t - 1)] = ';';
     if (d <= 0 && t > 0 && L >= t) cell[static_cast<size_t>(t - 1)] = ';';
     cell += ';';
     if (i == 0) {
-      p = f = cells[i].point.column;
+      p = cells[i].point.column;
       k = L;
     } else if (cells[i].point.column < p) {
       p -= L + 1;
@@ -126,20 +120,19 @@ int CsvLine(const CsvCell* cells, int count, char* out, int size) {
       p += k + 1;
       k = L + 1;
     }
-    // A cell never leaves the buffer: it starts at the buffer's start at the earliest and is
-    // cut at its end.
-    if (p < 0) p = 0;
-    for (int j = 0; j < L + 1 && p + j < kCsvLine; ++j) {
-      buf[p + j] = cell[static_cast<size_t>(j)];
-      if (cell[static_cast<size_t>(j)] == ';' && p + j > last) last = p + j;
-    }
+    placed.push_back({p, std::move(cell)});
   }
-  int from = p < f ? p : f;
-  int n = count > 0 && last >= from ? last - from + 1 : 0;
-  if (n > size - 1) n = size - 1;
-  memcpy(out, buf + from, static_cast<size_t>(n));
-  out[n] = 0;
-  return n;
+  long from = placed[0].at, end = placed[0].at;
+  for (const Cell& c : placed) {
+    from = std::min(from, c.at);
+    end = std::max(end, c.at + static_cast<long>(c.cell.size()));
+  }
+  // The cell reaching furthest ends in its ';' (a later cell over it ends there too): the line
+  // runs up to and including it.
+  std::string line(static_cast<size_t>(end - from), ' ');
+  for (const Cell& c : placed)
+    line.replace(static_cast<size_t>(c.at - from), c.cell.size(), c.cell);
+  return line;
 }
 
 void CreateReportFileCSV() {
@@ -147,10 +140,6 @@ void CreateReportFileCSV() {
     if (labels.empty()) return std::string(kLine, ' ') + "\n";
     std::vector<CsvCell> cells;
     for (const RowLabel& l : labels) cells.push_back({l.text.c_str(), l.point});
-    char line[kCsvLine + 1];
-    CsvLine(cells.data(), static_cast<int>(cells.size()), line, sizeof line);
-    std::string utf = ToUtf8(line, kCsvLine);
-    if (utf.size() > kLine) return utf.substr(0, kLine) + "\n";
-    return utf + "\r\n";
+    return Cp866ToUtf8(CsvLine(cells.data(), static_cast<int>(cells.size())).c_str()) + "\r\n";
   });
 }

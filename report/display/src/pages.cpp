@@ -16,7 +16,7 @@ int32_t LEN_STRING = kMaxLenString;
 PhDim_t dim_area{800, 500};
 int Page_border = 100;
 int Max_Line = 0;
-char StringFileName[256], DynFileName[256], ReportFileBase[256];
+char StringFileName[kPathSize], DynFileName[kPathSize], ReportFileBase[kPathSize];
 char BlankLine[kMaxLenString + 1];
 
 PtWidget_t *WndPaneMain[MaxPage], *ReportPage_wdg[MaxPage], *Blank_wdg[MaxPage];
@@ -56,9 +56,18 @@ int ReportLineHeight() {
 int PictOpen(int, const char* name) {
   const char* root = getenv("HOME");
   std::string dir = FormDirectory(root, name);
-  snprintf(StringFileName, sizeof StringFileName, "%s/string", dir.c_str());
-  snprintf(DynFileName, sizeof DynFileName, "%s/dyna", dir.c_str());
-  snprintf(ReportFileBase, sizeof ReportFileBase, "%s/Reports_1/rg/%s", root, name);
+  // A path that does not fit is refused: cut, it would name another file.
+  const int n[3] = {snprintf(StringFileName, sizeof StringFileName, "%s/string", dir.c_str()),
+                    snprintf(DynFileName, sizeof DynFileName, "%s/dyna", dir.c_str()),
+                    snprintf(ReportFileBase, sizeof ReportFileBase, "%s/Reports_1/rg/%s", root,
+                             name)};
+  for (int length : n)
+    if (length < 0 || length >= kPathSize) {
+      printf("ReportView: the paths of the form %s are longer than %d bytes\n", name,
+             kPathSize - 1);
+      StringFileName[0] = DynFileName[0] = ReportFileBase[0] = 0;
+      return -1;
+    }
   FormHeader h;
   std::string error;
   if (ReadFormHeader(StringFileName, &h, &error) != 0) {

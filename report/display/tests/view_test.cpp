@@ -398,6 +398,52 @@ TEST_F(ReportViewTest, ThreeTextFormats) {
       << r.out;
 }
 
+// A row of Russian texts is longer than 128 bytes of UTF-8, and a configuration root deep
+// enough makes the report's path longer than 255 bytes: each row is written whole with its
+// CR LF, in a file of the whole path.
+TEST_F(ReportViewTest, CsvRowsAndPathsWrittenWhole) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  const std::string root = tmp_ / std::string(230, 'r');
+  for (const std::string& d : {root, root + "/Reports_1", root + "/Reports_1/reports",
+                               root + "/Reports_1/rg"})
+    ASSERT_EQ(mkdir(d.c_str(), 0755), 0) << d;
+  ReportForm form;
+  std::string error;
+  ASSERT_EQ(ParseFormDescription(std::string(kHead) +
+                                     "pages 1\n"
+                                     "item text b0:0 col=1 text=\"ТЕМПЕРАТУРА ВОДЫ НА ВЫХОДЕ ИЗ КОТЛА\"\n"
+                                     "item desc b0:0 col=38 group=BOILER point=PI width=20\n"
+                                     "item value b0:0 col=60 group=BOILER point=PI width=8 prec=2\n"
+                                     "item text b0:0 col=69 text=\"ПО ЦЕЛЬСИЮ\"\n",
+                                 &form, &error),
+            0)
+      << error;
+  ASSERT_EQ(WriteForm(root.c_str(), "row", form, &error), 0) << error;
+  const std::string home = getenv("HOME");
+  setenv("HOME", root.c_str(), 1);
+  ViewRun r = View({"-F", "row", "-U", "-f", "-n", "3"});
+  setenv("HOME", home.c_str(), 1);
+  EXPECT_EQ(r.code, 0) << r.out;
+  std::vector<std::string> names;
+  if (DIR* d = opendir((root + "/Reports_1/rg").c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    closedir(d);
+  }
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0].rfind("row_CSV_", 0), 0u) << names[0];
+  EXPECT_EQ(names[0].substr(names[0].size() - 4), ".csv") << names[0];
+  auto rows = Lines(ReadFile(root + "/Reports_1/rg/" + names[0]));
+  ASSERT_EQ(rows.size(), 13u);
+  const std::string row = rows[2];
+  EXPECT_GT(row.size(), 128u);
+  EXPECT_EQ(row.rfind("ТЕМПЕРАТУРА ВОДЫ НА ВЫХОДЕ ИЗ КОТЛА;Температура котла", 0), 0u) << row;
+  const std::string end = "  3.14;ПО ЦЕЛЬСИЮ;\r";
+  ASSERT_GE(row.size(), end.size());
+  EXPECT_EQ(row.substr(row.size() - end.size()), end) << row;
+  EXPECT_EQ(rows[0], std::string(128, ' '));
+}
+
 // ReportView in the test's process: the question for the format, the window, the pager and
 // the bar.
 TEST_F(ReportViewTest, WindowPagerAndFormatQuestion) {
@@ -861,26 +907,21 @@ TEST(ReportViewShift, TheDemoShiftReportFromHistory) {
 }
 
 TEST(ReportCsv, CellsPackedAndKeptInTheLine) {
-  char line[300];
   // A history line: date, time and value cells.
   CsvCell history{"01/02/24 12:00:00   3.14", {1, 0, 0, 1, 9, 9}};
-  CsvLine(&history, 1, line, sizeof line);
-  EXPECT_STREQ(line, "01/02/24;12:00:00;  3.14;");
+  EXPECT_EQ(CsvLine(&history, 1), "01/02/24;12:00:00;  3.14;");
   // Columns 0, 10 and 20 created in that order are walked 20, 10, 0: packed without gaps.
   CsvCell three[3] = {{"C", {20, 0, 0, 0, 0, 0}}, {"BB", {10, 0, 0, 0, 0, 0}},
                       {"A", {0, 0, 0, 0, 0, 0}}};
-  CsvLine(three, 3, line, sizeof line);
-  EXPECT_STREQ(line, "A;BB;C;");
-  // A cell that would start before the buffer starts at its first position; one that would
-  // pass its end is cut.
+  EXPECT_EQ(CsvLine(three, 3), "A;BB;C;");
+  // A cell that would start before the row's first position, or reach past its 256th, is
+  // written whole, and so are the cells beside it.
   std::string wide(100, 'W');
   CsvCell crowd[2] = {{"X", {2, 0, 0, 0, 0, 0}}, {wide.c_str(), {1, 0, 0, 0, 0, 0}}};
-  int n = CsvLine(crowd, 2, line, sizeof line);
-  EXPECT_EQ(n, 101);
-  EXPECT_EQ(std::string(line, 5), "WWWWW");
+  EXPECT_EQ(CsvLine(crowd, 2), wide + ";X;");
   CsvCell far[2] = {{"X", {250, 0, 0, 0, 0, 0}}, {wide.c_str(), {251, 0, 0, 0, 0, 0}}};
-  n = CsvLine(far, 2, line, sizeof line);
-  EXPECT_EQ(std::string(line), "X;");
+  EXPECT_EQ(CsvLine(far, 2), "X;" + wide + ";");
+  EXPECT_EQ(CsvLine(nullptr, 0), "");
 }
 
 }  // namespace

@@ -82,16 +82,25 @@ void axis_title(AxisRec* axis, const char* record, const QvField* field) {
   set_shown_text(axis->title.text, sizeof axis->title.text, title);
 }
 
+}  // namespace
+
+std::string alarm_line_text(const TrakRec* t, const QvField* field, double limit) {
+  // The point's name (UTF-8) cut to 40 bytes between letters, and the limit.
+  const std::string name = t->label.text[0] ? t->label.text : t->legend.text;
+  char value[64];
+  snprintf(value, sizeof value, "%.*f", field ? std::clamp<int>(field->precision, 0, 9) : 1,
+           limit);
+  return name.substr(0, Utf8CutLength(name, 40)) + " " + value;
+}
+
+namespace {
+
 // An alarm line's colour tells how severe its limit is, not whose it is: each line carries the
 // track's point and the limit, in the track's colour, above its right end (below it when the
 // line is at the top of the data area). Erasing fills the label's place with the data colour.
 void alarm_line_label(const TrakRec* t, const QvField* field, const TrakAlarmLine& line,
                       const PhArea_t& data, bool erase, PgColor_t background) {
-  const char* name = t->label.text[0] ? t->label.text : t->legend.text;
-  char value[64];
-  snprintf(value, sizeof value, "%.*f", field ? std::clamp<int>(field->precision, 0, 9) : 1,
-           line.limit);
-  const std::string text = std::string(name).substr(0, 40) + " " + value;
+  const std::string text = alarm_line_text(t, field, line.limit);
   const uint16_t font = t->legend.font;
   if (font >= QvFontCount || !QvFontList[font]) return;
   PhArea_t area{};

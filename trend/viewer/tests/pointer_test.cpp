@@ -109,6 +109,20 @@ class CurveWatchPointer : public CurveWatchGui {
   }
 };
 
+// An alarm line's label shows at most 40 bytes of the track's Russian label, cut between
+// letters, and the limit.
+TEST(CurveWatchAlarmLine, TheLabelIsCutBetweenLetters) {
+  TrakRec t{};
+  std::string label = "T";
+  for (int i = 0; i < 30; ++i) label += "ж";  // 61 bytes: byte 40 falls inside a letter
+  snprintf(t.label.text, sizeof t.label.text, "%s", label.c_str());
+  const std::string text = alarm_line_text(&t, nullptr, 120);
+  EXPECT_EQ(text, label.substr(0, 39) + " 120.0");
+  t.label.text[0] = '\0';
+  snprintf(t.legend.text, sizeof t.legend.text, "%s", "PRESSURE");
+  EXPECT_EQ(alarm_line_text(&t, nullptr, 6.4), "PRESSURE 6.4");
+}
+
 TEST_F(CurveWatchPointer, ZoomBandsAndTheCursorLine) {
   ASSERT_NO_FATAL_FAILURE(Open());
   redraw_whole_trend();
