@@ -196,14 +196,11 @@ class Chimed {
         if (type == RecType::Numeric) Pause();
         return;
       }
-      entry = Find(type, msg.recordIndex);
-      if (entry) {
-        entry->played = 0;
-        entry->kind = msg.one;
-      } else {
-        entry = Add(msg, state);
-        if (!entry) return Pause();
-      }
+      // A new alarm of a record restarts its count; its code, level and sound are taken from
+      // this alarm, not kept from an earlier one (the record may have been given another code,
+      // or its index another record).
+      entry = Add(msg, state);
+      if (!entry) return Pause();
       file = SoundFile(entry->dir, entry->code + state, entry->ext);
       if (!FileExists(file)) return;
     } else {
@@ -232,8 +229,9 @@ class Chimed {
     return nullptr;
   }
 
-  // A new entry for the record of msg, placed after the entries of the same or a higher
-  // level; null when no sound file belongs to it.
+  // The entry of the record of msg, made anew: placed after the entries of a higher level and,
+  // unless it keeps its level, of the same level (one that keeps its level keeps its place);
+  // null, the record's old entry gone, when no sound file belongs to it.
   SoundEntry* Add(const SoundMessage& msg, int state) {
     SoundEntry e;
     e.kind = msg.one;
@@ -241,6 +239,7 @@ class Chimed {
     e.recordType = msg.recordType;
     e.index = msg.recordIndex;
     e.level = msg.level;
+    bool ok = true;
     const SoundConfigEntry* c = nullptr;
     for (const SoundConfigEntry& k : config_)
       if (k.code == msg.alarmCode) {
@@ -261,9 +260,19 @@ class Chimed {
       else if (FileExists(SoundFile(soundDir_, e.code + state, "wav")))
         e.ext = "wav";
       else
-        return nullptr;
+        ok = false;
     }
     e.lastPlay = NowMs();
+    if (ok) {
+      if (SoundEntry* old = Find(e.recordType, e.index); old && old->level == e.level) {
+        *old = e;
+        return old;
+      }
+    }
+    list_.remove_if([&](const SoundEntry& o) {
+      return o.recordType == e.recordType && o.index == e.index;
+    });
+    if (!ok) return nullptr;
     auto at = list_.begin();
     while (at != list_.end() && at->level >= e.level) ++at;
     return &*list_.insert(at, e);

@@ -261,6 +261,34 @@ TEST_F(ChimedTask, HigherLevelSoundsFirst) {
   ASSERT_TRUE(ts::WaitUntil([&] { return Count("1103.wav") >= 3; }, 8000));
 }
 
+// A record deleted and another made under its index, with an alarm code of its own: the new
+// record's alarm sounds its own code's file, not the one of the record that sounded before.
+TEST_F(ChimedTask, ANewAlarmSoundsTheRecordAsItIsNow) {
+  StartZarn({"-d", "-E", "-H"});
+  for (int n : {1100, 1103, 1200, 1203}) Sound(n);
+  int first = Alarm(1, "FIRST", 1100, 3, RecordFlag::High | kActiveUnacked);
+  StartChimed();
+  Post(1, first, 1100, 3);
+  ASSERT_TRUE(ts::WaitUntil([&] { return Count("1103.wav") >= 1; }, 8000));
+  SetFlags(1, first, RecordFlag::High | RecordFlag::AlarmActive);  // acknowledged
+  usleep(300 * 1000);  // a repeat already under way ends
+  ASSERT_EQ(ZarnQuery(5, nullptr, "PLANT", 1, "FIRST", nullptr, nullptr, 0, 0, nullptr), 1);
+
+  std::vector<uint8_t> image = Image(1, 0, 0);
+  RecordData d(image.data(), image.size());
+  d.Put<uint16_t>(RecHead::AlarmCode, 1200);
+  d.Put<uint8_t>(RecHead::AlarmLevel, 3);
+  ASSERT_EQ(MakeRecord("PLANT", 1, "SECOND", image, unsigned(first)), first);
+  SetFlags(1, first, RecordFlag::High | RecordFlag::AlarmActive);
+  const int before = Count("1103.wav");
+  Post(1, first, 1200, 3);
+  ASSERT_TRUE(ts::WaitUntil([&] { return Count("1203.wav") >= 1; }, 8000));
+  // Unacknowledged, it repeats its own sound too.
+  SetFlags(1, first, RecordFlag::High | kActiveUnacked);
+  ASSERT_TRUE(ts::WaitUntil([&] { return Count("1203.wav") >= 3; }, 8000));
+  EXPECT_EQ(Count("1103.wav"), before);
+}
+
 }  // namespace
 
 namespace {

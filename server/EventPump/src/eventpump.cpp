@@ -208,6 +208,7 @@ size_t EventRead(uint8_t* buf, const char* dir) {
     pos -= pos % kRec;  // within a record: that record, never bytes of two records as one
   }
   int n = 0;
+  bool moved = false;
   while (n < wanted) {
     if (pos < 0) break;
     const AlarmEventRecord* r = f.At(pos);
@@ -219,8 +220,13 @@ size_t EventRead(uint8_t* buf, const char* dir) {
     }
     pos = next;
     q->position = int32_t(pos);
+    moved = true;
   }
   close(fd);
+  // Backward, the next record to read may be the day's first, at 0; but 0 sent back means
+  // "the reader chooses" and would start from the newest again, so the first event would never
+  // be read. A place within that record is given instead: it reads the record from its start.
+  if (!filter.forward && q->position == 0 && moved) q->position = 1;
   q->returned = n;
   DbMsgSetDataLength(buf, size_t(n) * kAlarmEventRecordSize);
   DbMsgSetStatus(buf, 1);

@@ -151,6 +151,32 @@ TEST_F(EventPumpRead, DirectionsAndPositions) {
   }
 }
 
+// Read backward in slices until the position says nothing is left: every event comes once,
+// also when a slice ends just after the day's first event (0 is the reader's own choice of
+// start, not the first event).
+TEST_F(EventPumpRead, BackwardSlicesReachTheFirstEvent) {
+  for (int count : {141, 281, 3, 140}) {
+    std::vector<AlarmEventRecord> day;
+    for (int i = 0; i < count; ++i) day.push_back(Record(4, kDay + i, i));
+    Write("240309", day);
+    std::vector<int> seen;
+    int position = 0;
+    for (int slice = 0; slice < 10; ++slice) {
+      Result r = Read("240309", [&](EventReadRequest& q) {
+        q.direction = EVREAD_BACKWARD;
+        q.position = position;
+      });
+      ASSERT_EQ(r.status, 1);
+      for (int v : Values(r)) seen.push_back(v);
+      position = r.position;
+      if (position <= 0 || r.events.size() < 140) break;
+    }
+    std::vector<int> want;
+    for (int i = count - 1; i >= 0; --i) want.push_back(i);
+    EXPECT_EQ(seen, want) << count;
+  }
+}
+
 TEST_F(EventPumpRead, OnlyDayNamesAreOpened) {
   Write("240307", {Record(4, kDay)});
   ASSERT_TRUE(ts::WriteFile(dir_ / "secret", std::string(436, 'x')));

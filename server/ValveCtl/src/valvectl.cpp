@@ -12,6 +12,7 @@
 #include <ctime>
 #include <limits>
 
+#include "client/DatabaseMsgHeader.h"
 #include "client/RequestType.h"
 #include "client/controls.h"
 #include "client/faultlog.h"
@@ -59,10 +60,11 @@ double F64(const std::vector<uint8_t>& b, size_t at) {
   return r.Get<double>(at);
 }
 
-// An output change; true when it was carried out (a control done, or a direct write done).
+// An output change; true when it was carried out (a control done, or a direct write stored,
+// its history missed or not).
 bool SetOutput(const Valve& v, uint16_t index, int state) {
   int r = DoLogicalControl(v.names.server.c_str(), index, state);
-  return r == 0 || r == 1;
+  return r == 0 || DbWriteStored(r);
 }
 
 }  // namespace
@@ -170,7 +172,8 @@ void ControlValve(Valve& v) {
 
   if (v.errorIndex) {
     double e = v.position - v.setpoint;
-    if (!(e == v.lastError) && WriteRawNumeric(server, v.errorIndex, e) == 1) v.lastError = e;
+    if (!(e == v.lastError) && DbWriteStored(WriteRawNumeric(server, v.errorIndex, e)))
+      v.lastError = e;
   }
 }
 

@@ -79,12 +79,12 @@ class ValveTask : public IosEnv {
     RecordData(img.data(), img.size()).Put<double>(NumericRec::DeadBand, deadBand);
     return MakeRecord("PLANT", 1, name, img, index);
   }
-  void StartValveCtl(const std::string& config) {
+  void StartValveCtl(const std::string& config, const char* period = "0.2") {
     ASSERT_TRUE(ts::WriteFile(tree_.conf() + "/System/ValveCtl.cfg", config));
     std::vector<std::string> env = tree_.Env();
     std::erase_if(env, [](const std::string& e) { return e.rfind("SRVRLIST=", 0) == 0; });
     env.push_back(std::string("SRVRLIST=") + getenv("SRVRLIST"));
-    valveCtl_ = ts::Child(ts::BinPath("ValveCtl"), {"-r", "0.2"}, env);
+    valveCtl_ = ts::Child(ts::BinPath("ValveCtl"), {"-r", period}, env);
     ASSERT_TRUE(valveCtl_.ok());
   }
   // Waits until the outputs show open and close.
@@ -206,6 +206,35 @@ TEST_F(ValveTask, ARefusedControlIsNotSentAgainEveryPeriod) {
   // Switching the close output off failed, so the open output was not switched on.
   EXPECT_EQ(seen, 1);
   EXPECT_EQ(ReadLogical(nullptr, open2), 0);
+}
+
+// Outputs written directly (no control link) and every record kept in history, on a server
+// whose historian does not run: each write that changes a record is stored and answered 28153,
+// history missed. A stored write is a write done: the valve opens and closes, and its
+// unchanged error is written once (each period here lies past the historian's interval).
+TEST_F(ValveTask, AStoredWriteWithoutHistoryIsAWriteDone) {
+  StartServer();
+  const uint32_t kept = RecordFlag::Historian;
+  std::vector<uint8_t> sp = Image(1, 50, kept);
+  RecordData(sp.data(), sp.size()).Put<double>(NumericRec::DeadBand, 2);
+  ASSERT_GT(MakeRecord("PLANT", 1, "SP", sp), 0);
+  pos_ = MakeRecord("PLANT", 1, "POS", Image(1, 50, kept));
+  open_ = MakeRecord("PLANT", 2, "OPEN", Image(2, 0, kept));
+  close_ = MakeRecord("PLANT", 2, "CLOSE", Image(2, 0, kept));
+  err_ = MakeRecord("PLANT", 1, "ERR", Image(1, 0, kept));
+  ASSERT_TRUE(pos_ > 0 && open_ > 0 && close_ > 0 && err_ > 0);
+
+  StartValveCtl("T1,PLANT,SP,POS,OPEN,CLOSE,ERR\n", "0.4");
+  ASSERT_EQ(WriteRawNumeric(nullptr, pos_, 47.9), 28153);  // stored, history missed
+  EXPECT_TRUE(Outputs(1, 0));
+  ASSERT_TRUE(ts::WaitUntil([&] { return ReadNumeric(nullptr, err_) == 47.9 - 50; }, 3000));
+  uint16_t errorCounter = Counter(err_);
+  usleep(1300 * 1000);  // three periods of an unchanged position
+  EXPECT_EQ(Counter(err_), errorCounter);
+
+  // Switching the open output off is stored too: the close output follows it.
+  ASSERT_EQ(WriteRawNumeric(nullptr, pos_, 52.1), 28153);
+  EXPECT_TRUE(Outputs(0, 1));
 }
 
 }  // namespace

@@ -166,7 +166,9 @@ int AddSubs(uint8_t* request, int rcvid) {
   int16_t minLevel = DbGetI16(request, kAlarmReplyCountOffset);
   if (node <= static_cast<uint32_t>(GnMaxNodes)) {
     if (AlarmSubscription* s = FindSubscription(node, rcvid)) {
+      // Starting over means the whole list, its oldest entry too, as for a new subscriber.
       s->cursor = nullptr;
+      s->started = 0;
       s->minLevel = minLevel;
       status = DB_STATUS_ACCEPTED;
     } else if (auto* n = new (std::nothrow) AlarmSubscription{}) {

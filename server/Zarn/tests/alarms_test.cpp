@@ -185,9 +185,9 @@ TEST_F(AlarmListTest, ReadPositionsAndLevelFilter) {
   Read(3, 9, &st);
   EXPECT_EQ(st, 0);
 
-  // Subscribing again under the same pair starts over from the list.
+  // Subscribing again under the same pair starts over from the list, at its oldest entry.
   ASSERT_EQ(Subscribe(3, 8, 0), 255);
-  EXPECT_EQ(Read(3, 8).front(), 2);
+  EXPECT_EQ(Read(3, 8).front(), 1);
 
   EXPECT_EQ(DelSubs(3, 8), 1);
   EXPECT_EQ(DelSubs(3, 8), 0);
