@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/ByteOrder.h"
@@ -245,6 +246,7 @@ TEST_F(Rows, TypingAndTakingValues) {
     double value;
   } cases[] = {
       {0, "12.5", "125", 125}, {1, "-1.5e1", "-1.5e1", -15}, {1, "4x", "4", 4}, {2, "Слово", "Слово", 0},
+      {1, "3,5", "3,5", 3.5}, {1, "-0,25", "-0,25", -0.25}, {0, "7,5", "75", 75},
   };
   for (const Case& c : cases) {
     PtWidget_t* f = rows_[c.row][HND_VALUE];
@@ -392,6 +394,23 @@ TEST_F(Send, AnUncheckedRowInPictureModeGetsOnlyItsStatusAndTime) {
   EXPECT_DOUBLE_EQ(LeGetF64(Head(1, "PRESSURE").data(), RecHead::Value), 9.0);
   EXPECT_NE(Flags(1, "PRESSURE") & HND_STATUS_INACTIVE, 0u);
   HndMode = 0;
+}
+
+// The value typed in a row reaches the record as the operator typed it, with a decimal point or
+// a decimal comma, whatever the machine's locale (the Release tests run under ru_RU.UTF-8).
+TEST_F(Send, ATypedValueReachesThePlantAsTyped) {
+  Picture("Pressure|BOILER.N.PRESSURE.0\n");
+  Window();
+  const double stamp = double(std::time(nullptr) - 60);
+  for (const auto& [typed, sent] : {std::pair<const char*, double>{"6,45", 6.45}, {"5.5", 5.5}, {"7,125", 7.125}}) {
+    SCOPED_TRACE(typed);
+    PtWidget_t* f = rows_[0][HND_VALUE];
+    PtSetResource(f, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(f, typed);
+    PtTestKey(f, Pk_Return, 0);
+    send_hnddata(HndList, stamp, 0, 0, 13);
+    EXPECT_EQ(Value("PRESSURE"), sent);
+  }
 }
 
 // Picks the item of the pop-up menu that is up.

@@ -391,8 +391,9 @@ TEST(RecipeValues, NumbersTheFieldCannotHoldGiveNoValue) {
       {'B', "255", true},         {'B', "256", false},        {'B', "-1", false},
       {'f', "3.4e38", true},      {'f', "3.5e38", false},
       // A text that is no number is not 0, and a number followed by more is not that number
-      // ("1,5" is not 1); blanks around a number are nothing.
-      {'D', "", false},           {'D', "abc", false},        {'D', "1,5", false},
+      // ("1,5x" is not 1, "1,5" is no whole number); blanks around a number are nothing.
+      {'D', "", false},           {'D', "abc", false},        {'D', "1,5x", false},
+      {'I', "1,5", false},        {'i', "2.0", false},
       {'D', " 85.5 ", true},      {'I', "12abc", false},      {'C', "", false},
       {'B', "1x", false},
   };
@@ -418,6 +419,26 @@ TEST(RecipeValues, NumbersTheFieldCannotHoldGiveNoValue) {
   EXPECT_EQ(LeGetU32(static_cast<const uint8_t*>(v), 0), uint32_t(seconds));
   std::snprintf(t.value, sizeof t.value, "31/12/1969 00:00:00.000");
   EXPECT_EQ(get_value(&t), nullptr);
+}
+
+// A real typed into a recipe with a decimal comma is the number meant, with a point the same,
+// whatever the locale of the process: the bytes that go to the record.
+TEST(RecipeValues, ARealWithADecimalPointOrCommaGivesItsBytes) {
+  struct Case {
+    int kind;
+    const char* text;
+    double value;
+  } cases[] = {{'D', "1,5", 1.5}, {'D', " -0,25 ", -0.25}, {'D', "85.5", 85.5}, {'f', "2,5", 2.5},
+               {'D', "4e-7", 4e-7}};
+  for (const Case& c : cases) {
+    RecipeEntry e{};
+    e.flags = RECP_ENTRY_ACTIVE | RECP_ENTRY_NO_POINT;
+    e.kind = c.kind;
+    std::snprintf(e.value, sizeof e.value, "%s", c.text);
+    const auto* v = static_cast<const uint8_t*>(get_value(&e));
+    ASSERT_NE(v, nullptr) << c.text;
+    EXPECT_EQ(c.kind == 'D' ? LeGetF64(v, 0) : double(LeGetF32(v, 0)), c.value) << c.text;
+  }
 }
 
 // A delay of hours is kept whole (a microsecond count would wrap after 71 minutes).
