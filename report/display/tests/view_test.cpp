@@ -297,10 +297,10 @@ TEST_F(ReportViewTest, ValuesKeepTheirFormUnderTheOperatorsLocale) {
   else unsetenv("LC_ALL");
   EXPECT_EQ(r.code, 0) << r.out;
   auto lines = Lines(OnlyReport());
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines[0].substr(1, 8), "    3.14");
-  EXPECT_EQ(lines[1].substr(1, 6), " 105.0");
-  EXPECT_EQ(lines[2].substr(1, 10), "  152340.5");
+  ASSERT_GE(lines.size(), 5u);  // the body after the title's two lines
+  EXPECT_EQ(lines[2].substr(1, 8), "    3.14");
+  EXPECT_EQ(lines[3].substr(1, 6), " 105.0");
+  EXPECT_EQ(lines[4].substr(1, 10), "  152340.5");
 }
 
 TEST_F(ReportViewTest, UnknownItemTypeHidesTheLaterItems) {
