@@ -354,6 +354,30 @@ TEST_F(RecipeRun, AFieldTheServerDescribesOtherwiseIsNotWritten) {
   }
 }
 
+// A recipe loaded on a machine set up in Russian (the Release tests run under ru_RU.UTF-8):
+// its values typed with a decimal comma or point reach the records as meant; a value with more
+// than a number is not written, and said.
+TEST_F(RecipeRun, RealsWithADecimalCommaReachTheRecordsAsMeant) {
+  const DbSelectInfo sp = Point("BOILER", 1, "TEMP_SP"), out = Point("BOILER", 1, "TEMP_OUT");
+  RecipeHeader* h = NewRecipe();
+  Add(h, RECP_WRITE, &sp, 1, "84,5");
+  Add(h, RECP_WRITE, &out, 39, "97,25");  // the high limit
+  Add(h, RECP_WRITE, &out, 40, "41.75");  // the low limit
+  Add(h, RECP_WRITE, &out, 38, "118,5x");
+  update_recipe_field_data(h);
+  const double hh = LeGetF64(Record("BOILER", 1, "TEMP_OUT").data(), 352);
+  testing::internal::CaptureStdout();
+  process_recipe(h);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Value("TEMP_SP"), 84.5);
+  const std::string rec = Record("BOILER", 1, "TEMP_OUT");
+  EXPECT_EQ(LeGetF64(rec.data(), 360), 97.25);
+  EXPECT_EQ(LeGetF64(rec.data(), 368), 41.75);
+  EXPECT_EQ(LeGetF64(rec.data(), 352), hh);
+  EXPECT_NE(Utf8(PW_err_msg).find("Не записаны строки: 4."), std::string::npos) << Utf8(PW_err_msg);
+  delete_recipe(&h, 0, 1);
+}
+
 TEST(RecipeWords, SplitAsTheShellSplitsPlainWords) {
   struct Case {
     const char* text;
