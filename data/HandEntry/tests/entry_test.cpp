@@ -23,6 +23,7 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
+#include "demo/testing/answer_boxes.h"
 #include "demo/testing/demo_server.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
@@ -262,6 +263,33 @@ TEST_F(Rows, TypingAndTakingValues) {
       ASSERT_NE(text->cur_text, nullptr);
       EXPECT_STREQ(text->cur_text, cp);
     }
+  }
+}
+
+// A text that is no number as a whole ("-", "1e", a lone point) is refused in words and the
+// row's value stays; it is never taken as 0 or as its leading digits.
+TEST_F(Rows, ATextThatIsNoNumberIsRefusedInWords) {
+  int w = 0, h = 0;
+  DbInfo* real = Entry(1, "R");
+  ASSERT_EQ(Build({real}, &w, &h), 1);
+  PtRealizeWidget(window_);
+  PtTestWait(20);
+  PtWidget_t* f = rows_[0][HND_VALUE];
+  PtSetResource(f, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(f, "2,5");
+  PtTestKey(f, Pk_Return, 0);
+  ASSERT_EQ(real->cur_value, 2.5);
+  for (const char* typed : {"-", "1e", "."}) {
+    SCOPED_TRACE(typed);
+    gBoxes.clear();
+    const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+    PtSetResource(f, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(f, typed);
+    PtTestKey(f, Pk_Return, 0);
+    PtAppRemoveTimer(answer);
+    EXPECT_EQ(real->cur_value, 2.5);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_NE(gBoxes[0].find(typed), std::string::npos) << gBoxes[0];
   }
 }
 
