@@ -11,8 +11,11 @@
 
 struct UpdmRecNode;  // watched records of the update-manager client
 
-constexpr int SERVER_NAME_MAX = 12;        // server names and host names are cut to this
+constexpr int SERVER_NAME_MAX = 12;        // server names are cut to this
 constexpr int NODE_PATH_MAX = 1024;
+// A TCP host name (or dotted address) is kept whole: cut, "192.168.1.101" would name another
+// host, and a longer name none. Any name the resolver takes fits.
+constexpr int HOST_NAME_MAX_LENGTH = 255;
 
 constexpr int SLOT_KIND_OWN = 0;           // own node (also a TCP slot naming the own host)
 constexpr int SLOT_KIND_REMOTE = 1;        // another QNX-style node under /net
@@ -29,7 +32,7 @@ struct ServerSlot {
   int state;                      // SLOT_STATE_*
   int kind;                       // SLOT_KIND_*
   int connection;                 // connection id or TCP socket; -1 none
-  char host[SERVER_NAME_MAX + 1]; // TCP host name
+  char host[HOST_NAME_MAX_LENGTH + 1]; // TCP host name, whole
 };
 
 struct ServerListEntry {
@@ -137,7 +140,7 @@ int IsItRemote(int node);
 int IsLocalServerRunning(const char* server);
 // 1 when the server is registered on the node of nodePath (Qnet present, node listed).
 int IsRemoteServerRunning(const char* nodePath, const char* server);
-// Own host name (first 12 characters of gethostname).
+// Own host name (gethostname), whole.
 const char* ZarnOwnHostName();
 
 // ---- Tests -----------------------------------------------------------------------------------

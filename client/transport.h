@@ -93,7 +93,7 @@ int ZarnServicePort();
 // Clock of the 30-second rescan rule, in seconds; NULL restores the system clock.
 using ZarnClockFn = std::uint32_t (*)();
 void ZarnSetRescanClock(ZarnClockFn clock);
-// Reachability test used by ZarnDConnect and after a TCP time-out; NULL restores ping.
+// Reachability test used by ZarnDConnect; NULL restores ping.
 using ZarnReachFn = int (*)(const char* host);
 void ZarnSetReachabilityTest(ZarnReachFn fn);
 // Send and receive time-out of TCP connections in milliseconds; 0 restores 3000.

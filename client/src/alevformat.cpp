@@ -308,8 +308,10 @@ class Builder {
     // The description message: at byte 40 when given there, else the record's message number.
     int number = s.zero != 0 ? int(s.zero) : e_->alarmCode;
     if (!s.description[0] && number != 0) {
-      Msg m(number);
-      SetAlarmText(s.description, m.text);
+      // Kept as the record keeps its texts, in CP866: in UTF-8 a long Russian text would not
+      // fit the field and would be cut in the middle of a letter.
+      const char* text = GetMsg(number, nullptr);
+      SetAlarmText(s.description, text ? text : "");
     }
     line_.Put(p_, server_.c_str(), 12);
     std::string source = Field(s.source), description = Field(s.description);
@@ -403,24 +405,24 @@ class Builder {
     }
   }
 
+  // The value in fixed form when it fits its column, else in exponent form. It is never cut: a
+  // cut number reads as another one (1234567 as 123456, 1.235e+06 as 1.235); a longer text
+  // moves the later columns right by its excess, as the out-of-range text does.
   void NumericValue(int at, int w, int precision) {
     const auto& a = e_->body.alarm;
     bool oor = e_->flags & kOutOfRange;
-    if (mp_) {
-      std::string value = Cut(Number(e_->value, precision, oor ? 1 : w, true, -1), w);
-      if (!oor) {
-        line_.Put(at, value.c_str(), w);
-        return;
-      }
-      std::string second = Number(a.detail.numeric.second, precision, 1, false, -1);
-      std::string text = "f(" + second + ") = " + value;
-      ShiftAfter(at, int(second.size()) + 6);
-      line_.Put(at, text.c_str(), int(text.size()));
+    std::string value = Number(e_->value, precision, oor ? 1 : w, true, w);
+    int valueChars = CharsOf(value.c_str(), value.size());
+    if (!oor) {
+      if (valueChars > w) ShiftAfter(at, valueChars - w);
+      line_.Put(at, value.c_str(), std::max(valueChars, w));
       return;
     }
-    std::string value = Cut(Number(e_->value, precision, oor ? 1 : w, true, w), w);
-    if (!oor) {
-      line_.Put(at, value.c_str(), w);
+    if (mp_) {
+      std::string second = Number(a.detail.numeric.second, precision, 1, false, -1);
+      std::string text = "f(" + second + ") = " + value;
+      ShiftAfter(at, int(second.size()) + 6 + std::max(0, valueChars - w));
+      line_.Put(at, text.c_str(), int(text.size()));
       return;
     }
     std::string text = value + " (" + Number(a.detail.numeric.second, precision, 1, false, w) + ")";

@@ -17,7 +17,7 @@
 namespace {
 
 DIR* gNetDir;            // /net, opened once and rewound for each look-up
-char gOwnHost[SERVER_NAME_MAX + 1];
+char gOwnHost[HOST_NAME_MAX_LENGTH + 1];
 bool gOwnHostKnown;
 
 // The real directory behind a path of the emulated name space ("/net/...", "/dev/name/...").
@@ -61,7 +61,7 @@ const char* ZarnOwnNodeName() {
 
 const char* ZarnOwnHostName() {
   if (!gOwnHostKnown) {
-    char host[256] = {};
+    char host[HOST_NAME_MAX_LENGTH + 1] = {};
     if (gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
     std::snprintf(gOwnHost, sizeof gOwnHost, "%s", host);
     gOwnHostKnown = true;

@@ -38,6 +38,46 @@ bool PairOfCp866(unsigned char c, unsigned char* lead, unsigned char* second) {
   return true;
 }
 
+// The characters of CP866 beyond the Russian letters that an operator types: the Ukrainian and
+// Belarusian letters, the degree sign, the number sign and the signs around them (0xF2-0xFF).
+// Copied byte for byte, their UTF-8 would be stored as two or three CP866 bytes and read back
+// as other letters (the number sign as three Russian letters). No UTF-8 text holds the bytes
+// 0xF2-0xFF (0xF2-0xF4 lead only characters beyond any the suite shows), so converting a
+// converted text again still changes nothing.
+struct Special {
+  unsigned char cp866;
+  unsigned char utf8[4];  // NUL-terminated
+};
+constexpr Special kSpecials[] = {
+    {0xF2, {0xD0, 0x84}},        {0xF3, {0xD1, 0x94}},        {0xF4, {0xD0, 0x87}},
+    {0xF5, {0xD1, 0x97}},        {0xF6, {0xD0, 0x8E}},        {0xF7, {0xD1, 0x9E}},
+    {0xF8, {0xC2, 0xB0}},        {0xF9, {0xE2, 0x88, 0x99}},  {0xFA, {0xC2, 0xB7}},
+    {0xFB, {0xE2, 0x88, 0x9A}},  {0xFC, {0xE2, 0x84, 0x96}},  {0xFD, {0xC2, 0xA4}},
+    {0xFE, {0xE2, 0x96, 0xA0}},  {0xFF, {0xC2, 0xA0}},
+};
+
+int SpecialLength(const Special& special) {
+  int n = 0;
+  while (n < 4 && special.utf8[n]) ++n;
+  return n;
+}
+
+// The special whose UTF-8 starts the text, or null.
+const Special* SpecialOfUtf8(const unsigned char* s) {
+  for (const Special& special : kSpecials) {
+    int n = 0;  // stops at the first byte that differs, so never past the text's end
+    while (n < 4 && special.utf8[n] && s[n] == special.utf8[n]) ++n;
+    if (n < 4 && !special.utf8[n]) return &special;
+  }
+  return nullptr;
+}
+
+const Special* SpecialOfCp866(unsigned char c) {
+  for (const Special& special : kSpecials)
+    if (special.cp866 == c) return &special;
+  return nullptr;
+}
+
 // Appends bytes while they and a terminator fit; false (output terminated) when they do not.
 struct Output {
   char* destination;
@@ -80,6 +120,11 @@ int unc_to_cp866(const char* source, char* destination, int size) {
   const auto* s = reinterpret_cast<const unsigned char*>(source);
   while (*s) {
     unsigned char c = *s;
+    if (const Special* special = c >= 0xC2 ? SpecialOfUtf8(s) : nullptr) {
+      if (!out.Put(&special->cp866, 1)) return -1;
+      s += SpecialLength(*special);
+      continue;
+    }
     if (c == 0xD0 || c == 0xD1) {
       // A lead byte at the very end has no letter to give: it reads as an unknown one.
       unsigned char second = s[1];
@@ -106,8 +151,15 @@ int cp866_to_unc(const char* source, char* destination, int size) {
       int count = s[1] ? 2 : 1;
       if (!out.Put(s, count)) return -1;
       s += count;
+    } else if (const Special* special = c >= 0xC2 ? SpecialOfUtf8(s) : nullptr) {
+      // One of the signs in UTF-8 already (no CP866 text holds these byte runs): as it is.
+      if (!out.Put(s, SpecialLength(*special))) return -1;
+      s += SpecialLength(*special);
     } else if (PairOfCp866(c, &pair[0], &pair[1])) {
       if (!out.Put(pair, 2)) return -1;
+      ++s;
+    } else if (const Special* special = SpecialOfCp866(c)) {
+      if (!out.Put(special->utf8, SpecialLength(*special))) return -1;
       ++s;
     } else {
       if (!out.Put(&c, 1)) return -1;

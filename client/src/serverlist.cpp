@@ -91,8 +91,10 @@ void FillQnxSlot(ServerSlot& slot, int node, const std::string& path) {
 
 void FillTcpSlot(ServerSlot& slot, int node, const std::string& host) {
   ClearSlot(slot);
-  CopyCut(slot.host, sizeof slot.host, host.c_str());
-  if (std::strncmp(slot.host, ZarnOwnHostName(), SERVER_NAME_MAX) == 0) {
+  // A name too long for any resolver names no host: the slot is left without one and is
+  // never reached, rather than reaching whatever host its first characters name.
+  if (host.size() < sizeof slot.host) CopyCut(slot.host, sizeof slot.host, host.c_str());
+  if (slot.host[0] && std::strcmp(slot.host, ZarnOwnHostName()) == 0) {
     // The own host: reached by the registered name on this node, not through Zarnd.
     slot.kind = SLOT_KIND_OWN;
     slot.node = getnid();

@@ -237,9 +237,10 @@ int ZarnSlotExchange(ServerListEntry* entry, int index, const void* request, voi
       capacity = static_cast<int>(BufferCapacity());
     int result = IPSend(slot.connection, request, reply, length, capacity);
     if (result == 0) return 0;
-    // After a time-out the socket is kept only while the host looks unreachable: the server
-    // may still answer once the network is back.
-    if (result == -2 && ZarnReach(slot.host) != 1) return -2;
+    // A stream that timed out is dropped, also while the host does not answer: the request is
+    // still outstanding, and its reply, come once the network is back, would be read as the
+    // answer to the next request sent on the stream (a state, a status, a record of another
+    // request). The slot is connected afresh when the host answers again.
     DropCurrent(entry, index);
     return result;
   }

@@ -8,9 +8,10 @@ struct ServerSlot;
 // sets _GuMaxSize. The record buffer, or NULL when memory fails.
 void* ZarnAllocBuffers(unsigned size);
 
-// One exchange over slot index of an entry. On failure the slot is dropped (connection closed,
-// := -1, state -1; no current slot when it was current), except after a TCP time-out while the
-// host does not answer the reachability test. 0, -1, -2, or the send's non-zero result.
+// One exchange over slot index of an entry. On any failure the slot is dropped (connection
+// closed, := -1, state -1; no current slot when it was current), also after a TCP time-out
+// while the host does not answer: the late reply would answer the next request. 0, -1, -2, or
+// the send's non-zero result.
 int ZarnSlotExchange(ServerListEntry* entry, int index, const void* request, void* reply,
                      int length, int replyMax);
 

@@ -31,7 +31,14 @@ const char* kMessages =
     "28600,0,Value change\n28601,00FF0000,HH limit\n28602,0,H limit\n"
     "28605,00FF00FF,Out of range\n28610,0,Acknowledged\n28611,0,HH limit (ack)\n"
     "28701,00FF0000,\x92\xe0\xa5\xa2\xae\xa3\xa0\n28702,0,Alarm ack\n28705,00FF0000,Control failed\n"
-    "28926,0,Operator value\n30001,0,Pump started\n";
+    "28926,0,Operator value\n30001,0,Pump started\n"
+    // 30002: "Тревога-" twelve times and "Тревога": 103 characters, 194 bytes in UTF-8.
+    "30002,0,"
+    "\x92\xe0\xa5\xa2\xae\xa3\xa0-" "\x92\xe0\xa5\xa2\xae\xa3\xa0-" "\x92\xe0\xa5\xa2\xae\xa3\xa0-"
+    "\x92\xe0\xa5\xa2\xae\xa3\xa0-" "\x92\xe0\xa5\xa2\xae\xa3\xa0-" "\x92\xe0\xa5\xa2\xae\xa3\xa0-"
+    "\x92\xe0\xa5\xa2\xae\xa3\xa0-" "\x92\xe0\xa5\xa2\xae\xa3\xa0-" "\x92\xe0\xa5\xa2\xae\xa3\xa0-"
+    "\x92\xe0\xa5\xa2\xae\xa3\xa0-" "\x92\xe0\xa5\xa2\xae\xa3\xa0-" "\x92\xe0\xa5\xa2\xae\xa3\xa0-"
+    "\x92\xe0\xa5\xa2\xae\xa3\xa0\n";
 
 // Texts placed at character columns over blanks (texts before the last one are ASCII).
 std::string Cols(const std::vector<std::pair<int, std::string>>& pieces) {
@@ -150,6 +157,52 @@ TEST_F(AlarmLines, RecordAlarmsWithTheDefaults) {
   AlarmEventRecord none = Numeric(0x6, 1, 1);
   none.index = 0;
   EXPECT_EQ(Line(none), kDate);
+}
+
+// A value wider than its column is shown whole, on screen and on paper: in exponent form when
+// the fixed form does not fit, and the later columns move right by what still does not fit. A
+// value cut to the column would read as another number (1234567.0 as "123456", 1.235e+06 as
+// "1.235").
+TEST_F(AlarmLines, AValueWiderThanItsColumnIsShownWhole) {
+  GstAlEvFormat.valueWidth = 6;
+  AlarmEventRecord hh = Numeric(0x6 | 0x1000000, 1234567.0, 120);
+  hh.body.alarm.detail.numeric.precision = 1;
+  const std::string expected = Cols({{0, kDate}, {18, "!!!"}, {22, "BOILER"}, {41, "TEMP"},
+                                     {78, "1.235e+06"}, {94, "degC"}, {101, "120.0 HH limit"}});
+  EXPECT_EQ(Line(hh), expected);
+  EXPECT_EQ(Trimmed(ConstructMP(&hh, "T1")->text),
+            Cols({{0, kDate}, {18, "!!!"}, {22, "BOILER"}, {41, "TEMP"}, {78, "1.235e+06"},
+                  {94, "degC"}, {101, "120.0    HH limit"}}));
+  // A value that fits keeps its column and the layout.
+  hh.value = 1234.5;
+  EXPECT_EQ(Line(hh), Cols({{0, kDate}, {18, "!!!"}, {22, "BOILER"}, {41, "TEMP"},
+                            {78, "1234.5"}, {91, "degC"}, {98, "120.0 HH limit"}}));
+  // Out of range on paper: the value after the raw one is whole too.
+  AlarmEventRecord oor = Numeric(0x6 | 0x40000000, 1234567.0, 100, 149);
+  oor.body.alarm.detail.numeric.precision = 1;
+  EXPECT_EQ(Trimmed(ConstructMP(&oor, "T1")->text),
+            Cols({{0, kDate}, {18, "!"}, {22, "BOILER"}, {41, "TEMP"},
+                  {78, "f(149.0) = 1.235e+06"}, {105, "degC"}, {112, "100.0    Out of range"}}));
+}
+
+// A system event's message text goes into the record as the record's texts are kept, in
+// CP866: in UTF-8 a long Russian text would not fit the 160-byte description and would come
+// back cut in the middle of a letter.
+TEST_F(AlarmLines, ASystemEventKeepsItsLongRussianMessageWhole) {
+  std::string word = "\x92\xe0\xa5\xa2\xae\xa3\xa0", text;  // "Тревога" in CP866
+  for (int i = 0; i < 12; ++i) text += word + "-";
+  text += word;
+  std::string shown;
+  for (int i = 0; i < 12; ++i) shown += "Тревога-";
+  shown += "Тревога";
+  AlarmEventRecord sys{};
+  sys.kind = AlarmKind::SystemEvent;
+  sys.timeStamp = kTime;
+  sys.level = 1;
+  sys.alarmCode = 30002;
+  EXPECT_EQ(Trimmed(ConstructAlmMsg(&sys, "T1")),
+            Cols({{0, kDate}, {18, "N"}, {22, "T1"}, {35, shown}}));
+  EXPECT_EQ(std::string(sys.body.system.description), text);
 }
 
 // A value the operator holds on the point (flag 0x40) is said to be his, not set beside an

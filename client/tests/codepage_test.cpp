@@ -78,11 +78,30 @@ TEST(Codepage, ConversionCases) {
       {"box drawing D0 copied as a pair", "\xD0\xB0", false, "\xD0\xB0"},
       {"box drawing D1 then letter", "\xD1\x80\x80", false, "\xD1\x80\xD0\x90"},
       {"lone D0 at the end stays", "a\xD0", false, "a\xD0"},
-      {"other CP866 bytes pass", "\xB0\xDB\xF8", false, "\xB0\xDB\xF8"},
+      {"box drawing passes", "\xB0\xDB", false, "\xB0\xDB"},
       {"converting twice changes nothing", "\xD0\x9F\xD1\x80", false, "\xD0\x9F\xD1\x80"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.to_cp866 ? ToCp866(c.in) : ToUnc(c.in), c.out) << c.name;
+}
+
+// The signs of CP866 after its letters (0xF2-0xFF: Ukrainian and Belarusian letters, degree,
+// number sign, ...) are stored as themselves and come back as typed: "Насос №1" is not read
+// back as "Насос тДЦ1".
+TEST(Codepage, TheSignsAfterTheLettersMatchIconvBothWays) {
+  for (int c = 0xF2; c <= 0xFF; ++c) {
+    std::string cp(1, static_cast<char>(c));
+    std::string ref = Iconv("CP866", "UTF-8", cp);
+    EXPECT_EQ(ToUnc(cp), ref) << "CP866 byte " << c;
+    EXPECT_EQ(ToCp866(ref), cp) << "CP866 byte " << c;
+    EXPECT_EQ(ToUnc(ref), ref) << "converting twice, CP866 byte " << c;
+  }
+  const std::string typed = "Насос №1: 20 °C, Ї";
+  const std::string stored = Iconv("UTF-8", "CP866", typed);
+  EXPECT_EQ(Utf8ToCp866(typed.c_str()), stored);
+  EXPECT_EQ(Cp866ToUtf8(stored.c_str()), typed);
+  // A sign cut off at the text's end is no sign.
+  EXPECT_EQ(ToCp866("a\xE2\x84"), "a\xE2\x84");
 }
 
 TEST(Codepage, StringConversionsOfAnyLength) {

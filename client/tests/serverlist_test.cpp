@@ -45,8 +45,10 @@ TEST_F(ServerListTest, ParsesTheGrammar) {
       {"S,@,hostb,T,@[3]host3", "T{128,3,@host3} S{128,1,@hostb} "},
       // A third slot starts a server entry named by the token; its path another.
       {"S,[1]/net/a,[2]/net/b,[3]/net/c", "/net/c{} [3{} S{1,1,/net/a|1,2,/net/b} "},
-      // Names and hosts are cut to 12 characters.
-      {"ABCDEFGHIJKLMNOP,@[2]averyveryverylonghost", "ABCDEFGHIJKL{128,2,@averyveryver} "},
+      // Server names are cut to 12 characters; host names are kept whole (cut, the address
+      // 192.168.1.101 would be 192.168.1.10, another host).
+      {"ABCDEFGHIJKLMNOP,@[2]averyveryverylonghost", "ABCDEFGHIJKL{128,2,@averyveryverylonghost} "},
+      {"S,@[2]192.168.1.101", "S{128,2,@192.168.1.101} "},
       // Empty tokens are skipped; "]" separates like ",".
       {",A,,]B,", "B{} A{} "},
       // A slot before any server name is skipped with its path.

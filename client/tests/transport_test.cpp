@@ -355,6 +355,19 @@ TEST_F(TcpTransportTest, ExchangesThroughZarnd) {
   EXPECT_TRUE(EchoCameBack(900));
 }
 
+// A host given longer than twelve characters (here a dotted address of fifteen) is reached by
+// its whole name: cut, it would name another host or none.
+TEST_F(TcpTransportTest, ALongHostNameIsReachedWhole) {
+  setenv("SRVRLIST", "T,@[1]127.000.000.002", 1);
+  ServerListEntry* e = Attach();
+  ASSERT_NE(e, nullptr);
+  EXPECT_STREQ(e->slot[0].host, "127.000.000.002");
+  EXPECT_EQ(e->slot[0].kind, SLOT_KIND_TCP);
+  _SetHeader(REQ_PING | 0x100, 0, 16, 0);
+  ASSERT_EQ(DoSend(ZarnServerLoc(nullptr)), 0);
+  EXPECT_EQ(DbMsgStatus(GvpMessageBuffer), 1);
+}
+
 TEST_F(TcpTransportTest, TimeOutWithAnAnsweringHostClosesTheSocket) {
   ServerListEntry* e = Attach();
   ASSERT_NE(e, nullptr);
@@ -366,26 +379,50 @@ TEST_F(TcpTransportTest, TimeOutWithAnAnsweringHostClosesTheSocket) {
   EXPECT_FALSE(IsOpen(sock));
 }
 
-TEST_F(TcpTransportTest, TimeOutWithASilentHostKeepsTheSocket) {
+// A time-out drops the stream also while the host does not answer: the request is still
+// outstanding there, and its reply would answer whatever is sent next.
+TEST_F(TcpTransportTest, TimeOutWithASilentHostDropsTheSocketToo) {
   ServerListEntry* e = Attach();
   ASSERT_NE(e, nullptr);
   int sock = e->slot[0].connection;
   gReachAnswer = 0;
-  gReachCalls = 0;
   ZarnSetReachabilityTest(ScriptedReach);
   _SetHeader(REQ_UPD_READ, 0, 32, 0);
   EXPECT_EQ(ZARN_MsgSend(e, GvpMessageBuffer, GvpMessageBuffer, 32, static_cast<int>(_GuMaxSize)), -2);
-  EXPECT_EQ(gReachCalls, 1);
-  EXPECT_EQ(e->slot[0].connection, sock);
-  EXPECT_EQ(e->current, 0);
-  EXPECT_TRUE(IsOpen(sock));
-  // DoSend still gives up on the slot, and closes the socket it drops.
-  _SetHeader(REQ_UPD_READ, 0, 32, 0);
-  EXPECT_EQ(DoSend(e), DB_RESULT_SEND_FAILED);
   EXPECT_EQ(e->slot[0].connection, -1);
+  EXPECT_EQ(e->current, -1);
   EXPECT_FALSE(IsOpen(sock));
   // An unreachable host is not connected to.
   EXPECT_EQ(ZarnDConnect("127.0.0.2"), -1);
+}
+
+// The server answers a timed-out request once the network is back: that reply is never read as
+// the answer to the next request (here a ping, whose own answer carries 12345).
+TEST_F(TcpTransportTest, ALateReplyIsNeverTheAnswerToTheNextRequest) {
+  ServerListEntry* e = Attach();
+  ASSERT_NE(e, nullptr);
+  gReachAnswer = 0;
+  ZarnSetReachabilityTest(ScriptedReach);
+  _SetHeader(REQ_UPD_READ, 0, 32, 0);  // held by the server
+  ASSERT_NE(ZARN_MsgSend(e, GvpMessageBuffer, GvpMessageBuffer, 32, static_cast<int>(_GuMaxSize)), 0);
+  // The network is back and the server answers the held request (another client releases it).
+  gReachAnswer = 1;
+  int other = qnx6_name_locate("", "MRTDBS/T");
+  ASSERT_GT(other, 0);
+  std::uint8_t release[32] = {}, answer[32] = {};
+  DbPutU16(release, DBMSG_OFF_TYPE, REQ_UPD_UNSUBSCRIBE);
+  DbPutU16(release, DBMSG_OFF_HEADER_SIZE, 32);
+  ASSERT_EQ(MsgSend(other, release, sizeof release, answer, sizeof answer), 0);
+  qnx6_vc_detach(other);
+  gNow += 100;
+  ServerListEntry* again = ZarnServerLoc("T");
+  ASSERT_NE(again, nullptr);
+  _SetHeader(REQ_PING | 0x100, 0, 16, 0);
+  ASSERT_EQ(DoSend(again), 0);
+  EXPECT_EQ(DbGetU32(GvpMessageBuffer, DBMSG_OFF_NODE), 12345u);
+  _SetHeader(REQ_PING | 0x100, 0, 16, 0);
+  ASSERT_EQ(DoSend(again), 0);
+  EXPECT_EQ(DbGetU32(GvpMessageBuffer, DBMSG_OFF_NODE), 12345u);
 }
 
 TEST_F(TcpTransportTest, RecordRequestTimedOutOnASilentHostDropsTheSocket) {

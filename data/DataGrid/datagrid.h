@@ -57,6 +57,10 @@ void FreeAppData(const char* server);
 int NDispList(PtWidget_t* list, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
 int Update(PtWidget_t* timer, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
 UpdmRecNode* FindSelectedItem(int row);
+// Whether the watched record's index still holds the record its row names (group, type and
+// name): 1 it does, 0 it does not (the record deleted, its index taken by another), or the
+// client library's result when the server was not reached (below 0).
+int DgRecordAtIndex(const UpdmRecNode* node);
 
 // Texts of a row (exposed for the tests): value text and value colours, time text and colour.
 void DgMakeValue(UpdmRecNode* node, bool refresh);

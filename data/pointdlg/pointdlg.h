@@ -59,6 +59,11 @@ void PdPointLine(const char* program, int text);
 // changed for the lost server (dialogOpen, may be NULL, set while a box is up); the program
 // goes on and nothing is changed.
 bool PdUserMayAct(int* dialogOpen);
+// At the action, after the rights: whether the point is still on the server under its names;
+// GnPointIndex then is its index now (a point deleted and made again since is followed; the
+// index found at the start may be another record's). Else the point not changed, told with the
+// reason (deleted, or the server lost), and nothing is sent.
+bool PdPointStillThere(int* dialogOpen);
 // The refusal at start: the fault-log line and box 28030 (button text 29010 when asked).
 void PdRefuse(const char* program, bool closeButton);
 // Reads a record with lock by index (request 11), up to 10 times 5 ms apart, into buffer; the

@@ -55,6 +55,11 @@ void ClearPane();
 int DoSaveIt();
 inline int SaveRecord() { return DoSaveIt(); }  // the save of the current record, by its other name
 void CheckSaveRecord();
+// The record shown in the form, when the server's copy of it changed since it was read (an
+// import, another program): with nothing edited the form shows it as the server holds it now
+// (1); edited, the engineer is told once of each change (2) and the save merges. 0 nothing
+// changed, or no record form shown. Run by the window's timer every second.
+int FollowServerRecord();
 // The exit sequence: asks to save the server's groups when records were written; the
 // process ends unless exitAtEnd is false (tests).
 void ExitSequence(bool exitAtEnd = true);

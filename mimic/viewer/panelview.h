@@ -197,6 +197,12 @@ enum : uint16_t { DYN_INVERT = 22, DYN_BALLOON_SWITCH = 86 };
 constexpr int32_t DYN_EMBEDDED_TREND = 210;
 
 int AddToUpdmList(DynLinkNode* node, DynRec* link);
+// Whether the watched record of a database link is still the record the link names at the
+// index it is watched by: 1 it is, or the server was not reached (its failure shows as ever);
+// 2 the record was deleted and made again at another index, and the watched record follows it
+// there (its head read anew; the subscription is to be renewed); 0 it is gone (its index may be
+// another record's by now).
+int PvRefindWatched(DynRec* link);
 DynRec* CreateIndirectLink(DynRec* link);
 void ResolveZarnLinks();
 void UpdateList();

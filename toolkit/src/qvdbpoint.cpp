@@ -211,9 +211,13 @@ void GetZarnUnitsLabel(DbSelectInfo* info) {
     return;
   }
   if (!g_attached && !ClientServerAttach(64000, info->server)) return;
-  uint8_t record[472];
+  // Read at the record's own size: a read past the end of a shorter record (an accumulator's
+  // 460 bytes) is refused by the server, and its units would never be read.
+  uint8_t record[472] = {};
+  const int size = ZarnSizeofAt(info->server, info->type_index);
+  const int length = size > 0 && size < int(sizeof record) ? size : int(sizeof record);
   if (CSQuery(6, info->server, info->group, info->type_index, info->record, nullptr, nullptr,
-              sizeof record, record) != 1)
+              length, record) != 1)
     return;
   CopyCut(info->units, reinterpret_cast<const char*>(record + 288), 20);
   CopyCut(info->point_text, reinterpret_cast<const char*>(record + 229), 20);

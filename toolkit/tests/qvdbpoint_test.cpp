@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "client/codepage.h"
+#include "client/records.h"
+#include "client/serverlist.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
@@ -239,6 +241,36 @@ TEST_F(QvDbPointTest, UnitsOfTheChosenPoint) {
   strcpy(info.units, "kept");
   GetZarnUnitsLabel(&info);
   EXPECT_STREQ(info.units, "kept");
+}
+
+// An accumulator (a record shorter than a numeric one) chosen in the chooser: its units and
+// point text are read at its own size.
+TEST_F(QvDbPointTest, AnAccumulatorChosenShowsItsUnits) {
+  ASSERT_NE(ClientServerAttach(64000, "DEMO"), nullptr);
+  const int size = ZarnSizeof(4);
+  ASSERT_GT(size, 0);
+  ASSERT_LT(size, 472);
+  std::vector<uint8_t> image(static_cast<size_t>(size), 0);
+  memcpy(image.data() + 288, "m3", 3);
+  memcpy(image.data() + 229, "gas meter", 10);
+  uint16_t index = 0;
+  if (CSGetIndex("DEMO", "BOILER", 4, "GAS_METER") == 0)
+    ASSERT_EQ(CSQuery(8, "DEMO", "BOILER", 4, "GAS_METER", &index, nullptr, size, image.data()), 1);
+  DbSelectInfo info = Point("DEMO", "BOILER", 1, "TEMP_OUT");
+  int result = Run(
+      [&](PtWidget_t* window) {
+        std::vector<PtWidget_t*> boxes = Boxes(window);
+        ASSERT_EQ(boxes.size(), 6u);
+        Pick(boxes[2], LongText(28204));
+        Pick(boxes[3], "GAS_METER");
+        PtTestClick(PtTestFind(window, Shown(25200).c_str()));
+      },
+      [&] { return DvlDBSelectDialog(parent_, 0, nullptr, nullptr, nullptr, &info, nullptr, nullptr, nullptr, nullptr, nullptr); });
+  EXPECT_EQ(result, 1);
+  EXPECT_STREQ(info.record, "GAS_METER");
+  EXPECT_EQ(info.type_index, 4);
+  EXPECT_STREQ(info.units, "m3");
+  EXPECT_STREQ(info.point_text, "gas meter");
 }
 
 TEST_F(QvDbPointTest, ApplyPicksAPointWithItsUnits) {

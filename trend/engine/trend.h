@@ -365,6 +365,9 @@ extern int OnlineOperation;
 extern int InitOnlineOperation;
 extern int OnlineOnly;
 extern int ScrollKeySize;         // 1: big scroll keys
+// 1 in the trend builder: its page is drawn without scrolling controls (the builder reads no
+// history and has no retrieve window to move).
+extern int TrendBuilder;
 extern int EmbeddedPlot;
 extern PtWidget* OnlineOfflineButton;
 extern PtWidget* RightButtonMouse;

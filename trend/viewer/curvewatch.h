@@ -71,6 +71,9 @@ PtWidget* create_trend_draw_region(PtWidget* window);
 PtWidget* create_online_offline_button(PtWidget* parent, int x, int y);
 PtWidget* create_right_button(PtWidget* parent, int x, int y);
 void switch_online_offline(int on);
+// Online operation ended (timer stopped, menu and button offline) without reading the history
+// again: for callers that read and draw the trend themselves next.
+void stop_online_operation();
 // The online update timer's period in milliseconds: OnlineUpdateRate held between 1 ms and the
 // longest period the timer takes (an option, a trend file or the retrieval dialog may give any
 // number: it never wraps round to a short one), 250 when it is not a number.

@@ -117,7 +117,7 @@ namespace {
 bool SlotIsThisHost(const ServerSlot& slot) {
   const char* host = ZarnOwnHostName();
   return (slot.kind == SLOT_KIND_TCP || slot.kind == SLOT_KIND_OWN) && host && *host &&
-         strncmp(slot.host, host, SERVER_NAME_MAX) == 0;
+         strcmp(slot.host, host) == 0;
 }
 
 // The value of "Workstation=" in the [Node] section of Dovrel.ini; -1 without one.

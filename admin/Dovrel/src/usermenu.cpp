@@ -648,7 +648,7 @@ void ShowStateOf(PtWidget_t* label, const ServerListEntry* entry) {
     const char* host = ZarnOwnHostName();
     auto host_is = [&](int index) {
       return index < entry->slotCount && host && *host &&
-             strncmp(entry->slot[index].host, host, SERVER_NAME_MAX) == 0;
+             strcmp(entry->slot[index].host, host) == 0;
     };
     if (DovrelEntrySlotIsThisHost(entry, 0)) {
       state_of(0);

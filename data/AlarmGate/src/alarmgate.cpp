@@ -120,7 +120,7 @@ int Apply(PtWidget_t*, void*, PtCallbackInfo_t*) {
     BadPassword();
     return Pt_CONTINUE;
   }
-  if (!PdUserMayAct(&DialogActive)) return Pt_CONTINUE;
+  if (!PdUserMayAct(&DialogActive) || !PdPointStillThere(&DialogActive)) return Pt_CONTINUE;
   const int status = SetFlags(GszPointServer, GnPointType, GnPointIndex, GnPendingDisable);
   if (status != 1) {
     // Not changed: not logged as a change; the operator is told and the window stays.

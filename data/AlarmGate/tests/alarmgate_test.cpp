@@ -54,6 +54,18 @@ TEST_F(Gate, DisableAndEnableANumericPoint) {
   EXPECT_TRUE(EventSeen("LEVEL", 28921));
 }
 
+// The point deleted while the window is open and its index taken by a record made since: the
+// disable does not reach that record, and the operator is told.
+TEST_F(Gate, TheDisableGoesToThePointNotItsFormerIndex) {
+  ASSERT_EQ(Start({"-G", "PLANT", "-R", "PUMP", "-T", "2"}), 1);
+  ASSERT_NO_FATAL_FAILURE(GiveIndexAway(2, "PUMP", "VALVE"));
+  Click("DISABLE");
+  Click("Apply");
+  EXPECT_EQ(gBox, GoneBox("PUMP"));
+  EXPECT_EQ(gEnded, -2);
+  EXPECT_EQ(Flags(2, "VALVE") & 0x10, 0u);
+}
+
 TEST_F(Gate, UntouchedAndTextPointsKeepTheirState) {
   Poke(2, "PUMP", 0x10, 0);
   ASSERT_EQ(Start({"-G", "PLANT", "-R", "PUMP", "-T", "2"}), 1);

@@ -45,6 +45,8 @@ constexpr int kNoAccess = 28030;
 constexpr int kLevelSuper = 240;
 constexpr int kAckRefused = 28932;      // server, reason, the records left unacknowledged
 constexpr size_t kLeftNamesMax = 300;   // the records named in the box, then "..."
+constexpr int kReasonNotAtIndex = 28960;  // the record is no longer at the row's index
+constexpr int kNotAtIndex = -1000000;     // not a status of the server's
 constexpr uint32_t kDisableAck = 0x4;
 constexpr uint32_t kDisableMenu = 0x8000;
 constexpr const char* kTableFont = "TextFont12";  // the rows, at the standard font
@@ -206,10 +208,21 @@ int Acknowledge(PtWidget_t*, void*, PtCallbackInfo_t*) {
   for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next) {
     if (!(LeGetU32(n->head, RecHead::Flags) & RecordFlag::AlarmUnacknowledged)) continue;
     // With the server gone the rest are not tried: each would wait out its own failed send.
-    if (status != DB_RESULT_SEND_FAILED && status != DB_RESULT_NOT_LOCATED)
-      status = HeaderBits(GszServer, UpdmNodeIndex(n), 1, 0);
+    if (status != DB_RESULT_SEND_FAILED && status != DB_RESULT_NOT_LOCATED) {
+      // The acknowledgement goes by index: only while the index still holds the record the
+      // row names. A record deleted since gives its index to the next one made, whose alarm
+      // the operator has not seen.
+      int at = DgRecordAtIndex(n);
+      status = at == 1   ? HeaderBits(GszServer, UpdmNodeIndex(n), 1, 0)
+               : at == 0 ? kNotAtIndex
+                         : at;
+    }
     if (status == 1) continue;
-    if (reason.empty()) reason = DvlServerReason(status);
+    if (reason.empty() && status == kNotAtIndex)
+      reason = DvlMsgOr(kReasonNotAtIndex,
+                        "запись удалена с сервера или её номер занят другой записью");
+    else if (reason.empty())
+      reason = DvlServerReason(status);
     if (left.size() < kLeftNamesMax) left += (left.empty() ? "" : ", ") + std::string(n->record);
     else if (left.compare(left.size() - 3, 3, "...") != 0) left += ", ...";
   }

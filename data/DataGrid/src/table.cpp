@@ -6,10 +6,12 @@
 #include <ctime>
 #include <unordered_map>
 
+#include "client/DatabaseMsgHeader.h"
 #include "client/RecordHeader.h"
 #include "client/codepage.h"
 #include "client/menus.h"
 #include "client/msgtext.h"
+#include "client/records.h"
 #include "client/serverlist.h"
 #include "client/timestamp.h"
 #include "client/transport.h"
@@ -542,10 +544,30 @@ char* MakeStatusString(UpdmRecNode* n) {
   return GszStatus;
 }
 
+int DgRecordAtIndex(const UpdmRecNode* n) {
+  if (!n) return 0;
+  std::uint16_t index = 0;
+  int status = CSQuery(6, GszServer, n->group, n->recordType, n->record, &index, nullptr, 0,
+                       nullptr);
+  if (status == DB_RESULT_SEND_FAILED || status == DB_RESULT_NOT_LOCATED) return status;
+  return status == DB_STATUS_DONE && index == UpdmNodeIndex(n) ? 1 : 0;
+}
+
 int UpdateList(PtWidget_t* list) {
   UpdmGetData(GszServer);
   for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next) {
     if (n->updateFlag == UPDM_SEEN) continue;
+    if (n->updateFlag == UPDM_CHANGED) {
+      // Changes come by index: only while the index still holds the record the row names are
+      // they this row's. A record deleted since gives its index to the next one made, whose
+      // values would show under this row's name; the table is built again from the names.
+      int at = DgRecordAtIndex(n);
+      if (at == 0) {
+        NDispList(list);
+        return 0;
+      }
+      if (at < 0) n->updateFlag = UPDM_INVALID;  // the server is not reached
+    }
     if (n->updateFlag == UPDM_INVALID) MarkInvalid(n);
     n->updateFlag = UPDM_SEEN;
     auto* row = static_cast<PointRow*>(n->userData);

@@ -384,6 +384,71 @@ INSTANTIATE_TEST_SUITE_P(
                       AckRefusal{"9", "сервер отказал в запросе (код 0)"},  // the write
                       AckRefusal{nullptr, "нет связи с сервером"}));
 
+// A record shown in the table is deleted and a record of another group made since takes its
+// index: the acknowledgement does not reach the new record, whose alarm the operator never
+// saw, and is told as not taken; the new record's values do not show under the deleted
+// record's name (the table is built again from the names).
+TEST_F(Window, ARecordDeletedGivesItsIndexToNoneOfItsRow) {
+  PtGiveFocus(PtTestFind(window_, "Ack"), nullptr);
+  auto node = [](const char* name) -> UpdmRecNode* {
+    for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next)
+      if (std::strcmp(n->record, name) == 0) return n;
+    return nullptr;
+  };
+  // DEBT unacknowledged, and the table showing it so.
+  std::vector<uint8_t> rec(size_t(ZarnSizeof(1)));
+  ASSERT_EQ(CSQuery(6, DemoServer::kName, "BOILER", 1, "DEBT", nullptr, nullptr, int(rec.size()),
+                    rec.data()), 1);
+  LePutU32(rec.data(), RecHead::Flags, LeGetU32(rec.data(), RecHead::Flags) | 0x4 | 0x1);
+  ASSERT_EQ(CSQuery(8, DemoServer::kName, "BOILER", 1, "DEBT", nullptr, nullptr, int(rec.size()),
+                    rec.data()), 1);
+  ASSERT_TRUE(PtTestWaitUntil([&] {
+    UpdmRecNode* n = node("DEBT");
+    return n && (LeGetU32(n->head, RecHead::Flags) & RecordFlag::AlarmUnacknowledged);
+  }, 30000));
+  const uint16_t index = UpdmNodeIndex(node("DEBT"));
+  AddUsers();
+  LogIn("chief", 0xF0);
+  // Deleted; PUMPS.N9, made and awaiting acknowledgement, takes its index.
+  ASSERT_EQ(CSQuery(5, DemoServer::kName, "BOILER", 1, "DEBT", nullptr, nullptr, 0, nullptr), 1);
+  std::vector<uint8_t> image(rec.size(), 0);
+  uint16_t made = 0;
+  ASSERT_EQ(CSQuery(8, DemoServer::kName, "PUMPS", 1, "N9", &made, nullptr, int(image.size()),
+                    image.data()), 1);
+  ASSERT_EQ(made, index);
+  ASSERT_EQ(HeaderBits(DemoServer::kName, made, 1, 1), 1);
+  ASSERT_NE(Flags("PUMPS", 1, "N9") & 0x4, 0u);
+  // Acknowledged before the table's next refresh (the row still shows DEBT awaiting it).
+  gBox = {};
+  unsigned answer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(PtTestFind(window_, "Ack"), Pt_CB_ACTIVATE, &info);
+  EXPECT_TRUE(PtTestWaitUntil([] { return gBox.shown > 0; }, 30000));
+  PtAppRemoveTimer(answer);
+  EXPECT_EQ(gBox.shown, 1);
+  EXPECT_EQ(gBox.text, "Сервер DEMO не принял квитирование: запись удалена с сервера или её номер "
+                       "занят другой записью. Остались неквитированными: DEBT");
+  EXPECT_NE(Flags("PUMPS", 1, "N9") & 0x4, 0u);
+
+  // The new record's value, written by index, reaches the table: not as DEBT's.
+  LePutU32(image.data(), RecHead::Flags, 0);
+  const double value = 777;
+  std::memcpy(image.data() + RecHead::Value, &value, sizeof value);
+  ASSERT_EQ(CSQuery(9, DemoServer::kName, nullptr, 1, nullptr, &made, nullptr, 68, image.data()), 1);
+  ASSERT_TRUE(PtTestWaitUntil([&] {
+    UpdmRecNode* n = node("DEBT");
+    return !n || LeGetU16(n->head, 0) != index || (n->userData &&
+                   std::string(static_cast<PointRow*>(n->userData)->value).find("777") == 0);
+  }, 30000));
+  EXPECT_EQ(node("DEBT"), nullptr);
+  for (int i = 0; i < GnItems; ++i)
+    for (int c = 0; c < GspItemList[i].ncells; ++c) {
+      const char* text = GspItemList[i].cells[c].text;
+      EXPECT_TRUE(!text || std::string(text).find("777") == std::string::npos) << text;
+    }
+  EXPECT_NE(node("FLOW"), nullptr);
+}
+
 TEST_F(Window, RowMenuStartsTheChosenProgram) {
   AddUsers();
   LogIn("boss", 0xF0);

@@ -23,6 +23,7 @@
 #include "suite/dvlapp.h"
 #include "suite/dvlfont.h"
 #include "suite/dvlpaths.h"
+#include "toolkit/qvmsg.h"
 
 double GdEnteredValue = 0;
 char GszEntry[15] = "           0.0";
@@ -45,9 +46,11 @@ constexpr int kPrecision = 400;      // numeric: i16
 constexpr int kTextSize = 300;
 constexpr int kMsgTextTooLong = 29437;
 constexpr int kMsgNotChanged = 28929;       // the point, why
+constexpr int kMsgOutOfLimits = 29438;      // the value, the minimum, the maximum
 constexpr int kMsgNoOperatorValue = 28936;  // a type other than numeric, logical and text
 PtWidget_t* gWindow = nullptr;
 double gMinimum = 0, gMaximum = 0;
+double gOffered = 0;  // the point's own value, offered at start
 int gStateBits = 0;
 bool gOverwritten = false;
 int gHelpOpen = 0;
@@ -123,7 +126,7 @@ int TextData(PtWidget_t* text, void*, PtCallbackInfo_t*) {
 }
 
 int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  if (!PdUserMayAct(&gDialogOpen)) return Pt_CONTINUE;
+  if (!PdUserMayAct(&gDialogOpen) || !PdPointStillThere(&gDialogOpen)) return Pt_CONTINUE;
   std::string valueText;
   int status = 1;
   double value = 0;
@@ -131,6 +134,18 @@ int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
   const void* ios = nullptr;
   switch (GnPointType) {
     case 1:
+      // The limits hold for a value typed without "E" too; the point's own value offered is
+      // taken as it is.
+      if ((GdEnteredValue < gMinimum || GdEnteredValue > gMaximum) && GdEnteredValue != gOffered) {
+        const std::string typed = Number(GdEnteredValue), low = Number(gMinimum),
+                          high = Number(gMaximum);
+        char reason[sizeof PW_err_msg];
+        QvFormatText(reason, sizeof reason,
+                     DvlMsgOr(kMsgOutOfLimits, "значение %s вне пределов точки от %s до %s").c_str(),
+                     typed.c_str(), low.c_str(), high.c_str());
+        PdTell(kProgram, kMsgNotChanged, "Точка %s не изменена: %s", reason, &gDialogOpen);
+        return Pt_CONTINUE;
+      }
       value = GdEnteredValue;
       status = WriteVal(1, &value, GnPointIndex, 1);
       valueText = Number(value);  // as the record keeps its value: its own decimal places
@@ -177,7 +192,7 @@ int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
 
 int RemoveDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (gOverwritten) {
-    if (!PdUserMayAct(&gDialogOpen)) return Pt_CONTINUE;
+    if (!PdUserMayAct(&gDialogOpen) || !PdPointStillThere(&gDialogOpen)) return Pt_CONTINUE;
     int status = GnPointType == 3 ? DizuvovazText(nullptr, GnPointIndex, 0)
                                   : WriteVal(GnPointType, nullptr, GnPointIndex, 0);
     if (!DbWriteStored(status)) {
@@ -330,7 +345,7 @@ int Init(int argc, char** argv) {
     gMaximum = LeGetF64(GstPointRec, kMaximum);
     // The value offered is the point's own, shown alike in the keypad and as the new value (a
     // zero offered would be written by a press of the button); the first key replaces it.
-    GdEnteredValue = LeGetF64(GstPointRec, RecHead::Value);
+    GdEnteredValue = gOffered = LeGetF64(GstPointRec, RecHead::Value);
     const std::string offered = Number(GdEnteredValue);
     if (offered.size() < sizeof GszEntry) std::snprintf(GszEntry, sizeof GszEntry, "%s", offered.c_str());
     else GdEnteredValue = 0;

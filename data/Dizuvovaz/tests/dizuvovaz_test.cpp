@@ -72,14 +72,24 @@ TEST_F(Overwrite, NumericOverwriteAndRemove) {
   EXPECT_STREQ(PtTestText(Find("NewValue")), "42.5");
   EXPECT_STREQ(PtTestText(Find("NUMBER")), "42.5");
   EXPECT_DOUBLE_EQ(GdEnteredValue, 42.5);
-  for (const char* k = "123"; *k; ++k) KeypadKey(*k);  // beyond the limits: written as typed
+  // Typed without "E", a value beyond the record's limits (0 to 100) is refused in words as
+  // "E" would have held it; nothing is written, the window stays for another value.
+  const auto before = Record(1, "LEVEL");
+  for (const char* k = "123"; *k; ++k) KeypadKey(*k);
+  gBox.clear();
+  PtTestClick(Find("DoDizuvovaz"));
+  EXPECT_EQ(gBox, "Точка DEMO:PLANT.LEVEL не изменена: значение 123.0 вне пределов точки от 0.0 до 100.0");
+  EXPECT_EQ(gEnded, -2);
+  EXPECT_EQ(Record(1, "LEVEL"), before);
+  KeypadKey('C');
+  for (const char* k = "73"; *k; ++k) KeypadKey(*k);
   PtTestClick(Find("DoDizuvovaz"));
   EXPECT_EQ(gEnded, 0);
   auto r = Record(1, "LEVEL");
   EXPECT_NE(LeGetU32(r.data(), RecHead::Flags) & 0x40, 0u);
   EXPECT_EQ(LeGetU32(r.data(), RecHead::Colour), 255u);
-  EXPECT_DOUBLE_EQ(LeGetF64(r.data(), RecHead::Value), 123);
-  EXPECT_TRUE(EventSeen("LEVEL", 28926, "123.0"));  // its one decimal place, as it keeps it
+  EXPECT_DOUBLE_EQ(LeGetF64(r.data(), RecHead::Value), 73);
+  EXPECT_TRUE(EventSeen("LEVEL", 28926, "73.0"));  // its one decimal place, as it keeps it
   uint8_t data[400] = {};
   auto* told = static_cast<uint8_t*>(GetControl(data, sizeof data));
   ASSERT_NE(told, nullptr);
@@ -88,7 +98,7 @@ TEST_F(Overwrite, NumericOverwriteAndRemove) {
   EXPECT_EQ(LeGetU16(head, 0), 206);
   EXPECT_EQ(LeGetU16(head, 18), Index(1, "LEVEL"));
   EXPECT_EQ(LeGetI16(head, 20), 1);
-  EXPECT_DOUBLE_EQ(LeGetF64(data, RecHead::Value), 123);  // the 8 bytes of the value
+  EXPECT_DOUBLE_EQ(LeGetF64(data, RecHead::Value), 73);  // the 8 bytes of the value
 
   ASSERT_EQ(Start("LEVEL", 1), 1);
   EXPECT_STREQ(PtTestText(Find("DoDizuvovaz")), "Изменить");
@@ -112,6 +122,20 @@ TEST_F(Overwrite, NumericOverwriteAndRemove) {
   PtTestWait(1500);
   EXPECT_EQ(Events().size(), events);
   EXPECT_DOUBLE_EQ(LeGetF64(Record(1, "LEVEL").data(), RecHead::TimeStamp), stamp);
+}
+
+// The point deleted while the window is open and its index taken by a record made since:
+// the operator value does not reach that record, and the operator is told.
+TEST_F(Overwrite, TheValueGoesToThePointNotItsFormerIndex) {
+  ASSERT_EQ(Start("PUMP", 2), 1);
+  ASSERT_NO_FATAL_FAILURE(GiveIndexAway(2, "PUMP", "VALVE"));
+  PtTestClick(Find("L1"));
+  PtTestClick(Find("DoDizuvovaz"));
+  EXPECT_EQ(gBox, GoneBox("PUMP"));
+  EXPECT_EQ(gEnded, -2);
+  auto r = Record(2, "VALVE");
+  EXPECT_EQ(LeGetU32(r.data(), RecHead::Flags) & 0x40, 0u);
+  EXPECT_EQ(r[RecHead::State], 0);
 }
 
 TEST_F(Overwrite, LogicalButtonsAndTheSameState) {

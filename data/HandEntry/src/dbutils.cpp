@@ -6,9 +6,11 @@
 #include <ctime>
 #include <string>
 
+#include "client/DatabaseMsgHeader.h"
 #include "client/access.h"
 #include "client/events.h"
 #include "client/paths.h"
+#include "client/records.h"
 #include "data/HandEntry/handentry.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
@@ -20,6 +22,7 @@ int HndCount = 0;
 
 namespace {
 
+constexpr int kRecordGone = 28960;  // the row's record deleted since the list was built
 constexpr int kPartMax = 80;
 constexpr int kLineMax = 511;
 
@@ -226,9 +229,25 @@ int send_hnddata(DbInfo* list, double time, int, int, int mode) {
     uint32_t status = (d->alarm_flags & HND_ROW_INACTIVE) ? HND_STATUS_INACTIVE : 0;
     const void* value =
         d->rec_type == 3 ? static_cast<const void*>(d->cur_text) : &d->cur_value;
-    int rc;
+    int rc = 1;
     bool valueWritten = true;
-    if ((d->alarm_flags & HND_ROW_INACTIVE) && HndMode == 0) {
+    if (d->status & DBI_FOUND) {
+      // The row's record as named now: the index found when the list was built may be another
+      // record's (a record deleted gives its index to the next one made). A server not reached
+      // is told by the write.
+      uint16_t index = 0;
+      const int found = CSQuery(6, d->server, d->group, d->rec_type, d->record, &index, nullptr,
+                                0, nullptr);
+      if (found == 1 && index != 0) {
+        d->db_index = index;
+      } else if (found != DB_RESULT_SEND_FAILED && found != DB_RESULT_NOT_LOCATED) {
+        QvSetErrMsg(kRecordGone);
+        rc = 0;
+      }
+    }
+    if (rc <= 0) {
+      // Not written: told below.
+    } else if ((d->alarm_flags & HND_ROW_INACTIVE) && HndMode == 0) {
       rc = put_ZarnDBVal(d->server, d->rec_type, d->db_index, 8, value, &status, &stamp, 0);
       valueWritten = false;
     } else {

@@ -404,6 +404,45 @@ TEST_F(Send, WriteModesAndTheMarkedRowInHistoryOnly) {
   EXPECT_DOUBLE_EQ(Stamp("STARTS"), stamp);
 }
 
+// A row's record deleted after the list was built, its index taken by a record made since:
+// the send does not write into that record and tells the row as not written; a record made
+// again under the row's name is written at its new index.
+TEST_F(Send, ARowGoesToItsRecordNotItsFormerIndex) {
+  Picture("Pressure|BOILER.N.PRESSURE.0\nStarts|BOILER.N.STARTS.0\n");
+  DbInfo* p = Find("PRESSURE");
+  DbInfo* s = Find("STARTS");
+  ASSERT_TRUE(p && s);
+  const uint16_t former = p->db_index;
+  ASSERT_EQ(CSQuery(5, DemoServer::kName, "BOILER", 1, "PRESSURE", nullptr, nullptr, 0, nullptr), 1);
+  auto make = [](const char* name) {
+    std::vector<uint8_t> image(size_t(ZarnSizeof(1)), 0);
+    uint16_t index = 0;
+    EXPECT_EQ(CSQuery(8, DemoServer::kName, "BOILER", 1, name, &index, nullptr,
+                      int(image.size()), image.data()), 1) << name;
+    return index;
+  };
+  ASSERT_EQ(make("OTHER"), former);
+  double v = 7.5, n = 4;
+  update_dbinfo_cur_val(p, &v);
+  update_dbinfo_cur_val(s, &n);
+  const double stamp = double(std::time(nullptr) - 3600) + 0.25;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(send_hnddata(HndList, stamp, 0, 0, 13), 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_DOUBLE_EQ(Value("OTHER"), 0);
+  EXPECT_NE(p->alarm_flags & HND_ROW_UNWRITTEN, 0);
+  EXPECT_NE(Utf8(PW_err_msg).find("Pressure"), std::string::npos) << Utf8(PW_err_msg);
+  EXPECT_NE(Utf8(PW_err_msg).find("запись удалена"), std::string::npos) << Utf8(PW_err_msg);
+  EXPECT_DOUBLE_EQ(Value("STARTS"), 4);
+
+  ASSERT_NE(make("PRESSURE"), former);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(send_hnddata(HndList, stamp, 0, 0, 13), 1);
+  testing::internal::GetCapturedStdout();
+  EXPECT_DOUBLE_EQ(Value("PRESSURE"), 7.5);
+  EXPECT_DOUBLE_EQ(Value("OTHER"), 0);
+}
+
 TEST_F(Send, AnUncheckedRowInPictureModeGetsOnlyItsStatusAndTime) {
   Picture("Pressure|BOILER.N.PRESSURE.0\nStarts|BOILER.N.STARTS.0\n");
   Window();

@@ -126,7 +126,7 @@ int Apply(PtWidget_t*, void*, PtCallbackInfo_t*) {
     gDialogOpen = 0;
     return Pt_CONTINUE;
   }
-  if (!PdUserMayAct(&gDialogOpen)) return Pt_CONTINUE;
+  if (!PdUserMayAct(&gDialogOpen) || !PdPointStillThere(&gDialogOpen)) return Pt_CONTINUE;
   const int status = HeaderBits(GszPointServer, GnPointIndex, 4, GnPendingInhibit);
   if (status != 1) {
     // The point was not changed: nothing is logged as done; the operator is told and the

@@ -191,6 +191,29 @@ TEST_F(Lock, AnInhibitTheServerDoesNotTakeIsTold) {
   EXPECT_EQ(ReasonRecord("2-PUMP"), Cp866("Ремонт") + "|" + GetMsg(29312, nullptr));
 }
 
+// The point deleted while the window is open and its index taken by a record made since: the
+// inhibit does not reach that record, and the operator is told; the point made again is
+// followed to its new index.
+TEST_F(Lock, TheInhibitGoesToThePointNotItsFormerIndex) {
+  ASSERT_EQ(Start({"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2"}), 1);
+  const int former = Index(2, "PUMP");
+  ASSERT_NO_FATAL_FAILURE(GiveIndexAway(2, "PUMP", "VALVE"));
+  Click("Inhibit");
+  Click("Apply");
+  EXPECT_EQ(gBox, GoneBox("PUMP"));
+  EXPECT_EQ(gEnded, -2);
+  EXPECT_EQ(Flags(2, "VALVE") & 0x400, 0u);
+  EXPECT_EQ(ReasonRecord("2-PUMP"), "-");
+
+  ASSERT_NE(Make(2, "PUMP"), former);
+  gBox.clear();
+  Click("Apply");
+  EXPECT_EQ(gBox, "");
+  EXPECT_EQ(gEnded, 0);
+  EXPECT_NE(Flags(2, "PUMP") & 0x400, 0u);
+  EXPECT_EQ(Flags(2, "VALVE") & 0x400, 0u);
+}
+
 // The inhibit taken but its reason record not written (or, at the release, not deleted): the
 // change is logged, the failure told with the point and the reason, and the window stays with
 // the reason typed for another try.

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kMsgError = 25209, kMsgControlField = 27720;
+constexpr int kMsgError = 25209, kMsgControlField = 27720, kMsgTargetTooLong = 27749;
 constexpr int kRowStep = 35, kRowTop = 35, kRowLeft = 5;
 constexpr long kCurrentFill = 0xFEFFB1, kGreyFill = 0xC0C0C0;
 const char kRowPicture[] = "RecpB_item_wgts.wgtp";
@@ -275,7 +275,14 @@ int assign_cb(PtWidget_t* button, void* data, PtCallbackInfo_t*) {
     default: return Pt_CONTINUE;
   }
   if (target.empty()) return Pt_CONTINUE;
-  std::snprintf(RecipeTarget(e), kRecipeTargetMax + 1, "%.48s", target.c_str());
+  // The recipe holds 48 characters of a target; a longer name (a mimic's takes 60) cut would
+  // start another program or none: it is refused, the entry's target kept.
+  if (target.size() > std::size_t(kRecipeTargetMax)) {
+    QvSetErrMsg(kMsgTargetTooLong, target.c_str(), std::to_string(kRecipeTargetMax).c_str());
+    RecpShowError(kMsgError);
+    return Pt_CONTINUE;
+  }
+  std::snprintf(RecipeTarget(e), kRecipeTargetMax + 1, "%s", target.c_str());
   PtSetResource(button, Pt_ARG_TEXT_STRING, AssignText(e).c_str(), 0);
   return Pt_CONTINUE;
 }

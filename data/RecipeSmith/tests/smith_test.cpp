@@ -576,6 +576,12 @@ TEST_F(Smith, TargetsOfProgramStarts) {
   std::snprintf(mimic.name, sizeof mimic.name, "BoilerHouse");
   std::snprintf(mimic.title, sizeof mimic.title, "Boiler house");
   ASSERT_EQ(UpdateMimicIndexFile(&mimic), 1);
+  // A mimic name of 60 characters, more than a recipe's target holds.
+  const std::string long_name = "BoilerHouse_" + std::string(48, 'L');
+  MimicRec long_mimic{};
+  std::snprintf(long_mimic.name, sizeof long_mimic.name, "%s", long_name.c_str());
+  std::snprintf(long_mimic.title, sizeof long_mimic.title, "Long house");
+  ASSERT_EQ(UpdateMimicIndexFile(&long_mimic), 1);
   const std::string conf = ConfPath();
   for (const std::string& d : {conf + "/Pictures", conf + "/Trends", conf + "/Trends/Formats", conf + "/Krel"})
     mkdir(d.c_str(), 0777);
@@ -591,6 +597,15 @@ TEST_F(Smith, TargetsOfProgramStarts) {
   PtTestWait(100);
   EXPECT_STREQ(RecipeTarget(e), "BoilerHouse");
   EXPECT_EQ(std::string(PtTestText(Cell(1, ROW_ASSIGN))), "BoilerHouse");
+  // The longer name is refused in words; cut, it would name another mimic or none.
+  gOp.item = " Long house ";
+  gOp.boxes.clear();
+  PtTestClick(Cell(1, ROW_ASSIGN));
+  PtTestWait(100);
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{"Имя цели " + long_name +
+                                                " длиннее 48 знаков: оно не помещается в рецепт и "
+                                                "не принято"});
+  EXPECT_STREQ(RecipeTarget(e), "BoilerHouse") << "the target kept";
   struct Case {
     int action;
     std::string dir;

@@ -42,6 +42,7 @@ constexpr int kLevelDialog = 32;
 constexpr int kLevelSuper = 240;
 constexpr int kNoAccess = 28030;
 constexpr int kNotChanged = 28929;     // the point, the reason
+constexpr int kReasonGone = 28960;     // the point is no longer at its index
 
 std::string Utf8(const char* cp866) {
   char out[1024];
@@ -125,6 +126,27 @@ void PdTell(const char* program, int text, const char* own, const std::string& r
 void PdNotChanged(const char* program, int status, int* dialogOpen) {
   // Nothing is logged as done and nothing is lost: the window stays with the operator's choice.
   PdTell(program, kNotChanged, "Точка %s не изменена: %s", DvlServerReason(status), dialogOpen);
+}
+
+bool PdPointStillThere(int* dialogOpen) {
+  const char* program = gDialog.program ? gDialog.program : "";
+  uint16_t index = 0;
+  const int status = CSQuery(6, GszPointServer, GszPointGroup, GnPointType, GszPointRecord,
+                             &index, nullptr, 0, nullptr);
+  if (status == 1 && index != 0) {
+    // The point as named now: one deleted and made again since is followed to its new index.
+    GnPointIndex = index;
+    return true;
+  }
+  if (status == DB_RESULT_SEND_FAILED || status == DB_RESULT_NOT_LOCATED) {
+    PdNotChanged(program, status, dialogOpen);
+    return false;
+  }
+  // Deleted since the window opened: its index may be another record's by now.
+  PdTell(program, kNotChanged, "Точка %s не изменена: %s",
+         DvlMsgOr(kReasonGone, "запись удалена с сервера или её номер занят другой записью"),
+         dialogOpen);
+  return false;
 }
 
 int GetPoint() {

@@ -103,6 +103,26 @@ class PointDialogTest : public ::testing::Test {
     return int(CSGetIndex(DemoServer::kName, "PLANT", type, record) & 0xFFFF);
   }
 
+  // Makes a record of the type in PLANT, zeroed: its index.
+  int Make(int type, const char* record) {
+    std::vector<uint8_t> image(size_t(ZarnSizeof(type)), 0);
+    uint16_t index = 0;
+    EXPECT_EQ(CSQuery(8, DemoServer::kName, "PLANT", type, record, &index, nullptr,
+                      int(image.size()), image.data()), 1) << record;
+    return index;
+  }
+  // Deletes the point and makes another record of its type that takes its index.
+  void GiveIndexAway(int type, const char* record, const char* other) {
+    const int former = Index(type, record);
+    ASSERT_EQ(CSQuery(5, DemoServer::kName, "PLANT", type, record, nullptr, nullptr, 0, nullptr), 1);
+    ASSERT_EQ(Make(type, other), former);
+  }
+  // The box of an action on a point deleted since the window opened.
+  static std::string GoneBox(const char* record) {
+    return std::string("Точка DEMO:PLANT.") + record +
+           " не изменена: запись удалена с сервера или её номер занят другой записью";
+  }
+
   // The operator events of today's event file: "record:action:value".
   std::vector<std::string> Events() {
     std::vector<std::string> out;

@@ -108,7 +108,14 @@ void StartProgram(const RecipeEntry* e) {
   if (args.empty()) return;
   const char* program = recipe_program(e->action);
   const std::string path = std::string(RunPath()) + "/" + program;
-  std::vector<std::string> words = recipe_split_words(args.c_str());
+  // The target is one name, blanks and all ("Boiler House"); only the argument text is
+  // split into words.
+  std::string target(RecipeTarget(e), strnlen(RecipeTarget(e), kRecipeTargetMax));
+  std::vector<std::string> words;
+  if (e->action == RECP_REPORTRUN || !target.empty())
+    words.push_back(e->action == RECP_REPORTRUN ? "-F" : "-f");
+  if (!target.empty()) words.push_back(target);
+  for (std::string& w : recipe_split_words(e->value)) words.push_back(std::move(w));
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program));
   for (std::string& w : words) argv.push_back(w.data());
@@ -204,8 +211,16 @@ void LogEntryEvent(const RecipeEntry* e) {
       }
     }
   }
+  // A field other than the value (a limit, a flag, a text) is named first, so that the event
+  // is not read as a process value of the point.
+  std::string action = LoadAction();
+  if (e->field != 1) {
+    std::string field = FieldDefName(e->fieldDef);
+    if (field.empty()) field = "field " + std::to_string(e->field);
+    action = field + ": " + action;
+  }
   GenOpLogEvent(e->point.group, e->point.record, GszUserName, getnid(), value.c_str(),
-                LoadAction().c_str());
+                action.c_str());
 }
 
 }  // namespace

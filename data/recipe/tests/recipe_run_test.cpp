@@ -18,6 +18,7 @@
 #include "client/access.h"
 #include "client/codepage.h"
 #include "client/controls.h"
+#include "client/faultlog.h"
 #include "client/paths.h"
 #include "client/records.h"
 #include "data/recipe/recipe.h"
@@ -211,7 +212,7 @@ TEST_F(RecipeRun, EntriesInOrder) {
   Add(h, RECP_WRITE, nullptr, 0, "1");                             // no point: nothing
   Add(h, RECP_SHELL, nullptr, 0, "exit 3");
   Add(h, RECP_SHELL, nullptr, 0, "");
-  std::strcpy(RecipeTarget(Add(h, RECP_PANELVIEW, nullptr, 0, "-S 1")), "BoilerHouse");
+  std::strcpy(RecipeTarget(Add(h, RECP_PANELVIEW, nullptr, 0, "-S 1")), "Boiler House");
   Add(h, RECP_CURVEWATCH, nullptr, 0, "-f 'two words' \"x y\"");
   Add(h, RECP_REPORTRUN, nullptr, 0, "-d");  // an empty target still passes -F
   std::strcpy(RecipeTarget(Add(h, RECP_KREL, nullptr, 0, "x &")), "warmup");
@@ -273,8 +274,8 @@ TEST_F(RecipeRun, EntriesInOrder) {
   const char* own = std::getenv("HOME");
   const std::string home = std::string(" HOME=") + (own ? own : "");
   EXPECT_EQ(lines, (std::vector<std::string>{
-                       "CurveWatch -f two words x y" + home,
-                       "PanelView -f BoilerHouse -S 1" + home,
+                       "CurveWatch -f 'two words' 'x y'" + home,
+                       "PanelView -f 'Boiler House' -S 1" + home,
                        "ReportRun -F -d HOME=" + std::string(ConfPath()),
                        "krel -f warmup x" + home,
                    }));
@@ -316,6 +317,30 @@ TEST_F(RecipeRun, AnUnconfirmedControlIsToldAndLogged) {
             "истекло время");
   EXPECT_EQ(OperatorEvents(DemoServer::kName),
             (std::vector<std::string>{"chief=61", "chief=Stopped"}));
+  delete_recipe(&h, 0, 1);
+}
+
+// The event of a write into a limit, a flag or a text names the field written; that of the
+// value names none.
+TEST_F(RecipeRun, AFieldsWriteIsAnEventNamingTheField) {
+  ASSERT_TRUE(OperatorEventsStart(DemoServer::kName));
+  const DbSelectInfo sp = Point("BOILER", 1, "TEMP_SP"), out = Point("BOILER", 1, "TEMP_OUT");
+  RecipeHeader* h = NewRecipe();
+  Add(h, RECP_WRITE, &out, 13, "0");   // AlarmsDisabled
+  Add(h, RECP_WRITE, &sp, 39, "7.2");  // HighLimit
+  Add(h, RECP_WRITE, &sp, 1, "61");    // the value
+  update_recipe_field_data(h);
+  EXPECT_EQ(process_recipe(h), 1);
+  EXPECT_EQ(RecpRunFailures, 0) << Utf8(PW_err_msg);
+  std::vector<std::string> events;
+  for (const AlarmEventRecord& e : NewAlarmEvents(DemoServer::kName))
+    if (e.kind == AlarmKind::OperatorEvent)
+      events.push_back(std::string(e.body.op.record) + " " + e.body.op.value + " " +
+                       e.body.op.action);
+  const std::string load = std::string(GszAppName && *GszAppName ? GszAppName : "Recipe") + " TEST";
+  EXPECT_EQ(events, (std::vector<std::string>{"TEMP_OUT 0 AlarmsDisabled: " + load,
+                                              "TEMP_SP 7.2 HighLimit: " + load,
+                                              "TEMP_SP 61 " + load}));
   delete_recipe(&h, 0, 1);
 }
 

@@ -182,6 +182,11 @@ bool ReadCurrentRecord() {
 
 namespace {
 
+int FollowTick(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  FollowServerRecord();
+  return Pt_CONTINUE;
+}
+
 int WindowOp(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* ev = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
   if (!ev) return Pt_CONTINUE;
@@ -536,6 +541,12 @@ int SetupDbBuild(PtWidget_t* window, void*, PtCallbackInfo_t*) {
     int pos = PtListItemPos(list, Utf8(GszServer).c_str());
     if (pos > 0) PtSetResource(list, Pt_ARG_CBOX_SEL_ITEM, pos, 0);
   }
+  // The record form follows the server's copy of its record.
+  PtArg_t timer[2];
+  PtSetArg(&timer[0], Pt_ARG_TIMER_INITIAL, 1000, 0);
+  PtSetArg(&timer[1], Pt_ARG_TIMER_REPEAT, 1000, 0);
+  if (PtWidget_t* follow = PtCreateWidget(PtTimer, window, 2, timer))
+    PtAddCallback(follow, Pt_CB_TIMER_ACTIVATE, FollowTick, nullptr);
   SetSaveAllowed(false);
   if (GszRecord[0] && GuRecType != DBF_NO_TYPE && ReadCurrentRecord()) {
     nItemSelLevel = DBF_LEVEL_RECORD;

@@ -203,16 +203,18 @@ int RecCreateCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (GbSingleRecordMode) return Pt_CONTINUE;
   int size = RecordSize(GuRecType);
   if (size < 4) return Pt_CONTINUE;
-  std::string names = Msg(28081) + " (" + Utf8(GszServer) + "->" + Utf8(GszGroup) + "->" +
-                      Utf8(TypeName(GszServer, GuRecType).c_str()) + "->" + Utf8(GszRecord) + ")";
+  const std::string where = " (" + Utf8(GszServer) + "->" + Utf8(GszGroup) + "->" +
+                            Utf8(TypeName(GszServer, GuRecType).c_str()) + "->" +
+                            Utf8(GszRecord) + ")";
+  const std::string names = Msg(28081) + where;
   if (!MayBuild()) {
     RestoreSelection();
     return Pt_CONTINUE;
   }
-  // The server writes over a record of that name: a name in use is refused.
+  // The server writes over a record of that name: a name in use is refused, saying so.
   if (CSGetIndex(GszServer, GszGroup, GuRecType, GszRecord) != 0) {
     RestoreSelection();
-    CreateFailed(0, names);
+    CreateFailed(0, Msg(28081) + ": " + Msg(kNameInUse) + where);
     return Pt_CONTINUE;
   }
   // The new image is made apart: the record shown keeps its own until the create is done.

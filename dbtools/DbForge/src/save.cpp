@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/RecordHeader.h"
 #include "client/faultlog.h"
 #include "client/records.h"
 #include "client/serverlist.h"
@@ -82,7 +83,8 @@ std::vector<std::pair<int, std::uint8_t>> EntryBits(const PictItem* e, int size)
 // a DbTransfer import): now holds the server's record. What the engineer changed in the form
 // goes onto the server's record, entry by entry of the record's form; everything else is
 // the server's. Returns false when an entry was changed on both sides to different values.
-bool MergeOntoServer(std::uint8_t* now, int size) {
+// The entries of the current record's form, its I/O server's form with them.
+std::vector<const PictItem*> FormEntries() {
   std::vector<const PictItem*> entries;
   for (RecPict* layout : {LoadRecPictData(GuRecType), GuIOServerId > 0 && GuIOServerId < 256
                                                           ? LoadIOServerPictData(GuIOServerId, GuRecType)
@@ -90,6 +92,11 @@ bool MergeOntoServer(std::uint8_t* now, int size) {
     if (layout)
       for (PictItem* list : layout->list)
         for (PictItem* e = list; e; e = e->next) entries.push_back(e);
+  return entries;
+}
+
+bool MergeOntoServer(std::uint8_t* now, int size) {
+  const std::vector<const PictItem*> entries = FormEntries();
   bool clash = false;
   std::vector<std::pair<int, std::uint8_t>> edited;
   for (const PictItem* e : entries) {
@@ -108,7 +115,81 @@ bool MergeOntoServer(std::uint8_t* now, int size) {
   return !clash;
 }
 
+// The bytes of a record that the plant changes as it runs: the time stamp, the value or state
+// and the colour that follows it, a text record's text, an accumulator's readings and totals,
+// a logical record's state text and alarm time, a numeric record's raw value and the
+// historian's last sample.
+bool PlantOwned(int recordType, int at) {
+  auto in = [at](std::size_t from, std::size_t length) {
+    return at >= int(from) && at < int(from + length);
+  };
+  if (in(RecHead::TimeStamp, RecHead::Flags - RecHead::TimeStamp) || in(RecHead::Colour, 4))
+    return true;
+  switch (recordType) {
+    case RecType::Numeric:
+      return in(NumericRec::RawValue, 8) ||
+             in(NumericRec::HistLastValue, NumericRec::HistLastMillis + 2 - NumericRec::HistLastValue);
+    case RecType::Logical:
+      return in(LogicalRec::CurrentStateText, LogicalRec::StateTextSize) ||
+             in(LogicalRec::AlarmSeconds, 4) || in(LogicalRec::HistLastState, 2);
+    case RecType::Text:
+      return in(TextRec::Value, TextRec::ValueSize);
+    case RecType::Accumulator:
+      return in(AccumulatorRec::PreviousReading,
+                AccumulatorRec::WrapValue - AccumulatorRec::PreviousReading);
+    case RecType::MultiState:
+      return in(MultiStateRec::StateMessage, 2) || in(MultiStateRec::AlarmSeconds, 4);
+    default:
+      return false;
+  }
+}
+
+// Whether an entry of the record's form holds another value in now than in base, the
+// plant's own bytes left aside.
+bool FormDiffers(const std::uint8_t* base, const std::uint8_t* now, int size) {
+  for (const PictItem* e : FormEntries())
+    for (auto [at, m] : EntryBits(e, size))
+      if (!PlantOwned(GuRecType, at) && ((base[at] ^ now[at]) & m)) return true;
+  return false;
+}
+
+// The server's copy last told as changed while the form was edited, and whose it was.
+std::uint8_t gTold[DBF_RECORD_MAX];
+std::string gToldRecord;
+
 }  // namespace
+
+int FollowServerRecord() {
+  if (!gWindow || !PtWidgetIsAlive(gWindow) || (PtWidgetFlags(gWindow) & Pt_BLOCKED)) return 0;
+  if (nEditPane >= DBF_PANE_TABLE || GbNameModified || !gRecordRead || !gReadImageValid ||
+      !GszRecord[0] || (nItemSelLevel != DBF_LEVEL_RECORD && !GbSingleRecordMode))
+    return 0;
+  const int size = RecordSize(GuRecType);
+  if (size < 4) return 0;
+  static std::uint8_t now[DBF_RECORD_MAX];
+  if (CSQuery(6, GszServer, GszGroup, GuRecType, GszRecord, nullptr, nullptr, size, now) != 1)
+    return 0;
+  if (!FormDiffers(gReadImage, now, size)) return 0;
+  if (!GbRecordModified) {
+    // Nothing edited: the form shows the record as the server holds it now.
+    std::memcpy(GstTempRec, now, size);
+    KeepReadImage(true);
+    DisplayPicture(GuRecType, nEditPane);
+    return 1;
+  }
+  // Edited: the engineer is told once of each change; the save puts the edits onto the
+  // server's record (and asks where both changed an entry).
+  const std::string record = std::string(GszServer) + "->" + GszGroup + "->" +
+                             std::to_string(GuRecType) + "->" + GszRecord;
+  if (gToldRecord == record && !FormDiffers(gTold, now, size)) return 0;
+  std::memcpy(gTold, now, size);
+  gToldRecord = record;
+  std::string text = Msg(kChangedAtServer);
+  size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, Utf8(GszRecord));
+  PtAskQuestion(gWindow, "DbForge", text.c_str(), nullptr, "OK", nullptr, nullptr, 1);
+  return 2;
+}
 
 bool RowImage(TableRow* row) {
   int size = RecordSize(curRecType);
@@ -217,8 +298,8 @@ int DoSaveIt() {
   if (!MayBuild()) return 0;  // the edits stay
   // A rename onto a name in use would write over that record: refused, the edits stay.
   if (GbNameModified && !tableRow && CSGetIndex(GszServer, GszGroup, GuRecType, GszRecord) != 0) {
-    std::string text = Msg(28081) + " (" + Utf8(GszServer) + "->" + Utf8(GszGroup) + "->" +
-                       Utf8(GszRecord) + ")";
+    std::string text = Msg(28081) + ": " + Msg(kNameInUse) + " (" + Utf8(GszServer) + "->" +
+                       Utf8(GszGroup) + "->" + Utf8(GszRecord) + ")";
     FaultLog("DbForge", Cp866(text.c_str()).c_str());
     PtAskQuestion(gWindow, "DbForge", text.c_str(), nullptr, "OK", nullptr, nullptr, 1);
     GbRecordModified = 1;

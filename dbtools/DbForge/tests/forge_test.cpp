@@ -306,6 +306,64 @@ TEST(DbForge, SaveOfARecordChangedAtTheServer) {
   forge.Close();
 }
 
+// The open form while the server's copy of its record changes (as a DbTransfer import writes
+// it): with nothing edited the form follows it; a change of the plant's own bytes (the value)
+// does not draw the form anew; with an edit the engineer is told once, the edit stays, and the
+// save merges.
+TEST(DbForge, TheOpenFormFollowsTheRecordAtTheServer) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  static std::uint8_t other[DBF_RECORD_MAX];
+  auto change = [&](const char* description, double value) {
+    ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), other), 1);
+    if (description) {
+      std::memset(other + 68, 0, 80);
+      std::memcpy(other + 68, description, std::strlen(description));
+    }
+    std::memcpy(other + 12, &value, sizeof value);
+    ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), other), 1);
+  };
+  auto shown = [] {
+    PtWidget_t* description = ForgeFixture::At(PtText, 170, 40);
+    return std::string(description ? PtTestText(description) : "(none)");
+  };
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  ASSERT_EQ(shown(), "Температура воды на выходе котла");
+  gAnswer = Answer{1};
+  change("Imported outlet", 80);
+  EXPECT_TRUE(PtTestWaitUntil([&] { return shown() == "Imported outlet"; }, 10000));
+  EXPECT_EQ(FieldText(GstTempRec, 68), "Imported outlet");
+  EXPECT_EQ(GbRecordModified, 0);
+  EXPECT_EQ(gAnswer.shown, 0);
+  // The value alone: nothing to follow.
+  PtWidget_t* before = ForgeFixture::At(PtText, 170, 40);
+  change(nullptr, 81);
+  EXPECT_EQ(FollowServerRecord(), 0);
+  EXPECT_EQ(ForgeFixture::At(PtText, 170, 40), before);
+
+  // Edited, then changed at the server: told once naming the record; the edit stays.
+  PtWidget_t* unit = ForgeFixture::At(PtText, 170, 65);
+  ASSERT_NE(unit, nullptr);
+  PtSetResource(unit, Pt_ARG_TEXT_STRING, "K", 0);
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(unit, Pt_CB_ACTIVATE, &info);
+  ASSERT_EQ(GbRecordModified, 1);
+  change("Imported again", 82);
+  EXPECT_EQ(FollowServerRecord(), 2);
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_NE(gAnswer.text.find("изменена на сервере"), std::string::npos) << gAnswer.text;
+  EXPECT_NE(gAnswer.text.find("TEMP_OUT"), std::string::npos) << gAnswer.text;
+  EXPECT_EQ(FollowServerRecord(), 0);
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_EQ(FieldText(GstTempRec, 288), "K");
+  EXPECT_EQ(GbRecordModified, 1);
+  EXPECT_EQ(DoSaveIt(), 1);
+  EXPECT_EQ(Description("TEMP_OUT"), "Imported again");
+  EXPECT_EQ(shown(), "Imported again");
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
 // The operator's choice in the next pop-up menu, by the item's text.
 std::string gMenuItem;
 bool gMenuDone = false;
@@ -644,10 +702,10 @@ TEST(DbForge, NewGroupAndRecord) {
   forge.Close();
 }
 
-// "New record" with the name of a record of that group and type: refused with 28081, the record
-// untouched, the record shown stays current (its type too); a new record in a group that
-// has records of its type takes their colours. Cancel after choosing another type keeps the
-// type of the record shown.
+// "New record" with the name of a record of that group and type: refused with 28081 saying
+// that the name is in use, the record untouched, the record shown stays current (its type
+// too); a new record in a group that has records of its type takes their colours. Cancel
+// after choosing another type keeps the type of the record shown.
 TEST(DbForge, NewRecordWithANameInUse) {
   OPEN_FORGE_OR_SKIP(forge);
   static std::uint8_t before[DBF_RECORD_MAX], after[DBF_RECORD_MAX];
@@ -658,6 +716,8 @@ TEST(DbForge, NewRecordWithANameInUse) {
   NewRecord("Числовая", "TEMP_OUT");
   EXPECT_EQ(gAnswer.shown, 1);
   EXPECT_NE(gAnswer.text.find("Запись не создана"), std::string::npos) << gAnswer.text;
+  EXPECT_NE(gAnswer.text.find("запись с таким именем уже есть"), std::string::npos) << gAnswer.text;
+  EXPECT_NE(gAnswer.text.find("TEMP_OUT)"), std::string::npos) << gAnswer.text;
   ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), after), 1);
   EXPECT_EQ(std::memcmp(before + 68, after + 68, ZarnSizeof(1) - 68), 0) << "the record kept whole";
   EXPECT_STREQ(GszRecord, "PRESSURE");
@@ -732,6 +792,7 @@ TEST(DbForge, RenameOntoANameInUseIsRefused) {
   EXPECT_EQ(DoSaveIt(), 0);
   EXPECT_EQ(gAnswer.shown, 1);
   EXPECT_NE(gAnswer.text.find("Запись не создана"), std::string::npos) << gAnswer.text;
+  EXPECT_NE(gAnswer.text.find("запись с таким именем уже есть"), std::string::npos) << gAnswer.text;
   EXPECT_EQ(Description("PRESSURE"), Cp866("Давление в барабане котла"));
   EXPECT_EQ(GbRecordModified, 1);
   gAnswer = Answer{1};

@@ -138,13 +138,18 @@ int get_conf_comp_user(const char* path) {
     ++line_no;
     // A line longer than the buffer is skipped whole: its rest is never judged as a line of
     // its own (the tail of a long comment would otherwise grant rights).
+    // A line of exactly 255 characters fills the buffer too: only what follows it up to its
+    // end (at most a carriage return) tells whether it was longer.
     size_t got = std::strlen(buf);
-    if (got == sizeof buf - 1 && buf[got - 1] != '\n' && !std::feof(f)) {
+    if (got == sizeof buf - 1 && buf[got - 1] != '\n') {
+      bool longer = false;
       int ch;
-      while ((ch = std::fgetc(f)) != EOF && ch != '\n') {
+      while ((ch = std::fgetc(f)) != EOF && ch != '\n')
+        if (ch != '\r') longer = true;
+      if (longer) {
+        print_about_error(path, line_no, buf, " Строка длиннее 255 символов");
+        continue;
       }
-      print_about_error(path, line_no, buf, " Строка длиннее 255 символов");
-      continue;
     }
     if (buf[0] == '#') continue;
     std::string line = buf;

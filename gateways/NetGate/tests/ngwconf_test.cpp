@@ -116,6 +116,28 @@ TEST_F(RightsFile, MalformedLinesAreSkipped) {
   EXPECT_EQ(Rights("a", "b"), 1);
 }
 
+// A line of 255 characters is whole and read, before LF or CR LF; one of 256 is skipped.
+TEST_F(RightsFile, ALineOf255CharactersIsRead) {
+  const std::string name = std::string(255 - 8, 'n');  // '"' name '" "u" 1' is 255
+  const std::string line = "\"" + name + "\" \"u\" 1";
+  ASSERT_EQ(line.size(), 255u);
+  const std::string both = "\"a\" \"b\" 2\nCRC=" + Crc({{name, "u", 1}, {"a", "b", 2}}) + "\n";
+  struct Case {
+    std::string text;
+    int rights;
+  } const cases[] = {
+      {line + "\n" + both, 1},
+      {line + "\r\n" + both, 1},
+      {"\"" + name + "x\" \"u\" 1\n\"a\" \"b\" 2\nCRC=" + Crc({{"a", "b", 2}}) + "\n",
+       NGW_NO_RIGHTS},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Load(c.text), 0) << c.text.size();
+    EXPECT_EQ(Rights(name.c_str(), "u"), c.rights) << c.text.size();
+    EXPECT_EQ(Rights("a", "b"), 2) << c.text.size();
+  }
+}
+
 TEST(CodePage, ConvertsAsTheLogsNeed) {
   char out[32];
   EXPECT_EQ(utf8_to_cp866("Ёё", out, sizeof out), 2);

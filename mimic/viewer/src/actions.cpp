@@ -221,7 +221,9 @@ void AckAlarms() {
       if (watched == nullptr || UpdmNodeIndex(watched) == 0) continue;
       uint32_t flags;
       std::memcpy(&flags, watched->head + RecHead::Flags, 4);
-      if (flags & RecordFlag::AlarmUnacknowledged)
+      // By index only while the index still holds the record the link names: a record
+      // deleted since gives its index to the next one made, whose alarm is not on the mimic.
+      if ((flags & RecordFlag::AlarmUnacknowledged) && PvRefindWatched(link) == 1)
         HeaderBits(db->server, UpdmNodeIndex(watched), 1, 0);
     }
   McStart();

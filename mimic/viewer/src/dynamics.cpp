@@ -222,9 +222,10 @@ int RangeText(DynField* f, Gob* gob, const PvData& d) {
     if (f->e.kind == 'F' ? limit != value : limit < value) continue;
     int attribute = INT32_MIN;
     const char* text = GetMsg(message, &attribute);
-    if (attribute == INT32_MIN) return 0;
-    SetText(gob, text);
-    return 1;
+    // A message that does not exist shows the placeholder the message texts give for it: the
+    // text of the range before would name a state the point is not in.
+    SetText(gob, text ? text : "");
+    return attribute == INT32_MIN ? 0 : 1;
   }
   return 0;
 }

@@ -151,13 +151,31 @@ void ControlFailed(const DynRec* link, int number, bool log = true) {
                 nullptr, 1);
 }
 
+// The action text of a write's event: a field other than the value (a limit, a flag, a
+// text) is named as the server describes it, so that the event is not read as a value of
+// the point.
+std::string WriteAction(const DynDbLink* db, const DynField* f) {
+  std::string action = "PanelView";
+  if (!f || f->e.field <= 1) return action;
+  int type = db->record_type;
+  if (type == 7 && db->indirect_type != 0) type = db->indirect_type;
+  char server[sizeof db->server + 1] = {};
+  std::memcpy(server, db->server, sizeof db->server);
+  int n = 0;
+  const auto* d = static_cast<const uint8_t*>(GetFieldData(server, type, f->e.field, 255, &n));
+  if (!d || n < 1) return action;
+  const char* name = reinterpret_cast<const char*>(d + FieldDefImage::Name);
+  const std::string field(name, strnlen(name, 48));
+  return field.empty() ? action : field + ": " + action;
+}
+
 // A direct write of the operator: the level and the bars checked, the write logged as an
 // operator event; one that fails is told. size: the bytes the value holds.
 void Write(DynRec* link, DynField* f, const void* bytes, int size, const char* shown) {
   if (!PvMayOperate(kUserBarControls)) return;
   DynDbLink* db = DynDbLinkOf(link);
   if (WriteValueToDatabase(link, f, bytes, size) == 1)
-    GenOpLogEvent(db->group, db->record, GszUserName, getnid(), shown, "PanelView");
+    GenOpLogEvent(db->group, db->record, GszUserName, getnid(), shown, WriteAction(db, f).c_str());
   else
     ControlFailed(link, kMsgNotWritten);
 }

@@ -5,11 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
+#include "client/DatabaseMsgHeader.h"
 #include "client/RecordHeader.h"
+#include "client/RequestType.h"
 #include "client/records.h"
 #include "client/serverlist.h"
 #include "client/transport.h"
@@ -195,6 +199,29 @@ int AddToUpdmList(DynLinkNode* node, DynRec* link) {
   return 1;
 }
 
+int PvRefindWatched(DynRec* link) {
+  UpdmRecNode* watched = Watched(link);
+  DynDbLink* db = DynDbLinkOf(link);
+  if (watched == nullptr || db == nullptr) return 0;
+  uint16_t index = 0;
+  int status = CSQuery(REQ_READ_RECORD, db->server, db->group, db->record_type, db->record,
+                       &index, nullptr, 0, nullptr);
+  if (status == DB_RESULT_SEND_FAILED || status == DB_RESULT_NOT_LOCATED) return 1;
+  if (status != DB_STATUS_DONE || index == 0) return 0;
+  if (index == UpdmNodeIndex(watched)) return 1;
+  const int size = ZarnSizeof(db->record_type);
+  if (size <= 0 || CSQuery(REQ_READ_RECORD, db->server, db->group, db->record_type, db->record,
+                           &index, nullptr, size, nullptr) != DB_STATUS_DONE ||
+      GstDbRec == nullptr)
+    return 0;
+  std::memcpy(watched->head, GstDbRec, static_cast<size_t>(std::min(size, UPDM_HEAD_SIZE)));
+  std::memcpy(watched->head, &index, 2);
+  // The copy of the full record was the other record's: read anew when next needed.
+  std::free(watched->userData);
+  watched->userData = nullptr;
+  return 2;
+}
+
 DynRec* CreateIndirectLink(DynRec* link) {
   DynDbLink* db = DynDbLinkOf(link);
   if (db == nullptr) return nullptr;
@@ -288,6 +315,9 @@ void UpdateList() {
   if (unitsChanged) HoldUpdates = 1;
   int kinds = 0;
   bool indirectChanged = false;
+  // Changes come by index: each changed watched record is looked for once by its names.
+  std::unordered_map<const UpdmRecNode*, int> found;
+  bool resubscribe = false;
   for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next) {
     Gob* gob = node->spGob;
     int changed = 0;
@@ -307,6 +337,18 @@ void UpdateList() {
           indirectChanged = true;
         }
         continue;
+      }
+      if (recordChanged && watched->updateFlag == UPDM_CHANGED) {
+        auto [at, fresh] = found.try_emplace(watched, 1);
+        if (fresh) at->second = PvRefindWatched(link);
+        resubscribe |= at->second == 2;
+        if (at->second == 0) {
+          // Deleted since the link was bound, its index perhaps another record's: the object
+          // stays as drawn, as for a record not found when the mimic was loaded.
+          link->watched = nullptr;
+          link->h.flags |= DYN_UNAVAILABLE;
+          continue;
+        }
       }
       if (unitsChanged && !recordChanged && UsesAltUnits(link)) {
         recordChanged = true;
@@ -353,8 +395,9 @@ void UpdateList() {
     DrawAreaList(0);
     FreeAreaList();
     BuildBalloonGobList(&GsBalloonInfo, GstPV.links);
-    UpdmRegisterList(nullptr);
+    resubscribe = true;
   }
+  if (resubscribe) UpdmRegisterList(nullptr);
   UpdmClearUpdateFlag(nullptr);
 }
 

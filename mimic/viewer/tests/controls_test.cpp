@@ -17,6 +17,7 @@
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/transport.h"
+#include "data/testing/op_events.h"
 #include "mimic/objects/dynvalues.h"
 #include "mimic/objects/gobdraw.h"
 #include "mimic/viewer/panelview.h"
@@ -833,6 +834,33 @@ TEST_F(PanelViewOperate, NoValueThatIsNoNumberOrOutOfRangeIsWritten) {
   PvWriteNumber(alarm_link, alarm_link->fields, -2147483648.0, "I");
   EXPECT_EQ(AlarmSeconds(), INT32_MIN);
   PvWriteNumber(alarm_link, alarm_link->fields, seconds_before, "I");
+}
+
+// The event of a write into a limit names the field written; that of the value names none.
+TEST_F(PanelViewOperate, AFieldsWriteIsAnEventNamingTheField) {
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* limit = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  DynRec* high = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(high, {'D', 360, 8}, 81)->e.field = 39;  // HighLimit
+  m.Attach(limit, high);
+  Gob* value = m.Rect(70, 10, 110, 50, 0xC0C0C0);
+  DynRec* sp = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(sp, pvtest::kValue, 81)->e.field = 1;
+  m.Attach(value, sp);
+  m.Save("Fields");
+  ASSERT_EQ(Start({"-f", "Fields"}), -1000);
+  ASSERT_TRUE(OperatorEventsStart(DemoServer::kName));
+  DynRec* high_link = FindGobInDynRecList(GstPV.links, limit->id)->first;
+  DynRec* sp_link = FindGobInDynRecList(GstPV.links, value->id)->first;
+  PvWriteNumber(high_link, high_link->fields, 97.5, "D");
+  PvWriteNumber(sp_link, sp_link->fields, 61, "D");
+  std::vector<std::string> events;
+  for (const AlarmEventRecord& e : NewAlarmEvents(DemoServer::kName))
+    if (e.kind == AlarmKind::OperatorEvent)
+      events.push_back(std::string(e.body.op.record) + " " + e.body.op.value + " " +
+                       e.body.op.action);
+  EXPECT_EQ(events, (std::vector<std::string>{"TEMP_SP 97.5 HighLimit: PanelView",
+                                              "TEMP_SP 61 PanelView"}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "client/RecordHeader.h"
 #include "client/codepage.h"
@@ -14,6 +15,7 @@
 #include "client/records.h"
 #include "client/transport.h"
 #include "mimic/viewer/panelview.h"
+#include "mimic/viewer/pvactions.h"
 #include "mimic/viewer/pvfields.h"
 #include "mimic/viewer/tests/pv_fixture.h"
 #include "platform/gui/events.h"
@@ -243,23 +245,28 @@ TEST_F(PanelViewLive, RangeTextsByLimit) {
   m.Save("Empty");
   ASSERT_EQ(Start({"-f", "Empty"}), -1000);
   Gob* text = m.Text("", 10, 10, 40);
-  uint8_t table[3][12] = {};
-  const double limits[3] = {10, 20, 30};
-  const int32_t messages[3] = {28030, 28031, 28032};
-  for (int i = 0; i < 3; ++i) {
+  // The last range names a message that does not exist.
+  constexpr int32_t kMissing = 28999;
+  ASSERT_EQ(std::string(GetMsg(kMissing, nullptr)).rfind("MNI:", 0), 0u);
+  uint8_t table[4][12] = {};
+  const double limits[4] = {10, 20, 30, 40};
+  const int32_t messages[4] = {28030, 28031, 28032, kMissing};
+  for (int i = 0; i < 4; ++i) {
     std::memcpy(table[i], &limits[i], 8);
     std::memcpy(table[i] + 8, &messages[i], 4);
   }
   Applied a(pvtest::kValue, 25);
-  SetDynFieldValues(a.field, table, 12, 3);
+  SetDynFieldValues(a.field, table, 12, 4);
   struct Case {
     double value;
     int message;  // 0: unchanged
-  } cases[] = {{15, 28031}, {10, 28030}, {-5, 28030}, {31, 0}};
+  } cases[] = {{15, 28031}, {10, 28030}, {-5, 28030}, {41, 0}, {35, kMissing}, {15, 28031}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     const std::string before = text->text;
-    EXPECT_EQ(a.Apply(text, Record().Put(12, +c.value)), c.message ? 1 : 0);
+    // The missing message's range shows its placeholder, not the text of the range before,
+    // and counts as no entry found.
+    EXPECT_EQ(a.Apply(text, Record().Put(12, +c.value)), c.message && c.message != kMissing ? 1 : 0);
     if (c.message) {
       std::string expected = GetMsg(c.message, nullptr);
       EXPECT_EQ(std::string(text->text), expected.substr(0, 40));
@@ -330,6 +337,67 @@ TEST_F(PanelViewLive, ValuesColoursAndVisibilityAtTheNextPeriod) {
   EXPECT_STREQ(number->text, value);
   const int state = ReadLogical(DemoServer::kName, static_cast<int>(burner));
   EXPECT_EQ(Pixel(120, 25), state == 1 ? 0x00FF00u : 0x808080u);
+}
+
+// Records deleted while the mimic runs, their indexes taken by records made since: the new
+// records' values do not show on the deleted records' objects, nor is their alarm acknowledged
+// from the mimic; a record made again is followed to its new index.
+TEST_F(PanelViewLive, ARecordDeletedGivesItsIndexToNoneOfItsObjects) {
+  {
+    Mimic m(300, 200, 0xFFFFFF);
+    Gob* setpoint = m.Text("f000.0", 10, 10, 0, 0x000000, 0xFFFFFF);
+    DynRec* sp = m.Link("BOILER", 1, "TEMP_SP");
+    m.Entry(sp, pvtest::kValue, 15);
+    m.Attach(setpoint, sp);
+    Gob* inlet = m.Text("f000.0", 10, 60, 0, 0x000000, 0xFFFFFF);
+    DynRec* in = m.Link("BOILER", 1, "TEMP_IN");
+    m.Entry(in, pvtest::kValue, 15);
+    m.Attach(inlet, in);
+    Gob* witness = m.Text("f000.0", 10, 110, 0, 0x000000, 0xFFFFFF);
+    DynRec* pressure = m.Link("BOILER", 1, "PRESSURE");
+    m.Entry(pressure, pvtest::kValue, 15);
+    m.Attach(witness, pressure);
+    m.Save("Gone", 0, 0, 0);
+  }
+  ASSERT_EQ(Start({"-f", "Gone"}), -1000);
+  Gob* setpoint = FindGobId(1, &GstPV.drawing);
+  Gob* inlet = FindGobId(2, &GstPV.drawing);
+  ASSERT_STREQ(setpoint->text, "  82.0");
+  ASSERT_STREQ(inlet->text, "  61.8");
+  auto remove = [](const char* name) {
+    ASSERT_EQ(CSQuery(5, DemoServer::kName, "BOILER", 1, name, nullptr, nullptr, 0, nullptr), 1);
+  };
+  auto make = [](const char* name) {
+    std::vector<uint8_t> image(size_t(ZarnSizeof(1)), 0);
+    uint16_t index = 0;
+    EXPECT_EQ(CSQuery(8, DemoServer::kName, "BOILER", 1, name, &index, nullptr,
+                      int(image.size()), image.data()), 1) << name;
+    return uint32_t(index);
+  };
+  const uint32_t sp = Index("BOILER", 1, "TEMP_SP") & 0xFFFF;
+  const uint32_t in = Index("BOILER", 1, "TEMP_IN") & 0xFFFF;
+  remove("TEMP_SP");
+  ASSERT_EQ(make("OTHER_1"), sp);
+  const uint32_t again = make("TEMP_SP");
+  ASSERT_NE(again, sp);
+  remove("TEMP_IN");
+  ASSERT_EQ(make("OTHER_2"), in);
+  ASSERT_EQ(HeaderBits(DemoServer::kName, int(in), 1, 1), 1);
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, sp, 55.5));
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, in, 44.4));
+  // Written last, shown in the same period as the writes before it.
+  Gob* witness = FindGobId(3, &GstPV.drawing);
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, "PRESSURE") & 0xFFFF, 7.7));
+  ASSERT_TRUE(WaitFor([&] { return std::strcmp(witness->text, "   7.7") == 0; }));
+  EXPECT_STREQ(setpoint->text, "   0.0");  // TEMP_SP as made again
+  EXPECT_STREQ(inlet->text, "  61.8");    // as drawn
+  AckAlarms();
+  uint8_t head[68] = {};
+  ASSERT_EQ(CSQuery(6, DemoServer::kName, "BOILER", 1, "OTHER_2", nullptr, nullptr, 68, head), 1);
+  EXPECT_NE(LeGetU32(head, RecHead::Flags) & RecordFlag::AlarmUnacknowledged, 0u);
+  // TEMP_SP is followed at its new index.
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, again, 66.6));
+  EXPECT_TRUE(WaitFor([&] { return std::strcmp(setpoint->text, "  66.6") == 0; }));
 }
 
 TEST_F(PanelViewLive, FlashTogglesEverySecondAndFifthTick) {

@@ -416,7 +416,11 @@ void gui_ensure_app() {
 
 void gui_new_application(int& argc, char** argv) {
   new QApplication(argc, argv);
-  std::setlocale(LC_NUMERIC, "C");
+  // Qt has set every category from the environment. Only the character type stays the user's:
+  // numbers, dates and month names (strftime), collation and the C library's own messages go
+  // back to the C locale, as in the suite's programs without windows.
+  std::setlocale(LC_ALL, "C");
+  std::setlocale(LC_CTYPE, "");
 }
 
 QColor gui_qcolor(PgColor_t colour) {

@@ -62,10 +62,10 @@ void gui_draw_forget_state();
 // QApplication is created (so the widget half can use it; it checks for one first).
 // Without a display and without QT_QPA_PLATFORM the offscreen platform is chosen.
 void gui_ensure_app();
-// Creates the one Qt application. Qt takes the whole locale from the environment; numbers
-// through the C library (printf, strtod, sscanf) are then put back to the C locale's form, so
-// that files, requests and values to the plant read and write alike on any machine. Texts,
-// letters and the rest of the user's locale stay as the environment gives them.
+// Creates the one Qt application. Qt takes the whole locale from the environment; the C
+// library is then put back to the C locale but for the character type, so that numbers and
+// dates through it (printf, strtod, sscanf, strftime) read and write alike on any machine, in
+// files, requests and values to the plant. Qt's own widgets keep the user's locale.
 void gui_new_application(int& argc, char** argv);
 
 // The Qt font of a suite font name ("helv10b", "TextFont09", "courier", ...); an unknown

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -731,6 +732,13 @@ static void StartUnderRussianLocale() {
   if (std::strtod("3.25", nullptr) != 3.25) _exit(4);
   double read = 0;
   if (std::sscanf("0.5", "%lf", &read) != 1 || read != 0.5) _exit(5);
+  // Month names as the programs without windows write them.
+  struct tm day {};
+  day.tm_mday = 1;
+  day.tm_year = 70;
+  char month[32];
+  std::strftime(month, sizeof month, "%d %b %Y", &day);
+  if (std::strcmp(month, "01 Jan 1970") != 0) _exit(7);
   // Letters are still the user's: the character type stays UTF-8.
   const char* ctype = std::setlocale(LC_CTYPE, nullptr);
   if (ctype == nullptr || std::strstr(ctype, "UTF-8") == nullptr) _exit(6);

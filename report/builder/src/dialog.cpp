@@ -582,7 +582,6 @@ int Apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   }
   dyn_data = &Dyn_data;
   DeBlock();
-  DestroyMarker();
   const int dt = h.dt;
   std::string mask = Head.mask ? PtGetString(Head.mask, Pt_ARG_TEXT_STRING) : "";
   std::string text;
@@ -602,8 +601,24 @@ int Apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     h.prec = 0;
     text = First(kU10, h.width);
   } else if (!ApplyOtherKind(&text)) {
+    DestroyMarker();
     return Pt_CONTINUE;  // stopped; the dialog stays open
   }
+  // The item is shown and reported within its line: one that would run past the line's end
+  // (and come out cut in the report) is refused; the dialog stays for a shorter mask.
+  const bool editing = set_dynamic && Symbol_wdg && PtWidgetIsAlive(Symbol_wdg);
+  const int column = editing ? h.column : startPos;
+  const int width = Characters(text.c_str());
+  if (column + width > LEN_STRING) {
+    if (!editing) Blocking();  // as while a new item's dialog is open
+    char say[200];
+    std::snprintf(say, sizeof say,
+                  "ЭЛЕМЕНТ ИЗ %d ЗНАКОВ С ПОЗИЦИИ %d\nНЕ ПОМЕЩАЕТСЯ В СТРОКУ ИЗ %d ПОЗИЦИЙ", width,
+                  column, LEN_STRING);
+    PtNotice(window, nullptr, nullptr, nullptr, say, mFont, "ПРОДОЛЖИТЬ", mFont, 0);
+    return Pt_CONTINUE;
+  }
+  DestroyMarker();
   int text_w = FontTextWidth(text.c_str());
   if (dt != hvalue_dyn && dt != text_dyn && TailWidget(&h)) {
     Tail_wdg = TailWidget(&h);

@@ -167,6 +167,13 @@ void MoveToLine(int y) {
   ShowPosition(h);
 }
 
+// The columns an item's text takes in its line.
+int ItemColumns(PtWidget_t* item) {
+  int n = 0;
+  for (unsigned char c : std::string(PtGetString(item, Pt_ARG_TEXT_STRING))) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
 void MoveToColumn(int c) {
   PtWidget_t* w = Copy_wdg;
   dyn_header& h = Copy_data;
@@ -390,6 +397,11 @@ int CopyWidget() {
 int MoveItem(PtWidget_t* widget, long v) {
   if (!Copy_wdg || !PtWidgetIsAlive(Copy_wdg)) return Pt_CONTINUE;
   if (widget == X_POS_wdg) {
+    // An item is moved only where it fits in the line.
+    if (v < 1 || v + ItemColumns(Copy_wdg) > LEN_STRING) {
+      ShowPosition(Copy_data);  // held where it is
+      return Pt_CONTINUE;
+    }
     MoveToColumn(static_cast<int>(v));
   } else {
     int y = Copy_data.y;
@@ -447,13 +459,8 @@ int OperMove(char letter) {
       if (!Copy_wdg) return Pt_CONTINUE;
       const int x = X_POS_wdg ? static_cast<int>(PtGetLong(X_POS_wdg, Pt_ARG_NUMERIC_VALUE)) : Copy_data.column;
       const int x2 = letter == 'L' ? x - 1 : x + 1;
-      bool moves = x2 != 0 && x2 != LEN_STRING && x2 > 0;
-      const int dt = Copy_data.dt;
-      if (moves && (dt == string_dyn || dt == text_dyn || dt == time_dyn || dt == page_dyn || dt == group_dyn)) {
-        int n = 0;
-        for (unsigned char c : std::string(PtGetString(Copy_wdg, Pt_ARG_TEXT_STRING))) n += (c & 0xC0) != 0x80;
-        if (x2 >= LEN_STRING - n + 1) moves = false;
-      }
+      // Any item, a value's too, stays within the line: its last column at the line's end.
+      const bool moves = x2 > 0 && x2 + ItemColumns(Copy_wdg) <= LEN_STRING;
       if (moves) MoveToColumn(x2);
       ReportChanged();
       return Pt_CONTINUE;

@@ -266,6 +266,46 @@ TEST_F(ReportItems, ApplyTurnsTheMaskIntoWidthDecimalsAndPlaceholder) {
   }
 }
 
+// A right-click near the end of an empty line: a value that would run past the line's end
+// (and come out cut in the report) is refused in words, the dialog stays; a mask that fits is
+// placed there.
+TEST_F(ReportItems, AnItemAtTheLinesEndIsPlacedOnlyWhereItFits) {
+  ASSERT_EQ(LEN_STRING, 128);
+  PtTestClickAt(String_wdg[4], 3 + ColumnOffset(Font, 126) + 2, 5, Ph_BUTTON_MENU, 1);
+  PtTestWait(5);
+  ASSERT_EQ(startPos, 126);
+  Choose("ЗНАЧЕНИЕ ");
+  ASSERT_NE(DynWnd, nullptr);
+  Click(ButtonOf(DynMenu, "ЧИСЛОВОЙ"));
+  Click(Field("pcu"));
+  Choose("BOILER");
+  Click(Field("tag"));
+  ChoosePoint("TEMP_OUT");
+  SetMask("123.4");
+  AnswerNext("ПРОДОЛЖИТЬ");
+  Apply();
+  EXPECT_EQ(g_question, "ЭЛЕМЕНТ ИЗ 5 ЗНАКОВ С ПОЗИЦИИ 126\nНЕ ПОМЕЩАЕТСЯ В СТРОКУ ИЗ 128 ПОЗИЦИЙ|");
+  EXPECT_NE(DynWnd, nullptr) << "the dialog stays";
+  EXPECT_TRUE(Items(4).empty());
+  EXPECT_EQ(Report_changed, 0);
+  SetMask("12");
+  Apply();
+  EXPECT_EQ(DynWnd, nullptr);
+  auto items = Items(4);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(ItemHeader(items[0])->column, 126);
+  EXPECT_EQ(ItemHeader(items[0])->width, 2);
+  // Reopened, it cannot be widened past the line's end either.
+  Click(items[0]);
+  ASSERT_NE(DynWnd, nullptr);
+  SetMask("123");
+  AnswerNext("ПРОДОЛЖИТЬ");
+  Apply();
+  EXPECT_NE(g_question.find("ЭЛЕМЕНТ ИЗ 3 ЗНАКОВ С ПОЗИЦИИ 126"), std::string::npos) << g_question;
+  EXPECT_EQ(PtTestText(items[0]), std::string("XX"));
+  Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+}
+
 TEST_F(ReportItems, ReopenedItemsShowTheirMasksAndApplyUnchanged) {
   Start(3, 10, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1");
   SetMask("12345.1234");

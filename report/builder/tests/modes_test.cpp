@@ -392,7 +392,7 @@ TEST_F(ReportModes, TheShiftPadMovesTheSelectedItem) {
   form.header.LEN_STRING = 128;
   form.items = {Item(value_dyn, 0, 127, "X"), Item(value_dyn, 1, 1, "X"),
                 Item(string_dyn, 2, 118, "0123456789"), Item(value_dyn, 65, 3, "X"),
-                History(46, 20)};
+                History(46, 20), Item(value_dyn, 3, 123, "XXX.X")};
   Open(form);
   // "M" with nothing selected does nothing.
   Pad('M');
@@ -403,7 +403,7 @@ TEST_F(ReportModes, TheShiftPadMovesTheSelectedItem) {
     char letter;
     int y, column;
   } cases[] = {{0, 'R', 0, 127}, {1, 'L', 1, 1}, {0, 'T', 0, 127}, {2, 'R', 2, 118},
-               {1, 'R', 1, 2}, {1, 'B', 2, 2}};
+               {1, 'R', 1, 2}, {1, 'B', 2, 2}, {3, 'R', 3, 123}};
   for (const Case& c : cases) {
     PtWidget_t* item = Items(c.line).at(0);
     if (Copy_wdg != item) Select(item);
@@ -411,6 +411,14 @@ TEST_F(ReportModes, TheShiftPadMovesTheSelectedItem) {
     EXPECT_EQ(ItemHeader(item)->y, c.y) << c.line << c.letter;
     EXPECT_EQ(ItemHeader(item)->column, c.column) << c.line << c.letter;
   }
+  // The position counter moves it only where it fits.
+  ASSERT_NE(X_POS_wdg, nullptr);
+  PtWidget_t* value = Items(3).at(0);
+  ASSERT_EQ(Copy_wdg, value);
+  StepCounter(X_POS_wdg, 125);
+  EXPECT_EQ(ItemHeader(value)->column, 123);
+  StepCounter(X_POS_wdg, 120);
+  EXPECT_EQ(ItemHeader(value)->column, 120);
   // From page 1's last body line down: the page counter turns.
   Pad('M');
   PtWidget_t* low = Items(65).at(0);

@@ -184,6 +184,7 @@ int init_trends(int argc, char** argv) {
   args.push_back(nullptr);
   if (procargs(argc, args.data(), cl_args, CURVESMITH_OPTIONS) != 0) return fail();
   DB_id = ZARN_DRIVER_ID;
+  TrendBuilder = 1;  // the page is built, not viewed: no scrolling controls
   // 3-6: units, directories, the trend root's layout.
   link_uc_tab();
   if (PW_Run_Dir[0] && access(PW_Run_Dir, F_OK) != 0) {

@@ -104,6 +104,39 @@ TEST_F(CurveSmithTest, TimeAxisShowsTheRetrieveWindow) {
   spans_window("after New");
 }
 
+// The builder's page has no scrolling controls on its axes, even where the viewer's picture
+// of them is found; a press where the viewer shows them moves no retrieve window.
+TEST_F(CurveSmithTest, ThePlotHasNoScrollButtons) {
+  Copy(std::string(DOVREL_SOURCE_DIR) + "/demo/install/Pict/CurveWatch/trend_disp.wgtw",
+       mvr_ + "/Pict/CurveSmith/trend_disp.wgtw");
+  ASSERT_NO_FATAL_FAILURE(WriteBoiler(root_ / "Formats/Boiler"));
+  ASSERT_EQ(Init({"-f", "Boiler"}), 0) << PW_err_msg;
+  ASSERT_TRUE(open_trend_window());
+  PtTestWait(100);
+  AxisRec* scrolling = nullptr;
+  for (GraphRec* g : Plt_ptr->graphs)
+    for (int i = 0; g && i < GRAPH_AXES; ++i)
+      if (AxisRec* a = g->axes[i]; a && (a->flags & 7) == (AX_ACTIVE | AX_SCROLLING)) {
+        EXPECT_FALSE(a->scroll[0]) << a->number;
+        EXPECT_FALSE(a->scroll[1]) << a->number;
+        if (!scrolling && !a->vertical) scrolling = a;
+      }
+  ASSERT_TRUE(scrolling) << "an axis with scrolling controls in the viewer";
+  for (const char* name : {"LB1", "LB2", "LB3", "RB1", "RB2", "RB3"})
+    EXPECT_FALSE(PtTestFind(nullptr, name)) << name;
+  GraphRec* g = Plt_ptr->graphs[scrolling->graph];
+  const RtrvParams* w = g->rtrv[scrolling->half == 1 ? 1 : 0];
+  ASSERT_TRUE(w);
+  const double start = w->window_start, stop = w->window_stop;
+  const PhArea_t& A = scrolling->area;
+  PtTestClickAt(TrendWidget, A.pos.x + 4, A.pos.y + A.size.h - 4, Ph_BUTTON_SELECT, 1);
+  PtTestWait(50);
+  EXPECT_EQ(w->window_start, start);
+  EXPECT_EQ(w->window_stop, stop);
+  if (AxisFormatWindow) PtDestroyWidget(AxisFormatWindow);
+  AxisFormatWindow = nullptr;
+}
+
 TEST_F(CurveSmithTest, MenuNewSaveAndOpen) {
   ASSERT_EQ(Init({"-n"}), 0) << PW_err_msg;
   ASSERT_TRUE(open_trend_window());

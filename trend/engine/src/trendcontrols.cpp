@@ -247,7 +247,7 @@ bool make_group(ApDBase_t* db, PtWidget* parent, AxisRec* axis, int g, int d) {
 }  // namespace
 
 int draw_scrolling_controls(PtWidget* parent, AxisRec* axis, const ScalingInfo* scale) {
-  if (OnlineOnly || !axis || (Plt_ptr && (Plt_ptr->flags & PL_REAL_TIME_ONLY)) ||
+  if (OnlineOnly || TrendBuilder || !axis || (Plt_ptr && (Plt_ptr->flags & PL_REAL_TIME_ONLY)) ||
       (axis->flags & 7) != (AX_ACTIVE | AX_SCROLLING))
     return 1;
   if (OnlineOperation) {
@@ -302,8 +302,9 @@ int draw_scrolling_controls(PtWidget* parent, AxisRec* axis, const ScalingInfo* 
 }
 
 void draw_plots_scrolling_controls(PlotRec* plot) {
-  // Drawing without a trend widget (off-screen pages) has no place for controls.
-  if (!plot || !TrendWidget) return;
+  // Drawing without a trend widget (off-screen pages) has no place for controls; the builder's
+  // page has none.
+  if (!plot || !TrendWidget || TrendBuilder) return;
   for (GraphRec* g : plot->graphs) {
     if (!g) continue;
     for (AxisRec* a : g->axes)
@@ -333,6 +334,7 @@ void unrealize_scrolling_controls(PlotRec* plot) {
 }
 
 int scroll_control_cb(PtWidget* button, void* data, PtCallbackInfo_t*) {
+  if (TrendBuilder) return Pt_CONTINUE;  // the builder moves no retrieve window
   AxisRec* axis = static_cast<AxisRec*>(data);
   const char* ud =
       button ? static_cast<const char*>(PtGetData(button, Pt_ARG_USER_DATA, nullptr)) : nullptr;

@@ -31,6 +31,12 @@ void shift(ReadElement* a, int count, int n, int mode) {
   }
 }
 
+// A statistic's times move with its values: a value keeps the moment it was taken at.
+void shift_times(ReadArray& times, int count, int n, int mode) {
+  if (!times.array) return;
+  shift(times.array, std::min(count, static_cast<int>(times.allocated)), n, mode);
+}
+
 bool is_clock(const QvField* f, const ReadInfo* r) {
   return (f && f->rec_type == CLOCK_REC_TYPE) || (r && (r->flags0 & 0x20));
 }
@@ -150,11 +156,13 @@ int independent_value(Half& s, double now, QvField** fields, ReadInfo** reads, D
       a.array[0].value = value;
     } else if (s.mode == ONLINE_INSERTED) {
       shift(a.array, count, n, s.mode);
+      shift_times(r->times[0], count, n, s.mode);
       for (int i = 0; i < n; ++i) a.array[i].value = value;
       a.array[0].flags |= 0x02;
       if (n < count && a.array[n].value != value) a.array[n].flags |= 0x02;
     } else {
       shift(a.array, count, n, s.mode);
+      shift_times(r->times[0], count, n, s.mode);
       for (int i = count - n; i < count; ++i) a.array[i].value = value;
       if (count - n > 0 && a.array[count - n - 1].value != value)
         a.array[count - n].flags |= 0x02;
@@ -273,6 +281,7 @@ int slot_values(Half& s, TrakRec* t, double now, ReadInfo** reads, DbInfo** dbs)
         point = n = mode = 0;
       } else if (mode != ONLINE_NONE) {
         shift(a.array, static_cast<int>(a.filled), n, mode);
+        shift_times(r->times[st], static_cast<int>(a.filled), n, mode);
       }
     }
     qv_value_statistics(r->statistics_mask, r, r->rec_type == 3 ? r->default_value : value, stamp,

@@ -26,6 +26,7 @@ int OnlineOperation = 0;
 int InitOnlineOperation = 0;
 int OnlineOnly = 0;
 int ScrollKeySize = 0;
+int TrendBuilder = 0;
 int EmbeddedPlot = 0;
 PtWidget* OnlineOfflineButton = nullptr;
 PtWidget* RightButtonMouse = nullptr;

@@ -16,6 +16,7 @@
 #include "toolkit/tests/qvdialog_fixture.h"
 #include "trend/engine/tests/trend_fixture.h"
 #include "trend/engine/trenddraw.h"
+#include "trend/engine/trendonline.h"
 
 namespace drivers_test {
 namespace {
@@ -134,6 +135,32 @@ TEST_F(TrendAnnotateTest, WrittenEditedAndDeleted) {
   EXPECT_EQ(Annotate(30, [](PtWidget_t* w) { PtTestClick(PtTestFind(w, "anot_delete")); }), 2);
   EXPECT_EQ(Note()->values[0].array[30].flags & 1, 0) << "cleared at once";
   EXPECT_EQ(TextAt(30, ""), "");
+}
+
+// After an online step the texts moved one point towards the front; their times moved with
+// them, so the annotation deleted offline is the one written, at its own moment.
+TEST_F(TrendAnnotateTest, DeletedAfterAnOnlineStep) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_EQ(Annotate(30, [](PtWidget_t* w) {
+              PtTestType(PtTestFind(w, "anot_text"), "Пуск");
+              PtTestClick(PtTestFind(w, "anot_apply"));
+            }),
+            1);
+  ASSERT_EQ(TextAt(30, Cp866("Пуск")), Cp866("Пуск"));
+  OnlineOperation = InitOnlineOperation = 1;
+  Clock() = t0_ + 3600 + 65;
+  ASSERT_EQ(realtime_trak_data_update(nullptr, Trend->fields, Trend->readinfos, Trend->dbinfos),
+            ONLINE_APPENDED);
+  OnlineOperation = 0;
+  const ReadElement& moved = Note()->values[0].array[29];
+  ASSERT_TRUE(moved.text && Cp866("Пуск") == moved.text) << "the text moved with its point";
+  EXPECT_DOUBLE_EQ(Note()->times[0].array[29].value, t0_ + 1800) << "and its time with it";
+  EXPECT_DOUBLE_EQ(g_->dbndx[0]->points[29].value, t0_ + 1800);
+
+  draw_trak_anotations(t_, 0, -1, nullptr);
+  EXPECT_EQ(Annotate(29, [](PtWidget_t* w) { PtTestClick(PtTestFind(w, "anot_delete")); }), 2);
+  Window(t0_, t0_ + 3600, 60, 0x01);
+  EXPECT_EQ(TextAt(30, ""), "") << "the annotation written is gone";
 }
 
 TEST_F(TrendAnnotateTest, AnXYHalfWritesNothing) {

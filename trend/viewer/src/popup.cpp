@@ -103,7 +103,7 @@ void open_trend(PtCallbackInfo_t*) {
   if (r == -1) printf("%s\n", PW_err_msg);
   if (r != 1) return;
   PlotRec* p = Trnd_ptr->plot;
-  if (!OnlineOnly && !(p->flags & PL_REAL_TIME_ONLY) && OnlineOperation) switch_online_offline(0);
+  if (!OnlineOnly && !(p->flags & PL_REAL_TIME_ONLY) && OnlineOperation) stop_online_operation();
   const int16_t x = p->x, y = p->y;
   const uint16_t w = p->width, h = p->height;
   const PhArea_t page = p->page;
@@ -125,7 +125,13 @@ void open_trend(PtCallbackInfo_t*) {
   p->width = w;
   p->height = h;
   p->page = page;
-  if (loaded) patch_new_pars();
+  if (loaded) {
+    patch_new_pars();
+    // The trend read is in no pointer mode: the pointer, the menu and the on/off button say so.
+    PtSetResource(TrendWidget, Pt_ARG_CURSOR_TYPE, long(Ph_CURSOR_POINTER), 0);
+    if (OnlineOfflineButton) PtSetResource(OnlineOfflineButton, Pt_ARG_FLAGS, 0L, Pt_GHOST | Pt_BLOCKED);
+    update_popup_menu(TrendPopupMenu, OnlineOperation, 0, 0, 0, static_cast<int16_t>(GetMcMode() ? 1 : 0));
+  }
   OnlineUpdateRate = Trnd_ptr->rtrv.update_rate > 0.01 ? Trnd_ptr->rtrv.update_rate : 250;
   if (TrendWindow) update_plot_window(TrendWindow, p->flags, Cp866ToUtf8(TrendName).c_str());
   redraw_whole_trend();

@@ -117,7 +117,7 @@ int remote_control_msg_cb(void*, int rcvid, void* message, size_t size) {
     if (online) {
       switch_online_offline(1);
     } else {
-      if (OnlineOperation) switch_online_offline(0);
+      if (OnlineOperation) stop_online_operation();
       draw_retrieved();
     }
   } else if (online && !OnlineOperation) {

@@ -260,17 +260,26 @@ void switch_online_offline(int on) {
     arm_timer();
     update_popup_menu(TrendPopupMenu, 1, -1, -1, 0, -1);
   } else {
-    InitOnlineOperation = 0;
-    OnlineOperation = 0;
-    if (TrendRid) PhTimerArm(TrendRid, 0);
-    if (OnlineOfflineButton) PtSetResource(OnlineOfflineButton, Pt_ARG_ONOFF_STATE, 0L, 0);
-    if (Trnd_ptr && Trnd_ptr->plot) draw_plots_scrolling_controls(Trnd_ptr->plot);
-    int16_t annotate = -1;
-    if (PlotRec* p = Trnd_ptr ? Trnd_ptr->plot : nullptr)
-      if (p->current_graph < TREND_MAX_GRAPHS && p->graphs[p->current_graph])
-        annotate = p->graphs[p->current_graph]->annotation_mode[p->current_half == 1 ? 1 : 0];
-    update_popup_menu(TrendPopupMenu, 0, -1, -1, annotate, -1);
+    stop_online_operation();
+    // Online the points hold the values sampled at each tick; offline the last window shows
+    // what the history holds, with the times that the annotations are edited at.
+    McStart();
+    draw_all(1);
+    McStop();
   }
+}
+
+void stop_online_operation() {
+  InitOnlineOperation = 0;
+  OnlineOperation = 0;
+  if (TrendRid) PhTimerArm(TrendRid, 0);
+  if (OnlineOfflineButton) PtSetResource(OnlineOfflineButton, Pt_ARG_ONOFF_STATE, 0L, 0);
+  if (Trnd_ptr && Trnd_ptr->plot) draw_plots_scrolling_controls(Trnd_ptr->plot);
+  int16_t annotate = -1;
+  if (PlotRec* p = Trnd_ptr ? Trnd_ptr->plot : nullptr)
+    if (p->current_graph < TREND_MAX_GRAPHS && p->graphs[p->current_graph])
+      annotate = p->graphs[p->current_graph]->annotation_mode[p->current_half == 1 ? 1 : 0];
+  update_popup_menu(TrendPopupMenu, 0, -1, -1, annotate, -1);
 }
 
 int online_offline_cb(PtWidget* widget, void*, PtCallbackInfo_t*) {

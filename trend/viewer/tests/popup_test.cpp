@@ -29,6 +29,7 @@
 #include "trend/engine/tests/trend_fixture.h"
 #include "trend/engine/trendcontrols.h"
 #include "trend/engine/trendfile.h"
+#include "trend/engine/trendonline.h"
 #include "trend/viewer/remotecontrol.h"
 #include "trend/viewer/tests/curvewatch_fixture.h"
 
@@ -215,6 +216,67 @@ TEST_F(CurveWatchGui, PointerModesAndTheOnOffButton) {
   EXPECT_EQ(ticks, stopped) << "ticking every 30 ms";
   PtSetResource(OnlineOfflineButton, Pt_ARG_ONOFF_STATE, 0L, 0);
   online_offline_cb(OnlineOfflineButton, nullptr, nullptr);
+}
+
+// Online the newest point holds the value sampled at the tick; switched offline, the window
+// shows what the history holds at its points.
+TEST_F(CurveWatchGui, OfflineShowsTheHistoryOfTheLastWindow) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  OnlineUpdateRate = 100000;
+  switch_online_offline(1);
+  TrakRec* t = Trend->plot->graphs[0]->tracks[0];
+  ReadInfo* r = Trend->readinfos[t->slots[0] - 1];
+  const double current = 42;
+  ASSERT_EQ(put_ZarnDBVal(kServer, 1, r->db_index, 12, &current, nullptr, nullptr, 0), 1);
+  Clock() = t0_ + 3600 + 65;
+  ASSERT_EQ(realtime_trak_data_update(nullptr, Trend->fields, Trend->readinfos, Trend->dbinfos),
+            ONLINE_APPENDED);
+  const uint32_t last = r->values[0].filled - 1;
+  ASSERT_DOUBLE_EQ(r->values[0].array[last].value, 42) << "the current value";
+  // The historian has 7 at the newest point's moment.
+  ASSERT_EQ(Feed(r->db_index, t0_ + 3665, 7), 1);
+  ASSERT_TRUE(WaitStored("FLOW", t0_ + 3665, t0_ + 3665, 1));
+  switch_online_offline(0);
+  ASSERT_GT(r->values[0].filled, 0u);
+  EXPECT_DOUBLE_EQ(r->values[0].array[r->values[0].filled - 1].value, 7)
+      << "read again from the history";
+  EXPECT_DOUBLE_EQ(Trend->plot->graphs[0]->rtrv[0]->list_stop, t0_ + 3665) << "the window kept";
+}
+
+// A trend opened while a pointer mode was on is in none: its on/off button works again.
+TEST_F(CurveWatchGui, OpenFromAPointerModeFreesTheOnOffButton) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_TRUE(OnlineOfflineButton);
+  ts::TempDir root;
+  ASSERT_EQ(system(("mkdir -p " + (root / "Formats")).c_str()), 0);
+  snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", root.path().c_str());
+  snprintf(TrendName, sizeof TrendName, "Flow");
+  Choose("SAVE");
+  ts::TempDir run;
+  ASSERT_EQ(system(("mkdir -p " + (run / "Pict")).c_str()), 0);
+  ts::WriteFile(run / "Pict/Qvfile_select_window.wgtd",
+                ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/toolkit/pict/Qvfile_select_window.wgtd"));
+  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run.path().c_str());
+  for (const char* mode : {"ZOOM", "CURSOR"}) {
+    Choose(mode);
+    ASSERT_EQ(PlotUserMode, 1) << mode;
+    ASSERT_TRUE(Ghosted(OnlineOfflineButton)) << mode;
+    Choose("OPEN", "Qvfile_select_window", [](PtWidget_t* w) {
+      PtTestClick(PtTestFind(w, "file_select_apply"));
+    });
+    EXPECT_EQ(PlotUserMode, 0) << mode;
+    EXPECT_FALSE(Ghosted(OnlineOfflineButton)) << mode;
+    EXPECT_FALSE(PtWidgetFlags(OnlineOfflineButton) & Pt_BLOCKED) << mode;
+    EXPECT_EQ(PtGetLong(TrendWidget, Pt_ARG_CURSOR_TYPE), long(Ph_CURSOR_POINTER)) << mode;
+    EXPECT_EQ(PtTestText(Item("ZOOM")), Text(26115)) << mode;
+    EXPECT_EQ(PtTestText(Item("CURSOR")), Text(26117)) << mode;
+    OnlineUpdateRate = 100000;
+    PtSetResource(OnlineOfflineButton, Pt_ARG_ONOFF_STATE, 1L, 0);
+    online_offline_cb(OnlineOfflineButton, nullptr, nullptr);
+    EXPECT_EQ(OnlineOperation, 1) << mode;
+    PtSetResource(OnlineOfflineButton, Pt_ARG_ONOFF_STATE, 0L, 0);
+    online_offline_cb(OnlineOfflineButton, nullptr, nullptr);
+  }
 }
 
 TEST_F(CurveWatchGui, SaveAndOpen) {
