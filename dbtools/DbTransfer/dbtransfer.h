@@ -53,14 +53,21 @@ PtWidget_t* IEProgressWindow();
 // when it cannot be opened or read (the box with 25000), has no version mark (a box with
 // 30262), ended early at a write answered -14 (also a line in the system error log) or at a
 // server not reached (a box with 30255 naming the file and the line's name), or records were
-// refused (a box with 30258 and their number, the rest of the file read).
+// refused (a box with 30258 and their number, the rest of the file read), or a line held a value
+// its field cannot hold (a box with 30275 naming the values; that record is left as it was).
 // The replace mode writes each record of the file over the server's record of that name, which
-// keeps its index and every field the file does not carry; once the whole file was read, the
-// records of the file's groups and record types that the file does not hold are deleted.
+// keeps its index, every field the file does not carry, and what the plant owns (its value,
+// time stamp and state as the server holds them at the import); once the whole file was read,
+// the records of the file's groups and record types that the file does not hold are deleted.
+// Reals are written so that they read back exactly: six decimals where those give the value
+// back, else the shortest form that does.
 int DoExport(const char* group);
 struct ImportResult {
   int replaced = 0;  // existing records written over (the replace mode)
   int added = 0;     // records created
   int deleted = 0;   // records the file does not hold, deleted (the replace mode)
+  // Values a field cannot hold, as "<record> (<field id>)<value>" (CP866): their records were
+  // left as they were.
+  std::vector<std::string> refused;
 };
 int DoImport(const char* path, ImportResult* result = nullptr);

@@ -19,6 +19,9 @@ int PtTestRelease(PtWidget_t* widget, int x, int y, unsigned short button);
 int PtTestMove(PtWidget_t* widget, int x, int y, unsigned short buttons);
 // Types UTF-8 text (Cyrillic too) into the widget, character by character, as key events.
 int PtTestType(PtWidget_t* widget, const char* utf8);
+// Pastes UTF-8 text into the widget as the operator does: the text on the clipboard, then
+// Ctrl+V in the widget (over its selection, or at its cursor).
+int PtTestPaste(PtWidget_t* widget, const char* utf8);
 // A key (Pk_* or a character code) with modifiers (Pk_KM_*).
 int PtTestKey(PtWidget_t* widget, unsigned long key_sym, unsigned long key_mods);
 // Selects item pos (1-based) of a list, combo box or generic list as the operator does.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/numtext.h"
 #include "platform/gui/events.h"
 #include "platform/gui/widgets.h"
 #include "toolkit/src/qvpictdial.h"
@@ -19,8 +20,13 @@ constexpr int kMaxWidth = 15;
 
 short Width(short width) { return width < 1 || width > kMaxWidth ? kMaxWidth : width; }
 
-// The number the text shows (0 for an empty text).
-double Shown(const char* text) { return text && *text ? strtod(text, nullptr) : 0.0; }
+// The number the text shows as far as it is one (0 for an empty text or a lone sign).
+double Shown(const char* text) {
+  const size_t n = NumberPrefixLength(text, true);
+  double v = 0.0;
+  if (n) TextToReal(std::string(text, n), &v);
+  return v;
+}
 
 // The value printed width wide with decimals, cut to 15 characters.
 void PrintValue(char* text, short width, short decimals, double value) {
@@ -220,17 +226,12 @@ std::string BoxText() {
 }
 
 // The number a box text holds: the whole text must be one finite number of at most 14
-// characters. A text cut at a character the number does not take ("3,5"), too long to be
-// kept whole, or naming no finite number ("nan", "inf", "1e999") is refused: applying any
-// part of it would set a value the operator never typed.
+// characters, with a decimal point or a decimal comma ("3,5" is 3.5). A text with more than the
+// number ("3,5x"), too long to be kept whole, or naming no finite number ("nan", "inf",
+// "1e999") is refused: applying any part of it would set a value the operator never typed.
 bool BoxNumber(const std::string& t, double* v) {
   if (t.size() > 14) return false;
-  char* end = nullptr;
-  errno = 0;
-  double n = strtod(t.c_str(), &end);
-  if (end == t.c_str() || *end || errno == ERANGE || !std::isfinite(n)) return false;
-  *v = n;
-  return true;
+  return TextToReal(t, v);
 }
 
 // The value box's text taken as the value (Enter: applied). A text that is refused leaves
@@ -240,7 +241,10 @@ void TakeBoxText(unsigned long subtype) {
   if (!t.empty()) {
     double v = 0;
     if (!BoxNumber(t, &v)) return;
+    // The keys go on from the number in the form they write (a decimal point).
     snprintf(TBuf, sizeof TBuf, "%s", t.c_str());
+    for (char* c = TBuf; *c; ++c)
+      if (*c == ',') *c = '.';
     if (Limited() && (v < KPInfo.minimum || v > KPInfo.maximum)) {
       NewVal = v < KPInfo.minimum ? KPInfo.minimum : KPInfo.maximum;
       PrintFresh();

@@ -300,7 +300,9 @@ int QvIsValidChar(int32_t ch, int16_t rec_type, int16_t is_float) {
     case 1:
     case 4:
       if (digit || ch == '+' || ch == '-') return 1;
-      return is_float && (ch == '.' || ch == 'E' || ch == 'e') ? 1 : 0;
+      // A decimal comma too: an operator on a machine set up in Russian types "3,5" for 3.5,
+      // and the value is read with the comma taken as the point.
+      return is_float && (ch == '.' || ch == ',' || ch == 'E' || ch == 'e') ? 1 : 0;
     case 3:
       return 1;
     case 2:

@@ -3,7 +3,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,8 +126,12 @@ double Qvscanftime() { return -1.0; }
 int get_double_time(const char* text, double* time) {
   int d = 0, m = 0, y = 0, hh = 0, mm = 0;
   double sec = 0.0;
-  int n = (text && *text)
-              ? sscanf(text, "%d%*c%d%*c%d%*c%d%*c%d%*c%lf", &d, &m, &y, &hh, &mm, &sec)
+  // Seconds typed with a decimal comma ("12,5") are read as meant, not cut to 12; a comma
+  // between the other parts is a separator like any other character.
+  std::string points = text ? text : "";
+  std::replace(points.begin(), points.end(), ',', '.');
+  int n = !points.empty()
+              ? sscanf(points.c_str(), "%d%*c%d%*c%d%*c%d%*c%d%*c%lf", &d, &m, &y, &hh, &mm, &sec)
               : 0;
   // Seconds beyond any clock (1e300, inf, nan) fail like a text that is no time: their whole
   // part has no value as a number of seconds.

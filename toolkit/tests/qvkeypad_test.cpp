@@ -249,7 +249,6 @@ TEST_F(QvKeypadTest, ValueBoxRefusesWhatItCannotTakeWhole) {
       {"1e999", Info(0, 0, 0), "\n"},
       {"-1234.567890123", Info(-1e6, 1e6, 3), "\n"},
       {"-1234.567890123", Info(-1e6, 1e6, 3), "apply"},
-      {"3,5", Info(-100, 100, 1), "\n"},
       {"3,5x", Info(-100, 100, 1), "apply"},
       {"12abc", Info(0, 0, 0), "ent"},
       {"-", Info(-100, 100, 0), "\n"},
@@ -282,6 +281,35 @@ TEST_F(QvKeypadTest, ValueBoxRefusesWhatItCannotTakeWhole) {
     EXPECT_EQ(slider, slider_before);
     EXPECT_EQ(r, 1);
     EXPECT_DOUBLE_EQ(value, 4);
+  }
+}
+
+// A number typed with a decimal comma is the number the operator meant, taken whole by Enter,
+// by Apply or by the Enter key, whatever the machine's locale.
+TEST_F(QvKeypadTest, ValueBoxTakesADecimalCommaAsMeant) {
+  struct Case {
+    const char* text;
+    const char* how;
+    double applied;
+  } cases[] = {
+      {"3,5", "\n", 3.5}, {"-0,25", "apply", -0.25}, {"1,5e1", "ent", 15}, {"2.75", "\n", 2.75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " " + c.how);
+    double value = 8;
+    KeypadInfo info = Info(-100, 100, 2, KEYPAD_CONTINUE);
+    int r = Answered("Qvnum_keyp_window", [&](PtWidget_t* w) {
+      PtWidget_t* box = Find(w, "kp_val");
+      PtSetResource(box, Pt_ARG_TEXT_STRING, "", 0);
+      if (!strcmp(c.how, "\n")) {
+        PtTestType(box, (std::string(c.text) + "\n").c_str());
+      } else {
+        PtTestType(box, c.text);
+        PtTestClick(Find(w, !strcmp(c.how, "apply") ? "kp_apply" : "kp_ent"));
+      }
+    }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, nullptr, &info); });
+    EXPECT_EQ(r, 1);
+    EXPECT_DOUBLE_EQ(value, c.applied);
   }
 }
 

@@ -185,6 +185,8 @@ TEST_F(QvMaskTest, TypedCharacters) {
   EXPECT_EQ(QvDataVerify("12.5e3x", 7, 1, 1), 6);
   EXPECT_EQ(QvDataVerify("12.5e3x", 7, 1, 0), 2);
   EXPECT_EQ(QvDataVerify("12.5e3x", 3, 1, 1), 3);
+  EXPECT_EQ(QvDataVerify("3,5", 3, 1, 1), 3);  // a decimal comma, for a real only
+  EXPECT_EQ(QvDataVerify("3,5", 3, 4, 0), 1);
   EXPECT_EQ(QvDataVerify("-7", 5, 4, 0), 2);
   EXPECT_EQ(QvDataVerify("anything!", 9, 3, 0), 9);
   EXPECT_EQ(QvDataVerify("12+", 3, 2, 0), 2);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "client/codepage.h"
+#include "client/numtext.h"
 #include "data/HandEntry/handentry.h"
 #include "platform/gui/events.h"
 #include "toolkit/qvinit.h"
@@ -274,12 +275,14 @@ int hnd_value_activate_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
       break;
     }
     default: {
-      std::string taken = text.substr(0, 30);
+      std::string taken = text;
       if (Accepted(d, taken.c_str(), 1) < 1) taken.clear();
       if (Accepted(d, text.c_str(), int(text.size())) < int(text.size())) SetText(widget, "");
-      const double number = taken.empty() ? 0 : std::strtod(taken.c_str(), nullptr);
-      // A number no record can hold (1e999 is infinite) is refused; the value stays.
-      if (!std::isfinite(number)) {
+      // The whole text is the number, a decimal comma taken as the point ("3,5" is 3.5); a
+      // text that is no number as a whole ("-", "1e") or one no record can hold (1e999 is
+      // infinite) is refused, and the value stays.
+      double number = 0;
+      if (!taken.empty() && !TextToReal(taken, &number)) {
         QvSetErrMsg(27569, Cp866(text.c_str()).c_str());
         hnd_error_box();
         break;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/ByteOrder.h"
@@ -22,6 +23,7 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
+#include "demo/testing/answer_boxes.h"
 #include "demo/testing/demo_server.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
@@ -252,6 +254,7 @@ TEST_F(Rows, TypingAndTakingValues) {
     double value;
   } cases[] = {
       {0, "12.5", "125", 125}, {1, "-1.5e1", "-1.5e1", -15}, {1, "4x", "4", 4}, {2, "Слово", "Слово", 0},
+      {1, "3,5", "3,5", 3.5}, {1, "-0,25", "-0,25", -0.25}, {0, "7,5", "75", 75},
   };
   for (const Case& c : cases) {
     PtWidget_t* f = rows_[c.row][HND_VALUE];
@@ -267,6 +270,33 @@ TEST_F(Rows, TypingAndTakingValues) {
       ASSERT_NE(text->cur_text, nullptr);
       EXPECT_STREQ(text->cur_text, cp);
     }
+  }
+}
+
+// A text that is no number as a whole ("-", "1e", a lone point) is refused in words and the
+// row's value stays; it is never taken as 0 or as its leading digits.
+TEST_F(Rows, ATextThatIsNoNumberIsRefusedInWords) {
+  int w = 0, h = 0;
+  DbInfo* real = Entry(1, "R");
+  ASSERT_EQ(Build({real}, &w, &h), 1);
+  PtRealizeWidget(window_);
+  PtTestWait(20);
+  PtWidget_t* f = rows_[0][HND_VALUE];
+  PtSetResource(f, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(f, "2,5");
+  PtTestKey(f, Pk_Return, 0);
+  ASSERT_EQ(real->cur_value, 2.5);
+  for (const char* typed : {"-", "1e", "."}) {
+    SCOPED_TRACE(typed);
+    gBoxes.clear();
+    const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+    PtSetResource(f, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(f, typed);
+    PtTestKey(f, Pk_Return, 0);
+    PtAppRemoveTimer(answer);
+    EXPECT_EQ(real->cur_value, 2.5);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_NE(gBoxes[0].find(typed), std::string::npos) << gBoxes[0];
   }
 }
 
@@ -438,6 +468,23 @@ TEST_F(Send, AnUncheckedRowInPictureModeGetsOnlyItsStatusAndTime) {
   EXPECT_DOUBLE_EQ(LeGetF64(Head(1, "PRESSURE").data(), RecHead::Value), 9.0);
   EXPECT_NE(Flags(1, "PRESSURE") & HND_STATUS_INACTIVE, 0u);
   HndMode = 0;
+}
+
+// The value typed in a row reaches the record as the operator typed it, with a decimal point or
+// a decimal comma, whatever the machine's locale (the Release tests run under ru_RU.UTF-8).
+TEST_F(Send, ATypedValueReachesThePlantAsTyped) {
+  Picture("Pressure|BOILER.N.PRESSURE.0\n");
+  Window();
+  const double stamp = double(std::time(nullptr) - 60);
+  for (const auto& [typed, sent] : {std::pair<const char*, double>{"6,45", 6.45}, {"5.5", 5.5}, {"7,125", 7.125}}) {
+    SCOPED_TRACE(typed);
+    PtWidget_t* f = rows_[0][HND_VALUE];
+    PtSetResource(f, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(f, typed);
+    PtTestKey(f, Pk_Return, 0);
+    send_hnddata(HndList, stamp, 0, 0, 13);
+    EXPECT_EQ(Value("PRESSURE"), sent);
+  }
 }
 
 // Picks the item of the pop-up menu that is up.

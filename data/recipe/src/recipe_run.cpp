@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "client/controls.h"
 #include "client/events.h"
 #include "client/faultlog.h"
+#include "client/numtext.h"
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/timestamp.h"
@@ -297,23 +299,11 @@ void recipe_reap_children() {
 
 namespace {
 
-// The rest of a number's text: blanks only, else the text is no number.
-bool OnlyBlanks(const char* rest) {
-  while (*rest == ' ' || *rest == '\t') ++rest;
-  return *rest == 0;
-}
-
-// The number a text holds as a whole: blanks around it and a sign allowed, nothing more. Read
-// the same way in any locale of the process (in a comma locale strtod stops at the point).
-template <typename T>
-bool ParseNumber(const char* text, T* out) {
-  const char* p = text;
-  while (*p == ' ' || *p == '\t') ++p;
-  if (*p == '+' && p[1] != '-' && p[1] != '+') ++p;  // from_chars takes no '+'
-  const char* end = p + std::strlen(p);
-  const auto [rest, error] = std::from_chars(p, end, *out);
-  return rest != p && error == std::errc() && OnlyBlanks(rest);
-}
+// The number a text holds as a whole: blanks around it and a sign allowed, nothing more; a real
+// may have a decimal comma ("1,5" is 1.5, as typed in the recipe's value), a whole number may
+// not ("1,5" is not 1). Read the same way in any locale of the process.
+bool ParseNumber(const char* text, long long* out) { return TextToWhole(text, LLONG_MIN, LLONG_MAX, out); }
+bool ParseNumber(const char* text, double* out) { return TextToReal(text, out); }
 
 }  // namespace
 
@@ -400,12 +390,16 @@ void* get_value(RecipeEntry* e) {
     }
     case 'F': {
       if (!point) break;
+      // 0 clears the field's bits, any other number sets them; a text that is no number is no
+      // value (not 0).
+      long long bits = 0;
+      if (!ParseNumber(text, &bits)) return bad();
       uint16_t index = uint16_t(e->index);
       if (ZarnQuery(7, ServerOf(e->point), nullptr, e->point.type_index, nullptr, &index, nullptr,
                     4, FieldDefOffset(e->fieldDef), gValue) != 1)
         return nullptr;
       uint32_t word = LeGetU32(gValue, 0), mask = uint32_t(FieldDefLength(e->fieldDef));
-      word = std::strtol(text, nullptr, 10) != 0 ? (word | mask) : (word & ~mask);
+      word = bits != 0 ? (word | mask) : (word & ~mask);
       LePutU32(gValue, 0, word);
       break;
     }

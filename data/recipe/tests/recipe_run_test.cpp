@@ -379,6 +379,30 @@ TEST_F(RecipeRun, AFieldTheServerDescribesOtherwiseIsNotWritten) {
   }
 }
 
+// A recipe loaded on a machine set up in Russian (the Release tests run under ru_RU.UTF-8):
+// its values typed with a decimal comma or point reach the records as meant; a value with more
+// than a number is not written, and said.
+TEST_F(RecipeRun, RealsWithADecimalCommaReachTheRecordsAsMeant) {
+  const DbSelectInfo sp = Point("BOILER", 1, "TEMP_SP"), out = Point("BOILER", 1, "TEMP_OUT");
+  RecipeHeader* h = NewRecipe();
+  Add(h, RECP_WRITE, &sp, 1, "84,5");
+  Add(h, RECP_WRITE, &out, 39, "97,25");  // the high limit
+  Add(h, RECP_WRITE, &out, 40, "41.75");  // the low limit
+  Add(h, RECP_WRITE, &out, 38, "118,5x");
+  update_recipe_field_data(h);
+  const double hh = LeGetF64(Record("BOILER", 1, "TEMP_OUT").data(), 352);
+  testing::internal::CaptureStdout();
+  process_recipe(h);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Value("TEMP_SP"), 84.5);
+  const std::string rec = Record("BOILER", 1, "TEMP_OUT");
+  EXPECT_EQ(LeGetF64(rec.data(), 360), 97.25);
+  EXPECT_EQ(LeGetF64(rec.data(), 368), 41.75);
+  EXPECT_EQ(LeGetF64(rec.data(), 352), hh);
+  EXPECT_NE(Utf8(PW_err_msg).find("Не записаны строки: 4."), std::string::npos) << Utf8(PW_err_msg);
+  delete_recipe(&h, 0, 1);
+}
+
 TEST(RecipeWords, SplitAsTheShellSplitsPlainWords) {
   struct Case {
     const char* text;
@@ -416,8 +440,9 @@ TEST(RecipeValues, NumbersTheFieldCannotHoldGiveNoValue) {
       {'B', "255", true},         {'B', "256", false},        {'B', "-1", false},
       {'f', "3.4e38", true},      {'f', "3.5e38", false},
       // A text that is no number is not 0, and a number followed by more is not that number
-      // ("1,5" is not 1); blanks around a number are nothing.
-      {'D', "", false},           {'D', "abc", false},        {'D', "1,5", false},
+      // ("1,5x" is not 1, "1,5" is no whole number); blanks around a number are nothing.
+      {'D', "", false},           {'D', "abc", false},        {'D', "1,5x", false},
+      {'I', "1,5", false},        {'i', "2.0", false},
       {'D', " 85.5 ", true},      {'I', "12abc", false},      {'C', "", false},
       {'B', "1x", false},
   };
@@ -443,6 +468,26 @@ TEST(RecipeValues, NumbersTheFieldCannotHoldGiveNoValue) {
   EXPECT_EQ(LeGetU32(static_cast<const uint8_t*>(v), 0), uint32_t(seconds));
   std::snprintf(t.value, sizeof t.value, "31/12/1969 00:00:00.000");
   EXPECT_EQ(get_value(&t), nullptr);
+}
+
+// A real typed into a recipe with a decimal comma is the number meant, with a point the same,
+// whatever the locale of the process: the bytes that go to the record.
+TEST(RecipeValues, ARealWithADecimalPointOrCommaGivesItsBytes) {
+  struct Case {
+    int kind;
+    const char* text;
+    double value;
+  } cases[] = {{'D', "1,5", 1.5}, {'D', " -0,25 ", -0.25}, {'D', "85.5", 85.5}, {'f', "2,5", 2.5},
+               {'D', "4e-7", 4e-7}};
+  for (const Case& c : cases) {
+    RecipeEntry e{};
+    e.flags = RECP_ENTRY_ACTIVE | RECP_ENTRY_NO_POINT;
+    e.kind = c.kind;
+    std::snprintf(e.value, sizeof e.value, "%s", c.text);
+    const auto* v = static_cast<const uint8_t*>(get_value(&e));
+    ASSERT_NE(v, nullptr) << c.text;
+    EXPECT_EQ(c.kind == 'D' ? LeGetF64(v, 0) : double(LeGetF32(v, 0)), c.value) << c.text;
+  }
 }
 
 // A delay of hours is kept whole (a microsecond count would wrap after 71 minutes).

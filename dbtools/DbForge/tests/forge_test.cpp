@@ -529,6 +529,40 @@ TEST(DbForge, RealFieldsShowTheRecordsPrecisionAndIntegerPasteKeepsItsDigits) {
   forge.Close();
 }
 
+// A real field ("Верхний предел") takes a number typed with a decimal point or a decimal comma
+// as meant, whatever the machine's locale; a paste that is no number as a whole is kept as far
+// as it is one ("12a" gives 12), as an integer field keeps its digits, and a paste with nothing
+// of a number changes nothing. The record's image gets exactly the number shown.
+TEST(DbForge, RealFieldsTakeACommaAndKeepAPasteAsFarAsItIsANumber) {
+  OPEN_FORGE_OR_SKIP(forge);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(DbForgeWidget("TAB2"), Pt_CB_ACTIVATE, &info);
+  PtWidget_t* high = ForgeFixture::At(PtNumericFloat, 170, 165);
+  ASSERT_NE(high, nullptr);
+  struct Case {
+    const char* text;
+    bool paste;
+    double stored;
+    const char* shown;
+  } cases[] = {
+      {"7,25", false, 7.25, "7.25"}, {"6.75", true, 6.75, "6.75"}, {"12a", true, 12, "12.00"},
+      {"abc", true, 12, "12.00"},    {"8,5", true, 8.5, "8.50"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    PtTestKey(high, 'a', Pk_KM_Ctrl);
+    if (c.paste) PtTestPaste(high, c.text);
+    else PtTestType(high, c.text);
+    PtTestKey(high, Pk_Return, 0);
+    double stored = 0;
+    std::memcpy(&stored, GstTempRec + 360, 8);
+    EXPECT_EQ(stored, c.stored);
+    EXPECT_STREQ(PtTestText(high), c.shown);
+  }
+  forge.Close();
+}
+
 // Started for one record (-G -R -T): the tree holds that record alone and its form is drawn;
 // a record that does not exist leaves the whole tree with nothing selected.
 TEST(DbForge, SingleRecordModeAndMissingRecord) {

@@ -5,6 +5,8 @@
 // the default server, adding records or replacing the group's records by the file's.
 #include <sys/stat.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstdarg>
 #include <climits>
 #include <cstdint>
@@ -19,8 +21,10 @@
 
 #include "client/ByteOrder.h"
 #include "client/DatabaseMsgHeader.h"
+#include "client/RecordHeader.h"
 #include "client/faultlog.h"
 #include "client/menus.h"
+#include "client/numtext.h"
 #include "client/records.h"
 #include "dbtools/DbTransfer/dbtransfer.h"
 #include "dbtools/DbTransfer/src/transfer_internal.h"
@@ -99,6 +103,27 @@ std::string Format(const char* format, ...) {
 
 // ---- export ----
 
+// The text gives the value back exactly (as a 32-bit real when single).
+bool ReadsBack(const std::string& text, double value, bool single) {
+  double read = 0;
+  if (!TextToReal(text, &read)) return false;
+  return single ? static_cast<float>(read) == static_cast<float>(value) : read == value;
+}
+
+// A real as the file writes it: with six decimals where they give the value back exactly,
+// else in the shortest form that does ("4e-07"), so that an import restores what was exported.
+// A value that is no finite number is written as the C library writes it, and refused by the
+// import.
+std::string RealText(double value, bool single) {
+  std::string text = Format("%f", value);
+  if (!std::isfinite(value) || ReadsBack(text, value, single)) return text;
+  for (int digits = 1; digits < 17; ++digits) {
+    text = Format("%.*g", digits, value);
+    if (ReadsBack(text, value, single)) return text;
+  }
+  return Format("%.17g", value);
+}
+
 // A field's value as the file writes it.
 std::string ExportValue(const Field& f, const std::uint8_t* record, int size) {
   if (!FieldInside(f, size)) return "\"---\"";
@@ -106,9 +131,9 @@ std::string ExportValue(const Field& f, const std::uint8_t* record, int size) {
   switch (f.kind) {
     case 'B': return Format("%d", at[0]);
     case 'C': case 'I': case 'L': case 'T': case 'U': return Format("%d", LeGetI32(at));
-    case 'D': return Format("%f", LeGetF64(at));
+    case 'D': return RealText(LeGetF64(at), false);
     case 'F': return (LeGetU32(at) & f.value) ? "1" : "0";
-    case 'f': return Format("%f", static_cast<double>(LeGetF32(at)));
+    case 'f': return RealText(static_cast<double>(LeGetF32(at)), true);
     case 'i': return Format("%d", LeGetI16(at));
     case 'u': return Format("%d", LeGetU16(at));
     case 'S': {
@@ -229,28 +254,58 @@ const Field* FindFieldId(const std::vector<Field>& fields, int id) {
   return nullptr;
 }
 
-// A value column stored into the record image by the field's kind.
-void StoreValue(const Field& f, const std::string& value, bool version1, std::uint8_t* record,
+// A value column stored into the record image by the field's kind. False, with nothing stored,
+// for a value the field cannot hold: text that is no number, a number with more after it, a
+// real that is not finite or beyond a 32-bit real's range for a 32-bit field, a whole number
+// beyond the field's bits ("70000" for a 16-bit field) or with a fraction. A field outside the
+// record is passed over (true).
+bool StoreValue(const Field& f, const std::string& value, bool version1, std::uint8_t* record,
                 int size) {
-  if (!FieldInside(f, size)) return;
+  if (!FieldInside(f, size)) return true;
   std::uint8_t* at = record + f.offset;
-  const char* text = value.c_str();
-  long long number = std::strtoll(text, nullptr, 10);
+  long long number = 0;
+  double real = 0;
+  auto whole = [&](long long low, long long high) { return TextToWhole(value, low, high, &number); };
   switch (f.kind) {
-    case 'B': at[0] = static_cast<std::uint8_t>(number); break;
+    case 'B':
+      if (!whole(0, UINT8_MAX)) return false;
+      at[0] = static_cast<std::uint8_t>(number);
+      break;
     case 'C':
+      if (!whole(INT32_MIN, UINT32_MAX)) return false;
       if (version1 && number >= 0 && number <= 256) number = Index2RGB(static_cast<int>(number));
       LePutU32(at, 0, static_cast<std::uint32_t>(number));
       break;
-    case 'D': LePutF64(at, 0, std::strtod(text, nullptr)); break;
+    case 'D':
+      if (!TextToReal(value, &real)) return false;
+      LePutF64(at, 0, real);
+      break;
     case 'F': {
+      if (!whole(LLONG_MIN, LLONG_MAX)) return false;
       std::uint32_t word = LeGetU32(at);
       LePutU32(at, 0, number ? word | f.value : word & ~f.value);
       break;
     }
-    case 'I': case 'L': case 'T': case 'U': LePutU32(at, 0, static_cast<std::uint32_t>(number)); break;
-    case 'f': LePutF32(at, 0, std::strtof(text, nullptr)); break;
-    case 'i': case 'u': LePutU16(at, 0, static_cast<std::uint16_t>(number)); break;
+    case 'I': case 'L': case 'T':
+      if (!whole(INT32_MIN, INT32_MAX)) return false;
+      LePutU32(at, 0, static_cast<std::uint32_t>(number));
+      break;
+    case 'U':  // written as signed; the same 32 bits read either way
+      if (!whole(INT32_MIN, UINT32_MAX)) return false;
+      LePutU32(at, 0, static_cast<std::uint32_t>(number));
+      break;
+    case 'f':
+      if (!TextToReal(value, &real) || std::fabs(real) > FLT_MAX) return false;
+      LePutF32(at, 0, static_cast<float>(real));
+      break;
+    case 'i':
+      if (!whole(INT16_MIN, INT16_MAX)) return false;
+      LePutU16(at, 0, static_cast<std::uint16_t>(number));
+      break;
+    case 'u':
+      if (!whole(0, UINT16_MAX)) return false;
+      LePutU16(at, 0, static_cast<std::uint16_t>(number));
+      break;
     case 'S': {
       // The field keeps its terminating zero.
       std::string s = Strip(value).substr(0, f.value > 0 ? f.value - 1 : 0);
@@ -260,6 +315,56 @@ void StoreValue(const Field& f, const std::string& value, bool version1, std::ui
     }
     default: break;
   }
+  return true;
+}
+
+// The bits of the flags word that tell the record's state as the plant and the server keep it
+// (alarms and their acknowledgement, limits passed, a value invalid or overwritten, controls
+// pending or failed, the historian's one-time bits); the others are its configuration.
+constexpr std::uint32_t kStateFlags =
+    RecordFlag::EventToReport | RecordFlag::AlarmActive | RecordFlag::AlarmUnacknowledged |
+    RecordFlag::LevelRaise | RecordFlag::ValueInvalid | RecordFlag::Overwritten |
+    RecordFlag::ControlPending | RecordFlag::ControlFailed | RecordFlag::SkipHistorianOnce |
+    RecordFlag::HistorianOnlyWrite | RecordFlag::AlarmActiveUnacked | RecordFlag::ControlTimedOut |
+    RecordFlag::ControlReportedFailed | RecordFlag::HighHigh | RecordFlag::High | RecordFlag::Low |
+    RecordFlag::LowLow | RecordFlag::RateRising | RecordFlag::RateFalling | RecordFlag::OutOfRange;
+
+// A stretch of a record type's data that the plant owns: its value as the server holds it.
+struct Owned {
+  int type;  // 0: every type with a head
+  std::size_t offset, size;
+};
+const Owned kPlantOwned[] = {
+    {0, RecHead::TimeStamp, 8},
+    {0, RecHead::Value, 8},  // logical: the state and the previous state; multi-state: the state
+    {0, RecHead::QualityCode, 4},
+    {RecType::Numeric, NumericRec::RawValue, 8},
+    {RecType::Numeric, NumericRec::WriterFlags, 8},  // with the time of the last rate alarm
+    {RecType::Numeric, NumericRec::HistLastValue, 8},
+    {RecType::Numeric, NumericRec::HistLastSeconds, 6},
+    {RecType::Logical, LogicalRec::CurrentStateText, LogicalRec::StateTextSize},
+    {RecType::Logical, LogicalRec::AlarmSeconds, 4},
+    {RecType::Logical, LogicalRec::HistLastState, 2},
+    {RecType::Text, TextRec::Value, TextRec::ValueSize},
+    {RecType::Accumulator, AccumulatorRec::PreviousReading,
+     AccumulatorRec::WrapValue - AccumulatorRec::PreviousReading},  // readings, slots, totals
+    {RecType::MultiState, MultiStateRec::StateMessage, 2},
+    {RecType::MultiState, MultiStateRec::AlarmSeconds, 4},
+};
+
+// An existing record written over by the import keeps what the plant owns as the server holds
+// it (held, read with the lock): its value, time stamp and state; the file gives the rest. Only
+// a record with a head (bytes 0-3 its index and type, as the server keeps them) has such parts.
+void KeepPlantOwned(int recordType, std::uint16_t index, const std::uint8_t* held,
+                    std::uint8_t* image, int size) {
+  if (size < int(kShortRecordHeaderSize) || LeGetU16(held, RecHead::Index) != index ||
+      LeGetU16(held, RecHead::Type) != recordType)
+    return;
+  for (const Owned& o : kPlantOwned)
+    if ((o.type == 0 || o.type == recordType) && o.offset + o.size <= std::size_t(size))
+      std::memcpy(image + o.offset, held + o.offset, o.size);
+  const std::uint32_t flags = LeGetU32(image, RecHead::Flags), live = LeGetU32(held, RecHead::Flags);
+  LePutU32(image, RecHead::Flags, (flags & ~kStateFlags) | (live & kStateFlags));
 }
 
 // The file's lines, each read whole.
@@ -352,25 +457,50 @@ bool ImportRecord(ImportState& st, int recordType, const std::string& name,
     return true;
   }
   const char* group = st.group.c_str();
-  int status = CSQuery(6, nullptr, group, recordType, name.c_str(), nullptr, nullptr, size, image);
+  std::uint16_t index = 0;
+  int status = CSQuery(6, nullptr, group, recordType, name.c_str(), &index, nullptr, size, image);
   bool exists = status == 1;
-  if (exists) {
-    if (!GnImpMode) return true;  // an existing record is passed over in the add mode
-    // Its current values are the base: the fields the file does not carry stay as they are.
-    int locked = CSQuery(10, nullptr, group, recordType, name.c_str(), nullptr, nullptr, size, image);
-    if (locked != 1) std::printf("3 QU_Lock: nRetVal=%d\n", locked);
-    if (Unreached(locked)) return false;
-  } else {
+  if (exists && !GnImpMode) return true;  // an existing record is passed over in the add mode
+  if (!exists) {
     std::printf("2 QU_ReadRecord: nRetVal=%d\n", status);
     if (Unreached(status)) return false;
     std::memset(image, 0, sizeof image);
   }
+  // The values of the line, each checked against its field before anything is written: a value
+  // the field cannot hold leaves the record as it is, and is named in the result.
+  struct Column {
+    const Field* field;
+    std::string value;
+  };
+  std::vector<Column> values;
+  std::vector<std::uint8_t> trial(image, image + size);
+  bool refused = false;
   for (size_t i = 3; i < columns.size(); ++i) {
     int id = 0;
     std::string value;
     if (!GetId(columns[i], &id, &value)) continue;
-    if (const Field* f = FindFieldId(st.fields, id)) StoreValue(*f, value, st.version1, image, size);
+    const Field* f = FindFieldId(st.fields, id);
+    if (!f) continue;
+    if (!StoreValue(*f, value, st.version1, trial.data(), size)) {
+      st.result.refused.push_back(name + " (" + std::to_string(id) + ")" + value);
+      refused = true;
+    }
+    values.push_back({f, value});
   }
+  if (refused) {
+    ++st.unwritten;
+    return true;
+  }
+  static std::uint8_t held[DBT_RECORD_MAX];
+  if (exists) {
+    // Its current values are the base: the fields the file does not carry stay as they are.
+    int locked = CSQuery(10, nullptr, group, recordType, name.c_str(), nullptr, nullptr, size, image);
+    if (locked != 1) std::printf("3 QU_Lock: nRetVal=%d\n", locked);
+    if (Unreached(locked)) return false;
+    std::memcpy(held, image, size);
+  }
+  for (const Column& c : values) StoreValue(*c.field, c.value, st.version1, image, size);
+  if (exists) KeepPlantOwned(recordType, index, held, image, size);
   status = CSQuery(8, nullptr, group, recordType, name.c_str(), nullptr, nullptr, size, image);
   if (status == -14) {
     FaultLog(GszAppName, "Error write record to database");
@@ -531,9 +661,16 @@ int DoImport(const char* path, ImportResult* result) {
     TellCannotOpen(path);
     return 0;
   }
-  if (state.unwritten) {
-    TellMsg(30258, path, std::to_string(state.unwritten).c_str());
-    return 0;
+  if (!state.result.refused.empty()) {
+    // The values named, the first ten of them.
+    std::string named;
+    const std::vector<std::string>& refused = state.result.refused;
+    for (size_t i = 0; i < refused.size() && i < 10; ++i) named += (i ? "; " : "") + refused[i];
+    if (refused.size() > 10) named += "; ... (" + std::to_string(refused.size()) + ")";
+    TellMsg(30275, path, named.c_str());
   }
+  if (state.unwritten > int(state.result.refused.size()))
+    TellMsg(30258, path, std::to_string(state.unwritten - int(state.result.refused.size())).c_str());
+  if (state.unwritten) return 0;
   return 1;
 }

@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "client/ByteOrder.h"
+#include "client/DatabaseMsgHeader.h"
 #include "client/access.h"
 #include "client/codepage.h"
 #include "client/faultlog.h"
 #include "client/menus.h"
 #include "client/msgtext.h"
+#include "client/numtext.h"
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/transport.h"
@@ -276,8 +278,8 @@ TEST_F(Transfer, ImportAddAndReplaceModes) {
   EXPECT_NE(CSGetIndex(nullptr, "NEWG", 1, "N2"), 0u);
   gBoxes.clear();
 
-  std::string replace = File("replace.txt", "#(V2.0)\n0\t\"NEWG\"\n1\t\"N1\"\t0\t(1)7\n"
-                                            "1\t\"N1\"\t0\t(1)8\n"
+  std::string replace = File("replace.txt", "#(V2.0)\n0\t\"NEWG\"\n1\t\"N1\"\t0\t(1)7\t(20)\"First\"\n"
+                                            "1\t\"N1\"\t0\t(1)8\t(20)\"Second\"\n"
                                             "#\"Logical     \"\t\"Tag\"\t\"Index\"\t\"State       \"\n");
   ImportResult result;
   GnImpMode = 1;
@@ -290,8 +292,9 @@ TEST_F(Transfer, ImportAddAndReplaceModes) {
   EXPECT_EQ(result.replaced, 2);
   EXPECT_EQ(result.added, 0);
   EXPECT_EQ(result.deleted, 2);
-  EXPECT_EQ(LeGetF64(Read("NEWG", 1, "N1").data(), 12), 8.0);
-  EXPECT_EQ(Text(Read("NEWG", 1, "N1"), 68), "Desc, with comma and tab");
+  // The record's configuration is the file's last line; its value stays as the server holds it.
+  EXPECT_EQ(LeGetF64(Read("NEWG", 1, "N1").data(), 12), 12.5);
+  EXPECT_EQ(Text(Read("NEWG", 1, "N1"), 68), "Second");
   EXPECT_EQ(CSGetIndex(nullptr, "NEWG", 1, "N1"), n1Index);
   EXPECT_EQ(CSGetIndex(nullptr, "NEWG", 1, "N2"), 0u);
   EXPECT_EQ(CSGetIndex(nullptr, "NEWG", 2, "L1"), 0u);
@@ -300,8 +303,8 @@ TEST_F(Transfer, ImportAddAndReplaceModes) {
 }
 
 // Values by kind: a version 1.0 colour from 0 to 256 is a palette entry, 300 stays, a version
-// 2.0 colour stays; 'U' -1 is all 32 bits; 'F' 1 sets every bit of its mask, 0 clears them and
-// leaves the others; a line of 3,000 characters is one line. Faults: a wrong version mark
+// 2.0 colour stays; 'U' -1 is all 32 bits (of the flags word, all but those of the record's
+// state); 'F' 1 sets every bit of its mask, 0 clears them and leaves the others; a line of 3,000 characters is one line. Faults: a wrong version mark
 // (30262, nothing sent), a file that cannot be opened (25000 and the path), a write answered
 // -14 (a line in the system error log, the rest of the file not read).
 TEST_F(Transfer, ImportValuesVersionsAndFaults) {
@@ -326,10 +329,13 @@ TEST_F(Transfer, ImportValuesVersionsAndFaults) {
   ASSERT_FALSE(s1.empty() || s2.empty() || s3.empty());
   EXPECT_EQ(LeGetU32(s1.data(), 24), 0x090603u);  // entry 3: blue 3, green 6, red 9
   EXPECT_EQ(LeGetU32(s1.data(), 24), std::uint32_t(Index2RGB(3)));
-  EXPECT_EQ(LeGetU32(s1.data(), 20), 0xFFFFFFFFu);
+  // The bits of the flags word that tell the record's state stay as the server holds them (here
+  // none: the records were created by the lines before); the file gives the others.
+  const std::uint32_t state = 0x7F38636Fu;
+  EXPECT_EQ(LeGetU32(s1.data(), 20), 0xFFFFFFFFu & ~state);
   EXPECT_EQ(LeGetU32(s2.data(), 24), 300u);
-  EXPECT_EQ(LeGetU32(s2.data(), 20), 0x32u);
-  EXPECT_EQ(LeGetU32(s3.data(), 20), 0xFFFFFFCDu);
+  EXPECT_EQ(LeGetU32(s2.data(), 20), 0x32u & ~state);
+  EXPECT_EQ(LeGetU32(s3.data(), 20), 0xFFFFFFCDu & ~state);
   EXPECT_EQ(Text(s3, 68), std::string(160, 'a'));
   EXPECT_EQ(LeGetI32(s3.data(), 272), 42);
   std::string v2 = File("v2.txt", "#(V2.0)\n0\t\"FIX\"\n5\t\"S4\"\t0\t(16)3\n");
@@ -509,11 +515,128 @@ TEST_F(Transfer, ReplaceKeepsIndexesAndFieldsTheFileDoesNotChange) {
   }
   // Live values still reach their records.
   std::uint32_t pressure = CSGetIndex(nullptr, "BOILER", 1, "PRESSURE") & 0xFFFF;
-  ASSERT_EQ(WriteRawNumeric(nullptr, int(pressure), 6.5), 1);
+  ASSERT_TRUE(DbWriteStored(WriteRawNumeric(nullptr, int(pressure), 6.5)));
   EXPECT_EQ(LeGetF64(Read("BOILER", 1, "PRESSURE").data(), 12), 6.5);
   for (const Record& r : before) {
     if (r.name == "TEMP_IN") EXPECT_EQ(Read("BOILER", 1, "TEMP_IN"), r.image);
   }
+}
+
+// Reals go out so that they come back exactly (a limit of 4e-7, a third), in the form the file
+// always had where six decimals give the value back; whatever the locale, the file holds a
+// decimal point. A value its field cannot hold (not a number, infinite, beyond the field's bits,
+// text, a number with more after it) leaves its record as it was and is named in the result and
+// in the box; the file's other lines are taken.
+TEST_F(Transfer, RealsComeBackExactlyAndValuesTheFieldCannotHoldAreRefused) {
+  Start();
+  std::vector<std::uint8_t> temp = Read("BOILER", 1, "TEMP_OUT");
+  ASSERT_FALSE(temp.empty());
+  LePutF64(temp.data(), 360, 4e-7);      // HighLimit
+  LePutF64(temp.data(), 368, 1.0 / 3);   // LowLimit
+  LePutF32(temp.data(), 428, 0.1f);      // the rise limit, a 32-bit real the file does not carry
+  ASSERT_EQ(CSQuery(8, nullptr, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, int(temp.size()), temp.data()), 1);
+  ASSERT_EQ(DoExport("BOILER"), 1);
+  const std::string path = out_ + "/BOILER.txt", text = ts::ReadFile(path);
+  EXPECT_NE(text.find("(39)4e-07\t"), std::string::npos) << text;
+  EXPECT_NE(text.find("(40)0.3333333333333333\t"), std::string::npos) << text;
+  EXPECT_NE(text.find("(38)120.000000\t"), std::string::npos) << text;  // six decimals as ever
+  EXPECT_EQ(text.find("(39)0,"), std::string::npos) << text;
+  // The limits cleared at the server, then the file imported back.
+  LePutF64(temp.data(), 360, 0);
+  LePutF64(temp.data(), 368, 0);
+  ASSERT_EQ(CSQuery(8, nullptr, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, int(temp.size()), temp.data()), 1);
+  EXPECT_EQ(Import(path, 1), 1);
+  temp = Read("BOILER", 1, "TEMP_OUT");
+  EXPECT_EQ(LeGetF64(temp.data(), 360), 4e-7);
+  EXPECT_EQ(LeGetF64(temp.data(), 368), 1.0 / 3);
+
+  const std::vector<std::uint8_t> pressure = Read("BOILER", 1, "PRESSURE");
+  std::string bad = File("bad.txt",
+                         "#(V2.0)\n0\t\"BOILER\"\n"
+                         "1\t\"PRESSURE\"\t0\t(20)\"Изменено\"\t(39)nan\n"
+                         "1\t\"NEW_INF\"\t0\t(39)inf\n"
+                         "1\t\"NEW_BIG\"\t0\t(43)70000\n"
+                         "1\t\"NEW_TEXT\"\t0\t(1)abc\n"
+                         "1\t\"NEW_CUT\"\t0\t(38)12a\n"
+                         "1\t\"NEW_OK\"\t0\t(38)12,5\t(43)3\n");
+  gBoxes.clear();
+  GnImpMode = 0;
+  ImportResult result;
+  EXPECT_EQ(DoImport(bad.c_str(), &result), 0);
+  // The add mode passes over PRESSURE, which exists.
+  EXPECT_EQ(result.refused, (std::vector<std::string>{"NEW_INF (39)inf", "NEW_BIG (43)70000",
+                                                       "NEW_TEXT (1)abc", "NEW_CUT (38)12a"}));
+  EXPECT_EQ(result.added, 1);
+  GnImpMode = 1;
+  EXPECT_EQ(DoImport(bad.c_str(), &result), 0);
+  EXPECT_EQ(result.refused, (std::vector<std::string>{"PRESSURE (39)nan", "NEW_INF (39)inf", "NEW_BIG (43)70000",
+                                                       "NEW_TEXT (1)abc", "NEW_CUT (38)12a"}));
+  EXPECT_EQ(result.replaced, 1);
+  EXPECT_EQ(Read("BOILER", 1, "PRESSURE"), pressure);  // not even its description changed
+  for (const char* none : {"NEW_INF", "NEW_BIG", "NEW_TEXT", "NEW_CUT"})
+    EXPECT_EQ(CSGetIndex(nullptr, "BOILER", 1, none), 0u) << none;
+  std::vector<std::uint8_t> ok = Read("BOILER", 1, "NEW_OK");
+  ASSERT_FALSE(ok.empty());
+  EXPECT_EQ(LeGetF64(ok.data(), 352), 12.5);  // a decimal comma taken as meant
+  EXPECT_EQ(LeGetU16(ok.data(), 400), 3);
+  ASSERT_EQ(gBoxes.size(), 2u);
+  EXPECT_NE(gBoxes[1].find(MsgStart(30275) + bad), std::string::npos) << gBoxes[1];
+  EXPECT_NE(gBoxes[1].find("NEW_BIG (43)70000"), std::string::npos) << gBoxes[1];
+}
+
+// A replace import into records that exist takes their configuration from the file and keeps
+// what the plant owns as the server holds it at the import: values and their time stamps
+// written since the export, a logical record's state, an alarm and control state. A record
+// the import creates takes the file's values.
+TEST_F(Transfer, ReplaceImportKeepsTheLiveValuesTimeStampsAndStates) {
+  Start();
+  ASSERT_EQ(DoExport("BOILER"), 1);
+  const std::string path = out_ + "/BOILER.txt";
+  std::string text = ts::ReadFile(path);
+  const std::string old = Cp("Давление в барабане котла"), edited = Cp("Давление пара в барабане");
+  ASSERT_NE(text.find(old), std::string::npos);
+  text.replace(text.find(old), old.size(), edited);
+  ASSERT_TRUE(ts::WriteFile(path, text));
+  // The plant goes on between the export and the import.
+  const int pressure = int(CSGetIndex(nullptr, "BOILER", 1, "PRESSURE") & 0xFFFF);
+  const int temp = int(CSGetIndex(nullptr, "BOILER", 1, "TEMP_OUT") & 0xFFFF);
+  const int burner = int(CSGetIndex(nullptr, "BOILER", 2, "BURNER") & 0xFFFF);
+  ASSERT_TRUE(DbWriteStored(WriteRawNumeric(nullptr, pressure, 7.25)));
+  ASSERT_TRUE(DbWriteStored(WriteRawNumeric(nullptr, temp, 85.2)));
+  ASSERT_TRUE(DbWriteStored(WriteRawLogical(nullptr, burner, 0)));
+  ASSERT_EQ(HeaderBits(nullptr, pressure, 3, 1), 1);  // a failed control: an alarm to acknowledge
+  const std::vector<std::uint8_t> p = Read("BOILER", 1, "PRESSURE"), t = Read("BOILER", 1, "TEMP_OUT"),
+                                  b = Read("BOILER", 2, "BURNER");
+  ASSERT_EQ(LeGetU32(p.data(), 20) & 0x206u, 0x206u);
+  ASSERT_EQ(b[12], 0);
+  // Created again by the import, from the file.
+  ASSERT_EQ(CSQuery(5, nullptr, "BOILER", 1, "TEMP_IN", nullptr, nullptr, 0, nullptr), 1);
+
+  GnImpMode = 1;
+  ImportResult result;
+  EXPECT_EQ(DoImport(path.c_str(), &result), 1);
+  EXPECT_EQ(result.added, 1);
+  const std::vector<std::uint8_t> p2 = Read("BOILER", 1, "PRESSURE"), t2 = Read("BOILER", 1, "TEMP_OUT"),
+                                  b2 = Read("BOILER", 2, "BURNER");
+  EXPECT_EQ(Text(p2, 68), edited);
+  EXPECT_EQ(LeGetF64(p2.data(), 12), 7.25);
+  EXPECT_EQ(LeGetF64(p2.data(), 4), LeGetF64(p.data(), 4));
+  EXPECT_EQ(LeGetU32(p2.data(), 20), LeGetU32(p.data(), 20));
+  EXPECT_EQ(LeGetF64(t2.data(), 12), 85.2);
+  EXPECT_EQ(LeGetF64(t2.data(), 4), LeGetF64(t.data(), 4));
+  EXPECT_EQ(b2[12], 0);
+  EXPECT_EQ(b2[13], b[13]);
+  EXPECT_EQ(Text(b2, 36), Text(b, 36));
+  // The created record has the file's value.
+  std::vector<std::uint8_t> in = Read("BOILER", 1, "TEMP_IN");
+  ASSERT_FALSE(in.empty());
+  std::string line = text.substr(text.find("\"TEMP_IN\""));
+  line = line.substr(0, line.find('\n'));
+  const size_t value = line.find("(1)");
+  ASSERT_NE(value, std::string::npos) << line;
+  double filed = 0;
+  ASSERT_TRUE(TextToReal(line.substr(value + 3, line.find('\t', value) - value - 3), &filed)) << line;
+  EXPECT_EQ(LeGetF64(in.data(), 12), filed) << line;
 }
 
 bool Blocked(const char* name) { return PtWidgetIsBlocked(DbTransferWidget(name)) != 0; }

@@ -13,6 +13,7 @@
 #include "client/codepage.h"
 #include "client/faultlog.h"
 #include "client/msgtext.h"
+#include "client/numtext.h"
 #include "client/paths.h"
 #include "mimic/editor/panelsmith.h"
 #include "mimic/editor/src/editor_internal.h"
@@ -328,7 +329,11 @@ int CVText_cb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
     ps::PutCp866(c->text, sizeof c->text, typed);
     return Pt_CONTINUE;
   }
-  SetCannedNumber(c, strtod(typed.c_str(), nullptr));
+  // The typed number as meant ("3,5" is 3.5); a text that is no number as a whole is refused
+  // in words and the field shows the number kept.
+  double number = 0;
+  if (TextToReal(typed, &number)) SetCannedNumber(c, number);
+  else ps::Tell(27569, Utf8ToCp866(typed.c_str()).c_str());
   RewriteCannedText(c);
   if (typed != c->text) ps::SetLabel(w, c->text);
   return Pt_CONTINUE;

@@ -15,6 +15,7 @@
 
 #include "client/codepage.h"
 #include "client/paths.h"
+#include "demo/testing/answer_boxes.h"
 #include "editor_env.h"
 #include "mimic/editor/panelsmith.h"
 #include "mimic/editor/src/editor_internal.h"
@@ -175,6 +176,20 @@ TEST_F(Panes, CannedValues) {
   Enter("CVText", "12.5");
   EXPECT_EQ(+Record<CannedValueInfo>().value, 12.5);
   EXPECT_STREQ(PtTestText(Find("CVText")), "12.500000000");
+  // A decimal comma is the point meant; a text that is no number is refused in words, and the
+  // number stays.
+  Enter("CVText", "3,5");
+  EXPECT_EQ(+Record<CannedValueInfo>().value, 3.5);
+  EXPECT_STREQ(PtTestText(Find("CVText")), "3.500000000");
+  gBoxes.clear();
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  Enter("CVText", "12a");
+  PtAppRemoveTimer(answer);
+  EXPECT_EQ(+Record<CannedValueInfo>().value, 3.5);
+  EXPECT_STREQ(PtTestText(Find("CVText")), "3.500000000");
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("12a"), std::string::npos) << gBoxes[0];
+  Enter("CVText", "12.5");
   EXPECT_FALSE(Enabled("CVMsgNdx"));
   Press("CVIsFactor");
   Float("CVMin", -3);

@@ -18,6 +18,7 @@
 #include "client/controls.h"
 #include "client/events.h"
 #include "client/faultlog.h"
+#include "client/numtext.h"
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/serverlist.h"
@@ -116,9 +117,8 @@ bool ParseValue(const Point& p, const std::string& given, Value* v, std::string*
         v->shown = p.StateText(s);
         return true;
       }
-    char* end = nullptr;
-    long n = t.empty() ? -1 : std::strtol(t.c_str(), &end, 10);
-    if (t.empty() || *end || n < 0 || n >= states) {
+    long long n = -1;
+    if (!TextToWhole(t, 0, states - 1, &n)) {
       *why = "Точка принимает состояния от 0 до " + std::to_string(states - 1) + ".";
       return false;
     }
@@ -127,11 +127,9 @@ bool ParseValue(const Point& p, const std::string& given, Value* v, std::string*
     v->shown = text.empty() ? std::to_string(n) : text;
     return true;
   }
-  for (char& c : t)
-    if (c == ',') c = '.';
-  char* end = nullptr;
-  double d = t.empty() ? 0 : std::strtod(t.c_str(), &end);
-  if (t.empty() || *end || !std::isfinite(d)) {
+  // "3,5" is 3.5 as the operator meant it; "3.5" is too, whatever the machine's locale.
+  double d = 0;
+  if (!TextToReal(t, &d)) {
     *why = "Значение должно быть числом.";
     return false;
   }

@@ -359,6 +359,41 @@ TEST_F(ControlOnThePlant, EventsNameTheUserInForceWithTheRecordsPrecision) {
   EXPECT_EQ(users, std::vector<std::string>{"chief"});
 }
 
+// A value typed in the box reaches the plant as the operator meant it, with a decimal point or
+// a decimal comma, whatever the machine's locale (the Release tests run under ru_RU.UTF-8); a
+// text that is more than a number is refused in words and nothing is sent.
+TEST_F(ControlOnThePlant, ATypedValueReachesThePlantAsMeantOrIsRefused) {
+  ASSERT_TRUE(As("oper", "o1"));
+  NewEvents();
+  struct Case {
+    const char* typed;
+    double sent;     // NAN: refused
+    const char* event;
+  } cases[] = {{"86,5", 86.5, "oper=86.5"}, {"85.5", 85.5, "oper=85.5"}, {" 84,75 ", 84.75, "oper=84.8"},
+               {"12a", NAN, ""}, {"3,5,1", NAN, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    gBoxes.clear();
+    gTyped = c.typed;
+    const double before = SetPoint();
+    // Typed in the box; a refused text comes with the start (the box would ask again).
+    const int status = std::isnan(c.sent)
+        ? Control({"-D", kServer, "-G", "BOILER", "-R", "TEMP_SP", "-T", "1", "-V", c.typed})
+        : Control({"-D", kServer, "-G", "BOILER", "-R", "TEMP_SP", "-T", "1"});
+    if (std::isnan(c.sent)) {
+      EXPECT_EQ(status, kControlRefused);
+      ASSERT_EQ(gBoxes.size(), 1u);
+      EXPECT_NE(gBoxes[0].find("Значение должно быть числом"), std::string::npos) << gBoxes[0];
+      EXPECT_TRUE(Controls("TEMP_SP").empty());
+      EXPECT_EQ(SetPoint(), before);
+    } else {
+      EXPECT_EQ(status, kControlDone);
+      EXPECT_EQ(Controls("TEMP_SP"), std::vector<std::string>{c.event});
+      EXPECT_TRUE(ts::WaitUntil([&] { return SetPoint() == c.sent; }, 20000)) << SetPoint();
+    }
+  }
+}
+
 TEST_F(ControlOnThePlant, AnInhibitedPointRefusesControlsOnEveryPathButTakesWrites) {
   ASSERT_TRUE(As("oper", "o1"));
   Inhibit(" Ремонт клапана ");

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -776,6 +777,69 @@ QCursor BigPointerCursor() {
   return cursor;
 }
 
+// Numbers in the spin boxes are shown and read in the one form the rest of the suite writes
+// them (a decimal point, no group separators), whatever the user's locale: Qt would otherwise
+// show "3,50" beside texts that say 3.50, and refuse a typed point.
+void SetNumberLocale(QAbstractSpinBox* box) {
+  QLocale c = QLocale::c();
+  c.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+  box->setLocale(c);
+}
+
+// The real-number spin box. A decimal comma typed or pasted is the decimal point the operator
+// meant ("3,5" is 3.5, never 35). What is inserted (typed or pasted) and is no number as a whole
+// is kept as far as it is one, as the integer fields keep theirs: a paste of "12a" gives 12;
+// an insert with nothing of a number changes nothing.
+class RealSpin : public QDoubleSpinBox {
+ public:
+  explicit RealSpin(QWidget* parent) : QDoubleSpinBox(parent) {
+    SetNumberLocale(this);
+    shown_ = lineEdit()->text();
+    QObject::connect(lineEdit(), &QLineEdit::textChanged, [this](const QString& t) { shown_ = t; });
+  }
+
+  QValidator::State validate(QString& input, int& pos) const override {
+    QString text = Points(input);
+    QValidator::State state = QDoubleSpinBox::validate(text, pos);
+    if (state != QValidator::Invalid) {
+      input = text;
+      return state;
+    }
+    // The insert: what differs from the text shown before.
+    const QString& before = shown_;
+    qsizetype head = 0;
+    while (head < before.size() && head < input.size() && before[head] == input[head]) ++head;
+    qsizetype tail = 0;
+    while (tail < before.size() - head && tail < input.size() - head &&
+           before[before.size() - 1 - tail] == input[input.size() - 1 - tail])
+      ++tail;
+    const QString inserted = input.mid(head, input.size() - head - tail);
+    qsizetype kept = 0;
+    while (kept < inserted.size() && QStringLiteral("0123456789+-.,eE").contains(inserted[kept])) ++kept;
+    if (kept == 0 || kept == inserted.size()) return QValidator::Invalid;
+    QString cut = Points(before.left(head) + inserted.left(kept) + before.mid(before.size() - tail));
+    int at = int(head + kept);
+    state = QDoubleSpinBox::validate(cut, at);
+    if (state == QValidator::Invalid) return state;
+    input = cut;
+    pos = at;
+    return state;
+  }
+
+ private:
+  // The text with a decimal comma between the prefix and the suffix made the point.
+  QString Points(const QString& text) const {
+    const qsizetype from = text.startsWith(prefix()) ? prefix().size() : 0;
+    const qsizetype to = text.endsWith(suffix()) ? text.size() - suffix().size() : text.size();
+    QString out = text;
+    for (qsizetype i = from; i < to; ++i)
+      if (out[i] == u',') out[i] = u'.';
+    return out;
+  }
+
+  QString shown_;
+};
+
 }  // namespace
 
 Qt::CursorShape gui_cursor_shape(long code) {
@@ -1117,6 +1181,7 @@ void gui_create_qt(PtWidget* w) {
     }
     case GuiKind::NumericInteger: {
       auto* s = new QSpinBox(host);
+      SetNumberLocale(s);
       s->setRange(-2147483647, 2147483647);
       QObject::connect(s, &QSpinBox::valueChanged, [w](int value) {
         if (!gui_alive(w) || w->updating) return;
@@ -1128,7 +1193,7 @@ void gui_create_qt(PtWidget* w) {
       break;
     }
     case GuiKind::NumericFloat: {
-      auto* s = new QDoubleSpinBox(host);
+      auto* s = new RealSpin(host);
       s->setRange(-1e9, 1e9);
       QObject::connect(s, &QDoubleSpinBox::valueChanged, [w](double value) {
         if (!gui_alive(w) || w->updating) return;

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QClipboard>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -188,6 +189,16 @@ int PtTestType(PtWidget_t* w, const char* utf8) {
     if (c == '\n') text = QString();
     SendKey(target, key, Qt::NoModifier, c == '\n' ? QStringLiteral("\r") : text);
   }
+  PtProcessPending();
+  return 0;
+}
+
+int PtTestPaste(PtWidget_t* w, const char* utf8) {
+  QWidget* target = KeyTarget(w);
+  if (!target || !utf8) return -1;
+  target->setFocus(Qt::OtherFocusReason);
+  QApplication::clipboard()->setText(QString::fromUtf8(utf8));
+  SendKey(target, Qt::Key_V, Qt::ControlModifier, QString());
   PtProcessPending();
   return 0;
 }

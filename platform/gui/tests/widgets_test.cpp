@@ -2,6 +2,8 @@
 // operator input, blocked windows, hotkeys, and window-manager events.
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -90,6 +92,45 @@ int Record(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
       break;
   }
   return Pt_CONTINUE;
+}
+
+// A real-number box shows its number with a decimal point on a machine set up in Russian, as
+// every other text of the suite does; a decimal comma typed or pasted is the point the operator
+// meant (never a group separator: "3,5" is not 35); a paste of "12a" is kept as far as it is a
+// number, one with nothing of a number changes nothing.
+TEST_F(Widgets, RealNumberBoxesReadAPointOrACommaAndKeepWhatIsANumber) {
+  struct RussianDefault {
+    RussianDefault() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+    ~RussianDefault() { QLocale::setDefault(QLocale::c()); }
+  } russian;
+  PtWidget_t* num = Make(PtNumericFloat, 10, 70, 160, 24);
+  PtWidget_t* whole = Make(PtNumericInteger, 10, 100, 160, 24);
+  const double low = -1000, high = 100000, start = 95;
+  PtSetResource(num, Pt_ARG_NUMERIC_PRECISION, 2L, 0);
+  PtSetResource(num, Pt_ARG_NUMERIC_MIN, &low, 0);
+  PtSetResource(num, Pt_ARG_NUMERIC_MAX, &high, 0);
+  PtSetResource(num, Pt_ARG_NUMERIC_VALUE, &start, 0);
+  PtSetResource(whole, Pt_ARG_NUMERIC_MAX, 100000L, 0);
+  PtSetResource(whole, Pt_ARG_NUMERIC_VALUE, 12345L, 0);
+  PtRealizeWidget(win);
+  EXPECT_STREQ(PtTestText(num), "95.00");
+  EXPECT_STREQ(PtTestText(whole), "12345");
+  struct Case {
+    const char* text;
+    bool paste;
+    double value;
+  } cases[] = {
+      {"3,5", false, 3.5}, {"7.25", false, 7.25}, {"-0,75", true, -0.75}, {"12a", true, 12},
+      {"abc", true, 12},   {"1,234.5", true, 12}, {"4,5", true, 4.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    PtTestKey(num, 'a', Pk_KM_Ctrl);
+    if (c.paste) PtTestPaste(num, c.text);
+    else PtTestType(num, c.text);
+    PtTestKey(num, Pk_Return, 0);
+    EXPECT_DOUBLE_EQ(PtGetDouble(num, Pt_ARG_NUMERIC_VALUE), c.value);
+  }
 }
 
 TEST_F(Widgets, ResourcesReadBackAsSet) {

@@ -2,6 +2,7 @@
 // the test's own: the items computed into the text report, the pages kept and removed, the
 // three text formats, the start-up failures; and the window driven in the test's process.
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -274,6 +275,32 @@ TEST_F(ReportViewTest, ItemsComputedIntoTheReport) {
             "// :: ");
   EXPECT_EQ(at(6, 19, 6), "  3.14");
   EXPECT_EQ(lines[11], std::string(80, ' '));
+}
+
+// Started on a machine set up in Russian (a decimal comma), the report holds its values as
+// everywhere else: with a decimal point, in the same columns.
+TEST_F(ReportViewTest, ValuesKeepTheirFormUnderTheOperatorsLocale) {
+  locale_t russian = newlocale(LC_ALL_MASK, "ru_RU.UTF-8", nullptr);
+  if (!russian) GTEST_SKIP() << "ru_RU.UTF-8 is not made on this machine";
+  freelocale(russian);
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  Form("LOCALE", std::string(kHead) +
+                     "pages 1\n"
+                     "item value b0:0 col=1 group=BOILER point=PI width=8 prec=2\n"
+                     "item hlim b0:1 col=1 group=BOILER point=PI width=6 prec=1\n"
+                     "item value b0:2 col=1 group=METERING point=GAS_TOTAL type=4 subtyp=1 width=10 prec=1\n");
+  const char* before = getenv("LC_ALL");
+  const std::string kept = before ? before : "";
+  setenv("LC_ALL", "ru_RU.UTF-8", 1);
+  ViewRun r = View({"-F", "LOCALE", "-U", "-f", "-n", "1", "-T", "86400"});
+  if (before) setenv("LC_ALL", kept.c_str(), 1);
+  else unsetenv("LC_ALL");
+  EXPECT_EQ(r.code, 0) << r.out;
+  auto lines = Lines(OnlyReport());
+  ASSERT_GE(lines.size(), 5u);  // the body after the title's two lines
+  EXPECT_EQ(lines[2].substr(1, 8), "    3.14");
+  EXPECT_EQ(lines[3].substr(1, 6), " 105.0");
+  EXPECT_EQ(lines[4].substr(1, 10), "  152340.5");
 }
 
 TEST_F(ReportViewTest, UnknownItemTypeHidesTheLaterItems) {

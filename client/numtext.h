@@ -1,0 +1,26 @@
+// Numbers read from a text the way every program of the suite reads them: an operator's typed
+// value, a pasted cell, a value column of a file. The text must hold one number as a whole;
+// blanks around it are allowed, nothing else. A decimal comma is taken as the decimal point
+// (an operator on a machine set up in Russian types "3,5"), whatever the locale of the process.
+#pragma once
+
+#include <string>
+
+// A real: optional sign, digits with at most one decimal point or comma, an optional exponent
+// ("1.5e-3", "-,5", "3,5"). False, and *out left as it was, for an empty text, a text with
+// anything more than the number and blanks ("12a", "1,5,0", "1.234,5"), hexadecimal forms,
+// "nan", "inf", and a number beyond a double's range.
+bool TextToReal(const char* text, double* out);
+bool TextToReal(const std::string& text, double* out);
+
+// A whole number within [low, high]: optional sign and digits in the base (10 or 16; "0x" may
+// lead a hexadecimal number). False, and *out left as it was, for a text that is no such
+// number as a whole ("3,5", "3.0", "12a", "") or a number outside [low, high].
+bool TextToWhole(const char* text, long long low, long long high, long long* out, int base = 10);
+bool TextToWhole(const std::string& text, long long low, long long high, long long* out,
+                 int base = 10);
+
+// How far a text is a number: the length of its leading part that TextToReal (real true) or
+// TextToWhole in base 10 (real false) takes as a whole, after leading blanks (counted). 0 when
+// no leading part is a number. A paste "12a" is a number as far as "12".
+size_t NumberPrefixLength(const char* text, bool real);

@@ -1,0 +1,128 @@
+// Numbers read from a text, alike in every locale of the process.
+#include "client/numtext.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+
+namespace {
+
+bool Blank(char c) { return c == ' ' || c == '\t'; }
+
+// The text between its leading and trailing blanks.
+void Trim(const char* text, const char** begin, const char** end) {
+  const char* b = text;
+  while (Blank(*b)) ++b;
+  const char* e = b + std::strlen(b);
+  while (e > b && Blank(e[-1])) --e;
+  *begin = b;
+  *end = e;
+}
+
+bool Digit(char c, int base) {
+  if (c >= '0' && c <= '9') return true;
+  return base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
+}
+
+// The length of the real number at the start of [p, end): sign, digits, one decimal point or
+// comma with a digit on at least one side, an exponent with digits. 0 when there is none.
+size_t RealLength(const char* p, const char* end) {
+  const char* q = p;
+  if (q < end && (*q == '+' || *q == '-')) ++q;
+  size_t digits = 0;
+  while (q < end && Digit(*q, 10)) ++q, ++digits;
+  if (q < end && (*q == '.' || *q == ',')) {
+    const char* after = q + 1;
+    size_t fraction = 0;
+    while (after < end && Digit(*after, 10)) ++after, ++fraction;
+    if (digits + fraction > 0) {
+      q = after;
+      digits += fraction;
+    }
+  }
+  if (digits == 0) return 0;
+  if (q < end && (*q == 'e' || *q == 'E')) {
+    const char* e = q + 1;
+    if (e < end && (*e == '+' || *e == '-')) ++e;
+    const char* first = e;
+    while (e < end && Digit(*e, 10)) ++e;
+    if (e > first) q = e;
+  }
+  return size_t(q - p);
+}
+
+// The length of the whole number at the start of [p, end) in the base; 0 when there is none.
+size_t WholeLength(const char* p, const char* end, int base) {
+  const char* q = p;
+  if (q < end && (*q == '+' || *q == '-')) ++q;
+  if (base == 16 && end - q > 2 && q[0] == '0' && (q[1] == 'x' || q[1] == 'X') && Digit(q[2], 16))
+    q += 2;
+  const char* first = q;
+  while (q < end && Digit(*q, base)) ++q;
+  return q > first ? size_t(q - p) : 0;
+}
+
+}  // namespace
+
+bool TextToReal(const char* text, double* out) {
+  if (!text || !out) return false;
+  const char *b, *e;
+  Trim(text, &b, &e);
+  size_t n = RealLength(b, e);
+  if (n == 0 || b + n != e) return false;
+  // from_chars reads the C form in any locale; it takes no '+' and no comma.
+  std::string number(b, n);
+  if (number[0] == '+') number.erase(0, 1);
+  for (char& c : number)
+    if (c == ',') c = '.';
+  double v = 0;
+  const auto [rest, error] = std::from_chars(number.data(), number.data() + number.size(), v);
+  if (error != std::errc() || rest != number.data() + number.size() || !std::isfinite(v)) return false;
+  *out = v;
+  return true;
+}
+
+bool TextToReal(const std::string& text, double* out) {
+  // A text holding a zero byte is more than a number.
+  return text.find('\0') == std::string::npos && TextToReal(text.c_str(), out);
+}
+
+bool TextToWhole(const char* text, long long low, long long high, long long* out, int base) {
+  if (!text || !out || (base != 10 && base != 16)) return false;
+  const char *b, *e;
+  Trim(text, &b, &e);
+  size_t n = WholeLength(b, e, base);
+  if (n == 0 || b + n != e) return false;
+  const char* p = b;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (base == 16 && e - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) p += 2;
+  unsigned long long magnitude = 0;
+  const auto [rest, error] = std::from_chars(p, e, magnitude, base);
+  if (error != std::errc() || rest != e) return false;
+  long long v = 0;
+  if (negative) {
+    if (magnitude > 1ULL << 63) return false;
+    v = magnitude == 1ULL << 63 ? (-9223372036854775807LL - 1) : -static_cast<long long>(magnitude);
+  } else {
+    if (magnitude > 9223372036854775807ULL) return false;
+    v = static_cast<long long>(magnitude);
+  }
+  if (v < low || v > high) return false;
+  *out = v;
+  return true;
+}
+
+bool TextToWhole(const std::string& text, long long low, long long high, long long* out, int base) {
+  return text.find('\0') == std::string::npos && TextToWhole(text.c_str(), low, high, out, base);
+}
+
+size_t NumberPrefixLength(const char* text, bool real) {
+  if (!text) return 0;
+  const char* b = text;
+  while (Blank(*b)) ++b;
+  const char* e = b + std::strlen(b);
+  size_t n = real ? RealLength(b, e) : WholeLength(b, e, 10);
+  return n ? size_t(b - text) + n : 0;
+}

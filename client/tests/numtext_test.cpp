@@ -1,0 +1,86 @@
+// Numbers read from typed texts and file columns: the whole text a number, a decimal comma
+// taken as meant, anything more refused, alike in the C locale and in a decimal-comma locale.
+#include "client/numtext.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <string>
+
+namespace {
+
+struct RealCase {
+  const char* text;
+  bool taken;
+  double value;
+};
+
+const RealCase kReals[] = {
+    {"3.5", true, 3.5},       {"3,5", true, 3.5},        {" -0,25 ", true, -0.25},
+    {"+7", true, 7},          {"4e-7", true, 4e-7},      {"1,5E3", true, 1500},
+    {",5", true, 0.5},        {"5.", true, 5},           {"\t12\t", true, 12},
+    {"12a", false, 0},        {"3,5,0", false, 0},       {"1.234,5", false, 0},
+    {"1 234", false, 0},      {"", false, 0},            {"  ", false, 0},
+    {"-", false, 0},          {".", false, 0},           {"nan", false, 0},
+    {"inf", false, 0},        {"-infinity", false, 0},   {"1e999", false, 0},
+    {"0x10", false, 0},       {"1e", false, 0},          {"abc", false, 0},
+    {"++1", false, 0},        {"3.5 бар", false, 0},
+};
+
+void CheckReals() {
+  for (const RealCase& c : kReals) {
+    double v = -42;
+    EXPECT_EQ(TextToReal(c.text, &v), c.taken) << c.text;
+    EXPECT_EQ(v, c.taken ? c.value : -42) << c.text;
+  }
+  double v = 0;
+  EXPECT_FALSE(TextToReal(std::string("1\0" "5", 3), &v));
+  EXPECT_FALSE(TextToReal(static_cast<const char*>(nullptr), &v));
+}
+
+TEST(NumberText, RealsAsAWholeWithAPointOrAComma) { CheckReals(); }
+
+// The same in a process whose C library writes and reads a decimal comma.
+TEST(NumberText, RealsReadAlikeUnderADecimalCommaLocale) {
+  if (!std::setlocale(LC_ALL, "ru_RU.UTF-8")) GTEST_SKIP() << "ru_RU.UTF-8 is not made on this machine";
+  CheckReals();
+  std::setlocale(LC_ALL, "C");
+}
+
+TEST(NumberText, WholeNumbersWithinTheirRange) {
+  struct Case {
+    const char* text;
+    long long low, high;
+    int base;
+    bool taken;
+    long long value;
+  } cases[] = {
+      {"42", 0, 255, 10, true, 42},          {" -5 ", -32768, 32767, 10, true, -5},
+      {"+9", 0, 9, 10, true, 9},             {"256", 0, 255, 10, false, 0},
+      {"70000", 0, 65535, 10, false, 0},     {"-1", 0, 65535, 10, false, 0},
+      {"3,5", 0, 100, 10, false, 0},         {"3.0", 0, 100, 10, false, 0},
+      {"12a", 0, 100, 10, false, 0},         {"", 0, 100, 10, false, 0},
+      {"ff", 0, 255, 16, true, 255},         {"0x1F", 0, 255, 16, true, 31},
+      {"0x", 0, 255, 16, false, 0},          {"g", 0, 255, 16, false, 0},
+      {"99999999999999999999", -1, 1, 10, false, 0},
+      {"-9223372036854775808", INT64_MIN, 0, 10, true, INT64_MIN},
+  };
+  for (const Case& c : cases) {
+    long long v = -42;
+    EXPECT_EQ(TextToWhole(c.text, c.low, c.high, &v, c.base), c.taken) << c.text;
+    EXPECT_EQ(v, c.taken ? c.value : -42) << c.text;
+  }
+}
+
+TEST(NumberText, HowFarATextIsANumber) {
+  EXPECT_EQ(NumberPrefixLength("12a", true), 2u);
+  EXPECT_EQ(NumberPrefixLength("12,5x", true), 4u);
+  EXPECT_EQ(NumberPrefixLength("12,5x", false), 2u);
+  EXPECT_EQ(NumberPrefixLength(" -3e2z", true), 5u);
+  EXPECT_EQ(NumberPrefixLength("1e", true), 1u);
+  EXPECT_EQ(NumberPrefixLength("abc", true), 0u);
+  EXPECT_EQ(NumberPrefixLength("", false), 0u);
+}
+
+}  // namespace
