@@ -197,6 +197,7 @@ int ApplyAs_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (!Crt_name_wdg) return Pt_CONTINUE;
   std::string name = PtGetString(Crt_name_wdg, Pt_ARG_TEXT_STRING);
   if (!NameTaken(name.c_str())) return Pt_CONTINUE;
+  if (!MayChangeForms(true)) return Pt_CONTINUE;  // no directory made, nothing replaced
   std::string dir = ReportsDir() + "/" + name;
   const bool made = mkdir(dir.c_str(), 0755) == 0;
   if (!made) {

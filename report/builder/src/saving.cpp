@@ -137,7 +137,8 @@ void ArmSaveTimer(long ms) {
 }  // namespace
 
 int pSave_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  if (Report_changed && Argc > 1 && crt_name[0]) SaveReport();
+  // The automatic save asks nobody: refused, it is logged and the changes wait on screen.
+  if (Report_changed && Argc > 1 && crt_name[0] && MayChangeForms(false)) SaveReport();
   ArmSaveTimer(ReadSavePeriod());
   return Pt_CONTINUE;
 }
@@ -213,7 +214,13 @@ int RemoveFormFiles(const char* name) {
 
 int CloseReport_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (Ask("УДАЛИТЬ ОТЧЕТ?", "ДА", "НЕТ", nullptr, 2) != 1) return Pt_CONTINUE;
-  RemoveFormFiles(crt_name);
+  if (!MayChangeForms(true)) return Pt_CONTINUE;
+  if (RemoveFormFiles(crt_name) != 0) {
+    // What could not be removed stays listed; the form stays open.
+    std::string text = std::string("Не могу удалить отчет\n") + crt_name;
+    ReportNotice(text.c_str());
+    return Pt_CONTINUE;
+  }
   RestartReportSmith(nullptr);
   return Pt_CONTINUE;
 }
