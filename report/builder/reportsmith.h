@@ -140,6 +140,9 @@ void ReportNotice(const char* text);
 // Whether the user logged in at the node now may change report forms (the editors' level);
 // refused: logged, and told in a notice when tell.
 bool MayChangeForms(bool tell);
+// The access level of the user logged in at this node now (replaceable: tests without a
+// server).
+extern int (*GReportSmithAccessLevel)();
 // Ends the program (tests replace it to see the status).
 extern void (*ReportExit)(int status);
 // Back to the state of a fresh process (tests): destroys the window, resets the globals.

@@ -196,7 +196,6 @@ void TrimPages(const ReportForm& form) {
 
 int CreateDynFile(int, const char* name) {
   if (!name || !name[0]) return 0;
-  if (!MayChangeForms(true)) return -1;  // the changes stay on screen
   ReportForm form;
   CollectForm(&form);
   TrimPages(form);

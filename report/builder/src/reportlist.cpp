@@ -162,7 +162,8 @@ int MenuDisplay_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     int answer = PtAskQuestion(window, nullptr, "СОХРАНИТЬ СНАЧАЛА ИЗМЕНЕНИЯ?", kMenuFont, "ДА",
                                "НЕТ", "ПРЕРВАТЬ", 1);
     if (answer == 3) return Pt_CONTINUE;
-    if (answer == 1 && SaveReport() != 0) return Pt_CONTINUE;  // the changes stay on screen
+    if (answer == 1 && (!MayChangeForms(true) || SaveReport() != 0))
+      return Pt_CONTINUE;  // the changes stay on screen
   }
   if (Report_changed && Argc == 1) {
     int answer = PtAskQuestion(window, nullptr, "СОХРАНИТЬ НОВЫЙ ОТЧЕТ?", kMenuFont, "ДА", "НЕТ",

@@ -102,9 +102,11 @@ PtWidget_t* Counter(PtWidget_t* parent, const char* prefix, long min, long max, 
 
 void ReportNotice(const char* text) { Notice(text); }
 
+int (*GReportSmithAccessLevel)() = CurrentAccessLevelAM;
+
 bool MayChangeForms(bool tell) {
   // Whoever is logged in at the node now: the editor who opened the window may have left.
-  const int level = CurrentAccessLevelAM();
+  const int level = GReportSmithAccessLevel();
   if (level >= kEditorLevel) return true;
   LogLevelRefused(level);
   if (tell) Notice(LevelRefusedText(level).c_str());
