@@ -97,34 +97,7 @@ class ValueProcessing : public RecordsEnv {
     return RecordData(back_.data(), back_.size());
   }
 
-  // The alarm list through a subscription of our own; the record alarms (kind 0) of index
-  // that are new since the last call.
-  void Subscribe() {
-    if (!alarms_) alarms_ = std::make_unique<zarn_test::Client>();
-    alarms_->Request(40, 20);
-    ASSERT_GE(alarms_->Send(20), 16);
-    ASSERT_EQ(alarms_->status(), 255);
-    NewAlarms(0);  // what is in the list already
-  }
-  std::vector<AlarmEventRecord> NewAlarms(int idx) {
-    std::vector<AlarmEventRecord> out;
-    for (int reads = 0; reads < 100; ++reads) {
-      alarms_->Request(42, 20);
-      EXPECT_GE(alarms_->Send(20), 20);
-      EXPECT_EQ(alarms_->status(), 1);
-      int n = DbGetI16(alarms_->buf(), 18);
-      for (int i = 0; i < n; ++i) {
-        AlarmEventRecord e;
-        std::memcpy(&e, alarms_->buf() + 20 + size_t(i) * sizeof e, sizeof e);
-        if (e.kind == AlarmKind::RecordAlarm && e.index == idx) out.push_back(e);
-      }
-      if (n == 0) break;
-    }
-    return out;
-  }
-
   std::vector<uint8_t> back_;
-  std::unique_ptr<zarn_test::Client> alarms_;  // connected by Subscribe once the server runs
 };
 
 TEST_F(ValueProcessing, ScalingByConversionMode) {

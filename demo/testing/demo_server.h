@@ -62,12 +62,15 @@ class DemoServer {
   // Starts the server again on its tree after Halt; with reattach the process attaches afresh
   // once it serves (the client library's server list is made anew), else it returns when the
   // server's name is registered and the process's next requests find the server.
+  // The server's options at the next start.
+  std::vector<std::string> zarn_args = {"-d"};
+
   std::string Resume(bool reattach = false) {
     namespace ts = dovrel::test;
     // The server runs from <MVRPATH>/bin, where it finds its tasks.
     char cwd[PATH_MAX];
     if (!getcwd(cwd, sizeof cwd) || chdir((mvr_ + "/bin").c_str()) != 0) return "no bin directory";
-    zarn_ = std::make_unique<ts::Child>(ts::BinPath("Zarn"), std::vector<std::string>{"-d"});
+    zarn_ = std::make_unique<ts::Child>(ts::BinPath("Zarn"), zarn_args);
     if (chdir(cwd) != 0) return "cannot return to the working directory";
     if (!zarn_->ok() || !ts::WaitForName(std::string("MRTDBS/") + kName, 20000))
       return "the server does not start";

@@ -83,6 +83,11 @@ int getHistBeforeTime(int index, int type, double t, std::uint32_t kind, std::ui
 int getHistAfterTime(int index, int type, double t, std::uint32_t kind, std::uint8_t* elem,
                      double* time);
 
+// The failure of the last of those three searches: the historian's error or the reply status of
+// the export that failed (the element is then the empty one), 0 when the search was answered,
+// found or not.
+int ngw_hist_bound_error();
+
 // Days of the historian's day files (local midnights) before a day, newest first, or after
 // it, oldest first. Returns the count; *list is malloc'ed (null when none), freed by the caller.
 int buildListBefore(double day, double** list);

@@ -142,6 +142,12 @@ int Window_op_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int WndResized_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 // Shows a one-button box (the form's message font) with "ПРОДОЛЖИТЬ".
 void ReportNotice(const char* text);
+// Whether the user logged in at the node now may change report forms (the editors' level);
+// refused: logged, and told in a notice when tell.
+bool MayChangeForms(bool tell);
+// The access level of the user logged in at this node now (replaceable: tests without a
+// server).
+extern int (*GReportSmithAccessLevel)();
 // Ends the program (tests replace it to see the status).
 extern void (*ReportExit)(int status);
 // Back to the state of a fresh process (tests): destroys the window, resets the globals.

@@ -45,7 +45,7 @@ struct FakeRecord {
 struct FakeDb {
   std::vector<FakeRecord> records;
   int lock_failures = 0;    // lock reads that fail before one succeeds
-  int busy_writes = 0;      // writes answered -6 before one succeeds
+  int busy_writes = 0;      // writes stored and answered -6 (the history missed)
   int writes = 0;
   int lock_reads = 0;
 };
@@ -91,12 +91,12 @@ int FakeQuery(int request, const char*, const char* group, int type, const char*
     }
   }
   if (request == 9) {
+    ++g_db.writes;
+    memcpy(r->data.data() + offset, buffer, static_cast<size_t>(length));
     if (g_db.busy_writes > 0) {
       --g_db.busy_writes;
       return -6;
     }
-    ++g_db.writes;
-    memcpy(r->data.data() + offset, buffer, static_cast<size_t>(length));
     return 1;
   }
   memcpy(buffer, r->data.data() + offset, static_cast<size_t>(length));
@@ -116,6 +116,10 @@ int FakeWriteRawLogical(const char*, int index, int state) {
   if (index < 0 || static_cast<size_t>(index) >= g_db.records.size()) return -1;
   ++g_db.writes;
   g_db.records[static_cast<size_t>(index)].data[12] = static_cast<uint8_t>(state);
+  if (g_db.busy_writes > 0) {
+    --g_db.busy_writes;
+    return 28153;  // stored; no historian took it
+  }
   return 1;
 }
 
@@ -357,12 +361,22 @@ TEST_F(QvAltuTest, UnitsSystemRecord) {
   EXPECT_EQ(qv_get_current_units_system(nullptr), nullptr);
   EXPECT_EQ(AltUnitsID, 1);
 
-  // The lock is had at the fifth try; a busy write is tried again.
+  // A write the server stored with its history missed is done: counted as written, sent once.
+  AltUnitsID = 2;
+  g_db.busy_writes = 1;
+  int before = g_db.writes;
+  ASSERT_EQ(qv_change_units_system_rec(nullptr), 1) << PW_err_msg;
+  EXPECT_EQ(g_db.writes, before + 1);
+  AltUnitsID = 1;
+  // The lock is had at the fifth try.
   g_db.records[static_cast<size_t>(UnitSysRecNdx)].data[12] = 0;
   g_db.lock_failures = 4;
   g_db.busy_writes = 2;
+  before = g_db.writes;
   ASSERT_EQ(qv_update_units_system_rec(nullptr), 1);
   EXPECT_EQ(g_db.records[static_cast<size_t>(UnitSysRecNdx)].data[12], 1);
+  EXPECT_EQ(g_db.writes, before + 1);
+  g_db.busy_writes = 0;
   // Without the lock nothing is written.
   int writes = g_db.writes;
   g_db.lock_failures = 5;

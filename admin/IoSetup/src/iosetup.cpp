@@ -518,7 +518,8 @@ void IoSetupLeave() {
   if (GbDataChanged) {
     int answer = PtAskQuestion(nullptr, kProgram, Utf8(Msg(kTextSave).c_str()).c_str(), nullptr,
                                gYes.c_str(), gNo.c_str(), nullptr, 1);
-    if (answer == 1 && SaveIoSetupToDisk(GszServer) != 1) {
+    // The save is a change too: the user in force at the node now must be entitled to it.
+    if (answer == 1 && Entitled() && SaveIoSetupToDisk(GszServer) != 1) {
       char message[1024];
       QvFormatText(message, sizeof message, Msg(kTextNotSaved).c_str(), GszServer);
       Box(message);

@@ -390,6 +390,14 @@ TEST_F(RightsAtTheAction, IoSetupStartDeleteAndApply) {
     EXPECT_EQ(GetIOSData(nullptr, 8), nullptr) << then;
     EXPECT_EQ(Cell(8, 1), "") << then;
   }
+  // Leaving with the slot edited while entitled: the save on disk asked for is refused too.
+  const std::string file = tree_.path() + "/conf/Database/IOSMgr.dat";
+  const std::string before = ts::ReadFile(file);
+  GbDataChanged = 1;
+  gOp = Operator{};
+  EXPECT_EQ(Leave(), 0);
+  EXPECT_EQ(gOp.boxes, (std::vector<std::string>{Utf8Msg(30380), refused}));
+  EXPECT_EQ(ts::ReadFile(file), before);
 }
 
 TEST_F(Setup, SettingsWithoutState) {

@@ -100,10 +100,14 @@ std::string NameOf(const UserRecord& r) {
 
 // Whether the server's user list, with the edited record saved (changed) or the named user
 // deleted, still holds an administrator, who may log in from every node, this one too. A list
-// that cannot be had is not judged here: the request itself then fails and says so.
+// that cannot be had is not judged here: the request itself then fails and says so. A server
+// without users answers the list refused (111): the first user saved is then the only one.
 bool AdministratorRemains(const UserRecord* changed, const std::string& deleted) {
   char* users = UserListAM(1, GszRsServer);
-  if (!users) return true;
+  if (!users) {
+    const bool noUsers = LastAccessResultAM() == 111;
+    return !changed || !noUsers || changed->level >= kSuperUserLevel;
+  }
   std::string names = users;
   free(users);
   bool found = changed && changed->level >= kSuperUserLevel;

@@ -2,9 +2,11 @@
 // level check, the own record at start, a new user by its name and password, the deletion and
 // a refused request.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "admin/RightSmith/rightsmith.h"
@@ -29,8 +31,8 @@ class Rights : public ::testing::Test {
     if (problem.find("not built") != std::string::npos) GTEST_SKIP() << problem;
     ASSERT_EQ(problem, "");
     int level = 0;
-    ASSERT_EQ(LoginAM("chief", "", 0, &level, nullptr), 1);  // no users yet: 240
-    for (auto [name, group] : {std::pair{"chief", 240}, std::pair{"almost", 239}}) {
+    for (auto [name, group] : users_) {
+      if (level == 0) ASSERT_EQ(LoginAM("chief", "", 0, &level, nullptr), 1);  // no users: 240
       UserRecord user{};
       snprintf(user.name, sizeof user.name, "%s", name);
       snprintf(user.password, sizeof user.password, "pw");
@@ -68,6 +70,8 @@ class Rights : public ::testing::Test {
   }
   PtWidget_t* W(const char* name) { return ApGetWidgetPtr(window_, name); }
 
+  // The users the server is given before the test; none: a new installation.
+  std::vector<std::pair<const char*, int>> users_ = {{"chief", 240}, {"almost", 239}};
   ts::RunDir run_;
   ts::TempDir tree_;
   DemoServer server_;
@@ -299,6 +303,50 @@ TEST_F(Rights, NoUserListWithoutAnAdministrator) {
   SaveUserData();
   ASSERT_EQ(gBoxes.size(), 1u);
   EXPECT_NE(gBoxes[0].find("сохранён"), std::string::npos) << gBoxes[0];
+}
+
+// A new installation: no user file, nobody logged in. The node is the super-user's, so
+// RightSmith opens, and its first user, an administrator, is saved; one who would leave no
+// administrator is refused with that reason. Once users exist, a node where nobody is logged
+// in is refused as not the administrator's.
+class NewInstallation : public Rights {
+ public:
+  NewInstallation() { users_.clear(); }
+};
+TEST_F(NewInstallation, RightSmithSavesTheFirstUser) {
+  const std::string file = tree_.path() + "/conf/Database/access.data";
+  ASSERT_NE(access(file.c_str(), F_OK), 0);
+  ASSERT_EQ(Start({}), -1000);
+  PtSetResource(W("UserName"), Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(W("UserName"), "first");
+  PtTestType(W("Password"), "s3cret");
+  memset(GstUser.nodeBits, 0xFF, sizeof GstUser.nodeBits);
+  ASSERT_EQ(GstUser.level, 0);
+  gBoxes.clear();
+  SaveUserData();
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("не останется администратора"), std::string::npos) << gBoxes[0];
+  EXPECT_EQ(UserDataAM("first", nullptr), 0);
+  GstUser.level = 240;
+  gBoxes.clear();
+  SaveUserData();
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], "Пользователь first сохранён.");
+  EXPECT_EQ(bNewUser + bDataChanged, 0);
+  ASSERT_EQ(UserDataAM("first", nullptr), 1);
+  EXPECT_EQ(GstDbRec[offsetof(UserRecord, level)], 240);
+  EXPECT_EQ(access(file.c_str(), F_OK), 0);
+  // Users exist now and nobody is logged in here: the next one is refused for that reason.
+  PtSetResource(W("UserName"), Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(W("UserName"), "second");
+  gBoxes.clear();
+  SaveUserData();
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], "Сервер не выполнил запрос: изменять пользователей может только "
+                       "администратор этого узла");
+  int level = 0;
+  ASSERT_EQ(LoginAM("first", "s3cret", 0, &level, nullptr), 1);
+  EXPECT_EQ(level, 240);
 }
 
 }  // namespace

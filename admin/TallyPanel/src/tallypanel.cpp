@@ -106,7 +106,14 @@ int TallyPanelVal(PtWidget_t* window, void*, PtCallbackInfo_t*) {
     const char* attach = GetMsg(28004, nullptr);
     Fail(attach && *attach ? GetMsg(30350, nullptr) : "Cannot attach default Server.");
   }
-  gRecord.assign(static_cast<size_t>(ZarnSizeof(4)), 0);
+  // The record size is the server's first answer: none (the server lost right after the
+  // attach) is told as the attach's failure is.
+  const int size = ZarnSizeof(4);
+  if (size < 0) {
+    const char* lost = GetMsg(28003, nullptr);
+    Fail(lost && *lost ? lost : "No connection to the database server.");
+  }
+  gRecord.assign(static_cast<size_t>(size), 0);
   GnTallyIndex = 0;
   bool found = !gTooLong && gRecord.size() >= kTallyValuesOffset + kTallyValues * sizeof(double) &&
                CSQuery(6, GszTallyServer, GszTallyGroup, 4, GszTallyRecord, &GnTallyIndex,

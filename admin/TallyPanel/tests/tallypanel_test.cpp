@@ -156,4 +156,15 @@ TEST_F(Tally, RefusedPoints) {
   }
 }
 
+// The server gone after the attach: the first request's failure is told and the program ends,
+// no record of a size it never learnt.
+TEST_F(Tally, ALostServerIsToldNotAnEnd) {
+  ASSERT_EQ(server_.Halt(), 0);
+  RecordRequestsReset();  // the record sizes learnt before are forgotten, as at a start
+  gBoxes.clear();
+  EXPECT_EQ(Start({"-D", "DEMO", "-G", "METERING", "-R", "GAS_TOTAL"}), 0);
+  EXPECT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(window_, nullptr);
+}
+
 }  // namespace

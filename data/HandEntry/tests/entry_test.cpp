@@ -24,6 +24,7 @@
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/answer_boxes.h"
+#include "data/testing/op_events.h"
 #include "demo/testing/demo_server.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
@@ -448,6 +449,35 @@ TEST_F(Send, ARowGoesToItsRecordNotItsFormerIndex) {
   testing::internal::GetCapturedStdout();
   EXPECT_DOUBLE_EQ(Value("PRESSURE"), 7.5);
   EXPECT_DOUBLE_EQ(Value("OTHER"), 0);
+}
+
+// The historian's queue full: a value the server stored with its history missed is written,
+// once; its row is not marked and its event is logged.
+TEST_F(Send, AValueStoredWithItsHistoryMissedIsWritten) {
+  ASSERT_EQ(server_.Halt(), 0);
+  setenv("LEDGERLINE_HOLD", "1", 1);  // the historian's disk stalls: its queue of one fills
+  server_.zarn_args = {"-d", "-l", "1"};
+  const std::string resumed = server_.Resume(true);
+  unsetenv("LEDGERLINE_HOLD");
+  ASSERT_EQ(resumed, "");
+  ASSERT_TRUE(ts::WaitForName("MVRHDQ", 10000));
+  Picture("<Test\nPressure|BOILER.N.PRESSURE.0\n");
+  DbInfo* p = Find("PRESSURE");
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(OperatorEventsStart(DemoServer::kName));
+  const double stamp = double(std::time(nullptr) - 3600);
+  for (int i = 0; i < 2; ++i) {  // the first fills the queue, the second finds it full
+    SCOPED_TRACE(i);
+    double v = 7.5 + i;
+    update_dbinfo_cur_val(p, &v);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(send_hnddata(HndList, stamp + 60 * i, 0, 0, 13), 1) << Utf8(PW_err_msg);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(p->alarm_flags & HND_ROW_UNWRITTEN, 0);
+    EXPECT_DOUBLE_EQ(Value("PRESSURE"), v);
+    EXPECT_EQ(OperatorEvents(DemoServer::kName, "PRESSURE"),
+              std::vector<std::string>{"=" + std::string(i ? "8.50" : "7.50")});
+  }
 }
 
 TEST_F(Send, AnUncheckedRowInPictureModeGetsOnlyItsStatusAndTime) {

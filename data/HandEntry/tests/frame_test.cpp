@@ -309,13 +309,14 @@ TEST_F(Frame, SecondStartWakesTheFirstAndOpensItsOwn) {
   first.Wait(5000);
 }
 
-// A send the server does not take (refused, busy past its retries, the server gone): the
-// window stays with its value, the row is marked and the box says why; once the server takes
-// the write, SEND ends the window as after any entry.
+// A send the server does not take (refused, answered with an error such as a locked record,
+// the server gone): the window stays with its value, the row is marked and the box says why;
+// once the server takes the write, SEND ends the window as after any entry. (A write answered
+// -6 was stored, its history alone missed: that is a written row.)
 TEST_F(Frame, AFailedSendKeepsTheWindowAndSaysWhy) {
   struct Case {
     const char* refuse;  // DOVREL_TEST_REFUSE_REQUESTS of the server; null: the server stops
-  } cases[] = {{"9"}, {"9:-6"}, {nullptr}};
+  } cases[] = {{"9"}, {"9:-12"}, {nullptr}};
   for (const Case& c : cases) {
     const std::string label = c.refuse ? c.refuse : "server stopped";
     if (c.refuse) {

@@ -177,8 +177,9 @@ bool WriteDescription(RecipeHeader* recipe) {
   std::memcpy(record.data() + kDescriptionOffset, recipe->description,
               strnlen(recipe->description, sizeof recipe->description - 1));
   LePutF64(record.data(), 4, TimeStamp(0, 0));
-  if (CSQuery(9, server, nullptr, kTextRecordType, nullptr, &index, nullptr, length,
-              record.data()) != 1) {
+  // Stored with its history missed (-6, 28153) is written.
+  if (!DbWriteStored(CSQuery(9, server, nullptr, kTextRecordType, nullptr, &index, nullptr, length,
+                             record.data()))) {
     QvSetErrMsg(kMsgRecordWrite, p.record, std::to_string(index).c_str());
     Report();
     return false;

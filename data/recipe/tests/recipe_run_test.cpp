@@ -192,6 +192,31 @@ TEST_F(RecipeRun, AControlOfAnInhibitedPointIsRefusedWithItsReason) {
   delete_recipe(&h, 0, 1);
 }
 
+// No historian runs: the server stores the description and answers that its history was
+// missed (28153). The description is written, the load goes on, and its event is logged.
+TEST_F(RecipeRun, ADescriptionStoredWithItsHistoryMissedIsWritten) {
+  server_.zarn_args = {"-d", "-H"};
+  // The server runs from the installation, not from the stand-ins' directory.
+  const std::string stubs = getenv("MVRPATH");
+  setenv("MVRPATH", (tree_.path() + "/mvr").c_str(), 1);
+  const std::string restarted = recipe_test::RestartRefusing(server_, "", "chief");
+  setenv("MVRPATH", stubs.c_str(), 1);
+  ASSERT_EQ(restarted, "");
+  RecipeHeader* h = NewRecipe();
+  h->descRecord = Point("BOILER", 3, "MODE_LOG");
+  h->descRecord.flags = DBSEL_DEFAULT_SERVER_ONLY;
+  h->descRecord.server[0] = 0;
+  ASSERT_TRUE(OperatorEventsStart(DemoServer::kName));
+  PW_err_msg[0] = 0;
+  EXPECT_EQ(process_recipe(h), 1) << Utf8(PW_err_msg);
+  EXPECT_EQ(RecpRunFailures, 0) << Utf8(PW_err_msg);
+  EXPECT_NE(Record("BOILER", 3, "MODE_LOG").find("Warm-up"), std::string::npos);
+  const std::vector<std::string> events = OperatorEvents(DemoServer::kName, "MODE_LOG");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0], "chief=Warm-up");
+  delete_recipe(&h, 0, 1);
+}
+
 TEST_F(RecipeRun, EntriesInOrder) {
   const DbSelectInfo sp = Point("BOILER", 1, "TEMP_SP"), out = Point("BOILER", 1, "TEMP_OUT");
   const DbSelectInfo pump1 = Point("PUMPS", 2, "PUMP1"), pump2 = Point("PUMPS", 2, "PUMP2");

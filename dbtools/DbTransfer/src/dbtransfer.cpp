@@ -88,9 +88,10 @@ int ImpMode(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
-// The user in force at the node now may replace groups: the database builder's level, and
-// below the super-user's no disable bit. Refused: told, nothing sent.
-bool MayImport() {
+// The user in force at the node now may replace groups or write group files: the database
+// builder's level, and below the super-user's no disable bit. Refused: told, nothing sent or
+// written.
+bool MayTransfer() {
   int level = CurrentAccessLevelAM();
   bool refused = level < kLevelNeeded ||
                  (level < kLevelSuper && (!GszUserName[0] || (UserDisableBitsAM(GszUserName, nullptr) &
@@ -103,7 +104,7 @@ bool MayImport() {
 }
 
 int StartImport(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  if (!MayImport()) return Pt_CONTINUE;  // the files stay chosen
+  if (!MayTransfer()) return Pt_CONTINUE;  // the files stay chosen
   PtWidget_t* chooser = DbTransferWidget("ImpFile");
   Enable(DbTransferWidget("StartImport"), false);
   GnSomethingSelected = 0;
@@ -179,6 +180,7 @@ int ExportList(PtWidget_t* list, void*, PtCallbackInfo_t* info) {
 
 int StartExport(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (!GbSomethingToExport) return Pt_CONTINUE;
+  if (!MayTransfer()) return Pt_CONTINUE;  // the groups stay chosen
   std::vector<ExportGroup> groups = ExportGroupList;
   int written = 0;
   for (const ExportGroup& g : groups) {

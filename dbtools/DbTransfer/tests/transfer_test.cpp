@@ -822,9 +822,9 @@ TEST_F(Transfer, SavedFontScalesTheWindowAndItsModules) {
 
 // The import checks the user in force at the node when Start is clicked: the window was opened
 // by an entitled user; then nobody, a user below the level and a barred user are in force.
-// Refused in a box (28030), the server unchanged, the file still chosen.
+// Refused in a box (28030), the server unchanged, the file still chosen; the export the same.
 class RightsAtTheAction : public Transfer {};
-TEST_F(RightsAtTheAction, DbTransferImport) {
+TEST_F(RightsAtTheAction, DbTransferImportAndExport) {
   Start();
   int level = 0;
   ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);  // the first login: no users yet
@@ -863,6 +863,28 @@ TEST_F(RightsAtTheAction, DbTransferImport) {
     EXPECT_FALSE(GroupExists(nullptr, "RIGHTS"));
     EXPECT_FALSE(Blocked("StartImport")) << "the file stays chosen";
   }
+  // The export writes group files: checked the same, at its Start.
+  FileChoice("E", false);
+  PtWidget_t* list = DbTransferWidget("ExpList");
+  ASSERT_NE(list, nullptr);
+  PtTestSelect(list, 1);
+  for (const char* who : {"", "low", "barred"}) {
+    SCOPED_TRACE(*who ? who : "nobody");
+    LogoutAM(&level, 0, nullptr);
+    if (*who) ASSERT_EQ(LoginAM(who, "pw", 0, &level, nullptr), 1);
+    gBoxes.clear();
+    PtTestClick(DbTransferWidget("StartExport"));
+    EXPECT_EQ(gBoxes, std::vector<std::string>{DvlMsgUtf8(28030)});
+    EXPECT_EQ(access((db + "/BOILER.txt").c_str(), F_OK), -1);
+    EXPECT_FALSE(Blocked("StartExport")) << "the group stays chosen";
+  }
+  LogoutAM(&level, 0, nullptr);
+  ASSERT_EQ(LoginAM("chief", "pw", 0, &level, nullptr), 1);
+  gBoxes.clear();
+  PtTestClick(DbTransferWidget("StartExport"));
+  EXPECT_NE(ts::ReadFile(db + "/BOILER.txt"), "");
+  FileChoice("I", false);
+  PtTestSelect(DbTransferWidget("ImpFile"), 1);
   LogoutAM(&level, 0, nullptr);
   ASSERT_EQ(LoginAM("chief", "pw", 0, &level, nullptr), 1);
   gBoxes.clear();

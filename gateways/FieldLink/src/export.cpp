@@ -110,11 +110,16 @@ int GetHistory(BridgeConn& c, std::uint8_t* m) {
   };
   if (position == 0) {
     HistExportBuffer* b = HistExport(nullptr, group, type, record, start, end, 0, 0);
-    if (HistErrno != 0 || !b) {
+    // A reader that failed, stayed busy or was not reached answers no samples: that is an
+    // error, not an empty interval, and the stored samples of the last read stay.
+    const int status = b && HistErrno == 0 ? HistExpStatus(b) : 0;
+    if (HistErrno != 0 || !b || (status != DB_STATUS_DONE && status != HIST_STATUS_MORE)) {
       if (HistErrno != 0)
         CtrlPrint("\n\r   Error getting history(HistErrno = %d)!!!\n", HistErrno);
-      else
+      else if (!b)
         CtrlPrint("\n\r   Error getting history(HistExport() returned NULL)!!!");
+      else
+        CtrlPrint("\n\r   Error getting history(status = %d)!!!\n", status);
       std::free(b);
       return fail();
     }
@@ -133,7 +138,8 @@ int GetHistory(BridgeConn& c, std::uint8_t* m) {
         text[HIST_TEXT_SIZE] = 0;
         out.text = text;
       } else {
-        out.value = type == 2 ? double(s->state) : s->value;
+        // Logical and multi-state records keep their state in the state byte.
+        out.value = type == 2 || type == 6 ? double(s->state) : s->value;
       }
       c.hist.push_back(std::move(out));
     }
@@ -227,6 +233,16 @@ int GetEvents(BridgeConn& c, std::uint8_t* m) {
                           kEventSlice);
       if (!block) {
         CtrlPrint("\n\r   Error getting events(EventExport() returned NULL)!!!");
+        return fail();
+      }
+      // A day without an event file has no events; a reader that failed or stayed busy is an
+      // error, not an empty day to pass over.
+      const int status = EventReadStatus(block);
+      if (status == -1) {
+        block->returned = 0;
+      } else if (status != DB_STATUS_DONE) {
+        CtrlPrint("\n\r   Error getting events(status = %d)!!!\n", status);
+        std::free(block);
         return fail();
       }
       // Empty days before today are passed over (bounded: at most some years of days).

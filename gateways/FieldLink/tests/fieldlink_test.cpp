@@ -525,6 +525,106 @@ TEST_F(FieldLinkTest, HistoryInPagesOf63) {
   EXPECT_EQ(I32(peer_.Ask(m), 4), 40);
 }
 
+// No historian runs: a packed write the server stored with its history missed answers -6, a
+// text as a numeric value, and both are in the records.
+TEST_F(FieldLinkTest, PackedWritesStoredWithTheirHistoryMissed) {
+  StartZarn({"-d", "-E", "-H"});
+  StartLink({});
+  SetAppToSuper();
+  int flow = MakeRecord("PLANT", 1, "FLOW", Image(1, 12.5, RecordFlag::Historian));
+  int note = MakeRecord("PLANT", 3, "NOTE", Image(3, 0, RecordFlag::Historian));
+  ASSERT_GT(flow, 0);
+  ASSERT_GT(note, 0);
+  std::uint64_t ft;
+  bridge::ZARNtime_to_FILETIME(1700000100.25, &ft);
+  auto write = [&](int type, int index, const char* text, double value) {
+    Msg m = M(64);
+    PutI16(m.data(), 4, 1);
+    std::uint8_t* e = m.data() + 6;
+    bridge::PutI16(e, 0, type);
+    bridge::PutU16(e, 2, std::uint16_t(index));
+    bridge::PutI16(e, 4, 0xC0);
+    bridge::PutU64(e, 6, ft);
+    if (text) {
+      PutU16(m.data(), 20, std::uint16_t(std::strlen(text)));
+      std::memcpy(m.data() + 28, text, std::strlen(text));
+    } else {
+      bridge::PutF64(e, 14, value);
+    }
+    return I16(peer_.Ask(m), 4);
+  };
+  EXPECT_EQ(write(1, flow, nullptr, 42.0), -6);
+  EXPECT_EQ(write(3, note, "hello", 0), -6);
+  EXPECT_EQ(bridge::GetF64(Read(flow, 68).data(), 12), 42.0);
+  EXPECT_STREQ(reinterpret_cast<const char*>(Read(note, 600).data() + 288), "hello");
+}
+
+// A multi-state point's history goes out as its states, as a logical point's does.
+TEST_F(FieldLinkTest, MultiStateHistoryAsStates) {
+  std::string mvr;
+  for (const std::string& e : tree_.Env())
+    if (e.rfind("MVRPATH=", 0) == 0) mvr = e.substr(8);
+  ASSERT_TRUE(ts::WriteFile(mvr + "/default/RecTypes.dat",
+                            std::string(zarn_test::kRecTypes) + "MultiState,6,296,6\n"));
+  StartAll();
+  ASSERT_TRUE(ts::WaitForName("MVRHDQ", 10000));
+  std::vector<std::uint8_t> valve(296, 0);
+  bridge::PutU16(valve.data(), RecHead::Type, 6);
+  bridge::PutI32(valve.data(), RecHead::Flags, std::int32_t(RecordFlag::Historian));
+  int idx = MakeRecord("HIST", 6, "VALVE", valve);
+  ASSERT_GT(idx, 0);
+  const double t0 = std::floor(double(std::time(nullptr))) - 3600;
+  const std::uint8_t states[] = {0, 1, 2, 3, 1};
+  for (int i = 0; i < 5; ++i) {
+    std::vector<std::uint8_t> head(valve.begin(), valve.begin() + 68);
+    head[RecHead::State] = states[i];
+    bridge::PutI32(head.data(), RecHead::Flags,
+                   std::int32_t(RecordFlag::Historian | RecordFlag::HistorianOnlyWrite));
+    bridge::PutF64(head.data(), RecHead::TimeStamp, t0 + i);
+    ASSERT_EQ(WriteByIndex(idx, head, 0, 6), 1);
+  }
+  Msg m = M(18);
+  PutI32(m.data(), 4, 6);
+  PutI32(m.data(), 12, std::int32_t(t0));
+  PutI32(m.data(), 16, std::int32_t(t0 + 4));
+  PutText(m, 24, 81, "HIST");
+  PutText(m, 105, 81, "VALVE");
+  Msg r;
+  ASSERT_TRUE(ts::WaitUntil([&] { return I32(r = peer_.Ask(m), 4) == 5; }, 10000)) << I32(r, 4);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(GetF64(r.data(), 12 + std::size_t(i) * 16), t0 + i);
+    EXPECT_EQ(GetF64(r.data(), 20 + std::size_t(i) * 16), double(states[i])) << i;
+  }
+}
+
+// A history or event reader that fails is an error answer at once, not an interval without
+// samples or a day without events passed over.
+TEST_F(FieldLinkTest, AFailingReaderIsAnError) {
+  const std::time_t now = std::time(nullptr);
+  ts::SetEnvironment({"DOVREL_TEST_REFUSE_REQUESTS=60,80"});
+  FieldLinkEnv::StartAll();
+  SetAppToSuper();
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  ASSERT_GT(MakeRecord("HIST", 1, "FLOW", Image(1, 0, RecordFlag::Historian)), 0);
+  Msg m = M(18);
+  PutI32(m.data(), 4, 1);
+  PutI32(m.data(), 12, std::int32_t(now - 3600));
+  PutI32(m.data(), 16, std::int32_t(now));
+  PutText(m, 24, 81, "HIST");
+  PutText(m, 105, 81, "FLOW");
+  Msg r = peer_.Ask(m);
+  EXPECT_EQ(Result(r), -1);
+  EXPECT_EQ(I32(r, 4), -1);
+  EXPECT_EQ(I32(r, 8), -1);
+  // Today's events: a refused read is not a day without events so far.
+  m = M(20);
+  PutI32(m.data(), 4, std::int32_t(now));
+  r = peer_.Ask(m);
+  EXPECT_EQ(Result(r), 1);
+  EXPECT_EQ(I32(r, 4), -1);
+  EXPECT_EQ(I32(r, 8), -1);
+}
+
 TEST_F(FieldLinkTest, TimeCalls) {
   StartZarn({"-d"});
   StartLink({}, {"TZ=EST5EDT"});

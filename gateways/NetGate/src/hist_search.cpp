@@ -32,6 +32,8 @@ constexpr int kAfterCount = 100;         // samples asked by the right-bound sea
 constexpr int kBusyRepeats = 10;         // a busy historian is asked again this often
 constexpr useconds_t kBusyPauseUs = 100 * 1000;
 
+int g_boundError = 0;  // of the last bound search: see ngw_hist_bound_error
+
 double SampleTime(const HistExportBuffer* b, int i) { return HistExpSample(b, i)->time; }
 
 int Returned(const HistExportBuffer* b) {
@@ -186,6 +188,7 @@ int SearchBack(Search& s, double wstart, double wend, double t, bool strict, std
       r = LastInRange(s, days[k], days[k] + kDayLast, t, strict, elem, &size);
     std::free(days);
   }
+  g_boundError = r < 0 ? (s.err ? s.err : -1) : 0;
   if (r < 0) {
     char when[40];
     log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 1, strict ? "%s: %s, HistErrno=%d\n" : "%s: %s,HistErrno=%d\n",
@@ -236,6 +239,8 @@ int ToList(std::vector<double>& days, double** list) {
 }
 
 }  // namespace
+
+int ngw_hist_bound_error() { return g_boundError; }
 
 bool ngw_hist_type_ok(int type) {
   return type == 0 || type == 1 || type == 2 || type == 3 || type == 6;
@@ -347,6 +352,7 @@ int getHistAfterTime(int index, int type, double t, std::uint32_t kind, std::uin
       r = FirstInWindow(s, days[k], days[k] + kDayLast, t, elem, &size);
     std::free(days);
   }
+  g_boundError = r < 0 ? (s.err ? s.err : -1) : 0;
   if (r < 0) {
     log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 1,
              " ПРАВАЯ ГРАНИЦА. Ошибка чтения истории. HistErrno=%d\n", s.err);

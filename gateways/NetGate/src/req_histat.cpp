@@ -27,8 +27,10 @@ double lin_conv(double t, double t1, double v1, double t2, double v2) {
   return v1 + (v2 - v1) * (t - t1) / (t2 - t1);
 }
 
-// The element of one time stamp into out; returns its size.
-int getHistRecAtTime(int index, int type, std::uint32_t kind, double t, std::uint8_t* out) {
+// The element of one time stamp into out; returns its size, or -1 when the historian failed
+// (its error into *err): no sample is then known, and none may be claimed.
+int getHistRecAtTime(int index, int type, std::uint32_t kind, double t, std::uint8_t* out,
+                     int* err) {
   std::uint8_t left[HELEM_MAX], right[HELEM_MAX];
   std::uint8_t flags = 0;
   bool passed = false;
@@ -36,6 +38,7 @@ int getHistRecAtTime(int index, int type, std::uint32_t kind, double t, std::uin
   bool text = type == 3;
   for (;;) {
     getLeftBound(left, index, type, search, -kAtTime, kind);
+    if ((*err = ngw_hist_bound_error()) != 0) return -1;
     double lt = hist_elem_time(left);
     if (lt < 0.5) {
       flags = VAT_NO_SAMPLE | (passed ? VAT_PASSED : 0);
@@ -60,6 +63,7 @@ int getHistRecAtTime(int index, int type, std::uint32_t kind, double t, std::uin
     double after = t;
     for (;;) {
       getHistAfterTime(index, type, after, kind, right, &rt);
+      if ((*err = ngw_hist_bound_error()) != 0) return -1;
       if (rt < 0 || !Unusable(right)) break;
       passed = true;
       after = rt;
@@ -159,7 +163,15 @@ void histAtTime(int sock) {
   std::uint8_t elem[VATE_TEXT + 305];
   for (int i = 0; i < T; ++i) {
     double t = NgwGetF64(data + O + 8 * i);
-    int size = getHistRecAtTime(index, type, kind, t, elem);
+    int err = 0;
+    int size = getHistRecAtTime(index, type, kind, t, elem, &err);
+    if (size < 0) {
+      // The reader failed: an error answer now, not "no sample" for this and every stamp after.
+      log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 1,
+               "%s: Ошибка чтения истории. HistErrno=%d(ret_code=-5)\n", kLabel86, err);
+      out.Fail(NGW_RC_READ_FAILED, std::int16_t(err & 0xFFFF));
+      return;
+    }
     if (Monitor_mode >= 4) {
       char when[40];
       log_mesf(NGW_LOG_MAIN, 0, " histAtTime: Метка времени: %s (%.3f), sizeAnswElem=%d\n",

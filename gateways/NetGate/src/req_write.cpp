@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/DatabaseMsgHeader.h"
 #include "client/RequestType.h"
 #include "client/controls.h"
 #include "client/events.h"
@@ -93,6 +94,12 @@ Outcome write_val(const WriteCtrlRequest& r, std::uint16_t index, const RecordDa
   }
   if (r.type == RecType::Text) {
     int st = WriteText(GszServerName, index, r.text, nullptr);
+    if (st != DB_STATUS_DONE && DbWriteStored(st)) {
+      // The text is in the record; only the historian missed it, as for a value below.
+      log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 0, "%s Записано, архив не принял: rc(WriteText)=%d",
+               who, st);
+      return {NGW_RC_DONE, DB_STATUS_HIST_QUEUE_FULL};
+    }
     if (st != 1) {
       log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 0, "%s Ош.зап.в БД rc(WriteText)=%d", who, st);
       return {NGW_RC_WRITE_FAILED, 0};
@@ -154,12 +161,13 @@ Outcome write_field(const WriteCtrlRequest& r, std::uint16_t index, int limit, c
   std::uint16_t idx = index;
   st = ZarnQuery(REQ_WRITE_RECORD_BY_INDEX, GszServerName, nullptr, RecType::Numeric, nullptr,
                  &idx, nullptr, kNumericSize, 0, buf);
-  if (st != 1) {
+  if (!DbWriteStored(st)) {
     log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 0, "%s Запись порога(%d): Ош.зап.в БД rc=%d", who, limit,
              st);
     return {NGW_RC_LIMIT_FAILED, 3};
   }
-  return {NGW_RC_DONE, 0};
+  // Stored with the history missed: done, as a value's write is.
+  return {NGW_RC_DONE, st == DB_STATUS_DONE ? 0 : DB_STATUS_HIST_QUEUE_FULL};
 }
 
 // One address of the hosts database entry equals the peer's.

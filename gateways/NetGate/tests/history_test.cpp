@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gateways/NetGate/ngwhist.h"
+#include "gateways/NetGate/ngwreq.h"
 #include "gateways/NetGate/tests/ngw_fixture.h"
 #include "outside/Ledgerline/histfile.h"
 #include "client/RecordHeader.h"
@@ -64,7 +65,8 @@ const HistPlantRecord kPlant[] = {
 
 class HistRun {
  public:
-  HistRun() {
+  // serverEnv: more of the server's environment.
+  explicit HistRun(std::vector<std::string> serverEnv = {}) {
     d0_ = DayStart(7);
     d1_ = DayStart(6);
     d2_ = DayStart(5);
@@ -96,7 +98,8 @@ class HistRun {
     for (int i = 0; i < 200; ++i)
       hx.emplace_back(HxTime(i), 0, RecordFlag::Historian, HxText(i));
     WriteHistory(9, 3, hx);
-    zarn_ = run_.tree().StartServing({"-d"}, {"SRVRLIST=T1,[0]/net/ngwnode"});
+    serverEnv.push_back("SRVRLIST=T1,[0]/net/ngwnode");
+    zarn_ = run_.tree().StartServing({"-d"}, serverEnv);
     ngw_ = run_.Start();
     client_ = std::make_unique<TcpClient>(run_.port());
     EXPECT_TRUE(client_->ok());
@@ -543,6 +546,22 @@ TEST(NetGateHistory, TimesBeyondTheCalendar) {
   EXPECT_TRUE(std::isnan(timeBegDay(std::nan(""))));
   char text[40];
   for (double t : {1e300, -1e300, std::nan("")}) EXPECT_LT(std::strlen(timeInString(text, t)), 40u);
+}
+
+// A historian reader that fails every read: values at time stamps are an error answer (-5) at
+// once, as a history read is, not "no sample" stamp after stamp.
+TEST(NetGateHistory, AFailingReaderIsAnErrorAnswer) {
+  HistRun r({"DOVREL_TEST_REFUSE_REQUESTS=60"});
+  double noon = r.d1() + 12 * H1;
+  for (const std::vector<uint8_t>& req :
+       {AtTime86(1, "HV", {noon, noon + 300, noon + 600}),
+        Read81(1, "HV", 1, 0, noon, noon + 600)}) {
+    std::vector<Answer> a = Packets(r.c(), req);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].h.ret_code, NGW_RC_READ_FAILED) << a[0].h.msg_type;
+    EXPECT_EQ(a[0].h.data_len, 0) << a[0].h.msg_type;
+    EXPECT_EQ(a[0].h.packet_type, PACK_TYPE_LAST) << a[0].h.msg_type;
+  }
 }
 
 TEST(NetGateHistory, RefusesBadRequestsAndPointsWithoutHistory) {

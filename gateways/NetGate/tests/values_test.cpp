@@ -96,6 +96,9 @@ std::vector<PlantPoint> Plant() {
          d.PutText(288, 21, "м3 за сутки");
        }},
       {"PLANT", 6, "M1", [](RecordData& d) { d.Put<std::uint8_t>(RecHead::State, 2); }},
+      {"PLANT", 1, "N_HIST", [](RecordData& d) { Numeric(d, 10, 0, 0, RecordFlag::Historian); }},
+      {"PLANT", 1, "N_HIST_LIM", [](RecordData& d) { Numeric(d, 10, 0, 0, RecordFlag::Historian); }},
+      {"PLANT", 3, "S_HIST", [](RecordData& d) { d.Put<std::uint32_t>(RecHead::Flags, RecordFlag::Historian); }},
       {"PLANT", 3, "S_CTRL",
        [](RecordData& d) {
          d.Put<std::int16_t>(kControlLink, 1);
@@ -596,6 +599,43 @@ TEST_F(Values, WritesAndControlsFollowRightsAndThePoint) {
 
 // Every change a remote client makes is an operator event naming its user and its computer;
 // a refused or failed request changes nothing and leaves no event.
+// No historian runs: a write the server stored with its history missed is done (0), with -6
+// for the history, a text as a number; both values are in the records.
+TEST_F(Values, AWriteStoredWithItsHistoryMissedIsDone) {
+  zarn_ = Child();
+  zarn_ = run_.tree().StartServing({"-d", "-H"}, {"SRVRLIST=T1,[0]/net/ngwnode"});
+  // This process attaches afresh to the server started now.
+  ASSERT_TRUE(WaitUntil(
+      [] {
+        ZarnServerListReset();
+        ZarnTransportReset();
+        return ClientServerAttach(64000, zarn_test::kServer) != nullptr &&
+               IndexOf("PLANT", 1, "N_HIST") > 0;
+      },
+      20000));
+  Child ngw = run_.Start({"-m", "1"});
+  TcpClient c(run_.port());
+  ASSERT_TRUE(c.ok());
+  WaitActive(c);
+  Answer a;
+  const std::string pc = "127.0.0.1";
+  ASSERT_TRUE(Ask(c, WriteReq(1, 0, 1, "PLANT", "N_HIST", NumberValue(42.5), pc, "writer"), a));
+  EXPECT_EQ(a.h.ret_code, 0);
+  EXPECT_EQ(a.h.any1, -6);
+  ASSERT_TRUE(Ask(c, WriteReq(2, 0, 3, "PLANT", "S_HIST", TextValue("новый"), pc, "writer"), a));
+  EXPECT_EQ(a.h.ret_code, 0);
+  EXPECT_EQ(a.h.any1, -6);
+  ASSERT_TRUE(Ask(c, WriteReq(3, 3, 1, "PLANT", "N_HIST_LIM", NumberValue(900), pc, "writer"), a));
+  EXPECT_EQ(a.h.ret_code, 0);  // a high limit
+  EXPECT_EQ(a.h.any1, -6);
+  std::vector<std::uint8_t> n = ReadRecord(IndexOf("PLANT", 1, "N_HIST"), 1, 68);
+  ASSERT_EQ(n.size(), 68u);
+  double v;
+  std::memcpy(&v, n.data() + RecHead::Value, 8);
+  EXPECT_EQ(v, 42.5);
+  EXPECT_NE(ReadRecord(IndexOf("PLANT", 3, "S_HIST"), 3, 600).size(), 0u);
+}
+
 TEST_F(Values, RemoteChangesAreOperatorEventsNamingTheUser) {
   // The events go to the server NetGate serves, also when it is not the default one.
   Child ngw = run_.Start({"-S", "T1"}, {"SRVRNAME=OTHER"});

@@ -162,7 +162,8 @@ int MenuDisplay_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     int answer = PtAskQuestion(window, nullptr, "СОХРАНИТЬ СНАЧАЛА ИЗМЕНЕНИЯ?", kMenuFont, "ДА",
                                "НЕТ", "ПРЕРВАТЬ", 1);
     if (answer == 3) return Pt_CONTINUE;
-    if (answer == 1 && SaveReport() != 0) return Pt_CONTINUE;  // the changes stay on screen
+    if (answer == 1 && (!MayChangeForms(true) || SaveReport() != 0))
+      return Pt_CONTINUE;  // the changes stay on screen
   }
   if (Report_changed && Argc == 1) {
     int answer = PtAskQuestion(window, nullptr, "СОХРАНИТЬ НОВЫЙ ОТЧЕТ?", kMenuFont, "ДА", "НЕТ",
@@ -197,6 +198,7 @@ int ApplyAs_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (!Crt_name_wdg) return Pt_CONTINUE;
   std::string name = PtGetString(Crt_name_wdg, Pt_ARG_TEXT_STRING);
   if (!NameTaken(name.c_str())) return Pt_CONTINUE;
+  if (!MayChangeForms(true)) return Pt_CONTINUE;  // no directory made, nothing replaced
   std::string dir = ReportsDir() + "/" + name;
   // A path the form's file names cannot hold is refused before anything is made: cut, the
   // form would be saved and never opened again.

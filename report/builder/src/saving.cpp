@@ -137,7 +137,8 @@ void ArmSaveTimer(long ms) {
 }  // namespace
 
 int pSave_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  if (Report_changed && Argc > 1 && crt_name[0]) SaveReport();
+  // The automatic save asks nobody: refused, it is logged and the changes wait on screen.
+  if (Report_changed && Argc > 1 && crt_name[0] && MayChangeForms(false)) SaveReport();
   ArmSaveTimer(ReadSavePeriod());
   return Pt_CONTINUE;
 }
@@ -166,8 +167,8 @@ int Save_cb(PtWidget_t*, void* data, PtCallbackInfo_t*) {
   if (answer == 1 && Argc == 1) {
     ReportNotice("Выполните: СОХРАНИТЬ КАК..");
   } else if (answer == 1) {
-    // A failed save has told the user; the program stays with its changes.
-    if (SaveReport() == 0 && leave) ReportExit(0);
+    // A failed or refused save has told the user; the program stays with its changes.
+    if (MayChangeForms(true) && SaveReport() == 0 && leave) ReportExit(0);
   } else if (answer == 2 && leave) {
     ReportExit(0);
   }
@@ -190,7 +191,8 @@ int new_file_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (Report_changed && Argc > 1) {
     int answer = Ask("СОХРАНИТЬ ОТЧЕТ?", "ДА", "НЕТ", "ПРЕРВАТЬ", 1);
     if (answer == 3) return Pt_CONTINUE;
-    if (answer == 1 && SaveReport() != 0) return Pt_CONTINUE;  // the changes stay on screen
+    if (answer == 1 && (!MayChangeForms(true) || SaveReport() != 0))
+      return Pt_CONTINUE;  // the changes stay on screen
   }
   if (Report_changed && Argc == 1 &&
       Ask("ОТЧЕТ НЕ СОХРАНЕН, ПРЕРВАТЬ?", "ДА", "НЕТ", nullptr, 1) == 1)
@@ -213,7 +215,13 @@ int RemoveFormFiles(const char* name) {
 
 int CloseReport_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (Ask("УДАЛИТЬ ОТЧЕТ?", "ДА", "НЕТ", nullptr, 2) != 1) return Pt_CONTINUE;
-  RemoveFormFiles(crt_name);
+  if (!MayChangeForms(true)) return Pt_CONTINUE;
+  if (RemoveFormFiles(crt_name) != 0) {
+    // What could not be removed stays listed; the form stays open.
+    std::string text = std::string("Не могу удалить отчет\n") + crt_name;
+    ReportNotice(text.c_str());
+    return Pt_CONTINUE;
+  }
   RestartReportSmith(nullptr);
   return Pt_CONTINUE;
 }

@@ -42,6 +42,18 @@ void Notice(const char* text) {
   PtNotice(window, nullptr, nullptr, nullptr, text, "cour14b", "ПРОДОЛЖИТЬ", nullptr, 0);
 }
 
+std::string LevelRefusedText(int level) {
+  char text[160];
+  snprintf(text, sizeof text, "Уровень доступа %d недостаточен для изменения отчетов", level);
+  return text;
+}
+
+void LogLevelRefused(int level) {
+  char stored[160];
+  unc_to_cp866(LevelRefusedText(level).c_str(), stored, sizeof stored);
+  FaultLog(GszAppName, stored);
+}
+
 // The suite's help on the builder's page.
 int ShowBuilderHelp() { return DovrelHelp("Developers Guide/dozazo.html"); }
 
@@ -89,6 +101,17 @@ PtWidget_t* Counter(PtWidget_t* parent, const char* prefix, long min, long max, 
 }  // namespace
 
 void ReportNotice(const char* text) { Notice(text); }
+
+int (*GReportSmithAccessLevel)() = CurrentAccessLevelAM;
+
+bool MayChangeForms(bool tell) {
+  // Whoever is logged in at the node now: the editor who opened the window may have left.
+  const int level = GReportSmithAccessLevel();
+  if (level >= kEditorLevel) return true;
+  LogLevelRefused(level);
+  if (tell) Notice(LevelRefusedText(level).c_str());
+  return false;
+}
 
 // The File menu: its entries follow the form's state.
 static PtWidget_t* create_Main_items(PtWidget_t* menu) {
@@ -254,10 +277,7 @@ int ReportSmithInit(int argc, char** argv) {
   if (!DefaultServerAttach(64000)) return -1;
   UserLevel = CurrentAccessLevelAM();
   if (UserLevel < kEditorLevel) {
-    char text[160], stored[160];
-    snprintf(text, sizeof text, "Уровень доступа %d недостаточен для изменения отчетов", UserLevel);
-    unc_to_cp866(text, stored, sizeof stored);
-    FaultLog(GszAppName, stored);
+    LogLevelRefused(UserLevel);
     return -1;
   }
   GuAccessLevel = UserLevel;  // the menus carry the user's own level

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/access.h"
 #include "client/paths.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
@@ -40,10 +41,13 @@ class ReportWindow : public ::testing::Test {
       mkdir(d.c_str(), 0755);
     PtInit("ReportSmith");
     g_exit_status = 1000;
+    // No server here: the user in force is an editor.
+    GReportSmithAccessLevel = [] { return 240; };
   }
   void TearDown() override {
     ReportSmithReset();
     PtTestWait(10);
+    GReportSmithAccessLevel = CurrentAccessLevelAM;
   }
   // The window on a new form, or on the form written here under name.
   void Open(const ReportForm* form = nullptr, const char* name = "F") {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "client/access.h"
 #include "client/paths.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
@@ -223,6 +224,60 @@ TEST_F(ReportSaving, ASaveTheDiskRefusesIsToldAndTheWorkKept) {
   EXPECT_NE(StringOf("DISK").find(std::to_string(dim_area.w)), std::string::npos);
 }
 
+// The editor who opened the form has logged out, then an operator has logged in: the save,
+// the automatic save, the save under a name and the deletion change nothing and are told; the
+// work stays on screen. The editor back, the save goes through.
+TEST_F(ReportSaving, SaveAndDeleteRefusedAfterALogout) {
+  Open("MINE");
+  const std::string form = StringOf("MINE");
+  Change();
+  int level = 0;
+  ASSERT_EQ(LoginAM("boss", "", 0, &level, nullptr), 1);  // no users yet: 240
+  for (auto [name, group] : {std::pair{"boss", 240}, std::pair{"op", 0x40}}) {
+    UserRecord user{};
+    snprintf(user.name, sizeof user.name, "%s", name);
+    snprintf(user.password, sizeof user.password, "pw");
+    memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+    ASSERT_EQ(AddUserAM(&user, group, nullptr), 1) << name;
+  }
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  for (const char* then : {"", "op"}) {
+    SCOPED_TRACE(then);
+    if (*then) ASSERT_EQ(LoginAM(then, "pw", 0, &level, nullptr), 1);
+    AnswerNext({"ДА", "ПРОДОЛЖИТЬ"});
+    PtTestClick(Save_wgt);
+    PtTestWait(50);
+    EXPECT_NE(g_question.find("недостаточен для изменения отчетов"), std::string::npos)
+        << g_question;
+    pSave_cb(nullptr, nullptr, nullptr);
+    EXPECT_EQ(StringOf("MINE"), form);
+    EXPECT_EQ(Report_changed, 1);
+    Menu("СОХРАНИТЬ КАК..");
+    ASSERT_NE(Crt_name_wdg, nullptr);
+    PtTestType(Crt_name_wdg, "OTHER");
+    AnswerNext("ПРОДОЛЖИТЬ");
+    PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
+    PtTestWait(50);
+    EXPECT_NE(g_question.find("недостаточен для изменения отчетов"), std::string::npos)
+        << g_question;
+    EXPECT_NE(access((Reports() + "/OTHER").c_str(), F_OK), 0);
+    EXPECT_STREQ(crt_name, "MINE");
+    AnswerNext({"ДА", "ПРОДОЛЖИТЬ"});
+    Menu("УДАЛИТЬ");
+    PtTestWait(50);
+    EXPECT_NE(g_question.find("недостаточен для изменения отчетов"), std::string::npos)
+        << g_question;
+    EXPECT_EQ(access(FormDirectory(Conf().c_str(), "MINE").c_str(), F_OK), 0);
+    EXPECT_TRUE(g_started.empty());
+  }
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  ASSERT_EQ(LoginAM("boss", "pw", 0, &level, nullptr), 1);
+  AnswerNext("ДА");
+  PtTestClick(Save_wgt);
+  EXPECT_EQ(Report_changed, 0);
+  EXPECT_NE(StringOf("MINE"), form);
+}
+
 TEST_F(ReportSaving, TheLockTakesTheCurrentPagesBodyLinesOnly) {
   ReportForm form;
   form.header.NUM_PAGE = 1;
@@ -335,6 +390,28 @@ TEST_F(ReportSaving, DeletingRemovesTheFormAndItsReportsOnly) {
   for (const std::string& path : {FormStringPath(Conf().c_str(), "GONE2"), rg + "GONE_866_1", Reports()})
     EXPECT_EQ(access(path.c_str(), F_OK), 0) << path;
   ExpectStarted({Restart({"ReportSmith", "-d"})});
+}
+
+// A form the disk does not let go (its directory made immutable; for a user other than root
+// read-only does): the deletion is told and the form stays open.
+TEST_F(ReportSaving, ADeletionTheDiskRefusesIsTold) {
+  Open("STUCK");
+  const std::string dir = FormDirectory(Conf().c_str(), "STUCK");
+  const bool root = geteuid() == 0;
+  const std::string lock = root ? "chattr +i " + dir + " 2>/dev/null" : "chmod 0555 " + dir;
+  const std::string unlock = root ? "chattr -i " + dir + " 2>/dev/null" : "chmod 0755 " + dir;
+  if (system(lock.c_str()) != 0) GTEST_SKIP() << "the file system keeps no file from root";
+  struct Unlock {
+    std::string command;
+    ~Unlock() { EXPECT_EQ(system(command.c_str()), 0); }
+  } unlocked{unlock};
+  AnswerNext({"ДА", "ПРОДОЛЖИТЬ"});
+  Menu("УДАЛИТЬ");
+  PtTestWait(50);
+  EXPECT_NE(g_question.find("Не могу удалить отчет"), std::string::npos) << g_question;
+  EXPECT_EQ(access(FormStringPath(Conf().c_str(), "STUCK").c_str(), F_OK), 0);
+  EXPECT_TRUE(g_started.empty());
+  EXPECT_STREQ(crt_name, "STUCK");
 }
 
 TEST_F(ReportSaving, TheReportRequestStartsTheExecutorOnTheFormAsSaved) {

@@ -33,17 +33,25 @@ void SetContext() {
     return;
   }
   PpContinueJob(pc);
+  // A page that cannot be drawn or put out (a spool that cannot be written) fails the print:
+  // the job is still ended, and the failure told by the caller.
+  bool printed = true;
   for (int p = 0; p <= NUM_PAGE; ++p) {
     if (!WndPaneMain[p]) continue;
     PtWidgetToFront(WndPaneMain[p]);
     PhArea_t area{{0, 0}, dim_area};
     PtSetResource(WndPaneMain[p], Pt_ARG_AREA, &area, 0);
-    PpPrintWidget(pc, WndPaneMain[p], nullptr, nullptr, Pp_PRINT_WIDGET_FAMILY);
+    if (PpPrintWidget(pc, WndPaneMain[p], nullptr, nullptr, Pp_PRINT_WIDGET_FAMILY) != 0)
+      printed = false;
     PtFlush();
-    if (p < NUM_PAGE) PpPrintNewPage(pc);
+    if (p < NUM_PAGE && PpPrintNewPage(pc) != 0) printed = false;
   }
   PpSuspendJob(pc);
-  PpEndJob(pc);
+  if (PpEndJob(pc) != 0) printed = false;
+  if (!printed) {
+    printf("Error: the report was not printed\n");
+    print_status = -1;
+  }
 }
 
 int PrintReport() {

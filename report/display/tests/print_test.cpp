@@ -254,4 +254,29 @@ TEST_F(ReportPrintTest, JobThatCannotStartEndsWithMinusOne) {
             std::string::npos);
 }
 
+// A spool whose pages cannot be written: nothing is printed, and that is told, by the exit
+// status when the report is not shown, by "ОТЧЕТ НЕ НАПЕЧАТАН" over the report when it is.
+TEST_F(ReportPrintTest, PagesTheSpoolDoesNotTakeAreToldNotPrinted) {
+  Form("TWO", std::string(kHead) + "pages 2\nitem text b0:0 col=1 text=FIRST\n"
+                                   "item text b1:0 col=1 text=SECOND\n");
+  for (const char* at : {"write", "commit"}) {
+    SCOPED_TRACE(at);
+    dovrel::test::FailingWrites full(spool_, at);
+    testing::internal::CaptureStdout();
+    const int status = Run({"-F", "TWO", "-p", "-U"});
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, -1);
+    EXPECT_TRUE(Pages().empty());
+    g_asked = {};
+    unsigned timer = PtAppAddTimer(30, 30, RecordQuestion, nullptr);
+    testing::internal::CaptureStdout();
+    const int shown = Run({"-F", "TWO", "-p"});
+    testing::internal::GetCapturedStdout();
+    PtAppRemoveTimer(timer);
+    EXPECT_EQ(shown, kViewRunning);
+    EXPECT_EQ(g_asked.text, "ОТЧЕТ НЕ НАПЕЧАТАН");
+    EXPECT_TRUE(Pages().empty());
+  }
+}
+
 }  // namespace

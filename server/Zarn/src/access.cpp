@@ -247,8 +247,17 @@ void PutTitle(uint8_t* msg, const char* title) {
   std::strncpy(t, title, kUserTitleSize - 1);
 }
 
+// The node is answered as the super-user's (request 105): the bootstrap login made there, or
+// no user list at all on an installation that has none yet.
+bool SuperUserByDefault(int node) {
+  return (GbSpecialUser >= 1 && GbSpecialUser == node) ||
+         (!GstAccessList && GeAccessFileState == AccessFileState::kMissing);
+}
+
+// Who may add and delete users agrees with the level the node is given: a new installation's
+// first user is saved from the node that is answered as the super-user's.
 bool IsAdministrator(int node) {
-  if (node >= 1 && GbSpecialUser == node) return true;
+  if (SuperUserByDefault(node)) return true;
   UserNode* u = UserInForceAt(node);
   return u && u->record.level >= kSuperUserLevel;
 }
@@ -454,8 +463,7 @@ size_t UserMenu(uint8_t* msg, int n) {
 
 void CurrentLevel(uint8_t* msg, int n) {
   std::memset(msg + kAccessRecordOffset, 0, kUserRecordSize);
-  if ((GbSpecialUser >= 1 && GbSpecialUser == n) ||
-      (!GstAccessList && GeAccessFileState == AccessFileState::kMissing)) {
+  if (SuperUserByDefault(n)) {
     PutTitle(msg, "SuperUser");
     SetLevel(msg, kSuperUserLevel);
     Succeed(msg);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "client/ByteOrder.h"
+#include "client/DatabaseMsgHeader.h"
 #include "client/records.h"
 #include "toolkit/qvconv.h"
 #include "toolkit/qvinit.h"
@@ -211,15 +212,24 @@ int put_ZarnDBVal(const char* server, int type, int index, int mode, const void*
         break;
     }
   }
-  // A write the historian's queue refuses (-6) is tried again a few times, 100 ms apart.
+  // A write the server answers -6 (the historian's queue full) or 28153 (no historian) has been
+  // stored, its history alone missed: done, and never sent again, for a copy would go through
+  // the alarm processing once more. A write for the historian only stores nothing else: its
+  // history refused is its failure, and a full queue is tried again a few times, 100 ms apart.
+  const bool historyOnly = mode == 14;
   for (int attempt = 1;; ++attempt) {
     uint16_t idx = uint16_t(index);
     status = CSQuery(dbdrv::kWriteByIndex, server, nullptr, type, nullptr, &idx, nullptr, length,
                      r);
-    if (status != -6) break;
+    if (!historyOnly || status != DB_STATUS_HIST_QUEUE_FULL) break;
     QvSetErrMsg(25456);
-    if (attempt >= kBusyTries) return -6;
+    if (attempt >= kBusyTries) return DB_STATUS_HIST_QUEUE_FULL;
     usleep(kBusyPauseUs);
+  }
+  if (status != DB_STATUS_DONE && DbWriteStored(status)) {
+    if (!historyOnly) return 1;
+    QvSetErrMsg(25453, server, Num(index));
+    return DB_STATUS_HIST_QUEUE_FULL;
   }
   if (status <= 0) QvSetErrMsg(25453, server, Num(index));
   return status;

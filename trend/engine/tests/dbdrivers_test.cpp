@@ -544,8 +544,10 @@ TEST(FieldFromDbInfo, WidthIsAtMostAMaskWide) {
   }
 }
 
-// A server whose historian queue never takes a write: the write is tried five times.
-TEST(DbDriversScript, RefusedWriteIsTriedFiveTimes) {
+// A server whose historian never takes a write: a write it stored anyway (-6 the queue full,
+// 28153 no historian) is done, sent once; a write for the historian only is not, and a full
+// queue is tried five times.
+TEST(DbDriversScript, AStoredWriteIsNotSentAgain) {
   ts::RunDir run;
   ts::TempDir tmp;
   const std::string log = tmp / "requests";
@@ -553,23 +555,59 @@ TEST(DbDriversScript, RefusedWriteIsTriedFiveTimes) {
   setenv("DOVREL_NODENAME", "node1", 1);
   setenv("SRVRLIST", "S6,[1]/net/node1", 1);
   setenv("SRVRNAME", "S6", 1);
-  ts::Child server(ts::BinPath("zarn_script_server"), {"-n", "S6", "-w", "-6", "-l", log});
-  ASSERT_TRUE(ts::WaitForName("MRTDBS/S6", 10000));
-  ZarnServerListReset();
-  ZarnTransportReset();
-  def_srvr[0] = '\0';
-  ASSERT_TRUE(get_ZarnDBInfo(nullptr, nullptr, nullptr, 0, 0, 0, nullptr)) << PW_err_msg;
-  double v = 1;
-  EXPECT_EQ(put_ZarnDBVal("S6", 1, 5, 12, &v, nullptr, nullptr, 0), -6);
-  std::ifstream in(log);
-  int writes = 0;
-  for (std::string line; std::getline(in, line);) writes += line == "9";
-  EXPECT_EQ(writes, 5);
-  server = ts::Child();
+  const struct {
+    int answer, mode, writes, result;
+  } cases[] = {
+      {-6, 12, 1, 1}, {28153, 12, 1, 1}, {-6, 13, 1, 1}, {-6, 14, 5, -6}, {28153, 14, 1, -6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.answer) + " mode " + std::to_string(c.mode));
+    unlink(log.c_str());
+    ts::Child server(ts::BinPath("zarn_script_server"),
+                     {"-n", "S6", "-w", std::to_string(c.answer), "-l", log});
+    ASSERT_TRUE(ts::WaitForName("MRTDBS/S6", 10000));
+    ZarnServerListReset();
+    ZarnTransportReset();
+    def_srvr[0] = '\0';
+    ASSERT_TRUE(get_ZarnDBInfo(nullptr, nullptr, nullptr, 0, 0, 0, nullptr)) << PW_err_msg;
+    double v = 1;
+    EXPECT_EQ(put_ZarnDBVal("S6", 1, 5, c.mode, &v, nullptr, nullptr, 0), c.result);
+    std::ifstream in(log);
+    int writes = 0;
+    for (std::string line; std::getline(in, line);) writes += line == "9";
+    EXPECT_EQ(writes, c.writes);
+  }
   ZarnServerListReset();
   ZarnTransportReset();
   def_srvr[0] = '\0';
   for (const char* e : {"MVRNODE", "DOVREL_NODENAME", "SRVRLIST", "SRVRNAME"}) unsetenv(e);
+}
+
+// The real server with its historian's queue full: a whole record written past its limit is
+// stored once, raising its alarm once, and counted as written.
+TEST_F(DbDriversTest, AWriteTheFullQueueMissesRaisesItsAlarmOnce) {
+  setenv("LEDGERLINE_HOLD", "1", 1);  // the historian's disk stalls: its queue fills
+  ASSERT_NO_FATAL_FAILURE(StartPlant(true, {"-l", "3"}));
+  ASSERT_NO_FATAL_FAILURE(MakePlant());
+  ASSERT_TRUE(get_ZarnDBInfo(nullptr, nullptr, nullptr, 0, 0, 0, nullptr)) << PW_err_msg;
+  const int pressure = CSGetIndex(kServer, "PLANT", 1, "PRESSURE") & 0xFFFF;
+  Subscribe();
+  // A second apart, so that the historian's minimum interval keeps every one.
+  const time_t t = std::time(nullptr) - 600;
+  for (int i = 0; i < 3; ++i) {
+    timespec at{t + i, 0};
+    double v = 5 + i;
+    ASSERT_EQ(put_ZarnDBVal(kServer, 1, pressure, 13, &v, nullptr, &at, 1), 1) << PW_err_msg;
+  }
+  EXPECT_TRUE(NewAlarms(pressure).empty());
+  timespec at{t + 3, 0};
+  double v = 12.5;
+  EXPECT_EQ(put_ZarnDBVal(kServer, 1, pressure, 13, &v, nullptr, &at, 1), 1) << PW_err_msg;
+  double value = 0;
+  ASSERT_EQ(get_ZarnDBVal(kServer, 1, 0, 0, pressure, nullptr, nullptr, &value, nullptr, nullptr),
+            0);
+  EXPECT_DOUBLE_EQ(value, 12.5);
+  EXPECT_EQ(NewAlarms(pressure).size(), 1u);
 }
 
 }  // namespace

@@ -68,13 +68,15 @@ class DriversEnv : public records_test::RecordsEnv {
 
   // The plant's record types and the installation's texts, then the server (with its
   // historian unless asked otherwise), attached.
-  void StartPlant(bool historian = true) {
+  void StartPlant(bool historian = true, const std::vector<std::string>& more = {}) {
     const std::string def = MvrPath() + "/default/";
     ts::WriteFile(def + "RecTypes.dat", kPlantRecTypes);
     ts::WriteFile(def + "GUIMessages",
                   ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/demo/install/default/GUIMessages"));
     if (historian) {
-      StartZarn({"-d", "-E"});
+      std::vector<std::string> args = {"-d", "-E"};
+      args.insert(args.end(), more.begin(), more.end());
+      StartZarn(args);
       ASSERT_TRUE(ts::WaitForName("MVRHDQ", 10000));
     } else {
       StartZarn({"-d", "-E", "-H"});
