@@ -374,6 +374,15 @@ TEST_F(Values, PackedValuesFillPacketsAndReportBadItems) {
   EXPECT_EQ(e[6].vsize, 1);
   EXPECT_EQ(e[6].value[0], 1);
   EXPECT_TRUE(run_.LogHas("Err", "REQ_PACK_DYN_VAL(60). Тип точки=5 ??. Элемент=2"));
+  // An index whose record is of another type than the item's (the point removed and its index
+  // given to a new record): unreadable, its bytes never sent as a value of the item's type.
+  ASSERT_TRUE(Ask(c, Pack(60, 40, 3, 0, 0, Items({{1, 0, s}, {6, 0, n}, {2, 0, l}})), a));
+  EXPECT_EQ(a.h.ret_code, 0);
+  e = Elements(a.data);
+  ASSERT_EQ(e.size(), 3u);
+  EXPECT_EQ(e[0].rc, -1);
+  EXPECT_EQ(e[1].rc, -1);
+  EXPECT_EQ(e[2].rc, 0);
 
   // data_len 9 with 2 items: the extra byte is ignored. A count that does not match: -4/1.
   std::vector<std::uint8_t> nine = Items({{1, 0, n}, {6, 0, m}});
