@@ -7,6 +7,7 @@
 #include <ctime>
 #include <vector>
 
+#include "client/DatabaseMsgHeader.h"
 #include "client/access.h"
 #include "client/controls.h"
 #include "client/events.h"
@@ -277,6 +278,9 @@ int PackWrite(std::uint8_t* m) {
     int rc;
     if (type == 3) {
       rc = textOk ? WriteText(nullptr, index, text, &seconds) : -1;
+      // Stored, but the history did not take it: answered as the value processing answers
+      // the same for the other types, never as a write that failed.
+      if (rc != 1 && DbWriteStored(rc)) rc = DB_STATUS_HIST_QUEUE_FULL;
     } else if (type == 1 || type == 4) {
       double v = type == 1 ? GetF64(it, 14) : double(GetI32(it, 14));
       rc = ProcessData(index, type, seconds, ms, &v, flags);
