@@ -122,8 +122,9 @@ void Reader::Forward(double S, double E) {
     double from = beyond ? now : pos;
     int want = 0;
     if (limit > 0) {
-      want = (limit - out.sent()) + (bounds ? 1 : 2);
-      if (want > M) want = 0;
+      // Counted wide: a limit near the largest i32 is no count at all, never a wrapped one.
+      long long rest = (long long)limit - out.sent() + (bounds ? 1 : 2);
+      want = rest > M ? 0 : int(rest);
     }
     int err = 0;
     HistExportBuffer* b = ngw_hist_export(p.index, p.type, from, E, want, p.kind, &err);

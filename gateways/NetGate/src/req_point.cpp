@@ -210,6 +210,14 @@ void req_DynInfo60(int sock) {
       std::uint16_t index = item.index;
       int st = ZarnQuery(REQ_READ_RECORD_BY_INDEX, GszServerName, nullptr, item.type, nullptr,
                          &index, nullptr, size, 0, RecordDB);
+      // The index is the client's, kept from its request 12: when the record there now is of
+      // another type (the point removed and its index given to a new record), its bytes are
+      // no value of the item's type.
+      if (st == 1 && NgwGetU16(RecordDB + RecHead::Type) != item.type) {
+        log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 1, "%s. Тип точки=%d, а записи=%d. Индекс=%d",
+                 kLabel60, item.type, int(NgwGetU16(RecordDB + RecHead::Type)), int(item.index));
+        st = 0;
+      }
       if (st == 1) {
         used += EncodeDynValueElem(item.type, RecordDB, std::size_t(size), correction, out + used);
       } else {

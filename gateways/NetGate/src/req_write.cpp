@@ -71,6 +71,15 @@ int BoundedString(const std::uint8_t* data, int at, int end) {
 
 using Outcome = NgwOutcome;
 
+// A write the server stored whose history was not taken (its queue was full, or no historian
+// runs): done, and the client is told that the history missed it (any1 -6). Asking again
+// would store it, and raise its alarm and its event, once more.
+Outcome HistoryMissed(const char* who, const char* call, int status) {
+  log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 0, "%s Записано, архив не принял: rc(%s)=%d", who, call,
+           status);
+  return {NGW_RC_DONE, DB_STATUS_HIST_QUEUE_FULL};
+}
+
 // The kind a control of a point type travels as: accumulators send their f64 as numeric
 // controls, multi-state points their state byte as logical ones.
 int ControlKind(int type) {
@@ -94,16 +103,11 @@ Outcome write_val(const WriteCtrlRequest& r, std::uint16_t index, const RecordDa
   }
   if (r.type == RecType::Text) {
     int st = WriteText(GszServerName, index, r.text, nullptr);
-    if (st != DB_STATUS_DONE && DbWriteStored(st)) {
-      // The text is in the record; only the historian missed it, as for a value below.
-      log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 0, "%s Записано, архив не принял: rc(WriteText)=%d",
-               who, st);
-      return {NGW_RC_DONE, DB_STATUS_HIST_QUEUE_FULL};
-    }
-    if (st != 1) {
+    if (!DbWriteStored(st)) {
       log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 0, "%s Ош.зап.в БД rc(WriteText)=%d", who, st);
       return {NGW_RC_WRITE_FAILED, 0};
     }
+    if (st != DB_STATUS_DONE) return HistoryMissed(who, "WriteText", st);
     return {NGW_RC_DONE, 0};
   }
   const void* value = (r.type == RecType::Numeric || r.type == RecType::Accumulator)
@@ -111,12 +115,7 @@ Outcome write_val(const WriteCtrlRequest& r, std::uint16_t index, const RecordDa
                           : static_cast<const void*>(&r.state);
   int st = ProcessData(index, r.type, 0, 0, value, 0);
   if (st == 1) return {NGW_RC_DONE, 0};
-  if (st == -6) {
-    // The value is in the record; only the historian missed it. The client is told so.
-    log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 0, "%s Записано, архив не принял: rc(ProcessData)=%d",
-             who, st);
-    return {NGW_RC_DONE, st};
-  }
+  if (st == DB_STATUS_HIST_QUEUE_FULL) return HistoryMissed(who, "ProcessData", st);
   log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 0, "%s Ош.зап.в БД rc(ProcessData)=%d", who, st);
   return {NGW_RC_WRITE_FAILED, 0};
 }
@@ -166,8 +165,9 @@ Outcome write_field(const WriteCtrlRequest& r, std::uint16_t index, int limit, c
              st);
     return {NGW_RC_LIMIT_FAILED, 3};
   }
-  // Stored with the history missed: done, as a value's write is.
-  return {NGW_RC_DONE, st == DB_STATUS_DONE ? 0 : DB_STATUS_HIST_QUEUE_FULL};
+  // The whole record written back is fed to the historian like any value write.
+  if (st != DB_STATUS_DONE) return HistoryMissed(who, "Запись порога", st);
+  return {NGW_RC_DONE, 0};
 }
 
 // One address of the hosts database entry equals the peer's.

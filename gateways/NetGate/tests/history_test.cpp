@@ -350,6 +350,16 @@ TEST(NetGateHistory, CountsAndForwardReadsAcrossPackets) {
   EXPECT_EQ(Times(e), (std::vector<double>{r.HnTime(5), r.HnTime(6), r.HnTime(7)}));
   EXPECT_EQ(a.back().h.any2, 1);
 
+  // The largest limit a client can give is no limit in effect: every sample comes.
+  for (int bounds : {0, 1}) {
+    a = Packets(r.c(), Read81(1, "HN", bounds, 2147483647, r.HnTime(10) - 0.5,
+                              r.HnTime(14) + 0.5));
+    ASSERT_FALSE(a.empty()) << bounds;
+    e = HistElems(a, 1);
+    EXPECT_EQ(e.size(), bounds ? 7u : 5u) << bounds;
+    EXPECT_EQ(a.back().h.any2, 0) << bounds;
+  }
+
   // Bounds over an interval without samples: the samples around it.
   a = Packets(r.c(), Read81(1, "HN", 1, 0, r.HnTime(0) + 1, r.HnTime(0) + 9));
   e = HistElems(a, 1);

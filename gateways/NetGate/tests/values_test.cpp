@@ -109,6 +109,13 @@ std::vector<PlantPoint> Plant() {
          d.Put<std::int16_t>(kControlLink, 1);
          d.Put<std::uint16_t>(CommonRec::IoServerId, kIos);
        }},
+      // Kept in history: every write of them is fed to the historian.
+      {"PLANT", 1, "N_HIST", [](RecordData& d) { Numeric(d, 50, 0, 0, RecordFlag::Historian); }},
+      {"PLANT", 3, "S_HIST",
+       [](RecordData& d) {
+         d.Put<std::uint32_t>(RecHead::Flags, RecordFlag::Historian);
+         d.PutText(TextRec::Value, TextRec::ValueSize, "до записи");
+       }},
   };
 }
 
@@ -143,12 +150,14 @@ class Values : public ::testing::Test {
                                       {"127.0.0.1", "none", 0},
                                       {"localhost", "host", 3},
                                       {"10.9.9.9", "far", 3}}));
-    zarn_ = run_.tree().StartServing({"-d"}, {"SRVRLIST=T1,[0]/net/ngwnode"});
+    zarn_ = run_.tree().StartServing(ServerArgs(), {"SRVRLIST=T1,[0]/net/ngwnode"});
     BecomeClient(run_);
   }
   void TearDown() override {
     for (const char* v : {"SRVRNAME", "CONFPATH", "MVRPATH", "DOVREL_NGW_LOGDIR"}) unsetenv(v);
   }
+
+  virtual std::vector<std::string> ServerArgs() const { return {"-d"}; }
 
   // Waits until NetGate has the server: request 52 answers 1.
   void WaitActive(TcpClient& c) {
@@ -368,6 +377,15 @@ TEST_F(Values, PackedValuesFillPacketsAndReportBadItems) {
   EXPECT_EQ(e[6].vsize, 1);
   EXPECT_EQ(e[6].value[0], 1);
   EXPECT_TRUE(run_.LogHas("Err", "REQ_PACK_DYN_VAL(60). Тип точки=5 ??. Элемент=2"));
+  // An index whose record is of another type than the item's (the point removed and its index
+  // given to a new record): unreadable, its bytes never sent as a value of the item's type.
+  ASSERT_TRUE(Ask(c, Pack(60, 40, 3, 0, 0, Items({{1, 0, s}, {6, 0, n}, {2, 0, l}})), a));
+  EXPECT_EQ(a.h.ret_code, 0);
+  e = Elements(a.data);
+  ASSERT_EQ(e.size(), 3u);
+  EXPECT_EQ(e[0].rc, -1);
+  EXPECT_EQ(e[1].rc, -1);
+  EXPECT_EQ(e[2].rc, 0);
 
   // data_len 9 with 2 items: the extra byte is ignored. A count that does not match: -4/1.
   std::vector<std::uint8_t> nine = Items({{1, 0, n}, {6, 0, m}});
@@ -737,6 +755,69 @@ TEST_F(Values, AControlRefusedByTheServerAsInhibitedIsAnsweredAsInhibited) {
   EXPECT_EQ(o.any1, 0);
   EXPECT_TRUE(run_.LogHas("Err", "Упр.от 127.0.0.1('pc';'ctrl') На точке 'Запрет УПРАВЛЕНИЯ'"));
   EXPECT_EQ(ValueOf(index), 100);
+}
+
+// The server runs without its historian: every write of a point kept in history is stored
+// and answered "stored, history missed" (28153).
+class ValuesNoHistorian : public Values {
+ protected:
+  std::vector<std::string> ServerArgs() const override { return {"-d", "-H"}; }
+};
+
+// A write the server stored is done for the client, whatever the history made of it: it is
+// answered 0 with any1 -6 and logged as an operator event once, never as a failure that the
+// client would send again.
+TEST_F(ValuesNoHistorian, AWriteStoredWithoutItsHistoryIsDoneAndSaysSo) {
+  Child ngw = run_.Start();
+  TcpClient c(run_.port());
+  ASSERT_TRUE(c.ok());
+  WaitActive(c);
+  ASSERT_EQ(AlarmsRegister(zarn_test::kServer, 0, 0), 0);
+  NewOperatorEvents();
+  const std::string pc = "127.0.0.1";
+  struct Case {
+    const char* what;
+    int limit, type;
+    const char* point;
+    std::vector<std::uint8_t> value;
+  };
+  const Case cases[] = {
+      // The limit first: the value's write makes the next one of the same time stamp too soon
+      // for the history.
+      {"limit", 3, 1, "N_HIST", NumberValue(901)},
+      {"value", 0, 1, "N_HIST", NumberValue(42.5)},
+      {"text", 0, 3, "S_HIST", TextValue("итог")},
+  };
+  int id = 0;
+  for (const Case& k : cases) {
+    Answer a;
+    ASSERT_TRUE(Ask(c, WriteReq(++id, k.limit, k.type, "PLANT", k.point, k.value, pc, "writer"), a))
+        << k.what;
+    EXPECT_EQ(a.h.ret_code, 0) << k.what;
+    EXPECT_EQ(a.h.any1, -6) << k.what;
+  }
+  EXPECT_EQ(ValueOf(IndexOf("PLANT", 1, "N_HIST")), 42.5);
+  std::vector<std::uint8_t> text = ReadRecord(IndexOf("PLANT", 3, "S_HIST"), 3, 592);
+  ASSERT_EQ(text.size(), 592u);
+  EXPECT_EQ(Text(text, TextRec::Value, 40), "итог");
+  std::vector<std::uint8_t> num = ReadRecord(IndexOf("PLANT", 1, "N_HIST"), 1, 472);
+  ASSERT_EQ(num.size(), 472u);
+  RecordData rec(num.data(), num.size());
+  EXPECT_EQ(rec.Get<double>(NumericRec::HighLimit), 901);
+  const std::vector<std::string> want = {
+      "N_HIST|writer|901|NetGate limit H: 127.0.0.1",
+      "N_HIST|writer|42.5|NetGate: 127.0.0.1",
+      "S_HIST|writer|итог|NetGate: 127.0.0.1",
+  };
+  std::vector<std::string> events;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        for (const std::string& e : NewOperatorEvents()) events.push_back(e);
+        return events.size() >= want.size();
+      },
+      10000));
+  EXPECT_EQ(events, want);
+  EXPECT_TRUE(run_.LogHas("Err", "Записано, архив не принял: rc(WriteText)=28153"));
 }
 
 }  // namespace
