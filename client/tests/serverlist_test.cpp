@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client/histread.h"
 #include "client/tests/zarn_fixture.h"
 
 namespace {
@@ -234,7 +235,16 @@ TEST_F(ServerListTest, NameLongerThanTwelveIsRefusedNotCut) {
   EXPECT_EQ(Received("PLANT_BOILER", 1), std::vector<int>{});
   EXPECT_NE(FaultLogText().find("28008 PLANT_BOILER_B"), std::string::npos) << FaultLogText();
   // The server whose name fits is still reached by its own name.
-  EXPECT_NE(ClientServerAttach(1000, "PLANT_BOILER"), nullptr);
+  EXPECT_NE(ClientServerAttach(64000, "PLANT_BOILER"), nullptr);
+  // History and event reads naming the longer server are not sent to it either.
+  EXPECT_EQ(dHistExportByIndex("PLANT_BOILER_B", 5, 1, 1000, 0, 0, 0, 0, HIST_FLAG_NORMAL),
+            nullptr);
+  EXPECT_EQ(HistErrno, HIST_ERR_NOT_LOCATED);
+  EXPECT_EQ(HistExport("PLANT_BOILER_B", "G", 1, "R", 1000, 0, 0, 0), nullptr);
+  EXPECT_EQ(HistErrno, HIST_ERR_NOT_LOCATED);
+  EXPECT_EQ(EventExport("240307", "PLANT_BOILER_B", "", "", 0, 0, 0, 0, 1, 0, 10), nullptr);
+  EXPECT_EQ(HistErrno, HIST_ERR_NOT_LOCATED);
+  EXPECT_EQ(Received("PLANT_BOILER", 1), (std::vector<int>{23}));
 }
 
 TEST_F(ServerListTest, DefaultAttachWithoutServerNameEnds) {
