@@ -503,8 +503,13 @@ void* DefaultServerAttach(unsigned size) {
 void* ClientServerAttach(unsigned size, const char* name) {
   _GnMyNid = -1;
   const char* defaultName = std::getenv("SRVRNAME");
-  // A default name too long to hold leaves no default server rather than a cut one.
-  if (defaultName && !ServerNameFits(defaultName)) defaultName = nullptr;
+  // A default name too long to hold leaves no default server rather than a cut one (told
+  // once: a program that attaches again and again would fill the log with it).
+  static bool defaultTold = false;
+  if (defaultName && !ServerNameFits(defaultName, !defaultTold)) {
+    defaultTold = true;
+    defaultName = nullptr;
+  }
   CopyCut(_GszDefServer, sizeof _GszDefServer, defaultName);
   if (name && !ServerNameFits(name)) return nullptr;
   if (!name && !defaultName) return nullptr;
