@@ -11,7 +11,7 @@
 
 struct UpdmRecNode;  // watched records of the update-manager client
 
-constexpr int SERVER_NAME_MAX = 12;        // server names are cut to this
+constexpr int SERVER_NAME_MAX = 12;        // longer server names are refused (text 28008)
 constexpr int NODE_PATH_MAX = 1024;
 // A TCP host name (or dotted address) is kept whole: cut, "192.168.1.101" would name another
 // host, and a longer name none. Any name the resolver takes fits.
@@ -67,7 +67,8 @@ extern int GnBackup;                             // node of the standby slot (Se
 // ---- List and slots --------------------------------------------------------------------------
 
 // Parses SRVRLIST once; later calls return the same list. NULL (and text 28006 in the system
-// error log) while SRVRLIST is unset.
+// error log) while SRVRLIST is unset. A server name longer than SERVER_NAME_MAX is left out of
+// the list with its slots, and text 28008 naming it goes to the system error log.
 ServerListEntry* BuildZozodizServerList();
 // Entry of that server name, building the list first; NULL for NULL/empty or unknown names.
 ServerListEntry* LocateServer(const char* name);
@@ -108,9 +109,12 @@ int GetZozodizServerNodeList(int nodes[2], const char* name);
 // ---- Attachment ------------------------------------------------------------------------------
 
 // Attaches to the server of SRVRNAME (exit -1 with text 28005 when unset); the record buffer,
-// or NULL. Photon programs pass 64000.
+// or NULL (also, with text 28008, for a name longer than SERVER_NAME_MAX). Photon programs
+// pass 64000.
 void* DefaultServerAttach(unsigned size);
-// Attaches to the named server (the default server for NULL); the record buffer, or NULL.
+// Attaches to the named server (the default server for NULL); the record buffer, or NULL. A
+// name longer than SERVER_NAME_MAX is refused with text 28008; so is a default name, which
+// then leaves no default server.
 void* ClientServerAttach(unsigned size, const char* name);
 
 // ---- Registered names and nodes --------------------------------------------------------------

@@ -2,11 +2,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "client/faultlog.h"
 #include "client/msgtext.h"
 
-void ZarnLogText(int msgNumber) {
+void ZarnLogText(int msgNumber) { ZarnLogText(msgNumber, nullptr); }
+
+void ZarnLogText(int msgNumber, const char* argument) {
   // Looking the text up may itself need the server list; a fault on that road is logged by
   // number only instead of looping.
   static bool busy = false;
@@ -20,5 +23,15 @@ void ZarnLogText(int msgNumber) {
     if (found && *found) text = found;
     busy = false;
   }
-  FaultLog(program, text);
+  if (!argument) {
+    FaultLog(program, text);
+    return;
+  }
+  std::string line = text;
+  std::size_t at = text != fallback ? line.find("%s") : std::string::npos;
+  if (at != std::string::npos)
+    line.replace(at, 2, argument);
+  else
+    line = line + " " + argument;
+  FaultLog(program, line.c_str());
 }

@@ -4,3 +4,5 @@
 
 // Writes numbered text msgNumber to the system error log under the program's name.
 void ZarnLogText(int msgNumber);
+// The same with one text argument: the text's "%s" takes it, or it follows the text.
+void ZarnLogText(int msgNumber, const char* argument);

@@ -120,14 +120,24 @@ int ControlInhibitReason(const char* server, const char* group, int recordType,
   return 1;
 }
 
+// A text control goes to the field whole or not at all: a text the request cannot carry whole
+// (longer than its field, or with a character the system does not store) would reach the
+// field cut, as another text, while the operator is told it was sent.
+static bool TextGoesWhole(int kind, const void* value) {
+  if (kind != CTRL_KIND_TEXT || !value) return true;
+  return strPrm_UTF8(static_cast<const char*>(value), nullptr, nullptr, int(CTRL_TEXT_MAX)) == 0;
+}
+
 int ExecControl(const char* server, int kind, int index, int waitFlag, const void* value) {
   if (!GvpMessageBuffer) return DB_RESULT_NOT_LOCATED;
+  if (!TextGoesWhole(kind, value)) return DB_RESULT_DATA_TOO_LONG;
   EncodeControlRequest(GvpMessageBuffer, REQ_CTRL_EXEC, kind, index, waitFlag, value);
   return SendControl(server);
 }
 
 int ExecInfoIOS(const char* server, int kind, int index, int requestType, const void* value) {
   if (!GvpMessageBuffer) return DB_RESULT_NOT_LOCATED;
+  if (!TextGoesWhole(kind, value)) return DB_RESULT_DATA_TOO_LONG;
   EncodeControlRequest(GvpMessageBuffer, requestType, kind, index, 0, value);
   return SendControl(server);
 }

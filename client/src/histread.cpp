@@ -110,11 +110,21 @@ HistExportBuffer* FillAndRead(HistExportBuffer* b, int index, int recordType, do
   return b;
 }
 
+// A server name the request's field cannot hold whole names no server: cut, it could name
+// another one, whose history would be read for it.
+bool ServerNameTooLong(const char* server) {
+  return server && std::strlen(server) > size_t(SERVER_NAME_MAX);
+}
+
 // Steps 1-2: the zeroed buffer with server and type, or null with HistErrno set.
 HistExportBuffer* NewBuffer(const char* server, int recordType) {
   HistErrno = 0;
   if (!_GstDbRec) {
     HistErrno = HIST_ERR_NOT_ATTACHED;
+    return nullptr;
+  }
+  if (ServerNameTooLong(server)) {
+    HistErrno = HIST_ERR_NOT_LOCATED;
     return nullptr;
   }
   auto* b = static_cast<HistExportBuffer*>(std::calloc(1, sizeof(HistExportBuffer)));
@@ -189,6 +199,10 @@ HistExportBuffer* dHistExport(const char* server, const char* group, int recordT
     HistErrno = HIST_ERR_NOT_ATTACHED;
     return nullptr;
   }
+  if (ServerNameTooLong(server)) {
+    HistErrno = HIST_ERR_NOT_LOCATED;
+    return nullptr;
+  }
   uint32_t found = CSGetIndex(server, group, recordType, record);
   int index = found ? int(found & 0xFFFF) : 0;
   if (index == 0) {
@@ -209,6 +223,10 @@ EventReadRequest* EventExport(const char* fileName, const char* server, const ch
   }
   if (!fileName || !*fileName || std::strlen(fileName) > 6) {
     HistErrno = HIST_ERR_BAD_FILE_NAME;
+    return nullptr;
+  }
+  if (ServerNameTooLong(server)) {
+    HistErrno = HIST_ERR_NOT_LOCATED;
     return nullptr;
   }
   auto* r = static_cast<EventReadRequest*>(std::calloc(1, EVREAD_BLOCK_SIZE));

@@ -31,6 +31,13 @@ namespace {
 
 bool gListBuilt;  // SRVRLIST is parsed once per process
 
+// A server name that fits the list and the requests whole; a longer one is logged (28008).
+bool ServerNameFits(const char* name, bool log = true) {
+  if (std::strlen(name) <= std::size_t(SERVER_NAME_MAX)) return true;
+  if (log) ZarnLogText(28008, name);
+  return false;
+}
+
 void CopyCut(char* into, std::size_t size, const char* from) {
   std::snprintf(into, size, "%s", from ? from : "");
 }
@@ -128,11 +135,19 @@ ServerListEntry* NewEntry(const std::string& name) {
 }
 
 // Entries go to the front as they are parsed: the list runs in reverse order of SRVRLIST.
-ServerListEntry* ParseServerList(const char* text) {
+// A server name longer than a server name may be is refused with its slots, and put into
+// refusedNames: cut, it would name another server, or two servers as one.
+ServerListEntry* ParseServerList(const char* text, std::vector<std::string>& refusedNames) {
   std::vector<std::string> tokens = Tokens(text);
   ServerListEntry* head = nullptr;
+  bool refused = false;  // the slots that follow belong to a refused name
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const std::string& token = tokens[i];
+    if (refused && IsSlotToken(token)) {
+      if (i + 1 < tokens.size() && !IsSlotToken(tokens[i + 1])) ++i;
+      continue;
+    }
+    refused = false;
     if (IsSlotToken(token) && head && head->slotCount < 2) {
       std::string argument;
       if (i + 1 < tokens.size() && !IsSlotToken(tokens[i + 1])) argument = tokens[++i];
@@ -149,6 +164,11 @@ ServerListEntry* ParseServerList(const char* text) {
       continue;
     }
     // A name, or a slot token after two slots: a new server entry named by the token.
+    if (!ServerNameFits(token.c_str(), false)) {
+      refusedNames.push_back(token);
+      refused = true;
+      continue;
+    }
     ServerListEntry* entry = NewEntry(token);
     if (!entry) {
       FreeList(head);
@@ -273,8 +293,11 @@ ServerListEntry* BuildZozodizServerList() {
     ZarnLogText(28006);
     return nullptr;
   }
-  _GstServerList = ParseServerList(value);
+  std::vector<std::string> refused;
+  _GstServerList = ParseServerList(value, refused);
   gListBuilt = true;
+  // Logged once the list stands: looking a text up may locate a server through it.
+  for (const std::string& name : refused) ZarnLogText(28008, name.c_str());
   return _GstServerList;
 }
 
@@ -444,6 +467,7 @@ void* DefaultServerAttach(unsigned size) {
     ZarnLogText(28005);
     std::exit(-1);
   }
+  if (!ServerNameFits(name)) return nullptr;
   CopyCut(_GszServerName, sizeof _GszServerName, name);
   CopyCut(_GszDefServer, sizeof _GszDefServer, name);
 
@@ -479,7 +503,16 @@ void* DefaultServerAttach(unsigned size) {
 void* ClientServerAttach(unsigned size, const char* name) {
   _GnMyNid = -1;
   const char* defaultName = std::getenv("SRVRNAME");
+  // A default name too long to hold leaves no default server rather than a cut one (told
+  // once: a program that attaches again and again would fill the log with it).
+  static bool defaultTold = false;
+  if (defaultName && !ServerNameFits(defaultName, !defaultTold)) {
+    defaultTold = true;
+    defaultName = nullptr;
+  }
   CopyCut(_GszDefServer, sizeof _GszDefServer, defaultName);
+  if (name && !ServerNameFits(name)) return nullptr;
+  if (!name && !defaultName) return nullptr;
   CopyCut(_GszServerName, sizeof _GszServerName, name ? name : _GszDefServer);
   ServerListEntry* entry = QueryServer(_GszServerName, 1, -1);
   if (!entry || entry->current < 0 || entry->slot[entry->current].connection < 0) return nullptr;

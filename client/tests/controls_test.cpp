@@ -74,6 +74,14 @@ TEST_F(ClientControls, ThisProcessAsTheIoServer) {
   EXPECT_EQ(GnCtrlMgrNode, 1);
   EXPECT_EQ(GetControl(nullptr, 0), nullptr);  // empty queue
 
+  // A text that would reach the field cut is refused, and nothing is queued.
+  const std::string tooLong = std::string(300, 'x') + "y";
+  for (const char* cut : {"Open\x01 valve", "\xE2\x84\x96 2", tooLong.c_str()}) {
+    EXPECT_EQ(ExecControl(nullptr, 3, text, 0, cut), DB_RESULT_DATA_TOO_LONG) << cut;
+    EXPECT_EQ(ExecInfoIOS(nullptr, 3, text, REQ_CTRL_OVERWRITE_206, cut),
+              DB_RESULT_DATA_TOO_LONG) << cut;
+  }
+  EXPECT_EQ(GetControl(nullptr, 0), nullptr);
   EXPECT_EQ(ExecControl(nullptr, 3, text, 0, "Start pump 2"), 1);
   uint8_t small[60];
   std::memset(small, 0xAB, sizeof small);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client/histread.h"
 #include "client/tests/zarn_fixture.h"
 
 namespace {
@@ -45,9 +46,12 @@ TEST_F(ServerListTest, ParsesTheGrammar) {
       {"S,@,hostb,T,@[3]host3", "T{128,3,@host3} S{128,1,@hostb} "},
       // A third slot starts a server entry named by the token; its path another.
       {"S,[1]/net/a,[2]/net/b,[3]/net/c", "/net/c{} [3{} S{1,1,/net/a|1,2,/net/b} "},
-      // Server names are cut to 12 characters; host names are kept whole (cut, the address
-      // 192.168.1.101 would be 192.168.1.10, another host).
-      {"ABCDEFGHIJKLMNOP,@[2]averyveryverylonghost", "ABCDEFGHIJKL{128,2,@averyveryverylonghost} "},
+      // A server name over 12 characters is refused with its slots (cut, it would be the
+      // next server's); host names are kept whole (cut, the address 192.168.1.101 would be
+      // 192.168.1.10, another host).
+      {"ABCDEFGHIJKLM,[1]/net/a,[2]/net/b,ABCDEFGHIJKL,@[2]averyveryverylonghost",
+       "ABCDEFGHIJKL{128,2,@averyveryverylonghost} "},
+      {"ABCDEFGHIJKLMNOP,@[2]h,S", "S{} "},
       {"S,@[2]192.168.1.101", "S{128,2,@192.168.1.101} "},
       // Empty tokens are skipped; "]" separates like ",".
       {",A,,]B,", "B{} A{} "},
@@ -215,6 +219,32 @@ TEST_F(ServerListTest, ProbeWithoutKeepClosesConnectionsToOtherNodes) {
   EXPECT_EQ(QueryServer("R", 1, -1), nullptr);  // no active slot
   EXPECT_NE(QueryServer("R", 0, 0), nullptr);   // the standby
   EXPECT_NE(QueryServer("R", 1, 1), nullptr);   // a slot on another node
+}
+
+// Two servers whose names share their first 12 characters never meet as one: the longer
+// name is refused at every door, with its name in the system error log.
+TEST_F(ServerListTest, NameLongerThanTwelveIsRefusedNotCut) {
+  auto shorter = StartServer("PLANT_BOILER", 1);
+  setenv("SRVRLIST", "PLANT_BOILER,[1]/net/node1,PLANT_BOILER_B,[1]/net/node1", 1);
+  setenv("SRVRNAME", "PLANT_BOILER_B", 1);
+  EXPECT_EQ(DefaultServerAttach(1000), nullptr);
+  EXPECT_EQ(ClientServerAttach(1000, "PLANT_BOILER_B"), nullptr);
+  EXPECT_EQ(ClientServerAttach(1000, nullptr), nullptr);
+  EXPECT_EQ(LocateServer("PLANT_BOILER_B"), nullptr);
+  EXPECT_STREQ(_GszDefServer, "");
+  EXPECT_EQ(Received("PLANT_BOILER", 1), std::vector<int>{});
+  EXPECT_NE(FaultLogText().find("28008 PLANT_BOILER_B"), std::string::npos) << FaultLogText();
+  // The server whose name fits is still reached by its own name.
+  EXPECT_NE(ClientServerAttach(64000, "PLANT_BOILER"), nullptr);
+  // History and event reads naming the longer server are not sent to it either.
+  EXPECT_EQ(dHistExportByIndex("PLANT_BOILER_B", 5, 1, 1000, 0, 0, 0, 0, HIST_FLAG_NORMAL),
+            nullptr);
+  EXPECT_EQ(HistErrno, HIST_ERR_NOT_LOCATED);
+  EXPECT_EQ(HistExport("PLANT_BOILER_B", "G", 1, "R", 1000, 0, 0, 0), nullptr);
+  EXPECT_EQ(HistErrno, HIST_ERR_NOT_LOCATED);
+  EXPECT_EQ(EventExport("240307", "PLANT_BOILER_B", "", "", 0, 0, 0, 0, 1, 0, 10), nullptr);
+  EXPECT_EQ(HistErrno, HIST_ERR_NOT_LOCATED);
+  EXPECT_EQ(Received("PLANT_BOILER", 1), (std::vector<int>{23}));
 }
 
 TEST_F(ServerListTest, DefaultAttachWithoutServerNameEnds) {

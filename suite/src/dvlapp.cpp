@@ -74,15 +74,15 @@ int DvlAppInit(char* name) {
     PtExit(v.status);
   }
 
-  std::snprintf(_GszDefServer, sizeof _GszDefServer, "%s", std::getenv("SRVRNAME"));
-  std::snprintf(GszServer, sizeof GszServer, "%s", _GszDefServer);
-
-  if (!ClientServerAttach(64000, _GszDefServer)) {
+  // The default server by its whole name: a name too long to hold is refused by the
+  // attachment (cut, it could be another server's).
+  if (!ClientServerAttach(64000, std::getenv("SRVRNAME"))) {
     const char* text = GetMsg(28004, nullptr);
     if (dvl::MessageMissing(text)) text = "Failed attach to Zarn server";
     FaultLog(GszAppName, text);
     PtExit(-1);
   }
+  std::snprintf(GszServer, sizeof GszServer, "%s", _GszDefServer);
   // Each program compares the level with its own threshold.
   CurrentAccessLevelAM();
   return 1;

@@ -137,6 +137,24 @@ TEST_F(AppInit, FailedAttachmentLogsAndEnds) {
   EXPECT_NE(lines.back().find(expected), std::string::npos) << lines.back();
 }
 
+// SRVRNAME longer than a server name may be: refused, not cut into the name of the server
+// whose name is its first 12 characters.
+TEST_F(AppInit, ServerNameTooLongIsRefusedNotCut) {
+  ts::Child other(ts::BinPath("zarn_script_server"), {"-n", "PLANT_BOILER"},
+                  {"MVRNODE=1", "DOVREL_NODENAME=node1"});
+  ASSERT_TRUE(other.ok());
+  ASSERT_TRUE(ts::WaitForName("MRTDBS/PLANT_BOILER", 10000));
+  const std::vector<std::string> env = {
+      "SRVRNAME=PLANT_BOILER_B", "SRVRLIST=PLANT_BOILER,[1]/net/node1,PLANT_BOILER_B,[1]/net/node1",
+      "CONFPATH=" + conf_, "MVRPATH=" + mvr_};
+  std::vector<std::string> report;
+  EXPECT_EQ(Run(env, &report, {"Checker"}), 255);
+  EXPECT_TRUE(report.empty()) << report[0];
+  std::vector<std::string> lines = FaultLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines[0].find("PLANT_BOILER_B"), std::string::npos) << lines[0];
+}
+
 TEST_F(AppInit, AttachesToTheRunningServerAndReadsTheLevel) {
   for (const char* p : {"Zarn", "DemoPlant"})
     if (access(ts::BinPath(p).c_str(), X_OK) != 0) GTEST_SKIP() << p << " not built";

@@ -335,7 +335,12 @@ int DovrelInit() {
   if (chdir(RunPath()) != 0) {
     // The programs are started by full paths; the working directory is only inherited.
   }
-  snprintf(GszServer, sizeof GszServer, "%.12s", getenv("SRVRNAME"));
+  // A server name too long to hold would be cut into another server's name.
+  if (strlen(getenv("SRVRNAME")) > size_t(SERVER_NAME_MAX)) {
+    PutErrorMsg(14, nullptr);
+    DovrelExit(-1);
+  }
+  snprintf(GszServer, sizeof GszServer, "%s", getenv("SRVRNAME"));
   GnWorkstation = DovrelIsWorkstation();
   if (!GnWorkstation) {
     if (!DoWeStartup()) DovrelExit(1);

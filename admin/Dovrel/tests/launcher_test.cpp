@@ -41,6 +41,7 @@ void FakeSleep(int ms) {
 const char kTexts[] =
     "# launcher texts\n"
     "1,Yes\n2,No\n3,Failure\n10,no SRVRNAME\n11,no SRVRLIST\n12,no CONFPATH\n13,no MVRPATH\n"
+    "14,SRVRNAME too long\n"
     "22,no %s in %s or %s\n24,bad line in %s: line %s code %s\n25,cannot start %s\n"
     "26,start file %s not written: started from %s\n"
     "42,  server did not come\n43,server failed\n44,\n 45,blank\n#46,comment\n"
@@ -210,6 +211,13 @@ TEST_F(Launcher, MissingVariablesInOrder) {
     EXPECT_EQ(gBoxes[0], c.box);
     TearDown();
   }
+  // A server name longer than 12 characters is refused, not cut into another server's name.
+  SetUp();
+  setenv("SRVRNAME", "PLANT_BOILER_B", 1);
+  EXPECT_EQ(ExitStatus([] { DovrelInit(); }), -1);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], "Failure|SRVRNAME too long");
+  TearDown();
 }
 
 TEST_F(Launcher, ServerOptionsAndPolls) {

@@ -343,9 +343,14 @@ RecordAddress* GetZarnRecSpecFromString(RecordAddress* address, const char* text
   if (required_type != 0 && type != required_type) return nullptr;
   if (type <= 0 || type >= 255) return nullptr;
   RecordAddress a = *address;
-  if (n == 4) std::snprintf(a.server, sizeof a.server, "%.12s", items[0].c_str());
-  if (n >= 3) std::snprintf(a.group, sizeof a.group, "%.80s", items[n - 3].c_str());
-  std::snprintf(a.record, sizeof a.record, "%.80s", items[n - 1].c_str());
+  // A name longer than its field is refused: cut, it could name another server or record.
+  auto fits = [&](size_t i, size_t field) { return items[i].size() < field; };
+  if ((n == 4 && !fits(0, sizeof a.server)) || (n >= 3 && !fits(n - 3, sizeof a.group)) ||
+      !fits(n - 1, sizeof a.record))
+    return nullptr;
+  if (n == 4) std::snprintf(a.server, sizeof a.server, "%s", items[0].c_str());
+  if (n >= 3) std::snprintf(a.group, sizeof a.group, "%s", items[n - 3].c_str());
+  std::snprintf(a.record, sizeof a.record, "%s", items[n - 1].c_str());
   a.recordType = static_cast<int16_t>(type);
   a.index = 0;
   *address = a;

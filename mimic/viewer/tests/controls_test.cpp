@@ -169,6 +169,15 @@ TEST(PanelViewControls, ToggleStatesAndIncrements) {
   EXPECT_EQ(GetZarnRecSpecFromString(&a, "a.b.c.d.e", 0), nullptr);
   ASSERT_NE(GetZarnRecSpecFromString(&a, "PUMP1", 2), nullptr);
   EXPECT_EQ(a.recordType, 2);
+  // A name longer than its field is refused, not cut into another one.
+  const std::string name80(80, 'R'), name81(81, 'R');
+  ASSERT_NE(GetZarnRecSpecFromString(&a, ("PLANT_BOILER.G.1." + name80).c_str(), 0), nullptr);
+  EXPECT_STREQ(a.server, "PLANT_BOILER");
+  EXPECT_EQ(a.record, name80);
+  EXPECT_EQ(GetZarnRecSpecFromString(&a, "PLANT_BOILER_B.G.1.R", 0), nullptr);
+  EXPECT_EQ(GetZarnRecSpecFromString(&a, ("G.1." + name81).c_str(), 0), nullptr);
+  EXPECT_EQ(GetZarnRecSpecFromString(&a, (name81 + ".1.R").c_str(), 0), nullptr);
+  EXPECT_STREQ(a.server, "PLANT_BOILER");  // the address as it was
   FreeDynRecList(logical);
   FreeDynRecList(numeric);
 }

@@ -171,6 +171,11 @@ int ZarnMain(int argc, char** argv) {
 
   const char* server = std::getenv("SRVRNAME");
   if (!server || !*server) Fail(28005, -1);
+  // Cut, the name would be another server's, or two servers' as one: refused.
+  if (std::strlen(server) > std::size_t(SERVER_NAME_MAX)) {
+    ZarnFaultLog(28008, {server});
+    std::exit(-1);
+  }
   // The server's name is also the client library's default server.
   std::snprintf(_GszDefServer, sizeof _GszDefServer, "%s", server);
   switch (InitDatabase(server)) {

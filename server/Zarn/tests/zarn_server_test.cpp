@@ -408,6 +408,18 @@ TEST(ZarnServer, MissingServerNameEndsWithStatusAndLogLine) {
   EXPECT_NE(lines[0].find("SRVRNAME"), std::string::npos) << lines[0];  // text 28005
 }
 
+// A name over 12 characters would register cut, as another server's name: refused.
+TEST(ZarnServer, ServerNameTooLongIsRefusedNotCut) {
+  ZarnTree tree;
+  Child zarn = tree.Start({"-d"}, {"SRVRNAME=PLANT_BOILER_B"});
+  ASSERT_TRUE(zarn.ok());
+  EXPECT_EQ(zarn.Wait(10000), 255);  // exit status -1
+  std::vector<std::string> lines = tree.FaultLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("PLANT_BOILER_B"), std::string::npos) << lines[0];  // text 28008
+  EXPECT_FALSE(WaitForName("MRTDBS/PLANT_BOILER", 0));
+}
+
 TEST(ZarnServer, SigtermStopsWithoutSaving) {
   ZarnTree tree;
   tree.WritePlant({{"G1", 1, "A", 0, 1.5}});
