@@ -52,8 +52,9 @@ int Qv_replace_name(char* name, const char* rule, int maxlen) {
   if (!comma) return Qv_update_name(name, rule, maxlen);
   std::string old_text(rule, comma - rule);
   std::string new_text(comma + 1);
-  if (old_text.size() > static_cast<size_t>(maxlen)) old_text.resize(maxlen);
-  if (new_text.size() > static_cast<size_t>(maxlen)) new_text.resize(maxlen);
+  // A part longer than a name can be is refused: cut, it would match or make another name.
+  if (old_text.size() > static_cast<size_t>(maxlen) || new_text.size() > static_cast<size_t>(maxlen))
+    return 0;
   if (old_text.empty()) return 0;
   if (old_text == name) return Qv_update_name(name, new_text.c_str(), maxlen);
   std::string result(name);

@@ -17,17 +17,17 @@ namespace {
 
 constexpr PgColor_t kNoColour = Pg_TRANSPARENT;
 
+// A name a record keeps whole (48 characters): a longer one, cut, would be another symbol's.
+bool KeptWhole(const char* name) { return strlen(name) <= static_cast<size_t>(QV_SYMBOL_NAME_MAX); }
+
 // Group and symbol names come from mimic files and database texts: each must name one entry
-// of its directory.
+// of its directory, and be kept whole.
 bool SingleComponent(const char* name) {
   return name != nullptr && *name != '\0' && strchr(name, '/') == nullptr &&
-         strcmp(name, ".") != 0 && strcmp(name, "..") != 0;
+         strcmp(name, ".") != 0 && strcmp(name, "..") != 0 && KeptWhole(name);
 }
 
-// Names are kept cut to 48 characters and found by those.
-bool SameName(const char* kept, const char* name) {
-  return strncmp(kept, name, QV_SYMBOL_NAME_MAX) == 0;
-}
+bool SameName(const char* kept, const char* name) { return strcmp(kept, name) == 0; }
 
 void CopyName(char* dst, const char* src) {
   strncpy(dst, src, QV_SYMBOL_NAME_MAX);
@@ -195,7 +195,7 @@ QvSymbol* QvLoadRotatedSymbol(const char* group, const char* name, const char* e
 // ---- the list ----
 
 QvSymbolGroup* QvFindSymbolGroup(const char* name, int create) {
-  if (name == nullptr || *name == '\0') return nullptr;
+  if (name == nullptr || *name == '\0' || !KeptWhole(name)) return nullptr;
   QvSymbolGroup* group = GroupOf(name);
   if (group || !create) return group;
   group = static_cast<QvSymbolGroup*>(calloc(1, sizeof(QvSymbolGroup)));

@@ -358,7 +358,7 @@ int SymbolSelectSelection(PtWidget_t* widget, void* data, PtCallbackInfo_t* info
     auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
     if (!cb || !cb->item || !*cb->item) return Pt_CONTINUE;
     std::string group = Cp866(cb->item);
-    if (group == st.group) return Pt_CONTINUE;
+    if (group == st.group || group.size() > static_cast<size_t>(kName)) return Pt_CONTINUE;
     CopyCut(st.group, group.c_str(), kName);
     draw_symbols(chooser, 6);
   } else if (widget == st.w[kRotateL] || widget == st.w[kRotateR] || widget == st.w[kFlipH] ||
@@ -512,8 +512,17 @@ void symbol_select_procreate(PtWidget_t* chooser) {
   if (st.w[kGroupList]) {
     const std::string root = PtGetString(chooser, Qv_ARG_SYMSEL_ROOT);
     char* dirs = make_file_list(root.c_str(), nullptr, kNamesMax, nullptr, ';', QV_LIST_DIRS, nullptr, 0, 1);
-    std::string groups = Cp866(dirs ? dirs : "");
+    // Only groups whose names a record can hold are offered: cut, a name would be another
+    // group's.
+    const std::string all = Cp866(dirs ? dirs : "");
     free(dirs);
+    std::string groups;
+    for (size_t at = 0; at < all.size();) {
+      size_t end = all.find(';', at);
+      if (end == std::string::npos) end = all.size();
+      if (end > at && end - at <= static_cast<size_t>(kName)) groups += all.substr(at, end - at) + ";";
+      at = end + 1;
+    }
     char sel[QV_LIST_SEL_TEXT_MAX + 1];
     CopyCut(sel, st.group, kName);
     short pos = 0;

@@ -3,9 +3,8 @@
 
 #include <strings.h>
 
-#include <algorithm>
+#include <cctype>
 #include <cmath>
-#include <string>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +61,19 @@ long literal_fill_position(const char* format, char fill, const struct tm* tm) {
     ++p;
   }
   return -1;
+}
+
+// Seconds typed with a decimal comma ("12,5"): the fraction after the comma that ends the
+// whole seconds at text[end], 0 when there is none. The fraction is taken as meant, not dropped.
+double comma_fraction(const char* text, size_t end) {
+  if (text[end] != ',' || !isdigit(static_cast<unsigned char>(text[end + 1]))) return 0.0;
+  size_t start = end;
+  while (start > 0 && isdigit(static_cast<unsigned char>(text[start - 1]))) --start;
+  if (start == end || (start > 0 && strchr(".eE", text[start - 1]))) return 0.0;
+  double fraction = 0.0, place = 0.1;
+  for (const char* p = text + end + 1; isdigit(static_cast<unsigned char>(*p)); ++p, place /= 10)
+    fraction += (*p - '0') * place;
+  return fraction;
 }
 
 int scan_ints(const char* text, int* v) {
@@ -126,13 +138,11 @@ double Qvscanftime() { return -1.0; }
 int get_double_time(const char* text, double* time) {
   int d = 0, m = 0, y = 0, hh = 0, mm = 0;
   double sec = 0.0;
-  // Seconds typed with a decimal comma ("12,5") are read as meant, not cut to 12; a comma
-  // between the other parts is a separator like any other character.
-  std::string points = text ? text : "";
-  std::replace(points.begin(), points.end(), ',', '.');
-  int n = !points.empty()
-              ? sscanf(points.c_str(), "%d%*c%d%*c%d%*c%d%*c%d%*c%lf", &d, &m, &y, &hh, &mm, &sec)
+  int used = 0;
+  int n = (text && *text)
+              ? sscanf(text, "%d%*c%d%*c%d%*c%d%*c%d%*c%lf%n", &d, &m, &y, &hh, &mm, &sec, &used)
               : 0;
+  if (n == 6 && used > 0) sec += comma_fraction(text, static_cast<size_t>(used));
   // Seconds beyond any clock (1e300, inf, nan) fail like a text that is no time: their whole
   // part has no value as a number of seconds.
   if (n < 3 || n > 6 || (n == 6 && !(std::fabs(sec) < 2.0e9))) {

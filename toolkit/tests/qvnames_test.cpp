@@ -64,6 +64,9 @@ TEST_F(QvNamesTest, ReplacementRules) {
       {"TANK1", "*_OLD", 80, 1, "TANK1_OLD"},      // no ',': a name pattern
       {"TANK1", "", 80, 0, "TANK1"},
       {"TANK1", "T,", 80, 1, "ANK1"},              // an empty new text removes old
+      // A part longer than the name may be is refused, not cut into another name.
+      {"SRV123456789", "SRV1234567890,OTHER", 12, 0, "SRV123456789"},
+      {"A", "A,*_SUFFIX_TOO_LONG", 12, 0, "A"},
   };
   for (const Case& c : cases) {
     char name[256];

@@ -256,14 +256,28 @@ TEST_F(SymbolLibrary, TheListFindsLoadsAndDeletes) {
   EXPECT_EQ(QvSymbolList, nullptr);
 }
 
-TEST_F(SymbolLibrary, LongNamesAreFoundByTheirFirst48Characters) {
-  std::string name(60, 'p');
-  Write("pumps/" + name + ".bmp", MakeImage(Pg_IMAGE_DIRECT_888, 9, 6, Pump), Pi_FORMAT_BMP);
-  QvSymbol* symbol = QvFindSymbol("pumps", name.c_str(), 1, nullptr, 3, kKey, 1, 1);
+// Two names alike in their first 48 characters are two symbols: a name longer than a record
+// keeps is refused with its path, never found as the other one.
+TEST_F(SymbolLibrary, NamesLongerThanARecordKeepsAreRefused) {
+  const std::string first = std::string(48, 'p') + "_RUNNING", second = std::string(48, 'p') + "_STOPPED";
+  const std::string kept(48, 'p');
+  Write("pumps/" + first + ".bmp", MakeImage(Pg_IMAGE_DIRECT_888, 9, 6, Pump), Pi_FORMAT_BMP);
+  Write("pumps/" + second + ".bmp", MakeImage(Pg_IMAGE_DIRECT_888, 9, 6, PumpGif), Pi_FORMAT_BMP);
+  Write("pumps/" + kept + ".bmp", MakeImage(Pg_IMAGE_DIRECT_888, 4, 4, Pump), Pi_FORMAT_BMP);
+  for (const std::string& name : {first, second}) {
+    PW_err_msg[0] = '\0';
+    EXPECT_EQ(QvFindSymbol("pumps", name.c_str(), 1, nullptr, 3, kKey, 1, 1), nullptr) << name;
+    EXPECT_NE(std::string(PW_err_msg).find(name + ".bmp"), std::string::npos) << PW_err_msg;
+    EXPECT_EQ(Symbol(QvLoadSymbol("pumps", name.c_str(), nullptr, 3, kKey, 1, 1)), nullptr) << name;
+  }
+  // The symbol of exactly 48 characters is its own.
+  QvSymbol* symbol = QvFindSymbol("pumps", kept.c_str(), 1, nullptr, 3, kKey, 1, 1);
   ASSERT_NE(symbol, nullptr);
-  EXPECT_EQ(strlen(symbol->name), 48u);
-  EXPECT_EQ(QvFindSymbol("pumps", name.c_str(), 1, nullptr, 3, kKey, 1, 1), symbol);
+  EXPECT_EQ(symbol->size.w, 4);
+  EXPECT_EQ(QvFindSymbol("pumps", second.c_str(), 0, nullptr, 3, kKey, 1, 1), nullptr);
   EXPECT_EQ(Count(QvFindSymbolGroup("pumps", 0)), 1);
+  // A group name past 48 characters names no group.
+  EXPECT_EQ(QvFindSymbolGroup((std::string(48, 'g') + "x").c_str(), 1), nullptr);
 }
 
 TEST_F(SymbolLibrary, TintTintAgainAndRestore) {

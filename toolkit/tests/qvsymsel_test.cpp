@@ -265,6 +265,28 @@ TEST_F(QvSymSelTest, OverlongNamesAreNotOffered) {
   EXPECT_EQ(std::string(out.guard, sizeof out.guard), std::string(sizeof out.guard, '\0'));
 }
 
+// A group directory whose name no record can hold is not offered: cut to 48 characters it
+// would be the group of that name, whose symbols would be shown and given back.
+TEST_F(QvSymSelTest, OverlongGroupsAreNotOffered) {
+  const std::string kept(48, 'g'), longer = kept + "_OLD";
+  for (const std::string& g : {kept, longer}) mkdir((lib_.path() + "/" + g).c_str(), 0775);
+  WriteSymbol(lib_.path() + "/" + kept + "/k.bmp", 10, 10, Pi_FORMAT_BMP);
+  WriteSymbol(lib_.path() + "/" + longer + "/old.bmp", 10, 10, Pi_FORMAT_BMP);
+  int result = Run(
+      [&](PtWidget_t* window) {
+        PtWidget_t* groups = ApGetWidgetPtr(window, "symbol_group");
+        EXPECT_EQ(PtListItemPos(groups, longer.c_str()), 0);
+        ASSERT_GT(PtListItemPos(groups, kept.c_str()), 0);
+        PtTestSelect(groups, PtListItemPos(groups, kept.c_str()));
+        EXPECT_EQ(Names(window), std::vector<std::string>{"k.bmp"});
+        PtTestClick(ApGetWidgetPtr(window, "symbol_select_apply"));
+      },
+      0, "bmp");
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(std::string(group_), kept);
+  EXPECT_STREQ(name_, "k");
+}
+
 // Images other than bitmaps load with a progress dialog, which lets events run: what the
 // operator does while the gallery fills counts, and a group chosen meanwhile fills the gallery
 // with its own symbols only.

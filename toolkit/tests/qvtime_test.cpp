@@ -110,7 +110,10 @@ TEST_F(QvTimeTest, TypedTimesAreReadBack) {
   double t = 0;
   ASSERT_EQ(get_double_time("01/02/2009 10:11:12.5", &t), 1);
   EXPECT_DOUBLE_EQ(t, static_cast<double>(Local(2009, 2, 1, 10, 11, 12)) + 0.5);
-  ASSERT_EQ(get_double_time("01.02.2009 10:11:12,25", &t), 1);  // a decimal comma: as meant
+  // Seconds typed with a decimal comma, as on a Russian desk, keep their fraction.
+  ASSERT_EQ(get_double_time("01.02.2009 10:11:12,5", &t), 1);
+  EXPECT_DOUBLE_EQ(t, static_cast<double>(Local(2009, 2, 1, 10, 11, 12)) + 0.5);
+  ASSERT_EQ(get_double_time("01.02.2009 10:11:12,250", &t), 1);
   EXPECT_DOUBLE_EQ(t, static_cast<double>(Local(2009, 2, 1, 10, 11, 12)) + 0.25);
   ASSERT_EQ(get_double_time("01/02/09", &t), 1);
   EXPECT_DOUBLE_EQ(t, static_cast<double>(Local(2009, 2, 1)));
