@@ -251,7 +251,10 @@ int PackIndexes(std::uint8_t* m) {
   return 0;
 }
 
-int WriteCode(int rc) { return rc == 1 ? 0 : rc < 0 ? rc : -1; }
+// The reply element's code: 0 when the record holds what was written, its history missed
+// included (-6 of the value processing, 28153 of a text write): the OPC side must not send a
+// stored value again.
+int WriteCode(int rc) { return DbWriteStored(rc) ? 0 : rc < 0 ? rc : -1; }
 
 int PackWrite(std::uint8_t* m) {
   int n = std::min<int>(GetI16(m, 4), kPackWriteMax);

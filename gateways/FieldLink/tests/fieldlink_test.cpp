@@ -370,6 +370,39 @@ TEST_F(FieldLinkTest, PackedReadsAndWrites) {
   EXPECT_LT(I16(r, 4), 0);
 }
 
+// A write the server stored, whose history no historian took, is answered as stored: the OPC
+// side must not send it again (each copy would raise its alarm again).
+TEST_F(FieldLinkTest, StoredWritesWithTheirHistoryMissedAnswerStored) {
+  StartZarn({"-d", "-E", "-H"});
+  StartLink({});
+  SetAppToSuper();
+  const int flow = MakeRecord("HIST", 1, "FLOW", Image(1, 0, RecordFlag::Historian));
+  const int note = MakeRecord("HIST", 3, "NOTE", Image(3, 0, RecordFlag::Historian));
+  ASSERT_GT(flow, 0);
+  ASSERT_GT(note, 0);
+  auto write = [&](int type, int index, double value, const char* text) {
+    Msg m = M(64);
+    PutI16(m.data(), 4, 1);
+    std::uint8_t* e = m.data() + 6;
+    bridge::PutI16(e, 0, type);
+    bridge::PutU16(e, 2, std::uint16_t(index));
+    bridge::PutI16(e, 4, 0xC0);
+    if (text) {
+      PutU16(m.data(), 20, std::uint16_t(std::strlen(text)));
+      std::memcpy(m.data() + 28, text, std::strlen(text));
+    } else {
+      bridge::PutF64(e, 14, value);
+    }
+    return I16(peer_.Ask(m), 4);
+  };
+  EXPECT_EQ(write(1, flow, 7.5, nullptr), 0);
+  EXPECT_EQ(bridge::GetF64(Read(flow, 68).data(), 12), 7.5);
+  EXPECT_EQ(write(3, note, 0, "kept"), 0);
+  std::vector<std::uint8_t> text = Read(note, 600);
+  ASSERT_FALSE(text.empty());
+  EXPECT_STREQ(reinterpret_cast<const char*>(text.data() + 288), "kept");
+}
+
 // Accumulators travel as i32 in packed reads: truncated toward zero, clamped.
 TEST_F(FieldLinkTest, AccumulatorValuesAsIntegers) {
   // The test tree gets an accumulator type beside its own.
