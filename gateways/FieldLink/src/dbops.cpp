@@ -175,7 +175,9 @@ int ValueText(std::uint8_t* m) {
   std::vector<std::uint8_t> rec(1024, 0);
   int status = Query(6, group, type, record, &index, ValueRecordSize(type), rec.data());
   if (status != DB_STATUS_DONE) return status;
-  char text[64] = "";
+  // Room for the widest value "%20.5f" gives (309 digits and the fraction): a number is sent
+  // whole or not at all.
+  char text[336] = "";
   if (type == 1)
     std::snprintf(text, sizeof text, "%20.5f", GetF64(rec.data(), 12));
   else if (type == 2)

@@ -136,6 +136,12 @@ TEST_F(FieldLinkTest, DatabaseRequestsAndIndexes) {
   r = peer_.Ask(m);
   EXPECT_EQ(Result(r), 1);
   EXPECT_EQ(Text(r, 46), "            99.25000");
+  // A value too wide for the usual text comes whole, not cut to its first digits.
+  ASSERT_EQ(WriteNumeric(flow, 1e70), 1);
+  r = peer_.Ask(m);
+  EXPECT_EQ(Result(r), 1);
+  EXPECT_EQ(std::strtod(Text(r, 46).c_str(), nullptr), 1e70) << Text(r, 46);
+  ASSERT_EQ(WriteNumeric(flow, 99.25), 1);
   PutText(m, 26, 20, "PUMP");
   PutI16(m.data(), 84, 2);
   r = peer_.Ask(m);
@@ -897,6 +903,13 @@ TEST_F(FieldLinkTest, UsageAndOptions) {
   EXPECT_NE(noName.Wait(10000), 0);
   ts::Child bad(ts::BinPath("FieldLink"), {"-p", "notaport"});
   EXPECT_EQ(bad.Wait(10000), 1);
+  // An I/O server number beyond 16 bits is refused, not wrapped onto another I/O server's
+  // queue (70000 would be 4464).
+  for (const char* queue : {"70000", "65537", "-40000"}) {
+    ts::Child wide(ts::BinPath("FieldLink"), {"-i", queue, "-p", std::to_string(FreePort())},
+                   {"SRVRNAME=NOSUCH"});
+    EXPECT_EQ(wide.Wait(10000), 1) << queue;
+  }
 }
 
 TEST_F(FieldLinkTest, ControlsThroughTheControlManager) {
