@@ -310,15 +310,21 @@ char* expand_text(const char* dir, char* text, const std::string& own_file) {
 
 bool qv_resolve_dial_name(const char* name, std::string& path) {
   if (!name || !*name) return false;
+  // A path longer than the toolkit's paths is not resolved: cut, it would name another file.
   if (name[0] == '.' || name[0] == '/') {
-    path.assign(name, strnlen(name, kMaxPath));
+    if (strlen(name) > static_cast<size_t>(kMaxPath)) return false;
+    path.assign(name);
     return true;
   }
+  const std::string leaf = std::string("/") + name;
   const char* roots[] = {PW_Root_Dir, PW_Run_Dir, nullptr};
   for (const char* root : roots) {
     char buf[256];
     QvGetAppPath(buf, root, "Dial", name, 0);
-    if (readable(buf)) {
+    const std::string_view joined(buf);
+    const bool whole = joined.size() >= leaf.size() &&
+                       joined.compare(joined.size() - leaf.size(), leaf.size(), leaf) == 0;
+    if (whole && readable(buf)) {
       path = buf;
       return true;
     }
@@ -460,7 +466,14 @@ char* make_dial_list_from_file(char* dst, int dst_size, const char* name, short*
   }
   char* result = text;
   if (dst && *text) {
-    copy_cut(dst, text, dst_size > 0 ? static_cast<size_t>(dst_size) : 0);
+    // A list longer than the caller's buffer ends at its last whole item: an item cut short
+    // would be another name (another group, file or point).
+    size_t keep = dst_size > 0 ? static_cast<size_t>(dst_size) : 0;
+    if (strlen(text) > keep && text[keep] != ';') {
+      while (keep > 0 && text[keep - 1] != ';') --keep;
+      if (keep > 0) --keep;
+    }
+    copy_cut(dst, text, keep);
     free(text);
     result = dst;
   }
