@@ -272,6 +272,15 @@ TEST_F(QvDialTest, LookUpsByTagAndByText) {
   int number = 0;
   EXPECT_EQ(get_dial_item_tag2("Open|1;Close|2", 0, "close", &number, 'n', 0), 2);
   EXPECT_EQ(number, 2);
+  // A numeric tag that is no number, or too large for an int, is never taken as a code.
+  for (const char* damaged : {"Close|abc", "Close|1O", "Close|99999999999"}) {
+    number = 5;
+    EXPECT_EQ(get_dial_item_tag2(damaged, 0, "Close", &number, 'n', 0), 0) << damaged;
+    EXPECT_EQ(number, 5) << damaged;
+    const std::string file = dial("codes.dial", std::string(damaged) + ";\n");
+    EXPECT_EQ(get_dial_item_tag(file.c_str(), "Close", &number, 'n', 0), 0) << damaged;
+    EXPECT_EQ(number, 5) << damaged;
+  }
   char word[8];
   EXPECT_EQ(get_dial_item_tag2(list, 0, "word", word, 's', 7), 4);
   EXPECT_STREQ(word, "key");
