@@ -31,6 +31,9 @@ QvPictDialog& Dialog() {
   return dialog;
 }
 bool g_building = false;  // the widgets are being made: Apply may not exist yet
+// The directory shown is longer than FileSelPath holds: no name can be applied there (cut, the
+// path would name another directory) until another directory or a file is chosen.
+bool g_dir_unheld = false;
 
 void CopyCut(char* dst, const char* src, size_t max) {
   snprintf(dst, max + 1, "%s", src ? src : "");
@@ -51,7 +54,11 @@ int file_select_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   std::string path = qv_data_text(item->path);
   // A directory opened is the one shown: a name typed afterwards belongs there.
   if (item->type == Pt_FS_DIR) {
-    if (item->reason == static_cast<int>(Pt_FS_OPEN_DIR)) CopyCut(FileSelPath, path.c_str(), kPathMax);
+    if (item->reason == static_cast<int>(Pt_FS_OPEN_DIR)) {
+      g_dir_unheld = path.size() > static_cast<size_t>(kPathMax);
+      if (!g_dir_unheld) CopyCut(FileSelPath, path.c_str(), kPathMax);
+      check_for_valid_fname(FileSelName);
+    }
     return Pt_CONTINUE;
   }
   if (item->type != Pt_FS_FILE) return Pt_CONTINUE;
@@ -68,6 +75,7 @@ int file_select_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   char dir[kPathMax + 1], name[kNameMax + 1], ext[kNameMax + 1];
   split_filename(path.c_str(), nullptr, dir, name, ext, kNameMax);
   CopyCut(FileSelPath, dir, kPathMax);
+  g_dir_unheld = false;
   if (*ext) snprintf(FileSelName, sizeof FileSelName, "%s.%s", name, ext);
   else CopyCut(FileSelName, name, kNameMax);
   QvPictDialog& d = Dialog();
@@ -81,7 +89,7 @@ int file_select_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 }
 
 int fsel_apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  if (!qv_plain_file_name(FileSelName)) return Pt_CONTINUE;
+  if (g_dir_unheld || !qv_plain_file_name(FileSelName)) return Pt_CONTINUE;
   Dialog().Close(1);
   return Pt_CONTINUE;
 }
@@ -104,7 +112,7 @@ bool qv_plain_file_name(const char* name) {
 int check_for_valid_fname(const char* name) {
   PtWidget_t* apply = g_building ? nullptr : Dialog().widget(kApply);
   if (!apply || !PtWidgetIsAlive(apply)) return 1;
-  bool valid = qv_plain_file_name(name);
+  bool valid = !g_dir_unheld && qv_plain_file_name(name);
   PtSetResource(apply, Pt_ARG_FLAGS, valid ? 0 : Pt_BLOCKED | Pt_GHOST, Pt_BLOCKED | Pt_GHOST);
   return valid ? 1 : 0;
 }
@@ -116,6 +124,7 @@ int disp_file_select_dial(PtWidget_t* parent, const char* picture, const char* t
   if (!dir || !*dir || !name || d.active()) return 0;
   CopyCut(FileSelPath, dir, kPathMax);
   CopyCut(FileSelName, name, kNameMax);
+  g_dir_unheld = false;
 
   std::string shown_title;
   if (title && *title) shown_title = title;

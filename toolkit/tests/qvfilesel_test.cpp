@@ -269,4 +269,38 @@ TEST_F(QvFileSelTest, ANameTooLongIsNotAppliedCut) {
   EXPECT_STREQ(name_, "");
 }
 
+// A directory opened whose path is longer than the directory buffer (255 characters) takes
+// no name: applied, its path would be cut into another directory's.
+TEST_F(QvFileSelTest, ADirectoryTooLongTakesNoName) {
+  std::string start = tree_ + "/sub";
+  while (start.size() < 200) {
+    start += "/" + std::string(40, 'd');
+    ASSERT_EQ(mkdir(start.c_str(), 0775), 0);
+  }
+  const std::string inner = start + "/" + std::string(60, 'z');
+  ASSERT_EQ(mkdir(inner.c_str(), 0775), 0);
+  ASSERT_GT(inner.size(), 255u);
+  name_[0] = '\0';
+  bool blocked = false, blocked_back = true;
+  std::string opened;
+  int r = Run([&](PtWidget_t* w) {
+    // Rows: "..", then the long directory.
+    PtTestSelectClicks(Sel(w), 2, 2);
+    opened = PtGetString(Sel(w), Pt_ARG_FS_ROOT_DIR);
+    PtTestType(PtTestFind(w, "file_select_name"), "new.dat");
+    blocked = ApplyBlocked(w);
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+    // Back up: the name is taken in the directory it started in.
+    PtTestSelectClicks(Sel(w), 1, 2);
+    blocked_back = ApplyBlocked(w);
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+  }, start, nullptr, 's', 1);
+  EXPECT_EQ(opened, inner);
+  EXPECT_TRUE(blocked);
+  EXPECT_FALSE(blocked_back);
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(std::string(dir_), start);
+  EXPECT_STREQ(name_, "new.dat");
+}
+
 }  // namespace
