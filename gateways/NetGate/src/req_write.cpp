@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/DatabaseMsgHeader.h"
 #include "client/RequestType.h"
 #include "client/controls.h"
 #include "client/events.h"
@@ -93,11 +94,15 @@ Outcome write_val(const WriteCtrlRequest& r, std::uint16_t index, const RecordDa
   }
   if (r.type == RecType::Text) {
     int st = WriteText(GszServerName, index, r.text, nullptr);
-    if (st != 1) {
-      log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 0, "%s Ош.зап.в БД rc(WriteText)=%d", who, st);
-      return {NGW_RC_WRITE_FAILED, 0};
+    if (st == 1) return {NGW_RC_DONE, 0};
+    if (DbWriteStored(st)) {
+      // The text is in the record; only the historian missed it, as for a value below.
+      log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 0, "%s Записано, архив не принял: rc(WriteText)=%d",
+               who, st);
+      return {NGW_RC_DONE, DB_STATUS_HIST_QUEUE_FULL};
     }
-    return {NGW_RC_DONE, 0};
+    log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 0, "%s Ош.зап.в БД rc(WriteText)=%d", who, st);
+    return {NGW_RC_WRITE_FAILED, 0};
   }
   const void* value = (r.type == RecType::Numeric || r.type == RecType::Accumulator)
                           ? static_cast<const void*>(&r.number)

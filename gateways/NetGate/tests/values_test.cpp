@@ -699,4 +699,36 @@ TEST_F(Values, AControlRefusedByTheServerAsInhibitedIsAnsweredAsInhibited) {
   EXPECT_EQ(ValueOf(index), 100);
 }
 
+// A write the server stored but whose history no historian took is answered as done (with
+// the history miss in any1), for text points as for values: the client must not send it again.
+TEST(ValuesWithoutHistorian, StoredWritesWithTheirHistoryMissedAnswerDone) {
+  NetGateRun run;
+  WriteValuesPlant(run.tree(),
+                   {{"PLANT", 1, "N_HIST",
+                     [](RecordData& d) { Numeric(d, 1, 0, 0, RecordFlag::Historian); }},
+                    {"PLANT", 3, "S_HIST", [](RecordData& d) {
+                       d.Put<std::uint32_t>(RecHead::Flags, RecordFlag::Historian);
+                       d.PutText(TextRec::Value, TextRec::ValueSize, "старый");
+                     }}});
+  WriteFile(run.cfg(), RightsText({{"127.0.0.1", "writer", 1}}));
+  Child zarn = run.tree().StartServing({"-d", "-H"}, {"SRVRLIST=T1,[0]/net/ngwnode"});
+  BecomeClient(run);
+  Child ngw = run.Start({"-m", "1"});
+  TcpClient c(run.port());
+  ASSERT_TRUE(c.ok());
+  Answer a;
+  ASSERT_TRUE(WaitUntil([&] { return Ask(c, Pack(52, 1), a) && a.h.ret_code == 1; }, 20000));
+  const std::string pc = "127.0.0.1";
+  ASSERT_TRUE(Ask(c, WriteReq(2, 0, 1, "PLANT", "N_HIST", NumberValue(42), pc, "writer"), a));
+  EXPECT_EQ(a.h.ret_code, 0);
+  EXPECT_EQ(a.h.any1, -6);
+  EXPECT_EQ(ValueOf(IndexOf("PLANT", 1, "N_HIST")), 42);
+  ASSERT_TRUE(Ask(c, WriteReq(3, 0, 3, "PLANT", "S_HIST", TextValue("новый"), pc, "writer"), a));
+  EXPECT_EQ(a.h.ret_code, 0);
+  EXPECT_EQ(a.h.any1, -6);
+  std::vector<std::uint8_t> s = ReadRecord(IndexOf("PLANT", 3, "S_HIST"), 3, 592);
+  ASSERT_FALSE(s.empty());
+  EXPECT_EQ(Text(s, TextRec::Value, 304), "новый");
+}
+
 }  // namespace
