@@ -73,6 +73,8 @@ bool whole_number(const char* text, int base, long long low, long long high, lon
     return true;
   }
   if (errno == ERANGE || v < low || v > high) return false;
+  // A fraction ("1,5" or "1.5") is no whole number: refused, never cut to its whole part.
+  if (*end == ',' || *end == '.') return false;
   *out = v;
   return true;
 }

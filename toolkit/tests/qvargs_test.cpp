@@ -121,6 +121,8 @@ TEST_F(QvArgsTest, NumberOutOfRangeIsRefusedNotWrapped) {
       {{"-d", "nan"}, -1, "Value 'nan' out of range for option 'd'"},
       {{"-d", "-inf"}, -1, "Value '-inf' out of range for option 'd'"},
       {{"-d", "1,5x"}, -1, "Value '1,5x' out of range for option 'd'"},
+      {{"-n", "1,5"}, -1, "Value '1,5' out of range for option 'n'"},
+      {{"-s", "2.5"}, -1, "Value '2.5' out of range for option 's'"},
       {{"-d", ","}, -1, "Value ',' out of range for option 'd'"},
       // A text longer than its variable would name another file: refused, never cut.
       {{"-f", "abcdefghi"}, -1, "Value 'abcdefghi' too long for option 'f'"},
