@@ -111,6 +111,15 @@ bool parse_decimal(std::string_view s, long* value) {
   return true;
 }
 
+// A numeric tag as an int: false for a tag that is no whole number or does not fit an int
+// (such an item is never taken as code 0 or as a wrapped code).
+bool numeric_tag(std::string_view tag, int* value) {
+  long v;
+  if (!parse_decimal(tag, &v) || v < INT_MIN || v > INT_MAX) return false;
+  *value = static_cast<int>(v);
+  return true;
+}
+
 bool readable(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 
 // The text of a list argument: inline, or the expanded list of the file after '@'.
@@ -461,7 +470,14 @@ char* make_dial_list_from_file(char* dst, int dst_size, const char* name, short*
   }
   char* result = text;
   if (dst && *text) {
-    copy_cut(dst, text, dst_size > 0 ? static_cast<size_t>(dst_size) : 0);
+    // A list longer than the caller's buffer ends at its last whole item: an item cut short
+    // would be another name (another group, file or point).
+    size_t keep = dst_size > 0 ? static_cast<size_t>(dst_size) : 0;
+    if (strlen(text) > keep && text[keep] != ';') {
+      while (keep > 0 && text[keep - 1] != ';') --keep;
+      if (keep > 0) --keep;
+    }
+    copy_cut(dst, text, keep);
     free(text);
     result = dst;
   }
@@ -560,9 +576,11 @@ int get_dial_item_tag2(const char* list, int sep, const char* text, void* dst, i
     for (size_t k = 0; k < items.size(); ++k) {
       ItemParts p = parts_of(items[k]);
       if (p.tag.empty() || !equal_nocase(p.text, text)) continue;
-      if (kind == 'n' || kind == 'N')
-        *static_cast<int*>(dst) = atoi(std::string(p.tag).c_str());
-      else
+      int code;
+      if (kind == 'n' || kind == 'N') {
+        if (!numeric_tag(p.tag, &code)) continue;
+        *static_cast<int*>(dst) = code;
+      } else
         copy_cut(static_cast<char*>(dst), p.tag, len > 0 ? static_cast<size_t>(len) : 0);
       return static_cast<int>(k + 1);
     }
@@ -616,9 +634,11 @@ int get_dial_item_tag(const char* path, const char* text, void* dst, int kind, i
     found = scan_file_items(f, [&](int, std::string_view item) {
       ItemParts p = parts_of(item);
       if (p.tag.empty() || p.text != text) return false;
-      if (kind == 'n' || kind == 'N')
-        *static_cast<int*>(dst) = atoi(std::string(p.tag).c_str());
-      else
+      int code;
+      if (kind == 'n' || kind == 'N') {
+        if (!numeric_tag(p.tag, &code)) return false;
+        *static_cast<int*>(dst) = code;
+      } else
         copy_cut(static_cast<char*>(dst), p.tag, len > 0 ? static_cast<size_t>(len) : 0);
       return true;
     });

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "toolkit/qvmsg.h"
 
@@ -72,6 +73,8 @@ bool whole_number(const char* text, int base, long long low, long long high, lon
     return true;
   }
   if (errno == ERANGE || v < low || v > high) return false;
+  // A fraction ("1,5" or "1.5") is no whole number: refused, never cut to its whole part.
+  if (*end == ',' || *end == '.') return false;
   *out = v;
   return true;
 }
@@ -89,6 +92,9 @@ bool store_value(const ClArg& arg, const char* text) {
       *static_cast<int*>(arg.value) = static_cast<signed char>(text[0]);
       return true;
     case CLARG_STRING: {
+      // A text longer than its variable is refused: cut, a name would name another file (or
+      // end mid-letter).
+      if (strlen(text) > arg.length) return false;
       char* dst = static_cast<char*>(arg.value);
       size_t n = strnlen(text, arg.length);
       memcpy(dst, text, n);
@@ -97,8 +103,19 @@ bool store_value(const ClArg& arg, const char* text) {
       return true;
     }
     case CLARG_DOUBLE: {
+      // A decimal comma ("1,5") is taken as meant; with a comma the whole text must be the
+      // number, so that it is never cut to its whole part.
+      double d = 0;
+      if (const char* comma = strchr(text, ',')) {
+        std::string point(text);
+        point[size_t(comma - text)] = '.';
+        char* end = nullptr;
+        d = strtod(point.c_str(), &end);
+        if (end == point.c_str() || *end != '\0') return false;
+      } else {
+        d = strtod(text, nullptr);
+      }
       // Beyond a double's range, or "nan" and "inf": no number a program can use.
-      const double d = strtod(text, nullptr);
       if (!std::isfinite(d)) return false;
       *static_cast<double*>(arg.value) = d;
       return true;
@@ -119,6 +136,7 @@ bool store_value(const ClArg& arg, const char* text) {
       *static_cast<short*>(arg.value) = static_cast<short>(static_cast<unsigned short>(v));
       return true;
     case CLARG_LIST: {
+      if (strlen(text) > arg.length) return false;
       size_t n = strnlen(text, arg.length);
       auto* node = static_cast<ClArgNode*>(malloc(sizeof(ClArgNode) + n + 1));
       if (!node) {
@@ -254,9 +272,14 @@ int procargs(int argc, char** argv, ClArg* table, int count) {
         value = argv[++i];
       }
       if (!store_value(entry, value)) {
-        // Out of range for its variable: refused, not wrapped into another number.
+        // Out of range for its variable: refused, not wrapped into another number nor cut
+        // into another text.
         char text[600];
-        snprintf(text, sizeof text, "Value '%.512s' out of range for option '%c'", value, *p);
+        const bool text_option = entry.type == CLARG_STRING || entry.type == CLARG_LIST;
+        snprintf(text, sizeof text,
+                 text_option ? "Value '%.512s' too long for option '%c'"
+                             : "Value '%.512s' out of range for option '%c'",
+                 value, *p);
         report(text);
         print_usage_msg(table, count, ndx, program);
         return -1;

@@ -167,6 +167,12 @@ PtWidget_t* QvDialAddItem(PtWidget_t* menu, const char* text, const char* tag, c
   PtSetResource(item, Pt_ARG_TEXT_FONT, DefDialFont, 0);
   SetItemData(item, text, tag);
   if (is_submenu) PtSetResource(item, Pt_ARG_BUTTON_TYPE, Pt_MENU_RIGHT, 0);
+  // A disabled item gets its callback too: a program that enables it later
+  // (QvChangeMenuItem) must get an item that answers; while greyed it is not selectable.
+  if (!is_submenu && callback) {
+    PtCallback_t cb{callback, data};
+    PtSetResource(item, Pt_CB_ACTIVATE, &cb, item_flag ? -1 : 1);
+  }
   if (disabled) {
     long grey = Pt_GHOST | (is_submenu ? long{Pt_BLOCKED} : 0L);
     PtSetResource(item, Pt_ARG_FLAGS, grey, grey | Pt_SELECTABLE);
@@ -174,10 +180,6 @@ PtWidget_t* QvDialAddItem(PtWidget_t* menu, const char* text, const char* tag, c
   }
   PtSetResource(item, Pt_ARG_FLAGS, Pt_SELECTABLE, Pt_SELECTABLE);
   PtSetResource(item, Pt_ARG_CURSOR_TYPE, Ph_CURSOR_FINGER, 0);
-  if (!is_submenu && callback) {
-    PtCallback_t cb{callback, data};
-    PtSetResource(item, Pt_CB_ACTIVATE, &cb, item_flag ? -1 : 1);
-  }
   return item;
 }
 

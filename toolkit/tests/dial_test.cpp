@@ -156,11 +156,38 @@ TEST_F(QvDialTest, IncludesRelativeToTheIncludingFile) {
   EXPECT_EQ(count, 3);
   free(text);
 
-  char dst[9];
+  // A list longer than the buffer ends at its last whole item, never inside one.
+  char dst[20];
   EXPECT_EQ(make_dial_list_from_file(dst, 8, (other / "main.dial").c_str(), &count), dst);
-  EXPECT_STREQ(dst, "Head;Sub");
-  EXPECT_EQ(count, 2);
+  EXPECT_STREQ(dst, "Head");
+  EXPECT_EQ(count, 1);
   EXPECT_EQ(make_dial_list_from_file(dst, 8, "missing", &count), nullptr);
+  ASSERT_TRUE(WriteFile(other / "names.dial", "BOILER;BOILERHOUSE;\n"));
+  EXPECT_EQ(make_dial_list_from_file(dst, 17, (other / "names.dial").c_str(), &count), dst);
+  EXPECT_STREQ(dst, "BOILER");
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(make_dial_list_from_file(dst, 18, (other / "names.dial").c_str(), &count), dst);
+  EXPECT_STREQ(dst, "BOILER;BOILERHOUSE");
+  EXPECT_EQ(count, 2);
+}
+
+// A name whose path would be cut to the toolkit's 255 characters names no file, not the one
+// its first 255 characters name.
+TEST_F(QvDialTest, PathsTooLongForTheToolkitAreNotCut) {
+  const std::string dir = tmp_ / "Dial/prog";
+  const std::string name(255 - dir.size() - 1, 'n');
+  dial(name, "short");
+  const std::string longer = name + "x";
+  char* text = load_dial_file_into_memory(nullptr, 0, longer.c_str());
+  EXPECT_EQ(text, nullptr);
+  free(text);
+  text = load_dial_file_into_memory(nullptr, 0, (dir + "/" + longer).c_str());
+  EXPECT_EQ(text, nullptr);
+  free(text);
+  text = load_dial_file_into_memory(nullptr, 0, name.c_str());
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "short");
+  free(text);
 }
 
 TEST_F(QvDialTest, IncludesStopAtSelfInclusionDepthAndLength) {
@@ -261,6 +288,15 @@ TEST_F(QvDialTest, LookUpsByTagAndByText) {
   int number = 0;
   EXPECT_EQ(get_dial_item_tag2("Open|1;Close|2", 0, "close", &number, 'n', 0), 2);
   EXPECT_EQ(number, 2);
+  // A numeric tag that is no number, or too large for an int, is never taken as a code.
+  for (const char* damaged : {"Close|abc", "Close|1O", "Close|99999999999"}) {
+    number = 5;
+    EXPECT_EQ(get_dial_item_tag2(damaged, 0, "Close", &number, 'n', 0), 0) << damaged;
+    EXPECT_EQ(number, 5) << damaged;
+    const std::string file = dial("codes.dial", std::string(damaged) + ";\n");
+    EXPECT_EQ(get_dial_item_tag(file.c_str(), "Close", &number, 'n', 0), 0) << damaged;
+    EXPECT_EQ(number, 5) << damaged;
+  }
   char word[8];
   EXPECT_EQ(get_dial_item_tag2(list, 0, "word", word, 's', 7), 4);
   EXPECT_STREQ(word, "key");

@@ -80,21 +80,21 @@ class QvArgsTest : public testing::Test {
 
 TEST_F(QvArgsTest, EveryValueTypeIsStored) {
   Program p;
-  ASSERT_EQ(p.parse({"-m", "-e", "-c", "-n", "42", "-kzed", "-f", "abcdefghijkl", "-d2.25",
-                     "-l", "1234567", "-X", "1f", "-s4", "-L", "alpha", "-Lbe", "-h9"}),
+  ASSERT_EQ(p.parse({"-m", "-e", "-c", "-n", "42", "-kzed", "-f", "abcdefgh", "-d2.25",
+                     "-l", "1234567", "-X", "1f", "-s4", "-L", "alph", "-Lbe", "-h9"}),
             0);
   EXPECT_EQ(p.monitor, 1);
   EXPECT_EQ(p.set_flag, 1);
   EXPECT_EQ(p.clear_flag, 0);
   EXPECT_EQ(p.number, 42);
   EXPECT_EQ(p.letter, 'z');
-  EXPECT_STREQ(p.name, "abcdefgh");  // cut at the length, terminated
+  EXPECT_STREQ(p.name, "abcdefgh");  // the whole length, terminated
   EXPECT_DOUBLE_EQ(p.scale, 2.25);
   EXPECT_EQ(p.big, 1234567L);
   EXPECT_EQ(p.mask, 31);
   EXPECT_EQ(p.small, 4);
   EXPECT_EQ(p.height, 9);
-  // The last occurrence comes first; each text is cut to the length.
+  // The last occurrence comes first.
   ASSERT_NE(p.list, nullptr);
   EXPECT_STREQ(p.list->text, "be");
   ASSERT_NE(p.list->next, nullptr);
@@ -120,6 +120,16 @@ TEST_F(QvArgsTest, NumberOutOfRangeIsRefusedNotWrapped) {
       {{"-d", "1e999"}, -1, "Value '1e999' out of range for option 'd'"},
       {{"-d", "nan"}, -1, "Value 'nan' out of range for option 'd'"},
       {{"-d", "-inf"}, -1, "Value '-inf' out of range for option 'd'"},
+      {{"-d", "1,5x"}, -1, "Value '1,5x' out of range for option 'd'"},
+      {{"-n", "1,5"}, -1, "Value '1,5' out of range for option 'n'"},
+      {{"-s", "2.5"}, -1, "Value '2.5' out of range for option 's'"},
+      {{"-d", ","}, -1, "Value ',' out of range for option 'd'"},
+      // A text longer than its variable would name another file: refused, never cut.
+      {{"-f", "abcdefghi"}, -1, "Value 'abcdefghi' too long for option 'f'"},
+      {{"-f", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2"}, 0, ""},
+      {{"-f", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5"}, -1,
+       "Value '\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5' too long for option 'f'"},
+      {{"-L", "alpha"}, -1, "Value 'alpha' too long for option 'L'"},
       {{"-s", "65535"}, 0, ""},
       {{"-s", "-32768"}, 0, ""},
       {{"-n", "-2147483648"}, 0, ""},
@@ -138,9 +148,14 @@ TEST_F(QvArgsTest, NumberOutOfRangeIsRefusedNotWrapped) {
       EXPECT_EQ(p.big, 100000L);
       EXPECT_EQ(p.mask, 0x1f);
       EXPECT_DOUBLE_EQ(p.scale, 1.5);
+      EXPECT_STREQ(p.name, "def");
+      EXPECT_EQ(p.list, nullptr);
     }
   }
   Program p;
+  // A decimal comma is taken as meant, not cut to the whole part.
+  ASSERT_EQ(p.parse({"-d", "2,75"}), 0);
+  EXPECT_DOUBLE_EQ(p.scale, 2.75);
   ASSERT_EQ(p.parse({"-s", "40000", "-n", "-2147483648", "-X", "ffffffff"}), 0);
   EXPECT_EQ(static_cast<unsigned short>(p.small), 40000);
   EXPECT_EQ(p.number, INT32_MIN);

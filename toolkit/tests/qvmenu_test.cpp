@@ -208,6 +208,31 @@ TEST_F(QvMenuTest, BuiltMenuShownLater) {
   EXPECT_EQ(op.seen, "<Title>P=1;Q=2");
 }
 
+// An item the list gives disabled and the program enables later answers like any other; while
+// disabled a click on it chooses nothing.
+TEST_F(QvMenuTest, ItemEnabledLaterAnswers) {
+  for (bool enable : {false, true}) {
+    SCOPED_TRACE(enable ? "enabled" : "still disabled");
+    char list[] = "Off^~|0;On|1";
+    PtWidget_t* menu = QvCreateMenu(nullptr, list, nullptr, 0, nullptr, nullptr, 1);
+    ASSERT_NE(menu, nullptr);
+    if (enable) ASSERT_NE(QvChangeMenuItem(menu, "0", 0, 1, nullptr), nullptr);
+    Operator op;
+    op.root = window_;
+    op.pick = "On";
+    // The operator clicks Off first; a greyed Off must not answer, an enabled one must.
+    op.also = [&] {
+      if (PtWidget_t* up = UpMenu(window_))
+        if (PtWidget_t* off = PtTestFind(up, "Off")) PtTestClick(off);
+    };
+    unsigned act = PtAppAddTimer(30, 30, Act, &op);
+    char* r = QvDisplayDialogMenu(window_, 0, 0, menu);
+    PtAppRemoveTimer(act);
+    ASSERT_NE(r, nullptr);
+    EXPECT_STREQ(r, enable ? "0" : "1");
+  }
+}
+
 TEST_F(QvMenuTest, FindsAndChangesItemsByTag) {
   const char* data[] = {"#25100|x7", "plain", "12", "#25100|12", "|0x10", "|word"};
   PtWidget_t* group = PtCreateWidget(PtGroup, window_, 0, nullptr);

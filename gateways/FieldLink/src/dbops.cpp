@@ -176,7 +176,9 @@ int ValueText(std::uint8_t* m) {
   std::vector<std::uint8_t> rec(1024, 0);
   int status = Query(6, group, type, record, &index, ValueRecordSize(type), rec.data());
   if (status != DB_STATUS_DONE) return status;
-  char text[64] = "";
+  // Room for the widest value "%20.5f" gives (309 digits and the fraction): a number is sent
+  // whole or not at all.
+  char text[336] = "";
   if (type == 1)
     std::snprintf(text, sizeof text, "%20.5f", GetF64(rec.data(), 12));
   else if (type == 2)
@@ -252,7 +254,10 @@ int PackIndexes(std::uint8_t* m) {
   return 0;
 }
 
-int WriteCode(int rc) { return rc == 1 ? 0 : rc < 0 ? rc : -1; }
+// The reply element's code: 0 when the record holds what was written, its history missed
+// included (-6 of the value processing, 28153 of a text write): the OPC side must not send a
+// stored value again.
+int WriteCode(int rc) { return DbWriteStored(rc) ? 0 : rc < 0 ? rc : -1; }
 
 int PackWrite(std::uint8_t* m) {
   int n = std::min<int>(GetI16(m, 4), kPackWriteMax);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -198,8 +199,9 @@ int getargs(int argc, char** argv) {
   while ((c = getopt(argc, argv, "i:p:mCt:l:O:A:B:F:Q?")) != -1) {
     switch (c) {
       case 'i':
-        if (!ParseNumber(optarg, &v)) goto bad;
-        GFieldLink.ctrlQueue = int(std::int16_t(v));
+        // A 16-bit number: one beyond would attach under another I/O server's number.
+        if (!ParseNumber(optarg, &v) || v < INT16_MIN || v > INT16_MAX) goto bad;
+        GFieldLink.ctrlQueue = int(v);
         break;
       case 'p':
         if (!ParseNumber(optarg, &v) || v < 1 || v > 65535) goto bad;

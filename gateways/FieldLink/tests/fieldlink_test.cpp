@@ -136,6 +136,12 @@ TEST_F(FieldLinkTest, DatabaseRequestsAndIndexes) {
   r = peer_.Ask(m);
   EXPECT_EQ(Result(r), 1);
   EXPECT_EQ(Text(r, 46), "            99.25000");
+  // A value too wide for the usual text comes whole, not cut to its first digits.
+  ASSERT_EQ(WriteNumeric(flow, 1e70), 1);
+  r = peer_.Ask(m);
+  EXPECT_EQ(Result(r), 1);
+  EXPECT_EQ(std::strtod(Text(r, 46).c_str(), nullptr), 1e70) << Text(r, 46);
+  ASSERT_EQ(WriteNumeric(flow, 99.25), 1);
   PutText(m, 26, 20, "PUMP");
   PutI16(m.data(), 84, 2);
   r = peer_.Ask(m);
@@ -368,6 +374,39 @@ TEST_F(FieldLinkTest, PackedReadsAndWrites) {
   PutU16(m.data(), 20, 301);
   r = peer_.Ask(m);
   EXPECT_LT(I16(r, 4), 0);
+}
+
+// A write the server stored, whose history no historian took, is answered as stored: the OPC
+// side must not send it again (each copy would raise its alarm again).
+TEST_F(FieldLinkTest, StoredWritesWithTheirHistoryMissedAnswerStored) {
+  StartZarn({"-d", "-E", "-H"});
+  StartLink({});
+  SetAppToSuper();
+  const int flow = MakeRecord("HIST", 1, "FLOW", Image(1, 0, RecordFlag::Historian));
+  const int note = MakeRecord("HIST", 3, "NOTE", Image(3, 0, RecordFlag::Historian));
+  ASSERT_GT(flow, 0);
+  ASSERT_GT(note, 0);
+  auto write = [&](int type, int index, double value, const char* text) {
+    Msg m = M(64);
+    PutI16(m.data(), 4, 1);
+    std::uint8_t* e = m.data() + 6;
+    bridge::PutI16(e, 0, type);
+    bridge::PutU16(e, 2, std::uint16_t(index));
+    bridge::PutI16(e, 4, 0xC0);
+    if (text) {
+      PutU16(m.data(), 20, std::uint16_t(std::strlen(text)));
+      std::memcpy(m.data() + 28, text, std::strlen(text));
+    } else {
+      bridge::PutF64(e, 14, value);
+    }
+    return I16(peer_.Ask(m), 4);
+  };
+  EXPECT_EQ(write(1, flow, 7.5, nullptr), 0);
+  EXPECT_EQ(bridge::GetF64(Read(flow, 68).data(), 12), 7.5);
+  EXPECT_EQ(write(3, note, 0, "kept"), 0);
+  std::vector<std::uint8_t> text = Read(note, 600);
+  ASSERT_FALSE(text.empty());
+  EXPECT_STREQ(reinterpret_cast<const char*>(text.data() + 288), "kept");
 }
 
 // Accumulators travel as i32 in packed reads: truncated toward zero, clamped.
@@ -998,6 +1037,13 @@ TEST_F(FieldLinkTest, UsageAndOptions) {
   EXPECT_NE(noName.Wait(10000), 0);
   ts::Child bad(ts::BinPath("FieldLink"), {"-p", "notaport"});
   EXPECT_EQ(bad.Wait(10000), 1);
+  // An I/O server number beyond 16 bits is refused, not wrapped onto another I/O server's
+  // queue (70000 would be 4464).
+  for (const char* queue : {"70000", "65537", "-40000"}) {
+    ts::Child wide(ts::BinPath("FieldLink"), {"-i", queue, "-p", std::to_string(FreePort())},
+                   {"SRVRNAME=NOSUCH"});
+    EXPECT_EQ(wide.Wait(10000), 1) << queue;
+  }
 }
 
 TEST_F(FieldLinkTest, ControlsThroughTheControlManager) {
