@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <strings.h>
 #include <string>
 
 #include "client/codepage.h"
+#include "client/numtext.h"
 #include "client/paths.h"
 #include "mimic/editor/panelsmith.h"
 #include "mimic/editor/src/editor_internal.h"
@@ -71,12 +73,21 @@ int End(PtWidget_t*& window, int result) { return ps::EndDialog(window, result);
 
 // ---- General format ----
 
+// A coordinate, size, radius or angle typed into a field: a whole number as the field holds it.
+// A text that is no such number ("12,5", "12a", a lone "-" while typing) changes nothing; Apply
+// refuses it in words.
+bool TypedWhole(const char* text, int* value) {
+  long long number = 0;
+  if (!TextToWhole(text, -32768, 32767, &number)) return false;
+  *value = static_cast<int>(number);
+  return true;
+}
+
 #define GF_TEXT(fn, ...)                                          \
   int fn(PtWidget_t* w, void*, PtCallbackInfo_t* info) {            \
-    if (gGob == nullptr) return Pt_CONTINUE;                        \
-    const int value = atoi(TextOf(w, info));                        \
-    (void)value;                                                    \
-    __VA_ARGS__;                                                           \
+    int value = 0;                                                  \
+    if (gGob == nullptr || !TypedWhole(TextOf(w, info), &value)) return Pt_CONTINUE; \
+    __VA_ARGS__;                                                    \
     return Pt_CONTINUE;                                             \
   }
 
@@ -184,6 +195,23 @@ void PlaceAtAngle(const PhPoint_t& centre, int radius, int degrees, PhPoint_t* p
 }
 
 int GFApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  // Every field that edits this object holds a whole number, or the dialog stays open and says
+  // which text it cannot take: the object is never kept with a value cut from what was typed.
+  if (gGob != nullptr) {
+    const int t = gGob->type;
+    const std::initializer_list<const char*> box = {"GFX", "GFY", "GFW", "GFH"};
+    const std::initializer_list<const char*> point = {"GFX", "GFY"};
+    const std::initializer_list<const char*> arc = {"GFX_C", "GFY_C", "GFR", "GFAS", "GFAE"};
+    const std::initializer_list<const char*> none = {};
+    for (const char* name : IsBoxType(t) ? box : IsPointType(t) ? point : IsArcType(t) ? arc : none) {
+      const char* text = TextOf(Wd(gGF, name), nullptr);
+      int value = 0;
+      if (Wd(gGF, name) != nullptr && !TypedWhole(text, &value)) {
+        ps::Tell(27569, Utf8ToCp866(text).c_str());
+        return Pt_CONTINUE;
+      }
+    }
+  }
   if (gGob != nullptr && IsArcType(gGob->type)) {
     GobArcData* a = GobArc(gGob);
     const int radius = a->radius.x;

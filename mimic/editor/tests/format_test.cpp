@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/testing/answer_boxes.h"
 #include "editor_env.h"
 #include "mimic/editor/panelsmith.h"
 #include "mimic/objects/gauges.h"
@@ -125,6 +126,37 @@ TEST(Format, Geometry) {
     Press(w, "GFApply");
     EXPECT_EQ(P(GobArc(gob)->start), c.start);
     EXPECT_EQ(P(GobArc(gob)->end), c.end);
+    FreeGob(gob);
+  }
+}
+
+// A field typed with what is no whole number (a decimal comma, letters, a number past what a
+// coordinate holds) is never taken as a cut number or as 0: the object keeps its value and
+// Apply says which text it cannot take, with the dialog left open to mend it.
+TEST(Format, TextThatIsNoWholeNumberIsRefused) {
+  struct Case {
+    const char* field;
+    const char* text;
+  } cases[] = {{"GFX", "12,5"}, {"GFW", "abc"}, {"GFY", "70000"}, {"GFH", "3.0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.text);
+    Gob* gob = Box(GT_Rect, 100, 50, 200, 80);
+    PtWidget_t* w = OpenGenFormat(gob);
+    ASSERT_NE(w, nullptr);
+    Type(w, c.field, c.text);
+    gBoxes.clear();
+    const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+    Press(w, "GFApply");
+    PtAppRemoveTimer(answer);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_NE(gBoxes[0].find(c.text), std::string::npos) << gBoxes[0];
+    EXPECT_EQ(+GstPS.dialog_result, 0);
+    GobBoxData* b = GobBox(gob);
+    EXPECT_EQ(P({b->x1, b->y1}) + " " + P({b->x2, b->y2}), "100,50 200,80");
+    // Typed again as a whole number, it is taken.
+    Type(w, c.field, "40");
+    Press(w, "GFApply");
+    EXPECT_EQ(+GstPS.dialog_result, 1);
     FreeGob(gob);
   }
 }
