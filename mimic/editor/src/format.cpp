@@ -363,6 +363,7 @@ static void SetGF(PtWidget_t*) {
   SetColour(Wd(gGF, "GFStroke"), shape->colour);
   SetColour(Wd(gGF, "GFFill"), shape->fill);
   SetSet(Wd(gGF, "GFNoFill"), gGob->flags & GOB_NO_FILL);
+  ps::SetRange(Wd(gGF, "GFLineWidth"), -32768, 32767);
   SetNumber(Wd(gGF, "GFLineWidth"), shape->width);
   SetSet(Wd(gGF, "GFGradient"), gGob->flags & GOB_GRADIENT);
   Enable(Wd(gGF, "GFParamsGradient"), gGob->flags & GOB_GRADIENT);
@@ -434,6 +435,7 @@ static void SetupTextInfo(PtWidget_t*) {
   GobTextData* t = GobText(gGob);
   if (PtWidget_t* f = Wd(gText, "TFONTSEL"))
     PtSetResource(f, Pt_ARG_FONT_NAME, gGob->font != nullptr ? gGob->font : "helv12", 0);
+  for (const char* name : {"TBRAD", "TBLW", "TW", "TH"}) ps::SetRange(Wd(gText, name), -32768, 32767);
   if (gGob->text != nullptr) {
     snprintf(cpTempText, sizeof cpTempText, "%s", gGob->text);
     PtSetResource(Wd(gText, "TTEXT"), Pt_ARG_TEXT_STRING, ps::Utf8(gGob->text).c_str(), 0);
@@ -552,6 +554,7 @@ static void cb_open_gradient(PtWidget_t*) {
   if (PtWidget_t* w = Wd(gGrad, "CBGradType")) PtSetResource(w, Pt_ARG_CBOX_SEL_ITEM, kind, 0);
   if (PtWidget_t* w = Wd(gGrad, "CBGradTrans")) PtSetResource(w, Pt_ARG_CBOX_SEL_ITEM, t.transition + 1, 0);
   SetSet(Wd(gGrad, "btn_revers_grad"), t.reverse == 1);
+  ps::SetRange(Wd(gGrad, "TransNumber"), 0, 1000);
   SetNumber(Wd(gGrad, "TransNumber"), t.transitions);
   const char* buttons[] = {"bclr1", "bclr2", "bclr3", "bclr4"};
   for (int i = 0; i < 4; ++i) SetColour(Wd(gGrad, buttons[i]), t.colours[i]);
@@ -639,6 +642,11 @@ PtWidget_t* DialogWidget(PtWidget_t* window, const char* name) {
 }
 void SetNumber(PtWidget_t* w, long value) {
   if (w != nullptr) PtSetResource(w, Pt_ARG_NUMERIC_VALUE, value, 0);
+}
+void SetRange(PtWidget_t* w, long low, long high) {
+  if (w == nullptr) return;
+  PtSetResource(w, Pt_ARG_NUMERIC_MIN, low, 0);
+  PtSetResource(w, Pt_ARG_NUMERIC_MAX, high, 0);
 }
 void SetSet(PtWidget_t* w, bool on) {
   if (w != nullptr) PtSetResource(w, Pt_ARG_FLAGS, on ? static_cast<long>(Pt_SET) : 0L, Pt_SET);

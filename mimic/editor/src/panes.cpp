@@ -422,6 +422,8 @@ PtWidget_t* Pane() { return gPane != nullptr && PtWidgetIsAlive(gPane) ? gPane :
 void SetupMoveXY(PtWidget_t* pane) {
   if (!CreatePane(pane, "PxMoveXY")) return;
   MoveXYInfo* m = Move();
+  for (const char* name : {"XYPixMin", "XYPixMax", "XYHotspotx", "XYHotspoty"})
+    ps::SetRange(Pw(name), -32768, 32767);
   for (const Bit& b : kMoveFlags) SetSet(Pw(b.name), m->flags & b.bit);
   static const Cb kCbs[] = {
       {"XYScaled", Pt_CB_ACTIVATE, XYFlag_cb},        {"XYUseBuddy", Pt_CB_ACTIVATE, XYFlag_cb},
@@ -482,6 +484,8 @@ void SetupIncDec(PtWidget_t* pane) {
 void SetupKeypad(PtWidget_t* pane) {
   if (!CreatePane(pane, "PxKeypad")) return;
   KeypadInfo* k = Keypad();
+  for (const char* name : {"KPMajInt", "KPMinInt", "KPIncr", "KPMult", "KPPrec"})
+    ps::SetRange(Pw(name), 0, 65535);
   SetSet(Pw("KPSize"), k->flags & KEYPAD_BIG);
   ps::SetFloat(Pw("KPMin"), k->minimum);
   ps::SetFloat(Pw("KPMax"), k->maximum);

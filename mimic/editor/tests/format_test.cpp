@@ -345,6 +345,37 @@ TEST(Format, BarFillStart) {
   FreeGob(gob);
 }
 
+// A whole number typed past what its field holds is refused by the field as it is typed: the
+// number kept is the one shown, never one wrapped (70000 kept as 4464).
+TEST(Format, NumbersPastTheirFieldAreNotWrapped) {
+  Gob* dial = AllocGob(GT_Dial);
+  dial->scale = AllocSegmentedScaleInfo();
+  Gob* bar = AllocGob(GT_Bar);
+  bar->scale = AllocSegmentedScaleInfo();
+  struct Case {
+    PtWidget_t* (*open)(Gob*);
+    Gob* gob;
+    const char* field;
+    const int16_t* kept;
+  } cases[] = {
+      {OpenDialSetup, dial, "MajorInt", &GobDial(dial)->major},
+      {OpenBarSetup, bar, "BarMajInt", &GobBar(bar)->major},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    PtWidget_t* w = c.open(c.gob);
+    ASSERT_NE(w, nullptr);
+    PtWidget_t* field = Find(w, c.field);
+    PtTestKey(field, 'a', Pk_KM_Ctrl);
+    PtTestType(field, "70000");
+    EXPECT_EQ(*c.kept, 7000);
+    EXPECT_EQ(PtGetLong(field, Pt_ARG_NUMERIC_VALUE), *c.kept);
+    Press(w, c.field[0] == 'B' ? "BarCancel" : "DialsCancel");
+  }
+  FreeGob(dial);
+  FreeGob(bar);
+}
+
 TEST(Format, DialSetup) {
   Gob* gob = AllocGob(GT_Dial);
   gob->scale = AllocSegmentedScaleInfo();
