@@ -58,6 +58,9 @@ bool SymbolFits(const char* group, const char* name, const char* ext);
 // ---- Dialog helpers ----
 PtWidget_t* DialogWidget(PtWidget_t* window, const char* name);
 void SetNumber(PtWidget_t* w, long value);
+// A numeric field takes no number beyond what its record field holds (low..high): the field
+// refuses it as it is typed, so the number shown is the number kept, never one wrapped.
+void SetRange(PtWidget_t* w, long low, long high);
 void SetSet(PtWidget_t* w, bool on);
 bool IsSet(PtWidget_t* w);
 void Enable(PtWidget_t* w, bool on);

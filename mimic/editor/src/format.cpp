@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <strings.h>
 #include <string>
 
 #include "client/codepage.h"
+#include "client/numtext.h"
 #include "client/paths.h"
 #include "mimic/editor/panelsmith.h"
 #include "mimic/editor/src/editor_internal.h"
@@ -71,12 +73,21 @@ int End(PtWidget_t*& window, int result) { return ps::EndDialog(window, result);
 
 // ---- General format ----
 
+// A coordinate, size, radius or angle typed into a field: a whole number as the field holds it.
+// A text that is no such number ("12,5", "12a", a lone "-" while typing) changes nothing; Apply
+// refuses it in words.
+bool TypedWhole(const char* text, int* value) {
+  long long number = 0;
+  if (!TextToWhole(text, -32768, 32767, &number)) return false;
+  *value = static_cast<int>(number);
+  return true;
+}
+
 #define GF_TEXT(fn, ...)                                          \
   int fn(PtWidget_t* w, void*, PtCallbackInfo_t* info) {            \
-    if (gGob == nullptr) return Pt_CONTINUE;                        \
-    const int value = atoi(TextOf(w, info));                        \
-    (void)value;                                                    \
-    __VA_ARGS__;                                                           \
+    int value = 0;                                                  \
+    if (gGob == nullptr || !TypedWhole(TextOf(w, info), &value)) return Pt_CONTINUE; \
+    __VA_ARGS__;                                                    \
     return Pt_CONTINUE;                                             \
   }
 
@@ -184,6 +195,23 @@ void PlaceAtAngle(const PhPoint_t& centre, int radius, int degrees, PhPoint_t* p
 }
 
 int GFApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  // Every field that edits this object holds a whole number, or the dialog stays open and says
+  // which text it cannot take: the object is never kept with a value cut from what was typed.
+  if (gGob != nullptr) {
+    const int t = gGob->type;
+    const std::initializer_list<const char*> box = {"GFX", "GFY", "GFW", "GFH"};
+    const std::initializer_list<const char*> point = {"GFX", "GFY"};
+    const std::initializer_list<const char*> arc = {"GFX_C", "GFY_C", "GFR", "GFAS", "GFAE"};
+    const std::initializer_list<const char*> none = {};
+    for (const char* name : IsBoxType(t) ? box : IsPointType(t) ? point : IsArcType(t) ? arc : none) {
+      const char* text = TextOf(Wd(gGF, name), nullptr);
+      int value = 0;
+      if (Wd(gGF, name) != nullptr && !TypedWhole(text, &value)) {
+        ps::Tell(27569, Utf8ToCp866(text).c_str());
+        return Pt_CONTINUE;
+      }
+    }
+  }
   if (gGob != nullptr && IsArcType(gGob->type)) {
     GobArcData* a = GobArc(gGob);
     const int radius = a->radius.x;
@@ -335,6 +363,7 @@ static void SetGF(PtWidget_t*) {
   SetColour(Wd(gGF, "GFStroke"), shape->colour);
   SetColour(Wd(gGF, "GFFill"), shape->fill);
   SetSet(Wd(gGF, "GFNoFill"), gGob->flags & GOB_NO_FILL);
+  ps::SetRange(Wd(gGF, "GFLineWidth"), -32768, 32767);
   SetNumber(Wd(gGF, "GFLineWidth"), shape->width);
   SetSet(Wd(gGF, "GFGradient"), gGob->flags & GOB_GRADIENT);
   Enable(Wd(gGF, "GFParamsGradient"), gGob->flags & GOB_GRADIENT);
@@ -406,6 +435,7 @@ static void SetupTextInfo(PtWidget_t*) {
   GobTextData* t = GobText(gGob);
   if (PtWidget_t* f = Wd(gText, "TFONTSEL"))
     PtSetResource(f, Pt_ARG_FONT_NAME, gGob->font != nullptr ? gGob->font : "helv12", 0);
+  for (const char* name : {"TBRAD", "TBLW", "TW", "TH"}) ps::SetRange(Wd(gText, name), -32768, 32767);
   if (gGob->text != nullptr) {
     snprintf(cpTempText, sizeof cpTempText, "%s", gGob->text);
     PtSetResource(Wd(gText, "TTEXT"), Pt_ARG_TEXT_STRING, ps::Utf8(gGob->text).c_str(), 0);
@@ -524,6 +554,7 @@ static void cb_open_gradient(PtWidget_t*) {
   if (PtWidget_t* w = Wd(gGrad, "CBGradType")) PtSetResource(w, Pt_ARG_CBOX_SEL_ITEM, kind, 0);
   if (PtWidget_t* w = Wd(gGrad, "CBGradTrans")) PtSetResource(w, Pt_ARG_CBOX_SEL_ITEM, t.transition + 1, 0);
   SetSet(Wd(gGrad, "btn_revers_grad"), t.reverse == 1);
+  ps::SetRange(Wd(gGrad, "TransNumber"), 0, 1000);
   SetNumber(Wd(gGrad, "TransNumber"), t.transitions);
   const char* buttons[] = {"bclr1", "bclr2", "bclr3", "bclr4"};
   for (int i = 0; i < 4; ++i) SetColour(Wd(gGrad, buttons[i]), t.colours[i]);
@@ -611,6 +642,11 @@ PtWidget_t* DialogWidget(PtWidget_t* window, const char* name) {
 }
 void SetNumber(PtWidget_t* w, long value) {
   if (w != nullptr) PtSetResource(w, Pt_ARG_NUMERIC_VALUE, value, 0);
+}
+void SetRange(PtWidget_t* w, long low, long high) {
+  if (w == nullptr) return;
+  PtSetResource(w, Pt_ARG_NUMERIC_MIN, low, 0);
+  PtSetResource(w, Pt_ARG_NUMERIC_MAX, high, 0);
 }
 void SetSet(PtWidget_t* w, bool on) {
   if (w != nullptr) PtSetResource(w, Pt_ARG_FLAGS, on ? static_cast<long>(Pt_SET) : 0L, Pt_SET);

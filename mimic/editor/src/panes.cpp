@@ -313,6 +313,15 @@ void ShowCannedLimits(const CannedValueInfo* c) {
   ps::SetFloat(Pw("CVMax"), c->maximum);
 }
 
+// Whether a typed text fits its field of size bytes (CP866 with its terminator). A longer one
+// is told and refused: the field shows the text kept (kept, CP866) again.
+bool TextFits(PtWidget_t* w, const std::string& utf8, const char* kept, size_t size) {
+  if (Utf8ToCp866(utf8.c_str()).size() < size) return true;
+  ps::Tell(28193);
+  ps::SetLabel(w, ps::Utf8(kept));
+  return false;
+}
+
 int CVFlag_cb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   CannedValueInfo* c = Canned();
   if (c == nullptr) return Pt_CONTINUE;
@@ -326,7 +335,9 @@ int CVText_cb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   if (c == nullptr) return Pt_CONTINUE;
   const std::string typed = ps::TextOf(w, info);
   if (c->flags & CANNED_TEXT) {
-    ps::PutCp866(c->text, sizeof c->text, typed);
+    // The text the control sends, whole: a longer one is refused in words and the field shows
+    // the text kept, never a cut text sent to the plant.
+    if (TextFits(w, typed, c->text, sizeof c->text)) ps::PutCp866(c->text, sizeof c->text, typed);
     return Pt_CONTINUE;
   }
   // The typed number as meant ("3,5" is 3.5); a text that is no number as a whole is refused
@@ -376,7 +387,10 @@ int balloon_allign_cb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 int balloon_text_cb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
-  if (BalloonData* b = Balloon()) ps::PutCp866(b->text, sizeof b->text, ps::TextOf(w, info));
+  BalloonData* b = Balloon();
+  const std::string typed = ps::TextOf(w, info);
+  if (b != nullptr && TextFits(w, typed, b->text, sizeof b->text))
+    ps::PutCp866(b->text, sizeof b->text, typed);
   return Pt_CONTINUE;
 }
 
@@ -408,6 +422,8 @@ PtWidget_t* Pane() { return gPane != nullptr && PtWidgetIsAlive(gPane) ? gPane :
 void SetupMoveXY(PtWidget_t* pane) {
   if (!CreatePane(pane, "PxMoveXY")) return;
   MoveXYInfo* m = Move();
+  for (const char* name : {"XYPixMin", "XYPixMax", "XYHotspotx", "XYHotspoty"})
+    ps::SetRange(Pw(name), -32768, 32767);
   for (const Bit& b : kMoveFlags) SetSet(Pw(b.name), m->flags & b.bit);
   static const Cb kCbs[] = {
       {"XYScaled", Pt_CB_ACTIVATE, XYFlag_cb},        {"XYUseBuddy", Pt_CB_ACTIVATE, XYFlag_cb},
@@ -468,6 +484,8 @@ void SetupIncDec(PtWidget_t* pane) {
 void SetupKeypad(PtWidget_t* pane) {
   if (!CreatePane(pane, "PxKeypad")) return;
   KeypadInfo* k = Keypad();
+  for (const char* name : {"KPMajInt", "KPMinInt", "KPIncr", "KPMult", "KPPrec"})
+    ps::SetRange(Pw(name), 0, 65535);
   SetSet(Pw("KPSize"), k->flags & KEYPAD_BIG);
   ps::SetFloat(Pw("KPMin"), k->minimum);
   ps::SetFloat(Pw("KPMax"), k->maximum);

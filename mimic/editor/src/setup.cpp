@@ -286,6 +286,8 @@ static void SetupDialInfo(PtWidget_t*) {
   DvlInitContainerText(gDial);
   BlockCanvas(true);
   GobDialData* d = GobDial(gGob);
+  for (const char* name : {"MajorInt", "MinInt", "TickLen", "ValPrec", "Needle"})
+    ps::SetRange(Wd(gDial, name), -32768, 32767);
   SetInt(Wd(gDial, "GobID"), static_cast<long>(gGob->id));
   SetFont(Wd(gDial, "LabelFont"), d->font);
   SetInt(Wd(gDial, "TickLen"), d->tick_length);
@@ -347,6 +349,9 @@ static void SetupBarInfo(PtWidget_t*) {
   DvlInitContainerText(gBar);
   BlockCanvas(true);
   GobBarData* b = GobBar(gGob);
+  for (const char* name :
+       {"BarMajInt", "BarMinInt", "BarMajTickLen", "BarValuePrec", "BarValWidth", "LineWidth"})
+    ps::SetRange(Wd(gBar, name), -32768, 32767);
   SetInt(Wd(gBar, "BarGobID"), static_cast<long>(gGob->id));
   SetFont(Wd(gBar, "BarLabFont"), b->font);
   SetInt(Wd(gBar, "BarMajTickLen"), b->tick_length);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/testing/answer_boxes.h"
 #include "editor_env.h"
 #include "mimic/editor/panelsmith.h"
 #include "mimic/objects/gauges.h"
@@ -125,6 +126,37 @@ TEST(Format, Geometry) {
     Press(w, "GFApply");
     EXPECT_EQ(P(GobArc(gob)->start), c.start);
     EXPECT_EQ(P(GobArc(gob)->end), c.end);
+    FreeGob(gob);
+  }
+}
+
+// A field typed with what is no whole number (a decimal comma, letters, a number past what a
+// coordinate holds) is never taken as a cut number or as 0: the object keeps its value and
+// Apply says which text it cannot take, with the dialog left open to mend it.
+TEST(Format, TextThatIsNoWholeNumberIsRefused) {
+  struct Case {
+    const char* field;
+    const char* text;
+  } cases[] = {{"GFX", "12,5"}, {"GFW", "abc"}, {"GFY", "70000"}, {"GFH", "3.0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.text);
+    Gob* gob = Box(GT_Rect, 100, 50, 200, 80);
+    PtWidget_t* w = OpenGenFormat(gob);
+    ASSERT_NE(w, nullptr);
+    Type(w, c.field, c.text);
+    gBoxes.clear();
+    const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+    Press(w, "GFApply");
+    PtAppRemoveTimer(answer);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_NE(gBoxes[0].find(c.text), std::string::npos) << gBoxes[0];
+    EXPECT_EQ(+GstPS.dialog_result, 0);
+    GobBoxData* b = GobBox(gob);
+    EXPECT_EQ(P({b->x1, b->y1}) + " " + P({b->x2, b->y2}), "100,50 200,80");
+    // Typed again as a whole number, it is taken.
+    Type(w, c.field, "40");
+    Press(w, "GFApply");
+    EXPECT_EQ(+GstPS.dialog_result, 1);
     FreeGob(gob);
   }
 }
@@ -311,6 +343,37 @@ TEST(Format, BarFillStart) {
   Press(w, "BarApply");
   EXPECT_DOUBLE_EQ(GobBar(gob)->mid, 100);
   FreeGob(gob);
+}
+
+// A whole number typed past what its field holds is refused by the field as it is typed: the
+// number kept is the one shown, never one wrapped (70000 kept as 4464).
+TEST(Format, NumbersPastTheirFieldAreNotWrapped) {
+  Gob* dial = AllocGob(GT_Dial);
+  dial->scale = AllocSegmentedScaleInfo();
+  Gob* bar = AllocGob(GT_Bar);
+  bar->scale = AllocSegmentedScaleInfo();
+  struct Case {
+    PtWidget_t* (*open)(Gob*);
+    Gob* gob;
+    const char* field;
+    const int16_t* kept;
+  } cases[] = {
+      {OpenDialSetup, dial, "MajorInt", &GobDial(dial)->major},
+      {OpenBarSetup, bar, "BarMajInt", &GobBar(bar)->major},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    PtWidget_t* w = c.open(c.gob);
+    ASSERT_NE(w, nullptr);
+    PtWidget_t* field = Find(w, c.field);
+    PtTestKey(field, 'a', Pk_KM_Ctrl);
+    PtTestType(field, "70000");
+    EXPECT_EQ(*c.kept, 7000);
+    EXPECT_EQ(PtGetLong(field, Pt_ARG_NUMERIC_VALUE), *c.kept);
+    Press(w, c.field[0] == 'B' ? "BarCancel" : "DialsCancel");
+  }
+  FreeGob(dial);
+  FreeGob(bar);
 }
 
 TEST(Format, DialSetup) {

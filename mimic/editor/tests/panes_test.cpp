@@ -210,9 +210,17 @@ TEST_F(Panes, CannedValues) {
   EXPECT_EQ(+r.flags, CANNED_TEXT);
   EXPECT_TRUE(Enabled("CVMsgNdx"));
   EXPECT_FALSE(Enabled("CVMin"));
-  const std::string long_text(200, 'x');
-  Enter("CVText", long_text.c_str());
-  EXPECT_EQ(strlen(Record<CannedValueInfo>().text), 160u);
+  // A text longer than the field is refused in words, not cut: the text kept is the one sent.
+  const std::string longest(160, 'x');
+  Enter("CVText", longest.c_str());
+  EXPECT_EQ(Record<CannedValueInfo>().text, longest);
+  gBoxes.clear();
+  const unsigned answer_long = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  Enter("CVText", (longest + "Ж").c_str());
+  PtAppRemoveTimer(answer_long);
+  EXPECT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(Record<CannedValueInfo>().text, longest);
+  EXPECT_EQ(PtTestText(Find("CVText")), longest);
 }
 
 TEST_F(Panes, NewRecordsTakeTheirDefaults) {
@@ -240,8 +248,17 @@ TEST_F(Panes, NewRecordsTakeTheirDefaults) {
   Press("BTop");
   EXPECT_EQ(+Record<BalloonData>().position, 0x14);
   EXPECT_FALSE(ps::IsSet(Find("BRight")));
-  const std::string long_text(100, 'b');
-  Enter("BText", long_text.c_str());
+  // A balloon text longer than the record holds is refused in words and the text kept shown.
+  Enter("BText", "Насос 1");
+  EXPECT_STREQ(Record<BalloonData>().text, Utf8ToCp866("Насос 1").c_str());
+  gBoxes.clear();
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  Enter("BText", std::string(81, 'b').c_str());
+  PtAppRemoveTimer(answer);
+  EXPECT_EQ(gBoxes.size(), 1u);
+  EXPECT_STREQ(Record<BalloonData>().text, Utf8ToCp866("Насос 1").c_str());
+  EXPECT_STREQ(PtTestText(Find("BText")), "Насос 1");
+  Enter("BText", std::string(80, 'b').c_str());
   EXPECT_EQ(strlen(Record<BalloonData>().text), 80u);
 
   SetDynFieldValues(&entry_, nullptr, 0, 0);
