@@ -140,10 +140,12 @@ void PVMakeProcName(int argc, char** argv, const char* mimic, char out[33]) {
   uint32_t sum = 0;
   for (int i = 1; i < argc; ++i)
     sum = CRCSum(argv[i], static_cast<int>(std::strlen(argv[i])), sum);
-  char name[128];
-  std::snprintf(name, sizeof name, "QvASPV/%s%8X", mimic, sum);
-  std::memcpy(out, name, 32);
-  out[32] = '\0';
+  // The checksum stays whole: a long mimic name gives way to it, so that two mimics whose names
+  // begin alike (or one mimic with other arguments) never share a name and wake each other.
+  char checksum[16];
+  std::snprintf(checksum, sizeof checksum, "%8X", sum);
+  const int room = 32 - static_cast<int>(std::strlen("QvASPV/")) - static_cast<int>(std::strlen(checksum));
+  std::snprintf(out, 33, "QvASPV/%.*s%s", room, mimic, checksum);
 }
 
 // ---- the environment and the server ----
