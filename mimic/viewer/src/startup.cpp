@@ -88,6 +88,9 @@ void CopyOption(char* out, size_t max, const char* text) {
   std::snprintf(out, max + 1, "%s", text ? text : "");
 }
 
+// The -f name as given: one longer than a mimic name is no mimic (cut, it could be another's).
+char gGivenName[256];
+
 int LostFocus(PtWidget_t*, void*, PtCallbackInfo_t*);
 int mv_window_cb(PtWidget_t*, void*, PtCallbackInfo_t* info);
 
@@ -115,7 +118,13 @@ void PVParseOptions(int argc, char** argv) {
   int c;
   while ((c = getopt(argc, argv, "f:D:G:S:R:B1n:mr:x:y:l:")) != -1) {
     switch (c) {
-      case 'f': CopyOption(GstPV.name, kMimicNameSize - 1, optarg); break;
+      case 'f':
+        CopyOption(gGivenName, sizeof gGivenName - 1, optarg);
+        if (std::strlen(optarg) > kMimicNameSize - 1)
+          GstPV.name[0] = '\0';
+        else
+          CopyOption(GstPV.name, kMimicNameSize - 1, optarg);
+        break;
       case 'D': CopyOption(SrvrReplacementStr, 36, optarg); break;
       case 'G': CopyOption(GrpReplacementStr, 240, optarg); break;
       case 'R': CopyOption(RecReplacementStr, 240, optarg); break;
@@ -398,7 +407,7 @@ PtWidget_t* PanelViewStart(int argc, char** argv) {
   PtAppAddSignalProc(nullptr, &term, TermSignal, nullptr);
 
   PvUseCursorFlag();
-  if (GstPV.mimic.name[0] == '\0') PvCannotLoad(GstPV.name);
+  if (GstPV.mimic.name[0] == '\0') PvCannotLoad(gGivenName);
   if (!PVAccessAllowed(&GstPV.mimic, GuAccessLevel, getnid())) {
     DvlDisplayMsg(28030, GszAppName, nullptr, nullptr, nullptr, nullptr);
     PvExit(0);

@@ -115,6 +115,19 @@ TEST_F(PanelViewOneInstance, SecondStartWakesTheFirstAndEnds) {
   EXPECT_EQ(first.Wait(30000), 0);
 }
 
+// A -f name longer than a mimic name can be is no mimic: not the mimic named by its first 60
+// characters.
+TEST_F(PanelViewOneInstance, ANameLongerThanAMimicNameOpensNoOtherMimic) {
+  const std::string name(60, 'M');
+  {
+    Mimic m(200, 120, 0xFFFFFF);
+    m.Save(name.c_str());
+  }
+  ts::Child viewer(kProg, {"-f", name + "2"});
+  ASSERT_TRUE(viewer.ok());
+  EXPECT_EQ(viewer.Wait(30000), 1);  // the mimic cannot be loaded
+}
+
 // Two mimics whose long names begin alike, each started with -1, run side by side: the second
 // start does not wake the first and end.
 TEST_F(PanelViewOneInstance, LongNamesThatBeginAlikeRunSideBySide) {
