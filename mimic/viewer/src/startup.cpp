@@ -153,7 +153,8 @@ void PVMakeProcName(int argc, char** argv, const char* mimic, char out[33]) {
   // begin alike (or one mimic with other arguments) never share a name and wake each other.
   char checksum[16];
   std::snprintf(checksum, sizeof checksum, "%8X", sum);
-  const int room = 32 - static_cast<int>(std::strlen("QvASPV/")) - static_cast<int>(std::strlen(checksum));
+  const int room =
+      32 - static_cast<int>(std::strlen("QvASPV/")) - static_cast<int>(std::strlen(checksum));
   std::snprintf(out, 33, "QvASPV/%.*s%s", room, mimic, checksum);
 }
 
