@@ -77,7 +77,8 @@ void PVParseOptions(int argc, char** argv);
 // The environment and the server (DvlAppInit), the toolkit's identity and the units: ends the
 // program on a failure as DvlAppInit does.
 void PVInit(const char* argv0);
-// The one-instance name for the arguments ("QvASPV/%s%8X", the first 32 characters).
+// The one-instance name for the arguments ("QvASPV/%s%8X" in 32 characters: the mimic name
+// shortened when long, the checksum always whole).
 void PVMakeProcName(int argc, char** argv, const char* mimic, char out[33]);
 // Whether the user of that level on that node may see the mimic.
 int PVAccessAllowed(const MimicRec* mimic, int level, int node);

@@ -130,6 +130,13 @@ int FieldActivated(PtWidget_t* field, void* data, PtCallbackInfo_t*) {
   auto* sel = static_cast<PtWidget_t*>(data);
   int component = ComponentOf(field);
   long value = std::strtol(PtGetString(field, Pt_ARG_TEXT_STRING), nullptr, 10);
+  // A component is a byte: a number past 255 is taken as 255 and shown so, never wrapped into
+  // another colour behind a slider that stands at the end.
+  if (value < 0) value = 0;
+  if (value > 255) value = 255;
+  std::string shown = std::to_string(value);
+  if (shown != PtGetString(field, Pt_ARG_TEXT_STRING))
+    PtSetResource(field, Pt_ARG_TEXT_STRING, shown.c_str(), 0);
   PtSetResource(StateOf(sel)->slider[component], Pt_ARG_GAUGE_VALUE, value, 0);
   SetComponent(sel, component, static_cast<int>(value));
   return Pt_CONTINUE;

@@ -82,15 +82,18 @@ TEST_F(RGBSelector, TransparentStripDoubleClickAndTypedField) {
   // A double click applies at once.
   EXPECT_EQ(Open(0x00FF00, [] { PtTestClickAt(SwatchOf(9), 8, 8, Ph_BUTTON_SELECT, 2); }),
             0x0000FF);
-  // 300 typed in the red field: its low 8 bits.
+  // 300 typed in the red field: a byte holds 255 at most, and the field and the slider say so
+  // (not its low 8 bits, a dark red behind a slider at the end).
   EXPECT_EQ(Open(0x010203, [] {
               PtWidget_t* red = Nth(PtText, 0);
               PtSetResource(red, Pt_ARG_TEXT_STRING, "", 0);
               PtTestType(red, "300");
               PtTestKey(red, Pk_Return, 0);
+              EXPECT_STREQ(PtGetString(red, Pt_ARG_TEXT_STRING), "255");
+              EXPECT_EQ(PtGetLong(Nth(PtSlider, 0), Pt_ARG_GAUGE_VALUE), 255);
               Press("Apply");
             }),
-            0x2C0203);
+            0xFF0203);
 }
 
 TEST_F(RGBSelector, CancelCloseAndABlockedParent) {

@@ -88,6 +88,9 @@ void CopyOption(char* out, size_t max, const char* text) {
   std::snprintf(out, max + 1, "%s", text ? text : "");
 }
 
+// The -f name as given: one longer than a mimic name is no mimic (cut, it could be another's).
+char gGivenName[256];
+
 int LostFocus(PtWidget_t*, void*, PtCallbackInfo_t*);
 int mv_window_cb(PtWidget_t*, void*, PtCallbackInfo_t* info);
 
@@ -115,7 +118,13 @@ void PVParseOptions(int argc, char** argv) {
   int c;
   while ((c = getopt(argc, argv, "f:D:G:S:R:B1n:mr:x:y:l:")) != -1) {
     switch (c) {
-      case 'f': CopyOption(GstPV.name, kMimicNameSize - 1, optarg); break;
+      case 'f':
+        CopyOption(gGivenName, sizeof gGivenName - 1, optarg);
+        if (std::strlen(optarg) > kMimicNameSize - 1)
+          GstPV.name[0] = '\0';
+        else
+          CopyOption(GstPV.name, kMimicNameSize - 1, optarg);
+        break;
       case 'D': CopyOption(SrvrReplacementStr, 36, optarg); break;
       case 'G': CopyOption(GrpReplacementStr, 240, optarg); break;
       case 'R': CopyOption(RecReplacementStr, 240, optarg); break;
@@ -140,10 +149,13 @@ void PVMakeProcName(int argc, char** argv, const char* mimic, char out[33]) {
   uint32_t sum = 0;
   for (int i = 1; i < argc; ++i)
     sum = CRCSum(argv[i], static_cast<int>(std::strlen(argv[i])), sum);
-  char name[128];
-  std::snprintf(name, sizeof name, "QvASPV/%s%8X", mimic, sum);
-  std::memcpy(out, name, 32);
-  out[32] = '\0';
+  // The checksum stays whole: a long mimic name gives way to it, so that two mimics whose names
+  // begin alike (or one mimic with other arguments) never share a name and wake each other.
+  char checksum[16];
+  std::snprintf(checksum, sizeof checksum, "%8X", sum);
+  const int room =
+      32 - static_cast<int>(std::strlen("QvASPV/")) - static_cast<int>(std::strlen(checksum));
+  std::snprintf(out, 33, "QvASPV/%.*s%s", room, mimic, checksum);
 }
 
 // ---- the environment and the server ----
@@ -396,7 +408,7 @@ PtWidget_t* PanelViewStart(int argc, char** argv) {
   PtAppAddSignalProc(nullptr, &term, TermSignal, nullptr);
 
   PvUseCursorFlag();
-  if (GstPV.mimic.name[0] == '\0') PvCannotLoad(GstPV.name);
+  if (GstPV.mimic.name[0] == '\0') PvCannotLoad(gGivenName);
   if (!PVAccessAllowed(&GstPV.mimic, GuAccessLevel, getnid())) {
     DvlDisplayMsg(28030, GszAppName, nullptr, nullptr, nullptr, nullptr);
     PvExit(0);

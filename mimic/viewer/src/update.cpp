@@ -13,6 +13,7 @@
 
 #include "client/DatabaseMsgHeader.h"
 #include "client/RecordHeader.h"
+#include "client/faultlog.h"
 #include "client/RequestType.h"
 #include "client/records.h"
 #include "client/serverlist.h"
@@ -59,21 +60,31 @@ bool UsesAltUnits(const DynRec* link) {
   return false;
 }
 
-// The viewer's -D, -G and -R patterns applied to a link's server, group and record names.
-void ReplaceSrvrAndGrpNames(DynDbLink* db) {
-  if (SrvrReplacementStr[0]) Qv_replace_name(db->server, SrvrReplacementStr, 12);
-  if (GrpReplacementStr[0]) Qv_replace_name(db->group, GrpReplacementStr, 80);
-  if (RecReplacementStr[0]) Qv_replace_name(db->record, RecReplacementStr, 80);
+// Applies a name pattern to a name of at most max characters. False when the pattern makes a
+// name longer than that: no record has such a name, and the name as it stood (or cut) would be
+// another record's.
+bool ReplaceName(char* name, size_t max, const char* rule) {
+  if (rule[0] == '\0') return true;
+  char whole[256];
+  std::snprintf(whole, sizeof whole, "%s", name);
+  if (!Qv_replace_name(whole, rule, static_cast<int>(sizeof whole - 1))) return true;
+  if (std::strlen(whole) > max) return false;
+  std::memcpy(name, whole, std::strlen(whole) + 1);
+  return true;
 }
 
-void ApplyPatterns(DynDbLink* db, int defaultServer) {
-  if (!defaultServer) {
-    ReplaceSrvrAndGrpNames(db);
-    return;
-  }
-  std::snprintf(db->server, sizeof db->server, "%s", GszServer);
-  if (GrpReplacementStr[0]) Qv_replace_name(db->group, GrpReplacementStr, 80);
-  if (RecReplacementStr[0]) Qv_replace_name(db->record, RecReplacementStr, 80);
+// The viewer's -D, -G and -R patterns applied to a link's server, group and record names (the
+// default server and the -G and -R patterns for a link that asks for them). False when a name
+// cannot be formed.
+bool ApplyPatterns(DynDbLink* db, int defaultServer) {
+  bool formed = true;
+  if (defaultServer)
+    std::snprintf(db->server, sizeof db->server, "%s", GszServer);
+  else
+    formed = ReplaceName(db->server, sizeof db->server - 1, SrvrReplacementStr);
+  formed = ReplaceName(db->group, sizeof db->group - 1, GrpReplacementStr) && formed;
+  formed = ReplaceName(db->record, 80, RecReplacementStr) && formed;
+  return formed;
 }
 
 // The embedded trend of a type-210 link in the inside of its rectangle or bevelled box.
@@ -102,8 +113,17 @@ void ResolveLink(DynLinkNode* node, DynRec* link) {
     return;
   }
   DynDbLink* db = DynDbLinkOf(link);
-  ApplyPatterns(db, link->h.flags & DYN_DEFAULT_SERVER);
   link->indirect = nullptr;
+  if (!ApplyPatterns(db, link->h.flags & DYN_DEFAULT_SERVER)) {
+    // Shown as a record that is not found: never as the record the unchanged name names.
+    link->watched = nullptr;
+    link->h.flags |= DYN_UNAVAILABLE;
+    char text[300];
+    std::snprintf(text, sizeof text, "%s.%s: the name patterns make a name too long", db->group,
+                  db->record);
+    FaultLog(GszAppName, text);
+    return;
+  }
   if (db->record_type == RecType::IndirectAddress && db->indirect_type != 0)
     CreateIndirectLink(link);
   AddToUpdmList(node, link);

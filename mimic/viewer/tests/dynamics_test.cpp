@@ -306,6 +306,25 @@ TEST_F(PanelViewLive, RangeTextsByLimit) {
   }
 }
 
+// A name pattern that would make a record name longer than a name can be shows the link as a
+// record not found, not as the record its unchanged name names.
+TEST_F(PanelViewLive, APatternThatMakesANameTooLongShowsNoRecord) {
+  {
+    Mimic m(300, 200, 0xFFFFFF);
+    Gob* number = m.Text("f000.0", 10, 10, 0, 0x000000, 0xFFFFFF);
+    DynRec* temp = m.Link("BOILER", 1, "TEMP_SP");
+    m.Entry(temp, pvtest::kValue, 15);
+    m.Attach(number, temp);
+    m.Save("Patterned", 0, 0, 0);
+  }
+  ASSERT_EQ(Start({"-f", "Patterned", "-R", "*" + std::string(74, 'X')}), -1000);
+  Gob* number = FindGobId(1, &GstPV.drawing);
+  EXPECT_STREQ(number->text, "f000.0");
+  const DynRec* link = GstPV.links->first;
+  EXPECT_TRUE(link->h.flags & DYN_UNAVAILABLE);
+  EXPECT_EQ(link->watched, nullptr);
+}
+
 TEST_F(PanelViewLive, ValuesColoursAndVisibilityAtTheNextPeriod) {
   {
     Mimic m(300, 200, 0xFFFFFF);

@@ -115,4 +115,47 @@ TEST_F(PanelViewOneInstance, SecondStartWakesTheFirstAndEnds) {
   EXPECT_EQ(first.Wait(30000), 0);
 }
 
+// A -f name longer than a mimic name can be is no mimic: not the mimic named by its first 60
+// characters.
+TEST_F(PanelViewOneInstance, ANameLongerThanAMimicNameOpensNoOtherMimic) {
+  const std::string name(60, 'M');
+  {
+    Mimic m(200, 120, 0xFFFFFF);
+    m.Save(name.c_str());
+  }
+  ts::Child viewer(kProg, {"-f", name + "2"});
+  ASSERT_TRUE(viewer.ok());
+  EXPECT_EQ(viewer.Wait(30000), 1);  // the mimic cannot be loaded
+}
+
+// Two mimics whose long names begin alike, each started with -1, run side by side: the second
+// start does not wake the first and end.
+TEST_F(PanelViewOneInstance, LongNamesThatBeginAlikeRunSideBySide) {
+  const std::string names[2] = {"BoilerHouseNorthFeedPumpsLine1", "BoilerHouseNorthFeedPumpsLine2"};
+  for (const std::string& n : names) {
+    Mimic m(200, 120, 0xFFFFFF);
+    m.Rect(10, 10, 50, 50, 0x00FF00);
+    m.Save(n.c_str());
+  }
+  std::vector<std::string> args[2] = {{"-f", names[0], "-1"}, {"-f", names[1], "-1"}};
+  char procNames[2][33];
+  for (int i = 0; i < 2; ++i) {
+    char* argv[] = {const_cast<char*>("PanelView"), args[i][0].data(), args[i][1].data(),
+                    args[i][2].data()};
+    PVMakeProcName(4, argv, names[i].c_str(), procNames[i]);
+  }
+  ASSERT_STRNE(procNames[0], procNames[1]);
+  ts::Child first(kProg, args[0]);
+  ASSERT_TRUE(first.ok());
+  ASSERT_TRUE(ts::WaitForName(procNames[0], 30000)) << procNames[0];
+  ts::Child second(kProg, args[1]);
+  ASSERT_TRUE(second.ok());
+  ASSERT_TRUE(ts::WaitForName(procNames[1], 30000)) << procNames[1];
+  EXPECT_EQ(second.Wait(100), -1);  // showing its own mimic
+  ASSERT_TRUE(second.Signal(SIGTERM));
+  EXPECT_EQ(second.Wait(30000), 0);
+  ASSERT_TRUE(first.Signal(SIGTERM));
+  EXPECT_EQ(first.Wait(30000), 0);
+}
+
 }  // namespace

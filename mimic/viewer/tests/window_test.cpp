@@ -7,6 +7,7 @@
 
 #include "client/access.h"
 #include "client/codepage.h"
+#include "client/sysinfo.h"
 #include "mimic/objects/gobdraw.h"
 #include "mimic/objects/dynvalues.h"
 #include "mimic/viewer/panelview.h"
@@ -58,6 +59,20 @@ TEST(PanelViewOptions, RepeatIntervalPatternsAndProcessName) {
   EXPECT_EQ(std::strlen(name1), 21u);
   PVMakeProcName(4, one, "AVeryLongMimicNameIndeedForTheName", name1);
   EXPECT_EQ(std::strlen(name1), 32u);
+  // Two long mimic names that begin alike, each with its own arguments: two names, each ending
+  // in the whole checksum (cut at 32 characters both were "QvASPV/" and the same 25 letters).
+  char l1[] = "BoilerHouseNorthFeedPumpsLine1", l2[] = "BoilerHouseNorthFeedPumpsLine2";
+  char* long1[] = {a1, a2, l1, a4};
+  char* long2[] = {a1, a2, l2, a4};
+  PVMakeProcName(4, long1, l1, name1);
+  PVMakeProcName(4, long2, l2, name2);
+  EXPECT_STRNE(name1, name2);
+  EXPECT_EQ(std::strlen(name1), 32u);
+  EXPECT_EQ(std::strncmp(name1, "QvASPV/BoilerHouseNorthFe", 24), 0);
+  char sum[16];
+  std::snprintf(sum, sizeof sum, "%8X",
+                CRCSum(a4, 2, CRCSum(l1, int(std::strlen(l1)), CRCSum(a2, 2, 0))));
+  EXPECT_STREQ(name1 + 24, sum);
 }
 
 TEST(PanelViewAccess, LevelAndNodeBits) {
