@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/ByteOrder.h"
+#include "client/DatabaseMsgHeader.h"
 #include "client/access.h"
 #include "client/menus.h"
 #include "client/paths.h"
@@ -41,7 +42,6 @@ constexpr int kHeadSize = 68;
 constexpr int kStateByte = 12;
 constexpr int kColourField = 24;
 constexpr int kUnitsField = 288;       // numeric and accumulator records: 20 characters
-constexpr int kStatusLocked = -6;
 
 // The scan sees every group and record, whoever is logged in: its menus go with level 255.
 struct FullLevel {
@@ -397,7 +397,9 @@ int qv_change_units_system_rec(const char* server) {
   server = server_name(server);
   if (!server) return 0;
   qv_get_zarn_unit_sys_rec_ndx(server);
-  if (!unit_sys_found || db->write_raw_logical(server, UnitSysRecNdx, AltUnitsID) != 1) {
+  // A write the server stored but could not pass to its historian is done: the system is
+  // switched, only the history of the switch is missed.
+  if (!unit_sys_found || !DbWriteStored(db->write_raw_logical(server, UnitSysRecNdx, AltUnitsID))) {
     set_msg(25453, 0, server, index_text().c_str());
     return 0;
   }
@@ -431,15 +433,12 @@ int qv_update_units_system_rec(const char* server) {
     memset(text, 0, 21);
     if (s < AltUnitsSysCnt) memcpy(text, AltUnitsSysName[s], strnlen(AltUnitsSysName[s], 20));
   }
-  int status = 0;
-  for (int i = 0; i < 6; ++i) {
-    if (i) usleep(50000);
-    uint16_t index = UnitSysRecNdx;
-    status = db->query(9, server, nullptr, kLogicalType, nullptr, &index, nullptr, kLogicalSize,
-                       0, rec);
-    if (status != kStatusLocked) break;
-  }
-  if (status != 1) {
+  // Written once: a status that says the record was stored (its history missed) is success,
+  // and sending the record again would only store it again.
+  uint16_t index = UnitSysRecNdx;
+  const int status = db->query(9, server, nullptr, kLogicalType, nullptr, &index, nullptr,
+                               kLogicalSize, 0, rec);
+  if (!DbWriteStored(status)) {
     set_msg(25453, 0, server, index_text().c_str());
     return 0;
   }

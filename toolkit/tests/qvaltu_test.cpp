@@ -45,7 +45,7 @@ struct FakeRecord {
 struct FakeDb {
   std::vector<FakeRecord> records;
   int lock_failures = 0;    // lock reads that fail before one succeeds
-  int busy_writes = 0;      // writes answered -6 before one succeeds
+  int unfed_writes = 0;     // writes stored but answered -6 (the historian's queue was full)
   int writes = 0;
   int lock_reads = 0;
 };
@@ -91,12 +91,12 @@ int FakeQuery(int request, const char*, const char* group, int type, const char*
     }
   }
   if (request == 9) {
-    if (g_db.busy_writes > 0) {
-      --g_db.busy_writes;
-      return -6;
-    }
     ++g_db.writes;
     memcpy(r->data.data() + offset, buffer, static_cast<size_t>(length));
+    if (g_db.unfed_writes > 0) {
+      --g_db.unfed_writes;
+      return -6;
+    }
     return 1;
   }
   memcpy(buffer, r->data.data() + offset, static_cast<size_t>(length));
@@ -116,6 +116,10 @@ int FakeWriteRawLogical(const char*, int index, int state) {
   if (index < 0 || static_cast<size_t>(index) >= g_db.records.size()) return -1;
   ++g_db.writes;
   g_db.records[static_cast<size_t>(index)].data[12] = static_cast<uint8_t>(state);
+  if (g_db.unfed_writes > 0) {
+    --g_db.unfed_writes;
+    return 28153;  // stored; no historian took it
+  }
   return 1;
 }
 
@@ -357,12 +361,26 @@ TEST_F(QvAltuTest, UnitsSystemRecord) {
   EXPECT_EQ(qv_get_current_units_system(nullptr), nullptr);
   EXPECT_EQ(AltUnitsID, 1);
 
-  // The lock is had at the fifth try; a busy write is tried again.
+  // The lock is had at the fifth try.
   g_db.records[static_cast<size_t>(UnitSysRecNdx)].data[12] = 0;
   g_db.lock_failures = 4;
-  g_db.busy_writes = 2;
   ASSERT_EQ(qv_update_units_system_rec(nullptr), 1);
   EXPECT_EQ(g_db.records[static_cast<size_t>(UnitSysRecNdx)].data[12], 1);
+  // A write the server stored without its history is done: sent once, and no failure told.
+  for (int through_raw_logical : {0, 1}) {
+    SCOPED_TRACE(through_raw_logical);
+    AltUnitsID = static_cast<uint16_t>(2 - through_raw_logical);
+    g_db.unfed_writes = 1;
+    const int before = g_db.writes;
+    PW_err_msg[0] = '\0';
+    EXPECT_EQ(through_raw_logical ? qv_change_units_system_rec(nullptr)
+                                  : qv_update_units_system_rec(nullptr),
+              1);
+    EXPECT_EQ(g_db.writes, before + 1);
+    EXPECT_EQ(g_db.records[static_cast<size_t>(UnitSysRecNdx)].data[12], AltUnitsID);
+    EXPECT_STREQ(PW_err_msg, "");
+  }
+  AltUnitsID = 1;
   // Without the lock nothing is written.
   int writes = g_db.writes;
   g_db.lock_failures = 5;
