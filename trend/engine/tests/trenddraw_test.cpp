@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "client/codepage.h"
 #include "platform/gui/draw.h"
 #include "platform/gui/image.h"
 #include "toolkit/qvfont.h"
@@ -19,6 +20,7 @@
 #include "toolkit/qvsymbol.h"
 #include "trend/engine/trendlayout.h"
 #include "trend/engine/trendretrieve.h"
+#include "trend/engine/src/trenddrawing.h"
 
 namespace {
 
@@ -443,6 +445,32 @@ TEST_F(TrendDrawTest, AStateValueReadsOnItsColour) {
     draw_trak_legend(t, f, &v, 0x909090, 1);
     EXPECT_GT(canvas.Count(c.text, 40, 110, 319, 129), 10) << std::hex << c.state;
     EXPECT_GT(canvas.Count(c.state, 40, 110, 319, 129), 100) << std::hex << c.state;
+  }
+}
+
+// A state's text and the no-value text come from the record and the message files in CP866;
+// the legend draws them in their own letters, cut between letters to the text's room.
+TEST_F(TrendDrawTest, ALegendValueTextIsShownInItsLetters) {
+  slots_.Set(2, 2, 1, [](int, int) { return 1.0; });
+  QvField* f = slots_.fields[1];
+  f->width = 20;
+  f->state_text = 1;
+  DbInfo* d = slots_.dbs[1];
+  const std::string running = Utf8ToCp866("Насос работает");
+  strcpy(d->state_text[1], running.c_str());
+  const double v = 1;
+  int32_t colour = -1;
+  const struct {
+    size_t size;
+    const char* shown;
+  } cases[] = {{160, "Насос работает"}, {8, "Нас"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::vector<char> text(c.size, 'x');
+    ASSERT_NE(trend_detail::field_value_text(text.data(), c.size, f, &v, &colour), nullptr);
+    std::string shown = text.data();
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    EXPECT_EQ(shown, c.shown);
   }
 }
 
