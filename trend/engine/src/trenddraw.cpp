@@ -505,7 +505,13 @@ char* make_axis_value_string(char* buf, int size, const ScalingInfo* s, int whic
       text = texts + 21 * state;
     else
       snprintf(other, sizeof other, "State#%d", state);
-    snprintf(buf, size, conv, width, width, text);
+    // The record's state texts are CP866; the value is drawn in UTF-8, cut between letters.
+    char raw[256];
+    snprintf(raw, sizeof raw, conv, width, width, text);
+    const std::string utf8 = Cp866ToUtf8(raw);
+    const size_t n = Utf8CutLength(utf8, static_cast<size_t>(size) - 1);
+    memcpy(buf, utf8.data(), n);
+    buf[n] = '\0';
   } else {
     scaling_conversion(s, which, false, conv, sizeof conv);
     if (!valid_conversion(conv, false)) strcpy(conv, which ? "%*.*f" : "%-*.*f");

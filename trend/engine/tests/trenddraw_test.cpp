@@ -239,6 +239,12 @@ TEST_F(TrendDrawTest, ValueStrings) {
   EXPECT_STREQ(buf, "Run    ");
   make_axis_value_string(buf, sizeof buf, &number, 0, 1, 8, 0, 9, texts[0], 8);
   EXPECT_STREQ(buf, "State#9 ");
+  // A state text of the record (CP866) is shown in its letters, cut between them to the room.
+  strcpy(texts[1], Utf8ToCp866("Работа").c_str());
+  make_axis_value_string(buf, sizeof buf, &number, 0, 1, 7, 0, 1, texts[0], 2);
+  EXPECT_STREQ(buf, "Работа ");
+  make_axis_value_string(buf, 6, &number, 0, 1, 7, 0, 1, texts[0], 2);
+  EXPECT_STREQ(buf, "Ра");
   // A conversion from a file that is not a number conversion is not given to printf.
   strcpy(number.conv, "%s%s%n");
   number.flags = 0;
