@@ -333,25 +333,54 @@ int window_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   return Open_ ? QvPictDialogWindowEvent(Open_, info) : Pt_CONTINUE;
 }
 
-// The keyboard keys of the keypad's widgets.
-void AddKeys() {
-  auto key = [](int slot, unsigned long code) { PtAddHotkeyHandler(W(slot), code, 0, 0, nullptr, nullptr); };
-  for (int d = 1; d <= 9; ++d) {
-    key(kKey1 + d - 1, '0' + d);
-    key(kKey1 + d - 1, Pk_KP_0 + d);
+// The keyboard keys of the keypad's widgets. Those that also edit a typed text (the number
+// pad's digits, point and minus, Delete, Backspace, Home and End) are the keypad's only while
+// the operator is not typing in the value box: there they edit the typed text, which they
+// would otherwise replace by the keypad's own (or by a limit).
+void BindKeys(bool editing_keys, bool on) {
+  auto key = [on](int slot, unsigned long code) {
+    if (on) PtAddHotkeyHandler(W(slot), code, 0, 0, nullptr, nullptr);
+    else PtRemoveHotkeyHandler(W(slot), code, 0, 0, nullptr, nullptr);
+  };
+  if (!editing_keys) {
+    for (int d = 1; d <= 9; ++d) key(kKey1 + d - 1, '0' + d);
+    key(kKey0, '0');
+    key(kPoint, '.');
+    key(kSign, '-');
+    key(kEnter, Pk_Return);
+    key(kEnter, Pk_KP_Enter);
+    return;
   }
-  key(kKey0, '0');
+  for (int d = 1; d <= 9; ++d) key(kKey1 + d - 1, Pk_KP_0 + d);
   key(kKey0, Pk_KP_0);
-  key(kPoint, '.');
   key(kPoint, Pk_KP_Decimal);
-  key(kSign, '-');
   key(kSign, Pk_KP_Subtract);
   key(kClear, Pk_Delete);
   key(kDelete, Pk_BackSpace);
-  key(kEnter, Pk_Return);
-  key(kEnter, Pk_KP_Enter);
   key(kMin, Pk_Home);
   key(kMax, Pk_End);
+}
+
+bool EditingKeysBound = false;
+void EditingKeys(bool on) {
+  if (!Open_ || on == EditingKeysBound) return;
+  BindKeys(true, on);
+  EditingKeysBound = on;
+}
+
+int kp_val_focus_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  EditingKeys(false);
+  return Pt_CONTINUE;
+}
+int kp_val_unfocus_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  EditingKeys(true);
+  return Pt_CONTINUE;
+}
+
+void AddKeys() {
+  BindKeys(false, true);
+  EditingKeysBound = false;
+  EditingKeys(true);
 }
 
 }  // namespace
@@ -377,7 +406,8 @@ int Qvdisp_num_keyp_dial(PtWidget_t* parent, const char* picture, const char* ti
 
   static PtCallback_t key_cb{kp_button_cb, nullptr}, limit_cb{kp_min_max_cb, nullptr},
       slide_cb{kp_slider_cb, nullptr}, val_cb{kp_val_cb, nullptr}, ok_cb{apply_cb, nullptr},
-      no_cb{cancel_cb, nullptr};
+      no_cb{cancel_cb, nullptr}, focus_cb{kp_val_focus_cb, nullptr},
+      unfocus_cb{kp_val_unfocus_cb, nullptr};
   bool with_units = units && *units;
   std::string units_shown = with_units ? qv_widget_text(units) : std::string();
   Open_ = &d;
@@ -410,7 +440,9 @@ int Qvdisp_num_keyp_dial(PtWidget_t* parent, const char* picture, const char* ti
       case kVal:
         PtSetArg(&a[0], Pt_ARG_TEXT_STRING, TBuf, 0);
         PtSetArg(&a[1], Pt_CB_ACTIVATE, &val_cb, 1);
-        return 2;
+        PtSetArg(&a[2], Pt_CB_GOT_FOCUS, &focus_cb, 1);
+        PtSetArg(&a[3], Pt_CB_LOST_FOCUS, &unfocus_cb, 1);
+        return 4;
       case kUnit:
         PtSetArg(&a[0], Pt_ARG_TEXT_STRING, units_shown.c_str(), 0);
         return 1;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
@@ -399,3 +400,36 @@ TEST_F(QvKeypadTest, BigKeypadDefaultsAndMissingPicture) {
 }
 
 }  // namespace
+
+// Keys that edit a text edit what the operator types in the value box: Backspace and Delete
+// take a character, Home and End move the caret, the number pad's keys type; none of them
+// puts the keypad's own text or a limit in place of the typing.
+TEST_F(QvKeypadTest, EditingKeysEditTheTypedValue) {
+  struct Case {
+    std::vector<unsigned long> keys;
+    const char* shown;
+    double applied;
+  } cases[] = {
+      {{Pk_BackSpace}, "1", 1},
+      {{Pk_Home, Pk_Delete}, "2", 2},
+      {{Pk_Home, '-'}, "-12", -12},
+      {{Pk_End, Pk_KP_0 + 3, Pk_KP_Decimal, Pk_KP_0 + 5}, "123.5", 123.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    KeypadInfo info = Info(-1000, 1000, 0);
+    double value = 5;
+    std::string shown;
+    int r = Answered("Qvnum_keyp_window", [&](PtWidget_t* w) {
+      PtWidget_t* box = Find(w, "kp_val");
+      PtSetResource(box, Pt_ARG_TEXT_STRING, "", 0);
+      PtTestType(box, "12");
+      for (unsigned long k : c.keys) PtTestKey(box, k, 0);
+      shown = PtTestText(box);
+      PtTestKey(box, Pk_Return, 0);
+    }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, nullptr, &info); });
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(r, 1);
+    EXPECT_DOUBLE_EQ(value, c.applied);
+  }
+}

@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/codepage.h"
 
 #include "platform/gui/draw.h"
 #include "platform/gui/widgets.h"
@@ -78,8 +82,17 @@ char* field_value_text(char* out, size_t size, QvField* field, const void* value
     f = &cut;
   }
   const int16_t states = db ? std::clamp<int16_t>(db->state_count, 0, 8) : 0;
-  return create_fld_data_str(out, f, value, states, db ? db->state_colour : nullptr,
-                             db ? db->state_text[0] : nullptr, colour, 1);
+  // The field's text comes as the record's texts are, in CP866 (state texts, the no-value
+  // text); it is drawn in UTF-8, cut between letters to the buffer.
+  std::vector<char> cp866(size);
+  if (!create_fld_data_str(cp866.data(), f, value, states, db ? db->state_colour : nullptr,
+                           db ? db->state_text[0] : nullptr, colour, 1))
+    return nullptr;
+  const std::string utf8 = Cp866ToUtf8(cp866.data());
+  const size_t n = Utf8CutLength(utf8, size - 1);
+  memcpy(out, utf8.data(), n);
+  out[n] = '\0';
+  return out;
 }
 
 }  // namespace trend_detail
@@ -492,7 +505,13 @@ char* make_axis_value_string(char* buf, int size, const ScalingInfo* s, int whic
       text = texts + 21 * state;
     else
       snprintf(other, sizeof other, "State#%d", state);
-    snprintf(buf, size, conv, width, width, text);
+    // The record's state texts are CP866; the value is drawn in UTF-8, cut between letters.
+    char raw[256];
+    snprintf(raw, sizeof raw, conv, width, width, text);
+    const std::string utf8 = Cp866ToUtf8(raw);
+    const size_t n = Utf8CutLength(utf8, static_cast<size_t>(size) - 1);
+    memcpy(buf, utf8.data(), n);
+    buf[n] = '\0';
   } else {
     scaling_conversion(s, which, false, conv, sizeof conv);
     if (!valid_conversion(conv, false)) strcpy(conv, which ? "%*.*f" : "%-*.*f");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "client/codepage.h"
 #include "platform/gui/draw.h"
 #include "platform/gui/image.h"
 #include "toolkit/qvfont.h"
@@ -19,6 +20,7 @@
 #include "toolkit/qvsymbol.h"
 #include "trend/engine/trendlayout.h"
 #include "trend/engine/trendretrieve.h"
+#include "trend/engine/src/trenddrawing.h"
 
 namespace {
 
@@ -237,6 +239,12 @@ TEST_F(TrendDrawTest, ValueStrings) {
   EXPECT_STREQ(buf, "Run    ");
   make_axis_value_string(buf, sizeof buf, &number, 0, 1, 8, 0, 9, texts[0], 8);
   EXPECT_STREQ(buf, "State#9 ");
+  // A state text of the record (CP866) is shown in its letters, cut between them to the room.
+  strcpy(texts[1], Utf8ToCp866("Работа").c_str());
+  make_axis_value_string(buf, sizeof buf, &number, 0, 1, 7, 0, 1, texts[0], 2);
+  EXPECT_STREQ(buf, "Работа ");
+  make_axis_value_string(buf, 6, &number, 0, 1, 7, 0, 1, texts[0], 2);
+  EXPECT_STREQ(buf, "Ра");
   // A conversion from a file that is not a number conversion is not given to printf.
   strcpy(number.conv, "%s%s%n");
   number.flags = 0;
@@ -443,6 +451,32 @@ TEST_F(TrendDrawTest, AStateValueReadsOnItsColour) {
     draw_trak_legend(t, f, &v, 0x909090, 1);
     EXPECT_GT(canvas.Count(c.text, 40, 110, 319, 129), 10) << std::hex << c.state;
     EXPECT_GT(canvas.Count(c.state, 40, 110, 319, 129), 100) << std::hex << c.state;
+  }
+}
+
+// A state's text and the no-value text come from the record and the message files in CP866;
+// the legend draws them in their own letters, cut between letters to the text's room.
+TEST_F(TrendDrawTest, ALegendValueTextIsShownInItsLetters) {
+  slots_.Set(2, 2, 1, [](int, int) { return 1.0; });
+  QvField* f = slots_.fields[1];
+  f->width = 20;
+  f->state_text = 1;
+  DbInfo* d = slots_.dbs[1];
+  const std::string running = Utf8ToCp866("Насос работает");
+  strcpy(d->state_text[1], running.c_str());
+  const double v = 1;
+  int32_t colour = -1;
+  const struct {
+    size_t size;
+    const char* shown;
+  } cases[] = {{160, "Насос работает"}, {8, "Нас"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::vector<char> text(c.size, 'x');
+    ASSERT_NE(trend_detail::field_value_text(text.data(), c.size, f, &v, &colour), nullptr);
+    std::string shown = text.data();
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    EXPECT_EQ(shown, c.shown);
   }
 }
 
