@@ -161,18 +161,33 @@ char* DvlLoadDialog(const char* name) {
   if (access(path.c_str(), R_OK) != 0) return nullptr;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return nullptr;
+  // The text without its line ends, read no further than one character past the longest text
+  // (and its final ';'): a longer file is damaged, and a menu of all it holds would take the
+  // program minutes to build.
+  const std::size_t longest = std::size_t(DVL_DIAL_MAX_TEXT) + 1;
   std::string text;
+  bool empty = true;
   char block[4096];
   std::size_t n;
-  while ((n = std::fread(block, 1, sizeof block, f)) > 0) text.append(block, n);
+  while (text.size() <= longest && (n = std::fread(block, 1, sizeof block, f)) > 0) {
+    empty = false;
+    for (std::size_t i = 0; i < n && text.size() <= longest; ++i)
+      if (block[i] != '\r' && block[i] != '\n') text += block[i];
+  }
   std::fclose(f);
-  if (text.empty()) return nullptr;
+  if (empty) return nullptr;
+  if (!text.empty() && text.back() == ';') text.pop_back();
+  if (text.size() > std::size_t(DVL_DIAL_MAX_TEXT)) {
+    char message[400];
+    std::snprintf(message, sizeof message,
+                  "The dialog file %.300s is longer than %d characters: not read", path.c_str(),
+                  DVL_DIAL_MAX_TEXT);
+    FaultLog(GszAppName, message);
+    return nullptr;
+  }
   char* out = static_cast<char*>(std::calloc(text.size() + 1, 1));
   if (!out) return nullptr;
-  std::size_t length = 0;
-  for (char c : text)
-    if (c != '\r' && c != '\n') out[length++] = c;
-  if (length && out[length - 1] == ';') out[--length] = '\0';
+  std::memcpy(out, text.data(), text.size());
   // Sub-menus nested deeper than any menu: a damaged file, refused (each level would be one
   // more level of menus and of the calls that build them).
   int depth = 0, deepest = 0;

@@ -224,6 +224,35 @@ TEST_F(DialogMenus, NestingBeyondTheBoundIsRefused) {
   ZarnPathsReset();
 }
 
+// A dialog file whose text (line ends dropped) is longer than any dialog text is refused when
+// read, and said in the fault log; one at the bound loads whole, whatever its line ends.
+TEST_F(DialogMenus, TextsLongerThanTheBoundAreRefused) {
+  ts::SetEnvironment({"CONFPATH=" + tree_.path()});
+  ZarnPathsReset();
+  mkdir((tree_ / "System").c_str(), 0775);
+  std::string bound;  // items "Nnnnn|n;" a line each, CR LF ended, up to the bound
+  for (int i = 0; bound.size() < size_t(DVL_DIAL_MAX_TEXT); ++i)
+    bound += "N" + std::to_string(i) + "|" + std::to_string(i) + ";";
+  bound.resize(size_t(DVL_DIAL_MAX_TEXT) - 1);
+  bound += "X";
+  std::string lines;
+  for (char c : bound) lines += c == ';' ? std::string(";\r\n") : std::string(1, c);
+  Dial("bound.dial", lines + ";\r\n");
+  Dial("longer.dial", bound + "Y");
+  Dial("cascades.dial", std::string(size_t(DVL_DIAL_MAX_TEXT) * 10, '@'));
+  EXPECT_EQ(Loaded("bound"), bound);
+  EXPECT_EQ(Loaded("longer"), "(null)");
+  EXPECT_EQ(Loaded("cascades"), "(null)");
+  const std::string log = ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat");
+  for (const char* name : {"longer.dial", "cascades.dial"})
+    EXPECT_NE(log.find(std::string(name) + " is longer than 65534 characters: not read"),
+              std::string::npos)
+        << log;
+  EXPECT_EQ(log.find("bound.dial"), std::string::npos) << log;
+  unsetenv("CONFPATH");
+  ZarnPathsReset();
+}
+
 TEST_F(DialogMenus, IncludesAreSplicedBounded) {
   Dial("sub.dial", "X;Y;");
   Dial("self.dial", "A;B@self");
