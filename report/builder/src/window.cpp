@@ -272,7 +272,12 @@ int ReportSmithInit(int argc, char** argv) {
 }
 
 void ReportSmithReset() {
-  if (window && PtWidgetIsAlive(window)) PtDestroyWidget(window);
+  if (window && PtWidgetIsAlive(window)) {
+    PtDestroyWidget(window);
+    // Its Qt widgets are deleted once events are processed, as the event loop of a program
+    // does: a process reset form after form without it kept every window it built.
+    PtProcessPending();
+  }
   window = nullptr;
   Save_wgt = RenderButton = File_wgt = BACK_wgt = Pager_wdg = nullptr;
   ControlPane = ControlGroup = ResetButton = X_POS_wdg = Y_PANE_wdg = Y_POS_wdg = Y_POS = nullptr;
