@@ -77,8 +77,11 @@ std::string DialogPath(const char* name) {
   return path;
 }
 
-// Splices the references of text (a heap string) whose files are not in chain already.
-char* Expand(char* text, std::vector<std::string>& chain) {
+// Splices the references of text (a heap string) whose files are not in chain already; the
+// text grows to at most room characters. A file is expanded only into the room its splice
+// leaves, so the work stays within the room however the files include one another.
+char* Expand(char* text, std::vector<std::string>& chain, std::size_t room) {
+  std::size_t length = std::strlen(text);
   std::size_t at = 0;
   while (text[at]) {
     if (text[at] != '@' || text[at + 1] == '(') {
@@ -95,29 +98,33 @@ char* Expand(char* text, std::vector<std::string>& chain) {
     char* file = nullptr;
     if (!name.empty() && !known && int(chain.size()) < DVL_DIAL_MAX_DEPTH)
       file = DvlLoadDialog(name.c_str());
-    if (file) {
-      chain.push_back(path);
-      file = Expand(file, chain);
-      chain.pop_back();
-    }
     // text up to "@", "(", the file's text, ")", ";", the rest after the delimiter.
     std::size_t rest = text[end] ? end + 1 : end;
     std::size_t head = at + 1;
+    const std::size_t around = head + 3 + (length - rest);
+    if (file && (around > room || std::strlen(file) > room - around)) {
+      std::free(file);  // no room for it even unexpanded
+      file = nullptr;
+    }
+    if (file) {
+      chain.push_back(path);
+      file = Expand(file, chain, room - around);
+      chain.pop_back();
+    }
     std::string joined;
     if (file) {
       joined = std::string(text, head) + "(" + file + ");" + (text + rest);
       std::free(file);
     }
-    char* spliced = !joined.empty() && joined.size() <= std::size_t(DVL_DIAL_MAX_TEXT)
-                        ? strdup(joined.c_str())
-                        : nullptr;
+    char* spliced = !joined.empty() && joined.size() <= room ? strdup(joined.c_str()) : nullptr;
     if (!spliced) {
       at = end;  // the reference stays as it is
       continue;
     }
-    std::size_t inserted = joined.size() - std::strlen(text + rest) - head;
+    std::size_t inserted = joined.size() - (length - rest) - head;
     std::free(text);
     text = spliced;
+    length = joined.size();
     // Go on after the spliced text: its own references are expanded already.
     at = head + inserted;
   }
@@ -210,7 +217,7 @@ char* DvlLoadDialog(const char* name) {
 char* DvlDialExpEmb(char* text) {
   if (!text) return nullptr;
   std::vector<std::string> chain;
-  return Expand(text, chain);
+  return Expand(text, chain, std::size_t(DVL_DIAL_MAX_TEXT));
 }
 
 int DvlDialIsDelim(int c) { return QvDialIsDelim(c); }

@@ -277,6 +277,17 @@ TEST_F(DialogMenus, IncludesAreSplicedBounded) {
   EXPECT_EQ(big.size(), 40000u + 10);
   EXPECT_NE(big.find(";B@big"), std::string::npos);
   EXPECT_EQ(DvlDialExpEmb(nullptr), nullptr);
+  // Files each including the next three times, sixteen deep (spelled out, millions of copies
+  // of the innermost): expanded as far as the room goes, the rest stays references.
+  for (int i = 0; i < 16; ++i) {
+    const std::string next = "@g" + std::to_string(i + 1);
+    Dial("g" + std::to_string(i) + ".dial", "A" + next + ";B" + next + ";C" + next);
+  }
+  Dial("g16.dial", "X");
+  std::string fanned = Expanded("T@g0");
+  EXPECT_LE(fanned.size(), size_t(DVL_DIAL_MAX_TEXT));
+  EXPECT_NE(fanned.find("A@(A@g16;B@g16;C@g16);"), std::string::npos);  // the deepest
+  EXPECT_NE(fanned.find(";C@g1);"), std::string::npos);
 
   // A menu of a file with a missing include: a cascade without a sub-menu, then the item.
   EXPECT_EQ(Built(Expanded("Open;More@nosuch;Exit")), "Open|Open;More@();More|More;Exit|Exit");
