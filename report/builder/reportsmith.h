@@ -135,8 +135,11 @@ int BuildReportWindow();
 int post_menu_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int Window_op_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int WndResized_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
-// Shows a one-button box (the form's message font) with "ПРОДОЛЖИТЬ".
+// Shows a one-button box (the form's message font) with "ПРОДОЛЖИТЬ". While a form is read
+// (Open_dyns), a text already told for it is not shown again.
 void ReportNotice(const char* text);
+// Forgets the texts told while the last form was read (a new form is read).
+void ReportNoticesForget();
 // Ends the program (tests replace it to see the status).
 extern void (*ReportExit)(int status);
 // Back to the state of a fresh process (tests): destroys the window, resets the globals.

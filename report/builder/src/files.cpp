@@ -143,6 +143,7 @@ int OpenDyns() {
     return rc;
   }
   Open_dyns = 1;
+  ReportNoticesForget();
   for (FormItem& item : form.items) PlaceItem(item);
   Open_dyns = 0;
   stack_ptr = 0;
