@@ -19,7 +19,8 @@
 constexpr int DVL_DIAL_FONT_MAX = 32;
 extern char DvlGszDefDialFont[DVL_DIAL_FONT_MAX + 1];
 
-// Includes nest at most this deep, and a text grows by them to at most this many characters.
+// Includes nest at most this deep, and a text grows by them to at most this many characters (no
+// dialog file holds more).
 constexpr int DVL_DIAL_MAX_DEPTH = 16;
 constexpr int DVL_DIAL_MAX_TEXT = 65534;
 
@@ -27,7 +28,9 @@ constexpr int DVL_DIAL_MAX_TEXT = 65534;
 // is empty. A name beginning with '.' or '/' is used as it stands, any other is looked for as
 // ../Dial/<program>/<name> (../Dial/<name> when the program has no name) from the working
 // directory; ".dial" is appended when the path holds none. Line ends are dropped (lines join
-// with nothing between them) and so is one ';' at the very end.
+// with nothing between them) and so is one ';' at the very end. A text longer than
+// DVL_DIAL_MAX_TEXT, or nested deeper than QV_DIAL_MAX_MENU_DEPTH, is refused (null) and said in
+// the fault log.
 char* DvlLoadDialog(const char* name);
 
 // Splices the dialog files that "@name" references in text name (a heap string) into it.

@@ -57,6 +57,8 @@ unsigned long PtTestPixel(PtWidget_t* widget, int x, int y);
 int PtTestEmbeddedArea(unsigned long parent, PhArea_t* area);
 // How often the bell rang (PtBeep) since the process started.
 int PtTestBellCount(void);
+// The Qt widgets the process holds, those of destroyed widgets not yet deleted included.
+int PtTestQtWidgetCount(void);
 // Where a window's frame opens (the rule of PtWindowReserveBand): want the frame asked for,
 // owner the frame of the window it belongs to (or NULL), others the frames of its program's
 // shown windows, work the work area, step the title bar's height.

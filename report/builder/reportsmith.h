@@ -140,7 +140,8 @@ int BuildReportWindow();
 int post_menu_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int Window_op_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int WndResized_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
-// Shows a one-button box (the form's message font) with "ПРОДОЛЖИТЬ".
+// Shows a one-button box (the form's message font) with "ПРОДОЛЖИТЬ". While a form is read
+// (Open_dyns), a text already told for it is not shown again.
 void ReportNotice(const char* text);
 // Whether the user logged in at the node now may change report forms (the editors' level);
 // refused: logged, and told in a notice when tell.
@@ -148,6 +149,8 @@ bool MayChangeForms(bool tell);
 // The access level of the user logged in at this node now (replaceable: tests without a
 // server).
 extern int (*GReportSmithAccessLevel)();
+// Forgets the texts told while the last form was read (a new form is read).
+void ReportNoticesForget();
 // Ends the program (tests replace it to see the status).
 extern void (*ReportExit)(int status);
 // Back to the state of a fresh process (tests): destroys the window, resets the globals.

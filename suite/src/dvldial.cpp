@@ -77,8 +77,11 @@ std::string DialogPath(const char* name) {
   return path;
 }
 
-// Splices the references of text (a heap string) whose files are not in chain already.
-char* Expand(char* text, std::vector<std::string>& chain) {
+// Splices the references of text (a heap string) whose files are not in chain already; the
+// text grows to at most room characters. A file is expanded only into the room its splice
+// leaves, so the work stays within the room however the files include one another.
+char* Expand(char* text, std::vector<std::string>& chain, std::size_t room) {
+  std::size_t length = std::strlen(text);
   std::size_t at = 0;
   while (text[at]) {
     if (text[at] != '@' || text[at + 1] == '(') {
@@ -95,29 +98,33 @@ char* Expand(char* text, std::vector<std::string>& chain) {
     char* file = nullptr;
     if (!name.empty() && !known && int(chain.size()) < DVL_DIAL_MAX_DEPTH)
       file = DvlLoadDialog(name.c_str());
-    if (file) {
-      chain.push_back(path);
-      file = Expand(file, chain);
-      chain.pop_back();
-    }
     // text up to "@", "(", the file's text, ")", ";", the rest after the delimiter.
     std::size_t rest = text[end] ? end + 1 : end;
     std::size_t head = at + 1;
+    const std::size_t around = head + 3 + (length - rest);
+    if (file && (around > room || std::strlen(file) > room - around)) {
+      std::free(file);  // no room for it even unexpanded
+      file = nullptr;
+    }
+    if (file) {
+      chain.push_back(path);
+      file = Expand(file, chain, room - around);
+      chain.pop_back();
+    }
     std::string joined;
     if (file) {
       joined = std::string(text, head) + "(" + file + ");" + (text + rest);
       std::free(file);
     }
-    char* spliced = !joined.empty() && joined.size() <= std::size_t(DVL_DIAL_MAX_TEXT)
-                        ? strdup(joined.c_str())
-                        : nullptr;
+    char* spliced = !joined.empty() && joined.size() <= room ? strdup(joined.c_str()) : nullptr;
     if (!spliced) {
       at = end;  // the reference stays as it is
       continue;
     }
-    std::size_t inserted = joined.size() - std::strlen(text + rest) - head;
+    std::size_t inserted = joined.size() - (length - rest) - head;
     std::free(text);
     text = spliced;
+    length = joined.size();
     // Go on after the spliced text: its own references are expanded already.
     at = head + inserted;
   }
@@ -161,18 +168,33 @@ char* DvlLoadDialog(const char* name) {
   if (access(path.c_str(), R_OK) != 0) return nullptr;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return nullptr;
+  // The text without its line ends, read no further than one character past the longest text
+  // (and its final ';'): a longer file is damaged, and a menu of all it holds would take the
+  // program minutes to build.
+  const std::size_t longest = std::size_t(DVL_DIAL_MAX_TEXT) + 1;
   std::string text;
+  bool empty = true;
   char block[4096];
   std::size_t n;
-  while ((n = std::fread(block, 1, sizeof block, f)) > 0) text.append(block, n);
+  while (text.size() <= longest && (n = std::fread(block, 1, sizeof block, f)) > 0) {
+    empty = false;
+    for (std::size_t i = 0; i < n && text.size() <= longest; ++i)
+      if (block[i] != '\r' && block[i] != '\n') text += block[i];
+  }
   std::fclose(f);
-  if (text.empty()) return nullptr;
+  if (empty) return nullptr;
+  if (!text.empty() && text.back() == ';') text.pop_back();
+  if (text.size() > std::size_t(DVL_DIAL_MAX_TEXT)) {
+    char message[400];
+    std::snprintf(message, sizeof message,
+                  "The dialog file %.300s is longer than %d characters: not read", path.c_str(),
+                  DVL_DIAL_MAX_TEXT);
+    FaultLog(GszAppName, message);
+    return nullptr;
+  }
   char* out = static_cast<char*>(std::calloc(text.size() + 1, 1));
   if (!out) return nullptr;
-  std::size_t length = 0;
-  for (char c : text)
-    if (c != '\r' && c != '\n') out[length++] = c;
-  if (length && out[length - 1] == ';') out[--length] = '\0';
+  std::memcpy(out, text.data(), text.size());
   // Sub-menus nested deeper than any menu: a damaged file, refused (each level would be one
   // more level of menus and of the calls that build them).
   int depth = 0, deepest = 0;
@@ -195,7 +217,7 @@ char* DvlLoadDialog(const char* name) {
 char* DvlDialExpEmb(char* text) {
   if (!text) return nullptr;
   std::vector<std::string> chain;
-  return Expand(text, chain);
+  return Expand(text, chain, std::size_t(DVL_DIAL_MAX_TEXT));
 }
 
 int DvlDialIsDelim(int c) { return QvDialIsDelim(c); }

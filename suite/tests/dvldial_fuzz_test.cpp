@@ -78,4 +78,30 @@ TEST_F(DialogFileFuzz, DamagedDialogFilesGiveMenus) {
   EXPECT_GT(ts::FuzzLoader(seeds, ts::FuzzRuns(600), [&](const std::string& b) { Load(b); }), 0);
 }
 
+// Inputs that once took minutes, now refused when read (a text longer than any dialog text):
+// the menu seed with an overlong run of '@' inserted and its last line repeated (input 3464 of
+// a run whose temporary directory has a path of 20 characters), and a run of 70,000 '@' after
+// the title's '<', repeated (input 887 under the test runner's temporary directory). Each was
+// read whole and built into a menu of as many cascades as it held '@'.
+TEST_F(DialogFileFuzz, OverlongRunsOfCascadesAreRefused) {
+  std::string input3464 =
+      "<&Units#helv10>m|1;km|2^~;-;&Other|3#helv14!spare;\n"
+      "File@(Open|10;Save@(As|11;Copy|12)^~;Close|13);\n";
+  for (int i = 0; i < 1724; ++i)
+    input3464 += "Sub" + std::string(512, '@') + tmp_.path() + "/sub;Missing@none|7;\n";
+  std::string input887;
+  for (int i = 0; i < 9; ++i) input887 += "<" + std::string(70000, '@') + "&Un";
+  const std::vector<ts::FuzzSeed> seeds = {{"input 3464", input3464, {}},
+                                           {"input 887", input887, {}}};
+  for (const ts::FuzzSeed& seed : seeds) {
+    SCOPED_TRACE(seed.name);
+    const std::string path = tmp_ / "fuzz.dial";
+    ts::WriteFile(path, seed.bytes);
+    char* text = DvlLoadDialog(path.c_str());
+    EXPECT_EQ(text, nullptr);
+    std::free(text);
+  }
+  EXPECT_EQ(ts::FuzzLoader(seeds, 0, [&](const std::string& b) { Load(b); }), 2);
+}
+
 }  // namespace

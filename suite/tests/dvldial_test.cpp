@@ -224,6 +224,35 @@ TEST_F(DialogMenus, NestingBeyondTheBoundIsRefused) {
   ZarnPathsReset();
 }
 
+// A dialog file whose text (line ends dropped) is longer than any dialog text is refused when
+// read, and said in the fault log; one at the bound loads whole, whatever its line ends.
+TEST_F(DialogMenus, TextsLongerThanTheBoundAreRefused) {
+  ts::SetEnvironment({"CONFPATH=" + tree_.path()});
+  ZarnPathsReset();
+  mkdir((tree_ / "System").c_str(), 0775);
+  std::string bound;  // items "Nnnnn|n;" a line each, CR LF ended, up to the bound
+  for (int i = 0; bound.size() < size_t(DVL_DIAL_MAX_TEXT); ++i)
+    bound += "N" + std::to_string(i) + "|" + std::to_string(i) + ";";
+  bound.resize(size_t(DVL_DIAL_MAX_TEXT) - 1);
+  bound += "X";
+  std::string lines;
+  for (char c : bound) lines += c == ';' ? std::string(";\r\n") : std::string(1, c);
+  Dial("bound.dial", lines + ";\r\n");
+  Dial("longer.dial", bound + "Y");
+  Dial("cascades.dial", std::string(size_t(DVL_DIAL_MAX_TEXT) * 10, '@'));
+  EXPECT_EQ(Loaded("bound"), bound);
+  EXPECT_EQ(Loaded("longer"), "(null)");
+  EXPECT_EQ(Loaded("cascades"), "(null)");
+  const std::string log = ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat");
+  for (const char* name : {"longer.dial", "cascades.dial"})
+    EXPECT_NE(log.find(std::string(name) + " is longer than 65534 characters: not read"),
+              std::string::npos)
+        << log;
+  EXPECT_EQ(log.find("bound.dial"), std::string::npos) << log;
+  unsetenv("CONFPATH");
+  ZarnPathsReset();
+}
+
 TEST_F(DialogMenus, IncludesAreSplicedBounded) {
   Dial("sub.dial", "X;Y;");
   Dial("self.dial", "A;B@self");
@@ -248,6 +277,17 @@ TEST_F(DialogMenus, IncludesAreSplicedBounded) {
   EXPECT_EQ(big.size(), 40000u + 10);
   EXPECT_NE(big.find(";B@big"), std::string::npos);
   EXPECT_EQ(DvlDialExpEmb(nullptr), nullptr);
+  // Files each including the next three times, sixteen deep (spelled out, millions of copies
+  // of the innermost): expanded as far as the room goes, the rest stays references.
+  for (int i = 0; i < 16; ++i) {
+    const std::string next = "@g" + std::to_string(i + 1);
+    Dial("g" + std::to_string(i) + ".dial", "A" + next + ";B" + next + ";C" + next);
+  }
+  Dial("g16.dial", "X");
+  std::string fanned = Expanded("T@g0");
+  EXPECT_LE(fanned.size(), size_t(DVL_DIAL_MAX_TEXT));
+  EXPECT_NE(fanned.find("A@(A@g16;B@g16;C@g16);"), std::string::npos);  // the deepest
+  EXPECT_NE(fanned.find(";C@g1);"), std::string::npos);
 
   // A menu of a file with a missing include: a cascade without a sub-menu, then the item.
   EXPECT_EQ(Built(Expanded("Open;More@nosuch;Exit")), "Open|Open;More@();More|More;Exit|Exit");

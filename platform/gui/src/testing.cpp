@@ -171,6 +171,10 @@ int PtTestClickAt(PtWidget_t* w, int x, int y, unsigned short button, int clicks
   PtProcessPending();
   return 0;
 }
+int PtTestQtWidgetCount(void) {
+  return QApplication::instance() ? static_cast<int>(QApplication::allWidgets().size()) : 0;
+}
+
 int PtTestClick(PtWidget_t* w) {
   QWidget* q = gui_alive(w) ? w->qw.data() : nullptr;
   if (gui_alive(w) && w->action) return PtTestClickAt(w, 0, 0, Ph_BUTTON_SELECT, 1);

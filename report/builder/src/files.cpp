@@ -156,6 +156,7 @@ int OpenDyns() {
     return rc;
   }
   Open_dyns = 1;
+  ReportNoticesForget();
   for (FormItem& item : form.items) PlaceItem(item);
   Open_dyns = 0;
   stack_ptr = 0;

@@ -1,10 +1,12 @@
 // ReportSmith's start-up, main window, bar and File menu, and the window-manager handling.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "client/access.h"
 #include "client/codepage.h"
@@ -100,7 +102,25 @@ PtWidget_t* Counter(PtWidget_t* parent, const char* prefix, long min, long max, 
 
 }  // namespace
 
-void ReportNotice(const char* text) { Notice(text); }
+namespace {
+// The texts told while the form being opened is read.
+std::vector<std::string> told_while_opening;
+}  // namespace
+
+void ReportNotice(const char* text) {
+  // While a form is read, each text is told once: a damaged form may hold an item hundreds of
+  // times over, each one with the same box for the operator to close.
+  if (Open_dyns) {
+    const std::string said = text ? text : "";
+    if (std::find(told_while_opening.begin(), told_while_opening.end(), said) !=
+        told_while_opening.end())
+      return;
+    told_while_opening.push_back(said);
+  }
+  Notice(text);
+}
+
+void ReportNoticesForget() { told_while_opening.clear(); }
 
 int (*GReportSmithAccessLevel)() = CurrentAccessLevelAM;
 
@@ -292,7 +312,12 @@ int ReportSmithInit(int argc, char** argv) {
 }
 
 void ReportSmithReset() {
-  if (window && PtWidgetIsAlive(window)) PtDestroyWidget(window);
+  if (window && PtWidgetIsAlive(window)) {
+    PtDestroyWidget(window);
+    // Its Qt widgets are deleted once events are processed, as the event loop of a program
+    // does: a process reset form after form without it kept every window it built.
+    PtProcessPending();
+  }
   window = nullptr;
   Save_wgt = RenderButton = File_wgt = BACK_wgt = Pager_wdg = nullptr;
   ControlPane = ControlGroup = ResetButton = X_POS_wdg = Y_PANE_wdg = Y_POS_wdg = Y_POS = nullptr;

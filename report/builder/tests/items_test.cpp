@@ -217,6 +217,20 @@ TempDir* ReportItems::tmp_ = nullptr;
 dovrel::test::ReportPlant* ReportItems::plant_ = nullptr;
 bool ReportItems::up_ = false;
 
+// Opening the form again takes the old window down whole: after five more openings the process
+// holds no more widgets than after the first.
+TEST_F(ReportItems, AResetLeavesNoWidgetsBehind) {
+  ReportSmithReset();
+  const int after_one = PtTestQtWidgetCount();
+  for (int i = 0; i < 5; ++i) {  // no events processed between them
+    ReportSmithReset();
+    ReportExit = report_test::RecordExit;
+    ASSERT_EQ(BuildReportWindow(), 0);
+  }
+  ReportSmithReset();
+  EXPECT_EQ(PtTestQtWidgetCount(), after_one);
+}
+
 TEST_F(ReportItems, ApplyTurnsTheMaskIntoWidthDecimalsAndPlaceholder) {
   struct Case {
     const char* kind;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -240,6 +241,42 @@ TEST_F(ReportWindow, ATailPastTheLargestFormTurnsCyan) {
   ASSERT_EQ(Items(195).size(), 1u);
   EXPECT_EQ(PtGetLong(Items(195)[0], Pt_ARG_FILL_COLOR), 0x00FFFF);
   EXPECT_EQ(Items(196, true).size(), 0u);
+}
+
+// A damaged form with item after item past the largest form: one box for the form, and every
+// such item cyan (a box for each kept the operator closing boxes, hundreds of them).
+TEST_F(ReportWindow, ItemsPastTheLargestFormAreToldOnce) {
+  ReportForm form = HundredSmallPages();
+  for (int line : {195, 196, 197}) {
+    FormItem item = Item(hvalue_dyn, line);
+    item.head.dimSamp = 6;
+    form.items.push_back(item);
+  }
+  // The form opened, every box up answered and counted once (a box closing is seen again for
+  // a while): the number of boxes.
+  auto boxes_opening = [&] {
+    std::vector<unsigned long> boxes;
+    unsigned timer = PtAppAddTimer(30, 30, [](void* data, unsigned) -> int {
+      auto* seen = static_cast<std::vector<unsigned long>*>(data);
+      PtWidget_t* b = PtTestFind(nullptr, "ПРОДОЛЖИТЬ");
+      if (!b || !PtTestIsVisible(b)) return Pt_CONTINUE;
+      const unsigned long box = PtWidgetRid(PtFindDisjoint(b));
+      if (std::find(seen->begin(), seen->end(), box) != seen->end()) return Pt_CONTINUE;
+      seen->push_back(box);
+      PtTestClick(b);
+      return Pt_CONTINUE;
+    }, &boxes);
+    Open(&form);
+    PtAppRemoveTimer(timer);
+    return boxes.size();
+  };
+  EXPECT_EQ(boxes_opening(), 1u);
+  for (int line : {195, 196, 197}) {
+    ASSERT_EQ(Items(line).size(), 1u) << line;
+    EXPECT_EQ(PtGetLong(Items(line)[0], Pt_ARG_FILL_COLOR), 0x00FFFF) << line;
+  }
+  // The next form read tells it again.
+  EXPECT_EQ(boxes_opening(), 1u);
 }
 
 TEST_F(ReportWindow, CopiesAddThePagesTheirTailsNeed) {

@@ -265,7 +265,12 @@ int ReportViewInit(int argc, char** argv) {
 }
 
 void ReportViewReset() {
-  if (window && PtWidgetIsAlive(window)) PtDestroyWidget(window);
+  if (window && PtWidgetIsAlive(window)) {
+    PtDestroyWidget(window);
+    // Its Qt widgets are deleted once events are processed, as the event loop of a program
+    // does: a process reset form after form without it kept every window it built.
+    PtProcessPending();
+  }
   window = Pager_wdg = PagePane = Bar_wdg = Column_wdg = nullptr;
   for (int p = 0; p < MaxPage; ++p) WndPaneMain[p] = ReportPage_wdg[p] = Blank_wdg[p] = nullptr;
   for (int i = 0; i < kMaxLines; ++i) Parent_wdg[i] = String_wdg[i] = nullptr;

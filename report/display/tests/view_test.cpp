@@ -471,6 +471,28 @@ TEST_F(ReportViewTest, CsvRowsAndPathsWrittenWhole) {
   EXPECT_EQ(rows[0], std::string(128, ' '));
 }
 
+// Starting the program again takes the old window down whole: after five more starts the
+// process holds no more widgets than after the first.
+TEST_F(ReportViewTest, AResetLeavesNoWidgetsBehind) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  Form("WIN", std::string(kHead) + "pages 3\n"
+                                   "item text b0:0 col=1 text=FIRST\n"
+                                   "item value b1:2 col=1 group=BOILER point=PI width=8 prec=2\n");
+  auto start = [&] {
+    ReportViewReset();
+    ViewExit = RecordExit;
+    g_exit = 1000;
+    const char* args[] = {"ReportView", "-F", "WIN"};
+    return ReportViewInit(3, const_cast<char**>(args));
+  };
+  ASSERT_EQ(start(), kViewRunning);
+  ReportViewReset();
+  const int after_one = PtTestQtWidgetCount();
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(start(), kViewRunning);
+  ReportViewReset();
+  EXPECT_EQ(PtTestQtWidgetCount(), after_one);
+}
+
 // ReportView in the test's process: the question for the format, the window, the pager and
 // the bar.
 TEST_F(ReportViewTest, WindowPagerAndFormatQuestion) {
