@@ -22,6 +22,7 @@
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvlapp.h"
 #include "toolkit/qvaltu.h"
+#include "toolkit/qvsymbol.h"
 
 namespace {
 
@@ -245,6 +246,40 @@ TEST_F(PanelViewHandlers, ATrendFileNameTooLongStartsNoTrend) {
   PvSpawnProc = spawn;
   GnETCount = 0;
   std::memset(GnETPid, 0, sizeof GnETPid);
+}
+
+// A symbol named by a text longer than the 48 characters symbols are known by is not shown:
+// cut, the name would be another symbol of the group.
+TEST_F(PanelViewHandlers, ASymbolNameTooLongShowsNoOtherSymbol) {
+  Gob* image = m.Add(AllocGob(GT_Image));
+  std::snprintf(GobImage(image)->group, sizeof GobImage(image)->group, "%s", "pumps");
+  const std::string short_name(48, 'p');
+  QvSymbolGroup* group = QvFindSymbolGroup("pumps", 1);
+  auto* listed = static_cast<QvSymbol*>(calloc(1, sizeof(QvSymbol)));
+  std::snprintf(listed->name, sizeof listed->name, "%s", short_name.c_str());
+  std::snprintf(listed->group, sizeof listed->group, "%s", "pumps");
+  listed->options = QV_SYMBOL_LISTED;
+  group->first = listed;
+  struct Case {
+    std::string name;
+    bool shown;
+  } cases[] = {{short_name + "_stopped", false}, {std::string(90, 'p'), false},
+               {short_name, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Record r;
+    std::memcpy(r.bytes + 288, c.name.c_str(), c.name.size() + 1);
+    Applied field({'S', 288, 300}, 17, 3);
+    image->symbol = nullptr;
+    testing::internal::CaptureStdout();
+    field.Apply(image, r);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(image->symbol, c.shown ? listed : nullptr);
+    EXPECT_EQ(out.find("longer than 48") != std::string::npos, !c.shown);
+  }
+  image->symbol = nullptr;
+  QvDeleteSymbolList();
+  FreeAreaList();
 }
 
 // ---- with the server ----
