@@ -615,6 +615,66 @@ TEST_F(PanelViewOperate, DialogChoiceIntoAU16FieldAndTheLevel) {
   LogoutAM(&level, 0, nullptr);
 }
 
+// A dialog choice is written as the number its tag is: a decimal comma is the point meant; a
+// tag that is no integer for an integer field, or no number at all, writes nothing and is told
+// (cut or taken as 0, "12.5" would reach the plant as 12 and "abc" as 0).
+std::string gChoice;
+int PickChoice(void*, unsigned) {
+  if (PtWidget_t* item = PtTestFind(nullptr, gChoice.c_str()); item && PtTestIsVisible(item))
+    PtTestClick(item);
+  return Pt_CONTINUE;
+}
+TEST_F(PanelViewOperate, DialogChoiceThatIsNoNumberWritesNothing) {
+  ASSERT_TRUE(ts::WriteFile(std::string(DovrelDialPath()) + "/Tags.dial",
+                            "Half|12.5;Word|abc;Comma|3,5;Two|2"));
+  Mimic m(400, 300, 0xFFFFFF);
+  DialogListInfo list{};
+  std::snprintf(list.file, sizeof list.file, "Tags.dial");
+  Gob* prec_box = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  DynRec* prec = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(prec, {'u', NumericRec::Precision, 2}, 80, &list, sizeof list, 1);
+  m.Attach(prec_box, prec);
+  Gob* sp_box = m.Rect(70, 10, 110, 50, 0xC0C0C0);
+  DynRec* sp = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(sp, pvtest::kValue, 80, &list, sizeof list, 1);
+  m.Attach(sp_box, sp);
+  m.Save("Tags");
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, "TEMP_SP"), 5));
+  ASSERT_EQ(Start({"-f", "Tags"}), -1000);
+  auto Precision = [&] {
+    DynLinkNode* node = FindGobInDynRecList(GstPV.links, prec_box->id);
+    uint8_t bytes[4] = {};
+    uint16_t index = 0;
+    EXPECT_EQ(ReadValueFromDatabase(node->first, node->first->fields, &index, bytes, sizeof bytes), 1);
+    return bytes[0] | (bytes[1] << 8);
+  };
+  struct Case {
+    Gob* box;
+    const char* choice;
+    bool written;
+  } cases[] = {{prec_box, "Two", true},   {prec_box, "Half", false}, {prec_box, "Word", false},
+               {sp_box, "Word", false},   {sp_box, "Comma", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    const int precision = Precision();
+    const double value = Numeric("TEMP_SP");
+    gChoice = c.choice;
+    pvtest::gBoxes.clear();
+    const unsigned picker = PtAppAddTimer(30, 30, PickChoice, nullptr);
+    Click(FindGobId(c.box->id, &GstPV.drawing));
+    PtAppRemoveTimer(picker);
+    EXPECT_EQ(pvtest::gBoxes.size(), c.written ? 0u : 1u);
+    if (c.box == prec_box) {
+      EXPECT_EQ(Precision(), c.written ? 2 : precision);
+      EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), value);
+    } else {
+      EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), c.written ? 3.5 : value);
+    }
+  }
+  const std::string log = ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat");
+  EXPECT_NE(log.find("The choice \"12.5\" is no number"), std::string::npos);
+}
+
 TEST_F(PanelViewOperate, DamagedFieldLengthsReadAndWriteNothing) {
   Mimic m(400, 300, 0xFFFFFF);
   // A toggle whose field claims 588 bytes of a text record (more than a control reads).
