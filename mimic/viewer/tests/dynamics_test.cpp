@@ -3,6 +3,7 @@
 // the flashing, an unavailable server, an unknown record and the alternative units.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -138,6 +139,17 @@ TEST_F(PanelViewHandlers, HideCompareAndInverse) {
   for (double v : {2.0, 3.0, 3.7, 4.0, -1.0}) {
     a.Apply(rect, Record().Put(12, v));
     EXPECT_EQ((rect->flags & GOB_HIDDEN) != 0, static_cast<int>(v) != 3) << v;
+  }
+  // A value far past an integer's range compares as the value it is, not wrapped below.
+  const int32_t above100[2] = {2, 100}, below100[2] = {4, 100};
+  for (const double v : {1e30, -1e30, HUGE_VAL, 150.0}) {
+    Applied above(pvtest::kValue, 9), below(pvtest::kValue, 9);
+    SetDynFieldValues(above.field, above100, 8, 1);
+    SetDynFieldValues(below.field, below100, 8, 1);
+    above.Apply(rect, Record().Put(12, v));
+    EXPECT_EQ((rect->flags & GOB_HIDDEN) != 0, v > 100) << v;
+    below.Apply(rect, Record().Put(12, v));
+    EXPECT_EQ((rect->flags & GOB_HIDDEN) != 0, v < 100) << v;
   }
   // Without comparison: hidden while the field holds (shown with the inverse flag).
   Applied plain(pvtest::kState, 9);
