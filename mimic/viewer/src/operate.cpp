@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -254,19 +255,13 @@ void WriteAddress(DynRec* link, DynField* f, const char* text) {
   Write(link, f, &address, sizeof address, text);
 }
 
-std::string Printed(const char* format, double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, v);
-  return text;
-}
-
 // A number handed to Control as its value text; one that is not a finite number is refused.
 void ControlNumber(DynRec* link, double v) {
   if (!std::isfinite(v)) {
     Refused(link, nullptr, v);
     return;
   }
-  DoControl(link, Printed("%f", v).c_str(), nullptr);
+  DoControl(link, PvControlText(v).c_str(), nullptr);
 }
 
 const char* AltUnitsName(const DynRec* link, const DynField* f) {
@@ -282,6 +277,12 @@ int DefaultSpawnControl(int mode, const char* path, char* const argv[]) {
 }
 
 }  // namespace
+
+std::string PvControlText(double v) {
+  char text[64];
+  const auto r = std::to_chars(text, text + sizeof text, v);
+  return std::string(text, r.ptr);
+}
 
 void PvTellNotWritten(const DynRec* link) { ControlFailed(link, kMsgNotWritten); }
 

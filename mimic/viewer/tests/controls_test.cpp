@@ -509,6 +509,43 @@ TEST_F(PanelViewOperate, NothingGoesOutWhenTheUserCannotBeAsked) {
   EXPECT_EQ(pvtest::gBoxes[0], "PanelView|User access not valid");
 }
 
+// A canned value handed to Control is the value whole, as Control reads it: a state as "1"
+// (Control takes no "1.000000" for a logical point) and a small number with its digits
+// ("%f" would give "0.000000").
+TEST_F(PanelViewOperate, ACannedValueReachesControlWhole) {
+  struct Case {
+    const char* group;
+    int type;
+    const char* record;
+    double value;
+    const char* sent;
+  } cases[] = {{"PUMPS", 2, "PUMP1", 1, "1"}, {"BOILER", 1, "TEMP_SP", 4e-7, "4e-07"},
+               {"BOILER", 1, "TEMP_SP", 12.5, "12.5"}};
+  Mimic m(400, 300, 0xFFFFFF);
+  std::vector<Gob*> boxes;
+  for (const Case& c : cases) {
+    Gob* box = m.Rect(10 + 60 * static_cast<int>(boxes.size()), 10,
+                      50 + 60 * static_cast<int>(boxes.size()), 50, 0xC0C0C0);
+    CannedValueInfo canned{};
+    canned.value = c.value;
+    DynRec* link = m.Link(c.group, c.type, c.record, DYN_OPERATOR_CONTROL);
+    m.Entry(link, c.type == 2 ? pvtest::kState : pvtest::kValue, 87, &canned, sizeof canned, 1);
+    m.Attach(box, link);
+    boxes.push_back(box);
+  }
+  m.Save("CannedControl");
+  ASSERT_EQ(Start({"-f", "CannedControl", "-S", "1"}), -1000);
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    SCOPED_TRACE(cases[i].sent);
+    gStarted.clear();
+    Click(FindGobId(boxes[i]->id, &GstPV.drawing));
+    ASSERT_GE(gStarted.size(), 1u);  // the value's Control first
+    EXPECT_EQ(gStarted[0], Control() + " -D DEMO -G " + cases[i].group + " -R " +
+                               cases[i].record + " -T " + std::to_string(cases[i].type) +
+                               " -V " + cases[i].sent + " -S1");
+  }
+}
+
 // A scaled canned value kept within limits: a current value that is no number gives none, which
 // is refused, and does not become the upper limit; a toggle takes no state from it either.
 TEST_F(PanelViewOperate, ACurrentValueThatIsNoNumberIsNotScaledOrToggled) {
