@@ -2,6 +2,8 @@
 // program Control, and reading and writing a record's field.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 #include "client/records.h"
@@ -46,6 +48,10 @@ RecordAddress* GetZarnRecSpecFromString(RecordAddress* address, const char* text
 // A direct write of the operator (level 16 at least, logged as an operator event): the value in
 // the field's type when its letter is one of kinds ('W' in kinds: C is 16 bits), or a text.
 void PvWriteNumber(DynRec* link, DynField* f, double v, const char* kinds);
+// A number as the text handed to Control: the shortest text that reads back as the same value
+// in any locale ("1" for a state, "4e-07" kept, where "%f" would give "1.000000" and
+// "0.000000").
+std::string PvControlText(double v);
 void PvWriteText(DynRec* link, DynField* f, const char* text);
 // The next state of a toggle from state a of a record of that many states (the head's count).
 int PvToggleState(const DynRec* link, int a, int states);

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <string>
 
+#include "client/codepage.h"
+#include "client/numtext.h"
 #include "client/paths.h"
 #include "mimic/editor/panelsmith.h"
 #include "mimic/editor/src/editor_internal.h"
@@ -452,25 +456,47 @@ void MoveSelectedGob(Gob* gob, const int* x, const int* y) {
   RedrawUnion(GstPS.previous_area, GstPS.area);
 }
 
+namespace {
+// A position or size typed in the Tools window: a whole number within low..high, or refused in
+// words with the field showing the number kept ("12,5" is no pixel, "12a" no number, 70000 no
+// drawing coordinate). A blank field is nothing typed.
+bool TypedWhole(const char* field, const char* text, long long low, long long high, int kept,
+                int* out) {
+  long long value = 0;
+  if (text != nullptr && TextToWhole(text, low, high, &value)) {
+    *out = static_cast<int>(value);
+    return true;
+  }
+  if (text == nullptr || text[strspn(text, " \t")] == '\0') return false;
+  ps::Tell(27569, Utf8ToCp866(text).c_str());
+  char shown[16];
+  if (kept == PS_NO_VALUE) snprintf(shown, sizeof shown, "     ");
+  else snprintf(shown, sizeof shown, "%5d", kept);
+  ps::ShowText(field, shown);
+  return false;
+}
+}  // namespace
+
 void XPos(const char* text) {
-  X = atoi(text);
+  if (!TypedWhole("X", text, INT16_MIN, INT16_MAX, X, &X)) return;
   if (GstPS.mode == PS_MODE_EDIT) MoveSelectedGob(GstPS.selected, &X, nullptr);
 }
 
 void YPos(const char* text) {
-  Y = atoi(text);
+  if (!TypedWhole("Y", text, INT16_MIN, INT16_MAX, Y, &Y)) return;
   if (GstPS.mode == PS_MODE_EDIT) MoveSelectedGob(GstPS.selected, nullptr, &Y);
 }
 
 namespace {
 void SetSize(const char* text, bool width) {
   if (GstPS.mode != PS_MODE_EDIT) return;
-  const long value = strtol(text, nullptr, 10);
-  (width ? W : H) = static_cast<int>(value);
+  int value = 0;
+  if (!TypedWhole(width ? "W" : "H", text, 1, 65535, width ? W : H, &value)) return;
+  (width ? W : H) = value;
   Gob* gob = GstPS.selected;
-  if (gob == nullptr || value < 1 || value > 65535) return;
+  if (gob == nullptr) return;
   const PhRect_t old = gob->extent;
-  ChangeGobSize(gob, width ? static_cast<int>(value) : 0, width ? 0 : static_cast<int>(value));
+  ChangeGobSize(gob, width ? value : 0, width ? 0 : value);
   SetGobExtent(gob);
   RedrawUnion(old, gob->extent);
 }

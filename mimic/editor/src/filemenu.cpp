@@ -2,7 +2,9 @@
 // drawing file, exit), the save prompt, and the mimic details dialog MimicDet.
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -378,12 +380,21 @@ long NumberOf(PtCallbackInfo_t* info) {
   auto* cb = info != nullptr ? static_cast<PtNumericIntegerCallback_t*>(info->cbdata) : nullptr;
   return cb != nullptr ? cb->numeric_value : 0;
 }
+// The offsets and the drawing's size are 16-bit: the fields go no further (OpenMimicDet), and a
+// number past them is held at the end rather than wrapped (70000 would be a width of 4464).
+constexpr long kMaxSize = INT16_MAX;
+int16_t Offset(PtCallbackInfo_t* info) {
+  return static_cast<int16_t>(std::clamp<long>(NumberOf(info), INT16_MIN, INT16_MAX));
+}
+int16_t Size(PtCallbackInfo_t* info) {
+  return static_cast<int16_t>(std::clamp<long>(NumberOf(info), 0, kMaxSize));
+}
 int SetXOffset(PtWidget_t*, void*, PtCallbackInfo_t* info) {
-  GstPS.mimic_edit.xOffset = static_cast<int16_t>(NumberOf(info));
+  GstPS.mimic_edit.xOffset = Offset(info);
   return Pt_CONTINUE;
 }
 int SetYOffset(PtWidget_t*, void*, PtCallbackInfo_t* info) {
-  GstPS.mimic_edit.yOffset = static_cast<int16_t>(NumberOf(info));
+  GstPS.mimic_edit.yOffset = Offset(info);
   return Pt_CONTINUE;
 }
 int SetUpdateRate(PtWidget_t*, void*, PtCallbackInfo_t* info) {
@@ -391,11 +402,11 @@ int SetUpdateRate(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 int SetPicWidth(PtWidget_t*, void*, PtCallbackInfo_t* info) {
-  GstPS.drawing.header.width = static_cast<int16_t>(NumberOf(info));
+  GstPS.drawing.header.width = Size(info);
   return Pt_CONTINUE;
 }
 int SetPicHeight(PtWidget_t*, void*, PtCallbackInfo_t* info) {
-  GstPS.drawing.header.height = static_cast<int16_t>(NumberOf(info));
+  GstPS.drawing.header.height = Size(info);
   return Pt_CONTINUE;
 }
 void ShowAccess() {
@@ -499,6 +510,11 @@ PtWidget_t* OpenMimicDet() {
   if (FontGetCoeff(GszFont) > 1) {
     FontChangePropDim(gDet, FontGetCoeff(GszFont));
     FontArrangeWindow(gDet, GszFont, nullptr);
+  }
+  for (const char* name : {"PicWidth", "PicHeight", "XOffset", "YOffset"}) {
+    const bool offset = name[0] == 'X' || name[0] == 'Y';
+    PtSetResource(Det(name), Pt_ARG_NUMERIC_MIN, offset ? INT16_MIN : 0, 0);
+    PtSetResource(Det(name), Pt_ARG_NUMERIC_MAX, offset ? INT16_MAX : kMaxSize, 0);
   }
   MimicRec& m = GstPS.mimic_edit;
   if (m.name[0] != '\0') {

@@ -467,18 +467,63 @@ TEST_F(Canvas, GroupingOrderAndStepping) {
   EXPECT_EQ(ids[2], c->id);
 }
 
+// The texts of the boxes shown, each closed with its first button.
+std::vector<std::string> gBoxes;
+int CloseBox(void*, unsigned) {
+  if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
+    PtWidget_t* window = PtGetWindow(message);
+    ApSetName(message, "");
+    gBoxes.push_back(PtTestText(message));
+    PtTestClick(PtTestFind(window, "btn1"));
+  }
+  return Pt_CONTINUE;
+}
+
 TEST_F(Canvas, SizeEntries) {
   Gob* a = DrawBox('R', 10, 10, 50, 40);
   SetMode("2");
   Click(20, 20);
-  const PhRect_t before = a->extent;
-  Width("0");
-  Width("70000");
-  EXPECT_EQ(+a->extent.lr.x, before.lr.x);
   Width("100");
   EXPECT_EQ(GobBox(a)->x2 - GobBox(a)->x1 + 1, 100);
   XPos("200");
   EXPECT_EQ(GobBox(a)->x1, 200);
+  YPos(" 30 ");
+  EXPECT_EQ(GobBox(a)->y1, 30);
+}
+
+// A position or size typed with a decimal comma, no number or one past the drawing's range is
+// refused in words, the object left where it was and the field showing the number kept; cut,
+// "12,5" would move the object to 12 and "abc" to 0.
+TEST_F(Canvas, ATypedPositionOrSizeThatIsNoPixelIsRefused) {
+  Gob* a = DrawBox('R', 10, 10, 50, 40);
+  SetMode("2");
+  Click(20, 20);
+  XPos("200");
+  Width("100");
+  struct Case {
+    void (*entry)(const char*);
+    const char* field;
+    const char* typed;
+  } cases[] = {{XPos, "X", "12,5"}, {XPos, "X", "abc"}, {XPos, "X", "70000"},
+               {YPos, "Y", "7.5"},  {Width, "W", "12,5"}, {Width, "W", "0"},
+               {Height, "H", "70000"}, {Height, "H", "1e2"}};
+  const unsigned timer = PtAppAddTimer(20, 20, CloseBox, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const GobBoxData box = *GobBox(a);
+    gBoxes.clear();
+    c.entry(c.typed);
+    EXPECT_EQ(GobBox(a)->x1, box.x1);
+    EXPECT_EQ(GobBox(a)->y1, box.y1);
+    EXPECT_EQ(GobBox(a)->x2, box.x2);
+    EXPECT_EQ(GobBox(a)->y2, box.y2);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_NE(gBoxes[0].find(c.typed), std::string::npos) << gBoxes[0];
+  }
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(X, 200);
+  EXPECT_EQ(W, 100);
+  EXPECT_STREQ(PtTestText(PtTestFind(tools_, "X")), "  200");
 }
 
 // ---- The group library -------------------------------------------------------------------------

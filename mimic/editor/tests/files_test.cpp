@@ -339,6 +339,43 @@ TEST_F(Files, DetailsToTheIndexRecord) {
   EXPECT_EQ(At<uint32_t>(rec, 164), 0x8008u);
 }
 
+// The drawing's size and the window offsets are 16-bit: a number typed past their range is held
+// at its end, not wrapped into another size or offset (a width of 70000 would be 4464, 40000
+// a negative width).
+TEST_F(Files, DetailsSizesAndOffsetsStayWithinTheirRange) {
+  GstPS.mimic_edit = MimicRec{};
+  std::snprintf(GstPS.mimic_edit.name, sizeof GstPS.mimic_edit.name, "Wide");
+  PtWidget_t* w = OpenMimicDet();
+  ASSERT_NE(w, nullptr);
+  auto number = [&](const char* name, long value) {
+    PtNumericIntegerCallback_t cb{value};
+    PtCallbackInfo_t info{};
+    info.cbdata = &cb;
+    PtInvokeCallbackList(ApGetWidgetPtr(w, name), Pt_CB_NUMERIC_CHANGED, &info);
+  };
+  // What the operator can type: the fields end where the record's numbers end.
+  for (const char* field : {"PicWidth", "PicHeight", "XOffset", "YOffset"}) {
+    EXPECT_EQ(PtGetLong(ApGetWidgetPtr(w, field), Pt_ARG_NUMERIC_MAX), 32767) << field;
+  }
+  struct Case {
+    const char* field;
+    long typed;
+    int kept;
+  } cases[] = {{"PicWidth", 70000, 32767}, {"PicHeight", 40000, 32767}, {"PicWidth", -5, 0},
+               {"XOffset", -40000, -32768}, {"YOffset", 65536, 32767}, {"XOffset", -40, -40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    number(c.field, c.typed);
+    const int now = c.field[0] == 'P' ? (c.field[3] == 'W' ? GstPS.drawing.header.width
+                                                           : GstPS.drawing.header.height)
+                                      : (c.field[0] == 'X' ? GstPS.mimic_edit.xOffset
+                                                           : GstPS.mimic_edit.yOffset);
+    EXPECT_EQ(static_cast<int16_t>(now), c.kept);
+  }
+  PtTestClickAt(ApGetWidgetPtr(w, "Cancel"), 6, 8, Ph_BUTTON_SELECT, 1);
+  CloseMimicDet();
+}
+
 TEST(Links, KeyConv) {
   struct Case {
     uint16_t mod, key;

@@ -338,9 +338,12 @@ int Hide(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   if ((info[0] & 7) != 0) {
     int bits = info[0] & 7;
     if (Inverse(link)) bits ^= 7;
-    const long value = static_cast<long>(PvFieldNumber(f, d, "BCDFITUiu"));
-    hidden = ((bits & 4) && value < info[1]) || ((bits & 1) && value == info[1]) ||
-             ((bits & 2) && value > info[1]);
+    // Truncated toward zero and compared as it is: a value past a long's range (1e30, an
+    // infinity) converted to an integer would wrap and compare as far below the limit.
+    const double value = std::trunc(PvFieldNumber(f, d, "BCDFITUiu"));
+    const double limit = info[1];
+    hidden = ((bits & 4) && value < limit) || ((bits & 1) && value == limit) ||
+             ((bits & 2) && value > limit);
   } else {
     hidden = PvFieldTrue(f, d) != Inverse(link);
   }

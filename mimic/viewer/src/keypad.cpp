@@ -86,9 +86,7 @@ void DoNumKeypad(DynRec* link, DynField* entry) {
     return;
   }
   if (link->h.flags & DYN_OPERATOR_CONTROL) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", value);
-    DoControl(link, text, nullptr);
+    DoControl(link, PvControlText(value).c_str(), nullptr);
     return;
   }
   if (entry->e.kind == 'S') {

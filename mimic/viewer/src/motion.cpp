@@ -301,7 +301,7 @@ int DynAnimAutoRotate(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
 int DynAnimByText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   std::string name;
   if (f->e.kind == 'S') {
-    name = PvFieldText(f, d, 48);
+    name = PvFieldText(f, d, static_cast<size_t>(d.length));
   } else {
     if (PvUnchanged(f, d)) return 0;
     const int n = static_cast<int>(PvFieldNumber(f, d, "BDIUiu"));
@@ -316,10 +316,16 @@ int DynAnimByText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
       name = GetMsg(n, nullptr);
     }
   }
-  if (name.size() > 48) name.resize(48);
   PvFieldState* s = PvStateOf(f);
-  if (name == s->text) return 0;
+  const size_t kept = sizeof s->text - 1;
+  if (name.size() <= kept ? name == s->text : name.compare(0, kept, s->text) == 0) return 0;
   std::snprintf(s->text, sizeof s->text, "%s", name.c_str());
+  // Symbols are known by at most 48 characters: a longer name, cut, would be another symbol.
+  if (name.size() > static_cast<size_t>(QV_SYMBOL_NAME_MAX)) {
+    std::printf("Anim by text: symbol name longer than %d characters: %s\n", QV_SYMBOL_NAME_MAX,
+                name.c_str());
+    return 0;
+  }
   return Show(gob, Symbol(gob, name.c_str()));
 }
 

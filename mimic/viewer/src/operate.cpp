@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cfloat>
+#include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include "client/codepage.h"
 #include "client/events.h"
 #include "client/faultlog.h"
+#include "client/numtext.h"
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/updm.h"
@@ -252,19 +255,13 @@ void WriteAddress(DynRec* link, DynField* f, const char* text) {
   Write(link, f, &address, sizeof address, text);
 }
 
-std::string Printed(const char* format, double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, v);
-  return text;
-}
-
 // A number handed to Control as its value text; one that is not a finite number is refused.
 void ControlNumber(DynRec* link, double v) {
   if (!std::isfinite(v)) {
     Refused(link, nullptr, v);
     return;
   }
-  DoControl(link, Printed("%f", v).c_str(), nullptr);
+  DoControl(link, PvControlText(v).c_str(), nullptr);
 }
 
 const char* AltUnitsName(const DynRec* link, const DynField* f) {
@@ -280,6 +277,12 @@ int DefaultSpawnControl(int mode, const char* path, char* const argv[]) {
 }
 
 }  // namespace
+
+std::string PvControlText(double v) {
+  char text[64];
+  const auto r = std::to_chars(text, text + sizeof text, v);
+  return std::string(text, r.ptr);
+}
 
 void PvTellNotWritten(const DynRec* link) { ControlFailed(link, kMsgNotWritten); }
 
@@ -390,6 +393,18 @@ int StartControl(DynRec* link, const char* value, const char* units, bool checke
   return 1;
 }
 
+// A dialog choice whose tag is no number for the field: said in the fault log and to the
+// operator; nothing written.
+void TagRefused(DynRec* link, const DynField* f, const std::string& tag) {
+  const DynDbLink* db = DynDbLinkOf(link);
+  char text[512];
+  std::snprintf(text, sizeof text, "The choice \"%.160s\" is no number for the '%c' field at %d "
+                "of %.80s %.80s: nothing written", tag.c_str(), static_cast<char>(f->e.kind),
+                f->e.offset, db->group, db->record);
+  FaultLog(GszAppName, text);
+  ControlFailed(link, kMsgNotWritten, false);
+}
+
 }  // namespace
 
 int DoControl(DynRec* link, const char* value, const char* units) {
@@ -417,12 +432,21 @@ void DoDialog(DynRec* link, DynField* entry) {
     DoControl(link, tag.c_str(), nullptr);
     return;
   }
+  // A number field takes the tag only when the tag is such a number as a whole: "12.5" is no
+  // integer and "abc" no number; cut or taken as 0 they would reach the plant as 12 or 0.
+  long long whole = 0;
+  double real = 0;
   switch (entry->e.kind) {
     case 'B': case 'C': case 'I': case 'L': case 'T': case 'i': case 'U': case 'u':
-      PvWriteNumber(link, entry, static_cast<double>(std::strtoll(tag.c_str(), nullptr, 10)),
-                  "BCILTiUu");
+      if (TextToWhole(tag, LLONG_MIN, LLONG_MAX, &whole))
+        PvWriteNumber(link, entry, static_cast<double>(whole), "BCILTiUu");
+      else
+        TagRefused(link, entry, tag);
       break;
-    case 'D': PvWriteNumber(link, entry, std::strtod(tag.c_str(), nullptr), "D"); break;
+    case 'D':
+      if (TextToReal(tag, &real)) PvWriteNumber(link, entry, real, "D");
+      else TagRefused(link, entry, tag);
+      break;
     case 'S': PvWriteText(link, entry, tag.c_str()); break;
     case 'R': WriteAddress(link, entry, tag.c_str()); break;
     default: break;

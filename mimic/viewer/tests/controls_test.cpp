@@ -518,6 +518,43 @@ TEST_F(PanelViewOperate, NothingGoesOutWhenTheUserCannotBeAsked) {
   EXPECT_EQ(pvtest::gBoxes[0], "PanelView|User access not valid");
 }
 
+// A canned value handed to Control is the value whole, as Control reads it: a state as "1"
+// (Control takes no "1.000000" for a logical point) and a small number with its digits
+// ("%f" would give "0.000000").
+TEST_F(PanelViewOperate, ACannedValueReachesControlWhole) {
+  struct Case {
+    const char* group;
+    int type;
+    const char* record;
+    double value;
+    const char* sent;
+  } cases[] = {{"PUMPS", 2, "PUMP1", 1, "1"}, {"BOILER", 1, "TEMP_SP", 4e-7, "4e-07"},
+               {"BOILER", 1, "TEMP_SP", 12.5, "12.5"}};
+  Mimic m(400, 300, 0xFFFFFF);
+  std::vector<Gob*> boxes;
+  for (const Case& c : cases) {
+    Gob* box = m.Rect(10 + 60 * static_cast<int>(boxes.size()), 10,
+                      50 + 60 * static_cast<int>(boxes.size()), 50, 0xC0C0C0);
+    CannedValueInfo canned{};
+    canned.value = c.value;
+    DynRec* link = m.Link(c.group, c.type, c.record, DYN_OPERATOR_CONTROL);
+    m.Entry(link, c.type == 2 ? pvtest::kState : pvtest::kValue, 87, &canned, sizeof canned, 1);
+    m.Attach(box, link);
+    boxes.push_back(box);
+  }
+  m.Save("CannedControl");
+  ASSERT_EQ(Start({"-f", "CannedControl", "-S", "1"}), -1000);
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    SCOPED_TRACE(cases[i].sent);
+    gStarted.clear();
+    Click(FindGobId(boxes[i]->id, &GstPV.drawing));
+    ASSERT_GE(gStarted.size(), 1u);  // the value's Control first
+    EXPECT_EQ(gStarted[0], Control() + " -D DEMO -G " + cases[i].group + " -R " +
+                               cases[i].record + " -T " + std::to_string(cases[i].type) +
+                               " -V " + cases[i].sent + " -S1");
+  }
+}
+
 // A scaled canned value kept within limits: a current value that is no number gives none, which
 // is refused, and does not become the upper limit; a toggle takes no state from it either.
 TEST_F(PanelViewOperate, ACurrentValueThatIsNoNumberIsNotScaledOrToggled) {
@@ -622,6 +659,66 @@ TEST_F(PanelViewOperate, DialogChoiceIntoAU16FieldAndTheLevel) {
   EXPECT_EQ(pvtest::gBoxes[0].rfind("PanelView|", 0), 0u);
   int level = 0;
   LogoutAM(&level, 0, nullptr);
+}
+
+// A dialog choice is written as the number its tag is: a decimal comma is the point meant; a
+// tag that is no integer for an integer field, or no number at all, writes nothing and is told
+// (cut or taken as 0, "12.5" would reach the plant as 12 and "abc" as 0).
+std::string gChoice;
+int PickChoice(void*, unsigned) {
+  if (PtWidget_t* item = PtTestFind(nullptr, gChoice.c_str()); item && PtTestIsVisible(item))
+    PtTestClick(item);
+  return Pt_CONTINUE;
+}
+TEST_F(PanelViewOperate, DialogChoiceThatIsNoNumberWritesNothing) {
+  ASSERT_TRUE(ts::WriteFile(std::string(DovrelDialPath()) + "/Tags.dial",
+                            "Half|12.5;Word|abc;Comma|3,5;Two|2"));
+  Mimic m(400, 300, 0xFFFFFF);
+  DialogListInfo list{};
+  std::snprintf(list.file, sizeof list.file, "Tags.dial");
+  Gob* prec_box = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  DynRec* prec = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(prec, {'u', NumericRec::Precision, 2}, 80, &list, sizeof list, 1);
+  m.Attach(prec_box, prec);
+  Gob* sp_box = m.Rect(70, 10, 110, 50, 0xC0C0C0);
+  DynRec* sp = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(sp, pvtest::kValue, 80, &list, sizeof list, 1);
+  m.Attach(sp_box, sp);
+  m.Save("Tags");
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, "TEMP_SP"), 5));
+  ASSERT_EQ(Start({"-f", "Tags"}), -1000);
+  auto Precision = [&] {
+    DynLinkNode* node = FindGobInDynRecList(GstPV.links, prec_box->id);
+    uint8_t bytes[4] = {};
+    uint16_t index = 0;
+    EXPECT_EQ(ReadValueFromDatabase(node->first, node->first->fields, &index, bytes, sizeof bytes), 1);
+    return bytes[0] | (bytes[1] << 8);
+  };
+  struct Case {
+    Gob* box;
+    const char* choice;
+    bool written;
+  } cases[] = {{prec_box, "Two", true},   {prec_box, "Half", false}, {prec_box, "Word", false},
+               {sp_box, "Word", false},   {sp_box, "Comma", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    const int precision = Precision();
+    const double value = Numeric("TEMP_SP");
+    gChoice = c.choice;
+    pvtest::gBoxes.clear();
+    const unsigned picker = PtAppAddTimer(30, 30, PickChoice, nullptr);
+    Click(FindGobId(c.box->id, &GstPV.drawing));
+    PtAppRemoveTimer(picker);
+    EXPECT_EQ(pvtest::gBoxes.size(), c.written ? 0u : 1u);
+    if (c.box == prec_box) {
+      EXPECT_EQ(Precision(), c.written ? 2 : precision);
+      EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), value);
+    } else {
+      EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), c.written ? 3.5 : value);
+    }
+  }
+  const std::string log = ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat");
+  EXPECT_NE(log.find("The choice \"12.5\" is no number"), std::string::npos);
 }
 
 TEST_F(PanelViewOperate, DamagedFieldLengthsReadAndWriteNothing) {

@@ -3,6 +3,7 @@
 // the flashing, an unavailable server, an unknown record and the alternative units.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -22,6 +23,7 @@
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvlapp.h"
 #include "toolkit/qvaltu.h"
+#include "toolkit/qvsymbol.h"
 
 namespace {
 
@@ -138,6 +140,17 @@ TEST_F(PanelViewHandlers, HideCompareAndInverse) {
     a.Apply(rect, Record().Put(12, v));
     EXPECT_EQ((rect->flags & GOB_HIDDEN) != 0, static_cast<int>(v) != 3) << v;
   }
+  // A value far past an integer's range compares as the value it is, not wrapped below.
+  const int32_t above100[2] = {2, 100}, below100[2] = {4, 100};
+  for (const double v : {1e30, -1e30, HUGE_VAL, 150.0}) {
+    Applied above(pvtest::kValue, 9), below(pvtest::kValue, 9);
+    SetDynFieldValues(above.field, above100, 8, 1);
+    SetDynFieldValues(below.field, below100, 8, 1);
+    above.Apply(rect, Record().Put(12, v));
+    EXPECT_EQ((rect->flags & GOB_HIDDEN) != 0, v > 100) << v;
+    below.Apply(rect, Record().Put(12, v));
+    EXPECT_EQ((rect->flags & GOB_HIDDEN) != 0, v < 100) << v;
+  }
   // Without comparison: hidden while the field holds (shown with the inverse flag).
   Applied plain(pvtest::kState, 9);
   plain.Apply(rect, Record().Put(12, uint8_t{1}));
@@ -245,6 +258,40 @@ TEST_F(PanelViewHandlers, ATrendFileNameTooLongStartsNoTrend) {
   PvSpawnProc = spawn;
   GnETCount = 0;
   std::memset(GnETPid, 0, sizeof GnETPid);
+}
+
+// A symbol named by a text longer than the 48 characters symbols are known by is not shown:
+// cut, the name would be another symbol of the group.
+TEST_F(PanelViewHandlers, ASymbolNameTooLongShowsNoOtherSymbol) {
+  Gob* image = m.Add(AllocGob(GT_Image));
+  std::snprintf(GobImage(image)->group, sizeof GobImage(image)->group, "%s", "pumps");
+  const std::string short_name(48, 'p');
+  QvSymbolGroup* group = QvFindSymbolGroup("pumps", 1);
+  auto* listed = static_cast<QvSymbol*>(calloc(1, sizeof(QvSymbol)));
+  std::snprintf(listed->name, sizeof listed->name, "%s", short_name.c_str());
+  std::snprintf(listed->group, sizeof listed->group, "%s", "pumps");
+  listed->options = QV_SYMBOL_LISTED;
+  group->first = listed;
+  struct Case {
+    std::string name;
+    bool shown;
+  } cases[] = {{short_name + "_stopped", false}, {std::string(90, 'p'), false},
+               {short_name, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Record r;
+    std::memcpy(r.bytes + 288, c.name.c_str(), c.name.size() + 1);
+    Applied field({'S', 288, 300}, 17, 3);
+    image->symbol = nullptr;
+    testing::internal::CaptureStdout();
+    field.Apply(image, r);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(image->symbol, c.shown ? listed : nullptr);
+    EXPECT_EQ(out.find("longer than 48") != std::string::npos, !c.shown);
+  }
+  image->symbol = nullptr;
+  QvDeleteSymbolList();
+  FreeAreaList();
 }
 
 // ---- with the server ----
