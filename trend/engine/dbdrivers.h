@@ -76,6 +76,10 @@ void copy_dbinfo(DbInfo* dst, const DbInfo* src);
 // be NULL. 0, or -1 with the reason in PW_err_msg.
 int get_ZarnDBVal(const char* server, int type, int subindex, int, int index, uint32_t* flags,
                   double* time_stamp, void* value, double* second, uint32_t* colour);
+// The same for the record db names by server, group and name, wherever it now lies: a record
+// deleted and its index taken by another is not read in its place. db's index follows the
+// record. A DbInfo without a record name is read by its index.
+int get_ZarnDBValByName(DbInfo* db, int type, int subindex, double* time_stamp, void* value);
 // Writes value (an f64, a text or a 180-byte address by type) into the record at index, in
 // mode 8 (status bits and time only), 12, 13 (also to the historian), 14 (historian only) or
 // another. status_bits: the record status bits 0x80000-0x800000 to take (may be NULL).

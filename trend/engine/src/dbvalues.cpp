@@ -68,39 +68,26 @@ bool UsesUnits(int type) { return type == 1 || type == 4 || type == CLOCK_REC_TY
 
 }  // namespace
 
-int get_ZarnDBVal(const char* server, int type, int subindex, int, int index, uint32_t* flags,
-                  double* time_stamp, void* value, double* second, uint32_t* colour) {
-  if (type == CLOCK_REC_TYPE) {
-    timespec ts{};
-    if (!dbdrv::Now(&ts)) {
-      snprintf(PW_err_msg, sizeof PW_err_msg, "clock_gettime(): %s", strerror(errno));
-      return -1;
-    }
-    if (value) *static_cast<double*>(value) = double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-    return 0;
-  }
-  if (!server) server = def_srvr;
-  if (!ZRDBmsgPtr) {
-    QvSetErrMsg(25452, server);
-    return -1;
-  }
-  int length;
+namespace {
+
+// Bytes of the current-value read of a record type; 0 (with the reason in PW_err_msg) for a
+// type without one.
+int CurrentLength(int type, const char* who) {
   switch (type) {
-    case 1: case 2: case 6: length = 68; break;
-    case 3: length = 592; break;
-    case 4: length = 460; break;
-    case 7: length = 436; break;
+    case 1: case 2: case 6: return 68;
+    case 3: return 592;
+    case 4: return 460;
+    case 7: return 436;
     default:
-      snprintf(PW_err_msg, sizeof PW_err_msg, "get_ZarnDBVal(): Invalid Record Type (%u)",
+      snprintf(PW_err_msg, sizeof PW_err_msg, "%s: Invalid Record Type (%u)", who,
                unsigned(type));
-      return -1;
+      return 0;
   }
-  uint16_t idx = uint16_t(index);
-  if (CSQuery(dbdrv::kReadByIndex, server, nullptr, type, nullptr, &idx, nullptr, length,
-              ZRDBmsgPtr) != 1) {
-    QvSetErrMsg(25454, server, Num(index));
-    return -1;
-  }
+}
+
+// The current value and the other outputs of get_ZarnDBVal from the reply in ZRDBmsgPtr.
+void TakeCurrent(int type, int subindex, uint32_t* flags, double* time_stamp, void* value,
+                 double* second, uint32_t* colour) {
   const uint8_t* r = ZRDBmsgPtr;
   double v = 0, s = 0;
   switch (type) {
@@ -129,6 +116,62 @@ int get_ZarnDBVal(const char* server, int type, int subindex, int, int index, ui
   if (time_stamp) *time_stamp = LeGetF64(r, kStamp);
   if (flags) *flags = LeGetU32(r, kFlags);
   if (colour) *colour = LeGetU32(r, kColour);
+}
+
+bool ClockValue(void* value) {
+  timespec ts{};
+  if (!dbdrv::Now(&ts)) {
+    snprintf(PW_err_msg, sizeof PW_err_msg, "clock_gettime(): %s", strerror(errno));
+    return false;
+  }
+  if (value) *static_cast<double*>(value) = double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+  return true;
+}
+
+}  // namespace
+
+int get_ZarnDBVal(const char* server, int type, int subindex, int, int index, uint32_t* flags,
+                  double* time_stamp, void* value, double* second, uint32_t* colour) {
+  if (type == CLOCK_REC_TYPE) return ClockValue(value) ? 0 : -1;
+  if (!server) server = def_srvr;
+  if (!ZRDBmsgPtr) {
+    QvSetErrMsg(25452, server);
+    return -1;
+  }
+  const int length = CurrentLength(type, "get_ZarnDBVal()");
+  if (length == 0) return -1;
+  uint16_t idx = uint16_t(index);
+  if (CSQuery(dbdrv::kReadByIndex, server, nullptr, type, nullptr, &idx, nullptr, length,
+              ZRDBmsgPtr) != 1) {
+    QvSetErrMsg(25454, server, Num(index));
+    return -1;
+  }
+  TakeCurrent(type, subindex, flags, time_stamp, value, second, colour);
+  return 0;
+}
+
+int get_ZarnDBValByName(DbInfo* db, int type, int subindex, double* time_stamp, void* value) {
+  if (type == CLOCK_REC_TYPE) return ClockValue(value) ? 0 : -1;
+  if (!db->record[0])
+    return get_ZarnDBVal(db->server, type, subindex, 0, db->db_index, nullptr, time_stamp,
+                         value, nullptr, nullptr);
+  const char* server = db->server;
+  if (!ZRDBmsgPtr) {
+    QvSetErrMsg(25452, server);
+    return -1;
+  }
+  const int length = CurrentLength(type, "get_ZarnDBValByName()");
+  if (length == 0) return -1;
+  uint16_t idx = 0;
+  if (CSQuery(dbdrv::kReadByNames, server, db->group, type, db->record, &idx, nullptr, length,
+              ZRDBmsgPtr) != 1) {
+    char type_name[129];
+    Qvmsgtxt(28200 + type, type_name, nullptr, 80);
+    QvSetErrMsg(25450, type_name, server, db->group, db->record);
+    return -1;
+  }
+  db->db_index = LeGetU16(ZRDBmsgPtr, kIndex);
+  TakeCurrent(type, subindex, nullptr, time_stamp, value, nullptr, nullptr);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/codepage.h"
+#include "client/records.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/resources.h"
@@ -180,6 +181,28 @@ int disp_anotate_dial(PtWidget* parent, const char* picture, const char* title,
 
 // ---- Annotating a point -----------------------------------------------------------------------
 
+namespace {
+
+// The annotation record found again by its names just before the write: the index kept from
+// the set-up may since belong to another record, which must not get the text. False with the
+// reason in PW_err_msg when the record is gone.
+bool current_text_index(ReadInfo** reads, int slot, ReadInfo* r) {
+  const TrendRec* tr = Trnd_ptr ? Trnd_ptr : Trend;
+  DbInfo* db = tr && reads == tr->readinfos ? tr->dbinfos[slot - 1] : nullptr;
+  if (!db || !db->record[0]) return true;
+  const uint32_t found = CSGetIndex(db->server, db->group, 3, db->record);
+  if (!found) {
+    char type_name[129];
+    Qvmsgtxt(28203, type_name, nullptr, 80);
+    QvSetErrMsg(25450, type_name, db->server, db->group, db->record);
+    return false;
+  }
+  db->db_index = r->db_index = static_cast<uint16_t>(found & 0xFFFF);
+  return true;
+}
+
+}  // namespace
+
 int anotate_track(GraphRec* g, TrakRec* t, const PhPoint_t* click, PtWidget* parent, int index,
                   ReadInfo** reads, int nslots) {
   if (!g || !t || !reads) return 0;
@@ -234,6 +257,7 @@ int anotate_track(GraphRec* g, TrakRec* t, const PhPoint_t* click, PtWidget* par
   }
   // The text goes into the plant's record: for the user logged in at the node now, who may.
   if (!trend_hooks.user_may_change()) return -1;
+  if (!current_text_index(reads, slot, r)) return -1;
   if (put_ZarnDBVal(r->server, 3, r->db_index, 14, text, nullptr, at, 0) <= 0) return -1;
   if (uint32_t(point) >= values.allocated) return result;
   ReadElement& e = values.array[point];

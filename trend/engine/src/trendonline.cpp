@@ -41,12 +41,14 @@ bool is_clock(const QvField* f, const ReadInfo* r) {
   return (f && f->rec_type == CLOCK_REC_TYPE) || (r && (r->flags0 & 0x20));
 }
 
-// The current value of a slot's record; the text of a text record goes into its DbInfo's
+// The current value of a slot's record, found by its names: the index kept from the set-up
+// may since belong to another record. The text of a text record goes into its DbInfo's
 // buffer. 0, or -1 with the reason in PW_err_msg.
-int current_value(DbInfo* db, const ReadInfo* r, double now, double* value, const char** text,
+int current_value(DbInfo* db, ReadInfo* r, double now, double* value, const char** text,
                   double* stamp) {
   *stamp = 0;
   int rc;
+  if (!db->record[0]) db->db_index = r->db_index;
   if (r->rec_type == 3) {
     if (!db->cur_text) {
       db->cur_text = static_cast<char*>(calloc(1, DB_INFO_TEXT_COPY));
@@ -55,16 +57,15 @@ int current_value(DbInfo* db, const ReadInfo* r, double now, double* value, cons
         return -1;
       }
     }
-    rc = get_ZarnDBVal(db->server, 3, r->subindex, 0, r->db_index, nullptr, stamp, db->cur_text,
-                       nullptr, nullptr);
+    rc = get_ZarnDBValByName(db, 3, r->subindex, stamp, db->cur_text);
     *text = db->cur_text;
     *value = 0;
   } else {
-    rc = get_ZarnDBVal(db->server, r->rec_type, r->subindex, 0, r->db_index, nullptr, stamp,
-                       &db->cur_value, nullptr, nullptr);
+    rc = get_ZarnDBValByName(db, r->rec_type, r->subindex, stamp, &db->cur_value);
     *value = db->cur_value;
     *text = nullptr;
   }
+  if (rc != -1) r->db_index = db->db_index;
   if (*stamp <= 0) *stamp = now;
   return rc == -1 ? -1 : 0;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "client/numtext.h"
 #include "toolkit/qvconv.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
@@ -167,8 +168,11 @@ void apply_split(GraphRec* g, QvField** fields) {
       monitor_error();
       return;
     }
-  } else {
-    v = atof(text);
+  } else if (!TextToReal(text, &v)) {
+    // "3,5" is taken as meant; a text that is no number splits nothing.
+    QvSetErrMsg(26103, text);
+    monitor_error();
+    return;
   }
   const QvField* f = trend_slot_field(fields, g->slots[1][1]);
   s->user_min = f ? convert_value(&v, f, 0, 0) : v;

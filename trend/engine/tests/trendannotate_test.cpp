@@ -163,6 +163,28 @@ TEST_F(TrendAnnotateTest, DeletedAfterAnOnlineStep) {
   EXPECT_EQ(TextAt(30, ""), "") << "the annotation written is gone";
 }
 
+// The annotation record deleted and its index given to another text record: the text is not
+// written for the other record; the record made again elsewhere gets it.
+TEST_F(TrendAnnotateTest, ARecordDeletedAndItsIndexTakenByAnother) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const int note = Note()->db_index;
+  ASSERT_GT(note, 0);
+  ASSERT_EQ(ZarnQuery(5, nullptr, "PLANT", 3, "NOTE", nullptr, nullptr, 0, 0, nullptr), 1);
+  ASSERT_EQ(MakeRecord("PLANT", 3, "OTHER", Image(3, kHist).d, unsigned(note)), note);
+  const auto type = [](PtWidget_t* w) {
+    PtTestType(PtTestFind(w, "anot_text"), "Пуск");
+    PtTestClick(PtTestFind(w, "anot_apply"));
+  };
+  EXPECT_EQ(Annotate(30, type), -1);
+  EXPECT_NE(std::string(PW_err_msg).find("NOTE"), std::string::npos) << PW_err_msg;
+
+  const int again = Make("NOTE", Image(3, kHist));
+  ASSERT_GT(again, 0);
+  ASSERT_NE(again, note);
+  EXPECT_EQ(Annotate(30, type), 1) << PW_err_msg;
+  EXPECT_EQ(Note()->db_index, again);
+}
+
 TEST_F(TrendAnnotateTest, AnXYHalfWritesNothing) {
   ASSERT_NO_FATAL_FAILURE(Start());
   g_->dbndx[0]->rec_type = 1;  // an index of a record's values, not of times

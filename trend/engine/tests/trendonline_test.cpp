@@ -110,6 +110,32 @@ TEST_F(TrendOnlineTest, StepsPausesAndTheClockSetBack) {
   EXPECT_DOUBLE_EQ(g_->rtrv[0]->list_start, t_ + 3000);
 }
 
+// The trend's record deleted and its index given to another record: the other record's values
+// are not shown as the trend's; the record made again elsewhere is followed.
+TEST_F(TrendOnlineTest, ARecordDeletedAndItsIndexTakenByAnother) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  TrakRec* t = Track(0, "FLOW", 3);
+  ASSERT_NO_FATAL_FAILURE(GoOnline());
+  ReadInfo* r = Trend->readinfos[t->slots[0] - 1];
+  Set(flow_, 42);
+  ASSERT_EQ(Tick(t_ + 10), ONLINE_NONE);
+  ASSERT_DOUBLE_EQ(Sampled(t)[10].value, 42);
+
+  ASSERT_EQ(ZarnQuery(5, nullptr, "PLANT", 1, "FLOW", nullptr, nullptr, 0, 0, nullptr), 1);
+  ASSERT_EQ(MakeRecord("PLANT", 1, "OTHER", Image(1, kHist).f64(12, 77).d, unsigned(flow_)),
+            flow_);
+  EXPECT_EQ(Tick(t_ + 20), -1);
+  EXPECT_NE(std::string(PW_err_msg).find("FLOW"), std::string::npos) << PW_err_msg;
+  EXPECT_DOUBLE_EQ(Sampled(t)[10].value, 42) << "OTHER's value shown as FLOW's";
+
+  const int again = Make("FLOW", Image(1, kHist).f64(12, 5));
+  ASSERT_GT(again, 0);
+  ASSERT_NE(again, flow_);
+  EXPECT_EQ(Tick(t_ + 30), ONLINE_NONE) << PW_err_msg;
+  EXPECT_DOUBLE_EQ(Sampled(t)[10].value, 5);
+  EXPECT_EQ(r->db_index, again);
+}
+
 TEST_F(TrendOnlineTest, AutomaticScalesGrowAndFitAgain) {
   ASSERT_NO_FATAL_FAILURE(Start());
   TrakRec* t = Track(0, "FLOW", 3);

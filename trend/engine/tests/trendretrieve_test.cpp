@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "trend/engine/tests/trend_fixture.h"
@@ -256,6 +257,39 @@ TEST_F(TrendRetrieveTest, AWindowStartingBetweenSamplesHoldsTheValueBeforeIt) {
   EXPECT_DOUBLE_EQ(r->values[0].array[0].value, held) << "the first point holds the last sample";
   EXPECT_GE(r->data_min, held) << "the scale fitted without a false zero";
   EXPECT_GT(flow->dependent.eff_min, 40) << "the scale does not reach down to a false zero";
+}
+
+// The split value of the command line on a value scale: a decimal comma taken as meant, a text
+// that is no number told and nothing split (never a split at its whole part or at 0).
+TEST_F(TrendRetrieveTest, ASplitValueWithACommaOrNoNumber) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  Window(t0_, t0_ + 3600, 60);
+  g_->format = 1;
+  g_->options |= GR_SEPARATE_WINDOWS;
+  g_->rtrv[1] = static_cast<RtrvParams*>(calloc(1, sizeof(RtrvParams)));
+  g_->own_rtrv[1] = 1;
+  struct Case {
+    const char* text;
+    bool split;
+    double at;
+  } cases[] = {{"2.5", true, 2.5}, {"2,5", true, 2.5}, {"2,5x", false, 0}, {"abc", false, 0}};
+  for (const Case& c : cases) {
+    *g_->rtrv[1] = *g_->rtrv[0];
+    g_->scaling[1][1].flags &= static_cast<uint8_t>(~SCL_TIME);
+    snprintf(SplitMin2, sizeof SplitMin2, "%s", c.text);
+    PW_err_msg[0] = '\0';
+    Retrieve();
+    EXPECT_STREQ(SplitMin2, "") << c.text << ": acts once";
+    if (c.split) {
+      EXPECT_DOUBLE_EQ(g_->rtrv[1]->window_start, c.at) << c.text;
+      EXPECT_DOUBLE_EQ(g_->rtrv[0]->window_stop, c.at) << c.text;
+      Window(t0_, t0_ + 3600, 60);
+    } else {
+      EXPECT_DOUBLE_EQ(g_->rtrv[1]->window_start, t0_) << c.text;
+      EXPECT_DOUBLE_EQ(g_->rtrv[0]->window_stop, t0_ + 3600) << c.text;
+      EXPECT_NE(std::string(PW_err_msg).find(c.text), std::string::npos) << PW_err_msg;
+    }
+  }
 }
 
 TEST_F(TrendRetrieveTest, AHalfWithoutAWindow) {
