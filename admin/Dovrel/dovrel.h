@@ -69,7 +69,7 @@ void DovrelSleepDefault(int ms);
 void DovrelSleep(int ms);
 // Acts on SIGTERM or SIGHUP that arrived (the signal procedures of the event loop run here).
 void DovrelCheckSignals();
-// Routes SIGTERM and SIGHUP through the event loop.
+// Routes SIGTERM and SIGHUP through the event loop, and the ends of the programs started here.
 void DovrelInstallSignals();
 
 // ---- start-up ----

@@ -975,4 +975,40 @@ TEST_F(OnDisplay, TheEditorsToolsStayOverItsDrawing) {
   EXPECT_TRUE(Waited([&] { return OfProcess(editor.pid()).empty(); }));
 }
 
+// PanelSmith's tool window dragged onto the alarm band stays over the list when a new alarm
+// brings the list forward while another program (the mimic) has the keyboard.
+TEST_F(OnDisplay, TheEditorsToolsStayOverTheAlarmList) {
+  Window alarms;
+  ASSERT_TRUE(Waited([&] {
+    const Window first = One("Текущие тревоги");
+    usleep(300000);
+    alarms = One("Текущие тревоги");
+    return alarms.id && alarms.viewable && alarms.frame.y == first.frame.y;
+  }));
+  ts::Child editor("/bin/sh", {"-c", DemoShell("./PanelSmith")});
+  ASSERT_TRUE(editor.ok());
+  Window tools;
+  ASSERT_TRUE(Waited([&] { return (tools = One("Инструменты PanelSmith")).id != 0; }));
+  ASSERT_TRUE(Ok("xdotool windowmove --sync " + std::to_string(tools.id) + " 300 60"));
+  ASSERT_TRUE(Waited([&] { return (tools = Info(tools.id)).frame.Overlaps(alarms.frame); }));
+  // The mimic takes the keyboard (its title bar left of the tools), over the list, under them.
+  const Window mimic = One("Котельная");
+  bool clicked = false;
+  for (int i = 0; i < 5 && !clicked; ++i) {
+    Click(mimic.frame.x + 40, mimic.frame.y + 5);
+    clicked = ts::WaitUntil([&] {
+      return Focus() == mimic.id && Above(mimic.id, alarms.id) && Above(tools.id, alarms.id);
+    }, 5000);
+  }
+  ASSERT_TRUE(clicked);
+  ASSERT_TRUE(Ok(DemoShell("./DemoPlant reset DEMO")));
+  ASSERT_TRUE(Ok(DemoShell("./DemoPlant trip DEMO")));
+  EXPECT_TRUE(Waited([&] { return Above(alarms.id, mimic.id); })) << "no new alarm raised the list";
+  usleep(1500000);
+  EXPECT_TRUE(Waited([&] { return Above(tools.id, alarms.id); })) << "the list covers the tools";
+  EXPECT_EQ(Focus(), mimic.id);
+  editor.Kill();
+  EXPECT_TRUE(Waited([&] { return OfProcess(editor.pid()).empty(); }));
+}
+
 }  // namespace

@@ -20,5 +20,7 @@ void DovrelSetLoadText(const char* label, const char* text);
 // progress line.
 void DovrelStartSplash(bool show);
 void DovrelSetOperation(const char* text);
+// Collects the programs started here as they end (SIGCHLD, through the event loop).
+void DovrelCollectChildren();
 // A launcher text formatted with the arguments, written to the system error log and shown.
 void DovrelLogAndShow(int number, const char* text);

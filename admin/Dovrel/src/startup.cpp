@@ -104,6 +104,7 @@ void DovrelInstallSignals() {
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGHUP);
   PtAppAddSignalProc(nullptr, &set, OnSignal, nullptr);
+  DovrelCollectChildren();
 }
 
 const char* DovrelRegName() {

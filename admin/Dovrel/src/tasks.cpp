@@ -1,14 +1,16 @@
-// The node's start file, the task list of the programs started in the background and the
-// update timer that collects their ends.
+// The node's start file, the task list of the programs started in the background, the
+// collection of their ends as they come and the update timer.
 #include "admin/Dovrel/dovrel.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "admin/Dovrel/dovrelmsgs.h"
 #include "admin/Dovrel/src/internal.h"
@@ -240,20 +242,26 @@ void TaskLoader() {
       DovrelSetOperation(Cp866ToUtf8(program.c_str()).c_str());
       entry->pid = GDovrelHooks.spawn(entry->wait ? P_WAIT : P_NOWAIT, program.c_str(),
                                       entry->args);
-      DovrelCheckSignals();
-      DovrelSleep(200);
       if (!entry->wait) {
-        if (entry->pid == -1) {
+        // In the list before any event is handled, so that a program ending at its start is
+        // collected as it ends; the entry is the list's from here on (freed when collected).
+        const bool start_failed = entry->pid == -1;
+        char name[kTaskNameSize];
+        snprintf(name, sizeof name, "%s", entry->name);
+        TaskAppend(entry);  // a failed start stays, with pid -1, and is never signalled
+        if (start_failed) {
           char text[512];
-          DovrelFormatMsg(text, sizeof text, 25, "Error start %s",
-                          Cp866ToUtf8(entry->name).c_str());
+          DovrelFormatMsg(text, sizeof text, 25, "Error start %s", Cp866ToUtf8(name).c_str());
           DovrelLogAndShow(25, text);
           failed = true;
         }
-        TaskAppend(entry);  // a failed start stays, with pid -1, and is never signalled
+        DovrelCheckSignals();
+        DovrelSleep(200);
         entry = next;
         continue;
       }
+      DovrelCheckSignals();
+      DovrelSleep(200);
     }
     free(entry);
     entry = next;
@@ -272,6 +280,70 @@ void TaskLoader() {
   DovrelStartSplash(false);
 }
 
+namespace {
+
+// What follows the end of a program started here (collected with its exit code): the help
+// page's opener that failed is told; the login program's end reads the user and the menus
+// again (true); a task leaves the list, the server's end told on a server node.
+bool Ended(int pid, int code) {
+  if (pid == nHelpPid) {
+    // The help page's opener: no program could show the page.
+    nHelpPid = 0;
+    if (code != 0) DovrelHelpFailed();
+    return false;
+  }
+  if (pid == nAccessPid) {
+    // The login program ended: the user, the menus and the name may have changed.
+    nAccessPid = 0;
+    DoUserStuff();
+    DovrelLoadMenus();
+    if (UCM_ReservedButtons.access) {
+      GnMenuAssigned = 1;
+      UCM_ShowAccess(UCM_ReservedButtons.access);
+    }
+    return true;
+  }
+  for (TaskEntry* entry = GTaskList; entry; entry = entry->next) {
+    if (entry->pid != pid) continue;
+    if (!GnWorkstation && strcmp(entry->name, "Zarn") == 0) {
+      char text[512];
+      DovrelFormatMsg(text, sizeof text, 28, nullptr, entry->name);
+      PtMessageBox(nullptr, GszAppName, text, "helv12b", nullptr);
+    }
+    TaskRemove(entry);
+    break;
+  }
+  return false;
+}
+
+// A child ended: the programs the launcher knows it started (the tasks, the login program,
+// the help page's opener) are collected at once, from the start file's run on, whether or not
+// the bar and its timer are up yet; none stays a zombie. Other children are left to the update
+// timer (a part of the program may wait for its own).
+int ChildEnded(int, void*) {
+  if (DovrelShuttingDown()) return Pt_CONTINUE;
+  std::vector<int> known;
+  for (TaskEntry* entry = GTaskList; entry; entry = entry->next)
+    if (entry->pid > 0) known.push_back(entry->pid);
+  for (int pid : {nAccessPid, nHelpPid})
+    if (pid > 0) known.push_back(pid);
+  // The list is read first: what an end sets off may change it (a box lets events in).
+  for (int pid : known) {
+    int code = 0;
+    if (proc_reap(pid, &code, false) == pid) Ended(pid, code);
+  }
+  return Pt_CONTINUE;
+}
+
+}  // namespace
+
+void DovrelCollectChildren() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGCHLD);
+  PtAppAddSignalProc(nullptr, &set, ChildEnded, nullptr);
+}
+
 int Update(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (DovrelShuttingDown()) return Pt_CONTINUE;
   if (UCM_ReservedButtons.clock) DvlDateTime(UCM_ReservedButtons.clock);
@@ -281,36 +353,8 @@ int Update(PtWidget_t*, void*, PtCallbackInfo_t*) {
     UCM_ShowAccess(UCM_ReservedButtons.access);
   }
   int code = 0;
-  int pid = proc_reap(-1, &code, false);
-  if (pid > 0 && pid == nHelpPid) {
-    // The help page's opener: no program could show the page.
-    nHelpPid = 0;
-    if (code != 0) DovrelHelpFailed();
-    pid = 0;
-  }
-  if (pid > 0 && pid == nAccessPid) {
-    // The login program ended: the user, the menus and the name may have changed.
-    nAccessPid = 0;
-    DoUserStuff();
-    DovrelLoadMenus();
-    if (UCM_ReservedButtons.access) {
-      GnMenuAssigned = 1;
-      UCM_ShowAccess(UCM_ReservedButtons.access);
-    }
-    return Pt_CONTINUE;
-  }
-  if (pid > 0) {
-    for (TaskEntry* entry = GTaskList; entry; entry = entry->next) {
-      if (entry->pid != pid) continue;
-      if (!GnWorkstation && strcmp(entry->name, "Zarn") == 0) {
-        char text[512];
-        DovrelFormatMsg(text, sizeof text, 28, nullptr, entry->name);
-        PtMessageBox(nullptr, GszAppName, text, "helv12b", nullptr);
-      }
-      TaskRemove(entry);
-      break;
-    }
-  }
+  const int pid = proc_reap(-1, &code, false);
+  if (pid > 0 && Ended(pid, code)) return Pt_CONTINUE;
   if (UCM_ReservedButtons.state) ShowState(UCM_ReservedButtons.state);
   if (GnSplashOpen && GnSplashCount++ > 10) CloseAbout();
   return Pt_CONTINUE;

@@ -98,16 +98,16 @@ class LauncherProcess : public ::testing::Test {
     ASSERT_TRUE(ts::WaitForName("MRTDBS/S1", 30000));
   }
 
-  // Waits until the launcher has run its start file and logged its start.
-  bool Started() {
+  // Whether the launcher has run its start file and logged its start.
+  bool StartLogged() {
     char day[8];
     HistDataFileName(nullptr, day, sizeof day);
     char text[128];
     unc_to_cp866("Dovrel запущен на узле сервера", text, sizeof text);
-    const std::string events = conf_ + "/Events/" + day;
-    return ts::WaitUntil([&] { return ts::ReadFile(events).find(text) != std::string::npos; },
-                         60000);
+    return ts::ReadFile(conf_ + "/Events/" + day).find(text) != std::string::npos;
   }
+  // Waits until it has.
+  bool Started() { return ts::WaitUntil([&] { return StartLogged(); }, 60000); }
 
   ts::RunDir run_;
   ts::TempDir tmp_;
@@ -151,6 +151,24 @@ TEST_F(LauncherProcess, StartsTheServerAndStopsAllOnSigterm) {
   EXPECT_FALSE(ts::WaitForName("MRTDBS/S1", 10));
   EXPECT_EQ(ts::ReadFile(log_).find("term " + second.path()), std::string::npos) << log;
   EXPECT_EQ(foreign.Wait(200), -1);
+}
+
+// A program of the start file that ends at once is collected as it ends, while the start file
+// still runs (long before the bar and its timer): it stays no zombie of the launcher.
+TEST_F(LauncherProcess, AProgramEndingAtOnceLeavesNoZombie) {
+  ts::WriteFile(conf_ + "/System/DovrelStart", "Alpha --exit &\nsleep 10\nsleep 10\n");
+  ts::Child launcher(ts::BinPath("Dovrel"), {}, env_);
+  ASSERT_TRUE(launcher.ok());
+  std::vector<pid_t> pids;
+  ASSERT_TRUE(ts::WaitUntil([&] { return !(pids = StubPids()).empty(); }, 60000));
+  const std::string entry = "/proc/" + std::to_string(pids[0]);
+  struct stat st;
+  // Gone from the process table, or still there when the start file has been run.
+  ASSERT_TRUE(ts::WaitUntil([&] { return stat(entry.c_str(), &st) != 0 || StartLogged(); }, 60000));
+  EXPECT_FALSE(StartLogged()) << "the start file ended first";
+  EXPECT_NE(stat(entry.c_str(), &st), 0) << "a zombie: " << ts::ReadFile(entry + "/stat");
+  ASSERT_TRUE(launcher.Signal(SIGTERM));
+  EXPECT_EQ(launcher.Wait(90000), 1);
 }
 
 TEST_F(LauncherProcess, SighupOnlyLogsOut) {
