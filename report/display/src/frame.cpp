@@ -212,8 +212,10 @@ int ReportViewInit(int argc, char** argv) {
   if (Tloc == 0) Tloc = static_cast<int32_t>(time(nullptr));
   std::string name = RawName();
   if (PULT && crt_name_given()) {
-    std::string utf(name.size() * 2 + 1, '\0');
-    cp866_to_unc(name.c_str(), utf.data(), static_cast<int>(utf.size()));
+    // A CP866 byte becomes up to three bytes (the number sign): a name converted into less
+    // room would be cut into another name.
+    std::string utf(name.size() * 3 + 1, '\0');
+    if (cp866_to_unc(name.c_str(), utf.data(), static_cast<int>(utf.size())) < 0) utf.clear();
     name = utf.c_str();
   }
   if (name.size() < sizeof crt_name) snprintf(crt_name, sizeof crt_name, "%s", name.c_str());
