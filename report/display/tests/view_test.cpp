@@ -200,6 +200,13 @@ TEST_F(ReportViewTest, StartUpFailures) {
   ViewRun r = View({"-F", "X", "-z"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "sheet_show 1:Use: ReportView -Ffilename\n");
+  // A reference time that is no number of seconds is refused, not taken as the time of start
+  // or as another time.
+  for (const char* t : {"abc", "12:00", "1734246000.5", "", "5000000000"}) {
+    r = View({"-F", "X", "-U", "-T", t});
+    EXPECT_EQ(r.code, 0) << t;
+    EXPECT_EQ(r.out, "sheet_show 1:Use: ReportView -Ffilename\n") << t;
+  }
   for (std::vector<std::string> args :
        {std::vector<std::string>{}, {"-F", ""}, {"-F", "."}, {"-F", ".."}, {"-F", "a/b"},
         {"-F", std::string(40, 'a')}, {"-P", "-F", std::string(39, '\xA0')}}) {
