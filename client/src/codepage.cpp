@@ -275,7 +275,7 @@ std::vector<std::string> StringWords(const std::string& line) {
 
 std::string Cp866ToUtf8(const char* cp866) {
   if (!cp866) return std::string();
-  std::string out(2 * std::strlen(cp866) + 1, '\0');  // a byte becomes at most two
+  std::string out(3 * std::strlen(cp866) + 1, '\0');  // a byte becomes at most three (the signs)
   int n = cp866_to_unc(cp866, out.data(), int(out.size()));
   out.resize(n > 0 ? size_t(n) : 0);
   return out;

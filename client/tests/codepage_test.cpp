@@ -109,6 +109,10 @@ TEST(Codepage, StringConversionsOfAnyLength) {
   EXPECT_EQ(Cp866ToUtf8(cp866.c_str()), Iconv("CP866", "UTF-8", cp866));
   EXPECT_EQ(Utf8ToCp866(Cp866ToUtf8(cp866.c_str()).c_str()), cp866);
   EXPECT_EQ(Cp866ToUtf8("Pump \xF0"), "Pump \xD0\x81");
+  // The signs that take three bytes in UTF-8: a text of them is not lost.
+  EXPECT_EQ(Cp866ToUtf8("\xFC"), "№");
+  std::string signs(200, '\xFE');
+  EXPECT_EQ(Cp866ToUtf8(signs.c_str()), Iconv("CP866", "UTF-8", signs));
   EXPECT_EQ(Cp866ToUtf8(nullptr), "");
   EXPECT_EQ(Utf8ToCp866(""), "");
 }

@@ -38,8 +38,8 @@ namespace dvl {
 
 std::string Utf8Of(const char* cp866) {
   if (!cp866) return {};
-  // Each CP866 byte becomes at most two UTF-8 bytes.
-  std::vector<char> out(std::strlen(cp866) * 2 + 1);
+  // Each CP866 byte becomes at most three UTF-8 bytes (the number sign and the like).
+  std::vector<char> out(std::strlen(cp866) * 3 + 1);
   cp866_to_unc(cp866, out.data(), int(out.size()));
   return out.data();
 }

@@ -9,8 +9,8 @@
 
 std::string qv_widget_text(const char* cp866) {
   if (!cp866) return {};
-  // Each CP866 byte becomes at most two bytes of UTF-8.
-  std::vector<char> out(2 * strlen(cp866) + 1);
+  // Each CP866 byte becomes at most three bytes of UTF-8 (the number sign and the like).
+  std::vector<char> out(3 * strlen(cp866) + 1);
   cp866_to_unc(cp866, out.data(), static_cast<int>(out.size()));
   return out.data();
 }

@@ -106,8 +106,8 @@ void LoadStack() {
         int type = e.record_type;
         // A record that cannot be read keeps the stored value.
         if (type >= 0 && type <= 4 &&
-            ZarnQuery(7, GszServerName, nullptr, type, nullptr, &idx, nullptr, RecSize[type], 0,
-                      Db_record) == 1 &&
+            ZarnQuery(7, GszServerName, nullptr, type, nullptr, &idx, nullptr, RecReadSize(type),
+                      0, Db_record) == 1 &&
             type == RecType::Numeric) {
           RecordData rec(Db_record, sizeof Db_record);
           switch (e.item_type) {

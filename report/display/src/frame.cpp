@@ -3,6 +3,8 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,7 +82,19 @@ int report_display_args(int argc, char** argv) {
   while ((c = getopt(argc, argv, "F:T:n:UdPpfbetO")) != -1) {
     switch (c) {
       case 'F': RawName() = optarg; crt_name_given() = 1; break;
-      case 'T': Tloc = atoi(optarg); break;
+      case 'T': {
+        // A time that is no whole number of seconds, or one past what the time holds, names
+        // no time: refused, not made the time of start or another time.
+        char* end = nullptr;
+        errno = 0;
+        const long long v = strtoll(optarg, &end, 10);
+        if (end == optarg || *end != 0 || errno != 0 || v < INT32_MIN || v > INT32_MAX) {
+          Usage("sheet_show 1");
+          return -1;
+        }
+        Tloc = static_cast<int32_t>(v);
+        break;
+      }
       case 't': Tloc = static_cast<int32_t>(time(nullptr)); break;
       case 'b': Begin = 1; break;
       case 'e': Begin = 0; break;
@@ -212,8 +226,10 @@ int ReportViewInit(int argc, char** argv) {
   if (Tloc == 0) Tloc = static_cast<int32_t>(time(nullptr));
   std::string name = RawName();
   if (PULT && crt_name_given()) {
-    std::string utf(name.size() * 2 + 1, '\0');
-    cp866_to_unc(name.c_str(), utf.data(), static_cast<int>(utf.size()));
+    // A CP866 byte becomes up to three bytes (the number sign): a name converted into less
+    // room would be cut into another name.
+    std::string utf(name.size() * 3 + 1, '\0');
+    if (cp866_to_unc(name.c_str(), utf.data(), static_cast<int>(utf.size())) < 0) utf.clear();
     name = utf.c_str();
   }
   if (name.size() < sizeof crt_name) snprintf(crt_name, sizeof crt_name, "%s", name.c_str());

@@ -37,6 +37,13 @@ T RecordField(size_t offset) {
 const int RecSize[5] = {180, 472, 500, 1000, 460};
 uint8_t Db_record[64000];
 
+int RecReadSize(int type) {
+  // The table's length, but never past the record the server holds: asked for more, the
+  // server refuses the read (a text record is shorter than the table says).
+  const int size = ZarnSizeof(type);
+  return size > 0 && size < RecSize[type] ? size : RecSize[type];
+}
+
 std::string CutText(size_t offset, size_t size, int width) {
   char field[400], cp[400], out[800];
   RecordData(Db_record, sizeof Db_record).GetText(offset, size, field, sizeof field);
@@ -245,7 +252,7 @@ int OpenDyns() {
       if (index) {
         uint16_t idx = 0;
         read = ZarnQuery(6, GszServerName, d.group, d.db_type, d.tag, &idx, nullptr,
-                         RecSize[d.db_type], 0, Db_record);
+                         RecReadSize(d.db_type), 0, Db_record);
       }
     }
     rpt_point point{d.column, d.x, 0.0f, 0, 0, 0};

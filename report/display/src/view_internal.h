@@ -22,6 +22,8 @@ struct ReportForm;
 // Bytes read of a record by its type; the record read last.
 extern const int RecSize[5];
 extern uint8_t Db_record[64000];
+// Bytes to read of a record of the type: RecSize, bounded by the record's size on the server.
+int RecReadSize(int type);
 // A UTF-8 text of the last record read cut to width characters (CP866 counts one byte a
 // character).
 std::string CutText(size_t offset, size_t size, int width);

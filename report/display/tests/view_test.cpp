@@ -110,7 +110,9 @@ class ReportViewTest : public ::testing::Test {
         "N HB desc=\"History numeric b\" value=7 eu=0,100 prec=1 hist=1\n"
         "L HL desc=\"History logical\" state=0 states=Closed,Open hist=1\n"
         "N HE desc=\"History empty\" value=1 eu=0,100 prec=1 hist=1\n"
-        "N NH desc=\"Not historised\" value=1 eu=0,100 prec=1\n",
+        "N NH desc=\"Not historised\" value=1 eu=0,100 prec=1\n"
+        "group NOTES\n"
+        "S SHIFT desc=\"Смена мастера\" text=\"Иванов\"\n",
         kServer);
     ASSERT_TRUE(plant_->ok());
     conf_ = plant_->conf();
@@ -198,6 +200,13 @@ TEST_F(ReportViewTest, StartUpFailures) {
   ViewRun r = View({"-F", "X", "-z"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "sheet_show 1:Use: ReportView -Ffilename\n");
+  // A reference time that is no number of seconds is refused, not taken as the time of start
+  // or as another time.
+  for (const char* t : {"abc", "12:00", "1734246000.5", "", "5000000000"}) {
+    r = View({"-F", "X", "-U", "-T", t});
+    EXPECT_EQ(r.code, 0) << t;
+    EXPECT_EQ(r.out, "sheet_show 1:Use: ReportView -Ffilename\n") << t;
+  }
   for (std::vector<std::string> args :
        {std::vector<std::string>{}, {"-F", ""}, {"-F", "."}, {"-F", ".."}, {"-F", "a/b"},
         {"-F", std::string(40, 'a')}, {"-P", "-F", std::string(39, '\xA0')}}) {
@@ -218,6 +227,17 @@ TEST_F(ReportViewTest, StartUpFailures) {
   EXPECT_EQ(r.code, 0);
   ASSERT_EQ(ReportFiles().size(), 1u);
   EXPECT_EQ(ReportFiles()[0].rfind("ОТЧЕТ_866_", 0), 0u);
+  // The number sign is three bytes in UTF-8: "№№" under -P names its own form, not "№".
+  ClearReports();
+  Form("№", std::string(kHead) + "pages 1\nitem text b0:0 col=1 text=A\n");
+  r = View({"-P", "-F", "\xFC\xFC", "-U", "-f", "-n", "1"});
+  EXPECT_EQ(r.code, 255) << r.out;
+  EXPECT_TRUE(ReportFiles().empty());
+  ClearReports();
+  r = View({"-P", "-F", "\xFC", "-U", "-f", "-n", "1"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  ASSERT_EQ(ReportFiles().size(), 1u);
+  EXPECT_EQ(ReportFiles()[0].rfind("№_866_", 0), 0u);
 }
 
 TEST_F(ReportViewTest, ItemsComputedIntoTheReport) {
@@ -301,6 +321,24 @@ TEST_F(ReportViewTest, ValuesKeepTheirFormUnderTheOperatorsLocale) {
   EXPECT_EQ(lines[2].substr(1, 8), "    3.14");
   EXPECT_EQ(lines[3].substr(1, 6), " 105.0");
   EXPECT_EQ(lines[4].substr(1, 10), "  152340.5");
+}
+
+// A text record is shorter than the length the engine reads by its type: its items are read
+// at the record's own size, not refused by the server and left out.
+TEST_F(ReportViewTest, TextRecordItemsRead) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  Form("NOTES", std::string(kHead) +
+                    "pages 1\n"
+                    "item desc b0:0 col=1 group=NOTES point=SHIFT type=3 width=13\n"
+                    "item stamp b0:1 col=1 group=NOTES point=SHIFT type=3 width=6 date=1 time=0\n"
+                    "item desc b0:2 col=1 group=BOILER point=PI width=10\n");
+  ViewRun r = View({"-F", "NOTES", "-U", "-f", "-n", "1"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  auto lines = Lines(OnlyReport());
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[2].substr(1, 13), Cp866("Смена мастера"));
+  EXPECT_EQ(lines[3].substr(3, 1) + lines[3].substr(6, 1), "//") << "the record's time stamp";
+  EXPECT_EQ(lines[4].substr(1, 10), Cp866("Температур"));
 }
 
 TEST_F(ReportViewTest, UnknownItemTypeHidesTheLaterItems) {
