@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "client/ByteOrder.h"
+#include "client/DatabaseMsgHeader.h"
 #include "client/records.h"
 #include "client/serverlist.h"
 #include "toolkit/qvinit.h"
@@ -817,6 +818,9 @@ struct Writer {
       }
       break;
     }
+    // These writes are for the historian alone: one it did not take (no historian runs) has
+    // stored nothing anywhere, whatever the server's "done, but" status says of a record write.
+    if (status == DB_STATUS_HIST_NOT_FED) status = DB_STATUS_HIST_QUEUE_FULL;
     if (status <= 0) QvSetErrMsg(7069, ri->server, Num(ri->db_index));
     result = status;
     printf("Completed send to Zarn\n");
