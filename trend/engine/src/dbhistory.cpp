@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "client/ByteOrder.h"
+#include "client/DatabaseMsgHeader.h"
 #include "client/records.h"
 #include "client/serverlist.h"
 #include "toolkit/qvinit.h"
@@ -777,9 +778,19 @@ struct Writer {
         LePutF64(copy, kValue, e.value);
         return true;
       case 2:
-      case 6:
-        LePutU8(copy, kValue, uint8_t(int64_t(std::trunc(e.value)) & 0xFF));
+      case 6: {
+        // A value no state byte holds would go into history wrapped as another state.
+        const double v = std::trunc(e.value);
+        if (!(v >= 0 && v <= 255)) {
+          char text[64];
+          snprintf(text, sizeof text, "%g", e.value);
+          QvSetErrMsg(26244, text, ri->server, Num(ri->db_index));
+          result = 0;
+          return false;
+        }
+        LePutU8(copy, kValue, uint8_t(v));
         return true;
+      }
       case 3:
         if (!e.text || !*e.text) return false;
         memset(copy + kText, 0, 301);
@@ -817,8 +828,12 @@ struct Writer {
       }
       break;
     }
+    // These writes are for the historian alone: one it did not take (no historian runs) has
+    // stored nothing anywhere, whatever the server's "done, but" status says of a record write.
+    if (status == DB_STATUS_HIST_NOT_FED) status = DB_STATUS_HIST_QUEUE_FULL;
     if (status <= 0) QvSetErrMsg(7069, ri->server, Num(ri->db_index));
-    result = status;
+    // A value not written is not hidden by the ones written after it.
+    if (result > 0) result = status;
     printf("Completed send to Zarn\n");
     if (retries >= kWriteTries)
       printf("from write_ZRdata(): write to Zarn failed after %d retries\n", retries);

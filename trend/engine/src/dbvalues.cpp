@@ -200,6 +200,18 @@ int put_ZarnDBVal(const char* server, int type, int index, int mode, const void*
   }
   uint8_t* r = ZRDBmsgPtr;
   uint32_t flags = LeGetU32(r, kFlags);
+  // A state is one byte: a value it cannot hold (300, 1e20, no number) would be stored wrapped
+  // as another state. Refused, nothing written.
+  if ((type == 2 || type == 6) && value && mode != 8) {
+    const double v = std::trunc(*static_cast<const double*>(value));
+    if (!(v >= 0 && v <= 255)) {
+      ReleaseLock(server, type, index);
+      char text[64];
+      snprintf(text, sizeof text, "%g", *static_cast<const double*>(value));
+      QvSetErrMsg(26244, text, server, Num(index));
+      return 0;
+    }
+  }
   if ((flags & kHeld) && mode != 8 && mode != 14) {
     ReleaseLock(server, type, index);
     return 1;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -443,6 +444,15 @@ TEST_F(DbDriversTest, WritingCurrentValues) {
     ASSERT_EQ(put_ZarnDBVal(kServer, 2, state, 12, &in, nullptr, nullptr, 0), 1);
     ASSERT_EQ(read(state, 2), 0);
     EXPECT_DOUBLE_EQ(value, out) << in;
+  }
+  // A value no state byte holds is refused, not stored wrapped as another state.
+  for (double in : {300.0, 256.0, -1.0, 1e20, std::nan("")}) {
+    PW_err_msg[0] = '\0';
+    EXPECT_EQ(put_ZarnDBVal(kServer, 2, state, 12, &in, nullptr, nullptr, 0), 0) << in;
+    EXPECT_STRNE(PW_err_msg, "") << in;
+    ASSERT_EQ(read(state, 2), 0);
+    EXPECT_DOUBLE_EQ(value, 1.0) << in;
+    EXPECT_TRUE(unlocked(state)) << in;
   }
   // A text, and an invalid type.
   int note = CSGetIndex(kServer, "PLANT", 3, "NOTE") & 0xFFFF;

@@ -331,6 +331,64 @@ TEST_F(DbHistoryTest, ValueForTheHistorianOnly) {
   EXPECT_DOUBLE_EQ(r->times[4].array[0].value, t0_ + 50);
 }
 
+// Without a historian a value written into history goes nowhere: the write is told as failed.
+TEST_F(DbHistoryTest, HistoryWriteWithoutHistorianFails) {
+  ASSERT_NO_FATAL_FAILURE(StartPlant(false));
+  ASSERT_TRUE(get_ZarnDBInfo(nullptr, nullptr, nullptr, 0, 0, 0, nullptr)) << PW_err_msg;
+  t0_ = std::floor(double(std::time(nullptr)) / 10) * 10 - 3600;
+  ASSERT_GT(Make("FLOW3", Image(1, kHist).text(68, "Flow three").f64(336, 100)), 0);
+  ReadInfo* r = Slot(1, "FLOW3");
+  ASSERT_TRUE(r);
+  DbndxInfo x{};
+  RtrvParams w{};
+  w.flags = 0x02;
+  w.list_start = t0_;
+  w.list_stop = t0_ + 10;
+  ASSERT_EQ(generate_db_index_data(&x, &w, 10, 1281), 2);
+  ReadArray& v = r->values[0];
+  v.array = static_cast<ReadElement*>(calloc(2, sizeof(ReadElement)));
+  v.allocated = v.filled = 2;
+  v.flags = 1;
+  v.array[0].value = 4;
+  v.array[1].value = 5;
+  PW_err_msg[0] = '\0';
+  EXPECT_LE(write_ZRdata(0, r, &x, 1), 0);
+  EXPECT_STRNE(PW_err_msg, "");
+  free_dbndx_info_data(&x);
+}
+
+// A state no state byte holds is not written into history wrapped as another state, and the
+// write of the series is told as failed though the values after it were written.
+TEST_F(DbHistoryTest, HistoryWriteRefusesAStateOutOfItsByte) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_GT(Make("PUMP", Image(2, kHist).text(68, "Pump")), 0);
+  ReadInfo* r = Slot(2, "PUMP");
+  ASSERT_TRUE(r);
+  DbndxInfo x{};
+  RtrvParams w{};
+  w.flags = 0x02;
+  w.list_start = t0_;
+  w.list_stop = t0_ + 20;
+  ASSERT_EQ(generate_db_index_data(&x, &w, 10, 1281), 3);
+  ReadArray& v = r->values[0];
+  v.array = static_cast<ReadElement*>(calloc(3, sizeof(ReadElement)));
+  v.allocated = v.filled = 3;
+  v.flags = 1;
+  const double series[3] = {1, 300, 0};
+  for (int j = 0; j < 3; ++j) v.array[j].value = series[j];
+  PW_err_msg[0] = '\0';
+  EXPECT_LE(write_ZRdata(0, r, &x, 1), 0);
+  EXPECT_STRNE(PW_err_msg, "");
+  // The first and the last are in history, nothing at the refused one's time.
+  RtrvParams raw{};
+  ASSERT_EQ(RawUntil(r, 2, raw), 2) << PW_err_msg;
+  EXPECT_DOUBLE_EQ(r->values[4].array[0].value, 1);
+  EXPECT_DOUBLE_EQ(r->times[4].array[0].value, t0_);
+  EXPECT_DOUBLE_EQ(r->values[4].array[1].value, 0);
+  EXPECT_DOUBLE_EQ(r->times[4].array[1].value, t0_ + 20);
+  free_dbndx_info_data(&x);
+}
+
 TEST_F(DbHistoryTest, AccumulatorElements) {
   ASSERT_NO_FATAL_FAILURE(Start());
   const int gas = Make("GAS", Image(4, kHist));
