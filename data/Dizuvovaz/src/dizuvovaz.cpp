@@ -245,7 +245,9 @@ void RemoveWidget(const char* name) {
 void KeypadKey(char key) {
   if (std::isdigit(static_cast<unsigned char>(key)) || key == '.') {
     if (GnEntered == 0) GszEntry[0] = 0;  // the first key replaces what the entry shows
-    if (GnEntered <= 11 && std::strlen(GszEntry) < sizeof GszEntry - 1) {
+    // A second decimal point is not taken: "1.2.3" would show one number and enter another.
+    const bool secondPoint = key == '.' && std::strchr(GszEntry, '.');
+    if (!secondPoint && GnEntered <= 11 && std::strlen(GszEntry) < sizeof GszEntry - 1) {
       const size_t n = std::strlen(GszEntry);
       GszEntry[n] = key;
       GszEntry[n + 1] = 0;

@@ -326,6 +326,14 @@ int hnd_value_menu_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
       if (const UcTabEntry* e = index ? uc_entry(index) : nullptr)
         value = value * e->factor + e->offset;
     }
+    // A row without decimals takes the whole number it shows, as a typed value: a converted
+    // 6.89 shown "6" is written 6, not 6.89.
+    if (d->precision == 0) value = std::trunc(value);
+    if (!std::isfinite(value)) {
+      QvSetErrMsg(27569, item.c_str());
+      hnd_error_box();
+      return Pt_CONTINUE;
+    }
     if (value == d->cur_value) return Pt_CONTINUE;
     update_dbinfo_cur_val(d, &value);
     char text[64];

@@ -567,4 +567,25 @@ TEST_F(Send, ValueMenuConvertsUnitsAndStateChoiceColours) {
   EXPECT_EQ(Head(2, "BURNER")[RecHead::State], 0);
 }
 
+// A row without decimals shows a menu value as a whole number, and what it shows is what the
+// send writes: an item of 2.7 is shown "2" and written 2, not 2.7.
+TEST_F(Send, AMenuValueInARowWithoutDecimalsIsWrittenAsShown) {
+  ASSERT_TRUE(ts::WriteFile(data_ + "/STARTS.dial", "2.7|2.7;"));
+  Picture("Starts|BOILER.N.STARTS.0\n");
+  Window();
+  DbInfo* s = Find("STARTS");
+  ASSERT_TRUE(s);
+  ASSERT_EQ(s->precision, 0);
+  gPick = "2.7";
+  unsigned timer = PtAppAddTimer(30, 30, PickItem, nullptr);
+  PtTestClickAt(rows_[0][HND_VALUE], 5, 5, Ph_BUTTON_MENU, 1);
+  PtAppRemoveTimer(timer);
+  EXPECT_STREQ(PtTestText(rows_[0][HND_VALUE]), "2");
+  EXPECT_DOUBLE_EQ(s->cur_value, 2);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(send_hnddata(HndList, 0, 0, 0, 13), 1);
+  testing::internal::GetCapturedStdout();
+  EXPECT_DOUBLE_EQ(Value("STARTS"), 2);
+}
+
 }  // namespace

@@ -178,6 +178,17 @@ TEST_F(Lock, PointsOfLongNamesAlikeKeepNoReasonOfEachOther) {
   }
 }
 
+// A point name longer than its field is refused at the start and logged as given; cut, it
+// named the point of the first 80 characters, which the dialog then inhibited.
+TEST_F(Lock, APointNameTooLongIsRefusedNotCutIntoAnother) {
+  const std::string a = std::string(79, 'P') + "A";
+  ASSERT_EQ(Start({"-D", "DEMO", "-G", "PLANT", "-R", a, "-T", "2"}), 1);
+  EXPECT_EQ(Start({"-D", "DEMO", "-G", "PLANT", "-R", a + "Z", "-T", "2"}), 0);
+  EXPECT_EQ(gEnded, -1);
+  EXPECT_NE(ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat").find(a + "Z"),
+            std::string::npos);
+}
+
 // An inhibit the server does not take (its read with lock or its write refused, or the server
 // gone) is told with the point and the server's reason; the window stays with the reason typed,
 // nothing logged.

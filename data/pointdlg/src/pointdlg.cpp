@@ -188,11 +188,19 @@ int PdInit(const PointDialog& dlg, int argc, char** argv, const char* extra,
   GnPointType = GnPointIndex = 0;
   optind = 1;
   int c;
+  // A name longer than its field names no point: cut, it could name another one.
+  std::string given[3];
+  bool tooLong = false;
+  auto take = [&](char* field, size_t size, std::string& kept) {
+    kept = optarg;
+    if (kept.size() >= size) tooLong = true;
+    std::snprintf(field, size, "%s", optarg);
+  };
   while ((c = getopt(argc, argv, letters.c_str())) != -1) {
     switch (c) {
-      case 'D': std::snprintf(GszPointServer, sizeof GszPointServer, "%s", optarg); server = true; break;
-      case 'G': std::snprintf(GszPointGroup, sizeof GszPointGroup, "%s", optarg); break;
-      case 'R': std::snprintf(GszPointRecord, sizeof GszPointRecord, "%s", optarg); break;
+      case 'D': take(GszPointServer, sizeof GszPointServer, given[0]); server = true; break;
+      case 'G': take(GszPointGroup, sizeof GszPointGroup, given[1]); break;
+      case 'R': take(GszPointRecord, sizeof GszPointRecord, given[2]); break;
       case 'T': GnPointType = std::atoi(optarg); type = true; break;
       case 'I': session = std::strtol(optarg, nullptr, 10); break;
       default:
@@ -218,6 +226,16 @@ int PdInit(const PointDialog& dlg, int argc, char** argv, const char* extra,
       PdEndProgram(-1);
       return 0;
     }
+  }
+  if (tooLong) {
+    char line[600];
+    const char* text = GetMsg(28026, nullptr);
+    std::snprintf(line, sizeof line, "%s (%s->%s->%d->%s)", text ? text : "",
+                  given[0].empty() ? GszPointServer : given[0].c_str(), given[1].c_str(),
+                  GnPointType, given[2].c_str());
+    FaultLog(dlg.program, line);
+    PdEndProgram(-1);
+    return 0;
   }
   GnPointIndex = GetPoint();
   if (GnPointIndex == 0) {
