@@ -724,6 +724,24 @@ TEST_F(Table, Sorting) {
   EXPECT_STREQ(PtTestText(DbForgeWidget("Tag")), " ");
 }
 
+// An 'N' column of an unsigned 32-bit field sorts its values above 2^31 as the numbers they are,
+// not wrapped to negatives.
+TEST_F(Table, SortingUnsignedNumbersBeyondTheSignedRange) {
+  std::string layout = kLayout;
+  const std::string n = "18,170,65,N,0,0,Код\n";
+  layout.replace(layout.find(n), n.size(), "10,170,65,N,0,0,Флаги\n");
+  ASSERT_TRUE(ts::WriteFile(forge_.root() + "/work/Dial/DbForge/Status.dat", Cp866Of(layout)));
+  SetPictServer("");
+  SetPictServer(GszServer);
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "DFF"));
+  Put<std::uint32_t>(gRec, 20, 3000000000u);
+  ASSERT_EQ(CSQuery(8, GszServer, "TABLE", 5, "DFF", nullptr, nullptr, ZarnSizeof(5), gRec), 1);
+  ShowTable("TABLE", 5);
+  ASSERT_EQ(Text(kN, 3), "3000000000");
+  DoubleClickHeader(ColumnPosition[kN].header);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"B9", "A10", "C1A", "DFF"}));
+}
+
 // Dragging a column header: less than half the narrower width moves nothing, past it the
 // columns and their cells swap; one direction per drag; the arrows follow the new order.
 TEST_F(Table, ColumnDrag) {
