@@ -26,6 +26,7 @@
 #include "suite/dvldial.h"
 #include "suite/dvlpaths.h"
 #include "suite/dvlsrvlist.h"
+#include "toolkit/qvmsg.h"
 
 int GuRecType = DBF_NO_TYPE;
 char GszRecord[DBF_NAME_MAX + 1];
@@ -130,27 +131,55 @@ PtWidget_t* DbForgeWidget(const char* name) {
   return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr;
 }
 
-int InitDbBuild(int argc, char** argv) {
+int forge::ReadForgeOptions(int argc, char** argv, std::string* server, std::string* session,
+                            std::string* tooLong, int* limit) {
   int opt;
-  const char* server = nullptr;
-  const char* session = nullptr;
   opterr = 0;
   optind = 1;
+  int refused = 0;
+  // A name longer than its field names another record, group or server once cut: refused whole.
+  auto take = [&](char* into, std::size_t size, int message) {
+    if (std::strlen(optarg) < size) {
+      std::snprintf(into, size, "%s", optarg);
+    } else if (!refused) {
+      refused = message;
+      *tooLong = optarg;
+      *limit = static_cast<int>(size) - 1;
+    }
+  };
+  char serverName[SERVER_NAME_MAX + 1] = "";
   while ((opt = getopt(argc, argv, "D:G:R:T:I:s:x:y:h:w:S:")) != -1) {
     switch (opt) {
-      case 'D': server = optarg; break;
-      case 'G': std::snprintf(GszGroup, sizeof GszGroup, "%s", optarg); break;
-      case 'R': std::snprintf(GszRecord, sizeof GszRecord, "%s", optarg); break;
+      case 'D': take(serverName, sizeof serverName, 28008); break;
+      case 'G': take(GszGroup, sizeof GszGroup, 30265); break;
+      case 'R': take(GszRecord, sizeof GszRecord, 30265); break;
       case 'T': GuRecType = std::atoi(optarg) & 0xFF; break;
-      case 'I': session = optarg; break;
+      case 'I': *session = optarg; break;
       default: break;
     }
   }
+  *server = serverName;
+  return refused;
+}
+
+int InitDbBuild(int argc, char** argv) {
+  std::string server, session, tooLong;
+  int limit = 0;
+  int badName = ReadForgeOptions(argc, argv, &server, &session, &tooLong, &limit);
   // The session identifier: -I, else the process id (the client library's default).
-  if (session && std::atoi(session) > 0) _GuSessionId = static_cast<std::uint16_t>(std::atoi(session));
+  if (std::atoi(session.c_str()) > 0)
+    _GuSessionId = static_cast<std::uint16_t>(std::atoi(session.c_str()));
   char name[] = "DbForge";
   DvlAppInit(name);
-  if (server && *server) std::snprintf(GszServer, sizeof GszServer, "%s", server);
+  if (badName) {
+    std::string text(tooLong.size() + 512, '\0');
+    QvFormatMsg(text.data(), static_cast<int>(text.size()), badName, tooLong.c_str(),
+                std::to_string(limit).c_str());
+    FaultLog("DbForge", text.c_str());
+    std::fprintf(stderr, "DbForge: %s\n", Utf8(text.c_str()).c_str());
+    std::exit(1);
+  }
+  if (!server.empty()) std::snprintf(GszServer, sizeof GszServer, "%s", server.c_str());
   SetPictServer(GszServer);
   // The database builder: level 128 and up, and no disable bit 0x8 below level 240.
   bool refused = GuAccessLevel < 128;

@@ -30,6 +30,10 @@ void TellFailure(int number, std::initializer_list<std::string> values);
 std::string Utf8(const char* cp866);
 std::string Cp866(const char* utf8);
 std::string Msg(int number);  // a numbered text in UTF-8
+// The command line into the group, record and type; the server and session given back. A
+// name longer than its field is refused: the message's number, the name and its limit.
+int ReadForgeOptions(int argc, char** argv, std::string* server, std::string* session,
+                     std::string* tooLong, int* limit);
 int Ask(const std::string& question);  // 1 yes, 2 no, 0 closed
 void SetTag(const char* utf8);
 int RecordSize(int recordType);  // the type's full size, -1 when out of bounds

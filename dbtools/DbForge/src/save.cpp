@@ -221,7 +221,18 @@ void form_buf_for_save(TableRow* row, bool changedOnly) {
         if (len > 0) std::memcpy(f, cp.data(), std::min(cp.size(), static_cast<size_t>(len - 1)));
         break;
       }
-      case 'D': case 'N': SetIntValue(e->description, f, std::strtol(text, nullptr, 10)); break;
+      case 'D': case 'N': {
+        // A typed number beyond the field's type is held at its nearest end, as the form
+        // holds it, not wrapped round; the cell shows what the field holds.
+        long value = std::strtol(text, nullptr, 10);
+        double low, high;
+        FieldTypeRange(e->description, &low, &high);
+        if (low < high) value = static_cast<long>(std::clamp(static_cast<double>(value), low, high));
+        SetIntValue(e->description, f, value);
+        std::string shown = std::to_string(GetIntValue(e->description, f));
+        if (shown != text) PtSetResource(cell, Pt_ARG_TEXT_STRING, shown.c_str(), 0);
+        break;
+      }
       case 'H':
         SetIntValue(e->description, f, static_cast<long>(std::strtoul(text, nullptr, 16)));
         break;

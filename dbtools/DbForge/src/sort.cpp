@@ -38,7 +38,8 @@ bool comp_labels(PtWidget_t* a, PtWidget_t* b) { return std::strcmp(Text(a), Tex
 
 double NumberOf(PtWidget_t* cell) {
   switch (sortType) {
-    case 'N': return std::atoi(Text(cell));
+    // Read whole: an unsigned 32-bit field's value above 2^31 is no negative number.
+    case 'N': return static_cast<double>(std::strtoll(Text(cell), nullptr, 10));
     case 'H': return static_cast<double>(std::strtoul(Text(cell), nullptr, 16));
     default: return std::strtod(Text(cell), nullptr);
   }

@@ -1370,3 +1370,45 @@ TEST(DbForge, RefusedWritesAreTold) {
 }
 
 }  // namespace
+
+namespace {
+
+// The command line's names are taken whole or refused with the message that names them; a
+// longer server, group or record name is never cut into another one.
+TEST(DbForge, CommandLineNamesTakenWholeOrRefused) {
+  const std::string r80(80, 'R'), g81(81, 'G');
+  struct Case {
+    std::vector<std::string> args;
+    int refused;
+    const char* server;
+    std::string group, record, tooLong;
+    int limit;
+  } cases[] = {
+      {{"-D", "SERVER_12CHR", "-G", "PUMPS", "-R", r80, "-T", "2"}, 0, "SERVER_12CHR", "PUMPS",
+       r80, "", 0},
+      {{"-D", "SERVER_13CHRS", "-G", "PUMPS"}, 28008, "", "PUMPS", "", "SERVER_13CHRS", 12},
+      {{"-G", g81, "-R", "PUMP1"}, 30265, "", "", "PUMP1", g81, 80},
+      {{"-R", r80 + "X"}, 30265, "", "", "", r80 + "X", 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    GszGroup[0] = GszRecord[0] = '\0';
+    std::vector<char*> argv{const_cast<char*>("DbForge")};
+    for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::string server = "unset", session, tooLong;
+    int limit = 0;
+    EXPECT_EQ(forge::ReadForgeOptions(static_cast<int>(argv.size()) - 1, argv.data(), &server,
+                                      &session, &tooLong, &limit),
+              c.refused);
+    EXPECT_EQ(server, c.server);
+    EXPECT_EQ(GszGroup, c.group);
+    EXPECT_EQ(GszRecord, c.record);
+    EXPECT_EQ(tooLong, c.tooLong);
+    EXPECT_EQ(limit, c.limit);
+  }
+  GszGroup[0] = GszRecord[0] = '\0';
+  GuRecType = DBF_NO_TYPE;
+}
+
+}  // namespace

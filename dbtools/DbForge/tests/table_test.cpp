@@ -487,6 +487,37 @@ TEST_F(Table, RowSaveWritesTheEditedCellsOnly) {
   EXPECT_EQ(Get<double>(gRec, 12), 1.234567891);
 }
 
+// A 'D' column's typed text is an integer stored by its field's type: a number beyond the field
+// (70000 into a 16-bit code) is held at its end, not wrapped round, and the cell shows what was
+// stored.
+TEST_F(Table, TypedIntegerBeyondItsFieldIsHeldAtItsEnd) {
+  std::string layout = kLayout;
+  const std::string n = "18,170,65,N,0,0,Код\n";
+  layout.replace(layout.find(n), n.size(), "18,170,65,D,AlarmLevel.dial,6,Код\n");
+  ASSERT_TRUE(ts::WriteFile(forge_.root() + "/work/Dial/DbForge/Status.dat", Cp866Of(layout)));
+  SetPictServer("");
+  SetPictServer(GszServer);
+  ShowTable("TABLE", 5);
+  ASSERT_EQ(Names()[0], "A10");
+  struct Case {
+    const char* typed;
+    std::uint16_t stored;
+  } cases[] = {{"70000", 65535}, {"-5", 0}, {"1234", 1234}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    DoubleClick(Cell(kN, 0));
+    ASSERT_NE(wgt, nullptr);
+    PtSetResource(wgt, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(wgt, c.typed);
+    EXPECT_EQ(Text(kN, 0), c.typed);
+    EXPECT_TRUE(save_DB());
+    ASSERT_TRUE(ReadRecord("TABLE", 5, "A10"));
+    EXPECT_EQ(Get<std::uint16_t>(gRec, 30), c.stored);
+    EXPECT_EQ(Text(kN, 0), std::to_string(c.stored));
+    PtTestKey(Focused() ? Focused() : DbForgeWindow(), Pk_Escape, 0);
+  }
+}
+
 // Leaving the table after edits asks 30237: no writes nothing, yes writes; a record added in the
 // table comes on top, the only row deleted leaves the headers, and a record made then gets its
 // row at once.
@@ -691,6 +722,24 @@ TEST_F(Table, Sorting) {
   EXPECT_EQ(ColumnPosition[kL].direction, 0);
   EXPECT_EQ(Text(kT, 0), "ff");
   EXPECT_STREQ(PtTestText(DbForgeWidget("Tag")), " ");
+}
+
+// An 'N' column of an unsigned 32-bit field sorts its values above 2^31 as the numbers they are,
+// not wrapped to negatives.
+TEST_F(Table, SortingUnsignedNumbersBeyondTheSignedRange) {
+  std::string layout = kLayout;
+  const std::string n = "18,170,65,N,0,0,Код\n";
+  layout.replace(layout.find(n), n.size(), "10,170,65,N,0,0,Флаги\n");
+  ASSERT_TRUE(ts::WriteFile(forge_.root() + "/work/Dial/DbForge/Status.dat", Cp866Of(layout)));
+  SetPictServer("");
+  SetPictServer(GszServer);
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "DFF"));
+  Put<std::uint32_t>(gRec, 20, 3000000000u);
+  ASSERT_EQ(CSQuery(8, GszServer, "TABLE", 5, "DFF", nullptr, nullptr, ZarnSizeof(5), gRec), 1);
+  ShowTable("TABLE", 5);
+  ASSERT_EQ(Text(kN, 3), "3000000000");
+  DoubleClickHeader(ColumnPosition[kN].header);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"B9", "A10", "C1A", "DFF"}));
 }
 
 // Dragging a column header: less than half the narrower width moves nothing, past it the

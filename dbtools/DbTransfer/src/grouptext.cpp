@@ -230,13 +230,14 @@ std::string Strip(const std::string& column) {
   return column.substr(1, end == std::string::npos ? std::string::npos : end - 1);
 }
 
-// A record's or group's name: the column's text without leading blanks, at most 80 characters;
-// empty for a name of blanks only.
+// A record's or group's name: the column's text without leading blanks (whole: a name longer
+// than 80 characters is refused by the caller, not cut into another name); empty for a name of
+// blanks only.
 std::string StringNoSpace(const std::string& column) {
   std::string name = Strip(column);
   size_t first = name.find_first_not_of(' ');
   if (first == std::string::npos) return {};
-  return name.substr(first, DBT_NAME_MAX);
+  return name.substr(first);
 }
 
 // A value column "(id)value": false when it has no ')' (or no '(').
@@ -630,6 +631,12 @@ int DoImport(const char* path, ImportResult* result) {
     unsigned long long recordType = GetValueFromString(columns[0]);
     std::string name = StringNoSpace(columns[1]);
     if (recordType > 0xFFFF || name.empty()) continue;
+    if (name.size() > size_t(DBT_NAME_MAX)) {
+      // Cut, it would name another record or group: the import stops there and says where.
+      whole = false;
+      stoppedAt = name;
+      break;
+    }
     if (recordType == 0) {
       state.group = name;
       whole = StartNewGroup(name);

@@ -584,6 +584,30 @@ TEST_F(Transfer, RealsComeBackExactlyAndValuesTheFieldCannotHoldAreRefused) {
   EXPECT_NE(gBoxes[1].find("NEW_BIG (43)70000"), std::string::npos) << gBoxes[1];
 }
 
+// A record or group name longer than 80 characters is not cut into another name: the import
+// stops at it and says so, and in the replace mode nothing is deleted.
+TEST_F(Transfer, ImportRefusesANameLongerThanItsField) {
+  Start();
+  const std::string a80(80, 'A');
+  for (int mode : {0, 1}) {
+    for (const std::string& line : {"1\t\"" + a80 + "B\"\t0\t(38)1\n",
+                                    "0\t\"" + a80 + "G\"\n1\t\"NEW_REC\"\t0\t(38)1\n"}) {
+      SCOPED_TRACE(line);
+      std::string path = File("long.txt", "#(V2.0)\n0\t\"BOILER\"\n" + line);
+      gBoxes.clear();
+      GnImpMode = mode;
+      ImportResult result;
+      EXPECT_EQ(DoImport(path.c_str(), &result), 0);
+      EXPECT_EQ(CSGetIndex(nullptr, "BOILER", 1, a80.c_str()), 0u);
+      EXPECT_EQ(CSGetIndex(nullptr, a80.c_str(), 1, "NEW_REC"), 0u);
+      EXPECT_NE(CSGetIndex(nullptr, "BOILER", 1, "TEMP_OUT"), 0u);  // the replace deletes nothing
+      ASSERT_EQ(gBoxes.size(), 1u);
+      EXPECT_NE(gBoxes[0].find(MsgStart(30255) + path), std::string::npos) << gBoxes[0];
+    }
+  }
+  GnImpMode = 0;
+}
+
 // A replace import into records that exist takes their configuration from the file and keeps
 // what the plant owns as the server holds it at the import: values and their time stamps
 // written since the export, a logical record's state, an alarm and control state. A record
