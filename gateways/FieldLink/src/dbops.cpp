@@ -283,8 +283,6 @@ int PackWrite(std::uint8_t* m) {
     int rc;
     if (type == 3) {
       rc = textOk ? WriteText(nullptr, index, text, &seconds) : -1;
-      // Stored with its history missed: answered as the value processing answers it (-6).
-      if (rc != DB_STATUS_DONE && DbWriteStored(rc)) rc = DB_STATUS_HIST_QUEUE_FULL;
     } else if (type == 1 || type == 4) {
       double v = type == 1 ? GetF64(it, 14) : double(GetI32(it, 14));
       rc = ProcessData(index, type, seconds, ms, &v, flags);

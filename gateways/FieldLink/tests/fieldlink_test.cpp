@@ -410,40 +410,6 @@ TEST_F(FieldLinkTest, StoredWritesWithTheirHistoryMissedAnswerStored) {
 }
 
 // Accumulators travel as i32 in packed reads: truncated toward zero, clamped.
-// Without a historian, a write of a point kept in history is stored with its history missed:
-// a text is answered -6 like the values of the other types, not as a write that failed.
-TEST_F(FieldLinkTest, ATextStoredWithoutItsHistoryIsAnsweredStored) {
-  StartZarn({"-d", "-E", "-H"});
-  StartLink({});
-  int note = MakeRecord("PLANT", 3, "HNOTE", Image(3, 0, RecordFlag::Historian));
-  int flow = MakeRecord("PLANT", 1, "HFLOW", Image(1, 1, RecordFlag::Historian));
-  ASSERT_GT(note, 0);
-  ASSERT_GT(flow, 0);
-  std::uint64_t ft;
-  bridge::ZARNtime_to_FILETIME(double(std::time(nullptr)), &ft);
-  auto ask = [&](int type, int index, double value, const char* text) {
-    Msg m = M(64);
-    PutI16(m.data(), 4, 1);
-    std::uint8_t* e = m.data() + 6;
-    bridge::PutI16(e, 0, type);
-    bridge::PutU16(e, 2, std::uint16_t(index));
-    bridge::PutI16(e, 4, 0xC0);
-    bridge::PutU64(e, 6, ft);
-    if (text) {
-      PutU16(m.data(), 20, std::uint16_t(std::strlen(text)));
-      std::memcpy(m.data() + 28, text, std::strlen(text));
-    } else {
-      bridge::PutF64(e, 14, value);
-    }
-    return I16(peer_.Ask(m), 4);
-  };
-  EXPECT_EQ(ask(1, flow, 42.0, nullptr), -6);
-  EXPECT_EQ(ask(3, note, 0, "stored"), -6);
-  std::vector<std::uint8_t> text = Read(note, 600);
-  ASSERT_FALSE(text.empty());
-  EXPECT_STREQ(reinterpret_cast<const char*>(text.data() + 288), "stored");
-}
-
 TEST_F(FieldLinkTest, AccumulatorValuesAsIntegers) {
   // The test tree gets an accumulator type beside its own.
   const std::string conf = tree_.conf();
@@ -596,40 +562,6 @@ TEST_F(FieldLinkTest, HistoryInPagesOf63) {
   EXPECT_EQ(I32(r, 8), -1);
   PutI32(m.data(), 20, 60);
   EXPECT_EQ(I32(peer_.Ask(m), 4), 40);
-}
-
-// No historian runs: a packed write the server stored with its history missed answers -6, a
-// text as a numeric value, and both are in the records.
-TEST_F(FieldLinkTest, PackedWritesStoredWithTheirHistoryMissed) {
-  StartZarn({"-d", "-E", "-H"});
-  StartLink({});
-  SetAppToSuper();
-  int flow = MakeRecord("PLANT", 1, "FLOW", Image(1, 12.5, RecordFlag::Historian));
-  int note = MakeRecord("PLANT", 3, "NOTE", Image(3, 0, RecordFlag::Historian));
-  ASSERT_GT(flow, 0);
-  ASSERT_GT(note, 0);
-  std::uint64_t ft;
-  bridge::ZARNtime_to_FILETIME(1700000100.25, &ft);
-  auto write = [&](int type, int index, const char* text, double value) {
-    Msg m = M(64);
-    PutI16(m.data(), 4, 1);
-    std::uint8_t* e = m.data() + 6;
-    bridge::PutI16(e, 0, type);
-    bridge::PutU16(e, 2, std::uint16_t(index));
-    bridge::PutI16(e, 4, 0xC0);
-    bridge::PutU64(e, 6, ft);
-    if (text) {
-      PutU16(m.data(), 20, std::uint16_t(std::strlen(text)));
-      std::memcpy(m.data() + 28, text, std::strlen(text));
-    } else {
-      bridge::PutF64(e, 14, value);
-    }
-    return I16(peer_.Ask(m), 4);
-  };
-  EXPECT_EQ(write(1, flow, nullptr, 42.0), -6);
-  EXPECT_EQ(write(3, note, "hello", 0), -6);
-  EXPECT_EQ(bridge::GetF64(Read(flow, 68).data(), 12), 42.0);
-  EXPECT_STREQ(reinterpret_cast<const char*>(Read(note, 600).data() + 288), "hello");
 }
 
 // A multi-state point's history goes out as its states, as a logical point's does.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/testing/answer_boxes.h"
 #include "editor_env.h"
 #include "mimic/editor/panelsmith.h"
 #include "mimic/objects/gobfile.h"
@@ -467,18 +468,6 @@ TEST_F(Canvas, GroupingOrderAndStepping) {
   EXPECT_EQ(ids[2], c->id);
 }
 
-// The texts of the boxes shown, each closed with its first button.
-std::vector<std::string> gBoxes;
-int CloseBox(void*, unsigned) {
-  if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
-    PtWidget_t* window = PtGetWindow(message);
-    ApSetName(message, "");
-    gBoxes.push_back(PtTestText(message));
-    PtTestClick(PtTestFind(window, "btn1"));
-  }
-  return Pt_CONTINUE;
-}
-
 TEST_F(Canvas, SizeEntries) {
   Gob* a = DrawBox('R', 10, 10, 50, 40);
   SetMode("2");
@@ -507,7 +496,7 @@ TEST_F(Canvas, ATypedPositionOrSizeThatIsNoPixelIsRefused) {
   } cases[] = {{XPos, "X", "12,5"}, {XPos, "X", "abc"}, {XPos, "X", "70000"},
                {YPos, "Y", "7.5"},  {Width, "W", "12,5"}, {Width, "W", "0"},
                {Height, "H", "70000"}, {Height, "H", "1e2"}};
-  const unsigned timer = PtAppAddTimer(20, 20, CloseBox, nullptr);
+  const unsigned timer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     const GobBoxData box = *GobBox(a);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/testing/answer_boxes.h"
 #include "editor_env.h"
 #include "mimic/editor/panelsmith.h"
 #include "mimic/objects/gobfile.h"
@@ -478,18 +479,6 @@ TEST_F(Files, LinkTreeCommands) {
   GstCopyDynRec = DynRec{};
 }
 
-// The texts of the boxes shown, each closed with its first button.
-std::vector<std::string> gBoxes;
-int CloseBox(void*, unsigned) {
-  if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
-    PtWidget_t* window = PtGetWindow(message);
-    ApSetName(message, "");
-    gBoxes.push_back(PtTestText(message));
-    PtTestClick(PtTestFind(window, "btn1"));
-  }
-  return Pt_CONTINUE;
-}
-
 // A trend format chosen for a trend link whose name is longer than the link's 80 bytes is
 // refused with a box, the name before kept; one that fits is taken whole.
 TEST_F(Files, ALongTrendFormatNameIsRefusedNotCut) {
@@ -498,7 +487,7 @@ TEST_F(Files, ALongTrendFormatNameIsRefusedNotCut) {
   PtWidget_t* w = OpenSystemLink();
   ASSERT_NE(w, nullptr);
   gBoxes.clear();
-  const unsigned timer = PtAppAddTimer(30, 30, CloseBox, nullptr);
+  const unsigned timer = PtAppAddTimer(30, 30, AnswerBoxes, nullptr);
   auto choose = [&](const std::string& name) {
     const std::string path = std::string(DovrelTrendPath()) + "/Formats/" + name;
     PtFileSelCallback_t cb{path.c_str(), 0, Pt_FS_FILE};

@@ -275,25 +275,13 @@ TEST_F(Panes, NewRecordsTakeTheirDefaults) {
   EXPECT_EQ(+Record<TextIndexInfo>().base, 3000);
 }
 
-// The texts of the boxes shown, each closed with its first button.
-std::vector<std::string> gBoxes;
-int CloseBox(void*, unsigned) {
-  if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
-    PtWidget_t* window = PtGetWindow(message);
-    ApSetName(message, "");
-    gBoxes.push_back(PtTestText(message));
-    PtTestClick(PtTestFind(window, "btn1"));
-  }
-  return Pt_CONTINUE;
-}
-
 // A dialog file's name longer than the link's 48 bytes, typed or chosen, is refused with a box
 // and the name kept; cut, it would name another file. The limit counts CP866 letters.
 TEST_F(Panes, ALongDialogFileNameIsRefusedNotCut) {
   ps::SetDialFileSel(pane_);
   Enter("DialFile", "Plant/Pumps.dial");
   gBoxes.clear();
-  const unsigned timer = PtAppAddTimer(30, 30, CloseBox, nullptr);
+  const unsigned timer = PtAppAddTimer(30, 30, AnswerBoxes, nullptr);
   const std::string too_long = "Plant/" + std::string(40, 'p') + ".dial";  // 51 bytes
   Enter("DialFile", too_long.c_str());
   EXPECT_STREQ(Record<DialogListInfo>().file, "Plant/Pumps.dial");
