@@ -27,8 +27,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DDOVREL_BENCH=OFF -DDOVREL_TEST_TIME_FACTOR=3 -DDOVREL_TEST_OPTIMIZE=-O0
 cmake --build "$build" -j "$jobs"
 
-# Tests run in the C locale here (test.sh runs them under the operators' locale).
-export LC_ALL=C
+# Tests run in the C locale here, with UTF-8 characters as the machine has them (test.sh runs
+# them under the operators' locale).
+export LC_ALL=C.UTF-8
 unset LANGUAGE
 
 # Tests run headless, each with a private runtime directory, as in test.sh.
