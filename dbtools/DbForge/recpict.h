@@ -107,3 +107,6 @@ int MaxUnsLen(unsigned long a, unsigned long b);
 int MaxFloatLen(double a, double b);
 // The range of a number field's data type, for fields the layout gives no limits.
 void FieldTypeRange(const std::uint8_t* description, double* low, double* high);
+// Stores a whole number typed as text into an integer field: a number beyond the field's type
+// is held at its nearest end, not wrapped round. Gives the text of what the field now holds.
+std::string StoreTypedInteger(const std::uint8_t* description, std::uint8_t* field, const char* text);

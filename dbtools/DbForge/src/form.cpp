@@ -207,12 +207,7 @@ int TextChangeCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
     } else {
       // A number beyond the field's type is held at its nearest end (not wrapped round), and
       // the field shows what is stored.
-      long value = std::strtol(text, nullptr, 10);
-      double low, high;
-      FieldTypeRange(e->description, &low, &high);
-      if (low < high) value = static_cast<long>(std::clamp(static_cast<double>(value), low, high));
-      SetIntValue(e->description, f, value);
-      std::string shown = std::to_string(GetIntValue(e->description, f));
+      const std::string shown = StoreTypedInteger(e->description, f, text);
       if (shown != text) PtSetResource(w, Pt_ARG_TEXT_STRING, shown.c_str(), 0);
     }
   }

@@ -224,12 +224,7 @@ void form_buf_for_save(TableRow* row, bool changedOnly) {
       case 'D': case 'N': {
         // A typed number beyond the field's type is held at its nearest end, as the form
         // holds it, not wrapped round; the cell shows what the field holds.
-        long value = std::strtol(text, nullptr, 10);
-        double low, high;
-        FieldTypeRange(e->description, &low, &high);
-        if (low < high) value = static_cast<long>(std::clamp(static_cast<double>(value), low, high));
-        SetIntValue(e->description, f, value);
-        std::string shown = std::to_string(GetIntValue(e->description, f));
+        const std::string shown = StoreTypedInteger(e->description, f, text);
         if (shown != text) PtSetResource(cell, Pt_ARG_TEXT_STRING, shown.c_str(), 0);
         break;
       }

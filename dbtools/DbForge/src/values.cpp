@@ -1,10 +1,12 @@
 // The value rules of DbForge's fields: how a field's bytes in the record image are read and
 // stored by the data type letter of its description.
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "dbtools/DbForge/recpict.h"
 #include "platform/gui/widgets.h"
@@ -303,4 +305,13 @@ void FieldTypeRange(const std::uint8_t* d, double* low, double* high) {
     case 'u': *low = 0; *high = UINT16_MAX; break;
     default: *low = 0; *high = 0; break;
   }
+}
+
+std::string StoreTypedInteger(const std::uint8_t* d, std::uint8_t* field, const char* text) {
+  long value = std::strtol(text, nullptr, 10);
+  double low, high;
+  FieldTypeRange(d, &low, &high);
+  if (low < high) value = static_cast<long>(std::clamp(static_cast<double>(value), low, high));
+  SetIntValue(d, field, value);
+  return std::to_string(GetIntValue(d, field));
 }
