@@ -348,13 +348,22 @@ void DvlCreateDialTickInfo(Gob* gob) {
   const int label_width = static_cast<int>(std::clamp<int64_t>(
       int64_t{dial->label_width} - dial->power, 0, sizeof(ScaleLabel::text) - 1));
   const int step = TickStep(dial);
+  // More ticks than the sweep has angle units put several at one angle: the ends of each angle
+  // and length are worked out once.
+  uint32_t last_angle = 0;
+  int last_length = 0;
+  bool any = false;
+  PhPoint_t p1{}, p2{};
   for (int k = 0; k <= ticks; k += step) {
     if (!TickShown(dial, k)) continue;
     const uint32_t angle = dial->scale_end - static_cast<uint32_t>(k * (dial->sweep / ticks));
-    const double radians = angle * kTwoPi / 65536.0;
     const int length = k % dial->minor == 0 ? dial->tick_length : dial->tick_length / 2;
-    const PhPoint_t p1 = AtAngle(centre, radians, r0);
-    const PhPoint_t p2 = AtAngle(centre, radians, outside ? r0 + length : r0 - length);
+    if (!any || angle != last_angle || length != last_length) {
+      const double radians = angle * kTwoPi / 65536.0;
+      if (!any || angle != last_angle) p1 = AtAngle(centre, radians, r0);
+      p2 = AtAngle(centre, radians, outside ? r0 + length : r0 - length);
+      last_angle = angle, last_length = length, any = true;
+    }
     scale->ticks[k] = ScaleTick{p1.x, p1.y, p2.x, p2.y};
     if (!LabelShown(dial, k, ticks)) continue;
     const int j = k / dial->minor;
@@ -383,12 +392,17 @@ void DvlDrawDialTickMarks(Gob* gob) {
   if (scale->ticks == nullptr) return;
   PgSetStrokeWidth(1);
   const int step = TickStep(dial);
+  const ScaleTick* last = nullptr;
+  int32_t last_colour = 0;
   for (int k = 0; k <= scale->tick_count; k += step) {
     if (!TickShown(dial, k)) continue;
     const ScaleTick& t = scale->ticks[k];
-    PgSetStrokeColor(Colour(k % dial->minor == 0 ? dial->major_tick_colour
-                                                  : dial->minor_tick_colour));
+    const int32_t colour = k % dial->minor == 0 ? dial->major_tick_colour : dial->minor_tick_colour;
+    // A tick on the very line drawn just before it, in its colour, is not drawn again.
+    if (last != nullptr && colour == last_colour && memcmp(last, &t, sizeof t) == 0) continue;
+    PgSetStrokeColor(Colour(colour));
     PgDrawILine(t.x1, t.y1, t.x2, t.y2);
+    last = &t, last_colour = colour;
   }
   DrawLabels(dial, scale, Colour(dial->label_colour));
 }
