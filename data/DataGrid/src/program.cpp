@@ -353,6 +353,22 @@ int InitDataGrid(int argc, char** argv) {
   }
   DvlAppInit(gProgram);
   _GuSessionId = static_cast<uint16_t>(session);
+  // A server or group name longer than its field would, cut, name another one (or none): the
+  // start is refused with the name and its limit, in the fault log and on the console.
+  const struct {
+    const char* given;
+    size_t size;
+    int message;
+  } names[] = {{server, sizeof GszServer, 28008}, {group, sizeof GszGroup, 30265}};
+  for (const auto& n : names) {
+    if (!n.given || std::strlen(n.given) < n.size) continue;
+    std::string text(std::strlen(n.given) + 512, '\0');
+    QvFormatMsg(text.data(), static_cast<int>(text.size()), n.message, n.given,
+                std::to_string(n.size - 1).c_str());
+    FaultLog(GszAppName ? GszAppName : gProgram, text.c_str());
+    std::fprintf(stderr, "%s: %s\n", gProgram, Cp866ToUtf8(text.c_str()).c_str());
+    return 0;
+  }
   if (server && *server) std::snprintf(GszServer, sizeof GszServer, "%s", server);
   if (CurrentAccessLevelAM() == 0) {
     const char* text = GetMsg(kNoAccess, nullptr);

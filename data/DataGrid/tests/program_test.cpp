@@ -517,6 +517,33 @@ TEST_F(Window, NobodyLoggedInEndsTheStartAndFailedStartsAreLogged) {
   EXPECT_NE(FaultLines().find(text), std::string::npos);
 }
 
+TEST_F(Window, ANameLongerThanItsFieldRefusesTheStart) {
+  // Cut to its field, "BOILER_PLANT_2" would name the server "BOILER_PLANT" and a group of 81
+  // letters another group: the start is refused with the name, and nothing is shown.
+  const std::string group81 = "BOILER" + std::string(75, 'X');
+  const struct {
+    const char* option;
+    std::string name;
+    const char* told;  // the message's text before the name
+  } cases[] = {{"-D", "BOILER_PLANT_2", "Имя сервера длиннее 12 символов"},
+               {"-G", group81, "длиннее 80 символов"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    const std::string server = GszServer, group = GszGroup;
+    std::string name = c.name;
+    char arg0[] = "DataGrid";
+    char* args[] = {arg0, const_cast<char*>(c.option), name.data(), nullptr};
+    EXPECT_EQ(InitDataGrid(3, args), 0);
+    EXPECT_EQ(GszServer, server);
+    EXPECT_EQ(GszGroup, group);
+    char told[100];
+    unc_to_cp866(c.told, told, sizeof told);
+    const std::string log = FaultLines();
+    EXPECT_NE(log.find(told), std::string::npos);
+    EXPECT_NE(log.find(c.name), std::string::npos);
+  }
+}
+
 }  // namespace
 
 namespace {

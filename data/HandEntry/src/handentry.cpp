@@ -350,6 +350,12 @@ void SizeWindow(int mode, int width, int height) {
   }
 }
 
+// A menu tag longer than the name it is taken for: PW_err_msg says so (text 30265); -1.
+int TooLong(const char* tag, int limit) {
+  QvSetErrMsg(30265, tag, std::to_string(limit).c_str());
+  return -1;
+}
+
 }  // namespace
 
 void (*HndEndProgram)(int status) = ExitProgram;
@@ -470,7 +476,9 @@ int hnd_setup() {
       std::snprintf(list, sizeof list, "@%s/%s", PW_Root_Dir, gMainMenu);
       const char* tag = QvDialogMenu(nullptr, nullptr, nullptr, list);
       if (!tag) return 0;
-      std::snprintf(spec, sizeof spec, "%.249s", tag);
+      // A spec cut to its 249 characters would name another record or data class.
+      if (std::strlen(tag) > 249) return TooLong(tag, 249);
+      std::snprintf(spec, sizeof spec, "%s", tag);
       break;
     }
     case 0:
@@ -479,7 +487,9 @@ int hnd_setup() {
         std::snprintf(list, sizeof list, "@%s/%s", PW_Root_Dir, kPictMenu);
         const char* tag = QvDialogMenu(nullptr, nullptr, nullptr, list);
         if (!tag) return 0;
-        std::snprintf(PictFile, sizeof PictFile, "%.48s", tag);
+        // Cut to its 48 characters, the name would open another picture file (or none).
+        if (std::strlen(tag) >= sizeof PictFile) return TooLong(tag, int(sizeof PictFile) - 1);
+        std::snprintf(PictFile, sizeof PictFile, "%s", tag);
       }
       break;
     case 2:

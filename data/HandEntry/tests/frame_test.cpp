@@ -296,6 +296,37 @@ TEST_F(Frame, PictureModeMenuCancelAndOpen) {
   EXPECT_EQ(gEnded, 0);
 }
 
+TEST_F(Frame, AMenuTagLongerThanItsNameIsRefusedNotCut) {
+  // Cut to 48 characters the picture name would open boiler.pict; cut to 249 the spec would
+  // name data class 1 where the menu says 12.
+  const std::string conf = tree_.path() + "/conf/Dialogs/";
+  const std::string picture = "boiler.pict" + std::string(40, '_') + ".pict";
+  ts::WriteFile(conf + picture, "<Boiler\nPressure|BOILER.N.PRESSURE.0\n");
+  ts::WriteFile(conf + "boiler.pict" + std::string(37, '_'), "<Cut\nBurner|BOILER.L.BURNER.0\n");
+  const std::string spec = "BOILER" + std::string(230, ' ') + ".N.PRESSURE.12";
+  const struct {
+    const char* mode;
+    const char* menu;
+    std::string tag;
+    const char* limit;
+  } cases[] = {{"0", "HND_PictMenu.dial", picture, "48"},
+               {"1", "HND_MainMenu.dial", spec, "249"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ts::WriteFile(conf + c.menu, "Long|" + c.tag + ";");
+    Qv_detach();
+    hnd_reset();
+    ASSERT_EQ(Init({"-M", c.mode}), 1) << out_;
+    gOp.steps = {{"Long", false}};
+    EXPECT_EQ(hnd_setup(), -1);
+    EXPECT_EQ(HndWindow, nullptr);
+    EXPECT_EQ(HndCount, 0);
+    EXPECT_STREQ(PictFile, "");
+    const std::string told = Utf8(PW_err_msg);
+    EXPECT_NE(told.find(c.limit), std::string::npos) << told;
+  }
+}
+
 TEST_F(Frame, SecondStartWakesTheFirstAndOpensItsOwn) {
   if (access(ts::BinPath("HandEntry").c_str(), X_OK) != 0) GTEST_SKIP() << "HandEntry not built";
   ts::Child first(ts::BinPath("HandEntry"), {"-q", "-G", "BOILER", "-R", "PRESSURE", "-T", "1"},

@@ -138,7 +138,12 @@ int assign_fld_data_structs() {
     return 0;
   }
   init_read_from_db_info(info, read);
-  if (read->flags0 & 0x10) ShowMSECS = 1;
+  if (read->flags0 & 0x10) {
+    // The toggle shows what the rows show: the operator's next click turns milliseconds off.
+    ShowMSECS = 1;
+    if (PtWidget_t* toggle = HvWindow ? ApGetWidgetPtr(HvWindow, "hist_view_msecs") : nullptr)
+      PtSetResource(toggle, Pt_ARG_FLAGS, long(Pt_SET), Pt_SET);
+  }
   init_fld_from_db_info(info, Fld);
   return 1;
 }

@@ -137,6 +137,11 @@ TEST_F(Frame, OneRecordsTreeAndTheHighSpeedMark) {
   EXPECT_STREQ(CurrDBRec.record, "FAST");
   EXPECT_EQ(FlagHiSp, 1);
   EXPECT_EQ(ShowMSECS, 1);  // kept by the high-speed historian: milliseconds
+  // The toggle says so, and the operator's click on it turns them off.
+  PtWidget_t* msecs = Find("hist_view_msecs");
+  EXPECT_TRUE(PtWidgetFlags(msecs) & Pt_SET);
+  PtTestClick(msecs);
+  EXPECT_EQ(ShowMSECS, 0);
   auto* data = static_cast<DbListData*>(PtTreeItemData(PtTreeGetCurrent(HvTree)));
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->highSpeed, 1);

@@ -271,7 +271,10 @@ int recp_file_menu_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
       std::snprintf(RecpFSpec + kRecpFSpecName, kRecipeNameMax + 1, "%s", name);
       if (!is_file_version_okay(dir, name, kRecipeMagic)) {
         ShowError(kMsgClose);
+        // No recipe is chosen now: nothing of the one shown before stays on display beside
+        // "no recipe" (its description, nodes, last load).
         RecpFSpec[kRecpFSpecName] = 0;
+        Recp = RecipeHeader{};
       } else {
         OpenRecipe(dir, name);
       }

@@ -3,6 +3,7 @@
 // menu is open; EXIT ends at once without a recipe and asks with one; a file of another kind
 // is refused at start.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +43,8 @@ struct Operator {
   int button = 1;
   bool loseFocusInMenu = false;
   std::vector<std::string> menu, boxes;
+  std::string pick;  // the file to pick in the next file selector (its row among the files)
+  std::string pickDir;
 };
 Operator gOp;
 PtWidget_t* gWindow = nullptr;
@@ -51,6 +54,28 @@ int Answer(void*, unsigned) {
   static bool busy = false;
   PtTestNotWithin guard(busy);
   if (!guard) return Pt_CONTINUE;
+  if (PtWidget_t* w = ApGetWidgetPtr(nullptr, "Qvfile_select_window");
+      w && PtTestIsVisible(w) && !gOp.pick.empty()) {
+    // The selector lists the directory's subdirectories, then its files, each sorted.
+    std::vector<std::string> dirs, files;
+    if (DIR* d = opendir(gOp.pickDir.c_str())) {
+      while (dirent* e = readdir(d)) {
+        const std::string n = e->d_name;
+        struct stat st{};
+        if (n[0] == '.' || stat((gOp.pickDir + "/" + n).c_str(), &st) != 0) continue;
+        (S_ISDIR(st.st_mode) ? dirs : files).push_back(n);
+      }
+      closedir(d);
+    }
+    std::sort(dirs.begin(), dirs.end());
+    std::sort(files.begin(), files.end());
+    dirs.insert(dirs.end(), files.begin(), files.end());
+    const auto at = std::find(dirs.begin(), dirs.end(), gOp.pick);
+    gOp.pick.clear();
+    PtTestSelectClicks(PtTestFind(w, "file_select"), int(at - dirs.begin()) + 1, 1);
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+    return Pt_CONTINUE;
+  }
   if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
     gOp.boxes.push_back(PtTestText(message));
     PtTestClick(PtTestFind(PtGetWindow(message), gOp.button == 1 ? "btn1" : "btn2"));
@@ -293,6 +318,26 @@ TEST_F(Panel, AFileOfAnotherKindEndsTheStart) {
   EXPECT_FALSE(Start({"-f", "../Recipes/BOILER_WARMUP"}, &status));
   EXPECT_EQ(status, -1);
   EXPECT_EQ(gOp.boxes.size(), 1u);
+}
+
+TEST_F(Panel, OpeningAFileOfAnotherKindLeavesNothingOfTheRecipeShownBefore) {
+  ASSERT_TRUE(Start({"-f", "BOILER_WARMUP"}));
+  ASSERT_FALSE(Shown("Recp_desc").empty());
+  ASSERT_FALSE(Shown("Recp_nodes").empty());
+  mkdir((tree_.path() + "/mvr/Pict").c_str(), 0777);
+  ts::WriteFile(tree_.path() + "/mvr/Pict/Qvfile_select_window.wgtd",
+                ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/toolkit/pict/Qvfile_select_window.wgtd"));
+  ASSERT_TRUE(ts::WriteFile(recipes_ + "/OTHER", std::string("TRENDFILE_2.009") + std::string(2000, '\0')));
+  gOp.pick = "OTHER";
+  gOp.pickDir = recipes_;
+  Menu("Открыть...");
+  ASSERT_EQ(gOp.boxes.size(), 1u);
+  EXPECT_EQ(gOp.boxes[0], "Файл OTHER неверной версии (нет заголовка ZRRECIPE_2.002)");
+  // No recipe chosen: the header says so, and nothing of BOILER_WARMUP is shown beside it.
+  EXPECT_EQ(Shown("Recp_selected_file"), recipe_msg_utf8(25038));
+  EXPECT_EQ(Shown("Recp_desc"), "");
+  EXPECT_EQ(Shown("Recp_nodes"), "");
+  EXPECT_EQ(Shown("Recp_load_user"), "");
 }
 
 // RecipePanel left open by an entitled user: after a logout, with a user below the loaders'

@@ -24,7 +24,8 @@
 
 namespace {
 
-constexpr int kMsgError = 25209, kMsgControlField = 27720, kMsgTargetTooLong = 27749;
+constexpr int kMsgError = 25209, kMsgControlField = 27720, kMsgTargetTooLong = 27749,
+              kMsgBadValue = 27569;
 constexpr int kRowStep = 35, kRowTop = 35, kRowLeft = 5;
 constexpr long kCurrentFill = 0xFEFFB1, kGreyFill = 0xC0C0C0;
 const char kRowPicture[] = "RecpB_item_wgts.wgtp";
@@ -340,6 +341,13 @@ int data_verify_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
   int keep = ZarnDataVerify(inserted.c_str(), int(inserted.size()), e->kind);
   if (keep == int(inserted.size())) return Pt_CONTINUE;
   cb->doit = 0;
+  // A fraction typed into a whole number's field: dropping the separator alone would make
+  // "1,5" read 15. Refused whole, with a word.
+  if (std::strchr("BCUuILi", e->kind) && (inserted[keep] == ',' || inserted[keep] == '.')) {
+    QvSetErrMsg(kMsgBadValue, RecpCp866(after.c_str()).c_str());
+    RecpShowError(kMsgError);
+    return Pt_CONTINUE;
+  }
   if (keep > 0) {
     std::string kept = before.substr(0, head) + inserted.substr(0, std::size_t(keep)) +
                        before.substr(before.size() - tail);
@@ -487,7 +495,9 @@ bool ZarnIsValidChar(int c, int kind) {
   const bool digit = c >= '0' && c <= '9';
   switch (kind) {
     case 'B': case 'C': case 'U': case 'u': return digit;
-    case 'D': case 'f': return digit || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e';
+    // A decimal comma is taken as the point (the run reads "1,5" as 1.5), not dropped.
+    case 'D': case 'f':
+      return digit || c == '+' || c == '-' || c == '.' || c == ',' || c == 'E' || c == 'e';
     case 'I': case 'L': case 'i': return digit || c == '+' || c == '-';
     case 'T': return digit || c == 't' || c == '.' || c == '/' || c == ':' || c == '-';
     case 'S': return true;

@@ -511,6 +511,36 @@ TEST_F(Smith, RowsEditing) {
   EXPECT_STREQ(e->value, "255");
 }
 
+TEST_F(Smith, ADecimalCommaIsTakenAsMeantOrRefusedWithAWord) {
+  ASSERT_TRUE(Start());
+  EditMenu("Вставить после");
+  Choose(1, ROW_ACTION, Action(3));
+  AssignPoint(1, "BOILER", 1, "TEMP_SP");
+  RecipeEntry* e = Entry(1);
+  ASSERT_EQ(e->kind, 'D');
+  // A real: the operator's decimal comma stays, and the run writes 90.5.
+  PtWidget_t* data = Cell(1, ROW_DATA);
+  PtTestType(data, "90,5");
+  EXPECT_EQ(std::string(PtTestText(data)), "90,5");
+  PtTestKey(data, Pk_Return, 0);
+  EXPECT_STREQ(e->value, "90,5");
+  const void* value = get_value(e);
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(LeGetF64(static_cast<const uint8_t*>(value), 0), 90.5);
+  EXPECT_TRUE(gOp.boxes.empty());
+  // A whole number (the delay's milliseconds): the comma is refused with a word, not dropped
+  // so that "1,5" would read 15.
+  Choose(1, ROW_ACTION, Action(8));
+  ASSERT_EQ(e->kind, 'I');
+  PtTestKey(data, Pk_End, 0);
+  PtTestKey(data, Pk_Home, Pk_KM_Shift);
+  PtTestType(data, "1");
+  PtTestType(data, ",");
+  EXPECT_EQ(std::string(PtTestText(data)), "1");
+  ASSERT_EQ(gOp.boxes.size(), 1u);
+  EXPECT_NE(gOp.boxes[0].find("1,"), std::string::npos) << gOp.boxes[0];
+}
+
 TEST(SmithTyping, ValidCharactersByKind) {
   struct Case {
     const char* text;
@@ -520,6 +550,7 @@ TEST(SmithTyping, ValidCharactersByKind) {
       {"12a", 'D', 2}, {"abc", 'D', 0}, {"-1.5e+3", 'D', 7}, {"+12", 'I', 3}, {"1.5", 'I', 1},
       {"255", 'B', 3}, {"-1", 'U', 0},  {"01/02/24 10", 'T', 8}, {"01/02/24", 'T', 8},
       {"any text", 'S', 8}, {"1", 'F', 0}, {"x", 'C', 0}, {"12", 'u', 2}, {"-3", 'i', 2},
+      {"1,5", 'D', 3}, {"-0,25", 'f', 5}, {"1,5", 'L', 1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ZarnDataVerify(c.text, int(std::strlen(c.text)), c.kind), c.valid) << c.text << " " << char(c.kind);
