@@ -406,7 +406,14 @@ while [ "$stop_requested" = 0 ]; do
     # that failed leaves the server running, or ended on a signal.
     status=0
     wait "$dovrel" 2>/dev/null || status=$?
+    # The server has saved the database and left its name before the launcher ends; its own
+    # tasks take it a few more seconds to end.
     server_left=$(pid_of Zarn || true)
+    for _ in $(seq 1 300); do
+      [ -z "$server_left" ] && break
+      sleep 0.1
+      server_left=$(pid_of Zarn || true)
+    done
     echo
     if [ "$status" -lt 128 ] && [ -z "$server_left" ]; then
       echo "The suite was shut down from the launcher's menu; the server saved the database."
