@@ -321,6 +321,10 @@ int PtRemoveHotkeyHandler(PtWidget_t* widget, unsigned long key_sym, unsigned lo
 int PtContainerGiveFocus(PtWidget_t* widget, PhEvent_t* event);
 int PtGiveFocus(PtWidget_t* widget, PhEvent_t* event);
 PtWidget_t* PtContainerFindFocus(PtWidget_t* widget);
+// Tab goes through the widgets inside the container that take the keyboard in order of their
+// place, row by row from the top and from the left in a row, whatever order they were made in
+// (a form whose fields are made from the bottom up). Call it once they are all made and placed.
+int PtFocusOrderByPlace(PtWidget_t* container);
 // A window's position (Pt_ARG_POS) is that of its canvas; the window manager's frame goes
 // around it (PtFrameSize tells its sizes). A window given no position is placed by the window
 // manager. To front raises the window (and brings it back when iconified) but leaves the

@@ -449,6 +449,8 @@ void DrawPicture(RecPict*, PictItem* list, bool ioServerForm) {
   spItem_norm_hist = spItem_speed_hist = nullptr;
   for (PictItem* e = list; e; e = e->next)
     if (DrawItem(pane, e, ioServerForm)) break;
+  // The entries are made in the reverse order of the layout file: Tab goes by their places.
+  PtFocusOrderByPlace(pane);
   PtDamageWidget(pane);
 }
 

@@ -529,6 +529,52 @@ TEST(DbForge, RealFieldsShowTheRecordsPrecisionAndIntegerPasteKeepsItsDigits) {
   forge.Close();
 }
 
+// The form's fields are made from the bottom of its layout up; Tab still goes down the form
+// as it reads, from the left in a row.
+TEST(DbForge, TabGoesDownTheFormAsItReads) {
+  OPEN_FORGE_OR_SKIP(forge);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  PtCallbackInfo_t info{};
+  PtInvokeCallbackList(DbForgeWidget("TAB2"), Pt_CB_ACTIVATE, &info);
+  PtWidget_t* pane = DbForgeWidget("RecordData");
+  PtWindowFocus(PtGetWindow(pane));
+  PtTestWait(30);
+  // The field at the top of the form, and the place of each field.
+  auto place = [](PtWidget_t* w) {
+    PhPoint_t at{};
+    PtWidgetOffset(w, &at);
+    return at;
+  };
+  auto in_pane = [&](PtWidget_t* w) {
+    for (; w; w = PtWidgetParent(w))
+      if (w == pane) return true;
+    return false;
+  };
+  PtWidget_t* first = nullptr;
+  for (PtWidget_t* w = PtWidgetFamily(pane, nullptr); w; w = PtWidgetFamily(pane, w)) {
+    if (w == pane || (PtWidgetClass(w) != PtNumericFloat && PtWidgetClass(w) != PtText)) continue;
+    if (!first || place(w).y < place(first).y) first = w;
+  }
+  ASSERT_NE(first, nullptr);
+  PtGiveFocus(first, nullptr);
+  PtTestWait(10);
+  ASSERT_EQ(PtContainerFindFocus(nullptr), first);
+  PhPoint_t last = place(first);
+  int steps = 0;
+  for (; steps < 20; ++steps) {
+    PtTestKey(PtContainerFindFocus(nullptr), Pk_Tab, 0);
+    PtTestWait(10);
+    PtWidget_t* now = PtContainerFindFocus(nullptr);
+    if (!now || !in_pane(now)) break;  // past the form's last field
+    const PhPoint_t at = place(now);
+    EXPECT_TRUE(at.y > last.y || (at.y == last.y && at.x > last.x))
+        << "Tab went from " << last.x << "," << last.y << " to " << at.x << "," << at.y;
+    last = at;
+  }
+  EXPECT_GE(steps, 8) << "the form's fields";
+  forge.Close();
+}
+
 // A real field ("Верхний предел") takes a number typed with a decimal point or a decimal comma
 // as meant, whatever the machine's locale; a paste that is no number as a whole is kept as far
 // as it is one ("12a" gives 12), as an integer field keeps its digits, and a paste with nothing

@@ -1132,6 +1132,24 @@ PtWidget_t* PtContainerFindFocus(PtWidget_t*) {
   QWidget* f = QApplication::focusWidget();
   return f ? gui_widget_of(f) : nullptr;
 }
+int PtFocusOrderByPlace(PtWidget_t* container) {
+  if (!gui_alive(container) || !container->qw) return -1;
+  struct Taker {
+    QWidget* widget;
+    QPoint place;
+  };
+  std::vector<Taker> takers;
+  for (PtWidget* f : gui_family(container)) {
+    if (f == container || !f->qw || !(f->qw->focusPolicy() & Qt::TabFocus)) continue;
+    takers.push_back({f->qw, f->qw->mapTo(container->qw, QPoint(0, 0))});
+  }
+  std::stable_sort(takers.begin(), takers.end(), [](const Taker& a, const Taker& b) {
+    return a.place.y() != b.place.y() ? a.place.y() < b.place.y() : a.place.x() < b.place.x();
+  });
+  for (size_t i = 1; i < takers.size(); ++i)
+    QWidget::setTabOrder(takers[i - 1].widget, takers[i].widget);
+  return 0;
+}
 int PtWidgetIsBlocked(const PtWidget_t* cw) {
   PtWidget* w = const_cast<PtWidget*>(cw);
   // Up to the widget's own window: a dialog window is not blocked with its owner.

@@ -753,3 +753,36 @@ TEST(Locale, NumbersKeepTheirFormUnderADecimalCommaLocale) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(StartUnderRussianLocale(), ::testing::ExitedWithCode(0), "");
 }
+
+// Fields made from the bottom of a form up take the keyboard from the top down all the same,
+// and from the left in a row, once the form asks for the order of their places.
+TEST_F(Loop, TabFollowsThePlacesOfTheFieldsWhateverOrderTheyWereMadeIn) {
+  PhArea_t area{{100, 100}, {400, 200}};
+  PtArg_t a[1];
+  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+  PtWidget_t* pane = PtCreateWidget(PtPane, win, 1, a);
+  // Made in this order: the lowest row first, the right field of a row before the left one.
+  const PhArea_t places[] = {{{10, 130}, {100, 24}}, {{200, 70}, {100, 24}},
+                             {{10, 70}, {100, 24}},  {{10, 10}, {100, 24}}};
+  std::vector<PtWidget_t*> made;
+  for (const PhArea_t& r : places) {
+    PtSetArg(&a[0], Pt_ARG_AREA, &r, 0);
+    made.push_back(PtCreateWidget(PtText, pane, 1, a));
+  }
+  PtCreateWidget(PtLabel, pane, 0, nullptr);  // takes no keyboard
+  PtRealizeWidget(win);
+  PtWindowFocus(win);
+  PtTestWait(30);
+  ASSERT_EQ(PtFocusOrderByPlace(pane), 0);
+  const std::vector<PtWidget_t*> expected = {made[3], made[2], made[1], made[0]};
+  PtGiveFocus(expected[0], nullptr);
+  PtTestWait(30);
+  ASSERT_EQ(PtContainerFindFocus(nullptr), expected[0]);
+  for (size_t i = 1; i < expected.size(); ++i) {
+    PtTestKey(PtContainerFindFocus(nullptr), Pk_Tab, 0);
+    PtTestWait(10);
+    EXPECT_EQ(PtContainerFindFocus(nullptr), expected[i]) << "after Tab " << i;
+  }
+  PtDestroyWidget(win);
+}
