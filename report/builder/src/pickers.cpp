@@ -84,6 +84,18 @@ Grid GridFor(const std::vector<std::string>& names, const char* font, int pad, i
   return g;
 }
 
+// The length a point of the record type is read with: the table's, but never past the record
+// the server holds (asked for more, the server refuses the read: a text record is shorter
+// than the table says). What the read does not reach is cleared, so that no field shows what
+// an earlier record left there.
+int PointReadLength(int type) {
+  const int table = static_cast<int>(RecSize[type]);
+  const int held = ZarnSizeofAt(_GszServerName, type);
+  const int length = held > 0 && held < table ? held : table;
+  memset(Db_record + length, 0, static_cast<size_t>(table - length));
+  return length;
+}
+
 }  // namespace
 
 int PcuList(int) {
@@ -217,7 +229,7 @@ int Point_render_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   // The lookup's index stays here: the save period's record index is another's.
   uint16_t index = 0;
   Db_record_read = ZarnQuery(6, _GszServerName, GszGroupName, Dyn_typ, GszRecordName, &index,
-                             nullptr, static_cast<int>(RecSize[Dyn_typ]), 0, Db_record) == 1;
+                             nullptr, PointReadLength(Dyn_typ), 0, Db_record) == 1;
   memset(h.tag, 0, sizeof h.tag);
   snprintf(h.tag, sizeof h.tag, "%s", GszRecordName);
   CancelMenu_cb(nullptr, nullptr, nullptr);

@@ -46,6 +46,8 @@ std::string Plant() {
   p += "group MIX\n"
        "L SW desc=\"Pump switch\" states=OFF,ON state=1\n"
        "A ACC desc=\"Gas total\" units=m3 value=5\n"
+       "S NOTE desc=\"Shift note\" text=ok\n"
+       "S MEMO desc=\"Operator memo\" text=none\n"
        "group BOILER\n"
        "N TEMP_OUT desc=\"Outlet temperature\" value=82.4 units=degC eu=0,150 limits=120,105,40,20\n";
   return p;
@@ -612,6 +614,40 @@ TEST_F(ReportItems, APointThatCannotBeFoundIsNotTaken) {
   EXPECT_EQ(FieldText("units"), "");
   EXPECT_TRUE(Ghosted(Apply_wdg));
   EXPECT_EQ(PtTestBellCount(), bells + 1);
+}
+
+// A text point is read at the length of the record the server holds: the picker shows the
+// point chosen, and the item may be applied.
+TEST_F(ReportItems, ATextPointIsTakenFromThePointMenu) {
+  ReportForm form;
+  FormItem item = report_test::Item(desc_dyn, 1, 2, "OOOOOOOOOO");
+  item.head.db_type = 3;
+  item.head.width = 10;
+  snprintf(item.head.tag, sizeof item.head.tag, "NOTE");
+  snprintf(item.head.group, sizeof item.head.group, "MIX");
+  form.items.push_back(item);
+  std::string error;
+  ASSERT_EQ(WriteForm(plant_->conf().c_str(), "TEXTS", form, &error), 0) << error;
+  ReportSmithReset();
+  ReportExit = report_test::RecordExit;
+  snprintf(crt_name, sizeof crt_name, "TEXTS");
+  Argc = 3;
+  ASSERT_EQ(BuildReportWindow(), 0);
+  PtTestWait(20);
+  ASSERT_EQ(Items(1).size(), 1u);
+  Click(Items(1).at(0));
+  ASSERT_NE(DynWnd, nullptr);
+  Click(Field("tag"));
+  EXPECT_EQ(Total(), "Всего: 2");
+  int bells = PtTestBellCount();
+  ChoosePoint("MEMO");
+  EXPECT_EQ(PtTestBellCount(), bells);
+  EXPECT_EQ(FieldText("tag"), "MEMO");
+  EXPECT_EQ(FieldText("desc"), "Operator memo");
+  EXPECT_GT(Dyn_data.index, 0);
+  EXPECT_FALSE(Ghosted(Apply_wdg));
+  Apply();
+  EXPECT_STREQ(ItemHeader(Items(1).at(0))->tag, "MEMO");
 }
 
 TEST_F(ReportItems, GroupNameItemsFromTheGroupWindow) {
