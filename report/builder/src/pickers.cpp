@@ -299,10 +299,12 @@ int GroupList() {
 }
 
 int Group_render_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
-  group_rend = 1;
-  DeBlock();
   std::string name = EntryName(widget);
   std::string text = Utf8(name);
+  // A name too long for the item's place: the window stays for another group.
+  if (!ItemFitsLine(Dyn_data.column, text.c_str())) return Pt_CONTINUE;
+  group_rend = 1;
+  DeBlock();
   if (Symbol_wdg && PtWidgetIsAlive(Symbol_wdg)) {
     // The placeholder becomes the item: the header as its record in the form holds it.
     dyn_header head{};

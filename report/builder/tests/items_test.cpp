@@ -1123,6 +1123,55 @@ TEST_F(ReportItems, DateTimeAndPageNumberItems) {
   EXPECT_EQ(ItemHeader(Items(line).at(0))->dt, page_dyn);
 }
 
+// Date/time, page-number and group-name items near the line's end: one that would run past it
+// (drawn over the frame, cut in the report) is refused in words; a shorter one is placed.
+TEST_F(ReportItems, FixedTextItemsArePlacedOnlyWhereTheyFit) {
+  ASSERT_EQ(LEN_STRING, 128);
+  const std::string too_long = "НЕ ПОМЕЩАЕТСЯ В СТРОКУ ИЗ 128 ПОЗИЦИЙ";
+  // A page number of 9 characters from column 120 reaches past the end; from 119 it fits.
+  ClickInto(6, 120);
+  AnswerNext("ПРОДОЛЖИТЬ");
+  Choose("СТРАНИЦА");
+  EXPECT_NE(g_question.find("ЭЛЕМЕНТ ИЗ 9 ЗНАКОВ С ПОЗИЦИИ 120\n" + too_long), std::string::npos) << g_question;
+  EXPECT_TRUE(Items(6).empty());
+  EXPECT_EQ(Symbol_wdg, nullptr);
+  EXPECT_EQ(Report_changed, 0);
+  ClickInto(6, 119);
+  Choose("СТРАНИЦА");
+  ASSERT_EQ(Items(6).size(), 1u);
+  EXPECT_EQ(ItemHeader(Items(6).at(0))->column, 119);
+
+  // A date and time of 24 characters from column 110: the dialog stays for a shorter format.
+  ClickInto(7, 110);
+  Choose("ДАТА/ВРЕМЯ");
+  ASSERT_NE(DynWnd, nullptr);
+  Count(Hist.tCount, 5);
+  AnswerNext("ПРОДОЛЖИТЬ");
+  Click(Apply_wdg);
+  EXPECT_NE(g_question.find("ЭЛЕМЕНТ ИЗ 24 ЗНАКОВ С ПОЗИЦИИ 110\n" + too_long), std::string::npos) << g_question;
+  EXPECT_NE(DynWnd, nullptr);
+  ASSERT_EQ(Items(7).size(), 1u);
+  EXPECT_STREQ(PtTestText(Items(7).at(0)), "*");
+  Count(Hist.tCount, 2);
+  Click(Apply_wdg);
+  EXPECT_EQ(DynWnd, nullptr);
+  EXPECT_STREQ(PtTestText(Items(7).at(0)), "ЧЧ:ММ");
+
+  // A group name: the window stays for a group whose name fits.
+  ClickInto(8, 124);
+  Choose("ИМЯ ГРУППЫ");
+  ASSERT_NE(Groups_wdg, nullptr);
+  AnswerNext("ПРОДОЛЖИТЬ");
+  Click(ButtonOf(Groups_wdg, "BOILER"));
+  EXPECT_NE(g_question.find("ЭЛЕМЕНТ ИЗ 6 ЗНАКОВ С ПОЗИЦИИ 124\n" + too_long), std::string::npos) << g_question;
+  ASSERT_NE(Groups_wdg, nullptr);
+  EXPECT_TRUE(Items(8).empty());
+  Click(ButtonOf(Groups_wdg, "G9"));
+  EXPECT_EQ(Groups_wdg, nullptr);
+  ASSERT_EQ(Items(8).size(), 1u);
+  EXPECT_STREQ(PtTestText(Items(8).at(0)), "G9");
+}
+
 TEST_F(ReportItems, MultitextItemsRepeatOnTheirLines) {
   ClickInto(10, 4);
   Choose("МУЛЬТИТЕКСТ");
