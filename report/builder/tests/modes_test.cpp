@@ -444,6 +444,53 @@ TEST_F(ReportModes, TheShiftPadMovesTheSelectedItem) {
   EXPECT_EQ(Copy_wdg, nullptr);
 }
 
+// The shift pad keeps an item among the lines of its band, also where the last body line of a
+// hundred pages and the first title line are neighbours, and a move onto another page shows
+// that page, whichever page was in front.
+TEST_F(ReportModes, TheShiftPadKeepsItemsInTheirBandAndShowsTheirPage) {
+  ReportForm form;
+  form.header.NUM_PAGE = 99;
+  form.header.Title_lines = 1;
+  form.header.REPORT_PAGE = 1;
+  form.header.Subtitle_lines = 0;
+  form.items = {Item(value_dyn, 99, 4, "X"), Item(value_dyn, 100, 4, "X")};
+  Open(form);
+  ASSERT_EQ(Page_border, 100);
+  struct Case {
+    int line;
+    char letter;
+    int y;
+  } cases[] = {{99, 'B', 99}, {100, 'T', 100}, {99, 'T', 98}, {100, 'B', 101}};
+  for (const Case& c : cases) {
+    PtWidget_t* item = Items(c.line).at(0);
+    Select(item);
+    Pad(c.letter);
+    EXPECT_EQ(ItemHeader(item)->y, c.y) << c.line << c.letter;
+    EXPECT_EQ(PtWidgetParent(item), Parent_wdg[c.y]) << c.line << c.letter;
+    Pad('M');
+  }
+
+  // Three pages of 66 body lines; the item on page 1's last line while page 3 is in front.
+  ReportForm three;
+  three.header.NUM_PAGE = 2;
+  three.items = {Item(value_dyn, 65, 4, "X")};
+  Open(three);
+  PtWidget_t* item = Items(65).at(0);
+  Select(item);
+  GoToPage(2);
+  PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_VALUE, 3, 0);
+  Pad('B');
+  EXPECT_EQ(ItemHeader(item)->y, 66);
+  EXPECT_EQ(cur_page, 1);
+  EXPECT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE), 2);
+  GoToPage(2);
+  PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_VALUE, 3, 0);
+  Pad('T');
+  EXPECT_EQ(ItemHeader(item)->y, 65);
+  EXPECT_EQ(cur_page, 0);
+  EXPECT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE), 1);
+}
+
 // ---- page and printer setup, the font menu ----
 
 class ReportSetup : public ReportModes {
