@@ -104,6 +104,13 @@ long Leading(const char* text) {
 
 long FieldValue(PtWidget_t* w) { return w ? Leading(PtGetString(w, Pt_ARG_TEXT_STRING)) : 0; }
 
+// A start field's value: the digits typed into a field shown "**" are the value meant.
+long StartValue(PtWidget_t* w) {
+  const char* text = PtGetString(w, Pt_ARG_TEXT_STRING);
+  while (*text == '*') ++text;
+  return Leading(text);
+}
+
 void SetNumberText(PtWidget_t* w, long v) {
   char text[24];
   snprintf(text, sizeof text, "%ld", v);
@@ -207,6 +214,7 @@ int TextChanged_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
                           {Hist.sMon, &h.sMon, 1, 12},   {Hist.sYear, &h.sYear, 0, year}};
   for (const Start& s : starts)
     if (widget == s.w) {
+      v = StartValue(widget);
       if (v < s.low) v = s.low;
       if (v > s.high) v = s.high;
       *s.field = static_cast<uint8_t>(v);

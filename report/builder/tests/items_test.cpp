@@ -887,6 +887,11 @@ TEST_F(ReportItems, TheHistoryPaneCorrectsWhatIsTyped) {
   EXPECT_EQ(h.sHour, 255);
   EXPECT_EQ(h.sMin, 5);
   EXPECT_EQ(h.sSec, 59);
+  // Typed after the "**", a digit is the value meant.
+  PtTestType(Hist.sHour, "8");
+  PtTestWait(5);
+  EXPECT_STREQ(PtTestText(Hist.sHour), "8");
+  EXPECT_EQ(h.sHour, 8);
   // Counters and their labels.
   Count(Hist.tCount, 0);
   EXPECT_STREQ(PtTestText(Hist.tMask), "");
