@@ -1318,6 +1318,43 @@ TEST_F(ReportItems, CalculationStacks) {
   EXPECT_EQ(stack_ptr, 0);
 }
 
+// Operands of a point whose name fills the line keep their suffix: the value and a limit of
+// the point stay told apart.
+TEST_F(ReportItems, LongPointNamesKeepTheirOperandSuffix) {
+  const std::string name(40, 'N');
+  ReportForm form;
+  for (int32_t dt : {value_dyn, hlim_dyn, stvalue_dyn}) {
+    FormItem item = report_test::Item(dt, static_cast<int>(form.items.size()), 2, "XX.X");
+    snprintf(item.head.tag, sizeof item.head.tag, "%s", name.c_str());
+    snprintf(item.head.group, sizeof item.head.group, "G9");
+    form.items.push_back(item);
+  }
+  std::string error;
+  ASSERT_EQ(WriteForm(plant_->conf().c_str(), "LONGNAME", form, &error), 0) << error;
+  ReportSmithReset();
+  ReportExit = report_test::RecordExit;
+  snprintf(crt_name, sizeof crt_name, "LONGNAME");
+  Argc = 3;
+  ASSERT_EQ(BuildReportWindow(), 0);
+  PtTestWait(20);
+  ClickInto(5, 20);
+  Choose("ВЫЧИСЛЕНИЕ");
+  ASSERT_NE(DynWnd, nullptr);
+  struct Case {
+    int line;
+    std::string shown;
+  } cases[] = {{0, name.substr(0, 26) + ":знач"}, {1, name.substr(0, 26) + ":вп  "},
+               {2, name.substr(0, 25) + "SAMPLE"}};
+  for (const Case& c : cases) {
+    ClickWith(Items(c.line).at(0), Ph_BUTTON_SELECT);
+    ASSERT_EQ(stack_ptr, c.line + 1);
+    std::string shown = PtGetString(PtWidgetChildFront(parent_wdg[c.line]), Pt_ARG_TEXT_STRING);
+    EXPECT_EQ(shown.substr(0, shown.find_last_not_of(' ') + 1), c.shown.substr(0, c.shown.find_last_not_of(' ') + 1));
+    EXPECT_EQ(strlen(CalcStack[c.line].text), 31u);
+  }
+  Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+}
+
 TEST_F(ReportItems, HistoryDateTimeAndCalculationComeOutInTheReport) {
   if (access(BinPath("ReportView").c_str(), X_OK) != 0) GTEST_SKIP() << "ReportView not built";
   ClickInto(Page_border + 1, 2);
