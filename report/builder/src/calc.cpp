@@ -367,7 +367,9 @@ int ClickStackLine_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
   if (info && info->event)
     if (auto* pe = static_cast<PhPointerEvent_t*>(PhGetData(info->event))) button = pe->buttons;
   if (button == Ph_BUTTON_MENU) {
-    if (calc_ins_line >= 0) return Pt_CONTINUE;
+    // Not while an insert or replace waits, nor while a constant is typed: the lines would move
+    // under the entry being written and leave its field behind on another line.
+    if (calc_ins_line >= 0 || set_number) return Pt_CONTINUE;
     stack_line_wdg = widget;
     num_stack_line = LineIndex(widget);
     const char* texts[4] = {"УДАЛИТЬ", "ВСТАВИТЬ", "ЗАМЕНИТЬ", "ПРЕРВАТЬ"};

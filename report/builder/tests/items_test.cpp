@@ -1259,6 +1259,22 @@ TEST_F(ReportItems, CalculationStacks) {
   EXPECT_STREQ(CalcStack[1].text, "   12.5000");
   Click(ButtonOf(DynWnd, "+"));
   EXPECT_EQ(CalcStack[2].cop, 10);
+  // While a constant is typed the lines keep their places: no line menu.
+  Click(ButtonOf(DynWnd, "const"));
+  ClickWith(PtWidgetChildFront(parent_wdg[0]), Ph_BUTTON_MENU);
+  EXPECT_EQ(UpMenu(10), nullptr);
+  NumberEnter(Const_wdg, nullptr, nullptr);
+  ASSERT_EQ(stack_ptr, 4);
+  EXPECT_EQ(line_text(3), "1000000.0000");
+  for (int i = 0; i < 5; ++i) {
+    int fields = 0;
+    for (PtWidget_t* c = PtWidgetChildFront(parent_wdg[i]); c; c = PtWidgetBrotherInFront(c))
+      fields += PtWidgetIsClass(c, PtNumericFloat);
+    EXPECT_EQ(fields, 0) << i;
+  }
+  ClickWith(PtWidgetChildFront(parent_wdg[3]), Ph_BUTTON_MENU);
+  Choose("УДАЛИТЬ");
+  ASSERT_EQ(stack_ptr, 3);
   EXPECT_EQ(PtGetLong(PtWidgetChildFront(parent_wdg[2]), Pt_ARG_COLOR), 0xFF0000);
   // Registers: #004 after line 4 exists.
   Click(ButtonOf(DynWnd, "max"));  // line 4
