@@ -298,6 +298,13 @@ int FontSet_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   std::string text = PtGetString(widget, Pt_ARG_TEXT_STRING);
   std::string font = PtGetString(widget, Pt_ARG_TEXT_FONT);
   if (text.empty() || font.empty()) return Pt_CONTINUE;
+  // The form file holds a font name of so many characters: a longer one is not cut into
+  // another font's name, nor written where the form could not be read again.
+  if (font.size() > static_cast<size_t>(kFontNameMax)) {
+    std::string say = "ИМЯ ШРИФТА ДЛИННЕЕ " + std::to_string(kFontNameMax) + " ЗНАКОВ:\n" + font;
+    ReportNotice(say.c_str());
+    return Pt_CONTINUE;
+  }
   if (Adj.font) {
     PtSetResource(Adj.font, Pt_ARG_TEXT_STRING, text.c_str(), 0);
     PtSetResource(Adj.font, Pt_ARG_TEXT_FONT, font.c_str(), 0);

@@ -656,6 +656,28 @@ TEST_F(ReportSetup, TheFontMenu) {
   EXPECT_STREQ(PtGetString(font, Pt_ARG_TEXT_FONT), "cour12");
   EXPECT_STREQ(NewFont, "cour12");
   EXPECT_STREQ(Font, "cour10");
+  // A sample whose font name the form file cannot hold is refused in words, not cut: as long as
+  // the file holds, it is taken.
+  struct FontCase {
+    std::string name;
+    bool taken;
+  } fonts[] = {{"helvetica12bbbbbbb", true}, {"helvetica12bbbbbbbb", false}, {"helvetica12bbbbbbbbbbbb", false}};
+  for (const FontCase& f : fonts) {
+    PtArg_t a[2];
+    PtSetArg(&a[0], Pt_ARG_TEXT_STRING, "Образец", 0);
+    PtSetArg(&a[1], Pt_ARG_TEXT_FONT, f.name.c_str(), 0);
+    PtWidget_t* sample = PtCreateWidget(PtLabel, DynWnd, 2, a);
+    snprintf(NewFont, sizeof NewFont, "cour12");
+    if (!f.taken) AnswerNext("ПРОДОЛЖИТЬ");
+    FontSet_cb(sample, nullptr, nullptr);
+    EXPECT_EQ(NewFont, f.taken ? f.name : std::string("cour12")) << f.name;
+    if (!f.taken) {
+      EXPECT_NE(g_question.find("ИМЯ ШРИФТА ДЛИННЕЕ 18 ЗНАКОВ"), std::string::npos) << g_question;
+    }
+    PtDestroyWidget(sample);
+  }
+  PtSetResource(font, Pt_ARG_TEXT_STRING, "Courier 12", 0);
+  PtSetResource(font, Pt_ARG_TEXT_FONT, "cour12", 0);
   // Cancelled: the report font stays.
   PtTestClick(Button("ПРЕРВАТЬ"));
   EXPECT_STREQ(Font, "cour10");
