@@ -737,4 +737,27 @@ TEST_F(ReportSetup, TheFontMenuNestsByLevel) {
   ZarnPathsReset();
 }
 
+// The font picture under an installation root of a long path is found whole.
+TEST_F(ReportSetup, TheFontMenuOfALongInstallationPath) {
+  TempDir tmp;
+  const std::string mvr = tmp / std::string(120, 'm');
+  for (const std::string& d : {mvr, mvr + "/data", mvr + "/data/Fonts", mvr + "/data/Fonts/wgt"})
+    mkdir(d.c_str(), 0755);
+  symlink(DOVREL_SOURCE_DIR "/report/builder/data/adjust", (mvr + "/data/adjust").c_str());
+  symlink(DOVREL_SOURCE_DIR "/report/builder/data/operators", (mvr + "/data/operators").c_str());
+  symlink(DOVREL_SOURCE_DIR "/report/builder/data/Fonts/wgt/base.wgtw", (mvr + "/data/Fonts/wgt/base.wgtw").c_str());
+  setenv("MVRPATH", mvr.c_str(), 1);
+  ZarnPathsReset();
+  OpenNew();
+  Adjust_cb(nullptr, nullptr, nullptr);
+  AnswerNext("ПРОДОЛЖИТЬ");  // a box that says it cannot open the picture
+  PtTestClick(Field("font"));
+  PtTestWait(5);
+  EXPECT_NE(FontPane_wdg, nullptr);
+  EXPECT_EQ(g_question, "");
+  report_test::g_answers.clear();
+  setenv("MVRPATH", DOVREL_SOURCE_DIR "/report/builder", 1);
+  ZarnPathsReset();
+}
+
 }  // namespace
