@@ -737,6 +737,28 @@ TEST_F(ReportSetup, TheFontMenuNestsByLevel) {
   ZarnPathsReset();
 }
 
+// The pictures under an installation root of a long path are found whole: the shift pad.
+TEST_F(ReportSetup, PicturesOfALongInstallationPath) {
+  TempDir tmp;
+  const std::string mvr = tmp / std::string(250, 'm') + "/" + std::string(250, 'n');
+  for (const std::string& d : {tmp / std::string(250, 'm'), mvr, mvr + "/data"}) mkdir(d.c_str(), 0755);
+  for (const char* picture : {"adjust", "operators"})
+    symlink((DOVREL_SOURCE_DIR "/report/builder/data/" + std::string(picture)).c_str(),
+            (mvr + "/data/" + picture).c_str());
+  setenv("MVRPATH", mvr.c_str(), 1);
+  ZarnPathsReset();
+  report_test::g_exit_status = 1000;
+  AnswerNext("ПРОДОЛЖИТЬ");  // a box that says it cannot open the picture
+  OpenNew();
+  report_test::g_answers.clear();
+  EXPECT_EQ(g_question, "");
+  EXPECT_EQ(report_test::g_exit_status, 1000);
+  ASSERT_NE(OperPane_wdg, nullptr);
+  EXPECT_NE(PtWidgetChildFront(OperPane_wdg), nullptr);
+  setenv("MVRPATH", DOVREL_SOURCE_DIR "/report/builder", 1);
+  ZarnPathsReset();
+}
+
 // The font picture under an installation root of a long path is found whole.
 TEST_F(ReportSetup, TheFontMenuOfALongInstallationPath) {
   TempDir tmp;
