@@ -232,6 +232,7 @@ void StartEditing(PtWidget_t* w) {
 
 // "УДАЛИТЬ" to an edit question: the static text goes.
 void DeleteText(PtWidget_t* w) {
+  if (w == Copy_wdg) EndObjectMode();  // nothing selected is left for the movers
   PtDestroyWidget(w);
   if (Symbol_wdg == w) Symbol_wdg = nullptr;
   set_dynamic = 0;

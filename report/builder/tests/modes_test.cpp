@@ -242,6 +242,23 @@ TEST_F(ReportModes, ADeletedSelectedItemLeavesNothingToCopy) {
   }
 }
 
+// And for a static text selected, then deleted: the shift pad has nothing left to move.
+TEST_F(ReportModes, ADeletedSelectedTextLeavesNothingToMove) {
+  ReportForm form;
+  form.items = {Item(string_dyn, 2, 4, "ИТОГ")};
+  Open(form);
+  PtWidget_t* text = Items(2).at(0);
+  Select(text);
+  ASSERT_EQ(Copy_wdg, text);
+  AnswerNext("УДАЛИТЬ");
+  ClickWith(text, Ph_BUTTON_SELECT);
+  EXPECT_TRUE(Items(2).empty());
+  EXPECT_EQ(Copy_wdg, nullptr);
+  EXPECT_FALSE(PtTestIsVisible(X_POS_wdg));
+  for (char letter : {'R', 'L', 'B', 'T'}) Pad(letter);
+  EXPECT_TRUE(Items(2).empty() && Items(3).empty());
+}
+
 // The same for an item deleted from its dialog, which a middle click opens while it is
 // selected.
 TEST_F(ReportModes, AnItemDeletedFromItsDialogLeavesNothingToCopy) {
