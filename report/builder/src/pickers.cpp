@@ -99,6 +99,9 @@ int PointReadLength(int type) {
 }  // namespace
 
 int PcuList(int) {
+  // The point was forgotten with the group: the item waits for a point again, whether a group
+  // is chosen or the menu is closed.
+  EnableButton(Apply_wdg, false);
   std::vector<std::string> groups = MenuItems(GroupMenu(_GszServerName, 255));
   if (groups.empty()) {
     // No list from the server: the dialog stays as it is.

@@ -600,6 +600,24 @@ TEST_F(ReportItems, PointMenusShowTheGroupsPoints) {
   EXPECT_EQ(pane_wdg, nullptr);
 }
 
+// Another group forgets the point: the item cannot be applied without one, until a point of
+// the new group is chosen.
+TEST_F(ReportItems, AnotherGroupAsksForThePointAgain) {
+  Start(0, 3, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1");
+  ASSERT_FALSE(Ghosted(Apply_wdg));
+  Click(Field("pcu"));
+  Choose("G10");
+  EXPECT_STREQ(Dyn_data.tag, "-1");
+  EXPECT_TRUE(Ghosted(Apply_wdg));
+  Click(Field("tag"));
+  ChoosePoint("Q3");
+  EXPECT_FALSE(Ghosted(Apply_wdg));
+  Apply();
+  ASSERT_EQ(Items(0).size(), 1u);
+  EXPECT_STREQ(ItemHeader(Items(0).at(0))->tag, "Q3");
+  EXPECT_STREQ(ItemHeader(Items(0).at(0))->group, "G10");
+}
+
 TEST_F(ReportItems, APointThatCannotBeFoundIsNotTaken) {
   Start(0, 3, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1");
   EXPECT_GT(Dyn_data.index, 0);
