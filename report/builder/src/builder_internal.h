@@ -177,6 +177,9 @@ int BlankPage();
 int TextBlank(const char* name);
 // The sample text of a date/time item of date format d and time format t made at now.
 std::string TimeItemText(int d, int t, long now);
+// Whether an item showing text (UTF-8) from column on ends within the line; when not, the user
+// is told and nothing is placed.
+bool ItemFitsLine(int column, const char* text);
 
 // ---- the calculation editor ----
 extern int set_number, calc_ins_line, num_stack_line;

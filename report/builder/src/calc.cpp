@@ -344,7 +344,11 @@ int AddCalc(PtWidget_t* item) {
   }
   char cp_suffix[16];
   unc_to_cp866(suffix, cp_suffix, sizeof cp_suffix);
-  std::string text = std::string(h->tag, strnlen(h->tag, sizeof h->tag)) + cp_suffix;
+  // A long point name gives way to the suffix, which tells the value from the limits.
+  std::string name(h->tag, strnlen(h->tag, sizeof h->tag));
+  const size_t room = sizeof CalcStack[0].text - 1 - strlen(cp_suffix);
+  if (name.size() > room) name.resize(room);
+  std::string text = name + cp_suffix;
   calc_entry& e = CalcStack[t];
   e.cop = 1;
   e.operand[0] = static_cast<uint8_t>(h->db_type & 0xFF);
@@ -363,7 +367,9 @@ int ClickStackLine_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
   if (info && info->event)
     if (auto* pe = static_cast<PhPointerEvent_t*>(PhGetData(info->event))) button = pe->buttons;
   if (button == Ph_BUTTON_MENU) {
-    if (calc_ins_line >= 0) return Pt_CONTINUE;
+    // Not while an insert or replace waits, nor while a constant is typed: the lines would move
+    // under the entry being written and leave its field behind on another line.
+    if (calc_ins_line >= 0 || set_number) return Pt_CONTINUE;
     stack_line_wdg = widget;
     num_stack_line = LineIndex(widget);
     const char* texts[4] = {"УДАЛИТЬ", "ВСТАВИТЬ", "ЗАМЕНИТЬ", "ПРЕРВАТЬ"};

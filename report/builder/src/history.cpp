@@ -104,6 +104,13 @@ long Leading(const char* text) {
 
 long FieldValue(PtWidget_t* w) { return w ? Leading(PtGetString(w, Pt_ARG_TEXT_STRING)) : 0; }
 
+// A start field's value: the digits typed into a field shown "**" are the value meant.
+long StartValue(PtWidget_t* w) {
+  const char* text = PtGetString(w, Pt_ARG_TEXT_STRING);
+  while (*text == '*') ++text;
+  return Leading(text);
+}
+
 void SetNumberText(PtWidget_t* w, long v) {
   char text[24];
   snprintf(text, sizeof text, "%ld", v);
@@ -207,6 +214,7 @@ int TextChanged_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
                           {Hist.sMon, &h.sMon, 1, 12},   {Hist.sYear, &h.sYear, 0, year}};
   for (const Start& s : starts)
     if (widget == s.w) {
+      v = StartValue(widget);
       if (v < s.low) v = s.low;
       if (v > s.high) v = s.high;
       *s.field = static_cast<uint8_t>(v);
@@ -488,6 +496,18 @@ int BlankTime(const char* name) {
   return BlankT(name);
 }
 
+bool ItemFitsLine(int column, const char* text) {
+  int width = 0;
+  for (const char* c = text; *c; ++c) width += (static_cast<unsigned char>(*c) & 0xC0) != 0x80;
+  if (column + width <= LEN_STRING) return true;
+  // Past the line's end the item would be drawn over the frame and cut in the report.
+  char say[200];
+  snprintf(say, sizeof say, "ЭЛЕМЕНТ ИЗ %d ЗНАКОВ С ПОЗИЦИИ %d\nНЕ ПОМЕЩАЕТСЯ В СТРОКУ ИЗ %d ПОЗИЦИЙ",
+           width, column, LEN_STRING);
+  PtNotice(window, nullptr, nullptr, nullptr, say, mFont, "ПРОДОЛЖИТЬ", mFont, 0);
+  return false;
+}
+
 std::string TimeItemText(int d, int t, long now_seconds) {
   time_t now = static_cast<time_t>(now_seconds);
   char cp[128] = "";
@@ -512,6 +532,8 @@ int ApplyTime_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   h.dt = time_dyn;
   h.subtyp = static_cast<int16_t>((d & 0xFF) | ((t & 0xFF) << 8));
   std::string text = TimeItemText(static_cast<int>(d), static_cast<int>(t), time(nullptr));
+  // A format too long for the item's place: the dialog stays for a shorter one.
+  if (!ItemFitsLine(h.column, text.c_str())) return Pt_CONTINUE;
   DeBlock();
   if (Time_wdg && PtWidgetIsAlive(Time_wdg)) {
     PhDim_t dim{static_cast<unsigned short>(FontTextWidth(text.c_str())),
@@ -534,6 +556,13 @@ int BlankPage() {
   DeBlock();
   PtWidget_t* w = Symbol_wdg;
   if (!w) return 0;
+  if (!ItemFitsLine(Dyn_data.column, text)) {
+    // Not placed: the form stays as it was.
+    PtDestroyWidget(w);
+    Symbol_wdg = nullptr;
+    DestroyMarker();
+    return 0;
+  }
   PhArea_t area{};
   PtWidgetArea(w, &area);
   FixedItem(w, text, area.size.h);

@@ -232,6 +232,7 @@ void StartEditing(PtWidget_t* w) {
 
 // "УДАЛИТЬ" to an edit question: the static text goes.
 void DeleteText(PtWidget_t* w) {
+  if (w == Copy_wdg) EndObjectMode();  // nothing selected is left for the movers
   PtDestroyWidget(w);
   if (Symbol_wdg == w) Symbol_wdg = nullptr;
   set_dynamic = 0;
@@ -440,17 +441,17 @@ int OperMove(char letter) {
         }
       }
       const int y2 = letter == 'T' ? y - 1 : y + 1;
-      bool moves = y2 >= 0;
-      if (moves && y2 >= Page_border) {
-        if (y2 >= Page_border + (NUM_PAGE + 1) * P) moves = false;
-        else if (letter == 'T' && (y2 - Page_border + 1) % P == 0) TurnTo(cur_page - 1);
-        else if (letter == 'B' && (y2 - Page_border) % P == 0) TurnTo(cur_page + 1);
-      } else if (moves) {
-        if (y2 >= R * (NUM_PAGE + 1)) moves = false;
-        else if (letter == 'T' && (y2 + 1) % R == 0) TurnTo(cur_page - 1);
-        else if (letter == 'B' && y2 % R == 0) TurnTo(cur_page + 1);
+      // The item stays among the lines of its band (body, or title and subtitle): on a form of
+      // a hundred pages the last body line and the first title line are neighbours.
+      int first, end;
+      BandOf(y, &first, &end);
+      const bool moves = y2 >= first && y2 < end;
+      if (moves) {
+        // Onto another page: that page is shown, whichever page was in front.
+        auto page_of = [&](int line) { return line < Page_border ? line / R : (line - Page_border) / P; };
+        if (page_of(y2) != page_of(y)) TurnTo(page_of(y2));
+        MoveToLine(y2);
       }
-      if (moves) MoveToLine(y2);
       ReportChanged();
       return Pt_CONTINUE;
     }

@@ -84,9 +84,24 @@ Grid GridFor(const std::vector<std::string>& names, const char* font, int pad, i
   return g;
 }
 
+// The length a point of the record type is read with: the table's, but never past the record
+// the server holds (asked for more, the server refuses the read: a text record is shorter
+// than the table says). What the read does not reach is cleared, so that no field shows what
+// an earlier record left there.
+int PointReadLength(int type) {
+  const int table = static_cast<int>(RecSize[type]);
+  const int held = ZarnSizeofAt(_GszServerName, type);
+  const int length = held > 0 && held < table ? held : table;
+  memset(Db_record + length, 0, static_cast<size_t>(table - length));
+  return length;
+}
+
 }  // namespace
 
 int PcuList(int) {
+  // The point was forgotten with the group: the item waits for a point again, whether a group
+  // is chosen or the menu is closed.
+  EnableButton(Apply_wdg, false);
   std::vector<std::string> groups = MenuItems(GroupMenu(_GszServerName, 255));
   if (groups.empty()) {
     // No list from the server: the dialog stays as it is.
@@ -217,7 +232,7 @@ int Point_render_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   // The lookup's index stays here: the save period's record index is another's.
   uint16_t index = 0;
   Db_record_read = ZarnQuery(6, _GszServerName, GszGroupName, Dyn_typ, GszRecordName, &index,
-                             nullptr, static_cast<int>(RecSize[Dyn_typ]), 0, Db_record) == 1;
+                             nullptr, PointReadLength(Dyn_typ), 0, Db_record) == 1;
   memset(h.tag, 0, sizeof h.tag);
   snprintf(h.tag, sizeof h.tag, "%s", GszRecordName);
   CancelMenu_cb(nullptr, nullptr, nullptr);
@@ -287,10 +302,12 @@ int GroupList() {
 }
 
 int Group_render_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
-  group_rend = 1;
-  DeBlock();
   std::string name = EntryName(widget);
   std::string text = Utf8(name);
+  // A name too long for the item's place: the window stays for another group.
+  if (!ItemFitsLine(Dyn_data.column, text.c_str())) return Pt_CONTINUE;
+  group_rend = 1;
+  DeBlock();
   if (Symbol_wdg && PtWidgetIsAlive(Symbol_wdg)) {
     // The placeholder becomes the item: the header as its record in the form holds it.
     dyn_header head{};

@@ -32,7 +32,7 @@ void PicturePath(char* out, int size, const char* name, const char* ext) {
 }
 
 int LoadPicture(const PictureLoad& load, char* path_out, int path_size) {
-  char path[512];
+  char path[4096];  // any installation root's path
   PicturePath(path, sizeof path, load.name, load.ext);
   if (path_out) snprintf(path_out, static_cast<size_t>(path_size), "%s", path);
   ApDBase_t* db = ApOpenDBaseFile(path);

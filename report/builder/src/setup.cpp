@@ -18,7 +18,7 @@
 char NewFont[20] = "cour10";
 int Printer_setup = 0;
 PtWidget_t* FontPane_wdg = nullptr;
-char Name[100] = "";
+char Name[4096] = "";  // any installation root's path
 
 const char* const list_size[5] = {"legal", "letter", "A3", "A4", "A5"};
 const char* const fit_print[3] = {"отключена", "под размер листа", "под размер страницы"};
@@ -234,7 +234,10 @@ bool WgtTag(const std::string& picture, std::string* tagged) {
 }
 
 int BlankFont_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  snprintf(Name, sizeof Name, "%s/data/Fonts/wgt/base.wgtw", RootPath());
+  if (snprintf(Name, sizeof Name, "%s/data/Fonts/wgt/base.wgtw", RootPath()) >= static_cast<int>(sizeof Name)) {
+    ReportNotice((std::string("Не могу открыть \n") + RootPath() + "/data/Fonts/wgt/base.wgtw").c_str());
+    return -1;
+  }
   // The picture is read as it is; its tagged copy lives in memory only.
   std::ifstream in(Name, std::ios::binary);
   std::ostringstream text;
@@ -298,6 +301,13 @@ int FontSet_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   std::string text = PtGetString(widget, Pt_ARG_TEXT_STRING);
   std::string font = PtGetString(widget, Pt_ARG_TEXT_FONT);
   if (text.empty() || font.empty()) return Pt_CONTINUE;
+  // The form file holds a font name of so many characters: a longer one is not cut into
+  // another font's name, nor written where the form could not be read again.
+  if (font.size() > static_cast<size_t>(kFontNameMax)) {
+    std::string say = "ИМЯ ШРИФТА ДЛИННЕЕ " + std::to_string(kFontNameMax) + " ЗНАКОВ:\n" + font;
+    ReportNotice(say.c_str());
+    return Pt_CONTINUE;
+  }
   if (Adj.font) {
     PtSetResource(Adj.font, Pt_ARG_TEXT_STRING, text.c_str(), 0);
     PtSetResource(Adj.font, Pt_ARG_TEXT_FONT, font.c_str(), 0);

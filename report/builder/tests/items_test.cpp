@@ -46,6 +46,8 @@ std::string Plant() {
   p += "group MIX\n"
        "L SW desc=\"Pump switch\" states=OFF,ON state=1\n"
        "A ACC desc=\"Gas total\" units=m3 value=5\n"
+       "S NOTE desc=\"Shift note\" text=ok\n"
+       "S MEMO desc=\"Operator memo\" text=none\n"
        "group BOILER\n"
        "N TEMP_OUT desc=\"Outlet temperature\" value=82.4 units=degC eu=0,150 limits=120,105,40,20\n";
   return p;
@@ -598,6 +600,24 @@ TEST_F(ReportItems, PointMenusShowTheGroupsPoints) {
   EXPECT_EQ(pane_wdg, nullptr);
 }
 
+// Another group forgets the point: the item cannot be applied without one, until a point of
+// the new group is chosen.
+TEST_F(ReportItems, AnotherGroupAsksForThePointAgain) {
+  Start(0, 3, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1");
+  ASSERT_FALSE(Ghosted(Apply_wdg));
+  Click(Field("pcu"));
+  Choose("G10");
+  EXPECT_STREQ(Dyn_data.tag, "-1");
+  EXPECT_TRUE(Ghosted(Apply_wdg));
+  Click(Field("tag"));
+  ChoosePoint("Q3");
+  EXPECT_FALSE(Ghosted(Apply_wdg));
+  Apply();
+  ASSERT_EQ(Items(0).size(), 1u);
+  EXPECT_STREQ(ItemHeader(Items(0).at(0))->tag, "Q3");
+  EXPECT_STREQ(ItemHeader(Items(0).at(0))->group, "G10");
+}
+
 TEST_F(ReportItems, APointThatCannotBeFoundIsNotTaken) {
   Start(0, 3, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1");
   EXPECT_GT(Dyn_data.index, 0);
@@ -612,6 +632,40 @@ TEST_F(ReportItems, APointThatCannotBeFoundIsNotTaken) {
   EXPECT_EQ(FieldText("units"), "");
   EXPECT_TRUE(Ghosted(Apply_wdg));
   EXPECT_EQ(PtTestBellCount(), bells + 1);
+}
+
+// A text point is read at the length of the record the server holds: the picker shows the
+// point chosen, and the item may be applied.
+TEST_F(ReportItems, ATextPointIsTakenFromThePointMenu) {
+  ReportForm form;
+  FormItem item = report_test::Item(desc_dyn, 1, 2, "OOOOOOOOOO");
+  item.head.db_type = 3;
+  item.head.width = 10;
+  snprintf(item.head.tag, sizeof item.head.tag, "NOTE");
+  snprintf(item.head.group, sizeof item.head.group, "MIX");
+  form.items.push_back(item);
+  std::string error;
+  ASSERT_EQ(WriteForm(plant_->conf().c_str(), "TEXTS", form, &error), 0) << error;
+  ReportSmithReset();
+  ReportExit = report_test::RecordExit;
+  snprintf(crt_name, sizeof crt_name, "TEXTS");
+  Argc = 3;
+  ASSERT_EQ(BuildReportWindow(), 0);
+  PtTestWait(20);
+  ASSERT_EQ(Items(1).size(), 1u);
+  Click(Items(1).at(0));
+  ASSERT_NE(DynWnd, nullptr);
+  Click(Field("tag"));
+  EXPECT_EQ(Total(), "Всего: 2");
+  int bells = PtTestBellCount();
+  ChoosePoint("MEMO");
+  EXPECT_EQ(PtTestBellCount(), bells);
+  EXPECT_EQ(FieldText("tag"), "MEMO");
+  EXPECT_EQ(FieldText("desc"), "Operator memo");
+  EXPECT_GT(Dyn_data.index, 0);
+  EXPECT_FALSE(Ghosted(Apply_wdg));
+  Apply();
+  EXPECT_STREQ(ItemHeader(Items(1).at(0))->tag, "MEMO");
 }
 
 TEST_F(ReportItems, GroupNameItemsFromTheGroupWindow) {
@@ -851,6 +905,11 @@ TEST_F(ReportItems, TheHistoryPaneCorrectsWhatIsTyped) {
   EXPECT_EQ(h.sHour, 255);
   EXPECT_EQ(h.sMin, 5);
   EXPECT_EQ(h.sSec, 59);
+  // Typed after the "**", a digit is the value meant.
+  PtTestType(Hist.sHour, "8");
+  PtTestWait(5);
+  EXPECT_STREQ(PtTestText(Hist.sHour), "8");
+  EXPECT_EQ(h.sHour, 8);
   // Counters and their labels.
   Count(Hist.tCount, 0);
   EXPECT_STREQ(PtTestText(Hist.tMask), "");
@@ -1087,6 +1146,55 @@ TEST_F(ReportItems, DateTimeAndPageNumberItems) {
   EXPECT_EQ(ItemHeader(Items(line).at(0))->dt, page_dyn);
 }
 
+// Date/time, page-number and group-name items near the line's end: one that would run past it
+// (drawn over the frame, cut in the report) is refused in words; a shorter one is placed.
+TEST_F(ReportItems, FixedTextItemsArePlacedOnlyWhereTheyFit) {
+  ASSERT_EQ(LEN_STRING, 128);
+  const std::string too_long = "НЕ ПОМЕЩАЕТСЯ В СТРОКУ ИЗ 128 ПОЗИЦИЙ";
+  // A page number of 9 characters from column 120 reaches past the end; from 119 it fits.
+  ClickInto(6, 120);
+  AnswerNext("ПРОДОЛЖИТЬ");
+  Choose("СТРАНИЦА");
+  EXPECT_NE(g_question.find("ЭЛЕМЕНТ ИЗ 9 ЗНАКОВ С ПОЗИЦИИ 120\n" + too_long), std::string::npos) << g_question;
+  EXPECT_TRUE(Items(6).empty());
+  EXPECT_EQ(Symbol_wdg, nullptr);
+  EXPECT_EQ(Report_changed, 0);
+  ClickInto(6, 119);
+  Choose("СТРАНИЦА");
+  ASSERT_EQ(Items(6).size(), 1u);
+  EXPECT_EQ(ItemHeader(Items(6).at(0))->column, 119);
+
+  // A date and time of 24 characters from column 110: the dialog stays for a shorter format.
+  ClickInto(7, 110);
+  Choose("ДАТА/ВРЕМЯ");
+  ASSERT_NE(DynWnd, nullptr);
+  Count(Hist.tCount, 5);
+  AnswerNext("ПРОДОЛЖИТЬ");
+  Click(Apply_wdg);
+  EXPECT_NE(g_question.find("ЭЛЕМЕНТ ИЗ 24 ЗНАКОВ С ПОЗИЦИИ 110\n" + too_long), std::string::npos) << g_question;
+  EXPECT_NE(DynWnd, nullptr);
+  ASSERT_EQ(Items(7).size(), 1u);
+  EXPECT_STREQ(PtTestText(Items(7).at(0)), "*");
+  Count(Hist.tCount, 2);
+  Click(Apply_wdg);
+  EXPECT_EQ(DynWnd, nullptr);
+  EXPECT_STREQ(PtTestText(Items(7).at(0)), "ЧЧ:ММ");
+
+  // A group name: the window stays for a group whose name fits.
+  ClickInto(8, 124);
+  Choose("ИМЯ ГРУППЫ");
+  ASSERT_NE(Groups_wdg, nullptr);
+  AnswerNext("ПРОДОЛЖИТЬ");
+  Click(ButtonOf(Groups_wdg, "BOILER"));
+  EXPECT_NE(g_question.find("ЭЛЕМЕНТ ИЗ 6 ЗНАКОВ С ПОЗИЦИИ 124\n" + too_long), std::string::npos) << g_question;
+  ASSERT_NE(Groups_wdg, nullptr);
+  EXPECT_TRUE(Items(8).empty());
+  Click(ButtonOf(Groups_wdg, "G9"));
+  EXPECT_EQ(Groups_wdg, nullptr);
+  ASSERT_EQ(Items(8).size(), 1u);
+  EXPECT_STREQ(PtTestText(Items(8).at(0)), "G9");
+}
+
 TEST_F(ReportItems, MultitextItemsRepeatOnTheirLines) {
   ClickInto(10, 4);
   Choose("МУЛЬТИТЕКСТ");
@@ -1169,6 +1277,22 @@ TEST_F(ReportItems, CalculationStacks) {
   EXPECT_STREQ(CalcStack[1].text, "   12.5000");
   Click(ButtonOf(DynWnd, "+"));
   EXPECT_EQ(CalcStack[2].cop, 10);
+  // While a constant is typed the lines keep their places: no line menu.
+  Click(ButtonOf(DynWnd, "const"));
+  ClickWith(PtWidgetChildFront(parent_wdg[0]), Ph_BUTTON_MENU);
+  EXPECT_EQ(UpMenu(10), nullptr);
+  NumberEnter(Const_wdg, nullptr, nullptr);
+  ASSERT_EQ(stack_ptr, 4);
+  EXPECT_EQ(line_text(3), "1000000.0000");
+  for (int i = 0; i < 5; ++i) {
+    int fields = 0;
+    for (PtWidget_t* c = PtWidgetChildFront(parent_wdg[i]); c; c = PtWidgetBrotherInFront(c))
+      fields += PtWidgetIsClass(c, PtNumericFloat);
+    EXPECT_EQ(fields, 0) << i;
+  }
+  ClickWith(PtWidgetChildFront(parent_wdg[3]), Ph_BUTTON_MENU);
+  Choose("УДАЛИТЬ");
+  ASSERT_EQ(stack_ptr, 3);
   EXPECT_EQ(PtGetLong(PtWidgetChildFront(parent_wdg[2]), Pt_ARG_COLOR), 0xFF0000);
   // Registers: #004 after line 4 exists.
   Click(ButtonOf(DynWnd, "max"));  // line 4
@@ -1226,6 +1350,43 @@ TEST_F(ReportItems, CalculationStacks) {
   Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
   EXPECT_EQ(calc_mode, 0);
   EXPECT_EQ(stack_ptr, 0);
+}
+
+// Operands of a point whose name fills the line keep their suffix: the value and a limit of
+// the point stay told apart.
+TEST_F(ReportItems, LongPointNamesKeepTheirOperandSuffix) {
+  const std::string name(40, 'N');
+  ReportForm form;
+  for (int32_t dt : {value_dyn, hlim_dyn, stvalue_dyn}) {
+    FormItem item = report_test::Item(dt, static_cast<int>(form.items.size()), 2, "XX.X");
+    snprintf(item.head.tag, sizeof item.head.tag, "%s", name.c_str());
+    snprintf(item.head.group, sizeof item.head.group, "G9");
+    form.items.push_back(item);
+  }
+  std::string error;
+  ASSERT_EQ(WriteForm(plant_->conf().c_str(), "LONGNAME", form, &error), 0) << error;
+  ReportSmithReset();
+  ReportExit = report_test::RecordExit;
+  snprintf(crt_name, sizeof crt_name, "LONGNAME");
+  Argc = 3;
+  ASSERT_EQ(BuildReportWindow(), 0);
+  PtTestWait(20);
+  ClickInto(5, 20);
+  Choose("ВЫЧИСЛЕНИЕ");
+  ASSERT_NE(DynWnd, nullptr);
+  struct Case {
+    int line;
+    std::string shown;
+  } cases[] = {{0, name.substr(0, 26) + ":знач"}, {1, name.substr(0, 26) + ":вп  "},
+               {2, name.substr(0, 25) + "SAMPLE"}};
+  for (const Case& c : cases) {
+    ClickWith(Items(c.line).at(0), Ph_BUTTON_SELECT);
+    ASSERT_EQ(stack_ptr, c.line + 1);
+    std::string shown = PtGetString(PtWidgetChildFront(parent_wdg[c.line]), Pt_ARG_TEXT_STRING);
+    EXPECT_EQ(shown.substr(0, shown.find_last_not_of(' ') + 1), c.shown.substr(0, c.shown.find_last_not_of(' ') + 1));
+    EXPECT_EQ(strlen(CalcStack[c.line].text), 31u);
+  }
+  Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
 }
 
 TEST_F(ReportItems, HistoryDateTimeAndCalculationComeOutInTheReport) {

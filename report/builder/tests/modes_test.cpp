@@ -242,6 +242,23 @@ TEST_F(ReportModes, ADeletedSelectedItemLeavesNothingToCopy) {
   }
 }
 
+// And for a static text selected, then deleted: the shift pad has nothing left to move.
+TEST_F(ReportModes, ADeletedSelectedTextLeavesNothingToMove) {
+  ReportForm form;
+  form.items = {Item(string_dyn, 2, 4, "ИТОГ")};
+  Open(form);
+  PtWidget_t* text = Items(2).at(0);
+  Select(text);
+  ASSERT_EQ(Copy_wdg, text);
+  AnswerNext("УДАЛИТЬ");
+  ClickWith(text, Ph_BUTTON_SELECT);
+  EXPECT_TRUE(Items(2).empty());
+  EXPECT_EQ(Copy_wdg, nullptr);
+  EXPECT_FALSE(PtTestIsVisible(X_POS_wdg));
+  for (char letter : {'R', 'L', 'B', 'T'}) Pad(letter);
+  EXPECT_TRUE(Items(2).empty() && Items(3).empty());
+}
+
 // The same for an item deleted from its dialog, which a middle click opens while it is
 // selected.
 TEST_F(ReportModes, AnItemDeletedFromItsDialogLeavesNothingToCopy) {
@@ -444,6 +461,53 @@ TEST_F(ReportModes, TheShiftPadMovesTheSelectedItem) {
   EXPECT_EQ(Copy_wdg, nullptr);
 }
 
+// The shift pad keeps an item among the lines of its band, also where the last body line of a
+// hundred pages and the first title line are neighbours, and a move onto another page shows
+// that page, whichever page was in front.
+TEST_F(ReportModes, TheShiftPadKeepsItemsInTheirBandAndShowsTheirPage) {
+  ReportForm form;
+  form.header.NUM_PAGE = 99;
+  form.header.Title_lines = 1;
+  form.header.REPORT_PAGE = 1;
+  form.header.Subtitle_lines = 0;
+  form.items = {Item(value_dyn, 99, 4, "X"), Item(value_dyn, 100, 4, "X")};
+  Open(form);
+  ASSERT_EQ(Page_border, 100);
+  struct Case {
+    int line;
+    char letter;
+    int y;
+  } cases[] = {{99, 'B', 99}, {100, 'T', 100}, {99, 'T', 98}, {100, 'B', 101}};
+  for (const Case& c : cases) {
+    PtWidget_t* item = Items(c.line).at(0);
+    Select(item);
+    Pad(c.letter);
+    EXPECT_EQ(ItemHeader(item)->y, c.y) << c.line << c.letter;
+    EXPECT_EQ(PtWidgetParent(item), Parent_wdg[c.y]) << c.line << c.letter;
+    Pad('M');
+  }
+
+  // Three pages of 66 body lines; the item on page 1's last line while page 3 is in front.
+  ReportForm three;
+  three.header.NUM_PAGE = 2;
+  three.items = {Item(value_dyn, 65, 4, "X")};
+  Open(three);
+  PtWidget_t* item = Items(65).at(0);
+  Select(item);
+  GoToPage(2);
+  PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_VALUE, 3, 0);
+  Pad('B');
+  EXPECT_EQ(ItemHeader(item)->y, 66);
+  EXPECT_EQ(cur_page, 1);
+  EXPECT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE), 2);
+  GoToPage(2);
+  PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_VALUE, 3, 0);
+  Pad('T');
+  EXPECT_EQ(ItemHeader(item)->y, 65);
+  EXPECT_EQ(cur_page, 0);
+  EXPECT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE), 1);
+}
+
 // ---- page and printer setup, the font menu ----
 
 class ReportSetup : public ReportModes {
@@ -609,6 +673,28 @@ TEST_F(ReportSetup, TheFontMenu) {
   EXPECT_STREQ(PtGetString(font, Pt_ARG_TEXT_FONT), "cour12");
   EXPECT_STREQ(NewFont, "cour12");
   EXPECT_STREQ(Font, "cour10");
+  // A sample whose font name the form file cannot hold is refused in words, not cut: as long as
+  // the file holds, it is taken.
+  struct FontCase {
+    std::string name;
+    bool taken;
+  } fonts[] = {{"helvetica12bbbbbbb", true}, {"helvetica12bbbbbbbb", false}, {"helvetica12bbbbbbbbbbbb", false}};
+  for (const FontCase& f : fonts) {
+    PtArg_t a[2];
+    PtSetArg(&a[0], Pt_ARG_TEXT_STRING, "Образец", 0);
+    PtSetArg(&a[1], Pt_ARG_TEXT_FONT, f.name.c_str(), 0);
+    PtWidget_t* sample = PtCreateWidget(PtLabel, DynWnd, 2, a);
+    snprintf(NewFont, sizeof NewFont, "cour12");
+    if (!f.taken) AnswerNext("ПРОДОЛЖИТЬ");
+    FontSet_cb(sample, nullptr, nullptr);
+    EXPECT_EQ(NewFont, f.taken ? f.name : std::string("cour12")) << f.name;
+    if (!f.taken) {
+      EXPECT_NE(g_question.find("ИМЯ ШРИФТА ДЛИННЕЕ 18 ЗНАКОВ"), std::string::npos) << g_question;
+    }
+    PtDestroyWidget(sample);
+  }
+  PtSetResource(font, Pt_ARG_TEXT_STRING, "Courier 12", 0);
+  PtSetResource(font, Pt_ARG_TEXT_FONT, "cour12", 0);
   // Cancelled: the report font stays.
   PtTestClick(Button("ПРЕРВАТЬ"));
   EXPECT_STREQ(Font, "cour10");
@@ -664,6 +750,51 @@ TEST_F(ReportSetup, TheFontMenuNestsByLevel) {
   PtTestWait(5);
   EXPECT_STREQ(NewFont, "helv12");
   EXPECT_STREQ(PtTestText(Field("font")), "Helvetica 12");
+  setenv("MVRPATH", DOVREL_SOURCE_DIR "/report/builder", 1);
+  ZarnPathsReset();
+}
+
+// The pictures under an installation root of a long path are found whole: the shift pad.
+TEST_F(ReportSetup, PicturesOfALongInstallationPath) {
+  TempDir tmp;
+  const std::string mvr = tmp / std::string(250, 'm') + "/" + std::string(250, 'n');
+  for (const std::string& d : {tmp / std::string(250, 'm'), mvr, mvr + "/data"}) mkdir(d.c_str(), 0755);
+  for (const char* picture : {"adjust", "operators"})
+    symlink((DOVREL_SOURCE_DIR "/report/builder/data/" + std::string(picture)).c_str(),
+            (mvr + "/data/" + picture).c_str());
+  setenv("MVRPATH", mvr.c_str(), 1);
+  ZarnPathsReset();
+  report_test::g_exit_status = 1000;
+  AnswerNext("ПРОДОЛЖИТЬ");  // a box that says it cannot open the picture
+  OpenNew();
+  report_test::g_answers.clear();
+  EXPECT_EQ(g_question, "");
+  EXPECT_EQ(report_test::g_exit_status, 1000);
+  ASSERT_NE(OperPane_wdg, nullptr);
+  EXPECT_NE(PtWidgetChildFront(OperPane_wdg), nullptr);
+  setenv("MVRPATH", DOVREL_SOURCE_DIR "/report/builder", 1);
+  ZarnPathsReset();
+}
+
+// The font picture under an installation root of a long path is found whole.
+TEST_F(ReportSetup, TheFontMenuOfALongInstallationPath) {
+  TempDir tmp;
+  const std::string mvr = tmp / std::string(120, 'm');
+  for (const std::string& d : {mvr, mvr + "/data", mvr + "/data/Fonts", mvr + "/data/Fonts/wgt"})
+    mkdir(d.c_str(), 0755);
+  symlink(DOVREL_SOURCE_DIR "/report/builder/data/adjust", (mvr + "/data/adjust").c_str());
+  symlink(DOVREL_SOURCE_DIR "/report/builder/data/operators", (mvr + "/data/operators").c_str());
+  symlink(DOVREL_SOURCE_DIR "/report/builder/data/Fonts/wgt/base.wgtw", (mvr + "/data/Fonts/wgt/base.wgtw").c_str());
+  setenv("MVRPATH", mvr.c_str(), 1);
+  ZarnPathsReset();
+  OpenNew();
+  Adjust_cb(nullptr, nullptr, nullptr);
+  AnswerNext("ПРОДОЛЖИТЬ");  // a box that says it cannot open the picture
+  PtTestClick(Field("font"));
+  PtTestWait(5);
+  EXPECT_NE(FontPane_wdg, nullptr);
+  EXPECT_EQ(g_question, "");
+  report_test::g_answers.clear();
   setenv("MVRPATH", DOVREL_SOURCE_DIR "/report/builder", 1);
   ZarnPathsReset();
 }
