@@ -171,6 +171,38 @@ class Bar : public ::testing::Test {
   char cwd_[4096];
 };
 
+// A place or size that is no whole number of its field ("left", "24px", 70000) is not taken as
+// another number: told in the system error log, and taken as not given.
+TEST_F(Bar, NumbersThatAreNoNumbersAreNotGiven) {
+  struct Case {
+    const char* keys;
+    int alignment, x, y, w, h, told;
+  };
+  const Case cases[] = {
+      {"X=-32768; Y=32767; W=100; H=24;", 0, -32768, 32767, 100, 24, 0},
+      {"X=LEFT; W=; H=;", 1, 0, 0, 0, 0, 0},
+      {"X=left; W=70000; H=24px; Y=1e3;", 1, 0, 0, 0, 0, 4},
+      {"X=32768; Y=-32769; W=4294967396;", 1, 0, 0, 0, 0, 3},
+  };
+  const std::string log = conf_ + "/System/FaultLog.dat";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    unlink(log.c_str());
+    UCM_ParseDialog((std::string("BUTTON NAME=A; ") + c.keys + " END_BUT").c_str());
+    ASSERT_EQ(Elements().size(), 1u);
+    const UCMElem* e = Elements()[0];
+    EXPECT_EQ(e->alignment, c.alignment);
+    EXPECT_EQ(e->x, c.x);
+    EXPECT_EQ(e->y, c.y);
+    EXPECT_EQ(e->w, c.w);
+    EXPECT_EQ(e->h, c.h);
+    const std::string told = ts::ReadFile(log);
+    EXPECT_EQ(told.size(), size_t(c.told) * kFaultLogLineSize);
+    if (c.told) EXPECT_NE(told.find("UserMenu A: "), std::string::npos);
+    UCM_DeleteList();
+  }
+}
+
 TEST_F(Bar, ElementsArePackedLeftAndRight) {
   WriteBar(
       "BUTTON NAME=One; FILE_DIALOG=AlarmBoard; W=100; H=24; END_BUT\n"
