@@ -199,9 +199,9 @@ void UCM_ParseDialog(const char* text) {
     start += 6;
     const char* end = strstr(start, "END_BUT");
     if (!end) return;
-    size_t length = static_cast<size_t>(end - start);
-    if (length > kUcmText - 1) length = kUcmText - 1;
-    std::string record(start, length);
+    // The whole record: a comment inside it is blanked, not taken out, and a record cut to a
+    // length would lose the keys written after it (a button without its command).
+    std::string record(start, static_cast<size_t>(end - start));
     UCM_ParseOneRec(record.c_str());
     p = end + 7;
   }

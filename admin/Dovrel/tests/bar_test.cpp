@@ -70,6 +70,13 @@ TEST(UserMenuFile, RecordsAndKeys) {
     EXPECT_EQ(names, c.names);
     UCM_DeleteList();
   }
+  // A long comment inside a record is blanked: the keys after it still count.
+  std::string text = "BUTTON NAME=A; /*" + std::string(1100, '-') + "*/ FILE_DIALOG=AlarmBoard; END_BUT";
+  UCM_RemoveComments(text.data());
+  UCM_ParseDialog(text.c_str());
+  ASSERT_EQ(Elements().size(), 1u);
+  EXPECT_STREQ(Elements()[0]->command, "AlarmBoard");
+  UCM_DeleteList();
   // A missing key: 1 and an empty value.
   char value[8];
   EXPECT_EQ(UCM_GetSpRec("NAME=x;", value, sizeof value, "IMAGE="), 1);
