@@ -73,6 +73,24 @@ bool MaySetClock() {
   return false;
 }
 
+// Whether the time is the one typed: the calendar takes a day, month, hour, minute or second
+// out of range as a later one (31/02 as 03/03, 24:00 as the next day), and the clock would be
+// set to a time the operator never entered.
+bool AsTyped(const char* text, time_t time) {
+  int v[6];
+  if (sscanf(text, "%d%*c%d%*c%d%*c%d%*c%d%*c%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6)
+    return false;
+  struct tm local;
+  if (!localtime_r(&time, &local)) return false;
+  const int year = local.tm_year + 1900;
+  const bool same_year = v[2] < 0      ? false
+                         : v[2] < 100  ? year % 100 == v[2]
+                         : v[2] < 1900 ? local.tm_year == v[2]
+                                       : year == v[2];
+  return same_year && local.tm_mday == v[0] && local.tm_mon + 1 == v[1] &&
+         local.tm_hour == v[3] && local.tm_min == v[4] && local.tm_sec == v[5];
+}
+
 }  // namespace
 
 int init_date_time(int argc, char** argv) {
@@ -178,7 +196,7 @@ int apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   char text[31];
   snprintf(text, sizeof text, "%s", PtGetString(Find("tstamp"), Pt_ARG_TEXT_STRING));
   time_t wanted = get_long_time(text);
-  if (wanted == 0) {
+  if (wanted == 0 || !AsTyped(text, wanted)) {
     // The window stays for another try.
     char cp866[32], message[512], utf8[1024];
     unc_to_cp866(text, cp866, sizeof cp866);

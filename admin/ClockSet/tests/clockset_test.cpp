@@ -214,6 +214,24 @@ TEST_F(Clock, FailuresAreShown) {
   EXPECT_EQ(gBoxes, std::vector<std::string>{"Никто не вошёл в систему"});
 }
 
+// A day, month, hour, minute or second that is not on the calendar is refused with the text
+// as typed, and the script is not run: the calendar would take it as a later time (31/02 as
+// 03/03), and the clock would be set to a time nobody entered. A leap day is a day.
+TEST_F(Clock, ATimeOffTheCalendarIsRefused) {
+  ASSERT_EQ(Start({"-c", script_}), -1000);
+  for (const char* text : {"31/02/26 10:00:00", "29/02/27 10:00:00", "00/06/26 10:00:00",
+                           "15/13/26 10:00:00", "15/00/26 10:00:00", "15/06/26 24:00:00",
+                           "15/06/26 10:60:00", "15/06/26 10:00:60"}) {
+    gBoxes.clear();
+    EXPECT_EQ(Apply(text), -1000) << text;
+    ASSERT_EQ(gBoxes.size(), 1u) << text;
+    EXPECT_EQ(gBoxes[0], std::string("Неверная дата или время: ") + text);
+    EXPECT_EQ(Log(), "") << text;
+  }
+  EXPECT_EQ(Apply("29/02/28 10:00:00"), 0);
+  EXPECT_EQ(Log(), "29 2 28 10 0 0 1\n");
+}
+
 // The clock is set only while the user in force at the node is a super-user: after the
 // opener's logout, or with a lower user logged in, Apply is refused, told, and runs nothing.
 class RightsAtTheAction : public Clock {};

@@ -36,6 +36,13 @@ int GetDovrelStartMsg(int number, char* buffer, int size) {
   char line[256];
   int result = -2;
   while (fgets(line, sizeof line, file)) {
+    const size_t n = strlen(line);
+    if (n == sizeof line - 1 && line[n - 1] != '\n') {
+      // A line longer than it is read: its rest is no line of its own (a long comment whose
+      // rest began with a number would give that number's text).
+      for (int c; (c = fgetc(file)) != EOF && c != '\n';) {
+      }
+    }
     if (!isdigit(static_cast<unsigned char>(line[0]))) continue;
     CutTrailing(line);
     char* comma = strchr(line, ',');

@@ -39,15 +39,19 @@ void SlayOnNode(const char* program) {
     if (ipc_pid_on_own_node(pids[i])) proc_signal(pids[i], SIGTERM);
 }
 
+// Whether the user in force at the node now may end the run; told when not.
+bool MayShutDown() {
+  if (CurrentAccessLevelAM() >= 64) return true;
+  PutErrorMsg(65, nullptr);
+  return false;
+}
+
 }  // namespace
 
 int nMsgAssign() { return GnBackup <= 0 ? 203 : 205; }
 
 void DoWeShutdown() {
-  if (CurrentAccessLevelAM() < 64) {
-    PutErrorMsg(65, nullptr);
-    return;
-  }
+  if (!MayShutDown()) return;
   int number = 202;
   if (!GnWorkstation) {
     ServerNodesPlease(GszServer);
@@ -58,6 +62,9 @@ void DoWeShutdown() {
   char title[160];
   int answer = Dvl_DispQuestByNum(number, QuestionTitle(title, sizeof title), 1, 2, 0, GszFont);
   if (answer != 1 && answer != -1) return;
+  // The rights of whoever is logged in when the question is answered: the user who asked may
+  // have logged out, and another logged in, while it stood open.
+  if (!MayShutDown()) return;
   PtProcessPending();
   PtFlush();
   GenSysLogEvent(GszServer, GnWorkstation ? 29216 : 29215, 28917, nullptr, 0);
@@ -71,6 +78,7 @@ void Shutdown(int signal) {
       char title[160];
       int answer = Dvl_DispQuestByNum(205, QuestionTitle(title, sizeof title), 1, 2, 0, GszFont);
       if (answer != 1 && answer != -1) return;
+      if (!MayShutDown()) return;
     }
     PtFlush();
   }

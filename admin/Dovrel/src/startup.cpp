@@ -130,6 +130,12 @@ int ReadRole() {
   bool in_node = false;
   int role = -1;
   while (fgets(line, sizeof line, file)) {
+    const size_t n = strlen(line);
+    if (n == sizeof line - 1 && line[n - 1] != '\n') {
+      // The rest of a longer line is no line of its own.
+      for (int c; (c = fgetc(file)) != EOF && c != '\n';) {
+      }
+    }
     StringTrim(line);
     char* p = line;
     while (*p == ' ' || *p == '\t') ++p;

@@ -3,6 +3,8 @@
 // and login labels.
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -127,6 +129,32 @@ void UCM_DeleteList() {
   UCM_RightGroup = nullptr;
 }
 
+namespace {
+
+// The value of a number key: a whole number that fits the element's field. Any other text
+// ("left", "24px", 70000) would be taken as another number (0, 24, 4464) and the element would
+// stand elsewhere than written: it is told in the system error log and counts as missing.
+bool KeyNumber(const char* record, const char* key, int16_t* out) {
+  char value[kUcmText];
+  UCM_GetSpRec(record, value, kUcmText, key);
+  if (!value[0]) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long number = strtol(value, &end, 10);
+  if (end != value && *end == '\0' && errno == 0 && number >= INT16_MIN && number <= INT16_MAX) {
+    *out = static_cast<int16_t>(number);
+    return true;
+  }
+  char name[64];
+  UCM_GetSpRec(record, name, sizeof name, "NAME=");
+  std::string text = std::string("UserMenu ") + name + ": " + key + value +
+                     " is no number of -32768..32767; taken as not given";
+  FaultLog(GszAppName && *GszAppName ? GszAppName : "Dovrel", text.c_str());
+  return false;
+}
+
+}  // namespace
+
 void UCM_ParseOneRec(const char* record) {
   UCMElem* e = UCM_CreateUCMElem();
   if (!e) return;
@@ -135,20 +163,12 @@ void UCM_ParseOneRec(const char* record) {
   UCM_GetSpRec(record, e->image, kUcmText, "IMAGE=");
   UCM_GetSpRec(record, e->balloon, kUcmText, "BALLOON=");
   UCM_GetSpRec(record, value, kUcmText, "X=");
-  if (value[0] == '\0' || strcmp(value, "LEFT") == 0) {
-    e->alignment = 1;
-  } else if (strcmp(value, "RIGHT") == 0) {
-    e->alignment = 2;
-  } else {
-    e->alignment = 0;
-    e->x = static_cast<int16_t>(atoi(value));
-  }
-  UCM_GetSpRec(record, value, kUcmText, "Y=");
-  e->y = static_cast<int16_t>(atoi(value));
-  UCM_GetSpRec(record, value, kUcmText, "W=");
-  e->w = static_cast<int16_t>(atoi(value));
-  UCM_GetSpRec(record, value, kUcmText, "H=");
-  e->h = static_cast<int16_t>(atoi(value));
+  e->alignment = 1;  // "LEFT", or not given
+  if (strcmp(value, "RIGHT") == 0) e->alignment = 2;
+  else if (value[0] && strcmp(value, "LEFT") != 0 && KeyNumber(record, "X=", &e->x)) e->alignment = 0;
+  KeyNumber(record, "Y=", &e->y);
+  KeyNumber(record, "W=", &e->w);
+  KeyNumber(record, "H=", &e->h);
   UCM_GetSpRec(record, value, kUcmText, "IMAGE_TEXT_POS=");
   const struct {
     const char* name;
@@ -179,9 +199,9 @@ void UCM_ParseDialog(const char* text) {
     start += 6;
     const char* end = strstr(start, "END_BUT");
     if (!end) return;
-    size_t length = static_cast<size_t>(end - start);
-    if (length > kUcmText - 1) length = kUcmText - 1;
-    std::string record(start, length);
+    // The whole record: a comment inside it is blanked, not taken out, and a record cut to a
+    // length would lose the keys written after it (a button without its command).
+    std::string record(start, static_cast<size_t>(end - start));
     UCM_ParseOneRec(record.c_str());
     p = end + 7;
   }

@@ -70,6 +70,13 @@ TEST(UserMenuFile, RecordsAndKeys) {
     EXPECT_EQ(names, c.names);
     UCM_DeleteList();
   }
+  // A long comment inside a record is blanked: the keys after it still count.
+  std::string text = "BUTTON NAME=A; /*" + std::string(1100, '-') + "*/ FILE_DIALOG=AlarmBoard; END_BUT";
+  UCM_RemoveComments(text.data());
+  UCM_ParseDialog(text.c_str());
+  ASSERT_EQ(Elements().size(), 1u);
+  EXPECT_STREQ(Elements()[0]->command, "AlarmBoard");
+  UCM_DeleteList();
   // A missing key: 1 and an empty value.
   char value[8];
   EXPECT_EQ(UCM_GetSpRec("NAME=x;", value, sizeof value, "IMAGE="), 1);
@@ -170,6 +177,38 @@ class Bar : public ::testing::Test {
   std::string conf_, mvr_;
   char cwd_[4096];
 };
+
+// A place or size that is no whole number of its field ("left", "24px", 70000) is not taken as
+// another number: told in the system error log, and taken as not given.
+TEST_F(Bar, NumbersThatAreNoNumbersAreNotGiven) {
+  struct Case {
+    const char* keys;
+    int alignment, x, y, w, h, told;
+  };
+  const Case cases[] = {
+      {"X=-32768; Y=32767; W=100; H=24;", 0, -32768, 32767, 100, 24, 0},
+      {"X=LEFT; W=; H=;", 1, 0, 0, 0, 0, 0},
+      {"X=left; W=70000; H=24px; Y=1e3;", 1, 0, 0, 0, 0, 4},
+      {"X=32768; Y=-32769; W=4294967396;", 1, 0, 0, 0, 0, 3},
+  };
+  const std::string log = conf_ + "/System/FaultLog.dat";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    unlink(log.c_str());
+    UCM_ParseDialog((std::string("BUTTON NAME=A; ") + c.keys + " END_BUT").c_str());
+    ASSERT_EQ(Elements().size(), 1u);
+    const UCMElem* e = Elements()[0];
+    EXPECT_EQ(e->alignment, c.alignment);
+    EXPECT_EQ(e->x, c.x);
+    EXPECT_EQ(e->y, c.y);
+    EXPECT_EQ(e->w, c.w);
+    EXPECT_EQ(e->h, c.h);
+    const std::string told = ts::ReadFile(log);
+    EXPECT_EQ(told.size(), size_t(c.told) * kFaultLogLineSize);
+    if (c.told) EXPECT_NE(told.find("UserMenu A: "), std::string::npos);
+    UCM_DeleteList();
+  }
+}
 
 TEST_F(Bar, ElementsArePackedLeftAndRight) {
   WriteBar(

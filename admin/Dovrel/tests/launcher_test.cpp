@@ -171,6 +171,17 @@ TEST_F(Launcher, TextFile) {
   EXPECT_STREQ(out, "bad line in F: line 3 code ");
   DovrelFormatMsg(out, sizeof out, 27, "Error start %s", "Prog");
   EXPECT_STREQ(out, "Error start Prog");
+  // The rest of a line longer than is read is no line of its own: a long comment does not
+  // give a text, nor a long comment of the node's role its role.
+  ts::WriteFile(mvr_ + "/Dial/Dovrel/Dovrel.msgs",
+                "#" + std::string(254, '-') + "47,hijack\n47,real\n");
+  char real[64];
+  EXPECT_EQ(GetDovrelStartMsg(47, real, sizeof real), 0);
+  EXPECT_STREQ(real, "real");
+  ts::WriteFile(conf_ + "/System/Dovrel.ini",
+                "[Node]\nWorkstation=0\n#" + std::string(254, '-') + "Workstation=1\n");
+  EXPECT_EQ(DovrelIsWorkstation(), 0);
+  unlink((conf_ + "/System/Dovrel.ini").c_str());
   unlink((mvr_ + "/Dial/Dovrel/Dovrel.msgs").c_str());
   char buffer[64];
   EXPECT_EQ(GetDovrelStartMsg(1, buffer, sizeof buffer), -1);

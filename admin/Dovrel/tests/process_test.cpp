@@ -238,6 +238,34 @@ TEST_F(LauncherProcess, OperatorShutdown) {
   EXPECT_NE(gBoxes[0].find("Недостаточно прав"), std::string::npos) << gBoxes[0];
   LogoutAM(&level, 0, nullptr);
 
+  // The rights that count are those of the user in force when the question is answered: the
+  // super-user logged out while it stood open and a lower user logged in (at the login
+  // program) ends nothing, and is told.
+  GnWorkstation = 1;
+  ASSERT_EQ(LoginAM("chief", "pw240", 0, &level, nullptr), 1);
+  PtAppRemoveTimer(answer);
+  static bool switched;
+  switched = false;
+  answer = PtAppAddTimer(20, 20, [](void*, unsigned) -> int {
+    PtWidget_t* message = PtTestFind(nullptr, "message");
+    if (message && !switched &&
+        std::string(PtTestText(message)).find("Завершить") != std::string::npos) {
+      switched = true;
+      int l = 0;
+      LogoutAM(&l, 0, nullptr);
+      LoginAM("op63", "pw63", 0, &l, nullptr);
+    }
+    return AnswerBoxes(nullptr, 0);
+  }, nullptr);
+  gBoxes.clear();
+  EXPECT_EQ(ExitStatus([] { DoWeShutdown(); }), -1000);
+  ASSERT_EQ(gBoxes.size(), 2u);
+  EXPECT_NE(gBoxes[1].find("Недостаточно прав"), std::string::npos) << gBoxes[1];
+  EXPECT_EQ(CurrentAccessLevelAM(), 63);  // not logged out
+  LogoutAM(&level, 0, nullptr);
+  PtAppRemoveTimer(answer);
+  answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+
   // A super-user on a workstation: question 202, then the end with status 0.
   ASSERT_EQ(LoginAM("chief", "pw240", 0, &level, nullptr), 1);
   GnWorkstation = 1;

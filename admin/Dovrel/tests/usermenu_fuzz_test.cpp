@@ -21,6 +21,11 @@ namespace {
 namespace ts = dovrel::test;
 
 TEST(LauncherFiles, DamagedButtonBarFiles) {
+  // A damaged number is told in the system error log: the test's own.
+  ts::TempDir tmp;
+  mkdir((tmp / "System").c_str(), 0755);
+  setenv("CONFPATH", tmp.path().c_str(), 1);
+  ZarnPathsReset();
   const std::string bar =
       "/* the bar */\n"
       "BUTTON NAME=_ACCESS_; X=LEFT; W=150; H=26; END_BUT\n"
@@ -44,6 +49,8 @@ TEST(LauncherFiles, DamagedButtonBarFiles) {
                               UCM_DeleteList();
                             });
   EXPECT_GT(runs, 0);
+  unsetenv("CONFPATH");
+  ZarnPathsReset();
 }
 
 TEST(LauncherFiles, DamagedTextFiles) {

@@ -30,7 +30,7 @@ namespace {
 // Texts of the launcher's own file: FaultLog runs when the server did not start, and its texts
 // must not depend on it.
 constexpr int kTextTitle = 24091, kTextClear = 24092, kTextNoRights = 24093;
-constexpr int kTextNotCleared = 24094;
+constexpr int kTextNotCleared = 24094, kTextNewLines = 24095;
 // Clearing the log is an administration action: the level the other ones need.
 constexpr int kClearLevel = 128;
 
@@ -39,6 +39,8 @@ std::string gClearText;  // the Clear text of the launcher's file, kept at the s
 std::string gTitleText;  // the title, likewise
 std::string gNoRightsText;
 std::string gNotClearedText;  // the format of a log that could not be emptied
+std::string gNewLinesText;    // the log grew since it was listed: not cleared
+std::string gShown;           // the records the list shows, as read
 bool gHoldsLines = false;
 bool gStoreLoaded = false;  // the message files read for the texts of numbered lines
 
@@ -71,15 +73,32 @@ std::string WithText(const char* record) {
   return line.substr(0, start) + text + " " + found;
 }
 
-// The whole records of one file as list items.
-void AddRecords(PtWidget_t* list, const char* file) {
+// The whole records of one file, appended to records.
+void ReadRecords(const char* file, std::string* records) {
   // A file that is not there is not waited for (the open's retries are for a file in rotation).
   const std::string path = LogPath(file);
   if (access(path.c_str(), F_OK) != 0) return;
   FILE* in = DelayOpen(path.c_str(), "rb", 0);
   if (!in) return;
+  char record[kFaultLogLineSize];
+  while (fread(record, 1, kFaultLogLineSize, in) == static_cast<size_t>(kFaultLogLineSize))
+    records->append(record, kFaultLogLineSize);
+  fclose(in);
+}
+
+// The records of both files, oldest first.
+std::string LogRecords() {
+  std::string records;
+  ReadRecords(kFaultLogOldFile, &records);
+  ReadRecords(kFaultLogFile, &records);
+  return records;
+}
+
+// The records as list items.
+void AddRecords(PtWidget_t* list, const std::string& records) {
   char record[kFaultLogLineSize + 1];
-  while (fread(record, 1, kFaultLogLineSize, in) == static_cast<size_t>(kFaultLogLineSize)) {
+  for (size_t at = 0; at + kFaultLogLineSize <= records.size(); at += kFaultLogLineSize) {
+    memcpy(record, records.data() + at, kFaultLogLineSize);
     record[kFaultLogLineSize] = '\0';
     std::string line = WithText(record);
     char utf8[3 * 2 * kFaultLogLineSize + 1];
@@ -88,7 +107,6 @@ void AddRecords(PtWidget_t* list, const char* file) {
     if (list) PtListAddItems(list, &item, 1, 0);
     gHoldsLines = true;
   }
-  fclose(in);
 }
 
 }  // namespace
@@ -99,8 +117,8 @@ void BuildList() {
   gHoldsLines = false;
   PtWidget_t* list = Find("ErrList");
   if (list) PtListDeleteAllItems(list);
-  AddRecords(list, kFaultLogOldFile);
-  AddRecords(list, kFaultLogFile);
+  gShown = LogRecords();
+  AddRecords(list, gShown);
   if (list) PtListGotoPos(list, 1);
   SetClearFill();
 }
@@ -117,6 +135,13 @@ int ClearLog(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (!FaultLogMayClear()) {
     PtAskQuestion(gWindow, "FaultLog", gNoRightsText.c_str(), nullptr, "&OK", nullptr, nullptr,
                   1);
+    return Pt_CONTINUE;
+  }
+  // The operator clears what the list shows: lines written since it was read (a program's
+  // failure in the meantime) are shown first, not emptied unseen.
+  if (LogRecords() != gShown) {
+    BuildList();
+    PtAskQuestion(gWindow, "FaultLog", gNewLinesText.c_str(), nullptr, "&OK", nullptr, nullptr, 1);
     return Pt_CONTINUE;
   }
   // Each file is replaced by an empty one; a file that cannot be is told, and the list shows
@@ -140,6 +165,7 @@ int ClearLog(PtWidget_t*, void*, PtCallbackInfo_t*) {
   }
   if (PtWidget_t* list = Find("ErrList")) PtListDeleteAllItems(list);
   gHoldsLines = false;
+  gShown.clear();
   SetClearFill();
   return Pt_CONTINUE;
 }
@@ -163,6 +189,8 @@ int InitDisp(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   gNoRightsText = text;
   GetDovrelStartMsg(kTextNotCleared, text, sizeof text);
   gNotClearedText = text;
+  GetDovrelStartMsg(kTextNewLines, text, sizeof text);
+  gNewLinesText = text;
   GszAppName = "FaultLog";
   char font[20];
   if (GetSavedFont(font, sizeof font) == 0 && FontGetCoeff(font) > 1)

@@ -46,7 +46,7 @@ class FaultLogWindow : public ::testing::Test {
       mkdir(d.c_str(), 0755);
     ts::WriteFile(mvr_ + "/Dial/Dovrel/Dovrel.msgs",
                   "3,Error\n24091,Error log\n24092,Clear it\n24093,No rights to clear\n"
-                  "24094,Not cleared: %s\n");
+                  "24094,Not cleared: %s\n24095,New lines: look again\n");
     setenv("CONFPATH", conf_.c_str(), 1);
     setenv("MVRPATH", mvr_.c_str(), 1);
     ZarnPathsReset();
@@ -170,6 +170,39 @@ TEST_F(FaultLogWindow, MissingFilesAndWindowEvents) {
   EXPECT_EQ(gExitStatus, -1);
   PtTestWindowClose(window_);
   EXPECT_EQ(gExitStatus, 0);
+}
+
+// A line written while the window is open (another program's failure) is not emptied unseen:
+// Clear shows it and says so, and the next Clear empties the log.
+TEST_F(FaultLogWindow, LinesWrittenSinceTheListAreShownNotCleared) {
+  DemoServer server;
+  const std::string problem = server.Start(DOVREL_SOURCE_DIR, tmp_.path());
+  if (!problem.empty()) GTEST_SKIP() << problem;
+  ts::WriteFile(conf_ + "/System/FaultLog_old.dat", Records({"old"}));
+  ts::WriteFile(conf_ + "/System/FaultLog.dat", Records({"first"}));
+  window_ = FaultLogOpenWindow();
+  ASSERT_EQ(Items().size(), 2u);
+  ASSERT_EQ(FaultLog("AlarmBoard", "late line"), 1);
+  const std::string grown = Log("FaultLog.dat");
+  ASSERT_EQ(grown.size(), 2u * kFaultLogLineSize);
+  gBoxes.clear();
+  unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  PtTestClick(ApGetWidgetPtr(window_, "Clear"));
+  PtAppRemoveTimer(answer);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], "New lines: look again");
+  ASSERT_EQ(Items().size(), 3u);
+  EXPECT_NE(Items()[2].find("late line"), std::string::npos) << Items()[2];
+  EXPECT_EQ(Log("FaultLog_old.dat"), Records({"old"}));
+  EXPECT_EQ(Log("FaultLog.dat"), grown);
+  EXPECT_EQ(ClearFill(), kFaultLogFilled);
+  // Seen now: cleared.
+  gBoxes.clear();
+  PtTestClick(ApGetWidgetPtr(window_, "Clear"));
+  EXPECT_TRUE(gBoxes.empty());
+  EXPECT_TRUE(Items().empty());
+  EXPECT_EQ(Log("FaultLog_old.dat"), "");
+  EXPECT_EQ(Log("FaultLog.dat"), "");
 }
 
 // The window opened while an administrator was logged in; a logout, then a lower user: Clear

@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +78,16 @@ void Copy(char* out, size_t size, const char* value) {
   snprintf(out, size, "%s", value);
 }
 
+// The record type of -T: a whole number in range, else -1 (no type): atoi would take "4x"
+// for 4, and a number beyond an int wraps into another type (4294967300 as 4).
+int TypeNumber(const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || value < INT_MIN || value > INT_MAX) return -1;
+  return static_cast<int>(value);
+}
+
 }  // namespace
 
 int TallyPanelInit(int argc, char** argv) {
@@ -86,7 +98,7 @@ int TallyPanelInit(int argc, char** argv) {
       case 'D': Copy(GszTallyServer, sizeof GszTallyServer, optarg); break;
       case 'G': Copy(GszTallyGroup, sizeof GszTallyGroup, optarg); break;
       case 'R': Copy(GszTallyRecord, sizeof GszTallyRecord, optarg); break;
-      case 'T': GnTallyType = atoi(optarg); break;
+      case 'T': GnTallyType = TypeNumber(optarg); break;
       default: return -1;
     }
   }

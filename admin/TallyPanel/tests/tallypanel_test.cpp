@@ -135,9 +135,12 @@ TEST_F(Tally, FollowsThePointNotItsFormerIndex) {
 }
 
 TEST_F(Tally, RefusedPoints) {
-  // Another record type: the end at once, no window, no box.
-  EXPECT_EQ(Start({"-D", "DEMO", "-G", "METERING", "-R", "GAS_TOTAL", "-T", "1"}), 0);
-  EXPECT_TRUE(gBoxes.empty());
+  // Another record type: the end at once, no window, no box. A type that is no whole number,
+  // or one beyond an int, is no type: never taken as 4.
+  for (const char* type : {"1", "4294967300", "-4294967292", "4x", "x", ""}) {
+    EXPECT_EQ(Start({"-D", "DEMO", "-G", "METERING", "-R", "GAS_TOTAL", "-T", type}), 0) << type;
+    EXPECT_TRUE(gBoxes.empty()) << type;
+  }
   struct Case {
     std::vector<std::string> args;
   };
