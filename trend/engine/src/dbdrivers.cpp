@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "client/ByteOrder.h"
 #include "client/access.h"
@@ -368,6 +369,11 @@ char* get_ZarnDBInfo(DbInfo* info, DbndxInfo* dbndx, uint8_t* access, int comman
     const char* name = std::getenv("SRVRNAME");
     if (!name || !*name) {
       QvSetErrMsg(25005, "SRVRNAME");
+      return nullptr;
+    }
+    // A longer name is refused: cut, it would name another server.
+    if (std::strlen(name) >= sizeof def_srvr) {
+      QvSetErrMsg(25027, name, "SRVRNAME", std::to_string(sizeof def_srvr - 1).c_str());
       return nullptr;
     }
     snprintf(def_srvr, sizeof def_srvr, "%s", name);

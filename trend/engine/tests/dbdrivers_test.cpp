@@ -593,6 +593,33 @@ TEST(DbDriversScript, AStoredWriteIsNotSentAgain) {
   for (const char* e : {"MVRNODE", "DOVREL_NODENAME", "SRVRLIST", "SRVRNAME"}) unsetenv(e);
 }
 
+// A default server name longer than a server name can be is refused: cut, it would name
+// another server of the list, whose points the program would then show.
+TEST(DbDriversScript, ALongDefaultServerNameIsRefused) {
+  ts::RunDir run;
+  setenv("MVRNODE", "1", 1);
+  setenv("DOVREL_NODENAME", "node1", 1);
+  setenv("SRVRLIST", "PLANTSERVER1,[1]/net/node1", 1);
+  setenv("SRVRNAME", "PLANTSERVER12", 1);
+  ts::Child server(ts::BinPath("zarn_script_server"), {"-n", "PLANTSERVER1"});
+  ASSERT_TRUE(ts::WaitForName("MRTDBS/PLANTSERVER1", 10000));
+  ZarnServerListReset();
+  ZarnTransportReset();
+  def_srvr[0] = '\0';
+  for (int command : {0, 1, 11}) {
+    PW_err_msg[0] = '\0';
+    DbndxInfo x{};
+    EXPECT_EQ(get_ZarnDBInfo(nullptr, &x, nullptr, command, 0, 0, nullptr), nullptr)
+        << command << ": " << def_srvr;
+    EXPECT_NE(std::string(PW_err_msg).find("PLANTSERVER12"), std::string::npos) << PW_err_msg;
+    EXPECT_STREQ(def_srvr, "");
+  }
+  ZarnServerListReset();
+  ZarnTransportReset();
+  def_srvr[0] = '\0';
+  for (const char* e : {"MVRNODE", "DOVREL_NODENAME", "SRVRLIST", "SRVRNAME"}) unsetenv(e);
+}
+
 // The real server with its historian's queue full: a whole record written past its limit is
 // stored once, raising its alarm once, and counted as written.
 TEST_F(DbDriversTest, AWriteTheFullQueueMissesRaisesItsAlarmOnce) {
