@@ -1,6 +1,7 @@
 // Cursor read-out, zoom and printing of a trend.
 #include "trend/engine/trendzoom.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "toolkit/qvmsg.h"
 #include "toolkit/qvpict.h"
 #include "toolkit/qvscale.h"
+#include "trend/engine/trendavg.h"
 #include "trend/engine/trenddraw.h"
 #include "trend/engine/trendretrieve.h"
 
@@ -83,10 +85,20 @@ void draw_cursor_data(GraphRec* g, int h, int pos, int, int, QvField** fields, R
     if (!t || t->half != h) continue;
     QvField* f = trend_slot_field(fields, t->slots[0]);
     const int b = trak_draw_block(t);
-    if (!f || b < 0 || index < 0 || index >= t->pixels[b].count) continue;
+    if (!f || b < 0) continue;
     const ReadElement* values = static_cast<const ReadElement*>(t->slot_values[0]);
-    if (!values) continue;
-    if (t->pixels[b].current && trak_gap(t->pixels[b].current[index])) {
+    const PhPoint_t* pixels = t->pixels[b].current;
+    int count = t->pixels[b].count;
+    // A track in averaging mode draws its averages: the legend reads the average its line shows
+    // there, not the sample under it.
+    const AvgInfo* avg = static_cast<const AvgInfo*>(t->averaging);
+    if (b == 0 && (t->state & TRS_AVERAGING) && avg && !(avg->flags & AVG_SET_PERIOD)) {
+      values = avg->values.array;
+      pixels = avg->current;
+      count = static_cast<int>(std::min(avg->count, avg->values.filled));
+    }
+    if (!values || index < 0 || index >= count) continue;
+    if (pixels && trak_gap(pixels[index])) {
       // No data at that point: the legend shows no value rather than a false one.
       draw_trak_legend(t, nullptr, nullptr, fill, 0);
       continue;
