@@ -263,6 +263,16 @@ TEST_F(DbDriversTest, ClockDetachedAndNoServerName) {
   double now = 0;
   EXPECT_EQ(get_ZarnDBVal(kServer, 5, 0, 0, 0, nullptr, nullptr, &now, nullptr, nullptr), 0);
   EXPECT_NEAR(now, double(std::time(nullptr)), 5);
+  // A record's settings read from a server not reached: told as the server, not as a record
+  // missing.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    DbInfo level = Named(1, "LEVEL");
+    PW_err_msg[0] = '\0';
+    EXPECT_EQ(get_ZarnDBInfo(&level, nullptr, nullptr, 8, 0, 0, nullptr), nullptr);
+    EXPECT_EQ(std::string(PW_err_msg).rfind(Msg(25449).substr(0, 10), 0), 0u) << PW_err_msg;
+    EXPECT_NE(std::string(PW_err_msg).find(kServer), std::string::npos) << PW_err_msg;
+    EXPECT_FALSE(level.status & DBI_FOUND);
+  }
 }
 
 TEST_F(DbDriversTest, FieldSlots) {
