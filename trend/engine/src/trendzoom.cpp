@@ -73,12 +73,16 @@ void draw_cursor_data(GraphRec* g, int h, int pos, int, int, QvField** fields, R
   const double ppp = g->points_per_pixel[h] != 0 ? g->points_per_pixel[h] : 1.0;
   const int index = static_cast<int16_t>(rel * ppp);
   const long fill = long(g->background);
+  // Where the cursor has no point the legends show no value: the one of the cursor's last
+  // place would read as this place's.
   if (QvField* f = trend_slot_field(fields, g->slots[legend_half][1])) {
     const ReadArray* a = f->readinfo ? &f->readinfo->values[0] : nullptr;
     if (a && a->array && index >= 0 && uint32_t(index) < a->filled) {
       const double* v = &a->array[index].value;
       draw_independant_legends(g, legend_half, fields, legend_half == 0 ? v : nullptr,
                                legend_half == 1 ? v : nullptr, fill, 1);
+    } else {
+      draw_independant_legends(g, legend_half, fields, nullptr, nullptr, fill, 0);
     }
   }
   for (TrakRec* t : g->tracks) {
@@ -97,15 +101,15 @@ void draw_cursor_data(GraphRec* g, int h, int pos, int, int, QvField** fields, R
       pixels = avg->current;
       count = static_cast<int>(std::min(avg->count, avg->values.filled));
     }
-    if (!values || index < 0 || index >= count) continue;
-    if (pixels && trak_gap(pixels[index])) {
-      // No data at that point: the legend shows no value rather than a false one.
+    const void* value = nullptr;
+    // No data at that point: the legend shows no value rather than a false one.
+    if (values && index >= 0 && index < count && !(pixels && trak_gap(pixels[index])))
+      value = f->rec_type == 3 ? static_cast<const void*>(values[index].text)
+                               : static_cast<const void*>(&values[index].value);
+    if (value)
+      draw_trak_legend(t, f, value, fill, 1);
+    else
       draw_trak_legend(t, nullptr, nullptr, fill, 0);
-      continue;
-    }
-    const void* value = f->rec_type == 3 ? static_cast<const void*>(values[index].text)
-                                         : static_cast<const void*>(&values[index].value);
-    if (value) draw_trak_legend(t, f, value, fill, 1);
   }
 }
 

@@ -221,7 +221,7 @@ TEST_F(TrendZoomTest, CursorValuesInTheLegends) {
   TrakRec* upper = Track(0, 2, 0, 7);
   upper->half = 1;
   upper->state |= TRS_VISIBLE;
-  trend_->plot->page = PhArea_t{{0, 0}, {600, 400}};
+  trend_->plot->page = PhArea_t{{0, 0}, {1000, 400}};
   set_plot_areas(trend_->plot);
   g_->cursor_mode[0] = g_->cursor_mode[1] = 1;
   g_->points_per_pixel[1] = 0.2;
@@ -235,11 +235,11 @@ TEST_F(TrendZoomTest, CursorValuesInTheLegends) {
 
   PhImage_t image{};
   image.type = Pg_IMAGE_DIRECT_888;
-  PhDim_t dim{600, 400};
+  PhDim_t dim{1000, 400};
   PmMemoryContext_t* mc = PmMemCreateMC(&image, &dim, nullptr);
   PmMemStart(mc);
   PgSetFillColor(g_->background);
-  PgDrawIRect(0, 0, 599, 399, Pg_DRAW_FILL);
+  PgDrawIRect(0, 0, 999, 399, Pg_DRAW_FILL);
   const PhArea_t& d1 = g_->data[1];
   draw_cursor_data(g_, 1, d1.pos.x + 30, 0, 0, trend_->fields, nullptr);
   PmMemFlush(mc, &image);
@@ -256,6 +256,12 @@ TEST_F(TrendZoomTest, CursorValuesInTheLegends) {
   const PhArea_t value{{upper->mask.area.pos.x, box.pos.y},
                        {150, box.size.h}};
   EXPECT_GT(ink(value), 10) << "the track's value after its legend";
+  // Moved on to where there is no point: no value stays from the place before.
+  g_->points_per_pixel[1] = 1;
+  draw_cursor_data(g_, 1, d1.pos.x + d1.size.w - 1, 0, 0, trend_->fields, nullptr);
+  PmMemFlush(mc, &image);
+  EXPECT_EQ(ink(value), 0);
+  EXPECT_EQ(ink(g_->legend_area[0]), 0);
   PmMemStop(mc);
   PmMemReleaseMC(mc);
   PhReleaseImage(&image);
