@@ -147,6 +147,11 @@ int GetZarnDBList(DbSelectInfo* info, int level, int* count, char** list, const 
       QvSetErrMsg(25005, "SRVRNAME");
       return done(0);
     }
+    // A longer name is refused: cut, it would name another server.
+    if (strlen(name) > static_cast<size_t>(kShortItem)) {
+      QvSetErrMsg(25027, name, "SRVRNAME", std::to_string(kShortItem).c_str());
+      return done(0);
+    }
     CopyCut(g_default_server, name, kShortItem);
   }
   if (!g_attached) {

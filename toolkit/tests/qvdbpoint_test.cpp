@@ -114,6 +114,18 @@ void Pick(PtWidget_t* box, const std::string& cp866) {
   PtTestSelect(box, pos);
 }
 
+// A default server name longer than a server name can be is refused with its whole name: cut,
+// it would name another server.
+TEST(QvDbPointServer, ALongDefaultServerNameIsRefused) {
+  setenv("SRVRNAME", "DEMO_SERVER_1", 1);
+  DbSelectInfo info{};
+  PW_err_msg[0] = '\0';
+  EXPECT_EQ(GetZarnDBList(&info, DBSEL_LEVEL_GROUP, nullptr, nullptr, nullptr, 0), 0);
+  EXPECT_NE(std::string(PW_err_msg).find("DEMO_SERVER_1"), std::string::npos) << PW_err_msg;
+  EXPECT_STREQ(info.server, "");
+  unsetenv("SRVRNAME");
+}
+
 class QvDbPointTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "toolkit/qvconv.h"
 #include "toolkit/qvinit.h"
@@ -162,6 +163,7 @@ int send_fld_data_to_db_server(QvField* target, QvField* source, void* value, do
     QvSetErrMsg(26243, target->dbinfo ? target->dbinfo->record : "");
     return 0;
   }
+  int result = 1;
   const bool historised = r->flags1 & 0x01;
   if (historised) {
     ReadInfo copy = *r;
@@ -181,17 +183,29 @@ int send_fld_data_to_db_server(QvField* target, QvField* source, void* value, do
     times[0].value = start;
     times[1].value = stop;
     times[0].flags = times[1].flags = 0x02;
-    if (write_ZRdata(0, &copy, &index, 0) <= 0 && Monitor) printf("%s\n", PW_err_msg);
+    // The history not taken (a full historian queue included) is not written: told, not
+    // hidden behind the current value written after it.
+    const int wrote = write_ZRdata(0, &copy, &index, 0);
+    if (wrote != 1) {
+      if (wrote > 0) QvSetErrMsg(7069, r->server, std::to_string(r->db_index).c_str());
+      if (Monitor) printf("%s\n", PW_err_msg);
+      result = 0;
+    }
   }
   const double now = trend_now();
   if (!historised || stop >= now - 0.5 * std::max(stop - start, 600.0)) {
     timespec stamp{};
     stamp.tv_sec = static_cast<time_t>(std::floor(start));
     stamp.tv_nsec = static_cast<long>((start - std::floor(start)) * 1e9);
-    put_ZarnDBVal(r->server, type, r->db_index, 12,
-                  type == 3 ? static_cast<const void*>(text ? text : "")
-                            : static_cast<const void*>(&number),
-                  nullptr, &stamp, 0);
+    // 1 is a stored write (a "done, but" answer included); anything else stored nothing.
+    const int status = put_ZarnDBVal(r->server, type, r->db_index, 12,
+                                     type == 3 ? static_cast<const void*>(text ? text : "")
+                                               : static_cast<const void*>(&number),
+                                     nullptr, &stamp, 0);
+    if (status != 1) {
+      if (status > 0) QvSetErrMsg(25453, r->server, std::to_string(r->db_index).c_str());
+      result = 0;
+    }
   }
-  return 1;
+  return result;
 }

@@ -165,5 +165,32 @@ TEST_F(TrendDefaultsTest, WriteBackIntoHistoryAndCurrentValue) {
   EXPECT_STREQ(shown, "Shift two");
 }
 
+// A write the server does not store is told: the result is 0 with the reason, whether it was
+// the history or the current value that failed.
+TEST_F(TrendDefaultsTest, AWriteNotStoredIsTold) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_GT(Make("FLOW", Image(1, kHist).text(288, "bar")), 0);
+  ASSERT_GT(Make("LEVEL", Image(1).text(288, "bar")), 0);
+  const double now = std::floor(double(std::time(nullptr)));
+  g_now = now;
+  QvField source{};
+  strcpy(source.units, "bar");
+  struct Case {
+    const char* record;
+    double start, stop;  // history only, or history and the current value
+  } cases[] = {{"FLOW", now - 900, now - 600}, {"FLOW", now - 120, now - 60},
+               {"LEVEL", now - 120, now - 60}};
+  for (const Case& c : cases) {
+    QvField* f = Slot(1, c.record);
+    ASSERT_TRUE(f);
+    // The record the slot names is gone: its index names none.
+    f->readinfo->db_index = 4000;
+    double v = 7;
+    PW_err_msg[0] = '\0';
+    EXPECT_EQ(send_fld_data_to_db_server(f, &source, &v, c.start, c.stop), 0) << c.record;
+    EXPECT_NE(std::string(PW_err_msg).find("4000"), std::string::npos) << PW_err_msg;
+  }
+}
+
 }  // namespace
 }  // namespace drivers_test

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "client/ByteOrder.h"
 #include "client/access.h"
@@ -190,9 +191,14 @@ char* RecordSettings(DbInfo* d) {
   int status = CSQuery(6, d->server, d->group, type, d->record, &index, nullptr,
                        Sizeof_DBRec(type), ZRDBmsgPtr);
   if (status != 1) {
-    char type_name[129];
-    Qvmsgtxt(28200 + type, type_name, nullptr, 80);
-    QvSetErrMsg(25450, type_name, d->server, d->group, d->record);
+    // A server not reached says nothing of the record: told as such, not as a record missing.
+    if (status == DB_RESULT_NOT_LOCATED || status == DB_RESULT_SEND_FAILED) {
+      QvSetErrMsg(25449, d->server);
+    } else {
+      char type_name[129];
+      Qvmsgtxt(28200 + type, type_name, nullptr, 80);
+      QvSetErrMsg(25450, type_name, d->server, d->group, d->record);
+    }
     d->db_index = 0;
     d->word568 = 0;
     d->status = uint8_t((d->status & ~DBI_FOUND) | DBI_NOT_FOUND);
@@ -368,6 +374,11 @@ char* get_ZarnDBInfo(DbInfo* info, DbndxInfo* dbndx, uint8_t* access, int comman
     const char* name = std::getenv("SRVRNAME");
     if (!name || !*name) {
       QvSetErrMsg(25005, "SRVRNAME");
+      return nullptr;
+    }
+    // A longer name is refused: cut, it would name another server.
+    if (std::strlen(name) >= sizeof def_srvr) {
+      QvSetErrMsg(25027, name, "SRVRNAME", std::to_string(sizeof def_srvr - 1).c_str());
       return nullptr;
     }
     snprintf(def_srvr, sizeof def_srvr, "%s", name);

@@ -370,25 +370,41 @@ int set_graph_trak_and_axis_areas(GraphRec* g) {
   }
   // 4. Legends below the data, two to a row when a legend with its value fits in half the
   // width the data will have, else one to a row (a narrow embedded trend), so that a value is
-  // never drawn over the legend beside it.
+  // never drawn over the legend beside it, nor past its own box where nothing clears it (a
+  // lone legend too).
   int n = 0, row_h = 0, legend_w = 0;
   for (TrakRec* t : g->tracks)
     if (t && (t->flags & (TRK_IN_USE | TRK_LEGEND)) == (TRK_IN_USE | TRK_LEGEND)) {
       ++n;
       row_h = std::max<int>(row_h, t->legend.area.size.h);
       // The line sample and its gap, the text, two characters, the value and the right margin
-      // as draw_trak_legend places them.
-      legend_w = std::max(legend_w, 35 + t->legend.area.size.w + 2 * char_width(t->mask.font) +
-                                        t->mask.area.size.w + 11);
+      // as draw_trak_legend places them; a track without a value mask (no point) shows no value.
+      const int value_w =
+          t->mask.text[0] ? 2 * char_width(t->mask.font) + t->mask.area.size.w : 0;
+      legend_w = std::max(legend_w, 35 + t->legend.area.size.w + value_w + 11);
     }
   const int indep_h = g->legend[0].area.size.h;
   int side_widths[4];
   calc_graph_max_axis_widths(g, side_widths);
+  // The width the data will have: every axis that takes room at the left or right, as step 6
+  // lays them out (two stand side by side there in most graphs), or the margin of a side
+  // without one.
+  const int o = clamp_index(g->orientation, 2), f = clamp_index(g->format, 3);
   int data_w = d.w;
-  for (int side : {1, 3}) data_w -= side_widths[side] ? even_up(side_widths[side]) : 25;
+  for (int side : {1, 3})
+    if (!side_widths[side]) data_w -= 25;
+  bool counted[GRAPH_AXES] = {};
+  for (int i = 0; i < GRAPH_AXES; ++i) {
+    const AxisRec* a = g->axes[i];
+    if (!a || (a->flags & 3) != 1 || counted[i] || a->side > 3) continue;
+    counted[i] = true;
+    if (!(((o == 0 && f == 1) || (o == 1 && f == 2)) && a->vertical == o))
+      counted[kPartner[i]] = true;
+    if (a->side == 1 || a->side == 3) data_w -= even_up(side_widths[a->side]);
+  }
   // The last row keeps clear of the graph's frame below it.
   auto legends_height = [&](int rows) { return even_up(rows * row_h + indep_h + 2); };
-  bool one_column = n > 1 && legend_w > data_w / 2 && legends_height(n) < d.h;
+  bool one_column = n > 0 && legend_w > data_w / 2 && legends_height(n) < d.h;
   const int rows = one_column ? n : (n + 1) / 2;
   const int legend_h = legends_height(rows);
   bool legends = false;
@@ -407,7 +423,6 @@ int set_graph_trak_and_axis_areas(GraphRec* g) {
   for (AxisRec* a : g->axes)
     if (a) a->layout &= static_cast<uint8_t>(~AXL_LAID_OUT);
   calc_graph_max_axis_widths(g, widths);
-  const int o = clamp_index(g->orientation, 2), f = clamp_index(g->format, 3);
   int thickness[GRAPH_AXES] = {};
   for (int i = 0; i < GRAPH_AXES; ++i) {
     AxisRec* a = g->axes[i];

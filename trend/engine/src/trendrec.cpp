@@ -530,9 +530,13 @@ void update_axis_trak_num_array(AxisRec* axis, int track_id, int command) {
       axis->ntracks = static_cast<int16_t>(n + 1);
     }
   } else if (command == 'D' || command == 'd') {
-    if (axis->current >= n - 1 || axis->current < 0 ||
-        (axis->current < AXIS_TRACKS && axis->tracks[axis->current] == track_id))
+    // The axis goes on showing the track it showed: its place moves down with the entries
+    // after the one taken out. Showing the one taken out, or out of the list, it shows the
+    // first.
+    if (axis->current < 0 || axis->current >= n || axis->tracks[axis->current] == track_id)
       axis->current = 0;
+    else if (pos >= 0 && pos < axis->current)
+      --axis->current;
     if (pos >= 0) {
       memmove(&axis->tracks[pos], &axis->tracks[pos + 1],
               sizeof(int16_t) * (AXIS_TRACKS - 1 - pos));

@@ -1,6 +1,7 @@
 // Cursor read-out, zoom and printing of a trend.
 #include "trend/engine/trendzoom.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "toolkit/qvmsg.h"
 #include "toolkit/qvpict.h"
 #include "toolkit/qvscale.h"
+#include "trend/engine/trendavg.h"
 #include "trend/engine/trenddraw.h"
 #include "trend/engine/trendretrieve.h"
 
@@ -71,29 +73,43 @@ void draw_cursor_data(GraphRec* g, int h, int pos, int, int, QvField** fields, R
   const double ppp = g->points_per_pixel[h] != 0 ? g->points_per_pixel[h] : 1.0;
   const int index = static_cast<int16_t>(rel * ppp);
   const long fill = long(g->background);
+  // Where the cursor has no point the legends show no value: the one of the cursor's last
+  // place would read as this place's.
   if (QvField* f = trend_slot_field(fields, g->slots[legend_half][1])) {
     const ReadArray* a = f->readinfo ? &f->readinfo->values[0] : nullptr;
     if (a && a->array && index >= 0 && uint32_t(index) < a->filled) {
       const double* v = &a->array[index].value;
       draw_independant_legends(g, legend_half, fields, legend_half == 0 ? v : nullptr,
                                legend_half == 1 ? v : nullptr, fill, 1);
+    } else {
+      draw_independant_legends(g, legend_half, fields, nullptr, nullptr, fill, 0);
     }
   }
   for (TrakRec* t : g->tracks) {
     if (!t || t->half != h) continue;
     QvField* f = trend_slot_field(fields, t->slots[0]);
     const int b = trak_draw_block(t);
-    if (!f || b < 0 || index < 0 || index >= t->pixels[b].count) continue;
+    if (!f || b < 0) continue;
     const ReadElement* values = static_cast<const ReadElement*>(t->slot_values[0]);
-    if (!values) continue;
-    if (t->pixels[b].current && trak_gap(t->pixels[b].current[index])) {
-      // No data at that point: the legend shows no value rather than a false one.
-      draw_trak_legend(t, nullptr, nullptr, fill, 0);
-      continue;
+    const PhPoint_t* pixels = t->pixels[b].current;
+    int count = t->pixels[b].count;
+    // A track in averaging mode draws its averages: the legend reads the average its line shows
+    // there, not the sample under it.
+    const AvgInfo* avg = static_cast<const AvgInfo*>(t->averaging);
+    if (b == 0 && (t->state & TRS_AVERAGING) && avg && !(avg->flags & AVG_SET_PERIOD)) {
+      values = avg->values.array;
+      pixels = avg->current;
+      count = static_cast<int>(std::min(avg->count, avg->values.filled));
     }
-    const void* value = f->rec_type == 3 ? static_cast<const void*>(values[index].text)
-                                         : static_cast<const void*>(&values[index].value);
-    if (value) draw_trak_legend(t, f, value, fill, 1);
+    const void* value = nullptr;
+    // No data at that point: the legend shows no value rather than a false one.
+    if (values && index >= 0 && index < count && !(pixels && trak_gap(pixels[index])))
+      value = f->rec_type == 3 ? static_cast<const void*>(values[index].text)
+                               : static_cast<const void*>(&values[index].value);
+    if (value)
+      draw_trak_legend(t, f, value, fill, 1);
+    else
+      draw_trak_legend(t, nullptr, nullptr, fill, 0);
   }
 }
 

@@ -263,6 +263,16 @@ TEST_F(DbDriversTest, ClockDetachedAndNoServerName) {
   double now = 0;
   EXPECT_EQ(get_ZarnDBVal(kServer, 5, 0, 0, 0, nullptr, nullptr, &now, nullptr, nullptr), 0);
   EXPECT_NEAR(now, double(std::time(nullptr)), 5);
+  // A record's settings read from a server not reached: told as the server, not as a record
+  // missing.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    DbInfo level = Named(1, "LEVEL");
+    PW_err_msg[0] = '\0';
+    EXPECT_EQ(get_ZarnDBInfo(&level, nullptr, nullptr, 8, 0, 0, nullptr), nullptr);
+    EXPECT_EQ(std::string(PW_err_msg).rfind(Msg(25449).substr(0, 10), 0), 0u) << PW_err_msg;
+    EXPECT_NE(std::string(PW_err_msg).find(kServer), std::string::npos) << PW_err_msg;
+    EXPECT_FALSE(level.status & DBI_FOUND);
+  }
 }
 
 TEST_F(DbDriversTest, FieldSlots) {
@@ -586,6 +596,33 @@ TEST(DbDriversScript, AStoredWriteIsNotSentAgain) {
     int writes = 0;
     for (std::string line; std::getline(in, line);) writes += line == "9";
     EXPECT_EQ(writes, c.writes);
+  }
+  ZarnServerListReset();
+  ZarnTransportReset();
+  def_srvr[0] = '\0';
+  for (const char* e : {"MVRNODE", "DOVREL_NODENAME", "SRVRLIST", "SRVRNAME"}) unsetenv(e);
+}
+
+// A default server name longer than a server name can be is refused: cut, it would name
+// another server of the list, whose points the program would then show.
+TEST(DbDriversScript, ALongDefaultServerNameIsRefused) {
+  ts::RunDir run;
+  setenv("MVRNODE", "1", 1);
+  setenv("DOVREL_NODENAME", "node1", 1);
+  setenv("SRVRLIST", "PLANTSERVER1,[1]/net/node1", 1);
+  setenv("SRVRNAME", "PLANTSERVER12", 1);
+  ts::Child server(ts::BinPath("zarn_script_server"), {"-n", "PLANTSERVER1"});
+  ASSERT_TRUE(ts::WaitForName("MRTDBS/PLANTSERVER1", 10000));
+  ZarnServerListReset();
+  ZarnTransportReset();
+  def_srvr[0] = '\0';
+  for (int command : {0, 1, 11}) {
+    PW_err_msg[0] = '\0';
+    DbndxInfo x{};
+    EXPECT_EQ(get_ZarnDBInfo(nullptr, &x, nullptr, command, 0, 0, nullptr), nullptr)
+        << command << ": " << def_srvr;
+    EXPECT_NE(std::string(PW_err_msg).find("PLANTSERVER12"), std::string::npos) << PW_err_msg;
+    EXPECT_STREQ(def_srvr, "");
   }
   ZarnServerListReset();
   ZarnTransportReset();

@@ -313,6 +313,23 @@ TEST_F(TrendModelTest, AxisTrackLists) {
   update_axis_trak_num_array(&a, 5, 'd');
   EXPECT_EQ(a.current, 0);
   EXPECT_EQ(list(), (std::vector<int16_t>{1, 3, 0, 0, 0, 0, 0, 0}));
+  // Another track taken out: the axis goes on showing the one it showed.
+  struct Case {
+    std::vector<int16_t> ids;
+    int current, removed;
+    std::vector<int16_t> left;
+    int16_t shown;
+  } cases[] = {{{1, 2, 3}, 1, 1, {2, 3}, 2}, {{1, 2, 3}, 2, 1, {2, 3}, 3},
+               {{1, 2, 3}, 0, 3, {1, 2}, 1}, {{1, 2, 3}, 2, 3, {1, 2}, 1},
+               {{1, 2, 3}, 1, 7, {1, 2, 3}, 2}};
+  for (const Case& c : cases) {
+    AxisRec b{};
+    for (int16_t id : c.ids) update_axis_trak_num_array(&b, id, 'a');
+    b.current = static_cast<int16_t>(c.current);
+    update_axis_trak_num_array(&b, c.removed, 'd');
+    EXPECT_EQ(std::vector<int16_t>(b.tracks, b.tracks + b.ntracks), c.left) << c.removed;
+    EXPECT_EQ(b.tracks[b.current], c.shown) << c.current << " " << c.removed;
+  }
   for (int id = 2; id <= 9; ++id) update_axis_trak_num_array(&a, id, 'a');
   EXPECT_EQ(a.ntracks, 8) << "a full list stays as it is";
   update_axis_trak_num_array(&a, 3, 'x');

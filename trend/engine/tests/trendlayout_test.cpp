@@ -80,6 +80,25 @@ TEST_F(TrendLayoutTest, LegendsTwoToARowOrOneWhereTwoWouldRunIntoEachOther) {
   }
 }
 
+// A trend of one point (as PanelView and HistoryView open it) in a narrow window: its legend
+// takes the whole width when its value would not fit beside it in half.
+TEST_F(TrendLayoutTest, ALoneLegendHasRoomForItsValue) {
+  ASSERT_EQ(set_track_defaults(&g_->tracks[0], 0, 0, 0, 3, 0), 1);
+  TrakRec* t = g_->tracks[0];
+  t->flags |= TRK_IN_USE | TRK_LEGEND;
+  strcpy(t->legend.text, "TEMP_OUT, degC (Average)");
+  strcpy(t->mask.text, "#####.#");
+  for (int w : {800, 420}) {
+    ASSERT_NO_FATAL_FAILURE(Page(w, 260));
+    const PhArea_t& d = g_->data[0];
+    ASSERT_GT(Needed(t), d.size.w / 2) << w;
+    EXPECT_EQ(t->legend_box.size.w, d.size.w) << w;
+    EXPECT_EQ(t->legend_box.pos.x, d.pos.x) << w;
+  }
+  ASSERT_NO_FATAL_FAILURE(Page(800, 260));
+  EXPECT_GE(t->legend_box.size.w, Needed(t)) << "its value beside it";
+}
+
 TEST_F(TrendLayoutTest, TheOnOffSwitchLeavesTheTopLabelOfALeftAxis) {
   // A one-point trend: its graph at the top of the page, titled, no plot description.
   strcpy(g_->title.text, "Point");
