@@ -14,7 +14,7 @@ int set_trend_defaults(TrendRec** trend, int plot_type);
 void set_scaling_info_from_db(ScalingInfo* scaling, const DbInfo* info, int flags_only);
 // Writes *value (an f64, or a text for a text record) into the target's record at start (and,
 // for a historised record, into its history at start and stop), converted from the source
-// field's units. 1 (written, or nothing to do), or 0 with text 26242 when the units cannot be
-// converted.
+// field's units. 1 (written, or nothing to do), or 0 with the reason in PW_err_msg: text 26242
+// when the units cannot be converted (nothing written), or a write the server did not store.
 int send_fld_data_to_db_server(QvField* target, QvField* source, void* value, double start,
                                double stop);

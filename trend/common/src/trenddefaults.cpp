@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "toolkit/qvconv.h"
 #include "toolkit/qvinit.h"
@@ -163,6 +164,7 @@ int send_fld_data_to_db_server(QvField* target, QvField* source, void* value, do
     return 0;
   }
   const bool historised = r->flags1 & 0x01;
+  std::string failure;
   if (historised) {
     ReadInfo copy = *r;
     for (int k = 0; k < READ_STATISTICS; ++k) copy.values[k] = copy.times[k] = ReadArray{};
@@ -181,17 +183,28 @@ int send_fld_data_to_db_server(QvField* target, QvField* source, void* value, do
     times[0].value = start;
     times[1].value = stop;
     times[0].flags = times[1].flags = 0x02;
-    if (write_ZRdata(0, &copy, &index, 0) <= 0 && Monitor) printf("%s\n", PW_err_msg);
+    if (write_ZRdata(0, &copy, &index, 0) <= 0) {
+      if (Monitor) printf("%s\n", PW_err_msg);
+      failure = PW_err_msg;
+    }
   }
   const double now = trend_now();
   if (!historised || stop >= now - 0.5 * std::max(stop - start, 600.0)) {
     timespec stamp{};
     stamp.tv_sec = static_cast<time_t>(std::floor(start));
     stamp.tv_nsec = static_cast<long>((start - std::floor(start)) * 1e9);
-    put_ZarnDBVal(r->server, type, r->db_index, 12,
-                  type == 3 ? static_cast<const void*>(text ? text : "")
-                            : static_cast<const void*>(&number),
-                  nullptr, &stamp, 0);
+    // 1: stored (the library answers 1 for the server's "stored, history missed" as well).
+    const int status = put_ZarnDBVal(r->server, type, r->db_index, 12,
+                                     type == 3 ? static_cast<const void*>(text ? text : "")
+                                               : static_cast<const void*>(&number),
+                                     nullptr, &stamp, 0);
+    if (status != 1 && failure.empty()) {
+      if (status > 1) QvSetErrMsg(25453, r->server, std::to_string(r->db_index).c_str());
+      failure = PW_err_msg;
+    }
   }
-  return 1;
+  // A write not stored is told (the first reason kept); the other write has still been made.
+  if (failure.empty()) return 1;
+  snprintf(PW_err_msg, sizeof PW_err_msg, "%s", failure.c_str());
+  return 0;
 }
