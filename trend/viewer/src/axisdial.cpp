@@ -47,7 +47,7 @@ ParamDialEntry DialW[AXIS_DIAL_WIDGETS] = {
 TrakRec TempTrak;
 char TempUnits[81];
 DbSelectInfo TempDBSel;
-char NewDBRecDef[81];
+char NewDBRecDef[DBREC_STRING_SIZE];
 int DialActive = 0;
 }  // namespace axis_dial
 

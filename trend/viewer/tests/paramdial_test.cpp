@@ -400,6 +400,41 @@ TEST_F(ParamDialog, ANewPointFromTheListsAppliedOrCancelled) {
   EXPECT_STREQ(Trend->fields[track_->slots[0] - 1]->units, "");
 }
 
+// A point whose designation is longer than 80 characters: Apply in the axis dialog keeps it, and
+// chosen from a list it is taken whole, not cut into another name.
+TEST_F(ParamDialog, ALongDesignationIsKeptWhole) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  const std::string group = "PLANT_" + std::string(34, 'G'), first = "FLOW_" + std::string(35, 'A'),
+                    second = first + "B";
+  for (const std::string& name : {first, second})
+    ASSERT_GT(MakeRecord(group.c_str(), 1, name.c_str(), Image(1, kHist).f64(336, 100).d), 0);
+  DbSelectInfo sel = Selection(1, first.c_str());
+  snprintf(sel.group, sizeof sel.group, "%s", group.c_str());
+  track_->slots[0] = static_cast<int16_t>(Assign(sel));
+  ASSERT_GT(track_->slots[0], 0);
+  const std::string item = std::string(zarn_test::kServer) + "." + group + ".N." + second + ".0.0";
+  ASSERT_GT(item.size(), 80u);
+  // Apply alone: the point stays.
+  EXPECT_EQ(Axis([&](PtWidget_t* w) { PtTestClick(PtTestFind(w, "axis_apply")); }), 1);
+  EXPECT_EQ(std::string(Trend->dbinfos[track_->slots[0] - 1]->record), first);
+  EXPECT_EQ(std::string(Trend->dbinfos[track_->slots[0] - 1]->group), group);
+  // The other point from the list: taken whole.
+  TrackDataChangeAllowed = 1;
+  List("trend_trak.dial", item);
+  EXPECT_EQ(Axis([&](PtWidget_t* w) {
+              TrackDialog(w, [&](PtWidget_t* t) {
+                const unsigned pick = Pick(item.c_str());
+                PtTestClick(PtTestFind(t, "trak_assign"));
+                PtAppRemoveTimer(pick);
+                PtTestClick(PtTestFind(t, "trak_apply"));
+              });
+              EXPECT_EQ(std::string(axis_dial::NewDBRecDef), item);
+              PtTestClick(PtTestFind(w, "axis_apply"));
+            }),
+            1);
+  EXPECT_EQ(std::string(Trend->dbinfos[track_->slots[0] - 1]->record), second);
+}
+
 TEST_F(ParamDialog, AUnitsServerThatCannotListThePointsUnitsLeavesTheTracksUnits) {
   ASSERT_NO_FATAL_FAILURE(Open());
   // The server runs but knows no unit of the point's (m): its list request fails.
