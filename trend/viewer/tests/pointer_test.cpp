@@ -780,6 +780,11 @@ TEST_F(CurveWatchPointer, NameRules) {
       {"a record rule", {}, {}, {"FLOW,FLOW2"}, nullptr, "PLANT", "FLOW2", "FLOW2", "FLOW2", true},
       {"rules in order", {}, {}, {"FLOW,AB", "AB,CD"}, nullptr, "PLANT", "CD", "CD", "CD", true},
       {"a server rule", {server + ",SRV2"}, {}, {}, "SRV2", "PLANT", "FLOW", "Flow", "Flow axis", true},
+      // A rule that makes a name too long: the point is found by none, not left as it stood.
+      {"a group too long", {}, {"PLANT,PLANT" + std::string(76, 'G')}, {}, nullptr, "", "", "Flow", "Flow axis", false},
+      {"a record too long", {}, {}, {"*" + std::string(78, 'R')}, nullptr, "", "", "Flow", "Flow axis", false},
+      {"a server too long", {server + ",SERVER_OF_THIRTEEN"}, {}, {}, nullptr, "", "", "Flow", "Flow axis", false},
+      {"a later rule too long", {}, {}, {"FLOW,AB", "AB,AB" + std::string(79, 'X')}, nullptr, "", "", "AB", "Flow axis", false},
   };
   for (const Case& c : cases) {
     *D = d0;
@@ -808,6 +813,10 @@ TEST_F(CurveWatchPointer, NameRules) {
     EXPECT_STREQ(g_->axes[2]->title.text, c.title) << c.name;
     EXPECT_EQ(D->db_index == d0.db_index && R->db_index == r_index, c.indexes_kept) << c.name;
     EXPECT_EQ(LeGetU16(t->program_flags) >> 1, 0) << c.name;
+    if (!c.record[0]) {
+      EXPECT_EQ(get_ZarnDBInfo(D, nullptr, nullptr, 8, 0, 0, nullptr), nullptr) << c.name;
+      EXPECT_EQ(R->db_index, 0) << c.name;
+    }
     // Saving is refused while rules are given.
     ts::TempDir dir;
     const bool rules = SrvrPtrn || GrpPtrn || RecPtrn;
