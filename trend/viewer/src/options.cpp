@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "client/numtext.h"
 #include "client/paths.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
@@ -230,7 +231,7 @@ int update_rtrv_params_from_args(RtrvParams* rtrv, int half) {
     if (time_window) {
       if (!option_time(s, false, &rtrv->window_start)) return 0;
     } else {
-      rtrv->window_start = strtod(s, nullptr);
+      if (!TextToReal(s, &rtrv->window_start)) return 0;
     }
   }
   // A span alone keeps the window's start and ends it a span later.
@@ -239,7 +240,7 @@ int update_rtrv_params_from_args(RtrvParams* rtrv, int half) {
     if (time_window) {
       if (!option_time(e, true, &rtrv->window_stop)) return 0;
     } else {
-      rtrv->window_stop = strtod(e, nullptr);
+      if (!TextToReal(e, &rtrv->window_stop)) return 0;
     }
   }
   if (p > 0 && !s[0]) rtrv->window_start = rtrv->window_stop - span;

@@ -126,6 +126,35 @@ TEST_F(CurveWatchWindows, FromTheOptions) {
   }
 }
 
+// A number window's start and stop: a decimal comma taken as meant, a text that is no number
+// refused (never cut to its number part or read as 0).
+TEST_F(CurveWatchWindows, NumbersOfANumberWindow) {
+  struct Case {
+    const char *start, *stop;
+    int result;
+    double want_start, want_stop;
+  } cases[] = {
+      {"10,5", "20", 1, 10.5, 20},
+      {"10.5", "20,25", 1, 10.5, 20.25},
+      {"12a", "20", 0, 5, 50},
+      {"10", "2O", 0, 10, 50},
+      {"10", "1,5,0", 0, 10, 50},
+  };
+  g_now = At(13, 0, 0);
+  for (const Case& c : cases) {
+    reset_curvewatch_options();
+    snprintf(StartStr[0], sizeof StartStr[0], "%s", c.start);
+    snprintf(StopStr[0], sizeof StopStr[0], "%s", c.stop);
+    RtrvParams w{};
+    w.window_start = 5;
+    w.window_stop = 50;
+    w.interval = 1;
+    EXPECT_EQ(update_rtrv_params_from_args(&w, 0), c.result) << c.start << " " << c.stop;
+    EXPECT_DOUBLE_EQ(w.window_start, c.want_start) << c.start << " " << c.stop;
+    EXPECT_DOUBLE_EQ(w.window_stop, c.want_stop) << c.start << " " << c.stop;
+  }
+}
+
 TEST_F(CurveWatchWindows, TheWindowsAreaFromTheOptions) {
   ASSERT_EQ(PtInit("startup_test"), 0);
   int left = 0, top = 0, right = 0, bottom = 0;
