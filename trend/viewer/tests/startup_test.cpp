@@ -3,6 +3,7 @@
 #include "trend/viewer/curvewatch.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -338,6 +339,21 @@ TEST_F(CurveWatchProgram, StartUpFailuresAndAHardcopy) {
 
 // The trend of one point by its index (-i) on the template: a point that is not there ends the
 // start-up rather than show the template's own point as if it were the one asked for.
+// A trend root longer than the viewer's path holds is refused: cut, it names another root,
+// whose trend of the same name would be shown.
+TEST_F(CurveWatchProgram, ATrendRootTooLongIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::string other = root_.path() + "/" + std::string(254 - root_.path().size(), 'r');
+  ASSERT_EQ(other.size(), 255u);
+  ASSERT_EQ(system(("mkdir -p " + other + "/Formats && cp " + (root_ / "Formats/Boiler") + " " +
+                    other + "/Formats/").c_str()),
+            0);
+  const std::string out = root_ / "other.bmp";
+  EXPECT_EQ(Run({"-f", "Boiler", "-C", "-F", out, "-O"}, other + "2"), 255);
+  EXPECT_NE(access(out.c_str(), F_OK), 0) << "no trend printed";
+  EXPECT_EQ(Run({"-f", "Boiler", "-C", "-F", out, "-O"}, other), 0) << "the root that fits";
+}
+
 TEST_F(CurveWatchProgram, ThePointOfAnIndexThatIsNotThere) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_EQ(system(("mkdir -p " + MvrPath() + "/default").c_str()), 0);
