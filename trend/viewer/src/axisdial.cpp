@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "client/codepage.h"
 #include "platform/gui/events.h"
@@ -304,7 +305,11 @@ void read_axis_dialog(AxisRec* a) {
   flag(kTitleOn, AX_TITLE_SHOWN);
   flag(kAutoTitle, AX_AUTO_TITLE);
   if (W(kTitle)) {
-    snprintf(a->title.text, sizeof a->title.text, "%s", PtGetString(W(kTitle), Pt_ARG_TEXT_STRING));
+    // The title is held in UTF-8: a longer one is cut between letters, never inside one.
+    const std::string typed = PtGetString(W(kTitle), Pt_ARG_TEXT_STRING);
+    const size_t n = Utf8CutLength(typed, sizeof a->title.text - 1);
+    memcpy(a->title.text, typed.data(), n);
+    a->title.text[n] = '\0';
     set_text_area(a->title.text, a->title.font, a->vertical, a->title.area.pos.x,
                   a->title.area.pos.y, &a->title.area);
     create_mv_text_bm(&a->title, nullptr, a->title.rotation);

@@ -271,6 +271,16 @@ TEST_F(ParamDialog, TitleColoursAndCancel) {
             1);
   EXPECT_TRUE(follow_ghost);
   EXPECT_EQ(shown_colour, long(track_->colour));
+  // A Russian title longer than the title holds is cut between letters.
+  std::string russian = "T";
+  for (int i = 0; i < 50; ++i) russian += "ж";  // byte 80 falls inside a letter
+  EXPECT_EQ(Axis([&](PtWidget_t* w) {
+              Switch(PtTestFind(w, "axis_auto_title"), false);
+              PtSetResource(PtTestFind(w, "axis_title"), Pt_ARG_TEXT_STRING, russian.c_str(), 0);
+              PtTestClick(PtTestFind(w, "axis_apply"));
+            }),
+            1);
+  EXPECT_EQ(std::string(axis_->title.text), russian.substr(0, 79));
 }
 
 TEST_F(ParamDialog, IndependentAxisAndMissingPicture) {
