@@ -769,6 +769,35 @@ TEST_F(RetrievalDialog, OneAtATimeAndItsEnds) {
   EXPECT_EQ(RtrvDialActive, 0);
 }
 
+// A start or stop typed that is no time: Apply tells it and the dialog stays open with the text;
+// the window is not changed.
+TEST_F(RetrievalDialog, ATimeThatIsNoTimeIsTold) {
+  RtrvParams r = Time(1797120000, 1797123600);
+  const RtrvParams before = r;
+  char units[81] = "";
+  for (const char* field : {"rtrtrv_exact_start", "rtrtrv_exact_stop", "rtrtrv_list_stop"}) {
+    SaveBox box;
+    bool open_after = false;
+    std::string kept;
+    EXPECT_EQ(Dialog(&r, "", units, 0, [&](PtWidget_t* w) {
+                PtSetResource(PtTestFind(w, field), Pt_ARG_TEXT_STRING, "завтра", 0);
+                const unsigned answer = PtAppAddTimer(20, 20, SaveBox::Answer, &box);
+                PtTestClick(PtTestFind(w, "rtrv_apply"));
+                PtTestWait(100);
+                PtAppRemoveTimer(answer);
+                open_after = RtrvDialActive && PtTestFind(nullptr, "rtrv_window");
+                kept = PtTestText(PtTestFind(w, field));
+                PtTestClick(PtTestFind(w, "rtrv_cancel"));
+              }),
+              0)
+        << field;
+    EXPECT_FALSE(box.text.empty()) << field << ": told";
+    EXPECT_TRUE(open_after) << field;
+    EXPECT_EQ(kept, "завтра") << field;
+    EXPECT_EQ(memcmp(&r, &before, sizeof r), 0) << field;
+  }
+}
+
 TEST_F(RetrievalDialog, WhatCanBeEdited) {
   struct Case {
     const char* name;
