@@ -23,6 +23,7 @@
 #include "toolkit/qvwindow.h"
 #include "trend/common/mcontext.h"
 #include "trend/common/trenddefaults.h"
+#include "trend/common/trendsave.h"
 #include "trend/engine/dbdrivers.h"
 #include "trend/engine/trenddraw.h"
 #include "trend/engine/trendlayout.h"
@@ -430,6 +431,18 @@ int axis_window_cb(PtWidget*, void*, PtCallbackInfo_t* info) {
 
 int axis_apply_cb(PtWidget*, void* data, PtCallbackInfo_t*) {
   if (!DialActive) return Pt_CONTINUE;
+  // A limit of a time scale typed that is no time is told and the dialog stays open with it:
+  // applied, the limit would stay as it was without a word.
+  if (g_time_scale)
+    for (int i : {kMin, kMax}) {
+      const char* text = W(i) ? PtGetString(W(i), Pt_ARG_TEXT_STRING) : nullptr;
+      double v = 0;
+      if (text && text[0] && !get_double_time(text, &v)) {
+        tell_trend_error(W(kWindow));
+        PtGiveFocus(W(i), nullptr);
+        return Pt_CONTINUE;
+      }
+    }
   read_axis_dialog(static_cast<AxisRec*>(data));
   close_dialog();
   // A track on another point has no data yet: its graph is read first.

@@ -305,6 +305,33 @@ TEST_F(ParamDialog, IndependentAxisAndMissingPicture) {
   EXPECT_TRUE(colours_ghost);
   EXPECT_TRUE(button_ghost);
   EXPECT_EQ(start.size(), 21u) << start;
+  // A limit typed that is no time: Apply tells it and the dialog stays open with the text.
+  const ScalingInfo scaling = *a->in_use;
+  std::string told, kept;
+  bool open_after = false;
+  EXPECT_EQ(Answered("axis_dialog", [&](PtWidget_t* w) {
+              PtSetResource(PtTestFind(w, "rtscale_eumin"), Pt_ARG_TEXT_STRING, "завтра", 0);
+              const unsigned answer = PtAppAddTimer(20, 20, [](void* text, unsigned) -> int {
+                PtWidget_t* message = PtTestFind(nullptr, "message");
+                auto* out = static_cast<std::string*>(text);
+                if (message && out->empty()) {
+                  *out = PtTestText(message);
+                  PtTestClick(PtTestFind(nullptr, "btn1"));
+                }
+                return Pt_CONTINUE;
+              }, &told);
+              PtTestClick(PtTestFind(w, "axis_apply"));
+              PtTestWait(100);
+              PtAppRemoveTimer(answer);
+              open_after = axis_dial::DialActive && PtTestFind(nullptr, "axis_dialog");
+              kept = PtTestText(PtTestFind(w, "rtscale_eumin"));
+              PtTestClick(PtTestFind(w, "axis_cancel"));
+            }, [&] { return disp_axis_parms_dial(TrendWindow, "X", nullptr, a->number); }),
+            1);
+  EXPECT_FALSE(told.empty());
+  EXPECT_TRUE(open_after);
+  EXPECT_EQ(kept, "завтра");
+  EXPECT_EQ(memcmp(a->in_use, &scaling, sizeof scaling), 0);
   // No axis of that number, no picture.
   EXPECT_EQ(disp_axis_parms_dial(TrendWindow, nullptr, nullptr, 9), 0);
   dovrel::test::TempDir empty;
