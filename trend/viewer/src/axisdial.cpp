@@ -539,12 +539,12 @@ int trak_info_button_cb(PtWidget*, void* data, PtCallbackInfo_t* info) {
       show_colour(W(kLines), TempTrak.colour);
       show_colour(W(kText), TempTrak.colour);
     }
-    if (TempUnits[0]) {
-      PtSetResource(W(kRange), Pt_ARG_NUMERIC_SUFFIX, shown_units().c_str(), 0);
-      if (!g_time_scale)
-        for (int i : {kMin, kMax})
-          if (W(i)) PtSetResource(W(i), Pt_ARG_NUMERIC_SUFFIX, shown_units().c_str(), 0);
-    }
+    // The fields show the units of the point now chosen: none for a point without units,
+    // never the old point's.
+    if (W(kRange)) PtSetResource(W(kRange), Pt_ARG_NUMERIC_SUFFIX, shown_units().c_str(), 0);
+    if (!g_time_scale)
+      for (int i : {kMin, kMax})
+        if (W(i)) PtSetResource(W(i), Pt_ARG_NUMERIC_SUFFIX, shown_units().c_str(), 0);
   } else {
     if (r == -1) printf("%s\n", PW_err_msg);
     if (fit) fit->mode = method;

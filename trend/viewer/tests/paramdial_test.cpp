@@ -397,7 +397,7 @@ TEST_F(ParamDialog, ANewPointFromTheListsAppliedOrCancelled) {
   List("Flows_trak.dial", Designation("DRY"));
   List("trend_trak.dial", Designation("DRY"));
   const int old_slot = track_->slots[0];
-  std::string unit_text;
+  std::string unit_text, limit_suffix, range_suffix;
   bool units_ghost = true, km_listed = false;
   // The point of the list item chosen in the track dialog, which is applied; the axis dialog
   // ended with its button end.
@@ -414,6 +414,8 @@ TEST_F(ParamDialog, ANewPointFromTheListsAppliedOrCancelled) {
         PtTestClick(PtTestFind(t, "trak_apply"));
       });
       if (!strcmp(end, "axis_apply")) EXPECT_EQ(std::string(axis_dial::NewDBRecDef), item);
+      limit_suffix = PtGetString(PtTestFind(w, "nscale_eumin"), Pt_ARG_NUMERIC_SUFFIX);
+      range_suffix = PtGetString(PtTestFind(w, "nscale_eurange"), Pt_ARG_NUMERIC_SUFFIX);
       PtTestClick(PtTestFind(w, end));
     });
   };
@@ -423,6 +425,7 @@ TEST_F(ParamDialog, ANewPointFromTheListsAppliedOrCancelled) {
   // Apply re-assigns the slot, takes the units and draws the new point.
   EXPECT_EQ(new_point(Designation("LEVEL"), "axis_apply"), 1);
   EXPECT_EQ(unit_text, "cm");
+  EXPECT_EQ(limit_suffix, "cm");
   EXPECT_EQ(km_listed, units) << "the units convertible with the point's";
   EXPECT_FALSE(units_ghost);
   ASSERT_GT(track_->slots[0], 0);
@@ -433,6 +436,8 @@ TEST_F(ParamDialog, ANewPointFromTheListsAppliedOrCancelled) {
   EXPECT_EQ(new_point(Designation("DRY"), "axis_apply"), 1);
   EXPECT_TRUE(units_ghost);
   EXPECT_EQ(unit_text, "");
+  EXPECT_EQ(limit_suffix, "") << "the units of the point before";
+  EXPECT_EQ(range_suffix, "") << "the units of the point before";
   EXPECT_STREQ(Trend->dbinfos[track_->slots[0] - 1]->record, "DRY");
   EXPECT_STREQ(Trend->fields[track_->slots[0] - 1]->units, "");
 }
