@@ -138,6 +138,14 @@ int app_cfg_parse(const char* path, const char* section, const char* key, char* 
   int result = -2;
   while (fgets(line, sizeof line, f)) {
     ++number;
+    // A line longer than the buffer is read to its end and passed over: its rest is no line
+    // of its own (a comment's tail would be taken for a key).
+    if (!strchr(line, '\n') && !feof(f)) {
+      int c;
+      while ((c = fgetc(f)) != EOF && c != '\n') {
+      }
+      continue;
+    }
     strip(line);
     if (!line[0] || line[0] == '#') continue;
     if (!in_section) {

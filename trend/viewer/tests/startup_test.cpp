@@ -42,7 +42,7 @@ TEST(CurveWatchConfig, AppConfigKeys) {
   const std::string path = dir / "AppConfig.txt";
   struct Case {
     const char* name;
-    const char* text;
+    std::string text;
     int result;
     const char* value;
   } cases[] = {
@@ -55,6 +55,7 @@ TEST(CurveWatchConfig, AppConfigKeys) {
       {"a header without ]", "[Trends\nSCROLL_KEY_SIZE=BIG\n", -2, ""},
       {"no value", "[Trends]\nSCROLL_KEY_SIZE=\n", -4, ""},
       {"a value too long", "[Trends]\nSCROLL_KEY_SIZE=0123456789012345678901234567890123\n", -4, ""},
+      {"a long line's tail", "[Trends]\n#" + std::string(300, ' ') + "SCROLL_KEY_SIZE=BIG\n", -3, ""},
   };
   for (const Case& c : cases) {
     ts::WriteFile(path, c.text);
