@@ -322,9 +322,11 @@ TEST_F(CurveWatchGui, SaveAndOpen) {
   // OPEN keeps the window's geometry.
   Trend->plot->x = 33;
   Trend->plot->width = 410;
+  Zoom[0] = 'b';  // the trend shown was zoomed twice
   Choose("OPEN", "Qvfile_select_window", [](PtWidget_t* w) {
     PtTestClick(PtTestFind(w, "file_select_apply"));
   });
+  EXPECT_EQ(Zoom[0], 0) << "the trend read is not zoomed: its snapshots say so";
   EXPECT_EQ(Trend->plot->x, 33);
   EXPECT_EQ(Trend->plot->width, 410);
   EXPECT_STREQ(TrendName, "Flow2") << "the trend named in the selector";
@@ -343,6 +345,7 @@ TEST_F(CurveWatchGui, SaveAndOpen) {
   ts::WriteFile(root / "Formats/Broken", "not a trend");
   TrakRec* t = Trend->plot->graphs[0]->tracks[0];
   t->state |= TRS_AVERAGING;
+  Zoom[0] = 'a';
   Choose("OPEN", "Qvfile_select_window", [](PtWidget_t* w) {
     PtWidget_t* files = PtTestFind(w, "file_select");
     for (int row = 1; row < 20 && strcmp(PtTestText(PtTestFind(w, "file_select_name")), "Broken"); ++row)
@@ -352,6 +355,7 @@ TEST_F(CurveWatchGui, SaveAndOpen) {
   });
   EXPECT_STREQ(TrendName, "Flow2");
   EXPECT_TRUE(Trend->plot->graphs[0]->tracks[0]->state & TRS_AVERAGING);
+  EXPECT_EQ(Zoom[0], 'a');
 }
 
 // The box that tells a failed save, answered; its text, "" when none came up.
