@@ -338,14 +338,25 @@ TEST_F(CurveWatchPointer, TrackMenuShowsTracksAlarmLinesAndSnapshots) {
 TEST_F(CurveWatchPointer, GraphMenuNumbersTheTracksWithAField) {
   ASSERT_NO_FATAL_FAILURE(Open([&] {
     ASSERT_GT(Make("HOT", Image(1, kHist).text(68, "Hot water")), 0);
+    // A description holding the list's delimiters is listed whole, its item with its tag.
+    ASSERT_GT(Make("COLD", Image(1, kHist).text(68, Utf8ToCp866("Cold (in); #2|a!").c_str())), 0);
     set_track_defaults(&g_->tracks[1], 0, 0, 1, 3, 0);  // no field
     Track(2, "HOT", 3);
+    Track(3, "COLD", 3);
   }));
-  const uint8_t flow = g_->tracks[0]->state, hot = g_->tracks[2]->state;
-  Answer({{" 2: Hot water", nullptr, false}, {nullptr, "0", false}},
-         [&] { graph_add_dial(TrendWidget, nullptr, g_); });
-  EXPECT_EQ(g_->tracks[0]->state, flow);
-  EXPECT_NE(g_->tracks[2]->state & TRS_VISIBLE, hot & TRS_VISIBLE) << "the second listed track";
+  struct Case {
+    const char* item;
+    int track;
+  } cases[] = {{" 2: Hot water", 2}, {" 3: Cold [in], №2/a ", 3}};
+  for (const Case& c : cases) {
+    uint8_t before[4];
+    for (int k = 0; k < 4; ++k) before[k] = g_->tracks[k]->state;
+    Answer({{c.item, nullptr, false}, {nullptr, "0", false}},
+           [&] { graph_add_dial(TrendWidget, nullptr, g_); });
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ((g_->tracks[k]->state ^ before[k]) & TRS_VISIBLE, k == c.track ? TRS_VISIBLE : 0)
+          << c.item << ": track " << k;
+  }
 }
 
 // Notes in *seen that the graph menu listed FLOW, chooses it and closes its track menu.
