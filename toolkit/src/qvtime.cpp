@@ -152,6 +152,16 @@ int get_double_time(const char* text, double* time) {
   if (n < 6) sec = 0.0;
   if (n < 5) mm = 0;
   if (n < 4) hh = 0;
+  // A field beyond its calendar or clock ("31/02", "25:61") is no time: the C library would
+  // carry it into another day or hour without a word.
+  const int full_year = tm_year_of(y) + 1900;
+  const bool leap = (full_year % 4 == 0 && full_year % 100 != 0) || full_year % 400 == 0;
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (y < 0 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1] + (m == 2 && leap ? 1 : 0) ||
+      hh < 0 || hh > 23 || mm < 0 || mm > 59 || !(sec >= 0.0 && sec < 60.0)) {
+    QvSetErrMsg(25035, text);
+    return 0;
+  }
   double whole = std::trunc(sec);
   int ms = static_cast<int>(std::trunc(sec * 1000.0 - whole * 1000.0));
   struct tm tm {};

@@ -122,6 +122,18 @@ TEST_F(QvTimeTest, TypedTimesAreReadBack) {
   EXPECT_NE(std::string(PW_err_msg).find("01/02"), std::string::npos);
   EXPECT_EQ(get_double_time(nullptr, &t), 0);
   EXPECT_EQ(get_double_time("", nullptr), 0);
+  // A field beyond its calendar or clock is refused, never carried into another day or hour.
+  t = 5;
+  for (const char* text : {"32/01/2026", "31/04/2026", "29/02/2025", "00/12/2026", "15/13/2026",
+                           "15/00/2026", "15/12/2026 24:00", "15/12/2026 10:60",
+                           "15/12/2026 10:00:60", "-1/12/2026", "15/12/2026 -1:00"}) {
+    EXPECT_EQ(get_double_time(text, &t), 0) << text;
+    EXPECT_DOUBLE_EQ(t, 5) << text;
+  }
+  ASSERT_EQ(get_double_time("29/02/2024 23:59:59.5", &t), 1);
+  EXPECT_DOUBLE_EQ(t, static_cast<double>(Local(2024, 2, 29, 23, 59, 59)) + 0.5);
+  ASSERT_EQ(get_double_time("29/02/2000", &t), 1);
+  EXPECT_DOUBLE_EQ(t, static_cast<double>(Local(2000, 2, 29)));
 
   struct Year {
     const char* text;

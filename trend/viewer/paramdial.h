@@ -22,7 +22,7 @@ extern ParamDialEntry DialW[AXIS_DIAL_WIDGETS];
 extern TrakRec TempTrak;        // the axis' current track, all zero without one
 extern char TempUnits[81];      // the units of the axis' field
 extern DbSelectInfo TempDBSel;  // the track's point when the dialog opened
-extern char NewDBRecDef[81];    // the point the track dialog may choose
+extern char NewDBRecDef[DBREC_STRING_SIZE];  // the point the track dialog may choose
 extern int DialActive;
 }  // namespace axis_dial
 
@@ -53,7 +53,8 @@ extern int TrakNum;  // track number + 1
 extern int DialActive;
 }  // namespace trak_dial
 
-// 1 Apply (track, units and designation, 81 bytes each, updated), 0 Cancel, close, a dialog
+// 1 Apply (track, units (81 bytes) and designation (DBREC_STRING_SIZE bytes: a point's
+// designation whole) updated), 0 Cancel, close, a dialog
 // already open or no track; -1 the picture cannot be loaded (PW_err_msg). track NULL: track
 // index (0-based) of the current graph. mode: how the point may be changed (0 not, 1 a list,
 // 2 the point chooser, 3 asked).

@@ -165,30 +165,39 @@ TEST_F(TrendDefaultsTest, WriteBackIntoHistoryAndCurrentValue) {
   EXPECT_STREQ(shown, "Shift two");
 }
 
-// A write the server does not store is told: the result is 0 with the reason, whether it was
-// the history or the current value that failed.
+// A write the server does not store is told, with its reason: the record's history (a stop 10
+// minutes back writes nothing else) or its current value.
 TEST_F(TrendDefaultsTest, AWriteNotStoredIsTold) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  ASSERT_GT(Make("FLOW", Image(1, kHist).text(288, "bar")), 0);
-  ASSERT_GT(Make("LEVEL", Image(1).text(288, "bar")), 0);
-  const double now = std::floor(double(std::time(nullptr)));
-  g_now = now;
+  ASSERT_GT(Make("FLOW", Image(1, kHist).text(288, "bar").f64(336, 100)), 0);
+  ASSERT_GT(Make("LEVEL", Image(1).text(288, "bar").f64(336, 100)), 0);
+  QvField* flow = Slot(1, "FLOW");
+  QvField* level = Slot(1, "LEVEL");
+  ASSERT_TRUE(flow && level);
+  ASSERT_TRUE(flow->readinfo->flags1 & 0x01);
+  ASSERT_FALSE(level->readinfo->flags1 & 0x01);
   QvField source{};
   strcpy(source.units, "bar");
+  const double now = std::floor(double(std::time(nullptr)));
+  g_now = now;
   struct Case {
-    const char* record;
-    double start, stop;  // history only, or history and the current value
-  } cases[] = {{"FLOW", now - 900, now - 600}, {"FLOW", now - 120, now - 60},
-               {"LEVEL", now - 120, now - 60}};
+    const char* what;
+    QvField* target;
+    double start, stop;
+  } cases[] = {
+      {"history", flow, now - 900, now - 600},
+      {"current value", level, now - 60, now - 30},
+  };
   for (const Case& c : cases) {
-    QvField* f = Slot(1, c.record);
-    ASSERT_TRUE(f);
-    // The record the slot names is gone: its index names none.
-    f->readinfo->db_index = 4000;
-    double v = 7;
+    ReadInfo* r = c.target->readinfo;
+    const uint16_t index = r->db_index;
+    r->db_index = 4000;  // no record has it
     PW_err_msg[0] = '\0';
-    EXPECT_EQ(send_fld_data_to_db_server(f, &source, &v, c.start, c.stop), 0) << c.record;
-    EXPECT_NE(std::string(PW_err_msg).find("4000"), std::string::npos) << PW_err_msg;
+    double v = 7;
+    EXPECT_EQ(send_fld_data_to_db_server(c.target, &source, &v, c.start, c.stop), 0) << c.what;
+    EXPECT_NE(std::string(PW_err_msg).find("4000"), std::string::npos) << c.what << ": " << PW_err_msg;
+    r->db_index = index;
+    EXPECT_EQ(send_fld_data_to_db_server(c.target, &source, &v, c.start, c.stop), 1) << c.what;
   }
 }
 

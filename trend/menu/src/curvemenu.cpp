@@ -72,6 +72,18 @@ int fail_startup() {
   return 1;
 }
 
+// A directory of the environment (and what follows it) into a 256-byte path, or false with
+// text 7003: cut, it would name another directory, whose lists or viewer would be used.
+bool take_dir(char* dir, size_t size, const char* path, const char* below) {
+  const std::string whole = below ? std::string(path) + "/" + below : std::string(path);
+  if (whole.size() >= size) {
+    QvSetErrMsg(7003, std::to_string(size - 1).c_str());
+    return false;
+  }
+  snprintf(dir, size, "%s", whole.c_str());
+  return true;
+}
+
 }  // namespace
 
 void reset_curvemenu_options() {
@@ -169,10 +181,12 @@ int curvemenu_main(int argc, char** argv) {
   snprintf(DialFile, sizeof DialFile, "%.40s.dial", PW_exec_name);
   const char* run = getenv("MVRPATH");
   PW_Run_Dir[0] = PW_Root_Dir[0] = '\0';
-  if (run && strcmp(run, "///") != 0) snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run);
+  if (run && strcmp(run, "///") != 0 && !take_dir(PW_Run_Dir, sizeof PW_Run_Dir, run, nullptr))
+    return fail_startup();
   const char* trends = DovrelTrendPath();
-  if (trends && *trends && strcmp(trends, "///") != 0)
-    snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%.250s/%s", trends, "Dial");
+  if (trends && *trends && strcmp(trends, "///") != 0 &&
+      !take_dir(PW_Root_Dir, sizeof PW_Root_Dir, trends, "Dial"))
+    return fail_startup();
   Qv_PhApp = 0;
   if (procargs(argc, argv, cl_args, CURVEMENU_OPTIONS) != 0) return 1;
   // 4: the directories.

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <map>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,6 +140,24 @@ TEST_F(CurveMenuProgram, FailuresEndWithOne) {
               {"MVRPATH=" + (dir_ / "install"), "TRNDPATH=" + (dir_ / "Trends"),
                "DOVREL_TERMINAL=" + (dir_ / "no-terminal")});
   EXPECT_EQ(c.Wait(30000), 1);
+  // A trend root or an installation longer than a path holds: cut, they would name another,
+  // whose list would be shown or whose viewer started.
+  const std::string trends = dir_.path() + "/" + std::string(249 - dir_.path().size(), 't');
+  const std::string install = dir_.path() + "/" + std::string(254 - dir_.path().size(), 'i');
+  ASSERT_EQ(trends.size(), 250u);  // "<trends>/Dial" cut at 255 leaves this one's
+  ASSERT_EQ(install.size(), 255u);
+  ASSERT_EQ(system(("mkdir -p " + trends + "/Dial " + install + "/bin && cp " +
+                    (dir_ / "Trends/Dial/CurveMenu.dial") + " " + trends + "/Dial/ && cp " +
+                    (dir_ / "install/bin/CurveWatch") + " " + install + "/bin/").c_str()),
+            0);
+  const std::pair<std::string, std::string> roots[] = {
+      {dir_ / "install", trends + "tttttt"}, {install + "i", dir_ / "Trends"}};
+  for (const auto& [mvr, trnd] : roots) {
+    ts::Child run(ts::BinPath("curvemenu_driver"), {"Boiler", dir_ / "report"},
+                  {"MVRPATH=" + mvr, "TRNDPATH=" + trnd, "CONFPATH=" + dir_.path()});
+    EXPECT_EQ(run.Wait(30000), 1) << mvr << " " << trnd;
+    EXPECT_TRUE(Recorded("viewer.rec", 200).empty()) << "no viewer started";
+  }
 }
 
 TEST_F(CurveMenuProgram, WhereTheMenuOpens) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "client/codepage.h"
 #include "platform/gui/events.h"
@@ -22,6 +23,7 @@
 #include "toolkit/qvwindow.h"
 #include "trend/common/mcontext.h"
 #include "trend/common/trenddefaults.h"
+#include "trend/common/trendsave.h"
 #include "trend/engine/dbdrivers.h"
 #include "trend/engine/trenddraw.h"
 #include "trend/engine/trendlayout.h"
@@ -47,7 +49,7 @@ ParamDialEntry DialW[AXIS_DIAL_WIDGETS] = {
 TrakRec TempTrak;
 char TempUnits[81];
 DbSelectInfo TempDBSel;
-char NewDBRecDef[81];
+char NewDBRecDef[DBREC_STRING_SIZE];
 int DialActive = 0;
 }  // namespace axis_dial
 
@@ -304,7 +306,11 @@ void read_axis_dialog(AxisRec* a) {
   flag(kTitleOn, AX_TITLE_SHOWN);
   flag(kAutoTitle, AX_AUTO_TITLE);
   if (W(kTitle)) {
-    snprintf(a->title.text, sizeof a->title.text, "%s", PtGetString(W(kTitle), Pt_ARG_TEXT_STRING));
+    // The title is held in UTF-8: a longer one is cut between letters, never inside one.
+    const std::string typed = PtGetString(W(kTitle), Pt_ARG_TEXT_STRING);
+    const size_t n = Utf8CutLength(typed, sizeof a->title.text - 1);
+    memcpy(a->title.text, typed.data(), n);
+    a->title.text[n] = '\0';
     set_text_area(a->title.text, a->title.font, a->vertical, a->title.area.pos.x,
                   a->title.area.pos.y, &a->title.area);
     create_mv_text_bm(&a->title, nullptr, a->title.rotation);
@@ -425,6 +431,18 @@ int axis_window_cb(PtWidget*, void*, PtCallbackInfo_t* info) {
 
 int axis_apply_cb(PtWidget*, void* data, PtCallbackInfo_t*) {
   if (!DialActive) return Pt_CONTINUE;
+  // A limit of a time scale typed that is no time is told and the dialog stays open with it:
+  // applied, the limit would stay as it was without a word.
+  if (g_time_scale)
+    for (int i : {kMin, kMax}) {
+      const char* text = W(i) ? PtGetString(W(i), Pt_ARG_TEXT_STRING) : nullptr;
+      double v = 0;
+      if (text && text[0] && !get_double_time(text, &v)) {
+        tell_trend_error(W(kWindow));
+        PtGiveFocus(W(i), nullptr);
+        return Pt_CONTINUE;
+      }
+    }
   read_axis_dialog(static_cast<AxisRec*>(data));
   close_dialog();
   // A track on another point has no data yet: its graph is read first.
@@ -521,12 +539,12 @@ int trak_info_button_cb(PtWidget*, void* data, PtCallbackInfo_t* info) {
       show_colour(W(kLines), TempTrak.colour);
       show_colour(W(kText), TempTrak.colour);
     }
-    if (TempUnits[0]) {
-      PtSetResource(W(kRange), Pt_ARG_NUMERIC_SUFFIX, shown_units().c_str(), 0);
-      if (!g_time_scale)
-        for (int i : {kMin, kMax})
-          if (W(i)) PtSetResource(W(i), Pt_ARG_NUMERIC_SUFFIX, shown_units().c_str(), 0);
-    }
+    // The fields show the units of the point now chosen: none for a point without units,
+    // never the old point's.
+    if (W(kRange)) PtSetResource(W(kRange), Pt_ARG_NUMERIC_SUFFIX, shown_units().c_str(), 0);
+    if (!g_time_scale)
+      for (int i : {kMin, kMax})
+        if (W(i)) PtSetResource(W(i), Pt_ARG_NUMERIC_SUFFIX, shown_units().c_str(), 0);
   } else {
     if (r == -1) printf("%s\n", PW_err_msg);
     if (fit) fit->mode = method;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "client/numtext.h"
 #include "client/paths.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
@@ -137,6 +138,14 @@ int app_cfg_parse(const char* path, const char* section, const char* key, char* 
   int result = -2;
   while (fgets(line, sizeof line, f)) {
     ++number;
+    // A line longer than the buffer is read to its end and passed over: its rest is no line
+    // of its own (a comment's tail would be taken for a key).
+    if (!strchr(line, '\n') && !feof(f)) {
+      int c;
+      while ((c = fgetc(f)) != EOF && c != '\n') {
+      }
+      continue;
+    }
     strip(line);
     if (!line[0] || line[0] == '#') continue;
     if (!in_section) {
@@ -230,7 +239,7 @@ int update_rtrv_params_from_args(RtrvParams* rtrv, int half) {
     if (time_window) {
       if (!option_time(s, false, &rtrv->window_start)) return 0;
     } else {
-      rtrv->window_start = strtod(s, nullptr);
+      if (!TextToReal(s, &rtrv->window_start)) return 0;
     }
   }
   // A span alone keeps the window's start and ends it a span later.
@@ -239,7 +248,7 @@ int update_rtrv_params_from_args(RtrvParams* rtrv, int half) {
     if (time_window) {
       if (!option_time(e, true, &rtrv->window_stop)) return 0;
     } else {
-      rtrv->window_stop = strtod(e, nullptr);
+      if (!TextToReal(e, &rtrv->window_stop)) return 0;
     }
   }
   if (p > 0 && !s[0]) rtrv->window_start = rtrv->window_stop - span;

@@ -74,6 +74,36 @@ std::vector<const char*> rules_of(const ClArgNode* list) {
   return rules;
 }
 
+// Applies one rule to a name of at most max characters: 1 changed, 0 left (the rule does not
+// match), -1 when the rule makes a name longer than that. No point has such a name, and the
+// name left as it stood would be another point's.
+int apply_rule(char* name, size_t max, const char* rule) {
+  char whole[256];
+  snprintf(whole, sizeof whole, "%s", name);
+  if (Qv_replace_name(whole, rule, static_cast<int>(sizeof whole - 1))) {
+    if (strlen(whole) > max) return -1;
+    memcpy(name, whole, strlen(whole) + 1);
+    return 1;
+  }
+  // Not applied: a rule that matches (an old text the name holds; a rule without a comma always
+  // does) whose result would not fit even the copy.
+  const char* comma = strchr(rule, ',');
+  if (!comma) return rule[0] ? -1 : 0;
+  const std::string old_text(rule, static_cast<size_t>(comma - rule));
+  return !old_text.empty() && strstr(name, old_text.c_str()) ? -1 : 0;
+}
+
+// A slot whose names the rules cannot form shows no point: its names are emptied, so that it is
+// found by none, and its indexes cleared.
+void drop_point(DbInfo* D, ReadInfo* R) {
+  printf("Point (s/g/n): %s/%s/%s: the name rules make a name too long\n", D->server, D->group,
+         D->record);
+  D->group[0] = D->record[0] = '\0';
+  D->db_index = 0;
+  D->word568 = 0;
+  if (R) R->db_index = 0, R->word98 = 0;
+}
+
 // The axis title "<record>, <units>", or the record name alone.
 void axis_title(AxisRec* axis, const char* record, const QvField* field) {
   if (!axis) return;
@@ -390,13 +420,17 @@ void subst_name() {
         QvField* F = T->fields[slot - 1];
         DbInfo* D = T->dbinfos[slot - 1];
         ReadInfo* R = T->readinfos[slot - 1];
+        bool formed = true;
         for (const char* rule : servers)
-          if (D) Qv_replace_name(D->server, rule, 12);
+          if (D && apply_rule(D->server, 12, rule) < 0) formed = false;
         for (const char* rule : servers)
-          if (R) Qv_replace_name(R->server, rule, 12);
+          if (R && apply_rule(R->server, 12, rule) < 0) formed = false;
         if (!D) continue;
         for (const char* rule : groups) {
-          if (!Qv_replace_name(D->group, rule, 80)) continue;
+          if (!formed) break;
+          const int r = apply_rule(D->group, 80, rule);
+          if (r < 0) formed = false;
+          if (r <= 0) continue;
           D->db_index = 0;
           D->word568 = 0;
           if (R) R->db_index = 0, R->word98 = 0;
@@ -405,11 +439,18 @@ void subst_name() {
         }
         bool renamed = false;
         for (const char* rule : records) {
-          if (!Qv_replace_name(D->record, rule, 80)) continue;
+          if (!formed) break;
+          const int r = apply_rule(D->record, 80, rule);
+          if (r < 0) formed = false;
+          if (r <= 0) continue;
           renamed = true;
           set_source_bits(t, 1);
           modify_legend(t, D, R, F);
           set_source_bits(t, 0);
+        }
+        if (!formed) {
+          drop_point(D, R);
+          continue;
         }
         if (renamed && t->axis > 0 && t->axis <= GRAPH_AXES) axis_title(g->axes[t->axis - 1], D->record, F);
       }

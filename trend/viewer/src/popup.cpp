@@ -127,6 +127,8 @@ void open_trend(PtCallbackInfo_t*) {
   p->page = page;
   if (loaded) {
     patch_new_pars();
+    // No graph of the trend read is zoomed: its snapshots are named so.
+    memset(Zoom, 0, sizeof Zoom);
     // The trend read is in no pointer mode: the pointer, the menu and the on/off button say so.
     PtSetResource(TrendWidget, Pt_ARG_CURSOR_TYPE, long(Ph_CURSOR_POINTER), 0);
     if (OnlineOfflineButton) PtSetResource(OnlineOfflineButton, Pt_ARG_FLAGS, 0L, Pt_GHOST | Pt_BLOCKED);

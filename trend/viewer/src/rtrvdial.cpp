@@ -20,6 +20,7 @@
 #include "toolkit/qvudata.h"
 #include "toolkit/qvunits.h"
 #include "toolkit/qvwindow.h"
+#include "trend/common/trendsave.h"
 #include "trend/engine/trendretrieve.h"
 #include "trend/viewer/curvewatch.h"
 
@@ -280,6 +281,22 @@ int rtrv_units_cb(PtWidget*, void* data, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
+namespace {
+// The first time field that Apply reads whose non-empty text is no time (text 25035 in
+// PW_err_msg), or none.
+PtWidget* unreadable_time(const RtrvParams* r, int online) {
+  if (online || !is_time(r)) return nullptr;
+  for (int i = 0; i <= 3; ++i) {
+    PtWidget* w = W(kValue0 + i);
+    if (!w || ((r->flags & 0x20) && i >= 2) || ((r->flags & 0x40) && i != 0)) continue;
+    const char* text = PtGetString(w, Pt_ARG_TEXT_STRING);
+    double v = 0;
+    if (text && text[0] && !get_double_time(text, &v)) return w;
+  }
+  return nullptr;
+}
+}  // namespace
+
 int rtrv_set_span_cb(PtWidget* widget, void* data, PtCallbackInfo_t*) {
   auto* r = static_cast<RtrvParams*>(data);
   if (!r) return Pt_CONTINUE;
@@ -308,6 +325,13 @@ int rtrv_set_span_cb(PtWidget* widget, void* data, PtCallbackInfo_t*) {
 
 int rtrv_apply_cb(PtWidget*, void*, PtCallbackInfo_t*) {
   if (!RtrvDialActive) return Pt_CONTINUE;
+  // A time typed that is no time is told and the dialog stays open with it: applied, the
+  // window would keep its old time without a word.
+  if (PtWidget* bad = unreadable_time(&TempRtrv, RtrvOnline)) {
+    tell_trend_error(W(kWindow));
+    PtGiveFocus(bad, nullptr);
+    return Pt_CONTINUE;
+  }
   read_rtrv_picture(&TempRtrv, RtrvOutUnits, 80, nullptr, RtrvOnline);
   close_dialog(1);
   return Pt_CONTINUE;

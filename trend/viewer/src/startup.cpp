@@ -48,6 +48,19 @@ bool is_dir(const char* path) {
 
 bool readable(const char* path) { return access(path, R_OK) == 0; }
 
+// A directory of the environment into a 256-byte path, or false with text 7003: cut, it would
+// name another directory (one whose trends are then shown).
+bool take_dir(char* dir, size_t size, const char* path) {
+  if (strlen(path) >= size) {
+    char most[16];
+    snprintf(most, sizeof most, "%zu", size - 1);
+    QvSetErrMsg(7003, most);
+    return false;
+  }
+  snprintf(dir, size, "%s", path);
+  return true;
+}
+
 bool has_options(int h) { return StartStr[h][0] || StopStr[h][0] || PlotSpan[h] != 0; }
 
 // Step 18: the graphs' retrieve windows from the options.
@@ -86,11 +99,13 @@ int curvewatch_main(int argc, char** argv) {
   reset_curvewatch_options();
   DB_id = ZARN_DRIVER_ID;
   const char* root = RootPath();
-  if (root[0] && strcmp(root, "///") != 0) snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", root);
+  if (root[0] && strcmp(root, "///") != 0 && !take_dir(PW_Run_Dir, sizeof PW_Run_Dir, root))
+    return fail();
   const char* trends = DovrelTrendPath();
-  if (strcmp(trends, "///") != 0) snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", trends);
+  if (strcmp(trends, "///") != 0 && !take_dir(PW_Root_Dir, sizeof PW_Root_Dir, trends))
+    return fail();
   const char* help = DovrelHelpPath();
-  if (strcmp(help, "///") != 0) snprintf(PW_Help_Dir, sizeof PW_Help_Dir, "%s", help);
+  if (strcmp(help, "///") != 0 && !take_dir(PW_Help_Dir, sizeof PW_Help_Dir, help)) return fail();
   Qv_PhApp = 0;
   if (procargs(argc, argv, cl_args, CURVEWATCH_OPTIONS) != 0) return fail();
   PointIndex = PointIndexOption;

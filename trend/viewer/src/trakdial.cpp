@@ -69,7 +69,9 @@ uint32_t TempColor = 0;
 int TempStyle = 0;
 char TempSymName[49] = "";
 char* TempUnitsPtr = nullptr;
-char* TempDBRecDefPtr = nullptr;
+char* TempDBRecDefPtr = nullptr;  // DBREC_STRING_SIZE bytes
+// The longest designation of a point (three names, the type letter, two indexes): held whole.
+constexpr int kDesignation = int(DBREC_STRING_SIZE) - 1;
 int TrakDialRetVal = 0;
 PtWidget* g_parent = nullptr;
 unsigned short ParentCursor = 0;
@@ -386,8 +388,13 @@ int trak_dassign_cb(PtWidget* widget, void* data, PtCallbackInfo_t*) {
       if (Monitor) printf("%s\n", QvSetErrMsg(25001, name));
     }
     if (!list) return Pt_CONTINUE;
-    designation = choose_from(widget, list).substr(0, 80);
+    designation = choose_from(widget, list);
     if (designation.empty()) return Pt_CONTINUE;
+    // A list item longer than any designation names no point: cut, it would name another.
+    if (designation.size() >= DBREC_STRING_SIZE) {
+      printf("%s\n", QvSetErrMsg(26245, list));
+      return Pt_CONTINUE;
+    }
     DbSelectInfo sel{};
     init_db_select_info_from_dbrec_string(designation.c_str(), &sel, '.');
     DbInfo info{};
@@ -395,18 +402,18 @@ int trak_dassign_cb(PtWidget* widget, void* data, PtCallbackInfo_t*) {
     point_units = info.units;
   } else if (mode == 2) {
     DbSelectInfo sel{};
-    if (TempDBRecDefPtr) init_db_select_info_from_dbrec_string(widget_cp866(widget, 80).c_str(), &sel, '.');
+    if (TempDBRecDefPtr) init_db_select_info_from_dbrec_string(widget_cp866(widget, kDesignation).c_str(), &sel, '.');
     if (DvlDBSelectDialog(widget, 90, nullptr, "TextFont09b", "TextFont09", &sel, SrvrPattern,
                           GrpPattern, "-S", RecPattern, nullptr) != 1)
       return Pt_CONTINUE;
     char text[DBREC_STRING_SIZE];
     make_dbrec_string_from_db_select_info(text, &sel, '.', 1);
-    designation = std::string(text).substr(0, 80);
+    designation = text;
     point_units = sel.units;
   } else {
     return Pt_CONTINUE;
   }
-  if (designation == widget_cp866(widget, 80)) return Pt_CONTINUE;
+  if (designation == widget_cp866(widget, kDesignation)) return Pt_CONTINUE;
   fill_units(point_units.c_str(), point_units.c_str());
   PtSetResource(widget, Pt_ARG_TEXT_STRING, Cp866ToUtf8(designation.c_str()).c_str(), 0);
   return Pt_CONTINUE;
@@ -472,8 +479,8 @@ int trak_apply_cb(PtWidget*, void* data, PtCallbackInfo_t*) {
   auto* t = static_cast<TrakRec*>(data);
   if (!DialActive || !t) return Pt_CONTINUE;
   if (TempDBRecDefPtr) {
-    const std::string text = widget_cp866(W(kAssign), 80);
-    if (text != TempDBRecDefPtr) snprintf(TempDBRecDefPtr, 81, "%s", text.c_str());
+    const std::string text = widget_cp866(W(kAssign), kDesignation);
+    if (text != TempDBRecDefPtr) snprintf(TempDBRecDefPtr, DBREC_STRING_SIZE, "%s", text.c_str());
   }
   const int type = param_combo_code(W(kType));
   if (type >= 0 && type <= 2) t->draw_mode = uint16_t(type);

@@ -271,6 +271,16 @@ TEST_F(ParamDialog, TitleColoursAndCancel) {
             1);
   EXPECT_TRUE(follow_ghost);
   EXPECT_EQ(shown_colour, long(track_->colour));
+  // A Russian title longer than the title holds is cut between letters.
+  std::string russian = "T";
+  for (int i = 0; i < 50; ++i) russian += "ж";  // byte 80 falls inside a letter
+  EXPECT_EQ(Axis([&](PtWidget_t* w) {
+              Switch(PtTestFind(w, "axis_auto_title"), false);
+              PtSetResource(PtTestFind(w, "axis_title"), Pt_ARG_TEXT_STRING, russian.c_str(), 0);
+              PtTestClick(PtTestFind(w, "axis_apply"));
+            }),
+            1);
+  EXPECT_EQ(std::string(axis_->title.text), russian.substr(0, 79));
 }
 
 TEST_F(ParamDialog, IndependentAxisAndMissingPicture) {
@@ -295,6 +305,33 @@ TEST_F(ParamDialog, IndependentAxisAndMissingPicture) {
   EXPECT_TRUE(colours_ghost);
   EXPECT_TRUE(button_ghost);
   EXPECT_EQ(start.size(), 21u) << start;
+  // A limit typed that is no time: Apply tells it and the dialog stays open with the text.
+  const ScalingInfo scaling = *a->in_use;
+  std::string told, kept;
+  bool open_after = false;
+  EXPECT_EQ(Answered("axis_dialog", [&](PtWidget_t* w) {
+              PtSetResource(PtTestFind(w, "rtscale_eumin"), Pt_ARG_TEXT_STRING, "завтра", 0);
+              const unsigned answer = PtAppAddTimer(20, 20, [](void* text, unsigned) -> int {
+                PtWidget_t* message = PtTestFind(nullptr, "message");
+                auto* out = static_cast<std::string*>(text);
+                if (message && out->empty()) {
+                  *out = PtTestText(message);
+                  PtTestClick(PtTestFind(nullptr, "btn1"));
+                }
+                return Pt_CONTINUE;
+              }, &told);
+              PtTestClick(PtTestFind(w, "axis_apply"));
+              PtTestWait(100);
+              PtAppRemoveTimer(answer);
+              open_after = axis_dial::DialActive && PtTestFind(nullptr, "axis_dialog");
+              kept = PtTestText(PtTestFind(w, "rtscale_eumin"));
+              PtTestClick(PtTestFind(w, "axis_cancel"));
+            }, [&] { return disp_axis_parms_dial(TrendWindow, "X", nullptr, a->number); }),
+            1);
+  EXPECT_FALSE(told.empty());
+  EXPECT_TRUE(open_after);
+  EXPECT_EQ(kept, "завтра");
+  EXPECT_EQ(memcmp(a->in_use, &scaling, sizeof scaling), 0);
   // No axis of that number, no picture.
   EXPECT_EQ(disp_axis_parms_dial(TrendWindow, nullptr, nullptr, 9), 0);
   dovrel::test::TempDir empty;
@@ -360,7 +397,7 @@ TEST_F(ParamDialog, ANewPointFromTheListsAppliedOrCancelled) {
   List("Flows_trak.dial", Designation("DRY"));
   List("trend_trak.dial", Designation("DRY"));
   const int old_slot = track_->slots[0];
-  std::string unit_text;
+  std::string unit_text, limit_suffix, range_suffix;
   bool units_ghost = true, km_listed = false;
   // The point of the list item chosen in the track dialog, which is applied; the axis dialog
   // ended with its button end.
@@ -377,6 +414,8 @@ TEST_F(ParamDialog, ANewPointFromTheListsAppliedOrCancelled) {
         PtTestClick(PtTestFind(t, "trak_apply"));
       });
       if (!strcmp(end, "axis_apply")) EXPECT_EQ(std::string(axis_dial::NewDBRecDef), item);
+      limit_suffix = PtGetString(PtTestFind(w, "nscale_eumin"), Pt_ARG_NUMERIC_SUFFIX);
+      range_suffix = PtGetString(PtTestFind(w, "nscale_eurange"), Pt_ARG_NUMERIC_SUFFIX);
       PtTestClick(PtTestFind(w, end));
     });
   };
@@ -386,6 +425,7 @@ TEST_F(ParamDialog, ANewPointFromTheListsAppliedOrCancelled) {
   // Apply re-assigns the slot, takes the units and draws the new point.
   EXPECT_EQ(new_point(Designation("LEVEL"), "axis_apply"), 1);
   EXPECT_EQ(unit_text, "cm");
+  EXPECT_EQ(limit_suffix, "cm");
   EXPECT_EQ(km_listed, units) << "the units convertible with the point's";
   EXPECT_FALSE(units_ghost);
   ASSERT_GT(track_->slots[0], 0);
@@ -396,8 +436,45 @@ TEST_F(ParamDialog, ANewPointFromTheListsAppliedOrCancelled) {
   EXPECT_EQ(new_point(Designation("DRY"), "axis_apply"), 1);
   EXPECT_TRUE(units_ghost);
   EXPECT_EQ(unit_text, "");
+  EXPECT_EQ(limit_suffix, "") << "the units of the point before";
+  EXPECT_EQ(range_suffix, "") << "the units of the point before";
   EXPECT_STREQ(Trend->dbinfos[track_->slots[0] - 1]->record, "DRY");
   EXPECT_STREQ(Trend->fields[track_->slots[0] - 1]->units, "");
+}
+
+// A point whose designation is longer than 80 characters: Apply in the axis dialog keeps it, and
+// chosen from a list it is taken whole, not cut into another name.
+TEST_F(ParamDialog, ALongDesignationIsKeptWhole) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  const std::string group = "PLANT_" + std::string(34, 'G'), first = "FLOW_" + std::string(35, 'A'),
+                    second = first + "B";
+  for (const std::string& name : {first, second})
+    ASSERT_GT(MakeRecord(group.c_str(), 1, name.c_str(), Image(1, kHist).f64(336, 100).d), 0);
+  DbSelectInfo sel = Selection(1, first.c_str());
+  snprintf(sel.group, sizeof sel.group, "%s", group.c_str());
+  track_->slots[0] = static_cast<int16_t>(Assign(sel));
+  ASSERT_GT(track_->slots[0], 0);
+  const std::string item = std::string(zarn_test::kServer) + "." + group + ".N." + second + ".0.0";
+  ASSERT_GT(item.size(), 80u);
+  // Apply alone: the point stays.
+  EXPECT_EQ(Axis([&](PtWidget_t* w) { PtTestClick(PtTestFind(w, "axis_apply")); }), 1);
+  EXPECT_EQ(std::string(Trend->dbinfos[track_->slots[0] - 1]->record), first);
+  EXPECT_EQ(std::string(Trend->dbinfos[track_->slots[0] - 1]->group), group);
+  // The other point from the list: taken whole.
+  TrackDataChangeAllowed = 1;
+  List("trend_trak.dial", item);
+  EXPECT_EQ(Axis([&](PtWidget_t* w) {
+              TrackDialog(w, [&](PtWidget_t* t) {
+                const unsigned pick = Pick(item.c_str());
+                PtTestClick(PtTestFind(t, "trak_assign"));
+                PtAppRemoveTimer(pick);
+                PtTestClick(PtTestFind(t, "trak_apply"));
+              });
+              EXPECT_EQ(std::string(axis_dial::NewDBRecDef), item);
+              PtTestClick(PtTestFind(w, "axis_apply"));
+            }),
+            1);
+  EXPECT_EQ(std::string(Trend->dbinfos[track_->slots[0] - 1]->record), second);
 }
 
 TEST_F(ParamDialog, AUnitsServerThatCannotListThePointsUnitsLeavesTheTracksUnits) {

@@ -338,14 +338,25 @@ TEST_F(CurveWatchPointer, TrackMenuShowsTracksAlarmLinesAndSnapshots) {
 TEST_F(CurveWatchPointer, GraphMenuNumbersTheTracksWithAField) {
   ASSERT_NO_FATAL_FAILURE(Open([&] {
     ASSERT_GT(Make("HOT", Image(1, kHist).text(68, "Hot water")), 0);
+    // A description holding the list's delimiters is listed whole, its item with its tag.
+    ASSERT_GT(Make("COLD", Image(1, kHist).text(68, Utf8ToCp866("Cold (in); #2|a!").c_str())), 0);
     set_track_defaults(&g_->tracks[1], 0, 0, 1, 3, 0);  // no field
     Track(2, "HOT", 3);
+    Track(3, "COLD", 3);
   }));
-  const uint8_t flow = g_->tracks[0]->state, hot = g_->tracks[2]->state;
-  Answer({{" 2: Hot water", nullptr, false}, {nullptr, "0", false}},
-         [&] { graph_add_dial(TrendWidget, nullptr, g_); });
-  EXPECT_EQ(g_->tracks[0]->state, flow);
-  EXPECT_NE(g_->tracks[2]->state & TRS_VISIBLE, hot & TRS_VISIBLE) << "the second listed track";
+  struct Case {
+    const char* item;
+    int track;
+  } cases[] = {{" 2: Hot water", 2}, {" 3: Cold [in], №2/a ", 3}};
+  for (const Case& c : cases) {
+    uint8_t before[4];
+    for (int k = 0; k < 4; ++k) before[k] = g_->tracks[k]->state;
+    Answer({{c.item, nullptr, false}, {nullptr, "0", false}},
+           [&] { graph_add_dial(TrendWidget, nullptr, g_); });
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ((g_->tracks[k]->state ^ before[k]) & TRS_VISIBLE, k == c.track ? TRS_VISIBLE : 0)
+          << c.item << ": track " << k;
+  }
 }
 
 // Notes in *seen that the graph menu listed FLOW, chooses it and closes its track menu.
@@ -780,6 +791,11 @@ TEST_F(CurveWatchPointer, NameRules) {
       {"a record rule", {}, {}, {"FLOW,FLOW2"}, nullptr, "PLANT", "FLOW2", "FLOW2", "FLOW2", true},
       {"rules in order", {}, {}, {"FLOW,AB", "AB,CD"}, nullptr, "PLANT", "CD", "CD", "CD", true},
       {"a server rule", {server + ",SRV2"}, {}, {}, "SRV2", "PLANT", "FLOW", "Flow", "Flow axis", true},
+      // A rule that makes a name too long: the point is found by none, not left as it stood.
+      {"a group too long", {}, {"PLANT,PLANT" + std::string(76, 'G')}, {}, nullptr, "", "", "Flow", "Flow axis", false},
+      {"a record too long", {}, {}, {"*" + std::string(78, 'R')}, nullptr, "", "", "Flow", "Flow axis", false},
+      {"a server too long", {server + ",SERVER_OF_THIRTEEN"}, {}, {}, nullptr, "", "", "Flow", "Flow axis", false},
+      {"a later rule too long", {}, {}, {"FLOW,AB", "AB,AB" + std::string(79, 'X')}, nullptr, "", "", "AB", "Flow axis", false},
   };
   for (const Case& c : cases) {
     *D = d0;
@@ -808,6 +824,10 @@ TEST_F(CurveWatchPointer, NameRules) {
     EXPECT_STREQ(g_->axes[2]->title.text, c.title) << c.name;
     EXPECT_EQ(D->db_index == d0.db_index && R->db_index == r_index, c.indexes_kept) << c.name;
     EXPECT_EQ(LeGetU16(t->program_flags) >> 1, 0) << c.name;
+    if (!c.record[0]) {
+      EXPECT_EQ(get_ZarnDBInfo(D, nullptr, nullptr, 8, 0, 0, nullptr), nullptr) << c.name;
+      EXPECT_EQ(R->db_index, 0) << c.name;
+    }
     // Saving is refused while rules are given.
     ts::TempDir dir;
     const bool rules = SrvrPtrn || GrpPtrn || RecPtrn;

@@ -322,9 +322,11 @@ TEST_F(CurveWatchGui, SaveAndOpen) {
   // OPEN keeps the window's geometry.
   Trend->plot->x = 33;
   Trend->plot->width = 410;
+  Zoom[0] = 'b';  // the trend shown was zoomed twice
   Choose("OPEN", "Qvfile_select_window", [](PtWidget_t* w) {
     PtTestClick(PtTestFind(w, "file_select_apply"));
   });
+  EXPECT_EQ(Zoom[0], 0) << "the trend read is not zoomed: its snapshots say so";
   EXPECT_EQ(Trend->plot->x, 33);
   EXPECT_EQ(Trend->plot->width, 410);
   EXPECT_STREQ(TrendName, "Flow2") << "the trend named in the selector";
@@ -343,6 +345,7 @@ TEST_F(CurveWatchGui, SaveAndOpen) {
   ts::WriteFile(root / "Formats/Broken", "not a trend");
   TrakRec* t = Trend->plot->graphs[0]->tracks[0];
   t->state |= TRS_AVERAGING;
+  Zoom[0] = 'a';
   Choose("OPEN", "Qvfile_select_window", [](PtWidget_t* w) {
     PtWidget_t* files = PtTestFind(w, "file_select");
     for (int row = 1; row < 20 && strcmp(PtTestText(PtTestFind(w, "file_select_name")), "Broken"); ++row)
@@ -352,6 +355,7 @@ TEST_F(CurveWatchGui, SaveAndOpen) {
   });
   EXPECT_STREQ(TrendName, "Flow2");
   EXPECT_TRUE(Trend->plot->graphs[0]->tracks[0]->state & TRS_AVERAGING);
+  EXPECT_EQ(Zoom[0], 'a');
 }
 
 // The box that tells a failed save, answered; its text, "" when none came up.
@@ -767,6 +771,35 @@ TEST_F(RetrievalDialog, OneAtATimeAndItsEnds) {
   // A missing value picture: -1.
   EXPECT_EQ(disp_rtrv_parms_dial(parent_, "none.wgtp", nullptr, nullptr, &r, "", units, 0), -1);
   EXPECT_EQ(RtrvDialActive, 0);
+}
+
+// A start or stop typed that is no time: Apply tells it and the dialog stays open with the text;
+// the window is not changed.
+TEST_F(RetrievalDialog, ATimeThatIsNoTimeIsTold) {
+  RtrvParams r = Time(1797120000, 1797123600);
+  const RtrvParams before = r;
+  char units[81] = "";
+  for (const char* field : {"rtrtrv_exact_start", "rtrtrv_exact_stop", "rtrtrv_list_stop"}) {
+    SaveBox box;
+    bool open_after = false;
+    std::string kept;
+    EXPECT_EQ(Dialog(&r, "", units, 0, [&](PtWidget_t* w) {
+                PtSetResource(PtTestFind(w, field), Pt_ARG_TEXT_STRING, "завтра", 0);
+                const unsigned answer = PtAppAddTimer(20, 20, SaveBox::Answer, &box);
+                PtTestClick(PtTestFind(w, "rtrv_apply"));
+                PtTestWait(100);
+                PtAppRemoveTimer(answer);
+                open_after = RtrvDialActive && PtTestFind(nullptr, "rtrv_window");
+                kept = PtTestText(PtTestFind(w, field));
+                PtTestClick(PtTestFind(w, "rtrv_cancel"));
+              }),
+              0)
+        << field;
+    EXPECT_FALSE(box.text.empty()) << field << ": told";
+    EXPECT_TRUE(open_after) << field;
+    EXPECT_EQ(kept, "завтра") << field;
+    EXPECT_EQ(memcmp(&r, &before, sizeof r), 0) << field;
+  }
 }
 
 TEST_F(RetrievalDialog, WhatCanBeEdited) {

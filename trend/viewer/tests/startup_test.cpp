@@ -3,6 +3,7 @@
 #include "trend/viewer/curvewatch.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -41,7 +42,7 @@ TEST(CurveWatchConfig, AppConfigKeys) {
   const std::string path = dir / "AppConfig.txt";
   struct Case {
     const char* name;
-    const char* text;
+    std::string text;
     int result;
     const char* value;
   } cases[] = {
@@ -54,6 +55,7 @@ TEST(CurveWatchConfig, AppConfigKeys) {
       {"a header without ]", "[Trends\nSCROLL_KEY_SIZE=BIG\n", -2, ""},
       {"no value", "[Trends]\nSCROLL_KEY_SIZE=\n", -4, ""},
       {"a value too long", "[Trends]\nSCROLL_KEY_SIZE=0123456789012345678901234567890123\n", -4, ""},
+      {"a long line's tail", "[Trends]\n#" + std::string(300, ' ') + "SCROLL_KEY_SIZE=BIG\n", -3, ""},
   };
   for (const Case& c : cases) {
     ts::WriteFile(path, c.text);
@@ -123,6 +125,35 @@ TEST_F(CurveWatchWindows, FromTheOptions) {
     if (c.result) {
       EXPECT_DOUBLE_EQ(w.window_stop, c.want_stop) << c.name;
     }
+  }
+}
+
+// A number window's start and stop: a decimal comma taken as meant, a text that is no number
+// refused (never cut to its number part or read as 0).
+TEST_F(CurveWatchWindows, NumbersOfANumberWindow) {
+  struct Case {
+    const char *start, *stop;
+    int result;
+    double want_start, want_stop;
+  } cases[] = {
+      {"10,5", "20", 1, 10.5, 20},
+      {"10.5", "20,25", 1, 10.5, 20.25},
+      {"12a", "20", 0, 5, 50},
+      {"10", "2O", 0, 10, 50},
+      {"10", "1,5,0", 0, 10, 50},
+  };
+  g_now = At(13, 0, 0);
+  for (const Case& c : cases) {
+    reset_curvewatch_options();
+    snprintf(StartStr[0], sizeof StartStr[0], "%s", c.start);
+    snprintf(StopStr[0], sizeof StopStr[0], "%s", c.stop);
+    RtrvParams w{};
+    w.window_start = 5;
+    w.window_stop = 50;
+    w.interval = 1;
+    EXPECT_EQ(update_rtrv_params_from_args(&w, 0), c.result) << c.start << " " << c.stop;
+    EXPECT_DOUBLE_EQ(w.window_start, c.want_start) << c.start << " " << c.stop;
+    EXPECT_DOUBLE_EQ(w.window_stop, c.want_stop) << c.start << " " << c.stop;
   }
 }
 
@@ -309,6 +340,21 @@ TEST_F(CurveWatchProgram, StartUpFailuresAndAHardcopy) {
 
 // The trend of one point by its index (-i) on the template: a point that is not there ends the
 // start-up rather than show the template's own point as if it were the one asked for.
+// A trend root longer than the viewer's path holds is refused: cut, it names another root,
+// whose trend of the same name would be shown.
+TEST_F(CurveWatchProgram, ATrendRootTooLongIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::string other = root_.path() + "/" + std::string(254 - root_.path().size(), 'r');
+  ASSERT_EQ(other.size(), 255u);
+  ASSERT_EQ(system(("mkdir -p " + other + "/Formats && cp " + (root_ / "Formats/Boiler") + " " +
+                    other + "/Formats/").c_str()),
+            0);
+  const std::string out = root_ / "other.bmp";
+  EXPECT_EQ(Run({"-f", "Boiler", "-C", "-F", out, "-O"}, other + "2"), 255);
+  EXPECT_NE(access(out.c_str(), F_OK), 0) << "no trend printed";
+  EXPECT_EQ(Run({"-f", "Boiler", "-C", "-F", out, "-O"}, other), 0) << "the root that fits";
+}
+
 TEST_F(CurveWatchProgram, ThePointOfAnIndexThatIsNotThere) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_EQ(system(("mkdir -p " + MvrPath() + "/default").c_str()), 0);
