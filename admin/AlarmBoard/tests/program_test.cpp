@@ -547,6 +547,51 @@ TEST_F(Banner, StartRefusesAFormatFileWithAPath) {
   Fname[0] = 0;
 }
 
+// A value too long for its option would name another format file or another single instance
+// once cut: the start is refused, the name as it was.
+TEST_F(Banner, StartRefusesAValueTooLongForItsOption) {
+  const std::string longFile(300, 'a'), cutFile(255, 'a');
+  // The cut name is a readable format file: only the refusal keeps it from being taken.
+  ASSERT_TRUE(ts::WriteFile(std::string(SystemDataPath()) + "/" + cutFile, ""));
+  const std::string longName = "qvas/ALARMBOARD_OF_THE_BOILER_HOUSE_2";
+  const struct {
+    const char* option;
+    std::string value;
+  } cases[] = {{"-f", longFile}, {"-n", longName}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    std::string arg0 = "AlarmBoard", option = c.option, value = c.value;
+    char* args[] = {arg0.data(), option.data(), value.data(), nullptr};
+    ApInitialize(3, args);
+    EXPECT_EQ(AlarmBoardInit(3, args), 1);
+    EXPECT_STREQ(Fname, "");
+    EXPECT_STREQ(ALProcName, "QVASALMBOARD");
+  }
+}
+
+// -D longer than a server name may be: refused, never cut into the name of the server whose
+// name is its first 12 characters.
+TEST(BannerStart, AServerNameTooLongIsRefusedNotCut) {
+  ts::RunDir run;
+  ts::TempDir tmp;
+  ts::SetEnvironment({"MVRNODE=1", "DOVREL_NODENAME=node1"});
+  const std::string log = tmp.path() + "/requests";
+  ts::Child other(ts::BinPath("zarn_script_server"), {"-n", "PLANT_BOILER", "-l", log},
+                  {"MVRNODE=1", "DOVREL_NODENAME=node1"});
+  ASSERT_TRUE(other.ok());
+  ASSERT_TRUE(ts::WaitForName("MRTDBS/PLANT_BOILER", 10000));
+  ts::Child board(ts::BinPath("AlarmBoard"), {"-D", "PLANT_BOILER_B"},
+                  {"SRVRNAME=PLANT_BOILER",
+                   "SRVRLIST=PLANT_BOILER,[1]/net/node1,PLANT_BOILER_B,[1]/net/node1",
+                   "MVRNODE=1", "DOVREL_NODENAME=node1"});
+  ASSERT_TRUE(board.ok());
+  int status = board.Wait(10000);
+  if (status < 0) board.Kill();
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(ts::ReadFile(log), "");  // PLANT_BOILER was never asked
+  other.Kill();
+}
+
 TEST_F(Banner, SecondStartRaisesTheFirstAndEnds) {
   // The second start as -1 asks, and bare, as the launcher's alarm button starts it.
   const struct {
