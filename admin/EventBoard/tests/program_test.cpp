@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -675,6 +676,32 @@ TEST_F(EventDay, AnEventWithoutATimeEndsNothing) {
   EXPECT_EQ(EventHour(std::numeric_limits<double>::quiet_NaN()), 5);
   ASSERT_EQ(EventHour(At(6, 3, 23, 0)), 23);
   EXPECT_EQ(EventHour(-1e300), 5);
+}
+
+// A value too long for its option would name another directory, format file or single
+// instance once cut (the cut names exist here): the start is refused, the defaults kept.
+TEST_F(EventDay, StartRefusesAValueTooLongForItsOption) {
+  std::string directory = tree_.path() + "/x";
+  while (directory.size() < 1024)
+    directory += "/" + std::string(std::min<size_t>(200, 1024 - directory.size() - 1), 'd');
+  ASSERT_EQ(directory.size(), 1024u);
+  ASSERT_EQ(std::system(("mkdir -p '" + directory + "'").c_str()), 0);
+  const std::string cutFile(255, 'a');
+  ASSERT_TRUE(ts::WriteFile(std::string(SystemDataPath()) + "/" + cutFile, ""));
+  const struct {
+    const char* option;
+    std::string value;
+  } cases[] = {{"-O", directory + "/events"},
+               {"-f", cutFile + "aaaa"},
+               {"-n", "qvas/EVENTBOARD_OF_THE_BOILER_HOUSE_2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    std::string arg0 = "EventBoard", option = c.option, value = c.value;
+    char* args[] = {arg0.data(), option.data(), value.data(), nullptr};
+    ApInitialize(3, args);
+    EXPECT_EQ(InitDisp(3, args), 1);
+    EXPECT_STREQ(OutputPath, EventDataPath());
+  }
 }
 
 TEST(EventLines, Colours) {
