@@ -34,6 +34,7 @@ namespace {
 constexpr int kEditLevel = 128;
 constexpr int kTextNotSaved = 30312;  // a format of the server's name
 constexpr int kTextNoComma = 30313;
+constexpr int kTextTooLong = 30314;  // a format of the longest text
 char gFont[20] = "";
 PtWidget_t* gWindow = nullptr;
 PtWidget_t* gEdit = nullptr;
@@ -95,10 +96,13 @@ int EditNumber(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+// The text typed is longer than a message holds: the save is refused until it is shortened.
+bool gTextTooLong = false;
+
 int EditText(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
-  char cp866[4 * kMsgTextMax + 1];
-  unc_to_cp866(PtGetString(widget, Pt_ARG_TEXT_STRING), cp866, sizeof cp866);
-  snprintf(GstTemp.text, sizeof GstTemp.text, "%.*s", kMsgTextMax, cp866);
+  const std::string cp866 = Utf8ToCp866(PtGetString(widget, Pt_ARG_TEXT_STRING));
+  gTextTooLong = cp866.size() > size_t(kMsgTextMax);
+  snprintf(GstTemp.text, sizeof GstTemp.text, "%.*s", kMsgTextMax, cp866.c_str());
   return Pt_CONTINUE;
 }
 
@@ -113,9 +117,18 @@ int EditDone(PtWidget_t*, void* data, PtCallbackInfo_t*) {
   const int result = static_cast<int>(reinterpret_cast<intptr_t>(data));
   // The message files end a text at a comma, and the server refuses one: said here, while the
   // engineer can still change the text, not as a failed save of every message later.
-  if (result == 1 && strchr(GstTemp.text, ',')) {
-    const char* text = GetMsg(kTextNoComma, nullptr);
-    PtAskQuestion(gEdit ? gEdit : gWindow, "MsgSmith", Utf8(text ? text : "").c_str(),
+  // A text longer than a message holds would be stored cut, its end lost without a word: the
+  // engineer shortens it.
+  if (result == 1 && (strchr(GstTemp.text, ',') || gTextTooLong)) {
+    char text[300];
+    if (gTextTooLong) {
+      const std::string longest = std::to_string(kMsgTextMax);
+      QvFormatMsg(text, sizeof text, kTextTooLong, longest.c_str());
+    } else {
+      const char* comma = GetMsg(kTextNoComma, nullptr);
+      snprintf(text, sizeof text, "%s", comma ? comma : "");
+    }
+    PtAskQuestion(gEdit ? gEdit : gWindow, "MsgSmith", Utf8(text).c_str(),
                   gFont[0] ? gFont : nullptr, "&OK", nullptr, nullptr, 1);
     return Pt_CONTINUE;
   }
@@ -289,6 +302,7 @@ int DoMsgDialog() {
   float factor = FontGetCoeff(gFont);
   if (factor > 1) FontArrangeWindowF(gEdit, gFont, nullptr);
   gEditResult = 0;
+  gTextTooLong = false;
   PtRealizeWidget(gEdit);
   int count = PtModalStart();
   while (gEditResult == 0) PtProcessEvent();
@@ -412,7 +426,13 @@ void FileMenu(const char* tag) {
 }
 
 void MsgSmithServer(const char* server) {
-  if (!DoWeSave()) return;
+  if (!DoWeSave()) {
+    // The list is still the current server's, its changes kept: so says the box, not the
+    // server chosen.
+    if (PtWidget_t* box = Find("ServerSel"))
+      PtSetResource(box, Pt_ARG_TEXT_STRING, Utf8(GszServer).c_str(), 0);
+    return;
+  }
   char name[64];
   unc_to_cp866(server, name, sizeof name);
   if (SetPrimeServer(name) > 0) {

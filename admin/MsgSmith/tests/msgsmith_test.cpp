@@ -260,6 +260,49 @@ TEST_F(Messages, ATextWithACommaIsRefusedWhileTheDialogIsOpen) {
   EXPECT_EQ(bDataChanged, 1);
 }
 
+// A text longer than a message holds is refused in the edit dialog, not stored cut: the
+// dialog stays with the text for the engineer to shorten.
+TEST_F(Messages, ATextTooLongIsRefusedWhileTheDialogIsOpen) {
+  char five[] = "five";
+  ASSERT_EQ(PutMsg("S1", 5, 0, five), 1);
+  Open();
+  GspSelected = Node(5);
+  std::string longest, tooLong;
+  for (int i = 0; i < kMsgTextMax; ++i) longest += "я";
+  tooLong = longest + "ЯЯ";
+  gBoxes.clear();
+  gInDialog = [&](PtWidget_t* edit) {
+    PtWidget_t* field = ApGetWidgetPtr(edit, "MsgEdit");
+    for (const std::string* text : {&tooLong, &longest}) {
+      PtSetResource(field, Pt_ARG_TEXT_STRING, "", 0);
+      PtTestType(field, text->c_str());
+      PtTestClick(ApGetWidgetPtr(edit, "Save"));
+    }
+  };
+  MsgOp("E");
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("128"), std::string::npos) << gBoxes[0];
+  EXPECT_EQ(Utf8ToCp866(longest.c_str()), Node(5)->text);
+}
+
+// A server change whose save question ends in a failed save stays on the server whose list
+// it keeps, and the server box says so.
+TEST_F(Messages, AServerChangeWhoseSaveFailsStaysOnTheServer) {
+  char five[] = "five";
+  ASSERT_EQ(PutMsg("S1", 5, 0, five), 1);
+  Open();
+  snprintf(Node(5)->text, sizeof Node(5)->text, "%s", "five, six");  // the server refuses it
+  bDataChanged = 1;
+  PtWidget_t* box = ApGetWidgetPtr(window_, "ServerSel");
+  PtSetResource(box, Pt_ARG_TEXT_STRING, "S2", 0);  // as the box shows the server chosen
+  gBoxes.clear();
+  MsgSmithServer("S2");
+  EXPECT_EQ(gBoxes.size(), 2u);  // the question, then the failure
+  EXPECT_STREQ(GszServer, "S1");
+  EXPECT_STREQ(Node(5)->text, "five, six");
+  EXPECT_STREQ(PtTestText(box), "S1");
+}
+
 // A save the server refuses is told; the changes, their mark and the disk file stay, and the
 // close does not drop them. A deletion reaches the message manager with the next save.
 TEST_F(Messages, ASaveThatFailsIsToldAndKeepsTheWork) {
