@@ -260,6 +260,44 @@ TEST_F(Dial, EditsKeepWhatTheEditorDoesNotShow) {
   EXPECT_TRUE(gBoxes.empty());
 }
 
+// The tag menu's entry chosen for a numeric tag: a number is taken; an entry that is no number
+// the tag field holds is refused in a box, the tag as it was.
+TEST_F(Dial, ATagMenuEntryThatIsNoNumberIsRefused) {
+  Write("row.dial", "One|5;\n");
+  Write("tags.dial", "Seven|7;\nBad|7x;\nHuge|99999999999;\nWord|Pump;\n");
+  ASSERT_EQ(Init({"-f", "row.dial", "-d", "2", "-i", "2", "-T", "tags.dial"}), -1000);
+  Open();
+  const struct {
+    const char* entry;
+    int num;
+    size_t boxes;
+  } cases[] = {{"Seven", 7, 0}, {"Bad", 7, 1}, {"Huge", 7, 1}, {"Word", 7, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    gBoxes.clear();
+    static const char* entry;
+    static PtWidget_t* window;
+    entry = c.entry;
+    window = window_;
+    unsigned chooser = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
+      for (PtWidget_t* m = PtWidgetFamily(window, nullptr); m; m = PtWidgetFamily(window, m)) {
+        if (PtWidgetClass(m) != PtMenu || !PtMenuIsUp(m)) continue;
+        for (PtWidget_t* i = PtWidgetFamily(m, nullptr); i; i = PtWidgetFamily(m, i))
+          if (PtWidgetClass(i) == PtLabel && std::string(PtTestText(i)) == entry) {
+            PtTestClick(i);
+            return Pt_CONTINUE;
+          }
+      }
+      return Pt_CONTINUE;
+    }, nullptr);
+    PtInvokeCallbackList(DItems[0].tagw, Pt_CB_MENU, nullptr);
+    PtAppRemoveTimer(chooser);
+    PtTestWait(100);
+    EXPECT_EQ(DItems[0].num, c.num);
+    EXPECT_EQ(gBoxes.size(), c.boxes);
+  }
+}
+
 TEST_F(Dial, FileMenuActionsAndAccess) {
   Write("menu.dial", "One|a;\nTwo|b;\n");
   ASSERT_EQ(Init({"-f", "menu.dial", "-d", "1", "-i", "1"}), -1000);
