@@ -3,6 +3,7 @@
 // changes asks first.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -147,6 +148,79 @@ TEST_F(LayoutEditor, ControlsWriteTheLayoutAndTheFileMenuSavesIt) {
   ASSERT_EQ(FileAction('O', "Other.dat"), 1);
   EXPECT_STREQ(GstAlmFormat.dateFormat, "0 1-8-3:4");
   EXPECT_EQ(PtGetLong(W("NumAlmLines"), Pt_ARG_NUMERIC_VALUE), 7);
+}
+
+// A file chosen in the file selector outside the system data directory is neither saved nor
+// loaded, and the engineer is told so; the layout keeps its changes.
+TEST_F(LayoutEditor, AFileChosenOutsideTheSystemDirectoryIsTold) {
+  // The File menu and the file selector's picture are found from the working directory as
+  // ../Dial/AlarmSetup/File.dial and ../Pict.
+  const std::string mvr = tree_.path() + "/mvr";
+  mkdir((mvr + "/work").c_str(), 0777);
+  ASSERT_EQ(symlink(DOVREL_SOURCE_DIR "/demo/install/Dial", (mvr + "/Dial").c_str()), 0);
+  ASSERT_EQ(symlink(DOVREL_SOURCE_DIR "/toolkit/pict", (mvr + "/Pict").c_str()), 0);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir((mvr + "/work").c_str()), 0);
+  struct Back {
+    const char* to;
+    ~Back() { EXPECT_EQ(chdir(to), 0); }
+  } back{cwd};
+  Open();
+  SetNumber("NumAlmLines", 9);
+  ASSERT_EQ(bDataChanged, 1);
+  const std::string outside = tree_.path() + "/conf/Elsewhere.dat";
+  ASSERT_EQ(std::string(SystemDataPath()), tree_.path() + "/conf/System");
+  struct Step {
+    const char* item;
+    bool chosen = false, selected = false;
+  };
+  static Step step;
+  static PtWidget_t* window;
+  window = window_;
+  for (const char* item : {"как", "Открыть"}) {
+    SCOPED_TRACE(item);
+    step = Step{item};
+    gBoxes = 0;
+    gLastBox.clear();
+    unsigned op = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
+      if (!step.chosen) {
+        for (PtWidget_t* m = PtWidgetFamily(window, nullptr); m; m = PtWidgetFamily(window, m)) {
+          if (PtWidgetClass(m) != PtMenu || !PtMenuIsUp(m)) continue;
+          for (PtWidget_t* i = PtWidgetFamily(m, nullptr); i; i = PtWidgetFamily(m, i))
+            if (PtWidgetClass(i) == PtLabel &&
+                std::string(PtTestText(i)).find(step.item) != std::string::npos) {
+              step.chosen = true;
+              PtTestClick(i);
+              return Pt_CONTINUE;
+            }
+        }
+      } else if (!step.selected) {
+        PtWidget_t* sel = ApGetWidgetPtr(nullptr, "Qvfile_select_window");
+        if (!sel || !PtTestIsVisible(sel)) return Pt_CONTINUE;
+        step.selected = true;
+        PtTestSelectClicks(PtTestFind(sel, "file_select"), 1, 2);  // "..": the configuration root
+        PtWidget_t* name = PtTestFind(sel, "file_select_name");
+        PtSetResource(name, Pt_ARG_TEXT_STRING, "", 0);
+        PtTestType(name, "Elsewhere.dat");
+        PtTestClick(PtTestFind(sel, "file_select_apply"));
+      }
+      return Pt_CONTINUE;
+    }, nullptr);
+    unsigned answer = PtAppAddTimer(20, 20, AnswerNo, nullptr);
+    ASSERT_TRUE(ts::WriteFile(outside, std::string(kAlEvFormatSize, '\0')));
+    PtTestClick(W("FileBtn"));
+    PtTestWait(200);
+    PtAppRemoveTimer(op);
+    PtAppRemoveTimer(answer);
+    EXPECT_TRUE(step.selected);
+    EXPECT_EQ(gBoxes, 1);
+    EXPECT_NE(gLastBox.find(SystemDataPath()), std::string::npos) << gLastBox;
+    EXPECT_EQ(ts::ReadFile(outside), std::string(kAlEvFormatSize, '\0'));
+    EXPECT_EQ(GstAlmFormat.alarmLines, 9);
+    EXPECT_EQ(bDataChanged, 1);
+    EXPECT_STREQ(Fname, "");
+  }
 }
 
 TEST_F(LayoutEditor, ASaveThatFailsIsToldAndKeepsTheWork) {
