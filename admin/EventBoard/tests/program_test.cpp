@@ -678,6 +678,38 @@ TEST_F(EventDay, AnEventWithoutATimeEndsNothing) {
   EXPECT_EQ(EventHour(-1e300), 5);
 }
 
+// A level or an hour set in its control and not yet applied leaves the list as it is read:
+// the events read on as the list is scrolled are those of the filters it was read under.
+TEST_F(EventDay, ReadingOnKeepsTheFiltersTheListWasReadUnder) {
+  // 04.03.09: 300 events a minute apart from 01:00, every other one of level 5.
+  std::vector<AlarmEventRecord> day;
+  for (int i = 0; i < 300; ++i) {
+    day.push_back(Event(At(4, 3, 1 + i / 60, i % 60), ("E" + std::to_string(i)).c_str()));
+    day.back().level = i % 2 ? 5 : 2;
+  }
+  WriteDay("090304", day);
+  Open();
+  ShowDay("04.03.09");
+  ASSERT_EQ(nTotalEventCount, 140u);
+  const struct {
+    const char* control;
+    int value;
+  } cases[] = {{"Level", 5}, {"HourS", 5}, {"Hour", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    ShowDay("04.03.09");
+    PtWidget_t* w = PtTestFind(window_, c.control);
+    PtSetResource(w, Pt_ARG_NUMERIC_VALUE, c.value, 0);
+    PtCallbackInfo_t info{};
+    PtInvokeCallbackList(w, Pt_CB_NUMERIC_CHANGED, &info);
+    BuildEventList(0);  // scrolled to the end
+    ASSERT_EQ(nTotalEventCount, 280u);
+    EXPECT_NE(Line(140).find("E159 "), std::string::npos) << Line(140);
+    EXPECT_NE(Line(279).find("E20 "), std::string::npos) << Line(279);
+    ResetFilter();
+  }
+}
+
 // A value too long for its option would name another directory, format file or single
 // instance once cut (the cut names exist here): the start is refused, the defaults kept.
 TEST_F(EventDay, StartRefusesAValueTooLongForItsOption) {
