@@ -475,8 +475,17 @@ int eddial_init(int argc, char** argv) {
     std::string dir = PW_Root_Dir;
     if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     if (dir.find("/Dial") == std::string::npos) dir += "/Dial";
+    // A directory too long to hold would be cut into another directory's name.
+    if (dir.size() >= sizeof DialDir) {
+      QvSetErrMsg(25000, dir.c_str());
+      StartFailure();
+    }
     snprintf(DialDir, sizeof DialDir, "%s", dir.c_str());
   } else if (const char* dial = DovrelDialPath(); dial && strcmp(dial, "///") != 0) {
+    if (strlen(dial) >= sizeof DialDir) {
+      QvSetErrMsg(25000, dial);
+      StartFailure();
+    }
     snprintf(DialDir, sizeof DialDir, "%s", dial);
   }
   if (PW_Run_Dir[0] && !IsDir(PW_Run_Dir)) {

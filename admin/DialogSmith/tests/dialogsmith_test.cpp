@@ -1,6 +1,7 @@
 // DialogSmith on the demo plant's server: reading and writing dialog files, the start-up
 // options and the File menu's actions through the window.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -167,6 +168,17 @@ TEST_F(Dial, ItemCountsAndStartFailures) {
   EXPECT_EQ(Init({"-f", "missing.dial"}), -1);
   ASSERT_EQ(Init({"-f", "missing.dial", "-c", "-D", "3"}), -1000);
   EXPECT_EQ(ItemCount, 3);
+}
+
+// A dialog root whose "/Dial" directory would be too long to hold is refused, not cut into the
+// name of another directory (here one that exists).
+TEST_F(Dial, ARootTooLongForItsDialDirectoryIsRefused) {
+  std::string root = tree_.path() + "/r";
+  while (root.size() < 253) root += "/" + std::string(std::min<size_t>(100, 253 - root.size() - 1), 'd');
+  ASSERT_EQ(root.size(), 253u);
+  ASSERT_EQ(std::system(("mkdir -p '" + root + "/D'").c_str()), 0);  // the first 255 characters
+  EXPECT_EQ(Init({"-p", root, "-f", "new.dial", "-c"}), -1);
+  EXPECT_STREQ(DialDir, "");
 }
 
 TEST_F(Dial, LongFilesKeepTheirTailAndLongTags) {
