@@ -159,7 +159,10 @@ int DispPos(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 bool ChooseFile(int mode, char* name) {
   char dir[256];
   std::snprintf(dir, sizeof dir, "%s", Fpath);
-  std::snprintf(name, 49, "%s", Fname[0] ? Fname : kAlmMsgCfgFile);
+  // The name in use is proposed when the selector takes it whole: cut, it would name another
+  // file, which an Apply would then write.
+  const char* proposed = Fname[0] ? Fname : kAlmMsgCfgFile;
+  std::snprintf(name, 49, "%s", std::strlen(proposed) < 49 ? proposed : "");
   int r = disp_file_select_dial(gWindow, nullptr, nullptr, nullptr, dir, name, "*.dat", "nd",
                                 mode, mode == 's');
   // The selector's reason, a numbered text in CP866, is what the engineer needs to read.
