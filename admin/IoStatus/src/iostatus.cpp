@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -301,13 +301,14 @@ int ItemSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   const int iosId = r->iosId, fieldBusId = r->stats.fieldBusId;
   const char* tag = DvlDialogMenu(gWindow, nullptr, gFont, ("@" + path).c_str());
   if (!tag) return Pt_CONTINUE;
-  // The tag is the action code the I/O server carries out: a tag that is no whole number names
-  // no action, and another one (its leading digits, or 0) must not go out in its place.
+  // The tag is the action code the I/O server carries out (16 bits in the request): a tag that
+  // is no such number names no action, and another one (its leading digits, 0, or the number
+  // wrapped) must not go out in its place.
   const std::string given = tag;
   char* end = nullptr;
   errno = 0;
   const long action = std::strtol(given.c_str(), &end, 10);
-  if (given.empty() || *end || errno || action < INT_MIN || action > INT_MAX) {
+  if (given.empty() || *end || errno || action < INT16_MIN || action > INT16_MAX) {
     char text[1024];
     QvFormatMsg(text, sizeof text, kTextNoAction, given.c_str(), path.c_str());
     PtAskQuestion(gWindow, "IoStatus", Utf8(text).c_str(), gFont[0] ? gFont : nullptr, "&OK",

@@ -313,7 +313,7 @@ TEST_F(IoStat, ControlMenuOfTheIOServerProgram) {
   ClickRow(0);
   EXPECT_TRUE(gOperator.menu_seen);
   // An entry whose tag is no whole number names no action: told, nothing sent in its place.
-  for (const char* tag : {"2x", "", "99999999999"}) {
+  for (const char* tag : {"2x", "", "70000", "99999999999"}) {
     ASSERT_TRUE(ts::WriteFile(dir + "/IOSim.dial", std::string("Restart|") + tag + ";"));
     gOperator = {"Restart", false};
     gBoxes.clear();
