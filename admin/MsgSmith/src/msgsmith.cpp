@@ -80,9 +80,10 @@ MsgNode* NewNode(int number, int attribute, const char* text) {
 // next save, as the server's disk file does.
 std::vector<int> gDeleted;
 
-void Reload() {
+// The list read again; with fromDisk the server first reloads its store from its disk file.
+void Reload(bool fromDisk) {
   FreeMsgList();
-  LoadMsgFile(GszServer);
+  if (fromDisk) LoadMsgFile(GszServer);
   BuildMsgList();
   DisplayMsgData();
   bDataChanged = 0;
@@ -417,7 +418,10 @@ bool DoWeSave() {
 void FileMenu(const char* tag) {
   if (strcmp(tag, "L") == 0) {
     if (!DoWeSave()) return;  // the changes stay when their save failed
-    Reload();
+    // The reload replaces the server's store (what others changed and did not save goes): the
+    // user in force at the node now must be an editor.
+    if (!MayEdit()) return;
+    Reload(true);
   } else if (strcmp(tag, "S") == 0) {
     if (Ask(30327)) SaveMessagesToDisk();
   } else if (strcmp(tag, "E") == 0) {
@@ -444,7 +448,9 @@ void MsgSmithServer(const char* server) {
     End(-1);
   }
   snprintf(_GszDefServer, sizeof _GszDefServer, "%s", GszServer);
-  Reload();
+  // Only an editor has the server's store reloaded from disk; for anyone else the list shows
+  // the store as it is.
+  Reload(CurrentAccessLevelAM() >= kEditLevel);
   if (PtWidget_t* box = Find("ServerSel"))
     PtSetResource(box, Pt_ARG_TEXT_STRING, Utf8(GszServer).c_str(), 0);
 }

@@ -403,6 +403,31 @@ TEST_F(RightsAtTheAction, MsgSmithSaveAndDelete) {
   }
 }
 
+// Load has the server reload its store from disk, which drops what was put and not saved:
+// refused for a user in force below the editors' level, as a save is; the store stays.
+TEST_F(RightsAtTheAction, MsgSmithLoad) {
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  UserRecord user{};
+  std::snprintf(user.name, sizeof user.name, "viewer");
+  std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+  ASSERT_EQ(AddUserAM(&user, 127, nullptr), 1);
+  Open();
+  char five[] = "five";
+  ASSERT_EQ(PutMsg("S1", 5, 0, five), 1);  // in the store, not yet on disk
+  const std::string refused = Cp866ToUtf8(GetMsg(28030, nullptr));
+  for (const char* who : {"", "viewer"}) {
+    SCOPED_TRACE(*who ? who : "nobody");
+    LogoutAM(&level, 0, nullptr);
+    if (*who) ASSERT_EQ(LoginAM(who, "", 0, &level, nullptr), 1);
+    gBoxes.clear();
+    FileMenu("L");
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_EQ(gBoxes[0], refused);
+    EXPECT_STREQ(ReadMsg("S1", 5, nullptr), "five");
+  }
+}
+
 // A deletion the server refuses is told; the message stays in the list and in the store. A
 // message only the editor holds yet goes without a question to the server's answer.
 class RefusedDelete : public Messages {
