@@ -589,9 +589,13 @@ int ServerChanged(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   if (!cb || !cb->item) return Pt_CONTINUE;
   std::string server = Utf8ToCp866(cb->item);
   if (server == GszServerName) return Pt_CONTINUE;
-  ConnectToZarn(server.c_str());
+  // The server chosen sends the alarms it lists for subscribers; those it held before (raised
+  // before its last start, or beyond its list) are in its database: read as at start.
+  if (ConnectToZarn(server.c_str()) == 0) BuildAlmListFromDatabase(GszServerName);
+  else FlBuild = 0;  // built when the server can be reached
   ChangeGroupList(GszServerName);
   DisplayQueue();
+  SetAlarmIndication();
   return Pt_CONTINUE;
 }
 

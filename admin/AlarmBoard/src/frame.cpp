@@ -73,6 +73,18 @@ int Signal(int signo, void*) {
   return Pt_CONTINUE;
 }
 
+// An option's value into its buffer whole; a value too long for it would be cut into another
+// name (a server, a format file, the instance's name): told and refused.
+bool Take(char* into, size_t size, const char* value, char option) {
+  if (std::strlen(value) < size) {
+    std::snprintf(into, size, "%s", value);
+    return true;
+  }
+  std::printf("AlarmBoard: '%s' is too long for -%c (at most %d characters)\n", value, option,
+              int(size) - 1);
+  return false;
+}
+
 PtWidget_t* Find(const char* name) {
   return MainWindow_g ? ApGetWidgetPtr(MainWindow_g, name) : nullptr;
 }
@@ -90,21 +102,27 @@ int AlarmBoardInit(int argc, char** argv) {
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGPIPE);
   PtAppAddSignalProc(nullptr, &set, Signal, nullptr);
-  const char* server = "";
+  char server[kAlarmServerNameSize] = "";
   optind = 1;
   int c;
   while ((c = getopt(argc, argv, "f:mM:D:tX1n:s:")) != -1) {
     switch (c) {
-      case 'f': std::snprintf(Fname, sizeof Fname, "%s", optarg); break;
+      case 'f':
+        if (!Take(Fname, sizeof Fname, optarg, 'f')) return 1;
+        break;
       case 'm': Monitor_g = 1; break;
       case 'M':
         MessageLevel_g = int16_t(std::atoi(optarg));
         if (MessageLevel_g > 1) Monitor_g = 1;
         break;
-      case 'D': server = optarg; break;
+      case 'D':
+        if (!Take(server, sizeof server, optarg, 'D')) return 1;
+        break;
       case 't': NoTitleBar = 1; break;
       case '1': OneOnly = 1; break;
-      case 'n': std::snprintf(ALProcName, sizeof ALProcName, "%s", optarg); break;
+      case 'n':
+        if (!Take(ALProcName, sizeof ALProcName, optarg, 'n')) return 1;
+        break;
       case 'X':
       case 's': break;
       default: Usage(); return 1;
@@ -133,9 +151,7 @@ int AlarmBoardInit(int argc, char** argv) {
       return 1;
     }
   }
-  char name[kAlarmServerNameSize];
-  std::snprintf(name, sizeof name, "%s", server);
-  if (ConnectToZarn(name) != 0) {
+  if (ConnectToZarn(server) != 0) {
     if (MessageLevel_g > 0) std::printf("AlarmBoard:AlarmBoardInit:Failed to connect\n");
     std::printf("[AlarmBoard] - Exit 2\n");
     return 1;
@@ -151,9 +167,13 @@ int ConnectToZarn(const char* server) {
     std::printf("Server name not found\n");
     std::exit(-1);
   }
-  char copy[kAlarmServerNameSize];
-  std::snprintf(copy, sizeof copy, "%s", name);
-  std::snprintf(GszServerName, sizeof GszServerName, "%s", copy);
+  // SRVRNAME too long to hold names no server of ours once cut: refused, as a missing one.
+  if (std::strlen(name) >= sizeof GszServerName) {
+    std::printf("AlarmBoard: server name '%s' is too long (at most %d characters)\n", name,
+                int(sizeof GszServerName) - 1);
+    std::exit(-1);
+  }
+  std::snprintf(GszServerName, sizeof GszServerName, "%s", name);
   if (!ClientServerAttach(64000, GszServerName)) {
     if (!AttachFailureReported)
       FaultLog(GszAppName, TextOr(kTextAttachFailed, "Failed attach to Zarn server"));

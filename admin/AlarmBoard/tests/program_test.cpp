@@ -9,16 +9,21 @@
 #include <csignal>
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <climits>
 #include <string>
 #include <vector>
 
 #include "admin/AlarmBoard/alarmboard.h"
 #include "client/RecordHeader.h"
+#include "client/RequestType.h"
 #include "client/access.h"
 #include "client/codepage.h"
 #include "client/iosmgr.h"
+#include "client/menus.h"
 #include "client/paths.h"
 #include "client/records.h"
+#include "client/serverlist.h"
 #include "client/transport.h"
 #include "platform/gui/draw.h"
 #include "platform/gui/events.h"
@@ -545,6 +550,150 @@ TEST_F(Banner, StartRefusesAFormatFileWithAPath) {
   ApInitialize(3, args);
   EXPECT_EQ(AlarmBoardInit(3, args), 1);
   Fname[0] = 0;
+}
+
+// A value too long for its option would name another format file or another single instance
+// once cut: the start is refused, the name as it was.
+TEST_F(Banner, StartRefusesAValueTooLongForItsOption) {
+  const std::string longFile(300, 'a'), cutFile(255, 'a');
+  // The cut name is a readable format file: only the refusal keeps it from being taken.
+  ASSERT_TRUE(ts::WriteFile(std::string(SystemDataPath()) + "/" + cutFile, ""));
+  const std::string longName = "qvas/ALARMBOARD_OF_THE_BOILER_HOUSE_2";
+  const struct {
+    const char* option;
+    std::string value;
+  } cases[] = {{"-f", longFile}, {"-n", longName}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    std::string arg0 = "AlarmBoard", option = c.option, value = c.value;
+    char* args[] = {arg0.data(), option.data(), value.data(), nullptr};
+    ApInitialize(3, args);
+    EXPECT_EQ(AlarmBoardInit(3, args), 1);
+    EXPECT_STREQ(Fname, "");
+    EXPECT_STREQ(ALProcName, "QVASALMBOARD");
+  }
+}
+
+// -D longer than a server name may be: refused, never cut into the name of the server whose
+// name is its first 12 characters.
+TEST(BannerStart, AServerNameTooLongIsRefusedNotCut) {
+  ts::RunDir run;
+  ts::TempDir tmp;
+  ts::SetEnvironment({"MVRNODE=1", "DOVREL_NODENAME=node1"});
+  const std::string log = tmp.path() + "/requests";
+  ts::Child other(ts::BinPath("zarn_script_server"), {"-n", "PLANT_BOILER", "-l", log},
+                  {"MVRNODE=1", "DOVREL_NODENAME=node1"});
+  ASSERT_TRUE(other.ok());
+  ASSERT_TRUE(ts::WaitForName("MRTDBS/PLANT_BOILER", 10000));
+  ts::Child board(ts::BinPath("AlarmBoard"), {"-D", "PLANT_BOILER_B"},
+                  {"SRVRNAME=PLANT_BOILER",
+                   "SRVRLIST=PLANT_BOILER,[1]/net/node1,PLANT_BOILER_B,[1]/net/node1",
+                   "MVRNODE=1", "DOVREL_NODENAME=node1"});
+  ASSERT_TRUE(board.ok());
+  int status = board.Wait(10000);
+  if (status < 0) board.Kill();
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(ts::ReadFile(log), "");  // PLANT_BOILER was never asked
+  other.Kill();
+}
+
+// A second server beside the demo plant's: its own tree and a plant with one sensor, in the
+// server list of this process with DEMO.
+class OtherServer {
+ public:
+  static constexpr const char* kName = "OTHER";
+  static constexpr const char* kList = "DEMO,[1]/net/node1,OTHER,[1]/net/node1";
+  std::string Start(const std::string& source_root) {
+    const std::string root = tree_.path(), conf = root + "/conf";
+    mvr_ = root + "/mvr";
+    for (const std::string& d : {mvr_, mvr_ + "/default", conf, conf + "/Database",
+                                 conf + "/System", conf + "/Events", conf + "/History"})
+      mkdir(d.c_str(), 0777);
+    if (symlink(DOVREL_BIN_DIR, (mvr_ + "/bin").c_str()) != 0) return "no bin directory";
+    for (const char* f : {"RecTypes.dat", "Numeric.rfd", "Logical.rfd", "Text.rfd",
+                          "Accumulator.rfd", "Status.rfd", "SrvrMessages", "GUIMessages",
+                          "UserTypes.dat"})
+      if (!ts::WriteFile(mvr_ + "/default/" + f,
+                         ts::ReadFile(source_root + "/demo/install/default/" + f)))
+        return std::string("cannot copy ") + f;
+    const std::string plant = root + "/plant.txt";
+    ts::WriteFile(plant, "group FAR\nN FAR1 desc=\"Far sensor\" value=50 units=C eu=0,200 "
+                         "limits=100,90,10,5 prec=1 level=2\n");
+    ts::Child build(ts::BinPath("DemoPlant"),
+                    {"build", mvr_ + "/default", conf + "/Database", kName, plant});
+    if (build.Wait(20000) != 0) return "the second plant is not built";
+    env_ = {"CONFPATH=" + conf, "MVRPATH=" + mvr_, std::string("SRVRNAME=") + kName,
+            std::string("SRVRLIST=") + kList};
+    setenv("SRVRLIST", kList, 1);
+    return Run();
+  }
+  // Stops the server (SIGTERM: what it holds in memory only is gone) and starts it again.
+  std::string Restart() {
+    Stop();
+    return Run();
+  }
+  ~OtherServer() { Stop(); }
+
+ private:
+  std::string Run() {
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd) || chdir((mvr_ + "/bin").c_str()) != 0) return "no bin directory";
+    zarn_ = std::make_unique<ts::Child>(ts::BinPath("Zarn"), std::vector<std::string>{"-d"}, env_);
+    if (chdir(cwd) != 0) return "cannot return";
+    if (!zarn_->ok() || !ts::WaitForName(std::string("MRTDBS/") + kName, 20000))
+      return "the second server does not start";
+    bool serves = ts::WaitUntil(
+        [] {
+          ZarnServerListReset();
+          ZarnTransportReset();
+          if (!ClientServerAttach(64000, DemoServer::kName) || !ClientServerAttach(64000, kName))
+            return false;
+          char* groups = GroupMenu(kName, MENU_SELECT_ALL);
+          std::free(groups);
+          return groups != nullptr;
+        },
+        20000);
+    return serves ? std::string() : "the second server does not answer";
+  }
+  void Stop() {
+    if (!zarn_) return;
+    zarn_->Signal(SIGTERM);
+    if (zarn_->Wait(20000) < 0) zarn_->Kill();
+    zarn_.reset();
+  }
+  ts::TempDir tree_;
+  std::string mvr_;
+  std::vector<std::string> env_;
+  std::unique_ptr<ts::Child> zarn_;
+};
+
+// The banner turned to another server shows the alarms that server holds, also those it raised
+// before its last start (in its database, not in its list of alarms for subscribers).
+TEST_F(Banner, AnotherServerChosenShowsItsCurrentAlarms) {
+  OtherServer other;
+  std::string problem = other.Start(DOVREL_SOURCE_DIR);
+  if (!problem.empty()) GTEST_SKIP() << problem;
+  uint32_t far = CSGetIndex(OtherServer::kName, "FAR", 1, "FAR1") & 0xFFFF;
+  ASSERT_NE(far, 0u);
+  ASSERT_EQ(HeaderBits(OtherServer::kName, int(far), 1, 1), 1);
+  ASSERT_EQ(ZarnQuery(REQ_SAVE, OtherServer::kName, "FAR", 0, nullptr, nullptr, nullptr, 0, 0,
+                      nullptr), 1);
+  ASSERT_EQ(other.Restart(), "");
+  uint8_t head[68] = {};
+  ASSERT_EQ(CSQuery(6, OtherServer::kName, "FAR", 1, "FAR1", nullptr, nullptr, 68, head), 1);
+  ASSERT_NE(LeGetU32(head, RecHead::Flags) & AlarmBit::Unacknowledged, 0u);
+  Open();
+  PtListCallback_t chosen{};
+  std::string item = OtherServer::kName;
+  chosen.item = item.c_str();
+  PtCallbackInfo_t info{};
+  info.reason_subtype = Pt_LIST_SELECTION_FINAL;
+  info.cbdata = &chosen;
+  ServerChanged(nullptr, nullptr, &info);
+  EXPECT_STREQ(GszServerName, OtherServer::kName);
+  EXPECT_TRUE(WaitLines([](auto& l) {
+    return std::find(l.begin(), l.end(), "FAR1") != l.end();
+  }, 3000)) << Lines().size();
 }
 
 TEST_F(Banner, SecondStartRaisesTheFirstAndEnds) {

@@ -33,6 +33,7 @@ constexpr int kTextNoRights = 30125, kTextLeave = 30126, kTextYes = 29682, kText
 constexpr int kTextPatternTitle = 30130, kTextPatternError = 30131;
 constexpr int kTextPositions = 30127;  // top, centre and bottom follow
 constexpr int kTextNotSaved = 30132;   // a format of the file's path
+constexpr int kTextOtherDir = 30133;   // a format of the system data directory
 char GszFont[20] = "TextFont09";
 PtWidget_t* gWindow = nullptr;
 char GPosition[3][64] = {"Top", "Center", "Bottom"};
@@ -158,14 +159,24 @@ int DispPos(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 bool ChooseFile(int mode, char* name) {
   char dir[256];
   std::snprintf(dir, sizeof dir, "%s", Fpath);
-  std::snprintf(name, 49, "%s", Fname[0] ? Fname : kAlmMsgCfgFile);
+  // The name in use is proposed when the selector takes it whole: cut, it would name another
+  // file, which an Apply would then write.
+  const char* proposed = Fname[0] ? Fname : kAlmMsgCfgFile;
+  std::snprintf(name, 49, "%s", std::strlen(proposed) < 49 ? proposed : "");
   int r = disp_file_select_dial(gWindow, nullptr, nullptr, nullptr, dir, name, "*.dat", "nd",
                                 mode, mode == 's');
   // The selector's reason, a numbered text in CP866, is what the engineer needs to read.
   if (r < 0)
     PtAskQuestion(gWindow, gProgram, Cp866ToUtf8(PW_err_msg).c_str(), nullptr, "&OK", nullptr,
                   nullptr, 1);
-  return r == 1 && std::strcmp(dir, Fpath) == 0;
+  if (r != 1) return false;
+  if (std::strcmp(dir, Fpath) == 0) return true;
+  // The programs read the format files of the system data directory only: a file chosen
+  // elsewhere is neither loaded nor saved, and the engineer is told so.
+  char text[600];
+  QvFormatMsg(text, sizeof text, kTextOtherDir, Fpath);
+  PtAskQuestion(gWindow, gProgram, Cp866ToUtf8(text).c_str(), GszFont, "&OK", nullptr, nullptr, 1);
+  return false;
 }
 
 int FileMenu(PtWidget_t* w, void*, PtCallbackInfo_t*) {

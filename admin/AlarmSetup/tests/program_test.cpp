@@ -3,8 +3,10 @@
 // changes asks first.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "admin/AlarmSetup/alarmsetup.h"
@@ -147,6 +149,110 @@ TEST_F(LayoutEditor, ControlsWriteTheLayoutAndTheFileMenuSavesIt) {
   ASSERT_EQ(FileAction('O', "Other.dat"), 1);
   EXPECT_STREQ(GstAlmFormat.dateFormat, "0 1-8-3:4");
   EXPECT_EQ(PtGetLong(W("NumAlmLines"), Pt_ARG_NUMERIC_VALUE), 7);
+}
+
+// The File menu's item chosen and, in the file selector it opens, what the engineer does; false
+// when the selector did not come up. The menu and the selector's picture are found from the
+// working directory as ../Dial/AlarmSetup/File.dial and ../Pict.
+struct SelectorStep {
+  PtWidget_t* window = nullptr;
+  const char* item = nullptr;
+  std::function<void(PtWidget_t*)> act;
+  bool chosen = false, selected = false;
+};
+class FileSelector {
+ public:
+  explicit FileSelector(const std::string& tree) {
+    const std::string mvr = tree + "/mvr";
+    mkdir((mvr + "/work").c_str(), 0777);
+    EXPECT_EQ(symlink(DOVREL_SOURCE_DIR "/demo/install/Dial", (mvr + "/Dial").c_str()), 0);
+    EXPECT_EQ(symlink(DOVREL_SOURCE_DIR "/toolkit/pict", (mvr + "/Pict").c_str()), 0);
+    EXPECT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
+    EXPECT_EQ(chdir((mvr + "/work").c_str()), 0);
+  }
+  ~FileSelector() { EXPECT_EQ(chdir(cwd_), 0); }
+  bool Run(PtWidget_t* window, const char* item, std::function<void(PtWidget_t*)> act) {
+    step_ = SelectorStep{window, item, std::move(act)};
+    unsigned op = PtAppAddTimer(30, 30, Act, nullptr);
+    PtTestClick(ApGetWidgetPtr(window, "FileBtn"));
+    PtTestWait(200);
+    PtAppRemoveTimer(op);
+    return step_.selected;
+  }
+
+ private:
+  static int Act(void*, unsigned) {
+    if (!step_.chosen) {
+      PtWidget_t* w = step_.window;
+      for (PtWidget_t* m = PtWidgetFamily(w, nullptr); m; m = PtWidgetFamily(w, m)) {
+        if (PtWidgetClass(m) != PtMenu || !PtMenuIsUp(m)) continue;
+        for (PtWidget_t* i = PtWidgetFamily(m, nullptr); i; i = PtWidgetFamily(m, i))
+          if (PtWidgetClass(i) == PtLabel &&
+              std::string(PtTestText(i)).find(step_.item) != std::string::npos) {
+            step_.chosen = true;
+            PtTestClick(i);
+            return Pt_CONTINUE;
+          }
+      }
+    } else if (!step_.selected) {
+      PtWidget_t* sel = ApGetWidgetPtr(nullptr, "Qvfile_select_window");
+      if (!sel || !PtTestIsVisible(sel)) return Pt_CONTINUE;
+      step_.selected = true;
+      step_.act(sel);
+    }
+    return Pt_CONTINUE;
+  }
+  static inline SelectorStep step_;
+  char cwd_[4096] = "";
+};
+
+// A file chosen in the file selector outside the system data directory is neither saved nor
+// loaded, and the engineer is told so; the layout keeps its changes.
+TEST_F(LayoutEditor, AFileChosenOutsideTheSystemDirectoryIsTold) {
+  FileSelector selector(tree_.path());
+  Open();
+  SetNumber("NumAlmLines", 9);
+  ASSERT_EQ(bDataChanged, 1);
+  const std::string outside = tree_.path() + "/conf/Elsewhere.dat";
+  ASSERT_EQ(std::string(SystemDataPath()), tree_.path() + "/conf/System");
+  for (const char* item : {"как", "Открыть"}) {
+    SCOPED_TRACE(item);
+    gBoxes = 0;
+    gLastBox.clear();
+    unsigned answer = PtAppAddTimer(20, 20, AnswerNo, nullptr);
+    ASSERT_TRUE(ts::WriteFile(outside, std::string(kAlEvFormatSize, '\0')));
+    EXPECT_TRUE(selector.Run(window_, item, [](PtWidget_t* sel) {
+      PtTestSelectClicks(PtTestFind(sel, "file_select"), 1, 2);  // "..": the configuration root
+      PtWidget_t* name = PtTestFind(sel, "file_select_name");
+      PtSetResource(name, Pt_ARG_TEXT_STRING, "", 0);
+      PtTestType(name, "Elsewhere.dat");
+      PtTestClick(PtTestFind(sel, "file_select_apply"));
+    }));
+    PtAppRemoveTimer(answer);
+    EXPECT_EQ(gBoxes, 1);
+    EXPECT_NE(gLastBox.find(SystemDataPath()), std::string::npos) << gLastBox;
+    EXPECT_EQ(ts::ReadFile(outside), std::string(kAlEvFormatSize, '\0'));
+    EXPECT_EQ(GstAlmFormat.alarmLines, 9);
+    EXPECT_EQ(bDataChanged, 1);
+    EXPECT_STREQ(Fname, "");
+  }
+}
+
+// A file in use whose name is longer than the file selector takes is not proposed cut (that
+// would be another file's name): the selector proposes no name.
+TEST_F(LayoutEditor, ANameTooLongForTheSelectorIsNotProposedCut) {
+  const std::string name = std::string(56, 'f') + ".dat";
+  ASSERT_TRUE(ts::WriteFile(SystemFile(name.c_str()), std::string(kAlEvFormatSize, '\0')));
+  FileSelector selector(tree_.path());
+  Open(name.c_str());
+  ASSERT_EQ(std::string(Fname), name);
+  std::string proposed = "(none)";
+  EXPECT_TRUE(selector.Run(window_, "как", [&](PtWidget_t* sel) {
+    proposed = PtTestText(PtTestFind(sel, "file_select_name"));
+    PtTestClick(PtTestFind(sel, "file_select_cancel"));
+  }));
+  EXPECT_EQ(proposed, "");
+  EXPECT_EQ(std::string(Fname), name);
 }
 
 TEST_F(LayoutEditor, ASaveThatFailsIsToldAndKeepsTheWork) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,8 @@ constexpr int kFontRow = 24;
 constexpr int kTextNoAccess = 28030;
 constexpr int kTextNoFile = 25016;
 constexpr int kTextDelimiter = 27427;
+constexpr int kTextTagNoNumber = 27428;  // the entry's tag, the lowest and the highest
+constexpr long kTagLowest = -10000000, kTagHighest = 10000000;  // the numeric tag field's range
 constexpr int kCaptionNoTags = 27423, kCaptionTextTags = 27424, kCaptionNumTags = 27425;
 char gFont[20] = "";
 PtWidget_t* gWindow = nullptr;
@@ -472,8 +475,17 @@ int eddial_init(int argc, char** argv) {
     std::string dir = PW_Root_Dir;
     if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     if (dir.find("/Dial") == std::string::npos) dir += "/Dial";
+    // A directory too long to hold would be cut into another directory's name.
+    if (dir.size() >= sizeof DialDir) {
+      QvSetErrMsg(25000, dir.c_str());
+      StartFailure();
+    }
     snprintf(DialDir, sizeof DialDir, "%s", dir.c_str());
   } else if (const char* dial = DovrelDialPath(); dial && strcmp(dial, "///") != 0) {
+    if (strlen(dial) >= sizeof DialDir) {
+      QvSetErrMsg(25000, dial);
+      StartFailure();
+    }
     snprintf(DialDir, sizeof DialDir, "%s", dial);
   }
   if (PW_Run_Dir[0] && !IsDir(PW_Run_Dir)) {
@@ -577,7 +589,20 @@ int tag_menu_button_cb(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   }
   if (!chosen) return Pt_CONTINUE;
   if (TagType == 2) {
-    item.num = atoi(chosen);
+    // A numeric tag is the whole entry read as a number the tag field holds: an entry that is
+    // no such number is refused, not taken as its leading digits or 0.
+    const std::string entry = chosen;
+    char* end = nullptr;
+    errno = 0;
+    const long value = strtol(entry.c_str(), &end, 10);
+    if (entry.empty() || *end || errno || value < kTagLowest || value > kTagHighest) {
+      char text[512];
+      const std::string low = std::to_string(kTagLowest), high = std::to_string(kTagHighest);
+      QvFormatMsg(text, sizeof text, kTextTagNoNumber, entry.c_str(), low.c_str(), high.c_str());
+      Box(text);
+      return Pt_CONTINUE;
+    }
+    item.num = static_cast<std::int32_t>(value);
     snprintf(item.tag, sizeof item.tag, "%d", item.num);
     PtSetResource(w, Pt_ARG_NUMERIC_VALUE, static_cast<long>(item.num), 0);
   } else if (Acceptable(w, chosen, item.tag)) {

@@ -1,6 +1,7 @@
 // DialogSmith on the demo plant's server: reading and writing dialog files, the start-up
 // options and the File menu's actions through the window.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -169,6 +170,17 @@ TEST_F(Dial, ItemCountsAndStartFailures) {
   EXPECT_EQ(ItemCount, 3);
 }
 
+// A dialog root whose "/Dial" directory would be too long to hold is refused, not cut into the
+// name of another directory (here one that exists).
+TEST_F(Dial, ARootTooLongForItsDialDirectoryIsRefused) {
+  std::string root = tree_.path() + "/r";
+  while (root.size() < 253) root += "/" + std::string(std::min<size_t>(100, 253 - root.size() - 1), 'd');
+  ASSERT_EQ(root.size(), 253u);
+  ASSERT_EQ(std::system(("mkdir -p '" + root + "/D'").c_str()), 0);  // the first 255 characters
+  EXPECT_EQ(Init({"-p", root, "-f", "new.dial", "-c"}), -1);
+  EXPECT_STREQ(DialDir, "");
+}
+
 TEST_F(Dial, LongFilesKeepTheirTailAndLongTags) {
   std::string text, tail;
   for (int i = 1; i <= 230; ++i) {
@@ -258,6 +270,44 @@ TEST_F(Dial, EditsKeepWhatTheEditorDoesNotShow) {
                                     longText + "|9;\nLastX|" + std::string(44, 'T') +
                                     ";\nNew;\n");
   EXPECT_TRUE(gBoxes.empty());
+}
+
+// The tag menu's entry chosen for a numeric tag: a number is taken; an entry that is no number
+// the tag field holds is refused in a box, the tag as it was.
+TEST_F(Dial, ATagMenuEntryThatIsNoNumberIsRefused) {
+  Write("row.dial", "One|5;\n");
+  Write("tags.dial", "Seven|7;\nBad|7x;\nHuge|99999999999;\nWord|Pump;\n");
+  ASSERT_EQ(Init({"-f", "row.dial", "-d", "2", "-i", "2", "-T", "tags.dial"}), -1000);
+  Open();
+  const struct {
+    const char* entry;
+    int num;
+    size_t boxes;
+  } cases[] = {{"Seven", 7, 0}, {"Bad", 7, 1}, {"Huge", 7, 1}, {"Word", 7, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    gBoxes.clear();
+    static const char* entry;
+    static PtWidget_t* window;
+    entry = c.entry;
+    window = window_;
+    unsigned chooser = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
+      for (PtWidget_t* m = PtWidgetFamily(window, nullptr); m; m = PtWidgetFamily(window, m)) {
+        if (PtWidgetClass(m) != PtMenu || !PtMenuIsUp(m)) continue;
+        for (PtWidget_t* i = PtWidgetFamily(m, nullptr); i; i = PtWidgetFamily(m, i))
+          if (PtWidgetClass(i) == PtLabel && std::string(PtTestText(i)) == entry) {
+            PtTestClick(i);
+            return Pt_CONTINUE;
+          }
+      }
+      return Pt_CONTINUE;
+    }, nullptr);
+    PtInvokeCallbackList(DItems[0].tagw, Pt_CB_MENU, nullptr);
+    PtAppRemoveTimer(chooser);
+    PtTestWait(100);
+    EXPECT_EQ(DItems[0].num, c.num);
+    EXPECT_EQ(gBoxes.size(), c.boxes);
+  }
 }
 
 TEST_F(Dial, FileMenuActionsAndAccess) {

@@ -49,6 +49,25 @@ Block Read(int hour, int direction, int position, int count) {
   return Block(ReadDay(hour, direction, position, count, GnAlarmType));
 }
 
+// The filters a list was read under. A level, hour or type set in its control takes effect
+// when the list is read anew: the events read on as the list is scrolled are those of the
+// filters the list shows, not the ones set since.
+struct InForce {
+  int hourS, hour, eventType, alarmType, recType;
+  uint8_t level;
+};
+InForce gInForce{0, 24, 0, 0, 0, 0};
+
+InForce Current() {
+  return InForce{GnHourS, GnHour, GnEventType, GnAlarmType, GuRecType, GuAlmEventLevel};
+}
+
+Block ReadUnder(const InForce& f, int direction, int position, int count) {
+  return Block(EventExport(get_event_name_file(), GszEvServer, GszGroupPattern, GszRecordPattern,
+                           f.eventType + f.alarmType * 65536, f.recType, f.level, f.hour,
+                           direction, position, count));
+}
+
 // Where the reader goes on after the newest event of the list (the newest event's place in
 // the file): an event of the same text in the same second is a new event all the same, and
 // only its place tells it from the one listed.
@@ -160,16 +179,18 @@ int BuildEventList(int refresh) {
   PtWidget_t* window = EventListWidget_g ? PtGetWindow(EventListWidget_g) : nullptr;
   if (window) DvlSetWaitCursor(window);
   bool wasEmpty = GspEvList == nullptr;
+  if (wasEmpty) gInForce = Current();
+  const InForce& f = gInForce;
   EvListNode* firstNew = nullptr;
   unsigned added = 0;
-  Block batch = Read(GnHour, GbDirection, GlStartPos, kEventBatch);
+  Block batch = ReadUnder(f, GbDirection, GlStartPos, kEventBatch);
   if (!batch || EventReadStatus(batch.get()) != 1) {
     EndEv = 1;
   } else {
     int n = EventCount(batch.get());
     for (int i = 0; i < n; ++i) {
       AlarmEventRecord* e = EventReadRecord(batch.get(), i);
-      if (EventHour(e->timeStamp) < GnHourS || nTotalEventCount + added >= kEventListMax) {
+      if (EventHour(e->timeStamp) < f.hourS || nTotalEventCount + added >= kEventListMax) {
         EndEv = 1;
         break;
       }

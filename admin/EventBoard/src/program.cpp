@@ -312,16 +312,36 @@ int SelectGroup(const char* group) {
   return 0;
 }
 
+namespace {
+// An option's value into its buffer whole; a value too long for it would be cut into another
+// name (the export directory, a format file, the instance's name): told and refused.
+bool Take(char* into, size_t size, const char* value, char option) {
+  if (std::strlen(value) < size) {
+    std::snprintf(into, size, "%s", value);
+    return true;
+  }
+  std::printf("EventBoard: '%s' is too long for -%c (at most %d characters)\n", value, option,
+              int(size) - 1);
+  return false;
+}
+}  // namespace
+
 int InitDisp(int argc, char** argv) {
   std::snprintf(OutputPath, sizeof OutputPath, "%s", EventDataPath());
   optind = 1;
   int c;
   while ((c = getopt(argc, argv, "f:1n:O:s:x:y:h:w:S")) != -1) {
     switch (c) {
-      case 'f': std::snprintf(gFname, sizeof gFname, "%s", optarg); break;
+      case 'f':
+        if (!Take(gFname, sizeof gFname, optarg, 'f')) return 1;
+        break;
       case '1': gOneOnly = 1; break;
-      case 'n': std::snprintf(gProcName, sizeof gProcName, "%s", optarg); break;
-      case 'O': std::snprintf(OutputPath, sizeof OutputPath, "%s", optarg); break;
+      case 'n':
+        if (!Take(gProcName, sizeof gProcName, optarg, 'n')) return 1;
+        break;
+      case 'O':
+        if (!Take(OutputPath, sizeof OutputPath, optarg, 'O')) return 1;
+        break;
       case '?':
         std::printf("EventBoard [-f file] [-1] [-n name] [-O dir] [-s server] [-x x] [-y y]\n"
                     "  -f  Named Configuration File\n");

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -675,6 +676,64 @@ TEST_F(EventDay, AnEventWithoutATimeEndsNothing) {
   EXPECT_EQ(EventHour(std::numeric_limits<double>::quiet_NaN()), 5);
   ASSERT_EQ(EventHour(At(6, 3, 23, 0)), 23);
   EXPECT_EQ(EventHour(-1e300), 5);
+}
+
+// A level or an hour set in its control and not yet applied leaves the list as it is read:
+// the events read on as the list is scrolled are those of the filters it was read under.
+TEST_F(EventDay, ReadingOnKeepsTheFiltersTheListWasReadUnder) {
+  // 04.03.09: 300 events a minute apart from 01:00, every other one of level 5.
+  std::vector<AlarmEventRecord> day;
+  for (int i = 0; i < 300; ++i) {
+    day.push_back(Event(At(4, 3, 1 + i / 60, i % 60), ("E" + std::to_string(i)).c_str()));
+    day.back().level = i % 2 ? 5 : 2;
+  }
+  WriteDay("090304", day);
+  Open();
+  ShowDay("04.03.09");
+  ASSERT_EQ(nTotalEventCount, 140u);
+  const struct {
+    const char* control;
+    int value;
+  } cases[] = {{"Level", 5}, {"HourS", 5}, {"Hour", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    ShowDay("04.03.09");
+    PtWidget_t* w = PtTestFind(window_, c.control);
+    PtSetResource(w, Pt_ARG_NUMERIC_VALUE, c.value, 0);
+    PtCallbackInfo_t info{};
+    PtInvokeCallbackList(w, Pt_CB_NUMERIC_CHANGED, &info);
+    BuildEventList(0);  // scrolled to the end
+    ASSERT_EQ(nTotalEventCount, 280u);
+    EXPECT_NE(Line(140).find("E159 "), std::string::npos) << Line(140);
+    EXPECT_NE(Line(279).find("E20 "), std::string::npos) << Line(279);
+    ResetFilter();
+  }
+}
+
+// A value too long for its option would name another directory, format file or single
+// instance once cut (the cut names exist here): the start is refused, the defaults kept.
+TEST_F(EventDay, StartRefusesAValueTooLongForItsOption) {
+  std::string directory = tree_.path() + "/x";
+  while (directory.size() < 1024)
+    directory += "/" + std::string(std::min<size_t>(200, 1024 - directory.size() - 1), 'd');
+  ASSERT_EQ(directory.size(), 1024u);
+  ASSERT_EQ(std::system(("mkdir -p '" + directory + "'").c_str()), 0);
+  const std::string cutFile(255, 'a');
+  ASSERT_TRUE(ts::WriteFile(std::string(SystemDataPath()) + "/" + cutFile, ""));
+  const struct {
+    const char* option;
+    std::string value;
+  } cases[] = {{"-O", directory + "/events"},
+               {"-f", cutFile + "aaaa"},
+               {"-n", "qvas/EVENTBOARD_OF_THE_BOILER_HOUSE_2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    std::string arg0 = "EventBoard", option = c.option, value = c.value;
+    char* args[] = {arg0.data(), option.data(), value.data(), nullptr};
+    ApInitialize(3, args);
+    EXPECT_EQ(InitDisp(3, args), 1);
+    EXPECT_STREQ(OutputPath, EventDataPath());
+  }
 }
 
 TEST(EventLines, Colours) {

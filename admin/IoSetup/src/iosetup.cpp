@@ -167,13 +167,13 @@ void Unblock(int result) {
 }
 
 int IOSCmdLineArg(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  snprintf(GstTempRec.arguments, kIOSArgsField + 1, "%s",
+  snprintf(GstTempRec.arguments, sizeof GstTempRec.arguments, "%s",
            Cp866(PtGetString(w, Pt_ARG_TEXT_STRING)).c_str());
   return Pt_CONTINUE;
 }
 
 int IOSDesc(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  snprintf(GstTempRec.description, kIOSDescField + 1, "%s",
+  snprintf(GstTempRec.description, sizeof GstTempRec.description, "%s",
            Cp866(PtGetString(w, Pt_ARG_TEXT_STRING)).c_str());
   return Pt_CONTINUE;
 }
@@ -203,8 +203,15 @@ void SetupIOSInfo(PtWidget_t* dialog) {
   SetText(FindD("IOSIOD"), number);
   if (!GstTempRec.arguments[0] || GstTempRec.arguments[0] == ' ')
     snprintf(GstTempRec.arguments, sizeof GstTempRec.arguments, "-i %d", GstTempRec.id);
-  if (PtWidget_t* w = FindD("IOSCMD")) PtSetResource(w, Pt_ARG_MAX_LENGTH, kIOSArgsField, 0);
-  if (PtWidget_t* w = FindD("IOSDESC")) PtSetResource(w, Pt_ARG_MAX_LENGTH, kIOSDescField, 0);
+  // The fields take what the dialog allows, or what the record holds already when that is
+  // more: a field shorter than its text would cut it, and the cut text go back at Apply.
+  auto limit = [](int field, const char* held) {
+    return long(std::max(size_t(field), strnlen(held, 1024)));
+  };
+  if (PtWidget_t* w = FindD("IOSCMD"))
+    PtSetResource(w, Pt_ARG_MAX_LENGTH, limit(kIOSArgsField, GstTempRec.arguments), 0);
+  if (PtWidget_t* w = FindD("IOSDESC"))
+    PtSetResource(w, Pt_ARG_MAX_LENGTH, limit(kIOSDescField, GstTempRec.description), 0);
   SetText(FindD("IOSCMD"), GstTempRec.arguments);
   SetText(FindD("IOSDESC"), GstTempRec.description);
   SetText(FindD("IOSNAME"), GstTempRec.program);

@@ -280,6 +280,43 @@ TEST_F(Setup, SlotMenusAndLeavingAfterViewing) {
   EXPECT_TRUE(gOp.boxes.empty());
 }
 
+// A slot whose argument string and description are longer than the dialog's fields take (the
+// record holds more) is edited without losing their ends: a typo at the end mended is the
+// whole text mended.
+TEST_F(Setup, LongArgumentsAndDescriptionAreEditedWhole) {
+  Open();
+  IOSConfigRecord r{};
+  r.id = 4;
+  std::strcpy(r.program, "IOSim");
+  std::string arguments = "-i 4", description = "Насосная станция";
+  while (arguments.size() < 120) arguments += " -p" + std::to_string(arguments.size());
+  while (description.size() < 60 * 2) description += " насос";
+  std::snprintf(r.arguments, sizeof r.arguments, "%s", (arguments + "Z").c_str());
+  unc_to_cp866((description + "Z").c_str(), r.description, sizeof r.description);
+  ASSERT_GT(std::strlen(r.arguments), size_t(kIOSArgsField));
+  ASSERT_GT(std::strlen(r.description), size_t(kIOSDescField));
+  ASSERT_EQ(WriteIOServerInfo(4, &r, nullptr), 1);
+  DisplayData();
+  gOp.item = "Изменить";
+  gOp.dialog = [](PtWidget_t* d) {
+    for (const char* field : {"IOSCMD", "IOSDESC"}) {
+      PtWidget_t* w = ApGetWidgetPtr(d, field);
+      PtSetResource(w, Pt_ARG_CURSOR_POSITION, 1000L, 0);
+      PtTestKey(w, Pk_BackSpace, 0);
+      PtTestType(w, "!");
+    }
+    PtTestClick(ApGetWidgetPtr(d, "Apply"));
+  };
+  SlotChosen(4);
+  ASSERT_TRUE(gOp.dialog_seen);
+  IOSConfigRecord* r4 = GetIOSData(nullptr, 4);
+  ASSERT_NE(r4, nullptr);
+  EXPECT_EQ(std::string(r4->arguments), arguments + "!");
+  char cp866[256];
+  unc_to_cp866((description + "!").c_str(), cp866, sizeof cp866);
+  EXPECT_STREQ(r4->description, cp866);
+}
+
 // A record the server refuses (a program outside the I/O server directory) is told; the dialog
 // comes back with the entry for correction, and the list never shows it as saved.
 TEST_F(Setup, ARefusedEntryIsToldAndKeptForCorrection) {

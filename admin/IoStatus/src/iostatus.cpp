@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +28,7 @@
 #include "suite/dvlfont.h"
 #include "suite/dvlpaths.h"
 #include "suite/dvlsrvlist.h"
+#include "toolkit/qvmsg.h"
 
 unsigned GuCompareId = 0;
 char GszIOSPattern[64] = "*** ALL ***";
@@ -39,6 +42,7 @@ constexpr int kLevelView = 16, kLevelControl = 32, kLevelSuper = 240;
 constexpr std::uint32_t kDisableAck = 0x4;
 constexpr int kTextNoAccess = 28030, kTextNoServer = 28004, kTextClose = 29010;
 constexpr int kTextBusStatus = 28050, kTextAll = 29409, kTextNotDone = 30385;
+constexpr int kTextNoAction = 30388;  // the entry's tag, the menu file
 
 PtWidget_t* gWindow = nullptr;
 char gFont[20] = "";
@@ -296,7 +300,22 @@ int ItemSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   // the field bus is kept by value.
   const int iosId = r->iosId, fieldBusId = r->stats.fieldBusId;
   const char* tag = DvlDialogMenu(gWindow, nullptr, gFont, ("@" + path).c_str());
-  if (tag && MayAct(kLevelControl, false) && IOSControl(iosId, fieldBusId, atoi(tag)) != 1)
+  if (!tag) return Pt_CONTINUE;
+  // The tag is the action code the I/O server carries out (16 bits in the request): a tag that
+  // is no such number names no action, and another one (its leading digits, 0, or the number
+  // wrapped) must not go out in its place.
+  const std::string given = tag;
+  char* end = nullptr;
+  errno = 0;
+  const long action = std::strtol(given.c_str(), &end, 10);
+  if (given.empty() || *end || errno || action < INT16_MIN || action > INT16_MAX) {
+    char text[1024];
+    QvFormatMsg(text, sizeof text, kTextNoAction, given.c_str(), path.c_str());
+    PtAskQuestion(gWindow, "IoStatus", Utf8(text).c_str(), gFont[0] ? gFont : nullptr, "&OK",
+                  nullptr, nullptr, 1);
+    return Pt_CONTINUE;
+  }
+  if (MayAct(kLevelControl, false) && IOSControl(iosId, fieldBusId, int(action)) != 1)
     TellNotDone(iosId);
   return Pt_CONTINUE;
 }

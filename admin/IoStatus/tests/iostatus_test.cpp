@@ -312,6 +312,17 @@ TEST_F(IoStat, ControlMenuOfTheIOServerProgram) {
                }};
   ClickRow(0);
   EXPECT_TRUE(gOperator.menu_seen);
+  // An entry whose tag is no whole number names no action: told, nothing sent in its place.
+  for (const char* tag : {"2x", "", "70000", "99999999999"}) {
+    ASSERT_TRUE(ts::WriteFile(dir + "/IOSim.dial", std::string("Restart|") + tag + ";"));
+    gOperator = {"Restart", false};
+    gBoxes.clear();
+    ClickRow(0);
+    EXPECT_TRUE(gOperator.menu_seen) << tag;
+    ASSERT_EQ(gBoxes.size(), 1u) << tag;
+    EXPECT_NE(gBoxes[0].find(std::string("\"") + tag + "\""), std::string::npos) << gBoxes[0];
+  }
+  ASSERT_TRUE(ts::WriteFile(dir + "/IOSim.dial", "Restart|2;"));
   // A program name leaving the directory: no menu.
   IOSConfigRecord* rec = GetIOSData(nullptr, FakeIOServer::kId);
   ASSERT_NE(rec, nullptr);

@@ -34,6 +34,7 @@ namespace {
 constexpr int kEditLevel = 128;
 constexpr int kTextNotSaved = 30312;  // a format of the server's name
 constexpr int kTextNoComma = 30313;
+constexpr int kTextTooLong = 30314;  // a format of the longest text
 char gFont[20] = "";
 PtWidget_t* gWindow = nullptr;
 PtWidget_t* gEdit = nullptr;
@@ -79,9 +80,10 @@ MsgNode* NewNode(int number, int attribute, const char* text) {
 // next save, as the server's disk file does.
 std::vector<int> gDeleted;
 
-void Reload() {
+// The list read again; with fromDisk the server first reloads its store from its disk file.
+void Reload(bool fromDisk) {
   FreeMsgList();
-  LoadMsgFile(GszServer);
+  if (fromDisk) LoadMsgFile(GszServer);
   BuildMsgList();
   DisplayMsgData();
   bDataChanged = 0;
@@ -95,10 +97,13 @@ int EditNumber(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+// The text typed is longer than a message holds: the save is refused until it is shortened.
+bool gTextTooLong = false;
+
 int EditText(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
-  char cp866[4 * kMsgTextMax + 1];
-  unc_to_cp866(PtGetString(widget, Pt_ARG_TEXT_STRING), cp866, sizeof cp866);
-  snprintf(GstTemp.text, sizeof GstTemp.text, "%.*s", kMsgTextMax, cp866);
+  const std::string cp866 = Utf8ToCp866(PtGetString(widget, Pt_ARG_TEXT_STRING));
+  gTextTooLong = cp866.size() > size_t(kMsgTextMax);
+  snprintf(GstTemp.text, sizeof GstTemp.text, "%.*s", kMsgTextMax, cp866.c_str());
   return Pt_CONTINUE;
 }
 
@@ -113,9 +118,18 @@ int EditDone(PtWidget_t*, void* data, PtCallbackInfo_t*) {
   const int result = static_cast<int>(reinterpret_cast<intptr_t>(data));
   // The message files end a text at a comma, and the server refuses one: said here, while the
   // engineer can still change the text, not as a failed save of every message later.
-  if (result == 1 && strchr(GstTemp.text, ',')) {
-    const char* text = GetMsg(kTextNoComma, nullptr);
-    PtAskQuestion(gEdit ? gEdit : gWindow, "MsgSmith", Utf8(text ? text : "").c_str(),
+  // A text longer than a message holds would be stored cut, its end lost without a word: the
+  // engineer shortens it.
+  if (result == 1 && (strchr(GstTemp.text, ',') || gTextTooLong)) {
+    char text[300];
+    if (gTextTooLong) {
+      const std::string longest = std::to_string(kMsgTextMax);
+      QvFormatMsg(text, sizeof text, kTextTooLong, longest.c_str());
+    } else {
+      const char* comma = GetMsg(kTextNoComma, nullptr);
+      snprintf(text, sizeof text, "%s", comma ? comma : "");
+    }
+    PtAskQuestion(gEdit ? gEdit : gWindow, "MsgSmith", Utf8(text).c_str(),
                   gFont[0] ? gFont : nullptr, "&OK", nullptr, nullptr, 1);
     return Pt_CONTINUE;
   }
@@ -289,6 +303,7 @@ int DoMsgDialog() {
   float factor = FontGetCoeff(gFont);
   if (factor > 1) FontArrangeWindowF(gEdit, gFont, nullptr);
   gEditResult = 0;
+  gTextTooLong = false;
   PtRealizeWidget(gEdit);
   int count = PtModalStart();
   while (gEditResult == 0) PtProcessEvent();
@@ -403,7 +418,10 @@ bool DoWeSave() {
 void FileMenu(const char* tag) {
   if (strcmp(tag, "L") == 0) {
     if (!DoWeSave()) return;  // the changes stay when their save failed
-    Reload();
+    // The reload replaces the server's store (what others changed and did not save goes): the
+    // user in force at the node now must be an editor.
+    if (!MayEdit()) return;
+    Reload(true);
   } else if (strcmp(tag, "S") == 0) {
     if (Ask(30327)) SaveMessagesToDisk();
   } else if (strcmp(tag, "E") == 0) {
@@ -412,7 +430,13 @@ void FileMenu(const char* tag) {
 }
 
 void MsgSmithServer(const char* server) {
-  if (!DoWeSave()) return;
+  if (!DoWeSave()) {
+    // The list is still the current server's, its changes kept: so says the box, not the
+    // server chosen.
+    if (PtWidget_t* box = Find("ServerSel"))
+      PtSetResource(box, Pt_ARG_TEXT_STRING, Utf8(GszServer).c_str(), 0);
+    return;
+  }
   char name[64];
   unc_to_cp866(server, name, sizeof name);
   if (SetPrimeServer(name) > 0) {
@@ -424,7 +448,9 @@ void MsgSmithServer(const char* server) {
     End(-1);
   }
   snprintf(_GszDefServer, sizeof _GszDefServer, "%s", GszServer);
-  Reload();
+  // Only an editor has the server's store reloaded from disk; for anyone else the list shows
+  // the store as it is.
+  Reload(CurrentAccessLevelAM() >= kEditLevel);
   if (PtWidget_t* box = Find("ServerSel"))
     PtSetResource(box, Pt_ARG_TEXT_STRING, Utf8(GszServer).c_str(), 0);
 }

@@ -260,6 +260,49 @@ TEST_F(Messages, ATextWithACommaIsRefusedWhileTheDialogIsOpen) {
   EXPECT_EQ(bDataChanged, 1);
 }
 
+// A text longer than a message holds is refused in the edit dialog, not stored cut: the
+// dialog stays with the text for the engineer to shorten.
+TEST_F(Messages, ATextTooLongIsRefusedWhileTheDialogIsOpen) {
+  char five[] = "five";
+  ASSERT_EQ(PutMsg("S1", 5, 0, five), 1);
+  Open();
+  GspSelected = Node(5);
+  std::string longest, tooLong;
+  for (int i = 0; i < kMsgTextMax; ++i) longest += "я";
+  tooLong = longest + "ЯЯ";
+  gBoxes.clear();
+  gInDialog = [&](PtWidget_t* edit) {
+    PtWidget_t* field = ApGetWidgetPtr(edit, "MsgEdit");
+    for (const std::string* text : {&tooLong, &longest}) {
+      PtSetResource(field, Pt_ARG_TEXT_STRING, "", 0);
+      PtTestType(field, text->c_str());
+      PtTestClick(ApGetWidgetPtr(edit, "Save"));
+    }
+  };
+  MsgOp("E");
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("128"), std::string::npos) << gBoxes[0];
+  EXPECT_EQ(Utf8ToCp866(longest.c_str()), Node(5)->text);
+}
+
+// A server change whose save question ends in a failed save stays on the server whose list
+// it keeps, and the server box says so.
+TEST_F(Messages, AServerChangeWhoseSaveFailsStaysOnTheServer) {
+  char five[] = "five";
+  ASSERT_EQ(PutMsg("S1", 5, 0, five), 1);
+  Open();
+  snprintf(Node(5)->text, sizeof Node(5)->text, "%s", "five, six");  // the server refuses it
+  bDataChanged = 1;
+  PtWidget_t* box = ApGetWidgetPtr(window_, "ServerSel");
+  PtSetResource(box, Pt_ARG_TEXT_STRING, "S2", 0);  // as the box shows the server chosen
+  gBoxes.clear();
+  MsgSmithServer("S2");
+  EXPECT_EQ(gBoxes.size(), 2u);  // the question, then the failure
+  EXPECT_STREQ(GszServer, "S1");
+  EXPECT_STREQ(Node(5)->text, "five, six");
+  EXPECT_STREQ(PtTestText(box), "S1");
+}
+
 // A save the server refuses is told; the changes, their mark and the disk file stay, and the
 // close does not drop them. A deletion reaches the message manager with the next save.
 TEST_F(Messages, ASaveThatFailsIsToldAndKeepsTheWork) {
@@ -356,6 +399,31 @@ TEST_F(RightsAtTheAction, MsgSmithSaveAndDelete) {
     EXPECT_EQ(gBoxes[1], refused);
     EXPECT_NE(Node(5), nullptr);
     EXPECT_EQ(ts::ReadFile(conf_ + "/System/Messages"), disk);
+    EXPECT_STREQ(ReadMsg("S1", 5, nullptr), "five");
+  }
+}
+
+// Load has the server reload its store from disk, which drops what was put and not saved:
+// refused for a user in force below the editors' level, as a save is; the store stays.
+TEST_F(RightsAtTheAction, MsgSmithLoad) {
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  UserRecord user{};
+  std::snprintf(user.name, sizeof user.name, "viewer");
+  std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+  ASSERT_EQ(AddUserAM(&user, 127, nullptr), 1);
+  Open();
+  char five[] = "five";
+  ASSERT_EQ(PutMsg("S1", 5, 0, five), 1);  // in the store, not yet on disk
+  const std::string refused = Cp866ToUtf8(GetMsg(28030, nullptr));
+  for (const char* who : {"", "viewer"}) {
+    SCOPED_TRACE(*who ? who : "nobody");
+    LogoutAM(&level, 0, nullptr);
+    if (*who) ASSERT_EQ(LoginAM(who, "", 0, &level, nullptr), 1);
+    gBoxes.clear();
+    FileMenu("L");
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_EQ(gBoxes[0], refused);
     EXPECT_STREQ(ReadMsg("S1", 5, nullptr), "five");
   }
 }
