@@ -1383,9 +1383,16 @@ TEST(DbForge, CommandLineNamesTakenWholeOrRefused) {
     const char* server;
     std::string group, record, tooLong;
     int limit;
+    int type = DBF_NO_TYPE;
   } cases[] = {
       {{"-D", "SERVER_12CHR", "-G", "PUMPS", "-R", r80, "-T", "2"}, 0, "SERVER_12CHR", "PUMPS",
-       r80, "", 0},
+       r80, "", 0, 2},
+      // A record type is a byte: one beyond it, or no number, is refused, not wrapped.
+      {{"-T", "255"}, 0, "", "", "", "", 0, 255},
+      {{"-T", "257"}, 25508, "", "", "", "257", 0},
+      {{"-T", "-1"}, 25508, "", "", "", "-1", 0},
+      {{"-T", "1x"}, 25508, "", "", "", "1x", 0},
+      {{"-T", "Numeric"}, 25508, "", "", "", "Numeric", 0},
       {{"-D", "SERVER_13CHRS", "-G", "PUMPS"}, 28008, "", "PUMPS", "", "SERVER_13CHRS", 12},
       {{"-G", g81, "-R", "PUMP1"}, 30265, "", "", "PUMP1", g81, 80},
       {{"-R", r80 + "X"}, 30265, "", "", "", r80 + "X", 80},
@@ -1393,6 +1400,7 @@ TEST(DbForge, CommandLineNamesTakenWholeOrRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[1]);
     GszGroup[0] = GszRecord[0] = '\0';
+    GuRecType = DBF_NO_TYPE;
     std::vector<char*> argv{const_cast<char*>("DbForge")};
     for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -1406,6 +1414,7 @@ TEST(DbForge, CommandLineNamesTakenWholeOrRefused) {
     EXPECT_EQ(GszRecord, c.record);
     EXPECT_EQ(tooLong, c.tooLong);
     EXPECT_EQ(limit, c.limit);
+    EXPECT_EQ(GuRecType, c.type);
   }
   GszGroup[0] = GszRecord[0] = '\0';
   GuRecType = DBF_NO_TYPE;
