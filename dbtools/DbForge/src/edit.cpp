@@ -514,6 +514,9 @@ void Paste() {
       return;
     }
     std::memcpy(GstTempRec, GstRecPB.image, sizeof GstRecPB.image);
+    // The configuration is pasted; the record keeps its own value, time stamp and state.
+    if (gReadImageValid) KeepPlantOwned(gReadImage, GstTempRec, GuRecType, RecordSize(GuRecType));
+    NotePaste();
     GbRecordModified = 1;
     if (TableRow* row = CurrentRow()) {
       // The whole pasted record is the row's: its save writes the fields the table does not

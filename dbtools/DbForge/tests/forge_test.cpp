@@ -1003,6 +1003,76 @@ TEST(DbForge, CopyAndPaste) {
   forge.Close();
 }
 
+// A record pasted onto another one and saved gives it its configuration, never the value,
+// time stamp and state of the record it was copied from: the saved record keeps what the plant
+// owns as the server holds it at the save (in the form and in the table), unless the engineer
+// typed a value after the paste.
+TEST(DbForge, APastedRecordKeepsWhatThePlantOwns) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  const int size = ZarnSizeof(1);
+  auto index = [](const char* group, const char* record) {
+    return static_cast<int>(CSGetIndex(GszServer, group, 1, record) & 0xFFFF);
+  };
+  auto value = [](const std::uint8_t* image) {
+    double v = 0;
+    std::memcpy(&v, image + 12, 8);
+    return v;
+  };
+  ASSERT_TRUE(DbWriteStored(WriteRawNumeric(GszServer, index("BOILER", "TEMP_OUT"), 85.2)));
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  Copy();
+  static std::uint8_t back[DBF_RECORD_MAX], live[DBF_RECORD_MAX];
+  struct {
+    const char* group;
+    const char* record;
+    bool table;
+    double typed;  // a value typed in the form after the paste, 0 for none
+  } cases[] = {{"PUMPS", "FLOW", false, 0}, {"BOILER", "PRESSURE", true, 0},
+               {"BOILER", "TEMP_IN", false, 12.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record);
+    gAnswer = Answer{1};
+    PtCallbackInfo_t info{};
+    if (c.table) {
+      ForgeFixture::Select(FindListItem(c.group, 1, nullptr));
+      PtInvokeCallbackList(DbForgeWidget("TAB4"), Pt_CB_ACTIVATE, &info);
+      ASSERT_EQ(nEditPane, DBF_PANE_TABLE);
+      TableRow* row = nullptr;
+      for (TableRow* r : AreaPoint)
+        if (std::string(PtTestText(r->label)) == c.record) row = r;
+      ASSERT_NE(row, nullptr);
+      PtTestClick(row->label);
+    } else {
+      ForgeFixture::Select(FindListItem(c.group, 1, c.record));
+      PtInvokeCallbackList(DbForgeWidget("TAB1"), Pt_CB_ACTIVATE, &info);
+    }
+    ASSERT_STREQ(GszRecord, c.record);
+    Paste();
+    ASSERT_EQ(GbRecordModified, 1);
+    if (c.typed != 0) {
+      PtWidget_t* field = ForgeFixture::At(PtNumericFloat, 170, 90);
+      ASSERT_NE(field, nullptr);
+      PtTestKey(field, 'a', Pk_KM_Ctrl);
+      PtTestType(field, "12.5");
+      PtTestKey(field, Pk_Return, 0);
+    }
+    // The plant goes on between the paste and the save.
+    ASSERT_TRUE(DbWriteStored(WriteRawNumeric(GszServer, index(c.group, c.record), 42.5)));
+    ASSERT_EQ(CSQuery(6, GszServer, c.group, 1, c.record, nullptr, nullptr, size, live), 1);
+    EXPECT_EQ(DoSaveIt(), 1);
+    ASSERT_EQ(CSQuery(6, GszServer, c.group, 1, c.record, nullptr, nullptr, size, back), 1);
+    EXPECT_EQ(FieldText(back, 68), Description("TEMP_OUT")) << "the configuration pasted";
+    EXPECT_EQ(value(back), c.typed != 0 ? c.typed : 42.5);
+    if (c.typed == 0) EXPECT_EQ(std::memcmp(back + 4, live + 4, 8), 0) << "the time stamp";
+    std::uint16_t own = 0;
+    std::memcpy(&own, back, 2);
+    EXPECT_EQ(own, index(c.group, c.record));
+  }
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
 int TextExtentWidth(const char* text) {
   PhRect_t r{};
   PhPoint_t at{0, 0};
