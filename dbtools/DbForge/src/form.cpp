@@ -50,6 +50,14 @@ void forge::Limits(const PictItem* e, double* low, double* high) {
     *high = e->second;
   }
   if ((*low == 0 && *high == 0) || e->kind == 'U') FieldTypeRange(e->description, low, high);
+  // Never beyond what the field's type holds: a value past it would be stored wrapped round.
+  double typeLow, typeHigh;
+  FieldTypeRange(e->description, &typeLow, &typeHigh);
+  if (typeLow < typeHigh) {
+    *low = std::max(*low, typeLow);
+    *high = std::min(*high, typeHigh);
+    if (*low > *high) *low = typeLow, *high = typeHigh;
+  }
   if (e->kind == 'N' || e->kind == 'H') {
     // An integer field holds what a long of 32 bits holds.
     if (*low < -2147483647.0) *low = -2147483647.0;
