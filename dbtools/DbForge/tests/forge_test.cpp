@@ -1073,6 +1073,60 @@ TEST(DbForge, APastedRecordKeepsWhatThePlantOwns) {
   forge.Close();
 }
 
+// A record type or a group pasted into a group that has records of those names already gives
+// them the copied configuration, not the copied value, time stamp and state: those stay as the
+// server holds them. A record the paste creates takes the copy's.
+TEST(DbForge, APastedTypeOrGroupKeepsWhatThePlantOwnsOfRecordsThatExist) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  gAnswer = Answer{1};
+  const int size = ZarnSizeof(1);
+  auto index = [](const char* group, const char* record) {
+    return static_cast<int>(CSGetIndex(GszServer, group, 1, record) & 0xFFFF);
+  };
+  auto value = [](const std::uint8_t* image) {
+    double v = 0;
+    std::memcpy(&v, image + 12, 8);
+    return v;
+  };
+  static std::uint8_t image[DBF_RECORD_MAX], live[DBF_RECORD_MAX], back[DBF_RECORD_MAX];
+  ASSERT_TRUE(DbWriteStored(WriteRawNumeric(GszServer, index("BOILER", "TEMP_OUT"), 85.2)));
+  ASSERT_EQ(CSQuery(1, GszServer, "COPY", 0, nullptr, nullptr, nullptr, 0, nullptr), 1);
+  for (bool group : {false, true}) {
+    SCOPED_TRACE(group ? "group" : "record type");
+    // COPY holds a TEMP_OUT of its own, with the plant's value on it.
+    CSQuery(5, GszServer, "COPY", 1, "PRESSURE", nullptr, nullptr, 0, nullptr);
+    ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, size, image), 1);
+    std::strcpy(reinterpret_cast<char*>(image + 68), "Mine");
+    ASSERT_EQ(CSQuery(8, GszServer, "COPY", 1, "TEMP_OUT", nullptr, nullptr, size, image), 1);
+    ASSERT_TRUE(DbWriteStored(WriteRawNumeric(GszServer, index("COPY", "TEMP_OUT"), 42.5)));
+    ASSERT_EQ(CSQuery(6, GszServer, "COPY", 1, "TEMP_OUT", nullptr, nullptr, size, live), 1);
+    BuildDynTree();
+    PtTreeItem_t* copy = FindListItem("COPY", 1, nullptr);
+    ASSERT_NE(copy, nullptr);
+    if (group) {
+      ForgeFixture::Select(PtTreeItemParent(FindListItem("BOILER", 1, nullptr)));
+      Copy();
+      ForgeFixture::Select(PtTreeItemParent(copy));
+    } else {
+      ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+      Copy();
+      ForgeFixture::Select(copy);
+    }
+    Paste();
+    ASSERT_EQ(CSQuery(6, GszServer, "COPY", 1, "TEMP_OUT", nullptr, nullptr, size, back), 1);
+    EXPECT_EQ(FieldText(back, 68), Description("TEMP_OUT")) << "the configuration copied";
+    EXPECT_EQ(value(back), 42.5);
+    EXPECT_EQ(std::memcmp(back + 4, live + 4, 8), 0) << "the time stamp";
+    EXPECT_EQ(std::memcmp(back + 20, live + 20, 4), 0) << "the flags";
+    ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, "PRESSURE", nullptr, nullptr, size, image), 1);
+    ASSERT_EQ(CSQuery(6, GszServer, "COPY", 1, "PRESSURE", nullptr, nullptr, size, back), 1);
+    EXPECT_EQ(value(back), value(image)) << "a record made by the paste";
+  }
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
 int TextExtentWidth(const char* text) {
   PhRect_t r{};
   PhPoint_t at{0, 0};
