@@ -426,8 +426,11 @@ int ChangeTag(PtWidget_t* tag, void*, PtCallbackInfo_t*) {
   if (GbSingleRecordMode || nItemSelLevel != DBF_LEVEL_RECORD) return Pt_CONTINUE;
   std::string name = Cp866(PtGetString(tag, Pt_ARG_TEXT_STRING));
   if (name == GszRecord) return Pt_CONTINUE;
+  // The name the record has at the server: a Tag typed back to it renames nothing.
+  static std::string named;
+  if (!GbNameModified) named = GszRecord;
   std::snprintf(GszRecord, sizeof GszRecord, "%s", name.c_str());
-  GbNameModified = 1;
+  GbNameModified = name != named ? 1 : 0;
   GbRecordModified = 1;
   return Pt_CONTINUE;
 }

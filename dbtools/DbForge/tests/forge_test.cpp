@@ -810,6 +810,14 @@ TEST(DbForge, RenameOntoANameInUseIsRefused) {
   EXPECT_STREQ(GszRecord, "PRESSURE");
   EXPECT_EQ(FieldText(GstTempRec, 68), Cp866("Температура воды на выходе котла"));
   EXPECT_EQ(Description("PRESSURE"), Cp866("Давление в барабане котла"));
+  // Named back as it was read: no rename any more, the edits are saved on the record itself.
+  EditDescription("Outlet, edited");
+  PtSetResource(tag, Pt_ARG_TEXT_STRING, "TEMP_OUT", 0);
+  PtInvokeCallbackList(tag, Pt_CB_TEXT_CHANGED, &info);
+  EXPECT_EQ(GbNameModified, 0);
+  EXPECT_EQ(DoSaveIt(), 1);
+  EXPECT_EQ(Description("TEMP_OUT"), "Outlet, edited");
+  EXPECT_EQ(Description("PRESSURE"), Cp866("Давление в барабане котла"));
   PtAppRemoveTimer(timer);
   forge.Close();
 }
