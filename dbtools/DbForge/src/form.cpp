@@ -257,8 +257,9 @@ int TextMenuCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   if (!e->menu || !f) return Pt_CONTINUE;
   const char* tag = DvlDialogMenu(w, nullptr, nullptr, e->menu);
   if (!tag || !((*tag >= '0' && *tag <= '9') || *tag == '+' || *tag == '-')) return Pt_CONTINUE;
-  PtSetResource(w, Pt_ARG_TEXT_STRING, tag, 0);
-  SetIntValue(e->description, f, std::strtol(tag, nullptr, 10));
+  // Held at the field's end as a typed number is, and shown as stored.
+  const std::string shown = StoreTypedInteger(e->description, f, tag);
+  PtSetResource(w, Pt_ARG_TEXT_STRING, shown.c_str(), 0);
   Modified();
   return Pt_CONTINUE;
 }
