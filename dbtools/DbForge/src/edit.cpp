@@ -525,11 +525,17 @@ void Paste() {
       return;
     }
     std::memcpy(GstTempRec, GstRecPB.image, sizeof GstRecPB.image);
-    // The configuration is pasted; the record keeps its own value, time stamp and state.
-    if (gReadImageValid) KeepPlantOwned(gReadImage, GstTempRec, GuRecType, RecordSize(GuRecType));
+    // The configuration is pasted; the record keeps its own value, time stamp and state (as
+    // read, when the image read is this record's: a table row's record is not read when its
+    // row is chosen; its save takes them from the server all the same).
+    TableRow* row = CurrentRow();
+    std::uint16_t readIndex = 0;
+    std::memcpy(&readIndex, gReadImage, 2);
+    if (gReadImageValid && (row ? readIndex == row->index : nEditPane != DBF_PANE_TABLE))
+      KeepPlantOwned(gReadImage, GstTempRec, GuRecType, RecordSize(GuRecType));
     NotePaste();
     GbRecordModified = 1;
-    if (TableRow* row = CurrentRow()) {
+    if (row) {
       // The whole pasted record is the row's: its save writes the fields the table does not
       // show too.
       PasteOntoRow(row);

@@ -423,6 +423,7 @@ int DoSaveIt() {
     KeepReadImage(true);  // what the server holds now
     if (nEditPane < DBF_PANE_TABLE && !GbNameModified) DisplayPicture(GuRecType, nEditPane);
   }
+  if (tableRow && pasted) ChangeValueColumn(tableRow);  // the row shows what was written
   if (tableRow) PasteOntoRow(nullptr);  // the server holds the pasted record now
   if (GbNameModified) {
     GbNameModified = 0;

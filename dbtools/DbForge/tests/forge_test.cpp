@@ -1036,8 +1036,9 @@ TEST(DbForge, APastedRecordKeepsWhatThePlantOwns) {
     const char* record;
     bool table;
     double typed;  // a value typed in the form after the paste, 0 for none
-  } cases[] = {{"PUMPS", "FLOW", false, 0}, {"BOILER", "PRESSURE", true, 0},
-               {"BOILER", "TEMP_IN", false, 12.5}};
+    double plant;  // the value the plant gives the record between the paste and the save
+  } cases[] = {{"PUMPS", "FLOW", false, 0, 42.5}, {"BOILER", "PRESSURE", true, 0, 6.25},
+               {"BOILER", "TEMP_IN", false, 12.5, 55.5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.record);
     gAnswer = Answer{1};
@@ -1058,6 +1059,20 @@ TEST(DbForge, APastedRecordKeepsWhatThePlantOwns) {
     ASSERT_STREQ(GszRecord, c.record);
     Paste();
     ASSERT_EQ(GbRecordModified, 1);
+    // The form shows the record's own value, not the copied one (a table row, whose record was
+    // not read when the row was chosen, once it is saved).
+    auto text = [](double v) {
+      char t[64];
+      std::snprintf(t, sizeof t, "%f", v);
+      return std::string(t);
+    };
+    auto shown = [&]() -> std::string {
+      if (!c.table) return text(PtGetDouble(ForgeFixture::At(PtNumericFloat, 170, 90), Pt_ARG_NUMERIC_VALUE));
+      const int col = find_num_col_by_fid(1);
+      return col < 0 ? "" : PtTestText(ColumnPosition[col].cells[AreaPoint[isNewPoint(c.record)]->position]);
+    };
+    ASSERT_EQ(CSQuery(6, GszServer, c.group, 1, c.record, nullptr, nullptr, size, live), 1);
+    if (!c.table) EXPECT_EQ(shown(), text(value(live)));
     if (c.typed != 0) {
       PtWidget_t* field = ForgeFixture::At(PtNumericFloat, 170, 90);
       ASSERT_NE(field, nullptr);
@@ -1066,13 +1081,14 @@ TEST(DbForge, APastedRecordKeepsWhatThePlantOwns) {
       PtTestKey(field, Pk_Return, 0);
     }
     // The plant goes on between the paste and the save.
-    ASSERT_TRUE(DbWriteStored(WriteRawNumeric(GszServer, index(c.group, c.record), 42.5)));
+    ASSERT_TRUE(DbWriteStored(WriteRawNumeric(GszServer, index(c.group, c.record), c.plant)));
     ASSERT_EQ(CSQuery(6, GszServer, c.group, 1, c.record, nullptr, nullptr, size, live), 1);
     EXPECT_EQ(DoSaveIt(), 1);
     ASSERT_EQ(CSQuery(6, GszServer, c.group, 1, c.record, nullptr, nullptr, size, back), 1);
     EXPECT_EQ(FieldText(back, 68), Description("TEMP_OUT")) << "the configuration pasted";
-    EXPECT_EQ(value(back), c.typed != 0 ? c.typed : 42.5);
+    EXPECT_EQ(value(back), c.typed != 0 ? c.typed : c.plant);
     if (c.typed == 0) EXPECT_EQ(std::memcmp(back + 4, live + 4, 8), 0) << "the time stamp";
+    EXPECT_EQ(shown(), text(value(back))) << "the value saved shown";
     std::uint16_t own = 0;
     std::memcpy(&own, back, 2);
     EXPECT_EQ(own, index(c.group, c.record));
