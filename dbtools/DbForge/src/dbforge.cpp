@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -153,7 +154,21 @@ int forge::ReadForgeOptions(int argc, char** argv, std::string* server, std::str
       case 'D': take(serverName, sizeof serverName, 28008); break;
       case 'G': take(GszGroup, sizeof GszGroup, 30265); break;
       case 'R': take(GszRecord, sizeof GszRecord, 30265); break;
-      case 'T': GuRecType = std::atoi(optarg) & 0xFF; break;
+      case 'T': {
+        // A type number beyond a byte (or no number) is no record type: refused, never
+        // wrapped onto another type's record of the same name.
+        char* end = nullptr;
+        errno = 0;
+        long type = std::strtol(optarg, &end, 10);
+        if (end != optarg && !*end && errno == 0 && type >= 0 && type <= DBF_NO_TYPE) {
+          GuRecType = static_cast<int>(type);
+        } else if (!refused) {
+          refused = 25508;
+          *tooLong = optarg;
+          *limit = 0;
+        }
+        break;
+      }
       case 'I': *session = optarg; break;
       default: break;
     }
@@ -411,8 +426,11 @@ int ChangeTag(PtWidget_t* tag, void*, PtCallbackInfo_t*) {
   if (GbSingleRecordMode || nItemSelLevel != DBF_LEVEL_RECORD) return Pt_CONTINUE;
   std::string name = Cp866(PtGetString(tag, Pt_ARG_TEXT_STRING));
   if (name == GszRecord) return Pt_CONTINUE;
+  // The name the record has at the server: a Tag typed back to it renames nothing.
+  static std::string named;
+  if (!GbNameModified) named = GszRecord;
   std::snprintf(GszRecord, sizeof GszRecord, "%s", name.c_str());
-  GbNameModified = 1;
+  GbNameModified = name != named ? 1 : 0;
   GbRecordModified = 1;
   return Pt_CONTINUE;
 }

@@ -1,6 +1,7 @@
 // DbForge's structural edits: new groups and records, deleting groups, record types and
 // records, and copying and pasting records, record types and whole groups (also between
 // servers).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -297,10 +298,20 @@ void CopyRecords(const char* srcServer, const char* srcGroup, int recordType,
   std::vector<std::string> names;
   for (int i = 0, n = MenuItemCount(records); i < n; ++i) names.push_back(GetMenuItem(records, i));
   std::free(records);
+  // The destination's records of the type: one that exists already takes the copy's
+  // configuration and keeps what the plant owns of it (its value, time stamp and state).
+  std::vector<std::string> present;
+  char* there = RecordMenu(dstServer, dstGroup, recordType, MENU_SELECT_ALL);
+  for (int i = 0, n = MenuItemCount(there); i < n; ++i) present.push_back(GetMenuItem(there, i));
+  std::free(there);
+  static std::uint8_t held[DBF_RECORD_MAX];
   for (const std::string& name : names) {
     if (CSQuery(6, srcServer, srcGroup, recordType, name.c_str(), nullptr, nullptr, size,
                 GstTempRec) != 1)
       continue;
+    if (std::find(present.begin(), present.end(), name) != present.end() &&
+        CSQuery(6, dstServer, dstGroup, recordType, name.c_str(), nullptr, nullptr, size, held) == 1)
+      KeepPlantOwned(held, GstTempRec, recordType, size);
     int status = CSQuery(8, dstServer, dstGroup, recordType, name.c_str(), nullptr, nullptr, size,
                          GstTempRec);
     if (status != 1) {
@@ -514,8 +525,17 @@ void Paste() {
       return;
     }
     std::memcpy(GstTempRec, GstRecPB.image, sizeof GstRecPB.image);
+    // The configuration is pasted; the record keeps its own value, time stamp and state (as
+    // read, when the image read is this record's: a table row's record is not read when its
+    // row is chosen; its save takes them from the server all the same).
+    TableRow* row = CurrentRow();
+    std::uint16_t readIndex = 0;
+    std::memcpy(&readIndex, gReadImage, 2);
+    if (gReadImageValid && (row ? readIndex == row->index : nEditPane != DBF_PANE_TABLE))
+      KeepPlantOwned(gReadImage, GstTempRec, GuRecType, RecordSize(GuRecType));
+    NotePaste();
     GbRecordModified = 1;
-    if (TableRow* row = CurrentRow()) {
+    if (row) {
       // The whole pasted record is the row's: its save writes the fields the table does not
       // show too.
       PasteOntoRow(row);

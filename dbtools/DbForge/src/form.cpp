@@ -50,6 +50,14 @@ void forge::Limits(const PictItem* e, double* low, double* high) {
     *high = e->second;
   }
   if ((*low == 0 && *high == 0) || e->kind == 'U') FieldTypeRange(e->description, low, high);
+  // Never beyond what the field's type holds: a value past it would be stored wrapped round.
+  double typeLow, typeHigh;
+  FieldTypeRange(e->description, &typeLow, &typeHigh);
+  if (typeLow < typeHigh) {
+    *low = std::max(*low, typeLow);
+    *high = std::min(*high, typeHigh);
+    if (*low > *high) *low = typeLow, *high = typeHigh;
+  }
   if (e->kind == 'N' || e->kind == 'H') {
     // An integer field holds what a long of 32 bits holds.
     if (*low < -2147483647.0) *low = -2147483647.0;
@@ -249,8 +257,9 @@ int TextMenuCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   if (!e->menu || !f) return Pt_CONTINUE;
   const char* tag = DvlDialogMenu(w, nullptr, nullptr, e->menu);
   if (!tag || !((*tag >= '0' && *tag <= '9') || *tag == '+' || *tag == '-')) return Pt_CONTINUE;
-  PtSetResource(w, Pt_ARG_TEXT_STRING, tag, 0);
-  SetIntValue(e->description, f, std::strtol(tag, nullptr, 10));
+  // Held at the field's end as a typed number is, and shown as stored.
+  const std::string shown = StoreTypedInteger(e->description, f, tag);
+  PtSetResource(w, Pt_ARG_TEXT_STRING, shown.c_str(), 0);
   Modified();
   return Pt_CONTINUE;
 }

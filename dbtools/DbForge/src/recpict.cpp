@@ -47,8 +47,11 @@ int ReadPictLine(const char* line, bool ioServer, int section, const PictSource&
 
   std::vector<std::string> t = Tokens(line);
   if (t.size() < 4) return section;
+  // A field id beyond 16 bits names no field (wrapped round it would name another one).
+  const long id = Dec(t[0]);
+  if (id < 0 || id > 0xFFFF) return section;
   auto item = new PictItem;
-  item->fieldId = static_cast<std::uint16_t>(Dec(t[0]));
+  item->fieldId = static_cast<std::uint16_t>(id);
   if (item->fieldId != 0 && !(source.field && source.field(item->fieldId, item->description))) {
     delete item;
     return section;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/ByteOrder.h"
 #include "client/RecordHeader.h"
 #include "client/faultlog.h"
 #include "client/records.h"
@@ -153,11 +154,70 @@ bool FormDiffers(const std::uint8_t* base, const std::uint8_t* now, int size) {
   return false;
 }
 
+// The stretches of a record type's data that the plant owns, and the state bits of its flags
+// word: a record pasted over another one gives it its configuration, not these.
+struct Owned {
+  int type;  // 0: every type with a head
+  std::size_t offset, size;
+};
+const Owned kPlantOwned[] = {
+    {0, RecHead::TimeStamp, 8},
+    {0, RecHead::Value, 8},  // logical: the state and the previous state; multi-state: the state
+    {0, RecHead::Colour, 4},
+    {0, RecHead::QualityCode, 4},
+    {RecType::Numeric, NumericRec::RawValue, 8},
+    {RecType::Numeric, NumericRec::WriterFlags, 8},
+    {RecType::Numeric, NumericRec::HistLastValue, 8},
+    {RecType::Numeric, NumericRec::HistLastSeconds, 6},
+    {RecType::Logical, LogicalRec::CurrentStateText, LogicalRec::StateTextSize},
+    {RecType::Logical, LogicalRec::AlarmSeconds, 4},
+    {RecType::Logical, LogicalRec::HistLastState, 2},
+    {RecType::Text, TextRec::Value, TextRec::ValueSize},
+    {RecType::Accumulator, AccumulatorRec::PreviousReading,
+     AccumulatorRec::WrapValue - AccumulatorRec::PreviousReading},
+    {RecType::MultiState, MultiStateRec::StateMessage, 2},
+    {RecType::MultiState, MultiStateRec::AlarmSeconds, 4},
+};
+constexpr std::uint32_t kStateFlags =
+    RecordFlag::EventToReport | RecordFlag::AlarmActive | RecordFlag::AlarmUnacknowledged |
+    RecordFlag::LevelRaise | RecordFlag::ValueInvalid | RecordFlag::Overwritten |
+    RecordFlag::ControlPending | RecordFlag::ControlFailed | RecordFlag::SkipHistorianOnce |
+    RecordFlag::HistorianOnlyWrite | RecordFlag::AlarmActiveUnacked | RecordFlag::ControlTimedOut |
+    RecordFlag::ControlReportedFailed | RecordFlag::HighHigh | RecordFlag::High | RecordFlag::Low |
+    RecordFlag::LowLow | RecordFlag::RateRising | RecordFlag::RateFalling | RecordFlag::OutOfRange;
+
+// The record a paste went onto, and its image just after the paste.
+std::string gPasteKey;
+std::vector<std::uint8_t> gPasteBase;
+
+std::string CurrentKey() {
+  return std::string(GszServer) + "->" + GszGroup + "->" + std::to_string(GuRecType) + "->" +
+         GszRecord;
+}
+
 // The server's copy last told as changed while the form was edited, and whose it was.
 std::uint8_t gTold[DBF_RECORD_MAX];
 std::string gToldRecord;
 
 }  // namespace
+
+void forge::KeepPlantOwned(const std::uint8_t* held, std::uint8_t* image, int recordType,
+                           int size, const std::uint8_t* since) {
+  if (size < int(kShortRecordHeaderSize) || LeGetU16(held, RecHead::Type) != recordType) return;
+  for (const Owned& o : kPlantOwned) {
+    if ((o.type != 0 && o.type != recordType) || o.offset + o.size > std::size_t(size)) continue;
+    if (since && std::memcmp(image + o.offset, since + o.offset, o.size) != 0) continue;
+    std::memcpy(image + o.offset, held + o.offset, o.size);
+  }
+  const std::uint32_t flags = LeGetU32(image, RecHead::Flags), live = LeGetU32(held, RecHead::Flags);
+  if (since && (flags & kStateFlags) != (LeGetU32(since, RecHead::Flags) & kStateFlags)) return;
+  LePutU32(image, RecHead::Flags, (flags & ~kStateFlags) | (live & kStateFlags));
+}
+
+void forge::NotePaste() {
+  gPasteKey = CurrentKey();
+  gPasteBase.assign(GstTempRec, GstTempRec + DBF_RECORD_MAX);
+}
 
 int FollowServerRecord() {
   if (!gWindow || !PtWidgetIsAlive(gWindow) || (PtWidgetFlags(gWindow) & Pt_BLOCKED)) return 0;
@@ -292,13 +352,18 @@ int DoSaveIt() {
   TableRow* tableRow = nullptr;
   bool newInTable = false;
   TableRow* highlighted = nEditPane == DBF_PANE_TABLE ? HighlightedRow() : nullptr;
+  // A record pasted onto this one (and not saved since): the image is the paste's.
+  bool pasted = gPasteKey == CurrentKey() && gPasteBase.size() == DBF_RECORD_MAX;
   if (highlighted) {
     int position = isNewPoint(GszRecord);
     newInTable = position < 0;
     tableRow = newInTable ? highlighted : AreaPoint[position];
+    pasted = pasted && PastedImage(tableRow);
     RowImage(tableRow);
   } else if (!gRecordRead) {
     return 0;  // a record whose read failed has no image to save
+  } else {
+    pasted = pasted && !gReadImageValid;
   }
   if (size < 4 || !GszRecord[0]) return 0;
   if (!MayBuild()) return 0;  // the edits stay
@@ -335,6 +400,12 @@ int DoSaveIt() {
       }
     }
     std::memcpy(GstTempRec, now, size);
+  } else if (pasted && !GbNameModified &&
+             (locked || CSQuery(6, GszServer, GszGroup, GuRecType, GszRecord, &index, nullptr,
+                                size, now) == 1)) {
+    // The pasted record gives its configuration; what the plant owns stays as the server holds
+    // it now, except what was typed over since the paste.
+    KeepPlantOwned(now, GstTempRec, GuRecType, size, gPasteBase.data());
   }
   PutHeader(index, GuRecType);
   std::uint16_t written = index;
@@ -347,10 +418,12 @@ int DoSaveIt() {
     return status;
   }
   GbDataChanged = 1;
+  gPasteKey.clear();
   if (!tableRow) {
     KeepReadImage(true);  // what the server holds now
     if (nEditPane < DBF_PANE_TABLE && !GbNameModified) DisplayPicture(GuRecType, nEditPane);
   }
+  if (tableRow && pasted) ChangeValueColumn(tableRow);  // the row shows what was written
   if (tableRow) PasteOntoRow(nullptr);  // the server holds the pasted record now
   if (GbNameModified) {
     GbNameModified = 0;

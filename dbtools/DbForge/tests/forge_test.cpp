@@ -856,6 +856,14 @@ TEST(DbForge, RenameOntoANameInUseIsRefused) {
   EXPECT_STREQ(GszRecord, "PRESSURE");
   EXPECT_EQ(FieldText(GstTempRec, 68), Cp866("Температура воды на выходе котла"));
   EXPECT_EQ(Description("PRESSURE"), Cp866("Давление в барабане котла"));
+  // Named back as it was read: no rename any more, the edits are saved on the record itself.
+  EditDescription("Outlet, edited");
+  PtSetResource(tag, Pt_ARG_TEXT_STRING, "TEMP_OUT", 0);
+  PtInvokeCallbackList(tag, Pt_CB_TEXT_CHANGED, &info);
+  EXPECT_EQ(GbNameModified, 0);
+  EXPECT_EQ(DoSaveIt(), 1);
+  EXPECT_EQ(Description("TEMP_OUT"), "Outlet, edited");
+  EXPECT_EQ(Description("PRESSURE"), Cp866("Давление в барабане котла"));
   PtAppRemoveTimer(timer);
   forge.Close();
 }
@@ -1045,6 +1053,146 @@ TEST(DbForge, CopyAndPaste) {
   ASSERT_EQ(CSQuery(6, GszServer, "COPY", 3, "MODE_TEXT", nullptr, nullptr, ZarnSizeof(3), back), 1);
   EXPECT_EQ(FieldText(back, 288), Cp866("Автомат, двухступенчатое горение"));
   EXPECT_NE(FindListItem("COPY", 1, "TEMP_SP"), nullptr);
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// A record pasted onto another one and saved gives it its configuration, never the value,
+// time stamp and state of the record it was copied from: the saved record keeps what the plant
+// owns as the server holds it at the save (in the form and in the table), unless the engineer
+// typed a value after the paste.
+TEST(DbForge, APastedRecordKeepsWhatThePlantOwns) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  const int size = ZarnSizeof(1);
+  auto index = [](const char* group, const char* record) {
+    return static_cast<int>(CSGetIndex(GszServer, group, 1, record) & 0xFFFF);
+  };
+  auto value = [](const std::uint8_t* image) {
+    double v = 0;
+    std::memcpy(&v, image + 12, 8);
+    return v;
+  };
+  ASSERT_TRUE(DbWriteStored(WriteRawNumeric(GszServer, index("BOILER", "TEMP_OUT"), 85.2)));
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  Copy();
+  static std::uint8_t back[DBF_RECORD_MAX], live[DBF_RECORD_MAX];
+  struct {
+    const char* group;
+    const char* record;
+    bool table;
+    double typed;  // a value typed in the form after the paste, 0 for none
+    double plant;  // the value the plant gives the record between the paste and the save
+  } cases[] = {{"PUMPS", "FLOW", false, 0, 42.5}, {"BOILER", "PRESSURE", true, 0, 6.25},
+               {"BOILER", "TEMP_IN", false, 12.5, 55.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record);
+    gAnswer = Answer{1};
+    PtCallbackInfo_t info{};
+    if (c.table) {
+      ForgeFixture::Select(FindListItem(c.group, 1, nullptr));
+      PtInvokeCallbackList(DbForgeWidget("TAB4"), Pt_CB_ACTIVATE, &info);
+      ASSERT_EQ(nEditPane, DBF_PANE_TABLE);
+      TableRow* row = nullptr;
+      for (TableRow* r : AreaPoint)
+        if (std::string(PtTestText(r->label)) == c.record) row = r;
+      ASSERT_NE(row, nullptr);
+      PtTestClick(row->label);
+    } else {
+      ForgeFixture::Select(FindListItem(c.group, 1, c.record));
+      PtInvokeCallbackList(DbForgeWidget("TAB1"), Pt_CB_ACTIVATE, &info);
+    }
+    ASSERT_STREQ(GszRecord, c.record);
+    Paste();
+    ASSERT_EQ(GbRecordModified, 1);
+    // The form shows the record's own value, not the copied one (a table row, whose record was
+    // not read when the row was chosen, once it is saved).
+    auto text = [](double v) {
+      char t[64];
+      std::snprintf(t, sizeof t, "%f", v);
+      return std::string(t);
+    };
+    auto shown = [&]() -> std::string {
+      if (!c.table) return text(PtGetDouble(ForgeFixture::At(PtNumericFloat, 170, 90), Pt_ARG_NUMERIC_VALUE));
+      const int col = find_num_col_by_fid(1);
+      return col < 0 ? "" : PtTestText(ColumnPosition[col].cells[AreaPoint[isNewPoint(c.record)]->position]);
+    };
+    ASSERT_EQ(CSQuery(6, GszServer, c.group, 1, c.record, nullptr, nullptr, size, live), 1);
+    if (!c.table) EXPECT_EQ(shown(), text(value(live)));
+    if (c.typed != 0) {
+      PtWidget_t* field = ForgeFixture::At(PtNumericFloat, 170, 90);
+      ASSERT_NE(field, nullptr);
+      PtTestKey(field, 'a', Pk_KM_Ctrl);
+      PtTestType(field, "12.5");
+      PtTestKey(field, Pk_Return, 0);
+    }
+    // The plant goes on between the paste and the save.
+    ASSERT_TRUE(DbWriteStored(WriteRawNumeric(GszServer, index(c.group, c.record), c.plant)));
+    ASSERT_EQ(CSQuery(6, GszServer, c.group, 1, c.record, nullptr, nullptr, size, live), 1);
+    EXPECT_EQ(DoSaveIt(), 1);
+    ASSERT_EQ(CSQuery(6, GszServer, c.group, 1, c.record, nullptr, nullptr, size, back), 1);
+    EXPECT_EQ(FieldText(back, 68), Description("TEMP_OUT")) << "the configuration pasted";
+    EXPECT_EQ(value(back), c.typed != 0 ? c.typed : c.plant);
+    if (c.typed == 0) EXPECT_EQ(std::memcmp(back + 4, live + 4, 8), 0) << "the time stamp";
+    EXPECT_EQ(shown(), text(value(back))) << "the value saved shown";
+    std::uint16_t own = 0;
+    std::memcpy(&own, back, 2);
+    EXPECT_EQ(own, index(c.group, c.record));
+  }
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// A record type or a group pasted into a group that has records of those names already gives
+// them the copied configuration, not the copied value, time stamp and state: those stay as the
+// server holds them. A record the paste creates takes the copy's.
+TEST(DbForge, APastedTypeOrGroupKeepsWhatThePlantOwnsOfRecordsThatExist) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  gAnswer = Answer{1};
+  const int size = ZarnSizeof(1);
+  auto index = [](const char* group, const char* record) {
+    return static_cast<int>(CSGetIndex(GszServer, group, 1, record) & 0xFFFF);
+  };
+  auto value = [](const std::uint8_t* image) {
+    double v = 0;
+    std::memcpy(&v, image + 12, 8);
+    return v;
+  };
+  static std::uint8_t image[DBF_RECORD_MAX], live[DBF_RECORD_MAX], back[DBF_RECORD_MAX];
+  ASSERT_TRUE(DbWriteStored(WriteRawNumeric(GszServer, index("BOILER", "TEMP_OUT"), 85.2)));
+  ASSERT_EQ(CSQuery(1, GszServer, "COPY", 0, nullptr, nullptr, nullptr, 0, nullptr), 1);
+  for (bool group : {false, true}) {
+    SCOPED_TRACE(group ? "group" : "record type");
+    // COPY holds a TEMP_OUT of its own, with the plant's value on it.
+    CSQuery(5, GszServer, "COPY", 1, "PRESSURE", nullptr, nullptr, 0, nullptr);
+    ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, size, image), 1);
+    std::strcpy(reinterpret_cast<char*>(image + 68), "Mine");
+    ASSERT_EQ(CSQuery(8, GszServer, "COPY", 1, "TEMP_OUT", nullptr, nullptr, size, image), 1);
+    ASSERT_TRUE(DbWriteStored(WriteRawNumeric(GszServer, index("COPY", "TEMP_OUT"), 42.5)));
+    ASSERT_EQ(CSQuery(6, GszServer, "COPY", 1, "TEMP_OUT", nullptr, nullptr, size, live), 1);
+    BuildDynTree();
+    PtTreeItem_t* copy = FindListItem("COPY", 1, nullptr);
+    ASSERT_NE(copy, nullptr);
+    if (group) {
+      ForgeFixture::Select(PtTreeItemParent(FindListItem("BOILER", 1, nullptr)));
+      Copy();
+      ForgeFixture::Select(PtTreeItemParent(copy));
+    } else {
+      ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+      Copy();
+      ForgeFixture::Select(copy);
+    }
+    Paste();
+    ASSERT_EQ(CSQuery(6, GszServer, "COPY", 1, "TEMP_OUT", nullptr, nullptr, size, back), 1);
+    EXPECT_EQ(FieldText(back, 68), Description("TEMP_OUT")) << "the configuration copied";
+    EXPECT_EQ(value(back), 42.5);
+    EXPECT_EQ(std::memcmp(back + 4, live + 4, 8), 0) << "the time stamp";
+    EXPECT_EQ(std::memcmp(back + 20, live + 20, 4), 0) << "the flags";
+    ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, "PRESSURE", nullptr, nullptr, size, image), 1);
+    ASSERT_EQ(CSQuery(6, GszServer, "COPY", 1, "PRESSURE", nullptr, nullptr, size, back), 1);
+    EXPECT_EQ(value(back), value(image)) << "a record made by the paste";
+  }
   PtAppRemoveTimer(timer);
   forge.Close();
 }
@@ -1429,9 +1577,16 @@ TEST(DbForge, CommandLineNamesTakenWholeOrRefused) {
     const char* server;
     std::string group, record, tooLong;
     int limit;
+    int type = DBF_NO_TYPE;
   } cases[] = {
       {{"-D", "SERVER_12CHR", "-G", "PUMPS", "-R", r80, "-T", "2"}, 0, "SERVER_12CHR", "PUMPS",
-       r80, "", 0},
+       r80, "", 0, 2},
+      // A record type is a byte: one beyond it, or no number, is refused, not wrapped.
+      {{"-T", "255"}, 0, "", "", "", "", 0, 255},
+      {{"-T", "257"}, 25508, "", "", "", "257", 0},
+      {{"-T", "-1"}, 25508, "", "", "", "-1", 0},
+      {{"-T", "1x"}, 25508, "", "", "", "1x", 0},
+      {{"-T", "Numeric"}, 25508, "", "", "", "Numeric", 0},
       {{"-D", "SERVER_13CHRS", "-G", "PUMPS"}, 28008, "", "PUMPS", "", "SERVER_13CHRS", 12},
       {{"-G", g81, "-R", "PUMP1"}, 30265, "", "", "PUMP1", g81, 80},
       {{"-R", r80 + "X"}, 30265, "", "", "", r80 + "X", 80},
@@ -1439,6 +1594,7 @@ TEST(DbForge, CommandLineNamesTakenWholeOrRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[1]);
     GszGroup[0] = GszRecord[0] = '\0';
+    GuRecType = DBF_NO_TYPE;
     std::vector<char*> argv{const_cast<char*>("DbForge")};
     for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -1452,6 +1608,7 @@ TEST(DbForge, CommandLineNamesTakenWholeOrRefused) {
     EXPECT_EQ(GszRecord, c.record);
     EXPECT_EQ(tooLong, c.tooLong);
     EXPECT_EQ(limit, c.limit);
+    EXPECT_EQ(GuRecType, c.type);
   }
   GszGroup[0] = GszRecord[0] = '\0';
   GuRecType = DBF_NO_TYPE;

@@ -149,6 +149,22 @@ TEST(RecPictReader, EmptyTokensAndLimits) {
   }
 }
 
+// A field id beyond 16 bits names no field: wrapped round it would be another one (65548 is
+// field 12 plus 65536), whose value the engineer would then edit under the line's caption.
+TEST(RecPictReader, AFieldIdBeyondSixteenBitsGivesNoEntry) {
+  struct Case {
+    const char* line;
+    bool entry;
+  } cases[] = {{"12,1,2,T,5,Name", true}, {"65548,1,2,T,5,Name", false},
+               {"4294967308,1,2,T,5,Name", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Layout held;
+    ReadPictLine(c.line, false, 0, TestSource(), *held.pict);
+    EXPECT_EQ(held.pict->list[0] != nullptr, c.entry);
+  }
+}
+
 TEST(RecPictReader, IOServerVariantAndLongLines) {
   std::string longLine = "12,1,1,T,5," + std::string(300, 'x') + "\n";
   // The rest of the long line starts with digits: it must not be read as a line of its own.

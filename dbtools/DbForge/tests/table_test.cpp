@@ -521,6 +521,59 @@ TEST_F(Table, TypedIntegerBeyondItsFieldIsHeldAtItsEnd) {
 // Leaving the table after edits asks 30237: no writes nothing, yes writes; a record added in the
 // table comes on top, the only row deleted leaves the headers, and a record made then gets its
 // row at once.
+// A value chosen from a 'D' field's menu beyond the field's type is held at its end and shown
+// as stored, as a typed one is: never wrapped round (70000 into a 16-bit code was 4464).
+TEST_F(Table, AMenuValueBeyondItsFieldIsHeldAtItsEnd) {
+  std::string layout = kLayout;
+  const std::string n = "18,170,65,N,0,0,Код\n";
+  layout.replace(layout.find(n), n.size(), "18,170,65,D,Codes.dial,6,Код\n");
+  ASSERT_TRUE(ts::WriteFile(forge_.root() + "/work/Dial/DbForge/Status.dat", Cp866Of(layout)));
+  ASSERT_TRUE(ts::WriteFile(forge_.root() + "/work/Dial/DbForge/Codes.dial", "Big|70000;Small|5;"));
+  SetPictServer("");
+  SetPictServer(GszServer);
+  ForgeFixture::Select(FindListItem("TABLE", 5, "A10"));
+  PtWidget_t* field = ForgeFixture::At(PtText, 170, 65);
+  ASSERT_NE(field, nullptr);
+  struct {
+    int pick;
+    std::uint16_t stored;
+  } cases[] = {{0, 65535}, {1, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pick);
+    gMenuPick = c.pick;
+    gMenuDone = false;
+    unsigned menu = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
+    PtTestClickAt(field, 5, 5, Ph_BUTTON_MENU, 1);
+    PtAppRemoveTimer(menu);
+    EXPECT_TRUE(gMenuDone);
+    EXPECT_EQ(Get<std::uint16_t>(GstTempRec, 30), c.stored);
+    EXPECT_EQ(std::string(PtTestText(field)), std::to_string(c.stored));
+  }
+}
+
+// A number field whose layout limits pass its field's type (a 16-bit code given 100000, a
+// negative minimum) offers only what the field holds, in the form and in the table: a value
+// beyond it is never wrapped round into another one.
+TEST_F(Table, NumberFieldsOfferOnlyWhatTheirFieldHolds) {
+  std::string layout = kLayout;
+  const std::string n = "18,170,65,N,0,0,Код\n";
+  layout.replace(layout.find(n), n.size(), "18,170,65,N,-5,100000,Код\n");
+  ASSERT_TRUE(ts::WriteFile(forge_.root() + "/work/Dial/DbForge/Status.dat", Cp866Of(layout)));
+  SetPictServer("");
+  SetPictServer(GszServer);
+  ForgeFixture::Select(FindListItem("TABLE", 5, "A10"));
+  PtWidget_t* field = ForgeFixture::At(PtNumericInteger, 170, 65);
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(PtGetLong(field, Pt_ARG_NUMERIC_MIN), 0);
+  EXPECT_EQ(PtGetLong(field, Pt_ARG_NUMERIC_MAX), 65535);
+  ShowTable("TABLE", 5);
+  DoubleClick(Cell(kN, 0));
+  ASSERT_NE(wgt, nullptr);
+  EXPECT_EQ(PtGetLong(wgt, Pt_ARG_NUMERIC_MIN), 0);
+  EXPECT_EQ(PtGetLong(wgt, Pt_ARG_NUMERIC_MAX), 65535);
+  PtTestKey(Focused() ? Focused() : DbForgeWindow(), Pk_Escape, 0);
+}
+
 TEST_F(Table, SaveQuestionOnTabChangeInsertAndRemove) {
   ShowTable("TABLE", 5);
   for (int answer : {2, 1}) {

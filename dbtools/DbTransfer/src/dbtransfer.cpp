@@ -261,7 +261,12 @@ int SelectPath(PtWidget_t*, void*, PtCallbackInfo_t*) {
   }
   if (path.empty() && chooser) path = Openable(PtGetString(chooser, Pt_ARG_FS_ROOT_DIR));
   if (file && path.find('/') != std::string::npos) path.erase(path.rfind('/'));
-  if (!path.empty()) std::snprintf(Export_Path, sizeof Export_Path, "%s", path.c_str());
+  if (path.size() > DBT_PATH_MAX) {
+    // Cut, it would name another directory: the export directory stays, and the user is told.
+    transfer::TellMsg(30276, path.c_str(), std::to_string(DBT_PATH_MAX).c_str());
+  } else if (!path.empty()) {
+    std::snprintf(Export_Path, sizeof Export_Path, "%s", path.c_str());
+  }
   ShowModule("Export");
   return Pt_CONTINUE;
 }

@@ -735,6 +735,21 @@ TEST_F(Transfer, WindowModesChoosersAndStarts) {
     ASSERT_NE(DbTransferWidget("ExpList"), nullptr);
     EXPECT_EQ(std::string(PtTestText(DbTransferWidget("ExportPath"))), c.path);
   }
+  // A directory whose path the export directory cannot hold whole is not taken cut (that
+  // would name another directory): told, and the export directory stays.
+  std::string deep = db + "/sub";
+  while (deep.size() + 21 <= DBT_PATH_MAX) deep += "/" + std::string(20, 'p');
+  const std::string deeper = deep + "/" + std::string(20, 'q');
+  ASSERT_EQ(system(("mkdir -p " + deeper).c_str()), 0);
+  std::snprintf(Export_Path, sizeof Export_Path, "%s", deep.c_str());
+  PtTestClick(DbTransferWidget("SelExpPath"));
+  PtTestSelectClicks(DbTransferWidget("ExpFileDir"), 2, 1);
+  PtTestClick(DbTransferWidget("SelectPath"));
+  EXPECT_EQ(std::string(Export_Path), deep);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find(MsgStart(30276) + deeper), std::string::npos) << gBoxes[0];
+  gBoxes.clear();
+  std::snprintf(Export_Path, sizeof Export_Path, "%s", (db + "/sub").c_str());
   // GLOBALS cannot be written (a directory holds its name): told, and PUMPS still written.
   mkdir((db + "/sub/GLOBALS.txt").c_str(), 0777);
   PtTestSelect(DbTransferWidget("ExpList"), 2);

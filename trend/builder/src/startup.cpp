@@ -154,6 +154,16 @@ int move_without_replacing(const char* from, const char* to) {
   return -1;
 }
 
+bool trend_formats_dir(char* dir, size_t size) {
+  const int n = snprintf(dir, size, "%s/Formats", PW_Root_Dir);
+  if (n >= 0 && static_cast<size_t>(n) < size) return true;
+  char limit[16];
+  snprintf(limit, sizeof limit, "%zu", size - 1);
+  QvSetErrMsg(26113, (std::string(PW_Root_Dir) + "/Formats").c_str(), limit);
+  if (size) dir[0] = '\0';
+  return false;
+}
+
 int init_trends(int argc, char** argv) {
   // 1-2: identity, defaults, options.
   Qv_init_process(nullptr, 0, nullptr, 'A', argv[0]);
@@ -199,6 +209,10 @@ int init_trends(int argc, char** argv) {
     QvSetErrMsg(25009);
     return fail();
   }
+  // The trend definitions live in <root>/Formats, which the file dialog and TrendDir hold
+  // whole (255 characters): a longer one would be cut into another directory's name.
+  char formats[256];
+  if (!trend_formats_dir(formats, sizeof formats)) return fail();
   if (need_dir(PW_Root_Dir) != 0) return fail();
   if (migrate_flat_trend_root(PW_Root_Dir) != 0) return fail();
   for (const char* sub : {"Templates", "Dial"})

@@ -126,7 +126,10 @@ void new_trend(const Geometry& g) {
 
 void open_trend(const Geometry& g) {
   char dir[256], name[49];
-  snprintf(dir, sizeof dir, "%.240s/Formats", PW_Root_Dir);
+  if (!trend_formats_dir(dir, sizeof dir)) {
+    printf("%s\n", PW_err_msg);
+    return;
+  }
   snprintf(name, sizeof name, "%s", TrendName);
   const int r = disp_file_select_dial(TrendWindow, nullptr, nullptr, nullptr, dir, name, "*",
                                       nullptr, 'r', 0);
@@ -160,10 +163,13 @@ void save_trend(bool ask) {
   char dir[256], name[49];
   // Back where the trend came from: a trend opened from a directory below Formats is not
   // written over a trend of the same name in Formats itself.
-  if (TrendDir[0])
+  if (TrendDir[0]) {
     snprintf(dir, sizeof dir, "%s", TrendDir);
-  else
-    snprintf(dir, sizeof dir, "%.240s/Formats", PW_Root_Dir);
+  } else if (!trend_formats_dir(dir, sizeof dir)) {
+    printf("%s\n", PW_err_msg);
+    tell_trend_error(TrendWindow);
+    return;
+  }
   snprintf(name, sizeof name, "%s", TrendName);
   if (ask || !TrendName[0]) {
     const int r = disp_file_select_dial(TrendWindow, nullptr, nullptr, nullptr, dir, name, "*",

@@ -513,6 +513,27 @@ TEST_F(CurveSmithTest, SaveWritesBackWhereTheTrendWasOpened) {
   EXPECT_TRUE(Exists(root_ / "Formats/Fresh"));
 }
 
+// A long trend root: its Formats is used whole, never the Formats of another root whose name
+// is the first part of it; a root whose Formats the file dialog cannot hold whole is refused.
+TEST_F(CurveSmithTest, ALongTrendRootKeepsItsOwnFormats) {
+  const std::string base = root_.path() + "/";
+  ASSERT_LT(base.size(), 200u);
+  const std::string other = base + std::string(240 - base.size(), 'a');  // 240 characters
+  ASSERT_EQ(system(("mkdir -p " + other + "/Formats").c_str()), 0);
+  const std::string fits = other + "bbbb";  // <root>/Formats: 252 characters
+  ASSERT_EQ(Init({"-n", "-f", "Fresh"}, fits), 0) << PW_err_msg;
+  trend_menu_action("SAVE");
+  EXPECT_TRUE(Exists(fits + "/Formats/Fresh"));
+  EXPECT_FALSE(Exists(other + "/Formats/Fresh"));
+  free_trend(&Trend);
+  const std::string too_long = other + "bbbbbbbbbb";  // <root>/Formats: 258 characters
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Init({"-n", "-f", "Fresh"}, too_long), -1);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find(too_long + "/Formats"), std::string::npos) << said;
+  EXPECT_FALSE(Exists(too_long + "/Formats"));
+}
+
 // The last trend opened from a directory below Formats is the one the next start opens (and
 // saves back into that directory), not another trend of its name in Formats; a name kept by an
 // older version (a base name) still opens from Formats, and a name leading out of Formats none.
