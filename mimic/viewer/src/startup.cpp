@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "client/access.h"
 #include "client/codepage.h"
@@ -83,9 +84,31 @@ const char kUsage[] =
 
 void ExitWithStatus(int status) { PtExit(status); }
 
-// Copies at most max characters of text into out (of max + 1 bytes).
+// The first pattern or name of the command line longer than its field, which refuses the start:
+// cut, it would name another server, group, record or instance.
+const char* gTooLong = nullptr;
+size_t gTooLongMax = 0;
+
+// Copies text into out (of max + 1 bytes); a text longer than max characters is kept out and
+// noted for the refusal.
 void CopyOption(char* out, size_t max, const char* text) {
+  if (text && std::strlen(text) > max) {
+    if (!gTooLong) gTooLong = text, gTooLongMax = max;
+    return;
+  }
   std::snprintf(out, max + 1, "%s", text ? text : "");
+}
+
+// A name longer than its field: said in the system error log and on the console, and the start
+// ends.
+void RefuseTooLong() {
+  if (!gTooLong) return;
+  std::string text(std::strlen(gTooLong) + 512, '\0');
+  QvFormatMsg(text.data(), static_cast<int>(text.size()), 30265, gTooLong,
+              std::to_string(gTooLongMax).c_str());
+  FaultLog(GszAppName, text.c_str());
+  std::fprintf(stderr, "%s: %s\n", GszAppName, Cp866ToUtf8(text.c_str()).c_str());
+  PvExit(-1);
 }
 
 // The -f name as given: one longer than a mimic name is no mimic (cut, it could be another's).
@@ -115,11 +138,12 @@ void PvExit(int status) {
 void PVParseOptions(int argc, char** argv) {
   opterr = 0;
   optind = 0;  // a full restart of the scan
+  gTooLong = nullptr;
   int c;
   while ((c = getopt(argc, argv, "f:D:G:S:R:B1n:mr:x:y:l:")) != -1) {
     switch (c) {
       case 'f':
-        CopyOption(gGivenName, sizeof gGivenName - 1, optarg);
+        std::snprintf(gGivenName, sizeof gGivenName, "%s", optarg);  // for the words only
         if (std::strlen(optarg) > kMimicNameSize - 1)
           GstPV.name[0] = '\0';
         else
@@ -389,6 +413,7 @@ PtWidget_t* PanelViewStart(int argc, char** argv) {
     std::memset(&GstPV.mimic, 0, sizeof GstPV.mimic);
   }
   PVInit(argv[0]);
+  RefuseTooLong();
 
   int channel = -1;
   if (OneOnly) {
