@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -344,14 +345,33 @@ int InitDataGrid(int argc, char** argv) {
   const char* server = nullptr;
   const char* group = nullptr;
   long session = static_cast<long>(getppid());
+  // A session beyond 16 bits, or no number at all: wrapped or taken as 0 it would be another
+  // one. The first such -I as given refuses the start.
+  std::string badSession;
   optind = 1;
   int c;
   while ((c = getopt(argc, argv, "D:G:I:")) != -1) {
     if (c == 'D') server = optarg;
     else if (c == 'G') group = optarg;
-    else if (c == 'I') session = std::strtol(optarg, nullptr, 10);
+    else if (c == 'I') {
+      char* end = nullptr;
+      errno = 0;
+      const long v = std::strtol(optarg, &end, 10);
+      if (end == optarg || *end != '\0' || errno != 0 || v < 0 || v > 65535) {
+        if (badSession.empty()) badSession = std::string("-I ") + optarg;
+      } else {
+        session = v;
+      }
+    }
   }
   DvlAppInit(gProgram);
+  if (!badSession.empty()) {
+    std::string text(badSession.size() + 512, '\0');
+    QvFormatMsg(text.data(), static_cast<int>(text.size()), 27569, badSession.c_str());
+    FaultLog(GszAppName ? GszAppName : gProgram, text.c_str());
+    std::fprintf(stderr, "%s: %s\n", gProgram, Cp866ToUtf8(text.c_str()).c_str());
+    return 0;
+  }
   _GuSessionId = static_cast<uint16_t>(session);
   // A server or group name longer than its field would, cut, name another one (or none): the
   // start is refused with the name and its limit, in the fault log and on the console.

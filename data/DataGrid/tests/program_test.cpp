@@ -517,6 +517,27 @@ TEST_F(Window, NobodyLoggedInEndsTheStartAndFailedStartsAreLogged) {
   EXPECT_NE(FaultLines().find(text), std::string::npos);
 }
 
+// A session (-I) beyond 16 bits or no number refuses the start, said with the option as given:
+// 70000 was kept as 4464, a text as 0.
+TEST_F(Window, ASessionThatIsNoSixteenBitNumberRefusesTheStart) {
+  const uint16_t before = _GuSessionId;
+  for (const char* given : {"70000", "-1", "12a", ""}) {
+    SCOPED_TRACE(given);
+    char arg0[] = "DataGrid", i[] = "-I";
+    std::string value = given;
+    char* args[] = {arg0, i, value.data(), nullptr};
+    EXPECT_EQ(InitDataGrid(3, args), 0);
+    EXPECT_EQ(_GuSessionId, before);
+    char told[100];
+    unc_to_cp866(("Неверное значение: -I " + value).c_str(), told, sizeof told);
+    EXPECT_NE(FaultLines().find(told), std::string::npos);
+  }
+  char arg0[] = "DataGrid", i[] = "-I", value[] = "65535";
+  char* args[] = {arg0, i, value, nullptr};
+  EXPECT_EQ(InitDataGrid(3, args), 1);
+  EXPECT_EQ(_GuSessionId, 65535);
+}
+
 TEST_F(Window, ANameLongerThanItsFieldRefusesTheStart) {
   // Cut to its field, "BOILER_PLANT_2" would name the server "BOILER_PLANT" and a group of 81
   // letters another group: the start is refused with the name, and nothing is shown.

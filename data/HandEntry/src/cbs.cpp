@@ -53,7 +53,8 @@ std::string Trimmed(const char* text) {
 std::string NumberText(const DbInfo* d) {
   char text[400];
   int width = d->width > 0 && d->width < 60 ? d->width : 0;
-  if (d->precision == 0) std::snprintf(text, sizeof text, "%*d", width, int(d->cur_value));
+  // Whole numbers truncated as "%d" would, without the wrap of one beyond an int's range.
+  if (d->precision == 0) std::snprintf(text, sizeof text, "%*.0f", width, std::trunc(d->cur_value) + 0.0);
   else std::snprintf(text, sizeof text, "%*.*f", width, int(d->precision), d->cur_value);
   return Trimmed(text);
 }
@@ -62,6 +63,9 @@ int StateCount(const DbInfo* d) { return 1 << (d->state_bits > 3 ? 3 : d->state_
 
 bool IsFloat(const DbInfo* d) {
   return d->gen_data_type == HND_GDT_NUMBER && d->precision != 0;
+}
+bool IsWhole(const DbInfo* d) {
+  return d->gen_data_type == HND_GDT_NUMBER && d->precision == 0;
 }
 
 // Characters a row accepts: by its generic data type; a date row also the mask's separators,
@@ -249,6 +253,13 @@ int hnd_value_verify_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info) 
   const int n = Accepted(d, text.c_str(), int(text.size()));
   if (n >= int(text.size())) return Pt_CONTINUE;
   cb->doit = 0;
+  // A fraction typed into a whole number's row: dropping the separator alone would make "7,5"
+  // read 75. Refused whole, with a word; the row's text stays as it was.
+  if (IsWhole(d) && (text[size_t(n)] == '.' || text[size_t(n)] == ',')) {
+    QvSetErrMsg(27569, Cp866(after.c_str()).c_str());
+    hnd_error_box();
+    return Pt_CONTINUE;
+  }
   if (n > 0)  // only the accepted leading part of the insertion stays
     SetText(widget, before.substr(0, head) + inserted.substr(0, n) +
                         before.substr(before.size() - tail));
@@ -275,6 +286,14 @@ int hnd_value_activate_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
       break;
     }
     default: {
+      // A whole number's row takes no fraction: "12.5" is neither cut to the 12 it would show
+      // nor written as 12.5 behind a field that shows whole numbers. Refused with a word; the
+      // text and the value stay.
+      if (IsWhole(d) && text.find_first_of(".,") != std::string::npos) {
+        QvSetErrMsg(27569, Cp866(text.c_str()).c_str());
+        hnd_error_box();
+        break;
+      }
       std::string taken = text;
       if (Accepted(d, taken.c_str(), 1) < 1) taken.clear();
       if (Accepted(d, text.c_str(), int(text.size())) < int(text.size())) SetText(widget, "");
@@ -287,8 +306,7 @@ int hnd_value_activate_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
         hnd_error_box();
         break;
       }
-      const double value = d->precision != 0 ? number : std::trunc(number);
-      update_dbinfo_cur_val(d, &value);
+      update_dbinfo_cur_val(d, &number);
       break;
     }
   }

@@ -254,8 +254,8 @@ TEST_F(Rows, TypingAndTakingValues) {
     const char* shown;
     double value;
   } cases[] = {
-      {0, "12.5", "125", 125}, {1, "-1.5e1", "-1.5e1", -15}, {1, "4x", "4", 4}, {2, "Слово", "Слово", 0},
-      {1, "3,5", "3,5", 3.5}, {1, "-0,25", "-0,25", -0.25}, {0, "7,5", "75", 75},
+      {0, "-12", "-12", -12}, {1, "-1.5e1", "-1.5e1", -15}, {1, "4x", "4", 4}, {2, "Слово", "Слово", 0},
+      {1, "3,5", "3,5", 3.5}, {1, "-0,25", "-0,25", -0.25}, {0, "7e", "7", 7},
   };
   for (const Case& c : cases) {
     PtWidget_t* f = rows_[c.row][HND_VALUE];
@@ -271,6 +271,52 @@ TEST_F(Rows, TypingAndTakingValues) {
       ASSERT_NE(text->cur_text, nullptr);
       EXPECT_STREQ(text->cur_text, cp);
     }
+  }
+}
+
+// A fraction in a row without decimals, typed, pasted or in the text taken, is refused in words:
+// the row's text stays as it was and its value is not changed, never "7,5" read as 75 nor 12.5
+// written as 12.
+TEST_F(Rows, AFractionInAWholeNumberIsRefusedInWords) {
+  int w = 0, h = 0;
+  DbInfo* whole = Entry(1, "W");
+  whole->precision = 0;
+  whole->width = 12;
+  whole->cur_value = -5e9 - 0.7;  // shown whole as it is, not wrapped to an int's range
+  ASSERT_EQ(Build({whole}, &w, &h), 1);
+  PtRealizeWidget(window_);
+  PtTestWait(20);
+  PtWidget_t* f = rows_[0][HND_VALUE];
+  EXPECT_STREQ(PtTestText(f), "-5000000000");
+  struct Case {
+    const char* before;  // taken first
+    double value;
+    const char* typed;  // typed after it
+    const char* pasted;  // pasted after it
+    const char* set;  // put in the field as its text, then taken
+    const char* named;  // in the box
+  } cases[] = {
+      {"7", 7, ",", nullptr, nullptr, "7,"},
+      {"12", 12, ".", nullptr, nullptr, "12."},
+      {"4", 4, nullptr, "7,5", nullptr, "47,5"},
+      {"5", 5, nullptr, nullptr, "12.5", "12.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    PtSetResource(f, Pt_ARG_TEXT_STRING, c.before, 0);
+    PtTestKey(f, Pk_Return, 0);
+    ASSERT_EQ(whole->cur_value, c.value);
+    gBoxes.clear();
+    const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+    PtTestKey(f, Pk_End, 0);
+    if (c.typed) PtTestType(f, c.typed);
+    if (c.pasted) PtTestPaste(f, c.pasted);
+    if (c.set) PtSetResource(f, Pt_ARG_TEXT_STRING, c.set, 0), PtTestKey(f, Pk_Return, 0);
+    PtAppRemoveTimer(answer);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_NE(gBoxes[0].find(c.named), std::string::npos) << gBoxes[0];
+    EXPECT_STREQ(PtTestText(f), c.set ? c.set : c.before);
+    EXPECT_EQ(whole->cur_value, c.value);
   }
 }
 

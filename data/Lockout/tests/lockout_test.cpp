@@ -189,6 +189,31 @@ TEST_F(Lock, APointNameTooLongIsRefusedNotCutIntoAnother) {
             std::string::npos);
 }
 
+// A record type beyond a byte or a session beyond 16 bits, or no number, refuses the start with
+// the option as given: -T 258 was sent as type 2, "2x" read as 2, and the dialog opened that
+// point.
+TEST_F(Lock, ATypeOrSessionThatIsNoNumberOfItsFieldRefusesTheStart) {
+  const std::vector<std::string> pump = {"-D", "DEMO", "-G", "PLANT", "-R", "PUMP"};
+  const struct {
+    const char* option;
+    const char* given;
+  } cases[] = {{"-T", "258"}, {"-T", "2x"}, {"-T", "-254"}, {"-I", "70000"}, {"-I", "1e3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.given);
+    std::vector<std::string> args = pump;
+    if (std::string(c.option) == "-I") args.insert(args.end(), {"-T", "2"});
+    args.insert(args.end(), {c.option, c.given});
+    EXPECT_EQ(Start(args), 0);
+    EXPECT_EQ(gEnded, -1);
+    EXPECT_NE(ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat")
+                  .find(Cp866("Неверное значение: ") + c.option + " " + c.given),
+              std::string::npos);
+  }
+  std::vector<std::string> args = pump;
+  args.insert(args.end(), {"-T", "2", "-I", "65535"});
+  ASSERT_EQ(Start(args), 1);
+}
+
 // An inhibit the server does not take (its read with lock or its write refused, or the server
 // gone) is told with the point and the server's reason; the window stays with the reason typed,
 // nothing logged.

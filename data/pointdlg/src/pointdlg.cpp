@@ -1,6 +1,7 @@
 // The single-point dialog convention: options, start-up checks and the point's record.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,17 @@ uint8_t GstPointRec[PD_RECORD_MAX] = {};
 namespace {
 
 [[noreturn]] void ExitProgram(int status) { PtExit(status); }
+
+// A whole number of the command line within [low, high]; false for a text that is no number
+// and for one out of the range, which wrapped into its field would name another thing.
+bool WholeOption(const char* text, long low, long high, long* value) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || v < low || v > high) return false;
+  *value = v;
+  return true;
+}
 
 constexpr int kLevelDialog = 32;
 constexpr int kLevelSuper = 240;
@@ -191,6 +203,9 @@ int PdInit(const PointDialog& dlg, int argc, char** argv, const char* extra,
   // A name longer than its field names no point: cut, it could name another one.
   std::string given[3];
   bool tooLong = false;
+  // A record type beyond a byte or a session beyond 16 bits (or no number at all): the first
+  // such option as given.
+  std::string badNumber;
   auto take = [&](char* field, size_t size, std::string& kept) {
     kept = optarg;
     if (kept.size() >= size) tooLong = true;
@@ -201,8 +216,17 @@ int PdInit(const PointDialog& dlg, int argc, char** argv, const char* extra,
       case 'D': take(GszPointServer, sizeof GszPointServer, given[0]); server = true; break;
       case 'G': take(GszPointGroup, sizeof GszPointGroup, given[1]); break;
       case 'R': take(GszPointRecord, sizeof GszPointRecord, given[2]); break;
-      case 'T': GnPointType = std::atoi(optarg); type = true; break;
-      case 'I': session = std::strtol(optarg, nullptr, 10); break;
+      case 'T': {
+        long v = 0;
+        if (WholeOption(optarg, 0, 255, &v)) GnPointType = int(v);
+        else if (badNumber.empty()) badNumber = std::string("-T ") + optarg;
+        type = true;
+        break;
+      }
+      case 'I':
+        if (!WholeOption(optarg, 0, 65535, &session) && badNumber.empty())
+          badNumber = std::string("-I ") + optarg;
+        break;
       default:
         if (onOption) onOption(c, optarg);
     }
@@ -210,6 +234,15 @@ int PdInit(const PointDialog& dlg, int argc, char** argv, const char* extra,
   char name[31];
   std::snprintf(name, sizeof name, "%s", dlg.program);
   DvlAppInit(name);
+  if (!badNumber.empty()) {
+    std::string text(badNumber.size() + 512, '\0');
+    QvFormatMsg(text.data(), int(text.size()), 27569, badNumber.c_str());
+    text.resize(std::strlen(text.c_str()));
+    FaultLog(dlg.program, text.c_str());
+    std::fprintf(stderr, "%s: %s\n", dlg.program, Cp866ToUtf8(text.c_str()).c_str());
+    PdEndProgram(-1);
+    return 0;
+  }
   _GuSessionId = uint16_t(session);
   if (!server && dlg.defaultServer) std::snprintf(GszPointServer, sizeof GszPointServer, "%s", GszServer);
   if (!type && dlg.defaultType) GnPointType = dlg.defaultType;

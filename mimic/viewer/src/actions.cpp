@@ -11,6 +11,7 @@
 
 #include "client/RecordHeader.h"
 #include "client/access.h"
+#include "client/codepage.h"
 #include "client/faultlog.h"
 #include "client/msgtext.h"
 #include "client/paths.h"
@@ -24,6 +25,7 @@
 #include "suite/dvlapp.h"
 #include "suite/dvldial.h"
 #include "suite/dvlpaths.h"
+#include "toolkit/qvmsg.h"
 #include "platform/gui/events.h"
 
 char GszPath[1024];
@@ -137,27 +139,63 @@ std::string replargs_from_options(const char* options) {
   return out;
 }
 
+namespace {
+
+struct PatternTarget {
+  const char* option;
+  char* pattern;
+  size_t max;
+};
+const PatternTarget kPatternTargets[] = {{"-D", SrvrReplacementStr, 36},
+                                         {"-G", GrpReplacementStr, 240},
+                                         {"-R", RecReplacementStr, 240}};
+
+// The first pattern a link's options give for the option: its text and length (0 for a bare
+// option); false when the option is not there.
+bool LinkPattern(const char* options, const char* option, const char** value, size_t* length) {
+  for (const char* p = std::strstr(options, option); p; p = std::strstr(p + 1, option)) {
+    if (p != options && p[-1] != ' ') continue;
+    if (p[2] != ' ' && p[2] != '\0') continue;
+    const char* v = p + 2;
+    while (*v == ' ') ++v;
+    size_t n = 0;
+    while (v[n] && v[n] != ' ') ++n;
+    // A bare option (another option follows, or the end) empties the pattern.
+    if (v[0] == '-' || n == 0) n = 0;
+    *value = v, *length = n;
+    return true;
+  }
+  return false;
+}
+
+// Whether every pattern of a link's options fits its field; the first that does not is said
+// in the system error log and in a box: cut, it would name another server, group or record.
+bool LinkPatternsFit(const char* options) {
+  for (const PatternTarget& t : kPatternTargets) {
+    const char* v = nullptr;
+    size_t n = 0;
+    if (!LinkPattern(options, t.option, &v, &n) || n <= t.max) continue;
+    const std::string pattern(v, n);
+    std::string text(n + 512, '\0');
+    QvFormatMsg(text.data(), static_cast<int>(text.size()), 30265, pattern.c_str(),
+                std::to_string(t.max).c_str());
+    FaultLog(GszAppName, text.c_str());
+    const std::string shown = Cp866ToUtf8(text.c_str());
+    PtAskQuestion(GstPV.window, GszAppName, shown.c_str(), nullptr, "OK", nullptr, nullptr, 1);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void update_global_replacement_strings(const char* options) {
   if (options == nullptr) return;
-  struct Target {
-    const char* option;
-    char* pattern;
-    size_t max;
-  } targets[] = {{"-D", SrvrReplacementStr, 36}, {"-G", GrpReplacementStr, 240},
-                 {"-R", RecReplacementStr, 240}};
-  for (const Target& t : targets) {
-    for (const char* p = std::strstr(options, t.option); p; p = std::strstr(p + 1, t.option)) {
-      if (p != options && p[-1] != ' ') continue;
-      if (p[2] != ' ' && p[2] != '\0') continue;
-      const char* v = p + 2;
-      while (*v == ' ') ++v;
-      size_t n = 0;
-      while (v[n] && v[n] != ' ') ++n;
-      // A bare option (another option follows, or the end) empties the pattern.
-      if (v[0] == '-' || n == 0) n = 0;
+  for (const PatternTarget& t : kPatternTargets) {
+    const char* v = nullptr;
+    size_t n = 0;
+    if (LinkPattern(options, t.option, &v, &n))
       std::snprintf(t.pattern, t.max + 1, "%.*s", static_cast<int>(n), v);
-      break;
-    }
   }
 }
 
@@ -289,14 +327,15 @@ void OpenMimic(const DynRec* link, bool click) {
   if (!GetMimicData(&wanted, name.c_str())) return;
   const bool here = link->data[101 - kDynRecHeaderSize] != 0;
   if (MayOpen(wanted)) {
-    if (here) {
+    const std::string options = LinkText(link, 102, kDynRecMaxData);
+    if (here && LinkPatternsFit(options.c_str())) {
       StopTrends(0);
-      update_global_replacement_strings(LinkText(link, 102, kDynRecMaxData).c_str());
+      update_global_replacement_strings(options.c_str());
       if (wanted.windowFlags & kMimicBigCursor) UseBigCursor = 1;
       LoadNewMimic(name.c_str());
       return;
     }
-    StartNewMimic("PanelView", link);
+    if (!here) StartNewMimic("PanelView", link);
   }
   GstPV.mimic = GstPV.saved;
 }

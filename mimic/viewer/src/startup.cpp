@@ -4,9 +4,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "client/access.h"
 #include "client/codepage.h"
@@ -83,9 +85,50 @@ const char kUsage[] =
 
 void ExitWithStatus(int status) { PtExit(status); }
 
-// Copies at most max characters of text into out (of max + 1 bytes).
+// The first pattern or name of the command line longer than its field, which refuses the start:
+// cut, it would name another server, group, record or instance.
+const char* gTooLong = nullptr;
+size_t gTooLongMax = 0;
+
+// Copies text into out (of max + 1 bytes); a text longer than max characters is kept out and
+// noted for the refusal.
 void CopyOption(char* out, size_t max, const char* text) {
+  if (text && std::strlen(text) > max) {
+    if (!gTooLong) gTooLong = text, gTooLongMax = max;
+    return;
+  }
   std::snprintf(out, max + 1, "%s", text ? text : "");
+}
+
+// The first -S of the command line that is no number of a byte, as given: wrapped ("-S 256" as
+// 0) it would tell the control program another server state.
+std::string gBadNumber;
+
+void TakeServerActive(const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || v < 0 || v > 255) {
+    if (gBadNumber.empty()) gBadNumber = std::string("-S ") + text;
+    return;
+  }
+  ServerActive = static_cast<uint8_t>(v);
+}
+
+// A name longer than its field, or a number that does not fit its own: said in the system
+// error log and on the console, and the start ends.
+void RefuseBadOption() {
+  if (!gTooLong && gBadNumber.empty()) return;
+  const char* given = gTooLong ? gTooLong : gBadNumber.c_str();
+  std::string text(std::strlen(given) + 512, '\0');
+  if (gTooLong)
+    QvFormatMsg(text.data(), static_cast<int>(text.size()), 30265, gTooLong,
+                std::to_string(gTooLongMax).c_str());
+  else
+    QvFormatMsg(text.data(), static_cast<int>(text.size()), 27569, given);
+  FaultLog(GszAppName, text.c_str());
+  std::fprintf(stderr, "%s: %s\n", GszAppName, Cp866ToUtf8(text.c_str()).c_str());
+  PvExit(-1);
 }
 
 // The -f name as given: one longer than a mimic name is no mimic (cut, it could be another's).
@@ -115,11 +158,13 @@ void PvExit(int status) {
 void PVParseOptions(int argc, char** argv) {
   opterr = 0;
   optind = 0;  // a full restart of the scan
+  gTooLong = nullptr;
+  gBadNumber.clear();
   int c;
   while ((c = getopt(argc, argv, "f:D:G:S:R:B1n:mr:x:y:l:")) != -1) {
     switch (c) {
       case 'f':
-        CopyOption(gGivenName, sizeof gGivenName - 1, optarg);
+        std::snprintf(gGivenName, sizeof gGivenName, "%s", optarg);  // for the words only
         if (std::strlen(optarg) > kMimicNameSize - 1)
           GstPV.name[0] = '\0';
         else
@@ -128,7 +173,7 @@ void PVParseOptions(int argc, char** argv) {
       case 'D': CopyOption(SrvrReplacementStr, 36, optarg); break;
       case 'G': CopyOption(GrpReplacementStr, 240, optarg); break;
       case 'R': CopyOption(RecReplacementStr, 240, optarg); break;
-      case 'S': ServerActive = static_cast<uint8_t>(std::atoi(optarg)); break;
+      case 'S': TakeServerActive(optarg); break;
       case 'B': UseBigCursor = 1; break;
       case '1': OneOnly = 1; break;
       case 'n': CopyOption(PVProcName, 32, optarg); break;
@@ -389,6 +434,7 @@ PtWidget_t* PanelViewStart(int argc, char** argv) {
     std::memset(&GstPV.mimic, 0, sizeof GstPV.mimic);
   }
   PVInit(argv[0]);
+  RefuseBadOption();
 
   int channel = -1;
   if (OneOnly) {

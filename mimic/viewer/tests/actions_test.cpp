@@ -213,6 +213,46 @@ TEST_F(PanelViewActions, RunCommandsOpenMimicsAndTrends) {
   LogoutAM(&level, 0, nullptr);
 }
 
+// A link whose server pattern is longer than its field (36 characters; the link's options
+// hold no group or record pattern beyond 240) opens nothing in this window: cut, it would name
+// another server. Said in a box and in the system error log; the shown mimic and its patterns
+// stay.
+TEST_F(PanelViewActions, ALinkPatternLongerThanItsFieldOpensNothing) {
+  {
+    Mimic second(200, 100, 0x000000);
+    second.Save("Second");
+  }
+  const std::string server36 = "BOILER_PLANT," + std::string(23, 'S');
+  const std::string options[] = {"-D " + server36 + "2", "-x 5 -G G2 -D " + server36 + "2"};
+  Mimic m(400, 300, 0xFFFFFF);
+  int x = 10;
+  for (const std::string& o : options) {
+    Gob* rect = m.Rect(x, 10, x + 40, 40, 0xC0C0C0);
+    x += 60;
+    DynRec* rec = Action(201);
+    Put(rec, 20, "Second");
+    Put(rec, 102, o.c_str());
+    rec->data[101 - kDynRecHeaderSize] = 1;
+    m.Attach(rect, rec);
+  }
+  m.Save("Actions");
+  ASSERT_EQ(Start({"-f", "Actions", "-D", "PLANT2"}), -1000);
+  for (int id = 1; id <= 2; ++id) {
+    SCOPED_TRACE(id);
+    pvtest::gBoxes.clear();
+    Click(FindGobId(id, &GstPV.drawing));
+    ASSERT_EQ(pvtest::gBoxes.size(), 1u);
+    EXPECT_NE(pvtest::gBoxes[0].find("PanelView|Имя " + server36 + "2 длиннее 36"), std::string::npos)
+        << pvtest::gBoxes[0];
+    EXPECT_STREQ(GstPV.name, "Actions");
+    EXPECT_STREQ(SrvrReplacementStr, "PLANT2");
+    EXPECT_STREQ(GrpReplacementStr, "");
+    EXPECT_TRUE(gStarted.empty());
+  }
+  const std::string log = ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat");
+  EXPECT_NE(log.find(server36 + "2"), std::string::npos);
+}
+
 TEST_F(PanelViewActions, AcknowledgementAndTheMimicMenu) {
   {
     Mimic second(200, 100, 0x000000);

@@ -128,6 +128,50 @@ TEST_F(PanelViewOneInstance, ANameLongerThanAMimicNameOpensNoOtherMimic) {
   EXPECT_EQ(viewer.Wait(30000), 1);  // the mimic cannot be loaded
 }
 
+// A pattern or a name longer than its field (-D 36 characters, -G and -R 240, -n 32), or a
+// server state (-S) that is no number of a byte, refuses the start, said with what was given in
+// the system error log and on the console: cut or wrapped, it would name another server, group,
+// record or instance, or another state. One of the field's length is taken.
+TEST_F(PanelViewOneInstance, ANameOrNumberBeyondItsFieldRefusesTheStart) {
+  {
+    Mimic m(200, 120, 0xFFFFFF);
+    m.Save("Boiler");
+  }
+  const struct {
+    const char* option;
+    size_t field;
+  } cases[] = {{"-D", 36}, {"-G", 240}, {"-R", 240}, {"-n", 32}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    const std::string name = "BOILER_PLANT," + std::string(c.field - 13, 'P');
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Start({"-f", "Boiler", c.option, name + "2"}), -1);
+    const std::string console = testing::internal::GetCapturedStderr();
+    EXPECT_NE(console.find("PanelView: Имя " + name + "2 длиннее " + std::to_string(c.field)),
+              std::string::npos)
+        << console;
+    // The log's line holds the name's head at least.
+    const std::string log = ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat");
+    EXPECT_NE(log.find(name.substr(0, 30)), std::string::npos) << log;
+    Reset();
+    EXPECT_EQ(Start({"-f", "Boiler", c.option, name}), -1000);
+    Reset();
+  }
+  EXPECT_STREQ(RecReplacementStr, "");
+  // The server state passed on to the control program is a byte: 256 was passed as 0.
+  for (const char* given : {"256", "1x", "-1"}) {
+    SCOPED_TRACE(given);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Start({"-f", "Boiler", "-S", given}), -1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(std::string("Неверное значение: -S ") + given),
+              std::string::npos);
+    Reset();
+  }
+  EXPECT_EQ(Start({"-f", "Boiler", "-S", "255"}), -1000);
+  EXPECT_EQ(ServerActive, 255);
+  ServerActive = 1;
+}
+
 // Two mimics whose long names begin alike, each started with -1, run side by side: the second
 // start does not wake the first and end.
 TEST_F(PanelViewOneInstance, LongNamesThatBeginAlikeRunSideBySide) {

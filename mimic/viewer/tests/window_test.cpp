@@ -38,10 +38,13 @@ TEST(PanelViewOptions, RepeatIntervalPatternsAndProcessName) {
   ParseArgs({"-f", "Boiler"});
   EXPECT_EQ(ButtonRepeatInterval, 8);
   EXPECT_STREQ(GstPV.name, "Boiler");
-  ParseArgs({"-r", "-5", "-z", "-D", std::string(50, 'd'), "-R", "x*"});
+  ParseArgs({"-r", "-5", "-z", "-D", std::string(36, 'd'), "-R", "x*"});
   EXPECT_EQ(ButtonRepeatInterval, 1);
-  EXPECT_EQ(std::strlen(SrvrReplacementStr), 36u);
+  EXPECT_EQ(SrvrReplacementStr, std::string(36, 'd'));
   EXPECT_STREQ(RecReplacementStr, "x*");
+  // A longer one is not cut into the field (the start refuses it).
+  ParseArgs({"-D", std::string(50, 'e')});
+  EXPECT_EQ(SrvrReplacementStr, std::string(36, 'd'));
   ParseArgs({"-r", "12"});
   EXPECT_EQ(ButtonRepeatInterval, 12);
 
