@@ -227,7 +227,8 @@ int TextVerifyCB(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   auto* cb = static_cast<PtTextCallback_t*>(info->cbdata);
   if (!cb || !cb->text) return Pt_CONTINUE;
   // Only digits and signs go into an integer field: what is inserted (typed or pasted) keeps
-  // its leading part of them; nothing of them refuses the change.
+  // its leading part of them; nothing of them refuses the change (a decimal separator with a
+  // word).
   std::string before = PtGetString(w, Pt_ARG_TEXT_STRING) ? PtGetString(w, Pt_ARG_TEXT_STRING) : "";
   std::string after = cb->text;
   size_t head = 0;
@@ -243,6 +244,12 @@ int TextVerifyCB(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
     ++kept;
   if (kept == inserted.size()) return Pt_CONTINUE;
   cb->doit = 0;
+  // A fraction typed into a whole number: dropping the separator alone would make "1,5" read
+  // 15. Refused whole, with a word; the field keeps its text.
+  if (inserted[kept] == '.' || inserted[kept] == ',') {
+    TellFailure(27569, {after});
+    return Pt_CONTINUE;
+  }
   if (kept == 0) return Pt_CONTINUE;
   // The field gets the text with the accepted part in place of the insert.
   std::string text = before.substr(0, head) + inserted.substr(0, kept) +

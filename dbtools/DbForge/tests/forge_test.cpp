@@ -511,6 +511,17 @@ TEST(DbForge, RealFieldsShowTheRecordsPrecisionAndIntegerPasteKeepsItsDigits) {
   PtSetResource(precision, Pt_ARG_TEXT_STRING, "3", 0);
   EXPECT_EQ(paste("4b3"), 0);  // inserted before the 3
   EXPECT_STREQ(PtTestText(precision), "43");
+  // A fraction, typed or pasted, is refused whole with a word: "1,5" never reads 15.
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  for (const char* fraction : {"43,", "4.53", "47,5"}) {
+    gAnswer = Answer{1};
+    EXPECT_EQ(paste(fraction), 0) << fraction;
+    PtTestWaitUntil([] { return gAnswer.shown > 0; }, 5000);
+    EXPECT_EQ(gAnswer.shown, 1) << fraction;
+    EXPECT_NE(gAnswer.text.find(fraction), std::string::npos) << gAnswer.text;
+    EXPECT_STREQ(PtTestText(precision), "43") << fraction;
+  }
+  PtAppRemoveTimer(timer);
   PtInvokeCallbackList(precision, Pt_CB_ACTIVATE, &info);
   std::uint16_t kept = 0;
   std::memcpy(&kept, GstTempRec + 400, 2);
