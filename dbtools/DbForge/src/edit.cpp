@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/plantowned.h"
 #include "client/faultlog.h"
 #include "client/menus.h"
 #include "client/records.h"

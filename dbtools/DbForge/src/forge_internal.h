@@ -22,11 +22,6 @@ extern bool gRecordRead;  // the record image holds the current record as read (
 extern std::uint8_t gReadImage[];
 extern bool gReadImageValid;
 void KeepReadImage(bool valid);  // the record image becomes the one read
-// What the plant owns of a record (its value, time stamp and state) copied from held, the
-// record as the server holds it, into image; with since, only what image still has as since
-// has it (what was not typed over since).
-void KeepPlantOwned(const std::uint8_t* held, std::uint8_t* image, int recordType, int size,
-                    const std::uint8_t* since = nullptr);
 // A record was pasted onto the current one: the image as it stands now is the paste's.
 void NotePaste();
 // Whether the user in force at the node now may change the database (level 128 and up, no

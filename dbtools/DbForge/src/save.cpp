@@ -13,6 +13,7 @@
 #include "client/ByteOrder.h"
 #include "client/RecordHeader.h"
 #include "client/faultlog.h"
+#include "client/plantowned.h"
 #include "client/records.h"
 #include "client/serverlist.h"
 #include "client/transport.h"
@@ -116,75 +117,14 @@ bool MergeOntoServer(std::uint8_t* now, int size) {
   return !clash;
 }
 
-// The bytes of a record that the plant changes as it runs: the time stamp, the value or state
-// and the colour that follows it, a text record's text, an accumulator's readings and totals,
-// a logical record's state text and alarm time, a numeric record's raw value and the
-// historian's last sample.
-bool PlantOwned(int recordType, int at) {
-  auto in = [at](std::size_t from, std::size_t length) {
-    return at >= int(from) && at < int(from + length);
-  };
-  if (in(RecHead::TimeStamp, RecHead::Flags - RecHead::TimeStamp) || in(RecHead::Colour, 4))
-    return true;
-  switch (recordType) {
-    case RecType::Numeric:
-      return in(NumericRec::RawValue, 8) ||
-             in(NumericRec::HistLastValue, NumericRec::HistLastMillis + 2 - NumericRec::HistLastValue);
-    case RecType::Logical:
-      return in(LogicalRec::CurrentStateText, LogicalRec::StateTextSize) ||
-             in(LogicalRec::AlarmSeconds, 4) || in(LogicalRec::HistLastState, 2);
-    case RecType::Text:
-      return in(TextRec::Value, TextRec::ValueSize);
-    case RecType::Accumulator:
-      return in(AccumulatorRec::PreviousReading,
-                AccumulatorRec::WrapValue - AccumulatorRec::PreviousReading);
-    case RecType::MultiState:
-      return in(MultiStateRec::StateMessage, 2) || in(MultiStateRec::AlarmSeconds, 4);
-    default:
-      return false;
-  }
-}
-
 // Whether an entry of the record's form holds another value in now than in base, the
 // plant's own bytes left aside.
 bool FormDiffers(const std::uint8_t* base, const std::uint8_t* now, int size) {
   for (const PictItem* e : FormEntries())
     for (auto [at, m] : EntryBits(e, size))
-      if (!PlantOwned(GuRecType, at) && ((base[at] ^ now[at]) & m)) return true;
+      if (!RecordBytePlantOwned(GuRecType, at) && ((base[at] ^ now[at]) & m)) return true;
   return false;
 }
-
-// The stretches of a record type's data that the plant owns, and the state bits of its flags
-// word: a record pasted over another one gives it its configuration, not these.
-struct Owned {
-  int type;  // 0: every type with a head
-  std::size_t offset, size;
-};
-const Owned kPlantOwned[] = {
-    {0, RecHead::TimeStamp, 8},
-    {0, RecHead::Value, 8},  // logical: the state and the previous state; multi-state: the state
-    {0, RecHead::Colour, 4},
-    {0, RecHead::QualityCode, 4},
-    {RecType::Numeric, NumericRec::RawValue, 8},
-    {RecType::Numeric, NumericRec::WriterFlags, 8},
-    {RecType::Numeric, NumericRec::HistLastValue, 8},
-    {RecType::Numeric, NumericRec::HistLastSeconds, 6},
-    {RecType::Logical, LogicalRec::CurrentStateText, LogicalRec::StateTextSize},
-    {RecType::Logical, LogicalRec::AlarmSeconds, 4},
-    {RecType::Logical, LogicalRec::HistLastState, 2},
-    {RecType::Text, TextRec::Value, TextRec::ValueSize},
-    {RecType::Accumulator, AccumulatorRec::PreviousReading,
-     AccumulatorRec::WrapValue - AccumulatorRec::PreviousReading},
-    {RecType::MultiState, MultiStateRec::StateMessage, 2},
-    {RecType::MultiState, MultiStateRec::AlarmSeconds, 4},
-};
-constexpr std::uint32_t kStateFlags =
-    RecordFlag::EventToReport | RecordFlag::AlarmActive | RecordFlag::AlarmUnacknowledged |
-    RecordFlag::LevelRaise | RecordFlag::ValueInvalid | RecordFlag::Overwritten |
-    RecordFlag::ControlPending | RecordFlag::ControlFailed | RecordFlag::SkipHistorianOnce |
-    RecordFlag::HistorianOnlyWrite | RecordFlag::AlarmActiveUnacked | RecordFlag::ControlTimedOut |
-    RecordFlag::ControlReportedFailed | RecordFlag::HighHigh | RecordFlag::High | RecordFlag::Low |
-    RecordFlag::LowLow | RecordFlag::RateRising | RecordFlag::RateFalling | RecordFlag::OutOfRange;
 
 // The record a paste went onto, and its image just after the paste.
 std::string gPasteKey;
@@ -200,19 +140,6 @@ std::uint8_t gTold[DBF_RECORD_MAX];
 std::string gToldRecord;
 
 }  // namespace
-
-void forge::KeepPlantOwned(const std::uint8_t* held, std::uint8_t* image, int recordType,
-                           int size, const std::uint8_t* since) {
-  if (size < int(kShortRecordHeaderSize) || LeGetU16(held, RecHead::Type) != recordType) return;
-  for (const Owned& o : kPlantOwned) {
-    if ((o.type != 0 && o.type != recordType) || o.offset + o.size > std::size_t(size)) continue;
-    if (since && std::memcmp(image + o.offset, since + o.offset, o.size) != 0) continue;
-    std::memcpy(image + o.offset, held + o.offset, o.size);
-  }
-  const std::uint32_t flags = LeGetU32(image, RecHead::Flags), live = LeGetU32(held, RecHead::Flags);
-  if (since && (flags & kStateFlags) != (LeGetU32(since, RecHead::Flags) & kStateFlags)) return;
-  LePutU32(image, RecHead::Flags, (flags & ~kStateFlags) | (live & kStateFlags));
-}
 
 void forge::NotePaste() {
   gPasteKey = CurrentKey();

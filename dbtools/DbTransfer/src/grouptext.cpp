@@ -25,6 +25,7 @@
 #include "client/faultlog.h"
 #include "client/menus.h"
 #include "client/numtext.h"
+#include "client/plantowned.h"
 #include "client/records.h"
 #include "dbtools/DbTransfer/dbtransfer.h"
 #include "dbtools/DbTransfer/src/transfer_internal.h"
@@ -319,55 +320,6 @@ bool StoreValue(const Field& f, const std::string& value, bool version1, std::ui
   return true;
 }
 
-// The bits of the flags word that tell the record's state as the plant and the server keep it
-// (alarms and their acknowledgement, limits passed, a value invalid or overwritten, controls
-// pending or failed, the historian's one-time bits); the others are its configuration.
-constexpr std::uint32_t kStateFlags =
-    RecordFlag::EventToReport | RecordFlag::AlarmActive | RecordFlag::AlarmUnacknowledged |
-    RecordFlag::LevelRaise | RecordFlag::ValueInvalid | RecordFlag::Overwritten |
-    RecordFlag::ControlPending | RecordFlag::ControlFailed | RecordFlag::SkipHistorianOnce |
-    RecordFlag::HistorianOnlyWrite | RecordFlag::AlarmActiveUnacked | RecordFlag::ControlTimedOut |
-    RecordFlag::ControlReportedFailed | RecordFlag::HighHigh | RecordFlag::High | RecordFlag::Low |
-    RecordFlag::LowLow | RecordFlag::RateRising | RecordFlag::RateFalling | RecordFlag::OutOfRange;
-
-// A stretch of a record type's data that the plant owns: its value as the server holds it.
-struct Owned {
-  int type;  // 0: every type with a head
-  std::size_t offset, size;
-};
-const Owned kPlantOwned[] = {
-    {0, RecHead::TimeStamp, 8},
-    {0, RecHead::Value, 8},  // logical: the state and the previous state; multi-state: the state
-    {0, RecHead::QualityCode, 4},
-    {RecType::Numeric, NumericRec::RawValue, 8},
-    {RecType::Numeric, NumericRec::WriterFlags, 8},  // with the time of the last rate alarm
-    {RecType::Numeric, NumericRec::HistLastValue, 8},
-    {RecType::Numeric, NumericRec::HistLastSeconds, 6},
-    {RecType::Logical, LogicalRec::CurrentStateText, LogicalRec::StateTextSize},
-    {RecType::Logical, LogicalRec::AlarmSeconds, 4},
-    {RecType::Logical, LogicalRec::HistLastState, 2},
-    {RecType::Text, TextRec::Value, TextRec::ValueSize},
-    {RecType::Accumulator, AccumulatorRec::PreviousReading,
-     AccumulatorRec::WrapValue - AccumulatorRec::PreviousReading},  // readings, slots, totals
-    {RecType::MultiState, MultiStateRec::StateMessage, 2},
-    {RecType::MultiState, MultiStateRec::AlarmSeconds, 4},
-};
-
-// An existing record written over by the import keeps what the plant owns as the server holds
-// it (held, read with the lock): its value, time stamp and state; the file gives the rest. Only
-// a record with a head (bytes 0-3 its index and type, as the server keeps them) has such parts.
-void KeepPlantOwned(int recordType, std::uint16_t index, const std::uint8_t* held,
-                    std::uint8_t* image, int size) {
-  if (size < int(kShortRecordHeaderSize) || LeGetU16(held, RecHead::Index) != index ||
-      LeGetU16(held, RecHead::Type) != recordType)
-    return;
-  for (const Owned& o : kPlantOwned)
-    if ((o.type == 0 || o.type == recordType) && o.offset + o.size <= std::size_t(size))
-      std::memcpy(image + o.offset, held + o.offset, o.size);
-  const std::uint32_t flags = LeGetU32(image, RecHead::Flags), live = LeGetU32(held, RecHead::Flags);
-  LePutU32(image, RecHead::Flags, (flags & ~kStateFlags) | (live & kStateFlags));
-}
-
 // The file's lines, each read whole.
 int NumberOfLines(FILE* file) {
   int lines = 0, last = '\n';
@@ -501,7 +453,8 @@ bool ImportRecord(ImportState& st, int recordType, const std::string& name,
     std::memcpy(held, image, size);
   }
   for (const Column& c : values) StoreValue(*c.field, c.value, st.version1, image, size);
-  if (exists) KeepPlantOwned(recordType, index, held, image, size);
+  // An existing record written over keeps what the plant owns as the server holds it.
+  if (exists) KeepPlantOwned(held, image, recordType, size, nullptr, index);
   status = CSQuery(8, nullptr, group, recordType, name.c_str(), nullptr, nullptr, size, image);
   if (status == -14) {
     FaultLog(GszAppName, "Error write record to database");

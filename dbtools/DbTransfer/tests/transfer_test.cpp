@@ -620,6 +620,12 @@ TEST_F(Transfer, ReplaceImportKeepsTheLiveValuesTimeStampsAndStates) {
   const std::string old = Cp("Давление в барабане котла"), edited = Cp("Давление пара в барабане");
   ASSERT_NE(text.find(old), std::string::npos);
   text.replace(text.find(old), old.size(), edited);
+  // The present colour the file carries is the export's: the plant's stays.
+  const size_t burner_line = text.find("\"BURNER\"");
+  ASSERT_NE(burner_line, std::string::npos);
+  const size_t colour = text.find("(16)", burner_line);
+  ASSERT_NE(colour, std::string::npos);
+  text.replace(colour + 4, text.find('\t', colour) - colour - 4, "12345");
   ASSERT_TRUE(ts::WriteFile(path, text));
   // The plant goes on between the export and the import.
   const int pressure = int(CSGetIndex(nullptr, "BOILER", 1, "PRESSURE") & 0xFFFF);
@@ -651,6 +657,8 @@ TEST_F(Transfer, ReplaceImportKeepsTheLiveValuesTimeStampsAndStates) {
   EXPECT_EQ(b2[12], 0);
   EXPECT_EQ(b2[13], b[13]);
   EXPECT_EQ(Text(b2, 36), Text(b, 36));
+  EXPECT_EQ(LeGetU32(b2.data(), 24), LeGetU32(b.data(), 24));
+  EXPECT_NE(LeGetU32(b2.data(), 24), 12345u);
   // The created record has the file's value.
   std::vector<std::uint8_t> in = Read("BOILER", 1, "TEMP_IN");
   ASSERT_FALSE(in.empty());
