@@ -365,7 +365,14 @@ void LoadDynamic() {
   // The point is looked up by its names, which the form keeps for every item; the index the
   // item carries is only as good as the database it was chosen in (a form written elsewhere
   // holds none).
-  const int length = static_cast<int>(RecSize[type]);
+  // The table's length, but never past the record the server holds: asked for more, the
+  // server refuses the read (a text record is shorter than the table says), and the dialog
+  // would show nothing of the point. What the read does not reach shows nothing, not the
+  // point read before.
+  const int table = static_cast<int>(RecSize[type]);
+  const int held = type > 0 ? ZarnSizeofAt(_GszServerName, type) : 0;
+  const int length = held > 0 && held < table ? held : table;
+  memset(Db_record, 0, static_cast<size_t>(table));
   char point_group[81], point[81];
   snprintf(point_group, sizeof point_group, "%.80s", h.group);
   snprintf(point, sizeof point, "%.80s", h.tag);

@@ -46,6 +46,7 @@ std::string Plant() {
   p += "group MIX\n"
        "L SW desc=\"Pump switch\" states=OFF,ON state=1\n"
        "A ACC desc=\"Gas total\" units=m3 value=5\n"
+       "S NOTE desc=\"Shift note\" text=\"All well\"\n"
        "group BOILER\n"
        "N TEMP_OUT desc=\"Outlet temperature\" value=82.4 units=degC eu=0,150 limits=120,105,40,20\n";
   return p;
@@ -977,6 +978,33 @@ TEST_F(ReportItems, AHistoryItemsDialogShowsItsPointsRecord) {
     EXPECT_EQ(FieldText("units"), "bar");
     Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
   }
+}
+
+// A form written elsewhere may bind an item to a text record, which is shorter than the read
+// length the table gives: the dialog reads what the server holds and shows the description.
+TEST_F(ReportItems, AnItemOnATextRecordShowsItsDescription) {
+  FormItem item = report_test::Item(desc_dyn, 2, 2, "");
+  item.head.db_type = 3;
+  item.head.width = 12;
+  snprintf(item.head.tag, sizeof item.head.tag, "NOTE");
+  snprintf(item.head.group, sizeof item.head.group, "MIX");
+  item.head.index = -1;
+  ReportForm form;
+  form.items.push_back(item);
+  std::string error;
+  ASSERT_EQ(WriteForm(plant_->conf().c_str(), "TEXTREC", form, &error), 0) << error;
+  ReportSmithReset();
+  ReportExit = report_test::RecordExit;
+  snprintf(crt_name, sizeof crt_name, "TEXTREC");
+  Argc = 3;
+  ASSERT_EQ(BuildReportWindow(), 0);
+  PtTestWait(20);
+  ASSERT_EQ(Items(2).size(), 1u);
+  Click(Items(2).at(0));
+  ASSERT_NE(DynWnd, nullptr);
+  EXPECT_EQ(FieldText("desc"), "Shift note");
+  EXPECT_EQ(FieldText("tag"), "NOTE");
+  Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
 }
 
 TEST_F(ReportItems, TimeValueItemsShowTheValuePartForTimeAndValueOnly) {
