@@ -308,6 +308,19 @@ TEST_F(ReportSaving, TheLockTakesTheCurrentPagesBodyLinesOnly) {
   EXPECT_TRUE(editable(title));
   TrueEdit();
   EXPECT_TRUE(editable(last));
+  // The pages are turned while a dialog holds the lock (the page counter stays free): its
+  // release frees the lines it locked, on whatever page is in front by then.
+  ASSERT_EQ(addpage(), 0);
+  Blocking();
+  report_test::StepCounter(Pager_wdg, 2);
+  ASSERT_EQ(cur_page, 1);
+  DeBlock();
+  report_test::StepCounter(Pager_wdg, 1);
+  ASSERT_EQ(cur_page, 0);
+  for (int line : {0, last}) {
+    EXPECT_FALSE(blocked(line)) << line;
+    EXPECT_TRUE(editable(line)) << line;
+  }
 }
 
 TEST_F(ReportSaving, TheSavePeriodComesFromTheDatabase) {
