@@ -508,6 +508,25 @@ TEST_F(ReportSaving, SavingUnderANameAndOpening) {
   EXPECT_STREQ(crt_name, "NEU");  // kept while the restart has not happened
 }
 
+// A form whose name is longer than the name field takes when typed, picked in the save-as
+// list, is saved under its own name, not under the name's first characters.
+TEST_F(ReportSaving, ALongNamePickedForSaveAsIsTakenWhole) {
+  const std::string name = "MONTHLY_BOILER_HOUSE_REPORT";  // 27 characters
+  Open(name.c_str());
+  Change();
+  Menu("СОХРАНИТЬ КАК..");
+  ASSERT_NE(Entry(name.c_str()), nullptr);
+  PtTestClick(Entry(name.c_str()));
+  EXPECT_EQ(PtTestText(Crt_name_wdg), name);
+  AnswerNext("ДА");
+  PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
+  EXPECT_NE(g_question.find("'" + name + "'  УЖЕ СУЩЕСТВУЕТ."), std::string::npos) << g_question;
+  EXPECT_EQ(crt_name, name);
+  EXPECT_EQ(Report_changed, 0);
+  struct stat st;
+  EXPECT_NE(stat((Reports() + "/" + name.substr(0, 16)).c_str(), &st), 0) << "saved under a cut name";
+}
+
 // Saving under a new name that the disk refuses: told, the form keeps its name and title, and
 // no empty form directory is left in the list.
 TEST_F(ReportSaving, ASaveAsTheDiskRefusesKeepsTheName) {
