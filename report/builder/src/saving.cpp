@@ -149,7 +149,7 @@ void ArmSaveTimer(long ms) {
 
 int pSave_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   // The automatic save asks nobody: refused, it is logged and the changes wait on screen.
-  if (Report_changed && Argc > 1 && crt_name[0] && MayChangeForms(false)) SaveReport();
+  if (Report_changed && Argc > 1 && crt_name[0] && MayChangeForms(false)) SaveReportAsItStands();
   ArmSaveTimer(ReadSavePeriod());
   return Pt_CONTINUE;
 }

@@ -350,6 +350,25 @@ TEST_F(ReportSaving, TheSavePeriodComesFromTheDatabase) {
   EXPECT_EQ(Report_changed, 1);
 }
 
+// The automatic save comes while the engineer works: it writes the form as a save does (the
+// trailing pages without items are not written) but takes nothing off the screen, not the page
+// just added and in front, where an item may be in the making.
+TEST_F(ReportSaving, TheAutomaticSaveLeavesTheScreenAsItIs) {
+  Open("AUTOPAGE");
+  ASSERT_NE(Dyn_timer_wdg, nullptr);
+  ASSERT_EQ(addpage(), 0);
+  report_test::StepCounter(Pager_wdg, 2);
+  ASSERT_EQ(cur_page, 1);
+  Change();
+  PtInvokeCallbackList(Dyn_timer_wdg, Pt_CB_TIMER_ACTIVATE, nullptr);
+  EXPECT_EQ(Report_changed, 0);
+  EXPECT_EQ(StringOf("AUTOPAGE").substr(0, 5), "0000\n");
+  EXPECT_EQ(NUM_PAGE, 1);
+  EXPECT_EQ(cur_page, 1);
+  EXPECT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE), 2);
+  EXPECT_NE(String_wdg[REPORT_PAGE + 3], nullptr);
+}
+
 TEST_F(ReportSaving, ANewFormAsksForTheChangesFirst) {
   Open("KEEP");
   std::string before = StringOf("KEEP");
