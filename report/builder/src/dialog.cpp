@@ -608,6 +608,7 @@ int Apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     h.prec = 0;
     text = First(kU10, h.width);
   } else if (!ApplyOtherKind(&text)) {
+    AfterApply();  // pages added before it stopped are whole pages, with their title items
     DestroyMarker();
     return Pt_CONTINUE;  // stopped; the dialog stays open
   }
@@ -623,6 +624,9 @@ int Apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
                   "ЭЛЕМЕНТ ИЗ %d ЗНАКОВ С ПОЗИЦИИ %d\nНЕ ПОМЕЩАЕТСЯ В СТРОКУ ИЗ %d ПОЗИЦИЙ", width,
                   column, LEN_STRING);
     PtNotice(window, nullptr, nullptr, nullptr, say, mFont, "ПРОДОЛЖИТЬ", mFont, 0);
+    // The pages a multi-line item's tail has made room for stay: they get their title and
+    // subtitle items now (a later apply finds them there and copies nothing onto them).
+    AfterApply();
     return Pt_CONTINUE;
   }
   DestroyMarker();

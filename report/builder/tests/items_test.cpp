@@ -937,6 +937,27 @@ TEST_F(ReportItems, HistoryItemsTakeTheirLinesAndPages) {
   EXPECT_EQ(left, 0);
 }
 
+// A periodic history item whose tail needs another page, refused at first for running past
+// the line's end: the page added for it carries the title and subtitle items all the same.
+TEST_F(ReportItems, APageAddedForARefusedItemGetsTheTitleItems) {
+  ClickInto(Page_border + 1, 4);
+  Choose("СТРАНИЦА");
+  ASSERT_EQ(Items(Page_border + 1).size(), 1u);
+  Start(60, 124, "ИСТОРИЯ", "ЧИСЛОВОЙ", "G9", "P2");
+  TypeInto(Hist.dimSampl, "10");
+  SetMask("12.5");  // "  ИИ.И": six characters from column 124
+  AnswerNext("ПРОДОЛЖИТЬ");
+  Apply();
+  EXPECT_NE(g_question.find("НЕ ПОМЕЩАЕТСЯ"), std::string::npos) << g_question;
+  ASSERT_NE(DynWnd, nullptr);
+  SetMask("1");
+  Apply();
+  EXPECT_EQ(DynWnd, nullptr);
+  ASSERT_EQ(Items(60).size(), 1u);
+  EXPECT_EQ(NUM_PAGE, 1);
+  EXPECT_EQ(Items(Page_border + report_page + 1).size(), 1u);
+}
+
 // A history item's dialog shows its point's description and units, as a value item's does:
 // one placed here, and one of a form that names its point without its record index.
 TEST_F(ReportItems, AHistoryItemsDialogShowsItsPointsRecord) {
