@@ -364,6 +364,20 @@ int CopyWidget() {
       break;
     default: break;
   }
+  // The copy goes where it fits in the line, as the item itself: one that would run past the
+  // line's end (and come out cut in the report) is told, and the selection stays.
+  const int columns = ItemColumns(Copy_wdg);
+  if (startPos + columns > LEN_STRING) {
+    char say[200];
+    snprintf(say, sizeof say, "ЭЛЕМЕНТ ИЗ %d ЗНАКОВ С ПОЗИЦИИ %d\nНЕ ПОМЕЩАЕТСЯ В СТРОКУ ИЗ %d ПОЗИЦИЙ",
+             columns, startPos, LEN_STRING);
+    // The line clicked gives up the focus first: given back to it when the box closes, it
+    // would take the focus for another click.
+    if (window) PtGiveFocus(window, nullptr);
+    Tell(say);
+    stack_ptr = 0;
+    return 0;
+  }
   head.column = static_cast<uint8_t>(startPos);
   head.x = static_cast<int16_t>(startPos ? ColumnOffset(Font, startPos) : 0);
   head.y = static_cast<int16_t>(NumLine);

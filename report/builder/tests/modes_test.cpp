@@ -304,6 +304,31 @@ TEST_F(ReportModes, CopiesArePlacedByClicksIntoLines) {
   EXPECT_EQ(copy_mode, 0);
 }
 
+// A copy is placed only where it fits in the line, as the item itself: one that would run
+// past the line's end is refused with a message, and the selection stays for another click.
+TEST_F(ReportModes, ACopyIsPlacedOnlyWhereItFits) {
+  ReportForm form;
+  form.items = {Item(value_dyn, 5, 4, "XXXX.X")};
+  Open(form);
+  ASSERT_EQ(LEN_STRING, 128);
+  PtWidget_t* item = Items(5).at(0);
+  ASSERT_STREQ(PtTestText(item), "XXXX.X");
+  Select(item);
+  AnswerNext("ПРОДОЛЖИТЬ");
+  PtSetResource(String_wdg[8], Pt_ARG_CURSOR_POSITION, 125, 0);
+  PtInvokeCallbackList(String_wdg[8], Pt_CB_GOT_FOCUS, nullptr);
+  PtTestWait(5);
+  EXPECT_NE(g_question.find("НЕ ПОМЕЩАЕТСЯ"), std::string::npos) << g_question;
+  EXPECT_TRUE(Items(8).empty());
+  EXPECT_EQ(Copy_wdg, item);
+  EXPECT_EQ(copy_mode, 0);
+  PtSetResource(String_wdg[8], Pt_ARG_CURSOR_POSITION, 122, 0);
+  PtInvokeCallbackList(String_wdg[8], Pt_CB_GOT_FOCUS, nullptr);
+  PtTestWait(5);
+  ASSERT_EQ(Items(8).size(), 1u);
+  EXPECT_EQ(ItemHeader(Items(8)[0])->column, 122);
+}
+
 // A copy shows its whole text: a history item with a date and a time is wider than a bare
 // value.
 TEST_F(ReportModes, ACopyIsAsWideAsItsText) {
