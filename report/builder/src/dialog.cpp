@@ -587,6 +587,17 @@ int Apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     PtBeep();
     return Pt_CONTINUE;
   }
+  // The item's page may have been deleted while the dialog was open: an item being edited is
+  // then gone, and a new one has no line to go on. Nothing is made (not the item again where
+  // the last click was); the user is told and the dialog closes.
+  const bool gone = set_dynamic ? !(Symbol_wdg && PtWidgetIsAlive(Symbol_wdg))
+                                : NumLine < 0 || NumLine >= kMaxLines || !Parent_wdg[NumLine];
+  if (gone) {
+    PtNotice(window, nullptr, nullptr, nullptr, "СТРОКИ ЭЛЕМЕНТА БОЛЬШЕ НЕТ\nЭЛЕМЕНТ НЕ СОЗДАН", mFont,
+             "ПРОДОЛЖИТЬ", mFont, 0);
+    Cancel_cb(nullptr, nullptr, nullptr);
+    return Pt_CONTINUE;
+  }
   dyn_data = &Dyn_data;
   DeBlock();
   const int dt = h.dt;

@@ -283,6 +283,35 @@ TEST_F(ReportModes, DeletingThePageOfTheSelectedItemLeavesNothingSelected) {
   EXPECT_FALSE(PtTestIsVisible(X_POS_wdg));
 }
 
+// An item whose dialog is open when its page is deleted is gone: applying the dialog then
+// says so and makes nothing, neither the item again nor a copy where the last click was.
+TEST_F(ReportModes, ApplyingTheDialogOfAnItemOnADeletedPageMakesNothing) {
+  ReportForm form;
+  form.header.NUM_PAGE = 1;
+  form.items = {Item(value_dyn, 66 + 3, 4, "XXXX.X")};
+  Open(form);
+  PtSetResource(String_wdg[5], Pt_ARG_CURSOR_POSITION, 7, 0);
+  PtInvokeCallbackList(String_wdg[5], Pt_CB_GOT_FOCUS, nullptr);  // an earlier click
+  PtTestWait(5);
+  if (window) PtGiveFocus(window, nullptr);
+  DestroyMarker();
+  StepCounter(Pager_wdg, 2);
+  ClickWith(Items(66 + 3).at(0), Ph_BUTTON_SELECT);
+  ASSERT_NE(DynWnd, nullptr);
+  delpage();  // as the page counter's "УДАЛИТЬ" does (the dialog's own button has that text)
+  ASSERT_EQ(NUM_PAGE, 0);
+  ASSERT_NE(DynWnd, nullptr);
+  AnswerNext("ПРОДОЛЖИТЬ");
+  PtTestClick(Apply_wdg);
+  PtTestWait(5);
+  EXPECT_NE(g_question.find("НЕ СОЗДАН"), std::string::npos) << g_question;
+  EXPECT_EQ(DynWnd, nullptr);
+  EXPECT_TRUE(Items(5).empty());
+  ReportForm back;
+  CollectForm(&back);
+  EXPECT_TRUE(back.items.empty());
+}
+
 TEST_F(ReportModes, CopiesArePlacedByClicksIntoLines) {
   ReportForm form;
   form.items = {History(5, 24), Item(string_dyn, 6600 + 1, 2, "ЗАГОЛОВОК")};
