@@ -356,9 +356,19 @@ static std::string ReopenedMask(const dyn_header& h, char letter) {
   return text;
 }
 
+namespace {
+// The item widget whose dialog is open, by its id: ids are never given again, so a widget
+// made later at the same address is not taken for it.
+unsigned long edited_rid = 0;
+bool EditedItemAlive() {
+  return Symbol_wdg && edited_rid && PtWidgetByRid(edited_rid) == Symbol_wdg;
+}
+}  // namespace
+
 void LoadDynamic() {
   if (set_dynamic) return;
   set_dynamic = 1;
+  edited_rid = PtWidgetRid(Symbol_wdg);
   dyn_header& h = Dyn_data;
   uint16_t index = static_cast<uint16_t>(h.index);
   int type = Dyn_typ >= 0 && Dyn_typ <= 4 ? Dyn_typ : 0;
@@ -590,7 +600,7 @@ int Apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   // The item's page may have been deleted while the dialog was open: an item being edited is
   // then gone, and a new one has no line to go on. Nothing is made (not the item again where
   // the last click was); the user is told and the dialog closes.
-  const bool gone = set_dynamic ? !(Symbol_wdg && PtWidgetIsAlive(Symbol_wdg))
+  const bool gone = set_dynamic ? !EditedItemAlive()
                                 : NumLine < 0 || NumLine >= kMaxLines || !Parent_wdg[NumLine];
   if (gone) {
     PtNotice(window, nullptr, nullptr, nullptr, "СТРОКИ ЭЛЕМЕНТА БОЛЬШЕ НЕТ\nЭЛЕМЕНТ НЕ СОЗДАН", mFont,
