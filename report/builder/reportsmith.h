@@ -97,6 +97,8 @@ void CollectForm(ReportForm* form);
 void ReportChanged();
 // Saving the form: two runs of the writer, so that trailing pages are dropped first.
 int SaveReport();
+// The automatic save: the form as SaveReport writes it, the screen left as it is.
+int SaveReportAsItStands();
 
 // ---- dialog pictures ----
 // Registers the widget classes pictures may name.

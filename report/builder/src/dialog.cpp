@@ -356,16 +356,33 @@ static std::string ReopenedMask(const dyn_header& h, char letter) {
   return text;
 }
 
+namespace {
+// The item widget whose dialog is open, by its id: ids are never given again, so a widget
+// made later at the same address is not taken for it.
+unsigned long edited_rid = 0;
+bool EditedItemAlive() {
+  return Symbol_wdg && edited_rid && PtWidgetByRid(edited_rid) == Symbol_wdg;
+}
+}  // namespace
+
 void LoadDynamic() {
   if (set_dynamic) return;
   set_dynamic = 1;
+  edited_rid = PtWidgetRid(Symbol_wdg);
   dyn_header& h = Dyn_data;
   uint16_t index = static_cast<uint16_t>(h.index);
   int type = Dyn_typ >= 0 && Dyn_typ <= 4 ? Dyn_typ : 0;
   // The point is looked up by its names, which the form keeps for every item; the index the
   // item carries is only as good as the database it was chosen in (a form written elsewhere
   // holds none).
-  const int length = static_cast<int>(RecSize[type]);
+  // The table's length, but never past the record the server holds: asked for more, the
+  // server refuses the read (a text record is shorter than the table says), and the dialog
+  // would show nothing of the point. What the read does not reach shows nothing, not the
+  // point read before.
+  const int table = static_cast<int>(RecSize[type]);
+  const int held = type > 0 ? ZarnSizeofAt(_GszServerName, type) : 0;
+  const int length = held > 0 && held < table ? held : table;
+  memset(Db_record, 0, static_cast<size_t>(table));
   char point_group[81], point[81];
   snprintf(point_group, sizeof point_group, "%.80s", h.group);
   snprintf(point, sizeof point, "%.80s", h.tag);
@@ -580,6 +597,17 @@ int Apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     PtBeep();
     return Pt_CONTINUE;
   }
+  // The item's page may have been deleted while the dialog was open: an item being edited is
+  // then gone, and a new one has no line to go on. Nothing is made (not the item again where
+  // the last click was); the user is told and the dialog closes.
+  const bool gone = set_dynamic ? !EditedItemAlive()
+                                : NumLine < 0 || NumLine >= kMaxLines || !Parent_wdg[NumLine];
+  if (gone) {
+    PtNotice(window, nullptr, nullptr, nullptr, "СТРОКИ ЭЛЕМЕНТА БОЛЬШЕ НЕТ\nЭЛЕМЕНТ НЕ СОЗДАН", mFont,
+             "ПРОДОЛЖИТЬ", mFont, 0);
+    Cancel_cb(nullptr, nullptr, nullptr);
+    return Pt_CONTINUE;
+  }
   dyn_data = &Dyn_data;
   DeBlock();
   const int dt = h.dt;
@@ -601,6 +629,7 @@ int Apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     h.prec = 0;
     text = First(kU10, h.width);
   } else if (!ApplyOtherKind(&text)) {
+    AfterApply();  // pages added before it stopped are whole pages, with their title items
     DestroyMarker();
     return Pt_CONTINUE;  // stopped; the dialog stays open
   }
@@ -616,6 +645,9 @@ int Apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
                   "ЭЛЕМЕНТ ИЗ %d ЗНАКОВ С ПОЗИЦИИ %d\nНЕ ПОМЕЩАЕТСЯ В СТРОКУ ИЗ %d ПОЗИЦИЙ", width,
                   column, LEN_STRING);
     PtNotice(window, nullptr, nullptr, nullptr, say, mFont, "ПРОДОЛЖИТЬ", mFont, 0);
+    // The pages a multi-line item's tail has made room for stay: they get their title and
+    // subtitle items now (a later apply finds them there and copies nothing onto them).
+    AfterApply();
     return Pt_CONTINUE;
   }
   DestroyMarker();

@@ -192,8 +192,8 @@ void CollectForm(ReportForm* form) {
 
 namespace {
 
-// Drops the pages behind the last line an item uses.
-void TrimPages(const ReportForm& form) {
+// The index of the last page the items need: the pages behind it are not kept.
+int PagesToKeep(const ReportForm& form) {
   Max_line = 0;
   for (const FormItem& item : form.items) {
     int last = item.head.y;
@@ -202,18 +202,17 @@ void TrimPages(const ReportForm& form) {
     if (last < Page_border && last > Max_line) Max_line = last;
   }
   ++Max_line;
-  int keep = (Max_line + REPORT_PAGE - 1) / REPORT_PAGE - 1;
+  return (Max_line + REPORT_PAGE - 1) / REPORT_PAGE - 1;
+}
+
+// Drops the pages behind the last line an item uses.
+void TrimPages(const ReportForm& form) {
+  int keep = PagesToKeep(form);
   while (NUM_PAGE > keep && NUM_PAGE != 0) delpage();
 }
 
-}  // namespace
-
-int CreateDynFile(int, const char* name) {
-  if (!name || !name[0]) return 0;
-  ReportForm form;
-  CollectForm(&form);
-  TrimPages(form);
-  CollectForm(&form);
+// Writes the collected form under name; the save button and the menu follow.
+int WriteCollected(const ReportForm& form, const char* name) {
   std::string error;
   if (WriteForm(ConfPath(), name, form, &error) != 0) {
     std::string text = "Не могу записать отчет\n" + FormDirectory(ConfPath(), name) + "\n" + error;
@@ -228,6 +227,31 @@ int CreateDynFile(int, const char* name) {
   }
   Report_changed = 0;
   return 0;
+}
+
+}  // namespace
+
+int CreateDynFile(int, const char* name) {
+  if (!name || !name[0]) return 0;
+  ReportForm form;
+  CollectForm(&form);
+  TrimPages(form);
+  CollectForm(&form);
+  return WriteCollected(form, name);
+}
+
+int SaveReportAsItStands() {
+  if (!crt_name[0]) return 0;
+  // The file gets what a save writes; the screen keeps its pages (the one in front may be the
+  // engineer's, just added, with an item in the making).
+  ReportForm form;
+  CollectForm(&form);
+  const int keep = PagesToKeep(form);
+  if (keep < form.header.NUM_PAGE) {
+    form.header.NUM_PAGE = static_cast<int16_t>(keep);
+    std::erase_if(form.items, [&](const FormItem& item) { return LinePage(form.header, item.head.y) < 0; });
+  }
+  return WriteCollected(form, crt_name);
 }
 
 int SaveReport() { return CreateDynFile(0, crt_name); }

@@ -232,7 +232,9 @@ void StartEditing(PtWidget_t* w) {
 
 // "УДАЛИТЬ" to an edit question: the static text goes.
 void DeleteText(PtWidget_t* w) {
-  if (w == Copy_wdg) EndObjectMode();  // nothing selected is left for the movers
+  // Selected for moving or copying, it takes the object mode with it: nothing is left that
+  // a click into a line would copy or the shift pad would move.
+  if (w == Copy_wdg) EndObjectMode();
   PtDestroyWidget(w);
   if (Symbol_wdg == w) Symbol_wdg = nullptr;
   set_dynamic = 0;
@@ -361,6 +363,20 @@ int CopyWidget() {
       stack_ptr = ItemCalcEntries(Copy_wdg, CalcStack);
       break;
     default: break;
+  }
+  // The copy goes where it fits in the line, as the item itself: one that would run past the
+  // line's end (and come out cut in the report) is told, and the selection stays.
+  const int columns = ItemColumns(Copy_wdg);
+  if (startPos + columns > LEN_STRING) {
+    char say[200];
+    snprintf(say, sizeof say, "ЭЛЕМЕНТ ИЗ %d ЗНАКОВ С ПОЗИЦИИ %d\nНЕ ПОМЕЩАЕТСЯ В СТРОКУ ИЗ %d ПОЗИЦИЙ",
+             columns, startPos, LEN_STRING);
+    // The line clicked gives up the focus first: given back to it when the box closes, it
+    // would take the focus for another click.
+    if (window) PtGiveFocus(window, nullptr);
+    Tell(say);
+    stack_ptr = 0;
+    return 0;
   }
   head.column = static_cast<uint8_t>(startPos);
   head.x = static_cast<int16_t>(startPos ? ColumnOffset(Font, startPos) : 0);
@@ -560,6 +576,17 @@ int SelectLine_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
 
 int LineEnter(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
   if (!IsKeyActivation(info)) return Pt_CONTINUE;  // a click only places the caret
+  // The text is taken where it fits in its line; one that would run past the line's end (and
+  // come out cut in the report) is told and stays open for typing.
+  const int columns = ItemColumns(widget);
+  if (Dyn_data.column + columns > LEN_STRING) {
+    char say[200];
+    snprintf(say, sizeof say, "ЭЛЕМЕНТ ИЗ %d ЗНАКОВ С ПОЗИЦИИ %d\nНЕ ПОМЕЩАЕТСЯ В СТРОКУ ИЗ %d ПОЗИЦИЙ",
+             columns, Dyn_data.column, LEN_STRING);
+    Tell(say);
+    PtGiveFocus(widget, nullptr);
+    return Pt_CONTINUE;
+  }
   DeBlock();
   if (ResetButton) PtSetResource(ResetButton, Pt_ARG_FILL_COLOR, 0xFFFFFF, 0);
   HideReset();

@@ -109,8 +109,7 @@ int ClickPoint_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   Symbol_wdg = widget;
   SymParent = PtWidgetParent(widget);
   if (Copy_wdg) {
-    CopyWidget();
-    copy_mode = 3;
+    if (CopyWidget()) copy_mode = 3;  // the click that placed a copy opens nothing
     if (window) PtGiveFocus(window, nullptr);
     return Pt_CONTINUE;
   }

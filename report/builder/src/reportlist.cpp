@@ -190,7 +190,15 @@ int Crt_render_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
 }
 
 int CrtName_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
-  if (Crt_name_wdg) PtSetResource(Crt_name_wdg, Pt_ARG_TEXT_STRING, PtGetString(widget, Pt_ARG_USER_DATA), 0);
+  if (!Crt_name_wdg) return Pt_CONTINUE;
+  // A form's name may be longer than a name typed into the field: the field takes the name
+  // picked whole, or the form would be saved under its first characters, another form's name.
+  const char* name = PtGetString(widget, Pt_ARG_USER_DATA);
+  long characters = 0;
+  for (const char* c = name; *c; ++c) characters += (static_cast<unsigned char>(*c) & 0xC0) != 0x80;
+  if (characters > PtGetLong(Crt_name_wdg, Pt_ARG_MAX_LENGTH))
+    PtSetResource(Crt_name_wdg, Pt_ARG_MAX_LENGTH, characters, 0);
+  PtSetResource(Crt_name_wdg, Pt_ARG_TEXT_STRING, name, 0);
   return Pt_CONTINUE;
 }
 

@@ -53,6 +53,9 @@ int Ask(const char* question, const char* b1, const char* b2, const char* b3, in
   return PtAskQuestion(window, nullptr, question, "dutchs10b", b1, b2, b3, def);
 }
 
+// The page whose lines the lock holds (-1: none).
+int locked_page = -1;
+
 // The lines of the current page's body, each with its row and its text.
 template <typename F>
 void ForBodyLines(F f) {
@@ -92,13 +95,21 @@ void Blocking() {
     SetEditable(line, false);
     if (Parent_wdg[line]) PtSetResource(Parent_wdg[line], Pt_ARG_FLAGS, Pt_BLOCKED, Pt_BLOCKED);
   });
+  locked_page = cur_page;
 }
 
 void DeBlock() {
-  ForBodyLines([](int line) {
+  auto release = [](int line) {
     SetEditable(line, true);
     if (Parent_wdg[line]) PtSetResource(Parent_wdg[line], Pt_ARG_FLAGS, 0, Pt_BLOCKED);
-  });
+  };
+  // The pages may have been turned while a dialog held the lock: the rows it locked are
+  // released too (their line texts went with the turn), not only those of the page in front.
+  if (locked_page >= 0 && locked_page != cur_page && locked_page <= NUM_PAGE)
+    for (int line = locked_page * REPORT_PAGE; line < (locked_page + 1) * REPORT_PAGE && line < kMaxLines; ++line)
+      if (Parent_wdg[line]) PtSetResource(Parent_wdg[line], Pt_ARG_FLAGS, 0, Pt_BLOCKED);
+  ForBodyLines(release);
+  locked_page = -1;
 }
 
 void TrueEdit() {
@@ -138,7 +149,7 @@ void ArmSaveTimer(long ms) {
 
 int pSave_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   // The automatic save asks nobody: refused, it is logged and the changes wait on screen.
-  if (Report_changed && Argc > 1 && crt_name[0] && MayChangeForms(false)) SaveReport();
+  if (Report_changed && Argc > 1 && crt_name[0] && MayChangeForms(false)) SaveReportAsItStands();
   ArmSaveTimer(ReadSavePeriod());
   return Pt_CONTINUE;
 }

@@ -46,7 +46,7 @@ std::string Plant() {
   p += "group MIX\n"
        "L SW desc=\"Pump switch\" states=OFF,ON state=1\n"
        "A ACC desc=\"Gas total\" units=m3 value=5\n"
-       "S NOTE desc=\"Shift note\" text=ok\n"
+       "S NOTE desc=\"Shift note\" text=\"All well\"\n"
        "S MEMO desc=\"Operator memo\" text=none\n"
        "group BOILER\n"
        "N TEMP_OUT desc=\"Outlet temperature\" value=82.4 units=degC eu=0,150 limits=120,105,40,20\n";
@@ -995,6 +995,27 @@ TEST_F(ReportItems, HistoryItemsTakeTheirLinesAndPages) {
   EXPECT_EQ(left, 0);
 }
 
+// A periodic history item whose tail needs another page, refused at first for running past
+// the line's end: the page added for it carries the title and subtitle items all the same.
+TEST_F(ReportItems, APageAddedForARefusedItemGetsTheTitleItems) {
+  ClickInto(Page_border + 1, 4);
+  Choose("СТРАНИЦА");
+  ASSERT_EQ(Items(Page_border + 1).size(), 1u);
+  Start(60, 124, "ИСТОРИЯ", "ЧИСЛОВОЙ", "G9", "P2");
+  TypeInto(Hist.dimSampl, "10");
+  SetMask("12.5");  // "  ИИ.И": six characters from column 124
+  AnswerNext("ПРОДОЛЖИТЬ");
+  Apply();
+  EXPECT_NE(g_question.find("НЕ ПОМЕЩАЕТСЯ"), std::string::npos) << g_question;
+  ASSERT_NE(DynWnd, nullptr);
+  SetMask("1");
+  Apply();
+  EXPECT_EQ(DynWnd, nullptr);
+  ASSERT_EQ(Items(60).size(), 1u);
+  EXPECT_EQ(NUM_PAGE, 1);
+  EXPECT_EQ(Items(Page_border + report_page + 1).size(), 1u);
+}
+
 // A history item's dialog shows its point's description and units, as a value item's does:
 // one placed here, and one of a form that names its point without its record index.
 TEST_F(ReportItems, AHistoryItemsDialogShowsItsPointsRecord) {
@@ -1036,6 +1057,33 @@ TEST_F(ReportItems, AHistoryItemsDialogShowsItsPointsRecord) {
     EXPECT_EQ(FieldText("units"), "bar");
     Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
   }
+}
+
+// A form written elsewhere may bind an item to a text record, which is shorter than the read
+// length the table gives: the dialog reads what the server holds and shows the description.
+TEST_F(ReportItems, AnItemOnATextRecordShowsItsDescription) {
+  FormItem item = report_test::Item(desc_dyn, 2, 2, "");
+  item.head.db_type = 3;
+  item.head.width = 12;
+  snprintf(item.head.tag, sizeof item.head.tag, "NOTE");
+  snprintf(item.head.group, sizeof item.head.group, "MIX");
+  item.head.index = -1;
+  ReportForm form;
+  form.items.push_back(item);
+  std::string error;
+  ASSERT_EQ(WriteForm(plant_->conf().c_str(), "TEXTREC", form, &error), 0) << error;
+  ReportSmithReset();
+  ReportExit = report_test::RecordExit;
+  snprintf(crt_name, sizeof crt_name, "TEXTREC");
+  Argc = 3;
+  ASSERT_EQ(BuildReportWindow(), 0);
+  PtTestWait(20);
+  ASSERT_EQ(Items(2).size(), 1u);
+  Click(Items(2).at(0));
+  ASSERT_NE(DynWnd, nullptr);
+  EXPECT_EQ(FieldText("desc"), "Shift note");
+  EXPECT_EQ(FieldText("tag"), "NOTE");
+  Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
 }
 
 TEST_F(ReportItems, TimeValueItemsShowTheValuePartForTimeAndValueOnly) {

@@ -215,13 +215,14 @@ TEST_F(ReportModes, ObjectModeMovesWithinTheBands) {
   EXPECT_FALSE(PtTestIsVisible(X_POS_wdg));
 }
 
-// A date/time or page-number item selected with the right button and then deleted with the
-// left one ends the object mode: a click into a line starts a new item, copying nothing.
+// A date/time, page-number or static text item selected with the right button and then deleted
+// with the left one ends the object mode: a click into a line starts a new item, copying nothing.
 TEST_F(ReportModes, ADeletedSelectedItemLeavesNothingToCopy) {
   ReportForm form;
-  form.items = {Item(time_dyn, 2, 4, "ЧЧ:ММ"), Item(page_dyn, 3, 4, "CTPH 0001")};
+  form.items = {Item(time_dyn, 2, 4, "ЧЧ:ММ"), Item(page_dyn, 3, 4, "CTPH 0001"),
+                Item(string_dyn, 4, 4, "ИТОГ")};
   Open(form);
-  for (int line : {2, 3}) {
+  for (int line : {2, 3, 4}) {
     SCOPED_TRACE(line);
     PtWidget_t* item = Items(line).at(0);
     Select(item);
@@ -299,6 +300,35 @@ TEST_F(ReportModes, DeletingThePageOfTheSelectedItemLeavesNothingSelected) {
   EXPECT_FALSE(PtTestIsVisible(X_POS_wdg));
 }
 
+// An item whose dialog is open when its page is deleted is gone: applying the dialog then
+// says so and makes nothing, neither the item again nor a copy where the last click was.
+TEST_F(ReportModes, ApplyingTheDialogOfAnItemOnADeletedPageMakesNothing) {
+  ReportForm form;
+  form.header.NUM_PAGE = 1;
+  form.items = {Item(value_dyn, 66 + 3, 4, "XXXX.X")};
+  Open(form);
+  PtSetResource(String_wdg[5], Pt_ARG_CURSOR_POSITION, 7, 0);
+  PtInvokeCallbackList(String_wdg[5], Pt_CB_GOT_FOCUS, nullptr);  // an earlier click
+  PtTestWait(5);
+  if (window) PtGiveFocus(window, nullptr);
+  DestroyMarker();
+  StepCounter(Pager_wdg, 2);
+  ClickWith(Items(66 + 3).at(0), Ph_BUTTON_SELECT);
+  ASSERT_NE(DynWnd, nullptr);
+  delpage();  // as the page counter's "УДАЛИТЬ" does (the dialog's own button has that text)
+  ASSERT_EQ(NUM_PAGE, 0);
+  ASSERT_NE(DynWnd, nullptr);
+  AnswerNext("ПРОДОЛЖИТЬ");
+  PtTestClick(Apply_wdg);
+  PtTestWait(5);
+  EXPECT_NE(g_question.find("НЕ СОЗДАН"), std::string::npos) << g_question;
+  EXPECT_EQ(DynWnd, nullptr);
+  EXPECT_TRUE(Items(5).empty());
+  ReportForm back;
+  CollectForm(&back);
+  EXPECT_TRUE(back.items.empty());
+}
+
 TEST_F(ReportModes, CopiesArePlacedByClicksIntoLines) {
   ReportForm form;
   form.items = {History(5, 24), Item(string_dyn, 6600 + 1, 2, "ЗАГОЛОВОК")};
@@ -318,6 +348,31 @@ TEST_F(ReportModes, CopiesArePlacedByClicksIntoLines) {
   ClickWith(Items(60)[0], Ph_BUTTON_SELECT);
   EXPECT_EQ(DynWnd, nullptr);
   EXPECT_EQ(copy_mode, 0);
+}
+
+// A copy is placed only where it fits in the line, as the item itself: one that would run
+// past the line's end is refused with a message, and the selection stays for another click.
+TEST_F(ReportModes, ACopyIsPlacedOnlyWhereItFits) {
+  ReportForm form;
+  form.items = {Item(value_dyn, 5, 4, "XXXX.X")};
+  Open(form);
+  ASSERT_EQ(LEN_STRING, 128);
+  PtWidget_t* item = Items(5).at(0);
+  ASSERT_STREQ(PtTestText(item), "XXXX.X");
+  Select(item);
+  AnswerNext("ПРОДОЛЖИТЬ");
+  PtSetResource(String_wdg[8], Pt_ARG_CURSOR_POSITION, 125, 0);
+  PtInvokeCallbackList(String_wdg[8], Pt_CB_GOT_FOCUS, nullptr);
+  PtTestWait(5);
+  EXPECT_NE(g_question.find("НЕ ПОМЕЩАЕТСЯ"), std::string::npos) << g_question;
+  EXPECT_TRUE(Items(8).empty());
+  EXPECT_EQ(Copy_wdg, item);
+  EXPECT_EQ(copy_mode, 0);
+  PtSetResource(String_wdg[8], Pt_ARG_CURSOR_POSITION, 122, 0);
+  PtInvokeCallbackList(String_wdg[8], Pt_CB_GOT_FOCUS, nullptr);
+  PtTestWait(5);
+  ASSERT_EQ(Items(8).size(), 1u);
+  EXPECT_EQ(ItemHeader(Items(8)[0])->column, 122);
 }
 
 // A copy shows its whole text: a history item with a date and a time is wider than a bare
@@ -402,6 +457,65 @@ TEST_F(ReportModes, StaticTextsAreTypedAndEditedInPlace) {
   AnswerNext("УДАЛИТЬ");
   ClickWith(first, Ph_BUTTON_SELECT);
   EXPECT_TRUE(Items(3).empty());
+}
+
+// A static text, new or edited, is taken only where it fits in its line: one that would run
+// past the line's end (and come out cut in the report) is refused with a message and stays
+// open for typing.
+TEST_F(ReportModes, AStaticTextIsTakenOnlyWhereItFits) {
+  ReportForm form;
+  form.header.LEN_STRING = 20;
+  form.items = {Item(string_dyn, 3, 10, "ИТОГ")};
+  Open(form);
+  PtSetResource(String_wdg[8], Pt_ARG_CURSOR_POSITION, 15, 0);
+  PtInvokeCallbackList(String_wdg[8], Pt_CB_GOT_FOCUS, nullptr);
+  PtTestWait(5);
+  PtWidget_t* menu = nullptr;
+  for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w))
+    if (PtWidgetClass(w) == PtMenu && PtMenuIsUp(w)) menu = w;
+  ASSERT_NE(menu, nullptr);
+  for (PtWidget_t* c = PtWidgetChildFront(menu); c; c = PtWidgetBrotherInFront(c))
+    if (std::string(PtGetString(c, Pt_ARG_TEXT_STRING)) == "ТЕКСТ") PtTestClick(c);
+  PtTestWait(5);
+  PtWidget_t* typed = Symbol_wdg;
+  ASSERT_NE(typed, nullptr);
+  PtWidget_t* first = Items(3).at(0);
+  struct Case {
+    PtWidget_t* text;
+    const char* too_long;  // runs past column 20
+    const char* fits;
+  };
+  for (const Case& c : {Case{typed, "ЖЖЖЖЖЖ", "ЖЖЖЖЖ"}, Case{first, "ИТОГО ЗА СМЕНУ", "ИТОГО ЗА"}}) {
+    SCOPED_TRACE(c.fits);
+    if (c.text == first) {
+      AnswerNext("ДА");
+      ClickWith(first, Ph_BUTTON_SELECT);
+      ASSERT_EQ(LineEdited, 1);
+    }
+    PtSetResource(c.text, Pt_ARG_TEXT_STRING, c.too_long, 0);
+    AnswerNext("ПРОДОЛЖИТЬ");
+    PtTestKey(c.text, Pk_Return, 0);
+    PtTestWait(5);
+    ASSERT_NE(g_question.find("НЕ ПОМЕЩАЕТСЯ"), std::string::npos) << g_question;
+    EXPECT_EQ(NewLine + LineEdited, 1);
+    EXPECT_NE(PtGetLong(c.text, Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
+    EXPECT_STREQ(PtTestText(c.text), c.too_long);
+    PtSetResource(c.text, Pt_ARG_TEXT_STRING, c.fits, 0);
+    PtTestKey(c.text, Pk_Return, 0);
+    PtTestWait(5);
+    EXPECT_EQ(NewLine + LineEdited, 0);
+    EXPECT_EQ(PtGetLong(c.text, Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
+    ASSERT_NE(ItemHeader(c.text), nullptr);
+  }
+  ReportForm back;
+  CollectForm(&back);
+  ASSERT_EQ(back.items.size(), 2u);
+  for (const FormItem& i : back.items) {
+    std::string cp = i.text;
+    int n = 0;
+    for (unsigned char ch : cp) n += (ch & 0xC0) != 0x80;
+    EXPECT_LE(i.head.column + n, 20) << i.text;
+  }
 }
 
 TEST_F(ReportModes, TheShiftPadMovesTheSelectedItem) {

@@ -308,6 +308,19 @@ TEST_F(ReportSaving, TheLockTakesTheCurrentPagesBodyLinesOnly) {
   EXPECT_TRUE(editable(title));
   TrueEdit();
   EXPECT_TRUE(editable(last));
+  // The pages are turned while a dialog holds the lock (the page counter stays free): its
+  // release frees the lines it locked, on whatever page is in front by then.
+  ASSERT_EQ(addpage(), 0);
+  Blocking();
+  report_test::StepCounter(Pager_wdg, 2);
+  ASSERT_EQ(cur_page, 1);
+  DeBlock();
+  report_test::StepCounter(Pager_wdg, 1);
+  ASSERT_EQ(cur_page, 0);
+  for (int line : {0, last}) {
+    EXPECT_FALSE(blocked(line)) << line;
+    EXPECT_TRUE(editable(line)) << line;
+  }
 }
 
 TEST_F(ReportSaving, TheSavePeriodComesFromTheDatabase) {
@@ -335,6 +348,25 @@ TEST_F(ReportSaving, TheSavePeriodComesFromTheDatabase) {
   Change();
   PtInvokeCallbackList(Dyn_timer_wdg, Pt_CB_TIMER_ACTIVATE, nullptr);
   EXPECT_EQ(Report_changed, 1);
+}
+
+// The automatic save comes while the engineer works: it writes the form as a save does (the
+// trailing pages without items are not written) but takes nothing off the screen, not the page
+// just added and in front, where an item may be in the making.
+TEST_F(ReportSaving, TheAutomaticSaveLeavesTheScreenAsItIs) {
+  Open("AUTOPAGE");
+  ASSERT_NE(Dyn_timer_wdg, nullptr);
+  ASSERT_EQ(addpage(), 0);
+  report_test::StepCounter(Pager_wdg, 2);
+  ASSERT_EQ(cur_page, 1);
+  Change();
+  PtInvokeCallbackList(Dyn_timer_wdg, Pt_CB_TIMER_ACTIVATE, nullptr);
+  EXPECT_EQ(Report_changed, 0);
+  EXPECT_EQ(StringOf("AUTOPAGE").substr(0, 5), "0000\n");
+  EXPECT_EQ(NUM_PAGE, 1);
+  EXPECT_EQ(cur_page, 1);
+  EXPECT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE), 2);
+  EXPECT_NE(String_wdg[REPORT_PAGE + 3], nullptr);
 }
 
 TEST_F(ReportSaving, ANewFormAsksForTheChangesFirst) {
@@ -493,6 +525,25 @@ TEST_F(ReportSaving, SavingUnderANameAndOpening) {
   PtTestClick(Entry("OLD"));
   ExpectStarted({Restart({"ReportSmith", "-F", "OLD", "-d"})});
   EXPECT_STREQ(crt_name, "NEU");  // kept while the restart has not happened
+}
+
+// A form whose name is longer than the name field takes when typed, picked in the save-as
+// list, is saved under its own name, not under the name's first characters.
+TEST_F(ReportSaving, ALongNamePickedForSaveAsIsTakenWhole) {
+  const std::string name = "MONTHLY_BOILER_HOUSE_REPORT";  // 27 characters
+  Open(name.c_str());
+  Change();
+  Menu("СОХРАНИТЬ КАК..");
+  ASSERT_NE(Entry(name.c_str()), nullptr);
+  PtTestClick(Entry(name.c_str()));
+  EXPECT_EQ(PtTestText(Crt_name_wdg), name);
+  AnswerNext("ДА");
+  PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
+  EXPECT_NE(g_question.find("'" + name + "'  УЖЕ СУЩЕСТВУЕТ."), std::string::npos) << g_question;
+  EXPECT_EQ(crt_name, name);
+  EXPECT_EQ(Report_changed, 0);
+  struct stat st;
+  EXPECT_NE(stat((Reports() + "/" + name.substr(0, 16)).c_str(), &st), 0) << "saved under a cut name";
 }
 
 // Saving under a new name that the disk refuses: told, the form keeps its name and title, and
