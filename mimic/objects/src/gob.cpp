@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "client/paths.h"
+#include "mimic/objects/src/still.h"
 #include "platform/gui/draw.h"
 #include "toolkit/qvbitmap.h"
 #include "toolkit/qvsymbol.h"
@@ -141,8 +142,21 @@ void FreeGobData(Gob* gob) {
   gob->data = nullptr;
 }
 
+long long& still::KeptPixels() {
+  static long long kept = 0;
+  return kept;
+}
+
+long long still::PicturePixels(const PgPicture_t* picture) {
+  if (picture == nullptr) return 0;
+  const PhRect_t a = PgPictureArea(picture);
+  const long long w = static_cast<long long>(a.lr.x) - a.ul.x + 1, h = static_cast<long long>(a.lr.y) - a.ul.y + 1;
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
 void FreeGobStill(Gob* gob) {
   if (gob == nullptr) return;
+  still::KeptPixels() -= still::PicturePixels(gob->still);
   PgPictureRelease(gob->still);
   free(gob->still_key);
   gob->still = nullptr;

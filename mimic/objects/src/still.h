@@ -21,6 +21,14 @@ namespace still {
 // The most pixels a still picture covers (1024 x 1024): larger objects cost more to keep than
 // to draw.
 constexpr long long kMaxStillPixels = 1024LL * 1024;
+// The most pixels the still pictures of every object of the process cover together (128 MB of
+// pictures): past it, a new object's still part is drawn as it stands. A damaged drawing of
+// thousands of large objects would otherwise make and keep gigabytes of pictures.
+constexpr long long kStillBudgetPixels = 32LL * 1024 * 1024;
+// The pixels of the still pictures kept now, in all.
+long long& KeptPixels();
+// The pixels a picture covers.
+long long PicturePixels(const PgPicture_t* picture);
 
 // The bytes a still picture depends on.
 class Key {
@@ -69,11 +77,14 @@ void Draw(Gob* gob, const Key& key, Area area, DrawStill draw) {
   // No picture of an object larger than a screen (a damaged file's): it is drawn as it stands.
   const long long pixels =
       (static_cast<long long>(where.lr.x) - where.ul.x + 1) * (static_cast<long long>(where.lr.y) - where.ul.y + 1);
-  PgPicture_t* picture = pixels <= kMaxStillPixels ? PgPictureBegin(&where) : nullptr;
+  PgPicture_t* picture = pixels <= kMaxStillPixels && KeptPixels() + pixels <= kStillBudgetPixels
+                             ? PgPictureBegin(&where)
+                             : nullptr;
   draw();
   if (picture == nullptr) return;
   PgPictureEnd(picture);
   gob->still = picture;
+  KeptPixels() += PicturePixels(picture);
   gob->still_key = static_cast<uint8_t*>(malloc(k.size() ? k.size() : 1));
   if (gob->still_key == nullptr) MemoryProblem();
   memcpy(gob->still_key, k.data(), k.size());

@@ -12,6 +12,7 @@
 #include "fuzz_seeds.h"
 #include "gob_fixture.h"
 #include "mimic/objects/gobdraw.h"
+#include "mimic/objects/src/still.h"
 #include "platform/gui/draw.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/image.h"
@@ -516,6 +517,38 @@ TEST(GobDraw, NoStillPictureOfAnObjectLargerThanAScreen) {
   EXPECT_EQ(bevel->still, nullptr);
   EXPECT_NE(FindGobId(fuzzseeds::kPipeId, &d)->still, nullptr);
   EXPECT_GT(c.Count(0xC0C0C0, Rect(0, 0, 20, 20)), 0);  // the box's face, drawn all the same
+}
+
+// The still pictures of every object of the process are kept within one budget: a drawing of
+// many large objects (a damaged file's thousands) draws those past it as they stand instead of
+// keeping gigabytes of pictures, and the room of freed pictures comes back.
+TEST(GobDraw, StillPicturesAreKeptWithinTheirBudget) {
+  const long long before = still::KeptPixels();
+  {
+    Drawing d;
+    int bevels = 0;
+    for (int copy = 0; copy < 40; ++copy) {
+      for (Gob* gob : fuzzseeds::EveryType()) {
+        d.Add(gob);
+        if (gob->id != fuzzseeds::kBevelId) continue;
+        GobBoxData* box = GobBox(gob);
+        box->x1 = 0, box->y1 = 0, box->x2 = 999, box->y2 = 999;  // a million pixels each
+        SetGobExtent(gob);
+        ++bevels;
+      }
+    }
+    ASSERT_EQ(bevels, 40);
+    Canvas c(580, 260);
+    DrawAll(d);
+    int kept = 0, drawn_as_they_stand = 0;
+    for (Gob* gob = d.head; gob != nullptr; gob = gob->next)
+      if (gob->id == fuzzseeds::kBevelId) ++(gob->still != nullptr ? kept : drawn_as_they_stand);
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(drawn_as_they_stand, 0);
+    EXPECT_LE(still::KeptPixels(), still::kStillBudgetPixels);
+    EXPECT_GT(c.Count(0xC0C0C0, Rect(0, 0, 20, 20)), 0);  // the boxes' faces, drawn all the same
+  }
+  EXPECT_EQ(still::KeptPixels(), before);
 }
 
 TEST(GobDraw, StillPicturesRedrawTheSamePixelsAndFollowChanges) {

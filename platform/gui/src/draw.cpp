@@ -936,26 +936,37 @@ int PgDrawGradient(const PhPoint_t* ul, const PhPoint_t* lr, int kind, int trans
   QRect r = NormRect(ul->x, ul->y, lr->x, lr->y);
   int w = r.width(), h = r.height();
   if (w > 8192 || h > 8192) return -1;
-  QImage img(w, h, QImage::Format_RGB32);
+  // Only the part that can show is worked out: within the target and its clip (a large shape
+  // mostly outside the window costs no more than the part of it in view).
+  QRect shown = r;
+  if (QPaintDevice* device = t.p->device()) {
+    QRect in = t.p->transform().inverted().mapRect(QRect(0, 0, device->width(), device->height()));
+    if (t.p->hasClipping()) in &= t.p->clipBoundingRect().toAlignedRect();
+    shown &= in.adjusted(-1, -1, 1, 1);
+  }
+  if (shown.isEmpty()) return 0;
+  QImage img(shown.width(), shown.height(), QImage::Format_RGB32);
+  const int x0 = shown.left() - r.left(), y0 = shown.top() - r.top();
+  const int sw = shown.width(), sh = shown.height();
   double dw = std::max(1, w - 1), dh = std::max(1, h - 1);
   auto f = [&](double v) { return Bands(Transition(transition, std::clamp(v, 0.0, 1.0)), transitions); };
   if (kind == Pg_GRAD_VERTICAL) {
-    for (int y = 0; y < h; ++y) {
-      QRgb c = Mix(c1, c2, f(y / dh));
+    for (int y = 0; y < sh; ++y) {
+      QRgb c = Mix(c1, c2, f((y0 + y) / dh));
       auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-      std::fill(line, line + w, c);
+      std::fill(line, line + sw, c);
     }
   } else if (kind == Pg_GRAD_HORIZONTAL || (kind != Pg_GRAD_DIAGR && kind != Pg_GRAD_DIAGF &&
                                             kind != Pg_GRAD_FOUR_COLOR)) {
-    std::vector<QRgb> row(w);
-    for (int x = 0; x < w; ++x) row[x] = Mix(c1, c2, f(x / dw));
-    for (int y = 0; y < h; ++y) memcpy(img.scanLine(y), row.data(), w * sizeof(QRgb));
+    std::vector<QRgb> row(sw);
+    for (int x = 0; x < sw; ++x) row[x] = Mix(c1, c2, f((x0 + x) / dw));
+    for (int y = 0; y < sh; ++y) memcpy(img.scanLine(y), row.data(), sw * sizeof(QRgb));
   } else {
-    for (int y = 0; y < h; ++y) {
+    for (int y = 0; y < sh; ++y) {
       auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-      double fy = y / dh;
-      for (int x = 0; x < w; ++x) {
-        double fx = x / dw;
+      double fy = (y0 + y) / dh;
+      for (int x = 0; x < sw; ++x) {
+        double fx = (x0 + x) / dw;
         if (kind == Pg_GRAD_FOUR_COLOR) {
           double a = f(fx), b = f(fy);
           QRgb top = Mix(c1, c2, a), bottom = Mix(c3, c4, a);
@@ -968,7 +979,7 @@ int PgDrawGradient(const PhPoint_t* ul, const PhPoint_t* lr, int kind, int trans
       }
     }
   }
-  t.p->drawImage(r.topLeft(), img);
+  t.p->drawImage(shown.topLeft(), img);
   return 0;
 }
 

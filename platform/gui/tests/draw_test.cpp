@@ -151,6 +151,27 @@ TEST(Draw, GradientsRunBetweenTheirColours) {
   EXPECT_EQ(c.At(99, 52), Pg_WHITE);
 }
 
+// A gradient reaching far outside the target is worked out only where it shows, with the
+// colours of its whole extent there.
+TEST(Draw, AGradientMostlyOutsideTheTargetShowsItsOwnPart) {
+  Canvas c;
+  PhPoint_t ul{-4000, -4000}, lr{4100, 4100};  // the middle of its run falls at x 50
+  ASSERT_EQ(PgDrawGradient(&ul, &lr, Pg_GRAD_HORIZONTAL, Pg_GRAD_LINEAR, 0, Pg_BLACK, Pg_WHITE, 0, 0), 0);
+  EXPECT_NEAR(Grey(c.At(50, 5)), 128, 2);
+  EXPECT_NEAR(Grey(c.At(0, 100)), 126, 2);
+  EXPECT_NEAR(Grey(c.At(119, 0)), 130, 2);
+  PgDrawGradient(&ul, &lr, Pg_GRAD_DIAGF, Pg_GRAD_LINEAR, 0, Pg_BLACK, Pg_WHITE, 0, 0);
+  EXPECT_NEAR(Grey(c.At(50, 50)), 128, 2);
+  EXPECT_EQ(c.At(10, 90), c.At(90, 10));
+  // A rectangle wholly outside draws nothing and is no failure.
+  PhPoint_t far_ul{3000, 3000}, far_lr{7000, 7000};
+  PgSetFillColor(Pg_RED);
+  PgDrawIRect(0, 0, 119, 119, Pg_DRAW_FILL);
+  EXPECT_EQ(PgDrawGradient(&far_ul, &far_lr, Pg_GRAD_VERTICAL, Pg_GRAD_LINEAR, 0, Pg_BLACK,
+                           Pg_WHITE, 0, 0), 0);
+  EXPECT_EQ(c.At(60, 60), Pg_RED);
+}
+
 TEST(Draw, TextBackgroundFillsExactlyItsExtent) {
   Canvas c;
   PgSetFont("helv12");
