@@ -1,4 +1,6 @@
 // RecipeSmith: the entry rows, their editing and the edit menu.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +27,7 @@
 namespace {
 
 constexpr int kMsgError = 25209, kMsgControlField = 27720, kMsgTargetTooLong = 27749,
-              kMsgBadValue = 27569;
+              kMsgBadValue = 27569, kMsgOtherDir = 27750;
 constexpr int kRowStep = 35, kRowTop = 35, kRowLeft = 5;
 constexpr long kCurrentFill = 0xFEFFB1, kGreyFill = 0xC0C0C0;
 const char kRowPicture[] = "RecpB_item_wgts.wgtp";
@@ -229,11 +231,26 @@ int dir_dialog_closing(PtWidget_t*, void* data, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+// Whether a and b name the same directory.
+bool SameDirectory(const char* a, const char* b) {
+  struct stat sa{}, sb{};
+  if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return std::strcmp(a, b) == 0;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// A file of dir chosen in the file selector: its name, which the started program finds in
+// dir. A file chosen in another directory is refused with a word (its program would look for
+// the name in dir and open another file or none); empty then and when nothing was chosen.
 std::string Choose(int mode, const std::string& dir) {
   char d[256], name[49] = "";
   std::snprintf(d, sizeof d, "%s", dir.c_str());
   if (disp_file_select_dial(nullptr, nullptr, nullptr, nullptr, d, name, "*", nullptr, mode, 0) != 1)
     return std::string();
+  if (!SameDirectory(d, dir.c_str())) {
+    QvSetErrMsg(kMsgOtherDir, name, dir.c_str());
+    RecpShowError(kMsgError);
+    return std::string();
+  }
   return name;
 }
 

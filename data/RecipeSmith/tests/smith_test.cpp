@@ -649,6 +649,26 @@ TEST_F(Smith, TargetsOfProgramStarts) {
     PtTestWait(100);
     EXPECT_STREQ(RecipeTarget(e), c.file) << c.action;
   }
+  // A file chosen in another directory is refused in words, the target kept: the program
+  // would look for its name in its own directory.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    const std::string other = c.dir + "/old";
+    mkdir(other.c_str(), 0777);
+    ts::WriteFile(other + "/old.fmt", "x");
+    Choose(1, ROW_ACTION, Action(c.action));
+    const std::string before = RecipeTarget(e);
+    gOp.boxes.clear();
+    gOp.files = [&](PtWidget_t* w) {
+      PtTestSelectClicks(PtTestFind(w, "file_select"), FileRow(c.dir, "old", true), 2);
+      PickFile(other, "old.fmt", true)(w);
+    };
+    PtTestClick(Cell(1, ROW_ASSIGN));
+    PtTestWait(100);
+    EXPECT_EQ(gOp.boxes, std::vector<std::string>{"Файл old.fmt не из каталога " + c.dir +
+                                                  ": программа его не найдет; цель не изменена"});
+    EXPECT_EQ(RecipeTarget(e), before);
+  }
   // A report: the directory selector's tree of the report forms, the chosen one's base name.
   for (const std::string& d : {conf + "/data", conf + "/data/reports", conf + "/data/reports/DAILY",
                                conf + "/data/reports/SHIFT"})

@@ -71,11 +71,8 @@ std::string NumberText(PtWidget_t* editor, long value) {
   return std::to_string(value);
 }
 
-std::string FloatText(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%f", value);
-  return text;
-}
+// The editor's value as the cell keeps it and a save writes it: every decimal the editor took.
+std::string FloatText(double value) { return RealText(value, false); }
 
 // Field 14 (normal history) and field 15 (high-speed history) exclude each other: the one
 // switched on clears the other's cell in the same row.

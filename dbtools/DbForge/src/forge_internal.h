@@ -49,6 +49,10 @@ void Limits(const PictItem* e, double* low, double* high);
 // and the digits of its upper limit.
 std::string HexText(long value);
 int HexChars(const PictItem* e);
+// A real field's text in the table: six decimals where they give the value back exactly, else
+// the shortest form that does (as a 32-bit real when single), so that a save writes what the
+// cell holds.
+std::string RealText(double value, bool single);
 // Asks in a question box with the two buttons (font "helv12"): 1 the first, 2 the second,
 // 0 closed; def is the default button.
 int AskTwo(const std::string& question, const std::string& yes, const std::string& no, int def);

@@ -1,6 +1,7 @@
 // The record form pane: one section of the record type's layout drawn into RecordData, every
 // edit written at once into the record image.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "client/iosmgr.h"
+#include "client/numtext.h"
 #include "client/serverlist.h"
 #include "dbtools/DbForge/dbforge.h"
 #include "dbtools/DbForge/recpict.h"
@@ -69,6 +71,25 @@ void forge::Limits(const PictItem* e, double* low, double* high) {
 std::string forge::HexText(long value) {
   char text[24];
   std::snprintf(text, sizeof text, "0x%lx", static_cast<unsigned long>(value) & 0xFFFFFFFFUL);
+  return text;
+}
+
+namespace {
+bool ReadsBack(const char* text, double value, bool single) {
+  double read = 0;
+  if (!TextToReal(text, &read)) return false;
+  return single ? static_cast<float>(read) == static_cast<float>(value) : read == value;
+}
+}  // namespace
+
+std::string forge::RealText(double value, bool single) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%f", value);
+  if (!std::isfinite(value) || ReadsBack(text, value, single)) return text;
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (ReadsBack(text, value, single)) break;
+  }
   return text;
 }
 

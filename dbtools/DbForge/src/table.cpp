@@ -398,8 +398,7 @@ CellContent ContentOf(const PictItem* e) {
         break;
       }
       case 'F':
-        std::snprintf(text, sizeof text, "%f", GetDoubleValue(e->description, f));
-        shown = text;
+        shown = RealText(GetDoubleValue(e->description, f), FieldType(e->description) == 'f');
         break;
       case 'I': {
         char* t = MakeIOSText(static_cast<int>(GetIntValue(e->description, f)));

@@ -13,6 +13,7 @@
 #include "client/codepage.h"
 #include "client/faultlog.h"
 #include "client/menus.h"
+#include "client/numtext.h"
 #include "client/records.h"
 #include "dbtools/DbForge/src/forge_internal.h"
 #include "dbtools/DbForge/table.h"
@@ -485,6 +486,35 @@ TEST_F(Table, RowSaveWritesTheEditedCellsOnly) {
   EXPECT_TRUE(save_DB());
   ASSERT_TRUE(ReadRecord("TABLE", 5, "B9"));
   EXPECT_EQ(Get<double>(gRec, 12), 1.234567891);
+}
+
+// A real cell keeps every decimal its editor takes and the field holds: the save writes what was
+// typed, and a value of more decimals than six is shown so that it reads back.
+TEST_F(Table, RealCellKeepsEveryDecimal) {
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "B9"));
+  Put(gRec, 12, 4e-07);
+  ASSERT_EQ(CSQuery(8, GszServer, "TABLE", 5, "B9", nullptr, nullptr, ZarnSizeof(5), gRec), 1);
+  ShowTable("TABLE", 5);
+  ASSERT_EQ(Names()[1], "B9");
+  double shown = 0;
+  ASSERT_TRUE(TextToReal(Text(kF, 1), &shown)) << Text(kF, 1);
+  EXPECT_EQ(shown, 4e-07) << Text(kF, 1);
+  struct Case {
+    const char* typed;
+    double stored;
+  } cases[] = {{"1.2345678", 1.2345678}, {"-25.0000001", -25.0000001}, {"12.5", 12.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    DoubleClick(Cell(kF, 0));
+    ASSERT_NE(wgt, nullptr);
+    PtTestKey(wgt, 'a', Pk_KM_Ctrl);
+    PtTestType(wgt, c.typed);
+    PtTestKey(wgt, Pk_Return, 0);
+    EXPECT_TRUE(save_DB());
+    ASSERT_TRUE(ReadRecord("TABLE", 5, "A10"));
+    EXPECT_EQ(Get<double>(gRec, 12), c.stored);
+    PtTestKey(Focused() ? Focused() : DbForgeWindow(), Pk_Escape, 0);
+  }
 }
 
 // A 'D' column's typed text is an integer stored by its field's type: a number beyond the field

@@ -31,7 +31,8 @@ constexpr const char* kTitle = "Управление";
 
 struct Options {
   std::string server, group, record, value, units;
-  int type = 0;
+  int type = 0;         // -1: -T gave no record type
+  std::string typeText;  // what -T gave
   bool hasValue = false;
 };
 
@@ -245,11 +246,23 @@ int ControlRun(int argc, char** argv) {
       case 'D': o.server = optarg; break;
       case 'G': o.group = optarg; break;
       case 'R': o.record = optarg; break;
-      case 'T': o.type = std::atoi(optarg); break;
+      case 'T': {
+        // A record type is a whole number of 1 to 255: "4x" is none, not 4, and 300 is not
+        // taken as the byte it would be sent as.
+        long long type = 0;
+        o.type = TextToWhole(optarg, 1, 255, &type) ? int(type) : -1;
+        o.typeText = optarg;
+        break;
+      }
       case 'V': o.value = optarg, o.hasValue = true; break;
       case 'U': o.units = optarg; break;
       default: break;
     }
+  }
+  if (o.type < 0) {
+    Tell("Тип записи \"" + Utf8(o.typeText) +
+         "\" не целое число от 1 до 255: управление не выполнено.");
+    return kControlBadArgs;
   }
   if (o.group.empty() || o.record.empty() || o.type <= 0 || o.type > 255) {
     std::fprintf(stderr,

@@ -394,6 +394,25 @@ TEST_F(ControlOnThePlant, ATypedValueReachesThePlantAsMeantOrIsRefused) {
   }
 }
 
+// A record type that is no whole number of 1 to 255 is refused in words at the start: "1x" is
+// not taken as 1, nor 257 as the byte 1 it would be sent as.
+TEST_F(ControlOnThePlant, ARecordTypeThatIsNoWholeNumberInRangeIsRefused) {
+  ASSERT_TRUE(As("oper", "o1"));
+  NewEvents();
+  const double before = SetPoint();
+  for (const char* type : {"1x", "1.0", "1,0", "257", "-1", "0", ""}) {
+    SCOPED_TRACE(type);
+    gBoxes.clear();
+    EXPECT_EQ(Control({"-D", kServer, "-G", "BOILER", "-R", "TEMP_SP", "-T", type, "-V", "91"}),
+              kControlBadArgs);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_EQ(gBoxes[0], "Тип записи \"" + std::string(type) +
+                             "\" не целое число от 1 до 255: управление не выполнено.");
+  }
+  EXPECT_TRUE(Controls("TEMP_SP").empty());
+  EXPECT_EQ(SetPoint(), before);
+}
+
 TEST_F(ControlOnThePlant, AnInhibitedPointRefusesControlsOnEveryPathButTakesWrites) {
   ASSERT_TRUE(As("oper", "o1"));
   Inhibit(" Ремонт клапана ");

@@ -26,6 +26,9 @@ struct CalcEntry {
   uint8_t record_type = 0, item_type = 0;
   uint16_t index = 0;
   int16_t column = 0, first = 0;
+  // A point operand's page item: its column (byte 10) and line (bytes 12-13).
+  uint8_t item_column = 0;
+  int16_t item_line = 0;
 };
 
 CalcEntry CalcStack[kMaxCalcEntries];
@@ -49,6 +52,8 @@ CalcEntry FromStored(const calc_entry& e) {
   c.index = At<uint16_t>(e, 6);
   c.column = At<int16_t>(e, 4);
   c.first = At<int16_t>(e, 6);
+  c.item_column = At<uint8_t>(e, 10);
+  c.item_line = At<int16_t>(e, 12);
   return c;
 }
 
@@ -89,7 +94,19 @@ float ResolveArea(int o, int c, int r) {
   return v;
 }
 
-void LoadStack() {
+// The page item a point operand was taken from: the item of the form on the operand's line and
+// column with its item and record type; null when the form has none.
+const dyn_header* OperandItem(const ReportForm& form, const CalcEntry& e) {
+  for (const FormItem& item : form.items) {
+    const dyn_header& d = item.head;
+    if (d.dt != calc_dyn && d.y == e.item_line && d.column == e.item_column &&
+        static_cast<uint8_t>(d.dt) == e.item_type && static_cast<uint8_t>(d.db_type) == e.record_type)
+      return &d;
+  }
+  return nullptr;
+}
+
+void LoadStack(const ReportForm& form) {
   int o = 0, code = 0;
   for (int i = 0; i < stack_ptr; ++i) {
     CalcEntry& e = CalcStack[i];
@@ -102,17 +119,19 @@ void LoadStack() {
     }
     switch (e.cop) {
       case 1: {
-        uint16_t idx = e.index;
-        int type = e.record_type;
-        // A record that cannot be read keeps the stored value.
-        if (type >= 0 && type <= 4 &&
-            ZarnQuery(7, GszServerName, nullptr, type, nullptr, &idx, nullptr, RecReadSize(type),
-                      0, Db_record) == 1 &&
-            type == RecType::Numeric) {
+        // The point is found by its group and name, as the value items find theirs: the
+        // stored index is of the database the form was written against. A point that cannot
+        // be found or read keeps the stored value.
+        const dyn_header* d = OperandItem(form, e);
+        const uint32_t index = d ? DbGetIndex(d->group, d->db_type, d->tag) : 0;
+        uint16_t idx = 0;
+        if (index && d->db_type == RecType::Numeric &&
+            ZarnQuery(6, GszServerName, d->group, d->db_type, d->tag, &idx, nullptr,
+                      RecReadSize(d->db_type), 0, Db_record) > 0) {
           RecordData rec(Db_record, sizeof Db_record);
           switch (e.item_type) {
             case value_dyn: case stvalue_dyn:
-              e.value = static_cast<float>(ReadNumeric(GszServerName, e.index)); break;
+              e.value = static_cast<float>(ReadNumeric(GszServerName, index & 0xFFFF)); break;
             case hlim_dyn: e.value = static_cast<float>(rec.Get<double>(NumericRec::HighLimit)); break;
             case llim_dyn: e.value = static_cast<float>(rec.Get<double>(NumericRec::LowLimit)); break;
             case hhlim_dyn:
@@ -232,7 +251,7 @@ void CalcItems(const ReportForm& form) {
     if (d.dt != calc_dyn) continue;
     stack_ptr = std::min(static_cast<int>(item.entries.size()), kMaxCalcEntries);
     for (int i = 0; i < stack_ptr; ++i) CalcStack[i] = FromStored(item.entries[static_cast<size_t>(i)]);
-    LoadStack();
+    LoadStack(form);
     const float value = ResolveStack();
     std::string text = Number(d, value);
     // A result that is no number (a division by zero) keeps its word whole ("inf", "nan"),

@@ -931,6 +931,25 @@ TEST_F(ReportViewTest, CalculationsOverPointsConstantsAndColumns) {
   ReportViewReset();
 }
 
+// A point operand is found by its item's group and name, as a value item is: the index stored
+// in the form is of the database it was written against (here HN's index on PI's item).
+TEST_F(ReportViewTest, CalculationOperandsFoundByName) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  Form("BYNAME", std::string(kHead) + "pages 1\n"
+       "item value b0:0 col=3 group=BOILER point=PI index=4 width=8 prec=2\n"
+       "item calc b0:0 col=30 width=10 prec=2\nentry 10\nentry 1 ref=BOILER/PI\n"
+       "item hlim b0:1 col=3 group=BOILER point=PI index=4 width=8 prec=1\n"
+       "item calc b0:1 col=30 width=10 prec=2\nentry 10\nentry 1 ref=BOILER/PI\n"
+       "item value b0:2 col=3 group=BOILER point=GONE index=4 width=8 prec=2\n"
+       "item calc b0:2 col=30 width=10 prec=2\nentry 10\nentry 1 ref=BOILER/GONE\n");
+  ASSERT_EQ(View({"-F", "BYNAME", "-U", "-f", "-n", "1"}).code, 0);
+  auto lines = Lines(OnlyReport());
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[2].substr(30, 10), "      3.1 ");  // PI's value, not HN's 50
+  EXPECT_EQ(lines[3].substr(30, 10), "    105.0 ");  // PI's high limit, not HN's
+  EXPECT_EQ(lines[4].substr(30, 10), "      0.0 ");  // a point of no name takes no other's value
+}
+
 // The demo's shift report on the demo plant with a week of made-up history: the shift's
 // means and extremes, the hourly table and the temperature difference.
 TEST(ReportViewShift, TheDemoShiftReportFromHistory) {
