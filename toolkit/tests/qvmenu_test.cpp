@@ -166,6 +166,30 @@ TEST_F(QvMenuTest, PopupMenusFromLists) {
   }
 }
 
+// Texts of the plant (descriptions, unit names) holding the list's own characters are listed
+// whole, each item with its tag: raw, they cut the item, start a sub-menu, a title or a font.
+TEST_F(QvMenuTest, PlantTextsKeepTheirItemsAndTags) {
+  const struct {
+    const char* text;   // CP866
+    const char* shown;  // UTF-8
+  } cases[] = {
+      {"Flow (in); out", "Flow [in], out"},
+      {"A|B", "A/B"},
+      {"Pump #2", "Pump \xE2\x84\x96" "2"},
+      {"<hot>", "[hot]"},
+      {"a@b!c^d", "a b c d"},
+      {"two\r\nlines", "two  lines"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string list = "First|1;" + QvDialItemText(c.text) + "|2;Last|3";
+    Operator op;
+    op.pick = c.shown;
+    EXPECT_EQ(Run(list.c_str(), &op), "2");
+    EXPECT_EQ(op.seen, std::string("First=1;") + c.shown + "=2;Last=3");
+  }
+}
+
 TEST_F(QvMenuTest, MenuFontAndOnePopupAtATime) {
   Operator op;
   op.pick = "B";
