@@ -5,8 +5,6 @@
 // value. Lists are data (CP866); the menus show them as UTF-8.
 #pragma once
 
-#include <string>
-
 struct PtWidget;
 typedef struct PtWidget PtWidget_t;
 struct PtCallbackInfo_t;
@@ -37,12 +35,6 @@ PtWidget_t* QvCreateMenu(PtWidget_t* parent, char* list, PtCallbackF_t callback,
 PtWidget_t* QvDialAddItem(PtWidget_t* menu, const char* text, const char* tag, const char* font,
                           int unused, const char* attributes, PtCallbackF_t callback,
                           int is_submenu, int item_flag, void* data = nullptr);
-
-// A text (CP866: a point's description, a unit's name) as the label of a dialog-list item: the
-// list's own characters would cut the item short, lose its tag or start a sub-menu, a title, a
-// font or an attribute; each becomes a look-alike ('(' '<' as '[', ')' '>' as ']', ';' as ',',
-// '|' as '/', '#' as the number sign, '!' '@' '^' and line breaks as spaces).
-std::string QvDialItemText(const char* text);
 
 // Pop-up menus, run modally: the chosen item's user data (in ListSelInfo, overwritten by the
 // next menu), or NULL when the menu was dismissed, an item "CANCEL" was chosen, or another

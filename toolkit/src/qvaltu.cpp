@@ -19,7 +19,6 @@
 #include "client/records.h"
 #include "platform/files/files.h"
 #include "toolkit/qvinit.h"
-#include "toolkit/qvmenu.h"
 #include "toolkit/qvmsg.h"
 #include "toolkit/qvunits.h"
 
@@ -494,7 +493,7 @@ char* qv_get_unit_sys_dial_list(const char* server, char* buffer) {
     char text[21];
     memcpy(text, rec + RECFIELD_STATE_TEXT + 21 * s, 20);
     text[20] = '\0';
-    int w = snprintf(out + len, size - len, "%s|%d;", QvDialItemText(text).c_str(), s);
+    int w = snprintf(out + len, size - len, "%s|%d;", MenuItemText(text).c_str(), s);
     if (w < 0 || len + static_cast<size_t>(w) >= size) break;
     len += static_cast<size_t>(w);
   }

@@ -326,22 +326,6 @@ PtWidget_t* QvCreateMenu(PtWidget_t* parent, char* list, PtCallbackF_t callback,
   return menu;
 }
 
-std::string QvDialItemText(const char* text) {
-  std::string item;
-  for (const char* c = text; c && *c; ++c) {
-    switch (*c) {
-      case '(': case '<': item += '['; break;
-      case ')': case '>': item += ']'; break;
-      case ';': item += ','; break;
-      case '|': item += '/'; break;
-      case '#': item += '\xFC'; break;  // the number sign
-      case '!': case '@': case '^': case '\r': case '\n': item += ' '; break;
-      default: item += *c; break;
-    }
-  }
-  return item;
-}
-
 char* QvDoDialog(PtWidget_t* parent, const char* title, const char* font, const char* list) {
   if (g_popup_up || !list) return nullptr;
   ResetSelInfo();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "client/menus.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
@@ -182,7 +183,7 @@ TEST_F(QvMenuTest, PlantTextsKeepTheirItemsAndTags) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const std::string list = "First|1;" + QvDialItemText(c.text) + "|2;Last|3";
+    const std::string list = "First|1;" + MenuItemText(c.text) + "|2;Last|3";
     Operator op;
     op.pick = c.shown;
     EXPECT_EQ(Run(list.c_str(), &op), "2");

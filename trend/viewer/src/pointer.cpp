@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/codepage.h"
+#include "client/menus.h"
 #include "platform/gui/draw.h"
 #include "platform/gui/events.h"
 #include "platform/gui/resources.h"
@@ -546,7 +547,7 @@ void graph_add_dial(PtWidget* parent, const PhPoint_t* pos, GraphRec* graph) {
     listed.push_back(t);
     const char digit = static_cast<char>('0' + listed.size());
     list += std::string(" ") + digit + ": " +
-            QvDialItemText(f->dbinfo ? f->dbinfo->description : "") +
+            MenuItemText(f->dbinfo ? f->dbinfo->description : "") +
             "|" + digit + ";";
   }
   list += CancelStr[0] ? CancelStr : "-;Close";
