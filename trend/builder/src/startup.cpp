@@ -170,8 +170,8 @@ int init_trends(int argc, char** argv) {
   snprintf(PW_exec_name, sizeof PW_exec_name, "CurveSmith");
   GszAppName = "CurveSmith";
   reset_curvesmith_options();
-  // A directory of the environment too long for its path ends the start: cut, it would name
-  // another directory, whose trends or files would be used.
+  // A root of the environment too long for its path ends the start: cut, it would name another
+  // directory, whose trends or files would be used.
   const char* mvr = getenv("MVRPATH");
   if (!Qv_take_dir(PW_Run_Dir, sizeof PW_Run_Dir, mvr && strcmp(mvr, "///") != 0 ? mvr : ""))
     return fail();
@@ -179,8 +179,7 @@ int init_trends(int argc, char** argv) {
   if (!Qv_take_dir(PW_Root_Dir, sizeof PW_Root_Dir, strcmp(trends, "///") != 0 ? trends : ""))
     return fail();
   const char* help = DovrelHelpPath();
-  if (strcmp(help, "///") != 0 && !Qv_take_dir(PW_Help_Dir, sizeof PW_Help_Dir, help))
-    return fail();
+  if (strcmp(help, "///") != 0) snprintf(PW_Help_Dir, sizeof PW_Help_Dir, "%s", help);
   Qv_PhApp = 1;
   // DataGrid starts the builder on a record with the trend viewer's "-D server -G group -R
   // record -T type": they are taken as the builder's own select patterns -d, -g, -r and -t.
