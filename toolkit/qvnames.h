@@ -1,6 +1,8 @@
 // Names, patterns and paths shared by the toolkit and the programs.
 #pragma once
 
+#include <cstddef>
+
 // Default result buffer of QvGetAppPath.
 extern char PW_FullPath[512];
 
@@ -28,6 +30,10 @@ int del_str_space(char* text, int mode, int* length);
 // prefix when it does not begin with '/', one trailing '/' removed. Unset: buffer unchanged and
 // returned, message 7001. Too long: message 7003, NULL.
 char* get_path(const char* variable, const char* prefix, char* buffer);
+
+// A directory of the environment into dir (size bytes) whole: 1. A path that does not fit is
+// refused with message 7003 (cut, it would name another directory) and dir is left as it was: 0.
+int Qv_take_dir(char* dir, size_t size, const char* path);
 
 // root (or "../") / subdir / program name / file into dst (256 bytes; PW_FullPath when NULL),
 // at most 255 characters. With must_exist the path must be readable, else message 25000, NULL.

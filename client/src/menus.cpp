@@ -108,6 +108,22 @@ void DecodeMenuRequest(const std::uint8_t* msg, MenuRequest& request) {
   request.level = DbGetU8(msg, MENU_OFF_LEVEL);
 }
 
+std::string MenuItemText(const char* text) {
+  std::string item;
+  for (const char* c = text; c && *c; ++c) {
+    switch (*c) {
+      case '(': case '<': item += '['; break;
+      case ')': case '>': item += ']'; break;
+      case ';': item += ','; break;
+      case '|': item += '/'; break;
+      case '#': item += '\xFC'; break;  // the number sign
+      case '!': case '@': case '^': case '\r': case '\n': item += ' '; break;
+      default: item += *c; break;
+    }
+  }
+  return item;
+}
+
 char* AllocAndReturnMenu() {
   if (!GvpMessageBuffer || DbMsgStatus(GvpMessageBuffer) != DB_STATUS_DONE) return nullptr;
   std::size_t header = DbMsgHeaderSize(GvpMessageBuffer);

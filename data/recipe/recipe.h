@@ -194,10 +194,11 @@ bool recipe_load_barred();
 // Marks the items of a dialog text whose tag is tag as disabled ("^~").
 void recipe_menu_disable(std::string& menu, const char* tag);
 // The installation root (RootPath) as the second root of the program's files, unless it is
-// empty or "///".
-void recipe_second_root();
+// empty or "///". false with message 7003 when it is longer than PW_Run_Dir holds.
+bool recipe_second_root();
 // The recipe directory (DovrelRecpPath) into RecpFSpec, the name cleared. false with message
-// 25005 ("RECPPATH") or 25013 (not searchable) in PW_err_msg.
+// 25005 ("RECPPATH"), 25013 (not searchable) or 7003 (longer than RecpFSpec holds for it) in
+// PW_err_msg.
 bool recipe_directory_ready();
 // A recipe chosen in a file selector: a name the loaders run (recipe_name_allowed), in the
 // recipe directory itself, as -f names one. false with message 25040 (the name and the recipe

@@ -493,7 +493,7 @@ char* qv_get_unit_sys_dial_list(const char* server, char* buffer) {
     char text[21];
     memcpy(text, rec + RECFIELD_STATE_TEXT + 21 * s, 20);
     text[20] = '\0';
-    int w = snprintf(out + len, size - len, "%s|%d;", text, s);
+    int w = snprintf(out + len, size - len, "%s|%d;", MenuItemText(text).c_str(), s);
     if (w < 0 || len + static_cast<size_t>(w) >= size) break;
     len += static_cast<size_t>(w);
   }

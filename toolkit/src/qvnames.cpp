@@ -130,6 +130,16 @@ char* get_path(const char* variable, const char* prefix, char* buffer) {
   return buffer;
 }
 
+int Qv_take_dir(char* dir, size_t size, const char* path) {
+  if (!path) path = "";
+  if (size == 0 || strlen(path) >= size) {
+    QvSetErrMsg(7003, std::to_string(size ? size - 1 : 0).c_str());
+    return 0;
+  }
+  memcpy(dir, path, strlen(path) + 1);
+  return 1;
+}
+
 char* QvGetAppPath(char* dst, const char* root, const char* subdir, const char* file,
                    int must_exist) {
   std::string path = root && *root ? root : "../";

@@ -81,6 +81,17 @@ int scan_ints(const char* text, int* v) {
                 &v[5], &v[6]);
 }
 
+// A field beyond its calendar or clock ("31/02", "25:61") is no time: the C library would carry
+// it into another day or hour without a word.
+bool time_possible(int d, int m, int y, int hh, int mm, double sec, int ms) {
+  const int full_year = tm_year_of(y) + 1900;
+  const bool leap = (full_year % 4 == 0 && full_year % 100 != 0) || full_year % 400 == 0;
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return y >= 0 && m >= 1 && m <= 12 && d >= 1 && d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0) &&
+         hh >= 0 && hh <= 23 && mm >= 0 && mm <= 59 && sec >= 0.0 && sec < 60.0 && ms >= 0 &&
+         ms <= 999;
+}
+
 }  // namespace
 
 int Qv_is_leap_year(int year) {
@@ -152,13 +163,7 @@ int get_double_time(const char* text, double* time) {
   if (n < 6) sec = 0.0;
   if (n < 5) mm = 0;
   if (n < 4) hh = 0;
-  // A field beyond its calendar or clock ("31/02", "25:61") is no time: the C library would
-  // carry it into another day or hour without a word.
-  const int full_year = tm_year_of(y) + 1900;
-  const bool leap = (full_year % 4 == 0 && full_year % 100 != 0) || full_year % 400 == 0;
-  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (y < 0 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1] + (m == 2 && leap ? 1 : 0) ||
-      hh < 0 || hh > 23 || mm < 0 || mm > 59 || !(sec >= 0.0 && sec < 60.0)) {
+  if (!time_possible(d, m, y, hh, mm, sec, 0)) {
     QvSetErrMsg(25035, text);
     return 0;
   }
@@ -190,17 +195,23 @@ double get_double_time2(const char* text, const int* order) {
   }
   struct tm tm {};
   int ms = 0;
+  // The fields not in the text are checked as if they were the first possible ones.
+  int d = 1, m = 1, y = 1970;
   for (int i = 0; i < n; ++i) {
     switch (order[i]) {
-      case TC_DAY: tm.tm_mday = v[i]; break;
-      case TC_MONTH: tm.tm_mon = v[i] - 1; break;
-      case TC_YEAR: tm.tm_year = tm_year_of(v[i]); break;
+      case TC_DAY: tm.tm_mday = d = v[i]; break;
+      case TC_MONTH: tm.tm_mon = (m = v[i]) - 1; break;
+      case TC_YEAR: tm.tm_year = tm_year_of(y = v[i]); break;
       case TC_HOUR: tm.tm_hour = v[i]; break;
       case TC_MINUTE: tm.tm_min = v[i]; break;
       case TC_SECOND: tm.tm_sec = v[i]; break;
       case TC_MILLISECONDS: ms = v[i]; break;
       default: break;
     }
+  }
+  if (!time_possible(d, m, y, tm.tm_hour, tm.tm_min, tm.tm_sec, ms)) {
+    QvSetErrMsg(25035, text);
+    return 0.0;
   }
   tm.tm_isdst = -1;
   time_t t = mktime(&tm);
@@ -212,6 +223,10 @@ time_t get_long_time(const char* text) {
   int n = (text && *text) ? scan_ints(text, v) : 0;
   if (n < 6) {
     QvSetErrMsg(25035, text ? text : "");
+    return 0;
+  }
+  if (!time_possible(v[0], v[1], v[2], v[3], v[4], v[5], 0)) {
+    QvSetErrMsg(25035, text);
     return 0;
   }
   struct tm tm {};

@@ -343,6 +343,17 @@ TEST_F(QvAltuTest, UnitsSystemRecord) {
   ASSERT_NE(list, nullptr);
   EXPECT_STREQ(list, "DB_UNITS|0;Imperial|1;Third|2");
   free(list);
+  // Names holding the dialog list's own characters keep their items and tags.
+  std::string odd = tmp_ / "odd.altu";
+  WriteFile(odd, "DB_UNITS US(gal) A;B|c#\n\nbar psi x\n");
+  ASSERT_EQ(qv_altu_init("S1", nullptr, nullptr, odd.c_str()), 1) << PW_err_msg;
+  ASSERT_EQ(qv_update_units_system_rec(nullptr), 1);
+  list = qv_get_unit_sys_dial_list(nullptr, nullptr);
+  ASSERT_NE(list, nullptr);
+  EXPECT_STREQ(list, "DB_UNITS|0;US[gal]|1;A,B/c\xFC|2");
+  free(list);
+  ASSERT_EQ(qv_altu_init("S1", nullptr, nullptr, file.c_str()), 1) << PW_err_msg;
+  ASSERT_EQ(qv_update_units_system_rec(nullptr), 1);
 
   // Another program switches: the change is seen once.
   AltUnitsID = 0;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "client/menus.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
@@ -163,6 +164,30 @@ TEST_F(QvMenuTest, PopupMenusFromLists) {
       EXPECT_STREQ(TagSelected, strcmp(c.result, "(null)") ? c.result : c.pick);
     }
     EXPECT_EQ(UpMenu(window_), nullptr);
+  }
+}
+
+// Texts of the plant (descriptions, unit names) holding the list's own characters are listed
+// whole, each item with its tag: raw, they cut the item, start a sub-menu, a title or a font.
+TEST_F(QvMenuTest, PlantTextsKeepTheirItemsAndTags) {
+  const struct {
+    const char* text;   // CP866
+    const char* shown;  // UTF-8
+  } cases[] = {
+      {"Flow (in); out", "Flow [in], out"},
+      {"A|B", "A/B"},
+      {"Pump #2", "Pump \xE2\x84\x96" "2"},
+      {"<hot>", "[hot]"},
+      {"a@b!c^d", "a b c d"},
+      {"two\r\nlines", "two  lines"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string list = "First|1;" + MenuItemText(c.text) + "|2;Last|3";
+    Operator op;
+    op.pick = c.shown;
+    EXPECT_EQ(Run(list.c_str(), &op), "2");
+    EXPECT_EQ(op.seen, std::string("First=1;") + c.shown + "=2;Last=3");
   }
 }
 

@@ -158,6 +158,26 @@ TEST_F(QvTimeTest, TypedTimesAreReadBack) {
                    static_cast<double>(Local(2009, 2, 1, 10, 11, 12)) + 0.5);
   EXPECT_EQ(get_double_time2("", order), 0.0);
   EXPECT_EQ(get_double_time2("x", order), 0.0);
+
+  // The same fields beyond their calendar or clock through the other readers (HandEntry's and
+  // ClockSet's): refused with text 25035, never carried into another day or hour.
+  int day_first[7];
+  ASSERT_EQ(check_date_time_string("15/12/2026 10:11:12.250", "DD/MM/YYYY hh:mm:ss.ttt", day_first),
+            7);
+  for (const char* text : {"31/02/2026 10:11:12", "29/02/2025 10:11:12", "00/12/2026 10:11:12",
+                           "15/13/2026 10:11:12", "15/12/2026 25:61:00", "15/12/2026 24:00:00",
+                           "15/12/2026 10:60:00", "15/12/2026 10:11:60", "15/12/-1 10:11:12"}) {
+    PW_err_msg[0] = '\0';
+    EXPECT_EQ(get_long_time(text), 0) << text;
+    EXPECT_EQ(std::string(PW_err_msg).rfind("Msg#25035", 0), 0u) << text;
+    PW_err_msg[0] = '\0';
+    EXPECT_EQ(get_double_time2(text, day_first), 0.0) << text;
+    EXPECT_EQ(std::string(PW_err_msg).rfind("Msg#25035", 0), 0u) << text;
+  }
+  EXPECT_EQ(get_double_time2("15/12/2026 10:11:12.1000", day_first), 0.0);
+  EXPECT_EQ(get_long_time("29/02/2024 23:59:59"), Local(2024, 2, 29, 23, 59, 59));
+  EXPECT_DOUBLE_EQ(get_double_time2("29/02/2024 23:59:59.999", day_first),
+                   static_cast<double>(Local(2024, 2, 29, 23, 59, 59)) + 0.999);
 }
 
 TEST_F(QvTimeTest, WrittenTimesParseBack) {

@@ -468,7 +468,9 @@ int eddial_init(int argc, char** argv) {
   if (DispItemCount > kDialItems) DispItemCount = kDialItems;
   if (!PW_Run_Dir[0]) {
     const char* run = getenv("QvPhUTILS_RUNPATH");
-    if (run && strcmp(run, "///") != 0) snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run);
+    // Cut, a root too long would name another installation, whose dialog files would be used.
+    if (run && strcmp(run, "///") != 0 && !Qv_take_dir(PW_Run_Dir, sizeof PW_Run_Dir, run))
+      StartFailure();
   }
   DialDir[0] = 0;
   if (PW_Root_Dir[0]) {

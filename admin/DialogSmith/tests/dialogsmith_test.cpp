@@ -14,11 +14,13 @@
 
 #include "admin/DialogSmith/dialogsmith.h"
 #include "client/access.h"
+#include "client/codepage.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvlpaths.h"
+#include "toolkit/qvmsg.h"
 #include "demo/testing/demo_server.h"
 
 namespace {
@@ -179,6 +181,21 @@ TEST_F(Dial, ARootTooLongForItsDialDirectoryIsRefused) {
   ASSERT_EQ(std::system(("mkdir -p '" + root + "/D'").c_str()), 0);  // the first 255 characters
   EXPECT_EQ(Init({"-p", root, "-f", "new.dial", "-c"}), -1);
   EXPECT_STREQ(DialDir, "");
+}
+
+// A run root from the environment longer than its path holds is refused: cut, it names another
+// installation (here one that is there), whose dialog files would be used.
+TEST_F(Dial, ARunRootTooLongIsRefused) {
+  const std::string other = tree_.path() + "/" + std::string(254 - tree_.path().size(), 'u');
+  ASSERT_EQ(other.size(), 255u);
+  ASSERT_EQ(std::system(("mkdir -p '" + other + "/Dial'").c_str()), 0);
+  setenv("QvPhUTILS_RUNPATH", (other + "2").c_str(), 1);
+  const int status = Init({"-f", "new.dial", "-c"});
+  unsetenv("QvPhUTILS_RUNPATH");
+  EXPECT_EQ(status, -1);
+  char said[512];
+  cp866_to_unc(PW_err_msg, said, sizeof said);
+  EXPECT_STREQ(said, "Путь из переменной окружения длиннее 255 символов");
 }
 
 TEST_F(Dial, LongFilesKeepTheirTailAndLongTags) {

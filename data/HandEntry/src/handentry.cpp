@@ -397,12 +397,16 @@ void hnd_reset() {
 
 int hnd_init(int argc, char** argv) {
   std::snprintf(PW_exec_name, sizeof PW_exec_name, "HandEntry");
+  // A directory too long for its path ends the start: cut, it would name another directory,
+  // whose dialogs and pictures would be used.
   const char* dial = DovrelDialPath();
-  if (dial && dial[0] && std::strcmp(dial, "///") != 0)
-    std::snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", dial);
+  if (dial && dial[0] && std::strcmp(dial, "///") != 0 &&
+      !Qv_take_dir(PW_Root_Dir, sizeof PW_Root_Dir, dial))
+    return Fail();
   const char* root = RootPath();
-  if (root && root[0] && std::strcmp(root, "///") != 0)
-    std::snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", root);
+  if (root && root[0] && std::strcmp(root, "///") != 0 &&
+      !Qv_take_dir(PW_Run_Dir, sizeof PW_Run_Dir, root))
+    return Fail();
   Qv_PhApp = 1;
   if (procargs(argc, argv, gArgs, int(sizeof gArgs / sizeof gArgs[0])) != 0) {
     HndEndProgram(1);

@@ -251,6 +251,52 @@ TEST_F(Frame, StartRefusals) {
   EXPECT_EQ(gEnded, -1);
 }
 
+// An installation root or dialog directory longer than the program's paths hold ends the
+// start: cut, it names another directory (here one that holds the same files).
+TEST_F(Frame, ADirectoryTooLongEndsTheStart) {
+  const std::string mvr = tree_.path() + "/mvr", dialogs = tree_.path() + "/conf/Dialogs";
+  const std::string other = tree_.path() + "/" + std::string(254 - tree_.path().size(), 'o');
+  ASSERT_EQ(other.size(), 255u);
+  struct Case {
+    const char* variable;
+    std::string copied;
+  } cases[] = {{"MVRPATH", mvr}, {"DIALOGS", dialogs}};
+  AddUsers();
+  LogIn("chief");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable);
+    ASSERT_EQ(system(("rm -rf '" + other + "' '" + other + "2' && cp -r '" + c.copied + "' '" +
+                      other + "' && cp -r '" + other + "' '" + other + "2'").c_str()),
+              0);
+    const char* was = getenv(c.variable);
+    const std::string kept = was ? was : "";
+    for (const std::string& path : {other + "2", other}) {
+      setenv(c.variable, path.c_str(), 1);
+      ZarnPathsReset();
+      DovrelPathsReset();
+      hnd_reset();
+      gEnded = -1;
+      const int rc = Init({"-G", "BOILER", "-R", "PRESSURE", "-T", "1"});
+      if (path == other) {
+        EXPECT_EQ(rc, 1) << "the directory that fits: " << out_;
+        EXPECT_EQ(gEnded, -1);
+      } else {
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(gEnded, 1);
+        char text[512];
+        cp866_to_unc(out_.c_str(), text, sizeof text);
+        EXPECT_NE(std::string(text).find("длиннее 255 символов"), std::string::npos) << text;
+      }
+      if (HndWindow) PtDestroyWidget(HndWindow);
+      Qv_detach();
+    }
+    if (was) setenv(c.variable, kept.c_str(), 1);
+    else unsetenv(c.variable);
+    ZarnPathsReset();
+    DovrelPathsReset();
+  }
+}
+
 TEST_F(Frame, FocusLossEndsUnlessAskedOrABoxIsOpen) {
   ASSERT_EQ(Init({"-G", "BOILER", "-R", "PRESSURE", "-T", "1"}), 1);
   ASSERT_EQ(hnd_setup(), 1);

@@ -140,6 +140,28 @@ TEST_F(Feed, FailuresEndWithMinusOneAndSpeakOnlyWithMonitor) {
   EXPECT_EQ(invalid, "RecipeFeed: Invalid arg '-x'\n");
 }
 
+// A recipe directory longer than the loader's path holds is refused: cut, it names another
+// directory, whose recipe of the same name would be run.
+TEST_F(Feed, ARecipeDirectoryTooLongIsRefused) {
+  const std::string other = tree_.path() + "/" + std::string(254 - tree_.path().size(), 'r');
+  ASSERT_EQ(other.size(), 255u);
+  ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
+  ts::Child write(ts::BinPath("RecipeWrite"),
+                  {std::string(DOVREL_SOURCE_DIR) + "/demo/recipes/BOILER_WARMUP.txt", other,
+                   "BOILER_WARMUP"});
+  ASSERT_EQ(write.Wait(20000), 0);
+  std::string out;
+  setenv("RECPPATH", (other + "2").c_str(), 1);
+  ASSERT_EQ(mkdir((other + "2").c_str(), 0755), 0);
+  EXPECT_EQ(Run({"-f", "BOILER_WARMUP", "-m"}, &out), 255);
+  EXPECT_NE(Utf8(out).find("длиннее 255 символов"), std::string::npos) << Utf8(out);
+  EXPECT_EQ(Value("BOILER", "TEMP_SP"), 82) << "no recipe ran";
+  setenv("RECPPATH", other.c_str(), 1);
+  EXPECT_EQ(Run({"-f", "BOILER_WARMUP"}, &out), 0) << "the directory that fits: " << out;
+  unsetenv("RECPPATH");
+  EXPECT_EQ(Value("BOILER", "TEMP_SP"), 85);
+}
+
 // A recipe the server takes in part (it refuses controls) is a failure end that says which
 // entries were written and which not; its load is recorded, as entries of it ran.
 TEST_F(Feed, ARecipeLoadedInPartIsAFailure) {

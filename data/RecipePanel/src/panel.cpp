@@ -143,7 +143,7 @@ bool RecpLInit(int argc, char** argv, int* status) {
     else if (c == '1') gSingle = false;
     else if (c == 'X') QuitOnLostFocus = 1;
   }
-  recipe_second_root();
+  if (!recipe_second_root()) return FailureEnd(status);
   const char* server = std::getenv("SRVRNAME");
   DefServer[0] = 0;
   if (!server || !*server) {

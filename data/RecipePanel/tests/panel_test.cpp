@@ -320,6 +320,29 @@ TEST_F(Panel, AFileOfAnotherKindEndsTheStart) {
   EXPECT_EQ(gOp.boxes.size(), 1u);
 }
 
+// An installation root longer than the program's path holds ends the start: cut, it names
+// another installation, whose dialog files would be used.
+TEST_F(Panel, AnInstallationRootTooLongEndsTheStart) {
+  const std::string mvr = getenv("MVRPATH") ? getenv("MVRPATH") : "";
+  const std::string other = tree_.path() + "/" + std::string(254 - tree_.path().size(), 'i');
+  ASSERT_EQ(other.size(), 255u);
+  ASSERT_EQ(system(("cp -r '" + tree_.path() + "/mvr' '" + other + "' && cp -r '" + other +
+                    "' '" + other + "2'").c_str()),
+            0);
+  setenv("MVRPATH", (other + "2").c_str(), 1);
+  ZarnPathsReset();
+  int status = 0;
+  EXPECT_FALSE(Start({"-f", "BOILER_WARMUP"}, &status));
+  EXPECT_EQ(status, -1);
+  ASSERT_EQ(gOp.boxes.size(), 1u);
+  EXPECT_NE(gOp.boxes[0].find("длиннее 255 символов"), std::string::npos) << gOp.boxes[0];
+  setenv("MVRPATH", other.c_str(), 1);
+  ZarnPathsReset();
+  EXPECT_TRUE(Start({"-f", "BOILER_WARMUP"})) << "the root that fits";
+  setenv("MVRPATH", mvr.c_str(), 1);
+  ZarnPathsReset();
+}
+
 TEST_F(Panel, OpeningAFileOfAnotherKindLeavesNothingOfTheRecipeShownBefore) {
   ASSERT_TRUE(Start({"-f", "BOILER_WARMUP"}));
   ASSERT_FALSE(Shown("Recp_desc").empty());

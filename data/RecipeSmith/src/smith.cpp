@@ -232,7 +232,7 @@ bool RecpInit(int argc, char** argv, int* status) {
   GszAppName = gProgram;
   (void)argc;
   if (GetSavedFont(GszFont, sizeof GszFont) != 0) std::snprintf(GszFont, sizeof GszFont, "TextFont09");
-  recipe_second_root();
+  if (!recipe_second_root()) return FailureEnd(status);
   const char* server = std::getenv("SRVRNAME");
   DefServer[0] = 0;
   if (!server || !*server) {

@@ -14,6 +14,7 @@
 #include "client/ByteOrder.h"
 #include "client/access.h"
 #include "client/faultlog.h"
+#include "client/menus.h"
 #include "client/msgtext.h"
 #include "client/paths.h"
 #include "client/records.h"
@@ -541,7 +542,7 @@ char* get_status_dial_list(char* buffer, int size, const DbSelectInfo* point) {
       std::string t(reinterpret_cast<const char*>(r + at), strnlen(reinterpret_cast<const char*>(r + at), 21));
       if (t.empty()) continue;
       if (int(list.size()) > size - 24) break;
-      list += t + "|" + std::to_string(i) + ";";
+      list += MenuItemText(t.c_str()) + "|" + std::to_string(i) + ";";
     }
   } else {
     if (!buffer) {
@@ -553,7 +554,7 @@ char* get_status_dial_list(char* buffer, int size, const DbSelectInfo* point) {
     if (number != 0) {
       const char* text = GetMsg(number, nullptr);
       if (text && *text && std::strncmp(text, "M.E. ", 5) != 0 && std::strncmp(text, "MNI:", 4) != 0)
-        list = std::string(text).substr(0, 20) + "|0;";
+        list = MenuItemText(std::string(text).substr(0, 20).c_str()) + "|0;";
     }
   }
   if (!list.empty()) list.pop_back();

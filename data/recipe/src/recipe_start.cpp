@@ -13,12 +13,14 @@
 #include "suite/dvlpaths.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
+#include "toolkit/qvnames.h"
 #include "toolkit/qvtime.h"
 
-void recipe_second_root() {
+bool recipe_second_root() {
   const char* root = RootPath();
   if (root && *root && std::strcmp(root, "///") != 0)
-    std::snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", root);
+    return Qv_take_dir(PW_Run_Dir, sizeof PW_Run_Dir, root) != 0;
+  return true;
 }
 
 bool recipe_directory_ready() {
@@ -31,7 +33,8 @@ bool recipe_directory_ready() {
     QvSetErrMsg(25013, dir);
     return false;
   }
-  std::snprintf(RecpFSpec, kRecipeDirMax + 1, "%s", dir);
+  // Cut, the path would name another directory, whose recipes would be run.
+  if (!Qv_take_dir(RecpFSpec, kRecipeDirMax + 1, dir)) return false;
   RecpFSpec[kRecpFSpecName] = 0;
   return true;
 }

@@ -369,6 +369,15 @@ TEST_F(RecipeRun, AFieldsWriteIsAnEventNamingTheField) {
   delete_recipe(&h, 0, 1);
 }
 
+// A state text holding the dialog list's own characters keeps its item and tag in the list of
+// states the builder shows and the event of a control names: raw, it split the item.
+TEST_F(RecipeRun, StateTextsKeepTheirItemsInTheListOfStates) {
+  const DbSelectInfo valve = Point("VALVES", 2, "VALVE");
+  char list[24 * 8 + 1];
+  ASSERT_NE(get_status_dial_list(list, sizeof list, &valve), nullptr);
+  EXPECT_STREQ(list, "Open [full]|0;Shut, now/x|1");
+}
+
 // An entry whose field the server does not describe as the recipe holds it (a field gone, a
 // record type laid out otherwise) writes nothing: the description kept in the recipe would put
 // the value into other bytes of the record. The entry fails in words.

@@ -26,6 +26,7 @@
 #include "toolkit/qvaltu.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
+#include "toolkit/qvnames.h"
 #include "toolkit/qvunits.h"
 
 PVState GstPV;
@@ -208,7 +209,16 @@ void PVMakeProcName(int argc, char** argv, const char* mimic, char out[33]) {
 void PVInit(const char* /*argv0*/) {
   static char name[] = "PanelView";
   DvlAppInit(name);
-  std::snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", std::getenv("MVRPATH"));
+  // An installation root too long for the path ends the start: cut, it would name another
+  // installation, whose files would be used.
+  if (!Qv_take_dir(PW_Run_Dir, sizeof PW_Run_Dir, std::getenv("MVRPATH"))) {
+    char text[512];
+    cp866_to_unc(PW_err_msg, text, sizeof text);
+    PtAskQuestion(nullptr, "ERROR", text, nullptr, nullptr, nullptr, nullptr, 1);
+    FaultLog(GszAppName, PW_err_msg);
+    PvExit(1);
+    return;
+  }
   // The alternative units of the server and the units server's conversions; without a units
   // server the neutral table serves.
   link_uc_tab();

@@ -115,6 +115,22 @@ TEST_F(PanelViewOneInstance, SecondStartWakesTheFirstAndEnds) {
   EXPECT_EQ(first.Wait(30000), 0);
 }
 
+// An installation root longer than the viewer's path holds ends the start with a box: cut, it
+// names another installation.
+TEST_F(PanelViewOneInstance, AnInstallationRootTooLongEndsTheStart) {
+  const std::string kept = getenv("MVRPATH");
+  const std::string other = tree_.path() + "/" + std::string(254 - tree_.path().size(), 'i');
+  ASSERT_EQ(other.size(), 255u);
+  ASSERT_EQ(mkdir(other.c_str(), 0777), 0);
+  ASSERT_EQ(mkdir((other + "2").c_str(), 0777), 0);
+  setenv("MVRPATH", (other + "2").c_str(), 1);
+  const int status = Start({"-f", "Boiler"});
+  setenv("MVRPATH", kept.c_str(), 1);
+  EXPECT_EQ(status, 1);
+  ASSERT_EQ(pvtest::gBoxes.size(), 1u);
+  EXPECT_EQ(pvtest::gBoxes[0], "ERROR|Путь из переменной окружения длиннее 255 символов");
+}
+
 // A -f name longer than a mimic name can be is no mimic: not the mimic named by its first 60
 // characters.
 TEST_F(PanelViewOneInstance, ANameLongerThanAMimicNameOpensNoOtherMimic) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "client/DatabaseMsgHeader.h"
+#include "client/menus.h"
 #include "client/paths.h"
 #include "server/Zarn/access.h"
 #include "server/Zarn/model.h"
@@ -172,7 +173,7 @@ int BuildFieldMenu(uint8_t* msg) {
 int BuildUserGroupMenu(uint8_t* msg) {
   Writer w(msg + MENU_REPLY_OFFSET, ZARN_MAX_MESSAGE - MENU_REPLY_OFFSET);
   for (const UserGroupDef* g = UserGroups(); g; g = g->next)
-    if (!w.Put(std::string(g->name) + "|" + std::to_string(g->code) + ";")) break;
+    if (!w.Put(MenuItemText(g->name) + "|" + std::to_string(g->code) + ";")) break;
   return MenuReply(msg, w, 1);
 }
 

@@ -230,6 +230,16 @@ TEST_F(MenusHere, TypeFieldUserGroupAndTypeNameMenus) {
   Menu(b, REQ_USER_GROUP_MENU, nullptr, 0, 255, 240);
   EXPECT_EQ(BuildUserGroupMenu(b.msg()), 1);
   EXPECT_EQ(Text(b, 16), "Viewers|0;Operators|32;Supers|240;");
+  // A name holding the dialog list's own characters keeps its item and its tag.
+  ASSERT_TRUE(ts::WriteFile(tree_.def("UserTypes.dat"),
+                            "Shift (A);B|C#1,20,0,run\nSupers,F0,0,all\n"));
+  LoadUserData();
+  Menu(b, REQ_USER_GROUP_MENU, nullptr, 0, 255, 240);
+  EXPECT_EQ(BuildUserGroupMenu(b.msg()), 1);
+  EXPECT_EQ(Text(b, 16), "Shift [A],B/C\xFC" "1|32;Supers|240;");
+  ASSERT_TRUE(ts::WriteFile(tree_.def("UserTypes.dat"),
+                            "Viewers,0,0,look\nOperators,20,0,run\nSupers,F0,0,all\n"));
+  LoadUserData();
 
   // 113: the name from 17; the echo is made to cover it.
   std::memset(b.msg(), 0, 32);

@@ -170,10 +170,14 @@ int init_trends(int argc, char** argv) {
   snprintf(PW_exec_name, sizeof PW_exec_name, "CurveSmith");
   GszAppName = "CurveSmith";
   reset_curvesmith_options();
+  // A root of the environment too long for its path ends the start: cut, it would name another
+  // directory, whose trends or files would be used.
   const char* mvr = getenv("MVRPATH");
-  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", mvr && strcmp(mvr, "///") != 0 ? mvr : "");
+  if (!Qv_take_dir(PW_Run_Dir, sizeof PW_Run_Dir, mvr && strcmp(mvr, "///") != 0 ? mvr : ""))
+    return fail();
   const char* trends = DovrelTrendPath();
-  snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", strcmp(trends, "///") != 0 ? trends : "");
+  if (!Qv_take_dir(PW_Root_Dir, sizeof PW_Root_Dir, strcmp(trends, "///") != 0 ? trends : ""))
+    return fail();
   const char* help = DovrelHelpPath();
   if (strcmp(help, "///") != 0) snprintf(PW_Help_Dir, sizeof PW_Help_Dir, "%s", help);
   Qv_PhApp = 1;
@@ -221,7 +225,8 @@ int init_trends(int argc, char** argv) {
   QvSymbolRootPath[0] = '\0';
   const char* conf = getenv("CONFPATH");
   if (conf && strcmp(conf, "///") != 0) {
-    snprintf(QvSymbolRootPath, sizeof QvSymbolRootPath, "%s/Symbols", conf);
+    if (!Qv_take_dir(QvSymbolRootPath, sizeof QvSymbolRootPath, (std::string(conf) + "/Symbols").c_str()))
+      return fail();
     if (access(QvSymbolRootPath, F_OK) != 0) {
       QvSetErrMsg(25000, QvSymbolRootPath);
       if (Monitor) printf("%s\n", PW_err_msg);

@@ -1,7 +1,9 @@
 // CurveSmith against the real server on a temporary tree with a small plant and a user logged
 // in at the node: the start-up, the menu's actions, the plot page dialog and the track info
 // dialog, driven offscreen as the engineer would.
+#include "client/codepage.h"
 #include "demo/testing/answer_boxes.h"
+#include "suite/dvlpaths.h"
 #include "trend/builder/formats.h"
 #include "trend/common/trendsave.h"
 #include "trend/builder/tests/curvesmith_fixture.h"
@@ -532,6 +534,37 @@ TEST_F(CurveSmithTest, ALongTrendRootKeepsItsOwnFormats) {
   const std::string said = testing::internal::GetCapturedStdout();
   EXPECT_NE(said.find(too_long + "/Formats"), std::string::npos) << said;
   EXPECT_FALSE(Exists(too_long + "/Formats"));
+}
+
+// A directory of the environment longer than the builder's path holds ends the start: cut, it
+// names another directory (here one that is there), whose trends or files would be used.
+TEST_F(CurveSmithTest, AnEnvironmentDirectoryTooLongEndsTheStart) {
+  const std::string other = root_.path() + "/" + std::string(254 - root_.path().size(), 'e');
+  ASSERT_EQ(other.size(), 255u);
+  ASSERT_EQ(system(("mkdir -p " + other + "/Formats " + other + "/Symbols").c_str()), 0);
+  struct Case {
+    const char* variable;
+    std::string value;
+  } cases[] = {{"MVRPATH", other + "2"},
+               {"TRNDPATH", other + "2"},
+               {"CONFPATH", other.substr(0, 248)}};  // <conf>/Symbols: 256 characters
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable);
+    const char* was = getenv(c.variable);
+    const std::string kept = was ? was : "";
+    setenv(c.variable, c.value.c_str(), 1);
+    DovrelPathsReset();
+    PW_err_msg[0] = '\0';
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Init({"-n", "-f", "Fresh"}), -1);
+    testing::internal::GetCapturedStdout();
+    char said[512];
+    cp866_to_unc(PW_err_msg, said, sizeof said);
+    EXPECT_STREQ(said, "Путь из переменной окружения длиннее 255 символов");
+    if (was) setenv(c.variable, kept.c_str(), 1);
+    else unsetenv(c.variable);
+    DovrelPathsReset();
+  }
 }
 
 // The last trend opened from a directory below Formats is the one the next start opens (and

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/codepage.h"
+#include "client/menus.h"
 #include "platform/gui/draw.h"
 #include "platform/gui/events.h"
 #include "platform/gui/resources.h"
@@ -536,26 +537,6 @@ void trak_add_dial(PtWidget*, const PhPoint_t* pos, GraphRec* graph, TrakRec* tr
   if (mode_changed) draw_exposed();
 }
 
-namespace {
-// A point's description (CP866) as the text of a dialog-list item: the list's delimiters would
-// cut the item short, lose its tag or start a sub-menu; each becomes a look-alike.
-std::string item_text(const char* description) {
-  std::string text;
-  for (const char* c = description; c && *c; ++c) {
-    switch (*c) {
-      case '(': case '<': text += '['; break;
-      case ')': case '>': text += ']'; break;
-      case ';': text += ','; break;
-      case '|': text += '/'; break;
-      case '#': text += '\xFC'; break;  // the number sign
-      case '!': case '@': case '^': text += ' '; break;
-      default: text += *c; break;
-    }
-  }
-  return text;
-}
-}  // namespace
-
 void graph_add_dial(PtWidget* parent, const PhPoint_t* pos, GraphRec* graph) {
   if (!graph || !Trnd_ptr) return;
   std::string list;
@@ -565,7 +546,8 @@ void graph_add_dial(PtWidget* parent, const PhPoint_t* pos, GraphRec* graph) {
     if (!f || listed.size() >= 8) continue;
     listed.push_back(t);
     const char digit = static_cast<char>('0' + listed.size());
-    list += std::string(" ") + digit + ": " + item_text(f->dbinfo ? f->dbinfo->description : "") +
+    list += std::string(" ") + digit + ": " +
+            MenuItemText(f->dbinfo ? f->dbinfo->description : "") +
             "|" + digit + ";";
   }
   list += CancelStr[0] ? CancelStr : "-;Close";
