@@ -183,7 +183,9 @@ TEST_F(Feed, ARecipeLoadedInPartIsAFailure) {
 // While a recipe with a delay step runs, an engineer saves it with a higher minimum level: the
 // record of the load at the run's end keeps what was saved and adds only the load.
 TEST_F(Feed, TheRecordOfALoadKeepsAHeaderSavedWhileItRan) {
-  ts::Child feed(ts::BinPath("RecipeFeed"), {"-f", "BOILER_WARMUP"});
+  const std::string said = tree_.path() + "/feed.out";
+  ts::Child feed("/bin/sh", {"-c", "exec '" + ts::BinPath("RecipeFeed") + "' -m -f BOILER_WARMUP >'" +
+                                       said + "' 2>&1"});
   // The set point is written before the recipe's pause of a second.
   ASSERT_TRUE(ts::WaitUntil([&] { return Value("BOILER", "TEMP_SP") == 85; }, 30000));
   RecipeHeader* h = read_recipe_file(recipes_.c_str(), "BOILER_WARMUP", 0);
@@ -193,7 +195,7 @@ TEST_F(Feed, TheRecordOfALoadKeepsAHeaderSavedWhileItRan) {
   AccessLevel = 255;
   ASSERT_EQ(write_recipe_file(recipes_.c_str(), "BOILER_WARMUP", h, 0), 1);
   delete_recipe(&h, 0, 1);
-  ASSERT_EQ(feed.Wait(60000), 0);
+  ASSERT_EQ(feed.Wait(60000), 0) << ts::ReadFile(said);
   h = read_recipe_file(recipes_.c_str(), "BOILER_WARMUP", 1);
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->minLevel, 200);
