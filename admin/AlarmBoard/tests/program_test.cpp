@@ -31,6 +31,7 @@
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/demo_server.h"
+#include "demo/testing/other_server.h"
 
 namespace {
 
@@ -597,81 +598,12 @@ TEST(BannerStart, AServerNameTooLongIsRefusedNotCut) {
   other.Kill();
 }
 
-// A second server beside the demo plant's: its own tree and a plant with one sensor, in the
-// server list of this process with DEMO.
-class OtherServer {
- public:
-  static constexpr const char* kName = "OTHER";
-  static constexpr const char* kList = "DEMO,[1]/net/node1,OTHER,[1]/net/node1";
-  std::string Start(const std::string& source_root) {
-    const std::string root = tree_.path(), conf = root + "/conf";
-    mvr_ = root + "/mvr";
-    for (const std::string& d : {mvr_, mvr_ + "/default", conf, conf + "/Database",
-                                 conf + "/System", conf + "/Events", conf + "/History"})
-      mkdir(d.c_str(), 0777);
-    if (symlink(DOVREL_BIN_DIR, (mvr_ + "/bin").c_str()) != 0) return "no bin directory";
-    for (const char* f : {"RecTypes.dat", "Numeric.rfd", "Logical.rfd", "Text.rfd",
-                          "Accumulator.rfd", "Status.rfd", "SrvrMessages", "GUIMessages",
-                          "UserTypes.dat"})
-      if (!ts::WriteFile(mvr_ + "/default/" + f,
-                         ts::ReadFile(source_root + "/demo/install/default/" + f)))
-        return std::string("cannot copy ") + f;
-    const std::string plant = root + "/plant.txt";
-    ts::WriteFile(plant, "group FAR\nN FAR1 desc=\"Far sensor\" value=50 units=C eu=0,200 "
-                         "limits=100,90,10,5 prec=1 level=2\n");
-    ts::Child build(ts::BinPath("DemoPlant"),
-                    {"build", mvr_ + "/default", conf + "/Database", kName, plant});
-    if (build.Wait(20000) != 0) return "the second plant is not built";
-    env_ = {"CONFPATH=" + conf, "MVRPATH=" + mvr_, std::string("SRVRNAME=") + kName,
-            std::string("SRVRLIST=") + kList};
-    setenv("SRVRLIST", kList, 1);
-    return Run();
-  }
-  // Stops the server (SIGTERM: what it holds in memory only is gone) and starts it again.
-  std::string Restart() {
-    Stop();
-    return Run();
-  }
-  ~OtherServer() { Stop(); }
-
- private:
-  std::string Run() {
-    char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd) || chdir((mvr_ + "/bin").c_str()) != 0) return "no bin directory";
-    zarn_ = std::make_unique<ts::Child>(ts::BinPath("Zarn"), std::vector<std::string>{"-d"}, env_);
-    if (chdir(cwd) != 0) return "cannot return";
-    if (!zarn_->ok() || !ts::WaitForName(std::string("MRTDBS/") + kName, 20000))
-      return "the second server does not start";
-    bool serves = ts::WaitUntil(
-        [] {
-          ZarnServerListReset();
-          ZarnTransportReset();
-          if (!ClientServerAttach(64000, DemoServer::kName) || !ClientServerAttach(64000, kName))
-            return false;
-          char* groups = GroupMenu(kName, MENU_SELECT_ALL);
-          std::free(groups);
-          return groups != nullptr;
-        },
-        20000);
-    return serves ? std::string() : "the second server does not answer";
-  }
-  void Stop() {
-    if (!zarn_) return;
-    zarn_->Signal(SIGTERM);
-    if (zarn_->Wait(20000) < 0) zarn_->Kill();
-    zarn_.reset();
-  }
-  ts::TempDir tree_;
-  std::string mvr_;
-  std::vector<std::string> env_;
-  std::unique_ptr<ts::Child> zarn_;
-};
-
 // The banner turned to another server shows the alarms that server holds, also those it raised
 // before its last start (in its database, not in its list of alarms for subscribers).
 TEST_F(Banner, AnotherServerChosenShowsItsCurrentAlarms) {
   OtherServer other;
-  std::string problem = other.Start(DOVREL_SOURCE_DIR);
+  std::string problem = other.Start(DOVREL_SOURCE_DIR, "group FAR\nN FAR1 desc=\"Far sensor\" value=50 units=C "
+                                                     "eu=0,200 limits=100,90,10,5 prec=1 level=2\n");
   if (!problem.empty()) GTEST_SKIP() << problem;
   uint32_t far = CSGetIndex(OtherServer::kName, "FAR", 1, "FAR1") & 0xFFFF;
   ASSERT_NE(far, 0u);

@@ -21,6 +21,7 @@
 #include "dbtools/DbForge/tools/forge_requests.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/testing.h"
+#include "demo/testing/other_server.h"
 
 namespace {
 
@@ -1306,63 +1307,6 @@ TEST(DbForge, RecordTable) {
   forge.Close();
 }
 
-// A second server beside the demo plant's: its own tree and plant, in the server list of this
-// process with DEMO.
-class OtherServer {
- public:
-  static constexpr const char* kName = "OTHER";
-  static constexpr const char* kList = "DEMO,[1]/net/node1,OTHER,[1]/net/node1";
-  std::string Start(const std::string& source_root) {
-    namespace ts = dovrel::test;
-    const std::string root = tree_.path(), mvr = root + "/mvr", conf = root + "/conf";
-    for (const std::string& d : {mvr, mvr + "/default", conf, conf + "/Database",
-                                 conf + "/System", conf + "/Events", conf + "/History"})
-      mkdir(d.c_str(), 0777);
-    if (symlink(DOVREL_BIN_DIR, (mvr + "/bin").c_str()) != 0) return "no bin directory";
-    for (const char* f : {"RecTypes.dat", "Numeric.rfd", "Logical.rfd", "Text.rfd",
-                          "Accumulator.rfd", "Status.rfd", "SrvrMessages", "GUIMessages",
-                          "UserTypes.dat"})
-      if (!ts::WriteFile(mvr + "/default/" + f,
-                         ts::ReadFile(source_root + "/demo/install/default/" + f)))
-        return std::string("cannot copy ") + f;
-    const std::string plant = root + "/plant.txt";
-    ts::WriteFile(plant, "group KEPT\nN K1 desc=\"Kept\" value=1\n");
-    ts::Child build(ts::BinPath("DemoPlant"), {"build", mvr + "/default", conf + "/Database", kName, plant});
-    if (build.Wait(20000) != 0) return "the second plant is not built";
-    setenv("SRVRLIST", kList, 1);
-    char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd) || chdir((mvr + "/bin").c_str()) != 0) return "no bin directory";
-    zarn_ = std::make_unique<ts::Child>(
-        ts::BinPath("Zarn"), std::vector<std::string>{"-d"},
-        std::vector<std::string>{"CONFPATH=" + conf, "MVRPATH=" + mvr, std::string("SRVRNAME=") + kName,
-                                 std::string("SRVRLIST=") + kList});
-    if (chdir(cwd) != 0) return "cannot return";
-    if (!zarn_->ok() || !ts::WaitForName(std::string("MRTDBS/") + kName, 20000))
-      return "the second server does not start";
-    bool serves = ts::WaitUntil(
-        [] {
-          ZarnServerListReset();
-          ZarnTransportReset();
-          if (!ClientServerAttach(64000, "DEMO") || !ClientServerAttach(64000, kName)) return false;
-          char* groups = GroupMenu(kName, MENU_SELECT_ALL);
-          std::free(groups);
-          return groups != nullptr;
-        },
-        20000);
-    return serves ? std::string() : "the second server does not answer";
-  }
-  ~OtherServer() {
-    if (zarn_) {
-      zarn_->Signal(SIGTERM);
-      if (zarn_->Wait(20000) < 0) zarn_->Kill();
-    }
-  }
-
- private:
-  dovrel::test::TempDir tree_;
-  std::unique_ptr<dovrel::test::Child> zarn_;
-};
-
 void UseServer(const char* server) {
   ClearPane();
   std::snprintf(GszServer, sizeof GszServer, "%s", server);
@@ -1376,7 +1320,7 @@ void UseServer(const char* server) {
 TEST(DbForge, PasteAcrossServers) {
   OPEN_FORGE_OR_SKIP(forge);
   OtherServer other;
-  ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR), "");
+  ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR, "group KEPT\nN K1 desc=\"Kept\" value=1\n"), "");
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
   gAnswer = Answer{1};
   UseServer("DEMO");
