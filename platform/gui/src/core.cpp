@@ -445,7 +445,10 @@ static int SetOne(PtWidget* w, const PtArg_t& a) {
       int size = SizeOf(w, type);
       if (!size) size = (int)a.len;
       v.bytes.assign(size, 0);
-      if (a.value && size > 0) std::memcpy(v.bytes.data(), (const void*)a.value, size);
+      // A value given with a length shorter than the record (a picture file's list of fewer
+      // numbers) fills that much of it; the rest stays 0.
+      const int given = a.len > 0 && a.len < size ? (int)a.len : size;
+      if (a.value && size > 0) std::memcpy(v.bytes.data(), (const void*)a.value, given);
       v.len = size;
       if (type == Pt_ARG_DIM) w->dim_set = a.value != 0;
       break;

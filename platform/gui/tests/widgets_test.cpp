@@ -226,6 +226,20 @@ TEST_F(Widgets, ResourcesReadBackAsSet) {
   EXPECT_EQ(cl->next->cb.data, (void*)2);
 }
 
+// A record resource given with a length shorter than the record (a damaged picture file's list
+// of one number for a size) fills that much; the rest is 0, nothing read past the value.
+TEST_F(Widgets, AShortRecordValueFillsWhatItGives) {
+  PtWidget_t* label = Make(PtLabel, 10, 10);
+  const short* one = new short(50);  // alone on the heap: a read past it is caught by ASan
+  PtSetResource(label, Pt_ARG_DIM, one, sizeof *one);
+  const PhDim_t* dim = nullptr;
+  PtGetResource(label, Pt_ARG_DIM, &dim, 0);
+  ASSERT_NE(dim, nullptr);
+  EXPECT_EQ(dim->w, 50);
+  EXPECT_EQ(dim->h, 0);
+  delete one;
+}
+
 TEST_F(Widgets, ClassMembershipAndFamilyOrder) {
   PtWidget_t* group = Make(PtGroup, 0, 0);
   PtWidget_t* b1 = PtCreateWidget(PtButton, group, 0, nullptr);
