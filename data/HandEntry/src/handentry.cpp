@@ -480,7 +480,7 @@ int hnd_setup() {
       std::snprintf(list, sizeof list, "@%s/%s", PW_Root_Dir, gMainMenu);
       const char* tag = QvDialogMenu(nullptr, nullptr, nullptr, list);
       if (!tag) return 0;
-      // A spec cut to its 249 characters would name another record or data class.
+      // A point's text cut to its 249 characters would name another record or data class.
       if (std::strlen(tag) > 249) return TooLong(tag, 249);
       std::snprintf(spec, sizeof spec, "%s", tag);
       break;

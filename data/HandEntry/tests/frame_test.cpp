@@ -343,8 +343,8 @@ TEST_F(Frame, PictureModeMenuCancelAndOpen) {
 }
 
 TEST_F(Frame, AMenuTagLongerThanItsNameIsRefusedNotCut) {
-  // Cut to 48 characters the picture name would open boiler.pict; cut to 249 the spec would
-  // name data class 1 where the menu says 12.
+  // Cut to 48 characters the picture name would open boiler.pict; cut to 249 the point's text
+  // would name data class 1 where the menu says 12.
   const std::string conf = tree_.path() + "/conf/Dialogs/";
   const std::string picture = "boiler.pict" + std::string(40, '_') + ".pict";
   ts::WriteFile(conf + picture, "<Boiler\nPressure|BOILER.N.PRESSURE.0\n");
