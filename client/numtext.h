@@ -24,3 +24,12 @@ bool TextToWhole(const std::string& text, long long low, long long high, long lo
 // TextToWhole in base 10 (real false) takes as a whole, after leading blanks (counted). 0 when
 // no leading part is a number. A paste "12a" is a number as far as "12".
 size_t NumberPrefixLength(const char* text, bool real);
+
+// What a change of a field's text from before to after inserted: the part of after between the
+// longest common start (head bytes) and the longest common end (tail bytes) left beside it.
+struct TextInsertion {
+  size_t head = 0, tail = 0;
+  std::string inserted;
+};
+TextInsertion TextInserted(const std::string& before, const std::string& after);
+

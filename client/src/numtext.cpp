@@ -126,3 +126,13 @@ size_t NumberPrefixLength(const char* text, bool real) {
   size_t n = real ? RealLength(b, e) : WholeLength(b, e, 10);
   return n ? size_t(b - text) + n : 0;
 }
+
+TextInsertion TextInserted(const std::string& before, const std::string& after) {
+  TextInsertion t;
+  while (t.head < before.size() && t.head < after.size() && before[t.head] == after[t.head]) ++t.head;
+  while (t.tail < before.size() - t.head && t.tail < after.size() - t.head &&
+         before[before.size() - 1 - t.tail] == after[after.size() - 1 - t.tail])
+    ++t.tail;
+  t.inserted = after.substr(t.head, after.size() - t.head - t.tail);
+  return t;
+}

@@ -241,13 +241,9 @@ int hnd_value_verify_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info) 
   if (!cb || !cb->text) return Pt_CONTINUE;
   // The field tells the whole new text: the insertion is what differs from the old one.
   const std::string before = PtGetString(widget, Pt_ARG_TEXT_STRING), after = cb->text;
-  size_t head = 0;
-  while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
-  size_t tail = 0;
-  while (tail < before.size() - head && tail < after.size() - head &&
-         before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
-    ++tail;
-  const std::string inserted = after.substr(head, after.size() - head - tail);
+  const TextInsertion edit = TextInserted(before, after);
+  const size_t head = edit.head, tail = edit.tail;
+  const std::string& inserted = edit.inserted;
   if (inserted.empty()) return Pt_CONTINUE;
   const std::string text = d->gen_data_type == HND_GDT_TEXT ? Cp866(inserted.c_str()) : inserted;
   const int n = Accepted(d, text.c_str(), int(text.size()));

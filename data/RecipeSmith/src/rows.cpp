@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/numtext.h"
 #include "client/menus.h"
 #include "client/paths.h"
 #include "data/RecipeSmith/recipesmith.h"
@@ -347,13 +348,9 @@ int data_verify_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
   // The inserted part: what the new text has between the common head and tail of the old; a
   // text typed over a selection replaces the selected part (the new text may be shorter).
   const std::string before = PtGetString(w, Pt_ARG_TEXT_STRING), after = cb->text;
-  std::size_t head = 0;
-  while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
-  std::size_t tail = 0;
-  while (tail < before.size() - head && tail < after.size() - head &&
-         before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
-    ++tail;
-  const std::string inserted = after.substr(head, after.size() - head - tail);
+  const TextInsertion edit = TextInserted(before, after);
+  const size_t head = edit.head, tail = edit.tail;
+  const std::string& inserted = edit.inserted;
   if (inserted.empty()) return Pt_CONTINUE;  // deletions always pass
   int keep = ZarnDataVerify(inserted.c_str(), int(inserted.size()), e->kind);
   if (keep == int(inserted.size())) return Pt_CONTINUE;

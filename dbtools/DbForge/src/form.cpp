@@ -252,13 +252,9 @@ int TextVerifyCB(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   // word).
   std::string before = PtGetString(w, Pt_ARG_TEXT_STRING) ? PtGetString(w, Pt_ARG_TEXT_STRING) : "";
   std::string after = cb->text;
-  size_t head = 0;
-  while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
-  size_t tail = 0;
-  while (tail < before.size() - head && tail < after.size() - head &&
-         before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
-    ++tail;
-  std::string inserted = after.substr(head, after.size() - head - tail);
+  const TextInsertion edit = TextInserted(before, after);
+  const size_t head = edit.head, tail = edit.tail;
+  const std::string& inserted = edit.inserted;
   size_t kept = 0;
   while (kept < inserted.size() && ((inserted[kept] >= '0' && inserted[kept] <= '9') ||
                                     inserted[kept] == '+' || inserted[kept] == '-'))
