@@ -94,6 +94,7 @@ bool AsTyped(const char* text, time_t time) {
 }  // namespace
 
 int init_date_time(int argc, char** argv) {
+  gWindow = nullptr;  // made after the start-up's checks, whose boxes stand alone
   AllNodes = 1;
   QuitOnLostFocus = 1;
   ForceFront = 1;

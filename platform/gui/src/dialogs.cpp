@@ -19,7 +19,17 @@ int g_bells = 0;
 struct DialogState {
   PtModalCtrl_t ctrl{};
   PtWidget_t* window = nullptr;
+  // The window the box is over, found once when the box is made, and its id: a parent
+  // destroyed before the box was asked for is no owner, and the address of a widget gone
+  // meanwhile may be given to one of the box's own widgets.
+  PtWidget_t* owner = nullptr;
+  unsigned long owner_rid = 0;
 };
+
+// Whether the box's owner is still the widget it was when the box was made.
+bool OwnerStays(const DialogState* st) {
+  return st->owner && PtWidgetRid(st->owner) == st->owner_rid;
+}
 
 int ButtonCb(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   auto* st = (DialogState*)data;
@@ -70,6 +80,8 @@ PtWidget_t* MakeWindow(PtWidget_t* parent, const char* title, DialogState* st) {
   PtSetArg(&a[n++], Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
   PtSetArg(&a[n++], Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE, Ph_WM_CLOSE);
   PtWidget_t* win = PtCreateWidget(PtWindow, owner ? owner : Pt_NO_PARENT, n, a);
+  st->owner = owner;
+  st->owner_rid = PtWidgetRid(owner);
   PtAddCallback(win, Pt_CB_WINDOW, WindowCb, st);
   PtAddHotkeyHandler(win, Pk_Escape, 0, 0, st, EscapeCb);
   st->window = win;
@@ -111,8 +123,8 @@ PtWidget_t* AddButtons(PtWidget_t* win, int y, int width, const char** texts, co
   return first;
 }
 
-int RunDialog(PtWidget_t* parent, DialogState* st) {
-  PtWidget_t* owner = parent ? PtGetWindow(parent) : nullptr;
+int RunDialog(DialogState* st) {
+  PtWidget_t* owner = OwnerStays(st) ? st->owner : nullptr;
   bool blocked = false;
   long cursor = 0;
   if (owner && !(PtGetLong(owner, Pt_ARG_FLAGS) & Pt_BLOCKED)) {
@@ -124,7 +136,7 @@ int RunDialog(PtWidget_t* parent, DialogState* st) {
   PtRealizeWidget(st->window);
   int result = (int)(intptr_t)PtModalBlock(&st->ctrl, 0);
   if (PtWidgetIsAlive(st->window)) PtDestroyWidget(st->window);
-  if (blocked && PtWidgetIsAlive(owner)) {
+  if (blocked && OwnerStays(st)) {
     PtSetResource(owner, Pt_ARG_FLAGS, 0, Pt_BLOCKED);
     PtSetResource(owner, Pt_ARG_CURSOR_TYPE, cursor, 0);
   }
@@ -181,7 +193,7 @@ int PtAlert(PtWidget_t* parent, const PhPoint_t* location, const char* title, co
   char name[16];
   std::snprintf(name, sizeof name, "btn%d", std::clamp(def_btn, 1, btn_count));
   PtDialogButtons(win, ApGetWidgetPtr(win, name), nullptr);
-  int r = RunDialog(parent, &st);
+  int r = RunDialog(&st);
   if (r == 0 && escape_btn > 0) r = escape_btn;
   return r;
 }
@@ -263,13 +275,13 @@ int PtFileSelection(PtWidget_t* parent, const PhPoint_t* pos, const char* title,
   int r = 0;
   // The name field must survive the dialog's end to be read: read it before destroying.
   PtRealizeWidget(win);
-  PtWidget_t* owner = parent ? PtGetWindow(parent) : nullptr;
+  PtWidget_t* owner = OwnerStays(&fd.st) ? fd.st.owner : nullptr;
   bool blocked = owner && !(PtGetLong(owner, Pt_ARG_FLAGS) & Pt_BLOCKED);
   if (blocked) PtSetResource(owner, Pt_ARG_FLAGS, Pt_BLOCKED, Pt_BLOCKED);
   r = (int)(intptr_t)PtModalBlock(&fd.st.ctrl, 0);
   std::string path = PtWidgetIsAlive(fd.name) ? PtGetString(fd.name, Pt_ARG_TEXT_STRING) : "";
   if (PtWidgetIsAlive(win)) PtDestroyWidget(win);
-  if (blocked && PtWidgetIsAlive(owner)) PtSetResource(owner, Pt_ARG_FLAGS, 0, Pt_BLOCKED);
+  if (blocked && OwnerStays(&fd.st)) PtSetResource(owner, Pt_ARG_FLAGS, 0, Pt_BLOCKED);
   if (r == 1 && !path.empty()) {
     if (path[0] != '/' && root_dir && *root_dir) path = std::string(root_dir) + "/" + path;
     std::snprintf(info->path, sizeof info->path, "%s", path.c_str());

@@ -257,6 +257,29 @@ TEST_F(Loop, ProgramOptionsStayUntouched) {
   EXPECT_STREQ(argv[5], "-p");
 }
 
+// A box asked for over a window already destroyed stands alone, and answers: the widget gone
+// may lend its address to one of the box's own widgets, and the box must not take that one
+// for its owner and block itself (a program kept a pointer to a window it had closed).
+TEST_F(Loop, ABoxOverAWindowGoneIsNotBlockedByItsOwnWidgets) {
+  for (int i = 0; i < 3; ++i) {
+    PtWidget_t* gone = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
+    PtRealizeWidget(gone);
+    PtDestroyWidget(gone);
+    static bool blocked;
+    blocked = false;
+    PtAppAddTimer(20, 0, [](void*, unsigned) -> int {
+      PtWidget_t* box = PtGetWindow(PtTestFind(nullptr, "message"));
+      blocked = PtWidgetIsBlocked(box);
+      // The operator could not answer a box that blocks itself: freed here for the test's end.
+      if (blocked) PtSetResource(box, Pt_ARG_FLAGS, 0, Pt_BLOCKED);
+      PtTestClick(PtTestFind(box, "btn1"));
+      return Pt_CONTINUE;
+    }, nullptr);
+    EXPECT_EQ(PtAskQuestion(gone, "Вопрос", "Дальше?", nullptr, "&Да", "&Нет", nullptr, 2), 1) << i;
+    EXPECT_FALSE(blocked) << i;
+  }
+}
+
 TEST_F(Loop, AskQuestionReturnsTheButtonAndCloseCancels) {
   PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
   PtRealizeWidget(win);
