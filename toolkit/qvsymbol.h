@@ -48,6 +48,10 @@ struct QvSymbolGroup {
 
 // The library's root directory, set before symbols are loaded.
 extern char QvSymbolRootPath[256];
+// Sets the library's root to path whole: 1. A path that does not fit is refused with message
+// 7003 (cut, it would name another directory) and the root is left empty, so that no symbol
+// is taken from elsewhere: 0.
+int QvSetSymbolRoot(const char* path);
 // The first group of the list of loaded symbols, NULL when empty.
 extern QvSymbolGroup* QvSymbolList;
 // The last progress the image loader reported (percent).

@@ -13,6 +13,12 @@ char QvSymbolRootPath[256] = "";
 QvSymbolGroup* QvSymbolList = nullptr;
 double QvImageLoadPcntDone = 0.0;
 
+int QvSetSymbolRoot(const char* path) {
+  if (Qv_take_dir(QvSymbolRootPath, sizeof QvSymbolRootPath, path)) return 1;
+  QvSymbolRootPath[0] = '\0';
+  return 0;
+}
+
 namespace {
 
 constexpr PgColor_t kNoColour = Pg_TRANSPARENT;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -81,6 +82,25 @@ struct SymbolFree {
 using Symbol = std::unique_ptr<QvSymbol, SymbolFree>;
 
 }  // namespace
+
+// A library root that does not fit is refused, not cut: the cut path names another directory,
+// here one that holds a pump of its own, and no symbol may come from there.
+TEST_F(SymbolLibrary, ARootTooLongIsRefusedNotCut) {
+  const std::string base = root_.path();
+  const std::string cut = base + "/" + std::string(sizeof QvSymbolRootPath - 1 - base.size() - 1, 'a');
+  ASSERT_EQ(cut.size(), sizeof QvSymbolRootPath - 1);
+  ASSERT_EQ(symlink(base.c_str(), cut.c_str()), 0);
+  EXPECT_EQ(QvSetSymbolRoot((cut + "b/Symbols").c_str()), 0);
+  EXPECT_STREQ(QvSymbolRootPath, "");
+  EXPECT_NE(std::string(PW_err_msg).find("255"), std::string::npos) << PW_err_msg;
+  EXPECT_EQ(QvLoadSymbol("pumps", "pump", "bmp", QV_SYMBOL_IMAGE, 0, kKey, 0), nullptr);
+  // A root that fits is taken whole.
+  EXPECT_EQ(QvSetSymbolRoot(cut.c_str()), 1);
+  EXPECT_EQ(QvSymbolRootPath, cut);
+  QvSymbol* pump = QvLoadSymbol("pumps", "pump", "bmp", QV_SYMBOL_IMAGE, 0, kKey, 0);
+  EXPECT_NE(pump, nullptr);
+  if (pump) QvFreeSymbol(&pump, 1);
+}
 
 TEST_F(SymbolLibrary, LoadsByExtensionWithForms) {
   // No extension: the .bmp; ".gif": the gif.

@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
                  {"dialsetup", GT_Dial, OpenDialSetup},
                  {"barsetup", GT_Bar, OpenBarSetup},
                  {"imageinfo", GT_Image, OpenImageInfo}};
-    snprintf(QvSymbolRootPath, sizeof QvSymbolRootPath, "%s", DovrelSymbPath());
+    QvSetSymbolRoot(DovrelSymbPath());
     for (const Kind& k : kinds) {
       if (strcmp(argv[2], k.name) != 0) continue;
       for (Gob* g = GstPS.drawing.head; g != nullptr && window == nullptr; g = g->next)

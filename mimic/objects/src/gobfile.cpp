@@ -296,7 +296,7 @@ int LoadDrawing(MimicDrawing* drawing, const char* directory, const char* name,
                 uint32_t* highest_id) {
   if (highest_id != nullptr) *highest_id = 0;
   if (drawing == nullptr || directory == nullptr || name == nullptr) return 0;
-  snprintf(QvSymbolRootPath, sizeof QvSymbolRootPath, "%s", DovrelSymbPath());
+  QvSetSymbolRoot(DovrelSymbPath());
   const std::string whole = std::string(directory) + "/" + name + ".dvp";
   const char* path = whole.c_str();
   KeepPathAndName(drawing, path, name);

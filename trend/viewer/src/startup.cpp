@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "client/access.h"
 #include "client/faultlog.h"
@@ -155,24 +156,25 @@ int curvewatch_main(int argc, char** argv) {
     return fail();
   }
   // 8: the symbol library: <CONFPATH>/Symbols, else ../Symbols; a missing one is said.
-  char symbols[256] = "";
+  std::string symbols;
   const bool conf = ConfPath()[0] && strcmp(ConfPath(), "///") != 0;
   if (conf) {
-    snprintf(symbols, sizeof symbols, "%s/%s", ConfPath(), "Symbols");
-    if (!is_dir(symbols)) {
-      QvSetErrMsg(25000, symbols);
+    symbols = std::string(ConfPath()) + "/Symbols";
+    if (!is_dir(symbols.c_str())) {
+      QvSetErrMsg(25000, symbols.c_str());
       if (Monitor) printf("%s\n", PW_err_msg);
-      symbols[0] = '\0';
+      symbols.clear();
     }
   }
-  if (!symbols[0]) {
-    snprintf(symbols, sizeof symbols, "../%s", "Symbols");
-    if (!is_dir(symbols)) {
-      QvSetErrMsg(25000, symbols);
+  if (symbols.empty()) {
+    symbols = "../Symbols";
+    if (!is_dir(symbols.c_str())) {
+      QvSetErrMsg(25000, symbols.c_str());
       printf("%s\n", PW_err_msg);
     }
   }
-  snprintf(QvSymbolRootPath, sizeof QvSymbolRootPath, "%s", symbols);
+  // A root too long for the library is said, and no symbol is taken from a cut one.
+  if (!QvSetSymbolRoot(symbols.c_str())) printf("%s\n", PW_err_msg);
   if (!el_buf) el_buf = static_cast<char*>(calloc(1, EL_BUF_SIZE));
   if (!el_buf) Qvmemfail("init_trends()");
   if (!get_ZarnDBInfo(nullptr, nullptr, nullptr, 0, 0, 0, nullptr)) return fail();
