@@ -29,14 +29,6 @@ bool IsArcType(int type) {
   return type == GT_Chord || type == GT_Pie || type == GT_Arc || type == GT_Dial;
 }
 
-void FreeRenderCache(GobRenderCache* cache) {
-  free(cache->gradient);
-  free(cache->geometry);
-  free(cache->shape);
-  if (cache->image != nullptr) QvFreeImage(&cache->image, 1);
-  *cache = GobRenderCache{};
-}
-
 uint32_t Word(const void* block) { return block != nullptr ? 1 : 0; }
 
 }  // namespace
@@ -128,7 +120,7 @@ void FreeGobData(Gob* gob) {
   gob->font = nullptr;
   free(gob->text);
   gob->text = nullptr;
-  FreeRenderCache(&gob->cache);
+  still::FreeRenderCache(&gob->cache);
   FreeGobStill(gob);
   FreeSegmentedScaleInfo2(gob, 1);
   // A symbol of the shared list stays for its other users; QvFreeSymbol knows which is which.
@@ -152,6 +144,21 @@ long long still::PicturePixels(const PgPicture_t* picture) {
   const PhRect_t a = PgPictureArea(picture);
   const long long w = static_cast<long long>(a.lr.x) - a.ul.x + 1, h = static_cast<long long>(a.lr.y) - a.ul.y + 1;
   return w > 0 && h > 0 ? w * h : 0;
+}
+
+long long still::ImagePixels(const PhImage_t* image) {
+  return image != nullptr && image->size.w > 0 && image->size.h > 0
+             ? static_cast<long long>(image->size.w) * image->size.h
+             : 0;
+}
+
+void still::FreeRenderCache(GobRenderCache* cache) {
+  still::KeptPixels() -= still::ImagePixels(cache->image);
+  free(cache->gradient);
+  free(cache->geometry);
+  free(cache->shape);
+  if (cache->image != nullptr) QvFreeImage(&cache->image, 1);
+  *cache = GobRenderCache{};
 }
 
 void FreeGobStill(Gob* gob) {

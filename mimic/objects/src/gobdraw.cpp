@@ -150,22 +150,15 @@ void* Copy(const void* data, size_t size) {
   return copy;
 }
 
-void ReleaseCache(GobRenderCache* cache) {
-  free(cache->gradient);
-  free(cache->geometry);
-  free(cache->shape);
-  if (cache->image != nullptr) QvFreeImage(&cache->image, 1);
-  *cache = GobRenderCache{};
-}
-
 // Replaces a render cache by the image and copies of what it was made from.
 void KeepCache(GobRenderCache* cache, PhImage_t* image, const void* gradient, size_t gsize,
                const void* geometry, size_t geo_size, const std::vector<uint8_t>& shape) {
-  ReleaseCache(cache);
+  still::FreeRenderCache(cache);
   cache->gradient = Copy(gradient, gsize);
   cache->geometry = Copy(geometry, geo_size);
   cache->shape = Copy(shape.data(), shape.size());
   cache->image = image;
+  still::KeptPixels() += still::ImagePixels(image);
 }
 
 // What a gradient shape's picture depends on besides the gradient and the size: the colours
@@ -477,6 +470,18 @@ void PutGradient(Gob* gob, unsigned flags) {
   }
   const std::vector<uint8_t> key = ShapeKey(gob);
   if (!CacheMatches(gob->cache, shape->gradient, area, key)) {
+    // The picture kept now gives its room to the new one.
+    if (!still::Fits(Pixels(area) - still::ImagePixels(gob->cache.image))) {
+      // Past the budget of kept pictures: the shape in the gradient's first colour.
+      still::FreeRenderCache(&gob->cache);
+      PgColor_t c[4];
+      GradientColours(shape->gradient, c);
+      PgSetFillColor(c[0]);
+      PgSetStrokeColor(Colour(shape->colour));
+      PgSetStrokeWidth(shape->width);
+      DrawShapeOutline(gob, Pg_DRAW_FILL | stroke);
+      return;
+    }
     PhImage_t* image = RenderGradientShape(area, area, shape->gradient, mask);
     if (image == nullptr) return;
     KeepCache(&gob->cache, image, &shape->gradient, sizeof shape->gradient, &area, sizeof area,
@@ -520,7 +525,7 @@ void DvlDrawButton(Gob* gob) {
   if (!round) {
     PaintGradient(text->gradient, rect.ul, rect.lr);
     bevel_box(Pg_DRAW_STROKE);
-    ReleaseCache(&gob->cache);
+    still::FreeRenderCache(&gob->cache);
     return;
   }
   const PhDim_t size{static_cast<unsigned short>(rect.lr.x - rect.ul.x + 1),
@@ -532,8 +537,11 @@ void DvlDrawButton(Gob* gob) {
                       memcmp(cache.geometry, &size, sizeof size) == 0 &&
                       memcmp(cache.shape, &text->rounding, sizeof text->rounding) == 0;
   if (!cached) {
-    // A button too large to render off-screen is drawn without its gradient.
-    if (Pixels(rect) > kMaxGradientPixels) {
+    // A button too large to render off-screen, or past the budget of kept pictures, is drawn
+    // without its gradient.
+    if (Pixels(rect) > kMaxGradientPixels ||
+        !still::Fits(Pixels(rect) - still::ImagePixels(cache.image))) {
+      still::FreeRenderCache(&cache);
       bevel_box(Pg_DRAW_FILL_STROKE);
       return;
     }

@@ -21,14 +21,22 @@ namespace still {
 // The most pixels a still picture covers (1024 x 1024): larger objects cost more to keep than
 // to draw.
 constexpr long long kMaxStillPixels = 1024LL * 1024;
-// The most pixels the still pictures of every object of the process cover together (128 MB of
-// pictures): past it, a new object's still part is drawn as it stands. A damaged drawing of
-// thousands of large objects would otherwise make and keep gigabytes of pictures.
+// The most pixels the pictures kept by every object of the process cover together (128 MB):
+// the still pictures, and the pictures of gradient shapes and round gradient buttons. Past it, a
+// new object's still part is drawn as it stands, and a gradient is drawn in its first colour. A
+// damaged drawing of thousands of large objects would otherwise make and keep gigabytes of
+// pictures, and take minutes to draw.
 constexpr long long kStillBudgetPixels = 32LL * 1024 * 1024;
-// The pixels of the still pictures kept now, in all.
+// The pixels of the pictures kept now, in all.
 long long& KeptPixels();
 // The pixels a picture covers.
 long long PicturePixels(const PgPicture_t* picture);
+// The pixels an image covers.
+long long ImagePixels(const PhImage_t* image);
+// Frees a gradient picture and what it was made from, and gives its room back.
+void FreeRenderCache(GobRenderCache* cache);
+// Whether a new picture of pixels fits the budget.
+inline bool Fits(long long pixels) { return KeptPixels() + pixels <= kStillBudgetPixels; }
 
 // The bytes a still picture depends on.
 class Key {
@@ -77,7 +85,7 @@ void Draw(Gob* gob, const Key& key, Area area, DrawStill draw) {
   // No picture of an object larger than a screen (a damaged file's): it is drawn as it stands.
   const long long pixels =
       (static_cast<long long>(where.lr.x) - where.ul.x + 1) * (static_cast<long long>(where.lr.y) - where.ul.y + 1);
-  PgPicture_t* picture = pixels <= kMaxStillPixels && KeptPixels() + pixels <= kStillBudgetPixels
+  PgPicture_t* picture = pixels <= kMaxStillPixels && Fits(pixels)
                              ? PgPictureBegin(&where)
                              : nullptr;
   draw();

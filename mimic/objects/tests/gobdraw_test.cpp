@@ -551,6 +551,37 @@ TEST(GobDraw, StillPicturesAreKeptWithinTheirBudget) {
   EXPECT_EQ(still::KeptPixels(), before);
 }
 
+// The pictures of gradient shapes share the budget: a drawing of hundreds of large gradient
+// ellipses keeps pictures of those that fit and fills the rest in the gradient's first colour,
+// so that it neither keeps gigabytes nor renders each of them off-screen; freed, they give
+// their room back.
+TEST(GobDraw, GradientPicturesAreKeptWithinTheBudget) {
+  const long long before = still::KeptPixels();
+  {
+    Drawing d;
+    const int count = static_cast<int>(still::kStillBudgetPixels / (500 * 500)) + 10;
+    for (int i = 0; i < count; ++i) {
+      Gob* gob = fuzzseeds::Coloured(fuzzseeds::Box(GT_Ellipse, 0, 0, 499, 499), 0, 0xFFFFFF,
+                                     GOB_GRADIENT);
+      fuzzseeds::Gradient(&GobBox(gob)->shape.gradient, GOB_GRAD_VERTICAL);
+      SetGobExtent(gob);
+      d.Add(gob);
+    }
+    Canvas c(580, 260);
+    DrawAll(d);
+    int kept = 0, filled = 0;
+    for (Gob* gob = d.head; gob != nullptr; gob = gob->next)
+      ++(gob->cache.image != nullptr ? kept : filled);
+    EXPECT_GT(kept, 0);
+    EXPECT_GE(filled, 10);
+    EXPECT_LE(still::KeptPixels(), still::kStillBudgetPixels);
+    EXPECT_EQ(c.At(250, 250), PgColor_t{0xFF0000});  // the last one, in its first colour
+    DrawAll(d);  // drawn again from the pictures kept
+    EXPECT_LE(still::KeptPixels(), still::kStillBudgetPixels);
+  }
+  EXPECT_EQ(still::KeptPixels(), before);
+}
+
 TEST(GobDraw, StillPicturesRedrawTheSamePixelsAndFollowChanges) {
   // Every object type and look: the first draw makes the still pictures, the second draws from
   // them, pixel for pixel the same.
