@@ -116,10 +116,11 @@ QFont FontOf(PtWidget* w, long code = Pt_ARG_TEXT_FONT) {
   return gui_qfont(name);
 }
 
+// The border's width: 0 to the largest size, whatever a damaged picture gave.
 int Border(PtWidget* w) {
-  GuiValue d;
-  if (GuiValue* v = gui_find(w, Pt_ARG_BORDER_WIDTH)) return (int)v->num;
-  return PtGetLong(w, Pt_ARG_BORDER_WIDTH);
+  const GuiValue* v = gui_find(w, Pt_ARG_BORDER_WIDTH);
+  const long width = v ? static_cast<long>(v->num) : PtGetLong(w, Pt_ARG_BORDER_WIDTH);
+  return static_cast<int>(std::clamp<long>(width, 0, SHRT_MAX));
 }
 
 // A line widget's line: its points (or across its rectangle) with its width, dash list, dash
@@ -2429,7 +2430,7 @@ int PtWidgetOffset(PtWidget_t* w, PhPoint_t* offset) {
 int PtCalcCanvas(PtWidget_t* w, PhRect_t* canvas) {
   PhArea_t a;
   if (!canvas || PtWidgetArea(w, &a) < 0) return -1;
-  int bw = (int)PtGetLong(w, Pt_ARG_BORDER_WIDTH);
+  int bw = Border(w);
   canvas->ul = PhPoint_t{(short)bw, (short)bw};
   canvas->lr = PhPoint_t{(short)(a.size.w - 1 - bw), (short)(a.size.h - 1 - bw)};
   return 0;

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -238,6 +239,26 @@ TEST_F(Widgets, AShortRecordValueFillsWhatItGives) {
   EXPECT_EQ(dim->w, 50);
   EXPECT_EQ(dim->h, 0);
   delete one;
+}
+
+// A border width out of range (a damaged picture's -5, or the least int) is no border: the
+// canvas begins at the widget's corner, and the widget paints.
+TEST_F(Widgets, ABorderWidthOutOfRangeIsNoBorder) {
+  dovrel::test::TempDir dir;
+  for (long width : {-5L, long{INT_MIN}}) {
+    PtWidget_t* pane = Make(PtPane, 10, 10);
+    PhDim_t dim{40, 30};
+    PtSetResource(pane, Pt_ARG_DIM, &dim, 0);
+    PtSetResource(pane, Pt_ARG_BORDER_WIDTH, width, 0);
+    PtRealizeWidget(win);
+    PhRect_t canvas{};
+    ASSERT_EQ(PtCalcCanvas(pane, &canvas), 0);
+    EXPECT_EQ(canvas.ul.x, 0) << width;
+    EXPECT_EQ(canvas.lr.x, 39) << width;
+    const std::string png = dir.path() + "/pane.png";
+    EXPECT_EQ(PtTestRender(win, png.c_str()), 0) << width;
+    PtDestroyWidget(pane);
+  }
 }
 
 TEST_F(Widgets, ClassMembershipAndFamilyOrder) {
