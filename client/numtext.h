@@ -25,11 +25,12 @@ bool TextToWhole(const std::string& text, long long low, long long high, long lo
 // no leading part is a number. A paste "12a" is a number as far as "12".
 size_t NumberPrefixLength(const char* text, bool real);
 
-// What a change of a field's text from before to after inserted: the part of after between the
-// longest common start (head bytes) and the longest common end (tail bytes) left beside it.
+// What a change of a field's text from before to after inserted: after is head + inserted +
+// tail, with head and tail the longest common start and end of the two texts (before is head,
+// what the change replaced, tail).
 struct TextInsertion {
-  size_t head = 0, tail = 0;
-  std::string inserted;
+  std::string head, inserted, tail;
+  // The text with only the first n bytes of the insertion in place.
+  std::string KeepingFirst(size_t n) const { return head + inserted.substr(0, n) + tail; }
 };
 TextInsertion TextInserted(const std::string& before, const std::string& after);
-

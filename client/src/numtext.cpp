@@ -128,11 +128,11 @@ size_t NumberPrefixLength(const char* text, bool real) {
 }
 
 TextInsertion TextInserted(const std::string& before, const std::string& after) {
-  TextInsertion t;
-  while (t.head < before.size() && t.head < after.size() && before[t.head] == after[t.head]) ++t.head;
-  while (t.tail < before.size() - t.head && t.tail < after.size() - t.head &&
-         before[before.size() - 1 - t.tail] == after[after.size() - 1 - t.tail])
-    ++t.tail;
-  t.inserted = after.substr(t.head, after.size() - t.head - t.tail);
-  return t;
+  size_t head = 0, tail = 0;
+  while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
+  while (tail < before.size() - head && tail < after.size() - head &&
+         before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+    ++tail;
+  return {before.substr(0, head), after.substr(head, after.size() - head - tail),
+          before.substr(before.size() - tail)};
 }

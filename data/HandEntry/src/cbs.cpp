@@ -242,7 +242,6 @@ int hnd_value_verify_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info) 
   // The field tells the whole new text: the insertion is what differs from the old one.
   const std::string before = PtGetString(widget, Pt_ARG_TEXT_STRING), after = cb->text;
   const TextInsertion edit = TextInserted(before, after);
-  const size_t head = edit.head, tail = edit.tail;
   const std::string& inserted = edit.inserted;
   if (inserted.empty()) return Pt_CONTINUE;
   const std::string text = d->gen_data_type == HND_GDT_TEXT ? Cp866(inserted.c_str()) : inserted;
@@ -257,8 +256,7 @@ int hnd_value_verify_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info) 
     return Pt_CONTINUE;
   }
   if (n > 0)  // only the accepted leading part of the insertion stays
-    SetText(widget, before.substr(0, head) + inserted.substr(0, n) +
-                        before.substr(before.size() - tail));
+    SetText(widget, edit.KeepingFirst(size_t(n)));
   return Pt_CONTINUE;
 }
 

@@ -349,7 +349,6 @@ int data_verify_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
   // text typed over a selection replaces the selected part (the new text may be shorter).
   const std::string before = PtGetString(w, Pt_ARG_TEXT_STRING), after = cb->text;
   const TextInsertion edit = TextInserted(before, after);
-  const size_t head = edit.head, tail = edit.tail;
   const std::string& inserted = edit.inserted;
   if (inserted.empty()) return Pt_CONTINUE;  // deletions always pass
   int keep = ZarnDataVerify(inserted.c_str(), int(inserted.size()), e->kind);
@@ -363,9 +362,7 @@ int data_verify_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
     return Pt_CONTINUE;
   }
   if (keep > 0) {
-    std::string kept = before.substr(0, head) + inserted.substr(0, std::size_t(keep)) +
-                       before.substr(before.size() - tail);
-    PtSetResource(w, Pt_ARG_TEXT_STRING, kept.c_str(), 0);
+    PtSetResource(w, Pt_ARG_TEXT_STRING, edit.KeepingFirst(std::size_t(keep)).c_str(), 0);
   }
   return Pt_CONTINUE;
 }

@@ -253,7 +253,6 @@ int TextVerifyCB(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   std::string before = PtGetString(w, Pt_ARG_TEXT_STRING) ? PtGetString(w, Pt_ARG_TEXT_STRING) : "";
   std::string after = cb->text;
   const TextInsertion edit = TextInserted(before, after);
-  const size_t head = edit.head, tail = edit.tail;
   const std::string& inserted = edit.inserted;
   size_t kept = 0;
   while (kept < inserted.size() && ((inserted[kept] >= '0' && inserted[kept] <= '9') ||
@@ -269,9 +268,7 @@ int TextVerifyCB(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   }
   if (kept == 0) return Pt_CONTINUE;
   // The field gets the text with the accepted part in place of the insert.
-  std::string text = before.substr(0, head) + inserted.substr(0, kept) +
-                     before.substr(before.size() - tail);
-  PtSetResource(w, Pt_ARG_TEXT_STRING, text.c_str(), 0);
+  PtSetResource(w, Pt_ARG_TEXT_STRING, edit.KeepingFirst(kept).c_str(), 0);
   return Pt_CONTINUE;
 }
 

@@ -453,12 +453,14 @@ void PutGradient(Gob* gob, unsigned flags) {
     return;
   }
   const PhRect_t area = gob->extent;
-  auto mask = [&] {
-    PgSetFillColor(Pg_WHITE);
+  // The shape filled in fill with its outline: white for the mask laid over the gradient.
+  auto outline = [&](PgColor_t fill) {
+    PgSetFillColor(fill);
     PgSetStrokeColor(Colour(shape->colour));
     PgSetStrokeWidth(shape->width);
     DrawShapeOutline(gob, Pg_DRAW_FILL | stroke);
   };
+  auto mask = [&] { outline(Pg_WHITE); };
   if (Pixels(area) > kMaxGradientPixels) {
     const PhRect_t part = Visible(area);
     if (Pixels(part) == 0 || Pixels(part) > kMaxGradientPixels) return;
@@ -476,10 +478,7 @@ void PutGradient(Gob* gob, unsigned flags) {
       still::FreeRenderCache(&gob->cache);
       PgColor_t c[4];
       GradientColours(shape->gradient, c);
-      PgSetFillColor(c[0]);
-      PgSetStrokeColor(Colour(shape->colour));
-      PgSetStrokeWidth(shape->width);
-      DrawShapeOutline(gob, Pg_DRAW_FILL | stroke);
+      outline(c[0]);
       return;
     }
     PhImage_t* image = RenderGradientShape(area, area, shape->gradient, mask);

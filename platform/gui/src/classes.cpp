@@ -118,9 +118,7 @@ QFont FontOf(PtWidget* w, long code = Pt_ARG_TEXT_FONT) {
 
 // The border's width: 0 to the largest size, whatever a damaged picture gave.
 int Border(PtWidget* w) {
-  const GuiValue* v = gui_find(w, Pt_ARG_BORDER_WIDTH);
-  const long width = v ? static_cast<long>(v->num) : PtGetLong(w, Pt_ARG_BORDER_WIDTH);
-  return static_cast<int>(std::clamp<long>(width, 0, SHRT_MAX));
+  return static_cast<int>(std::clamp<long>(PtGetLong(w, Pt_ARG_BORDER_WIDTH), 0, SHRT_MAX));
 }
 
 // A line widget's line: its points (or across its rectangle) with its width, dash list, dash

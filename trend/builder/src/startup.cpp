@@ -225,8 +225,7 @@ int init_trends(int argc, char** argv) {
   QvSymbolRootPath[0] = '\0';
   const char* conf = getenv("CONFPATH");
   if (conf && strcmp(conf, "///") != 0) {
-    if (!Qv_take_dir(QvSymbolRootPath, sizeof QvSymbolRootPath, (std::string(conf) + "/Symbols").c_str()))
-      return fail();
+    if (!QvSetSymbolRoot((std::string(conf) + "/Symbols").c_str())) return fail();
     if (access(QvSymbolRootPath, F_OK) != 0) {
       QvSetErrMsg(25000, QvSymbolRootPath);
       if (Monitor) printf("%s\n", PW_err_msg);
