@@ -6,6 +6,8 @@
 // The mutations are deterministic: input number n of a seed is the same on every machine, so a
 // failure names the seed and the input number, and DOVREL_FUZZ_ONLY=<n> replays that input: each
 // seed itself, then its input n, whatever the count of inputs (-1: the seed alone).
+// DOVREL_FUZZ_SEED=<name> gives the seed of that name alone its inputs (the others load
+// themselves only).
 // DOVREL_FUZZ_RUNS=<count> sets how many inputs each seed gets (more on demand, a few thousand
 // in CI).
 #pragma once

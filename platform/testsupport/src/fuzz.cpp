@@ -249,6 +249,10 @@ int FuzzLoader(const std::vector<FuzzSeed>& seeds, int runs,
   const char* only_env = getenv("DOVREL_FUZZ_ONLY");
   const bool replay = only_env && *only_env && runs > 0;
   const long only = replay ? atol(only_env) : -1;
+  // DOVREL_FUZZ_SEED=<name> gives that seed alone its inputs: the others load themselves only,
+  // so that a long run can go on with one seed where it stopped.
+  const char* seed_env = getenv("DOVREL_FUZZ_SEED");
+  const std::string seed_only = seed_env ? seed_env : "";
 #if defined(DOVREL_FUZZ_SANITIZED)
   __sanitizer_set_death_callback(TellCurrent);
   seconds_per_input *= 3;  // the sanitizer build runs a few times slower
@@ -268,7 +272,8 @@ int FuzzLoader(const std::vector<FuzzSeed>& seeds, int runs,
 
   int done = 0;
   for (const FuzzSeed& seed : seeds) {
-    const long last = replay ? only : runs - 1L;
+    const bool others = !seed_only.empty() && seed.name != seed_only;
+    const long last = others ? -1L : replay ? only : runs - 1L;
     for (long n = -1; n <= last; ++n) {
       if (replay && n >= 0 && n != only) continue;
       snprintf(g_current, sizeof g_current,

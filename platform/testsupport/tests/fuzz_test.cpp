@@ -63,4 +63,16 @@ TEST(Fuzz, AReplayRunsTheInputItNames) {
   unsetenv("DOVREL_FUZZ_ONLY");
 }
 
+// One seed can be given its inputs alone; the others still load themselves.
+TEST(Fuzz, OneSeedCanBeRunAlone) {
+  std::vector<FuzzSeed> seeds = {{"a", "abc", {}}, {"b", std::string(100, '\0'), {{4, 4}}}};
+  SetEnvironment({"DOVREL_FUZZ_SEED=b"});
+  std::vector<std::string> loaded;
+  int run = FuzzLoader(seeds, 3, [&](const std::string& bytes) { loaded.push_back(bytes); });
+  unsetenv("DOVREL_FUZZ_SEED");
+  EXPECT_EQ(run, 5);
+  EXPECT_EQ(loaded, (std::vector<std::string>{"abc", seeds[1].bytes, FuzzMutate(seeds[1], 0),
+                                               FuzzMutate(seeds[1], 1), FuzzMutate(seeds[1], 2)}));
+}
+
 }  // namespace
