@@ -48,7 +48,8 @@ void BlankSample();
 
 // ---- the program ----
 
-// Options before the window: -f, the system data directory, the font. 0 to go on.
+// Options before the window: -f, the system data directory, the font. 0 to go on; -1 when the
+// system data directory is longer than Fpath holds (message 7003 logged and printed).
 int InitApp(int argc, char** argv);
 // The window from the program's picture, set up and shown (null when it cannot be made or the
 // user may not change the layout).

@@ -10,6 +10,7 @@
 #include "admin/AlarmSetup/alarmsetup.h"
 #include "client/access.h"
 #include "client/codepage.h"
+#include "client/faultlog.h"
 #include "client/msgtext.h"
 #include "client/paths.h"
 #include "platform/gui/events.h"
@@ -20,6 +21,7 @@
 #include "suite/dvlpaths.h"
 #include "toolkit/qvfilesel.h"
 #include "toolkit/qvmsg.h"
+#include "toolkit/qvnames.h"
 
 char Fpath[256] = "";
 char Fname[256] = "";
@@ -246,7 +248,13 @@ void ShowCfgControls() {
 }
 
 int InitApp(int argc, char** argv) {
-  std::snprintf(Fpath, sizeof Fpath, "%s", SystemDataPath());
+  // The file selector opens the system data directory and -f is checked there: cut, its path
+  // would name another directory, whose files would be offered and found for this one's.
+  if (!Qv_take_dir(Fpath, sizeof Fpath, SystemDataPath())) {
+    FaultLog(gProgram, PW_err_msg);
+    std::printf("%s: %s\n", gProgram, Cp866ToUtf8(PW_err_msg).c_str());
+    return -1;
+  }
   optind = 1;
   int c;
   while ((c = getopt(argc, argv, "f:")) != -1) {

@@ -18,6 +18,7 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
+#include "toolkit/qvmsg.h"
 #include "demo/testing/demo_server.h"
 
 namespace {
@@ -308,6 +309,39 @@ TEST_F(LayoutEditor, FormatFileOption) {
   window_ = nullptr;
   Open("Mine.dat");
   EXPECT_STREQ(Fname, "Mine.dat");
+}
+
+// A system data directory longer than the file selector's directory ends the start with 7003:
+// cut, it named another directory, whose files the selector offered and where -f was checked.
+TEST_F(LayoutEditor, ASystemDirectoryTooLongEndsTheStart) {
+  const std::string kept = getenv("CONFPATH");
+  const std::string conf = tree_.path() + "/" + std::string(248 - tree_.path().size(), 'c');
+  ASSERT_EQ(conf.size() + std::strlen("/System"), 256u);
+  const std::string cut = (conf + "/System").substr(0, 255);
+  ASSERT_EQ(system(("mkdir -p '" + conf + "/System' '" + cut + "'").c_str()), 0);
+  ASSERT_TRUE(ts::WriteFile(cut + "/Mine.dat", std::string(kAlEvFormatSize, '\0')));
+  char arg0[] = "AlarmSetup", f[] = "-f", name[] = "Mine.dat";
+  char* args[] = {arg0, f, name, nullptr};
+  setenv("CONFPATH", conf.c_str(), 1);
+  ZarnPathsReset();
+  const int status = InitApp(3, args);
+  const std::string message = PW_err_msg;
+  setenv("CONFPATH", kept.c_str(), 1);
+  ZarnPathsReset();
+  EXPECT_EQ(status, -1);
+  EXPECT_NE(Cp866ToUtf8(message.c_str()).find("длиннее 255 символов"), std::string::npos) << message;
+  EXPECT_STREQ(Fname, "") << "a file of the other directory taken for -f";
+  EXPECT_NE(std::string(Fpath), cut);
+  // A directory that fits is taken whole.
+  const std::string fits = conf.substr(0, conf.size() - 1);
+  ASSERT_EQ(system(("mkdir -p '" + fits + "/System'").c_str()), 0);
+  setenv("CONFPATH", fits.c_str(), 1);
+  ZarnPathsReset();
+  const int fitting = InitApp(1, args);
+  setenv("CONFPATH", kept.c_str(), 1);
+  ZarnPathsReset();
+  EXPECT_EQ(fitting, 0);
+  EXPECT_EQ(std::string(Fpath), fits + "/System");
 }
 
 // The save checks the user in force at the node when it is chosen: the window was opened by an
