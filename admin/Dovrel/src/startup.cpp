@@ -233,10 +233,16 @@ void CheckFS(int error, const char* path) {
 }
 
 void CheckHistorianFiles() {
-  char base[256], day[8];
-  HistorianFile(nullptr, base, sizeof base);
-  HistDataFileName(nullptr, day, sizeof day);
-  const std::string paths[3] = {std::string(base) + ".dat", std::string(base) + ".hsd",
+  // The day's file of the history directory in a buffer of the directory's own length: one of
+  // a fixed size is refused for a long configuration path, and its unset bytes named the files
+  // checked.
+  std::string base(std::strlen(HistDataPath()) + 16, '\0');
+  char day[8];
+  if (!HistorianFile(nullptr, base.data(), base.size()) ||
+      !HistDataFileName(nullptr, day, sizeof day))
+    return;
+  base.resize(std::strlen(base.c_str()));
+  const std::string paths[3] = {base + ".dat", base + ".hsd",
                                 std::string(ConfPath()) + "/Events/" + day};
   for (const std::string& path : paths) {
     struct stat st;

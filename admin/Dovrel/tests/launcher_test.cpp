@@ -421,6 +421,32 @@ TEST_F(Launcher, HistoryUnreadable) {
   EXPECT_NE(gBoxes[0].find("error 13"), std::string::npos) << gBoxes[0];
 }
 
+// Under a configuration path longer than a fixed path buffer the day's history files are
+// still checked by their names: the check of a history directory the launcher's user cannot
+// search ends the start as it does under a short path.
+TEST_F(Launcher, HistoryUnreadableUnderALongConfigurationPath) {
+  if (geteuid() != 0) GTEST_SKIP() << "the check runs as a user other than the directory's owner";
+  const std::string conf = tmp_ / std::string(249 - tmp_.path().size(), 'c');
+  ASSERT_EQ(conf.size(), 250u);
+  for (const char* d : {"", "/System", "/History", "/Events"})
+    ASSERT_EQ(mkdir((conf + d).c_str(), 0755), 0) << d;
+  setenv("CONFPATH", conf.c_str(), 1);
+  ZarnPathsReset();
+  chmod((conf + "/History").c_str(), 0700);
+  int status;
+  {
+    ts::UnwritableDir nobody(conf + "/System");  // the check runs as the user "nobody"
+    ASSERT_TRUE(nobody.ok());
+    status = ExitStatus([] { CheckHistorianFiles(); });
+  }
+  EXPECT_EQ(status, 1);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  // The user "nobody" reads no launcher texts below the private test directory: the box says
+  // the text's number with the path and the error.
+  EXPECT_NE(gBoxes[0].find(conf + "/History/"), std::string::npos) << gBoxes[0];
+  EXPECT_EQ(gBoxes[0].substr(gBoxes[0].size() - 3), " 13") << gBoxes[0];
+}
+
 TEST_F(Launcher, InstanceRefusals) {
   // A launcher already registered on this node.
   name_attach_t* other = name_attach(nullptr, "DOVREL_7", 0);
