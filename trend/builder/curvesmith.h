@@ -42,9 +42,6 @@ int migrate_flat_trend_root(const char* root);
 // Moves the file from to the path to, never over a file already there: 0, or -1 with text
 // 26112 (both paths and the reason) in PW_err_msg and the file left where it was.
 int move_without_replacing(const char* from, const char* to);
-// <trend root>/Formats into dir: true, or false with text 26113 in PW_err_msg (and dir empty)
-// when it does not fit whole.
-bool trend_formats_dir(char* dir, size_t size);
 // The start-up before the main window opens. 0; -1 after "<program>: <text>" on standard output;
 // -2 for a user without the right to build trends (logged in FaultLog, nothing printed).
 int init_trends(int argc, char** argv);

@@ -3,6 +3,7 @@
 // it is in memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct PtWidget;
@@ -26,3 +27,8 @@ int save_trend_file(PtWidget* parent, const char* dir, const char* name);
 // The reason in PW_err_msg printed on standard output and shown in a box over parent, for a
 // save, a snapshot or an export that failed; the trend goes on as it is.
 void tell_trend_error(PtWidget* parent);
+
+// <trend root>/Formats (PW_Root_Dir) into dir: true, or false with text 26113 in PW_err_msg (and
+// dir empty) when it does not fit whole. The file dialog holds 256 bytes: cut, the path would
+// name another directory, where trends would be opened or saved.
+bool trend_formats_dir(char* dir, size_t size);

@@ -154,16 +154,6 @@ int move_without_replacing(const char* from, const char* to) {
   return -1;
 }
 
-bool trend_formats_dir(char* dir, size_t size) {
-  const int n = snprintf(dir, size, "%s/Formats", PW_Root_Dir);
-  if (n >= 0 && static_cast<size_t>(n) < size) return true;
-  char limit[16];
-  snprintf(limit, sizeof limit, "%zu", size - 1);
-  QvSetErrMsg(26113, (std::string(PW_Root_Dir) + "/Formats").c_str(), limit);
-  if (size) dir[0] = '\0';
-  return false;
-}
-
 int init_trends(int argc, char** argv) {
   // 1-2: identity, defaults, options.
   Qv_init_process(nullptr, 0, nullptr, 'A', argv[0]);

@@ -9,6 +9,7 @@
 #include "client/msgtext.h"
 #include "platform/gui/widgets.h"
 #include "toolkit/qvfilesel.h"
+#include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
 #include "trend/engine/trendfile.h"
 
@@ -67,4 +68,14 @@ int save_trend_file(PtWidget* parent, const char* dir, const char* name) {
   if (!PW_err_msg[0]) QvSetErrMsg(25002, path.c_str());
   tell_failed_save(parent);
   return 0;
+}
+
+bool trend_formats_dir(char* dir, size_t size) {
+  const int n = snprintf(dir, size, "%s/Formats", PW_Root_Dir);
+  if (n >= 0 && static_cast<size_t>(n) < size) return true;
+  char limit[16];
+  snprintf(limit, sizeof limit, "%zu", size - 1);
+  QvSetErrMsg(26113, (std::string(PW_Root_Dir) + "/Formats").c_str(), limit);
+  if (size) dir[0] = '\0';
+  return false;
 }

@@ -95,11 +95,16 @@ bool may_save_trend(PtWidget* parent) {
 }
 
 void open_trend(PtCallbackInfo_t*) {
-  char dir[300], name[49];
-  snprintf(dir, sizeof dir, "%s/Formats", PW_Root_Dir);
+  PtWidget* parent = TrendWindow ? TrendWindow : TrendWidget;
+  char dir[256], name[49];
+  // A Formats the file dialog cannot hold whole is told, not opened cut (another directory).
+  if (!trend_formats_dir(dir, sizeof dir)) {
+    tell_trend_error(parent);
+    return;
+  }
   snprintf(name, sizeof name, "%s", TrendName);
-  const int r = disp_file_select_dial(TrendWindow ? TrendWindow : TrendWidget, nullptr, nullptr,
-                                      nullptr, dir, name, "*", nullptr, 'R', 0);
+  const int r = disp_file_select_dial(parent, nullptr, nullptr, nullptr, dir, name, "*", nullptr,
+                                      'R', 0);
   if (r == -1) printf("%s\n", PW_err_msg);
   if (r != 1) return;
   PlotRec* p = Trnd_ptr->plot;
@@ -146,8 +151,11 @@ void save_trend(const char* tag) {
   if (!may_save_trend(parent)) return;
   std::string sub = PointIndex ? "" : TrendSubDir;
   if (!name[0] || tag[4] == 'A') {
-    char dir[300];
-    snprintf(dir, sizeof dir, "%s/Formats", PW_Root_Dir);
+    char dir[256];
+    if (!trend_formats_dir(dir, sizeof dir)) {
+      tell_trend_error(parent);
+      return;
+    }
     const int r = disp_file_select_dial(parent, nullptr, nullptr, nullptr, dir, name, "*",
                                         nullptr, 'S', 1);
     if (r == -1) printf("%s\n", PW_err_msg);

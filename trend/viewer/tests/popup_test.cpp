@@ -446,6 +446,45 @@ TEST_F(CurveWatchGui, ASaveNameStaysInFormatsAndAFailedSaveIsTold) {
   }
 }
 
+// A trend root whose Formats the file dialog cannot hold whole (255 characters): Open and Save
+// As say so in a box and open no dialog. Cut, the dialog opened another directory, from which
+// Open read the trend of the name proposed.
+TEST_F(CurveWatchGui, AFormatsTooLongForTheFileDialogIsTold) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ts::TempDir top;
+  const std::string root = top / std::string(249 - top.path().size(), 'r');
+  ASSERT_EQ(root.size(), 250u);
+  const std::string cut = (root + "/Formats").substr(0, 255);
+  ASSERT_EQ(system(("mkdir -p '" + root + "/Formats' '" + cut + "'").c_str()), 0);
+  snprintf(Trend->plot->description.text, sizeof Trend->plot->description.text, "other");
+  ASSERT_EQ(write_trend_file((cut + "/Flow").c_str()), 1) << PW_err_msg;
+  snprintf(Trend->plot->description.text, sizeof Trend->plot->description.text, "shown");
+  snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", root.c_str());
+  snprintf(TrendName, sizeof TrendName, "Flow");
+  ts::TempDir run;
+  ASSERT_EQ(system(("mkdir -p " + (run / "Pict")).c_str()), 0);
+  ts::WriteFile(run / "Pict/Qvfile_select_window.wgtd",
+                ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/toolkit/pict/Qvfile_select_window.wgtd"));
+  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run.path().c_str());
+  for (const char* tag : {"OPEN", "SAVEAS"}) {
+    SCOPED_TRACE(tag);
+    SaveBox box;
+    qvtest::Operator selector{"Qvfile_select_window", [](PtWidget_t* w) {
+                                PtTestClick(PtTestFind(w, "file_select_apply"));
+                              }};
+    const unsigned answer = PtAppAddTimer(20, 20, SaveBox::Answer, &box);
+    const unsigned apply = PtAppAddTimer(20, 20, qvtest::Act, &selector);
+    Choose(tag);
+    PtAppRemoveTimer(apply);
+    PtAppRemoveTimer(answer);
+    EXPECT_FALSE(selector.done) << "a dialog opened on " << cut;
+    EXPECT_NE(box.text.find("каталог трендов не принят"), std::string::npos) << box.text;
+    EXPECT_STREQ(Trend->plot->description.text, "shown");
+    EXPECT_STREQ(TrendName, "Flow");
+  }
+  EXPECT_EQ(access((root + "/Formats/Flow").c_str(), F_OK), -1) << "nothing saved";
+}
+
 // The rights of a change are those of the user logged in at the node when it is made: a user
 // who logged in after the window opened and is barred from trends, or nobody, saves nothing.
 class RightsAtTheAction : public CurveWatchGui {
