@@ -93,6 +93,8 @@ int SaveEventBoardSize(int width, int height);
 int close_win();
 PtWidget_t* EventBoardOpenWindow();
 int SelectGroup(const char* group);  // the group selector's choice (UTF-8)
+// The server selector's choice (UTF-8): 0; -1 for a name longer than a server name, told in a
+// box (28008) with the server shown left as it was.
 int SelectServer(const char* server);
 
 // ---- printing ----

@@ -712,6 +712,25 @@ TEST_F(EventDay, ReadingOnKeepsTheFiltersTheListWasReadUnder) {
 
 // A value too long for its option would name another directory, format file or single
 // instance once cut (the cut names exist here): the start is refused, the defaults kept.
+// A server name typed into the selector longer than a server name is refused in a box (28008):
+// cut to its first 12 characters, it named another server, whose events were shown. The
+// server shown and the group chosen stay.
+TEST_F(EventDay, AServerNameTypedTooLongIsRefused) {
+  Open();
+  SelectGroup("BOILER");
+  gBoxes = 0;
+  gLastBox.clear();
+  const unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  const int result = SelectServer("DEMO_BOILER_2X");
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(gBoxes, 1);
+  EXPECT_NE(gLastBox.find("DEMO_BOILER_2X"), std::string::npos) << gLastBox;
+  EXPECT_STREQ(GszEvServer, "DEMO");
+  EXPECT_STREQ(GszGroup, "BOILER");
+  EXPECT_STREQ(PtTestText(PtTestFind(window_, "CbxServer")), "DEMO");
+}
+
 TEST_F(EventDay, StartRefusesAValueTooLongForItsOption) {
   std::string directory = tree_.path() + "/x";
   while (directory.size() < 1024)
