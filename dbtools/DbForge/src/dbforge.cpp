@@ -319,6 +319,14 @@ int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   std::string name(cb->item, cb->item_len);
   std::string chosen = Cp866(name.c_str());
   if (chosen == GszServer) return Pt_CONTINUE;
+  // A name typed longer than a server name is no server's: cut, it would name another server,
+  // whose database would be shown and changed for it. Told; the server in force stays.
+  if (chosen.size() >= sizeof GszServer) {
+    if (PtWidget_t* box = DbForgeWidget("ServerSel"))
+      PtSetResource(box, Pt_ARG_TEXT_STRING, Utf8(GszServer).c_str(), 0);
+    TellFailure(28008, {name});
+    return Pt_CONTINUE;
+  }
   // Edits belong to the server they were read from: offered for saving there first; a save
   // that does not go through keeps the server (and the edits).
   if (GbRecordModified && !GbSingleRecordMode) {

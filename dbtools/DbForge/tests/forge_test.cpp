@@ -1423,6 +1423,32 @@ TEST(DbForge, PasteAcrossServers) {
 // was opened by an entitled user; then nobody, a viewer (level 127) and a user barred from the
 // database builder (level 200, disable bit 0x8) are in force. Each action is refused in a box
 // (28030) and nothing changes; the form's edit is kept.
+// A server name typed into the server selector longer than a server name is refused in a box
+// (28008): cut to its first 12 characters, it named another server, whose database the tree
+// then showed and the edits were saved to. The server in force and its tree stay.
+TEST(DbForge, AServerNameTypedTooLongIsRefused) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  gAnswer = Answer{1};
+  PtWidget_t* servers = DbForgeWidget("ServerSel");
+  ASSERT_NE(servers, nullptr);
+  const std::string typed = "DEMO_BOILER_2X";
+  PtSetResource(servers, Pt_ARG_TEXT_STRING, typed.c_str(), 0);
+  PtListCallback_t pick{};
+  pick.item = typed.c_str();
+  pick.item_len = static_cast<unsigned short>(typed.size());
+  PtCallbackInfo_t picked{};
+  picked.cbdata = &pick;
+  PtInvokeCallbackList(servers, Pt_CB_SELECTION, &picked);
+  PtAppRemoveTimer(timer);
+  EXPECT_STREQ(GszServer, "DEMO");
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_NE(gAnswer.text.find(typed), std::string::npos) << gAnswer.text;
+  EXPECT_STREQ(PtGetString(servers, Pt_ARG_TEXT_STRING), "DEMO");
+  EXPECT_NE(FindListItem("BOILER", 1, "TEMP_OUT"), nullptr) << "DEMO's tree stays";
+  forge.Close();
+}
+
 TEST(RightsAtTheAction, DbForge) {
   OPEN_FORGE_OR_SKIP(forge);
   int level = 0;
