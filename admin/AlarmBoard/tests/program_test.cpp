@@ -628,6 +628,28 @@ TEST_F(Banner, AnotherServerChosenShowsItsCurrentAlarms) {
   }, 3000)) << Lines().size();
 }
 
+// A server name typed into the selector longer than a server name is refused in a box (28008);
+// the banner goes on with its server. It was taken for the server to attach to, whose refusal
+// of so long a name ended the program.
+TEST_F(Banner, AServerNameTypedTooLongIsRefused) {
+  Open();
+  const std::string kept = GszServerName;
+  PtListCallback_t chosen{};
+  const std::string typed = "DEMO_BOILER_2X";
+  chosen.item = typed.c_str();
+  PtCallbackInfo_t info{};
+  info.reason_subtype = Pt_LIST_SELECTION_FINAL;
+  info.cbdata = &chosen;
+  gBox = Box{};
+  const unsigned told = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  ServerChanged(nullptr, nullptr, &info);
+  PtAppRemoveTimer(told);
+  EXPECT_EQ(gBox.shown, 1);
+  EXPECT_NE(gBox.text.find(typed), std::string::npos) << gBox.text;
+  EXPECT_EQ(GszServerName, kept);
+  EXPECT_EQ(PtGetString(ApGetWidgetPtr(MainWindow_g, "CbxServer"), Pt_ARG_TEXT_STRING), kept);
+}
+
 TEST_F(Banner, SecondStartRaisesTheFirstAndEnds) {
   // The second start as -1 asks, and bare, as the launcher's alarm button starts it.
   const struct {
