@@ -99,8 +99,18 @@ int ParseFormDescription(const std::string& text, ReportForm* out, std::string* 
         std::string key = w[i].substr(0, eq), value = eq == std::string::npos ? "" : w[i].substr(eq + 1);
         long v = atol(value.c_str());
         if (key == "col") d.column = static_cast<uint8_t>(v);
-        else if (key == "group") snprintf(d.group, sizeof d.group, "%s", value.c_str());
-        else if (key == "point") snprintf(d.tag, sizeof d.tag, "%s", value.c_str());
+        else if (key == "group" || key == "point") {
+          // A name longer than its field names no point: cut, it would name another one, whose
+          // values the report would show.
+          char* field = key == "group" ? d.group : d.tag;
+          static_assert(sizeof d.group == sizeof d.tag);
+          if (value.size() >= sizeof d.tag) {
+            ok = Fail(error, n, key + " name longer than " + std::to_string(sizeof d.tag - 1) +
+                                    " characters");
+            break;
+          }
+          snprintf(field, sizeof d.tag, "%s", value.c_str());
+        }
         else if (key == "type") d.db_type = static_cast<int16_t>(v);
         else if (key == "width") d.width = static_cast<int8_t>(v);
         else if (key == "prec") d.prec = static_cast<int8_t>(v);

@@ -447,6 +447,20 @@ TEST(FormDescriptions, TheDemoShiftReportParses) {
     ReportForm f;
     EXPECT_EQ(ParseFormDescription(bad, &f, &error), -1) << bad;
   }
+  // A group or point name longer than its field (80 characters) is refused: cut, it named the
+  // point of its first 80 characters, whose values the report showed.
+  const std::string name80(80, 'P');
+  for (const std::string& bad : {"item value b0:1 col=2 group=BOILER point=" + name80 + "X",
+                                 "item value b0:1 col=2 group=" + name80 + "X point=TEMP_OUT"}) {
+    ReportForm f;
+    EXPECT_EQ(ParseFormDescription(bad, &f, &error), -1) << bad;
+    EXPECT_NE(error.find("longer than 80 characters"), std::string::npos) << error;
+  }
+  ReportForm whole;
+  ASSERT_EQ(ParseFormDescription("item value b0:1 col=2 group=BOILER point=" + name80, &whole,
+                                 &error), 0) << error;
+  ASSERT_EQ(whole.items.size(), 1u);
+  EXPECT_EQ(std::string(whole.items[0].head.tag), name80);
 }
 
 }  // namespace
