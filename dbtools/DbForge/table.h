@@ -77,6 +77,9 @@ void del_ele_scroll_area(PtWidget_t* label);
 void TableResize();
 // The rows in view of the value area shown; the others wait until they come into view.
 void ShowRowsInView();
+// Real columns as wide as their widest value, the columns after them moved along (none
+// becomes narrower): every real cell's, or only that cell's when one is given.
+void FitRealColumns(PtWidget_t* cell = nullptr);
 // The cell's user data (kept by the cell), and the column a cell stands in, -1 when none.
 CellInfo* CellInfoOf(PtWidget_t* cell);
 int CellColumn(PtWidget_t* cell);

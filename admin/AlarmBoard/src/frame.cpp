@@ -12,6 +12,7 @@
 #include "client/codepage.h"
 #include "client/faultlog.h"
 #include "client/msgtext.h"
+#include "client/numtext.h"
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/serverlist.h"
@@ -111,10 +112,18 @@ int AlarmBoardInit(int argc, char** argv) {
         if (!Take(Fname, sizeof Fname, optarg, 'f')) return 1;
         break;
       case 'm': Monitor_g = 1; break;
-      case 'M':
-        MessageLevel_g = int16_t(std::atoi(optarg));
+      case 'M': {
+        // A level is one of 0-9: a text that is no such number ("abc", "2x", "65538", which
+        // would wrap to 2) is a bad option, not a level.
+        long long level = 0;
+        if (!TextToWhole(optarg, 0, 9, &level)) {
+          Usage();
+          return 1;
+        }
+        MessageLevel_g = int16_t(level);
         if (MessageLevel_g > 1) Monitor_g = 1;
         break;
+      }
       case 'D':
         if (!Take(server, sizeof server, optarg, 'D')) return 1;
         break;

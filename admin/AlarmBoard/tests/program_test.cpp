@@ -575,6 +575,33 @@ TEST_F(Banner, StartRefusesAValueTooLongForItsOption) {
   }
 }
 
+// A message level is one of 0-9: a text that is no such number is a bad option (the usage text,
+// and the start ends) instead of a level 0 or a wrapped one (65538 was taken as 2, monitor mode).
+// A level taken lets the start go on (to the format file, refused here for its path).
+TEST_F(Banner, StartRefusesAMessageLevelThatIsNoLevel) {
+  const struct {
+    const char* given;
+    int level;  // -1: refused
+  } cases[] = {{"abc", -1}, {"2x", -1}, {"65538", -1}, {"10", -1}, {"-1", -1},
+               {"", -1},    {"0", 0},   {"1", 1},      {"9", 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    std::string arg0 = "AlarmBoard", m = "-M", level = c.given, f = "-f", file = "../none";
+    char* args[] = {arg0.data(), m.data(), level.data(), f.data(), file.data(), nullptr};
+    ApInitialize(5, args);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(AlarmBoardInit(5, args), 1);
+    std::fflush(stdout);
+    const std::string said = testing::internal::GetCapturedStdout();
+    const bool usage = said.find("Show alarms from an Zarn server") != std::string::npos;
+    EXPECT_EQ(usage, c.level < 0) << said;
+    EXPECT_EQ(MessageLevel_g, c.level < 0 ? 0 : c.level);
+    EXPECT_EQ(Monitor_g, c.level > 1 ? 1 : 0);
+    MessageLevel_g = Monitor_g = 0;
+    Fname[0] = 0;
+  }
+}
+
 // -D longer than a server name may be: refused, never cut into the name of the server whose
 // name is its first 12 characters.
 TEST(BannerStart, AServerNameTooLongIsRefusedNotCut) {

@@ -156,6 +156,7 @@ int FloatNumChangeCB_T(PtWidget_t* editor, void*, PtCallbackInfo_t* info) {
   PtWidget_t* cell = EditedCell(editor);
   if (!cell || !cb) return Pt_CONTINUE;
   PtSetResource(cell, Pt_ARG_TEXT_STRING, FloatText(cb->numeric_value).c_str(), 0);
+  FitRealColumns(cell);
   MarkChanged(cell);
   return Pt_CONTINUE;
 }
@@ -221,6 +222,7 @@ void InitAllRecords(PtWidget_t* editor, const PictItem* e) {
         if (e->kind == 'C' || e->kind == 'b' || e->kind == 'I') info->value = value;
       }
     }
+    if (e->kind == 'F' && !cells.empty()) FitRealColumns(cells[0]);
   }
   for (TableRow* row : AreaPoint) row->state = 1;
   FlagChange = 1;

@@ -4,6 +4,7 @@
 // its row highlighted, rows inserted and removed.
 #include "dbtools/DbForge/table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -513,6 +514,36 @@ void StackSizes() {
   for (TableColumn& c : ColumnPosition) size(c.group, c.width);
 }
 
+// The width a real cell needs to show its text whole within its margins.
+int RealCellWidth(PtWidget_t* cell) {
+  return TextWidth(PtGetString(cell, Pt_ARG_TEXT_STRING)) + 2 * kMargin + 2;
+}
+
+// The columns side by side from the first by their widths: headers, stacks and cells follow,
+// and the header and value areas take the new breadth.
+void PlaceColumns() {
+  int x = 0;
+  for (TableColumn& c : ColumnPosition) {
+    c.x = x;
+    x += c.width;
+    PhPoint_t pos{static_cast<short>(c.x), 0};
+    PhDim_t dim{static_cast<unsigned short>(c.width), static_cast<unsigned short>(kRow)};
+    if (c.header) {
+      PtSetResource(c.header, Pt_ARG_POS, &pos, 0);
+      PtSetResource(c.header, Pt_ARG_DIM, &dim, 0);
+    }
+    if (c.group) PtSetResource(c.group, Pt_ARG_POS, &pos, 0);
+    for (PtWidget_t* cell : c.cells) {
+      PhArea_t area{};
+      PtWidgetArea(cell, &area);
+      if (area.size.w != dim.w) PtSetResource(cell, Pt_ARG_DIM, &dim, 0);
+    }
+  }
+  StackSizes();
+  for (PtWidget_t* w : {sa_h, sa_p})
+    if (w) PtExtentWidget(w);
+}
+
 // The name and value areas with their stacks, empty; false when the table has no rows.
 bool DrawAreas(int recordType, std::vector<std::string>* names, int* expected) {
   PtWidget_t* pane = DbForgeWidget("RecordData");
@@ -564,6 +595,7 @@ void DrawStringPoints(int recordType, const std::vector<std::string>& names, int
     ++CntPoint;
   }
   StackSizes();
+  FitRealColumns();
 }
 
 // Places every row's name and cells at its row's position.
@@ -588,6 +620,22 @@ void RefitAreas() {
 }
 
 }  // namespace
+
+void FitRealColumns(PtWidget_t* cell) {
+  bool grown = false;
+  for (size_t i = 0; i < ColumnPosition.size(); ++i) {
+    TableColumn& c = ColumnPosition[i];
+    if (!c.item || c.item->kind != 'F') continue;
+    int need = c.width;
+    if (!cell) {
+      for (PtWidget_t* each : c.cells) need = std::max(need, RealCellWidth(each));
+    } else if (CellColumn(cell) == static_cast<int>(i)) {
+      need = std::max(need, RealCellWidth(cell));
+    }
+    if (need > c.width) c.width = need, grown = true;
+  }
+  if (grown) PlaceColumns();
+}
 
 CellInfo* CellInfoOf(PtWidget_t* cell) {
   if (!cell || !PtWidgetIsAlive(cell)) return nullptr;
@@ -706,6 +754,7 @@ void add_record_in_table(RecPict* layout, int position, std::uint16_t index, con
   ++CntPoint;
   GuRecType = savedType;
   PlaceRows();
+  FitRealColumns();
   RefitAreas();
 }
 
@@ -780,5 +829,6 @@ void ChangeValueColumn(TableRow* row) {
       f_color = Colour(cell, Pt_ARG_FILL_COLOR);
       PtSetResource(cell, Pt_ARG_FILL_COLOR, 0x00FFFF, 0);
     }
+    if (c.item->kind == 'F') FitRealColumns(cell);
   });
 }

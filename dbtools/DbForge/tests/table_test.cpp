@@ -517,6 +517,68 @@ TEST_F(Table, RealCellKeepsEveryDecimal) {
   }
 }
 
+// A real wider than its column's width from the layout widens the column, as shown or as typed,
+// the columns after it moving along: cut at the column's edge it read as another number
+// ("1000000000000000.000000" showed as 10000000000).
+TEST_F(Table, ARealWiderThanItsColumnWidensIt) {
+  // The cell shows its whole text within it, and the next column begins where it ends.
+  auto whole = [](int row) {
+    PtWidget_t* cell = Cell(kF, row);
+    PhArea_t area{};
+    PtWidgetArea(cell, &area);
+    int first = -1, last = -1;
+    for (int x = 0; x < area.size.w; ++x)
+      for (int y = 4; y < 20; ++y)
+        if (const unsigned long p = PtTestPixel(cell, x, y);  // the text's dark ink
+            (p >> 16 & 0xFF) < 160 && (p >> 8 & 0xFF) < 160 && (p & 0xFF) < 160) {
+          if (first < 0) first = x;
+          last = x;
+        }
+    EXPECT_GE(first, 2) << Text(kF, row);
+    EXPECT_LE(last, area.size.w - 1 - 2) << Text(kF, row);
+    EXPECT_GE(last - first + 3, TextExtentWidth(Text(kF, row).c_str())) << Text(kF, row);
+    const TableColumn &real = ColumnPosition[kF], &next = ColumnPosition[kI];
+    EXPECT_EQ(area.size.w, real.width);
+    EXPECT_EQ(next.x, real.x + real.width);
+    PtWidgetArea(next.header, &area);
+    EXPECT_EQ(area.pos.x, next.x);
+  };
+  ShowTable("TABLE", 5);
+  const int layoutWidth = ColumnPosition[kF].width;
+  for (double value : {-1.5, -123456789.123, 1e15}) {
+    SCOPED_TRACE(value);
+    ASSERT_TRUE(ReadRecord("TABLE", 5, "B9"));
+    Put(gRec, 12, value);
+    ASSERT_EQ(CSQuery(8, GszServer, "TABLE", 5, "B9", nullptr, nullptr, ZarnSizeof(5), gRec), 1);
+    ShowTable("TABLE", 5);
+    ASSERT_EQ(Names()[1], "B9");
+    double shown = 0;
+    ASSERT_TRUE(TextToReal(Text(kF, 1), &shown)) << Text(kF, 1);
+    EXPECT_EQ(shown, value);
+    whole(1);
+    if (value == -1.5) {
+      EXPECT_EQ(ColumnPosition[kF].width, layoutWidth);  // fits as it was
+    }
+  }
+  // Typed into the editor.
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "B9"));
+  Put(gRec, 12, 0.0);
+  ASSERT_EQ(CSQuery(8, GszServer, "TABLE", 5, "B9", nullptr, nullptr, ZarnSizeof(5), gRec), 1);
+  ShowTable("TABLE", 5);
+  ASSERT_EQ(ColumnPosition[kF].width, layoutWidth);
+  DoubleClick(Cell(kF, 0));
+  ASSERT_NE(wgt, nullptr);
+  PtTestKey(wgt, 'a', Pk_KM_Ctrl);
+  PtTestType(wgt, "-987654321.125");
+  PtTestKey(wgt, Pk_Return, 0);
+  PtTestKey(Focused() ? Focused() : DbForgeWindow(), Pk_Escape, 0);
+  double typed = 0;
+  ASSERT_TRUE(TextToReal(Text(kF, 0), &typed)) << Text(kF, 0);
+  EXPECT_EQ(typed, -987654321.125);
+  EXPECT_GT(ColumnPosition[kF].width, layoutWidth);
+  whole(0);
+}
+
 // A 'D' column's typed text is an integer stored by its field's type: a number beyond the field
 // (70000 into a 16-bit code) is held at its end, not wrapped round, and the cell shows what was
 // stored.

@@ -4,7 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "client/access.h"
 #include "client/codepage.h"
 #include "client/faultlog.h"
+#include "client/numtext.h"
 #include "client/paths.h"
 #include "client/serverlist.h"
 #include "client/sysinfo.h"
@@ -101,19 +103,17 @@ void CopyOption(char* out, size_t max, const char* text) {
   std::snprintf(out, max + 1, "%s", text ? text : "");
 }
 
-// The first -S of the command line that is no number of a byte, as given: wrapped ("-S 256" as
-// 0) it would tell the control program another server state.
+// The first number of the command line that is none or does not fit its own, as given: wrapped
+// ("-S 256" as 0) it would tell the control program another server state; read as far as it
+// is a number ("-x 12O" as 12, "-r abc" as 0) it would place the window or repeat otherwise.
 std::string gBadNumber;
 
-void TakeServerActive(const char* text) {
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || errno != 0 || v < 0 || v > 255) {
-    if (gBadNumber.empty()) gBadNumber = std::string("-S ") + text;
-    return;
-  }
-  ServerActive = static_cast<uint8_t>(v);
+// The option's value as a whole number within [low, high]; false (noted for the refusal, the
+// variable left as it is) for any other text.
+bool TakeNumber(char option, const char* text, long long low, long long high, long long* out) {
+  if (TextToWhole(text, low, high, out)) return true;
+  if (gBadNumber.empty()) gBadNumber = std::string("-") + option + " " + text;
+  return false;
 }
 
 // A name longer than its field, or a number that does not fit its own: said in the system
@@ -161,6 +161,7 @@ void PVParseOptions(int argc, char** argv) {
   optind = 0;  // a full restart of the scan
   gTooLong = nullptr;
   gBadNumber.clear();
+  long long number = 0;
   int c;
   while ((c = getopt(argc, argv, "f:D:G:S:R:B1n:mr:x:y:l:")) != -1) {
     switch (c) {
@@ -174,18 +175,30 @@ void PVParseOptions(int argc, char** argv) {
       case 'D': CopyOption(SrvrReplacementStr, 36, optarg); break;
       case 'G': CopyOption(GrpReplacementStr, 240, optarg); break;
       case 'R': CopyOption(RecReplacementStr, 240, optarg); break;
-      case 'S': TakeServerActive(optarg); break;
+      case 'S':
+        if (TakeNumber('S', optarg, 0, 255, &number)) ServerActive = static_cast<uint8_t>(number);
+        break;
       case 'B': UseBigCursor = 1; break;
       case '1': OneOnly = 1; break;
       case 'n': CopyOption(PVProcName, 32, optarg); break;
       case 'm': Monitor = GnMonitor = 1; break;
       case 'r':
-        ButtonRepeatInterval = static_cast<int16_t>(std::atoi(optarg));
-        if (ButtonRepeatInterval < 0) ButtonRepeatInterval = 1;
+        if (TakeNumber('r', optarg, INT16_MIN, INT16_MAX, &number)) {
+          ButtonRepeatInterval = static_cast<int16_t>(number);
+          if (ButtonRepeatInterval < 0) ButtonRepeatInterval = 1;
+        }
         break;
-      case 'x': XOffset = std::atoi(optarg), XOffsetSet = 1; break;
-      case 'y': YOffset = std::atoi(optarg), YOffsetSet = 1; break;
-      case 'l': DisplNum = std::atoi(optarg); break;
+      case 'x':
+        if (TakeNumber('x', optarg, INT_MIN, INT_MAX, &number))
+          XOffset = static_cast<int>(number), XOffsetSet = 1;
+        break;
+      case 'y':
+        if (TakeNumber('y', optarg, INT_MIN, INT_MAX, &number))
+          YOffset = static_cast<int>(number), YOffsetSet = 1;
+        break;
+      case 'l':
+        if (TakeNumber('l', optarg, INT_MIN, INT_MAX, &number)) DisplNum = static_cast<int>(number);
+        break;
       default: break;
     }
   }

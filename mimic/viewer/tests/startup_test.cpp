@@ -174,18 +174,34 @@ TEST_F(PanelViewOneInstance, ANameOrNumberBeyondItsFieldRefusesTheStart) {
     Reset();
   }
   EXPECT_STREQ(RecReplacementStr, "");
-  // The server state passed on to the control program is a byte: 256 was passed as 0.
-  for (const char* given : {"256", "1x", "-1"}) {
-    SCOPED_TRACE(given);
+  // A number that is none, or does not fit its own, likewise: the server state passed on to
+  // the control program is a byte (256 was passed as 0); the repeat a 16-bit number (65544
+  // was taken as 8); a position or display number a whole int ("12O" was taken as 12, "abc"
+  // as 0, 4294967336 as 40).
+  const struct {
+    const char* option;
+    const char* given;
+  } bad[] = {{"-S", "256"},  {"-S", "1x"},        {"-S", "-1"},  {"-r", "abc"},
+             {"-r", "65544"}, {"-r", "8,5"},      {"-x", "12O"}, {"-x", "4294967336"},
+             {"-y", "abc"},   {"-y", ""},         {"-l", "1a"},  {"-l", "-9999999999"}};
+  for (const auto& c : bad) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.given);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(Start({"-f", "Boiler", "-S", given}), -1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find(std::string("Неверное значение: -S ") + given),
+    EXPECT_EQ(Start({"-f", "Boiler", c.option, c.given}), -1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(std::string("Неверное значение: ") +
+                                                         c.option + " " + c.given),
               std::string::npos);
     Reset();
   }
-  EXPECT_EQ(Start({"-f", "Boiler", "-S", "255"}), -1000);
+  EXPECT_EQ(Start({"-f", "Boiler", "-S", "255", "-r", "-3", "-x", "-20", "-y", "35", "-l", "1"}),
+            -1000);
   EXPECT_EQ(ServerActive, 255);
+  EXPECT_EQ(ButtonRepeatInterval, 1);  // a negative repeat is 1
+  EXPECT_EQ(XOffset, -20);
+  EXPECT_EQ(YOffset, 35);
+  EXPECT_EQ(DisplNum, 1);
   ServerActive = 1;
+  ButtonRepeatInterval = 8;
 }
 
 // Two mimics whose long names begin alike, each started with -1, run side by side: the second

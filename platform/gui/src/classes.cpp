@@ -839,6 +839,22 @@ class RealSpin : public QDoubleSpinBox {
   QString shown_;
 };
 
+// The whole-number spin box. A comma or a point is no part of a whole number, and is refused
+// as any other character that is none: Qt would take "1,5" in a field of four digits or more
+// as 15 (a group separator), the field still showing 1,5.
+class WholeSpin : public QSpinBox {
+ public:
+  explicit WholeSpin(QWidget* parent) : QSpinBox(parent) { SetNumberLocale(this); }
+
+  QValidator::State validate(QString& input, int& pos) const override {
+    const qsizetype from = input.startsWith(prefix()) ? prefix().size() : 0;
+    const qsizetype to = input.endsWith(suffix()) ? input.size() - suffix().size() : input.size();
+    for (qsizetype i = from; i < to; ++i)
+      if (input[i] == u',' || input[i] == u'.') return QValidator::Invalid;
+    return QSpinBox::validate(input, pos);
+  }
+};
+
 }  // namespace
 
 Qt::CursorShape gui_cursor_shape(long code) {
@@ -1179,8 +1195,7 @@ void gui_create_qt(PtWidget* w) {
       break;
     }
     case GuiKind::NumericInteger: {
-      auto* s = new QSpinBox(host);
-      SetNumberLocale(s);
+      auto* s = new WholeSpin(host);
       s->setRange(-2147483647, 2147483647);
       QObject::connect(s, &QSpinBox::valueChanged, [w](int value) {
         if (!gui_alive(w) || w->updating) return;

@@ -134,6 +134,38 @@ TEST_F(Widgets, RealNumberBoxesReadAPointOrACommaAndKeepWhatIsANumber) {
   }
 }
 
+// A whole-number box refuses a comma or a point as any other character that is no digit, in
+// a field of any range: one of four digits or more took "1,5" as 15 (a group separator) while
+// it still showed 1,5. What it shows is what it holds, and a paste of a fraction changes nothing.
+TEST_F(Widgets, WholeNumberBoxesTakeNoSeparator) {
+  struct RussianDefault {
+    RussianDefault() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+    ~RussianDefault() { QLocale::setDefault(QLocale::c()); }
+  } russian;
+  PtWidget_t* whole = Make(PtNumericInteger, 10, 100, 160, 24);
+  PtSetResource(whole, Pt_ARG_NUMERIC_MAX, 100000L, 0);
+  PtRealizeWidget(win);
+  struct Case {
+    const char* text;
+    bool paste;
+    const char* shown;
+  } cases[] = {
+      {"1,5", false, "15"}, {"1,5", true, "7"},  {"2,000", true, "7"}, {"-3.5", true, "7"},
+      {"12a", true, "7"},   {"1.5", false, "15"}, {"42", true, "42"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    PtSetResource(whole, Pt_ARG_NUMERIC_VALUE, 7L, 0);
+    PtTestKey(whole, 'a', Pk_KM_Ctrl);
+    if (c.paste) PtTestPaste(whole, c.text);
+    else PtTestType(whole, c.text);
+    EXPECT_STREQ(PtTestText(whole), c.shown);
+    EXPECT_EQ(PtGetLong(whole, Pt_ARG_NUMERIC_VALUE), std::atol(c.shown));
+    PtTestKey(whole, Pk_Return, 0);
+    EXPECT_EQ(PtGetLong(whole, Pt_ARG_NUMERIC_VALUE), std::atol(c.shown));
+  }
+}
+
 TEST_F(Widgets, ResourcesReadBackAsSet) {
   // One row per kind of value: what a program sets it reads back, exactly.
   PtWidget_t* label = Make(PtLabel, 10, 10);

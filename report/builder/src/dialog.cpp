@@ -692,15 +692,20 @@ int Apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
 int Delete_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   DeBlock();
   calc_mode = 0;
+  // The item whose dialog is open, while it is there: its page may have been deleted meanwhile,
+  // and a widget made later where it was (an item, a line of a new page) is not it.
+  PtWidget_t* item = (set_dynamic ? EditedItemAlive() : Symbol_wdg && PtWidgetIsAlive(Symbol_wdg))
+                         ? Symbol_wdg
+                         : nullptr;
   // The item selected for moving or copying goes with it (a middle click opens its dialog).
-  if (Symbol_wdg && Symbol_wdg == Copy_wdg) EndObjectMode();
-  if (Symbol_wdg && PtWidgetIsAlive(Symbol_wdg)) {
-    const dyn_header* h = ItemHeader(Symbol_wdg);
+  if (item && item == Copy_wdg) EndObjectMode();
+  if (item) {
+    const dyn_header* h = ItemHeader(item);
     if (h && (h->dt == hvalue_dyn || h->dt == text_dyn)) {
       Tail_wdg = TailWidget(h);
       DestroyTail();
     }
-    PtDestroyWidget(Symbol_wdg);
+    PtDestroyWidget(item);
   }
   Symbol_wdg = nullptr;
   set_dynamic = 0;

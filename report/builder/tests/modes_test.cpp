@@ -329,6 +329,40 @@ TEST_F(ReportModes, ApplyingTheDialogOfAnItemOnADeletedPageMakesNothing) {
   EXPECT_TRUE(back.items.empty());
 }
 
+// Deleting it then deletes nothing else: a widget made later where the item was (a line's text
+// of the page shown next, an item) is not the item, and stays.
+TEST_F(ReportModes, DeletingTheDialogsItemAfterItWentDeletesNothingElse) {
+  ReportForm form;
+  form.header.NUM_PAGE = 1;
+  form.items = {Item(value_dyn, 66 + 3, 4, "XXXX.X"), Item(value_dyn, 5, 4, "XXXX.X")};
+  Open(form);
+  StepCounter(Pager_wdg, 2);
+  PtWidget_t* const gone = Items(66 + 3).at(0);
+  ClickWith(gone, Ph_BUTTON_SELECT);
+  ASSERT_NE(DynWnd, nullptr);
+  PtDestroyWidget(gone);  // as the deletion of its page does
+  PtWidget_t* there = nullptr;
+  std::vector<PtWidget_t*> made;
+  for (int i = 0; i < 100 && !there; ++i) {
+    PtWidget_t* w = PtCreateWidget(PtLabel, Parent_wdg[10], 0, nullptr);
+    ASSERT_NE(w, nullptr);
+    (w == gone ? there : made.emplace_back()) = w;
+  }
+  ASSERT_NE(there, nullptr) << "no widget was made where the item was";
+  PtWidget_t* remove = nullptr;
+  for (PtWidget_t* w = PtWidgetFamily(DynWnd, nullptr); w; w = PtWidgetFamily(DynWnd, w))
+    if (PtWidgetIsClass(w, PtButton) && std::string(PtGetString(w, Pt_ARG_TEXT_STRING)) == "УДАЛИТЬ")
+      remove = w;
+  ASSERT_NE(remove, nullptr);
+  PtTestClick(remove);
+  PtTestWait(5);
+  EXPECT_EQ(DynWnd, nullptr);
+  EXPECT_TRUE(PtWidgetIsAlive(there));
+  EXPECT_EQ(Items(5).size(), 1u);
+  made.push_back(there);
+  for (PtWidget_t* w : made) PtDestroyWidget(w);
+}
+
 TEST_F(ReportModes, CopiesArePlacedByClicksIntoLines) {
   ReportForm form;
   form.items = {History(5, 24), Item(string_dyn, 6600 + 1, 2, "ЗАГОЛОВОК")};

@@ -14,6 +14,7 @@
 #include "client/access.h"
 #include "client/codepage.h"
 #include "client/msgtext.h"
+#include "client/numtext.h"
 #include "client/serverlist.h"
 #include "platform/gui/events.h"
 #include "report/display/reportview.h"
@@ -104,7 +105,17 @@ int report_display_args(int argc, char** argv) {
       case 'p': print = 1; break;
       case 'd': print_deb = 1; break;
       case 'f': text_file = 1; break;
-      case 'n': text_format = atoi(optarg); break;
+      case 'n': {
+        // A format is 0 (ask) or one of the three: a mistyped one ("l", "2x") names no format,
+        // and is refused instead of asked for or taken as another.
+        long long format = 0;
+        if (!TextToWhole(optarg, 0, 3, &format)) {
+          Usage("sheet_show 1");
+          return -1;
+        }
+        text_format = static_cast<int>(format);
+        break;
+      }
       default: Usage("sheet_show 1"); return -1;
     }
   }

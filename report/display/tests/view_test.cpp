@@ -207,6 +207,13 @@ TEST_F(ReportViewTest, StartUpFailures) {
     EXPECT_EQ(r.code, 0) << t;
     EXPECT_EQ(r.out, "sheet_show 1:Use: ReportView -Ffilename\n") << t;
   }
+  // So is a text format that is none of 0 (ask) and the three: not asked for, nor taken as
+  // another ("2x" as UTF-8).
+  for (const char* n : {"abc", "2x", "", "4", "-1", "4294967298"}) {
+    r = View({"-F", "X", "-U", "-f", "-n", n});
+    EXPECT_EQ(r.code, 0) << n;
+    EXPECT_EQ(r.out, "sheet_show 1:Use: ReportView -Ffilename\n") << n;
+  }
   for (std::vector<std::string> args :
        {std::vector<std::string>{}, {"-F", ""}, {"-F", "."}, {"-F", ".."}, {"-F", "a/b"},
         {"-F", std::string(40, 'a')}, {"-P", "-F", std::string(39, '\xA0')}}) {
