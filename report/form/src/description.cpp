@@ -100,16 +100,15 @@ int ParseFormDescription(const std::string& text, ReportForm* out, std::string* 
         long v = atol(value.c_str());
         if (key == "col") d.column = static_cast<uint8_t>(v);
         else if (key == "group" || key == "point") {
-          // A name longer than its field names no point: cut, it would name another one, whose
-          // values the report would show.
+          // Names are kept in CP866 as the database has them. A name longer than its field
+          // names no point: cut, it would name another one, whose values the report would show.
           char* field = key == "group" ? d.group : d.tag;
           static_assert(sizeof d.group == sizeof d.tag);
-          if (value.size() >= sizeof d.tag) {
+          if (unc_to_cp866(value.c_str(), field, sizeof d.tag) < 0) {
             ok = Fail(error, n, key + " name longer than " + std::to_string(sizeof d.tag - 1) +
                                     " characters");
             break;
           }
-          snprintf(field, sizeof d.tag, "%s", value.c_str());
         }
         else if (key == "type") d.db_type = static_cast<int16_t>(v);
         else if (key == "width") d.width = static_cast<int8_t>(v);

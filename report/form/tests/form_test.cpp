@@ -461,6 +461,14 @@ TEST(FormDescriptions, TheDemoShiftReportParses) {
                                  &error), 0) << error;
   ASSERT_EQ(whole.items.size(), 1u);
   EXPECT_EQ(std::string(whole.items[0].head.tag), name80);
+  // Names are stored in CP866, as the database holds them: a Cyrillic name of 80 letters fits.
+  std::string cyrillic80;
+  for (int i = 0; i < 80; ++i) cyrillic80 += "Т";
+  ReportForm russian;
+  ASSERT_EQ(ParseFormDescription("item value b0:1 col=2 group=КОТЁЛ point=" + cyrillic80,
+                                 &russian, &error), 0) << error;
+  EXPECT_EQ(std::string(russian.items[0].head.group), "\x8A\x8E\x92\xF0\x8B");
+  EXPECT_EQ(std::string(russian.items[0].head.tag), std::string(80, '\x92'));
 }
 
 }  // namespace
