@@ -514,9 +514,9 @@ int qv_altu_init(const char* server, const char* group, const char* record, cons
       Qvmsgtxt(28014, PW_err_msg, nullptr, 128);
       return 0;
     }
-    char buf[512];
-    snprintf(buf, sizeof buf, "%.*s/%.*s.altu", 207, dir, 255, server);
-    path = buf;
+    // The database directory whole: cut, it would name another directory, whose units file
+    // would be read for this server.
+    path = std::string(dir) + "/" + server + ".altu";
   }
   char name[81];
   if (group && *group && record && *record)

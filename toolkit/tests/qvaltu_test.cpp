@@ -434,6 +434,31 @@ TEST_F(QvAltuTest, Failures) {
   EXPECT_EQ(qv_is_unit_in_list(list, 2, nullptr), -1);
 }
 
+// The units file of the server is read from the database directory of CONFPATH however long
+// that is: cut, the directory's name was another directory's, whose file was read.
+TEST_F(QvAltuTest, UnitsFileOfALongDatabaseDirectory) {
+  Plant();
+  // <outer>/c/Database: cut where the old path ended (207 characters), it named <outer>.
+  const std::string outer = tmp_.path() + "/" + std::string(206 - tmp_.path().size(), 'a');
+  const std::string conf = outer + "/c";
+  ASSERT_EQ(outer.size(), 207u);
+  ASSERT_EQ(mkdir(outer.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(conf.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((conf + "/Database").c_str(), 0700), 0);
+  WriteFile(conf + "/Database/S1.altu", "DB_UNITS Metric\n\nbar kPa\n");
+  WriteFile(outer + "/S1.altu", "DB_UNITS Imperial\n\nbar psi\n");
+  const char* was = getenv("CONFPATH");
+  const std::string before = was ? was : "";
+  setenv("CONFPATH", conf.c_str(), 1);
+  ZarnPathsReset();
+  const int loaded = qv_altu_init("S1", nullptr, nullptr, nullptr);
+  if (was) setenv("CONFPATH", before.c_str(), 1);
+  else unsetenv("CONFPATH");
+  ZarnPathsReset();
+  ASSERT_EQ(loaded, 1) << PW_err_msg;
+  EXPECT_STREQ(AltUnitsSysName[1], "Metric");
+}
+
 // ---- Against the real server ------------------------------------------------------------------
 
 TEST_F(QvAltuTest, SwitchedOnAndOffThroughZarn) {

@@ -156,7 +156,9 @@ int SysLinkCancel(PtWidget_t*, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
-char GszSrchServer[13], GszSrchGroup[81], GszReplServer[13], GszReplGroup[81];
+// The names typed in the pane, whole (CP866): one longer than a link holds is refused when the
+// replacement is made, never cut into another name.
+std::string GszSrchServer, GszSrchGroup, GszReplServer, GszReplGroup;
 
 int SrchCb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   const char* text = nullptr;
@@ -168,20 +170,19 @@ int SrchCb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   // Names are kept as the links hold them: CP866.
   const std::string name_text = Utf8ToCp866(text);
   const char* name = ApName(w);
-  auto keep = [&](char* field, size_t size) { snprintf(field, size, "%s", name_text.c_str()); };
-  if (strcmp(name, "SrchServer") == 0) keep(GszSrchServer, sizeof GszSrchServer);
-  else if (strcmp(name, "SrchGroup") == 0) keep(GszSrchGroup, sizeof GszSrchGroup);
-  else if (strcmp(name, "ReplServer") == 0) keep(GszReplServer, sizeof GszReplServer);
-  else if (strcmp(name, "ReplGroup") == 0) keep(GszReplGroup, sizeof GszReplGroup);
+  if (strcmp(name, "SrchServer") == 0) GszSrchServer = name_text;
+  else if (strcmp(name, "SrchGroup") == 0) GszSrchGroup = name_text;
+  else if (strcmp(name, "ReplServer") == 0) GszReplServer = name_text;
+  else if (strcmp(name, "ReplGroup") == 0) GszReplGroup = name_text;
   return Pt_CONTINUE;
 }
 
 void CreateSearchPane(PtWidget_t* box) {
   if (ApCreateModule("SrchRepl", box, nullptr) == nullptr) return;
   DvlInitContainerText(box);
-  snprintf(GszSrchServer, sizeof GszSrchServer, "%s", GszServer);
-  snprintf(GszReplServer, sizeof GszReplServer, "%s", GszServer);
-  GszSrchGroup[0] = GszReplGroup[0] = '\0';
+  GszSrchServer = GszReplServer = GszServer;
+  GszSrchGroup.clear();
+  GszReplGroup.clear();
   for (const char* name : {"SrchServer", "ReplServer"}) {
     DvlInitServerList(Sys(name));
     if (PtWidget_t* w = Sys(name)) PtSetResource(w, Pt_ARG_TEXT_STRING, ps::Utf8(GszServer).c_str(), 0);
@@ -700,6 +701,12 @@ std::vector<std::string> DynTreeFieldTexts(const DynRec* r) {
 
 int DoSearchAndReplace(const char* srch_server, const char* srch_group, const char* repl_server,
                        const char* repl_group) {
+  // A replacement longer than a link holds is told and refused, the links left as they are:
+  // cut, it would name another server or group.
+  if ((repl_server[0] != '\0' && !ps::NameFits(repl_server, sizeof(DynDbLink::server))) ||
+      (repl_group[0] != '\0' && repl_group[0] != '*' &&
+       !ps::NameFits(repl_group, sizeof(DynDbLink::group))))
+    return 0;
   int changed = 0;
   for (DynLinkNode* node = GstPS.links; node != nullptr; node = node->next)
     for (DynRec* r = node->first; r != nullptr; r = r->next) {
@@ -728,7 +735,8 @@ void GroupSearchAndReplace() {
     ps::ModalWait(gSys);
     gSys = nullptr;
     if (GstPS.dialog_result == 1)
-      DoSearchAndReplace(GszSrchServer, GszSrchGroup, GszReplServer, GszReplGroup);
+      DoSearchAndReplace(GszSrchServer.c_str(), GszSrchGroup.c_str(), GszReplServer.c_str(),
+                         GszReplGroup.c_str());
   }
   GuDynType = 0;
 }

@@ -8,6 +8,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "client/codepage.h"
 #include "client/serverlist.h"
@@ -325,21 +327,48 @@ TEST_F(DbSelect, ClosedByItsFrameTheDialogLeavesTheDrawingFree) {
 
 namespace {
 
+// What the engineer types in the search and replace pane (field, UTF-8 text), and the texts of
+// the boxes shown once it is applied (each closed).
+std::vector<std::pair<std::string, std::string>> gTyped;
+std::vector<std::string> gPaneBoxes;
+bool gApplied = false;
+
 // The engineer's part in the search and replace pane, once it is up.
 int FillSearchPane(void*, unsigned) {
   static bool busy = false;
   PtTestNotWithin guard(busy);
   if (!guard) return Pt_CONTINUE;
+  if (gApplied) {
+    PtWidget_t* message = PtTestFind(nullptr, "message");
+    if (message != nullptr && PtTestIsVisible(message)) {
+      ApSetName(message, "");
+      gPaneBoxes.push_back(PtTestText(message));
+      PtTestWindowClose(PtGetWindow(message));
+    }
+    return Pt_CONTINUE;
+  }
   PtWidget_t* search = PtTestFind(nullptr, "SrchGroup");
   if (search == nullptr || !PtTestIsVisible(search)) return Pt_CONTINUE;
   PtWidget_t* window = PtGetWindow(search);
-  for (const char* field : {"SrchGroup", "ReplGroup"}) {
-    PtWidget_t* w = ApGetWidgetPtr(window, field);
+  for (const auto& [field, text] : gTyped) {
+    PtWidget_t* w = ApGetWidgetPtr(window, field.c_str());
     PtSetResource(w, Pt_ARG_TEXT_STRING, "", 0);
-    PtTestType(w, strcmp(field, "SrchGroup") == 0 ? "КОТЁЛ" : "ПЕЧЬ");
+    PtTestType(w, text.c_str());
   }
+  gApplied = true;
   PtTestClick(ApGetWidgetPtr(window, "SysApply"));
-  return Pt_END;
+  return Pt_CONTINUE;
+}
+
+// The search and replace pane filled with the texts and applied; the link of the box after it.
+DynDbLink* SearchAndReplace(Gob* box, std::vector<std::pair<std::string, std::string>> typed) {
+  gTyped = std::move(typed);
+  gPaneBoxes.clear();
+  gApplied = false;
+  const unsigned timer = PtAppAddTimer(30, 30, FillSearchPane, nullptr);
+  GroupSearchAndReplace();
+  PtAppRemoveTimer(timer);
+  return DynDbLinkOf(FindGobInDynRecList(GstPS.links, box->id)->first);
 }
 
 // Group names typed in the search and replace pane are matched and stored as the links keep
@@ -355,11 +384,40 @@ TEST_F(DbSelect, SearchAndReplaceOfCyrillicGroups) {
   r = GstDynRec;
   PSAddDynRec(&GstPS.links, box->id, box, DYN_DB_LINK, &r);
   GstDynRec = DynRec{};
-  const unsigned timer = PtAppAddTimer(30, 30, FillSearchPane, nullptr);
-  GroupSearchAndReplace();
-  PtAppRemoveTimer(timer);
-  DynDbLink* link = DynDbLinkOf(FindGobInDynRecList(GstPS.links, box->id)->first);
+  DynDbLink* link = SearchAndReplace(box, {{"SrchGroup", "КОТЁЛ"}, {"ReplGroup", "ПЕЧЬ"}});
   EXPECT_EQ(std::string(link->group), Utf8ToCp866("ПЕЧЬ"));
+  EXPECT_TRUE(gPaneBoxes.empty());
+}
+
+// A replacement longer than a link holds is told and the links are left as they were: cut, the
+// server or group typed became another one (here "ПЕЧЬ" followed by 76 letters "Ь" and "X", cut,
+// is the group "ПЕЧЬЬЬ...Ь").
+TEST_F(DbSelect, SearchAndReplaceRefusesANameTooLong) {
+  Gob* box = AllocGob(GT_Rect);
+  box->id = ++GstPS.last_id;
+  AddGobToDrawing(box, &GstPS.drawing);
+  snprintf(Link()->server, sizeof Link()->server, "%s", DemoServer::kName);
+  Link()->record_type = 1;
+  snprintf(Link()->group, sizeof Link()->group, "%s", Utf8ToCp866("КОТЁЛ").c_str());
+  DynRec r = GstDynRec;
+  PSAddDynRec(&GstPS.links, box->id, box, DYN_DB_LINK, &r);
+  GstDynRec = DynRec{};
+  std::string group = "ПЕЧЬ";
+  for (int i = 0; i < 76; ++i) group += "Ь";
+  const struct {
+    const char* field;
+    std::string text;
+    const char* limit;
+  } cases[] = {{"ReplGroup", group + "X", "80"}, {"ReplServer", "DEMO_STATION1", "12"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    DynDbLink* link = SearchAndReplace(box, {{"SrchGroup", "КОТЁЛ"}, {c.field, c.text}});
+    EXPECT_EQ(std::string(link->group), Utf8ToCp866("КОТЁЛ"));
+    EXPECT_STREQ(link->server, DemoServer::kName);
+    EXPECT_EQ(gPaneBoxes.size(), 1u);
+    if (!gPaneBoxes.empty())
+      EXPECT_NE(gPaneBoxes[0].find(c.limit), std::string::npos) << gPaneBoxes[0];
+  }
 }
 
 }  // namespace

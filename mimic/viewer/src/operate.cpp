@@ -422,10 +422,14 @@ void DoDialog(DynRec* link, DynField* entry) {
   if (info == nullptr) return;
   // No list is offered to a user who may not act.
   if (!PvMayOperate(kUserBarControls)) return;
-  char list[256], font[50];
-  std::snprintf(list, sizeof list, "@%s/%.48s", DovrelDialPath(), info->file);
+  // The list's file by its whole path: cut, it would name another list, whose tag would be
+  // sent to the plant.
+  const std::string list = "@" + std::string(DovrelDialPath()) + "/" +
+                           std::string(info->file, strnlen(info->file, 48));
+  char font[50];
   std::snprintf(font, sizeof font, "%.48s", info->font);
-  const char* chosen = DvlDialogMenu(GstPV.window, nullptr, font[0] ? font : nullptr, list);
+  const char* chosen =
+      DvlDialogMenu(GstPV.window, nullptr, font[0] ? font : nullptr, list.c_str());
   if (chosen == nullptr) return;
   const std::string tag = chosen;
   if (IsOperatorControl(link)) {

@@ -721,6 +721,43 @@ TEST_F(PanelViewOperate, DialogChoiceThatIsNoNumberWritesNothing) {
   EXPECT_NE(log.find("The choice \"12.5\" is no number"), std::string::npos);
 }
 
+// The dialog list is read from the dialog directory however long its path is: cut to the 255
+// characters it once had, "<dir>/Precision.dial" named the list "<dir>/Precisi", and that
+// list's tag reached the plant.
+TEST_F(PanelViewOperate, DialogListOfALongDialogDirectory) {
+  std::string dir = tree_.path() + "/";
+  dir += std::string(246 - dir.size(), 'd');  // "@<dir>/Precisi" is 255 characters
+  ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+  ASSERT_TRUE(ts::WriteFile(dir + "/Precision.dial", "Three|3"));
+  ASSERT_TRUE(ts::WriteFile(dir + "/Precisi.dial", "Three|4"));
+  setenv("DIALOGS", dir.c_str(), 1);
+  DovrelPathsReset();
+  struct Restore {
+    ~Restore() {
+      unsetenv("DIALOGS");
+      DovrelPathsReset();
+    }
+  } restore;
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* choose = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  DialogListInfo list{};
+  std::snprintf(list.file, sizeof list.file, "Precision.dial");
+  DynRec* prec = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(prec, {'u', NumericRec::Precision, 2}, 80, &list, sizeof list, 1);
+  m.Attach(choose, prec);
+  m.Save("LongDial");
+  ASSERT_EQ(Start({"-f", "LongDial"}), -1000);
+  gChoice = "Three";
+  const unsigned picker = PtAppAddTimer(30, 30, PickChoice, nullptr);
+  Click(FindGobId(choose->id, &GstPV.drawing));
+  PtAppRemoveTimer(picker);
+  DynLinkNode* node = FindGobInDynRecList(GstPV.links, choose->id);
+  uint8_t bytes[4] = {};
+  uint16_t index = 0;
+  ASSERT_EQ(ReadValueFromDatabase(node->first, node->first->fields, &index, bytes, sizeof bytes), 1);
+  EXPECT_EQ(bytes[0] | (bytes[1] << 8), 3);
+}
+
 TEST_F(PanelViewOperate, DamagedFieldLengthsReadAndWriteNothing) {
   Mimic m(400, 300, 0xFFFFFF);
   // A toggle whose field claims 588 bytes of a text record (more than a control reads).

@@ -81,6 +81,12 @@ void ScrambleField(uint8_t* field, size_t bytes) {
 
 std::string CText(const char* field, size_t max) { return std::string(field, strnlen(field, max)); }
 
+// A user name of a request, whole: one that fills its field without an end is longer than any
+// user's (24 characters) and is taken so, never cut into the 24 characters of another user's
+// name.
+std::string RequestName(const char* field) { return CText(field, kUserNameSize); }
+bool NameTooLong(const std::string& name) { return name.size() > kUserNameSize - 1; }
+
 void Log(const std::string& text) { FaultLog("Zarn", text.c_str()); }
 
 bool NodeAllowed(const UserRecord& r, int node) {
@@ -217,10 +223,11 @@ void LoginSucceeded(const std::string& name, int n) {
   g_nameFailures.erase(name);
 }
 
-// The clear password a request carries (at most 24 characters).
+// The clear password of a request, whole as well: one that fills its field is no password of
+// 24 characters that it begins with.
 std::string RequestPassword(const uint8_t* msg) {
   return CText(reinterpret_cast<const char*>(msg + kAccessRecordOffset + kPasswordOff),
-               kUserPasswordSize - 1);
+               kUserPasswordSize);
 }
 
 // ---- Reply helpers ----
@@ -267,7 +274,7 @@ bool IsAdministrator(int node) {
 void Login(uint8_t* msg, int n) {
   UserRecord req;
   DecodeUserRecord(msg + kAccessRecordOffset, req);
-  std::string name = CText(req.name, kUserNameSize - 1);
+  std::string name = RequestName(req.name);
   std::string clear = RequestPassword(msg);
   int own = getnid();
 
@@ -371,18 +378,19 @@ void Logout(uint8_t* msg, int n) {
 void AddUser(uint8_t* msg) {
   UserRecord req;
   DecodeUserRecord(msg + kAccessRecordOffset, req);
-  req.name[kUserNameSize - 1] = 0;
-  req.title[kUserTitleSize - 1] = 0;
-  std::string name = CText(req.name, kUserNameSize - 1);
-  if (name.empty()) {
+  std::string name = RequestName(req.name);
+  std::string clear = RequestPassword(msg);
+  // A name or a password longer than a user's is refused: cut, the name would be another
+  // user's, whose record this one would replace.
+  if (name.empty() || NameTooLong(name) || clear.size() > kUserPasswordSize - 1) {
     Fail(msg);
     return;
   }
+  req.title[kUserTitleSize - 1] = 0;
   if (const char* t = GroupTitle(req.level)) {
     std::memset(req.title, 0, sizeof req.title);
     std::strncpy(req.title, t, kUserTitleSize - 1);
   }
-  std::string clear = RequestPassword(msg);
   UserNode* u = FindUser(name);
   char stored[kUserPasswordSize] = {};
   if (!clear.empty()) {
@@ -418,8 +426,7 @@ void AddUser(uint8_t* msg) {
 }
 
 void DelUser(uint8_t* msg) {
-  std::string name =
-      CText(reinterpret_cast<const char*>(msg + kAccessRecordOffset), kUserNameSize - 1);
+  std::string name = RequestName(reinterpret_cast<const char*>(msg + kAccessRecordOffset));
   for (UserNode** p = &GstAccessList; *p; p = &(*p)->next) {
     if (CText((*p)->record.name, kUserNameSize - 1) != name) continue;
     UserNode* gone = *p;
@@ -483,8 +490,7 @@ void CurrentLevel(uint8_t* msg, int n) {
 }
 
 void UserData(uint8_t* msg) {
-  std::string name =
-      CText(reinterpret_cast<const char*>(msg + kAccessRecordOffset), kUserNameSize - 1);
+  std::string name = RequestName(reinterpret_cast<const char*>(msg + kAccessRecordOffset));
   UserNode* u = FindUser(name);
   if (!u || name.empty()) {
     SetResult(msg, kAccessFailed);
@@ -803,8 +809,8 @@ int Access(int rcvid, int requester) {
   // The standby follows the active server's users and logins. A login refused unchecked
   // changes nothing: a flood of them stays here rather than filling the standby's queue.
   if (code == REQ_AM_LOGIN && GstAccessList) {
-    std::string name = CText(reinterpret_cast<const char*>(msg + kAccessRecordOffset + kNameOff),
-                             kUserNameSize - 1);
+    std::string name =
+        RequestName(reinterpret_cast<const char*>(msg + kAccessRecordOffset + kNameOff));
     if (!name.empty() && LoginPaused(name, n, g_loginClock(), false)) refused = true;
   }
   if (!refused && GbStatus == 1 && code != REQ_AM_LIST_USERS && code != REQ_AM_USER_DATA)

@@ -313,6 +313,33 @@ TEST_F(AccessHere, OnlyAdministratorsChangeUsers) {
   EXPECT_EQ(Ask(REQ_AM_ADD_USER, 1, User("", "", 1)).result, kAccessFailed);
 }
 
+// A name or a password that fills its field of the request, with no end within it, is longer
+// than any user's: it names nobody and opens nothing, and it is refused, never cut to the 24
+// characters it begins with (another user, whom it would log in, replace or delete).
+TEST_F(AccessHere, ANameOrPasswordFillingItsFieldIsNoOther) {
+  LoadUserData();
+  const std::string name(24, 'n'), password(24, 'p');
+  AddAsBootstrap({User(name.c_str(), password.c_str(), 0x25, {2, 3, 4}),
+                  User("boss", "topsecret", 240)});
+  UserRecord longer = User("", password.c_str(), 240, {2, 3, 4});
+  std::memset(longer.name, 'n', sizeof longer.name);  // 25 letters, no end
+  UserRecord longer_password = User(name.c_str(), "", 0x25, {2, 3, 4});
+  std::memset(longer_password.password, 'p', sizeof longer_password.password);
+  EXPECT_EQ(Ask(REQ_AM_LOGIN, 3, longer).result, kAccessFailed);
+  EXPECT_EQ(Ask(REQ_AM_LOGIN, 4, longer_password).result, kAccessFailed);
+
+  ASSERT_EQ(Login("boss", "topsecret", 1).result, kAccessOk);
+  EXPECT_EQ(Ask(REQ_AM_USER_DATA, 1, longer).result, kAccessFailed);
+  EXPECT_EQ(Ask(REQ_AM_ADD_USER, 1, longer).result, kAccessFailed);
+  EXPECT_EQ(Ask(REQ_AM_ADD_USER, 1, longer_password).result, kAccessFailed);
+  EXPECT_EQ(Ask(REQ_AM_DELETE_USER, 1, longer).result, kAccessFailed);
+  EXPECT_EQ(GnAccessCount, 2);
+  // The user of those 24 letters is as added.
+  Reply own = Login(name.c_str(), password.c_str(), 2);
+  EXPECT_EQ(own.result, kAccessOk);
+  EXPECT_EQ(own.level, 0x25);
+}
+
 TEST_F(AccessHere, ChangesThatCannotBeSavedAreRefusedAndUndone) {
   LoadUserData();
   UserRecord op = User("op", "secret", 0x25, {2});
