@@ -209,8 +209,9 @@ int DvlTypeMenu(PtWidget_t* parent, const char* title, const char* font, const c
 
 int DvlSelectServer(const char* item, char* server, int size) {
   char name[SERVER_NAME_MAX + 1];
-  unc_to_cp866(item ? item : "", name, sizeof name);
-  if (SetPrimeServer(name) <= 0) {
+  // A name typed longer than a server name is no server: cut, it would name another one.
+  const bool whole = unc_to_cp866(item ? item : "", name, sizeof name) >= 0;
+  if (!whole || SetPrimeServer(name) <= 0) {
     const char* fallback = std::getenv("SRVRNAME");
     std::snprintf(name, sizeof name, "%s", fallback ? fallback : "");
     if (SetPrimeServer(name) <= 0) return -1;

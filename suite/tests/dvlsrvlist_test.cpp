@@ -21,6 +21,7 @@
 #include "client/serverlist.h"
 #include "client/transport.h"
 #include "platform/gui/testing.h"
+#include "platform/ipc/ipc.h"
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvldial.h"
 #include "suite/dvlsrvlist.h"
@@ -332,6 +333,24 @@ TEST_F(DemoPlantLists, ServerChosenOrTheDefaultAgain) {
   EXPECT_EQ(DvlSelectServer("NOSUCH", server, sizeof server), -1);
   EXPECT_STREQ(server, "OLD");
   setenv("SRVRNAME", keep.c_str(), 1);
+}
+
+// A name typed longer than a server name is no server: cut to its first 12 characters it named
+// another server (here DEMO_BOILER_, the demo server under a second name), whose data was shown.
+// It is taken as a server not located: SRVRNAME's server again.
+TEST_F(DemoPlantLists, AServerNameTooLongIsNoServer) {
+  char real[4096];
+  ASSERT_GE(ipc_real_path("/dev/name/local/MRTDBS/", real, sizeof real), 0);
+  ASSERT_EQ(symlink((std::string(real) + kServer).c_str(),
+                    (std::string(real) + "DEMO_BOILER_").c_str()), 0);
+  setenv("SRVRLIST", "DEMO,[1]/net/node1,DEMO_BOILER_,[1]/net/node1", 1);
+  ZarnServerListReset();
+  char server[16] = "OLD";
+  ASSERT_EQ(DvlSelectServer("DEMO_BOILER_", server, sizeof server), 0);
+  EXPECT_STREQ(server, "DEMO_BOILER_");  // the second name serves
+  EXPECT_EQ(DvlSelectServer("DEMO_BOILER_2", server, sizeof server), 0);
+  EXPECT_STREQ(server, kServer);
+  unlink((std::string(real) + "DEMO_BOILER_").c_str());
 }
 
 TEST_F(DemoPlantLists, RecordTypeAndUserGroupMenus) {

@@ -710,8 +710,6 @@ TEST_F(EventDay, ReadingOnKeepsTheFiltersTheListWasReadUnder) {
   }
 }
 
-// A value too long for its option would name another directory, format file or single
-// instance once cut (the cut names exist here): the start is refused, the defaults kept.
 // A server name typed into the selector longer than a server name is refused in a box (28008):
 // cut to its first 12 characters, it named another server, whose events were shown. The
 // server shown and the group chosen stay.
@@ -731,6 +729,8 @@ TEST_F(EventDay, AServerNameTypedTooLongIsRefused) {
   EXPECT_STREQ(PtTestText(PtTestFind(window_, "CbxServer")), "DEMO");
 }
 
+// A value too long for its option would name another directory, format file or single
+// instance once cut (the cut names exist here): the start is refused, the defaults kept.
 TEST_F(EventDay, StartRefusesAValueTooLongForItsOption) {
   std::string directory = tree_.path() + "/x";
   while (directory.size() < 1024)

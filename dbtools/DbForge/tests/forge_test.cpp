@@ -1419,10 +1419,6 @@ TEST(DbForge, PasteAcrossServers) {
   forge.Close();
 }
 
-// Every change DbForge makes checks the user in force at the node when it is made: the window
-// was opened by an entitled user; then nobody, a viewer (level 127) and a user barred from the
-// database builder (level 200, disable bit 0x8) are in force. Each action is refused in a box
-// (28030) and nothing changes; the form's edit is kept.
 // A server name typed into the server selector longer than a server name is refused in a box
 // (28008): cut to its first 12 characters, it named another server, whose database the tree
 // then showed and the edits were saved to. The server in force and its tree stay.
@@ -1449,6 +1445,10 @@ TEST(DbForge, AServerNameTypedTooLongIsRefused) {
   forge.Close();
 }
 
+// Every change DbForge makes checks the user in force at the node when it is made: the window
+// was opened by an entitled user; then nobody, a viewer (level 127) and a user barred from the
+// database builder (level 200, disable bit 0x8) are in force. Each action is refused in a box
+// (28030) and nothing changes; the form's edit is kept.
 TEST(RightsAtTheAction, DbForge) {
   OPEN_FORGE_OR_SKIP(forge);
   int level = 0;
