@@ -1307,6 +1307,16 @@ TEST(DbForge, RecordTable) {
   forge.Close();
 }
 
+// The server selector's choice of name, as a pick from its list or a name typed gives it.
+void ChooseServer(PtWidget_t* servers, const std::string& name) {
+  PtListCallback_t pick{};
+  pick.item = name.c_str();
+  pick.item_len = static_cast<unsigned short>(name.size());
+  PtCallbackInfo_t picked{};
+  picked.cbdata = &pick;
+  PtInvokeCallbackList(servers, Pt_CB_SELECTION, &picked);
+}
+
 void UseServer(const char* server) {
   ClearPane();
   std::snprintf(GszServer, sizeof GszServer, "%s", server);
@@ -1374,13 +1384,7 @@ TEST(DbForge, PasteAcrossServers) {
   gAnswer = Answer{1};
   PtWidget_t* servers = DbForgeWidget("ServerSel");
   ASSERT_NE(servers, nullptr);
-  std::string otherName = OtherServer::kName;
-  PtListCallback_t pick{};
-  pick.item = otherName.c_str();
-  pick.item_len = static_cast<unsigned short>(otherName.size());
-  PtCallbackInfo_t picked{};
-  picked.cbdata = &pick;
-  PtInvokeCallbackList(servers, Pt_CB_SELECTION, &picked);
+  ChooseServer(servers, OtherServer::kName);
   EXPECT_STREQ(GszServer, OtherServer::kName);
   static std::uint8_t onDemo[DBF_RECORD_MAX], onOther[DBF_RECORD_MAX];
   ASSERT_EQ(CSQuery(6, "DEMO", "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), onDemo), 1);
@@ -1430,12 +1434,7 @@ TEST(DbForge, AServerNameTypedTooLongIsRefused) {
   ASSERT_NE(servers, nullptr);
   const std::string typed = "DEMO_BOILER_2X";
   PtSetResource(servers, Pt_ARG_TEXT_STRING, typed.c_str(), 0);
-  PtListCallback_t pick{};
-  pick.item = typed.c_str();
-  pick.item_len = static_cast<unsigned short>(typed.size());
-  PtCallbackInfo_t picked{};
-  picked.cbdata = &pick;
-  PtInvokeCallbackList(servers, Pt_CB_SELECTION, &picked);
+  ChooseServer(servers, typed);
   PtAppRemoveTimer(timer);
   EXPECT_STREQ(GszServer, "DEMO");
   EXPECT_EQ(gAnswer.shown, 1);

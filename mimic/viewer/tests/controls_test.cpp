@@ -619,15 +619,21 @@ TEST_F(PanelViewOperate, MissingControlObjectsAreNamed) {
             std::string::npos);
 }
 
-TEST_F(PanelViewOperate, DialogChoiceIntoAU16FieldAndTheLevel) {
-  ASSERT_TRUE(ts::WriteFile(std::string(DovrelDialPath()) + "/Precision.dial", "Two|2;Three|3"));
-  Mimic m(400, 300, 0xFFFFFF);
+// A box whose click offers the list Precision.dial for the precision of TEMP_SP.
+Gob* PrecisionChoice(Mimic& m) {
   Gob* choose = m.Rect(10, 10, 50, 50, 0xC0C0C0);
   DialogListInfo list{};
   std::snprintf(list.file, sizeof list.file, "Precision.dial");
   DynRec* prec = m.Link("BOILER", 1, "TEMP_SP");
   m.Entry(prec, {'u', NumericRec::Precision, 2}, 80, &list, sizeof list, 1);
   m.Attach(choose, prec);
+  return choose;
+}
+
+TEST_F(PanelViewOperate, DialogChoiceIntoAU16FieldAndTheLevel) {
+  ASSERT_TRUE(ts::WriteFile(std::string(DovrelDialPath()) + "/Precision.dial", "Two|2;Three|3"));
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* choose = PrecisionChoice(m);
   Gob* toggle = m.Rect(70, 10, 110, 50, 0xC0C0C0);
   DynRec* burner = m.Link("BOILER", 2, "BURNER");
   m.Entry(burner, pvtest::kState, 82);
@@ -739,12 +745,7 @@ TEST_F(PanelViewOperate, DialogListOfALongDialogDirectory) {
     }
   } restore;
   Mimic m(400, 300, 0xFFFFFF);
-  Gob* choose = m.Rect(10, 10, 50, 50, 0xC0C0C0);
-  DialogListInfo list{};
-  std::snprintf(list.file, sizeof list.file, "Precision.dial");
-  DynRec* prec = m.Link("BOILER", 1, "TEMP_SP");
-  m.Entry(prec, {'u', NumericRec::Precision, 2}, 80, &list, sizeof list, 1);
-  m.Attach(choose, prec);
+  Gob* choose = PrecisionChoice(m);
   m.Save("LongDial");
   ASSERT_EQ(Start({"-f", "LongDial"}), -1000);
   gChoice = "Three";

@@ -75,6 +75,12 @@ class ReportModes : public ::testing::Test {
     ClickWith(item, Ph_BUTTON_MENU);
   }
   static void Pad(char letter) { OperMove(letter); PtTestWait(5); }
+  // The button of the item dialog with the text.
+  static PtWidget_t* Button(const char* text) {
+    for (PtWidget_t* w = PtWidgetFamily(DynWnd, nullptr); w; w = PtWidgetFamily(DynWnd, w))
+      if (PtWidgetIsClass(w, PtButton) && std::string(PtGetString(w, Pt_ARG_TEXT_STRING)) == text) return w;
+    return nullptr;
+  }
   TempDir tmp_;
 };
 
@@ -271,10 +277,7 @@ TEST_F(ReportModes, AnItemDeletedFromItsDialogLeavesNothingToCopy) {
   ASSERT_EQ(Copy_wdg, item);
   ClickWith(item, Ph_BUTTON_ADJUST);
   ASSERT_NE(DynWnd, nullptr);
-  PtWidget_t* remove = nullptr;
-  for (PtWidget_t* w = PtWidgetFamily(DynWnd, nullptr); w; w = PtWidgetFamily(DynWnd, w))
-    if (PtWidgetIsClass(w, PtButton) && std::string(PtGetString(w, Pt_ARG_TEXT_STRING)) == "УДАЛИТЬ")
-      remove = w;
+  PtWidget_t* remove = Button("УДАЛИТЬ");
   ASSERT_NE(remove, nullptr);
   PtTestClick(remove);
   PtTestWait(5);
@@ -349,10 +352,7 @@ TEST_F(ReportModes, DeletingTheDialogsItemAfterItWentDeletesNothingElse) {
     (w == gone ? there : made.emplace_back()) = w;
   }
   ASSERT_NE(there, nullptr) << "no widget was made where the item was";
-  PtWidget_t* remove = nullptr;
-  for (PtWidget_t* w = PtWidgetFamily(DynWnd, nullptr); w; w = PtWidgetFamily(DynWnd, w))
-    if (PtWidgetIsClass(w, PtButton) && std::string(PtGetString(w, Pt_ARG_TEXT_STRING)) == "УДАЛИТЬ")
-      remove = w;
+  PtWidget_t* remove = Button("УДАЛИТЬ");
   ASSERT_NE(remove, nullptr);
   PtTestClick(remove);
   PtTestWait(5);
@@ -682,11 +682,6 @@ class ReportSetup : public ReportModes {
       if (t.find("СТРАНИЦ") != std::string::npos) return t;
     }
     return "";
-  }
-  static PtWidget_t* Button(const char* text) {
-    for (PtWidget_t* w = PtWidgetFamily(DynWnd, nullptr); w; w = PtWidgetFamily(DynWnd, w))
-      if (PtWidgetIsClass(w, PtButton) && std::string(PtGetString(w, Pt_ARG_TEXT_STRING)) == text) return w;
-    return nullptr;
   }
 };
 
