@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -192,6 +193,13 @@ int CatchSpawn(int, const char* path, char* const argv[]) {
   return pvtest::kNoSuchPid;
 }
 
+std::string gChoice;
+int PickChoice(void*, unsigned) {
+  if (PtWidget_t* item = PtTestFind(nullptr, gChoice.c_str()); item && PtTestIsVisible(item))
+    PtTestClick(item);
+  return Pt_CONTINUE;
+}
+
 class PanelViewOperate : public Viewer {
  protected:
   void SetUp() override {
@@ -221,6 +229,22 @@ class PanelViewOperate : public Viewer {
   static void Click(Gob* gob) {
     Event(Ph_EV_BUT_PRESS, gob);
     Event(Ph_EV_BUT_RELEASE, gob);
+  }
+  // A click on the box, and the item of the list it offers picked.
+  static void Choose(Gob* box, const char* item) {
+    gChoice = item;
+    const unsigned picker = PtAppAddTimer(30, 30, PickChoice, nullptr);
+    Click(FindGobId(box->id, &GstPV.drawing));
+    PtAppRemoveTimer(picker);
+  }
+  // The first four bytes of the field the box's link reads.
+  static std::array<uint8_t, 4> FieldOf(Gob* box) {
+    DynLinkNode* node = FindGobInDynRecList(GstPV.links, box->id);
+    std::array<uint8_t, 4> bytes{};
+    uint16_t index = 0;
+    EXPECT_EQ(ReadValueFromDatabase(node->first, node->first->fields, &index, bytes.data(),
+                                    bytes.size()), 1);
+    return bytes;
   }
   static void Key(unsigned long sym, bool down) {
     PhEvent_t ev{};
@@ -640,17 +664,8 @@ TEST_F(PanelViewOperate, DialogChoiceIntoAU16FieldAndTheLevel) {
   m.Attach(toggle, burner);
   m.Save("Dialog");
   ASSERT_EQ(Start({"-f", "Dialog"}), -1000);
-  unsigned picker = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
-    if (PtWidget_t* item = PtTestFind(nullptr, "Three"); item && PtTestIsVisible(item))
-      PtTestClick(item);
-    return Pt_CONTINUE;
-  }, nullptr);
-  Click(FindGobId(choose->id, &GstPV.drawing));
-  PtAppRemoveTimer(picker);
-  DynLinkNode* node = FindGobInDynRecList(GstPV.links, choose->id);
-  uint8_t bytes[4] = {};
-  uint16_t index = 0;
-  ASSERT_EQ(ReadValueFromDatabase(node->first, node->first->fields, &index, bytes, sizeof bytes), 1);
+  Choose(choose, "Three");
+  const std::array<uint8_t, 4> bytes = FieldOf(choose);
   EXPECT_EQ(bytes[0] | (bytes[1] << 8), 3);
   EXPECT_EQ(bytes[2], 0);  // the field's two bytes only
 
@@ -670,12 +685,6 @@ TEST_F(PanelViewOperate, DialogChoiceIntoAU16FieldAndTheLevel) {
 // A dialog choice is written as the number its tag is: a decimal comma is the point meant; a
 // tag that is no integer for an integer field, or no number at all, writes nothing and is told
 // (cut or taken as 0, "12.5" would reach the plant as 12 and "abc" as 0).
-std::string gChoice;
-int PickChoice(void*, unsigned) {
-  if (PtWidget_t* item = PtTestFind(nullptr, gChoice.c_str()); item && PtTestIsVisible(item))
-    PtTestClick(item);
-  return Pt_CONTINUE;
-}
 TEST_F(PanelViewOperate, DialogChoiceThatIsNoNumberWritesNothing) {
   ASSERT_TRUE(ts::WriteFile(std::string(DovrelDialPath()) + "/Tags.dial",
                             "Half|12.5;Word|abc;Comma|3,5;Two|2"));
@@ -694,12 +703,10 @@ TEST_F(PanelViewOperate, DialogChoiceThatIsNoNumberWritesNothing) {
   ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, "TEMP_SP"), 5));
   ASSERT_EQ(Start({"-f", "Tags"}), -1000);
   auto Precision = [&] {
-    DynLinkNode* node = FindGobInDynRecList(GstPV.links, prec_box->id);
-    uint8_t bytes[4] = {};
-    uint16_t index = 0;
-    EXPECT_EQ(ReadValueFromDatabase(node->first, node->first->fields, &index, bytes, sizeof bytes), 1);
+    const std::array<uint8_t, 4> bytes = FieldOf(prec_box);
     return bytes[0] | (bytes[1] << 8);
   };
+
   struct Case {
     Gob* box;
     const char* choice;
@@ -710,11 +717,8 @@ TEST_F(PanelViewOperate, DialogChoiceThatIsNoNumberWritesNothing) {
     SCOPED_TRACE(c.choice);
     const int precision = Precision();
     const double value = Numeric("TEMP_SP");
-    gChoice = c.choice;
     pvtest::gBoxes.clear();
-    const unsigned picker = PtAppAddTimer(30, 30, PickChoice, nullptr);
-    Click(FindGobId(c.box->id, &GstPV.drawing));
-    PtAppRemoveTimer(picker);
+    Choose(c.box, c.choice);
     EXPECT_EQ(pvtest::gBoxes.size(), c.written ? 0u : 1u);
     if (c.box == prec_box) {
       EXPECT_EQ(Precision(), c.written ? 2 : precision);
@@ -748,14 +752,8 @@ TEST_F(PanelViewOperate, DialogListOfALongDialogDirectory) {
   Gob* choose = PrecisionChoice(m);
   m.Save("LongDial");
   ASSERT_EQ(Start({"-f", "LongDial"}), -1000);
-  gChoice = "Three";
-  const unsigned picker = PtAppAddTimer(30, 30, PickChoice, nullptr);
-  Click(FindGobId(choose->id, &GstPV.drawing));
-  PtAppRemoveTimer(picker);
-  DynLinkNode* node = FindGobInDynRecList(GstPV.links, choose->id);
-  uint8_t bytes[4] = {};
-  uint16_t index = 0;
-  ASSERT_EQ(ReadValueFromDatabase(node->first, node->first->fields, &index, bytes, sizeof bytes), 1);
+  Choose(choose, "Three");
+  const std::array<uint8_t, 4> bytes = FieldOf(choose);
   EXPECT_EQ(bytes[0] | (bytes[1] << 8), 3);
 }
 
