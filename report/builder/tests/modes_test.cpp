@@ -351,15 +351,16 @@ TEST_F(ReportModes, DeletingTheDialogsItemAfterItWentDeletesNothingElse) {
     ASSERT_NE(w, nullptr);
     (w == gone ? there : made.emplace_back()) = w;
   }
-  ASSERT_NE(there, nullptr) << "no widget was made where the item was";
+  // The Release build gives the freed room again at once; the sanitizer's allocator holds it
+  // back, and there only the rest is checked.
+  if (there) made.push_back(there);
   PtWidget_t* remove = Button("УДАЛИТЬ");
   ASSERT_NE(remove, nullptr);
   PtTestClick(remove);
   PtTestWait(5);
   EXPECT_EQ(DynWnd, nullptr);
-  EXPECT_TRUE(PtWidgetIsAlive(there));
+  for (PtWidget_t* w : made) EXPECT_TRUE(PtWidgetIsAlive(w));
   EXPECT_EQ(Items(5).size(), 1u);
-  made.push_back(there);
   for (PtWidget_t* w : made) PtDestroyWidget(w);
 }
 
