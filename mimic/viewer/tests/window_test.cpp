@@ -375,4 +375,36 @@ TEST_F(PanelViewWindow, BalloonsBesideTheirObjects) {
   EXPECT_NE(Pixel(bx, by), 0xFF00FFu);
 }
 
+// A balloon of a Russian text (stored in CP866, as PanelSmith keeps it) is sized for the
+// letters it shows: measured as CP866 bytes, each was taken for a sign of another width, and
+// the frame and the place beside its object did not fit the text drawn.
+TEST_F(PanelViewWindow, ARussianBalloonIsSizedForItsLetters) {
+  const std::string utf8 = "Давление котла";
+  const std::string cp866 = Utf8ToCp866(utf8.c_str());
+  {
+    Mimic m(300, 200, kBackground);
+    m.Rect(100, 80, 149, 119, 0x0000FF);
+    DynRec* link = m.Link("BOILER", 1, "PRESSURE", kBalloonLink);
+    BalloonData data{};
+    data.position = BALLOON_LEFT | BALLOON_ABOVE;
+    std::snprintf(data.text, sizeof data.text, "%s", cp866.c_str());
+    m.Entry(link, pvtest::kValue, DYN_BALLOON_TEXT, &data, sizeof data, 1);
+    m.Attach(m.drawing_.tail, link);
+    m.Save("RussianBalloon");
+  }
+  ASSERT_EQ(Start({"-f", "RussianBalloon"}), -1000);
+  Gob* balloon = BalloonFirstGob;
+  ASSERT_NE(balloon, nullptr);
+  EXPECT_EQ(std::string(balloon->text), cp866);
+  PhRect_t ext{};
+  const PhPoint_t origin{0, 0};
+  ASSERT_NE(PgExtentText(&ext, &origin, balloon->font, utf8.c_str(), -1), nullptr);
+  const int frame = (GsBalloonInfo.flags & BALLOON_BORDER) ? 2 : 0;
+  const int w = ext.lr.x - ext.ul.x + 1 + frame;
+  EXPECT_EQ(balloon->extent.lr.x - balloon->extent.ul.x - 1, w);
+  // Left of its object, its right edge one short of the object's left edge.
+  Gob* object = FindGobId(1, &GstPV.drawing);
+  EXPECT_EQ(balloon->extent.ul.x, object->extent.ul.x - w - 1);
+}
+
 }  // namespace
