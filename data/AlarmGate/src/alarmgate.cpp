@@ -100,7 +100,9 @@ int password_verify_cb(PtWidget_t* field, void*, PtCallbackInfo_t* info) {
   size_t tail = 0;
   while (tail < shown.size() - head && tail < after.size() - head && after[after.size() - 1 - tail] == '*')
     ++tail;
-  const std::string inserted = after.substr(head, after.size() - head - tail);
+  // Collected in CP866, as the -P password is given (a star a letter): typed Russian letters
+  // compare with it, and each counts once against the field's characters.
+  const std::string inserted = Utf8ToCp866(after.substr(head, after.size() - head - tail).c_str());
   const size_t kept = shown.size() - tail;  // characters before the end of the replaced range
   std::string collected = gTyped.substr(0, head < gTyped.size() ? head : gTyped.size()) + inserted;
   if (kept < gTyped.size()) collected += gTyped.substr(kept);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "client/codepage.h"
 #include "data/AlarmGate/alarmgate.h"
 #include "data/pointdlg/tests/pointdlg_fixture.h"
 
@@ -117,6 +118,22 @@ TEST_F(Gate, PasswordAndFocusLoss) {
   ASSERT_EQ(Start({"-G", "PLANT", "-R", "LEVEL"}), 1);
   PtTestWindowEvent(window_, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
   EXPECT_EQ(gEnded, 0);
+}
+
+// A Russian password given with -P (in CP866, as the start files and dialog lists give names)
+// is the one the operator types: collected as its UTF-8 bytes it never matched, and showed
+// two stars a letter, so that a password of more than six letters did not fit the field.
+TEST_F(Gate, ARussianPasswordTypedMatches) {
+  const std::string password = Utf8ToCp866("регулятор");
+  ASSERT_EQ(Start({"-G", "PLANT", "-R", "LEVEL", "-P", password}), 1);
+  Click("DISABLE");
+  PtWidget_t* field = Find("password");
+  PtTestType(field, "регулятор");
+  EXPECT_STREQ(PtTestText(field), "*********");
+  Click("Apply");
+  EXPECT_EQ(gBox, "");
+  EXPECT_EQ(gEnded, 0);
+  EXPECT_NE(Flags(1, "LEVEL") & 0x10, 0u);
 }
 
 TEST_F(Gate, RefusalsAtStart) {

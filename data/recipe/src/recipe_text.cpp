@@ -18,9 +18,11 @@ bool ToCp866(const std::string& utf8, char* out, int size) {
   return unc_to_cp866(utf8.c_str(), out, size) >= 0;
 }
 
+// Names are kept in CP866, as the database holds them (the description is UTF-8).
 bool ParsePoint(const std::string& text, DbSelectInfo* p) {
   *p = DbSelectInfo{};
-  if (init_db_select_info_from_dbrec_string(text.c_str(), p, '.') < 4) return false;
+  const std::string cp866 = Utf8ToCp866(text.c_str());
+  if (init_db_select_info_from_dbrec_string(cp866.c_str(), p, '.') < 4) return false;
   if (p->type_index < 1 || p->type_index > 7) return false;
   if (std::strcmp(p->server, "DEFSERVER") == 0) {
     p->flags |= DBSEL_DEFAULT_SERVER_ONLY;
@@ -73,8 +75,10 @@ int ParseRecipeDescription(const std::string& text, RecipeHeader* recipe, std::s
         e.flags |= RECP_ENTRY_NO_POINT;
         e.field = 0;
         if (e.action >= RECP_PANELVIEW && w[2] != "-") {
-          if (w[2].size() > std::size_t(kRecipeTargetMax)) return fail("target too long");
-          std::snprintf(RecipeTarget(&e), kRecipeTargetMax + 1, "%s", w[2].c_str());
+          // A mimic or trend name, CP866 as the files are named.
+          const std::string target = Utf8ToCp866(w[2].c_str());
+          if (target.size() > std::size_t(kRecipeTargetMax)) return fail("target too long");
+          std::snprintf(RecipeTarget(&e), kRecipeTargetMax + 1, "%s", target.c_str());
         }
       } else if (w[2] != "-" && !ParsePoint(w[2], &e.point)) {
         return fail("bad point " + w[2]);

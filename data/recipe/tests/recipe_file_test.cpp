@@ -148,6 +148,35 @@ TEST_F(RecipeFile, BytesAtTheirOffsetsAndReadBack) {
   EXPECT_EQ(h, nullptr);
 }
 
+// A recipe written from its text description (UTF-8) by RecipeWrite keeps its group and point
+// names and its mimic name in CP866, as the database and the files are named: kept in UTF-8,
+// they named no point and no mimic, and the entries failed when the recipe was loaded.
+TEST_F(RecipeFile, RussianNamesOfADescriptionAreStoredInCp866) {
+  ASSERT_TRUE(ts::WriteFile(Path("warmup.txt"),
+                            "description \"Пуск котла\"\n"
+                            "entry 2 T1.КОТЁЛ.N.ДАВЛЕНИЕ 1 \"5\"\n"
+                            "entry 10 Котельная 0 \"-x 1\"\n"));
+  const std::string recipes = Path("Recipes");
+  ts::Child write(ts::BinPath("RecipeWrite"), {Path("warmup.txt"), recipes, "R"});
+  ASSERT_EQ(write.Wait(20000), 0);
+  const std::string bytes = ts::ReadFile(recipes + "/R");
+  ASSERT_EQ(bytes.size(), 1657u + 2 * 892u);
+  auto field = [&](std::size_t at) { return std::string(bytes.c_str() + at); };
+  const std::size_t E1 = 1657, E2 = 1657 + 892;
+  EXPECT_EQ(field(21 + 75), "\x8F\xE3\xE1\xAA \xAA\xAE\xE2\xAB\xA0");  // Пуск котла
+  EXPECT_EQ(field(E1 + 16 + 81), "\x8A\x8E\x92\xF0\x8B");                 // КОТЁЛ
+  EXPECT_EQ(field(E1 + 16 + 162), "\x84\x80\x82\x8B\x85\x8D\x88\x85");    // ДАВЛЕНИЕ
+  EXPECT_EQ(field(E2 + 16), "\x8A\xAE\xE2\xA5\xAB\xEC\xAD\xA0\xEF");     // Котельная
+  // Read back, the names show in their letters.
+  RecipeHeader* back = read_recipe_file(recipes.c_str(), "R", 0);
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(back->count, 2);
+  EXPECT_EQ(recipe_utf8(back->head->point.group), "КОТЁЛ");
+  EXPECT_EQ(recipe_utf8(back->head->point.record), "ДАВЛЕНИЕ");
+  EXPECT_EQ(recipe_utf8(RecipeTarget(back->tail)), "Котельная");
+  delete_recipe(&back, 0, 1);
+}
+
 TEST_F(RecipeFile, DamagedFiles) {
   RecipeHeader* h = Fixture();
   ASSERT_EQ(write_recipe_file(dir_.path().c_str(), "R", h, 0), 1);

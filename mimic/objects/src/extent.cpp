@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "client/codepage.h"
 #include "client/paths.h"
@@ -205,18 +206,14 @@ void GetTextExtent(const Gob* gob, PhRect_t* rect) {
   if (gob == nullptr || rect == nullptr) return;
   const GobTextData* text = GobText(const_cast<Gob*>(gob));
   if (text == nullptr) return;
-  // Texts are stored in CP866; the fonts measure UTF-8 (at most two bytes a character).
-  const char* stored = gob->text != nullptr ? gob->text : "";
-  size_t size = 2 * strlen(stored) + 1;
-  char* utf8 = static_cast<char*>(malloc(size));
-  if (utf8 == nullptr) MemoryProblem();
-  cp866_to_unc(stored, utf8, static_cast<int>(size));
+  // Texts are stored in CP866; the fonts measure the UTF-8 they are drawn in (a letter takes
+  // two bytes, a sign such as the number sign three).
+  const std::string utf8 = Cp866ToUtf8(gob->text != nullptr ? gob->text : "");
   const char* font = gob->font != nullptr && gob->font[0] != '\0' ? gob->font : DEFAULT_TEXT_FONT;
   PhPoint_t pos = text->pos;
-  if (PfExtentText(rect, &pos, font, utf8, -1) == nullptr &&
-      PfExtentText(rect, &pos, DEFAULT_TEXT_FONT, utf8, -1) == nullptr)
+  if (PfExtentText(rect, &pos, font, utf8.c_str(), -1) == nullptr &&
+      PfExtentText(rect, &pos, DEFAULT_TEXT_FONT, utf8.c_str(), -1) == nullptr)
     *rect = PhRect_t{pos, pos};
-  free(utf8);
 
   if (text->text_flags & TEXT_FIXED_SIZE) {
     rect->lr.x = S16(rect->ul.x + (text->rect.lr.x - text->rect.ul.x));

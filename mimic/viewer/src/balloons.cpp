@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "client/codepage.h"
 #include "mimic/objects/extent.h"
 #include "mimic/objects/gobdraw.h"
 #include "mimic/objects/dynvalues.h"
@@ -131,10 +132,12 @@ void UpdateBalloonTextGob(BalloonSettings* settings, BalloonData* data, Gob* bal
   else
     t->text_flags &= ~static_cast<uint32_t>(TEXT_BUTTON);
   std::snprintf(balloon->text, kBalloonTextMax + 1, "%s", text ? text : "");
+  // The balloon is sized for its text as it is drawn: the stored CP866 shown in UTF-8.
+  const std::string shown = Cp866ToUtf8(balloon->text);
   PhRect_t ext{};
   const PhPoint_t origin{0, 0};
   int w = 0, h = 0;
-  if (PgExtentText(&ext, &origin, balloon->font, balloon->text, -1) != nullptr)
+  if (PgExtentText(&ext, &origin, balloon->font, shown.c_str(), -1) != nullptr)
     w = ext.lr.x - ext.ul.x + 1, h = ext.lr.y - ext.ul.y + 1;
   if (framed) w += 2, h += 2;
   const PhRect_t& o = gob->extent;

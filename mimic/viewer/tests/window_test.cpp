@@ -8,6 +8,7 @@
 #include "client/access.h"
 #include "client/codepage.h"
 #include "client/sysinfo.h"
+#include "mimic/objects/extent.h"
 #include "mimic/objects/gobdraw.h"
 #include "mimic/objects/dynvalues.h"
 #include "mimic/viewer/panelview.h"
@@ -373,6 +374,72 @@ TEST_F(PanelViewWindow, BalloonsBesideTheirObjects) {
   DrawGobsForExtent(&under, 0);
   McStop(nullptr);
   EXPECT_NE(Pixel(bx, by), 0xFF00FFu);
+}
+
+// A text of the mimic made of signs of three UTF-8 bytes (a column headed "№", a row of
+// squares) is laid out over all it shows: measured in a buffer of two bytes a character, it was
+// cut before the signs, the heading had no extent at all (never redrawn, never picked in the
+// editor), and a centred text was placed for a part of itself.
+TEST_F(PanelViewWindow, TextsOfThreeByteSignsAreLaidOutWhole) {
+  const char* const texts[] = {"№", "■■■■■", "Насос№"};
+  {
+    Mimic m(300, 200, kBackground);
+    int y = 20;
+    for (const char* utf8 : texts) {
+      m.Text(Utf8ToCp866(utf8).c_str(), 150, y, 0, 0, -1, "helv12", TEXT_CENTRE | TEXT_TOP);
+      y += 40;
+    }
+    m.Save("Signs");
+  }
+  ASSERT_EQ(Start({"-f", "Signs"}), -1000);
+  int id = 1, y = 20;
+  for (const char* utf8 : texts) {
+    Gob* text = FindGobId(id++, &GstPV.drawing);
+    ASSERT_NE(text, nullptr) << utf8;
+    PhRect_t whole{};
+    PhPoint_t at{150, static_cast<short>(y)};
+    y += 40;
+    ASSERT_NE(PgExtentText(&whole, &at, "helv12", utf8, -1), nullptr) << utf8;
+    PhRect_t laid{};
+    GetTextGobExtent(text, &laid);
+    EXPECT_EQ(laid.lr.x - laid.ul.x, whole.lr.x - whole.ul.x) << utf8;
+    EXPECT_EQ(laid.ul.x, 150 - ((whole.lr.x - whole.ul.x) / 2 + 1)) << utf8;
+    // The area PanelView keeps for the text (its redraws) covers all of it.
+    EXPECT_LE(text->extent.ul.x, laid.ul.x) << utf8;
+    EXPECT_GE(text->extent.lr.x, laid.lr.x) << utf8;
+  }
+}
+
+// A balloon of a Russian text (stored in CP866, as PanelSmith keeps it) is sized for the
+// letters it shows: measured as CP866 bytes, each was taken for a sign of another width, and
+// the frame and the place beside its object did not fit the text drawn.
+TEST_F(PanelViewWindow, ARussianBalloonIsSizedForItsLetters) {
+  const std::string utf8 = "Давление котла";
+  const std::string cp866 = Utf8ToCp866(utf8.c_str());
+  {
+    Mimic m(300, 200, kBackground);
+    m.Rect(100, 80, 149, 119, 0x0000FF);
+    DynRec* link = m.Link("BOILER", 1, "PRESSURE", kBalloonLink);
+    BalloonData data{};
+    data.position = BALLOON_LEFT | BALLOON_ABOVE;
+    std::snprintf(data.text, sizeof data.text, "%s", cp866.c_str());
+    m.Entry(link, pvtest::kValue, DYN_BALLOON_TEXT, &data, sizeof data, 1);
+    m.Attach(m.drawing_.tail, link);
+    m.Save("RussianBalloon");
+  }
+  ASSERT_EQ(Start({"-f", "RussianBalloon"}), -1000);
+  Gob* balloon = BalloonFirstGob;
+  ASSERT_NE(balloon, nullptr);
+  EXPECT_EQ(std::string(balloon->text), cp866);
+  PhRect_t ext{};
+  const PhPoint_t origin{0, 0};
+  ASSERT_NE(PgExtentText(&ext, &origin, balloon->font, utf8.c_str(), -1), nullptr);
+  const int frame = (GsBalloonInfo.flags & BALLOON_BORDER) ? 2 : 0;
+  const int w = ext.lr.x - ext.ul.x + 1 + frame;
+  EXPECT_EQ(balloon->extent.lr.x - balloon->extent.ul.x - 1, w);
+  // Left of its object, its right edge one short of the object's left edge.
+  Gob* object = FindGobId(1, &GstPV.drawing);
+  EXPECT_EQ(balloon->extent.ul.x, object->extent.ul.x - w - 1);
 }
 
 }  // namespace
