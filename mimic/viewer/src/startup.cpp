@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -189,15 +190,15 @@ void PVParseOptions(int argc, char** argv) {
         }
         break;
       case 'x':
-        if (TakeNumber('x', optarg, INT_MIN, INT_MAX, &number))
+        if (TakeNumber('x', optarg, INT16_MIN, INT16_MAX, &number))
           XOffset = static_cast<int>(number), XOffsetSet = 1;
         break;
       case 'y':
-        if (TakeNumber('y', optarg, INT_MIN, INT_MAX, &number))
+        if (TakeNumber('y', optarg, INT16_MIN, INT16_MAX, &number))
           YOffset = static_cast<int>(number), YOffsetSet = 1;
         break;
       case 'l':
-        if (TakeNumber('l', optarg, INT_MIN, INT_MAX, &number)) DisplNum = static_cast<int>(number);
+        if (TakeNumber('l', optarg, INT16_MIN, INT16_MAX, &number)) DisplNum = static_cast<int>(number);
         break;
       default: break;
     }
@@ -307,10 +308,13 @@ void SetWindowCharacteristics() {
   // Without the display's geometry the window takes its position as it stands.
   if (!display) width = height = row = column = 0;
   PhPoint_t pos;
-  int x = column * width + (XOffsetSet ? XOffset : GstPV.mimic.xOffset);
-  const int y = row * height + (YOffsetSet ? YOffset : GstPV.mimic.yOffset);
-  if (flags & kMimicLocalDisplay) x += width * DisplNum;
-  pos.x = static_cast<short>(x), pos.y = static_cast<short>(y);
+  // Worked out wide and held to what a position holds: a sum past it would wrap to the other
+  // side of the screen.
+  long long x = 1LL * column * width + (XOffsetSet ? XOffset : GstPV.mimic.xOffset);
+  const long long y = 1LL * row * height + (YOffsetSet ? YOffset : GstPV.mimic.yOffset);
+  if (flags & kMimicLocalDisplay) x += 1LL * width * DisplNum;
+  pos.x = static_cast<short>(std::clamp<long long>(x, SHRT_MIN, SHRT_MAX));
+  pos.y = static_cast<short>(std::clamp<long long>(y, SHRT_MIN, SHRT_MAX));
   PtSetArg(&args[n++], Pt_ARG_POS, &pos, 0);
   PtSetArg(&args[n++], Pt_ARG_CURSOR_TYPE, CursorInfo.type, 0);
   PtSetArg(&args[n++], Pt_ARG_CURSOR_COLOR, CursorInfo.color, 0);

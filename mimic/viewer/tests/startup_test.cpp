@@ -176,14 +176,15 @@ TEST_F(PanelViewOneInstance, ANameOrNumberBeyondItsFieldRefusesTheStart) {
   EXPECT_STREQ(RecReplacementStr, "");
   // A number that is none, or does not fit its own, likewise: the server state passed on to
   // the control program is a byte (256 was passed as 0); the repeat a 16-bit number (65544
-  // was taken as 8); a position or display number a whole int ("12O" was taken as 12, "abc"
-  // as 0, 4294967336 as 40).
+  // was taken as 8); a position or display number a 16-bit number, as a window's position is
+  // ("12O" was taken as 12, "abc" as 0, 4294967336 as 40, -x 70000 placed the window at 4464).
   const struct {
     const char* option;
     const char* given;
   } bad[] = {{"-S", "256"},  {"-S", "1x"},        {"-S", "-1"},  {"-r", "abc"},
              {"-r", "65544"}, {"-r", "8,5"},      {"-x", "12O"}, {"-x", "4294967336"},
-             {"-y", "abc"},   {"-y", ""},         {"-l", "1a"},  {"-l", "-9999999999"}};
+             {"-y", "abc"},   {"-y", ""},         {"-l", "1a"},  {"-l", "-9999999999"},
+             {"-x", "70000"}, {"-y", "-40000"},   {"-l", "70000"}};
   for (const auto& c : bad) {
     SCOPED_TRACE(std::string(c.option) + " " + c.given);
     testing::internal::CaptureStderr();
