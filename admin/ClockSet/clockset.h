@@ -3,6 +3,8 @@
 //   ClockSet [-m] [-a] [-q] [-F] [-c script]
 #pragma once
 
+#include <string>
+
 #include "platform/gui/widgets.h"
 
 constexpr int kScriptNameMax = 48;
@@ -28,6 +30,6 @@ int lost_focus_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 void ClockSetCommand(const struct tm& local, int scope, char store[8][64], char* argv[9]);
 // The path the script runs from: as given with a "/", else found in PATH, else in the
 // program directory.
-void ClockSetScriptPath(const char* name, char* path, int size);
+std::string ClockSetScriptPath(const char* name);
 // The process end (replaceable: tests; must not return).
 extern void (*GClockExit)(int status);

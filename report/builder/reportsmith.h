@@ -162,7 +162,6 @@ void ReportSmithReset();
 extern int MINUTE;               // the automatic-save period in whole minutes
 extern uint16_t uIndex;          // the record of the point PERIOD, 0 when none
 extern PtWidget_t* Dyn_timer_wdg;
-extern char full_path_name[1025];
 // The longest period the timer takes, in ms.
 constexpr long kLongestTimerMs = 2147483647;
 // How programs are started: kReplaceProgram replaces this one (returns only on failure),

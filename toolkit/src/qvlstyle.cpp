@@ -84,13 +84,17 @@ bool ParseLine(const char* line, std::string& name, int& count, unsigned char* d
 // The table loaded on first use from the installation's Dial directory.
 void EnsureLoaded() {
   if (QvLineStyleCnt > 0) return;
-  char path[256];
-  if (!QvGetAppPath(path, nullptr, "Dial", kStyleFile, 1)) {
+  char found[256];
+  std::string path;
+  if (QvGetAppPath(found, nullptr, "Dial", kStyleFile, 1)) {
+    path = found;
+  } else {
     if (Monitor) printf("%s\n", PW_err_msg);
-    // The installation's Dial directory, whatever the working directory.
-    snprintf(path, sizeof path, "%s/Dial/%s", RootPath(), kStyleFile);
+    // The installation's Dial directory, whatever the working directory; whole under a root of
+    // any length (cut, it would name another file).
+    path = std::string(RootPath()) + "/Dial/" + kStyleFile;
   }
-  if (QvCreateLineStyleList(path) == 0) printf("%s\n", PW_err_msg);
+  if (QvCreateLineStyleList(path.c_str()) == 0) printf("%s\n", PW_err_msg);
 }
 
 long Scale(long dash_scale) { return dash_scale > 0 ? dash_scale : Pg_DASH_SCALE_1; }

@@ -1,15 +1,19 @@
 // Line styles: the style file, the built-in styles, the style menu, a line widget given a
 // style and drawing in a style into memory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "client/paths.h"
 #include "platform/gui/draw.h"
 #include "platform/gui/image.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
+#include "platform/testsupport/deepdir.h"
 #include "platform/testsupport/testsupport.h"
 #include "toolkit/qvlstyle.h"
 #include "toolkit/qvmsg.h"
@@ -81,6 +85,31 @@ TEST_F(QvLineStyleTest, FileStylesAndTheBuiltInOnes) {
   ASSERT_TRUE(WriteFile(dir_ / "many.def", many));
   EXPECT_EQ(QvCreateLineStyleList((dir_ / "many.def").c_str()), 16);
   EXPECT_STREQ(QvLineStyle[15]->name, "S16");
+}
+
+// With no Dial directory beside the working one, the styles come from the installation's
+// Dial directory, read whole under a root of 234 bytes: not from QvLineStyles.de beside the
+// file, which its path cut to 255 bytes names.
+TEST_F(QvLineStyleTest, TheInstallationsStylesUnderALongRoot) {
+  const std::string root = dovrel::test::DeepDir(dir_.path(), 255 - strlen("/Dial/QvLineStyles.de"));
+  ASSERT_NE(root, "");
+  ASSERT_EQ(mkdir((root + "/Dial").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir_ / "work").c_str(), 0755), 0);
+  ASSERT_TRUE(WriteFile(root + "/Dial/QvLineStyles.def", "Whole,\\1\n"));
+  ASSERT_TRUE(WriteFile(root + "/Dial/QvLineStyles.de", "Cut,\\2\n"));
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir((dir_ / "work").c_str()), 0);
+  const char* was = getenv("MVRPATH");
+  const std::string mvr = was ? was : "";
+  setenv("MVRPATH", root.c_str(), 1);
+  ZarnPathsReset();
+  QvChangeWidgetsLineStyle(nullptr, 0, 0, -1);  // loads the table
+  if (was) setenv("MVRPATH", mvr.c_str(), 1);
+  else unsetenv("MVRPATH");
+  ZarnPathsReset();
+  ASSERT_EQ(chdir(cwd), 0);
+  EXPECT_EQ(Table(), (std::vector<Style>{{"Whole", {1}}}));
 }
 
 std::vector<std::string> g_chosen;

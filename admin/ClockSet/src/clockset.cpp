@@ -171,11 +171,8 @@ void ClockSetCommand(const struct tm& local, int scope, char store[8][64], char*
   argv[8] = nullptr;
 }
 
-void ClockSetScriptPath(const char* name, char* path, int size) {
-  if (strchr(name, '/')) {
-    snprintf(path, static_cast<size_t>(size), "%s", name);
-    return;
-  }
+std::string ClockSetScriptPath(const char* name) {
+  if (strchr(name, '/')) return name;
   if (const char* dirs = getenv("PATH")) {
     std::string all = dirs;
     for (size_t at = 0; at <= all.size();) {
@@ -183,14 +180,12 @@ void ClockSetScriptPath(const char* name, char* path, int size) {
       if (end == std::string::npos) end = all.size();
       std::string dir = all.substr(at, end - at);
       std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-      if (access(candidate.c_str(), X_OK) == 0) {
-        snprintf(path, static_cast<size_t>(size), "%s", candidate.c_str());
-        return;
-      }
+      if (access(candidate.c_str(), X_OK) == 0) return candidate;
       at = end + 1;
     }
   }
-  snprintf(path, static_cast<size_t>(size), "%s/%s", RunPath(), name);
+  // Whole under a root of any length: cut, it would name another program.
+  return std::string(RunPath()) + "/" + name;
 }
 
 int apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
@@ -228,11 +223,10 @@ int apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   std::string command;
   for (int i = 0; argv[i]; ++i) command += (i ? " " : "") + std::string(argv[i]);
   if (Monitor) printf("Command String -\n%s\n", command.c_str());
-  char path[1024];
-  ClockSetScriptPath(ScriptName, path, sizeof path);
+  const std::string path = ClockSetScriptPath(ScriptName);
   char error[1200] = "";
   int code = 0, signal = 0;
-  pid_t pid = spawnvp(P_NOWAIT, path, argv);
+  pid_t pid = spawnvp(P_NOWAIT, path.c_str(), argv);
   if (pid <= 0 || proc_reap_status(pid, &code, &signal, true) != pid)
     snprintf(error, sizeof error, "%s\nCould Not Be Run", command.c_str());
   else if (code == 255 || signal != 0)

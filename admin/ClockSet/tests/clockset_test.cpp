@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <ctime>
 #include <string>
@@ -13,9 +14,11 @@
 
 #include "admin/ClockSet/clockset.h"
 #include "client/access.h"
+#include "client/paths.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
+#include "platform/testsupport/deepdir.h"
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/answer_boxes.h"
 #include "demo/testing/demo_server.h"
@@ -166,6 +169,28 @@ TEST_F(Clock, ScopeFocusAndScriptPath) {
   EXPECT_EQ(Log(), Arguments(now, 0) + "\n" + Arguments(now, 1) + "\n");
 }
 
+// A script found in the program directory of an installation root of a thousand bytes is run
+// by its whole path, not as <root>/bin/alig, another script there, which the cut path names.
+TEST_F(Clock, TheScriptUnderALongRootIsRunByItsWholePath) {
+  time_t now = time(nullptr);
+  const std::string root = ts::DeepDir(tree_.path(), 1023 - strlen("/bin/alig"));
+  ASSERT_NE(root, "");
+  ASSERT_EQ(mkdir((root + "/bin").c_str(), 0755), 0);
+  ASSERT_TRUE(ts::WriteFile(root + "/bin/align", ts::ReadFile(script_)));
+  ASSERT_TRUE(ts::WriteFile(root + "/bin/alig", "#!/bin/sh\necho wrong >> " + log_ + "\n"));
+  chmod((root + "/bin/align").c_str(), 0755);
+  chmod((root + "/bin/alig").c_str(), 0755);
+  ASSERT_EQ(Start({"-c", "align"}), -1000);
+  const std::string mvr = getenv("MVRPATH");
+  setenv("MVRPATH", root.c_str(), 1);
+  ZarnPathsReset();
+  const int status = Apply(TimeText(now));
+  setenv("MVRPATH", mvr.c_str(), 1);
+  ZarnPathsReset();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Log(), Arguments(now, 1) + "\n");
+}
+
 TEST_F(Clock, FailuresAreShown) {
   time_t now = time(nullptr);
   // An unreadable time: text 25035, the window stays.
@@ -259,14 +284,11 @@ TEST_F(RightsAtTheAction, ClockSetApply) {
 }
 
 TEST(ClockSetScript, PathAndArguments) {
-  char path[1024];
-  ClockSetScriptPath("/opt/x/TimeAlign", path, sizeof path);
-  EXPECT_STREQ(path, "/opt/x/TimeAlign");
-  ClockSetScriptPath("sh", path, sizeof path);
-  EXPECT_EQ(access(path, X_OK), 0) << path;
+  EXPECT_EQ(ClockSetScriptPath("/opt/x/TimeAlign"), "/opt/x/TimeAlign");
+  const std::string path = ClockSetScriptPath("sh");
+  EXPECT_EQ(access(path.c_str(), X_OK), 0) << path;
   setenv("MVRPATH", "/opt/dovrel", 1);
-  ClockSetScriptPath("NoSuchScriptAnywhere", path, sizeof path);
-  EXPECT_STREQ(path, "/opt/dovrel/bin/NoSuchScriptAnywhere");
+  EXPECT_EQ(ClockSetScriptPath("NoSuchScriptAnywhere"), "/opt/dovrel/bin/NoSuchScriptAnywhere");
 }
 
 }  // namespace

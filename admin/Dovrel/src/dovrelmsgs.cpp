@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "client/codepage.h"
 #include "client/faultlog.h"
@@ -28,10 +29,11 @@ void CutTrailing(char* line) {
 }  // namespace
 
 int GetDovrelStartMsg(int number, char* buffer, int size) {
-  char path[1024];
-  snprintf(path, sizeof path, "%s/Dial/%s/%s", RootPath(),
-           GszAppName && *GszAppName ? GszAppName : "Dovrel", kDovrelMsgsFile);
-  FILE* file = fopen(path, "r");
+  // Whole under a root of any length: cut, it would name another file.
+  const std::string path = std::string(RootPath()) + "/Dial/" +
+                           (GszAppName && *GszAppName ? GszAppName : "Dovrel") + "/" +
+                           kDovrelMsgsFile;
+  FILE* file = fopen(path.c_str(), "r");
   if (!file) return Missing(number, buffer, size, -1);
   char line[256];
   int result = -2;

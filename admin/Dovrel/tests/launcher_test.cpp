@@ -21,6 +21,7 @@
 #include "platform/gui/testing.h"
 #include "platform/ipc/ipc.h"
 #include "platform/proc/proc.h"
+#include "platform/testsupport/deepdir.h"
 #include "platform/testsupport/testsupport.h"
 #include "admin/Dovrel/tests/boxes.h"
 
@@ -186,6 +187,21 @@ TEST_F(Launcher, TextFile) {
   char buffer[64];
   EXPECT_EQ(GetDovrelStartMsg(1, buffer, sizeof buffer), -1);
   EXPECT_STREQ(buffer, "Error: 1");
+}
+
+// Under an installation root of a thousand bytes the texts come from the launcher's own file,
+// not from Dovrel.msg beside it, which its path cut to 1023 bytes would name.
+TEST_F(Launcher, TextFileUnderALongRoot) {
+  const std::string root = ts::DeepDir(tmp_.path(), 1023 - strlen("/Dial/Dovrel/Dovrel.msg"));
+  ASSERT_NE(root, "");
+  ASSERT_EQ(std::system(("mkdir -p " + root + "/Dial/Dovrel").c_str()), 0);
+  ASSERT_TRUE(ts::WriteFile(root + "/Dial/Dovrel/Dovrel.msgs", "1,Yes\n"));
+  ASSERT_TRUE(ts::WriteFile(root + "/Dial/Dovrel/Dovrel.msg", "1,Hijacked\n"));
+  setenv("MVRPATH", root.c_str(), 1);
+  ZarnPathsReset();
+  char text[64] = "";
+  EXPECT_EQ(GetDovrelStartMsg(1, text, sizeof text), 0);
+  EXPECT_STREQ(text, "Yes");
 }
 
 TEST_F(Launcher, QuestionsAndErrorBoxes) {

@@ -29,6 +29,7 @@
 #include "suite/dvlsrvlist.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
+#include "toolkit/qvnames.h"
 
 EventBoardSettings GstSettings = {1, 1, 1, 750, 460, -1000, -1000, 1};
 int GnConfigOpened = 0;
@@ -341,7 +342,11 @@ bool Take(char* into, size_t size, const char* value, char option) {
 }  // namespace
 
 int InitDisp(int argc, char** argv) {
-  std::snprintf(OutputPath, sizeof OutputPath, "%s", EventDataPath());
+  // The export directory unless -O names one: cut, the path would name another directory,
+  // into which the exports would be written. Refused at the start, as a value too long is.
+  OutputPath[0] = '\0';
+  const bool fits = Qv_take_dir(OutputPath, sizeof OutputPath, EventDataPath());
+  bool given = false;
   optind = 1;
   int c;
   while ((c = getopt(argc, argv, "f:1n:O:s:x:y:h:w:S")) != -1) {
@@ -355,6 +360,7 @@ int InitDisp(int argc, char** argv) {
         break;
       case 'O':
         if (!Take(OutputPath, sizeof OutputPath, optarg, 'O')) return 1;
+        given = true;
         break;
       case '?':
         std::printf("EventBoard [-f file] [-1] [-n name] [-O dir] [-s server] [-x x] [-y y]\n"
@@ -362,6 +368,10 @@ int InitDisp(int argc, char** argv) {
         return 1;
       default: break;
     }
+  }
+  if (!fits && !given) {
+    std::printf("%s: %s\n", gProgram, Cp866ToUtf8(PW_err_msg).c_str());
+    return 1;
   }
   if (gOneOnly) {
     int r = Qv_init_process(gProcName, 0, nullptr, 'W', argv[0]);

@@ -23,6 +23,7 @@
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
+#include "platform/testsupport/deepdir.h"
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/demo_server.h"
 
@@ -753,6 +754,29 @@ TEST_F(EventDay, StartRefusesAValueTooLongForItsOption) {
     EXPECT_EQ(InitDisp(3, args), 1);
     EXPECT_STREQ(OutputPath, EventDataPath());
   }
+}
+
+// A configuration root so long that the default export directory does not fit: cut, it would
+// be <root>/Event, another directory, into which the exports would go. The start is refused
+// and told; a directory given with -O is taken all the same.
+TEST_F(EventDay, AnExportDirectoryTooLongByDefaultIsRefusedNotCut) {
+  const std::string root = ts::DeepDir(tree_.path(), sizeof OutputPath - 1 - strlen("/Event"));
+  ASSERT_NE(root, "");
+  ASSERT_EQ(mkdir((root + "/Event").c_str(), 0777), 0);
+  const std::string conf = getenv("CONFPATH");
+  setenv("CONFPATH", root.c_str(), 1);
+  ZarnPathsReset();
+  std::string arg0 = "EventBoard";
+  char* args[] = {arg0.data(), nullptr};
+  ApInitialize(1, args);
+  testing::internal::CaptureStdout();
+  const int result = InitDisp(1, args);
+  const std::string told = testing::internal::GetCapturedStdout();
+  setenv("CONFPATH", conf.c_str(), 1);
+  ZarnPathsReset();
+  EXPECT_EQ(result, 1);
+  EXPECT_NE(std::string(OutputPath), root + "/Event");
+  EXPECT_NE(told.find("1024"), std::string::npos) << told;
 }
 
 TEST(EventLines, Colours) {

@@ -27,6 +27,7 @@
 #include "suite/dvlpaths.h"
 #include "suite/dvlsrvlist.h"
 #include "toolkit/qvmsg.h"
+#include "toolkit/qvnames.h"
 
 char GszIOSDir[512] = "";
 IOSConfigRecord GstTempRec{};
@@ -583,7 +584,12 @@ int InitDisp(PtWidget_t* window) {
   gYes = Utf8(Msg(kTextYes).c_str());
   gNo = Utf8(Msg(kTextNo).c_str());
   if (const char* server = getenv("SRVRNAME")) snprintf(GszServer, sizeof GszServer, "%s", server);
-  snprintf(GszIOSDir, sizeof GszIOSDir, "%s/IOServers", RootPath());
+  // The parameter tools and help pages are taken from there: cut, the path would name another
+  // directory, whose tools would be run. Refused, as a failed start.
+  if (!Qv_take_dir(GszIOSDir, sizeof GszIOSDir, (std::string(RootPath()) + "/IOServers").c_str())) {
+    FaultLog(kProgram, PW_err_msg);
+    End(-1);
+  }
   if (CurrentAccessLevelAM() < kLevelSetup) End(-1);
   DvlInitContainerText(window);
   ArrangeColumns();

@@ -17,9 +17,11 @@
 #include "client/codepage.h"
 #include "client/iosmgr.h"
 #include "client/msgtext.h"
+#include "client/paths.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
+#include "platform/testsupport/deepdir.h"
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvllist.h"
 #include "demo/testing/demo_server.h"
@@ -464,6 +466,33 @@ TEST_F(Setup, SettingsWithoutState) {
   EXPECT_EQ(close_win(), 1);  // the next try writes them
   std::string saved = ts::ReadFile(ini);
   EXPECT_NE(saved.find("State=318"), std::string::npos) << saved;
+}
+
+// An installation root so long that its I/O server directory does not fit: cut, the directory
+// would be <root>/IO, another one, whose parameter tool would be run for the slot's program.
+// The start is refused, and the reason logged.
+TEST_F(Setup, AnIOServerDirectoryTooLongIsRefusedNotCut) {
+  const std::string root = ts::DeepDir(tree_.path(), sizeof GszIOSDir - 1 - strlen("/IO"));
+  ASSERT_NE(root, "");
+  ASSERT_EQ(mkdir((root + "/IO").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir((root + "/IOServers").c_str(), 0777), 0);
+  ASSERT_TRUE(ts::WriteFile(root + "/IO/Pump_cfg", "#!/bin/sh\n"));
+  const std::string mvr = getenv("MVRPATH");
+  setenv("MVRPATH", root.c_str(), 1);
+  ZarnPathsReset();
+  int status = 1000;
+  try {
+    window_ = IoSetupOpenWindow();
+  } catch (const Exited& e) {
+    status = e.status;
+    window_ = PtTestFind(nullptr, "base");  // made before the start ended: destroyed at teardown
+  }
+  setenv("MVRPATH", mvr.c_str(), 1);
+  ZarnPathsReset();
+  EXPECT_EQ(status, -1);
+  EXPECT_NE(std::string(GszIOSDir), root + "/IO");
+  const std::string log = ts::ReadFile(tree_.path() + "/conf/System/FaultLog.dat");
+  EXPECT_NE(log.find("511"), std::string::npos) << log;
 }
 
 }  // namespace

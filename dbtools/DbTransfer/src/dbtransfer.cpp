@@ -25,6 +25,7 @@
 #include "suite/dvlpaths.h"
 #include "suite/dvlsrvlist.h"
 #include "toolkit/qvmsg.h"
+#include "toolkit/qvnames.h"
 
 int GnMode = 0;
 int GnImpMode = 0;
@@ -424,7 +425,12 @@ int InitDbTransfer(int argc, char** argv) {
     FaultLog(kProgram, GetMsg(28030, nullptr));
     return -1;
   }
-  std::snprintf(Export_Path, sizeof Export_Path, "%s", DatabasePath());
+  // The export directory at the start: cut, the path would name another directory, into which
+  // the groups would be written. Refused, and the reason logged.
+  if (!Qv_take_dir(Export_Path, sizeof Export_Path, DatabasePath())) {
+    FaultLog(kProgram, PW_err_msg);
+    return -1;
+  }
   if (GetSavedFont(GszFont, sizeof GszFont) != 0) std::snprintf(GszFont, sizeof GszFont, "%s", kDvlDefaultFont);
   GnMode = GnImpMode = GnSomethingSelected = GbSomethingToExport = 0;
   return 0;

@@ -27,6 +27,7 @@
 #include "client/transport.h"
 #include "dbtools/DbTransfer/tools/transfer_fixture.h"
 #include "platform/gui/testing.h"
+#include "platform/testsupport/deepdir.h"
 #include "suite/dvlapp.h"
 #include "suite/dvlcolorsel.h"
 #include "demo/testing/answer_boxes.h"
@@ -847,6 +848,29 @@ TEST_F(Transfer, StartRefusedBelowLevelOrWithTheDisableBit) {
     std::string added = FaultLines().substr(before);
     EXPECT_EQ(added.find(refusal) != std::string::npos, !u.allowed) << added;
   }
+}
+
+// A configuration root so long that the database directory does not fit the export directory:
+// cut, it would be <root>/Databas, another directory, into which the groups would be written.
+// The start is refused and the reason logged.
+TEST_F(Transfer, ADatabaseDirectoryTooLongIsRefusedNotCut) {
+  Start();
+  const std::string root = ts::DeepDir(fixture_.root(), DBT_PATH_MAX - strlen("/Databas"));
+  ASSERT_NE(root, "");
+  for (const char* d : {"/System", "/Databas", "/Database"})
+    ASSERT_EQ(mkdir((root + d).c_str(), 0777), 0) << d;
+  const std::string conf = getenv("CONFPATH");
+  setenv("CONFPATH", root.c_str(), 1);
+  ZarnPathsReset();
+  char arg0[] = "DbTransfer";
+  char* argv[] = {arg0, nullptr};
+  const int result = InitDbTransfer(1, argv);
+  const std::string log = FaultLines();
+  setenv("CONFPATH", conf.c_str(), 1);
+  ZarnPathsReset();
+  EXPECT_EQ(result, -1);
+  EXPECT_NE(std::string(Export_Path), root + "/Databas");
+  EXPECT_NE(log.find(std::to_string(DBT_PATH_MAX)), std::string::npos) << log;
 }
 
 // A saved font twice the standard one: the window, its File button (kept out of the

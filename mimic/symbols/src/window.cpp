@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "client/codepage.h"
 #include "client/faultlog.h"
@@ -21,12 +22,16 @@
 #include "suite/dvlfont.h"
 #include "suite/dvlpaths.h"
 #include "toolkit/qvmsg.h"
+#include "toolkit/qvnames.h"
 #include "toolkit/qvsymsel.h"
 
 PtWidget_t* PixelEdit_base = nullptr;
 void (*GPixelEditExit)(int status) = [](int status) { PtExit(status); };
 
 namespace {
+
+// The file given with -f when LoadFile_g cannot hold its name whole.
+std::string gFileTooLong;
 
 PhPoint_t gPressed[2] = {{-1, -1}, {-1, -1}};  // the pressed cell of the pixel and fill modes
 int gInside = 0;                               // the pointer is inside the grid
@@ -272,14 +277,15 @@ int MainWinSetup(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   PixelsPerCell_g = 1;
   Pxe_SetDrawColor(0);
   Pxei_SetActiveColor(0);
-  if (LoadFile_g[0]) {
-    if (PhImage_t* loaded = Pxe_LoadImage(LoadFile_g)) {
+  if (LoadFile_g[0] || !gFileTooLong.empty()) {
+    // A name LoadFile_g cannot hold whole is not loaded cut (that would be another file).
+    if (PhImage_t* loaded = gFileTooLong.empty() ? Pxe_LoadImage(LoadFile_g) : nullptr) {
       PixelEdit_TakeImage(loaded);
     } else {
       // The blank image stays; the operator is told that the file given did not load.
       char text[1600];
       QvFormatText(text, sizeof text, PixelEdit_Text(29416).c_str(),
-                   Cp866ToUtf8(LoadFile_g).c_str());
+                   Cp866ToUtf8(gFileTooLong.empty() ? LoadFile_g : gFileTooLong.c_str()).c_str());
       PtMessageBox(nullptr, PixelEdit_Text(30395).c_str(), text, nullptr,
                    PixelEdit_Text(30398).c_str());
     }
@@ -372,22 +378,26 @@ void PixelEdit_RotOrFlip(int kind) {
 }
 
 void PixelEdit_SymbLibChanged(const char* item) {
-  char root[1025] = "";
+  std::string root;
   auto under = [&](const char* variable) {
     const char* value = std::getenv(variable);
-    if (value) std::snprintf(root, sizeof root, "%s/Symbols", value);
+    if (value) root = std::string(value) + "/Symbols";
     return value != nullptr;
   };
   if (!std::strncmp(item, "System", 6)) {
     const char* path = DovrelSymbPath();
-    if (path && path[0]) std::snprintf(root, sizeof root, "%s", path);
-    else if (!under("MVRPATH")) std::snprintf(root, sizeof root, "/usr/Dovrel/Symbols");
+    if (path && path[0]) root = path;
+    else if (!under("MVRPATH")) root = "/usr/Dovrel/Symbols";
   } else if (!std::strncmp(item, "Local", 5)) {
     if (!under("CONFPATH")) under("HOME");
   } else if (!std::strncmp(item, "User", 4)) {
     under("HOME");
   }
-  if (root[0]) std::snprintf(SymbPath_g, sizeof SymbPath_g, "%s", root);
+  // A root the library path cannot hold whole (cut, it would name another directory) leaves
+  // the library as it was, told.
+  if (!root.empty() && !Qv_take_dir(SymbPath_g, sizeof SymbPath_g, root.c_str()))
+    PtMessageBox(PixelEdit_base, PixelEdit_Text(30395).c_str(), Cp866ToUtf8(PW_err_msg).c_str(),
+                 nullptr, PixelEdit_Text(30398).c_str());
 }
 
 char PixelEdit_Font[20] = "";
@@ -424,13 +434,27 @@ PtWidget_t* PixelEdit_OpenWindow() {
 int PixelEdit_init(int argc, char** argv) {
   int c;
   opterr = 0;
-  while ((c = getopt(argc, argv, "s:h:w:x:y:S:f:")) != -1)
-    if (c == 'f') std::snprintf(LoadFile_g, sizeof LoadFile_g, "%s", optarg);
+  gFileTooLong.clear();
+  while ((c = getopt(argc, argv, "s:h:w:x:y:S:f:")) != -1) {
+    if (c != 'f') continue;
+    if (std::strlen(optarg) < sizeof LoadFile_g) {
+      std::snprintf(LoadFile_g, sizeof LoadFile_g, "%s", optarg);
+    } else {
+      LoadFile_g[0] = '\0';
+      gFileTooLong = optarg;
+    }
+  }
   const char* symbols = DovrelSymbPath();
   const char* mvr = std::getenv("MVRPATH");
-  if (symbols && symbols[0]) std::snprintf(SymbPath_g, sizeof SymbPath_g, "%s", symbols);
-  else if (mvr) std::snprintf(SymbPath_g, sizeof SymbPath_g, "%s/Symbols", mvr);
-  else std::snprintf(SymbPath_g, sizeof SymbPath_g, "/usr/Dovrel/Symbols");
+  const std::string root = symbols && symbols[0] ? std::string(symbols)
+                           : mvr                 ? std::string(mvr) + "/Symbols"
+                                                 : std::string("/usr/Dovrel/Symbols");
+  // The library's root whole: cut, it would name another directory, whose symbols would be
+  // opened and overwritten. The start is refused.
+  if (!Qv_take_dir(SymbPath_g, sizeof SymbPath_g, root.c_str())) {
+    std::printf("PixelEdit: %s\n", Cp866ToUtf8(PW_err_msg).c_str());
+    return -1;
+  }
   static char name[] = "Qv_PixelEdit";
   DvlAppInit(name);
   return PixelEdit_OpenWindow() ? 0 : -1;

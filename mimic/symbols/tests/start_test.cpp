@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 
+#include "client/paths.h"
 #include "mimic/symbols/tests/pixeledit_env.h"
+#include "platform/testsupport/deepdir.h"
 #include "suite/dvlpaths.h"
 #include "demo/testing/demo_server.h"
 
@@ -92,6 +95,48 @@ TEST_F(Start, AFileGivenThatDoesNotLoadIsTold) {
   EXPECT_EQ(Image_g.size.h, 16);
   ASSERT_EQ(gBoxes.size(), 1u);
   EXPECT_EQ(gBoxes[0], "Не удалось загрузить рисунок " + file);
+}
+
+// Names longer than the editor's 1024-byte buffers, whose cut names exist (a symbol of its own,
+// a library directory), are not taken cut: the file given with -f is told as not loaded, a
+// library root at the start refuses the start, one chosen in the window is told and the
+// library stays as it was.
+TEST_F(Start, NamesTooLongForTheEditorAreRefusedNotCut) {
+  const std::string conf = getenv("CONFPATH");
+  const std::string dir = ts::DeepDir(tree_.path(), 1024 - strlen("/tank.bm"), 'f');
+  ASSERT_NE(dir, "");
+  PhImage_t symbol = {};
+  Pxe_InitializeImage(&symbol, {7, 5}, 0, 33);
+  ASSERT_EQ(Pxe_SaveImage(&symbol, (dir + "/tank.bm").c_str()), 0);
+  Pxe_ClearImage(&symbol);
+  const std::string file = dir + "/tank.bmp";
+  ASSERT_EQ(InitWithFile(file), 0);
+  EXPECT_EQ(Image_g.size.w, 16);
+  EXPECT_EQ(gBoxes, std::vector<std::string>{"Не удалось загрузить рисунок " + file});
+  EXPECT_STREQ(SymbPath_g, (conf + "/Symbols").c_str());
+
+  const std::string root = ts::DeepDir(tree_.path(), 1024 - strlen("/Symbol"));
+  ASSERT_NE(root, "");
+  ASSERT_EQ(mkdir((root + "/Symbol").c_str(), 0755), 0);
+  setenv("CONFPATH", root.c_str(), 1);
+  ZarnPathsReset();
+  DovrelPathsReset();
+  gBoxes.clear();
+  PixelEdit_SymbLibChanged("Local (узел)");
+  EXPECT_STREQ(SymbPath_g, (conf + "/Symbols").c_str());
+  EXPECT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes.empty() ? std::string::npos : gBoxes[0].find("1024"), std::string::npos);
+  PtDestroyWidget(PixelEdit_base);
+  PixelEdit_base = nullptr;
+  testing::internal::CaptureStdout();
+  const int started = InitWithFile(file);
+  const std::string told = testing::internal::GetCapturedStdout();
+  setenv("CONFPATH", conf.c_str(), 1);
+  ZarnPathsReset();
+  DovrelPathsReset();
+  EXPECT_EQ(started, -1);
+  EXPECT_NE(std::string(SymbPath_g), root + "/Symbol");
+  EXPECT_NE(told.find("1024"), std::string::npos) << told;
 }
 
 }  // namespace

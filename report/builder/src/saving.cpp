@@ -24,7 +24,6 @@
 int MINUTE = 0;
 uint16_t uIndex = 0;
 PtWidget_t* Dyn_timer_wdg = nullptr;
-char full_path_name[1025] = "";
 
 namespace {
 
@@ -71,10 +70,9 @@ void SetEditable(int line, bool editable) {
                   Pt_EDITABLE);
 }
 
-// "<MVRPATH>/bin/<program>" into full_path_name.
-const char* ProgramPath(const char* program) {
-  snprintf(full_path_name, sizeof full_path_name, "%s/bin/%s", RootPath(), program);
-  return full_path_name;
+// "<MVRPATH>/bin/<program>", whole however long the root.
+std::string ProgramPath(const char* program) {
+  return std::string(RootPath()) + "/bin/" + program;
 }
 
 }  // namespace
@@ -195,7 +193,7 @@ int RestartReportSmith(const char* name) {
   }
   argv.push_back(const_cast<char*>("-d"));
   argv.push_back(nullptr);
-  return ReportStart(kReplaceProgram, ProgramPath("ReportSmith"), argv.data(), nullptr);
+  return ReportStart(kReplaceProgram, ProgramPath("ReportSmith").c_str(), argv.data(), nullptr);
 }
 
 int new_file_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
@@ -252,7 +250,7 @@ int ShowDyn_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
                   const_cast<char*>("-d"), nullptr};
   // An executor that cannot be started is told (the request did nothing visible).
   errno = 0;
-  if (ReportStart(kStartBeside, ProgramPath("ReportRun"), argv, envp.data()) < 0) {
+  if (ReportStart(kStartBeside, ProgramPath("ReportRun").c_str(), argv, envp.data()) < 0) {
     const int e = errno;
     const std::string text = std::string("НЕ МОГУ ЗАПУСТИТЬ ОТЧЕТ\n") + ProgramPath("ReportRun") +
                              "\n" + strerror(e ? e : ENOEXEC);

@@ -19,6 +19,7 @@
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "platform/proc/proc.h"
+#include "platform/testsupport/deepdir.h"
 #include "platform/testsupport/testsupport.h"
 #include "report/builder/reportsmith.h"
 #include "report/builder/tests/answers.h"
@@ -26,6 +27,7 @@
 
 namespace {
 
+using dovrel::test::DeepDir;
 using dovrel::test::ReadFile;
 using dovrel::test::TempDir;
 using dovrel::test::WriteFile;
@@ -469,6 +471,23 @@ TEST_F(ReportSaving, TheReportRequestStartsTheExecutorOnTheFormAsSaved) {
   EXPECT_NE(g_question.find("НЕ МОГУ ЗАПУСТИТЬ ОТЧЕТ"), std::string::npos) << g_question;
   EXPECT_NE(g_question.find(plant_->mvr() + "/bin/ReportRun"), std::string::npos) << g_question;
   EXPECT_EQ(Report_changed, 1);
+}
+
+// An installation root so long that its executor's path passes a thousand bytes: the path is
+// given whole, not cut to <root>/bin/ReportRu, another program that is there.
+TEST_F(ReportSaving, TheExecutorUnderALongRootIsStartedByItsWholePath) {
+  Open("LONG");
+  const std::string root = DeepDir(tmp_->path(), 1024 - strlen("/bin/ReportRu"));
+  ASSERT_NE(root, "");
+  ASSERT_EQ(mkdir((root + "/bin").c_str(), 0755), 0);
+  ASSERT_TRUE(WriteFile(root + "/bin/ReportRu", "#!/bin/sh\n"));
+  setenv("MVRPATH", root.c_str(), 1);
+  ZarnPathsReset();
+  PtTestClick(RenderButton);
+  setenv("MVRPATH", plant_->mvr().c_str(), 1);
+  ZarnPathsReset();
+  ASSERT_EQ(g_started.size(), 1u);
+  EXPECT_EQ(g_started[0].path, root + "/bin/ReportRun");
 }
 
 TEST_F(ReportSaving, SavingUnderANameAndOpening) {

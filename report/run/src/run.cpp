@@ -180,14 +180,15 @@ void SetDate(const char* name) {
 }
 
 int DateBlank(const char* picture) {
-  char path[512];
-  snprintf(path, sizeof path, "%s/data/%s/wgt/%s.wgtp", RootPath(), picture, picture);
-  ApDBase_t* db = ApOpenDBaseFile(path);
+  // Whole under a root of any length: cut, it would name another file.
+  const std::string path =
+      std::string(RootPath()) + "/data/" + picture + "/wgt/" + picture + ".wgtp";
+  ApDBase_t* db = ApOpenDBaseFile(path.c_str());
   if (!db) {
-    printf("Error mydbase;%s\n", path);
+    printf("Error mydbase;%s\n", path.c_str());
     return -1;
   }
-  FILE* text = fopen(path, "r");
+  FILE* text = fopen(path.c_str(), "r");
   if (!text) {
     printf("Error fopen\n");
     ApCloseDBase(db);

@@ -8,13 +8,16 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "client/paths.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
+#include "platform/testsupport/deepdir.h"
 #include "platform/testsupport/testsupport.h"
 #include "report/form/form.h"
 #include "demo/testing/report_plant.h"
@@ -216,6 +219,28 @@ TEST_F(ReportRunTest, TimeDialogChoicesAndFields) {
   EXPECT_EQ(g_exit, 1000);
   PtTestClick(DateWidget("c"));
   EXPECT_EQ(g_exit, 0);
+}
+
+// Under an installation root of more than 480 bytes the time dialog of a report chosen from
+// the list is read whole from <root>/data/DATE/wgt/DATE.wgtp, not from the file its cut path
+// names (DATE.wgt beside it, which is no dialog).
+TEST_F(ReportRunTest, TheTimeDialogIsReadUnderALongRoot) {
+  const std::string root = dovrel::test::DeepDir(tmp_.path(), 511 - strlen("/data/DATE/wgt/DATE.wgt"));
+  ASSERT_NE(root, "");
+  ASSERT_EQ(std::system(("mkdir -p " + root + "/data/DATE/wgt").c_str()), 0);
+  ASSERT_TRUE(dovrel::test::WriteFile(root + "/data/DATE/wgt/DATE.wgtp",
+                                      dovrel::test::ReadFile(plant_->mvr() + "/data/DATE/wgt/DATE.wgtp")));
+  ASSERT_TRUE(dovrel::test::WriteFile(root + "/data/DATE/wgt/DATE.wgt", "no dialog\n"));
+  ASSERT_TRUE(plant_->Start());
+  Form("day");
+  ASSERT_EQ(Run({}), kRunRunning);
+  setenv("MVRPATH", root.c_str(), 1);
+  ZarnPathsReset();
+  PtTestClick(PtTestFind(Run_window, "day"));
+  setenv("MVRPATH", plant_->mvr().c_str(), 1);
+  ZarnPathsReset();
+  EXPECT_STREQ(PtGetString(Run_window, Pt_ARG_WINDOW_TITLE), "day");
+  EXPECT_NE(DateWidget("a"), nullptr);
 }
 
 TEST_F(ReportRunTest, ReportListAndStartUpFailures) {

@@ -188,12 +188,13 @@ int app_cfg_parse(const char* path, const char* section, const char* key, char* 
 
 void def_add_trend_options() {
   ScrollKeySize = 0;
-  char path[512], value[32];
-  snprintf(path, sizeof path, "%s/%s/%s", ConfPath(), "System", "AppConfig.txt");
-  if (app_cfg_parse(path, "Trends", "SCROLL_KEY_SIZE", value, sizeof value, nullptr) == 0 &&
+  char value[32];
+  // Whole under a root of any length: cut, it would name another file.
+  const std::string path = std::string(ConfPath()) + "/System/AppConfig.txt";
+  if (app_cfg_parse(path.c_str(), "Trends", "SCROLL_KEY_SIZE", value, sizeof value, nullptr) == 0 &&
       strcmp(value, "BIG") == 0)
     ScrollKeySize = 1;
-  if (app_cfg_parse(path, "Trends", "RIGHT_BUTTON_MOUSE", value, sizeof value, nullptr) == 0 &&
+  if (app_cfg_parse(path.c_str(), "Trends", "RIGHT_BUTTON_MOUSE", value, sizeof value, nullptr) == 0 &&
       atoi(value) != 0)
     FlagRightButton = 1;
 }

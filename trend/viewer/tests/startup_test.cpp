@@ -3,6 +3,7 @@
 #include "trend/viewer/curvewatch.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -15,7 +16,9 @@
 #include "client/ByteOrder.h"
 #include "client/access.h"
 #include "client/records.h"
+#include "client/paths.h"
 #include "platform/gui/events.h"
+#include "platform/testsupport/deepdir.h"
 #include "platform/gui/image.h"
 #include "platform/gui/resources.h"
 #include "platform/gui/testing.h"
@@ -68,6 +71,29 @@ TEST(CurveWatchConfig, AppConfigKeys) {
   EXPECT_EQ(app_cfg_parse((dir / "none").c_str(), "Trends", "X", nullptr, 1, nullptr), -1);
   char text[] = " \t a b \r\n";
   EXPECT_STREQ(strip(text), "a b");
+}
+
+// Under a configuration root of some 490 bytes the options come from the system's own
+// AppConfig.txt, not from AppConfig.tx beside it, which the path cut to 511 bytes names.
+TEST(CurveWatchConfig, AppConfigUnderALongRoot) {
+  ts::TempDir dir;
+  const std::string root = ts::DeepDir(dir.path(), 511 - strlen("/System/AppConfig.tx"));
+  ASSERT_NE(root, "");
+  ASSERT_EQ(mkdir((root + "/System").c_str(), 0755), 0);
+  ASSERT_TRUE(ts::WriteFile(root + "/System/AppConfig.txt",
+                            "[Trends]\nSCROLL_KEY_SIZE=BIG\nRIGHT_BUTTON_MOUSE=1\n"));
+  ASSERT_TRUE(ts::WriteFile(root + "/System/AppConfig.tx", "[Trends]\nSCROLL_KEY_SIZE=SMALL\n"));
+  const char* was = getenv("CONFPATH");
+  const std::string conf = was ? was : "";
+  setenv("CONFPATH", root.c_str(), 1);
+  ZarnPathsReset();
+  FlagRightButton = 0;
+  def_add_trend_options();
+  if (was) setenv("CONFPATH", conf.c_str(), 1);
+  else unsetenv("CONFPATH");
+  ZarnPathsReset();
+  EXPECT_EQ(ScrollKeySize, 1);
+  EXPECT_EQ(FlagRightButton, 1);
 }
 
 class CurveWatchWindows : public testing::Test {
