@@ -238,26 +238,33 @@ TEST_F(EventDay, TodayFollowsNewEventsAtItsTop) {
     PtTestWait(100);
     return Line(0).find("FIRST") != std::string::npos || Line(0).find("first") != std::string::npos;
   }, 30000)) << Line(0);
-  unsigned before = nTotalEventCount;
+  // The lines of a record: the plant's own events come and go beside the test's.
+  auto Listed = [&](const char* record) {
+    int n = 0;
+    for (EvListNode* node = GspEvList; node; node = node->next)
+      n += std::string(node->text).find(record) != std::string::npos;
+    return n;
+  };
   // Scrolled away from the top: not refreshed.
   for (int i = 0; i < 30; ++i) GenOpLogEvent("DEMO", "FILL", "op", 1, nullptr, "fill");
   ASSERT_TRUE(ts::WaitUntil([&] {
     PtTestWait(100);
-    return nTotalEventCount >= before + 30;
-  }, 30000));
+    return Listed("FILL") == 30;
+  }, 30000)) << Listed("FILL");
   PtSetResource(EventListWidget_g, Pt_ARG_TOP_ITEM_POS, 3, 0);
   PtTestWait(50);
   ASSERT_EQ(PtGetLong(EventListWidget_g, Pt_ARG_TOP_ITEM_POS), 3);
-  unsigned scrolled = nTotalEventCount;
+  const unsigned scrolled = nTotalEventCount;
   ASSERT_EQ(GenOpLogEvent("DEMO", "LATE", "op", 1, nullptr, "late"), 0);
   PtTestWait(1500);
   EXPECT_EQ(nTotalEventCount, scrolled);
+  EXPECT_EQ(Listed("LATE"), 0);
   // Back at the top: at the next refresh (a second or so; a loaded machine's logger may take
   // longer to write the event).
   PtSetResource(EventListWidget_g, Pt_ARG_TOP_ITEM_POS, 1, 0);
   EXPECT_TRUE(ts::WaitUntil([&] {
     PtTestWait(100);
-    return nTotalEventCount == scrolled + 1;
+    return Listed("LATE") == 1;
   }, 30000));
 
   // A group choice clears the record type; a server change shows today.
