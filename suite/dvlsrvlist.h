@@ -41,6 +41,11 @@ int DvlInitServerList(PtWidget_t* widget, void* data = nullptr, PtCallbackInfo_t
 // name (CP866) into server (size bytes).
 // 0, or -1 when neither can be had (server unchanged).
 int DvlSelectServer(const char* item, char* server, int size);
+// Whether a server name typed into a selector (CP866) may be a server's. One longer than a
+// server name is none (cut, it would name another server): the selector shows current (CP866)
+// again and message 28008 names the typed name in a box over window; false.
+bool DvlTypedServerFits(PtWidget_t* window, PtWidget_t* selector, const char* typed,
+                        const char* current, const char* title, const char* font);
 // The users of the current server (of the default server when GszServer is empty).
 int DvlInitUserList(PtWidget_t* widget, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
 

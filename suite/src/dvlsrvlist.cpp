@@ -17,6 +17,7 @@
 #include "suite/dvlapp.h"
 #include "suite/dvldial.h"
 #include "suite/src/dvl_internal.h"
+#include "toolkit/qvmsg.h"
 
 namespace {
 
@@ -205,6 +206,18 @@ int DvlTypeMenu(PtWidget_t* parent, const char* title, const char* font, const c
   if (menu.empty()) return 255;
   const char* choice = DvlDoDialog(parent, title, font, menu.data());
   return choice && choice[0] ? std::atoi(choice) : 255;
+}
+
+bool DvlTypedServerFits(PtWidget_t* window, PtWidget_t* selector, const char* typed,
+                        const char* current, const char* title, const char* font) {
+  if (std::strlen(typed) <= std::size_t(SERVER_NAME_MAX)) return true;
+  // The selector shows the server in force before the box takes its focus (it would report the
+  // typed name as chosen again).
+  if (selector) PtSetResource(selector, Pt_ARG_TEXT_STRING, Cp866ToUtf8(current).c_str(), 0);
+  char text[512];
+  QvFormatMsg(text, sizeof text, 28008, typed);
+  PtAskQuestion(window, title, Cp866ToUtf8(text).c_str(), font, "&OK", nullptr, nullptr, 1);
+  return false;
 }
 
 int DvlSelectServer(const char* item, char* server, int size) {

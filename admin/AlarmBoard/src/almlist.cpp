@@ -26,7 +26,6 @@
 #include "platform/gui/events.h"
 #include "suite/dvlapp.h"
 #include "suite/dvlsrvlist.h"
-#include "toolkit/qvmsg.h"
 
 AlarmList GstAlmList = {0, nullptr, nullptr};
 int AlarmsToAck_g = 0;
@@ -49,7 +48,6 @@ constexpr uint32_t kDisableAck = 0x4;
 constexpr int kTextNoAccess = 28030;
 constexpr int kTextClose = 29010;
 constexpr int kTextAckRefused = 29259;  // the server, the alarms left
-constexpr int kTextServerTooLong = 28008;
 constexpr int kSelectAlarmFlags = 134;  // records with any of the flags 0x1, 0x2, 0x4
 constexpr PgColor_t kAckRed = 0xFF0000, kAckGrey = 0xC0C0C0;
 
@@ -593,15 +591,9 @@ int ServerChanged(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   if (server == GszServerName) return Pt_CONTINUE;
   // A name typed longer than a server name is no server's: told, and the server shown stays
   // (taken for the server to attach to, it ended the program as a wrong SRVRNAME does).
-  if (server.size() >= sizeof GszServerName) {
-    if (PtWidget_t* selector = Find("CbxServer"))
-      PtSetResource(selector, Pt_ARG_TEXT_STRING, Cp866ToUtf8(GszServerName).c_str(), 0);
-    char text[512];
-    QvFormatMsg(text, sizeof text, kTextServerTooLong, server.c_str());
-    PtAskQuestion(MainWindow_g, "AlarmBoard", Cp866ToUtf8(text).c_str(),
-                  GszFont[0] ? GszFont : nullptr, "&OK", nullptr, nullptr, 1);
+  if (!DvlTypedServerFits(MainWindow_g, Find("CbxServer"), server.c_str(), GszServerName,
+                          "AlarmBoard", GszFont[0] ? GszFont : nullptr))
     return Pt_CONTINUE;
-  }
   // The server chosen sends the alarms it lists for subscribers; those it held before (raised
   // before its last start, or beyond its list) are in its database: read as at start.
   if (ConnectToZarn(server.c_str()) == 0) BuildAlmListFromDatabase(GszServerName);

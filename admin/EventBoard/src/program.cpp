@@ -49,7 +49,6 @@ constexpr int kTextNoAccess = 28030;
 constexpr int kTextEventTypes = 28880, kTextAlarmTypes = 28886;
 constexpr int kTextTypeNames = 30151;
 constexpr int kTextSizeNotSaved = 29365;  // the settings file
-constexpr int kTextServerTooLong = 28008;
 
 PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
 
@@ -296,16 +295,9 @@ int SelectServer(const char* server) {
   // A name typed longer than a server name is no server's: cut, it would name another server,
   // whose events would be shown for it. Told; the server shown stays.
   const std::string name = Utf8ToCp866(server);
-  if (name.size() >= sizeof GszEvServer) {
-    // The selector shows the server in force before the box takes its focus (it would report
-    // the typed name as chosen again).
-    SetText("CbxServer", Cp866ToUtf8(GszEvServer));
-    char text[512];
-    QvFormatMsg(text, sizeof text, kTextServerTooLong, name.c_str());
-    PtAskQuestion(gWindow, gProgram, Cp866ToUtf8(text).c_str(), nullptr, "&OK", nullptr, nullptr,
-                  1);
+  if (!DvlTypedServerFits(gWindow, Find("CbxServer"), name.c_str(), GszEvServer, gProgram,
+                          nullptr))
     return -1;
-  }
   std::snprintf(GszEvServer, sizeof GszEvServer, "%s", name.c_str());
   ResetFilter();
   ShowFilters();
