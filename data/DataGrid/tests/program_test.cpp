@@ -284,6 +284,30 @@ class Window : public ::testing::Test {
   PtWidget_t* window_ = nullptr;
 };
 
+// A server name typed into the selector longer than a server name is refused in a box (28008):
+// cut to its first 12 characters it named another server, whose points were shown. The server
+// shown stays.
+TEST_F(Window, AServerNameTypedTooLongIsRefused) {
+  PtWidget_t* servers = PtTestFind(window_, "Server");
+  ASSERT_NE(servers, nullptr);
+  const std::string typed = "DEMO_BOILER_2X";
+  PtSetResource(servers, Pt_ARG_TEXT_STRING, typed.c_str(), 0);
+  PtListCallback_t pick{};
+  pick.item = typed.c_str();
+  pick.item_len = static_cast<unsigned short>(typed.size());
+  PtCallbackInfo_t picked{};
+  picked.reason_subtype = Pt_LIST_SELECTION_FINAL;
+  picked.cbdata = &pick;
+  gBox = Box{};
+  const unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  PtInvokeCallbackList(servers, Pt_CB_SELECTION, &picked);
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(gBox.shown, 1);
+  EXPECT_NE(gBox.text.find(typed), std::string::npos) << gBox.text;
+  EXPECT_STREQ(GszServer, DemoServer::kName);
+  EXPECT_STREQ(PtTestText(servers), DemoServer::kName);
+}
+
 TEST_F(Window, AcknowledgeAndRefusal) {
   // The time colours came from _SYSTEM_DATA.User_color's first four state colours.
   EXPECT_EQ(BitColor_00, 0x808080);
