@@ -130,6 +130,12 @@ std::string ChosenItem(PtCallbackInfo_t* info) {
 int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   const std::string server = ChosenItem(info);
   if (server.empty()) return Pt_CONTINUE;
+  // A name typed longer than a link holds is told and the link keeps its server: cut, it would
+  // name another server.
+  if (!ps::NameFits(server, sizeof Link()->server)) {
+    SetText("SelServer", ps::Utf8(Link()->server));
+    return Pt_CONTINUE;
+  }
   snprintf(Link()->server, sizeof Link()->server, "%s", server.c_str());
   Link()->group[0] = '\0';
   DvlInitGroupList(Db("SelGroup"), Link()->server);

@@ -298,6 +298,36 @@ TEST_F(DbSelect, TheNoRecordsItemIsNoRecord) {
   DBSelCancel();
 }
 
+// The texts of the boxes shown while it runs, each closed.
+std::vector<std::string> gBoxes;
+int CloseBox(void*, unsigned) {
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (message != nullptr && PtTestIsVisible(message)) {
+    ApSetName(message, "");
+    gBoxes.push_back(PtTestText(message));
+    PtTestWindowClose(PtGetWindow(message));
+  }
+  return Pt_CONTINUE;
+}
+
+// A server name typed longer than a link holds is told (30265) and the link keeps its server:
+// cut to its first 12 characters it named another server.
+TEST_F(DbSelect, AServerNameTypedTooLongIsRefused) {
+  PtWidget_t* w = OpenDBSelect(GT_Rect);
+  ASSERT_NE(w, nullptr);
+  ASSERT_STREQ(Link()->server, DemoServer::kName);
+  gBoxes.clear();
+  const unsigned timer = PtAppAddTimer(30, 30, CloseBox, nullptr);
+  PtListCallback_t cb{};
+  cb.item = "DEMO_STATION1";
+  Invoke(w, "SelServer", Pt_CB_SELECTION, &cb);
+  PtAppRemoveTimer(timer);
+  EXPECT_STREQ(Link()->server, DemoServer::kName);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("12"), std::string::npos) << gBoxes[0];
+  DBSelCancel();
+}
+
 // Closed by its frame, the dialog is cancelled: the drawing is usable again and the working
 // list is gone.
 TEST_F(DbSelect, ClosedByItsFrameTheDialogLeavesTheDrawingFree) {
