@@ -1486,4 +1486,61 @@ TEST_F(ReportItems, HistoryDateTimeAndCalculationComeOutInTheReport) {
   EXPECT_NE(lines[7].find_first_not_of(' '), std::string::npos);
 }
 
+// A calculation built on a value item, the item then moved with the shift pad and another
+// point's item placed where it stood: the saved report computes with the moved item's point.
+TEST_F(ReportItems, ACalculationFollowsItsOperandItemMoved) {
+  if (access(BinPath("ReportView").c_str(), X_OK) != 0) GTEST_SKIP() << "ReportView not built";
+  Start(0, 30, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT");
+  SetMask("1234.12");
+  Apply();
+  PtWidget_t* value = Items(0).at(0);
+  ClickInto(3, 30);
+  Choose("ВЫЧИСЛЕНИЕ");
+  Click(ButtonOf(DynWnd, "*"));
+  ClickWith(value, Ph_BUTTON_SELECT);
+  Click(ButtonOf(DynWnd, "const"));
+  double v = 2.0;
+  PtSetResource(Const_wdg, Pt_ARG_NUMERIC_VALUE, &v, 0);
+  NumberEnter(Const_wdg, nullptr, nullptr);
+  SetMask("1234.12");
+  Apply();
+  // Selected with the menu button, moved a line down and two columns right on the shift pad,
+  // then let go.
+  AnswerNext("ПРОДОЛЖИТЬ");
+  ClickWith(value, Ph_BUTTON_MENU);
+  ASSERT_EQ(Copy_wdg, value);
+  auto pad = [](const char* name) {
+    PtWidget_t* b = OperPane_wdg ? PtTestFind(OperPane_wdg, name) : nullptr;
+    ASSERT_NE(b, nullptr) << name;
+    PtTestClick(b);
+    PtTestWait(5);
+  };
+  for (const char* b : {"Bdown", "Rright", "Rright", "Mmode"}) pad(b);
+  ASSERT_EQ(Copy_wdg, nullptr);
+  EXPECT_EQ(ItemHeader(value)->y, 1);
+  EXPECT_EQ(ItemHeader(value)->column, 32);
+  // Another point's value item where the moved one stood.
+  Start(0, 30, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1");
+  SetMask("1234.12");
+  Apply();
+  ASSERT_EQ(Items(0).size(), 1u);
+  ASSERT_EQ(CreateDynFile(0, "MOVED"), 0);
+  std::string rg = plant_->conf() + "/Reports_1/rg";
+  Child view(BinPath("ReportView"), {"-F", "MOVED", "-U", "-f", "-n", "1"});
+  ASSERT_EQ(view.Wait(60000), 0);
+  std::string report;
+  if (DIR* d = opendir(rg.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name).find("MOVED") != std::string::npos) report = ReadFile(rg + "/" + e->d_name);
+    closedir(d);
+  }
+  std::vector<std::string> lines;
+  for (size_t at = 0, nl; (nl = report.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.push_back(report.substr(at, nl - at));
+  ASSERT_GT(lines.size(), 8u);
+  EXPECT_EQ(lines[5].substr(30, 7), "   1.00") << lines[5];  // P1 in the old place
+  EXPECT_EQ(lines[6].substr(32, 7), "  82.40") << lines[6];  // TEMP_OUT moved
+  EXPECT_NEAR(atof(lines[8].substr(28, 10).c_str()), 164.8, 1e-6) << lines[8];
+}
+
 }  // namespace
