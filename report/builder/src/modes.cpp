@@ -143,15 +143,17 @@ bool MultiLine(const dyn_header& h) {
 
 // The calculations' point operands taken from item h follow it to line y and column: an
 // operand keeps the line and column of its page item, by which the calculation finds the item
-// again when it is opened here, and ReportView when the item carries no record index.
+// again when it is opened here, and ReportView when the item carries no record index or
+// another than the operand's. The operand is the item at its place whatever index either
+// holds now: an item given another point in its dialog takes another index, the operand
+// keeps the one it was built with.
 void MoveOperands(const dyn_header& h, int y, int column) {
   auto same = [&h](const calc_entry& e) {
-    int16_t index, line;
-    memcpy(&index, e.operand + 2, 2);
+    int16_t line;
     memcpy(&line, e.operand + 8, 2);
     return e.cop == 1 && e.operand[0] == static_cast<uint8_t>(h.db_type & 0xFF) &&
-           e.operand[1] == static_cast<uint8_t>(h.dt & 0xFF) && index == h.index &&
-           e.operand[6] == h.column && line == h.y;
+           e.operand[1] == static_cast<uint8_t>(h.dt & 0xFF) && e.operand[6] == h.column &&
+           line == h.y;
   };
   const int16_t line = static_cast<int16_t>(y);
   for (int l = 0; l < kMaxLines; ++l) {

@@ -1550,6 +1550,72 @@ TEST_F(ReportItems, ACalculationFollowsItsOperandItemMoved) {
   EXPECT_NEAR(atof(lines[8].substr(28, 10).c_str()), 164.8, 1e-6) << lines[8];
 }
 
+// The operand's item given another point in its dialog (its record index changes with it), then
+// moved: the calculation, which takes the item at its place, follows it and computes with the
+// item's point in the report.
+TEST_F(ReportItems, AnOperandItemGivenAnotherPointFollowsItsItemMoved) {
+  if (access(BinPath("ReportView").c_str(), X_OK) != 0) GTEST_SKIP() << "ReportView not built";
+  Start(0, 30, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT");
+  SetMask("1234.12");
+  Apply();
+  PtWidget_t* value = Items(0).at(0);
+  const int16_t built_on = ItemHeader(value)->index;
+  ClickInto(3, 30);
+  Choose("ВЫЧИСЛЕНИЕ");
+  Click(ButtonOf(DynWnd, "*"));
+  ClickWith(value, Ph_BUTTON_SELECT);
+  Click(ButtonOf(DynWnd, "const"));
+  double v = 2.0;
+  PtSetResource(Const_wdg, Pt_ARG_NUMERIC_VALUE, &v, 0);
+  NumberEnter(Const_wdg, nullptr, nullptr);
+  SetMask("1234.12");
+  Apply();
+  // The value item opened and given G10's Q3.
+  ClickWith(value, Ph_BUTTON_SELECT);
+  ASSERT_NE(DynWnd, nullptr);
+  Click(Field("pcu"));
+  Choose("G10");
+  Click(Field("tag"));
+  ChoosePoint("Q3");
+  SetMask("1234.12");
+  Apply();
+  ASSERT_EQ(DynWnd, nullptr);
+  ASSERT_EQ(std::string(ItemHeader(value)->tag), "Q3");
+  ASSERT_NE(ItemHeader(value)->index, built_on);
+  // Moved a line down and two columns right on the shift pad.
+  AnswerNext("ПРОДОЛЖИТЬ");
+  ClickWith(value, Ph_BUTTON_MENU);
+  ASSERT_EQ(Copy_wdg, value);
+  for (const char* name : {"Bdown", "Rright", "Rright", "Mmode"}) {
+    PtWidget_t* b = OperPane_wdg ? PtTestFind(OperPane_wdg, name) : nullptr;
+    ASSERT_NE(b, nullptr) << name;
+    PtTestClick(b);
+    PtTestWait(5);
+  }
+  calc_entry stored[kMaxCalcEntries];
+  ASSERT_EQ(ItemCalcEntries(Items(3).at(0), stored), 3);
+  int16_t line = 0;
+  memcpy(&line, stored[1].operand + 8, 2);
+  EXPECT_EQ(line, 1);
+  EXPECT_EQ(stored[1].operand[6], 32);
+  ASSERT_EQ(CreateDynFile(0, "REPICKED"), 0);
+  std::string rg = plant_->conf() + "/Reports_1/rg";
+  Child view(BinPath("ReportView"), {"-F", "REPICKED", "-U", "-f", "-n", "1"});
+  ASSERT_EQ(view.Wait(60000), 0);
+  std::string report;
+  if (DIR* d = opendir(rg.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name).find("REPICKED") != std::string::npos) report = ReadFile(rg + "/" + e->d_name);
+    closedir(d);
+  }
+  std::vector<std::string> lines;
+  for (size_t at = 0, nl; (nl = report.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.push_back(report.substr(at, nl - at));
+  ASSERT_GT(lines.size(), 8u) << report;
+  EXPECT_EQ(lines[6].substr(32, 7), "   2.00") << lines[6];  // Q3 moved
+  EXPECT_NEAR(atof(lines[8].substr(28, 10).c_str()), 4.0, 1e-6) << lines[8];
+}
+
 // A form whose items carry no record index (written elsewhere): the operand is found by its
 // item's place, which follows the item moved with the shift pad.
 TEST_F(ReportItems, AnOperandWithoutAnIndexFollowsItsItemMoved) {
