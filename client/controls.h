@@ -24,7 +24,7 @@ constexpr std::size_t CTRL_OFF_EXTRA = 22;      // i16: 200 capacity, 202/203 co
                                                 //      205 wait flag, 206/207 zero
 constexpr std::size_t CTRL_DATA_SIZE = 68;      // the record head image
 constexpr std::size_t CTRL_TEXT_SIZE = 301;     // kind 3: text field after the image
-constexpr std::size_t CTRL_TEXT_MAX = 300;      // UTF-8 bytes of a text control
+constexpr std::size_t CTRL_TEXT_MAX = 300;      // CP866 bytes (characters) of a text control
 constexpr std::size_t CTRL_TEXT_DATA_SIZE = CTRL_DATA_SIZE + CTRL_TEXT_SIZE;  // 369
 constexpr std::size_t CTRL_REPLY_MAX = CTRL_HEADER_SIZE + CTRL_TEXT_DATA_SIZE;  // 393
 
@@ -45,7 +45,7 @@ inline std::size_t ControlDataLength(int kind) {
 
 // Writes a control request (205, 206 or 207) into msg, which must hold CTRL_REPLY_MAX bytes:
 // header and data cleared first, then type, sizes, index, kind, flag, and the value (8 bytes
-// for kinds 1 and 2; for kind 3 the UTF-8 text cut before the first character that may not be
+// for kinds 1 and 2; for kind 3 the CP866 text cut before the first character that may not be
 // stored or would pass 300 bytes). A null value sends zero. The node field is left at 0.
 // Returns the message length.
 std::size_t EncodeControlRequest(std::uint8_t* msg, int type, int kind, int index, int flag,
@@ -60,6 +60,10 @@ constexpr int CTRL_STATUS_INHIBITED = -12;
 // (1 queued or done; 0 refused; CTRL_STATUS_INHIBITED refused, controls inhibited; -1 timed
 // out or feedback missed; -2 queue deleted), or -8 when the server cannot be located, -10 when
 // the send fails.
+
+// A text (kind 3) is CP866, as the record keeps it: one the request cannot carry whole (more
+// than CTRL_TEXT_MAX bytes, or a character the system does not store) is refused with
+// DB_RESULT_DATA_TOO_LONG (-7) and nothing is sent.
 
 // Request 205. A wait flag not 0 holds the reply until the control is done or failed.
 int ExecControl(const char* server, int kind, int index, int waitFlag, const void* value);

@@ -61,6 +61,22 @@ int CtrlExchange(std::size_t length, std::size_t replyMax) {
   return r;
 }
 
+// The bytes of a CP866 text that a text control carries: up to the first character the
+// system does not store, or to CTRL_TEXT_MAX bytes. The characters stored are those strPrm_UTF8
+// allows, in their CP866 bytes: tab, line feed, form feed, printable ASCII, and the Cyrillic
+// letters of the table (0x80-0xAF, 0xE0-0xEF, 0xF0 and 0xF1). *whole tells whether that is all
+// of the text.
+std::size_t ControlTextBytes(const char* text, bool* whole) {
+  auto stored = [](unsigned char c) {
+    return c == 0x09 || c == 0x0A || c == 0x0C || (c >= 0x20 && c <= 0x7E) ||
+           (c >= 0x80 && c <= 0xAF) || (c >= 0xE0 && c <= 0xF1);
+  };
+  std::size_t n = 0;
+  while (n < CTRL_TEXT_MAX && text[n] && stored(static_cast<unsigned char>(text[n]))) ++n;
+  if (whole) *whole = text[n] == 0;
+  return n;
+}
+
 // Execute handler of the record functions: the 8-byte value item of kinds 1 and 2.
 int ExecFromRecords(const char* server, int kind, int index, int flag, double value) {
   std::uint8_t item[8] = {};
@@ -92,10 +108,7 @@ std::size_t EncodeControlRequest(std::uint8_t* msg, int type, int kind, int inde
     // Only what the system can store goes out: the text is cut before the first character
     // that is not allowed or would pass the limit.
     const char* text = static_cast<const char*>(value);
-    std::uint16_t bytes = 0, characters = 0;
-    strPrm_UTF8(text, &bytes, &characters, int(CTRL_TEXT_MAX));
-    if (bytes > CTRL_TEXT_MAX) bytes = CTRL_TEXT_MAX;
-    std::memcpy(data + CTRL_DATA_TEXT, text, bytes);
+    std::memcpy(data + CTRL_DATA_TEXT, text, ControlTextBytes(text, nullptr));
   }
   return CTRL_HEADER_SIZE + dataLength;
 }
@@ -122,10 +135,13 @@ int ControlInhibitReason(const char* server, const char* group, int recordType,
 
 // A text control goes to the field whole or not at all: a text the request cannot carry whole
 // (longer than its field, or with a character the system does not store) would reach the
-// field cut, as another text, while the operator is told it was sent.
+// field cut, as another text, while the operator is told it was sent. The text is CP866, as
+// the record keeps it and every caller holds it; a window converts what is typed once.
 static bool TextGoesWhole(int kind, const void* value) {
   if (kind != CTRL_KIND_TEXT || !value) return true;
-  return strPrm_UTF8(static_cast<const char*>(value), nullptr, nullptr, int(CTRL_TEXT_MAX)) == 0;
+  bool whole = false;
+  ControlTextBytes(static_cast<const char*>(value), &whole);
+  return whole;
 }
 
 int ExecControl(const char* server, int kind, int index, int waitFlag, const void* value) {

@@ -45,8 +45,9 @@ TEST(ControlRequestLayout, NumericLogicalAndTextControls) {
   m = Encode(REQ_CTRL_EXEC, 1, 42, 0, nullptr);  // a null value sends zero
   EXPECT_EQ(DbGetF64(m.data() + 24, 12), 0.0);
 
+  // The text is CP866, as the record keeps it: a Cyrillic letter is one byte.
   std::string full(300, 'x');
-  full.replace(0, 4, "\xD0\x90\xD0\x91");  // two Cyrillic letters count as 4 bytes
+  full.replace(0, 4, "\x80\x81\xEF\xF1");  // "АБяё"
   m = Encode(REQ_CTRL_EXEC, 3, 43, 0, full.c_str());
   ASSERT_EQ(m.size(), 24u + 369u);
   EXPECT_EQ(DbMsgDataLength(m.data()), 369);
@@ -59,6 +60,8 @@ TEST(ControlRequestLayout, NumericLogicalAndTextControls) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(m.data() + 24 + 68)), full);
   m = Encode(REQ_CTRL_EXEC, 3, 43, 0, "Open\x01 valve");
   EXPECT_STREQ(reinterpret_cast<char*>(m.data() + 24 + 68), "Open");  // cut before \x01
+  m = Encode(REQ_CTRL_EXEC, 3, 43, 0, "\x8D\xA0\xE1\xAE\xE1\xB0\xFC");
+  EXPECT_STREQ(reinterpret_cast<char*>(m.data() + 24 + 68), "\x8D\xA0\xE1\xAE\xE1");  // "Насос", cut before a box-drawing sign
 }
 
 class ClientControls : public IosEnv {};
@@ -74,18 +77,27 @@ TEST_F(ClientControls, ThisProcessAsTheIoServer) {
   EXPECT_EQ(GnCtrlMgrNode, 1);
   EXPECT_EQ(GetControl(nullptr, 0), nullptr);  // empty queue
 
-  // A text that would reach the field cut is refused, and nothing is queued.
-  const std::string tooLong = std::string(300, 'x') + "y";
-  for (const char* cut : {"Open\x01 valve", "\xE2\x84\x96 2", tooLong.c_str()}) {
+  // A text that would reach the field cut is refused, and nothing is queued: longer than the
+  // field (300 letters and one more), or with a sign the system does not store (a control
+  // character, a carriage return, a box-drawing sign of CP866, the "№" of CP866).
+  const std::string tooLong = std::string(300, '\xAE') + "\xA0";
+  for (const char* cut : {"Open\x01 valve", "a\rb", "\x8D\xB0", "\xFC 2", tooLong.c_str()}) {
     EXPECT_EQ(ExecControl(nullptr, 3, text, 0, cut), DB_RESULT_DATA_TOO_LONG) << cut;
     EXPECT_EQ(ExecInfoIOS(nullptr, 3, text, REQ_CTRL_OVERWRITE_206, cut),
               DB_RESULT_DATA_TOO_LONG) << cut;
   }
   EXPECT_EQ(GetControl(nullptr, 0), nullptr);
+  // 300 Cyrillic letters fill the field whole.
+  const std::string full(300, '\xAE');
+  EXPECT_EQ(ExecControl(nullptr, 3, text, 0, full.c_str()), 1);
+  uint8_t* r = static_cast<uint8_t*>(GetControl(nullptr, 0));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(r + 24 + 68)), full);
+  ControlComplete(1, DbGetI16(r, CTRL_OFF_EXTRA));
   EXPECT_EQ(ExecControl(nullptr, 3, text, 0, "Start pump 2"), 1);
   uint8_t small[60];
   std::memset(small, 0xAB, sizeof small);
-  uint8_t* r = static_cast<uint8_t*>(GetControl(small, 50));
+  r = static_cast<uint8_t*>(GetControl(small, 50));
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(DbMsgCode(r), REQ_CTRL_EXEC);
   EXPECT_EQ(DbGetI16(r, CTRL_OFF_INDEX), text);

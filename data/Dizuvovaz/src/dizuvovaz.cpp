@@ -136,7 +136,6 @@ int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
   std::string valueText;
   int status = 1;
   double value = 0;
-  uint8_t bytes[2 * kTextSize + 1] = {};
   const void* ios = nullptr;
   switch (GnPointType) {
     case 1:
@@ -173,9 +172,8 @@ int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
       }
       status = DizuvovazText(GszEnteredText, GnPointIndex, 1);
       valueText = std::string(GszEnteredText).substr(0, 20);
-      // Control texts travel as UTF-8; the record keeps CP866.
-      if (cp866_to_unc(GszEnteredText, reinterpret_cast<char*>(bytes), sizeof bytes) < 0) bytes[0] = 0;
-      ios = bytes;
+      // Control texts travel in CP866, as the record keeps them.
+      ios = GszEnteredText;
       break;
     default:
       // No value can be entered for the point: nothing is written, and nothing is logged as

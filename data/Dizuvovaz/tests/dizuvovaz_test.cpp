@@ -190,6 +190,9 @@ TEST_F(Overwrite, ATextTooLongForTheRecordIsRefused) {
 }
 
 TEST_F(Overwrite, TextPoint) {
+  // The test is the point's I/O server 5: the text typed reaches it whole, in CP866 as the
+  // record keeps it.
+  ASSERT_NE(IOServerAttachCtrlMgr(DemoServer::kName, 5, 10), nullptr);
   ASSERT_EQ(Start("NOTE", 3), 1);
   EXPECT_EQ(ApGetWidgetPtr(window_, "CurrValue"), nullptr);
   PtWidget_t* text = Find("TextEntry");
@@ -205,6 +208,12 @@ TEST_F(Overwrite, TextPoint) {
   EXPECT_NE(LeGetU32(r.data(), RecHead::Flags) & 0x40, 0u);
   EXPECT_EQ(LeGetU32(r.data(), RecHead::Colour), 16u);
   EXPECT_TRUE(EventSeen("NOTE", 28926, std::string(want).substr(0, 20)));
+  uint8_t data[400] = {};
+  auto* told = static_cast<uint8_t*>(GetControl(data, sizeof data));
+  ASSERT_NE(told, nullptr);
+  EXPECT_EQ(LeGetU16(told, 0), 206);
+  EXPECT_STREQ(reinterpret_cast<const char*>(data + CTRL_DATA_TEXT), want);
+  IOServerDetachCtrlMgr();
 }
 
 // A point of a type without an operator value (accumulator, status) is not changed, and that

@@ -43,7 +43,7 @@ namespace {
 constexpr int kMsgRecord = 25450, kMsgRecordWrite = 25453, kMsgLevel = 27732, kMsgNode = 27733,
               kMsgInhibited = 27734, kMsgControlInhibited = 27736, kMsgLoadRefused = 27737,
               kMsgPartial = 27740, kMsgNoEntries = 27741, kMsgNotDone = 27742, kMsgFieldChanged = 27743,
-              kMsgUnconfirmed = 27744,
+              kMsgUnconfirmed = 27744, kMsgTextNotWhole = 27745,
               kMsgBadValue = 27569,
               kMsgRefused = 28030;
 // Room for each list of entry numbers in the message of a recipe loaded in part.
@@ -525,6 +525,10 @@ int process_recipe(RecipeHeader* recipe) {
             ControlInhibitReason(ServerOf(e->point), e->point.group, e->point.type_index,
                                  e->point.record, reason, sizeof reason);
             QvSetErrMsg(kMsgControlInhibited, e->point.group, e->point.record, reason);
+          } else if (result == DB_RESULT_DATA_TOO_LONG && e->action != RECP_WRITE) {
+            // The text would not reach the field whole: nothing was sent, and the server is
+            // not to blame.
+            QvSetErrMsg(kMsgTextNotWhole, e->point.group, e->point.record);
           } else if (e->index == 0) {
             RecordMsg(e->point);
           } else if (gValueBad) {

@@ -192,6 +192,36 @@ TEST_F(RecipeRun, AControlOfAnInhibitedPointIsRefusedWithItsReason) {
   delete_recipe(&h, 0, 1);
 }
 
+// A Russian text control reaches the record whole, in CP866 as the recipe and the record keep
+// it; a text with a sign the system does not store is refused and told as such, not as the
+// server's refusal.
+TEST_F(RecipeRun, ATextControlGoesWholeOrIsToldWhyNot) {
+  const DbSelectInfo order = Point("ORDERS", 3, "ORDER");
+  char text[129];
+  unc_to_cp866("Перейти на ручное управление котлом", text, sizeof text);
+  RecipeHeader* h = NewRecipe();
+  Add(h, RECP_CONTROL_WAIT, &order, 1, text);
+  update_recipe_field_data(h);
+  PW_err_msg[0] = 0;
+  EXPECT_EQ(process_recipe(h), 1);
+  EXPECT_EQ(RecpRunFailures, 0) << Utf8(PW_err_msg);
+  EXPECT_EQ(Record("ORDERS", 3, "ORDER").c_str() + 288, std::string(text));
+  delete_recipe(&h, 0, 1);
+
+  h = NewRecipe();
+  Add(h, RECP_CONTROL, &order, 1, "\x8D\xA0\xE1\xAE\xE1\r");  // "Насос" and a carriage return
+  update_recipe_field_data(h);
+  PW_err_msg[0] = 0;
+  process_recipe(h);
+  EXPECT_EQ(RecpRunFailures, 1);
+  EXPECT_EQ(Utf8(PW_err_msg),
+            "Рецепт TEST загружен не полностью. Записаны строки: нет. Не записаны строки: 1. "
+            "Текст управления точкой ORDERS.ORDER не отправлен: он длиннее 300 знаков или в нем "
+            "есть знак вне набора знаков системы");
+  EXPECT_EQ(Record("ORDERS", 3, "ORDER").c_str() + 288, std::string(text));
+  delete_recipe(&h, 0, 1);
+}
+
 // No historian runs: the server stores the description and answers that its history was
 // missed (28153). The description is written, the load goes on, and its event is logged.
 TEST_F(RecipeRun, ADescriptionStoredWithItsHistoryMissedIsWritten) {

@@ -12,6 +12,7 @@
 #include "client/AlarmEventRecord.h"
 #include "client/DatabaseMsgHeader.h"
 #include "client/access.h"
+#include "client/codepage.h"
 #include "client/paths.h"
 #include "client/transport.h"
 #include "gateways/NetGate/netgate.h"
@@ -479,7 +480,11 @@ TEST_F(Values, WritesAndControlsFollowRightsAndThePoint) {
       {"logical control", 0, 2, "L_CTRL", StateValue(1), "both", 1, 0},
       {"multi-state takes 0-255", 0, 6, "M1", StateValue(200), "writer", 0, 0},
       {"text", 0, 3, "S1", TextValue("новый текст"), "writer", 0, 0},
-      {"text control", 0, 3, "S_CTRL", TextValue("команда"), "ctrl", 1, 0},
+      // Texts travel in CP866, as the record keeps them; a Russian one goes to the field whole.
+      {"text control", 0, 3, "S_CTRL", TextValue(Utf8ToCp866("команда")), "ctrl", 1, 0},
+      {"text control of 301 letters", 0, 3, "S_CTRL", TextValue(std::string(301, '\xAE')), "ctrl",
+       -4, 4},
+      {"text control of a sign not stored", 0, 3, "S_CTRL", TextValue("\x8D\xB0"), "ctrl", -8, 4},
       {"multi-state control", 0, 6, "M_CTRL", StateValue(9), "ctrl", 1, 0},
       {"accumulator mode is no control link", 0, 4, "A1", NumberValue(7), "ctrl", -9, 5},
       {"accumulator written directly", 0, 4, "A1", NumberValue(7), "both", 0, 0},
@@ -528,7 +533,7 @@ TEST_F(Values, WritesAndControlsFollowRightsAndThePoint) {
   EXPECT_TRUE(WaitUntil(
       [&] {
         std::vector<std::uint8_t> r = ReadRecord(IndexOf("PLANT", 3, "S_CTRL"), 3, 592);
-        return !r.empty() && Text(r, TextRec::Value, 304) == "команда";
+        return !r.empty() && Text(r, TextRec::Value, 304) == Utf8ToCp866("команда");
       },
       10000));
   std::vector<std::uint8_t> lim = ReadRecord(IndexOf("PLANT", 1, "N_LIMITS"), 1, 472);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/ByteOrder.h"
+#include "client/DatabaseMsgHeader.h"
 #include "client/RecordHeader.h"
 #include "client/RequestType.h"
 #include "client/access.h"
@@ -323,7 +324,8 @@ int ControlRun(int argc, char** argv) {
 
   int status;
   if (p.type == RecType::Text) {
-    status = ExecControl(server, CTRL_KIND_TEXT, p.index, 0, Utf8(v.text).c_str());
+    // CP866 as the record keeps it: the box converted what was typed.
+    status = ExecControl(server, CTRL_KIND_TEXT, p.index, 0, v.text.c_str());
   } else {
     // The 8-byte value item as the record stores its value: a state in its first byte, a
     // number as a double.
@@ -347,6 +349,9 @@ int ControlRun(int argc, char** argv) {
   else if (status == 0)
     Tell("Сервер не принял управление точкой " + PointName(o) +
          ": у точки нет работающего сервера ввода-вывода или его очередь полна.");
+  else if (status == DB_RESULT_DATA_TOO_LONG && p.type == RecType::Text)
+    Tell("Текст для точки " + PointName(o) + " не отправлен: он длиннее " +
+         std::to_string(CTRL_TEXT_MAX) + " знаков или в нем есть знак вне набора знаков системы.");
   else if (status == -8 || status == -10)
     Tell("Нет связи с сервером базы данных: управление точкой " + PointName(o) +
          " не выполнено.");

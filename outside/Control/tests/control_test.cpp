@@ -133,8 +133,12 @@ class ControlOnThePlant : public ::testing::Test {
                           "Accumulator.rfd", "Status.rfd", "SrvrMessages", "GUIMessages",
                           "UserTypes.dat"})
       ts::WriteFile(mvr_ + "/default/" + f, ts::ReadFile(demo + "install/default/" + f));
+    // The demo plant and a text point that its simulating I/O server serves.
+    const std::string plant = tmp_ / "plant.txt";
+    ts::WriteFile(plant, ts::ReadFile(demo + "plant.txt") +
+                             "group ORDERS\nS ORDER desc=\"Shift order\" text=none ios=1\n");
     ts::Child build(ts::BinPath("DemoPlant"), {"build", mvr_ + "/default", conf_ + "/Database",
-                                               kServer, demo + "plant.txt"});
+                                               kServer, plant});
     ASSERT_EQ(build.Wait(20000), 0);
     env_ = {std::string("SRVRNAME=") + kServer, std::string("SRVRLIST=") + kServer + ",[1]/net/node1",
             "CONFPATH=" + conf_, "MVRPATH=" + mvr_, "MVRNODE=1", "DOVREL_NODENAME=node1"};
@@ -392,6 +396,32 @@ TEST_F(ControlOnThePlant, ATypedValueReachesThePlantAsMeantOrIsRefused) {
       EXPECT_TRUE(ts::WaitUntil([&] { return SetPoint() == c.sent; }, 20000)) << SetPoint();
     }
   }
+}
+
+// A text typed in the box reaches the record whole, in CP866 as the record keeps it; a text
+// longer than a control carries is refused in words, and nothing is sent.
+TEST_F(ControlOnThePlant, ATypedTextReachesTheRecordWholeOrIsRefused) {
+  ASSERT_TRUE(As("oper", "o1"));
+  auto order = [] {
+    std::vector<uint8_t> r(592, 0);
+    if (CSQuery(REQ_READ_RECORD, kServer, "ORDERS", RecType::Text, "ORDER", nullptr, nullptr,
+                int(r.size()), r.data()) != 1)
+      return std::string("<unread>");
+    return std::string(reinterpret_cast<const char*>(r.data() + TextRec::Value));
+  };
+  gTyped = "Перейти на ручное управление";
+  EXPECT_EQ(Control({"-D", kServer, "-G", "ORDERS", "-R", "ORDER", "-T", "3"}), kControlDone);
+  EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
+  EXPECT_TRUE(ts::WaitUntil([&] { return order() == Cp866(gTyped.c_str()); }, 20000)) << order();
+
+  gTyped.clear();
+  for (int i = 0; i < 301; ++i) gTyped += "я";
+  gBoxes.clear();
+  EXPECT_EQ(Control({"-D", kServer, "-G", "ORDERS", "-R", "ORDER", "-T", "3"}), kControlRefused);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], "Текст для точки ORDERS.ORDER не отправлен: он длиннее 300 знаков или в "
+                       "нем есть знак вне набора знаков системы.");
+  EXPECT_EQ(order(), Cp866("Перейти на ручное управление"));
 }
 
 // A record type that is no whole number of 1 to 255 is refused in words at the start: "1x" is

@@ -141,10 +141,51 @@ bool MultiLine(const dyn_header& h) {
   return (h.dt == hvalue_dyn && h.typSampl == 0) || h.dt == text_dyn;
 }
 
+// The calculations' point operands taken from item h follow it to line y and column: an
+// operand keeps the line and column of its page item, by which the calculation finds the item
+// again when it is opened here, and ReportView when the item carries no record index or
+// another than the operand's. The operand is the item at its place whatever index either
+// holds now: an item given another point in its dialog takes another index, the operand
+// keeps the one it was built with.
+void MoveOperands(const dyn_header& h, int y, int column) {
+  auto same = [&h](const calc_entry& e) {
+    int16_t line;
+    memcpy(&line, e.operand + 8, 2);
+    return e.cop == 1 && e.operand[0] == static_cast<uint8_t>(h.db_type & 0xFF) &&
+           e.operand[1] == static_cast<uint8_t>(h.dt & 0xFF) && e.operand[6] == h.column &&
+           line == h.y;
+  };
+  const int16_t line = static_cast<int16_t>(y);
+  for (int l = 0; l < kMaxLines; ++l) {
+    if (!Parent_wdg[l]) continue;
+    for (PtWidget_t* c = PtWidgetChildFront(Parent_wdg[l]); c; c = PtWidgetBrotherInFront(c)) {
+      const dyn_header* calc = ItemHeader(c);
+      if (!calc || calc->dt != calc_dyn || calc->count <= 0) continue;
+      intptr_t len = 0;
+      const char* d = static_cast<const char*>(PtGetData(c, Pt_ARG_USER_DATA, &len));
+      const size_t head = static_cast<size_t>(dyn_typ_sizes[calc_dyn]);
+      if (!d || static_cast<size_t>(len) <= head) continue;
+      std::string data(d, static_cast<size_t>(len));
+      bool moved = false;
+      for (size_t at = head; at + kCalcEntrySize <= data.size(); at += kCalcEntrySize) {
+        calc_entry e;
+        memcpy(&e, data.data() + at, kCalcEntrySize);
+        if (!same(e)) continue;
+        e.operand[6] = static_cast<uint8_t>(column);
+        memcpy(e.operand + 8, &line, 2);
+        memcpy(data.data() + at, &e, kCalcEntrySize);
+        moved = true;
+      }
+      if (moved) PtSetResource(c, Pt_ARG_USER_DATA, data.data(), data.size());
+    }
+  }
+}
+
 // Moves the selected item into line y.
 void MoveToLine(int y) {
   PtWidget_t* w = Copy_wdg;
   dyn_header& h = Copy_data;
+  MoveOperands(h, y, h.column);
   h.y = static_cast<int16_t>(y);
   copy_data = true;
   SetItemHeader(w, h);
@@ -177,6 +218,7 @@ int ItemColumns(PtWidget_t* item) {
 void MoveToColumn(int c) {
   PtWidget_t* w = Copy_wdg;
   dyn_header& h = Copy_data;
+  MoveOperands(h, h.y, c);
   h.column = static_cast<uint8_t>(c);
   h.x = static_cast<int16_t>(c > 0 ? ColumnOffset(Font, c) : 0);
   copy_data = true;

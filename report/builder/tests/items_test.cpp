@@ -1486,4 +1486,191 @@ TEST_F(ReportItems, HistoryDateTimeAndCalculationComeOutInTheReport) {
   EXPECT_NE(lines[7].find_first_not_of(' '), std::string::npos);
 }
 
+// A calculation built on a value item, the item then moved with the shift pad and another
+// point's item placed where it stood: the saved report computes with the moved item's point.
+TEST_F(ReportItems, ACalculationFollowsItsOperandItemMoved) {
+  if (access(BinPath("ReportView").c_str(), X_OK) != 0) GTEST_SKIP() << "ReportView not built";
+  Start(0, 30, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT");
+  SetMask("1234.12");
+  Apply();
+  PtWidget_t* value = Items(0).at(0);
+  ClickInto(3, 30);
+  Choose("ВЫЧИСЛЕНИЕ");
+  Click(ButtonOf(DynWnd, "*"));
+  ClickWith(value, Ph_BUTTON_SELECT);
+  Click(ButtonOf(DynWnd, "const"));
+  double v = 2.0;
+  PtSetResource(Const_wdg, Pt_ARG_NUMERIC_VALUE, &v, 0);
+  NumberEnter(Const_wdg, nullptr, nullptr);
+  SetMask("1234.12");
+  Apply();
+  // Selected with the menu button, moved a line down and two columns right on the shift pad,
+  // then let go.
+  AnswerNext("ПРОДОЛЖИТЬ");
+  ClickWith(value, Ph_BUTTON_MENU);
+  ASSERT_EQ(Copy_wdg, value);
+  auto pad = [](const char* name) {
+    PtWidget_t* b = OperPane_wdg ? PtTestFind(OperPane_wdg, name) : nullptr;
+    ASSERT_NE(b, nullptr) << name;
+    PtTestClick(b);
+    PtTestWait(5);
+  };
+  for (const char* b : {"Bdown", "Rright", "Rright", "Mmode"}) pad(b);
+  ASSERT_EQ(Copy_wdg, nullptr);
+  EXPECT_EQ(ItemHeader(value)->y, 1);
+  EXPECT_EQ(ItemHeader(value)->column, 32);
+  // The operand keeps the item's new place.
+  calc_entry stored[kMaxCalcEntries];
+  ASSERT_EQ(ItemCalcEntries(Items(3).at(0), stored), 3);
+  int16_t line = 0;
+  memcpy(&line, stored[1].operand + 8, 2);
+  EXPECT_EQ(line, 1);
+  EXPECT_EQ(stored[1].operand[6], 32);
+  // Another point's value item where the moved one stood.
+  Start(0, 30, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1");
+  SetMask("1234.12");
+  Apply();
+  ASSERT_EQ(Items(0).size(), 1u);
+  ASSERT_EQ(CreateDynFile(0, "MOVED"), 0);
+  std::string rg = plant_->conf() + "/Reports_1/rg";
+  Child view(BinPath("ReportView"), {"-F", "MOVED", "-U", "-f", "-n", "1"});
+  ASSERT_EQ(view.Wait(60000), 0);
+  std::string report;
+  if (DIR* d = opendir(rg.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name).find("MOVED") != std::string::npos) report = ReadFile(rg + "/" + e->d_name);
+    closedir(d);
+  }
+  std::vector<std::string> lines;
+  for (size_t at = 0, nl; (nl = report.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.push_back(report.substr(at, nl - at));
+  ASSERT_GT(lines.size(), 8u);
+  EXPECT_EQ(lines[5].substr(30, 7), "   1.00") << lines[5];  // P1 in the old place
+  EXPECT_EQ(lines[6].substr(32, 7), "  82.40") << lines[6];  // TEMP_OUT moved
+  EXPECT_NEAR(atof(lines[8].substr(28, 10).c_str()), 164.8, 1e-6) << lines[8];
+}
+
+// The operand's item given another point in its dialog (its record index changes with it), then
+// moved: the calculation, which takes the item at its place, follows it and computes with the
+// item's point in the report.
+TEST_F(ReportItems, AnOperandItemGivenAnotherPointFollowsItsItemMoved) {
+  if (access(BinPath("ReportView").c_str(), X_OK) != 0) GTEST_SKIP() << "ReportView not built";
+  Start(0, 30, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT");
+  SetMask("1234.12");
+  Apply();
+  PtWidget_t* value = Items(0).at(0);
+  const int16_t built_on = ItemHeader(value)->index;
+  ClickInto(3, 30);
+  Choose("ВЫЧИСЛЕНИЕ");
+  Click(ButtonOf(DynWnd, "*"));
+  ClickWith(value, Ph_BUTTON_SELECT);
+  Click(ButtonOf(DynWnd, "const"));
+  double v = 2.0;
+  PtSetResource(Const_wdg, Pt_ARG_NUMERIC_VALUE, &v, 0);
+  NumberEnter(Const_wdg, nullptr, nullptr);
+  SetMask("1234.12");
+  Apply();
+  // The value item opened and given G10's Q3.
+  ClickWith(value, Ph_BUTTON_SELECT);
+  ASSERT_NE(DynWnd, nullptr);
+  Click(Field("pcu"));
+  Choose("G10");
+  Click(Field("tag"));
+  ChoosePoint("Q3");
+  SetMask("1234.12");
+  Apply();
+  ASSERT_EQ(DynWnd, nullptr);
+  ASSERT_EQ(std::string(ItemHeader(value)->tag), "Q3");
+  ASSERT_NE(ItemHeader(value)->index, built_on);
+  // Moved a line down and two columns right on the shift pad.
+  AnswerNext("ПРОДОЛЖИТЬ");
+  ClickWith(value, Ph_BUTTON_MENU);
+  ASSERT_EQ(Copy_wdg, value);
+  for (const char* name : {"Bdown", "Rright", "Rright", "Mmode"}) {
+    PtWidget_t* b = OperPane_wdg ? PtTestFind(OperPane_wdg, name) : nullptr;
+    ASSERT_NE(b, nullptr) << name;
+    PtTestClick(b);
+    PtTestWait(5);
+  }
+  calc_entry stored[kMaxCalcEntries];
+  ASSERT_EQ(ItemCalcEntries(Items(3).at(0), stored), 3);
+  int16_t line = 0;
+  memcpy(&line, stored[1].operand + 8, 2);
+  EXPECT_EQ(line, 1);
+  EXPECT_EQ(stored[1].operand[6], 32);
+  ASSERT_EQ(CreateDynFile(0, "REPICKED"), 0);
+  std::string rg = plant_->conf() + "/Reports_1/rg";
+  Child view(BinPath("ReportView"), {"-F", "REPICKED", "-U", "-f", "-n", "1"});
+  ASSERT_EQ(view.Wait(60000), 0);
+  std::string report;
+  if (DIR* d = opendir(rg.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name).find("REPICKED") != std::string::npos) report = ReadFile(rg + "/" + e->d_name);
+    closedir(d);
+  }
+  std::vector<std::string> lines;
+  for (size_t at = 0, nl; (nl = report.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.push_back(report.substr(at, nl - at));
+  ASSERT_GT(lines.size(), 8u) << report;
+  EXPECT_EQ(lines[6].substr(32, 7), "   2.00") << lines[6];  // Q3 moved
+  EXPECT_NEAR(atof(lines[8].substr(28, 10).c_str()), 4.0, 1e-6) << lines[8];
+}
+
+// A form whose items carry no record index (written elsewhere): the operand is found by its
+// item's place, which follows the item moved with the shift pad.
+TEST_F(ReportItems, AnOperandWithoutAnIndexFollowsItsItemMoved) {
+  if (access(BinPath("ReportView").c_str(), X_OK) != 0) GTEST_SKIP() << "ReportView not built";
+  ReportForm form;
+  FormItem value = report_test::Item(value_dyn, 0, 30, "XXXX.XX");
+  snprintf(value.head.tag, sizeof value.head.tag, "TEMP_OUT");
+  snprintf(value.head.group, sizeof value.head.group, "BOILER");
+  value.head.width = 7;
+  value.head.prec = 2;
+  FormItem calc = report_test::Item(calc_dyn, 3, 30, "cccc.cc");
+  calc.head.width = 10;
+  calc.head.prec = 2;
+  calc_entry times{}, operand{}, two{};
+  times.cop = 12;
+  operand.cop = 1;
+  operand.operand[0] = 1;
+  operand.operand[1] = static_cast<uint8_t>(value_dyn);
+  operand.operand[6] = 30;  // line 0, index 0
+  two.cop = 4;
+  const float f = 2;
+  memcpy(two.operand, &f, 4);
+  calc.entries = {times, operand, two};
+  calc.head.count = 3;
+  form.items = {value, calc};
+  std::string error;
+  ASSERT_EQ(WriteForm(plant_->conf().c_str(), "NOINDEX", form, &error), 0) << error;
+  ReportSmithReset();
+  ReportExit = report_test::RecordExit;
+  snprintf(crt_name, sizeof crt_name, "NOINDEX");
+  Argc = 3;
+  ASSERT_EQ(BuildReportWindow(), 0);
+  PtTestWait(20);
+  AnswerNext("ПРОДОЛЖИТЬ");
+  ClickWith(Items(0).at(0), Ph_BUTTON_MENU);
+  ASSERT_NE(Copy_wdg, nullptr);
+  for (const char* name : {"Bdown", "Rright", "Mmode"}) {
+    PtWidget_t* b = OperPane_wdg ? PtTestFind(OperPane_wdg, name) : nullptr;
+    ASSERT_NE(b, nullptr) << name;
+    PtTestClick(b);
+    PtTestWait(5);
+  }
+  ASSERT_EQ(Items(1).size(), 1u);
+  ASSERT_EQ(CreateDynFile(0, "NOINDEX"), 0);
+  std::string rg = plant_->conf() + "/Reports_1/rg";
+  Child view(BinPath("ReportView"), {"-F", "NOINDEX", "-U", "-f", "-n", "1"});
+  ASSERT_EQ(view.Wait(60000), 0);
+  std::string report;
+  if (DIR* d = opendir(rg.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name).find("NOINDEX") != std::string::npos) report = ReadFile(rg + "/" + e->d_name);
+    closedir(d);
+  }
+  EXPECT_NE(report.find("  82.40"), std::string::npos) << report;
+  EXPECT_NE(report.find("   164.8 "), std::string::npos) << report;
+}
+
 }  // namespace

@@ -94,19 +94,62 @@ float ResolveArea(int o, int c, int r) {
   return v;
 }
 
-// The page item a point operand was taken from: the item of the form on the operand's line and
-// column with its item and record type; null when the form has none.
+// The page item a point operand was taken from, among the form's items of the operand's item
+// and record type. The entry keeps the line and column the item had when the calculation was
+// built and the record index the item carried; the item may have been moved since, while its
+// index stays with it (the index is compared with the item's, never taken as the database's).
+// First the item on that line and column with that index; else the item with that index,
+// wherever it stands now; else the item on that line and column (a form whose items carry no
+// index). Null when the form has none: the item was deleted.
 const dyn_header* OperandItem(const ReportForm& form, const CalcEntry& e) {
+  const bool indexed = e.index != 0 && e.index != 0xFFFF;
+  const dyn_header* by_index = nullptr;
+  const dyn_header* by_place = nullptr;
   for (const FormItem& item : form.items) {
     const dyn_header& d = item.head;
-    if (d.dt != calc_dyn && d.y == e.item_line && d.column == e.item_column &&
-        static_cast<uint8_t>(d.dt) == e.item_type && static_cast<uint8_t>(d.db_type) == e.record_type)
-      return &d;
+    if (d.dt == calc_dyn || static_cast<uint8_t>(d.dt) != e.item_type ||
+        static_cast<uint8_t>(d.db_type) != e.record_type)
+      continue;
+    const bool place = d.y == e.item_line && d.column == e.item_column;
+    const bool index = indexed && static_cast<uint16_t>(d.index) == e.index;
+    if (place && index) return &d;
+    if (index && !by_index) by_index = &d;
+    if (place && !by_place) by_place = &d;
   }
-  return nullptr;
+  return by_index ? by_index : by_place;
 }
 
-void LoadStack(const ReportForm& form) {
+// The value of a point operand from the server, found by its item's group and name as the
+// value items find theirs; false when the item or its point cannot be found or read.
+bool OperandValue(const ReportForm& form, CalcEntry& e) {
+  const dyn_header* d = OperandItem(form, e);
+  if (!d) return false;
+  const uint32_t index = DbGetIndex(d->group, d->db_type, d->tag);
+  uint16_t idx = 0;
+  if (!index || ZarnQuery(6, GszServerName, d->group, d->db_type, d->tag, &idx, nullptr,
+                          RecReadSize(d->db_type), 0, Db_record) <= 0)
+    return false;
+  if (d->db_type != RecType::Numeric) return true;  // other records keep the stored value
+  RecordData rec(Db_record, sizeof Db_record);
+  switch (e.item_type) {
+    case value_dyn: case stvalue_dyn: {
+      const double v = ReadNumeric(GszServerName, index & 0xFFFF);
+      if (v == NO_NUMERIC_VALUE) return false;
+      e.value = static_cast<float>(v);
+      break;
+    }
+    case hlim_dyn: e.value = static_cast<float>(rec.Get<double>(NumericRec::HighLimit)); break;
+    case llim_dyn: e.value = static_cast<float>(rec.Get<double>(NumericRec::LowLimit)); break;
+    case hhlim_dyn: e.value = static_cast<float>(rec.Get<double>(NumericRec::HighHighLimit)); break;
+    case lllim_dyn: e.value = static_cast<float>(rec.Get<double>(NumericRec::LowLowLimit)); break;
+    default: break;
+  }
+  return true;
+}
+
+// Loads the stack; false when a point operand cannot be found or read.
+bool LoadStack(const ReportForm& form) {
+  bool whole = true;
   int o = 0, code = 0;
   for (int i = 0; i < stack_ptr; ++i) {
     CalcEntry& e = CalcStack[i];
@@ -118,32 +161,13 @@ void LoadStack(const ReportForm& form) {
       continue;
     }
     switch (e.cop) {
-      case 1: {
-        // The point is found by its group and name, as the value items find theirs: the
-        // stored index is of the database the form was written against. A point that cannot
-        // be found or read keeps the stored value.
-        const dyn_header* d = OperandItem(form, e);
-        const uint32_t index = d ? DbGetIndex(d->group, d->db_type, d->tag) : 0;
-        uint16_t idx = 0;
-        if (index && d->db_type == RecType::Numeric &&
-            ZarnQuery(6, GszServerName, d->group, d->db_type, d->tag, &idx, nullptr,
-                      RecReadSize(d->db_type), 0, Db_record) > 0) {
-          RecordData rec(Db_record, sizeof Db_record);
-          switch (e.item_type) {
-            case value_dyn: case stvalue_dyn:
-              e.value = static_cast<float>(ReadNumeric(GszServerName, index & 0xFFFF)); break;
-            case hlim_dyn: e.value = static_cast<float>(rec.Get<double>(NumericRec::HighLimit)); break;
-            case llim_dyn: e.value = static_cast<float>(rec.Get<double>(NumericRec::LowLimit)); break;
-            case hhlim_dyn:
-              e.value = static_cast<float>(rec.Get<double>(NumericRec::HighHighLimit)); break;
-            case lllim_dyn:
-              e.value = static_cast<float>(rec.Get<double>(NumericRec::LowLowLimit)); break;
-            default: break;
-          }
-        }
+      case 1:
+        // A point that cannot be found (deleted from the database, or its item from the form)
+        // or read has no value: a result made with another in its place would be a wrong
+        // number shown as right.
+        if (!OperandValue(form, e)) whole = false;
         ++CalcStack[o].count;
         break;
-      }
       case 2:
       case 3:
         e.value = ResolveArea(o, code, i);
@@ -161,6 +185,7 @@ void LoadStack(const ReportForm& form) {
         break;
     }
   }
+  return whole;
 }
 
 float ResolveStack() {
@@ -251,7 +276,9 @@ void CalcItems(const ReportForm& form) {
     if (d.dt != calc_dyn) continue;
     stack_ptr = std::min(static_cast<int>(item.entries.size()), kMaxCalcEntries);
     for (int i = 0; i < stack_ptr; ++i) CalcStack[i] = FromStored(item.entries[static_cast<size_t>(i)]);
-    LoadStack(form);
+    // A calculation with an operand that has no value gives no number: it is left out of the
+    // report as a value item whose point cannot be read is, and the running result stays.
+    if (!LoadStack(form)) continue;
     const float value = ResolveStack();
     std::string text = Number(d, value);
     // A result that is no number (a division by zero) keeps its word whole ("inf", "nan"),

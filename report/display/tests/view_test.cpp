@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "client/codepage.h"
+#include "client/records.h"
 #include "demo/testing/histgen.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
@@ -939,22 +940,62 @@ TEST_F(ReportViewTest, CalculationsOverPointsConstantsAndColumns) {
 }
 
 // A point operand is found by its item's group and name, as a value item is: the index stored
-// in the form is of the database it was written against (here HN's index on PI's item).
+// in the form is of the database it was written against (here HN's index on PI's item). The
+// item is the one the calculation was built on also after it was moved in the builder: the
+// entry keeps the place it had then, and another item may stand there now.
 TEST_F(ReportViewTest, CalculationOperandsFoundByName) {
   ASSERT_NO_FATAL_FAILURE(StartServer());
-  Form("BYNAME", std::string(kHead) + "pages 1\n"
+  ReportForm form;
+  std::string error;
+  ASSERT_EQ(ParseFormDescription(std::string(kHead) + "pages 1\n"
        "item value b0:0 col=3 group=BOILER point=PI index=4 width=8 prec=2\n"
        "item calc b0:0 col=30 width=10 prec=2\nentry 10\nentry 1 ref=BOILER/PI\n"
        "item hlim b0:1 col=3 group=BOILER point=PI index=4 width=8 prec=1\n"
        "item calc b0:1 col=30 width=10 prec=2\nentry 10\nentry 1 ref=BOILER/PI\n"
        "item value b0:2 col=3 group=BOILER point=GONE index=4 width=8 prec=2\n"
-       "item calc b0:2 col=30 width=10 prec=2\nentry 10\nentry 1 ref=BOILER/GONE\n");
+       "item calc b0:2 col=30 width=10 prec=2\nentry 10\nentry 1 ref=BOILER/GONE\n"
+       "item value b0:9 col=3 group=HIST point=HN index=7 width=8 prec=1\n"
+       "item calc b0:3 col=30 width=10 prec=2\nentry 10\nentry 1 ref=HIST/HN\n"
+       "item value b0:9 col=3 group=HIST point=HB index=8 width=8 prec=1\n",
+       &form, &error), 0) << error;
+  // HN's item moved from line 9 to line 3, where ReportSmith saves it; HB took its old place.
+  for (FormItem& item : form.items)
+    if (std::string(item.head.tag) == "HN") item.head.y = 3;
+  ASSERT_EQ(WriteForm(conf_.c_str(), "BYNAME", form, &error), 0) << error;
   ASSERT_EQ(View({"-F", "BYNAME", "-U", "-f", "-n", "1"}).code, 0);
   auto lines = Lines(OnlyReport());
-  ASSERT_GE(lines.size(), 5u);
+  ASSERT_GE(lines.size(), 12u);
   EXPECT_EQ(lines[2].substr(30, 10), "      3.1 ");  // PI's value, not HN's 50
   EXPECT_EQ(lines[3].substr(30, 10), "    105.0 ");  // PI's high limit, not HN's
-  EXPECT_EQ(lines[4].substr(30, 10), "      0.0 ");  // a point of no name takes no other's value
+  EXPECT_EQ(lines[4].substr(0, 40), std::string(40, ' '))  // no point of the name: no number
+      << "a point of no name takes no other's value";
+  EXPECT_EQ(lines[5].substr(3, 8), "    50.0");
+  EXPECT_EQ(lines[5].substr(30, 10), "     50.0 ");  // the moved item's HN, not HB's 7
+  EXPECT_EQ(lines[11].substr(3, 8), "     7.0");
+}
+
+// A record used by a calculation deleted from the database: the calculation shows no number,
+// as its value item shows none, while the calculations of the points that are there go on.
+TEST_F(ReportViewTest, ACalculationOfADeletedPointShowsNoNumber) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  Form("DELETED", std::string(kHead) + "pages 1\n"
+       "item value b0:0 col=3 group=HIST point=HN index=4 width=8 prec=1\n"
+       "item value b0:1 col=3 group=HIST point=HB index=5 width=8 prec=1\n"
+       "item calc b0:2 col=30 width=10 prec=2\nentry 11\nentry 1 ref=HIST/HN\nentry 1 ref=HIST/HB\n"
+       "item calc b0:3 col=30 width=10 prec=2\nentry 10\nentry 1 ref=HIST/HN\nentry 4 value=1\n");
+  ASSERT_EQ(View({"-F", "DELETED", "-U", "-f", "-n", "1"}).code, 0);
+  auto lines = Lines(OnlyReport());
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[4].substr(30, 10), "     43.0 ");
+  EXPECT_EQ(lines[5].substr(30, 10), "     51.0 ");
+  ClearReports();
+  ASSERT_EQ(ZarnQuery(5, kServer, "HIST", 1, "HB", nullptr, nullptr, 0, 0, nullptr), 1);
+  ASSERT_EQ(View({"-F", "DELETED", "-U", "-f", "-n", "1"}).code, 0);
+  lines = Lines(OnlyReport());
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[3].substr(0, 20), std::string(20, ' '));     // HB's value item
+  EXPECT_EQ(lines[4].substr(0, 80), std::string(80, ' '));     // HN - HB: no number
+  EXPECT_EQ(lines[5].substr(30, 10), "     51.0 ");            // HN + 1 still counted
 }
 
 // The demo's shift report on the demo plant with a week of made-up history: the shift's
