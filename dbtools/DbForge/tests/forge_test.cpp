@@ -1595,3 +1595,54 @@ TEST(DbForge, CommandLineNamesTakenWholeOrRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The record as the server holds it now.
+const std::uint8_t* AtServer(const char* group, int type, const char* record) {
+  static std::uint8_t back[DBF_RECORD_MAX];
+  std::memset(back, 0, sizeof back);
+  if (CSQuery(6, GszServer, group, type, record, nullptr, nullptr, ZarnSizeof(type), back) != 1)
+    return nullptr;
+  return back;
+}
+
+std::int16_t Short(const std::uint8_t* image, int offset) {
+  std::int16_t v;
+  std::memcpy(&v, image + offset, 2);
+  return v;
+}
+
+// The state bits of a logical record ("Биты состояния", bits 1 and 2 of its 16-bit field)
+// chosen in the form and saved: the server holds the bits chosen, and the form opened again
+// shows them.
+TEST(DbForge, StateBitsAreSavedAtTheBitsTheFormEdits) {
+  OPEN_FORGE_OR_SKIP(forge);
+  struct Case {
+    const char* item;
+    int pos;
+    std::int16_t stored;
+  } cases[] = {{"Бит 2", 3, 2}, {"Бит 1", 2, 1}, {"Оба бита", 4, 3}, {"Нет", 1, 0}, {"Бит 2", 3, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    ForgeFixture::Select(FindListItem("BOILER", 2, "BURNER"));
+    PtTestClick(DbForgeWidget("TAB2"));
+    PtWidget_t* bits = ForgeFixture::At(PtComboBox, 170, 140);
+    ASSERT_NE(bits, nullptr);
+    PtTestSelect(bits, c.pos);
+    PtTestClick(DbForgeWidget("SaveIt"));
+    EXPECT_EQ(GbRecordModified, 0);
+    const std::uint8_t* back = AtServer("BOILER", 2, "BURNER");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Short(back, 290), c.stored);
+    // Opened again: the form shows what was saved.
+    ForgeFixture::Select(FindListItem("BOILER", 2, nullptr));
+    ForgeFixture::Select(FindListItem("BOILER", 2, "BURNER"));
+    bits = ForgeFixture::At(PtComboBox, 170, 140);
+    ASSERT_NE(bits, nullptr);
+    EXPECT_STREQ(PtTestText(bits), c.item);
+  }
+  forge.Close();
+}
+
+}  // namespace
