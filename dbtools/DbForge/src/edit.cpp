@@ -204,7 +204,11 @@ int RecCreateCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
   CloseDialog(&gNewRecord);
   if (GbSingleRecordMode) return Pt_CONTINUE;
   int size = RecordSize(GuRecType);
-  if (size < 4) return Pt_CONTINUE;
+  // No name typed: no record, the one shown stays current.
+  if (size < 4 || !GszRecord[0]) {
+    RestoreSelection();
+    return Pt_CONTINUE;
+  }
   const std::string where = " (" + Utf8(GszServer) + "->" + Utf8(GszGroup) + "->" +
                             Utf8(TypeName(GszServer, GuRecType).c_str()) + "->" +
                             Utf8(GszRecord) + ")";
@@ -366,6 +370,8 @@ void DoNewRecord() {
   gSavedLevel = nItemSelLevel;
   GuRecType = type;
   std::snprintf(GszSaveRecordName, sizeof GszSaveRecordName, "%s", GszRecord);
+  // The name is what is typed into the dialog's field, which opens empty.
+  GszRecord[0] = '\0';
   nItemSelLevel = DBF_LEVEL_RECORD;
   OpenDialog(&gNewRecord, "NewRecord", {{"RecCreate", RecCreateCB}, {"RecCancel", RecCancelCB}},
              "RecName", RecNameCB, "");

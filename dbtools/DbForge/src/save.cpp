@@ -150,6 +150,9 @@ void forge::NotePaste() {
 
 int FollowServerRecord() {
   if (!gWindow || !PtWidgetIsAlive(gWindow) || (PtWidgetFlags(gWindow) & Pt_BLOCKED)) return 0;
+  // A new group or record being named: the current type and name are the dialog's, not the
+  // record the form shows.
+  if (NewDialog()) return 0;
   if (nEditPane >= DBF_PANE_TABLE || GbNameModified || !gRecordRead || !gReadImageValid ||
       !GszRecord[0] || (nItemSelLevel != DBF_LEVEL_RECORD && !GbSingleRecordMode))
     return 0;

@@ -1645,4 +1645,100 @@ TEST(DbForge, StateBitsAreSavedAtTheBitsTheFormEdits) {
   forge.Close();
 }
 
+// The new-record dialog opens with its name field empty, and so is the name: Create with
+// nothing typed makes no record (of the name shown before, or told as in use); a name typed
+// makes that record.
+TEST(DbForge, NewRecordTakesOnlyTheNameTyped) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
+  const int records = std::atoi(PtTestText(DbForgeWidget("Count")));
+  for (const char* type : {"Числовая", "Логическая"}) {
+    SCOPED_TRACE(type);
+    gAnswer = Answer{1};
+    gMenuItem = type;
+    gMenuDone = false;
+    unsigned menu = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
+    DoNewRecord();
+    PtAppRemoveTimer(menu);
+    PtWidget_t* dialog = NewDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_STREQ(PtTestText(ApGetWidgetPtr(dialog, "RecName")), "");
+    PtTestClick(ApGetWidgetPtr(dialog, "RecCreate"));
+    EXPECT_EQ(NewDialog(), nullptr);
+    EXPECT_EQ(gAnswer.shown, 0) << gAnswer.text;
+    EXPECT_EQ(std::atoi(PtTestText(DbForgeWidget("Count"))), records);
+    EXPECT_EQ(CSGetIndex(GszServer, "BOILER", 2, "PRESSURE"), 0u);
+    // The record shown stays current with its own values.
+    EXPECT_STREQ(GszRecord, "PRESSURE");
+    EXPECT_EQ(GuRecType, 1);
+    EXPECT_EQ(FieldText(GstTempRec, 68), Cp866("Давление в барабане котла"));
+  }
+  gMenuItem = "Логическая";
+  gMenuDone = false;
+  unsigned menu = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
+  DoNewRecord();
+  PtAppRemoveTimer(menu);
+  PtWidget_t* name = ApGetWidgetPtr(NewDialog(), "RecName");
+  ASSERT_NE(name, nullptr);
+  PtTestType(name, "L_TYPED");
+  PtTestClick(ApGetWidgetPtr(NewDialog(), "RecCreate"));
+  EXPECT_NE(CSGetIndex(GszServer, "BOILER", 2, "L_TYPED"), 0u);
+  EXPECT_STREQ(PtTestText(DbForgeWidget("Tag")), "L_TYPED");
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// While the new-record dialog is open the form does not follow the server: the record shown
+// stays the record shown (not the one of the name typed, an existing record of the chosen
+// type), an edit typed into it meanwhile is its own, and the dialog cancelled, the edit is
+// saved on that record at its own field.
+TEST(DbForge, TheFormStaysWhileTheNewRecordDialogIsOpen) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  gAnswer = Answer{1};
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  static std::uint8_t burner[DBF_RECORD_MAX];
+  std::memcpy(burner, AtServer("BOILER", 2, "BURNER"), ZarnSizeof(2));
+  gMenuItem = "Логическая";
+  gMenuDone = false;
+  unsigned menu = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
+  DoNewRecord();
+  PtAppRemoveTimer(menu);
+  PtWidget_t* name = ApGetWidgetPtr(NewDialog(), "RecName");
+  ASSERT_NE(name, nullptr);
+  PtTestType(name, "BURNER");  // a logical record of the group
+  // The server's copy of BURNER changes while the name stands in the dialog; the follow runs.
+  static std::uint8_t other[DBF_RECORD_MAX];
+  std::memcpy(other, burner, ZarnSizeof(2));
+  std::memcpy(other + 68, "Changed burner", 15);
+  ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 2, "BURNER", nullptr, nullptr, ZarnSizeof(2), other), 1);
+  EXPECT_EQ(FollowServerRecord(), 0);  // the once-a-second follow
+  PtWidget_t* description = ForgeFixture::At(PtText, 170, 40);
+  ASSERT_NE(description, nullptr);
+  EXPECT_STREQ(PtTestText(description), "Температура воды на выходе котла");
+  EXPECT_NE(ForgeFixture::At(PtText, 170, 65), nullptr) << "the numeric form's units";
+  // An edit typed into the form meanwhile.
+  PtWidget_t* units = ForgeFixture::At(PtText, 170, 65);
+  const std::string typed = std::string(PtTestText(units)) + "/s";
+  PtTestKey(units, Pk_End, 0);
+  PtTestType(units, "/s");
+  PtTestKey(units, Pk_Return, 0);
+  PtTestClick(ApGetWidgetPtr(NewDialog(), "RecCancel"));
+  EXPECT_EQ(NewDialog(), nullptr);
+  EXPECT_STREQ(GszRecord, "TEMP_OUT");
+  EXPECT_EQ(GuRecType, 1);
+  PtTestClick(DbForgeWidget("SaveIt"));
+  const std::uint8_t* back = AtServer("BOILER", 1, "TEMP_OUT");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(FieldText(back, 288), typed);
+  EXPECT_EQ(FieldText(back, 68), Cp866("Температура воды на выходе котла"));
+  back = AtServer("BOILER", 2, "BURNER");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(FieldText(back, 68), "Changed burner");
+  EXPECT_EQ(std::memcmp(back + 68, other + 68, ZarnSizeof(2) - 68), 0) << "BURNER untouched";
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
 }  // namespace
