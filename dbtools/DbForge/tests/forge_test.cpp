@@ -1742,3 +1742,103 @@ TEST(DbForge, TheFormStaysWhileTheNewRecordDialogIsOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether a layout entry's kind works on a field of the data type: the value rules store a
+// truth on every type but texts, a mask on the integer words and bytes, an integer on the
+// integer types, a real on the reals, a text on a text, a colour on a 32-bit word.
+bool KindFitsType(char kind, char type) {
+  const std::string integers = "BIUiu", reals = "Df";
+  switch (kind) {
+    case 'B': return type != 'S' && (integers + reals + "CFT").find(type) != std::string::npos;
+    case 'R': return integers.find(type) != std::string::npos;
+    case 'C': case 'D': case 'N': case 'H': case 'I': case 'b':
+      return integers.find(type) != std::string::npos;
+    case 'F': case 'U': return reals.find(type) != std::string::npos;
+    case 'T': return type == 'S';
+    case 'c': return type == 'U' || type == 'I';
+    default: return true;
+  }
+}
+
+// Every layout the installation ships (and the I/O server's form) lays each field out in a
+// kind its data type at the server holds: a toggle of a flag field as its truth, a real as a
+// real.
+TEST(DbForge, DemoLayoutsFitTheServersFieldTypes) {
+  OPEN_FORGE_OR_SKIP(forge);
+  std::vector<RecPict*> layouts;
+  int files = 0;
+  for (int type = 1; type < 256; ++type) {
+    char* name = RecordTypeName(GszServer, type);
+    if (!name) continue;
+    std::string file = std::string(DOVREL_SOURCE_DIR) + "/demo/install/Dial/DbForge/" + name + ".dat";
+    std::free(name);
+    if (dovrel::test::ReadFile(file).empty()) continue;
+    ++files;
+    RecPict* layout = LoadRecPictData(type);
+    ASSERT_NE(layout, nullptr) << file;
+    layouts.push_back(layout);
+  }
+  EXPECT_EQ(files, 5);
+  RecPict* ios = LoadIOServerPictData(1, 1);
+  ASSERT_NE(ios, nullptr);
+  layouts.push_back(ios);
+  int entries = 0;
+  for (RecPict* layout : layouts)
+    for (PictItem* list : layout->list)
+      for (PictItem* e = list; e; e = e->next) {
+        if (!e->fieldId) continue;
+        ++entries;
+        EXPECT_TRUE(KindFitsType(static_cast<char>(e->kind), FieldType(e->description)))
+            << layout->typeName << ": field " << e->fieldId << " laid out as '"
+            << static_cast<char>(e->kind) << "', held as '" << FieldType(e->description) << "'";
+      }
+  EXPECT_GT(entries, 40);
+  forge.Close();
+}
+
+// "Тревоги запрещены" on a numeric record's form: set and saved, the server holds the flag
+// (and DataGrid's alarm state with it); the form opened again shows it; cleared the same way.
+// "Зона архива", a real, shows the server's 0.2 and saves a typed 0,5.
+TEST(DbForge, AlarmsDisabledAndHistoryBandAreEditedAsTheServerHoldsThem) {
+  OPEN_FORGE_OR_SKIP(forge);
+  for (bool disabled : {true, false}) {
+    SCOPED_TRACE(disabled);
+    ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+    PtWidget_t* toggle = ForgeFixture::At(PtToggleButton, 170, 215);
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(PtTestIsSet(toggle) != 0, !disabled);
+    PtTestClick(toggle);
+    PtTestClick(DbForgeWidget("SaveIt"));
+    const std::uint8_t* back = AtServer("BOILER", 1, "TEMP_OUT");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ((Word(back, 20) & 0x10) != 0, disabled);
+    ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+    ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+    toggle = ForgeFixture::At(PtToggleButton, 170, 215);
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(PtTestIsSet(toggle) != 0, disabled);
+  }
+  static std::uint8_t image[DBF_RECORD_MAX];
+  std::memcpy(image, AtServer("BOILER", 1, "TEMP_OUT"), ZarnSizeof(1));
+  const double band = 0.2;
+  std::memcpy(image + 448, &band, 8);
+  ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), image), 1);
+  ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  PtTestClick(DbForgeWidget("TAB2"));
+  PtWidget_t* zone = ForgeFixture::At(PtNumericFloat, 170, 290);
+  ASSERT_NE(zone, nullptr);
+  EXPECT_EQ(std::strtod(PtTestText(zone), nullptr), 0.2) << PtTestText(zone);
+  PtTestKey(zone, 'a', Pk_KM_Ctrl);
+  PtTestType(zone, "0,5");
+  PtTestKey(zone, Pk_Return, 0);
+  PtTestClick(DbForgeWidget("SaveIt"));
+  double stored = 0;
+  std::memcpy(&stored, AtServer("BOILER", 1, "TEMP_OUT") + 448, 8);
+  EXPECT_EQ(stored, 0.5);
+  forge.Close();
+}
+
+}  // namespace
