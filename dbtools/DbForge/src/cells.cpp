@@ -334,11 +334,11 @@ void create_edit_wgt(PtWidget_t* cell, PhEvent_t*, bool byKey) {
       w = Editor(PtNumericFloat, area);
       double low, high;
       Limits(e, &low, &high);
-      PtSetResource(w, Pt_ARG_NUMERIC_PRECISION, 7L, 0);
+      double v = std::strtod(text, nullptr);
+      PtSetResource(w, Pt_ARG_NUMERIC_PRECISION, RealDecimals(v, FieldType(e->description) == 'f'), 0);
       PtSetResource(w, Pt_ARG_NUMERIC_MIN, &low, 0);
       PtSetResource(w, Pt_ARG_NUMERIC_MAX, &high, 0);
       PtSetResource(w, Pt_ARG_HORIZONTAL_ALIGNMENT, Pt_RIGHT, 0);
-      double v = std::strtod(text, nullptr);
       PtSetResource(w, Pt_ARG_NUMERIC_VALUE, &v, 0);
       PtAddCallback(w, Pt_CB_NUMERIC_CHANGED, FloatNumChangeCB_T, nullptr);
       break;

@@ -93,6 +93,20 @@ std::string forge::RealText(double value, bool single) {
   return text;
 }
 
+long forge::RealDecimals(double value, bool single) {
+  if (!std::isfinite(value)) return 7;
+  char text[400];
+  for (int decimals = 7; decimals <= 330; ++decimals) {
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    if (ReadsBack(text, value, single)) return decimals;
+    // Past the digits a double holds after its first one: the rest are zeros to the end.
+    const double magnitude = std::fabs(value);
+    if (decimals >= 17 && magnitude >= 1e-300 && decimals > 17 - std::floor(std::log10(magnitude)))
+      break;
+  }
+  return 7;
+}
+
 int forge::HexChars(const PictItem* e) {
   double low, high;
   Limits(e, &low, &high);
@@ -208,15 +222,6 @@ int IOSSelCB(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
   Modified();
   DisplayPicture(GuRecType, 2);
   return Pt_CONTINUE;
-}
-
-// The decimals a real field shows: a numeric record's own display precision (i16 at 400),
-// else 7.
-long ShownDecimals() {
-  if (GuRecType != 1) return 7;
-  std::int16_t precision = 0;
-  std::memcpy(&precision, GstTempRec + 400, 2);
-  return precision >= 0 && precision <= 7 ? precision : 7;
 }
 
 int TextChangeCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
@@ -421,10 +426,13 @@ int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
       Limits(e, &low, &high);
       int chars = e->kind == 'F' ? MaxFloatLen(e->minimum, e->maximum) : 2;
       w = Create(PtNumericFloat, pane, e, unit * chars + 19, kHeight);
-      PtSetResource(w, Pt_ARG_NUMERIC_PRECISION, e->kind == 'F' ? ShownDecimals() : 0L, 0);
+      double v = GetDoubleValue(e->description, f);
+      // The decimals are the field's, whatever the record's display precision: a limit keeps
+      // the decimals typed, and the value stored is shown whole.
+      PtSetResource(w, Pt_ARG_NUMERIC_PRECISION,
+                    e->kind == 'F' ? RealDecimals(v, FieldType(e->description) == 'f') : 0L, 0);
       PtSetResource(w, Pt_ARG_NUMERIC_MIN, &low, 0);
       PtSetResource(w, Pt_ARG_NUMERIC_MAX, &high, 0);
-      double v = GetDoubleValue(e->description, f);
       PtSetResource(w, Pt_ARG_NUMERIC_VALUE, &v, 0);
       PtAddCallback(w, Pt_CB_NUMERIC_CHANGED, FloatNumChangeCB, e);
       break;

@@ -466,27 +466,22 @@ TEST(DbForge, EmptiedIntegerFieldAndSaveUnderLock) {
   forge.Close();
 }
 
-// A real field of a numeric record shows the record's own precision (PRESSURE 2, TEMP_OUT 1);
-// a paste of "12a" into an integer field keeps "12", a paste without a digit or sign changes
+// A real field shows the value it holds whole, in seven decimals or more, not in the record's
+// display precision; a paste of "12a" into an integer field keeps "12", a paste without a digit or sign changes
 // nothing.
-TEST(DbForge, RealFieldsShowTheRecordsPrecisionAndIntegerPasteKeepsItsDigits) {
+TEST(DbForge, RealFieldsShowTheValueWholeAndIntegerPasteKeepsItsDigits) {
   OPEN_FORGE_OR_SKIP(forge);
-  struct Case {
-    const char* record;
-    long decimals;
-  } cases[] = {{"PRESSURE", 2}, {"TEMP_OUT", 1}};
-  for (const Case& c : cases) {
-    ForgeFixture::Select(FindListItem("BOILER", 1, c.record));
+  // Whatever the record's display precision (PRESSURE 2, TEMP_OUT 1): the field's own decimals.
+  for (const char* record : {"PRESSURE", "TEMP_OUT"}) {
+    ForgeFixture::Select(FindListItem("BOILER", 1, record));
     static std::uint8_t back[DBF_RECORD_MAX];
-    ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, c.record, nullptr, nullptr, ZarnSizeof(1), back), 1);
+    ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, record, nullptr, nullptr, ZarnSizeof(1), back), 1);
     double stored;
     std::memcpy(&stored, back + 12, 8);
     PtWidget_t* value = ForgeFixture::At(PtNumericFloat, 170, 90);
     ASSERT_NE(value, nullptr);
-    EXPECT_EQ(PtGetLong(value, Pt_ARG_NUMERIC_PRECISION), c.decimals) << c.record;
-    char shown[64];
-    std::snprintf(shown, sizeof shown, "%.*f", static_cast<int>(c.decimals), stored);
-    EXPECT_EQ(std::string(PtTestText(value)).find(shown), 0u) << PtTestText(value) << " " << shown;
+    EXPECT_GE(PtGetLong(value, Pt_ARG_NUMERIC_PRECISION), 7) << record;
+    EXPECT_EQ(std::strtod(PtTestText(value), nullptr), stored) << PtTestText(value);
   }
   PtCallbackInfo_t info{};
   PtInvokeCallbackList(DbForgeWidget("TAB2"), Pt_CB_ACTIVATE, &info);
@@ -604,8 +599,9 @@ TEST(DbForge, RealFieldsTakeACommaAndKeepAPasteAsFarAsItIsANumber) {
     double stored;
     const char* shown;
   } cases[] = {
-      {"7,25", false, 7.25, "7.25"}, {"6.75", true, 6.75, "6.75"}, {"12a", true, 12, "12.00"},
-      {"abc", true, 12, "12.00"},    {"8,5", true, 8.5, "8.50"},
+      {"7,25", false, 7.25, "7.2500000"}, {"6.75", true, 6.75, "6.7500000"},
+      {"12a", true, 12, "12.0000000"},    {"abc", true, 12, "12.0000000"},
+      {"8,5", true, 8.5, "8.5000000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -1842,3 +1838,60 @@ TEST(DbForge, AlarmsDisabledAndHistoryBandAreEditedAsTheServerHoldsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// Limits typed into a numeric record keep their decimals whatever the record's display
+// precision ("Точность", after them in Tab order): on a new record (precision 0) and on one of
+// precision 1; saved, the server holds them, and the form opened again shows them whole.
+TEST(DbForge, LimitsKeepTheDecimalsTypedWhateverTheDisplayPrecision) {
+  OPEN_FORGE_OR_SKIP(forge);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
+  NewRecord("Числовая", "N_LIMITS");
+  ASSERT_STREQ(GszRecord, "N_LIMITS");
+  struct Case {
+    const char* record;
+    int y, offset;  // "Авар. верхний", "Верхний предел"
+    const char* typed;
+    double stored;
+  } cases[] = {{"N_LIMITS", 140, 352, "120,5", 120.5}, {"N_LIMITS", 165, 360, "5,25", 5.25},
+               {"TEMP_OUT", 140, 352, "5,25", 5.25},   {"TEMP_OUT", 165, 360, "0,125", 0.125}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.record) + " " + c.typed);
+    ForgeFixture::Select(FindListItem("BOILER", 1, c.record));
+    PtTestClick(DbForgeWidget("TAB2"));
+    PtWidget_t* limit = ForgeFixture::At(PtNumericFloat, 170, c.y);
+    ASSERT_NE(limit, nullptr);
+    PtTestKey(limit, 'a', Pk_KM_Ctrl);
+    PtTestType(limit, c.typed);
+    PtTestKey(limit, Pk_Tab, 0);
+    PtTestClick(DbForgeWidget("SaveIt"));
+    double stored = 0;
+    std::memcpy(&stored, AtServer("BOILER", 1, c.record) + c.offset, 8);
+    EXPECT_EQ(stored, c.stored);
+    ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+    ForgeFixture::Select(FindListItem("BOILER", 1, c.record));
+    limit = ForgeFixture::At(PtNumericFloat, 170, c.y);
+    ASSERT_NE(limit, nullptr);
+    std::string shown = PtTestText(limit);
+    for (char& ch : shown) ch = ch == ',' ? '.' : ch;
+    EXPECT_EQ(std::strtod(shown.c_str(), nullptr), c.stored) << shown;
+  }
+  // A value with more decimals than seven is shown whole, and stays so unchanged.
+  static std::uint8_t image[DBF_RECORD_MAX];
+  std::memcpy(image, AtServer("BOILER", 1, "TEMP_OUT"), ZarnSizeof(1));
+  const double third = 1.0 / 3;
+  std::memcpy(image + 368, &third, 8);
+  ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), image), 1);
+  ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  PtWidget_t* low = ForgeFixture::At(PtNumericFloat, 170, 190);
+  ASSERT_NE(low, nullptr);
+  std::string shown = PtTestText(low);
+  for (char& ch : shown) ch = ch == ',' ? '.' : ch;
+  EXPECT_EQ(std::strtod(shown.c_str(), nullptr), third) << shown;
+  forge.Close();
+}
+
+}  // namespace
+
