@@ -277,10 +277,11 @@ void create_edit_wgt(PtWidget_t* cell, PhEvent_t*, bool byKey) {
       w = Editor(PtText, area);
       PtSetResource(w, Pt_ARG_BORDER_WIDTH, 0, 0);
       int limit = e->width > 0 ? e->width : FieldSize(e->description);
-      // A text takes at most its field's length less the terminating zero.
-      if (e->kind == 'T' && FieldSize(e->description) > 0)
-        limit = std::min(limit, FieldSize(e->description) - 1);
+      // A text takes its field's length less the terminating zero, as the form does.
+      if (e->kind == 'T' && FieldSize(e->description) > 0) limit = FieldSize(e->description) - 1;
       if (limit > 0) PtSetResource(w, Pt_ARG_MAX_LENGTH, limit, 0);
+      // A whole number's text takes digits and signs only, as the form's field.
+      if (e->kind == 'D') PtAddCallback(w, Pt_CB_MODIFY_VERIFY, IntegerTextVerify, nullptr);
       PtSetResource(w, Pt_ARG_TEXT_STRING, text, 0);
       PtSetResource(w, Pt_ARG_CURSOR_POSITION, static_cast<long>(std::strlen(text)), 0);
       PtAddCallback(w, Pt_CB_TEXT_CHANGED, TextChangeCB_T, nullptr);

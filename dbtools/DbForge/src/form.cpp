@@ -249,7 +249,9 @@ int TextChangeCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
-int TextVerifyCB(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
+}  // namespace
+
+int forge::IntegerTextVerify(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   auto* cb = static_cast<PtTextCallback_t*>(info->cbdata);
   if (!cb || !cb->text) return Pt_CONTINUE;
   // Only digits and signs go into an integer field: what is inserted (typed or pasted) keeps
@@ -276,6 +278,8 @@ int TextVerifyCB(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   PtSetResource(w, Pt_ARG_TEXT_STRING, edit.KeepingFirst(kept).c_str(), 0);
   return Pt_CONTINUE;
 }
+
+namespace {
 
 int TextMenuCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   auto* e = static_cast<PictItem*>(data);
@@ -386,15 +390,15 @@ int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
       int width = chars * unit;
       if (e->x + width > paneWidth - 10) width = paneWidth - 10 - e->x;
       w = Create(PtText, pane, e, width > 1 ? width : 1, kHeight);
-      // A text takes at most its field's length less the terminating zero.
+      // A text takes its field's length less the terminating zero, whatever the width it is
+      // shown in: a longer stored text is shown whole, and an edit keeps it.
       int most = chars;
-      if (e->kind == 'T' && FieldSize(e->description) > 0)
-        most = std::min(most, FieldSize(e->description) - 1);
+      if (e->kind == 'T' && FieldSize(e->description) > 0) most = FieldSize(e->description) - 1;
       PtSetResource(w, Pt_ARG_MAX_LENGTH, most, 0);
       if (e->kind == 'D') {
         std::snprintf(text, sizeof text, "%ld", GetIntValue(e->description, f));
         PtSetResource(w, Pt_ARG_TEXT_STRING, text, 0);
-        PtAddCallback(w, Pt_CB_MODIFY_VERIFY, TextVerifyCB, e);
+        PtAddCallback(w, Pt_CB_MODIFY_VERIFY, IntegerTextVerify, e);
         PtAddCallback(w, Pt_CB_MENU, TextMenuCB, e);
       } else {
         int len = FieldSize(e->description);

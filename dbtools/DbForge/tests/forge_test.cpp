@@ -1895,3 +1895,121 @@ TEST(DbForge, LimitsKeepTheDecimalsTypedWhateverTheDisplayPrecision) {
 
 }  // namespace
 
+namespace {
+
+// Texts longer than the width a layout shows them in (a description of 150 characters in a
+// field 40 wide, units of 18 in one 10 wide, a text record's value of 300 in one 40 wide): the
+// form shows them whole, an edit keeps them, and the table's editor the same.
+TEST(DbForge, TextsLongerThanTheirFieldsWidthAreKeptWhole) {
+  OPEN_FORGE_OR_SKIP(forge);
+  static std::uint8_t image[DBF_RECORD_MAX];
+  const std::string description(150, 'd'), units = "м3/ч при 20 град";
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  ASSERT_NE(AtServer("BOILER", 1, "TEMP_OUT"), nullptr) << GszServer;
+  std::memcpy(image, AtServer("BOILER", 1, "TEMP_OUT"), ZarnSizeof(1));
+  std::memset(image + 68, 0, 161);
+  std::memcpy(image + 68, description.data(), description.size());
+  std::memset(image + 288, 0, 21);
+  const std::string units866 = Cp866(units.c_str());
+  std::memcpy(image + 288, units866.data(), units866.size());
+  ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), image), 1);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  struct Case {
+    int y, offset;
+    std::string whole;
+  } cases[] = {{40, 68, description}, {65, 288, units}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y);
+    PtWidget_t* field = ForgeFixture::At(PtText, 170, c.y);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(PtTestText(field), c.whole);
+    PtTestKey(field, Pk_End, 0);
+    PtTestType(field, "!");
+    PtTestKey(field, Pk_Return, 0);
+  }
+  PtTestClick(DbForgeWidget("SaveIt"));
+  const std::uint8_t* back = AtServer("BOILER", 1, "TEMP_OUT");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(FieldText(back, 68), description + "!");
+  EXPECT_EQ(Utf8(FieldText(back, 288)), units + "!");
+
+  // A text record's value, 300 characters.
+  const std::string text = "MODE_TEXT";
+  const std::string value(300, 'v');
+  ASSERT_NE(AtServer("BOILER", 3, text.c_str()), nullptr);
+  std::memcpy(image, AtServer("BOILER", 3, text.c_str()), ZarnSizeof(3));
+  std::memset(image + 288, 0, 304);
+  std::memcpy(image + 288, value.data(), value.size());
+  ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 3, text.c_str(), nullptr, nullptr, ZarnSizeof(3), image), 1);
+  ForgeFixture::Select(FindListItem("BOILER", 3, text.c_str()));
+  PtWidget_t* field = ForgeFixture::At(PtText, 170, 65);
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(PtTestText(field), value);
+  PtTestKey(field, Pk_End, 0);
+  PtTestKey(field, Pk_BackSpace, 0);
+  PtTestType(field, "!");
+  PtTestKey(field, Pk_Return, 0);
+  PtTestClick(DbForgeWidget("SaveIt"));
+  EXPECT_EQ(FieldText(AtServer("BOILER", 3, text.c_str()), 288), value.substr(0, 299) + "!");
+
+  // The table's editor of the description.
+  ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+  PtTestClick(DbForgeWidget("TAB4"));
+  const int col = find_num_col_by_fid(20);
+  ASSERT_GE(col, 0);
+  int row = isNewPoint("TEMP_OUT");
+  ASSERT_GE(row, 0);
+  PtWidget_t* cell = ColumnPosition[col].cells[row];
+  EXPECT_EQ(PtTestText(cell), description + "!");
+  PtTestClickAt(cell, 5, 5, Ph_BUTTON_SELECT, 2);
+  ASSERT_NE(wgt, nullptr);
+  PtTestKey(wgt, Pk_End, 0);
+  PtTestType(wgt, "?");
+  EXPECT_TRUE(save_DB());
+  EXPECT_EQ(FieldText(AtServer("BOILER", 1, "TEMP_OUT"), 68), description + "!?");
+  forge.Close();
+}
+
+// A whole-number cell ("Точность") takes what the form's field takes: a word typed into its
+// editor is refused, a fraction's separator typed or a fraction pasted is refused with a word,
+// and the save writes the number typed.
+TEST(DbForge, AWholeNumberCellRefusesWordsAndFractions) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+  PtTestClick(DbForgeWidget("TAB4"));
+  const int col = find_num_col_by_fid(43);
+  ASSERT_GE(col, 0);
+  const int row = isNewPoint("TEMP_OUT");
+  ASSERT_GE(row, 0);
+  PtWidget_t* cell = ColumnPosition[col].cells[row];
+  ASSERT_STREQ(PtTestText(cell), "1");
+  struct Case {
+    const char* typed;
+    bool paste;
+    const char* kept;
+    int told;
+  } cases[] = {{"two", false, "1", 0}, {",5", true, "1", 1}, {".", false, "1", 1},
+               {"2", false, "12", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    gAnswer = Answer{1};
+    PtTestClickAt(cell, 5, 5, Ph_BUTTON_SELECT, 2);
+    ASSERT_NE(wgt, nullptr);
+    PtTestKey(wgt, Pk_End, 0);
+    if (c.paste) PtTestPaste(wgt, c.typed);
+    else PtTestType(wgt, c.typed);
+    if (c.told) PtTestWaitUntil([] { return gAnswer.shown > 0; }, 5000);
+    EXPECT_EQ(gAnswer.shown, c.told) << gAnswer.text;
+    EXPECT_STREQ(PtTestText(cell), c.kept);
+    PtTestKey(wgt, Pk_Escape, 0);
+  }
+  EXPECT_TRUE(save_DB());
+  std::uint16_t precision = 0;
+  std::memcpy(&precision, AtServer("BOILER", 1, "TEMP_OUT") + 400, 2);
+  EXPECT_EQ(precision, 12);
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+}  // namespace
