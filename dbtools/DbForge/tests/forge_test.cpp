@@ -13,6 +13,7 @@
 
 #include "client/access.h"
 #include "client/codepage.h"
+#include "client/iosmgr.h"
 #include "client/menus.h"
 #include "client/records.h"
 #include "dbtools/DbForge/src/forge_internal.h"
@@ -2009,6 +2010,38 @@ TEST(DbForge, AWholeNumberCellRefusesWordsAndFractions) {
   std::memcpy(&precision, AtServer("BOILER", 1, "TEMP_OUT") + 400, 2);
   EXPECT_EQ(precision, 12);
   PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// An I/O server without a description: the form's I/O server box shows it for a record it
+// serves (it was blank), and the table's cell names it as the box does.
+TEST(DbForge, AnIOServerWithoutADescriptionIsShown) {
+  OPEN_FORGE_OR_SKIP(forge);
+  IOSConfigRecord plain{};
+  plain.id = 7;
+  std::snprintf(plain.program, sizeof plain.program, "IOPlain");
+  ASSERT_EQ(WriteIOServerInfo(7, &plain, GszServer), 1);
+  static std::uint8_t image[DBF_RECORD_MAX];
+  ASSERT_NE(AtServer("BOILER", 1, "TEMP_OUT"), nullptr);
+  std::memcpy(image, AtServer("BOILER", 1, "TEMP_OUT"), ZarnSizeof(1));
+  const std::uint16_t seven = 7;
+  std::memcpy(image + 270, &seven, 2);
+  ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), image), 1);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  PtTestClick(DbForgeWidget("TAB3"));
+  PtWidget_t* box = ForgeFixture::At(PtComboBox, 170, 40);
+  ASSERT_NE(box, nullptr);
+  EXPECT_STREQ(PtTestText(box), " 7 :IOPlain     ");
+  EXPECT_EQ(GuIOServerId, 7);
+  ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+  PtTestClick(DbForgeWidget("TAB4"));
+  const int col = find_num_col_by_fid(21);
+  ASSERT_GE(col, 0);
+  PtWidget_t* cell = ColumnPosition[col].cells[isNewPoint("TEMP_OUT")];
+  EXPECT_STREQ(PtTestText(cell), " 7 :IOPlain     ");
+  PtTestClickAt(cell, 5, 5, Ph_BUTTON_SELECT, 2);
+  ASSERT_NE(wgt, nullptr);
+  EXPECT_STREQ(PtTestText(wgt), " 7 :IOPlain     ");
   forge.Close();
 }
 
