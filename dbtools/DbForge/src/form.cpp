@@ -429,12 +429,16 @@ int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
       double low, high;
       Limits(e, &low, &high);
       int chars = e->kind == 'F' ? MaxFloatLen(e->minimum, e->maximum) : 2;
-      w = Create(PtNumericFloat, pane, e, unit * chars + 19, kHeight);
       double v = GetDoubleValue(e->description, f);
       // The decimals are the field's, whatever the record's display precision: a limit keeps
-      // the decimals typed, and the value stored is shown whole.
-      PtSetResource(w, Pt_ARG_NUMERIC_PRECISION,
-                    e->kind == 'F' ? RealDecimals(v, FieldType(e->description) == 'f') : 0L, 0);
+      // the decimals typed, and the value stored is shown whole, the field widened for it as
+      // far as the pane goes (cut, 1e15 would read as another number).
+      const long decimals = e->kind == 'F' ? RealDecimals(v, FieldType(e->description) == 'f') : 0;
+      int width = unit * chars + 19;
+      const int need = unit * (std::snprintf(nullptr, 0, "%.*f", static_cast<int>(decimals), v) + 1) + 19;
+      if (need > width) width = std::max(width, std::min(need, paneWidth - 10 - e->x));
+      w = Create(PtNumericFloat, pane, e, width, kHeight);
+      PtSetResource(w, Pt_ARG_NUMERIC_PRECISION, decimals, 0);
       PtSetResource(w, Pt_ARG_NUMERIC_MIN, &low, 0);
       PtSetResource(w, Pt_ARG_NUMERIC_MAX, &high, 0);
       PtSetResource(w, Pt_ARG_NUMERIC_VALUE, &v, 0);

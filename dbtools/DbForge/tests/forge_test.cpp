@@ -1891,6 +1891,21 @@ TEST(DbForge, LimitsKeepTheDecimalsTypedWhateverTheDisplayPrecision) {
   std::string shown = PtTestText(low);
   for (char& ch : shown) ch = ch == ',' ? '.' : ch;
   EXPECT_EQ(std::strtod(shown.c_str(), nullptr), third) << shown;
+  // A value wider than the field's width from its limits widens the field: shown cut, 1e15 read
+  // as another number.
+  const double wide = 1e15;
+  std::memcpy(image, AtServer("BOILER", 1, "TEMP_OUT"), ZarnSizeof(1));
+  std::memcpy(image + 360, &wide, 8);
+  ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), image), 1);
+  ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  PtWidget_t* high = ForgeFixture::At(PtNumericFloat, 170, 165);
+  ASSERT_NE(high, nullptr);
+  const std::string text = PtTestText(high);
+  EXPECT_EQ(std::strtod(text.c_str(), nullptr), wide) << text;
+  PhArea_t area{};
+  PtWidgetArea(high, &area);
+  EXPECT_GE(area.size.w, PfTextWidth("helv12", text.c_str(), static_cast<int>(text.size())) + 19) << text;
   forge.Close();
 }
 
