@@ -93,6 +93,23 @@ int TextChangeCB_T(PtWidget_t* editor, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
+// A whole number's text keeps digits and signs only, as the form's field. The part of a paste
+// the check keeps is put into the editor in place of the paste, which tells no text change: the
+// cell takes that text here, so the save writes what the editor shows.
+int IntegerTextVerifyCB_T(PtWidget_t* editor, void* data, PtCallbackInfo_t* info) {
+  int rc = IntegerTextVerify(editor, data, info);
+  auto* cb = info ? static_cast<PtTextCallback_t*>(info->cbdata) : nullptr;
+  PtWidget_t* cell = cb && !cb->doit && PtWidgetIsAlive(editor) ? EditedCell(editor) : nullptr;
+  if (!cell) return rc;
+  const char* now = PtGetString(editor, Pt_ARG_TEXT_STRING);
+  const char* shown = PtGetString(cell, Pt_ARG_TEXT_STRING);
+  if (now && (!shown || std::strcmp(now, shown) != 0)) {
+    PtSetResource(cell, Pt_ARG_TEXT_STRING, now, 0);
+    MarkChanged(cell);
+  }
+  return rc;
+}
+
 int BitChangeCB_T(PtWidget_t* toggle, void*, PtCallbackInfo_t*) {
   PtWidget_t* cell = EditedCell(toggle);
   if (!cell) return Pt_CONTINUE;
@@ -290,8 +307,7 @@ void create_edit_wgt(PtWidget_t* cell, PhEvent_t*, bool byKey) {
       // A text takes its field's length less the terminating zero, as the form does.
       if (e->kind == 'T' && FieldSize(e->description) > 0) limit = FieldSize(e->description) - 1;
       if (limit > 0) PtSetResource(w, Pt_ARG_MAX_LENGTH, limit, 0);
-      // A whole number's text takes digits and signs only, as the form's field.
-      if (e->kind == 'D') PtAddCallback(w, Pt_CB_MODIFY_VERIFY, IntegerTextVerify, nullptr);
+      if (e->kind == 'D') PtAddCallback(w, Pt_CB_MODIFY_VERIFY, IntegerTextVerifyCB_T, nullptr);
       PtSetResource(w, Pt_ARG_TEXT_STRING, text, 0);
       PtSetResource(w, Pt_ARG_CURSOR_POSITION, static_cast<long>(std::strlen(text)), 0);
       PtAddCallback(w, Pt_CB_TEXT_CHANGED, TextChangeCB_T, nullptr);

@@ -2006,7 +2006,7 @@ TEST(DbForge, AWholeNumberCellRefusesWordsAndFractions) {
     const char* kept;
     int told;
   } cases[] = {{"two", false, "1", 0}, {",5", true, "1", 1}, {".", false, "1", 1},
-               {"2", false, "12", 0}};
+               {"2", false, "12", 0},     {"5x", true, "125", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     gAnswer = Answer{1};
@@ -2017,13 +2017,14 @@ TEST(DbForge, AWholeNumberCellRefusesWordsAndFractions) {
     else PtTestType(wgt, c.typed);
     if (c.told) PtTestWaitUntil([] { return gAnswer.shown > 0; }, 5000);
     EXPECT_EQ(gAnswer.shown, c.told) << gAnswer.text;
+    EXPECT_STREQ(PtTestText(wgt), c.kept);
     EXPECT_STREQ(PtTestText(cell), c.kept);
     PtTestKey(wgt, Pk_Escape, 0);
   }
   EXPECT_TRUE(save_DB());
   std::uint16_t precision = 0;
   std::memcpy(&precision, AtServer("BOILER", 1, "TEMP_OUT") + 400, 2);
-  EXPECT_EQ(precision, 12);
+  EXPECT_EQ(precision, 125);
   PtAppRemoveTimer(timer);
   forge.Close();
 }
