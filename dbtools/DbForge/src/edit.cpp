@@ -103,10 +103,13 @@ PtWidget_t* OpenDialog(PtWidget_t** dialog, const char* module,
   DvlInitContainerText(*dialog);
   for (const auto& b : buttons)
     if (PtWidget_t* w = ApGetWidgetPtr(*dialog, b.first)) PtAddCallback(w, Pt_CB_ACTIVATE, b.second, nullptr);
-  // Enter presses the first button (create), Escape the last (cancel).
-  if (buttons.size() >= 2)
+  // Enter presses the first button (create), Escape the last (cancel); the window closed by
+  // its frame is cancelled as well.
+  if (buttons.size() >= 2) {
     PtDialogButtons(*dialog, ApGetWidgetPtr(*dialog, buttons.begin()->first),
                     ApGetWidgetPtr(*dialog, (buttons.end() - 1)->first));
+    PtAddCallback(*dialog, Pt_CB_WINDOW_CLOSING, (buttons.end() - 1)->second, nullptr);
+  }
   if (PtWidget_t* w = ApGetWidgetPtr(*dialog, field)) {
     PtSetResource(w, Pt_ARG_TEXT_STRING, Utf8(text).c_str(), 0);
     PtAddCallback(w, Pt_CB_TEXT_CHANGED, changed, nullptr);

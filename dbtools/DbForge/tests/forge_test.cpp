@@ -1738,6 +1738,41 @@ TEST(DbForge, TheFormStaysWhileTheNewRecordDialogIsOpen) {
   forge.Close();
 }
 
+// The new-record dialog closed by its window's frame is cancelled: the record shown stays
+// current with its own type and name, an edit of it is saved on it, and no record of the name
+// typed is made (the save made one of the chosen type from the record shown).
+TEST(DbForge, TheNewRecordDialogClosedByItsFrameIsCancelled) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  gAnswer = Answer{1};
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  gMenuItem = "Логическая";
+  gMenuDone = false;
+  unsigned menu = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
+  DoNewRecord();
+  PtAppRemoveTimer(menu);
+  PtWidget_t* name = ApGetWidgetPtr(NewDialog(), "RecName");
+  ASSERT_NE(name, nullptr);
+  PtTestType(name, "L_CLOSED");
+  PtTestWindowClose(NewDialog());
+  EXPECT_EQ(NewDialog(), nullptr);
+  EXPECT_STREQ(GszRecord, "TEMP_OUT");
+  EXPECT_EQ(GuRecType, 1);
+  PtWidget_t* units = ForgeFixture::At(PtText, 170, 65);
+  ASSERT_NE(units, nullptr);
+  const std::string typed = std::string(PtTestText(units)) + "/h";
+  PtTestKey(units, Pk_End, 0);
+  PtTestType(units, "/h");
+  PtTestKey(units, Pk_Return, 0);
+  PtTestClick(DbForgeWidget("SaveIt"));
+  const std::uint8_t* back = AtServer("BOILER", 1, "TEMP_OUT");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(FieldText(back, 288), typed);
+  EXPECT_EQ(CSGetIndex(GszServer, "BOILER", 2, "L_CLOSED"), 0u);
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
 }  // namespace
 
 namespace {
