@@ -89,6 +89,10 @@ void SetBIntValue(PtWidget* toggle, const std::uint8_t* description, void* field
 // Bit group of kind 'b'.
 long GetBitGroupValue(const std::uint8_t* description, const void* value, int firstBit,
                       int bitCount);
+// The bits of the field's pattern that a bit group (first bit, bit count) of the field covers,
+// as SetBitGroupValue changes them: the whole field where the group is no slice of it.
+std::uint32_t BitGroupFieldMask(const std::uint8_t* description, const void* value, int firstBit,
+                                int bitCount);
 void SetBitGroupValue(const std::uint8_t* description, void* field, int firstBit, int bitCount,
                       long chosen);
 // Menu lookups: the text of the first item whose tag equals the value, into out (101 bytes);

@@ -93,6 +93,23 @@ int TextChangeCB_T(PtWidget_t* editor, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
+// A whole number's text keeps digits and signs only, as the form's field. The part of a paste
+// the check keeps is put into the editor in place of the paste, which tells no text change: the
+// cell takes that text here, so the save writes what the editor shows.
+int IntegerTextVerifyCB_T(PtWidget_t* editor, void* data, PtCallbackInfo_t* info) {
+  int rc = IntegerTextVerify(editor, data, info);
+  auto* cb = info ? static_cast<PtTextCallback_t*>(info->cbdata) : nullptr;
+  PtWidget_t* cell = cb && !cb->doit && PtWidgetIsAlive(editor) ? EditedCell(editor) : nullptr;
+  if (!cell) return rc;
+  const char* now = PtGetString(editor, Pt_ARG_TEXT_STRING);
+  const char* shown = PtGetString(cell, Pt_ARG_TEXT_STRING);
+  if (now && (!shown || std::strcmp(now, shown) != 0)) {
+    PtSetResource(cell, Pt_ARG_TEXT_STRING, now, 0);
+    MarkChanged(cell);
+  }
+  return rc;
+}
+
 int BitChangeCB_T(PtWidget_t* toggle, void*, PtCallbackInfo_t*) {
   PtWidget_t* cell = EditedCell(toggle);
   if (!cell) return Pt_CONTINUE;
@@ -238,6 +255,16 @@ int TextMenuCB_T(PtWidget_t* editor, void* data, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+// The right button pressed in an editor made of parts (a number field's text and arrows, a
+// combo box's list button): the part takes the press, not the editor; its menu is opened here.
+int MenuPressT(PtWidget_t* editor, void* data, PtCallbackInfo_t* info) {
+  PhEvent_t* ev = info ? info->event : nullptr;
+  auto* pe = ev && ev->type == Ph_EV_BUT_PRESS ? static_cast<PhPointerEvent_t*>(PhGetData(ev)) : nullptr;
+  if (!pe || !(pe->buttons & Ph_BUTTON_MENU)) return Pt_CONTINUE;
+  TextMenuCB_T(editor, data, info);
+  return Pt_HALT;
+}
+
 PtWidget_t* Editor(PtWidgetClassRef_t cls, const PhArea_t& area) {
   PtArg_t a[3];
   PtSetArg(&a[0], Pt_ARG_POS, &area.pos, 0);
@@ -277,10 +304,10 @@ void create_edit_wgt(PtWidget_t* cell, PhEvent_t*, bool byKey) {
       w = Editor(PtText, area);
       PtSetResource(w, Pt_ARG_BORDER_WIDTH, 0, 0);
       int limit = e->width > 0 ? e->width : FieldSize(e->description);
-      // A text takes at most its field's length less the terminating zero.
-      if (e->kind == 'T' && FieldSize(e->description) > 0)
-        limit = std::min(limit, FieldSize(e->description) - 1);
+      // A text takes its field's length less the terminating zero, as the form does.
+      if (e->kind == 'T' && FieldSize(e->description) > 0) limit = FieldSize(e->description) - 1;
       if (limit > 0) PtSetResource(w, Pt_ARG_MAX_LENGTH, limit, 0);
+      if (e->kind == 'D') PtAddCallback(w, Pt_CB_MODIFY_VERIFY, IntegerTextVerifyCB_T, nullptr);
       PtSetResource(w, Pt_ARG_TEXT_STRING, text, 0);
       PtSetResource(w, Pt_ARG_CURSOR_POSITION, static_cast<long>(std::strlen(text)), 0);
       PtAddCallback(w, Pt_CB_TEXT_CHANGED, TextChangeCB_T, nullptr);
@@ -334,11 +361,11 @@ void create_edit_wgt(PtWidget_t* cell, PhEvent_t*, bool byKey) {
       w = Editor(PtNumericFloat, area);
       double low, high;
       Limits(e, &low, &high);
-      PtSetResource(w, Pt_ARG_NUMERIC_PRECISION, 7L, 0);
+      double v = std::strtod(text, nullptr);
+      PtSetResource(w, Pt_ARG_NUMERIC_PRECISION, RealDecimals(v, FieldType(e->description) == 'f'), 0);
       PtSetResource(w, Pt_ARG_NUMERIC_MIN, &low, 0);
       PtSetResource(w, Pt_ARG_NUMERIC_MAX, &high, 0);
       PtSetResource(w, Pt_ARG_HORIZONTAL_ALIGNMENT, Pt_RIGHT, 0);
-      double v = std::strtod(text, nullptr);
       PtSetResource(w, Pt_ARG_NUMERIC_VALUE, &v, 0);
       PtAddCallback(w, Pt_CB_NUMERIC_CHANGED, FloatNumChangeCB_T, nullptr);
       break;
@@ -353,6 +380,8 @@ void create_edit_wgt(PtWidget_t* cell, PhEvent_t*, bool byKey) {
   if (info->row && info->row->label)
     DvlChangeText(DbForgeWidget("Tag"), PtGetString(info->row->label, Pt_ARG_TEXT_STRING));
   PtAddCallback(w, Pt_CB_MENU, TextMenuCB_T, const_cast<PictItem*>(e));
+  if (PtWidgetClass(w) != PtText)
+    PtAddEventHandler(w, Ph_EV_BUT_PRESS, MenuPressT, const_cast<PictItem*>(e));
   PtAddEventHandler(w, Ph_EV_KEY, cb_hotkey, nullptr);
   PtRealizeWidget(w);
   PtGiveFocus(w, nullptr);

@@ -103,10 +103,13 @@ PtWidget_t* OpenDialog(PtWidget_t** dialog, const char* module,
   DvlInitContainerText(*dialog);
   for (const auto& b : buttons)
     if (PtWidget_t* w = ApGetWidgetPtr(*dialog, b.first)) PtAddCallback(w, Pt_CB_ACTIVATE, b.second, nullptr);
-  // Enter presses the first button (create), Escape the last (cancel).
-  if (buttons.size() >= 2)
+  // Enter presses the first button (create), Escape the last (cancel); the window closed by
+  // its frame is cancelled as well.
+  if (buttons.size() >= 2) {
     PtDialogButtons(*dialog, ApGetWidgetPtr(*dialog, buttons.begin()->first),
                     ApGetWidgetPtr(*dialog, (buttons.end() - 1)->first));
+    PtAddCallback(*dialog, Pt_CB_WINDOW_CLOSING, (buttons.end() - 1)->second, nullptr);
+  }
   if (PtWidget_t* w = ApGetWidgetPtr(*dialog, field)) {
     PtSetResource(w, Pt_ARG_TEXT_STRING, Utf8(text).c_str(), 0);
     PtAddCallback(w, Pt_CB_TEXT_CHANGED, changed, nullptr);
@@ -204,7 +207,11 @@ int RecCreateCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
   CloseDialog(&gNewRecord);
   if (GbSingleRecordMode) return Pt_CONTINUE;
   int size = RecordSize(GuRecType);
-  if (size < 4) return Pt_CONTINUE;
+  // No name typed: no record, the one shown stays current.
+  if (size < 4 || !GszRecord[0]) {
+    RestoreSelection();
+    return Pt_CONTINUE;
+  }
   const std::string where = " (" + Utf8(GszServer) + "->" + Utf8(GszGroup) + "->" +
                             Utf8(TypeName(GszServer, GuRecType).c_str()) + "->" +
                             Utf8(GszRecord) + ")";
@@ -366,6 +373,8 @@ void DoNewRecord() {
   gSavedLevel = nItemSelLevel;
   GuRecType = type;
   std::snprintf(GszSaveRecordName, sizeof GszSaveRecordName, "%s", GszRecord);
+  // The name is what is typed into the dialog's field, which opens empty.
+  GszRecord[0] = '\0';
   nItemSelLevel = DBF_LEVEL_RECORD;
   OpenDialog(&gNewRecord, "NewRecord", {{"RecCreate", RecCreateCB}, {"RecCancel", RecCancelCB}},
              "RecName", RecNameCB, "");

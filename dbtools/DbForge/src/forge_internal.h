@@ -53,6 +53,12 @@ int HexChars(const PictItem* e);
 // the shortest form that does (as a 32-bit real when single), so that a save writes what the
 // cell holds.
 std::string RealText(double value, bool single);
+// The decimals a real field shows and takes: seven, or as many as the value needs to be shown
+// whole (a 32-bit real's value as such).
+long RealDecimals(double value, bool single);
+// The check of a whole-number text field ('D', in the form and in the table): what is inserted
+// keeps its leading digits and signs; a fraction is refused whole with a word.
+int IntegerTextVerify(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
 // Asks in a question box with the two buttons (font "helv12"): 1 the first, 2 the second,
 // 0 closed; def is the default button.
 int AskTwo(const std::string& question, const std::string& yes, const std::string& no, int def);

@@ -93,6 +93,20 @@ std::string forge::RealText(double value, bool single) {
   return text;
 }
 
+long forge::RealDecimals(double value, bool single) {
+  if (!std::isfinite(value)) return 7;
+  char text[400];
+  for (int decimals = 7; decimals <= 330; ++decimals) {
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    if (ReadsBack(text, value, single)) return decimals;
+    // Past the digits a double holds after its first one: the rest are zeros to the end.
+    const double magnitude = std::fabs(value);
+    if (decimals >= 17 && magnitude >= 1e-300 && decimals > 17 - std::floor(std::log10(magnitude)))
+      break;
+  }
+  return 7;
+}
+
 int forge::HexChars(const PictItem* e) {
   double low, high;
   Limits(e, &low, &high);
@@ -210,15 +224,6 @@ int IOSSelCB(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
-// The decimals a real field shows: a numeric record's own display precision (i16 at 400),
-// else 7.
-long ShownDecimals() {
-  if (GuRecType != 1) return 7;
-  std::int16_t precision = 0;
-  std::memcpy(&precision, GstTempRec + 400, 2);
-  return precision >= 0 && precision <= 7 ? precision : 7;
-}
-
 int TextChangeCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   auto* e = static_cast<PictItem*>(data);
   std::uint8_t* f = FieldPtr(e);
@@ -244,7 +249,9 @@ int TextChangeCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
-int TextVerifyCB(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
+}  // namespace
+
+int forge::IntegerTextVerify(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   auto* cb = static_cast<PtTextCallback_t*>(info->cbdata);
   if (!cb || !cb->text) return Pt_CONTINUE;
   // Only digits and signs go into an integer field: what is inserted (typed or pasted) keeps
@@ -271,6 +278,8 @@ int TextVerifyCB(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   PtSetResource(w, Pt_ARG_TEXT_STRING, edit.KeepingFirst(kept).c_str(), 0);
   return Pt_CONTINUE;
 }
+
+namespace {
 
 int TextMenuCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   auto* e = static_cast<PictItem*>(data);
@@ -381,15 +390,15 @@ int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
       int width = chars * unit;
       if (e->x + width > paneWidth - 10) width = paneWidth - 10 - e->x;
       w = Create(PtText, pane, e, width > 1 ? width : 1, kHeight);
-      // A text takes at most its field's length less the terminating zero.
+      // A text takes its field's length less the terminating zero, whatever the width it is
+      // shown in: a longer stored text is shown whole, and an edit keeps it.
       int most = chars;
-      if (e->kind == 'T' && FieldSize(e->description) > 0)
-        most = std::min(most, FieldSize(e->description) - 1);
+      if (e->kind == 'T' && FieldSize(e->description) > 0) most = FieldSize(e->description) - 1;
       PtSetResource(w, Pt_ARG_MAX_LENGTH, most, 0);
       if (e->kind == 'D') {
         std::snprintf(text, sizeof text, "%ld", GetIntValue(e->description, f));
         PtSetResource(w, Pt_ARG_TEXT_STRING, text, 0);
-        PtAddCallback(w, Pt_CB_MODIFY_VERIFY, TextVerifyCB, e);
+        PtAddCallback(w, Pt_CB_MODIFY_VERIFY, IntegerTextVerify, e);
         PtAddCallback(w, Pt_CB_MENU, TextMenuCB, e);
       } else {
         int len = FieldSize(e->description);
@@ -420,11 +429,18 @@ int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
       double low, high;
       Limits(e, &low, &high);
       int chars = e->kind == 'F' ? MaxFloatLen(e->minimum, e->maximum) : 2;
-      w = Create(PtNumericFloat, pane, e, unit * chars + 19, kHeight);
-      PtSetResource(w, Pt_ARG_NUMERIC_PRECISION, e->kind == 'F' ? ShownDecimals() : 0L, 0);
+      double v = GetDoubleValue(e->description, f);
+      // The decimals are the field's, whatever the record's display precision: a limit keeps
+      // the decimals typed, and the value stored is shown whole, the field widened for it as
+      // far as the pane goes (cut, 1e15 would read as another number).
+      const long decimals = e->kind == 'F' ? RealDecimals(v, FieldType(e->description) == 'f') : 0;
+      int width = unit * chars + 19;
+      const int need = unit * (std::snprintf(nullptr, 0, "%.*f", static_cast<int>(decimals), v) + 1) + 19;
+      if (need > width) width = std::max(width, std::min(need, paneWidth - 10 - e->x));
+      w = Create(PtNumericFloat, pane, e, width, kHeight);
+      PtSetResource(w, Pt_ARG_NUMERIC_PRECISION, decimals, 0);
       PtSetResource(w, Pt_ARG_NUMERIC_MIN, &low, 0);
       PtSetResource(w, Pt_ARG_NUMERIC_MAX, &high, 0);
-      double v = GetDoubleValue(e->description, f);
       PtSetResource(w, Pt_ARG_NUMERIC_VALUE, &v, 0);
       PtAddCallback(w, Pt_CB_NUMERIC_CHANGED, FloatNumChangeCB, e);
       break;

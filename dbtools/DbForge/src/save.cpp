@@ -70,7 +70,9 @@ std::vector<std::pair<int, std::uint8_t>> EntryBits(const PictItem* e, int size)
   if (e->kind == 'R') {
     mask = e->mask, some = true;
   } else if (e->kind == 'b') {
-    mask = e->second >= 32 ? 0xFFFFFFFFu : ((1u << e->second) - 1) << e->first, some = true;
+    // The bits the form's bit group edits (first bit counted from 1), or the whole field.
+    mask = BitGroupFieldMask(e->description, GstTempRec + offset, e->first, e->second);
+    some = mask != 0xFFFFFFFFu;
   } else if (FieldType(e->description) == 'F') {
     mask = FieldValue(e->description), some = true;
   }
@@ -148,6 +150,9 @@ void forge::NotePaste() {
 
 int FollowServerRecord() {
   if (!gWindow || !PtWidgetIsAlive(gWindow) || (PtWidgetFlags(gWindow) & Pt_BLOCKED)) return 0;
+  // A new group or record being named: the current type and name are the dialog's, not the
+  // record the form shows.
+  if (NewDialog()) return 0;
   if (nEditPane >= DBF_PANE_TABLE || GbNameModified || !gRecordRead || !gReadImageValid ||
       !GszRecord[0] || (nItemSelLevel != DBF_LEVEL_RECORD && !GbSingleRecordMode))
     return 0;

@@ -204,6 +204,11 @@ long GetBitGroupValue(const std::uint8_t* d, const void* v, int firstBit, int bi
   return static_cast<long>((pattern >> BitGroupShift(firstBit)) & BitGroupMask(bitCount));
 }
 
+std::uint32_t BitGroupFieldMask(const std::uint8_t* d, const void* v, int firstBit, int bitCount) {
+  if (!BitGroupApplies(d, v, firstBit)) return 0xFFFFFFFFu;
+  return (BitGroupMask(bitCount) << BitGroupShift(firstBit)) & 0xFFFFu;
+}
+
 void SetBitGroupValue(const std::uint8_t* d, void* f, int firstBit, int bitCount, long chosen) {
   if (!BitGroupApplies(d, f, firstBit)) {
     SetIntValue(d, f, chosen);

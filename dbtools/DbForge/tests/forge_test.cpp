@@ -13,6 +13,7 @@
 
 #include "client/access.h"
 #include "client/codepage.h"
+#include "client/iosmgr.h"
 #include "client/menus.h"
 #include "client/records.h"
 #include "dbtools/DbForge/src/forge_internal.h"
@@ -466,27 +467,22 @@ TEST(DbForge, EmptiedIntegerFieldAndSaveUnderLock) {
   forge.Close();
 }
 
-// A real field of a numeric record shows the record's own precision (PRESSURE 2, TEMP_OUT 1);
-// a paste of "12a" into an integer field keeps "12", a paste without a digit or sign changes
+// A real field shows the value it holds whole, in seven decimals or more, not in the record's
+// display precision; a paste of "12a" into an integer field keeps "12", a paste without a digit or sign changes
 // nothing.
-TEST(DbForge, RealFieldsShowTheRecordsPrecisionAndIntegerPasteKeepsItsDigits) {
+TEST(DbForge, RealFieldsShowTheValueWholeAndIntegerPasteKeepsItsDigits) {
   OPEN_FORGE_OR_SKIP(forge);
-  struct Case {
-    const char* record;
-    long decimals;
-  } cases[] = {{"PRESSURE", 2}, {"TEMP_OUT", 1}};
-  for (const Case& c : cases) {
-    ForgeFixture::Select(FindListItem("BOILER", 1, c.record));
+  // Whatever the record's display precision (PRESSURE 2, TEMP_OUT 1): the field's own decimals.
+  for (const char* record : {"PRESSURE", "TEMP_OUT"}) {
+    ForgeFixture::Select(FindListItem("BOILER", 1, record));
     static std::uint8_t back[DBF_RECORD_MAX];
-    ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, c.record, nullptr, nullptr, ZarnSizeof(1), back), 1);
+    ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, record, nullptr, nullptr, ZarnSizeof(1), back), 1);
     double stored;
     std::memcpy(&stored, back + 12, 8);
     PtWidget_t* value = ForgeFixture::At(PtNumericFloat, 170, 90);
     ASSERT_NE(value, nullptr);
-    EXPECT_EQ(PtGetLong(value, Pt_ARG_NUMERIC_PRECISION), c.decimals) << c.record;
-    char shown[64];
-    std::snprintf(shown, sizeof shown, "%.*f", static_cast<int>(c.decimals), stored);
-    EXPECT_EQ(std::string(PtTestText(value)).find(shown), 0u) << PtTestText(value) << " " << shown;
+    EXPECT_GE(PtGetLong(value, Pt_ARG_NUMERIC_PRECISION), 7) << record;
+    EXPECT_EQ(std::strtod(PtTestText(value), nullptr), stored) << PtTestText(value);
   }
   PtCallbackInfo_t info{};
   PtInvokeCallbackList(DbForgeWidget("TAB2"), Pt_CB_ACTIVATE, &info);
@@ -604,8 +600,9 @@ TEST(DbForge, RealFieldsTakeACommaAndKeepAPasteAsFarAsItIsANumber) {
     double stored;
     const char* shown;
   } cases[] = {
-      {"7,25", false, 7.25, "7.25"}, {"6.75", true, 6.75, "6.75"}, {"12a", true, 12, "12.00"},
-      {"abc", true, 12, "12.00"},    {"8,5", true, 8.5, "8.50"},
+      {"7,25", false, 7.25, "7.2500000"}, {"6.75", true, 6.75, "6.7500000"},
+      {"12a", true, 12, "12.0000000"},    {"abc", true, 12, "12.0000000"},
+      {"8,5", true, 8.5, "8.5000000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -1592,6 +1589,511 @@ TEST(DbForge, CommandLineNamesTakenWholeOrRefused) {
   }
   GszGroup[0] = GszRecord[0] = '\0';
   GuRecType = DBF_NO_TYPE;
+}
+
+}  // namespace
+
+namespace {
+
+// The record as the server holds it now.
+const std::uint8_t* AtServer(const char* group, int type, const char* record) {
+  static std::uint8_t back[DBF_RECORD_MAX];
+  std::memset(back, 0, sizeof back);
+  if (CSQuery(6, GszServer, group, type, record, nullptr, nullptr, ZarnSizeof(type), back) != 1)
+    return nullptr;
+  return back;
+}
+
+std::int16_t Short(const std::uint8_t* image, int offset) {
+  std::int16_t v;
+  std::memcpy(&v, image + offset, 2);
+  return v;
+}
+
+// The state bits of a logical record ("Биты состояния", bits 1 and 2 of its 16-bit field)
+// chosen in the form and saved: the server holds the bits chosen, and the form opened again
+// shows them.
+TEST(DbForge, StateBitsAreSavedAtTheBitsTheFormEdits) {
+  OPEN_FORGE_OR_SKIP(forge);
+  struct Case {
+    const char* item;
+    int pos;
+    std::int16_t stored;
+  } cases[] = {{"Бит 2", 3, 2}, {"Бит 1", 2, 1}, {"Оба бита", 4, 3}, {"Нет", 1, 0}, {"Бит 2", 3, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    ForgeFixture::Select(FindListItem("BOILER", 2, "BURNER"));
+    PtTestClick(DbForgeWidget("TAB2"));
+    PtWidget_t* bits = ForgeFixture::At(PtComboBox, 170, 140);
+    ASSERT_NE(bits, nullptr);
+    PtTestSelect(bits, c.pos);
+    PtTestClick(DbForgeWidget("SaveIt"));
+    EXPECT_EQ(GbRecordModified, 0);
+    const std::uint8_t* back = AtServer("BOILER", 2, "BURNER");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Short(back, 290), c.stored);
+    // Opened again: the form shows what was saved.
+    ForgeFixture::Select(FindListItem("BOILER", 2, nullptr));
+    ForgeFixture::Select(FindListItem("BOILER", 2, "BURNER"));
+    bits = ForgeFixture::At(PtComboBox, 170, 140);
+    ASSERT_NE(bits, nullptr);
+    EXPECT_STREQ(PtTestText(bits), c.item);
+  }
+  forge.Close();
+}
+
+// The new-record dialog opens with its name field empty, and so is the name: Create with
+// nothing typed makes no record (of the name shown before, or told as in use); a name typed
+// makes that record.
+TEST(DbForge, NewRecordTakesOnlyTheNameTyped) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
+  const int records = std::atoi(PtTestText(DbForgeWidget("Count")));
+  for (const char* type : {"Числовая", "Логическая"}) {
+    SCOPED_TRACE(type);
+    gAnswer = Answer{1};
+    gMenuItem = type;
+    gMenuDone = false;
+    unsigned menu = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
+    DoNewRecord();
+    PtAppRemoveTimer(menu);
+    PtWidget_t* dialog = NewDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_STREQ(PtTestText(ApGetWidgetPtr(dialog, "RecName")), "");
+    PtTestClick(ApGetWidgetPtr(dialog, "RecCreate"));
+    EXPECT_EQ(NewDialog(), nullptr);
+    EXPECT_EQ(gAnswer.shown, 0) << gAnswer.text;
+    EXPECT_EQ(std::atoi(PtTestText(DbForgeWidget("Count"))), records);
+    EXPECT_EQ(CSGetIndex(GszServer, "BOILER", 2, "PRESSURE"), 0u);
+    // The record shown stays current with its own values.
+    EXPECT_STREQ(GszRecord, "PRESSURE");
+    EXPECT_EQ(GuRecType, 1);
+    EXPECT_EQ(FieldText(GstTempRec, 68), Cp866("Давление в барабане котла"));
+  }
+  gMenuItem = "Логическая";
+  gMenuDone = false;
+  unsigned menu = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
+  DoNewRecord();
+  PtAppRemoveTimer(menu);
+  PtWidget_t* name = ApGetWidgetPtr(NewDialog(), "RecName");
+  ASSERT_NE(name, nullptr);
+  PtTestType(name, "L_TYPED");
+  PtTestClick(ApGetWidgetPtr(NewDialog(), "RecCreate"));
+  EXPECT_NE(CSGetIndex(GszServer, "BOILER", 2, "L_TYPED"), 0u);
+  EXPECT_STREQ(PtTestText(DbForgeWidget("Tag")), "L_TYPED");
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// While the new-record dialog is open the form does not follow the server: the record shown
+// stays the record shown (not the one of the name typed, an existing record of the chosen
+// type), an edit typed into it meanwhile is its own, and the dialog cancelled, the edit is
+// saved on that record at its own field.
+TEST(DbForge, TheFormStaysWhileTheNewRecordDialogIsOpen) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  gAnswer = Answer{1};
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  static std::uint8_t burner[DBF_RECORD_MAX];
+  std::memcpy(burner, AtServer("BOILER", 2, "BURNER"), ZarnSizeof(2));
+  gMenuItem = "Логическая";
+  gMenuDone = false;
+  unsigned menu = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
+  DoNewRecord();
+  PtAppRemoveTimer(menu);
+  PtWidget_t* name = ApGetWidgetPtr(NewDialog(), "RecName");
+  ASSERT_NE(name, nullptr);
+  PtTestType(name, "BURNER");  // a logical record of the group
+  // The server's copy of BURNER changes while the name stands in the dialog; the follow runs.
+  static std::uint8_t other[DBF_RECORD_MAX];
+  std::memcpy(other, burner, ZarnSizeof(2));
+  std::memcpy(other + 68, "Changed burner", 15);
+  ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 2, "BURNER", nullptr, nullptr, ZarnSizeof(2), other), 1);
+  EXPECT_EQ(FollowServerRecord(), 0);  // the once-a-second follow
+  PtWidget_t* description = ForgeFixture::At(PtText, 170, 40);
+  ASSERT_NE(description, nullptr);
+  EXPECT_STREQ(PtTestText(description), "Температура воды на выходе котла");
+  EXPECT_NE(ForgeFixture::At(PtText, 170, 65), nullptr) << "the numeric form's units";
+  // An edit typed into the form meanwhile.
+  PtWidget_t* units = ForgeFixture::At(PtText, 170, 65);
+  const std::string typed = std::string(PtTestText(units)) + "/s";
+  PtTestKey(units, Pk_End, 0);
+  PtTestType(units, "/s");
+  PtTestKey(units, Pk_Return, 0);
+  PtTestClick(ApGetWidgetPtr(NewDialog(), "RecCancel"));
+  EXPECT_EQ(NewDialog(), nullptr);
+  EXPECT_STREQ(GszRecord, "TEMP_OUT");
+  EXPECT_EQ(GuRecType, 1);
+  PtTestClick(DbForgeWidget("SaveIt"));
+  const std::uint8_t* back = AtServer("BOILER", 1, "TEMP_OUT");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(FieldText(back, 288), typed);
+  EXPECT_EQ(FieldText(back, 68), Cp866("Температура воды на выходе котла"));
+  back = AtServer("BOILER", 2, "BURNER");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(FieldText(back, 68), "Changed burner");
+  EXPECT_EQ(std::memcmp(back + 68, other + 68, ZarnSizeof(2) - 68), 0) << "BURNER untouched";
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// The new-record dialog closed by its window's frame is cancelled: the record shown stays
+// current with its own type and name, an edit of it is saved on it, and no record of the name
+// typed is made (the save made one of the chosen type from the record shown).
+TEST(DbForge, TheNewRecordDialogClosedByItsFrameIsCancelled) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  gAnswer = Answer{1};
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  gMenuItem = "Логическая";
+  gMenuDone = false;
+  unsigned menu = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
+  DoNewRecord();
+  PtAppRemoveTimer(menu);
+  PtWidget_t* name = ApGetWidgetPtr(NewDialog(), "RecName");
+  ASSERT_NE(name, nullptr);
+  PtTestType(name, "L_CLOSED");
+  PtTestWindowClose(NewDialog());
+  EXPECT_EQ(NewDialog(), nullptr);
+  EXPECT_STREQ(GszRecord, "TEMP_OUT");
+  EXPECT_EQ(GuRecType, 1);
+  PtWidget_t* units = ForgeFixture::At(PtText, 170, 65);
+  ASSERT_NE(units, nullptr);
+  const std::string typed = std::string(PtTestText(units)) + "/h";
+  PtTestKey(units, Pk_End, 0);
+  PtTestType(units, "/h");
+  PtTestKey(units, Pk_Return, 0);
+  PtTestClick(DbForgeWidget("SaveIt"));
+  const std::uint8_t* back = AtServer("BOILER", 1, "TEMP_OUT");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(FieldText(back, 288), typed);
+  EXPECT_EQ(CSGetIndex(GszServer, "BOILER", 2, "L_CLOSED"), 0u);
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a layout entry's kind works on a field of the data type: the value rules store a
+// truth on every type but texts, a mask on the integer words and bytes, an integer on the
+// integer types, a real on the reals, a text on a text, a colour on a 32-bit word.
+bool KindFitsType(char kind, char type) {
+  const std::string integers = "BIUiu", reals = "Df";
+  switch (kind) {
+    case 'B': return type != 'S' && (integers + reals + "CFT").find(type) != std::string::npos;
+    case 'R': return integers.find(type) != std::string::npos;
+    case 'C': case 'D': case 'N': case 'H': case 'I': case 'b':
+      return integers.find(type) != std::string::npos;
+    case 'F': case 'U': return reals.find(type) != std::string::npos;
+    case 'T': return type == 'S';
+    case 'c': return type == 'U' || type == 'I';
+    default: return true;
+  }
+}
+
+// Every layout the installation ships (and the I/O server's form) lays each field out in a
+// kind its data type at the server holds: a toggle of a flag field as its truth, a real as a
+// real.
+TEST(DbForge, DemoLayoutsFitTheServersFieldTypes) {
+  OPEN_FORGE_OR_SKIP(forge);
+  std::vector<RecPict*> layouts;
+  int files = 0;
+  for (int type = 1; type < 256; ++type) {
+    char* name = RecordTypeName(GszServer, type);
+    if (!name) continue;
+    std::string file = std::string(DOVREL_SOURCE_DIR) + "/demo/install/Dial/DbForge/" + name + ".dat";
+    std::free(name);
+    if (dovrel::test::ReadFile(file).empty()) continue;
+    ++files;
+    RecPict* layout = LoadRecPictData(type);
+    ASSERT_NE(layout, nullptr) << file;
+    layouts.push_back(layout);
+  }
+  EXPECT_EQ(files, 5);
+  RecPict* ios = LoadIOServerPictData(1, 1);
+  ASSERT_NE(ios, nullptr);
+  layouts.push_back(ios);
+  int entries = 0;
+  for (RecPict* layout : layouts)
+    for (PictItem* list : layout->list)
+      for (PictItem* e = list; e; e = e->next) {
+        if (!e->fieldId) continue;
+        ++entries;
+        EXPECT_TRUE(KindFitsType(static_cast<char>(e->kind), FieldType(e->description)))
+            << layout->typeName << ": field " << e->fieldId << " laid out as '"
+            << static_cast<char>(e->kind) << "', held as '" << FieldType(e->description) << "'";
+      }
+  EXPECT_GT(entries, 40);
+  forge.Close();
+}
+
+// "Тревоги запрещены" on a numeric record's form: set and saved, the server holds the flag
+// (and DataGrid's alarm state with it); the form opened again shows it; cleared the same way.
+// "Зона архива", a real, shows the server's 0.2 and saves a typed 0,5.
+TEST(DbForge, AlarmsDisabledAndHistoryBandAreEditedAsTheServerHoldsThem) {
+  OPEN_FORGE_OR_SKIP(forge);
+  for (bool disabled : {true, false}) {
+    SCOPED_TRACE(disabled);
+    ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+    PtWidget_t* toggle = ForgeFixture::At(PtToggleButton, 170, 215);
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(PtTestIsSet(toggle) != 0, !disabled);
+    PtTestClick(toggle);
+    PtTestClick(DbForgeWidget("SaveIt"));
+    const std::uint8_t* back = AtServer("BOILER", 1, "TEMP_OUT");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ((Word(back, 20) & 0x10) != 0, disabled);
+    ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+    ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+    toggle = ForgeFixture::At(PtToggleButton, 170, 215);
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(PtTestIsSet(toggle) != 0, disabled);
+  }
+  static std::uint8_t image[DBF_RECORD_MAX];
+  std::memcpy(image, AtServer("BOILER", 1, "TEMP_OUT"), ZarnSizeof(1));
+  const double band = 0.2;
+  std::memcpy(image + 448, &band, 8);
+  ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), image), 1);
+  ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  PtTestClick(DbForgeWidget("TAB2"));
+  PtWidget_t* zone = ForgeFixture::At(PtNumericFloat, 170, 290);
+  ASSERT_NE(zone, nullptr);
+  EXPECT_EQ(std::strtod(PtTestText(zone), nullptr), 0.2) << PtTestText(zone);
+  PtTestKey(zone, 'a', Pk_KM_Ctrl);
+  PtTestType(zone, "0,5");
+  PtTestKey(zone, Pk_Return, 0);
+  PtTestClick(DbForgeWidget("SaveIt"));
+  double stored = 0;
+  std::memcpy(&stored, AtServer("BOILER", 1, "TEMP_OUT") + 448, 8);
+  EXPECT_EQ(stored, 0.5);
+  forge.Close();
+}
+
+}  // namespace
+
+namespace {
+
+// Limits typed into a numeric record keep their decimals whatever the record's display
+// precision ("Точность", after them in Tab order): on a new record (precision 0) and on one of
+// precision 1; saved, the server holds them, and the form opened again shows them whole.
+TEST(DbForge, LimitsKeepTheDecimalsTypedWhateverTheDisplayPrecision) {
+  OPEN_FORGE_OR_SKIP(forge);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
+  NewRecord("Числовая", "N_LIMITS");
+  ASSERT_STREQ(GszRecord, "N_LIMITS");
+  struct Case {
+    const char* record;
+    int y, offset;  // "Авар. верхний", "Верхний предел"
+    const char* typed;
+    double stored;
+  } cases[] = {{"N_LIMITS", 140, 352, "120,5", 120.5}, {"N_LIMITS", 165, 360, "5,25", 5.25},
+               {"TEMP_OUT", 140, 352, "5,25", 5.25},   {"TEMP_OUT", 165, 360, "0,125", 0.125}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.record) + " " + c.typed);
+    ForgeFixture::Select(FindListItem("BOILER", 1, c.record));
+    PtTestClick(DbForgeWidget("TAB2"));
+    PtWidget_t* limit = ForgeFixture::At(PtNumericFloat, 170, c.y);
+    ASSERT_NE(limit, nullptr);
+    PtTestKey(limit, 'a', Pk_KM_Ctrl);
+    PtTestType(limit, c.typed);
+    PtTestKey(limit, Pk_Tab, 0);
+    PtTestClick(DbForgeWidget("SaveIt"));
+    double stored = 0;
+    std::memcpy(&stored, AtServer("BOILER", 1, c.record) + c.offset, 8);
+    EXPECT_EQ(stored, c.stored);
+    ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+    ForgeFixture::Select(FindListItem("BOILER", 1, c.record));
+    limit = ForgeFixture::At(PtNumericFloat, 170, c.y);
+    ASSERT_NE(limit, nullptr);
+    std::string shown = PtTestText(limit);
+    for (char& ch : shown) ch = ch == ',' ? '.' : ch;
+    EXPECT_EQ(std::strtod(shown.c_str(), nullptr), c.stored) << shown;
+  }
+  // A value with more decimals than seven is shown whole, and stays so unchanged.
+  static std::uint8_t image[DBF_RECORD_MAX];
+  std::memcpy(image, AtServer("BOILER", 1, "TEMP_OUT"), ZarnSizeof(1));
+  const double third = 1.0 / 3;
+  std::memcpy(image + 368, &third, 8);
+  ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), image), 1);
+  ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  PtWidget_t* low = ForgeFixture::At(PtNumericFloat, 170, 190);
+  ASSERT_NE(low, nullptr);
+  std::string shown = PtTestText(low);
+  for (char& ch : shown) ch = ch == ',' ? '.' : ch;
+  EXPECT_EQ(std::strtod(shown.c_str(), nullptr), third) << shown;
+  // A value wider than the field's width from its limits widens the field: shown cut, 1e15 read
+  // as another number.
+  const double wide = 1e15;
+  std::memcpy(image, AtServer("BOILER", 1, "TEMP_OUT"), ZarnSizeof(1));
+  std::memcpy(image + 360, &wide, 8);
+  ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), image), 1);
+  ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  PtWidget_t* high = ForgeFixture::At(PtNumericFloat, 170, 165);
+  ASSERT_NE(high, nullptr);
+  const std::string text = PtTestText(high);
+  EXPECT_EQ(std::strtod(text.c_str(), nullptr), wide) << text;
+  PhArea_t area{};
+  PtWidgetArea(high, &area);
+  EXPECT_GE(area.size.w, PfTextWidth("helv12", text.c_str(), static_cast<int>(text.size())) + 19) << text;
+  forge.Close();
+}
+
+}  // namespace
+
+namespace {
+
+// Texts longer than the width a layout shows them in (a description of 150 characters in a
+// field 40 wide, units of 18 in one 10 wide, a text record's value of 300 in one 40 wide): the
+// form shows them whole, an edit keeps them, and the table's editor the same.
+TEST(DbForge, TextsLongerThanTheirFieldsWidthAreKeptWhole) {
+  OPEN_FORGE_OR_SKIP(forge);
+  static std::uint8_t image[DBF_RECORD_MAX];
+  const std::string description(150, 'd'), units = "м3/ч при 20 град";
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  ASSERT_NE(AtServer("BOILER", 1, "TEMP_OUT"), nullptr) << GszServer;
+  std::memcpy(image, AtServer("BOILER", 1, "TEMP_OUT"), ZarnSizeof(1));
+  std::memset(image + 68, 0, 161);
+  std::memcpy(image + 68, description.data(), description.size());
+  std::memset(image + 288, 0, 21);
+  const std::string units866 = Cp866(units.c_str());
+  std::memcpy(image + 288, units866.data(), units866.size());
+  ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), image), 1);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  struct Case {
+    int y, offset;
+    std::string whole;
+  } cases[] = {{40, 68, description}, {65, 288, units}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y);
+    PtWidget_t* field = ForgeFixture::At(PtText, 170, c.y);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(PtTestText(field), c.whole);
+    PtTestKey(field, Pk_End, 0);
+    PtTestType(field, "!");
+    PtTestKey(field, Pk_Return, 0);
+  }
+  PtTestClick(DbForgeWidget("SaveIt"));
+  const std::uint8_t* back = AtServer("BOILER", 1, "TEMP_OUT");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(FieldText(back, 68), description + "!");
+  EXPECT_EQ(Utf8(FieldText(back, 288)), units + "!");
+
+  // A text record's value, 300 characters.
+  const std::string text = "MODE_TEXT";
+  const std::string value(300, 'v');
+  ASSERT_NE(AtServer("BOILER", 3, text.c_str()), nullptr);
+  std::memcpy(image, AtServer("BOILER", 3, text.c_str()), ZarnSizeof(3));
+  std::memset(image + 288, 0, 304);
+  std::memcpy(image + 288, value.data(), value.size());
+  ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 3, text.c_str(), nullptr, nullptr, ZarnSizeof(3), image), 1);
+  ForgeFixture::Select(FindListItem("BOILER", 3, text.c_str()));
+  PtWidget_t* field = ForgeFixture::At(PtText, 170, 65);
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(PtTestText(field), value);
+  PtTestKey(field, Pk_End, 0);
+  PtTestKey(field, Pk_BackSpace, 0);
+  PtTestType(field, "!");
+  PtTestKey(field, Pk_Return, 0);
+  PtTestClick(DbForgeWidget("SaveIt"));
+  EXPECT_EQ(FieldText(AtServer("BOILER", 3, text.c_str()), 288), value.substr(0, 299) + "!");
+
+  // The table's editor of the description.
+  ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+  PtTestClick(DbForgeWidget("TAB4"));
+  const int col = find_num_col_by_fid(20);
+  ASSERT_GE(col, 0);
+  int row = isNewPoint("TEMP_OUT");
+  ASSERT_GE(row, 0);
+  PtWidget_t* cell = ColumnPosition[col].cells[row];
+  EXPECT_EQ(PtTestText(cell), description + "!");
+  PtTestClickAt(cell, 5, 5, Ph_BUTTON_SELECT, 2);
+  ASSERT_NE(wgt, nullptr);
+  PtTestKey(wgt, Pk_End, 0);
+  PtTestType(wgt, "?");
+  EXPECT_TRUE(save_DB());
+  EXPECT_EQ(FieldText(AtServer("BOILER", 1, "TEMP_OUT"), 68), description + "!?");
+  forge.Close();
+}
+
+// A whole-number cell ("Точность") takes what the form's field takes: a word typed into its
+// editor is refused, a fraction's separator typed or a fraction pasted is refused with a word,
+// and the save writes the number typed.
+TEST(DbForge, AWholeNumberCellRefusesWordsAndFractions) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+  PtTestClick(DbForgeWidget("TAB4"));
+  const int col = find_num_col_by_fid(43);
+  ASSERT_GE(col, 0);
+  const int row = isNewPoint("TEMP_OUT");
+  ASSERT_GE(row, 0);
+  PtWidget_t* cell = ColumnPosition[col].cells[row];
+  ASSERT_STREQ(PtTestText(cell), "1");
+  struct Case {
+    const char* typed;
+    bool paste;
+    const char* kept;
+    int told;
+  } cases[] = {{"two", false, "1", 0}, {",5", true, "1", 1}, {".", false, "1", 1},
+               {"2", false, "12", 0},     {"5x", true, "125", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    gAnswer = Answer{1};
+    PtTestClickAt(cell, 5, 5, Ph_BUTTON_SELECT, 2);
+    ASSERT_NE(wgt, nullptr);
+    PtTestKey(wgt, Pk_End, 0);
+    if (c.paste) PtTestPaste(wgt, c.typed);
+    else PtTestType(wgt, c.typed);
+    if (c.told) PtTestWaitUntil([] { return gAnswer.shown > 0; }, 5000);
+    EXPECT_EQ(gAnswer.shown, c.told) << gAnswer.text;
+    EXPECT_STREQ(PtTestText(wgt), c.kept);
+    EXPECT_STREQ(PtTestText(cell), c.kept);
+    PtTestKey(wgt, Pk_Escape, 0);
+  }
+  EXPECT_TRUE(save_DB());
+  std::uint16_t precision = 0;
+  std::memcpy(&precision, AtServer("BOILER", 1, "TEMP_OUT") + 400, 2);
+  EXPECT_EQ(precision, 125);
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// An I/O server without a description: the form's I/O server box shows it for a record it
+// serves (it was blank), and the table's cell names it as the box does.
+TEST(DbForge, AnIOServerWithoutADescriptionIsShown) {
+  OPEN_FORGE_OR_SKIP(forge);
+  IOSConfigRecord plain{};
+  plain.id = 7;
+  std::snprintf(plain.program, sizeof plain.program, "IOPlain");
+  ASSERT_EQ(WriteIOServerInfo(7, &plain, GszServer), 1);
+  static std::uint8_t image[DBF_RECORD_MAX];
+  ASSERT_NE(AtServer("BOILER", 1, "TEMP_OUT"), nullptr);
+  std::memcpy(image, AtServer("BOILER", 1, "TEMP_OUT"), ZarnSizeof(1));
+  const std::uint16_t seven = 7;
+  std::memcpy(image + 270, &seven, 2);
+  ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), image), 1);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  PtTestClick(DbForgeWidget("TAB3"));
+  PtWidget_t* box = ForgeFixture::At(PtComboBox, 170, 40);
+  ASSERT_NE(box, nullptr);
+  EXPECT_STREQ(PtTestText(box), " 7 :IOPlain     ");
+  EXPECT_EQ(GuIOServerId, 7);
+  ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+  PtTestClick(DbForgeWidget("TAB4"));
+  const int col = find_num_col_by_fid(21);
+  ASSERT_GE(col, 0);
+  PtWidget_t* cell = ColumnPosition[col].cells[isNewPoint("TEMP_OUT")];
+  EXPECT_STREQ(PtTestText(cell), " 7 :IOPlain     ");
+  PtTestClickAt(cell, 5, 5, Ph_BUTTON_SELECT, 2);
+  ASSERT_NE(wgt, nullptr);
+  EXPECT_STREQ(PtTestText(wgt), " 7 :IOPlain     ");
+  forge.Close();
 }
 
 }  // namespace

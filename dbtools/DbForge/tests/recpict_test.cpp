@@ -306,6 +306,15 @@ TEST(FieldValues, IOServerText) {
   char* text = MakeIOSText(3, table);
   EXPECT_STREQ(text, " 3 :IOSim        -Simulator");
   std::free(text);
+  // Without a description: named as the I/O server menu names it.
+  table[4].id = 4;
+  std::strcpy(table[4].program, "IOPlain");
+  char* plain = MakeIOSText(4, table);
+  EXPECT_STREQ(plain, " 4 :IOPlain     ");
+  const char* menu = MakeIOSMenu(table);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_NE(std::string(menu).find(std::string(";") + plain + "|4;"), std::string::npos) << menu;
+  std::free(plain);
   char* high = MakeIOSText(256, table);
   EXPECT_STREQ(high, "*NONE*");
   std::free(high);

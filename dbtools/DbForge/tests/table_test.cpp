@@ -943,6 +943,48 @@ TEST_F(Table, ColumnDrag) {
   EXPECT_EQ(ColumnPosition[kN].x, nX);
 }
 
+// The right button in a number, real or choice editor opens the menu that writes its value
+// into every row of the column, as in a text editor; the rows saved hold it.
+TEST_F(Table, ApplyToAllFromNumberRealAndChoiceEditors) {
+  ShowTable("TABLE", 5);
+  struct Case {
+    int col;
+    std::string shown;
+  } cases[] = {{kN, "77"}, {kF, ""}, {kC, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.col);
+    DoubleClick(Cell(c.col, 0));
+    ASSERT_NE(wgt, nullptr);
+    if (c.col == kN) {
+      PtTestKey(wgt, 'a', Pk_KM_Ctrl);
+      PtTestType(wgt, "77");
+      PtTestKey(wgt, Pk_Return, 0);
+    }
+    const std::string value = Text(c.col, 0);
+    gAnswer.button = 1;
+    gAnswer.seen.clear();
+    gMenuPick = 0;
+    gMenuDone = false;
+    unsigned menu = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
+    PtTestClickAt(wgt, 5, 5, Ph_BUTTON_MENU, 1);
+    PtTestWaitUntil([] { return gMenuDone && !gAnswer.seen.empty(); }, 3000);
+    PtAppRemoveTimer(menu);
+    EXPECT_TRUE(gMenuDone);
+    ASSERT_FALSE(gAnswer.seen.empty());
+    for (int r = 1; r < 4; ++r) {
+      EXPECT_EQ(Text(c.col, r), value) << r;
+      EXPECT_EQ(AreaPoint[r]->state, 1) << r;
+    }
+    if (wgt) PtTestKey(wgt, Pk_Escape, 0);
+  }
+  EXPECT_TRUE(save_DB());
+  for (const RecordSetup& r : kRecords) {
+    ASSERT_TRUE(ReadRecord("TABLE", 5, r.name)) << r.name;
+    EXPECT_EQ(Get<std::uint16_t>(gRec, 30), 77) << r.name;
+    EXPECT_EQ(Get<std::uint8_t>(gRec, 29), 2) << r.name;  // A10's alarm level
+  }
+}
+
 // On the demo plant: BOILER copied to a new group, a column of its numeric records edited in
 // the table and saved on leaving it, read back equal.
 TEST(TableDemo, CopiedGroupColumnEditedAndSaved) {

@@ -363,6 +363,7 @@ struct ImportState {
   int lastType = -1;
   std::vector<Field> fields;
   int unwritten = 0;  // record lines not taken: of a type the server lacks, or refused
+  int refusedRecords = 0;  // of them, the records a value of which the field cannot hold
   std::map<std::string, GroupHeld> held;
   std::map<std::string, int> typeNumbers;  // the server's type names, asked once a file
   ImportResult result;
@@ -442,6 +443,7 @@ bool ImportRecord(ImportState& st, int recordType, const std::string& name,
   }
   if (refused) {
     ++st.unwritten;
+    ++st.refusedRecords;
     return true;
   }
   static std::uint8_t held[DBT_RECORD_MAX];
@@ -629,8 +631,9 @@ int DoImport(const char* path, ImportResult* result) {
     if (refused.size() > 10) named += "; ... (" + std::to_string(refused.size()) + ")";
     TellMsg(30275, path, named.c_str());
   }
-  if (state.unwritten > int(state.result.refused.size()))
-    TellMsg(30258, path, std::to_string(state.unwritten - int(state.result.refused.size())).c_str());
+  // The values are named one by one above; the records not taken otherwise are counted here.
+  if (state.unwritten > state.refusedRecords)
+    TellMsg(30258, path, std::to_string(state.unwritten - state.refusedRecords).c_str());
   if (state.unwritten) return 0;
   return 1;
 }

@@ -971,3 +971,24 @@ TEST_F(RightsAtTheAction, DbTransferImportAndExport) {
 }
 
 }  // namespace
+
+// A record with two values its fields cannot hold is one record refused: a line of a type the
+// server lacks is still told as a record not taken (30258 with 1), beside the values named.
+TEST_F(Transfer, RefusedValuesHideNoRecordNotTaken) {
+  Start();
+  std::string file = File("two_bad.txt", "#(V2.0)\n0\t\"BOILER\"\n"
+                                         "1\t\"NEW_TWO\"\t0\t(39)inf\t(43)70000\n"
+                                         "77\t\"NO_TYPE\"\t0\t(1)4\n"
+                                         "1\t\"NEW_GOOD\"\t0\t(43)2\n");
+  gBoxes.clear();
+  ImportResult result;
+  GnImpMode = 0;
+  EXPECT_EQ(DoImport(file.c_str(), &result), 0);
+  EXPECT_EQ(result.refused, (std::vector<std::string>{"NEW_TWO (39)inf", "NEW_TWO (43)70000"}));
+  EXPECT_EQ(result.added, 1);
+  EXPECT_EQ(CSGetIndex(nullptr, "BOILER", 1, "NEW_TWO"), 0u);
+  ASSERT_EQ(gBoxes.size(), 2u);
+  EXPECT_NE(gBoxes[0].find(MsgStart(30275) + file), std::string::npos) << gBoxes[0];
+  EXPECT_NE(gBoxes[1].find(MsgStart(30258) + file), std::string::npos) << gBoxes[1];
+  EXPECT_EQ(gBoxes[1].substr(gBoxes[1].size() - 2), " 1") << gBoxes[1];
+}
