@@ -1,6 +1,7 @@
 // Update-manager client: watched-record lists per server entry and requests 30, 31 and 33.
 #include "client/updm.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -51,6 +52,26 @@ int ReadByIndex(const char* server, UpdmRecNode* n, int length) {
                        nullptr, length, nullptr);
   if (status == DB_STATUS_DONE) std::memcpy(n->head, &idx, 2);
   return status;
+}
+
+// A server's time of its last structure change is in whole seconds: a change made later in
+// the same second leaves it as it was. Once the time has stood for longer than a second since
+// it was first seen, every change of its second was made before the next request; two
+// seconds leave room for the two clocks.
+constexpr std::uint64_t kStructureSettleMs = 2000;
+
+std::uint64_t SteadyMs() {
+  return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count());
+}
+UpdmClockFn gClock = SteadyMs;
+
+// Generations of every server's record set: one count for the process.
+std::uint32_t gGenerations = 0;
+std::uint32_t NewGeneration() {
+  if (++gGenerations == 0) ++gGenerations;
+  return gGenerations;
 }
 
 }  // namespace
@@ -279,6 +300,38 @@ int UpdmGetData(const char* server) {
   }
   return failed ? 254 : delivered ? 1 : 0;
 }
+
+// ---- The record set ------------------------------------------------------------------------
+
+std::uint32_t UpdmRecordSetGeneration(const char* server) {
+  ServerListEntry* entry = Entry(server);
+  if (!entry) return 0;
+  const std::uint64_t asked = gClock();
+  ServerListEntry* e = ZarnServerLoc(entry->name);
+  bool answered = false;
+  if (e && GvpMessageBuffer) {
+    _SetHeader(REQ_PING | 1 << 8, 0, int(DBMSG_HEADER_SIZE), 0);
+    answered = DoSend(e) == 0 && DbMsgStatus(GvpMessageBuffer) == DB_STATUS_DONE;
+  }
+  if (!answered) {
+    entry->recordSetGeneration = 0;  // the next answer starts afresh
+    return 0;
+  }
+  const std::uint32_t time = DbGetU32(GvpMessageBuffer, 8);
+  if (entry->recordSetGeneration == 0 || time != entry->structureTime) {
+    entry->structureTime = time;
+    entry->structureSeen = gClock();
+    entry->structureSettled = false;
+    return entry->recordSetGeneration = NewGeneration();
+  }
+  if (entry->structureSettled) return entry->recordSetGeneration;
+  // Still within reach of a change in the same second: every call is a new generation, the
+  // first one asked after the time has stood long enough the last.
+  if (asked >= entry->structureSeen + kStructureSettleMs) entry->structureSettled = true;
+  return entry->recordSetGeneration = NewGeneration();
+}
+
+void UpdmSetRecordSetClock(UpdmClockFn clock) { gClock = clock ? clock : SteadyMs; }
 
 // ---- Flags -----------------------------------------------------------------------------------
 
