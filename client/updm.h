@@ -95,9 +95,11 @@ std::uint32_t UpdmRecordSetGeneration(const char* server);
 inline bool UpdmNamesConfirmed(const UpdmRecNode* n, std::uint32_t generation) {
   return generation != 0 && n->namesFound == generation;
 }
-// Milliseconds of a steady clock for the two-second rule; null restores the system's (tests).
+// Milliseconds of a steady clock for the two-second rule, and of the wall clock (since the
+// epoch) whose step back leaves the time in doubt again; null restores the system's (tests).
 using UpdmClockFn = std::uint64_t (*)();
 void UpdmSetRecordSetClock(UpdmClockFn clock);
+void UpdmSetRecordSetWallClock(UpdmClockFn clock);
 
 // ---- Flags -----------------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // Update-manager client: watched-record lists per server entry and requests 30, 31 and 33.
 #include "client/updm.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +67,19 @@ std::uint64_t SteadyMs() {
                            .count());
 }
 UpdmClockFn gClock = SteadyMs;
+
+// The wall clock, in ms since the epoch.
+std::uint64_t WallMs() {
+  return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count());
+}
+UpdmClockFn gWallClock = WallMs;
+
+// A clock set back (ClockSet sets every node's) runs the seconds it was set back over once
+// more: a change made in one of them can give the server the very time of its last structure
+// change again. A step back of more than this is taken for such a setting.
+constexpr std::int64_t kClockStepMs = 1000;
 
 // Generations of every server's record set: one count for the process.
 std::uint32_t gGenerations = 0;
@@ -318,11 +332,22 @@ std::uint32_t UpdmRecordSetGeneration(const char* server) {
     return 0;
   }
   const std::uint32_t time = DbGetU32(GvpMessageBuffer, 8);
+  const std::uint64_t now = gClock();
+  const std::int64_t offset = std::int64_t(gWallClock() - now);
+  const std::int64_t back = entry->structureClockOffset - offset;
+  entry->structureClockOffset = offset;
+  // With the clocks set back, the server's clock comes back to the time it told only once
+  // the time set back has passed again: the time stands from then on.
+  const std::uint64_t again = back > kClockStepMs ? std::uint64_t(back) : 0;
   if (entry->recordSetGeneration == 0 || time != entry->structureTime) {
     entry->structureTime = time;
-    entry->structureSeen = gClock();
+    entry->structureSeen = now + again;
     entry->structureSettled = false;
     return entry->recordSetGeneration = NewGeneration();
+  }
+  if (again) {
+    entry->structureSeen = std::max(entry->structureSeen, now + again);
+    entry->structureSettled = false;
   }
   if (entry->structureSettled) return entry->recordSetGeneration;
   // Still within reach of a change in the same second: every call is a new generation, the
@@ -332,6 +357,7 @@ std::uint32_t UpdmRecordSetGeneration(const char* server) {
 }
 
 void UpdmSetRecordSetClock(UpdmClockFn clock) { gClock = clock ? clock : SteadyMs; }
+void UpdmSetRecordSetWallClock(UpdmClockFn clock) { gWallClock = clock ? clock : WallMs; }
 
 // ---- Flags -----------------------------------------------------------------------------------
 

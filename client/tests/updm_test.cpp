@@ -121,11 +121,16 @@ TEST_F(Updm, MoreThan910RecordsSubscribeEveryRecord) {
 // The generation of the server's record set moves when records may have been added or
 // deleted, and only then: while the server's time of its last structure change (whole seconds)
 // may still take another change of the same second every answer is a new generation, then it
-// stands until a record is made or deleted; values written leave it. 0 with the server gone.
+// stands until a record is made or deleted; values written leave it. The clocks set back
+// (ClockSet), the server's may come to that time again: it is in doubt until the time set
+// back has passed and two seconds more. 0 with the server gone.
 TEST_F(Updm, RecordSetGenerationMovesOnlyWhenRecordsMayHaveComeOrGone) {
   StartZarn({"-d", "-E", "-H"});
-  static std::uint64_t now = 5000000;  // the steady clock of the rule, moved by hand here
+  // The steady clock of the rule and the wall clock, moved by hand here; setBack is a step of
+  // the wall clock back.
+  static std::uint64_t now = 5000000, setBack = 0;
   UpdmSetRecordSetClock([] { return now; });
+  UpdmSetRecordSetWallClock([] { return 1700000000000 + now - setBack; });
   const int a = MakeRecord("U", 1, "A", Image(1, 1));
   ASSERT_GT(a, 0);
   const std::uint32_t first = UpdmRecordSetGeneration(kServer);
@@ -153,10 +158,31 @@ TEST_F(Updm, RecordSetGenerationMovesOnlyWhenRecordsMayHaveComeOrGone) {
   const std::uint32_t deleted = UpdmRecordSetGeneration(kServer);
   EXPECT_NE(deleted, settled);
   EXPECT_NE(deleted, 0u);
+  now += 3000;
+  const std::uint32_t standing = UpdmRecordSetGeneration(kServer);
+  EXPECT_EQ(UpdmRecordSetGeneration(kServer), standing);
+  // The clocks set back a minute: new generations until the minute and two seconds are past.
+  setBack = 60000;
+  std::uint32_t last = standing;
+  for (int seconds : {0, 30, 31}) {
+    now += seconds * 1000;
+    const std::uint32_t g = UpdmRecordSetGeneration(kServer);
+    EXPECT_NE(g, last) << seconds;
+    last = g;
+  }
+  now += 1100;
+  const std::uint32_t stoodAgain = UpdmRecordSetGeneration(kServer);
+  EXPECT_NE(stoodAgain, last);
+  EXPECT_EQ(UpdmRecordSetGeneration(kServer), stoodAgain);
+  // A step forward leaves it.
+  setBack = 0;
+  now += 10;
+  EXPECT_EQ(UpdmRecordSetGeneration(kServer), stoodAgain);
   // The server gone: 0, and nothing settled is kept for its return.
   server_ = ts::Child();
   EXPECT_EQ(UpdmRecordSetGeneration(kServer), 0u);
   UpdmSetRecordSetClock(nullptr);
+  UpdmSetRecordSetWallClock(nullptr);
 }
 
 }  // namespace
