@@ -47,6 +47,15 @@ struct ServerListEntry {
   int updmCount;
   std::uint16_t* updmIndexBuf;
   std::uint16_t reread;           // set after a rescan; cleared once the records are re-read
+  // The record set as last asked (UpdmRecordSetGeneration): the server's time of its last
+  // structure change, the steady time in ms at which that time was first seen, whether it
+  // has stood since long enough, the generation given, and the wall clock less the steady
+  // one (ms) at that answer.
+  std::uint32_t structureTime;
+  std::uint64_t structureSeen;
+  bool structureSettled;
+  std::uint32_t recordSetGeneration;
+  std::int64_t structureClockOffset;
   ServerListEntry* next;
 };
 

@@ -31,6 +31,9 @@ struct UpdmRecNode {
   std::uint8_t head[UPDM_HEAD_SIZE];  // the record's head as last seen: index at 0, type at 2
   std::int16_t updateFlag;            // UPDM_CHANGED, UPDM_SEEN, UPDM_INVALID
   void* userData;                     // the program's; freed (free) with the node
+  // The record-set generation (UpdmRecordSetGeneration) at which the program last found the
+  // record its names name at the head's index; 0 never.
+  std::uint32_t namesFound;
 };
 
 // Index and type of the record, from the node's head.
@@ -71,6 +74,32 @@ int UpdmDoUnregister(ServerListEntry* entry);
 // Rows delivered, 1 after a re-read of every node, -1 not located, -2 send failed, or the
 // server's status (the list is then subscribed again).
 int UpdmDoGet(ServerListEntry* entry);
+
+// ---- The record set ------------------------------------------------------------------------
+//
+// Changes come by index, and a record deleted gives its index to the next record made: a
+// change is the named record's only while its index still holds it. Asking the server by
+// names at every change costs a request per change; the look-up is needed only when records
+// may have been added or deleted since the node's names were last found. The server tells
+// the time (whole seconds) of its last change of the database structure (request 0 with a
+// subtype): a time that moved, or one first seen less than two seconds before (a further
+// change in the same second leaves it as it is), leaves every node's index in doubt.
+
+// The generation of the named server's set of records (null: the default server), one
+// request: the same number as at the call before only when no record can have been added
+// or deleted since that call's request; a new number otherwise. 0 when the server is not
+// reached. Numbers are never given twice in the process.
+std::uint32_t UpdmRecordSetGeneration(const char* server);
+// Whether the node's index held its record when last looked at by names under this
+// generation (a generation 0 confirms nothing).
+inline bool UpdmNamesConfirmed(const UpdmRecNode* n, std::uint32_t generation) {
+  return generation != 0 && n->namesFound == generation;
+}
+// Milliseconds of a steady clock for the two-second rule, and of the wall clock (since the
+// epoch) whose step back leaves the time in doubt again; null restores the system's (tests).
+using UpdmClockFn = std::uint64_t (*)();
+void UpdmSetRecordSetClock(UpdmClockFn clock);
+void UpdmSetRecordSetWallClock(UpdmClockFn clock);
 
 // ---- Flags -----------------------------------------------------------------------------------
 

@@ -1,6 +1,8 @@
 // Update-manager client: watched-record lists per server entry and requests 30, 31 and 33.
 #include "client/updm.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -51,6 +53,39 @@ int ReadByIndex(const char* server, UpdmRecNode* n, int length) {
                        nullptr, length, nullptr);
   if (status == DB_STATUS_DONE) std::memcpy(n->head, &idx, 2);
   return status;
+}
+
+// A server's time of its last structure change is in whole seconds: a change made later in
+// the same second leaves it as it was. Once the time has stood for longer than a second since
+// it was first seen, every change of its second was made before the next request; two
+// seconds leave room for the two clocks.
+constexpr std::uint64_t kStructureSettleMs = 2000;
+
+std::uint64_t SteadyMs() {
+  return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count());
+}
+UpdmClockFn gClock = SteadyMs;
+
+// The wall clock, in ms since the epoch.
+std::uint64_t WallMs() {
+  return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count());
+}
+UpdmClockFn gWallClock = WallMs;
+
+// A clock set back (ClockSet sets every node's) runs the seconds it was set back over once
+// more: a change made in one of them can give the server the very time of its last structure
+// change again. A step back of more than this is taken for such a setting.
+constexpr std::int64_t kClockStepMs = 1000;
+
+// Generations of every server's record set: one count for the process.
+std::uint32_t gGenerations = 0;
+std::uint32_t NewGeneration() {
+  if (++gGenerations == 0) ++gGenerations;
+  return gGenerations;
 }
 
 }  // namespace
@@ -279,6 +314,50 @@ int UpdmGetData(const char* server) {
   }
   return failed ? 254 : delivered ? 1 : 0;
 }
+
+// ---- The record set ------------------------------------------------------------------------
+
+std::uint32_t UpdmRecordSetGeneration(const char* server) {
+  ServerListEntry* entry = Entry(server);
+  if (!entry) return 0;
+  const std::uint64_t asked = gClock();
+  ServerListEntry* e = ZarnServerLoc(entry->name);
+  bool answered = false;
+  if (e && GvpMessageBuffer) {
+    _SetHeader(REQ_PING | 1 << 8, 0, int(DBMSG_HEADER_SIZE), 0);
+    answered = DoSend(e) == 0 && DbMsgStatus(GvpMessageBuffer) == DB_STATUS_DONE;
+  }
+  if (!answered) {
+    entry->recordSetGeneration = 0;  // the next answer starts afresh
+    return 0;
+  }
+  const std::uint32_t time = DbGetU32(GvpMessageBuffer, 8);
+  const std::uint64_t now = gClock();
+  const std::int64_t offset = std::int64_t(gWallClock() - now);
+  const std::int64_t back = entry->structureClockOffset - offset;
+  entry->structureClockOffset = offset;
+  // With the clocks set back, the server's clock comes back to the time it told only once
+  // the time set back has passed again: the time stands from then on.
+  const std::uint64_t again = back > kClockStepMs ? std::uint64_t(back) : 0;
+  if (entry->recordSetGeneration == 0 || time != entry->structureTime) {
+    entry->structureTime = time;
+    entry->structureSeen = now + again;
+    entry->structureSettled = false;
+    return entry->recordSetGeneration = NewGeneration();
+  }
+  if (again) {
+    entry->structureSeen = std::max(entry->structureSeen, now + again);
+    entry->structureSettled = false;
+  }
+  if (entry->structureSettled) return entry->recordSetGeneration;
+  // Still within reach of a change in the same second: every call is a new generation, the
+  // first one asked after the time has stood long enough the last.
+  if (asked >= entry->structureSeen + kStructureSettleMs) entry->structureSettled = true;
+  return entry->recordSetGeneration = NewGeneration();
+}
+
+void UpdmSetRecordSetClock(UpdmClockFn clock) { gClock = clock ? clock : SteadyMs; }
+void UpdmSetRecordSetWallClock(UpdmClockFn clock) { gWallClock = clock ? clock : WallMs; }
 
 // ---- Flags -----------------------------------------------------------------------------------
 

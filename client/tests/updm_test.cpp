@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,73 @@ TEST_F(Updm, MoreThan910RecordsSubscribeEveryRecord) {
   EXPECT_EQ(i, idx.size());
   EXPECT_EQ(UpdmFreeRecList(nullptr), 1);
   EXPECT_EQ(entry()->updmFirst, nullptr);
+}
+
+// The generation of the server's record set moves when records may have been added or
+// deleted, and only then: while the server's time of its last structure change (whole seconds)
+// may still take another change of the same second every answer is a new generation, then it
+// stands until a record is made or deleted; values written leave it. The clocks set back
+// (ClockSet), the server's may come to that time again: it is in doubt until the time set
+// back has passed and two seconds more. 0 with the server gone.
+TEST_F(Updm, RecordSetGenerationMovesOnlyWhenRecordsMayHaveComeOrGone) {
+  StartZarn({"-d", "-E", "-H"});
+  // The steady clock of the rule and the wall clock, moved by hand here; setBack is a step of
+  // the wall clock back.
+  static std::uint64_t now = 5000000, setBack = 0;
+  UpdmSetRecordSetClock([] { return now; });
+  UpdmSetRecordSetWallClock([] { return 1700000000000 + now - setBack; });
+  const int a = MakeRecord("U", 1, "A", Image(1, 1));
+  ASSERT_GT(a, 0);
+  const std::uint32_t first = UpdmRecordSetGeneration(kServer);
+  EXPECT_NE(first, 0u);
+  // A record made in the same second as the time seen (or the next): a new generation.
+  ASSERT_GT(MakeRecord("U", 1, "B", Image(1, 2)), 0);
+  const std::time_t made = std::time(nullptr);
+  now += 500;
+  const std::uint32_t second = UpdmRecordSetGeneration(kServer);
+  EXPECT_NE(second, first);
+  // Within two seconds of the time seen, still new; the first answer after them the last one.
+  now += 1000;
+  const std::uint32_t third = UpdmRecordSetGeneration(kServer);
+  EXPECT_NE(third, second);
+  now += 2000;
+  const std::uint32_t settled = UpdmRecordSetGeneration(kServer);
+  EXPECT_NE(settled, third);
+  EXPECT_EQ(UpdmRecordSetGeneration(kServer), settled);
+  ASSERT_EQ(WriteRawNumeric(nullptr, a, 20.0), 1);
+  EXPECT_EQ(UpdmRecordSetGeneration(kServer), settled);
+  // A record deleted once the server's clock has left the second of the last change.
+  ASSERT_TRUE(ts::WaitUntil([&] { return std::time(nullptr) > made; }, 5000));
+  ASSERT_EQ(ZarnQuery(5, nullptr, "U", 1, "B", nullptr, nullptr, 0, 0, nullptr), 1);
+  now += 10;
+  const std::uint32_t deleted = UpdmRecordSetGeneration(kServer);
+  EXPECT_NE(deleted, settled);
+  EXPECT_NE(deleted, 0u);
+  now += 3000;
+  const std::uint32_t standing = UpdmRecordSetGeneration(kServer);
+  EXPECT_EQ(UpdmRecordSetGeneration(kServer), standing);
+  // The clocks set back a minute: new generations until the minute and two seconds are past.
+  setBack = 60000;
+  std::uint32_t last = standing;
+  for (int seconds : {0, 30, 31}) {
+    now += seconds * 1000;
+    const std::uint32_t g = UpdmRecordSetGeneration(kServer);
+    EXPECT_NE(g, last) << seconds;
+    last = g;
+  }
+  now += 1100;
+  const std::uint32_t stoodAgain = UpdmRecordSetGeneration(kServer);
+  EXPECT_NE(stoodAgain, last);
+  EXPECT_EQ(UpdmRecordSetGeneration(kServer), stoodAgain);
+  // A step forward leaves it.
+  setBack = 0;
+  now += 10;
+  EXPECT_EQ(UpdmRecordSetGeneration(kServer), stoodAgain);
+  // The server gone: 0, and nothing settled is kept for its return.
+  server_ = ts::Child();
+  EXPECT_EQ(UpdmRecordSetGeneration(kServer), 0u);
+  UpdmSetRecordSetClock(nullptr);
+  UpdmSetRecordSetWallClock(nullptr);
 }
 
 }  // namespace

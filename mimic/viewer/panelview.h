@@ -202,8 +202,8 @@ int AddToUpdmList(DynLinkNode* node, DynRec* link);
 // index it is watched by: 1 it is, or the server was not reached (its failure shows as ever);
 // 2 the record was deleted and made again at another index, and the watched record follows it
 // there (its head read anew; the subscription is to be renewed); 0 it is gone (its index may be
-// another record's by now).
-int PvRefindWatched(DynRec* link);
+// another record's by now). reached, when given, tells whether the server answered the look-up.
+int PvRefindWatched(DynRec* link, bool* reached = nullptr);
 DynRec* CreateIndirectLink(DynRec* link);
 void ResolveZarnLinks();
 void UpdateList();

@@ -350,6 +350,9 @@ int BuildPointList() {
   if (!GstSumm) return 0;
   std::snprintf(GstSumm->server, sizeof GstSumm->server, "%s", GszServer);
   GstSumm->groupMenu = GroupMenu(GszServer, MENU_SELECT_ALL);
+  // The records are found by their names after this: their indexes hold them in this
+  // generation of the server's record set.
+  const std::uint32_t generation = UpdmRecordSetGeneration(GszServer);
   FilterRule rule = RuleOf(GnFilter);
   bool ok = true;
   if (GnFilter == 0) {
@@ -369,6 +372,7 @@ int BuildPointList() {
         ok = AddGroupType(group, t, rule.selector);
     }
   }
+  for (UpdmRecNode* n = UpdmGetFirst(GszServer); n; n = n->next) n->namesFound = generation;
   if (ok && UpdmGetFirst(GszServer) && UpdmRegisterList(GszServer) != 255) ok = false;
   if (!ok) {
     FreeAppData(GszServer);
@@ -555,18 +559,27 @@ int DgRecordAtIndex(const UpdmRecNode* n) {
 
 int UpdateList(PtWidget_t* list) {
   UpdmGetData(GszServer);
+  // Asked once, after the changes were read: a record added or deleted before them shows in it.
+  std::uint32_t generation = 0;
+  bool asked = false;
   for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next) {
     if (n->updateFlag == UPDM_SEEN) continue;
-    if (n->updateFlag == UPDM_CHANGED) {
+    if (n->updateFlag == UPDM_CHANGED && !asked) {
+      generation = UpdmRecordSetGeneration(GszServer);
+      asked = true;
+    }
+    if (n->updateFlag == UPDM_CHANGED && !UpdmNamesConfirmed(n, generation)) {
       // Changes come by index: only while the index still holds the record the row names are
       // they this row's. A record deleted since gives its index to the next one made, whose
       // values would show under this row's name; the table is built again from the names.
+      // Asked once a row after records may have been added or deleted, not at every change.
       int at = DgRecordAtIndex(n);
       if (at == 0) {
         NDispList(list);
         return 0;
       }
       if (at < 0) n->updateFlag = UPDM_INVALID;  // the server is not reached
+      else n->namesFound = generation;
     }
     if (n->updateFlag == UPDM_INVALID) MarkInvalid(n);
     n->updateFlag = UPDM_SEEN;

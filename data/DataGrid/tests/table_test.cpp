@@ -19,13 +19,16 @@
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/demo_server.h"
 
-// The update reads to fail (each one counted down), and the subscriptions sent.
+// The update reads to fail (each one counted down), the subscriptions sent, and the records
+// looked up by their names.
 int gFailUpdateReads = 0;
 int gSubscriptions = 0;
+int gLookups = 0;
 extern "C" int __real__Z6DoSendP15ServerListEntry(ServerListEntry* entry);
 extern "C" int __wrap__Z6DoSendP15ServerListEntry(ServerListEntry* entry) {
   int type = GvpMessageBuffer ? GvpMessageBuffer[0] : 0;
   if (type == REQ_UPD_SUBSCRIBE) ++gSubscriptions;
+  if (type == REQ_READ_RECORD) ++gLookups;
   if (type == REQ_UPD_READ && gFailUpdateReads > 0) {
     --gFailUpdateReads;
     return -1;
@@ -302,6 +305,33 @@ TEST_F(Table, RefreshRedrawsChangedRowsAndMarksAStoppedServer) {
                 << LeGetU32(Node("FLOW")->head, RecHead::Flags);
   ZarnSetRescanClock(nullptr);
   EXPECT_EQ(std::string(debt->value), "-1.2e+11    ");
+}
+
+// Values change at every refresh and no record is added or deleted: once the server's record
+// set has stood (two seconds), a refresh shows them without looking any record up by its names;
+// it was asked at every change, one request a changed row.
+TEST_F(Table, ChangedValuesAreNotLookedUpByNameAtEachRefresh) {
+  Build(0);
+  const int flow = int(CSGetIndex(DemoServer::kName, "BOILER", 1, "FLOW") & 0xFFFF);
+  const int debt = int(CSGetIndex(DemoServer::kName, "BOILER", 1, "DEBT") & 0xFFFF);
+  double value = 100;
+  // Writes both values, refreshes and checks they are shown; the look-ups the refresh made.
+  auto refresh = [&] {
+    value += 1;
+    EXPECT_EQ(WriteRawNumeric(DemoServer::kName, flow, value), 1);
+    EXPECT_EQ(WriteRawNumeric(DemoServer::kName, debt, -value), 1);
+    const int before = gLookups;
+    UpdateList(list_);
+    const int lookups = gLookups - before;
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%-12.2f", value);
+    EXPECT_STREQ(RowOf("FLOW")->value, shown);
+    std::snprintf(shown, sizeof shown, "%-12.2f", -value);
+    EXPECT_STREQ(RowOf("DEBT")->value, shown);
+    return lookups;
+  };
+  ASSERT_TRUE(ts::WaitUntil([&] { return refresh() == 0; }, 10000));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(refresh(), 0) << i;
 }
 
 // The update read that starts a build fails to send: the record list is built (and subscribed)

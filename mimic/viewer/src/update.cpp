@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 
 #include "client/DatabaseMsgHeader.h"
@@ -30,6 +31,10 @@ int GbHiFlashState = 0, GbLoFlashState = 0;
 uint16_t KeyCode = 0, KeyMod = 0;
 
 namespace {
+
+// While the links are bound: per server, the generation of its record set asked before its
+// first record was found by names (null otherwise).
+std::unordered_map<std::string, std::uint32_t>* gBindGenerations = nullptr;
 
 int gSkipTicks = 0;     // timer ticks to pass over
 int gTimerBusy = 0;
@@ -182,12 +187,20 @@ void RedrawWholeWindow() {
 int AddToUpdmList(DynLinkNode* node, DynRec* link) {
   DynDbLink* db = DynDbLinkOf(link);
   if (db == nullptr) return 0;
+  std::uint32_t generation = 0;
+  if (gBindGenerations) {
+    auto [at, fresh] = gBindGenerations->try_emplace(db->server, 0);
+    if (fresh) at->second = UpdmRecordSetGeneration(db->server);
+    generation = at->second;
+  }
   UpdmRecNode* watched = UpdmAddRecToList(db->server, db->group, db->record_type, db->record);
   link->watched = watched;
   if (watched == nullptr) {
     link->h.flags |= DYN_UNAVAILABLE;
     return 0;
   }
+  // Made now by its names (a node listed already in this binding was too).
+  if (watched->namesFound == 0) watched->namesFound = generation;
   link->h.flags &= ~DYN_UNAVAILABLE;
   const uint8_t* rec = GstDbRec;
   if (db->record_type == RecType::Logical && rec != nullptr) {
@@ -219,7 +232,8 @@ int AddToUpdmList(DynLinkNode* node, DynRec* link) {
   return 1;
 }
 
-int PvRefindWatched(DynRec* link) {
+int PvRefindWatched(DynRec* link, bool* reached) {
+  if (reached) *reached = false;
   UpdmRecNode* watched = Watched(link);
   DynDbLink* db = DynDbLinkOf(link);
   if (watched == nullptr || db == nullptr) return 0;
@@ -227,6 +241,7 @@ int PvRefindWatched(DynRec* link) {
   int status = CSQuery(REQ_READ_RECORD, db->server, db->group, db->record_type, db->record,
                        &index, nullptr, 0, nullptr);
   if (status == DB_RESULT_SEND_FAILED || status == DB_RESULT_NOT_LOCATED) return 1;
+  if (reached) *reached = true;
   if (status != DB_STATUS_DONE || index == 0) return 0;
   if (index == UpdmNodeIndex(watched)) return 1;
   const int size = ZarnSizeof(db->record_type);
@@ -274,6 +289,8 @@ DynRec* CreateIndirectLink(DynRec* link) {
 void ResolveZarnLinks() {
   // The clock while the links are bound.
   if (GstPV.window) PtSetResource(GstPV.window, Pt_ARG_CURSOR_TYPE, Ph_CURSOR_WAIT, 0);
+  std::unordered_map<std::string, std::uint32_t> generations;
+  gBindGenerations = &generations;
   for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next) {
     // The chain grows while it is walked (indirect links go in after theirs): those are bound
     // by their own link.
@@ -288,6 +305,7 @@ void ResolveZarnLinks() {
       }
     }
   }
+  gBindGenerations = nullptr;
   BuildBalloonGobList(&GsBalloonInfo, GstPV.links);
   UpdmRegisterList(nullptr);
   if (HoldUpdates) {
@@ -335,7 +353,10 @@ void UpdateList() {
   if (unitsChanged) HoldUpdates = 1;
   int kinds = 0;
   bool indirectChanged = false;
-  // Changes come by index: each changed watched record is looked for once by its names.
+  // Changes come by index: a changed watched record is looked for by its names once after
+  // records may have been added or deleted on its server (asked once a server, after the
+  // changes were read), not at every change.
+  std::unordered_map<std::string, std::uint32_t> generations;
   std::unordered_map<const UpdmRecNode*, int> found;
   bool resubscribe = false;
   for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next) {
@@ -359,8 +380,14 @@ void UpdateList() {
         continue;
       }
       if (recordChanged && watched->updateFlag == UPDM_CHANGED) {
+        auto [generation, asked] = generations.try_emplace(db->server, 0);
+        if (asked) generation->second = UpdmRecordSetGeneration(db->server);
         auto [at, fresh] = found.try_emplace(watched, 1);
-        if (fresh) at->second = PvRefindWatched(link);
+        if (fresh && !UpdmNamesConfirmed(watched, generation->second)) {
+          bool reached = false;
+          at->second = PvRefindWatched(link, &reached);
+          if (reached && at->second != 0) watched->namesFound = generation->second;
+        }
         resubscribe |= at->second == 2;
         if (at->second == 0) {
           // Deleted since the link was bound, its index perhaps another record's: the object

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/RecordHeader.h"
+#include "client/RequestType.h"
 #include "client/codepage.h"
 #include "client/msgtext.h"
 #include "client/records.h"
@@ -24,6 +25,14 @@
 #include "suite/dvlapp.h"
 #include "toolkit/qvaltu.h"
 #include "toolkit/qvsymbol.h"
+
+// The records looked up by their names (the linker's wrap of DoSend).
+int gLookups = 0;
+extern "C" int __real__Z6DoSendP15ServerListEntry(ServerListEntry* entry);
+extern "C" int __wrap__Z6DoSendP15ServerListEntry(ServerListEntry* entry) {
+  if (GvpMessageBuffer && GvpMessageBuffer[0] == REQ_READ_RECORD) ++gLookups;
+  return __real__Z6DoSendP15ServerListEntry(entry);
+}
 
 namespace {
 
@@ -494,6 +503,46 @@ TEST_F(PanelViewLive, ARecordDeletedGivesItsIndexToNoneOfItsObjects) {
   // TEMP_SP is followed at its new index.
   ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, again, 66.6));
   EXPECT_TRUE(WaitFor([&] { return std::strcmp(setpoint->text, "  66.6") == 0; }));
+}
+
+// Values change at every period and no record is added or deleted: once the server's record
+// set has stood (two seconds), a period shows them without looking any record up by its names;
+// it was asked at every change, one request a changed record.
+TEST_F(PanelViewLive, ChangedValuesAreNotLookedUpByNameEachPeriod) {
+  {
+    Mimic m(300, 200, 0xFFFFFF);
+    Gob* setpoint = m.Text("f000.0", 10, 10, 0, 0x000000, 0xFFFFFF);
+    DynRec* sp = m.Link("BOILER", 1, "TEMP_SP");
+    m.Entry(sp, pvtest::kValue, 15);
+    m.Attach(setpoint, sp);
+    Gob* pressure = m.Text("f000.0", 10, 60, 0, 0x000000, 0xFFFFFF);
+    DynRec* pr = m.Link("BOILER", 1, "PRESSURE");
+    m.Entry(pr, pvtest::kValue, 15);
+    m.Attach(pressure, pr);
+    m.Save("Often", 0, 0, 200);
+  }
+  ASSERT_EQ(Start({"-f", "Often"}), -1000);
+  Gob* setpoint = FindGobId(1, &GstPV.drawing);
+  Gob* pressure = FindGobId(2, &GstPV.drawing);
+  const uint32_t sp = Index("BOILER", 1, "TEMP_SP") & 0xFFFF;
+  const uint32_t pr = Index("BOILER", 1, "PRESSURE") & 0xFFFF;
+  double value = 10;
+  // Writes both values and waits until a period shows them; the look-ups made meanwhile.
+  auto period = [&] {
+    value += 1;
+    const int before = gLookups;
+    EXPECT_TRUE(pvtest::WriteNumeric(DemoServer::kName, sp, value));
+    EXPECT_TRUE(pvtest::WriteNumeric(DemoServer::kName, pr, value + 0.5));
+    char a[16], b[16];
+    std::snprintf(a, sizeof a, "%6.1f", value);
+    std::snprintf(b, sizeof b, "%6.1f", value + 0.5);
+    EXPECT_TRUE(WaitFor([&] {
+      return std::strcmp(setpoint->text, a) == 0 && std::strcmp(pressure->text, b) == 0;
+    })) << setpoint->text << "|" << pressure->text;
+    return gLookups - before;
+  };
+  ASSERT_TRUE(ts::WaitUntil([&] { return period() == 0; }, 15000));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(period(), 0) << i;
 }
 
 TEST_F(PanelViewLive, FlashTogglesEverySecondAndFifthTick) {

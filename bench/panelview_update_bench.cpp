@@ -1,0 +1,182 @@
+// PanelView's update period on a mimic of 1,000 number texts, each linked to its own numeric
+// record of a 1,000-record plant, against the server: one period after 500 of the records
+// changed (the changes read, the links applied, the changed texts drawn), measured once the
+// viewer has run for three seconds. The viewer runs in this process; its own timer is kept
+// out of the measured periods.
+// Target: a period within 20 ms (median). Exits 1 when missed.
+//
+//   panelview_update_bench [periods]   (default 21)
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/RecordHeader.h"
+#include "client/records.h"
+#include "mimic/objects/dynamix.h"
+#include "mimic/objects/extent.h"
+#include "mimic/objects/gobfile.h"
+#include "mimic/viewer/panelview.h"
+#include "platform/gui/events.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/dvlpaths.h"
+#include "demo/testing/demo_server.h"
+
+namespace {
+
+constexpr int kGroups = 10;
+constexpr int kPerGroup = 100;
+constexpr int kChanged = 500;
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+struct Ended {
+  int status;
+};
+void ThrowEnd(int status) { throw Ended{status}; }
+
+// A number text at (x, y) linked to the value of record P<r> of group G<g>.
+void AddLinkedText(MimicDrawing* drawing, DynLinkNode** links, uint32_t id, int x, int y, int g,
+                   int r) {
+  const char* text = "f0000.00";
+  const char* font = "helv10";
+  Gob* gob = AllocGob(GT_Text);
+  GobTextData* data = GobText(gob);
+  data->pos = PhPoint_t{static_cast<short>(x), static_cast<short>(y)};
+  data->text_flags = TEXT_LEFT | TEXT_TOP;
+  data->colour = 0x000000, data->fill = 0xFFFFFF;
+  const size_t n = std::strlen(text);
+  data->text_length = static_cast<uint16_t>(n);
+  gob->text = static_cast<char*>(std::calloc(2 * n + 2, 1));
+  std::memcpy(gob->text, text, n);
+  std::memcpy(gob->text + n + 1, text, n);
+  data->font_length = static_cast<uint16_t>(std::strlen(font) + 1);
+  gob->font = strdup(font);
+  gob->id = id;
+  SetGobExtent(gob);
+  AddGobToDrawing(gob, drawing);
+
+  DynRec* rec = AllocDynRec();
+  rec->h.type = DYN_DB_LINK;
+  rec->h.length = kDynDbLinkSize - kDynRecHeaderSize;
+  DynDbLink* link = DynDbLinkOf(rec);
+  std::snprintf(link->server, sizeof link->server, "%s", DemoServer::kName);
+  std::snprintf(link->group, sizeof link->group, "G%d", g);
+  std::snprintf(link->record, sizeof link->record, "P%d", r);
+  link->record_type = RecType::Numeric;
+  DynField* e = AllocDynField();
+  e->e.field = 0x7FFF;
+  e->e.kind = 'D';
+  e->e.offset = static_cast<int16_t>(RecHead::Value);
+  e->e.size = 8;
+  e->e.dyn_type = 15;  // the value as a number text
+  AddDynField(rec, e);
+  AddDynRec(links, gob->id, gob, rec->h.type, rec);
+  FreeDynRecList(rec);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int periods = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+  dovrel::test::RunDir run;
+  dovrel::test::TempDir tree;
+  std::string plant = tree / "plant.txt", text;
+  for (int g = 0; g < kGroups; ++g) {
+    text += "group G" + std::to_string(g) + "\n";
+    for (int r = 0; r < kPerGroup; ++r)
+      text += "N P" + std::to_string(r) + " desc=\"Point\" value=1 units=bar eu=0,1000 prec=2\n";
+  }
+  dovrel::test::WriteFile(plant, text);
+  if (PtInit("PanelView") != 0) return 2;
+  DemoServer server;
+  std::string problem = server.Start(DOVREL_SOURCE_DIR, tree.path() + "", plant);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return 2;
+  }
+  const std::string conf = tree.path() + "/conf";
+  for (const char* d : {"Pictures", "Symbols", "Dialogs", "Trends"})
+    mkdir((conf + "/" + d).c_str(), 0777);
+  DovrelPathsReset();
+
+  // The mimic: 1,000 texts in 20 columns; the viewer's own period a minute, out of the way.
+  {
+    MimicDrawing drawing{};
+    drawing.header.width = 1600;
+    drawing.header.height = 1000;
+    drawing.header.background = 0xFFFFFF;
+    DynLinkNode* links = nullptr;
+    uint32_t id = 0;
+    for (int g = 0; g < kGroups; ++g)
+      for (int r = 0; r < kPerGroup; ++r, ++id)
+        AddLinkedText(&drawing, &links, id + 1, 10 + int(id % 20) * 78, 10 + int(id / 20) * 19,
+                      g, r);
+    MimicRec rec{};
+    std::snprintf(rec.name, sizeof rec.name, "Bench");
+    std::memset(rec.nodeBits, 0xFF, sizeof rec.nodeBits);
+    rec.updatePeriod = 60000;
+    if (SaveDrawing(&drawing, DovrelPictPath(), "Bench") != 1 || UpdateMimicIndexFile(&rec) != 1 ||
+        WriteDynamixFile(links, DovrelPictPath(), "Bench") != 1) {
+      std::fprintf(stderr, "the mimic is not written\n");
+      return 2;
+    }
+    FreeDynamix(&links);
+    ClearList(&drawing.head, &drawing.tail);
+  }
+  PvExitProc = ThrowEnd;
+  std::vector<std::string> args = {"PanelView", "-f", "Bench"};
+  std::vector<char*> argvs;
+  for (std::string& a : args) argvs.push_back(a.data());
+  argvs.push_back(nullptr);
+  try {
+    PanelViewStart(static_cast<int>(args.size()), argvs.data());
+  } catch (const Ended& e) {
+    std::fprintf(stderr, "PanelView ended (%d)\n", e.status);
+    return 2;
+  }
+  std::vector<int> indexes;
+  for (int g = 0; g < kGroups; ++g)
+    for (int r = 0; r < kPerGroup; ++r) {
+      std::string group = "G" + std::to_string(g), record = "P" + std::to_string(r);
+      indexes.push_back(int(CSGetIndex(DemoServer::kName, group.c_str(), 1, record.c_str()) & 0xFFFF));
+    }
+  // The first period draws every text; the periods measured come once the viewer has run
+  // for three seconds, as an operator's mimic after its first periods.
+  PtTestWait(50);
+  UpdateList();
+  PtTestWait(3000);
+  UpdateList();
+
+  std::vector<double> periodMs;
+  double value = 2;
+  for (int t = 0; t < periods; ++t, value += 1) {
+    for (int k = 0; k < kChanged; ++k)
+      WriteRawNumeric(DemoServer::kName, indexes[(t * kChanged + k) % indexes.size()], value);
+    PtTestWait(20);
+    auto t0 = Clock::now();
+    McStart();
+    UpdateList();
+    McStop(nullptr);
+    periodMs.push_back(Ms(t0, Clock::now()));
+  }
+  double period = Median(periodMs);
+  std::printf("linked texts %zu\n", indexes.size());
+  std::printf("update period, %d changed:  %8.3f ms\n", kChanged, period);
+  bool ok = true;
+  if (period >= 20) ok = false, std::printf("MISSED: a period takes 20 ms or more\n");
+  return ok ? 0 : 1;
+}
