@@ -1047,6 +1047,7 @@ void gui_create_qt(PtWidget* w) {
     }
     case GuiKind::MultiText: {
       auto* t = new QPlainTextEdit(host);
+      t->setTabChangesFocus(true);  // Tab goes to the next field, as from any other field
       QObject::connect(t, &QPlainTextEdit::textChanged, [w, t]() {
         if (!gui_alive(w) || w->updating) return;
         QByteArray u = t->toPlainText().toUtf8();
