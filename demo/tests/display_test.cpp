@@ -444,6 +444,8 @@ TEST_F(OnDisplay, WindowsOpenClearOfTheBarAndOfEachOther) {
   // The tools menu as it first comes up (its rows are checked again once the suite has run).
   ClickBar(kToolsButton);
   ASSERT_TRUE(Waited([] { return MenuUp(&first_tools_menu_); }));
+  // Right under its button, over the alarm list's band (not pushed below the band).
+  EXPECT_LE(first_tools_menu_.client.y, bar.client.y + bar.client.h + 4);
   Key("Escape");
   ASSERT_TRUE(Waited([] { return !MenuUp(nullptr); }));
 
@@ -649,6 +651,32 @@ TEST_F(OnDisplay, AMaximizedWindowLeavesTheBandsFree) {
   }));
   events.Kill();
   EXPECT_TRUE(Waited([] { return One("Журнал событий").id == 0; }));
+}
+
+// A mimic resized by the operator keeps its whole picture, not only the objects that change
+// after the resize (its title, vessels, pipes and buttons were gone while the buttons still
+// took clicks); restored, it is the same.
+TEST_F(OnDisplay, AResizedMimicKeepsItsPicture) {
+  const Window mimic = One("Котельная");
+  ASSERT_NE(mimic.id, 0u);
+  // The mimic's title and the vessel: parts drawn once, never redrawn by a value.
+  const Rect still{mimic.client.x + 10, mimic.client.y + 10, 140, 30};
+  const std::string before = Pixels(still);
+  const std::string id = std::to_string(mimic.id);
+  Ok("xdotool windowsize --sync " + id + " " + std::to_string(mimic.client.w + 150) + " " +
+     std::to_string(mimic.client.h + 60));
+  EXPECT_TRUE(Waited([&] { return Info(mimic.id).client.w == mimic.client.w + 150; }));
+  EXPECT_TRUE(Waited([&] {
+    const Window now = Info(mimic.id);
+    return Pixels(Rect{now.client.x + 10, now.client.y + 10, 140, 30}) == before;
+  }));
+  Ok("xdotool windowsize --sync " + id + " " + std::to_string(mimic.client.w) + " " +
+     std::to_string(mimic.client.h));
+  EXPECT_TRUE(Waited([&] {
+    const Window now = Info(mimic.id);
+    return now.client.w == mimic.client.w &&
+           Pixels(Rect{now.client.x + 10, now.client.y + 10, 140, 30}) == before;
+  }));
 }
 
 // Windows of the suite open clear of the bar and of the alarm list's band, with their frames

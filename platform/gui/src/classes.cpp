@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -1047,6 +1048,7 @@ void gui_create_qt(PtWidget* w) {
     }
     case GuiKind::MultiText: {
       auto* t = new QPlainTextEdit(host);
+      t->setTabChangesFocus(true);  // Tab goes to the next field, as from any other field
       QObject::connect(t, &QPlainTextEdit::textChanged, [w, t]() {
         if (!gui_alive(w) || w->updating) return;
         QByteArray u = t->toPlainText().toUtf8();
@@ -1890,7 +1892,16 @@ void gui_realize_qt(PtWidget* w) {
     // A sub-menu shows through its item; a top menu pops up at its position.
     if (w->parent && w->parent->action) return;
     PhPoint_t p = GetPos(w);
-    w->menu->popup(QPoint(p.x, p.y));
+    const QPoint at(p.x, p.y);
+    w->menu->popup(at);
+    // Qt keeps a pop-up within the work area the window manager hands out, which leaves out
+    // the bands of the suite (the alarm list's band under the bar): a menu of the bar's buttons
+    // came up below the band. A menu is kept on the screen only, as the program placed it.
+    if (QScreen* screen = w->menu->screen()) {
+      const QRect shown = w->menu->geometry();
+      if (shown.topLeft() != at && screen->geometry().contains(QRect(at, shown.size())))
+        w->menu->move(at);
+    }
     // A menu of no window is a program's main window (a menu program's).
     if (!w->parent) gui_screenshot_after_paint(w);
     return;

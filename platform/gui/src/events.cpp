@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRubberBand>
@@ -682,10 +683,21 @@ void DispatchSignals() {
 QImage* RegionSurface(unsigned long rid) {
   PtWidget* w = PtWidgetByRid(rid);
   if (!gui_alive(w) || !w->qw) return nullptr;
-  QSize size = w->qw->size();
-  if (!w->surface || w->surface->size() != size) {
-    auto img = std::make_unique<QImage>(size, QImage::Format_ARGB32_Premultiplied);
+  const QSize size = w->qw->size();
+  // A region keeps what was drawn into it when its window is resized: a program draws its
+  // picture once and then only what changes, so a surface made anew would show just the
+  // changes from then on. The surface grows to the largest size the window has had and never
+  // shrinks, so a window made smaller and then larger again shows its whole picture too.
+  if (!w->surface || w->surface->width() < size.width() || w->surface->height() < size.height()) {
+    QSize grown = size;
+    if (w->surface) grown = grown.expandedTo(w->surface->size());
+    auto img = std::make_unique<QImage>(grown, QImage::Format_ARGB32_Premultiplied);
     img->fill(Qt::transparent);
+    if (w->surface && !w->surface->isNull()) {
+      QPainter keep(img.get());
+      keep.setCompositionMode(QPainter::CompositionMode_Source);
+      keep.drawImage(0, 0, *w->surface);
+    }
     w->surface = std::move(img);
   }
   return w->surface.get();

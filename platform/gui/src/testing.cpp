@@ -223,6 +223,7 @@ int PtTestKey(PtWidget_t* w, unsigned long sym, unsigned long mods) {
   } else if (sym < 0xF000) text = QString::fromUcs4((const char32_t*)&sym, 1);
   else if (sym == Pk_Return || sym == Pk_KP_Enter) text = "\r";
   else if (sym == Pk_Escape) text = QString(QChar(0x1B));
+  else if (sym == Pk_Tab) text = QString(QChar('\t'));  // as the keyboard gives it
   SendKey(target, key, m, text);
   PtProcessPending();
   return 0;

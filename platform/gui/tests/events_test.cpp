@@ -777,6 +777,32 @@ TEST(Locale, NumbersKeepTheirFormUnderADecimalCommaLocale) {
   EXPECT_EXIT(StartUnderRussianLocale(), ::testing::ExitedWithCode(0), "");
 }
 
+// Tab in a multi-line text goes to the next field, as in every other field: typed in, it ended
+// up in the text (a lockout's reason quoted to other operators) and no key reached the buttons.
+TEST_F(Loop, TabLeavesAMultiLineText) {
+  PhArea_t area{{100, 100}, {400, 200}};
+  PtArg_t a[1];
+  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+  PhArea_t place{{10, 10}, {200, 80}};
+  PtSetArg(&a[0], Pt_ARG_AREA, &place, 0);
+  PtWidget_t* reason = PtCreateWidget(PtMultiText, win, 1, a);
+  place = PhArea_t{{10, 120}, {100, 24}};
+  PtSetArg(&a[0], Pt_ARG_AREA, &place, 0);
+  PtWidget_t* ok = PtCreateWidget(PtButton, win, 1, a);
+  PtRealizeWidget(win);
+  PtWindowFocus(win);
+  PtGiveFocus(reason, nullptr);
+  PtTestWait(30);
+  ASSERT_EQ(PtContainerFindFocus(nullptr), reason);
+  PtTestType(reason, "Ремонт");
+  PtTestKey(PtContainerFindFocus(nullptr), Pk_Tab, 0);
+  PtTestWait(10);
+  EXPECT_STREQ(PtTestText(reason), "Ремонт");
+  EXPECT_EQ(PtContainerFindFocus(nullptr), ok);
+  PtDestroyWidget(win);
+}
+
 // Fields made from the bottom of a form up take the keyboard from the top down all the same,
 // and from the left in a row, once the form asks for the order of their places.
 TEST_F(Loop, TabFollowsThePlacesOfTheFieldsWhateverOrderTheyWereMadeIn) {

@@ -941,6 +941,33 @@ int DragDone(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
+// A program draws its picture into the window's region once and then only what changes (a
+// mimic): a resize, smaller and larger again, keeps the picture drawn before it.
+TEST_F(Widgets, ARegionKeepsItsPictureWhenTheWindowIsResized) {
+  PtRealizeWidget(win);
+  PtProcessPending();
+  const PhRid_t old = PgSetRegion(PtWidgetRid(win));
+  PgSetFillColor(Pg_BLUE);
+  PgDrawIRect(10, 10, 60, 40, Pg_DRAW_FILL);
+  PgSetFillColor(Pg_RED);
+  PgDrawIRect(300, 200, 350, 250, Pg_DRAW_FILL);
+  PgFlush();
+  ASSERT_EQ(PtTestPixel(win, 20, 20), 0x0000FFu);
+  for (PhDim_t dim : {PhDim_t{600, 450}, PhDim_t{200, 150}, PhDim_t{400, 300}}) {
+    PtSetResource(win, Pt_ARG_DIM, &dim, 0);
+    PtProcessPending();
+    // A change drawn after the resize, elsewhere.
+    PgSetFillColor(Pg_GREEN);
+    PgDrawIRect(100, 100, 110, 110, Pg_DRAW_FILL);
+    PgFlush();
+    PtProcessPending();
+    EXPECT_EQ(PtTestPixel(win, 20, 20), 0x0000FFu) << dim.w << "x" << dim.h;
+    EXPECT_EQ(PtTestPixel(win, 105, 105), 0x00FF00u) << dim.w << "x" << dim.h;
+    if (dim.w > 350) EXPECT_EQ(PtTestPixel(win, 320, 220), 0xFF0000u) << dim.w << "x" << dim.h;
+  }
+  PgSetRegion(old);
+}
+
 TEST_F(Widgets, DragsFollowThePointerWithinTheirBoundary) {
   PtWidget_t* raw = Make(PtRaw, 10, 10, 200, 150);
   DragSeen d;
