@@ -214,6 +214,60 @@ TEST_F(CurveWatchPointer, AnAnnotationOnATextTrack) {
   Choose("ANOTATE");
 }
 
+// Online, a point of the trend deleted: the failure is told once, not at every tick, the
+// point's track shows missing samples, and the other track keeps taking its values, step by
+// step with the time index.
+TEST_F(CurveWatchPointer, APointDeletedOnlineIsToldOnceAndShowsMissing) {
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_GT(Make("LEVEL", Image(1, kHist).f64(12, 7)), 0);
+    Track(1, "LEVEL", 3);
+  }));
+  ReadInfo* flow = Trend->readinfos[g_->tracks[0]->slots[0] - 1];
+  ReadInfo* level = Trend->readinfos[g_->tracks[1]->slots[0] - 1];
+  OnlineUpdateRate = 30;
+  int ticks = 0;
+  PtAddEventHandler(TrendWidget, Ph_EV_TIMER, [](PtWidget_t*, void* n, PtCallbackInfo_t*) -> int {
+    ++*static_cast<int*>(n);
+    return Pt_CONTINUE;
+  }, &ticks);
+  auto wait_ticks = [&](int more) {
+    const int until = ticks + more;
+    EXPECT_TRUE(ts::WaitUntil([&] { PtTestWait(20); return ticks >= until; }, 10000));
+  };
+  PtTestClick(OnlineOfflineButton);
+  ASSERT_EQ(OnlineOperation, 1);
+  wait_ticks(1);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(ZarnQuery(5, nullptr, "PLANT", 1, "FLOW", nullptr, nullptr, 0, 0, nullptr), 1);
+  wait_ticks(3);
+  Clock() += 60;
+  const double eight = 8;
+  ASSERT_EQ(put_ZarnDBVal(kServer, 1, level->db_index, 12, &eight, nullptr, nullptr, 0), 1);
+  wait_ticks(3);
+  const std::string out = testing::internal::GetCapturedStdout();
+  size_t told = 0;
+  for (size_t at = out.find("FLOW"); at != std::string::npos; at = out.find("FLOW", at + 1)) ++told;
+  EXPECT_EQ(told, 1u) << out;
+  ASSERT_TRUE(level->values[0].array && flow->values[0].array && g_->tracks[0]->pixels[0].current);
+  ASSERT_GT(level->values[0].filled, 1u);
+  const uint32_t last = level->values[0].filled - 1;
+  // The step of the moment the clock was moved on from.
+  const DbndxInfo* x = g_->dbndx[0];
+  uint32_t before = 0;
+  while (before + 1 < x->count && x->points[before + 1].value <= Clock() - 60) ++before;
+  ASSERT_LT(before, last);
+  EXPECT_DOUBLE_EQ(level->values[0].array[last].value, 8);
+  EXPECT_DOUBLE_EQ(level->values[0].array[before].value, 7) << "the step before kept";
+  EXPECT_EQ(flow->values[0].filled, level->values[0].filled);
+  EXPECT_EQ(flow->values[0].array[last].flags & 1, 0);
+  EXPECT_EQ(flow->values[0].array[before].flags & 1, 0);
+  const TrakPixels& drawn = g_->tracks[0]->pixels[0];
+  ASSERT_GT(drawn.count, 0);
+  EXPECT_EQ(drawn.current[drawn.count - 1].y, TRAK_GAP) << "drawn as a gap";
+  PtTestClick(OnlineOfflineButton);
+  EXPECT_EQ(OnlineOperation, 0);
+}
+
 TEST_F(CurveWatchPointer, RightButtonToggleOpensTheMenuOnce) {
   FlagRightButton = 1;
   ASSERT_NO_FATAL_FAILURE(Open());
