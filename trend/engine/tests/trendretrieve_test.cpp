@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "trend/engine/src/trenddrawing.h"
 #include "trend/engine/tests/trend_fixture.h"
 #include "trend/engine/trenddraw.h"
 #include "trend/engine/trendzoom.h"
@@ -102,6 +103,50 @@ TEST_F(TrendRetrieveTest, HistoryToPixelsUpToNowAndClamped) {
   EXPECT_EQ(t->pixels[0].current[60].y, 0);
   EXPECT_EQ(t->pixels[0].flags & 1, 1) << "the previous line kept for erasing";
   EXPECT_EQ(t->pixels[0].prev_count, 31);
+}
+
+// A root scale (square, fourth, cube or any fractional power) of a flow that goes below 0:
+// the negative samples take the field's fallback value, so the automatic axis keeps numbers
+// for its limits, every sample has its place on the scale and the legend shows a number (they
+// were "nan", the limits no numbers and the curve flat at the bottom).
+TEST_F(TrendRetrieveTest, ARootScaleOfNegativeSamples) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(
+      FeedHour(flow_, "FLOW", [](int j) { return j % 2 ? -0.2 : double(j) * j; }));
+  TrakRec* t = Track(0, "FLOW", 3);
+  QvField* f = Trend->fields[t->slots[0] - 1];
+  ASSERT_TRUE(f);
+  Window(t0_, t0_ + 3600, 60);
+  const struct {
+    uint8_t type;
+    double power;
+  } cases[] = {{6, 0}, {7, 0}, {8, 0}, {5, 0.5}, {5, 1.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.type) << " " << c.power);
+    f->transform_type = c.type;
+    f->transform_power = c.power;
+    t->dependent.method = 1;
+    t->dependent.flags &= static_cast<uint8_t>(~SCL_COMPUTED);
+    Retrieve();
+    const ScalingInfo& s = t->dependent;
+    EXPECT_TRUE(std::isfinite(s.user_min) && std::isfinite(s.user_max))
+        << s.user_min << " " << s.user_max;
+    EXPECT_TRUE(std::isfinite(s.eff_min) && std::isfinite(s.eff_max))
+        << s.eff_min << " " << s.eff_max;
+    EXPECT_DOUBLE_EQ(s.user_min, 0) << "the fallback at the bottom";
+    const TrakPixels& b = t->pixels[0];
+    ASSERT_EQ(b.count, 61);
+    // Sample 60 (3600) high, sample 1 (-0.2) at the fallback, the bottom.
+    EXPECT_LT(b.current[60].y, 25);
+    EXPECT_EQ(b.current[1].y, 50);
+    EXPECT_GT(b.current[30].y, b.current[60].y);
+    EXPECT_LT(b.current[30].y, b.current[2].y);
+    char text[160];
+    int32_t colour = -1;
+    const double negative = -0.2;
+    ASSERT_NE(trend_detail::field_value_text(text, sizeof text, f, &negative, &colour), nullptr);
+    EXPECT_EQ(std::string(text).find("nan"), std::string::npos) << text;
+  }
 }
 
 TEST_F(TrendRetrieveTest, CommonAxisFittedOnceFromTheFirstTrack) {
