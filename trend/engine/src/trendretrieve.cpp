@@ -316,6 +316,10 @@ int retrieve_graph_data(GraphRec* g, DbndxInfo* index, QvField** fields, ReadInf
       continue;
     }
     w->flags |= 0x02;
+    // The start of the time window read is the time of the picture shown (its snapshots are
+    // named by it), whatever brought the window: start-up, a trend opened, the retrieval
+    // dialog, remote control, a zoom or a scroll.
+    if ((w->flags & 0x01) && std::isfinite(w->list_start)) _HTimeStamp = std::trunc(w->list_start);
     sample_step(g, h, w);
     if (own) {
       if (g->dbndx[h]) make_index(g, h, g->dbndx[h], fields, reads);

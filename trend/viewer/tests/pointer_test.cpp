@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -387,6 +388,65 @@ TEST_F(CurveWatchPointer, TrackMenuShowsTracksAlarmLinesAndSnapshots) {
   trak_add_dial(TrendWidget, nullptr, g_, hot);
   PtAppRemoveTimer(dismiss);
   EXPECT_EQ(TrakDialActive, 0);
+}
+
+// Offline snapshots are named by the start of the window shown, however it came: taken of the
+// trend at start-up and again after OPEN read a trend of another hour, both are kept (the
+// second replaced the first, both named by a time only a zoom or a scroll set).
+TEST_F(CurveWatchPointer, SnapshotsOfTrendsOpenedOneAfterTheOther) {
+  _HTimeStamp = 0;
+  ASSERT_NO_FATAL_FAILURE(Open());
+  TrakRec* flow = g_->tracks[0];
+  ts::TempDir root;
+  ASSERT_EQ(system(("mkdir -p " + (root / "Formats")).c_str()), 0);
+  snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", root.path().c_str());
+  // The same trend two hours earlier, as another trend file.
+  const RtrvParams shown = *g_->rtrv[0], trends = Trend->rtrv;
+  for (RtrvParams* w : {g_->rtrv[0], &Trend->rtrv}) {
+    w->window_start = w->list_start = t0_ - 7200;
+    w->window_stop = w->list_stop = t0_ - 3600;
+  }
+  ASSERT_EQ(write_trend_file((root / "Formats/Earlier").c_str()), 1) << PW_err_msg;
+  *g_->rtrv[0] = shown;
+  Trend->rtrv = trends;
+  redraw_whole_trend();  // as at start-up
+  ts::TempDir snaps;
+  snprintf(SnapFullName, sizeof SnapFullName, "%s/Tr[0]", snaps.path().c_str());
+  TrackMenu(flow, "7");
+  ts::TempDir run;
+  ASSERT_EQ(system(("mkdir -p " + (run / "Pict")).c_str()), 0);
+  ts::WriteFile(run / "Pict/Qvfile_select_window.wgtd",
+                ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/toolkit/pict/Qvfile_select_window.wgtd"));
+  const std::string run_dir = PW_Run_Dir;
+  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run.path().c_str());
+  Choose("OPEN", "Qvfile_select_window", [](PtWidget_t* w) {
+    PtWidget_t* files = PtTestFind(w, "file_select");
+    for (int row = 1; row < 20 && strcmp(PtTestText(PtTestFind(w, "file_select_name")), "Earlier"); ++row)
+      PtTestSelect(files, row);
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+  });
+  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run_dir.c_str());
+  ASSERT_STREQ(TrendName, "Earlier");
+  g_ = Trend->plot->graphs[0];
+  ASSERT_DOUBLE_EQ(g_->rtrv[0]->list_start, t0_ - 7200);
+  TrackMenu(g_->tracks[0], "7");
+  auto name = [](double at) {
+    const time_t t = static_cast<time_t>(at);
+    struct tm tm {};
+    localtime_r(&t, &tm);
+    char text[64];
+    snprintf(text, sizeof text, "Tr[0]%d%02d%02d_%02d%02d%02d.bmp", tm.tm_year - 100,
+             tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return std::string(text);
+  };
+  std::vector<std::string> files;
+  if (DIR* dir = opendir(snaps.path().c_str())) {
+    while (dirent* e = readdir(dir))
+      if (e->d_name[0] != '.') files.push_back(e->d_name);
+    closedir(dir);
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{name(t0_ - 7200), name(t0_)}));
 }
 
 TEST_F(CurveWatchPointer, GraphMenuNumbersTheTracksWithAField) {
