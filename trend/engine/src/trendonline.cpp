@@ -66,8 +66,14 @@ int current_value(DbInfo* db, ReadInfo* r, double now, double* value, const char
     *text = nullptr;
   }
   if (rc == -1) {
-    // The point shows no value while it cannot be read (deleted, or the server away).
-    update_dbinfo_cur_val(db, nullptr);
+    // The point shows no value while it cannot be read (deleted, or the server away). A text
+    // point keeps its buffer, emptied: its field shows the text from there.
+    if (r->rec_type == 3 && db->cur_text) {
+      db->cur_text[0] = '\0';
+      db->cur_valid = 0;
+    } else {
+      update_dbinfo_cur_val(db, nullptr);
+    }
     *text = nullptr;
     *value = db->cur_value;
     return -1;

@@ -185,6 +185,36 @@ TEST_F(TrendOnlineTest, APointDeletedLeavesAGapAndTheOthersMoveOn) {
   EXPECT_NE(f->pixels[0].current[10].y, TRAK_GAP);
 }
 
+// A text point that cannot be read shows no text: the legend reads the point's own text
+// buffer, which stays the field's, empty, and takes the texts read again later.
+TEST_F(TrendOnlineTest, ATextPointDeletedShowsNoTextInItsOwnBuffer) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  Track(0, "FLOW", 3);
+  ASSERT_GT(Make("NOTE", Image(3, kHist).text(288, "Second shift")), 0);
+  TrakRec* n = Track(1, "NOTE", 3, 3);
+  ASSERT_NO_FATAL_FAILURE(GoOnline());
+  QvField* f = Trend->fields[n->slots[0] - 1];
+  DbInfo* db = Trend->dbinfos[n->slots[0] - 1];
+  ASSERT_EQ(Tick(t_ + 10), ONLINE_NONE) << PW_err_msg;
+  ASSERT_TRUE(db->cur_text);
+  ASSERT_EQ(f->value, db->cur_text) << "the legend reads the point's text";
+  EXPECT_STREQ(db->cur_text, "Second shift");
+
+  ASSERT_EQ(ZarnQuery(5, nullptr, "PLANT", 3, "NOTE", nullptr, nullptr, 0, 0, nullptr), 1);
+  EXPECT_EQ(Tick(t_ + 20), -1);
+  EXPECT_NE(std::string(PW_err_msg).find("NOTE"), std::string::npos) << PW_err_msg;
+  EXPECT_EQ(db->cur_valid & 1, 0);
+  ASSERT_EQ(f->value, db->cur_text) << "the legend's text is not a freed one";
+  EXPECT_STREQ(static_cast<const char*>(f->value), "") << "no text shown";
+  EXPECT_EQ(Tick(t_ + 30), -1);
+  ASSERT_EQ(f->value, db->cur_text);
+
+  ASSERT_GT(Make("NOTE", Image(3, kHist).text(288, "Third shift")), 0);
+  EXPECT_EQ(Tick(t_ + 40), ONLINE_NONE) << PW_err_msg;
+  ASSERT_EQ(f->value, db->cur_text);
+  EXPECT_STREQ(static_cast<const char*>(f->value), "Third shift");
+}
+
 TEST_F(TrendOnlineTest, AutomaticScalesGrowAndFitAgain) {
   ASSERT_NO_FATAL_FAILURE(Start());
   TrakRec* t = Track(0, "FLOW", 3);
