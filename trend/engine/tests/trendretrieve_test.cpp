@@ -257,6 +257,46 @@ TEST_F(TrendRetrieveTest, AZoomedTimeHalfReadsOnlyItsPeriod) {
   EXPECT_DOUBLE_EQ(g_->scaling[0][1].eff_min, start);
 }
 
+// A snapshot is named by the start of the window that was changed: zooming one half of a graph
+// whose two halves show other hours, the graph read again keeps the zoomed half's start, not
+// the other half's read after it; a window read anew (a trend opened) gives its start.
+TEST_F(TrendRetrieveTest, TheSnapshotTimeIsTheStartOfTheWindowChanged) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(FeedHour(flow_, "FLOW", [](int j) { return double(j); }));
+  g_->format = 1;
+  g_->dbndx[1] = static_cast<DbndxInfo*>(calloc(1, sizeof(DbndxInfo)));
+  g_->own_dbndx[1] = 1;
+  get_ZarnDBInfo(nullptr, g_->dbndx[1], nullptr, 11, 0, 0, nullptr);
+  g_->rtrv[1] = static_cast<RtrvParams*>(calloc(1, sizeof(RtrvParams)));
+  g_->own_rtrv[1] = 1;
+  DbSelectInfo clock{};
+  get_ZarnDBInfo(nullptr, nullptr, nullptr, 11, 0, 0, &clock);
+  g_->slots[1][1] = static_cast<int16_t>(Assign(clock));
+  update_graph_axis_array(g_, Trend->fields);
+  g_->data[1] = PhArea_t{{10, 200}, {101, 50}};
+  Track(0, "FLOW", 3);
+  Window(t0_, t0_ + 3600, 60, 0x01);
+  RtrvParams& upper = *g_->rtrv[1];
+  upper = *g_->rtrv[0];
+  upper.window_start = upper.list_start = t0_ - 7200;
+  upper.window_stop = upper.list_stop = t0_ - 3600;
+  _HTimeStamp = 0;
+  Retrieve();
+  ASSERT_EQ(g_->dbndx[0]->count, 61u);
+  ASSERT_EQ(g_->dbndx[1]->count, 61u);
+  EXPECT_NE(_HTimeStamp, 0) << "windows read anew give their start";
+
+  const PhArea_t& d = g_->data[0];
+  const PhArea_t rect{{static_cast<short>(d.pos.x + 40), d.pos.y}, {20, d.size.h}};
+  ASSERT_EQ(zoom_graph_scales(g_, 0, &rect, Trend->fields), 1);
+  const double zoomed = std::trunc(g_->rtrv[0]->list_start);
+  ASSERT_GT(zoomed, t0_);
+  Retrieve();
+  EXPECT_DOUBLE_EQ(_HTimeStamp, zoomed) << "not the other half's start";
+  Retrieve();
+  EXPECT_DOUBLE_EQ(_HTimeStamp, zoomed) << "the same windows read again";
+}
+
 TEST_F(TrendRetrieveTest, AWindowStartingBetweenSamplesHoldsTheValueBeforeIt) {
   ASSERT_NO_FATAL_FAILURE(Start());
   // FLOW 40, 41, ... 100 a minute apart; LEVEL only from the half hour on.
