@@ -63,18 +63,15 @@ void print_value(const ClArg& arg) {
 }
 
 // A whole number of an option's value within [low, high]: false for a number outside it (it
-// is never wrapped into the variable). Text that is no number reads as 0, as atoi would.
+// is never wrapped into the variable), and for a text that is not wholly a number: a fraction
+// ("1,5" or "1.5"), a number with more after it ("12x", "12O") or no number at all is refused,
+// never read as its leading digits or as 0 (-i 12O opened point 12's trend).
 bool whole_number(const char* text, int base, long long low, long long high, long long* out) {
   errno = 0;
   char* end = nullptr;
   const long long v = strtoll(text, &end, base);
-  if (end == text) {
-    *out = 0;
-    return true;
-  }
+  if (end == text || *end != '\0') return false;
   if (errno == ERANGE || v < low || v > high) return false;
-  // A fraction ("1,5" or "1.5") is no whole number: refused, never cut to its whole part.
-  if (*end == ',' || *end == '.') return false;
   *out = v;
   return true;
 }
@@ -113,7 +110,10 @@ bool store_value(const ClArg& arg, const char* text) {
         d = strtod(point.c_str(), &end);
         if (end == point.c_str() || *end != '\0') return false;
       } else {
-        d = strtod(text, nullptr);
+        // Wholly a number: "2.5x" or "x" is refused, not read as 2.5 or 0.
+        char* end = nullptr;
+        d = strtod(text, &end);
+        if (end == text || *end != '\0') return false;
       }
       // Beyond a double's range, or "nan" and "inf": no number a program can use.
       if (!std::isfinite(d)) return false;

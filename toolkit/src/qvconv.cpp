@@ -24,6 +24,13 @@ double type_power(uint8_t type, double power) {
   }
 }
 
+// Whether value to the power p is defined: not at 0 or below for a power of 0 or below, and not
+// below 0 for a fractional power (a square or other root of a negative value).
+bool power_defined(double value, double p) {
+  if (value <= 0 && p <= 0) return false;
+  return !(value < 0 && p != std::trunc(p));
+}
+
 // The value conversion (at 0) or text conversion (at 37) of a field, terminated.
 void field_conversion(const QvField* f, bool text, char* out, bool check) {
   const char* src = f->conv_spec + (text ? QV_TEXT_CONV_OFFSET : 0);
@@ -84,7 +91,7 @@ double transform_val(uint8_t type, double value, double power, double fallback) 
     case 7:
     case 8: {
       double p = type_power(type, power);
-      if (value <= 0 && p <= 0) return fallback;
+      if (!power_defined(value, p)) return fallback;
       return pow(value, p);
     }
     default: return value;
@@ -104,7 +111,7 @@ double inv_transform_val(uint8_t type, double value, double power, double fallba
       double p = type_power(type, power);
       if (p == 0) return fallback;
       double ip = 1.0 / p;
-      if (value <= 0 && ip <= 0) return fallback;
+      if (!power_defined(value, ip)) return fallback;
       return pow(value, ip);
     }
     default: return value;

@@ -124,6 +124,17 @@ TEST_F(QvArgsTest, NumberOutOfRangeIsRefusedNotWrapped) {
       {{"-n", "1,5"}, -1, "Value '1,5' out of range for option 'n'"},
       {{"-s", "2.5"}, -1, "Value '2.5' out of range for option 's'"},
       {{"-d", ","}, -1, "Value ',' out of range for option 'd'"},
+      // Text that is not wholly a number is refused, not read as its leading digits or 0.
+      {{"-s", "12O"}, -1, "Value '12O' out of range for option 's'"},
+      {{"-n", "12x"}, -1, "Value '12x' out of range for option 'n'"},
+      {{"-n", "abc"}, -1, "Value 'abc' out of range for option 'n'"},
+      {{"-n", ""}, -1, "Value '' out of range for option 'n'"},
+      {{"-l", "1e3"}, -1, "Value '1e3' out of range for option 'l'"},
+      {{"-X", "1g"}, -1, "Value '1g' out of range for option 'X'"},
+      {{"-d", "2.5x"}, -1, "Value '2.5x' out of range for option 'd'"},
+      {{"-d", "x"}, -1, "Value 'x' out of range for option 'd'"},
+      {{"-s", "-12"}, 0, ""},
+      {{"-d", "-2.5e1"}, 0, ""},
       // A text longer than its variable would name another file: refused, never cut.
       {{"-f", "abcdefghi"}, -1, "Value 'abcdefghi' too long for option 'f'"},
       {{"-f", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2"}, 0, ""},

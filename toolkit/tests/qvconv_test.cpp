@@ -95,6 +95,11 @@ TEST_F(QvConvTest, Transforms) {
       {true, 5, 8, 0, -1, -1},         {false, 5, 0, -2, 5, 5},
       {true, 5, -8, -3, 4, 4},         {false, 0, 12.5, 0, 0, 12.5},
       {false, 9, 12.5, 0, 0, 12.5},    {true, 200, 12.5, 0, 0, 12.5},
+      // A fractional power of a value below 0 is not defined: the fallback.
+      {false, 6, -0.2, 0, 5, 5},       {false, 7, -16, 0, 5, 5},
+      {false, 8, -27, 0, 5, 5},        {false, 5, -2, 0.5, 5, 5},
+      {true, 5, -4, 2, 5, 5},          {true, 8, -0.5, 0, 5, -0.125},
+      {false, 5, -2, 3, 0, -8},        {true, 6, -4, 0, 0, 16},
   };
   for (const Case& c : cases) {
     double got = c.inverse ? inv_transform_val(static_cast<uint8_t>(c.type), c.value, c.power,

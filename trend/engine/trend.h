@@ -102,6 +102,9 @@ constexpr uint8_t AX_TRACK_COLOURS = 0x80;
 constexpr uint8_t AXL_LAID_OUT = 0x01;
 constexpr uint8_t AXL_CENTRED_ENDS = 0x02;
 
+// The most major or minor intervals an axis or scaling holds (a trend file with more is refused).
+constexpr int32_t AXIS_INTERVALS_MAX = 1000;
+
 struct AxisRec {
   uint8_t flags;
   uint8_t layout;

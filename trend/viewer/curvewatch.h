@@ -155,6 +155,9 @@ extern int PointFound;
 // Every track: shown, averaging off, a new averaging block and, for a numeric point, its four
 // alarm-limit lines from the record (colour 0, none drawn, when the point is not found).
 void patch_new_pars();
+// A track's four alarm-limit lines read again from the record its slot names (after the track
+// was moved to another point; colour 0, none drawn, when the point is not found).
+void load_alarm_lines(TrendRec* trend, TrakRec* track);
 // The label of an alarm-limit line: the track's label (else its legend), at most 40 bytes cut
 // between letters, and the limit in the point's precision.
 struct QvField;

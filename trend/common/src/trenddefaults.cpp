@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string>
 
+#include "client/records.h"
 #include "toolkit/qvconv.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmask.h"
@@ -118,6 +119,27 @@ void set_scaling_info_from_db(ScalingInfo* s, const DbInfo* info, int flags_only
   s->digits = width ? width : 1;
 }
 
+namespace {
+
+// The target record found again by its names just before the write: the index kept from the
+// set-up may since belong to another record, which must not get the value nor its history.
+// False with the reason in PW_err_msg when the record is gone.
+bool current_target_index(const QvField* target, ReadInfo* r) {
+  DbInfo* db = target->dbinfo;
+  if (!db || !db->record[0]) return true;
+  const uint32_t found = CSGetIndex(db->server, db->group, r->rec_type, db->record);
+  if (!found) {
+    char type_name[129];
+    Qvmsgtxt(28200 + r->rec_type, type_name, nullptr, 80);
+    QvSetErrMsg(25450, type_name, db->server, db->group, db->record);
+    return false;
+  }
+  db->db_index = r->db_index = static_cast<uint16_t>(found & 0xFFFF);
+  return true;
+}
+
+}  // namespace
+
 int send_fld_data_to_db_server(QvField* target, QvField* source, void* value, double start,
                                double stop) {
   if (!target || !target->readinfo || start <= 1.0) return 1;
@@ -163,6 +185,7 @@ int send_fld_data_to_db_server(QvField* target, QvField* source, void* value, do
     QvSetErrMsg(26243, target->dbinfo ? target->dbinfo->record : "");
     return 0;
   }
+  if (!current_target_index(target, r)) return 0;
   int result = 1;
   const bool historised = r->flags1 & 0x01;
   if (historised) {

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <string>
 #include <vector>
 
 #include "trend/engine/dbhistory.h"
@@ -192,6 +194,7 @@ TEST_F(TrendDefaultsTest, AWriteNotStoredIsTold) {
     ReadInfo* r = c.target->readinfo;
     const uint16_t index = r->db_index;
     r->db_index = 4000;  // no record has it
+    c.target->dbinfo->record[0] = '\0';  // known by its index only
     PW_err_msg[0] = '\0';
     double v = 7;
     EXPECT_EQ(send_fld_data_to_db_server(c.target, &source, &v, c.start, c.stop), 0) << c.what;
@@ -199,6 +202,49 @@ TEST_F(TrendDefaultsTest, AWriteNotStoredIsTold) {
     r->db_index = index;
     EXPECT_EQ(send_fld_data_to_db_server(c.target, &source, &v, c.start, c.stop), 1) << c.what;
   }
+}
+
+// The record deleted and its index given to another: a fitted line's value and its history
+// are not written into the other record, and the write is told as not done; the record made
+// again elsewhere is written at its new index.
+TEST_F(TrendDefaultsTest, AWriteGoesToTheRecordOfItsName) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const int index = Make("FLOW", Image(1, kHist).text(288, "bar").f64(336, 100));
+  ASSERT_GT(index, 0);
+  QvField* flow = Slot(1, "FLOW");
+  ASSERT_TRUE(flow);
+  QvField source{};
+  strcpy(source.units, "bar");
+  const double now = std::floor(double(std::time(nullptr)));
+  g_now = now;
+  ASSERT_EQ(ZarnQuery(5, nullptr, "PLANT", 1, "FLOW", nullptr, nullptr, 0, 0, nullptr), 1);
+  ASSERT_EQ(MakeRecord("PLANT", 1, "OTHER", Image(1, kHist).text(288, "bar").f64(12, 77).d,
+                       unsigned(index)),
+            index);
+  double v = 42;
+  PW_err_msg[0] = '\0';
+  EXPECT_EQ(send_fld_data_to_db_server(flow, &source, &v, now - 60, now - 30), 0);
+  EXPECT_NE(std::string(PW_err_msg).find("FLOW"), std::string::npos) << PW_err_msg;
+  double other = 0;
+  get_ZarnDBVal(kServer, 1, 0, 0, index, nullptr, nullptr, &other, nullptr, nullptr);
+  EXPECT_DOUBLE_EQ(other, 77) << "OTHER took FLOW's value";
+  QvField* taken = Slot(1, "OTHER");
+  ASSERT_TRUE(taken);
+  ReadInfo* r = taken->readinfo;
+  r->statistics_mask = READ_RAW;
+  RtrvParams w{};
+  w.flags = 0x02;
+  w.list_start = now - 100;
+  w.list_stop = now;
+  EXPECT_EQ(read_ZRdata(r, nullptr, &w, 100, 0), 0) << "OTHER took FLOW's history";
+
+  const int again = Make("FLOW", Image(1, kHist).text(288, "bar").f64(336, 100));
+  ASSERT_GT(again, 0);
+  ASSERT_NE(again, index);
+  EXPECT_EQ(send_fld_data_to_db_server(flow, &source, &v, now - 60, now - 30), 1) << PW_err_msg;
+  EXPECT_EQ(flow->readinfo->db_index, again);
+  EXPECT_DOUBLE_EQ(Current(flow), 42);
+  EXPECT_EQ(History(flow, now - 100, now, 2), (std::vector<double>{now - 60, now - 30}));
 }
 
 }  // namespace

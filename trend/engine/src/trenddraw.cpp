@@ -2,6 +2,7 @@
 #include "trend/engine/trenddraw.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -554,8 +555,11 @@ void calc_axis_tick_pos(AxisRec* a, int tick_length) {
   const int L = a->vertical ? A.size.h : A.size.w;
   free(a->ticks);
   a->ticks = nullptr;
-  const int m = a->minor > 0 ? a->minor : 1;
-  const int M = a->major > 0 ? a->major : 1;
+  // The ticks are counted in 16 bits: more than that (1000 major intervals of 1000 minor ones
+  // each) keep their major ticks only, never overrun the count.
+  int m = a->minor > 0 ? a->minor : 1;
+  const int M = a->major > 0 ? std::min<int32_t>(a->major, INT16_MAX - 1) : 1;
+  if (int64_t(M) * m + 1 > INT16_MAX) m = 1;
   const int total = M * m + 1;
   a->ticks = static_cast<int16_t*>(calloc(total, sizeof(int16_t)));
   if (!a->ticks) Qvmemfail("calc_axis_tick_pos()");

@@ -195,7 +195,8 @@ void terminate(char (&text)[N]) {
 }
 
 void check_scaling(const ScalingInfo& s) {
-  check(s.major >= 0 && s.major <= 1000 && s.minor >= 0 && s.minor <= 1000);
+  check(s.major >= 0 && s.major <= AXIS_INTERVALS_MAX && s.minor >= 0 &&
+        s.minor <= AXIS_INTERVALS_MAX);
 }
 
 void check_slot(int slot, int count) { check(slot >= 0 && slot <= count); }
@@ -303,7 +304,8 @@ AxisRec* read_axis(In& in, const GraphRec& g) {
     check(a->current >= 0 && a->current < AXIS_TRACKS);
     check(a->half == 0 || a->half == 1);
     check(a->kind <= 2 && a->side <= 3);
-    check(a->major >= 0 && a->major <= 1000 && a->minor >= 0 && a->minor <= 1000);
+    check(a->major >= 0 && a->major <= AXIS_INTERVALS_MAX && a->minor >= 0 &&
+          a->minor <= AXIS_INTERVALS_MAX);
     check_scaling(a->scaling);
   } catch (BadFile&) {
     free(a);

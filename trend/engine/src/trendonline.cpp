@@ -65,10 +65,52 @@ int current_value(DbInfo* db, ReadInfo* r, double now, double* value, const char
     *value = db->cur_value;
     *text = nullptr;
   }
-  if (rc != -1) r->db_index = db->db_index;
+  if (rc == -1) {
+    // The point shows no value while it cannot be read (deleted, or the server away). A text
+    // point keeps its buffer, emptied: its field shows the text from there.
+    if (r->rec_type == 3 && db->cur_text) {
+      db->cur_text[0] = '\0';
+      db->cur_valid = 0;
+    } else {
+      update_dbinfo_cur_val(db, nullptr);
+    }
+    *text = nullptr;
+    *value = db->cur_value;
+    return -1;
+  }
+  db->cur_valid |= 1;
+  r->db_index = db->db_index;
   if (*stamp <= 0) *stamp = now;
-  return rc == -1 ? -1 : 0;
+  return 0;
 }
+
+// The entries first..last of a statistic's values (and their times) have no sample: they
+// are drawn as a gap.
+void mark_missing(ReadInfo* r, int st, int first, int last) {
+  ReadArray& a = r->values[st];
+  ReadArray& tm = r->times[st];
+  for (int j = std::max(first, 0); j <= last; ++j) {
+    if (a.array && uint32_t(j) < a.allocated) {
+      ReadElement& e = a.array[j];
+      free(e.text);
+      e.text = nullptr;
+      e.value = r->default_value;
+      e.flags &= static_cast<uint8_t>(~0x03);
+    }
+    if (tm.array && uint32_t(j) < tm.allocated) tm.array[j].flags &= static_cast<uint8_t>(~0x01);
+  }
+}
+
+// The first failure of a tick is the one told; the tick goes on with the other fields.
+struct Failure {
+  bool failed = false;
+  char text[sizeof PW_err_msg] = "";
+  void note() {
+    if (failed) return;
+    failed = true;
+    snprintf(text, sizeof text, "%s", PW_err_msg);
+  }
+};
 
 struct Half {
   GraphRec* g;
@@ -132,46 +174,62 @@ bool shift_index(Half& s, double now) {
 }
 
 // Step 5: the independent field's value into its first array.
-int independent_value(Half& s, double now, QvField** fields, ReadInfo** reads, DbInfo** dbs) {
+void independent_value(Half& s, double now, QvField** fields, ReadInfo** reads, DbInfo** dbs,
+                       Failure& failure) {
   const int slot = s.g->slots[s.h][1];
   QvField* f = trend_slot_field(fields, slot);
   ReadInfo* r = slot > 0 && slot <= TREND_SLOTS && reads ? reads[slot - 1] : nullptr;
   DbInfo* db = slot > 0 && slot <= TREND_SLOTS && dbs ? dbs[slot - 1] : nullptr;
-  if (!f || !r) return 0;
-  double value;
+  if (!f || !r) return;
+  double value = 0;
+  bool missing = false;
   if (is_clock(f, r)) {
     value = s.x->points[std::min(s.point, s.count - 1)].value;
   } else {
-    if (!db) return 0;
+    if (!db) return;
     const char* text;
     double stamp;
-    if (current_value(db, r, now, &value, &text, &stamp) < 0) return -1;
+    // A value that cannot be read still takes its steps, as missing samples.
+    if (current_value(db, r, now, &value, &text, &stamp) < 0) {
+      failure.note();
+      missing = true;
+    }
   }
   ReadArray& a = r->values[0];
+  // A written entry holds a sample, or none when the value could not be read.
+  auto put = [&](int i) {
+    a.array[i].value = missing ? r->default_value : value;
+    if (missing)
+      a.array[i].flags &= static_cast<uint8_t>(~0x03);
+    else
+      a.array[i].flags |= 0x01;
+  };
   if (a.array) {
     if (a.filled == 0 && uint32_t(s.count) <= a.allocated) a.filled = uint32_t(s.count);
     const int count = static_cast<int>(a.filled), n = s.n;
     if (s.mode == ONLINE_NONE || n == 0) {
-      if (s.point < count) a.array[s.point].value = value;
+      if (s.point < count) put(s.point);
     } else if (count < n) {
-      a.array[0].value = value;
+      put(0);
     } else if (s.mode == ONLINE_INSERTED) {
       shift(a.array, count, n, s.mode);
       shift_times(r->times[0], count, n, s.mode);
-      for (int i = 0; i < n; ++i) a.array[i].value = value;
-      a.array[0].flags |= 0x02;
-      if (n < count && a.array[n].value != value) a.array[n].flags |= 0x02;
+      for (int i = 0; i < n; ++i) put(i);
+      if (!missing) {
+        a.array[0].flags |= 0x02;
+        if (n < count && a.array[n].value != value) a.array[n].flags |= 0x02;
+      }
     } else {
       shift(a.array, count, n, s.mode);
       shift_times(r->times[0], count, n, s.mode);
-      for (int i = count - n; i < count; ++i) a.array[i].value = value;
-      if (count - n > 0 && a.array[count - n - 1].value != value)
+      for (int i = count - n; i < count; ++i) put(i);
+      if (!missing && count - n > 0 && a.array[count - n - 1].value != value)
         a.array[count - n].flags |= 0x02;
     }
   }
+  if (missing) return;
   r->data_min = std::min(r->data_min, value);
   r->data_max = std::max(r->data_max, value);
-  return 0;
 }
 
 // The value-axis length of a track's half.
@@ -204,7 +262,8 @@ void rescale(GraphRec* g, TrakRec* t, int point, QvField** fields, ReadInfo** re
       const ReadArray& a = r->values[k];
       if (!(r->statistics_mask & type_flag_array[k]) || !a.array) continue;
       if (first < 0) first = k;
-      if (point < 0 || uint32_t(point) >= a.filled) continue;
+      // A step without a sample (its value could not be read) does not leave the scale.
+      if (point < 0 || uint32_t(point) >= a.filled || !(a.array[point].flags & 0x01)) continue;
       const double v = a.array[point].value;
       if (v < s->eff_min) {
         r->data_min = v;
@@ -248,7 +307,8 @@ void rescale(GraphRec* g, TrakRec* t, int point, QvField** fields, ReadInfo** re
 }
 
 // Step 6.2: the slots' current values into their arrays.
-int slot_values(Half& s, TrakRec* t, double now, ReadInfo** reads, DbInfo** dbs) {
+void slot_values(Half& s, TrakRec* t, double now, ReadInfo** reads, DbInfo** dbs,
+                 Failure& failure) {
   for (int k = 0; k < 4; ++k) {
     const int slot = t->slots[k];
     ReadInfo* r = slot > 0 && slot <= TREND_SLOTS && reads ? reads[slot - 1] : nullptr;
@@ -259,7 +319,10 @@ int slot_values(Half& s, TrakRec* t, double now, ReadInfo** reads, DbInfo** dbs)
     }
     double value, stamp;
     const char* text;
-    if (current_value(db, r, now, &value, &text, &stamp) < 0) return -1;
+    // A field whose value cannot be read keeps its place in the steps with missing samples;
+    // the other fields of the tick go on.
+    const bool missing = current_value(db, r, now, &value, &text, &stamp) < 0;
+    if (missing) failure.note();
     int point = s.point, n = s.n, mode = s.mode;
     for (int st = 0; st < READ_STATISTICS; ++st) {
       if (!(r->statistics_mask & type_flag_array[st])) continue;
@@ -285,8 +348,6 @@ int slot_values(Half& s, TrakRec* t, double now, ReadInfo** reads, DbInfo** dbs)
         shift_times(r->times[st], static_cast<int>(a.filled), n, mode);
       }
     }
-    qv_value_statistics(r->statistics_mask, r, r->rec_type == 3 ? r->default_value : value, stamp,
-                        mode != ONLINE_NONE);
     int first = point, last = point;
     if (mode == ONLINE_INSERTED) {
       first = 0;
@@ -295,6 +356,13 @@ int slot_values(Half& s, TrakRec* t, double now, ReadInfo** reads, DbInfo** dbs)
       first = s.count - n;
       last = s.count - 1;
     }
+    if (missing) {
+      for (int st = 0; st < READ_STATISTICS; ++st)
+        if (r->statistics_mask & type_flag_array[st]) mark_missing(r, st, first, last);
+      continue;
+    }
+    qv_value_statistics(r->statistics_mask, r, r->rec_type == 3 ? r->default_value : value, stamp,
+                        mode != ONLINE_NONE);
     // Storing a new point starts a field's data range afresh at its value; online the range
     // stays the window's, widened by the new value.
     const double lo = r->data_min, hi = r->data_max;
@@ -305,7 +373,6 @@ int slot_values(Half& s, TrakRec* t, double now, ReadInfo** reads, DbInfo** dbs)
     r->data_min = std::min(lo, r->data_min);
     r->data_max = std::max(hi, r->data_max);
   }
-  return 0;
 }
 
 void draw_track_set(GraphRec* g, int h, int16_t mode) {
@@ -370,6 +437,7 @@ int16_t realtime_trak_data_update(DbndxInfo*, QvField** fields, ReadInfo** reads
   if (TrendRid) PgSetRegion(TrendRid);
   const double now = trend_now();
   int16_t result = ONLINE_NONE;
+  Failure failure;
   for (GraphRec* g : Plt_ptr->graphs) {
     if (!g) continue;
     for (AxisRec* a : g->axes)
@@ -391,7 +459,7 @@ int16_t realtime_trak_data_update(DbndxInfo*, QvField** fields, ReadInfo** reads
         time_axis_and_legends(g, h, fields);
         continue;
       }
-      if (independent_value(s, now, fields, reads, dbs) < 0) return -1;
+      independent_value(s, now, fields, reads, dbs, failure);
       for (TrakRec* t : g->tracks) {
         if (!t || !(t->flags & TRK_IN_USE) || t->half != h) continue;
         if (InitOnlineOperation) {
@@ -404,7 +472,7 @@ int16_t realtime_trak_data_update(DbndxInfo*, QvField** fields, ReadInfo** reads
           t->options |= 0x08;
         else
           t->options &= static_cast<uint8_t>(~0x08);
-        if (slot_values(s, t, now, reads, dbs) < 0) return -1;
+        slot_values(s, t, now, reads, dbs, failure);
         if (s.mode == ONLINE_NONE && !(t->state & TRS_AVERAGES_PENDING)) continue;
         rescale(g, t, s.point, fields, reads);
         create_trak_point_arrays(t, g->xy[h], s.x, g->slots[h][1], g->points_per_pixel[h], reads,
@@ -423,6 +491,10 @@ int16_t realtime_trak_data_update(DbndxInfo*, QvField** fields, ReadInfo** reads
       }
       PgFlush();
     }
+  }
+  if (failure.failed) {
+    snprintf(PW_err_msg, sizeof PW_err_msg, "%s", failure.text);
+    return -1;
   }
   return result;
 }

@@ -316,6 +316,16 @@ int retrieve_graph_data(GraphRec* g, DbndxInfo* index, QvField** fields, ReadInf
       continue;
     }
     w->flags |= 0x02;
+    // The start of a time window read anew is the time of the picture shown (its snapshots are
+    // named by it), whatever brought the window: start-up, a trend opened, the retrieval
+    // dialog, remote control, a zoom or a scroll. A window read again as its index already
+    // stands (another half or graph drawn with it) leaves the time of the one changed.
+    const DbndxInfo* before = own ? g->dbndx[h] : (done && *done) ? nullptr : index;
+    const bool anew = before ? !(before->count > 0 && before->points &&
+                                 before->points[0].value == w->list_start)
+                             : own;
+    if (anew && (w->flags & 0x01) && std::isfinite(w->list_start))
+      _HTimeStamp = std::trunc(w->list_start);
     sample_step(g, h, w);
     if (own) {
       if (g->dbndx[h]) make_index(g, h, g->dbndx[h], fields, reads);

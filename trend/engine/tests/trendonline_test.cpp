@@ -126,7 +126,8 @@ TEST_F(TrendOnlineTest, ARecordDeletedAndItsIndexTakenByAnother) {
             flow_);
   EXPECT_EQ(Tick(t_ + 20), -1);
   EXPECT_NE(std::string(PW_err_msg).find("FLOW"), std::string::npos) << PW_err_msg;
-  EXPECT_DOUBLE_EQ(Sampled(t)[10].value, 42) << "OTHER's value shown as FLOW's";
+  EXPECT_NE(Sampled(t)[10].value, 77) << "OTHER's value shown as FLOW's";
+  EXPECT_EQ(Sampled(t)[10].flags & 1, 0) << "the step shows no sample";
 
   const int again = Make("FLOW", Image(1, kHist).f64(12, 5));
   ASSERT_GT(again, 0);
@@ -134,6 +135,84 @@ TEST_F(TrendOnlineTest, ARecordDeletedAndItsIndexTakenByAnother) {
   EXPECT_EQ(Tick(t_ + 30), ONLINE_NONE) << PW_err_msg;
   EXPECT_DOUBLE_EQ(Sampled(t)[10].value, 5);
   EXPECT_EQ(r->db_index, again);
+}
+
+// A point of the trend deleted: its track shows missing samples at the steps it cannot be
+// read, told each tick; the other tracks keep moving, and every track keeps its steps in line
+// with the time index, also after the point is made again.
+TEST_F(TrendOnlineTest, APointDeletedLeavesAGapAndTheOthersMoveOn) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  TrakRec* f = Track(0, "FLOW", 3);
+  TrakRec* l = Track(1, "LEVEL", 3);
+  ASSERT_NO_FATAL_FAILURE(GoOnline());
+  DbndxInfo* x = g_->dbndx[0];
+  Set(flow_, 41);
+  Set(level_, 51);
+  ASSERT_EQ(Tick(t_ + 60), ONLINE_APPENDED);
+  ASSERT_DOUBLE_EQ(Sampled(f)[10].value, 41);
+  const double flow_scale = f->dependent.eff_min;
+
+  ASSERT_EQ(ZarnQuery(5, nullptr, "PLANT", 1, "FLOW", nullptr, nullptr, 0, 0, nullptr), 1);
+  Set(level_, 52);
+  EXPECT_EQ(Tick(t_ + 120), -1) << "the failure told";
+  EXPECT_NE(std::string(PW_err_msg).find("FLOW"), std::string::npos) << PW_err_msg;
+  EXPECT_DOUBLE_EQ(x->points[10].value, t_ + 120);
+  EXPECT_DOUBLE_EQ(Sampled(l)[10].value, 52) << "the other track moved on";
+  EXPECT_DOUBLE_EQ(Sampled(l)[9].value, 51);
+  EXPECT_DOUBLE_EQ(Sampled(f)[9].value, 41) << "the missing track moved its step too";
+  EXPECT_EQ(Sampled(f)[10].flags & 1, 0) << "no sample at the step";
+  EXPECT_EQ(f->pixels[0].current[10].y, TRAK_GAP) << "drawn as a gap";
+  EXPECT_NE(f->pixels[0].current[9].y, TRAK_GAP);
+  EXPECT_EQ(Trend->dbinfos[f->slots[0] - 1]->cur_valid & 1, 0) << "the legend shows no value";
+  EXPECT_DOUBLE_EQ(f->dependent.eff_min, flow_scale) << "the missing sample fits no scale";
+
+  // Still missing, several steps at once.
+  Set(level_, 53);
+  EXPECT_EQ(Tick(t_ + 240), -1);
+  EXPECT_DOUBLE_EQ(Sampled(l)[10].value, 53);
+  EXPECT_DOUBLE_EQ(Sampled(l)[8].value, 52);
+  EXPECT_DOUBLE_EQ(Sampled(f)[7].value, 41);
+  for (int j = 8; j <= 10; ++j) EXPECT_EQ(Sampled(f)[j].flags & 1, 0) << j;
+
+  // Made again: read by its name, at the step of the index, the gap kept behind it.
+  ASSERT_GT(Make("FLOW", Image(1, kHist).f64(12, 44)), 0);
+  EXPECT_EQ(Tick(t_ + 300), ONLINE_APPENDED) << PW_err_msg;
+  EXPECT_DOUBLE_EQ(Sampled(f)[10].value, 44);
+  EXPECT_EQ(Sampled(f)[10].flags & 1, 1);
+  EXPECT_EQ(Sampled(f)[9].flags & 1, 0);
+  EXPECT_DOUBLE_EQ(Sampled(f)[6].value, 41);
+  EXPECT_DOUBLE_EQ(Sampled(l)[9].value, 53);
+  EXPECT_NE(f->pixels[0].current[10].y, TRAK_GAP);
+}
+
+// A text point that cannot be read shows no text: the legend reads the point's own text
+// buffer, which stays the field's, empty, and takes the texts read again later.
+TEST_F(TrendOnlineTest, ATextPointDeletedShowsNoTextInItsOwnBuffer) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  Track(0, "FLOW", 3);
+  ASSERT_GT(Make("NOTE", Image(3, kHist).text(288, "Second shift")), 0);
+  TrakRec* n = Track(1, "NOTE", 3, 3);
+  ASSERT_NO_FATAL_FAILURE(GoOnline());
+  QvField* f = Trend->fields[n->slots[0] - 1];
+  DbInfo* db = Trend->dbinfos[n->slots[0] - 1];
+  ASSERT_EQ(Tick(t_ + 10), ONLINE_NONE) << PW_err_msg;
+  ASSERT_TRUE(db->cur_text);
+  ASSERT_EQ(f->value, db->cur_text) << "the legend reads the point's text";
+  EXPECT_STREQ(db->cur_text, "Second shift");
+
+  ASSERT_EQ(ZarnQuery(5, nullptr, "PLANT", 3, "NOTE", nullptr, nullptr, 0, 0, nullptr), 1);
+  EXPECT_EQ(Tick(t_ + 20), -1);
+  EXPECT_NE(std::string(PW_err_msg).find("NOTE"), std::string::npos) << PW_err_msg;
+  EXPECT_EQ(db->cur_valid & 1, 0);
+  ASSERT_EQ(f->value, db->cur_text) << "the legend's text is not a freed one";
+  EXPECT_STREQ(static_cast<const char*>(f->value), "") << "no text shown";
+  EXPECT_EQ(Tick(t_ + 30), -1);
+  ASSERT_EQ(f->value, db->cur_text);
+
+  ASSERT_GT(Make("NOTE", Image(3, kHist).text(288, "Third shift")), 0);
+  EXPECT_EQ(Tick(t_ + 40), ONLINE_NONE) << PW_err_msg;
+  ASSERT_EQ(f->value, db->cur_text);
+  EXPECT_STREQ(static_cast<const char*>(f->value), "Third shift");
 }
 
 TEST_F(TrendOnlineTest, AutomaticScalesGrowAndFitAgain) {

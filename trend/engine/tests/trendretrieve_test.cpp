@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "trend/engine/src/trenddrawing.h"
 #include "trend/engine/tests/trend_fixture.h"
 #include "trend/engine/trenddraw.h"
 #include "trend/engine/trendzoom.h"
@@ -102,6 +103,50 @@ TEST_F(TrendRetrieveTest, HistoryToPixelsUpToNowAndClamped) {
   EXPECT_EQ(t->pixels[0].current[60].y, 0);
   EXPECT_EQ(t->pixels[0].flags & 1, 1) << "the previous line kept for erasing";
   EXPECT_EQ(t->pixels[0].prev_count, 31);
+}
+
+// A root scale (square, fourth, cube or any fractional power) of a flow that goes below 0:
+// the negative samples take the field's fallback value, so the automatic axis keeps numbers
+// for its limits, every sample has its place on the scale and the legend shows a number (they
+// were "nan", the limits no numbers and the curve flat at the bottom).
+TEST_F(TrendRetrieveTest, ARootScaleOfNegativeSamples) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(
+      FeedHour(flow_, "FLOW", [](int j) { return j % 2 ? -0.2 : double(j) * j; }));
+  TrakRec* t = Track(0, "FLOW", 3);
+  QvField* f = Trend->fields[t->slots[0] - 1];
+  ASSERT_TRUE(f);
+  Window(t0_, t0_ + 3600, 60);
+  const struct {
+    uint8_t type;
+    double power;
+  } cases[] = {{6, 0}, {7, 0}, {8, 0}, {5, 0.5}, {5, 1.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.type) << " " << c.power);
+    f->transform_type = c.type;
+    f->transform_power = c.power;
+    t->dependent.method = 1;
+    t->dependent.flags &= static_cast<uint8_t>(~SCL_COMPUTED);
+    Retrieve();
+    const ScalingInfo& s = t->dependent;
+    EXPECT_TRUE(std::isfinite(s.user_min) && std::isfinite(s.user_max))
+        << s.user_min << " " << s.user_max;
+    EXPECT_TRUE(std::isfinite(s.eff_min) && std::isfinite(s.eff_max))
+        << s.eff_min << " " << s.eff_max;
+    EXPECT_DOUBLE_EQ(s.user_min, 0) << "the fallback at the bottom";
+    const TrakPixels& b = t->pixels[0];
+    ASSERT_EQ(b.count, 61);
+    // Sample 60 (3600) high, sample 1 (-0.2) at the fallback, the bottom.
+    EXPECT_LT(b.current[60].y, 25);
+    EXPECT_EQ(b.current[1].y, 50);
+    EXPECT_GT(b.current[30].y, b.current[60].y);
+    EXPECT_LT(b.current[30].y, b.current[2].y);
+    char text[160];
+    int32_t colour = -1;
+    const double negative = -0.2;
+    ASSERT_NE(trend_detail::field_value_text(text, sizeof text, f, &negative, &colour), nullptr);
+    EXPECT_EQ(std::string(text).find("nan"), std::string::npos) << text;
+  }
 }
 
 TEST_F(TrendRetrieveTest, CommonAxisFittedOnceFromTheFirstTrack) {
@@ -210,6 +255,46 @@ TEST_F(TrendRetrieveTest, AZoomedTimeHalfReadsOnlyItsPeriod) {
   EXPECT_LE(r->data_max, std::ceil((stop - t0_) / 60));
   EXPECT_TRUE(g_->scaling[0][1].flags & SCL_ZOOMED) << "the retrieval keeps the zoom";
   EXPECT_DOUBLE_EQ(g_->scaling[0][1].eff_min, start);
+}
+
+// A snapshot is named by the start of the window that was changed: zooming one half of a graph
+// whose two halves show other hours, the graph read again keeps the zoomed half's start, not
+// the other half's read after it; a window read anew (a trend opened) gives its start.
+TEST_F(TrendRetrieveTest, TheSnapshotTimeIsTheStartOfTheWindowChanged) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(FeedHour(flow_, "FLOW", [](int j) { return double(j); }));
+  g_->format = 1;
+  g_->dbndx[1] = static_cast<DbndxInfo*>(calloc(1, sizeof(DbndxInfo)));
+  g_->own_dbndx[1] = 1;
+  get_ZarnDBInfo(nullptr, g_->dbndx[1], nullptr, 11, 0, 0, nullptr);
+  g_->rtrv[1] = static_cast<RtrvParams*>(calloc(1, sizeof(RtrvParams)));
+  g_->own_rtrv[1] = 1;
+  DbSelectInfo clock{};
+  get_ZarnDBInfo(nullptr, nullptr, nullptr, 11, 0, 0, &clock);
+  g_->slots[1][1] = static_cast<int16_t>(Assign(clock));
+  update_graph_axis_array(g_, Trend->fields);
+  g_->data[1] = PhArea_t{{10, 200}, {101, 50}};
+  Track(0, "FLOW", 3);
+  Window(t0_, t0_ + 3600, 60, 0x01);
+  RtrvParams& upper = *g_->rtrv[1];
+  upper = *g_->rtrv[0];
+  upper.window_start = upper.list_start = t0_ - 7200;
+  upper.window_stop = upper.list_stop = t0_ - 3600;
+  _HTimeStamp = 0;
+  Retrieve();
+  ASSERT_EQ(g_->dbndx[0]->count, 61u);
+  ASSERT_EQ(g_->dbndx[1]->count, 61u);
+  EXPECT_NE(_HTimeStamp, 0) << "windows read anew give their start";
+
+  const PhArea_t& d = g_->data[0];
+  const PhArea_t rect{{static_cast<short>(d.pos.x + 40), d.pos.y}, {20, d.size.h}};
+  ASSERT_EQ(zoom_graph_scales(g_, 0, &rect, Trend->fields), 1);
+  const double zoomed = std::trunc(g_->rtrv[0]->list_start);
+  ASSERT_GT(zoomed, t0_);
+  Retrieve();
+  EXPECT_DOUBLE_EQ(_HTimeStamp, zoomed) << "not the other half's start";
+  Retrieve();
+  EXPECT_DOUBLE_EQ(_HTimeStamp, zoomed) << "the same windows read again";
 }
 
 TEST_F(TrendRetrieveTest, AWindowStartingBetweenSamplesHoldsTheValueBeforeIt) {

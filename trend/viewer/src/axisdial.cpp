@@ -1,6 +1,7 @@
 // The axis parameters dialog: one axis of the current graph with its current track edited in
 // copies; Apply writes them back (re-assigning the track's point when the track dialog chose
 // another), rescales and redraws the graph.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -161,6 +162,39 @@ void redraw_graph() {
 }
 
 bool g_reassigned = false;
+
+// The line-fitting record of the track when the dialog opened: the track dialog changes its
+// method and its lines' shown marks in place, which Cancel puts back.
+LineFitStruct* g_fit = nullptr;
+uint8_t g_fit_mode = 0;
+uint8_t g_fit_lines[3] = {};
+
+void keep_fit(TrakRec* t) {
+  g_fit = t && (t->flags & TRK_LINE_FIT) ? t->line_fit : nullptr;
+  if (!g_fit) return;
+  g_fit_mode = g_fit->mode;
+  for (int k = 0; k < 3; ++k) g_fit_lines[k] = g_fit->lines[k].flags0;
+}
+
+void restore_fit() {
+  if (!g_fit) return;
+  g_fit->mode = g_fit_mode;
+  for (int k = 0; k < 3; ++k) g_fit->lines[k].flags0 = g_fit_lines[k];
+  g_fit = nullptr;
+}
+
+// The fields hold what the axis record and the trend file hold: intervals 0 to
+// AXIS_INTERVALS_MAX, a precision of one byte.
+void field_limits() {
+  auto within = [](PtWidget* w, long high) {
+    if (!w) return;
+    PtSetResource(w, Pt_ARG_NUMERIC_MIN, std::max(0L, PtGetLong(w, Pt_ARG_NUMERIC_MIN)), 0);
+    PtSetResource(w, Pt_ARG_NUMERIC_MAX, std::min(high, PtGetLong(w, Pt_ARG_NUMERIC_MAX)), 0);
+  };
+  within(W(kMajor), AXIS_INTERVALS_MAX);
+  within(W(kMinor), AXIS_INTERVALS_MAX);
+  within(W(kPrecision), UINT8_MAX);
+}
 
 }  // namespace
 
@@ -330,6 +364,8 @@ void read_axis_dialog(AxisRec* a) {
   const double w = g->outer.size.w, h = g->outer.size.h;
   const int diagonal = int(std::sqrt(w * w + h * h));
   calc_axis_tick_pos(a, int(0.0075 * diagonal));
+  // A track moved to another point shows that point's alarm limits.
+  if (g_reassigned) load_alarm_lines(Trnd_ptr, t);
   redraw_mc = 1;
 }
 
@@ -413,7 +449,9 @@ int disp_axis_parms_dial(PtWidget* parent, const char* title, const PhPoint_t* p
   ApCloseDBase(pict);
   QvInitContainerWidgets(window);
   if (title && *title) PtSetResource(window, Pt_ARG_WINDOW_TITLE, title, 0);
+  field_limits();
   update_axis_dialog(a, has_track() ? &TempTrak : nullptr);
+  keep_fit(a->kind == 0 ? t : nullptr);
   g_parent = parent;
   param_run_modal(window, parent, pos, &DialActive, &ParentCursor);
   g_parent = nullptr;
@@ -424,6 +462,7 @@ int axis_window_cb(PtWidget*, void*, PtCallbackInfo_t* info) {
   auto* we = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
   if (we && we->event_f == Ph_WM_CLOSE && DialActive) {
     DialW[kWindow].widget = nullptr;  // the window manager removes it
+    restore_fit();
     close_dialog();
   }
   return Pt_CONTINUE;
@@ -443,6 +482,7 @@ int axis_apply_cb(PtWidget*, void* data, PtCallbackInfo_t*) {
         return Pt_CONTINUE;
       }
     }
+  g_fit = nullptr;  // the track dialog's changes stay
   read_axis_dialog(static_cast<AxisRec*>(data));
   close_dialog();
   // A track on another point has no data yet: its graph is read first.
@@ -463,7 +503,9 @@ int axis_done_cb(PtWidget*, void*, PtCallbackInfo_t*) {
 }
 
 int axis_cancel_cb(PtWidget*, void*, PtCallbackInfo_t*) {
-  if (DialActive) close_dialog();
+  if (!DialActive) return Pt_CONTINUE;
+  restore_fit();
+  close_dialog();
   return Pt_CONTINUE;
 }
 

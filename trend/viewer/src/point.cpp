@@ -264,6 +264,38 @@ void set_point_params(int db_index, int dummy) {
   set_text(F->rec_name, sizeof F->rec_name, D->record);
 }
 
+void load_alarm_lines(TrendRec* T, TrakRec* t) {
+  if (!T || !t) return;
+  free(t->alarm_lines[0]);
+  for (void*& line : t->alarm_lines) line = nullptr;
+  const int slot = t->slots[0];
+  if (slot < 1 || slot > T->count) return;
+  QvField* F = T->fields[slot - 1];
+  DbInfo* D = T->dbinfos[slot - 1];
+  ReadInfo* R = T->readinfos[slot - 1];
+  if (!R || R->rec_type != 1 || !D) return;
+  const int length = ZarnSizeof(1);
+  bool found = length > 0 && length <= static_cast<int>(sizeof rec) &&
+               CSQuery(6, D->server, D->group, 1, D->record, &D->db_index, nullptr, length, rec) == 1;
+  if (!found) {
+    printf("Point (s/g/n): %s/%s/%s not found\n", D->server, D->group, D->record);
+    D->db_index = 0;
+  }
+  auto* lines = static_cast<TrakAlarmLine*>(calloc(4, sizeof(TrakAlarmLine)));
+  if (!lines) {
+    printf("patch_new_pars: failed to alloc memory\n");
+    exit(1);
+  }
+  for (int k = 0; k < 4; ++k) {
+    t->alarm_lines[k] = &lines[k];
+    if (!found) continue;
+    double limit = LeGetF64(rec, kLimit1 - 8 * size_t(k));
+    if (F && F->transform_type) limit = convert_value(&limit, F, (R->flags1 & 0x10) ? 1 : 0, 0);
+    lines[k].limit = limit;
+    lines[k].colour = LeGetI32(rec, kColour1 - 4 * size_t(k));
+  }
+}
+
 void patch_new_pars() {
   TrendRec* T = Trend;
   if (!T || !T->plot) return;
@@ -275,34 +307,7 @@ void patch_new_pars() {
       t->state &= static_cast<uint8_t>(~(TRS_AVERAGES_PENDING | TRS_AVERAGING));
       free(t->averaging);
       t->averaging = new_avg_info();  // running out of memory ends the program
-      free(t->alarm_lines[0]);
-      for (void*& line : t->alarm_lines) line = nullptr;
-      const int slot = t->slots[0];
-      if (slot < 1 || slot > T->count) continue;
-      QvField* F = T->fields[slot - 1];
-      DbInfo* D = T->dbinfos[slot - 1];
-      ReadInfo* R = T->readinfos[slot - 1];
-      if (!R || R->rec_type != 1 || !D) continue;
-      const int length = ZarnSizeof(1);
-      bool found = length > 0 && length <= static_cast<int>(sizeof rec) &&
-                   CSQuery(6, D->server, D->group, 1, D->record, &D->db_index, nullptr, length, rec) == 1;
-      if (!found) {
-        printf("Point (s/g/n): %s/%s/%s not found\n", D->server, D->group, D->record);
-        D->db_index = 0;
-      }
-      auto* lines = static_cast<TrakAlarmLine*>(calloc(4, sizeof(TrakAlarmLine)));
-      if (!lines) {
-        printf("patch_new_pars: failed to alloc memory\n");
-        exit(1);
-      }
-      for (int k = 0; k < 4; ++k) {
-        t->alarm_lines[k] = &lines[k];
-        if (!found) continue;
-        double limit = LeGetF64(rec, kLimit1 - 8 * size_t(k));
-        if (F && F->transform_type) limit = convert_value(&limit, F, (R->flags1 & 0x10) ? 1 : 0, 0);
-        lines[k].limit = limit;
-        lines[k].colour = LeGetI32(rec, kColour1 - 4 * size_t(k));
-      }
+      load_alarm_lines(T, t);
     }
   }
 }

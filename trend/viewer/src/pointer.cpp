@@ -167,9 +167,19 @@ void on_timer() {
     }
     redraw_mc = 0;
     McStart();
-    realtime_trak_data_update(&Trnd_ptr->dbndx, Trnd_ptr->fields, Trnd_ptr->readinfos,
-                              Trnd_ptr->dbinfos);
+    const int16_t done = realtime_trak_data_update(&Trnd_ptr->dbndx, Trnd_ptr->fields,
+                                                   Trnd_ptr->readinfos, Trnd_ptr->dbinfos);
     McStop();
+    // A value that cannot be read (a point deleted, the server away) is told once, not on
+    // every tick while it lasts; its track shows the missing samples.
+    static std::string told;
+    if (done >= 0) {
+      told.clear();
+    } else if (told != PW_err_msg) {
+      told = PW_err_msg;
+      printf("%s\n", PW_err_msg);
+      fflush(stdout);
+    }
   }
   if (OnlineOperation && TrendRid) PhTimerArm(TrendRid, online_timer_period());
 }

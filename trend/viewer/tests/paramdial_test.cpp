@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <deque>
@@ -25,6 +26,8 @@
 #include "toolkit/tests/qvdialog_fixture.h"
 #include "trend/common/mcontext.h"
 #include "trend/engine/tests/trend_fixture.h"
+#include "trend/engine/trenddraw.h"
+#include "trend/engine/trendfile.h"
 #include "trend/engine/trendlayout.h"
 #include "trend/viewer/curvewatch.h"
 
@@ -338,6 +341,109 @@ TEST_F(ParamDialog, IndependentAxisAndMissingPicture) {
   snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", empty.path().c_str());
   EXPECT_EQ(disp_axis_parms_dial(TrendWindow, nullptr, nullptr, kY1), -1);
   EXPECT_EQ(axis_dial::DialActive, 0);
+}
+
+// The axis dialog takes what the axis record and the trend file hold: intervals up to 1000
+// (a trend saved with 1500 no longer opened; 50000 by 50000 overran the tick count and ended
+// the viewer) and a precision of one byte (300 was stored as 44). What the fields show is
+// stored, ticks are laid out, and the trend saved opens again as it was.
+TEST_F(ParamDialog, TheFieldsHoldWhatTheTrendFileHolds) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  struct Case {
+    const char *major, *minor, *precision;
+  } const cases[] = {{"1500", "50000", "300"}, {"1000", "1000", "255"}, {"3", "7", "2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.major);
+    long major = -1, minor = -1, precision = -1;
+    EXPECT_EQ(Axis([&](PtWidget_t* w) {
+                auto type = [&](const char* name, const char* text) {
+                  PtWidget_t* field = PtTestFind(w, name);
+                  PtTestKey(field, 'a', Pk_KM_Ctrl);
+                  PtTestType(field, text);
+                  return PtGetLong(field, Pt_ARG_NUMERIC_VALUE);
+                };
+                major = type("axis_major_int", c.major);
+                minor = type("axis_minor_int", c.minor);
+                precision = type("nscale_precision", c.precision);
+                PtTestClick(PtTestFind(w, "axis_apply"));
+              }),
+              1);
+    EXPECT_EQ(axis_->major, major);
+    EXPECT_EQ(axis_->minor, minor);
+    EXPECT_EQ(axis_->in_use->decimals, precision) << "stored as shown";
+    EXPECT_LE(axis_->major, 1000);
+    EXPECT_LE(axis_->minor, 1000);
+    EXPECT_LE(precision, 255);
+    EXPECT_GT(axis_->nticks, 0) << "the ticks laid out";
+    const std::string file = tmp_ / "Flows";
+    ASSERT_EQ(write_trend_file(file.c_str()), 1) << PW_err_msg;
+    const int32_t saved_major = axis_->major, saved_minor = axis_->minor;
+    const uint8_t saved_axis = axis_->scaling.decimals, saved_track = track_->dependent.decimals;
+    ASSERT_EQ(read_trend_file(file.c_str()), 1) << PW_err_msg;
+    Trnd_ptr = Trend;
+    g_ = Gr_ptr = Trend->plot->graphs[0];
+    axis_ = g_->axes[kY1];
+    track_ = g_->tracks[0];
+    ASSERT_TRUE(axis_ && track_);
+    EXPECT_EQ(axis_->major, saved_major);
+    EXPECT_EQ(axis_->minor, saved_minor);
+    EXPECT_EQ(axis_->scaling.decimals, saved_axis);
+    EXPECT_EQ(track_->dependent.decimals, saved_track);
+    set_plot_areas(Trend->plot);
+  }
+}
+
+// A track moved to another point in the track dialog and applied shows the new point's alarm
+// limits (the lines kept the old record's).
+TEST_F(ParamDialog, ANewPointShowsItsAlarmLimits) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_GT(Make("HOT", Image(1, kHist).f64(336, 100).f64(376, 55).u32(416, 0xFF0000).f64(368, 45)), 0);
+  TrackDataChangeAllowed = 1;
+  List("Flows_trak1.dial", Designation("HOT"));
+  patch_new_pars();
+  auto* before = static_cast<TrakAlarmLine*>(track_->alarm_lines[0]);
+  ASSERT_TRUE(before);
+  ASSERT_EQ(before->colour, 0u) << "FLOW has no limits";
+  EXPECT_EQ(Axis([&](PtWidget_t* w) {
+              TrackDialog(w, [&](PtWidget_t* t) {
+                const unsigned pick = Pick(Designation("HOT").c_str());
+                PtTestClick(PtTestFind(t, "trak_assign"));
+                PtAppRemoveTimer(pick);
+                PtTestClick(PtTestFind(t, "trak_apply"));
+              });
+              PtTestClick(PtTestFind(w, "axis_apply"));
+            }),
+            1);
+  ASSERT_STREQ(Trend->dbinfos[track_->slots[0] - 1]->record, "HOT");
+  auto* line = static_cast<TrakAlarmLine*>(track_->alarm_lines[0]);
+  ASSERT_TRUE(line);
+  EXPECT_DOUBLE_EQ(line->limit, 55);
+  EXPECT_EQ(line->colour, 0xFF0000u);
+  EXPECT_DOUBLE_EQ(static_cast<TrakAlarmLine*>(track_->alarm_lines[1])->limit, 45);
+}
+
+// The fitting method chosen in the track dialog reaches the track only when the axis dialog is
+// applied: Cancel there leaves it as it was.
+TEST_F(ParamDialog, CancelKeepsTheFittingMethod) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  track_->flags |= TRK_LINE_FIT | TRK_OWN_LINE_FIT;
+  track_->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
+  ASSERT_TRUE(track_->line_fit);
+  // "Наименьшие квадраты"
+  const std::string squares =
+      Utf8("\x8d\xa0\xa8\xac\xa5\xad\xec\xe8\xa8\xa5 \xaa\xa2\xa0\xa4\xe0\xa0\xe2\xeb");
+  for (const char* end : {"axis_cancel", "axis_apply"}) {
+    SCOPED_TRACE(end);
+    EXPECT_EQ(Axis([&](PtWidget_t* w) {
+                TrackDialog(w, [&](PtWidget_t* t) {
+                  Choose(PtTestFind(t, "trak_line_fit_method"), squares);
+                  PtTestClick(PtTestFind(t, "trak_apply"));
+                });
+                PtTestClick(PtTestFind(w, end));
+              }),
+              1);
+    EXPECT_EQ(track_->line_fit->mode, strcmp(end, "axis_apply") == 0 ? 1 : 0);
+  }
 }
 
 TEST_F(ParamDialog, TrackDialogWithoutAChangeMode) {

@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -214,6 +215,60 @@ TEST_F(CurveWatchPointer, AnAnnotationOnATextTrack) {
   Choose("ANOTATE");
 }
 
+// Online, a point of the trend deleted: the failure is told once, not at every tick, the
+// point's track shows missing samples, and the other track keeps taking its values, step by
+// step with the time index.
+TEST_F(CurveWatchPointer, APointDeletedOnlineIsToldOnceAndShowsMissing) {
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_GT(Make("LEVEL", Image(1, kHist).f64(12, 7)), 0);
+    Track(1, "LEVEL", 3);
+  }));
+  ReadInfo* flow = Trend->readinfos[g_->tracks[0]->slots[0] - 1];
+  ReadInfo* level = Trend->readinfos[g_->tracks[1]->slots[0] - 1];
+  OnlineUpdateRate = 30;
+  int ticks = 0;
+  PtAddEventHandler(TrendWidget, Ph_EV_TIMER, [](PtWidget_t*, void* n, PtCallbackInfo_t*) -> int {
+    ++*static_cast<int*>(n);
+    return Pt_CONTINUE;
+  }, &ticks);
+  auto wait_ticks = [&](int more) {
+    const int until = ticks + more;
+    EXPECT_TRUE(ts::WaitUntil([&] { PtTestWait(20); return ticks >= until; }, 10000));
+  };
+  PtTestClick(OnlineOfflineButton);
+  ASSERT_EQ(OnlineOperation, 1);
+  wait_ticks(1);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(ZarnQuery(5, nullptr, "PLANT", 1, "FLOW", nullptr, nullptr, 0, 0, nullptr), 1);
+  wait_ticks(3);
+  Clock() += 60;
+  const double eight = 8;
+  ASSERT_EQ(put_ZarnDBVal(kServer, 1, level->db_index, 12, &eight, nullptr, nullptr, 0), 1);
+  wait_ticks(3);
+  const std::string out = testing::internal::GetCapturedStdout();
+  size_t told = 0;
+  for (size_t at = out.find("FLOW"); at != std::string::npos; at = out.find("FLOW", at + 1)) ++told;
+  EXPECT_EQ(told, 1u) << out;
+  ASSERT_TRUE(level->values[0].array && flow->values[0].array && g_->tracks[0]->pixels[0].current);
+  ASSERT_GT(level->values[0].filled, 1u);
+  const uint32_t last = level->values[0].filled - 1;
+  // The step of the moment the clock was moved on from.
+  const DbndxInfo* x = g_->dbndx[0];
+  uint32_t before = 0;
+  while (before + 1 < x->count && x->points[before + 1].value <= Clock() - 60) ++before;
+  ASSERT_LT(before, last);
+  EXPECT_DOUBLE_EQ(level->values[0].array[last].value, 8);
+  EXPECT_DOUBLE_EQ(level->values[0].array[before].value, 7) << "the step before kept";
+  EXPECT_EQ(flow->values[0].filled, level->values[0].filled);
+  EXPECT_EQ(flow->values[0].array[last].flags & 1, 0);
+  EXPECT_EQ(flow->values[0].array[before].flags & 1, 0);
+  const TrakPixels& drawn = g_->tracks[0]->pixels[0];
+  ASSERT_GT(drawn.count, 0);
+  EXPECT_EQ(drawn.current[drawn.count - 1].y, TRAK_GAP) << "drawn as a gap";
+  PtTestClick(OnlineOfflineButton);
+  EXPECT_EQ(OnlineOperation, 0);
+}
+
 TEST_F(CurveWatchPointer, RightButtonToggleOpensTheMenuOnce) {
   FlagRightButton = 1;
   ASSERT_NO_FATAL_FAILURE(Open());
@@ -333,6 +388,65 @@ TEST_F(CurveWatchPointer, TrackMenuShowsTracksAlarmLinesAndSnapshots) {
   trak_add_dial(TrendWidget, nullptr, g_, hot);
   PtAppRemoveTimer(dismiss);
   EXPECT_EQ(TrakDialActive, 0);
+}
+
+// Offline snapshots are named by the start of the window shown, however it came: taken of the
+// trend at start-up and again after OPEN read a trend of another hour, both are kept (the
+// second replaced the first, both named by a time only a zoom or a scroll set).
+TEST_F(CurveWatchPointer, SnapshotsOfTrendsOpenedOneAfterTheOther) {
+  _HTimeStamp = 0;
+  ASSERT_NO_FATAL_FAILURE(Open());
+  TrakRec* flow = g_->tracks[0];
+  ts::TempDir root;
+  ASSERT_EQ(system(("mkdir -p " + (root / "Formats")).c_str()), 0);
+  snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", root.path().c_str());
+  // The same trend two hours earlier, as another trend file.
+  const RtrvParams shown = *g_->rtrv[0], trends = Trend->rtrv;
+  for (RtrvParams* w : {g_->rtrv[0], &Trend->rtrv}) {
+    w->window_start = w->list_start = t0_ - 7200;
+    w->window_stop = w->list_stop = t0_ - 3600;
+  }
+  ASSERT_EQ(write_trend_file((root / "Formats/Earlier").c_str()), 1) << PW_err_msg;
+  *g_->rtrv[0] = shown;
+  Trend->rtrv = trends;
+  redraw_whole_trend();  // as at start-up
+  ts::TempDir snaps;
+  snprintf(SnapFullName, sizeof SnapFullName, "%s/Tr[0]", snaps.path().c_str());
+  TrackMenu(flow, "7");
+  ts::TempDir run;
+  ASSERT_EQ(system(("mkdir -p " + (run / "Pict")).c_str()), 0);
+  ts::WriteFile(run / "Pict/Qvfile_select_window.wgtd",
+                ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/toolkit/pict/Qvfile_select_window.wgtd"));
+  const std::string run_dir = PW_Run_Dir;
+  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run.path().c_str());
+  Choose("OPEN", "Qvfile_select_window", [](PtWidget_t* w) {
+    PtWidget_t* files = PtTestFind(w, "file_select");
+    for (int row = 1; row < 20 && strcmp(PtTestText(PtTestFind(w, "file_select_name")), "Earlier"); ++row)
+      PtTestSelect(files, row);
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+  });
+  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run_dir.c_str());
+  ASSERT_STREQ(TrendName, "Earlier");
+  g_ = Trend->plot->graphs[0];
+  ASSERT_DOUBLE_EQ(g_->rtrv[0]->list_start, t0_ - 7200);
+  TrackMenu(g_->tracks[0], "7");
+  auto name = [](double at) {
+    const time_t t = static_cast<time_t>(at);
+    struct tm tm {};
+    localtime_r(&t, &tm);
+    char text[64];
+    snprintf(text, sizeof text, "Tr[0]%d%02d%02d_%02d%02d%02d.bmp", tm.tm_year - 100,
+             tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return std::string(text);
+  };
+  std::vector<std::string> files;
+  if (DIR* dir = opendir(snaps.path().c_str())) {
+    while (dirent* e = readdir(dir))
+      if (e->d_name[0] != '.') files.push_back(e->d_name);
+    closedir(dir);
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{name(t0_ - 7200), name(t0_)}));
 }
 
 TEST_F(CurveWatchPointer, GraphMenuNumbersTheTracksWithAField) {

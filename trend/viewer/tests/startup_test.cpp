@@ -398,6 +398,10 @@ TEST_F(CurveWatchProgram, ThePointOfAnIndexThatIsNotThere) {
   EXPECT_EQ(Run({"-i", std::to_string(flow + 65536), "-J", kServer, "-C", "-F", wrapped, "-O"}),
             255);
   EXPECT_TRUE(ts::ReadFile(wrapped).empty());
+  // An index mistyped with a letter is refused, not read as its leading digits (FLOW's).
+  const std::string typo = root_ / "typo.bmp";
+  EXPECT_EQ(Run({"-i", std::to_string(flow) + "O", "-J", kServer, "-C", "-F", typo, "-O"}), 255);
+  EXPECT_TRUE(ts::ReadFile(typo).empty());
 }
 
 // -C on an online trend prints the windows ending now, as the screen would show them; -O
