@@ -386,6 +386,89 @@ TEST_F(ReportItems, ReopenedItemsShowTheirMasksAndApplyUnchanged) {
   EXPECT_EQ(ItemHeader(item)->subtyp, 3);
 }
 
+// Items of every kind whose mask the dialog cannot rebuild from a fixed string: typed, saved,
+// opened again, each reopened and applied unchanged, saved again: the form is the same to the
+// byte, and ReportView prints the accumulator with its decimals.
+TEST_F(ReportItems, ReopenedItemsAppliedUnchangedKeepTheirWidthAndDecimals) {
+  struct Case {
+    const char* kind;
+    const char* type;
+    const char* group;
+    const char* point;
+    const char* typed;
+    int width, prec;
+    std::string reopened;
+  } cases[] = {
+      {"ЗНАЧЕНИЕ ", "АККУМУЛЯТОР", "MIX", "ACC", "1234567.89", 10, 2, "AAAAAAA.AA"},
+      {"ЗНАЧЕНИЕ ", "ЛОГИЧЕСКИЙ", "MIX", "SW", "123456789012", 12, 0, std::string(12, 'S')},
+      {"ЕДИНИЦЫ", "АККУМУЛЯТОР", "MIX", "ACC", "12345678901234", 14, 0, std::string(14, 'U')},
+      {"ОПИСАНИЕ", "ЧИСЛОВОЙ", "G9", "P3", "12345678901234567890123456789012345678901234567890",
+       50, 0, std::string(50, 'O')},
+      {"ИСТОРИЯ", "ЛОГИЧЕСКИЙ", "MIX", "SW", "12345678", 8, 0, "hhhhhhhh"},
+      {"ИСТОРИЯ", "АККУМУЛЯТОР", "MIX", "ACC", "1234.567", 8, 3, "hhhh.hhh"},
+      {"ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1", "12345.1234", 10, 4, "XXXXX.XXXX"},
+  };
+  int line = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind + std::string(" ") + c.type);
+    Start(line, 40, c.kind, c.type, c.group, c.point);
+    ASSERT_NE(DynWnd, nullptr);
+    if (HistPane_wdg) Count(Hist.typCount, 2);  // the maximum: one line
+    TypeInto(Field("mask"), c.typed);
+    Apply();
+    ASSERT_EQ(DynWnd, nullptr);
+    ASSERT_EQ(Items(line).size(), 1u);
+    EXPECT_EQ(ItemHeader(Items(line)[0])->width, c.width);
+    EXPECT_EQ(ItemHeader(Items(line)[0])->prec, c.prec);
+    ++line;
+  }
+  snprintf(Crt_name, sizeof Crt_name, "WIDTHS");
+  ASSERT_EQ(CreateDynFile(0, "WIDTHS"), 0);
+  const std::string string_path = FormStringPath(plant_->conf().c_str(), "WIDTHS");
+  const std::string dyna_path = FormDynaPath(plant_->conf().c_str(), "WIDTHS");
+  const std::string text = ReadFile(string_path), dyna = ReadFile(dyna_path);
+  ASSERT_FALSE(dyna.empty());
+
+  ReportSmithReset();
+  ReportExit = report_test::RecordExit;
+  snprintf(crt_name, sizeof crt_name, "WIDTHS");
+  Argc = 3;
+  ASSERT_EQ(BuildReportWindow(), 0);
+  PtTestWait(20);
+  line = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind + std::string(" ") + c.type);
+    ASSERT_EQ(Items(line).size(), 1u);
+    PtWidget_t* item = Items(line)[0];
+    Click(item);
+    ASSERT_NE(DynWnd, nullptr);
+    EXPECT_EQ(FieldText("mask"), c.reopened);
+    Apply();
+    EXPECT_EQ(DynWnd, nullptr);
+    EXPECT_EQ(ItemHeader(item)->width, c.width);
+    EXPECT_EQ(ItemHeader(item)->prec, c.prec);
+    ++line;
+  }
+  ASSERT_EQ(CreateDynFile(0, "WIDTHS"), 0);
+  EXPECT_EQ(ReadFile(string_path), text);
+  EXPECT_TRUE(ReadFile(dyna_path) == dyna) << "the item file changed";
+
+  if (access(BinPath("ReportView").c_str(), X_OK) != 0) GTEST_SKIP() << "ReportView not built";
+  std::string rg = plant_->conf() + "/Reports_1/rg";
+  Child view(BinPath("ReportView"), {"-F", "WIDTHS", "-U", "-f", "-n", "1"});
+  ASSERT_EQ(view.Wait(60000), 0);
+  std::string report;
+  if (DIR* d = opendir(rg.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name).find("WIDTHS") != std::string::npos) report = ReadFile(rg + "/" + e->d_name);
+    closedir(d);
+  }
+  size_t first = 0;
+  for (int i = 0; i < 5; ++i) first = report.find('\n', first) + 1;  // past the title lines
+  const std::string body = report.substr(first, report.find('\n', first) - first);
+  EXPECT_EQ(body.substr(40, 10), "      5.00") << body;
+}
+
 TEST_F(ReportItems, LongRussianNamesShowWholeInTheDialog) {
   Start(3, 10, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1");
   SetMask("123.4");
