@@ -215,7 +215,13 @@ int TextChanged_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   for (const Start& s : starts)
     if (widget == s.w) {
       v = StartValue(widget);
-      if (v < s.low) v = s.low;
+      if (v < s.low) {
+        // A day or month typed with its leading zero, or cleared to be typed again: what is
+        // there yet stays, so the next digit makes the value meant ("01", "03"); until then
+        // the lowest value is the one stored.
+        *s.field = static_cast<uint8_t>(s.low);
+        return Pt_CONTINUE;
+      }
       if (v > s.high) v = s.high;
       *s.field = static_cast<uint8_t>(v);
       SetNumberText(widget, v);

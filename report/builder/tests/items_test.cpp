@@ -953,15 +953,26 @@ TEST_F(ReportItems, TheHistoryPaneCorrectsWhatIsTyped) {
     const char* typed;
     std::string shown;
     const uint8_t* field;
-  } cases[] = {{Hist.sSec, "75", "59", &h.sSec},   {Hist.sDay, "0", "1", &h.sDay},
-               {Hist.sMon, "13", "12", &h.sMon},   {Hist.sYear, "99", year, &h.sYear},
-               {Hist.sYear, "20", "20", &h.sYear}, {Hist.sHour, "07", "7", &h.sHour},
-               {Hist.sMin, "5", "5", &h.sMin}};
+    std::string stored;
+  } cases[] = {{Hist.sSec, "75", "59", &h.sSec, "59"},   {Hist.sDay, "0", "0", &h.sDay, "1"},
+               {Hist.sDay, "01", "1", &h.sDay, "1"},     {Hist.sDay, "09", "9", &h.sDay, "9"},
+               {Hist.sMon, "03", "3", &h.sMon, "3"},     {Hist.sMon, "0", "0", &h.sMon, "1"},
+               {Hist.sMon, "13", "12", &h.sMon, "12"},   {Hist.sYear, "99", year, &h.sYear, year},
+               {Hist.sYear, "20", "20", &h.sYear, "20"}, {Hist.sHour, "07", "7", &h.sHour, "7"},
+               {Hist.sMin, "5", "5", &h.sMin, "5"}};
   for (const Case& c : cases) {
     TypeInto(c.w, c.typed);
     EXPECT_EQ(PtTestText(c.w), c.shown) << c.typed;
-    EXPECT_EQ(std::to_string(*c.field), c.shown) << c.typed;
+    EXPECT_EQ(std::to_string(*c.field), c.stored) << c.typed;
   }
+  // A day cleared with the key and typed again.
+  TypeInto(Hist.sDay, "25");
+  PtTestKey(Hist.sDay, Pk_BackSpace, 0);
+  PtTestKey(Hist.sDay, Pk_BackSpace, 0);
+  PtTestType(Hist.sDay, "3");
+  PtTestWait(5);
+  EXPECT_STREQ(PtTestText(Hist.sDay), "3");
+  EXPECT_EQ(h.sDay, 3);
   TypeInto(Hist.iDay, "1");
   TypeInto(Hist.iHour, "2");
   EXPECT_EQ(h.interval, 93600);
