@@ -793,6 +793,76 @@ TEST_F(ReportItems, GroupNameItemsFromTheGroupWindow) {
   EXPECT_EQ(DynRecordSize(form.items[0].head), 192u);
 }
 
+// A new item after another: the group of the item before is shown and saved with the point
+// taken from it, and no point is listed before the new item's record type is chosen.
+TEST_F(ReportItems, ANewItemShowsAndKeepsTheGroupItsPointIsFrom) {
+  Start(1, 3, "ЗНАЧЕНИЕ ", "АККУМУЛЯТОР", "MIX", "ACC");
+  Apply();
+  ClickInto(2, 3);
+  Choose("ЗНАЧЕНИЕ ");
+  ASSERT_NE(DynWnd, nullptr);
+  // Before a record type: the bell, no point menu.
+  const int bells = PtTestBellCount();
+  Click(Field("tag"));
+  EXPECT_EQ(PtTestBellCount(), bells + 1);
+  EXPECT_EQ(pane_wdg, nullptr);
+  Click(ButtonOf(DynMenu, "ЛОГИЧЕСКИЙ"));
+  EXPECT_EQ(FieldText("pcu"), "MIX");
+  Click(Field("tag"));
+  ChoosePoint("SW");
+  Apply();
+  ASSERT_EQ(Items(2).size(), 1u);
+  ReportForm form;
+  CollectForm(&form);
+  ASSERT_EQ(form.items.size(), 2u);
+  for (const FormItem& item : form.items) EXPECT_STREQ(item.head.group, "MIX") << item.head.tag;
+  EXPECT_STREQ(form.items[1].head.tag, "SW");
+  EXPECT_EQ(form.items[1].head.db_type, 2);
+}
+
+// The group window places its own placeholder: an item of the title band opened (and left)
+// while it is up is not turned into the group-name item, nor its column taken.
+TEST_F(ReportItems, TheGroupWindowPlacesItsOwnItem) {
+  const int title = Page_border;
+  Start(title, 30, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1");
+  SetMask("12.5");
+  Apply();
+  ASSERT_EQ(Items(title).size(), 1u);
+  PtWidget_t* title_item = Items(title)[0];
+  const std::string title_text = PtTestText(title_item);
+
+  PtSetResource(String_wdg[8], Pt_ARG_TEXT_STRING, "12345678901234567890", 0);
+  ClickInto(8, 5);
+  Choose("ИМЯ ГРУППЫ");
+  ASSERT_NE(Groups_wdg, nullptr);
+  Click(title_item);
+  ASSERT_NE(DynWnd, nullptr);
+  Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+  Click(ButtonOf(Groups_wdg, "BOILER"));
+  EXPECT_EQ(Groups_wdg, nullptr);
+  ASSERT_EQ(Items(8).size(), 1u);
+  EXPECT_STREQ(PtTestText(Items(8)[0]), "BOILER");
+  EXPECT_EQ(ItemHeader(Items(8)[0])->dt, group_dyn);
+  EXPECT_EQ(ItemHeader(Items(8)[0])->column, 5);
+  EXPECT_EQ(ItemHeader(Items(8)[0])->y, 8);
+  ASSERT_EQ(Items(title).size(), 1u);
+  EXPECT_EQ(ItemHeader(title_item)->dt, value_dyn);
+  EXPECT_EQ(PtTestText(title_item), title_text);
+
+  // Closed without a choice after such a click: its own placeholder goes, the item stays.
+  ClickInto(9, 5);
+  Choose("ИМЯ ГРУППЫ");
+  ASSERT_NE(Groups_wdg, nullptr);
+  PtWidget_t* holder = Symbol_wdg;
+  Click(title_item);
+  Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+  PtTestWindowClose(Groups_wdg);
+  PtTestWait(10);
+  EXPECT_FALSE(PtWidgetIsAlive(holder));
+  EXPECT_TRUE(PtWidgetIsAlive(title_item));
+  EXPECT_EQ(ItemHeader(title_item)->dt, value_dyn);
+}
+
 TEST_F(ReportItems, ItemsComeOutInTheReport) {
   for (const char* p : {"ReportView"})
     if (access(BinPath(p).c_str(), X_OK) != 0) GTEST_SKIP() << p << " not built";
