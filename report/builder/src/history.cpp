@@ -335,6 +335,7 @@ bool ApplyOtherKind(std::string* text) {
   g_first_added = 0;
   std::string mask = Head.mask ? PtGetString(Head.mask, Pt_ARG_TEXT_STRING) : "";
   if (dt == text_dyn) {
+    if (!TextFitsForm(mask.c_str())) return false;
     long lines = Head.dimSampl ? PtGetLong(Head.dimSampl, Pt_ARG_NUMERIC_VALUE) : 1;
     if (lines < 1) lines = 1;
     h.dimSamp = static_cast<int32_t>(lines);
@@ -510,6 +511,17 @@ bool ItemFitsLine(int column, const char* text) {
   char say[200];
   snprintf(say, sizeof say, "ЭЛЕМЕНТ ИЗ %d ЗНАКОВ С ПОЗИЦИИ %d\nНЕ ПОМЕЩАЕТСЯ В СТРОКУ ИЗ %d ПОЗИЦИЙ",
            width, column, LEN_STRING);
+  PtNotice(window, nullptr, nullptr, nullptr, say, mFont, "ПРОДОЛЖИТЬ", mFont, 0);
+  return false;
+}
+
+bool TextFitsForm(const char* text) {
+  const size_t bytes = strlen(text);
+  if (bytes <= static_cast<size_t>(kMaxItemText)) return true;
+  // The file would keep only the text's beginning: the text is told and stays to be shortened.
+  char say[200];
+  snprintf(say, sizeof say, "ТЕКСТ ИЗ %zu БАЙТ НЕ ПОМЕЩАЕТСЯ В ФОРМУ\nФОРМА ХРАНИТ ТЕКСТ ДО %d БАЙТ",
+           bytes, kMaxItemText);
   PtNotice(window, nullptr, nullptr, nullptr, say, mFont, "ПРОДОЛЖИТЬ", mFont, 0);
   return false;
 }

@@ -629,6 +629,10 @@ int LineEnter(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
     PtGiveFocus(widget, nullptr);
     return Pt_CONTINUE;
   }
+  if (!TextFitsForm(PtGetString(widget, Pt_ARG_TEXT_STRING))) {
+    PtGiveFocus(widget, nullptr);
+    return Pt_CONTINUE;
+  }
   DeBlock();
   if (ResetButton) PtSetResource(ResetButton, Pt_ARG_FILL_COLOR, 0xFFFFFF, 0);
   HideReset();

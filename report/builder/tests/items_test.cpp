@@ -1407,6 +1407,65 @@ TEST_F(ReportItems, FixedTextItemsArePlacedOnlyWhereTheyFit) {
   EXPECT_STREQ(PtTestText(Items(8).at(0)), "G9");
 }
 
+// The text the form's file stores for an item from the item's text as typed.
+static std::string Repeat(const char* piece, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += piece;
+  return out;
+}
+
+// A text fits its line in characters, and the form's file in bytes: one whose stored bytes
+// the file would cut (letters of three bytes, as "═" or "№") is told and stays to be
+// shortened; the texts taken come back whole.
+TEST_F(ReportItems, TextsAreTakenOnlyAsLongAsTheFormStoresThem) {
+  struct Case {
+    const char* kind;
+    std::string too_long, fits;
+  } cases[] = {{"ТЕКСТ", Repeat("═", 86), Repeat("═", 85)},
+               {"ТЕКСТ", Repeat("№", 100), Repeat("№", 85)},
+               {"МУЛЬТИТЕКСТ", Repeat("═", 90), Repeat("═", 80) + "Итог"}};
+  int line = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    ClickInto(line, 2);
+    Choose(c.kind);
+    PtWidget_t* field = c.kind == std::string("ТЕКСТ") ? Symbol_wdg : Head.mask;
+    ASSERT_NE(field, nullptr);
+    PtSetResource(field, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(field, c.too_long.c_str());
+    AnswerNext("ПРОДОЛЖИТЬ");
+    if (field == Head.mask) Apply();
+    else PtTestKey(field, Pk_Return, 0);
+    PtTestWait(5);
+    EXPECT_NE(g_question.find("БАЙТ НЕ ПОМЕЩАЕТСЯ В ФОРМУ"), std::string::npos) << g_question;
+    EXPECT_EQ(PtTestText(field), c.too_long);
+    if (field == Head.mask) EXPECT_NE(DynWnd, nullptr);
+    else EXPECT_EQ(NewLine, 1);
+    EXPECT_TRUE(Items(line).empty());
+    g_question.clear();
+    PtSetResource(field, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(field, c.fits.c_str());
+    if (field == Head.mask) Apply();
+    else PtTestKey(field, Pk_Return, 0);
+    PtTestWait(5);
+    EXPECT_TRUE(g_question.empty()) << g_question;
+    ASSERT_EQ(Items(line).size(), 1u);
+    ++line;
+  }
+  snprintf(Crt_name, sizeof Crt_name, "BYTES");
+  ASSERT_EQ(CreateDynFile(0, "BYTES"), 0);
+  ReportForm back;
+  std::string error;
+  ASSERT_EQ(ReadForm(FormStringPath(plant_->conf().c_str(), "BYTES"),
+                     FormDynaPath(plant_->conf().c_str(), "BYTES"), &back, &error),
+            0)
+      << error;
+  std::vector<std::string> texts;
+  for (const FormItem& item : back.items)
+    if (item.head.y < 3) texts.push_back(item.text);
+  EXPECT_EQ(texts, (V{cases[0].fits, cases[1].fits, cases[2].fits}));
+}
+
 TEST_F(ReportItems, MultitextItemsRepeatOnTheirLines) {
   ClickInto(10, 4);
   Choose("МУЛЬТИТЕКСТ");
