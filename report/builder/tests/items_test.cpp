@@ -1414,6 +1414,59 @@ static std::string Repeat(const char* piece, int n) {
   return out;
 }
 
+// A new static text is what was typed into its field, not the placeholder "*" before it:
+// saved, opened again, and printed by ReportView so.
+TEST_F(ReportItems, AStaticTextIsWhatWasTyped) {
+  ClickInto(0, 4);
+  Choose("ТЕКСТ");
+  PtWidget_t* text = Symbol_wdg;
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(PtTestText(text), "*");
+  PtTestType(text, "Итог смены №1");
+  PtTestKey(text, Pk_Return, 0);
+  PtTestWait(5);
+  EXPECT_EQ(NewLine, 0);
+  EXPECT_STREQ(PtTestText(text), "Итог смены №1");
+  // Typed before the placeholder, and a text left as the "*" it opened with.
+  ClickInto(1, 4);
+  Choose("ТЕКСТ");
+  PtSetResource(Symbol_wdg, Pt_ARG_CURSOR_POSITION, 0, 0);
+  PtTestType(Symbol_wdg, "Ц");
+  EXPECT_STREQ(PtTestText(Symbol_wdg), "Ц");
+  PtTestKey(Symbol_wdg, Pk_Return, 0);
+  ClickInto(2, 4);
+  Choose("ТЕКСТ");
+  PtTestKey(Symbol_wdg, Pk_Return, 0);
+  PtTestWait(5);
+  EXPECT_STREQ(PtTestText(Items(2).at(0)), "*");
+
+  snprintf(Crt_name, sizeof Crt_name, "TYPED");
+  ASSERT_EQ(CreateDynFile(0, "TYPED"), 0);
+  ReportSmithReset();
+  ReportExit = report_test::RecordExit;
+  snprintf(crt_name, sizeof crt_name, "TYPED");
+  Argc = 3;
+  ASSERT_EQ(BuildReportWindow(), 0);
+  PtTestWait(20);
+  ASSERT_EQ(Items(0).size(), 1u);
+  EXPECT_STREQ(PtTestText(Items(0)[0]), "Итог смены №1");
+  EXPECT_STREQ(PtTestText(Items(1).at(0)), "Ц");
+
+  if (access(BinPath("ReportView").c_str(), X_OK) != 0) GTEST_SKIP() << "ReportView not built";
+  std::string rg = plant_->conf() + "/Reports_1/rg";
+  Child view(BinPath("ReportView"), {"-F", "TYPED", "-U", "-f", "-n", "1"});
+  ASSERT_EQ(view.Wait(60000), 0);
+  std::string report;
+  if (DIR* d = opendir(rg.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name).find("TYPED") != std::string::npos) report = ReadFile(rg + "/" + e->d_name);
+    closedir(d);
+  }
+  // The text report is CP866.
+  EXPECT_NE(report.find("    " + Utf8ToCp866("Итог смены №1") + " "), std::string::npos) << report;
+  EXPECT_EQ(report.find("*" + Utf8ToCp866("Итог")), std::string::npos) << "the placeholder printed";
+}
+
 // A text fits its line in characters, and the form's file in bytes: one whose stored bytes
 // the file would cut (letters of three bytes, as "═" or "№") is told and stays to be
 // shortened; the texts taken come back whole.
