@@ -1407,7 +1407,7 @@ TEST_F(ReportItems, FixedTextItemsArePlacedOnlyWhereTheyFit) {
   EXPECT_STREQ(PtTestText(Items(8).at(0)), "G9");
 }
 
-// The text the form's file stores for an item from the item's text as typed.
+// piece n times over.
 static std::string Repeat(const char* piece, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += piece;
