@@ -306,6 +306,9 @@ int assign_cb(PtWidget_t* button, void* data, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+// No colour: what the colour dialog is given for an entry without one (no colour it offers).
+constexpr int kNoColour = -1;
+
 void get_color(PtWidget_t* w, RecipeEntry* e) {
   char title[129], transparent[129], model[129], cancel[129], apply[129];
   Qvmsgtxt(30432, title, nullptr, 128);
@@ -313,9 +316,13 @@ void get_color(PtWidget_t* w, RecipeEntry* e) {
   Qvmsgtxt(29987, model, nullptr, 128);
   Qvmsgtxt(30392, cancel, nullptr, 128);
   Qvmsgtxt(30241, apply, nullptr, 128);
-  int colour = int(std::strtoul(e->value, nullptr, 10));
+  // An entry without a colour starts from none: the dialog gives back the colour it was given
+  // when it is cancelled, and that must not be taken for black.
+  const bool none = !e->value[0];
+  int colour = none ? kNoColour : int(std::strtoul(e->value, nullptr, 10));
   colour = DvlRGBColorSel(GRecpWindow, title, transparent, model, "helv10b", cancel, apply, colour,
                           0, nullptr);
+  if (none && colour == kNoColour) return;  // cancelled: still without a colour
   std::snprintf(e->value, sizeof e->value, "%u", unsigned(colour));
   PtSetResource(w, Pt_ARG_FILL_COLOR, long(colour), 0);
 }
@@ -643,6 +650,14 @@ void display_list_edit_menu(PtWidget_t* row, RecipeEntry* e) {
   const char* chosen = DvlDoDialog(row ? row : GRecpWindow, nullptr, GszFont, menu.data());
   if (!chosen || !*chosen) return;
   const int tag = std::atoi(chosen);
+  // Pasted into an empty recipe, the copy becomes its first entry.
+  if (tag == 3 && !e && CPBuffer.number != 0 && Recp.count == 0) {
+    e = create_recipe_entry(&Recp, nullptr, 0);
+    if (!e) {
+      RecpShowError(kMsgError);
+      return;
+    }
+  }
   if (tag >= 1 && tag <= 3 && !e) return;
   switch (tag) {
     case 1:
