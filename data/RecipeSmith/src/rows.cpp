@@ -306,9 +306,6 @@ int assign_cb(PtWidget_t* button, void* data, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
-// No colour: what the colour dialog is given for an entry without one (no colour it offers).
-constexpr int kNoColour = -1;
-
 void get_color(PtWidget_t* w, RecipeEntry* e) {
   char title[129], transparent[129], model[129], cancel[129], apply[129];
   Qvmsgtxt(30432, title, nullptr, 128);
@@ -316,13 +313,11 @@ void get_color(PtWidget_t* w, RecipeEntry* e) {
   Qvmsgtxt(29987, model, nullptr, 128);
   Qvmsgtxt(30392, cancel, nullptr, 128);
   Qvmsgtxt(30241, apply, nullptr, 128);
-  // An entry without a colour starts from none: the dialog gives back the colour it was given
-  // when it is cancelled, and that must not be taken for black.
-  const bool none = !e->value[0];
-  int colour = none ? kNoColour : int(std::strtoul(e->value, nullptr, 10));
-  colour = DvlRGBColorSel(GRecpWindow, title, transparent, model, "helv10b", cancel, apply, colour,
-                          0, nullptr);
-  if (none && colour == kNoColour) return;  // cancelled: still without a colour
+  int colour = int(std::strtoul(e->value, nullptr, 10));
+  // Cancelled, the entry keeps what it had: one without a colour is not given black.
+  if (!DvlRGBColorApplied(GRecpWindow, title, transparent, model, "helv10b", cancel, apply,
+                          &colour, 0, nullptr))
+    return;
   std::snprintf(e->value, sizeof e->value, "%u", unsigned(colour));
   PtSetResource(w, Pt_ARG_FILL_COLOR, long(colour), 0);
 }

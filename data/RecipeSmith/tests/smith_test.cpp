@@ -512,7 +512,7 @@ TEST_F(Smith, RowsEditing) {
 }
 
 // The colour dialog cancelled on an entry without a colour leaves it without one (not black),
-// and an entry cut from the recipe pasted into the emptied recipe is its entry again.
+// transparent chosen for it is taken, and an entry cut from the recipe pasted into the emptied recipe is its entry again.
 TEST_F(Smith, ACancelledColourAndAPasteIntoAnEmptyRecipe) {
   ASSERT_TRUE(Start());
   EditMenu("Вставить после");
@@ -529,6 +529,20 @@ TEST_F(Smith, ACancelledColourAndAPasteIntoAnEmptyRecipe) {
   gOp.colour = [](PtWidget_t* w) { PtTestClick(PtTestFind(w, Shown(30392).c_str())); };
   PtTestClick(Cell(1, ROW_DATA));
   EXPECT_STREQ(e->value, "");
+  // Transparent chosen for it is taken, not taken for the cancel.
+  gOp.colour = [](PtWidget_t* w) {
+    for (PtWidget_t* c = PtWidgetFamily(w, nullptr); c; c = PtWidgetFamily(w, c)) {
+      intptr_t len = 0;
+      const void* data = PtGetData(c, Pt_ARG_USER_DATA, &len);
+      if (PtWidgetClass(c) == PtRect && data && len == 4 && !std::memcmp(data, "\0\0\0\0", 4)) {
+        PtTestClick(c);
+        break;
+      }
+    }
+    PtTestClick(PtTestFind(w, Shown(30241).c_str()));
+  };
+  PtTestClick(Cell(1, ROW_DATA));
+  EXPECT_STREQ(e->value, "4294967295");
   // An entry with a colour keeps it when the dialog is applied unchanged.
   std::strcpy(e->value, "255");
   gOp.colour = [](PtWidget_t* w) { PtTestClick(PtTestFind(w, Shown(30241).c_str())); };
