@@ -56,6 +56,18 @@ void RecordHist(PtWidget_t* w, const char* name) {
     if (strcmp(name, b.name) == 0) *b.slot = w;
 }
 
+long StartValue(PtWidget_t* w);
+void SetNumberText(PtWidget_t* w, long v);
+
+// The keyboard left a start day or month still holding a leading zero or nothing: it shows the
+// value stored for it.
+int StartLeft_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  const dyn_header& h = Dyn_data;
+  const uint8_t stored = widget == Hist.sDay ? h.sDay : widget == Hist.sMon ? h.sMon : 255;
+  if (stored != 255 && StartValue(widget) < 1) SetNumberText(widget, stored);
+  return Pt_CONTINUE;
+}
+
 void BindHist(PtWidget_t* w, const char* name, void*) {
   QvInitWidget(w);
   if (name[0] == 'L') return;  // a label of the picture
@@ -65,6 +77,7 @@ void BindHist(PtWidget_t* w, const char* name, void*) {
   if (name[0] == 's') PtAddEventHandler(w, Ph_EV_BUT_PRESS, PressText, nullptr);
   if (name[0] == 's' || name[0] == 'i' || name[0] == 'p' || strcmp(name, "dimSampl") == 0)
     PtAddCallback(w, Pt_CB_TEXT_CHANGED, TextChanged_cb, nullptr);
+  if (w == Hist.sDay || w == Hist.sMon) PtAddCallback(w, Pt_CB_LOST_FOCUS, StartLeft_cb, nullptr);
 }
 
 PtWidget_t* MakeHistPane(const PhDim_t& dim, void*) {

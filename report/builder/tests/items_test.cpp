@@ -1043,6 +1043,18 @@ TEST_F(ReportItems, TheHistoryPaneCorrectsWhatIsTyped) {
   PtTestWait(5);
   EXPECT_STREQ(PtTestText(Hist.sDay), "3");
   EXPECT_EQ(h.sDay, 3);
+  // Left with only its zero or nothing, a day or month shows the value stored for it.
+  for (const char* typed : {"0", ""})
+    for (PtWidget_t* w : {Hist.sDay, Hist.sMon}) {
+      PtGiveFocus(w, nullptr);
+      TypeInto(w, "5");
+      PtTestKey(w, Pk_BackSpace, 0);
+      PtTestType(w, typed);
+      PtGiveFocus(Hist.sHour, nullptr);
+      PtTestWait(5);
+      EXPECT_STREQ(PtTestText(w), "1") << typed;
+      EXPECT_EQ(w == Hist.sDay ? h.sDay : h.sMon, 1) << typed;
+    }
   TypeInto(Hist.iDay, "1");
   TypeInto(Hist.iHour, "2");
   EXPECT_EQ(h.interval, 93600);
