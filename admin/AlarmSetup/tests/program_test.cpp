@@ -207,8 +207,6 @@ class FileSelector {
   char cwd_[4096] = "";
 };
 
-// A file chosen in the file selector outside the system data directory is neither saved nor
-// loaded, and the engineer is told so; the layout keeps its changes.
 // A start typed into its control digit by digit is the start the field takes: the first
 // digit, inside the date, is not turned into the column after the date under the next one.
 TEST_F(LayoutEditor, AStartTypedDigitByDigitIsTheStartTaken) {
@@ -233,6 +231,8 @@ TEST_F(LayoutEditor, AStartTypedDigitByDigitIsTheStartTaken) {
   EXPECT_EQ(PtGetLong(pos, Pt_ARG_NUMERIC_VALUE), 30);
 }
 
+// A file chosen in the file selector outside the system data directory is neither saved nor
+// loaded, and the engineer is told so; the layout keeps its changes.
 TEST_F(LayoutEditor, AFileChosenOutsideTheSystemDirectoryIsTold) {
   FileSelector selector(tree_.path());
   Open();
