@@ -38,6 +38,12 @@ PtWidgetClassRef_t PtCreateDvlRGBColorSelClass();
 int DvlRGBColorSel(PtWidget_t* parent, const char* title, const char* transparent,
                    const char* model, const char* font, const char* cancel, const char* apply,
                    int colour, int flags, const PhPoint_t* position);
+// The same on *colour, telling whether a colour was applied: true with *colour the one applied
+// (transparent too), false when cancelled with *colour as it was. A caller whose value may have
+// no colour at all tells a cancel from any colour the dialog offers so.
+bool DvlRGBColorApplied(PtWidget_t* parent, const char* title, const char* transparent,
+                        const char* model, const char* font, const char* cancel,
+                        const char* apply, int* colour, int flags, const PhPoint_t* position);
 // The same from a palette index; returns the chosen index on Apply, else the given one.
 int DvlRGBIndexColorSel(PtWidget_t* parent, const char* title, const char* transparent,
                         const char* model, const char* font, const char* cancel,

@@ -315,12 +315,22 @@ int RGB_RGB2Index(int colour) {
 int DvlRGBColorSel(PtWidget_t* parent, const char* title, const char* transparent,
                    const char* model, const char* font, const char* cancel, const char* apply,
                    int colour, int flags, const PhPoint_t* position) {
+  DvlRGBColorApplied(parent, title, transparent, model, font, cancel, apply, &colour, flags,
+                     position);
+  return colour;
+}
+
+bool DvlRGBColorApplied(PtWidget_t* parent, const char* title, const char* transparent,
+                        const char* model, const char* font, const char* cancel,
+                        const char* apply, int* colour, int flags, const PhPoint_t* position) {
+  if (!colour) return false;
   dvl::SelectorRun run(parent);
   PtWidget_t* sel = CreateSelector(run.window(), title, transparent, model, font, cancel, apply,
-                                   colour, RGB_RGB2Index(colour), flags, position);
+                                   *colour, RGB_RGB2Index(*colour), flags, position);
   long index = 0;
-  if (!run.Run(sel, Pt_CB_DVLRGB_APPLY, Pt_CB_DVLRGB_CANCEL, &index)) return colour;
-  return RGB_Index2RGB(static_cast<int>(index));
+  if (!run.Run(sel, Pt_CB_DVLRGB_APPLY, Pt_CB_DVLRGB_CANCEL, &index)) return false;
+  *colour = RGB_Index2RGB(static_cast<int>(index));
+  return true;
 }
 
 int DvlRGBIndexColorSel(PtWidget_t* parent, const char* title, const char* transparent,

@@ -124,6 +124,28 @@ TEST_F(RGBSelector, CancelCloseAndABlockedParent) {
             0xC0C0C0);
 }
 
+// A cancel is told from every colour applied, transparent (-1) too; a cancel leaves the colour.
+TEST_F(RGBSelector, AppliedTellsACancelFromTransparent) {
+  struct Case {
+    int start;
+    std::function<void()> answer;
+    bool applied;
+    int colour;
+  } cases[] = {{-1, [] { Press("Cancel"); }, false, -1},
+               {0, [] { Press("Cancel"); }, false, 0},
+               {0, [] { PtTestClick(SwatchOf(0)); Press("Apply"); }, true, -1},
+               {-1, [] { Press("Apply"); }, true, -1},
+               {0, [] { PtTestWindowClose(Dialog()); }, false, 0}};
+  for (const Case& c : cases) {
+    AnswerWhenUp("Apply", c.answer);
+    int colour = c.start;
+    EXPECT_EQ(DvlRGBColorApplied(parent, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 &colour, 0, nullptr),
+              c.applied);
+    EXPECT_EQ(colour, c.colour);
+  }
+}
+
 TEST_F(RGBSelector, FlagTwoPlacesTheDialogAtTheLastPress) {
   PtTestClickAt(parent, 50, 40, Ph_BUTTON_SELECT, 1);
   PhPoint_t press = PtLastPointerPress();

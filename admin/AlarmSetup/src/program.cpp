@@ -58,6 +58,9 @@ constexpr FieldControls kFields[] = {
     {'C', "CMLen", "CMPos"},
 };
 
+// Whether the operator is typing into this control: the keyboard is in it.
+bool Typing(PtWidget_t* w) { return w && PtContainerFindFocus(w) == w; }
+
 void ShowField(char letter) {
   int *start, *width;
   if (!FieldOf(letter, &start, &width)) return;
@@ -66,8 +69,21 @@ void ShowField(char letter) {
   for (const FieldControls& f : kFields)
     if (f.letter == letter) {
       SetNumber(f.width, *width);
-      SetNumber(f.start, *start);
+      // A start being typed keeps what is typed: the first digit of "25" set back to the column
+      // after the date would make the next digit another number. The start the field took is
+      // shown when the keyboard leaves the control.
+      if (!Typing(Find(f.start))) SetNumber(f.start, *start);
     }
+}
+
+// The keyboard left a start control: it shows the start its field took.
+int StartLeft(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  for (const FieldControls& f : kFields)
+    if (Find(f.start) == w) {
+      int *start, *width;
+      if (FieldOf(f.letter, &start, &width)) SetNumber(f.start, *start);
+    }
+  return Pt_CONTINUE;
 }
 
 // The width, start and automatic fields' controls (user data "L" or "P" and the letter).
@@ -365,6 +381,7 @@ PtWidget_t* AlarmSetupOpenWindow() {
   for (const FieldControls& f : kFields) {
     PtAddCallback(Find(f.width), Pt_CB_NUMERIC_CHANGED, BuildMsg, nullptr);
     PtAddCallback(Find(f.start), Pt_CB_NUMERIC_CHANGED, BuildMsg, nullptr);
+    PtAddCallback(Find(f.start), Pt_CB_LOST_FOCUS, StartLeft, nullptr);
   }
   PtAddCallback(Find("APLen"), Pt_CB_ACTIVATE, BuildMsg, nullptr);
   PtAddCallback(Find("Msec"), Pt_CB_ACTIVATE, BuildMsg, nullptr);

@@ -207,6 +207,30 @@ class FileSelector {
   char cwd_[4096] = "";
 };
 
+// A start typed into its control digit by digit is the start the field takes: the first
+// digit, inside the date, is not turned into the column after the date under the next one.
+TEST_F(LayoutEditor, AStartTypedDigitByDigitIsTheStartTaken) {
+  Open();
+  PtRealizeWidget(window_);
+  PtTestWait(20);
+  // The group name made narrow, then its start typed.
+  SetNumber("GNLen", 4);
+  PtWidget_t* pos = W("GNPos");
+  PtGiveFocus(pos, nullptr);
+  PtTestWait(5);
+  PtTestKey(pos, Pk_End, 0);
+  for (int i = 0; i < 4; ++i) PtTestKey(pos, Pk_BackSpace, 0);
+  PtTestType(pos, "30");
+  PtTestWait(5);
+  EXPECT_EQ(GstAlmFormat.groupPos, 30) << PtTestText(W("Sample"));
+  EXPECT_EQ(PtGetLong(pos, Pt_ARG_NUMERIC_VALUE), 30);
+  EXPECT_EQ(std::string(PtTestText(W("Sample"))).substr(29, 6), " GGGG ");
+  // Leaving the control shows the start taken.
+  PtGiveFocus(W("GNLen"), nullptr);
+  PtTestWait(5);
+  EXPECT_EQ(PtGetLong(pos, Pt_ARG_NUMERIC_VALUE), 30);
+}
+
 // A file chosen in the file selector outside the system data directory is neither saved nor
 // loaded, and the engineer is told so; the layout keeps its changes.
 TEST_F(LayoutEditor, AFileChosenOutsideTheSystemDirectoryIsTold) {

@@ -148,7 +148,13 @@ int setup_date_time(PtWidget_t* window, void*, PtCallbackInfo_t*) {
 }
 
 int scope_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
-  if (!(PtWidgetFlags(widget) & Pt_SET)) return Pt_CONTINUE;
+  if (!(PtWidgetFlags(widget) & Pt_SET)) {
+    // The chosen scope clicked again stays chosen: with neither toggle set, nothing would show
+    // the scope Apply uses.
+    PtWidget_t* other = Find(widget == Find("all_nodes") ? "local_node" : "all_nodes");
+    if (!other || !(PtWidgetFlags(other) & Pt_SET)) PtSetResource(widget, Pt_ARG_FLAGS, Pt_SET, Pt_SET);
+    return Pt_CONTINUE;
+  }
   auto* tag = static_cast<int*>(QvDecodeUserData(widget, nullptr, '|'));
   if (!tag || (*tag != 0 && *tag != 1)) return Pt_CONTINUE;
   AllNodes = *tag;

@@ -135,6 +135,24 @@ TEST_F(Clock, FarChangesAreAskedFirst) {
   EXPECT_EQ(Log(), Arguments(now + 14 * 60, 1) + "\n31 12 99 23 59 59 1\n1 1 5 0 0 0 1\n");
 }
 
+// The chosen scope clicked again stays chosen and shown: the scope shown is the one applied.
+TEST_F(Clock, TheScopeShownIsTheOneApplied) {
+  time_t now = time(nullptr);
+  ASSERT_EQ(Start({"-c", script_}), -1000);
+  PtWidget_t* all = ApGetWidgetPtr(window_, "all_nodes");
+  PtWidget_t* local = ApGetWidgetPtr(window_, "local_node");
+  PtTestClick(all);
+  EXPECT_TRUE(PtTestIsSet(all));
+  EXPECT_FALSE(PtTestIsSet(local));
+  PtTestClick(local);
+  EXPECT_TRUE(PtTestIsSet(local));
+  EXPECT_FALSE(PtTestIsSet(all));
+  PtTestClick(local);
+  EXPECT_TRUE(PtTestIsSet(local));
+  EXPECT_EQ(Apply(TimeText(now)), 0);
+  EXPECT_EQ(Log(), Arguments(now, 0) + "\n");
+}
+
 TEST_F(Clock, ScopeFocusAndScriptPath) {
   time_t now = time(nullptr);
   // -a: this node only; the all-nodes toggle cannot be chosen.

@@ -2,6 +2,7 @@
 // typed value, the value menu with units conversion, the state list and the active toggle.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,8 @@
 namespace {
 
 constexpr int kPitch = 25;
+// The longest number a number row takes: any value as its precision writes it.
+constexpr int kNumberChars = 24;
 constexpr int kSecondColumn = 390;
 constexpr int kColumnWidth = 385;
 
@@ -137,12 +140,17 @@ PtWidget_t* ValueWidget(ApDBase_t* db, DbInfo* d, int x, int y, PtWidget_t* row[
       PtSetResource(w, Pt_ARG_MAX_LENGTH, 21, 0);
       break;
     }
-    default:
+    default: {
       w = Make(db, "hnd_vtext", x, y);
       if (!w) return nullptr;
-      SetText(w, NumberText(d));
-      PtSetResource(w, Pt_ARG_MAX_LENGTH, d->width, 0);
+      const std::string shown = NumberText(d);
+      SetText(w, shown);
+      // The display width is the range's: a value past the range (1500 in 0..100) and a point
+      // without a range must still be shown and typed whole.
+      const int longest = std::max({int(d->width), int(shown.size()), kNumberChars});
+      PtSetResource(w, Pt_ARG_MAX_LENGTH, longest, 0);
       break;
+    }
   }
   PtAddCallback(w, Pt_CB_MODIFY_VERIFY, hnd_value_verify_cb, d);
   PtAddCallback(w, Pt_CB_ACTIVATE, hnd_value_activate_cb, d);
@@ -366,7 +374,10 @@ int hnd_value_selection_cb(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
   if (!cb || !cb->item) return Pt_CONTINUE;
   const std::string chosen = Cp866(cb->item);
-  for (int i = 0; i < d->state_count && i < 8; ++i) {
+  // The entry chosen is the state of its place in the list: two states may share a text.
+  const int at = int(cb->item_pos) - 1;
+  const bool placed = at >= 0 && at < d->state_count && at < 8 && chosen == d->state_text[at];
+  for (int i = placed ? at : 0; i < d->state_count && i < 8; ++i) {
     if (chosen != d->state_text[i]) continue;
     const double value = i;
     update_dbinfo_cur_val(d, &value);

@@ -613,6 +613,30 @@ TEST_F(Send, ValueMenuConvertsUnitsAndStateChoiceColours) {
   EXPECT_EQ(Head(2, "BURNER")[RecHead::State], 0);
 }
 
+// A number row shows and takes a value past its range (1500 in 0..100) and a point without a
+// range whole; a state chosen in the list is the state of its place, though two share a text.
+TEST_F(Send, NumbersPastTheRangeAndStatesSharingATextAreTakenWhole) {
+  Picture("Level|BOILER.N.LEVEL.0\nCount|BOILER.N.COUNT.0\nValve|BOILER.L.VALVE.0\n");
+  Window();
+  EXPECT_STREQ(PtTestText(rows_[Row("LEVEL")][HND_VALUE]), "1500");
+  EXPECT_STREQ(PtTestText(rows_[Row("COUNT")][HND_VALUE]), "42");
+  for (const char* record : {"LEVEL", "COUNT"}) {
+    PtWidget_t* f = rows_[Row(record)][HND_VALUE];
+    PtSetResource(f, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(f, "123456");
+    EXPECT_STREQ(PtTestText(f), "123456") << record;
+    PtTestKey(f, Pk_Return, 0);
+    EXPECT_DOUBLE_EQ(Find(record)->cur_value, 123456) << record;
+  }
+  PtWidget_t* list = rows_[Row("VALVE")][HND_VALUE];
+  PtTestSelect(list, 2);
+  EXPECT_DOUBLE_EQ(Find("VALVE")->cur_value, 1);
+  send_hnddata(HndList, 0, 0, 0, 13);
+  EXPECT_DOUBLE_EQ(Value("LEVEL"), 123456);
+  EXPECT_DOUBLE_EQ(Value("COUNT"), 123456);
+  EXPECT_EQ(Head(2, "VALVE")[RecHead::State], 1);
+}
+
 // A row without decimals shows a menu value as a whole number, and what it shows is what the
 // send writes: an item of 2.7 is shown "2" and written 2, not 2.7.
 TEST_F(Send, AMenuValueInARowWithoutDecimalsIsWrittenAsShown) {

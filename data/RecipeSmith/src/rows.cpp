@@ -314,8 +314,10 @@ void get_color(PtWidget_t* w, RecipeEntry* e) {
   Qvmsgtxt(30392, cancel, nullptr, 128);
   Qvmsgtxt(30241, apply, nullptr, 128);
   int colour = int(std::strtoul(e->value, nullptr, 10));
-  colour = DvlRGBColorSel(GRecpWindow, title, transparent, model, "helv10b", cancel, apply, colour,
-                          0, nullptr);
+  // Cancelled, the entry keeps what it had: one without a colour is not given black.
+  if (!DvlRGBColorApplied(GRecpWindow, title, transparent, model, "helv10b", cancel, apply,
+                          &colour, 0, nullptr))
+    return;
   std::snprintf(e->value, sizeof e->value, "%u", unsigned(colour));
   PtSetResource(w, Pt_ARG_FILL_COLOR, long(colour), 0);
 }
@@ -643,6 +645,14 @@ void display_list_edit_menu(PtWidget_t* row, RecipeEntry* e) {
   const char* chosen = DvlDoDialog(row ? row : GRecpWindow, nullptr, GszFont, menu.data());
   if (!chosen || !*chosen) return;
   const int tag = std::atoi(chosen);
+  // Pasted into an empty recipe, the copy becomes its first entry.
+  if (tag == 3 && !e && CPBuffer.number != 0 && Recp.count == 0) {
+    e = create_recipe_entry(&Recp, nullptr, 0);
+    if (!e) {
+      RecpShowError(kMsgError);
+      return;
+    }
+  }
   if (tag >= 1 && tag <= 3 && !e) return;
   switch (tag) {
     case 1:

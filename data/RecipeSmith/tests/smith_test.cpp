@@ -511,6 +511,54 @@ TEST_F(Smith, RowsEditing) {
   EXPECT_STREQ(e->value, "255");
 }
 
+// The colour dialog cancelled on an entry without a colour leaves it without one (not black),
+// transparent chosen for it is taken, and an entry cut from the recipe pasted into the emptied recipe is its entry again.
+TEST_F(Smith, ACancelledColourAndAPasteIntoAnEmptyRecipe) {
+  ASSERT_TRUE(Start());
+  EditMenu("Вставить после");
+  ASSERT_EQ(Recp.count, 1);
+  Choose(1, ROW_ACTION, Action(3));
+  AssignPoint(1, "BOILER", 1, "TEMP_SP");
+  RecipeEntry* e = Entry(1);
+  e->field = 1;
+  e->point.data_is_index = 4;
+  e->kind = get_entry_data_type(e);
+  ASSERT_EQ(e->kind, 'C');
+  setup_entry_data_widget(e);
+  e->value[0] = 0;
+  gOp.colour = [](PtWidget_t* w) { PtTestClick(PtTestFind(w, Shown(30392).c_str())); };
+  PtTestClick(Cell(1, ROW_DATA));
+  EXPECT_STREQ(e->value, "");
+  // Transparent chosen for it is taken, not taken for the cancel.
+  gOp.colour = [](PtWidget_t* w) {
+    for (PtWidget_t* c = PtWidgetFamily(w, nullptr); c; c = PtWidgetFamily(w, c)) {
+      intptr_t len = 0;
+      const void* data = PtGetData(c, Pt_ARG_USER_DATA, &len);
+      if (PtWidgetClass(c) == PtRect && data && len == 4 && !std::memcmp(data, "\0\0\0\0", 4)) {
+        PtTestClick(c);
+        break;
+      }
+    }
+    PtTestClick(PtTestFind(w, Shown(30241).c_str()));
+  };
+  PtTestClick(Cell(1, ROW_DATA));
+  EXPECT_STREQ(e->value, "4294967295");
+  // An entry with a colour keeps it when the dialog is applied unchanged.
+  std::strcpy(e->value, "255");
+  gOp.colour = [](PtWidget_t* w) { PtTestClick(PtTestFind(w, Shown(30241).c_str())); };
+  PtTestClick(Cell(1, ROW_DATA));
+  EXPECT_STREQ(e->value, "255");
+  const std::string colour = e->value;
+
+  EditMenu("Вырезать");
+  ASSERT_EQ(Recp.count, 0);
+  EditMenu("Вставить");
+  ASSERT_EQ(Recp.count, 1);
+  EXPECT_EQ(Entry(1)->kind, 'C');
+  EXPECT_EQ(Entry(1)->value, colour);
+  EXPECT_NE(Cell(1, ROW_DATA), nullptr);
+}
+
 TEST_F(Smith, ADecimalCommaIsTakenAsMeantOrRefusedWithAWord) {
   ASSERT_TRUE(Start());
   EditMenu("Вставить после");

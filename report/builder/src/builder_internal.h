@@ -180,6 +180,9 @@ std::string TimeItemText(int d, int t, long now);
 // Whether an item showing text (UTF-8) from column on ends within the line; when not, the user
 // is told and nothing is placed.
 bool ItemFitsLine(int column, const char* text);
+// Whether a typed text fits the form's file as it stores it (kMaxItemText bytes, the line ends
+// made blanks); told in a box when not.
+bool TextFitsForm(const char* text);
 
 // ---- the calculation editor ----
 extern int set_number, calc_ins_line, num_stack_line;

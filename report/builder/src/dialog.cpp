@@ -51,8 +51,6 @@ constexpr const char* kO40 = "OOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOO";
 constexpr const char* kO80 =
     "OOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOO";
 constexpr const char* kU10 = "UUUUUUUUUU";
-constexpr const char* kA14 = "AAAAAAAAAAAA.0";
-constexpr const char* kS10 = "SSSSSSSSSS";
 constexpr int kMaskMax = 80;
 
 bool IsValueKind(int dt) {
@@ -356,6 +354,16 @@ static std::string ReopenedMask(const dyn_header& h, char letter) {
   return text;
 }
 
+// The mask an existing item of any other kind shows: its width in its letter, with the point
+// where its decimals begin, so that applied unchanged it keeps its width and decimals.
+static std::string WidthMask(const dyn_header& h, char letter) {
+  const int width = h.width < 0 ? 0 : h.width;
+  const int prec = h.prec < 0 ? 0 : h.prec;
+  if (prec == 0 || prec >= width) return std::string(static_cast<size_t>(width), letter);
+  return std::string(static_cast<size_t>(width - prec - 1), letter) + '.' +
+         std::string(static_cast<size_t>(prec), letter);
+}
+
 namespace {
 // The item widget whose dialog is open, by its id: ids are never given again, so a widget
 // made later at the same address is not taken for it.
@@ -410,8 +418,7 @@ void LoadDynamic() {
   if (!calc_mode && type > 0) SetText(Head.dyntyp, dyn_typ[type]);
   const bool numeric = Dyn_typ == 1;
   if (IsValueKind(h.dt)) {
-    std::string mask = numeric ? ReopenedMask(h, 'X')
-                       : Dyn_typ == 4 ? First(kA14, h.width) : First(kS10, h.width);
+    std::string mask = numeric ? ReopenedMask(h, 'X') : WidthMask(h, Dyn_typ == 4 ? 'A' : 'S');
     SetText(Head.mask, mask, Font);
     ShowField(Head.mask, true);
     if (h.dt == calc_dyn) {
@@ -430,12 +437,12 @@ void LoadDynamic() {
     SetText(Head.disptyp, kind);
   } else if (h.dt == desc_dyn) {
     SetText(Head.disptyp, KindText(h.dt));
-    SetText(Head.mask, First(kO40, h.width), Font);
+    SetText(Head.mask, WidthMask(h, 'O'), Font);
   } else if (h.dt == units_dyn) {
     SetText(Head.disptyp, KindText(h.dt));
-    SetText(Head.mask, First(kU10, h.width), Font);
+    SetText(Head.mask, WidthMask(h, 'U'), Font);
   } else if (h.dt == hvalue_dyn || h.dt == stvalue_dyn) {
-    SetText(Head.mask, numeric ? ReopenedMask(h, 'H') : First("hhhhhh", h.width), Font);
+    SetText(Head.mask, numeric ? ReopenedMask(h, 'H') : WidthMask(h, 'h'), Font);
     ShowField(Head.mask, true);
     ShowField(Head.masklabel, true);
     LoadHistoryFields();

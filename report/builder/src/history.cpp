@@ -56,6 +56,18 @@ void RecordHist(PtWidget_t* w, const char* name) {
     if (strcmp(name, b.name) == 0) *b.slot = w;
 }
 
+long StartValue(PtWidget_t* w);
+void SetNumberText(PtWidget_t* w, long v);
+
+// The keyboard left a start day or month still holding a leading zero or nothing: it shows the
+// value stored for it.
+int StartLeft_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  const dyn_header& h = Dyn_data;
+  const uint8_t stored = widget == Hist.sDay ? h.sDay : widget == Hist.sMon ? h.sMon : 255;
+  if (stored != 255 && StartValue(widget) < 1) SetNumberText(widget, stored);
+  return Pt_CONTINUE;
+}
+
 void BindHist(PtWidget_t* w, const char* name, void*) {
   QvInitWidget(w);
   if (name[0] == 'L') return;  // a label of the picture
@@ -65,6 +77,7 @@ void BindHist(PtWidget_t* w, const char* name, void*) {
   if (name[0] == 's') PtAddEventHandler(w, Ph_EV_BUT_PRESS, PressText, nullptr);
   if (name[0] == 's' || name[0] == 'i' || name[0] == 'p' || strcmp(name, "dimSampl") == 0)
     PtAddCallback(w, Pt_CB_TEXT_CHANGED, TextChanged_cb, nullptr);
+  if (w == Hist.sDay || w == Hist.sMon) PtAddCallback(w, Pt_CB_LOST_FOCUS, StartLeft_cb, nullptr);
 }
 
 PtWidget_t* MakeHistPane(const PhDim_t& dim, void*) {
@@ -215,7 +228,13 @@ int TextChanged_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   for (const Start& s : starts)
     if (widget == s.w) {
       v = StartValue(widget);
-      if (v < s.low) v = s.low;
+      if (v < s.low) {
+        // A day or month typed with its leading zero, or cleared to be typed again: what is
+        // there yet stays, so the next digit makes the value meant ("01", "03"); until then
+        // the lowest value is the one stored.
+        *s.field = static_cast<uint8_t>(s.low);
+        return Pt_CONTINUE;
+      }
       if (v > s.high) v = s.high;
       *s.field = static_cast<uint8_t>(v);
       SetNumberText(widget, v);
@@ -329,6 +348,7 @@ bool ApplyOtherKind(std::string* text) {
   g_first_added = 0;
   std::string mask = Head.mask ? PtGetString(Head.mask, Pt_ARG_TEXT_STRING) : "";
   if (dt == text_dyn) {
+    if (!TextFitsForm(mask.c_str())) return false;
     long lines = Head.dimSampl ? PtGetLong(Head.dimSampl, Pt_ARG_NUMERIC_VALUE) : 1;
     if (lines < 1) lines = 1;
     h.dimSamp = static_cast<int32_t>(lines);
@@ -504,6 +524,17 @@ bool ItemFitsLine(int column, const char* text) {
   char say[200];
   snprintf(say, sizeof say, "ЭЛЕМЕНТ ИЗ %d ЗНАКОВ С ПОЗИЦИИ %d\nНЕ ПОМЕЩАЕТСЯ В СТРОКУ ИЗ %d ПОЗИЦИЙ",
            width, column, LEN_STRING);
+  PtNotice(window, nullptr, nullptr, nullptr, say, mFont, "ПРОДОЛЖИТЬ", mFont, 0);
+  return false;
+}
+
+bool TextFitsForm(const char* text) {
+  const size_t bytes = strlen(text);
+  if (bytes <= static_cast<size_t>(kMaxItemText)) return true;
+  // The file would keep only the text's beginning: the text is told and stays to be shortened.
+  char say[200];
+  snprintf(say, sizeof say, "ТЕКСТ ИЗ %zu БАЙТ НЕ ПОМЕЩАЕТСЯ В ФОРМУ\nФОРМА ХРАНИТ ТЕКСТ ДО %d БАЙТ",
+           bytes, kMaxItemText);
   PtNotice(window, nullptr, nullptr, nullptr, say, mFont, "ПРОДОЛЖИТЬ", mFont, 0);
   return false;
 }

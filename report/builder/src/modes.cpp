@@ -541,6 +541,33 @@ int Reset_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
 
 // ---- static texts ----
 
+namespace {
+
+// The new static text whose field still holds only its placeholder "*" (by id: ids are never
+// given again), 0 once it was edited.
+unsigned long placeholder_rid = 0;
+
+// The first key typed into a new static text replaces the placeholder: the text is what was
+// typed, not "*" before it.
+int PlaceholderTyped_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
+  if (!placeholder_rid || PtWidgetRid(widget) != placeholder_rid) return Pt_CONTINUE;
+  placeholder_rid = 0;
+  std::string text = PtGetString(widget, Pt_ARG_TEXT_STRING);
+  const size_t star = text.find('*');
+  if (text.size() < 2 || star == std::string::npos) return Pt_CONTINUE;  // the "*" deleted
+  // The caret as the change left it (the field's own resource follows only later).
+  long caret = PtGetLong(widget, Pt_ARG_CURSOR_POSITION);
+  if (info && info->cbdata) caret = static_cast<PtTextCallback_t*>(info->cbdata)->cur_insert;
+  text.erase(star, 1);
+  int before = 0;  // characters before the placeholder
+  for (size_t i = 0; i < star; ++i) before += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+  PtSetResource(widget, Pt_ARG_TEXT_STRING, text.c_str(), 0);
+  PtSetResource(widget, Pt_ARG_CURSOR_POSITION, caret > before ? caret - 1 : caret, 0);
+  return Pt_CONTINUE;
+}
+
+}  // namespace
+
 void PlaceText(PtWidget_t* row, int x, int w, int h) {
   PtArg_t a[6];
   int n = 0;
@@ -553,6 +580,8 @@ void PlaceText(PtWidget_t* row, int x, int w, int h) {
   Symbol_wdg = PtCreateWidget(PtText, row, n, a);
   PtAddCallback(Symbol_wdg, Pt_CB_GOT_FOCUS, SelectLine_cb, nullptr);
   PtAddCallback(Symbol_wdg, Pt_CB_ACTIVATE, LineEnter, nullptr);
+  PtAddCallback(Symbol_wdg, Pt_CB_TEXT_CHANGED, PlaceholderTyped_cb, nullptr);
+  placeholder_rid = PtWidgetRid(Symbol_wdg);
   PtRealizeWidget(Symbol_wdg);
   NewLine = 1;
   ShowReset(U_Text, 0x0000FF);
@@ -626,6 +655,10 @@ int LineEnter(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
     snprintf(say, sizeof say, "ЭЛЕМЕНТ ИЗ %d ЗНАКОВ С ПОЗИЦИИ %d\nНЕ ПОМЕЩАЕТСЯ В СТРОКУ ИЗ %d ПОЗИЦИЙ",
              columns, Dyn_data.column, LEN_STRING);
     Tell(say);
+    PtGiveFocus(widget, nullptr);
+    return Pt_CONTINUE;
+  }
+  if (!TextFitsForm(PtGetString(widget, Pt_ARG_TEXT_STRING))) {
     PtGiveFocus(widget, nullptr);
     return Pt_CONTINUE;
   }

@@ -22,6 +22,16 @@ int group_rend = 0;
 
 namespace {
 
+// What the group window places: its own placeholder (by id: ids are never given again) and
+// header, taken when it opens. A click elsewhere while it is up (an item of the title band,
+// a title line) makes another widget and header the current ones.
+unsigned long group_holder_rid = 0;
+dyn_header group_head{};
+
+PtWidget_t* GroupHolder() {
+  return group_holder_rid ? PtWidgetByRid(group_holder_rid) : nullptr;
+}
+
 // The items of a menu string (CP866), empty ones left out; the string is freed.
 std::vector<std::string> MenuItems(char* menu) {
   std::vector<std::string> out;
@@ -144,6 +154,11 @@ int Pcu_render_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
 }
 
 int PointList(int) {
+  if (Dyn_typ < 1) {
+    // No record type chosen yet: there is nothing to list the points by.
+    PtBeep();
+    return 0;
+  }
   char* menu = RecordMenu(_GszServerName, Pcu_name, Dyn_typ, 255);
   if (!menu) {
     char text[200];
@@ -235,6 +250,9 @@ int Point_render_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
                              nullptr, PointReadLength(Dyn_typ), 0, Db_record) == 1;
   memset(h.tag, 0, sizeof h.tag);
   snprintf(h.tag, sizeof h.tag, "%s", GszRecordName);
+  // The point is the one of the group it was looked up in: the report finds it by both names.
+  memset(h.group, 0, sizeof h.group);
+  snprintf(h.group, sizeof h.group, "%s", GszGroupName);
   CancelMenu_cb(nullptr, nullptr, nullptr);
   if (!Db_record_read) {
     // Another point's index would make the report show that point.
@@ -271,6 +289,11 @@ int Point_render_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
 
 int GroupList() {
   group_rend = 0;
+  // A window still up for another placeholder takes that one with it.
+  PtWidget_t* old = GroupHolder();
+  if (old && old != Symbol_wdg && !ItemHeader(old)) PtDestroyWidget(old);
+  group_holder_rid = Symbol_wdg ? PtWidgetRid(Symbol_wdg) : 0;
+  group_head = Dyn_data;
   std::vector<std::string> groups = MenuItems(GroupMenu(_GszServerName, 255));
   if (Groups_wdg && PtWidgetIsAlive(Groups_wdg)) PtDestroyWidget(Groups_wdg);
   Grid grid = GridFor(groups, mFont, 16, 26);
@@ -305,33 +328,36 @@ int Group_render_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   std::string name = EntryName(widget);
   std::string text = Utf8(name);
   // A name too long for the item's place: the window stays for another group.
-  if (!ItemFitsLine(Dyn_data.column, text.c_str())) return Pt_CONTINUE;
+  if (!ItemFitsLine(group_head.column, text.c_str())) return Pt_CONTINUE;
   group_rend = 1;
-  DeBlock();
-  if (Symbol_wdg && PtWidgetIsAlive(Symbol_wdg)) {
+  // An item dialog opened meanwhile keeps the lines it holds.
+  if (!DynWnd) DeBlock();
+  PtWidget_t* holder = GroupHolder();
+  if (holder && !ItemHeader(holder)) {
     // The placeholder becomes the item: the header as its record in the form holds it.
     dyn_header head{};
-    memcpy(&head, &Dyn_data, 16);
+    memcpy(&head, &group_head, 16);
     head.dt = group_dyn;
     PhArea_t b{}, area{};
     PtWidgetArea(widget, &b);
-    PtWidgetArea(Symbol_wdg, &area);
+    PtWidgetArea(holder, &area);
     area.size = {static_cast<unsigned short>(FontTextWidth(text.c_str())), b.size.h};
     if (area.size.h > LineHeight() - 2) area.size.h = static_cast<unsigned short>(LineHeight() - 2);
-    PtSetResource(Symbol_wdg, Pt_ARG_TEXT_STRING, text.c_str(), 0);
-    PtSetResource(Symbol_wdg, Pt_ARG_FILL_COLOR, 0xC0C0C0, 0);
-    PtSetResource(Symbol_wdg, Pt_ARG_BORDER_WIDTH, 1, 0);
-    PtSetResource(Symbol_wdg, Pt_ARG_USER_DATA, &head, static_cast<size_t>(dyn_typ_sizes[group_dyn]));
-    PtSetResource(Symbol_wdg, Pt_ARG_FLAGS, Pt_ALL_BUTTONS | Pt_SELECTABLE, Pt_ALL_BUTTONS | Pt_SELECTABLE);
-    PtSetResource(Symbol_wdg, Pt_ARG_AREA, &area, 0);
-    PtRemoveCallback(Symbol_wdg, Pt_CB_ACTIVATE, ClickText_cb, nullptr);
-    PtAddCallback(Symbol_wdg, Pt_CB_ACTIVATE, ClickTime, nullptr);
+    PtSetResource(holder, Pt_ARG_TEXT_STRING, text.c_str(), 0);
+    PtSetResource(holder, Pt_ARG_FILL_COLOR, 0xC0C0C0, 0);
+    PtSetResource(holder, Pt_ARG_BORDER_WIDTH, 1, 0);
+    PtSetResource(holder, Pt_ARG_USER_DATA, &head, static_cast<size_t>(dyn_typ_sizes[group_dyn]));
+    PtSetResource(holder, Pt_ARG_FLAGS, Pt_ALL_BUTTONS | Pt_SELECTABLE, Pt_ALL_BUTTONS | Pt_SELECTABLE);
+    PtSetResource(holder, Pt_ARG_AREA, &area, 0);
+    PtRemoveCallback(holder, Pt_CB_ACTIVATE, ClickText_cb, nullptr);
+    PtAddCallback(holder, Pt_CB_ACTIVATE, ClickTime, nullptr);
+    ReportChanged();
   }
   DestroyMarker();
-  ReportChanged();
   if (Groups_wdg && PtWidgetIsAlive(Groups_wdg)) PtDestroyWidget(Groups_wdg);
   Groups_wdg = nullptr;
   group_rend = 0;  // the window is gone without its closing
+  group_holder_rid = 0;
   return Pt_CONTINUE;
 }
 
@@ -340,11 +366,13 @@ int WndClosing_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     group_rend = 0;
     return Pt_CONTINUE;
   }
-  DeBlock();
-  if (Symbol_wdg && PtWidgetIsAlive(Symbol_wdg) && !ItemHeader(Symbol_wdg) &&
-      PtWidgetIsClass(Symbol_wdg, PtLabel))
-    PtDestroyWidget(Symbol_wdg);
-  Symbol_wdg = nullptr;
+  if (!DynWnd) DeBlock();
+  PtWidget_t* holder = GroupHolder();
+  if (holder && !ItemHeader(holder) && PtWidgetIsClass(holder, PtLabel)) {
+    if (Symbol_wdg == holder) Symbol_wdg = nullptr;
+    PtDestroyWidget(holder);
+  }
+  group_holder_rid = 0;
   DestroyMarker();
   Groups_wdg = nullptr;  // the window manager's close destroys it
   return Pt_CONTINUE;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/codepage.h"
 #include "platform/gui/events.h"
 #include "report/builder/reportsmith.h"
 #include "report/builder/src/builder_internal.h"
@@ -197,6 +198,19 @@ int SetDispTxt_cb(PtWidget_t* entry, void* data, PtCallbackInfo_t*) {
     return Pt_CONTINUE;
   }
   if (dt != calc_dyn && dt != text_dyn) {
+    // The record type is chosen in the record-type pane; the group of the item before is
+    // offered, shown and put into the header, as the point list and the lookup use it.
+    Dyn_typ = -1;
+    if (Pcu_name[0]) {
+      snprintf(Dyn_data.group, sizeof Dyn_data.group, "%s", Pcu_name);
+      snprintf(GszGroupName, sizeof GszGroupName, "%s", Pcu_name);
+      if (Head.pcu) {
+        char shown[400];
+        cp866_to_unc(Pcu_name, shown, sizeof shown);
+        PtSetResource(Head.pcu, Pt_ARG_TEXT_STRING, shown, 0);
+        PtSetResource(Head.pcu, Pt_ARG_TEXT_FONT, DynFont, 0);
+      }
+    }
     ShowField(Head.tag, true);
     if (Head.disptyp) {
       PtSetResource(Head.disptyp, Pt_ARG_TEXT_STRING, kind.c_str(), 0);

@@ -386,6 +386,89 @@ TEST_F(ReportItems, ReopenedItemsShowTheirMasksAndApplyUnchanged) {
   EXPECT_EQ(ItemHeader(item)->subtyp, 3);
 }
 
+// Items of every kind whose mask the dialog cannot rebuild from a fixed string: typed, saved,
+// opened again, each reopened and applied unchanged, saved again: the form is the same to the
+// byte, and ReportView prints the accumulator with its decimals.
+TEST_F(ReportItems, ReopenedItemsAppliedUnchangedKeepTheirWidthAndDecimals) {
+  struct Case {
+    const char* kind;
+    const char* type;
+    const char* group;
+    const char* point;
+    const char* typed;
+    int width, prec;
+    std::string reopened;
+  } cases[] = {
+      {"ЗНАЧЕНИЕ ", "АККУМУЛЯТОР", "MIX", "ACC", "1234567.89", 10, 2, "AAAAAAA.AA"},
+      {"ЗНАЧЕНИЕ ", "ЛОГИЧЕСКИЙ", "MIX", "SW", "123456789012", 12, 0, std::string(12, 'S')},
+      {"ЕДИНИЦЫ", "АККУМУЛЯТОР", "MIX", "ACC", "12345678901234", 14, 0, std::string(14, 'U')},
+      {"ОПИСАНИЕ", "ЧИСЛОВОЙ", "G9", "P3", "12345678901234567890123456789012345678901234567890",
+       50, 0, std::string(50, 'O')},
+      {"ИСТОРИЯ", "ЛОГИЧЕСКИЙ", "MIX", "SW", "12345678", 8, 0, "hhhhhhhh"},
+      {"ИСТОРИЯ", "АККУМУЛЯТОР", "MIX", "ACC", "1234.567", 8, 3, "hhhh.hhh"},
+      {"ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1", "12345.1234", 10, 4, "XXXXX.XXXX"},
+  };
+  int line = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind + std::string(" ") + c.type);
+    Start(line, 40, c.kind, c.type, c.group, c.point);
+    ASSERT_NE(DynWnd, nullptr);
+    if (HistPane_wdg) Count(Hist.typCount, 2);  // the maximum: one line
+    TypeInto(Field("mask"), c.typed);
+    Apply();
+    ASSERT_EQ(DynWnd, nullptr);
+    ASSERT_EQ(Items(line).size(), 1u);
+    EXPECT_EQ(ItemHeader(Items(line)[0])->width, c.width);
+    EXPECT_EQ(ItemHeader(Items(line)[0])->prec, c.prec);
+    ++line;
+  }
+  snprintf(Crt_name, sizeof Crt_name, "WIDTHS");
+  ASSERT_EQ(CreateDynFile(0, "WIDTHS"), 0);
+  const std::string string_path = FormStringPath(plant_->conf().c_str(), "WIDTHS");
+  const std::string dyna_path = FormDynaPath(plant_->conf().c_str(), "WIDTHS");
+  const std::string text = ReadFile(string_path), dyna = ReadFile(dyna_path);
+  ASSERT_FALSE(dyna.empty());
+
+  ReportSmithReset();
+  ReportExit = report_test::RecordExit;
+  snprintf(crt_name, sizeof crt_name, "WIDTHS");
+  Argc = 3;
+  ASSERT_EQ(BuildReportWindow(), 0);
+  PtTestWait(20);
+  line = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind + std::string(" ") + c.type);
+    ASSERT_EQ(Items(line).size(), 1u);
+    PtWidget_t* item = Items(line)[0];
+    Click(item);
+    ASSERT_NE(DynWnd, nullptr);
+    EXPECT_EQ(FieldText("mask"), c.reopened);
+    Apply();
+    EXPECT_EQ(DynWnd, nullptr);
+    EXPECT_EQ(ItemHeader(item)->width, c.width);
+    EXPECT_EQ(ItemHeader(item)->prec, c.prec);
+    ++line;
+  }
+  ASSERT_EQ(CreateDynFile(0, "WIDTHS"), 0);
+  EXPECT_EQ(ReadFile(string_path), text);
+  EXPECT_TRUE(ReadFile(dyna_path) == dyna) << "the item file changed";
+
+  if (access(BinPath("ReportView").c_str(), X_OK) != 0) GTEST_SKIP() << "ReportView not built";
+  std::string rg = plant_->conf() + "/Reports_1/rg";
+  Child view(BinPath("ReportView"), {"-F", "WIDTHS", "-U", "-f", "-n", "1"});
+  ASSERT_EQ(view.Wait(60000), 0);
+  std::string report;
+  if (DIR* d = opendir(rg.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name).find("WIDTHS") != std::string::npos) report = ReadFile(rg + "/" + e->d_name);
+    closedir(d);
+  }
+  size_t first = 0;
+  for (int i = 0; i < 5; ++i) first = report.find('\n', first) + 1;  // past the title lines
+  const std::string body = report.substr(first, report.find('\n', first) - first);
+  EXPECT_EQ(body.substr(40, 10), "      5.00") << body;
+}
+
 TEST_F(ReportItems, LongRussianNamesShowWholeInTheDialog) {
   Start(3, 10, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1");
   SetMask("123.4");
@@ -710,6 +793,76 @@ TEST_F(ReportItems, GroupNameItemsFromTheGroupWindow) {
   EXPECT_EQ(DynRecordSize(form.items[0].head), 192u);
 }
 
+// A new item after another: the group of the item before is shown and saved with the point
+// taken from it, and no point is listed before the new item's record type is chosen.
+TEST_F(ReportItems, ANewItemShowsAndKeepsTheGroupItsPointIsFrom) {
+  Start(1, 3, "ЗНАЧЕНИЕ ", "АККУМУЛЯТОР", "MIX", "ACC");
+  Apply();
+  ClickInto(2, 3);
+  Choose("ЗНАЧЕНИЕ ");
+  ASSERT_NE(DynWnd, nullptr);
+  // Before a record type: the bell, no point menu.
+  const int bells = PtTestBellCount();
+  Click(Field("tag"));
+  EXPECT_EQ(PtTestBellCount(), bells + 1);
+  EXPECT_EQ(pane_wdg, nullptr);
+  Click(ButtonOf(DynMenu, "ЛОГИЧЕСКИЙ"));
+  EXPECT_EQ(FieldText("pcu"), "MIX");
+  Click(Field("tag"));
+  ChoosePoint("SW");
+  Apply();
+  ASSERT_EQ(Items(2).size(), 1u);
+  ReportForm form;
+  CollectForm(&form);
+  ASSERT_EQ(form.items.size(), 2u);
+  for (const FormItem& item : form.items) EXPECT_STREQ(item.head.group, "MIX") << item.head.tag;
+  EXPECT_STREQ(form.items[1].head.tag, "SW");
+  EXPECT_EQ(form.items[1].head.db_type, 2);
+}
+
+// The group window places its own placeholder: an item of the title band opened (and left)
+// while it is up is not turned into the group-name item, nor its column taken.
+TEST_F(ReportItems, TheGroupWindowPlacesItsOwnItem) {
+  const int title = Page_border;
+  Start(title, 30, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1");
+  SetMask("12.5");
+  Apply();
+  ASSERT_EQ(Items(title).size(), 1u);
+  PtWidget_t* title_item = Items(title)[0];
+  const std::string title_text = PtTestText(title_item);
+
+  PtSetResource(String_wdg[8], Pt_ARG_TEXT_STRING, "12345678901234567890", 0);
+  ClickInto(8, 5);
+  Choose("ИМЯ ГРУППЫ");
+  ASSERT_NE(Groups_wdg, nullptr);
+  Click(title_item);
+  ASSERT_NE(DynWnd, nullptr);
+  Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+  Click(ButtonOf(Groups_wdg, "BOILER"));
+  EXPECT_EQ(Groups_wdg, nullptr);
+  ASSERT_EQ(Items(8).size(), 1u);
+  EXPECT_STREQ(PtTestText(Items(8)[0]), "BOILER");
+  EXPECT_EQ(ItemHeader(Items(8)[0])->dt, group_dyn);
+  EXPECT_EQ(ItemHeader(Items(8)[0])->column, 5);
+  EXPECT_EQ(ItemHeader(Items(8)[0])->y, 8);
+  ASSERT_EQ(Items(title).size(), 1u);
+  EXPECT_EQ(ItemHeader(title_item)->dt, value_dyn);
+  EXPECT_EQ(PtTestText(title_item), title_text);
+
+  // Closed without a choice after such a click: its own placeholder goes, the item stays.
+  ClickInto(9, 5);
+  Choose("ИМЯ ГРУППЫ");
+  ASSERT_NE(Groups_wdg, nullptr);
+  PtWidget_t* holder = Symbol_wdg;
+  Click(title_item);
+  Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+  PtTestWindowClose(Groups_wdg);
+  PtTestWait(10);
+  EXPECT_FALSE(PtWidgetIsAlive(holder));
+  EXPECT_TRUE(PtWidgetIsAlive(title_item));
+  EXPECT_EQ(ItemHeader(title_item)->dt, value_dyn);
+}
+
 TEST_F(ReportItems, ItemsComeOutInTheReport) {
   for (const char* p : {"ReportView"})
     if (access(BinPath(p).c_str(), X_OK) != 0) GTEST_SKIP() << p << " not built";
@@ -870,15 +1023,38 @@ TEST_F(ReportItems, TheHistoryPaneCorrectsWhatIsTyped) {
     const char* typed;
     std::string shown;
     const uint8_t* field;
-  } cases[] = {{Hist.sSec, "75", "59", &h.sSec},   {Hist.sDay, "0", "1", &h.sDay},
-               {Hist.sMon, "13", "12", &h.sMon},   {Hist.sYear, "99", year, &h.sYear},
-               {Hist.sYear, "20", "20", &h.sYear}, {Hist.sHour, "07", "7", &h.sHour},
-               {Hist.sMin, "5", "5", &h.sMin}};
+    std::string stored;
+  } cases[] = {{Hist.sSec, "75", "59", &h.sSec, "59"},   {Hist.sDay, "0", "0", &h.sDay, "1"},
+               {Hist.sDay, "01", "1", &h.sDay, "1"},     {Hist.sDay, "09", "9", &h.sDay, "9"},
+               {Hist.sMon, "03", "3", &h.sMon, "3"},     {Hist.sMon, "0", "0", &h.sMon, "1"},
+               {Hist.sMon, "13", "12", &h.sMon, "12"},   {Hist.sYear, "99", year, &h.sYear, year},
+               {Hist.sYear, "20", "20", &h.sYear, "20"}, {Hist.sHour, "07", "7", &h.sHour, "7"},
+               {Hist.sMin, "5", "5", &h.sMin, "5"}};
   for (const Case& c : cases) {
     TypeInto(c.w, c.typed);
     EXPECT_EQ(PtTestText(c.w), c.shown) << c.typed;
-    EXPECT_EQ(std::to_string(*c.field), c.shown) << c.typed;
+    EXPECT_EQ(std::to_string(*c.field), c.stored) << c.typed;
   }
+  // A day cleared with the key and typed again.
+  TypeInto(Hist.sDay, "25");
+  PtTestKey(Hist.sDay, Pk_BackSpace, 0);
+  PtTestKey(Hist.sDay, Pk_BackSpace, 0);
+  PtTestType(Hist.sDay, "3");
+  PtTestWait(5);
+  EXPECT_STREQ(PtTestText(Hist.sDay), "3");
+  EXPECT_EQ(h.sDay, 3);
+  // Left with only its zero or nothing, a day or month shows the value stored for it.
+  for (const char* typed : {"0", ""})
+    for (PtWidget_t* w : {Hist.sDay, Hist.sMon}) {
+      PtGiveFocus(w, nullptr);
+      TypeInto(w, "5");
+      PtTestKey(w, Pk_BackSpace, 0);
+      PtTestType(w, typed);
+      PtGiveFocus(Hist.sHour, nullptr);
+      PtTestWait(5);
+      EXPECT_STREQ(PtTestText(w), "1") << typed;
+      EXPECT_EQ(w == Hist.sDay ? h.sDay : h.sMon, 1) << typed;
+    }
   TypeInto(Hist.iDay, "1");
   TypeInto(Hist.iHour, "2");
   EXPECT_EQ(h.interval, 93600);
@@ -1241,6 +1417,118 @@ TEST_F(ReportItems, FixedTextItemsArePlacedOnlyWhereTheyFit) {
   EXPECT_EQ(Groups_wdg, nullptr);
   ASSERT_EQ(Items(8).size(), 1u);
   EXPECT_STREQ(PtTestText(Items(8).at(0)), "G9");
+}
+
+// piece n times over.
+static std::string Repeat(const char* piece, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += piece;
+  return out;
+}
+
+// A new static text is what was typed into its field, not the placeholder "*" before it:
+// saved, opened again, and printed by ReportView so.
+TEST_F(ReportItems, AStaticTextIsWhatWasTyped) {
+  ClickInto(0, 4);
+  Choose("ТЕКСТ");
+  PtWidget_t* text = Symbol_wdg;
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(PtTestText(text), "*");
+  PtTestType(text, "Итог смены №1");
+  PtTestKey(text, Pk_Return, 0);
+  PtTestWait(5);
+  EXPECT_EQ(NewLine, 0);
+  EXPECT_STREQ(PtTestText(text), "Итог смены №1");
+  // Typed before the placeholder, and a text left as the "*" it opened with.
+  ClickInto(1, 4);
+  Choose("ТЕКСТ");
+  PtSetResource(Symbol_wdg, Pt_ARG_CURSOR_POSITION, 0, 0);
+  PtTestType(Symbol_wdg, "Ц");
+  EXPECT_STREQ(PtTestText(Symbol_wdg), "Ц");
+  PtTestKey(Symbol_wdg, Pk_Return, 0);
+  ClickInto(2, 4);
+  Choose("ТЕКСТ");
+  PtTestKey(Symbol_wdg, Pk_Return, 0);
+  PtTestWait(5);
+  EXPECT_STREQ(PtTestText(Items(2).at(0)), "*");
+
+  snprintf(Crt_name, sizeof Crt_name, "TYPED");
+  ASSERT_EQ(CreateDynFile(0, "TYPED"), 0);
+  ReportSmithReset();
+  ReportExit = report_test::RecordExit;
+  snprintf(crt_name, sizeof crt_name, "TYPED");
+  Argc = 3;
+  ASSERT_EQ(BuildReportWindow(), 0);
+  PtTestWait(20);
+  ASSERT_EQ(Items(0).size(), 1u);
+  EXPECT_STREQ(PtTestText(Items(0)[0]), "Итог смены №1");
+  EXPECT_STREQ(PtTestText(Items(1).at(0)), "Ц");
+
+  if (access(BinPath("ReportView").c_str(), X_OK) != 0) GTEST_SKIP() << "ReportView not built";
+  std::string rg = plant_->conf() + "/Reports_1/rg";
+  Child view(BinPath("ReportView"), {"-F", "TYPED", "-U", "-f", "-n", "1"});
+  ASSERT_EQ(view.Wait(60000), 0);
+  std::string report;
+  if (DIR* d = opendir(rg.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name).find("TYPED") != std::string::npos) report = ReadFile(rg + "/" + e->d_name);
+    closedir(d);
+  }
+  // The text report is CP866.
+  EXPECT_NE(report.find("    " + Utf8ToCp866("Итог смены №1") + " "), std::string::npos) << report;
+  EXPECT_EQ(report.find("*" + Utf8ToCp866("Итог")), std::string::npos) << "the placeholder printed";
+}
+
+// A text fits its line in characters, and the form's file in bytes: one whose stored bytes
+// the file would cut (letters of three bytes, as "═" or "№") is told and stays to be
+// shortened; the texts taken come back whole.
+TEST_F(ReportItems, TextsAreTakenOnlyAsLongAsTheFormStoresThem) {
+  struct Case {
+    const char* kind;
+    std::string too_long, fits;
+  } cases[] = {{"ТЕКСТ", Repeat("═", 86), Repeat("═", 85)},
+               {"ТЕКСТ", Repeat("№", 100), Repeat("№", 85)},
+               {"МУЛЬТИТЕКСТ", Repeat("═", 90), Repeat("═", 80) + "Итог"}};
+  int line = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    ClickInto(line, 2);
+    Choose(c.kind);
+    PtWidget_t* field = c.kind == std::string("ТЕКСТ") ? Symbol_wdg : Head.mask;
+    ASSERT_NE(field, nullptr);
+    PtSetResource(field, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(field, c.too_long.c_str());
+    AnswerNext("ПРОДОЛЖИТЬ");
+    if (field == Head.mask) Apply();
+    else PtTestKey(field, Pk_Return, 0);
+    PtTestWait(5);
+    EXPECT_NE(g_question.find("БАЙТ НЕ ПОМЕЩАЕТСЯ В ФОРМУ"), std::string::npos) << g_question;
+    EXPECT_EQ(PtTestText(field), c.too_long);
+    if (field == Head.mask) EXPECT_NE(DynWnd, nullptr);
+    else EXPECT_EQ(NewLine, 1);
+    EXPECT_TRUE(Items(line).empty());
+    g_question.clear();
+    PtSetResource(field, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(field, c.fits.c_str());
+    if (field == Head.mask) Apply();
+    else PtTestKey(field, Pk_Return, 0);
+    PtTestWait(5);
+    EXPECT_TRUE(g_question.empty()) << g_question;
+    ASSERT_EQ(Items(line).size(), 1u);
+    ++line;
+  }
+  snprintf(Crt_name, sizeof Crt_name, "BYTES");
+  ASSERT_EQ(CreateDynFile(0, "BYTES"), 0);
+  ReportForm back;
+  std::string error;
+  ASSERT_EQ(ReadForm(FormStringPath(plant_->conf().c_str(), "BYTES"),
+                     FormDynaPath(plant_->conf().c_str(), "BYTES"), &back, &error),
+            0)
+      << error;
+  std::vector<std::string> texts;
+  for (const FormItem& item : back.items)
+    if (item.head.y < 3) texts.push_back(item.text);
+  EXPECT_EQ(texts, (V{cases[0].fits, cases[1].fits, cases[2].fits}));
 }
 
 TEST_F(ReportItems, MultitextItemsRepeatOnTheirLines) {

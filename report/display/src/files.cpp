@@ -55,6 +55,14 @@ void WriteReport(const char* suffix_format, F line) {
       return;
     }
     ViewExit(-1);
+    return;
+  }
+  // Where the report went is told: on the console always, and in a box over the report shown.
+  printf("ReportView: report written to %s\n", path);
+  fflush(stdout);
+  if (DISPL && window) {
+    const std::string text = "ОТЧЕТ ЗАПИСАН В ФАЙЛ\n" + Cp866ToUtf8(path);
+    PtNotice(window, nullptr, crt_name, nullptr, text.c_str(), "dutchs10b", "&Ok!", nullptr, 0);
   }
 }
 

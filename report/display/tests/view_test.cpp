@@ -62,6 +62,8 @@ std::string Cp866(const std::string& utf) {
 // Clicks the button of this text in the next modal question once it is up (an empty text
 // closes the question through the window manager); the question's texts are kept.
 std::string g_answer, g_question;
+// The answers to the questions after the next one, and every question answered.
+std::vector<std::string> g_then, g_asked;
 int AnswerProc(void*, unsigned) {
   // Its clicks process events, this timer's next tick too: not again inside itself.
   static bool busy = false;
@@ -73,13 +75,22 @@ int AnswerProc(void*, unsigned) {
   g_question = PtTestText(message);
   for (const char* b : {"btn1", "btn2", "btn3"})
     if (PtWidget_t* w = PtTestFind(win, b)) g_question += std::string("|") + PtTestText(w);
-  if (g_answer.empty()) PtTestWindowClose(win);
-  else PtTestClick(PtTestFind(win, g_answer.c_str()));
-  return Pt_END;
+  g_asked.push_back(g_question);
+  const std::string answer = g_answer;
+  const bool more = !g_then.empty();
+  if (more) {
+    g_answer = g_then.front();
+    g_then.erase(g_then.begin());
+  }
+  if (answer.empty()) PtTestWindowClose(win);
+  else PtTestClick(PtTestFind(win, answer.c_str()));
+  return more ? Pt_CONTINUE : Pt_END;
 }
 void AnswerNext(const char* button) {
   g_answer = button;
   g_question.clear();
+  g_then.clear();
+  g_asked.clear();
   PtAppAddTimer(30, 30, AnswerProc, nullptr);
 }
 int g_exit = 1000;
@@ -374,7 +385,7 @@ TEST_F(ReportViewTest, UnknownItemTypeHidesTheLaterItems) {
     ASSERT_TRUE(WriteFile(dyna, bytes));
     ViewRun r = View({"-F", "BAD", "-U", "-f", "-n", "1"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, c.told);
+    EXPECT_EQ(r.out.substr(0, r.out.find("ReportView: report written to ")), c.told);
     auto lines = Lines(OnlyReport());
     ASSERT_EQ(lines.size(), 13u);
     EXPECT_EQ(lines[2].substr(1, 3), "ONE");
@@ -422,12 +433,20 @@ TEST_F(ReportViewTest, ThreeTextFormats) {
                   "item value b0:0 col=10 group=BOILER point=PI width=6 prec=2\n"
                   "item text b0:0 col=20 text=END\n");
   time_t before = time(nullptr);
-  EXPECT_EQ(View({"-F", "day", "-U", "-f", "-n", "1"}).code, 0);
-  EXPECT_EQ(View({"-F", "day", "-U", "-f", "-n", "2"}).code, 0);
-  EXPECT_EQ(View({"-F", "day", "-U", "-f", "-n", "3"}).code, 0);
+  std::string told;
+  for (const char* n : {"1", "2", "3"}) {
+    ViewRun r = View({"-F", "day", "-U", "-f", "-n", n});
+    EXPECT_EQ(r.code, 0);
+    told += r.out;
+  }
   time_t after = time(nullptr);
   auto names = ReportFiles();
   ASSERT_EQ(names.size(), 3u);
+  // Without a window, where each file went is told on the console.
+  for (const std::string& name : names)
+    EXPECT_NE(told.find("ReportView: report written to " + conf_ + "/Reports_1/rg/" + name + "\n"),
+              std::string::npos)
+        << told;
   // The names carry the time of writing: year - 2000 unpadded.
   auto named = [&](const char* kind, const char* ext) {
     for (time_t t = before; t <= after; ++t) {
@@ -553,13 +572,16 @@ TEST_F(ReportViewTest, WindowPagerAndFormatQuestion) {
     args.insert(args.begin(), "ReportView");
     return ReportViewInit(static_cast<int>(args.size()), const_cast<char**>(args.data()));
   };
-  // -f without -n asks; the answer chooses the format.
+  // -f without -n asks; the answer chooses the format, and the file written is told.
   AnswerNext("CSV");
+  g_then = {"btn1"};
   ASSERT_EQ(start({"-F", "WIN", "-f"}), kViewRunning);
-  EXPECT_EQ(g_question, "В каком виде записать отчет?|CP866|UTF-8|CSV");
+  ASSERT_EQ(g_asked.size(), 2u);
+  EXPECT_EQ(g_asked[0], "В каком виде записать отчет?|CP866|UTF-8|CSV");
   auto names = ReportFiles();
   ASSERT_EQ(names.size(), 1u);
   EXPECT_NE(names[0].find("WIN_CSV_"), std::string::npos);
+  EXPECT_EQ(g_asked[1], "ОТЧЕТ ЗАПИСАН В ФАЙЛ\n" + conf_ + "/Reports_1/rg/" + names[0] + "|Ok!");
   ClearReports();
   EXPECT_STREQ(PtGetString(window, Pt_ARG_WINDOW_TITLE), "WIN");
   // Two pages are left of three; the pager starts on page 1 of 2.

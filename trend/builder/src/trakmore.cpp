@@ -211,8 +211,11 @@ PtWidget* disp_trak_more_dialog(PtWidget*, PtWidget* parent, TrakEditRec* record
   close_fitted_lines_dialog();
   if (!TrakMoreWindow) ApLinkWindow(nullptr, "trak_more", trak_more_setup, parent);
   if (!TrakMoreWindow) return nullptr;
-  disp_scaling_picture(ApGetWidgetPtr(TrakMoreWindow, "trak_scaling_info"), &Tmp_ted.scalings[0],
-                       update_trak_legend);
+  PtWidget* pane = ApGetWidgetPtr(TrakMoreWindow, "trak_scaling_info");
+  disp_scaling_picture(pane, &Tmp_ted.scalings[0], update_trak_legend);
+  // A track's scaling has no precision of its own (the axis format's is the one drawn): the
+  // picture's precision field, never filled here, is not shown.
+  if (PtWidget* precision = find_scaling_widget(pane, SCALE_W_PRECISION)) PtUnrealizeWidget(precision);
   update_trak_more_info_widgets(-1);
   return TrakMoreWindow;
 }

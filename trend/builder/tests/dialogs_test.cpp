@@ -146,6 +146,22 @@ class TrackDialogs : public CurveSmithDialogs {
   PtWidget_t* W(PtWidget_t* window, const char* name) { return PtTestFind(window, name); }
 };
 
+// The track more dialog shows the scaling fields it fills, and no precision field, for a
+// number scaling as for a time scaling.
+TEST_F(TrackDialogs, TheTrackMoreDialogShowsNoPrecisionField) {
+  for (int type : {0, 5}) {
+    SCOPED_TRACE(type);
+    ASSERT_NO_FATAL_FAILURE(More(0));
+    if (type) PtTestSelect(W(TrakMoreWindow, "nscale_type"), 6);
+    PtWidget_t* pane = W(TrakMoreWindow, "trak_scaling_info");
+    PtWidget_t* precision = find_scaling_widget(pane, SCALE_W_PRECISION);
+    if (precision) EXPECT_FALSE(PtTestIsVisible(precision));
+    PtWidget_t* range = find_scaling_widget(pane, SCALE_W_RANGE);
+    ASSERT_TRUE(range);
+    EXPECT_TRUE(PtTestIsVisible(range));
+  }
+}
+
 // Symbol names are file names, CP866 as stored: the symbol button shows them in their letters.
 TEST_F(TrackDialogs, ACyrillicPointSymbolNamed) {
   const std::string name = Utf8ToCp866("ромб");
