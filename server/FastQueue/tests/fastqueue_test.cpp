@@ -223,6 +223,22 @@ TEST_F(FastQueueTask, ServerEntriesReachTheHistorian) {
   EXPECT_NE(lines[1].find(" 13.5"), std::string::npos) << lines[1];
 }
 
+// A record kept by both historians: while the normal one does not answer, the write is stored
+// and told so (28153), and the high-speed historian still gets its entry.
+TEST_F(FastQueueTask, HighSpeedEntriesGoOnWhileTheNormalHistorianIsOut) {
+  StartAll(false);  // the server runs without its normal historian
+  const uint32_t both = RecordFlag::Historian | RecordFlag::HighSpeedHistorian;
+  int idx = MakeRecord("PLANT", 1, "BOTHFLOW", Image(1, 1.0, both), 41);
+  ASSERT_EQ(idx, 41);
+  EXPECT_EQ(WriteRawNumeric(nullptr, idx, 12.25), DB_STATUS_HIST_NOT_FED);
+  ASSERT_TRUE(ts::WaitUntil([&] { return HistoryLines().size() >= 1; }, 6000));
+  std::vector<std::string> lines = HistoryLines();
+  EXPECT_EQ(lines[0].rfind("41 1 ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(" 12.25"), std::string::npos) << lines[0];
+  for (const std::string& line : tree_.FaultLines())
+    EXPECT_EQ(line.find("Historian MVRHSQ"), std::string::npos) << line;
+}
+
 }  // namespace
 
 namespace {
