@@ -47,6 +47,12 @@ TEST_F(ServerIosMgr, ProgramNamesOutsideTheDirectoryAndWrongIdsAreRefused) {
     IOSConfigRecord r = Config(k.id, k.program, "-v");
     EXPECT_EQ(WriteIOServerInfo(k.id, &r, nullptr), k.status) << k.program << " " << k.id;
   }
+  // A name of 13 characters fills its field without an end: refused, not cut to the 12 that
+  // would name another program.
+  IOSConfigRecord unended = Config(4, "", "-v");
+  std::memcpy(unended.program, "IOSimIOSimXYZ", sizeof unended.program);
+  EXPECT_EQ(WriteIOServerInfo(4, &unended, nullptr), 0);
+  EXPECT_EQ(GetIOSData(nullptr, 4), nullptr);
   IOSConfigRecord other = Config(3, "IOSim", "");
   EXPECT_EQ(WriteIOServerInfo(2, &other, nullptr), 0);  // the record's id differs
   EXPECT_EQ(GetIOSData(nullptr, 2), nullptr);
