@@ -181,9 +181,10 @@ void* IOServerAttachCtrlMgr(const char* server, int iosId, int capacity) {
     name = env ? env : "";
   }
   // The slot on the own node, else the active one; the query leaves it as the current slot
-  // when it is connected.
+  // when it is connected. A current slot of any other kind (another node, or a TCP host) is
+  // the own slot unconnected: only an active server there is attached to.
   ServerListEntry* entry = QueryServer(name, 1, 0);
-  if (!entry || entry->current < 0 || (entry->slot[entry->current].kind & SLOT_KIND_REMOTE)) {
+  if (!entry || entry->current < 0 || entry->slot[entry->current].kind != SLOT_KIND_OWN) {
     entry = QueryServer(name, 1, -1);
     if (!entry || entry->current < 0 ||
         entry->slot[entry->current].state != SLOT_STATE_ACTIVE)

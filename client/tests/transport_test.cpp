@@ -335,6 +335,39 @@ class TcpTransportTest : public TransportTest {
   int port_ = 0;
 };
 
+// An I/O server whose own node's slot is unconnected attaches to the active server only: a
+// partner reached over TCP (numbered as this node, as hosts without a node network are) that
+// answers standby is not attached to.
+TEST_F(TransportTest, AnIoServerDoesNotAttachToAStandbyPartnerOverTcp) {
+  auto standby = StartServer("P", 2, 0);
+  int port = zarn_test::FreePort();
+  ts::Child zarnd(ts::BinPath("Zarnd"), {"-a", "127.0.0.2"},
+                  {"SRVRNAME=P", "ZARN_PORT=" + std::to_string(port), "MVRNODE=2",
+                   "DOVREL_NODENAME=node2"});
+  ASSERT_TRUE(zarnd.ok());
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    int s = zarn_test::ConnectTo("127.0.0.2", port);
+    if (s < 0) return false;
+    close(s);
+    return true;
+  }, 5000));
+  setenv("ZARN_PORT", std::to_string(port).c_str(), 1);
+  // The process's buffers come with its attachment to another server.
+  auto other = StartServer("A", 1);
+  setenv("SRVRLIST", "A,[1]/net/node1,P,[1]/net/node1,@[1]127.0.0.2", 1);
+  setenv("SRVRNAME", "A", 1);
+  ZarnSetTcpTimeout(500);
+  ASSERT_NE(ClientServerAttach(1000, "A"), nullptr);
+  EXPECT_EQ(IOServerAttachCtrlMgr("P", 9, 5), nullptr);
+  EXPECT_EQ(Count(Received("P", 2), REQ_CTRL_ATTACH_QUEUE), 0);
+  // As the attach found them: the partner asked over TCP answered standby, the own slot none.
+  ServerListEntry* e = LocateServer("P");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->slot[1].kind, SLOT_KIND_TCP);
+  EXPECT_EQ(e->slot[1].state, SLOT_STATE_STANDBY);
+  EXPECT_LE(e->slot[0].connection, 0);
+}
+
 TEST_F(TcpTransportTest, ExchangesThroughZarnd) {
   EXPECT_EQ(ping("127.0.0.2"), 1);
   ServerListEntry* e = Attach();

@@ -32,8 +32,18 @@ std::string replargs_from_options(const char* options);
 // The -D, -G and -R values of the option text into the viewer's patterns.
 void update_global_replacement_strings(const char* options);
 
-// Starts program of the run directory with "-f", the link's name and its options.
+// What the operator is told of a program that did not start, and of an alarm not acknowledged.
+constexpr int kPvMsgNotStarted = 29476;       // Program %s is not started
+constexpr int kPvMsgNotAcknowledged = 29472;  // the alarm of group record is not acknowledged
+// Program (its name) did not start: in the fault log and a box.
+void PvTellNotStarted(const char* program);
+
+// Starts program of the run directory with "-f", the link's name and its options; one that
+// does not start is told (-1).
 pid_t StartNewMimic(const char* program, const DynRec* link);
+// The mimic's alarms not acknowledged: each acknowledged at its record (one made again at
+// another index followed there, its changes asked for anew); those that could not be (the record
+// deleted, the request refused) told together in a box and each in the fault log.
 void AckAlarms();
 void AckAllAlarms();
 // The user's level is at least 16 and, below the super-user's level, the user is not barred

@@ -305,9 +305,13 @@ int DoMsgDialog() {
   gEditResult = 0;
   gTextTooLong = false;
   PtRealizeWidget(gEdit);
+  // The list and the menus wait for the dialog: a message chosen meanwhile would take the
+  // edit's place, and the edit would be dropped at Save.
+  PtBlockedList_t* blocked = PtBlockAllWindows(gEdit, Ph_CURSOR_NOINPUT, 0);
   int count = PtModalStart();
   while (gEditResult == 0) PtProcessEvent();
   PtModalEnd(count);
+  PtUnblockWindows(blocked);
   PtDestroyWidget(gEdit);
   gEdit = nullptr;
   return gEditResult;

@@ -235,6 +235,30 @@ TEST_F(Messages, EditDeleteAndLoad) {
   EXPECT_EQ(gBoxes.size(), 1u);
 }
 
+// While the edit dialog is open the list takes no choice: the message edited is the one saved.
+TEST_F(Messages, TheListWaitsForTheEditDialog) {
+  char five[] = "five", twelve[] = "twelve";
+  ASSERT_EQ(PutMsg("S1", 5, 0, five), 1);
+  ASSERT_EQ(PutMsg("S1", 12, 0, twelve), 1);
+  Open();
+  GspSelected = Node(5);
+  int chosen = 0;
+  gInDialog = [&](PtWidget_t* edit) {
+    chosen = PtTestSelect(PtTestFind(window_, "MsgList"), 2);  // message 12
+    Enter(-1, "пятёрка")(edit);
+  };
+  MsgOp("E");
+  EXPECT_EQ(chosen, -1);
+  char expected[64];
+  unc_to_cp866("пятёрка", expected, sizeof expected);
+  EXPECT_STREQ(Node(5)->text, expected);
+  EXPECT_STREQ(Node(12)->text, "twelve");
+  EXPECT_EQ(bDataChanged, 1);
+  // Closed, the dialog gives the list back.
+  EXPECT_EQ(PtTestSelect(PtTestFind(window_, "MsgList"), 2), 0);
+  EXPECT_EQ(GspSelected, Node(12));
+}
+
 // A text with a comma (which the message files cannot hold) is refused in the edit dialog,
 // which stays with the text for the engineer to change.
 TEST_F(Messages, ATextWithACommaIsRefusedWhileTheDialogIsOpen) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "client/ByteOrder.h"
+#include "client/DatabaseMsgHeader.h"
 #include "client/RecordHeader.h"
 #include "client/codepage.h"
 #include "client/events.h"
@@ -124,7 +125,8 @@ int Apply(PtWidget_t*, void*, PtCallbackInfo_t*) {
   }
   if (!PdUserMayAct(&DialogActive) || !PdPointStillThere(&DialogActive)) return Pt_CONTINUE;
   const int status = SetFlags(GszPointServer, GnPointType, GnPointIndex, GnPendingDisable);
-  if (status != 1) {
+  // Stored with its history missed (-6, 28153) is a change made.
+  if (!DbWriteStored(status)) {
     // Not changed: not logged as a change; the operator is told and the window stays.
     PdNotChanged(kProgram, status, &DialogActive);
     return Pt_CONTINUE;

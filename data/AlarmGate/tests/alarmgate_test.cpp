@@ -175,6 +175,30 @@ TEST_F(Gate, AChangeTheServerDoesNotTakeIsTold) {
                           "Apply", 28920);
 }
 
+// A change the server stored with its history missed (the historian's queue full, or no
+// historian) is a change made: the window ends and the operator's event is logged.
+TEST_F(Gate, AChangeStoredWithItsHistoryMissedIsMade) {
+  const auto events = [&] {
+    int n = 0;
+    for (const std::string& e : Events())
+      n += e.rfind(std::string("NOTE:") + GetMsg(28920, nullptr) + ":", 0) == 0;
+    return n;
+  };
+  int logged = events();
+  for (const char* refuse : {"9:-6", "9:28153"}) {
+    ServeRefusing(refuse);
+    ASSERT_EQ(Start({"-G", "PLANT", "-R", "NOTE", "-T", "3"}), 1) << refuse;
+    Click("DISABLE");
+    gBox.clear();
+    Click("Apply");
+    EXPECT_EQ(gBox, "") << refuse;
+    EXPECT_EQ(gEnded, 0) << refuse;
+    ++logged;
+    EXPECT_TRUE(ts::WaitUntil([&] { return events() == logged; }, 10000)) << refuse;
+  }
+  ServeRefusing("");
+}
+
 // The rights are those of the user in force at Apply, not of the one who opened the window.
 class RightsAtTheAction : public Gate {};
 

@@ -140,8 +140,10 @@ int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
   switch (GnPointType) {
     case 1:
       // The limits hold for a value typed without "E" too; the point's own value offered is
-      // taken as it is.
-      if ((GdEnteredValue < gMinimum || GdEnteredValue > gMaximum) && GdEnteredValue != gOffered) {
+      // taken as it is. A minimum not below the maximum (0 and 0 when none was given) makes no
+      // range to hold a value to: the value is written as typed.
+      if (gMinimum < gMaximum && (GdEnteredValue < gMinimum || GdEnteredValue > gMaximum) &&
+          GdEnteredValue != gOffered) {
         const std::string typed = Number(GdEnteredValue), low = Number(gMinimum),
                           high = Number(gMaximum);
         char reason[sizeof PW_err_msg];

@@ -125,6 +125,34 @@ TEST_F(Overwrite, NumericOverwriteAndRemove) {
   EXPECT_DOUBLE_EQ(LeGetF64(Record(1, "LEVEL").data(), RecHead::TimeStamp), stamp);
 }
 
+// A point whose minimum and maximum make no range (both 0, or the minimum above the maximum):
+// a typed value is written as typed, and "E" holds it as before.
+TEST_F(Overwrite, LimitsWithoutARangeHoldNoTypedValue) {
+  struct Case {
+    double low, high;
+    const char* keys;
+    double written;
+  } cases[] = {{0, 0, "73", 73}, {0, 0, "5M", -5}, {0, 0, "5E", 0}, {100, 0, "73", 73},
+               {100, 0, "150", 150}};
+  for (const Case& c : cases) {
+    uint16_t index = uint16_t(Index(1, "LEVEL"));
+    uint8_t rec[472];
+    ASSERT_EQ(CSQuery(11, DemoServer::kName, nullptr, 1, nullptr, &index, nullptr, 472, rec), 1);
+    LePutF64(rec, 328, c.low);
+    LePutF64(rec, 336, c.high);
+    LePutU32(rec, RecHead::Flags, LeGetU32(rec, RecHead::Flags) & ~0x40u);
+    ASSERT_EQ(CSQuery(9, DemoServer::kName, nullptr, 1, nullptr, &index, nullptr, 472, rec), 1);
+    ASSERT_EQ(Start("LEVEL", 1), 1) << c.keys;
+    KeypadKey('C');
+    for (const char* k = c.keys; *k; ++k) KeypadKey(*k);
+    gBox.clear();
+    PtTestClick(Find("DoDizuvovaz"));
+    EXPECT_EQ(gBox, "") << c.low << " " << c.high << " " << c.keys;
+    EXPECT_EQ(gEnded, 0) << c.keys;
+    EXPECT_DOUBLE_EQ(LeGetF64(Record(1, "LEVEL").data(), RecHead::Value), c.written) << c.keys;
+  }
+}
+
 // The point deleted while the window is open and its index taken by a record made since:
 // the operator value does not reach that record, and the operator is told.
 TEST_F(Overwrite, TheValueGoesToThePointNotItsFormerIndex) {

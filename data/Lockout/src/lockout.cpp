@@ -5,6 +5,7 @@
 #include <string>
 
 #include "client/ByteOrder.h"
+#include "client/DatabaseMsgHeader.h"
 #include "client/RecordHeader.h"
 #include "client/codepage.h"
 #include "client/events.h"
@@ -133,7 +134,8 @@ int Apply(PtWidget_t*, void*, PtCallbackInfo_t*) {
   }
   if (!PdUserMayAct(&gDialogOpen) || !PdPointStillThere(&gDialogOpen)) return Pt_CONTINUE;
   const int status = HeaderBits(GszPointServer, GnPointIndex, 4, GnPendingInhibit);
-  if (status != 1) {
+  // Stored with its history missed (-6, 28153) is a change made.
+  if (!DbWriteStored(status)) {
     // The point was not changed: nothing is logged as done; the operator is told and the
     // window stays with the choice and the reason.
     PdNotChanged(kProgram, status, &gDialogOpen);

@@ -231,6 +231,29 @@ TEST_F(Lock, AnInhibitTheServerDoesNotTakeIsTold) {
   EXPECT_EQ(ReasonRecord("2-PUMP"), Cp866("Ремонт") + "|" + GetMsg(29312, nullptr));
 }
 
+// An inhibit the server stored with its history missed (the historian's queue full, or no
+// historian) is a change made: its reason is kept, the event logged and the window ends.
+TEST_F(Lock, AnInhibitStoredWithItsHistoryMissedIsMade) {
+  struct Case {
+    const char* refuse;
+    const char* record;
+    int type;
+  } cases[] = {{"9:-6", "PUMP", 2}, {"9:28153", "LEVEL", 1}};
+  for (const Case& c : cases) {
+    ServeRefusing(c.refuse);
+    ASSERT_EQ(Start({"-D", "DEMO", "-G", "PLANT", "-R", c.record, "-T", std::to_string(c.type)}), 1)
+        << c.refuse;
+    Click("Inhibit");
+    PtTestType(Find("Reason"), "Ремонт");
+    gBox.clear();
+    Click("Apply");
+    EXPECT_EQ(gBox, "") << c.refuse;
+    EXPECT_EQ(gEnded, 0) << c.refuse;
+    EXPECT_TRUE(EventSeen(c.record, 28922)) << c.refuse;
+  }
+  ServeRefusing("");
+}
+
 // The point deleted while the window is open and its index taken by a record made since: the
 // inhibit does not reach that record, and the operator is told; the point made again is
 // followed to its new index.

@@ -85,16 +85,22 @@ bool Ask(int number) {
   return answer == 1;
 }
 
-// Replaces the shown recipe by the header of the named one.
-void OpenRecipe(const char* dir, const char* name) {
+// Replaces the shown recipe by the header of the named one; false (told, the shown recipe left
+// as it is) when that header cannot be read whole.
+bool OpenRecipe(const char* dir, const char* name) {
   RecipeHeader* h = read_recipe_file(dir, name, 1);
+  if (h && !RecpLastReadWhole) {
+    delete h;  // a header cut short: PW_err_msg says the file could not be read
+    h = nullptr;
+  }
   if (!h) {
     ShowError(kMsgClose);
-    return;
+    return false;
   }
   Recp = *h;
   Recp.head = Recp.tail = nullptr;
   delete h;
+  return true;
 }
 
 
@@ -267,6 +273,8 @@ int recp_file_menu_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
     if (r == 1 && !recipe_choice_allowed(dir, name)) {
       ShowError(kMsgClose);
     } else if (r == 1) {
+      char before[sizeof RecpFSpec];
+      std::memcpy(before, RecpFSpec, sizeof before);
       std::snprintf(RecpFSpec, kRecipeDirMax + 1, "%s", dir);
       std::snprintf(RecpFSpec + kRecpFSpecName, kRecipeNameMax + 1, "%s", name);
       if (!is_file_version_okay(dir, name, kRecipeMagic)) {
@@ -275,8 +283,10 @@ int recp_file_menu_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
         // "no recipe" (its description, nodes, last load).
         RecpFSpec[kRecpFSpecName] = 0;
         Recp = RecipeHeader{};
-      } else {
-        OpenRecipe(dir, name);
+      } else if (!OpenRecipe(dir, name)) {
+        // The recipe shown before stays the one chosen, under its own name: Apply runs what
+        // is shown.
+        std::memcpy(RecpFSpec, before, sizeof before);
       }
       update_hdr_display(&Recp);
     } else if (r < 0) {

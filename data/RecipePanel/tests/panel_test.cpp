@@ -363,6 +363,31 @@ TEST_F(Panel, OpeningAFileOfAnotherKindLeavesNothingOfTheRecipeShownBefore) {
   EXPECT_EQ(Shown("Recp_load_user"), "");
 }
 
+// A recipe file whose header is cut short cannot be opened: told, and the recipe shown before
+// stays shown and chosen under its own name, not under the name of the file that failed.
+TEST_F(Panel, OpeningARecipeWhoseHeaderCannotBeReadKeepsTheRecipeShownBefore) {
+  ASSERT_TRUE(Start({"-f", "BOILER_WARMUP"}));
+  const std::string file = Shown("Recp_selected_file"), desc = Shown("Recp_desc"),
+                    nodes = Shown("Recp_nodes");
+  ASSERT_FALSE(desc.empty());
+  mkdir((tree_.path() + "/mvr/Pict").c_str(), 0777);
+  ts::WriteFile(tree_.path() + "/mvr/Pict/Qvfile_select_window.wgtd",
+                ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/toolkit/pict/Qvfile_select_window.wgtd"));
+  // The recipe's own kind, its header cut short.
+  std::string magic(kRecipeMagicSize, '\0');
+  std::memcpy(magic.data(), kRecipeMagic, std::strlen(kRecipeMagic));
+  ASSERT_TRUE(ts::WriteFile(recipes_ + "/CUT", magic + std::string(20, '\0')));
+  gOp.pick = "CUT";
+  gOp.pickDir = recipes_;
+  Menu("Открыть...");
+  ASSERT_EQ(gOp.boxes.size(), 1u);
+  EXPECT_NE(gOp.boxes[0].find("CUT"), std::string::npos) << gOp.boxes[0];
+  EXPECT_EQ(Shown("Recp_selected_file"), file);
+  EXPECT_EQ(Shown("Recp_desc"), desc);
+  EXPECT_EQ(Shown("Recp_nodes"), nodes);
+  EXPECT_STREQ(RecpFSpec + kRecpFSpecName, "BOILER_WARMUP");
+}
+
 // RecipePanel left open by an entitled user: after a logout, with a user below the loaders'
 // level, or with one barred from loading recipes, Apply runs nothing of a recipe open to all
 // (minimum 0, as a new recipe has) and says why; the user in force then names every change.

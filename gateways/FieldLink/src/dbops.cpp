@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/DatabaseMsgHeader.h"
+#include "client/RecordHeader.h"
 #include "client/access.h"
 #include "client/controls.h"
 #include "client/events.h"
@@ -213,6 +214,14 @@ int PackRead(std::uint8_t* m, bool located) {
     if (size == 0) size = 68;
     std::memset(rec, 0, sizeof rec);
     int status = Query(7, nullptr, type, nullptr, &index, size, rec);
+    // The index is the OPC side's, kept from an earlier lookup: when the record there now is of
+    // another type (the point deleted and its index given to a new record), its bytes are no
+    // value of the point.
+    if (status == DB_STATUS_DONE && GetU16(rec, RecHead::Type) != type) {
+      OutPrint("Packed read: type %d asked, the record at index %u is of type %d\n", type,
+               unsigned(index), int(GetU16(rec, RecHead::Type)));
+      status = 0;
+    }
     std::uint8_t* e = out + std::size_t(i) * elem;
     PutI16(e, 0, status);
     if (status != DB_STATUS_DONE) continue;

@@ -287,6 +287,23 @@ TEST_F(FieldLinkTest, PackedReadsAndWrites) {
     EXPECT_EQ(bridge::GetI16(e + 2 * elem, 0), 1);               // text: head only
     EXPECT_EQ(bridge::GetU64(e + 2 * elem, off + 8), 0u);
     EXPECT_NE(bridge::GetI16(e + 3 * elem, 0), 1);               // no such record
+    // An index whose record is of another type than asked (the point deleted and its index
+    // given to a new record): not read, none of that record's bytes sent as the value.
+    m = M(type);
+    PutI16(m.data(), 4, 3);
+    const int other[3][2] = {{2, flow}, {1, pump}, {4, flow}};
+    for (int i = 0; i < 3; ++i) {
+      PutI16(m.data(), 6 + i * 4, other[i][0]);
+      PutI16(m.data(), 8 + i * 4, other[i][1]);
+    }
+    r = peer_.Ask(m);
+    EXPECT_EQ(Result(r), 0);
+    for (int i = 0; i < 3; ++i) {
+      const std::uint8_t* x = r.data() + 4 + std::size_t(i) * elem;
+      EXPECT_NE(bridge::GetI16(x, 0), 1) << type << " " << i;
+      EXPECT_TRUE(std::all_of(x + 2, x + elem, [](std::uint8_t b) { return b == 0; }))
+          << type << " " << i;
+    }
     // A count of 60 gives 51 elements; the rest of the message stays as it came.
     m = M(type);
     PutI16(m.data(), 4, 60);

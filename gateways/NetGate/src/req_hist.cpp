@@ -89,6 +89,14 @@ struct Reader {
              " ЗАПРОС %s: Ошибка чтения истории. HistErrno=%d(ret_code=-5)\n", kLabel81, err);
     out.Fail(NGW_RC_READ_FAILED, std::int16_t(err & 0xFFFF));
   }
+  // Whether the last bound search failed: the answer is then the error, never a bound or an
+  // end that the history did not give.
+  bool BoundFailed() {
+    int err = ngw_hist_bound_error();
+    if (err == 0) return false;
+    HistFailure(err);
+    return true;
+  }
   bool AppendSample(const HistExportBuffer* b, int i) {
     if (out.LimitReached()) return false;
     int size = put_hist_rec(b, elem, i, p.type);
@@ -97,6 +105,7 @@ struct Reader {
   // A searched bound; the packet-less case is only logged, Append takes one.
   bool AppendBound(int size, const char* who) {
     if (out.LimitReached()) return false;
+    if (BoundFailed()) return false;
     if (!out.filling() && out.sent() > 0)
       log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 1, "!!%s: ОШИБКА, tp=NULL", who);
     return out.Append(elem, size);
@@ -104,6 +113,7 @@ struct Reader {
   bool AppendLeftBound(double S) {
     if (out.LimitReached()) return false;
     int size = getLeftBound(elem, p.index, p.type, S, 0.5, p.kind);
+    if (BoundFailed()) return false;
     return out.Append(elem, size);
   }
 
@@ -179,6 +189,7 @@ void Reader::Forward(double S, double E) {
     if (bounds && first && !left_sent) {
       left_sent = true;
       AppendLeftBound(S);
+      if (out.dead()) return;
     }
     bool more = n == M && E > last && last > pos && !out.limit_hit();
     if (!more) break;
@@ -283,6 +294,7 @@ void Reader::Backward(double H, double L) {
       // Nothing in this window: go straight to the newest sample before it.
       double t = -1;
       getHistBeforeTime(p.index, p.type, wstart, p.kind, elem, &t);
+      if (BoundFailed()) return;
       if (t < 0.5 || t < L) break;
       wend = t;
     } else {

@@ -574,6 +574,32 @@ TEST(NetGateHistory, AFailingReaderIsAnErrorAnswer) {
   }
 }
 
+// A historian reader that answers a history read's first export and fails the search of a bound
+// or of the next sample behind an empty window: the answer is the error (-5), not an empty
+// bound passed for a sample, nor what was read passed as the whole.
+TEST(NetGateHistory, AFailingBoundSearchIsAnErrorAnswer) {
+  struct Case {
+    const char* what;
+    int bounds;
+    double s, e;  // hours after the first day's midnight
+  } cases[] = {
+      {"forward, its left bound", 1, 20.5, 30.5},
+      {"backward, its right bound", 1, 42.5, 12.5},
+      {"backward from an empty window", 0, 60, 36},
+  };
+  for (const Case& k : cases) {
+    HistRun r({"DOVREL_TEST_REFUSE_REQUESTS=60", "DOVREL_TEST_REFUSE_FROM=2"});
+    std::vector<Answer> a =
+        Packets(r.c(), Read81(1, "HB", k.bounds, 0, r.d1() + k.s * H1, r.d1() + k.e * H1));
+    // The search fails before any element is sent: the error alone answers.
+    EXPECT_EQ(a.size(), 1u) << k.what;
+    ASSERT_FALSE(a.empty()) << k.what;
+    EXPECT_EQ(a.back().h.ret_code, NGW_RC_READ_FAILED) << k.what;
+    EXPECT_EQ(a.back().h.data_len, 0) << k.what;
+    EXPECT_EQ(a.back().h.packet_type, PACK_TYPE_LAST) << k.what;
+  }
+}
+
 TEST(NetGateHistory, RefusesBadRequestsAndPointsWithoutHistory) {
   HistRun r;
   double s = r.d1(), e = r.d1() + 24 * H1;

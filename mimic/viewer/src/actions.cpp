@@ -3,6 +3,7 @@
 // balloon switch; the programs started with the link's options and the viewer's patterns.
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +84,13 @@ pid_t Spawn(const char* program, std::vector<std::string>& args) {
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   return PvSpawnProc(P_NOWAIT, path, argv.data());
+}
+
+// A program the operator asked for that did not start is told, not left to be waited for.
+pid_t SpawnTold(const char* program, std::vector<std::string>& args) {
+  const pid_t pid = Spawn(program, args);
+  if (pid < 0) PvTellNotStarted(program);
+  return pid;
 }
 
 int DefaultSpawn(int mode, const char* path, char* const argv[]) {
@@ -219,7 +227,7 @@ pid_t StartNewMimic(const char* program, const DynRec* link) {
       args.push_back(display);
     }
   }
-  return Spawn(program, args);
+  return SpawnTold(program, args);
 }
 
 int StartTrend(const char* file, int, int x, int y, int height, int width,
@@ -250,7 +258,18 @@ int StartTrend(const char* file, int, int x, int y, int height, int width,
 
 // ---- alarms ----
 
+void PvTellNotStarted(const char* program) {
+  char text[256];
+  QvFormatMsg(text, sizeof text, kPvMsgNotStarted, program);
+  FaultLog(GszAppName, text);
+  PtAskQuestion(GstPV.window, GszAppName, Cp866ToUtf8(text).c_str(), nullptr, "OK", nullptr,
+                nullptr, 1);
+}
+
 void AckAlarms() {
+  std::vector<std::string> failed;            // the alarms not acknowledged, as told
+  std::vector<const UpdmRecNode*> done;       // a record on several objects is acted on once
+  bool moved = false;                         // a record followed to a new index
   for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next)
     for (DynRec* link = node->first; link != nullptr; link = link->next) {
       DynDbLink* db = DynDbLinkOf(link);
@@ -259,19 +278,45 @@ void AckAlarms() {
       if (watched == nullptr || UpdmNodeIndex(watched) == 0) continue;
       uint32_t flags;
       std::memcpy(&flags, watched->head + RecHead::Flags, 4);
+      if (!(flags & RecordFlag::AlarmUnacknowledged)) continue;
+      if (std::find(done.begin(), done.end(), watched) != done.end()) continue;
+      done.push_back(watched);
       // By index only while the index still holds the record the link names: a record
       // deleted since gives its index to the next one made, whose alarm is not on the mimic.
-      if ((flags & RecordFlag::AlarmUnacknowledged) && PvRefindWatched(link) == 1)
-        HeaderBits(db->server, UpdmNodeIndex(watched), 1, 0);
+      const int found = PvRefindWatched(link);
+      if (found == 2) {
+        // Made again at another index: its head is now that record's, shown at the update
+        // below, and its changes are asked for there.
+        moved = true;
+        watched->updateFlag = UPDM_CHANGED;
+        std::memcpy(&flags, watched->head + RecHead::Flags, 4);
+        if (!(flags & RecordFlag::AlarmUnacknowledged)) continue;
+      }
+      if (found == 0 || HeaderBits(db->server, UpdmNodeIndex(watched), 1, 0) != 1) {
+        char group[sizeof db->group + 1], record[sizeof db->record + 1];
+        std::snprintf(group, sizeof group, "%.*s", static_cast<int>(sizeof db->group), db->group);
+        std::snprintf(record, sizeof record, "%.*s", static_cast<int>(sizeof db->record),
+                      db->record);
+        char text[512];
+        QvFormatMsg(text, sizeof text, kPvMsgNotAcknowledged, group, record);
+        FaultLog(GszAppName, text);
+        failed.emplace_back(text);
+      }
     }
+  if (moved) UpdmRegisterList(nullptr);
   McStart();
   UpdateList();
   McStop(nullptr);
+  if (failed.empty()) return;
+  std::string told;
+  for (const std::string& line : failed) told += (told.empty() ? "" : "\n") + line;
+  PtAskQuestion(GstPV.window, GszAppName, Cp866ToUtf8(told.c_str()).c_str(), nullptr, "OK",
+                nullptr, nullptr, 1);
 }
 
 void AckAllAlarms() {
   std::vector<std::string> args = {"AlarmSweep", "-S", GszServer};
-  Spawn("AlarmSweep", args);
+  SpawnTold("AlarmSweep", args);
   AckAlarms();
   McStart();
   UpdateList();
@@ -411,7 +456,7 @@ int PvActionLink(DynRec* link, bool click) {
     case 206: PtWindowToBack(GstPV.window); return 1;
     case 207: {
       std::vector<std::string> args = {"Access", "-C"};
-      Spawn("Access", args);
+      SpawnTold("Access", args);
       return 1;
     }
     case 209: MimicMenu(); return 1;

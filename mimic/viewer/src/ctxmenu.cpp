@@ -82,13 +82,16 @@ bool HiddenOrDisabled(const Gob* gob) {
   return gob == nullptr || (gob->flags & (GOB_HIDDEN | GOB_DISABLED));
 }
 
+// One that does not start is told.
 pid_t Start(std::vector<std::string> args) {
   char path[1024];
   std::snprintf(path, sizeof path, "%s/%s", RunPath(), args[0].c_str());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  return PvSpawnProc(P_NOWAIT, path, argv.data());
+  const pid_t pid = PvSpawnProc(P_NOWAIT, path, argv.data());
+  if (pid < 0) PvTellNotStarted(args[0].c_str());
+  return pid;
 }
 
 // Reads the link's record by names; false when it cannot be had.

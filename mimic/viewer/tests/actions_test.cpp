@@ -32,11 +32,12 @@ using pvtest::Viewer;
 std::vector<std::string> gStarted;  // "path arg arg ..." of every program started
 std::vector<std::string> gCommands;  // shell lines run
 
+bool gSpawnFails = false;  // the programs asked for cannot be started
 int CatchSpawn(int, const char* path, char* const argv[]) {
   std::string line = path;
   for (int i = 1; argv[i]; ++i) line += std::string(" ") + argv[i];
   gStarted.push_back(line);
-  return pvtest::kNoSuchPid;
+  return gSpawnFails ? -1 : pvtest::kNoSuchPid;
 }
 int CatchSystem(const char* line) {
   gCommands.push_back(line);
@@ -81,6 +82,7 @@ class PanelViewActions : public Viewer {
     Viewer::SetUp();
     gStarted.clear();
     gCommands.clear();
+    gSpawnFails = false;
     PvSpawnProc = CatchSpawn;
     PvSystemProc = CatchSystem;
     // The dialog lists are found from the working directory as ../Dial/PanelSmith/<name>.
@@ -314,6 +316,115 @@ TEST_F(PanelViewActions, AcknowledgementAndTheMimicMenu) {
   Click(FindGobId(4, &GstPV.drawing));
   PtAppRemoveTimer(picker);
   EXPECT_STREQ(GstPV.name, "Second");
+}
+
+// Acknowledging the mimic's alarms after records changed on the server, with no update period
+// between: a record made again at another index is acknowledged there, shown at once with its
+// values and followed by its updates; a record deleted is told, not passed over.
+TEST_F(PanelViewActions, AcknowledgementFollowsARecordMadeAgainAndTellsADeletedOne) {
+  const uint32_t sp = CSGetIndex(DemoServer::kName, "BOILER", 1, "TEMP_SP") & 0xFFFF;
+  const uint32_t in = CSGetIndex(DemoServer::kName, "BOILER", 1, "TEMP_IN") & 0xFFFF;
+  // Both alarms not acknowledged as the mimic opens.
+  ASSERT_EQ(HeaderBits(DemoServer::kName, static_cast<int>(sp), 1, 1), 1);
+  ASSERT_EQ(HeaderBits(DemoServer::kName, static_cast<int>(in), 1, 1), 1);
+  Mimic m(400, 300, 0xFFFFFF);
+  const char* records[] = {"TEMP_SP", "TEMP_IN"};
+  for (int i = 0; i < 2; ++i) {
+    Gob* number = m.Text("f000.0", 10, 10 + 50 * i, 0, 0x000000, 0xFFFFFF);
+    DynRec* link = m.Link("BOILER", 1, records[i]);
+    m.Entry(link, pvtest::kValue, 15);
+    m.Attach(number, link);
+  }
+  m.Attach(m.Rect(200, 10, 240, 50, 0xC0C0C0), Action(205));
+  m.Save("Remade", 0, 0, 3600000);  // no update period of its own during the test
+  ASSERT_EQ(Start({"-f", "Remade"}), -1000);
+  Gob* setpoint = FindGobId(1, &GstPV.drawing);
+  ASSERT_STREQ(setpoint->text, "  82.0");
+
+  // TEMP_SP made again at another index (its old one taken), its alarm not acknowledged;
+  // TEMP_IN deleted.
+  for (const char* name : {"TEMP_SP", "TEMP_IN"})
+    ASSERT_EQ(CSQuery(5, DemoServer::kName, "BOILER", 1, name, nullptr, nullptr, 0, nullptr), 1);
+  auto make = [](const char* name, double value, uint32_t flags) {
+    std::vector<uint8_t> image(size_t(ZarnSizeof(1)), 0);
+    LePutU16(image.data(), RecHead::Type, 1);
+    LePutF64(image.data(), RecHead::Value, value);
+    LePutU32(image.data(), RecHead::Flags, flags);
+    uint16_t index = 0;
+    EXPECT_EQ(CSQuery(8, DemoServer::kName, "BOILER", 1, name, &index, nullptr,
+                      int(image.size()), image.data()), 1) << name;
+    return uint32_t(index);
+  };
+  // Records made until the two indexes are taken by others.
+  bool spTaken = false, inTaken = false;
+  for (int k = 0; k < 200 && !(spTaken && inTaken); ++k) {
+    const uint32_t index = make(("OTHER_" + std::to_string(k)).c_str(), 1.0, 0);
+    ASSERT_NE(index, 0u);
+    spTaken |= index == sp;
+    inTaken |= index == in;
+  }
+  ASSERT_TRUE(spTaken && inTaken);
+  const uint32_t again = make("TEMP_SP", 55.5, 0);
+  ASSERT_NE(again, sp);
+  ASSERT_EQ(HeaderBits(DemoServer::kName, static_cast<int>(again), 1, 1), 1);
+  uint8_t head[68] = {};
+  ASSERT_EQ(CSQuery(6, DemoServer::kName, "BOILER", 1, "TEMP_SP", nullptr, nullptr, 68, head), 1);
+  ASSERT_NE(LeGetU32(head, RecHead::Flags) & RecordFlag::AlarmUnacknowledged, 0u);
+
+  pvtest::gBoxes.clear();
+  Click(FindGobId(3, &GstPV.drawing));
+  ASSERT_EQ(CSQuery(6, DemoServer::kName, "BOILER", 1, "TEMP_SP", nullptr, nullptr, 68, head), 1);
+  EXPECT_EQ(LeGetU32(head, RecHead::Flags) & RecordFlag::AlarmUnacknowledged, 0u);
+  EXPECT_STREQ(setpoint->text, "  55.5");  // the record made again, not the deleted one's value
+  EXPECT_EQ(pvtest::gBoxes,
+            std::vector<std::string>{"PanelView|Тревога BOILER TEMP_IN не квитирована"});
+  // Its changes reach the mimic.
+  GstPV.mimic.updatePeriod = 100;
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, again, 66.6));
+  EXPECT_TRUE(ts::WaitUntil(
+      [&] {
+        PtTestWait(20);
+        return std::strcmp(setpoint->text, "  66.6") == 0;
+      },
+      10000))
+      << setpoint->text;
+}
+
+// Programs the operator asks for that do not start are told, each by its name.
+TEST_F(PanelViewActions, AProgramThatDoesNotStartIsTold) {
+  Mimic m(400, 300, 0xFFFFFF);
+  m.Attach(m.Rect(10, 10, 50, 50, 0xC0C0C0), Action(207));
+  m.Attach(m.Rect(70, 10, 110, 50, 0xC0C0C0), Action(214));
+  DynRec* other = Action(201);
+  Put(other, 20, "Second");
+  m.Attach(m.Rect(130, 10, 170, 50, 0xC0C0C0), other);
+  DynRec* trend = Action(204);
+  Put(trend, 20, "Boiler");
+  m.Attach(m.Rect(190, 10, 230, 50, 0xC0C0C0), trend);
+  m.Text("Second", 200, 100, 0, 0x000000, 0xFFFFFF);
+  m.Save("Starts");
+  {
+    Mimic second(200, 100, 0x000000);
+    second.Save("Second");
+  }
+  ASSERT_EQ(Start({"-f", "Starts"}), -1000);
+  PvQueryVisibleProc = [](unsigned, unsigned long, int, PhRect_t* rect) {
+    *rect = PhRect_t{{0, 0}, {1023, 767}};
+    return 0;
+  };
+  gSpawnFails = true;
+  pvtest::gBoxes.clear();
+  for (int id = 1; id <= 4; ++id) Click(FindGobId(id, &GstPV.drawing));
+  unsigned picker = PtAppAddTimer(30, 30, PickItems, nullptr);
+  gPicks = {"Открыть мнемосхему"};
+  MenuClick(FindGobId(m.last_id_, &GstPV.drawing));
+  PtAppRemoveTimer(picker);
+  ASSERT_EQ(gStarted.size(), 5u);
+  const std::vector<std::string> told = {
+      "PanelView|Программа Access не запущена", "PanelView|Программа AlarmSweep не запущена",
+      "PanelView|Программа PanelView не запущена", "PanelView|Программа CurveWatch не запущена",
+      "PanelView|Программа PanelView не запущена"};
+  EXPECT_EQ(pvtest::gBoxes, told);
 }
 
 // A run-command link runs for the user in force at the click: not once the operator who opened

@@ -175,7 +175,14 @@ int FastQueueMain(int argc, char** argv) {
       continue;
     }
     uint16_t type = LeGetU16(msg);
-    if (info.pid != serverPid && type >= kFastQueueConnectType && type <= kFastQueueSystemLast) {
+    bool system = type >= kFastQueueConnectType && type <= kFastQueueSystemLast;
+    if (system && info.pid != serverPid) {
+      // The server may have been started again since it was looked up: an entry of a record
+      // with such an index from the server running now is an entry.
+      pid_t running = IsLocalServerRunning(server);
+      if (running > 0) serverPid = running;
+    }
+    if (system && info.pid != serverPid) {
       if (type == kFastQueueConnectType) {
         uint8_t ok[4] = {};
         MsgReply(rcvid, 0, ok, sizeof ok);

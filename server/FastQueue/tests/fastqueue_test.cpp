@@ -223,6 +223,56 @@ TEST_F(FastQueueTask, ServerEntriesReachTheHistorian) {
   EXPECT_NE(lines[1].find(" 13.5"), std::string::npos) << lines[1];
 }
 
+// A record kept by both historians: while the normal one does not answer, the write is stored
+// and told so (28153), and the high-speed historian still gets its entry.
+TEST_F(FastQueueTask, HighSpeedEntriesGoOnWhileTheNormalHistorianIsOut) {
+  StartAll(false);  // the server runs without its normal historian
+  const uint32_t both = RecordFlag::Historian | RecordFlag::HighSpeedHistorian;
+  int idx = MakeRecord("PLANT", 1, "BOTHFLOW", Image(1, 1.0, both), 41);
+  ASSERT_EQ(idx, 41);
+  EXPECT_EQ(WriteRawNumeric(nullptr, idx, 12.25), DB_STATUS_HIST_NOT_FED);
+  ASSERT_TRUE(ts::WaitUntil([&] { return HistoryLines().size() >= 1; }, 6000));
+  std::vector<std::string> lines = HistoryLines();
+  EXPECT_EQ(lines[0].rfind("41 1 ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(" 12.25"), std::string::npos) << lines[0];
+  for (const std::string& line : tree_.FaultLines())
+    EXPECT_EQ(line.find("Historian MVRHSQ"), std::string::npos) << line;
+}
+
+// Records whose index is a system message type (256-511) from other senders: their entries
+// are taken from the server that runs now, after it was started again too.
+TEST_F(FastQueueTask, EntriesOfIndexes256To511AfterTheServerIsStartedAgain) {
+  StartAll(false);
+  const uint32_t fast = RecordFlag::HighSpeedHistorian;
+  for (int index : {256, 300, 511})
+    ASSERT_EQ(MakeRecord("PLANT", 1, ("FAST" + std::to_string(index)).c_str(),
+                         Image(1, 1.0, fast), unsigned(index)),
+              index);
+  ASSERT_EQ(WriteRawNumeric(nullptr, 300, 1.5), 1);
+  ASSERT_TRUE(ts::WaitUntil([&] { return HistoryLines().size() >= 1; }, 6000));
+
+  server_ = ts::Child();  // FastHist and its queue stay
+  ASSERT_NO_FATAL_FAILURE(StartZarn({"-d", "-E", "-H"}));
+  for (int index : {256, 300, 511})
+    if (Read(index, 36).empty())
+      ASSERT_EQ(MakeRecord("PLANT", 1, ("FAST" + std::to_string(index)).c_str(),
+                           Image(1, 1.0, fast), unsigned(index)),
+                index);
+  for (int index : {256, 300, 511}) ASSERT_EQ(WriteRawNumeric(nullptr, index, index + 0.25), 1);
+  ASSERT_TRUE(ts::WaitUntil([&] { return HistoryLines().size() >= 4; }, 6000))
+      << HistoryLines().size();
+  std::vector<std::string> lines = HistoryLines();
+  ASSERT_EQ(lines.size(), 4u);
+  const char* expect[] = {"256 1 ", "300 1 ", "511 1 "};
+  const char* value[] = {" 256.25", " 300.25", " 511.25"};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(lines[size_t(k) + 1].rfind(expect[k], 0), 0u) << lines[size_t(k) + 1];
+    EXPECT_NE(lines[size_t(k) + 1].find(value[k]), std::string::npos) << lines[size_t(k) + 1];
+  }
+  for (const std::string& line : tree_.FaultLines())
+    EXPECT_EQ(line.find("Historian MVRHSQ"), std::string::npos) << line;
+}
+
 }  // namespace
 
 namespace {

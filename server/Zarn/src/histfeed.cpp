@@ -202,11 +202,12 @@ int UpdateHistorian(uint8_t* record, size_t size, uint8_t inheritance) {
     }
   }
 
+  // Each historian gets its entry whatever became of the other's: the failure of the normal
+  // one is told after the high-speed one was sent.
   int result = 1;
   if (normal) {
     int32_t reply = 0;
-    if (!Send(g_queue, kHistQueueName, g_entry, HistQueueEntry::Size, &reply)) return -1;
-    result = reply;
+    result = Send(g_queue, kHistQueueName, g_entry, HistQueueEntry::Size, &reply) ? reply : -1;
   }
   if (fast) Send(g_fast, kFastHistQueueName, g_entry, HistQueueEntry::Size, nullptr);
   return result;

@@ -128,6 +128,12 @@ bool EnsureDir(const std::string& path) {
 // Copies a text field into a record field of size n, cut and NUL-terminated.
 void Terminate(char* field, size_t size) { field[size - 1] = 0; }
 
+// A program name that fills its field without its end is no name of ours: cut to its first 12
+// characters it could name another program of the directory.
+bool ProgramNameEnds(const IOSConfigRecord& r) {
+  return std::memchr(r.program, 0, sizeof r.program) != nullptr;
+}
+
 void SanitizeRecord(IOSConfigRecord& r) {
   Terminate(r.program, sizeof r.program);
   Terminate(r.arguments, sizeof r.arguments);
@@ -180,6 +186,7 @@ void LoadIOSData() {
       ZarnFaultLog(kMsgBadFile);
       break;
     }
+    if (!ProgramNameEnds(r)) continue;
     SanitizeRecord(r);
     // Only programs of the IOServers directory are ever started.
     if (!ValidIOSProgramName(r.program)) continue;
@@ -215,6 +222,7 @@ int SaveIOSData() {
 int IOServerAdd(int id, const IOSConfigRecord& record) {
   if (!ValidId(id) || record.id != id) return 0;
   IOSConfigRecord r = record;
+  if (!ProgramNameEnds(r)) return 0;
   SanitizeRecord(r);
   if (!ValidIOSProgramName(r.program)) return 0;
   if (IOSEntry[id].pid > 0) RemoveIOServer(id);

@@ -301,12 +301,16 @@ void SaveAfterReply(int code) {
 }
 
 // Tests make the server refuse requests: DOVREL_TEST_REFUSE_REQUESTS lists request codes
-// ("8,102"), optionally followed by ":" and the status the refusal carries (0 by default). Read
-// once at start; unset, nothing is refused.
+// ("8,102"), optionally followed by ":" and the status the refusal carries (0 by default).
+// DOVREL_TEST_REFUSE_FROM=N serves the first N-1 requests of those codes and refuses from the
+// Nth on. Read once at start; unset, nothing is refused.
 struct TestRefusals {
   std::vector<int> codes;
   int status = 0;
+  long from = 1;
+  mutable long seen = 0;
   TestRefusals() {
+    if (const char* n = std::getenv("DOVREL_TEST_REFUSE_FROM")) from = std::atol(n);
     const char* text = std::getenv("DOVREL_TEST_REFUSE_REQUESTS");
     if (!text || !*text) return;
     std::string list = text;
@@ -325,7 +329,7 @@ struct TestRefusals {
   }
   bool Refuses(int code) const {
     for (int c : codes)
-      if (c == code) return true;
+      if (c == code) return ++seen >= from;
     return false;
   }
 };
@@ -353,7 +357,10 @@ void Dispatch(int rcvid, const _msg_info& info) {
     ReplyBuffer(rcvid, 20);
     return;
   }
-  if (refusals.Refuses(code)) {
+  // The reader tasks' answers carry their request's code: they are not requests to refuse.
+  bool fromReader = (GnHistReaderPid > 0 && info.pid == GnHistReaderPid) ||
+                    (GnEventPumpPid > 0 && info.pid == GnEventPumpPid);
+  if (!fromReader && refusals.Refuses(code)) {
     ReplyBare(rcvid, refusals.status);
     return;
   }

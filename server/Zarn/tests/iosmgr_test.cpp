@@ -47,6 +47,12 @@ TEST_F(ServerIosMgr, ProgramNamesOutsideTheDirectoryAndWrongIdsAreRefused) {
     IOSConfigRecord r = Config(k.id, k.program, "-v");
     EXPECT_EQ(WriteIOServerInfo(k.id, &r, nullptr), k.status) << k.program << " " << k.id;
   }
+  // A name of 13 characters fills its field without an end: refused, not cut to the 12 that
+  // would name another program.
+  IOSConfigRecord unended = Config(4, "", "-v");
+  std::memcpy(unended.program, "IOSimIOSimXYZ", sizeof unended.program);
+  EXPECT_EQ(WriteIOServerInfo(4, &unended, nullptr), 0);
+  EXPECT_EQ(GetIOSData(nullptr, 4), nullptr);
   IOSConfigRecord other = Config(3, "IOSim", "");
   EXPECT_EQ(WriteIOServerInfo(2, &other, nullptr), 0);  // the record's id differs
   EXPECT_EQ(GetIOSData(nullptr, 2), nullptr);
@@ -150,14 +156,18 @@ TEST_F(ServerIosMgr, SavedTableStartsItsRunningServersAtTheNextStart) {
   EXPECT_EQ(uint8_t(file[274]), 1);
   EXPECT_EQ(uint8_t(file[360 + 274]), 0);
 
-  // A bad name in the file is skipped; a bad id ends the reading.
+  // A bad name in the file is skipped, as is a name of 13 characters without its end (cut to 12
+  // it would start another program); a bad id ends the reading.
   IOSConfigRecord bad = Config(9, "../IOSim", "");
+  IOSConfigRecord unended = Config(11, "", "", 1);
+  std::memcpy(unended.program, "IOSimIOSimXYZ", sizeof unended.program);
   IOSConfigRecord badId = Config(300, "IOSim", "");
   IOSConfigRecord after = Config(10, "IOSim", "");
-  std::string more(3 * kIOSConfigRecordSize, '\0');
+  std::string more(4 * kIOSConfigRecordSize, '\0');
   EncodeIOSConfig(bad, more.data());
-  EncodeIOSConfig(badId, more.data() + kIOSConfigRecordSize);
-  EncodeIOSConfig(after, more.data() + 2 * kIOSConfigRecordSize);
+  EncodeIOSConfig(unended, more.data() + kIOSConfigRecordSize);
+  EncodeIOSConfig(badId, more.data() + 2 * kIOSConfigRecordSize);
+  EncodeIOSConfig(after, more.data() + 3 * kIOSConfigRecordSize);
   ASSERT_TRUE(ts::WriteFile(tree_.db("IOSMgr.dat"), file + more));
 
   server_.Kill();
@@ -171,6 +181,7 @@ TEST_F(ServerIosMgr, SavedTableStartsItsRunningServersAtTheNextStart) {
   EXPECT_EQ(table[8].id, 8);
   EXPECT_EQ(table[9].id, 0);
   EXPECT_EQ(table[10].id, 0);
+  EXPECT_EQ(table[11].id, 0);
   zarn_test::Client c;
   c.Request(130, 24);
   c.Send(24);
