@@ -341,10 +341,15 @@ int TextApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
         if (TempWidth != 0) t->rect.ul.x = 0, t->rect.lr.x = S16(TempWidth - 1);
         if (TempHeight != 0) t->rect.ul.y = 0, t->rect.lr.y = S16(TempHeight - 1);
       }
-      GetTextGobExtent(gGob, &gGob->extent);
+      // The text rectangle is the button's face (kept with the object, drawn and saved so);
+      // the object's extent follows from it.
+      PhRect_t face{};
+      GetTextGobExtent(gGob, &face);  // a fixed size is read from the rectangle it replaces
+      t->rect = face;
       if (t->text_flags & TEXT_BUTTON) t->text_flags |= TEXT_KEEP_RECT;
       else t->text_flags &= ~TEXT_KEEP_RECT;
       t->text_flags &= ~TEXT_DEFAULTS_SET;
+      SetGobExtent(gGob);
     }
   }
   return End(gText, 1);

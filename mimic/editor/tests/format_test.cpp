@@ -14,6 +14,7 @@
 #include "editor_env.h"
 #include "mimic/editor/panelsmith.h"
 #include "mimic/objects/gauges.h"
+#include "mimic/objects/gobfile.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
@@ -236,6 +237,83 @@ TEST(Format, TextDialog) {
   EXPECT_EQ(GradientBeingEdited()->kind, 3);
   EXPECT_EQ(GradientBeingEdited()->transition, 0);
   PtDestroyWidget(w);
+}
+
+// A text drawn as a button, typed and ticked in the dialog as the engineer does: its face is the
+// text rectangle the dialog computes, around the text at its position; saved and loaded as
+// PanelView loads it, the face is the same.
+TEST(Format, TextAsButtonGetsItsFaceAroundTheText) {
+  struct Case {
+    const char* name;
+    const char* typed;  // after the text "Pump" already there
+    bool fixed;
+  } cases[] = {{"button", "", false}, {"longer text", " station 2", false}, {"fixed size", "", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Gob* gob = TextGob("Pump", 0);
+    GobTextData* t = GobText(gob);
+    t->pos = PhPoint_t{300, 200};
+    t->border = 2, t->margin = 2;
+    const bool was_button = c.typed[0] != '\0';  // a button whose text grows keeps no old face
+    if (was_button) {
+      t->text_flags |= TEXT_BUTTON | TEXT_KEEP_RECT;
+      GetTextGobExtent(gob, &t->rect);
+    }
+    PtWidget_t* w = OpenTextData(gob);
+    ASSERT_NE(w, nullptr);
+    if (!was_button) Press(w, "TASBUTTON");
+    if (c.fixed) {
+      Press(w, "TFIXEDSIZE");
+      for (auto [field, value] : {std::pair{"TW", "80"}, std::pair{"TH", "20"}}) {
+        PtTestKey(Find(w, field), 'a', Pk_KM_Ctrl);
+        PtTestType(Find(w, field), value);
+      }
+    }
+    PtWidget_t* text = Find(w, "TTEXT");
+    PtTestKey(text, Pk_End, 0);
+    PtTestType(text, c.typed);
+    PtTestClick(Find(w, "TEXTAPPLY"));
+    ASSERT_EQ(+GstPS.dialog_result, 1);
+    PhRect_t want{};
+    GetTextGobExtent(gob, &want);
+    EXPECT_EQ(t->rect.ul.x, want.ul.x);
+    EXPECT_EQ(t->rect.ul.y, want.ul.y);
+    EXPECT_EQ(t->rect.lr.x, want.lr.x);
+    EXPECT_EQ(t->rect.lr.y, want.lr.y);
+    // Around the text at its position, not a dot at the corner.
+    EXPECT_LE(t->rect.ul.x, 300);
+    EXPECT_GE(t->rect.ul.x, 250);
+    EXPECT_LE(t->rect.ul.y, 200);
+    EXPECT_GT(t->rect.lr.x - t->rect.ul.x, 20);
+    EXPECT_GT(t->rect.lr.y - t->rect.ul.y, 8);
+    if (c.fixed) {
+      EXPECT_EQ(t->rect.lr.x - t->rect.ul.x + 1, 80);
+      EXPECT_EQ(t->rect.lr.y - t->rect.ul.y + 1, 20);
+    }
+    SetGobExtent(gob);
+    const PhRect_t extent = gob->extent;
+
+    // Saved and loaded by the drawing loader PanelView uses: the same face and extent.
+    MimicDrawing drawing{};
+    gob->id = 1;
+    AddGobToDrawing(gob, &drawing);
+    const std::string dir = *gConf / "Pictures";
+    ASSERT_EQ(SaveDrawing(&drawing, dir.c_str(), "ButtonText"), 1);
+    MimicDrawing loaded{};
+    ASSERT_EQ(LoadDrawing(&loaded, dir.c_str(), "ButtonText", nullptr), 1);
+    ASSERT_NE(loaded.head, nullptr);
+    const GobTextData* u = GobText(loaded.head);
+    EXPECT_EQ(u->rect.ul.x, t->rect.ul.x);
+    EXPECT_EQ(u->rect.ul.y, t->rect.ul.y);
+    EXPECT_EQ(u->rect.lr.x, t->rect.lr.x);
+    EXPECT_EQ(u->rect.lr.y, t->rect.lr.y);
+    SetGobExtent(loaded.head);
+    EXPECT_EQ(loaded.head->extent.ul.x, extent.ul.x);
+    EXPECT_EQ(loaded.head->extent.lr.x, extent.lr.x);
+    EXPECT_EQ(loaded.head->extent.lr.y, extent.lr.y);
+    ClearList(&drawing.head, &drawing.tail);
+    ClearList(&loaded.head, &loaded.tail);
+  }
 }
 
 // A text dialog closed by its frame is gone for good: the gradient dialog opened later from the
