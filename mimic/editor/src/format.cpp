@@ -1,6 +1,7 @@
 // The shape and text format dialogs GenFormat and TextData, and the gradient parameters dialog
 // DialGradient both open. They edit the dialog object (a copy of the selected object) in place;
 // the editor keeps or drops the copy by the dialog result.
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -703,7 +704,16 @@ std::string UserDataOf(PtWidget_t* w) {
 }
 
 void SetFloat(PtWidget_t* w, double value) {
-  if (w != nullptr) PtSetResource(w, Pt_ARG_NUMERIC_VALUE, &value, 0);
+  if (w == nullptr) return;
+  // Every real number the dialogs edit is a record's f64: the field takes any finite double,
+  // with the nine decimals the editor's numbers are written with (the canned value's text, the
+  // scale labels), not the field's default of two within a billion.
+  constexpr long kRealDecimals = 9;
+  const double low = -DBL_MAX, high = DBL_MAX;
+  PtSetResource(w, Pt_ARG_NUMERIC_PRECISION, kRealDecimals, 0);
+  PtSetResource(w, Pt_ARG_NUMERIC_MIN, &low, 0);
+  PtSetResource(w, Pt_ARG_NUMERIC_MAX, &high, 0);
+  PtSetResource(w, Pt_ARG_NUMERIC_VALUE, &value, 0);
 }
 void SetLabel(PtWidget_t* w, const std::string& utf8) {
   if (w != nullptr) PtSetResource(w, Pt_ARG_TEXT_STRING, utf8.c_str(), 0);

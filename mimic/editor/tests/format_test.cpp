@@ -454,6 +454,69 @@ TEST(Format, NumbersPastTheirFieldAreNotWrapped) {
   FreeGob(bar);
 }
 
+// The scale ends and the bar's mid value are the object's doubles: 0.005 can be typed, a stored
+// 0.125 stepped up and down again stays 0.125, numbers past a billion are kept; the dial
+// applied, saved and loaded as PanelView loads it keeps its scale.
+TEST(Format, ScaleNumbersKeepWhatTheObjectHolds) {
+  Gob* dial = AllocGob(GT_Dial);
+  dial->scale = AllocSegmentedScaleInfo();
+  Gob* bar = AllocGob(GT_Bar);
+  bar->scale = AllocSegmentedScaleInfo();
+  GobBar(bar)->flags |= BAR_CENTRED;
+  struct Case {
+    PtWidget_t* (*open)(Gob*);
+    Gob* gob;
+    const char* field;
+    double* kept;
+  } cases[] = {
+      {OpenDialSetup, dial, "MinScale", &GobDial(dial)->minimum},
+      {OpenDialSetup, dial, "MaxScale", &GobDial(dial)->maximum},
+      {OpenBarSetup, bar, "BarMinScale", &GobBar(bar)->minimum},
+      {OpenBarSetup, bar, "BarMaxScale", &GobBar(bar)->maximum},
+      {OpenBarSetup, bar, "BarMidValue", &GobBar(bar)->mid},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    *c.kept = 0.125;
+    PtWidget_t* w = c.open(c.gob);
+    ASSERT_NE(w, nullptr);
+    PtWidget_t* field = Find(w, c.field);
+    ASSERT_NE(field, nullptr);
+    PtTestKey(field, Pk_Up, 0);
+    PtTestKey(field, Pk_Down, 0);
+    EXPECT_EQ(*c.kept, 0.125);
+    for (auto [typed, want] : {std::pair{"-2500000000", -2.5e9}, std::pair{"0.005", 0.005}}) {
+      PtTestKey(field, 'a', Pk_KM_Ctrl);
+      PtTestType(field, typed);
+      EXPECT_DOUBLE_EQ(*c.kept, want) << typed;
+    }
+    Press(w, c.field[0] == 'B' ? "BarCancel" : "DialsCancel");
+  }
+  // Applied, saved and loaded.
+  GobDial(dial)->minimum = 0.125;
+  GobDial(dial)->maximum = 0.5;
+  PtWidget_t* w = OpenDialSetup(dial);
+  PtWidget_t* field = Find(w, "MinScale");
+  PtTestClick(field);  // the engineer clicks into the field, selects all and types
+  PtTestKey(field, 'a', Pk_KM_Ctrl);
+  PtTestType(field, "0.005");
+  Press(w, "DialsApply");
+  EXPECT_EQ(GobDial(dial)->minimum, 0.005);
+  MimicDrawing drawing{};
+  dial->id = 1;
+  AddGobToDrawing(dial, &drawing);
+  const std::string dir = *gConf / "Pictures";
+  ASSERT_EQ(SaveDrawing(&drawing, dir.c_str(), "Scales"), 1);
+  MimicDrawing loaded{};
+  ASSERT_EQ(LoadDrawing(&loaded, dir.c_str(), "Scales", nullptr), 1);
+  ASSERT_NE(loaded.head, nullptr);
+  EXPECT_EQ(GobDial(loaded.head)->minimum, 0.005);
+  EXPECT_EQ(GobDial(loaded.head)->maximum, 0.5);
+  ClearList(&drawing.head, &drawing.tail);
+  ClearList(&loaded.head, &loaded.tail);
+  FreeGob(bar);
+}
+
 TEST(Format, DialSetup) {
   Gob* gob = AllocGob(GT_Dial);
   gob->scale = AllocSegmentedScaleInfo();
