@@ -533,7 +533,7 @@ void ShowToolButtons() {
 }  // namespace
 
 void SymbolSelection(bool from_button) {
-  QvSetSymbolRoot(DovrelSymbPath());
+  if (!ps::TakeSymbolRoot()) return;
   GstPS.tool = GT_Image;
   GobImageData& t = GstPS.image_template;
   int colour = t.key_colour;

@@ -28,6 +28,7 @@
 #include "suite/dvlfont.h"
 #include "suite/dvlpaths.h"
 #include "toolkit/qvmsg.h"
+#include "toolkit/qvsymbol.h"
 
 // The image template starts without a transparent colour: a symbol chosen without picking one
 // is drawn as it is, not with its black taken out.
@@ -72,6 +73,15 @@ void Tell(int number, const char* argument) {
   char text[512];
   QvFormatMsg(text, sizeof text, number, argument);
   PtMessageBox(ToolsWindow(), "PanelSmith", Utf8(text).c_str(), GszFont, Msg(30241).c_str());
+}
+
+bool TakeSymbolRoot() {
+  if (QvSetSymbolRoot(DovrelSymbPath())) return true;
+  const std::string why = PW_err_msg;
+  std::string text(strlen(DovrelSymbPath()) + why.size() + 512, '\0');
+  QvFormatMsg(text.data(), static_cast<int>(text.size()), 29441, DovrelSymbPath(), why.c_str());
+  PtMessageBox(ToolsWindow(), "PanelSmith", Utf8(text.c_str()).c_str(), GszFont, Msg(30241).c_str());
+  return false;
 }
 
 bool NameFits(const std::string& cp866, size_t size) {

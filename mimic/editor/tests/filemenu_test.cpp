@@ -754,4 +754,46 @@ TEST_F(FileMenuSteps, DeleteAsksForEachPart) {
   EXPECT_EQ(gBoxes.size(), 6u);
 }
 
+// A part of a deleted mimic that cannot be removed is told with its path; the other goes.
+TEST_F(FileMenuSteps, DeleteTellsAPartThatStays) {
+  NewMimic();
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Fourth");
+  AddBox();
+  ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
+  NewMimic();
+  // Something no unlink removes where the links file was.
+  const std::string links = Pictures() + "/Fourth.dyn";
+  ASSERT_EQ(unlink(links.c_str()), 0);
+  ASSERT_EQ(mkdir(links.c_str(), 0755), 0);
+  gAnswers = {{"Fourth", 0}, {"", 1}, {"", 1}, {"", 1}, {"", 1}};
+  File("D");
+  MimicRec rec{};
+  EXPECT_EQ(GetMimicData(&rec, "Fourth"), 0);
+  EXPECT_NE(access((Pictures() + "/Fourth.dvp").c_str(), F_OK), 0);
+  ASSERT_EQ(gBoxes.size(), 4u);  // the mimic, the links file, the failure, the drawing
+  EXPECT_NE(gBoxes[2].find("Fourth.dyn"), std::string::npos) << gBoxes[2];
+  EXPECT_NE(gBoxes[2].find("не удалён"), std::string::npos) << gBoxes[2];
+  rmdir(links.c_str());
+}
+
+// A symbol directory too long for the symbol library is told when a mimic is opened, which
+// opens without its symbols.
+TEST_F(FileMenuSteps, ARefusedSymbolDirectoryIsTold) {
+  NewMimic();
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Fifth");
+  AddBox();
+  ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
+  NewMimic();
+  const std::string symbols = *gConf / std::string(300, 's');
+  setenv("SYMBOLS", symbols.c_str(), 1);
+  DovrelPathsReset();
+  gBoxes.clear();
+  EXPECT_EQ(OpenMimic("Fifth"), 1);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("Каталог символов"), std::string::npos) << gBoxes[0];
+  EXPECT_NE(gBoxes[0].find(std::string(300, 's')), std::string::npos) << gBoxes[0];
+  unsetenv("SYMBOLS");
+  DovrelPathsReset();
+}
+
 }  // namespace
