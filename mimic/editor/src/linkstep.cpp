@@ -387,6 +387,16 @@ int SystemLinks(int reset) {
   return GstPS.dialog_result;
 }
 
+void TakeLinkTemplate(bool pasted) {
+  GstDynRec = GstLastDynRec;  // the template's field list passes to the working record
+  ClearDynRecord(&GstLastDynRec);
+  // A new object's link starts from the last one's server, group, type and dynamics, but
+  // neither its record nor its shortcut: both are the other object's (a pasted link keeps its
+  // record).
+  GstDynRec.h.key = GstDynRec.h.modifiers = 0;
+  if (!pasted) reinterpret_cast<DynDbLink*>(GstDynRec.data)->record[0] = '\0';
+}
+
 void AddLink(int x, int y) {
   GstPS.modified = 1;
   if (GstPS.event != EV_PRESS) return;
@@ -405,10 +415,14 @@ void AddLink(int x, int y) {
   const char* tag = DvlDialogMenu(DrawFrameWindow(), title.c_str(), GszFont, "@BaseDynType");
   if (tag == nullptr) return;
   char choice = tag[0];
+  const bool pasted = choice == 'P';
   if (choice == 'P') {
     CopyDynRecord(&GstLastDynRec, &GstCopyDynRec);
     choice = GstCopyDynRec.h.type > 200 ? 'S' : 'D';
     if (choice == 'S') GstDynRec = GstCopyDynRec, GstDynRec.fields = nullptr;
+    // A shortcut belongs to one link: the new one starts without the copied link's.
+    GstLastDynRec.h.key = GstLastDynRec.h.modifiers = 0;
+    GstDynRec.h.key = GstDynRec.h.modifiers = 0;
   }
   if (choice == 'S') {
     char* menu = BuildDynDialForGob(gob->type);
@@ -426,8 +440,7 @@ void AddLink(int x, int y) {
   }
   if (choice == 'D') {
     GuDynType = 0;
-    GstDynRec = GstLastDynRec;  // the template's field list passes to the working record
-    ClearDynRecord(&GstLastDynRec);
+    TakeLinkTemplate(pasted);
     if (RunDBSelect(gob->type) == 1) {
       GstDynRec.h.type = DYN_DB_LINK;
       PSAddDynRec(&GstPS.links, gob->id, gob, DYN_DB_LINK, &GstDynRec);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "client/faultlog.h"
 #include "demo/testing/answer_boxes.h"
 #include "editor_env.h"
 #include "mimic/editor/panelsmith.h"
@@ -24,6 +26,8 @@
 namespace ps {
 void ForgetWindows();
 }
+
+namespace ts = dovrel::test;
 
 namespace {
 
@@ -549,6 +553,33 @@ TEST_F(Canvas, SizesReadOutAreTheSizesTyped) {
   const int16_t kept = GobBox(box)->shape.width;
   EXPECT_EQ(kept, PtGetLong(width, Pt_ARG_NUMERIC_VALUE));
   EXPECT_GE(kept, 7000);
+}
+
+// A new database link starts from the last link made (its server, group, type and dynamics) but
+// takes neither its record, which is the other object's, nor its shortcut key, which would then
+// work for one of the two links only; a pasted link keeps its record. The dialog shows so.
+TEST_F(Canvas, ANewLinkTakesNeitherTheRecordNorTheKeyOfTheLast) {
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);  // no server here: told
+  for (bool pasted : {false, true}) {
+    SCOPED_TRACE(pasted ? "pasted" : "new");
+    GstLastDynRec = DynRec{};
+    auto* last = reinterpret_cast<DynDbLink*>(GstLastDynRec.data);
+    snprintf(last->server, sizeof last->server, "PLANT");
+    snprintf(last->group, sizeof last->group, "BOILER");
+    snprintf(last->record, sizeof last->record, "TEMP_OUT");
+    last->record_type = 1;
+    GstLastDynRec.h.key = 'q';
+    TakeLinkTemplate(pasted);
+    PtWidget_t* dialog = OpenDBSelect(GT_Rect);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_STREQ(PtTestText(ApGetWidgetPtr(dialog, "SelGroup")), "BOILER");
+    EXPECT_STREQ(PtTestText(ApGetWidgetPtr(dialog, "SelRecord")), pasted ? "TEMP_OUT" : "");
+    EXPECT_STREQ(PtTestText(ApGetWidgetPtr(dialog, "KeyCode")), "");
+    EXPECT_EQ(+GstDynRec.h.key, 0);
+    DBSelCancel();
+  }
+  PtAppRemoveTimer(answer);
+  GstDynRec = DynRec{};
 }
 
 // A position or size typed with a decimal comma, no number or one past the drawing's range is
