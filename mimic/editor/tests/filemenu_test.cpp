@@ -796,4 +796,19 @@ TEST_F(FileMenuSteps, ARefusedSymbolDirectoryIsTold) {
   DovrelPathsReset();
 }
 
+// The canvas window closed by its frame asks for a changed mimic as the Tools window does; it
+// closed at once, the changes lost.
+TEST_F(FileMenuSteps, ClosingTheCanvasAsksForTheChanges) {
+  NewMimic();
+  AddBox();
+  static int status;
+  status = -1;
+  GPanelSmithExit = [](int s) { status = s; };
+  gAnswers = {{"", 2}};  // not saved: the editor ends
+  PtTestWindowClose(frame_);
+  PtTestWaitUntil([] { return status != -1; }, 10000);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(status, 0);
+}
+
 }  // namespace
