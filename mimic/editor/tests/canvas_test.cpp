@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <cstring>
@@ -580,6 +581,26 @@ TEST_F(Canvas, ANewLinkTakesNeitherTheRecordNorTheKeyOfTheLast) {
   }
   PtAppRemoveTimer(answer);
   GstDynRec = DynRec{};
+}
+
+// A bar drawn with the tool has its scale along its whole height, as PanelView draws it; built
+// at the size of its first draw, the scale stayed squeezed into the bar's top.
+TEST_F(Canvas, ABarDrawnHasItsScaleAlongItsHeight) {
+  SelectTool("b");
+  Stroke(100, 60, 130, 400);
+  Gob* bar = GstPS.drawing.tail;
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(+bar->type, GT_Bar);
+  PtTestPixel(frame_, 0, 0);  // drawn
+  ASSERT_NE(bar->scale, nullptr);
+  ASSERT_NE(bar->scale->ticks, nullptr);
+  int top = 32767, bottom = -32768;
+  for (int i = 0; i <= bar->scale->tick_count; ++i) {
+    top = std::min<int>({top, bar->scale->ticks[i].y1, bar->scale->ticks[i].y2});
+    bottom = std::max<int>({bottom, bar->scale->ticks[i].y1, bar->scale->ticks[i].y2});
+  }
+  EXPECT_LE(top, 70);
+  EXPECT_GE(bottom, 390);
 }
 
 // A position or size typed with a decimal comma, no number or one past the drawing's range is
