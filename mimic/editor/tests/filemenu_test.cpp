@@ -811,4 +811,22 @@ TEST_F(FileMenuSteps, ClosingTheCanvasAsksForTheChanges) {
   EXPECT_EQ(status, 0);
 }
 
+// The mimic open deleted: the canvas shows it no more, and the editor goes on with a new one.
+TEST_F(FileMenuSteps, TheMimicOpenDeletedIsShownNoMore) {
+  NewMimic();
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Seventh");
+  Gob* box = AddBox();
+  GobBox(box)->shape.fill = 0x2060A0;
+  ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
+  ASSERT_EQ(OpenMimic("Seventh"), 1);
+  PtTestWait(50);
+  ASSERT_EQ(PtTestPixel(frame_, 30, 25), 0x2060A0u);
+  gAnswers = {{"Seventh", 0}, {"", 1}, {"", 1}, {"", 1}};
+  File("D");
+  PtTestWait(50);
+  EXPECT_STREQ(GstPS.mimic.name, "");
+  EXPECT_EQ(GstPS.drawing.head, nullptr);
+  EXPECT_NE(PtTestPixel(frame_, 30, 25), 0x2060A0u);
+}
+
 }  // namespace
