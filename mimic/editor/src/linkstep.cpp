@@ -387,14 +387,13 @@ int SystemLinks(int reset) {
   return GstPS.dialog_result;
 }
 
-void TakeLinkTemplate(bool pasted) {
+void TakeLinkTemplate() {
   GstDynRec = GstLastDynRec;  // the template's field list passes to the working record
   ClearDynRecord(&GstLastDynRec);
-  // A new object's link starts from the last one's server, group, type and dynamics, but
-  // neither its record nor its shortcut: both are the other object's (a pasted link keeps its
-  // record).
+  // A new object's link starts as the last one (its server, group, record, type and dynamics,
+  // so that the next object is linked to the same record or to one picked beside it), but
+  // without its shortcut: a key belongs to one link.
   GstDynRec.h.key = GstDynRec.h.modifiers = 0;
-  if (!pasted) reinterpret_cast<DynDbLink*>(GstDynRec.data)->record[0] = '\0';
 }
 
 void AddLink(int x, int y) {
@@ -415,7 +414,6 @@ void AddLink(int x, int y) {
   const char* tag = DvlDialogMenu(DrawFrameWindow(), title.c_str(), GszFont, "@BaseDynType");
   if (tag == nullptr) return;
   char choice = tag[0];
-  const bool pasted = choice == 'P';
   if (choice == 'P') {
     CopyDynRecord(&GstLastDynRec, &GstCopyDynRec);
     choice = GstCopyDynRec.h.type > 200 ? 'S' : 'D';
@@ -440,7 +438,7 @@ void AddLink(int x, int y) {
   }
   if (choice == 'D') {
     GuDynType = 0;
-    TakeLinkTemplate(pasted);
+    TakeLinkTemplate();
     if (RunDBSelect(gob->type) == 1) {
       GstDynRec.h.type = DYN_DB_LINK;
       PSAddDynRec(&GstPS.links, gob->id, gob, DYN_DB_LINK, &GstDynRec);

@@ -556,29 +556,27 @@ TEST_F(Canvas, SizesReadOutAreTheSizesTyped) {
   EXPECT_GE(kept, 7000);
 }
 
-// A new database link starts from the last link made (its server, group, type and dynamics) but
-// takes neither its record, which is the other object's, nor its shortcut key, which would then
-// work for one of the two links only; a pasted link keeps its record. The dialog shows so.
-TEST_F(Canvas, ANewLinkTakesNeitherTheRecordNorTheKeyOfTheLast) {
+// A new database link starts as the last link made (its server, group, record, type and
+// dynamics: the next object is linked to the same record or one beside it), but without its
+// shortcut key, which would then work for one of the two links only. The dialog shows so.
+TEST_F(Canvas, ANewLinkTakesTheLastLinksRecordButNotItsKey) {
   const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);  // no server here: told
-  for (bool pasted : {false, true}) {
-    SCOPED_TRACE(pasted ? "pasted" : "new");
-    GstLastDynRec = DynRec{};
-    auto* last = reinterpret_cast<DynDbLink*>(GstLastDynRec.data);
-    snprintf(last->server, sizeof last->server, "PLANT");
-    snprintf(last->group, sizeof last->group, "BOILER");
-    snprintf(last->record, sizeof last->record, "TEMP_OUT");
-    last->record_type = 1;
-    GstLastDynRec.h.key = 'q';
-    TakeLinkTemplate(pasted);
-    PtWidget_t* dialog = OpenDBSelect(GT_Rect);
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_STREQ(PtTestText(ApGetWidgetPtr(dialog, "SelGroup")), "BOILER");
-    EXPECT_STREQ(PtTestText(ApGetWidgetPtr(dialog, "SelRecord")), pasted ? "TEMP_OUT" : "");
-    EXPECT_STREQ(PtTestText(ApGetWidgetPtr(dialog, "KeyCode")), "");
-    EXPECT_EQ(+GstDynRec.h.key, 0);
-    DBSelCancel();
-  }
+  GstLastDynRec = DynRec{};
+  auto* last = reinterpret_cast<DynDbLink*>(GstLastDynRec.data);
+  snprintf(last->server, sizeof last->server, "PLANT");
+  snprintf(last->group, sizeof last->group, "BOILER");
+  snprintf(last->record, sizeof last->record, "TEMP_OUT");
+  last->record_type = 1;
+  GstLastDynRec.h.key = 'q';
+  TakeLinkTemplate();
+  PtWidget_t* dialog = OpenDBSelect(GT_Rect);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(dialog, "SelGroup")), "BOILER");
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(dialog, "SelRecord")), "TEMP_OUT");
+  EXPECT_STREQ(reinterpret_cast<DynDbLink*>(GstDynRec.data)->record, "TEMP_OUT");
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(dialog, "KeyCode")), "");
+  EXPECT_EQ(+GstDynRec.h.key, 0);
+  DBSelCancel();
   PtAppRemoveTimer(answer);
   GstDynRec = DynRec{};
 }
