@@ -253,12 +253,6 @@ void DeleteMimic() {
   };
   if (ask(GetMsg(30443, nullptr)) && ps::MayChange()) remove(base + ".dyn");
   if (ask(GetMsg(30444, nullptr)) && ps::MayChange()) remove(base + ".dvp");
-  // The mimic open is no longer one of the index: the editor goes on with a new one rather than
-  // show it as if it were there (a save would have brought it back unasked).
-  if (name == GstPS.mimic.name) {
-    ClearUndoBuf();
-    NewMimic();
-  }
 }
 
 void NewMimic() {

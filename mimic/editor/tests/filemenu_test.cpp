@@ -811,22 +811,29 @@ TEST_F(FileMenuSteps, ClosingTheCanvasAsksForTheChanges) {
   EXPECT_EQ(status, 0);
 }
 
-// The mimic open deleted: the canvas shows it no more, and the editor goes on with a new one.
-TEST_F(FileMenuSteps, TheMimicOpenDeletedIsShownNoMore) {
+// The mimic being edited is kept when the mimic of its name is deleted: its drawing, with the
+// changes not saved yet, stays on the canvas and can be saved again; only the index entry and
+// the files chosen go.
+TEST_F(FileMenuSteps, TheMimicBeingEditedIsKeptWhenItsNameIsDeleted) {
   NewMimic();
   snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Seventh");
   Gob* box = AddBox();
   GobBox(box)->shape.fill = 0x2060A0;
   ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
   ASSERT_EQ(OpenMimic("Seventh"), 1);
+  ASSERT_NE(GstPS.drawing.head, nullptr);
+  GstPS.modified = 1;  // a change not saved yet
   PtTestWait(50);
   ASSERT_EQ(PtTestPixel(frame_, 30, 25), 0x2060A0u);
   gAnswers = {{"Seventh", 0}, {"", 1}, {"", 1}, {"", 1}};
   File("D");
   PtTestWait(50);
-  EXPECT_STREQ(GstPS.mimic.name, "");
-  EXPECT_EQ(GstPS.drawing.head, nullptr);
-  EXPECT_NE(PtTestPixel(frame_, 30, 25), 0x2060A0u);
+  MimicRec record{};
+  EXPECT_NE(GetMimicData(&record, "Seventh"), 1);
+  EXPECT_STREQ(GstPS.mimic.name, "Seventh");
+  EXPECT_NE(GstPS.drawing.head, nullptr);
+  EXPECT_EQ(+GstPS.modified, 1);
+  EXPECT_EQ(PtTestPixel(frame_, 30, 25), 0x2060A0u);
 }
 
 }  // namespace
