@@ -456,6 +456,9 @@ DynField* CopyFieldList(const DynField* first);
 
 // The link step of dynamic mode on a press at (x, y).
 void AddLink(int x, int y);
+// A new database link's working record from the template GstLastDynRec (which is emptied):
+// its server, group, record, type and dynamics, without the template's shortcut key.
+void TakeLinkTemplate();
 // The link tree of the object at (x, y); 1 when it has links.
 int ShowDynData(int x, int y);
 // Frames every object of the drawing that has links in the list.

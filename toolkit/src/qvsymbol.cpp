@@ -138,8 +138,9 @@ QvSymbol* QvLoadSymbol(const char* group, const char* name, const char* ext, uns
   if (*ext == '.') ++ext;
   int n = snprintf(PW_FullPath, sizeof PW_FullPath, "%s/%s/%s.%s", QvSymbolRootPath,
                    group ? group : "", name ? name : "", ext);
-  if (!SingleComponent(group) || !SingleComponent(name) || strchr(ext, '/') != nullptr ||
-      n < 0 || n >= static_cast<int>(sizeof PW_FullPath)) {
+  // Without a root (none set, or one refused) the path would start at the file system's root.
+  if (QvSymbolRootPath[0] == '\0' || !SingleComponent(group) || !SingleComponent(name) ||
+      strchr(ext, '/') != nullptr || n < 0 || n >= static_cast<int>(sizeof PW_FullPath)) {
     QvSetErrMsg(25001, PW_FullPath);
     return nullptr;
   }

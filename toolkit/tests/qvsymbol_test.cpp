@@ -94,6 +94,15 @@ TEST_F(SymbolLibrary, ARootTooLongIsRefusedNotCut) {
   EXPECT_STREQ(QvSymbolRootPath, "");
   EXPECT_NE(std::string(PW_err_msg).find("255"), std::string::npos) << PW_err_msg;
   EXPECT_EQ(QvLoadSymbol("pumps", "pump", "bmp", QV_SYMBOL_IMAGE, 0, kKey, 0), nullptr);
+  // Nor from the file system's root, which the empty root would make of a path: a symbol of the
+  // group "tmp" there is not taken.
+  const std::string stray = "dovrel_root_symbol_" + std::to_string(getpid());
+  const Image image = MakeImage(Pg_IMAGE_DIRECT_888, 9, 6, Pump);
+  ASSERT_EQ(PxWriteImage(("/tmp/" + stray + ".bmp").c_str(), image.get(), nullptr, Pi_FORMAT_BMP, 0), 0);
+  QvSymbol* from_root = QvLoadSymbol("tmp", stray.c_str(), "bmp", QV_SYMBOL_IMAGE, 0, kKey, 0);
+  unlink(("/tmp/" + stray + ".bmp").c_str());
+  EXPECT_EQ(from_root, nullptr);
+  if (from_root) QvFreeSymbol(&from_root, 1);
   // A root that fits is taken whole.
   EXPECT_EQ(QvSetSymbolRoot(cut.c_str()), 1);
   EXPECT_EQ(QvSymbolRootPath, cut);

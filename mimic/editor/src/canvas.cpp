@@ -148,6 +148,12 @@ void PressNew() {
   }
 }
 
+// A bar whose box changes builds its bands and scale anew at its new size (built once at the
+// size of its first draw, they stayed there, squeezed into the top of the bar).
+void BoxChanged(Gob* gob) {
+  if (GobBarData* bar = GobBar(gob)) bar->flags |= BAR_VALUE_ONLY | BAR_NEW_BANDS | BAR_NEW_TICKS;
+}
+
 void DragNew() {
   Gob* gob = GstPS.building;
   if (gob == nullptr || gob->type == GT_Text) return;
@@ -162,6 +168,7 @@ void DragNew() {
       SetGobExtent(gob);
       DrawGobsForExtent(&old);
     }
+    if (box->x2 != p.x || box->y2 != p.y) BoxChanged(gob);
     box->x2 = p.x, box->y2 = p.y;
     ChangeToolBar(box->x1, box->y1, box->x2 - box->x1 + 1, box->y2 - box->y1 + 1);
   } else if (IsPolyTool(type)) {
@@ -199,6 +206,7 @@ void ReleaseNew() {
   const PhPoint_t r = GstPS.release;
   const int type = gob->type;
   if (IsBoxTool(type)) {
+    if (GobBox(gob)->x2 != r.x || GobBox(gob)->y2 != r.y) BoxChanged(gob);
     GobBox(gob)->x2 = r.x, GobBox(gob)->y2 = r.y;
     Finish(gob);
   } else if (IsPolyTool(type)) {
@@ -533,7 +541,7 @@ void ShowToolButtons() {
 }  // namespace
 
 void SymbolSelection(bool from_button) {
-  QvSetSymbolRoot(DovrelSymbPath());
+  if (!ps::TakeSymbolRoot()) return;
   GstPS.tool = GT_Image;
   GobImageData& t = GstPS.image_template;
   int colour = t.key_colour;

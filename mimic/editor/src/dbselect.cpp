@@ -127,20 +127,90 @@ std::string ChosenItem(PtCallbackInfo_t* info) {
   return cb != nullptr && cb->item != nullptr ? Utf8ToCp866(cb->item) : std::string();
 }
 
-int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
-  const std::string server = ChosenItem(info);
-  if (server.empty()) return Pt_CONTINUE;
+// Without a record type the server lists no records: the list says what to do first.
+void RecordListHint() {
+  PtWidget_t* list = Db("SelRecord");
+  if (list == nullptr) return;
+  static const std::string hint = ps::Msg(29442);
+  const char* item = hint.c_str();
+  PtSetResource(list, Pt_ARG_ITEMS, &item, 1);
+}
+
+void ChooseServer(const std::string& server) {
   // A name typed longer than a link holds is told and the link keeps its server: cut, it would
   // name another server.
   if (!ps::NameFits(server, sizeof Link()->server)) {
     SetText("SelServer", ps::Utf8(Link()->server));
-    return Pt_CONTINUE;
+    return;
   }
   snprintf(Link()->server, sizeof Link()->server, "%s", server.c_str());
   Link()->group[0] = '\0';
   DvlInitGroupList(Db("SelGroup"), Link()->server);
   ClearRecord();
+}
+
+int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  const std::string server = ChosenItem(info);
+  if (!server.empty()) ChooseServer(server);
   return Pt_CONTINUE;
+}
+
+// The text a box shows, as names are kept (CP866), without the blanks around it.
+std::string Shown(const char* name) {
+  PtWidget_t* w = Db(name);
+  const char* text = nullptr;
+  if (w != nullptr) PtGetResource(w, Pt_ARG_TEXT_STRING, &text, 0);
+  std::string shown = Utf8ToCp866(text != nullptr ? text : "");
+  shown.erase(0, shown.find_first_not_of(' '));
+  shown.erase(shown.find_last_not_of(' ') + 1);
+  return shown;
+}
+
+// The record type of a record named in the group: the first of the group's types that holds a
+// record of that name; 0 when none does.
+int TypeOfRecord(const char* record) {
+  char* types = RecordTypeMenu(Link()->server, Link()->group, 1);
+  int found = 0;
+  for (int n = 0; types != nullptr && found == 0; ++n) {
+    const char* tag = GetMenuTag(types, n);
+    if (tag == nullptr) break;
+    const int type = atoi(tag);
+    if (type > 0 && CSGetIndex(Link()->server, Link()->group, type, record) != 0) found = type;
+  }
+  free(types);
+  return found;
+}
+
+// A record named by typing: its type is looked up when the type chosen holds no such record.
+void ChooseTypedRecord(const std::string& record) {
+  const int type = Link()->record_type;
+  if (type == 0 || type == 255 || CSGetIndex(Link()->server, Link()->group, type, record.c_str()) == 0) {
+    const int found = TypeOfRecord(record.c_str());
+    if (found != 0 && found != type) DbSelChooseType(found);
+  }
+  DbSelChooseRecord(record.c_str());
+}
+
+// What stands typed in the server, group and record boxes becomes the link's, as a choice from
+// their lists does: the link is never kept with names other than those shown.
+void TakeTyped(const char* box) {
+  const std::string shown = Shown(box);
+  if (shown.empty()) return;
+  if (strcmp(box, "SelServer") == 0 && shown != Link()->server) ChooseServer(shown);
+  if (strcmp(box, "SelGroup") == 0 && shown != Link()->group) DbSelChooseGroup(shown.c_str());
+  if (strcmp(box, "SelRecord") == 0 && shown != Link()->record && shown.find(' ') == std::string::npos)
+    ChooseTypedRecord(shown);
+}
+int KeyEv(PtWidget_t*, void*, PtCallbackInfo_t* info);
+// Enter in a box takes its text and stays in the dialog (it pressed the default button, which
+// applied the link with the names the box had replaced); other keys go to the dialog's own.
+int BoxKey(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
+  if (KeyEv(w, data, info) == Pt_END) return Pt_END;  // a shortcut being captured
+  PhEvent_t* event = info != nullptr ? info->event : nullptr;
+  auto* key = event != nullptr ? static_cast<PhKeyEvent_t*>(PhGetData(event)) : nullptr;
+  if (key == nullptr || (key->key_sym != Pk_Return && key->key_sym != Pk_KP_Enter)) return Pt_CONTINUE;
+  if (key->key_flags & Pk_KF_Key_Down) TakeTyped(ApName(w));
+  return Pt_END;
 }
 int GroupSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   const std::string group = ChosenItem(info);
@@ -236,6 +306,7 @@ int FlagCb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 int ApplyCb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  for (const char* box : {"SelServer", "SelGroup", "SelRecord"}) TakeTyped(box);
   if (GbAddingFields == 3) {
     const std::string q = ps::Msg(30434);
     if (PtAskQuestion(gDb, "PanelSmith", q.c_str(), GszFont, Yes, No, nullptr, 2) == 1)
@@ -282,9 +353,16 @@ void DbSelChooseGroup(const char* group) {
   ClearRecord();
   if (Link()->record_type != 0 && Link()->record_type != 255)
     DvlInitRecordList(Db("SelRecord"), Link()->server, Link()->group, Link()->record_type);
+  else
+    RecordListHint();
 }
 
 void DbSelChooseType(int type) {
+  // A record of another type is no record of this one.
+  if (type != Link()->record_type) {
+    Link()->record[0] = '\0';
+    SetText("SelRecord", "");
+  }
   Link()->record_type = static_cast<int16_t>(type);
   GuEffRecType = type;
   SetText("SelType", TypeName(type));
@@ -480,6 +558,9 @@ PtWidget_t* OpenDBSelect(int object_type) {
   if (Link()->record_type != 0 && Link()->record_type != 255) {
     SetText("SelType", TypeName(Link()->record_type));
     DvlInitRecordList(Db("SelRecord"), Link()->server, Link()->group, Link()->record_type);
+    SetText("SelRecord", ps::Utf8(Link()->record));
+  } else {
+    RecordListHint();
   }
   ShowIndirect();
   ps::SetSet(Db("UseIndAdr"), Link()->indirect_type != 0);
@@ -507,6 +588,11 @@ PtWidget_t* OpenDBSelect(int object_type) {
     if (PtWidget_t* w = Db(f.name)) PtAddCallback(w, Pt_CB_ACTIVATE, FlagCb, nullptr);
   static const PtRawCallback_t kRaw[] = {{Ph_EV_KEY, KeyEv, nullptr}};
   PtAddEventHandlers(gDb, kRaw, 1);
+  for (const char* box : {"SelServer", "SelGroup", "SelRecord"})
+    if (PtWidget_t* w = Db(box)) {
+      PtSetResource(w, Pt_ARG_TEXT_FLAGS, Pt_EDITABLE, Pt_EDITABLE);  // names are typed too
+      PtAddEventHandler(w, Ph_EV_KEY, BoxKey, nullptr);
+    }
   PtSetResource(gDb, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE, Ph_WM_CLOSE);
   PtAddCallback(gDb, Pt_CB_WINDOW, WindowCb, nullptr);
   PtRealizeWidget(gDb);

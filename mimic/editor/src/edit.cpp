@@ -422,12 +422,13 @@ void SetToolToSelected(Gob* gob) {
   switch (gob->type) {
     case GT_Line: case GT_Rect: case GT_Ellipse: case GT_Bevel: case GT_Bar: {
       GobBoxData* b = GobBox(gob);
-      ChangeToolBar(b->x1, b->y1, b->x2 - b->x1, b->y2 - b->y1);
+      // Sizes in pixels, as they read while the object is drawn and as W and H take them.
+      ChangeToolBar(b->x1, b->y1, b->x2 - b->x1 + 1, b->y2 - b->y1 + 1);
       break;
     }
     case GT_Poly: case GT_Pipe: case GT_Bezier: case GT_Chord: case GT_Pie: case GT_Arc:
     case GT_Dial: case GT_Image: case GT_GroupStart: case GT_GroupEnd:
-      ChangeToolBar(e.ul.x, e.ul.y, std::abs(e.lr.x - e.ul.x), std::abs(e.lr.y - e.ul.y));
+      ChangeToolBar(e.ul.x, e.ul.y, std::abs(e.lr.x - e.ul.x) + 1, std::abs(e.lr.y - e.ul.y) + 1);
       break;
     case GT_Text:
       ChangeToolBar(GobText(gob)->pos.x, GobText(gob)->pos.y, PS_NO_VALUE, PS_NO_VALUE);

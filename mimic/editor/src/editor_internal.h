@@ -14,6 +14,9 @@ std::string Utf8(const char* cp866);
 std::string Msg(int number);
 // A box over the Tools window with a numbered text formatted with the argument.
 void Tell(int number, const char* argument = nullptr);
+// Makes the suite's symbol directory the symbol library's root. A directory the library refuses
+// (too long to hold whole) is told in a box: no symbol can be loaded then. False when refused.
+bool TakeSymbolRoot();
 // Whether the user logged in at this node now may change mimics, groups and settings (level 128,
 // as to start the editor); when not, said in the fault log and in a box, and false.
 // Whether a name (CP866) fits a field of size bytes with its terminator; a longer one is told

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -175,6 +176,7 @@ int OpenMimic(const char* name) {
   MimicDrawing drawing{};
   drawing.header.background = GstPS.drawing.header.background;
   uint32_t last = 0;
+  ps::TakeSymbolRoot();  // a refused one is told: the drawing opens without its symbols
   if (LoadDrawing(&drawing, DovrelPictPath(), name, &last) != 1) {
     ClearList(&drawing.head, &drawing.tail);
     return 0;
@@ -202,6 +204,7 @@ int LoadDrawingFile(const char* path) {
   MimicDrawing drawing{};
   drawing.header.background = GstPS.drawing.header.background;
   uint32_t last = 0;
+  ps::TakeSymbolRoot();
   if (LoadDrawing(&drawing, directory, name, &last) != 1) {
     ClearList(&drawing.head, &drawing.tail);
     return 0;
@@ -239,8 +242,17 @@ void DeleteMimic() {
     return;
   }
   const std::string base = std::string(DovrelPictPath()) + "/" + name;
-  if (ask(GetMsg(30443, nullptr)) && ps::MayChange()) unlink((base + ".dyn").c_str());
-  if (ask(GetMsg(30444, nullptr)) && ps::MayChange()) unlink((base + ".dvp").c_str());
+  // A file that stays (one already gone is no fault) is told with the reason.
+  auto remove = [](const std::string& path) {
+    if (unlink(path.c_str()) == 0 || errno == ENOENT) return;
+    const std::string why = strerror(errno);
+    std::string text(path.size() + why.size() + 512, '\0');
+    QvFormatMsg(text.data(), static_cast<int>(text.size()), 29440, path.c_str(), why.c_str());
+    PtMessageBox(ToolsWindow(), "PanelSmith", ps::Utf8(text.c_str()).c_str(), GszFont,
+                 ps::Msg(30241).c_str());
+  };
+  if (ask(GetMsg(30443, nullptr)) && ps::MayChange()) remove(base + ".dyn");
+  if (ask(GetMsg(30444, nullptr)) && ps::MayChange()) remove(base + ".dvp");
 }
 
 void NewMimic() {

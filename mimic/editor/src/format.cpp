@@ -1,6 +1,7 @@
 // The shape and text format dialogs GenFormat and TextData, and the gradient parameters dialog
 // DialGradient both open. They edit the dialog object (a copy of the selected object) in place;
 // the editor keeps or drops the copy by the dialog result.
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -341,10 +342,15 @@ int TextApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
         if (TempWidth != 0) t->rect.ul.x = 0, t->rect.lr.x = S16(TempWidth - 1);
         if (TempHeight != 0) t->rect.ul.y = 0, t->rect.lr.y = S16(TempHeight - 1);
       }
-      GetTextGobExtent(gGob, &gGob->extent);
+      // The text rectangle is the button's face (kept with the object, drawn and saved so);
+      // the object's extent follows from it.
+      PhRect_t face{};
+      GetTextGobExtent(gGob, &face);  // a fixed size is read from the rectangle it replaces
+      t->rect = face;
       if (t->text_flags & TEXT_BUTTON) t->text_flags |= TEXT_KEEP_RECT;
       else t->text_flags &= ~TEXT_KEEP_RECT;
       t->text_flags &= ~TEXT_DEFAULTS_SET;
+      SetGobExtent(gGob);
     }
   }
   return End(gText, 1);
@@ -698,7 +704,16 @@ std::string UserDataOf(PtWidget_t* w) {
 }
 
 void SetFloat(PtWidget_t* w, double value) {
-  if (w != nullptr) PtSetResource(w, Pt_ARG_NUMERIC_VALUE, &value, 0);
+  if (w == nullptr) return;
+  // Every real number the dialogs edit is a record's f64: the field takes any finite double,
+  // with the nine decimals the editor's numbers are written with (the canned value's text, the
+  // scale labels), not the field's default of two within a billion.
+  constexpr long kRealDecimals = 9;
+  const double low = -DBL_MAX, high = DBL_MAX;
+  PtSetResource(w, Pt_ARG_NUMERIC_PRECISION, kRealDecimals, 0);
+  PtSetResource(w, Pt_ARG_NUMERIC_MIN, &low, 0);
+  PtSetResource(w, Pt_ARG_NUMERIC_MAX, &high, 0);
+  PtSetResource(w, Pt_ARG_NUMERIC_VALUE, &value, 0);
 }
 void SetLabel(PtWidget_t* w, const std::string& utf8) {
   if (w != nullptr) PtSetResource(w, Pt_ARG_TEXT_STRING, utf8.c_str(), 0);

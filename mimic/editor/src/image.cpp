@@ -135,7 +135,7 @@ int image_rotate_cb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 int change_image_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  QvSetSymbolRoot(DovrelSymbPath());
+  if (!ps::TakeSymbolRoot()) return Pt_CONTINUE;
   char group[QV_SYMBOL_NAME_MAX + 1], name[QV_SYMBOL_NAME_MAX + 1], ext[64];
   snprintf(group, sizeof group, "%s", NewImageGob.group);
   snprintf(ext, sizeof ext, "%s", NewImageGob.ext);
@@ -234,7 +234,7 @@ GobImageData* LinkedImage() {
   return linked != nullptr ? GobImage(linked) : nullptr;
 }
 int SymSelect(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  QvSetSymbolRoot(DovrelSymbPath());
+  if (!ps::TakeSymbolRoot()) return Pt_CONTINUE;
   const GobImageData* image = LinkedImage();
   char group[QV_SYMBOL_NAME_MAX + 1] = "", name[QV_SYMBOL_NAME_MAX + 1] = "", ext[64] = "";
   if (image != nullptr) snprintf(group, sizeof group, "%s", image->group);

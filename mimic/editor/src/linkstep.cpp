@@ -387,6 +387,15 @@ int SystemLinks(int reset) {
   return GstPS.dialog_result;
 }
 
+void TakeLinkTemplate() {
+  GstDynRec = GstLastDynRec;  // the template's field list passes to the working record
+  ClearDynRecord(&GstLastDynRec);
+  // A new object's link starts as the last one (its server, group, record, type and dynamics,
+  // so that the next object is linked to the same record or to one picked beside it), but
+  // without its shortcut: a key belongs to one link.
+  GstDynRec.h.key = GstDynRec.h.modifiers = 0;
+}
+
 void AddLink(int x, int y) {
   GstPS.modified = 1;
   if (GstPS.event != EV_PRESS) return;
@@ -409,6 +418,9 @@ void AddLink(int x, int y) {
     CopyDynRecord(&GstLastDynRec, &GstCopyDynRec);
     choice = GstCopyDynRec.h.type > 200 ? 'S' : 'D';
     if (choice == 'S') GstDynRec = GstCopyDynRec, GstDynRec.fields = nullptr;
+    // A shortcut belongs to one link: the new one starts without the copied link's.
+    GstLastDynRec.h.key = GstLastDynRec.h.modifiers = 0;
+    GstDynRec.h.key = GstDynRec.h.modifiers = 0;
   }
   if (choice == 'S') {
     char* menu = BuildDynDialForGob(gob->type);
@@ -426,8 +438,7 @@ void AddLink(int x, int y) {
   }
   if (choice == 'D') {
     GuDynType = 0;
-    GstDynRec = GstLastDynRec;  // the template's field list passes to the working record
-    ClearDynRecord(&GstLastDynRec);
+    TakeLinkTemplate();
     if (RunDBSelect(gob->type) == 1) {
       GstDynRec.h.type = DYN_DB_LINK;
       PSAddDynRec(&GstPS.links, gob->id, gob, DYN_DB_LINK, &GstDynRec);

@@ -30,9 +30,7 @@ using ps::SetColour;
 using ps::SetSet;
 PtWidget_t* Wd(PtWidget_t* window, const char* name) { return ps::DialogWidget(window, name); }
 void SetInt(PtWidget_t* w, long v) { ps::SetNumber(w, v); }
-void SetFloat(PtWidget_t* w, double v) {
-  if (w != nullptr) PtSetResource(w, Pt_ARG_NUMERIC_VALUE, &v, 0);
-}
+using ps::SetFloat;
 void SetFont(PtWidget_t* w, const char* font) {
   if (w != nullptr) PtSetResource(w, Pt_ARG_FONT_NAME, font, 0);
 }

@@ -28,6 +28,7 @@
 #include "suite/dvlfont.h"
 #include "suite/dvlpaths.h"
 #include "toolkit/qvmsg.h"
+#include "toolkit/qvsymbol.h"
 
 // The image template starts without a transparent colour: a symbol chosen without picking one
 // is drawn as it is, not with its black taken out.
@@ -72,6 +73,15 @@ void Tell(int number, const char* argument) {
   char text[512];
   QvFormatMsg(text, sizeof text, number, argument);
   PtMessageBox(ToolsWindow(), "PanelSmith", Utf8(text).c_str(), GszFont, Msg(30241).c_str());
+}
+
+bool TakeSymbolRoot() {
+  if (QvSetSymbolRoot(DovrelSymbPath())) return true;
+  const std::string why = PW_err_msg;
+  std::string text(strlen(DovrelSymbPath()) + why.size() + 512, '\0');
+  QvFormatMsg(text.data(), static_cast<int>(text.size()), 29441, DovrelSymbPath(), why.c_str());
+  PtMessageBox(ToolsWindow(), "PanelSmith", Utf8(text.c_str()).c_str(), GszFont, Msg(30241).c_str());
+  return false;
 }
 
 bool NameFits(const std::string& cp866, size_t size) {
@@ -161,6 +171,12 @@ int InitDrawing() {
   return 0;
 }
 
+static int FrameWindowCb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* wm = info != nullptr ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
+  if (wm != nullptr && wm->event_f == Ph_WM_CLOSE) CloseAll();
+  return Pt_CONTINUE;
+}
+
 int InitDrawFrame(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   gDrawFrame = window;
   static const PtRawCallback_t kRaw[] = {
@@ -168,7 +184,12 @@ int InitDrawFrame(PtWidget_t* window, void*, PtCallbackInfo_t*) {
            Ph_EV_PTR_MOTION_BUTTON | Ph_EV_BOUNDARY | Ph_EV_EXPOSE | Ph_EV_WM,
        DrawEventHandler, nullptr}};
   PtAddEventHandlers(window, kRaw, 1);
-  PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_RESIZE, Ph_WM_RESIZE);
+  PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_RESIZE | Ph_WM_CLOSE,
+                Ph_WM_RESIZE | Ph_WM_CLOSE);
+  // Closed by its frame (or by the session ending) the editor ends as from the Tools window:
+  // a changed mimic is offered for saving first, and the editor stays when it is not saved.
+  PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, Ph_WM_CLOSE);
+  PtAddCallback(window, Pt_CB_WINDOW, FrameWindowCb, nullptr);
   PtSetResource(window, Pt_ARG_WINDOW_TITLE, ps::Msg(30464).c_str(), 0);
   PhArea_t area{};
   PtWidgetArea(window, &area);

@@ -205,6 +205,8 @@ void AttachToolsCallbacks(PtWidget_t* tools) {
   };
   for (const Entry& e : kEntries)
     if (PtWidget_t* w = ApGetWidgetPtr(tools, e.name)) PtAddCallback(w, e.type, e.fn, nullptr);
+  // The line width is kept in 16 bits by every object that has one.
+  ps::SetRange(ApGetWidgetPtr(tools, "LineThickness"), INT16_MIN, INT16_MAX);
   static const Entry kTools[] = {
       {"Line", Pt_CB_ACTIVATE, GobTypeLine},       {"Poly", Pt_CB_ACTIVATE, GobTypePoly},
       {"Box", Pt_CB_ACTIVATE, GobTypeBox},         {"Bevel", Pt_CB_ACTIVATE, GobTypeBevel},

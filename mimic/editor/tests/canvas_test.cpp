@@ -4,16 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "client/faultlog.h"
 #include "demo/testing/answer_boxes.h"
 #include "editor_env.h"
 #include "mimic/editor/panelsmith.h"
+#include "mimic/objects/gauges.h"
 #include "mimic/objects/gobfile.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
@@ -23,6 +27,8 @@
 namespace ps {
 void ForgetWindows();
 }
+
+namespace ts = dovrel::test;
 
 namespace {
 
@@ -474,10 +480,125 @@ TEST_F(Canvas, SizeEntries) {
   Click(20, 20);
   Width("100");
   EXPECT_EQ(GobBox(a)->x2 - GobBox(a)->x1 + 1, 100);
+  EXPECT_EQ(W, 100);
   XPos("200");
   EXPECT_EQ(GobBox(a)->x1, 200);
   YPos(" 30 ");
   EXPECT_EQ(GobBox(a)->y1, 30);
+}
+
+// The size the Tools window reads for a selected box, arc or dial is the size W and H take:
+// typed back unchanged it leaves the object as it is, and a new size typed reads back as typed
+// (arcs and dials too, which scaled by their radius before).
+TEST_F(Canvas, SizesReadOutAreTheSizesTyped) {
+  Gob* box = DrawBox('R', 10, 10, 50, 40);
+  Gob* arc = AllocGob(GT_Arc);
+  GobArc(arc)->centre = PhPoint_t{300, 300};
+  GobArc(arc)->start = GobArc(arc)->end = PhPoint_t{340, 300};
+  Gob* dial = AllocGob(GT_Dial);
+  dial->scale = AllocSegmentedScaleInfo();
+  GobDial(dial)->arc.centre = PhPoint_t{500, 300};
+  GobDial(dial)->arc.start = PhPoint_t{460, 300};
+  GobDial(dial)->arc.end = PhPoint_t{540, 300};
+  GobDial(dial)->flags |= DIAL_TICKS_OUTSIDE;
+  DvlInitialiseDial(GobDial(dial));  // as a dial placed with the tool
+  for (Gob* g : {arc, dial}) {
+    UpdateArcGeometry(GobArc(g));
+    g->id = ++GstPS.last_id;
+    SetGobExtent(g);
+    AddGobToDrawing(g, &GstPS.drawing);
+  }
+  SetMode("2");
+  auto enter = [&](const char* field, const std::string& text) {
+    PtWidget_t* w = PtTestFind(tools_, field);
+    PtTestClick(w);
+    PtTestKey(w, 'a', Pk_KM_Ctrl);
+    PtTestType(w, (text + "\n").c_str());
+  };
+  auto shown = [&](const char* field) { return atoi(PtTestText(PtTestFind(tools_, field))); };
+  struct Case {
+    const char* what;
+    Gob* gob;
+    PhPoint_t click;
+  } cases[] = {{"box", box, {20, 20}}, {"arc", arc, {300, 260}}, {"dial", dial, {500, 290}}};
+  // The pixels a box spans are its corners' (its extent also holds its line); an arc's or
+  // dial's those of its extent.
+  auto spans = [](Gob* g) {
+    if (GobBoxData* b = GobBox(g)) return b->x2 - b->x1 + 1;
+    return g->extent.lr.x - g->extent.ul.x + 1;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Click(c.click.x, c.click.y);
+    ASSERT_EQ(+GstPS.selected, c.gob);
+    const PhRect_t before = c.gob->extent;
+    const int w = shown("W"), h = shown("H");
+    EXPECT_EQ(w, spans(c.gob));
+    enter("W", std::to_string(w));
+    enter("H", std::to_string(h));
+    EXPECT_EQ(c.gob->extent.ul.x, before.ul.x);
+    EXPECT_EQ(c.gob->extent.lr.x, before.lr.x);
+    EXPECT_EQ(c.gob->extent.lr.y, before.lr.y);
+    enter("W", std::to_string(w + 40));
+    Click(c.click.x, c.click.y);
+    EXPECT_NEAR(shown("W"), w + 40, 1);
+    EXPECT_NEAR(spans(c.gob), w + 40, 1);
+  }
+
+  // A line width past what an object keeps is not kept wrapped (70000 as 4464).
+  Click(20, 20);
+  PtWidget_t* width = PtTestFind(tools_, "LineThickness");
+  PtTestClick(width);
+  PtTestKey(width, 'a', Pk_KM_Ctrl);
+  PtTestType(width, "70000");
+  const int16_t kept = GobBox(box)->shape.width;
+  EXPECT_EQ(kept, PtGetLong(width, Pt_ARG_NUMERIC_VALUE));
+  EXPECT_GE(kept, 7000);
+}
+
+// A new database link starts as the last link made (its server, group, record, type and
+// dynamics: the next object is linked to the same record or one beside it), but without its
+// shortcut key, which would then work for one of the two links only. The dialog shows so.
+TEST_F(Canvas, ANewLinkTakesTheLastLinksRecordButNotItsKey) {
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);  // no server here: told
+  GstLastDynRec = DynRec{};
+  auto* last = reinterpret_cast<DynDbLink*>(GstLastDynRec.data);
+  snprintf(last->server, sizeof last->server, "PLANT");
+  snprintf(last->group, sizeof last->group, "BOILER");
+  snprintf(last->record, sizeof last->record, "TEMP_OUT");
+  last->record_type = 1;
+  GstLastDynRec.h.key = 'q';
+  TakeLinkTemplate();
+  PtWidget_t* dialog = OpenDBSelect(GT_Rect);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(dialog, "SelGroup")), "BOILER");
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(dialog, "SelRecord")), "TEMP_OUT");
+  EXPECT_STREQ(reinterpret_cast<DynDbLink*>(GstDynRec.data)->record, "TEMP_OUT");
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(dialog, "KeyCode")), "");
+  EXPECT_EQ(+GstDynRec.h.key, 0);
+  DBSelCancel();
+  PtAppRemoveTimer(answer);
+  GstDynRec = DynRec{};
+}
+
+// A bar drawn with the tool has its scale along its whole height, as PanelView draws it; built
+// at the size of its first draw, the scale stayed squeezed into the bar's top.
+TEST_F(Canvas, ABarDrawnHasItsScaleAlongItsHeight) {
+  SelectTool("b");
+  Stroke(100, 60, 130, 400);
+  Gob* bar = GstPS.drawing.tail;
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(+bar->type, GT_Bar);
+  PtTestPixel(frame_, 0, 0);  // drawn
+  ASSERT_NE(bar->scale, nullptr);
+  ASSERT_NE(bar->scale->ticks, nullptr);
+  int top = 32767, bottom = -32768;
+  for (int i = 0; i <= bar->scale->tick_count; ++i) {
+    top = std::min<int>({top, bar->scale->ticks[i].y1, bar->scale->ticks[i].y2});
+    bottom = std::max<int>({bottom, bar->scale->ticks[i].y1, bar->scale->ticks[i].y2});
+  }
+  EXPECT_LE(top, 70);
+  EXPECT_GE(bottom, 390);
 }
 
 // A position or size typed with a decimal comma, no number or one past the drawing's range is

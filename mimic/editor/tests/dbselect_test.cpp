@@ -507,4 +507,51 @@ TEST_F(DbSelect, LinkTreeTexts) {
   FreeFieldList(r.fields);
 }
 
+// Names typed into the server, group and record boxes are the link's: Enter takes a box's text
+// and leaves the dialog open (it pressed Apply, which kept the names the boxes had replaced), a
+// record typed by name brings its type (without it no field could be chosen), another type
+// clears a record of the old one, and what stands typed when Apply is clicked is applied.
+TEST_F(DbSelect, TypedNamesAreTheLinks) {
+  PtWidget_t* w = OpenDBSelect(GT_Rect);
+  ASSERT_NE(w, nullptr);
+  auto type = [&](const char* box, const char* text, bool enter) {
+    PtWidget_t* field = ApGetWidgetPtr(w, box);
+    PtTestClick(field);
+    PtTestKey(field, 'a', Pk_KM_Ctrl);
+    PtTestType(field, text);
+    if (enter) PtTestKey(field, Pk_Return, 0);
+  };
+  // No type yet: the record list says what to do.
+  PtArg_t arg;
+  PtSetArg(&arg, Pt_ARG_ITEMS, 0, 0);
+  PtGetResources(ApGetWidgetPtr(w, "SelRecord"), 1, &arg);
+  EXPECT_GE(arg.len, 1);
+  if (arg.len >= 1)
+    EXPECT_NE(std::string(reinterpret_cast<const char**>(arg.value)[0]).find("тип записи"), std::string::npos);
+
+  type("SelGroup", "BOILER", true);
+  EXPECT_TRUE(PtWidgetIsAlive(w));
+  EXPECT_EQ(+GstPS.dialog_result, 0);
+  EXPECT_STREQ(Link()->group, "BOILER");
+  type("SelRecord", "TEMP_OUT", true);
+  EXPECT_TRUE(PtWidgetIsAlive(w));
+  EXPECT_STREQ(Link()->record, "TEMP_OUT");
+  EXPECT_EQ(Link()->record_type, 1);
+  EXPECT_STRNE(PtTestText(ApGetWidgetPtr(w, "SelType")), "");
+  ASSERT_EQ(DbSelChooseDynType(1), 1);
+  EXPECT_EQ(DbSelChooseField(16), 1);  // the record's fields are there to choose
+  AddToFieldList();
+  // Another type: the numeric record is none of it.
+  DbSelChooseType(2);
+  EXPECT_STREQ(Link()->record, "");
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "SelRecord")), "");
+  // Typed, not entered, then Apply: the names shown are the link's.
+  type("SelRecord", "TEMP_IN", false);
+  PtTestClick(ApGetWidgetPtr(w, "DBSApply"));
+  EXPECT_EQ(+GstPS.dialog_result, 1);
+  EXPECT_STREQ(Link()->group, "BOILER");
+  EXPECT_STREQ(Link()->record, "TEMP_IN");
+  EXPECT_EQ(Link()->record_type, 1);
+}
+
 }  // namespace

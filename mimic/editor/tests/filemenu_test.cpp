@@ -754,4 +754,86 @@ TEST_F(FileMenuSteps, DeleteAsksForEachPart) {
   EXPECT_EQ(gBoxes.size(), 6u);
 }
 
+// A part of a deleted mimic that cannot be removed is told with its path; the other goes.
+TEST_F(FileMenuSteps, DeleteTellsAPartThatStays) {
+  NewMimic();
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Fourth");
+  AddBox();
+  ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
+  NewMimic();
+  // Something no unlink removes where the links file was.
+  const std::string links = Pictures() + "/Fourth.dyn";
+  ASSERT_EQ(unlink(links.c_str()), 0);
+  ASSERT_EQ(mkdir(links.c_str(), 0755), 0);
+  gAnswers = {{"Fourth", 0}, {"", 1}, {"", 1}, {"", 1}, {"", 1}};
+  File("D");
+  MimicRec rec{};
+  EXPECT_EQ(GetMimicData(&rec, "Fourth"), 0);
+  EXPECT_NE(access((Pictures() + "/Fourth.dvp").c_str(), F_OK), 0);
+  ASSERT_EQ(gBoxes.size(), 4u);  // the mimic, the links file, the failure, the drawing
+  EXPECT_NE(gBoxes[2].find("Fourth.dyn"), std::string::npos) << gBoxes[2];
+  EXPECT_NE(gBoxes[2].find("не удалён"), std::string::npos) << gBoxes[2];
+  rmdir(links.c_str());
+}
+
+// A symbol directory too long for the symbol library is told when a mimic is opened, which
+// opens without its symbols.
+TEST_F(FileMenuSteps, ARefusedSymbolDirectoryIsTold) {
+  NewMimic();
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Fifth");
+  AddBox();
+  ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
+  NewMimic();
+  const std::string symbols = *gConf / std::string(300, 's');
+  setenv("SYMBOLS", symbols.c_str(), 1);
+  DovrelPathsReset();
+  gBoxes.clear();
+  EXPECT_EQ(OpenMimic("Fifth"), 1);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("Каталог символов"), std::string::npos) << gBoxes[0];
+  EXPECT_NE(gBoxes[0].find(std::string(300, 's')), std::string::npos) << gBoxes[0];
+  unsetenv("SYMBOLS");
+  DovrelPathsReset();
+}
+
+// The canvas window closed by its frame asks for a changed mimic as the Tools window does; it
+// closed at once, the changes lost.
+TEST_F(FileMenuSteps, ClosingTheCanvasAsksForTheChanges) {
+  NewMimic();
+  AddBox();
+  static int status;
+  status = -1;
+  GPanelSmithExit = [](int s) { status = s; };
+  gAnswers = {{"", 2}};  // not saved: the editor ends
+  PtTestWindowClose(frame_);
+  PtTestWaitUntil([] { return status != -1; }, 10000);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(status, 0);
+}
+
+// The mimic being edited is kept when the mimic of its name is deleted: its drawing, with the
+// changes not saved yet, stays on the canvas and can be saved again; only the index entry and
+// the files chosen go.
+TEST_F(FileMenuSteps, TheMimicBeingEditedIsKeptWhenItsNameIsDeleted) {
+  NewMimic();
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Seventh");
+  Gob* box = AddBox();
+  GobBox(box)->shape.fill = 0x2060A0;
+  ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
+  ASSERT_EQ(OpenMimic("Seventh"), 1);
+  ASSERT_NE(GstPS.drawing.head, nullptr);
+  GstPS.modified = 1;  // a change not saved yet
+  PtTestWait(50);
+  ASSERT_EQ(PtTestPixel(frame_, 30, 25), 0x2060A0u);
+  gAnswers = {{"Seventh", 0}, {"", 1}, {"", 1}, {"", 1}};
+  File("D");
+  PtTestWait(50);
+  MimicRec record{};
+  EXPECT_NE(GetMimicData(&record, "Seventh"), 1);
+  EXPECT_STREQ(GstPS.mimic.name, "Seventh");
+  EXPECT_NE(GstPS.drawing.head, nullptr);
+  EXPECT_EQ(+GstPS.modified, 1);
+  EXPECT_EQ(PtTestPixel(frame_, 30, 25), 0x2060A0u);
+}
+
 }  // namespace

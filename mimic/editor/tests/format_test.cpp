@@ -14,6 +14,7 @@
 #include "editor_env.h"
 #include "mimic/editor/panelsmith.h"
 #include "mimic/objects/gauges.h"
+#include "mimic/objects/gobfile.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
@@ -238,6 +239,83 @@ TEST(Format, TextDialog) {
   PtDestroyWidget(w);
 }
 
+// A text drawn as a button, typed and ticked in the dialog as the engineer does: its face is the
+// text rectangle the dialog computes, around the text at its position; saved and loaded as
+// PanelView loads it, the face is the same.
+TEST(Format, TextAsButtonGetsItsFaceAroundTheText) {
+  struct Case {
+    const char* name;
+    const char* typed;  // after the text "Pump" already there
+    bool fixed;
+  } cases[] = {{"button", "", false}, {"longer text", " station 2", false}, {"fixed size", "", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Gob* gob = TextGob("Pump", 0);
+    GobTextData* t = GobText(gob);
+    t->pos = PhPoint_t{300, 200};
+    t->border = 2, t->margin = 2;
+    const bool was_button = c.typed[0] != '\0';  // a button whose text grows keeps no old face
+    if (was_button) {
+      t->text_flags |= TEXT_BUTTON | TEXT_KEEP_RECT;
+      GetTextGobExtent(gob, &t->rect);
+    }
+    PtWidget_t* w = OpenTextData(gob);
+    ASSERT_NE(w, nullptr);
+    if (!was_button) Press(w, "TASBUTTON");
+    if (c.fixed) {
+      Press(w, "TFIXEDSIZE");
+      for (auto [field, value] : {std::pair{"TW", "80"}, std::pair{"TH", "20"}}) {
+        PtTestKey(Find(w, field), 'a', Pk_KM_Ctrl);
+        PtTestType(Find(w, field), value);
+      }
+    }
+    PtWidget_t* text = Find(w, "TTEXT");
+    PtTestKey(text, Pk_End, 0);
+    PtTestType(text, c.typed);
+    PtTestClick(Find(w, "TEXTAPPLY"));
+    ASSERT_EQ(+GstPS.dialog_result, 1);
+    PhRect_t want{};
+    GetTextGobExtent(gob, &want);
+    EXPECT_EQ(t->rect.ul.x, want.ul.x);
+    EXPECT_EQ(t->rect.ul.y, want.ul.y);
+    EXPECT_EQ(t->rect.lr.x, want.lr.x);
+    EXPECT_EQ(t->rect.lr.y, want.lr.y);
+    // Around the text at its position, not a dot at the corner.
+    EXPECT_LE(t->rect.ul.x, 300);
+    EXPECT_GE(t->rect.ul.x, 250);
+    EXPECT_LE(t->rect.ul.y, 200);
+    EXPECT_GT(t->rect.lr.x - t->rect.ul.x, 20);
+    EXPECT_GT(t->rect.lr.y - t->rect.ul.y, 8);
+    if (c.fixed) {
+      EXPECT_EQ(t->rect.lr.x - t->rect.ul.x + 1, 80);
+      EXPECT_EQ(t->rect.lr.y - t->rect.ul.y + 1, 20);
+    }
+    SetGobExtent(gob);
+    const PhRect_t extent = gob->extent;
+
+    // Saved and loaded by the drawing loader PanelView uses: the same face and extent.
+    MimicDrawing drawing{};
+    gob->id = 1;
+    AddGobToDrawing(gob, &drawing);
+    const std::string dir = *gConf / "Pictures";
+    ASSERT_EQ(SaveDrawing(&drawing, dir.c_str(), "ButtonText"), 1);
+    MimicDrawing loaded{};
+    ASSERT_EQ(LoadDrawing(&loaded, dir.c_str(), "ButtonText", nullptr), 1);
+    ASSERT_NE(loaded.head, nullptr);
+    const GobTextData* u = GobText(loaded.head);
+    EXPECT_EQ(u->rect.ul.x, t->rect.ul.x);
+    EXPECT_EQ(u->rect.ul.y, t->rect.ul.y);
+    EXPECT_EQ(u->rect.lr.x, t->rect.lr.x);
+    EXPECT_EQ(u->rect.lr.y, t->rect.lr.y);
+    SetGobExtent(loaded.head);
+    EXPECT_EQ(loaded.head->extent.ul.x, extent.ul.x);
+    EXPECT_EQ(loaded.head->extent.lr.x, extent.lr.x);
+    EXPECT_EQ(loaded.head->extent.lr.y, extent.lr.y);
+    ClearList(&drawing.head, &drawing.tail);
+    ClearList(&loaded.head, &loaded.tail);
+  }
+}
+
 // A text dialog closed by its frame is gone for good: the gradient dialog opened later from the
 // shape format dialog blocks that dialog, and no other widget that took the text dialog's
 // address.
@@ -373,6 +451,69 @@ TEST(Format, NumbersPastTheirFieldAreNotWrapped) {
     Press(w, c.field[0] == 'B' ? "BarCancel" : "DialsCancel");
   }
   FreeGob(dial);
+  FreeGob(bar);
+}
+
+// The scale ends and the bar's mid value are the object's doubles: 0.005 can be typed, a stored
+// 0.125 stepped up and down again stays 0.125, numbers past a billion are kept; the dial
+// applied, saved and loaded as PanelView loads it keeps its scale.
+TEST(Format, ScaleNumbersKeepWhatTheObjectHolds) {
+  Gob* dial = AllocGob(GT_Dial);
+  dial->scale = AllocSegmentedScaleInfo();
+  Gob* bar = AllocGob(GT_Bar);
+  bar->scale = AllocSegmentedScaleInfo();
+  GobBar(bar)->flags |= BAR_CENTRED;
+  struct Case {
+    PtWidget_t* (*open)(Gob*);
+    Gob* gob;
+    const char* field;
+    double* kept;
+  } cases[] = {
+      {OpenDialSetup, dial, "MinScale", &GobDial(dial)->minimum},
+      {OpenDialSetup, dial, "MaxScale", &GobDial(dial)->maximum},
+      {OpenBarSetup, bar, "BarMinScale", &GobBar(bar)->minimum},
+      {OpenBarSetup, bar, "BarMaxScale", &GobBar(bar)->maximum},
+      {OpenBarSetup, bar, "BarMidValue", &GobBar(bar)->mid},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    *c.kept = 0.125;
+    PtWidget_t* w = c.open(c.gob);
+    ASSERT_NE(w, nullptr);
+    PtWidget_t* field = Find(w, c.field);
+    ASSERT_NE(field, nullptr);
+    PtTestKey(field, Pk_Up, 0);
+    PtTestKey(field, Pk_Down, 0);
+    EXPECT_EQ(*c.kept, 0.125);
+    for (auto [typed, want] : {std::pair{"-2500000000", -2.5e9}, std::pair{"0.005", 0.005}}) {
+      PtTestKey(field, 'a', Pk_KM_Ctrl);
+      PtTestType(field, typed);
+      EXPECT_DOUBLE_EQ(*c.kept, want) << typed;
+    }
+    Press(w, c.field[0] == 'B' ? "BarCancel" : "DialsCancel");
+  }
+  // Applied, saved and loaded.
+  GobDial(dial)->minimum = 0.125;
+  GobDial(dial)->maximum = 0.5;
+  PtWidget_t* w = OpenDialSetup(dial);
+  PtWidget_t* field = Find(w, "MinScale");
+  PtTestClick(field);  // the engineer clicks into the field, selects all and types
+  PtTestKey(field, 'a', Pk_KM_Ctrl);
+  PtTestType(field, "0.005");
+  Press(w, "DialsApply");
+  EXPECT_EQ(GobDial(dial)->minimum, 0.005);
+  MimicDrawing drawing{};
+  dial->id = 1;
+  AddGobToDrawing(dial, &drawing);
+  const std::string dir = *gConf / "Pictures";
+  ASSERT_EQ(SaveDrawing(&drawing, dir.c_str(), "Scales"), 1);
+  MimicDrawing loaded{};
+  ASSERT_EQ(LoadDrawing(&loaded, dir.c_str(), "Scales", nullptr), 1);
+  ASSERT_NE(loaded.head, nullptr);
+  EXPECT_EQ(GobDial(loaded.head)->minimum, 0.005);
+  EXPECT_EQ(GobDial(loaded.head)->maximum, 0.5);
+  ClearList(&drawing.head, &drawing.tail);
+  ClearList(&loaded.head, &loaded.tail);
   FreeGob(bar);
 }
 

@@ -275,6 +275,61 @@ TEST_F(Panes, NewRecordsTakeTheirDefaults) {
   EXPECT_EQ(+Record<TextIndexInfo>().base, 3000);
 }
 
+// The real numbers of the panes are the record's doubles: 0.005 can be typed (not cut at two
+// decimals), a number beyond a billion is kept, and a stored 0.125 stays 0.125 when its field
+// is stepped up and down again (not rounded to 0.13).
+TEST_F(Panes, RealFieldsKeepWhatTheirRecordHolds) {
+  auto record = [](auto r, size_t at, double v) {
+    std::vector<uint8_t> bytes(sizeof r);
+    memcpy(bytes.data(), &r, sizeof r);
+    memcpy(bytes.data() + at, &v, sizeof v);
+    return bytes;
+  };
+  MoveXYInfo move{};
+  move.flags = MOVE_SCALED;
+  CannedValueInfo canned{};
+  canned.flags = CANNED_FACTOR;
+  struct Case {
+    void (*setup)(PtWidget_t*);
+    const char* field;
+    std::vector<uint8_t> bytes;  // the record, 0.125 in the field
+    size_t at;
+  } cases[] = {
+      {ps::SetupMoveXY, "XYScaleMin", record(move, offsetof(MoveXYInfo, value_start), 0.125),
+       offsetof(MoveXYInfo, value_start)},
+      {ps::SetupMoveXY, "XYScaleMax", record(move, offsetof(MoveXYInfo, value_end), 0.125),
+       offsetof(MoveXYInfo, value_end)},
+      {ps::SetupCannedValue, "CVMin", record(canned, offsetof(CannedValueInfo, minimum), 0.125),
+       offsetof(CannedValueInfo, minimum)},
+      {ps::SetupIncDec, "IncDecStep", record(IncDecInfo{}, offsetof(IncDecInfo, step), 0.125),
+       offsetof(IncDecInfo, step)},
+      {ps::SetupKeypad, "KPMax", record(KeypadInfo{}, offsetof(KeypadInfo, maximum), 0.125),
+       offsetof(KeypadInfo, maximum)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    ps::ForgetPanes();
+    SetDynFieldValues(&entry_, c.bytes.data(), static_cast<int32_t>(c.bytes.size()), 1);
+    c.setup(pane_);
+    PtWidget_t* w = Find(c.field);
+    ASSERT_NE(w, nullptr);
+    auto stored = [&] {
+      double v = 0;
+      if (entry_.values != nullptr) memcpy(&v, entry_.values + c.at, sizeof v);
+      return v;
+    };
+    PtTestKey(w, Pk_Up, 0);
+    PtTestKey(w, Pk_Down, 0);
+    EXPECT_EQ(stored(), 0.125);
+    for (auto [typed, want] : {std::pair{"0.005", 0.005}, std::pair{"-2500000000", -2.5e9},
+                               std::pair{"123456.789", 123456.789}}) {
+      PtTestKey(w, 'a', Pk_KM_Ctrl);
+      PtTestType(w, typed);
+      EXPECT_DOUBLE_EQ(stored(), want) << typed;
+    }
+  }
+}
+
 // A dialog file's name longer than the link's 48 bytes, typed or chosen, is refused with a box
 // and the name kept; cut, it would name another file. The limit counts CP866 letters.
 TEST_F(Panes, ALongDialogFileNameIsRefusedNotCut) {

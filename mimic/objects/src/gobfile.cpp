@@ -17,6 +17,7 @@
 #include "platform/gui/resources.h"
 #include "platform/gui/widgets.h"
 #include "suite/dvlpaths.h"
+#include "toolkit/qvmsg.h"
 #include "toolkit/qvsymbol.h"
 
 namespace {
@@ -296,7 +297,12 @@ int LoadDrawing(MimicDrawing* drawing, const char* directory, const char* name,
                 uint32_t* highest_id) {
   if (highest_id != nullptr) *highest_id = 0;
   if (drawing == nullptr || directory == nullptr || name == nullptr) return 0;
-  QvSetSymbolRoot(DovrelSymbPath());
+  // A symbol directory the library refuses (too long to hold whole) leaves the images without
+  // their symbols: said in the fault log.
+  if (!QvSetSymbolRoot(DovrelSymbPath())) {
+    const std::string text = std::string("Symbol directory ") + DovrelSymbPath() + " refused: " + PW_err_msg;
+    FaultLog(GszAppName, text.c_str());
+  }
   const std::string whole = std::string(directory) + "/" + name + ".dvp";
   const char* path = whole.c_str();
   KeepPathAndName(drawing, path, name);

@@ -224,12 +224,29 @@ void ChangeGobSize(Gob* gob, int width, int height) {
     if (height >= 1 && height <= 65535) box->y2 = S16(box->y1 + height - 1);
     SetGobExtent(gob);
   } else if (GobArcData* arc = GobArc(gob)) {
-    // A width scales the x coordinates by width / (start.x - centre.x), a height the y
-    // coordinates by height / (start.y - centre.y), about the extent's upper-left corner.
-    int across = arc->start.x - arc->centre.x, down = arc->start.y - arc->centre.y;
-    double fx = width != 0 && across != 0 ? static_cast<double>(width) / across : 1.0;
-    double fy = height != 0 && down != 0 ? static_cast<double>(height) / down : 1.0;
-    ResizeGob(gob, fx, fy, gob->extent.ul.x, gob->extent.ul.y);
+    // A width (height) is the number of pixels the extent spans across (down), as the editor
+    // reads it out: the circle is scaled alike in both directions, about the upper-left corner
+    // of its arc, until its extent spans that many; a dial's label margin keeps its size.
+    SetGobExtent(gob);
+    const bool across = width != 0;
+    const int pixels = across ? width : height;
+    PhRect_t circle{};
+    CalcArcExtent(arc, &circle);
+    const PhRect_t& e = gob->extent;
+    const int whole = across ? e.lr.x - e.ul.x : e.lr.y - e.ul.y;
+    const int part = across ? circle.lr.x - circle.ul.x : circle.lr.y - circle.ul.y;
+    const int want = pixels - 1 - (whole - part);
+    if (pixels < 1 || pixels > 65535 || part <= 0 || want <= 0) return;
+    const double f = static_cast<double>(want) / part;
+    const PhPoint_t o = circle.ul;
+    auto scaled = [&](PhPoint_t p) {
+      return PhPoint_t{S16(o.x + std::lround((p.x - o.x) * f)), S16(o.y + std::lround((p.y - o.y) * f))};
+    };
+    arc->centre = scaled(arc->centre);
+    arc->start = scaled(arc->start);
+    arc->end = scaled(arc->end);
+    UpdateArcGeometry(arc);
+    SetGobExtent(gob);
   }
 }
 

@@ -476,3 +476,20 @@ TEST_F(GobFile, LongPathsAreNotCut) {
   ASSERT_EQ(LoadDrawing(&back, deep.c_str(), name.c_str(), &highest), 1);
   EXPECT_EQ(highest, 7u);
 }
+
+// A symbol directory too long for the symbol library leaves the drawing's images without their
+// symbols (none is looked for elsewhere), and the loader says so in the fault log.
+TEST_F(GobFile, ARefusedSymbolDirectoryIsLogged) {
+  Gob* plain = Ided(Box(GT_Rect, 0, 0, 9, 9), 1);
+  ASSERT_TRUE(WriteFile(dir / "Plain.dvp", DrawingBytes({plain}, 640)));
+  const std::string symbols = dir / std::string(300, 's');
+  setenv("SYMBOLS", symbols.c_str(), 1);
+  DovrelPathsReset();
+  const std::string log = std::string(SystemDataPath()) + "/FaultLog.dat";
+  const std::string before = ReadFile(log);
+  Drawing d;
+  ASSERT_EQ(Load(d, "Plain"), 1);
+  EXPECT_EQ(d.Ids(), std::vector<uint32_t>({1}));
+  const std::string added = ReadFile(log).substr(before.size());
+  EXPECT_NE(added.find("Symbol directory " + symbols.substr(0, 60)), std::string::npos) << added;
+}

@@ -231,24 +231,32 @@ TEST(GobEdit, ChangingTheSize) {
   EXPECT_EQ(Coords(rect), "(10,10)-(29,14)");
   FreeGob(rect);
 
-  // Arcs scale by width / (start.x - centre.x) about their extent's corner (50, 50).
-  Gob* arc = Arc(GT_Arc, PhPoint_t{100, 100}, PhPoint_t{150, 100}, PhPoint_t{100, 50});
-  ChangeGobSize(arc, 100, 0);
-  EXPECT_EQ(Coords(arc), "c(150,100) s(250,100) e(150,50)");
-  FreeGob(arc);
-  // ... and by height / (start.y - centre.y); a start level with the centre keeps the height.
-  Gob* dial = Arc(GT_Dial, PhPoint_t{100, 100}, PhPoint_t{130, 140}, PhPoint_t{130, 60});
-  PhRect_t extent = dial->extent;
-  ChangeGobSize(dial, 0, 80);
-  GobArcData* d = GobArc(dial);
-  EXPECT_EQ(d->centre.y, extent.ul.y + (100 - extent.ul.y) * 2);
-  EXPECT_EQ(d->start.y - d->centre.y, 80);
-  EXPECT_EQ(d->start.x, 130);
-  FreeGob(dial);
-  Gob* flat = Arc(GT_Arc, PhPoint_t{100, 100}, PhPoint_t{150, 100}, PhPoint_t{100, 50});
-  ChangeGobSize(flat, 0, 80);
-  EXPECT_EQ(Coords(flat), "c(100,100) s(150,100) e(100,50)");
-  FreeGob(flat);
+  // An arc or dial given a width (height) spans that many pixels across (down) afterwards: its
+  // circle scaled alike both ways, its angles kept, a dial's label margin as it was.
+  struct Case {
+    int type;
+    PhPoint_t centre, start, end;
+    int width, height;
+  } cases[] = {{GT_Arc, {100, 100}, {150, 100}, {100, 50}, 101, 0},
+               {GT_Arc, {100, 100}, {150, 100}, {100, 50}, 0, 81},
+               {GT_Dial, {100, 100}, {130, 140}, {130, 60}, 0, 161},
+               {GT_Pie, {300, 300}, {340, 300}, {340, 300}, 41, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << " " << c.width << "x" << c.height);
+    Gob* gob = Arc(c.type, c.centre, c.start, c.end);
+    if (c.type == GT_Dial) GobDial(gob)->char_width = 6;
+    SetGobExtent(gob);
+    const uint16_t start = GobArc(gob)->start_angle, end = GobArc(gob)->end_angle;
+    ChangeGobSize(gob, c.width, c.height);
+    const PhRect_t& e = gob->extent;
+    // A whole circle spans twice its whole radius: within two pixels.
+    if (c.width != 0) EXPECT_NEAR(e.lr.x - e.ul.x + 1, c.width, 2);
+    if (c.height != 0) EXPECT_NEAR(e.lr.y - e.ul.y + 1, c.height, 2);
+    EXPECT_NEAR(GobArc(gob)->start_angle, start, 200);
+    EXPECT_NEAR(GobArc(gob)->end_angle, end, 200);
+    EXPECT_EQ(GobArc(gob)->radius.x, GobArc(gob)->radius.y);
+    FreeGob(gob);
+  }
 }
 
 TEST(GobEdit, DraggingHandles) {
