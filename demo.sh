@@ -167,6 +167,32 @@ cp "$root/demo/Ngw.cfg" "$run/netgate/"
 export DOVREL_NGW_LOGDIR="$run/netgate"
 ngw_host=127.0.0.1
 ngw_port=7000
+# What NetGate's error logs held before this start: only what it writes from now on counts.
+ngw_err_mark=$({ cat "$run"/netgate/Ngw_Err.cur-*.txt 2>/dev/null || true; } | wc -c)
+
+# Why NetGate ended, when it has: the last error it logged before its stop (CP866 in its log),
+# the address and port of a failed bind as a person reads them (the log has them as the socket
+# address holds them, in network byte order). Nothing, and status 1, while it has not ended.
+ngw_stop_reason() {
+  local text
+  text=$(cat "$run"/netgate/Ngw_Err.cur-*.txt 2>/dev/null | tail -c +$((ngw_err_mark + 1)) |
+         iconv -f CP866 -t UTF-8 2>/dev/null || true)
+  printf '%s\n' "$text" | grep -q "Завершение работы" || return 1
+  printf '%s\n' "$text" | grep -v "Завершение работы" | grep -E "Ошибка|нераспознан|!!" |
+    tail -n 1 | sed 's/^[0-9.]* [0-9:]* //' |
+    awk '{
+      if (match($0, /Адр=-?[0-9]+, Порт=-?[0-9]+/)) {
+        split(substr($0, RSTART, RLENGTH), f, /[=,]/)
+        a = f[2] + 0; if (a < 0) a += 4294967296
+        p = f[4] + 0; if (p < 0) p += 65536
+        dotted = (a % 256) "." (int(a / 256) % 256) "." (int(a / 65536) % 256) "." int(a / 16777216)
+        port = (p % 256) * 256 + int(p / 256)
+        $0 = substr($0, 1, RSTART - 1) "Адр=" dotted ", Порт=" port substr($0, RSTART + RLENGTH)
+      }
+      print
+    }'
+  return 0
+}
 
 # The demo's start file, which the launcher copies into the configuration and runs once the
 # server is up: the programs beside the server in the background, the trends written (waited
@@ -281,6 +307,8 @@ for _ in $(seq 1 300); do
   [ "$stop_requested" = 1 ] && break
   missing=0
   for p in QvUcServer Chimed NetGate AlarmBoard PanelView; do
+    # A NetGate that has ended already (its port taken, say) is not waited for.
+    if [ "$p" = NetGate ] && ngw_stop_reason >/dev/null; then continue; fi
     if has "$p" && [ -z "$(pid_of "$p")" ]; then missing=1; fi
   done
   [ "$missing" = 0 ] && break
@@ -364,10 +392,17 @@ show_beside() {
       echo "  network daemon Zarnd is not running${why:+ ($why)}: TCP clients cannot reach $SRVRNAME"
     fi
   fi
-  if [ -n "$netgate" ]; then
-    if ! kill -0 "$netgate" 2>/dev/null; then
+  if has NetGate && { [ -z "$netgate" ] || ! kill -0 "$netgate" 2>/dev/null; }; then
+    # Ended (or never came up): why, from its own log.
+    if why=$(ngw_stop_reason); then
+      echo "  NetGate has stopped${why:+: $why}; see $run/netgate"
+    elif [ -n "$netgate" ]; then
       echo "  NetGate has stopped; see $run/netgate"
-    elif ss -Hltnp "sport = :$ngw_port" 2>/dev/null | grep "$ngw_host:$ngw_port" |
+    else
+      echo "  NetGate is not running; see $run/netgate and $run/Dovrel.log"
+    fi
+  elif [ -n "$netgate" ]; then
+    if ss -Hltnp "sport = :$ngw_port" 2>/dev/null | grep "$ngw_host:$ngw_port" |
          grep -q "pid=$netgate,"; then
       # The socket is the demo's own NetGate's, not another program's on the same port.
       echo "  NetGate listening on $ngw_host:$ngw_port"

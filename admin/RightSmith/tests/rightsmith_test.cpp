@@ -14,6 +14,7 @@
 #include "client/paths.h"
 #include "client/transport.h"
 #include "platform/gui/events.h"
+#include "platform/gui/fonts.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
@@ -89,6 +90,33 @@ TEST_F(Rights, LevelBelowTheAdministratorsEnds) {
   }
   EXPECT_NE(ts::ReadFile(tree_.path() + "/conf/System/FaultLog.dat").find("-O ignored"),
             std::string::npos);
+}
+
+// Every right's toggle shows its whole text within the window (the messages' texts are longer
+// than the English ones: "Программа пользователя 4 (резерв)" was cut at the window's edge).
+TEST_F(Rights, EveryRightsTextIsShownWhole) {
+  As("chief");
+  ASSERT_EQ(Start({}), -1000);
+  PhArea_t window{};
+  PtWidgetArea(window_, &window);
+  int toggles = 0;
+  for (PtWidget_t* w = PtWidgetFamily(window_, nullptr); w; w = PtWidgetFamily(window_, w)) {
+    if (PtWidgetClass(w) != PtToggleButton) continue;
+    const std::string text = PtGetString(w, Pt_ARG_TEXT_STRING);
+    if (text.empty()) continue;
+    ++toggles;
+    SCOPED_TRACE(text);
+    PhArea_t area{};
+    PtWidgetArea(w, &area);
+    PhRect_t extent{};
+    PhPoint_t at{0, 0};
+    const char* font = PtGetString(w, Pt_ARG_TEXT_FONT);
+    PfExtentText(&extent, &at, font && *font ? font : "TextFont09", text.c_str(), -1);
+    // The indicator and its gap before the text, as the state toggles are wide.
+    EXPECT_LE(extent.lr.x - extent.ul.x + 1 + 24, area.size.w);
+    EXPECT_LE(area.pos.x + area.size.w, window.size.w);
+  }
+  EXPECT_EQ(toggles, 13);
 }
 
 TEST_F(Rights, NewUserSavedAndDeleted) {

@@ -8,13 +8,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "client/ByteOrder.h"
 #include "client/access.h"
 #include "client/codepage.h"
+#include "client/histread.h"
 #include "client/msgtext.h"
 #include "client/paths.h"
 #include "client/records.h"
@@ -232,6 +235,41 @@ TEST_F(Panel, ARecipeLoadedInPartSaysWhichEntriesWereWritten) {
   ASSERT_NE(h, nullptr);
   EXPECT_STREQ(h->loadUser, "op");
   delete h;
+}
+
+// A field written by a recipe (the set point's value, typed with a decimal comma) is a value
+// as any writer's: the record bears the time of the write and the history keeps the value.
+TEST_F(Panel, AFieldWrittenIsStampedAndKeptInHistory) {
+  ASSERT_TRUE(ts::WaitForName("MVRHDQ", 20000)) << "no historian";
+  const std::string text = tree_.path() + "/SP_WRITE.txt";
+  ASSERT_TRUE(ts::WriteFile(text, "description \"Уставка\"\nlevel 32\nnodes 1\n"
+                                  "entry 3 DEMO.BOILER.N.TEMP_SP 1 \"72,5\"\n"));
+  ts::Child write(ts::BinPath("RecipeWrite"), {text, recipes_, "SP_WRITE"});
+  ASSERT_EQ(write.Wait(20000), 0);
+  uint8_t head[68] = {};
+  uint16_t index = 0;
+  ASSERT_EQ(CSQuery(6, DemoServer::kName, "BOILER", 1, "TEMP_SP", &index, nullptr, 68, head), 1);
+  const double before = LeGetF64(head, 4);
+  const time_t start = time(nullptr) - 1;
+  ASSERT_TRUE(Start({"-f", "SP_WRITE"}));
+  PtTestClick(PtTestFind(window_, "Recp_apply"));
+  PtTestWait(100);
+  EXPECT_TRUE(gOp.boxes.empty()) << (gOp.boxes.empty() ? "" : gOp.boxes[0]);
+  ASSERT_EQ(CSQuery(6, DemoServer::kName, "BOILER", 1, "TEMP_SP", nullptr, nullptr, 68, head), 1);
+  EXPECT_EQ(LeGetF64(head, 12), 72.5);
+  EXPECT_GT(LeGetF64(head, 4), before);
+  EXPECT_GE(LeGetF64(head, 4), double(start));
+  bool kept = ts::WaitUntil(
+      [&] {
+        HistExportBuffer* h = HistExportByIndex(DemoServer::kName, index, 1, start, 0, 0, 0);
+        bool found = false;
+        for (int i = 0; h && i < h->returned; ++i)
+          found = found || HistExpSample(h, i)->value == 72.5;
+        std::free(h);
+        return found;
+      },
+      20000);
+  EXPECT_TRUE(kept) << "the history has no 72.5 of TEMP_SP";
 }
 
 TEST_F(Panel, ApplyBlockedBelowTheRecipesLevel) {

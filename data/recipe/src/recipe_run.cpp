@@ -20,6 +20,8 @@
 
 #include "client/ByteOrder.h"
 #include "client/DatabaseMsgHeader.h"
+#include "client/RecordHeader.h"
+#include "client/RequestType.h"
 #include "client/access.h"
 #include "client/controls.h"
 #include "client/events.h"
@@ -448,6 +450,29 @@ int put_zarn_data(RecipeEntry* e) {
       else
         std::memcpy(field.data(), value, std::min<std::size_t>(sizeof gValue, field.size()));
       uint16_t index = uint16_t(e->index);
+      // A field of the head (the value, the state, the flags) changes the point itself: the
+      // head goes back whole with the time of the write, as every writer's value does, so that
+      // the server takes it as such (alarms, history). A field beyond the head is written
+      // where it lies.
+      if (const int head = std::min(size, int(kRecordHeaderSize)); offset < head) {
+        const int end = std::max(head, offset + length);
+        std::vector<uint8_t> record(std::size_t(end), 0);
+        uint16_t at = index;
+        int status = ZarnQuery(REQ_READ_RECORD_BY_INDEX_LOCK, server, nullptr, type, nullptr, &at,
+                               nullptr, end, 0, record.data());
+        if (status != DB_STATUS_DONE) {
+          // Locked by someone else for too long: over a fresh plain read.
+          at = index;
+          status = ZarnQuery(REQ_READ_RECORD_BY_INDEX, server, nullptr, type, nullptr, &at,
+                             nullptr, end, 0, record.data());
+          if (status != DB_STATUS_DONE) return status;
+        }
+        std::memcpy(record.data() + offset, field.data(), field.size());
+        LePutF64(record.data(), RecHead::TimeStamp, TimeStamp(0, 0));
+        status = ZarnQuery(REQ_WRITE_RECORD_BY_INDEX, server, nullptr, type, nullptr, &index,
+                           nullptr, end, 0, record.data());
+        return DbWriteStored(status) ? 1 : status;
+      }
       const int status = ZarnQuery(9, server, nullptr, type, nullptr, &index, nullptr, length,
                                    offset, field.data());
       return DbWriteStored(status) ? 1 : status;

@@ -277,6 +277,13 @@ void chk_saveDB() {
 }
 
 int DoSaveIt() {
+  // A new group or record being named: the current type and name are the dialog's, not those
+  // of the record the form shows. Nothing is saved until the dialog is done; it comes to the
+  // front, and the edits stay.
+  if (PtWidget_t* dialog = NewDialog()) {
+    PtWindowToFront(dialog);
+    return 0;
+  }
   if (nItemSelLevel != DBF_LEVEL_RECORD && !GbSingleRecordMode) return 0;
   int size = RecordSize(GuRecType);
   // In the table the highlighted row gives the image: the row of the record's name, else

@@ -1773,6 +1773,47 @@ TEST(DbForge, TheNewRecordDialogClosedByItsFrameIsCancelled) {
   forge.Close();
 }
 
+// "Сохранить запись" while the new-record dialog is open saves nothing (the type and name are
+// the dialog's, the form the record shown): no record of the name typed is made of the shown
+// record's bytes, the record shown is not written and keeps its edit, which is saved on it
+// once the dialog is cancelled.
+TEST(DbForge, NoSaveWhileTheNewRecordDialogIsOpen) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  gAnswer = Answer{1};
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  gMenuItem = "Логическая";
+  gMenuDone = false;
+  unsigned menu = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
+  DoNewRecord();
+  PtAppRemoveTimer(menu);
+  PtWidget_t* name = ApGetWidgetPtr(NewDialog(), "RecName");
+  ASSERT_NE(name, nullptr);
+  PtTestType(name, "L_SAVED");
+  static std::uint8_t before[DBF_RECORD_MAX];
+  std::memcpy(before, AtServer("BOILER", 1, "TEMP_OUT"), ZarnSizeof(1));
+  PtWidget_t* units = ForgeFixture::At(PtText, 170, 65);
+  ASSERT_NE(units, nullptr);
+  const std::string typed = std::string(PtTestText(units)) + "/m";
+  PtTestKey(units, Pk_End, 0);
+  PtTestType(units, "/m");
+  PtTestKey(units, Pk_Return, 0);
+  PtTestClick(DbForgeWidget("SaveIt"));
+  EXPECT_EQ(CSGetIndex(GszServer, "BOILER", 2, "L_SAVED"), 0u);
+  EXPECT_EQ(std::memcmp(AtServer("BOILER", 1, "TEMP_OUT") + 68, before + 68, ZarnSizeof(1) - 68), 0)
+      << "TEMP_OUT untouched";
+  ASSERT_NE(NewDialog(), nullptr) << "the dialog stays";
+  PtTestClick(ApGetWidgetPtr(NewDialog(), "RecCancel"));
+  EXPECT_EQ(NewDialog(), nullptr);
+  PtTestClick(DbForgeWidget("SaveIt"));
+  const std::uint8_t* back = AtServer("BOILER", 1, "TEMP_OUT");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(FieldText(back, 288), typed);
+  EXPECT_EQ(CSGetIndex(GszServer, "BOILER", 2, "L_SAVED"), 0u);
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
 }  // namespace
 
 namespace {

@@ -391,9 +391,11 @@ void UpdateList() {
         resubscribe |= at->second == 2;
         if (at->second == 0) {
           // Deleted since the link was bound, its index perhaps another record's: the object
-          // stays as drawn, as for a record not found when the mimic was loaded.
-          link->watched = nullptr;
+          // shows the record as missing (no number, no value colour), then is no longer
+          // followed.
           link->h.flags |= DYN_UNAVAILABLE;
+          changed |= ChangeGob(link, gob, &kinds);
+          link->watched = nullptr;
           continue;
         }
       }

@@ -495,7 +495,7 @@ TEST_F(PanelViewLive, ARecordDeletedGivesItsIndexToNoneOfItsObjects) {
   ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, "PRESSURE") & 0xFFFF, 7.7));
   ASSERT_TRUE(WaitFor([&] { return std::strcmp(witness->text, "   7.7") == 0; }));
   EXPECT_STREQ(setpoint->text, "   0.0");  // TEMP_SP as made again
-  EXPECT_STREQ(inlet->text, "  61.8");    // as drawn
+  EXPECT_STREQ(inlet->text, "******");    // gone: no number at all
   AckAlarms();
   uint8_t head[68] = {};
   ASSERT_EQ(CSQuery(6, DemoServer::kName, "BOILER", 1, "OTHER_2", nullptr, nullptr, 68, head), 1);
@@ -543,6 +543,32 @@ TEST_F(PanelViewLive, ChangedValuesAreNotLookedUpByNameEachPeriod) {
   };
   ASSERT_TRUE(ts::WaitUntil([&] { return period() == 0; }, 15000));
   for (int i = 0; i < 5; ++i) EXPECT_EQ(period(), 0) << i;
+}
+
+// A record deleted while the mimic shows it (nothing made in its place) shows as missing from
+// the next period on, never as the last value it had.
+TEST_F(PanelViewLive, ARecordDeletedShowsAsMissing) {
+  {
+    Mimic m(300, 200, 0xFFFFFF);
+    Gob* inlet = m.Text("f000.0", 10, 10, 0, 0x000000, 0xFFFFFF);
+    DynRec* in = m.Link("BOILER", 1, "TEMP_IN");
+    m.Entry(in, pvtest::kValue, 15);
+    m.Attach(inlet, in);
+    Gob* witness = m.Text("f000.0", 10, 60, 0, 0x000000, 0xFFFFFF);
+    DynRec* pressure = m.Link("BOILER", 1, "PRESSURE");
+    m.Entry(pressure, pvtest::kValue, 15);
+    m.Attach(witness, pressure);
+    m.Save("Deleted", 0, 0, 0);
+  }
+  ASSERT_EQ(Start({"-f", "Deleted"}), -1000);
+  Gob* inlet = FindGobId(1, &GstPV.drawing);
+  Gob* witness = FindGobId(2, &GstPV.drawing);
+  ASSERT_STREQ(inlet->text, "  61.8");
+  ASSERT_EQ(CSQuery(5, DemoServer::kName, "BOILER", 1, "TEMP_IN", nullptr, nullptr, 0, nullptr), 1);
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, "PRESSURE") & 0xFFFF, 7.7));
+  ASSERT_TRUE(WaitFor([&] { return std::strcmp(witness->text, "   7.7") == 0; }));
+  EXPECT_TRUE(WaitFor([&] { return std::strcmp(inlet->text, "******") == 0; }, 5000))
+      << inlet->text;
 }
 
 TEST_F(PanelViewLive, FlashTogglesEverySecondAndFifthTick) {

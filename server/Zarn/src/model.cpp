@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "server/Zarn/src/model_io.h"
+#include "server/Zarn/subscriptions.h"
 
 DatabaseRoot* GstDatabase = nullptr;
 int MVRerror = 0;
@@ -339,6 +340,9 @@ int PurgeRecord(const char* groupName, uint8_t type, const char* recordName) {
     r = r->next;
   }
   if (!r) return 0;
+  // Whoever watches the record is told that it changed: looked for by its names, it is found
+  // gone, rather than shown at its last value.
+  PutInUpdList(r->data(), 0);
   if (prev)
     prev->next = r->next;
   else

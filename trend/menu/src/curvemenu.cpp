@@ -1,4 +1,5 @@
 // CurveMenu: its options, the start-up that shows the menu, and running the item chosen.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -140,6 +141,11 @@ int process_item(const char* tag, const PhPoint_t* pointer) {
     if (!OneOnly) args.push_back("-1");
   }
   const int status = start(args, mode);
+  if (status == -1 && mode == P_WAIT) {
+    // The terminal could not be started (none installed, say): told, not left unseen.
+    const std::string text = args[0] + ": " + strerror(errno);
+    PtAskQuestion(nullptr, PW_exec_name, text.c_str(), nullptr, "OK", nullptr, nullptr, 1);
+  }
   if (Monitor) {
     printf("%s: Run -\n%s\n", PW_exec_name, joined(args).c_str());
     printf("exit status = %d\n", status);

@@ -3,7 +3,8 @@
 // console (in a window made for it and gone again) gives the "last press". Once the menu shows,
 // the report file gets "menu <x> <y> <w> <h>", "press <x> <y>" and "console <w> <h>"; then the
 // action: "dismiss" closes the menu with Escape, "none" leaves it, any other text chooses the
-// item of that text. The process ends as CurveMenu ends it.
+// item of that text; a box it brings up is reported ("box <text>") and closed with its first
+// button. The process ends as CurveMenu ends it.
 #include <cstdio>
 #include <string>
 
@@ -42,6 +43,21 @@ int Drive(void*, unsigned) {
   return Pt_END;
 }
 
+// A box the choice brought up: its text goes into the report, and it is closed.
+int AnswerBox(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
+  if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
+    if (FILE* f = fopen(g_report.c_str(), "a")) {
+      fprintf(f, "box %s\n", PtTestText(message));
+      fclose(f);
+    }
+    PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
+  }
+  return Pt_CONTINUE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,6 +80,7 @@ int main(int argc, char** argv) {
   PtTestRelease(window, 250 - offset.x, 160 - offset.y, Ph_BUTTON_SELECT);
   PtDestroyWidget(window);
   PtAppAddTimer(50, 50, Drive, nullptr);
+  PtAppAddTimer(50, 50, AnswerBox, nullptr);
   argv[2] = argv[0];
   return curvemenu_main(argc - 2, argv + 2);
 }

@@ -135,11 +135,14 @@ TEST_F(CurveMenuProgram, FailuresEndWithOne) {
     const int action_status = Run(std::string(c.name) == "no viewer to start" ? "Boiler" : "none", c.options);
     EXPECT_EQ(action_status, 1) << c.name;
   }
-  // A terminal that is not there.
+  // A terminal that is not there: told in a box naming it, not left unseen.
   ts::Child c(ts::BinPath("curvemenu_driver"), {"List", dir_ / "report"},
               {"MVRPATH=" + (dir_ / "install"), "TRNDPATH=" + (dir_ / "Trends"),
                "DOVREL_TERMINAL=" + (dir_ / "no-terminal")});
   EXPECT_EQ(c.Wait(30000), 1);
+  EXPECT_NE(ts::ReadFile(dir_ / "report").find("box " + (dir_ / "no-terminal") + ": "),
+            std::string::npos)
+      << ts::ReadFile(dir_ / "report");
   // A trend root or an installation longer than a path holds: cut, they would name another,
   // whose list would be shown or whose viewer started.
   const std::string trends = dir_.path() + "/" + std::string(249 - dir_.path().size(), 't');
