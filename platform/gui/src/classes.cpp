@@ -1,5 +1,6 @@
 // The Qt side of each widget class: which Qt widget shows it, how each kept resource
 // shows on it, and how the operator's input on it turns into resources and callbacks.
+#include <QKeyEvent>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -38,6 +39,7 @@
 #include <QWidgetAction>
 #include <QPointer>
 
+#include <functional>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -797,6 +799,9 @@ class RealSpin : public QDoubleSpinBox {
     QObject::connect(lineEdit(), &QLineEdit::textChanged, [this](const QString& t) { shown_ = t; });
   }
 
+  // Enter, once the box has taken what was typed (the program's activate callbacks).
+  std::function<void()> entered;
+
   QValidator::State validate(QString& input, int& pos) const override {
     QString text = Points(input);
     QValidator::State state = QDoubleSpinBox::validate(text, pos);
@@ -836,6 +841,12 @@ class RealSpin : public QDoubleSpinBox {
     return out;
   }
 
+  void keyPressEvent(QKeyEvent* e) override {
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    QDoubleSpinBox::keyPressEvent(e);
+    if (enter && entered) entered();
+  }
+
   QString shown_;
 };
 
@@ -846,12 +857,22 @@ class WholeSpin : public QSpinBox {
  public:
   explicit WholeSpin(QWidget* parent) : QSpinBox(parent) { SetNumberLocale(this); }
 
+  // Enter, once the box has taken what was typed (the program's activate callbacks).
+  std::function<void()> entered;
+
   QValidator::State validate(QString& input, int& pos) const override {
     const qsizetype from = input.startsWith(prefix()) ? prefix().size() : 0;
     const qsizetype to = input.endsWith(suffix()) ? input.size() - suffix().size() : input.size();
     for (qsizetype i = from; i < to; ++i)
       if (input[i] == u',' || input[i] == u'.') return QValidator::Invalid;
     return QSpinBox::validate(input, pos);
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    QSpinBox::keyPressEvent(e);
+    if (enter && entered) entered();
   }
 };
 
@@ -1203,6 +1224,12 @@ void gui_create_qt(PtWidget* w) {
         PtNumericIntegerCallback_t cb{value};
         gui_invoke(w, Pt_CB_NUMERIC_CHANGED, Pt_NUMERIC_CHANGED, nullptr, &cb);
       });
+      // Enter in a number field activates it, as in a text field.
+      s->entered = [w, s]() {
+        if (!gui_alive(w) || w->updating) return;
+        PtNumericIntegerCallback_t cb{s->value()};
+        gui_invoke(w, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_KEY, nullptr, &cb);
+      };
       q = s;
       break;
     }
@@ -1215,6 +1242,11 @@ void gui_create_qt(PtWidget* w) {
         PtNumericFloatCallback_t cb{value};
         gui_invoke(w, Pt_CB_NUMERIC_CHANGED, Pt_NUMERIC_CHANGED, nullptr, &cb);
       });
+      s->entered = [w, s]() {
+        if (!gui_alive(w) || w->updating) return;
+        PtNumericFloatCallback_t cb{s->value()};
+        gui_invoke(w, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_KEY, nullptr, &cb);
+      };
       q = s;
       break;
     }
@@ -1585,6 +1617,14 @@ void gui_apply(PtWidget* w, long type) {
     case Pt_ARG_NUMERIC_PRECISION:
     case Pt_ARG_NUMERIC_PREFIX:
     case Pt_ARG_NUMERIC_SUFFIX:
+      // The value the box holds already, written back (as a program's changed callback does
+      // on each key), leaves the text as typed: rewritten, it would move what is under the caret.
+      if (type == Pt_ARG_NUMERIC_VALUE) {
+        if (auto* s = qobject_cast<QSpinBox*>(q); s && s->value() == gui_long(w, type, 0)) break;
+        if (auto* d = qobject_cast<QDoubleSpinBox*>(q);
+            d && d->value() == d->valueFromText(d->textFromValue(PtGetDouble(w, type))))
+          break;
+      }
       if (auto* s = qobject_cast<QSpinBox*>(q)) {
         QSignalBlocker b(s);
         s->setRange((int)std::max(-2147483647L, PtGetLong(w, Pt_ARG_NUMERIC_MIN)),
