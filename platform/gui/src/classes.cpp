@@ -799,8 +799,10 @@ class RealSpin : public QDoubleSpinBox {
     QObject::connect(lineEdit(), &QLineEdit::textChanged, [this](const QString& t) { shown_ = t; });
   }
 
-  // Enter, once the box has taken what was typed (the program's activate callbacks).
-  std::function<void()> entered;
+  // Enter, or leaving the box after a change, once the box has taken what was typed (the
+  // program's activate callbacks, with the reason's subtype).
+  std::function<void(unsigned long)> entered;
+  bool changed = false;  // changed by the operator since the last activation
 
   QValidator::State validate(QString& input, int& pos) const override {
     QString text = Points(input);
@@ -844,7 +846,15 @@ class RealSpin : public QDoubleSpinBox {
   void keyPressEvent(QKeyEvent* e) override {
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     QDoubleSpinBox::keyPressEvent(e);
-    if (enter && entered) entered();
+    if (enter) changed = false;
+    if (enter && entered) entered(Pt_CB_ACTIVATE_KEY);
+  }
+  // Left after the operator changed it: activated as a text field is.
+  void focusOutEvent(QFocusEvent* e) override {
+    QDoubleSpinBox::focusOutEvent(e);
+    if (!changed || e->reason() == Qt::PopupFocusReason) return;
+    changed = false;
+    if (entered) entered(Pt_CHANGE_ACTIVATE);
   }
 
   QString shown_;
@@ -857,8 +867,10 @@ class WholeSpin : public QSpinBox {
  public:
   explicit WholeSpin(QWidget* parent) : QSpinBox(parent) { SetNumberLocale(this); }
 
-  // Enter, once the box has taken what was typed (the program's activate callbacks).
-  std::function<void()> entered;
+  // Enter, or leaving the box after a change, once the box has taken what was typed (the
+  // program's activate callbacks, with the reason's subtype).
+  std::function<void(unsigned long)> entered;
+  bool changed = false;  // changed by the operator since the last activation
 
   QValidator::State validate(QString& input, int& pos) const override {
     const qsizetype from = input.startsWith(prefix()) ? prefix().size() : 0;
@@ -872,7 +884,15 @@ class WholeSpin : public QSpinBox {
   void keyPressEvent(QKeyEvent* e) override {
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     QSpinBox::keyPressEvent(e);
-    if (enter && entered) entered();
+    if (enter) changed = false;
+    if (enter && entered) entered(Pt_CB_ACTIVATE_KEY);
+  }
+  // Left after the operator changed it: activated as a text field is.
+  void focusOutEvent(QFocusEvent* e) override {
+    QSpinBox::focusOutEvent(e);
+    if (!changed || e->reason() == Qt::PopupFocusReason) return;
+    changed = false;
+    if (entered) entered(Pt_CHANGE_ACTIVATE);
   }
 };
 
@@ -1218,17 +1238,18 @@ void gui_create_qt(PtWidget* w) {
     case GuiKind::NumericInteger: {
       auto* s = new WholeSpin(host);
       s->setRange(-2147483647, 2147483647);
-      QObject::connect(s, &QSpinBox::valueChanged, [w](int value) {
+      QObject::connect(s, &QSpinBox::valueChanged, [w, s](int value) {
         if (!gui_alive(w) || w->updating) return;
+        s->changed = true;
         gui_store_long(w, Pt_ARG_NUMERIC_VALUE, value);
         PtNumericIntegerCallback_t cb{value};
         gui_invoke(w, Pt_CB_NUMERIC_CHANGED, Pt_NUMERIC_CHANGED, nullptr, &cb);
       });
-      // Enter in a number field activates it, as in a text field.
-      s->entered = [w, s]() {
+      // Enter in a number field, or leaving it after a change, activates it, as a text field.
+      s->entered = [w, s](unsigned long subtype) {
         if (!gui_alive(w) || w->updating) return;
         PtNumericIntegerCallback_t cb{s->value()};
-        gui_invoke(w, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_KEY, nullptr, &cb);
+        gui_invoke(w, Pt_CB_ACTIVATE, subtype, nullptr, &cb);
       };
       q = s;
       break;
@@ -1236,16 +1257,17 @@ void gui_create_qt(PtWidget* w) {
     case GuiKind::NumericFloat: {
       auto* s = new RealSpin(host);
       s->setRange(-1e9, 1e9);
-      QObject::connect(s, &QDoubleSpinBox::valueChanged, [w](double value) {
+      QObject::connect(s, &QDoubleSpinBox::valueChanged, [w, s](double value) {
         if (!gui_alive(w) || w->updating) return;
+        s->changed = true;
         gui_store_double(w, Pt_ARG_NUMERIC_VALUE, value);
         PtNumericFloatCallback_t cb{value};
         gui_invoke(w, Pt_CB_NUMERIC_CHANGED, Pt_NUMERIC_CHANGED, nullptr, &cb);
       });
-      s->entered = [w, s]() {
+      s->entered = [w, s](unsigned long subtype) {
         if (!gui_alive(w) || w->updating) return;
         PtNumericFloatCallback_t cb{s->value()};
-        gui_invoke(w, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_KEY, nullptr, &cb);
+        gui_invoke(w, Pt_CB_ACTIVATE, subtype, nullptr, &cb);
       };
       q = s;
       break;

@@ -166,8 +166,8 @@ TEST_F(Widgets, WholeNumberBoxesTakeNoSeparator) {
   }
 }
 
-// Enter in a number field activates it once, with the value typed: a program that takes the
-// number on Enter gets it, whichever the kind of number.
+// Enter in a number field activates it once, with the value typed, and so does leaving it after
+// a change: a program that takes the number on activation gets it, whichever the kind.
 TEST_F(Widgets, EnterInANumberFieldActivatesItWithTheTypedValue) {
   PtWidget_t* real = Make(PtNumericFloat, 10, 70, 160, 24);
   PtWidget_t* whole = Make(PtNumericInteger, 10, 100, 160, 24);
@@ -211,6 +211,17 @@ TEST_F(Widgets, EnterInANumberFieldActivatesItWithTheTypedValue) {
   EXPECT_EQ(seen_whole.count, 1);
   EXPECT_EQ(seen_whole.value, 4321);
   EXPECT_EQ(seen_real.count, 1);
+  // Left after a change, a number field is activated as a text field is; left unchanged, not.
+  PtTestClick(real);
+  EXPECT_EQ(seen_whole.count, 1);
+  PtTestKey(real, 'a', Pk_KM_Ctrl);
+  PtTestType(real, "7.5");
+  PtTestClick(whole);
+  EXPECT_EQ(seen_real.count, 2);
+  EXPECT_EQ(seen_real.subtype, (unsigned long)Pt_CHANGE_ACTIVATE);
+  EXPECT_DOUBLE_EQ(seen_real.value, 7.5);
+  PtTestClick(real);
+  EXPECT_EQ(seen_whole.count, 1);
 }
 
 // A program that writes the value back into the field on every change (the value it holds)
