@@ -568,9 +568,7 @@ int text_tag_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
 
 int num_tag_cb(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   DItem& item = DItems[reinterpret_cast<intptr_t>(data)];
-  long value = 0;
-  PtGetResource(w, Pt_ARG_NUMERIC_VALUE, &value, 0);
-  item.num = static_cast<std::int32_t>(value);
+  item.num = static_cast<std::int32_t>(PtGetLong(w, Pt_ARG_NUMERIC_VALUE));
   snprintf(item.tag, sizeof item.tag, "%d", item.num);
   return Pt_CONTINUE;
 }

@@ -289,6 +289,24 @@ TEST_F(Dial, EditsKeepWhatTheEditorDoesNotShow) {
   EXPECT_TRUE(gBoxes.empty());
 }
 
+// A numeric tag typed into a row and entered (Enter, or leaving the field) is the tag saved.
+TEST_F(Dial, ATypedNumericTagIsSaved) {
+  Write("row.dial", "One|5;\nTwo|6;\n");
+  ASSERT_EQ(Init({"-f", "row.dial", "-d", "2", "-i", "2"}), -1000);
+  Open();
+  ASSERT_NE(DItems[0].tagw, nullptr);
+  PtTestClick(DItems[0].tagw);
+  PtTestKey(DItems[0].tagw, 'a', Pk_KM_Ctrl);
+  PtTestType(DItems[0].tagw, "417");
+  PtTestKey(DItems[0].tagw, Pk_Return, 0);
+  PtTestKey(DItems[1].tagw, 'a', Pk_KM_Ctrl);
+  PtTestType(DItems[1].tagw, "-23");
+  PtTestClick(DItems[0].textw);  // left after the change
+  EXPECT_EQ(Action("SAVE"), -1000);
+  EXPECT_EQ(Read("row.dial"), "One|417;\nTwo|-23;\n");
+  EXPECT_TRUE(gBoxes.empty());
+}
+
 // The tag menu's entry chosen for a numeric tag: a number is taken; an entry that is no number
 // the tag field holds is refused in a box, the tag as it was.
 TEST_F(Dial, ATagMenuEntryThatIsNoNumberIsRefused) {
@@ -319,7 +337,7 @@ TEST_F(Dial, ATagMenuEntryThatIsNoNumberIsRefused) {
       }
       return Pt_CONTINUE;
     }, nullptr);
-    PtInvokeCallbackList(DItems[0].tagw, Pt_CB_MENU, nullptr);
+    PtTestClickAt(DItems[0].tagw, 10, 10, Ph_BUTTON_MENU, 1);  // the right button on the tag
     PtAppRemoveTimer(chooser);
     PtTestWait(100);
     EXPECT_EQ(DItems[0].num, c.num);
