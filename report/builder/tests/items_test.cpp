@@ -138,6 +138,15 @@ class ReportItems : public ::testing::Test {
     PtTestClick(w);
     PtTestWait(10);
   }
+  // A constant typed into its field as the operator types it (the field's text selected, then
+  // the keys; "\n" is Enter).
+  static void TypeConstant(const char* typed) {
+    ASSERT_NE(Const_wdg, nullptr);
+    PtTestClick(Const_wdg);
+    PtTestKey(Const_wdg, 'a', Pk_KM_Ctrl);
+    PtTestType(Const_wdg, typed);
+    PtTestWait(10);
+  }
   static PtWidget_t* ButtonOf(PtWidget_t* root, const char* text) {
     for (PtWidget_t* w = PtWidgetFamily(root, nullptr); w; w = PtWidgetFamily(root, w))
       if ((PtWidgetIsClass(w, PtButton) || PtWidgetIsClass(w, PtLabel)) &&
@@ -1314,9 +1323,7 @@ TEST_F(ReportItems, CalculationStacks) {
   ASSERT_NE(Const_wdg, nullptr);
   Click(ButtonOf(DynWnd, "+"));
   EXPECT_EQ(stack_ptr, 1);
-  double v = 12.5;
-  PtSetResource(Const_wdg, Pt_ARG_NUMERIC_VALUE, &v, 0);
-  NumberEnter(Const_wdg, nullptr, nullptr);
+  TypeConstant("12.5\n");
   EXPECT_EQ(stack_ptr, 2);
   EXPECT_EQ(CalcStack[1].cop, 4);
   float f;
@@ -1329,7 +1336,7 @@ TEST_F(ReportItems, CalculationStacks) {
   Click(ButtonOf(DynWnd, "const"));
   ClickWith(PtWidgetChildFront(parent_wdg[0]), Ph_BUTTON_MENU);
   EXPECT_EQ(UpMenu(10), nullptr);
-  NumberEnter(Const_wdg, nullptr, nullptr);
+  PtTestKey(Const_wdg, Pk_Return, 0);  // the value the field opened with
   ASSERT_EQ(stack_ptr, 4);
   EXPECT_EQ(line_text(3), "1000000.0000");
   for (int i = 0; i < 5; ++i) {
@@ -1452,9 +1459,7 @@ TEST_F(ReportItems, HistoryDateTimeAndCalculationComeOutInTheReport) {
   Click(ButtonOf(DynWnd, "*"));
   ClickWith(Items(0).at(0), Ph_BUTTON_SELECT);
   Click(ButtonOf(DynWnd, "const"));
-  double v = 2.0;
-  PtSetResource(Const_wdg, Pt_ARG_NUMERIC_VALUE, &v, 0);
-  NumberEnter(Const_wdg, nullptr, nullptr);
+  TypeConstant("2\n");
   SetMask("1234.12");
   Apply();
   StartHistory(2, "P1");
