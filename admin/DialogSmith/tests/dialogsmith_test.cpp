@@ -307,6 +307,40 @@ TEST_F(Dial, ATypedNumericTagIsSaved) {
   EXPECT_TRUE(gBoxes.empty());
 }
 
+// Every field of the window typed into as the operator does, at the fields' limits, saved with
+// the File menu's save and opened again: each field shows what was typed; opened and saved
+// again unchanged, the file keeps every byte.
+TEST_F(Dial, EveryFieldTypedIsSavedAndOpensAgainTheSame) {
+  const struct {
+    const char* tags;  // -d
+    PtTestChoice choice;
+  } cases[] = {{"1", PtTestMaximum}, {"1", PtTestMinimum}, {"2", PtTestMaximum},
+               {"2", PtTestMinimum}, {"2", PtTestMiddle}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("-d ") + c.tags + " choice " + std::to_string(c.choice));
+    Write("form.dial", "One|5;\nTwo|6;\nThree|7;\n");
+    ASSERT_EQ(Init({"-f", "form.dial", "-d", c.tags, "-i", "1"}), -1000);
+    Open();
+    PtTestFillOptions options;
+    options.choice = c.choice;
+    std::vector<PtTestField> typed = PtTestFillFields(window_, options);
+    EXPECT_EQ(typed.size(), 6u);
+    EXPECT_EQ(Action("SAVE"), -1000);
+    std::string saved = Read("form.dial");
+    PtDestroyWidget(window_);
+    window_ = nullptr;
+    ASSERT_EQ(Init({"-f", "form.dial", "-d", c.tags, "-i", "1"}), -1000);
+    Open();
+    std::vector<std::string> wrong = PtTestCompareFields(window_, typed);
+    EXPECT_TRUE(wrong.empty()) << PtTestJoin(wrong) << saved;
+    EXPECT_EQ(Action("SAVE"), -1000);
+    EXPECT_EQ(PtTestBytesDifference(saved, Read("form.dial")), "");
+    EXPECT_TRUE(gBoxes.empty());
+    PtDestroyWidget(window_);
+    window_ = nullptr;
+  }
+}
+
 // The tag menu's entry chosen for a numeric tag: a number is taken; an entry that is no number
 // the tag field holds is refused in a box, the tag as it was.
 TEST_F(Dial, ATagMenuEntryThatIsNoNumberIsRefused) {
