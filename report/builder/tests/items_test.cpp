@@ -1407,6 +1407,47 @@ TEST_F(ReportItems, CalculationStacks) {
   EXPECT_EQ(stack_ptr, 0);
 }
 
+// A constant typed into the calculation's constant field at the field's limits and in its
+// middle with every decimal, entered with Enter and applied, is the constant the calculation
+// keeps and shows again when reopened.
+TEST_F(ReportItems, ATypedConstantIsTheConstantSaved) {
+  int line = 3;
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    ClickInto(line, 20);
+    Choose("ВЫЧИСЛЕНИЕ");
+    ASSERT_NE(DynWnd, nullptr);
+    Click(ButtonOf(DynWnd, "const"));
+    ASSERT_NE(Const_wdg, nullptr);
+    PtTestFillOptions options;
+    options.choice = choice;
+    options.enter = true;
+    std::vector<PtTestField> typed = PtTestFillFields(parent_wdg[0], options);
+    ASSERT_EQ(typed.size(), 1u);
+    EXPECT_EQ(typed[0].kind, "real");
+    EXPECT_EQ(stack_ptr, 1);  // entered: the operators take clicks again
+    Click(ButtonOf(DynWnd, "-"));
+    EXPECT_EQ(stack_ptr, 2);
+    SetMask("1234.12");
+    Apply();
+    PtWidget_t* calc = Items(line).at(0);
+    calc_entry stored[kMaxCalcEntries];
+    ASSERT_EQ(ItemCalcEntries(calc, stored), 2);
+    EXPECT_EQ(stored[0].cop, 4);
+    float f;
+    memcpy(&f, stored[0].operand, sizeof f);
+    EXPECT_EQ(f, std::stof(typed[0].typed));
+    EXPECT_EQ(stored[1].cop, 11);
+    Click(calc);
+    ASSERT_NE(DynWnd, nullptr);
+    std::string shown = PtGetString(PtWidgetChildFront(parent_wdg[0]), Pt_ARG_TEXT_STRING);
+    shown = shown.substr(shown.find_first_not_of(' '));
+    EXPECT_EQ(shown.substr(0, shown.find(' ')), typed[0].typed);
+    Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+    ++line;
+  }
+}
+
 // Operands of a point whose name fills the line keep their suffix: the value and a limit of
 // the point stay told apart.
 TEST_F(ReportItems, LongPointNamesKeepTheirOperandSuffix) {
