@@ -412,19 +412,26 @@ TEST_F(Dial, FileMenuActionsAndAccess) {
 
 // A text or tag typed with a delimiter of the list syntax would split the item in the file:
 // refused in a box, the item and the file as they were.
+// So are characters the file's code page has no code for: written, their bytes came back as
+// other letters ("—" as three Russian letters).
 TEST_F(Dial, DelimitersInTextsAreRefused) {
   Write("delim.dial", "One|a;\nTwo|b;\n");
   ASSERT_EQ(Init({"-f", "delim.dial", "-d", "1", "-i", "1"}), -1000);
   Open();
-  for (const char* typed : {"Stop;Start", "A|b", "Sub@x", "Odd!"}) {
+  for (const char* typed :
+       {"Stop;Start", "A|b", "Sub@x", "Odd!", "«Насос»", "Пар — вода", "Ждите…", "─┐"}) {
     SCOPED_TRACE(typed);
     gBoxes.clear();
-    PtSetResource(DItems[0].textw, Pt_ARG_TEXT_STRING, typed, 0);
+    PtTestClick(DItems[0].textw);
+    PtTestKey(DItems[0].textw, 'a', Pk_KM_Ctrl);
+    PtTestType(DItems[0].textw, typed);
     PtTestKey(DItems[0].textw, Pk_Return, 0);
     EXPECT_EQ(gBoxes.size(), 1u);
     EXPECT_STREQ(DItems[0].text, "One");
     EXPECT_STREQ(PtGetString(DItems[0].textw, Pt_ARG_TEXT_STRING), "One");
-    PtSetResource(DItems[1].tagw, Pt_ARG_TEXT_STRING, typed, 0);
+    PtTestClick(DItems[1].tagw);
+    PtTestKey(DItems[1].tagw, 'a', Pk_KM_Ctrl);
+    PtTestType(DItems[1].tagw, typed);
     PtTestKey(DItems[1].tagw, Pk_Return, 0);
     EXPECT_EQ(gBoxes.size(), 2u);
     EXPECT_STREQ(DItems[1].tag, "b");
