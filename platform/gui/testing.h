@@ -150,3 +150,9 @@ std::string PtTestJoin(const std::vector<std::string>& lines);
 // "" when they are the same, else "sizes A and B, first difference at byte N (0xXX / 0xYY)".
 std::string PtTestFileBytes(const char* path);
 std::string PtTestBytesDifference(const std::string& before, const std::string& after);
+// Callbacks of root's family (root too) on a reason that no operator input raises for the
+// widget's class: an activation of a list or a multi-line text, a numeric change of a text, a
+// selection of a button... The program waits for them in vain (a test that calls the callback
+// itself does not see it). One line each: "key (class): reason". The custom classes, which
+// raise reasons of their own, are not judged.
+std::vector<std::string> PtTestUnraisedCallbacks(PtWidget_t* root);

@@ -321,6 +321,7 @@ TEST_F(Dial, EveryFieldTypedIsSavedAndOpensAgainTheSame) {
     Write("form.dial", "One|5;\nTwo|6;\nThree|7;\n");
     ASSERT_EQ(Init({"-f", "form.dial", "-d", c.tags, "-i", "1"}), -1000);
     Open();
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(window_)), "");  // every field's callbacks are raised
     PtTestFillOptions options;
     options.choice = c.choice;
     std::vector<PtTestField> typed = PtTestFillFields(window_, options);

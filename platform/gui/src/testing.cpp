@@ -703,3 +703,63 @@ std::string PtTestBytesDifference(const std::string& before, const std::string& 
            after.size(), i, byte(before, i).c_str(), byte(after, i).c_str());
   return text;
 }
+
+namespace {
+
+// Whether operator input raises the reason for a widget of the kind (the layer's classes).
+bool InputRaises(GuiKind k, long reason) {
+  switch (reason) {
+    case Pt_CB_ACTIVATE:
+      return k == GuiKind::Button || k == GuiKind::Label || k == GuiKind::Text ||
+             k == GuiKind::MenuButton || k == GuiKind::Line || k == GuiKind::UpDown ||
+             k == GuiKind::ToggleButton || k == GuiKind::OnOffButton ||
+             k == GuiKind::NumericInteger || k == GuiKind::NumericFloat || k == GuiKind::Bitmap;
+    case Pt_CB_NUMERIC_CHANGED: return k == GuiKind::NumericInteger || k == GuiKind::NumericFloat;
+    case Pt_CB_ONOFF_NEW_VALUE: return k == GuiKind::ToggleButton || k == GuiKind::OnOffButton;
+    case Pt_CB_MODIFY_VERIFY: return k == GuiKind::Text;
+    case Pt_CB_TEXT_CHANGED:
+      return k == GuiKind::Text || k == GuiKind::MultiText || k == GuiKind::ComboBox;
+    case Pt_CB_SELECTION:
+      return k == GuiKind::List || k == GuiKind::ComboBox || k == GuiKind::Tree ||
+             k == GuiKind::FileSel || k == GuiKind::GenList;
+    default: return true;  // not judged
+  }
+}
+
+const char* ReasonName(long reason) {
+  switch (reason) {
+    case Pt_CB_ACTIVATE: return "Pt_CB_ACTIVATE";
+    case Pt_CB_NUMERIC_CHANGED: return "Pt_CB_NUMERIC_CHANGED";
+    case Pt_CB_ONOFF_NEW_VALUE: return "Pt_CB_ONOFF_NEW_VALUE";
+    case Pt_CB_MODIFY_VERIFY: return "Pt_CB_MODIFY_VERIFY";
+    case Pt_CB_TEXT_CHANGED: return "Pt_CB_TEXT_CHANGED";
+    case Pt_CB_SELECTION: return "Pt_CB_SELECTION";
+    default: return "?";
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> PtTestUnraisedCallbacks(PtWidget_t* root) {
+  std::vector<std::string> out;
+  if (!gui_alive(root)) return out;
+  std::map<std::string, int> seen;
+  std::vector<PtWidget*> widgets{root};
+  for (PtWidget* w = PtWidgetFamily(root, nullptr); w; w = PtWidgetFamily(root, w))
+    if (w != root) widgets.push_back(w);
+  for (PtWidget* w : widgets) {
+    std::string name = ApName(w);
+    if (name.empty()) name = w->cls->name;
+    const int n = ++seen[name];
+    const PtClassMethods_t& m = w->cls->methods;
+    const bool custom = !w->cls->resources.empty() || m.defaults_f || m.initialize_f || m.realized_f ||
+                        m.draw_f || m.list_draw_f;
+    if (custom) continue;
+    for (long reason : {Pt_CB_ACTIVATE, Pt_CB_NUMERIC_CHANGED, Pt_CB_ONOFF_NEW_VALUE,
+                        Pt_CB_MODIFY_VERIFY, Pt_CB_TEXT_CHANGED, Pt_CB_SELECTION})
+      if (gui_has_callbacks(w, reason) && !InputRaises(w->cls->kind, reason))
+        out.push_back((n == 1 ? name : name + "#" + std::to_string(n)) + " (" + w->cls->name +
+                      "): " + ReasonName(reason));
+  }
+  return out;
+}

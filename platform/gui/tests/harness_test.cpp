@@ -160,6 +160,22 @@ TEST_F(Harness, AFieldKeptCutIsToldByItsName) {
   EXPECT_EQ(wrong[1].rfind("note (multitext)", 0), 0u) << wrong[1];
 }
 
+// A callback on a reason no input raises for the widget's class is named; one the class
+// raises is not.
+TEST_F(Harness, CallbacksNoInputRaisesAreNamed) {
+  PtWidget_t* win = Form(Record{}, nullptr);
+  auto nothing = [](PtWidget_t*, void*, PtCallbackInfo_t*) -> int { return Pt_CONTINUE; };
+  PtAddCallback(PtTestFind(win, "scale"), Pt_CB_ACTIVATE, nothing, nullptr);
+  PtAddCallback(PtTestFind(win, "name"), Pt_CB_NUMERIC_CHANGED, nothing, nullptr);
+  PtAddCallback(PtTestFind(win, "note"), Pt_CB_ACTIVATE, nothing, nullptr);
+  PtAddCallback(PtTestFind(win, "count"), Pt_CB_ACTIVATE, nothing, nullptr);
+  PtAddCallback(PtTestFind(win, "unit"), Pt_CB_SELECTION, nothing, nullptr);
+  EXPECT_EQ(PtTestUnraisedCallbacks(win),
+            (std::vector<std::string>{"name (PtText): Pt_CB_NUMERIC_CHANGED",
+                                      "note (PtMultiText): Pt_CB_ACTIVATE",
+                                      "scale (PtList): Pt_CB_ACTIVATE"}));
+}
+
 TEST_F(Harness, BytesDifferenceTellsWhere) {
   EXPECT_EQ(PtTestBytesDifference("abc", "abc"), "");
   EXPECT_EQ(PtTestBytesDifference("abc", "abd"), "sizes 3 and 3, first difference at byte 2 (0x63 / 0x64)");

@@ -1419,6 +1419,7 @@ TEST_F(ReportItems, ATypedConstantIsTheConstantSaved) {
     ASSERT_NE(DynWnd, nullptr);
     Click(ButtonOf(DynWnd, "const"));
     ASSERT_NE(Const_wdg, nullptr);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
     PtTestFillOptions options;
     options.choice = choice;
     options.enter = true;
