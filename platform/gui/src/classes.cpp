@@ -778,6 +778,25 @@ QCursor BigPointerCursor() {
   return cursor;
 }
 
+// Enter in a combo box's text activates the combo box, as Enter in a text field does (with its
+// text). Its field is made anew whenever the box becomes editable again: connected once each.
+void ConnectComboEnter(PtWidget* w, QComboBox* c) {
+  QLineEdit* e = c->lineEdit();
+  if (!e || e->property("dovrel_enter").toBool()) return;
+  e->setProperty("dovrel_enter", true);
+  QObject::connect(e, &QLineEdit::returnPressed, [w, e]() {
+    if (!gui_alive(w) || w->updating) return;
+    // The key passes the field twice (the combo box hands it on to its field): one activation.
+    if (e->property("dovrel_entered").toBool()) return;
+    e->setProperty("dovrel_entered", true);
+    QTimer::singleShot(0, e, [e]() { e->setProperty("dovrel_entered", false); });
+    PtTextCallback_t cb{};
+    cb.text = gui_str(w, Pt_ARG_TEXT_STRING, "");
+    cb.length = (int)std::strlen(cb.text);
+    gui_invoke(w, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_KEY, nullptr, &cb);
+  });
+}
+
 // Numbers in the spin boxes are shown and read in the one form the rest of the suite writes
 // them (a decimal point, no group separators), whatever the user's locale: Qt would otherwise
 // show "3,50" beside texts that say 3.50, and refuse a typed point.
@@ -1104,6 +1123,7 @@ void gui_create_qt(PtWidget* w) {
     case GuiKind::ComboBox: {
       auto* c = new QComboBox(host);
       c->setEditable(true);
+      ConnectComboEnter(w, c);
       QObject::connect(c, &QComboBox::activated, [w, c](int index) {
         if (!gui_alive(w) || w->updating) return;
         QByteArray u = c->itemText(index).toUtf8();
@@ -1619,7 +1639,10 @@ void gui_apply(PtWidget* w, long type) {
         e->setEchoMode(flags & Pt_NOECHO ? QLineEdit::Password : QLineEdit::Normal);
       }
       else if (auto* m = qobject_cast<QPlainTextEdit*>(q)) m->setReadOnly(!editable);
-      else if (auto* c = qobject_cast<QComboBox*>(q)) c->setEditable(editable);
+      else if (auto* c = qobject_cast<QComboBox*>(q)) {
+        c->setEditable(editable);
+        ConnectComboEnter(w, c);
+      }
       break;
     }
     case Pt_ARG_CURSOR_POSITION:

@@ -713,7 +713,8 @@ bool InputRaises(GuiKind k, long reason) {
       return k == GuiKind::Button || k == GuiKind::Label || k == GuiKind::Text ||
              k == GuiKind::MenuButton || k == GuiKind::Line || k == GuiKind::UpDown ||
              k == GuiKind::ToggleButton || k == GuiKind::OnOffButton ||
-             k == GuiKind::NumericInteger || k == GuiKind::NumericFloat || k == GuiKind::Bitmap;
+             k == GuiKind::NumericInteger || k == GuiKind::NumericFloat || k == GuiKind::Bitmap ||
+             k == GuiKind::ComboBox;
     case Pt_CB_NUMERIC_CHANGED: return k == GuiKind::NumericInteger || k == GuiKind::NumericFloat;
     case Pt_CB_ONOFF_NEW_VALUE: return k == GuiKind::ToggleButton || k == GuiKind::OnOffButton;
     case Pt_CB_MODIFY_VERIFY: return k == GuiKind::Text;

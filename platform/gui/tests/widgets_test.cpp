@@ -263,6 +263,27 @@ TEST_F(Widgets, ANumberWrittenBackAsItIsLeavesTheTypedText) {
   EXPECT_STREQ(PtTestText(real), "7.0000");
 }
 
+// Enter in a combo box's text activates the combo box with the text typed, as in a text
+// field; one made read-only and editable again still does.
+TEST_F(Widgets, EnterInAComboBoxTextActivatesIt) {
+  PtWidget_t* combo = Make(PtComboBox, 10, 70, 160, 24);
+  const char* items[] = {"01.02.03", "02.02.03"};
+  PtListAddItems(combo, items, 2, 0);
+  Calls calls;
+  PtAddCallback(combo, Pt_CB_ACTIVATE, Record, &calls);
+  PtRealizeWidget(win);
+  PtTestClick(combo);
+  PtTestType(combo, "02.02.03\n");
+  EXPECT_EQ(calls.count, 1);
+  EXPECT_EQ(calls.reason, (unsigned long)Pt_CB_ACTIVATE);
+  EXPECT_STREQ(PtGetString(combo, Pt_ARG_TEXT_STRING), "02.02.03");
+  PtSetResource(combo, Pt_ARG_TEXT_FLAGS, 0L, Pt_EDITABLE);
+  PtSetResource(combo, Pt_ARG_TEXT_FLAGS, Pt_EDITABLE, Pt_EDITABLE);
+  PtTestKey(combo, 'a', Pk_KM_Ctrl);
+  PtTestType(combo, "01.02.03\n");
+  EXPECT_EQ(calls.count, 2);
+}
+
 TEST_F(Widgets, ResourcesReadBackAsSet) {
   // One row per kind of value: what a program sets it reads back, exactly.
   PtWidget_t* label = Make(PtLabel, 10, 10);
