@@ -16,6 +16,12 @@ int unc_to_cp866(const char* source, char* destination, int size);
 // copied with the byte after it, so converting twice changes nothing. Result as above.
 int cp866_to_unc(const char* source, char* destination, int size);
 
+// Whether every character of a UTF-8 text has a CP866 code of the table (ASCII, the Cyrillic
+// letters and the signs after them): unc_to_cp866 copies any other character byte for byte
+// ("«", "—", "…", box drawing), and a CP866 reader takes those bytes for other letters. Callers
+// that store a typed name or text refuse a text for which this is false. A null text is true.
+bool Utf8HasCp866(const char* utf8);
+
 // The same conversions into a string of whatever length they need; a null text gives "".
 std::string Cp866ToUtf8(const char* cp866);
 std::string Utf8ToCp866(const char* utf8);

@@ -140,6 +140,23 @@ int unc_to_cp866(const char* source, char* destination, int size) {
   return out.Finish();
 }
 
+bool Utf8HasCp866(const char* utf8) {
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8 ? utf8 : "");
+  while (*s) {
+    const unsigned char c = *s;
+    if (c < 0x80) {
+      ++s;
+    } else if ((c == 0xD0 || c == 0xD1) && s[1] && Cp866OfPair(c, s[1])) {
+      s += 2;
+    } else if (const Special* special = c >= 0xC2 ? SpecialOfUtf8(s) : nullptr) {
+      s += SpecialLength(*special);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 int cp866_to_unc(const char* source, char* destination, int size) {
   Output out{destination, size};
   const auto* s = reinterpret_cast<const unsigned char*>(source);

@@ -197,3 +197,24 @@ TEST(Codepage, StringHelpers) {
   for (int c = 0; c < 256; ++c)
     EXPECT_EQ(is_space(c), (c >= 9 && c <= 13) || c == ' ' ? 1 : 0) << c;
 }
+
+// A text whose every character has its CP866 code goes to the file and back unchanged; one with
+// a character that has none is told (its bytes would come back as other letters).
+TEST(Codepage, CharactersWithoutACodeAreTold) {
+  const struct {
+    const char* utf8;
+    bool has;
+  } cases[] = {
+      {"", true},           {"Насос №3, 45°", true},  {"Ёлка ёж Її Єє Ўў", true},
+      {"Tab\tand\nline", true}, {"«Кавычки»", false},      {"Тире — длинное", false},
+      {"Многоточие…", false}, {"\xE2\x94\x80рамка", false}, {"\xD0", false},
+      {"€", false},          {"\xD0\x7F", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(Utf8HasCp866(c.utf8), c.has);
+    if (c.has) EXPECT_EQ(ToUnc(ToCp866(c.utf8)), c.utf8);
+    else EXPECT_NE(ToUnc(ToCp866(c.utf8)), c.utf8);
+  }
+  EXPECT_TRUE(Utf8HasCp866(nullptr));
+}

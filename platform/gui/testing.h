@@ -1,9 +1,28 @@
 // Test support: drive windows headless (QT_QPA_PLATFORM=offscreen) as an operator would.
 // Every action goes through the same input paths as real input and processes the events
 // it causes before returning.
+//
+// What is typed is what is saved: a walk over a window (or a dialog's pane) that types into
+// every editable field as the operator does, and a second walk that reads them back.
+//   PtTestFillOptions options;                           // values at the fields' maxima
+//   std::vector<PtTestField> typed = PtTestFillFields(window, options);
+//   PtTestClick(PtTestFind(window, "Apply"));            // the program's own save
+//   ... close it, open the object again in a new window (or in the program that reads it) ...
+//   std::vector<std::string> wrong = PtTestCompareFields(reopened, typed);
+//   EXPECT_TRUE(wrong.empty()) << PtTestJoin(wrong);     // one line per field, by its name
+// and for "opened and saved unchanged changes no byte":
+//   std::string before = PtTestFileBytes(path);  ... open, save ...
+//   EXPECT_EQ(PtTestBytesDifference(before, PtTestFileBytes(path)), "");
+// Fields are texts, multi-line texts, whole and real numbers, combo boxes, lists, toggles and
+// on/off buttons that are shown, not blocked and (texts) editable. Each is clicked, its text
+// selected and the value typed key by key, then left with Tab (or Enter); choices are picked
+// with the pointer. A program that answers with message boxes needs a timer that answers them
+// (PtTestCloseBoxes, or the test's own) while the walk runs.
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/gui/widgets.h"
 
@@ -97,3 +116,43 @@ struct PtTestNotWithin {
 // A timer callback that closes every message box it finds shown (fuzz tests, where damaged input
 // may be told in a box nobody answers).
 int PtTestCloseBoxes(void*, unsigned);
+
+// ---- what is typed is what is saved ----
+enum PtTestChoice { PtTestMaximum, PtTestMinimum, PtTestMiddle };
+struct PtTestFillOptions {
+  // Which value of each field's range: the maximum (texts: as long as the field takes, numbers:
+  // the upper limit, choices: the last item, toggles: set), the minimum (a text of one or two
+  // characters, the lower limit, the first item, cleared) or one in the middle (a real number
+  // with every decimal the field shows).
+  PtTestChoice choice = PtTestMaximum;
+  // Characters typed into a text field that sets no limit of its own.
+  int unlimited_length = 80;
+  // Each text and number is left with Enter instead of Tab.
+  bool enter = false;
+  // Widgets (and their families) to leave alone; none when empty.
+  std::function<bool(PtWidget_t*)> skip;
+};
+struct PtTestField {
+  std::string key;    // the widget's name (or class) and, from the second of that name on, "#n"
+  std::string kind;   // "text", "multitext", "integer", "real", "combo", "list", "toggle"
+  std::string typed;  // the value typed or chosen, as the field shows it (toggles "1"/"0")
+  int decimals = 0;   // a real number's decimals as typed
+};
+// Types a value into every field of root's family (in the family's order) as the operator does
+// and returns what was typed, one entry a field.
+std::vector<PtTestField> PtTestFillFields(PtWidget_t* root, const PtTestFillOptions& options = {});
+// Reads the fields of root's family (found by their keys) back and returns one line for each
+// that does not show what was typed: "key (kind): typed «...», shows «...»" (or "not found").
+std::vector<std::string> PtTestCompareFields(PtWidget_t* root, const std::vector<PtTestField>& typed);
+// The lines joined, one a line, for a test's failure message.
+std::string PtTestJoin(const std::vector<std::string>& lines);
+// A file's bytes ("" when it cannot be read), and where two byte strings first differ:
+// "" when they are the same, else "sizes A and B, first difference at byte N (0xXX / 0xYY)".
+std::string PtTestFileBytes(const char* path);
+std::string PtTestBytesDifference(const std::string& before, const std::string& after);
+// Callbacks of root's family (root too) on a reason that no operator input raises for the
+// widget's class: an activation of a list or a multi-line text, a numeric change of a text, a
+// selection of a button... The program waits for them in vain (a test that calls the callback
+// itself does not see it). One line each: "key (class): reason". The custom classes, which
+// raise reasons of their own, are not judged.
+std::vector<std::string> PtTestUnraisedCallbacks(PtWidget_t* root);

@@ -49,6 +49,7 @@ constexpr int kTextNoAccess = 28030;
 constexpr int kTextNoFile = 25016;
 constexpr int kTextDelimiter = 27427;
 constexpr int kTextTagNoNumber = 27428;  // the entry's tag, the lowest and the highest
+constexpr int kTextNoCode = 27429;       // a typed character the file cannot hold
 constexpr long kTagLowest = -10000000, kTagHighest = 10000000;  // the numeric tag field's range
 constexpr int kCaptionNoTags = 27423, kCaptionTextTags = 27424, kCaptionNumTags = 27425;
 char gFont[20] = "";
@@ -543,10 +544,14 @@ const char* FieldText(PtWidget_t* w, PtCallbackInfo_t* info) {
 }
 
 // A text or tag holding a delimiter of the list syntax would split or change the item in the
-// file: refused in a box, the field shows the item as it was.
-bool Acceptable(PtWidget_t* w, const std::string& cp866, const char* was) {
-  if (cp866.find_first_of("!#()<>@^|;") == std::string::npos) return true;
-  const char* text = GetMsg(kTextDelimiter, nullptr);
+// file, and one holding a character the file's code page has no code for would be read back
+// as other letters: refused in a box, the field shows the item as it was.
+bool Acceptable(PtWidget_t* w, const char* typed, const std::string& cp866, const char* was) {
+  int refusal = 0;
+  if (!Utf8HasCp866(typed)) refusal = kTextNoCode;
+  else if (cp866.find_first_of("!#()<>@^|;") != std::string::npos) refusal = kTextDelimiter;
+  if (!refusal) return true;
+  const char* text = GetMsg(refusal, nullptr);
   Box(text ? text : "");
   SetText(w, was);
   return false;
@@ -554,23 +559,23 @@ bool Acceptable(PtWidget_t* w, const std::string& cp866, const char* was) {
 
 int vis_text_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
   DItem& item = DItems[reinterpret_cast<intptr_t>(data)];
-  std::string text = Cp866(FieldText(w, info));
-  if (Acceptable(w, text, item.text)) Keep(item.text, text.c_str());
+  const char* typed = FieldText(w, info);
+  std::string text = Cp866(typed);
+  if (Acceptable(w, typed, text, item.text)) Keep(item.text, text.c_str());
   return Pt_CONTINUE;
 }
 
 int text_tag_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
   DItem& item = DItems[reinterpret_cast<intptr_t>(data)];
-  std::string text = Cp866(FieldText(w, info));
-  if (Acceptable(w, text, item.tag)) Keep(item.tag, text.c_str());
+  const char* typed = FieldText(w, info);
+  std::string text = Cp866(typed);
+  if (Acceptable(w, typed, text, item.tag)) Keep(item.tag, text.c_str());
   return Pt_CONTINUE;
 }
 
 int num_tag_cb(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   DItem& item = DItems[reinterpret_cast<intptr_t>(data)];
-  long value = 0;
-  PtGetResource(w, Pt_ARG_NUMERIC_VALUE, &value, 0);
-  item.num = static_cast<std::int32_t>(value);
+  item.num = static_cast<std::int32_t>(PtGetLong(w, Pt_ARG_NUMERIC_VALUE));
   snprintf(item.tag, sizeof item.tag, "%d", item.num);
   return Pt_CONTINUE;
 }
@@ -607,7 +612,7 @@ int tag_menu_button_cb(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
     item.num = static_cast<std::int32_t>(value);
     snprintf(item.tag, sizeof item.tag, "%d", item.num);
     PtSetResource(w, Pt_ARG_NUMERIC_VALUE, static_cast<long>(item.num), 0);
-  } else if (Acceptable(w, chosen, item.tag)) {
+  } else if (Acceptable(w, nullptr, chosen, item.tag)) {
     Keep(item.tag, chosen);
     SetText(w, item.tag);
   }

@@ -289,6 +289,59 @@ TEST_F(Dial, EditsKeepWhatTheEditorDoesNotShow) {
   EXPECT_TRUE(gBoxes.empty());
 }
 
+// A numeric tag typed into a row and entered (Enter, or leaving the field) is the tag saved.
+TEST_F(Dial, ATypedNumericTagIsSaved) {
+  Write("row.dial", "One|5;\nTwo|6;\n");
+  ASSERT_EQ(Init({"-f", "row.dial", "-d", "2", "-i", "2"}), -1000);
+  Open();
+  ASSERT_NE(DItems[0].tagw, nullptr);
+  PtTestClick(DItems[0].tagw);
+  PtTestKey(DItems[0].tagw, 'a', Pk_KM_Ctrl);
+  PtTestType(DItems[0].tagw, "417");
+  PtTestKey(DItems[0].tagw, Pk_Return, 0);
+  PtTestKey(DItems[1].tagw, 'a', Pk_KM_Ctrl);
+  PtTestType(DItems[1].tagw, "-23");
+  PtTestClick(DItems[0].textw);  // left after the change
+  EXPECT_EQ(Action("SAVE"), -1000);
+  EXPECT_EQ(Read("row.dial"), "One|417;\nTwo|-23;\n");
+  EXPECT_TRUE(gBoxes.empty());
+}
+
+// Every field of the window typed into as the operator does, at the fields' limits, saved with
+// the File menu's save and opened again: each field shows what was typed; opened and saved
+// again unchanged, the file keeps every byte.
+TEST_F(Dial, EveryFieldTypedIsSavedAndOpensAgainTheSame) {
+  const struct {
+    const char* tags;  // -d
+    PtTestChoice choice;
+  } cases[] = {{"1", PtTestMaximum}, {"1", PtTestMinimum}, {"2", PtTestMaximum},
+               {"2", PtTestMinimum}, {"2", PtTestMiddle}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("-d ") + c.tags + " choice " + std::to_string(c.choice));
+    Write("form.dial", "One|5;\nTwo|6;\nThree|7;\n");
+    ASSERT_EQ(Init({"-f", "form.dial", "-d", c.tags, "-i", "1"}), -1000);
+    Open();
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(window_)), "");  // every field's callbacks are raised
+    PtTestFillOptions options;
+    options.choice = c.choice;
+    std::vector<PtTestField> typed = PtTestFillFields(window_, options);
+    EXPECT_EQ(typed.size(), 6u);
+    EXPECT_EQ(Action("SAVE"), -1000);
+    std::string saved = Read("form.dial");
+    PtDestroyWidget(window_);
+    window_ = nullptr;
+    ASSERT_EQ(Init({"-f", "form.dial", "-d", c.tags, "-i", "1"}), -1000);
+    Open();
+    std::vector<std::string> wrong = PtTestCompareFields(window_, typed);
+    EXPECT_TRUE(wrong.empty()) << PtTestJoin(wrong) << saved;
+    EXPECT_EQ(Action("SAVE"), -1000);
+    EXPECT_EQ(PtTestBytesDifference(saved, Read("form.dial")), "");
+    EXPECT_TRUE(gBoxes.empty());
+    PtDestroyWidget(window_);
+    window_ = nullptr;
+  }
+}
+
 // The tag menu's entry chosen for a numeric tag: a number is taken; an entry that is no number
 // the tag field holds is refused in a box, the tag as it was.
 TEST_F(Dial, ATagMenuEntryThatIsNoNumberIsRefused) {
@@ -319,7 +372,7 @@ TEST_F(Dial, ATagMenuEntryThatIsNoNumberIsRefused) {
       }
       return Pt_CONTINUE;
     }, nullptr);
-    PtInvokeCallbackList(DItems[0].tagw, Pt_CB_MENU, nullptr);
+    PtTestClickAt(DItems[0].tagw, 10, 10, Ph_BUTTON_MENU, 1);  // the right button on the tag
     PtAppRemoveTimer(chooser);
     PtTestWait(100);
     EXPECT_EQ(DItems[0].num, c.num);
@@ -360,19 +413,26 @@ TEST_F(Dial, FileMenuActionsAndAccess) {
 
 // A text or tag typed with a delimiter of the list syntax would split the item in the file:
 // refused in a box, the item and the file as they were.
+// So are characters the file's code page has no code for: written, their bytes came back as
+// other letters ("—" as three Russian letters).
 TEST_F(Dial, DelimitersInTextsAreRefused) {
   Write("delim.dial", "One|a;\nTwo|b;\n");
   ASSERT_EQ(Init({"-f", "delim.dial", "-d", "1", "-i", "1"}), -1000);
   Open();
-  for (const char* typed : {"Stop;Start", "A|b", "Sub@x", "Odd!"}) {
+  for (const char* typed :
+       {"Stop;Start", "A|b", "Sub@x", "Odd!", "«Насос»", "Пар — вода", "Ждите…", "─┐"}) {
     SCOPED_TRACE(typed);
     gBoxes.clear();
-    PtSetResource(DItems[0].textw, Pt_ARG_TEXT_STRING, typed, 0);
+    PtTestClick(DItems[0].textw);
+    PtTestKey(DItems[0].textw, 'a', Pk_KM_Ctrl);
+    PtTestType(DItems[0].textw, typed);
     PtTestKey(DItems[0].textw, Pk_Return, 0);
     EXPECT_EQ(gBoxes.size(), 1u);
     EXPECT_STREQ(DItems[0].text, "One");
     EXPECT_STREQ(PtGetString(DItems[0].textw, Pt_ARG_TEXT_STRING), "One");
-    PtSetResource(DItems[1].tagw, Pt_ARG_TEXT_STRING, typed, 0);
+    PtTestClick(DItems[1].tagw);
+    PtTestKey(DItems[1].tagw, 'a', Pk_KM_Ctrl);
+    PtTestType(DItems[1].tagw, typed);
     PtTestKey(DItems[1].tagw, Pk_Return, 0);
     EXPECT_EQ(gBoxes.size(), 2u);
     EXPECT_STREQ(DItems[1].tag, "b");

@@ -35,6 +35,7 @@ constexpr int kEditLevel = 128;
 constexpr int kTextNotSaved = 30312;  // a format of the server's name
 constexpr int kTextNoComma = 30313;
 constexpr int kTextTooLong = 30314;  // a format of the longest text
+constexpr int kTextNoCode = 30315;
 char gFont[20] = "";
 PtWidget_t* gWindow = nullptr;
 PtWidget_t* gEdit = nullptr;
@@ -99,9 +100,14 @@ int EditNumber(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
 
 // The text typed is longer than a message holds: the save is refused until it is shortened.
 bool gTextTooLong = false;
+// The text typed holds a character the message files have no code for: stored, its bytes would
+// be read back as other letters. The save is refused until it is changed.
+bool gTextNoCode = false;
 
 int EditText(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
-  const std::string cp866 = Utf8ToCp866(PtGetString(widget, Pt_ARG_TEXT_STRING));
+  const char* typed = PtGetString(widget, Pt_ARG_TEXT_STRING);
+  gTextNoCode = !Utf8HasCp866(typed);
+  const std::string cp866 = Utf8ToCp866(typed);
   gTextTooLong = cp866.size() > size_t(kMsgTextMax);
   snprintf(GstTemp.text, sizeof GstTemp.text, "%.*s", kMsgTextMax, cp866.c_str());
   return Pt_CONTINUE;
@@ -120,9 +126,12 @@ int EditDone(PtWidget_t*, void* data, PtCallbackInfo_t*) {
   // engineer can still change the text, not as a failed save of every message later.
   // A text longer than a message holds would be stored cut, its end lost without a word: the
   // engineer shortens it.
-  if (result == 1 && (strchr(GstTemp.text, ',') || gTextTooLong)) {
+  if (result == 1 && (strchr(GstTemp.text, ',') || gTextTooLong || gTextNoCode)) {
     char text[300];
-    if (gTextTooLong) {
+    if (gTextNoCode) {
+      const char* no_code = GetMsg(kTextNoCode, nullptr);
+      snprintf(text, sizeof text, "%s", no_code ? no_code : "");
+    } else if (gTextTooLong) {
       const std::string longest = std::to_string(kMsgTextMax);
       QvFormatMsg(text, sizeof text, kTextTooLong, longest.c_str());
     } else {
@@ -304,6 +313,7 @@ int DoMsgDialog() {
   if (factor > 1) FontArrangeWindowF(gEdit, gFont, nullptr);
   gEditResult = 0;
   gTextTooLong = false;
+  gTextNoCode = false;
   PtRealizeWidget(gEdit);
   // The list and the menus wait for the dialog: a message chosen meanwhile would take the
   // edit's place, and the edit would be dropped at Save.

@@ -284,6 +284,27 @@ TEST_F(Messages, ATextWithACommaIsRefusedWhileTheDialogIsOpen) {
   EXPECT_EQ(bDataChanged, 1);
 }
 
+// A text with a character the message files have no code for ("—", "«", "…") is refused in
+// the edit dialog: stored, its bytes came back as other letters.
+TEST_F(Messages, ATextWithACharacterWithoutACodeIsRefused) {
+  char five[] = "five";
+  ASSERT_EQ(PutMsg("S1", 5, 0, five), 1);
+  Open();
+  GspSelected = Node(5);
+  gBoxes.clear();
+  gInDialog = [](PtWidget_t* edit) {
+    PtWidget_t* field = ApGetWidgetPtr(edit, "MsgEdit");
+    for (const char* typed : {"Насос — стоп", "«Насос»", "Ждите…", "Насос №2 - стоп"}) {
+      PtSetResource(field, Pt_ARG_TEXT_STRING, "", 0);
+      PtTestType(field, typed);
+      PtTestClick(ApGetWidgetPtr(edit, "Save"));
+    }
+  };
+  MsgOp("E");
+  EXPECT_EQ(gBoxes.size(), 3u);
+  EXPECT_EQ(Node(5)->text, Utf8ToCp866("Насос №2 - стоп"));
+}
+
 // A text longer than a message holds is refused in the edit dialog, not stored cut: the
 // dialog stays with the text for the engineer to shorten.
 TEST_F(Messages, ATextTooLongIsRefusedWhileTheDialogIsOpen) {

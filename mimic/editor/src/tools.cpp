@@ -116,9 +116,7 @@ int EntryCb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 int SelIdCb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  long value = 0;
-  PtGetResource(w, Pt_ARG_NUMERIC_VALUE, &value, 0);
-  SelectedGobID(static_cast<int>(value));
+  SelectedGobID(static_cast<int>(PtGetLong(w, Pt_ARG_NUMERIC_VALUE)));
   return Pt_CONTINUE;
 }
 int HelpCb(PtWidget_t*, void*, PtCallbackInfo_t* info) {

@@ -316,6 +316,21 @@ TEST_F(Canvas, RealPointerOnTheCanvas) {
 
 // ---- Edit steps --------------------------------------------------------------------------------
 
+// An object's number typed into the Tools window's id field and Enter selects that object
+// alone: the field took an address for the number.
+TEST_F(Canvas, ATypedObjectNumberSelectsThatObject) {
+  DrawBox('R', 10, 10, 50, 40);
+  Gob* b = DrawBox('R', 100, 10, 140, 40);
+  SetMode("2");
+  PtWidget_t* field = ApGetWidgetPtr(tools_, "SelGobID");
+  ASSERT_NE(field, nullptr);
+  PtTestKey(field, 'a', Pk_KM_Ctrl);
+  PtTestType(field, std::to_string(b->id).c_str());
+  PtTestKey(field, Pk_Return, 0);
+  EXPECT_EQ(Selected(), 1);
+  EXPECT_NE(b->flags & GOB_SELECTED, 0u);
+}
+
 TEST_F(Canvas, EditSteps) {
   Gob* a = DrawBox('R', 10, 10, 50, 40);
   Gob* b = DrawBox('R', 100, 10, 140, 40);

@@ -1,5 +1,6 @@
 // The Qt side of each widget class: which Qt widget shows it, how each kept resource
 // shows on it, and how the operator's input on it turns into resources and callbacks.
+#include <QKeyEvent>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -39,6 +40,7 @@
 #include <QWidgetAction>
 #include <QPointer>
 
+#include <functional>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -777,6 +779,25 @@ QCursor BigPointerCursor() {
   return cursor;
 }
 
+// Enter in a combo box's text activates the combo box, as Enter in a text field does (with its
+// text). Its field is made anew whenever the box becomes editable again: connected once each.
+void ConnectComboEnter(PtWidget* w, QComboBox* c) {
+  QLineEdit* e = c->lineEdit();
+  if (!e || e->property("dovrel_enter").toBool()) return;
+  e->setProperty("dovrel_enter", true);
+  QObject::connect(e, &QLineEdit::returnPressed, [w, e]() {
+    if (!gui_alive(w) || w->updating) return;
+    // The key passes the field twice (the combo box hands it on to its field): one activation.
+    if (e->property("dovrel_entered").toBool()) return;
+    e->setProperty("dovrel_entered", true);
+    QTimer::singleShot(0, e, [e]() { e->setProperty("dovrel_entered", false); });
+    PtTextCallback_t cb{};
+    cb.text = gui_str(w, Pt_ARG_TEXT_STRING, "");
+    cb.length = (int)std::strlen(cb.text);
+    gui_invoke(w, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_KEY, nullptr, &cb);
+  });
+}
+
 // Numbers in the spin boxes are shown and read in the one form the rest of the suite writes
 // them (a decimal point, no group separators), whatever the user's locale: Qt would otherwise
 // show "3,50" beside texts that say 3.50, and refuse a typed point.
@@ -797,6 +818,11 @@ class RealSpin : public QDoubleSpinBox {
     shown_ = lineEdit()->text();
     QObject::connect(lineEdit(), &QLineEdit::textChanged, [this](const QString& t) { shown_ = t; });
   }
+
+  // Enter, or leaving the box after a change, once the box has taken what was typed (the
+  // program's activate callbacks, with the reason's subtype).
+  std::function<void(unsigned long)> entered;
+  bool changed = false;  // changed by the operator since the last activation
 
   QValidator::State validate(QString& input, int& pos) const override {
     QString text = Points(input);
@@ -837,6 +863,20 @@ class RealSpin : public QDoubleSpinBox {
     return out;
   }
 
+  void keyPressEvent(QKeyEvent* e) override {
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    QDoubleSpinBox::keyPressEvent(e);
+    if (enter) changed = false;
+    if (enter && entered) entered(Pt_CB_ACTIVATE_KEY);
+  }
+  // Left after the operator changed it: activated as a text field is.
+  void focusOutEvent(QFocusEvent* e) override {
+    QDoubleSpinBox::focusOutEvent(e);
+    if (!changed || e->reason() == Qt::PopupFocusReason) return;
+    changed = false;
+    if (entered) entered(Pt_CHANGE_ACTIVATE);
+  }
+
   QString shown_;
 };
 
@@ -847,12 +887,32 @@ class WholeSpin : public QSpinBox {
  public:
   explicit WholeSpin(QWidget* parent) : QSpinBox(parent) { SetNumberLocale(this); }
 
+  // Enter, or leaving the box after a change, once the box has taken what was typed (the
+  // program's activate callbacks, with the reason's subtype).
+  std::function<void(unsigned long)> entered;
+  bool changed = false;  // changed by the operator since the last activation
+
   QValidator::State validate(QString& input, int& pos) const override {
     const qsizetype from = input.startsWith(prefix()) ? prefix().size() : 0;
     const qsizetype to = input.endsWith(suffix()) ? input.size() - suffix().size() : input.size();
     for (qsizetype i = from; i < to; ++i)
       if (input[i] == u',' || input[i] == u'.') return QValidator::Invalid;
     return QSpinBox::validate(input, pos);
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    QSpinBox::keyPressEvent(e);
+    if (enter) changed = false;
+    if (enter && entered) entered(Pt_CB_ACTIVATE_KEY);
+  }
+  // Left after the operator changed it: activated as a text field is.
+  void focusOutEvent(QFocusEvent* e) override {
+    QSpinBox::focusOutEvent(e);
+    if (!changed || e->reason() == Qt::PopupFocusReason) return;
+    changed = false;
+    if (entered) entered(Pt_CHANGE_ACTIVATE);
   }
 };
 
@@ -1065,6 +1125,7 @@ void gui_create_qt(PtWidget* w) {
     case GuiKind::ComboBox: {
       auto* c = new QComboBox(host);
       c->setEditable(true);
+      ConnectComboEnter(w, c);
       QObject::connect(c, &QComboBox::activated, [w, c](int index) {
         if (!gui_alive(w) || w->updating) return;
         QByteArray u = c->itemText(index).toUtf8();
@@ -1199,24 +1260,37 @@ void gui_create_qt(PtWidget* w) {
     case GuiKind::NumericInteger: {
       auto* s = new WholeSpin(host);
       s->setRange(-2147483647, 2147483647);
-      QObject::connect(s, &QSpinBox::valueChanged, [w](int value) {
+      QObject::connect(s, &QSpinBox::valueChanged, [w, s](int value) {
         if (!gui_alive(w) || w->updating) return;
+        s->changed = true;
         gui_store_long(w, Pt_ARG_NUMERIC_VALUE, value);
         PtNumericIntegerCallback_t cb{value};
         gui_invoke(w, Pt_CB_NUMERIC_CHANGED, Pt_NUMERIC_CHANGED, nullptr, &cb);
       });
+      // Enter in a number field, or leaving it after a change, activates it, as a text field.
+      s->entered = [w, s](unsigned long subtype) {
+        if (!gui_alive(w) || w->updating) return;
+        PtNumericIntegerCallback_t cb{s->value()};
+        gui_invoke(w, Pt_CB_ACTIVATE, subtype, nullptr, &cb);
+      };
       q = s;
       break;
     }
     case GuiKind::NumericFloat: {
       auto* s = new RealSpin(host);
       s->setRange(-1e9, 1e9);
-      QObject::connect(s, &QDoubleSpinBox::valueChanged, [w](double value) {
+      QObject::connect(s, &QDoubleSpinBox::valueChanged, [w, s](double value) {
         if (!gui_alive(w) || w->updating) return;
+        s->changed = true;
         gui_store_double(w, Pt_ARG_NUMERIC_VALUE, value);
         PtNumericFloatCallback_t cb{value};
         gui_invoke(w, Pt_CB_NUMERIC_CHANGED, Pt_NUMERIC_CHANGED, nullptr, &cb);
       });
+      s->entered = [w, s](unsigned long subtype) {
+        if (!gui_alive(w) || w->updating) return;
+        PtNumericFloatCallback_t cb{s->value()};
+        gui_invoke(w, Pt_CB_ACTIVATE, subtype, nullptr, &cb);
+      };
       q = s;
       break;
     }
@@ -1567,7 +1641,10 @@ void gui_apply(PtWidget* w, long type) {
         e->setEchoMode(flags & Pt_NOECHO ? QLineEdit::Password : QLineEdit::Normal);
       }
       else if (auto* m = qobject_cast<QPlainTextEdit*>(q)) m->setReadOnly(!editable);
-      else if (auto* c = qobject_cast<QComboBox*>(q)) c->setEditable(editable);
+      else if (auto* c = qobject_cast<QComboBox*>(q)) {
+        c->setEditable(editable);
+        ConnectComboEnter(w, c);
+      }
       break;
     }
     case Pt_ARG_CURSOR_POSITION:
@@ -1587,6 +1664,14 @@ void gui_apply(PtWidget* w, long type) {
     case Pt_ARG_NUMERIC_PRECISION:
     case Pt_ARG_NUMERIC_PREFIX:
     case Pt_ARG_NUMERIC_SUFFIX:
+      // The value the box holds already, written back (as a program's changed callback does
+      // on each key), leaves the text as typed: rewritten, it would move what is under the caret.
+      if (type == Pt_ARG_NUMERIC_VALUE) {
+        if (auto* s = qobject_cast<QSpinBox*>(q); s && s->value() == gui_long(w, type, 0)) break;
+        if (auto* d = qobject_cast<QDoubleSpinBox*>(q);
+            d && d->value() == d->valueFromText(d->textFromValue(PtGetDouble(w, type))))
+          break;
+      }
       if (auto* s = qobject_cast<QSpinBox*>(q)) {
         QSignalBlocker b(s);
         s->setRange((int)std::max(-2147483647L, PtGetLong(w, Pt_ARG_NUMERIC_MIN)),

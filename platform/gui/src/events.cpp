@@ -524,13 +524,15 @@ class EventFilter : public QObject {
     PtWidget* w = gui_widget_of(o);
     if (!w) return false;
     if (PtWidgetIsBlocked(w)) return true;
-    // The right button pressed on a widget with menu callbacks runs them (Pt_CB_MENU).
+    // The right button pressed on a widget with menu callbacks runs them (Pt_CB_MENU), on any
+    // part of it: the field of a number box or a combo box too.
     if (me->type() == QEvent::MouseButtonPress && me->button() == Qt::RightButton &&
-        w->qw == o && gui_has_callbacks(w, Pt_CB_MENU)) {
+        gui_has_callbacks(w, Pt_CB_MENU)) {
       PhEvent_t ev{};
       PhPointerEvent_t pe{};
-      gui_fill_pointer_event(w, me->position(), me->globalPosition(), me->button(),
-                             me->buttons(), me->modifiers(), 1, &ev, &pe, Ph_EV_BUT_PRESS);
+      const QPointF at = w->qw ? w->qw->mapFromGlobal(me->globalPosition()) : me->position();
+      gui_fill_pointer_event(w, at, me->globalPosition(), me->button(), me->buttons(),
+                             me->modifiers(), 1, &ev, &pe, Ph_EV_BUT_PRESS);
       EnterCallback();
       gui_invoke(w, Pt_CB_MENU, 0, &ev, nullptr);
       LeaveCallback();

@@ -32,6 +32,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
+#include <map>
 #include <set>
 #include <string>
 
@@ -500,4 +502,266 @@ int PtTestCloseBoxes(void*, unsigned) {
   PtWidget_t* message = PtTestFind(nullptr, "message");
   if (message && PtTestIsVisible(message)) PtTestWindowClose(PtGetWindow(message));
   return Pt_CONTINUE;
+}
+
+// ---- what is typed is what is saved ----
+namespace {
+
+const char* FieldKind(PtWidget* w) {
+  switch (w->cls->kind) {
+    case GuiKind::Text: return "text";
+    case GuiKind::MultiText: return "multitext";
+    case GuiKind::NumericInteger: return "integer";
+    case GuiKind::NumericFloat: return "real";
+    case GuiKind::ComboBox: return "combo";
+    case GuiKind::List: return "list";
+    case GuiKind::ToggleButton:
+    case GuiKind::OnOffButton: return "toggle";
+    default: return nullptr;
+  }
+}
+
+// The fields of root's family in the family's order, each with its key.
+std::vector<std::pair<std::string, PtWidget*>> Fields(PtWidget* root) {
+  std::vector<std::pair<std::string, PtWidget*>> out;
+  std::map<std::string, int> seen;
+  if (!gui_alive(root)) return out;
+  for (PtWidget* w = PtWidgetFamily(root, nullptr); w; w = PtWidgetFamily(root, w)) {
+    if (!FieldKind(w)) continue;
+    std::string name = ApName(w);
+    if (name.empty()) name = w->cls->name;
+    const int n = ++seen[name];
+    out.emplace_back(n == 1 ? name : name + "#" + std::to_string(n), w);
+  }
+  return out;
+}
+
+bool Skipped(PtWidget* w, PtWidget* root, const std::function<bool(PtWidget_t*)>& skip) {
+  for (PtWidget* p = w; p; p = p->parent) {
+    if (skip && skip(p)) return true;
+    if ((PtGetLong(p, Pt_ARG_FLAGS) & (Pt_BLOCKED | Pt_GHOST)) != 0) return true;
+    if (p == root) break;
+  }
+  return false;
+}
+
+// A Russian text of n characters (at least 1) beginning with the number sign, three bytes
+// in UTF-8 and one on disk.
+std::string RussianText(int n) {
+  static const QString letters =
+      QString::fromUtf8("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя");
+  QString t = QString::fromUtf8("№");
+  for (int i = 0; t.size() < n; ++i) t += letters[i % letters.size()];
+  return t.left(std::max(1, n)).toStdString();
+}
+
+std::string RealText(double v, int decimals) { return QString::number(v, 'f', decimals).toStdString(); }
+
+// Clicks into the field, selects its text and types the value, then leaves it.
+void TypeInto(PtWidget* w, const std::string& value, bool enter) {
+  PtTestClick(w);
+  if (!gui_alive(w)) return;
+  PtTestKey(w, 'a', Pk_KM_Ctrl);
+  if (!gui_alive(w)) return;
+  if (value.empty()) PtTestKey(w, Pk_Delete, 0);
+  else PtTestType(w, value.c_str());
+  if (!gui_alive(w)) return;
+  if (w->cls->kind == GuiKind::MultiText || !enter) PtTestKey(w, Pk_Tab, 0);
+  else PtTestKey(w, Pk_Return, 0);
+}
+
+int Pick(PtTestChoice choice, int count) {
+  switch (choice) {
+    case PtTestMinimum: return 1;
+    case PtTestMiddle: return (count + 1) / 2;
+    default: return count;
+  }
+}
+
+}  // namespace
+
+std::vector<PtTestField> PtTestFillFields(PtWidget_t* root, const PtTestFillOptions& options) {
+  std::vector<PtTestField> typed;
+  std::vector<std::pair<std::string, unsigned long>> fields;
+  for (auto& [key, w] : Fields(root)) fields.emplace_back(key, PtWidgetRid(w));
+  for (auto& [key, rid] : fields) {
+    PtWidget* w = PtWidgetByRid(rid);
+    if (!gui_alive(w) || !w->qw || !PtTestIsVisible(w) || Skipped(w, root, options.skip)) continue;
+    PtTestField f;
+    f.key = key;
+    f.kind = FieldKind(w);
+    const GuiKind k = w->cls->kind;
+    if (k == GuiKind::Text || k == GuiKind::MultiText) {
+      if (!(PtGetLong(w, Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE)) continue;
+      long limit = k == GuiKind::Text ? PtGetLong(w, Pt_ARG_MAX_LENGTH) : 0;
+      int longest = limit > 0 && limit < 32767 ? (int)limit : options.unlimited_length;
+      int n = options.choice == PtTestMaximum  ? longest
+              : options.choice == PtTestMinimum ? std::min(2, longest)
+                                                : std::max(1, longest / 2);
+      f.typed = RussianText(n);
+      if (k == GuiKind::MultiText && n > 4) {  // two lines
+        QString t = QString::fromStdString(f.typed);
+        t[n / 2] = QChar('\n');
+        f.typed = t.toStdString();
+      }
+      TypeInto(w, f.typed, options.enter);
+    } else if (k == GuiKind::NumericInteger) {
+      auto* s = qobject_cast<QSpinBox*>(w->qw.data());
+      if (!s) continue;
+      const long lo = s->minimum(), hi = s->maximum();
+      const long v = options.choice == PtTestMaximum ? hi
+                     : options.choice == PtTestMinimum ? lo
+                                                        : lo + (hi - lo) / 2;
+      f.typed = std::to_string(v);
+      const std::string keys =
+          s->displayIntegerBase() == 16 ? QString::number(v, 16).toUpper().toStdString() : f.typed;
+      TypeInto(w, keys, options.enter);
+    } else if (k == GuiKind::NumericFloat) {
+      auto* d = qobject_cast<QDoubleSpinBox*>(w->qw.data());
+      if (!d) continue;
+      const double lo = d->minimum(), hi = d->maximum();
+      f.decimals = d->decimals();
+      double v = options.choice == PtTestMaximum ? hi : options.choice == PtTestMinimum ? lo : 0;
+      if (options.choice == PtTestMiddle) {
+        // Every decimal shown: 0.123456789... after the whole part of the middle.
+        double fraction = 0, unit = 1;
+        for (int i = 0; i < f.decimals; ++i) fraction += (i % 9 + 1) * (unit /= 10);
+        v = std::floor(lo / 2 + hi / 2) + fraction;
+        if (v > hi) v -= 1;
+        if (v < lo) v = lo;
+      }
+      f.typed = RealText(v, f.decimals);
+      TypeInto(w, f.typed, options.enter);
+    } else if (k == GuiKind::ComboBox || k == GuiKind::List) {
+      int count = 0;
+      if (auto* c = qobject_cast<QComboBox*>(w->qw.data())) count = c->count();
+      else if (auto* l = qobject_cast<QListWidget*>(w->qw.data())) count = l->count();
+      if (count < 1) continue;
+      int pos = Pick(options.choice, count);
+      if (auto* c = qobject_cast<QComboBox*>(w->qw.data())) f.typed = c->itemText(pos - 1).toStdString();
+      else if (auto* l = qobject_cast<QListWidget*>(w->qw.data())) f.typed = l->item(pos - 1)->text().toStdString();
+      PtTestSelect(w, pos);
+    } else {
+      const bool want = options.choice == PtTestMaximum   ? true
+                        : options.choice == PtTestMinimum ? false
+                                                          : !PtTestIsSet(w);
+      // On its indicator: a wide toggle takes no click beyond its text.
+      if (PtTestIsSet(w) != (int)want) PtTestClickAt(w, std::min(8, w->qw->width() / 2), w->qw->height() / 2, Ph_BUTTON_SELECT, 1);
+      f.typed = want ? "1" : "0";
+    }
+    typed.push_back(f);
+  }
+  return typed;
+}
+
+std::vector<std::string> PtTestCompareFields(PtWidget_t* root, const std::vector<PtTestField>& typed) {
+  std::map<std::string, PtWidget*> now;
+  for (auto& [key, w] : Fields(root)) now[key] = w;
+  std::vector<std::string> wrong;
+  for (const PtTestField& f : typed) {
+    auto it = now.find(f.key);
+    if (it == now.end()) {
+      wrong.push_back(f.key + " (" + f.kind + "): not found");
+      continue;
+    }
+    PtWidget* w = it->second;
+    std::string shows;
+    if (f.kind == "integer") shows = std::to_string(PtGetLong(w, Pt_ARG_NUMERIC_VALUE));
+    else if (f.kind == "real") shows = RealText(PtGetDouble(w, Pt_ARG_NUMERIC_VALUE), f.decimals);
+    else if (f.kind == "toggle") shows = PtTestIsSet(w) ? "1" : "0";
+    else shows = PtTestText(w);
+    if (shows != f.typed)
+      wrong.push_back(f.key + " (" + f.kind + "): typed «" + f.typed + "», shows «" + shows + "»");
+  }
+  return wrong;
+}
+
+std::string PtTestJoin(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+std::string PtTestFileBytes(const char* path) {
+  QFile f(QString::fromLocal8Bit(path));
+  if (!f.open(QIODevice::ReadOnly)) return std::string();
+  QByteArray b = f.readAll();
+  return std::string(b.constData(), (size_t)b.size());
+}
+
+std::string PtTestBytesDifference(const std::string& before, const std::string& after) {
+  if (before == after) return std::string();
+  size_t i = 0;
+  while (i < before.size() && i < after.size() && before[i] == after[i]) ++i;
+  char text[160];
+  auto byte = [](const std::string& s, size_t at) -> std::string {
+    if (at >= s.size()) return "end";
+    char b[8];
+    snprintf(b, sizeof b, "0x%02X", (unsigned char)s[at]);
+    return b;
+  };
+  snprintf(text, sizeof text, "sizes %zu and %zu, first difference at byte %zu (%s / %s)", before.size(),
+           after.size(), i, byte(before, i).c_str(), byte(after, i).c_str());
+  return text;
+}
+
+namespace {
+
+// Whether operator input raises the reason for a widget of the kind (the layer's classes).
+bool InputRaises(GuiKind k, long reason) {
+  switch (reason) {
+    case Pt_CB_ACTIVATE:
+      return k == GuiKind::Button || k == GuiKind::Label || k == GuiKind::Text ||
+             k == GuiKind::MenuButton || k == GuiKind::Line || k == GuiKind::UpDown ||
+             k == GuiKind::ToggleButton || k == GuiKind::OnOffButton ||
+             k == GuiKind::NumericInteger || k == GuiKind::NumericFloat || k == GuiKind::Bitmap ||
+             k == GuiKind::ComboBox;
+    case Pt_CB_NUMERIC_CHANGED: return k == GuiKind::NumericInteger || k == GuiKind::NumericFloat;
+    case Pt_CB_ONOFF_NEW_VALUE: return k == GuiKind::ToggleButton || k == GuiKind::OnOffButton;
+    case Pt_CB_MODIFY_VERIFY: return k == GuiKind::Text;
+    case Pt_CB_TEXT_CHANGED:
+      return k == GuiKind::Text || k == GuiKind::MultiText || k == GuiKind::ComboBox;
+    case Pt_CB_SELECTION:
+      return k == GuiKind::List || k == GuiKind::ComboBox || k == GuiKind::Tree ||
+             k == GuiKind::FileSel || k == GuiKind::GenList;
+    default: return true;  // not judged
+  }
+}
+
+const char* ReasonName(long reason) {
+  switch (reason) {
+    case Pt_CB_ACTIVATE: return "Pt_CB_ACTIVATE";
+    case Pt_CB_NUMERIC_CHANGED: return "Pt_CB_NUMERIC_CHANGED";
+    case Pt_CB_ONOFF_NEW_VALUE: return "Pt_CB_ONOFF_NEW_VALUE";
+    case Pt_CB_MODIFY_VERIFY: return "Pt_CB_MODIFY_VERIFY";
+    case Pt_CB_TEXT_CHANGED: return "Pt_CB_TEXT_CHANGED";
+    case Pt_CB_SELECTION: return "Pt_CB_SELECTION";
+    default: return "?";
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> PtTestUnraisedCallbacks(PtWidget_t* root) {
+  std::vector<std::string> out;
+  if (!gui_alive(root)) return out;
+  std::map<std::string, int> seen;
+  std::vector<PtWidget*> widgets{root};
+  for (PtWidget* w = PtWidgetFamily(root, nullptr); w; w = PtWidgetFamily(root, w))
+    if (w != root) widgets.push_back(w);
+  for (PtWidget* w : widgets) {
+    std::string name = ApName(w);
+    if (name.empty()) name = w->cls->name;
+    const int n = ++seen[name];
+    const PtClassMethods_t& m = w->cls->methods;
+    const bool custom = !w->cls->resources.empty() || m.defaults_f || m.initialize_f || m.realized_f ||
+                        m.draw_f || m.list_draw_f;
+    if (custom) continue;
+    for (long reason : {Pt_CB_ACTIVATE, Pt_CB_NUMERIC_CHANGED, Pt_CB_ONOFF_NEW_VALUE,
+                        Pt_CB_MODIFY_VERIFY, Pt_CB_TEXT_CHANGED, Pt_CB_SELECTION})
+      if (gui_has_callbacks(w, reason) && !InputRaises(w->cls->kind, reason))
+        out.push_back((n == 1 ? name : name + "#" + std::to_string(n)) + " (" + w->cls->name +
+                      "): " + ReasonName(reason));
+  }
+  return out;
 }

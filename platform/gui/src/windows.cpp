@@ -640,7 +640,10 @@ bool gui_dialog_key(PtWidget* w, QKeyEvent* ke, PhEvent_t* ev) {
   // gave it to as it came up), else the default button.
   const GuiKind k = w->cls->kind;
   if (k == GuiKind::MultiText) return false;
-  if (k == GuiKind::Text && gui_has_callbacks(w, Pt_CB_ACTIVATE)) return false;
+  if ((k == GuiKind::Text || k == GuiKind::NumericInteger || k == GuiKind::NumericFloat ||
+       k == GuiKind::ComboBox) &&
+      gui_has_callbacks(w, Pt_CB_ACTIVATE))
+    return false;
   PtWidget* target = nullptr;
   // A ticked box keeps Space for itself: Enter there presses the default button.
   if (k == GuiKind::Button && qobject_cast<QAbstractButton*>(w->qw) &&

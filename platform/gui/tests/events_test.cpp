@@ -445,6 +445,12 @@ TEST_F(Loop, RightButtonOnATextFieldRunsItsMenuCallbacks) {
   PtWidget_t* plain = PtCreateWidget(PtText, win, 0, nullptr);
   int calls = 0;
   PtAddCallback(text, Pt_CB_MENU, CountMenu, &calls);
+  // On a number field the right button lands on the field inside it: the field's menu too.
+  PhArea_t n{{10, 35}, {120, 22}};
+  PtSetArg(&a[0], Pt_ARG_AREA, &n, 0);
+  PtWidget_t* number = PtCreateWidget(PtNumericInteger, win, 1, a);
+  int number_calls = 0;
+  PtAddCallback(number, Pt_CB_MENU, CountMenu, &number_calls);
   PtRealizeWidget(win);
   PtTestWait(30);
   PtTestClickAt(text, 5, 5, Ph_BUTTON_MENU, 1);
@@ -452,6 +458,8 @@ TEST_F(Loop, RightButtonOnATextFieldRunsItsMenuCallbacks) {
   PtTestClickAt(text, 5, 5, Ph_BUTTON_SELECT, 1);  // the left button is not the menu
   PtTestClickAt(plain, 5, 5, Ph_BUTTON_MENU, 1);
   EXPECT_EQ(calls, 1);
+  PtTestClickAt(number, 10, 10, Ph_BUTTON_MENU, 1);
+  EXPECT_EQ(number_calls, 1);
   PtDestroyWidget(win);
 }
 
@@ -597,6 +605,13 @@ TEST_F(Loop, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
   PtWidget_t* plain = PtCreateWidget(PtText, win, 0, nullptr);
   PtWidget_t* field = make(PtText, "field", 100, 10);
   PtWidget_t* lines = PtCreateWidget(PtMultiText, win, 0, nullptr);
+  // Number fields activate on Enter as text fields do; one that does not act on it presses the
+  // default button as before.
+  PtWidget_t* real = make(PtNumericFloat, "real", 190, 10);
+  PtWidget_t* whole = make(PtNumericInteger, "whole", 10, 45);
+  PhArea_t bare_area{{100, 45}, {80, 24}};
+  PtSetArg(&a[0], Pt_ARG_AREA, &bare_area, 0);
+  PtWidget_t* bare = PtCreateWidget(PtNumericInteger, win, 1, a);
   PtWidget_t* apply = make(PtButton, "apply", 10, 80);
   PtWidget_t* other = make(PtButton, "other", 100, 80);
   PtWidget_t* cancel = make(PtButton, "cancel", 190, 80);
@@ -609,6 +624,9 @@ TEST_F(Loop, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
   } cases[] = {
       {plain, Pk_Return, {}},  // no dialog keys yet
       {plain, Pk_Escape, {}},
+      {real, Pk_Return, {"real"}},
+      {whole, Pk_KP_Enter, {"whole"}},
+      {bare, Pk_Return, {}},
   };
   for (const auto& c : cases) {
     pressed.clear();
@@ -626,6 +644,8 @@ TEST_F(Loop, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
       {plain, Pk_Escape, {"cancel"}},  {field, Pk_Return, {"field"}},
       {field, Pk_Escape, {"cancel"}},  {lines, Pk_Return, {}},
       {other, Pk_Return, {"other"}},   {cancel, Pk_Return, {"cancel"}},
+      {real, Pk_Return, {"real"}},     {whole, Pk_Return, {"whole"}},
+      {bare, Pk_Return, {"apply"}},    {real, Pk_Escape, {"cancel"}},
   };
   for (const auto& c : dialog) {
     SCOPED_TRACE(ApName(c.focus));

@@ -166,6 +166,124 @@ TEST_F(Widgets, WholeNumberBoxesTakeNoSeparator) {
   }
 }
 
+// Enter in a number field activates it once, with the value typed, and so does leaving it after
+// a change: a program that takes the number on activation gets it, whichever the kind.
+TEST_F(Widgets, EnterInANumberFieldActivatesItWithTheTypedValue) {
+  PtWidget_t* real = Make(PtNumericFloat, 10, 70, 160, 24);
+  PtWidget_t* whole = Make(PtNumericInteger, 10, 100, 160, 24);
+  const double low = -1000000, high = 1000000, start = 1000000;
+  PtSetResource(real, Pt_ARG_NUMERIC_PRECISION, 4L, 0);
+  PtSetResource(real, Pt_ARG_NUMERIC_MIN, &low, 0);
+  PtSetResource(real, Pt_ARG_NUMERIC_MAX, &high, 0);
+  PtSetResource(real, Pt_ARG_NUMERIC_VALUE, &start, 0);
+  PtSetResource(whole, Pt_ARG_NUMERIC_MAX, 99999L, 0);
+  struct Seen {
+    int count = 0;
+    unsigned long subtype = 0;
+    double value = 0;
+  } seen_real, seen_whole;
+  auto note_real = [](PtWidget_t*, void* data, PtCallbackInfo_t* info) -> int {
+    auto* s = static_cast<Seen*>(data);
+    ++s->count;
+    s->subtype = info->reason_subtype;
+    s->value = static_cast<PtNumericFloatCallback_t*>(info->cbdata)->numeric_value;
+    return Pt_CONTINUE;
+  };
+  auto note_whole = [](PtWidget_t*, void* data, PtCallbackInfo_t* info) -> int {
+    auto* s = static_cast<Seen*>(data);
+    ++s->count;
+    s->value = (double)static_cast<PtNumericIntegerCallback_t*>(info->cbdata)->numeric_value;
+    return Pt_CONTINUE;
+  };
+  PtAddCallback(real, Pt_CB_ACTIVATE, note_real, &seen_real);
+  PtAddCallback(whole, Pt_CB_ACTIVATE, note_whole, &seen_whole);
+  PtRealizeWidget(win);
+  PtTestKey(real, 'a', Pk_KM_Ctrl);
+  PtTestType(real, "-12.3456");
+  EXPECT_EQ(seen_real.count, 0);  // typing is no activation
+  PtTestKey(real, Pk_Return, 0);
+  EXPECT_EQ(seen_real.count, 1);
+  EXPECT_EQ(seen_real.subtype, (unsigned long)Pt_CB_ACTIVATE_KEY);
+  EXPECT_DOUBLE_EQ(seen_real.value, -12.3456);
+  EXPECT_DOUBLE_EQ(PtGetDouble(real, Pt_ARG_NUMERIC_VALUE), -12.3456);
+  PtTestKey(whole, 'a', Pk_KM_Ctrl);
+  PtTestType(whole, "4321\n");
+  EXPECT_EQ(seen_whole.count, 1);
+  EXPECT_EQ(seen_whole.value, 4321);
+  EXPECT_EQ(seen_real.count, 1);
+  // Left after a change, a number field is activated as a text field is; left unchanged, not.
+  PtTestClick(real);
+  EXPECT_EQ(seen_whole.count, 1);
+  PtTestKey(real, 'a', Pk_KM_Ctrl);
+  PtTestType(real, "7.5");
+  PtTestClick(whole);
+  EXPECT_EQ(seen_real.count, 2);
+  EXPECT_EQ(seen_real.subtype, (unsigned long)Pt_CHANGE_ACTIVATE);
+  EXPECT_DOUBLE_EQ(seen_real.value, 7.5);
+  PtTestClick(real);
+  EXPECT_EQ(seen_whole.count, 1);
+}
+
+// A program that writes the value back into the field on every change (the value it holds)
+// leaves the text as typed: the keys after the first go where the caret is, not into a text
+// the box wrote anew.
+TEST_F(Widgets, ANumberWrittenBackAsItIsLeavesTheTypedText) {
+  PtWidget_t* real = Make(PtNumericFloat, 10, 70, 160, 24);
+  PtWidget_t* whole = Make(PtNumericInteger, 10, 100, 160, 24);
+  const double low = -1000000, high = 1000000;
+  PtSetResource(real, Pt_ARG_NUMERIC_PRECISION, 4L, 0);
+  PtSetResource(real, Pt_ARG_NUMERIC_MIN, &low, 0);
+  PtSetResource(real, Pt_ARG_NUMERIC_MAX, &high, 0);
+  PtSetResource(whole, Pt_ARG_NUMERIC_MAX, 99999L, 0);
+  auto back_real = [](PtWidget_t* w, void*, PtCallbackInfo_t*) -> int {
+    double v = PtGetDouble(w, Pt_ARG_NUMERIC_VALUE);
+    PtSetResource(w, Pt_ARG_NUMERIC_VALUE, &v, 0);
+    return Pt_CONTINUE;
+  };
+  auto back_whole = [](PtWidget_t* w, void*, PtCallbackInfo_t*) -> int {
+    PtSetResource(w, Pt_ARG_NUMERIC_VALUE, PtGetLong(w, Pt_ARG_NUMERIC_VALUE), 0);
+    return Pt_CONTINUE;
+  };
+  PtAddCallback(real, Pt_CB_NUMERIC_CHANGED, back_real, nullptr);
+  PtAddCallback(whole, Pt_CB_NUMERIC_CHANGED, back_whole, nullptr);
+  PtRealizeWidget(win);
+  PtTestKey(real, 'a', Pk_KM_Ctrl);
+  PtTestType(real, "12.5");
+  EXPECT_STREQ(PtTestText(real), "12.5");
+  EXPECT_DOUBLE_EQ(PtGetDouble(real, Pt_ARG_NUMERIC_VALUE), 12.5);
+  PtTestKey(real, Pk_Return, 0);
+  EXPECT_DOUBLE_EQ(PtGetDouble(real, Pt_ARG_NUMERIC_VALUE), 12.5);
+  PtTestKey(whole, 'a', Pk_KM_Ctrl);
+  PtTestType(whole, "305");
+  EXPECT_STREQ(PtTestText(whole), "305");
+  EXPECT_EQ(PtGetLong(whole, Pt_ARG_NUMERIC_VALUE), 305);
+  // A value the program sets that differs is shown as the box shows numbers.
+  double other = 7;
+  PtSetResource(real, Pt_ARG_NUMERIC_VALUE, &other, 0);
+  EXPECT_STREQ(PtTestText(real), "7.0000");
+}
+
+// Enter in a combo box's text activates the combo box with the text typed, as in a text
+// field; one made read-only and editable again still does.
+TEST_F(Widgets, EnterInAComboBoxTextActivatesIt) {
+  PtWidget_t* combo = Make(PtComboBox, 10, 70, 160, 24);
+  const char* items[] = {"01.02.03", "02.02.03"};
+  PtListAddItems(combo, items, 2, 0);
+  Calls calls;
+  PtAddCallback(combo, Pt_CB_ACTIVATE, Record, &calls);
+  PtRealizeWidget(win);
+  PtTestClick(combo);
+  PtTestType(combo, "02.02.03\n");
+  EXPECT_EQ(calls.count, 1);
+  EXPECT_EQ(calls.reason, (unsigned long)Pt_CB_ACTIVATE);
+  EXPECT_STREQ(PtGetString(combo, Pt_ARG_TEXT_STRING), "02.02.03");
+  PtSetResource(combo, Pt_ARG_TEXT_FLAGS, 0L, Pt_EDITABLE);
+  PtSetResource(combo, Pt_ARG_TEXT_FLAGS, Pt_EDITABLE, Pt_EDITABLE);
+  PtTestKey(combo, 'a', Pk_KM_Ctrl);
+  PtTestType(combo, "01.02.03\n");
+  EXPECT_EQ(calls.count, 2);
+}
+
 TEST_F(Widgets, ResourcesReadBackAsSet) {
   // One row per kind of value: what a program sets it reads back, exactly.
   PtWidget_t* label = Make(PtLabel, 10, 10);

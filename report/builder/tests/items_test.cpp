@@ -138,6 +138,15 @@ class ReportItems : public ::testing::Test {
     PtTestClick(w);
     PtTestWait(10);
   }
+  // A constant typed into its field as the operator types it (the field's text selected, then
+  // the keys; "\n" is Enter).
+  static void TypeConstant(const char* typed) {
+    ASSERT_NE(Const_wdg, nullptr);
+    PtTestClick(Const_wdg);
+    PtTestKey(Const_wdg, 'a', Pk_KM_Ctrl);
+    PtTestType(Const_wdg, typed);
+    PtTestWait(10);
+  }
   static PtWidget_t* ButtonOf(PtWidget_t* root, const char* text) {
     for (PtWidget_t* w = PtWidgetFamily(root, nullptr); w; w = PtWidgetFamily(root, w))
       if ((PtWidgetIsClass(w, PtButton) || PtWidgetIsClass(w, PtLabel)) &&
@@ -1602,9 +1611,7 @@ TEST_F(ReportItems, CalculationStacks) {
   ASSERT_NE(Const_wdg, nullptr);
   Click(ButtonOf(DynWnd, "+"));
   EXPECT_EQ(stack_ptr, 1);
-  double v = 12.5;
-  PtSetResource(Const_wdg, Pt_ARG_NUMERIC_VALUE, &v, 0);
-  NumberEnter(Const_wdg, nullptr, nullptr);
+  TypeConstant("12.5\n");
   EXPECT_EQ(stack_ptr, 2);
   EXPECT_EQ(CalcStack[1].cop, 4);
   float f;
@@ -1617,7 +1624,7 @@ TEST_F(ReportItems, CalculationStacks) {
   Click(ButtonOf(DynWnd, "const"));
   ClickWith(PtWidgetChildFront(parent_wdg[0]), Ph_BUTTON_MENU);
   EXPECT_EQ(UpMenu(10), nullptr);
-  NumberEnter(Const_wdg, nullptr, nullptr);
+  PtTestKey(Const_wdg, Pk_Return, 0);  // the value the field opened with
   ASSERT_EQ(stack_ptr, 4);
   EXPECT_EQ(line_text(3), "1000000.0000");
   for (int i = 0; i < 5; ++i) {
@@ -1688,6 +1695,48 @@ TEST_F(ReportItems, CalculationStacks) {
   EXPECT_EQ(stack_ptr, 0);
 }
 
+// A constant typed into the calculation's constant field at the field's limits and in its
+// middle with every decimal, entered with Enter and applied, is the constant the calculation
+// keeps and shows again when reopened.
+TEST_F(ReportItems, ATypedConstantIsTheConstantSaved) {
+  int line = 3;
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    ClickInto(line, 20);
+    Choose("ВЫЧИСЛЕНИЕ");
+    ASSERT_NE(DynWnd, nullptr);
+    Click(ButtonOf(DynWnd, "const"));
+    ASSERT_NE(Const_wdg, nullptr);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
+    PtTestFillOptions options;
+    options.choice = choice;
+    options.enter = true;
+    std::vector<PtTestField> typed = PtTestFillFields(parent_wdg[0], options);
+    ASSERT_EQ(typed.size(), 1u);
+    EXPECT_EQ(typed[0].kind, "real");
+    EXPECT_EQ(stack_ptr, 1);  // entered: the operators take clicks again
+    Click(ButtonOf(DynWnd, "-"));
+    EXPECT_EQ(stack_ptr, 2);
+    SetMask("1234.12");
+    Apply();
+    PtWidget_t* calc = Items(line).at(0);
+    calc_entry stored[kMaxCalcEntries];
+    ASSERT_EQ(ItemCalcEntries(calc, stored), 2);
+    EXPECT_EQ(stored[0].cop, 4);
+    float f;
+    memcpy(&f, stored[0].operand, sizeof f);
+    EXPECT_EQ(f, std::stof(typed[0].typed));
+    EXPECT_EQ(stored[1].cop, 11);
+    Click(calc);
+    ASSERT_NE(DynWnd, nullptr);
+    std::string shown = PtGetString(PtWidgetChildFront(parent_wdg[0]), Pt_ARG_TEXT_STRING);
+    shown = shown.substr(shown.find_first_not_of(' '));
+    EXPECT_EQ(shown.substr(0, shown.find(' ')), typed[0].typed);
+    Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+    ++line;
+  }
+}
+
 // Operands of a point whose name fills the line keep their suffix: the value and a limit of
 // the point stay told apart.
 TEST_F(ReportItems, LongPointNamesKeepTheirOperandSuffix) {
@@ -1740,9 +1789,7 @@ TEST_F(ReportItems, HistoryDateTimeAndCalculationComeOutInTheReport) {
   Click(ButtonOf(DynWnd, "*"));
   ClickWith(Items(0).at(0), Ph_BUTTON_SELECT);
   Click(ButtonOf(DynWnd, "const"));
-  double v = 2.0;
-  PtSetResource(Const_wdg, Pt_ARG_NUMERIC_VALUE, &v, 0);
-  NumberEnter(Const_wdg, nullptr, nullptr);
+  TypeConstant("2\n");
   SetMask("1234.12");
   Apply();
   StartHistory(2, "P1");

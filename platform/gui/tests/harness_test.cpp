@@ -1,0 +1,186 @@
+// The typed-is-saved walk: every field of a small form typed into as the operator does, the
+// form's values kept as a program keeps them, a second form opened from them and compared.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/gui/testing.h"
+#include "platform/gui/widgets.h"
+
+namespace {
+
+// What the "program" keeps of the form: texts and choices as text, numbers as numbers.
+struct Record {
+  std::map<std::string, std::string> text;
+  std::map<std::string, double> number;
+  size_t cut = 0;  // a faulty program keeps at most this many bytes of a text (0: all)
+};
+
+int KeepText(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
+  auto* r = static_cast<Record*>(data);
+  std::string t = PtGetString(w, Pt_ARG_TEXT_STRING);
+  if (r->cut) t = t.substr(0, r->cut);
+  r->text[ApName(w)] = t;
+  return Pt_CONTINUE;
+}
+int KeepNumber(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
+  static_cast<Record*>(data)->number[ApName(w)] = PtGetDouble(w, Pt_ARG_NUMERIC_VALUE);
+  return Pt_CONTINUE;
+}
+int KeepChoice(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
+  static_cast<Record*>(data)->text[ApName(w)] = static_cast<PtListCallback_t*>(info->cbdata)->item;
+  return Pt_CONTINUE;
+}
+int KeepToggle(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
+  static_cast<Record*>(data)->number[ApName(w)] = (PtGetLong(w, Pt_ARG_FLAGS) & Pt_SET) ? 1 : 0;
+  return Pt_CONTINUE;
+}
+
+class Harness : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(PtInit("harness_test"), 0); }
+  void TearDown() override {
+    for (PtWidget_t* w : windows_)
+      if (PtWidgetIsAlive(w)) PtDestroyWidget(w);
+    PtProcessPending();
+  }
+  // The form, its fields showing what the record holds; with the record's callbacks when
+  // keep is given.
+  PtWidget_t* Form(const Record& shown, Record* keep) {
+    PhArea_t area{{40, 40}, {420, 360}};
+    PtArg_t a[1];
+    PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+    PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+    windows_.push_back(win);
+    int y = 10;
+    auto make = [&](PtWidgetClassRef_t cls, const char* name, int h = 24) {
+      PhArea_t r{{10, (short)y}, {200, (unsigned short)h}};
+      y += h + 6;
+      PtSetArg(&a[0], Pt_ARG_AREA, &r, 0);
+      PtWidget_t* w = PtCreateWidget(cls, win, 1, a);
+      ApSetName(w, name);
+      return w;
+    };
+    auto text_of = [&](const char* name) {
+      auto it = shown.text.find(name);
+      return it == shown.text.end() ? std::string() : it->second;
+    };
+    auto number_of = [&](const char* name) {
+      auto it = shown.number.find(name);
+      return it == shown.number.end() ? 0.0 : it->second;
+    };
+    PtWidget_t* name = make(PtText, "name");
+    PtSetResource(name, Pt_ARG_MAX_LENGTH, 12L, 0);
+    PtSetResource(name, Pt_ARG_TEXT_STRING, text_of("name").c_str(), 0);
+    PtWidget_t* note = make(PtMultiText, "note", 50);
+    PtSetResource(note, Pt_ARG_TEXT_STRING, text_of("note").c_str(), 0);
+    PtWidget_t* count = make(PtNumericInteger, "count");
+    PtSetResource(count, Pt_ARG_NUMERIC_MIN, -5L, 0);
+    PtSetResource(count, Pt_ARG_NUMERIC_MAX, 500L, 0);
+    PtSetResource(count, Pt_ARG_NUMERIC_VALUE, (long)number_of("count"), 0);
+    PtWidget_t* factor = make(PtNumericFloat, "factor");
+    const double lo = -10, hi = 10, v = number_of("factor");
+    PtSetResource(factor, Pt_ARG_NUMERIC_PRECISION, 3L, 0);
+    PtSetResource(factor, Pt_ARG_NUMERIC_MIN, &lo, 0);
+    PtSetResource(factor, Pt_ARG_NUMERIC_MAX, &hi, 0);
+    PtSetResource(factor, Pt_ARG_NUMERIC_VALUE, &v, 0);
+    const char* units[] = {"кПа", "МПа", "бар"};
+    PtWidget_t* unit = make(PtComboBox, "unit");
+    PtListAddItems(unit, units, 3, 0);
+    PtWidget_t* scale = make(PtList, "scale", 60);
+    const char* scales[] = {"линейная", "логарифмическая"};
+    PtListAddItems(scale, scales, 2, 0);
+    for (PtWidget_t* list : {unit, scale}) {
+      int pos = PtListItemPos(list, text_of(ApName(list)).c_str());
+      if (pos > 0) PtListSelectPos(list, pos);
+      if (pos > 0 && list == unit) PtSetResource(unit, Pt_ARG_CBOX_SEL_ITEM, (long)pos, 0);
+    }
+    PtWidget_t* alarm = make(PtToggleButton, "alarm");
+    PtSetResource(alarm, Pt_ARG_TEXT_STRING, "Тревога", 0);
+    if (number_of("alarm")) PtSetResource(alarm, Pt_ARG_FLAGS, Pt_SET, Pt_SET);
+    PtWidget_t* fixed = make(PtText, "fixed");  // not editable: left alone
+    PtSetResource(fixed, Pt_ARG_TEXT_FLAGS, 0L, Pt_EDITABLE);
+    if (keep) {
+      PtAddCallback(name, Pt_CB_ACTIVATE, KeepText, keep);
+      PtAddCallback(note, Pt_CB_TEXT_CHANGED, KeepText, keep);
+      PtAddCallback(count, Pt_CB_NUMERIC_CHANGED, KeepNumber, keep);
+      PtAddCallback(factor, Pt_CB_ACTIVATE, KeepNumber, keep);
+      PtAddCallback(unit, Pt_CB_SELECTION, KeepChoice, keep);
+      PtAddCallback(scale, Pt_CB_SELECTION, KeepChoice, keep);
+      PtAddCallback(alarm, Pt_CB_ACTIVATE, KeepToggle, keep);
+    }
+    PtRealizeWidget(win);
+    PtTestWait(20);
+    return win;
+  }
+  std::vector<PtWidget_t*> windows_;
+};
+
+// Every choice of value: the fields typed into as the operator does are kept, and a form
+// opened from what was kept shows each field as typed.
+TEST_F(Harness, WhatIsTypedIsKeptAndShownAgain) {
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    Record kept;
+    PtWidget_t* form = Form(kept, &kept);
+    PtTestFillOptions options;
+    options.choice = choice;
+    std::vector<PtTestField> typed = PtTestFillFields(form, options);
+    std::vector<std::string> kinds;
+    for (const PtTestField& f : typed) kinds.push_back(f.key + ":" + f.kind);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"name:text", "note:multitext", "count:integer",
+                                                "factor:real", "unit:combo", "scale:list",
+                                                "alarm:toggle"}));
+    EXPECT_TRUE(PtTestCompareFields(form, typed).empty()) << PtTestJoin(PtTestCompareFields(form, typed));
+    PtWidget_t* again = Form(kept, nullptr);
+    std::vector<std::string> wrong = PtTestCompareFields(again, typed);
+    EXPECT_TRUE(wrong.empty()) << PtTestJoin(wrong);
+    if (choice == PtTestMaximum) {
+      EXPECT_EQ(typed[0].typed, "№АБВГДЕЁЖЗИЙ");  // the field's 12 characters
+      EXPECT_EQ(typed[2].typed, "500");
+      EXPECT_EQ(typed[3].typed, "10.000");
+      EXPECT_EQ(typed[4].typed, "бар");
+    }
+    if (choice == PtTestMiddle) EXPECT_EQ(typed[3].typed, "0.123");
+  }
+}
+
+// A program that keeps less than was typed is found, by the field's name.
+TEST_F(Harness, AFieldKeptCutIsToldByItsName) {
+  Record kept;
+  kept.cut = 9;  // bytes: the number sign and three letters
+  PtWidget_t* form = Form(kept, &kept);
+  std::vector<PtTestField> typed = PtTestFillFields(form);
+  std::vector<std::string> wrong = PtTestCompareFields(Form(kept, nullptr), typed);
+  ASSERT_EQ(wrong.size(), 2u) << PtTestJoin(wrong);
+  EXPECT_EQ(wrong[0].rfind("name (text): typed «№АБВГДЕЁЖЗИЙ», shows «№АБВ»", 0), 0u) << wrong[0];
+  EXPECT_EQ(wrong[1].rfind("note (multitext)", 0), 0u) << wrong[1];
+}
+
+// A callback on a reason no input raises for the widget's class is named; one the class
+// raises is not.
+TEST_F(Harness, CallbacksNoInputRaisesAreNamed) {
+  PtWidget_t* win = Form(Record{}, nullptr);
+  auto nothing = [](PtWidget_t*, void*, PtCallbackInfo_t*) -> int { return Pt_CONTINUE; };
+  PtAddCallback(PtTestFind(win, "scale"), Pt_CB_ACTIVATE, nothing, nullptr);
+  PtAddCallback(PtTestFind(win, "name"), Pt_CB_NUMERIC_CHANGED, nothing, nullptr);
+  PtAddCallback(PtTestFind(win, "note"), Pt_CB_ACTIVATE, nothing, nullptr);
+  PtAddCallback(PtTestFind(win, "count"), Pt_CB_ACTIVATE, nothing, nullptr);
+  PtAddCallback(PtTestFind(win, "unit"), Pt_CB_SELECTION, nothing, nullptr);
+  EXPECT_EQ(PtTestUnraisedCallbacks(win),
+            (std::vector<std::string>{"name (PtText): Pt_CB_NUMERIC_CHANGED",
+                                      "note (PtMultiText): Pt_CB_ACTIVATE",
+                                      "scale (PtList): Pt_CB_ACTIVATE"}));
+}
+
+TEST_F(Harness, BytesDifferenceTellsWhere) {
+  EXPECT_EQ(PtTestBytesDifference("abc", "abc"), "");
+  EXPECT_EQ(PtTestBytesDifference("abc", "abd"), "sizes 3 and 3, first difference at byte 2 (0x63 / 0x64)");
+  EXPECT_EQ(PtTestBytesDifference("ab", "abc"), "sizes 2 and 3, first difference at byte 2 (end / 0x63)");
+  EXPECT_EQ(PtTestFileBytes("/nonexistent/file"), "");
+}
+
+}  // namespace
