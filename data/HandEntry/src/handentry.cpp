@@ -267,6 +267,12 @@ int hnd_file_menu_button_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+// Escape closes the window, as the file menu's EXIT and the title bar's close button do.
+int hnd_escape_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (HndWindow) PtDestroyWidget(HndWindow);
+  return Pt_CONTINUE;
+}
+
 // Creates a frame widget of the picture under parent.
 PtWidget_t* Frame(int which, PtWidget_t* parent) {
   PtSetParentWidget(parent);
@@ -282,6 +288,7 @@ bool CreateFrame(int mode) {
   PtAddCallback(w, Pt_CB_LOST_FOCUS, hnd_window_lost_focus_cb, nullptr);
   PtAddCallback(w, Pt_CB_WINDOW_CLOSING, NoAction, nullptr);
   PtAddCallback(w, Pt_CB_DESTROYED, hnd_window_destroyed_cb, nullptr);
+  PtAddHotkeyHandler(w, Pk_Escape, 0, 0, nullptr, hnd_escape_cb);
   if (gKeepInFront)
     PtSetResource(w, Pt_ARG_WINDOW_STATE, Ph_WM_STATE_ISFRONT, Ph_WM_STATE_ISFRONT);
   if (mode >= 1 && mode <= 3) {

@@ -246,6 +246,19 @@ TEST_F(Frame, ACurrentValueIsStampedWhenWritten) {
   }
 }
 
+// Escape closes the window, from the value being typed too; nothing is written.
+TEST_F(Frame, EscapeClosesTheWindow) {
+  ASSERT_EQ(Init({"-G", "BOILER", "-R", "PRESSURE", "-T", "1"}), 1) << out_;
+  ASSERT_EQ(hnd_setup(), 1);
+  PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
+  PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(value, "9");
+  PtTestKey(value, Pk_Escape, 0);
+  EXPECT_EQ(HndWindow, nullptr);
+  EXPECT_EQ(gEnded, 0);
+  EXPECT_DOUBLE_EQ(Pressure(), 6.35);
+}
+
 TEST_F(Frame, StartRefusals) {
   struct Case {
     std::vector<std::string> args;
