@@ -786,21 +786,29 @@ TEST_F(EventDay, AnExportDirectoryTooLongByDefaultIsRefusedNotCut) {
   EXPECT_NE(told.find("1024"), std::string::npos) << told;
 }
 
+// Every line reads on its background: a colour that does on the list's dark fill is kept, a dark
+// one (an operator value's blue) is lightened; on a fill of its own colour the text is black or
+// white, whichever reads.
 TEST(EventLines, Colours) {
   struct Case {
     uint32_t flags, colour;
-    int32_t text, fill;
+    int32_t text, fill;  // text -2: any colour that reads on the list
   } cases[] = {
       {0x6, 0x000000, 0xFFFFFF, 0x000000},  // active, unacknowledged, colour 0: white on black
       {0x6, 0xFF0000, 0x000000, 0xFF0000},
+      {0x6, 0x0000FF, 0xFFFFFF, 0x0000FF},
       {0x2, 0x00FF00, 0x00FF00, -1},
-      {0x4, 0x0000FF, 0x0000FF, -1},
+      {0x4, 0x0000FF, -2, -1},
+      {0x0, 0x000080, -2, -1},
+      {0x0, 0x000000, -2, -1},
   };
   for (const Case& c : cases) {
     int32_t text = 7, fill = 7;
     EventLineColours(Event(0, "R", c.flags, c.colour), &text, &fill);
-    EXPECT_EQ(text, c.text);
+    if (c.text == -2) EXPECT_GE(DvlContrast(text, 0x202020), 4.5) << std::hex << c.colour << " " << text;
+    else EXPECT_EQ(text, c.text) << std::hex << c.colour;
     EXPECT_EQ(fill, c.fill);
+    if (c.text == -2 && (c.colour & 0x0000FF)) EXPECT_GT(text & 0xFF, (text >> 16) & 0xFF);  // still blue
   }
 }
 
