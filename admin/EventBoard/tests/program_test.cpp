@@ -718,6 +718,24 @@ TEST_F(EventDay, ReadingOnKeepsTheFiltersTheListWasReadUnder) {
   }
 }
 
+// A record name typed into the record selector filters the events by it, as one chosen does.
+TEST_F(EventDay, ARecordNameTypedFiltersTheEvents) {
+  std::vector<AlarmEventRecord> day;
+  for (int i = 0; i < 40; ++i)
+    day.push_back(Event(At(5, 3, 1, i), i % 4 ? "PRESSURE" : "FLAME_FAIL"));
+  WriteDay("090305", day);
+  Open();
+  ShowDay("05.03.09");
+  ASSERT_EQ(nTotalEventCount, 40u);
+  PtWidget_t* record = PtTestFind(window_, "CbxRecord");
+  PtTestType(record, "FLAME_FAIL");
+  PtTestClick(PtTestFind(window_, "FiltApply"));
+  ShowDay("05.03.09");
+  EXPECT_EQ(nTotalEventCount, 10u);
+  for (unsigned i = 0; i < nTotalEventCount; ++i)
+    EXPECT_NE(Line(int(i)).find("FLAME_FAIL"), std::string::npos) << Line(int(i));
+}
+
 // A server name typed into the selector longer than a server name is refused in a box (28008):
 // cut to its first 12 characters, it named another server, whose events were shown. The
 // server shown and the group chosen stay.
