@@ -406,7 +406,12 @@ double DvlContrast(int32_t a, int32_t b) {
 int32_t DvlReadableOn(int32_t colour, int32_t background) {
   constexpr double kReadable = 4.5;
   const uint32_t c = uint32_t(colour) & 0xFFFFFF;
-  if (DvlContrast(int32_t(c), background) >= kReadable) return int32_t(c);
+  // Asked once a line with the few colours a list shows: each pair is worked out once.
+  static std::unordered_map<uint64_t, int32_t> known;
+  const uint64_t key = uint64_t(c) << 32 | uint32_t(background);
+  if (auto at = known.find(key); at != known.end()) return at->second;
+  if (known.size() > 4096) known.clear();
+  if (DvlContrast(int32_t(c), background) >= kReadable) return known[key] = int32_t(c);
   const int toward = Luminance(background) < 0.18 ? 0xFF : 0x00;
   int32_t moved = int32_t(c);
   for (int step = 1; step <= 16; ++step) {
@@ -417,7 +422,7 @@ int32_t DvlReadableOn(int32_t colour, int32_t background) {
     moved = int32_t(mix(16) | mix(8) | mix(0));
     if (DvlContrast(moved, background) >= kReadable) break;
   }
-  return moved;
+  return known[key] = moved;
 }
 
 int32_t DvlTextOnFill(int32_t fill) {
