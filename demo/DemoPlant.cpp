@@ -374,7 +374,6 @@ std::string Stamp(double t) {
   return out;
 }
 
-// A 20-byte CP866 text field of a record (units, a state's text), for the UTF-8 console.
 // A UTF-8 text padded with blanks to width characters (printf's width counts bytes: a Russian
 // state text took two for a letter and the columns after it stood out of line).
 std::string Padded(const std::string& utf8, size_t width) {
@@ -383,6 +382,7 @@ std::string Padded(const std::string& utf8, size_t width) {
   return chars >= width ? utf8 : utf8 + std::string(width - chars, ' ');
 }
 
+// A 20-byte CP866 text field of a record (units, a state's text), for the UTF-8 console.
 std::string Field20(const uint8_t* field) {
   const char* text = reinterpret_cast<const char*>(field);
   return Cp866ToUtf8(std::string(text, strnlen(text, 20)).c_str());
