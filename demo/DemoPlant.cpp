@@ -374,6 +374,14 @@ std::string Stamp(double t) {
   return out;
 }
 
+// A UTF-8 text padded with blanks to width characters (printf's width counts bytes: a Russian
+// state text took two for a letter and the columns after it stood out of line).
+std::string Padded(const std::string& utf8, size_t width) {
+  size_t chars = 0;
+  for (unsigned char c : utf8) chars += (c & 0xC0) != 0x80;
+  return chars >= width ? utf8 : utf8 + std::string(width - chars, ' ');
+}
+
 // A 20-byte CP866 text field of a record (units, a state's text), for the UTF-8 console.
 std::string Field20(const uint8_t* field) {
   const char* text = reinterpret_cast<const char*>(field);
@@ -457,7 +465,8 @@ int Show(const char* server) {
         std::snprintf(value, sizeof value, "%.2f", DbGetF64(d, RecHead::Value));
         break;
     }
-    std::printf("  %5u  %-24s %-36s %s  flags %08X\n", index, name.c_str(), value,
+    std::printf("  %5u  %s %s %s  flags %08X\n", index, Padded(name, 24).c_str(),
+                Padded(value, 36).c_str(),
                 Stamp(DbGetF64(d, RecHead::TimeStamp)).c_str(), DbGetU32(d, RecHead::Flags));
   }
 

@@ -63,3 +63,12 @@ PtWidgetClassRef_t PtCreateDvlListClass(void);
 
 // Redraws item n (0-based) after the program changed its cells; nothing when there is no item n.
 void DvlListUpdatePos(PtWidget_t* list, int n);
+
+// Line colours that stay readable whatever colour a record or message gives: the text colour
+// moved toward white on a dark background (toward black on a light one) until it contrasts
+// with it at least 4.5 to 1 (it is kept as it is when it does already); and black or white,
+// whichever reads better, for a text on a fill of the given colour. Colours are 0xRRGGBB.
+int32_t DvlReadableOn(int32_t colour, int32_t background);
+int32_t DvlTextOnFill(int32_t fill);
+// The contrast ratio of two colours (1 to 21).
+double DvlContrast(int32_t a, int32_t b);

@@ -332,7 +332,15 @@ class Builder {
         case AlEvColumn::Server: line_.Put(at, server_.c_str(), w); break;
         case AlEvColumn::Group: line_.Put(at, Field(o.group).c_str(), w); break;
         case AlEvColumn::Record: line_.Put(at, Field(o.record).c_str(), w); break;
-        case AlEvColumn::Value: line_.Put(at, Field(o.value).c_str(), w); break;
+        case AlEvColumn::Value: {
+          // Never cut: a text record's value read "Прогрев котл" for "Прогрев котла: ..."; a
+          // longer text moves the later columns right by its excess, as a long number does.
+          const std::string value = Field(o.value);
+          const int chars = CharsOf(value.c_str(), value.size());
+          if (chars > w) ShiftAfter(at, chars - w);
+          line_.Put(at, value.c_str(), std::max(chars, w));
+          break;
+        }
         case AlEvColumn::Comment: {
           std::string text = Field(o.action) + " " + Field(o.user) + ", " + Msg(kNodeWord).text +
                              " " + Field(o.node);

@@ -279,6 +279,12 @@ TEST_F(AlarmLines, EventsOfTheOtherKinds) {
   SetAlarmText(op.body.op.node, "2");
   EXPECT_EQ(Line(op), Cols({{0, kDate}, {18, "!"}, {22, "BOILER"}, {41, "TEMP"}, {78, "12.5"},
                             {98, "Write ivanov, node 2"}}));
+  // A text value longer than its column (a text record's, its 20 bytes whole) is not cut: the
+  // comment moves right by its excess (laid out in bytes: its 17 letters take 34).
+  SetAlarmText(op.body.op.value,
+               "\x8f\xe0\xae\xa3\xe0\xa5\xa2 \xaa\xae\xe2\xab\xa0: \xe3\xe1\xe2\xa0\xa2");
+  EXPECT_EQ(Line(op), Cols({{0, kDate}, {18, "!"}, {22, "BOILER"}, {41, "TEMP"},
+                            {78, "Прогрев котла: устав"}, {123, "Write ivanov, node 2"}}));
 
   AlarmEventRecord other{};
   other.kind = 7;

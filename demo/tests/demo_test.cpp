@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,26 @@ TEST(Demo, HeadlessRunDrawsEveryMainWindowAndStopsTheSuite) {
       [&] { return ts::ReadFile(out).find("The demo plant is live") != std::string::npos; },
       480000 * DOVREL_TEST_TIME_FACTOR);
   EXPECT_TRUE(live) << ts::ReadFile(out);
+  // The console's record table, shown once the plant is live: its columns stand in line
+  // whatever the texts (Russian state texts too), counted in letters.
+  const std::string table = "  flags ";
+  EXPECT_TRUE(ts::WaitUntil([&] { return ts::ReadFile(out).find(table) != std::string::npos; },
+                            120000 * DOVREL_TEST_TIME_FACTOR));
+  {
+    std::set<size_t> columns;
+    std::istringstream lines(ts::ReadFile(out));
+    std::string shown;
+    for (std::string line; std::getline(lines, line);) {
+      const size_t at = line.find(table);
+      // (A text record's text may be longer than its column and move the rest along.)
+      if (at == std::string::npos || line.find(".S.") != std::string::npos) continue;
+      size_t letters = 0;
+      for (size_t i = 0; i < at; ++i) letters += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+      columns.insert(letters);
+      shown += line + "\n";
+    }
+    EXPECT_EQ(columns.size(), 1u) << shown;
+  }
   EXPECT_TRUE(demo.Signal(SIGTERM));
   ASSERT_EQ(demo.Wait(110000 * DOVREL_TEST_TIME_FACTOR), 0)
       << ts::ReadFile(out) << ts::ReadFile(run + "/Dovrel.log");

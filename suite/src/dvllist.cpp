@@ -1,6 +1,8 @@
 // The multi-column list class on the generic list.
 #include "suite/dvllist.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -380,4 +382,49 @@ void DvlListUpdatePos(PtWidget_t* list, int n) {
   PtHold();
   PtGenListDamageItem(list, &s->items[n].gen);
   PtRelease();
+}
+
+namespace {
+
+double Luminance(int32_t colour) {
+  auto channel = [](int v) {
+    const double c = v / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  const uint32_t c = uint32_t(colour) & 0xFFFFFF;
+  return 0.2126 * channel(int(c >> 16) & 0xFF) + 0.7152 * channel(int(c >> 8) & 0xFF) +
+         0.0722 * channel(int(c) & 0xFF);
+}
+
+}  // namespace
+
+double DvlContrast(int32_t a, int32_t b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+int32_t DvlReadableOn(int32_t colour, int32_t background) {
+  constexpr double kReadable = 4.5;
+  const uint32_t c = uint32_t(colour) & 0xFFFFFF;
+  // Asked once a line with the few colours a list shows: each pair is worked out once.
+  static std::unordered_map<uint64_t, int32_t> known;
+  const uint64_t key = uint64_t(c) << 32 | uint32_t(background);
+  if (auto at = known.find(key); at != known.end()) return at->second;
+  if (known.size() > 4096) known.clear();
+  if (DvlContrast(int32_t(c), background) >= kReadable) return known[key] = int32_t(c);
+  const int toward = Luminance(background) < 0.18 ? 0xFF : 0x00;
+  int32_t moved = int32_t(c);
+  for (int step = 1; step <= 16; ++step) {
+    auto mix = [&](int shift) {
+      const int v = int(c >> shift) & 0xFF;
+      return uint32_t(v + (toward - v) * step / 16) << shift;
+    };
+    moved = int32_t(mix(16) | mix(8) | mix(0));
+    if (DvlContrast(moved, background) >= kReadable) break;
+  }
+  return known[key] = moved;
+}
+
+int32_t DvlTextOnFill(int32_t fill) {
+  return DvlContrast(0x000000, fill) >= DvlContrast(0xFFFFFF, fill) ? 0x000000 : 0xFFFFFF;
 }

@@ -349,6 +349,8 @@ void BindKeys(bool editing_keys, bool on) {
     key(kSign, '-');
     key(kEnter, Pk_Return);
     key(kEnter, Pk_KP_Enter);
+    // Escape cancels, in the value box too.
+    key(kCancel, Pk_Escape);
     return;
   }
   for (int d = 1; d <= 9; ++d) key(kKey1 + d - 1, Pk_KP_0 + d);

@@ -216,6 +216,18 @@ TEST_F(QvKeypadTest, ValueBoxSliderAndLimits) {
          PtTestClick(Find(w, "kp_5"));
          PtTestClick(Find(w, "kp_cancel"));
        }, 0, 8},
+      {"Escape", Info(-100, 100, 0), 8,
+       [](PtWidget_t* w) {
+         PtTestClick(Find(w, "kp_5"));
+         PtTestKey(Find(w, "kp_5"), Pk_Escape, 0);
+         EXPECT_FALSE(PtWidgetIsAlive(w));  // at once, not by the guard's close
+       }, 0, 8},
+      {"Escape while typing", Info(-100, 100, 0), 8,
+       [](PtWidget_t* w) {
+         Typed("55")(w);
+         PtTestKey(Find(w, "kp_val"), Pk_Escape, 0);
+         EXPECT_FALSE(PtWidgetIsAlive(w));
+       }, 0, 8},
       {"window closed", Info(-100, 100, 0), 8,
        [](PtWidget_t* w) {
          PtTestClick(Find(w, "kp_5"));

@@ -299,13 +299,15 @@ TEST_F(BannerList, FiltersAndColours) {
       {kActive | kUnack, 0x0000FF, 0xFFFFFF, 0x0000FF},  // blue: white text
       {kActive | kUnack, 0x000000, 0xFFFFFF, 0x000000},
       {kActive | kUnack, 0xFF0000, 0x000000, 0xFF0000},
-      {kActive, 0x0000FF, 0x0000FF, -1},  // acknowledged: on the list's background
+      {kActive, 0x0000FF, -2, -1},  // acknowledged: on the list's background, lightened to read
+      {kActive, 0x00FF00, 0x00FF00, -1},  // a colour that reads is kept
       {kUnack, 0xFFFF00, 0x000000, 0xFFFF00},
   };
   for (const Colour& c : colours) {
     int32_t text = 7, fill = 7;
     AlarmLineColours(Alarm(1, 1, c.flags, 2, "G", c.colour), &text, &fill);
-    EXPECT_EQ(text, c.text) << std::hex << c.colour;
+    if (c.text == -2) EXPECT_GE(DvlContrast(text, 0x202020), 4.5) << std::hex << c.colour << " " << text;
+    else EXPECT_EQ(text, c.text) << std::hex << c.colour;
     EXPECT_EQ(fill, c.fill) << std::hex << c.colour;
   }
 }

@@ -185,6 +185,12 @@ int HourSel(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 int FiltApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  // A record name typed into the record selector is the record filtered, as one chosen from its
+  // list is (typed, it was ignored and the list stayed unfiltered).
+  if (PtWidget_t* record = Find("CbxRecord")) {
+    const std::string typed = Utf8ToCp866(PtGetString(record, Pt_ARG_TEXT_STRING));
+    if (typed.size() < sizeof GszRecord) std::snprintf(GszRecord, sizeof GszRecord, "%s", typed.c_str());
+  }
   std::snprintf(GszGroupPattern, sizeof GszGroupPattern, "%s", GszGroup[0] ? GszGroup : "*");
   std::snprintf(GszRecordPattern, sizeof GszRecordPattern, "%s", GszRecord[0] ? GszRecord : "*");
   Rebuild();

@@ -718,6 +718,24 @@ TEST_F(EventDay, ReadingOnKeepsTheFiltersTheListWasReadUnder) {
   }
 }
 
+// A record name typed into the record selector filters the events by it, as one chosen does.
+TEST_F(EventDay, ARecordNameTypedFiltersTheEvents) {
+  std::vector<AlarmEventRecord> day;
+  for (int i = 0; i < 40; ++i)
+    day.push_back(Event(At(5, 3, 1, i), i % 4 ? "PRESSURE" : "FLAME_FAIL"));
+  WriteDay("090305", day);
+  Open();
+  ShowDay("05.03.09");
+  ASSERT_EQ(nTotalEventCount, 40u);
+  PtWidget_t* record = PtTestFind(window_, "CbxRecord");
+  PtTestType(record, "FLAME_FAIL");
+  PtTestClick(PtTestFind(window_, "FiltApply"));
+  ShowDay("05.03.09");
+  EXPECT_EQ(nTotalEventCount, 10u);
+  for (unsigned i = 0; i < nTotalEventCount; ++i)
+    EXPECT_NE(Line(int(i)).find("FLAME_FAIL"), std::string::npos) << Line(int(i));
+}
+
 // A server name typed into the selector longer than a server name is refused in a box (28008):
 // cut to its first 12 characters, it named another server, whose events were shown. The
 // server shown and the group chosen stay.
@@ -786,21 +804,29 @@ TEST_F(EventDay, AnExportDirectoryTooLongByDefaultIsRefusedNotCut) {
   EXPECT_NE(told.find("1024"), std::string::npos) << told;
 }
 
+// Every line reads on its background: a colour that does on the list's dark fill is kept, a dark
+// one (an operator value's blue) is lightened; on a fill of its own colour the text is black or
+// white, whichever reads.
 TEST(EventLines, Colours) {
   struct Case {
     uint32_t flags, colour;
-    int32_t text, fill;
+    int32_t text, fill;  // text -2: any colour that reads on the list
   } cases[] = {
       {0x6, 0x000000, 0xFFFFFF, 0x000000},  // active, unacknowledged, colour 0: white on black
       {0x6, 0xFF0000, 0x000000, 0xFF0000},
+      {0x6, 0x0000FF, 0xFFFFFF, 0x0000FF},
       {0x2, 0x00FF00, 0x00FF00, -1},
-      {0x4, 0x0000FF, 0x0000FF, -1},
+      {0x4, 0x0000FF, -2, -1},
+      {0x0, 0x000080, -2, -1},
+      {0x0, 0x000000, -2, -1},
   };
   for (const Case& c : cases) {
     int32_t text = 7, fill = 7;
     EventLineColours(Event(0, "R", c.flags, c.colour), &text, &fill);
-    EXPECT_EQ(text, c.text);
+    if (c.text == -2) EXPECT_GE(DvlContrast(text, 0x202020), 4.5) << std::hex << c.colour << " " << text;
+    else EXPECT_EQ(text, c.text) << std::hex << c.colour;
     EXPECT_EQ(fill, c.fill);
+    if (c.text == -2 && (c.colour & 0x0000FF)) EXPECT_GT(text & 0xFF, (text >> 16) & 0xFF);  // still blue
   }
 }
 

@@ -224,8 +224,9 @@ PtWidget_t* AgOpenWindow() {
   add("password", Pt_CB_ACTIVATE, password_activate_cb);
   add("Apply", Pt_CB_ACTIVATE, Apply);
   add("Cancel", Pt_CB_ACTIVATE, Cancel);
-  // Escape cancels; Enter in the password field checks the password, elsewhere nothing.
-  PtDialogButtons(window, nullptr, Find("Cancel"));
+  // Escape cancels; Enter in the password field checks the password, elsewhere (on the
+  // choice just ticked) it applies.
+  PtDialogButtons(window, Find("Apply"), Find("Cancel"));
   PtAddCallback(window, Pt_CB_LOST_FOCUS, LostFocus, nullptr);
   Setup(window, nullptr, nullptr);
   PtRealizeWidget(window);

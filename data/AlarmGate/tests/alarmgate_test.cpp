@@ -55,6 +55,21 @@ TEST_F(Gate, DisableAndEnableANumericPoint) {
   EXPECT_TRUE(EventSeen("LEVEL", 28921));
 }
 
+// Enter applies the choice the operator ticked, as Apply does; Escape leaves the point as it is.
+TEST_F(Gate, EnterAppliesTheTickedChoice) {
+  ASSERT_EQ(Start({"-D", "DEMO", "-G", "PLANT", "-R", "LEVEL", "-T", "1"}), 1);
+  Click("DISABLE");
+  PtTestKey(Find("DISABLE"), Pk_Return, 0);
+  EXPECT_EQ(gEnded, 0);
+  EXPECT_NE(Flags(1, "LEVEL") & 0x10, 0u);
+  EXPECT_TRUE(EventSeen("LEVEL", 28920));
+  ASSERT_EQ(Start({"-D", "DEMO", "-G", "PLANT", "-R", "LEVEL", "-T", "1"}), 1);
+  Click("ENABLE");
+  PtTestKey(Find("ENABLE"), Pk_Escape, 0);
+  EXPECT_EQ(gEnded, 0);
+  EXPECT_NE(Flags(1, "LEVEL") & 0x10, 0u);
+}
+
 // The point deleted while the window is open and its index taken by a record made since: the
 // disable does not reach that record, and the operator is told.
 TEST_F(Gate, TheDisableGoesToThePointNotItsFormerIndex) {

@@ -240,6 +240,38 @@ void RemoveWidget(const char* name) {
   if (PtWidget_t* w = Find(name)) PtDestroyWidget(w);
 }
 
+// The keyboard reaches the keypad as its keys: digits (of the number pad too), the decimal
+// point typed as "." or ",", and Enter as the keypad's own Enter ("E"). Without them Enter
+// pressed the keypad key last clicked (it has the focus) once more, and typed digits were lost.
+void KeyboardToKeypad() {
+  auto bind = [](const char* name, unsigned long key) {
+    if (PtWidget_t* b = Find(name)) PtAddHotkeyHandler(b, key, 0, 0, nullptr, nullptr);
+  };
+  for (int d = 0; d <= 9; ++d) {
+    char name[4];
+    std::snprintf(name, sizeof name, "B%d", d);
+    bind(name, '0' + d);
+    bind(name, Pk_KP_0 + d);
+  }
+  for (unsigned long key : {0x2EUL, 0x2CUL, (unsigned long)Pk_KP_Decimal}) bind("BDOT", key);
+  for (unsigned long key : {(unsigned long)Pk_Return, (unsigned long)Pk_KP_Enter}) bind("BE", key);
+}
+
+// The current value follows the point while the window is open (read once a second, the head
+// of the record only: the state texts and colours do not change under the operator).
+int RefreshCurrent(void*, unsigned) {
+  if (!gWindow || !PtWidgetIsAlive(gWindow) || !Find("CurrValue")) return Pt_CONTINUE;
+  uint8_t head[68];
+  uint16_t index = 0;
+  if (CSQuery(6, GszPointServer, GszPointGroup, GnPointType, GszPointRecord, &index, nullptr,
+              sizeof head, head) != 1)
+    return Pt_CONTINUE;
+  if (GnPointType == 1) SetText("CurrValue", Number(LeGetF64(head, RecHead::Value)));
+  else if (GnPointType == 2) ShowState("CurrValue", head[RecHead::State]);
+  return Pt_CONTINUE;
+}
+unsigned gRefreshTimer = 0;
+
 }  // namespace
 
 void KeypadKey(char key) {
@@ -381,6 +413,7 @@ int Setup(PtWidget_t* window, void*, PtCallbackInfo_t*) {
     SetText("NUMBER", GszEntry);
     for (PtWidget_t* w = PtWidgetFamily(Find("DataEntry"), nullptr); w; w = PtWidgetFamily(Find("DataEntry"), w))
       if (PtWidgetClass(w) == PtButton) PtAddCallback(w, Pt_CB_ACTIVATE, Keypad, nullptr);
+    KeyboardToKeypad();
   } else if (GnPointType == 2) {
     ShowState("CurrValue", GstPointRec[RecHead::State]);
     ShowState("NewValue", GnChosenState);
@@ -431,6 +464,8 @@ PtWidget_t* DzOpenWindow() {
   PtAddCallback(window, Pt_CB_GOT_FOCUS, GotFocus, nullptr);
   PtAddCallback(window, Pt_CB_WINDOW, Help, nullptr);
   PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_HELP, Ph_WM_HELP);
+  if (gRefreshTimer) PtAppRemoveTimer(gRefreshTimer);
+  gRefreshTimer = GnPointType == 1 || GnPointType == 2 ? PtAppAddTimer(1000, 1000, RefreshCurrent, nullptr) : 0;
   PtRealizeWidget(window);
   return window;
 }

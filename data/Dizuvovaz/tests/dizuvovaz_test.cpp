@@ -64,6 +64,35 @@ TEST_F(Overwrite, KeypadSequences) {
   EXPECT_DOUBLE_EQ(GdEnteredValue, 7.5);
 }
 
+// The keyboard works the keypad as the operator expects: Enter is the keypad's Enter (not the
+// key clicked last once more), digits and the decimal point ("." or ",") are typed into the
+// entry, and the current value shown follows the point.
+TEST_F(Overwrite, TheKeyboardWorksTheKeypad) {
+  ASSERT_EQ(Start("LEVEL", 1), 1);
+  PtTestClick(Find("B3"));
+  PtTestKey(Find("B3"), Pk_Return, 0);
+  EXPECT_STREQ(PtTestText(Find("NewValue")), "3.0");
+  EXPECT_DOUBLE_EQ(GdEnteredValue, 3);
+  for (const char* typed : {"3,5", "3.5"}) {
+    KeypadKey('C');
+    PtTestType(Find("B3"), typed);
+    EXPECT_STREQ(PtTestText(Find("NUMBER")), "3.5") << typed;
+    EXPECT_DOUBLE_EQ(GdEnteredValue, 3.5) << typed;
+  }
+  PtTestKey(Find("B3"), Pk_KP_Enter, 0);
+  EXPECT_STREQ(PtTestText(Find("NewValue")), "3.5");
+  // Another program changes the point: the current value shown follows it.
+  uint16_t index = uint16_t(Index(1, "LEVEL"));
+  uint8_t head[68];
+  ASSERT_EQ(CSQuery(11, DemoServer::kName, nullptr, 1, nullptr, &index, nullptr, 68, head), 1);
+  LePutF64(head, RecHead::Value, 57.5);
+  ASSERT_EQ(CSQuery(9, DemoServer::kName, nullptr, 1, nullptr, &index, nullptr, 68, head), 1);
+  EXPECT_TRUE(PtTestWaitUntil([&] { return std::string(PtTestText(Find("CurrValue"))) == "57.5"; }, 20000));
+  PtTestClick(Find("DoDizuvovaz"));
+  EXPECT_EQ(gEnded, 0);
+  EXPECT_DOUBLE_EQ(LeGetF64(Record(1, "LEVEL").data(), RecHead::Value), 3.5);
+}
+
 TEST_F(Overwrite, NumericOverwriteAndRemove) {
   // The test is the point's I/O server 5: it is told of the overwrite through its queue.
   ASSERT_NE(IOServerAttachCtrlMgr(DemoServer::kName, 5, 10), nullptr);

@@ -149,10 +149,16 @@ std::string Utf8(const char* cp866) {
   return out;
 }
 
+// The time stamp field as the program last filled it, and whether that was the clock's time
+// (at the start without -i, or by the set button) rather than one the operator gave.
+std::string gShownTime;
+bool gTimeByClock = true;
+
 void ShowTime(double time) {
   char text[40];
   Qvdstrftime(text, sizeof text, kTimeFormat, 't', time > 0 ? time : double(std::time(nullptr)));
   PtSetResource(gFrame[F_TSTAMP], Pt_ARG_TEXT_STRING, text, 0);
+  gShownTime = PtGetString(gFrame[F_TSTAMP], Pt_ARG_TEXT_STRING);
 }
 
 void DestroyRows() {
@@ -204,6 +210,7 @@ int hnd_dbindex_activate_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
 int hnd_dbindex_set_activate_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   DBIndexVal = double(std::time(nullptr));
   ShowTime(DBIndexVal);
+  gTimeByClock = true;
   return Pt_CONTINUE;
 }
 
@@ -260,6 +267,12 @@ int hnd_file_menu_button_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+// Escape closes the window, as the file menu's EXIT and the title bar's close button do.
+int hnd_escape_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (HndWindow) PtDestroyWidget(HndWindow);
+  return Pt_CONTINUE;
+}
+
 // Creates a frame widget of the picture under parent.
 PtWidget_t* Frame(int which, PtWidget_t* parent) {
   PtSetParentWidget(parent);
@@ -275,6 +288,7 @@ bool CreateFrame(int mode) {
   PtAddCallback(w, Pt_CB_LOST_FOCUS, hnd_window_lost_focus_cb, nullptr);
   PtAddCallback(w, Pt_CB_WINDOW_CLOSING, NoAction, nullptr);
   PtAddCallback(w, Pt_CB_DESTROYED, hnd_window_destroyed_cb, nullptr);
+  PtAddHotkeyHandler(w, Pk_Escape, 0, 0, nullptr, hnd_escape_cb);
   if (gKeepInFront)
     PtSetResource(w, Pt_ARG_WINDOW_STATE, Ph_WM_STATE_ISFRONT, Ph_WM_STATE_ISFRONT);
   if (mode >= 1 && mode <= 3) {
@@ -379,6 +393,8 @@ void hnd_reset() {
   HndCloseOnFocusLoss = 1;
   HndErrorBoxOpen = 0;
   DBIndexVal = 0;
+  gShownTime.clear();
+  gTimeByClock = true;
   PictFile[0] = HndServer[0] = HndDefServer[0] = 0;
   std::snprintf(gMainMenu, sizeof gMainMenu, "HND_MainMenu.dial");
   gGroup[0] = gRecord[0] = gGroupOption[0] = gTypeOption[0] = gIndexText[0] = gSpec[0] = 0;
@@ -416,6 +432,7 @@ int hnd_init(int argc, char** argv) {
   DBIndexVal = 0;
   if (gIndexText[0] && check_date_time_string(gIndexText, HND_DATE_MASK, order))
     DBIndexVal = get_double_time2(gIndexText, order);
+  gTimeByClock = DBIndexVal <= 1;
   if (DBIndexVal <= 1) DBIndexVal = double(std::time(nullptr));
   if (QvGetDisplayResolution(0, &gScreenW, &gScreenH, nullptr, nullptr, nullptr, nullptr) == -1) {
     gScreenW = 800;
@@ -658,6 +675,13 @@ void MarkUnwritten() {
 
 int hnd_send() {
   const char* field = gFrame[F_TSTAMP] ? PtGetString(gFrame[F_TSTAMP], Pt_ARG_TEXT_STRING) : "";
+  // A current value is stamped when it is written, not when the window opened, unless the
+  // operator gave the time: with the opening time its value and alarm went to the past,
+  // before the operator's own event.
+  if (UpdateCV && gTimeByClock && gFrame[F_TSTAMP] && gShownTime == field) {
+    ShowTime(double(std::time(nullptr)));
+    field = PtGetString(gFrame[F_TSTAMP], Pt_ARG_TEXT_STRING);
+  }
   const std::string text = field;
   int order[TIME_COMPONENTS];
   if (!check_date_time_string(text.c_str(), HND_DATE_MASK, order)) {

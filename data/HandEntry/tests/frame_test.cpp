@@ -18,6 +18,7 @@
 #include "client/msgtext.h"
 #include "client/paths.h"
 #include "client/records.h"
+#include "client/timestamp.h"
 #include "data/HandEntry/handentry.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
@@ -204,6 +205,58 @@ TEST_F(Frame, NamedRecordRunsModeThreeAndEndsAfterSend) {
   EXPECT_EQ(gEnded, 0);
   EXPECT_EQ(HndWindow, nullptr);
   EXPECT_DOUBLE_EQ(Pressure(), 8.25);
+}
+
+// With the current value updated, a value written by hand is stamped when it is written, not
+// when the window opened; a time the operator typed is kept.
+TEST_F(Frame, ACurrentValueIsStampedWhenWritten) {
+  for (const bool typed : {false, true}) {
+    ASSERT_EQ(Init({"-G", "BOILER", "-R", "PRESSURE", "-T", "1"}), 1) << out_;
+    ASSERT_EQ(hnd_setup(), 1);
+    const std::time_t opened = std::time(nullptr);
+    char given[40] = "";
+    if (typed) {
+      std::time_t t = opened - 3600;
+      std::strftime(given, sizeof given, "%d/%m/%y %H:%M:%S.000", std::localtime(&t));
+      PtSetResource(Find("hnd_tstamp"), Pt_ARG_TEXT_STRING, "", 0);
+      PtTestType(Find("hnd_tstamp"), given);
+      PtTestKey(Find("hnd_tstamp"), Pk_Return, 0);
+    }
+    if (!PtTestIsSet(Find("hnd_update_cv"))) PtTestClick(Find("hnd_update_cv"));
+    ASSERT_TRUE(PtTestIsSet(Find("hnd_update_cv")));
+    // The clock moves on while the window is open.
+    PtTestWaitUntil([&] { return std::time(nullptr) >= opened + 2; }, 10000);
+    PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
+    PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(value, typed ? "7,5" : "3,5");
+    PtTestKey(value, Pk_Return, 0);
+    const std::time_t before = std::time(nullptr);
+    FileMenu("Записать");
+    ASSERT_EQ(gEnded, 0) << gOp.box;
+    uint8_t head[68] = {};
+    ASSERT_EQ(CSQuery(6, DemoServer::kName, "BOILER", 1, "PRESSURE", nullptr, nullptr, 68, head), 1);
+    EXPECT_DOUBLE_EQ(LeGetF64(head, RecHead::Value), typed ? 7.5 : 3.5);
+    const std::time_t stamp = TimeStamp2Sec(LeGetF64(head, RecHead::TimeStamp));
+    if (typed) EXPECT_EQ(stamp, opened - 3600);
+    else EXPECT_GE(stamp, before);
+    Qv_detach();
+    hnd_reset();
+    HndEndProgram = RecordEnd;
+    gEnded = -1;
+  }
+}
+
+// Escape closes the window, from the value being typed too; nothing is written.
+TEST_F(Frame, EscapeClosesTheWindow) {
+  ASSERT_EQ(Init({"-G", "BOILER", "-R", "PRESSURE", "-T", "1"}), 1) << out_;
+  ASSERT_EQ(hnd_setup(), 1);
+  PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
+  PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(value, "9");
+  PtTestKey(value, Pk_Escape, 0);
+  EXPECT_EQ(HndWindow, nullptr);
+  EXPECT_EQ(gEnded, 0);
+  EXPECT_DOUBLE_EQ(Pressure(), 6.35);
 }
 
 TEST_F(Frame, StartRefusals) {
