@@ -16,22 +16,17 @@
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
-#include "demo/testing/demo_server.h"
+#include "bench/bench_server.h"
+#include "bench/bench_timing.h"
 
 namespace {
 
 constexpr int kGroups = 50;
 constexpr int kPerGroup = 100;
 constexpr int kChanged = 500;
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bench::Clock;
+using bench::Median;
+using bench::Ms;
 
 }  // namespace
 
@@ -39,19 +34,8 @@ int main(int argc, char** argv) {
   int ticks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
   dovrel::test::RunDir run;
   dovrel::test::TempDir tree;
-  std::string plant = tree / "plant.txt", text;
-  for (int g = 0; g < kGroups; ++g) {
-    text += "group G" + std::to_string(g) + "\n";
-    for (int r = 0; r < kPerGroup; ++r)
-      text += "N P" + std::to_string(r) + " desc=\"Point\" value=1 units=bar eu=0,1000 prec=2\n";
-  }
-  dovrel::test::WriteFile(plant, text);
   DemoServer server;
-  std::string problem = server.Start(DOVREL_SOURCE_DIR, tree.path() + "", plant);
-  if (!problem.empty()) {
-    std::fprintf(stderr, "%s\n", problem.c_str());
-    return 2;
-  }
+  if (!bench::StartNumericPlant(server, tree, kGroups, kPerGroup)) return 2;
   PtCreateDvlListClass();
   PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
   PtWidget_t* list = PtCreateWidget(PtDvlList, win, 0, nullptr);

@@ -16,19 +16,14 @@
 #include "dbtools/DbForge/table.h"
 #include "dbtools/DbForge/tools/forge_fixture.h"
 #include "platform/gui/testing.h"
+#include "bench/bench_timing.h"
 
 namespace {
 
 constexpr int kRecords = 786;
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bench::Clock;
+using bench::Median;
+using bench::Ms;
 
 // 30 columns: every numeric field the form shows, some twice in another kind.
 const char* const kLayout =

@@ -26,22 +26,17 @@
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvlpaths.h"
-#include "demo/testing/demo_server.h"
+#include "bench/bench_server.h"
+#include "bench/bench_timing.h"
 
 namespace {
 
 constexpr int kGroups = 10;
 constexpr int kPerGroup = 100;
 constexpr int kChanged = 500;
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bench::Clock;
+using bench::Median;
+using bench::Ms;
 
 struct Ended {
   int status;
@@ -94,20 +89,9 @@ int main(int argc, char** argv) {
   int periods = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
   dovrel::test::RunDir run;
   dovrel::test::TempDir tree;
-  std::string plant = tree / "plant.txt", text;
-  for (int g = 0; g < kGroups; ++g) {
-    text += "group G" + std::to_string(g) + "\n";
-    for (int r = 0; r < kPerGroup; ++r)
-      text += "N P" + std::to_string(r) + " desc=\"Point\" value=1 units=bar eu=0,1000 prec=2\n";
-  }
-  dovrel::test::WriteFile(plant, text);
   if (PtInit("PanelView") != 0) return 2;
   DemoServer server;
-  std::string problem = server.Start(DOVREL_SOURCE_DIR, tree.path() + "", plant);
-  if (!problem.empty()) {
-    std::fprintf(stderr, "%s\n", problem.c_str());
-    return 2;
-  }
+  if (!bench::StartNumericPlant(server, tree, kGroups, kPerGroup)) return 2;
   const std::string conf = tree.path() + "/conf";
   for (const char* d : {"Pictures", "Symbols", "Dialogs", "Trends"})
     mkdir((conf + "/" + d).c_str(), 0777);

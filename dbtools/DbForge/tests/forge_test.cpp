@@ -675,6 +675,30 @@ std::int32_t Word(const std::uint8_t* image, int offset) {
   return v;
 }
 
+// The new-record dialog opened for the type chosen in its menu, the name typed into it; the
+// dialog stays open.
+void OpenNewRecord(const char* typeLabel, const char* name) {
+  gMenuItem = typeLabel;
+  gMenuDone = false;
+  unsigned menu = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
+  DoNewRecord();
+  PtAppRemoveTimer(menu);
+  PtWidget_t* field = ApGetWidgetPtr(NewDialog(), "RecName");
+  ASSERT_NE(field, nullptr);
+  PtTestType(field, name);
+}
+
+// The record shown's units field (a numeric form's) given suffix at its end and Enter; *typed is
+// the text it then holds.
+void AppendToUnits(const char* suffix, std::string* typed) {
+  PtWidget_t* units = ForgeFixture::At(PtText, 170, 65);
+  ASSERT_NE(units, nullptr);
+  *typed = std::string(PtTestText(units)) + suffix;
+  PtTestKey(units, Pk_End, 0);
+  PtTestType(units, suffix);
+  PtTestKey(units, Pk_Return, 0);
+}
+
 void NewRecord(const char* typeLabel, const char* name, const char* button = "RecCreate") {
   gMenuItem = typeLabel;
   gMenuDone = false;
@@ -1671,14 +1695,7 @@ TEST(DbForge, NewRecordTakesOnlyTheNameTyped) {
     EXPECT_EQ(GuRecType, 1);
     EXPECT_EQ(FieldText(GstTempRec, 68), Cp866("Давление в барабане котла"));
   }
-  gMenuItem = "Логическая";
-  gMenuDone = false;
-  unsigned menu = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
-  DoNewRecord();
-  PtAppRemoveTimer(menu);
-  PtWidget_t* name = ApGetWidgetPtr(NewDialog(), "RecName");
-  ASSERT_NE(name, nullptr);
-  PtTestType(name, "L_TYPED");
+  ASSERT_NO_FATAL_FAILURE(OpenNewRecord("Логическая", "L_TYPED"));
   PtTestClick(ApGetWidgetPtr(NewDialog(), "RecCreate"));
   EXPECT_NE(CSGetIndex(GszServer, "BOILER", 2, "L_TYPED"), 0u);
   EXPECT_STREQ(PtTestText(DbForgeWidget("Tag")), "L_TYPED");
@@ -1697,14 +1714,7 @@ TEST(DbForge, TheFormStaysWhileTheNewRecordDialogIsOpen) {
   ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
   static std::uint8_t burner[DBF_RECORD_MAX];
   std::memcpy(burner, AtServer("BOILER", 2, "BURNER"), ZarnSizeof(2));
-  gMenuItem = "Логическая";
-  gMenuDone = false;
-  unsigned menu = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
-  DoNewRecord();
-  PtAppRemoveTimer(menu);
-  PtWidget_t* name = ApGetWidgetPtr(NewDialog(), "RecName");
-  ASSERT_NE(name, nullptr);
-  PtTestType(name, "BURNER");  // a logical record of the group
+  ASSERT_NO_FATAL_FAILURE(OpenNewRecord("Логическая", "BURNER"));  // a logical record of the group
   // The server's copy of BURNER changes while the name stands in the dialog; the follow runs.
   static std::uint8_t other[DBF_RECORD_MAX];
   std::memcpy(other, burner, ZarnSizeof(2));
@@ -1716,11 +1726,8 @@ TEST(DbForge, TheFormStaysWhileTheNewRecordDialogIsOpen) {
   EXPECT_STREQ(PtTestText(description), "Температура воды на выходе котла");
   EXPECT_NE(ForgeFixture::At(PtText, 170, 65), nullptr) << "the numeric form's units";
   // An edit typed into the form meanwhile.
-  PtWidget_t* units = ForgeFixture::At(PtText, 170, 65);
-  const std::string typed = std::string(PtTestText(units)) + "/s";
-  PtTestKey(units, Pk_End, 0);
-  PtTestType(units, "/s");
-  PtTestKey(units, Pk_Return, 0);
+  std::string typed;
+  ASSERT_NO_FATAL_FAILURE(AppendToUnits("/s", &typed));
   PtTestClick(ApGetWidgetPtr(NewDialog(), "RecCancel"));
   EXPECT_EQ(NewDialog(), nullptr);
   EXPECT_STREQ(GszRecord, "TEMP_OUT");
@@ -1746,24 +1753,13 @@ TEST(DbForge, TheNewRecordDialogClosedByItsFrameIsCancelled) {
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
   gAnswer = Answer{1};
   ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
-  gMenuItem = "Логическая";
-  gMenuDone = false;
-  unsigned menu = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
-  DoNewRecord();
-  PtAppRemoveTimer(menu);
-  PtWidget_t* name = ApGetWidgetPtr(NewDialog(), "RecName");
-  ASSERT_NE(name, nullptr);
-  PtTestType(name, "L_CLOSED");
+  ASSERT_NO_FATAL_FAILURE(OpenNewRecord("Логическая", "L_CLOSED"));
   PtTestWindowClose(NewDialog());
   EXPECT_EQ(NewDialog(), nullptr);
   EXPECT_STREQ(GszRecord, "TEMP_OUT");
   EXPECT_EQ(GuRecType, 1);
-  PtWidget_t* units = ForgeFixture::At(PtText, 170, 65);
-  ASSERT_NE(units, nullptr);
-  const std::string typed = std::string(PtTestText(units)) + "/h";
-  PtTestKey(units, Pk_End, 0);
-  PtTestType(units, "/h");
-  PtTestKey(units, Pk_Return, 0);
+  std::string typed;
+  ASSERT_NO_FATAL_FAILURE(AppendToUnits("/h", &typed));
   PtTestClick(DbForgeWidget("SaveIt"));
   const std::uint8_t* back = AtServer("BOILER", 1, "TEMP_OUT");
   ASSERT_NE(back, nullptr);
@@ -1782,22 +1778,11 @@ TEST(DbForge, NoSaveWhileTheNewRecordDialogIsOpen) {
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
   gAnswer = Answer{1};
   ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
-  gMenuItem = "Логическая";
-  gMenuDone = false;
-  unsigned menu = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
-  DoNewRecord();
-  PtAppRemoveTimer(menu);
-  PtWidget_t* name = ApGetWidgetPtr(NewDialog(), "RecName");
-  ASSERT_NE(name, nullptr);
-  PtTestType(name, "L_SAVED");
+  ASSERT_NO_FATAL_FAILURE(OpenNewRecord("Логическая", "L_SAVED"));
   static std::uint8_t before[DBF_RECORD_MAX];
   std::memcpy(before, AtServer("BOILER", 1, "TEMP_OUT"), ZarnSizeof(1));
-  PtWidget_t* units = ForgeFixture::At(PtText, 170, 65);
-  ASSERT_NE(units, nullptr);
-  const std::string typed = std::string(PtTestText(units)) + "/m";
-  PtTestKey(units, Pk_End, 0);
-  PtTestType(units, "/m");
-  PtTestKey(units, Pk_Return, 0);
+  std::string typed;
+  ASSERT_NO_FATAL_FAILURE(AppendToUnits("/m", &typed));
   PtTestClick(DbForgeWidget("SaveIt"));
   EXPECT_EQ(CSGetIndex(GszServer, "BOILER", 2, "L_SAVED"), 0u);
   EXPECT_EQ(std::memcmp(AtServer("BOILER", 1, "TEMP_OUT") + 68, before + 68, ZarnSizeof(1) - 68), 0)

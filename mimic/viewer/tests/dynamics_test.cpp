@@ -324,6 +324,22 @@ class PanelViewLive : public Viewer {
   static uint32_t Index(const char* group, int type, const char* record) {
     return CSGetIndex(DemoServer::kName, group, type, record);
   }
+  // A mimic saved as name of a number text ("f000.0") for each of BOILER's numeric records
+  // given, one under the other 50 pixels apart from (10, 10), each showing its record's value;
+  // the texts are the objects 1, 2, ... in that order.
+  static void SaveNumberTexts(const char* name, std::initializer_list<const char*> records,
+                              int period = 0) {
+    Mimic m(300, 200, 0xFFFFFF);
+    int y = 10;
+    for (const char* record : records) {
+      Gob* text = m.Text("f000.0", 10, y, 0, 0x000000, 0xFFFFFF);
+      DynRec* link = m.Link("BOILER", 1, record);
+      m.Entry(link, pvtest::kValue, 15);
+      m.Attach(text, link);
+      y += 50;
+    }
+    m.Save(name, 0, 0, period);
+  }
 };
 
 TEST_F(PanelViewLive, RangeTextsByLimit) {
@@ -365,14 +381,7 @@ TEST_F(PanelViewLive, RangeTextsByLimit) {
 // A name pattern that would make a record name longer than a name can be shows the link as a
 // record not found, not as the record its unchanged name names.
 TEST_F(PanelViewLive, APatternThatMakesANameTooLongShowsNoRecord) {
-  {
-    Mimic m(300, 200, 0xFFFFFF);
-    Gob* number = m.Text("f000.0", 10, 10, 0, 0x000000, 0xFFFFFF);
-    DynRec* temp = m.Link("BOILER", 1, "TEMP_SP");
-    m.Entry(temp, pvtest::kValue, 15);
-    m.Attach(number, temp);
-    m.Save("Patterned", 0, 0, 0);
-  }
+  SaveNumberTexts("Patterned", {"TEMP_SP"});
   ASSERT_EQ(Start({"-f", "Patterned", "-R", "*" + std::string(74, 'X')}), -1000);
   Gob* number = FindGobId(1, &GstPV.drawing);
   EXPECT_STREQ(number->text, "f000.0");
@@ -448,22 +457,7 @@ TEST_F(PanelViewLive, ValuesColoursAndVisibilityAtTheNextPeriod) {
 // records' values do not show on the deleted records' objects, nor is their alarm acknowledged
 // from the mimic; a record made again is followed to its new index.
 TEST_F(PanelViewLive, ARecordDeletedGivesItsIndexToNoneOfItsObjects) {
-  {
-    Mimic m(300, 200, 0xFFFFFF);
-    Gob* setpoint = m.Text("f000.0", 10, 10, 0, 0x000000, 0xFFFFFF);
-    DynRec* sp = m.Link("BOILER", 1, "TEMP_SP");
-    m.Entry(sp, pvtest::kValue, 15);
-    m.Attach(setpoint, sp);
-    Gob* inlet = m.Text("f000.0", 10, 60, 0, 0x000000, 0xFFFFFF);
-    DynRec* in = m.Link("BOILER", 1, "TEMP_IN");
-    m.Entry(in, pvtest::kValue, 15);
-    m.Attach(inlet, in);
-    Gob* witness = m.Text("f000.0", 10, 110, 0, 0x000000, 0xFFFFFF);
-    DynRec* pressure = m.Link("BOILER", 1, "PRESSURE");
-    m.Entry(pressure, pvtest::kValue, 15);
-    m.Attach(witness, pressure);
-    m.Save("Gone", 0, 0, 0);
-  }
+  SaveNumberTexts("Gone", {"TEMP_SP", "TEMP_IN", "PRESSURE"});
   ASSERT_EQ(Start({"-f", "Gone"}), -1000);
   Gob* setpoint = FindGobId(1, &GstPV.drawing);
   Gob* inlet = FindGobId(2, &GstPV.drawing);
@@ -509,18 +503,7 @@ TEST_F(PanelViewLive, ARecordDeletedGivesItsIndexToNoneOfItsObjects) {
 // set has stood (two seconds), a period shows them without looking any record up by its names;
 // it was asked at every change, one request a changed record.
 TEST_F(PanelViewLive, ChangedValuesAreNotLookedUpByNameEachPeriod) {
-  {
-    Mimic m(300, 200, 0xFFFFFF);
-    Gob* setpoint = m.Text("f000.0", 10, 10, 0, 0x000000, 0xFFFFFF);
-    DynRec* sp = m.Link("BOILER", 1, "TEMP_SP");
-    m.Entry(sp, pvtest::kValue, 15);
-    m.Attach(setpoint, sp);
-    Gob* pressure = m.Text("f000.0", 10, 60, 0, 0x000000, 0xFFFFFF);
-    DynRec* pr = m.Link("BOILER", 1, "PRESSURE");
-    m.Entry(pr, pvtest::kValue, 15);
-    m.Attach(pressure, pr);
-    m.Save("Often", 0, 0, 200);
-  }
+  SaveNumberTexts("Often", {"TEMP_SP", "PRESSURE"}, 200);
   ASSERT_EQ(Start({"-f", "Often"}), -1000);
   Gob* setpoint = FindGobId(1, &GstPV.drawing);
   Gob* pressure = FindGobId(2, &GstPV.drawing);
@@ -548,18 +531,7 @@ TEST_F(PanelViewLive, ChangedValuesAreNotLookedUpByNameEachPeriod) {
 // A record deleted while the mimic shows it (nothing made in its place) shows as missing from
 // the next period on, never as the last value it had.
 TEST_F(PanelViewLive, ARecordDeletedShowsAsMissing) {
-  {
-    Mimic m(300, 200, 0xFFFFFF);
-    Gob* inlet = m.Text("f000.0", 10, 10, 0, 0x000000, 0xFFFFFF);
-    DynRec* in = m.Link("BOILER", 1, "TEMP_IN");
-    m.Entry(in, pvtest::kValue, 15);
-    m.Attach(inlet, in);
-    Gob* witness = m.Text("f000.0", 10, 60, 0, 0x000000, 0xFFFFFF);
-    DynRec* pressure = m.Link("BOILER", 1, "PRESSURE");
-    m.Entry(pressure, pvtest::kValue, 15);
-    m.Attach(witness, pressure);
-    m.Save("Deleted", 0, 0, 0);
-  }
+  SaveNumberTexts("Deleted", {"TEMP_IN", "PRESSURE"});
   ASSERT_EQ(Start({"-f", "Deleted"}), -1000);
   Gob* inlet = FindGobId(1, &GstPV.drawing);
   Gob* witness = FindGobId(2, &GstPV.drawing);

@@ -217,6 +217,51 @@ class ReportItems : public ::testing::Test {
   static void StartHistory(int line, const char* point = "P1", const char* kind = "ИСТОРИЯ") {
     Start(line, 3, kind, "ЧИСЛОВОЙ", "G9", point);
   }
+  // The saved form's report printed by ReportView, its text in *report.
+  static void ViewReport(const char* name, std::string* report) {
+    std::string rg = plant_->conf() + "/Reports_1/rg";
+    Child view(BinPath("ReportView"), {"-F", name, "-U", "-f", "-n", "1"});
+    ASSERT_EQ(view.Wait(60000), 0);
+    report->clear();
+    if (DIR* d = opendir(rg.c_str())) {
+      while (dirent* e = readdir(d))
+        if (std::string(e->d_name).find(name) != std::string::npos) *report = ReadFile(rg + "/" + e->d_name);
+      closedir(d);
+    }
+  }
+  static std::vector<std::string> Lines(const std::string& report) {
+    std::vector<std::string> lines;
+    for (size_t at = 0, nl; (nl = report.find('\n', at)) != std::string::npos; at = nl + 1)
+      lines.push_back(report.substr(at, nl - at));
+    return lines;
+  }
+  // The buttons clicked in turn on the shift pad of the item selected with the menu button.
+  static void ShiftPad(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      PtWidget_t* b = OperPane_wdg ? PtTestFind(OperPane_wdg, name) : nullptr;
+      ASSERT_NE(b, nullptr) << name;
+      PtTestClick(b);
+      PtTestWait(5);
+    }
+  }
+  // BOILER's TEMP_OUT at line 0, column 30, and on line 3 a calculation of it times the
+  // constant 2; *value is the value item.
+  static void DoubledValue(PtWidget_t** value) {
+    Start(0, 30, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT");
+    SetMask("1234.12");
+    Apply();
+    *value = Items(0).at(0);
+    ClickInto(3, 30);
+    Choose("ВЫЧИСЛЕНИЕ");
+    Click(ButtonOf(DynWnd, "*"));
+    ClickWith(*value, Ph_BUTTON_SELECT);
+    Click(ButtonOf(DynWnd, "const"));
+    double v = 2.0;
+    PtSetResource(Const_wdg, Pt_ARG_NUMERIC_VALUE, &v, 0);
+    NumberEnter(Const_wdg, nullptr, nullptr);
+    SetMask("1234.12");
+    Apply();
+  }
 
   static dovrel::test::RunDir* run_;
   static TempDir* tmp_;
@@ -463,15 +508,8 @@ TEST_F(ReportItems, ReopenedItemsAppliedUnchangedKeepTheirWidthAndDecimals) {
   EXPECT_TRUE(ReadFile(dyna_path) == dyna) << "the item file changed";
 
   if (access(BinPath("ReportView").c_str(), X_OK) != 0) GTEST_SKIP() << "ReportView not built";
-  std::string rg = plant_->conf() + "/Reports_1/rg";
-  Child view(BinPath("ReportView"), {"-F", "WIDTHS", "-U", "-f", "-n", "1"});
-  ASSERT_EQ(view.Wait(60000), 0);
   std::string report;
-  if (DIR* d = opendir(rg.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::string(e->d_name).find("WIDTHS") != std::string::npos) report = ReadFile(rg + "/" + e->d_name);
-    closedir(d);
-  }
+  ASSERT_NO_FATAL_FAILURE(ViewReport("WIDTHS", &report));
   size_t first = 0;
   for (int i = 0; i < 5; ++i) first = report.find('\n', first) + 1;  // past the title lines
   const std::string body = report.substr(first, report.find('\n', first) - first);
@@ -884,15 +922,8 @@ TEST_F(ReportItems, ItemsComeOutInTheReport) {
   ASSERT_EQ(Items(0).size(), 2u);
   snprintf(Crt_name, sizeof Crt_name, "ITEMS");
   ASSERT_EQ(CreateDynFile(0, "ITEMS"), 0);
-  std::string rg = plant_->conf() + "/Reports_1/rg";
-  Child view(BinPath("ReportView"), {"-F", "ITEMS", "-U", "-f", "-n", "1"});
-  ASSERT_EQ(view.Wait(60000), 0);
   std::string report;
-  if (DIR* d = opendir(rg.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::string(e->d_name).find("ITEMS") != std::string::npos) report = ReadFile(rg + "/" + e->d_name);
-    closedir(d);
-  }
+  ASSERT_NO_FATAL_FAILURE(ViewReport("ITEMS", &report));
   ASSERT_FALSE(report.empty());
   size_t title = 0;
   // The first body line follows the five title lines.
@@ -1474,15 +1505,8 @@ TEST_F(ReportItems, AStaticTextIsWhatWasTyped) {
   EXPECT_STREQ(PtTestText(Items(1).at(0)), "Ц");
 
   if (access(BinPath("ReportView").c_str(), X_OK) != 0) GTEST_SKIP() << "ReportView not built";
-  std::string rg = plant_->conf() + "/Reports_1/rg";
-  Child view(BinPath("ReportView"), {"-F", "TYPED", "-U", "-f", "-n", "1"});
-  ASSERT_EQ(view.Wait(60000), 0);
   std::string report;
-  if (DIR* d = opendir(rg.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::string(e->d_name).find("TYPED") != std::string::npos) report = ReadFile(rg + "/" + e->d_name);
-    closedir(d);
-  }
+  ASSERT_NO_FATAL_FAILURE(ViewReport("TYPED", &report));
   // The text report is CP866.
   EXPECT_NE(report.find("    " + Utf8ToCp866("Итог смены №1") + " "), std::string::npos) << report;
   EXPECT_EQ(report.find("*" + Utf8ToCp866("Итог")), std::string::npos) << "the placeholder printed";
@@ -1799,18 +1823,9 @@ TEST_F(ReportItems, HistoryDateTimeAndCalculationComeOutInTheReport) {
   SetMask("1234.12");
   Apply();
   ASSERT_EQ(CreateDynFile(0, "MORE"), 0);
-  std::string rg = plant_->conf() + "/Reports_1/rg";
-  Child view(BinPath("ReportView"), {"-F", "MORE", "-U", "-f", "-n", "1"});
-  ASSERT_EQ(view.Wait(60000), 0);
   std::string report;
-  if (DIR* d = opendir(rg.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::string(e->d_name).find("MORE") != std::string::npos) report = ReadFile(rg + "/" + e->d_name);
-    closedir(d);
-  }
-  std::vector<std::string> lines;
-  for (size_t at = 0, nl; (nl = report.find('\n', at)) != std::string::npos; at = nl + 1)
-    lines.push_back(report.substr(at, nl - at));
+  ASSERT_NO_FATAL_FAILURE(ViewReport("MORE", &report));
+  std::vector<std::string> lines = Lines(report);
   ASSERT_GT(lines.size(), 8u);
   // The date in the title, the doubled value, the history item's line.
   EXPECT_EQ(lines[1][4], '/') << lines[1];
@@ -1825,32 +1840,14 @@ TEST_F(ReportItems, HistoryDateTimeAndCalculationComeOutInTheReport) {
 // point's item placed where it stood: the saved report computes with the moved item's point.
 TEST_F(ReportItems, ACalculationFollowsItsOperandItemMoved) {
   if (access(BinPath("ReportView").c_str(), X_OK) != 0) GTEST_SKIP() << "ReportView not built";
-  Start(0, 30, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT");
-  SetMask("1234.12");
-  Apply();
-  PtWidget_t* value = Items(0).at(0);
-  ClickInto(3, 30);
-  Choose("ВЫЧИСЛЕНИЕ");
-  Click(ButtonOf(DynWnd, "*"));
-  ClickWith(value, Ph_BUTTON_SELECT);
-  Click(ButtonOf(DynWnd, "const"));
-  double v = 2.0;
-  PtSetResource(Const_wdg, Pt_ARG_NUMERIC_VALUE, &v, 0);
-  NumberEnter(Const_wdg, nullptr, nullptr);
-  SetMask("1234.12");
-  Apply();
+  PtWidget_t* value = nullptr;
+  ASSERT_NO_FATAL_FAILURE(DoubledValue(&value));
   // Selected with the menu button, moved a line down and two columns right on the shift pad,
   // then let go.
   AnswerNext("ПРОДОЛЖИТЬ");
   ClickWith(value, Ph_BUTTON_MENU);
   ASSERT_EQ(Copy_wdg, value);
-  auto pad = [](const char* name) {
-    PtWidget_t* b = OperPane_wdg ? PtTestFind(OperPane_wdg, name) : nullptr;
-    ASSERT_NE(b, nullptr) << name;
-    PtTestClick(b);
-    PtTestWait(5);
-  };
-  for (const char* b : {"Bdown", "Rright", "Rright", "Mmode"}) pad(b);
+  ASSERT_NO_FATAL_FAILURE(ShiftPad({"Bdown", "Rright", "Rright", "Mmode"}));
   ASSERT_EQ(Copy_wdg, nullptr);
   EXPECT_EQ(ItemHeader(value)->y, 1);
   EXPECT_EQ(ItemHeader(value)->column, 32);
@@ -1867,18 +1864,9 @@ TEST_F(ReportItems, ACalculationFollowsItsOperandItemMoved) {
   Apply();
   ASSERT_EQ(Items(0).size(), 1u);
   ASSERT_EQ(CreateDynFile(0, "MOVED"), 0);
-  std::string rg = plant_->conf() + "/Reports_1/rg";
-  Child view(BinPath("ReportView"), {"-F", "MOVED", "-U", "-f", "-n", "1"});
-  ASSERT_EQ(view.Wait(60000), 0);
   std::string report;
-  if (DIR* d = opendir(rg.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::string(e->d_name).find("MOVED") != std::string::npos) report = ReadFile(rg + "/" + e->d_name);
-    closedir(d);
-  }
-  std::vector<std::string> lines;
-  for (size_t at = 0, nl; (nl = report.find('\n', at)) != std::string::npos; at = nl + 1)
-    lines.push_back(report.substr(at, nl - at));
+  ASSERT_NO_FATAL_FAILURE(ViewReport("MOVED", &report));
+  std::vector<std::string> lines = Lines(report);
   ASSERT_GT(lines.size(), 8u);
   EXPECT_EQ(lines[5].substr(30, 7), "   1.00") << lines[5];  // P1 in the old place
   EXPECT_EQ(lines[6].substr(32, 7), "  82.40") << lines[6];  // TEMP_OUT moved
@@ -1890,21 +1878,9 @@ TEST_F(ReportItems, ACalculationFollowsItsOperandItemMoved) {
 // item's point in the report.
 TEST_F(ReportItems, AnOperandItemGivenAnotherPointFollowsItsItemMoved) {
   if (access(BinPath("ReportView").c_str(), X_OK) != 0) GTEST_SKIP() << "ReportView not built";
-  Start(0, 30, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT");
-  SetMask("1234.12");
-  Apply();
-  PtWidget_t* value = Items(0).at(0);
+  PtWidget_t* value = nullptr;
+  ASSERT_NO_FATAL_FAILURE(DoubledValue(&value));
   const int16_t built_on = ItemHeader(value)->index;
-  ClickInto(3, 30);
-  Choose("ВЫЧИСЛЕНИЕ");
-  Click(ButtonOf(DynWnd, "*"));
-  ClickWith(value, Ph_BUTTON_SELECT);
-  Click(ButtonOf(DynWnd, "const"));
-  double v = 2.0;
-  PtSetResource(Const_wdg, Pt_ARG_NUMERIC_VALUE, &v, 0);
-  NumberEnter(Const_wdg, nullptr, nullptr);
-  SetMask("1234.12");
-  Apply();
   // The value item opened and given G10's Q3.
   ClickWith(value, Ph_BUTTON_SELECT);
   ASSERT_NE(DynWnd, nullptr);
@@ -1921,12 +1897,7 @@ TEST_F(ReportItems, AnOperandItemGivenAnotherPointFollowsItsItemMoved) {
   AnswerNext("ПРОДОЛЖИТЬ");
   ClickWith(value, Ph_BUTTON_MENU);
   ASSERT_EQ(Copy_wdg, value);
-  for (const char* name : {"Bdown", "Rright", "Rright", "Mmode"}) {
-    PtWidget_t* b = OperPane_wdg ? PtTestFind(OperPane_wdg, name) : nullptr;
-    ASSERT_NE(b, nullptr) << name;
-    PtTestClick(b);
-    PtTestWait(5);
-  }
+  ASSERT_NO_FATAL_FAILURE(ShiftPad({"Bdown", "Rright", "Rright", "Mmode"}));
   calc_entry stored[kMaxCalcEntries];
   ASSERT_EQ(ItemCalcEntries(Items(3).at(0), stored), 3);
   int16_t line = 0;
@@ -1934,18 +1905,9 @@ TEST_F(ReportItems, AnOperandItemGivenAnotherPointFollowsItsItemMoved) {
   EXPECT_EQ(line, 1);
   EXPECT_EQ(stored[1].operand[6], 32);
   ASSERT_EQ(CreateDynFile(0, "REPICKED"), 0);
-  std::string rg = plant_->conf() + "/Reports_1/rg";
-  Child view(BinPath("ReportView"), {"-F", "REPICKED", "-U", "-f", "-n", "1"});
-  ASSERT_EQ(view.Wait(60000), 0);
   std::string report;
-  if (DIR* d = opendir(rg.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::string(e->d_name).find("REPICKED") != std::string::npos) report = ReadFile(rg + "/" + e->d_name);
-    closedir(d);
-  }
-  std::vector<std::string> lines;
-  for (size_t at = 0, nl; (nl = report.find('\n', at)) != std::string::npos; at = nl + 1)
-    lines.push_back(report.substr(at, nl - at));
+  ASSERT_NO_FATAL_FAILURE(ViewReport("REPICKED", &report));
+  std::vector<std::string> lines = Lines(report);
   ASSERT_GT(lines.size(), 8u) << report;
   EXPECT_EQ(lines[6].substr(32, 7), "   2.00") << lines[6];  // Q3 moved
   EXPECT_NEAR(atof(lines[8].substr(28, 10).c_str()), 4.0, 1e-6) << lines[8];
@@ -1987,23 +1949,11 @@ TEST_F(ReportItems, AnOperandWithoutAnIndexFollowsItsItemMoved) {
   AnswerNext("ПРОДОЛЖИТЬ");
   ClickWith(Items(0).at(0), Ph_BUTTON_MENU);
   ASSERT_NE(Copy_wdg, nullptr);
-  for (const char* name : {"Bdown", "Rright", "Mmode"}) {
-    PtWidget_t* b = OperPane_wdg ? PtTestFind(OperPane_wdg, name) : nullptr;
-    ASSERT_NE(b, nullptr) << name;
-    PtTestClick(b);
-    PtTestWait(5);
-  }
+  ASSERT_NO_FATAL_FAILURE(ShiftPad({"Bdown", "Rright", "Mmode"}));
   ASSERT_EQ(Items(1).size(), 1u);
   ASSERT_EQ(CreateDynFile(0, "NOINDEX"), 0);
-  std::string rg = plant_->conf() + "/Reports_1/rg";
-  Child view(BinPath("ReportView"), {"-F", "NOINDEX", "-U", "-f", "-n", "1"});
-  ASSERT_EQ(view.Wait(60000), 0);
   std::string report;
-  if (DIR* d = opendir(rg.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::string(e->d_name).find("NOINDEX") != std::string::npos) report = ReadFile(rg + "/" + e->d_name);
-    closedir(d);
-  }
+  ASSERT_NO_FATAL_FAILURE(ViewReport("NOINDEX", &report));
   EXPECT_NE(report.find("  82.40"), std::string::npos) << report;
   EXPECT_NE(report.find("   164.8 "), std::string::npos) << report;
 }
