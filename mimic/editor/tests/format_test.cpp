@@ -467,7 +467,7 @@ TEST(Format, ScaleNumbersKeepWhatTheObjectHolds) {
     PtWidget_t* (*open)(Gob*);
     Gob* gob;
     const char* field;
-    double* kept;
+    void* kept;  // a double of the packed object, written and read byte for byte
   } cases[] = {
       {OpenDialSetup, dial, "MinScale", &GobDial(dial)->minimum},
       {OpenDialSetup, dial, "MaxScale", &GobDial(dial)->maximum},
@@ -477,18 +477,24 @@ TEST(Format, ScaleNumbersKeepWhatTheObjectHolds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
-    *c.kept = 0.125;
+    auto kept = [&c] {
+      double v;
+      std::memcpy(&v, c.kept, sizeof v);
+      return v;
+    };
+    const double start = 0.125;
+    std::memcpy(c.kept, &start, sizeof start);
     PtWidget_t* w = c.open(c.gob);
     ASSERT_NE(w, nullptr);
     PtWidget_t* field = Find(w, c.field);
     ASSERT_NE(field, nullptr);
     PtTestKey(field, Pk_Up, 0);
     PtTestKey(field, Pk_Down, 0);
-    EXPECT_EQ(*c.kept, 0.125);
+    EXPECT_EQ(kept(), 0.125);
     for (auto [typed, want] : {std::pair{"-2500000000", -2.5e9}, std::pair{"0.005", 0.005}}) {
       PtTestKey(field, 'a', Pk_KM_Ctrl);
       PtTestType(field, typed);
-      EXPECT_DOUBLE_EQ(*c.kept, want) << typed;
+      EXPECT_DOUBLE_EQ(kept(), want) << typed;
     }
     Press(w, c.field[0] == 'B' ? "BarCancel" : "DialsCancel");
   }
@@ -501,7 +507,7 @@ TEST(Format, ScaleNumbersKeepWhatTheObjectHolds) {
   PtTestKey(field, 'a', Pk_KM_Ctrl);
   PtTestType(field, "0.005");
   Press(w, "DialsApply");
-  EXPECT_EQ(GobDial(dial)->minimum, 0.005);
+  EXPECT_EQ(+GobDial(dial)->minimum, 0.005);
   MimicDrawing drawing{};
   dial->id = 1;
   AddGobToDrawing(dial, &drawing);
@@ -510,8 +516,8 @@ TEST(Format, ScaleNumbersKeepWhatTheObjectHolds) {
   MimicDrawing loaded{};
   ASSERT_EQ(LoadDrawing(&loaded, dir.c_str(), "Scales", nullptr), 1);
   ASSERT_NE(loaded.head, nullptr);
-  EXPECT_EQ(GobDial(loaded.head)->minimum, 0.005);
-  EXPECT_EQ(GobDial(loaded.head)->maximum, 0.5);
+  EXPECT_EQ(+GobDial(loaded.head)->minimum, 0.005);
+  EXPECT_EQ(+GobDial(loaded.head)->maximum, 0.5);
   ClearList(&drawing.head, &drawing.tail);
   ClearList(&loaded.head, &loaded.tail);
   FreeGob(bar);
