@@ -254,17 +254,6 @@ int TextMenuCB_T(PtWidget_t* editor, void* data, PtCallbackInfo_t*) {
   if (PtWidgetIsAlive(editor)) PtGiveFocus(editor, nullptr);
   return Pt_CONTINUE;
 }
-
-// The right button pressed in an editor made of parts (a number field's text and arrows, a
-// combo box's list button): the part takes the press, not the editor; its menu is opened here.
-int MenuPressT(PtWidget_t* editor, void* data, PtCallbackInfo_t* info) {
-  PhEvent_t* ev = info ? info->event : nullptr;
-  auto* pe = ev && ev->type == Ph_EV_BUT_PRESS ? static_cast<PhPointerEvent_t*>(PhGetData(ev)) : nullptr;
-  if (!pe || !(pe->buttons & Ph_BUTTON_MENU)) return Pt_CONTINUE;
-  TextMenuCB_T(editor, data, info);
-  return Pt_HALT;
-}
-
 PtWidget_t* Editor(PtWidgetClassRef_t cls, const PhArea_t& area) {
   PtArg_t a[3];
   PtSetArg(&a[0], Pt_ARG_POS, &area.pos, 0);
@@ -380,8 +369,6 @@ void create_edit_wgt(PtWidget_t* cell, PhEvent_t*, bool byKey) {
   if (info->row && info->row->label)
     DvlChangeText(DbForgeWidget("Tag"), PtGetString(info->row->label, Pt_ARG_TEXT_STRING));
   PtAddCallback(w, Pt_CB_MENU, TextMenuCB_T, const_cast<PictItem*>(e));
-  if (PtWidgetClass(w) != PtText)
-    PtAddEventHandler(w, Ph_EV_BUT_PRESS, MenuPressT, const_cast<PictItem*>(e));
   PtAddEventHandler(w, Ph_EV_KEY, cb_hotkey, nullptr);
   PtRealizeWidget(w);
   PtGiveFocus(w, nullptr);
