@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "client/DatabaseMsgHeader.h"
 #include "client/RecordHeader.h"
@@ -356,7 +358,15 @@ void UpdateList() {
   // Changes come by index: a changed watched record is looked for by its names once after
   // records may have been added or deleted on its server (asked once a server, after the
   // changes were read), not at every change.
-  std::unordered_map<std::string, std::uint32_t> generations;
+  // The record set's generation of each server, asked once a period; a mimic has a server or
+  // two, found by name without making a key a record.
+  std::vector<std::pair<const char*, std::uint32_t>> generations;
+  auto GenerationOf = [&generations](const char* server) {
+    for (const auto& [name, generation] : generations)
+      if (std::strcmp(name, server) == 0) return generation;
+    generations.emplace_back(server, UpdmRecordSetGeneration(server));
+    return generations.back().second;
+  };
   std::unordered_map<const UpdmRecNode*, int> found;
   bool resubscribe = false;
   for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next) {
@@ -380,13 +390,14 @@ void UpdateList() {
         continue;
       }
       if (recordChanged && watched->updateFlag == UPDM_CHANGED) {
-        auto [generation, asked] = generations.try_emplace(db->server, 0);
-        if (asked) generation->second = UpdmRecordSetGeneration(db->server);
         auto [at, fresh] = found.try_emplace(watched, 1);
-        if (fresh && !UpdmNamesConfirmed(watched, generation->second)) {
-          bool reached = false;
-          at->second = PvRefindWatched(link, &reached);
-          if (reached && at->second != 0) watched->namesFound = generation->second;
+        if (fresh) {
+          const std::uint32_t generation = GenerationOf(db->server);
+          if (!UpdmNamesConfirmed(watched, generation)) {
+            bool reached = false;
+            at->second = PvRefindWatched(link, &reached);
+            if (reached && at->second != 0) watched->namesFound = generation;
+          }
         }
         resubscribe |= at->second == 2;
         if (at->second == 0) {
