@@ -72,3 +72,7 @@ int32_t DvlReadableOn(int32_t colour, int32_t background);
 int32_t DvlTextOnFill(int32_t fill);
 // The contrast ratio of two colours (1 to 21).
 double DvlContrast(int32_t a, int32_t b);
+// A line of an alarm or event list in a record's colour: on a fill of that colour (filled) in
+// black or white, else in that colour made readable on the list's own fill (the lists' dark
+// 0x202020 while the list is not there). *fill is -1 for no fill.
+void DvlLineColours(PtWidget_t* list, int32_t colour, bool filled, int32_t* text, int32_t* fill);

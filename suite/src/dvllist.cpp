@@ -428,3 +428,16 @@ int32_t DvlReadableOn(int32_t colour, int32_t background) {
 int32_t DvlTextOnFill(int32_t fill) {
   return DvlContrast(0x000000, fill) >= DvlContrast(0xFFFFFF, fill) ? 0x000000 : 0xFFFFFF;
 }
+
+void DvlLineColours(PtWidget_t* list, int32_t colour, bool filled, int32_t* text, int32_t* fill) {
+  if (filled) {
+    *fill = colour;
+    *text = DvlTextOnFill(colour);
+    return;
+  }
+  constexpr int32_t kListFill = 0x202020;  // the lists' fill in their pictures
+  const int32_t background =
+      list && PtWidgetIsAlive(list) ? int32_t(PtGetLong(list, Pt_ARG_FILL_COLOR)) : kListFill;
+  *text = DvlReadableOn(colour, background);
+  *fill = -1;
+}

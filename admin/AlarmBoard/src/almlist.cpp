@@ -40,8 +40,6 @@ PtWidget_t* AlmListWidget_g = nullptr;
 PtWidget_t* AckButton_g = nullptr;
 
 namespace {
-// The fill of the alarm list in its picture: the background of acknowledged lines.
-constexpr int32_t kListFill = 0x202020;
 
 constexpr int kReplySize = 62000;
 constexpr int kLevelSuper = 240;
@@ -395,16 +393,7 @@ int FilterAlarm(const AlarmListNode* node) {
 
 void AlarmLineColours(const AlarmEventRecord& r, int32_t* text, int32_t* fill) {
   // Readable whatever the colour: blue (0x0000FF), an operator value's, stood dark on the list.
-  if (Unacked(r)) {
-    *fill = int32_t(r.colour);
-    *text = DvlTextOnFill(int32_t(r.colour));
-  } else {
-    const int32_t background = AlmListWidget_g && PtWidgetIsAlive(AlmListWidget_g)
-                                   ? int32_t(PtGetLong(AlmListWidget_g, Pt_ARG_FILL_COLOR))
-                                   : kListFill;
-    *text = DvlReadableOn(int32_t(r.colour), background);
-    *fill = -1;
-  }
+  DvlLineColours(AlmListWidget_g, int32_t(r.colour), Unacked(r), text, fill);
 }
 
 void DisplayAlarmMessages(DvlListItem* items, int count) {

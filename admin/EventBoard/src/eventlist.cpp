@@ -39,8 +39,6 @@ PtWidget_t* EventListWidget_g = nullptr;
 char GszEvServer[13] = "";
 
 namespace {
-// The fill of the event list in its picture: the background of lines without a fill.
-constexpr int32_t kListFill = 0x202020;
 
 struct FreeBlock {
   void operator()(EventReadRequest* r) const { std::free(r); }
@@ -128,16 +126,8 @@ const char* get_event_name_file() {
 void EventLineColours(const AlarmEventRecord& e, int32_t* text, int32_t* fill) {
   constexpr uint32_t kActiveUnacked = 0x2 | 0x4;
   // Readable whatever the colour: an operator value's blue (0x0000FF) stood dark on the list.
-  if ((e.flags & kActiveUnacked) == kActiveUnacked) {
-    *fill = int32_t(e.colour);
-    *text = DvlTextOnFill(int32_t(e.colour));
-  } else {
-    const int32_t background = EventListWidget_g && PtWidgetIsAlive(EventListWidget_g)
-                                   ? int32_t(PtGetLong(EventListWidget_g, Pt_ARG_FILL_COLOR))
-                                   : kListFill;
-    *text = DvlReadableOn(int32_t(e.colour), background);
-    *fill = -1;
-  }
+  DvlLineColours(EventListWidget_g, int32_t(e.colour), (e.flags & kActiveUnacked) == kActiveUnacked,
+                 text, fill);
 }
 
 void FreeEvList() {
