@@ -258,9 +258,16 @@ void KeyboardToKeypad() {
 }
 
 // The current value follows the point while the window is open (read once a second, the head
-// of the record only: the state texts and colours do not change under the operator).
+// of the record only: the state texts and colours do not change under the operator); the
+// window gone, the timer ends.
+unsigned gRefreshTimer = 0;
+
 int RefreshCurrent(void*, unsigned) {
-  if (!gWindow || !PtWidgetIsAlive(gWindow) || !Find("CurrValue")) return Pt_CONTINUE;
+  if (!gWindow || !PtWidgetIsAlive(gWindow)) {
+    gRefreshTimer = 0;
+    return Pt_END;
+  }
+  if (!Find("CurrValue")) return Pt_CONTINUE;
   uint8_t head[68];
   uint16_t index = 0;
   if (CSQuery(6, GszPointServer, GszPointGroup, GnPointType, GszPointRecord, &index, nullptr,
@@ -270,7 +277,6 @@ int RefreshCurrent(void*, unsigned) {
   else if (GnPointType == 2) ShowState("CurrValue", head[RecHead::State]);
   return Pt_CONTINUE;
 }
-unsigned gRefreshTimer = 0;
 
 }  // namespace
 
