@@ -37,6 +37,9 @@ constexpr int kPvMsgNotStarted = 29476;       // Program %s is not started
 constexpr int kPvMsgNotAcknowledged = 29472;  // the alarm of group record is not acknowledged
 // Program (its name) did not start: in the fault log and a box.
 void PvTellNotStarted(const char* program);
+// Starts program of the run directory with args (args[0] its name); one that does not start
+// is told (-1).
+pid_t PvStartTold(const char* program, std::vector<std::string>& args);
 
 // Starts program of the run directory with "-f", the link's name and its options; one that
 // does not start is told (-1).

@@ -86,12 +86,6 @@ pid_t Spawn(const char* program, std::vector<std::string>& args) {
   return PvSpawnProc(P_NOWAIT, path, argv.data());
 }
 
-// A program the operator asked for that did not start is told, not left to be waited for.
-pid_t SpawnTold(const char* program, std::vector<std::string>& args) {
-  const pid_t pid = Spawn(program, args);
-  if (pid < 0) PvTellNotStarted(program);
-  return pid;
-}
 
 int DefaultSpawn(int mode, const char* path, char* const argv[]) {
   return spawnvp(mode, path, argv);
@@ -227,7 +221,7 @@ pid_t StartNewMimic(const char* program, const DynRec* link) {
       args.push_back(display);
     }
   }
-  return SpawnTold(program, args);
+  return PvStartTold(program, args);
 }
 
 int StartTrend(const char* file, int, int x, int y, int height, int width,
@@ -316,7 +310,7 @@ void AckAlarms() {
 
 void AckAllAlarms() {
   std::vector<std::string> args = {"AlarmSweep", "-S", GszServer};
-  SpawnTold("AlarmSweep", args);
+  PvStartTold("AlarmSweep", args);
   AckAlarms();
   McStart();
   UpdateList();
@@ -456,7 +450,7 @@ int PvActionLink(DynRec* link, bool click) {
     case 206: PtWindowToBack(GstPV.window); return 1;
     case 207: {
       std::vector<std::string> args = {"Access", "-C"};
-      SpawnTold("Access", args);
+      PvStartTold("Access", args);
       return 1;
     }
     case 209: MimicMenu(); return 1;
@@ -466,4 +460,11 @@ int PvActionLink(DynRec* link, bool click) {
       return 1;
     default: return 0;
   }
+}
+
+// A program the operator asked for that did not start is told, not left to be waited for.
+pid_t PvStartTold(const char* program, std::vector<std::string>& args) {
+  const pid_t pid = Spawn(program, args);
+  if (pid < 0) PvTellNotStarted(program);
+  return pid;
 }

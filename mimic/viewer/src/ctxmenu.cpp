@@ -84,14 +84,7 @@ bool HiddenOrDisabled(const Gob* gob) {
 
 // One that does not start is told.
 pid_t Start(std::vector<std::string> args) {
-  char path[1024];
-  std::snprintf(path, sizeof path, "%s/%s", RunPath(), args[0].c_str());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t pid = PvSpawnProc(P_NOWAIT, path, argv.data());
-  if (pid < 0) PvTellNotStarted(args[0].c_str());
-  return pid;
+  return PvStartTold(args[0].c_str(), args);
 }
 
 // Reads the link's record by names; false when it cannot be had.
