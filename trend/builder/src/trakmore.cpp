@@ -193,6 +193,12 @@ int trak_assoc_data_assign(PtWidget* w, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+// A scale type change: the legend is made again only while it is generated. The generated text
+// does not depend on the scale type; a legend typed with the automatic legend off stays.
+void scale_type_changed() {
+  if (Tmp_ted.flags & 0x01) update_trak_legend();
+}
+
 int trak_more_closing_cb(PtWidget*, void*, PtCallbackInfo_t*) {
   if (Blocked && PtWidgetIsAlive(Blocked)) QvUnblockWidget(Blocked, BlockedCursor);
   Blocked = nullptr;
@@ -212,7 +218,7 @@ PtWidget* disp_trak_more_dialog(PtWidget*, PtWidget* parent, TrakEditRec* record
   if (!TrakMoreWindow) ApLinkWindow(nullptr, "trak_more", trak_more_setup, parent);
   if (!TrakMoreWindow) return nullptr;
   PtWidget* pane = ApGetWidgetPtr(TrakMoreWindow, "trak_scaling_info");
-  disp_scaling_picture(pane, &Tmp_ted.scalings[0], update_trak_legend);
+  disp_scaling_picture(pane, &Tmp_ted.scalings[0], scale_type_changed);
   // A track's scaling has no precision of its own (the axis format's is the one drawn): the
   // picture's precision field, never filled here, is not shown.
   if (PtWidget* precision = find_scaling_widget(pane, SCALE_W_PRECISION)) PtUnrealizeWidget(precision);

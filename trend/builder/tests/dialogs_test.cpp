@@ -353,6 +353,27 @@ TEST_F(TrackDialogs, TrackMore) {
   EXPECT_FALSE(PtWidgetFlags(TrendWindow) & Pt_BLOCKED);
 }
 
+// A legend typed with the automatic legend off stays through a change of the scale type: the
+// generated legend ("<record>, <units>") does not depend on it, and it is the typed one that
+// the track shows.
+TEST_F(TrackDialogs, ATypedLegendStaysThroughAScaleTypeChange) {
+  ASSERT_NO_FATAL_FAILURE(More(0));
+  PtWidget_t* m = TrakMoreWindow;
+  if (Tmp_ted.flags & 0x01) PtTestClick(W(m, "trak_auto_legend"));
+  ASSERT_FALSE(Tmp_ted.flags & 0x01);
+  PtWidget_t* legend = W(m, "trak_legend");
+  PtTestKey(legend, 'a', Pk_KM_Ctrl);
+  PtTestType(legend, "Пар котла");
+  EXPECT_STREQ(Tmp_ted.legend, "Пар котла");
+  PtTestSelect(W(m, "nscale_type"), 2);
+  EXPECT_EQ(Tmp_ted.scalings[0].type, 1);
+  EXPECT_STREQ(Tmp_ted.legend, "Пар котла");
+  EXPECT_EQ(PtTestText(legend), std::string("Пар котла"));
+  PtTestClick(W(m, "trak_more_apply"));
+  PtTestClick(W(TrakInfoWindow, "trak_apply"));
+  EXPECT_STREQ(Gr_ptr->tracks[0]->legend.text, "Пар котла");
+}
+
 TEST_F(TrackDialogs, FittedLinesAndLineParameters) {
   ASSERT_NO_FATAL_FAILURE(More(0));
   PtTestClick(W(TrakMoreWindow, "trak_line_fitting_active"));

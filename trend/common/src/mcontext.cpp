@@ -126,10 +126,12 @@ int NSaveTrend(int graph) {
   if (OnlineOperation) {
     when = trend_now();
   } else {
-    if (mc) PmMemFlush(mc, &mc_image);
+    if (mode && mc) PmMemFlush(mc, &mc_image);
     when = _HTimeStamp;
   }
-  if (!mc || !mc_image.image) {
+  // With off-screen drawing off the window is drawn straight on: a context made before the
+  // switch holds the picture of then, not the one shown.
+  if (!mode || !mc || !mc_image.image) {
     printf("NSaveTrend(): no picture to save\n");
     QvSetErrMsg(25002, SnapFullName);
     return -1;

@@ -91,6 +91,23 @@ TEST_F(McontextTest, ModeOffDrawsStraightToTheWidget) {
   EXPECT_EQ(NSaveTrend(0), -1) << "no picture to save";
 }
 
+// Off-screen drawing switched off after the picture was drawn in it: the context keeps that
+// old picture while the window is drawn straight on; a snapshot has no picture of now to write.
+TEST_F(McontextTest, SnapshotAfterTheModeWentOffWritesNoOldPicture) {
+  dovrel::test::TempDir dir;
+  snprintf(SnapFullName, sizeof SnapFullName, "%s/Tr[0]", dir.path().c_str());
+  McInit(raw_);
+  Fill(Pg_RED);
+  McStop();
+  SetMcMode(0);
+  Fill(Pg_BLUE);  // straight to the window
+  OnlineOperation = 1;
+  g_now = 1704164645;  // 2024-01-02 03:04:05
+  EXPECT_EQ(NSaveTrend(0), -1) << "no picture to save";
+  EXPECT_FALSE(std::filesystem::exists(dir / "Tr[0]240102_030405.bmp"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
 TEST_F(McontextTest, ZoomLettersAndSnapshots) {
   struct Case {
     int graph, zoom;

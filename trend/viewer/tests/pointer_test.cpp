@@ -380,6 +380,27 @@ TEST_F(CurveWatchPointer, TrackMenuShowsTracksAlarmLinesAndSnapshots) {
     closedir(dir);
   }
   EXPECT_EQ(after, 2);
+  // With off-screen drawing switched off the window is drawn straight on: the picture left
+  // in the context is of before the switch, and a snapshot of it would bear the time of now.
+  // No picture is written and that is told.
+  Choose("MC");
+  ASSERT_EQ(GetMcMode(), 0);
+  gBoxes.clear();
+  {
+    const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+    ++_HTimeStamp;
+    TrackMenu(hot, "7");
+    PtAppRemoveTimer(answer);
+  }
+  EXPECT_EQ(gBoxes.size(), 1u);
+  int off = 0;
+  if (DIR* dir = opendir(snaps.path().c_str())) {
+    while (dirent* e = readdir(dir)) off += strstr(e->d_name, ".bmp") != nullptr;
+    closedir(dir);
+  }
+  EXPECT_EQ(off, 2);
+  Choose("MC");
+  ASSERT_EQ(GetMcMode(), 1);
   // Dismissed without a choice: the menu's loop ends.
   const unsigned dismiss = PtAppAddTimer(30, 0, [](void*, unsigned) -> int {
     PtUnrealizeWidget(TrakAddMenu);
