@@ -211,7 +211,18 @@ int BarCentered(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   if (Bar() == nullptr) return Pt_CONTINUE;
   BarBit(w, BAR_CENTRED);
   barCenter = (Bar()->flags & BAR_CENTRED) ? -1 : 0;
-  if (!(Bar()->flags & BAR_CENTRED)) Bar()->flags |= BAR_AUTO_MID;
+  if (!(Bar()->flags & BAR_CENTRED)) {
+    // A bar that is not centred fills from its automatic start, as when the dialog opens: the
+    // automatic button shows it, so that centring again does not put a start value that is no
+    // longer used in the field (applied, the automatic start replaced it).
+    Bar()->flags |= BAR_AUTO_MID;
+    SetSet(Wd(gBar, "BarMVAuto"), true);
+    Enable(Wd(gBar, "BarMidValue"), false);
+  }
+  if (Bar()->flags & BAR_AUTO_MID) {
+    CalcBarMidValue(Bar());
+    ShowMid();
+  }
   return Pt_CONTINUE;
 }
 int BarMVAuto(PtWidget_t* w, void*, PtCallbackInfo_t*) {

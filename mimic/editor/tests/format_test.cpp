@@ -423,6 +423,37 @@ TEST(Format, BarFillStart) {
   FreeGob(gob);
 }
 
+// Centring switched off and on again: the dialog shows the fill start that Apply keeps, and
+// one typed after the automatic start is switched off is kept.
+TEST(Format, BarCentredAgainShowsTheFillStartItKeeps) {
+  Gob* gob = BarGob(0, 100, BAR_CENTRED, 30);
+  PtWidget_t* w = OpenBarSetup(gob);
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(IsSet(w, "BarMVAuto"));
+  Press(w, "BarCentered");
+  Press(w, "BarCentered");
+  EXPECT_TRUE(IsSet(w, "BarCentered"));
+  const bool automatic = GobBar(gob)->flags & BAR_AUTO_MID;
+  EXPECT_EQ(IsSet(w, "BarMVAuto"), automatic);
+  const double shown = PtGetDouble(Find(w, "BarMidValue"), Pt_ARG_NUMERIC_VALUE);
+  Press(w, "BarApply");
+  EXPECT_DOUBLE_EQ(GobBar(gob)->mid, shown);
+  FreeGob(gob);
+
+  gob = BarGob(0, 100, BAR_CENTRED, 30);
+  w = OpenBarSetup(gob);
+  Press(w, "BarCentered");
+  Press(w, "BarCentered");
+  if (IsSet(w, "BarMVAuto")) Press(w, "BarMVAuto");
+  PtWidget_t* field = Find(w, "BarMidValue");
+  PtTestClick(field);
+  PtTestKey(field, 'a', Pk_KM_Ctrl);
+  PtTestType(field, "30");
+  Press(w, "BarApply");
+  EXPECT_DOUBLE_EQ(GobBar(gob)->mid, 30);
+  FreeGob(gob);
+}
+
 // A whole number typed past what its field holds is refused by the field as it is typed: the
 // number kept is the one shown, never one wrapped (70000 kept as 4464).
 TEST(Format, NumbersPastTheirFieldAreNotWrapped) {
