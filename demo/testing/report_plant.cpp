@@ -69,10 +69,12 @@ ReportPlant::~ReportPlant() {
   ResetClient();
 }
 
-bool ReportPlant::Start() {
+bool ReportPlant::Start(const std::vector<std::string>& options) {
   char cwd[4096];
   if (!getcwd(cwd, sizeof cwd) || chdir((mvr_ + "/bin").c_str()) != 0) return false;
-  zarn_ = Child(BinPath("Zarn"), {"-d"});
+  std::vector<std::string> args = {"-d"};
+  args.insert(args.end(), options.begin(), options.end());
+  zarn_ = Child(BinPath("Zarn"), args);
   if (chdir(cwd) != 0) return false;
   if (!WaitForName("MRTDBS/" + server_, 20000)) return false;
   return WaitUntil(

@@ -31,8 +31,9 @@ class ReportPlant {
   const std::string& conf() const { return conf_; }
   // The environment as "NAME=value" entries (already set in this process).
   const std::vector<std::string>& env() const { return env_; }
-  // Starts the server and waits until it answers this process; false when it does not.
-  bool Start();
+  // Starts the server (with these options of its own) and waits until it answers this
+  // process; false when it does not.
+  bool Start(const std::vector<std::string>& options = {});
   // Stops the server (also at destruction) and forgets the client library's connections.
   void Stop();
 

@@ -387,9 +387,11 @@ CellContent ContentOf(const PictItem* e) {
         shown = HexText(GetIntValue(e->description, f));
         break;
       case 'U': {
-        std::uint32_t u;
-        std::memcpy(&u, f, 4);
-        shown = std::to_string(u);
+        // The field's value by its own type, as the form shows it: four bytes read from a
+        // 16-bit field took the next field's bytes into the number.
+        char number[64];
+        std::snprintf(number, sizeof number, "%.0f", GetDoubleValue(e->description, f));
+        shown = number;
         break;
       }
       case 'T': {

@@ -252,6 +252,26 @@ TEST_F(Table, CellsAndWidthsByKind) {
 
 // A record that cannot be read between the list and its read (another client deleted it) gets
 // no row and leaves one fault-log line.
+// A 'U' column on a 16-bit field shows the field's value, as the form does: not a number made
+// of the field and the two bytes behind it.
+TEST_F(Table, UnsignedColumnShowsItsFieldByItsType) {
+  std::string layout = kLayout;
+  const std::string u = "10,170,215,U,Флаги\n";
+  layout.replace(layout.find(u), u.size(), "18,170,215,U,Код\n");
+  ASSERT_TRUE(ts::WriteFile(forge_.root() + "/work/Dial/DbForge/Status.dat", Cp866Of(layout)));
+  SetPictServer("");
+  SetPictServer(GszServer);
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "A10"));
+  Put<std::uint16_t>(gRec, 32, 7);
+  ASSERT_EQ(CSQuery(8, GszServer, "TABLE", 5, "A10", nullptr, nullptr, ZarnSizeof(5), gRec), 1);
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "A10"));
+  ASSERT_EQ(Get<std::uint16_t>(gRec, 32), 7);
+  ShowTable("TABLE", 5);
+  ASSERT_EQ(Names()[0], "A10");
+  EXPECT_EQ(Text(kU, 0), "10");
+  EXPECT_EQ(Text(kU, 3), "255");
+}
+
 TEST_F(Table, UnreadableRecordGetsNoRow) {
   auto lines = [this] {
     std::string log = FaultLog();

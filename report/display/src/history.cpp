@@ -24,6 +24,13 @@ constexpr const char* Error_Data_Line = "Ошибка Данных";
 constexpr long kDataColor = 0x603600;
 constexpr int kLogical = 2, kAccumulator = 4;
 
+// Whether the historian answered the export: all samples of the window, or a part and more to
+// follow.
+bool Answered(const HistExportBuffer* b) {
+  int status = HistExpStatus(b);
+  return status == 1 || status == HIST_STATUS_MORE;
+}
+
 // One read of the item's window, answer by answer. The buffer is the last answer received.
 class WindowRead {
  public:
@@ -47,6 +54,15 @@ class WindowRead {
     return b_ != nullptr;
   }
   bool failed() const { return b_ == nullptr; }
+  // Whether the last export failed for the historian or the server (no answer, busy, a send
+  // that failed, an answer with an error), not for the point or the window: there may be data
+  // that was not read, which is no "no data".
+  bool error() const {
+    if (!b_)
+      return HistErrno != HIST_ERR_NOT_FOUND && HistErrno != HIST_ERR_NOT_HISTORISED &&
+             HistErrno != HIST_ERR_BAD_TIME;
+    return !Answered(b_);
+  }
   // The samples of the last answer; an accumulator's only those of the item's period.
   const std::vector<const HistSample*>& samples() const { return samples_; }
   int K() const { return static_cast<int>(samples_.size()); }
@@ -56,7 +72,7 @@ class WindowRead {
     std::free(b_);
     b_ = b;
     samples_.clear();
-    if (!b_) return;
+    if (!b_ || !Answered(b_)) return;
     b_->accuMarker = static_cast<uint8_t>(d_.subtyp & 0xFF);
     int n = std::min(static_cast<int>(b_->returned), HistSampleCapacity(b_));
     for (int i = 0; i < n; ++i) {
@@ -138,10 +154,11 @@ void FurtherLines(const dyn_header& d, WindowRead& read, int wanted) {
   }
 }
 
-// The line of an item whose window gave no sample (or whose read failed).
-void NoDataLine(const dyn_header& d, bool counted) {
+// The line of an item whose window gave no sample, or whose read failed: a data error when
+// samples had been counted or the historian failed.
+void NoDataLine(const dyn_header& d, bool error) {
   rpt_point point{d.column, d.x, 0.0f, 0, 0, 0};
-  ItemLabel(d.y, d, counted ? Error_Data_Line : NO_DATA, false, Pg_TRANSPARENT, point,
+  ItemLabel(d.y, d, error ? Error_Data_Line : NO_DATA, false, Pg_TRANSPARENT, point,
             kDataColor);
 }
 
@@ -175,8 +192,8 @@ void Aggregate(const dyn_header& d, WindowRead& read, time_t start) {
     }
     if (!read.Next(0, 0)) break;
   }
-  if (read.failed() || count == 0) {
-    NoDataLine(d, count != 0);
+  if (read.failed() || read.error() || count == 0) {
+    NoDataLine(d, count != 0 || read.error());
     return;
   }
   rpt_point point{d.column, d.x, 0.0f, 1, 0, 0};
@@ -218,7 +235,7 @@ void HistoryItem(const dyn_header& d, int index) {
       long n = d.dimSamp != 0 ? d.dimSamp : d.interval / d.period;
       if (n > DimSampl) n = DimSampl;
       if (n <= 0 || !read.First(start, static_cast<int>(n), d.period) || read.K() == 0) {
-        NoDataLine(d, false);
+        NoDataLine(d, n > 0 && read.error());
         return;
       }
       rpt_point point{d.column, d.x, 0.0f, static_cast<int16_t>(read.K()), 0, 0};
@@ -234,7 +251,7 @@ void HistoryItem(const dyn_header& d, int index) {
       for (bool ok = read.First(start, 0, 0); ok; ok = read.Next(0, 0)) total += read.K();
       PagesUpTo(CeilDiv(d.y + total, REPORT_PAGE));
       if (!read.First(start, 0, 0) || read.K() == 0) {
-        NoDataLine(d, total != 0);
+        NoDataLine(d, total != 0 || read.error());
         return;
       }
       PagesUpTo(CeilDiv(d.y + read.K(), REPORT_PAGE) - 1);

@@ -139,7 +139,9 @@ class ReportViewTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(histgen::WriteHistory(conf_ + "/History", index, type, samples, &error)) << error;
   }
-  void StartServer() { ASSERT_TRUE(plant_->Start()) << "the server does not answer"; }
+  void StartServer(const std::vector<std::string>& options = {}) {
+    ASSERT_TRUE(plant_->Start(options)) << "the server does not answer";
+  }
   void Form(const std::string& name, const std::string& description) {
     ReportForm form;
     std::string error;
@@ -875,6 +877,32 @@ TEST_F(ReportViewTest, HistoryExtremesAndMeanOfTheWholeWindow) {
   EXPECT_EQ(PtGetLong(none, Pt_ARG_COLOR), 0x603600);
   EXPECT_EQ(PtGetLong(CellAt(0, 1), Pt_ARG_COLOR), 0x000000);
   ReportViewReset();
+}
+
+// A historian that does not answer is a data error, not a window without data; a point that
+// is not historised still has no data.
+TEST_F(ReportViewTest, HistoryReadThatFailsIsADataError) {
+  const time_t base = time(nullptr) / 60 * 60 - 5000;
+  std::vector<histgen::Sample> samples;
+  for (int k = 0; k < 100; ++k) samples.push_back({double(base + 1 + 30 * k), double(k)});
+  ASSERT_NO_FATAL_FAILURE(History(4, 1, samples));
+  // The server without its historian reader answers every history read "busy".
+  ASSERT_NO_FATAL_FAILURE(StartServer({"-R"}));
+  const std::string h = "item history b0:";
+  const std::string w = " width=8 prec=2 interval=4000 period=300 time=1 ";
+  Form("FAIL", std::string(kHead) + "pages 1\n" +
+       h + "0 col=1 group=HIST point=HN" + w + "sampling=0\n" +
+       h + "1 col=1 group=HIST point=HN" + w + "sampling=1\n" +
+       h + "2 col=1 group=HIST point=HN" + w + "sampling=2\n" +
+       h + "3 col=1 group=HIST point=HN" + w + "sampling=4\n" +
+       h + "4 col=1 group=HIST point=NH" + w + "sampling=2\n");
+  const std::string T = std::to_string(base);
+  ASSERT_EQ(View({"-F", "FAIL", "-U", "-f", "-n", "1", "-T", T, "-b"}).code, 0);
+  auto lines = Lines(OnlyReport());
+  ASSERT_EQ(lines.size(), 13u);
+  for (size_t l : {2, 3, 4, 5})
+    EXPECT_EQ(lines[l].substr(1, 13), Cp866("Ошибка Данных")) << l;
+  EXPECT_EQ(lines[6].substr(1, 10), Cp866("нет данных"));
 }
 
 // ---- calculation items ----

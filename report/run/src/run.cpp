@@ -279,7 +279,12 @@ int NumChange_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   tm.tm_sec = static_cast<int>(v[5]);
   tm.tm_isdst = -1;
   cur_time = set_time = mktime(&tm);
+  // The fields show the time the report is made for: a day past the month's end is a day of
+  // the next month, and the month says so (31 April showed as 1 April and made the report of
+  // 1 May).
   if (PtWidget_t* day = DateWidget("Day")) PtSetResource(day, Pt_ARG_NUMERIC_VALUE, tm.tm_mday, 0);
+  if (PtWidget_t* month = DateWidget("Month"); month && tm.tm_mon + 1 != v[1])
+    PtSetResource(month, Pt_ARG_NUMERIC_VALUE, tm.tm_mon + 1, 0);
   return Pt_CONTINUE;
 }
 

@@ -197,13 +197,13 @@ TEST_F(ReportRunTest, TimeDialogChoicesAndFields) {
   PtTestClick(DateWidget("a"));
   ASSERT_EQ(g_execs, 1);
   EXPECT_EQ(g_args[4], std::to_string(static_cast<long long>(opened)));
-  // 31 April is 1 May; the month field stays.
+  // 31 April is 1 May, and the fields say so.
   PtSetResource(DateWidget("Year"), Pt_ARG_NUMERIC_VALUE, 2020, 0);
   PtSetResource(DateWidget("Month"), Pt_ARG_NUMERIC_VALUE, 4, 0);
   PtSetResource(DateWidget("Day"), Pt_ARG_NUMERIC_VALUE, 30, 0);
   PtTestKey(DateWidget("Day"), Pk_Up, 0);
   EXPECT_EQ(PtGetLong(DateWidget("Day"), Pt_ARG_NUMERIC_VALUE), 1);
-  EXPECT_EQ(PtGetLong(DateWidget("Month"), Pt_ARG_NUMERIC_VALUE), 4);
+  EXPECT_EQ(PtGetLong(DateWidget("Month"), Pt_ARG_NUMERIC_VALUE), 5);
   struct tm tm{};
   localtime_r(&set_time, &tm);
   EXPECT_EQ(tm.tm_mon, 4);
