@@ -325,7 +325,11 @@ bool TextFits(PtWidget_t* w, const std::string& utf8, const char* kept, size_t s
 int CVFlag_cb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   CannedValueInfo* c = Canned();
   if (c == nullptr) return Pt_CONTINUE;
+  // The value text shown stays the number meant: switched to a factor it is the factor, and
+  // back the value written (the other field would be sent while the text showed this one).
+  const double shown = CannedNumber(c);
   c->flags = FollowButton(c->flags, w);
+  if (!(c->flags & CANNED_TEXT)) SetCannedNumber(c, shown);
   if (ps::TagOf(w) == CANNED_FACTOR && !IsSet(w)) c->minimum = c->maximum = 0;
   ShowCannedLimits(c);
   return Pt_CONTINUE;

@@ -169,6 +169,20 @@ TEST_F(Panes, HideOnValue) {
   EXPECT_FALSE(Enabled("HideOnValue"));
 }
 
+// The number in the value text is what is sent, as a value or, switched so, as a factor: the
+// switch does not leave the text showing one number and the record sending another (0).
+TEST_F(Panes, TheCannedNumberShownIsTheOneSentAsValueOrFactor) {
+  ps::SetupCannedValue(pane_);
+  Enter("CVText", "2");
+  Press("CVIsFactor");
+  EXPECT_EQ(+Record<CannedValueInfo>().factor, 2.0);
+  EXPECT_STREQ(PtTestText(Find("CVText")), "2.000000000");
+  Enter("CVText", "1.5");
+  Press("CVIsFactor");
+  EXPECT_EQ(+Record<CannedValueInfo>().value, 1.5);
+  EXPECT_STREQ(PtTestText(Find("CVText")), "1.500000000");
+}
+
 TEST_F(Panes, CannedValues) {
   // A numeric field: the typed number stored and shown as the record keeps it.
   ps::SetupCannedValue(pane_);
