@@ -322,6 +322,17 @@ bool TextFits(PtWidget_t* w, const std::string& utf8, const char* kept, size_t s
   return false;
 }
 
+// A number written in hexadecimal after "0x" (a flag bit, as its switch says): 0x80 is 128.
+bool HexNumber(const std::string& text, double* number) {
+  const size_t at = text.find_first_not_of(" \t+-");
+  long long whole = 0;
+  if (at == std::string::npos || (text.compare(at, 2, "0x") != 0 && text.compare(at, 2, "0X") != 0))
+    return false;
+  if (!TextToWhole(text, -0xFFFFFFFFLL, 0xFFFFFFFFLL, &whole, 16)) return false;
+  *number = static_cast<double>(whole);
+  return true;
+}
+
 int CVFlag_cb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   CannedValueInfo* c = Canned();
   if (c == nullptr) return Pt_CONTINUE;
@@ -347,7 +358,7 @@ int CVText_cb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   // The typed number as meant ("3,5" is 3.5); a text that is no number as a whole is refused
   // in words and the field shows the number kept.
   double number = 0;
-  if (TextToReal(typed, &number)) SetCannedNumber(c, number);
+  if (TextToReal(typed, &number) || HexNumber(typed, &number)) SetCannedNumber(c, number);
   else ps::Tell(27569, Utf8ToCp866(typed.c_str()).c_str());
   RewriteCannedText(c);
   if (typed != c->text) ps::SetLabel(w, c->text);

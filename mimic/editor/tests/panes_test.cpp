@@ -203,6 +203,14 @@ TEST_F(Panes, CannedValues) {
   EXPECT_STREQ(PtTestText(Find("CVText")), "3.500000000");
   ASSERT_EQ(gBoxes.size(), 1u);
   EXPECT_NE(gBoxes[0].find("12a"), std::string::npos) << gBoxes[0];
+  // A flag bit is written in hexadecimal after "0x", as the switch says: no number refused.
+  gBoxes.clear();
+  const unsigned hex = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  Enter("CVText", "0x80");
+  PtAppRemoveTimer(hex);
+  EXPECT_TRUE(gBoxes.empty());
+  EXPECT_EQ(+Record<CannedValueInfo>().value, 128);
+  EXPECT_STREQ(PtTestText(Find("CVText")), "128.000000000");
   Enter("CVText", "12.5");
   EXPECT_FALSE(Enabled("CVMsgNdx"));
   Press("CVIsFactor");
