@@ -648,6 +648,17 @@ TEST_F(FileMenuSteps, TextsWithOtherConversionsAndTheTitle) {
   EXPECT_EQ(Title().find("Mimic Name"), std::string::npos);
 }
 
+// The details of a new mimic, not yet named, show the drawing's size as it will be saved.
+TEST_F(FileMenuSteps, TheDetailsOfANewMimicShowItsSize) {
+  EXPECT_EQ(File("N"), -1);
+  PtWidget_t* det = OpenMimicDet();
+  ASSERT_NE(det, nullptr);
+  EXPECT_EQ(PtGetLong(ApGetWidgetPtr(det, "PicWidth"), Pt_ARG_NUMERIC_VALUE), 796);
+  EXPECT_EQ(PtGetLong(ApGetWidgetPtr(det, "PicHeight"), Pt_ARG_NUMERIC_VALUE), 480);
+  CloseMimicDet();
+  EXPECT_EQ(+GstPS.drawing.header.width, 796);
+}
+
 // The details dialog's nodes: chosen in the node selector, shown on the button, in the record.
 TEST_F(FileMenuSteps, NodesOfTheDetails) {
   GstPS.mimic_edit = MimicRec{};
