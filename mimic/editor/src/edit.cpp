@@ -491,8 +491,18 @@ void YPos(const char* text) {
 namespace {
 void SetSize(const char* text, bool width) {
   if (GstPS.mode != PS_MODE_EDIT) return;
+  // The size goes as far as the drawing's coordinates from the object's first corner (its
+  // extent's for other types): past them the far corner would wrap round to the other side.
+  Gob* sized = GstPS.selected;
+  long long high = 65535;
+  if (sized != nullptr) {
+    const GobBoxData* box = GobBox(sized);
+    const int from = box != nullptr ? (width ? box->x1 : box->y1)
+                                    : (width ? sized->extent.ul.x : sized->extent.ul.y);
+    high = std::min<long long>(high, static_cast<long long>(INT16_MAX) - from + 1);
+  }
   int value = 0;
-  if (!TypedWhole(width ? "W" : "H", text, 1, 65535, width ? W : H, &value)) return;
+  if (!TypedWhole(width ? "W" : "H", text, 1, high, width ? W : H, &value)) return;
   (width ? W : H) = value;
   Gob* gob = GstPS.selected;
   if (gob == nullptr) return;
