@@ -478,21 +478,57 @@ bool TypedWhole(const char* field, const char* text, long long low, long long hi
 }
 }  // namespace
 
+namespace {
+// The positions a typed X (Y) may take: the selected object, its reference point put there
+// (the point SetGobPosition2 places: a box's first corner, a line's first point, an arc's
+// centre, a text's position, else its extent's corner), stays within the drawing's
+// coordinates; past them its far side would be held at the edge and the object squashed.
+void PositionRange(bool x, long long* low, long long* high) {
+  *low = INT16_MIN, *high = INT16_MAX;
+  Gob* gob = GstPS.mode == PS_MODE_EDIT ? GstPS.selected : nullptr;
+  if (gob == nullptr) return;
+  int at = 0;
+  if (GobBoxData* box = GobBox(gob)) at = x ? box->x1 : box->y1;
+  else if (GobPoly(gob) != nullptr && gob->points != nullptr) at = x ? gob->points[0].x : gob->points[0].y;
+  else if (GobArcData* arc = GobArc(gob)) at = x ? arc->centre.x : arc->centre.y;
+  else if (GobTextData* t = GobText(gob)) at = x ? t->pos.x : t->pos.y;
+  else if (GobImage(gob) != nullptr || (IsGroupMarker(gob) && gob->level == 0)) at = x ? gob->extent.ul.x : gob->extent.ul.y;
+  else return;
+  const int first = x ? gob->extent.ul.x : gob->extent.ul.y, last = x ? gob->extent.lr.x : gob->extent.lr.y;
+  *low = std::max<long long>(*low, static_cast<long long>(INT16_MIN) + at - std::min(first, last));
+  *high = std::min<long long>(*high, static_cast<long long>(INT16_MAX) - (std::max(first, last) - at));
+}
+}  // namespace
+
 void XPos(const char* text) {
-  if (!TypedWhole("X", text, INT16_MIN, INT16_MAX, X, &X)) return;
+  long long low, high;
+  PositionRange(true, &low, &high);
+  if (!TypedWhole("X", text, low, high, X, &X)) return;
   if (GstPS.mode == PS_MODE_EDIT) MoveSelectedGob(GstPS.selected, &X, nullptr);
 }
 
 void YPos(const char* text) {
-  if (!TypedWhole("Y", text, INT16_MIN, INT16_MAX, Y, &Y)) return;
+  long long low, high;
+  PositionRange(false, &low, &high);
+  if (!TypedWhole("Y", text, low, high, Y, &Y)) return;
   if (GstPS.mode == PS_MODE_EDIT) MoveSelectedGob(GstPS.selected, nullptr, &Y);
 }
 
 namespace {
 void SetSize(const char* text, bool width) {
   if (GstPS.mode != PS_MODE_EDIT) return;
+  // The size goes as far as the drawing's coordinates from the object's first corner (its
+  // extent's for other types): past them the far corner would wrap round to the other side.
+  Gob* sized = GstPS.selected;
+  long long high = 65535;
+  if (sized != nullptr) {
+    const GobBoxData* box = GobBox(sized);
+    const int from = box != nullptr ? (width ? box->x1 : box->y1)
+                                    : (width ? sized->extent.ul.x : sized->extent.ul.y);
+    high = std::min<long long>(high, static_cast<long long>(INT16_MAX) - from + 1);
+  }
   int value = 0;
-  if (!TypedWhole(width ? "W" : "H", text, 1, 65535, width ? W : H, &value)) return;
+  if (!TypedWhole(width ? "W" : "H", text, 1, high, width ? W : H, &value)) return;
   (width ? W : H) = value;
   Gob* gob = GstPS.selected;
   if (gob == nullptr) return;

@@ -528,13 +528,14 @@ PtWidget_t* OpenMimicDet() {
     PtSetResource(Det(name), Pt_ARG_NUMERIC_MIN, offset ? INT16_MIN : 0, 0);
     PtSetResource(Det(name), Pt_ARG_NUMERIC_MAX, offset ? INT16_MAX : kMaxSize, 0);
   }
+  // The size is the drawing's, named or not: a new mimic's reads 796 x 480, not the layout's 0.
+  ps::SetNumber(Det("PicWidth"), GstPS.drawing.header.width);
+  ps::SetNumber(Det("PicHeight"), GstPS.drawing.header.height);
   MimicRec& m = GstPS.mimic_edit;
   if (m.name[0] != '\0') {
     if (m.updatePeriod == 0) m.updatePeriod = 1000;
     PtSetResource(Det("MimicName"), Pt_ARG_TEXT_STRING, ps::Utf8(m.name).c_str(), 0);
     PtSetResource(Det("MenuNameAndTitle"), Pt_ARG_TEXT_STRING, ps::Utf8(m.title).c_str(), 0);
-    ps::SetNumber(Det("PicWidth"), GstPS.drawing.header.width);
-    ps::SetNumber(Det("PicHeight"), GstPS.drawing.header.height);
     ps::SetNumber(Det("XOffset"), m.xOffset);
     ps::SetNumber(Det("YOffset"), m.yOffset);
     ps::SetNumber(Det("UpdateRate"), m.updatePeriod);

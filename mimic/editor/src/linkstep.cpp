@@ -415,9 +415,11 @@ void AddLink(int x, int y) {
   if (tag == nullptr) return;
   char choice = tag[0];
   if (choice == 'P') {
-    CopyDynRecord(&GstLastDynRec, &GstCopyDynRec);
     choice = GstCopyDynRec.h.type > 200 ? 'S' : 'D';
-    if (choice == 'S') GstDynRec = GstCopyDynRec, GstDynRec.fields = nullptr;
+    // A copied database link is the template of the one pasted; an action link is not the
+    // template of any database link (its texts would be read as a server, group and record).
+    if (choice == 'D') CopyDynRecord(&GstLastDynRec, &GstCopyDynRec);
+    else GstDynRec = GstCopyDynRec, GstDynRec.fields = nullptr;
     // A shortcut belongs to one link: the new one starts without the copied link's.
     GstLastDynRec.h.key = GstLastDynRec.h.modifiers = 0;
     GstDynRec.h.key = GstDynRec.h.modifiers = 0;

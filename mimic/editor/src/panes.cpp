@@ -322,10 +322,25 @@ bool TextFits(PtWidget_t* w, const std::string& utf8, const char* kept, size_t s
   return false;
 }
 
+// A number written in hexadecimal after "0x" (a flag bit, as its switch says): 0x80 is 128.
+bool HexNumber(const std::string& text, double* number) {
+  const size_t at = text.find_first_not_of(" \t+-");
+  long long whole = 0;
+  if (at == std::string::npos || (text.compare(at, 2, "0x") != 0 && text.compare(at, 2, "0X") != 0))
+    return false;
+  if (!TextToWhole(text, -0xFFFFFFFFLL, 0xFFFFFFFFLL, &whole, 16)) return false;
+  *number = static_cast<double>(whole);
+  return true;
+}
+
 int CVFlag_cb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   CannedValueInfo* c = Canned();
   if (c == nullptr) return Pt_CONTINUE;
+  // The value text shown stays the number meant: switched to a factor it is the factor, and
+  // back the value written (the other field would be sent while the text showed this one).
+  const double shown = CannedNumber(c);
   c->flags = FollowButton(c->flags, w);
+  if (!(c->flags & CANNED_TEXT)) SetCannedNumber(c, shown);
   if (ps::TagOf(w) == CANNED_FACTOR && !IsSet(w)) c->minimum = c->maximum = 0;
   ShowCannedLimits(c);
   return Pt_CONTINUE;
@@ -343,7 +358,7 @@ int CVText_cb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   // The typed number as meant ("3,5" is 3.5); a text that is no number as a whole is refused
   // in words and the field shows the number kept.
   double number = 0;
-  if (TextToReal(typed, &number)) SetCannedNumber(c, number);
+  if (TextToReal(typed, &number) || HexNumber(typed, &number)) SetCannedNumber(c, number);
   else ps::Tell(27569, Utf8ToCp866(typed.c_str()).c_str());
   RewriteCannedText(c);
   if (typed != c->text) ps::SetLabel(w, c->text);

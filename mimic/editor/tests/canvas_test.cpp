@@ -631,7 +631,11 @@ TEST_F(Canvas, ATypedPositionOrSizeThatIsNoPixelIsRefused) {
     const char* typed;
   } cases[] = {{XPos, "X", "12,5"}, {XPos, "X", "abc"}, {XPos, "X", "70000"},
                {YPos, "Y", "7.5"},  {Width, "W", "12,5"}, {Width, "W", "0"},
-               {Height, "H", "70000"}, {Height, "H", "1e2"}};
+               {Height, "H", "70000"}, {Height, "H", "1e2"},
+               // past the drawing's last coordinate from the box's corner: it would wrap
+               {Width, "W", "40000"}, {Height, "H", "32760"},
+               // a box 100 wide put where its far side would pass the last coordinate
+               {XPos, "X", "32700"}, {YPos, "Y", "32750"}};
   const unsigned timer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -41,6 +41,7 @@ struct Answer {
 std::deque<Answer> gAnswers;
 std::vector<std::string> gBoxes;  // the texts of the boxes shown
 PtWidget_t* gTools = nullptr;
+PtWidget_t* gFrame = nullptr;
 
 std::string Trimmed(const char* text) {
   std::string t = text != nullptr ? text : "";
@@ -50,7 +51,7 @@ std::string Trimmed(const char* text) {
 }
 
 PtWidget_t* ShownMenu() {
-  for (PtWidget_t* root : {gTools, PtTestFind(nullptr, "DispDynInfo")})
+  for (PtWidget_t* root : {gTools, gFrame, PtTestFind(nullptr, "DispDynInfo")})
     for (PtWidget_t* w = PtWidgetFamily(root, nullptr); root && w; w = PtWidgetFamily(root, w))
       if (PtWidgetClass(w) == PtMenu && PtMenuIsUp(w)) return w;
   return nullptr;
@@ -158,7 +159,7 @@ class FileMenuSteps : public testing::Test {
     FreeDynamix(&GstPS.links);
     GstPS.mimic = MimicRec{};
     GstPS.modified = 0;
-    frame_ = ApLinkWindow(nullptr, "DrawFrame", InitDrawFrame, nullptr);
+    frame_ = gFrame = ApLinkWindow(nullptr, "DrawFrame", InitDrawFrame, nullptr);
     tools_ = gTools = ApLinkWindow(nullptr, "Tools", InitTools, nullptr);
     ASSERT_NE(frame_, nullptr);
     ASSERT_NE(tools_, nullptr);
@@ -176,7 +177,7 @@ class FileMenuSteps : public testing::Test {
     FreeDrawing();
     if (tools_ != nullptr) PtDestroyWidget(tools_);
     if (frame_ != nullptr && PtWidgetIsAlive(frame_)) PtDestroyWidget(frame_);
-    gTools = nullptr;
+    gTools = gFrame = nullptr;
     ps::ForgetWindows();
   }
   // A File menu command: the exit status, or -1 when the editor goes on.
@@ -647,6 +648,17 @@ TEST_F(FileMenuSteps, TextsWithOtherConversionsAndTheTitle) {
   EXPECT_EQ(Title().find("Mimic Name"), std::string::npos);
 }
 
+// The details of a new mimic, not yet named, show the drawing's size as it will be saved.
+TEST_F(FileMenuSteps, TheDetailsOfANewMimicShowItsSize) {
+  EXPECT_EQ(File("N"), -1);
+  PtWidget_t* det = OpenMimicDet();
+  ASSERT_NE(det, nullptr);
+  EXPECT_EQ(PtGetLong(ApGetWidgetPtr(det, "PicWidth"), Pt_ARG_NUMERIC_VALUE), 796);
+  EXPECT_EQ(PtGetLong(ApGetWidgetPtr(det, "PicHeight"), Pt_ARG_NUMERIC_VALUE), 480);
+  CloseMimicDet();
+  EXPECT_EQ(+GstPS.drawing.header.width, 796);
+}
+
 // The details dialog's nodes: chosen in the node selector, shown on the button, in the record.
 TEST_F(FileMenuSteps, NodesOfTheDetails) {
   GstPS.mimic_edit = MimicRec{};
@@ -697,6 +709,46 @@ TEST_F(FileMenuSteps, LinkTreeEntryOpensItsMenu) {
   delete GstGobToDynList;
   GstGobToDynList = nullptr;
   GstCopyDynRec = DynRec{};
+}
+
+// An action link pasted onto an object is no template of the next database link: the database
+// link dialog opened after it starts from the last database link, not from the action's texts
+// read as a server, group and record.
+TEST_F(FileMenuSteps, APastedActionLinkLeavesTheDatabaseLinkTemplate) {
+  ts::TempDir run;
+  for (const char* d : {"bin", "Dial", "Dial/PanelSmith"}) mkdir((run / d).c_str(), 0755);
+  const std::string file = "Dial/PanelSmith/BaseDynType.dial";
+  ASSERT_TRUE(ts::WriteFile(run / file, ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/demo/install/" + file)));
+  const char* program = GszAppName;
+  GszAppName = "PanelSmith";
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir((run / "bin").c_str()), 0);
+  DynToGobEntry row;
+  ASSERT_TRUE(ParseDynToGobLine("206,20, ,Ack,FFFF", &row));  // added without a pane
+  GstGobToDynList = new DynToGobEntry(row);
+  Gob* box = AddBox();
+  GstLastDynRec = DynRec{};
+  snprintf(DynDbLinkOf(&GstLastDynRec)->server, sizeof DynDbLink::server, "BOILER");
+  GstCopyDynRec = DynRec{};
+  GstCopyDynRec.h.type = 206;
+  GstPS.mode = PS_MODE_DYNAMIC;
+  gAnswers = {{"Вставить связь", 0}, {"Ack", 0}};
+  PtTestPress(frame_, 20, 20, Ph_BUTTON_SELECT);
+  PtTestRelease(frame_, 20, 20, Ph_BUTTON_SELECT);
+  EXPECT_TRUE(gAnswers.empty());
+  DynLinkNode* node = FindGobInDynRecList(GstPS.links, box->id);
+  ASSERT_NE(node, nullptr);
+  ASSERT_NE(node->first, nullptr);
+  EXPECT_EQ(+node->first->h.type, 206);
+  EXPECT_EQ(+GstLastDynRec.h.type, 0);
+  EXPECT_STREQ(DynDbLinkOf(&GstLastDynRec)->server, "BOILER");
+  GstPS.mode = PS_MODE_DRAW;
+  GszAppName = program;
+  ASSERT_EQ(chdir(cwd), 0);
+  delete GstGobToDynList;
+  GstGobToDynList = nullptr;
+  GstLastDynRec = GstCopyDynRec = GstDynRec = DynRec{};
 }
 
 // Every menu the editor pops up is found in the installation as the program looks it up.

@@ -169,6 +169,20 @@ TEST_F(Panes, HideOnValue) {
   EXPECT_FALSE(Enabled("HideOnValue"));
 }
 
+// The number in the value text is what is sent, as a value or, switched so, as a factor: the
+// switch does not leave the text showing one number and the record sending another (0).
+TEST_F(Panes, TheCannedNumberShownIsTheOneSentAsValueOrFactor) {
+  ps::SetupCannedValue(pane_);
+  Enter("CVText", "2");
+  Press("CVIsFactor");
+  EXPECT_EQ(+Record<CannedValueInfo>().factor, 2.0);
+  EXPECT_STREQ(PtTestText(Find("CVText")), "2.000000000");
+  Enter("CVText", "1.5");
+  Press("CVIsFactor");
+  EXPECT_EQ(+Record<CannedValueInfo>().value, 1.5);
+  EXPECT_STREQ(PtTestText(Find("CVText")), "1.500000000");
+}
+
 TEST_F(Panes, CannedValues) {
   // A numeric field: the typed number stored and shown as the record keeps it.
   ps::SetupCannedValue(pane_);
@@ -189,6 +203,14 @@ TEST_F(Panes, CannedValues) {
   EXPECT_STREQ(PtTestText(Find("CVText")), "3.500000000");
   ASSERT_EQ(gBoxes.size(), 1u);
   EXPECT_NE(gBoxes[0].find("12a"), std::string::npos) << gBoxes[0];
+  // A flag bit is written in hexadecimal after "0x", as the switch says: no number refused.
+  gBoxes.clear();
+  const unsigned hex = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  Enter("CVText", "0x80");
+  PtAppRemoveTimer(hex);
+  EXPECT_TRUE(gBoxes.empty());
+  EXPECT_EQ(+Record<CannedValueInfo>().value, 128);
+  EXPECT_STREQ(PtTestText(Find("CVText")), "128.000000000");
   Enter("CVText", "12.5");
   EXPECT_FALSE(Enabled("CVMsgNdx"));
   Press("CVIsFactor");

@@ -642,7 +642,15 @@ unsigned generate_xy_db_index_data(DbndxInfo* x, RtrvParams* w, ReadInfo* r, QvF
   double previous = 0;
   for (;;) {
     const int rc = get_ZRhist_data(r, w->list_start, w->list_stop, 0, &block, &t, &s, 0, 0);
-    if (rc < 0) break;
+    if (rc < 0) {
+      // A historian failing between the passes leaves the index short of the window's end:
+      // it is abandoned as after a failing first pass, not drawn as the whole.
+      if (rc != -1) {
+        count = 0;
+        for (uint32_t j = 0; j < x->allocated; ++j) x->points[j].flags = 0;
+      }
+      break;
+    }
     if (!(t > w->list_start && t < w->list_stop)) continue;
     const double v = value_of(s.value);
     if (count > 0 && std::fabs(v - previous) < band) continue;

@@ -4,6 +4,7 @@
 #include "trend/engine/trendretrieve.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -223,6 +224,40 @@ TEST_F(TrendRetrieveTest, AnAbandonedXYIndexTakesTheWindowsOwnStep) {
   Window(t0_ - 1, t0_ + 3599, 60);
   Retrieve();
   // The time index over the whole window at its interval, not at the deadband's 100 / 101.
+  EXPECT_DOUBLE_EQ(g_->sample_step[0], 60);
+  ASSERT_EQ(g_->dbndx[0]->count, 61u);
+  EXPECT_DOUBLE_EQ(g_->dbndx[0]->points[60].value, t0_ + 3599);
+}
+
+// A historian that fails while the X-Y index is built (its first pass read the whole window,
+// the second fails after its first block): the index is abandoned for the time index, not the
+// changes of the first block drawn as those of the whole window.
+TEST_F(TrendRetrieveTest, AnXYIndexCutByAFailingHistorianIsAbandoned) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // FLOW climbs 0, 1, ... every 2 s over the hour: more samples than one block of the history.
+  constexpr int kSamples = 1800;
+  static_assert(kSamples > HIST_MAX_SAMPLES && kSamples <= 2 * HIST_MAX_SAMPLES);
+  for (int j = 0; j < kSamples; ++j) ASSERT_EQ(Feed(flow_, t0_ + 2 * j, j), 1);
+  ASSERT_TRUE(WaitStored("FLOW", t0_ + 2 * (kSamples - 1), t0_ + 3600, 1));
+  // The server saved and started again, failing history exports from the fourth on: the
+  // first pass takes two blocks, the second one block and then the refusal.
+  const std::string saved = tree_.conf() + "/Database/PLANT.Group";
+  unlink(saved.c_str());
+  ASSERT_EQ(ZarnQuery(14, nullptr, "PLANT", 0, nullptr, nullptr, nullptr, 0, 0, nullptr), 1);
+  ASSERT_TRUE(ts::WaitUntil([&] { return access(saved.c_str(), F_OK) == 0; }, 10000)) << saved;
+  server_ = ts::Child();
+  setenv("DOVREL_TEST_REFUSE_REQUESTS", "60:-1", 1);  // as the reader fails a read
+  setenv("DOVREL_TEST_REFUSE_FROM", "4", 1);
+  StartZarn({"-d", "-E"});
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  unsetenv("DOVREL_TEST_REFUSE_FROM");
+  ASSERT_TRUE(ts::WaitForName("MVRHDQ", 10000));
+  const int slot = Assign(Selection(1, "FLOW"));
+  ASSERT_GT(slot, 0);
+  g_->xy[0] = 1;
+  g_->slots[0][1] = static_cast<int16_t>(slot);
+  Window(t0_ - 1, t0_ + 3599, 60);
+  Retrieve();
   EXPECT_DOUBLE_EQ(g_->sample_step[0], 60);
   ASSERT_EQ(g_->dbndx[0]->count, 61u);
   EXPECT_DOUBLE_EQ(g_->dbndx[0]->points[60].value, t0_ + 3599);
